@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs dependencies, builds with AddressSanitizer and UBSan, and runs every test in parallel.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/tools/install-deps.sh"
+build="$root/build/test"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
+cmake --build "$build"
+cd "$build"
+ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"
