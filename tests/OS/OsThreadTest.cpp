@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "OS/OsThread.h"
+
+namespace {
+
+struct Gate {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> isMain{-1};
+    std::atomic<void*> userPointer{nullptr};
+};
+
+void GatedBody(void* p)
+{
+    auto* gate = static_cast<Gate*>(p);
+    gate->isMain = OsIsMainThread();
+    OsThreadSetUserPointer(gate);
+    gate->userPointer = OsThreadGetUserPointer();
+    gate->entered = true;
+    while (!gate->release)
+        OsSleepMicroseconds(100);
+}
+
+void WaitUntil(const std::atomic<bool>& flag)
+{
+    while (!flag)
+        OsSleepMicroseconds(100);
+}
+
+TEST(OsThread, RunningFlagFollowsTheBody)
+{
+    OsThreadLocalInit();
+    EXPECT_EQ(OsThreadIsRunning(nullptr), 0);
+    EXPECT_EQ(OsThreadJoin(nullptr), 0);
+    Gate gate;
+    OsThread* t = OsThreadCreate(GatedBody, &gate, 1, "MainThread", 1, 2);
+    ASSERT_NE(t, nullptr);
+    WaitUntil(gate.entered);
+    EXPECT_EQ(OsThreadIsRunning(t), 1);
+    EXPECT_EQ(gate.isMain, 0);
+    EXPECT_EQ(gate.userPointer, &gate);
+    EXPECT_EQ(OsIsMainThread(), 1);
+    gate.release = true;
+    EXPECT_EQ(OsThreadJoin(t), 0);
+    EXPECT_EQ(OsThreadIsRunning(t), 0);
+    OsThreadDestroy(t);
+}
+
+TEST(OsThread, EveryPriorityClassStartsAThread)
+{
+    for (int cls : {0, 1, 2, 3, 4, -1}) {
+        Gate gate;
+        gate.release = true;
+        OsThread* t = OsThreadCreate(GatedBody, &gate, 1, "T", 0, cls);
+        ASSERT_NE(t, nullptr) << cls;
+        EXPECT_EQ(OsThreadJoin(t), 0);
+        EXPECT_TRUE(gate.entered);
+        OsThreadDestroy(t);
+    }
+}
+
+TEST(OsThread, PriorityMappingTable)
+{
+    struct Case {
+        int cls, min, max, expected;
+    };
+    const Case cases[] = {{0, 1, 99, 1}, {1, 1, 99, 66}, {2, 1, 99, 79}, {3, 1, 99, 99}, {4, 1, 99, -1}, {-1, 1, 99, -1},
+                          {1, 0, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OsThreadPriorityForClass(c.cls, c.min, c.max), c.expected) << c.cls;
+}
+
+TEST(OsThread, DestroyWithoutJoinLetsTheThreadFinish)
+{
+    static std::atomic<bool> done{false};
+    Gate gate;
+    OsThread* t = OsThreadCreate(
+        [](void* p) {
+            GatedBody(p);
+            done = true;
+        },
+        &gate, 1, "Detached", 0, 0);
+    ASSERT_NE(t, nullptr);
+    WaitUntil(gate.entered);
+    OsThreadDestroy(t);
+    gate.release = true;
+    WaitUntil(done);
+}
+
+struct LockShare {
+    OsMutex* m;
+    std::atomic<bool> acquired{false};
+};
+
+TEST(OsMutex, RecursiveOnOneThreadBlocksAnother)
+{
+    LockShare share{OsMutexCreate("PermStorage")};
+    ASSERT_EQ(OsMutexLock(share.m), 0);
+    ASSERT_EQ(OsMutexLock(share.m), 0);
+    OsThread* t = OsThreadCreate(
+        [](void* p) {
+            auto* s = static_cast<LockShare*>(p);
+            OsMutexLock(s->m);
+            s->acquired = true;
+            OsMutexUnlock(s->m);
+        },
+        &share, 1, "Locker", 0, 0);
+    ASSERT_NE(t, nullptr);
+    OsSleepMicroseconds(2000);
+    EXPECT_FALSE(share.acquired);
+    OsMutexUnlock(share.m);
+    OsSleepMicroseconds(2000);
+    EXPECT_FALSE(share.acquired);
+    OsMutexUnlock(share.m);
+    OsThreadJoin(t);
+    EXPECT_TRUE(share.acquired);
+    OsThreadDestroy(t);
+    OsMutexDestroy(share.m);
+    OsMutexDestroy(nullptr);
+}
+
+TEST(OsSemaphore, PostsBeforeWaitsAndRemainingCount)
+{
+    OsSemaphore* s = OsSemaphoreCreate();
+    OsSemaphorePost(s);
+    OsSemaphorePost(s);
+    EXPECT_EQ(OsSemaphoreWait(s), 1);
+    EXPECT_EQ(OsSemaphoreWait(s), 0);
+
+    OsThread* t = OsThreadCreate([](void* p) { OsSemaphorePost(static_cast<OsSemaphore*>(p)); }, s, 1, "Poster", 0, 1);
+    EXPECT_EQ(OsSemaphoreWait(s), 0);
+    OsThreadJoin(t);
+    OsThreadDestroy(t);
+    OsSemaphoreDestroy(s);
+    OsSemaphoreDestroy(nullptr);
+}
+
+TEST(OsTime, ClocksAndSleeps)
+{
+    OsTimeInit();
+    double a = OsTimeSeconds();
+    EXPECT_GE(a, 0.0);
+    EXPECT_LT(a, 0.5);
+    OsSleepMicroseconds(0);
+    OsSleepMicroseconds(-5);
+    OsSleepMicroseconds(3000);
+    double b = OsTimeSeconds();
+    EXPECT_GE(b - a, 0.0029);
+    uint32_t ms = OsTimeMilliseconds();
+    EXPECT_NEAR(static_cast<double>(ms), b * 1000.0, 2.0);
+    double now = OsTimeFromEventTimestamp(OsSystemUptime());
+    EXPECT_NEAR(now, OsTimeSeconds(), 0.001);
+}
+
+} // namespace
