@@ -76,6 +76,25 @@ ChunkWriter& ChunkWriter::UnicodeString(std::string_view text)
 
 ChunkWriter& ChunkWriter::EmptyExtension() { return Begin(kChunkExtension).End(); }
 
+ChunkWriter& ChunkWriter::FrameListStruct(const std::vector<FrameRecord>& frames)
+{
+    Begin(kChunkStruct).I32(static_cast<int32_t>(frames.size()));
+    for (const FrameRecord& f : frames) {
+        for (const float* row : {f.right, f.up, f.at, f.pos})
+            Floats({row[0], row[1], row[2]});
+        I32(f.parent).U32(f.flags);
+    }
+    return End();
+}
+
+ChunkWriter& ChunkWriter::FrameList(const std::vector<FrameRecord>& frames)
+{
+    Begin(kChunkFrameList).FrameListStruct(frames);
+    for (size_t i = 0; i < frames.size(); i++)
+        EmptyExtension();
+    return End();
+}
+
 ChunkWriter& ChunkWriter::Floats(std::initializer_list<float> values)
 {
     for (float v : values)

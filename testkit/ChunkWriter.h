@@ -29,6 +29,16 @@ enum ChunkType : uint32_t {
     kChunkGeometryList = 26,
 };
 
+// One frame of a frame list chunk: axes and position of its modelling matrix and its parent's index (-1 none).
+struct FrameRecord {
+    float right[3] = {1, 0, 0};
+    float up[3] = {0, 1, 0};
+    float at[3] = {0, 0, 1};
+    float pos[3] = {0, 0, 0};
+    int32_t parent = -1;
+    uint32_t flags = 3;
+};
+
 // Library stamps: the new encoding (version in bits 16-31, build in 0-15) and the old one (version >> 8, below 0x10000).
 uint32_t ChunkStamp(uint32_t version = 0x36003, uint32_t build = 0xffff);
 uint32_t OldChunkStamp(uint32_t version);
@@ -65,6 +75,10 @@ public:
     ChunkWriter& UnicodeString(std::string_view text);
     // Extension chunk with no plug-in data.
     ChunkWriter& EmptyExtension();
+    // Frame list chunk: the struct with the records, then an empty extension chunk per frame.
+    ChunkWriter& FrameList(const std::vector<FrameRecord>& frames);
+    // Just the struct chunk of a frame list (the caller adds the extension chunks).
+    ChunkWriter& FrameListStruct(const std::vector<FrameRecord>& frames);
 
     ChunkWriter& U8(uint8_t v) { m_out.U8(v); return *this; }
     ChunkWriter& U16(uint16_t v) { m_out.U16(v); return *this; }
