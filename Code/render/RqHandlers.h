@@ -62,3 +62,8 @@ void RqExecDiscardFramebuffer(RqReader& r);
 void RqPersistClientData();
 // Render thread: frees the persistent client-data copies and forgets the client data.
 void RqClientDataRelease();
+// Render thread: the client-side vertex and index data the next draw would use.
+const uint8_t* RqClientVertexData();
+uint32_t RqClientVertexSize();
+const uint8_t* RqClientIndexData();
+uint32_t RqClientIndexSize();
