@@ -53,7 +53,7 @@ void BM_ArchiveReaderTwoChannels(benchmark::State& state)
     CArchiveReader::Shutdown();
     CArchiveReader::CloseAllArchives();
 }
-BENCHMARK(BM_ArchiveReaderTwoChannels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveReaderTwoChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainSequentialRead(benchmark::State& state)
 {
@@ -68,6 +68,6 @@ void BM_PlainSequentialRead(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFiles * kSectorsPerFile * 2048);
 }
-BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
