@@ -52,6 +52,8 @@ template <class Pred> bool WaitFor(Pred pred)
     return false;
 }
 
+// "MainThread" starts once per process (a later refresh after its end answers 0), so every test here expects a
+// process of its own, as ctest runs them.
 class GameThreadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,6 +61,8 @@ protected:
         OsThreadLocalInit();
         OsTimeInit();
         g_events.clear();
+        g_appWindow.quitRequested = 0;
+        CFrontEndOptions::restartRequested = 0;
         CGameFlow::eventRelay = Recorder;
     }
     void TearDown() override { CGameFlow::eventRelay = RelayAppEvent; }
