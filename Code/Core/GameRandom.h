@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 
-// The engine's one pseudo-random generator. Seeded once by the game thread; tests seed it to fix results.
+// The engine's one seedable generator (0..0x7fff per draw, like the C library's), so tests can fix sequences.
 void GameRandomSeed(uint32_t seed);
-// 0..32767.
 int32_t GameRandom();

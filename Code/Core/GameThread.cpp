@@ -106,22 +106,24 @@ int32_t EngineStartFirstFrame()
     if (CGameFlow::eventRelay(24, nullptr) == 0)
         return 0;
 
-    CActionBindings* bindings = CActionBindings::Get();
-    CActionBindings::ResetAll(bindings);
-    CActionBindings::InstallDefaultKeys(bindings, 0);
+    CActionBindings::ResetAll();
+    CActionBindings::InstallDefaultKeys(0);
     CPointerOptions pointer = CPointerOptions::Clear();
     pointer.invert = CFrontEndOptions::invertPointer ? 0 : 1;
-    CActionBindings::ApplyPointerOptions(bindings, &pointer);
-    CActionBindings::InstallDefaultGamepadButtons(bindings, 32);
+    CActionBindings::ApplyPointerOptions(pointer);
+    CActionBindings::InstallDefaultGamepadButtons(32);
 
     // The UI thread holds the context while the render queue is created; the queue hands it to its own thread.
     OsMakeGLContextCurrent();
-    RenderQueue::Start();
+    if (!RenderQueue::Start()) {
+        std::fprintf(stderr, "RenderQueue could not be started\n");
+        return 0;
+    }
     renderQueueStarted = 1;
-    RenderQueue* queue = RenderQueue::Current();
-    RenderQueue::AppendCommand(queue, rqInit);
+    gRenderQueue->Begin(rqInit);
+    gRenderQueue->Commit();
     // The render thread has run rqInit before anything else reads the capabilities.
-    RenderQueue::Flush(queue);
+    RenderQueue::Flush(gRenderQueue);
 
     CMobileSettings::ApplyStartDefaults();
     if (CGameFlow::eventRelay(21, nullptr) != 0)
@@ -188,8 +190,10 @@ void MainThreadBody(void*)
 
     CGameFlow::eventRelay(22, nullptr);
     CGameFlow::eventRelay(25, nullptr);
-    RenderQueue::Flush(RenderQueue::Current());
-    RenderQueue::Stop();
+    if (gRenderQueue) {
+        RenderQueue::Flush(gRenderQueue);
+        RenderQueue::Stop();
+    }
 }
 
 void EngineHandlePlatformEvent(uint32_t code)

@@ -166,11 +166,11 @@ void CMobileSettings::Init()
 
 void CMobileSettings::ApplyStartDefaults()
 {
-    if (g_rqCaps.lowDetail) {
+    if (gRqCaps.lowDetail) {
         rows[kVisualQuality].defaultValue = 0;
         rows[kShadows].defaultValue = 0;
         rows[kCarReflections].defaultValue = 1;
-        if (g_rqCaps.hasPvrtc)
+        if (gRqCaps.hasPvrtc)
             rows[kFrameLimit].defaultValue = 1;
     }
     if (loaded)

@@ -1,19 +1,17 @@
 #include "Code/input/ControlPad.h"
 
 namespace {
-
 CControlPad g_pads[2];
+}
 
-} // namespace
-
-// INTERIM: two plain pad records.
+// INTERIM: the two players' pad records.
 CControlPad* CControlPad::ForPlayer(int32_t player) { return &g_pads[player == 1 ? 1 : 0]; }
 
-// INTERIM: no devices feed the pads yet.
+// INTERIM: the game controllers feed the pads through their reader; nothing else updates them yet.
 void CControlPad::UpdateAll() {}
 
-// INTERIM: no input reaches the pads yet.
+// INTERIM: no touch or stick input reaches the pads yet.
 bool CControlPad::HasAnyInput() const { return false; }
 
-// INTERIM: no game controllers are read yet.
+// INTERIM: the game-controller button edge is not tracked here yet.
 bool CControlPad::AnyControllerButtonPressed() { return false; }

@@ -74,7 +74,7 @@ TEST_F(GameThreadTest, FirstFrameStopsAtAFailedStep)
     EXPECT_EQ(EngineStartFirstFrame(), 0);
     EXPECT_EQ(g_events, std::vector<int32_t>{24});
     EXPECT_EQ(renderQueueStarted, 0);
-    EXPECT_EQ(RenderQueue::Current(), nullptr);
+    EXPECT_EQ(gRenderQueue, nullptr);
 
     g_events.clear();
     g_answer24 = 1;
@@ -82,14 +82,15 @@ TEST_F(GameThreadTest, FirstFrameStopsAtAFailedStep)
     EXPECT_EQ(EngineStartFirstFrame(), 0);
     EXPECT_EQ(g_events, (std::vector<int32_t>{24, 21, 25}));
     g_answer21 = 1;
+    RenderQueue::Stop();
 }
 
 TEST_F(GameThreadTest, StartRunResignResumeAndQuit)
 {
     ASSERT_EQ(EngineStartFirstFrame(), 1);
     EXPECT_EQ(g_events, (std::vector<int32_t>{24, 21}));
-    ASSERT_NE(RenderQueue::Current(), nullptr);
-    EXPECT_EQ(RenderQueue::Current()->lastCommand, static_cast<uint32_t>(rqInit));
+    ASSERT_NE(gRenderQueue, nullptr);
+    EXPECT_EQ(gRenderQueue->lastCommand, static_cast<int32_t>(rqInit));
     CGameFlow::state = 0;
 
     ASSERT_EQ(EnsureMainThread(), 1);
@@ -119,7 +120,7 @@ TEST_F(GameThreadTest, StartRunResignResumeAndQuit)
     EXPECT_EQ(g_events[3], 27);   // the front end
     EXPECT_EQ(g_events[g_events.size() - 2], 22);
     EXPECT_EQ(g_events.back(), 25);
-    EXPECT_EQ(RenderQueue::Current(), nullptr);
+    EXPECT_EQ(gRenderQueue, nullptr);   // flushed and stopped by the game thread
     EXPECT_EQ(EnsureMainThread(), 0);
     EngineHandlePlatformEvent(0);   // a second quit finds nothing to join
 }

@@ -37,7 +37,7 @@ class MobileSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_rqCaps = RqCaps{};
+        gRqCaps = RqCaps{};
         CMobileSettings::loaded = 0;
         CMobileSettings::Init();
     }
@@ -202,8 +202,8 @@ TEST_F(MobileSettingsTest, LoadBoundsCountAndValues)
 
 TEST_F(MobileSettingsTest, StartDefaultsFollowTheDeviceCapabilitiesAndKeepTheLanguage)
 {
-    g_rqCaps.lowDetail = 1;
-    g_rqCaps.hasPvrtc = 1;
+    gRqCaps.lowDetail = 1;
+    gRqCaps.hasPvrtc = 1;
     CMobileSettings::rows[17].value = 3;
     CMobileSettings::rows[12].value = 10;
     CMobileSettings::ApplyStartDefaults();
