@@ -1,0 +1,56 @@
+#include "Code/streaming/ResourceConverter.h"
+
+namespace {
+
+// The owning stores call in here as they land; until then each service gives the neutral answer.
+class CGameResourceConverter final : public CResourceConverter {
+public:
+    // INTERIM: model definition store (type, animation block, references, texture dictionary, scene object, alpha)
+    int32_t GetModelType(int32_t) override { return 0; }
+    // INTERIM: model definition store
+    int32_t GetModelAnimBlock(int32_t) override { return -1; }
+    // INTERIM: model definition store
+    int32_t GetModelRefCount(int32_t) override { return 0; }
+    // INTERIM: model definition store
+    int32_t GetModelTexDictSlot(int32_t) override { return -1; }
+    // INTERIM: model definition store
+    bool ModelHasSceneObject(int32_t) override { return false; }
+    // INTERIM: model definition store
+    void SetModelAlpha(int32_t, uint8_t) override {}
+    // INTERIM: model definition store lookup by name
+    int32_t FindModelByName(const char*) override { return -1; }
+    // INTERIM: texture dictionary pool lookup and slot creation
+    int32_t FindOrAddTexDictSlot(const char*, const char*) override { return -1; }
+    // INTERIM: texture dictionary pool
+    bool TexDictSlotHasDictionary(int32_t) override { return false; }
+    // INTERIM: collision-file store slot creation
+    int32_t AddCollisionSlot(const char*) override { return -1; }
+    // INTERIM: placement-file store lookup and slot creation
+    int32_t FindOrAddPlacementSlot(const char*) override { return -1; }
+    // INTERIM: animation library block registration
+    int32_t RegisterAnimBlock(const char*) override { return -1; }
+    // INTERIM: car recording store index by name
+    int32_t CarRecordingIndex(const char*) override { return -1; }
+    // INTERIM: streamed script store
+    int32_t AddStreamedScript(const char*) override { return -1; }
+    // INTERIM: per-kind loaders (model files, collision, placement, road network, animation, car recordings, scripts)
+    bool Convert(EResourceKind, int32_t, const uint8_t*, uint32_t, const char*) override { return true; }
+    // INTERIM: per-kind unloaders
+    void Release(EResourceKind, int32_t) override {}
+    // INTERIM: cutscene player state
+    bool IsCutsceneRunning() override { return false; }
+    // INTERIM: render queue device class
+    bool IsSmallDevice() override { return false; }
+    // INTERIM: render queue cleanup command
+    void FlushRenderCleanup() override {}
+    // INTERIM: texture database residency update
+    void UpdateTextureResidency() override {}
+};
+
+} // namespace
+
+CResourceConverter& GameResourceConverter()
+{
+    static CGameResourceConverter converter;
+    return converter;
+}
