@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/FrameClockInterim.h"
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PhysicalEntityInterim.h"
 #include "Code/Core/WorldGrid.h"
@@ -294,7 +294,7 @@ void CWorldEntity::UpdateAnimation()
     if (!(m_flags & ENTITY_FLAG_OUT_OF_VIEW) && !IsBoundingSphereInView())
         m_flags |= ENTITY_FLAG_OUT_OF_VIEW;
     bool inView = !(m_flags & ENTITY_FLAG_OUT_OF_VIEW);
-    AnimClumpUpdate(clump, inView, FrameClockTimeStepInterim() / 50.0f);
+    AnimClumpUpdate(clump, inView, CFrameClock::timeStep / 50.0f);
 }
 
 CCollisionShape* CWorldEntity::GetCollisionShape() const
