@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Code/Core/MobileSettings.h"
 #include "WorldTestEntities.h"
 
 namespace {
@@ -123,4 +124,14 @@ TEST_F(TrackedRefTest, PruneAllDropsOnlyStaleRecords)
     EXPECT_EQ(car->CountTrackedPointers(), 1);
     delete car;
     EXPECT_EQ(live, nullptr);
+}
+
+TEST(TrackedRefStore, VisualQualityQueryReadsTheFirstSettingsRow)
+{
+    int32_t saved = CMobileSettings::rows[CMobileSettings::kVisualQuality].value;
+    CMobileSettings::rows[CMobileSettings::kVisualQuality].value = 0;
+    EXPECT_FALSE(CTrackedRefStore::IsVisualQualitySet());
+    CMobileSettings::rows[CMobileSettings::kVisualQuality].value = 2;
+    EXPECT_TRUE(CTrackedRefStore::IsVisualQualitySet());
+    CMobileSettings::rows[CMobileSettings::kVisualQuality].value = saved;
 }
