@@ -5,9 +5,9 @@
 #include <strings.h>
 #include <vector>
 
-#include "Code/Core/NameKeyInterim.h"
+#include "Code/Core/FileAccess.h"
+#include "Code/Core/NameKey.h"
 #include "Code/streaming/ArchiveReader.h"
-#include "OS/OsFileInterim.h"
 
 namespace {
 
@@ -30,22 +30,24 @@ CArchiveDirectoryEntry ParseArchiveDirectoryEntry(std::span<const uint8_t, kArch
 bool ReadArchiveDirectoryFile(const char* fileName, void (*onEntry)(const CArchiveDirectoryEntry&, void*), void* user,
                               uint32_t* outFileSectors)
 {
-    OsFileInterim::File* file = nullptr;
-    if (!fileName || OsFileInterim::Open(0, &file, fileName, 0) != 0 || !file)
+    OsFile* file = fileName ? CFileAccess::Open(fileName, "rb") : nullptr;
+    if (!file)
         return false;
 
-    const uint32_t fileSize = OsFileInterim::Size(file);
+    const int32_t fileSize = CFileAccess::GetSize(file);
     uint8_t header[kArchiveHeaderSize];
-    bool ok = fileSize >= kArchiveHeaderSize && OsFileInterim::Read(file, header, kArchiveHeaderSize) == 0;
+    bool ok = fileSize >= int32_t(kArchiveHeaderSize) &&
+              CFileAccess::ReadBlock(file, header, kArchiveHeaderSize) == int32_t(kArchiveHeaderSize);
     const uint32_t count = ok ? ReadU32(&header[4]) : 0;
     // The count must fit in what the file holds after its header.
-    ok = ok && count <= (fileSize - kArchiveHeaderSize) / kArchiveEntrySize;
+    ok = ok && count <= (uint32_t(fileSize) - kArchiveHeaderSize) / kArchiveEntrySize;
     std::vector<uint8_t> entries;
     if (ok && count) {
         entries.resize(size_t(count) * kArchiveEntrySize);
-        ok = OsFileInterim::Read(file, entries.data(), static_cast<uint32_t>(entries.size())) == 0;
+        const int32_t length = static_cast<int32_t>(entries.size());
+        ok = CFileAccess::ReadBlock(file, entries.data(), length) == length;
     }
-    OsFileInterim::Close(file);
+    CFileAccess::Close(file);
     if (!ok) {
         std::fprintf(stderr, "Archive %s: bad directory\n", fileName);
         return false;
@@ -113,7 +115,7 @@ bool CArchiveDirectory::FindByName(const char* name, uint32_t* outOffset, uint32
 bool CArchiveDirectory::FindByKey(uint32_t nameKey, uint32_t* outOffset, uint32_t* outSize) const
 {
     for (int32_t i = 0; i < m_count; ++i) {
-        if (NameKeyInterim::UpperCase(m_entries[i].name) == nameKey) {
+        if (NameKeyUpperCase(m_entries[i].name) == nameKey) {
             if (outOffset)
                 *outOffset = m_entries[i].offset;
             if (outSize)

@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "OS/OsFile.h"
 #include "OS/OsThread.h"
 
 namespace {
 
 struct ArchiveReaderState {
-    OsFileInterim::File* files[kArchiveFileSlots] = {};
+    OsFile* files[kArchiveFileSlots] = {};
     char names[kArchiveFileSlots][kArchiveNameLength] = {};
 
     int32_t channelCount = 0;
@@ -113,8 +114,8 @@ int64_t CArchiveReader::OpenArchive(const char* fileName)
     for (int32_t slot = 0; slot < kArchiveFileSlots; ++slot) {
         if (g_reader.files[slot])
             continue;
-        OsFileInterim::File* file = nullptr;
-        if (OsFileInterim::Open(0, &file, fileName, 0) != 0 || !file)
+        OsFile* file = nullptr;
+        if (OsFileOpen(OS_FILE_DATA, &file, fileName, OS_FILE_READ) != 0 || !file)
             return kArchiveOpenFailed;
         g_reader.files[slot] = file;
         std::snprintf(g_reader.names[slot], kArchiveNameLength, "%s", fileName);
@@ -128,7 +129,7 @@ void CArchiveReader::CloseAllArchives()
 {
     for (int32_t slot = 0; slot < kArchiveFileSlots; ++slot) {
         if (g_reader.files[slot])
-            OsFileInterim::Close(g_reader.files[slot]);
+            OsFileClose(g_reader.files[slot]);
         g_reader.files[slot] = nullptr;
         g_reader.names[slot][0] = '\0';
     }
@@ -151,7 +152,7 @@ int32_t CArchiveReader::Read(int32_t channel, void* buffer, uint32_t position, u
     if (ch.remaining.load() != 0 || ch.busy.load())
         return kArchiveReadBusy;
 
-    OsFileInterim::File* file = g_reader.files[ArchiveSlotOf(position)];
+    OsFile* file = g_reader.files[ArchiveSlotOf(position)];
     if (sectors == 0 || sectors > kArchiveMaxSectorsPerRead || !buffer || !file)
         return kArchiveReadRefused;
 
@@ -220,9 +221,10 @@ void CArchiveReader::ServeChannel(int32_t channel)
         const uint64_t offset = static_cast<uint64_t>(ch.sector.load()) << kArchiveSectorShift;
         const uint64_t length = static_cast<uint64_t>(ch.remaining.load()) << kArchiveSectorShift;
         int32_t status = kArchiveStatusReadError;
-        if (ch.file && offset + length <= 0xFFFFFFFFull &&
-            OsFileInterim::Seek(ch.file, static_cast<uint32_t>(offset)) == 0 &&
-            OsFileInterim::Read(ch.file, ch.buffer, static_cast<uint32_t>(length)) == 0)
+        // The platform takes signed 32-bit offsets and lengths.
+        if (ch.file && offset + length <= 0x7FFFFFFFull &&
+            OsFileSeek(ch.file, static_cast<int32_t>(offset)) == OS_FILE_OK &&
+            OsFileRead(ch.file, ch.buffer, static_cast<int32_t>(length)) == OS_FILE_OK)
             status = kArchiveStatusOk;
         ch.status.store(status);
     }

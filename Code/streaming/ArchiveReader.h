@@ -2,8 +2,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "OS/OsFileInterim.h"
 
+struct OsFile;
 struct OsThread;
 struct OsMutex;
 struct OsSemaphore;
@@ -30,8 +30,8 @@ constexpr int32_t kArchiveReadQueued = 1;
 constexpr int32_t kArchiveReadBusy = 0;     // the channel still has a read queued or running
 constexpr int32_t kArchiveReadRefused = -1; // a request that can never be served (no sectors, no archive, bad channel)
 
-// Largest run of sectors one request may read (keeps the byte count inside 32 bits).
-constexpr uint32_t kArchiveMaxSectorsPerRead = 0x1FFFFF;
+// Largest run of sectors one request may read (keeps the byte count inside the platform's signed 32 bits).
+constexpr uint32_t kArchiveMaxSectorsPerRead = 0xFFFFF;
 
 struct CReadRequestChannel {
     std::atomic<uint32_t> sector{0};
@@ -42,7 +42,7 @@ struct CReadRequestChannel {
     std::atomic<int32_t> status{0};
     OsSemaphore* done = nullptr;
     OsMutex* lock = nullptr;
-    OsFileInterim::File* file = nullptr;
+    OsFile* file = nullptr;
 };
 
 // Reads runs of 2048-byte sectors from open archive files on its own thread, "CdStream". The game thread queues a

@@ -1,22 +1,34 @@
 #include "Code/streaming/ResourceConverter.h"
 
+#include "Code/scene/ModelDefInterim.h"
+
 namespace {
 
 // The owning stores call in here as they land; until then each service gives the neutral answer.
 class CGameResourceConverter final : public CResourceConverter {
 public:
-    // INTERIM: model definition store (type, animation block, references, texture dictionary, scene object, alpha)
-    int32_t GetModelType(int32_t) override { return 0; }
-    // INTERIM: model definition store
+    int32_t GetModelType(int32_t id) override
+    {
+        const CModelDef* def = CModelDefStore::Get(id);
+        return def ? def->GetModelType() : 0;
+    }
+    // INTERIM: model definition store (animation block)
     int32_t GetModelAnimBlock(int32_t) override { return -1; }
-    // INTERIM: model definition store
-    int32_t GetModelRefCount(int32_t) override { return 0; }
-    // INTERIM: model definition store
+    int32_t GetModelRefCount(int32_t id) override
+    {
+        const CModelDef* def = CModelDefStore::Get(id);
+        return def ? def->refCount : 0;
+    }
+    // INTERIM: model definition store (texture dictionary slot)
     int32_t GetModelTexDictSlot(int32_t) override { return -1; }
-    // INTERIM: model definition store
+    // INTERIM: model definition store (scene object)
     bool ModelHasSceneObject(int32_t) override { return false; }
-    // INTERIM: model definition store
-    void SetModelAlpha(int32_t, uint8_t) override {}
+    void SetModelAlpha(int32_t id, uint8_t alpha) override
+    {
+        CModelDef* def = CModelDefStore::Get(id);
+        if (def && def->AsAtomic())
+            def->fadeAlpha = alpha;
+    }
     // INTERIM: model definition store lookup by name
     int32_t FindModelByName(const char*) override { return -1; }
     // INTERIM: texture dictionary pool lookup and slot creation

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Code/Core/NameKeyInterim.h"
+#include "Code/Core/NameKey.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "StreamerFixture.h"
 #include "testkit/ByteWriter.h"
@@ -159,7 +159,7 @@ TEST(ArchiveDirectory, FindsByNameAndKeyAndDropsWhenFull)
     EXPECT_TRUE(dir.FindByName("CUTS.DAT", &offset, &size));
     EXPECT_EQ(offset, 7u);
     EXPECT_EQ(size, 3u);
-    EXPECT_TRUE(dir.FindByKey(NameKeyInterim::UpperCase("OTHER.IFP"), &offset, &size));
+    EXPECT_TRUE(dir.FindByKey(NameKeyUpperCase("OTHER.IFP"), &offset, &size));
     EXPECT_EQ(offset, 9u);
     EXPECT_FALSE(dir.FindByName("missing.dat", &offset, &size));
 }
@@ -176,14 +176,6 @@ TEST(ArchiveDirectory, EntryNameIsAlwaysTerminated)
     EXPECT_EQ(e.streamingSize, 3);
     EXPECT_EQ(e.archiveSize, 4);
     EXPECT_EQ(std::string(e.name), std::string(23, 'x'));
-}
-
-TEST(NameKeyInterim, MatchesKnownKeys)
-{
-    // CRC-32 without the final inversion, letters upper-cased.
-    EXPECT_EQ(NameKeyInterim::UpperCase(""), 0xFFFFFFFFu);
-    EXPECT_EQ(NameKeyInterim::UpperCase("ABC"), ~0xA3830348u);
-    EXPECT_EQ(NameKeyInterim::UpperCase("abc"), NameKeyInterim::UpperCase("ABC"));
 }
 
 } // namespace

@@ -123,6 +123,7 @@ TEST_F(ArchiveReaderTest, BusyChannelRefusesASecondReadAndQueuesNothing)
     std::vector<uint8_t> big(sectors * 2048), small(2048, 0xEE);
     bool sawBusy = false;
     for (int attempt = 0; attempt < 20 && !sawBusy; ++attempt) {
+        small.assign(2048, 0xEE);
         ASSERT_EQ(CArchiveReader::Read(0, big.data(), w.SectorOf(0), sectors), kArchiveReadQueued);
         const int32_t second = CArchiveReader::Read(0, small.data(), w.SectorOf(1), 1);
         if (second == kArchiveReadBusy) {
