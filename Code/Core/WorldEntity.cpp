@@ -184,7 +184,7 @@ SgObject* CWorldEntity::CreateDrawable()
             CSprayTagRegistry::ApplyAlpha(this);
     }
     model->AddRef();
-    m_streamLink = CResourceStreamer::RegisterDrawnEntity(this);
+    m_streamLink = StreamerRegisterDrawnEntityInterim(this);
     SetUpEffects();
     if (!IsBuildingPipelineAtomic(firstAtomic))
         m_flags |= ENTITY_FLAG_LIT_PER_ENTITY;
@@ -218,7 +218,7 @@ void CWorldEntity::AttachDrawable(SgObject* renderObject, bool copyPlacement)
     }
     if (model)
         model->AddRef();
-    m_streamLink = CResourceStreamer::RegisterDrawnEntity(this);
+    m_streamLink = StreamerRegisterDrawnEntityInterim(this);
     SetUpEffects();
 }
 
@@ -228,7 +228,7 @@ void CWorldEntity::DetachDrawable()
         CModelDef* model = GetModel();
         if (model)
             model->RemoveRef();
-        CResourceStreamer::ReleaseDrawnEntity(m_streamLink);
+        StreamerReleaseDrawnEntityInterim(m_streamLink);
         m_streamLink = nullptr;
         if (model && RenderObjectKind(m_renderObject) == RENDER_OBJECT_CLUMP &&
             (model->flags & MODEL_FLAG_ANIMATED_CLUMP) && GetType() != ENTITY_TYPE_OBJECT)
@@ -258,7 +258,7 @@ void CWorldEntity::DestroyDrawable()
     CModelDef* model = GetModel();
     if (model)
         model->RemoveRef();
-    CResourceStreamer::ReleaseDrawnEntity(m_streamLink);
+    StreamerReleaseDrawnEntityInterim(m_streamLink);
     m_streamLink = nullptr;
     if (IsBuilding())
         --ms_buildingsWithDrawable;
