@@ -12,7 +12,7 @@
 #include "Code/gameplay/SprayTagRegistryInterim.h"
 #include "Code/scene/AnimInterim.h"
 #include "Code/scene/ModelDefInterim.h"
-#include "Code/scene/SgMatrixInterim.h"
+#include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRenderObjectInterim.h"
 #include "Code/streaming/CollisionShapeInterim.h"
 #include "Code/streaming/ModelIdTableInterim.h"

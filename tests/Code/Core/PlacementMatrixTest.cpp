@@ -7,7 +7,8 @@
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/Quaternion.h"
 #include "Code/Core/SineTable.h"
-#include "Code/scene/SgMatrixInterim.h"
+#include "Code/scene/SgMatrix.h"
+#include "testkit/SceneEngine.h"
 
 namespace {
 
@@ -169,6 +170,8 @@ TEST(PlacementMatrix, CompressedPlacementStoresTruncatedBytes)
 
 TEST(PlacementMatrix, AttachedSceneMatrixFollowsAssignment)
 {
+    testkit::SceneEngineScope scene;
+    ASSERT_TRUE(scene.Ok());
     CPlacementMatrix m;
     SgMatrix* s = SgMatrixCreate();
     m.BindTo(s, 1);
