@@ -130,9 +130,10 @@ void CWorldEntity::WritePlacementToRenderObject()
 {
     if (!m_renderObject)
         return;
-    SgMatrix* m = SgFrameGetMatrix(RenderObjectFrame(m_renderObject));
-    if (!m)
+    SgFrame* frame = RenderObjectFrame(m_renderObject);
+    if (!frame)
         return;
+    SgMatrix* m = SgFrameGetMatrix(frame);
     if (HasPoolMatrix())
         m_matrix->WriteSceneMatrix(m);
     else
@@ -200,7 +201,8 @@ void CWorldEntity::AttachDrawable(SgObject* renderObject, bool copyPlacement)
         return;
     if (copyPlacement) {
         const CPlacementMatrix& m = GetFullMatrix();
-        if (SgMatrix* fm = SgFrameGetMatrix(RenderObjectFrame(renderObject))) {
+        if (SgFrame* frame = RenderObjectFrame(renderObject)) {
+            SgMatrix* fm = SgFrameGetMatrix(frame);
             fm->right = {m.right.x, m.right.y, m.right.z};
             fm->up = {m.forward.x, m.forward.y, m.forward.z};
             fm->at = {m.up.x, m.up.y, m.up.z};
@@ -252,7 +254,8 @@ void CWorldEntity::DestroyDrawable()
         SgAtomic* a = reinterpret_cast<SgAtomic*>(m_renderObject);
         SgFrame* f = SgAtomicGetFrame(a);
         SgAtomicDestroy(a);
-        SgFrameDestroy(f);
+        if (f)
+            SgFrameDestroy(f);
     }
     m_renderObject = nullptr;
     CModelDef* model = GetModel();
@@ -270,8 +273,8 @@ void CWorldEntity::DestroyDrawable()
 
 void CWorldEntity::SyncRenderFrame()
 {
-    if (m_renderObject)
-        SgFrameMarkDirty(RenderObjectFrame(m_renderObject));
+    if (SgFrame* frame = m_renderObject ? RenderObjectFrame(m_renderObject) : nullptr)
+        SgFrameMarkDirty(frame);
 }
 
 void CWorldEntity::UpdateSkeleton()
