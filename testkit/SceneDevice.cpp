@@ -4,6 +4,10 @@
 #include <set>
 
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgLight.h"
+#include "Code/scene/SgMaterial.h"
+#include "Code/scene/SgMesh.h"
 #include "Code/scene/SgImage.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
@@ -235,6 +239,15 @@ SgStandardFn FunctionFor(int32_t slot)
 }
 
 } // namespace
+
+void AttachSceneObjectModules()
+{
+    SgMaterialModuleAttach();
+    SgMeshModuleAttach();
+    SgGeometryModuleAttach();
+    SgLightModuleAttach();
+    SgMeshGeometryPluginAttach();
+}
 
 SceneDevice::SceneDevice()
 {

@@ -4,6 +4,10 @@
 
 namespace testkit {
 
+// Registers the scene-object modules (materials, mesh headers, geometry, lights) and the bin-mesh extension on
+// geometry, in the engine's order; call between engine init and open.
+void AttachSceneObjectModules();
+
 // A raster device in main memory for scene tests: installs the raster standard functions (create, destroy, lock,
 // unlock, level count, image <-> raster, raster format, context, texture raster, render, show) into the started
 // engine. Rasters keep every mip level (halving down to 1 x 1 when the format asks for levels); palettised rasters

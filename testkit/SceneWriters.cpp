@@ -99,7 +99,6 @@ ChunkWriter& GeometryChunk(ChunkWriter& w, const GeometryRecord& g)
         .I32(static_cast<int32_t>(g.morphs.size()));
     if (g.withSurface)
         w.F32(g.surface[0]).F32(g.surface[1]).F32(g.surface[2]);
-    w.End();
     const bool native = (g.flags & 0x01000000) != 0;
     if (!native && g.vertexCount > 0) {
         if (g.flags & 0x08)
@@ -117,6 +116,7 @@ ChunkWriter& GeometryChunk(ChunkWriter& w, const GeometryRecord& g)
         Floats(w, m.vertices);
         Floats(w, m.normals);
     }
+    w.End();   // the struct holds everything up to the material list
     MaterialListChunk(w, g.materialEntries, g.materials);
     w.Begin(kChunkExtension);
     if (g.hasBinMesh)
