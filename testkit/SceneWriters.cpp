@@ -76,7 +76,7 @@ ChunkWriter& BinMeshChunk(ChunkWriter& w, const BinMeshRecord& mesh)
     uint32_t total = 0;
     for (const MeshRecord& m : mesh.meshes)
         total += static_cast<uint32_t>(m.indices.size());
-    w.Begin(kChunkBinMesh).U32(mesh.flags).U32(static_cast<uint32_t>(mesh.meshes.size())).U32(total);
+    w.Begin(kChunkBinMesh).U32(mesh.flags).U32(static_cast<uint32_t>(mesh.meshes.size())).U32(total + static_cast<uint32_t>(mesh.totalAdjust));
     for (const MeshRecord& m : mesh.meshes) {
         w.U32(static_cast<uint32_t>(m.indices.size())).I32(m.material);
         for (uint32_t i : m.indices) {

@@ -42,6 +42,7 @@ struct BinMeshRecord {
     uint32_t flags = 0;     // 0 lists, 1 strips
     std::vector<MeshRecord> meshes;
     bool nativeIndices = false;   // 16-bit indices (native geometry)
+    int32_t totalAdjust = 0;      // added to the total index count written, for malformed fixtures
 };
 
 struct MorphRecord {
