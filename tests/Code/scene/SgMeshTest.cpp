@@ -243,3 +243,32 @@ TEST_F(SgMeshTest, BinMeshChunkSizeAndMaterialIndices)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SgMeshTest, LargeGridBuildsOneStripWithEveryTriangle)
+{
+    constexpr int kGrid = 71;
+    std::vector<Tri> tris;
+    SgTriangleList* list = SgTriangleListCreate(0);
+    for (int y = 0; y < kGrid; y++) {
+        for (int x = 0; x < kGrid; x++) {
+            const uint16_t a = static_cast<uint16_t>(y * (kGrid + 1) + x);
+            const uint16_t b = static_cast<uint16_t>(a + 1);
+            const uint16_t c = static_cast<uint16_t>(a + kGrid + 1);
+            const uint16_t d = static_cast<uint16_t>(c + 1);
+            for (Tri t : {Tri{a, b, c}, Tri{c, b, d}}) {
+                tris.push_back(t);
+                SgTriangleListAdd(list, nullptr, t[0], t[1], t[2]);
+            }
+        }
+    }
+    SgMeshHeader* header = SgMeshHeaderBuild(list, 1);
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->numMeshes, 1);
+    EXPECT_EQ(Expand(Indices(header)), Normalised(tris));
+    EXPECT_LT(header->totalIndices, 2 * tris.size());   // strips, not one triangle per three indices
+    SgMeshHeaderDestroy(header);
+}
+
+} // namespace
