@@ -1,0 +1,409 @@
+#include "Code/streaming/CollisionFiles.h"
+
+#include <cstdint>
+#include <strings.h>
+
+#include "Code/Core/FileLoader.h"
+#include "Code/Core/GameStateInterim.h"
+#include "Code/Core/RectTreeInterim.h"
+#include "Code/scene/ModelDefInterim.h"
+#include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/ResourceStreamerInterim.h"
+
+namespace {
+
+struct SlotPool {
+    CCollisionFileSlot slots[CCollisionFiles::NUM_SLOTS];
+    uint8_t flags[CCollisionFiles::NUM_SLOTS]; // bit 7 free, low 7 bits reuse counter
+    int32_t searchStart;
+};
+
+SlotPool* g_pool = nullptr;
+CRectTreeNode* g_tree = nullptr;
+CVec3 g_extraPosition;
+bool g_extraPositionSet = false;
+int32_t g_queryArea = 0;
+CCollisionShape g_staticShapes[CCollisionFiles::NUM_STATIC_SHAPES];
+
+const float kNewMin = 1000000.0f;
+const float kNewMax = -1000000.0f;
+const float kWellInsideMargin = 80.0f;
+const float kBlockingMargin = 110.0f;
+const float kTreeGrowth = 120.0f;
+const float kLookAheadSteps = 20.0f;
+const uint32_t kRequestFlags = CResourceStreamer::FLAG_KEEP | CResourceStreamer::FLAG_PRIORITY;
+
+bool IsUsed(int32_t slot)
+{
+    return g_pool && slot >= 0 && slot < CCollisionFiles::NUM_SLOTS && !(g_pool->flags[slot] & 0x80);
+}
+
+int32_t ResourceId(int32_t slot) { return CCollisionFiles::FIRST_RESOURCE_ID + slot; }
+
+void* SlotItem(int32_t slot) { return reinterpret_cast<void*>(static_cast<intptr_t>(slot)); }
+int32_t ItemSlot(void* item) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(item)); }
+
+bool StartsWithNoCase(const char* name, const char* prefix)
+{
+    size_t n = 0;
+    while (prefix[n]) n++;
+    return strncasecmp(name, prefix, n) == 0;
+}
+
+bool IsInteriorName(const char* name)
+{
+    static const char* const kPrefixes[] = {"int_la", "int_sf", "int_veg", "int_cont", "gen_int1", "gen_int2",
+                                            "gen_int3", "gen_int4", "gen_int5", "gen_intb", "savehous", "levelmap",
+                                            "stadint"};
+    for (const char* p : kPrefixes)
+        if (StartsWithNoCase(name, p))
+            return true;
+    return strcasecmp(name, "props") == 0 || strcasecmp(name, "props2") == 0;
+}
+
+bool IsProceduralName(const char* name)
+{
+    return strcasecmp(name, "procobj") == 0 || strcasecmp(name, "proc_int") == 0 || strcasecmp(name, "proc_int2") == 0;
+}
+
+void InsideTest(float x, float y, void* item)
+{
+    CCollisionFileSlot* s = CCollisionFiles::GetSlot(ItemSlot(item));
+    if (!s || (g_queryArea == 0 && s->interior))
+        return;
+    if (s->minX <= x && x <= s->maxX && s->minY <= y && y <= s->maxY)
+        s->wanted = 1;
+}
+
+void WellInsideTest(float x, float y, void* item)
+{
+    CCollisionFileSlot* s = CCollisionFiles::GetSlot(ItemSlot(item));
+    if (!s)
+        return;
+    if (s->minX + kWellInsideMargin <= x && x <= s->maxX - kWellInsideMargin && s->minY + kWellInsideMargin <= y &&
+        y <= s->maxY - kWellInsideMargin && (s->interior != 0) == (g_queryArea != 0))
+        s->wanted = 1;
+}
+
+void Query(float x, float y, int32_t areaCode, bool inside)
+{
+    if (!g_tree)
+        return;
+    g_queryArea = areaCode;
+    g_tree->ForEachAt(x, y, inside ? InsideTest : WellInsideTest);
+}
+
+// With a player the area is the player's; the plain inside test holds while that is the current area.
+void QueryChosen(float x, float y)
+{
+    if (CGameStateInterim::hasPlayer) {
+        int32_t area = CGameStateInterim::playerArea;
+        Query(x, y, area, area == CGameStateInterim::currentArea);
+    } else {
+        Query(x, y, CGameStateInterim::currentArea, true);
+    }
+}
+
+bool HoldsWithMargin(const CCollisionFileSlot& s, const CVec3& p, float margin)
+{
+    return s.minX + margin <= p.x && p.x <= s.maxX - margin && s.minY + margin <= p.y && p.y <= s.maxY - margin;
+}
+
+void QueryForArea(const CVec3& position, int32_t areaCode)
+{
+    if (areaCode == -1)
+        areaCode = CGameStateInterim::hasPlayer ? CGameStateInterim::playerArea : CGameStateInterim::currentArea;
+    Query(position.x, position.y, areaCode, areaCode == CGameStateInterim::currentArea);
+}
+
+} // namespace
+
+void CCollisionFiles::Init()
+{
+    if (!g_pool) {
+        g_pool = new SlotPool();
+        for (int32_t i = 0; i < NUM_SLOTS; i++)
+            g_pool->flags[i] = 0x80;
+        g_pool->searchStart = -1;
+    }
+    AddSlot("generic");
+    if (!g_tree)
+        g_tree = new CRectTreeNode(CRectTreeNode::Rect{-3000.0f, 3000.0f, 3000.0f, -3000.0f}, 3);
+    g_extraPositionSet = false;
+}
+
+void CCollisionFiles::Shutdown()
+{
+    if (g_pool) {
+        for (int32_t i = 0; i < NUM_SLOTS; i++)
+            if (IsUsed(i))
+                RemoveSlot(i);
+    }
+    delete g_pool;
+    g_pool = nullptr;
+    delete g_tree;
+    g_tree = nullptr;
+}
+
+int32_t CCollisionFiles::AddSlot(const char* name)
+{
+    if (!g_pool)
+        return -1;
+    int32_t i = g_pool->searchStart;
+    bool wrapped = false;
+    for (;;) {
+        i++;
+        if (i >= NUM_SLOTS) {
+            if (wrapped)
+                return -1;
+            wrapped = true;
+            i = 0;
+        }
+        if (g_pool->flags[i] & 0x80)
+            break;
+    }
+    g_pool->flags[i] = static_cast<uint8_t>((g_pool->flags[i] + 1) & 0x7F);
+    g_pool->searchStart = i;
+
+    CCollisionFileSlot& s = g_pool->slots[i];
+    s.minX = kNewMin;
+    s.maxY = kNewMax;
+    s.maxX = kNewMax;
+    s.minY = kNewMin;
+    s.firstModel = 32767;
+    s.lastModel = -32768;
+    s.refCount = 0;
+    s.loaded = 0;
+    s.wanted = 0;
+    s.procedural = IsProceduralName(name) ? 1 : 0;
+    s.interior = IsInteriorName(name) ? 1 : 0;
+    return i;
+}
+
+int32_t CCollisionFiles::FindSlot(const char*)
+{
+    return -1;
+}
+
+void CCollisionFiles::RemoveSlot(int32_t slot)
+{
+    if (!IsUsed(slot))
+        return;
+    if (g_pool->slots[slot].loaded)
+        UnloadFile(slot);
+    if (g_tree)
+        g_tree->Erase(SlotItem(slot));
+    g_pool->flags[slot] |= 0x80;
+    if (slot < g_pool->searchStart)
+        g_pool->searchStart = slot;
+}
+
+CCollisionFileSlot* CCollisionFiles::GetSlot(int32_t slot)
+{
+    return IsUsed(slot) ? &g_pool->slots[slot] : nullptr;
+}
+
+void CCollisionFiles::ExtendModelRange(int32_t slot, int32_t modelId)
+{
+    CCollisionFileSlot* s = GetSlot(slot);
+    if (!s || modelId < -32768 || modelId > 32767)
+        return;
+    if (modelId < s->firstModel) s->firstModel = static_cast<int16_t>(modelId);
+    if (modelId > s->lastModel) s->lastModel = static_cast<int16_t>(modelId);
+}
+
+void CCollisionFiles::AddRef(int32_t slot)
+{
+    if (CCollisionFileSlot* s = GetSlot(slot))
+        s->refCount++;
+}
+
+void CCollisionFiles::RemoveRef(int32_t slot)
+{
+    if (CCollisionFileSlot* s = GetSlot(slot))
+        s->refCount--;
+}
+
+bool CCollisionFiles::LoadFile(int32_t slot, const uint8_t* buffer, uint32_t length)
+{
+    CCollisionFileSlot* s = GetSlot(slot);
+    if (!s || !buffer)
+        return false;
+    if (s->lastModel < s->firstModel) {
+        // INTERIM: the level loader's range-finding read (LoadCollisionBuffer) is not built; an unknown range fails
+        return false;
+    }
+    if (!CDataFileLoader::LoadCollisionChunks(buffer, length, slot))
+        return false;
+    s->loaded = 1;
+    return true;
+}
+
+void CCollisionFiles::UnloadFile(int32_t slot)
+{
+    CCollisionFileSlot* s = GetSlot(slot);
+    if (!s)
+        return;
+    s->loaded = 0;
+    for (int32_t id = s->firstModel; id <= s->lastModel; id++) {
+        CModelDef* def = CModelDefStore::Get(id);
+        if (def && def->ownsCollision && def->collision && def->collision->slot == slot)
+            def->collision->RemoveData();
+    }
+}
+
+void CCollisionFiles::SetExtraPosition(const CVec3& position)
+{
+    g_extraPosition = position;
+    g_extraPositionSet = true;
+}
+
+void CCollisionFiles::RequestAround(bool exact, float x, float y)
+{
+    if (!g_pool || !CResourceStreamer::s_areaStreaming)
+        return;
+    if (!exact && CGameStateInterim::hasPlayer && CGameStateInterim::playerInVehicle) {
+        x += kLookAheadSteps * CGameStateInterim::playerVehicleMoveSpeed.x;
+        y += kLookAheadSteps * CGameStateInterim::playerVehicleMoveSpeed.y;
+    }
+    QueryChosen(x, y);
+    if (g_extraPositionSet) {
+        if (CGameStateInterim::currentArea != -1)
+            Query(g_extraPosition.x, g_extraPosition.y, CGameStateInterim::currentArea, true);
+        else
+            QueryChosen(g_extraPosition.x, g_extraPosition.y);
+    }
+    // INTERIM: mission entities of the script cleanup list are not queried until the script engine is built
+
+    for (int32_t i = 1; i < NUM_SLOTS; i++) {
+        CCollisionFileSlot* s = GetSlot(i);
+        if (!s)
+            continue;
+        if (s->wanted || s->procedural || s->refCount > 0) {
+            if (!s->loaded)
+                CResourceStreamer::RequestResource(ResourceId(i), kRequestFlags);
+            s->wanted = 0;
+        } else if (s->loaded) {
+            CResourceStreamer::RemoveResource(ResourceId(i));
+        }
+    }
+    if (!exact)
+        g_extraPositionSet = false;
+}
+
+void CCollisionFiles::EnsureLoadedAtPlayer(const CVec3& position)
+{
+    if (!g_pool || !CResourceStreamer::s_areaStreaming)
+        return;
+    if (CGameStateInterim::playerArea != CGameStateInterim::currentArea)
+        return;
+    QueryChosen(position.x, position.y);
+    for (int32_t i = 1; i < NUM_SLOTS; i++) {
+        CCollisionFileSlot* s = GetSlot(i);
+        if (!s || !s->wanted)
+            continue;
+        if (HoldsWithMargin(*s, position, kBlockingMargin) &&
+            CResourceStreamer::GetState(ResourceId(i)) != CResourceStreamer::STATE_LOADED) {
+            CResourceStreamer::RequestResource(ResourceId(i), kRequestFlags);
+            if (!CGameStateInterim::screenFadingOrFaded)
+                CGameStateInterim::messageScreensShown++; // the "LOADCOL" message screen
+            CGameStateInterim::clockSuspensions++;
+            CResourceStreamer::LoadRequestedNow(true);
+        }
+        s->wanted = 0;
+    }
+}
+
+void CCollisionFiles::RequestAt(const CVec3& position, int32_t areaCode)
+{
+    if (!g_pool)
+        return;
+    QueryForArea(position, areaCode);
+    for (int32_t i = 1; i < NUM_SLOTS; i++) {
+        CCollisionFileSlot* s = GetSlot(i);
+        if (!s || !s->wanted)
+            continue;
+        if (HoldsWithMargin(*s, position, kBlockingMargin))
+            CResourceStreamer::RequestResource(ResourceId(i), kRequestFlags);
+        s->wanted = 0;
+    }
+}
+
+bool CCollisionFiles::IsLoadedAt(const CVec3& position, int32_t areaCode)
+{
+    if (!g_pool)
+        return true;
+    QueryForArea(position, areaCode);
+    for (int32_t i = 1; i < NUM_SLOTS; i++) {
+        CCollisionFileSlot* s = GetSlot(i);
+        if (!s || !s->wanted)
+            continue;
+        s->wanted = 0;
+        if (HoldsWithMargin(*s, position, kBlockingMargin) && !s->loaded) {
+            for (int32_t j = i + 1; j < NUM_SLOTS; j++)
+                if (CCollisionFileSlot* later = GetSlot(j))
+                    later->wanted = 0;
+            return false;
+        }
+    }
+    return true;
+}
+
+void CCollisionFiles::RemoveUnheld()
+{
+    for (int32_t i = 0; i < NUM_SLOTS; i++) {
+        if (!IsUsed(i))
+            continue;
+        uint8_t f = CResourceStreamer::GetFlags(ResourceId(i));
+        if (!(f & (CResourceStreamer::FLAG_GAME_HOLD | CResourceStreamer::FLAG_MISSION_HOLD)))
+            CResourceStreamer::RemoveResource(ResourceId(i));
+    }
+}
+
+void CCollisionFiles::LoadAllOnce()
+{
+    // INTERIM: the level cache of file bounds is not built; every file is read once to learn its range and area
+    for (int32_t i = 1; i < NUM_SLOTS; i++) {
+        if (!IsUsed(i))
+            continue;
+        CResourceStreamer::RequestResource(ResourceId(i), 0);
+        CResourceStreamer::LoadRequestedNow(true);
+        CResourceStreamer::RemoveResource(ResourceId(i));
+    }
+}
+
+void CCollisionFiles::BuildAreaTree()
+{
+    if (!g_tree)
+        return;
+    for (int32_t i = 1; i < NUM_SLOTS; i++) {
+        CCollisionFileSlot* s = GetSlot(i);
+        if (!s)
+            continue;
+        s->minX -= kTreeGrowth;
+        s->maxY += kTreeGrowth;
+        s->maxX += kTreeGrowth;
+        s->minY -= kTreeGrowth;
+        g_tree->Erase(SlotItem(i));
+        g_tree->Insert(SlotItem(i), CRectTreeNode::Rect{s->minX, s->maxY, s->maxX, s->minY});
+    }
+}
+
+void CCollisionFiles::LoadAroundFocus()
+{
+    RequestAround(false, CGameStateInterim::focus.x, CGameStateInterim::focus.y);
+    CResourceStreamer::LoadRequestedNow(false);
+}
+
+void CCollisionFiles::ReleaseStaticShapes()
+{
+    for (CCollisionShape& s : g_staticShapes)
+        s.RemoveData();
+}
+
+CCollisionShape& CCollisionFiles::GetStaticShape(int32_t index)
+{
+    if (index < 0 || index >= NUM_STATIC_SHAPES)
+        index = 0;
+    return g_staticShapes[index];
+}
