@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "Code/Core/GameStateInterim.h"
+#include "Code/streaming/Collision.h"
+#include "Code/streaming/CollisionFiles.h"
+#include "Code/streaming/ResourceStreamerInterim.h"
+
+namespace {
+
+class CollisionFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CResourceStreamer::Reset();
+        CGameStateInterim::Reset();
+        CCollisionTests::Init();
+    }
+    void TearDown() override { CCollisionTests::Shutdown(); }
+
+    // A file covering [x0, x1] x [y0, y1] once the tree growth of 120 is added.
+    int32_t AddFile(const char* name, float x0, float y0, float x1, float y1)
+    {
+        int32_t slot = CCollisionFiles::AddSlot(name);
+        CCollisionFileSlot* s = CCollisionFiles::GetSlot(slot);
+        s->minX = x0 + 120; s->maxX = x1 - 120; s->minY = y0 + 120; s->maxY = y1 - 120;
+        return slot;
+    }
+    static bool Requested(int32_t slot)
+    {
+        return CResourceStreamer::GetState(CCollisionFiles::FIRST_RESOURCE_ID + slot) == CResourceStreamer::STATE_REQUESTED;
+    }
+};
+
+TEST_F(CollisionFilesTest, SlotsStartUnknownAndAreNeverFoundByName)
+{
+    int32_t slot = CCollisionFiles::AddSlot("INT_LA_1");
+    const CCollisionFileSlot* s = CCollisionFiles::GetSlot(slot);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->firstModel, 32767);
+    EXPECT_EQ(s->lastModel, -32768);
+    EXPECT_FLOAT_EQ(s->minX, 1000000.0f);
+    EXPECT_TRUE(s->interior);
+    EXPECT_FALSE(s->procedural);
+    EXPECT_TRUE(CCollisionFiles::GetSlot(CCollisionFiles::AddSlot("Props"))->interior);
+    EXPECT_FALSE(CCollisionFiles::GetSlot(CCollisionFiles::AddSlot("props3"))->interior);
+    EXPECT_TRUE(CCollisionFiles::GetSlot(CCollisionFiles::AddSlot("PROC_INT2"))->procedural);
+    EXPECT_EQ(CCollisionFiles::FindSlot("generic"), -1);
+    EXPECT_EQ(CCollisionFiles::FindSlot("INT_LA_1"), -1);
+    CCollisionFiles::ExtendModelRange(slot, 40);
+    CCollisionFiles::ExtendModelRange(slot, 12);
+    EXPECT_EQ(s->firstModel, 12);
+    EXPECT_EQ(s->lastModel, 40);
+    CCollisionFiles::RemoveSlot(slot);
+    EXPECT_EQ(CCollisionFiles::GetSlot(slot), nullptr);
+}
+
+TEST_F(CollisionFilesTest, BlockingLoadOnlyWellInsideAnUnloadedFile)
+{
+    int32_t slot = AddFile("town", 0, 0, 1000, 1000);
+    CCollisionFiles::BuildAreaTree();
+    struct Case { float inside; bool faded; bool blocks; bool screen; };
+    const Case cases[] = {{100, false, false, false}, {110, false, true, true}, {110, true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inside);
+        CResourceStreamer::Reset();
+        CGameStateInterim::messageScreensShown = 0;
+        CGameStateInterim::screenFadingOrFaded = c.faded;
+        CCollisionFiles::EnsureLoadedAtPlayer(CVec3(c.inside, 500, 0));
+        EXPECT_EQ(Requested(slot), c.blocks);
+        EXPECT_EQ(CResourceStreamer::s_loadNowCalls, c.blocks ? 1 : 0);
+        EXPECT_EQ(CGameStateInterim::messageScreensShown, c.screen ? 1 : 0);
+    }
+}
+
+TEST_F(CollisionFilesTest, RequestPassRadiusRules)
+{
+    int32_t town = AddFile("town", 0, 0, 1000, 1000);
+    int32_t interior = AddFile("gen_int1", 0, 0, 1000, 1000);
+    int32_t proc = AddFile("procobj", 2000, 2000, 2500, 2500);
+    int32_t far = AddFile("far", -2000, -2000, -1500, -1500);
+    int32_t ahead = AddFile("ahead", 1100, 0, 1500, 1000);
+    CCollisionFiles::BuildAreaTree();
+
+    CCollisionFiles::RequestAround(false, 500, 500);
+    EXPECT_TRUE(Requested(town));
+    EXPECT_FALSE(Requested(interior)); // outdoors
+    EXPECT_TRUE(Requested(proc));      // regardless of position
+    EXPECT_FALSE(Requested(far));
+    EXPECT_FALSE(Requested(ahead));
+
+    // Indoors the interior file is wanted.
+    CGameStateInterim::hasPlayer = true;
+    CGameStateInterim::playerArea = 3;
+    CGameStateInterim::currentArea = 3;
+    CCollisionFiles::RequestAround(false, 500, 500);
+    EXPECT_TRUE(Requested(interior));
+
+    // A loaded file away from the point is removed unless objects still use it.
+    CGameStateInterim::playerArea = CGameStateInterim::currentArea = 0;
+    CCollisionFiles::GetSlot(far)->loaded = 1;
+    CCollisionFiles::AddRef(far);
+    CResourceStreamer::SetState(CCollisionFiles::FIRST_RESOURCE_ID + far, CResourceStreamer::STATE_LOADED);
+    CCollisionFiles::RequestAround(false, 500, 500);
+    EXPECT_EQ(CResourceStreamer::GetState(CCollisionFiles::FIRST_RESOURCE_ID + far), CResourceStreamer::STATE_LOADED);
+    CCollisionFiles::RemoveRef(far);
+    CCollisionFiles::RequestAround(false, 500, 500);
+    EXPECT_EQ(CResourceStreamer::GetState(CCollisionFiles::FIRST_RESOURCE_ID + far), CResourceStreamer::STATE_NOT_LOADED);
+
+    // Driving fast towards the next file requests it 20 steps ahead.
+    CGameStateInterim::playerInVehicle = true;
+    CGameStateInterim::playerVehicleMoveSpeed = CVec3(3, 0, 0);
+    CCollisionFiles::RequestAround(false, 1050, 500);
+    EXPECT_TRUE(Requested(ahead));
+}
+
+TEST_F(CollisionFilesTest, IsLoadedAtLooksWellInside)
+{
+    int32_t town = AddFile("town", 0, 0, 1000, 1000);
+    CCollisionFiles::BuildAreaTree();
+    EXPECT_TRUE(CCollisionFiles::IsLoadedAt(CVec3(50, 500, 0), -1));
+    EXPECT_FALSE(CCollisionFiles::IsLoadedAt(CVec3(500, 500, 0), -1));
+    CCollisionFiles::GetSlot(town)->loaded = 1;
+    EXPECT_TRUE(CCollisionFiles::IsLoadedAt(CVec3(500, 500, 0), -1));
+    CCollisionFiles::RequestAt(CVec3(500, 500, 0), -1);
+    EXPECT_TRUE(Requested(town));
+}
+
+} // namespace
