@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/streaming/Collision.h"
 #include "testkit/Rng.h"
 
@@ -53,11 +54,14 @@ CCollisionShape* MakeCar()
 
 void BM_ShapeVsShapeBuildingCar(benchmark::State& state)
 {
+    CEntityPools::Create();
     CTrianglePlaneCache::Init();
     CCollisionShape* building = MakeBuilding();
     CCollisionShape* car = MakeCar();
-    CPlacementMatrix mb, mc;
-    mc.pos = CVec3(9.5f, 0.0f, 0.8f); // parked against a wall
+    CPlacementMatrix mb{}, mc{};
+    mb.MakeIdentity();
+    mc.MakeIdentity();
+    mc.position = CVec3(9.5f, 0.0f, 0.8f); // parked against a wall
     CCollisionContact contacts[32], lineContacts[4];
     int64_t total = 0;
     for (auto _ : state) {
@@ -70,14 +74,17 @@ void BM_ShapeVsShapeBuildingCar(benchmark::State& state)
     delete car;
     delete building;
     CTrianglePlaneCache::Shutdown();
+    CEntityPools::Destroy();
 }
 BENCHMARK(BM_ShapeVsShapeBuildingCar);
 
 void BM_LineOfSightBuilding(benchmark::State& state)
 {
+    CEntityPools::Create();
     CTrianglePlaneCache::Init();
     CCollisionShape* building = MakeBuilding();
-    CPlacementMatrix m;
+    CPlacementMatrix m{};
+    m.MakeIdentity();
     testkit::SeededRng rng;
     std::vector<CCollisionLine> lines(256);
     for (CCollisionLine& l : lines)
@@ -94,6 +101,7 @@ void BM_LineOfSightBuilding(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     delete building;
     CTrianglePlaneCache::Shutdown();
+    CEntityPools::Destroy();
 }
 BENCHMARK(BM_LineOfSightBuilding);
 

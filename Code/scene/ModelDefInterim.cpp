@@ -2,39 +2,25 @@
 
 #include "Code/streaming/CollisionShape.h"
 
-namespace {
-CModelDef* g_modelDefs[CModelDefStore::NUM_MODEL_IDS];
-}
-
-// INTERIM: model definition collision ownership (S20 builds the real one)
-CModelDef::~CModelDef()
+// INTERIM: the model definition's collision ownership
+void CModelDef::SetCollision(CCollisionShape* shape, bool owned)
 {
-    if (ownsCollision)
-        delete collision;
+    colShape = shape;
+    if (owned)
+        flags |= FLAG_OWNS_COLLISION;
+    else
+        flags &= static_cast<uint16_t>(~FLAG_OWNS_COLLISION);
 }
 
-void CModelDef::SetCollision(CCollisionShape* shape, bool owning)
+// INTERIM: the model definition's collision ownership
+void CModelDef::ReleaseCollision()
 {
-    if (ownsCollision && collision != shape)
-        delete collision;
-    collision = shape;
-    ownsCollision = owning;
+    if (colShape && (flags & FLAG_OWNS_COLLISION))
+        delete colShape;
+    colShape = nullptr;
 }
 
-CModelDef* CModelDefStore::Get(int32_t id)
-{
-    if (id < 0 || id >= NUM_MODEL_IDS)
-        return nullptr;
-    return g_modelDefs[id];
-}
-
-void CModelDefStore::Set(int32_t id, CModelDef* def)
-{
-    if (id >= 0 && id < NUM_MODEL_IDS)
-        g_modelDefs[id] = def;
-}
-
-// INTERIM: procedural surface marking (S18 builds the real one)
+// INTERIM: procedural surface marking
 void MarkProceduralSurfaceModel(CModelDef*)
 {
 }

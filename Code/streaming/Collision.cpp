@@ -55,7 +55,7 @@ bool InsideProjected(const CVec3& p, const CVec3& a, const CVec3& b, const CVec3
 CVec3 ClosestOnSegment(const CVec3& s, const CVec3& e, const CVec3& p)
 {
     CVec3 d = e - s;
-    float len = d.MagnitudeSq();
+    float len = d.LengthSquared();
     if (len <= 0.0f)
         return s;
     float t = CVec3::Dot(p - s, d) / len;
@@ -68,9 +68,9 @@ bool SmallerRoot(const CCollisionLine& line, const CCollisionSphere& sphere, flo
 {
     CVec3 d = line.end - line.start;
     CVec3 f = line.start - sphere.centre;
-    float a = d.MagnitudeSq();
+    float a = d.LengthSquared();
     float b = 2.0f * CVec3::Dot(f, d);
-    float c = f.MagnitudeSq() - Sq(sphere.radius);
+    float c = f.LengthSquared() - Sq(sphere.radius);
     if (a <= 0.0f)
         return false;
     float disc = b * b - 4.0f * a * c;
@@ -200,8 +200,8 @@ bool CCollisionTests::SphereTouchesTriangle(const CCollisionSphere& s, const CVe
 
 bool CCollisionTests::LineTouchesSphere(const CCollisionLine& line, const CCollisionSphere& sphere)
 {
-    if ((line.end - line.start).MagnitudeSq() < 1e-12f)
-        return (line.start - sphere.centre).MagnitudeSq() <= Sq(sphere.radius);
+    if ((line.end - line.start).LengthSquared() < 1e-12f)
+        return (line.start - sphere.centre).LengthSquared() <= Sq(sphere.radius);
     float t;
     return SmallerRoot(line, sphere, t) && t >= 0.0f && t <= 1.0f;
 }
@@ -255,12 +255,12 @@ bool CCollisionTests::LineTouchesTriangle(const CCollisionLine& line, const CVec
 
 bool CCollisionTests::PointInSphere(const CCollisionSphere& s, const CVec3& p)
 {
-    return (p - s.centre).MagnitudeSq() < Sq(s.radius);
+    return (p - s.centre).LengthSquared() < Sq(s.radius);
 }
 
 bool CCollisionTests::SpheresOverlap(const CCollisionSphere& a, const CCollisionSphere& b)
 {
-    return (a.centre - b.centre).MagnitudeSq() < Sq(a.radius + b.radius);
+    return (a.centre - b.centre).LengthSquared() < Sq(a.radius + b.radius);
 }
 
 bool CCollisionTests::SegmentsCross2D(const CVec3& p1, const CVec3& d1, const CVec3& p2, const CVec3& d2)
@@ -277,7 +277,7 @@ bool CCollisionTests::SegmentsCross2D(const CVec3& p1, const CVec3& d1, const CV
 bool CCollisionTests::ProcessSphereSphere(const CCollisionSphere& a, const CCollisionSphere& b, CCollisionContact& c,
                                           float& best)
 {
-    float d = (a.centre - b.centre).Magnitude() - b.radius;
+    float d = (a.centre - b.centre).Length() - b.radius;
     float e = d > 0.0f ? d : 0.0f;
     if (!(e < a.radius && e * e < best))
         return false;
@@ -306,7 +306,7 @@ bool CCollisionTests::ProcessSphereBox(const CCollisionSphere& s, const CCollisi
     if (inside) {
         float dist, sign;
         int axis = NearestFace(p, b, dist, sign);
-        CVec3 n;
+        CVec3 n(0.0f, 0.0f, 0.0f);
         SetAxis(n, axis, sign);
         c.normal = n;
         c.point = p - n * r;
@@ -315,7 +315,7 @@ bool CCollisionTests::ProcessSphereBox(const CCollisionSphere& s, const CCollisi
     } else {
         CVec3 q(std::fmin(std::fmax(p.x, b.min.x), b.max.x), std::fmin(std::fmax(p.y, b.min.y), b.max.y),
                 std::fmin(std::fmax(p.z, b.min.z), b.max.z));
-        float dsq = (p - q).MagnitudeSq();
+        float dsq = (p - q).LengthSquared();
         if (dsq >= best || dsq > r * r)
             return false;
         float d = std::sqrt(dsq);
@@ -340,13 +340,13 @@ bool CCollisionTests::ProcessSphereTriangle(const CCollisionSphere& s, const CVe
     if (!InsideProjected(closest, a, b, v, plane.orientation)) {
         CVec3 cands[3] = {ClosestOnSegment(a, b, s.centre), ClosestOnSegment(b, v, s.centre), ClosestOnSegment(v, a, s.centre)};
         closest = cands[0];
-        float bestEdge = (cands[0] - s.centre).MagnitudeSq();
+        float bestEdge = (cands[0] - s.centre).LengthSquared();
         for (int i = 1; i < 3; i++) {
-            float dd = (cands[i] - s.centre).MagnitudeSq();
+            float dd = (cands[i] - s.centre).LengthSquared();
             if (dd < bestEdge) { bestEdge = dd; closest = cands[i]; }
         }
     }
-    float dsq = (s.centre - closest).MagnitudeSq();
+    float dsq = (s.centre - closest).LengthSquared();
     if (!(dsq < s.radius * s.radius && dsq < best))
         return false;
     float d = std::sqrt(dsq);
@@ -391,7 +391,7 @@ bool CCollisionTests::ProcessLineBox(const CCollisionLine& line, const CCollisio
     if (p.x > b.min.x && p.x < b.max.x && p.y > b.min.y && p.y < b.max.y && p.z > b.min.z && p.z < b.max.z) {
         float dist, sign;
         int axis = NearestFace(p, b, dist, sign);
-        CVec3 n;
+        CVec3 n(0.0f, 0.0f, 0.0f);
         SetAxis(n, axis, sign);
         fill(p, n, dist);
         best = 0.0f;
@@ -400,7 +400,7 @@ bool CCollisionTests::ProcessLineBox(const CCollisionLine& line, const CCollisio
     const CVec3 d = line.end - line.start;
     float found = 1.0f;
     bool any = false;
-    CVec3 hitPoint, hitNormal;
+    CVec3 hitPoint(0.0f, 0.0f, 0.0f), hitNormal(0.0f, 0.0f, 0.0f);
     for (int i = 0; i < 3; i++) {
         for (int side = 0; side < 2; side++) {
             float plane = side ? Axis(b.max, i) : Axis(b.min, i);
@@ -418,7 +418,7 @@ bool CCollisionTests::ProcessLineBox(const CCollisionLine& line, const CCollisio
             found = t;
             any = true;
             hitPoint = q;
-            hitNormal = CVec3();
+            hitNormal = CVec3(0.0f, 0.0f, 0.0f);
             SetAxis(hitNormal, i, side ? 1.0f : -1.0f);
         }
     }
@@ -468,7 +468,7 @@ bool CCollisionTests::TestLineOfSight(const CCollisionLine& line, const CPlaceme
     CCollisionShapeData* d = shape.data;
     if (!d)
         return false;
-    CPlacementMatrix::InverseOrthonormalInto(matrix, g_lineMatrix);
+    matrix.InverseOrthonormalInto(g_lineMatrix);
     CCollisionLine local = LineInto(g_lineMatrix, line);
     if (!LineTouchesBox(local, shape.box))
         return false;
@@ -496,7 +496,7 @@ bool CCollisionTests::ProcessLineOfSight(const CCollisionLine& line, const CPlac
     CCollisionShapeData* d = shape.data;
     if (!d)
         return false;
-    CPlacementMatrix::InverseOrthonormalInto(matrix, g_lineMatrix);
+    matrix.InverseOrthonormalInto(g_lineMatrix);
     CCollisionLine local = LineInto(g_lineMatrix, line);
     if (!LineTouchesBox(local, shape.box))
         return false;
@@ -519,7 +519,7 @@ bool CCollisionTests::ProcessVerticalLine(const CCollisionLine& line, const CPla
     CCollisionShapeData* d = shape.data;
     if (!d)
         return false;
-    CPlacementMatrix::InverseOrthonormalInto(matrix, g_lineMatrix);
+    matrix.InverseOrthonormalInto(g_lineMatrix);
     CCollisionLine local = LineInto(g_lineMatrix, line);
     if (!LineTouchesBox(local, shape.box))
         return false;
@@ -585,11 +585,11 @@ int32_t CCollisionTests::ShapeVsShape(const CPlacementMatrix& matrixA, CCollisio
         return 0;
     Scratch& s = g_scratch;
 
-    CPlacementMatrix invA, invB;
-    CPlacementMatrix::InverseOrthonormalInto(matrixA, invA);
-    CPlacementMatrix::InverseOrthonormalInto(matrixB, invB);
-    const CPlacementMatrix aInB = invB * matrixA;
-    const CPlacementMatrix bInA = invA * matrixB;
+    CPlacementMatrix invA{}, invB{};
+    matrixA.InverseOrthonormalInto(invA);
+    matrixB.InverseOrthonormalInto(invB);
+    const CPlacementMatrix aInB = MultiplyMatrices(invB, matrixA);
+    const CPlacementMatrix bInA = MultiplyMatrices(invA, matrixB);
 
     const CVec3 boundA = MultiplyPoint(aInB, shapeA.sphere.centre);
     const float radiusA = shapeA.sphere.radius;
@@ -730,7 +730,7 @@ int32_t CCollisionTests::ShapeVsShape(const CPlacementMatrix& matrixA, CCollisio
                 continue;
             }
             CVec3 axis = disc.second - disc.centre;
-            if (axis.MagnitudeSq() <= 0.0f)
+            if (axis.LengthSquared() <= 0.0f)
                 axis = CVec3(1.0f, 0.0f, 0.0f);
             axis.MakeUnit();
             float value = lineValues[i];
@@ -789,7 +789,7 @@ int32_t CCollisionTests::ShapeVsShape(const CPlacementMatrix& matrixA, CCollisio
                 float best = kFarDistSq;
                 if (!ProcessSphereTriangle(ds, dB->vertices, dB->triangles[t], dB->planes[t], c, best))
                     continue;
-                if (dB->planes[t].normal.z > 0.3f && matrixB.at.z > 0.9f)
+                if (dB->planes[t].normal.z > 0.3f && matrixB.up.z > 0.9f)
                     c.normal = dB->planes[t].normal;
                 // Wheel contact when the surface faces the tyre and the point lies within the tyre's half width.
                 CVec3 pA = MultiplyPoint(bInA, c.point);
@@ -870,7 +870,7 @@ int32_t CCollisionTests::ShapeVsShape(const CPlacementMatrix& matrixA, CCollisio
 
 float CCollisionTests::DistanceSqToSegment(const CVec3& start, const CVec3& end, const CVec3& point)
 {
-    return (ClosestOnSegment(start, end, point) - point).MagnitudeSq();
+    return (ClosestOnSegment(start, end, point) - point).LengthSquared();
 }
 
 float CCollisionTests::DistanceToSegment(const CVec3& start, const CVec3& end, const CVec3& point)
@@ -880,11 +880,11 @@ float CCollisionTests::DistanceToSegment(const CVec3& start, const CVec3& end, c
 
 float CCollisionTests::DistanceToLine(const CVec3& pointOnLine, const CVec3& direction, const CVec3& point)
 {
-    float len = direction.MagnitudeSq();
+    float len = direction.LengthSquared();
     CVec3 rel = point - pointOnLine;
     if (len <= 0.0f)
-        return rel.Magnitude();
-    return CVec3::Cross(rel, direction).Magnitude() / std::sqrt(len);
+        return rel.Length();
+    return CVec3::Cross(rel, direction).Length() / std::sqrt(len);
 }
 
 float CCollisionTests::DistanceToLine2D(float lx, float ly, float dx, float dy, float px, float py)
@@ -902,7 +902,7 @@ bool CCollisionTests::LineSphereIntersections(const CCollisionSphere& sphere, co
 {
     CVec3 f = point - sphere.centre;
     float b = CVec3::Dot(f, dir);
-    float c = f.MagnitudeSq() - Sq(sphere.radius);
+    float c = f.LengthSquared() - Sq(sphere.radius);
     float disc = b * b - c;
     if (disc < 0.0f)
         return false;
@@ -916,9 +916,9 @@ bool CCollisionTests::ClipSegmentToSphere(const CCollisionSphere& sphere, const 
                                           CVec3& entry, CVec3& exit)
 {
     CVec3 d = end - start;
-    float len = d.Magnitude();
-    bool startIn = (start - sphere.centre).MagnitudeSq() <= Sq(sphere.radius);
-    bool endIn = (end - sphere.centre).MagnitudeSq() <= Sq(sphere.radius);
+    float len = d.Length();
+    bool startIn = (start - sphere.centre).LengthSquared() <= Sq(sphere.radius);
+    bool endIn = (end - sphere.centre).LengthSquared() <= Sq(sphere.radius);
     if (len <= 0.0f) {
         entry = exit = start;
         return startIn;

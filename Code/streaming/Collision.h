@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/Core/VectorInterim.h"
+#include "Code/Core/PlacementMatrix.h"
+#include "Code/Core/Vec3.h"
 #include "Code/streaming/CollisionShape.h"
 
 // The triangle a vertical line test hit, in world space; kept per wheel or foot and re-tested cheaply.

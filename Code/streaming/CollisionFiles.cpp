@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <strings.h>
 
-#include "Code/Core/FileLoader.h"
+#include "Code/Core/DataFileLoader.h"
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/GameStateInterim.h"
-#include "Code/Core/RectTreeInterim.h"
+#include "Code/Core/RectTree.h"
 #include "Code/scene/ModelDefInterim.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/streaming/ResourceStreamerInterim.h"
+#include "Code/streaming/ResourceStreamer.h"
+
+static_assert(CCollisionFiles::FIRST_RESOURCE_ID == kFirstCollisionId);
+static_assert(CCollisionFiles::NUM_SLOTS == kCollisionCount);
 
 namespace {
 
@@ -31,7 +35,7 @@ const float kWellInsideMargin = 80.0f;
 const float kBlockingMargin = 110.0f;
 const float kTreeGrowth = 120.0f;
 const float kLookAheadSteps = 20.0f;
-const uint32_t kRequestFlags = CResourceStreamer::FLAG_KEEP | CResourceStreamer::FLAG_PRIORITY;
+const uint8_t kRequestFlags = RESFLAG_KEEP | RESFLAG_PRIORITY;
 
 bool IsUsed(int32_t slot)
 {
@@ -66,23 +70,33 @@ bool IsProceduralName(const char* name)
     return strcasecmp(name, "procobj") == 0 || strcasecmp(name, "proc_int") == 0 || strcasecmp(name, "proc_int2") == 0;
 }
 
-void InsideTest(float x, float y, void* item)
+// The point handed to the tree's callbacks.
+struct TreeQuery {
+    float x, y;
+};
+
+int32_t InsideTest(void* query, void* item)
 {
+    const TreeQuery& q = *static_cast<const TreeQuery*>(query);
     CCollisionFileSlot* s = CCollisionFiles::GetSlot(ItemSlot(item));
     if (!s || (g_queryArea == 0 && s->interior))
-        return;
-    if (s->minX <= x && x <= s->maxX && s->minY <= y && y <= s->maxY)
+        return 0;
+    if (s->minX <= q.x && q.x <= s->maxX && s->minY <= q.y && q.y <= s->maxY)
         s->wanted = 1;
+    return 0;
 }
 
-void WellInsideTest(float x, float y, void* item)
+int32_t WellInsideTest(void* query, void* item)
 {
+    const TreeQuery& q = *static_cast<const TreeQuery*>(query);
     CCollisionFileSlot* s = CCollisionFiles::GetSlot(ItemSlot(item));
     if (!s)
-        return;
-    if (s->minX + kWellInsideMargin <= x && x <= s->maxX - kWellInsideMargin && s->minY + kWellInsideMargin <= y &&
-        y <= s->maxY - kWellInsideMargin && (s->interior != 0) == (g_queryArea != 0))
+        return 0;
+    if (s->minX + kWellInsideMargin <= q.x && q.x <= s->maxX - kWellInsideMargin &&
+        s->minY + kWellInsideMargin <= q.y && q.y <= s->maxY - kWellInsideMargin &&
+        (s->interior != 0) == (g_queryArea != 0))
         s->wanted = 1;
+    return 0;
 }
 
 void Query(float x, float y, int32_t areaCode, bool inside)
@@ -90,7 +104,8 @@ void Query(float x, float y, int32_t areaCode, bool inside)
     if (!g_tree)
         return;
     g_queryArea = areaCode;
-    g_tree->ForEachAt(x, y, inside ? InsideTest : WellInsideTest);
+    TreeQuery q{x, y};
+    g_tree->ForEachAtPoint(&q, inside ? InsideTest : WellInsideTest);
 }
 
 // With a player the area is the player's; the plain inside test holds while that is the current area.
@@ -127,8 +142,10 @@ void CCollisionFiles::Init()
         g_pool->searchStart = -1;
     }
     AddSlot("generic");
-    if (!g_tree)
-        g_tree = new CRectTreeNode(CRectTreeNode::Rect{-3000.0f, 3000.0f, 3000.0f, -3000.0f}, 3);
+    if (!g_tree) {
+        CRectTreeNode::InitPool();
+        g_tree = new CRectTreeNode(CRectF{-3000.0f, 3000.0f, 3000.0f, -3000.0f}, 3);
+    }
     g_extraPositionSet = false;
 }
 
@@ -247,8 +264,8 @@ void CCollisionFiles::UnloadFile(int32_t slot)
     s->loaded = 0;
     for (int32_t id = s->firstModel; id <= s->lastModel; id++) {
         CModelDef* def = CModelDefStore::Get(id);
-        if (def && def->ownsCollision && def->collision && def->collision->slot == slot)
-            def->collision->RemoveData();
+        if (def && (def->flags & CModelDef::FLAG_OWNS_COLLISION) && def->colShape && def->colShape->slot == slot)
+            def->colShape->RemoveData();
     }
 }
 
@@ -260,7 +277,7 @@ void CCollisionFiles::SetExtraPosition(const CVec3& position)
 
 void CCollisionFiles::RequestAround(bool exact, float x, float y)
 {
-    if (!g_pool || !CResourceStreamer::s_areaStreaming)
+    if (!g_pool || CResourceStreamer::IsMapStreamingOff())
         return;
     if (!exact && CGameStateInterim::hasPlayer && CGameStateInterim::playerInVehicle) {
         x += kLookAheadSteps * CGameStateInterim::playerVehicleMoveSpeed.x;
@@ -293,7 +310,7 @@ void CCollisionFiles::RequestAround(bool exact, float x, float y)
 
 void CCollisionFiles::EnsureLoadedAtPlayer(const CVec3& position)
 {
-    if (!g_pool || !CResourceStreamer::s_areaStreaming)
+    if (!g_pool || CResourceStreamer::IsMapStreamingOff())
         return;
     if (CGameStateInterim::playerArea != CGameStateInterim::currentArea)
         return;
@@ -303,12 +320,13 @@ void CCollisionFiles::EnsureLoadedAtPlayer(const CVec3& position)
         if (!s || !s->wanted)
             continue;
         if (HoldsWithMargin(*s, position, kBlockingMargin) &&
-            CResourceStreamer::GetState(ResourceId(i)) != CResourceStreamer::STATE_LOADED) {
+            CResourceStreamer::GetRecord(ResourceId(i)).state != RESSTATE_LOADED) {
             CResourceStreamer::RequestResource(ResourceId(i), kRequestFlags);
             if (!CGameStateInterim::screenFadingOrFaded)
                 CGameStateInterim::messageScreensShown++; // the "LOADCOL" message screen
-            CGameStateInterim::clockSuspensions++;
+            CFrameClock::BeginLongOperation();
             CResourceStreamer::LoadRequestedNow(true);
+            CFrameClock::EndLongOperation();
         }
         s->wanted = 0;
     }
@@ -354,8 +372,7 @@ void CCollisionFiles::RemoveUnheld()
     for (int32_t i = 0; i < NUM_SLOTS; i++) {
         if (!IsUsed(i))
             continue;
-        uint8_t f = CResourceStreamer::GetFlags(ResourceId(i));
-        if (!(f & (CResourceStreamer::FLAG_GAME_HOLD | CResourceStreamer::FLAG_MISSION_HOLD)))
+        if (!(CResourceStreamer::GetRecord(ResourceId(i)).flags & RESFLAG_HOLDS))
             CResourceStreamer::RemoveResource(ResourceId(i));
     }
 }
@@ -385,7 +402,7 @@ void CCollisionFiles::BuildAreaTree()
         s->maxX += kTreeGrowth;
         s->minY -= kTreeGrowth;
         g_tree->Erase(SlotItem(i));
-        g_tree->Insert(SlotItem(i), CRectTreeNode::Rect{s->minX, s->maxY, s->maxX, s->minY});
+        g_tree->Insert(SlotItem(i), CRectF{s->minX, s->maxY, s->maxX, s->minY});
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/Core/VectorInterim.h"
+#include "Code/Core/Vec3.h"
 
 class CCollisionShape;
 

@@ -5,73 +5,25 @@
 #include <cstring>
 #include <new>
 
+#include "Code/Core/EntityPools.h"
+
 // ---------------------------------------------------------------------------------------------------------------
 // Shape pool
 
-namespace {
-
-// INTERIM: the collision-shape pool of CEntityPools (10150 slots, flag byte per slot)
-struct ShapePool {
-    alignas(CCollisionShape) unsigned char storage[COLLISION_SHAPE_POOL_SIZE][sizeof(CCollisionShape)];
-    uint8_t flags[COLLISION_SHAPE_POOL_SIZE];
-    int32_t searchStart;
-    bool ready;
-};
-ShapePool g_shapePool;
-
-void ShapePoolEnsure()
-{
-    if (g_shapePool.ready)
-        return;
-    for (int32_t i = 0; i < COLLISION_SHAPE_POOL_SIZE; i++)
-        g_shapePool.flags[i] = 0x80;
-    g_shapePool.searchStart = -1;
-    g_shapePool.ready = true;
-}
-
-} // namespace
+static_assert(sizeof(CCollisionShape) <= CEntityPools::kCollisionShapeSlotSize);
 
 void* CCollisionShape::operator new(size_t size) noexcept
 {
-    if (size != sizeof(CCollisionShape))
+    CEntityPool* pool = CEntityPools::ms_collisionShapePool;
+    if (!pool || size > static_cast<size_t>(pool->m_elementSize))
         return nullptr;
-    ShapePoolEnsure();
-    int32_t i = g_shapePool.searchStart;
-    bool wrapped = false;
-    for (;;) {
-        i++;
-        if (i >= COLLISION_SHAPE_POOL_SIZE) {
-            if (wrapped)
-                return nullptr;
-            wrapped = true;
-            i = 0;
-        }
-        if (g_shapePool.flags[i] & 0x80)
-            break;
-    }
-    g_shapePool.flags[i] = static_cast<uint8_t>((g_shapePool.flags[i] + 1) & 0x7F);
-    g_shapePool.searchStart = i;
-    return g_shapePool.storage[i];
+    return pool->Allocate();
 }
 
 void CCollisionShape::operator delete(void* p)
 {
-    if (!p)
-        return;
-    ptrdiff_t index = (static_cast<unsigned char*>(p) - &g_shapePool.storage[0][0]) / static_cast<ptrdiff_t>(sizeof(CCollisionShape));
-    g_shapePool.flags[index] |= 0x80;
-    if (index < g_shapePool.searchStart)
-        g_shapePool.searchStart = static_cast<int32_t>(index);
-}
-
-int32_t CollisionShapePoolCountUsed()
-{
-    ShapePoolEnsure();
-    int32_t n = 0;
-    for (int32_t i = 0; i < COLLISION_SHAPE_POOL_SIZE; i++)
-        if (!(g_shapePool.flags[i] & 0x80))
-            n++;
-    return n;
+    if (p && CEntityPools::ms_collisionShapePool)
+        CEntityPools::ms_collisionShapePool->Release(p);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -423,7 +375,7 @@ void CCollisionShapeData::Copy(const CCollisionShapeData& o)
 
 CCollisionShape::CCollisionShape() : slot(0), flags(0), data(nullptr)
 {
-    sphere.Set(CVec3(), 0.0f);
+    sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 0.0f);
 }
 
 CCollisionShape::~CCollisionShape()

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Code/Core/VectorInterim.h"
+#include "Code/Core/Vec3.h"
 
 // Collision primitives, the collision model of one model (CCollisionShape) and the cache of triangle planes.
 // Records that collision files carry keep the sizes of the file format.
@@ -176,7 +176,7 @@ public:
     uint8_t flags; // COLSHAPE_*
     CCollisionShapeData* data;
 
-    // Shapes live in the fixed shape pool; a full pool gives null.
+    // Shapes live in CEntityPools::ms_collisionShapePool; a full (or not yet created) pool gives null.
     static void* operator new(size_t size) noexcept;
     static void operator delete(void* p);
 
@@ -203,7 +203,3 @@ public:
     static void Shutdown();
     static int32_t CountUsed();
 };
-
-// The collision-shape pool (slot count and flag bytes), for tests and diagnostics.
-enum { COLLISION_SHAPE_POOL_SIZE = 10150 };
-int32_t CollisionShapePoolCountUsed();

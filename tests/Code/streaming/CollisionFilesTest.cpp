@@ -1,34 +1,66 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/GameStateInterim.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionFiles.h"
-#include "Code/streaming/ResourceStreamerInterim.h"
+#include "Code/streaming/ResourceStreamer.h"
+#include "StreamerFixture.h"
 
 namespace {
 
-class CollisionFilesTest : public ::testing::Test {
+// Collision entries of the archive get their slots from the store, as with the game's converter.
+class StoreConverter : public CountingConverter {
+public:
+    std::map<std::string, int32_t> slots;
+
+    int32_t AddCollisionSlot(const char* name) override
+    {
+        int32_t slot = CCollisionFiles::AddSlot(name);
+        slots[name] = slot;
+        return slot;
+    }
+};
+
+class CollisionFilesTest : public StreamerFixture {
 protected:
     void SetUp() override
     {
-        CResourceStreamer::Reset();
+        StreamerFixture::SetUp();
+        CResourceStreamer::SetConverter(&m_store);
+        CEntityPools::Create();
         CGameStateInterim::Reset();
         CCollisionTests::Init();
+        testkit::ArchiveWriter w;
+        uint8_t seed = 1;
+        for (const char* name : {"town.col", "gen_int1.col", "procobj.col", "far.col", "ahead.col"})
+            w.AddPattern(name, 1, seed++);
+        AddArchive("MODELS\\COLL.IMG", w);
+        CResourceStreamer::Init();
     }
-    void TearDown() override { CCollisionTests::Shutdown(); }
+    void TearDown() override
+    {
+        CCollisionTests::Shutdown();
+        StreamerFixture::TearDown();
+        CEntityPools::Destroy();
+    }
 
-    // A file covering [x0, x1] x [y0, y1] once the tree growth of 120 is added.
+    // The archive's file of that name, covering [x0, x1] x [y0, y1] once the tree growth of 120 is added.
     int32_t AddFile(const char* name, float x0, float y0, float x1, float y1)
     {
-        int32_t slot = CCollisionFiles::AddSlot(name);
+        int32_t slot = m_store.slots.at(name);
         CCollisionFileSlot* s = CCollisionFiles::GetSlot(slot);
         s->minX = x0 + 120; s->maxX = x1 - 120; s->minY = y0 + 120; s->maxY = y1 - 120;
         return slot;
     }
-    static bool Requested(int32_t slot)
-    {
-        return CResourceStreamer::GetState(CCollisionFiles::FIRST_RESOURCE_ID + slot) == CResourceStreamer::STATE_REQUESTED;
-    }
+    static int32_t Id(int32_t slot) { return CCollisionFiles::FIRST_RESOURCE_ID + slot; }
+    static uint8_t State(int32_t slot) { return CResourceStreamer::GetRecord(Id(slot)).state; }
+    static bool Requested(int32_t slot) { return State(slot) == RESSTATE_REQUESTED; }
+
+    StoreConverter m_store;
 };
 
 TEST_F(CollisionFilesTest, SlotsStartUnknownAndAreNeverFoundByName)
@@ -62,12 +94,14 @@ TEST_F(CollisionFilesTest, BlockingLoadOnlyWellInsideAnUnloadedFile)
     const Case cases[] = {{100, false, false, false}, {110, false, true, true}, {110, true, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inside);
-        CResourceStreamer::Reset();
+        CResourceStreamer::RemoveResource(Id(slot));
+        m_store.conversions.clear();
         CGameStateInterim::messageScreensShown = 0;
         CGameStateInterim::screenFadingOrFaded = c.faded;
         CCollisionFiles::EnsureLoadedAtPlayer(CVec3(c.inside, 500, 0));
-        EXPECT_EQ(Requested(slot), c.blocks);
-        EXPECT_EQ(CResourceStreamer::s_loadNowCalls, c.blocks ? 1 : 0);
+        // The blocking load reads the file at once.
+        EXPECT_EQ(State(slot) == RESSTATE_LOADED, c.blocks);
+        EXPECT_EQ(m_store.CountFor(Id(slot)), c.blocks ? 1 : 0);
         EXPECT_EQ(CGameStateInterim::messageScreensShown, c.screen ? 1 : 0);
     }
 }
@@ -99,12 +133,14 @@ TEST_F(CollisionFilesTest, RequestPassRadiusRules)
     CGameStateInterim::playerArea = CGameStateInterim::currentArea = 0;
     CCollisionFiles::GetSlot(far)->loaded = 1;
     CCollisionFiles::AddRef(far);
-    CResourceStreamer::SetState(CCollisionFiles::FIRST_RESOURCE_ID + far, CResourceStreamer::STATE_LOADED);
+    CResourceStreamer::RequestResource(Id(far), 0);
+    CResourceStreamer::LoadRequestedNow(false);
+    ASSERT_EQ(State(far), RESSTATE_LOADED);
     CCollisionFiles::RequestAround(false, 500, 500);
-    EXPECT_EQ(CResourceStreamer::GetState(CCollisionFiles::FIRST_RESOURCE_ID + far), CResourceStreamer::STATE_LOADED);
+    EXPECT_EQ(State(far), RESSTATE_LOADED);
     CCollisionFiles::RemoveRef(far);
     CCollisionFiles::RequestAround(false, 500, 500);
-    EXPECT_EQ(CResourceStreamer::GetState(CCollisionFiles::FIRST_RESOURCE_ID + far), CResourceStreamer::STATE_NOT_LOADED);
+    EXPECT_EQ(State(far), RESSTATE_NOT_LOADED);
 
     // Driving fast towards the next file requests it 20 steps ahead.
     CGameStateInterim::playerInVehicle = true;

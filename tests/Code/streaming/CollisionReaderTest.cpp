@@ -3,8 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Code/Core/FileLoader.h"
-#include "Code/Core/NameKeyInterim.h"
+#include "Code/Core/DataFileLoader.h"
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/NameKey.h"
 #include "Code/scene/ModelDefInterim.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
@@ -34,8 +35,16 @@ std::span<const uint8_t> Span(const std::vector<uint8_t>& v) { return {v.data(),
 
 class CollisionReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override { CTrianglePlaneCache::Init(); }
-    void TearDown() override { CTrianglePlaneCache::Shutdown(); }
+    void SetUp() override
+    {
+        CEntityPools::Create();
+        CTrianglePlaneCache::Init();
+    }
+    void TearDown() override
+    {
+        CTrianglePlaneCache::Shutdown();
+        CEntityPools::Destroy();
+    }
 };
 
 TEST_F(CollisionReaderTest, EveryVersionReadsTheSameModel)
@@ -216,17 +225,17 @@ protected:
         for (int i = 0; i < 3; i++) {
             m_defs[i].nameKey = NameKeyUpperCase(kNames[i]);
             m_defs[i].flags = CModelDef::FLAG_OWNS_COLLISION;
-            CModelDefStore::Set(100 + i, &m_defs[i]);
+            CModelDefStore::ms_models[100 + i] = &m_defs[i];
             CCollisionFiles::ExtendModelRange(m_slot, 100 + i);
         }
     }
     void TearDown() override
     {
         for (int i = 0; i < 3; i++)
-            CModelDefStore::Set(100 + i, nullptr);
+            CModelDefStore::ms_models[100 + i] = nullptr;
         CCollisionFiles::Shutdown();
         for (CModelDef& d : m_defs)
-            d.SetCollision(nullptr, false);
+            d.ReleaseCollision();
         CollisionReaderTest::TearDown();
     }
     std::vector<uint8_t> Chunk(const char* name, uint16_t id, int version)
@@ -250,14 +259,14 @@ TEST_F(CollisionChunkWalkTest, ChunksFillTheirModelsByIdOrName)
     file.insert(file.end(), 8, 0); // padding shorter than 9 bytes
     EXPECT_TRUE(CDataFileLoader::LoadCollisionChunks(file.data(), static_cast<uint32_t>(file.size()), m_slot));
     for (int i = 0; i < 3; i++) {
-        ASSERT_NE(m_defs[i].collision, nullptr) << i;
-        EXPECT_NE(m_defs[i].collision->data, nullptr);
-        EXPECT_EQ(m_defs[i].collision->slot, m_slot);
+        ASSERT_NE(m_defs[i].colShape, nullptr) << i;
+        EXPECT_NE(m_defs[i].colShape->data, nullptr);
+        EXPECT_EQ(m_defs[i].colShape->slot, m_slot);
     }
     // Unloading removes the data of this slot's shapes but keeps the shapes.
     CCollisionFiles::GetSlot(m_slot)->loaded = 1;
     CCollisionFiles::UnloadFile(m_slot);
-    EXPECT_EQ(m_defs[0].collision->data, nullptr);
+    EXPECT_EQ(m_defs[0].colShape->data, nullptr);
 }
 
 TEST_F(CollisionChunkWalkTest, UnknownTagEndsTheWalkAndOverrunFails)
@@ -269,8 +278,8 @@ TEST_F(CollisionChunkWalkTest, UnknownTagEndsTheWalkAndOverrunFails)
     std::vector<uint8_t> more = Chunk("beta", 101, 2);
     file.insert(file.end(), more.begin(), more.end());
     EXPECT_TRUE(CDataFileLoader::LoadCollisionChunks(file.data(), static_cast<uint32_t>(file.size()), m_slot));
-    EXPECT_NE(m_defs[0].collision, nullptr);
-    EXPECT_EQ(m_defs[1].collision, nullptr);
+    EXPECT_NE(m_defs[0].colShape, nullptr);
+    EXPECT_EQ(m_defs[1].colShape, nullptr);
 
     std::vector<uint8_t> overrun = Chunk("gamma", 102, 1);
     overrun.resize(overrun.size() - 10);
@@ -295,18 +304,19 @@ TEST_F(CollisionChunkWalkTest, EmbeddedChunkIsReadByItsOwnTagIntoSeparateArrays)
         SetCollisionPluginModel(&def);
         std::vector<uint8_t> chunk = Chunk("car", 20000, version);
         ASSERT_TRUE(CollisionPluginReadChunk(Span(chunk))) << version;
-        ASSERT_NE(def.collision, nullptr);
-        EXPECT_EQ(def.collision->flags & (COLSHAPE_ONE_BLOCK | COLSHAPE_SEPARATE_MESH), 0);
-        EXPECT_EQ(def.collision->data->numTriangles, 2);
+        ASSERT_NE(def.colShape, nullptr);
+        EXPECT_EQ(def.colShape->flags & (COLSHAPE_ONE_BLOCK | COLSHAPE_SEPARATE_MESH), 0);
+        EXPECT_EQ(def.colShape->data->numTriangles, 2);
         EXPECT_TRUE(def.flags & CModelDef::FLAG_COLLISION_IN_MODEL);
-        EXPECT_EQ(def.collision->slot, 0);
+        EXPECT_EQ(def.colShape->slot, 0);
+        def.ReleaseCollision();
     }
     CModelDef def;
     SetCollisionPluginModel(&def);
     std::vector<uint8_t> chunk = Chunk("car", 20000, 1);
     std::memcpy(chunk.data(), "XXXX", 4);
     EXPECT_FALSE(CollisionPluginReadChunk(Span(chunk)));
-    EXPECT_EQ(def.collision, nullptr);
+    EXPECT_EQ(def.colShape, nullptr);
     SetCollisionPluginModel(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/streaming/CollisionShape.h"
 
 namespace {
@@ -21,8 +22,16 @@ CCollisionShape* MakeTriangleShape(int n)
 
 class CollisionShapeTest : public ::testing::Test {
 protected:
-    void SetUp() override { CTrianglePlaneCache::Init(); }
-    void TearDown() override { CTrianglePlaneCache::Shutdown(); }
+    void SetUp() override
+    {
+        CEntityPools::Create();
+        CTrianglePlaneCache::Init();
+    }
+    void TearDown() override
+    {
+        CTrianglePlaneCache::Shutdown();
+        CEntityPools::Destroy();
+    }
 };
 
 TEST_F(CollisionShapeTest, PlaneCacheEvictsLeastRecentlyTestedShape)
@@ -72,7 +81,7 @@ TEST_F(CollisionShapeTest, PlaneNormalDistanceAndOrientationCodes)
         s->EnsureTrianglePlanes();
         const CCollisionTrianglePlane& p = s->data->planes[0];
         EXPECT_EQ(p.orientation, cases[i].code) << "case " << i;
-        EXPECT_NEAR(p.normal.Magnitude(), 1.0f, 1e-5f);
+        EXPECT_NEAR(p.normal.Length(), 1.0f, 1e-5f);
         delete s;
     }
 }
@@ -135,9 +144,11 @@ TEST_F(CollisionShapeTest, BoundingBoxNormaliseSwapsPerAxis)
 
 TEST(CollisionShapePool, FullPoolGivesNullAndFreedSlotIsReused)
 {
-    int32_t used = CollisionShapePoolCountUsed();
+    CEntityPools::Create();
+    CEntityPool* pool = CEntityPools::ms_collisionShapePool;
+    int32_t used = pool->CountInUse();
     std::vector<CCollisionShape*> all;
-    for (int32_t i = used; i < COLLISION_SHAPE_POOL_SIZE; i++) {
+    for (int32_t i = used; i < pool->m_count; i++) {
         CCollisionShape* s = new CCollisionShape;
         ASSERT_NE(s, nullptr);
         all.push_back(s);
@@ -150,7 +161,8 @@ TEST(CollisionShapePool, FullPoolGivesNullAndFreedSlotIsReused)
     all[all.size() / 2] = again;
     for (CCollisionShape* s : all)
         delete s;
-    EXPECT_EQ(CollisionShapePoolCountUsed(), used);
+    EXPECT_EQ(pool->CountInUse(), used);
+    CEntityPools::Destroy();
 }
 
 } // namespace

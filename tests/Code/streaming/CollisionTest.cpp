@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/SurfaceTableInterim.h"
 #include "Code/streaming/Collision.h"
 
@@ -30,8 +31,9 @@ CCollisionLine Line(CVec3 s, CVec3 e)
 
 CPlacementMatrix At(float x, float y, float z)
 {
-    CPlacementMatrix m;
-    m.pos = CVec3(x, y, z);
+    CPlacementMatrix m{};
+    m.MakeIdentity();
+    m.position = CVec3(x, y, z);
     return m;
 }
 
@@ -61,8 +63,16 @@ CCollisionShape* MakeFloor(int cells)
 
 class CollisionTest : public ::testing::Test {
 protected:
-    void SetUp() override { CTrianglePlaneCache::Init(); }
-    void TearDown() override { CTrianglePlaneCache::Shutdown(); }
+    void SetUp() override
+    {
+        CEntityPools::Create();
+        CTrianglePlaneCache::Init();
+    }
+    void TearDown() override
+    {
+        CTrianglePlaneCache::Shutdown();
+        CEntityPools::Destroy();
+    }
 };
 
 TEST_F(CollisionTest, SphereSphereContactLiesOnSphereB)

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+// One snapshot of a pad: four stick axes (-128..128) and twenty buttons (0 or 255).
+struct CPadInputState {
+    int16_t LeftStickX, LeftStickY, RightStickX, RightStickY;
+    int16_t Button[20];
+};
+static_assert(sizeof(CPadInputState) == 48);
+
+// INTERIM: the control pad of the input devices subsystem; only the game-controller source state it merges.
+class CControlPad {
+public:
+    CPadInputState gamepadSource;
+
+    static CControlPad* ForPlayer(int32_t player);
+};

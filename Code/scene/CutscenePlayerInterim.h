@@ -1,0 +1,8 @@
+#pragma once
+#include <cstdint>
+
+// INTERIM: the cutscene player's state (2 while a cutscene runs) and its clean-up; no cutscene ever runs.
+struct CCutscenePlayer {
+    inline static int32_t state = 0;
+    static void FinishCutscene() {}
+};
