@@ -4,8 +4,6 @@
 #include "Code/streaming/ResourceConverter.h"
 
 class CArchiveDirectory;
-class CWorldEntity;
-struct CDrawnEntityLink;
 
 // Resource id ranges: one table of records indexed by id; the last four records are list sentinels.
 constexpr int32_t kFirstModelId = 0;
@@ -122,11 +120,6 @@ public:
     // Script command 943 and cutscenes: while off, no map models and no collision files are requested.
     static void SetMapStreamingOff(bool off);
     static bool IsMapStreamingOff();
-
-    // INTERIM: the drawn-entity list of the streamer's eviction; nothing is tracked or evicted.
-    static CDrawnEntityLink* RegisterDrawnEntity(CWorldEntity*) { return nullptr; }
-    // INTERIM: the drawn-entity list of the streamer's eviction; nothing is tracked or evicted.
-    static void ReleaseDrawnEntity(CDrawnEntityLink*) {}
 
     static int32_t PendingCount();
     static int32_t PriorityCount();
