@@ -3,6 +3,7 @@
 #include <span>
 
 struct OsFile;
+struct SgStream;
 class CCollisionShape;
 class CModelDef;
 
@@ -39,3 +40,8 @@ void SetCollisionPluginModel(CModelDef* def);
 // Reads one embedded chunk, already read whole from the stream, into a new separate-array shape owned by the model
 // set with SetCollisionPluginModel. False when there is no model, no free shape or the chunk is refused.
 bool CollisionPluginReadChunk(std::span<const uint8_t> chunk);
+// Stream callbacks of the extension: the reader takes the whole extension as one chunk (null when the stream runs
+// short or the chunk is refused; a chunk read while no model is set is skipped); nothing is ever written.
+SgStream* CollisionPluginStreamRead(SgStream* stream, int32_t length, void* object, int32_t offset, int32_t size);
+SgStream* CollisionPluginStreamWrite(SgStream* stream, int32_t length, const void* object, int32_t offset, int32_t size);
+int32_t CollisionPluginStreamSize(const void* object, int32_t offset, int32_t size);

@@ -1,11 +1,13 @@
+#include "Code/Core/DataFileLoader.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "Code/Core/DataFileLoader.h"
 #include "Code/Core/NameKey.h"
 #include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/SgStream.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
 
@@ -559,4 +561,31 @@ bool CollisionPluginReadChunk(std::span<const uint8_t> chunk)
     g_pluginModel->SetCollision(shape, true);
     g_pluginModel->flags |= CModelDef::FLAG_COLLISION_IN_MODEL;
     return true;
+}
+
+namespace {
+// Larger than any chunk whose 16-bit counts and offsets fit its body.
+constexpr int32_t kMaxEmbeddedChunk = 16 * 1024 * 1024;
+} // namespace
+
+SgStream* CollisionPluginStreamRead(SgStream* stream, int32_t length, void*, int32_t, int32_t)
+{
+    if (!stream || length < 0 || length > kMaxEmbeddedChunk)
+        return nullptr;
+    std::vector<uint8_t> chunk(static_cast<size_t>(length));
+    if (length > 0 && SgStreamRead(stream, chunk.data(), static_cast<uint32_t>(length)) != static_cast<uint32_t>(length))
+        return nullptr;
+    if (!g_pluginModel)
+        return stream;
+    return CollisionPluginReadChunk(chunk) ? stream : nullptr;
+}
+
+SgStream* CollisionPluginStreamWrite(SgStream* stream, int32_t, const void*, int32_t, int32_t)
+{
+    return stream;
+}
+
+int32_t CollisionPluginStreamSize(const void*, int32_t, int32_t)
+{
+    return -1;
 }

@@ -7,10 +7,12 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/NameKey.h"
 #include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/SgStream.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
 #include "testkit/ByteWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/SceneEngine.h"
 
 namespace {
 
@@ -282,7 +284,7 @@ TEST_F(CollisionChunkWalkTest, UnknownTagEndsTheWalkAndOverrunFails)
     EXPECT_EQ(m_defs[1].colShape, nullptr);
 
     std::vector<uint8_t> overrun = Chunk("gamma", 102, 1);
-    overrun.resize(overrun.size() - 10);
+    overrun.erase(overrun.end() - 10, overrun.end());
     EXPECT_FALSE(CDataFileLoader::LoadCollisionChunks(overrun.data(), static_cast<uint32_t>(overrun.size()), m_slot));
 }
 
@@ -318,6 +320,47 @@ TEST_F(CollisionChunkWalkTest, EmbeddedChunkIsReadByItsOwnTagIntoSeparateArrays)
     EXPECT_FALSE(CollisionPluginReadChunk(Span(chunk)));
     EXPECT_EQ(def.colShape, nullptr);
     SetCollisionPluginModel(nullptr);
+}
+
+TEST_F(CollisionChunkWalkTest, ExtensionStreamReaderTakesTheWholeChunkFromTheStream)
+{
+    testkit::SceneEngineScope engine;
+    ASSERT_TRUE(engine.Ok());
+    const std::vector<uint8_t> chunk = Chunk("car", 20000, 2);
+    std::vector<uint8_t> bad = chunk;
+    std::memcpy(bad.data(), "XXXX", 4);
+    struct Case { const char* what; std::vector<uint8_t> bytes; int32_t length; bool model; bool ok; bool shape; };
+    const Case cases[] = {
+        {"read", chunk, static_cast<int32_t>(chunk.size()), true, true, true},
+        {"no model set: skipped", chunk, static_cast<int32_t>(chunk.size()), false, true, false},
+        {"refused chunk", bad, static_cast<int32_t>(bad.size()), true, false, false},
+        {"stream runs short", chunk, static_cast<int32_t>(chunk.size()) + 1, true, false, false},
+        {"negative length", chunk, -1, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = c.bytes;
+        bytes.push_back(0x5A); // the byte after the extension
+        if (c.length > static_cast<int32_t>(c.bytes.size()))
+            bytes.pop_back();
+        CModelDef def;
+        SetCollisionPluginModel(c.model ? &def : nullptr);
+        SgMemoryArg arg = {bytes.data(), static_cast<uint32_t>(bytes.size())};
+        SgStream* in = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(CollisionPluginStreamRead(in, c.length, nullptr, 0, 0) == in, c.ok);
+        EXPECT_EQ(def.colShape != nullptr, c.shape);
+        if (c.ok) {
+            uint8_t next = 0;
+            EXPECT_EQ(SgStreamRead(in, &next, 1), 1u);
+            EXPECT_EQ(next, 0x5A);
+        }
+        SgMemoryArg out = {};
+        SgStreamClose(in, &out);
+        def.ReleaseCollision();
+    }
+    SetCollisionPluginModel(nullptr);
+    EXPECT_EQ(CollisionPluginStreamSize(nullptr, 0, 0), -1);
 }
 
 } // namespace
