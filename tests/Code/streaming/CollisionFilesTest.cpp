@@ -115,6 +115,12 @@ TEST_F(CollisionFilesTest, RequestPassRadiusRules)
     int32_t ahead = AddFile("ahead", 1100, 0, 1500, 1000);
     CCollisionFiles::BuildAreaTree();
 
+    // Nothing is requested while map streaming is off.
+    CResourceStreamer::SetMapStreamingOff(true);
+    CCollisionFiles::RequestAround(false, 500, 500);
+    EXPECT_FALSE(Requested(town));
+    CResourceStreamer::SetMapStreamingOff(false);
+
     CCollisionFiles::RequestAround(false, 500, 500);
     EXPECT_TRUE(Requested(town));
     EXPECT_FALSE(Requested(interior)); // outdoors

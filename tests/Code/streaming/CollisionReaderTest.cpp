@@ -10,6 +10,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/ResourceConverter.h"
 #include "testkit/ByteWriter.h"
 #include "testkit/CollisionWriter.h"
 #include "testkit/SceneEngine.h"
@@ -297,6 +298,22 @@ TEST_F(CollisionChunkWalkTest, LoadFileMarksTheSlotLoadedOnlyWhenTheChunksRead)
     EXPECT_FALSE(CCollisionFiles::GetSlot(m_slot)->loaded);
     EXPECT_TRUE(CCollisionFiles::LoadFile(m_slot, good.data(), static_cast<uint32_t>(good.size())));
     EXPECT_TRUE(CCollisionFiles::GetSlot(m_slot)->loaded);
+}
+
+TEST_F(CollisionChunkWalkTest, GameConverterHandsCollisionFilesToTheStore)
+{
+    CResourceConverter& conv = GameResourceConverter();
+    int32_t slot = conv.AddCollisionSlot("procobj");
+    ASSERT_NE(CCollisionFiles::GetSlot(slot), nullptr);
+    EXPECT_TRUE(CCollisionFiles::GetSlot(slot)->procedural);
+    std::vector<uint8_t> file = Chunk("alpha", 100, 1);
+    EXPECT_TRUE(conv.Convert(RESOURCE_COLLISION, m_slot, file.data(), static_cast<uint32_t>(file.size()), ""));
+    EXPECT_TRUE(CCollisionFiles::GetSlot(m_slot)->loaded);
+    ASSERT_NE(m_defs[0].colShape, nullptr);
+    EXPECT_NE(m_defs[0].colShape->data, nullptr);
+    conv.Release(RESOURCE_COLLISION, m_slot);
+    EXPECT_FALSE(CCollisionFiles::GetSlot(m_slot)->loaded);
+    EXPECT_EQ(m_defs[0].colShape->data, nullptr);
 }
 
 TEST_F(CollisionChunkWalkTest, EmbeddedChunkIsReadByItsOwnTagIntoSeparateArrays)
