@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-// INTERIM: the game core's surface table (info-flag word per surface type; S10 builds the real one)
+// INTERIM: the game core's surface table (the info-flag word per surface type)
 class CSurfaceTable {
 public:
     enum : uint32_t { SKIP_FLAG_A = 1u << 12, SKIP_FLAG_B = 1u << 13 };
