@@ -1,9 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 struct OsFile;
+struct SgStream;
+class CCollisionShape;
+class CModelDef;
 
-// Line reader of the data-file parsers.
+// Readers of the game's data files.
 class CDataFileLoader {
 public:
     static constexpr int32_t kLineBufferSize = 512;
@@ -12,6 +16,32 @@ public:
     // end of file. Keeps the loading screen alive while files are read.
     static const char* NextCleanLine(OsFile* file);
 
+    // Collision chunks ("COLL", "COL2", "COL3", "COL4"). Every reader refuses a body whose counts or offsets do not
+    // fit it; a refused shape is left with its bounds and no data.
+    // Walks the chunks of one streamed collision file and fills the shapes of the models they name. An unknown tag
+    // ends the walk as success; a chunk that overruns the file or that its reader refuses is a failure.
+    static bool LoadCollisionChunks(const uint8_t* buffer, uint32_t length, int32_t slot);
+    static bool ReadCollisionColl(std::span<const uint8_t> body, CCollisionShape& shape);
+    static bool ReadCollisionCol2(std::span<const uint8_t> body, CCollisionShape& shape);
+    static bool ReadCollisionCol3(std::span<const uint8_t> body, CCollisionShape& shape);
+    static bool ReadCollisionCol4(std::span<const uint8_t> body, CCollisionShape& shape);
+    // One whole chunk (32-byte header and body), read by the reader its tag names.
+    static bool ReadCollisionChunk(std::span<const uint8_t> chunk, CCollisionShape& shape);
+
 private:
     static char cleanLineBuffer[kLineBufferSize];
 };
+
+enum { COLLISION_CHUNK_HEADER_SIZE = 32, COLLISION_NO_MODEL_ID = 20000 };
+
+// Collision that comes inside a model's clump stream (extension 0x253F2FA).
+enum : uint32_t { COLLISION_PLUGIN_ID = 0x253F2FA };
+void SetCollisionPluginModel(CModelDef* def);
+// Reads one embedded chunk, already read whole from the stream, into a new separate-array shape owned by the model
+// set with SetCollisionPluginModel. False when there is no model, no free shape or the chunk is refused.
+bool CollisionPluginReadChunk(std::span<const uint8_t> chunk);
+// Stream callbacks of the extension: the reader takes the whole extension as one chunk (null when the stream runs
+// short or the chunk is refused; a chunk read while no model is set is skipped); nothing is ever written.
+SgStream* CollisionPluginStreamRead(SgStream* stream, int32_t length, void* object, int32_t offset, int32_t size);
+SgStream* CollisionPluginStreamWrite(SgStream* stream, int32_t length, const void* object, int32_t offset, int32_t size);
+int32_t CollisionPluginStreamSize(const void* object, int32_t offset, int32_t size);

@@ -466,6 +466,8 @@ void CResourceStreamer::SetMissingModelThisFrame(bool missing) { g_state.missing
 void CResourceStreamer::SetZoneCarPriming(uint8_t on) { g_state.zoneCarPriming = on; }
 
 bool CResourceStreamer::IsResourceBad(int32_t id) { return ValidId(id) && Rec(id).bad; }
+void CResourceStreamer::SetMapStreamingOff(bool off) { g_state.mapStreamingOff = off; }
+bool CResourceStreamer::IsMapStreamingOff() { return g_state.mapStreamingOff; }
 
 int32_t CResourceStreamer::PendingCount() { return g_state.pendingCount; }
 int32_t CResourceStreamer::PriorityCount() { return g_state.priorityCount; }

@@ -117,6 +117,9 @@ public:
     static void BeginDirectLoad() {}
     static void* EndDirectLoad(void* p) { return p; }
     static bool IsResourceBad(int32_t id);
+    // Script command 943 and cutscenes: while off, no map models and no collision files are requested.
+    static void SetMapStreamingOff(bool off);
+    static bool IsMapStreamingOff();
 
     static int32_t PendingCount();
     static int32_t PriorityCount();
