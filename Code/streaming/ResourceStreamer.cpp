@@ -474,6 +474,8 @@ int32_t CResourceStreamer::PriorityCount() { return g_state.priorityCount; }
 uint64_t CResourceStreamer::MemoryInUse() { return g_state.memoryInUse; }
 uint64_t CResourceStreamer::MemoryBudget() { return g_state.memoryBudget; }
 int32_t CResourceStreamer::VehicleLimit() { return g_state.vehicleLimit; }
+void CResourceStreamer::SetMemoryBudget(uint64_t bytes) { g_state.memoryBudget = bytes; }
+void CResourceStreamer::SetVehicleLimit(int32_t limit) { g_state.vehicleLimit = limit; }
 int32_t CResourceStreamer::LoadedVehicleModelCount() { return g_state.loadedVehicleCount; }
 
 int32_t CResourceStreamer::FirstOnLoadedList()

@@ -126,6 +126,9 @@ public:
     static uint64_t MemoryInUse();
     static uint64_t MemoryBudget();
     static int32_t VehicleLimit();
+    // Set by the settings file before Init, which replaces both by the device class.
+    static void SetMemoryBudget(uint64_t bytes);
+    static void SetVehicleLimit(int32_t limit);
     static int32_t LoadedVehicleModelCount();
     // Walks a list from its head sentinel: the next id, or -1 at the end.
     static int32_t FirstOnLoadedList();
