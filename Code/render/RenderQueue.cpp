@@ -7,7 +7,8 @@
 #include "Code/render/RqHandlers.h"
 #include "Code/render/RqTarget.h"
 #include "Code/render/RqTexture.h"
-#include "OS/OsDeviceFacts.h"
+#include "OS/OsDevice.h"
+#include "OS/OsLifecycle.h"
 #include "OS/OsGLContext.h"
 #include "OS/OsThread.h"
 

@@ -10,7 +10,8 @@
 #include "Code/render/RqCaps.h"
 #include "Code/render/RqHandlers.h"
 #include "Code/render/RqTexture.h"
-#include "OS/OsDeviceFacts.h"
+#include "OS/OsDevice.h"
+#include "OS/OsLifecycle.h"
 #include "OS/OsGLContext.h"
 #include "OS/OsGLProcAddress.h"
 

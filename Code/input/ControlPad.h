@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+
+// One snapshot of a pad: four stick axes (-128..128) and twenty buttons (0 or 255).
+struct CPadInputState {
+    int16_t LeftStickX, LeftStickY, RightStickX, RightStickY;
+    int16_t Button[20];
+};
+static_assert(sizeof(CPadInputState) == 48);
+
+// INTERIM: the control pad of the input devices subsystem; only the game-controller source state it merges.
+class CControlPad {
+public:
+    CPadInputState gamepadSource;
+    uint16_t controlsDisabled = 0;   // non-zero while any controls-disabled flag is set
+
+    static CControlPad* ForPlayer(int32_t player);
+    // INTERIM: the per-frame pad update.
+    static void UpdateAll();
+    // INTERIM: any button or stick input on this pad this frame.
+    bool HasAnyInput() const;
+    // INTERIM: any game-controller button went down this frame.
+    static bool AnyControllerButtonPressed();
+};

@@ -1,0 +1,637 @@
+#include "OS/OsInput.h"
+
+#include <SDL2/SDL.h>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "OS/IOSViewController.h"
+#include "OS/OsThread.h"
+
+namespace {
+
+// Raw touch slots: written on the UI thread only.
+OsTouchSlot g_touchSlots[OS_TOUCH_SLOTS];
+
+// The device records meet two threads: the UI thread appends changes and sets pending values, the game thread
+// replays and queries. One lock covers all of them.
+std::mutex g_deviceLock;
+OsButtonDevice g_pointers[OS_TOUCH_SLOTS];
+OsButtonDevice g_keyboard;
+OsButtonDevice g_gamepads[OS_GAMEPADS];
+
+std::atomic<bool> g_advancedByGameThread{false};
+std::atomic<OsPlatformEventSink> g_sink{nullptr};
+
+// Controllers (UI thread polls; queries read the last poll)
+std::atomic<bool> g_gamepadSupport{false};
+std::atomic<int32_t> g_gamepadType[OS_GAMEPADS];
+std::atomic<uint32_t> g_gamepadMask[OS_GAMEPADS];
+std::atomic<float> g_gamepadAxes[OS_GAMEPADS][6];
+std::atomic<bool> g_pausePressed[OS_GAMEPADS];
+bool g_pauseHandlerInstalled[OS_GAMEPADS];
+SDL_GameController* g_sdlPads[OS_GAMEPADS];
+
+float g_motion[3];
+std::mutex g_motionLock;
+
+void ResetDevice(OsButtonDevice& d, int32_t buttons, float doubleTapTime)
+{
+    d.buttonCount = buttons;
+    std::fill(std::begin(d.states), std::end(d.states), 0);
+    d.x = d.y = d.third = 0;
+    d.pendingX = d.pendingY = d.pendingThird = 0;
+    d.queue.clear();
+    d.queue.shrink_to_fit();
+    d.doubleTapTime = doubleTapTime;
+    std::fill(std::begin(d.doubleTap), std::end(d.doubleTap), uint8_t(0));
+    std::fill(std::begin(d.lastReleaseTime), std::end(d.lastReleaseTime), 0.0);
+    std::fill(std::begin(d.lastReleaseX), std::end(d.lastReleaseX), 0);
+    std::fill(std::begin(d.lastReleaseY), std::end(d.lastReleaseY), 0);
+    d.scrollAccumulator = d.lastScroll = 0.0f;
+}
+
+struct InputStateInit {
+    InputStateInit() { OsInputReset(); }
+    ~InputStateInit() { OsInputReset(); }
+} g_inputStateInit;
+
+void Append(OsButtonDevice& d, const OsInputChange& c)
+{
+    if (d.queue.size() == d.queue.capacity())
+        d.queue.reserve((d.queue.size() + 1) * 4 / 3 + 3);
+    d.queue.push_back(c);
+}
+
+int32_t FloatBits(float f)
+{
+    int32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+void AdvanceDevice(OsButtonDevice& d)
+{
+    d.lastScroll = d.scrollAccumulator;
+    d.scrollAccumulator = 0.0f;
+    for (int32_t b = 0; b < d.buttonCount; ++b) {
+        if (d.states[b] == -1 || d.states[b] == 0)
+            d.states[b] = 1;
+        else if (d.states[b] == 2)
+            d.states[b] = 3;
+        d.doubleTap[b] = 0;
+    }
+    const int32_t tenth = OsScreenWidth() / 10;
+    for (size_t i = 0; i < d.queue.size(); ++i) {
+        const OsInputChange& c = d.queue[i];
+        if (c.button < 0 || c.button >= d.buttonCount)
+            continue;
+        int32_t& s = d.states[c.button];
+        const int32_t e = c.newState;
+        if (s == e)
+            continue;
+        if (s == 0 || s == 2) {
+            // The button already changed this frame: the rest waits for the next one.
+            if (i > 0) {
+                d.x = d.queue[i - 1].x;
+                d.y = d.queue[i - 1].y;
+                d.third = d.queue[i - 1].third;
+            }
+            d.queue.erase(d.queue.begin(), d.queue.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+        if (s == 1 && e == 0)
+            continue;
+        if (s == 3 && e == 2)
+            continue;
+        s = e;
+        if (e == 0) {
+            const int32_t b = c.button;
+            if (c.time - d.lastReleaseTime[b] < d.doubleTapTime && std::abs(c.x - d.lastReleaseX[b]) < tenth &&
+                std::abs(c.y - d.lastReleaseY[b]) < tenth)
+                d.doubleTap[b] = 1;
+            d.lastReleaseTime[b] = c.time;
+            d.lastReleaseX[b] = c.x;
+            d.lastReleaseY[b] = c.y;
+        }
+    }
+    d.queue.clear();
+    d.x = d.pendingX;
+    d.y = d.pendingY;
+    d.third = d.pendingThird;
+}
+
+bool ValidPad(int32_t pad) { return pad >= 0 && pad < OS_GAMEPADS; }
+
+} // namespace
+
+void OsSetPlatformEventSink(OsPlatformEventSink sink) { g_sink.store(sink); }
+
+void OsSendPlatformEvent(uint32_t code, const void* record)
+{
+    if (OsPlatformEventSink sink = g_sink.load())
+        sink(code, record);
+}
+
+void OsInputReset()
+{
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    std::memset(g_touchSlots, 0, sizeof g_touchSlots);
+    for (OsButtonDevice& d : g_pointers)
+        ResetDevice(d, 3, 0.25f);
+    ResetDevice(g_keyboard, OS_KEYBOARD_KEYS, 0.5f);
+    for (OsButtonDevice& d : g_gamepads)
+        ResetDevice(d, OS_GAMEPAD_BUTTONS, 0.25f);
+    g_advancedByGameThread = false;
+    for (int32_t p = 0; p < OS_GAMEPADS; ++p) {
+        g_gamepadType[p] = 0;
+        g_gamepadMask[p] = 0;
+        for (auto& a : g_gamepadAxes[p])
+            a = 0.0f;
+        g_pausePressed[p] = false;
+        g_pauseHandlerInstalled[p] = false;
+    }
+}
+
+// ---- Touch capture ----
+
+void OsTouchEvent(int32_t phase, float x, float y, double timestamp, float force)
+{
+    const double time = OsTimeFromEventTimestamp(timestamp);
+
+    int32_t nearest = -1;
+    float best = 1000000.0f;
+    for (int32_t s = 0; s < OS_TOUCH_SLOTS; ++s) {
+        const OsTouchSlot& t = g_touchSlots[s];
+        if (t.state != 2 && t.state != 3)
+            continue;
+        const float dx = t.x - x, dy = t.y - y;
+        const float d = dx * dx + dy * dy;
+        if (d < best) {
+            best = d;
+            nearest = s;
+        }
+    }
+
+    if (phase == 2 && (nearest < 0 || best > 900.0f)) {
+        int32_t slot = -1;
+        for (int32_t s = 0; s < OS_TOUCH_SLOTS && slot < 0; ++s)
+            if (g_touchSlots[s].state == 1)
+                slot = s;
+        if (slot < 0)
+            slot = nearest;
+        if (slot < 0)
+            return;
+        OsTouchSlot& t = g_touchSlots[slot];
+        t.x = t.y = -1.0f;
+        t.force = 0.0f;
+        t.age = 0.0f;
+        t.state = 2;
+        const OsTouchMoveRecord move{slot, -1, -1, int32_t(x), int32_t(y), time, force};
+        OsPostInputEvent(3, &move);
+        t.x = x;
+        t.y = y;
+        t.force = force;
+        const OsTouchButtonRecord press{slot, 0, int32_t(x), int32_t(y), time, force, 2};
+        OsPostInputEvent(4, &press);
+        return;
+    }
+
+    if (nearest < 0)
+        return;
+    OsTouchSlot& t = g_touchSlots[nearest];
+    if (phase == 0)
+        t.state = 0;
+    t.age = 0.0f;
+    if (t.x != x || t.y != y || t.force != force) {
+        const OsTouchMoveRecord move{nearest, int32_t(t.x), int32_t(t.y), int32_t(x), int32_t(y), time, force};
+        OsPostInputEvent(3, &move);
+        t.x = x;
+        t.y = y;
+        t.force = force;
+    }
+    if (phase == 0) {
+        const OsTouchButtonRecord release{nearest, 0, int32_t(x), int32_t(y), time, force, 0};
+        OsPostInputEvent(4, &release);
+    }
+}
+
+void OsTouchIdleUpdate(double dt)
+{
+    for (int32_t s = 0; s < OS_TOUCH_SLOTS; ++s) {
+        OsTouchSlot& t = g_touchSlots[s];
+        if (t.state == 2)
+            t.state = 3;
+        else if (t.state == 0)
+            t.state = 1;
+        t.age += float(dt);
+        if (t.age > 30.0f && t.state != 1)
+            OsTouchEvent(0, t.x, t.y, OsSystemUptime(), 0.0f);
+    }
+}
+
+const OsTouchSlot& OsTouchRawSlot(int32_t slot)
+{
+    static const OsTouchSlot none{};
+    return slot >= 0 && slot < OS_TOUCH_SLOTS ? g_touchSlots[slot] : none;
+}
+
+void OsTouchReleaseAllSlots()
+{
+    for (OsTouchSlot& t : g_touchSlots) {
+        t.state = 1;
+        t.x = t.y = 0.0f;
+    }
+}
+
+// ---- Keyboard capture ----
+
+void OsKeyboardInjectKey(uint32_t character)
+{
+    int32_t key = 68;
+    int32_t ch = int32_t(character);
+    if (character == 8)
+        key = 26;
+    else if (character == 9)
+        key = 27;
+    else if (character == 10 || character == 13) {
+        key = 53;
+        ch = 13;
+    }
+    const OsKeyEventRecord r{key, ch};
+    OsPostInputEvent(1, &r);
+    OsPostInputEvent(2, &r);
+}
+
+void OsKeyboardHardwareKey(int32_t keyId, int32_t down, int32_t character)
+{
+    if (keyId < 0 || keyId >= OS_KEYBOARD_KEYS)
+        return;
+    const OsKeyEventRecord r{keyId, character};
+    OsPostInputEvent(down ? 1 : 2, &r);
+}
+
+// ---- Game controllers ----
+
+int32_t OsGamepadDeviceKind(int32_t type)
+{
+    switch (type) {
+    case 1: return 10;
+    case 2: return 9;
+    case 3: return 11;
+    default: return 9;
+    }
+}
+
+void OsGamepadDetect()
+{
+    g_gamepadSupport = SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0 || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    for (int32_t p = 0; p < OS_GAMEPADS; ++p) {
+        g_gamepadType[p] = 0;
+        g_gamepadMask[p] = 0;
+        for (auto& a : g_gamepadAxes[p])
+            a = 0.0f;
+    }
+}
+
+void OsGamepadPauseHandler(int32_t pad)
+{
+    if (ValidPad(pad) && g_pauseHandlerInstalled[pad])
+        g_pausePressed[pad] = true;
+}
+
+namespace {
+
+float Pressed(float v) { return v > 0.125f ? 1.0f : 0.0f; }
+
+float AxisValue(SDL_GameController* c, SDL_GameControllerAxis axis)
+{
+    return std::clamp(SDL_GameControllerGetAxis(c, axis) / 32767.0f, -1.0f, 1.0f);
+}
+
+float ButtonValue(SDL_GameController* c, SDL_GameControllerButton b)
+{
+    return SDL_GameControllerGetButton(c, b) ? 1.0f : 0.0f;
+}
+
+} // namespace
+
+void OsGamepadPoll()
+{
+    if (!g_gamepadSupport)
+        return;
+    // Drop controllers that went away, then open new ones into free pads.
+    for (SDL_GameController*& c : g_sdlPads)
+        if (c && !SDL_GameControllerGetAttached(c)) {
+            SDL_GameControllerClose(c);
+            c = nullptr;
+        }
+    for (int32_t j = 0, n = SDL_NumJoysticks(); j < n; ++j) {
+        if (!SDL_IsGameController(j))
+            continue;
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(j);
+        bool known = false;
+        for (SDL_GameController* c : g_sdlPads)
+            if (c && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == id)
+                known = true;
+        if (known)
+            continue;
+        for (SDL_GameController*& c : g_sdlPads)
+            if (!c) {
+                c = SDL_GameControllerOpen(j);
+                break;
+            }
+    }
+
+    OsGamepadReading readings[OS_GAMEPADS] = {};
+    for (int32_t p = 0; p < OS_GAMEPADS; ++p) {
+        SDL_GameController* c = g_sdlPads[p];
+        if (!c)
+            continue;
+        OsGamepadReading& r = readings[p];
+        r.profile = 2;
+        r.a = ButtonValue(c, SDL_CONTROLLER_BUTTON_A);
+        r.b = ButtonValue(c, SDL_CONTROLLER_BUTTON_B);
+        r.x = ButtonValue(c, SDL_CONTROLLER_BUTTON_X);
+        r.y = ButtonValue(c, SDL_CONTROLLER_BUTTON_Y);
+        r.leftShoulder = ButtonValue(c, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+        r.rightShoulder = ButtonValue(c, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+        r.dpadUp = ButtonValue(c, SDL_CONTROLLER_BUTTON_DPAD_UP);
+        r.dpadDown = ButtonValue(c, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        r.dpadLeft = ButtonValue(c, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+        r.dpadRight = ButtonValue(c, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        // The host reports stick y growing downwards; readings keep y up positive.
+        r.leftX = AxisValue(c, SDL_CONTROLLER_AXIS_LEFTX);
+        r.leftY = -AxisValue(c, SDL_CONTROLLER_AXIS_LEFTY);
+        r.rightX = AxisValue(c, SDL_CONTROLLER_AXIS_RIGHTX);
+        r.rightY = -AxisValue(c, SDL_CONTROLLER_AXIS_RIGHTY);
+        r.leftTrigger = AxisValue(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+        r.rightTrigger = AxisValue(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    }
+    OsGamepadApplyPoll(readings);
+}
+
+int32_t OsGamepadPadForInstance(int32_t instanceId)
+{
+    for (int32_t p = 0; p < OS_GAMEPADS; ++p)
+        if (g_sdlPads[p] && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(g_sdlPads[p])) == instanceId)
+            return p;
+    return -1;
+}
+
+void OsGamepadApplyPoll(const OsGamepadReading readings[OS_GAMEPADS])
+{
+    if (!g_gamepadSupport)
+        return;
+    int32_t types[OS_GAMEPADS] = {};
+    uint32_t masks[OS_GAMEPADS] = {};
+    float axes[OS_GAMEPADS][6] = {};
+    for (int32_t p = 0; p < OS_GAMEPADS; ++p) {
+        const OsGamepadReading& r = readings[p];
+        uint32_t m = 0;
+        auto bit = [&m](float v, int n) {
+            if (Pressed(v))
+                m |= 1u << n;
+        };
+        if (r.profile == 2) {
+            types[p] = 2;
+            bit(r.a, 0), bit(r.b, 1), bit(r.x, 2), bit(r.y, 3), bit(r.leftShoulder, 6), bit(r.rightShoulder, 7);
+            bit(r.dpadUp, 8), bit(r.dpadDown, 9), bit(r.dpadLeft, 10), bit(r.dpadRight, 11);
+            const float a[6] = {r.leftX, -r.leftY, r.rightX, -r.rightY, r.leftTrigger, r.rightTrigger};
+            std::copy(a, a + 6, axes[p]);
+        } else if (r.profile == 1) {
+            types[p] = 1;
+            bit(r.a, 0), bit(r.b, 1), bit(r.x, 2), bit(r.y, 3), bit(r.leftShoulder, 6), bit(r.rightShoulder, 7);
+            axes[p][0] = std::clamp((r.dpadRight - r.dpadLeft) * 1.75f, -1.0f, 1.0f);
+            axes[p][1] = std::clamp((r.dpadDown - r.dpadUp) * 1.75f, -1.0f, 1.0f);
+        }
+        if (types[p] != 0) {
+            if (g_pausePressed[p])
+                m |= 1u << 4;
+            if (g_gamepadType[p] == 0)
+                g_pauseHandlerInstalled[p] = true;
+        }
+        g_pausePressed[p] = false;
+        masks[p] = m;
+    }
+
+    for (int32_t p = 0; p < OS_GAMEPADS; ++p) {
+        const int32_t kind = OsGamepadDeviceKind(types[p]);
+        if (types[p] != g_gamepadType[p]) {
+            const int32_t oldType = g_gamepadType[p];
+            g_gamepadType[p] = types[p];
+            const OsGamepadConnectRecord r{p, kind, types[p] != 0 ? 1 : 0};
+            OsSendPlatformEvent(5, &r);
+            if (types[p] == 0) {
+                // A controller that went away lets go of everything it held.
+                const uint32_t last = g_gamepadMask[p];
+                for (int32_t b = 0; b < 14; ++b)
+                    if (last & (1u << b)) {
+                        const OsGamepadButtonRecord up{p, OsGamepadDeviceKind(oldType), b};
+                        OsPostInputEvent(7, &up);
+                    }
+            }
+        }
+        for (int32_t a = 0; a < 6; ++a)
+            g_gamepadAxes[p][a] = axes[p][a];
+        if (types[p] != 0) {
+            const uint32_t last = g_gamepadMask[p];
+            for (int32_t b = 0; b < 14; ++b) {
+                const uint32_t bitValue = 1u << b;
+                if ((masks[p] & bitValue) == (last & bitValue))
+                    continue;
+                const OsGamepadButtonRecord r{p, kind, b};
+                OsPostInputEvent((masks[p] & bitValue) ? 6 : 7, &r);
+            }
+        }
+        g_gamepadMask[p] = masks[p];
+    }
+}
+
+// ---- Motion ----
+
+void OsMotionStore(float x, float y, float z)
+{
+    std::lock_guard<std::mutex> lock(g_motionLock);
+    g_motion[0] = x, g_motion[1] = y, g_motion[2] = z;
+}
+
+void OsMotionGet(float* x, float* y, float* z)
+{
+    std::lock_guard<std::mutex> lock(g_motionLock);
+    if (x)
+        *x = g_motion[0];
+    if (y)
+        *y = g_motion[1];
+    if (z)
+        *z = g_motion[2];
+}
+
+// ---- Frame application ----
+
+void OsPostInputEvent(uint32_t code, const void* record)
+{
+    if (!record)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_deviceLock);
+        switch (code) {
+        case 1:
+        case 2: {
+            const auto* r = static_cast<const OsKeyEventRecord*>(record);
+            if (r->keyId >= 0 && r->keyId < OS_KEYBOARD_KEYS)
+                Append(g_keyboard, {r->keyId, code == 1 ? 2 : 0, g_keyboard.pendingX, g_keyboard.pendingY,
+                                    OsTimeSeconds(), 0});
+            break;
+        }
+        case 3: {
+            const auto* r = static_cast<const OsTouchMoveRecord*>(record);
+            if (r->slot >= 0 && r->slot < OS_TOUCH_SLOTS) {
+                OsButtonDevice& d = g_pointers[r->slot];
+                d.pendingX = r->x;
+                d.pendingY = r->y;
+                d.pendingThird = FloatBits(r->force);
+            }
+            break;
+        }
+        case 4: {
+            const auto* r = static_cast<const OsTouchButtonRecord*>(record);
+            if (r->slot >= 0 && r->slot < OS_TOUCH_SLOTS && r->button >= 0 && r->button < 3) {
+                OsButtonDevice& d = g_pointers[r->slot];
+                Append(d, {r->button, r->phase, d.pendingX, d.pendingY, r->time, FloatBits(r->force)});
+                d.pendingX = r->x;
+                d.pendingY = r->y;
+                d.pendingThird = FloatBits(r->force);
+            }
+            break;
+        }
+        case 6:
+        case 7: {
+            const auto* r = static_cast<const OsGamepadButtonRecord*>(record);
+            if (ValidPad(r->pad) && r->bit >= 0 && r->bit < OS_GAMEPAD_BUTTONS) {
+                OsButtonDevice& d = g_gamepads[r->pad];
+                Append(d, {r->bit, code == 6 ? 2 : 0, d.pendingX, d.pendingY, OsTimeSeconds(), 0});
+            }
+            break;
+        }
+        case 23: {
+            const auto* r = static_cast<const OsScrollRecord*>(record);
+            if (r->slot >= 0 && r->slot < OS_TOUCH_SLOTS)
+                g_pointers[r->slot].scrollAccumulator += r->delta;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    OsSendPlatformEvent(code, record);
+}
+
+void OsInputFrameAdvance(int32_t callerFlag)
+{
+    if (callerFlag == 0 && g_advancedByGameThread)
+        return;
+    if (callerFlag != 0)
+        g_advancedByGameThread = true;
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    for (OsButtonDevice& d : g_pointers)
+        AdvanceDevice(d);
+    AdvanceDevice(g_keyboard);
+    for (OsButtonDevice& d : g_gamepads)
+        AdvanceDevice(d);
+}
+
+// ---- Queries ----
+
+int32_t OsTouchSlotCount() { return OS_TOUCH_SLOTS; }
+
+int32_t OsTouchGetPosition(int32_t slot, int32_t* x, int32_t* y, int32_t* third)
+{
+    if (slot < 0 || slot >= OS_TOUCH_SLOTS)
+        return 0;
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    const OsButtonDevice& d = g_pointers[slot];
+    if (x)
+        *x = d.x;
+    if (y)
+        *y = d.y;
+    if (third)
+        *third = d.third;
+    return 1;
+}
+
+int32_t OsTouchGetState(int32_t slot, int32_t button)
+{
+    if (slot < 0 || slot >= OS_TOUCH_SLOTS || button < 0 || button > 2)
+        return -1;
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    return g_pointers[slot].states[button];
+}
+
+int32_t OsTouchGetDoubleTap(int32_t slot, int32_t button)
+{
+    if (slot < 0 || slot >= OS_TOUCH_SLOTS || button < 0 || button > 2)
+        return 0;
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    return g_pointers[slot].doubleTap[button];
+}
+
+float OsTouchGetScrollDelta(int32_t slot)
+{
+    if (slot < 0 || slot >= OS_TOUCH_SLOTS)
+        return 0.0f;
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    return g_pointers[slot].lastScroll;
+}
+
+int32_t OsTouchSlotKind(int32_t slot) { return slot >= 0 && slot < OS_TOUCH_SLOTS ? 2 : -1; }
+
+int32_t OsKeyGetState(int32_t key)
+{
+    if (key < 0 || key >= OS_KEYBOARD_KEYS)
+        return 1;
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    return g_keyboard.states[key];
+}
+
+bool OsKeyIsDown(int32_t key)
+{
+    const int32_t s = OsKeyGetState(key);
+    return s == 2 || s == 3;
+}
+
+bool OsKeyJustPressed(int32_t key) { return OsKeyGetState(key) == 2; }
+
+int32_t OsGamepadGetKeyState(int32_t pad, int32_t button)
+{
+    if (!ValidPad(pad) || button < 0 || button >= OS_GAMEPAD_BUTTONS)
+        return 1;
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    return g_gamepads[pad].states[button];
+}
+
+int32_t OsGamepadGetType(int32_t pad, int32_t* kind)
+{
+    if (!g_gamepadSupport || !ValidPad(pad) || g_gamepadType[pad] == 0)
+        return 0;
+    if (kind)
+        *kind = OsGamepadDeviceKind(g_gamepadType[pad]);
+    return 1;
+}
+
+int32_t OsGamepadButtonDown(int32_t pad, int32_t bit)
+{
+    if (!g_gamepadSupport || !ValidPad(pad) || bit < 0 || bit > 31)
+        return 0;
+    return (g_gamepadMask[pad] >> bit) & 1u;
+}
+
+float OsGamepadGetAxis(int32_t pad, int32_t axis)
+{
+    if (!g_gamepadSupport || !ValidPad(pad) || g_gamepadType[pad] == 0 || axis < 64 || axis > 69)
+        return 0.0f;
+    return g_gamepadAxes[pad][axis - 64];
+}
+
+void OsSetInputCapture(int32_t) {}
