@@ -37,7 +37,7 @@ const LanguageRow kLanguages[] = {
 int32_t g_tier = 18;
 int32_t g_isPhone = 1;
 int32_t g_modelId = 26;
-char g_machineName[96] = "";
+char g_machineName[160] = "";
 
 // The host's preferred language as a locale string: LANGUAGE's first entry, else LC_ALL, LC_MESSAGES, LANG.
 const char* HostPreferredLanguage()

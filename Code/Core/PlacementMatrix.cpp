@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Code/Core/Quaternion.h"
-#include "Code/scene/SgMatrixInterim.h"
+#include "Code/scene/SgMatrix.h"
 
 SgMatrix* g_placementScratchMatrix = nullptr;
 

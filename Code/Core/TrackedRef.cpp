@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/MobileSettings.h"
 #include "Code/Core/WorldEntity.h"
 
 CTrackedRef CTrackedRefStore::ms_records[kCount];
@@ -36,6 +37,11 @@ void CTrackedRefStore::Init()
         ms_freeList = &ms_records[i];
     }
     s_initDone = true;
+}
+
+bool CTrackedRefStore::IsVisualQualitySet()
+{
+    return CMobileSettings::GetValue(CMobileSettings::kVisualQuality) != 0;
 }
 
 void CTrackedRefStore::Give(CTrackedRef* r)

@@ -25,6 +25,12 @@ public:
     static int32_t CountFree();
     static int32_t GrownRecords() { return ms_grownRecords; }
 
+    // Start-up and shut-down hooks of the module: nothing to do.
+    static void StartupHook() {}
+    static void ShutdownHook() {}
+    // Whether the visual-quality settings row ("MOB_VS") is non-zero; read by the device raster code.
+    static bool IsVisualQualitySet();
+
     static CTrackedRef ms_records[kCount];
     static CTrackedRef* ms_freeList;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/FrameClockInterim.h"
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PhysicalEntityInterim.h"
 #include "Code/Core/WorldGrid.h"
@@ -12,7 +12,7 @@
 #include "Code/gameplay/SprayTagRegistryInterim.h"
 #include "Code/scene/AnimInterim.h"
 #include "Code/scene/ModelDefInterim.h"
-#include "Code/scene/SgMatrixInterim.h"
+#include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRenderObjectInterim.h"
 #include "Code/streaming/CollisionShapeInterim.h"
 #include "Code/streaming/ModelIdTableInterim.h"
@@ -130,9 +130,10 @@ void CWorldEntity::WritePlacementToRenderObject()
 {
     if (!m_renderObject)
         return;
-    SgMatrix* m = SgFrameGetMatrix(RenderObjectFrame(m_renderObject));
-    if (!m)
+    SgFrame* frame = RenderObjectFrame(m_renderObject);
+    if (!frame)
         return;
+    SgMatrix* m = SgFrameGetMatrix(frame);
     if (HasPoolMatrix())
         m_matrix->WriteSceneMatrix(m);
     else
@@ -184,7 +185,7 @@ SgObject* CWorldEntity::CreateDrawable()
             CSprayTagRegistry::ApplyAlpha(this);
     }
     model->AddRef();
-    m_streamLink = CResourceStreamer::RegisterDrawnEntity(this);
+    m_streamLink = StreamerRegisterDrawnEntityInterim(this);
     SetUpEffects();
     if (!IsBuildingPipelineAtomic(firstAtomic))
         m_flags |= ENTITY_FLAG_LIT_PER_ENTITY;
@@ -200,7 +201,8 @@ void CWorldEntity::AttachDrawable(SgObject* renderObject, bool copyPlacement)
         return;
     if (copyPlacement) {
         const CPlacementMatrix& m = GetFullMatrix();
-        if (SgMatrix* fm = SgFrameGetMatrix(RenderObjectFrame(renderObject))) {
+        if (SgFrame* frame = RenderObjectFrame(renderObject)) {
+            SgMatrix* fm = SgFrameGetMatrix(frame);
             fm->right = {m.right.x, m.right.y, m.right.z};
             fm->up = {m.forward.x, m.forward.y, m.forward.z};
             fm->at = {m.up.x, m.up.y, m.up.z};
@@ -218,7 +220,7 @@ void CWorldEntity::AttachDrawable(SgObject* renderObject, bool copyPlacement)
     }
     if (model)
         model->AddRef();
-    m_streamLink = CResourceStreamer::RegisterDrawnEntity(this);
+    m_streamLink = StreamerRegisterDrawnEntityInterim(this);
     SetUpEffects();
 }
 
@@ -228,7 +230,7 @@ void CWorldEntity::DetachDrawable()
         CModelDef* model = GetModel();
         if (model)
             model->RemoveRef();
-        CResourceStreamer::ReleaseDrawnEntity(m_streamLink);
+        StreamerReleaseDrawnEntityInterim(m_streamLink);
         m_streamLink = nullptr;
         if (model && RenderObjectKind(m_renderObject) == RENDER_OBJECT_CLUMP &&
             (model->flags & MODEL_FLAG_ANIMATED_CLUMP) && GetType() != ENTITY_TYPE_OBJECT)
@@ -252,13 +254,14 @@ void CWorldEntity::DestroyDrawable()
         SgAtomic* a = reinterpret_cast<SgAtomic*>(m_renderObject);
         SgFrame* f = SgAtomicGetFrame(a);
         SgAtomicDestroy(a);
-        SgFrameDestroy(f);
+        if (f)
+            SgFrameDestroy(f);
     }
     m_renderObject = nullptr;
     CModelDef* model = GetModel();
     if (model)
         model->RemoveRef();
-    CResourceStreamer::ReleaseDrawnEntity(m_streamLink);
+    StreamerReleaseDrawnEntityInterim(m_streamLink);
     m_streamLink = nullptr;
     if (IsBuilding())
         --ms_buildingsWithDrawable;
@@ -270,8 +273,8 @@ void CWorldEntity::DestroyDrawable()
 
 void CWorldEntity::SyncRenderFrame()
 {
-    if (m_renderObject)
-        SgFrameMarkDirty(RenderObjectFrame(m_renderObject));
+    if (SgFrame* frame = m_renderObject ? RenderObjectFrame(m_renderObject) : nullptr)
+        SgFrameMarkDirty(frame);
 }
 
 void CWorldEntity::UpdateSkeleton()
@@ -294,7 +297,7 @@ void CWorldEntity::UpdateAnimation()
     if (!(m_flags & ENTITY_FLAG_OUT_OF_VIEW) && !IsBoundingSphereInView())
         m_flags |= ENTITY_FLAG_OUT_OF_VIEW;
     bool inView = !(m_flags & ENTITY_FLAG_OUT_OF_VIEW);
-    AnimClumpUpdate(clump, inView, FrameClockTimeStepInterim() / 50.0f);
+    AnimClumpUpdate(clump, inView, CFrameClock::timeStep / 50.0f);
 }
 
 CCollisionShape* CWorldEntity::GetCollisionShape() const
@@ -457,17 +460,17 @@ bool CWorldEntity::IsStillValid(const CWorldEntity* entity)
 {
     if (!entity)
         return false;
-    const CEntityPool* pool = nullptr;
-    switch (entity->GetType()) {
-    case ENTITY_TYPE_BUILDING: pool = CEntityPools::ms_buildingPool; break;
-    case ENTITY_TYPE_DUMMY: pool = CEntityPools::ms_dummyPool; break;
-    case ENTITY_TYPE_VEHICLE: pool = CEntityPools::ms_vehiclePool; break;
-    case ENTITY_TYPE_PED: pool = CEntityPools::ms_pedPool; break;
-    case ENTITY_TYPE_OBJECT: pool = CEntityPools::ms_objectPool; break;
-    case ENTITY_TYPE_NOT_POOLED: return true;
-    default: return false;
+    // A pooled entity is judged by its slot alone, so a destroyed entity is never read.
+    const CEntityPool* pools[] = {CEntityPools::ms_buildingPool, CEntityPools::ms_dummyPool,
+                                  CEntityPools::ms_vehiclePool, CEntityPools::ms_pedPool, CEntityPools::ms_objectPool};
+    for (const CEntityPool* pool : pools) {
+        if (!pool)
+            continue;
+        int32_t index = pool->IndexOf(entity);
+        if (index >= 0)
+            return pool->IsInUse(index);
     }
-    return pool && pool->IsInUse(pool->IndexOf(entity));
+    return entity->GetType() == ENTITY_TYPE_NOT_POOLED;
 }
 
 CVec3 CWorldEntity::GetEffectPosition(int32_t id)

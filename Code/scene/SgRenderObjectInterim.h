@@ -1,26 +1,21 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/scene/SgFrame.h"
+
 // INTERIM: the scene-library atomics, clumps and frames the entity base drives; no render objects exist yet, so the
 // queries answer null and the destroy calls do nothing.
 struct SgObject;
 struct SgAtomic;
 struct SgClump;
-struct SgFrame;
-struct SgMatrix;
 
 // INTERIM: the frame of an atomic or clump.
 inline SgFrame* SgAtomicGetFrame(SgAtomic*) { return nullptr; }
 // INTERIM: the frame of a clump.
 inline SgFrame* SgClumpGetFrame(SgClump*) { return nullptr; }
-// INTERIM: a frame's local matrix.
-inline SgMatrix* SgFrameGetMatrix(SgFrame*) { return nullptr; }
-// INTERIM: marks a frame's matrix changed.
-inline SgFrame* SgFrameMarkDirty(SgFrame* f) { return f; }
 // INTERIM: destruction of render objects.
 inline int SgAtomicDestroy(SgAtomic*) { return 1; }
 inline int SgClumpDestroy(SgClump*) { return 1; }
-inline int SgFrameDestroy(SgFrame*) { return 1; }
 // INTERIM: a clump's first atomic.
 inline SgAtomic* GetFirstAtomic(SgClump*) { return nullptr; }
 // INTERIM: whether the atomic is drawn by the building pipelines.

@@ -1,12 +1,10 @@
 #pragma once
-#include <cstdint>
 
 class CWorldEntity;
 struct CDrawnEntityLink;
 
-// INTERIM: the streamer's list of entities holding drawables and model unloading; nothing is tracked or evicted.
-struct CResourceStreamer {
-    static CDrawnEntityLink* RegisterDrawnEntity(CWorldEntity*) { return nullptr; }
-    static void ReleaseDrawnEntity(CDrawnEntityLink*) {}
-    static void RemoveResource(int32_t) {}
-};
+// INTERIM: CResourceStreamer::RegisterDrawnEntity, the streamer's list of entities holding drawables; nothing is
+// tracked or evicted yet.
+inline CDrawnEntityLink* StreamerRegisterDrawnEntityInterim(CWorldEntity*) { return nullptr; }
+// INTERIM: CResourceStreamer::ReleaseDrawnEntity.
+inline void StreamerReleaseDrawnEntityInterim(CDrawnEntityLink*) {}
