@@ -1,5 +1,7 @@
 #include "testkit/MovieWriter.h"
 
+#include <cstddef>
+
 namespace testkit {
 
 void AppendBE32(std::vector<uint8_t>& out, uint32_t v)
@@ -12,8 +14,10 @@ std::vector<uint8_t> Mp4Box(const std::string& type, const std::vector<uint8_t>&
 {
     std::vector<uint8_t> out;
     AppendBE32(out, static_cast<uint32_t>(8 + payload.size()));
-    out.insert(out.end(), type.begin(), type.begin() + 4);
-    out.insert(out.end(), payload.begin(), payload.end());
+    for (std::size_t i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(i < type.size() ? type[i] : ' '));
+    for (uint8_t b : payload)
+        out.push_back(b);
     return out;
 }
 
@@ -38,10 +42,10 @@ std::vector<uint8_t> Mp4MovieHeader(uint32_t timescale, uint64_t duration, bool 
 std::vector<uint8_t> Mp4Movie(uint32_t timescale, uint64_t duration, bool version1)
 {
     std::vector<uint8_t> out = Mp4Box("ftyp", {'m', '4', 'v', ' ', 0, 0, 0, 0});
-    const std::vector<uint8_t> moov = Mp4Box("moov", Mp4MovieHeader(timescale, duration, version1));
-    out.insert(out.end(), moov.begin(), moov.end());
-    const std::vector<uint8_t> mdat = Mp4Box("mdat", {});
-    out.insert(out.end(), mdat.begin(), mdat.end());
+    for (uint8_t b : Mp4Box("moov", Mp4MovieHeader(timescale, duration, version1)))
+        out.push_back(b);
+    for (uint8_t b : Mp4Box("mdat", std::vector<uint8_t>()))
+        out.push_back(b);
     return out;
 }
 
