@@ -149,6 +149,13 @@ int OsThreadIsRunning(const OsThread* handle)
     return (handle->flags.load(std::memory_order_acquire) & kRunning) ? 1 : 0;
 }
 
+int OsThreadIsFinished(const OsThread* handle)
+{
+    if (!handle)
+        return 0;
+    return (handle->flags.load(std::memory_order_acquire) & kFinished) ? 1 : 0;
+}
+
 int OsThreadJoin(OsThread* handle)
 {
     if (!handle || handle->joined)

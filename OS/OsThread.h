@@ -27,6 +27,9 @@ OsThread* OsThreadCreate(OsThreadEntryFn entry, void* userData, int hint, const 
 void OsThreadSetUserPointer(void* p);
 void* OsThreadGetUserPointer();
 int OsThreadIsRunning(const OsThread* handle);
+// 1 once the entry function has returned; 0 for a null handle. With OsThreadIsRunning it tells a thread that has not
+// started yet from one that has already ended.
+int OsThreadIsFinished(const OsThread* handle);
 int OsThreadJoin(OsThread* handle);
 // Frees the handle. A thread that was not joined is detached (never cancelled) and runs to its end.
 void OsThreadDestroy(OsThread* handle);

@@ -37,3 +37,15 @@ void CActionBindings::OnControllerButtonDown(int32_t button, int32_t controller)
 
 // INTERIM: the fixed controller button table, release side.
 void CActionBindings::OnControllerButtonUp(int32_t button, int32_t controller) { WriteButton(button, controller, 0); }
+
+// INTERIM: no action table is kept yet.
+void CActionBindings::ResetAll() {}
+
+// INTERIM: no action table is kept yet.
+void CActionBindings::InstallDefaultKeys(int32_t) {}
+
+// INTERIM: no action table is kept yet.
+void CActionBindings::ApplyPointerOptions(const CPointerOptions&) {}
+
+// INTERIM: no action table is kept yet.
+void CActionBindings::InstallDefaultGamepadButtons(int32_t) {}

@@ -12,6 +12,13 @@ static_assert(sizeof(CPadInputState) == 48);
 class CControlPad {
 public:
     CPadInputState gamepadSource;
+    uint16_t controlsDisabled = 0;   // non-zero while any controls-disabled flag is set
 
     static CControlPad* ForPlayer(int32_t player);
+    // INTERIM: the per-frame pad update.
+    static void UpdateAll();
+    // INTERIM: any button or stick input on this pad this frame.
+    bool HasAnyInput() const;
+    // INTERIM: any game-controller button went down this frame.
+    static bool AnyControllerButtonPressed();
 };

@@ -35,18 +35,21 @@ TEST(OsThread, RunningFlagFollowsTheBody)
 {
     OsThreadLocalInit();
     EXPECT_EQ(OsThreadIsRunning(nullptr), 0);
+    EXPECT_EQ(OsThreadIsFinished(nullptr), 0);
     EXPECT_EQ(OsThreadJoin(nullptr), 0);
     Gate gate;
     OsThread* t = OsThreadCreate(GatedBody, &gate, 1, "MainThread", 1, 2);
     ASSERT_NE(t, nullptr);
     WaitUntil(gate.entered);
     EXPECT_EQ(OsThreadIsRunning(t), 1);
+    EXPECT_EQ(OsThreadIsFinished(t), 0);
     EXPECT_EQ(gate.isMain, 0);
     EXPECT_EQ(gate.userPointer, &gate);
     EXPECT_EQ(OsIsMainThread(), 1);
     gate.release = true;
     EXPECT_EQ(OsThreadJoin(t), 0);
     EXPECT_EQ(OsThreadIsRunning(t), 0);
+    EXPECT_EQ(OsThreadIsFinished(t), 1);
     OsThreadDestroy(t);
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct OsFile;
+
+// The game's file interface: a current directory inside the data folder, or the user folder, and block and
+// text-line reads over the platform's file handles. Directories are separated by backslashes; a name that
+// holds a colon is a complete path and gets no directory prefix.
+class CFileAccess {
+public:
+    static void UseDataDirectory();
+    static void UseUserDirectory();
+    static void SelectDataFolder(const char* name);
+    static void EnterSubFolder(const char* name);
+
+    // Null for a missing file, and for append modes ("a..."), which are not supported.
+    static OsFile* Open(const char* name, const char* mode);
+    static OsFile* OpenForWrite(const char* name);
+    static int32_t ReadBlock(OsFile* file, void* buffer, int32_t length);
+    static int32_t ReadBytes(OsFile* file, void* buffer, int32_t length);
+    static int32_t WriteBytes(OsFile* file, const void* data, int32_t length);
+    // Origin 0 start, 1 current position, 2 end; 1 when a seek was issued, 0 for any other origin.
+    static int32_t SetPosition(OsFile* file, int32_t offset, int32_t origin);
+    // Reads a line of at most size - 1 characters (carriage returns removed); 0 at end of file or on error.
+    static int32_t GetTextLine(OsFile* file, char* buffer, int32_t size);
+    static int32_t Close(OsFile* file);
+    static int32_t GetSize(OsFile* file);
+    static int32_t GetLastError();
+    // Reads at most maxLength bytes and a terminating zero (the buffer holds maxLength + 1); -1 when it does
+    // not open.
+    static int32_t ReadWholeFile(const char* name, char* buffer, int32_t maxLength);
+
+    static const std::string& CurrentDirectory() { return currentDirectory; }
+    static int32_t Location() { return location; }
+
+private:
+    static std::string PathOf(const char* name);
+
+    static std::string currentDirectory;   // ends in a backslash unless empty
+    static std::string dataRoot;           // stays empty: the platform resolves names in the data folder
+    static int32_t location;               // 0 data folder, 1 user folder
+};

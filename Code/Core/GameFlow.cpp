@@ -1,0 +1,210 @@
+#include "Code/Core/GameFlow.h"
+
+#include "Code/Core/AppEvents.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
+#include "Code/Core/GameThread.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/frontend/DataPackages.h"
+#include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/LoadingProgress.h"
+#include "Code/frontend/MenuManager.h"
+#include "Code/frontend/SaveGame.h"
+#include "Code/gameplay/CheatCodes.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/hud/TextTable.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/input/ControlPad.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/streaming/StartupSteps.h"
+#include "OS/OsInput.h"
+#include "OS/OsShell.h"
+#include "OS/OsThread.h"
+#include "online/OnlineLanguage.h"
+
+int32_t CGameFlow::state = 0;
+int32_t CGameFlow::flowRanOnce = 0;
+uint8_t CGameFlow::downloadPending = 0;
+uint8_t CGameFlow::firstStartPending = 1;
+int32_t CGameFlow::lastAutoSaveReason = 0;
+uint8_t CGameFlow::skipRequested = 0;
+CGameFlow::RelayFn CGameFlow::eventRelay = RelayAppEvent;
+CGameFlow::SleepFn CGameFlow::sleepMicroseconds = OsSleepMicroseconds;
+
+namespace {
+
+const char* const kLanguageCodes[] = {"en", "fr", "de", "it", "es", "ru", "ja"};
+
+bool InputArrived()
+{
+    CControlPad::UpdateAll();
+    if (CGameFlow::skipRequested || CControlPad::AnyControllerButtonPressed() ||
+        CControlPad::ForPlayer(0)->HasAnyInput() || CTouchControls::IsPauseTapped())
+        return true;
+    for (int32_t key : {53, 67, 69, 27}) {
+        if (OsKeyJustPressed(key))
+            return true;
+    }
+    return false;
+}
+
+void StartupData()
+{
+    if (!InitialiseBootData())
+        g_appWindow.quitRequested = 1;
+    LoadGameDataOnce();
+    CGameFlow::state = CGameFlow::kDownloadCheck;
+}
+
+void DownloadCheck()
+{
+    CGameFlow::downloadPending = CDataPackages::NeedsDownload() ? 1 : 0;
+    if (CGameFlow::downloadPending)
+        MenuManager::OpenDownloadScreen();
+    else
+        MenuManager::OpenStartMenu();
+    CAudioSystem::SetBankLoaderHold(0);
+    CGameFlow::state = CGameFlow::kFrontEndIdle;
+    const int32_t language = CMobileSettings::GetValue(CMobileSettings::kLanguage);
+    if (language >= 0 && language < 7)
+        OnlineSetLanguage(kLanguageCodes[language]);
+}
+
+void GameInitialisation()
+{
+    CAudioSystem::PrepareGameStart();
+    CLoadingProgress::Begin(0, 1);
+    // A load adds as many steps again.
+    if (CFrontEndOptions::startGamePending)
+        CLoadingProgress::AddSteps(140);
+    CGameApp::StartNewGame();
+    CGameFlow::state = CGameFlow::kRunning;
+    CFrontEndOptions::audioFrontEndActive = 0;
+    CAudioSystem::Start();
+    if (!CFrontEndOptions::startGamePending)
+        CLoadingProgress::End();
+}
+
+void Running()
+{
+    int32_t rate = 30;
+    if (!MenuManager::IsMenuOpen() && CScriptEngine::twoPlayerFrameRate)
+        rate = 20;
+    g_appWindow.frameRate = rate;
+    const float elapsed = static_cast<float>(CFrameClock::MicrosecondsSinceUpdate());
+    const float ticksPerMs = static_cast<float>(CFrameClock::GetTicksPerMillisecond());
+    if (framesAllowed.load(std::memory_order_relaxed) &&
+        elapsed / (ticksPerMs * 0.001f) > 1000000.0f / static_cast<float>(rate)) {
+        OsInputFrameAdvance(1);
+        CGameFlow::eventRelay(26, reinterpret_cast<void*>(static_cast<intptr_t>(1)));
+    } else {
+        CGameFlow::sleepMicroseconds(100);
+    }
+}
+
+} // namespace
+
+void CGameFlow::Update()
+{
+    switch (state) {
+    case kFrontEnd:
+        MenuManager::PrepareBackdrop();
+        state = kStartupData;
+        break;
+    case 1:
+    case 3:
+        ++state;
+        break;
+    case 2:
+    case 4:
+        if (InputArrived())
+            ++state;
+        break;
+    case kStartupData:
+        StartupData();
+        break;
+    case kDownloadCheck:
+        DownloadCheck();
+        break;
+    case kFrontEndIdle:
+        g_appWindow.frameRate = 30;
+        eventRelay(27, nullptr);
+        if (downloadPending)
+            downloadPending = CDataPackages::Update() ? 1 : 0;
+        if (CFrontEndOptions::startGamePending)
+            GameInitialisation();
+        break;
+    case kGameInit:
+        GameInitialisation();
+        break;
+    case kRunning:
+        Running();
+        break;
+    default:
+        break;
+    }
+    flowRanOnce = 1;
+}
+
+bool CGameFlow::HandleRestart()
+{
+    framesAllowed.store(0, std::memory_order_relaxed);
+    CFrontEndOptions::ReleaseTextures();
+    if (!CFrontEndOptions::restartRequested) {
+        if (state == kRunning)
+            CGameApp::ShutDownGame();
+        if (!CDataPackages::NeedsDownload())
+            CAudioSystem::Shutdown();
+        return false;
+    }
+    CCheatCodes::Reset();
+    CFrameClock::ResetHistory();
+    if (CFrontEndOptions::startGamePending) {
+        CGameApp::ResetForReload();
+        CGameApp::ReloadGame();
+        CFrontEndOptions::startGamePending = 0;
+    } else if (firstStartPending) {
+        CFrameClock::ResetHistory();
+        state = kGameInit;
+    } else {
+        CCheatCodes::Reset();
+        CGameApp::ResetForReload();
+        CFrameClock::ResetHistory();
+        CGameApp::ReloadGame();
+        CFrontEndOptions::restartRequested = 0;
+    }
+    firstStartPending = 0;
+    CFrontEndOptions::restartRequested = 0;
+    CLoadingProgress::End();
+    return true;
+}
+
+int32_t CGameFlow::AutoSave(int32_t reason, const char* text)
+{
+    CFrameClock::BeginLongOperation();
+    if (reason == 5)
+        OsSendCustomCommand("Analytic", text ? text : "");
+    lastAutoSaveReason = reason;
+    bool save = false;
+    if (state == kRunning) {
+        if (reason == 0 || reason == 5)
+            save = true;
+        else if (reason >= 1 && reason <= 4)
+            save = !CScriptEngine::IsOnMission();
+    }
+    if (!save) {
+        CFrameClock::EndLongOperation();
+        return 0;
+    }
+    if (reason == 0 || reason == 4)
+        CHudDisplay::ShowHelp("CKP_SAV", CTextTable::Lookup("CKP_SAV"));
+    CSaveGame::SaveToSlot(reason == 1 || reason == 2 ? 8 : 9, 1);
+    if (CSaveGame::failed) {
+        CSaveGame::failed = 0;
+        MenuManager::ShowSaveFailed();
+    }
+    CSaveGame::ScanSlots();
+    CFrameClock::EndLongOperation();
+    return 1;
+}

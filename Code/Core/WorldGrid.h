@@ -1,0 +1,100 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/Vec3.h"
+
+class CWorldEntity;
+struct CRectF;
+
+struct CWorldSector {
+    CEntityListNode* buildings;
+    CEntityDListNode* dummies;
+};
+
+struct CRepeatSector {
+    CEntityDListNode* vehicles;
+    CEntityDListNode* peds;
+    CEntityDListNode* objects;
+};
+
+// Per-class switches of scans, in the query order.
+enum : uint32_t {
+    SCAN_BUILDINGS = 1 << 0,
+    SCAN_VEHICLES = 1 << 1,
+    SCAN_PEDS = 1 << 2,
+    SCAN_OBJECTS = 1 << 3,
+    SCAN_DUMMIES = 1 << 4,
+    SCAN_ALL = 0x1f,
+};
+
+// The spatial index of everything placed in the world; it lists entities, the pools own them.
+class CWorldGrid {
+public:
+    static constexpr int32_t kSectorsAcross = 120;
+    static constexpr int32_t kRepeatAcross = 16;
+    static constexpr int32_t kBigAcross = 30;
+    static constexpr float kSectorSize = 50.0f;
+    static constexpr float kBigCellSize = 200.0f;
+
+    static CWorldSector ms_sectors[kSectorsAcross * kSectorsAcross];
+    static CRepeatSector ms_repeatSectors[kRepeatAcross * kRepeatAcross];
+    static CEntityListNode* ms_bigCells[kBigAcross * kBigAcross];
+    static CEntityDListNode* movingList;
+    static CEntityDListNode* animatedObjectList;
+    static uint16_t scanCounter;
+
+    static uint8_t currentPlayer;
+    static uint8_t firstCollisionPassDone;
+    static uint8_t secondControlPass;
+    static uint8_t cutsceneOnlyUpdate;
+    static uint8_t secondSeparationPass;
+    static uint8_t includeDeadPeds;
+    static uint8_t useVehicleLineShape;
+    static uint8_t includeFlaggedPeds;
+    static CWorldEntity* lineTestIgnoredEntity;
+    static float lineShapeInflation;
+    static int32_t lineTestHitCount;
+    static CVec3 confinementMax;
+    static CVec3 confinementMin;
+
+    // Unclamped cell coordinates; the sector accessors clamp, the repeat accessors mask.
+    static int32_t SectorColumn(float x);
+    static int32_t SectorRow(float y) { return SectorColumn(y); }
+    static int32_t ClampSector(int32_t i) { return i < 0 ? 0 : (i > kSectorsAcross - 1 ? kSectorsAcross - 1 : i); }
+    static CWorldSector* GetSector(int32_t col, int32_t row)
+    {
+        return &ms_sectors[ClampSector(row) * kSectorsAcross + ClampSector(col)];
+    }
+    static CRepeatSector* GetRepeatSector(int32_t col, int32_t row)
+    {
+        return &ms_repeatSectors[(row & 15) * kRepeatAcross + (col & 15)];
+    }
+    // Big-cell coordinate of an already clamped footprint coordinate.
+    static int32_t BigCellCoord(float v);
+    static CEntityListNode** GetBigCell(int32_t col, int32_t row) { return &ms_bigCells[row * kBigAcross + col]; }
+
+    // Claims the value a new scan marks its entities with.
+    static uint16_t ClaimScanValue();
+
+    static void AddEntity(CWorldEntity* entity);
+    static void RemoveEntity(CWorldEntity* entity);
+    static void Initialise();
+    static void ResetLineTestOptions();
+    static void Shutdown();
+    static void RemovePedsAndVehicles();
+    static void ResetVisitMarks();
+    static void ForgetEntity(CWorldEntity* entity);
+
+    // Visits, once each, the entities of the chosen classes listed in the cells the rectangle covers (sector and
+    // repeat lists, rows then columns, lists in query order). The visitor answers false to stop the scan.
+    using Visitor = bool (*)(CWorldEntity* entity, void* user);
+    static void ScanRect(const CRectF& rect, uint32_t classes, Visitor visit, void* user);
+    // The same over a sphere's cells, visiting entities whose position lies strictly within the radius.
+    static int32_t GatherInSphere(const CVec3& centre, float radius, uint32_t classes, CWorldEntity** out,
+                                  int32_t maximum);
+
+    // Reports and empties what Shutdown's destruction pass left behind; the messages go to ms_messageBuffer.
+    static char ms_messageBuffer[256];
+    static int32_t ms_overlapReports;
+};

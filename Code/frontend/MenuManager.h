@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+// INTERIM: the menu screen stack; only the calls and the open test the game core uses.
+class MenuManager {
+public:
+    static int32_t screenCount;     // screens on the stack
+    static uint8_t screenPending;
+    static bool IsMenuOpen() { return screenCount > 0 || screenPending; }
+    static void PrepareBackdrop();
+    static void OpenStartMenu();
+    static void OpenDownloadScreen();
+    static void ShowSaveFailed();
+};

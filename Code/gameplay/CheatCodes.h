@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+
+// INTERIM: the cheat codes of the gameplay systems; only what the game core reads and resets.
+class CCheatCodes {
+public:
+    static constexpr int32_t kFlagCount = 111;
+    static constexpr int32_t kClockMidnight = 63;   // clock frozen at 00:00
+    static constexpr int32_t kClockNine = 64;       // clock frozen at 21:00
+    static uint8_t flags[kFlagCount];
+    static uint8_t cheated;
+
+    static bool IsFastClockOn();
+    static void Reset();
+};

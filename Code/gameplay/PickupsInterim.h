@@ -1,0 +1,6 @@
+#pragma once
+
+// INTERIM: the pickup table reset at a restart; no pickups exist.
+struct CPickups {
+    static void Reset() {}
+};

@@ -1,0 +1,8 @@
+#pragma once
+#include <cstdint>
+
+// INTERIM: the statistics tracker; only the call the game core makes.
+class CStatTracker {
+public:
+    static void AddValue(int32_t statId, float amount);
+};

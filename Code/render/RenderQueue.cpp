@@ -1,0 +1,322 @@
+#include "Code/render/RenderQueue.h"
+
+#include <new>
+
+#include "Code/render/GameAlloc.h"
+#include "Code/render/RqBindings.h"
+#include "Code/render/RqHandlers.h"
+#include "Code/render/RqTarget.h"
+#include "Code/render/RqTexture.h"
+#include "OS/OsDevice.h"
+#include "OS/OsLifecycle.h"
+#include "OS/OsGLContext.h"
+#include "OS/OsThread.h"
+
+RenderQueue* gRenderQueue = nullptr;
+
+namespace {
+
+OsSemaphore* g_wrapSemaphore = nullptr;
+OsSemaphore* g_finishSemaphore = nullptr;
+OsThread* g_renderThread = nullptr;
+std::atomic<uint8_t> g_stop{0};
+std::atomic<RqActiveQuery> g_activeQuery{nullptr};
+
+void ExecFree(RqReader& r) { GameFree(r.Ptr()); }
+
+void ExecCopy(RqReader& r)
+{
+    void* destination = r.Ptr();
+    const void* source = r.Ptr();
+    uint32_t count = r.U32();
+    if (count)
+        std::memcpy(destination, source, count);
+}
+
+struct CommandEntry {
+    RqHandler handler;
+    const char* name;
+};
+
+const CommandEntry kCommands[RQ_COMMAND_COUNT] = {
+    {RqExecVertexBufferSelect, "rqVertexBufferSelect"},
+    {RqExecVertexBufferCreate, "rqVertexBufferCreate"},
+    {RqExecVertexBufferUpdate, "rqVertexBufferUpdate"},
+    {RqExecVertexBufferCPU, "rqVertexBufferCPU"},
+    {RqExecVertexBufferDelete, "rqVertexBufferDelete"},
+    {RqExecIndexBufferSelect, "rqIndexBufferSelect"},
+    {RqExecIndexBufferCreate, "rqIndexBufferCreate"},
+    {RqExecIndexBufferUpdate, "rqIndexBufferUpdate"},
+    {RqExecIndexBufferCPU, "rqIndexBufferCPU"},
+    {RqExecIndexBufferDelete, "rqIndexBufferDelete"},
+    {RqExecVertexStateCreate, "rqVertexStateCreate"},
+    {RqExecVertexStateApply, "rqVertexStateApply"},
+    {RqExecVertexStateDelete, "rqVertexStateDelete"},
+    {RqExecSetVertexDescription, "rqSetVertexDescription"},
+    {RqExecDrawIndexed, "rqDrawIndexed"},
+    {RqExecDrawNonIndexed, "rqDrawNonIndexed"},
+    {RqExecBuildShader, "rqBuildShader"},
+    {RqExecSelectShader, "rqSelectShader"},
+    {RqExecDeleteShader, "rqDeleteShader"},
+    {RqExecInitTexture, "rqInitTexture"},
+    {RqExecTextureMipMode, "rqTextureMipMode"},
+    {RqExecTextureWrap, "rqTextureWrap"},
+    {RqExecTextureMip, "rqTextureMip"},
+    {RqExecTextureAniso, "rqTextureAniso"},
+    {RqExecSelectTexture, "rqSelectTexture"},
+    {RqExecDeleteTexture, "rqDeleteTexture"},
+    {RqExecTargetCreate, "rqTargetCreate"},
+    {RqExecTargetSelect, "rqTargetSelect"},
+    {RqExecTargetDelete, "rqTargetDelete"},
+    {RqExecTargetViewport, "rqTargetViewport"},
+    {RqExecTargetClear, "rqTargetClear"},
+    {RqExecTargetScissor, "rqTargetScissor"},
+    {RqExecEnableDepthRead, "rqEnableDepthRead"},
+    {RqExecEnableDepthWrite, "rqEnableDepthWrite"},
+    {RqExecEnableBlend, "rqEnableBlend"},
+    {RqExecBlendFunc, "rqBlendFunc"},
+    {RqExecDepthFunc, "rqDepthFunc"},
+    {RqExecSetCull, "rqSetCull"},
+    {RqExecDisableCull, "rqDisableCull"},
+    {RqExecSetAlphaTest, "rqSetAlphaTest"},
+    {RqExecSetZBias, "rqSetZBias"},
+    {RqExecSetWindingOrder, "rqSetWindingOrder"},
+    {ExecFree, "rqFree"},
+    {ExecCopy, "rqCopy"},
+    {RqExecInit, "rqInit"},
+    {RqExecReadPixels, "rqReadPixels"},
+    {RqExecSwapBuffers, "rqSwapBuffers"},
+    {RqExecDebugMarker, "rqDebugMarker"},
+    {RqExecShutdown, "rqShutdown"},
+    {RqExecCleanup, "rqCleanup"},
+    {RqExecDiscardFramebuffer, "rqDiscardFramebufferEXT"},
+};
+
+bool AppActive()
+{
+    RqActiveQuery query = g_activeQuery.load(std::memory_order_relaxed);
+    return (query ? query() : OsIsAppActive()) != 0;
+}
+
+// Render thread, with the writer blocked in Flush.
+void Rewind(RenderQueue* q)
+{
+    if (q->useMutex)
+        OsMutexLock(q->mutex);
+    q->commitPtr.store(q->bufferBegin, std::memory_order_release);
+    q->writePtr = q->bufferBegin;
+    q->readPtr.store(q->bufferBegin, std::memory_order_release);
+    if (q->useMutex)
+        OsMutexUnlock(q->mutex);
+}
+
+void DestroyQueue(RenderQueue* q)
+{
+    if (!q)
+        return;
+    GameFree(q->bufferBegin);
+    if (q->mutex)
+        OsMutexDestroy(q->mutex);
+    q->~RenderQueue();
+    GameFree(q);
+}
+
+} // namespace
+
+bool RenderQueueIsSmallDeviceFor(int32_t performanceTier, int32_t modelId)
+{
+    return performanceTier == 1 || performanceTier == 2 || modelId == 9;
+}
+
+bool RenderQueueIsSmallDevice() { return RenderQueueIsSmallDeviceFor(OsDevicePerformanceTier(), OsDeviceModelId()); }
+
+void RenderQueueSetActiveQuery(RqActiveQuery query) { g_activeQuery.store(query, std::memory_order_relaxed); }
+
+bool RenderQueue::Start()
+{
+    if (gRenderQueue)
+        return true;
+    void* memory = GameMalloc(sizeof(RenderQueue));
+    if (!memory)
+        return false;
+    RenderQueue* q = new (memory) RenderQueue();
+    q->threaded = 1;
+    q->useMutex = 1;
+    q->mutex = OsMutexCreate("RenderCommand");
+    uint32_t size = RenderQueueIsSmallDevice() ? kSmallRingSize : kRingSize;
+    q->bufferBegin = static_cast<uint8_t*>(GameMalloc(size));
+    if (!q->bufferBegin || !q->mutex) {
+        DestroyQueue(q);
+        return false;
+    }
+    q->bufferEnd = q->bufferBegin + size;
+    q->readPtr.store(q->bufferBegin);
+    q->commitPtr.store(q->bufferBegin);
+    q->writePtr = q->bufferBegin;
+    for (uint32_t i = 0; i < RQ_COMMAND_COUNT; i++) {
+        q->handlers[i] = kCommands[i].handler;
+        q->commandNames[i] = kCommands[i].name;
+    }
+
+    g_stop.store(0);
+    g_wrapSemaphore = OsSemaphoreCreate();
+    g_finishSemaphore = OsSemaphoreCreate();
+    if (!g_wrapSemaphore || !g_finishSemaphore) {
+        if (g_wrapSemaphore)
+            OsSemaphoreDestroy(g_wrapSemaphore);
+        if (g_finishSemaphore)
+            OsSemaphoreDestroy(g_finishSemaphore);
+        g_wrapSemaphore = g_finishSemaphore = nullptr;
+        DestroyQueue(q);
+        return false;
+    }
+    RqBindingsReset();
+    gRenderQueue = q;
+    OsReleaseGLContext();
+    g_renderThread = OsThreadCreate(ThreadMain, nullptr, 0, "RenderQueue", 0, 3);
+    if (!g_renderThread) {
+        gRenderQueue = nullptr;
+        OsSemaphoreDestroy(g_wrapSemaphore);
+        OsSemaphoreDestroy(g_finishSemaphore);
+        g_wrapSemaphore = g_finishSemaphore = nullptr;
+        DestroyQueue(q);
+        return false;
+    }
+    return true;
+}
+
+void RenderQueue::Stop()
+{
+    RenderQueue* q = gRenderQueue;
+    if (!q)
+        return;
+    g_stop.store(1);
+    OsThreadJoin(g_renderThread);
+    OsThreadDestroy(g_renderThread);
+    g_renderThread = nullptr;
+    OsSemaphoreDestroy(g_wrapSemaphore);
+    OsSemaphoreDestroy(g_finishSemaphore);
+    g_wrapSemaphore = g_finishSemaphore = nullptr;
+    gRenderQueue = nullptr;
+    DestroyQueue(q);
+}
+
+bool RenderQueue::Process(RenderQueue* q)
+{
+    bool ran = false;
+    RqReader cursor;
+    for (;;) {
+        if (q->useMutex)
+            OsMutexLock(q->mutex);
+        uint8_t* commit = q->commitPtr.load(std::memory_order_acquire);
+        if (q->useMutex)
+            OsMutexUnlock(q->mutex);
+        uint8_t* read = q->readPtr.load(std::memory_order_relaxed);
+        if (read >= commit)
+            break;
+        // Everything up to the commit point seen is complete: run it without taking the lock per command.
+        while (read < commit) {
+            cursor.p = read;
+            uint32_t id = cursor.U32() & 0xFFFF;
+            assert(id < RQ_COMMAND_COUNT);
+            q->handlers[id](cursor);
+            read = const_cast<uint8_t*>(cursor.p);
+            q->readPtr.store(read, std::memory_order_relaxed);
+        }
+        ran = true;
+    }
+    return ran;
+}
+
+void RenderQueue::Commit()
+{
+    if (useMutex)
+        OsMutexLock(mutex);
+    uint8_t* commit = commitPtr.load(std::memory_order_relaxed);
+    commitPtr.fetch_add(writePtr - commit, std::memory_order_acq_rel);
+    if (useMutex)
+        OsMutexUnlock(mutex);
+    if (FreeBytes() < kCommitSlack)
+        Flush(this);
+}
+
+void RenderQueue::Flush(RenderQueue* q)
+{
+    if (!q)
+        return;
+    q->wrapRequest.store(1, std::memory_order_release);
+    OsSemaphoreWait(g_wrapSemaphore);
+}
+
+void RenderQueue::Finish(RenderQueue* q)
+{
+    if (!q)
+        return;
+    q->finishRequest.store(1, std::memory_order_release);
+    OsSemaphoreWait(g_finishSemaphore);
+}
+
+void RenderQueue::ThreadMain(void*)
+{
+    RenderQueue* q = gRenderQueue;
+    void* pool = OsAutoreleasePoolCreate();
+    OsMakeGLContextCurrent();
+    OsThreadSetUserPointer(q);
+    RqTextureUnitsReset();
+    RqRenderStatesReset();
+    while (!g_stop.load()) {
+        // Nothing runs while the application is inactive; a stop still ends the wait.
+        while (!AppActive() && !g_stop.load())
+            OsSleepMicroseconds(10000);
+        if (g_stop.load())
+            break;
+        bool ran = Process(q);
+        if (q->wrapRequest.load(std::memory_order_acquire)) {
+            Process(q);
+            RqPersistClientData();
+            Rewind(q);
+            q->wrapRequest.store(0, std::memory_order_release);
+            OsSemaphorePost(g_wrapSemaphore);
+        }
+        if (q->finishRequest.load(std::memory_order_acquire)) {
+            Process(q);
+            q->finishRequest.store(0, std::memory_order_release);
+            OsSemaphorePost(g_finishSemaphore);
+        }
+        if (!ran)
+            OsSleepMicroseconds(30);
+    }
+    // Parked texture names belong to this context: give them back while it is still current.
+    RqTextureRecyclerGet()->Clear();
+    RqTextureRecyclerGet()->Release();
+    RqClientDataRelease();
+    OsReleaseGLContext();
+    OsAutoreleasePoolRelease(pool);
+}
+
+void RqAppendFree(void* block)
+{
+    RenderQueue* q = gRenderQueue;
+    q->Begin(rqFree);
+    q->PutPtr(block);
+    q->Commit();
+}
+
+void RqAppendCopy(void* destination, const void* source, uint32_t byteCount)
+{
+    RenderQueue* q = gRenderQueue;
+    q->Begin(rqCopy);
+    q->PutPtr(destination);
+    q->PutPtr(source);
+    q->PutU32(byteCount);
+    q->Commit();
+}
+
+void RqAppendWords(uint32_t id, const uint32_t* words, uint32_t count)
+{
+    RenderQueue* q = gRenderQueue;
+    q->Begin(id);
+    for (uint32_t i = 0; i < count; i++)
+        q->PutU32(words[i]);
+    q->Commit();
+}

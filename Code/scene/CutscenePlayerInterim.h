@@ -1,0 +1,9 @@
+#pragma once
+#include <cstdint>
+
+// INTERIM: the cutscene player's state (2 while a cutscene runs) and its clean-up; no cutscene ever runs.
+struct CCutscenePlayer {
+    inline static int32_t state = 0;
+    inline static uint8_t cutsceneRunning = 0;
+    static void FinishCutscene() {}
+};

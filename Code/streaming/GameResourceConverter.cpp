@@ -1,0 +1,78 @@
+#include "Code/streaming/ResourceConverter.h"
+
+#include "Code/scene/ModelDefInterim.h"
+#include "Code/streaming/CollisionFiles.h"
+
+namespace {
+
+// The owning stores call in here as they land; until then each service gives the neutral answer.
+class CGameResourceConverter final : public CResourceConverter {
+public:
+    int32_t GetModelType(int32_t id) override
+    {
+        const CModelDef* def = CModelDefStore::Get(id);
+        return def ? def->GetModelType() : 0;
+    }
+    // INTERIM: model definition store (animation block)
+    int32_t GetModelAnimBlock(int32_t) override { return -1; }
+    int32_t GetModelRefCount(int32_t id) override
+    {
+        const CModelDef* def = CModelDefStore::Get(id);
+        return def ? def->refCount : 0;
+    }
+    // INTERIM: model definition store (texture dictionary slot)
+    int32_t GetModelTexDictSlot(int32_t) override { return -1; }
+    // INTERIM: model definition store (scene object)
+    bool ModelHasSceneObject(int32_t) override { return false; }
+    void SetModelAlpha(int32_t id, uint8_t alpha) override
+    {
+        CModelDef* def = CModelDefStore::Get(id);
+        if (def && def->AsAtomic())
+            def->fadeAlpha = alpha;
+    }
+    // INTERIM: model definition store lookup by name
+    int32_t FindModelByName(const char*) override { return -1; }
+    // INTERIM: texture dictionary pool lookup and slot creation
+    int32_t FindOrAddTexDictSlot(const char*, const char*) override { return -1; }
+    // INTERIM: texture dictionary pool
+    bool TexDictSlotHasDictionary(int32_t) override { return false; }
+    int32_t AddCollisionSlot(const char* name) override { return CCollisionFiles::AddSlot(name); }
+    // INTERIM: placement-file store lookup and slot creation
+    int32_t FindOrAddPlacementSlot(const char*) override { return -1; }
+    // INTERIM: animation library block registration
+    int32_t RegisterAnimBlock(const char*) override { return -1; }
+    // INTERIM: car recording store index by name
+    int32_t CarRecordingIndex(const char*) override { return -1; }
+    // INTERIM: streamed script store
+    int32_t AddStreamedScript(const char*) override { return -1; }
+    bool Convert(EResourceKind kind, int32_t index, const uint8_t* data, uint32_t size, const char*) override
+    {
+        if (kind == RESOURCE_COLLISION)
+            return CCollisionFiles::LoadFile(index, data, size);
+        // INTERIM: the loaders of the other kinds (model files, placement, road network, animation, car recordings,
+        // scripts)
+        return true;
+    }
+    void Release(EResourceKind kind, int32_t index) override
+    {
+        if (kind == RESOURCE_COLLISION)
+            CCollisionFiles::UnloadFile(index);
+        // INTERIM: the unloaders of the other kinds
+    }
+    // INTERIM: cutscene player state
+    bool IsCutsceneRunning() override { return false; }
+    // INTERIM: render queue device class
+    bool IsSmallDevice() override { return false; }
+    // INTERIM: render queue cleanup command
+    void FlushRenderCleanup() override {}
+    // INTERIM: texture database residency update
+    void UpdateTextureResidency() override {}
+};
+
+} // namespace
+
+CResourceConverter& GameResourceConverter()
+{
+    static CGameResourceConverter converter;
+    return converter;
+}

@@ -1,0 +1,164 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/streaming/ResourceConverter.h"
+
+class CArchiveDirectory;
+
+// Resource id ranges: one table of records indexed by id; the last four records are list sentinels.
+constexpr int32_t kFirstModelId = 0;
+constexpr int32_t kModelCount = 20000;
+constexpr int32_t kFirstTexDictId = 20000;
+constexpr int32_t kTexDictCount = 5000;
+constexpr int32_t kFirstCollisionId = 25000;
+constexpr int32_t kCollisionCount = 255;
+constexpr int32_t kFirstPlacementId = 25255;
+constexpr int32_t kPlacementCount = 256;
+constexpr int32_t kFirstPathAreaId = 25511;
+constexpr int32_t kPathAreaCount = 64;
+constexpr int32_t kFirstAnimBlockId = 25575;
+constexpr int32_t kAnimBlockCount = 180;
+constexpr int32_t kFirstCarRecordingId = 25755;
+constexpr int32_t kCarRecordingCount = 475;
+constexpr int32_t kFirstScriptId = 26230;
+constexpr int32_t kScriptCount = 82;
+constexpr int32_t kResourceIdCount = 26312;
+constexpr int32_t kLoadedListHead = 26312;
+constexpr int32_t kLoadedListTail = 26313;
+constexpr int32_t kRequestListHead = 26314;
+constexpr int32_t kRequestListTail = 26315;
+constexpr int32_t kResourceRecordCount = 26316;
+
+// Record flags.
+constexpr uint8_t RESFLAG_GAME_HOLD = 0x02;
+constexpr uint8_t RESFLAG_MISSION_HOLD = 0x04;
+constexpr uint8_t RESFLAG_KEEP = 0x08;
+constexpr uint8_t RESFLAG_PRIORITY = 0x10;
+constexpr uint8_t RESFLAG_AREA_PRELOAD = 0x20;
+constexpr uint8_t RESFLAG_HOLDS = RESFLAG_GAME_HOLD | RESFLAG_MISSION_HOLD;
+
+// Record states.
+constexpr uint8_t RESSTATE_NOT_LOADED = 0;
+constexpr uint8_t RESSTATE_LOADED = 1;
+constexpr uint8_t RESSTATE_REQUESTED = 2;
+constexpr uint8_t RESSTATE_READING = 3;
+constexpr uint8_t RESSTATE_SECOND_HALF = 4;
+
+// Model types the streamer treats apart.
+constexpr int32_t kModelTypeVehicle = 6;
+constexpr int32_t kModelTypePed = 7;
+
+// Failed reads and conversions a resource is given before it is marked bad and no longer requested.
+constexpr int32_t kMaxReadRetries = 3;
+constexpr int32_t kMaxConvertFailures = 3;
+
+struct CResourceRecord {
+    int16_t next;
+    int16_t prev;
+    int16_t nextOnDisc;
+    uint8_t flags;
+    uint8_t archive;
+    uint32_t offset;
+    uint32_t sectors;
+    uint8_t state;
+    uint8_t failures; // failed conversions in a row
+    uint8_t bad;      // given up on: reads or conversions kept failing
+};
+
+// Archive list entry.
+struct CArchiveListEntry {
+    char name[40];
+    uint8_t streamed;
+    uint8_t opened;    // the reader holds the file; position is valid only then
+    uint32_t position; // position base (archive file slot << 24)
+};
+constexpr int32_t kArchiveListSize = 8;
+
+constexpr int32_t kBatchSize = 16;
+constexpr int32_t kReadChannelCount = 2;
+
+struct CReadChannel {
+    int32_t ids[kBatchSize];
+    int32_t offsets[kBatchSize];
+    int32_t state; // 0 idle, 1 read issued, 2 second half pending, 3 read failed
+    uint32_t position;
+    uint32_t sectors;
+    int32_t retries;
+    int32_t lastError;
+};
+
+class CResourceStreamer {
+public:
+    static EResourceKind KindOf(int32_t id);
+    static int32_t IndexInKind(int32_t id);
+
+    // The services the streamer works through; GameResourceConverter() unless set (tests set their own).
+    static void SetConverter(CResourceConverter* converter);
+    static CResourceConverter& Converter();
+
+    // State and records.
+    static void Init();
+    static void Shutdown();
+    static const CResourceRecord& GetRecord(int32_t id);
+    static void RequestResource(int32_t id, uint8_t flags);
+    static void RemoveResource(int32_t id);
+    static void ReleaseGameHold(int32_t id);
+    static void AfterGameHoldReleased(int32_t id) { (void)id; }
+    static void ReleaseMissionHold(int32_t id);
+    static bool HasArchiveEntry(int32_t id);
+    static bool GetArchiveEntry(const CResourceRecord& record, uint32_t* outPosition, uint32_t* outSectors);
+    static void SetArchiveEntry(CResourceRecord& record, uint32_t offset, uint32_t sectors);
+    static const char* GetArchiveFileName(int32_t id);
+    static void ClearFlagOnAll(uint8_t mask);
+    static void CancelAllRequests();
+    static bool IsBusy();
+    static void SetMissingModelThisFrame(bool missing);
+    static void SetZoneCarPriming(uint8_t on);
+    static void BeginDirectLoad() {}
+    static void* EndDirectLoad(void* p) { return p; }
+    static bool IsResourceBad(int32_t id);
+    // Script command 943 and cutscenes: while off, no map models and no collision files are requested.
+    static void SetMapStreamingOff(bool off);
+    static bool IsMapStreamingOff();
+
+    static int32_t PendingCount();
+    static int32_t PriorityCount();
+    static uint64_t MemoryInUse();
+    static uint64_t MemoryBudget();
+    static int32_t VehicleLimit();
+    // Set by the settings file before Init, which replaces both by the device class.
+    static void SetMemoryBudget(uint64_t bytes);
+    static void SetVehicleLimit(int32_t limit);
+    static int32_t LoadedVehicleModelCount();
+    // Walks a list from its head sentinel: the next id, or -1 at the end.
+    static int32_t FirstOnLoadedList();
+    static int32_t FirstOnRequestList();
+    static int32_t NextOnList(int32_t id);
+
+    // Archive list and directories.
+    static void OpenStandardArchives();
+    static int32_t AddArchive(const char* fileName, uint8_t streamed); // entry index, or -1 when the list is full
+    static void ClearArchiveList();
+    static const CArchiveListEntry& GetArchiveListEntry(int32_t index);
+    static void ReadArchiveDirectory(const CArchiveListEntry& entry, int32_t index);
+    static const CArchiveDirectory* ModelLessDirectory();
+    static uint32_t LargestFileSectors();
+
+    // Batches, reads and conversion.
+    static int32_t ChooseNextRequest(uint32_t position, bool priorityOnly);
+    static void StartBatch(int32_t channel);
+    static void ServiceChannels();
+    static int32_t ProcessChannel(int32_t channel);
+    static void RecoverReadError(int32_t channel);
+    static bool ConvertResource(const uint8_t* buffer, int32_t id);
+    static void LoadRequestedNow(bool priorityOnly);
+    static void FlushChannels();
+    static bool IsAnimBlockNeeded(int32_t block);
+    static void OnVehicleModelLoaded(int32_t modelId);
+    static void OnVehicleModelRemoved(int32_t modelId);
+    static const CReadChannel& GetChannel(int32_t channel);
+    static uint32_t BufferHalfSectors();
+    static bool IsBigFileRead();
+    // Rounds the last LoadRequestedNow ran (for diagnostics and tests).
+    static int32_t LastLoadRounds();
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+class CWorldEntity;
+struct CDrawnEntityLink;
+
+// INTERIM: CResourceStreamer::RegisterDrawnEntity, the streamer's list of entities holding drawables; nothing is
+// tracked or evicted yet.
+inline CDrawnEntityLink* StreamerRegisterDrawnEntityInterim(CWorldEntity*) { return nullptr; }
+// INTERIM: CResourceStreamer::ReleaseDrawnEntity.
+inline void StreamerReleaseDrawnEntityInterim(CDrawnEntityLink*) {}

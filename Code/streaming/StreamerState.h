@@ -1,0 +1,54 @@
+#pragma once
+// The streamer's state, shared by its source files only.
+#include <cstdint>
+
+#include "Code/streaming/ResourceStreamer.h"
+
+class CArchiveDirectory;
+
+constexpr int32_t kStreamedPedSlots = 8;
+constexpr int32_t kMaxLoadedVehicleModels = 64;
+constexpr int32_t kModelLessDirectoryCapacity = 550;
+
+struct StreamerState {
+    CResourceRecord records[kResourceRecordCount];
+    int32_t pendingCount = 0;
+    int32_t priorityCount = 0;
+    uint64_t memoryInUse = 0;
+    uint64_t memoryBudget = 25600000;
+    int32_t vehicleLimit = 12;
+
+    CArchiveListEntry archives[kArchiveListSize] = {};
+    CArchiveDirectory* modelLess = nullptr;
+    uint32_t largestFileSectors = 0;
+
+    uint8_t* readBuffer = nullptr;
+    uint32_t bufferHalfSectors = 0;
+
+    bool mapStreamingOff = false;
+    bool missingModelThisFrame = false;
+    uint8_t zoneCarPriming = 0;
+    int32_t streamedPeds[kStreamedPedSlots] = {};
+    int32_t streamedPedCount = 0;
+    int32_t loadedVehicles[kMaxLoadedVehicleModels] = {};
+    int32_t loadedVehicleCount = 0;
+
+    CReadChannel channels[kReadChannelCount] = {};
+    int32_t channelInError = -1;
+    bool bigFile = false;
+    int32_t currentChannel = 0;
+    bool loadingNow = false;
+    bool priorityOnlyLoad = false;
+    int32_t lastLoadRounds = 0;
+
+    CResourceConverter* converter = nullptr;
+};
+
+StreamerState& Streamer();
+
+// List helpers over the records.
+bool StreamerIsOnList(int32_t id);
+void StreamerUnlink(int32_t id);
+void StreamerInsertAfter(int32_t at, int32_t id);
+// Gives up on a resource: its request is dropped and it is not requested again.
+void StreamerMarkBad(int32_t id, const char* why);

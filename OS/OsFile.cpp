@@ -1,0 +1,460 @@
+#include "OS/OsFile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "OS/OsHostPaths.h"
+#include "OS/OsPack.h"
+#include "OS/OsRemoteFile.h"
+#include "OS/OsThread.h"
+
+struct OsFile {
+    FILE* stream = nullptr;
+    uint8_t readAhead = 0;
+    uint8_t* pendingDest = nullptr;   // null when no read is pending
+    int32_t pendingLength = 0;
+    OsFile* next = nullptr;           // read-ahead list
+    int32_t windowLength = -1;        // -1: no window
+    int32_t windowBase = 0;
+};
+
+namespace {
+
+// ---- read-ahead list and its one recursive lock --------------------------------------------------
+
+OsMutex* g_readAheadMutex = nullptr;
+std::once_flag g_readAheadMutexOnce;
+OsFile* g_readAheadList = nullptr;
+std::atomic<bool> g_readAheadStarted{false};
+
+OsMutex* ReadAheadMutex()
+{
+    std::call_once(g_readAheadMutexOnce, [] { g_readAheadMutex = OsMutexCreate("ReadAhead"); });
+    return g_readAheadMutex;
+}
+
+// Reads through the handle's window: a read past the window's end delivers what remains and answers 2.
+int32_t RawRead(OsFile* h, void* buffer, int32_t length)
+{
+    if (length < 0)
+        return OS_FILE_ERROR;
+    if (h->windowLength >= 0) {
+        const int64_t p = static_cast<int64_t>(ftello(h->stream)) - h->windowBase;
+        if (p + length > h->windowLength) {
+            const int64_t remain = h->windowLength - p;
+            if (remain > 0)
+                fread(buffer, 1, static_cast<size_t>(remain), h->stream);
+            return OS_FILE_END;
+        }
+    }
+    if (length == 0)
+        return OS_FILE_OK;
+    const size_t got = fread(buffer, 1, static_cast<size_t>(length), h->stream);
+    if (got == static_cast<size_t>(length))
+        return OS_FILE_OK;
+    return feof(h->stream) ? OS_FILE_END : OS_FILE_ERROR;
+}
+
+void CompletePending(OsFile* h)
+{
+    if (!h->readAhead)
+        return;
+    OsMutexLockGuard lock(ReadAheadMutex());
+    while (!OsFileServeReadAhead(h, kOsReadAheadCompleteSlice)) {
+    }
+}
+
+void ReadAheadThread(void*)
+{
+    for (;;) {
+        OsFileReadAheadPass();
+        OsSleepMicroseconds(kOsReadAheadPeriodMicroseconds);
+    }
+}
+
+// ---- data folder index ---------------------------------------------------------------------------
+
+struct BundleDirectory {
+    std::string path;                     // relative to the data folder, "/"-joined; empty for the top level
+    std::vector<std::string> names;       // last path components
+    std::vector<std::string> fullPaths;   // host paths
+};
+
+struct BundleIndex {
+    bool built = false;
+    std::string root;
+    BundleDirectory top;
+    std::vector<BundleDirectory> directories;   // every directory below the top, at any depth
+};
+
+BundleIndex g_bundle;
+std::mutex g_bundleMutex;
+
+constexpr int kMaxBundleDepth = 32;
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+void OsBundleIndexBuild(BundleDirectory& record, const std::string& relativePath, int depth)
+{
+    namespace fs = std::filesystem;
+    record.path = relativePath;
+    const fs::path dir = relativePath.empty() ? fs::path(g_bundle.root) : fs::path(g_bundle.root) / relativePath;
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
+         it.increment(ec))
+        entries.push_back(*it);
+    // Listing order is the file system's; sort so that "first match" is the same on every run.
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+
+    for (const fs::directory_entry& e : entries) {
+        const std::string name = e.path().filename().string();
+        std::error_code sec;
+        if (e.is_symlink(sec) ? false : e.is_directory(sec)) {
+            if (depth >= kMaxBundleDepth)
+                continue;
+            const std::string childPath = relativePath.empty() ? name : relativePath + "/" + name;
+            BundleDirectory child;
+            OsBundleIndexBuild(child, childPath, depth + 1);
+            g_bundle.directories.push_back(std::move(child));
+        } else if (e.is_regular_file(sec)) {
+            record.names.push_back(name);
+            record.fullPaths.push_back(e.path().string());
+        }
+    }
+}
+
+void EnsureBundleIndex()
+{
+    const std::string& root = OsHostGetFolders().dataFolder;
+    if (g_bundle.built && g_bundle.root == root)
+        return;
+    g_bundle = BundleIndex{};
+    g_bundle.root = root;
+    g_bundle.built = true;
+    if (!root.empty())
+        OsBundleIndexBuild(g_bundle.top, std::string(), 0);
+}
+
+const std::string* FindInRecord(const BundleDirectory& record, std::string_view fileName)
+{
+    for (size_t i = 0; i < record.names.size(); ++i)
+        if (EqualsIgnoreCase(record.names[i], fileName) && !record.fullPaths[i].empty())
+            return &record.fullPaths[i];
+    return nullptr;
+}
+
+std::string JoinFolder(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+// ---- paths ---------------------------------------------------------------------------------------
+
+bool OsPathIsConfined(std::string_view name)
+{
+    if (name.empty() || name.find('\0') != std::string_view::npos)
+        return false;
+    if (name[0] == '/' || name[0] == '\\')
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        if (name.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string OsBundleIndexLookup(const char* directory, const char* fileName)
+{
+    if (!directory || !fileName)
+        return std::string();
+    std::lock_guard<std::mutex> lock(g_bundleMutex);
+    EnsureBundleIndex();
+
+    const BundleDirectory* record = &g_bundle.top;
+    for (const BundleDirectory& d : g_bundle.directories) {
+        if (EqualsIgnoreCase(d.path, directory)) {
+            record = &d;
+            break;
+        }
+    }
+    if (const std::string* found = FindInRecord(*record, fileName))
+        return *found;
+    if (record != &g_bundle.top)
+        if (const std::string* found = FindInRecord(g_bundle.top, fileName))
+            return *found;
+    return std::string();
+}
+
+void OsBundleIndexReset()
+{
+    std::lock_guard<std::mutex> lock(g_bundleMutex);
+    g_bundle = BundleIndex{};
+}
+
+std::string OsResolvePath(int32_t location, const char* name, int32_t mode)
+{
+    if (!name)
+        return std::string();
+    std::string copy(name);
+    while (!copy.empty() && copy.back() == ' ')
+        copy.pop_back();
+    if (!OsPathIsConfined(copy))
+        return std::string();
+
+    if (location == OS_FILE_USER || mode == OS_FILE_WRITE || mode == OS_FILE_UPDATE)
+        return JoinFolder(OsHostGetFolders().userFolder, copy);
+
+    std::replace(copy.begin(), copy.end(), '\\', '/');
+    const size_t slash = copy.size() > 1 ? copy.rfind('/') : std::string::npos;
+    std::string directory, fileName;
+    if (slash != std::string::npos && slash >= 1) {
+        directory = copy.substr(0, slash);
+        fileName = copy.substr(slash + 1);
+    } else {
+        fileName = copy;
+    }
+    std::string found = OsBundleIndexLookup(directory.c_str(), fileName.c_str());
+    if (!found.empty())
+        return found;
+    // Not in the index (e.g. written after it was built): the name as given, inside the data folder.
+    return JoinFolder(OsHostGetFolders().dataFolder, copy);
+}
+
+// ---- handles -------------------------------------------------------------------------------------
+
+int32_t OsFileOpen(int32_t location, OsFile** outHandle, const char* name, int32_t mode)
+{
+    if (!outHandle || !name || mode < 0)
+        return OS_FILE_OPEN_FAILED;
+
+    char remoteName[640];
+    if (location == OS_FILE_DATA && (mode == OS_FILE_READ || mode == OS_FILE_READ_AHEAD) &&
+        OsRemoteFileFetch(remoteName, name, 0)) {
+        name = remoteName;
+        location = OS_FILE_USER;
+    }
+
+    FILE* stream = nullptr;
+    if (mode <= OS_FILE_READ_AHEAD) {
+        const std::string path = OsResolvePath(location, name, mode);
+        if (!path.empty()) {
+            switch (mode) {
+            case OS_FILE_READ:
+            case OS_FILE_READ_AHEAD:
+                // fopen accepts a directory for reading on this host; only regular files are data.
+                if (IsRegularFile(path))
+                    stream = fopen(path.c_str(), "rb");
+                break;
+            case OS_FILE_WRITE:
+                stream = fopen(path.c_str(), "wb");
+                break;
+            case OS_FILE_UPDATE:
+                stream = fopen(path.c_str(), "rb+");
+                if (!stream)
+                    stream = fopen(path.c_str(), "wb+");
+                break;
+            }
+        }
+    }
+
+    if (stream) {
+        OsFile* h = new OsFile();
+        h->stream = stream;
+        if (mode == OS_FILE_READ_AHEAD) {
+            h->readAhead = 1;
+            OsMutexLockGuard lock(ReadAheadMutex());
+            h->next = g_readAheadList;
+            g_readAheadList = h;
+        }
+        *outHandle = h;
+        return OS_FILE_OK;
+    }
+
+    if (mode == OS_FILE_WRITE || mode == OS_FILE_UPDATE || location == OS_FILE_USER)
+        return OS_FILE_OPEN_FAILED;
+    if (OsFile* h = OsPackOpenFile(name, mode)) {
+        *outHandle = h;
+        return OS_FILE_OK;
+    }
+    return OS_FILE_OPEN_FAILED;
+}
+
+int32_t OsFileClose(OsFile* handle)
+{
+    if (!handle)
+        return OS_FILE_OK;
+    OsFileDetachReadAhead(handle);
+    fclose(handle->stream);
+    delete handle;
+    return OS_FILE_OK;
+}
+
+int32_t OsFileRead(OsFile* handle, void* buffer, int32_t length)
+{
+    if (!handle)
+        return OS_FILE_ERROR;
+    if (handle->readAhead) {
+        if (length < 0)
+            return OS_FILE_ERROR;
+        OsMutexLockGuard lock(ReadAheadMutex());
+        CompletePending(handle);
+        if (length > 0) {
+            handle->pendingDest = static_cast<uint8_t*>(buffer);
+            handle->pendingLength = length;
+        }
+        return OS_FILE_OK;
+    }
+    return RawRead(handle, buffer, length);
+}
+
+int32_t OsFileWrite(OsFile* handle, const void* buffer, int32_t length)
+{
+    if (!handle || length < 0)
+        return OS_FILE_ERROR;
+    CompletePending(handle);
+    if (length == 0)
+        return OS_FILE_OK;
+    const size_t put = fwrite(buffer, 1, static_cast<size_t>(length), handle->stream);
+    return put == static_cast<size_t>(length) ? OS_FILE_OK : OS_FILE_ERROR;
+}
+
+int32_t OsFileSeek(OsFile* handle, int32_t offset)
+{
+    if (!handle)
+        return OS_FILE_ERROR;
+    CompletePending(handle);
+    const int64_t target = static_cast<int64_t>(handle->windowBase) + offset;
+    if (target < 0 || fseeko(handle->stream, static_cast<off_t>(target), SEEK_SET) != 0)
+        return OS_FILE_ERROR;
+    return OS_FILE_OK;
+}
+
+uint32_t OsFileTell(OsFile* handle)
+{
+    if (!handle)
+        return 0;
+    CompletePending(handle);
+    return static_cast<uint32_t>(static_cast<int64_t>(ftello(handle->stream)) - handle->windowBase);
+}
+
+int32_t OsFileSize(OsFile* handle)
+{
+    if (!handle)
+        return 0;
+    CompletePending(handle);
+    if (handle->windowLength >= 0)
+        return handle->windowLength;
+    const off_t pos = ftello(handle->stream);
+    fseeko(handle->stream, 0, SEEK_END);
+    const off_t size = ftello(handle->stream);
+    fseeko(handle->stream, pos, SEEK_SET);
+    return static_cast<int32_t>(std::min<off_t>(size, INT32_MAX));
+}
+
+int32_t OsFileSetWindow(OsFile* handle, int32_t base, int32_t length)
+{
+    if (!handle)
+        return OS_FILE_ERROR;
+    const int32_t result = OsFileSeek(handle, base);
+    handle->windowLength = length;
+    handle->windowBase = static_cast<int32_t>(static_cast<int64_t>(handle->windowBase) + base);
+    return result;
+}
+
+int64_t OsFileModificationTime(int32_t location, const char* name)
+{
+    const std::string path = OsResolvePath(location, name, OS_FILE_READ);
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<int64_t>(st.st_mtime);
+}
+
+// ---- read-ahead ----------------------------------------------------------------------------------
+
+void OsFileStartReadAhead()
+{
+    ReadAheadMutex();
+    if (g_readAheadStarted.exchange(true))
+        return;
+    OsThread* thread = OsThreadCreate(ReadAheadThread, nullptr, 0, "ReadAhead", 0, 1);
+    if (!thread) {
+        g_readAheadStarted = false;
+        return;
+    }
+    OsThreadDestroy(thread);   // detached: it runs to the end of the process
+}
+
+void OsFileReadAheadPass()
+{
+    OsMutexLockGuard lock(ReadAheadMutex());
+    for (OsFile* h = g_readAheadList; h; h = h->next)
+        OsFileServeReadAhead(h, kOsReadAheadSlice);
+}
+
+int32_t OsFileServeReadAhead(OsFile* handle, int32_t slice)
+{
+    OsMutexLockGuard lock(ReadAheadMutex());
+    if (!handle->pendingDest)
+        return 1;
+    if (handle->pendingLength <= slice) {
+        RawRead(handle, handle->pendingDest, handle->pendingLength);
+        handle->pendingDest = nullptr;
+        handle->pendingLength = 0;
+        return 1;
+    }
+    RawRead(handle, handle->pendingDest, slice);
+    handle->pendingDest += slice;
+    handle->pendingLength -= slice;
+    return 0;
+}
+
+void OsFileDetachReadAhead(OsFile* handle)
+{
+    if (!handle || !handle->readAhead)
+        return;
+    OsMutexLockGuard lock(ReadAheadMutex());
+    CompletePending(handle);
+    for (OsFile** link = &g_readAheadList; *link; link = &(*link)->next) {
+        if (*link == handle) {
+            *link = handle->next;
+            break;
+        }
+    }
+    handle->next = nullptr;
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Plain file functions over the data folder (read-only game data, looked up case-insensitively), the user
+// folder (the player's files) and mounted packs. Engine names use backslashes in any letter case
+// ("DATA\\VRX.DAT").
+
+struct OsFile;
+
+enum OsFileLocation : int32_t {
+    OS_FILE_DATA = 0,   // data folder, then mounted packs
+    OS_FILE_USER = 1,   // user folder
+};
+
+enum OsFileMode : int32_t {
+    OS_FILE_READ = 0,            // "rb"
+    OS_FILE_WRITE = 1,           // "wb": create or truncate
+    OS_FILE_UPDATE = 2,          // "rb+", else created with "wb+"
+    OS_FILE_READ_AHEAD = 3,      // "rb", reads filled by the read-ahead thread
+    OS_FILE_PACKS_ONLY = 4,      // any mode above 3 only searches the mounted packs
+};
+
+enum OsFileResult : int32_t {
+    OS_FILE_OK = 0,
+    OS_FILE_OPEN_FAILED = 1,
+    OS_FILE_END = 2,     // end of file, or end of the handle's window
+    OS_FILE_ERROR = 3,   // short write, failed seek, read error
+};
+
+// Read-ahead slices: per handle per pass of the thread, and per step of a synchronous completion.
+constexpr int32_t kOsReadAheadSlice = 61440;
+constexpr int32_t kOsReadAheadCompleteSlice = 102400;
+constexpr int32_t kOsReadAheadPeriodMicroseconds = 15000;
+
+int32_t OsFileOpen(int32_t location, OsFile** outHandle, const char* name, int32_t mode);
+int32_t OsFileClose(OsFile* handle);
+int32_t OsFileRead(OsFile* handle, void* buffer, int32_t length);
+int32_t OsFileWrite(OsFile* handle, const void* buffer, int32_t length);
+int32_t OsFileSeek(OsFile* handle, int32_t offset);
+uint32_t OsFileTell(OsFile* handle);
+int32_t OsFileSize(OsFile* handle);
+// Narrows the handle to [base, base + length) of what it shows now; position 0 becomes base.
+int32_t OsFileSetWindow(OsFile* handle, int32_t base, int32_t length);
+// Modification time in whole seconds, 0 when the name does not resolve to an existing file.
+int64_t OsFileModificationTime(int32_t location, const char* name);
+
+// The host path a name opens at, or an empty string when the name is refused (it would leave its folder).
+std::string OsResolvePath(int32_t location, const char* name, int32_t mode);
+
+// True when a name stays inside the folder it is taken relative to: not empty, no NUL byte, not absolute
+// ("/...", "\\..." or a drive letter) and no ".." component (either separator).
+bool OsPathIsConfined(std::string_view name);
+
+// Case-insensitive lookup in the index of the data folder. Empty when not found.
+std::string OsBundleIndexLookup(const char* directory, const char* fileName);
+// Forgets the index; the next lookup lists the data folder again (also done when the data folder changes).
+void OsBundleIndexReset();
+
+// Read-ahead: the thread is started once at platform start-up and runs to the end of the process.
+void OsFileStartReadAhead();
+// One pass of the read-ahead thread: every listed handle gets one slice. The thread calls it every 15 ms.
+void OsFileReadAheadPass();
+// Reads up to one slice of the handle's pending read; 1 when nothing is pending afterwards, else 0.
+int32_t OsFileServeReadAhead(OsFile* handle, int32_t slice);
+// Completes a pending read and takes the handle off the read-ahead list.
+void OsFileDetachReadAhead(OsFile* handle);

@@ -1,0 +1,4 @@
+#include "OS/OsShell.h"
+
+// INTERIM: no request flags exist yet.
+void OsServeUiRequests() {}

@@ -1,0 +1,4 @@
+#include "online/OnlineLanguage.h"
+
+// INTERIM: no online service yet.
+void OnlineSetLanguage(const char*) {}

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace testkit {
+
+// Brings the scene library up (init, open, start) for a test and takes it down again (stop, close, term).
+class SceneEngineScope {
+public:
+    SceneEngineScope();
+    ~SceneEngineScope();
+    SceneEngineScope(const SceneEngineScope&) = delete;
+    SceneEngineScope& operator=(const SceneEngineScope&) = delete;
+    bool Ok() const { return m_started; }
+
+private:
+    int m_display = 0;
+    bool m_started = false;
+};
+
+} // namespace testkit

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "Code/Core/EntityPools.h"
+
+TEST(EntityPool, AllocationOrderFlagsAndExhaustion)
+{
+    CEntityPool pool(3, 16);
+    EXPECT_EQ(pool.m_lastIndex, -1);
+    void* a = pool.Allocate();
+    void* b = pool.Allocate();
+    void* c = pool.Allocate();
+    EXPECT_EQ(pool.IndexOf(a), 0);
+    EXPECT_EQ(pool.IndexOf(b), 1);
+    EXPECT_EQ(pool.IndexOf(c), 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pool.m_flags[i], 0x01);
+    EXPECT_EQ(pool.Allocate(), nullptr);
+    EXPECT_EQ(pool.m_lastIndex, 0);
+
+    int32_t oldHandle = pool.HandleOf(b);
+    EXPECT_EQ(oldHandle, (1 << 8) | 0x01);
+    pool.Release(b);
+    EXPECT_EQ(pool.FromHandle(oldHandle), nullptr);   // free slot
+    void* again = pool.Allocate();
+    EXPECT_EQ(again, b);
+    EXPECT_EQ(pool.m_flags[1], 0x02);
+    EXPECT_EQ(pool.FromHandle(oldHandle), nullptr);   // stale
+    EXPECT_EQ(pool.FromHandle(pool.HandleOf(again)), again);
+}
+
+TEST(EntityPool, ReleaseRewindsTheScanStart)
+{
+    CEntityPool pool(4, 8);
+    void* s0 = pool.Allocate();
+    pool.Allocate();
+    pool.Allocate();
+    EXPECT_EQ(pool.m_lastIndex, 2);
+    pool.Release(s0);
+    EXPECT_EQ(pool.m_lastIndex, 0);
+    // Slot 1 is busy, so the scan probes 1, 2 and lands on 3 before wrapping back to 0.
+    EXPECT_EQ(pool.IndexOf(pool.Allocate()), 3);
+    EXPECT_EQ(pool.IndexOf(pool.Allocate()), 0);
+}
+
+TEST(EntityPool, CounterWrapsAfter128Reuses)
+{
+    CEntityPool pool(1, 8);
+    void* p = pool.Allocate();
+    int32_t first = pool.HandleOf(p);
+    for (int i = 0; i < 128; ++i) {
+        pool.Release(p);
+        p = pool.Allocate();
+    }
+    EXPECT_EQ(pool.HandleOf(p), first);
+    EXPECT_EQ(pool.m_flags[0] & 0x80, 0);
+}
+
+TEST(EntityPool, HandlesFromOutsideResolveToNull)
+{
+    CEntityPool pool(5, 32);
+    void* p = pool.Allocate();
+    int32_t h = pool.HandleOf(p);
+    struct Case {
+        int32_t handle;
+        bool live;
+    } cases[] = {
+        {h, true},         {-1, false},           {h + 1, false},         {(5 << 8) | 1, false},
+        {(1 << 8) | 0, false}, {0x7fffff01, false}, {static_cast<int32_t>(0x80000001u), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pool.FromHandle(c.handle) != nullptr, c.live) << std::hex << c.handle;
+    EXPECT_EQ(pool.HandleOf(static_cast<char*>(p) + 1), -1);
+    EXPECT_EQ(pool.HandleOf(&pool), -1);
+}
+
+TEST(EntityPools, SeventeenPoolsAndTypedHandles)
+{
+    CEntityPools::Create();
+    EXPECT_EQ(CEntityPools::ms_listNodePool->m_count, 75000);
+    EXPECT_EQ(CEntityPools::ms_dlistNodePool->m_count, 6000);
+    EXPECT_EQ(CEntityPools::ms_buildingPool->m_count, 14000);
+    EXPECT_EQ(CEntityPools::ms_taskPool->m_elementSize, 168);
+    EXPECT_EQ(CEntityPools::ms_eventPool->m_elementSize, 88);
+    EXPECT_EQ(CEntityPools::ms_attractorPool->m_count, 64);
+
+    EXPECT_EQ(CEntityPools::PedFromHandle(-1), nullptr);
+    EXPECT_EQ(CEntityPools::PedFromHandle(140 << 8), nullptr);
+    void* ped = CEntityPools::ms_pedPool->Allocate();
+    int32_t h = CEntityPools::PedHandle(static_cast<CPedEntity*>(ped));
+    EXPECT_EQ(CEntityPools::PedFromHandle(h), ped);
+    EXPECT_EQ(CEntityPools::VehicleFromHandle(h), nullptr);
+    EXPECT_EQ(CEntityPools::ObjectHandle(static_cast<CObjectEntity*>(ped)), -1);
+    EXPECT_EQ(CEntityPools::IsDebugKeyDown(32), 0);
+    CEntityPools::Destroy();
+    EXPECT_FALSE(CEntityPools::IsCreated());
+    EXPECT_EQ(CEntityPools::PedFromHandle(h), nullptr);
+}
+
+TEST(EntityPools, ListOperationsAndNodeExhaustion)
+{
+    CEntityPools::Create();
+    int items[3];
+    CEntityListNode* list = nullptr;
+    for (int& i : items)
+        ASSERT_TRUE(PushEntityList(list, &i));
+    EXPECT_TRUE(EntityListContains(list, &items[1]));
+    EXPECT_TRUE(RemoveFromEntityList(list, &items[1]));
+    EXPECT_FALSE(EntityListContains(list, &items[1]));
+    FreeEntityList(list);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(CEntityPools::ms_listNodePool->CountInUse(), 0);
+
+    CEntityDListNode* dlist = nullptr;
+    for (int& i : items)
+        ASSERT_TRUE(PushEntityDoubleList(dlist, &i));
+    EXPECT_EQ(dlist->prev, nullptr);
+    EXPECT_EQ(dlist->next->prev, dlist);
+    EXPECT_TRUE(RemoveFromEntityDoubleList(dlist, &items[2]));   // the head
+    EXPECT_EQ(dlist->item, &items[1]);
+    EXPECT_EQ(dlist->prev, nullptr);
+    FreeEntityDoubleList(dlist);
+    EXPECT_EQ(CEntityPools::ms_dlistNodePool->CountInUse(), 0);
+
+    // A full node pool refuses without a crash.
+    for (int i = 0; i < 6000; ++i)
+        ASSERT_TRUE(PushEntityDoubleList(dlist, &items[0]));
+    EXPECT_FALSE(PushEntityDoubleList(dlist, &items[1]));
+    EXPECT_EQ(new CEntityDListNode, nullptr);
+    FreeEntityDoubleList(dlist);
+
+    CSectorLinkNode* links = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        CSectorLinkNode* n = new CSectorLinkNode;
+        ASSERT_NE(n, nullptr);
+        n->prev = nullptr;
+        n->next = links;
+        if (links)
+            links->prev = n;
+        links = n;
+    }
+    FreeSectorLinkList(links);
+    EXPECT_EQ(links, nullptr);
+    EXPECT_EQ(CEntityPools::ms_sectorLinkPool->CountInUse(), 0);
+    EXPECT_EQ(PoolPassThrough(&items[0]), &items[0]);
+    CEntityPools::Destroy();
+}

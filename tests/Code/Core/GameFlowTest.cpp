@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Code/Core/AppEvents.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameFlow.h"
+#include "Code/Core/GameThread.h"
+#include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/LoadingProgress.h"
+#include "Code/frontend/MenuManager.h"
+#include "Code/frontend/SaveGame.h"
+#include "Code/script/ScriptEngine.h"
+#include "OS/OsThread.h"
+
+namespace {
+
+// Simulated time: the clock's timer and the pacing sleep both run on it.
+uint64_t g_nowUs = 0;
+std::vector<int32_t> g_events;
+
+uint64_t FakeTimer() { return g_nowUs; }
+void FakeSleep(int32_t us) { g_nowUs += static_cast<uint64_t>(us); }
+
+int32_t RecordEvent(int32_t code, void*)
+{
+    g_events.push_back(code);
+    // A frame (and a front-end frame) starts with the clock update.
+    if (code == 26 || code == 27)
+        CFrameClock::Update();
+    return 1;
+}
+
+class GameFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_nowUs = 1000000;
+        g_events.clear();
+        CFrameClock::timerFunction = FakeTimer;
+        CFrameClock::Init();
+        CGameFlow::eventRelay = RecordEvent;
+        CGameFlow::sleepMicroseconds = FakeSleep;
+        CGameFlow::state = 0;
+        CGameFlow::firstStartPending = 1;
+        CFrontEndOptions::restartRequested = 0;
+        CFrontEndOptions::startGamePending = 0;
+        MenuManager::screenCount = 0;
+        MenuManager::screenPending = 0;
+        CScriptEngine::twoPlayerFrameRate = 0;
+        CScriptEngine::onMission = 0;
+        CSaveGame::failed = 0;
+        framesAllowed = 1;
+        g_appWindow.quitRequested = 0;
+    }
+    void TearDown() override
+    {
+        CFrameClock::timerFunction = nullptr;
+        CGameFlow::eventRelay = RelayAppEvent;
+        CGameFlow::sleepMicroseconds = OsSleepMicroseconds;
+    }
+
+    static int32_t FramesIn(uint64_t simulatedUs)
+    {
+        g_events.clear();
+        const uint64_t end = g_nowUs + simulatedUs;
+        while (g_nowUs < end)
+            CGameFlow::Update();
+        int32_t frames = 0;
+        for (int32_t e : g_events)
+            frames += e == 26;
+        return frames;
+    }
+};
+
+TEST_F(GameFlowTest, BootWalksToTheFrontEndAndALoadStartsInTheSameStep)
+{
+    std::vector<int32_t> states;
+    for (int i = 0; i < 4; ++i) {
+        CGameFlow::Update();
+        states.push_back(CGameFlow::state);
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{5, 6, 7, 7}));
+    EXPECT_EQ(CGameFlow::flowRanOnce, 1);
+    EXPECT_TRUE(MenuManager::IsMenuOpen());   // the start menu
+    EXPECT_EQ(g_events, std::vector<int32_t>{27});
+    EXPECT_EQ(g_appWindow.frameRate, 30);
+
+    // A pending load runs game initialisation in the same call, which ends the loop pass for the restart.
+    CFrontEndOptions::startGamePending = 1;
+    CGameFlow::Update();
+    EXPECT_EQ(CGameFlow::state, 9);
+    EXPECT_EQ(CFrontEndOptions::restartRequested, 1);
+    EXPECT_EQ(CLoadingProgress::active, 1);   // the load keeps the loading screen
+    EXPECT_EQ(CLoadingProgress::totalSteps, 280);
+
+    EXPECT_TRUE(CGameFlow::HandleRestart());
+    EXPECT_EQ(CFrontEndOptions::startGamePending, 0);
+    EXPECT_EQ(CFrontEndOptions::restartRequested, 0);
+    EXPECT_EQ(CGameFlow::firstStartPending, 0);
+    EXPECT_EQ(CLoadingProgress::active, 0);
+    EXPECT_EQ(framesAllowed.load(), 0);
+    EXPECT_EQ(CGameFlow::state, 9);
+}
+
+TEST_F(GameFlowTest, RestartTable)
+{
+    // A new game from the boot menu: the next pass initialises the game.
+    CGameFlow::state = 7;
+    CFrontEndOptions::restartRequested = 1;
+    EXPECT_TRUE(CGameFlow::HandleRestart());
+    EXPECT_EQ(CGameFlow::state, 8);
+    EXPECT_EQ(CGameFlow::firstStartPending, 0);
+    CGameFlow::Update();
+    EXPECT_EQ(CGameFlow::state, 9);
+    EXPECT_EQ(CLoadingProgress::active, 0);
+
+    // A new game from within the game reloads and stays running.
+    CFrontEndOptions::restartRequested = 1;
+    EXPECT_TRUE(CGameFlow::HandleRestart());
+    EXPECT_EQ(CGameFlow::state, 9);
+    EXPECT_EQ(CFrontEndOptions::restartRequested, 0);
+
+    // Quitting ends the game thread from any state.
+    for (int32_t s : {9, 7, 0}) {
+        CGameFlow::state = s;
+        EXPECT_FALSE(CGameFlow::HandleRestart()) << s;
+    }
+}
+
+TEST_F(GameFlowTest, RunningStatePacesFramesAtTheWindowRate)
+{
+    struct Case {
+        uint8_t twoPlayer;
+        int32_t menuScreens;
+        int32_t rate;
+        int32_t minFrames, maxFrames;   // in 10 simulated seconds, checked every 100 microseconds
+    } cases[] = {
+        {0, 0, 30, 295, 300},
+        {1, 0, 20, 195, 200},
+        {1, 1, 30, 295, 300},   // with the menu open the two-player switch is ignored
+    };
+    for (const Case& c : cases) {
+        CGameFlow::state = 9;
+        CScriptEngine::twoPlayerFrameRate = c.twoPlayer;
+        MenuManager::screenCount = c.menuScreens;
+        const int32_t frames = FramesIn(10000000);
+        EXPECT_EQ(g_appWindow.frameRate, c.rate);
+        EXPECT_GE(frames, c.minFrames) << c.rate;
+        EXPECT_LE(frames, c.maxFrames) << c.rate;
+    }
+
+    // No frames while the loop is between restarts.
+    framesAllowed = 0;
+    EXPECT_EQ(FramesIn(1000000), 0);
+}
+
+TEST_F(GameFlowTest, AnOverrunFrameIsFollowedAtOnceWithoutCatchUp)
+{
+    CGameFlow::state = 9;
+    g_nowUs += 500000;   // a stall of half a second
+    EXPECT_EQ(FramesIn(100), 1);
+    EXPECT_EQ(FramesIn(30000), 0);
+}
+
+TEST_F(GameFlowTest, AutoSaveReasons)
+{
+    struct Case {
+        int32_t state;
+        uint8_t onMission;
+        int32_t reason;
+        int32_t saved;
+    } cases[] = {
+        {9, 0, 0, 1}, {9, 0, 1, 1}, {9, 0, 2, 1}, {9, 0, 3, 1}, {9, 0, 4, 1}, {9, 0, 5, 1}, {9, 0, 6, 0},
+        {9, 1, 0, 1}, {9, 1, 1, 0}, {9, 1, 3, 0}, {9, 1, 4, 0}, {9, 1, 5, 1},
+        {7, 0, 3, 0}, {0, 0, 0, 0},
+    };
+    CFrameClock::Update();   // the clock runs, so the save suspends it
+    for (const Case& c : cases) {
+        CGameFlow::state = c.state;
+        CScriptEngine::onMission = c.onMission;
+        EXPECT_EQ(CGameFlow::AutoSave(c.reason, "event"), c.saved)
+            << "state " << c.state << " mission " << int(c.onMission) << " reason " << c.reason;
+        EXPECT_EQ(CGameFlow::lastAutoSaveReason, c.reason);
+        EXPECT_EQ(CFrameClock::suspendDepth, 0);
+    }
+
+    // A failed save opens the save-failed screen and the game goes on.
+    CGameFlow::state = 9;
+    CScriptEngine::onMission = 0;
+    CSaveGame::failed = 1;
+    EXPECT_EQ(CGameFlow::AutoSave(3, nullptr), 1);
+    EXPECT_EQ(CSaveGame::failed, 0);
+    EXPECT_TRUE(MenuManager::IsMenuOpen());
+}
+
+TEST_F(GameFlowTest, UnenteredWaitStatesMoveOnOnlyWithInput)
+{
+    CGameFlow::state = 1;
+    CGameFlow::Update();
+    EXPECT_EQ(CGameFlow::state, 2);
+    CGameFlow::Update();
+    EXPECT_EQ(CGameFlow::state, 2);
+    CGameFlow::skipRequested = 1;
+    CGameFlow::Update();
+    EXPECT_EQ(CGameFlow::state, 3);
+    CGameFlow::Update();
+    CGameFlow::Update();
+    EXPECT_EQ(CGameFlow::state, 5);
+    CGameFlow::skipRequested = 0;
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "Code/Core/AppEvents.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameFlow.h"
+#include "Code/Core/GameThread.h"
+#include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/MenuManager.h"
+#include "Code/render/RenderQueue.h"
+#include "OS/OsThread.h"
+
+namespace {
+
+std::vector<int32_t> g_events;        // written by whichever thread relays; read after the join
+std::atomic<int32_t> g_frames{0};
+std::atomic<int32_t> g_answer24{1}, g_answer21{1};
+
+int32_t Recorder(int32_t code, void*)
+{
+    g_events.push_back(code);
+    switch (code) {
+    case 24:
+        return g_answer24;
+    case 21:
+        return g_answer21;
+    case 27:
+        // The player starts a new game from the boot menu.
+        CFrameClock::Update();
+        MenuManager::screenCount = 0;
+        CFrontEndOptions::restartRequested = 1;
+        OsSleepMicroseconds(1000);
+        return 1;
+    case 26:
+        CFrameClock::Update();
+        ++g_frames;
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+template <class Pred> bool WaitFor(Pred pred)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (pred())
+            return true;
+        OsSleepMicroseconds(1000);
+    }
+    return false;
+}
+
+// "MainThread" starts once per process (a later refresh after its end answers 0), so every test here expects a
+// process of its own, as ctest runs them.
+class GameThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OsThreadLocalInit();
+        OsTimeInit();
+        g_events.clear();
+        g_appWindow.quitRequested = 0;
+        CFrontEndOptions::restartRequested = 0;
+        CGameFlow::eventRelay = Recorder;
+    }
+    void TearDown() override { CGameFlow::eventRelay = RelayAppEvent; }
+};
+
+TEST_F(GameThreadTest, FirstFrameStopsAtAFailedStep)
+{
+    g_answer24 = 0;
+    EXPECT_EQ(EngineStartFirstFrame(), 0);
+    EXPECT_EQ(g_events, std::vector<int32_t>{24});
+    EXPECT_EQ(renderQueueStarted, 0);
+    EXPECT_EQ(gRenderQueue, nullptr);
+
+    g_events.clear();
+    g_answer24 = 1;
+    g_answer21 = 0;
+    EXPECT_EQ(EngineStartFirstFrame(), 0);
+    EXPECT_EQ(g_events, (std::vector<int32_t>{24, 21, 25}));
+    g_answer21 = 1;
+    RenderQueue::Stop();
+}
+
+TEST_F(GameThreadTest, StartRunResignResumeAndQuit)
+{
+    ASSERT_EQ(EngineStartFirstFrame(), 1);
+    EXPECT_EQ(g_events, (std::vector<int32_t>{24, 21}));
+    ASSERT_NE(gRenderQueue, nullptr);
+    EXPECT_EQ(gRenderQueue->lastCommand, static_cast<int32_t>(rqInit));
+    CGameFlow::state = 0;
+
+    ASSERT_EQ(EnsureMainThread(), 1);
+    ASSERT_NE(MainThreadHandle, nullptr);
+    ASSERT_TRUE(WaitFor([] { return g_frames >= 2; }));
+    EXPECT_EQ(EnsureMainThread(), 1);
+
+    // Resign active: the checkpoint save runs on the game thread before the sink returns.
+    EngineHandlePlatformEvent(8);
+    EXPECT_EQ(CGameFlow::lastAutoSaveReason, 3);
+    EXPECT_TRUE(CFrameClock::IsPaused());
+    EXPECT_EQ(pauseMenuRequested.load(), 0);   // no player ped yet
+    const int32_t framesWhilePaused = g_frames;
+    EXPECT_TRUE(WaitFor([&] { return g_frames >= framesWhilePaused + 2; }));   // frames go on, game time stands
+
+    EngineHandlePlatformEvent(9);
+    EXPECT_TRUE(WaitFor([] { return !CFrameClock::IsPaused(); }));
+
+    EngineHandlePlatformEvent(20);
+    EXPECT_EQ(memoryWarningPending.load(), 1);
+
+    // Quit returns only once the game thread has shut the game down and ended.
+    EngineHandlePlatformEvent(0);
+    EXPECT_EQ(MainThreadHandle, nullptr);
+    ASSERT_GE(g_events.size(), 6u);
+    EXPECT_EQ(g_events[2], 0);    // the view is sized first
+    EXPECT_EQ(g_events[3], 27);   // the front end
+    EXPECT_EQ(g_events[g_events.size() - 2], 22);
+    EXPECT_EQ(g_events.back(), 25);
+    EXPECT_EQ(gRenderQueue, nullptr);   // flushed and stopped by the game thread
+    EXPECT_EQ(EnsureMainThread(), 0);
+    EngineHandlePlatformEvent(0);   // a second quit finds nothing to join
+}
+
+TEST_F(GameThreadTest, QuitBeforeTheThreadRunsEndsItCleanly)
+{
+    g_appWindow.quitRequested = 1;
+    CFrontEndOptions::restartRequested = 0;
+    ASSERT_EQ(EnsureMainThread(), 1);   // the thread may already have ended; the start does not hang
+    EngineHandlePlatformEvent(0);
+    EXPECT_EQ(MainThreadHandle, nullptr);
+    EXPECT_EQ(EnsureMainThread(), 0);
+    EXPECT_EQ(g_events, (std::vector<int32_t>{0, 22, 25}));
+}
+
+TEST_F(GameThreadTest, LifecycleWithoutAGameThread)
+{
+    g_frames = 0;
+    CFrameClock::Init();
+    CFrameClock::Update();
+    CGameFlow::state = 0;
+
+    // Resigning with the menu open pauses but asks for no pause menu; becoming active keeps the pause.
+    MenuManager::screenCount = 1;
+    EngineHandlePlatformEvent(8);
+    EXPECT_TRUE(CFrameClock::IsPaused());
+    EXPECT_EQ(pauseMenuRequested.load(), 0);
+    EXPECT_EQ(CGameFlow::lastAutoSaveReason, 3);
+    const uint32_t counter = CFrameClock::frameCounter;
+    EngineHandlePlatformEvent(9);
+    EXPECT_TRUE(CFrameClock::IsPaused());
+    EXPECT_EQ(CFrameClock::frameCounter, counter + 1);   // the background time is one paused step
+    MenuManager::screenCount = 0;
+    EngineHandlePlatformEvent(9);
+    EXPECT_FALSE(CFrameClock::IsPaused());
+
+    // Every other code changes nothing.
+    for (uint32_t code : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 10u, 19u, 21u, 25u, 30u}) {
+        EngineHandlePlatformEvent(code);
+        EXPECT_FALSE(CFrameClock::IsPaused()) << code;
+        EXPECT_EQ(g_appWindow.quitRequested.load(), 0) << code;
+        EXPECT_EQ(memoryWarningPending.load(), 0) << code;
+        EXPECT_EQ(pauseMenuRequested.load(), 0) << code;
+    }
+    EXPECT_TRUE(g_events.empty());
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#pragma once
+#include <cstddef>
+
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/PhysicalEntityInterim.h"
+#include "Code/Core/PositionedObject.h"
+#include "Code/Core/TrackedRef.h"
+#include "Code/Core/WorldEntity.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/scene/ModelDefInterim.h"
+#include "Code/streaming/CollisionShape.h"
+
+// Pool-backed entity classes standing in for the building, dummy, ped, vehicle and object classes.
+class TestBuilding : public CWorldEntity {
+public:
+    TestBuilding()
+    {
+        SetType(ENTITY_TYPE_BUILDING);
+        m_flags |= ENTITY_FLAG_USES_COLLISION;
+    }
+    static void* operator new(size_t) noexcept { return CEntityPools::ms_buildingPool->Allocate(); }
+    static void operator delete(void* p) { CEntityPools::ms_buildingPool->Release(p); }
+};
+static_assert(sizeof(TestBuilding) == sizeof(CWorldEntity));
+
+class TestDummy : public CWorldEntity {
+public:
+    TestDummy() { SetType(ENTITY_TYPE_DUMMY); }
+    static void* operator new(size_t) noexcept { return CEntityPools::ms_dummyPool->Allocate(); }
+    static void operator delete(void* p) { CEntityPools::ms_dummyPool->Release(p); }
+};
+
+template <int Type>
+class TestPhysical : public CPhysicalEntity {
+public:
+    TestPhysical() { SetType(Type); }
+    static CEntityPool* Pool()
+    {
+        return Type == ENTITY_TYPE_PED ? CEntityPools::ms_pedPool
+                                       : (Type == ENTITY_TYPE_VEHICLE ? CEntityPools::ms_vehiclePool
+                                                                      : CEntityPools::ms_objectPool);
+    }
+    static void* operator new(size_t) noexcept { return Pool()->Allocate(); }
+    static void operator delete(void* p) { Pool()->Release(p); }
+};
+using TestPed = TestPhysical<ENTITY_TYPE_PED>;
+using TestVehicle = TestPhysical<ENTITY_TYPE_VEHICLE>;
+using TestObject = TestPhysical<ENTITY_TYPE_OBJECT>;
+static_assert(sizeof(TestPed) <= CEntityPools::kPedSlotSize);
+static_assert(sizeof(TestObject) <= CEntityPools::kObjectSlotSize);
+
+// Creates the pools, the matrix pool and the reference store, and one model with a 2 x 2 x 2 box at index 100.
+class WorldFixtureBase {
+public:
+    static constexpr int kModel = 100;
+    CCollisionShape shape;
+    CModelDef model;
+
+    void SetUpWorld()
+    {
+        CEntityPools::Create();
+        CMatrixLinkPool::Init();
+        CTrackedRefStore::Init();
+        shape.box.Set(CVec3(-1, -1, -1), CVec3(1, 1, 1));
+        shape.sphere.Set(CVec3(0, 0, 0), 1.5f);
+        model.colShape = &shape;
+        CModelDefStore::ms_models[kModel] = &model;
+        CWorldGrid::scanCounter = 0;
+    }
+    void TearDownWorld()
+    {
+        CWorldGrid::Shutdown();
+        CModelDefStore::ms_models[kModel] = nullptr;
+        CMatrixLinkPool::Shutdown();
+        CEntityPools::Destroy();
+    }
+
+    template <class T>
+    T* Place(float x, float y, float z = 0.0f)
+    {
+        T* e = new T;
+        e->SetModelIndexOnly(kModel);
+        e->m_placement.position = CVec3(x, y, z);
+        return e;
+    }
+};
