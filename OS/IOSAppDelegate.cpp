@@ -21,7 +21,7 @@ std::atomic<void*> g_liveAudioContext{nullptr};
 
 } // namespace
 
-int32_t OsIsAppActive() { return g_appActive.load(); }
+uint8_t OsIsAppActive() { return g_appActive.load(); }
 
 void OsSetLaunchFinished() { g_launchFinished = 1; }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "OS/OsLifecycle.h"
+
 union SDL_Event;
 class IOSViewController;
 
@@ -28,7 +30,6 @@ private:
     IOSViewController* m_viewController;
 };
 
-int32_t OsIsAppActive();
 void OsSetLaunchFinished();
 void OsAudioSetContext(void* context);
 void* OsAudioGetContext();

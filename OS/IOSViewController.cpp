@@ -11,6 +11,7 @@
 #include "OS/OsGLContext.h"
 #include "OS/OsHostPaths.h"
 #include "OS/OsInput.h"
+#include "OS/OsShell.h"
 #include "OS/OsThread.h"
 
 namespace {
@@ -350,7 +351,7 @@ int32_t OsScreenHeight()
     return vc && vc->screenHeight > 0 ? vc->screenHeight.load() : 768;
 }
 
-void OsServeUIRequests()
+void OsServeUiRequests()
 {
     if (IOSViewController* vc = g_instance)
         vc->serveRequests();

@@ -109,9 +109,6 @@ private:
 int32_t OsScreenWidth();
 int32_t OsScreenHeight();
 
-// Serves the UI thread's pending requests (present, keyboard) when called on the UI thread; an engine wait that
-// blocks the UI thread calls this so that threads waiting on it are not stranded.
-void OsServeUIRequests();
 
 // The documents folder (the host's user folder) + "/" + name; the folder itself for no name. The string lives
 // until the calling thread's next call.

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Code/Core/EngineEntry.h"
+#include "Code/Core/GameThread.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsHostPaths.h"
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     engine.startFirstFrame = EngineStartFirstFrame;
     engine.ensureMainThread = EnsureMainThread;
     OsSetEngineEntry(engine);
-    OsSetPlatformEventSink(EngineHandlePlatformEvent);
+    OsSetPlatformEventSink([](uint32_t code, const void*) { EngineHandlePlatformEvent(code); });
 
     // Without the shell's launch hook, launching is finished as soon as the delegate has launched.
     return OsApplicationMain(OsSetLaunchFinished);
