@@ -6,5 +6,4 @@
 
 // Serves the UI thread's pending requests from engine threads (present, keyboard, movie) while the UI thread
 // waits for one of them.
-// INTERIM: stands in for the display-link routine's request service.
 void OsServeUiRequests();

@@ -1,4 +1,0 @@
-#include "OS/OsShell.h"
-
-// INTERIM: no request flags exist yet.
-void OsServeUiRequests() {}
