@@ -14,7 +14,7 @@
 #include "Code/scene/ModelDefInterim.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRenderObjectInterim.h"
-#include "Code/streaming/CollisionShapeInterim.h"
+#include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelIdTableInterim.h"
 #include "Code/streaming/ResourceStreamerInterim.h"
 #include "Code/worldfx/MovingStepsInterim.h"
@@ -312,8 +312,8 @@ CRectF CWorldEntity::GetFootprintRect() const
     const CVec3& p = GetPosition();
     if (!shape)
         return CRectF{p.x, p.y, p.x, p.y};
-    const CVec3& a = shape->boxMin;
-    const CVec3& b = shape->boxMax;
+    const CVec3& a = shape->box.min;
+    const CVec3& b = shape->box.max;
     const CVec3 corners[4] = {CVec3(a.x, a.y, a.z), CVec3(b.x, b.y, b.z), CVec3(b.x, a.y, a.z), CVec3(a.x, b.y, b.z)};
     CRectF r{1000000.0f, -1000000.0f, -1000000.0f, 1000000.0f};
     for (const CVec3& c : corners) {
@@ -406,7 +406,7 @@ CVec3 CWorldEntity::GetBoundingSphereCentre()
 void CWorldEntity::GetBoundingSphere(CVec3& out)
 {
     CCollisionShape* shape = GetCollisionShape();
-    CVec3 local = shape ? shape->sphereCentre : CVec3(0, 0, 0);
+    CVec3 local = shape ? shape->sphere.centre : CVec3(0, 0, 0);
     if (HasPoolMatrix())
         out = MultiplyPoint(*m_matrix, local);
     else
@@ -416,7 +416,7 @@ void CWorldEntity::GetBoundingSphere(CVec3& out)
 bool CWorldEntity::IsBoundingSphereInView()
 {
     CCollisionShape* shape = GetCollisionShape();
-    return CGameCamera::SphereInView(GetBoundingSphereCentre(), shape ? shape->sphereRadius : 0.0f);
+    return CGameCamera::SphereInView(GetBoundingSphereCentre(), shape ? shape->sphere.radius : 0.0f);
 }
 
 bool CWorldEntity::IsDrawnAndInView()
@@ -429,14 +429,14 @@ bool CWorldEntity::IsDrawnAndInView()
 bool CWorldEntity::TouchesSphere(const CVec3& point, float radius)
 {
     CCollisionShape* shape = GetCollisionShape();
-    float r = (shape ? shape->sphereRadius : 0.0f) + radius;
+    float r = (shape ? shape->sphere.radius : 0.0f) + radius;
     return (GetBoundingSphereCentre() - point).LengthSquared() < r * r;
 }
 
 float CWorldEntity::GetBaseHeight() const
 {
     CCollisionShape* shape = GetCollisionShape();
-    return shape ? -shape->boxMin.z : 0.0f;
+    return shape ? -shape->box.min.z : 0.0f;
 }
 
 bool CWorldEntity::IsSwayModel() const
