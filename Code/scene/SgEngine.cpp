@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "Code/render/SgDevice.h"
+#include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgImage.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgMemory.h"
+#include "Code/scene/SgPipeline.h"
 #include "Code/scene/SgPlugin.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgStream.h"
@@ -83,11 +85,11 @@ int32_t RegisterCoreModules()
         SgMatrixModuleAttach(),
         SgFrameModuleAttach(),
         SgStreamModuleAttach(),
-        PlaceholderModule(SG_PLUGIN_CAMERA),
+        SgCameraModuleAttach(),
         SgImageModuleAttach(),
         SgRasterModuleAttach(),
         SgTextureModuleAttach(),
-        PlaceholderModule(SG_PLUGIN_PIPELINE),
+        SgPipelineModuleAttach(),
         PlaceholderModule(SG_PLUGIN_IM3D),
         SgResourceModuleAttach(),
     };
