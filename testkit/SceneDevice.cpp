@@ -11,6 +11,7 @@
 #include "Code/scene/SgImage.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/scene/SgWorld.h"
 
 namespace testkit {
 
@@ -264,11 +265,7 @@ SgStandardFn FunctionFor(int32_t slot)
 
 void AttachSceneObjectModules()
 {
-    SgMaterialModuleAttach();
-    SgMeshModuleAttach();
-    SgGeometryModuleAttach();
-    SgLightModuleAttach();
-    SgMeshGeometryPluginAttach();
+    SgWorldPluginAttach();
 }
 
 SceneDevice::SceneDevice()

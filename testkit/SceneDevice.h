@@ -4,8 +4,7 @@
 
 namespace testkit {
 
-// Registers the scene-object modules (materials, mesh headers, geometry, lights) and the bin-mesh extension on
-// geometry, in the engine's order; call between engine init and open.
+// Registers the scene-object modules and plug-ins (SgWorldPluginAttach); call between engine init and open.
 void AttachSceneObjectModules();
 
 // A raster device in main memory for scene tests: installs the raster standard functions (create, destroy, lock,
