@@ -8,6 +8,7 @@
 #include "Code/render/SgDevice.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgImage.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgMemory.h"
@@ -72,10 +73,6 @@ int32_t DeviceMessage(int32_t message, void* out, void* in, int32_t number)
     return sgEngine->device.system ? sgEngine->device.system(message, out, in, number) : 0;
 }
 
-// INTERIM: modules of the scene library not built yet (cameras, pipelines, immediate 3D) take their places in the
-// registration order without data.
-int32_t PlaceholderModule(uint32_t id) { return SgEngineRegisterPlugin(0, id, nullptr, nullptr); }
-
 int32_t RegisterCoreModules()
 {
     const int32_t offsets[] = {
@@ -90,7 +87,7 @@ int32_t RegisterCoreModules()
         SgRasterModuleAttach(),
         SgTextureModuleAttach(),
         SgPipelineModuleAttach(),
-        PlaceholderModule(SG_PLUGIN_IM3D),
+        SgIm3DModuleAttach(),
         SgResourceModuleAttach(),
     };
     for (int32_t offset : offsets) {
