@@ -66,6 +66,23 @@ std::vector<uint8_t> UVAnimDictionaryChunk(const std::vector<std::vector<uint8_t
     return w.Take();
 }
 
+std::vector<uint8_t> UVAnimMaterialExtension(uint32_t mask, const std::vector<std::string_view>& names)
+{
+    ChunkWriter w;
+    w.Begin(kChunkExtension).Begin(0x135).Begin(kChunkStruct).U32(mask);
+    size_t next = 0;
+    for (int bit = 0; bit < 32; bit++) {
+        if (!(mask & (1u << bit)))
+            continue;
+        ByteWriter name;
+        name.FixedString(next < names.size() ? names[next] : std::string_view(), 32);
+        next++;
+        w.Bytes(name.Data());
+    }
+    w.End().End().End();
+    return w.Take();
+}
+
 std::vector<uint8_t> ClipKeyData(const std::vector<ClipKeyRecord>& keys, bool translation, bool compressed)
 {
     ByteWriter w;

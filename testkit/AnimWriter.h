@@ -45,6 +45,10 @@ std::vector<uint8_t> UVAnimationChunk(std::string_view name, int32_t typeId, con
 // A UV animation dictionary chunk (0x2B): the struct with the count, then the given entry chunks.
 std::vector<uint8_t> UVAnimDictionaryChunk(const std::vector<std::vector<uint8_t>>& entries);
 
+// A material's extension chunk (type 3) holding the UV animation data (plug-in 0x135): a struct with the slot mask
+// and one 32-byte name per set bit. Bits set without a name are written with an empty name.
+std::vector<uint8_t> UVAnimMaterialExtension(uint32_t mask, const std::vector<std::string_view>& names);
+
 // Keys of a clip sequence in one of the four layouts. Compressed keys are quantised as the format says: rotation
 // x 4096 and translation x 1024 truncated, time x 60 + 0.5 truncated.
 struct ClipKeyRecord {
