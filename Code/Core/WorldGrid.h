@@ -83,6 +83,9 @@ public:
     static void ResetLineTestOptions();
     static void Shutdown();
     static void RemovePedsAndVehicles();
+    // INTERIM: the per-frame world update and the ped minds' process.
+    static void Process();
+    static void ProcessPedMinds();
     static void ResetVisitMarks();
     static void ForgetEntity(CWorldEntity* entity);
 

@@ -11,4 +11,12 @@ public:
     static uint8_t invertPointer;
     static uint8_t audioFrontEndActive;  // read by the audio front end
     static void ReleaseTextures();
+    static int32_t platformLanguage;   // the platform's language id
+    static int32_t textLanguage;       // the text language index
+    static uint8_t language;           // the language byte of the settings
+    static uint8_t showFps;
+    // INTERIM: the settings file, the audio settings hand-over and the full-screen message; none exist yet.
+    static void LoadSettings();
+    static void ApplyAudioSettings();
+    static void ShowMessageScreen(const char* textKey, int32_t flag, int32_t value);
 };

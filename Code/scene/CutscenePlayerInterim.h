@@ -5,5 +5,8 @@
 struct CCutscenePlayer {
     inline static int32_t state = 0;
     inline static uint8_t cutsceneRunning = 0;
+    inline static uint8_t pauseWorld = 0;   // the cutscene's pause byte
     static void FinishCutscene() {}
+    // INTERIM: per-frame cutscene update; no cutscene is loaded.
+    static void Update() {}
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "Code/Core/Vec3.h"
 
 // INTERIM: the collision shape of a model, only the bounds the entity base reads (box corners, bounding sphere).
@@ -7,4 +9,6 @@ struct CCollisionShape {
     CVec3 boxMax;
     CVec3 sphereCentre;
     float sphereRadius;
+    // INTERIM: the collision extension on clumps; registers nothing yet.
+    static int32_t AttachPlugin() { return 1; }
 };
