@@ -9,7 +9,7 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/scene/ModelDefInterim.h"
-#include "Code/streaming/CollisionShapeInterim.h"
+#include "Code/streaming/CollisionShape.h"
 #include "testkit/Rng.h"
 
 namespace {
@@ -29,7 +29,7 @@ constexpr int kModel = 100;
 constexpr int kEntities = 10000;
 
 struct World {
-    CCollisionShape shape{CVec3(-4, -4, -1), CVec3(4, 4, 1), CVec3(0, 0, 0), 6.0f};
+    CCollisionShape shape;
     CModelDef model;
     std::vector<BenchBuilding*> entities;
 
@@ -39,6 +39,8 @@ struct World {
         CEntityPools::Create();
         CMatrixLinkPool::Init();
         CTrackedRefStore::Init();
+        shape.box.Set(CVec3(-4, -4, -1), CVec3(4, 4, 1));
+        shape.sphere.Set(CVec3(0, 0, 0), 6.0f);
         model.colShape = &shape;
         CModelDefStore::ms_models[kModel] = &model;
         testkit::SeededRng rng(7);

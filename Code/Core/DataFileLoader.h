@@ -1,9 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 struct OsFile;
+struct SgStream;
+class CCollisionShape;
+class CModelDef;
 
-// Line reader of the data-file parsers.
+// Readers of the game's data files.
 class CDataFileLoader {
 public:
     static constexpr int32_t kLineBufferSize = 512;
@@ -19,7 +23,54 @@ public:
     static void FinishModelLoad();
     static void InitWorldSystems();
     static void LoadScene();
+    // Collision chunks ("COLL", "COL2", "COL3", "COL4"). Every reader refuses a body whose counts or offsets do not
+    // fit it; a refused shape is left with its bounds and no data.
+    // Walks the chunks of one streamed collision file and fills the shapes of the models they name. An unknown tag
+    // ends the walk as success; a chunk that overruns the file or that its reader refuses is a failure.
+    static bool LoadCollisionChunks(const uint8_t* buffer, uint32_t length, int32_t slot);
+    static bool ReadCollisionColl(std::span<const uint8_t> body, CCollisionShape& shape);
+    static bool ReadCollisionCol2(std::span<const uint8_t> body, CCollisionShape& shape);
+    static bool ReadCollisionCol3(std::span<const uint8_t> body, CCollisionShape& shape);
+    static bool ReadCollisionCol4(std::span<const uint8_t> body, CCollisionShape& shape);
+    // One whole chunk (32-byte header and body), read by the reader its tag names.
+    static bool ReadCollisionChunk(std::span<const uint8_t> chunk, CCollisionShape& shape);
+
+    // Start-up data files. Missing files read nothing; lines that do not scan are skipped; lines that would
+    // write past a table are ignored.
+    // "DATA\\PEDSTATS.DAT" into the 43 ped statistics records, in file order.
+    static void LoadPedStats();
+    // The event-row map, the five default decision tables and the ten built-in decision-table slots.
+    static void LoadDecisionDefaults();
+    // Clears the 96 entries, then table[event] := the position of the event's line among the non-empty lines of
+    // the file in "data\\decision\\"; events outside 0..95 and positions past the 41 table rows are skipped.
+    static void LoadEventIndex(int32_t* table, const char* fileName);
+    // "DATA\\ANIMGRP.DAT": animation group definitions added after the built-in ones.
+    static void LoadAnimGroups();
+    // "DATA\\WEAPON.DAT": gun, melee and aim lines into the weapon records.
+    static void LoadWeaponData();
+    // "PEDGRP.DAT" and "CARGRP.DAT" in "\\DATA\\": one group of model names per line.
+    static void LoadPedGroups();
+    static void LoadCarGroups();
+    // "stream.ini": streaming, level-cache and post-effect settings; whether the file closed successfully
+    // (false when it does not open).
+    static bool LoadStreamingSettings();
+    // Resets the 13 fight combos and 7 hit levels, then reads "DATA\\melee.dat".
+    static void LoadMeleeData();
 
 private:
     static char cleanLineBuffer[kLineBufferSize];
 };
+
+enum { COLLISION_CHUNK_HEADER_SIZE = 32, COLLISION_NO_MODEL_ID = 20000 };
+
+// Collision that comes inside a model's clump stream (extension 0x253F2FA).
+enum : uint32_t { COLLISION_PLUGIN_ID = 0x253F2FA };
+void SetCollisionPluginModel(CModelDef* def);
+// Reads one embedded chunk, already read whole from the stream, into a new separate-array shape owned by the model
+// set with SetCollisionPluginModel. False when there is no model, no free shape or the chunk is refused.
+bool CollisionPluginReadChunk(std::span<const uint8_t> chunk);
+// Stream callbacks of the extension: the reader takes the whole extension as one chunk (null when the stream runs
+// short or the chunk is refused; a chunk read while no model is set is skipped); nothing is ever written.
+SgStream* CollisionPluginStreamRead(SgStream* stream, int32_t length, void* object, int32_t offset, int32_t size);
+SgStream* CollisionPluginStreamWrite(SgStream* stream, int32_t length, const void* object, int32_t offset, int32_t size);
+int32_t CollisionPluginStreamSize(const void* object, int32_t offset, int32_t size);

@@ -5,7 +5,7 @@
 
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/AttributeZones.h"
-#include "Code/Core/ContentOptions.h"
+#include "Code/Core/FrameStats.h"
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FileAccess.h"
@@ -37,16 +37,17 @@
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectServicesInterim.h"
 #include "Code/paths/PathServicesInterim.h"
-#include "Code/peds/PedServicesInterim.h"
+#include "Code/peds/PedEntityInterim.h"
 #include "Code/render/RenderServicesInterim.h"
 #include "Code/scene/CutscenePlayerInterim.h"
 #include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/AnimLibrary.h"
 #include "Code/scene/SceneServicesInterim.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ArchiveReader.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "Code/streaming/CollisionShapeInterim.h"
+#include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/StreamingServicesInterim.h"
 #include "Code/tasks/TaskServicesInterim.h"
 #include "Code/vehicles/VehicleServicesInterim.h"
@@ -54,7 +55,6 @@
 #include "Code/worldfx/WorldFxServicesInterim.h"
 #include "Code/Core/GameThread.h"
 
-int32_t currentArea = 0;
 uint8_t scriptStartupRunning = 0;
 float trafficDensityScale = 1.0f;
 GameStepObserver gameStepObserver = nullptr;
@@ -136,8 +136,8 @@ void CGameApp::ShutDown()
     GAME_STEP(CLoadingProgress::End());
     GAME_STEP(CHudDisplay::ReleaseTextures());
     GAME_STEP(CTextRenderer::ReleaseFonts());
-    GAME_STEP(CPlayerRecord::ReleaseTexture(0));
-    GAME_STEP(CPlayerRecord::ReleaseTexture(1));
+    GAME_STEP(CPlayerRecord::Get(0).ReleaseTexture());
+    GAME_STEP(CPlayerRecord::Get(1).ReleaseTexture());
     GAME_STEP(CPlayerSkin::ReleaseTexture());
     GAME_STEP(ReleaseSceneWorldLights(sceneWorld));
     GAME_STEP(ReleaseRenderPluginBuffers());
@@ -228,8 +228,8 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CExplosionManager::Init());
     GAME_STEP(CPedSpawner::Init());
 
-    GAME_STEP(CPlayerRecord::Clear(0));
-    GAME_STEP(CPlayerRecord::Clear(1));
+    GAME_STEP(CPlayerRecord::Get(0).Clear());
+    GAME_STEP(CPlayerRecord::Get(1).Clear());
     CPlayerRecord::currentPlayer = 0;
 
     GAME_STEP(CGlass::Init());
@@ -293,12 +293,13 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CPedTypeRelations::FreeRelations());
 
     for (int32_t player = 0; player < 2; ++player) {
-        if (CWorldEntity* ped = CPlayerRecord::PedEntity(player)) {
-            GAME_STEP(CWorldGrid::RemoveEntity(ped));
-            delete ped;
-            CPlayerRecord::ForgetPed(player);
+        CPlayerRecord& record = CPlayerRecord::Get(player);
+        if (record.ped) {
+            GAME_STEP(CWorldGrid::RemoveEntity(record.ped));
+            delete record.ped;
+            record.ped = nullptr;
         }
-        GAME_STEP(CPlayerRecord::Clear(player));
+        GAME_STEP(CPlayerRecord::Get(player).Clear());
     }
 
     GAME_STEP(CWorldGrid::Shutdown());
@@ -362,10 +363,10 @@ void CGameApp::ResetForReload()
 {
     GAME_STEP(CCarRecordings::FreeAll());
     GAME_STEP(CMovingScenery::Shutdown());
-    GAME_STEP(CPlayerRecord::Clear(0));
-    GAME_STEP(CPlayerRecord::Clear(1));
+    GAME_STEP(CPlayerRecord::Get(0).Clear());
+    GAME_STEP(CPlayerRecord::Get(1).Clear());
 
-    std::memset(CZoneMap::visitedZones, 0, sizeof CZoneMap::visitedZones);
+    std::memset(CZoneMap::visited, 0, sizeof CZoneMap::visited);
     GAME_STEP(CScriptEngine::DeleteScriptObjects());
     GAME_STEP(CScriptEngine::ReleaseScriptSprites());
 

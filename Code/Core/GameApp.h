@@ -2,14 +2,13 @@
 #include <cstdint>
 
 #include "Code/Core/ColourRgba.h"
+#include "Code/Core/CurrentArea.h"
 
 struct SgCamera;
 struct SgWorld;
 struct SgMatrix;
 struct TextureDatabase;
 
-// The area (interior) the player is in; 0 is the outside world.
-extern int32_t currentArea;
 // 1 while CGameApp::Initialise runs the mission script's first update.
 extern uint8_t scriptStartupRunning;
 // Traffic generation's density factor, written by the world update.

@@ -35,7 +35,7 @@
 #include "Code/input/InputDevicesInterim.h"
 #include "Code/objects/ObjectServicesInterim.h"
 #include "Code/paths/PathServicesInterim.h"
-#include "Code/peds/PedServicesInterim.h"
+#include "Code/peds/PedEntityInterim.h"
 #include "Code/render/RenderServicesInterim.h"
 #include "Code/scene/CutscenePlayerInterim.h"
 #include "Code/scene/SceneServicesInterim.h"
@@ -84,7 +84,7 @@ void SizeMainCamera()
     GAME_STEP(SetCurrentCamera(CGameApp::mainCamera));
 }
 
-CWorldEntity* PlayerPed() { return CPlayerRecord::PedEntity(-1); }
+CPedEntity* PlayerPed() { return CPlayerRecord::GetPed(-1); }
 
 void DrawText(const char* text, float x, float y)
 {
@@ -219,7 +219,7 @@ void CGameApp::Update()
     GAME_STEP(CTouchControls::Update());
     GAME_STEP(CInputDevices::TickCooldown());
 
-    GAME_STEP(CFrameStats::Begin());
+    GAME_STEP(CFrameStats::ms_stats.Begin());
     const uint32_t beforeStreaming = MillisecondsSinceClockUpdate();
     GAME_STEP(CResourceStreamer::Update());
     const uint32_t afterStreaming = MillisecondsSinceClockUpdate();
@@ -295,7 +295,7 @@ void CGameApp::Update()
             inMissionHeist4 = 0;
         }
 
-        GAME_STEP(CFrameStats::End());
+        GAME_STEP(CFrameStats::ms_stats.End());
 
         if (!CFrameClock::worldFreeze) {
             GAME_STEP(CPickupManager::Update());
@@ -384,9 +384,8 @@ int32_t CGameApp::BeginScene()
 {
     SizeMainCamera();
     int32_t flags = 2;
-    CWorldEntity* ped = PlayerPed();
-    if ((ped && ped->GetPosition().z > 500.0f) || CGameCamera::GetPosition().z < 0.1f ||
-        (ped && !CPedEntity::IsLiving(ped)))
+    CPedEntity* ped = PlayerPed();
+    if ((ped && ped->GetPosition().z > 500.0f) || CGameCamera::GetPosition().z < 0.1f || (ped && !ped->IsLiving()))
         flags = 3;
     const CColourRgba sky(CEnvironmentCycle::skyColour.r, CEnvironmentCycle::skyColour.g, CEnvironmentCycle::skyColour.b,
                           255);
@@ -586,8 +585,7 @@ void CGameApp::DrawDebugOverlay()
 {
     if (MenuManager::IsMenuOpen() || !debugOverlayOn)
         return;
-    CWorldEntity* ped = CPlayerRecord::PedEntity(0);
-    if (!ped)
+    if (!CPlayerRecord::GetPed(0))
         return;
     const float step = CFrameClock::timeStep;
     if (static_cast<int32_t>(step / 50.0f * 1000.0f) != 0) {

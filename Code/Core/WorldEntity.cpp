@@ -14,7 +14,7 @@
 #include "Code/scene/ModelDefInterim.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRenderObjectInterim.h"
-#include "Code/streaming/CollisionShapeInterim.h"
+#include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelIdTableInterim.h"
 #include "Code/streaming/ResourceStreamerInterim.h"
 #include "Code/worldfx/MovingStepsInterim.h"
@@ -130,9 +130,10 @@ void CWorldEntity::WritePlacementToRenderObject()
 {
     if (!m_renderObject)
         return;
-    SgMatrix* m = SgFrameGetMatrix(RenderObjectFrame(m_renderObject));
-    if (!m)
+    SgFrame* frame = RenderObjectFrame(m_renderObject);
+    if (!frame)
         return;
+    SgMatrix* m = SgFrameGetMatrix(frame);
     if (HasPoolMatrix())
         m_matrix->WriteSceneMatrix(m);
     else
@@ -200,7 +201,8 @@ void CWorldEntity::AttachDrawable(SgObject* renderObject, bool copyPlacement)
         return;
     if (copyPlacement) {
         const CPlacementMatrix& m = GetFullMatrix();
-        if (SgMatrix* fm = SgFrameGetMatrix(RenderObjectFrame(renderObject))) {
+        if (SgFrame* frame = RenderObjectFrame(renderObject)) {
+            SgMatrix* fm = SgFrameGetMatrix(frame);
             fm->right = {m.right.x, m.right.y, m.right.z};
             fm->up = {m.forward.x, m.forward.y, m.forward.z};
             fm->at = {m.up.x, m.up.y, m.up.z};
@@ -252,7 +254,8 @@ void CWorldEntity::DestroyDrawable()
         SgAtomic* a = reinterpret_cast<SgAtomic*>(m_renderObject);
         SgFrame* f = SgAtomicGetFrame(a);
         SgAtomicDestroy(a);
-        SgFrameDestroy(f);
+        if (f)
+            SgFrameDestroy(f);
     }
     m_renderObject = nullptr;
     CModelDef* model = GetModel();
@@ -270,8 +273,8 @@ void CWorldEntity::DestroyDrawable()
 
 void CWorldEntity::SyncRenderFrame()
 {
-    if (m_renderObject)
-        SgFrameMarkDirty(RenderObjectFrame(m_renderObject));
+    if (SgFrame* frame = m_renderObject ? RenderObjectFrame(m_renderObject) : nullptr)
+        SgFrameMarkDirty(frame);
 }
 
 void CWorldEntity::UpdateSkeleton()
@@ -309,8 +312,8 @@ CRectF CWorldEntity::GetFootprintRect() const
     const CVec3& p = GetPosition();
     if (!shape)
         return CRectF{p.x, p.y, p.x, p.y};
-    const CVec3& a = shape->boxMin;
-    const CVec3& b = shape->boxMax;
+    const CVec3& a = shape->box.min;
+    const CVec3& b = shape->box.max;
     const CVec3 corners[4] = {CVec3(a.x, a.y, a.z), CVec3(b.x, b.y, b.z), CVec3(b.x, a.y, a.z), CVec3(a.x, b.y, b.z)};
     CRectF r{1000000.0f, -1000000.0f, -1000000.0f, 1000000.0f};
     for (const CVec3& c : corners) {
@@ -403,7 +406,7 @@ CVec3 CWorldEntity::GetBoundingSphereCentre()
 void CWorldEntity::GetBoundingSphere(CVec3& out)
 {
     CCollisionShape* shape = GetCollisionShape();
-    CVec3 local = shape ? shape->sphereCentre : CVec3(0, 0, 0);
+    CVec3 local = shape ? shape->sphere.centre : CVec3(0, 0, 0);
     if (HasPoolMatrix())
         out = MultiplyPoint(*m_matrix, local);
     else
@@ -413,7 +416,7 @@ void CWorldEntity::GetBoundingSphere(CVec3& out)
 bool CWorldEntity::IsBoundingSphereInView()
 {
     CCollisionShape* shape = GetCollisionShape();
-    return CGameCamera::SphereInView(GetBoundingSphereCentre(), shape ? shape->sphereRadius : 0.0f);
+    return CGameCamera::SphereInView(GetBoundingSphereCentre(), shape ? shape->sphere.radius : 0.0f);
 }
 
 bool CWorldEntity::IsDrawnAndInView()
@@ -426,14 +429,14 @@ bool CWorldEntity::IsDrawnAndInView()
 bool CWorldEntity::TouchesSphere(const CVec3& point, float radius)
 {
     CCollisionShape* shape = GetCollisionShape();
-    float r = (shape ? shape->sphereRadius : 0.0f) + radius;
+    float r = (shape ? shape->sphere.radius : 0.0f) + radius;
     return (GetBoundingSphereCentre() - point).LengthSquared() < r * r;
 }
 
 float CWorldEntity::GetBaseHeight() const
 {
     CCollisionShape* shape = GetCollisionShape();
-    return shape ? -shape->boxMin.z : 0.0f;
+    return shape ? -shape->box.min.z : 0.0f;
 }
 
 bool CWorldEntity::IsSwayModel() const

@@ -6,7 +6,7 @@
 struct SgObject;
 struct CTrackedRef;
 struct CDrawnEntityLink;
-struct CCollisionShape;
+class CCollisionShape;
 struct CModelEffect;
 class CModelDef;
 

@@ -83,9 +83,6 @@ public:
     static void ResetLineTestOptions();
     static void Shutdown();
     static void RemovePedsAndVehicles();
-    // INTERIM: the per-frame world update and the ped minds' process.
-    static void Process();
-    static void ProcessPedMinds();
     static void ResetVisitMarks();
     static void ForgetEntity(CWorldEntity* entity);
 
@@ -96,6 +93,16 @@ public:
     // The same over a sphere's cells, visiting entities whose position lies strictly within the radius.
     static int32_t GatherInSphere(const CVec3& centre, float radius, uint32_t classes, CWorldEntity** out,
                                   int32_t maximum);
+
+    // The per-frame simulation step of everything on the moving list.
+    static void Process();
+    static void ProcessPedMinds();
+    static void RemoveMarkedEntity(CWorldEntity* entity);
+    static void UpdateAttachedEntities();
+    static void RescueFallenPeds();
+    static void RescueFallenVehicles();
+    // Damping of the second separation pass, raised to the time step.
+    static float dampingBase;
 
     // Reports and empties what Shutdown's destruction pass left behind; the messages go to ms_messageBuffer.
     static char ms_messageBuffer[256];

@@ -11,8 +11,6 @@ int32_t CAttractorRegistry::usedCount = 0;
 void CAiWorldList::Init() {}
 // INTERIM: the AI world list is empty.
 void CAiWorldList::Update() {}
-// INTERIM: no global events yet.
-void CGlobalEventQueue::Flush() {}
 // INTERIM: no handler history yet.
 void CEventHandlerHistory::Flush() {}
 // INTERIM: no ped groups yet.

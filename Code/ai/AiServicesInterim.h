@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Code/ai/WorldEventsInterim.h"
+
 struct CEntityDListNode;
 
 // INTERIM: the 100-entry AI world list.
@@ -8,12 +10,6 @@ public:
     static CEntityDListNode* nodes;
     static void Init();
     static void Update();
-};
-
-// INTERIM: the global event queue's flush.
-class CGlobalEventQueue {
-public:
-    static void Flush();
 };
 
 // INTERIM: the event handler's 8 history records.

@@ -39,6 +39,9 @@ struct CGameCamera {
     static void ProcessFade();
     static void UpdateMusicFade();
     static void PullFromSceneMatrix();
+    // INTERIM: the camera's view position, kept where the camera code last put it.
+    inline static CVec3 viewPosition{0.0f, 0.0f, 0.0f};
+    static CVec3 GetViewPosition() { return viewPosition; }
 };
 
 // INTERIM: the field of view in degrees (the wide-screen widening is the camera's own).

@@ -11,8 +11,6 @@ uint8_t CFrontEndOptions::audioFrontEndActive = 0;
 // INTERIM: no front-end sprites are loaded yet.
 void CFrontEndOptions::ReleaseTextures() {}
 int32_t CFrontEndOptions::platformLanguage = 0;
-int32_t CFrontEndOptions::textLanguage = 0;
-uint8_t CFrontEndOptions::language = 0;
 uint8_t CFrontEndOptions::showFps = 0;
 
 // INTERIM: no settings file is read yet.

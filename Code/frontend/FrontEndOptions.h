@@ -10,10 +10,9 @@ public:
     static int32_t visualQualityLevel;
     static uint8_t invertPointer;
     static uint8_t audioFrontEndActive;  // read by the audio front end
+    inline static uint8_t textLanguage = 0;   // 0 English
     static void ReleaseTextures();
     static int32_t platformLanguage;   // the platform's language id
-    static int32_t textLanguage;       // the text language index
-    static uint8_t language;           // the language byte of the settings
     static uint8_t showFps;
     // INTERIM: the settings file, the audio settings hand-over and the full-screen message; none exist yet.
     static void LoadSettings();

@@ -1,21 +1,7 @@
 #include "Code/gameplay/GameplayServicesInterim.h"
 
-// INTERIM: no gang wars yet.
-void CGangWarManager::Init() {}
-// INTERIM: no gang wars yet.
-void CGangWarManager::Update() {}
-// INTERIM: no wanted state yet.
-void CWantedState::ResetLimits() {}
-// INTERIM: no wanted state yet.
-void CWantedState::Update() {}
 // INTERIM: no respawn points yet.
 void CRespawnPoints::Reset() {}
-// INTERIM: no kill frenzies yet.
-void CKillFrenzy::Init() {}
-// INTERIM: no kill frenzies yet.
-void CKillFrenzy::Update() {}
-// INTERIM: no kill frenzies yet.
-void CKillFrenzy::Draw() {}
 // INTERIM: no garages yet.
 void CGarageManager::Init(SgCamera*) {}
 // INTERIM: no garages yet.

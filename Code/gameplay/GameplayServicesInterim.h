@@ -2,34 +2,16 @@
 #include <cstdint>
 
 #include "Code/gameplay/PickupsInterim.h"
+#include "Code/gameplay/WantedStateInterim.h"
 
 struct SgCamera;
 
 // INTERIM: the gameplay systems the game application starts, updates, draws and shuts down. None keeps any state yet:
 // the operations do nothing.
 
-class CGangWarManager {
-public:
-    static void Init();
-    static void Update();
-};
-
-class CWantedState {
-public:
-    static void ResetLimits();   // crime-report defaults and wanted flags
-    static void Update();        // the player's wanted state, per frame
-};
-
 class CRespawnPoints {
 public:
     static void Reset();
-};
-
-class CKillFrenzy {
-public:
-    static void Init();
-    static void Update();
-    static void Draw();
 };
 
 class CGarageManager {

@@ -11,10 +11,6 @@ void CRadarMap::Init() {}
 void CRadarMap::ReleaseTiles() {}
 // INTERIM: no radar yet.
 void CRadarMap::Shutdown() {}
-// INTERIM: no messages yet.
-void CScreenMessages::Init() {}
-// INTERIM: no messages yet.
-void CScreenMessages::Draw(int32_t) {}
 // INTERIM: empty hook.
 void CScreenSprite::FrameHook() {}
 // INTERIM: no sprite batch yet.

@@ -17,13 +17,6 @@ public:
     static void Shutdown();
 };
 
-// INTERIM: the on-screen message slots.
-class CScreenMessages {
-public:
-    static void Init();
-    static void Draw(int32_t flag);
-};
-
 // INTERIM: the screen sprite batch.
 class CScreenSprite {
 public:

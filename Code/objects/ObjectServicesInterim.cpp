@@ -23,10 +23,6 @@ void CInteriorManager::Shutdown() {}
 // INTERIM: nothing exists yet.
 void CLockOnReticles::Init() {}
 // INTERIM: nothing exists yet.
-void CObjectEntity::InitTemporaryList() {}
-// INTERIM: nothing exists yet.
-void CObjectEntity::RemoveAllTemporary() {}
-// INTERIM: nothing exists yet.
 void CWeaponEffects::Render() {}
 // INTERIM: nothing exists yet.
 void CWeaponEffects::Shutdown() {}

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/Core/WorldEntity.h"
+#include "Code/objects/ObjectEntityInterim.h"
 
 // INTERIM: the objects, weapons and interiors services the game application calls; nothing exists yet, so the
 // operations do nothing (registrations answer 1).
@@ -39,12 +39,6 @@ public:
 class CLockOnReticles {
 public:
     static void Init();
-};
-
-class CObjectEntity : public CWorldEntity {
-public:
-    static void InitTemporaryList();
-    static void RemoveAllTemporary();
 };
 
 class CWeaponEffects {

@@ -20,9 +20,3 @@ void CCarRecordings::FreeAll() {}
 void CRoadBlocks::Init() {}
 // INTERIM: no road blocks yet.
 void CRoadBlocks::Update() {}
-// INTERIM: no path areas are streamed yet.
-void CRoadNetwork::UpdateAreaStreaming(const CVec3&, int32_t) {}
-// INTERIM: no path areas are streamed yet.
-void CRoadNetwork::RemoveAllAreas() {}
-// INTERIM: no path areas are streamed yet.
-void CRoadNetwork::ResetCounters() {}

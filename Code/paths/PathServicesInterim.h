@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/paths/RoadNetworkInterim.h"
 
 // INTERIM: traffic generation and the car AI's housekeeping.
 class CTrafficControl {
@@ -28,10 +29,3 @@ public:
     static void Update();
 };
 
-// INTERIM: the road network's streamed path areas.
-class CRoadNetwork {
-public:
-    static void UpdateAreaStreaming(const CVec3& position, int32_t force);
-    static void RemoveAllAreas();
-    static void ResetCounters();
-};

@@ -206,19 +206,23 @@ bool RenderQueue::Process(RenderQueue* q)
     bool ran = false;
     RqReader cursor;
     for (;;) {
-        uint8_t* read = q->readPtr.load(std::memory_order_relaxed);
         if (q->useMutex)
             OsMutexLock(q->mutex);
         uint8_t* commit = q->commitPtr.load(std::memory_order_acquire);
         if (q->useMutex)
             OsMutexUnlock(q->mutex);
+        uint8_t* read = q->readPtr.load(std::memory_order_relaxed);
         if (read >= commit)
             break;
-        cursor.p = read;
-        uint32_t id = cursor.U32() & 0xFFFF;
-        assert(id < RQ_COMMAND_COUNT);
-        q->handlers[id](cursor);
-        q->readPtr.store(const_cast<uint8_t*>(cursor.p), std::memory_order_relaxed);
+        // Everything up to the commit point seen is complete: run it without taking the lock per command.
+        while (read < commit) {
+            cursor.p = read;
+            uint32_t id = cursor.U32() & 0xFFFF;
+            assert(id < RQ_COMMAND_COUNT);
+            q->handlers[id](cursor);
+            read = const_cast<uint8_t*>(cursor.p);
+            q->readPtr.store(read, std::memory_order_relaxed);
+        }
         ran = true;
     }
     return ran;

@@ -136,8 +136,13 @@ void RqExecDiscardFramebuffer(RqReader&)
     static PFNGLDISCARDFRAMEBUFFEREXTPROC discard =
         reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(OsGLGetProcAddress("glDiscardFramebufferEXT"));
     static const GLenum kAttachments[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
-    if (discard)
-        discard(GL_FRAMEBUFFER, 2, kAttachments);
+    // The window's own framebuffer (name 0 on this host) names its buffers differently from a framebuffer object.
+    static const GLenum kWindowAttachments[2] = {GL_DEPTH_EXT, GL_STENCIL_EXT};
+    if (!discard)
+        return;
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    discard(GL_FRAMEBUFFER, 2, bound == 0 ? kWindowAttachments : kAttachments);
 }
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "Code/Core/Vec3.h"
 
-struct CCollisionShape;
+class CCollisionShape;
 struct SgObject;
 
 // INTERIM: an attached effect record of a model; only the offset, kind and numbered-point id are carried.
@@ -13,9 +13,17 @@ struct CModelEffect {
     int32_t id;
 };
 
-// INTERIM: the per-model definition, only the fields and operations the entity base and the world grid call.
+// INTERIM: the per-model definition, only the fields and operations the entity base, the world grid and collision
+// loading call.
 class CModelDef {
 public:
+    enum : uint16_t {
+        FLAG_OWNS_COLLISION = 0x0080,     // frees its shape in ReleaseCollision
+        FLAG_PROCEDURAL_SURFACE = 0x0200, // atomic kinds: a face has a plant or procedural-object surface
+        FLAG_COLLISION_IN_MODEL = 0x0800, // clump kinds: the shape came with the model file
+    };
+
+    uint32_t nameKey = 0; // NameKeyUpperCase of the model name
     uint16_t flags = 0;
     uint8_t fadeAlpha = 0;
     uint16_t refCount = 0;
@@ -24,6 +32,7 @@ public:
     int16_t objectDataIndex = -1;
     int32_t modelType = 1;
     CModelEffect* effects = nullptr;
+    char displayNameKey[8] = {};   // vehicle models: the text key of the display name
 
     virtual ~CModelDef() = default;
     virtual int32_t GetModelType() const { return modelType; }
@@ -34,6 +43,10 @@ public:
     void RemoveRef() { --refCount; }
     CModelEffect* GetEffect(int32_t index) { return &effects[index]; }
     int32_t SpecialKind() const { return (flags >> 11) & 15; }
+    // Stores the shape and sets or clears FLAG_OWNS_COLLISION; an earlier shape is never freed here.
+    void SetCollision(CCollisionShape* shape, bool owned);
+    // Destroys the shape when owned; the pointer becomes null either way.
+    void ReleaseCollision();
 };
 
 // INTERIM: the 20000-entry model id table.
@@ -46,6 +59,9 @@ struct CModelDefStore {
     static void ReleaseShared() {}
     static void ReleaseTextures() {}
 };
+
+// INTERIM: procedural surface marking of model definitions (sets or clears FLAG_PROCEDURAL_SURFACE); marks nothing.
+void MarkProceduralSurfaceModel(CModelDef* def);
 
 // INTERIM: read by the atomic model's instance creation while a damaged drawable is made.
 inline uint8_t damagedInstanceSwitch = 0;

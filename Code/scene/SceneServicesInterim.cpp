@@ -5,10 +5,6 @@ int32_t g_mipmapping = 0;
 int32_t g_autoMipmapping = 0;
 } // namespace
 
-// INTERIM: nothing streamed or loaded to remove.
-void CAnimLibrary::RemoveAllBlocks() {}
-// INTERIM: no association tables yet.
-void CAnimLibrary::Shutdown() {}
 // INTERIM: no IK bones yet.
 void CPedIkBones::Reset() {}
 // INTERIM: no IK bones yet.

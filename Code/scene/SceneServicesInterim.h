@@ -6,13 +6,6 @@
 struct SgCamera;
 struct SgWorld;
 
-// INTERIM: the animation library's block and table release.
-class CAnimLibrary {
-public:
-    static void RemoveAllBlocks();
-    static void Shutdown();
-};
-
 // INTERIM: the ped IK bone list.
 class CPedIkBones {
 public:

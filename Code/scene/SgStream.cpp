@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "OS/OsFile.h"
 #include "Code/scene/SgMemory.h"
 #include "Code/scene/SgPlugin.h"
 
@@ -145,7 +146,10 @@ uint32_t SgStreamRead(SgStream* stream, void* buffer, uint32_t length)
         if (length == 0)
             return 0;
         if (Files().read(buffer, length, 1, stream->file) != 1) {
-            SgErrorRaise(0, Files().endOfFile(stream->file) ? SG_ERR_END_OF_STREAM : SG_ERR_READ);
+            if (Files().endOfFile(stream->file))
+                SgErrorRaise(kEndOfDataPluginId, SG_ERR_END_OF_STREAM);
+            else
+                SgErrorRaise(0, SG_ERR_READ);
             return 0;
         }
         return length;
@@ -476,6 +480,96 @@ SgStream* SgStreamWriteReal(SgStream* stream, const void* buffer, uint32_t byteC
 
 // File function table over the platform file layer
 
-uint32_t SgStreamFileBytesLeft(OsFile*) { return UINT32_MAX; }
+namespace {
 
-void SgStreamInstallFileFunctions(SgFileFunctions* table) { *table = SgFileFunctions{}; }
+int32_t s_lastFileResult = OS_FILE_OK;
+
+int32_t FileExists(const char* name)
+{
+    OsFile* file = nullptr;
+    if (OsFileOpen(OS_FILE_DATA, &file, name, OS_FILE_READ) != OS_FILE_OK)
+        return 0;
+    OsFileClose(file);
+    return 1;
+}
+
+OsFile* FileOpen(const char* name, const char* mode)
+{
+    OsFile* file = nullptr;
+    const int32_t osMode = strchr(mode, 'w') ? OS_FILE_WRITE : OS_FILE_READ;
+    return OsFileOpen(OS_FILE_DATA, &file, name, osMode) == OS_FILE_OK ? file : nullptr;
+}
+
+int32_t FileClose(OsFile* file) { return OsFileClose(file); }
+
+size_t FileRead(void* buffer, size_t size, size_t count, OsFile* file)
+{
+    const size_t bytes = size * count;
+    if (bytes > INT32_MAX) {
+        s_lastFileResult = OS_FILE_ERROR;
+        return 0;
+    }
+    s_lastFileResult = OsFileRead(file, buffer, static_cast<int32_t>(bytes));
+    return s_lastFileResult == OS_FILE_OK ? count : 0;
+}
+
+size_t FileWrite(const void* buffer, size_t size, size_t count, OsFile* file)
+{
+    const size_t bytes = size * count;
+    if (bytes > INT32_MAX)
+        return 0;
+    return OsFileWrite(file, buffer, static_cast<int32_t>(bytes)) == OS_FILE_OK ? count : 0;
+}
+
+char* FileReadLine(char* buffer, int32_t length, OsFile* file)
+{
+    if (length <= 1)
+        return nullptr;
+    int32_t stored = 0;
+    while (stored < length - 1) {
+        char c;
+        s_lastFileResult = OsFileRead(file, &c, 1);
+        if (s_lastFileResult != OS_FILE_OK)
+            break;
+        if (c == '\r')
+            continue;
+        buffer[stored++] = c;
+        if (c == '\n')
+            break;
+    }
+    buffer[stored] = '\0';
+    return stored ? buffer : nullptr;
+}
+
+int32_t FileNoop(OsFile*) { return 0; }
+
+int32_t FileEndOfFile(OsFile*) { return s_lastFileResult == OS_FILE_END ? 1 : 0; }
+
+int32_t FileSeek(OsFile* file, int32_t offset, int32_t origin)
+{
+    int64_t target = offset;
+    if (origin == 1)
+        target += OsFileTell(file);
+    if (target < 0 || target > INT32_MAX) {
+        s_lastFileResult = OS_FILE_ERROR;
+        return -1;
+    }
+    s_lastFileResult = OsFileSeek(file, static_cast<int32_t>(target));
+    return s_lastFileResult == OS_FILE_OK ? 0 : -1;
+}
+
+int32_t FileTell(OsFile* file) { return static_cast<int32_t>(OsFileTell(file)); }
+
+} // namespace
+
+uint32_t SgStreamFileBytesLeft(OsFile* file)
+{
+    const int64_t left = static_cast<int64_t>(OsFileSize(file)) - OsFileTell(file);
+    return left > 0 ? static_cast<uint32_t>(left) : 0;
+}
+
+void SgStreamInstallFileFunctions(SgFileFunctions* table)
+{
+    *table = SgFileFunctions{FileExists, FileOpen, FileClose, FileRead, FileWrite, FileReadLine,
+                             FileNoop, FileEndOfFile, FileSeek, FileNoop, FileTell};
+}

@@ -1,6 +1,7 @@
 #include "Code/streaming/ResourceConverter.h"
 
 #include "Code/scene/ModelDefInterim.h"
+#include "Code/streaming/CollisionFiles.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ public:
     int32_t FindOrAddTexDictSlot(const char*, const char*) override { return -1; }
     // INTERIM: texture dictionary pool
     bool TexDictSlotHasDictionary(int32_t) override { return false; }
-    // INTERIM: collision-file store slot creation
-    int32_t AddCollisionSlot(const char*) override { return -1; }
+    int32_t AddCollisionSlot(const char* name) override { return CCollisionFiles::AddSlot(name); }
     // INTERIM: placement-file store lookup and slot creation
     int32_t FindOrAddPlacementSlot(const char*) override { return -1; }
     // INTERIM: animation library block registration
@@ -45,10 +45,20 @@ public:
     int32_t CarRecordingIndex(const char*) override { return -1; }
     // INTERIM: streamed script store
     int32_t AddStreamedScript(const char*) override { return -1; }
-    // INTERIM: per-kind loaders (model files, collision, placement, road network, animation, car recordings, scripts)
-    bool Convert(EResourceKind, int32_t, const uint8_t*, uint32_t, const char*) override { return true; }
-    // INTERIM: per-kind unloaders
-    void Release(EResourceKind, int32_t) override {}
+    bool Convert(EResourceKind kind, int32_t index, const uint8_t* data, uint32_t size, const char*) override
+    {
+        if (kind == RESOURCE_COLLISION)
+            return CCollisionFiles::LoadFile(index, data, size);
+        // INTERIM: the loaders of the other kinds (model files, placement, road network, animation, car recordings,
+        // scripts)
+        return true;
+    }
+    void Release(EResourceKind kind, int32_t index) override
+    {
+        if (kind == RESOURCE_COLLISION)
+            CCollisionFiles::UnloadFile(index);
+        // INTERIM: the unloaders of the other kinds
+    }
     // INTERIM: cutscene player state
     bool IsCutsceneRunning() override { return false; }
     // INTERIM: render queue device class

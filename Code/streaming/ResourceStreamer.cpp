@@ -466,12 +466,16 @@ void CResourceStreamer::SetMissingModelThisFrame(bool missing) { g_state.missing
 void CResourceStreamer::SetZoneCarPriming(uint8_t on) { g_state.zoneCarPriming = on; }
 
 bool CResourceStreamer::IsResourceBad(int32_t id) { return ValidId(id) && Rec(id).bad; }
+void CResourceStreamer::SetMapStreamingOff(bool off) { g_state.mapStreamingOff = off; }
+bool CResourceStreamer::IsMapStreamingOff() { return g_state.mapStreamingOff; }
 
 int32_t CResourceStreamer::PendingCount() { return g_state.pendingCount; }
 int32_t CResourceStreamer::PriorityCount() { return g_state.priorityCount; }
 uint64_t CResourceStreamer::MemoryInUse() { return g_state.memoryInUse; }
 uint64_t CResourceStreamer::MemoryBudget() { return g_state.memoryBudget; }
 int32_t CResourceStreamer::VehicleLimit() { return g_state.vehicleLimit; }
+void CResourceStreamer::SetMemoryBudget(uint64_t bytes) { g_state.memoryBudget = bytes; }
+void CResourceStreamer::SetVehicleLimit(int32_t limit) { g_state.vehicleLimit = limit; }
 int32_t CResourceStreamer::LoadedVehicleModelCount() { return g_state.loadedVehicleCount; }
 
 int32_t CResourceStreamer::FirstOnLoadedList()

@@ -123,12 +123,18 @@ public:
     static void BeginDirectLoad() {}
     static void* EndDirectLoad(void* p) { return p; }
     static bool IsResourceBad(int32_t id);
+    // Script command 943 and cutscenes: while off, no map models and no collision files are requested.
+    static void SetMapStreamingOff(bool off);
+    static bool IsMapStreamingOff();
 
     static int32_t PendingCount();
     static int32_t PriorityCount();
     static uint64_t MemoryInUse();
     static uint64_t MemoryBudget();
     static int32_t VehicleLimit();
+    // Set by the settings file before Init, which replaces both by the device class.
+    static void SetMemoryBudget(uint64_t bytes);
+    static void SetVehicleLimit(int32_t limit);
     static int32_t LoadedVehicleModelCount();
     // Walks a list from its head sentinel: the next id, or -1 at the end.
     static int32_t FirstOnLoadedList();

@@ -15,8 +15,8 @@ struct StreamerState {
     int32_t pendingCount = 0;
     int32_t priorityCount = 0;
     uint64_t memoryInUse = 0;
-    uint64_t memoryBudget = 0;
-    int32_t vehicleLimit = 0;
+    uint64_t memoryBudget = 25600000;
+    int32_t vehicleLimit = 12;
 
     CArchiveListEntry archives[kArchiveListSize] = {};
     CArchiveDirectory* modelLess = nullptr;

@@ -1,9 +1,6 @@
 #include "Code/vehicles/VehicleServicesInterim.h"
 
-uint8_t CVehicleEntity::scriptCommandByte = 0;
 
-// INTERIM: no shared vehicle resources yet.
-void CVehicleEntity::ShutdownShared() {}
 // INTERIM: no parked-car spawners yet.
 void CParkedCarSpawners::Init(int32_t) {}
 // INTERIM: no parked-car spawners yet.

@@ -1,14 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/Core/WorldEntity.h"
-
-// INTERIM: the vehicle classes' shared resources and the byte mission-script commands set.
-class CVehicleEntity : public CWorldEntity {
-public:
-    static uint8_t scriptCommandByte;
-    static void ShutdownShared();
-};
+#include "Code/vehicles/VehicleEntityInterim.h"
 
 // INTERIM: the parked-car spawners.
 class CParkedCarSpawners {

@@ -5,7 +5,6 @@ int32_t CRopeTrails::weatherFrameCount = 0;
 uint8_t CShadowStore::shadowsDisabled = 0;
 uint8_t CShadowStore::shadowIntensity = 128;
 int32_t CVehicleReflection::mode = 0;
-uint8_t CWeatherSystem::flashOn = 0;
 CColourRgba CEnvironmentCycle::skyColour = {0, 0, 0, 255};
 CColourRgba CEnvironmentCycle::secondSkyColour = {0, 0, 0, 255};
 float CEnvironmentCycle::farClip = 800.0f;
@@ -132,10 +131,6 @@ void CWeatherFlash::Update() {}
 void CWeatherFlash::Render() {}
 // INTERIM: nothing loaded or drawn yet.
 void CWeatherFlash::Reset() {}
-// INTERIM: nothing loaded or drawn yet.
-void CWeatherSystem::Init() {}
-// INTERIM: nothing loaded or drawn yet.
-void CWeatherSystem::Update() {}
 // INTERIM: nothing loaded or drawn yet.
 void CWorldRenderer::SetupFrame() {}
 // INTERIM: nothing loaded or drawn yet.

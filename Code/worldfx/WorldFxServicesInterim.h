@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Code/Core/ColourRgba.h"
+#include "Code/worldfx/WeatherSystemInterim.h"
 
 struct SgCamera;
 
@@ -150,13 +151,6 @@ public:
     static void Update();
     static void Render();
     static void Reset();
-};
-
-class CWeatherSystem {
-public:
-    static uint8_t flashOn;
-    static void Init();
-    static void Update();
 };
 
 class CWorldRenderer {

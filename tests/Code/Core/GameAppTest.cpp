@@ -12,7 +12,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
-#include "Code/peds/PedServicesInterim.h"
+#include "Code/peds/PedEntityInterim.h"
 #include "Code/script/ScriptEngine.h"
 
 namespace {
@@ -116,13 +116,13 @@ TEST_F(GameAppTest, ShutDownGameEmptiesTheWorldBeforeThePoolsGo)
     ASSERT_NE(ped, nullptr);
     ped->SetPosition({10.0f, 10.0f, 1.0f});
     CWorldGrid::AddEntity(ped);
-    CPlayerRecord::SetPedEntity(0, ped);
+    CPlayerRecord::Get(0).ped = ped;
 
     EXPECT_EQ(CGameApp::ShutDownGame(), 1);
-    EXPECT_EQ(CPlayerRecord::PedEntity(0), nullptr);
+    EXPECT_EQ(CPlayerRecord::Get(0).ped, nullptr);
     EXPECT_FALSE(CEntityPools::IsCreated());
     ExpectOrder({"CInteriorManager::Shutdown", "CPedTypeRelations::FreeRelations", "CWorldGrid::RemoveEntity",
-                 "CPlayerRecord::Clear", "CPlayerRecord::Clear", "CWorldGrid::Shutdown", "CFxSystem::Shutdown",
+                 "CPlayerRecord::Get", "CPlayerRecord::Get", "CWorldGrid::Shutdown", "CFxSystem::Shutdown",
                  "CResourceStreamer::Shutdown", "FreeEntityDoubleList", "CEntityPools::Destroy",
                  "CVehicleEntity::ShutdownShared", "CHudDisplay::Init", "CTextureDictPool::FindSlot",
                  "CJetpackTasks::Shutdown", "CScriptEngine::ReleaseTextures", "CArchiveReader::SyncAll"});

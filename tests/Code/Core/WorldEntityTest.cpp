@@ -33,7 +33,7 @@ TEST_F(WorldEntityTest, FootprintFollowsPlacementAndMatrix)
     EXPECT_FLOAT_EQ(r.top, 201);
 
     // Rotated by a quarter turn, the box's x and y extents swap.
-    shape.boxMax = CVec3(3, 1, 1);
+    shape.box.max = CVec3(3, 1, 1);
     b->m_placement.heading = 1.5707964f;
     r = b->GetFootprintRect();
     EXPECT_NEAR(r.left, 99, 1e-4f);

@@ -8,7 +8,7 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/scene/ModelDefInterim.h"
-#include "Code/streaming/CollisionShapeInterim.h"
+#include "Code/streaming/CollisionShape.h"
 
 // Pool-backed entity classes standing in for the building, dummy, ped, vehicle and object classes.
 class TestBuilding : public CWorldEntity {
@@ -53,7 +53,7 @@ static_assert(sizeof(TestObject) <= CEntityPools::kObjectSlotSize);
 class WorldFixtureBase {
 public:
     static constexpr int kModel = 100;
-    CCollisionShape shape{CVec3(-1, -1, -1), CVec3(1, 1, 1), CVec3(0, 0, 0), 1.5f};
+    CCollisionShape shape;
     CModelDef model;
 
     void SetUpWorld()
@@ -61,6 +61,8 @@ public:
         CEntityPools::Create();
         CMatrixLinkPool::Init();
         CTrackedRefStore::Init();
+        shape.box.Set(CVec3(-1, -1, -1), CVec3(1, 1, 1));
+        shape.sphere.Set(CVec3(0, 0, 0), 1.5f);
         model.colShape = &shape;
         CModelDefStore::ms_models[kModel] = &model;
         CWorldGrid::scanCounter = 0;

@@ -7,7 +7,9 @@
 #include "Code/scene/SgMemory.h"
 #include "Code/scene/SgStream.h"
 #include "tests/Code/scene/SceneFixture.h"
+#include "OS/OsFile.h"
 #include "testkit/ChunkWriter.h"
+#include "testkit/TempFolders.h"
 
 namespace {
 
@@ -278,6 +280,73 @@ TEST_F(SgStreamTest, CustomStreamsCallTheCallbacks)
     EXPECT_EQ(sink.readAt, sink.data.size());
     EXPECT_EQ(SgStreamClose(stream, nullptr), 1);
     EXPECT_TRUE(sink.closed);
+}
+
+} // namespace
+
+namespace {
+
+class SgFileStreamTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        m_folders.Install();
+        OsBundleIndexReset();
+        SceneTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SceneTest::TearDown();
+        OsBundleIndexReset();
+    }
+    testkit::TempFolders m_folders;
+};
+
+TEST_F(SgFileStreamTest, ReadsChunksFromAFileByName)
+{
+    testkit::ChunkWriter w;
+    w.String("skipped").Begin(testkit::kChunkStruct).I32(0x1234).End();
+    m_folders.WriteData("models/test.dff", w.Take());
+
+    EXPECT_EQ(sgEngine->fileFuncs.exists("MODELS\\TEST.DFF"), 1);
+    EXPECT_EQ(sgEngine->fileFuncs.exists("MODELS\\NONE.DFF"), 0);
+    SgStream* stream = SgStreamOpen(SG_STREAM_FILENAME, SG_STREAM_READ, "MODELS\\TEST.DFF");
+    ASSERT_NE(stream, nullptr);
+    uint32_t length = 0;
+    ASSERT_EQ(SgStreamFindChunk(stream, testkit::kChunkStruct, &length, nullptr), 1);
+    EXPECT_EQ(SgStreamBytesLeft(stream), 4u);
+    int32_t value = 0;
+    ASSERT_NE(SgStreamReadInt32(stream, &value, 4), nullptr);
+    EXPECT_EQ(value, 0x1234);
+    EXPECT_EQ(SgStreamReadInt32(stream, &value, 4), nullptr);
+    EXPECT_EQ(TakeError(), (SgError{1, SG_ERR_END_OF_STREAM})) << "end of file";
+    EXPECT_EQ(SgStreamClose(stream, nullptr), 1);
+
+    EXPECT_EQ(SgStreamOpen(SG_STREAM_FILENAME, SG_STREAM_READ, "MODELS\\NONE.DFF"), nullptr);
+}
+
+TEST_F(SgFileStreamTest, WritesAFileInTheUserFolderAndReadsLines)
+{
+    SgStream* out = SgStreamOpen(SG_STREAM_FILENAME, SG_STREAM_WRITE, "out.txt");
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(SgStreamWrite(out, "one\r\ntwo\nthree", 14), nullptr);
+    EXPECT_EQ(SgStreamClose(out, nullptr), 1);
+    ASSERT_TRUE(testkit::FileExists(m_folders.UserFolder() + "/out.txt"));
+
+    OsFile* file = nullptr;
+    ASSERT_EQ(OsFileOpen(OS_FILE_USER, &file, "out.txt", OS_FILE_READ), OS_FILE_OK);
+    SgStream* in = SgStreamOpen(SG_STREAM_FILE, SG_STREAM_READ, file);
+    ASSERT_NE(in, nullptr);
+    char line[8];
+    const SgFileFunctions& files = sgEngine->fileFuncs;
+    EXPECT_STREQ(files.readLine(line, sizeof(line), file), "one\n");
+    EXPECT_STREQ(files.readLine(line, 3, file), "tw");
+    EXPECT_STREQ(files.readLine(line, sizeof(line), file), "o\n");
+    EXPECT_STREQ(files.readLine(line, sizeof(line), file), "three");
+    EXPECT_EQ(files.readLine(line, sizeof(line), file), nullptr);
+    EXPECT_EQ(files.endOfFile(file), 1);
+    EXPECT_EQ(SgStreamClose(in, nullptr), 1);   // the handle stays the caller's
+    OsFileClose(file);
 }
 
 } // namespace

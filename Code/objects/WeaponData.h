@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+
+enum eWeaponFireType : int32_t {
+    WEAPON_FIRE_MELEE = 0,
+    WEAPON_FIRE_INSTANT_HIT = 1,
+    WEAPON_FIRE_PROJECTILE = 2,
+    WEAPON_FIRE_AREA_EFFECT = 3,
+    WEAPON_FIRE_CAMERA = 4,
+    WEAPON_FIRE_USE = 5,
+};
+
+// Aim origin offsets and reload sound times of one weapon animation group (groups 11..31).
+struct CWeaponAimRecord {
+    float standSideOffset;
+    float standHeightOffset;
+    float crouchSideOffset;
+    float crouchHeightOffset;
+    uint16_t standReloadSound1;
+    uint16_t standReloadSound2;
+    uint16_t crouchReloadSound1;
+    uint16_t crouchReloadSound2;
+};
+
+// One weapon record: record t (0..46) is weapon type t at standard skill; the gun types 22..32 have their poor,
+// pro and special rows at type + 25, type + 36 and type + 47.
+struct CWeaponData {
+    int32_t fireType;
+    float targetRange;
+    float weaponRange;
+    int32_t modelId1;
+    int32_t modelId2;
+    int32_t slot;
+    uint32_t flags;
+    int32_t animGroup;
+    int16_t clipSize;
+    int16_t damage;
+    float fireOffset[3];
+    int32_t skillLevel;
+    int32_t statThreshold;
+    float accuracy;
+    float speedFactor;
+    float animLoopStart;
+    float animLoopEnd;
+    float animFireTime;
+    float anim2LoopStart;
+    float anim2LoopEnd;
+    float anim2FireTime;
+    float animBreakoutTime;
+    float particleSpeed;
+    float particleRadius;
+    float particleLifespan;
+    float particleSpread;
+    int16_t aimRecordIndex;
+    uint8_t fightStyle;
+    uint8_t fightExtra;
+
+    static constexpr int32_t kRecordCount = 80;
+    static constexpr int32_t kAimRecordCount = 21;
+    static constexpr int32_t kTypeNameCount = 49;
+    static constexpr int32_t kFirstAimGroup = 11;
+
+    static CWeaponData ms_records[kRecordCount];
+    static CWeaponAimRecord ms_aimRecords[kAimRecordCount];
+
+    // Every record and aim record to its defaults, then "DATA\\WEAPON.DAT" is read.
+    static void Reset();
+    // Skill 1 gives record type; 0, 2 and 3 the gun rows; any other skill record 47.
+    static CWeaponData& Get(int32_t type, int32_t skill);
+    // Weapon type of the first of the 49 names equal to name (letter case ignored); 0 when none is.
+    static int32_t GetTypeByName(const char* name);
+    // Fire type of a file word; unknown words read as INSTANT_HIT.
+    static int32_t FireTypeByName(const char* name);
+};

@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/Core/PlacementMatrix.h"
+#include "Code/Core/Vec3.h"
+#include "Code/streaming/CollisionShape.h"
+
+// The triangle a vertical line test hit, in world space; kept per wheel or foot and re-tested cheaply.
+struct CCollisionHitTriangle {
+    CVec3 vertices[3];
+    uint8_t valid;
+    uint8_t lighting;
+};
+
+// Collision tests over the primitives of CCollisionShape. Tests of one query share a best-so-far value (a fraction
+// along the line from 1 down, or a squared distance from 1e24 down) and write a contact only when they improve it.
+class CCollisionTests {
+public:
+    enum { NUM_CONTACT_SLOTS = 32, MAX_CONTACTS = 31 };
+    enum { MAX_SPHERES_A = 128, MAX_SPHERES_B = 128, MAX_LINES_A = 16, MAX_BOXES = 64, MAX_TRIANGLES = 599 };
+
+    static void Init();
+    static void Shutdown();
+    static void Update() {}
+
+    // Yes-or-no tests
+    static bool SphereTouchesBox(const CCollisionSphere& sphere, const CBoundingBox& box);
+    static bool SphereTouchesTriangle(const CCollisionSphere& sphere, const CVec3* vertices, const CCollisionTriangle& tri);
+    static bool LineTouchesSphere(const CCollisionLine& line, const CCollisionSphere& sphere);
+    static bool LineTouchesBox(const CCollisionLine& line, const CBoundingBox& box);
+    static bool LineTouchesTriangle(const CCollisionLine& line, const CVec3* vertices, const CCollisionTriangle& tri,
+                                    const CCollisionTrianglePlane& plane);
+    static bool PointInSphere(const CCollisionSphere& sphere, const CVec3& point);
+    static bool SpheresOverlap(const CCollisionSphere& a, const CCollisionSphere& b);
+    static bool SegmentsCross2D(const CVec3& p1, const CVec3& d1, const CVec3& p2, const CVec3& d2);
+
+    // Contact tests
+    static bool ProcessSphereSphere(const CCollisionSphere& a, const CCollisionSphere& b, CCollisionContact& contact,
+                                    float& bestDistSq);
+    static bool ProcessSphereBox(const CCollisionSphere& sphere, const CCollisionBox& box, CCollisionContact& contact,
+                                 float& bestDistSq);
+    static bool ProcessSphereTriangle(const CCollisionSphere& sphere, const CVec3* vertices, const CCollisionTriangle& tri,
+                                      const CCollisionTrianglePlane& plane, CCollisionContact& contact, float& bestDistSq);
+    static bool ProcessLineSphere(const CCollisionLine& line, const CCollisionSphere& sphere, CCollisionContact& contact,
+                                  float& bestFraction);
+    static bool ProcessLineBox(const CCollisionLine& line, const CCollisionBox& box, CCollisionContact& contact,
+                               float& bestFraction);
+    static bool ProcessLineTriangle(const CCollisionLine& line, const CVec3* vertices, const CCollisionTriangle& tri,
+                                    const CCollisionTrianglePlane& plane, CCollisionContact& contact, float& bestFraction,
+                                    CCollisionHitTriangle* hit = nullptr);
+
+    // Shape-level tests; lines are in world space, shapes in the model space of their matrix.
+    static bool TestLineOfSight(const CCollisionLine& line, const CPlacementMatrix& matrix, CCollisionShape& shape,
+                                bool skipA, bool skipB);
+    static bool ProcessLineOfSight(const CCollisionLine& line, const CPlacementMatrix& matrix, CCollisionShape& shape,
+                                   CCollisionContact& contact, float& bestFraction, bool skipA, bool skipB);
+    static bool ProcessVerticalLine(const CCollisionLine& line, const CPlacementMatrix& matrix, CCollisionShape& shape,
+                                    CCollisionContact& contact, float& bestFraction, bool skipA,
+                                    CCollisionHitTriangle* hit);
+    static bool RecheckVerticalTriangle(const CVec3& point, CVec3& out, CCollisionHitTriangle& hit, float bottomHeight);
+    // contacts: 32 slots; lineContacts and lineValues: one per line (or disc) of shape A. Returns 0 to 31.
+    static int32_t ShapeVsShape(const CPlacementMatrix& matrixA, CCollisionShape& shapeA,
+                                const CPlacementMatrix& matrixB, CCollisionShape& shapeB, CCollisionContact* contacts,
+                                CCollisionContact* lineContacts, float* lineValues, bool separateContacts);
+
+    // Distances
+    static float DistanceToSegment(const CVec3& start, const CVec3& end, const CVec3& point);
+    static float DistanceSqToSegment(const CVec3& start, const CVec3& end, const CVec3& point);
+    static float DistanceToLine(const CVec3& pointOnLine, const CVec3& direction, const CVec3& point);
+    static float DistanceToLine2D(float lx, float ly, float dx, float dy, float px, float py);
+    static float ProjectOnLine2D(float lx, float ly, float dx, float dy, float px, float py);
+    static bool LineSphereIntersections(const CCollisionSphere& sphere, const CVec3& point, const CVec3& unitDir,
+                                        CVec3& out1, CVec3& out2);
+    static bool ClipSegmentToSphere(const CCollisionSphere& sphere, const CVec3& start, const CVec3& end, CVec3& entry,
+                                    CVec3& exit);
+};
