@@ -1,10 +1,5 @@
 #include "Code/scene/SceneServicesInterim.h"
 
-namespace {
-int32_t g_mipmapping = 0;
-int32_t g_autoMipmapping = 0;
-} // namespace
-
 // INTERIM: no IK bones yet.
 void CPedIkBones::Reset() {}
 // INTERIM: no IK bones yet.
@@ -56,11 +51,3 @@ SgWorld* SgWorldRemoveCamera(SgWorld*, SgCamera*) { return nullptr; }
 // INTERIM: no worlds are created yet.
 int32_t SgWorldDestroy(SgWorld*) { return 1; }
 
-// INTERIM: the texture module's switches, remembered only.
-void SgTextureSetMipmapping(int32_t on) { g_mipmapping = on; }
-// INTERIM: the texture module's switches, remembered only.
-void SgTextureSetAutoMipmapping(int32_t on) { g_autoMipmapping = on; }
-// INTERIM: the texture module's switches, remembered only.
-int32_t SgTextureGetMipmapping() { return g_mipmapping; }
-// INTERIM: the texture module's switches, remembered only.
-int32_t SgTextureGetAutoMipmapping() { return g_autoMipmapping; }

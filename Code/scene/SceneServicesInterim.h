@@ -1,4 +1,5 @@
 #pragma once
+#include "Code/scene/SgTexture.h"
 #include <cstdint>
 
 #include "Code/Core/ColourRgba.h"
@@ -49,7 +50,3 @@ SgWorld* SgWorldRemoveCamera(SgWorld* world, SgCamera* camera);
 int32_t SgWorldDestroy(SgWorld* world);
 
 // INTERIM: the texture module's two mipmapping switches.
-void SgTextureSetMipmapping(int32_t on);
-void SgTextureSetAutoMipmapping(int32_t on);
-int32_t SgTextureGetMipmapping();
-int32_t SgTextureGetAutoMipmapping();
