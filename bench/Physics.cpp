@@ -79,10 +79,10 @@ struct World {
             BenchObject* o = new BenchObject;
             o->SetModelIndexOnly(kBallModel);
             o->m_elasticity = 0.5f;
-            o->m_physFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
+            o->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
             o->m_airResistance = 0.0f;
             o->SetPosition(CVec3(rng.Float(-kHalfExtent, kHalfExtent), rng.Float(-kHalfExtent, kHalfExtent), 1));
-            o->m_moveSpeed = CVec3(rng.Float(-0.5f, 0.5f), rng.Float(-0.5f, 0.5f), 0);
+            o->moveSpeed = CVec3(rng.Float(-0.5f, 0.5f), rng.Float(-0.5f, 0.5f), 0);
             CWorldGrid::AddEntity(o);
             movers.push_back(o);
         }
@@ -105,9 +105,9 @@ struct World {
             // Keep the balls in the block and moving.
             CVec3& p = o->GetPosition();
             if (std::fabs(p.x) > kHalfExtent)
-                o->m_moveSpeed.x = p.x > 0 ? -0.4f : 0.4f;
+                o->moveSpeed.x = p.x > 0 ? -0.4f : 0.4f;
             if (std::fabs(p.y) > kHalfExtent)
-                o->m_moveSpeed.y = p.y > 0 ? -0.4f : 0.4f;
+                o->moveSpeed.y = p.y > 0 ? -0.4f : 0.4f;
         }
         for (int pass = 0; pass < 6; ++pass) {
             CWorldGrid::firstCollisionPassDone = pass > 0;

@@ -84,8 +84,8 @@ CPhysicalEntity::~CPhysicalEntity()
     FreeSectorLinkList(m_sectorLinks);
     if (m_damageEntity)
         m_damageEntity->UntrackPointer(&m_damageEntity);
-    if (m_attachedTo)
-        m_attachedTo->UntrackPointer(&m_attachedTo);
+    if (attachedTo)
+        attachedTo->UntrackPointer(&attachedTo);
 }
 
 float CPhysicalEntity::BoundingRadius() const
@@ -118,10 +118,10 @@ void CPhysicalEntity::ApplyMoveImpulse(const CVec3& j)
     if (HasPhys(PHYS_VERTICAL_AXIS_ONLY | PHYS_PIVOTED))
         return;
     float inv = SafeInverse(m_mass);
-    m_moveSpeed.x += j.x * inv;
-    m_moveSpeed.y += j.y * inv;
+    moveSpeed.x += j.x * inv;
+    moveSpeed.y += j.y * inv;
     if (!HasPhys(PHYS_NO_VERTICAL_IMPULSE))
-        m_moveSpeed.z += j.z * inv;
+        moveSpeed.z += j.z * inv;
 }
 
 void CPhysicalEntity::ApplyImpulseAtPoint(CVec3 j, CVec3 point)
@@ -133,7 +133,7 @@ void CPhysicalEntity::ApplyImpulseAtPoint(CVec3 j, CVec3 point)
         j.z = 0.0f;
         point.z = 0.0f;
     }
-    m_turnSpeed += CVec3::Cross(point - c, j) * SafeInverse(m_turnMass);
+    turnSpeed += CVec3::Cross(point - c, j) * SafeInverse(m_turnMass);
 }
 
 void CPhysicalEntity::ApplyImpulse(bool applyTurn, CVec3 j, CVec3 point)
@@ -149,7 +149,7 @@ void CPhysicalEntity::ApplyImpulse(bool applyTurn, CVec3 j, CVec3 point)
         j.z = 0.0f;
         point.z = 0.0f;
     }
-    m_turnSpeed += CVec3::Cross(point - c, j) * SafeInverse(inertia);
+    turnSpeed += CVec3::Cross(point - c, j) * SafeInverse(inertia);
 }
 
 void CPhysicalEntity::ApplyFrictionImpulse(CVec3 j, CVec3 point)
@@ -233,7 +233,7 @@ int32_t CPhysicalEntity::ApplySpringDamping(const CVec3& n, const CVec3& point, 
 CVec3 CPhysicalEntity::GetSpeedAtPoint(const CVec3& point) const
 {
     CVec3 c = CentreOfMassOffset(true);
-    return (m_moveSpeed + m_moveCorrection) + CVec3::Cross(m_turnSpeed + m_turnCorrection, point - c);
+    return (moveSpeed + m_moveCorrection) + CVec3::Cross(turnSpeed + m_turnCorrection, point - c);
 }
 
 float CPhysicalEntity::ComputeLightLevel(uint32_t noCycle) const
@@ -279,7 +279,7 @@ int32_t CPhysicalEntity::CanBeDamagedBy(int32_t w, int32_t* counts) const
     } else if (w == 49 || w == 50 || w == 54) {
         immuneWhen = PHYS_IMMUNE_TO_IMPACTS;
     }
-    if (m_physFlags & immuneWhen)
+    if (m_physicalFlags & immuneWhen)
         return 0;
     if (countIt && counts)
         *counts = 1;
@@ -291,9 +291,9 @@ int32_t CPhysicalEntity::CanBeDamagedBy(int32_t w, int32_t* counts) const
 void CPhysicalEntity::ApplyMoveSpeed()
 {
     if (HasPhys(PHYS_VERTICAL_AXIS_ONLY | PHYS_FROZEN))
-        m_moveSpeed = CVec3(0, 0, 0);
+        moveSpeed = CVec3(0, 0, 0);
     else
-        m_matrix->position += m_moveSpeed * Step();
+        m_matrix->position += moveSpeed * Step();
 }
 
 void CPhysicalEntity::MoveByStep() { ApplyMoveSpeed(); }
@@ -301,10 +301,10 @@ void CPhysicalEntity::MoveByStep() { ApplyMoveSpeed(); }
 void CPhysicalEntity::ApplyTurnSpeed()
 {
     if (HasPhys(PHYS_FROZEN)) {
-        m_turnSpeed = CVec3(0, 0, 0);
+        turnSpeed = CVec3(0, 0, 0);
         return;
     }
-    CVec3 w = m_turnSpeed * Step();
+    CVec3 w = turnSpeed * Step();
     CPlacementMatrix& m = *m_matrix;
     m.right += CVec3::Cross(w, m.right);
     m.forward += CVec3::Cross(w, m.forward);
@@ -322,10 +322,10 @@ void CPhysicalEntity::ApplySpeed()
         const CVec3& bmin = CWorldGrid::confinementMin;
         const CVec3& bmax = CWorldGrid::confinementMax;
         if (HasPhys(PHYS_AFFECTED_BY_GRAVITY)) {
-            if (m.position.z + dt * m_moveSpeed.z < bmin.z) {
+            if (m.position.z + dt * moveSpeed.z < bmin.z) {
                 m.position.z = bmin.z;
-                m_moveSpeed = CVec3(0, 0, 0);
-                m_turnSpeed = CVec3(0, 0, 0);
+                moveSpeed = CVec3(0, 0, 0);
+                turnSpeed = CVec3(0, 0, 0);
             }
         } else {
             auto wallTime = [dt](float p, float v, float lo, float hi) {
@@ -335,12 +335,12 @@ void CPhysicalEntity::ApplySpeed()
                     return (lo - p) / v;
                 return 1000.0f;
             };
-            float tx = wallTime(m.position.x, m_moveSpeed.x, bmin.x, bmax.x);
-            float ty = wallTime(m.position.y, m_moveSpeed.y, bmin.y, bmax.y);
+            float tx = wallTime(m.position.x, moveSpeed.x, bmin.x, bmax.x);
+            float ty = wallTime(m.position.y, moveSpeed.y, bmin.y, bmax.y);
             if (tx < 1000.0f || ty < 1000.0f) {
                 bool xWall = tx < 1000.0f && tx < ty;
                 float t = xWall ? tx : ty;
-                float v = xWall ? m_moveSpeed.x : m_moveSpeed.y;
+                float v = xWall ? moveSpeed.x : moveSpeed.y;
                 SetStep(t);
                 MoveByStep();
                 ApplyTurnSpeed();
@@ -355,9 +355,9 @@ void CPhysicalEntity::ApplySpeed()
                     float x = m.position.x, mid = 0.5f * (bmin.x + bmax.x);
                     drops = x > bmax.x - margin || x < bmin.x + margin || (!longInY && std::fabs(x - mid) < margin);
                 }
-                float& comp = xWall ? m_moveSpeed.x : m_moveSpeed.y;
+                float& comp = xWall ? moveSpeed.x : moveSpeed.y;
                 if (drops) {
-                    m_physFlags |= PHYS_AFFECTED_BY_GRAVITY;
+                    m_physicalFlags |= PHYS_AFFECTED_BY_GRAVITY;
                     if (std::fabs(comp * dt) > 0.03f)
                         comp = (comp > 0.0f ? 0.03f : -0.03f) / dt;
                 } else {
@@ -385,7 +385,7 @@ void CPhysicalEntity::ApplySpeed()
             h -= 2.0f * kPi;
         else if (h < h0 - kPi)
             h += 2.0f * kPi;
-        float w = m_turnSpeed.z;
+        float w = turnSpeed.z;
         float t = -1000.0f;
         if (w > 0.0f && h + dt * w > h0 + kSwingLimit)
             t = (h0 + kSwingLimit - h) / w;
@@ -394,9 +394,9 @@ void CPhysicalEntity::ApplySpeed()
         if (t >= -dt) {
             SetStep(t);
             ApplyTurnSpeed();
-            m_turnSpeed.z *= -0.2f;
+            turnSpeed.z *= -0.2f;
             SetStep(dt - t);
-            m_physFlags |= PHYS_HIT_SWING_LIMIT;
+            m_physicalFlags |= PHYS_HIT_SWING_LIMIT;
         }
         MoveByStep();
         ApplyTurnSpeed();
@@ -413,7 +413,7 @@ void CPhysicalEntity::ApplySpeed()
             if (std::fabs(d1) < 0.001f)
                 d1 = 0.0f;
             if (d0 * d1 < 0.0f)
-                m_turnSpeed.z = 0.0f;
+                turnSpeed.z = 0.0f;
         }
         return;
     }
@@ -430,17 +430,17 @@ void CPhysicalEntity::ApplyCorrections()
         under.point = m_matrix->position - CVec3(0, 0, BoundingRadius());
         under.normal = CVec3(0, 0, 1);
         ApplyFriction(under, 0.001f * Step());
-        m_turnSpeed.z *= std::pow(0.98f, Step());
+        turnSpeed.z *= std::pow(0.98f, Step());
     }
-    m_moveSpeed += m_moveCorrection;
-    m_turnSpeed += m_turnCorrection;
+    moveSpeed += m_moveCorrection;
+    turnSpeed += m_turnCorrection;
     m_moveCorrection = CVec3(0, 0, 0);
     m_turnCorrection = CVec3(0, 0, 0);
 
     if (IsVehicle() && VehiclePhysicsInterim::Get(this).physicsClass == 9 && GetStatus() == 4 &&
         !HasPhys(PHYS_NO_REST_DAMPING) && std::fabs(m_matrix->up.z) < 0.707f &&
-        m_moveSpeed.LengthSquared() < 0.0025f && m_turnSpeed.LengthSquared() < 0.0001f)
-        m_moveSpeed *= std::pow(0.5f, Step());
+        moveSpeed.LengthSquared() < 0.0025f && turnSpeed.LengthSquared() < 0.0001f)
+        moveSpeed *= std::pow(0.5f, Step());
 }
 
 void CPhysicalEntity::ApplyAirResistance()
@@ -448,29 +448,29 @@ void CPhysicalEntity::ApplyAirResistance()
     float a = m_airResistance;
     if (a > 0.1f && !IsVehicle()) {
         float f = std::pow(a, Step());
-        m_moveSpeed *= f;
-        m_turnSpeed *= f;
+        moveSpeed *= f;
+        turnSpeed *= f;
         return;
     }
-    float k = a * m_moveSpeed.Length();
+    float k = a * moveSpeed.Length();
     if ((CPhysicsWorldInterim::attributeFlagsAtPlayer & 0x4000) && IsVehicle()) {
         int32_t kind = VehiclePhysicsInterim::Get(this).kind;
         if (kind == 0 || kind == 9)
             k *= ms_zoneAirResistanceFactor;
     }
-    m_moveSpeed *= DampPower(1.0f - k, Step());
-    m_turnSpeed *= 0.99f;
+    moveSpeed *= DampPower(1.0f - k, Step());
+    turnSpeed *= 0.99f;
 }
 
 void CPhysicalEntity::ClearCollisionState()
 {
     if (!IsVehicle() && !IsPed())
-        m_physFlags &= ~PHYS_CONTROL_FLAG_100;
+        m_physicalFlags &= ~PHYS_CONTROL_FLAG_100;
     m_flags &= ~ENTITY_FLAG_STEP_RESET_MASK;
     if (GetStatus() == 2)
         return;
     m_touchedCount = 0;
-    m_physFlags &= ~PHYS_COLLIDED_THIS_STEP;
+    m_physicalFlags &= ~PHYS_COLLIDED_THIS_STEP;
     m_damagePiece = m_damagePieceSpare = 0;
     m_damageImpulse = 0.0f;
     if (m_damageEntity) {
@@ -484,12 +484,12 @@ void CPhysicalEntity::ClearCollisionState()
 void CPhysicalEntity::ControlStep()
 {
     if (!IsPed())
-        m_physFlags &= ~PHYS_CONTROL_FLAG_100;
+        m_physicalFlags &= ~PHYS_CONTROL_FLAG_100;
     m_flags &= ~ENTITY_FLAG_STEP_RESET_MASK;
     if (GetStatus() == 2)
         return;
     m_touchedCount = 0;
-    m_physFlags &= ~(PHYS_COLLIDED_THIS_STEP | PHYS_HIT_SWING_LIMIT);
+    m_physicalFlags &= ~(PHYS_COLLIDED_THIS_STEP | PHYS_HIT_SWING_LIMIT);
     m_damagePiece = m_damagePieceSpare = 0;
     m_damageImpulse = 0.0f;
     if (m_damageEntity) {
@@ -497,13 +497,13 @@ void CPhysicalEntity::ControlStep()
         m_damageEntity = nullptr;
     }
     ApplyCorrections();
-    if (m_attachedTo && !HasPhys(PHYS_PIVOTED))
+    if (attachedTo && !HasPhys(PHYS_PIVOTED))
         return;
-    if ((m_physFlags & (PHYS_AFFECTED_BY_GRAVITY | PHYS_VERTICAL_AXIS_ONLY)) == PHYS_AFFECTED_BY_GRAVITY) {
+    if ((m_physicalFlags & (PHYS_AFFECTED_BY_GRAVITY | PHYS_VERTICAL_AXIS_ONLY)) == PHYS_AFFECTED_BY_GRAVITY) {
         if (HasPhys(PHYS_PIVOTED))
             ApplyImpulse(true, CVec3(0, 0, -kGravity * Step() * m_mass), CentreOfMassOffset(false));
         else if (HasFlag(ENTITY_FLAG_USES_COLLISION))
-            m_moveSpeed.z -= kGravity * Step();
+            moveSpeed.z -= kGravity * Step();
     }
     ApplyAirResistance();
 }
@@ -695,7 +695,7 @@ int32_t CPhysicalEntity::CollideWith(CWorldEntity* other, CCollisionContact* con
 void CPhysicalEntity::RecordContactOneSide(CWorldEntity* other)
 {
     m_lastCollisionTime = CFrameClock::gameTimeMs;
-    m_physFlags |= PHYS_COLLIDED_THIS_STEP;
+    m_physicalFlags |= PHYS_COLLIDED_THIS_STEP;
     if (IsVehicle() && other->GetType() == ENTITY_TYPE_VEHICLE) {
         int16_t& mine = VehiclePhysicsInterim::Get(this).contactTimer;
         if (mine == -1)

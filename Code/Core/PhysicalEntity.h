@@ -9,7 +9,7 @@ struct CSectorLinkNode;
 struct CRepeatSector;
 struct CCollisionContact;
 
-// Physics flag bits (m_physFlags).
+// Physics flag bits (m_physicalFlags).
 enum : uint32_t {
     PHYS_HEAVY_IN_COLLISIONS = 0x00000001,
     PHYS_AFFECTED_BY_GRAVITY = 0x00000002,
@@ -56,9 +56,9 @@ class CPhysicalEntity : public CWorldEntity {
 public:
     float m_field100 = 100.0f;
     uint32_t m_lastCollisionTime = 0;
-    uint32_t m_physFlags = PHYS_AFFECTED_BY_GRAVITY;
-    CVec3 m_moveSpeed{0, 0, 0};
-    CVec3 m_turnSpeed{0, 0, 0};
+    uint32_t m_physicalFlags = PHYS_AFFECTED_BY_GRAVITY;
+    CVec3 moveSpeed{0, 0, 0};
+    CVec3 turnSpeed{0, 0, 0};
     CVec3 m_moveCorrection{0, 0, 0};
     CVec3 m_turnCorrection{0, 0, 0};
     CVec3 m_extraVectors[2] = {{0, 0, 0}, {0, 0, 0}};
@@ -81,11 +81,11 @@ public:
     CVec3 m_damagePoint{0, 0, 0};
     uint8_t m_damagePiece = 0;
     uint8_t m_damagePieceSpare = 0;
-    CWorldEntity* m_attachedTo = nullptr;
+    CWorldEntity* attachedTo = nullptr;
     CVec3 m_attachOffset{0, 0, 0};
     CVec3 m_attachAngles{0, 0, 0};
     float m_attachRotation[4] = {0, 0, 0, 0};
-    CWorldEntity* m_ignoredEntity = nullptr;
+    CWorldEntity* ignoredEntity = nullptr;
     float m_lightLevel = 1.0f;
     float m_extraLight = 0.0f;
     void* m_groundSpot = nullptr;
@@ -182,7 +182,7 @@ public:
     bool IsVehicle() const { return GetType() == ENTITY_TYPE_VEHICLE; }
     bool IsPed() const { return GetType() == ENTITY_TYPE_PED; }
     bool IsObject() const { return GetType() == ENTITY_TYPE_OBJECT; }
-    bool HasPhys(uint32_t f) const { return (m_physFlags & f) != 0; }
+    bool HasPhys(uint32_t f) const { return (m_physicalFlags & f) != 0; }
     float BoundingRadius() const;
     // Effective mass along a unit direction at a world offset from the position.
     float EffectiveMass(const CVec3& r, const CVec3& d, float factor, bool zeroForPivoted, bool withTranslation) const;

@@ -53,21 +53,21 @@ CWorldEntity* CPhysicalEntity::AttachToEntity(CWorldEntity* parent, const CVec3&
 {
     if (!parent)
         return nullptr;
-    if (m_attachedTo != parent) {
-        if (m_attachedTo)
-            m_attachedTo->UntrackPointer(&m_attachedTo);
-        m_attachedTo = parent;
-        parent->TrackPointer(&m_attachedTo);
+    if (attachedTo != parent) {
+        if (attachedTo)
+            attachedTo->UntrackPointer(&attachedTo);
+        attachedTo = parent;
+        parent->TrackPointer(&attachedTo);
     }
     m_attachOffset = offset;
     m_attachAngles = HasPhys(PHYS_PIVOTED) ? GetPosition() : angles;
     std::fill(std::begin(m_attachRotation), std::end(m_attachRotation), 0.0f);
-    m_ignoredEntity = parent;
+    ignoredEntity = parent;
     CPhysicalEntity* p = AsPhysical(parent);
     if (HasPhys(PHYS_FIXED)) {
-        m_physFlags &= ~PHYS_COLLIDES_AS_FIXED;
+        m_physicalFlags &= ~PHYS_COLLIDES_AS_FIXED;
     } else if (p && p->HasPhys(PHYS_FIXED) && IsObject() && !HasPhys(PHYS_PIVOTED)) {
-        m_physFlags |= PHYS_FIXED;
+        m_physicalFlags |= PHYS_FIXED;
         m_mass = m_turnMass = 99999.9f;
     }
     UpdateAttachment();
@@ -79,11 +79,11 @@ CWorldEntity* CPhysicalEntity::AttachKeepingPlacement(CWorldEntity* parent, cons
     if (!parent)
         return nullptr;
     const CPlacementMatrix& frame = ParentFrame(parent);
-    if (m_attachedTo != parent) {
-        if (m_attachedTo)
-            m_attachedTo->UntrackPointer(&m_attachedTo);
-        m_attachedTo = parent;
-        parent->TrackPointer(&m_attachedTo);
+    if (attachedTo != parent) {
+        if (attachedTo)
+            attachedTo->UntrackPointer(&attachedTo);
+        attachedTo = parent;
+        parent->TrackPointer(&attachedTo);
     }
     if (offset) {
         m_attachOffset = *offset;
@@ -104,16 +104,16 @@ CWorldEntity* CPhysicalEntity::AttachKeepingPlacement(CWorldEntity* parent, cons
     }
     CPhysicalEntity* p = AsPhysical(parent);
     if (HasPhys(PHYS_FIXED)) {
-        m_physFlags &= ~PHYS_COLLIDES_AS_FIXED;
+        m_physicalFlags &= ~PHYS_COLLIDES_AS_FIXED;
     } else if (p && p->HasPhys(PHYS_FIXED) && IsObject() && !HasPhys(PHYS_PIVOTED)) {
-        m_physFlags |= PHYS_FIXED;
+        m_physicalFlags |= PHYS_FIXED;
         m_mass = m_turnMass = 99999.9f;
     }
     if (HasPhys(PHYS_PIVOTED))
         m_attachAngles = GetPosition();
     else
         m_attachAngles = CVec3(0, 0, 0);
-    m_ignoredEntity = parent;
+    ignoredEntity = parent;
     UpdateAttachment();
     return parent;
 }
@@ -121,29 +121,29 @@ CWorldEntity* CPhysicalEntity::AttachKeepingPlacement(CWorldEntity* parent, cons
 void CPhysicalEntity::ReleaseForced(bool takeSpeeds, CWorldEntity* parent)
 {
     SetAtRest(false);
-    m_physFlags &= ~PHYS_ATTACHED_OBJECT;
+    m_physicalFlags &= ~PHYS_ATTACHED_OBJECT;
     m_spareByte = 0;
     CPhysicalEntity* p = AsPhysical(parent);
     if (HasPhys(PHYS_FIXED)) {
-        m_physFlags |= PHYS_COLLIDES_AS_FIXED;
-        m_moveSpeed = m_turnSpeed = CVec3(0, 0, 0);
+        m_physicalFlags |= PHYS_COLLIDES_AS_FIXED;
+        moveSpeed = turnSpeed = CVec3(0, 0, 0);
     } else if (takeSpeeds && p) {
-        m_moveSpeed = p->m_moveSpeed;
-        m_turnSpeed = p->m_turnSpeed;
+        moveSpeed = p->moveSpeed;
+        turnSpeed = p->turnSpeed;
     }
-    if (m_attachedTo)
-        m_attachedTo->UntrackPointer(&m_attachedTo);
-    m_attachedTo = nullptr;
+    if (attachedTo)
+        attachedTo->UntrackPointer(&attachedTo);
+    attachedTo = nullptr;
     m_attachOffset = CVec3(0, 0, 0);
     std::fill(std::begin(m_attachRotation), std::end(m_attachRotation), 0.0f);
-    m_ignoredEntity = nullptr;
+    ignoredEntity = nullptr;
     if (IsObject())
         m_elasticity = ObjectPhysicsInterim::Get(this).tuningElasticity;
 }
 
 void CPhysicalEntity::UpdateAttachment()
 {
-    CWorldEntity* parent = m_attachedTo;
+    CWorldEntity* parent = attachedTo;
     if (!parent)
         return;
     const CPlacementMatrix& frame = ParentFrame(parent);
@@ -170,7 +170,7 @@ void CPhysicalEntity::UpdateAttachment()
     if (IsObject()) {
         if (m_flags & ENTITY_FLAG_AT_REST_MASK)
             SetAtRest(false);
-        m_physFlags |= PHYS_ATTACHED_OBJECT;
+        m_physicalFlags |= PHYS_ATTACHED_OBJECT;
         m_spareByte = 0;
     }
 
@@ -193,7 +193,7 @@ void CPhysicalEntity::UpdateAttachment()
                 const CPlacementMatrix& pm = *p->m_matrix;
                 release = (f > 0.0f && pm.up.z < 0.1f) || (f > 1.0f && pm.forward.z > 0.87f) ||
                           (f > 500.0f && CVec3::Dot(p->m_damageNormal, pm.up) < 0.7f &&
-                           p->m_moveSpeed.LengthSquared() < 0.09f);
+                           p->moveSpeed.LengthSquared() < 0.09f);
             }
             if (release) {
                 ReleaseForced(true, parent);
@@ -231,25 +231,25 @@ void CPhysicalEntity::UpdateAttachment()
         if (d.LengthSquared() > 4.0f)
             d = d.MakeUnit() * 2.0f;
         CVec3 speed = d / std::max(CFrameClock::timeStep, 1.0f);
-        CVec3 j = (speed - m_moveSpeed) * -m_mass;
-        m_moveSpeed = speed;
+        CVec3 j = (speed - moveSpeed) * -m_mass;
+        moveSpeed = speed;
         CVec3 c = CentreOfMassOffset(false);
         ApplyImpulse(true, j, c);
         if (p && IsCarrierKind(parent)) {
             if (parent->HasFlag(ENTITY_FLAG_USES_COLLISION) && !p->HasPhys(PHYS_FIXED))
                 p->ApplyImpulse(true, -j, c + now - parent->GetPosition());
             float diff = std::clamp(WrapAngle(parent->GetHeading() - GetHeading()), -0.5f, 0.5f);
-            m_turnSpeed.z += diff * m_mass * 0.00001f;
+            turnSpeed.z += diff * m_mass * 0.00001f;
         }
     } else if (p && IsCarrierKind(parent)) {
-        m_moveSpeed = p->GetSpeedAtPoint(GetPosition() - parent->GetPosition());
-        m_turnSpeed = p->m_turnSpeed;
+        moveSpeed = p->GetSpeedAtPoint(GetPosition() - parent->GetPosition());
+        turnSpeed = p->turnSpeed;
     }
 }
 
 void CPhysicalEntity::Detach(bool applyImpulse, float b, float c, float s)
 {
-    CWorldEntity* parent = m_attachedTo;
+    CWorldEntity* parent = attachedTo;
     if (!parent)
         return;
     CPhysicalEntity* p = AsPhysical(parent);
@@ -270,11 +270,11 @@ void CPhysicalEntity::Detach(bool applyImpulse, float b, float c, float s)
             mine->data->numLines = lines;
         }
         if (touching)
-            m_ignoredEntity = parent;
-        else if (m_ignoredEntity == parent)
-            m_ignoredEntity = nullptr;
+            ignoredEntity = parent;
+        else if (ignoredEntity == parent)
+            ignoredEntity = nullptr;
     } else {
-        m_ignoredEntity = parent;
+        ignoredEntity = parent;
     }
 
     // 2. Launch direction.
@@ -287,7 +287,7 @@ void CPhysicalEntity::Detach(bool applyImpulse, float b, float c, float s)
     // 3. Re-enter the world as a free entity.
     CWorldGrid::RemoveEntity(this);
     SetAtRest(false);
-    m_physFlags &= ~PHYS_ATTACHED_OBJECT;
+    m_physicalFlags &= ~PHYS_ATTACHED_OBJECT;
     CWorldGrid::AddEntity(this);
 
     // 4. Masses.
@@ -295,25 +295,25 @@ void CPhysicalEntity::Detach(bool applyImpulse, float b, float c, float s)
     if (HasPhys(PHYS_FIXED)) {
         const CObjectPhysicsState* o = IsObject() ? &ObjectPhysicsInterim::Get(this) : nullptr;
         if (o && o->tuningMass < 99998.0f) {
-            m_physFlags &= ~PHYS_FIXED;
+            m_physicalFlags &= ~PHYS_FIXED;
             m_mass = o->tuningMass;
             m_turnMass = o->tuningTurnMass;
         } else {
-            m_physFlags |= PHYS_COLLIDES_AS_FIXED;
-            m_moveSpeed = m_turnSpeed = CVec3(0, 0, 0);
+            m_physicalFlags |= PHYS_COLLIDES_AS_FIXED;
+            moveSpeed = turnSpeed = CVec3(0, 0, 0);
             push = false;
         }
     }
 
     // 5, 6. Speed and push.
     if (!HasPhys(PHYS_FIXED) && p)
-        m_moveSpeed = p->m_moveSpeed + launch * s;
+        moveSpeed = p->moveSpeed + launch * s;
     if (push)
         ApplyImpulseAtPoint(launch * s, launch * (0.5f * s));
 
     // 7.
-    m_attachedTo->UntrackPointer(&m_attachedTo);
-    m_attachedTo = nullptr;
+    attachedTo->UntrackPointer(&attachedTo);
+    attachedTo = nullptr;
     m_attachOffset = CVec3(0, 0, 0);
     std::fill(std::begin(m_attachRotation), std::end(m_attachRotation), 0.0f);
 }
@@ -322,11 +322,11 @@ void CPhysicalEntity::PlaceAtLocalPoint(CPhysicalEntity* other, const CVec3& poi
 {
     if (!other)
         return;
-    CVec3 w = MultiplyPoint(*m_matrix, point) + m_moveSpeed * (CFrameClock::timeStep * 0.9f);
+    CVec3 w = MultiplyPoint(*m_matrix, point) + moveSpeed * (CFrameClock::timeStep * 0.9f);
     CWorldGrid::RemoveEntity(other);
     CPlacementMatrix m = *m_matrix;
     m.position = w;
     other->AdoptMatrix(m);
-    other->m_moveSpeed = m_moveSpeed;
+    other->moveSpeed = moveSpeed;
     CWorldGrid::AddEntity(other);
 }

@@ -5,7 +5,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/Core/SurfaceTableInterim.h"
+#include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/objects/ObjectPhysicsInterim.h"
 #include "Code/paths/TrafficControlInterim.h"
@@ -116,14 +116,14 @@ bool CPhysicalEntity::CheckCollisions()
     m_flags &= ~ENTITY_FLAG_BIT1;
     if (IsPed()) {
         CPedPhysicsState& p = PedPhysicsInterim::Get(this);
-        if (!m_attachedTo && !HasPhys(PHYS_PROBE_ONLY | PHYS_PED_CONTACT_FLAG | PHYS_SEPARATING)) {
+        if (!attachedTo && !HasPhys(PHYS_PROBE_ONLY | PHYS_PED_CONTACT_FLAG | PHYS_SEPARATING)) {
             p.standingOn = nullptr;
             if (p.contactState & 1)
                 p.contactState = (p.contactState & ~1u) | 2u;
         }
         if (p.isPlayer && (p.task254SubState == 1 || p.task254SubState == 2 || p.task254SubState == 3 ||
                            p.task254SubState == 5))
-            m_physFlags |= PHYS_PED_CONTACT_FLAG;
+            m_physicalFlags |= PHYS_PED_CONTACT_FLAG;
     }
     CWorldGrid::ClaimScanValue();
     int32_t minCol, maxCol, minRow, maxRow;
@@ -152,19 +152,19 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
             return 0;
         CPhysicalEntity* pj = AsPhysical(j);
         if (!j->TouchesSphere(centre, radius)) {
-            if (j == m_ignoredEntity && j != m_attachedTo)
-                m_ignoredEntity = nullptr;
-            if (pj && pj->m_ignoredEntity == this && pj->m_attachedTo != this)
-                pj->m_ignoredEntity = nullptr;
+            if (j == ignoredEntity && j != attachedTo)
+                ignoredEntity = nullptr;
+            if (pj && pj->ignoredEntity == this && pj->attachedTo != this)
+                pj->ignoredEntity = nullptr;
             return 0;
         }
         uint8_t skip = 0, touchOnly = 0, treatAsFixed = 0, soft = 0;
-        m_physFlags &= ~PHYS_PED_CONTACT_FLAG;
+        m_physicalFlags &= ~PHYS_PED_CONTACT_FLAG;
         if (j->IsBuilding()) {
             soft = HasPhys(PHYS_PIVOTED) && HasFlag(ENTITY_FLAG_UNRESOLVED);
-            CPhysicalEntity* parent = AsPhysical(m_attachedTo);
+            CPhysicalEntity* parent = AsPhysical(attachedTo);
             if ((HasPhys(PHYS_FIXED) && (!IsVehicle() || VehicleKind(this) == 6)) ||
-                (parent && parent->HasPhys(PHYS_FIXED)) || j == m_ignoredEntity ||
+                (parent && parent->HasPhys(PHYS_FIXED)) || j == ignoredEntity ||
                 (HasPhys(PHYS_NO_VERTICAL_IMPULSE) && !HasPhys(PHYS_AFFECTED_BY_GRAVITY)) ||
                 (HasPhys(PHYS_SKIPS_MARKED_BUILDINGS) && GetStatus() != 0 && GetStatus() != 8 && IsMarkedBuilding(j)))
                 skip = 1;
@@ -179,8 +179,8 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
             int32_t n = CollideWith(j, g_contacts);
             if (HasPhys(PHYS_PROBE_ONLY) && n >= 1 && !touchOnly)
                 return 1;
-            if (n == 0 && j == m_ignoredEntity && IsPlayerPed(this))
-                m_ignoredEntity = nullptr;
+            if (n == 0 && j == ignoredEntity && IsPlayerPed(this))
+                ignoredEntity = nullptr;
             return 0;
         }
 
@@ -214,13 +214,13 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
                 if (isSoft) {
                     if (!ApplySoftCollision(j, c, impulse) || (c.surfaceA == 60 && c.surfaceB == 60))
                         continue;
-                    u = CSurfaceTable::GetAdhesion(c);
+                    u = CSurfaceTable::ms_table.GetAdhesion(c);
                 } else {
                     if (!ApplyBuildingCollision(j, c, impulse, accMove, accTurn))
                         continue;
                     ++k;
                     biggest = std::max(biggest, impulse);
-                    u = CSurfaceTable::GetAdhesion(c) / n;
+                    u = CSurfaceTable::ms_table.GetAdhesion(c) / n;
                     if (IsVehicle()) {
                         const CVehiclePhysicsState& v = VehiclePhysicsInterim::Get(this);
                         if (v.physicsClass == 5 && c.surfaceB == 43) {
@@ -232,15 +232,15 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
                             } else if (v.physicsClass == 5) {
                                 if (c.normal.z <= 0.6f)
                                     u = 0.0f;
-                                else if (CSurfaceTable::AdhesionClassOf(c.surfaceB) == 3 ||
-                                         CSurfaceTable::AdhesionClassOf(c.surfaceB) == 4)
+                                else if (CSurfaceTable::ms_table.AdhesionClassOf(c.surfaceB) == 3 ||
+                                         CSurfaceTable::ms_table.AdhesionClassOf(c.surfaceB) == 4)
                                     u *= 3.0f;
                             } else if (v.kind != 6) {
                                 if (GetStatus() == 5)
                                     u *= 3.0f;
                                 else if (m_matrix->up.z > ms_restingUpZ &&
-                                         m_moveSpeed.LengthSquared() < ms_restingMoveSq &&
-                                         m_turnSpeed.LengthSquared() < ms_restingTurnSq)
+                                         moveSpeed.LengthSquared() < ms_restingMoveSq &&
+                                         turnSpeed.LengthSquared() < ms_restingTurnSq)
                                     u = 0.0f;
                                 else if (GetStatus() == 4 || CVec3::Dot(c.normal, m_matrix->up) < 0.707f)
                                     u *= ms_vehicleFrictionFactor * impulse * (m_mass > 0.0f ? 1.0f / m_mass : 0.0f);
@@ -257,10 +257,10 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
                     m_flags |= ENTITY_FLAG_FRICTION_DONE;
             }
             if (k > 0) {
-                m_moveSpeed += accMove / static_cast<float>(k);
-                m_turnSpeed += accTurn / static_cast<float>(k);
+                moveSpeed += accMove / static_cast<float>(k);
+                turnSpeed += accTurn / static_cast<float>(k);
                 if (!CWorldGrid::firstCollisionPassDone && m_typeStatus == ENTITY_TYPE_VEHICLE &&
-                    std::fabs(m_moveSpeed.x) > 0.2f && std::fabs(m_moveSpeed.y) > 0.2f &&
+                    std::fabs(moveSpeed.x) > 0.2f && std::fabs(moveSpeed.y) > 0.2f &&
                     !HasPhys(PHYS_CONTROL_FLAG_100)) {
                     m_moveCorrection.x += accMove.x * -0.3f / n;
                     m_moveCorrection.y += accMove.y * -0.3f / n;
@@ -309,9 +309,9 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
             d = std::max(d, ia);
             if (noFriction)
                 continue;
-            float u = CSurfaceTable::GetAdhesion(c) / n;
+            float u = CSurfaceTable::ms_table.GetAdhesion(c) / n;
             if (IsVehicle() && b->IsVehicle() &&
-                (m_moveSpeed.LengthSquared() > 0.02f || m_turnSpeed.LengthSquared() > 0.01f))
+                (moveSpeed.LengthSquared() > 0.02f || turnSpeed.LengthSquared() > 0.01f))
                 u = u * ms_pairFrictionFactor * ia;
             if (b->m_flags & ENTITY_FLAG_AT_REST_MASK) {
                 if (ApplyFriction(c, u))
@@ -325,11 +325,11 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
 
         if (b->IsPed() && IsVehicle() &&
             (!PedPhysicsInterim::Get(b).isPlayer ||
-             (b->HasFlag(ENTITY_FLAG_TOUCHING_FIXED) && m_moveSpeed.LengthSquared() > 0.0025f))) {
+             (b->HasFlag(ENTITY_FLAG_TOUCHING_FIXED) && moveSpeed.LengthSquared() > 0.0025f))) {
             PedPhysicsInterim::ReactToVehicleHit(b, this, 0, e);
         } else if (IsPed() && b->IsVehicle() && VehicleKind(b) == 6 &&
-                   (CVec3::Dot(b->m_moveSpeed, m_damageNormal) > 0.2f ||
-                    ((PedPhysicsInterim::Get(this).flagWord & 0x100000) && b->m_moveSpeed.LengthSquared() > 0.0005f))) {
+                   (CVec3::Dot(b->moveSpeed, m_damageNormal) > 0.2f ||
+                    ((PedPhysicsInterim::Get(this).flagWord & 0x100000) && b->moveSpeed.LengthSquared() > 0.0005f))) {
             PedPhysicsInterim::ReactToVehicleHit(this, b, 0, 2.0f * d);
         } else if (b->IsObject() && b->HasFlag(ENTITY_FLAG_USES_COLLISION) && IsVehicle()) {
             DriveOverDamage(b, this, e, g_contacts[0]);
@@ -404,7 +404,7 @@ bool CPhysicalEntity::CheckCellPartners(CRepeatSector* cell)
                 j->RecordImpact(this, c, ib, -1.0f);
                 if (aFriction && bFriction)
                     continue;
-                if (ApplyPairFriction(j, c, CSurfaceTable::GetAdhesion(c) / n)) {
+                if (ApplyPairFriction(j, c, CSurfaceTable::ms_table.GetAdhesion(c) / n)) {
                     m_flags |= ENTITY_FLAG_FRICTION_DONE;
                     j->m_flags |= ENTITY_FLAG_FRICTION_DONE;
                 }
@@ -421,7 +421,7 @@ void CPhysicalEntity::CollisionStep()
 {
     const float dt = CFrameClock::timeStep;
     m_stepDistance = 0.0f;
-    m_physFlags &= ~(PHYS_PED_CONTACT_FLAG | PHYS_SEPARATING);
+    m_physicalFlags &= ~(PHYS_PED_CONTACT_FLAG | PHYS_SEPARATING);
 
     auto finish = [this]() {
         m_flags |= ENTITY_FLAG_COLLISION_DONE;
@@ -464,8 +464,8 @@ void CPhysicalEntity::CollisionStep()
         }
         m_flags |= ENTITY_FLAG_COLLISION_DONE;
         m_flags &= ~ENTITY_FLAG_UNRESOLVED;
-        m_moveSpeed.z = 0.0f;
-        m_turnSpeed.x = m_turnSpeed.y = 0.0f;
+        moveSpeed.z = 0.0f;
+        turnSpeed.x = turnSpeed.y = 0.0f;
         m_matrix->SetUpAxis(CVec3(0, 0, 1));
         m_matrix->position.z = h + v.rideHeight;
         ApplySpeed();
@@ -489,7 +489,7 @@ void CPhysicalEntity::CollisionStep()
     }
 
     const float savedElasticity = m_elasticity;
-    const CVec3 savedSpeed = m_moveSpeed;
+    const CVec3 savedSpeed = moveSpeed;
     CPlacementMatrix saved = *m_matrix;
     auto restore = [&]() { *m_matrix = saved; };
     uint8_t fullStepFirst = 0, spare = 0;
@@ -499,18 +499,18 @@ void CPhysicalEntity::CollisionStep()
         ApplySpeed();
         m_matrix->Reorthonormalise();
         m_flags &= ~ENTITY_FLAG_USES_COLLISION;
-        m_physFlags &= ~(PHYS_PED_CONTACT_FLAG | PHYS_SEPARATING);
-        m_physFlags |= PHYS_PROBE_ONLY;
+        m_physicalFlags &= ~(PHYS_PED_CONTACT_FLAG | PHYS_SEPARATING);
+        m_physicalFlags |= PHYS_PROBE_ONLY;
         bool hit = CheckCollisions();
         m_flags |= ENTITY_FLAG_USES_COLLISION;
-        m_physFlags &= ~PHYS_PROBE_ONLY;
+        m_physicalFlags &= ~PHYS_PROBE_ONLY;
         if (!hit) {
             if (IsVehicle())
                 VehiclePhysicsInterim::Get(this).collisionFlags |= 0x1000000;
             goto moved;
         }
         restore();
-        m_moveSpeed = savedSpeed;
+        moveSpeed = savedSpeed;
         if (IsVehicle() && (VehiclePhysicsInterim::Get(this).collisionFlags & 1))
             m_elasticity *= ms_substepElasticityFactor;
     }
@@ -521,7 +521,7 @@ void CPhysicalEntity::CollisionStep()
         bool hit = CheckCollisions();
         if (IsPed()) {
             const CPedPhysicsState& p = PedPhysicsInterim::Get(this);
-            if (m_moveSpeed.z == 0.0f && (p.contactState & 1) && !(p.contactState & 2))
+            if (moveSpeed.z == 0.0f && (p.contactState & 1) && !(p.contactState & 2))
                 saved.position.z = m_matrix->position.z;
         }
         restore();
@@ -538,10 +538,10 @@ void CPhysicalEntity::CollisionStep()
 
     ApplySpeed();
     m_matrix->Reorthonormalise();
-    m_physFlags &= ~(PHYS_PED_CONTACT_FLAG | PHYS_SEPARATING);
+    m_physicalFlags &= ~(PHYS_PED_CONTACT_FLAG | PHYS_SEPARATING);
 
     {
-        bool atRest = m_moveSpeed == CVec3(0, 0, 0) && m_turnSpeed == CVec3(0, 0, 0) && !HasPhys(PHYS_KEEP_CHECKING) &&
+        bool atRest = moveSpeed == CVec3(0, 0, 0) && turnSpeed == CVec3(0, 0, 0) && !HasPhys(PHYS_KEEP_CHECKING) &&
                       GetStatus() != 0;
         if (atRest) {
             bool stillCheck = false;
@@ -566,9 +566,9 @@ void CPhysicalEntity::CollisionStep()
 moved:
     m_flags |= ENTITY_FLAG_COLLISION_DONE;
     m_flags &= ~ENTITY_FLAG_UNRESOLVED;
-    m_physFlags &= ~PHYS_KEEP_CHECKING;
+    m_physicalFlags &= ~PHYS_KEEP_CHECKING;
     m_stepDistance = (m_matrix->position - saved.position).Length();
-    m_physFlags &= ~PHYS_PED_CONTACT_FLAG;
+    m_physicalFlags &= ~PHYS_PED_CONTACT_FLAG;
     m_elasticity = savedElasticity;
     UpdateSectorLinks();
 }
@@ -578,7 +578,7 @@ bool CPhysicalEntity::ProbeCollisions(bool move)
     const CPlacementMatrix saved = *m_matrix;
     const uint64_t usesCollision = m_flags & ENTITY_FLAG_USES_COLLISION;
     m_flags &= ~ENTITY_FLAG_USES_COLLISION;
-    m_physFlags |= PHYS_PROBE_ONLY | PHYS_PED_CONTACT_FLAG;
+    m_physicalFlags |= PHYS_PROBE_ONLY | PHYS_PED_CONTACT_FLAG;
     uint32_t pedBit = 0;
     if (IsPed()) {
         CPedPhysicsState& p = PedPhysicsInterim::Get(this);
@@ -589,7 +589,7 @@ bool CPhysicalEntity::ProbeCollisions(bool move)
         ApplySpeed();
     bool result = CheckCollisions();
     m_flags |= usesCollision;
-    m_physFlags &= ~(PHYS_PROBE_ONLY | PHYS_PED_CONTACT_FLAG);
+    m_physicalFlags &= ~(PHYS_PROBE_ONLY | PHYS_PED_CONTACT_FLAG);
     *m_matrix = saved;
     if (IsPed())
         PedPhysicsInterim::Get(this).flagWord |= pedBit;
@@ -608,7 +608,7 @@ void CPhysicalEntity::SeparateStep()
     const uint32_t special = PHYS_VERTICAL_AXIS_ONLY | PHYS_PIVOTED | PHYS_NO_VERTICAL_IMPULSE;
     if (GetStatus() == 2 || HasPhys(special)) {
         if (HasPhys(special))
-            m_turnSpeed = CVec3(0, 0, 0);
+            turnSpeed = CVec3(0, 0, 0);
         finish();
         return;
     }
@@ -621,8 +621,8 @@ void CPhysicalEntity::SeparateStep()
         }
         if (damp) {
             float f = std::pow(ms_separationDamping, CFrameClock::timeStep);
-            m_moveSpeed *= f;
-            m_turnSpeed *= f;
+            moveSpeed *= f;
+            turnSpeed *= f;
         }
     }
     const CPlacementMatrix saved = *m_matrix;
@@ -630,7 +630,7 @@ void CPhysicalEntity::SeparateStep()
     m_matrix->Reorthonormalise();
     CWorldGrid::ClaimScanValue();
     if (IsVehicle())
-        m_physFlags |= PHYS_SEPARATING;
+        m_physicalFlags |= PHYS_SEPARATING;
     int32_t minCol, maxCol, minRow, maxRow;
     bool cells = FootprintCells(before, minCol, maxCol, minRow, maxRow);
     bool pushed = false;
@@ -638,7 +638,7 @@ void CPhysicalEntity::SeparateStep()
         for (int32_t row = minRow; row <= maxRow; ++row)
             for (int32_t col = minCol; col <= maxCol; ++col)
                 pushed |= SeparateInSector(col, row);
-    m_physFlags &= ~PHYS_SEPARATING;
+    m_physicalFlags &= ~PHYS_SEPARATING;
     if (pushed || IsVehicle()) {
         CWorldGrid::ClaimScanValue();
         bool any = false;
@@ -689,11 +689,11 @@ bool CPhysicalEntity::SeparateInSector(int32_t column, int32_t row)
         if (!j->TouchesSphere(centre, radius))
             return;
         uint8_t skip = 0, touchOnly = 0, treatAsFixed = 0, soft = 0;
-        m_physFlags &= ~PHYS_PED_CONTACT_FLAG;
+        m_physicalFlags &= ~PHYS_PED_CONTACT_FLAG;
         if (j->IsBuilding()) {
-            CPhysicalEntity* parent = AsPhysical(m_attachedTo);
+            CPhysicalEntity* parent = AsPhysical(attachedTo);
             if ((HasPhys(PHYS_FIXED) && (!IsVehicle() || VehicleKind(this) == 6)) ||
-                (parent && parent->HasPhys(PHYS_FIXED)) || j == m_ignoredEntity ||
+                (parent && parent->HasPhys(PHYS_FIXED)) || j == ignoredEntity ||
                 (HasPhys(PHYS_NO_VERTICAL_IMPULSE) && !HasPhys(PHYS_AFFECTED_BY_GRAVITY)) ||
                 (HasPhys(PHYS_SKIPS_MARKED_BUILDINGS) && GetStatus() != 0 && GetStatus() != 8 && IsMarkedBuilding(j)))
                 skip = 1;
@@ -701,7 +701,7 @@ bool CPhysicalEntity::SeparateInSector(int32_t column, int32_t row)
             ClassifyContact(j, 1, &skip, &touchOnly, &treatAsFixed, &soft);
         }
         if (IsPed())
-            m_physFlags |= PHYS_PED_CONTACT_FLAG;
+            m_physicalFlags |= PHYS_PED_CONTACT_FLAG;
         if (skip || touchOnly)
             return;
         j->m_scanMark = scan;
@@ -740,6 +740,6 @@ bool CPhysicalEntity::SeparateInSector(int32_t column, int32_t row)
         push = sum * (deepest * 1.5f);
     m_matrix->position += push;
     if (IsVehicle())
-        m_moveSpeed += CVec3(sum.x, sum.y, std::max(sum.z, 0.0f)) * (0.008f * CFrameClock::timeStep);
+        moveSpeed += CVec3(sum.x, sum.y, std::max(sum.z, 0.0f)) * (0.008f * CFrameClock::timeStep);
     return true;
 }

@@ -5,7 +5,7 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PhysicsWorldInterim.h"
-#include "Code/Core/SurfaceTableInterim.h"
+#include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -40,11 +40,11 @@ void StepBack(CPhysicalEntity* e)
 {
     if (!e->HasFlag(ENTITY_FLAG_COLLISION_DONE))
         return;
-    e->m_moveSpeed = -e->m_moveSpeed;
-    e->m_turnSpeed = -e->m_turnSpeed;
+    e->moveSpeed = -e->moveSpeed;
+    e->turnSpeed = -e->turnSpeed;
     e->ApplySpeed();
-    e->m_moveSpeed = -e->m_moveSpeed;
-    e->m_turnSpeed = -e->m_turnSpeed;
+    e->moveSpeed = -e->moveSpeed;
+    e->turnSpeed = -e->turnSpeed;
     e->m_flags &= ~ENTITY_FLAG_COLLISION_DONE;
 }
 
@@ -96,7 +96,7 @@ bool CPhysicalEntity::ApplyFixedCollision(CWorldEntity* other, const CCollisionC
     const CVec3& n = c.normal;
     float strength;
     if (HasPhys(PHYS_NO_TURN_RESPONSE)) {
-        float u = CVec3::Dot(m_moveSpeed, n);
+        float u = CVec3::Dot(moveSpeed, n);
         if (u >= 0.0f)
             return false;
         p = -u * m_mass;
@@ -125,7 +125,7 @@ bool CPhysicalEntity::ApplyFixedCollision(CWorldEntity* other, const CCollisionC
 bool CPhysicalEntity::ApplyBuildingCollision(CWorldEntity* other, const CCollisionContact& c, float& p,
                                              CVec3& accMove, CVec3& accTurn)
 {
-    if (CPhysicalEntity* parent = AsPhysical(m_attachedTo)) {
+    if (CPhysicalEntity* parent = AsPhysical(attachedTo)) {
         if (parent->IsObject() || parent->IsVehicle()) {
             float discard = 0.0f;
             parent->ApplySoftCollision(other, c, discard);
@@ -133,7 +133,7 @@ bool CPhysicalEntity::ApplyBuildingCollision(CWorldEntity* other, const CCollisi
     }
     const CVec3& n = c.normal;
     if (HasPhys(PHYS_NO_TURN_RESPONSE)) {
-        float u = CVec3::Dot(m_moveSpeed, n);
+        float u = CVec3::Dot(moveSpeed, n);
         if (u >= 0.0f)
             return false;
         p = -u * m_mass;
@@ -150,7 +150,7 @@ bool CPhysicalEntity::ApplyBuildingCollision(CWorldEntity* other, const CCollisi
     bool resting = false;
     if (IsObject() && !HasFlag(ENTITY_FLAG_FRICTION_DONE)) {
         float g2 = 1.3f * g;
-        if (std::fabs(m_moveSpeed.x) < g2 && std::fabs(m_moveSpeed.y) < g2 && std::fabs(m_moveSpeed.z) < 2.0f * g2) {
+        if (std::fabs(moveSpeed.x) < g2 && std::fabs(moveSpeed.y) < g2 && std::fabs(moveSpeed.z) < 2.0f * g2) {
             p = -0.98f * u * m;
             resting = true;
         }
@@ -163,8 +163,8 @@ bool CPhysicalEntity::ApplyBuildingCollision(CWorldEntity* other, const CCollisi
             e = 1.7f;
         else if (m_matrix->up.z < -0.3f)
             e = 1.4f;
-        if (e > 0.0f && std::fabs(m_moveSpeed.x) < g * e && std::fabs(m_moveSpeed.y) < g * e &&
-            std::fabs(m_moveSpeed.z) < 2.0f * g * e) {
+        if (e > 0.0f && std::fabs(moveSpeed.x) < g * e && std::fabs(moveSpeed.y) < g * e &&
+            std::fabs(moveSpeed.z) < 2.0f * g * e) {
             p = -0.95f * u * m;
             resting = true;
         }
@@ -181,7 +181,7 @@ bool CPhysicalEntity::ApplyBuildingCollision(CWorldEntity* other, const CCollisi
         CPhysicalEntity* po = AsPhysical(other);
         bool otherFixed = other->IsBuilding() || (po && po->HasPhys(PHYS_FIXED));
         if (IsVehicle() && otherFixed &&
-            (!HasFlag(ENTITY_FLAG_TOUCHING_FIXED) || m_moveSpeed.LengthSquared() <= 0.1f))
+            (!HasFlag(ENTITY_FLAG_TOUCHING_FIXED) || moveSpeed.LengthSquared() <= 0.1f))
             move *= 1.2f;
         accMove += move;
         if (IsVehicle())
@@ -257,7 +257,7 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
     if (HasPhys(PHYS_NO_TURN_RESPONSE)) {
         if (soft)
             return ApplySoftCollision(b, c, p) ? 1 : 0;
-        float u = CVec3::Dot(m_moveSpeed, n);
+        float u = CVec3::Dot(moveSpeed, n);
         if (u >= 0.0f)
             return -1;
         if (bObject) {
@@ -266,7 +266,7 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
             if (b->HasPhys(PHYS_FIXED) || o.uprootLimit >= 9999.0f || !(o.uprootLimit < p))
                 return ApplyFixedCollision(b, c, p) ? 1 : 0;
             if (o.breakableGlass) {
-                PhysicsEffectsInterim::ShatterObject(b, p, m_moveSpeed, c.point);
+                PhysicsEffectsInterim::ShatterObject(b, p, moveSpeed, c.point);
                 return -1;
             }
             KnockLooseWithStatistics(b);
@@ -325,7 +325,7 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
         return 1;
     }
     if (o.breakableGlass) {
-        PhysicsEffectsInterim::ShatterObject(b, p, m_moveSpeed, c.point);
+        PhysicsEffectsInterim::ShatterObject(b, p, moveSpeed, c.point);
     } else {
         b->SetAtRest(false);
         const int32_t model = b->m_modelIndex;
@@ -400,7 +400,7 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
         }
     }
     bool immovable = (b->HasPhys(PHYS_FIXED) && !b->HasPhys(PHYS_COLLIDES_AS_FIXED)) ||
-                     (!soft && b->m_attachedTo && !b->HasPhys(PHYS_PIVOTED));
+                     (!soft && b->attachedTo && !b->HasPhys(PHYS_PIVOTED));
     if (immovable)
         onB = false;
 
@@ -423,7 +423,7 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
     const bool stepBackAlways = !soft;
 
     if (!aTurn && !bTurn) {
-        float uA = CVec3::Dot(a->m_moveSpeed, n), uB = CVec3::Dot(b->m_moveSpeed, n);
+        float uA = CVec3::Dot(a->moveSpeed, n), uB = CVec3::Dot(b->moveSpeed, n);
         float w;
         bool bResponds;
         if (!soft && a->HasPhys(PHYS_FIXED | PHYS_FROZEN)) {
@@ -472,7 +472,7 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
             inv += SafeDiv(1.0f, fc * mB);
         float mB2 = SafeDiv(1.0f, inv);
         float d = fb * mA;
-        float uA = CVec3::Dot(a->m_moveSpeed, n);
+        float uA = CVec3::Dot(a->moveSpeed, n);
         float uB = CVec3::Dot(b->ContactSpeed(rB, c.surfaceB, true), n);
         float w = immovable ? uB : SafeDiv(d * uA + mB2 * uB, d + mB2);
         if (uA - w >= 0.0f)
@@ -486,7 +486,7 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
                 delta *= 2.0f;
             if (delta.z < 0.0f || a->HasPhys(PHYS_NO_VERTICAL_IMPULSE))
                 delta.z = 0.0f;
-            a->m_moveSpeed += delta;
+            a->moveSpeed += delta;
         }
         if (!onB && !b->HasPhys(PHYS_FIXED)) {
             if (stepBackAlways)
@@ -502,7 +502,7 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
         float d = a->EffectiveMass(rA, n, fb, true, soft || !a->HasPhys(PHYS_VERTICAL_AXIS_ONLY));
         float mB2 = fc * mB;
         float uA = CVec3::Dot(a->ContactSpeed(rA, c.surfaceA, true), n);
-        float uB = CVec3::Dot(b->m_moveSpeed, n);
+        float uB = CVec3::Dot(b->moveSpeed, n);
         float w = SafeDiv(uA * d + uB * mB2, d + mB2);
         if (uA - w >= 0.0f)
             return false;
@@ -566,9 +566,9 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
     if (!soft && CCheatCodes::flags[62]) {
         CWorldEntity* player = VehiclePhysicsInterim::CurrentPlayerVehicle();
         if (player == a && b->IsVehicle() && VehiclePhysicsInterim::Get(b).vehicleByte != 2)
-            b->m_physFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
+            b->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
         if (player == b && a->IsVehicle() && VehiclePhysicsInterim::Get(a).vehicleByte != 2)
-            a->m_physFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
+            a->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
     }
     if (!a->HasPhys(PHYS_FIXED))
         a->ApplyImpulse(true, jA, ra);
@@ -587,7 +587,7 @@ bool CPhysicalEntity::ApplyFriction(const CCollisionContact& c, float x)
         return false;
     const CVec3& n = c.normal;
     if (HasPhys(PHYS_NO_TURN_RESPONSE)) {
-        CVec3 t = m_moveSpeed - n * CVec3::Dot(m_moveSpeed, n);
+        CVec3 t = moveSpeed - n * CVec3::Dot(moveSpeed, n);
         float len = t.Length();
         if (len == 0.0f)
             return false;
@@ -605,13 +605,13 @@ bool CPhysicalEntity::ApplyFriction(const CCollisionContact& c, float x)
     float stop = s * EffectiveMass(r, d, 1.0f, false, true);
     ApplyFrictionImpulse(d * -std::min(stop, x), r);
 
-    if (s > 0.1f && CSurfaceTable::GetFrictionEffect(c.surfaceB) != 0 &&
-        (CSurfaceTable::GetFrictionEffect(c.surfaceA) == 1 || IsVehicle())) {
+    if (s > 0.1f && CSurfaceTable::ms_table.GetFrictionEffect(c.surfaceB) != 0 &&
+        (CSurfaceTable::ms_table.GetFrictionEffect(c.surfaceA) == 1 || IsVehicle())) {
         bool quiet = IsVehicle() && VehiclePhysicsInterim::Get(this).kind == 10 &&
                      VehiclePhysicsInterim::Get(this).hasRider &&
                      std::fabs(CVec3::Dot(n, m_matrix->right)) < 0.8667f;
         if (!quiet) {
-            CVec3 side = CVec3::Cross(n, m_moveSpeed).MakeUnit();
+            CVec3 side = CVec3::Cross(n, moveSpeed).MakeUnit();
             CVec3 dir = d + n * 0.1f;
             for (int32_t i = 0; i < 8; ++i) {
                 float k = static_cast<float>(GameRandom()) / 32768.0f * 0.4f - 0.2f;

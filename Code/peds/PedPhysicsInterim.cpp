@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/peds/PedEntityInterim.h"
 
 namespace PedPhysicsInterim {
 
@@ -22,6 +23,12 @@ CPedPhysicsState& Get(const CWorldEntity* ped)
     if (records[i].owner != ped) {
         records[i] = CPedPhysicsState();
         records[i].owner = ped;
+    }
+    // State and player type live in the ped entity itself when it is one.
+    if (const CPedEntity* p = dynamic_cast<const CPedEntity*>(ped)) {
+        records[i].pedState = p->pedState;
+        records[i].isPlayer = p->IsPlayerType();
+        records[i].hasPlayerData = p->playerData != nullptr;
     }
     return records[i];
 }

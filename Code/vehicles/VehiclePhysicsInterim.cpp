@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/vehicles/VehicleEntityInterim.h"
 
 namespace VehiclePhysicsInterim {
 
@@ -22,6 +23,11 @@ CVehiclePhysicsState& Get(const CWorldEntity* vehicle)
     if (records[i].owner != vehicle) {
         records[i] = CVehiclePhysicsState();
         records[i].owner = vehicle;
+    }
+    // Kind and physics class live in the vehicle entity itself when it is one.
+    if (const CVehicleEntity* v = dynamic_cast<const CVehicleEntity*>(vehicle)) {
+        records[i].kind = static_cast<int8_t>(v->vehicleKind);
+        records[i].physicsClass = static_cast<int8_t>(v->physicsClass);
     }
     return records[i];
 }

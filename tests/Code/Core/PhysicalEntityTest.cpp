@@ -4,7 +4,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PhysicalEntity.h"
-#include "Code/Core/SurfaceTableInterim.h"
+#include "Code/Core/SurfaceTable.h"
 #include "Code/objects/ObjectPhysicsInterim.h"
 #include "Code/streaming/Collision.h"
 #include "tests/Code/Core/WorldTestEntities.h"
@@ -83,13 +83,13 @@ TEST_F(PhysicalEntityTest, BallOfElasticityHalfBouncesAtHalfItsSpeed)
 {
     TestObject* ball = Ball<TestObject>(0, 0, 1);
     ball->m_elasticity = 0.5f;
-    ball->m_moveSpeed = CVec3(0, 0, -1);
+    ball->moveSpeed = CVec3(0, 0, -1);
     TestBuilding ground;
     float p = 0.0f;
     ASSERT_TRUE(ball->ApplyFixedCollision(&ground, Contact(CVec3(0, 0, 0.5f), CVec3(0, 0, 1)), p));
     EXPECT_FLOAT_EQ(p, 1.5f);
-    EXPECT_FLOAT_EQ(ball->m_moveSpeed.z, 0.5f);
-    EXPECT_FLOAT_EQ(ball->m_turnSpeed.LengthSquared(), 0.0f);
+    EXPECT_FLOAT_EQ(ball->moveSpeed.z, 0.5f);
+    EXPECT_FLOAT_EQ(ball->turnSpeed.LengthSquared(), 0.0f);
     // A contact that is not approaching gets no response.
     EXPECT_FALSE(ball->ApplyFixedCollision(&ground, Contact(CVec3(0, 0, 0.5f), CVec3(0, 0, 1)), p));
     delete ball;
@@ -98,22 +98,22 @@ TEST_F(PhysicalEntityTest, BallOfElasticityHalfBouncesAtHalfItsSpeed)
 TEST_F(PhysicalEntityTest, PedStopsAtAWallWhateverItsElasticity)
 {
     TestPed* ped = Ball<TestPed>(0, 0, 1);
-    ped->m_physFlags |= PHYS_NO_TURN_RESPONSE;
+    ped->m_physicalFlags |= PHYS_NO_TURN_RESPONSE;
     ped->m_mass = 70.0f;
     ped->m_elasticity = 0.8f;
     TestBuilding wall;
     CVec3 accMove(0, 0, 0), accTurn(0, 0, 0);
     float p = 0.0f;
 
-    ped->m_moveSpeed = CVec3(0.3f, 0.1f, 0);
+    ped->moveSpeed = CVec3(0.3f, 0.1f, 0);
     ASSERT_TRUE(ped->ApplyFixedCollision(&wall, Contact(CVec3(0.5f, 0, 1), CVec3(-1, 0, 0)), p));
     EXPECT_FLOAT_EQ(p, 0.3f * 70.0f);
-    EXPECT_NEAR(ped->m_moveSpeed.x, 0.0f, 1e-6f);
-    EXPECT_FLOAT_EQ(ped->m_moveSpeed.y, 0.1f);
+    EXPECT_NEAR(ped->moveSpeed.x, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(ped->moveSpeed.y, 0.1f);
 
-    ped->m_moveSpeed = CVec3(0.3f, 0.1f, 0);
+    ped->moveSpeed = CVec3(0.3f, 0.1f, 0);
     ASSERT_TRUE(ped->ApplyBuildingCollision(&wall, Contact(CVec3(0.5f, 0, 1), CVec3(-1, 0, 0)), p, accMove, accTurn));
-    EXPECT_NEAR(ped->m_moveSpeed.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(ped->moveSpeed.x, 0.0f, 1e-6f);
     delete ped;
 }
 
@@ -131,38 +131,38 @@ TEST_F(PhysicalEntityTest, ImpulsesRespectTheFreedomFlags)
     };
     e->m_mass = 2.0f;
     for (const Case& c : cases) {
-        e->m_physFlags = c.flags;
-        e->m_moveSpeed = CVec3(0, 0, 0);
+        e->m_physicalFlags = c.flags;
+        e->moveSpeed = CVec3(0, 0, 0);
         e->ApplyMoveImpulse(CVec3(2, 4, 6));
-        EXPECT_EQ(e->m_moveSpeed, c.expectMove) << std::hex << c.flags;
+        EXPECT_EQ(e->moveSpeed, c.expectMove) << std::hex << c.flags;
     }
     e->m_mass = 1.0f;
 
     // A pivoted entity turns with its turn mass raised by half mass x com.z squared; the point form does not raise it.
-    e->m_physFlags = PHYS_PIVOTED;
+    e->m_physicalFlags = PHYS_PIVOTED;
     e->m_centreOfMass = CVec3(0, 0, 2);
-    e->m_turnSpeed = CVec3(0, 0, 0);
+    e->turnSpeed = CVec3(0, 0, 0);
     e->ApplyImpulse(true, CVec3(1, 0, 0), CVec3(0, 0, 1));
-    EXPECT_FLOAT_EQ(e->m_turnSpeed.y, 1.0f / (1.0f + 0.5f * 1.0f * 4.0f));
-    e->m_turnSpeed = CVec3(0, 0, 0);
+    EXPECT_FLOAT_EQ(e->turnSpeed.y, 1.0f / (1.0f + 0.5f * 1.0f * 4.0f));
+    e->turnSpeed = CVec3(0, 0, 0);
     e->ApplyImpulseAtPoint(CVec3(1, 0, 0), CVec3(0, 0, 1));
-    EXPECT_FLOAT_EQ(e->m_turnSpeed.y, 1.0f);
+    EXPECT_FLOAT_EQ(e->turnSpeed.y, 1.0f);
 
     // Vertical-axis-only entities ignore vertical impulses for turning.
-    e->m_physFlags = PHYS_VERTICAL_AXIS_ONLY;
+    e->m_physicalFlags = PHYS_VERTICAL_AXIS_ONLY;
     e->m_centreOfMass = CVec3(0, 0, 0);
-    e->m_turnSpeed = CVec3(0, 0, 0);
+    e->turnSpeed = CVec3(0, 0, 0);
     e->ApplyImpulse(true, CVec3(0, 0, 5), CVec3(1, 0, 0));
-    EXPECT_EQ(e->m_turnSpeed, CVec3(0, 0, 0));
+    EXPECT_EQ(e->turnSpeed, CVec3(0, 0, 0));
 
     // Zero masses receive nothing instead of infinities.
-    e->m_physFlags = 0;
+    e->m_physicalFlags = 0;
     e->m_mass = 0.0f;
     e->m_turnMass = 0.0f;
-    e->m_moveSpeed = CVec3(0, 0, 0);
+    e->moveSpeed = CVec3(0, 0, 0);
     e->ApplyImpulse(true, CVec3(1, 1, 1), CVec3(1, 0, 0));
-    EXPECT_EQ(e->m_moveSpeed, CVec3(0, 0, 0));
-    EXPECT_EQ(e->m_turnSpeed, CVec3(0, 0, 0));
+    EXPECT_EQ(e->moveSpeed, CVec3(0, 0, 0));
+    EXPECT_EQ(e->turnSpeed, CVec3(0, 0, 0));
     delete e;
 }
 
@@ -171,34 +171,34 @@ TEST_F(PhysicalEntityTest, ControlStepAppliesGravityAndDampingUnlessAttached)
     TestObject* e = Ball<TestObject>(0, 0, 0);
     e->m_airResistance = 0.0f;
     e->ControlStep();
-    EXPECT_FLOAT_EQ(e->m_moveSpeed.z, -0.008f);
+    EXPECT_FLOAT_EQ(e->moveSpeed.z, -0.008f);
 
     e->m_airResistance = 0.5f;
-    e->m_moveSpeed = CVec3(2, 0, 0);
-    e->m_turnSpeed = CVec3(0, 0, 4);
-    e->m_physFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
+    e->moveSpeed = CVec3(2, 0, 0);
+    e->turnSpeed = CVec3(0, 0, 4);
+    e->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
     e->ControlStep();
-    EXPECT_FLOAT_EQ(e->m_moveSpeed.x, 1.0f);
-    EXPECT_FLOAT_EQ(e->m_turnSpeed.z, 2.0f);
+    EXPECT_FLOAT_EQ(e->moveSpeed.x, 1.0f);
+    EXPECT_FLOAT_EQ(e->turnSpeed.z, 2.0f);
 
     // Attached: corrections fold, no gravity, no resistance.
     TestObject* parent = Ball<TestObject>(10, 0, 0);
-    e->m_physFlags |= PHYS_AFFECTED_BY_GRAVITY;
-    e->m_attachedTo = parent;
-    e->m_moveSpeed = CVec3(1, 0, 0);
+    e->m_physicalFlags |= PHYS_AFFECTED_BY_GRAVITY;
+    e->attachedTo = parent;
+    e->moveSpeed = CVec3(1, 0, 0);
     e->m_moveCorrection = CVec3(0, 1, 0);
     e->ControlStep();
-    EXPECT_EQ(e->m_moveSpeed, CVec3(1, 1, 0));
-    e->m_attachedTo = nullptr;
+    EXPECT_EQ(e->moveSpeed, CVec3(1, 1, 0));
+    e->attachedTo = nullptr;
 
     // A vehicle with huge air resistance stops instead of producing NaN.
     TestVehicle* v = Ball<TestVehicle>(0, 0, 0);
     v->m_airResistance = 5.0f;
-    v->m_moveSpeed = CVec3(3, 0, 0);
-    v->m_physFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
+    v->moveSpeed = CVec3(3, 0, 0);
+    v->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
     v->ControlStep();
-    EXPECT_FALSE(std::isnan(v->m_moveSpeed.x));
-    EXPECT_FLOAT_EQ(v->m_moveSpeed.x, 0.0f);
+    EXPECT_FALSE(std::isnan(v->moveSpeed.x));
+    EXPECT_FLOAT_EQ(v->moveSpeed.x, 0.0f);
     delete v;
     delete e;
     delete parent;
@@ -207,7 +207,7 @@ TEST_F(PhysicalEntityTest, ControlStepAppliesGravityAndDampingUnlessAttached)
 TEST_F(PhysicalEntityTest, DamageImmunityTable)
 {
     TestObject* e = Ball<TestObject>(0, 0, 0);
-    e->m_physFlags |= PHYS_IMMUNE_TO_EXPLOSIONS;
+    e->m_physicalFlags |= PHYS_IMMUNE_TO_EXPLOSIONS;
     int32_t counts = 7;
     EXPECT_EQ(e->CanBeDamagedBy(18, &counts), 0);
     EXPECT_EQ(counts, 0);
@@ -228,7 +228,7 @@ TEST_F(PhysicalEntityTest, UprootLimitDecidesBetweenBounceAndKnockingLoose)
         car->m_mass = mass;
         car->m_turnMass = 1000000.0f;
         car->m_elasticity = 0.0f;
-        car->m_moveSpeed = CVec3(1, 0, 0);
+        car->moveSpeed = CVec3(1, 0, 0);
         post->m_flags |= ENTITY_FLAG_AT_REST;
         post->m_elasticity = 0.0f;
         ObjectPhysicsInterim::Get(post).uprootLimit = 100.0f;
@@ -240,14 +240,14 @@ TEST_F(PhysicalEntityTest, UprootLimitDecidesBetweenBounceAndKnockingLoose)
             EXPECT_FLOAT_EQ(p, 80.0f);
             EXPECT_TRUE(post->HasFlag(ENTITY_FLAG_AT_REST));
             EXPECT_EQ(post->m_movingListNode, nullptr);
-            EXPECT_NEAR(car->m_moveSpeed.x, 0.0f, 1e-5f);
+            EXPECT_NEAR(car->moveSpeed.x, 0.0f, 1e-5f);
         } else {
             EXPECT_TRUE(answered);
             EXPECT_FALSE(post->HasFlag(ENTITY_FLAG_AT_REST));
             EXPECT_NE(post->m_movingListNode, nullptr);
             EXPECT_TRUE(ObjectPhysicsInterim::Get(post).objectFlags & 0x40);
-            EXPECT_GT(post->m_moveSpeed.x, 0.0f);
-            EXPECT_LT(car->m_moveSpeed.x, 1.0f);
+            EXPECT_GT(post->moveSpeed.x, 0.0f);
+            EXPECT_LT(car->moveSpeed.x, 1.0f);
             post->LeaveMovingList();
         }
         delete post;
@@ -260,16 +260,16 @@ TEST_F(PhysicalEntityTest, TwoPedsHeadOnOnlyTheSteppingPedChanges)
     TestPed* a = Ball<TestPed>(0, 0, 0);
     TestPed* b = Ball<TestPed>(1, 0, 0);
     for (TestPed* p : {a, b}) {
-        p->m_physFlags |= PHYS_NO_TURN_RESPONSE;
+        p->m_physicalFlags |= PHYS_NO_TURN_RESPONSE;
         p->m_elasticity = 0.0f;
     }
-    a->m_moveSpeed = CVec3(1, 0, 0);
-    b->m_moveSpeed = CVec3(-1, 0, 0);
+    a->moveSpeed = CVec3(1, 0, 0);
+    b->moveSpeed = CVec3(-1, 0, 0);
     float p = 0.0f, q = 0.0f;
     ASSERT_TRUE(a->ApplyMovingCollision(b, Contact(CVec3(0.5f, 0, 0), CVec3(-1, 0, 0)), p, q));
     // w = min(u_B, 0) with u_B = 1 along the normal: A's normal speed becomes 0.
-    EXPECT_NEAR(a->m_moveSpeed.x, 0.0f, 1e-6f);
-    EXPECT_FLOAT_EQ(b->m_moveSpeed.x, -1.0f);
+    EXPECT_NEAR(a->moveSpeed.x, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(b->moveSpeed.x, -1.0f);
     delete a;
     delete b;
 }
@@ -278,7 +278,7 @@ TEST_F(PhysicalEntityTest, FrictionStopsSlidingAtTheContactAndNoMore)
 {
     TestObject* crate = Ball<TestObject>(0, 0, 0.5f);
     crate->m_turnMass = 1000000.0f;
-    crate->m_moveSpeed = CVec3(2, 0, 0);
+    crate->moveSpeed = CVec3(2, 0, 0);
     ASSERT_TRUE(crate->ApplyFriction(Contact(CVec3(0, 0, 0), CVec3(0, 0, 1)), 1.0e9f));
     crate->ApplyCorrections();
     EXPECT_NEAR(crate->GetSpeedAtPoint(CVec3(0, 0, -0.5f)).x, 0.0f, 1e-3f);
@@ -290,16 +290,16 @@ TEST_F(PhysicalEntityTest, FrictionStopsSlidingAtTheContactAndNoMore)
 TEST_F(PhysicalEntityTest, HingedDoorStopsAtItsSwingLimit)
 {
     TestObject* door = Ball<TestObject>(0, 0, 0);
-    door->m_physFlags = PHYS_VERTICAL_AXIS_ONLY;
+    door->m_physicalFlags = PHYS_VERTICAL_AXIS_ONLY;
     CObjectPhysicsState& o = ObjectPhysicsInterim::Get(door);
     o.restHeading = 0.0f;
     CVec3 pos = door->GetPosition();
     door->m_matrix->SetHeadingRotation(1.5f);
     door->m_matrix->position = pos;
-    door->m_turnSpeed = CVec3(0, 0, 1.0f);
+    door->turnSpeed = CVec3(0, 0, 1.0f);
     door->ApplySpeed();
     EXPECT_TRUE(door->HasPhys(PHYS_HIT_SWING_LIMIT));
-    EXPECT_FLOAT_EQ(door->m_turnSpeed.z, -0.2f);
+    EXPECT_FLOAT_EQ(door->turnSpeed.z, -0.2f);
     door->m_matrix->Reorthonormalise();
     float h = door->m_matrix->GetHeading();
     EXPECT_LT(h, 1.8849558f);
@@ -311,7 +311,7 @@ TEST_F(PhysicalEntityTest, HingedDoorStopsAtItsSwingLimit)
 
     // Swinging within the limit leaves no mark.
     door->m_matrix->SetHeadingRotation(0.2f);
-    door->m_turnSpeed = CVec3(0, 0, 0.1f);
+    door->turnSpeed = CVec3(0, 0, 0.1f);
     door->ApplySpeed();
     EXPECT_FALSE(door->HasPhys(PHYS_HIT_SWING_LIMIT));
     delete door;
@@ -334,26 +334,26 @@ TEST_F(PhysicalEntityTest, AttachmentKeepsPlacementAndFollowsTheParent)
     EXPECT_TRUE(near(box->m_matrix->right, before.right));
     EXPECT_TRUE(near(box->m_matrix->forward, before.forward));
     EXPECT_TRUE(near(box->m_matrix->up, before.up));
-    EXPECT_EQ(box->m_ignoredEntity, carrier);
+    EXPECT_EQ(box->ignoredEntity, carrier);
     EXPECT_TRUE(box->HasPhys(PHYS_ATTACHED_OBJECT));
 
     // The carrier moves and turns: the box keeps its place on it and takes over its speed.
     carrier->m_matrix->position += CVec3(3, 0, 0);
-    carrier->m_moveSpeed = CVec3(0.5f, 0, 0);
+    carrier->moveSpeed = CVec3(0.5f, 0, 0);
     box->UpdateAttachment();
     EXPECT_TRUE(near(box->m_matrix->position, before.position + CVec3(3, 0, 0)));
-    EXPECT_TRUE(near(box->m_moveSpeed, CVec3(0.5f, 0, 0)));
+    EXPECT_TRUE(near(box->moveSpeed, CVec3(0.5f, 0, 0)));
 
     EXPECT_EQ(box->AttachToEntity(nullptr, CVec3(0, 0, 0), CVec3(0, 0, 0)), nullptr);
-    EXPECT_EQ(box->m_attachedTo, carrier);
+    EXPECT_EQ(box->attachedTo, carrier);
 
     // A pivoted entity whose parent jumps far gets at most 2 units per step.
     TestObject* lamp = Ball<TestObject>(0, 0, 0);
-    lamp->m_physFlags |= PHYS_PIVOTED;
+    lamp->m_physicalFlags |= PHYS_PIVOTED;
     lamp->AttachToEntity(carrier, CVec3(0, 0, -1), CVec3(0, 0, 0));
     carrier->m_matrix->position += CVec3(10, 0, 0);
     lamp->UpdateAttachment();
-    EXPECT_NEAR(lamp->m_moveSpeed.Length(), 2.0f, 1e-4f);
+    EXPECT_NEAR(lamp->moveSpeed.Length(), 2.0f, 1e-4f);
 
     delete lamp;
     delete box;
@@ -406,7 +406,7 @@ TEST_F(PhysicalEntityTest, SectorLinksFollowTheFootprint)
 TEST_F(PhysicalEntityTest, TouchedListHoldsSixDistinctEntities)
 {
     TestObject* e = Ball<TestObject>(0, 0, 0);
-    e->m_physFlags |= PHYS_KEEP_TOUCHED_LIST;
+    e->m_physicalFlags |= PHYS_KEEP_TOUCHED_LIST;
     TestObject* others[7];
     for (TestObject*& o : others)
         o = Ball<TestObject>(0, 0, 0);
@@ -437,14 +437,14 @@ TEST_F(PhysicalEntityTest, SubstepHitStopsTheMoveAndTheNextPassLeaves)
     // Clear at 1/4 (front at 3.5), hitting at 2/4 (front at 4.5) of a move of 4 towards the face at 4.2.
     SubstepObject* ball = Ball<SubstepObject>(2, 0, 0);
     ball->m_elasticity = 0.5f;
-    ball->m_physFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
-    ball->m_moveSpeed = CVec3(4, 0, 0);
+    ball->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
+    ball->moveSpeed = CVec3(4, 0, 0);
     CWorldGrid::AddEntity(ball);
 
     ball->CollisionStep();
     EXPECT_FLOAT_EQ(ball->GetPosition().x, 2.0f);
     EXPECT_FALSE(ball->HasFlag(ENTITY_FLAG_COLLISION_DONE));
-    EXPECT_FLOAT_EQ(ball->m_moveSpeed.x, -2.0f);
+    EXPECT_FLOAT_EQ(ball->moveSpeed.x, -2.0f);
     EXPECT_FLOAT_EQ(ball->m_damageImpulse, 6.0f);
     EXPECT_EQ(ball->m_damageEntity, wall);
     EXPECT_TRUE(ball->HasFlag(ENTITY_FLAG_TOUCHING_FIXED));
@@ -465,10 +465,10 @@ TEST_F(PhysicalEntityTest, ProbeAnswersWithoutChangingTheEntity)
     CWorldGrid::AddEntity(wall);
     TestObject* ball = Ball<TestObject>(4.0f, 0, 0);
     CWorldGrid::AddEntity(ball);
-    ball->m_moveSpeed = CVec3(-1, 0, 0);
+    ball->moveSpeed = CVec3(-1, 0, 0);
     EXPECT_TRUE(ball->ProbeCollisions(false));
     EXPECT_FLOAT_EQ(ball->GetPosition().x, 4.0f);
-    EXPECT_FLOAT_EQ(ball->m_moveSpeed.x, -1.0f);
+    EXPECT_FLOAT_EQ(ball->moveSpeed.x, -1.0f);
     EXPECT_TRUE(ball->HasFlag(ENTITY_FLAG_USES_COLLISION));
     EXPECT_FALSE(ball->HasPhys(PHYS_PROBE_ONLY));
     // Moved by its speed it no longer touches.
@@ -483,7 +483,7 @@ TEST_F(PhysicalEntityTest, SeparationPushesOutOfAWall)
     wall->m_placement.position = CVec3(0, 0, 0);
     CWorldGrid::AddEntity(wall);
     TestObject* ball = Ball<TestObject>(3.9f, 0, 0);
-    ball->m_physFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
+    ball->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
     CWorldGrid::AddEntity(ball);
     CWorldGrid::ClaimScanValue();
     ASSERT_TRUE(ball->SeparateInSector(CWorldGrid::SectorColumn(3.9f), CWorldGrid::SectorRow(0.0f)));

@@ -203,7 +203,7 @@ TEST_F(WorldGridTest, ShutdownDestroysEveryListedEntityOnce)
     // An entity that moved after being listed would be missed by removal.
     TestPed* moved = Place<TestPed>(-1000, -1000);
     CWorldGrid::AddEntity(moved);
-    moved->m_placement.position = CVec3(1000, 1000, 0);
+    moved->SetPosition(CVec3(1000, 1000, 0));
     EXPECT_GT(CEntityPools::ms_buildingPool->CountInUse(), 0);
 
     CWorldGrid::ms_overlapReports = 0;
