@@ -20,17 +20,40 @@
 #include "testkit/Rng.h"
 #include "testkit/ShaderKeyListWriter.h"
 #include "testkit/TempFolders.h"
-#include "tests/Code/render/RenderGLFixture.h"
+#include "tests/Code/render/EmuGLFixture.h"
 
 namespace {
 
-char* HeapCopy(const char* text)
-{
-    size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(GameMalloc(n));
-    std::memcpy(copy, text, n);
-    return copy;
-}
+using rendertest::EmuGLTest;
+using rendertest::HeapCopy;
+
+class EmuCompileTest : public EmuGLTest {
+protected:
+    // Builds every key's program through the queue; answers the keys that did not build.
+    std::vector<uint32_t> BuildAll(const std::set<uint32_t>& keys, const EmuGenInputs& inputs)
+    {
+        std::vector<RqShader*> shaders;
+        std::vector<uint32_t> failed;
+        EmuProgramSources* sources = new EmuProgramSources;
+        for (uint32_t key : keys) {
+            if (!EmuGenerateSources(key, inputs, sources)) {
+                failed.push_back(key);
+                continue;
+            }
+            shaders.push_back(RqShaderCreate(HeapCopy(sources->fragment), HeapCopy(sources->vertex), key));
+        }
+        delete sources;
+        RenderQueue::Finish(q);
+        for (RqShader* s : shaders) {
+            if (s->buildState.load() != RQ_BUILD_OK)
+                failed.push_back(s->key);
+            RqShaderDelete(s);
+        }
+        RenderQueue::Finish(q);
+        return failed;
+    }
+
+};
 
 // A key as the emulation can produce it: the finalisation rules and the light-list rebuild applied to any bits.
 uint32_t Reachable(uint32_t k)
@@ -62,58 +85,7 @@ uint32_t Reachable(uint32_t k)
     return k;
 }
 
-class EmuGLTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(rendertest::SharedGL().Ok());
-        OsMakeGLContextCurrent();
-        OsReleaseGLContext();
-        ASSERT_TRUE(RenderQueue::Start());
-        q = gRenderQueue;
-        RqAppendInit();
-        RenderQueue::Flush(q);
-        EmuStateInit();
-        EmuProgramCacheReset();
-    }
-    void TearDown() override
-    {
-        EmuProgramCacheReset();
-        if (gRenderQueue) {
-            RenderQueue::Flush(gRenderQueue);
-            RenderQueue::Stop();
-        }
-        OsMakeGLContextCurrent();
-    }
-
-    // Builds every key's program through the queue; answers the keys that did not build.
-    std::vector<uint32_t> BuildAll(const std::set<uint32_t>& keys, const EmuGenInputs& inputs)
-    {
-        std::vector<RqShader*> shaders;
-        std::vector<uint32_t> failed;
-        EmuProgramSources* sources = new EmuProgramSources;
-        for (uint32_t key : keys) {
-            if (!EmuGenerateSources(key, inputs, sources)) {
-                failed.push_back(key);
-                continue;
-            }
-            shaders.push_back(RqShaderCreate(HeapCopy(sources->fragment), HeapCopy(sources->vertex), key));
-        }
-        delete sources;
-        RenderQueue::Finish(q);
-        for (RqShader* s : shaders) {
-            if (s->buildState.load() != RQ_BUILD_OK)
-                failed.push_back(s->key);
-            RqShaderDelete(s);
-        }
-        RenderQueue::Finish(q);
-        return failed;
-    }
-
-    RenderQueue* q = nullptr;
-};
-
-TEST_F(EmuGLTest, EveryReachableKeyCompilesAndLinks)
+TEST_F(EmuCompileTest, EveryReachableKeyCompilesAndLinks)
 {
     // Single bits over three lighting bases, pairs of feature bits, random words and every bit at once, all as the
     // emulation can produce them; then the single bits again with the inputs of a low-end device.
