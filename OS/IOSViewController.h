@@ -1,6 +1,118 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <string>
+
+class EAGLView;
+struct OsMutex;
+
+// The engine's entry points that the display-link routine and the lifecycle calls reach. The process entry
+// installs the engine's own functions; tests install their own.
+struct OsEngineEntry {
+    int32_t (*startupHook)(int32_t mode) = nullptr;     // whether waking goes on; null answers 1
+    int32_t (*startFirstFrame)() = nullptr;             // 1 started, 0 failed
+    int32_t (*ensureMainThread)() = nullptr;            // 1 while the game thread runs, 0 once it has ended
+};
+void OsSetEngineEntry(const OsEngineEntry& entry);
+
+// Platform settings record shared by the view controller, the delegate and the view-controller services.
+struct OsPlatformSettings {
+    float userMusicVolume = 1.0f;
+    uint8_t shakeSwitch = 1;
+    uint8_t wantES3 = 1;
+    int32_t frameInterval = 1;
+    uint8_t keepScreenAwake = 1;
+    int32_t orientation = 4;
+};
+OsPlatformSettings& OsGetPlatformSettings();
+
+// The game view controller: brings the platform layer up, owns the GL view, and runs the display-link service
+// routine `drawFrame` on the UI thread at every refresh. Exactly one exists; platform functions reach it through
+// Instance().
+class IOSViewController {
+public:
+    IOSViewController();
+    ~IOSViewController();
+    IOSViewController(const IOSViewController&) = delete;
+    IOSViewController& operator=(const IOSViewController&) = delete;
+
+    static IOSViewController* Instance();
+
+    // Brings the platform layer up and creates the view and its GL context. False when the start cannot go on
+    // (no window, no GL context, the context cannot be made current, or the engine's start-up hook says no).
+    bool awakeFromNib(int32_t windowWidth = 1280, int32_t windowHeight = 720);
+
+    void startAnimation();
+    void stopAnimation();
+    int64_t animationFrameInterval() const { return m_animationFrameInterval; }
+    void setAnimationFrameInterval(int64_t interval);
+    bool isAnimating() const { return m_animating; }
+    void viewWillAppear();
+    void viewWillDisappear();
+    void didReceiveMemoryWarning();
+
+    // The display-link service routine.
+    void drawFrame();
+    // Any thread: presents through the UI thread's present step (see OsSwapBuffers).
+    void swapBuffers();
+    // Serves the pending request flags now (the UI thread calls this while it waits on engine threads).
+    void serveRequests();
+
+    // Set by drawFrame when the game thread has ended: the application loop ends the process with status 0.
+    bool processEndRequested() const { return m_processEnd; }
+    // Presents counted in the current refresh.
+    int32_t presentCount() const { return m_presentCount; }
+    bool needsDisplay() const { return m_needsDisplay; }
+
+    // Text entry and other view-controller services.
+    void summonKeyboard();
+    void dismissKeyboard();
+    bool canBecomeFirstResponder() const { return wantsKeyboard; }
+    void insertText(const char* utf8);
+    void deleteBackward();
+    void keyboardAppearing();
+    void keyboardDisappearing();
+    void ShowAlertBox(const char* title, const char* message);
+    void outputAccelerationData(double x, double y, double z);
+    void presentPopoverView();
+    void cycleInterstitial();
+    void userActivityWasContinued();
+
+    EAGLView* view() const { return m_view; }
+
+    bool usingBluetoothKeyboard = false, softKeyboardOut = false, wantsKeyboard = false, checkBluetooth = false;
+    std::atomic<bool> request_SwapBuffers{false}, request_ShowKeyboard{false}, request_HideKeyboard{true},
+        request_PlayMovie{false}, request_StopMovie{false};
+    std::atomic<int32_t> screenWidth{0}, screenHeight{0};
+    int32_t physWidth = 0, physHeight = 0;
+    bool showingCustomView = false;
+    float contentScale = 1.0f;
+    bool firstRecording = false;
+    bool tiltFlipped = false;
+
+private:
+    void presentStep();
+
+    EAGLView* m_view = nullptr;
+    OsMutex* m_uiMutex = nullptr;
+    bool m_animating = false;
+    bool m_startupCalled = false;
+    int64_t m_animationFrameInterval = 1;
+    double m_previousRefresh = 0.0;
+    int32_t m_presentCount = 0;
+    bool m_needsDisplay = false;
+    bool m_dropKeyboardFocus = false;
+    bool m_processEnd = false;
+};
 
 // The view controller's render size in pixels (width >= height); 1024 x 768 while no view controller exists.
 int32_t OsScreenWidth();
 int32_t OsScreenHeight();
+
+
+// The documents folder (the host's user folder) + "/" + name; the folder itself for no name. The string lives
+// until the calling thread's next call.
+const char* OsDocumentsPath(const char* name);
+// Deletes a file of the user folder: 0 on success, 3 when it cannot be deleted or the name leaves the folder.
+int32_t OsDeleteUserFile(int32_t location, const char* name);
+void OsLogString(const char* text);

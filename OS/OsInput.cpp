@@ -635,3 +635,50 @@ float OsGamepadGetAxis(int32_t pad, int32_t axis)
 }
 
 void OsSetInputCapture(int32_t) {}
+
+int32_t OsKeyIdForScancode(int32_t scancode)
+{
+    struct Row {
+        SDL_Scancode sc;
+        int8_t key;
+    };
+    static const Row kRows[] = {
+        {SDL_SCANCODE_ESCAPE, 0},       {SDL_SCANCODE_F1, 1},           {SDL_SCANCODE_F2, 2},
+        {SDL_SCANCODE_F3, 3},           {SDL_SCANCODE_F4, 4},           {SDL_SCANCODE_F5, 5},
+        {SDL_SCANCODE_F6, 6},           {SDL_SCANCODE_F7, 7},           {SDL_SCANCODE_F8, 8},
+        {SDL_SCANCODE_F9, 9},           {SDL_SCANCODE_F10, 10},         {SDL_SCANCODE_F11, 11},
+        {SDL_SCANCODE_F12, 12},         {SDL_SCANCODE_GRAVE, 13},       {SDL_SCANCODE_0, 14},
+        {SDL_SCANCODE_1, 15},           {SDL_SCANCODE_2, 16},           {SDL_SCANCODE_3, 17},
+        {SDL_SCANCODE_4, 18},           {SDL_SCANCODE_5, 19},           {SDL_SCANCODE_6, 20},
+        {SDL_SCANCODE_7, 21},           {SDL_SCANCODE_8, 22},           {SDL_SCANCODE_9, 23},
+        {SDL_SCANCODE_MINUS, 24},       {SDL_SCANCODE_EQUALS, 25},      {SDL_SCANCODE_BACKSPACE, 26},
+        {SDL_SCANCODE_TAB, 27},         {SDL_SCANCODE_Q, 28},           {SDL_SCANCODE_W, 29},
+        {SDL_SCANCODE_E, 30},           {SDL_SCANCODE_R, 31},           {SDL_SCANCODE_T, 32},
+        {SDL_SCANCODE_Y, 33},           {SDL_SCANCODE_U, 34},           {SDL_SCANCODE_I, 35},
+        {SDL_SCANCODE_O, 36},           {SDL_SCANCODE_P, 37},           {SDL_SCANCODE_LEFTBRACKET, 38},
+        {SDL_SCANCODE_RIGHTBRACKET, 39}, {SDL_SCANCODE_SLASH, 40},      {SDL_SCANCODE_CAPSLOCK, 41},
+        {SDL_SCANCODE_A, 42},           {SDL_SCANCODE_S, 43},           {SDL_SCANCODE_D, 44},
+        {SDL_SCANCODE_F, 45},           {SDL_SCANCODE_G, 46},           {SDL_SCANCODE_H, 47},
+        {SDL_SCANCODE_J, 48},           {SDL_SCANCODE_K, 49},           {SDL_SCANCODE_L, 50},
+        {SDL_SCANCODE_SEMICOLON, 51},   {SDL_SCANCODE_APOSTROPHE, 52},  {SDL_SCANCODE_RETURN, 53},
+        {SDL_SCANCODE_LSHIFT, 54},      {SDL_SCANCODE_Z, 55},           {SDL_SCANCODE_X, 56},
+        {SDL_SCANCODE_C, 57},           {SDL_SCANCODE_V, 58},           {SDL_SCANCODE_B, 59},
+        {SDL_SCANCODE_N, 60},           {SDL_SCANCODE_M, 61},           {SDL_SCANCODE_COMMA, 62},
+        {SDL_SCANCODE_PERIOD, 63},      {SDL_SCANCODE_BACKSLASH, 64},   {SDL_SCANCODE_RSHIFT, 65},
+        {SDL_SCANCODE_LCTRL, 66},       {SDL_SCANCODE_LALT, 67},        {SDL_SCANCODE_SPACE, 68},
+        {SDL_SCANCODE_RALT, 69},        {SDL_SCANCODE_RCTRL, 70},       {SDL_SCANCODE_INSERT, 73},
+        {SDL_SCANCODE_DELETE, 74},      {SDL_SCANCODE_HOME, 75},        {SDL_SCANCODE_END, 76},
+        {SDL_SCANCODE_PAGEUP, 77},      {SDL_SCANCODE_PAGEDOWN, 78},    {SDL_SCANCODE_UP, 79},
+        {SDL_SCANCODE_DOWN, 80},        {SDL_SCANCODE_LEFT, 81},        {SDL_SCANCODE_RIGHT, 82},
+        {SDL_SCANCODE_NUMLOCKCLEAR, 83}, {SDL_SCANCODE_KP_DIVIDE, 83},  {SDL_SCANCODE_KP_MULTIPLY, 84},
+        {SDL_SCANCODE_KP_MINUS, 85},    {SDL_SCANCODE_KP_7, 86},        {SDL_SCANCODE_KP_8, 87},
+        {SDL_SCANCODE_KP_9, 88},        {SDL_SCANCODE_KP_PLUS, 89},     {SDL_SCANCODE_KP_4, 90},
+        {SDL_SCANCODE_KP_5, 91},        {SDL_SCANCODE_KP_6, 92},        {SDL_SCANCODE_KP_1, 93},
+        {SDL_SCANCODE_KP_2, 94},        {SDL_SCANCODE_KP_3, 95},        {SDL_SCANCODE_KP_0, 96},
+        {SDL_SCANCODE_KP_PERIOD, 97},   {SDL_SCANCODE_KP_ENTER, 53},
+    };
+    for (const Row& r : kRows)
+        if (r.sc == scancode)
+            return r.key;
+    return -1;
+}

@@ -86,6 +86,8 @@ void OsTouchIdleUpdate(double dt);
 void OsKeyboardInjectKey(uint32_t character);
 // A hardware key went down (1) or up (0); key ids outside 0..99 are dropped.
 void OsKeyboardHardwareKey(int32_t keyId, int32_t down, int32_t character);
+// The keyboard record's key id for a host scancode, or -1.
+int32_t OsKeyIdForScancode(int32_t scancode);
 const OsTouchSlot& OsTouchRawSlot(int32_t slot);
 // Frees every raw touch slot (state 1, position 0), so no finger stays held across a full-screen interruption.
 void OsTouchReleaseAllSlots();

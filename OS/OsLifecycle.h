@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
 
-// The application's active flag: 0 while the application is resigned or in the background.
+// The application's active flag: 0 while the application is resigned or in the background (the application
+// delegate keeps it).
 uint8_t OsIsAppActive();

@@ -1,7 +1,88 @@
 #include "OS/OsShellBridges.h"
 
-// INTERIM: stat-event hook bridge of the application shell; no hook exists yet, so the event is dropped.
-void OsSendStatEvent(const char* /*event*/, const char* /*name*/, const char* /*value*/) {}
+#include <cstdio>
+#include <string>
 
-// INTERIM: stat-event flush of the application shell; nothing is queued yet.
-void OsFlushStatEvents() {}
+#include "OS/OsThread.h"
+#include "OS/OsUserMusicHooks.h"
+
+namespace {
+
+// Written before the game thread starts, read by it without a lock.
+StatEventProtocol* g_statEventHook = nullptr;
+CustomCommandProtocol* g_customCommandHook = nullptr;
+const char* g_storeAppId = nullptr;
+std::string g_lastStorePage;
+
+} // namespace
+
+void OsSetStatEventHook(StatEventProtocol* hook)
+{
+    g_statEventHook = hook;
+}
+
+void OsSetCustomCommandHook(CustomCommandProtocol* hook)
+{
+    g_customCommandHook = hook;
+}
+
+StatEventProtocol* OsGetStatEventHook()
+{
+    return g_statEventHook;
+}
+
+CustomCommandProtocol* OsGetCustomCommandHook()
+{
+    return g_customCommandHook;
+}
+
+void OsSendStatEvent(const char* event, const char* name, const char* value)
+{
+    if (g_statEventHook)
+        g_statEventHook->SendStatEventValue(event, name, value);
+}
+
+void OsFlushStatEvents()
+{
+    if (g_statEventHook)
+        g_statEventHook->SendStatEventFlush();
+}
+
+int32_t OsSendCustomCommand(const char* command, const char* value)
+{
+    return g_customCommandHook ? g_customCommandHook->SendCommandValue(command, value) : 0;
+}
+
+int32_t OsGetCustomState(const char* /*stateName*/, const char* /*text*/)
+{
+    return 0;
+}
+
+int32_t OsShellQuery(int32_t /*code*/)
+{
+    return 0;
+}
+
+void OsResetFrameTime()
+{
+    OsViewControllerSetLastFrameTime(OsTimeSeconds());
+}
+
+void OsSetStoreAppId(const char* appId)
+{
+    g_storeAppId = appId;
+}
+
+void OsOpenStoreRatingPage(const char* /*identifier*/)
+{
+    if (!g_storeAppId)
+        return;
+    // The host reports itself as a current platform version, so the product page is the one asked for.
+    g_lastStorePage = std::string("store:product/") + g_storeAppId;
+    std::printf("OsOpenStoreRatingPage: %s (no store on this host)\n", g_lastStorePage.c_str());
+}
+
+const char* OsLastStorePageRequest()
+{
+    return g_lastStorePage.c_str();
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/CurrentArea.h"
 #include "Code/Core/Vec3.h"
 
 // INTERIM: the game facts the collision-file store reads (player record, current area, stored focus, screen fade,
@@ -10,7 +11,6 @@ struct CGameStateInterim {
     static inline int32_t playerArea = 0;
     static inline bool playerInVehicle = false;
     static inline CVec3 playerVehicleMoveSpeed = CVec3(0.0f, 0.0f, 0.0f);
-    static inline int32_t currentArea = 0;
     static inline CVec3 focus = CVec3(0.0f, 0.0f, 0.0f);
     static inline bool screenFadingOrFaded = false;
     static inline int32_t messageScreensShown = 0;
@@ -18,6 +18,6 @@ struct CGameStateInterim {
     static void Reset()
     {
         hasPlayer = false; playerArea = 0; playerInVehicle = false; playerVehicleMoveSpeed = CVec3(0.0f, 0.0f, 0.0f);
-        currentArea = 0; focus = CVec3(0.0f, 0.0f, 0.0f); screenFadingOrFaded = false; messageScreensShown = 0;
+        ::currentArea = 0; focus = CVec3(0.0f, 0.0f, 0.0f); screenFadingOrFaded = false; messageScreensShown = 0;
     }
 };

@@ -1,6 +1,7 @@
 #include "Code/Core/PhysicalEntityInterim.h"
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/WorldGrid.h"
 
 // INTERIM: moving-list join of the physical entity.
@@ -32,4 +33,10 @@ void CPhysicalEntity::RemoveTouched(const CWorldEntity* entity)
     for (uint8_t i = kept; i < 6; ++i)
         m_touched[i] = nullptr;
     m_touchedCount = kept;
+}
+
+// INTERIM: integration of the move speed over one time step.
+void CPhysicalEntity::ApplyMoveSpeed()
+{
+    GetPosition() += moveSpeed * CFrameClock::timeStep;
 }

@@ -1,4 +1,258 @@
 #include "Code/Core/PlayerRecord.h"
 
-// INTERIM: no player ped exists yet.
-CPedEntity* CPlayerRecord::GetPed(int32_t) { return nullptr; }
+#include <cmath>
+
+#include "Code/Core/FrameClock.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/WantedStateInterim.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/hud/TextTable.h"
+#include "Code/input/ControlPad.h"
+#include "Code/paths/RoadNetworkInterim.h"
+#include "Code/peds/PedEntityInterim.h"
+#include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/VehicleEntityInterim.h"
+
+CPlayerRecord CPlayerRecord::ms_players[2];
+uint8_t CPlayerRecord::currentPlayer = 0;
+
+namespace {
+
+CVec3 g_zeroPoint(0.0f, 0.0f, 0.0f);
+CVec3 g_zeroSpeed(0.0f, 0.0f, 0.0f);
+
+CVehicleEntity* VehicleOf(const CPedEntity* ped) { return ped && ped->inVehicle ? ped->vehicle : nullptr; }
+
+} // namespace
+
+CPlayerRecord& CPlayerRecord::Get(int32_t index)
+{
+    return ms_players[index < 0 ? currentPlayer : (index == 1 ? 1 : 0)];
+}
+
+CPedEntity* CPlayerRecord::GetPed(int32_t index)
+{
+    if (CControlPad::activePlayer == 1)
+        return ms_players[1].ped;
+    return Get(index).ped;
+}
+
+CVehicleEntity* CPlayerRecord::GetVehicle(int32_t index, bool includeRemote)
+{
+    const CPlayerRecord& r = Get(index);
+    CVehicleEntity* vehicle = VehicleOf(r.ped);
+    if (!vehicle)
+        return nullptr;
+    if (includeRemote && r.remoteVehicle)
+        return r.remoteVehicle;
+    return vehicle;
+}
+
+CVehicleEntity* CPlayerRecord::GetTrain(int32_t index)
+{
+    CVehicleEntity* vehicle = VehicleOf(Get(index).ped);
+    return vehicle && vehicle->physicsClass == 6 ? vehicle : nullptr;
+}
+
+CVec3 CPlayerRecord::GetPosition(int32_t index)
+{
+    const CPedEntity* ped = Get(index).ped;
+    if (!ped)
+        return CVec3(0.0f, 0.0f, 0.0f);
+    if (const CVehicleEntity* vehicle = VehicleOf(ped))
+        return vehicle->GetPosition();
+    return ped->GetPosition();
+}
+
+CVec3* CPlayerRecord::GetVelocity(int32_t index)
+{
+    CPedEntity* ped = Get(index).ped;
+    if (!ped) {
+        // Callers read through the pointer: answer a still zero speed rather than null.
+        g_zeroSpeed = CVec3(0.0f, 0.0f, 0.0f);
+        return &g_zeroSpeed;
+    }
+    if (CVehicleEntity* vehicle = VehicleOf(ped))
+        return &vehicle->moveSpeed;
+    return &ped->moveSpeed;
+}
+
+CPhysicalEntity* CPlayerRecord::GetControlledEntity(int32_t index)
+{
+    CPedEntity* ped = Get(index).ped;
+    if (CVehicleEntity* vehicle = VehicleOf(ped))
+        return vehicle;
+    return ped;
+}
+
+CWantedState* CPlayerRecord::GetWanted(int32_t index) { return Get(index).playerData.wanted; }
+
+const CVec3& CPlayerRecord::GetFocusPosition(int32_t index)
+{
+    CPlayerRecord& r = Get(index);
+    if (!r.ped) {
+        g_zeroPoint = CVec3(0.0f, 0.0f, 0.0f);
+        return g_zeroPoint;
+    }
+    if (r.remoteVehicle)
+        return r.remoteVehicle->GetPosition();
+    if (CVehicleEntity* vehicle = VehicleOf(r.ped))
+        return vehicle->GetPosition();
+    return r.ped->GetPosition();
+}
+
+CVec3 CPlayerRecord::GetFocusPositionCorrected(int32_t index) { return GetFocusPosition(index); }
+
+float CPlayerRecord::GetHeading(int32_t index)
+{
+    CPlayerRecord& r = Get(index);
+    const CWorldEntity* e = r.remoteVehicle;
+    if (!e)
+        e = VehicleOf(r.ped);
+    if (!e)
+        e = r.ped;
+    if (!e)
+        return 0.0f;
+    if (e->m_matrix)
+        return std::atan2(-e->m_matrix->forward.x, e->m_matrix->forward.y);
+    return e->m_placement.heading;
+}
+
+int32_t CPlayerRecord::HasRemoteKind4()
+{
+    const CPlayerRecord& r = ms_players[currentPlayer];
+    return VehicleOf(r.ped) && r.remoteVehicle && r.remoteVehicle->vehicleKind == 4 ? 1 : 0;
+}
+
+CVec3 CPlayerRecord::GetRecordPosition() const
+{
+    if (!ped)
+        return CVec3(0.0f, 0.0f, 0.0f);
+    if (const CVehicleEntity* vehicle = VehicleOf(ped))
+        return vehicle->GetPosition();
+    return ped->GetPosition();
+}
+
+void CPlayerRecord::KillPlayer()
+{
+    if (deathState != 0)
+        return;
+    deathState = 1;
+    CKillFrenzy::EndOnDeath();
+    CScreenMessages::ShowBigMessage(CTextTable::Lookup("DEAD"), 4000, 2);
+    CStatTracker::AddValue(135, 1.0f);
+    CGangWarManager::Reset(0);
+}
+
+void CPlayerRecord::ArrestPlayer()
+{
+    if (deathState != 0)
+        return;
+    deathState = 2;
+    arrestClearedByte = 0;
+    CKillFrenzy::EndOnDeath();
+    CStatTracker::AddValue(133, 1.0f);
+    CGangWarManager::Reset(0);
+}
+
+void CPlayerRecord::EndRemoteControl(int32_t blowUp)
+{
+    CVehicleEntity* vehicle = remoteVehicle;
+    if (!vehicle || (vehicle->vehicleFlags & 8))
+        return;
+    CRemoteControl::BeginEnd(blowUp);
+    if (blowUp != 0)
+        vehicle->BlowUp(ms_players[currentPlayer].ped);
+}
+
+void CPlayerRecord::AddHealth(float amount)
+{
+    if (!ped)
+        return;
+    float raised = ped->health + amount;
+    if (raised > maxHealth)
+        raised = maxHealth;
+    if (raised > ped->health)
+        ped->health = raised;
+}
+
+void CPlayerRecord::SetLastExitedVehicle(CVehicleEntity* vehicle)
+{
+    if (lastExitedVehicle)
+        lastExitedVehicle->UntrackPointer(&lastExitedVehicle);
+    lastExitedVehicle = vehicle;
+    if (vehicle)
+        vehicle->TrackPointer(&lastExitedVehicle);
+}
+
+void CPlayerRecord::Clear()
+{
+    ped = nullptr;
+    remoteVehicle = nullptr;
+    money = 0;
+    displayedMoney = 0;
+    if (flaggedVehicle) {
+        flaggedVehicle->m_flags &= ~0x04000000ull;
+        flaggedVehicle = nullptr;
+    }
+    moneyWordA = 0;
+    moneyWordB = 3;
+    fareTimer = 0;
+    fareClearTime = CFrameClock::gameTimeMs;
+    earnsFares = 0;
+    enterExitLatch = 0;
+    deathState = 0;
+    remoteEndPending = 0;
+    remoteEndBlownUp = 0;
+    remoteEndFade = 0;
+    upsideDownCount = 0;
+    twoWheelsTime = fewWheelsTime = wheelieTime = stoppieTime = stuntGrace = 0;
+    twoWheelsDistance = wheelieDistance = stoppieDistance = 0.0f;
+    bestTwoWheelsTime = bestWheelieTime = bestStoppieTime = 0;
+    bestTwoWheelsDistance = bestWheelieDistance = bestStoppieDistance = 0.0f;
+    densityFactor = 1.0f;
+    chaosLevel = 0.0f;
+    hoursWithoutFood = 0;
+    maxHealth = 100;
+    maxHealthCopy = 100;
+    byteSetToOne = 1;
+    turretAim.on = 0;
+    fetchingObject = 0;
+    jetpackHoldTime = 0;
+    if (holdingJetpackModel) {
+        CResourceStreamer::ReleaseGameHold(371);
+        holdingJetpackModel = 0;
+        jetpackHoldTime = 0;
+    }
+}
+
+void CPlayerRecord::ReleaseTexture() { texture = nullptr; }
+
+void CPlayerRecord::InitPlayerData()
+{
+    playerData.flags = ((playerData.flags & 0xE7A0u) | 0x1010u) & ~0x80u;
+    playerData.topByteWord = (playerData.topByteWord & 0x00FFFFFFu) | 0x63000000u;
+    playerData.firstAbility = 0.0f;
+    playerData.pairLow = -1;
+    playerData.pairHigh = 0x80000000u;
+    if (playerData.wanted)
+        playerData.wanted->Init();
+}
+
+void CPlayerRecord::CreateOwnedRecords(CPlayerData* data)
+{
+    if (!data->wanted)
+        data->wanted = new CWantedState;
+    data->wanted->Init();
+    if (!data->outfit)
+        data->outfit = new COutfit;
+    data->outfit->Clear();
+}
+
+void CPlayerRecord::FreeOwnedRecords(CPlayerData* data)
+{
+    delete data->wanted;
+    delete data->outfit;
+    data->wanted = nullptr;
+    data->outfit = nullptr;
+}

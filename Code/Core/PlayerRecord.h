@@ -1,11 +1,124 @@
 #pragma once
 #include <cstdint>
 
-class CPedEntity;
+#include "Code/Core/Vec3.h"
 
-// INTERIM: the player records; only the ped query of the lifecycle sink.
+class CPedEntity;
+class CPhysicalEntity;
+class CVehicleEntity;
+class CWorldEntity;
+struct CWantedState;
+struct COutfit;
+struct SgTexture;
+
+// The player-data sub-record the player ped points to.
+struct CPlayerData {
+    CWantedState* wanted = nullptr;
+    COutfit* outfit = nullptr;
+    uint32_t flags = 0;
+    uint32_t topByteWord = 0;
+    float statValue7 = 0.0f;
+    float statValue8 = 0.0f;
+    float firstAbility = 0.0f;
+    int32_t pairLow = -1;
+    uint32_t pairHigh = 0x80000000u;
+};
+
+struct CTurretAim {
+    uint8_t on;
+    float x, y;
+};
+
+// Everything about a player that is not the ped itself; two records and a current-player index.
 class CPlayerRecord {
 public:
+    static constexpr int32_t kMoneyCap = 999999999;
+
+    CPedEntity* ped = nullptr;
+    CPlayerData playerData;
+    CVehicleEntity* remoteVehicle = nullptr;
+    CVehicleEntity* flaggedVehicle = nullptr;
+    int32_t money = 0;
+    int32_t displayedMoney = 0;
+    int32_t moneyWordA = 0;
+    int32_t moneyWordB = 3;
+    uint32_t fareTimer = 0;
+    uint32_t fareClearTime = 0;
+    uint8_t earnsFares = 0;
+    uint8_t enterExitLatch = 0;
+    CWorldEntity* lastExitedVehicle = nullptr;
+    uint8_t deathState = 0;   // 0 alive, 1 wasted, 2 busted
+    uint8_t remoteEndPending = 0;
+    uint8_t remoteEndBlownUp = 0;
+    uint8_t remoteEndFade = 0;
+    uint32_t remoteEndTime = 0;
+    int32_t upsideDownCount = 0;
+    uint32_t twoWheelsTime = 0;
+    float twoWheelsDistance = 0.0f;
+    uint32_t fewWheelsTime = 0;
+    uint32_t wheelieTime = 0;
+    float wheelieDistance = 0.0f;
+    uint32_t stoppieTime = 0;
+    float stoppieDistance = 0.0f;
+    uint32_t stuntGrace = 0;
+    uint32_t bestTwoWheelsTime = 0;
+    float bestTwoWheelsDistance = 0.0f;
+    uint32_t bestWheelieTime = 0;
+    float bestWheelieDistance = 0.0f;
+    uint32_t bestStoppieTime = 0;
+    float bestStoppieDistance = 0.0f;
+    uint16_t clearedWord16 = 0;
+    float densityFactor = 1.0f;
+    uint64_t clearedWord64 = 0;
+    uint32_t clearedWord32 = 0;
+    uint16_t hoursWithoutFood = 0;
+    float chaosLevel = 0.0f;
+    uint16_t clearedWord16b = 0;
+    uint8_t clearedByte = 0;
+    uint8_t maxHealth = 100;
+    uint8_t maxHealthCopy = 100;
+    uint8_t byteSetToOne = 1;
+    uint8_t arrestClearedByte = 0;
+    uint16_t wordSetToOne = 1;
+    CTurretAim turretAim{0, 0.0f, 0.0f};
+    uint8_t fetchingObject = 0;
+    SgTexture* texture = nullptr;
+    uint8_t holdingJetpackModel = 0;
+    uint32_t jetpackHoldTime = 0;
+
+    static CPlayerRecord ms_players[2];
+    static uint8_t currentPlayer;
+
     // A negative index means the current player.
+    static CPlayerRecord& Get(int32_t index);
     static CPedEntity* GetPed(int32_t index);
+    static CVehicleEntity* GetVehicle(int32_t index, bool includeRemote);
+    static CVehicleEntity* GetTrain(int32_t index);
+    static CVec3 GetPosition(int32_t index);
+    static CVec3* GetVelocity(int32_t index);
+    static CPhysicalEntity* GetControlledEntity(int32_t index);
+    static CWantedState* GetWanted(int32_t index);
+    static const CVec3& GetFocusPosition(int32_t index);
+    static CVec3 GetFocusPositionCorrected(int32_t index);
+    static float GetHeading(int32_t index);
+    static int32_t HasRemoteKind4();
+
+    CVec3 GetRecordPosition() const;
+    bool IsRemoteControlActive() const { return remoteVehicle != nullptr || remoteEndPending != 0; }
+    bool IsWasted() const { return deathState == 1; }
+    bool IsBusted() const { return deathState == 2; }
+    void KillPlayer();
+    void ArrestPlayer();
+    void EndRemoteControl(int32_t blowUp);
+    void AddHealth(float amount);
+    void SetLastExitedVehicle(CVehicleEntity* vehicle);
+    void Clear();
+    void ReleaseTexture();
+    // INTERIM: the player's per-frame process.
+    void Process();
+    // Sets the player-data fields after the owned records.
+    void InitPlayerData();
+
+    static void CreateOwnedRecords(CPlayerData* data);
+    static void FreeOwnedRecords(CPlayerData* data);
 };

@@ -94,6 +94,16 @@ public:
     static int32_t GatherInSphere(const CVec3& centre, float radius, uint32_t classes, CWorldEntity** out,
                                   int32_t maximum);
 
+    // The per-frame simulation step of everything on the moving list.
+    static void Process();
+    static void ProcessPedMinds();
+    static void RemoveMarkedEntity(CWorldEntity* entity);
+    static void UpdateAttachedEntities();
+    static void RescueFallenPeds();
+    static void RescueFallenVehicles();
+    // Damping of the second separation pass, raised to the time step.
+    static float dampingBase;
+
     // Reports and empties what Shutdown's destruction pass left behind; the messages go to ms_messageBuffer.
     static char ms_messageBuffer[256];
     static int32_t ms_overlapReports;

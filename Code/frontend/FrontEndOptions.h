@@ -10,5 +10,6 @@ public:
     static int32_t visualQualityLevel;
     static uint8_t invertPointer;
     static uint8_t audioFrontEndActive;  // read by the audio front end
+    inline static uint8_t textLanguage = 0;   // 0 English
     static void ReleaseTextures();
 };

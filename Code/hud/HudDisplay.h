@@ -5,4 +5,19 @@
 class CHudDisplay {
 public:
     static void ShowHelp(const char* key, const uint16_t* text);
+    // INTERIM: the zone and vehicle names handed over for announcing; kept as handed.
+    static void SetZoneName(const uint16_t* text, int32_t force) { zoneName = text; (void)force; }
+    static void SetVehicleName(const uint16_t* text) { vehicleName = text; }
+    inline static const uint16_t* zoneName = nullptr;
+    inline static const uint16_t* vehicleName = nullptr;
+};
+
+// INTERIM: the big on-screen message queue; nothing is shown yet.
+struct CScreenMessages {
+    static void ShowBigMessage(const uint16_t*, int32_t, int32_t) {}
+};
+
+// INTERIM: the per-frame step of the on-screen messages.
+struct TextMessages {
+    static void Update() {}
 };

@@ -13,6 +13,8 @@ class CControlPad {
 public:
     CPadInputState gamepadSource;
     uint16_t controlsDisabled = 0;   // non-zero while any controls-disabled flag is set
+    // INTERIM: the player whose pad the input code reads (0 or 1).
+    inline static int32_t activePlayer = 0;
 
     static CControlPad* ForPlayer(int32_t player);
     // INTERIM: the per-frame pad update.

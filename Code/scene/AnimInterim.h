@@ -11,3 +11,7 @@ inline void AnimClumpUpdate(SgClump*, bool, float) {}
 inline void AnimAssociationSetCurrentTime(CAnimBlendAssociation*, float) {}
 // INTERIM: an association's play time.
 inline float AnimAssociationGetCurrentTime(const CAnimBlendAssociation*) { return 0.0f; }
+// INTERIM: the ped IK and look-at requests' per-frame step.
+struct PedIkRequests {
+    static void Update(float) {}
+};

@@ -5,5 +5,8 @@
 struct CCutscenePlayer {
     inline static int32_t state = 0;
     inline static uint8_t cutsceneRunning = 0;
+    // The cutscene's entities; one is updated only while its animation record is set.
+    inline static class CWorldEntity* entities[50] = {};
+    inline static void* animRecords[50] = {};
     static void FinishCutscene() {}
 };

@@ -32,6 +32,7 @@ public:
     int16_t objectDataIndex = -1;
     int32_t modelType = 1;
     CModelEffect* effects = nullptr;
+    char displayNameKey[8] = {};   // vehicle models: the text key of the display name
 
     virtual ~CModelDef() = default;
     virtual int32_t GetModelType() const { return modelType; }

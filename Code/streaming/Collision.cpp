@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Code/Core/SurfaceTableInterim.h"
+#include "Code/Core/SurfaceTable.h"
 #include "Code/streaming/CollisionFiles.h"
 
 namespace {
@@ -22,8 +22,8 @@ bool CubeOverlapsBox(const CVec3& c, float r, const CBoundingBox& b)
 
 bool Skipped(uint8_t surface, bool skipA, bool skipB)
 {
-    uint32_t f = CSurfaceTable::GetInfoFlags(surface);
-    return (skipA && (f & CSurfaceTable::SKIP_FLAG_A)) || (skipB && (f & CSurfaceTable::SKIP_FLAG_B));
+    const CSurfaceTable& t = CSurfaceTable::ms_table;
+    return (skipA && t.GetFlagBit12(surface)) || (skipB && t.GetFlagBit13(surface));
 }
 
 // The two axes a plane of this orientation code is projected on; (u, v, normal axis) is right-handed.

@@ -113,9 +113,9 @@ void QueryChosen(float x, float y)
 {
     if (CGameStateInterim::hasPlayer) {
         int32_t area = CGameStateInterim::playerArea;
-        Query(x, y, area, area == CGameStateInterim::currentArea);
+        Query(x, y, area, area == currentArea);
     } else {
-        Query(x, y, CGameStateInterim::currentArea, true);
+        Query(x, y, currentArea, true);
     }
 }
 
@@ -127,8 +127,8 @@ bool HoldsWithMargin(const CCollisionFileSlot& s, const CVec3& p, float margin)
 void QueryForArea(const CVec3& position, int32_t areaCode)
 {
     if (areaCode == -1)
-        areaCode = CGameStateInterim::hasPlayer ? CGameStateInterim::playerArea : CGameStateInterim::currentArea;
-    Query(position.x, position.y, areaCode, areaCode == CGameStateInterim::currentArea);
+        areaCode = CGameStateInterim::hasPlayer ? CGameStateInterim::playerArea : currentArea;
+    Query(position.x, position.y, areaCode, areaCode == currentArea);
 }
 
 } // namespace
@@ -285,8 +285,8 @@ void CCollisionFiles::RequestAround(bool exact, float x, float y)
     }
     QueryChosen(x, y);
     if (g_extraPositionSet) {
-        if (CGameStateInterim::currentArea != -1)
-            Query(g_extraPosition.x, g_extraPosition.y, CGameStateInterim::currentArea, true);
+        if (currentArea != -1)
+            Query(g_extraPosition.x, g_extraPosition.y, currentArea, true);
         else
             QueryChosen(g_extraPosition.x, g_extraPosition.y);
     }
@@ -312,7 +312,7 @@ void CCollisionFiles::EnsureLoadedAtPlayer(const CVec3& position)
 {
     if (!g_pool || CResourceStreamer::IsMapStreamingOff())
         return;
-    if (CGameStateInterim::playerArea != CGameStateInterim::currentArea)
+    if (CGameStateInterim::playerArea != currentArea)
         return;
     QueryChosen(position.x, position.y);
     for (int32_t i = 1; i < NUM_SLOTS; i++) {

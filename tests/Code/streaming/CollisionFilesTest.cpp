@@ -131,12 +131,12 @@ TEST_F(CollisionFilesTest, RequestPassRadiusRules)
     // Indoors the interior file is wanted.
     CGameStateInterim::hasPlayer = true;
     CGameStateInterim::playerArea = 3;
-    CGameStateInterim::currentArea = 3;
+    currentArea = 3;
     CCollisionFiles::RequestAround(false, 500, 500);
     EXPECT_TRUE(Requested(interior));
 
     // A loaded file away from the point is removed unless objects still use it.
-    CGameStateInterim::playerArea = CGameStateInterim::currentArea = 0;
+    CGameStateInterim::playerArea = currentArea = 0;
     CCollisionFiles::GetSlot(far)->loaded = 1;
     CCollisionFiles::AddRef(far);
     CResourceStreamer::RequestResource(Id(far), 0);

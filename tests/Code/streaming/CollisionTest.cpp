@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/SurfaceTableInterim.h"
+#include "Code/Core/SurfaceTable.h"
 #include "Code/streaming/Collision.h"
 
 namespace {
@@ -186,10 +186,10 @@ TEST_F(CollisionTest, LineOfSightThroughAPlacedShape)
     EXPECT_TRUE(CCollisionTests::TestLineOfSight(Line({100.5f, 0.5f, 20}, {100.5f, 0.5f, 0}), m, *floor, false, false));
     EXPECT_FALSE(CCollisionTests::TestLineOfSight(Line({0, 0, 20}, {0, 0, 0}), m, *floor, false, false));
     // Surfaces with skip column A set are left out when asked.
-    CSurfaceTable::SetInfoFlags(1, CSurfaceTable::SKIP_FLAG_A);
+    CSurfaceTable::ms_table.records[1].bits = 1ull << 12;
     EXPECT_FALSE(CCollisionTests::TestLineOfSight(Line({100.5f, 0.5f, 20}, {100.5f, 0.5f, 0}), m, *floor, true, false));
     EXPECT_TRUE(CCollisionTests::TestLineOfSight(Line({100.5f, 0.5f, 20}, {100.5f, 0.5f, 0}), m, *floor, false, true));
-    CSurfaceTable::SetInfoFlags(1, 0);
+    CSurfaceTable::ms_table.records[1].bits = 0;
 
     // A vertical line records the hit triangle in world space, and it can be re-checked.
     CCollisionHitTriangle hit = {};

@@ -1,0 +1,3 @@
+#include "Code/Core/CurrentArea.h"
+
+int32_t currentArea = 0;

@@ -1,0 +1,69 @@
+#include "Code/Core/ZoneNameDisplay.h"
+
+#include <cstring>
+
+#include "Code/Core/CurrentArea.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/hud/TextTable.h"
+#include "Code/peds/PedEntityInterim.h"
+#include "Code/scene/ModelDefInterim.h"
+#include "Code/vehicles/VehicleEntityInterim.h"
+
+CZone* CZoneNameDisplay::shownZone = nullptr;
+COnscreenTimers CZoneNameDisplay::timers;
+
+namespace {
+
+// A vehicle's own position, or the ped's mapped to the outdoor world.
+CVec3 ReferencePosition(const CPedEntity* ped)
+{
+    if (ped->inVehicle && ped->vehicle)
+        return ped->vehicle->GetPosition();
+    CVec3 p = ped->GetPosition();
+    CEntryExits::MapToOutside(p);
+    return p;
+}
+
+} // namespace
+
+void CZoneNameDisplay::Init()
+{
+    shownZone = nullptr;
+    timers.Init();
+}
+
+void CZoneNameDisplay::UpdateZone()
+{
+    const CPedEntity* ped = CPlayerRecord::GetPed(-1);
+    if (!ped)
+        return;
+    CZone* found = CZoneMap::FindZone(ReferencePosition(ped), false);
+    const bool keep = shownZone &&
+                      (found == shownZone || currentArea != 0 ||
+                       std::memcmp(found->textKey, shownZone->textKey, sizeof(found->textKey)) == 0);
+    if (!keep)
+        shownZone = found;
+    CHudDisplay::SetZoneName(CZoneMap::GetZoneText(shownZone), 0);
+}
+
+void CZoneNameDisplay::Update()
+{
+    UpdateZone();
+    timers.Update();
+    const CPedEntity* ped = CPlayerRecord::GetPed(-1);
+    const uint16_t* name = nullptr;
+    if (ped && ped->inVehicle && ped->vehicle) {
+        if (const CModelDef* model = CModelDefStore::Get(ped->vehicle->m_modelIndex))
+            name = CTextTable::Lookup(model->displayNameKey);
+    }
+    CHudDisplay::SetVehicleName(name);
+}
+
+const uint16_t* CZoneNameDisplay::ZoneTextAt(float x, float y)
+{
+    const CPedEntity* ped = CPlayerRecord::GetPed(-1);
+    const float z = ped ? ReferencePosition(ped).z : 0.0f;
+    return CZoneMap::GetZoneText(CZoneMap::FindZone(CVec3(x, y, z), false));
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+
+class CPedEntity;
+
+// INTERIM: a ped squad; only the active byte and the calls of the world update.
+struct CPedSquad {
+    uint8_t active = 0;
+    void TakeEvent() {}
+    static void UpdateAll() {}
+};
+
+// INTERIM: the eight ped squads.
+inline CPedSquad pedSquads[8];
+
+// INTERIM: the global event queue; no events are raised yet.
+struct CGlobalEventQueue {
+    static CGlobalEventQueue* Instance()
+    {
+        static CGlobalEventQueue queue;
+        return &queue;
+    }
+    void OfferToPed(CPedEntity*) {}
+    void OfferToSquad(CPedSquad* squad) { squad->TakeEvent(); }
+    void Finish(int32_t) {}
+};
+
+// INTERIM: delayed events and the event groups' per-frame steps.
+struct DelayedEvents {
+    static void Dispatch() {}
+};
+struct EventGroups {
+    static void UpdateAll() {}
+};
+
+// INTERIM: a ped's mind; its per-frame process and post-step.
+struct CPedMind {
+    void Process() {}
+    void PostStep() {}
+};
+
+// INTERIM: the ped intelligence's per-frame step.
+struct PedIntelligence {
+    static void Update() {}
+};

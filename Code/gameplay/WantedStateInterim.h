@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/Core/Vec3.h"
+
+// INTERIM: the player's wanted state; its flag word and wanted level only.
+struct CWantedState {
+    uint32_t flags = 0;
+    int32_t wantedLevel = 0;
+    void Init() { flags = 0; wantedLevel = 0; }
+};
+
+// INTERIM: entrance mapping of interior positions; the player never is inside an interior yet.
+struct CEntryExits {
+    static void MapToOutside(CVec3&) {}
+};
+
+// INTERIM: the script's on-screen timers and counters.
+struct COnscreenTimers {
+    int32_t updates = 0;
+    void Init() { updates = 0; }
+    void Update() { ++updates; }
+};
+
+// INTERIM: the kill frenzy's end when the player dies or is arrested; none runs yet.
+struct CKillFrenzy {
+    static void EndOnDeath() {}
+};
+
+// INTERIM: the gang-war state machine's reset; no gang war runs yet.
+struct CGangWarManager {
+    static void Reset(int32_t) {}
+};
+
+// INTERIM: whether a zone's territory is displayed; none is yet.
+struct GangWars {
+    static bool IsZoneShown(const void*) { return false; }
+    static constexpr uint8_t gangColourR[10] = {};
+    static constexpr uint8_t gangColourG[10] = {};
+    static constexpr uint8_t gangColourB[10] = {};
+};

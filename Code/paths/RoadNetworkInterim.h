@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/Core/Vec3.h"
+
+// INTERIM: a road node address; node 0xFFFF is the invalid address.
+struct CNodeAddress {
+    uint16_t area;
+    uint16_t node;
+    bool IsValid() const { return node != 0xFFFF; }
+};
+
+// INTERIM: the road network's nearest-node search; no path areas are loaded yet, so none is found.
+struct CRoadNetwork {
+    static CNodeAddress FindNearestNode(int32_t, const CVec3&, float) { return {0xFFFF, 0xFFFF}; }
+    static CVec3 NodePosition(CNodeAddress) { return CVec3(0.0f, 0.0f, 0.0f); }
+};
+
+// INTERIM: the car recordings' playback step.
+struct CarRecordings {
+    static void Update() {}
+};
+
+// INTERIM: the end of remote control for the current player.
+struct CRemoteControl {
+    static void BeginEnd(int32_t blowUp);
+};

@@ -1,0 +1,239 @@
+#include "OS/IOSAppDelegate.h"
+
+#include <SDL2/SDL.h>
+#include <atomic>
+#include <ifaddrs.h>
+#include <net/if.h>
+
+#include "OS/EAGLView.h"
+#include "OS/IOSViewController.h"
+#include "OS/OsInput.h"
+#include "OS/OsThread.h"
+
+namespace {
+
+std::atomic<uint8_t> g_appActive{1};
+std::atomic<uint8_t> g_launchFinished{0};
+std::atomic<uint8_t> g_enteredBackground{0};
+std::atomic<uint8_t> g_pausedByPlatform{0};
+std::atomic<void*> g_savedAudioContext{nullptr};
+std::atomic<void*> g_liveAudioContext{nullptr};
+
+} // namespace
+
+uint8_t OsIsAppActive() { return g_appActive.load(); }
+
+void OsSetLaunchFinished() { g_launchFinished = 1; }
+
+void OsAudioSetContext(void* context)
+{
+    g_savedAudioContext = context;
+    g_liveAudioContext = context;
+}
+
+void* OsAudioGetContext() { return g_liveAudioContext.load(); }
+
+void OsAppDelegateReset()
+{
+    g_appActive = 1;
+    g_launchFinished = 0;
+    g_enteredBackground = 0;
+    g_pausedByPlatform = 0;
+    g_savedAudioContext = nullptr;
+    g_liveAudioContext = nullptr;
+}
+
+bool IOSAppDelegate::didFinishLaunching()
+{
+    GetNetworkStatus();
+    return true;
+}
+
+void IOSAppDelegate::pauseForPlatform()
+{
+    OsSendPlatformEvent(8, nullptr);
+    g_pausedByPlatform = 1;
+    g_liveAudioContext = nullptr;
+    if (m_viewController)
+        m_viewController->stopAnimation();
+}
+
+void IOSAppDelegate::willResignActive()
+{
+    OsSendPlatformEvent(21, nullptr);
+    if (g_launchFinished)
+        pauseForPlatform();
+    g_appActive = 0;
+}
+
+void IOSAppDelegate::didEnterBackground()
+{
+    g_enteredBackground = 1;
+    if (!g_launchFinished)
+        pauseForPlatform();
+}
+
+void IOSAppDelegate::didBecomeActive()
+{
+    g_appActive = 1;
+    if (g_enteredBackground || g_launchFinished) {
+        g_enteredBackground = 0;
+        g_pausedByPlatform = 0;
+        if (m_viewController)
+            m_viewController->startAnimation();
+        g_liveAudioContext = g_savedAudioContext.load();
+        OsSendPlatformEvent(9, nullptr);
+    }
+}
+
+void IOSAppDelegate::willTerminate()
+{
+    OsSendPlatformEvent(0, nullptr);
+    if (m_viewController)
+        m_viewController->stopAnimation();
+}
+
+int32_t IOSAppDelegate::GetNetworkStatus()
+{
+    // An interface that is up and not loopback counts as the local network (2); none gives 0.
+    int32_t status = 0;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (ifaddrs* a = list; a; a = a->ifa_next)
+            if ((a->ifa_flags & IFF_UP) && !(a->ifa_flags & IFF_LOOPBACK) && a->ifa_addr) {
+                status = 2;
+                break;
+            }
+        freeifaddrs(list);
+    }
+    const int32_t record = status;
+    OsSendPlatformEvent(25, &record);
+    return status;
+}
+
+bool IOSAppDelegate::handleEvent(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (g_appActive)
+                willResignActive();
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            // The first focus of a new window is not a return: only a resigned application becomes active again.
+            if (!g_appActive)
+                didBecomeActive();
+            return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (g_appActive)
+                willResignActive();
+            didEnterBackground();
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+            willEnterForeground();
+            if (!g_appActive)
+                didBecomeActive();
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (m_viewController && m_viewController->view())
+                m_viewController->view()->layoutSubviews();
+            return true;
+        default:
+            return false;
+        }
+    case SDL_APP_LOWMEMORY:
+        if (m_viewController)
+            m_viewController->didReceiveMemoryWarning();
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+void DispatchKeyEvent(IOSViewController& vc, const SDL_Event& e)
+{
+    if (e.type == SDL_TEXTINPUT) {
+        if (vc.wantsKeyboard)
+            vc.insertText(e.text.text);
+        return;
+    }
+    if (e.key.repeat)
+        return;
+    const bool down = e.type == SDL_KEYDOWN;
+    if (vc.wantsKeyboard) {
+        // Text entry: the characters come as text; the editing keys come as their characters.
+        if (!down)
+            return;
+        if (e.key.keysym.sym == SDLK_BACKSPACE)
+            vc.deleteBackward();
+        else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+            OsKeyboardInjectKey(13);
+        else if (e.key.keysym.sym == SDLK_TAB)
+            OsKeyboardInjectKey(9);
+        return;
+    }
+    const int32_t key = OsKeyIdForScancode(e.key.keysym.scancode);
+    const SDL_Keycode sym = e.key.keysym.sym;
+    OsKeyboardHardwareKey(key, down ? 1 : 0, sym < 0x80 ? int32_t(sym) : 0);
+}
+
+} // namespace
+
+int OsApplicationMain(void (*finishedLaunching)())
+{
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        SDL_Log("vrx: cannot start the video system: %s", SDL_GetError());
+        return 1;
+    }
+    int status = 0;
+    {
+        IOSViewController vc;
+        if (!vc.awakeFromNib()) {
+            status = 1;
+        } else {
+            IOSAppDelegate app(&vc);
+            app.didFinishLaunching();
+            if (finishedLaunching)
+                finishedLaunching();
+            vc.viewWillAppear();
+
+            double nextRefresh = OsTimeSeconds();
+            bool quit = false;
+            while (!quit && !vc.processEndRequested()) {
+                SDL_Event e;
+                while (!quit && SDL_PollEvent(&e)) {
+                    if (e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING) {
+                        app.willTerminate();
+                        quit = true;
+                    } else if (app.handleEvent(e)) {
+                    } else if (vc.view() && vc.view()->handleTouchEvent(e)) {
+                    } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT) {
+                        DispatchKeyEvent(vc, e);
+                    } else if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+                        OsGamepadPauseHandler(OsGamepadPadForInstance(e.cbutton.which));
+                    }
+                }
+                if (quit)
+                    break;
+                const double period = double(vc.animationFrameInterval()) / 60.0;
+                double now = OsTimeSeconds();
+                if (vc.isAnimating() && now >= nextRefresh) {
+                    vc.drawFrame();
+                    nextRefresh += period;
+                    if (nextRefresh < now)
+                        nextRefresh = now + period;
+                    now = OsTimeSeconds();
+                } else if (!vc.isAnimating()) {
+                    nextRefresh = now; // requests wait until the display link runs again
+                }
+                const double wait = nextRefresh - now;
+                OsSleepMicroseconds(wait > 0.002 ? 2000 : wait > 0.0 ? int32_t(wait * 1e6) : 0);
+            }
+        }
+    }
+    SDL_Quit();
+    return status;
+}
