@@ -232,11 +232,13 @@ int32_t SgCameraDestroy(SgCamera* camera)
     return 1;
 }
 
-SgCamera* SgCameraBeginUpdate(SgCamera* camera) { return camera->beginUpdate(camera); }
-SgCamera* SgCameraEndUpdate(SgCamera* camera) { return camera->endUpdate(camera); }
+SgCamera* SgCameraBeginUpdate(SgCamera* camera) { return camera ? camera->beginUpdate(camera) : nullptr; }
+SgCamera* SgCameraEndUpdate(SgCamera* camera) { return camera ? camera->endUpdate(camera) : nullptr; }
 
 SgCamera* SgCameraSetViewWindow(SgCamera* camera, const SgV2d* window)
 {
+    if (!camera)
+        return nullptr;
     SgV2d w = *window;
     if (w.x == 0.0f && w.y == 0.0f)
         w = {1.0f, 1.0f};
@@ -248,6 +250,8 @@ SgCamera* SgCameraSetViewWindow(SgCamera* camera, const SgV2d* window)
 
 SgCamera* SgCameraSetViewOffset(SgCamera* camera, const SgV2d* offset)
 {
+    if (!camera)
+        return nullptr;
     camera->viewOffset = *offset;
     MarkFrame(camera);
     return camera;
@@ -255,6 +259,8 @@ SgCamera* SgCameraSetViewOffset(SgCamera* camera, const SgV2d* offset)
 
 SgCamera* SgCameraSetNearClip(SgCamera* camera, float distance)
 {
+    if (!camera)
+        return nullptr;
     camera->nearPlane = distance;
     UpdateDepthScale(camera);
     MarkFrame(camera);
@@ -263,6 +269,8 @@ SgCamera* SgCameraSetNearClip(SgCamera* camera, float distance)
 
 SgCamera* SgCameraSetFarClip(SgCamera* camera, float distance)
 {
+    if (!camera)
+        return nullptr;
     camera->farPlane = distance;
     UpdateDepthScale(camera);
     MarkFrame(camera);
@@ -271,6 +279,8 @@ SgCamera* SgCameraSetFarClip(SgCamera* camera, float distance)
 
 SgCamera* SgCameraSetProjection(SgCamera* camera, int32_t projection)
 {
+    if (!camera)
+        return nullptr;
     if (projection != SG_CAMERA_PERSPECTIVE && projection != SG_CAMERA_PARALLEL) {
         SgErrorRaise(0, SG_ERR_INVALID_TYPE, "Invalid projection type specified");
         return nullptr;
@@ -281,16 +291,18 @@ SgCamera* SgCameraSetProjection(SgCamera* camera, int32_t projection)
     return camera;
 }
 
-SgCamera* SgCameraClear(SgCamera* camera, const uint8_t* colour, int32_t flags)
+SgCamera* SgCameraClear(SgCamera* camera, const void* colour, int32_t flags)
 {
     const SgStandardFn clear = sgEngine->stdFunc[SG_STD_CAMERA_CLEAR];
-    if (!clear || !clear(camera, const_cast<uint8_t*>(colour), flags))
+    if (!camera || !clear || !clear(camera, const_cast<void*>(colour), flags))
         return nullptr;
     return camera;
 }
 
 SgCamera* SgCameraShowRaster(SgCamera* camera, void* deviceWindow, uint32_t flags)
 {
+    if (!camera)
+        return nullptr;
     SgResourceNextGeneration();
     const SgStandardFn show = sgEngine->stdFunc[SG_STD_RASTER_SHOW];
     if (!show || !show(camera->frameBuffer, deviceWindow, static_cast<int32_t>(flags)))

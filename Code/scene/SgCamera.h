@@ -83,6 +83,7 @@ inline SgCamera* SgCameraSetFrame(SgCamera* camera, SgFrame* frame)
     return camera;
 }
 
+// The camera functions below answer null for a null camera.
 SgCamera* SgCameraBeginUpdate(SgCamera* camera);
 SgCamera* SgCameraEndUpdate(SgCamera* camera);
 
@@ -91,9 +92,18 @@ SgCamera* SgCameraSetViewOffset(SgCamera* camera, const SgV2d* offset);
 SgCamera* SgCameraSetNearClip(SgCamera* camera, float distance);
 SgCamera* SgCameraSetFarClip(SgCamera* camera, float distance);
 SgCamera* SgCameraSetProjection(SgCamera* camera, int32_t projection);
+inline SgCamera* SgCameraSetFogDistance(SgCamera* camera, float distance)
+{
+    if (camera)
+        camera->fogPlane = distance;
+    return camera;
+}
+// The defaults (0.05, 10.0) for a null camera.
+inline float SgCameraGetNearClip(const SgCamera* camera) { return camera ? camera->nearPlane : 0.05f; }
+inline float SgCameraGetFarClip(const SgCamera* camera) { return camera ? camera->farPlane : 10.0f; }
 
-// Colour as RGBA bytes; flags 1 colour, 2 depth, 4 stencil.
-SgCamera* SgCameraClear(SgCamera* camera, const uint8_t* colour, int32_t flags);
+// Colour: four bytes red, green, blue, alpha; flags 1 colour, 2 depth, 4 stencil.
+SgCamera* SgCameraClear(SgCamera* camera, const void* colour, int32_t flags);
 SgCamera* SgCameraShowRaster(SgCamera* camera, void* deviceWindow, uint32_t flags);
 
 // 0 outside, 1 crossing a plane, 2 inside.

@@ -655,6 +655,8 @@ SgWorld* SgWorldCreate(const SgBBox* box)
 
 int32_t SgWorldDestroy(SgWorld* world)
 {
+    if (!world)
+        return 0;
     WorldModule* m = Module();
     for (SgLink* l = m->worlds.next; l != &m->worlds; l = l->next) {
         WorldListEntry* entry = SG_LINK_OWNER(l, WorldListEntry, link);
@@ -700,6 +702,8 @@ SgWorld* SgWorldAddCamera(SgWorld* world, SgCamera* camera)
 
 SgWorld* SgWorldRemoveCamera(SgWorld* world, SgCamera* camera)
 {
+    if (!camera || s_cameraExt < 0)
+        return nullptr;
     CameraExt* ext = CamExt(camera);
     if (!ext->world)
         return nullptr;
