@@ -94,9 +94,12 @@ void BM_ClumpStreamRead(benchmark::State& state)
         SgMemoryArg arg = {bytes.data(), static_cast<uint32_t>(bytes.size())};
         SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
         SgClump* clump = SgClumpStreamRead(stream);
-        benchmark::DoNotOptimize(clump);
-        if (clump)
-            SgClumpDestroy(clump);
+        if (!clump) {
+            state.SkipWithError("clump read failed");
+            SgStreamClose(stream, nullptr);
+            break;
+        }
+        SgClumpDestroy(clump);
         SgStreamClose(stream, nullptr);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));

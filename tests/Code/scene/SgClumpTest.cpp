@@ -5,6 +5,7 @@
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgLight.h"
+#include "Code/scene/SgMemory.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
 #include "tests/Code/scene/SceneFixture.h"
@@ -259,4 +260,29 @@ TEST_F(SgClumpTest, RenderDrawsEveryFlaggedAtomicEvenAfterAFailure)
     SgClumpDestroy(clump);
 }
 
+} // namespace
+
+namespace {
+TEST_F(SgClumpTest, DestroyedClumpsLeaveNothingAllocated)
+{
+    ClumpRecord big = TwoAtomicClump();
+    for (int i = 2; i < 20; i++) {
+        testkit::FrameRecord f;
+        f.parent = i - 1;
+        big.frames.push_back(f);
+        AtomicRecord a;
+        a.frame = i;
+        big.atomics.push_back(a);
+    }
+    for (int i = 0; i < 3; i++) {
+        ReadStream in(Body(i == 2 ? big : TwoAtomicClump()));
+        SgClump* clump = SgClumpStreamRead(in);
+        ASSERT_NE(clump, nullptr);
+        SgClumpDestroy(clump);
+    }
+    int used = 0;
+    SgFreeListForAllUsed(SgClumpGetFreeList(), [](void*, void* n) { ++*static_cast<int*>(n); }, &used);
+    SgFreeListForAllUsed(SgAtomicGetFreeList(), [](void*, void* n) { ++*static_cast<int*>(n); }, &used);
+    EXPECT_EQ(used, 0);
+}
 } // namespace
