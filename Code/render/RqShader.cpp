@@ -1,3 +1,5 @@
+#include "Code/render/RqShader.h"
+
 #include "Code/render/GameAlloc.h"
 #include "Code/render/RqHandlers.h"
 
@@ -31,3 +33,11 @@ void RqExecSelectShader(RqReader& r)
 
 // INTERIM: program delete; stands in for the shader program commands.
 void RqExecDeleteShader(RqReader& r) { r.Ptr(); }
+
+uint32_t RqShaderStringHash(const char* text)
+{
+    uint32_t h = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
+        h = h * 33 + *p;
+    return h + (h >> 5);
+}
