@@ -270,7 +270,12 @@ TEST(TexDbThumbnails, RecordTable)
 
 class TexDbFiles : public ::testing::Test {
 protected:
-    void SetUp() override { folders.Install(); }
+    void SetUp() override
+    {
+        folders.Install();
+        OsBundleIndexReset();
+    }
+    void TearDown() override { OsBundleIndexReset(); }
     testkit::TempFolders folders;
 };
 
