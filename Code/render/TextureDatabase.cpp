@@ -511,44 +511,7 @@ uint32_t TextureDatabase::LoadEntry(int32_t index)
     } else {
         TextureDatabaseImage image{};
         uint8_t* buffer = nullptr;
-        const uint32_t offset = static_cast<size_t>(index) < packOffsets.size() ? packOffsets[static_cast<size_t>(index)]
-                                                                               : kTexDbNoOffset;
-        uint8_t head[16];
-        if (pack && offset != kTexDbNoOffset && offset <= packSize && packSize - offset >= 16 &&
-            OsFileSeek(pack, static_cast<int32_t>(offset)) == OS_FILE_OK &&
-            OsFileRead(pack, head, sizeof(head)) == OS_FILE_OK) {
-            const TextureDatabaseDescriptor d{static_cast<uint16_t>(head[0] | head[1] << 8),
-                                              static_cast<uint16_t>(head[2] | head[3] << 8),
-                                              static_cast<uint16_t>(head[4] | head[5] << 8),
-                                              static_cast<uint16_t>(head[6] | head[7] << 8)};
-            const uint32_t length = static_cast<uint32_t>(head[8] | head[9] << 8 | head[10] << 16) |
-                                    static_cast<uint32_t>(head[11]) << 24;
-            const uint32_t escape = static_cast<uint32_t>(head[12] | head[13] << 8 | head[14] << 16) |
-                                    static_cast<uint32_t>(head[15]) << 24;
-            const uint64_t total = TexDbTotalSize(d);
-            const uint32_t block = TexDbBlockSize(d.code);
-            const uint32_t payload = length >= 4 ? length - 4 : 0;
-            if (length >= 4 && payload <= packSize - offset - 16 && total <= kTexDbMaxImageBytes) {
-                size_t size = (total + block - 1) / block * block;
-                size = (size + 7) & ~static_cast<size_t>(7);
-                buffer = static_cast<uint8_t*>(GameCalloc(1, size ? size : 8));
-                bool ok = buffer != nullptr;
-                if (ok && escape) {
-                    auto* packed = static_cast<uint8_t*>(GameMalloc(payload ? payload : 1));
-                    ok = packed && (payload == 0 || OsFileRead(pack, packed, static_cast<int32_t>(payload)) == OS_FILE_OK) &&
-                         TexDbDecodeRle(packed, payload, escape, block, buffer, static_cast<size_t>(total));
-                    GameFree(packed);
-                } else if (ok) {
-                    ok = payload >= total &&
-                         (total == 0 || OsFileRead(pack, buffer, static_cast<int32_t>(total)) == OS_FILE_OK);
-                }
-                if (ok) {
-                    image.descriptor = d;
-                    image.totalSize = static_cast<uint32_t>(total);
-                    image.data = buffer;
-                }
-            }
-        }
+        ReadPackImage(index, image, buffer);
         // Low-tier devices drop the top level of mipmapped images unless the category or format keeps it.
         const TextureDatabaseCategory* category = CategoryOf(e);
         if (image.data && gRqCaps.lowEndDevice && image.descriptor.HasMips() && image.descriptor.width > 4 &&
@@ -567,6 +530,56 @@ uint32_t TextureDatabase::LoadEntry(int32_t index)
     }
     e.SetState(TEXDB_STATE_LOADED);
     return TexelsOf(e.texture);
+}
+
+bool TextureDatabase::ReadPackImage(int32_t index, TextureDatabaseImage& image, uint8_t*& buffer)
+{
+    image = TextureDatabaseImage{};
+    buffer = nullptr;
+    const uint32_t offset = static_cast<size_t>(index) < packOffsets.size() ? packOffsets[static_cast<size_t>(index)]
+                                                                           : kTexDbNoOffset;
+    uint8_t head[16];
+    if (pack && offset != kTexDbNoOffset && offset <= packSize && packSize - offset >= 16 &&
+        OsFileSeek(pack, static_cast<int32_t>(offset)) == OS_FILE_OK &&
+        OsFileRead(pack, head, sizeof(head)) == OS_FILE_OK) {
+        const TextureDatabaseDescriptor d{static_cast<uint16_t>(head[0] | head[1] << 8),
+                                          static_cast<uint16_t>(head[2] | head[3] << 8),
+                                          static_cast<uint16_t>(head[4] | head[5] << 8),
+                                          static_cast<uint16_t>(head[6] | head[7] << 8)};
+        const uint32_t length = static_cast<uint32_t>(head[8] | head[9] << 8 | head[10] << 16) |
+                                static_cast<uint32_t>(head[11]) << 24;
+        const uint32_t escape = static_cast<uint32_t>(head[12] | head[13] << 8 | head[14] << 16) |
+                                static_cast<uint32_t>(head[15]) << 24;
+        const uint64_t total = TexDbTotalSize(d);
+        const uint32_t block = TexDbBlockSize(d.code);
+        const uint32_t payload = length >= 4 ? length - 4 : 0;
+        if (length >= 4 && payload <= packSize - offset - 16 && total <= kTexDbMaxImageBytes) {
+            size_t size = (total + block - 1) / block * block;
+            size = (size + 7) & ~static_cast<size_t>(7);
+            buffer = static_cast<uint8_t*>(GameCalloc(1, size ? size : 8));
+            bool ok = buffer != nullptr;
+            if (ok && escape) {
+                auto* packed = static_cast<uint8_t*>(GameMalloc(payload ? payload : 1));
+                ok = packed && (payload == 0 || OsFileRead(pack, packed, static_cast<int32_t>(payload)) == OS_FILE_OK) &&
+                     TexDbDecodeRle(packed, payload, escape, block, buffer, static_cast<size_t>(total));
+                GameFree(packed);
+            } else if (ok) {
+                ok = payload >= total &&
+                     (total == 0 || OsFileRead(pack, buffer, static_cast<int32_t>(total)) == OS_FILE_OK);
+            }
+            if (ok) {
+                image.descriptor = d;
+                image.totalSize = static_cast<uint32_t>(total);
+                image.data = buffer;
+            }
+        }
+    }
+    if (!image.data) {
+        GameFree(buffer);
+        buffer = nullptr;
+        return false;
+    }
+    return true;
 }
 
 SgTexture* TextureDatabase::SetEntryTexture(TextureDatabaseEntry& entry, const TextureDatabaseImage& image)

@@ -182,6 +182,9 @@ public:
     int32_t FindEntry(const char* textureName, bool* sibling) const;
     SgTexture* GetEntryTexture(int32_t index);
     uint32_t LoadEntry(int32_t index);
+    // Reads the entry's full image from the pack into a new zero-filled buffer that the caller frees with GameFree;
+    // false (empty image, no buffer) when the record cannot be read whole.
+    bool ReadPackImage(int32_t index, TextureDatabaseImage& image, uint8_t*& buffer);
     void QueueEntry(int32_t index);
     uint32_t ProcessQueue(int32_t limit, int32_t list);
     void RequeueDrawn();
