@@ -226,7 +226,7 @@ void CWorldGrid::RemovePedsAndVehicles()
         FreeEntityDoubleList(r.peds);
         FreeEntityDoubleList(r.vehicles);
     }
-    CPickups::Reset();
+    CPickupManager::Reset();
 }
 
 void CWorldGrid::ForgetEntity(CWorldEntity* entity)

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
+
 // INTERIM: the audio front end; only the calls of the game flow.
 class CAudioSystem {
 public:
@@ -10,4 +12,16 @@ public:
     static void Shutdown();
     // The sound-bank loader idles while its hold word is 2.
     static void SetBankLoaderHold(int32_t hold);
+    // INTERIM: the per-frame audio service, the clocks of the sound list and the radio name; no audio yet.
+    static void Update();
+    static void UseGameClock();
+    static void StopAllSounds();
+    static void ResetEntities();
+    static void DrawRadioStationName();
+};
+
+// INTERIM: the sound zones around the listener.
+class CSoundZones {
+public:
+    static void Update(int32_t force, const CVec3& listener);
 };

@@ -10,6 +10,9 @@ public:
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
     // INTERIM: the per-frame model animation of an object on the animated list.
     static void AnimateStep(CWorldEntity*) {}
+    // INTERIM: the temporary-object list; nothing is listed yet.
+    static void InitTemporaryList() {}
+    static void RemoveAllTemporary() {}
 
     static void* operator new(size_t) noexcept { return CEntityPools::ms_objectPool->Allocate(); }
     static void operator delete(void* p) { CEntityPools::ms_objectPool->Release(p); }

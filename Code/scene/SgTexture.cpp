@@ -484,10 +484,19 @@ void SgTextureSetDatabaseHooks(SgTextureDatabaseLookupFn lookup, SgTextureDataba
 void SgTextureSetMipmapNameHook(SgTextureMipmapNameFn hook) { Module().nameHook = hook; }
 void SgTextureSetMipmapGenerateHook(SgTextureMipmapGenerateFn hook) { Module().generateHook = hook; }
 SgTextureMipmapGenerateFn SgTextureGetMipmapGenerateHook() { return Module().generateHook; }
-void SgTextureSetMipmapping(int32_t flag) { Module().mipmapping = flag; }
-int32_t SgTextureGetMipmapping() { return Module().mipmapping; }
-void SgTextureSetAutoMipmapping(int32_t flag) { Module().autoMipmapping = flag; }
-int32_t SgTextureGetAutoMipmapping() { return Module().autoMipmapping; }
+// The switches live in the module's engine data, which exists only while the engine is open.
+void SgTextureSetMipmapping(int32_t flag)
+{
+    if (s_offset >= 0 && SgEngineIsOpen())
+        Module().mipmapping = flag;
+}
+int32_t SgTextureGetMipmapping() { return (s_offset >= 0 && SgEngineIsOpen()) ? Module().mipmapping : 0; }
+void SgTextureSetAutoMipmapping(int32_t flag)
+{
+    if (s_offset >= 0 && SgEngineIsOpen())
+        Module().autoMipmapping = flag;
+}
+int32_t SgTextureGetAutoMipmapping() { return (s_offset >= 0 && SgEngineIsOpen()) ? Module().autoMipmapping : 0; }
 
 SgTexture* SgTextureStreamRead(SgStream* stream)
 {

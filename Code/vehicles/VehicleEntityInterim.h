@@ -20,6 +20,10 @@ public:
     // INTERIM: the base vehicle's blow-up does nothing.
     virtual void BlowUp(CPedEntity*) {}
 
+    // INTERIM: the byte mission-script commands set and the release of the classes' shared resources.
+    inline static uint8_t scriptCommandByte = 0;
+    static void ShutdownShared() {}
+
     static void* operator new(size_t) noexcept { return CEntityPools::ms_vehiclePool->Allocate(); }
     static void operator delete(void* p) { CEntityPools::ms_vehiclePool->Release(p); }
 };
