@@ -2,7 +2,7 @@
 #include <cstddef>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/PhysicalEntityInterim.h"
+#include "Code/Core/PhysicalEntity.h"
 
 // INTERIM: the object entity; only the per-frame model animation of the world update.
 class CObjectEntity : public CPhysicalEntity {

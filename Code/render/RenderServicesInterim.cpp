@@ -36,8 +36,6 @@ void GameMoveBlockHook(void*) {}
 // INTERIM: fixed-function emulation switches of the game frame.
 void EmuSetRenderSize(int32_t, int32_t) {}
 // INTERIM: fixed-function emulation switches of the game frame.
-void EmuSetBrighten(int32_t) {}
-// INTERIM: fixed-function emulation switches of the game frame.
 void EmuSetFog(const CEnvironmentRecord*) {}
 // INTERIM: fixed-function emulation switches of the game frame; no own 3-D target.
 int32_t EmuIsRenderTargetActive() { return 0; }

@@ -1,4 +1,5 @@
 #pragma once
+#include "Code/render/EmuState.h"
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
@@ -33,7 +34,6 @@ void FreeDeferredAtomics();
 void GameMoveBlockHook(void* owner);
 
 void EmuSetRenderSize(int32_t width, int32_t height);
-void EmuSetBrighten(int32_t on);
 void EmuSetFog(const CEnvironmentRecord* record);
 int32_t EmuIsRenderTargetActive();
 void EmuResolveRenderTarget(int32_t flag);

@@ -231,3 +231,6 @@ GlRasterExt* GlRasterGetExt(SgRaster* raster)
         return nullptr;
     return reinterpret_cast<GlRasterExt*>(reinterpret_cast<uint8_t*>(raster) + s_extOffset);
 }
+
+// INTERIM: the GL device's cached depth-write state (on until the device's render states are built)
+int32_t GlIsDepthWriteOn() { return 1; }

@@ -33,3 +33,6 @@ constexpr uint32_t kGlRasterExtPluginId = 0x40C;
 
 // The raster's device extension; null before the device has registered it.
 GlRasterExt* GlRasterGetExt(SgRaster* raster);
+
+// 1 when the device's cached depth write is on.
+int32_t GlIsDepthWriteOn();

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/PhysicalEntityInterim.h"
+#include "Code/Core/PhysicalEntity.h"
 
 class CPedEntity;
 
