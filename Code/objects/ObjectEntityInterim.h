@@ -7,6 +7,15 @@
 // INTERIM: the object entity; only the per-frame model animation of the world update.
 class CObjectEntity : public CPhysicalEntity {
 public:
+    // INTERIM: the object facts the world queries and area operations read: owner kind, health, the object-data
+    // record's kind byte, uproot threshold and stay-put byte, and the once-flag byte.
+    uint8_t ownerKind = 1;
+    float health = 1000.0f;
+    uint8_t dataKind = 0;
+    float uprootThreshold = 10000.0f;
+    uint8_t stayPut = 0;
+    uint8_t onceFlags = 0;
+
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
     // INTERIM: the per-frame model animation of an object on the animated list.
     static void AnimateStep(CWorldEntity*) {}

@@ -20,10 +20,21 @@ public:
     CPlayerData* playerData = nullptr;
     float health = 100.0f;
     CPedMind* mind = nullptr;
+    // INTERIM: the ped's flag block (flags numbered from bit 0) and the type of its current primary task (-1 none).
+    uint32_t pedFlags[5] = {};
+    int32_t primaryTaskType = -1;
 
     CPedEntity() { SetType(ENTITY_TYPE_PED); }
     bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
     bool IsLiving() const { return pedState != 54 && pedState != 55; }
+    bool HasPedFlag(int32_t n) const { return (pedFlags[n >> 5] >> (n & 31)) & 1; }
+    void SetPedFlag(int32_t n, bool on)
+    {
+        if (on)
+            pedFlags[n >> 5] |= 1u << (n & 31);
+        else
+            pedFlags[n >> 5] &= ~(1u << (n & 31));
+    }
     // INTERIM: placement of an attached ped at its attachment; the position is left as it is.
     void PlaceAtAttachment() {}
 

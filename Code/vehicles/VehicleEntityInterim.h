@@ -6,6 +6,7 @@
 #include "Code/Core/PhysicalEntityInterim.h"
 
 class CPedEntity;
+class CCollisionShape;
 
 // INTERIM: the vehicle entity; only the fields and operations the game core reads.
 class CVehicleEntity : public CPhysicalEntity {
@@ -19,6 +20,8 @@ public:
     CVehicleEntity() { SetType(ENTITY_TYPE_VEHICLE); }
     // INTERIM: the base vehicle's blow-up does nothing.
     virtual void BlowUp(CPedEntity*) {}
+    // INTERIM: the extra line-test shape of the vehicle classes; the base vehicle builds none.
+    virtual bool FillLineTestShape(CCollisionShape&) { return false; }
 
     static void* operator new(size_t) noexcept { return CEntityPools::ms_vehiclePool->Allocate(); }
     static void operator delete(void* p) { CEntityPools::ms_vehiclePool->Release(p); }
