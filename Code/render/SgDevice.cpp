@@ -84,3 +84,6 @@ int32_t SgDeviceRenderStateGet(int32_t state, void* value)
 
 // INTERIM: device raster data registration (needs the raster registry)
 int32_t SgDeviceRegisterPlugin() { return 1; }
+
+// INTERIM: the GL device's cached depth-write state (on until the device's render states are built)
+int32_t GlIsDepthWriteOn() { return 1; }

@@ -11,3 +11,5 @@ int32_t SgDeviceRenderStateSet(int32_t state, intptr_t value);
 int32_t SgDeviceRenderStateGet(int32_t state, void* value);
 // Registers the device's raster data (raster plug-in 0x40C); 1 on success.
 int32_t SgDeviceRegisterPlugin();
+// 1 when the device's cached depth write is on.
+int32_t GlIsDepthWriteOn();

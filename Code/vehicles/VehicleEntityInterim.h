@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/PhysicalEntityInterim.h"
+#include "Code/Core/PhysicalEntity.h"
 
 class CPedEntity;
 class CCollisionShape;
@@ -22,6 +22,10 @@ public:
     virtual void BlowUp(CPedEntity*) {}
     // INTERIM: the extra line-test shape of the vehicle classes; the base vehicle builds none.
     virtual bool FillLineTestShape(CCollisionShape&) { return false; }
+
+    // INTERIM: the byte mission-script commands set and the release of the classes' shared resources.
+    inline static uint8_t scriptCommandByte = 0;
+    static void ShutdownShared() {}
 
     static void* operator new(size_t) noexcept { return CEntityPools::ms_vehiclePool->Allocate(); }
     static void operator delete(void* p) { CEntityPools::ms_vehiclePool->Release(p); }
