@@ -42,8 +42,6 @@ struct CGameCamera {
     // INTERIM: the camera's view position, kept where the camera code last put it.
     inline static CVec3 viewPosition{0.0f, 0.0f, 0.0f};
     static CVec3 GetViewPosition() { return viewPosition; }
-    // INTERIM: the camera's filter-mode byte, read by the line tests' object filter.
-    inline static uint8_t filterMode = 0;
 };
 
 // INTERIM: the field of view in degrees (the wide-screen widening is the camera's own).
