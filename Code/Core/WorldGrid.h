@@ -152,6 +152,23 @@ public:
     static CVehicleEntity* FindNearestTrafficCarAhead(const CVec3& point, const CVec3& target);
     static CPedEntity* FindNearestStreetPedAhead(const CVec3& point, const CVec3& target);
 
+    // Area operations on the entities of an area.
+    static void BlastArea(const CVec3& centre, CWorldEntity* source, CWorldEntity* creator, bool flag, float radius,
+                          float force, float vehicleDamageScale);
+    static void SetPedsOnFireInBox(CWorldEntity* creator, float x, float y, float z, float d);
+    static void SetVehiclesOnFireInBox(CWorldEntity* creator, float x, float y, float z, float d);
+    static int32_t StartFireIfBurnable(float x, float y, float z, float radius);
+    static void TearGasInBox(CWorldEntity* attacker, float x, float y, float z, float d);
+    static int32_t SprayTagsInRadius(const CVec3& centre, CVec3* outFacing, bool spraying, float radius);
+    static void DetonateRemoteBombs(CPedEntity* ped);
+    static void ClearArea(const CVec3& centre, bool alsoProjectiles, float radius);
+    static void ResetVehiclesInSphere(float x, float y, float z, float radius);
+    static void ClearVehiclesInBox(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
+    static void ClearPedsInBox(const CVec3& minCorner, const CVec3& maxCorner);
+    static void SetVehicleFlag21ForAll(bool value);
+    static void StopFlaggedVehicles();
+    static void HoldBackAtRectangle(float x1, float y1, float x2, float y2);
+
     // The per-frame simulation step of everything on the moving list.
     static void Process();
     static void ProcessPedMinds();

@@ -6,7 +6,7 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCameraInterim.h"
-#include "Code/gameplay/GarageManagerInterim.h"
+#include "Code/gameplay/GameplayServicesInterim.h"
 #include "Code/objects/ObjectEntityInterim.h"
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/scene/ModelDefInterim.h"

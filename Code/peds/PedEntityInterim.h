@@ -25,7 +25,27 @@ public:
     int32_t primaryTaskType = -1;
 
     CPedEntity() { SetType(ENTITY_TYPE_PED); }
+    // INTERIM: the ped facts the area operations read: burning, the vehicle-contact reference, disposability.
+    uint8_t burning = 0;
+    CVehicleEntity* vehicleContact = nullptr;
+    uint8_t disposable = 1;
+    // INTERIM: hurt events lower the health; the count lets callers see each event once.
+    int32_t hurtEvents = 0;
+
     bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
+    bool IsDisposable() const { return disposable != 0; }
+    // Quadrant 0..3 of a direction relative to the ped's heading: 0 ahead, 1 left, 2 behind, 3 right.
+    int32_t GetSideOfDirection(const CVec3& direction) const;
+    // INTERIM: a damage or hurt event applied to the ped and posted to its event queue: lowers the health.
+    void ApplyHurt(CWorldEntity*, int32_t, int32_t, int32_t, float damage)
+    {
+        health -= damage;
+        ++hurtEvents;
+    }
+    // INTERIM: the target of the ped's task of a type (1000 kill on foot, 1003 attack vehicle): no such task.
+    CWorldEntity* TaskTarget(int32_t) const { return nullptr; }
+    // INTERIM: a script order carrying an endless hold-still task: none given.
+    void GiveHoldStillOrder() {}
     bool IsLiving() const { return pedState != 54 && pedState != 55; }
     bool HasPedFlag(int32_t n) const { return (pedFlags[n >> 5] >> (n & 31)) & 1; }
     void SetPedFlag(int32_t n, bool on)
