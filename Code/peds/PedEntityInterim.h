@@ -44,6 +44,9 @@ public:
     }
     // INTERIM: the target of the ped's task of a type (1000 kill on foot, 1003 attack vehicle): no such task.
     CWorldEntity* TaskTarget(int32_t) const { return nullptr; }
+    // INTERIM: speech lines; the last one asked for is kept.
+    int32_t lastSpeech = -1;
+    void Speak(int32_t line) { lastSpeech = line; }
     // INTERIM: a script order carrying an endless hold-still task: none given.
     void GiveHoldStillOrder() {}
     bool IsLiving() const { return pedState != 54 && pedState != 55; }

@@ -23,6 +23,13 @@ public:
     // INTERIM: the extra line-test shape of the vehicle classes; the base vehicle builds none.
     virtual bool FillLineTestShape(CCollisionShape&) { return false; }
 
+    // INTERIM: the vehicle facts the player process reads: handling type (0 car, 5 boat, 9 motorbike), wheel contacts
+    // (front left, rear left, front right, rear right), the stunt condition and the fare word.
+    uint8_t handlingType = 0;
+    uint8_t wheelOnGround[4] = {1, 1, 1, 1};
+    uint8_t stuntCondition = 1;
+    uint16_t fareWord = 0;
+
     // INTERIM: the vehicle facts the area operations read and write.
     float health = 1000.0f;
     CPedEntity* passengers[8] = {};
