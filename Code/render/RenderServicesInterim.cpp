@@ -74,3 +74,14 @@ void CVehicleDirt::Shutdown() {}
 void TextureDatabase::Release(TextureDatabase*) {}
 // INTERIM: no shader key list is read yet.
 void ShaderCache::LoadKeyList() {}
+
+// INTERIM: texture-database entry format word (the database is not built yet)
+uint32_t TextureDatabaseEntryFormat(const void*) { return 0; }
+// INTERIM: texture-database drawn mark (the database is not built yet)
+void TextureDatabaseEntryDrawn(void*) {}
+// INTERIM: texture-database detail texture (the database is not built yet)
+RqTexture* TextureDatabaseEntryDetail(const void*, uint32_t* tiling)
+{
+    *tiling = 0;
+    return nullptr;
+}

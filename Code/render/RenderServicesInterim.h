@@ -70,6 +70,13 @@ struct TextureDatabase {
     static void Release(TextureDatabase* database);
 };
 
+class RqTexture;
+// INTERIM: texture-database entry queries of the GL device (format word 0: no alpha mode; no detail texture; drawn
+// marks are not counted).
+uint32_t TextureDatabaseEntryFormat(const void* entry);
+void TextureDatabaseEntryDrawn(void* entry);
+RqTexture* TextureDatabaseEntryDetail(const void* entry, uint32_t* tiling);
+
 class ShaderCache {
 public:
     static void LoadKeyList();

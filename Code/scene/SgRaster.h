@@ -19,8 +19,11 @@ struct SgRaster {
     int16_t offsetX;
     int16_t offsetY;
     uint8_t type;
-    uint8_t privateFlags; // the device's lock bits
+    uint8_t privateFlags; // bits 3-7 of the creation flags (0x80: no storage)
     uint8_t format;
+    int32_t savedWidth;   // the raster's own size while a mip level is locked
+    int32_t savedHeight;
+    uint32_t flags;       // 0x02 locked for reading, 0x04 for writing, 0x100 keeps a CPU copy; render hints
     void* deviceData;
     void* databaseEntry;  // the texture-database entry that owns the raster, or null
     // raster extension data follows, beginning with the device's
