@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/render/TextureDatabase.h"
+#include "Code/render/TextureDictPool.h"
 
 struct SgCamera;
 struct SgWorld;
@@ -51,31 +53,12 @@ public:
     static void Shutdown();
 };
 
-class CTextureDictPool {
-public:
-    static int32_t FindSlot(const char* name);
-    static void RemoveSlot(int32_t slot);
-    static void RemoveAll();
-    static void Shutdown();
-};
-
 class CVehicleDirt {
 public:
     static int32_t AttachPlugin();
     static void Update();
     static void Shutdown();
 };
-
-struct TextureDatabase {
-    static void Release(TextureDatabase* database);
-};
-
-class RqTexture;
-// INTERIM: texture-database entry queries of the GL device (format word 0: no alpha mode; no detail texture; drawn
-// marks are not counted).
-uint32_t TextureDatabaseEntryFormat(const void* entry);
-void TextureDatabaseEntryDrawn(void* entry);
-RqTexture* TextureDatabaseEntryDetail(const void* entry, uint32_t* tiling);
 
 class ShaderCache {
 public:

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Code/render/EmuDraw.h"
+#include "Code/render/GameAlloc.h"
 #include "Code/render/EmuState.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqTarget.h"
@@ -295,6 +296,8 @@ void GlFree(void* block)
 
 GlRasterExt* GlRasterGetExt(SgRaster* raster)
 {
+    if (s_extOffset < 0)
+        return nullptr;
     return reinterpret_cast<GlRasterExt*>(reinterpret_cast<uint8_t*>(raster) + s_extOffset);
 }
 
@@ -376,7 +379,7 @@ int32_t GlRasterCreate(void* out, void*, int32_t flags)
     GlRasterExt* ext = GlRasterGetExt(raster);
     memset(ext, 0, sizeof(*ext));
     raster->pixels = nullptr;
-    raster->flags = 0;
+    GlRasterGetExt(raster)->flags = 0;
     if (raster->width < 0 || raster->height < 0 || raster->width > 0x8000 || raster->height > 0x8000) {
         SgErrorRaise(0, GL_ERR_FORMAT);
         return 0;
@@ -418,7 +421,7 @@ int32_t GlRasterCreate(void* out, void*, int32_t flags)
             raster->depth = 32;
     }
     if (s_keepCpuCopies)
-        raster->flags |= GL_RASTER_KEEP_CPU_COPY;
+        GlRasterGetExt(raster)->flags |= GL_RASTER_KEEP_CPU_COPY;
     return 1;
 }
 
@@ -436,6 +439,8 @@ int32_t GlRasterDestroy(void*, void* inOut, int32_t)
     } else if (ext->texture && gRenderQueue) {
         RqTextureDelete(ext->texture);
     }
+    GameFree(ext->cpuPixels);
+    ext->cpuPixels = nullptr;
     ext->target = nullptr;
     ext->texture = nullptr;
     if (Top(raster) == raster) {
@@ -487,7 +492,7 @@ int32_t GlRasterLock(void* out, void* inOut, int32_t mode)
             }
         }
         GlRasterGetExt(top)->lockCount++;
-        raster->flags |= lockBits;
+        GlRasterGetExt(raster)->flags |= lockBits;
         uint8_t* p = top->pixels + static_cast<ptrdiff_t>(raster->offsetY) * top->stride +
                      static_cast<ptrdiff_t>(raster->offsetX) * (top->depth / 8);
         if (raster != top)
@@ -505,7 +510,7 @@ int32_t GlRasterLock(void* out, void* inOut, int32_t mode)
         return 1;
     }
     if (raster->pixels) {
-        raster->flags |= lockBits;
+        GlRasterGetExt(raster)->flags |= lockBits;
         *result = raster->pixels;
         return 1;
     }
@@ -543,7 +548,7 @@ int32_t GlRasterLock(void* out, void* inOut, int32_t mode)
     raster->stride = w * bpp;
     raster->pixels = buffer;
     ext->lockedLevel = static_cast<uint8_t>(level);
-    raster->flags |= lockBits;
+    GlRasterGetExt(raster)->flags |= lockBits;
     *result = buffer;
     return 1;
 }
@@ -563,23 +568,23 @@ int32_t GlRasterUnlock(void*, void* inOut, int32_t)
             GlFree(top->pixels);
             top->pixels = nullptr;
         }
-        raster->flags &= ~(GL_RASTER_LOCKED_READ | GL_RASTER_LOCKED_WRITE);
+        GlRasterGetExt(raster)->flags &= ~(GL_RASTER_LOCKED_READ | GL_RASTER_LOCKED_WRITE);
         return 1;
     }
     if ((raster->type != 0 && raster->type != 4 && raster->type != 5) || raster != top || !raster->pixels)
         return 1;
     GlRasterExt* ext = GlRasterGetExt(raster);
-    const bool locked = (raster->flags & (GL_RASTER_LOCKED_READ | GL_RASTER_LOCKED_WRITE)) != 0;
+    const bool locked = (GlRasterGetExt(raster)->flags & (GL_RASTER_LOCKED_READ | GL_RASTER_LOCKED_WRITE)) != 0;
     if (!locked)
         return 1;
-    if (raster->flags & GL_RASTER_LOCKED_WRITE)
+    if (GlRasterGetExt(raster)->flags & GL_RASTER_LOCKED_WRITE)
         UploadLocked(raster, ext);
     // A kept copy is level 0 only, so later locks of any level find a buffer of the size they expect.
-    if (!(raster->flags & GL_RASTER_KEEP_CPU_COPY) || ext->lockedLevel != 0) {
+    if (!(GlRasterGetExt(raster)->flags & GL_RASTER_KEEP_CPU_COPY) || ext->lockedLevel != 0) {
         GlFree(raster->pixels);
         raster->pixels = nullptr;
     }
-    raster->flags &= ~(GL_RASTER_LOCKED_READ | GL_RASTER_LOCKED_WRITE);
+    GlRasterGetExt(raster)->flags &= ~(GL_RASTER_LOCKED_READ | GL_RASTER_LOCKED_WRITE);
     raster->width = raster->savedWidth;
     raster->height = raster->savedHeight;
     raster->stride = ext->savedStride;
@@ -693,7 +698,7 @@ int32_t GlImageGetRaster(void* out, void* inOut, int32_t)
         return 0;
     if (pal8 && image->depth < 8)
         return 0;
-    const bool lockedHere = !(raster->flags & GL_RASTER_LOCKED_READ);
+    const bool lockedHere = !(GlRasterGetExt(raster)->flags & GL_RASTER_LOCKED_READ);
     uint8_t* pixels = raster->pixels;
     if (lockedHere && !GlRasterLock(&pixels, raster, SG_RASTER_LOCK_READ))
         return 0;
@@ -760,7 +765,7 @@ int32_t GlRasterSetImage(void* out, void* inOut, int32_t)
     auto* image = static_cast<SgImage*>(inOut);
     if (!image->pixels)
         return 0;
-    const bool lockedHere = !(raster->flags & GL_RASTER_LOCKED_WRITE);
+    const bool lockedHere = !(GlRasterGetExt(raster)->flags & GL_RASTER_LOCKED_WRITE);
     uint8_t* pixels = raster->pixels;
     if (lockedHere && !GlRasterLock(&pixels, raster, SG_RASTER_LOCK_WRITE))
         return 0;

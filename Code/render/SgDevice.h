@@ -15,18 +15,22 @@ struct SgMatrix;
 
 // The device's extension of every raster (raster plug-in 0x40C).
 struct GlRasterExt {
-    RqTexture* texture;
+    RqTexture* texture;          // queue texture or null
     int32_t lastFilter;
-    int32_t lockCount;     // camera rasters
-    uint8_t compression;   // 0 none, 1 DXT1, 3 DXT3, 5 DXT5
+    int32_t lockCount;           // camera rasters only
+    int32_t compressedFormat;    // 0 none, 1 DXT1, 3 DXT3, 5 DXT5
     uint8_t cube;
     uint8_t alpha;
     uint8_t lockedLevel;
-    RqTarget* target;      // camera textures
+    RqTarget* target;            // camera textures only
+    uint32_t flags;              // lock bits, render hints (0x10 ... 0x400), 0x100 CPU copy kept
+    uint8_t* cpuPixels;          // RGBA8888 copy of the top level made by the texture database (GameFree)
     int32_t savedStride;
 };
 
-// Raster flag bits (SgRaster::flags).
+constexpr uint32_t kGlRasterExtPluginId = 0x40C;
+
+// Raster flag bits (GlRasterExt::flags).
 enum : uint32_t {
     GL_RASTER_LOCKED_READ = 0x02,
     GL_RASTER_LOCKED_WRITE = 0x04,
@@ -66,6 +70,7 @@ struct GlRect {
 int32_t GlDeviceSystem(int32_t message, void* out, void* in, int32_t number);
 // Registers the device's raster data (raster plug-in 0x40C); 1 on success.
 int32_t SgDeviceRegisterPlugin();
+// The raster's device extension; null before the device has registered it.
 GlRasterExt* GlRasterGetExt(SgRaster* raster);
 int32_t GlPathIsAbsolute(const char* path);
 // While set, every raster created keeps a CPU copy of its pixels (flag 0x100).

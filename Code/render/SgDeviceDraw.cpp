@@ -6,7 +6,7 @@
 #include "Code/render/EmuDraw.h"
 #include "Code/render/EmuState.h"
 #include "Code/render/RenderQueue.h"
-#include "Code/render/RenderServicesInterim.h"
+#include "Code/render/TextureDatabase.h"
 #include "Code/render/RqBindings.h"
 #include "Code/render/RqCaps.h"
 #include "Code/render/RqTarget.h"
@@ -15,6 +15,7 @@
 #include "Code/render/SgDeviceInternal.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRaster.h"
+#include "Code/scene/SgTexture.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ SgRaster* Top(SgRaster* raster) { return raster->parent ? raster->parent : raste
 void ApplyHints(SgRaster* raster)
 {
     GlStateCache& c = Cache();
-    const uint32_t flags = raster ? raster->flags : 0;
+    const uint32_t flags = raster ? GlRasterGetExt(raster)->flags : 0;
     const uint8_t bias = (flags & GL_RASTER_HINT_TEXTURE_BIAS) ? 1 : 0;
     if (bias != c.latchBias) {
         c.latchBias = bias;
@@ -93,10 +94,15 @@ void ApplyHints(SgRaster* raster)
     }
     uint8_t detail = 0;
     if ((flags & GL_RASTER_HINT_DETAIL) && GetVisualQualityLevel() >= 2 && raster->databaseEntry) {
-        uint32_t tiling = 0;
-        if (RqTexture* texture = TextureDatabaseEntryDetail(raster->databaseEntry, &tiling)) {
-            EmuSetDetailTexture(texture, tiling);
-            detail = 1;
+        const auto* entry = static_cast<const TextureDatabaseEntry*>(raster->databaseEntry);
+        const uint32_t index = entry->detailIndex;
+        if ((entry->flags & TEXDB_HAS_DETAIL) && index && index <= TextureDatabase::detailTextures.size()) {
+            SgTexture* texture = TextureDatabase::detailTextures[index - 1];
+            GlRasterExt* ext = texture && texture->raster ? GlRasterGetExt(texture->raster) : nullptr;
+            if (ext && ext->texture) {
+                EmuSetDetailTexture(ext->texture, entry->detailTile);
+                detail = 1;
+            }
         }
     }
     if (!detail && c.latchDetail)
@@ -147,7 +153,7 @@ void BindRaster(SgRaster* raster)
     bool blend;
     bool alphaTest;
     if (raster->databaseEntry) {
-        const uint32_t alphaMode = (TextureDatabaseEntryFormat(raster->databaseEntry) >> 4) & 15;
+        const uint32_t alphaMode = static_cast<const TextureDatabaseEntry*>(raster->databaseEntry)->AlphaMode();
         blend = alphaMode == 2;
         alphaTest = alphaMode != 0;
     } else {
@@ -167,7 +173,7 @@ void BindRaster(SgRaster* raster)
     GlRasterExt* ext = GlRasterGetExt(Top(raster));
     if (ext->texture && gRenderQueue) {
         if (raster->databaseEntry && !EmuIsMeshBatching())
-            TextureDatabaseEntryDrawn(raster->databaseEntry);
+            TextureDatabase::NoteDrawn(static_cast<const TextureDatabaseEntry*>(raster->databaseEntry));
         ext->texture->Select(0);
         const uint32_t wrap = (c.addressU && c.addressU[0] == 3) ? 1 : 0;
         ext->texture->SetWrap(wrap, wrap);
@@ -240,8 +246,8 @@ bool CpuCopy(SgRaster* destination, SgRaster* source)
     const int32_t nibble = sFormat & SG_RASTER_FORMAT_PIXEL_MASK;
     uint8_t* dst = nullptr;
     uint8_t* src = nullptr;
-    const bool lockDst = !(destination->flags & GL_RASTER_LOCKED_WRITE);
-    const bool lockSrc = !(source->flags & GL_RASTER_LOCKED_READ);
+    const bool lockDst = !(GlRasterGetExt(destination)->flags & GL_RASTER_LOCKED_WRITE);
+    const bool lockSrc = !(GlRasterGetExt(source)->flags & GL_RASTER_LOCKED_READ);
     if (lockDst && !GlRasterLock(&dst, destination, SG_RASTER_LOCK_WRITE))
         return false;
     if (!lockDst)

@@ -124,7 +124,7 @@ SgRaster* ReadPlatform5(ChunkReader& r)
     if (cube)
         raster->privateFlags &= static_cast<uint8_t>(~0x80);
     GlRasterExt* ext = GlRasterGetExt(raster);
-    ext->compression = static_cast<uint8_t>(code);
+    ext->compressedFormat = static_cast<uint8_t>(code);
     ext->alpha = alpha ? 1 : 0;
     ext->cube = cube ? 1 : 0;
     const uint32_t paletteBytes = (d.format & 0x4000) ? 128 : (d.format & 0x2000) ? 1024 : 0;
@@ -331,7 +331,7 @@ SgRaster* ReadPlatform9(ChunkReader& r)
             queueFormat = 9;
         else if (code == kDxt5Code)
             queueFormat = 10;
-        ext->compression = static_cast<uint8_t>(code & 0xFF);
+        ext->compressedFormat = static_cast<uint8_t>(code & 0xFF);
         ext->alpha = alpha ? 1 : 0;
         const uint32_t capacity = RqTextureByteSize(d.width, d.height, queueFormat);
         auto* buffer = static_cast<uint8_t*>(GlAlloc(capacity ? capacity : 1));
@@ -358,7 +358,7 @@ SgRaster* ReadPlatform9(ChunkReader& r)
                     buffer[i + 2] = t;
                 }
             }
-            if (level == 0 && (raster->flags & GL_RASTER_KEEP_CPU_COPY) &&
+            if (level == 0 && (GlRasterGetExt(raster)->flags & GL_RASTER_KEEP_CPU_COPY) &&
                 static_cast<uint64_t>(size) == static_cast<uint64_t>(d.width) * d.height * 4 && !raster->pixels) {
                 raster->pixels = static_cast<uint8_t*>(GlAlloc(size));
                 if (raster->pixels)

@@ -23,7 +23,6 @@ struct SgRaster {
     uint8_t format;
     int32_t savedWidth;   // the raster's own size while a mip level is locked
     int32_t savedHeight;
-    uint32_t flags;       // 0x02 locked for reading, 0x04 for writing, 0x100 keeps a CPU copy; render hints
     void* deviceData;
     void* databaseEntry;  // the texture-database entry that owns the raster, or null
     // raster extension data follows, beginning with the device's
