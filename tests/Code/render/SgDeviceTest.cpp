@@ -13,6 +13,7 @@
 #include "Code/render/RqTexture.h"
 #include "Code/render/SgDevice.h"
 #include "Code/render/SgDeviceInternal.h"
+#include "Code/scene/SgCamera.h"
 #include "Code/scene/SgImage.h"
 #include "Code/scene/SgMemory.h"
 #include "Code/scene/SgRaster.h"
@@ -305,6 +306,27 @@ TEST_F(GlDeviceTest, Im2DDrawsUprightFromTheTopLeft)
     SgRasterUnlock(screen);
     SgRasterDestroy(screen);
     RqTargetSelect(target, 0);
+}
+
+TEST_F(GlDeviceTest, CameraUpdatesAndDepthClearsWithDepthWritesOff)
+{
+    SgCamera* camera = SgCameraCreate();
+    ASSERT_NE(camera, nullptr);
+    SgRaster* screen = SgRasterCreate(kSize, kSize, 0, 2);
+    camera->frameBuffer = screen;
+    ASSERT_EQ(GlCameraBeginUpdate(nullptr, camera, 0), 1);
+    EXPECT_EQ(gGlDevice.cameraRaster, screen);
+    GlRenderStateSet(8, 0);
+    const uint32_t before = Ran(rqEnableDepthWrite);
+    const uint8_t colour[4] = {0, 0, 0, 255};
+    EXPECT_EQ(GlCameraClear(camera, const_cast<uint8_t*>(colour), 3), 1);
+    EXPECT_EQ(Ran(rqEnableDepthWrite), before + 2);   // on for the clear, off again
+    EXPECT_EQ(GlIsDepthWriteOn(), 0);
+    EXPECT_EQ(GlCameraEndUpdate(nullptr, camera, 0), 1);
+    EXPECT_EQ(gGlDevice.cameraRaster, nullptr);
+    camera->frameBuffer = nullptr;
+    SgCameraDestroy(camera);
+    SgRasterDestroy(screen);
 }
 
 // Native textures, one fixture per platform.
