@@ -6,6 +6,7 @@ struct OsFile;
 struct SgStream;
 class CCollisionShape;
 class CModelDef;
+struct CHandlingData;
 
 // Readers of the game's data files.
 class CDataFileLoader {
@@ -54,6 +55,9 @@ public:
     // "stream.ini": streaming, level-cache and post-effect settings; whether the file closed successfully
     // (false when it does not open).
     static bool LoadStreamingSettings();
+    // "HANDLING.CFG" in "DATA": car, bike ("!"), flying ("$"), boat ("%") and vehicle animation ("^") lines;
+    // ";the end" ends the file. Lines whose name or number selects no record of their kind are skipped.
+    static void LoadHandling(CHandlingData* table);
     // Resets the 13 fight combos and 7 hit levels, then reads "DATA\\melee.dat".
     static void LoadMeleeData();
 
