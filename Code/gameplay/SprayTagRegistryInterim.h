@@ -1,10 +1,13 @@
 #pragma once
 
 class CWorldEntity;
+struct SgAtomic;
 
 // INTERIM: the spray-tag registry; tags are not recorded.
 struct CSprayTagRegistry {
     static void Add(CWorldEntity*) {}
     static bool IsTagEntity(const CWorldEntity*) { return false; }
     static void ApplyAlpha(CWorldEntity*) {}
+    // INTERIM: a spray-tag model's atomic: first material alpha 0, colour modulation, game flags cleared.
+    static void PrepareTagAtomic(SgAtomic*) {}
 };

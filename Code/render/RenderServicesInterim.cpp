@@ -58,6 +58,12 @@ int32_t CRenderPlugins::Attach() { return 1; }
 void CRenderPlugins::Shutdown() {}
 // INTERIM: the texture-dictionary pool; no slots exist.
 int32_t CTextureDictPool::FindSlot(const char*) { return -1; }
+// INTERIM: the texture-dictionary pool; no slot is ever made.
+int32_t CTextureDictPool::AddSlot(const char*, const char*, uint8_t) { return -1; }
+// INTERIM: the texture-dictionary pool's slot references.
+void CTextureDictPool::AddRef(int32_t) {}
+// INTERIM: the texture-dictionary pool's slot references.
+void CTextureDictPool::RemoveRef(int32_t) {}
 // INTERIM: the texture-dictionary pool; no slots exist.
 void CTextureDictPool::RemoveSlot(int32_t) {}
 // INTERIM: the texture-dictionary pool; no slots exist.

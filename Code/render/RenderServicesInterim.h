@@ -54,6 +54,9 @@ public:
 class CTextureDictPool {
 public:
     static int32_t FindSlot(const char* name);
+    static int32_t AddSlot(const char* name, const char* databaseName, uint8_t flag);
+    static void AddRef(int32_t slot);
+    static void RemoveRef(int32_t slot);
     static void RemoveSlot(int32_t slot);
     static void RemoveAll();
     static void Shutdown();
