@@ -4,7 +4,7 @@
 
 #include "Code/Core/NameKey.h"
 #include "Code/gameplay/SprayTagRegistryInterim.h"
-#include "Code/render/RenderServicesInterim.h"
+#include "Code/render/TextureDictPool.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgRenderObjectInterim.h"
