@@ -1,25 +1,13 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/scene/SgFrame.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgClump.h"
 
-// INTERIM: the scene-library atomics, clumps and frames the entity base and the model definitions drive; no render
-// objects exist yet, so the queries answer null, clones fail and the destroy calls do nothing.
-struct SgObject;
-struct SgAtomic;
-struct SgClump;
-struct SgMatrix;
+// Render-pipeline, skinning and plug-in services the entity base and the model definitions ask of atomics and
+// clumps.
 struct C2dEffect;
 
-// INTERIM: the frame of an atomic or clump.
-inline SgFrame* SgAtomicGetFrame(SgAtomic*) { return nullptr; }
-// INTERIM: the frame of a clump.
-inline SgFrame* SgClumpGetFrame(SgClump*) { return nullptr; }
-// INTERIM: destruction of render objects.
-inline int SgAtomicDestroy(SgAtomic*) { return 1; }
-inline int SgClumpDestroy(SgClump*) { return 1; }
-// INTERIM: a clump's first atomic.
-inline SgAtomic* GetFirstAtomic(SgClump*) { return nullptr; }
 // INTERIM: whether the atomic is drawn by the building pipelines.
 inline bool IsBuildingPipelineAtomic(SgAtomic*) { return true; }
 // INTERIM: whether the atomic's geometry is skinned (SgSkinGeometryGetSkin of its geometry is not null).
@@ -28,19 +16,13 @@ inline bool AtomicHasSkin(SgAtomic*) { return false; }
 inline void UpdateClumpSkinMatrices(SgClump*) {}
 inline void ReleaseClumpSkinStorage(SgClump*) {}
 
-// INTERIM: cloning (no atomic or clump can be made yet) and frame attachment.
-inline SgAtomic* SgAtomicClone(SgAtomic*) { return nullptr; }
-inline SgAtomic* SgAtomicSetFrame(SgAtomic* atomic, SgFrame*) { return atomic; }
-inline SgClump* SgClumpClone(SgClump*) { return nullptr; }
-using SgAtomicCallback = SgAtomic* (*)(SgAtomic* atomic, void* data);
-inline SgClump* SgClumpForEachAtomic(SgClump* clump, SgAtomicCallback, void*) { return clump; }
-using SgAtomicRenderCallback = SgAtomic* (*)(SgAtomic* atomic);
-inline void SgAtomicSetRenderCallback(SgAtomic*, SgAtomicRenderCallback) {}
-// INTERIM: the model render callbacks of weapons (drawn within the model's distance) and peds (drawn with alpha).
-inline SgAtomic* RenderWithinModelDistance(SgAtomic* atomic) { return atomic; }
-inline SgAtomic* RenderPedWithAlpha(SgAtomic* atomic) { return atomic; }
+// INTERIM: the model render callbacks of weapons (drawn within the model's distance) and peds (drawn with alpha);
+// both draw the atomic plainly.
+inline SgAtomic* RenderWithinModelDistance(SgAtomic* atomic) { return SgAtomicRender(atomic); }
+inline SgAtomic* RenderPedWithAlpha(SgAtomic* atomic) { return SgAtomicRender(atomic); }
 
-// INTERIM: the geometry 2D-effect data (count and records) of an atomic, and a clump's first atomic that has any.
+// INTERIM: the geometry 2D-effect data (count and records) of an atomic, and a clump's first atomic that has any;
+// no geometry carries any yet.
 inline int32_t AtomicGet2dEffectCount(SgAtomic*) { return 0; }
 inline C2dEffect* AtomicGet2dEffect(SgAtomic*, int32_t) { return nullptr; }
 inline SgAtomic* GetFirstAtomicWith2DEffects(SgClump*) { return nullptr; }
@@ -63,6 +45,3 @@ inline void BindClumpSkins(SgClump*, bool) {}
 inline void SetUpClumpInstanceSkin(SgClump*) {}
 // INTERIM: the bone matrix of a skinned clump's hierarchy by bone id, null without a hierarchy.
 inline const SgMatrix* ClumpBoneMatrix(SgClump*, int32_t) { return nullptr; }
-// INTERIM: the weapon model's "gunflash" atomic preparation: material alpha 0 with colour modulation, render flags 0,
-// first material ambient 16.
-inline void HideGunflashAtomic(SgAtomic*) {}
