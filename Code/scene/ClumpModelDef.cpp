@@ -7,6 +7,7 @@
 #include "Code/Core/NameKey.h"
 #include "Code/scene/AnimInterim.h"
 #include "Code/scene/AnimLibrary.h"
+#include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgRenderObjectInterim.h"
 #include "Code/streaming/CollisionShape.h"
 
@@ -57,14 +58,27 @@ SgAtomic* ChoosePipelineCb(SgAtomic* atomic, void*)
 
 SgAtomic* SetWeaponRenderCb(SgAtomic* atomic, void*)
 {
-    SgAtomicSetRenderCallback(atomic, RenderWithinModelDistance);
+    atomic->renderCallback = RenderWithinModelDistance;
     return atomic;
 }
 
 SgAtomic* SetPedRenderCb(SgAtomic* atomic, void*)
 {
-    SgAtomicSetRenderCallback(atomic, RenderPedWithAlpha);
+    atomic->renderCallback = RenderPedWithAlpha;
     return atomic;
+}
+
+// The muzzle flash stays invisible until the weapon code fades it in.
+void HideGunflashAtomic(SgAtomic* atomic)
+{
+    if (SgGeometry* geometry = atomic->geometry) {
+        geometry->flags |= SG_GEOMETRY_MODULATE_MATERIAL_COLOUR;
+        for (int32_t i = 0; i < geometry->matList.count; ++i)
+            geometry->matList.materials[i]->colour.alpha = 0;
+    }
+    atomic->base.object.flags = 0;
+    if (atomic->geometry && atomic->geometry->matList.count > 0)
+        atomic->geometry->matList.materials[0]->surface.ambient = 16.0f;
 }
 
 SgFrameObject* FirstAtomicCb(SgFrameObject* object, void* data)
