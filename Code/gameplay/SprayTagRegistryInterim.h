@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 class CWorldEntity;
 struct SgAtomic;
@@ -10,4 +11,6 @@ struct CSprayTagRegistry {
     static void ApplyAlpha(CWorldEntity*) {}
     // INTERIM: a spray-tag model's atomic: first material alpha 0, colour modulation, game flags cleared.
     static void PrepareTagAtomic(SgAtomic*) {}
+    static uint8_t GetAlpha(const CWorldEntity*) { return 0; }
+    static void SetAlpha(CWorldEntity*, uint8_t) {}
 };
