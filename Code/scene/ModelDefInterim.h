@@ -31,6 +31,7 @@ public:
     CCollisionShape* colShape = nullptr;
     int16_t objectDataIndex = -1;
     int32_t modelType = 1;
+    float drawDistance = 2000.0f;
     CModelEffect* effects = nullptr;
     char displayNameKey[8] = {};   // vehicle models: the text key of the display name
 

@@ -274,6 +274,11 @@ void CResourceStreamer::Init()
         g_state.memoryBudget = 52428800;
         g_state.vehicleLimit = 22;
     }
+    StreamerBuildDrawnList();
+    g_state.initialised = true;
+    g_state.overBudgetConversions = 0;
+    g_state.evictions = 0;
+    ResetFrameUpdateState();
 }
 
 void CResourceStreamer::Shutdown()
