@@ -331,6 +331,7 @@ void CResourceStreamer::RequestResource(int32_t id, uint8_t flags)
         }
         StreamerInsertAfter(kRequestListHead, id);
         ++g_state.pendingCount;
+        ++g_state.requestsMade;
         if (flags & RESFLAG_PRIORITY)
             ++g_state.priorityCount;
         r.flags = flags;

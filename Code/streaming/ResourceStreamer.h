@@ -194,6 +194,7 @@ public:
     // Conversions that went ahead over the budget because nothing could be evicted.
     static int32_t OverBudgetConversions();
     static int32_t EvictionCount();
+    static int64_t RequestCount();
 
     // Frame update and area loading.
     static void Update();

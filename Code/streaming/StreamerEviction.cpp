@@ -434,3 +434,4 @@ CWorldEntity* CResourceStreamer::DrawnEntityFromOldest(int32_t index)
 
 int32_t CResourceStreamer::OverBudgetConversions() { return Streamer().overBudgetConversions; }
 int32_t CResourceStreamer::EvictionCount() { return Streamer().evictions; }
+int64_t CResourceStreamer::RequestCount() { return Streamer().requestsMade; }

@@ -50,6 +50,7 @@ struct StreamerState {
     bool drawnBuilt = false;
     int32_t overBudgetConversions = 0;
     int32_t evictions = 0;
+    int64_t requestsMade = 0; // requests that went onto the request list
 
     // Frame update.
     bool initialised = false;

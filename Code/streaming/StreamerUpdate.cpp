@@ -512,7 +512,7 @@ void CResourceStreamer::CreateDrawablesAround(const CVec3& p)
     for (int32_t row = SectorIndex(p.y - r); row <= SectorIndex(p.y + r); ++row) {
         for (int32_t col = SectorIndex(p.x - r); col <= SectorIndex(p.x + r); ++col) {
             VisitSector(col, row, mark, [](CWorldEntity* e) {
-                if (InCurrentArea(e) && !e->m_renderObject)
+                if (InCurrentArea(e) && !e->m_renderObject && IsLoaded(e->m_modelIndex))
                     e->CreateDrawable();
             });
         }
