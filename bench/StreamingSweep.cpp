@@ -17,7 +17,11 @@
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "testkit/ArchiveWriter.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgFrame.h"
 #include "testkit/PlacementWriter.h"
+#include "Code/scene/SgEngine.h"
+#include "testkit/SceneDevice.h"
 #include "testkit/TempFolders.h"
 
 namespace {
@@ -31,8 +35,13 @@ constexpr float kStep = 8.0f;         // camera movement per frame
 
 class SweepModel : public CModelDef {
 public:
-    SgObject* CreateInstance() override { return reinterpret_cast<SgObject*>(s_atomic); }
-    inline static uint8_t s_atomic[64] = {1};
+    SgObject* CreateInstance() override
+    {
+        SgAtomic* atomic = SgAtomicCreate();
+        if (atomic)
+            SgAtomicSetFrame(atomic, SgFrameCreate());
+        return reinterpret_cast<SgObject*>(atomic);
+    }
 };
 
 class SweepConverter : public CResourceConverter {
@@ -92,6 +101,11 @@ struct SweepWorld {
 
     SweepWorld()
     {
+        int display = 0;
+        SgEngineInit(nullptr, 0, 0x400000);
+        testkit::AttachSceneObjectModules();
+        SgEngineOpen(&display);
+        SgEngineStart();
         testkit::ArchiveWriter w;
         for (int32_t m = 0; m < kModels; ++m) {
             auto def = std::make_unique<SweepModel>();

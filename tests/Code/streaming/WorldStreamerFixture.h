@@ -12,13 +12,22 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/scene/ModelDefInterim.h"
 #include "Code/streaming/PlacementFiles.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/scene/SgEngine.h"
+#include "testkit/SceneDevice.h"
 #include "tests/Code/streaming/StreamerFixture.h"
 
-// A model whose instances get an opaque stand-in atomic.
+// A model whose instances get an empty atomic with its own frame.
 class DrawableModel : public CModelDef {
 public:
-    SgObject* CreateInstance() override { return reinterpret_cast<SgObject*>(s_fakeAtomic); }
-    inline static uint8_t s_fakeAtomic[64] = {1};
+    SgObject* CreateInstance() override
+    {
+        SgAtomic* atomic = SgAtomicCreate();
+        if (atomic)
+            SgAtomicSetFrame(atomic, SgFrameCreate());
+        return reinterpret_cast<SgObject*>(atomic);
+    }
 };
 
 // Reads reference counts from the model definitions, routes placement files to the store and reports a view that
@@ -60,6 +69,10 @@ protected:
     void SetUp() override
     {
         StreamerFixture::SetUp();
+        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+        testkit::AttachSceneObjectModules();
+        ASSERT_EQ(SgEngineOpen(&m_display), 1);
+        ASSERT_EQ(SgEngineStart(), 1);
         CResourceStreamer::SetConverter(&m_world);
         CEntityPools::Create();
         CMatrixLinkPool::Init();
@@ -77,6 +90,9 @@ protected:
         CMatrixLinkPool::Shutdown();
         CEntityPools::Destroy();
         StreamerFixture::TearDown();
+        SgEngineStop();
+        SgEngineClose();
+        SgEngineTerm();
         currentArea = 0;
     }
 
@@ -117,6 +133,7 @@ protected:
 
     bool IsLoaded(int32_t id) { return CResourceStreamer::GetRecord(id).state == RESSTATE_LOADED; }
 
+    int m_display = 0;
     WorldConverter m_world;
     std::vector<std::pair<int32_t, std::unique_ptr<DrawableModel>>> m_models;
 };
