@@ -34,17 +34,7 @@ void FreeDeferredAtomics() {}
 void GameMoveBlockHook(void*) {}
 
 // INTERIM: fixed-function emulation switches of the game frame.
-void EmuSetRenderSize(int32_t, int32_t) {}
-// INTERIM: fixed-function emulation switches of the game frame.
 void EmuSetFog(const CEnvironmentRecord*) {}
-// INTERIM: fixed-function emulation switches of the game frame; no own 3-D target.
-int32_t EmuIsRenderTargetActive() { return 0; }
-// INTERIM: fixed-function emulation switches of the game frame.
-void EmuResolveRenderTarget(int32_t) {}
-// INTERIM: fixed-function emulation switches of the game frame.
-void EmuBeginShadowPass() {}
-// INTERIM: fixed-function emulation switches of the game frame.
-void EmuEndShadowPass(float) {}
 
 // INTERIM: procedural grass.
 void CProceduralGrass::Update(const CVec3&) {}

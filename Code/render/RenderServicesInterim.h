@@ -1,4 +1,5 @@
 #pragma once
+#include "Code/render/Emu3DTarget.h"
 #include "Code/render/EmuState.h"
 #include <cstdint>
 
@@ -33,12 +34,7 @@ void FreeDeferredAtomics();
 // The game allocator's move of a model's geometry block; no block moves on this host.
 void GameMoveBlockHook(void* owner);
 
-void EmuSetRenderSize(int32_t width, int32_t height);
 void EmuSetFog(const CEnvironmentRecord* record);
-int32_t EmuIsRenderTargetActive();
-void EmuResolveRenderTarget(int32_t flag);
-void EmuBeginShadowPass();
-void EmuEndShadowPass(float strength);
 
 class CProceduralGrass {
 public:
