@@ -12,10 +12,6 @@ int32_t RegisterTextureDictPlugin() { return 1; }
 int32_t RegisterAtomicVisibilityPlugin() { return 1; }
 // INTERIM: no render plug-in buffers yet.
 void ReleaseRenderPluginBuffers() {}
-// INTERIM: no scene world lights yet.
-void ReleaseSceneWorldLights(SgWorld*) {}
-// INTERIM: no scene world lights yet.
-void UpdateSceneWorldLights(SgWorld*) {}
 // INTERIM: camera rasters are not sized yet.
 void SizeCameraToScreen(SgCamera*, const int32_t*, float, float) {}
 // INTERIM: no main camera is created yet.

@@ -1,6 +1,7 @@
 #pragma once
 #include "Code/render/Emu3DTarget.h"
 #include "Code/render/EmuState.h"
+#include "Code/render/SceneLights.h"
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
@@ -20,8 +21,6 @@ int32_t RegisterTexturePlugin();
 int32_t RegisterTextureDictPlugin();
 int32_t RegisterAtomicVisibilityPlugin();
 void ReleaseRenderPluginBuffers();
-void ReleaseSceneWorldLights(SgWorld* world);
-void UpdateSceneWorldLights(SgWorld* world);
 // Resizes the camera's rasters to the rectangle {x, y, width, height} (null: the video mode) and sets its view window.
 void SizeCameraToScreen(SgCamera* camera, const int32_t* rect, float viewWindow, float aspect);
 int32_t DestroyMainCamera(SgCamera* camera);
