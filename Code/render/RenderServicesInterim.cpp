@@ -2,14 +2,8 @@
 
 // INTERIM: empty glue hook.
 void AppGlueHook(int32_t) {}
-// INTERIM: game extension registration; registers nothing yet.
-int32_t AttachGamePlugins() { return 1; }
-// INTERIM: texture extension registration; registers nothing yet.
-int32_t RegisterTexturePlugin() { return 1; }
 // INTERIM: texture-dictionary extension registration; registers nothing yet.
 int32_t RegisterTextureDictPlugin() { return 1; }
-// INTERIM: atomic visibility extension registration; registers nothing yet.
-int32_t RegisterAtomicVisibilityPlugin() { return 1; }
 // INTERIM: no render plug-in buffers yet.
 void ReleaseRenderPluginBuffers() {}
 // INTERIM: camera rasters are not sized yet.
@@ -38,8 +32,6 @@ void CProceduralGrass::Update(const CVec3&) {}
 void CProceduralGrass::Render() {}
 // INTERIM: procedural grass.
 void CProceduralGrass::Shutdown() {}
-// INTERIM: the game's render plug-ins.
-int32_t CRenderPlugins::Attach() { return 1; }
 // INTERIM: the game's render plug-ins.
 void CRenderPlugins::Shutdown() {}
 // INTERIM: vehicle dirt.

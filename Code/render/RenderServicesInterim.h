@@ -1,6 +1,7 @@
 #pragma once
 #include "Code/render/Emu3DTarget.h"
 #include "Code/render/EmuState.h"
+#include "Code/render/GamePlugins.h"
 #include "Code/render/SceneLights.h"
 #include <cstdint>
 
@@ -16,10 +17,7 @@ struct CEnvironmentRecord;
 // Registrations answer 1 and register nothing; the rest does nothing.
 
 void AppGlueHook(int32_t flag);
-int32_t AttachGamePlugins();
-int32_t RegisterTexturePlugin();
 int32_t RegisterTextureDictPlugin();
-int32_t RegisterAtomicVisibilityPlugin();
 void ReleaseRenderPluginBuffers();
 // Resizes the camera's rasters to the rectangle {x, y, width, height} (null: the video mode) and sets its view window.
 void SizeCameraToScreen(SgCamera* camera, const int32_t* rect, float viewWindow, float aspect);
@@ -44,7 +42,7 @@ public:
 
 class CRenderPlugins {
 public:
-    static int32_t Attach();
+    static int32_t Attach() { return AttachRenderPlugins(); }
     static void Shutdown();
 };
 
