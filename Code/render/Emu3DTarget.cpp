@@ -12,6 +12,7 @@
 #include "Code/render/RqShader.h"
 #include "Code/render/RqTarget.h"
 #include "Code/render/RqTexture.h"
+#include "Code/render/SgDevice.h"
 #include "OS/OsDevice.h"
 
 Emu3DTargetState gEmu3DTarget = {
@@ -277,6 +278,7 @@ void Emu3DTargetApplyMask(float strength)
     EmuUseProgram(nullptr);
     if (gEmu.stateFlags & EMU_S_DEPTH_TEST)
         AppendWord(rqEnableDepthRead, 1);
+    GlResetCachedBlend();
     AppendWord(rqEnableBlend, blendWasOn ? 1 : 0);
     SelectTexture0(previous);
 }

@@ -6,6 +6,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/render/EmuState.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/scene/SgWorld.h"
 #include "Code/worldfx/WeatherSystemInterim.h"
 #include "Code/worldfx/WorldFxServicesInterim.h"
 
@@ -41,6 +42,8 @@ void DestroyLight(SgLight*& light)
 {
     if (!light)
         return;
+    if (SgWorld* world = SgLightGetWorld(light))
+        SgWorldRemoveLight(world, light);
     SgFrame* frame = SgLightGetFrame(light);
     SgLightDestroy(light);
     if (frame)
