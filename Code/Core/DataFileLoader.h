@@ -16,6 +16,13 @@ public:
     // end of file. Keeps the loading screen alive while files are read.
     static const char* NextCleanLine(OsFile* file);
 
+    // INTERIM: the level loader's steps, in the order the game initialisation calls them.
+    static void BeginLevelLoad(const char* levelFile);
+    static void PrepareModelLoad();
+    static void LoadLevelFile(const char* fileName);
+    static void FinishModelLoad();
+    static void InitWorldSystems();
+    static void LoadScene();
     // Collision chunks ("COLL", "COL2", "COL3", "COL4"). Every reader refuses a body whose counts or offsets do not
     // fit it; a refused shape is left with its bounds and no data.
     // Walks the chunks of one streamed collision file and fills the shapes of the models they name. An unknown tag

@@ -1,19 +1,580 @@
 #include "Code/Core/GameApp.h"
 
-#include "Code/frontend/FrontEndOptions.h"
+#include <cmath>
+#include <cstring>
 
-// INTERIM: no game world yet; a pending load still ends the loop pass so that the restart performs it.
+#include "Code/Core/AppEvents.h"
+#include "Code/Core/AttributeZones.h"
+#include "Code/Core/FrameStats.h"
+#include "Code/Core/DataFileLoader.h"
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/FileAccess.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameController.h"
+#include "Code/Core/GameSteps.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/TimeOfDay.h"
+#include "Code/Core/WorldEntity.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/Core/ZoneNameDisplay.h"
+#include "Code/ai/AiServicesInterim.h"
+#include "Code/ai/AttractorRegistryInterim.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/camera/GameCameraInterim.h"
+#include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/LoadingProgress.h"
+#include "Code/frontend/MenuManager.h"
+#include "Code/frontend/SaveGame.h"
+#include "Code/gameplay/GameplayServicesInterim.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/TwoPlayerGame.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/hud/HudServicesInterim.h"
+#include "Code/hud/TextTable.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectServicesInterim.h"
+#include "Code/paths/PathServicesInterim.h"
+#include "Code/peds/PedEntityInterim.h"
+#include "Code/render/RenderServicesInterim.h"
+#include "Code/scene/CutscenePlayerInterim.h"
+#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/SceneServicesInterim.h"
+#include "Code/scene/SgMatrix.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/streaming/ArchiveReader.h"
+#include "Code/streaming/ResourceStreamer.h"
+#include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/StreamingServicesInterim.h"
+#include "Code/tasks/TaskServicesInterim.h"
+#include "Code/vehicles/VehicleServicesInterim.h"
+#include "Code/worldfx/Markers.h"
+#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/Core/GameThread.h"
+
+uint8_t scriptStartupRunning = 0;
+float trafficDensityScale = 1.0f;
+GameStepObserver gameStepObserver = nullptr;
+
+SgCamera* CGameApp::mainCamera = nullptr;
+SgWorld* CGameApp::sceneWorld = nullptr;
+SgMatrix* CGameApp::renderMatrices[2] = {};
+TextureDatabase* CGameApp::textureDatabases[kMaxTextureDatabases] = {};
+int32_t CGameApp::textureDatabaseCount = 0;
+uint8_t CGameApp::lastEventWasFrame = 0;
+uint8_t CGameApp::compactionRunning = 0;
+
+namespace {
+
+// Half the field of view in radians, as the view window of a camera sized to the screen.
+float ViewWindowFromFov(float fov) { return std::tan(fov * 0.008726646f); }
+
+} // namespace
+
+int32_t CGameApp::HandleEvent(int32_t code, void* argument)
+{
+    if (code != 26)
+        lastEventWasFrame = 0;
+    switch (code) {
+    case 0:
+        SizeCameraToScreen(mainCamera, static_cast<const int32_t*>(argument), ViewWindowFromFov(CGameCamera::GetFov()),
+                           1.3333334f);
+        return 1;
+    case 4:
+        return RegisterGameInputCallback();
+    case 9:
+        return AttachPlugins();
+    case 21:
+        return EngineStartWithGameData(argument);
+    case 22:
+        ShutDown();
+        AppEngineStop();
+        return 1;
+    case 24:
+        PreInitialise(1);
+        return AppSetWindowDefaults();
+    case 25:
+        Terminate();
+        return 1;
+    case 26: {
+        const int32_t draw = static_cast<int32_t>(reinterpret_cast<intptr_t>(argument));
+        RunFrame(draw, lastEventWasFrame ? 0 : 1);
+        lastEventWasFrame = 1;
+        return 1;
+    }
+    case 27:
+        RunFrontEndFrame();
+        return 1;
+    case 38:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+int32_t CGameApp::PreInitialise(int32_t flag)
+{
+    GAME_STEP(AppGlueHook(flag));
+    GAME_STEP(CMobileSettings::Init());
+    GAME_STEP(CContentOptions::Init());
+    GAME_STEP(CFileAccess::UseDataDirectory());
+    GAME_STEP(CArchiveReader::Init(5));
+    GAME_STEP(CControlPad::ClearAll());
+    return 1;
+}
+
+void CGameApp::ShutDown()
+{
+    for (SgMatrix*& matrix : renderMatrices) {
+        if (matrix)
+            GAME_STEP(SgMatrixDestroy(matrix));
+        matrix = nullptr;
+    }
+    GAME_STEP(CLoadingProgress::End());
+    GAME_STEP(CHudDisplay::ReleaseTextures());
+    GAME_STEP(CTextRenderer::ReleaseFonts());
+    GAME_STEP(CPlayerRecord::Get(0).ReleaseTexture());
+    GAME_STEP(CPlayerRecord::Get(1).ReleaseTexture());
+    GAME_STEP(CPlayerSkin::ReleaseTexture());
+    GAME_STEP(ReleaseSceneWorldLights(sceneWorld));
+    GAME_STEP(ReleaseRenderPluginBuffers());
+    if (sceneWorld) {
+        if (mainCamera)
+            GAME_STEP(SgWorldRemoveCamera(sceneWorld, mainCamera));
+        GAME_STEP(SgWorldDestroy(sceneWorld));
+    }
+    GAME_STEP(DestroyMainCamera(mainCamera));
+    mainCamera = nullptr;
+    sceneWorld = nullptr;
+    while (textureDatabaseCount > 0) {
+        if (textureDatabases[0])
+            GAME_STEP(textureDatabases[0]->ReleaseTextures());
+        std::memmove(&textureDatabases[0], &textureDatabases[1],
+                     sizeof(textureDatabases[0]) * static_cast<size_t>(textureDatabaseCount - 1));
+        textureDatabases[--textureDatabaseCount] = nullptr;
+    }
+    GAME_STEP(CPlayerSkin::ReleaseRaster());
+}
+
+void CGameApp::Terminate()
+{
+    GAME_STEP(CRoadNetwork::RemoveAllAreas());
+    GAME_STEP(CCollisionFileStore::Shutdown());
+    GAME_STEP(CTextureDictPool::Shutdown());
+    GAME_STEP(CPedTypeRelations::FreeTable());
+    GAME_STEP(CTextTable::Unload(false));
+    GAME_STEP(CArchiveReader::Shutdown());
+}
+
+int32_t CGameApp::Initialise(const char* levelFile)
+{
+    GAME_STEP(CDataFileLoader::BeginLevelLoad(levelFile));
+    GAME_STEP(CDataFileLoader::PrepareModelLoad());
+    GAME_STEP(CDataFileLoader::LoadLevelFile("DATA\\DEFAULT.DAT"));
+    GAME_STEP(CDataFileLoader::LoadLevelFile(levelFile));
+    GAME_STEP(CDataFileLoader::FinishModelLoad());
+    GAME_STEP(CDataFileLoader::InitWorldSystems());
+    GAME_STEP(SetLoadingMessage("Loading the Game", "Start script"));
+    GAME_STEP(CScriptEngine::StartMainThread());
+    scriptStartupRunning = 1;
+    GAME_STEP(CScriptEngine::Update());
+    scriptStartupRunning = 0;
+    GAME_STEP(CGameCamera::Update());
+    GAME_STEP(CDataFileLoader::LoadScene());
+    return 1;
+}
+
 void CGameApp::StartNewGame()
 {
+    GAME_STEP(ShaderCache::LoadKeyList());
+    GAME_STEP(Initialise("DATA\\VRX.DAT"));
+    GAME_STEP(CAudioSystem::UseGameClock());
     if (CFrontEndOptions::startGamePending)
         CFrontEndOptions::restartRequested = 1;
 }
 
-// INTERIM: nothing to shut down yet.
-int32_t CGameApp::ShutDownGame() { return 1; }
+void CGameApp::InitialiseWorld()
+{
+    GAME_STEP(CGameCamera::Init());
+    GAME_STEP(CTwoPlayerGame::Init());
+    GAME_STEP(CGangWarManager::Init());
+    GAME_STEP(CWantedState::ResetLimits());
+    GAME_STEP(CGameCamera::Init());
+    GAME_STEP(CGameCamera::SetSceneCamera(mainCamera));
 
-// INTERIM: nothing to reset yet.
-void CGameApp::ResetForReload() {}
+    GAME_STEP(CSkidMarks::Init());
+    GAME_STEP(CWeatherSystem::Init());
+    GAME_STEP(CAiWorldList::Init());
+    GAME_STEP(CZoneNameDisplay::Init());
+    GAME_STEP(CScreenMessages::Init());
+    GAME_STEP(CRespawnPoints::Reset());
+    GAME_STEP(CPostProcessing::Reset());
 
-// INTERIM: nothing to reload yet.
-void CGameApp::ReloadGame() {}
+    CWorldGrid::cutsceneOnlyUpdate = 0;
+    GAME_STEP(CHudDisplay::Init());
+    GAME_STEP(CRadarMap::Init());
+    GAME_STEP(CTrafficControl::Init());
+    GAME_STEP(CRoadNetwork::ResetCounters());
+
+    GAME_STEP(CEnvironmentCycle::Load());
+    GAME_STEP(CPopulationCycle::Load());
+
+    GAME_STEP(SetCameraFieldOfView(120.0f));
+    currentArea = 0;
+
+    GAME_STEP(CPedEntity::InitStatics());
+    GAME_STEP(CExplosionManager::Init());
+    GAME_STEP(CPedSpawner::Init());
+
+    GAME_STEP(CPlayerRecord::Get(0).Clear());
+    GAME_STEP(CPlayerRecord::Get(1).Clear());
+    CPlayerRecord::currentPlayer = 0;
+
+    GAME_STEP(CGlass::Init());
+    CSaveGame::simpleVariableBytes[0] = 0;
+    CSaveGame::simpleVariableBytes[1] = 0;
+    GAME_STEP(CScriptEngine::Init());
+    GAME_STEP(CScriptMenus::Init());
+    GAME_STEP(CPlayerPedEntity::InitStatics());
+
+    GAME_STEP(CFrameClock::Init());
+    GAME_STEP(CTimeOfDay::Init(1000));
+
+    GAME_STEP(CParkedCarSpawners::Init(1000));
+    GAME_STEP(CVehicleKind3::ResetManager());
+    GAME_STEP(CMovingScenery::Init());
+    GAME_STEP(CKillFrenzy::Init());
+    GAME_STEP(CStatTracker::Init());
+    GAME_STEP(CGarageManager::Init(mainCamera));
+    GAME_STEP(CRoadBlocks::Init());
+    GAME_STEP(CModelGroups::SetSpecialFlag(0));
+    GAME_STEP(CMarkers::Init());
+    GAME_STEP(CRopeManager::Init());
+    GAME_STEP(CRopeTrails::Init());
+    GAME_STEP(CPedIntelligence::InitStatics());
+    GAME_STEP(CCarRecordings::Init());
+    GAME_STEP(CFireRegistry::Init());
+    GAME_STEP(CFurnitureManager::Load());
+    GAME_STEP(CObjectEntity::InitTemporaryList());
+    GAME_STEP(CWaterCreatures::Init());
+    GAME_STEP(CGroundSpots::Init());
+    GAME_STEP(CModelGroups::Init());
+    GAME_STEP(CAudioSystem::ResetEntities());
+
+    // With a load pending these run from the loaded state instead.
+    if (!CFrontEndOptions::startGamePending) {
+        GAME_STEP(CScriptEngine::StartMainThread());
+        GAME_STEP(CScriptEngine::Update());
+        GAME_STEP(CGameCamera::Update());
+        GAME_STEP(CTrainEntity::LoadTracks());
+    }
+
+    GAME_STEP(CControlPad::ForPlayer(0)->ResetState(1, 1));
+    GAME_STEP(CControlPad::ForPlayer(1)->ResetState(1, 1));
+}
+
+int32_t CGameApp::ShutDownGame()
+{
+    GAME_STEP(CInteriorManager::Shutdown());
+    GAME_STEP(CObjectEntity::RemoveAllTemporary());
+    GAME_STEP(CWaterCreatures::Shutdown());
+    GAME_STEP(CProceduralGrass::Shutdown());
+    GAME_STEP(CRopeManager::Shutdown());
+    GAME_STEP(CCarRecordings::FreeAll());
+    GAME_STEP(CTrainEntity::FreeTracks());
+    GAME_STEP(CWeatherFlash::Reset());
+    GAME_STEP(CMarkers::Shutdown());
+    GAME_STEP(CGarageManager::Shutdown());
+    GAME_STEP(CStuntJumps::Shutdown());
+    GAME_STEP(CMovingScenery::Shutdown());
+    GAME_STEP(CExplosionManager::Shutdown());
+    GAME_STEP(CPedTypeRelations::FreeRelations());
+
+    for (int32_t player = 0; player < 2; ++player) {
+        CPlayerRecord& record = CPlayerRecord::Get(player);
+        if (record.ped) {
+            GAME_STEP(CWorldGrid::RemoveEntity(record.ped));
+            delete record.ped;
+            record.ped = nullptr;
+        }
+        GAME_STEP(CPlayerRecord::Get(player).Clear());
+    }
+
+    GAME_STEP(CWorldGrid::Shutdown());
+
+    GAME_STEP(CInteriorLinkMarkers::Shutdown());
+    GAME_STEP(CFxSystem::Shutdown());
+    GAME_STEP(CPedIkBones::Reset());
+    GAME_STEP(CPedIkRequests::Shutdown());
+    GAME_STEP(CGroundSpots::Shutdown());
+    GAME_STEP(CModelDefStore::ReleaseAll());
+    GAME_STEP(CAnimLibrary::RemoveAllBlocks());
+    GAME_STEP(CAnimLibrary::Shutdown());
+    GAME_STEP(CModelDefStore::ReleaseShared());
+
+    GAME_STEP(CRadarMap::Shutdown());
+    GAME_STEP(CTouchControls::DeleteAll());
+    GAME_STEP(CResourceStreamer::Shutdown());
+    GAME_STEP(CTextureDictPool::RemoveUnused());
+    GAME_STEP(CCollisionShapeStore::FreeAll());
+
+    GAME_STEP(CWaterSurface::Shutdown());
+    GAME_STEP(CSky::Shutdown());
+    GAME_STEP(CShadowStore::Shutdown());
+    GAME_STEP(CCoronaRegistry::Shutdown());
+    GAME_STEP(CSkidMarks::Shutdown());
+    GAME_STEP(CWeaponEffects::Shutdown());
+
+    GAME_STEP(FreeEntityDoubleList(CAiWorldList::nodes));
+    GAME_STEP(CPedGroupIntelligence::Shutdown());
+    GAME_STEP(CTaskPool::ReleaseScratch());
+    GAME_STEP(CGlobalEventQueue::Flush());
+    GAME_STEP(CEventHandlerHistory::Flush());
+    GAME_STEP(CEntityPools::Destroy());
+
+    GAME_STEP(CVehicleDirt::Shutdown());
+    GAME_STEP(CRenderPlugins::Shutdown());
+    GAME_STEP(CModelDefStore::ReleaseTextures());
+    GAME_STEP(CVehicleEntity::ShutdownShared());
+    GAME_STEP(CVehicleDirt::Shutdown());
+    GAME_STEP(CNumberPlates::Shutdown());
+    GAME_STEP(CRoadSigns::Shutdown());
+
+    GAME_STEP(CHudDisplay::Init());
+    const int32_t generic = GAME_STEP(CTextureDictPool::FindSlot("generic"));
+    if (generic != -1)
+        GAME_STEP(CTextureDictPool::RemoveSlot(generic));
+    const int32_t particle = GAME_STEP(CTextureDictPool::FindSlot("particle"));
+    if (particle != -1)
+        GAME_STEP(CTextureDictPool::RemoveSlot(particle));
+
+    GAME_STEP(CTaskSimpleUseGun::ClearSharedTargets());
+    GAME_STEP(CJetpackTasks::Shutdown());
+    CAttractorRegistry::usedCount = 0;
+    GAME_STEP(CScriptEngine::ReleaseTextures());
+
+    GAME_STEP(CArchiveReader::SyncAll());
+    return 1;
+}
+
+void CGameApp::ResetForReload()
+{
+    GAME_STEP(CCarRecordings::FreeAll());
+    GAME_STEP(CMovingScenery::Shutdown());
+    GAME_STEP(CPlayerRecord::Get(0).Clear());
+    GAME_STEP(CPlayerRecord::Get(1).Clear());
+
+    std::memset(CZoneMap::visited, 0, sizeof CZoneMap::visited);
+    GAME_STEP(CScriptEngine::DeleteScriptObjects());
+    GAME_STEP(CScriptEngine::ReleaseScriptSprites());
+
+    GAME_STEP(CInteriorManager::Shutdown());
+    GAME_STEP(CObjectEntity::RemoveAllTemporary());
+    GAME_STEP(CWaterCreatures::Shutdown());
+    GAME_STEP(CRopeManager::Shutdown());
+    GAME_STEP(CWorldGrid::RemovePedsAndVehicles());
+
+    GAME_STEP(CTwoPlayerGame::Reset(0));
+    GAME_STEP(CFrameClock::ClearRunning());
+
+    GAME_STEP(CResourceStreamer::RemoveAllUnused());
+    GAME_STEP(CRadarMap::ReleaseTiles());
+    GAME_STEP(CFrontEndOptions::ReleaseTextures());
+
+    GAME_STEP(CPoliceSpawnAreas::Reset());
+    GAME_STEP(CConversations::Init());
+    GAME_STEP(CPedToPlayerConversation::End());
+    GAME_STEP(CPedTypeRelations::FreeRelations());
+    GAME_STEP(CMarkers::Shutdown());
+    GAME_STEP(CFireRegistry::ExtinguishAll());
+    GAME_STEP(CFxSystem::ResetInstances());
+    GAME_STEP(CBreakingObjectManager::ResetPieces());
+    GAME_STEP(CPedIkBones::Release());
+    GAME_STEP(CPedIkRequests::Reset());
+    GAME_STEP(CGroundSpots::Shutdown());
+
+    GAME_STEP(CZoneMap::ResetVisited());
+    GAME_STEP(CInteriorLinkMarkers::Reset());
+    GAME_STEP(CShops::Reset());
+    GAME_STEP(CStuntJumps::ResetFound());
+    GAME_STEP(CStuntJumps::ResetState());
+
+    GAME_STEP(CompactModels());
+    CVehicleEntity::scriptCommandByte = 0;
+}
+
+namespace {
+
+// One loading frame while a saved game is being prepared.
+void DrawLoadingFrame()
+{
+    if (CLoadingProgress::active)
+        GAME_STEP(CLoadingProgress::Render());
+    else if (CResourceStreamer::IsBusy())
+        GAME_STEP(CGameApp::RedrawWhileLoading());
+}
+
+} // namespace
+
+void CGameApp::ReloadGame()
+{
+    GAME_STEP(CFrameClock::Init());
+    CPedIntelligence::scannerFrameCounter = 0;
+
+    const bool loadPending = CFrontEndOptions::startGamePending != 0;
+    if (loadPending) {
+        DrawLoadingFrame();
+        GAME_STEP(CSaveGame::PrepareLoad());
+        GAME_STEP(CResourceStreamer::FlushRequests());
+    }
+
+    GAME_STEP(InitialiseWorld());
+    GAME_STEP(CEnvironmentCycle::ClearOverrides());
+    GAME_STEP(CLockOnReticles::Init());
+    GAME_STEP(CVehicleKind4::ResetTraffic());
+
+    if (loadPending) {
+        DrawLoadingFrame();
+        CFrontEndOptions::startGamePending = 0;
+        uint8_t missingPack = 0;
+        if (GAME_STEP(CSaveGame::Load(&missingPack))) {
+            GAME_STEP(CTrainEntity::LoadTracks());
+        } else {
+            const char* key = missingPack ? "FES_LOC" : "FED_LFL";
+            for (int32_t i = 0; i < 50; ++i)
+                GAME_STEP(CFrontEndOptions::ShowMessageScreen(key, 1, 0));
+            GAME_STEP(CGameCamera::SetFadeTint(0, 0, 0));
+            GAME_STEP(ResetForReload());
+            GAME_STEP(CFrameClock::ResetHistory());
+            GAME_STEP(CFrameClock::Init());
+            CFrontEndOptions::startGamePending = 0;
+            GAME_STEP(InitialiseWorld());
+            CSaveGame::gameStateWord = 0;
+            CScriptEngine::activeMissionPack = 0;
+            GAME_STEP(CStaticWorld::LoadAroundPlayer());
+            if (CSaveGame::loadFailed) {
+                CSaveGame::loadFailed = 0;
+                GAME_STEP(MenuManager::ShowLoadFailed());
+            }
+        }
+    }
+
+    GAME_STEP(CFrameClock::Update());
+    GAME_STEP(CAudioSystem::StopAllSounds());
+    GAME_STEP(CAudioSystem::UseGameClock());
+    GAME_STEP(CFrontEndOptions::ApplyAudioSettings());
+}
+
+namespace {
+
+// The allocator never moves a block on this host, so compaction only visits the candidates.
+void CompactPool(CEntityPool* pool)
+{
+    if (!pool)
+        return;
+    for (int32_t i = pool->m_count - 1; i >= 0; --i) {
+        if (!pool->IsInUse(i))
+            continue;
+        const auto* entity = static_cast<const CWorldEntity*>(pool->Slot(i));
+        CModelDef* def = CModelDefStore::Get(entity->m_modelIndex);
+        if (!def)
+            continue;
+        CModelDef* atomic = def->AsAtomic();
+        if (!atomic || atomic->refCount > 1)
+            continue;
+        GameMoveBlockHook(atomic);
+    }
+}
+
+} // namespace
+
+void CGameApp::CompactModels()
+{
+    CFrameClock::BeginLongOperation();
+    CompactPool(CEntityPools::ms_buildingPool);
+    CompactPool(CEntityPools::ms_dummyPool);
+    CFrameClock::EndLongOperation();
+}
+
+void CGameApp::CompactAndStream()
+{
+    if (compactionRunning)
+        return;
+    compactionRunning = 1;
+    CFrameClock::BeginLongOperation();
+    GAME_STEP(CompactModels());
+    GAME_STEP(CResourceStreamer::LoadRequestedNow(false));
+    CFrameClock::EndLongOperation();
+    compactionRunning = 0;
+}
+
+void CGameApp::RedrawWhileLoading()
+{
+    if (!CResourceStreamer::loadingRedraw || !framesAllowed.load())
+        return;
+    CControlPad::redrawOnly = 1;
+    GAME_STEP(RunFrame(1, 0));
+    CControlPad::redrawOnly = 0;
+}
+
+int32_t CGameApp::AttachPlugins()
+{
+    using AttachFn = int32_t (*)();
+    struct Step {
+        const char* name;
+        AttachFn attach;
+    };
+    static const Step steps[] = {
+        {"SgWorldPluginAttach", SgWorldPluginAttach},
+        {"SkinPluginAttach", SkinPluginAttach},
+        {"AnimToolkitPluginAttach", AnimToolkitPluginAttach},
+        {"SgAnimPluginAttach", SgAnimPluginAttach},
+        {"RegisterTexturePlugin", RegisterTexturePlugin},
+        {"AttachGamePlugins", AttachGamePlugins},
+        {"ClumpAnimPluginAttach", ClumpAnimPluginAttach},
+        {"RegisterTextureDictPlugin", RegisterTextureDictPlugin},
+        {"SgMatFXPluginAttach", SgMatFXPluginAttach},
+        {"KeyframePluginAttach", KeyframePluginAttach},
+        {"CVehicleDirt::AttachPlugin", CVehicleDirt::AttachPlugin},
+        {"CRenderPlugins::Attach", CRenderPlugins::Attach},
+        {"CBreakableGeometry::RegisterPlugin", CBreakableGeometry::RegisterPlugin},
+        {"CCollisionShape::AttachPlugin", CCollisionShape::AttachPlugin},
+        {"C2dEffectPlugin::Attach", C2dEffectPlugin::Attach},
+        {"RegisterAtomicVisibilityPlugin", RegisterAtomicVisibilityPlugin},
+    };
+    for (const Step& step : steps) {
+        if (gameStepObserver)
+            gameStepObserver(step.name);
+        if (!step.attach())
+            return 0;
+    }
+    return 1;
+}
+
+int32_t IsOutdoorArea() { return currentArea == 0 ? 1 : 0; }
+
+int32_t IsWaterArea() { return currentArea == 0 || currentArea == 5 ? 1 : 0; }
+
+namespace {
+
+// The text renderer's 16-bit form of a message line, cut to the line's room; null clears the line.
+void StoreMessageLine(uint16_t* line, const char* text)
+{
+    int32_t n = 0;
+    if (text)
+        for (; text[n] && n < CLoadingProgress::kMessageLength - 1; ++n)
+            line[n] = static_cast<uint8_t>(text[n]);
+    line[n] = 0;
+}
+
+} // namespace
+
+void SetLoadingMessage(const char* text, const char* detail)
+{
+    StoreMessageLine(CLoadingProgress::messageLines[0], text);
+    StoreMessageLine(CLoadingProgress::messageLines[1], detail);
+    GAME_STEP(CLoadingProgress::Advance());
+}

@@ -1,11 +1,89 @@
 #pragma once
 #include <cstdint>
 
-// INTERIM: the game application's start, shut-down and reload sequences; only what the game flow calls.
+#include "Code/Core/ColourRgba.h"
+#include "Code/Core/CurrentArea.h"
+
+struct SgCamera;
+struct SgWorld;
+struct SgMatrix;
+class TextureDatabase;
+
+// 1 while CGameApp::Initialise runs the mission script's first update.
+extern uint8_t scriptStartupRunning;
+// Traffic generation's density factor, written by the world update.
+extern float trafficDensityScale;
+
+// The order in which the game's systems are brought up, run each frame and torn down.
 class CGameApp {
 public:
+    static constexpr int32_t kMaxTextureDatabases = 16;
+    static constexpr int32_t kFpsRingSize = 40;
+
+    // Scene objects made by the post-start step and released by ShutDown.
+    static SgCamera* mainCamera;
+    static SgWorld* sceneWorld;
+    // The two scene matrices the renderer keeps; destroyed at shut-down.
+    static SgMatrix* renderMatrices[2];
+    static TextureDatabase* textureDatabases[kMaxTextureDatabases];
+    static int32_t textureDatabaseCount;
+
+    static uint8_t lastEventWasFrame;
+    static uint8_t compactionRunning;
+    static uint8_t redrawOnly;
+    static uint32_t fpsRing[kFpsRingSize];
+    static uint32_t fpsCount;
+    static float overlayAverage;
+    static float overlaySum;
+    static int32_t overlaySamples;
+    static uint8_t debugOverlayOn;
+    static CColourRgba clearColour;
+    static int32_t lastTrafficSetting;
+    static uint8_t inMissionCprace;
+    static uint8_t inMissionHeist4;
+    // The 3-D size chosen by the last frame (0 x 0 while a menu or a full fade covers the screen).
+    static int32_t renderWidth;
+    static int32_t renderHeight;
+    // The timed black hold of the fades: a start request stamps the game time; the hold ends in a fade in.
+    static uint8_t fadeStartRequested;
+    static uint8_t fadeHoldActive;
+    static uint32_t fadeHoldTimeMs;
+    static uint32_t fadeHoldStartMs;
+
+    // The game's handler of application events: 1 done, 0 failed, 2 not handled.
+    static int32_t HandleEvent(int32_t code, void* argument);
+
+    static int32_t PreInitialise(int32_t flag);
+    static void ShutDown();
+    static void Terminate();
+    static int32_t Initialise(const char* levelFile);
     static void StartNewGame();
+    static void InitialiseWorld();
     static int32_t ShutDownGame();
     static void ResetForReload();
     static void ReloadGame();
+    static void CompactModels();
+    static void CompactAndStream();
+    static void RedrawWhileLoading();
+    static int32_t AttachPlugins();
+
+    static void RunFrame(int32_t draw, int32_t first);
+    static void Update();
+    static void RunFrontEndFrame();
+    static int32_t BeginScene();
+    static void RenderScene(int32_t fog);
+    static void RenderEffects();
+    static void Render2d();
+    static void RenderFades();
+    static void DrawFpsMeter();
+    static void DrawDebugOverlay();
+    static int32_t ClearScreen(CColourRgba colour, CColourRgba secondColour, int32_t gradient);
+    static void EndFrame(int32_t noPresent);
+
+    // The 3-D render width for a screen width and a "MOB_RES" percentage (before rounding to a multiple of 4).
+    static int32_t ViewWidth(int32_t screenWidth, int32_t resolutionPercent);
 };
+
+int32_t IsOutdoorArea();
+int32_t IsWaterArea();
+void SetLoadingMessage(const char* text, const char* detail);

@@ -5,7 +5,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
-#include "Code/Core/PhysicalEntityInterim.h"
+#include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/AttractorRegistryInterim.h"
 #include "Code/camera/GameCameraInterim.h"

@@ -90,7 +90,7 @@ public:
     virtual void ControlStep() {}
     virtual void CollisionStep() {}
     virtual void SeparateStep() {}
-    virtual bool ProbeCollisions() { return false; }
+    virtual bool ProbeCollisions(bool) { return false; }
     virtual void PlaceAt(float, float, float) {}
     virtual void ClassifyContact(CWorldEntity*, int32_t, uint8_t*, uint8_t*, uint8_t*, uint8_t*) {}
     virtual int32_t CountCollisionSubsteps(uint8_t*, uint8_t*) { return 1; }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Code/Core/PhysicalEntityInterim.h"
+#include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/gameplay/PickupsInterim.h"
 #include "Code/objects/ObjectClearInterim.h"
@@ -226,7 +226,7 @@ void CWorldGrid::RemovePedsAndVehicles()
         FreeEntityDoubleList(r.peds);
         FreeEntityDoubleList(r.vehicles);
     }
-    CPickups::Reset();
+    CPickupManager::Reset();
 }
 
 void CWorldGrid::ForgetEntity(CWorldEntity* entity)

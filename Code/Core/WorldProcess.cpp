@@ -3,7 +3,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/FrameStats.h"
-#include "Code/Core/PhysicalEntityInterim.h"
+#include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldEntity.h"

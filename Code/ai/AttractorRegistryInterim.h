@@ -1,9 +1,11 @@
 #pragma once
+#include <cstdint>
 
 class CWorldEntity;
 struct CModelEffect;
 
 // INTERIM: the ped-attractor filter of PickRandomEffect; every effect is accepted.
 struct CAttractorRegistry {
+    static int32_t usedCount;   // attractors in use
     static bool AcceptsEffect(const CModelEffect*, const CWorldEntity*) { return true; }
 };

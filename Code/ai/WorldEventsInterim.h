@@ -15,6 +15,8 @@ inline CPedSquad pedSquads[8];
 
 // INTERIM: the global event queue; no events are raised yet.
 struct CGlobalEventQueue {
+    // INTERIM: deletes the queued events; none are queued yet.
+    static void Flush() {}
     static CGlobalEventQueue* Instance()
     {
         static CGlobalEventQueue queue;

@@ -1,6 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
+
+class CWorldEntity;
+struct CCollisionContact;
+
 // INTERIM: the audio front end; only the calls of the game flow.
 class CAudioSystem {
 public:
@@ -10,4 +15,24 @@ public:
     static void Shutdown();
     // The sound-bank loader idles while its hold word is 2.
     static void SetBankLoaderHold(int32_t hold);
+    // Collision and entity event reports of the physics; counted only.
+    static void ReportCollision(CWorldEntity* a, CWorldEntity* b, uint8_t surfaceA, uint8_t surfaceB,
+                                const CCollisionContact& contact, const CVec3& normal, float unused, float strength,
+                                int32_t reportFlag, int32_t extra);
+    static void ReportEvent(CWorldEntity* entity, int32_t event);
+    static int32_t ms_collisionReports;
+    static int32_t ms_lastReportFlag;
+    static float ms_lastReportStrength;
+    // INTERIM: the per-frame audio service, the clocks of the sound list and the radio name; no audio yet.
+    static void Update();
+    static void UseGameClock();
+    static void StopAllSounds();
+    static void ResetEntities();
+    static void DrawRadioStationName();
+};
+
+// INTERIM: the sound zones around the listener.
+class CSoundZones {
+public:
+    static void Update(int32_t force, const CVec3& listener);
 };

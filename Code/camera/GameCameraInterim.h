@@ -1,10 +1,50 @@
 #pragma once
+#include <cstdint>
+
+#include "Code/Core/ColourRgba.h"
 #include "Code/Core/Vec3.h"
 
-// INTERIM: the game camera's sphere visibility test; everything counts as in view.
+struct SgCamera;
+
+// INTERIM: the game camera; its fade, filter and view state as the game application reads them, with operations
+// that keep that state but run no views.
 struct CGameCamera {
+    inline static float fieldOfView = 70.0f;
+    inline static float aspectRatio = 4.0f / 3.0f;
+    inline static CVec3 position = {0.0f, 0.0f, 0.0f};
+    inline static int32_t filterMode = 0;     // screen-filter mode word
+    inline static int32_t filterValue = 0;
+    inline static uint8_t filterAlpha = 0;
+    inline static uint8_t bordersShown = 0;
+    inline static uint8_t underWater = 0;
+    inline static uint8_t fadeLayerActive = 0;
+    inline static uint8_t fadeAlpha = 0;
+    inline static uint8_t cutsceneFadeOverride = 0;
+    inline static CColourRgba fadeTint = {0, 0, 0, 255};
+    inline static int32_t fadeState = 0;      // 0 none, 1 fading, 2 fully faded
+    inline static SgCamera* sceneCamera = nullptr;
+
     static bool SphereInView(const CVec3&, float) { return true; }
+    static const CVec3& GetPosition() { return position; }
+    static float GetFov() { return fieldOfView; }
+    static int32_t GetFadeState() { return fadeState; }
+    static void Init();
+    static void Update();
+    static void SetSceneCamera(SgCamera* camera);
+    static void SetFadeTint(uint8_t r, uint8_t g, uint8_t b);
+    static void SetBlurAlpha(uint8_t alpha);
+    static void DrawColourFilter();
+    static void DrawLetterbox();
+    static void StartFade(int32_t fadeIn, float seconds);
+    static void ProcessFade();
+    static void UpdateMusicFade();
+    static void PullFromSceneMatrix();
     // INTERIM: the camera's view position, kept where the camera code last put it.
     inline static CVec3 viewPosition{0.0f, 0.0f, 0.0f};
     static CVec3 GetViewPosition() { return viewPosition; }
 };
+
+// INTERIM: the field of view in degrees (the wide-screen widening is the camera's own).
+void SetCameraFieldOfView(float degrees);
+// INTERIM: the screen aspect ratio from the screen size.
+void UpdateAspectRatio();

@@ -12,4 +12,10 @@ public:
     static uint8_t audioFrontEndActive;  // read by the audio front end
     inline static uint8_t textLanguage = 0;   // 0 English
     static void ReleaseTextures();
+    static int32_t platformLanguage;   // the platform's language id
+    static uint8_t showFps;
+    // INTERIM: the settings file, the audio settings hand-over and the full-screen message; none exist yet.
+    static void LoadSettings();
+    static void ApplyAudioSettings();
+    static void ShowMessageScreen(const char* textKey, int32_t flag, int32_t value);
 };

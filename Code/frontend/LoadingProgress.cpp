@@ -15,3 +15,16 @@ void CLoadingProgress::AddSteps(int32_t steps) { totalSteps += steps; }
 
 // INTERIM: no textures to release yet.
 void CLoadingProgress::End() { active = 0; }
+
+uint16_t CLoadingProgress::messageLines[2][CLoadingProgress::kMessageLength] = {};
+int32_t CLoadingProgress::stepsDone = 0;
+
+// INTERIM: counts the step while the screen is active; nothing is drawn.
+void CLoadingProgress::Advance()
+{
+    if (active)
+        ++stepsDone;
+}
+
+// INTERIM: nothing is drawn.
+void CLoadingProgress::Render() {}

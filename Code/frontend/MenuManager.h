@@ -11,4 +11,9 @@ public:
     static void OpenStartMenu();
     static void OpenDownloadScreen();
     static void ShowSaveFailed();
+    // INTERIM: the pause menu and load-failed screen as one screen each; the stack is not drawn or updated yet.
+    static void OpenPauseMenu();
+    static void ShowLoadFailed();
+    static void Update();
+    static void Draw();
 };

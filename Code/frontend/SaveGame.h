@@ -8,6 +8,12 @@ public:
     // Answers 0 when done, 2 when it failed.
     static int32_t SaveToSlot(int32_t slot, int32_t flag);
     static void ScanSlots();
+    static uint8_t loadFailed;              // the save layer's failure byte
+    static uint8_t simpleVariableBytes[2];  // two game-state bytes of the simple-variables block
+    static int32_t gameStateWord;
+    // INTERIM: the loader; with no save-game reader yet every load fails (not a missing mission pack).
+    static int32_t PrepareLoad();
+    static int32_t Load(uint8_t* missingMissionPack);
 };
 
 // INTERIM: the per-frame cloud-save synchroniser step.

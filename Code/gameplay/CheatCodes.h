@@ -12,4 +12,6 @@ public:
 
     static bool IsFastClockOn();
     static void Reset();
+    // INTERIM: the per-frame cheat key reading; no keys are matched yet.
+    static void Update();
 };

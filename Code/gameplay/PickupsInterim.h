@@ -1,6 +1,11 @@
 #pragma once
+#include <cstdint>
 
-// INTERIM: the pickup table reset at a restart; no pickups exist.
-struct CPickups {
+// INTERIM: the pickups; none exist, so the table reset, the per-frame step and the money messages do nothing.
+struct CPickupManager {
     static void Reset() {}
+    static void Update() {}
+    static void RenderMessages() {}
+    // Money scattered round a knocked parking meter: none.
+    static void ScatterMoney(float, float, float, int32_t) {}
 };

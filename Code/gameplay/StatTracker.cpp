@@ -2,3 +2,6 @@
 
 // INTERIM: statistics are not kept yet.
 void CStatTracker::AddValue(int32_t, float) {}
+
+// INTERIM: statistics are not kept yet.
+void CStatTracker::Init() {}

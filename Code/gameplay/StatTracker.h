@@ -5,4 +5,6 @@
 class CStatTracker {
 public:
     static void AddValue(int32_t statId, float amount);
+    // INTERIM: clears every statistic; none are kept yet.
+    static void Init();
 };

@@ -5,6 +5,9 @@
 
 // INTERIM: the player's wanted state; its flag word and wanted level only.
 struct CWantedState {
+    // INTERIM: crime-report defaults and the player's per-frame wanted update; nothing kept yet.
+    static void ResetLimits() {}
+    static void Update() {}
     uint32_t flags = 0;
     int32_t wantedLevel = 0;
     void Init() { flags = 0; wantedLevel = 0; }
@@ -24,11 +27,18 @@ struct COnscreenTimers {
 
 // INTERIM: the kill frenzy's end when the player dies or is arrested; none runs yet.
 struct CKillFrenzy {
+    // INTERIM: no kill frenzies yet.
+    static void Init() {}
+    static void Update() {}
+    static void Draw() {}
     static void EndOnDeath() {}
 };
 
 // INTERIM: the gang-war state machine's reset; no gang war runs yet.
 struct CGangWarManager {
+    // INTERIM: no gang wars yet.
+    static void Init() {}
+    static void Update() {}
     static void Reset(int32_t) {}
 };
 

@@ -5,6 +5,14 @@
 class CHudDisplay {
 public:
     static void ShowHelp(const char* key, const uint16_t* text);
+    // INTERIM: HUD text reset, texture release and the two HUD draw passes; nothing is drawn yet.
+    static uint8_t showPlayerMarkers;   // display flags asking for the player's markers
+    static uint8_t showTargetInfo;      // ... and for the target information
+    static void Init();
+    static void ReleaseTextures();
+    static void Draw();       // the main HUD
+    static void DrawLate();   // messages, help and crosshairs after the fades
+
     // INTERIM: the zone and vehicle names handed over for announcing; kept as handed.
     static void SetZoneName(const uint16_t* text, int32_t force) { zoneName = text; (void)force; }
     static void SetVehicleName(const uint16_t* text) { vehicleName = text; }
@@ -15,6 +23,8 @@ public:
 // INTERIM: the big on-screen message queue; nothing is shown yet.
 struct CScreenMessages {
     static void ShowBigMessage(const uint16_t*, int32_t, int32_t) {}
+    static void Init() {}
+    static void Draw(int32_t) {}
 };
 
 // INTERIM: the per-frame step of the on-screen messages.

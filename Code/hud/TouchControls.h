@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+
+struct CVec2;
 
 // INTERIM: the touch widgets; only the queries the game core makes.
 class CTouchControls {
@@ -7,4 +10,10 @@ public:
     static bool AnyPauseBlockingWidget();
     // The pause widget was tapped this frame (first touch flag set, second clear).
     static bool IsPauseTapped();
+    // INTERIM: the widgets' per-frame update, drawing and deletion; no widgets exist yet.
+    static void Update();
+    static void UpdateWidgets();
+    static void DrawPass(int32_t flag);
+    static void DeleteAll();
+    static bool IsWidgetTouched(int32_t widgetId, CVec2* outVector, int32_t frames);
 };

@@ -15,3 +15,22 @@ bool CControlPad::HasAnyInput() const { return false; }
 
 // INTERIM: the game-controller button edge is not tracked here yet.
 bool CControlPad::AnyControllerButtonPressed() { return false; }
+
+uint8_t CControlPad::redrawOnly = 0;
+CHudWidget* CControlPad::hudWidget = nullptr;
+
+// INTERIM: only the source state and the disabled flags are kept.
+void CControlPad::ClearAll()
+{
+    g_pads[0] = CControlPad();
+    g_pads[1] = CControlPad();
+    redrawOnly = 0;
+    hudWidget = nullptr;
+}
+
+// INTERIM: only the source state and the disabled flags are kept.
+void CControlPad::ResetState(int32_t, int32_t)
+{
+    gamepadSource = CPadInputState();
+    controlsDisabled = 0;
+}

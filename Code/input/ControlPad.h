@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+class CHudWidget;
+
 // One snapshot of a pad: four stick axes (-128..128) and twenty buttons (0 or 255).
 struct CPadInputState {
     int16_t LeftStickX, LeftStickY, RightStickX, RightStickY;
@@ -16,7 +18,16 @@ public:
     // INTERIM: the player whose pad the input code reads (0 or 1).
     inline static int32_t activePlayer = 0;
 
+    // Set while a redraw made during loading runs a frame.
+    static uint8_t redrawOnly;
+    // The HUD widget the pad layer holds, if any.
+    static CHudWidget* hudWidget;
+
     static CControlPad* ForPlayer(int32_t player);
+    // INTERIM: clears both players' pad records and the pad-layer globals.
+    static void ClearAll();
+    // INTERIM: clears the pad's states and latches.
+    void ResetState(int32_t keepFirst, int32_t keepSecond);
     // INTERIM: the per-frame pad update.
     static void UpdateAll();
     // INTERIM: any button or stick input on this pad this frame.

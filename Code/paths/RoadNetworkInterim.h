@@ -12,6 +12,10 @@ struct CNodeAddress {
 
 // INTERIM: the road network's nearest-node search; no path areas are loaded yet, so none is found.
 struct CRoadNetwork {
+    // INTERIM: path-area streaming, release and counters; no areas are streamed yet.
+    static void UpdateAreaStreaming(const CVec3&, int32_t) {}
+    static void RemoveAllAreas() {}
+    static void ResetCounters() {}
     static CNodeAddress FindNearestNode(int32_t, const CVec3&, float) { return {0xFFFF, 0xFFFF}; }
     static CVec3 NodePosition(CNodeAddress) { return CVec3(0.0f, 0.0f, 0.0f); }
 };

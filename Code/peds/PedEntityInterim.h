@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/PhysicalEntityInterim.h"
+#include "Code/Core/PhysicalEntity.h"
 
 class CVehicleEntity;
 struct CPlayerData;
@@ -24,6 +24,8 @@ public:
     CPedEntity() { SetType(ENTITY_TYPE_PED); }
     bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
     bool IsLiving() const { return pedState != 54 && pedState != 55; }
+    // INTERIM: the ped classes' static tables; none yet.
+    static void InitStatics() {}
     // INTERIM: placement of an attached ped at its attachment; the position is left as it is.
     void PlaceAtAttachment() {}
 
@@ -38,6 +40,11 @@ public:
     explicit CPlayerPedEntity(int32_t playerIndex);
     // INTERIM: raises the wanted level kept in the player's wanted state.
     void RaiseWantedLevel(int32_t level);
+    // INTERIM: the player ped's statics and HUD drawing; nothing drawn yet.
+    static void InitStatics() {}
+    static void DrawHud(CPedEntity*) {}
+    static void DrawTargetInfo(CPedEntity*, int32_t, float, float) {}
+    static void RenderTargeting(CPedEntity*) {}
 };
 static_assert(sizeof(CPlayerPedEntity) <= CEntityPools::kPedSlotSize);
 
@@ -54,4 +61,8 @@ struct COutfit {
 // INTERIM: the ped population's removal of one ped.
 struct CPedSpawner {
     static void DestroyPed(CPedEntity* ped);
+    // INTERIM: the population's reset and per-frame steps; no population yet.
+    static void Init() {}
+    static void Update(int32_t) {}
+    static void UpdateGroups() {}
 };

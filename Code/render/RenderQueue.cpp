@@ -264,6 +264,8 @@ void RenderQueue::ThreadMain(void*)
     OsThreadSetUserPointer(q);
     RqTextureUnitsReset();
     RqRenderStatesReset();
+    RqVertexLayoutReset();
+    RqShaderRenderReset();
     while (!g_stop.load()) {
         // Nothing runs while the application is inactive; a stop still ends the wait.
         while (!AppActive() && !g_stop.load())

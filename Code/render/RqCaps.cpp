@@ -62,6 +62,7 @@ void RqCapsProbe(RqCaps* caps, const char* renderer, const char* extensions, int
     caps->lowEndDevice = performanceTier <= 1;
     caps->lowDetail = performanceTier <= 1 || (caps->hasAtc && Contains(renderer, "225")) ||
                       (caps->hasPvrtc && Contains(renderer, "540"));
+    caps->hasElementIndexUint = Contains(extensions, "GL_OES_element_index_uint");
     caps->vertexStatesSupported = 0;
     int32_t bones = (maxVertexUniformVectors - 32) / 3;
     caps->maxBones = bones < 128 ? bones : 128;

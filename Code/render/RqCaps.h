@@ -18,6 +18,7 @@ struct RqCaps {
     uint8_t adrenoWorkarounds;
     uint8_t noProprietaryCompression;
     uint8_t lowDetail;
+    uint8_t hasElementIndexUint; // GL_OES_element_index_uint: 32-bit indices may be drawn
     int32_t maxBones;
     char* vendor;
     char* renderer;

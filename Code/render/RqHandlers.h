@@ -60,6 +60,10 @@ void RqExecDiscardFramebuffer(RqReader& r);
 
 // Wrap step: copies client-side vertex and index data that still point into the ring out of it (indices first).
 void RqPersistClientData();
+// Render thread, at start: every vertex attribute array off, no buffer bound.
+void RqVertexLayoutReset();
+// Render thread, at start: no program in use.
+void RqShaderRenderReset();
 // Render thread: frees the persistent client-data copies and forgets the client data.
 void RqClientDataRelease();
 // Render thread: the client-side vertex and index data the next draw would use.

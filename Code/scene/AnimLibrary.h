@@ -41,6 +41,9 @@ public:
     static int32_t GroupCount() { return groupCount; }
     // The fixed {id, flags} table of the default group (ids 0..190), also handed to groups read from the file.
     static const CAnimDescriptor* StandardDescriptors();
+    // INTERIM: release of the streamed blocks and hierarchies and of the association tables; none are loaded yet.
+    static void RemoveAllBlocks() {}
+    static void Shutdown() {}
 
 private:
     static CAnimGroupDef groupDefs[kGroupDefCount];

@@ -54,6 +54,10 @@ struct CModelDefStore {
     static constexpr int32_t kCount = 20000;
     inline static CModelDef* ms_models[kCount] = {};
     static CModelDef* Get(int32_t index) { return index >= 0 && index < kCount ? ms_models[index] : nullptr; }
+    // INTERIM: release of the definitions' scene objects and of the shared textures; nothing is loaded yet.
+    static void ReleaseAll() {}
+    static void ReleaseShared() {}
+    static void ReleaseTextures() {}
 };
 
 // INTERIM: procedural surface marking of model definitions (sets or clears FLAG_PROCEDURAL_SURFACE); marks nothing.

@@ -7,10 +7,13 @@
 
 #include "Code/render/SgDevice.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/scene/SgImage.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgMemory.h"
 #include "Code/scene/SgPlugin.h"
+#include "Code/scene/SgRaster.h"
 #include "Code/scene/SgStream.h"
+#include "Code/scene/SgTexture.h"
 
 namespace {
 
@@ -67,8 +70,8 @@ int32_t DeviceMessage(int32_t message, void* out, void* in, int32_t number)
     return sgEngine->device.system ? sgEngine->device.system(message, out, in, number) : 0;
 }
 
-// INTERIM: modules of the scene library not built yet (cameras, images, rasters, textures, pipelines, immediate 3D)
-// take their places in the registration order without data.
+// INTERIM: modules of the scene library not built yet (cameras, pipelines, immediate 3D) take their places in the
+// registration order without data.
 int32_t PlaceholderModule(uint32_t id) { return SgEngineRegisterPlugin(0, id, nullptr, nullptr); }
 
 int32_t RegisterCoreModules()
@@ -81,9 +84,9 @@ int32_t RegisterCoreModules()
         SgFrameModuleAttach(),
         SgStreamModuleAttach(),
         PlaceholderModule(SG_PLUGIN_CAMERA),
-        PlaceholderModule(SG_PLUGIN_IMAGE),
-        PlaceholderModule(SG_PLUGIN_RASTER),
-        PlaceholderModule(SG_PLUGIN_TEXTURE),
+        SgImageModuleAttach(),
+        SgRasterModuleAttach(),
+        SgTextureModuleAttach(),
         PlaceholderModule(SG_PLUGIN_PIPELINE),
         PlaceholderModule(SG_PLUGIN_IM3D),
         SgResourceModuleAttach(),
@@ -247,7 +250,7 @@ int32_t SgEngineStart()
             SgErrorRaise(0, SG_ERR_DEVICE);
         return 0;
     }
-    // INTERIM: the image module's gamma is set from the device gamma once images are built
+    SgImageSetGamma(sgEngine->device.gamma);
     DeviceMessage(SG_DEVICE_AFTER_START, nullptr, nullptr, 0);
     sgEngine->state = SG_ENGINE_STARTED;
     return 1;

@@ -8,4 +8,15 @@ public:
     static uint8_t loadingTextShown;      // set when a script text line shows "LOAD_01"
     static uint8_t twoPlayerFrameRate;    // the mission state's switch to 20 frames per second
     static bool IsOnMission() { return onMission != 0; }
+    // INTERIM: script start, per-frame update and clean-ups; no script is loaded yet.
+    static int32_t activeMissionPack;
+    static const char* RunningMissionName();
+    static bool HasDebugMarkers();
+    static void Init();
+    static void StartMainThread();
+    static void Update();
+    static void DeleteScriptObjects();
+    static void ReleaseScriptSprites();
+    static void ReleaseTextures();
+    static void RenderDebugMarkers();
 };

@@ -99,6 +99,12 @@ public:
     // State and records.
     static void Init();
     static void Shutdown();
+    // INTERIM: per-frame streaming work, request flush and removal of unheld resources before a reload.
+    static void Update();
+    static void FlushRequests();
+    static void RemoveAllUnused();
+    // The loading-redraw switch: long loads may redraw the last frame.
+    static uint8_t loadingRedraw;
     static const CResourceRecord& GetRecord(int32_t id);
     static void RequestResource(int32_t id, uint8_t flags);
     static void RemoveResource(int32_t id);

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/PhysicalEntityInterim.h"
+#include "Code/Core/PhysicalEntity.h"
 
 class CPedEntity;
 
@@ -19,6 +19,10 @@ public:
     CVehicleEntity() { SetType(ENTITY_TYPE_VEHICLE); }
     // INTERIM: the base vehicle's blow-up does nothing.
     virtual void BlowUp(CPedEntity*) {}
+
+    // INTERIM: the byte mission-script commands set and the release of the classes' shared resources.
+    inline static uint8_t scriptCommandByte = 0;
+    static void ShutdownShared() {}
 
     static void* operator new(size_t) noexcept { return CEntityPools::ms_vehiclePool->Allocate(); }
     static void operator delete(void* p) { CEntityPools::ms_vehiclePool->Release(p); }

@@ -2,3 +2,14 @@
 
 // INTERIM: marker layer state; nothing sets it yet.
 uint8_t CMarkers::noMinimumStep = 0;
+
+// INTERIM: no markers yet.
+void CMarkers::Init() {}
+// INTERIM: no markers yet.
+void CMarkers::Update() {}
+// INTERIM: no markers yet.
+void CMarkers::Render() {}
+// INTERIM: no markers yet.
+void CMarkers::DrawLabels() {}
+// INTERIM: no markers yet.
+void CMarkers::Shutdown() {}

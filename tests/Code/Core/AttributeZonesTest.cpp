@@ -113,7 +113,7 @@ protected:
         AttributeZonesTest::SetUp();
         SetUpWorld();
         m_ped = new CPlayerPedEntity(0);
-        m_ped->m_placement.position = CVec3(100, 50, 5);
+        m_ped->SetPosition(CVec3(100, 50, 5));
         CPlayerRecord::ms_players[0].ped = m_ped;
         CPlayerRecord::currentPlayer = 0;
     }
@@ -147,7 +147,7 @@ TEST_F(AttributeZonesPlayerTest, PlayerAndCameraFlagsRefreshOnTheirFrames)
     EXPECT_TRUE(CAttributeZones::PlayerInCameraZone2());
     EXPECT_FALSE(CAttributeZones::PlayerInCameraZone1());
     EXPECT_EQ(CAttributeZones::FindCameraZoneAtPlayer(), &CAttributeZones::zones[0]);
-    m_ped->m_placement.position = CVec3(0, 0, 5);
+    m_ped->SetPosition(CVec3(0, 0, 5));
     RunFrame(8 * 4 + 1);
     EXPECT_TRUE(CAttributeZones::PlayerInHighDragZone());   // lags until its frame
     EXPECT_EQ(CAttributeZones::FindCameraZoneAtPlayer(), nullptr);

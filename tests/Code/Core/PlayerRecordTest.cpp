@@ -26,15 +26,15 @@ protected:
         CControlPad::activePlayer = 0;
         m_p1 = new CPlayerPedEntity(0);
         m_p2 = new CPlayerPedEntity(1);
-        m_p1->m_placement.position = CVec3(1, 2, 3);
-        m_p2->m_placement.position = CVec3(4, 5, 6);
+        m_p1->SetPosition(CVec3(1, 2, 3));
+        m_p2->SetPosition(CVec3(4, 5, 6));
         CPlayerRecord::ms_players[0].ped = m_p1;
         CPlayerRecord::ms_players[1].ped = m_p2;
         m_car = new CVehicleEntity;
-        m_car->m_placement.position = CVec3(10, 20, 30);
-        m_car->m_placement.heading = 0.5f;
+        m_car->SetPosition(CVec3(10, 20, 30));
+        m_car->m_matrix->SetHeadingRotation(0.5f);
         m_remote = new CVehicleEntity;
-        m_remote->m_placement.position = CVec3(-10, -20, -30);
+        m_remote->SetPosition(CVec3(-10, -20, -30));
         m_remote->vehicleKind = 4;
     }
     void TearDown() override
@@ -201,7 +201,7 @@ protected:
     }
     void At(float x, float y)
     {
-        m_p1->m_placement.position = CVec3(x, y, 0);
+        m_p1->SetPosition(CVec3(x, y, 0));
         CZoneNameDisplay::Update();
     }
     static const char* Shown() { return CZoneNameDisplay::shownZone ? CZoneNameDisplay::shownZone->name : "-"; }

@@ -125,11 +125,12 @@ TEST_F(WorldGridTest, ListsFollowTheEntityType)
     EXPECT_EQ(CountInList(CWorldGrid::GetSector(1, 60)->dummies, d), 1);
     EXPECT_EQ(CountInList(CWorldGrid::GetRepeatSector(0, 60)->peds, p), 1);
     EXPECT_EQ(CountInList(CWorldGrid::GetRepeatSector(1, 60)->peds, p), 1);
-    // A footprint wholly beyond the world's edge is listed nowhere.
+    // A physical footprint just beyond the world's edge (column -1) is linked in the masked repeat cell.
     int outsideCount = 0;
     for (const CRepeatSector& r : CWorldGrid::ms_repeatSectors)
         outsideCount += CountInList(r.peds, outside);
-    EXPECT_EQ(outsideCount, 0);
+    EXPECT_EQ(outsideCount, 1);
+    EXPECT_EQ(CountInList(CWorldGrid::GetRepeatSector(-1, 60)->peds, outside), 1);
     EXPECT_EQ(CountInList(CWorldGrid::GetRepeatSector(62, 62)->vehicles, v), 1);
     EXPECT_EQ(CountInList(CWorldGrid::GetRepeatSector(62, 62)->objects, o), 1);
     // Physical entities joined the moving list; the dummy did not.
@@ -202,7 +203,7 @@ TEST_F(WorldGridTest, ShutdownDestroysEveryListedEntityOnce)
     // An entity that moved after being listed would be missed by removal.
     TestPed* moved = Place<TestPed>(-1000, -1000);
     CWorldGrid::AddEntity(moved);
-    moved->m_placement.position = CVec3(1000, 1000, 0);
+    moved->SetPosition(CVec3(1000, 1000, 0));
     EXPECT_GT(CEntityPools::ms_buildingPool->CountInUse(), 0);
 
     CWorldGrid::ms_overlapReports = 0;

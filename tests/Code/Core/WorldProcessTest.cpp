@@ -42,7 +42,7 @@ public:
             this->m_flags |= 0x20;
     }
     void SeparateStep() override { g_log.push_back(Stamp(name, "separate", this->m_flags)); }
-    void PlaceAt(float x, float y, float z) override { this->m_placement.position = CVec3(x, y, z); }
+    void PlaceAt(float x, float y, float z) override { this->SetPosition(CVec3(x, y, z)); }
 };
 using LoggedPed = Logged<CPedEntity>;
 using LoggedVehicle = Logged<CVehicleEntity>;
@@ -72,7 +72,7 @@ protected:
     {
         T* e = new T;
         e->name = name;
-        e->m_placement.position = CVec3(0, 0, z);
+        e->SetPosition(CVec3(0, 0, z));
         e->JoinMovingList();
         return e;
     }
@@ -196,7 +196,7 @@ TEST_F(WorldProcessTest, FallenVehiclesAreRescuedOrDeletedOnTheirFrame)
     std::vector<LoggedVehicle*> cars;
     for (const Case& c : cases) {
         LoggedVehicle* v = Moving<LoggedVehicle>("car", -120.0f);
-        v->m_placement.position.x = 7.0f;
+        v->GetPosition().x = 7.0f;
         v->ownerKind = c.ownerKind;
         v->m_physicalFlags = c.physicalFlags;
         v->driver = c.playerDriver ? &driver : nullptr;

@@ -2,7 +2,7 @@
 #include <cstddef>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/PhysicalEntityInterim.h"
+#include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldEntity.h"
@@ -80,7 +80,7 @@ public:
     {
         T* e = new T;
         e->SetModelIndexOnly(kModel);
-        e->m_placement.position = CVec3(x, y, z);
+        e->SetPosition(CVec3(x, y, z));
         return e;
     }
 };

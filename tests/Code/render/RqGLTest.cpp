@@ -12,6 +12,7 @@
 #include "Code/render/RqTexture.h"
 #include "OS/OsGLContext.h"
 #include "testkit/HeadlessGL.h"
+#include "tests/Code/render/RenderGLFixture.h"
 
 // The queue on a real GL ES 2.0 context: the render thread owns it; checks read back through rqReadPixels or run on
 // the render thread in place of the debug marker's handler.
@@ -19,13 +20,7 @@ namespace {
 
 std::function<void()> g_onRenderThread;
 
-// One context for the whole binary, kept until exit: the driver stays loaded, so leak reports from inside it can be
-// told apart (and are suppressed) instead of pointing at an unloaded module.
-testkit::HeadlessGL& SharedGL()
-{
-    static testkit::HeadlessGL* gl = new testkit::HeadlessGL(64, 64);
-    return *gl;
-}
+using rendertest::SharedGL;
 void RunHook(RqReader&) { g_onRenderThread(); }
 
 class RqGLTest : public ::testing::Test {

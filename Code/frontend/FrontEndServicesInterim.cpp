@@ -1,0 +1,4 @@
+#include "Code/frontend/FrontEndServicesInterim.h"
+
+// INTERIM: no credits yet.
+void CCreditsRoll::Draw() {}

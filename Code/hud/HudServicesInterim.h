@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/Core/ColourRgba.h"
+
+// INTERIM: a HUD widget; none is ever shown yet.
+class CHudWidget {
+public:
+    static bool IsShown(const CHudWidget* widget);
+};
+
+// INTERIM: the radar's blips and tiles.
+class CRadarMap {
+public:
+    static void Init();
+    static void ReleaseTiles();
+    static void Shutdown();
+};
+
+// INTERIM: the screen sprite batch.
+class CScreenSprite {
+public:
+    static void FrameHook();
+    static void BeginFrame();
+    static void DrawRect(float left, float top, float right, float bottom, CColourRgba colour);
+    static void DrawRectGradient(float left, float top, float right, float bottom, CColourRgba topLeft,
+                                 CColourRgba topRight, CColourRgba bottomLeft, CColourRgba bottomRight);
+};
+
+// INTERIM: the two script-created menu boxes.
+class CScriptMenus {
+public:
+    static void Init();
+};
+
+// INTERIM: the text renderer's state and queue; the state is kept, nothing is drawn.
+class CTextRenderer {
+public:
+    static uint8_t fadeAlpha;
+    static float scale;
+    static void InitFrame();
+    static void DrawQueuedText();
+    static void ReleaseFonts();
+    static void DrawString(const uint16_t* text, float x, float y);
+    static float GetLineHeight();
+    static void SetAlignment(int32_t alignment);
+    static void SetBox(int32_t on, int32_t framed);
+    static void SetBoxColour(CColourRgba colour);
+    static void SetFadeAlpha(uint8_t alpha);
+    static void SetFullJustify(int32_t on);
+    static void SetOutlineSize(int32_t size);
+    static void SetProportionalSpacing(int32_t on);
+    static void SetShadowColour(CColourRgba colour);
+    static void SetTextColour(CColourRgba colour);
+    static void SetTextScale(float s);
+    static void SetTypeface(int32_t typeface);
+    static void SetWrapLimit(float x);
+};

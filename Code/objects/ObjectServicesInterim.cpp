@@ -1,0 +1,28 @@
+#include "Code/objects/ObjectServicesInterim.h"
+
+// INTERIM: nothing exists yet.
+void CBreakingObjectManager::Update(float) {}
+// INTERIM: nothing exists yet.
+void CBreakingObjectManager::Render(int32_t) {}
+// INTERIM: nothing exists yet.
+void CBreakingObjectManager::ResetPieces() {}
+// INTERIM: nothing exists yet.
+int32_t CBreakableGeometry::RegisterPlugin() { return 1; }
+// INTERIM: nothing exists yet.
+void CExplosionManager::Init() {}
+// INTERIM: nothing exists yet.
+void CExplosionManager::Update() {}
+// INTERIM: nothing exists yet.
+void CExplosionManager::Shutdown() {}
+// INTERIM: nothing exists yet.
+void CFurnitureManager::Load() {}
+// INTERIM: nothing exists yet.
+void CInteriorManager::Update() {}
+// INTERIM: nothing exists yet.
+void CInteriorManager::Shutdown() {}
+// INTERIM: nothing exists yet.
+void CLockOnReticles::Init() {}
+// INTERIM: nothing exists yet.
+void CWeaponEffects::Render() {}
+// INTERIM: nothing exists yet.
+void CWeaponEffects::Shutdown() {}

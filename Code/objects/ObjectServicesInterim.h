@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/objects/ObjectEntityInterim.h"
+
+// INTERIM: the objects, weapons and interiors services the game application calls; nothing exists yet, so the
+// operations do nothing (registrations answer 1).
+
+class CBreakingObjectManager {
+public:
+    static void Update(float step);
+    static void Render(int32_t pass);
+    static void ResetPieces();
+};
+
+class CBreakableGeometry {
+public:
+    static int32_t RegisterPlugin();
+};
+
+class CExplosionManager {
+public:
+    static void Init();
+    static void Update();
+    static void Shutdown();
+};
+
+class CFurnitureManager {
+public:
+    static void Load();
+};
+
+class CInteriorManager {
+public:
+    static void Update();
+    static void Shutdown();
+};
+
+class CLockOnReticles {
+public:
+    static void Init();
+};
+
+class CWeaponEffects {
+public:
+    static void Render();
+    static void Shutdown();
+};

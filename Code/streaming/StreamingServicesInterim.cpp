@@ -1,0 +1,42 @@
+#include "Code/streaming/StreamingServicesInterim.h"
+
+#include "Code/Core/AppEvents.h"
+#include "Code/Core/DataFileLoader.h"
+#include "Code/streaming/ResourceStreamer.h"
+
+uint8_t CResourceStreamer::loadingRedraw = 0;
+
+// INTERIM: nothing held by the collision-file store yet.
+void CCollisionFileStore::Shutdown() {}
+// INTERIM: no collision shapes are listed yet.
+void CCollisionShapeStore::FreeAll() {}
+// INTERIM: no model groups yet.
+void CModelGroups::Init() {}
+// INTERIM: no model groups yet.
+void CModelGroups::SetSpecialFlag(int32_t) {}
+// INTERIM: no population cycle yet.
+void CPopulationCycle::Load() {}
+// INTERIM: no static world is loaded around the player yet.
+void CStaticWorld::LoadAroundPlayer() {}
+// INTERIM: the engine start alone.
+int32_t EngineStartWithGameData(void* argument) { return AppEngineStart(argument); }
+
+// INTERIM: the per-frame streaming work; requests are loaded by LoadRequestedNow only.
+void CResourceStreamer::Update() {}
+// INTERIM: queued requests stay queued.
+void CResourceStreamer::FlushRequests() {}
+// INTERIM: unused resources stay loaded.
+void CResourceStreamer::RemoveAllUnused() {}
+
+// INTERIM: the level loader's steps; no level data is read yet.
+void CDataFileLoader::BeginLevelLoad(const char*) {}
+// INTERIM: the level loader's steps; no level data is read yet.
+void CDataFileLoader::PrepareModelLoad() {}
+// INTERIM: the level loader's steps; no level data is read yet.
+void CDataFileLoader::LoadLevelFile(const char*) {}
+// INTERIM: the level loader's steps; no level data is read yet.
+void CDataFileLoader::FinishModelLoad() {}
+// INTERIM: the level loader's steps; no level data is read yet.
+void CDataFileLoader::InitWorldSystems() {}
+// INTERIM: the level loader's steps; no level data is read yet.
+void CDataFileLoader::LoadScene() {}

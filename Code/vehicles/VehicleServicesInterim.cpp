@@ -1,0 +1,27 @@
+#include "Code/vehicles/VehicleServicesInterim.h"
+
+
+// INTERIM: no parked-car spawners yet.
+void CParkedCarSpawners::Init(int32_t) {}
+// INTERIM: no parked-car spawners yet.
+void CParkedCarSpawners::Update() {}
+// INTERIM: empty hook.
+void CParkedCarSpawners::UpdateHook() {}
+// INTERIM: no track tables are read yet.
+void CTrainEntity::LoadTracks() {}
+// INTERIM: no track tables are read yet.
+void CTrainEntity::FreeTracks() {}
+// INTERIM: no kind-3 records yet.
+void CVehicleKind3::ResetManager() {}
+// INTERIM: no kind-3 records yet.
+int32_t CVehicleKind3::UpdateManager() { return 0; }
+// INTERIM: no kind-3 records yet.
+bool CVehicleKind3::HasRecords() { return false; }
+// INTERIM: no kind-3 records yet.
+void CVehicleKind3::BeginRender() {}
+// INTERIM: no kind-3 records yet.
+void CVehicleKind3::Render() {}
+// INTERIM: no kind-3 records yet.
+void CVehicleKind3::EndRender() {}
+// INTERIM: no kind-4 traffic yet.
+void CVehicleKind4::ResetTraffic() {}

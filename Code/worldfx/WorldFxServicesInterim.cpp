@@ -1,0 +1,162 @@
+#include "Code/worldfx/WorldFxServicesInterim.h"
+
+int32_t CGroundSpots::frameCount = 0;
+int32_t CRopeTrails::weatherFrameCount = 0;
+uint8_t CShadowStore::shadowsDisabled = 0;
+uint8_t CShadowStore::shadowIntensity = 128;
+int32_t CVehicleReflection::mode = 0;
+CColourRgba CEnvironmentCycle::skyColour = {0, 0, 0, 255};
+CColourRgba CEnvironmentCycle::secondSkyColour = {0, 0, 0, 255};
+float CEnvironmentCycle::farClip = 800.0f;
+float CEnvironmentCycle::fogDistance = 100.0f;
+// INTERIM: nothing loaded or drawn yet.
+void CPlayerSkin::ReleaseTexture() {}
+// INTERIM: nothing loaded or drawn yet.
+void CPlayerSkin::ReleaseRaster() {}
+// INTERIM: nothing loaded or drawn yet.
+int32_t C2dEffectPlugin::Attach() { return 1; }
+// INTERIM: nothing loaded or drawn yet.
+void CSky::Update() {}
+// INTERIM: nothing loaded or drawn yet.
+void CSky::UpdateRotation() {}
+// INTERIM: nothing loaded or drawn yet.
+void CSky::Render() {}
+// INTERIM: nothing loaded or drawn yet.
+void CSky::RenderHorizon() {}
+// INTERIM: nothing loaded or drawn yet.
+void CSky::RenderSun() {}
+// INTERIM: nothing loaded or drawn yet.
+void CSky::DrawBackground() {}
+// INTERIM: nothing loaded or drawn yet.
+void CSky::Shutdown() {}
+// INTERIM: nothing loaded or drawn yet.
+void CCoronaRegistry::UpdateSun() {}
+// INTERIM: nothing loaded or drawn yet.
+void CCoronaRegistry::UpdateLensFlare() {}
+// INTERIM: nothing loaded or drawn yet.
+void CCoronaRegistry::Render() {}
+// INTERIM: nothing loaded or drawn yet.
+void CCoronaRegistry::RenderReflections() {}
+// INTERIM: nothing loaded or drawn yet.
+void CCoronaRegistry::Shutdown() {}
+// INTERIM: nothing loaded or drawn yet.
+void CFxSystem::Update(float) {}
+// INTERIM: nothing loaded or drawn yet.
+void CFxSystem::Render() {}
+// INTERIM: nothing loaded or drawn yet.
+void CFxSystem::ResetInstances() {}
+// INTERIM: nothing loaded or drawn yet.
+void CFxSystem::Shutdown() {}
+// INTERIM: nothing loaded or drawn yet.
+void CGlass::Init() {}
+// INTERIM: nothing loaded or drawn yet.
+void CGlass::Update() {}
+// INTERIM: nothing loaded or drawn yet.
+void CGlass::Render() {}
+// INTERIM: nothing loaded or drawn yet.
+void CGroundSpots::Init() {}
+// INTERIM: nothing loaded or drawn yet.
+void CGroundSpots::Update() {}
+// INTERIM: nothing loaded or drawn yet.
+void CGroundSpots::Render() {}
+// INTERIM: nothing loaded or drawn yet.
+void CGroundSpots::RenderEffects() {}
+// INTERIM: nothing loaded or drawn yet.
+void CGroundSpots::Shutdown() {}
+// INTERIM: nothing loaded or drawn yet.
+void CMovingScenery::Init() {}
+// INTERIM: nothing loaded or drawn yet.
+void CMovingScenery::Update() {}
+// INTERIM: nothing loaded or drawn yet.
+void CMovingScenery::Render() {}
+// INTERIM: nothing loaded or drawn yet.
+void CMovingScenery::Shutdown() {}
+// INTERIM: nothing loaded or drawn yet.
+void CNumberPlates::Shutdown() {}
+// INTERIM: nothing loaded or drawn yet.
+void CPostProcessing::Reset() {}
+// INTERIM: nothing loaded or drawn yet.
+void CPostProcessing::Render() {}
+// INTERIM: nothing loaded or drawn yet.
+void CRoadSigns::Shutdown() {}
+// INTERIM: nothing loaded or drawn yet.
+void CRopeTrails::Init() {}
+// INTERIM: nothing loaded or drawn yet.
+void CRopeTrails::Update() {}
+// INTERIM: nothing loaded or drawn yet.
+void CRopeTrails::Render() {}
+// INTERIM: nothing loaded or drawn yet.
+void CRopeTrails::RenderSound() {}
+// INTERIM: nothing loaded or drawn yet.
+void CShadowStore::Update() {}
+// INTERIM: nothing loaded or drawn yet.
+void CShadowStore::PrepareRender() {}
+// INTERIM: nothing loaded or drawn yet.
+void CShadowStore::RenderStatic(int32_t) {}
+// INTERIM: nothing loaded or drawn yet.
+void CShadowStore::RenderDynamic(int32_t) {}
+// INTERIM: nothing loaded or drawn yet.
+void CShadowStore::Shutdown() {}
+// INTERIM: nothing loaded or drawn yet.
+void CSkidMarks::Init() {}
+// INTERIM: nothing loaded or drawn yet.
+void CSkidMarks::Update() {}
+// INTERIM: nothing loaded or drawn yet.
+void CSkidMarks::Render() {}
+// INTERIM: nothing loaded or drawn yet.
+void CSkidMarks::Shutdown() {}
+// INTERIM: nothing loaded or drawn yet.
+void CVehicleReflection::RenderMap(SgCamera*) {}
+// INTERIM: nothing loaded or drawn yet.
+void CVehicleReflection::Prepare() {}
+// INTERIM: nothing loaded or drawn yet.
+void CVehicleReflection::Begin(int32_t) {}
+// INTERIM: nothing loaded or drawn yet.
+void CVehicleReflection::End(int32_t) {}
+// INTERIM: nothing loaded or drawn yet.
+void CWaterCreatures::Init() {}
+// INTERIM: nothing loaded or drawn yet.
+void CWaterCreatures::Update(float) {}
+// INTERIM: nothing loaded or drawn yet.
+void CWaterCreatures::Shutdown() {}
+// INTERIM: nothing loaded or drawn yet.
+void CWaterSurface::Update() {}
+// INTERIM: nothing loaded or drawn yet.
+void CWaterSurface::Render() {}
+// INTERIM: nothing loaded or drawn yet.
+void CWaterSurface::Shutdown() {}
+// INTERIM: nothing loaded or drawn yet.
+void CWeatherFlash::Update() {}
+// INTERIM: nothing loaded or drawn yet.
+void CWeatherFlash::Render() {}
+// INTERIM: nothing loaded or drawn yet.
+void CWeatherFlash::Reset() {}
+// INTERIM: nothing loaded or drawn yet.
+void CWorldRenderer::SetupFrame() {}
+// INTERIM: nothing loaded or drawn yet.
+void CWorldRenderer::BuildLists(SgCamera*) {}
+// INTERIM: nothing loaded or drawn yet.
+void CWorldRenderer::RenderRoads() {}
+// INTERIM: nothing loaded or drawn yet.
+void CWorldRenderer::RenderVisibleEntities() {}
+// INTERIM: nothing loaded or drawn yet.
+void CWorldRenderer::RenderTransparent(SgCamera*) {}
+// INTERIM: nothing loaded or drawn yet.
+void CWorldRenderer::RenderLodBuildings() {}
+// INTERIM: nothing loaded or drawn yet.
+void CWorldRenderer::RenderOverlays() {}
+// INTERIM: nothing loaded or drawn yet.
+void CEnvironmentCycle::Load() {}
+// INTERIM: nothing loaded or drawn yet.
+void CEnvironmentCycle::Update() {}
+// INTERIM: nothing loaded or drawn yet.
+void CEnvironmentCycle::ClearOverrides() {}
+// INTERIM: nothing loaded or drawn yet.
+void CEnvironmentCycle::SetSecondSkyColour(uint8_t r, uint8_t g, uint8_t b) { secondSkyColour = CColourRgba(r, g, b, 255); }
+// INTERIM: nothing loaded or drawn yet.
+const CEnvironmentRecord* CEnvironmentCycle::Current()
+{
+    static CEnvironmentRecord record;
+    record = {skyColour, farClip, fogDistance};
+    return &record;
+}

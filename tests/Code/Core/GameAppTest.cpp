@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
+#include "Code/Core/GameSteps.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/MenuManager.h"
+#include "Code/peds/PedEntityInterim.h"
+#include "Code/script/ScriptEngine.h"
+
+namespace {
+
+std::vector<std::string> g_steps;
+
+// Records each step's callee, without its arguments unless asked.
+void Record(const char* call) { g_steps.emplace_back(call); }
+
+std::string Name(const std::string& call) { return call.substr(0, call.find('(')); }
+
+// Index of the first step whose callee is `name` (searching from `from`), or -1.
+int32_t IndexOf(const std::string& name, size_t from = 0)
+{
+    for (size_t i = from; i < g_steps.size(); ++i)
+        if (Name(g_steps[i]) == name)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t Count(const std::string& call)
+{
+    return static_cast<int32_t>(std::count(g_steps.begin(), g_steps.end(), call));
+}
+
+// The steps appear in this relative order.
+void ExpectOrder(const std::vector<std::string>& names)
+{
+    int32_t last = -1;
+    for (const std::string& n : names) {
+        const int32_t at = IndexOf(n, static_cast<size_t>(last + 1));
+        EXPECT_GT(at, last) << n << " missing or out of order";
+        if (at >= 0)
+            last = at;
+    }
+}
+
+class GameAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_steps.clear();
+        gameStepObserver = Record;
+        CFrontEndOptions::startGamePending = 0;
+        CFrontEndOptions::restartRequested = 0;
+    }
+    void TearDown() override
+    {
+        gameStepObserver = nullptr;
+        CFrontEndOptions::startGamePending = 0;
+        CFrontEndOptions::restartRequested = 0;
+        MenuManager::screenCount = 0;
+        if (CEntityPools::IsCreated())
+            CEntityPools::Destroy();
+    }
+};
+
+TEST_F(GameAppTest, PreInitialiseAndTerminateOrder)
+{
+    EXPECT_EQ(CGameApp::PreInitialise(1), 1);
+    std::vector<std::string> names;
+    for (const auto& s : g_steps)
+        names.push_back(Name(s));
+    EXPECT_EQ(names, (std::vector<std::string>{"AppGlueHook", "CMobileSettings::Init", "CContentOptions::Init",
+                                                "CFileAccess::UseDataDirectory", "CArchiveReader::Init",
+                                                "CControlPad::ClearAll"}));
+    EXPECT_EQ(g_steps[4], "CArchiveReader::Init(5)");
+    g_steps.clear();
+    CGameApp::Terminate();
+    ExpectOrder({"CRoadNetwork::RemoveAllAreas", "CCollisionFileStore::Shutdown", "CTextureDictPool::Shutdown",
+                 "CPedTypeRelations::FreeTable", "CTextTable::Unload", "CArchiveReader::Shutdown"});
+}
+
+TEST_F(GameAppTest, InitialiseReadsDefaultThenLevelAndRunsTheScriptBeforeTheCamera)
+{
+    static uint8_t duringScript;
+    duringScript = 0;
+    gameStepObserver = [](const char* call) {
+        g_steps.emplace_back(call);
+        if (Name(call) == "CScriptEngine::Update")
+            duringScript = 1;
+    };
+    CFrontEndOptions::startGamePending = 1;
+    CGameApp::StartNewGame();
+    EXPECT_EQ(CFrontEndOptions::restartRequested, 1);   // the load is left to the restart
+    EXPECT_EQ(scriptStartupRunning, 0);
+    ExpectOrder({"ShaderCache::LoadKeyList", "CDataFileLoader::BeginLevelLoad", "CDataFileLoader::PrepareModelLoad",
+                 "CDataFileLoader::LoadLevelFile", "CDataFileLoader::LoadLevelFile", "CDataFileLoader::FinishModelLoad",
+                 "CDataFileLoader::InitWorldSystems", "SetLoadingMessage", "CScriptEngine::StartMainThread",
+                 "CScriptEngine::Update", "CGameCamera::Update", "CDataFileLoader::LoadScene",
+                 "CAudioSystem::UseGameClock"});
+    EXPECT_EQ(Count("CDataFileLoader::LoadLevelFile(\"DATA\\\\DEFAULT.DAT\")"), 1);
+    EXPECT_EQ(Count("CDataFileLoader::LoadLevelFile(levelFile)"), 1);
+    EXPECT_EQ(duringScript, 1);
+}
+
+TEST_F(GameAppTest, ShutDownGameEmptiesTheWorldBeforeThePoolsGo)
+{
+    CEntityPools::Create();
+    CPedEntity* ped = new CPedEntity;
+    ASSERT_NE(ped, nullptr);
+    ped->SetPosition({10.0f, 10.0f, 1.0f});
+    CWorldGrid::AddEntity(ped);
+    CPlayerRecord::Get(0).ped = ped;
+
+    EXPECT_EQ(CGameApp::ShutDownGame(), 1);
+    EXPECT_EQ(CPlayerRecord::Get(0).ped, nullptr);
+    EXPECT_FALSE(CEntityPools::IsCreated());
+    ExpectOrder({"CInteriorManager::Shutdown", "CPedTypeRelations::FreeRelations", "CWorldGrid::RemoveEntity",
+                 "CPlayerRecord::Get", "CPlayerRecord::Get", "CWorldGrid::Shutdown", "CFxSystem::Shutdown",
+                 "CResourceStreamer::Shutdown", "FreeEntityDoubleList", "CEntityPools::Destroy",
+                 "CVehicleEntity::ShutdownShared", "CHudDisplay::Init", "CTextureDictPool::FindSlot",
+                 "CJetpackTasks::Shutdown", "CScriptEngine::ReleaseTextures", "CArchiveReader::SyncAll"});
+}
+
+TEST_F(GameAppTest, NewGameFromWithinTheGameResetsAndReloadsWithoutLevelFiles)
+{
+    currentArea = 3;
+    CGameApp::ResetForReload();
+    CGameApp::ReloadGame();
+    EXPECT_EQ(IndexOf("CDataFileLoader::LoadLevelFile"), -1);
+    EXPECT_EQ(IndexOf("CSaveGame::Load"), -1);
+    EXPECT_EQ(currentArea, 0);
+    EXPECT_EQ(CPlayerRecord::currentPlayer, 0);
+    ExpectOrder({"CCarRecordings::FreeAll", "CWorldGrid::RemovePedsAndVehicles", "CFrameClock::ClearRunning",
+                 "CResourceStreamer::RemoveAllUnused", "CompactModels", "CFrameClock::Init", "InitialiseWorld",
+                 "CGameCamera::Init", "CGameCamera::SetSceneCamera", "SetCameraFieldOfView", "CFrameClock::Init",
+                 "CTimeOfDay::Init", "CScriptEngine::StartMainThread", "CTrainEntity::LoadTracks",
+                 "CControlPad::ForPlayer", "CEnvironmentCycle::ClearOverrides",
+                 "CVehicleKind4::ResetTraffic", "CFrameClock::Update", "CAudioSystem::StopAllSounds",
+                 "CAudioSystem::UseGameClock", "CFrontEndOptions::ApplyAudioSettings"});
+    EXPECT_EQ(Count("CTimeOfDay::Init(1000)"), 1);
+}
+
+TEST_F(GameAppTest, FailedLoadShowsItsMessageFiftyTimesAndStartsANewGame)
+{
+    CFrontEndOptions::startGamePending = 1;
+    CScriptEngine::activeMissionPack = 4;
+    CGameApp::ReloadGame();
+    EXPECT_EQ(CFrontEndOptions::startGamePending, 0);
+    EXPECT_EQ(CScriptEngine::activeMissionPack, 0);
+    EXPECT_EQ(Count("CFrontEndOptions::ShowMessageScreen(key, 1, 0)"), 50);
+    // With the load pending the world start leaves the script to the loaded state; the fresh game starts it.
+    const int32_t load = IndexOf("CSaveGame::Load");
+    ASSERT_GE(load, 0);
+    EXPECT_LT(IndexOf("CSaveGame::PrepareLoad"), load);
+    EXPECT_EQ(IndexOf("CScriptEngine::StartMainThread"), IndexOf("CScriptEngine::StartMainThread", static_cast<size_t>(load)));
+    ExpectOrder({"CSaveGame::Load", "CFrontEndOptions::ShowMessageScreen", "CGameCamera::SetFadeTint", "ResetForReload",
+                 "CFrameClock::ResetHistory", "CFrameClock::Init", "InitialiseWorld", "CScriptEngine::StartMainThread",
+                 "CStaticWorld::LoadAroundPlayer", "CFrameClock::Update"});
+}
+
+TEST_F(GameAppTest, CompactAndStreamReturnsAtOnceWhileRunning)
+{
+    CGameApp::compactionRunning = 1;
+    CGameApp::CompactAndStream();
+    EXPECT_TRUE(g_steps.empty());
+    CGameApp::compactionRunning = 0;
+    CGameApp::CompactAndStream();
+    EXPECT_EQ(CGameApp::compactionRunning, 0);
+    ExpectOrder({"CompactModels", "CResourceStreamer::LoadRequestedNow"});
+    EXPECT_EQ(CFrameClock::suspendDepth, 0);
+}
+
+TEST_F(GameAppTest, AttachPluginsRegistersEveryPluginInOrder)
+{
+    EXPECT_EQ(CGameApp::AttachPlugins(), 1);
+    EXPECT_EQ(g_steps.size(), 16u);
+    EXPECT_EQ(g_steps.front(), "SgWorldPluginAttach");
+    EXPECT_EQ(g_steps.back(), "RegisterAtomicVisibilityPlugin");
+}
+
+TEST_F(GameAppTest, AreasOutdoorAndWater)
+{
+    const int32_t table[][3] = {{0, 1, 1}, {5, 0, 1}, {1, 0, 0}};
+    for (const auto& row : table) {
+        currentArea = row[0];
+        EXPECT_EQ(IsOutdoorArea(), row[1]);
+        EXPECT_EQ(IsWaterArea(), row[2]);
+    }
+    currentArea = 0;
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
+#include "Code/Core/GameSteps.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/frontend/MenuManager.h"
+
+namespace {
+
+std::vector<std::string> g_steps;
+
+std::string Name(const std::string& call) { return call.substr(0, call.find('(')); }
+
+int32_t IndexOf(const std::string& name, size_t from = 0)
+{
+    for (size_t i = from; i < g_steps.size(); ++i)
+        if (Name(g_steps[i]) == name)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void ExpectOrder(const std::vector<std::string>& names)
+{
+    int32_t last = -1;
+    for (const std::string& n : names) {
+        const int32_t at = IndexOf(n, static_cast<size_t>(last + 1));
+        EXPECT_GT(at, last) << n << " missing or out of order";
+        if (at >= 0)
+            last = at;
+    }
+}
+
+uint64_t g_now = 0;
+uint64_t g_stepPerRead = 0;
+uint64_t Timer()
+{
+    g_now += g_stepPerRead;
+    return g_now;
+}
+
+// Stands for the main camera: nothing here reads it.
+alignas(16) uint8_t g_camera[64];
+
+class GameFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_steps.clear();
+        gameStepObserver = [](const char* call) { g_steps.emplace_back(call); };
+        CFrameClock::Init();
+        CFrameClock::timerFunction = Timer;
+        g_stepPerRead = 0;
+        CFrameClock::userPause = 0;
+        CFrameClock::codePause = 0;
+        CGameApp::redrawOnly = 0;
+        MenuManager::screenCount = 0;
+        CGameApp::mainCamera = reinterpret_cast<SgCamera*>(g_camera);
+    }
+    void TearDown() override
+    {
+        gameStepObserver = nullptr;
+        CGameApp::mainCamera = nullptr;
+        CFrameClock::timerFunction = CFrameClock::DefaultTimer;
+        CFrameClock::userPause = 0;
+        MenuManager::screenCount = 0;
+    }
+};
+
+TEST_F(GameFrameTest, ViewWidthFollowsTheResolutionSettingOnlyAbove640)
+{
+    EXPECT_EQ(CGameApp::ViewWidth(640, 50), 640);
+    EXPECT_EQ(CGameApp::ViewWidth(480, 50), 480);
+    EXPECT_EQ(CGameApp::ViewWidth(1024, 50), 832);
+    EXPECT_EQ(CGameApp::ViewWidth(1025, 75), 640 + 385 * 75 / 100);
+}
+
+TEST_F(GameFrameTest, ADrawnFrameRunsUpdateThenTheRenderPassesInOrder)
+{
+    CGameApp::RunFrame(1, 0);
+    EXPECT_GT(CGameApp::renderWidth, 0);
+    EXPECT_EQ(CGameApp::renderWidth % 4, 0);
+    EXPECT_EQ(CGameApp::renderHeight % 4, 0);
+    ExpectOrder({"EmuSetRenderSize", "CFrameClock::Update", "CScreenSprite::BeginFrame", "Update", "CControlPad::UpdateAll",
+                 "CResourceStreamer::Update", "CScriptEngine::Update", "CPedSpawner::Update", "CWorldGrid::Process",
+                 "CGameCamera::Update", "CWaterSurface::Update", "CAudioSystem::Update", "CTouchControls::UpdateWidgets",
+                 "AppCameraShowRaster", "CWorldRenderer::BuildLists", "CWorldGrid::ProcessPedMinds", "BeginScene",
+                 "CSky::DrawBackground", "RenderScene", "CWorldRenderer::RenderRoads", "CWorldRenderer::RenderVisibleEntities",
+                 "RenderDeferredAtomics", "RenderEffects", "CFxSystem::Render", "CPostProcessing::Render", "Render2d",
+                 "CHudDisplay::Draw", "RenderFades", "CHudDisplay::DrawLate", "DrawDebugOverlay", "CTextRenderer::DrawQueuedText",
+                 "CInputDevices::DrawActiveHandler", "SgCameraEndUpdate", "CInputDevices::DetectDevices"});
+    // The script runs before the camera in the world update.
+    EXPECT_LT(IndexOf("CScriptEngine::Update"), IndexOf("CGameCamera::Update"));
+}
+
+TEST_F(GameFrameTest, FirstFrameAfterAnotherEventPresentsNothing)
+{
+    CGameApp::RunFrame(1, 1);
+    EXPECT_EQ(IndexOf("AppCameraShowRaster"), -1);
+    g_steps.clear();
+    CGameApp::RunFrame(0, 0);   // no draw: ends after audio and lights
+    EXPECT_EQ(IndexOf("AppCameraShowRaster"), -1);
+    EXPECT_EQ(g_steps.back(), "UpdateSceneWorldLights(sceneWorld)");
+}
+
+TEST_F(GameFrameTest, WithTheMenuOpenThe3dPassesAreSkippedButTheWorldUpdates)
+{
+    MenuManager::screenCount = 1;
+    CGameApp::RunFrame(1, 0);
+    EXPECT_EQ(CGameApp::renderWidth, 0);
+    EXPECT_EQ(CGameApp::renderHeight, 0);
+    EXPECT_GE(IndexOf("CWorldGrid::Process"), 0);
+    EXPECT_EQ(IndexOf("BeginScene"), -1);
+    ExpectOrder({"AppCameraShowRaster", "SgCameraClear", "AppCameraBeginUpdate", "MenuManager::Draw", "RenderFades"});
+}
+
+TEST_F(GameFrameTest, PausedUpdateMovesOnlyTheCameraAndKind3Manager)
+{
+    CFrameClock::userPause = 1;
+    CGameApp::Update();
+    EXPECT_EQ(IndexOf("CScriptEngine::Update"), -1);
+    EXPECT_EQ(IndexOf("CWorldGrid::Process"), -1);
+    ExpectOrder({"CResourceStreamer::Update", "CGameCamera::Update", "CVehicleKind3::UpdateManager",
+                 "CWaterSurface::Update"});
+}
+
+TEST_F(GameFrameTest, RedrawOnlyDrawsWithoutAdvancingTime)
+{
+    CGameApp::redrawOnly = 1;
+    const uint32_t frames = CFrameClock::frameCounter;
+    CGameApp::RunFrame(1, 0);
+    EXPECT_EQ(CFrameClock::frameCounter, frames);
+    EXPECT_EQ(IndexOf("Update"), -1);
+    EXPECT_EQ(IndexOf("RenderEffects"), -1);
+    EXPECT_GE(IndexOf("RenderScene"), 0);
+    CGameApp::redrawOnly = 0;
+}
+
+TEST_F(GameFrameTest, HeavyStreamingSkipsSpawningAndTraffic)
+{
+    g_stepPerRead = 0;
+    CGameApp::Update();
+    EXPECT_GE(IndexOf("CPedSpawner::Update"), 0);
+    EXPECT_EQ(g_steps[static_cast<size_t>(IndexOf("CPedSpawner::Update"))], "CPedSpawner::Update(1)");
+    EXPECT_GE(IndexOf("CTrafficControl::Update"), 0);
+
+    g_steps.clear();
+    g_stepPerRead = 4000;   // every clock reading is 4 ms later
+    CGameApp::Update();
+    EXPECT_EQ(g_steps[static_cast<size_t>(IndexOf("CPedSpawner::Update"))], "CPedSpawner::Update(0)");
+    EXPECT_EQ(IndexOf("CTrafficControl::Update"), -1);
+}
+
+TEST_F(GameFrameTest, TrafficDensityFromTheSetting)
+{
+    CMobileSettings::Init();
+    const int32_t saved = CMobileSettings::rows[4].value;
+    CGameApp::lastTrafficSetting = 0;
+    trafficDensityScale = 1.0f;
+    CMobileSettings::rows[4].value = 1;
+    CGameApp::Update();
+    EXPECT_FLOAT_EQ(trafficDensityScale, 0.5f);
+    CMobileSettings::rows[4].value = 0;
+    CGameApp::Update();
+    EXPECT_FLOAT_EQ(trafficDensityScale, 1.0f);
+    EXPECT_EQ(CGameApp::lastTrafficSetting, 0);
+    CMobileSettings::rows[4].value = saved;
+}
+
+TEST_F(GameFrameTest, FpsMeterCountsTheLast39Intervals)
+{
+    CGameApp::fpsCount = 0;
+    for (int32_t i = 0; i < 45; ++i)
+        CGameApp::DrawFpsMeter();
+    EXPECT_EQ(CGameApp::fpsCount, 45u);
+}
+
+} // namespace

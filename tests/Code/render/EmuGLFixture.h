@@ -1,0 +1,103 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Code/render/EmuDraw.h"
+#include "Code/render/EmuPrograms.h"
+#include "Code/render/EmuState.h"
+#include "Code/render/GameAlloc.h"
+#include "Code/render/RenderQueue.h"
+#include "Code/render/RqCaps.h"
+#include "Code/render/RqTarget.h"
+#include "OS/OsGLContext.h"
+#include "tests/Code/render/RenderGLFixture.h"
+
+namespace rendertest {
+
+inline char* HeapCopy(const char* text)
+{
+    size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(GameMalloc(n));
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+// Commands counted as the render thread runs them (handlers wrapped by the fixture).
+inline uint32_t g_commandCounts[RQ_COMMAND_COUNT];
+inline RqHandler g_realHandlers[RQ_COMMAND_COUNT];
+template <uint32_t Id> void CountingHandler(RqReader& r)
+{
+    g_commandCounts[Id]++;
+    g_realHandlers[Id](r);
+}
+
+// The queue on the shared context with fresh emulation state, drawing into a 32 x 32 target with depth.
+class EmuGLTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rendertest::SharedGL().Ok());
+        OsMakeGLContextCurrent();
+        OsReleaseGLContext();
+        ASSERT_TRUE(RenderQueue::Start());
+        q = gRenderQueue;
+        RqAppendInit();
+        RenderQueue::Flush(q);
+        EmuStateInit();
+        EmuProgramCacheReset();
+        Wrap<rqBuildShader>();
+        Wrap<rqDrawNonIndexed>();
+        Wrap<rqDrawIndexed>();
+        Wrap<rqSetAlphaTest>();
+        Wrap<rqSelectShader>();
+        std::memset(g_commandCounts, 0, sizeof(g_commandCounts));
+        target = RqTargetCreate(kSize, kSize, 1, 1);
+        RqTargetSelect(target, 0);
+    }
+    template <uint32_t Id> void Wrap()
+    {
+        g_realHandlers[Id] = q->handlers[Id];
+        q->handlers[Id] = CountingHandler<Id>;
+    }
+    // Commands of a kind that ran so far (waits for the render thread).
+    uint32_t Ran(uint32_t id)
+    {
+        RenderQueue::Finish(q);
+        return g_commandCounts[id];
+    }
+    std::vector<uint8_t> ReadAll()
+    {
+        std::vector<uint8_t> pixels(kSize * kSize * 4, 0x11);
+        EmuReadPixels(0, 0, kSize, kSize, 0, 0, pixels.data());
+        return pixels;
+    }
+    static const uint8_t* Texel(const std::vector<uint8_t>& pixels, uint32_t x, uint32_t y)
+    {
+        return &pixels[(y * kSize + x) * 4];
+    }
+    void Clear(float r, float g, float b)
+    {
+        const float colour[4] = {r, g, b, 1};
+        RqClear(3, colour, 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        EmuProgramCacheReset();
+        if (target)
+            RqTargetDelete(target);
+        if (gRenderQueue) {
+            RenderQueue::Flush(gRenderQueue);
+            RenderQueue::Stop();
+        }
+        OsMakeGLContextCurrent();
+    }
+
+    static constexpr uint32_t kSize = 32;
+    RenderQueue* q = nullptr;
+    RqTarget* target = nullptr;
+};
+
+
+} // namespace rendertest
