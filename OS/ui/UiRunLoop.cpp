@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <pthread.h>
+#include <time.h>
 #include <vector>
 
 #include "OS/OsThread.h"
@@ -52,7 +53,10 @@ double UiNow()
 {
     if (UiClockFunction f = g_clock.load())
         return f();
-    return OsTimeSeconds();
+    // Not the Os clock: its base is reset when the platform layer wakes, after the first timers are set.
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 std::shared_ptr<UiTimer> UiScheduleTimer(double interval, bool repeats, std::function<void()> action)

@@ -6,7 +6,7 @@
 // application calls UiRunLoopRunDue once per loop pass; tests install a fake clock and call it themselves.
 
 using UiClockFunction = double (*)();
-// Null restores the Os clock (seconds).
+// Null restores the system's monotonic clock (seconds).
 void UiSetClock(UiClockFunction now);
 double UiNow();
 
