@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "OS/AppEngineHooks.h"
+#include "appsengine/AppsEngine.h"
 
 namespace {
 
@@ -21,7 +22,11 @@ std::function<void(int32_t)> g_linkCallback;
 } // namespace
 
 // INTERIM: the service's request facade; requests are counted, nothing is sent.
-void KinhallServices::qxReadProfileStats() { ++profileReads; }
+void KinhallServices::qxReadProfileStats()
+{
+    std::lock_guard<std::mutex> lock(g_servicesLock);
+    ++profileReads;
+}
 
 // INTERIM: profile-statistics write of the service; at most 8192 bytes are taken.
 void KinhallServices::qxProfileStatsSend(const uint8_t* bytes, int32_t length)
@@ -89,7 +94,11 @@ Kinhall::Kinhall()
     m_screens[0]->addSubview(m_offline);
 }
 
-void Kinhall::hideSplashScreen() { m_splashHidden = true; }
+void Kinhall::hideSplashScreen()
+{
+    m_splashHidden = true;
+    appsengine::setSplashHidden(true);
+}
 
 void Kinhall::updateBackground()
 {
