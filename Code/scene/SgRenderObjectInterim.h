@@ -1,23 +1,10 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/scene/SgFrame.h"
+#include "Code/scene/SgClump.h"
 
-// INTERIM: the scene-library atomics, clumps and frames the entity base drives; no render objects exist yet, so the
-// queries answer null and the destroy calls do nothing.
-struct SgObject;
-struct SgAtomic;
-struct SgClump;
+// Render-pipeline and skinning services the entity base asks of atomics and clumps.
 
-// INTERIM: the frame of an atomic or clump.
-inline SgFrame* SgAtomicGetFrame(SgAtomic*) { return nullptr; }
-// INTERIM: the frame of a clump.
-inline SgFrame* SgClumpGetFrame(SgClump*) { return nullptr; }
-// INTERIM: destruction of render objects.
-inline int SgAtomicDestroy(SgAtomic*) { return 1; }
-inline int SgClumpDestroy(SgClump*) { return 1; }
-// INTERIM: a clump's first atomic.
-inline SgAtomic* GetFirstAtomic(SgClump*) { return nullptr; }
 // INTERIM: whether the atomic is drawn by the building pipelines.
 inline bool IsBuildingPipelineAtomic(SgAtomic*) { return true; }
 // INTERIM: whether the atomic's geometry is skinned (SgSkinGeometryGetSkin of its geometry is not null).
