@@ -1,6 +1,6 @@
 #include "Code/scene/VehicleModelDef.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 int16_t CVehicleWheelSets::ms_ids[kSetCount][kPerSet] = {};
@@ -79,12 +79,10 @@ int32_t CVehicleModelDef::CountRemaps() const
 
 bool CVehicleModelDef::AddRemap(const char* name)
 {
-    for (const char*& r : remaps) {
-        if (!r) {
-            // Remap names live as long as the process, like the definitions.
-            char* copy = static_cast<char*>(std::malloc(std::strlen(name) + 1));
-            std::strcpy(copy, name);
-            r = copy;
+    for (int32_t i = 0; i < kMaxRemaps; ++i) {
+        if (!remaps[i]) {
+            std::snprintf(remapNames[i], sizeof(remapNames[i]), "%s", name);
+            remaps[i] = remapNames[i];
             return true;
         }
     }

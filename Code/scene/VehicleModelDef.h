@@ -37,7 +37,8 @@ public:
     uint8_t lastCombination = 0;
     uint8_t currentColours[4] = {255, 255, 255, 255};
     int16_t upgrades[kMaxUpgrades];
-    const char* remaps[kMaxRemaps] = {};
+    const char* remaps[kMaxRemaps] = {};   // point into remapNames; null when unused
+    char remapNames[kMaxRemaps][32] = {};
 
     CVehicleModelDef();
     int32_t GetModelType() const override { return 6; }
@@ -51,7 +52,7 @@ public:
     // Appends an upgrade model id; false when the list is full.
     bool AddUpgrade(int16_t modelId);
     int32_t CountRemaps() const;
-    // Fills the first empty slot with a copy of the name; false when all four are used.
+    // Fills the first empty slot with a copy of the name (cut to 31 characters); false when all four are used.
     bool AddRemap(const char* name);
     // Copies at most 8 characters of the text (the stored text need not be terminated); null clears it.
     void SetPlateText(const char* text);
