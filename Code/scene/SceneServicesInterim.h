@@ -22,14 +22,13 @@ public:
 };
 
 // INTERIM: plug-in registrations of skinning, the animation toolkit, clump animation, the keyframe scheme,
-// hierarchical animation, the scene world and material effects; each answers 1 without registering anything.
+// hierarchical animation and the scene world; each answers 1 without registering anything.
 int32_t SkinPluginAttach();
 int32_t AnimToolkitPluginAttach();
 int32_t ClumpAnimPluginAttach();
 int32_t KeyframePluginAttach();
 int32_t SgAnimPluginAttach();
 int32_t SgWorldPluginAttach();
-int32_t SgMatFXPluginAttach();
 
 // INTERIM: the animation debug text of the front-end frame.
 void DrawAnimDebugInfo();

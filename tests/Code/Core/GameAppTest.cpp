@@ -7,6 +7,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameApp.h"
+#include "Code/scene/SgEngine.h"
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
@@ -179,7 +180,10 @@ TEST_F(GameAppTest, CompactAndStreamReturnsAtOnceWhileRunning)
 
 TEST_F(GameAppTest, AttachPluginsRegistersEveryPluginInOrder)
 {
+    // Plug-ins register between engine init and open.
+    ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
     EXPECT_EQ(CGameApp::AttachPlugins(), 1);
+    EXPECT_EQ(SgEngineTerm(), 1);
     EXPECT_EQ(g_steps.size(), 16u);
     EXPECT_EQ(g_steps.front(), "SgWorldPluginAttach");
     EXPECT_EQ(g_steps.back(), "RegisterAtomicVisibilityPlugin");
