@@ -1,0 +1,474 @@
+#include "Code/scene/SgSkin.h"
+
+#include <cstring>
+
+#include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgMemory.h"
+#include "Code/scene/SgPlugin.h"
+
+namespace {
+
+struct SgSkinEngineData {
+    SgFreeList* records;
+    int32_t openCount;
+};
+
+int32_t s_engineOffset = -1;
+int32_t s_geometryOffset = -1;
+SgSkinEngineData s_state;   // the module state lives from the first open to the last close
+
+inline SgSkin*& GeometrySkin(const SgGeometry* geometry)
+{
+    return *reinterpret_cast<SgSkin**>(reinterpret_cast<uint8_t*>(const_cast<SgGeometry*>(geometry)) +
+                                       s_geometryOffset);
+}
+
+inline bool BitsNonZero(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof(bits));
+    return bits != 0;
+}
+
+inline size_t Align16(size_t n) { return (n + 15) & ~static_cast<size_t>(15); }
+
+// Maximum weights per vertex: carries over from vertex to vertex and stops at 4.
+uint32_t FindMaxWeights(const SgSkinWeights* weights, int32_t numVertices)
+{
+    uint32_t m = 1;
+    for (int32_t v = 0; v < numVertices && m < 4; v++)
+        while (m < 4 && BitsNonZero(weights[v].w[m]))
+            m++;
+    return m;
+}
+
+uint32_t FindUsedBones(const SgSkin* skin, int32_t numVertices, uint8_t* out)
+{
+    bool listed[kSgSkinMaxBones] = {};
+    uint32_t n = 0;
+    for (int32_t v = 0; v < numVertices; v++)
+        for (uint32_t k = 0; k < skin->maxWeightsPerVertex; k++) {
+            if (!BitsNonZero(skin->vertexWeights[v].w[k]))
+                continue;
+            const uint8_t bone = static_cast<uint8_t>(skin->vertexBoneIndices[v] >> (8 * k));
+            if (!listed[bone]) {
+                listed[bone] = true;
+                out[n++] = bone;
+            }
+        }
+    return n;
+}
+
+// Every bone that carries weight must exist.
+bool IndicesInRange(const SgSkin* skin, int32_t numVertices)
+{
+    for (int32_t v = 0; v < numVertices; v++)
+        for (int k = 0; k < 4; k++)
+            if (BitsNonZero(skin->vertexWeights[v].w[k]) &&
+                ((skin->vertexBoneIndices[v] >> (8 * k)) & 0xFF) >= skin->numBones)
+                return false;
+    return true;
+}
+
+// Weights run from largest to smallest, their index bytes with them.
+void SortWeights(SgSkin* skin, int32_t numVertices)
+{
+    for (int32_t v = 0; v < numVertices; v++) {
+        float* w = skin->vertexWeights[v].w;
+        if (!(w[0] < 1.0f))
+            continue;
+        uint8_t idx[4];
+        for (int k = 0; k < 4; k++)
+            idx[k] = static_cast<uint8_t>(skin->vertexBoneIndices[v] >> (8 * k));
+        bool swapped = true;
+        while (swapped) {
+            swapped = false;
+            for (int k = 0; k < 3; k++)
+                if (w[k] < w[k + 1]) {
+                    const float tw = w[k];
+                    w[k] = w[k + 1];
+                    w[k + 1] = tw;
+                    const uint8_t ti = idx[k];
+                    idx[k] = idx[k + 1];
+                    idx[k + 1] = ti;
+                    swapped = true;
+                }
+        }
+        skin->vertexBoneIndices[v] = idx[0] | (idx[1] << 8) | (idx[2] << 16) | (static_cast<uint32_t>(idx[3]) << 24);
+    }
+}
+
+SgSkin* AllocRecord()
+{
+    if (!s_state.records)
+        return nullptr;
+    auto* skin = static_cast<SgSkin*>(SgFreeListAlloc(s_state.records));
+    if (skin)
+        memset(skin, 0, sizeof(*skin));
+    return skin;
+}
+
+// A record with zero-filled storage for the arrays.
+SgSkin* CreateEmpty(int32_t numVertices, int32_t numBones)
+{
+    if (numVertices < 0 || numBones < 0 || numBones > kSgSkinMaxBones)
+        return nullptr;
+    SgSkin* skin = AllocRecord();
+    if (!skin)
+        return nullptr;
+    const size_t matricesAt = Align16(static_cast<size_t>(numBones));
+    const size_t indicesAt = matricesAt + static_cast<size_t>(numBones) * sizeof(SgMatrix);
+    const size_t weightsAt = indicesAt + static_cast<size_t>(numVertices) * sizeof(uint32_t);
+    const size_t total = weightsAt + static_cast<size_t>(numVertices) * sizeof(SgSkinWeights) + 15;
+    skin->storage = SgMalloc(total);
+    if (!skin->storage) {
+        SgFreeListFree(s_state.records, skin);
+        SgErrorRaise(0, SG_ERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    memset(skin->storage, 0, total);
+    auto* base = reinterpret_cast<uint8_t*>(Align16(reinterpret_cast<uintptr_t>(skin->storage)));
+    skin->numBones = static_cast<uint32_t>(numBones);
+    skin->usedBones = base;
+    skin->inverseMatrices = reinterpret_cast<SgMatrix*>(base + matricesAt);
+    skin->vertexBoneIndices = reinterpret_cast<uint32_t*>(base + indicesAt);
+    skin->vertexWeights = reinterpret_cast<SgSkinWeights*>(base + weightsAt);
+    skin->maxWeightsPerVertex = 4;
+    return skin;
+}
+
+void DeriveWeightsAndBones(SgSkin* skin, int32_t numVertices)
+{
+    skin->maxWeightsPerVertex = FindMaxWeights(skin->vertexWeights, numVertices);
+    skin->numUsedBones = FindUsedBones(skin, numVertices, skin->usedBones);
+}
+
+void* EngineOpen(void* engine, int32_t, int32_t)
+{
+    if (s_state.openCount++ == 0) {
+        s_state.records = SgFreeListCreateDefault(sizeof(SgSkin), 20, alignof(SgSkin));
+        if (!s_state.records) {
+            s_state.openCount--;
+            return nullptr;
+        }
+    }
+    return engine;
+}
+
+void* EngineClose(void* engine, int32_t, int32_t)
+{
+    if (s_state.openCount > 0 && --s_state.openCount == 0) {
+        SgFreeListDestroy(s_state.records);
+        s_state.records = nullptr;
+    }
+    return engine;
+}
+
+void* GeometryConstruct(void* object, int32_t offset, int32_t)
+{
+    *reinterpret_cast<SgSkin**>(static_cast<uint8_t*>(object) + offset) = nullptr;
+    return object;
+}
+
+void* GeometryDestruct(void* object, int32_t offset, int32_t)
+{
+    SgSkin*& skin = *reinterpret_cast<SgSkin**>(static_cast<uint8_t*>(object) + offset);
+    if (skin)
+        SgSkinDestroy(skin);
+    skin = nullptr;
+    return object;
+}
+
+void* GeometryCopy(void* dst, const void*, int32_t offset, int32_t)
+{
+    // A copied geometry is not skinned.
+    *reinterpret_cast<SgSkin**>(static_cast<uint8_t*>(dst) + offset) = nullptr;
+    return dst;
+}
+
+bool ReadMatrices(SgStream* stream, SgMatrix* out, uint32_t count, bool skipWord)
+{
+    for (uint32_t b = 0; b < count; b++) {
+        if (skipWord && !SgStreamSkip(stream, 4))
+            return false;
+        float m[16];
+        if (!SgStreamReadReal(stream, m, sizeof(m)))
+            return false;
+        memcpy(&out[b], m, sizeof(m));
+    }
+    return true;
+}
+
+SgStream* ReadNative(SgStream* stream, SgGeometry* geometry)
+{
+    uint32_t length = 0, version = 0;
+    if (!SgStreamFindChunk(stream, SG_CHUNK_STRUCT, &length, &version))
+        return nullptr;
+    if (version < 0x34000 || version > 0x36003) {
+        SgErrorRaise(0, SG_ERR_BAD_VERSION);
+        return nullptr;
+    }
+    uint32_t fields[2];
+    if (!SgStreamReadInt32(stream, fields, sizeof(fields)) || fields[0] != 2 || fields[1] > kSgSkinMaxBones ||
+        length < 8 + fields[1] * 64)
+        return nullptr;
+    SgSkin* skin = AllocRecord();
+    if (!skin)
+        return nullptr;
+    skin->numBones = fields[1];
+    skin->nativeMatrices = SgMalloc(static_cast<size_t>(fields[1]) * sizeof(SgMatrix) + 15);
+    if (!skin->nativeMatrices) {
+        SgFreeListFree(s_state.records, skin);
+        return nullptr;
+    }
+    skin->inverseMatrices =
+        reinterpret_cast<SgMatrix*>(Align16(reinterpret_cast<uintptr_t>(skin->nativeMatrices)));
+    if (!ReadMatrices(stream, skin->inverseMatrices, fields[1], false)) {
+        SgSkinDestroy(skin);
+        return nullptr;
+    }
+    SgSkinGeometrySetSkin(geometry, skin);
+    return stream;
+}
+
+SgStream* GeometryRead(SgStream* stream, int32_t length, void* object, int32_t, int32_t)
+{
+    auto* geometry = static_cast<SgGeometry*>(object);
+    if (geometry->flags & SG_GEOMETRY_NATIVE)
+        return ReadNative(stream, geometry);
+    uint32_t header;
+    if (!SgStreamReadInt32(stream, &header, sizeof(header)))
+        return nullptr;
+    const uint32_t numBones = header & 0xFF, numUsed = (header >> 8) & 0xFF, maxWeights = (header >> 16) & 0xFF;
+    const bool older = maxWeights == 0;
+    const int32_t numVertices = geometry->numVertices;
+    // Refuse what the chunk cannot hold before allocating for it.
+    const uint64_t needed = 4 + (older ? 0 : numUsed) + static_cast<uint64_t>(numVertices) * 20 +
+                            static_cast<uint64_t>(numBones) * (older ? 68 : 64) + (older ? 0 : 12);
+    if (numVertices < 0 || length < 0 || needed > static_cast<uint64_t>(length))
+        return nullptr;
+    SgSkin* skin = CreateEmpty(numVertices, static_cast<int32_t>(numBones));
+    if (!skin)
+        return nullptr;
+    bool ok = true;
+    if (!older) {
+        skin->numUsedBones = numUsed;
+        skin->maxWeightsPerVertex = maxWeights > 4 ? 4 : maxWeights;
+        ok = numUsed <= numBones && SgStreamRead(stream, skin->usedBones, numUsed) == numUsed;
+    }
+    ok = ok && SgStreamReadInt32(stream, skin->vertexBoneIndices, static_cast<uint32_t>(numVertices) * 4) &&
+         SgStreamReadReal(stream, skin->vertexWeights, static_cast<uint32_t>(numVertices) * 16) &&
+         ReadMatrices(stream, skin->inverseMatrices, numBones, older);
+    if (ok && !older) {
+        int32_t split[3];
+        ok = SgStreamReadInt32(stream, split, sizeof(split)) && split[1] >= 0 && split[2] >= 0;
+        if (ok) {
+            skin->boneLimit = static_cast<uint32_t>(split[0]);
+            skin->numMeshes = split[1];
+            skin->numRuns = split[2];
+            if (skin->numMeshes > 0) {
+                const uint64_t bytes = numBones + 2 * (static_cast<uint64_t>(split[1]) + static_cast<uint64_t>(split[2]));
+                ok = bytes <= SgStreamBytesLeft(stream) && bytes <= static_cast<uint64_t>(length);
+                if (ok) {
+                    skin->splitBlock = static_cast<uint8_t*>(SgMalloc(static_cast<size_t>(bytes)));
+                    ok = skin->splitBlock && SgStreamRead(stream, skin->splitBlock, static_cast<uint32_t>(bytes)) == bytes;
+                    if (skin->splitBlock) {
+                        skin->meshTable = skin->splitBlock + numBones;
+                        skin->runTable = skin->meshTable + 2 * skin->numMeshes;
+                    }
+                }
+            } else {
+                skin->numMeshes = 0;
+                skin->numRuns = 0;
+            }
+        }
+    }
+    if (ok && !IndicesInRange(skin, numVertices))
+        ok = false;
+    if (ok && older)
+        DeriveWeightsAndBones(skin, numVertices);
+    if (!ok) {
+        SgSkinDestroy(skin);
+        return nullptr;
+    }
+    SgSkinGeometrySetSkin(geometry, skin);
+    return stream;
+}
+
+int32_t GeometrySize(const void* object, int32_t offset, int32_t)
+{
+    const auto* geometry = static_cast<const SgGeometry*>(object);
+    const SgSkin* skin = *reinterpret_cast<SgSkin* const*>(static_cast<const uint8_t*>(object) + offset);
+    if (!skin)
+        return 0;
+    if (geometry->flags & SG_GEOMETRY_NATIVE)
+        return 20 + static_cast<int32_t>(skin->numBones) * 64;
+    int32_t size = 4 + static_cast<int32_t>(skin->numUsedBones) + geometry->numVertices * 20 +
+                   static_cast<int32_t>(skin->numBones) * 64 + 12;
+    if (skin->numMeshes > 0)
+        size += static_cast<int32_t>(skin->numBones) + 2 * (skin->numMeshes + skin->numRuns);
+    return size;
+}
+
+SgStream* GeometryWrite(SgStream* stream, int32_t, const void* object, int32_t offset, int32_t)
+{
+    const auto* geometry = static_cast<const SgGeometry*>(object);
+    const SgSkin* skin = *reinterpret_cast<SgSkin* const*>(static_cast<const uint8_t*>(object) + offset);
+    if (geometry->flags & SG_GEOMETRY_NATIVE) {
+        const uint32_t fields[2] = {2, skin->numBones};
+        if (!SgStreamWriteChunkHeader(stream, SG_CHUNK_STRUCT, 8 + skin->numBones * 64, SG_VERSION_CURRENT,
+                                      SG_BUILD_CURRENT) ||
+            !SgStreamWriteInt32(stream, fields, sizeof(fields)))
+            return nullptr;
+    } else {
+        const uint32_t header = skin->numBones | (skin->numUsedBones << 8) | (skin->maxWeightsPerVertex << 16);
+        const uint32_t n = static_cast<uint32_t>(geometry->numVertices);
+        if (!SgStreamWriteInt32(stream, &header, sizeof(header)) ||
+            (skin->numUsedBones && !SgStreamWrite(stream, skin->usedBones, skin->numUsedBones)) ||
+            (n && !SgStreamWriteInt32(stream, skin->vertexBoneIndices, n * 4)) ||
+            (n && !SgStreamWriteReal(stream, skin->vertexWeights, n * 16)))
+            return nullptr;
+    }
+    for (uint32_t b = 0; b < skin->numBones; b++)
+        if (!SgStreamWriteReal(stream, &skin->inverseMatrices[b], 64))
+            return nullptr;
+    if (geometry->flags & SG_GEOMETRY_NATIVE)
+        return stream;
+    const int32_t split[3] = {static_cast<int32_t>(skin->boneLimit), skin->numMeshes, skin->numRuns};
+    if (!SgStreamWriteInt32(stream, split, sizeof(split)))
+        return nullptr;
+    if (skin->numMeshes > 0) {
+        const uint32_t bytes = skin->numBones + 2 * static_cast<uint32_t>(skin->numMeshes + skin->numRuns);
+        if (!SgStreamWrite(stream, skin->splitBlock, bytes))
+            return nullptr;
+    }
+    return stream;
+}
+
+} // namespace
+
+int32_t SgSkinPluginAttach()
+{
+    s_engineOffset = SgEngineRegisterPlugin(0, SG_PLUGIN_SKIN, EngineOpen, EngineClose);
+    if (s_engineOffset < 0)
+        return 0;
+    s_geometryOffset = SgGeometryRegisterPlugin(sizeof(SgSkin*), SG_PLUGIN_SKIN, GeometryConstruct, GeometryDestruct,
+                                                GeometryCopy);
+    if (s_geometryOffset < 0)
+        return 0;
+    return SgGeometryRegisterPluginStream(SG_PLUGIN_SKIN, GeometryRead, GeometryWrite, GeometrySize) >= 0 ? 1 : 0;
+}
+
+SgSkin* SgSkinCreate(int32_t numVertices, int32_t numBones, const SgSkinWeights* weights, const uint32_t* indices,
+                     const SgMatrix* inverseMatrices)
+{
+    SgSkin* skin = CreateEmpty(numVertices, numBones);
+    if (!skin)
+        return nullptr;
+    if (weights)
+        memcpy(skin->vertexWeights, weights, static_cast<size_t>(numVertices) * sizeof(SgSkinWeights));
+    if (indices)
+        memcpy(skin->vertexBoneIndices, indices, static_cast<size_t>(numVertices) * sizeof(uint32_t));
+    if (inverseMatrices)
+        memcpy(skin->inverseMatrices, inverseMatrices, static_cast<size_t>(numBones) * sizeof(SgMatrix));
+    if (!IndicesInRange(skin, numVertices)) {
+        SgSkinDestroy(skin);
+        return nullptr;
+    }
+    DeriveWeightsAndBones(skin, numVertices);
+    return skin;
+}
+
+int32_t SgSkinDestroy(SgSkin* skin)
+{
+    if (!skin)
+        return 1;
+    if (skin->nativeMatrices)
+        SgFree(skin->nativeMatrices);
+    if (skin->storage)
+        SgFree(skin->storage);
+    if (skin->splitBlock)
+        SgFree(skin->splitBlock);
+    SgFreeListFree(s_state.records, skin);
+    return 1;
+}
+
+SgGeometry* SgSkinGeometrySetSkin(SgGeometry* geometry, SgSkin* skin)
+{
+    SgSkin*& slot = GeometrySkin(geometry);
+    if (slot == skin)
+        return geometry;
+    if (slot && (geometry->flags & SG_GEOMETRY_NATIVE) && slot->nativeMatrices) {
+        SgFree(slot->nativeMatrices);
+        slot->nativeMatrices = nullptr;
+        slot->inverseMatrices = nullptr;
+    }
+    slot = skin;
+    if (skin && !(geometry->flags & SG_GEOMETRY_NATIVE))
+        SortWeights(skin, geometry->numVertices);
+    return geometry;
+}
+
+SgSkin* SgSkinGeometryGetSkin(const SgGeometry* geometry) { return GeometrySkin(geometry); }
+
+bool SgSkinNeedsWideWeights(const SgSkin* skin, int32_t numVertices)
+{
+    if (skin->maxWeightsPerVertex != 4)
+        return false;
+    float largest = 0.0f;
+    for (int32_t v = 0; v < numVertices; v++)
+        if (skin->vertexWeights[v].w[3] > largest)
+            largest = skin->vertexWeights[v].w[3];
+    return largest >= 0.07f;
+}
+
+void SgSkinPackByteWeights(const SgSkinWeights& weights, uint8_t out[4])
+{
+    const float* w = weights.w;
+    float scale = 255.0f;
+    if (w[3] != 0.0f) {
+        const float sum = w[0] + w[1] + w[2];
+        scale = sum != 0.0f ? 255.0f / sum : 0.0f;
+    }
+    for (int k = 0; k < 3; k++) {
+        const float v = w[k] * scale;
+        out[k] = v <= 0.0f ? 0 : v >= 255.0f ? 255 : static_cast<uint8_t>(v);
+    }
+    out[3] = 0;
+}
+
+void SgSkinPackWideWeights(const SgSkinWeights& weights, uint16_t out[4])
+{
+    for (int k = 0; k < 4; k++) {
+        const float v = weights.w[k] * 65535.0f;
+        out[k] = v <= 0.0f ? 0 : v >= 65535.0f ? 65535 : static_cast<uint16_t>(v);
+    }
+}
+
+void SgSkinDeformVertices(const SgSkin* skin, const SgMatrix* m, const SgV3d* positions, const SgV3d* normals,
+                          SgV3d* outPositions, SgV3d* outNormals, int32_t first, int32_t count)
+{
+    for (int32_t v = first; v < first + count; v++) {
+        const float* w = skin->vertexWeights[v].w;
+        if (!(w[0] > 0.0f))
+            continue;
+        const uint32_t indices = skin->vertexBoneIndices[v];
+        const SgV3d p = positions[v];
+        SgV3d pos = {0, 0, 0}, nrm = {0, 0, 0};
+        for (int k = 0; k < 4 && w[k] > 0.0f; k++) {
+            const SgMatrix& b = m[(indices >> (8 * k)) & 0xFF];
+            pos.x += w[k] * (p.x * b.right.x + p.y * b.up.x + p.z * b.at.x + b.pos.x);
+            pos.y += w[k] * (p.x * b.right.y + p.y * b.up.y + p.z * b.at.y + b.pos.y);
+            pos.z += w[k] * (p.x * b.right.z + p.y * b.up.z + p.z * b.at.z + b.pos.z);
+            if (normals) {
+                const SgV3d n = normals[v];
+                nrm.x += w[k] * (n.x * b.right.x + n.y * b.up.x + n.z * b.at.x);
+                nrm.y += w[k] * (n.x * b.right.y + n.y * b.up.y + n.z * b.at.y);
+                nrm.z += w[k] * (n.x * b.right.z + n.y * b.up.z + n.z * b.at.z);
+            }
+        }
+        outPositions[v] = pos;
+        if (normals && outNormals)
+            outNormals[v] = nrm;
+    }
+}

@@ -1,0 +1,109 @@
+#include "testkit/AnimWriter.h"
+
+#include "testkit/ByteWriter.h"
+
+namespace testkit {
+
+std::vector<uint8_t> StdKeyFrameData(const std::vector<StdKeyFrameRecord>& frames)
+{
+    ByteWriter w;
+    for (const StdKeyFrameRecord& f : frames) {
+        w.F32(f.time);
+        for (float v : f.q)
+            w.F32(v);
+        for (float v : f.t)
+            w.F32(v);
+        w.I32(f.prev * 36);
+    }
+    return w.Take();
+}
+
+std::vector<uint8_t> UVKeyFrameData(std::string_view name, const std::array<int32_t, 8>& nodeMap,
+                                    const std::vector<UVKeyFrameRecord>& frames)
+{
+    ByteWriter w;
+    w.I32(0).FixedString(name, 32);
+    for (int32_t m : nodeMap)
+        w.I32(m);
+    for (const UVKeyFrameRecord& f : frames) {
+        w.F32(f.time);
+        for (float v : f.values)
+            w.F32(v);
+        w.I32(f.prev);
+    }
+    return w.Take();
+}
+
+std::vector<uint8_t> AnimationPayload(int32_t typeId, int32_t numFrames, int32_t flags, float duration,
+                                      const std::vector<uint8_t>& keyFrameData, int32_t version)
+{
+    ByteWriter w;
+    w.I32(version).I32(typeId).I32(numFrames).I32(flags).F32(duration).Bytes(keyFrameData);
+    return w.Take();
+}
+
+void AnimationChunk(ChunkWriter& w, int32_t typeId, int32_t numFrames, int32_t flags, float duration,
+                    const std::vector<uint8_t>& keyFrameData, int32_t version)
+{
+    w.Chunk(kChunkAnimation, AnimationPayload(typeId, numFrames, flags, duration, keyFrameData, version));
+}
+
+std::vector<uint8_t> UVAnimationChunk(std::string_view name, int32_t typeId, const std::array<int32_t, 8>& nodeMap,
+                                      const std::vector<UVKeyFrameRecord>& frames, float duration)
+{
+    ChunkWriter w;
+    AnimationChunk(w, typeId, static_cast<int32_t>(frames.size()), 0, duration, UVKeyFrameData(name, nodeMap, frames));
+    return w.Take();
+}
+
+std::vector<uint8_t> UVAnimDictionaryChunk(const std::vector<std::vector<uint8_t>>& entries)
+{
+    ChunkWriter w;
+    w.Begin(kChunkUVAnimDictionary).Begin(kChunkStruct).I32(static_cast<int32_t>(entries.size())).End();
+    for (const auto& e : entries)
+        w.Bytes(e);
+    w.End();
+    return w.Take();
+}
+
+std::vector<uint8_t> UVAnimMaterialExtension(uint32_t mask, const std::vector<std::string_view>& names)
+{
+    ChunkWriter w;
+    w.Begin(kChunkExtension).Begin(0x135).Begin(kChunkStruct).U32(mask);
+    size_t next = 0;
+    for (int bit = 0; bit < 32; bit++) {
+        if (!(mask & (1u << bit)))
+            continue;
+        ByteWriter name;
+        name.FixedString(next < names.size() ? names[next] : std::string_view(), 32);
+        next++;
+        w.Bytes(name.Data());
+    }
+    w.End().End().End();
+    return w.Take();
+}
+
+std::vector<uint8_t> ClipKeyData(const std::vector<ClipKeyRecord>& keys, bool translation, bool compressed)
+{
+    ByteWriter w;
+    for (const ClipKeyRecord& k : keys) {
+        if (compressed) {
+            for (float v : k.q)
+                w.I16(static_cast<int16_t>(v * 4096.0f));
+            w.I16(static_cast<int16_t>(k.time * 60.0f + 0.5f));
+            if (translation)
+                for (float v : k.t)
+                    w.I16(static_cast<int16_t>(v * 1024.0f));
+        } else {
+            for (float v : k.q)
+                w.F32(v);
+            w.F32(k.time);
+            if (translation)
+                for (float v : k.t)
+                    w.F32(v);
+        }
+    }
+    return w.Take();
+}
+
+} // namespace testkit
