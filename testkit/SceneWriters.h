@@ -117,7 +117,7 @@ struct AnimHierarchyRecord {
     uint32_t version = 0x100;
     int32_t nodeId = -1;
     uint32_t flags = 0;
-    int32_t keyFrameSize = 40;   // as stored
+    int32_t keyFrameSize = 28;   // as stored: the keyframe without its two keyframe pointers
     std::vector<AnimNodeRecord> nodes;
     int32_t countAdjust = 0;     // added to the node count written, for malformed fixtures
 };

@@ -43,6 +43,7 @@
 #include "Code/scene/ModelDefInterim.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/SceneServicesInterim.h"
+#include "Code/scene/SgAnimHierarchy.h"
 #include "Code/scene/SgMatFX.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/script/ScriptEngine.h"

@@ -18,8 +18,6 @@ int32_t ClumpAnimPluginAttach() { return 1; }
 // INTERIM: plug-in registrations that register nothing yet.
 int32_t KeyframePluginAttach() { return 1; }
 // INTERIM: plug-in registrations that register nothing yet.
-int32_t SgAnimPluginAttach() { return 1; }
-// INTERIM: plug-in registrations that register nothing yet.
 int32_t SgWorldPluginAttach() { return 1; }
 
 // INTERIM: no animation debug text.

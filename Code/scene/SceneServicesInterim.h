@@ -21,13 +21,12 @@ public:
     static void Reset();
 };
 
-// INTERIM: plug-in registrations of skinning, the animation toolkit, clump animation, the keyframe scheme,
-// hierarchical animation and the scene world; each answers 1 without registering anything.
+// INTERIM: plug-in registrations of skinning, the animation toolkit, clump animation, the keyframe scheme
+// and the scene world; each answers 1 without registering anything.
 int32_t SkinPluginAttach();
 int32_t AnimToolkitPluginAttach();
 int32_t ClumpAnimPluginAttach();
 int32_t KeyframePluginAttach();
-int32_t SgAnimPluginAttach();
 int32_t SgWorldPluginAttach();
 
 // INTERIM: the animation debug text of the front-end frame.

@@ -24,6 +24,9 @@ struct MatFXModule {
 MatFXModule s_module = {};
 int32_t s_materialOffset = -1;
 
+// Materials carry the extension only while an engine with this module registered is started.
+bool IsOpen() { return s_module.openCount > 0 && s_materialOffset >= 0; }
+
 SgMatFX*& RecordOf(SgMaterial* material)
 {
     return *reinterpret_cast<SgMatFX**>(reinterpret_cast<uint8_t*>(material) + s_materialOffset);
@@ -101,6 +104,8 @@ SgMatFX* CreateRecord(SgMaterial* material)
 
 SgMatFXSlot* SlotOfType(SgMaterial* material, uint32_t type)
 {
+    if (!IsOpen())
+        return nullptr;
     SgMatFX* record = RecordOf(material);
     if (!record)
         return nullptr;
@@ -555,6 +560,8 @@ int32_t SgMatFXPluginAttach()
 
 SgMaterial* SgMatFXMaterialSetEffects(SgMaterial* material, uint32_t type)
 {
+    if (!IsOpen())
+        return nullptr;
     SgMatFX* record = CreateRecord(material);
     if (!record)
         return nullptr;
@@ -593,11 +600,11 @@ SgMaterial* SgMatFXMaterialSetEffects(SgMaterial* material, uint32_t type)
 
 uint32_t SgMatFXMaterialGetEffects(const SgMaterial* material)
 {
-    const SgMatFX* record = RecordOf(material);
+    const SgMatFX* record = IsOpen() ? RecordOf(material) : nullptr;
     return record ? record->effectType : SG_MATFX_NONE;
 }
 
-const SgMatFX* SgMatFXMaterialGetData(const SgMaterial* material) { return RecordOf(material); }
+const SgMatFX* SgMatFXMaterialGetData(const SgMaterial* material) { return IsOpen() ? RecordOf(material) : nullptr; }
 
 SgMaterial* SgMatFXMaterialSetEnvMapFrame(SgMaterial* material, SgFrame* frame)
 {
