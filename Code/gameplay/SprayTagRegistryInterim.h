@@ -1,10 +1,13 @@
 #pragma once
 
 class CWorldEntity;
+struct SgAtomic;
 
 // INTERIM: the spray-tag registry; tags are not recorded.
 struct CSprayTagRegistry {
     static void Add(CWorldEntity*) {}
     static bool IsTagEntity(const CWorldEntity*) { return false; }
     static void ApplyAlpha(CWorldEntity*) {}
+    // INTERIM: draws a tag atomic with its alpha; nothing is drawn yet.
+    static void Draw(SgAtomic*) {}
 };

@@ -6,11 +6,23 @@
 class CCollisionShape;
 struct SgObject;
 
-// INTERIM: an attached effect record of a model; only the offset, kind and numbered-point id are carried.
+struct SgAtomic;
+
+// INTERIM: an attached effect record of a model: the offset, kind and numbered-point id, and the per-kind fields the
+// entity's effect set-up reads.
 struct CModelEffect {
     CVec3 offset;
     uint8_t kind;
     int32_t id;
+    char name[24] = {};            // particle effect name; script brain name of a ped attractor
+    uint8_t subKind = 0;           // ped attractor sub-kind (5 script brain)
+    CVec3 points[4] = {};          // entry/exit marker: two; moving steps: four (model space)
+    float angles[3] = {};          // entry/exit marker: two (degrees); road sign: x, y, z (degrees)
+    uint32_t markerFlags = 0;      // entry/exit marker flags (bit 2: chosen per day)
+    uint8_t hourFrom = 0;          // entry/exit marker hour window
+    uint8_t hourTo = 24;
+    uint8_t flagByte = 0;          // moving steps: direction
+    SgAtomic* signAtomic = nullptr;  // road sign: the text atomic while the drawable lives
 };
 
 // INTERIM: the per-model definition, only the fields and operations the entity base, the world grid and collision
@@ -39,6 +51,8 @@ public:
     virtual CModelDef* AsAtomic() { return modelType == 5 || modelType == 6 || modelType == 7 ? nullptr : this; }
     // Null: no scene objects are loaded yet.
     virtual SgObject* CreateInstance() { return nullptr; }
+    // INTERIM: the definition's atomic (atomic models); none is loaded yet.
+    virtual SgAtomic* GetAtomic() { return nullptr; }
     void AddRef() { ++refCount; }
     void RemoveRef() { --refCount; }
     CModelEffect* GetEffect(int32_t index) { return &effects[index]; }

@@ -22,6 +22,14 @@ inline SgAtomic* GetFirstAtomic(SgClump*) { return nullptr; }
 inline bool IsBuildingPipelineAtomic(SgAtomic*) { return true; }
 // INTERIM: whether the atomic's geometry is skinned (SgSkinGeometryGetSkin of its geometry is not null).
 inline bool AtomicHasSkin(SgAtomic*) { return false; }
+// INTERIM: drawing of an atomic through its render callback and of a clump's atomics; nothing is drawn yet.
+inline SgAtomic* SgAtomicRender(SgAtomic* atomic) { return atomic; }
+inline SgClump* SgClumpRender(SgClump* clump) { return clump; }
+// INTERIM: an atomic's frame attachment (null detaches it).
+inline SgAtomic* SgAtomicSetFrame(SgAtomic* atomic, SgFrame*) { return atomic; }
+// INTERIM: the geometry of an atomic.
+struct SgGeometry;
+inline SgGeometry* SgAtomicGetGeometry(SgAtomic*) { return nullptr; }
 // INTERIM: bone update of a skinned clump's hierarchy; release of each atomic's bone-matrix storage.
 inline void UpdateClumpSkinMatrices(SgClump*) {}
 inline void ReleaseClumpSkinStorage(SgClump*) {}
