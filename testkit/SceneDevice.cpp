@@ -11,6 +11,7 @@
 #include "Code/scene/SgImage.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/scene/SgWorld.h"
 
 namespace testkit {
 
@@ -35,7 +36,8 @@ std::set<DeviceRaster*> s_live;
 constexpr int32_t kSlots[] = {SG_STD_RASTER_CREATE,        SG_STD_RASTER_DESTROY,    SG_STD_IMAGE_FROM_RASTER,
                               SG_STD_RASTER_FROM_IMAGE,    SG_STD_TEXTURE_SET_RASTER, SG_STD_IMAGE_FIND_RASTER_FORMAT,
                               SG_STD_RASTER_SET_CONTEXT,   SG_STD_RASTER_LOCK,       SG_STD_RASTER_UNLOCK,
-                              SG_STD_RASTER_RENDER,        SG_STD_RASTER_SHOW,       SG_STD_RASTER_NUM_LEVELS};
+                              SG_STD_RASTER_RENDER,        SG_STD_RASTER_SHOW,       SG_STD_RASTER_NUM_LEVELS,
+                              SG_STD_CAMERA_BEGIN_UPDATE,  SG_STD_CAMERA_END_UPDATE, SG_STD_CAMERA_CLEAR};
 
 DeviceRaster* Data(SgRaster* raster) { return static_cast<DeviceRaster*>(raster->deviceData); }
 
@@ -219,6 +221,24 @@ int32_t Show(void*, void*, int32_t)
     return 1;
 }
 
+int32_t CameraBegin(void*, void*, int32_t)
+{
+    s_current->beginUpdateCalls++;
+    return s_current->refuseBeginUpdate ? 0 : 1;
+}
+
+int32_t CameraEnd(void*, void*, int32_t)
+{
+    s_current->endUpdateCalls++;
+    return 1;
+}
+
+int32_t CameraClear(void*, void*, int32_t)
+{
+    s_current->clearCalls++;
+    return 1;
+}
+
 SgStandardFn FunctionFor(int32_t slot)
 {
     switch (slot) {
@@ -234,6 +254,9 @@ SgStandardFn FunctionFor(int32_t slot)
     case SG_STD_RASTER_RENDER: return Render;
     case SG_STD_RASTER_SHOW: return Show;
     case SG_STD_RASTER_NUM_LEVELS: return NumLevels;
+    case SG_STD_CAMERA_BEGIN_UPDATE: return CameraBegin;
+    case SG_STD_CAMERA_END_UPDATE: return CameraEnd;
+    case SG_STD_CAMERA_CLEAR: return CameraClear;
     default: return nullptr;
     }
 }
@@ -242,11 +265,7 @@ SgStandardFn FunctionFor(int32_t slot)
 
 void AttachSceneObjectModules()
 {
-    SgMaterialModuleAttach();
-    SgMeshModuleAttach();
-    SgGeometryModuleAttach();
-    SgLightModuleAttach();
-    SgMeshGeometryPluginAttach();
+    SgWorldPluginAttach();
 }
 
 SceneDevice::SceneDevice()

@@ -74,3 +74,5 @@ bool CollisionPluginReadChunk(std::span<const uint8_t> chunk);
 SgStream* CollisionPluginStreamRead(SgStream* stream, int32_t length, void* object, int32_t offset, int32_t size);
 SgStream* CollisionPluginStreamWrite(SgStream* stream, int32_t length, const void* object, int32_t offset, int32_t size);
 int32_t CollisionPluginStreamSize(const void* object, int32_t offset, int32_t size);
+// Registers the extension on clumps (between engine init and open); the offset, negative on failure.
+int32_t AttachCollisionPlugin();

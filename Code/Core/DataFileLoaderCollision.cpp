@@ -7,6 +7,7 @@
 
 #include "Code/Core/NameKey.h"
 #include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/SgClump.h"
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
@@ -588,4 +589,12 @@ SgStream* CollisionPluginStreamWrite(SgStream* stream, int32_t, const void*, int
 int32_t CollisionPluginStreamSize(const void*, int32_t, int32_t)
 {
     return -1;
+}
+
+int32_t AttachCollisionPlugin()
+{
+    if (SgClumpRegisterPlugin(0, COLLISION_PLUGIN_ID, nullptr, nullptr, nullptr) < 0)
+        return -1;
+    return SgClumpRegisterPluginStream(COLLISION_PLUGIN_ID, CollisionPluginStreamRead, CollisionPluginStreamWrite,
+                                       CollisionPluginStreamSize);
 }

@@ -152,7 +152,8 @@ void CGameApp::ShutDown()
     mainCamera = nullptr;
     sceneWorld = nullptr;
     while (textureDatabaseCount > 0) {
-        GAME_STEP(TextureDatabase::Release(textureDatabases[0]));
+        if (textureDatabases[0])
+            GAME_STEP(textureDatabases[0]->ReleaseTextures());
         std::memmove(&textureDatabases[0], &textureDatabases[1],
                      sizeof(textureDatabases[0]) * static_cast<size_t>(textureDatabaseCount - 1));
         textureDatabases[--textureDatabaseCount] = nullptr;
@@ -319,7 +320,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CRadarMap::Shutdown());
     GAME_STEP(CTouchControls::DeleteAll());
     GAME_STEP(CResourceStreamer::Shutdown());
-    GAME_STEP(CTextureDictPool::RemoveAll());
+    GAME_STEP(CTextureDictPool::RemoveUnused());
     GAME_STEP(CCollisionShapeStore::FreeAll());
 
     GAME_STEP(CWaterSurface::Shutdown());

@@ -7,7 +7,7 @@
 struct SgCamera;
 struct SgWorld;
 struct SgMatrix;
-struct TextureDatabase;
+class TextureDatabase;
 
 // 1 while CGameApp::Initialise runs the mission script's first update.
 extern uint8_t scriptStartupRunning;

@@ -114,8 +114,14 @@ public:
     void SetLastExitedVehicle(CVehicleEntity* vehicle);
     void Clear();
     void ReleaseTexture();
-    // INTERIM: the player's per-frame process.
-    void Process();
+    // The per-frame step of the player with its pad index.
+    void Process(int32_t padIndex);
+    void UpdateHunger();
+    void UpdateTurretAim(CTurretAim& aim, int32_t playerIndex, int32_t padIndex);
+    // The hunger statics: the remembered hour (-1 until the first call), the warned flag and muscle threshold.
+    static int32_t ms_hungerHour;
+    static uint8_t ms_hungerWarned;
+    static uint8_t ms_muscleThreshold;
     // Sets the player-data fields after the owned records.
     void InitPlayerData();
 

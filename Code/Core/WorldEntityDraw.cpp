@@ -12,6 +12,8 @@
 #include "Code/gameplay/SprayTagRegistryInterim.h"
 #include "Code/objects/ObjectPhysicsInterim.h"
 #include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgMatFX.h"
@@ -478,7 +480,7 @@ void CWorldEntity::PrepareDraw()
         model->flags |= MODEL_FLAG_PREPARED;
         SgAtomic* atomic = model->GetAtomic();
         if (atomic && SgMatFXAtomicQueryEffects(atomic)) {
-            if (SgGeometry* geometry = SgAtomicGetGeometry(atomic)) {
+            if (SgGeometry* geometry = atomic->geometry) {
                 for (int32_t i = 0; i < geometry->matList.count; ++i)
                     UpdateMaterialUvAnimation(geometry->matList.materials[i]);
             }
@@ -523,8 +525,8 @@ void CWorldEntity::Draw()
     m_flags |= ENTITY_FLAG_BEING_DRAWN;
     if (RenderObjectKind(m_renderObject) == RENDER_OBJECT_CLUMP)
         SgClumpRender(reinterpret_cast<SgClump*>(m_renderObject));
-    else
-        SgAtomicRender(reinterpret_cast<SgAtomic*>(m_renderObject));
+    else if (SgAtomic* atomic = reinterpret_cast<SgAtomic*>(m_renderObject); atomic->renderCallback)
+        atomic->renderCallback(atomic);
     StreamerTouchDrawnEntityInterim(m_streamLink);
     if (m_flags & ENTITY_FLAG_ROAD_SIGNS) {
         if (CModelDef* model = GetModel()) {

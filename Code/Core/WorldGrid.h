@@ -5,7 +5,13 @@
 #include "Code/Core/Vec3.h"
 
 class CWorldEntity;
+class CPedEntity;
+class CVehicleEntity;
+class CPlacementMatrix;
 struct CRectF;
+struct CBoundingBox;
+struct CCollisionContact;
+struct CCollisionHitTriangle;
 
 struct CWorldSector {
     CEntityListNode* buildings;
@@ -93,6 +99,75 @@ public:
     // The same over a sphere's cells, visiting entities whose position lies strictly within the radius.
     static int32_t GatherInSphere(const CVec3& centre, float radius, uint32_t classes, CWorldEntity** out,
                                   int32_t maximum);
+
+    // Line tests. Switches in query order: buildings, vehicles, peds, objects, dummies.
+    static bool IsLineClear(const CVec3& start, const CVec3& end, bool buildings, bool vehicles, bool peds,
+                            bool objects, bool dummies, bool ignoreSeeThrough = false, bool objectFilter = false);
+    static bool TraceLine(const CVec3& start, const CVec3& end, CCollisionContact& point, CWorldEntity*& entity,
+                          bool buildings, bool vehicles, bool peds, bool objects, bool dummies,
+                          bool ignoreSeeThrough = false, bool objectFilter = false, bool ignoreShootThrough = false);
+    static bool TraceVertical(const CVec3& point, CCollisionContact& out, CWorldEntity*& entity, bool buildings,
+                              bool vehicles, bool peds, bool objects, bool dummies, float endHeight,
+                              bool ignoreSeeThrough = false, CCollisionHitTriangle* triangle = nullptr);
+    // Cells a segment passes through, in walk order; the visitor answers false to stop the walk.
+    using CellVisitor = bool (*)(int32_t column, int32_t row, void* user);
+    static void WalkSegmentCells(const CVec3& start, const CVec3& end, CellVisitor visit, void* user);
+    // True when the line tests' object filter skips the object.
+    static bool IsObjectFiltered(const CWorldEntity* object);
+
+    // Ground and ceiling.
+    static float GroundHeightAt(float x, float y);
+    static float GroundHeightBelow(uint8_t* found, CWorldEntity** entity, float x, float y, float z);
+    static float CeilingHeightAbove(uint8_t* found, float x, float y, float z);
+
+    // Collecting: the count stops at the maximum; a null array only counts.
+    static void GatherInRadius(const CVec3& centre, float radius, bool only2D, int16_t* count, int16_t maximum,
+                               CWorldEntity** out, bool buildings, bool vehicles, bool peds, bool objects,
+                               bool dummies);
+    static void GatherModelInRadius(int32_t model, const CVec3& centre, bool only2D, int16_t* count,
+                                    int16_t maximum, CWorldEntity** out, bool buildings, bool vehicles, bool peds,
+                                    bool objects, bool dummies, float radius);
+    static void GatherModelInBigCells(int32_t model, const CVec3& centre, bool only2D, int16_t* count,
+                                      int16_t maximum, CWorldEntity** out, float radius);
+    static void GatherOverlappingRadius(const CVec3& centre, float radius, bool only2D, int16_t* count,
+                                        int16_t maximum, CWorldEntity** out, bool buildings, bool vehicles,
+                                        bool peds, bool objects, bool dummies);
+    static void GatherInBox(const CVec3& minCorner, const CVec3& maxCorner, int16_t* count, int16_t maximum,
+                            CWorldEntity** out, bool buildings, bool vehicles, bool peds, bool objects,
+                            bool dummies);
+    static void GatherInOrientedBox(const CBoundingBox& box, const CPlacementMatrix& orientation,
+                                    const CVec3& origin, int16_t* count, int16_t maximum, CWorldEntity** out,
+                                    bool buildings, bool vehicles, bool peds, bool objects, bool dummies,
+                                    float minX, float minY, float maxX, float maxY);
+    static void GatherMissionEntitiesInBox(const CVec3& minCorner, const CVec3& maxCorner, int16_t* count,
+                                           int16_t maximum, CWorldEntity** out, bool vehicles, bool peds,
+                                           bool objects);
+
+    // Searching.
+    static CWorldEntity* FindNearest(int32_t model, const CVec3& centre, bool only2D, bool buildings,
+                                     bool vehicles, bool peds, bool objects, bool dummies, float radius);
+    static CWorldEntity* FindSphereContact(const CWorldEntity* ignore, bool buildings, bool vehicles, bool peds,
+                                           bool objects, bool dummies, bool objectFilter, float x, float y,
+                                           float z, float radius);
+    static CVehicleEntity* FindNearestTrafficCarAhead(const CVec3& point, const CVec3& target);
+    static CPedEntity* FindNearestStreetPedAhead(const CVec3& point, const CVec3& target);
+
+    // Area operations on the entities of an area.
+    static void BlastArea(const CVec3& centre, CWorldEntity* source, CWorldEntity* creator, bool flag, float radius,
+                          float force, float vehicleDamageScale);
+    static void SetPedsOnFireInBox(CWorldEntity* creator, float x, float y, float z, float d);
+    static void SetVehiclesOnFireInBox(CWorldEntity* creator, float x, float y, float z, float d);
+    static int32_t StartFireIfBurnable(float x, float y, float z, float radius);
+    static void TearGasInBox(CWorldEntity* attacker, float x, float y, float z, float d);
+    static int32_t SprayTagsInRadius(const CVec3& centre, CVec3* outFacing, bool spraying, float radius);
+    static void DetonateRemoteBombs(CPedEntity* ped);
+    static void ClearArea(const CVec3& centre, bool alsoProjectiles, float radius);
+    static void ResetVehiclesInSphere(float x, float y, float z, float radius);
+    static void ClearVehiclesInBox(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
+    static void ClearPedsInBox(const CVec3& minCorner, const CVec3& maxCorner);
+    static void SetVehicleFlag21ForAll(bool value);
+    static void StopFlaggedVehicles();
+    static void HoldBackAtRectangle(float x1, float y1, float x2, float y2);
 
     // The per-frame simulation step of everything on the moving list.
     static void Process();

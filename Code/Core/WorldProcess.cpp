@@ -221,7 +221,7 @@ void CWorldGrid::Process()
     for (int32_t i = 0; i < 2; ++i) {
         if (CPlayerRecord::ms_players[i].ped) {
             CControlPad::activePlayer = i;
-            CPlayerRecord::ms_players[i].Process();
+            CPlayerRecord::ms_players[i].Process(i);
         }
     }
     CControlPad::activePlayer = 0;

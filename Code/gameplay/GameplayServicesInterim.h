@@ -1,14 +1,14 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/gameplay/PickupsInterim.h"
 #include "Code/gameplay/WantedStateInterim.h"
-
-#include "Code/Core/Vec3.h"
 
 struct SgCamera;
 struct CModelEffect;
 class CWorldEntity;
+class CVehicleEntity;
 
 // INTERIM: the lamps of traffic-light entities; none are lit yet.
 class CTrafficLights {
@@ -30,6 +30,10 @@ public:
     static void Update();
     static void DrawMessages();
     static void Shutdown();
+    // INTERIM: no garage exists yet, so no door model, no point inside one and nothing to release.
+    static bool IsGarageDoorModel(int32_t) { return false; }
+    static bool IsPointInGarage(const CVec3&) { return false; }
+    static void ReleaseVehicle(CVehicleEntity*) {}
 };
 
 class CRopeManager {
@@ -46,6 +50,17 @@ public:
     static void Update();
     static void UpdateGrid();
     static void ExtinguishAll();
+    // INTERIM: fires are counted, not simulated.
+    inline static int32_t entityFires = 0;
+    inline static int32_t pointFires = 0;
+    static void SetEntityOnFire(CWorldEntity*, CWorldEntity*, int32_t, uint32_t, float) { ++entityFires; }
+    static int32_t StartFireAt(const CVec3&, uint32_t, float)
+    {
+        ++pointFires;
+        return 1;
+    }
+    static int32_t CountBurningNear(float, float, float) { return 0; }
+    static void ExtinguishInArea(const CVec3&, float) {}
 };
 
 class CInteriorLinkMarkers {

@@ -6,6 +6,8 @@ class CWorldEntity;
 // INTERIM: the pickups; none exist, so the table reset, the per-frame step and the money messages do nothing.
 struct CPickupManager {
     static void Reset() {}
+    // INTERIM: the pickups of an area cleared by the world: none exist.
+    static void ProcessArea(float, float, float, float) {}
     static void Update() {}
     static void RenderMessages() {}
     // Money scattered round a knocked parking meter: none.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 class CWorldEntity;
 struct SgAtomic;
@@ -8,6 +9,8 @@ struct CSprayTagRegistry {
     static void Add(CWorldEntity*) {}
     static bool IsTagEntity(const CWorldEntity*) { return false; }
     static void ApplyAlpha(CWorldEntity*) {}
+    static uint8_t GetAlpha(const CWorldEntity*) { return 0; }
+    static void SetAlpha(CWorldEntity*, uint8_t) {}
     // INTERIM: draws a tag atomic with its alpha; nothing is drawn yet.
     static void Draw(SgAtomic*) {}
 };

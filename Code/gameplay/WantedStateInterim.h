@@ -11,6 +11,14 @@ struct CWantedState {
     uint32_t flags = 0;
     int32_t wantedLevel = 0;
     void Init() { flags = 0; wantedLevel = 0; }
+    // INTERIM: the pursuer list; no pursuers are kept.
+    void RemovePursuer(const void*) {}
+};
+
+// INTERIM: crime reports; the count of reports made.
+struct CCrimeReporter {
+    inline static int32_t reports = 0;
+    static void Report(int32_t, const void*, const void*) { ++reports; }
 };
 
 // INTERIM: entrance mapping of interior positions; the player never is inside an interior yet.

@@ -23,6 +23,15 @@ public:
     static void Init();
     static void Update();
     static void Shutdown();
+    // INTERIM: no explosions are kept, so none to clear.
+    static void ClearArea(float, float, float, float) {}
+};
+
+// INTERIM: the projectiles of the weapons code; none exist yet.
+class CProjectileManager {
+public:
+    static void ClearAll() {}
+    static void DetonateRemoteCharges(const CWorldEntity*) {}
 };
 
 class CFurnitureManager {

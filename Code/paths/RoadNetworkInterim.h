@@ -18,6 +18,8 @@ struct CRoadNetwork {
     static void ResetCounters() {}
     static CNodeAddress FindNearestNode(int32_t, const CVec3&, float) { return {0xFFFF, 0xFFFF}; }
     static CVec3 NodePosition(CNodeAddress) { return CVec3(0.0f, 0.0f, 0.0f); }
+    // INTERIM: the lane density round a point; no roads are loaded, so the neutral 1.0.
+    static float LaneDensityAround(const CVec3&) { return 1.0f; }
 };
 
 // INTERIM: the car recordings' playback step.

@@ -1,5 +1,7 @@
 #include "Code/peds/PedEntityInterim.h"
 
+#include <cmath>
+
 #include "Code/Core/PlayerRecord.h"
 #include "Code/gameplay/WantedStateInterim.h"
 
@@ -24,4 +26,15 @@ void CPedSpawner::DestroyPed(CPedEntity* ped)
     ped->RemoveFromWorld();
     ped->LeaveMovingList();
     delete ped;
+}
+
+int32_t CPedEntity::GetSideOfDirection(const CVec3& direction) const
+{
+    float a = std::atan2(-direction.x, direction.y) - GetHeading();
+    const float quarter = 1.5707964f;
+    a = std::fmod(a + quarter * 0.5f, 4.0f * quarter);
+    if (a < 0.0f)
+        a += 4.0f * quarter;
+    int32_t side = static_cast<int32_t>(a / quarter);
+    return side > 3 ? 3 : side;
 }

@@ -20,10 +20,44 @@ public:
     CPlayerData* playerData = nullptr;
     float health = 100.0f;
     CPedMind* mind = nullptr;
+    // INTERIM: the ped's flag block (flags numbered from bit 0) and the type of its current primary task (-1 none).
+    uint32_t pedFlags[5] = {};
+    int32_t primaryTaskType = -1;
 
     CPedEntity() { SetType(ENTITY_TYPE_PED); }
+    // INTERIM: the ped facts the area operations read: burning, the vehicle-contact reference, disposability.
+    uint8_t burning = 0;
+    CVehicleEntity* vehicleContact = nullptr;
+    uint8_t disposable = 1;
+    // INTERIM: hurt events lower the health; the count lets callers see each event once.
+    int32_t hurtEvents = 0;
+
     bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
+    bool IsDisposable() const { return disposable != 0; }
+    // Quadrant 0..3 of a direction relative to the ped's heading: 0 ahead, 1 left, 2 behind, 3 right.
+    int32_t GetSideOfDirection(const CVec3& direction) const;
+    // INTERIM: a damage or hurt event applied to the ped and posted to its event queue: lowers the health.
+    void ApplyHurt(CWorldEntity*, int32_t, int32_t, int32_t, float damage)
+    {
+        health -= damage;
+        ++hurtEvents;
+    }
+    // INTERIM: the target of the ped's task of a type (1000 kill on foot, 1003 attack vehicle): no such task.
+    CWorldEntity* TaskTarget(int32_t) const { return nullptr; }
+    // INTERIM: speech lines; the last one asked for is kept.
+    int32_t lastSpeech = -1;
+    void Speak(int32_t line) { lastSpeech = line; }
+    // INTERIM: a script order carrying an endless hold-still task: none given.
+    void GiveHoldStillOrder() {}
     bool IsLiving() const { return pedState != 54 && pedState != 55; }
+    bool HasPedFlag(int32_t n) const { return (pedFlags[n >> 5] >> (n & 31)) & 1; }
+    void SetPedFlag(int32_t n, bool on)
+    {
+        if (on)
+            pedFlags[n >> 5] |= 1u << (n & 31);
+        else
+            pedFlags[n >> 5] &= ~(1u << (n & 31));
+    }
     // INTERIM: the ped classes' static tables; none yet.
     static void InitStatics() {}
     // INTERIM: placement of an attached ped at its attachment; the position is left as it is.

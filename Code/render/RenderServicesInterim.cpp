@@ -56,21 +56,11 @@ void CProceduralGrass::Shutdown() {}
 int32_t CRenderPlugins::Attach() { return 1; }
 // INTERIM: the game's render plug-ins.
 void CRenderPlugins::Shutdown() {}
-// INTERIM: the texture-dictionary pool; no slots exist.
-int32_t CTextureDictPool::FindSlot(const char*) { return -1; }
-// INTERIM: the texture-dictionary pool; no slots exist.
-void CTextureDictPool::RemoveSlot(int32_t) {}
-// INTERIM: the texture-dictionary pool; no slots exist.
-void CTextureDictPool::RemoveAll() {}
-// INTERIM: the texture-dictionary pool; no slots exist.
-void CTextureDictPool::Shutdown() {}
 // INTERIM: vehicle dirt.
 int32_t CVehicleDirt::AttachPlugin() { return 1; }
 // INTERIM: vehicle dirt.
 void CVehicleDirt::Update() {}
 // INTERIM: vehicle dirt.
 void CVehicleDirt::Shutdown() {}
-// INTERIM: texture databases are not loaded yet.
-void TextureDatabase::Release(TextureDatabase*) {}
 // INTERIM: no shader key list is read yet.
 void ShaderCache::LoadKeyList() {}

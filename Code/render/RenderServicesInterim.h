@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/render/TextureDatabase.h"
+#include "Code/render/TextureDictPool.h"
 
 struct SgCamera;
 struct SgWorld;
@@ -51,23 +53,11 @@ public:
     static void Shutdown();
 };
 
-class CTextureDictPool {
-public:
-    static int32_t FindSlot(const char* name);
-    static void RemoveSlot(int32_t slot);
-    static void RemoveAll();
-    static void Shutdown();
-};
-
 class CVehicleDirt {
 public:
     static int32_t AttachPlugin();
     static void Update();
     static void Shutdown();
-};
-
-struct TextureDatabase {
-    static void Release(TextureDatabase* database);
 };
 
 class ShaderCache {

@@ -63,6 +63,11 @@ public:
     void ReleaseCollision();
 };
 
+// INTERIM: the ped model definition's bone spheres; the ped's ordinary collision shape stands in for them.
+struct CPedModelDef {
+    static CCollisionShape* UpdateBoneSpheres(CModelDef* def, SgObject*) { return def ? def->colShape : nullptr; }
+};
+
 // INTERIM: the 20000-entry model id table.
 struct CModelDefStore {
     static constexpr int32_t kCount = 20000;

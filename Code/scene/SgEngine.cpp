@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "Code/render/SgDevice.h"
+#include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgImage.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgMemory.h"
+#include "Code/scene/SgPipeline.h"
 #include "Code/scene/SgPlugin.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgStream.h"
@@ -70,10 +73,6 @@ int32_t DeviceMessage(int32_t message, void* out, void* in, int32_t number)
     return sgEngine->device.system ? sgEngine->device.system(message, out, in, number) : 0;
 }
 
-// INTERIM: modules of the scene library not built yet (cameras, pipelines, immediate 3D) take their places in the
-// registration order without data.
-int32_t PlaceholderModule(uint32_t id) { return SgEngineRegisterPlugin(0, id, nullptr, nullptr); }
-
 int32_t RegisterCoreModules()
 {
     const int32_t offsets[] = {
@@ -83,12 +82,12 @@ int32_t RegisterCoreModules()
         SgMatrixModuleAttach(),
         SgFrameModuleAttach(),
         SgStreamModuleAttach(),
-        PlaceholderModule(SG_PLUGIN_CAMERA),
+        SgCameraModuleAttach(),
         SgImageModuleAttach(),
         SgRasterModuleAttach(),
         SgTextureModuleAttach(),
-        PlaceholderModule(SG_PLUGIN_PIPELINE),
-        PlaceholderModule(SG_PLUGIN_IM3D),
+        SgPipelineModuleAttach(),
+        SgIm3DModuleAttach(),
         SgResourceModuleAttach(),
     };
     for (int32_t offset : offsets) {

@@ -146,14 +146,18 @@ bool LineAgainstShape(const CCollisionLine& local, CCollisionShapeData& d, CColl
         if (d.planes) {
             for (int32_t i = 0; i < d.numTriangles; i++)
                 if (!Skipped(d.triangles[i].surface, skipA, skipB) &&
-                    CCollisionTests::ProcessLineTriangle(local, d.vertices, d.triangles[i], d.planes[i], contact, best, hit))
+                    CCollisionTests::ProcessLineTriangle(local, d.vertices, d.triangles[i], d.planes[i], contact, best, hit)) {
                     any = true, triangleLast = true;
+                    ++CCollisionTests::triangleHitCount;
+                }
         }
     }
     return any;
 }
 
 } // namespace
+
+int32_t CCollisionTests::triangleHitCount = 0;
 
 void CCollisionTests::Init()
 {

@@ -57,6 +57,8 @@ public:
     static bool ProcessVerticalLine(const CCollisionLine& line, const CPlacementMatrix& matrix, CCollisionShape& shape,
                                     CCollisionContact& contact, float& bestFraction, bool skipA,
                                     CCollisionHitTriangle* hit);
+    // Triangles that gave a nearer hit in the line tests since the caller last zeroed it.
+    static int32_t triangleHitCount;
     static bool RecheckVerticalTriangle(const CVec3& point, CVec3& out, CCollisionHitTriangle& hit, float bottomHeight);
     // contacts: 32 slots; lineContacts and lineValues: one per line (or disc) of shape A. Returns 0 to 31.
     static int32_t ShapeVsShape(const CPlacementMatrix& matrixA, CCollisionShape& shapeA,

@@ -6,6 +6,7 @@
 #include "Code/Core/PhysicalEntity.h"
 
 class CPedEntity;
+class CCollisionShape;
 
 // INTERIM: the vehicle entity; only the fields and operations the game core reads.
 class CVehicleEntity : public CPhysicalEntity {
@@ -19,6 +20,46 @@ public:
     CVehicleEntity() { SetType(ENTITY_TYPE_VEHICLE); }
     // INTERIM: the base vehicle's blow-up does nothing.
     virtual void BlowUp(CPedEntity*) {}
+    // INTERIM: the extra line-test shape of the vehicle classes; the base vehicle builds none.
+    virtual bool FillLineTestShape(CCollisionShape&) { return false; }
+
+    // INTERIM: the vehicle facts the player process reads: handling type (0 car, 5 boat, 9 motorbike), wheel contacts
+    // (front left, rear left, front right, rear right), the stunt condition and the fare word.
+    uint8_t handlingType = 0;
+    uint8_t wheelOnGround[4] = {1, 1, 1, 1};
+    uint8_t stuntCondition = 1;
+    uint16_t fareWord = 0;
+
+    // INTERIM: the vehicle facts the area operations read and write.
+    float health = 1000.0f;
+    CPedEntity* passengers[8] = {};
+    uint8_t bombState = 0;            // three bits; 3 an armed remote bomb
+    CPedEntity* bombOwner = nullptr;
+    CWorldEntity* bombTrigger = nullptr;
+    int32_t bombTimer = 0;
+    uint8_t burning = 0;
+    int32_t autopilotMission = 0;
+    uint8_t autopilotTempAction = 0;
+    uint32_t autopilotTempActionUntil = 0;
+    // INTERIM: weapon damage only lowers the health.
+    virtual void TakeWeaponDamage(CWorldEntity*, int32_t, float amount) { health -= amount; }
+    // INTERIM: the blast reaction of the vehicle kinds with loose parts: none.
+    virtual void BlastReaction(const CVec3&, const CVec3&, int32_t, float) {}
+    // INTERIM: the fire-and-health reset puts the fire out and restores full health.
+    void ResetFireAndHealth()
+    {
+        burning = 0;
+        health = 1000.0f;
+    }
+    // INTERIM: every occupant may be removed.
+    bool OccupantsAreRemovable() const { return true; }
+    // INTERIM: the passenger's seat is emptied.
+    void DropPassenger(CPedEntity* ped)
+    {
+        for (CPedEntity*& p : passengers)
+            if (p == ped)
+                p = nullptr;
+    }
 
     // INTERIM: the byte mission-script commands set and the release of the classes' shared resources.
     inline static uint8_t scriptCommandByte = 0;

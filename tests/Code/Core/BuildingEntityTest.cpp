@@ -4,18 +4,24 @@
 
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/DummyEntity.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "testkit/SceneDevice.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/streaming/StreamerFixture.h"
 
 namespace {
 
-// An atomic-kind render object: the entity base only reads its first byte.
-uint8_t g_fakeAtomic[64] = {1};
-
+// Each instance is a new atomic with a frame of its own.
 class DrawableModel : public CModelDef {
 public:
-    SgObject* CreateInstance() override { return reinterpret_cast<SgObject*>(g_fakeAtomic); }
+    SgObject* CreateInstance() override
+    {
+        SgAtomic* atomic = SgAtomicCreate();
+        SgAtomicSetFrame(atomic, SgFrameCreate());
+        return reinterpret_cast<SgObject*>(atomic);
+    }
 };
 
 class BuildingEntityTest : public ::testing::Test, public WorldFixtureBase {
@@ -25,6 +31,10 @@ protected:
 
     void SetUp() override
     {
+        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+        testkit::AttachSceneObjectModules();
+        ASSERT_EQ(SgEngineOpen(&display), 1);
+        ASSERT_EQ(SgEngineStart(), 1);
         SetUpWorld();
         CModelDefStore::ms_models[kOldModel] = &oldModel;
         CModelDefStore::ms_models[kNewModel] = &newModel;
@@ -38,6 +48,9 @@ protected:
         CModelDefStore::ms_models[kOldModel] = nullptr;
         CModelDefStore::ms_models[kNewModel] = nullptr;
         TearDownWorld();
+        SgEngineStop();
+        SgEngineClose();
+        SgEngineTerm();
     }
 
     // Marks the model's resource as loaded, as the streamer does when a read is converted.
@@ -46,6 +59,7 @@ protected:
     DrawableModel oldModel;
     DrawableModel newModel;
     CountingConverter converter;
+    int display = 0;
 };
 
 TEST_F(BuildingEntityTest, PoolValidityFollowsTheSlot)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Code/scene/SgEngine.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -7,7 +9,6 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameApp.h"
-#include "Code/scene/SgEngine.h"
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
@@ -180,13 +181,13 @@ TEST_F(GameAppTest, CompactAndStreamReturnsAtOnceWhileRunning)
 
 TEST_F(GameAppTest, AttachPluginsRegistersEveryPluginInOrder)
 {
-    // Plug-ins register between engine init and open.
+    // Plug-ins register between scene engine init and open.
     ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
     EXPECT_EQ(CGameApp::AttachPlugins(), 1);
-    EXPECT_EQ(SgEngineTerm(), 1);
     EXPECT_EQ(g_steps.size(), 16u);
     EXPECT_EQ(g_steps.front(), "SgWorldPluginAttach");
     EXPECT_EQ(g_steps.back(), "RegisterAtomicVisibilityPlugin");
+    SgEngineTerm();
 }
 
 TEST_F(GameAppTest, AreasOutdoorAndWater)

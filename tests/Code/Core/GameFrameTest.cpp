@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "Code/scene/SgCamera.h"
+#include "testkit/SceneDevice.h"
+#include "testkit/SceneEngine.h"
+
 #include <string>
 #include <vector>
 
@@ -42,8 +48,6 @@ uint64_t Timer()
     return g_now;
 }
 
-// Stands for the main camera: nothing here reads it.
-alignas(16) uint8_t g_camera[64];
 
 class GameFrameTest : public ::testing::Test {
 protected:
@@ -58,12 +62,20 @@ protected:
         CFrameClock::codePause = 0;
         CGameApp::redrawOnly = 0;
         MenuManager::screenCount = 0;
-        CGameApp::mainCamera = reinterpret_cast<SgCamera*>(g_camera);
+        m_scene = std::make_unique<testkit::SceneEngineScope>();
+        m_device = std::make_unique<testkit::SceneDevice>();   // camera updates and clears succeed
+        CGameApp::mainCamera = SgCameraCreate();
     }
+    std::unique_ptr<testkit::SceneEngineScope> m_scene;
+    std::unique_ptr<testkit::SceneDevice> m_device;
     void TearDown() override
     {
         gameStepObserver = nullptr;
+        if (CGameApp::mainCamera)
+            SgCameraDestroy(CGameApp::mainCamera);
         CGameApp::mainCamera = nullptr;
+        m_device.reset();
+        m_scene.reset();
         CFrameClock::timerFunction = CFrameClock::DefaultTimer;
         CFrameClock::userPause = 0;
         MenuManager::screenCount = 0;

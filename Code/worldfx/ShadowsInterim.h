@@ -1,0 +1,6 @@
+#pragma once
+
+// INTERIM: the shadow code's stored marks; none are kept yet.
+struct CShadows {
+    static void ResetStoredMarks() {}
+};

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "Code/Core/NameKey.h"
+#include "Code/objects/ObjectEntityInterim.h"
+#include "Code/objects/ObjectPhysicsInterim.h"
+#include "Code/peds/PedEntityInterim.h"
+#include "Code/vehicles/VehicleEntityInterim.h"
+#include "WorldTestEntities.h"
+
+namespace {
+
+class AreaOperationsTest : public ::testing::Test, public WorldFixtureBase {
+protected:
+    CModelDef barrier;
+
+    void SetUp() override
+    {
+        SetUpWorld();
+        shape.AllocateData(0, 1, 0, 0, 0, false);
+        shape.data->boxes[0].Set(CVec3(-1, -1, -1), CVec3(1, 1, 1), 0, 0, 0);
+        barrier.colShape = &shape;
+        barrier.nameKey = NameKeyUpperCase("bar_barrier12");
+        CModelDefStore::ms_models[kModel + 1] = &barrier;
+    }
+    void TearDown() override
+    {
+        CModelDefStore::ms_models[kModel + 1] = nullptr;
+        TearDownWorld();
+    }
+    template <class T>
+    T* Add(float x, float y, float mass)
+    {
+        T* e = Place<T>(x, y);
+        e->m_flags |= ENTITY_FLAG_USES_COLLISION;
+        e->m_mass = mass;
+        e->m_turnMass = mass;
+        CWorldGrid::AddEntity(e);
+        return e;
+    }
+};
+
+} // namespace
+
+TEST_F(AreaOperationsTest, BlastHitsEachVehicleOnceWithFalloffAndSourceShare)
+{
+    struct Case {
+        const char* what;
+        float x;            // vehicle position on the x axis; the blast is at 44 with radius 10 and force 100
+        bool isSource;
+        float health;       // after 1100 x falloff of damage
+        float pushX;        // P / mass, P = min(mass / 3000, 1) x force x falloff at the hit point
+    } cases[] = {
+        // Listed in two repeat cells (its footprint crosses x = 50), still hit once.
+        {"spanning two sectors", 50.0f, false, 1000.0f - 0.8f * 1100.0f, 50.0f / 1500.0f},
+        {"the exploded vehicle gets a fifth of the push", 50.0f, true, 1000.0f - 0.8f * 1100.0f, 10.0f / 1500.0f},
+        {"within half the radius: full falloff", 48.0f, false, 1000.0f - 1100.0f, 50.0f / 1500.0f},
+        {"exactly at the radius: untouched", 54.0f, false, 1000.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        CVehicleEntity* v = Add<CVehicleEntity>(c.x, 0, 1500.0f);
+        CWorldGrid::BlastArea(CVec3(44, 0, 0), c.isSource ? v : nullptr, nullptr, false, 10.0f, 100.0f, 1.0f);
+        EXPECT_FLOAT_EQ(v->health, c.health) << c.what;
+        EXPECT_NEAR(v->moveSpeed.x, c.pushX, 1e-6f) << c.what;
+        EXPECT_FLOAT_EQ(v->moveSpeed.y, 0.0f) << c.what;
+        CWorldGrid::RemoveEntity(v);
+        delete v;
+    }
+}
+
+TEST_F(AreaOperationsTest, BlastHurtsPedsAndWakesBarriers)
+{
+    CPedEntity* ped = Add<CPedEntity>(49, 0, 70.0f);  // at half the radius: full falloff
+    CPedEntity* inCar = Add<CPedEntity>(46, 0, 70.0f);
+    inCar->inVehicle = 1;
+    CObjectEntity* resting = Add<CObjectEntity>(50, 3, 100.0f);
+    resting->SetModelIndexOnly(kModel + 1);
+    resting->m_flags |= ENTITY_FLAG_AT_REST;
+    resting->LeaveMovingList();
+    const int32_t damageBefore = ObjectPhysicsInterim::Get(resting).damageCalls;
+    CObjectEntity* immune = Add<CObjectEntity>(45, 0, 100.0f);
+    immune->m_physicalFlags |= PHYS_IMMUNE_TO_EXPLOSIONS;
+
+    CWorldGrid::BlastArea(CVec3(44, 0, 0), nullptr, nullptr, false, 10.0f, 100.0f, 1.0f);
+
+    EXPECT_EQ(ped->hurtEvents, 1);
+    EXPECT_FLOAT_EQ(ped->health, 100.0f - 250.0f);
+    EXPECT_GT(ped->moveSpeed.x, 0.0f);
+    EXPECT_EQ(inCar->hurtEvents, 0);
+    // The resting barrier wakes whatever its uproot threshold and is then pushed.
+    EXPECT_FALSE(resting->m_flags & ENTITY_FLAG_AT_REST);
+    EXPECT_NE(resting->m_movingListNode, nullptr);
+    EXPECT_GT(resting->moveSpeed.x, 0.0f);
+    EXPECT_EQ(ObjectPhysicsInterim::Get(resting).damageCalls, damageBefore + 1);
+    EXPECT_EQ(immune->moveSpeed.x, 0.0f);
+}
+
+TEST_F(AreaOperationsTest, ClearPedsKeepsPlayersAndKeepers)
+{
+    CPedEntity* random = Add<CPedEntity>(10, 0, 70.0f);
+    CPedEntity* keeper = Add<CPedEntity>(11, 0, 70.0f);
+    keeper->disposable = 0;
+    CPedEntity* player = Add<CPedEntity>(12, 0, 70.0f);
+    player->pedType = 0;
+    CPedEntity* outside = Add<CPedEntity>(40, 0, 70.0f);
+    const int32_t before = CEntityPools::ms_pedPool->CountInUse();
+    CWorldGrid::ClearPedsInBox(CVec3(0, -5, -5), CVec3(20, 5, 5));
+    EXPECT_EQ(CEntityPools::ms_pedPool->CountInUse(), before - 1);
+    EXPECT_EQ(CEntityPools::PedAt(CEntityPools::ms_pedPool->IndexOf(random)), nullptr);
+    (void)keeper, (void)player, (void)outside;
+}

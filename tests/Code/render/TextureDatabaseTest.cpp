@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Code/render/RenderQueue.h"
+#include "Code/render/RqCaps.h"
+#include "Code/render/RqTexture.h"
+#include "Code/render/SgDevice.h"
+#include "Code/render/TextureDatabase.h"
+#include "Code/scene/SgRaster.h"
+#include "Code/scene/SgTexture.h"
+#include "OS/OsFile.h"
+#include "OS/OsGLContext.h"
+#include "testkit/HeadlessGL.h"
+#include "testkit/SceneEngine.h"
+#include "testkit/TempFolders.h"
+#include "testkit/TexDbWriter.h"
+
+// The databases on a running render queue and scene library: lookups, thumbnails, streaming under the texel budget,
+// releases and eviction. Time is handed to UpdateResidency directly.
+namespace {
+
+testkit::HeadlessGL& SharedGL()
+{
+    static testkit::HeadlessGL* gl = new testkit::HeadlessGL(64, 64);
+    return *gl;
+}
+
+class TexDbRuntime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SharedGL().Ok());
+        OsMakeGLContextCurrent();
+        OsReleaseGLContext();
+        ASSERT_TRUE(RenderQueue::Start());
+        RqAppendInit();
+        RenderQueue::Flush(gRenderQueue);
+        folders.Install();
+        OsBundleIndexReset();
+        scene = new testkit::SceneEngineScope;
+        ASSERT_TRUE(scene->Ok());
+        TextureDatabase::budget = 1000000;
+        TextureDatabase::streamRate = 1000000;
+        TextureDatabase::residentTexels = 0;
+        TextureDatabase::carriedAllowance = 0;
+    }
+    void TearDown() override
+    {
+        TextureDatabaseShutdown();
+        delete scene;
+        if (gRenderQueue) {
+            RenderQueue::Flush(gRenderQueue);
+            RenderQueue::Stop();
+        }
+        OsMakeGLContextCurrent();
+        OsBundleIndexReset();
+    }
+
+    // A database of `count` textures "t0".."tN": 2 x 2 thumbnails, 8 x 8 full images (64 texels).
+    TextureDatabase* Make(const char* name, int count, const std::string& extra = "", int format = TEXDB_FORMAT_DXT)
+    {
+        testkit::TexDbWriter w(folders.DataFolder(), name);
+        w.Line("cat=0 name=all defaultformat=1 defaultstream=0");
+        for (int i = 0; i < count; i++)
+            w.Texture("t" + std::to_string(i), extra, testkit::TexDbRgbaImage(2, 2, false, 1),
+                      testkit::TexDbRgbaImage(8, 8, false, static_cast<uint8_t>(i)));
+        EXPECT_TRUE(w.Write(format, 0x99));
+        return TextureDatabase::Load(name, format);
+    }
+
+    static TextureDatabaseEntry* EntryOf(SgTexture* t) { return static_cast<TextureDatabaseEntry*>(t->raster->databaseEntry); }
+    static uint32_t Width(SgTexture* t) { return GlRasterGetExt(t->raster)->texture->width; }
+
+    testkit::TempFolders folders;
+    testkit::SceneEngineScope* scene = nullptr;
+};
+
+TEST_F(TexDbRuntime, LookupsFollowActiveDatabasesAliasesSiblingsAndCompareNames)
+{
+    testkit::TexDbWriter a(folders.DataFolder(), "first");
+    a.Texture("shared", "format=1 streammode=0 hassibling=1", testkit::TexDbRgbaImage(2, 2, false, 1), testkit::TexDbRgbaImage(4, 4, false, 1));
+    a.Texture("shared_night", "format=1 streammode=0", testkit::TexDbRgbaImage(2, 2, false, 2), testkit::TexDbRgbaImage(4, 4, false, 2));
+    a.Texture("AB", "format=1 streammode=0", testkit::TexDbRgbaImage(2, 2, false, 3), testkit::TexDbRgbaImage(4, 4, false, 3));
+    a.Alias("other", "shared");
+    a.Alias("loop1", "loop2");
+    a.Alias("loop2", "loop1");
+    ASSERT_TRUE(a.Write(TEXDB_FORMAT_DXT));
+    testkit::TexDbWriter b(folders.DataFolder(), "second");
+    b.Texture("shared", "format=1 streammode=0", testkit::TexDbRgbaImage(2, 2, false, 4), testkit::TexDbRgbaImage(4, 4, false, 4));
+    ASSERT_TRUE(b.Write(TEXDB_FORMAT_DXT));
+    TextureDatabase* first = TextureDatabase::Load("first", TEXDB_FORMAT_DXT);
+    TextureDatabase* second = TextureDatabase::Load("second", TEXDB_FORMAT_DXT);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(TextureDatabase::Load("first", TEXDB_FORMAT_DXT), first);
+    EXPECT_EQ(TextureDatabase::GetByName("second"), second);
+    EXPECT_EQ(TextureDatabase::Load("../first", TEXDB_FORMAT_DXT), nullptr);
+    EXPECT_EQ(TextureDatabase::Load("absent", TEXDB_FORMAT_DXT), nullptr);
+
+    EXPECT_EQ(TextureDatabase::LookupTexture("shared"), nullptr);   // nothing active
+    TextureDatabase::Activate(first);
+    SgTexture* fromFirst = TextureDatabase::LookupTexture("shared");
+    ASSERT_NE(fromFirst, nullptr);
+    EXPECT_EQ(TextureDatabase::LookupTexture("other"), fromFirst);
+    EXPECT_EQ(TextureDatabase::LookupTexture("loop1"), nullptr);
+    // "B!" has the hash of "AB": the names decide.
+    EXPECT_EQ(TextureDatabase::LookupTexture("B!"), nullptr);
+    EXPECT_NE(TextureDatabase::LookupTexture("AB"), nullptr);
+
+    TextureDatabase::Activate(second);
+    TextureDatabase::Activate(first);   // already active: the order stays
+    SgTexture* fromSecond = TextureDatabase::LookupTexture("shared");
+    EXPECT_NE(fromSecond, fromFirst);
+    EXPECT_TRUE(EntryOf(fromSecond) >= second->entries.data() &&
+                EntryOf(fromSecond) < second->entries.data() + second->entries.size());
+    TextureDatabase::Deactivate(second);
+    EXPECT_EQ(TextureDatabase::LookupTexture("shared"), fromFirst);
+    TextureDatabase::SetSiblingSuffix("night");
+    SgTexture* night = TextureDatabase::LookupTexture("shared");
+    ASSERT_NE(night, nullptr);
+    EXPECT_STREQ(night->name, "shared_night");
+    TextureDatabase::SetSiblingSuffix("");
+}
+
+TEST_F(TexDbRuntime, ThumbnailFirstThenStreamedInFull)
+{
+    TextureDatabase* db = Make("world", 1, "mipmode=0");
+    ASSERT_NE(db, nullptr);
+    TextureDatabase::Activate(db);
+    SgTexture* t = SgTextureRead("t0", nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->refCount, 2);
+    EXPECT_EQ(Width(t), 2u);
+    EXPECT_EQ(EntryOf(t)->State(), TEXDB_STATE_QUEUED);
+    TextureDatabase::UpdateResidency(false, 0.1f);
+    EXPECT_EQ(EntryOf(t)->State(), TEXDB_STATE_LOADED);
+    EXPECT_EQ(Width(t), 8u);
+    EXPECT_EQ(TextureDatabase::residentTexels, 64);
+    SgTextureDestroy(t);
+    EXPECT_EQ(t->refCount, 1);
+    EXPECT_EQ(EntryOf(t)->State(), TEXDB_STATE_RELEASED_LOADED);
+    // looked up again before eviction: loaded, out of the evictable list
+    EXPECT_EQ(TextureDatabase::LookupTexture("t0"), t);
+    EXPECT_EQ(EntryOf(t)->State(), TEXDB_STATE_LOADED);
+    EXPECT_TRUE(db->evictableList.empty());
+}
+
+TEST_F(TexDbRuntime, AllowanceIsCarriedAndRepaid)
+{
+    TextureDatabase* db = Make("carry", 4);
+    TextureDatabase::Activate(db);
+    for (int i = 0; i < 4; i++)
+        ASSERT_NE(TextureDatabase::LookupTexture(("t" + std::to_string(i)).c_str()), nullptr);
+    TextureDatabase::streamRate = 100;
+    // 50 texels allowed: one 64-texel image crosses the limit and is still loaded; 14 are owed.
+    TextureDatabase::UpdateResidency(false, 0.5f);
+    EXPECT_EQ(TextureDatabase::residentTexels, 64);
+    EXPECT_EQ(TextureDatabase::carriedAllowance, -14);
+    TextureDatabase::UpdateResidency(false, 0.1f);   // 10 more: still owing, nothing loads
+    EXPECT_EQ(TextureDatabase::residentTexels, 64);
+    EXPECT_EQ(TextureDatabase::carriedAllowance, -4);
+    TextureDatabase::UpdateResidency(false, 1.5f);   // 146: two fit, the third crosses the limit
+    EXPECT_EQ(TextureDatabase::residentTexels, 256);
+    EXPECT_EQ(TextureDatabase::carriedAllowance, -46);
+    TextureDatabase::UpdateResidency(false, 1.0f);   // repaid with 54 left over: nothing owed afterwards
+    EXPECT_EQ(TextureDatabase::carriedAllowance, 0);
+    TextureDatabase::UpdateResidency(false, 0.01f);
+    EXPECT_EQ(TextureDatabase::carriedAllowance, 0);
+    for (const TextureDatabaseEntry& e : db->entries)
+        EXPECT_EQ(e.State(), TEXDB_STATE_LOADED);
+}
+
+TEST_F(TexDbRuntime, EvictionKeepsReferencedTexturesAndFreesReleasedOnes)
+{
+    TextureDatabase* db = Make("evict", 3);
+    TextureDatabase::Activate(db);
+    SgTexture* t[3];
+    for (int i = 0; i < 3; i++)
+        t[i] = SgTextureRead(("t" + std::to_string(i)).c_str(), nullptr);
+    TextureDatabase::UpdateResidency(true, 0.0f);
+    EXPECT_EQ(TextureDatabase::residentTexels, 192);
+    TextureDatabase::budget = 100;
+    TextureDatabaseEntry* e0 = EntryOf(t[0]);
+    TextureDatabaseEntry* e1 = EntryOf(t[1]);
+    SgTextureDestroy(t[0]);   // released: only the database holds it
+    SgTextureDestroy(t[1]);
+    SgTextureAddRef(t[1]);    // referenced again from elsewhere while waiting for eviction
+    ASSERT_EQ(db->evictableList.size(), 2u);
+    TextureDatabase::streamRate = 0;
+    TextureDatabase::UpdateResidency(false, 0.1f);
+    EXPECT_EQ(e0->State(), TEXDB_STATE_NONE);
+    EXPECT_EQ(e0->texture, nullptr);
+    EXPECT_EQ(e1->State(), TEXDB_STATE_LOADED);
+    EXPECT_EQ(e1->texture, t[1]);
+    EXPECT_EQ(TextureDatabase::residentTexels, 128);
+    // Evicted entries start again from their thumbnail.
+    SgTexture* again = TextureDatabase::LookupTexture("t0");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Width(again), 2u);
+    EXPECT_EQ(EntryOf(again)->State(), TEXDB_STATE_QUEUED);
+    SgTextureDestroy(t[1]);
+    SgTextureDestroy(t[2]);
+}
+
+TEST_F(TexDbRuntime, ReleaseWhileQueuedDrawnFirstAndPriority)
+{
+    testkit::TexDbWriter w(folders.DataFolder(), "queues");
+    for (const char* n : {"a", "b", "c"})
+        w.Texture(n, "format=1 streammode=0", testkit::TexDbRgbaImage(2, 2, false, 1), testkit::TexDbRgbaImage(8, 8, false, 2));
+    w.Texture("urgent", "format=1 streammode=2", testkit::TexDbRgbaImage(2, 2, false, 1), testkit::TexDbRgbaImage(8, 8, false, 2));
+    w.Texture("now", "format=1 streammode=1", testkit::TexDbRgbaImage(2, 2, false, 1), testkit::TexDbRgbaImage(8, 8, false, 2));
+    w.Texture("detail", "format=1 streammode=0 isdetail=2", testkit::TexDbRgbaImage(2, 2, false, 1), testkit::TexDbRgbaImage(4, 4, false, 2));
+    ASSERT_TRUE(w.Write(TEXDB_FORMAT_DXT));
+    TextureDatabase* db = TextureDatabase::Load("queues", TEXDB_FORMAT_DXT);
+    ASSERT_NE(db, nullptr);
+    // the detail texture is loaded in full and held by the table
+    ASSERT_EQ(TextureDatabase::detailTextures.size(), 2u);
+    ASSERT_NE(TextureDatabase::detailTextures[1], nullptr);
+    EXPECT_EQ(TextureDatabase::detailTextures[1]->refCount, 2);
+    EXPECT_EQ(Width(TextureDatabase::detailTextures[1]), 4u);
+    EXPECT_EQ(TextureDatabase::residentTexels, 16);
+    TextureDatabase::Activate(db);
+
+    SgTexture* now = TextureDatabase::LookupTexture("now");
+    EXPECT_EQ(EntryOf(now)->State(), TEXDB_STATE_LOADED);
+    EXPECT_EQ(Width(now), 8u);
+    SgTexture* a = SgTextureRead("a", nullptr);
+    SgTexture* b = TextureDatabase::LookupTexture("b");
+    SgTexture* c = TextureDatabase::LookupTexture("c");
+    SgTexture* urgent = TextureDatabase::LookupTexture("urgent");
+    EXPECT_EQ(EntryOf(urgent)->State(), TEXDB_STATE_PRIORITY);
+    SgTextureDestroy(a);   // released while queued: keeps the thumbnail, leaves the queue
+    EXPECT_EQ(EntryOf(a)->State(), TEXDB_STATE_RELEASED_QUEUED);
+    EXPECT_EQ(db->normalQueue.size(), 2u);
+    TextureDatabase::NoteDrawn(EntryOf(b));
+    EXPECT_EQ(EntryOf(b)->State(), TEXDB_STATE_PRIORITY);
+    ASSERT_EQ(db->drawnList.size(), 1u);
+
+    // 100 texels: the priority entry (64), then the drawn one crosses the limit; the normal queue waits.
+    TextureDatabase::streamRate = 100;
+    TextureDatabase::UpdateResidency(false, 1.0f);
+    EXPECT_EQ(EntryOf(urgent)->State(), TEXDB_STATE_LOADED);
+    EXPECT_EQ(EntryOf(b)->State(), TEXDB_STATE_LOADED);
+    EXPECT_EQ(EntryOf(c)->State(), TEXDB_STATE_QUEUED);
+    EXPECT_EQ(EntryOf(a)->State(), TEXDB_STATE_RELEASED_QUEUED);
+    EXPECT_EQ(Width(a), 2u);
+    // looked up again: queued again
+    EXPECT_EQ(TextureDatabase::LookupTexture("a"), a);
+    EXPECT_EQ(EntryOf(a)->State(), TEXDB_STATE_QUEUED);
+    TextureDatabase::UpdateResidency(true, 0.0f);
+    EXPECT_EQ(EntryOf(a)->State(), TEXDB_STATE_LOADED);
+    EXPECT_EQ(EntryOf(c)->State(), TEXDB_STATE_LOADED);
+}
+
+TEST_F(TexDbRuntime, SourcePngsAndBrokenPacks)
+{
+    testkit::TexDbWriter w(folders.DataFolder(), "srcdb");
+    w.Texture("brick", "format=1 streammode=1", testkit::TexDbRgbaImage(2, 2, false, 1), testkit::TexDbRgbaImage(4, 4, false, 1));
+    w.Texture("gone", "format=1 streammode=1", testkit::TexDbRgbaImage(2, 2, false, 1), testkit::TexDbRgbaImage(4, 4, false, 1));
+    ASSERT_TRUE(w.Write(TEXDB_FORMAT_UNC));
+    ASSERT_TRUE(w.SourcePng("brick", 12, 20, 5));
+    TextureDatabase* db = TextureDatabase::Load("srcdb", TEXDB_FORMAT_UNC);
+    ASSERT_NE(db, nullptr);
+    TextureDatabase::Activate(db);
+    SgTexture* brick = TextureDatabase::LookupTexture("brick");
+    ASSERT_NE(brick, nullptr);
+    EXPECT_EQ(Width(brick), 16u);
+    EXPECT_EQ(GlRasterGetExt(brick->raster)->texture->height, 32u);
+    EXPECT_EQ(TextureDatabase::LookupTexture("gone"), nullptr);   // no source image
+
+    // A pack whose records lie: the entry gets an empty image, nothing is read out of bounds.
+    testkit::TexDbWriter p(folders.DataFolder(), "liar");
+    p.Texture("x", "format=1 streammode=1", testkit::TexDbRgbaImage(2, 2, false, 1), testkit::TexDbRgbaImage(8, 8, false, 1));
+    ASSERT_TRUE(p.Write(TEXDB_FORMAT_DXT));
+    std::vector<uint8_t> dat = testkit::ReadFile(p.PathOf(".dxt.dat"));
+    dat[8] = 0xFF;   // L far beyond the pack
+    testkit::WriteFile(p.PathOf(".dxt.dat"), dat.data(), dat.size());
+    TextureDatabase* liar = TextureDatabase::Load("liar", TEXDB_FORMAT_DXT);
+    ASSERT_NE(liar, nullptr);
+    TextureDatabase::Activate(liar);
+    SgTexture* x = TextureDatabase::LookupTexture("x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(Width(x), 0u);
+}
+
+TEST(TexDbLimits, BudgetsAndRates)
+{
+    EXPECT_EQ(TexDbBudgetFor(1, 0), 0xF00000);
+    EXPECT_EQ(TexDbBudgetFor(2, 0), 0xF00000);
+    EXPECT_EQ(TexDbBudgetFor(5, 9), 0xF00000);
+    EXPECT_EQ(TexDbBudgetFor(18, 26), 0x2D00000);
+    EXPECT_EQ(TexDbStreamRateFor(true, true), 225280);
+    EXPECT_EQ(TexDbStreamRateFor(false, true), 512000);
+    EXPECT_EQ(TexDbStreamRateFor(false, false), 768000);
+}
+
+} // namespace
