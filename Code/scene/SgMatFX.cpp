@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgImage.h"
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgMemory.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/scene/SgWorld.h"
 
 namespace {
 
@@ -19,10 +21,21 @@ constexpr int32_t kDualDstBlend = 6;
 struct MatFXModule {
     int32_t openCount;
     SgFreeList* records;
+    SgPipeline* atomicPipeline;
+    SgPipeline* sectorPipeline;
 };
 
 MatFXModule s_module = {};
 int32_t s_materialOffset = -1;
+int32_t s_atomicOffset = -1;
+int32_t s_sectorOffset = -1;
+
+int32_t& FlagAt(void* object, int32_t offset) { return *reinterpret_cast<int32_t*>(static_cast<uint8_t*>(object) + offset); }
+
+int32_t FlagAt(const void* object, int32_t offset)
+{
+    return *reinterpret_cast<const int32_t*>(static_cast<const uint8_t*>(object) + offset);
+}
 
 // Materials carry the extension only while an engine with this module registered is started.
 bool IsOpen() { return s_module.openCount > 0 && s_materialOffset >= 0; }
@@ -542,6 +555,59 @@ SgStream* MaterialStreamWrite(SgStream* stream, int32_t, const void* object, int
     return stream;
 }
 
+void* FlagConstructor(void* object, int32_t offset, int32_t)
+{
+    FlagAt(object, offset) = 0;
+    return object;
+}
+
+void* FlagDestructor(void* object, int32_t, int32_t) { return object; }
+
+void* FlagCopy(void* dst, const void* src, int32_t offset, int32_t)
+{
+    if (FlagAt(src, offset))
+        FlagAt(dst, offset) = 1;
+    return dst;
+}
+
+int32_t FlagStreamSize(const void* object, int32_t offset, int32_t) { return FlagAt(object, offset) ? 4 : 0; }
+
+SgStream* FlagStreamWrite(SgStream* stream, int32_t, const void* object, int32_t offset, int32_t)
+{
+    const int32_t flag = FlagAt(object, offset);
+    return SgStreamWriteInt32(stream, &flag, 4);
+}
+
+// Reads the flag and skips what follows it inside the sub-chunk; null on a short record.
+bool ReadFlag(SgStream* stream, int32_t length, int32_t* flag)
+{
+    if (length < 4) {
+        SgErrorRaise(0, SG_ERR_READ);
+        return false;
+    }
+    return SgStreamReadInt32(stream, flag, 4) && SgStreamSkip(stream, static_cast<uint32_t>(length - 4));
+}
+
+SgStream* AtomicStreamRead(SgStream* stream, int32_t length, void* object, int32_t offset, int32_t)
+{
+    int32_t flag = 0;
+    if (!ReadFlag(stream, length, &flag))
+        return nullptr;
+    if (flag && !FlagAt(object, offset))
+        SgMatFXAtomicEnableEffects(static_cast<SgAtomic*>(object));
+    return stream;
+}
+
+SgStream* SectorStreamRead(SgStream* stream, int32_t length, void* object, int32_t offset, int32_t)
+{
+    int32_t flag = 0;
+    if (!ReadFlag(stream, length, &flag))
+        return nullptr;
+    if (flag && !FlagAt(object, offset))
+        SgMatFXWorldSectorEnableEffects(static_cast<SgWorldSector*>(object));
+    return stream;
+}
+
 } // namespace
 
 int32_t SgMatFXPluginAttach()
@@ -554,6 +620,15 @@ int32_t SgMatFXPluginAttach()
         return 0;
     if (SgMaterialRegisterPluginStream(SG_PLUGIN_MATFX, MaterialStreamRead, MaterialStreamWrite, MaterialStreamSize) <
         0)
+        return 0;
+    s_atomicOffset = SgAtomicRegisterPlugin(sizeof(int32_t), SG_PLUGIN_MATFX, FlagConstructor, FlagDestructor, FlagCopy);
+    if (s_atomicOffset < 0 ||
+        SgAtomicRegisterPluginStream(SG_PLUGIN_MATFX, AtomicStreamRead, FlagStreamWrite, FlagStreamSize) < 0)
+        return 0;
+    s_sectorOffset =
+        SgWorldSectorRegisterPlugin(sizeof(int32_t), SG_PLUGIN_MATFX, FlagConstructor, FlagDestructor, FlagCopy);
+    if (s_sectorOffset < 0 ||
+        SgWorldSectorRegisterPluginStream(SG_PLUGIN_MATFX, SectorStreamRead, FlagStreamWrite, FlagStreamSize) < 0)
         return 0;
     return 1;
 }
@@ -629,5 +704,29 @@ SgMaterial* SgMatFXMaterialSetUVTransformMatrices(SgMaterial* material, SgMatrix
     return material;
 }
 
-// INTERIM: the atomic extension of the effects flag; atomics have no registry yet, so no atomic has effects enabled.
-int32_t SgMatFXAtomicQueryEffects(const SgAtomic*) { return 0; }
+SgAtomic* SgMatFXAtomicEnableEffects(SgAtomic* atomic)
+{
+    if (!IsOpen() || s_atomicOffset < 0)
+        return nullptr;
+    // INTERIM: the effects pipelines need the device's instance nodes with per-mesh render callbacks; until the
+    // device has them no effects pipeline exists and the atomic keeps its pipeline.
+    if (s_module.atomicPipeline)
+        atomic->pipeline = s_module.atomicPipeline;
+    FlagAt(atomic, s_atomicOffset) = 1;
+    return atomic;
+}
+
+SgWorldSector* SgMatFXWorldSectorEnableEffects(SgWorldSector* sector)
+{
+    if (!IsOpen() || s_sectorOffset < 0)
+        return nullptr;
+    if (s_module.sectorPipeline && sector->type == SG_SECTOR_ATOMIC)
+        reinterpret_cast<SgAtomicSector*>(sector)->pipeline = s_module.sectorPipeline;
+    FlagAt(sector, s_sectorOffset) = 1;
+    return sector;
+}
+
+int32_t SgMatFXAtomicQueryEffects(const SgAtomic* atomic)
+{
+    return IsOpen() && s_atomicOffset >= 0 ? FlagAt(atomic, s_atomicOffset) : 0;
+}

@@ -71,8 +71,8 @@ struct SgMatFX {
     uint32_t effectType;
 };
 
-// Registers the engine module and the material extension with its stream callbacks (and the atomic and world-sector
-// flags once those objects have registries); 1 on success.
+// Registers the engine module, the material extension and the atomic and world-sector effects flags with their
+// stream callbacks; 1 on success.
 int32_t SgMatFXPluginAttach();
 
 // Creates the record when needed (null when that fails); type 0, or a change from another non-zero type, releases
@@ -87,5 +87,9 @@ SgMaterial* SgMatFXMaterialSetEnvMapCoefficient(SgMaterial* material, float coef
 SgMaterial* SgMatFXMaterialSetUVTransformMatrices(SgMaterial* material, SgMatrix* base, SgMatrix* dual);
 
 struct SgAtomic;
+struct SgWorldSector;
+// Draw the object through the effects pipeline and mark it effects-enabled.
+SgAtomic* SgMatFXAtomicEnableEffects(SgAtomic* atomic);
+SgWorldSector* SgMatFXWorldSectorEnableEffects(SgWorldSector* sector);
 // The atomic's effects-enabled flag.
 int32_t SgMatFXAtomicQueryEffects(const SgAtomic* atomic);

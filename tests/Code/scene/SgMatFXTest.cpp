@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgMatFX.h"
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgMemory.h"
@@ -362,6 +363,61 @@ TEST_F(SgMatFXTest, EnvMapAndUVSettersFindTheirSlot)
     SgMatFXMaterialSetUVTransformMatrices(material, &base, nullptr);
     EXPECT_EQ(SgMatFXMaterialGetData(material)->slots[0].uv.baseTransform, &base);
     SgMaterialDestroy(material);
+}
+
+} // namespace
+
+namespace {
+
+class SgMatFXObjectTest : public SceneTest {
+protected:
+    void RegisterPlugins() override
+    {
+        testkit::AttachSceneObjectModules();
+        ASSERT_EQ(SgMatFXPluginAttach(), 1);
+    }
+};
+
+TEST_F(SgMatFXObjectTest, AtomicEffectsFlagTravelsInTheExtensionAndCopies)
+{
+    SgAtomic* atomic = SgAtomicCreate();
+    ASSERT_NE(atomic, nullptr);
+    EXPECT_EQ(SgMatFXAtomicQueryEffects(atomic), 0);
+    EXPECT_EQ(SgRegistryGetExtensionSize(&sgAtomicRegistry, atomic), 0);
+    EXPECT_EQ(SgMatFXAtomicEnableEffects(atomic), atomic);
+    EXPECT_EQ(SgMatFXAtomicQueryEffects(atomic), 1);
+    EXPECT_EQ(SgRegistryGetExtensionSize(&sgAtomicRegistry, atomic), 12 + 4);
+
+    SgMemoryArg arg = {nullptr, 0};
+    SgStream* out = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_WRITE, &arg);
+    ASSERT_NE(SgRegistryWriteExtension(&sgAtomicRegistry, out, atomic), nullptr);
+    SgMemoryArg written = {nullptr, 0};
+    SgStreamClose(out, &written);
+    std::vector<uint8_t> bytes(written.start, written.start + written.length);
+    SgFree(written.start);
+    SgAtomic* read = SgAtomicCreate();
+    {
+        ReadStream in(bytes);
+        ASSERT_NE(SgRegistryReadExtension(&sgAtomicRegistry, in, read), nullptr);
+    }
+    EXPECT_EQ(SgMatFXAtomicQueryEffects(read), 1);
+
+    SgAtomic* copy = SgAtomicCreate();
+    SgRegistryCopy(&sgAtomicRegistry, copy, atomic);
+    EXPECT_EQ(SgMatFXAtomicQueryEffects(copy), 1);
+
+    // A short flag record fails the read.
+    ChunkWriter bad;
+    bad.Begin(testkit::kChunkExtension).Begin(testkit::kChunkMatFX).U16(1).End().End();
+    SgAtomic* other = SgAtomicCreate();
+    {
+        ReadStream in(bad.Take());
+        EXPECT_EQ(SgRegistryReadExtension(&sgAtomicRegistry, in, other), nullptr);
+        TakeError();
+    }
+    EXPECT_EQ(SgMatFXAtomicQueryEffects(other), 0);
+    for (SgAtomic* a : {atomic, read, copy, other})
+        SgAtomicDestroy(a);
 }
 
 } // namespace
