@@ -1,7 +1,8 @@
 #include "Code/Core/BuildingEntity.h"
 
 #include "Code/Core/EntityPools.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/ResourceStreamer.h"
 
 CBuildingEntity::CBuildingEntity()

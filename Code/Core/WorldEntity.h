@@ -9,7 +9,7 @@ struct SgMaterial;
 struct CTrackedRef;
 struct CDrawnEntityLink;
 class CCollisionShape;
-struct CModelEffect;
+struct C2dEffect;
 class CModelDef;
 
 // Footprint rectangle: top is the larger y.
@@ -137,7 +137,7 @@ public:
     void SetNonColliding();
     static bool IsStillValid(const CWorldEntity* entity);
     CVec3 GetEffectPosition(int32_t id);
-    CModelEffect* PickRandomEffect(uint8_t kind, bool filter);
+    C2dEffect* PickRandomEffect(uint8_t kind, bool filter);
     void SetUpEffects();
     void RemoveEffects();
 
@@ -150,7 +150,7 @@ public:
     // The row (1-12) of the per-model object cases PrepareDraw applies to this object, or 0.
     int32_t PreDrawObjectCase() const;
     // Places a road sign's frame from the effect's own angles and offset.
-    static void PlaceRoadSignFrame(SgFrame* frame, const CModelEffect& effect);
+    static void PlaceRoadSignFrame(SgFrame* frame, const C2dEffect& effect);
 
     // Tracked references: holders register the address of their pointer to this entity.
     CWorldEntity* TrackPointer(CWorldEntity** slot);

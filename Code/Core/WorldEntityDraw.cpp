@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "Code/Core/FrameClock.h"
@@ -11,7 +12,8 @@
 #include "Code/gameplay/PickupsInterim.h"
 #include "Code/gameplay/SprayTagRegistryInterim.h"
 #include "Code/objects/ObjectPhysicsInterim.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
@@ -42,6 +44,20 @@ enum : uint8_t {
 };
 
 constexpr uint8_t kAttractorScriptBrain = 5;
+// Record offsets: attractor kind and script name; entry/exit angles, exit point, flags and hour window; road-sign
+// rotation and atomic; moving-step points and direction.
+constexpr int32_t kAttractorKindOffset = 52;
+constexpr int32_t kAttractorNameOffset = 56;
+constexpr int32_t kMarkerAngleOffset = 16;
+constexpr int32_t kMarkerExitOffset = 28;
+constexpr int32_t kMarkerExitAngleOffset = 40;
+constexpr int32_t kMarkerFlagsOffset = 44;
+constexpr int32_t kMarkerHourFromOffset = 56;
+constexpr int32_t kMarkerHourToOffset = 57;
+constexpr int32_t kSignRotationOffset = 24;
+constexpr int32_t kSignAtomicOffset = 48;
+constexpr int32_t kStepPointsOffset = 16;
+constexpr int32_t kStepFlagOffset = 52;
 constexpr uint32_t kMarkerPerDay = 0x4;
 constexpr uint32_t kMarkerLinked = 0x4000;
 constexpr uint32_t kMarkerKeep = 0x2000;
@@ -53,6 +69,42 @@ constexpr int32_t kModelFlare345 = 345;
 constexpr int32_t kModelStreak344 = 344;
 constexpr int32_t kModelStreak342 = 342;
 constexpr int32_t kRenderStateJellyfish = 30;
+
+// Type-specific fields of the effect records this code reads, by record offset.
+float EffectFloat(const C2dEffect* e, int32_t offset)
+{
+    const uint32_t bits = e->GetU32(offset);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+uint8_t EffectByte(const C2dEffect* e, int32_t offset) { return e->data[offset - 16]; }
+
+const char* EffectText(const C2dEffect* e, int32_t offset) { return reinterpret_cast<const char*>(e->data + (offset - 16)); }
+
+SgAtomic* SignAtomic(const C2dEffect* e)
+{
+    SgAtomic* atomic;
+    std::memcpy(&atomic, e->data + (kSignAtomicOffset - 16), sizeof(atomic));
+    return atomic;
+}
+
+void SetSignAtomic(C2dEffect* e, SgAtomic* atomic) { std::memcpy(e->data + (kSignAtomicOffset - 16), &atomic, sizeof(atomic)); }
+
+// Particle effect name (24 characters, kept terminated).
+void ParticleName(const C2dEffect* e, char out[25])
+{
+    std::memcpy(out, EffectText(e, 16), 24);
+    out[24] = '\0';
+}
+
+// Script brain name of an attractor (8 characters).
+void BrainName(const C2dEffect* e, char out[9])
+{
+    std::memcpy(out, EffectText(e, kAttractorNameOffset), 8);
+    out[8] = '\0';
+}
 
 uint8_t RenderObjectKind(const SgObject* o) { return *reinterpret_cast<const uint8_t*>(o); }
 
@@ -149,7 +201,7 @@ void RunObjectCase(CWorldEntity* e, int32_t row)
         break;
     }
     case 6:
-        if (CModelDef* atomic = e->GetModel()->AsAtomic(); atomic && atomic->SpecialKind() == 4) {
+        if (CAtomicModelDef* atomic = e->GetModel()->AsAtomic(); atomic && atomic->SpecialKind() == 4) {
             CBreakableGlass::AddEntity(e);
             e->m_flags &= ~ENTITY_FLAG_VISIBLE;
         }
@@ -255,14 +307,14 @@ SgMaterial* UpdateMaterialUvAnimation(SgMaterial* material)
     return material;
 }
 
-void CWorldEntity::PlaceRoadSignFrame(SgFrame* frame, const CModelEffect& effect)
+void CWorldEntity::PlaceRoadSignFrame(SgFrame* frame, const C2dEffect& effect)
 {
     static const SgV3d kX = {1, 0, 0}, kY = {0, 1, 0}, kZ = {0, 0, 1};
     SgFrameSetIdentity(frame);
-    SgFrameRotate(frame, &kZ, effect.angles[2], SG_COMBINE_POST);
-    SgFrameRotate(frame, &kX, effect.angles[0], SG_COMBINE_POST);
-    SgFrameRotate(frame, &kY, effect.angles[1], SG_COMBINE_POST);
-    const SgV3d offset = {effect.offset.x, effect.offset.y, effect.offset.z};
+    SgFrameRotate(frame, &kZ, EffectFloat(&effect, kSignRotationOffset + 8), SG_COMBINE_POST);
+    SgFrameRotate(frame, &kX, EffectFloat(&effect, kSignRotationOffset), SG_COMBINE_POST);
+    SgFrameRotate(frame, &kY, EffectFloat(&effect, kSignRotationOffset + 4), SG_COMBINE_POST);
+    const SgV3d offset = {effect.position.x, effect.position.y, effect.position.z};
     SgFrameTranslate(frame, &offset, SG_COMBINE_POST);
     SgFrameMarkDirty(frame);
 }
@@ -274,34 +326,47 @@ void CWorldEntity::SetUpEffects()
     if (!model)
         return;
     for (int32_t i = 0; i < model->effectCount; ++i) {
-        CModelEffect* effect = model->GetEffect(i);
-        switch (effect->kind) {
+        C2dEffect* effect = model->GetEffect(i);
+        if (!effect)
+            continue;
+        switch (effect->type) {
         case EFFECT_LIGHT:
             m_flags |= ENTITY_FLAG_PREPARE_DRAW;
             break;
         case EFFECT_PARTICLE: {
+            char name[25];
+            ParticleName(effect, name);
             SgFrame* frame = m_renderObject ? RenderObjectFrame(m_renderObject) : nullptr;
-            CFxSystem::StartEntityEffect(this, effect->name, effect, frame ? SgFrameGetMatrix(frame) : nullptr);
+            CFxSystem::StartEntityEffect(this, name, effect, frame ? SgFrameGetMatrix(frame) : nullptr);
             break;
         }
         case EFFECT_PED_ATTRACTOR:
-            if (effect->subKind == kAttractorScriptBrain)
-                CScriptBrains::AddAttractorUser(effect->name);
+            if (EffectByte(effect, kAttractorKindOffset) == kAttractorScriptBrain) {
+                char name[9];
+                BrainName(effect, name);
+                CScriptBrains::AddAttractorUser(name);
+            }
             break;
         case EFFECT_ENTRY_EXIT: {
-            const CVec3 a = WorldPoint(this, effect->points[0]);
-            const CVec3 b = WorldPoint(this, effect->points[1]);
+            const CVec3 exit(EffectFloat(effect, kMarkerExitOffset), EffectFloat(effect, kMarkerExitOffset + 4),
+                             EffectFloat(effect, kMarkerExitOffset + 8));
+            const CVec3 a = WorldPoint(this, effect->position);
+            const CVec3 b = WorldPoint(this, exit);
             // Markers chosen per day draw from a value fixed for this entity and day, not from a reseeded global.
             uint32_t choice = static_cast<uint32_t>(GameRandom());
-            if (effect->markerFlags & kMarkerPerDay) {
+            const uint32_t flags = effect->GetU32(kMarkerFlagsOffset) & 0xffff;
+            if (flags & kMarkerPerDay) {
                 int32_t day = CTimeOfDay::weekday;
-                if (effect->hourFrom > effect->hourTo && CTimeOfDay::hours < effect->hourTo)
+                const uint8_t from = EffectByte(effect, kMarkerHourFromOffset);
+                const uint8_t to = EffectByte(effect, kMarkerHourToOffset);
+                if (from > to && CTimeOfDay::hours < to)
                     --day;
                 choice = (static_cast<uint32_t>(day - 1) & 0xffff) << 16 | m_random;
             }
             const float heading = GetHeading() * 57.29578f;
-            const int32_t marker = CInteriorLinkMarkers::Create(effect, a, b, effect->angles[0] + heading,
-                                                                effect->angles[1] + heading, choice);
+            const int32_t marker =
+                CInteriorLinkMarkers::Create(effect, a, b, EffectFloat(effect, kMarkerAngleOffset) + heading,
+                                             EffectFloat(effect, kMarkerExitAngleOffset) + heading, choice);
             if (marker >= 0) {
                 const int32_t linked = CInteriorLinkMarkers::GetLinked(marker);
                 if (linked >= 0 && !(CInteriorLinkMarkers::GetFlags(linked) & kMarkerLinked))
@@ -309,18 +374,23 @@ void CWorldEntity::SetUpEffects()
             }
             break;
         }
-        case EFFECT_ROAD_SIGN:
+        case EFFECT_ROAD_SIGN: {
             m_flags |= ENTITY_FLAG_ROAD_SIGNS;
-            effect->signAtomic = CRoadSigns::CreateAtomic(effect);
-            if (effect->signAtomic)
-                if (SgFrame* frame = SgAtomicGetFrame(effect->signAtomic))
-                    PlaceRoadSignFrame(frame, *effect);
+            SgAtomic* atomic = CRoadSigns::CreateAtomic(effect);
+            SetSignAtomic(effect, atomic);
+            if (SgFrame* frame = atomic ? SgAtomicGetFrame(atomic) : nullptr)
+                PlaceRoadSignFrame(frame, *effect);
             break;
+        }
         case EFFECT_MOVING_STEPS: {
             CVec3 points[4];
-            for (int32_t k = 0; k < 4; ++k)
-                points[k] = WorldPoint(this, effect->points[k]);
-            CMovingSteps::Create(points, effect->flagByte != 0, this);
+            points[0] = WorldPoint(this, effect->position);
+            for (int32_t k = 1; k < 4; ++k) {
+                const int32_t at = kStepPointsOffset + 12 * (k - 1);
+                points[k] = WorldPoint(this, CVec3(EffectFloat(effect, at), EffectFloat(effect, at + 4),
+                                                   EffectFloat(effect, at + 8)));
+            }
+            CMovingSteps::Create(points, EffectByte(effect, kStepFlagOffset) != 0, this);
             break;
         }
         default:
@@ -335,18 +405,23 @@ void CWorldEntity::RemoveEffects()
     if (!model)
         return;
     for (int32_t i = 0; i < model->effectCount; ++i) {
-        CModelEffect* effect = model->GetEffect(i);
-        switch (effect->kind) {
+        C2dEffect* effect = model->GetEffect(i);
+        if (!effect)
+            continue;
+        switch (effect->type) {
         case EFFECT_PARTICLE:
             CFxSystem::StopEntityEffects(this);
             break;
         case EFFECT_PED_ATTRACTOR:
-            if (effect->subKind == kAttractorScriptBrain)
-                CScriptBrains::RemoveAttractorUser(effect->name);
+            if (EffectByte(effect, kAttractorKindOffset) == kAttractorScriptBrain) {
+                char name[9];
+                BrainName(effect, name);
+                CScriptBrains::RemoveAttractorUser(name);
+            }
             break;
         case EFFECT_ENTRY_EXIT: {
             const int32_t marker =
-                CInteriorLinkMarkers::FindNearest(WorldPoint(this, effect->points[0]), -1, kMarkerSearchRadius);
+                CInteriorLinkMarkers::FindNearest(WorldPoint(this, effect->position), -1, kMarkerSearchRadius);
             if (marker < 0)
                 break;
             const uint32_t flags = CInteriorLinkMarkers::GetFlags(marker);
@@ -357,13 +432,13 @@ void CWorldEntity::RemoveEffects()
             break;
         }
         case EFFECT_ROAD_SIGN:
-            if (SgAtomic* atomic = effect->signAtomic) {
+            if (SgAtomic* atomic = SignAtomic(effect)) {
                 SgFrame* frame = SgAtomicGetFrame(atomic);
                 SgAtomicSetFrame(atomic, nullptr);
                 if (frame)
                     SgFrameDestroy(frame);
                 SgAtomicDestroy(atomic);
-                effect->signAtomic = nullptr;
+                SetSignAtomic(effect, nullptr);
             }
             break;
         default:
@@ -449,7 +524,7 @@ int32_t CWorldEntity::PreDrawObjectCase() const
     if (IsModel(index, CModelIdTable::Flare))
         return 5;
     if (CModelDef* model = GetModel()) {
-        CModelDef* atomic = model->AsAtomic();
+        CAtomicModelDef* atomic = model->AsAtomic();
         if (atomic && (atomic->SpecialKind() == 4 || atomic->SpecialKind() == 5))
             return 6;
     }
@@ -478,14 +553,14 @@ void CWorldEntity::PrepareDraw()
         CEntityLightEffects::Process(this);
     if (!(model->flags & MODEL_FLAG_PREPARED)) {
         model->flags |= MODEL_FLAG_PREPARED;
-        SgAtomic* atomic = model->GetAtomic();
+        SgAtomic* atomic = model->AsAtomic() ? model->AsAtomic()->GetAtomic() : nullptr;
         if (atomic && SgMatFXAtomicQueryEffects(atomic)) {
             if (SgGeometry* geometry = atomic->geometry) {
                 for (int32_t i = 0; i < geometry->matList.count; ++i)
                     UpdateMaterialUvAnimation(geometry->matList.materials[i]);
             }
         }
-        model->fadeAlpha = model->fadeAlpha >= 239 ? 255 : static_cast<uint8_t>(model->fadeAlpha + 16);
+        model->alpha = model->alpha >= 239 ? 255 : static_cast<uint8_t>(model->alpha + 16);
     }
     if (!(m_flags & ENTITY_FLAG_PREPARE_DRAW))
         return;
@@ -531,8 +606,8 @@ void CWorldEntity::Draw()
     if (m_flags & ENTITY_FLAG_ROAD_SIGNS) {
         if (CModelDef* model = GetModel()) {
             for (int32_t i = 0; i < model->effectCount; ++i) {
-                CModelEffect* effect = model->GetEffect(i);
-                if (effect->kind == EFFECT_ROAD_SIGN && effect->signAtomic)
+                C2dEffect* effect = model->GetEffect(i);
+                if (effect && effect->type == EFFECT_ROAD_SIGN && SignAtomic(effect))
                     CRoadSigns::Draw(effect, CGameCamera::GetPosition());
             }
         }

@@ -6,7 +6,7 @@
 #include "Code/gameplay/WantedStateInterim.h"
 
 struct SgCamera;
-struct CModelEffect;
+struct C2dEffect;
 class CWorldEntity;
 class CVehicleEntity;
 
@@ -66,7 +66,7 @@ public:
 class CInteriorLinkMarkers {
 public:
     // INTERIM: markers made from model effects; none can be made yet, so there is nothing to find or adjust.
-    static int32_t Create(const CModelEffect*, const CVec3&, const CVec3&, float, float, uint32_t) { return -1; }
+    static int32_t Create(const C2dEffect*, const CVec3&, const CVec3&, float, float, uint32_t) { return -1; }
     static int32_t FindNearest(const CVec3&, int32_t, float) { return -1; }
     static void Delete(int32_t) {}
     static int32_t GetLinked(int32_t) { return -1; }

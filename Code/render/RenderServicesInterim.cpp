@@ -64,3 +64,4 @@ void CVehicleDirt::Update() {}
 void CVehicleDirt::Shutdown() {}
 // INTERIM: no shader key list is read yet.
 void ShaderCache::LoadKeyList() {}
+

@@ -184,7 +184,7 @@ int32_t SgEngineInit(const SgMemoryFunctions* memoryFuncs, uint32_t flags, uint3
     SgMemorySetSingleAllocations((flags & SG_ENGINE_SINGLE_ALLOCATIONS) != 0);
     s_static.resourceArenaSize = resourceArenaSize;
     s_static.stringFuncs = kStringFunctions;
-    s_static.device.system = SgDeviceSystem;
+    s_static.device.system = GlDeviceSystem;
     if (!SgMemoryOpen(memoryFuncs))
         return 0;
     SgStreamInstallFileFunctions(&s_static.fileFuncs);

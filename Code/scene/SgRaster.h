@@ -19,8 +19,10 @@ struct SgRaster {
     int16_t offsetX;
     int16_t offsetY;
     uint8_t type;
-    uint8_t privateFlags; // the device's lock bits
+    uint8_t privateFlags; // bits 3-7 of the creation flags (0x80: no storage)
     uint8_t format;
+    int32_t savedWidth;   // the raster's own size while a mip level is locked
+    int32_t savedHeight;
     void* deviceData;
     void* databaseEntry;  // the texture-database entry that owns the raster, or null
     // raster extension data follows, beginning with the device's

@@ -8,7 +8,7 @@
 struct SgCamera;
 struct SgAtomic;
 struct SgMatrix;
-struct CModelEffect;
+struct C2dEffect;
 class CWorldEntity;
 
 // INTERIM: the coronas and lights of an entity's light effects; none are made yet.
@@ -80,7 +80,7 @@ public:
 class CFxSystem {
 public:
     // INTERIM: particle effects attached to an entity; none are started yet.
-    static void StartEntityEffect(CWorldEntity*, const char*, const CModelEffect*, const SgMatrix*) {}
+    static void StartEntityEffect(CWorldEntity*, const char*, const C2dEffect*, const SgMatrix*) {}
     static void StopEntityEffects(CWorldEntity*) {}
     static void Update(float step);
     static void Render();
@@ -127,8 +127,8 @@ public:
 class CRoadSigns {
 public:
     // INTERIM: the text atomic of a road sign (with a frame of its own); none can be made yet.
-    static SgAtomic* CreateAtomic(const CModelEffect*) { return nullptr; }
-    static void Draw(const CModelEffect*, const CVec3&) {}
+    static SgAtomic* CreateAtomic(const C2dEffect*) { return nullptr; }
+    static void Draw(const C2dEffect*, const CVec3&) {}
     static void Shutdown();
 };
 

@@ -14,7 +14,7 @@
 namespace {
 
 // Each instance is a new atomic with a frame of its own.
-class DrawableModel : public CModelDef {
+class DrawableModel : public CAtomicModelDef {
 public:
     SgObject* CreateInstance() override
     {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/objects/ObjectPhysicsInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/ModelIdTableInterim.h"
 #include "Code/worldfx/WeatherSystemInterim.h"
@@ -49,7 +51,7 @@ protected:
     }
 
     static constexpr int kModels = 20;
-    CModelDef models[kModels];
+    CAtomicModelDef models[kModels];
     uint32_t savedTime = 0;
 };
 
@@ -103,7 +105,7 @@ TEST_F(WorldEntityDrawTest, ObjectPreDrawCasesTakeTheFirstMatchingRowOnly)
 TEST_F(WorldEntityDrawTest, ModelFadeRisesOncePerFrameWhateverTheNumberOfEntities)
 {
     const int sway = Model(0, -1, 1);
-    models[0].fadeAlpha = 100;
+    models[0].alpha = 100;
     TestBuilding* a = Place<TestBuilding>(0, 0);
     TestBuilding* b = Place<TestBuilding>(5, 0);
     a->SetModelIndexOnly(sway);
@@ -111,16 +113,16 @@ TEST_F(WorldEntityDrawTest, ModelFadeRisesOncePerFrameWhateverTheNumberOfEntitie
     EXPECT_TRUE(a->HasFlag(ENTITY_FLAG_PREPARE_DRAW));
     a->PrepareDraw();
     b->PrepareDraw();
-    EXPECT_EQ(models[0].fadeAlpha, 116);
+    EXPECT_EQ(models[0].alpha, 116);
     EXPECT_TRUE(models[0].flags & MODEL_FLAG_PREPARED);
     // The render lists clear the bit for the next frame; near the top the alpha goes straight to 255.
     models[0].flags &= ~MODEL_FLAG_PREPARED;
-    models[0].fadeAlpha = 239;
+    models[0].alpha = 239;
     b->PrepareDraw();
-    EXPECT_EQ(models[0].fadeAlpha, 255);
+    EXPECT_EQ(models[0].alpha, 255);
     models[0].flags &= ~MODEL_FLAG_PREPARED;
     b->PrepareDraw();
-    EXPECT_EQ(models[0].fadeAlpha, 255);
+    EXPECT_EQ(models[0].alpha, 255);
     delete a;
     delete b;
 }
@@ -174,12 +176,15 @@ TEST_F(WorldEntityDrawTest, WindsockPointsDownwindInTheEntityMatrix)
 
 TEST_F(WorldEntityDrawTest, EffectsSetTheirEntityBitsWhenTheDrawableComes)
 {
-    CModelEffect effects[2] = {};
-    effects[0].kind = 0;   // light
-    effects[1].kind = 7;   // road sign
     const int lit = Model(0);
-    models[0].effects = effects;
-    models[0].effectCount = 2;
+    C2dEffect* light = CModelDefStore::NewEffect();
+    ASSERT_NE(light, nullptr);
+    light->type = 0;
+    C2dEffect* sign = CModelDefStore::NewEffect();
+    ASSERT_NE(sign, nullptr);
+    sign->type = 7;
+    models[0].AddEffect(light);
+    models[0].AddEffect(sign);
     TestBuilding* b = Place<TestBuilding>(0, 0);
     b->SetModelIndexOnly(lit);
     b->m_flags &= ~ENTITY_FLAG_PREPARE_DRAW;
@@ -191,8 +196,8 @@ TEST_F(WorldEntityDrawTest, EffectsSetTheirEntityBitsWhenTheDrawableComes)
     b->SetUpEffects();
     EXPECT_FALSE(b->HasFlag(ENTITY_FLAG_ROAD_SIGNS));
     b->RemoveEffects();
-    models[0].effects = nullptr;
     models[0].effectCount = 0;
+    models[0].firstEffect = -1;
     delete b;
 }
 
@@ -201,11 +206,14 @@ TEST(WorldEntityRoadSign, SignFrameUsesTheEffectsOwnOffsetAndAngles)
     testkit::SceneEngineScope engine;
     ASSERT_TRUE(engine.Ok());
     SgFrame* frame = SgFrameCreate();
-    CModelEffect sign{};
-    sign.kind = 7;
-    sign.offset = CVec3(1, 2, 3);
-    sign.angles[2] = 90.0f;   // about z first
-    sign.angles[0] = 90.0f;   // then about x
+    C2dEffect sign{};
+    sign.type = 7;
+    sign.position = CVec3(1, 2, 3);
+    const float quarter = 90.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &quarter, 4);
+    sign.SetU32(24, bits);       // rotation about x: applied second
+    sign.SetU32(24 + 8, bits);   // rotation about z: applied first
     CWorldEntity::PlaceRoadSignFrame(frame, sign);
     const SgMatrix* m = SgFrameGetMatrix(frame);
     // x goes to y under the z turn, then to z under the x turn.

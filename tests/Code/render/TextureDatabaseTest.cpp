@@ -266,8 +266,8 @@ TEST_F(TexDbRuntime, SourcePngsAndBrokenPacks)
     TextureDatabase::Activate(db);
     SgTexture* brick = TextureDatabase::LookupTexture("brick");
     ASSERT_NE(brick, nullptr);
-    EXPECT_EQ(Width(brick), 16u);
-    EXPECT_EQ(GlRasterGetExt(brick->raster)->texture->height, 32u);
+    EXPECT_EQ(Width(brick), 8u);
+    EXPECT_EQ(GlRasterGetExt(brick->raster)->texture->height, 16u);
     EXPECT_EQ(TextureDatabase::LookupTexture("gone"), nullptr);   // no source image
 
     // A pack whose records lie: the entry gets an empty image, nothing is read out of bounds.

@@ -66,7 +66,7 @@ int32_t RefusingDevice(int32_t message, void* out, void* in, int32_t number)
 {
     if (message == s_refused)
         return 0;
-    const int32_t result = SgDeviceSystem(message, out, in, number);
+    const int32_t result = GlDeviceSystem(message, out, in, number);
     if (message == SG_DEVICE_REGISTER)
         static_cast<SgDeviceRecord*>(out)->system = RefusingDevice;
     return result;
