@@ -8,10 +8,12 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/objects/ObjectPhysicsInterim.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/ModelIdTableInterim.h"
 #include "Code/worldfx/WeatherSystemInterim.h"
 #include "WorldTestEntities.h"
+#include "testkit/SceneDevice.h"
 #include "testkit/SceneEngine.h"
 
 namespace {
@@ -225,6 +227,99 @@ TEST(WorldEntityRoadSign, SignFrameUsesTheEffectsOwnOffsetAndAngles)
     EXPECT_FLOAT_EQ(m->pos.z, 3.0f);
     EXPECT_TRUE(SgFrameIsDirty(frame));
     SgFrameDestroy(frame);
+}
+
+} // namespace
+
+namespace {
+
+// Models whose instances are real atomics with frames, in a started scene engine.
+class FramedModel : public CAtomicModelDef {
+public:
+    SgObject* CreateInstance() override
+    {
+        SgAtomic* atomic = SgAtomicCreate();
+        SgAtomicSetFrame(atomic, SgFrameCreate());
+        return reinterpret_cast<SgObject*>(atomic);
+    }
+};
+
+class WorldEntityDrawFrameTest : public ::testing::Test, public WorldFixtureBase {
+protected:
+    static constexpr int kSway = 310;
+    static constexpr int kSpin = 311;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+        testkit::AttachSceneObjectModules();
+        ASSERT_EQ(SgEngineOpen(&display), 1);
+        ASSERT_EQ(SgEngineStart(), 1);
+        SetUpWorld();
+        sway.flags = 1 << 11;
+        spin.flags = 9 << 11;
+        CModelDefStore::ms_models[kSway] = &sway;
+        CModelDefStore::ms_models[kSpin] = &spin;
+        savedTime = CFrameClock::gameTimeMs;
+    }
+    void TearDown() override
+    {
+        CModelDefStore::ms_models[kSway] = nullptr;
+        CModelDefStore::ms_models[kSpin] = nullptr;
+        CWeatherSystem::windStrength = 0.0f;
+        CWeatherSystem::windDirectionX = CWeatherSystem::windDirectionY = 0.0f;
+        CFrameClock::gameTimeMs = savedTime;
+        CFrameClock::userPause.store(0);
+        TearDownWorld();
+        SgEngineStop();
+        SgEngineClose();
+        SgEngineTerm();
+    }
+
+    static SgMatrix* FrameMatrix(CWorldEntity* e)
+    {
+        return SgFrameGetMatrix(SgAtomicGetFrame(reinterpret_cast<SgAtomic*>(e->m_renderObject)));
+    }
+
+    FramedModel sway;
+    FramedModel spin;
+    int display = 0;
+    uint32_t savedTime = 0;
+};
+
+TEST_F(WorldEntityDrawFrameTest, SwayAndSpinWriteTheRenderFrameUnlessTheClockIsPaused)
+{
+    TestBuilding* tree = Place<TestBuilding>(0, 0);
+    tree->SetModel(kSway);
+    ASSERT_NE(tree->m_renderObject, nullptr);
+    CWeatherSystem::windStrength = 0.3f;
+    CWeatherSystem::windDirectionX = 1.0f;
+    CWeatherSystem::windDirectionY = 0.5f;
+    CFrameClock::gameTimeMs = 1000;
+    const float s = tree->WindSwayAmount();
+    ASSERT_NE(s, 0.0f);
+    tree->PrepareDraw();
+    EXPECT_FLOAT_EQ(FrameMatrix(tree)->up.x, s);
+    EXPECT_FLOAT_EQ(FrameMatrix(tree)->up.y, 0.5f * s);
+
+    TestBuilding* sign = Place<TestBuilding>(10, 0);
+    sign->SetModel(kSpin);
+    ASSERT_NE(sign->m_renderObject, nullptr);
+    CFrameClock::gameTimeMs = 256;   // a quarter of the 1024 ms turn: 256 x 0.0061328127 radians
+    const float angle = 256 * 0.0061328127f;
+    sign->PrepareDraw();
+    EXPECT_NEAR(FrameMatrix(sign)->right.x, std::cos(angle), 1e-5f);
+    EXPECT_NEAR(FrameMatrix(sign)->right.y, std::sin(angle), 1e-5f);
+    EXPECT_FLOAT_EQ(FrameMatrix(sign)->pos.x, 10.0f);   // the position is kept
+
+    // Paused: neither moves.
+    CFrameClock::userPause.store(1);
+    CFrameClock::gameTimeMs = 512;
+    spin.flags &= ~MODEL_FLAG_PREPARED;
+    sign->PrepareDraw();
+    EXPECT_NEAR(FrameMatrix(sign)->right.x, std::cos(angle), 1e-5f);
+    delete tree;
+    delete sign;
 }
 
 } // namespace
