@@ -24,7 +24,7 @@
 #include "Code/scene/SgUVAnim.h"
 #include "Code/script/ScriptBrainsInterim.h"
 #include "Code/streaming/ModelIdTableInterim.h"
-#include "Code/streaming/ResourceStreamerInterim.h"
+#include "Code/streaming/ResourceStreamer.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/MovingStepsInterim.h"
 #include "Code/worldfx/WeatherSystemInterim.h"
@@ -602,7 +602,7 @@ void CWorldEntity::Draw()
         SgClumpRender(reinterpret_cast<SgClump*>(m_renderObject));
     else if (SgAtomic* atomic = reinterpret_cast<SgAtomic*>(m_renderObject); atomic->renderCallback)
         atomic->renderCallback(atomic);
-    StreamerTouchDrawnEntityInterim(m_streamLink);
+    CResourceStreamer::TouchDrawnEntity(m_streamLink);
     if (m_flags & ENTITY_FLAG_ROAD_SIGNS) {
         if (CModelDef* model = GetModel()) {
             for (int32_t i = 0; i < model->effectCount; ++i) {
