@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "testkit/ArchiveWriter.h"
@@ -347,7 +348,9 @@ std::vector<std::string> SampleWorldFiles()
     return files;
 }
 
-bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error)
+namespace {
+
+bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
 {
     auto fail = [&](const std::string& what) {
         if (error)
@@ -437,6 +440,20 @@ bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string*
         !text("data/surfaud.dat", "# audio\nDEFAULT 0 0 0 0 0 0 0 0 0\nTARMAC 0 0 0 0 0 0 0 0 0\n"))
         return fail("surface tables");
     return true;
+}
+
+} // namespace
+
+bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error)
+{
+    // The file writers throw when a folder cannot be made.
+    try {
+        return WriteAll(dataFolder, seed, error);
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
+        return false;
+    }
 }
 
 } // namespace testkit
