@@ -10,7 +10,7 @@
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "testkit/Rng.h"
@@ -44,7 +44,7 @@ constexpr float kHalfExtent = 200.0f;
 // 1000 box buildings and 100 sliding balls over a 400 x 400 block around the origin.
 struct World {
     CCollisionShape buildingShape, ballShape;
-    CModelDef buildingModel, ballModel;
+    CAtomicModelDef buildingModel, ballModel;
     std::vector<BenchObject*> movers;
 
     World()
@@ -58,13 +58,13 @@ struct World {
         buildingShape.box.Set(CVec3(-3, -3, -5), CVec3(3, 3, 5));
         buildingShape.sphere.Set(CVec3(0, 0, 0), 6.6f);
         buildingShape.flags |= COLSHAPE_NOT_EMPTY;
-        buildingModel.colShape = &buildingShape;
+        buildingModel.SetCollision(&buildingShape, false);
         ballShape.AllocateData(1, 0, 0, 0, 0, false);
         ballShape.data->spheres[0].Set(CVec3(0, 0, 0), 1.0f, 0, 0, 0);
         ballShape.box.Set(CVec3(-1, -1, -1), CVec3(1, 1, 1));
         ballShape.sphere.Set(CVec3(0, 0, 0), 1.0f);
         ballShape.flags |= COLSHAPE_NOT_EMPTY;
-        ballModel.colShape = &ballShape;
+        ballModel.SetCollision(&ballShape, false);
         CModelDefStore::ms_models[kBuildingModel] = &buildingModel;
         CModelDefStore::ms_models[kBallModel] = &ballModel;
 

@@ -8,7 +8,7 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionShape.h"
 #include "testkit/Rng.h"
 
@@ -30,7 +30,7 @@ constexpr int kEntities = 10000;
 
 struct World {
     CCollisionShape shape;
-    CModelDef model;
+    CAtomicModelDef model;
     std::vector<BenchBuilding*> entities;
 
     // Entities spread over a 1000 x 1000 block of sectors around the origin.
@@ -41,7 +41,7 @@ struct World {
         CTrackedRefStore::Init();
         shape.box.Set(CVec3(-4, -4, -1), CVec3(4, 4, 1));
         shape.sphere.Set(CVec3(0, 0, 0), 6.0f);
-        model.colShape = &shape;
+        model.SetCollision(&shape, false);
         CModelDefStore::ms_models[kModel] = &model;
         testkit::SeededRng rng(7);
         for (int i = 0; i < kEntities; ++i) {

@@ -8,7 +8,7 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "testkit/Rng.h"
@@ -32,7 +32,7 @@ constexpr int kEntities = 10000;
 // 10000 boxes of 8 x 8 x 2 spread over a 1 km square around the origin.
 struct World {
     CCollisionShape shape;
-    CModelDef model;
+    CAtomicModelDef model;
 
     World()
     {
@@ -43,7 +43,7 @@ struct World {
         shape.sphere.Set(CVec3(0, 0, 0), 6.0f);
         shape.AllocateData(0, 1, 0, 0, 0, false);
         shape.data->boxes[0].Set(CVec3(-4, -4, -1), CVec3(4, 4, 1), 0, 0, 0);
-        model.colShape = &shape;
+        model.SetCollision(&shape, false);
         CModelDefStore::ms_models[kModel] = &model;
         testkit::SeededRng rng(7);
         for (int i = 0; i < kEntities; ++i) {

@@ -18,7 +18,7 @@
 #include "Code/paths/TrafficControlInterim.h"
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/peds/PedPhysicsInterim.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntityInterim.h"

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "Code/Core/NameKey.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/render/ProceduralSurfaceInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/CollisionFiles.h"

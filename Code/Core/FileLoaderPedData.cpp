@@ -11,10 +11,18 @@
 #include "Code/peds/PedModelGroups.h"
 #include "Code/peds/PedStats.h"
 #include "Code/scene/AnimLibrary.h"
-#include "Code/scene/ModelLookupInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/tasks/MeleeData.h"
 
 namespace {
+
+// The weapon a weapon model belongs to.
+void SetWeaponModelType(int32_t modelId, int32_t weaponType)
+{
+    CModelDef* def = CModelDefStore::Get(modelId);
+    if (def && def->GetModelType() == 4)
+        static_cast<CWeaponModelDef*>(def)->weaponType = static_cast<uint32_t>(weaponType);
+}
 
 bool IsDataLine(const char* line) { return line[0] != '\0' && line[0] != '#'; }
 
@@ -191,7 +199,7 @@ int32_t ReadGroupLine(char* line, int16_t* ids, int32_t maxTokens, int32_t* foun
         const char saved = *p;
         *p = '\0';
         ++tokens;
-        const int32_t id = FindModelIdByName(start);
+        const int32_t id = CModelDefStore::FindId(start);
         if (id >= 0)
             ids[(*found)++] = static_cast<int16_t>(id);
         *p = saved;

@@ -40,7 +40,7 @@
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/render/RenderServicesInterim.h"
 #include "Code/scene/CutscenePlayerInterim.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/SceneServicesInterim.h"
 #include "Code/scene/SgMatrix.h"

@@ -10,7 +10,7 @@
 #include "Code/audio/AudioSystem.h"
 #include "Code/objects/ObjectPhysicsInterim.h"
 #include "Code/peds/PedPhysicsInterim.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehiclePhysicsInterim.h"

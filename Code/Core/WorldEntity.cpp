@@ -11,7 +11,7 @@
 #include "Code/camera/GameCameraInterim.h"
 #include "Code/gameplay/SprayTagRegistryInterim.h"
 #include "Code/scene/AnimInterim.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRenderObjectInterim.h"
 #include "Code/streaming/CollisionShape.h"
@@ -121,7 +121,7 @@ bool CWorldEntity::NeedsPrepareDraw(int32_t index, const CWorldEntity* entity)
     if (IsNamedModel(index, CModelIdTable::Trafficlight1, CModelIdTable::Doublestreetlght1))
         return true;
     for (int32_t i = 0; i < model->effectCount; ++i)
-        if (model->GetEffect(i)->kind == 0)
+        if (model->GetEffect(i)->type == 0)
             return true;
     return false;
 }
@@ -148,9 +148,9 @@ SgObject* CWorldEntity::CreateDrawable()
     if (!model)
         return nullptr;
     if (m_flags & ENTITY_FLAG_DAMAGED) {
-        damagedInstanceSwitch = 1;
+        CDamageableModelDef::ms_createDamaged = true;
         m_renderObject = model->CreateInstance();
-        damagedInstanceSwitch = 0;
+        CDamageableModelDef::ms_createDamaged = false;
     } else {
         m_renderObject = model->CreateInstance();
     }
@@ -479,23 +479,23 @@ CVec3 CWorldEntity::GetEffectPosition(int32_t id)
     if (!model)
         return CVec3(0, 0, 0);
     for (int32_t i = 0; i < model->effectCount; ++i) {
-        CModelEffect* e = model->GetEffect(i);
-        if (e->kind == 8 && e->id == id)
-            return MultiplyPoint(GetFullMatrix(), e->offset);
+        C2dEffect* e = model->GetEffect(i);
+        if (e && e->type == 8 && static_cast<int32_t>(e->GetU32(16)) == id)
+            return MultiplyPoint(GetFullMatrix(), e->position);
     }
     return CVec3(0, 0, 0);
 }
 
-CModelEffect* CWorldEntity::PickRandomEffect(uint8_t kind, bool filter)
+C2dEffect* CWorldEntity::PickRandomEffect(uint8_t kind, bool filter)
 {
     CModelDef* model = GetModel();
     if (!model)
         return nullptr;
-    CModelEffect* found[32];
+    C2dEffect* found[32];
     int32_t count = 0;
     for (int32_t i = 0; i < model->effectCount && count < 32; ++i) {
-        CModelEffect* e = model->GetEffect(i);
-        if (e->kind != kind)
+        C2dEffect* e = model->GetEffect(i);
+        if (!e || e->type != kind)
             continue;
         if (filter && !CAttractorRegistry::AcceptsEffect(e, this))
             continue;

@@ -7,7 +7,7 @@ struct SgObject;
 struct CTrackedRef;
 struct CDrawnEntityLink;
 class CCollisionShape;
-struct CModelEffect;
+struct C2dEffect;
 class CModelDef;
 
 // Footprint rectangle: top is the larger y.
@@ -135,7 +135,7 @@ public:
     void SetNonColliding();
     static bool IsStillValid(const CWorldEntity* entity);
     CVec3 GetEffectPosition(int32_t id);
-    CModelEffect* PickRandomEffect(uint8_t kind, bool filter);
+    C2dEffect* PickRandomEffect(uint8_t kind, bool filter);
     void SetUpEffects();
     void RemoveEffects();
 

@@ -9,12 +9,29 @@
 #include "Code/gameplay/GameplayServicesInterim.h"
 #include "Code/objects/ObjectEntityInterim.h"
 #include "Code/peds/PedEntityInterim.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgEngine.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntityInterim.h"
 
 namespace {
+
+// A ped's bone spheres, brought up to date from its clump; the model's own shape without a ped model or a clump.
+CCollisionShape* PedHitShape(CWorldEntity* e)
+{
+    CModelDef* model = e->GetModel();
+    if (!model)
+        return nullptr;
+    if (model->GetModelType() == 7 && e->m_renderObject && e->m_renderObject->type == SG_OBJECT_CLUMP) {
+        CPedModelDef* ped = static_cast<CPedModelDef*>(model);
+        ped->UpdateBoneSpheres(reinterpret_cast<SgClump*>(e->m_renderObject));
+        if (ped->hitSpheres)
+            return ped->hitSpheres;
+    }
+    return model->colShape;
+}
+
 
 enum { LIST_BUILDINGS, LIST_VEHICLES, LIST_PEDS, LIST_OBJECTS, LIST_DUMMIES, LIST_COUNT };
 
@@ -318,7 +335,7 @@ void TraceEntity(TraceTest* t, CWorldEntity* e, int32_t list)
                       (CWorldGrid::includeFlaggedPeds && ped->HasPedFlag(116));
         if (!tested)
             return;
-        shape = CPedModelDef::UpdateBoneSpheres(e->GetModel(), e->m_renderObject);
+        shape = PedHitShape(e);
     } else {
         if (!uses)
             return;

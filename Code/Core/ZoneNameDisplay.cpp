@@ -8,7 +8,7 @@
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextTable.h"
 #include "Code/peds/PedEntityInterim.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/vehicles/VehicleEntityInterim.h"
 
 CZone* CZoneNameDisplay::shownZone = nullptr;
@@ -55,8 +55,9 @@ void CZoneNameDisplay::Update()
     const CPedEntity* ped = CPlayerRecord::GetPed(-1);
     const uint16_t* name = nullptr;
     if (ped && ped->inVehicle && ped->vehicle) {
-        if (const CModelDef* model = CModelDefStore::Get(ped->vehicle->m_modelIndex))
-            name = CTextTable::Lookup(model->displayNameKey);
+        const CModelDef* model = CModelDefStore::Get(ped->vehicle->m_modelIndex);
+        if (model && model->GetModelType() == 6)
+            name = CTextTable::Lookup(static_cast<const CVehicleModelDef*>(model)->displayNameKey);
     }
     CHudDisplay::SetVehicleName(name);
 }

@@ -2,12 +2,15 @@
 #include <cstdint>
 
 class CWorldEntity;
+struct SgAtomic;
 
 // INTERIM: the spray-tag registry; tags are not recorded.
 struct CSprayTagRegistry {
     static void Add(CWorldEntity*) {}
     static bool IsTagEntity(const CWorldEntity*) { return false; }
     static void ApplyAlpha(CWorldEntity*) {}
+    // INTERIM: a spray-tag model's atomic: first material alpha 0, colour modulation, game flags cleared.
+    static void PrepareTagAtomic(SgAtomic*) {}
     static uint8_t GetAlpha(const CWorldEntity*) { return 0; }
     static void SetAlpha(CWorldEntity*, uint8_t) {}
 };

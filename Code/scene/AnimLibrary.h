@@ -44,6 +44,10 @@ public:
     // INTERIM: release of the streamed blocks and hierarchies and of the association tables; none are loaded yet.
     static void RemoveAllBlocks() {}
     static void Shutdown() {}
+    // INTERIM: animation blocks: references held by models and the block index of a name (-1: none loaded yet).
+    static void AddBlockRef(int32_t) {}
+    static void RemoveBlockRef(int32_t) {}
+    static int32_t GetBlockIndex(const char*) { return -1; }
 
 private:
     static CAnimGroupDef groupDefs[kGroupDefCount];

@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
 
-// Render-pipeline and skinning services the entity base asks of atomics and clumps.
+// Render-pipeline, skinning and plug-in services the entity base and the model definitions ask of atomics and
+// clumps.
+struct C2dEffect;
 
 // INTERIM: whether the atomic is drawn by the building pipelines.
 inline bool IsBuildingPipelineAtomic(SgAtomic*) { return true; }
@@ -12,3 +15,33 @@ inline bool AtomicHasSkin(SgAtomic*) { return false; }
 // INTERIM: bone update of a skinned clump's hierarchy; release of each atomic's bone-matrix storage.
 inline void UpdateClumpSkinMatrices(SgClump*) {}
 inline void ReleaseClumpSkinStorage(SgClump*) {}
+
+// INTERIM: the model render callbacks of weapons (drawn within the model's distance) and peds (drawn with alpha);
+// both draw the atomic plainly.
+inline SgAtomic* RenderWithinModelDistance(SgAtomic* atomic) { return SgAtomicRender(atomic); }
+inline SgAtomic* RenderPedWithAlpha(SgAtomic* atomic) { return SgAtomicRender(atomic); }
+
+// INTERIM: the geometry 2D-effect data (count and records) of an atomic, and a clump's first atomic that has any;
+// no geometry carries any yet.
+inline int32_t AtomicGet2dEffectCount(SgAtomic*) { return 0; }
+inline C2dEffect* AtomicGet2dEffect(SgAtomic*, int32_t) { return nullptr; }
+inline SgAtomic* GetFirstAtomicWith2DEffects(SgClump*) { return nullptr; }
+
+// INTERIM: the game pipelines: the building pipeline choice, and re-applying the game atomic pipeline (0x53F2009A)
+// to an atomic that carries it.
+inline void ChooseBuildingPipeline(SgAtomic*) {}
+inline void ReapplyGameAtomicPipeline(SgAtomic*) {}
+// INTERIM: records the model definition on a clump's root frame.
+inline void SetClumpModelDef(SgClump*, void*) {}
+// INTERIM: the frame name and node id extensions of frames.
+inline const char* FrameGetNodeName(SgFrame*) { return nullptr; }
+inline int32_t FrameGetNodeId(SgFrame*) { return 0; }
+inline void FrameSetNodeId(SgFrame*, int32_t) {}
+// INTERIM: skin binding of a clump's skinned atomics: to the hierarchy of their own frames (ownHierarchy) or to the
+// clump's hierarchy with weights normalised; nothing is skinned yet.
+inline void BindClumpSkins(SgClump*, bool) {}
+// INTERIM: a clone's skin set-up: skins bound to the clone's hierarchy, an empty bone-frame animation current at
+// time 0, hierarchy flags 0x3000.
+inline void SetUpClumpInstanceSkin(SgClump*) {}
+// INTERIM: the bone matrix of a skinned clump's hierarchy by bone id, null without a hierarchy.
+inline const SgMatrix* ClumpBoneMatrix(SgClump*, int32_t) { return nullptr; }

@@ -7,7 +7,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameStateInterim.h"
 #include "Code/Core/RectTree.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
 

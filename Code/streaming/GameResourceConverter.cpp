@@ -1,9 +1,12 @@
 #include "Code/streaming/ResourceConverter.h"
 
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionFiles.h"
 
 namespace {
+
+// In the user folder: the data folder may be read-only.
+constexpr const char* kModelIdCacheFile = "MINFO.BIN";
 
 // The owning stores call in here as they land; until then each service gives the neutral answer.
 class CGameResourceConverter final : public CResourceConverter {
@@ -13,25 +16,39 @@ public:
         const CModelDef* def = CModelDefStore::Get(id);
         return def ? def->GetModelType() : 0;
     }
-    // INTERIM: model definition store (animation block)
-    int32_t GetModelAnimBlock(int32_t) override { return -1; }
+    int32_t GetModelAnimBlock(int32_t id) override
+    {
+        const CModelDef* def = CModelDefStore::Get(id);
+        return def ? def->GetAnimFileIndex() : -1;
+    }
     int32_t GetModelRefCount(int32_t id) override
     {
         const CModelDef* def = CModelDefStore::Get(id);
         return def ? def->refCount : 0;
     }
-    // INTERIM: model definition store (texture dictionary slot)
-    int32_t GetModelTexDictSlot(int32_t) override { return -1; }
-    // INTERIM: model definition store (scene object)
-    bool ModelHasSceneObject(int32_t) override { return false; }
+    int32_t GetModelTexDictSlot(int32_t id) override
+    {
+        const CModelDef* def = CModelDefStore::Get(id);
+        return def ? def->texDictSlot : -1;
+    }
+    bool ModelHasSceneObject(int32_t id) override
+    {
+        const CModelDef* def = CModelDefStore::Get(id);
+        return def && def->sceneObject;
+    }
     void SetModelAlpha(int32_t id, uint8_t alpha) override
     {
         CModelDef* def = CModelDefStore::Get(id);
         if (def && def->AsAtomic())
-            def->fadeAlpha = alpha;
+            def->alpha = alpha;
     }
-    // INTERIM: model definition store lookup by name
-    int32_t FindModelByName(const char*) override { return -1; }
+    void BeginModelNameLookups() override { CModelIdCache::Open(kModelIdCacheFile, CModelIdCache::DefinitionTableKey()); }
+    int32_t FindModelByName(const char* name) override
+    {
+        int32_t id = -1;
+        return CModelIdCache::Lookup(name, &id) ? id : -1;
+    }
+    void EndModelNameLookups() override { CModelIdCache::Close(); }
     // INTERIM: texture dictionary pool lookup and slot creation
     int32_t FindOrAddTexDictSlot(const char*, const char*) override { return -1; }
     // INTERIM: texture dictionary pool

@@ -36,6 +36,9 @@ public:
     // Binding archive entries to store indexes by name (the file name without its extension, except car
     // recordings, which get the whole name). -1 when the store has no place for it.
     virtual int32_t FindModelByName(const char* name) = 0;
+    // Bracket the model name lookups of one reading of the archive directories.
+    virtual void BeginModelNameLookups() {}
+    virtual void EndModelNameLookups() {}
     virtual int32_t FindOrAddTexDictSlot(const char* name, const char* archiveName) = 0;
     virtual bool TexDictSlotHasDictionary(int32_t slot) = 0;
     virtual int32_t AddCollisionSlot(const char* name) = 0;

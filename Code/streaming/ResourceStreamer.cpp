@@ -256,10 +256,12 @@ void CResourceStreamer::Init()
     g_state.modelLess = new CArchiveDirectory(kModelLessDirectoryCapacity);
 
     g_state.largestFileSectors = 0;
+    conv.BeginModelNameLookups();
     for (int32_t i = 0; i < kArchiveListSize && g_state.archives[i].name[0]; ++i) {
         if (g_state.archives[i].streamed)
             ReadArchiveDirectory(g_state.archives[i], i);
     }
+    conv.EndModelNameLookups();
 
     // Two equal halves, one per read channel; a file larger than a half is read into the whole buffer.
     uint32_t sectors = g_state.largestFileSectors < 2 ? 2 : g_state.largestFileSectors;

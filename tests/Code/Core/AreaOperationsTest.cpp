@@ -11,14 +11,14 @@ namespace {
 
 class AreaOperationsTest : public ::testing::Test, public WorldFixtureBase {
 protected:
-    CModelDef barrier;
+    CAtomicModelDef barrier;
 
     void SetUp() override
     {
         SetUpWorld();
         shape.AllocateData(0, 1, 0, 0, 0, false);
         shape.data->boxes[0].Set(CVec3(-1, -1, -1), CVec3(1, 1, 1), 0, 0, 0);
-        barrier.colShape = &shape;
+        barrier.SetCollision(&shape, false);
         barrier.nameKey = NameKeyUpperCase("bar_barrier12");
         CModelDefStore::ms_models[kModel + 1] = &barrier;
     }

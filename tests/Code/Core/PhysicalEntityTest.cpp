@@ -23,8 +23,8 @@ protected:
     static constexpr int kWallModel = 102;
     CCollisionShape ballShape;
     CCollisionShape wallShape;
-    CModelDef ballModel;
-    CModelDef wallModel;
+    CAtomicModelDef ballModel;
+    CAtomicModelDef wallModel;
 
     void SetUp() override
     {
@@ -40,7 +40,7 @@ protected:
         ballShape.box.Set(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f));
         ballShape.sphere.Set(CVec3(0, 0, 0), 0.5f);
         ballShape.flags |= COLSHAPE_NOT_EMPTY;
-        ballModel.colShape = &ballShape;
+        ballModel.SetCollision(&ballShape, false);
         CModelDefStore::ms_models[kBallModel] = &ballModel;
 
         // A wall whose face is the plane x = 4.2.
@@ -49,7 +49,7 @@ protected:
         wallShape.box.Set(CVec3(4.2f, -5, -5), CVec3(6, 5, 5));
         wallShape.sphere.Set(CVec3(5.1f, 0, 0), 7.5f);
         wallShape.flags |= COLSHAPE_NOT_EMPTY;
-        wallModel.colShape = &wallShape;
+        wallModel.SetCollision(&wallShape, false);
         CModelDefStore::ms_models[kWallModel] = &wallModel;
     }
     void TearDown() override

@@ -7,6 +7,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/Core/ZoneNameDisplay.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/input/ControlPad.h"
 #include "Code/peds/PedEntityInterim.h"
@@ -225,7 +226,11 @@ TEST_F(ZoneNameDisplayTest, RememberedZoneChangesOnlyForANewTextOutdoors)
 
 TEST_F(ZoneNameDisplayTest, VehicleNameFollowsTheSeat)
 {
-    m_car->SetModelIndexOnly(kModel);
+    // The car's model is a vehicle definition; its display name is looked up by its text key.
+    constexpr int kCarModel = 400;
+    CVehicleModelDef carModel;
+    CModelDefStore::ms_models[kCarModel] = &carModel;
+    m_car->SetModelIndexOnly(kCarModel);
     Drive(m_p1, m_car);
     int before = CZoneNameDisplay::timers.updates;
     At(0, 0);
@@ -234,7 +239,8 @@ TEST_F(ZoneNameDisplayTest, VehicleNameFollowsTheSeat)
     Drive(m_p1, nullptr);
     At(0, 0);
     EXPECT_EQ(CHudDisplay::vehicleName, nullptr);
-
+    m_car->SetModelIndexOnly(kModel);
+    CModelDefStore::ms_models[kCarModel] = nullptr;
 }
 
 } // namespace

@@ -56,9 +56,17 @@ TEST_F(WorldEntityTest, ModelDerivedFlags)
     EXPECT_FALSE(b->HasFlag(ENTITY_FLAG_PREPARE_DRAW));
 
     // One light among other effects makes a plain building need pre-draw work.
-    CModelEffect effects[3] = {{CVec3(0, 0, 0), 1, 0}, {CVec3(0, 0, 0), 0, 0}, {CVec3(1, 2, 3), 8, 42}};
-    model.effects = effects;
-    model.effectCount = 3;
+    const struct { CVec3 position; uint8_t type; uint32_t id; } effects[3] = {
+        {CVec3(0, 0, 0), 1, 0}, {CVec3(0, 0, 0), 0, 0}, {CVec3(1, 2, 3), 8, 42}};
+    CModelDefStore::Clear();
+    CModelDefStore::ms_models[kModel] = &model;
+    for (const auto& e : effects) {
+        C2dEffect* record = CModelDefStore::NewEffect();
+        record->position = e.position;
+        record->type = e.type;
+        record->SetU32(16, e.id);
+        model.AddEffect(record);
+    }
     b->SetModelIndexOnly(kModel);
     EXPECT_TRUE(b->HasFlag(ENTITY_FLAG_PREPARE_DRAW));
 
@@ -77,27 +85,34 @@ TEST_F(WorldEntityTest, ModelDerivedFlags)
     EXPECT_FALSE(b->HasFlag(ENTITY_FLAG_USES_COLLISION));
     EXPECT_TRUE(b->HasFlag(ENTITY_FLAG_BIG));
     EXPECT_TRUE(model.flags & MODEL_FLAG_NON_COLLIDING);
-    model.effects = nullptr;
+    model.firstEffect = -1;
     model.effectCount = 0;
+    CModelDefStore::Clear();
+    CModelDefStore::ms_models[kModel] = &model;
     delete b;
 }
 
 TEST_F(WorldEntityTest, PickRandomEffectChoosesAmongTheFirst32)
 {
-    CModelEffect effects[40];
-    for (int i = 0; i < 40; ++i)
-        effects[i] = CModelEffect{CVec3(0, 0, 0), 3, i};
-    model.effects = effects;
-    model.effectCount = 40;
+    CModelDefStore::Clear();
+    CModelDefStore::ms_models[kModel] = &model;
+    for (int i = 0; i < 40; ++i) {
+        C2dEffect* record = CModelDefStore::NewEffect();
+        record->type = 3;
+        record->SetU32(16, static_cast<uint32_t>(i));
+        model.AddEffect(record);
+    }
     TestBuilding* b = Place<TestBuilding>(0, 0);
     for (int i = 0; i < 500; ++i) {
-        CModelEffect* e = b->PickRandomEffect(3, false);
+        C2dEffect* e = b->PickRandomEffect(3, false);
         ASSERT_NE(e, nullptr);
-        EXPECT_LT(e->id, 32);
+        EXPECT_LT(e->GetU32(16), 32u);
     }
     EXPECT_EQ(b->PickRandomEffect(9, false), nullptr);
-    model.effects = nullptr;
+    model.firstEffect = -1;
     model.effectCount = 0;
+    CModelDefStore::Clear();
+    CModelDefStore::ms_models[kModel] = &model;
     delete b;
 }
 

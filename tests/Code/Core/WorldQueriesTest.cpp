@@ -159,8 +159,8 @@ TEST_F(WorldQueriesTest, IsLineClearAndInflation)
     ball.sphere = shape.sphere;
     ball.AllocateData(1, 0, 0, 0, 0, false);
     ball.data->spheres[0].Set(CVec3(0, 0, 0), 1.0f, 0, 0, 0);
-    CModelDef ballModel;
-    ballModel.colShape = &ball;
+    CAtomicModelDef ballModel;
+    ballModel.SetCollision(&ball, false);
     CModelDefStore::ms_models[kModel + 2] = &ballModel;
     vehicle->SetModelIndexOnly(kModel + 2);
     const CVec3 a(0, 2, 0), b(40, 2, 0);
@@ -259,8 +259,8 @@ TEST_F(WorldQueriesTest, EntityInManyCellsIsCountedOnce)
     CCollisionShape wide;
     wide.box.Set(CVec3(-120, -120, -1), CVec3(120, 120, 1));
     wide.sphere.Set(CVec3(0, 0, 0), 170);
-    CModelDef wideModel;
-    wideModel.colShape = &wide;
+    CAtomicModelDef wideModel;
+    wideModel.SetCollision(&wide, false);
     CModelDefStore::ms_models[kModel + 1] = &wideModel;
     TestBuilding* big = new TestBuilding;
     big->SetModelIndexOnly(kModel + 1);

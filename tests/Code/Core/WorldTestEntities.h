@@ -7,7 +7,7 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionShape.h"
 
 // Pool-backed entity classes standing in for the building, dummy, ped, vehicle and object classes.
@@ -54,7 +54,7 @@ class WorldFixtureBase {
 public:
     static constexpr int kModel = 100;
     CCollisionShape shape;
-    CModelDef model;
+    CAtomicModelDef model;
 
     void SetUpWorld()
     {
@@ -63,7 +63,7 @@ public:
         CTrackedRefStore::Init();
         shape.box.Set(CVec3(-1, -1, -1), CVec3(1, 1, 1));
         shape.sphere.Set(CVec3(0, 0, 0), 1.5f);
-        model.colShape = &shape;
+        model.SetCollision(&shape, false);
         CModelDefStore::ms_models[kModel] = &model;
         CWorldGrid::scanCounter = 0;
     }

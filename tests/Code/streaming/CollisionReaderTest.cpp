@@ -6,7 +6,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/NameKey.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
@@ -237,7 +237,7 @@ protected:
         for (int i = 0; i < 3; i++)
             CModelDefStore::ms_models[100 + i] = nullptr;
         CCollisionFiles::Shutdown();
-        for (CModelDef& d : m_defs)
+        for (CAtomicModelDef& d : m_defs)
             d.ReleaseCollision();
         CollisionReaderTest::TearDown();
     }
@@ -250,7 +250,7 @@ protected:
     }
 
     static constexpr const char* kNames[3] = {"alpha", "beta", "gamma"};
-    CModelDef m_defs[3];
+    CAtomicModelDef m_defs[3];
     int32_t m_slot = -1;
 };
 
@@ -319,7 +319,7 @@ TEST_F(CollisionChunkWalkTest, GameConverterHandsCollisionFilesToTheStore)
 TEST_F(CollisionChunkWalkTest, EmbeddedChunkIsReadByItsOwnTagIntoSeparateArrays)
 {
     for (int version = 0; version < 4; version++) {
-        CModelDef def;
+        CClumpModelDef def;
         SetCollisionPluginModel(&def);
         std::vector<uint8_t> chunk = Chunk("car", 20000, version);
         ASSERT_TRUE(CollisionPluginReadChunk(Span(chunk))) << version;
@@ -330,7 +330,7 @@ TEST_F(CollisionChunkWalkTest, EmbeddedChunkIsReadByItsOwnTagIntoSeparateArrays)
         EXPECT_EQ(def.colShape->slot, 0);
         def.ReleaseCollision();
     }
-    CModelDef def;
+    CClumpModelDef def;
     SetCollisionPluginModel(&def);
     std::vector<uint8_t> chunk = Chunk("car", 20000, 1);
     std::memcpy(chunk.data(), "XXXX", 4);
@@ -360,7 +360,7 @@ TEST_F(CollisionChunkWalkTest, ExtensionStreamReaderTakesTheWholeChunkFromTheStr
         bytes.push_back(0x5A); // the byte after the extension
         if (c.length > static_cast<int32_t>(c.bytes.size()))
             bytes.pop_back();
-        CModelDef def;
+        CClumpModelDef def;
         SetCollisionPluginModel(c.model ? &def : nullptr);
         SgMemoryArg arg = {bytes.data(), static_cast<uint32_t>(bytes.size())};
         SgStream* in = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);

@@ -10,7 +10,7 @@
 #include "Code/peds/PedModelGroups.h"
 #include "Code/peds/PedStats.h"
 #include "Code/scene/AnimLibrary.h"
-#include "Code/scene/ModelLookupInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamingSettings.h"
 #include "Code/tasks/MeleeData.h"
@@ -28,13 +28,13 @@ protected:
         OsBundleIndexReset();
         CFileAccess::SelectDataFolder("");
         CAnimLibrary::ResetGroupDefinitions();
-        ClearModelNamesInterim();
+        CModelDefStore::Clear();
     }
     void TearDown() override
     {
         CFileAccess::SelectDataFolder("");
         CAnimLibrary::ResetGroupDefinitions();
-        ClearModelNamesInterim();
+        CModelDefStore::Clear();
         OsBundleIndexReset();
     }
     void Write(const std::string& path, const std::string& text)
@@ -227,8 +227,17 @@ std::string GunLine(const std::string& name, int skill, int model1, const std::s
            " 12 3 9 6 30 1800 0.5 0.25 300.0 0.1";
 }
 
+// The weapon type a weapon model was told, 0 when none was.
+uint32_t WeaponTypeOfModel(int32_t id)
+{
+    const CModelDef* def = CModelDefStore::Get(id);
+    return def && def->GetModelType() == 4 ? static_cast<const CWeaponModelDef*>(def)->weaponType : 0;
+}
+
 TEST_F(DataFilesTest, WeaponLinesFillTheirRecords)
 {
+    for (int32_t id : {348, 342, 363, 339})
+        ASSERT_NE(CModelDefStore::AddWeapon(id), nullptr);
     const std::string pound = "\xA3";
     Write("DATA/WEAPON.DAT",
           testkit::TextLines({
@@ -275,19 +284,19 @@ TEST_F(DataFilesTest, WeaponLinesFillTheirRecords)
     EXPECT_FLOAT_EQ(standard.particleLifespan, 300.0f);
     EXPECT_EQ(standard.animGroup, 13);
     EXPECT_EQ(standard.aimRecordIndex, 2);
-    EXPECT_EQ(GetWeaponModelType(348), 24);
+    EXPECT_EQ(WeaponTypeOfModel(348), 24u);
 
     EXPECT_EQ(CWeaponData::ms_records[24].modelId1, 999);
-    EXPECT_EQ(GetWeaponModelType(999), 0);
+    EXPECT_EQ(WeaponTypeOfModel(999), 0u);
     EXPECT_EQ(CWeaponData::ms_records[24 + 25].modelId1, -1);
 
     const CWeaponData& grenade = CWeaponData::ms_records[16];
     EXPECT_EQ(grenade.skillLevel, 1);
     EXPECT_EQ(grenade.animGroup, 0);
     EXPECT_EQ(CWeaponData::ms_records[16 + 47].modelId1, -1);
-    EXPECT_EQ(GetWeaponModelType(342), 16);
+    EXPECT_EQ(WeaponTypeOfModel(342), 16u);
     EXPECT_EQ(CWeaponData::ms_records[40].modelId1, 363);
-    EXPECT_EQ(GetWeaponModelType(363), 0);
+    EXPECT_EQ(WeaponTypeOfModel(363), 0u);
     EXPECT_EQ(CWeaponData::ms_records[22].modelId1, -1); // the broken line and the one after the end
 
     const CWeaponAimRecord& aim = CWeaponData::ms_aimRecords[2];
@@ -306,7 +315,7 @@ TEST_F(DataFilesTest, WeaponLinesFillTheirRecords)
     EXPECT_EQ(katana.flags, 5u);
     EXPECT_EQ(katana.animGroup, 40);
     EXPECT_EQ(katana.aimRecordIndex, 0);
-    EXPECT_EQ(GetWeaponModelType(339), 8);
+    EXPECT_EQ(WeaponTypeOfModel(339), 8u);
     const CWeaponData& bat = CWeaponData::ms_records[5];
     EXPECT_EQ(bat.fightStyle, 4);
     EXPECT_EQ(bat.flags, 0x1Fu);
@@ -333,10 +342,10 @@ TEST(WeaponDataLookups, NamesAndRecords)
 
 TEST_F(DataFilesTest, PopulationGroupsTakeKnownModelsPerLine)
 {
-    RegisterModelNameInterim("male01", 7);
-    RegisterModelNameInterim("bfori", 9);
-    RegisterModelNameInterim("landstal", 400);
-    RegisterModelNameInterim("bravura", 401);
+    CModelDefStore::AddPed(7)->SetName("male01");
+    CModelDefStore::AddPed(9)->SetName("bfori");
+    CModelDefStore::AddVehicle(400)->SetName("landstal");
+    CModelDefStore::AddVehicle(401)->SetName("bravura");
 
     std::string many;
     for (int i = 0; i < 30; ++i)
@@ -378,7 +387,7 @@ TEST_F(DataFilesTest, PopulationGroupsTakeKnownModelsPerLine)
 
 TEST_F(DataFilesTest, PopulationGroupsStopAtTheTableEnd)
 {
-    RegisterModelNameInterim("m", 3);
+    CModelDefStore::AddPed(3)->SetName("m");
     std::vector<std::string> lines(80, "m m");
     Write("DATA/PEDGRP.DAT", testkit::TextLines(lines));
     Write("DATA/CARGRP.DAT", testkit::TextLines(lines));

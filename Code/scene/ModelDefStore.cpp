@@ -1,0 +1,387 @@
+#include "Code/scene/ModelDefStore.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Code/Core/NameKey.h"
+#include "OS/OsFile.h"
+#include "Code/streaming/StaticCollisionInterim.h"
+
+CModelDef* CModelDefStore::ms_models[kCount];
+C2dEffect CModelDefStore::ms_effects[kEffectCapacity];
+int32_t CModelDefStore::ms_effectCount;
+int32_t CModelDefStore::ms_lastHit;
+
+namespace {
+
+// One fixed array of a kind and its count of used elements.
+template <typename T, int32_t N>
+struct KindArray {
+    T items[N];
+    int32_t count = 0;
+
+    T* Take() { return count < N ? &items[count++] : nullptr; }
+};
+
+KindArray<CAtomicModelDef, CModelDefStore::kAtomicCapacity> g_atomics;
+KindArray<CDamageableModelDef, CModelDefStore::kDamageableCapacity> g_damageables;
+KindArray<CLowDetailModelDef, CModelDefStore::kLowDetailCapacity> g_lowDetails;
+KindArray<CTimedModelDef, CModelDefStore::kTimedCapacity> g_timeds;
+KindArray<CLowDetailTimedModelDef, CModelDefStore::kLowDetailTimedCapacity> g_lowDetailTimeds;
+KindArray<CWeaponModelDef, CModelDefStore::kWeaponCapacity> g_weapons;
+KindArray<CClumpModelDef, CModelDefStore::kClumpCapacity> g_clumps;
+KindArray<CVehicleModelDef, CModelDefStore::kVehicleCapacity> g_vehicles;
+KindArray<CPedModelDef, CModelDefStore::kPedCapacity> g_peds;
+
+template <typename T, int32_t N>
+T* AddTo(KindArray<T, N>& array, int32_t id)
+{
+    if (id < 0 || id >= CModelDefStore::kCount)
+        return nullptr;
+    T* def = array.Take();
+    if (!def)
+        return nullptr;
+    def->Init();
+    CModelDefStore::ms_models[id] = def;
+    return def;
+}
+
+template <typename T, int32_t N>
+void ShutdownKind(KindArray<T, N>& array)
+{
+    for (int32_t i = 0; i < array.count; ++i)
+        array.items[i].Shutdown();
+}
+
+constexpr int32_t kFixedModelFirst = 374;
+constexpr int32_t kFixedModelLast = 381;
+
+} // namespace
+
+CAtomicModelDef* CModelDefStore::AddAtomic(int32_t id) { return AddTo(g_atomics, id); }
+CDamageableModelDef* CModelDefStore::AddDamageable(int32_t id) { return AddTo(g_damageables, id); }
+CTimedModelDef* CModelDefStore::AddTimed(int32_t id) { return AddTo(g_timeds, id); }
+CWeaponModelDef* CModelDefStore::AddWeapon(int32_t id) { return AddTo(g_weapons, id); }
+CClumpModelDef* CModelDefStore::AddClump(int32_t id) { return AddTo(g_clumps, id); }
+CVehicleModelDef* CModelDefStore::AddVehicle(int32_t id) { return AddTo(g_vehicles, id); }
+CPedModelDef* CModelDefStore::AddPed(int32_t id) { return AddTo(g_peds, id); }
+
+int32_t CModelDefStore::CountOfKind(int32_t modelType)
+{
+    switch (modelType) {
+    case 1: return g_atomics.count + g_damageables.count;
+    case 3: return g_timeds.count + g_lowDetailTimeds.count;
+    case 4: return g_weapons.count;
+    case 5: return g_clumps.count;
+    case 6: return g_vehicles.count;
+    case 7: return g_peds.count;
+    case 8: return g_lowDetails.count;
+    default: return 0;
+    }
+}
+
+CModelDef* CModelDefStore::FindByName(const char* name, int32_t* outId)
+{
+    if (!name)
+        return nullptr;
+    const uint32_t key = NameKeyUpperCase(name);
+    const int32_t start = ms_lastHit >= 0 && ms_lastHit < kCount ? ms_lastHit : 0;
+    for (int32_t id = start; id < kCount; ++id) {
+        if (ms_models[id] && ms_models[id]->nameKey == key) {
+            ms_lastHit = id;
+            if (outId)
+                *outId = id;
+            return ms_models[id];
+        }
+    }
+    for (int32_t id = start; id >= 0; --id) {
+        if (ms_models[id] && ms_models[id]->nameKey == key) {
+            ms_lastHit = id;
+            if (outId)
+                *outId = id;
+            return ms_models[id];
+        }
+    }
+    return nullptr;
+}
+
+CModelDef* CModelDefStore::FindIdByName(const char* name, uint16_t* outId)
+{
+    int32_t id = 0;
+    CModelDef* def = FindByName(name, &id);
+    if (outId)
+        *outId = def ? static_cast<uint16_t>(id) : 0;
+    return def;
+}
+
+int32_t CModelDefStore::FindId(const char* name)
+{
+    int32_t id = -1;
+    return FindByName(name, &id) ? id : -1;
+}
+
+CModelDef* CModelDefStore::FindByKey(uint32_t key, int32_t* outId)
+{
+    for (int32_t id = 0; id < kCount; ++id) {
+        if (ms_models[id] && ms_models[id]->nameKey == key) {
+            if (outId)
+                *outId = id;
+            return ms_models[id];
+        }
+    }
+    return nullptr;
+}
+
+CModelDef* CModelDefStore::FindByNameInRange(const char* name, int32_t firstId, int32_t lastId)
+{
+    if (!name)
+        return nullptr;
+    const uint32_t key = NameKeyUpperCase(name);
+    if (firstId < 0)
+        firstId = 0;
+    if (lastId >= kCount)
+        lastId = kCount - 1;
+    for (int32_t id = firstId; id <= lastId; ++id)
+        if (ms_models[id] && ms_models[id]->nameKey == key)
+            return ms_models[id];
+    return nullptr;
+}
+
+bool CModelDefStore::IsVehicleOfType(int32_t id, int32_t vehicleType)
+{
+    CModelDef* def = Get(id);
+    return def && def->GetModelType() == 6 && static_cast<CVehicleModelDef*>(def)->vehicleType == vehicleType;
+}
+
+C2dEffect* CModelDefStore::NewEffect()
+{
+    if (ms_effectCount >= kEffectCapacity)
+        return nullptr;
+    C2dEffect* e = &ms_effects[ms_effectCount++];
+    std::memset(e, 0, sizeof(*e));
+    return e;
+}
+
+void CModelDefStore::Reset()
+{
+    Clear();
+    for (int32_t id = kFixedModelFirst; id <= kFixedModelLast; ++id) {
+        CAtomicModelDef* def = AddAtomic(id);
+        def->SetCollision(StaticCollisionShapeOfModel(id), false);
+        def->SetTexDictionary("generic", "txd");
+        def->drawDistance = 80.0f;
+    }
+}
+
+void CModelDefStore::Clear()
+{
+    for (CModelDef*& def : ms_models)
+        def = nullptr;
+    g_atomics.count = g_damageables.count = g_lowDetails.count = g_timeds.count = g_lowDetailTimeds.count = 0;
+    g_weapons.count = g_clumps.count = g_vehicles.count = g_peds.count = 0;
+    ms_effectCount = 0;
+    for (CLowDetailModelDef& def : g_lowDetails.items)
+        def.lowDetailWord = 0;
+    for (CLowDetailTimedModelDef& def : g_lowDetailTimeds.items)
+        def.lowDetailWord = 0;
+    ms_lastHit = 0;
+}
+
+void CModelDefStore::ShutdownAll()
+{
+    ShutdownKind(g_atomics);
+    ShutdownKind(g_damageables);
+    ShutdownKind(g_lowDetails);
+    ShutdownKind(g_timeds);
+    ShutdownKind(g_lowDetailTimeds);
+    ShutdownKind(g_weapons);
+    ShutdownKind(g_clumps);
+    ShutdownKind(g_vehicles);
+    ShutdownKind(g_peds);
+    // INTERIM: the effects' own resources (light textures, road-sign text blocks and atomics) are released by the
+    // 2D-effect code, which does not exist yet; definition-file effects hold none.
+    g_atomics.count = g_damageables.count = g_lowDetails.count = g_timeds.count = g_lowDetailTimeds.count = 0;
+    g_weapons.count = g_clumps.count = g_vehicles.count = g_peds.count = 0;
+    ms_effectCount = 0;
+}
+
+// ---- model-id cache
+
+uint16_t* CModelIdCache::ms_ids;
+int32_t CModelIdCache::ms_count;
+int32_t CModelIdCache::ms_cursor;
+uint32_t CModelIdCache::ms_dataKey;
+char CModelIdCache::ms_fileName[64];
+bool CModelIdCache::ms_disabled;
+bool CModelIdCache::ms_loaded;
+bool CModelIdCache::ms_dirty;
+
+namespace {
+
+uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+constexpr uint16_t kNoModel = 0xFFFF;
+
+} // namespace
+
+uint32_t CModelIdCache::DefinitionTableKey()
+{
+    uint32_t key = 0x811C9DC5u;
+    for (int32_t id = 0; id < CModelDefStore::kCount; ++id) {
+        const CModelDef* def = CModelDefStore::ms_models[id];
+        if (!def)
+            continue;
+        key = (key ^ static_cast<uint32_t>(id)) * 0x01000193u;
+        key = (key ^ def->nameKey) * 0x01000193u;
+    }
+    return key;
+}
+
+void CModelIdCache::ResetForLoad()
+{
+    std::free(ms_ids);
+    ms_ids = nullptr;
+    ms_count = ms_cursor = 0;
+    ms_disabled = ms_loaded = ms_dirty = false;
+    ms_fileName[0] = '\0';
+}
+
+void CModelIdCache::Open(const char* fileName, uint32_t dataKey)
+{
+    std::strncpy(ms_fileName, fileName ? fileName : "", sizeof(ms_fileName) - 1);
+    ms_fileName[sizeof(ms_fileName) - 1] = '\0';
+    if (ms_disabled || ms_ids)
+        return;
+    ms_dataKey = dataKey;
+    ms_count = ms_cursor = 0;
+    ms_loaded = false;
+    ms_dirty = true;
+    ms_ids = static_cast<uint16_t*>(std::calloc(kIdCapacity, sizeof(uint16_t)));
+    if (!ms_ids) {
+        ms_disabled = true;
+        return;
+    }
+
+    OsFile* file = nullptr;
+    if (OsFileOpen(OS_FILE_USER, &file, ms_fileName, OS_FILE_READ) != OS_FILE_OK)
+        return;
+    const int32_t size = OsFileSize(file);
+    std::vector<uint8_t> bytes;
+    if (size >= kHeaderSize && size <= kHeaderSize + 2 * kIdCapacity) {
+        bytes.resize(static_cast<size_t>(size));
+        if (OsFileRead(file, bytes.data(), size) != OS_FILE_OK)
+            bytes.clear();
+    }
+    OsFileClose(file);
+    if (bytes.size() < static_cast<size_t>(kHeaderSize))
+        return;
+    const uint32_t count = ReadU32(&bytes[12]);
+    if (ReadU32(&bytes[0]) != kMagic || ReadU32(&bytes[4]) != kVersion || ReadU32(&bytes[8]) != dataKey ||
+        count > static_cast<uint32_t>(kIdCapacity) || bytes.size() != kHeaderSize + 2 * static_cast<size_t>(count))
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        ms_ids[i] = static_cast<uint16_t>(bytes[kHeaderSize + 2 * i] | bytes[kHeaderSize + 2 * i + 1] << 8);
+    ms_count = static_cast<int32_t>(count);
+    ms_loaded = true;
+    ms_dirty = false;
+}
+
+uint16_t CModelIdCache::NextId()
+{
+    if (!ms_ids || ms_cursor >= ms_count)
+        return kNoModel;
+    return ms_ids[ms_cursor++];
+}
+
+CModelDef* CModelDefStore::FindByNameCached(const char* name, int32_t* outId)
+{
+    const uint16_t id = CModelIdCache::NextId();
+    CModelDef* def = id == kNoModel ? nullptr : Get(id);
+    if (!def || def->nameKey != NameKeyUpperCase(name))
+        return nullptr;
+    if (outId)
+        *outId = id;
+    return def;
+}
+
+CModelDef* CModelIdCache::Lookup(const char* entryName, int32_t* outId)
+{
+    int32_t id = -1;
+    if (!ms_ids) {
+        CModelDef* def = CModelDefStore::FindByName(entryName, &id);
+        if (outId)
+            *outId = def ? id : -1;
+        return def;
+    }
+    const int32_t position = ms_cursor;
+    if (ms_loaded && position < ms_count) {
+        const uint16_t recorded = ms_ids[position];
+        CModelDef* def = CModelDefStore::FindByNameCached(entryName, &id);
+        if (def) {
+            if (outId)
+                *outId = id;
+            return def;
+        }
+        // A recorded miss still has to be a miss now; anything else means the data moved since the file was made.
+        def = CModelDefStore::FindByName(entryName, &id);
+        if (!def && recorded == kNoModel) {
+            if (outId)
+                *outId = -1;
+            return nullptr;
+        }
+        ms_ids[position] = def ? static_cast<uint16_t>(id) : kNoModel;
+        ms_count = position + 1;
+        ms_loaded = false;
+        ms_dirty = true;
+        if (outId)
+            *outId = def ? id : -1;
+        return def;
+    }
+    // Searching: the result is appended while there is room.
+    CModelDef* def = CModelDefStore::FindByName(entryName, &id);
+    if (ms_cursor < kIdCapacity) {
+        ms_ids[ms_cursor++] = def ? static_cast<uint16_t>(id) : kNoModel;
+        ms_count = ms_cursor;
+        ms_dirty = true;
+    }
+    if (outId)
+        *outId = def ? id : -1;
+    return def;
+}
+
+void CModelIdCache::Close()
+{
+    if (ms_disabled)
+        return;
+    if (ms_loaded && ms_cursor != ms_count)
+        ms_dirty = true; // fewer entries than the file records
+    if (ms_ids && ms_dirty && ms_cursor > 0) {
+        std::vector<uint8_t> out;
+        out.reserve(kHeaderSize + 2 * static_cast<size_t>(ms_cursor));
+        PutU32(out, kMagic);
+        PutU32(out, kVersion);
+        PutU32(out, ms_dataKey);
+        PutU32(out, static_cast<uint32_t>(ms_cursor));
+        for (int32_t i = 0; i < ms_cursor; ++i) {
+            out.push_back(static_cast<uint8_t>(ms_ids[i]));
+            out.push_back(static_cast<uint8_t>(ms_ids[i] >> 8));
+        }
+        OsFile* file = nullptr;
+        if (OsFileOpen(OS_FILE_USER, &file, ms_fileName, OS_FILE_WRITE) == OS_FILE_OK) {
+            OsFileWrite(file, out.data(), static_cast<int32_t>(out.size()));
+            OsFileClose(file);
+        }
+    }
+    std::free(ms_ids);
+    ms_ids = nullptr;
+    ms_count = ms_cursor = 0;
+    ms_loaded = false;
+    ms_disabled = true;
+}

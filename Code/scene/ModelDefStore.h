@@ -1,0 +1,122 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/scene/VehicleModelDefInterim.h"
+
+// One fixed array per kind of model definition, the model id table (ids 0 to 19999) and the 2D-effect store.
+class CModelDefStore {
+public:
+    static constexpr int32_t kCount = 20000;
+    static constexpr int32_t kAtomicCapacity = 14000;
+    static constexpr int32_t kDamageableCapacity = 70;
+    static constexpr int32_t kLowDetailCapacity = 1;
+    static constexpr int32_t kTimedCapacity = 169;
+    static constexpr int32_t kLowDetailTimedCapacity = 1;
+    static constexpr int32_t kWeaponCapacity = 51;
+    static constexpr int32_t kClumpCapacity = 92;
+    static constexpr int32_t kVehicleCapacity = 212;
+    static constexpr int32_t kPedCapacity = 278;
+    static constexpr int32_t kEffectCapacity = 100;
+
+    // The id table; null for unused ids.
+    static CModelDef* ms_models[kCount];
+
+    static CModelDef* Get(int32_t id) { return id >= 0 && id < kCount ? ms_models[id] : nullptr; }
+
+    // Each takes the next element of its kind, calls Init and enters it at the id (replacing an earlier entry). Null
+    // for an id outside 0..19999 or when the kind's array is full.
+    static CAtomicModelDef* AddAtomic(int32_t id);
+    static CDamageableModelDef* AddDamageable(int32_t id);
+    static CTimedModelDef* AddTimed(int32_t id);
+    static CWeaponModelDef* AddWeapon(int32_t id);
+    static CClumpModelDef* AddClump(int32_t id);
+    static CVehicleModelDef* AddVehicle(int32_t id);
+    static CPedModelDef* AddPed(int32_t id);
+
+    // Searches from the last hit up to 19999, then from the last hit down to 0; `outId` is untouched on a miss.
+    static CModelDef* FindByName(const char* name, int32_t* outId = nullptr);
+    // The same search; `outId` becomes 0 on a miss.
+    static CModelDef* FindIdByName(const char* name, uint16_t* outId);
+    static CModelDef* FindByKey(uint32_t key, int32_t* outId = nullptr);
+    static CModelDef* FindByNameInRange(const char* name, int32_t firstId, int32_t lastId);
+    // The model-id cache's replay: the next recorded id, checked against the name (see CModelIdCache).
+    static CModelDef* FindByNameCached(const char* name, int32_t* outId);
+    // The id of a name, -1 when no definition has it.
+    static int32_t FindId(const char* name);
+
+    static bool IsCarModel(int32_t id) { return IsVehicleOfType(id, 0); }
+    static bool IsHeliModel(int32_t id) { return IsVehicleOfType(id, 3); }
+    static bool IsPlaneModel(int32_t id) { return IsVehicleOfType(id, 4); }
+    static bool IsBoatModel(int32_t id) { return IsVehicleOfType(id, 5); }
+
+    // The 2D-effect store: records in file order.
+    static C2dEffect* GetEffectStore() { return ms_effects; }
+    static int32_t EffectCount() { return ms_effectCount; }
+    // The next free record, or null when all 100 are used.
+    static C2dEffect* NewEffect();
+
+    // Empties every kind, the id table and the effect store.
+    static void Clear();
+    // Level load: empties every kind and the effect store, then sets up the eight fixed models 374 to 381.
+    static void Reset();
+    // Shuts every used definition down and frees what the effects hold.
+    static void ShutdownAll();
+    // Deletes every definition's scene object and drops the definitions.
+    static void ReleaseAll() { ShutdownAll(); }
+    // INTERIM: the vehicle models' shared textures; none exist yet.
+    static void ReleaseShared() {}
+    // INTERIM: the vehicle models' shared textures; none exist yet.
+    static void ReleaseTextures() {}
+
+    static int32_t CountOfKind(int32_t modelType);
+    static int32_t LastHit() { return ms_lastHit; }
+    static void SetLastHit(int32_t id) { ms_lastHit = id; }
+
+private:
+    static bool IsVehicleOfType(int32_t id, int32_t vehicleType);
+
+    static C2dEffect ms_effects[kEffectCapacity];
+    static int32_t ms_effectCount;
+    static int32_t ms_lastHit;
+};
+
+// Remembers which model id each archive entry resolved to, so that later level loads skip the name search. The file
+// lives in the user folder and starts with a header naming the data it was made from; a cache made from other data,
+// or one whose entries no longer match their names, is rebuilt.
+class CModelIdCache {
+public:
+    static constexpr int32_t kIdCapacity = 20550;
+    static constexpr uint32_t kMagic = 0x464E494D; // "MINF"
+    static constexpr uint32_t kVersion = 1;
+    static constexpr int32_t kHeaderSize = 16;
+
+    // Reads the file when it matches `dataKey`; otherwise lookups search and Close writes a new file.
+    static void Open(const char* fileName, uint32_t dataKey);
+    // The definition and id of an archive entry's name (without its extension); null and id -1 when none.
+    static CModelDef* Lookup(const char* entryName, int32_t* outId);
+    // Writes the file when it was not replayed cleanly, frees the list and disables the cache.
+    static void Close();
+    // The next recorded id, 0xFFFF past the recorded ones.
+    static uint16_t NextId();
+
+    // A key over the model definition table (every used id and its name key).
+    static uint32_t DefinitionTableKey();
+
+    static bool IsLoaded() { return ms_loaded; }
+    static bool IsDisabled() { return ms_disabled; }
+    static int32_t Cursor() { return ms_cursor; }
+    // Back to the state at process start (enabled, nothing open).
+    static void ResetForLoad();
+
+private:
+    static uint16_t* ms_ids;
+    static int32_t ms_count;   // ids recorded in the file, or appended while searching
+    static int32_t ms_cursor;
+    static uint32_t ms_dataKey;
+    static char ms_fileName[64];
+    static bool ms_disabled;
+    static bool ms_loaded;
+    static bool ms_dirty;      // the list differs from the file
+};

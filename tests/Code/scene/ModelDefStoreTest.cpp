@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/NameKey.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/streaming/CollisionShape.h"
+
+namespace {
+
+class ModelDefStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { CModelDefStore::Clear(); }
+    void TearDown() override { CModelDefStore::Clear(); }
+};
+
+TEST_F(ModelDefStoreTest, AddTakesTheNextElementInitialisesItAndLaterEntriesWin)
+{
+    CAtomicModelDef* first = CModelDefStore::AddAtomic(10);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->flags, 0x00C0);
+    EXPECT_EQ(first->refCount, 0);
+    EXPECT_EQ(first->texDictSlot, -1);
+    EXPECT_EQ(first->firstEffect, -1);
+    EXPECT_EQ(first->objectTuning, -1);
+    EXPECT_FLOAT_EQ(first->drawDistance, 2000.0f);
+    CTimedModelDef* second = CModelDefStore::AddTimed(10);
+    EXPECT_EQ(CModelDefStore::Get(10), second);
+    EXPECT_EQ(CModelDefStore::Get(10)->GetModelType(), 3);
+    EXPECT_EQ(CModelDefStore::Get(20000), nullptr);
+    EXPECT_EQ(CModelDefStore::Get(-1), nullptr);
+    EXPECT_EQ(CModelDefStore::AddPed(20000), nullptr);
+
+    struct Kind { const char* what; CModelDef* def; int32_t type; bool atomic; bool damageable; };
+    const Kind kinds[] = {
+        {"atomic", CModelDefStore::AddAtomic(1), 1, true, false},
+        {"damageable", CModelDefStore::AddDamageable(2), 1, true, true},
+        {"timed", CModelDefStore::AddTimed(3), 3, true, false},
+        {"weapon", CModelDefStore::AddWeapon(4), 4, false, false},
+        {"clump", CModelDefStore::AddClump(5), 5, false, false},
+        {"vehicle", CModelDefStore::AddVehicle(6), 6, false, false},
+        {"ped", CModelDefStore::AddPed(7), 7, false, false},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NE(k.def, nullptr);
+        EXPECT_EQ(k.def->GetModelType(), k.type);
+        EXPECT_EQ(k.def->AsAtomic() != nullptr, k.atomic);
+        EXPECT_EQ(k.def->AsDamageable() != nullptr, k.damageable);
+        EXPECT_EQ(k.def->GetSceneObjectKind(), k.atomic ? 1 : 2);
+        EXPECT_EQ(k.def->CreateInstance(), nullptr); // nothing loaded
+    }
+}
+
+TEST_F(ModelDefStoreTest, EachKindRefusesDefinitionsBeyondItsCapacity)
+{
+    for (int32_t i = 0; i < CModelDefStore::kPedCapacity; ++i)
+        ASSERT_NE(CModelDefStore::AddPed(1000 + i), nullptr) << i;
+    EXPECT_EQ(CModelDefStore::AddPed(5000), nullptr);
+    EXPECT_EQ(CModelDefStore::Get(5000), nullptr);
+    for (int32_t i = 0; i < CModelDefStore::kDamageableCapacity; ++i)
+        ASSERT_NE(CModelDefStore::AddDamageable(6000 + i), nullptr);
+    EXPECT_EQ(CModelDefStore::AddDamageable(7000), nullptr);
+    EXPECT_EQ(CModelDefStore::CountOfKind(7), CModelDefStore::kPedCapacity);
+    // A full kind leaves the others free.
+    EXPECT_NE(CModelDefStore::AddWeapon(7001), nullptr);
+}
+
+TEST_F(ModelDefStoreTest, NameSearchStartsFromTheLastHit)
+{
+    CModelDefStore::AddAtomic(499)->SetName("lamp");
+    CModelDefStore::AddAtomic(600)->SetName("Bench");
+    CModelDefStore::AddAtomic(3)->SetName("bench"); // same key: which one wins depends on the last hit
+
+    CModelDefStore::SetLastHit(500);
+    int32_t id = -7;
+    ASSERT_NE(CModelDefStore::FindByName("LAMP", &id), nullptr);
+    EXPECT_EQ(id, 499);
+    EXPECT_EQ(CModelDefStore::LastHit(), 499);
+    EXPECT_EQ(CModelDefStore::FindByName("bench", &id), CModelDefStore::Get(600)); // upward from 499 first
+    EXPECT_EQ(id, 600);
+    CModelDefStore::SetLastHit(100);
+    EXPECT_EQ(CModelDefStore::FindByName("bench", &id), CModelDefStore::Get(600));
+    CModelDefStore::SetLastHit(0);
+    EXPECT_EQ(CModelDefStore::FindByName("bench", &id), CModelDefStore::Get(3));
+
+    // Misses: FindByName leaves the id, FindIdByName writes 0.
+    id = 42;
+    EXPECT_EQ(CModelDefStore::FindByName("nothing", &id), nullptr);
+    EXPECT_EQ(id, 42);
+    uint16_t shortId = 99;
+    EXPECT_EQ(CModelDefStore::FindIdByName("nothing", &shortId), nullptr);
+    EXPECT_EQ(shortId, 0);
+    EXPECT_NE(CModelDefStore::FindIdByName("lamp", &shortId), nullptr);
+    EXPECT_EQ(shortId, 499);
+    EXPECT_EQ(CModelDefStore::FindId("nothing"), -1);
+
+    EXPECT_EQ(CModelDefStore::FindByKey(NameKeyUpperCase("BENCH"), &id), CModelDefStore::Get(3));
+    EXPECT_EQ(CModelDefStore::FindByNameInRange("bench", 4, 600), CModelDefStore::Get(600));
+    EXPECT_EQ(CModelDefStore::FindByNameInRange("bench", 4, 599), nullptr);
+    EXPECT_EQ(CModelDefStore::FindByNameInRange("lamp", -5, 30000), CModelDefStore::Get(499));
+}
+
+TEST_F(ModelDefStoreTest, NamesAreCutToTwentyOneCharacters)
+{
+    CAtomicModelDef* def = CModelDefStore::AddAtomic(1);
+    def->SetName("abcdefghijklmnopqrstuvwxyz");
+    EXPECT_STREQ(def->name, "abcdefghijklmnopqrstu");
+    EXPECT_EQ(def->nameKey, NameKeyUpperCase("abcdefghijklmnopqrstu"));
+}
+
+TEST_F(ModelDefStoreTest, TimedModelsPairByDayAndNightNames)
+{
+    const struct { const char* first; const char* second; } cases[] = {
+        {"tower_nt", "tower_dy"},
+        {"tower_dy", "tower_nt"},
+        {"tower_dy", "tower_nt2"}, // text after the suffix is dropped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        CModelDefStore::Clear();
+        CTimedModelDef* a = CModelDefStore::AddTimed(100);
+        a->SetName(c.first);
+        EXPECT_EQ(CTimedModelDef::FindPairedModel(&a->timeInfo, c.first), nullptr); // partner not read yet
+        CTimedModelDef* b = CModelDefStore::AddTimed(200);
+        b->SetName(c.second);
+        CModelTimeInfo* partner = CTimedModelDef::FindPairedModel(&b->timeInfo, c.second);
+        ASSERT_EQ(partner, &a->timeInfo);
+        partner->pairedModel = 200; // what the definition reader does with the answer
+        EXPECT_EQ(b->timeInfo.pairedModel, 100);
+        EXPECT_EQ(a->timeInfo.pairedModel, 200);
+    }
+    // No suffix, or a partner that is not timed: no pair.
+    CModelDefStore::Clear();
+    CModelDefStore::AddAtomic(5)->SetName("lamp_dy");
+    CTimedModelDef* t = CModelDefStore::AddTimed(6);
+    EXPECT_EQ(CTimedModelDef::FindPairedModel(&t->timeInfo, "lamp_nt"), nullptr);
+    EXPECT_EQ(CTimedModelDef::FindPairedModel(&t->timeInfo, "lamp"), nullptr);
+    EXPECT_EQ(t->timeInfo.pairedModel, -1);
+}
+
+TEST_F(ModelDefStoreTest, OwnedCollisionIsSharedNotOwnedWithThePairedModel)
+{
+    CEntityPools::Create();
+    CTimedModelDef* night = CModelDefStore::AddTimed(100);
+    CTimedModelDef* day = CModelDefStore::AddTimed(101);
+    night->timeInfo.pairedModel = 101;
+    CCollisionShape* shape = new CCollisionShape;
+    ASSERT_NE(shape, nullptr);
+    night->SetCollision(shape, true);
+    EXPECT_TRUE(night->flags & CModelDef::FLAG_OWNS_COLLISION);
+    EXPECT_EQ(day->colShape, shape);
+    EXPECT_FALSE(day->flags & CModelDef::FLAG_OWNS_COLLISION);
+    day->ReleaseCollision(); // not owned: only forgets it
+    EXPECT_EQ(day->colShape, nullptr);
+    EXPECT_EQ(night->colShape, shape);
+    night->Shutdown(); // owned: returned to the pool
+    EXPECT_EQ(night->colShape, nullptr);
+    EXPECT_TRUE(night->flags & CModelDef::FLAG_OWNS_COLLISION);
+    EXPECT_EQ(CEntityPools::ms_collisionShapePool->CountInUse(), 0);
+    CEntityPools::Destroy();
+}
+
+TEST_F(ModelDefStoreTest, EffectsAreContiguousStoreRecords)
+{
+    CAtomicModelDef* a = CModelDefStore::AddAtomic(1);
+    CAtomicModelDef* b = CModelDefStore::AddAtomic(2);
+    C2dEffect* r0 = CModelDefStore::NewEffect();
+    C2dEffect* r1 = CModelDefStore::NewEffect();
+    C2dEffect* r2 = CModelDefStore::NewEffect();
+    r1->type = 8;
+    r1->SetU32(16, 77);
+    a->AddEffect(r0);
+    b->AddEffect(r1);
+    b->AddEffect(r2);
+    EXPECT_EQ(a->effectCount, 1);
+    EXPECT_EQ(b->firstEffect, 1);
+    EXPECT_EQ(b->effectCount, 2);
+    EXPECT_EQ(b->GetEffect(0), r1);
+    EXPECT_EQ(b->GetEffect(0)->GetU32(16), 77u);
+    EXPECT_EQ(b->GetEffect(1), r2);
+    EXPECT_EQ(b->GetEffect(2), nullptr);
+    EXPECT_EQ(b->GetEffect(-1), nullptr);
+
+    // The store holds 100 records; a record from elsewhere is not attached.
+    while (CModelDefStore::NewEffect()) {
+    }
+    EXPECT_EQ(CModelDefStore::EffectCount(), CModelDefStore::kEffectCapacity);
+    C2dEffect outside = {};
+    a->AddEffect(&outside);
+    EXPECT_EQ(a->effectCount, 1);
+
+    // Shutdown drops the model's effects; Clear empties the store.
+    b->Shutdown();
+    EXPECT_EQ(b->effectCount, 0);
+    EXPECT_EQ(b->firstEffect, -1);
+    CModelDefStore::Clear();
+    EXPECT_EQ(CModelDefStore::EffectCount(), 0);
+}
+
+TEST_F(ModelDefStoreTest, UpgradePartsAreClassifiedByPrefixOnce)
+{
+    const struct { const char* name; uint16_t expect; } cases[] = {
+        {"bnt_a_2", 0x8000 | 0 << 10},
+        {"bntl_a_2", 0x8000 | 1 << 10}, // "bnt_" does not match it
+        {"stereo", 0x8000 | 17 << 10},
+        {"hydralics", 0x8000 | 16 << 10},
+        {"wheel_sr1", 0x8000 | 0x0100 | 2 << 10},
+        {"misc_c_lr", 0x8000 | 0x0100 | 22 << 10},
+        {"Wheel_sr1", 0},  // case-sensitive
+        {"lamp", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAtomicModelDef* def = CModelDefStore::AddAtomic(1);
+        def->flags |= 0x7F00; // bits 8 to 15 are cleared first
+        def->flags &= 0x7FFF;
+        def->ClassifyUpgradePart(c.name);
+        EXPECT_EQ(def->flags, c.expect | 0x00C0);
+        const uint16_t once = def->flags;
+        def->ClassifyUpgradePart("stereo");
+        if (once & 0x8000) {
+            EXPECT_EQ(def->flags, once);
+        }
+        CModelDefStore::Clear();
+    }
+}
+
+TEST_F(ModelDefStoreTest, PedVoicesCycleWithinTheirRange)
+{
+    CPedModelDef* ped = CModelDefStore::AddPed(7);
+    ped->firstVoice = 4;
+    ped->lastVoice = 6;
+    ped->nextVoice = 4;
+    int16_t seen[4];
+    for (int16_t& v : seen) {
+        ped->NextVoice();
+        v = ped->nextVoice;
+    }
+    EXPECT_EQ(seen[0], 5);
+    EXPECT_EQ(seen[1], 6);
+    EXPECT_EQ(seen[2], 4);
+    EXPECT_EQ(seen[3], 5);
+    ped->firstVoice = -1;
+    ped->NextVoice();
+    EXPECT_EQ(ped->nextVoice, -1);
+}
+
+TEST_F(ModelDefStoreTest, AnimationFileNamesConvertToBlocks)
+{
+    CClumpModelDef* def = CModelDefStore::AddClump(5);
+    def->SetAnimFile("NULL");
+    EXPECT_EQ(def->animFileName, nullptr);
+    def->SetAnimFile("door");
+    ASSERT_NE(def->animFileName, nullptr);
+    EXPECT_STREQ(def->animFileName, "door");
+    EXPECT_EQ(def->GetAnimFileIndex(), -1);
+    def->ConvertAnimFile(); // no such block loaded
+    EXPECT_EQ(def->animFileName, nullptr);
+    EXPECT_EQ(def->GetAnimFileIndex(), -1);
+}
+
+TEST_F(ModelDefStoreTest, ResetSetsUpTheFixedModels)
+{
+    CModelDefStore::AddPed(7);
+    CModelDefStore::Reset();
+    EXPECT_EQ(CModelDefStore::Get(7), nullptr);
+    for (int32_t id = 374; id <= 381; ++id) {
+        CModelDef* def = CModelDefStore::Get(id);
+        ASSERT_NE(def, nullptr) << id;
+        EXPECT_EQ(def->GetModelType(), 1);
+        EXPECT_FLOAT_EQ(def->drawDistance, 80.0f);
+        EXPECT_FALSE(def->flags & CModelDef::FLAG_OWNS_COLLISION);
+    }
+    EXPECT_EQ(CModelDefStore::CountOfKind(1), 8);
+    EXPECT_EQ(CModelDefStore::Get(373), nullptr);
+    CModelDefStore::ShutdownAll();
+    EXPECT_EQ(CModelDefStore::CountOfKind(1), 0);
+}
+
+TEST_F(ModelDefStoreTest, VehicleKindQueries)
+{
+    CModelDefStore::AddVehicle(400)->vehicleType = 0;
+    CModelDefStore::AddVehicle(401)->vehicleType = 5;
+    CModelDefStore::AddPed(402);
+    EXPECT_TRUE(CModelDefStore::IsCarModel(400));
+    EXPECT_FALSE(CModelDefStore::IsBoatModel(400));
+    EXPECT_TRUE(CModelDefStore::IsBoatModel(401));
+    EXPECT_FALSE(CModelDefStore::IsCarModel(402));
+    EXPECT_FALSE(CModelDefStore::IsCarModel(403));
+}
+
+} // namespace
