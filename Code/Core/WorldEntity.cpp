@@ -16,7 +16,7 @@
 #include "Code/scene/SgRenderObjectInterim.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelIdTableInterim.h"
-#include "Code/streaming/ResourceStreamerInterim.h"
+#include "Code/streaming/ResourceStreamer.h"
 #include "Code/worldfx/MovingStepsInterim.h"
 
 int32_t CWorldEntity::ms_buildingsWithDrawable = 0;
@@ -185,7 +185,7 @@ SgObject* CWorldEntity::CreateDrawable()
             CSprayTagRegistry::ApplyAlpha(this);
     }
     model->AddRef();
-    m_streamLink = StreamerRegisterDrawnEntityInterim(this);
+    m_streamLink = CResourceStreamer::AddDrawnEntity(this);
     SetUpEffects();
     if (!IsBuildingPipelineAtomic(firstAtomic))
         m_flags |= ENTITY_FLAG_LIT_PER_ENTITY;
@@ -220,7 +220,7 @@ void CWorldEntity::AttachDrawable(SgObject* renderObject, bool copyPlacement)
     }
     if (model)
         model->AddRef();
-    m_streamLink = StreamerRegisterDrawnEntityInterim(this);
+    m_streamLink = CResourceStreamer::AddDrawnEntity(this);
     SetUpEffects();
 }
 
@@ -230,7 +230,7 @@ void CWorldEntity::DetachDrawable()
         CModelDef* model = GetModel();
         if (model)
             model->RemoveRef();
-        StreamerReleaseDrawnEntityInterim(m_streamLink);
+        CResourceStreamer::RemoveDrawnEntity(m_streamLink);
         m_streamLink = nullptr;
         if (model && RenderObjectKind(m_renderObject) == RENDER_OBJECT_CLUMP &&
             (model->flags & MODEL_FLAG_ANIMATED_CLUMP) && GetType() != ENTITY_TYPE_OBJECT)
@@ -261,7 +261,7 @@ void CWorldEntity::DestroyDrawable()
     CModelDef* model = GetModel();
     if (model)
         model->RemoveRef();
-    StreamerReleaseDrawnEntityInterim(m_streamLink);
+    CResourceStreamer::RemoveDrawnEntity(m_streamLink);
     m_streamLink = nullptr;
     if (IsBuilding())
         --ms_buildingsWithDrawable;

@@ -9,7 +9,7 @@
 #include "Code/gameplay/PickupsInterim.h"
 #include "Code/objects/ObjectClearInterim.h"
 #include "Code/scene/CutscenePlayerInterim.h"
-#include "Code/streaming/PlacementFilesInterim.h"
+#include "Code/streaming/PlacementFiles.h"
 
 CWorldSector CWorldGrid::ms_sectors[kSectorsAcross * kSectorsAcross];
 CRepeatSector CWorldGrid::ms_repeatSectors[kRepeatAcross * kRepeatAcross];
@@ -141,7 +141,7 @@ void Report(const char* fmt, int32_t col, int32_t row)
 
 void CWorldGrid::Shutdown()
 {
-    CPlacementFiles::ReleaseAll();
+    CPlacementFiles::Shutdown();
 
     // Every listed entity is collected once, in list order, before any is destroyed: an entity listed in several
     // cells (or whose footprint changed since it was linked) must not be reached again through a stale node.

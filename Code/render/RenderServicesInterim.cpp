@@ -2,20 +2,10 @@
 
 // INTERIM: empty glue hook.
 void AppGlueHook(int32_t) {}
-// INTERIM: game extension registration; registers nothing yet.
-int32_t AttachGamePlugins() { return 1; }
-// INTERIM: texture extension registration; registers nothing yet.
-int32_t RegisterTexturePlugin() { return 1; }
 // INTERIM: texture-dictionary extension registration; registers nothing yet.
 int32_t RegisterTextureDictPlugin() { return 1; }
-// INTERIM: atomic visibility extension registration; registers nothing yet.
-int32_t RegisterAtomicVisibilityPlugin() { return 1; }
 // INTERIM: no render plug-in buffers yet.
 void ReleaseRenderPluginBuffers() {}
-// INTERIM: no scene world lights yet.
-void ReleaseSceneWorldLights(SgWorld*) {}
-// INTERIM: no scene world lights yet.
-void UpdateSceneWorldLights(SgWorld*) {}
 // INTERIM: camera rasters are not sized yet.
 void SizeCameraToScreen(SgCamera*, const int32_t*, float, float) {}
 // INTERIM: no main camera is created yet.
@@ -34,17 +24,7 @@ void FreeDeferredAtomics() {}
 void GameMoveBlockHook(void*) {}
 
 // INTERIM: fixed-function emulation switches of the game frame.
-void EmuSetRenderSize(int32_t, int32_t) {}
-// INTERIM: fixed-function emulation switches of the game frame.
 void EmuSetFog(const CEnvironmentRecord*) {}
-// INTERIM: fixed-function emulation switches of the game frame; no own 3-D target.
-int32_t EmuIsRenderTargetActive() { return 0; }
-// INTERIM: fixed-function emulation switches of the game frame.
-void EmuResolveRenderTarget(int32_t) {}
-// INTERIM: fixed-function emulation switches of the game frame.
-void EmuBeginShadowPass() {}
-// INTERIM: fixed-function emulation switches of the game frame.
-void EmuEndShadowPass(float) {}
 
 // INTERIM: procedural grass.
 void CProceduralGrass::Update(const CVec3&) {}
@@ -52,8 +32,6 @@ void CProceduralGrass::Update(const CVec3&) {}
 void CProceduralGrass::Render() {}
 // INTERIM: procedural grass.
 void CProceduralGrass::Shutdown() {}
-// INTERIM: the game's render plug-ins.
-int32_t CRenderPlugins::Attach() { return 1; }
 // INTERIM: the game's render plug-ins.
 void CRenderPlugins::Shutdown() {}
 // INTERIM: vehicle dirt.

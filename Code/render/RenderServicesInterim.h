@@ -1,5 +1,8 @@
 #pragma once
+#include "Code/render/Emu3DTarget.h"
 #include "Code/render/EmuState.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/render/SceneLights.h"
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
@@ -14,13 +17,8 @@ struct CEnvironmentRecord;
 // Registrations answer 1 and register nothing; the rest does nothing.
 
 void AppGlueHook(int32_t flag);
-int32_t AttachGamePlugins();
-int32_t RegisterTexturePlugin();
 int32_t RegisterTextureDictPlugin();
-int32_t RegisterAtomicVisibilityPlugin();
 void ReleaseRenderPluginBuffers();
-void ReleaseSceneWorldLights(SgWorld* world);
-void UpdateSceneWorldLights(SgWorld* world);
 // Resizes the camera's rasters to the rectangle {x, y, width, height} (null: the video mode) and sets its view window.
 void SizeCameraToScreen(SgCamera* camera, const int32_t* rect, float viewWindow, float aspect);
 int32_t DestroyMainCamera(SgCamera* camera);
@@ -33,12 +31,7 @@ void FreeDeferredAtomics();
 // The game allocator's move of a model's geometry block; no block moves on this host.
 void GameMoveBlockHook(void* owner);
 
-void EmuSetRenderSize(int32_t width, int32_t height);
 void EmuSetFog(const CEnvironmentRecord* record);
-int32_t EmuIsRenderTargetActive();
-void EmuResolveRenderTarget(int32_t flag);
-void EmuBeginShadowPass();
-void EmuEndShadowPass(float strength);
 
 class CProceduralGrass {
 public:
@@ -49,7 +42,7 @@ public:
 
 class CRenderPlugins {
 public:
-    static int32_t Attach();
+    static int32_t Attach() { return AttachRenderPlugins(); }
     static void Shutdown();
 };
 

@@ -642,8 +642,8 @@ int32_t GlRasterShow(void*, void*, int32_t)
 {
     if (!gRenderQueue)
         return 1;
-    if (Emu3DTargetIsPending())
-        Emu3DTargetShow();
+    // The frame's 3-D target reaches the screen (unless it already has) and the next frame starts on it.
+    Emu3DTargetEndFrame();
     RenderQueue::Finish(gRenderQueue);
     if (gGlDevice.presentSkip > 0) {
         gGlDevice.presentSkip--;
@@ -651,7 +651,9 @@ int32_t GlRasterShow(void*, void*, int32_t)
         RqAppendSwapBuffers();
         gRenderQueue->Commit();
     }
-    if (!Emu3DTargetIsActive())
+    if (Emu3DTargetIsActive())
+        Emu3DTargetBegin();
+    else
         RqTargetSelect(nullptr, 0);
     return 1;
 }

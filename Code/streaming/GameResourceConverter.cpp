@@ -1,7 +1,13 @@
 #include "Code/streaming/ResourceConverter.h"
 
 #include "Code/scene/ModelDefStore.h"
+#include "Code/Core/CurrentArea.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameStateInterim.h"
+#include "Code/camera/GameCameraInterim.h"
 #include "Code/streaming/CollisionFiles.h"
+#include "Code/streaming/PlacementFiles.h"
+#include "Code/worldfx/WorldFxServicesInterim.h"
 
 namespace {
 
@@ -54,8 +60,11 @@ public:
     // INTERIM: texture dictionary pool
     bool TexDictSlotHasDictionary(int32_t) override { return false; }
     int32_t AddCollisionSlot(const char* name) override { return CCollisionFiles::AddSlot(name); }
-    // INTERIM: placement-file store lookup and slot creation
-    int32_t FindOrAddPlacementSlot(const char*) override { return -1; }
+    int32_t FindOrAddPlacementSlot(const char* name) override
+    {
+        const int32_t slot = CPlacementFiles::FindSlot(name);
+        return slot >= 0 ? slot : CPlacementFiles::AddSlot(name);
+    }
     // INTERIM: animation library block registration
     int32_t RegisterAnimBlock(const char*) override { return -1; }
     // INTERIM: car recording store index by name
@@ -66,6 +75,8 @@ public:
     {
         if (kind == RESOURCE_COLLISION)
             return CCollisionFiles::LoadFile(index, data, size);
+        if (kind == RESOURCE_PLACEMENT)
+            return CPlacementFiles::LoadFile(index, data, size);
         // INTERIM: the loaders of the other kinds (model files, placement, road network, animation, car recordings,
         // scripts)
         return true;
@@ -74,6 +85,8 @@ public:
     {
         if (kind == RESOURCE_COLLISION)
             CCollisionFiles::UnloadFile(index);
+        else if (kind == RESOURCE_PLACEMENT)
+            CPlacementFiles::UnloadFile(index);
         // INTERIM: the unloaders of the other kinds
     }
     // INTERIM: cutscene player state
@@ -84,6 +97,22 @@ public:
     void FlushRenderCleanup() override {}
     // INTERIM: texture database residency update
     void UpdateTextureResidency() override {}
+    void GetWorldView(CStreamerWorldView& view) override
+    {
+        view.cameraPosition = CGameCamera::GetPosition();
+        view.cameraTarget = CGameCamera::GetPosition();
+        view.cameraFarClip = CEnvironmentCycle::farClip;
+        view.cameraFadeState = CGameCamera::GetFadeState();
+        // INTERIM: the camera's forward vector and target ground height, the renderer's frame values, the
+        // population and the wanted level keep their neutral values.
+        view.hasPlayer = CGameStateInterim::hasPlayer;
+        view.playerPosition = CGameStateInterim::focus;
+        view.playerArea = CGameStateInterim::playerArea;
+        view.playerOutdoors = CGameStateInterim::playerArea == 0;
+        view.playerInVehicle = CGameStateInterim::playerInVehicle;
+        view.playerVehicleMoveSpeed = CGameStateInterim::playerVehicleMoveSpeed;
+        view.clockPaused = CFrameClock::IsPaused();
+    }
 };
 
 } // namespace

@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
+
+class CWorldEntity;
+
 // The kinds of streamed resources, by id range.
 enum EResourceKind : int32_t {
     RESOURCE_MODEL,
@@ -12,6 +16,52 @@ enum EResourceKind : int32_t {
     RESOURCE_CAR_RECORDING,
     RESOURCE_SCRIPT,
     RESOURCE_NONE,
+};
+
+// The world as the streamer's frame update and eviction see it; filled once per use by the converter.
+struct CStreamerWorldView {
+    CVec3 cameraPosition{0.0f, 0.0f, 0.0f};
+    CVec3 cameraForward{0.0f, 1.0f, 0.0f};
+    CVec3 cameraTarget{0.0f, 0.0f, 0.0f};
+    float cameraFarClip = 800.0f;
+    float cameraHeightAboveGround = 0.0f; // camera target height minus the ground level below it
+    int32_t cameraFadeState = 0;          // 0 none, 1 fading, 2 fully faded
+
+    bool hasPlayer = false;
+    CVec3 playerPosition{0.0f, 0.0f, 0.0f};
+    int32_t playerArea = 0;
+    bool playerOutdoors = true;
+    bool playerInVehicle = false;
+    int32_t playerVehicleKind = -1;
+    CVec3 playerVehicleMoveSpeed{0.0f, 0.0f, 0.0f}; // units per frame
+    bool hasRemoteVehicle = false;
+    CVec3 remoteVehiclePosition{0.0f, 0.0f, 0.0f};
+    CWorldEntity* playerContactEntity = nullptr; // the player ped's recorded contact entity
+    bool playerPedFirstStatusBit = false;
+
+    bool clockPaused = false;
+    bool frontendUp = false;
+
+    // World renderer values of this frame.
+    float farDistance = 800.0f;
+    float drawDistanceMultiplier = 1.0f;
+    float farBuildingFactor = 1.0f;
+    float fadeFactor = 1.0f;
+    bool zoneSuppressesMapModels = false;
+
+    // Population and wanted level.
+    bool populationCheatOn = false; // any of the 8 population cheats
+    bool populationZoneKnown = false;
+    int32_t zoneGroup = -1;
+    int32_t town = 0;
+    bool hasWanted = false;
+    int32_t wantedLevel = 0;
+    bool swatActive = false;
+    bool fbiActive = false;
+    bool armyActive = false;
+    int32_t helicopterCount = 0;
+    bool secondHelicopter = false;
+    bool specialCarNodeNear = false; // a road node flagged 0x80 within 80 units of the camera target
 };
 
 // What the streamer asks of the subsystems that own the resources: model definitions, the texture dictionary pool,
@@ -60,6 +110,15 @@ public:
     // The render queue's cleanup before channels are flushed, and the texture database's residency update.
     virtual void FlushRenderCleanup() = 0;
     virtual void UpdateTextureResidency() = 0;
+
+    // Eviction and frame update; the defaults answer neutrally (nothing evictable, an empty world).
+    virtual int32_t GetAnimBlockRefCount(int32_t) { return 1; }
+    virtual bool IsStreamedScriptUnused(int32_t) { return false; }
+    virtual void GetWorldView(CStreamerWorldView&) {}
+    // A ped model for the population's current zone, or -1.
+    virtual int32_t PickZonePedModel() { return -1; }
+    // The texture database's residency update with the elapsed seconds of this frame.
+    virtual void UpdateTextureResidencyTimed(float, bool) {}
 };
 
 // The game's converter: answers neutrally where an owning subsystem does not exist yet.

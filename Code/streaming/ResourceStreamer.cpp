@@ -276,6 +276,11 @@ void CResourceStreamer::Init()
         g_state.memoryBudget = 52428800;
         g_state.vehicleLimit = 22;
     }
+    StreamerBuildDrawnList();
+    g_state.initialised = true;
+    g_state.overBudgetConversions = 0;
+    g_state.evictions = 0;
+    ResetFrameUpdateState();
 }
 
 void CResourceStreamer::Shutdown()
@@ -328,6 +333,7 @@ void CResourceStreamer::RequestResource(int32_t id, uint8_t flags)
         }
         StreamerInsertAfter(kRequestListHead, id);
         ++g_state.pendingCount;
+        ++g_state.requestsMade;
         if (flags & RESFLAG_PRIORITY)
             ++g_state.priorityCount;
         r.flags = flags;

@@ -1,9 +1,19 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/streaming/ResourceConverter.h"
 
 class CArchiveDirectory;
+class CWorldEntity;
+
+// A node of the drawn-entity list: map entities holding a drawable, newest nearest the head.
+struct CDrawnEntityLink {
+    CWorldEntity* entity;
+    CDrawnEntityLink* next;
+    CDrawnEntityLink* prev;
+};
+constexpr int32_t kDrawnEntityNodes = 1500; // two of them are the sentinels
 
 // Resource id ranges: one table of records indexed by id; the last four records are list sentinels.
 constexpr int32_t kFirstModelId = 0;
@@ -99,8 +109,7 @@ public:
     // State and records.
     static void Init();
     static void Shutdown();
-    // INTERIM: per-frame streaming work, request flush and removal of unheld resources before a reload.
-    static void Update();
+    // INTERIM: request flush and removal of unheld resources before a reload.
     static void FlushRequests();
     static void RemoveAllUnused();
     // The loading-redraw switch: long loads may redraw the last frame.
@@ -178,4 +187,49 @@ public:
     static bool IsBigFileRead();
     // Rounds the last LoadRequestedNow ran (for diagnostics and tests).
     static int32_t LastLoadRounds();
+
+    // Memory budget and eviction.
+    static void MakeSpaceFor(uint64_t bytes);
+    static int32_t RemoveLeastRequested(uint8_t mask);
+    static int32_t RemoveStreamedPedModel();
+    static int32_t RemoveLoadedVehicleModel();
+    static int32_t EvictFarDrawable(bool inViewCheck, uint8_t mask);
+    static void PurgeToSize(uint64_t bytes);
+    static CDrawnEntityLink* AddDrawnEntity(CWorldEntity* entity);
+    static void TouchDrawnEntity(CDrawnEntityLink* node);
+    static void RemoveDrawnEntity(CDrawnEntityLink* node);
+    static void ResetDrawnEntityCursor();
+    // The drawn entities from the oldest; -1 past the end. For tests and diagnostics.
+    static int32_t DrawnEntityCount();
+    static CWorldEntity* DrawnEntityFromOldest(int32_t index);
+    // Conversions that went ahead over the budget because nothing could be evicted.
+    static int32_t OverBudgetConversions();
+    static int32_t EvictionCount();
+    static int64_t RequestCount();
+
+    // Frame update and area loading.
+    static void Update();
+    static void RequestMapModelsAround(const CVec3& position, uint8_t flags);
+    static void RequestFarModelsAround(const CVec3& position, uint8_t flags);
+    static void UpdateModelGroups();
+    static void UpdateWantedModels();
+    static void UpdatePoliceModels(int32_t town);
+    static void UpdateStreamedPedModels();
+    static void LoadAroundPointNow(const CVec3& position);
+    static void LoadCollisionAndPlacementNow(const CVec3& position);
+    static void CreateDrawablesAround(const CVec3& position);
+    static void DropMapDrawables();
+    static void DropDrawablesAwayFrom(const CVec3& position);
+    static void DropDrawablesOutsideArea(int32_t area);
+    static void DropFlaggedBuildingModels();
+    static bool IsAreaLoadRunning();
+    static bool IsSpecialCarSwitchOn();
+    static void SetBodyPartsWanted();
+    // The 8 streamed-ped-model slots (-1 empty) and the remembered population group.
+    static int32_t StreamedPedModel(int32_t slot);
+    static int32_t StreamedPedCount();
+    static void SetStreamedPedModel(int32_t slot, int32_t modelId);
+    static int32_t RememberedPopulationGroup();
+    // Clears the frame-update state (counters, slots, police alternation); part of re-initialisation.
+    static void ResetFrameUpdateState();
 };

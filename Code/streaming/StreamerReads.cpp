@@ -40,12 +40,6 @@ void LowerPriorityCount()
         --Streamer().priorityCount;
 }
 
-// INTERIM: vehicle model eviction of the memory budget (nothing can be evicted yet)
-bool RemoveLoadedVehicleModel() { return false; }
-
-// INTERIM: memory budget eviction before a conversion (the conversion proceeds over budget)
-void MakeSpaceFor(uint64_t) {}
-
 void ClearBatch(CReadChannel& ch)
 {
     for (int32_t i = 0; i < kBatchSize; ++i) {

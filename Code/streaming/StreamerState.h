@@ -42,6 +42,31 @@ struct StreamerState {
     int32_t lastLoadRounds = 0;
 
     CResourceConverter* converter = nullptr;
+
+    // Drawn-entity list: nodes[0] is the head sentinel, nodes[1] the tail sentinel.
+    CDrawnEntityLink drawnNodes[kDrawnEntityNodes] = {};
+    CDrawnEntityLink* drawnFree = nullptr;
+    CDrawnEntityLink* drawnAnchor = nullptr;
+    bool drawnBuilt = false;
+    int32_t overBudgetConversions = 0;
+    int32_t evictions = 0;
+    int64_t requestsMade = 0; // requests that went onto the request list
+
+    // Frame update.
+    bool initialised = false;
+    double lastUpdateSeconds = -1.0;
+    bool specialCarSwitch = false;
+    int32_t rememberedGroup = -1;
+    int32_t pedSwapTimer = 0;
+    int32_t gangTimer = 0;
+    int32_t gangIndex = 0;
+    bool policeAlternate = false;
+    uint32_t policeToggleTime = 0;
+    uint8_t policeLock = 0;
+    int32_t vehicleTopUpCounter = 0;
+    bool bodyPartsWanted = false;
+    bool bodyPartsHeld = false;
+    bool areaLoad = false;
 };
 
 StreamerState& Streamer();
@@ -50,5 +75,7 @@ StreamerState& Streamer();
 bool StreamerIsOnList(int32_t id);
 void StreamerUnlink(int32_t id);
 void StreamerInsertAfter(int32_t at, int32_t id);
+// Builds (or rebuilds) the drawn-entity list with every node free.
+void StreamerBuildDrawnList();
 // Gives up on a resource: its request is dropped and it is not requested again.
 void StreamerMarkBad(int32_t id, const char* why);

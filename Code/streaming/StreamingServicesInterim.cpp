@@ -15,8 +15,6 @@ void CStaticWorld::LoadAroundPlayer() {}
 // INTERIM: the engine start alone.
 int32_t EngineStartWithGameData(void* argument) { return AppEngineStart(argument); }
 
-// INTERIM: the per-frame streaming work; requests are loaded by LoadRequestedNow only.
-void CResourceStreamer::Update() {}
 // INTERIM: queued requests stay queued.
 void CResourceStreamer::FlushRequests() {}
 // INTERIM: unused resources stay loaded.

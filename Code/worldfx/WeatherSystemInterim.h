@@ -6,6 +6,8 @@ struct CWeatherSystem {
     inline static float roadWetness = 0.0f;
     // INTERIM: the weather state's reset and update and the flash byte; nothing changes yet.
     inline static uint8_t flashOn = 0;
+    // INTERIM: the sky's light scale.
+    inline static float skyLightScale = 1.0f;
     static void Init() {}
     static void Update() {}
 };

@@ -161,3 +161,24 @@ const CEnvironmentRecord* CEnvironmentCycle::Current()
     record = {skyColour, farClip, fogDistance};
     return &record;
 }
+
+// INTERIM: the colour cycle's current record and queries the scene lights read.
+CEnvironmentRecord CEnvironmentCycle::current = {CColourRgba(0, 0, 0, 255), 800.0f, 100.0f};
+// INTERIM: the colour cycle's sun direction ring; the sun stands high in the south-east.
+int32_t CEnvironmentCycle::sunIndex = 0;
+// INTERIM: the colour cycle's sun direction ring.
+float CEnvironmentCycle::sunDirections[16][3] = {{0.5f, -0.5f, 0.7071068f}};
+// INTERIM: the brightness option adds nothing.
+float CEnvironmentCycle::brightnessDelta[3] = {0, 0, 0};
+// INTERIM: the colour cycle's queries.
+float CEnvironmentCycle::QueryAmbientRed() { return current.ambient[0]; }
+// INTERIM: the colour cycle's queries.
+float CEnvironmentCycle::QueryAmbientGreen() { return current.ambient[1]; }
+// INTERIM: the colour cycle's queries.
+float CEnvironmentCycle::QueryAmbientBlue() { return current.ambient[2]; }
+// INTERIM: the colour cycle's queries.
+float CEnvironmentCycle::QueryEntityAmbientRed() { return current.objectAmbient[0]; }
+// INTERIM: the colour cycle's queries.
+float CEnvironmentCycle::QueryEntityAmbientGreen() { return current.objectAmbient[1]; }
+// INTERIM: the colour cycle's queries.
+float CEnvironmentCycle::QueryEntityAmbientBlue() { return current.objectAmbient[2]; }

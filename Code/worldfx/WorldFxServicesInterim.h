@@ -11,6 +11,11 @@ struct CEnvironmentRecord {
     CColourRgba sky;
     float farClip;
     float fogDistance;
+    // INTERIM: the record fields the scene lights read; a neutral grey day until the cycle runs.
+    float ambient[3] = {0.5f, 0.5f, 0.5f};
+    float objectAmbient[3] = {0.5f, 0.5f, 0.5f};
+    uint16_t skyTop[3] = {128, 128, 128};
+    float directionalLightScale = 1.0f;
 };
 
 // INTERIM: the world rendering and effects the game application starts, updates, draws and shuts down. Nothing is
@@ -175,5 +180,18 @@ public:
     static void ClearOverrides();
     static void SetSecondSkyColour(uint8_t r, uint8_t g, uint8_t b);
     static const CEnvironmentRecord* Current();
+
+    // INTERIM: the current record, the sun direction ring and the brightness option's ambient delta the scene lights
+    // read; the queries answer the current record's channels (ambient scale 1).
+    static CEnvironmentRecord current;
+    static int32_t sunIndex;
+    static float sunDirections[16][3];
+    static float brightnessDelta[3];
+    static float QueryAmbientRed();
+    static float QueryAmbientGreen();
+    static float QueryAmbientBlue();
+    static float QueryEntityAmbientRed();
+    static float QueryEntityAmbientGreen();
+    static float QueryEntityAmbientBlue();
 };
 

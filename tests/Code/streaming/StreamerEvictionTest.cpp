@@ -1,0 +1,247 @@
+#include "tests/Code/streaming/WorldStreamerFixture.h"
+
+namespace {
+
+class StreamerEviction : public WorldStreamerFixture {
+protected:
+    // Models 100..103 of one sector each, in disc order.
+    void SetUpSmallWorld()
+    {
+        testkit::ArchiveWriter w;
+        Define(w, "a", 100);
+        Define(w, "b", 101);
+        Define(w, "c", 102);
+        Define(w, "d", 103);
+        AddArchive("TEXDB\\W.IMG", w);
+        CResourceStreamer::Init();
+    }
+};
+
+TEST_F(StreamerEviction, OldestUnreferencedGoesFirstThenFarDrawablesThenNothing)
+{
+    SetUpSmallWorld();
+    Load({100, 101, 102});
+    Load({103}, RESFLAG_GAME_HOLD); // held: never on the loaded list
+    CResourceStreamer::RequestResource(100, 0); // 100 becomes the most recently requested
+    // Oldest first: 101, 102, 100. 101 is drawn near the camera.
+    CWorldEntity* e = PlaceBuilding(101, 10.0f, 10.0f, true);
+    ASSERT_NE(e->m_renderObject, nullptr);
+
+    EXPECT_EQ(CResourceStreamer::RemoveLeastRequested(0), 1);
+    EXPECT_FALSE(IsLoaded(102));
+    EXPECT_EQ(CResourceStreamer::RemoveLeastRequested(0), 1);
+    EXPECT_FALSE(IsLoaded(100));
+    // Only the referenced and the held model remain: the near, in-view drawable is kept.
+    EXPECT_EQ(CResourceStreamer::RemoveLeastRequested(0), 0);
+    EXPECT_TRUE(IsLoaded(101));
+    EXPECT_TRUE(IsLoaded(103));
+
+    // Far from the camera the drawable is dropped and its model goes with it.
+    m_world.view.cameraPosition = CVec3(2500.0f, 2500.0f, 0.0f);
+    EXPECT_EQ(CResourceStreamer::RemoveLeastRequested(0), 1);
+    EXPECT_EQ(e->m_renderObject, nullptr);
+    EXPECT_FALSE(IsLoaded(101));
+    EXPECT_TRUE(IsLoaded(103));
+    EXPECT_EQ(CResourceStreamer::RemoveLeastRequested(0), 0);
+}
+
+TEST_F(StreamerEviction, MaskSparesAreaPreloadAndOverBudgetIsCounted)
+{
+    SetUpSmallWorld();
+    Load({100}, RESFLAG_AREA_PRELOAD);
+    Load({101});
+    CResourceStreamer::SetMemoryBudget(3 * 2048);
+    // Room for one more sector: 101 goes, 100 is spared by the mask.
+    CResourceStreamer::MakeSpaceFor(2048);
+    EXPECT_FALSE(IsLoaded(101));
+    EXPECT_TRUE(IsLoaded(100));
+    EXPECT_EQ(CResourceStreamer::OverBudgetConversions(), 0);
+    // Room for two: only 100 is left and the mask spares it, so the conversion would go over budget.
+    CResourceStreamer::MakeSpaceFor(2 * 2048);
+    EXPECT_TRUE(IsLoaded(100));
+    EXPECT_EQ(CResourceStreamer::OverBudgetConversions(), 1);
+
+    // A conversion under pressure evicts before it converts.
+    CResourceStreamer::ClearFlagOnAll(RESFLAG_AREA_PRELOAD);
+    CResourceStreamer::SetMemoryBudget(2 * 2048);
+    Load({102});
+    EXPECT_TRUE(IsLoaded(102));
+    EXPECT_FALSE(IsLoaded(100));
+    EXPECT_LE(CResourceStreamer::MemoryInUse(), 2u * 2048u);
+}
+
+TEST_F(StreamerEviction, FarDrawablesGoBeforeVehicleModels)
+{
+    testkit::ArchiveWriter w;
+    Define(w, "house", 100);
+    for (int32_t i = 0; i < 8; ++i)
+        Define(w, ("car" + std::to_string(i)).c_str(), 400 + i, 1, kModelTypeVehicle);
+    AddArchive("TEXDB\\W.IMG", w);
+    CResourceStreamer::Init();
+    Load({100, 400, 401, 402, 403, 404, 405, 406, 407});
+    ASSERT_EQ(CResourceStreamer::LoadedVehicleModelCount(), 8);
+    CWorldEntity* e = PlaceBuilding(100, 0.0f, 0.0f, true);
+    m_world.view.cameraPosition = CVec3(2000.0f, 0.0f, 0.0f);
+
+    EXPECT_EQ(CResourceStreamer::RemoveLeastRequested(0), 1);
+    EXPECT_EQ(e->m_renderObject, nullptr);
+    EXPECT_EQ(CResourceStreamer::LoadedVehicleModelCount(), 8);
+    EXPECT_EQ(CResourceStreamer::RemoveLeastRequested(0), 1);
+    EXPECT_EQ(CResourceStreamer::LoadedVehicleModelCount(), 7);
+    // Below 8 vehicle models outdoors nothing more goes.
+    EXPECT_EQ(CResourceStreamer::RemoveLeastRequested(0), 0);
+}
+
+TEST_F(StreamerEviction, PurgeDropsBehindTheCameraFirstAndNothingBelowTarget)
+{
+    SetUpSmallWorld();
+    Load({100, 101});
+    m_world.view.cameraPosition = CVec3(25.0f, 25.0f, 0.0f);
+    m_world.view.cameraForward = CVec3(0.0f, 1.0f, 0.0f);
+    CWorldEntity* behind = PlaceBuilding(100, 25.0f, -275.0f, true);
+    CWorldEntity* ahead = PlaceBuilding(101, 25.0f, 325.0f, true);
+
+    const uint64_t before = CResourceStreamer::MemoryInUse();
+    CResourceStreamer::PurgeToSize(before + 2048);
+    EXPECT_EQ(CResourceStreamer::MemoryInUse(), before); // already below: nothing
+    EXPECT_NE(behind->m_renderObject, nullptr);
+
+    CResourceStreamer::PurgeToSize(before);
+    EXPECT_EQ(behind->m_renderObject, nullptr);
+    EXPECT_FALSE(IsLoaded(100));
+    EXPECT_NE(ahead->m_renderObject, nullptr);
+    EXPECT_TRUE(IsLoaded(101));
+}
+
+TEST_F(StreamerEviction, DrawnEntityListKeepsFrameOrderAndRecyclesTheOldest)
+{
+    SetUpSmallWorld();
+    std::vector<CWorldEntity*> e;
+    for (int32_t i = 0; i < 3; ++i)
+        e.push_back(PlaceBuilding(100, 10.0f * i, 0.0f, true));
+    ASSERT_EQ(CResourceStreamer::DrawnEntityCount(), 3);
+    EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(0), e[0]);
+
+    // A frame draws e0 then e1: they move to the newest end in draw order.
+    CResourceStreamer::ResetDrawnEntityCursor();
+    CResourceStreamer::TouchDrawnEntity(e[0]->m_streamLink);
+    CResourceStreamer::TouchDrawnEntity(e[1]->m_streamLink);
+    EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(0), e[2]);
+    EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(1), e[1]);
+    EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(2), e[0]);
+
+    // Vehicles and peds are never listed.
+    CWorldEntity vehicle;
+    vehicle.SetType(ENTITY_TYPE_VEHICLE);
+    EXPECT_EQ(CResourceStreamer::AddDrawnEntity(&vehicle), nullptr);
+
+    // With every node taken, the oldest entity not flagged 0x24 gives its drawable up.
+    e[2]->m_flags |= 0x20;
+    CResourceStreamer::ResetDrawnEntityCursor(); // next frame: new entities go to the newest end
+    while (CResourceStreamer::DrawnEntityCount() < kDrawnEntityNodes - 2)
+        PlaceBuilding(100, 0.0f, 0.0f, true);
+    CWorldEntity* extra = PlaceBuilding(100, 0.0f, 0.0f, true);
+    EXPECT_NE(extra->m_streamLink, nullptr);
+    EXPECT_NE(e[2]->m_renderObject, nullptr);
+    EXPECT_EQ(e[1]->m_renderObject, nullptr);
+    EXPECT_EQ(CResourceStreamer::DrawnEntityCount(), kDrawnEntityNodes - 2);
+}
+
+class StreamerFrameUpdate : public WorldStreamerFixture {};
+
+TEST_F(StreamerFrameUpdate, MovingCameraRequestsNearRingsAndSweepsPlainRequests)
+{
+    testkit::ArchiveWriter w;
+    Define(w, "own", 100, 1, 1, 1.0f);       // camera's sector: taken whatever its draw distance
+    Define(w, "ring", 101);                  // next sector, within 80
+    Define(w, "short", 102, 1, 1, 30.0f);   // next sector, beyond its draw distance
+    Define(w, "away", 103);                  // beyond the radius
+    Define(w, "east", 104);                  // near the second camera position
+    Define(w, "tower", 105, 1, 1, 1500.0f); // far-visible
+    m_world.animBlocks["blk"] = 0;
+    Define(w, "plain", 106);
+    Define(w, "kept", 107);
+    m_world.models[106].animBlock = 0;
+    m_world.models[107].animBlock = 0;
+    w.AddPattern("blk.ifp", 1, 9);
+    AddArchive("TEXDB\\W.IMG", w);
+    CResourceStreamer::Init();
+
+    PlaceBuilding(100, 40.0f, 40.0f, false);
+    PlaceBuilding(101, 25.0f, 95.0f, false);
+    PlaceBuilding(102, 25.0f, 95.0f, false);
+    PlaceBuilding(103, 25.0f, 300.0f, false);
+    PlaceBuilding(104, 1030.0f, 25.0f, false);
+    PlaceBuilding(105, 600.0f, 25.0f, false, ENTITY_FLAG_BIG);
+
+    m_world.view.cameraPosition = CVec3(25.0f, 25.0f, 0.0f);
+    // Plain and kept requests of models that wait for their animation block.
+    CResourceStreamer::RequestResource(106, 0);
+    CResourceStreamer::RequestResource(107, RESFLAG_KEEP);
+    CResourceStreamer::Update();
+    EXPECT_EQ(CResourceStreamer::GetRecord(106).state, RESSTATE_NOT_LOADED);
+    EXPECT_NE(CResourceStreamer::GetRecord(107).state, RESSTATE_NOT_LOADED);
+    CResourceStreamer::FlushChannels();
+    EXPECT_EQ(m_world.CountFor(100), 1);
+    EXPECT_EQ(m_world.CountFor(101), 1);
+    EXPECT_EQ(m_world.CountFor(102), 0);
+    EXPECT_EQ(m_world.CountFor(103), 0);
+    EXPECT_EQ(m_world.CountFor(104), 0);
+
+    m_world.view.cameraPosition = CVec3(1025.0f, 25.0f, 0.0f);
+    CResourceStreamer::Update();
+    CResourceStreamer::FlushChannels();
+    EXPECT_EQ(m_world.CountFor(104), 1);
+    EXPECT_EQ(m_world.CountFor(105), 0);
+
+    // High above the ground only far-visible models are requested.
+    m_world.view.cameraPosition = CVec3(25.0f, 25.0f, 300.0f);
+    m_world.view.cameraHeightAboveGround = 300.0f;
+    CResourceStreamer::Update();
+    CResourceStreamer::FlushChannels();
+    EXPECT_EQ(m_world.CountFor(105), 1);
+    EXPECT_EQ(m_world.CountFor(103), 0);
+}
+
+TEST_F(StreamerFrameUpdate, StreamedPedsPickFourAtAGroupChangeAndWantedHoldsFollowTheLevel)
+{
+    testkit::ArchiveWriter w;
+    for (int32_t i = 0; i < 6; ++i)
+        Define(w, ("ped" + std::to_string(i)).c_str(), 200 + i, 1, kModelTypePed);
+    Define(w, "fbicar", 490, 1, kModelTypeVehicle);
+    Define(w, "fbiped", 286, 1, kModelTypePed);
+    AddArchive("TEXDB\\W.IMG", w);
+    CResourceStreamer::Init();
+
+    m_world.view.populationZoneKnown = true;
+    m_world.view.zoneGroup = 3;
+    m_world.nextPed = 200;
+    CResourceStreamer::UpdateStreamedPedModels();
+    EXPECT_EQ(CResourceStreamer::RememberedPopulationGroup(), 3);
+    EXPECT_EQ(CResourceStreamer::StreamedPedCount(), 4);
+    EXPECT_EQ(CResourceStreamer::GetRecord(200).flags & (RESFLAG_GAME_HOLD | RESFLAG_KEEP), RESFLAG_KEEP);
+
+    m_world.view.hasWanted = true;
+    m_world.view.fbiActive = true;
+    m_world.view.wantedLevel = 5;
+    CResourceStreamer::UpdateWantedModels();
+    CResourceStreamer::LoadRequestedNow(false);
+    ASSERT_TRUE(IsLoaded(490));
+    ASSERT_TRUE(IsLoaded(286));
+    // The car's hold goes with the level; its crew stays while the car is loaded.
+    m_world.view.fbiActive = false;
+    CResourceStreamer::UpdateWantedModels();
+    EXPECT_FALSE(CResourceStreamer::GetRecord(490).flags & RESFLAG_GAME_HOLD);
+    EXPECT_TRUE(CResourceStreamer::GetRecord(286).flags & RESFLAG_GAME_HOLD);
+    CResourceStreamer::RemoveResource(490);
+    CResourceStreamer::UpdateWantedModels();
+    EXPECT_FALSE(CResourceStreamer::GetRecord(286).flags & RESFLAG_GAME_HOLD);
+
+    // In an interior the police models are left alone.
+    currentArea = 3;
+    const uint8_t before = CResourceStreamer::GetRecord(599).flags;
+    CResourceStreamer::UpdatePoliceModels(0);
+    EXPECT_EQ(CResourceStreamer::GetRecord(599).flags, before);
+}
+
+} // namespace
