@@ -2,7 +2,21 @@
 
 #include <ctime>
 
-// INTERIM: wall clock of the shell's engine hooks; the plain system date until the shell is built.
+#include "OS/MainViewController.h"
+#include "OS/QXAppDelegate.h"
+
+namespace {
+
+char g_accountId[kAppAccountIdSize] = {};
+
+MainViewController* MainController()
+{
+    QXAppDelegate* app = QXAppDelegate::Shared();
+    return app ? app->GetMainViewController() : nullptr;
+}
+
+} // namespace
+
 double AppGetUnixTimeSeconds()
 {
     timespec ts;
@@ -10,5 +24,24 @@ double AppGetUnixTimeSeconds()
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
-// INTERIM: profile-statistics hand-over to the online service through the main view controller; dropped.
-void AppSendProfileStats(const uint8_t* /*bytes*/, int32_t /*length*/) {}
+void AppSendProfileStats(const uint8_t* bytes, int32_t length)
+{
+    if (MainViewController* mvc = MainController())
+        mvc->mainProfileStatsSend(bytes, length);
+}
+
+bool AppIsSignedIn()
+{
+    MainViewController* mvc = MainController();
+    return mvc && mvc->IsSignedIn();
+}
+
+char* AppGetAccountId() { return g_accountId; }
+
+const char* AppGetDataRootPrefix() { return ""; }
+
+void AppUpdateServiceViews()
+{
+    if (MainViewController* mvc = MainController())
+        mvc->updateViews();
+}

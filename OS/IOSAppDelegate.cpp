@@ -8,6 +8,8 @@
 #include "OS/EAGLView.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsInput.h"
+#include "OS/OsMoviePlayerHooks.h"
+#include "OS/OsShellBridges.h"
 #include "OS/OsThread.h"
 
 namespace {
@@ -46,8 +48,20 @@ void OsAppDelegateReset()
 bool IOSAppDelegate::didFinishLaunching()
 {
     GetNetworkStatus();
+    if (StatEventProtocol* stat = OsGetStatEventHook())
+        stat->StatEventInit();
+    if (CustomCommandProtocol* custom = OsGetCustomCommandHook())
+        custom->finishedLaunching();
     return true;
 }
+
+bool IOSAppDelegate::openURL(const char* url)
+{
+    CustomCommandProtocol* custom = OsGetCustomCommandHook();
+    return custom && url && custom->openURL(url) != 0;
+}
+
+void OsMovieClearPausedByPlatform() { g_pausedByPlatform = 0; }
 
 void IOSAppDelegate::pauseForPlatform()
 {
@@ -111,40 +125,42 @@ int32_t IOSAppDelegate::GetNetworkStatus()
     return status;
 }
 
-bool IOSAppDelegate::handleEvent(const SDL_Event& e)
+bool IOSAppDelegate::handleEvent(const SDL_Event& e) { return OsDispatchLifecycleEvent(*this, m_viewController, e); }
+
+bool OsDispatchLifecycleEvent(OsApplicationDelegate& app, IOSViewController* viewController, const SDL_Event& e)
 {
     switch (e.type) {
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             if (g_appActive)
-                willResignActive();
+                app.willResignActive();
             return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             // The first focus of a new window is not a return: only a resigned application becomes active again.
             if (!g_appActive)
-                didBecomeActive();
+                app.didBecomeActive();
             return true;
         case SDL_WINDOWEVENT_MINIMIZED:
             if (g_appActive)
-                willResignActive();
-            didEnterBackground();
+                app.willResignActive();
+            app.didEnterBackground();
             return true;
         case SDL_WINDOWEVENT_RESTORED:
-            willEnterForeground();
+            app.willEnterForeground();
             if (!g_appActive)
-                didBecomeActive();
+                app.didBecomeActive();
             return true;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (m_viewController && m_viewController->view())
-                m_viewController->view()->layoutSubviews();
+            if (viewController && viewController->view())
+                viewController->view()->layoutSubviews();
             return true;
         default:
             return false;
         }
     case SDL_APP_LOWMEMORY:
-        if (m_viewController)
-            m_viewController->didReceiveMemoryWarning();
+        if (viewController)
+            viewController->didReceiveMemoryWarning();
         return true;
     default:
         return false;
@@ -182,7 +198,7 @@ void DispatchKeyEvent(IOSViewController& vc, const SDL_Event& e)
 
 } // namespace
 
-int OsApplicationMain(void (*finishedLaunching)())
+int OsApplicationMain(OsApplicationDelegate& app)
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         SDL_Log("vrx: cannot start the video system: %s", SDL_GetError());
@@ -190,15 +206,11 @@ int OsApplicationMain(void (*finishedLaunching)())
     }
     int status = 0;
     {
-        IOSViewController vc;
-        if (!vc.awakeFromNib()) {
+        IOSViewController* launched = app.didFinishLaunching() ? app.gameViewController() : nullptr;
+        if (!launched) {
             status = 1;
         } else {
-            IOSAppDelegate app(&vc);
-            app.didFinishLaunching();
-            if (finishedLaunching)
-                finishedLaunching();
-            vc.viewWillAppear();
+            IOSViewController& vc = *launched;
 
             double nextRefresh = OsTimeSeconds();
             bool quit = false;
@@ -208,7 +220,8 @@ int OsApplicationMain(void (*finishedLaunching)())
                     if (e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING) {
                         app.willTerminate();
                         quit = true;
-                    } else if (app.handleEvent(e)) {
+                    } else if (OsDispatchLifecycleEvent(app, &vc, e)) {
+                    } else if (app.handleViewEvent(e)) {
                     } else if (vc.view() && vc.view()->handleTouchEvent(e)) {
                     } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT) {
                         DispatchKeyEvent(vc, e);
@@ -218,6 +231,7 @@ int OsApplicationMain(void (*finishedLaunching)())
                 }
                 if (quit)
                     break;
+                app.runLoopPass();
                 const double period = double(vc.animationFrameInterval()) / 60.0;
                 double now = OsTimeSeconds();
                 if (vc.isAnimating() && now >= nextRefresh) {
@@ -234,6 +248,7 @@ int OsApplicationMain(void (*finishedLaunching)())
             }
         }
     }
+    app.releaseViews();
     SDL_Quit();
     return status;
 }

@@ -11,6 +11,9 @@
 #include "OS/OsGLContext.h"
 #include "OS/OsHostPaths.h"
 #include "OS/OsInput.h"
+#include "OS/OsMoviePlayerHooks.h"
+#include "OS/OsUserMusic.h"
+#include "OS/OsUserMusicHooks.h"
 #include "OS/OsShell.h"
 #include "OS/OsThread.h"
 
@@ -336,6 +339,50 @@ void IOSViewController::presentPopoverView() { SDL_Log("popover: not available o
 void IOSViewController::cycleInterstitial() { SDL_Log("interstitial: not available on this host"); }
 
 void IOSViewController::userActivityWasContinued() { SDL_Log("Handoff continuing on another device"); }
+
+void IOSViewController::playlistChanged()
+{
+    const char* name = OsUserMusicPlaylistName();
+    if (name[0])
+        OsUserMusicSetPlaylist(name);
+}
+
+void OsViewControllerPlaylistChanged()
+{
+    // The library notice is served the same with or without a woken view controller.
+    if (IOSViewController* vc = g_instance)
+        vc->playlistChanged();
+    else if (const char* name = OsUserMusicPlaylistName(); name[0])
+        OsUserMusicSetPlaylist(name);
+}
+
+void OsViewControllerSetLastFrameTime(double seconds)
+{
+    if (IOSViewController* vc = g_instance)
+        vc->setLastFrameTime(seconds);
+}
+
+void OsMovieViewMetrics(float* physWidth, float* physHeight, float* contentScale)
+{
+    IOSViewController* vc = g_instance;
+    if (vc && vc->physWidth > 0 && vc->physHeight > 0) {
+        *physWidth = float(vc->physWidth);
+        *physHeight = float(vc->physHeight);
+        *contentScale = vc->contentScale;
+        return;
+    }
+    *physWidth = static_cast<float>(OsScreenWidth());
+    *physHeight = static_cast<float>(OsScreenHeight());
+    *contentScale = 1.0f;
+}
+
+void OsShowCustomController()
+{
+    if (IOSViewController* vc = g_instance) {
+        vc->showingCustomView = true;
+        vc->showCustomController();
+    }
+}
 
 // ---- Platform functions ----
 

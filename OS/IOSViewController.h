@@ -32,7 +32,7 @@ OsPlatformSettings& OsGetPlatformSettings();
 class IOSViewController {
 public:
     IOSViewController();
-    ~IOSViewController();
+    virtual ~IOSViewController();
     IOSViewController(const IOSViewController&) = delete;
     IOSViewController& operator=(const IOSViewController&) = delete;
 
@@ -77,6 +77,11 @@ public:
     void presentPopoverView();
     void cycleInterstitial();
     void userActivityWasContinued();
+    // The media library's change notice: selects the stored playlist again.
+    void playlistChanged();
+    // A custom view asked for by the engine or the online service (OsShowCustomController); the shell answers it.
+    virtual void showCustomController() {}
+    void setLastFrameTime(double seconds) { m_previousRefresh = seconds; }
 
     EAGLView* view() const { return m_view; }
 
@@ -116,3 +121,5 @@ const char* OsDocumentsPath(const char* name);
 // Deletes a file of the user folder: 0 on success, 3 when it cannot be deleted or the name leaves the folder.
 int32_t OsDeleteUserFile(int32_t location, const char* name);
 void OsLogString(const char* text);
+// Sets the view controller's showingCustomView flag and sends it showCustomController.
+void OsShowCustomController();

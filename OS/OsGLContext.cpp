@@ -14,6 +14,7 @@ std::atomic<bool> g_owned{false};
 std::atomic<pthread_t> g_owner{};
 std::atomic<uint32_t> g_defaultFramebuffer{0};
 std::atomic<OsPresentHook> g_presentHook{nullptr};
+std::atomic<OsOverlayHook> g_overlayHook{nullptr};
 
 bool CallerOwns() { return g_owned.load() && pthread_equal(g_owner.load(), pthread_self()); }
 
@@ -66,10 +67,15 @@ void OsSetDefaultFramebuffer(uint32_t name) { g_defaultFramebuffer.store(name); 
 
 void OsSwapBuffers()
 {
-    if (g_window && CallerOwns())
+    if (g_window && CallerOwns()) {
+        if (OsOverlayHook overlay = g_overlayHook.load())
+            overlay();
         SDL_GL_SwapWindow(g_window);
+    }
     if (OsPresentHook hook = g_presentHook.load())
         hook();
 }
 
 void OsSetPresentHook(OsPresentHook hook) { g_presentHook.store(hook); }
+
+void OsSetOverlayHook(OsOverlayHook hook) { g_overlayHook.store(hook); }

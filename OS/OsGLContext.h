@@ -25,3 +25,6 @@ void OsSetDefaultFramebuffer(uint32_t name);
 void OsSwapBuffers();
 using OsPresentHook = void (*)();
 void OsSetPresentHook(OsPresentHook hook);
+// Draws over the frame just before the swap, on the thread that swaps (the view layer's overlay).
+using OsOverlayHook = void (*)();
+void OsSetOverlayHook(OsOverlayHook hook);

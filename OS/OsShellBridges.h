@@ -20,6 +20,11 @@ public:
     virtual ~CustomCommandProtocol() = default;
     virtual int32_t SendCommand(const char* /*text*/) { return 0; }
     virtual int32_t SendCommandValue(const char* /*command*/, const char* /*value*/) { return 0; }
+    // Sent once by the platform delegate at launch.
+    virtual void finishedLaunching() {}
+    virtual void becameActive() {}
+    // The answer of the platform delegate's open-URL handler; 0 when the hook does not take it.
+    virtual int32_t openURL(const char* /*url*/) { return 0; }
 };
 
 class BaseStatEvent : public StatEventProtocol {};

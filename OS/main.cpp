@@ -2,15 +2,18 @@
 #include <string>
 
 #include "Code/Core/GameThread.h"
-#include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
+#include "OS/MainHooks.h"
+#include "OS/OsCloud.h"
 #include "OS/OsHostPaths.h"
 #include "OS/OsInput.h"
+#include "OS/OsShellBridges.h"
+#include "OS/OsUserMusic.h"
+#include "OS/QXAppDelegate.h"
 
-// INTERIM: process entry; stands in for the application shell's process entry until it is built. It takes the
-// host folders from the command line, connects the engine's entry points and event sink to the platform layer,
-// and runs the SDL application: the window (or the offscreen driver's headless one), the GL context and the
-// display-link routine at 60 Hz, until quit (window close, SIGINT or SIGTERM) or the end of the game thread.
+// The process entry: host folders from the command line, the engine's entry points, the process-wide shell
+// objects, then the application with QXAppDelegate until quit (window close, SIGINT or SIGTERM) or the end of the
+// game thread.
 int main(int argc, char** argv)
 {
     OsHostFolders folders;
@@ -33,6 +36,23 @@ int main(int argc, char** argv)
     OsSetEngineEntry(engine);
     OsSetPlatformEventSink([](uint32_t code, const void*) { EngineHandlePlatformEvent(code); });
 
-    // Without the shell's launch hook, launching is finished as soon as the delegate has launched.
-    return OsApplicationMain(OsSetLaunchFinished);
+    // User music through the system player; the store link; no motion manager on this host (tilt reads level).
+    OsUserMusicSetMode(0);
+    OsSetStoreAppId(kAppStoreId);
+    MainCustomCommand customCommand;
+    MainStatEvent statEvent;
+    OsSetCustomCommandHook(&customCommand);
+    OsSetStatEventHook(&statEvent);
+    OsCloudSetContainerName("QZCloudSave");
+    OsUserMusicSetPlaylist("VRXQZ");
+
+    int status = 0;
+    {
+        QXAppDelegate app;
+        status = OsApplicationMain(app);
+    }
+    // The hooks live on this stack: no engine thread may reach them past here.
+    OsSetStatEventHook(nullptr);
+    OsSetCustomCommandHook(nullptr);
+    return status;
 }

@@ -9,7 +9,7 @@ packages=(
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgles2
   libopenal-dev libopenal1
   libpng-dev zlib1g-dev libmpg123-dev libenet-dev nlohmann-json3-dev
-  libcurl4-openssl-dev libssl-dev
+  libcurl4-openssl-dev libssl-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

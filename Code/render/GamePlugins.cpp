@@ -6,7 +6,7 @@
 
 #include "Code/render/GameAlloc.h"
 #include "Code/render/TextureDatabase.h"
-#include "Code/scene/ModelDefInterim.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"

@@ -57,8 +57,9 @@ protected:
         ReadStream in(bytes);
         const bool ok = SgRegistryReadExtension(registry, in, object) != nullptr;
         // The whole extension is consumed on success.
-        if (ok)
+        if (ok) {
             EXPECT_EQ(in.Position(), bytes.size());
+        }
         return ok;
     }
     // One extension chunk holding one plug-in chunk.

@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "OS/ui/UiView.h"
+
+// The apps-engine UI library as the application shell uses it: alert boxes, the intro flag, localised texts and
+// the library's sound sequences.
+
+// An alert box's delegate; the title colour is asked only when the delegate answers it.
+class AlertBoxDelegate {
+public:
+    virtual ~AlertBoxDelegate() = default;
+    virtual bool answersGetTitleColour() const { return false; }
+    virtual UiColor getTitleColour() { return UiColor::Black(); }
+};
+
+class AlertBox {
+public:
+    // Shows an accept-cancel alert over the parent (the layout view when the parent is null); the box view.
+    static std::shared_ptr<UiView> createAcceptCancelAlertBox(AlertBoxDelegate* delegate, UiView* parent,
+                                                              const std::string& title, const std::string& message,
+                                                              int32_t messageType);
+    // The parent and layout reference of later alert boxes.
+    static void setLayoutDelegate(UiView* view);
+    static UiView* layoutDelegate();
+};
+
+class appsengine {
+public:
+    static void isIntroHidden(bool hidden);
+    static bool introHidden();
+    static void setSplashHidden(bool hidden);
+    // Status-bar visibility from the intro and splash flags.
+    static bool statusBarHidden();
+};
+
+class Localization {
+public:
+    // The text for the key in the current language; an unknown key yields the key itself.
+    static std::string getStringWithKey(const std::string& key);
+    static void setCurrentLanguage(const std::string& code, bool flag);
+    static const std::string& currentLanguage();
+};
+
+class ZVAudio {
+public:
+    static void playAudioSequence(const std::string& sequence);
+    static void stopAllAudio();
+    static void stopAudioSequenceWithCategory(const std::string& category);
+    // What was asked last (read by tests).
+    static const std::string& lastSequence();
+    static int32_t stopAllCount();
+};
+
+class ZVSoundPlayer {
+public:
+    void playSoundInSeqence(const std::string& sequence, const std::string& sound);
+};
+
+class AudioManager {
+public:
+    static AudioManager& instance();
+    ZVSoundPlayer* getFreeInstance() { return &m_player; }
+
+private:
+    ZVSoundPlayer m_player;
+};

@@ -1,0 +1,244 @@
+#include "online/Kinhall.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "OS/AppEngineHooks.h"
+#include "appsengine/AppsEngine.h"
+
+namespace {
+
+QxTitleSecretProvider* g_secretProvider = nullptr;
+std::mutex g_servicesLock;
+std::map<std::string, int32_t> g_saveInts;
+char g_appName[17] = "vrxqz";
+char g_currentAppName[17] = "vrxqz";
+char g_platform[8] = "";
+bool g_configChanged = false;
+bool g_linkPending = false;
+std::function<void(int32_t)> g_linkCallback;
+
+} // namespace
+
+// INTERIM: the service's request facade; requests are counted, nothing is sent.
+void KinhallServices::qxReadProfileStats()
+{
+    std::lock_guard<std::mutex> lock(g_servicesLock);
+    ++profileReads;
+}
+
+// INTERIM: profile-statistics write of the service; at most 8192 bytes are taken.
+void KinhallServices::qxProfileStatsSend(const uint8_t* bytes, int32_t length)
+{
+    if (!bytes || length <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(g_servicesLock);
+    ++profileSends;
+}
+
+// INTERIM: one telemetry record queued by the service.
+void KinhallServices::qxSendTelemetry(const char* event, const char* json)
+{
+    std::lock_guard<std::mutex> lock(g_servicesLock);
+    ++telemetryQueued;
+    lastTelemetryEvent = event ? event : "";
+    lastTelemetryJson = json ? json : "";
+}
+
+// INTERIM: marks the queued telemetry for sending.
+void KinhallServices::qxFlushTelemetry()
+{
+    std::lock_guard<std::mutex> lock(g_servicesLock);
+    ++flushes;
+}
+
+// INTERIM: the service's process-wide title-secret provider slot.
+void KinhallServices::SetTitleSecretProvider(QxTitleSecretProvider* provider) { g_secretProvider = provider; }
+
+QxTitleSecretProvider* KinhallServices::TitleSecretProvider() { return g_secretProvider; }
+
+// INTERIM: account linking of the service; the link waits for its callback URL.
+void KinhallScreen::linkPlatform(const char* platform, std::function<void(int32_t)> callback, Kinhall*)
+{
+    if (!platform || !*platform)
+        return;
+    g_linkPending = true;
+    g_linkCallback = std::move(callback);
+}
+
+// INTERIM: the service's root view with its eleven screens; the sign-in screen offers only the offline choice.
+Kinhall::Kinhall()
+{
+    const UiRect b = UiKeyWindowBounds();
+    setFrame(b);
+    setBackgroundColor({0.08f, 0.1f, 0.16f, 1.0f});
+    for (int32_t i = 0; i < 11; ++i) {
+        m_screens[i] = std::make_shared<KinhallScreen>(i);
+        m_screens[i]->setFrame(bounds());
+        m_screens[i]->setHidden(i != 0);
+        addSubview(m_screens[i]);
+    }
+    auto title = std::make_shared<UiLabel>(UiRect{0.0f, b.height * 0.25f, b.width, 40.0f});
+    title->setText("Sign in");
+    title->setFontSize(28.0f);
+    title->setTextColor(UiColor::White());
+    title->setAlignment(UiTextAlignment::Center);
+    m_screens[0]->addSubview(title);
+    m_offline = std::make_shared<UiButton>(UiRect{b.width * 0.5f - 120.0f, b.height * 0.55f, 240.0f, 48.0f},
+                                           "Play offline");
+    m_offline->setFontSize(20.0f);
+    m_offline->setTextColor(UiColor::White());
+    m_offline->setBackgroundColor({0.2f, 0.4f, 0.8f, 1.0f});
+    m_offline->setTapAction([this] { playOffline(); });
+    m_screens[0]->addSubview(m_offline);
+}
+
+void Kinhall::hideSplashScreen()
+{
+    m_splashHidden = true;
+    appsengine::setSplashHidden(true);
+}
+
+void Kinhall::updateBackground()
+{
+    if (m_background)
+        m_services.updateBackground();
+}
+
+KinhallScreen* Kinhall::getView(int32_t index) { return index < 0 || index > 10 ? nullptr : m_screens[index].get(); }
+
+// INTERIM: no stored account exists without the service, so the sign-in screen stays.
+void Kinhall::attemptAutoSignIn() {}
+
+void Kinhall::lightSignOut() { AppGetAccountId()[0] = '\0'; }
+
+// INTERIM: the full sign-out forgets the account and collapses to the first screen.
+void Kinhall::signOut()
+{
+    AppGetAccountId()[0] = '\0';
+    for (int32_t i = 0; i < 11; ++i)
+        m_screens[i]->setHidden(i != 0);
+}
+
+void Kinhall::playOffline()
+{
+    if (m_delegate)
+        m_delegate->offlineMode(this);
+}
+
+void KinhallViewController::loadView() { setView(std::make_shared<Kinhall>()); }
+
+Kinhall* KinhallViewController::getView() { return static_cast<Kinhall*>(view().get()); }
+
+void KinhallViewController::autoSignIn()
+{
+    ++autoSignIns;
+    getView()->attemptAutoSignIn();
+}
+
+// INTERIM: the service's sign-out from its view controller.
+void KinhallViewController::signOut(bool light)
+{
+    ++signOuts;
+    Kinhall* root = getView();
+    if (light)
+        root->lightSignOut();
+    else
+        root->signOut();
+    cfgSetPlatform("");
+}
+
+// INTERIM: the presence module does not exist without the service.
+void presencePause() {}
+
+// INTERIM: the presence module does not exist without the service.
+void presenceResumeAfter(int32_t, int32_t) {}
+
+// INTERIM: the service's save data; kept in memory, uploads are counted.
+SaveData& SaveData::instance()
+{
+    static SaveData data;
+    return data;
+}
+
+void SaveData::uploadtoCloud() { ++cloudUploads; }
+void SaveData::uploadDataToCloud() { ++dataUploads; }
+void SaveData::syncDataWithCloud() { ++syncs; }
+
+int32_t SaveData::getInt(const char* key) const
+{
+    std::lock_guard<std::mutex> lock(g_servicesLock);
+    auto it = key ? g_saveInts.find(key) : g_saveInts.end();
+    return it == g_saveInts.end() ? -1 : it->second;
+}
+
+void SaveData::setInt(const char* key, int32_t value)
+{
+    if (!key)
+        return;
+    std::lock_guard<std::mutex> lock(g_servicesLock);
+    g_saveInts[key] = value;
+}
+
+void SaveData::reset()
+{
+    std::lock_guard<std::mutex> lock(g_servicesLock);
+    g_saveInts.clear();
+    cloudUploads = dataUploads = syncs = 0;
+}
+
+// INTERIM: the service's configuration record.
+const char* cfgGetAppName() { return g_appName; }
+
+void cfgSetCurrentAppName(const char* name)
+{
+    if (name && std::strncmp(name, g_currentAppName, 16) != 0) {
+        std::strncpy(g_currentAppName, name, 16);
+        g_currentAppName[16] = '\0';
+    }
+}
+
+const char* cfgGetCurrentAppName() { return g_currentAppName; }
+
+void cfgSetPlatform(const char* platform)
+{
+    if (platform && std::strncmp(platform, g_platform, 7) != 0) {
+        std::strncpy(g_platform, platform, 7);
+        g_platform[7] = '\0';
+        g_configChanged = true;
+    }
+}
+
+const char* cfgGetPlatform() { return g_platform; }
+
+bool accountlinkPending() { return g_linkPending; }
+
+// INTERIM: the account-link callback handler; only while a link is pending.
+int32_t accountlinkHandleUrl(const char* url)
+{
+    if (!url || !g_linkPending)
+        return 0;
+    static const char* const kSchemes[3] = {"vrxnpappaccountlink://", "vrxxblappaccountlink://",
+                                            "vrxpcappaccountlink://"};
+    bool scheme = false;
+    for (const char* s : kSchemes)
+        scheme = scheme || std::strncmp(url, s, std::strlen(s)) == 0;
+    const char* status = scheme ? std::strstr(url, "?linkStatus=") : nullptr;
+    if (!status)
+        return 0;
+    status += std::strlen("?linkStatus=");
+    int32_t result;
+    if (std::strncmp(status, "SUCCESS", 7) == 0 && (status[7] == '\0' || status[7] == '&'))
+        result = 0;
+    else if (std::strncmp(status, "FAILED", 6) == 0 && (status[6] == '\0' || status[6] == '&'))
+        result = -9;
+    else
+        return 0;
+    g_linkPending = false;
+    auto callback = std::move(g_linkCallback);
+    g_linkCallback = nullptr;
+    if (callback)
+        callback(result);
+    return 1;
+}

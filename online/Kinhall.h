@@ -1,0 +1,147 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "OS/ui/UiView.h"
+
+// The online account service as the application shell sees it: its view controller and root view with the
+// account screens, the delegate it reports to, its request facade, its save data and configuration.
+
+class Kinhall;
+
+// What the service tells the application.
+class KinhallDelegate {
+public:
+    virtual ~KinhallDelegate() = default;
+    virtual void signedIn(Kinhall* root) = 0;
+    virtual void offlineMode(Kinhall* root) = 0;
+    virtual void signOut() = 0;
+    virtual void refreshData(const std::string& /*data*/) {}
+    virtual void kinhallCloudDataUploadSucceeded() {}
+    virtual void kinhallCloudDataUploadFailed(int32_t /*code*/) {}
+    virtual void kinhallCloudDataSyncSucceeded() {}
+    virtual void kinhallCloudDataSyncFailed(int32_t /*code*/) {}
+    virtual void kinhallCloudDataDoesntExist() {}
+    virtual UiColor getKinhallAlertTitleColour() { return UiColor::Black(); }
+    virtual UiColor getKinhallAlertBodyColour() { return UiColor::White(); }
+};
+
+// A record pointing at the title key salt; handed back with freeKeySalt.
+struct QxKeySaltRecord {
+    const char* salt = nullptr;
+};
+
+// The application answers the service's questions about the title's secret.
+class QxTitleSecretProvider {
+public:
+    virtual ~QxTitleSecretProvider() = default;
+    virtual QxKeySaltRecord* allocKeySalt() = 0;
+    virtual void freeKeySalt(QxKeySaltRecord* record) = 0;
+    virtual const char* getTitleName() = 0;
+    virtual const char* getPlatformName() = 0;
+    virtual const char* getVersion() = 0;
+};
+
+// The service's request facade.
+class KinhallServices {
+public:
+    void qxReadProfileStats();
+    void qxProfileStatsSend(const uint8_t* bytes, int32_t length);
+    void qxSendTelemetry(const char* event, const char* json);
+    void qxFlushTelemetry();
+    void updateBackground() {}
+
+    static void SetTitleSecretProvider(QxTitleSecretProvider* provider);
+    static QxTitleSecretProvider* TitleSecretProvider();
+
+    // What has been asked of the facade (read by tests).
+    int32_t profileReads = 0, profileSends = 0, telemetryQueued = 0, flushes = 0;
+    std::string lastTelemetryEvent, lastTelemetryJson;
+};
+
+// One of the service's screens.
+class KinhallScreen : public UiView {
+public:
+    explicit KinhallScreen(int32_t index) : m_index(index) {}
+    int32_t index() const { return m_index; }
+    // Re-reads the screen's texts for the current language.
+    void updateViewSettings() { ++settingsUpdates; }
+    // Link-accounts screen: starts linking the account of a console platform; the callback hears 0 on success.
+    void linkPlatform(const char* platform, std::function<void(int32_t)> callback, Kinhall* root);
+
+    int32_t settingsUpdates = 0;
+
+private:
+    int32_t m_index;
+};
+
+// The service's root view.
+class Kinhall : public UiView {
+public:
+    Kinhall();
+    void setMDelegate(KinhallDelegate* d) { m_delegate = d; }
+    KinhallDelegate* mDelegate() const { return m_delegate; }
+    void hideSplashScreen();
+    bool splashHidden() const { return m_splashHidden; }
+    KinhallServices* mServices() { return &m_services; }
+    void startRunningInBackground() { m_background = true; }
+    void startRunningInForeground() { m_background = false; }
+    bool runningInBackground() const { return m_background; }
+    void updateBackground();
+    // Screens 0..10; null above 10 or below 0.
+    KinhallScreen* getView(int32_t index);
+    void attemptAutoSignIn();
+    void lightSignOut();
+    void signOut();
+    // The offline choice of the sign-in screen.
+    void playOffline();
+    UiButton* offlineButton() const { return m_offline.get(); }
+
+private:
+    KinhallDelegate* m_delegate = nullptr;
+    KinhallServices m_services;
+    std::shared_ptr<KinhallScreen> m_screens[11];
+    std::shared_ptr<UiButton> m_offline;
+    bool m_splashHidden = false, m_background = false;
+};
+
+class KinhallViewController : public UiViewController {
+public:
+    void loadView() override;
+    Kinhall* getView();
+    void autoSignIn();
+    void signOut(bool light);
+
+    int32_t autoSignIns = 0, signOuts = 0;
+};
+
+void presencePause();
+void presenceResumeAfter(int32_t ticks, int32_t state);
+
+// The service's own save data.
+class SaveData {
+public:
+    static SaveData& instance();
+    void uploadtoCloud();
+    void uploadDataToCloud();
+    void syncDataWithCloud();
+    // The stored integer, -1 when the key is missing.
+    int32_t getInt(const char* key) const;
+    void setInt(const char* key, int32_t value);
+    void reset();
+
+    int32_t cloudUploads = 0, dataUploads = 0, syncs = 0;
+};
+
+const char* cfgGetAppName();
+void cfgSetCurrentAppName(const char* name);
+const char* cfgGetCurrentAppName();
+void cfgSetPlatform(const char* platform);
+const char* cfgGetPlatform();
+
+// 1 when the URL is an account-link callback while a link is pending; 0 for anything else.
+int32_t accountlinkHandleUrl(const char* url);
+// Whether a link started by linkPlatform still waits for its callback URL.
+bool accountlinkPending();

@@ -1,0 +1,216 @@
+// The main view controller as the online service's delegate, and the engine hooks that reach it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OS/AppEngineHooks.h"
+#include "OS/MainHooks.h"
+#include "OS/MainViewController.h"
+#include "OS/QXAppDelegate.h"
+#include "OS/ui/UiRunLoop.h"
+#include "online/Kinhall.h"
+#include "testkit/TempFolders.h"
+
+namespace {
+
+class MainViewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folders.Install();
+        UiRunLoopReset();
+        SaveData::instance().reset();
+        cfgSetPlatform("");
+        OsSetCustomCommandHook(&m_custom);
+        OsSetStatEventHook(&m_stat);
+    }
+    void TearDown() override
+    {
+        m_app.reset();
+        OsSetCustomCommandHook(nullptr);
+        OsSetStatEventHook(nullptr);
+    }
+    void Launch()
+    {
+        m_app = std::make_unique<QXAppDelegate>();
+        ASSERT_TRUE(m_app->launch(false));
+    }
+    MainViewController& Mvc() { return *m_app->mainViewController; }
+    Kinhall* Root() { return m_app->kinhallViewController->getView(); }
+    KinhallServices& Services() { return *Root()->mServices(); }
+    std::string AnalyticsLog()
+    {
+        const std::vector<uint8_t> log = testkit::ReadFile(AnalyticsTracker::LogPath());
+        return std::string(log.begin(), log.end());
+    }
+
+    testkit::TempFolders m_folders;
+    MainCustomCommand m_custom;
+    MainStatEvent m_stat;
+    std::unique_ptr<QXAppDelegate> m_app;
+};
+
+TEST_F(MainViewControllerTest, IsSignedInAcrossSignInOfflineAndSignOut)
+{
+    struct Step {
+        const char* action;
+        bool signedIn;
+        bool gameOnTop;
+    };
+    const Step steps[] = {
+        {"start", false, false},   {"intro", false, false},   {"offline", false, true}, {"signout", false, false},
+        {"signin", true, true},    {"signout", false, false}, {"signin", true, true},   {"offline", false, true},
+        {"signin", true, true},
+    };
+    EXPECT_FALSE(AppIsSignedIn()); // no application delegate yet
+    Launch();
+    for (const Step& s : steps) {
+        const std::string a = s.action;
+        if (a == "intro")
+            Mvc().finishedIntro();
+        else if (a == "offline")
+            Mvc().offlineMode(Root());
+        else if (a == "signin")
+            Mvc().signedIn(Root());
+        else if (a == "signout")
+            Mvc().signOut();
+        EXPECT_EQ(Mvc().IsSignedIn(), s.signedIn) << a;
+        EXPECT_EQ(AppIsSignedIn(), s.signedIn) << a;
+        EXPECT_EQ(m_app->navigationController->contains(&Mvc()), s.gameOnTop) << a;
+    }
+    EXPECT_EQ(m_app->kinhallViewController->signOuts, 2);
+    EXPECT_STREQ(cfgGetCurrentAppName(), cfgGetAppName());
+}
+
+TEST_F(MainViewControllerTest, StatEventsAndProfileStatsOnlyWhileSignedIn)
+{
+    Launch();
+    OsSendStatEvent("boot", "name", "{\"a\":1}"); // not signed in: dropped
+    m_stat.SendStatEvent("plain");
+    EXPECT_EQ(Services().telemetryQueued, 0);
+
+    Mvc().signedIn(Root());
+    OsSendStatEvent("boot", "name", "{\"a\":1}");
+    EXPECT_EQ(Services().telemetryQueued, 1);
+    EXPECT_EQ(Services().lastTelemetryEvent, "boot");
+    EXPECT_EQ(Services().lastTelemetryJson, "{\"a\":1}");
+    m_stat.SendStatEvent("plain");
+    EXPECT_EQ(Services().lastTelemetryJson, "{}");
+    const uint8_t blob[4] = {1, 2, 3, 4};
+    AppSendProfileStats(blob, 4);
+    EXPECT_EQ(Services().profileSends, 1);
+
+    // After sign-out nothing more goes up.
+    Mvc().signOut();
+    OsSendStatEvent("late", "name", "{}");
+    AppSendProfileStats(blob, 4);
+    EXPECT_EQ(Services().telemetryQueued, 2);
+    EXPECT_EQ(Services().profileSends, 1);
+    // The flush goes through signed in or not.
+    OsFlushStatEvents();
+    EXPECT_EQ(Services().flushes, 1);
+
+    // Offline play sends nothing either.
+    Mvc().offlineMode(Root());
+    OsSendStatEvent("offline", "name", "{}");
+    AppSendProfileStats(blob, 4);
+    EXPECT_EQ(Services().telemetryQueued, 2);
+    EXPECT_EQ(Services().profileSends, 1);
+}
+
+TEST_F(MainViewControllerTest, InitialSaveUploadsUntilTheFirstUploadSucceeds)
+{
+    Launch();
+    Mvc().signedIn(Root());
+    EXPECT_EQ(SaveData::instance().dataUploads, 0);
+    Mvc().kinhallCloudDataDoesntExist();
+    Mvc().signedIn(Root());
+    Mvc().offlineMode(Root());
+    EXPECT_EQ(SaveData::instance().dataUploads, 2);
+    // Once a cloud copy exists a later sign-in must not overwrite it with the local save.
+    Mvc().kinhallCloudDataUploadSucceeded();
+    Mvc().signedIn(Root());
+    EXPECT_EQ(SaveData::instance().dataUploads, 2);
+}
+
+TEST_F(MainViewControllerTest, PlatformIdChoosesTheLinkedPlatform)
+{
+    Launch();
+    const struct {
+        int32_t id;
+        const char* platform;
+    } rows[] = {{-1, "xbl"}, {0, "xbl"}, {3, "xbl"}, {1, "np"}, {0, "np"}, {2, "xbl"}};
+    cfgSetPlatform("xbl");
+    for (const auto& r : rows) {
+        if (r.id >= 0)
+            SaveData::instance().setInt("PlatformID", r.id);
+        Mvc().signedIn(Root());
+        EXPECT_STREQ(cfgGetPlatform(), r.platform) << r.id;
+    }
+}
+
+TEST_F(MainViewControllerTest, UpdateViewsRefreshesTheServiceScreens)
+{
+    Launch();
+    AppUpdateServiceViews(); // on the UI thread itself it runs at once
+    for (int32_t i = 0; i <= 10; ++i) {
+        const bool refreshed = i <= 7;
+        EXPECT_EQ(Root()->getView(i)->settingsUpdates, refreshed ? 1 : 0) << i;
+    }
+    EXPECT_EQ(Root()->getView(11), nullptr);
+}
+
+TEST_F(MainViewControllerTest, AccountIdBufferKeepsItsAddress)
+{
+    char* before = AppGetAccountId();
+    EXPECT_STREQ(before, "");
+    std::snprintf(before, kAppAccountIdSize, "%s", "player-42");
+    EXPECT_EQ(AppGetAccountId(), before);
+    Launch();
+    Mvc().signedIn(Root());
+    Mvc().signOut();
+    EXPECT_EQ(AppGetAccountId(), before);
+    EXPECT_STREQ(AppGetAccountId(), "");
+    ASSERT_NE(AppGetDataRootPrefix(), nullptr);
+    EXPECT_STREQ(AppGetDataRootPrefix(), "");
+    EXPECT_GT(AppGetUnixTimeSeconds(), 1.6e9);
+}
+
+TEST_F(MainViewControllerTest, AnalyticCommandsBecomeLoggedEvents)
+{
+    EXPECT_EQ(OsSendCustomCommand("Analytic", "early"), 1); // answered, but no tracker before launch
+    Launch();
+    const struct {
+        const char* command;
+        int32_t answer;
+    } rows[] = {{"Analytic", 1}, {"analytic", 0}, {"Analytic ", 0}, {"IsDownloaded", 0}, {"Download", 0},
+                {"resetinput", 0}};
+    for (const auto& r : rows)
+        EXPECT_EQ(OsSendCustomCommand(r.command, "menu\topened\nx"), r.answer) << r.command;
+    const std::string log = AnalyticsLog();
+    // Launch's version event, then the one analytic event; a value cannot break the line format.
+    EXPECT_NE(log.find("\tevent\tversion\t1.0\tvrxqz\t1\n"), std::string::npos);
+    EXPECT_NE(log.find("\tevent\tAnalytic\tmenu opened x\tvrxqz\t1\n"), std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+    EXPECT_EQ(log.find("early"), std::string::npos);
+}
+
+TEST_F(MainViewControllerTest, QueryStringsAndCampaignReferrals)
+{
+    const auto q = MainCustomCommand::parseQueryString("a=1&b=two%20words&c%3D=%41&bad&d=");
+    EXPECT_EQ(q.size(), 4u);
+    EXPECT_EQ(q.at("a"), "1");
+    EXPECT_EQ(q.at("b"), "two words");
+    EXPECT_EQ(q.at("c="), "A");
+    EXPECT_EQ(q.at("d"), "");
+
+    Launch();
+    EXPECT_EQ(m_custom.openURL("https://news.example.org/page?x=1"), 1);
+    EXPECT_EQ(m_custom.openURL("vrx://open?utm_source=mail&utm_campaign=spring"), 1);
+    const std::string log = AnalyticsLog();
+    EXPECT_NE(log.find("screenview\tMain\tutm_medium=referer\tutm_source=news.example.org\n"), std::string::npos);
+    EXPECT_NE(log.find("screenview\tMain\tutm_campaign=spring\tutm_source=mail\n"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// The application shell's launch: splash flow under a fake clock, the offline choice by touch, URLs, lifecycle.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OS/AppEngineHooks.h"
+#include "OS/IOSViewController.h"
+#include "OS/LegalSplash.h"
+#include "OS/MainHooks.h"
+#include "OS/MainViewController.h"
+#include "OS/QXAppDelegate.h"
+#include "OS/ui/UiRunLoop.h"
+#include "appsengine/AppsEngine.h"
+#include "online/Kinhall.h"
+#include "testkit/TempFolders.h"
+
+namespace {
+
+double g_now = 0.0;
+double FakeNow() { return g_now; }
+
+class ShellLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folders.Install();
+        g_now = 1000.0;
+        UiSetClock(FakeNow);
+        UiRunLoopReset();
+        SaveData::instance().reset();
+        OsSetCustomCommandHook(&m_custom);
+        OsSetStatEventHook(&m_stat);
+    }
+    void TearDown() override
+    {
+        m_app.reset();
+        OsSetCustomCommandHook(nullptr);
+        OsSetStatEventHook(nullptr);
+        UiSetClock(nullptr);
+    }
+
+    // What is on screen: the top controller of the navigation stack.
+    std::string Top() const
+    {
+        UiViewController* top = m_app->navigationController->topViewController();
+        if (dynamic_cast<LegalSplash*>(top))
+            return "legal";
+        if (dynamic_cast<SplashViewController*>(top))
+            return "icon";
+        if (dynamic_cast<KinhallViewController*>(top))
+            return "service";
+        if (dynamic_cast<MainViewController*>(top))
+            return "game";
+        return "?";
+    }
+
+    // Runs the run loop in 0.05-second steps up to `until`, logging every change of screen with its time.
+    void RunUntil(double until)
+    {
+        while (g_now - 1000.0 < until - 1e-9) {
+            g_now += 0.05;
+            UiRunLoopRunDue();
+            const std::string top = Top();
+            if (m_log.empty() || m_log.back().second != top)
+                m_log.push_back({g_now - 1000.0, top});
+        }
+    }
+
+    void Launch()
+    {
+        m_app = std::make_unique<QXAppDelegate>();
+        ASSERT_TRUE(m_app->launch(false));
+        m_log.push_back({0.0, Top()});
+    }
+
+    // A tap at the centre of a view.
+    void Tap(UiView& v)
+    {
+        UiTransform toWindow;
+        for (const UiView* p = &v; p; p = p->superview())
+            toWindow = p->toSuperview().after(toWindow);
+        const UiPoint c = toWindow.apply({v.frame().width / 2.0f, v.frame().height / 2.0f});
+        m_app->window->touchBegan(c);
+        m_app->window->touchEnded(c);
+    }
+
+    testkit::TempFolders m_folders;
+    MainCustomCommand m_custom;
+    MainStatEvent m_stat;
+    std::unique_ptr<QXAppDelegate> m_app;
+    std::vector<std::pair<double, std::string>> m_log;
+};
+
+TEST_F(ShellLaunchTest, LegalPagesThenIconSplashThenServiceUntilTheOfflineChoice)
+{
+    Launch();
+    EXPECT_EQ(QXAppDelegate::Shared(), m_app.get());
+    EXPECT_EQ(m_app->bgTask, 0u);
+    EXPECT_TRUE(appsengine::introHidden());
+    EXPECT_EQ(KinhallServices::TitleSecretProvider(), m_app.get());
+    RunUntil(30.0);
+
+    // One legal page (the three short sections fit together) for 5 seconds, the icon splash for 3.
+    ASSERT_EQ(m_log.size(), 3u);
+    EXPECT_EQ(m_log[0].second, "legal");
+    EXPECT_EQ(m_log[1].second, "icon");
+    EXPECT_NEAR(m_log[1].first, 5.0, 0.11); // within two 50 ms steps
+    EXPECT_EQ(m_log[2].second, "service");
+    EXPECT_NEAR(m_log[2].first, 8.0, 0.11);
+    EXPECT_EQ(m_app->kinhallViewController->autoSignIns, 1);
+    EXPECT_TRUE(m_app->mainViewController->seenLegal);
+    EXPECT_FALSE(m_app->navigationController->contains(m_app->mainViewController.get()));
+
+    // The service's screen takes touches; its offline choice puts the game view on top.
+    Kinhall* root = m_app->kinhallViewController->getView();
+    Tap(*root->offlineButton());
+    EXPECT_EQ(Top(), "game");
+    EXPECT_EQ(m_app->navigationController->viewControllers().size(), 2u);
+    EXPECT_TRUE(root->splashHidden());
+    EXPECT_FALSE(m_app->mainViewController->IsSignedIn());
+    EXPECT_FALSE(AppIsSignedIn());
+
+    // On the game view touches go to the game.
+    EXPECT_FALSE(m_app->window->touchBegan({640.0f, 360.0f}));
+}
+
+TEST_F(ShellLaunchTest, IconSplashFadesInAndATapSkipsALegalPage)
+{
+    Launch();
+    UiView* legal = m_app->navigationController->topViewController()->view().get();
+    Tap(*legal);
+    EXPECT_EQ(Top(), "icon");
+    auto* splash = dynamic_cast<SplashViewController*>(m_app->navigationController->topViewController());
+    ASSERT_NE(splash, nullptr);
+    // No "Icon_144" in the data folder: an empty splash that the timer still ends.
+    EXPECT_EQ(splash->iconView()->image(), nullptr);
+    RunUntil(1.0);
+    EXPECT_NEAR(splash->iconView()->alpha(), 0.5f, 0.03f);
+    RunUntil(2.5);
+    EXPECT_FLOAT_EQ(splash->iconView()->alpha(), 1.0f);
+    RunUntil(2.9);
+    EXPECT_EQ(Top(), "icon");
+    RunUntil(3.1);
+    EXPECT_EQ(Top(), "service");
+    // The legal splash's timer, still pending from before the tap, does nothing more.
+    RunUntil(12.0);
+    EXPECT_EQ(m_app->kinhallViewController->autoSignIns, 1);
+}
+
+TEST_F(ShellLaunchTest, OrientationFollowsTheTopController)
+{
+    Launch();
+    const auto& nav = *m_app->navigationController;
+    EXPECT_EQ(nav.supportedInterfaceOrientations(), 24);
+    EXPECT_TRUE(nav.shouldAutorotateToInterfaceOrientation(kUiOrientationLandscapeLeft));
+    EXPECT_FALSE(nav.shouldAutorotateToInterfaceOrientation(kUiOrientationPortrait));
+    EXPECT_TRUE(nav.prefersHomeIndicatorAutoHidden());
+    EXPECT_EQ(nav.preferredScreenEdgesDeferringSystemGestures(), 15);
+
+    const int32_t table[][2] = {{3, 3}, {4, 4}, {1, 4}, {2, 3}, {0, 4}};
+    for (const auto& row : table)
+        EXPECT_EQ(MainViewController::PresentationOrientationFor(row[0]), row[1]) << row[0];
+}
+
+TEST_F(ShellLaunchTest, UrlsAreAccountLinkCallbacksOnlyWhileALinkIsPending)
+{
+    Launch();
+    RunUntil(9.0);
+    const char* success = "vrxnpappaccountlink://link?linkStatus=SUCCESS";
+    EXPECT_FALSE(m_app->openURL(success));
+
+    MainViewController& mvc = *m_app->mainViewController;
+    mvc.linkAccountsTapped("np");
+    EXPECT_TRUE(accountlinkPending());
+    EXPECT_FALSE(m_app->openURL("https://example.com/?linkStatus=SUCCESS"));
+    EXPECT_FALSE(m_app->openURL("vrxnpappaccountlink://link?linkStatus=MAYBE"));
+    const size_t before = m_app->navigationController->view()->subviews().size();
+    EXPECT_TRUE(m_app->openURL(success));
+    EXPECT_FALSE(accountlinkPending());
+    // The result shows as an alert over the navigation view.
+    ASSERT_EQ(m_app->navigationController->view()->subviews().size(), before + 1);
+    const auto& box = m_app->navigationController->view()->subviews().back();
+    auto* title = dynamic_cast<UiLabel*>(box->subviews().front().get());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "AccoundLinkingSucceededTitleKey");
+    // A second callback without a new link is refused.
+    EXPECT_FALSE(m_app->openURL(success));
+
+    // The URL never reached the analytics client: only the launch's version event is logged.
+    const std::vector<uint8_t> log = testkit::ReadFile(AnalyticsTracker::LogPath());
+    const std::string text(log.begin(), log.end());
+    EXPECT_EQ(text.find("screenview"), std::string::npos);
+    EXPECT_NE(text.find("\tevent\tversion\t1.0\tvrxqz\t1\n"), std::string::npos);
+}
+
+TEST_F(ShellLaunchTest, LifecycleForwardingAndBackgroundUploads)
+{
+    Launch();
+    m_app->didBecomeActive();
+    EXPECT_EQ(m_app->bgTask, QXAppDelegate::kInvalidBackgroundTask);
+
+    // Not signed in: no cloud upload when going to the background.
+    m_app->didEnterBackground();
+    EXPECT_EQ(SaveData::instance().cloudUploads, 0);
+    EXPECT_TRUE(m_app->kinhallViewController->getView()->runningInBackground());
+    m_app->willEnterForeground();
+    EXPECT_FALSE(m_app->kinhallViewController->getView()->runningInBackground());
+
+    MainViewController& mvc = *m_app->mainViewController;
+    mvc.signedIn(m_app->kinhallViewController->getView());
+    m_app->didEnterBackground();
+    EXPECT_EQ(SaveData::instance().cloudUploads, 1);
+
+    // A forced sign-out arrives through the custom-view request and runs at the next run-loop pass.
+    OsShowCustomController(); // no woken game view: nothing happens
+    mvc.showCustomController();
+    EXPECT_EQ(Top(), "game");
+    RunUntil(0.1);
+    EXPECT_EQ(Top(), "service");
+    m_app->didEnterBackground();
+    EXPECT_EQ(SaveData::instance().cloudUploads, 1);
+}
+
+TEST_F(ShellLaunchTest, TitleKeySaltComesFromTheSettings)
+{
+    Launch();
+    QxKeySaltRecord* none = m_app->allocKeySalt();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->salt, nullptr);
+    m_app->freeKeySalt(none);
+    m_app->freeKeySalt(nullptr);
+
+    const std::string salt(86, 'A');
+    m_folders.WriteUser("shell.cfg", "Other=1\nTitleKeySalt=" + salt + "==\n");
+    QXAppDelegate other;
+    QxKeySaltRecord* r = other.allocKeySalt();
+    ASSERT_NE(r->salt, nullptr);
+    EXPECT_EQ(std::string(r->salt), salt + "==");
+    other.freeKeySalt(r);
+    EXPECT_STREQ(other.getTitleName(), "vrxqz");
+    EXPECT_STREQ(other.getPlatformName(), "ios");
+    EXPECT_STREQ(other.getVersion(), "1");
+}
+
+} // namespace
