@@ -76,17 +76,14 @@ bool ReadTimeCycle()
                 ok = false;
                 break;
             }
-            void* targets[CYCLE_COLUMNS];
-            for (int c = 1; c <= CYCLE_COLUMNS; ++c)
-                targets[c - 1] = IsIntColumn(c) ? static_cast<void*>(&ints[c]) : static_cast<void*>(&floats[c]);
             const int read = std::sscanf(
-                line, kTimeCycleFormat, targets[0], targets[1], targets[2], targets[3], targets[4], targets[5],
-                targets[6], targets[7], targets[8], targets[9], targets[10], targets[11], targets[12], targets[13],
-                targets[14], targets[15], targets[16], targets[17], targets[18], targets[19], targets[20], targets[21],
-                targets[22], targets[23], targets[24], targets[25], targets[26], targets[27], targets[28], targets[29],
-                targets[30], targets[31], targets[32], targets[33], targets[34], targets[35], targets[36], targets[37],
-                targets[38], targets[39], targets[40], targets[41], targets[42], targets[43], targets[44], targets[45],
-                targets[46], targets[47], targets[48], targets[49], targets[50], targets[51]);
+                line, kTimeCycleFormat, &ints[1], &ints[2], &ints[3], &ints[4], &ints[5], &ints[6], &ints[7], &ints[8],
+                &ints[9], &ints[10], &ints[11], &ints[12], &ints[13], &ints[14], &ints[15], &ints[16], &ints[17],
+                &ints[18], &ints[19], &ints[20], &ints[21], &floats[22], &floats[23], &floats[24], &ints[25],
+                &ints[26], &ints[27], &floats[28], &floats[29], &floats[30], &ints[31], &ints[32], &ints[33],
+                &ints[34], &ints[35], &ints[36], &floats[37], &floats[38], &floats[39], &floats[40], &floats[41],
+                &floats[42], &floats[43], &floats[44], &floats[45], &floats[46], &floats[47], &floats[48], &floats[49],
+                &ints[50], &ints[51], &floats[52]);
             if (read < kTimeCycleRequiredColumns) {
                 ReportCycleFailure("TIMECYC.DAT", "line too short", lineNumber);
                 ok = false;
@@ -94,8 +91,7 @@ bool ReadTimeCycle()
             }
             for (int c = 1; c <= CYCLE_COLUMNS; ++c) {
                 uint8_t& out = t.bytes[c][slot][row];
-                if ((c >= 1 && c <= 6) || (c >= 10 && c <= 21) || (c >= 25 && c <= 27) || (c >= 31 && c <= 36) ||
-                    c == 50 || c == 51)
+                if (IsIntColumn(c) && (c < 7 || c > 9))
                     out = static_cast<uint8_t>(ints[c]);
                 else if ((c >= 22 && c <= 24) || c == 30)
                     out = Tenths(floats[c]);
