@@ -82,6 +82,12 @@ public:
     // "HANDLING.CFG" in "DATA": car, bike ("!"), flying ("$"), boat ("%") and vehicle animation ("^") lines;
     // ";the end" ends the file. Lines whose name or number selects no record of their kind are skipped.
     static void LoadHandling(CHandlingData* table);
+    // "DATA\\TIMECYC.DAT" and "data/colorcycle.dat" into the environment cycle's tables, then the light-direction
+    // default. False, with a message, when a file is missing, ends early or has a line too short.
+    static bool LoadTimeCycle();
+    // "DATA\\POPCYCLE.DAT" into the population-cycle tables. False, with a message, when the file is missing, ends
+    // early, has a line too short or a line whose group shares sum to 0.
+    static bool LoadPopulationCycle();
     // Resets the 13 fight combos and 7 hit levels, then reads "DATA\\melee.dat".
     static void LoadMeleeData();
 

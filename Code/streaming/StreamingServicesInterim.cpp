@@ -10,12 +10,6 @@ uint8_t CResourceStreamer::loadingRedraw = 0;
 void CCollisionFileStore::Shutdown() {}
 // INTERIM: no collision shapes are listed yet.
 void CCollisionShapeStore::FreeAll() {}
-// INTERIM: no model groups yet.
-void CModelGroups::Init() {}
-// INTERIM: no model groups yet.
-void CModelGroups::SetSpecialFlag(int32_t) {}
-// INTERIM: no population cycle yet.
-void CPopulationCycle::Load() {}
 // INTERIM: no static world is loaded around the player yet.
 void CStaticWorld::LoadAroundPlayer() {}
 // INTERIM: the engine start alone.
