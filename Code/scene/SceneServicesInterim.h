@@ -23,8 +23,8 @@ public:
     static void Reset();
 };
 
-// INTERIM: plug-in registrations of skinning, the animation toolkit, clump animation, the keyframe scheme,
-// hierarchical animation and material effects; each answers 1 without registering anything.
+// Plug-in registrations of skinning, the animation toolkit, clump animation, the keyframe scheme, hierarchical
+// animation and material effects. INTERIM: all but clump animation answer 1 without registering anything.
 int32_t SkinPluginAttach();
 int32_t AnimToolkitPluginAttach();
 int32_t ClumpAnimPluginAttach();
