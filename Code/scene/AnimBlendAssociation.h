@@ -11,17 +11,15 @@ struct CAnimBlock;
 class CAnimAssocTemplate;
 
 // Association flags beyond those a channel reads (AnimClip.h).
-enum : uint16_t {
-    ANIM_ASSOC_DELETE_FADED = 0x0004,       // deleted when a fade-out reaches 0
-    ANIM_ASSOC_DELETE_AT_END = 0x0008,      // a non-looping clip at its end fades out and is deleted
-    ANIM_ASSOC_MOVEMENT_SYNC = 0x0020,
-    ANIM_ASSOC_MOVES_ROOT = 0x0040,
-    ANIM_ASSOC_ROOT_X = 0x0080,             // with ANIM_ASSOC_MOVES_ROOT: x moves the entity too
-    ANIM_ASSOC_PARTIAL_NOT_ROOT = 0x0400,   // a partial that does not reduce others on the root bone
-    ANIM_ASSOC_IGNORE_ROOT_TRANSLATION = 0x2000,
-    ANIM_ASSOC_BLOCK_REFERENCED = 0x4000,
-    ANIM_ASSOC_SEPARATE_LAYER = 0x8000,
-};
+constexpr uint16_t ANIM_ASSOC_DELETE_FADED = 0x0004;       // deleted when a fade-out reaches 0
+constexpr uint16_t ANIM_ASSOC_DELETE_AT_END = 0x0008;      // a non-looping clip at its end fades out and is deleted
+constexpr uint16_t ANIM_ASSOC_MOVEMENT_SYNC = 0x0020;
+constexpr uint16_t ANIM_ASSOC_MOVES_ROOT = 0x0040;
+constexpr uint16_t ANIM_ASSOC_ROOT_X = 0x0080;             // with ANIM_ASSOC_MOVES_ROOT: x moves the entity too
+constexpr uint16_t ANIM_ASSOC_PARTIAL_NOT_ROOT = 0x0400;   // a partial that does not reduce others on the root bone
+constexpr uint16_t ANIM_ASSOC_IGNORE_ROOT_TRANSLATION = 0x2000;
+constexpr uint16_t ANIM_ASSOC_BLOCK_REFERENCED = 0x4000;
+constexpr uint16_t ANIM_ASSOC_SEPARATE_LAYER = 0x8000;
 
 enum : uint32_t {
     ANIM_CALLBACK_NONE = 0,
