@@ -62,6 +62,12 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+// The skin of a geometry, when the skin plug-in is registered at all.
+const SgSkin* SkinOf(const SgGeometry* g)
+{
+    return SgGeometryGetPluginOffset(SG_PLUGIN_SKIN) >= 0 ? SgSkinGeometryGetSkin(g) : nullptr;
+}
+
 bool HasColour2(const SgGeometry* g)
 {
     const NightColourData* night = GetNightColours(g);
@@ -94,7 +100,7 @@ std::vector<Item> WriterItems(const SgGeometry* g, bool* wideWeights)
     if (HasColour2(g))
         add(6, TYPE_UBYTE, 1, 4, 4);
     *wideWeights = false;
-    if (const SgSkin* skin = SgSkinGeometryGetSkin(g)) {
+    if (const SgSkin* skin = SkinOf(g)) {
         if (skin->vertexWeights && skin->vertexBoneIndices) {
             *wideWeights = SgSkinNeedsWideWeights(skin, g->numVertices);
             if (*wideWeights)
@@ -237,7 +243,7 @@ bool BuildNative(const SgGeometry* g, std::vector<uint8_t>& out)
     out.resize(base + static_cast<size_t>(g->numVertices) * stride, 0);
     const bool raise = (g->flags & kGeometryNightColours) && (g->flags & SG_GEOMETRY_PRELIT);
     const NightColourData* night = GetNightColours(g);
-    const SgSkin* skin = SgSkinGeometryGetSkin(g);
+    const SgSkin* skin = SkinOf(g);
     for (int32_t v = 0; v < g->numVertices; v++) {
         uint8_t* vertex = out.data() + base + static_cast<size_t>(v) * stride;
         for (const Item& it : items) {
