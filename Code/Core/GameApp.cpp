@@ -39,7 +39,7 @@
 #include "Code/paths/PathServicesInterim.h"
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/render/RenderServicesInterim.h"
-#include "Code/scene/CutscenePlayerInterim.h"
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/SceneServicesInterim.h"
