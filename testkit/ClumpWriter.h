@@ -42,6 +42,7 @@ struct ClumpCameraRecord {
 
 struct ClumpRecord {
     std::vector<FrameRecord> frames = {FrameRecord{}};
+    std::vector<std::vector<uint8_t>> frameExtensions; // per frame: extension sub-chunks as bytes (missing: empty)
     std::vector<GeometryRecord> geometries;
     std::vector<AtomicRecord> atomics;
     std::vector<ClumpLightRecord> lights;
