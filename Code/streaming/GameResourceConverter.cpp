@@ -143,6 +143,38 @@ public:
         const int32_t slot = CPlacementFiles::FindSlot(name);
         return slot >= 0 ? slot : CPlacementFiles::AddSlot(name);
     }
+    uint32_t GetModelNameKey(int32_t id) override
+    {
+        const CModelDef* def = CModelDefStore::Get(id);
+        return def ? def->nameKey : 0;
+    }
+    void SetModelName(int32_t id, const char* name) override
+    {
+        if (CModelDef* def = CModelDefStore::Get(id))
+            def->SetName(name);
+    }
+    void ResetSpecialModel(int32_t id, const char* name) override
+    {
+        CModelDef* def = CModelDefStore::Get(id);
+        if (!def)
+            return;
+        def->Init();
+        if (!CTextureDictPool::IsCreated())
+            return;
+        if (CTextureDictPool::FindSlot(name) >= 0)
+            def->SetTexDictionary(name, "vrx3");
+        else
+            def->SetTexDictionary("generic", "txd");
+    }
+    void HoldTexDict(int32_t slot, bool hold) override
+    {
+        if (!CTextureDictPool::IsCreated() || !CTextureDictPool::GetSlot(slot))
+            return;
+        if (hold)
+            CTextureDictPool::AddRef(slot);
+        else
+            CTextureDictPool::RemoveRef(slot);
+    }
     // INTERIM: animation library block registration
     int32_t RegisterAnimBlock(const char*) override { return -1; }
     // INTERIM: car recording store index by name

@@ -132,6 +132,10 @@ public:
     static void BeginDirectLoad() {}
     static void* EndDirectLoad(void* p) { return p; }
     static bool IsResourceBad(int32_t id);
+    // Binds a special model id to a model file of the model-less directory by name and requests it.
+    static void SetSpecialModel(int32_t modelId, const char* name, uint8_t flags);
+    // Empties mission state between games: requests, mission holds, unreferenced models, scripts, special models.
+    static void ReinitForNewGame();
     // Script command 943 and cutscenes: while off, no map models and no collision files are requested.
     static void SetMapStreamingOff(bool off);
     static bool IsMapStreamingOff();

@@ -10,6 +10,7 @@
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgStream.h"
+#include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/ModelFileLoader.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
@@ -274,6 +275,44 @@ TEST_F(ModelLoadingTest, TextureDictionariesBindToPoolSlotsAndLoadWithoutARead)
     CResourceStreamer::RemoveResource(id);
     EXPECT_EQ(CTextureDictPool::GetSlot(slot)->dictionary, nullptr);
     CTextureDictPool::Shutdown();
+}
+
+TEST_F(ModelLoadingTest, SpecialModelsBindToModelLessFilesByNameUntilANewGame)
+{
+    CClumpModelDef* special = CModelDefStore::AddClump(290);
+    testkit::ArchiveWriter archive;
+    archive.Add("hero.dff", ModelFile({NamedClump({"body"})}));
+    archive.Add("villain.dff", ModelFile({NamedClump({"body", "hat"})}));
+    AddArchive("MODELS\\TEST.IMG", archive);
+    CResourceStreamer::Init();
+    ASSERT_NE(CResourceStreamer::ModelLessDirectory(), nullptr);
+    EXPECT_EQ(CResourceStreamer::ModelLessDirectory()->Count(), 2);
+    EXPECT_FALSE(CResourceStreamer::HasArchiveEntry(290));
+
+    CResourceStreamer::SetSpecialModel(290, "HERO", RESFLAG_MISSION_HOLD);
+    CResourceStreamer::LoadRequestedNow(false);
+    EXPECT_STREQ(special->name, "HERO");
+    ASSERT_EQ(CResourceStreamer::GetRecord(290).state, RESSTATE_LOADED);
+    ASSERT_NE(special->GetClump(), nullptr);
+    EXPECT_EQ(SgClumpGetNumAtomics(special->GetClump()), 1);
+
+    // The same name again only requests; another name replaces the file.
+    CResourceStreamer::SetSpecialModel(290, "hero", 0);
+    EXPECT_EQ(CResourceStreamer::GetRecord(290).state, RESSTATE_LOADED);
+    CResourceStreamer::SetSpecialModel(290, "villain", RESFLAG_MISSION_HOLD);
+    CResourceStreamer::LoadRequestedNow(false);
+    ASSERT_NE(special->GetClump(), nullptr);
+    EXPECT_EQ(SgClumpGetNumAtomics(special->GetClump()), 2);
+
+    // A name without a file leaves nothing to read.
+    CResourceStreamer::SetSpecialModel(291, "nobody", 0);
+    EXPECT_FALSE(CResourceStreamer::HasArchiveEntry(291));
+    EXPECT_EQ(CResourceStreamer::PendingCount(), 0);
+
+    CResourceStreamer::ReinitForNewGame();
+    EXPECT_EQ(CResourceStreamer::GetRecord(290).state, RESSTATE_NOT_LOADED);
+    EXPECT_EQ(special->GetClump(), nullptr);
+    EXPECT_STREQ(special->name, "");
 }
 
 } // namespace
