@@ -47,12 +47,18 @@ ChunkWriter& ClumpChunk(ChunkWriter& w, const ClumpRecord& c)
     const int32_t lights = c.lightCount != ClumpRecord::kRealCount ? c.lightCount : static_cast<int32_t>(c.lights.size());
     const int32_t cameras = c.cameraCount != ClumpRecord::kRealCount ? c.cameraCount : static_cast<int32_t>(c.cameras.size());
     w.Begin(kChunkClump).Begin(kChunkStruct).I32(atomics).I32(lights).I32(cameras).End();
-    if (c.frameExtensions.empty()) {
+    if (c.frameNames.empty()) {
         w.FrameList(c.frames);
     } else {
         w.Begin(kChunkFrameList).FrameListStruct(c.frames);
-        for (size_t i = 0; i < c.frames.size(); i++)
-            Extension(w, i < c.frameExtensions.size() ? c.frameExtensions[i] : std::vector<uint8_t>{});
+        for (size_t i = 0; i < c.frames.size(); i++) {
+            const std::string name = i < c.frameNames.size() ? c.frameNames[i] : std::string();
+            if (name.empty()) {
+                w.EmptyExtension();
+                continue;
+            }
+            w.Begin(kChunkExtension).Begin(kFrameNodeNameId).Bytes(name.data(), name.size()).End().End();
+        }
         w.End();
     }
     w.Begin(kChunkGeometryList).Begin(kChunkStruct).I32(static_cast<int32_t>(c.geometries.size())).End();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "testkit/ChunkWriter.h"
@@ -10,6 +11,9 @@ namespace testkit {
 
 // A whole clump chunk (type 16): counts, frame list, geometry list, atomics, lights, cameras and the clump's
 // extension, each written as the clump stream reader expects.
+
+// Frame extension carrying the node name.
+constexpr uint32_t kFrameNodeNameId = 0x253F2FE;
 
 struct AtomicRecord {
     int32_t frame = 0;
@@ -42,12 +46,13 @@ struct ClumpCameraRecord {
 
 struct ClumpRecord {
     std::vector<FrameRecord> frames = {FrameRecord{}};
-    std::vector<std::vector<uint8_t>> frameExtensions; // per frame: extension sub-chunks as bytes (missing: empty)
     std::vector<GeometryRecord> geometries;
     std::vector<AtomicRecord> atomics;
     std::vector<ClumpLightRecord> lights;
     std::vector<ClumpCameraRecord> cameras;
     std::vector<uint8_t> extension;         // sub-chunks of the clump's extension, as bytes
+    // Node names of the frames (frame extension 0x253F2FE), by frame index; missing or empty: no name.
+    std::vector<std::string> frameNames;
     // Counts written in the struct (kRealCount: the counts of the records above).
     static constexpr int32_t kRealCount = INT32_MIN;
     int32_t atomicCount = kRealCount;

@@ -41,7 +41,49 @@ ChunkWriter& MaterialChunk(ChunkWriter& w, const MaterialRecord& material)
     w.Chunk(kChunkStruct, bytes);
     if (material.textured)
         TextureChunk(w, material.texture);
-    w.EmptyExtension();
+    w.Chunk(kChunkExtension, material.extension);
+    return w.End();
+}
+
+ChunkWriter& MatFXChunk(ChunkWriter& w, const MatFXRecord& effects)
+{
+    w.Begin(kChunkMatFX).U32(effects.effectType);
+    for (const MatFXSlotRecord& slot : effects.slots) {
+        w.U32(slot.type);
+        switch (slot.type) {
+        case 1:
+            w.F32(slot.value);
+            break;
+        case 2:
+            w.F32(slot.value).I32(slot.frameBufferAlpha);
+            break;
+        case 4:
+            w.I32(slot.srcBlend).I32(slot.dstBlend);
+            break;
+        default:
+            continue;
+        }
+        const size_t count = slot.type == 1 ? 2 : 1;
+        for (size_t i = 0; i < count; i++) {
+            const TextureRecord* texture = i < slot.textures.size() ? slot.textures[i] : nullptr;
+            w.I32(texture ? 1 : 0);
+            if (texture)
+                TextureChunk(w, *texture);
+        }
+    }
+    return w.End();
+}
+
+ChunkWriter& AnimHierarchyChunk(ChunkWriter& w, const AnimHierarchyRecord& hierarchy)
+{
+    w.Begin(kChunkAnimHierarchy).U32(hierarchy.version).I32(hierarchy.nodeId);
+    const int32_t count = static_cast<int32_t>(hierarchy.nodes.size()) + hierarchy.countAdjust;
+    w.I32(count);
+    if (count > 0) {
+        w.U32(hierarchy.flags).I32(hierarchy.keyFrameSize);
+        for (const AnimNodeRecord& node : hierarchy.nodes)
+            w.I32(node.id).I32(node.index).I32(node.flags);
+    }
     return w.End();
 }
 

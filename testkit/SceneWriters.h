@@ -22,6 +22,7 @@ struct MaterialRecord {
     bool textured = false;
     TextureRecord texture;
     uint32_t structLength = 28;     // bytes of the struct actually written (cut or zero-padded)
+    std::vector<uint8_t> extension; // contents of the material's extension chunk (sub-chunks, headers included)
 };
 
 struct LightRecord {
@@ -81,6 +82,48 @@ ChunkWriter& LightChunk(ChunkWriter& w, const LightRecord& light);
 ChunkWriter& BinMeshChunk(ChunkWriter& w, const BinMeshRecord& mesh);
 // A geometry chunk; the struct carries the record's counts as they are (triangle count = triangles written).
 ChunkWriter& GeometryChunk(ChunkWriter& w, const GeometryRecord& geometry);
+
+// One slot of a material-effects record. `value` is the bump factor or the environment coefficient; `textures`
+// holds the slot's texture chunks in order (bump map: the bumped texture, then the bump map; null entries are
+// written as has-texture 0).
+struct MatFXSlotRecord {
+    uint32_t type = 0;
+    float value = 0;
+    int32_t frameBufferAlpha = 0;
+    int32_t srcBlend = 5;
+    int32_t dstBlend = 6;
+    std::vector<const TextureRecord*> textures;
+};
+
+struct MatFXRecord {
+    uint32_t effectType = 0;
+    MatFXSlotRecord slots[2];
+};
+
+constexpr uint32_t kChunkMatFX = 0x120;
+constexpr uint32_t kChunkAnimHierarchy = 0x11E;
+
+// The material-effects extension sub-chunk (plug-in 0x120), header included.
+ChunkWriter& MatFXChunk(ChunkWriter& w, const MatFXRecord& effects);
+
+struct AnimNodeRecord {
+    int32_t id = 0;
+    int32_t index = 0;
+    int32_t flags = 0;
+};
+
+// A frame's hierarchy sub-chunk: version, node id, then (with nodes) count, flags, stored keyframe size and nodes.
+struct AnimHierarchyRecord {
+    uint32_t version = 0x100;
+    int32_t nodeId = -1;
+    uint32_t flags = 0;
+    int32_t keyFrameSize = 28;   // as stored: the keyframe without its two keyframe pointers
+    std::vector<AnimNodeRecord> nodes;
+    int32_t countAdjust = 0;     // added to the node count written, for malformed fixtures
+};
+
+// The hierarchy extension sub-chunk (plug-in 0x11E), header included.
+ChunkWriter& AnimHierarchyChunk(ChunkWriter& w, const AnimHierarchyRecord& hierarchy);
 
 // Texture-coordinate set count implied by geometry format flags.
 int32_t TexCoordSetsFor(uint32_t flags);

@@ -6,6 +6,10 @@ bash "$root/tools/install-deps.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRX_TESTS=OFF -DVRX_BENCH=OFF >/dev/null
 cmake --build "$build"
+# The build writes the sample world into $build/data (target sample_data).
 data="$build/data"
-mkdir -p "$data"
+# Without a display the game runs on SDL's offscreen driver.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
+  export SDL_VIDEODRIVER=offscreen
+fi
 exec "$build/OS/vrx" --data "$data" "$@"

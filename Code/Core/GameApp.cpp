@@ -43,6 +43,8 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/SceneServicesInterim.h"
+#include "Code/scene/SgAnimHierarchy.h"
+#include "Code/scene/SgMatFX.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ArchiveReader.h"

@@ -4,6 +4,8 @@
 #include "Code/Core/PositionedObject.h"
 
 struct SgObject;
+struct SgFrame;
+struct SgMaterial;
 struct CTrackedRef;
 struct CDrawnEntityLink;
 class CCollisionShape;
@@ -139,6 +141,17 @@ public:
     void SetUpEffects();
     void RemoveEffects();
 
+    // Steps of PrepareDraw.
+    void ApplyWindSway();
+    void SpinAboutVertical();
+    void PointWindsock();
+    // The sway of the render object's up axis this frame for the current wind.
+    float WindSwayAmount() const;
+    // The row (1-12) of the per-model object cases PrepareDraw applies to this object, or 0.
+    int32_t PreDrawObjectCase() const;
+    // Places a road sign's frame from the effect's own angles and offset.
+    static void PlaceRoadSignFrame(SgFrame* frame, const C2dEffect& effect);
+
     // Tracked references: holders register the address of their pointer to this entity.
     CWorldEntity* TrackPointer(CWorldEntity** slot);
     void UntrackPointer(CWorldEntity** slot);
@@ -152,3 +165,6 @@ public:
 protected:
     void WalkFootprintCells(const CRectF& rect, bool add);
 };
+
+// Advances and applies a material's UV animation by this frame's step; the material callback of PrepareDraw.
+SgMaterial* UpdateMaterialUvAnimation(SgMaterial* material);

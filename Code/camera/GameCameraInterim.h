@@ -23,6 +23,8 @@ struct CGameCamera {
     inline static CColourRgba fadeTint = {0, 0, 0, 255};
     inline static int32_t fadeState = 0;      // 0 none, 1 fading, 2 fully faded
     inline static SgCamera* sceneCamera = nullptr;
+    // INTERIM: the camera direction the streaks of fast pickups are drawn along.
+    inline static CVec3 streakDirection = {0.0f, 1.0f, 0.0f};
 
     static bool SphereInView(const CVec3&, float) { return true; }
     static const CVec3& GetPosition() { return position; }

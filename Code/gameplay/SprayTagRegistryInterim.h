@@ -13,4 +13,6 @@ struct CSprayTagRegistry {
     static void PrepareTagAtomic(SgAtomic*) {}
     static uint8_t GetAlpha(const CWorldEntity*) { return 0; }
     static void SetAlpha(CWorldEntity*, uint8_t) {}
+    // INTERIM: draws a tag atomic with its alpha; nothing is drawn yet.
+    static void Draw(SgAtomic*) {}
 };

@@ -17,10 +17,6 @@ int32_t AnimToolkitPluginAttach() { return 1; }
 int32_t ClumpAnimPluginAttach() { return 1; }
 // INTERIM: plug-in registrations that register nothing yet.
 int32_t KeyframePluginAttach() { return 1; }
-// INTERIM: plug-in registrations that register nothing yet.
-int32_t SgAnimPluginAttach() { return 1; }
-// INTERIM: plug-in registrations that register nothing yet.
-int32_t SgMatFXPluginAttach() { return 1; }
 
 // INTERIM: no animation debug text.
 void DrawAnimDebugInfo() {}

@@ -23,14 +23,12 @@ public:
     static void Reset();
 };
 
-// INTERIM: plug-in registrations of skinning, the animation toolkit, clump animation, the keyframe scheme,
-// hierarchical animation and material effects; each answers 1 without registering anything.
+// INTERIM: plug-in registrations of skinning, the animation toolkit, clump animation and the keyframe scheme; each
+// answers 1 without registering anything.
 int32_t SkinPluginAttach();
 int32_t AnimToolkitPluginAttach();
 int32_t ClumpAnimPluginAttach();
 int32_t KeyframePluginAttach();
-int32_t SgAnimPluginAttach();
-int32_t SgMatFXPluginAttach();
 
 // INTERIM: the animation debug text of the front-end frame.
 void DrawAnimDebugInfo();

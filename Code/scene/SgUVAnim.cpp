@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Code/scene/MatFxInterim.h"
+#include "Code/scene/SgMatFX.h"
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgMatrix.h"
 
@@ -619,5 +619,5 @@ void SgMaterialUVAnimApplyUpdate(SgMaterial* material)
             SgMatrixTransform(data->uv[channel], &node, SG_COMBINE_PRE);
         }
     }
-    SgMatFxSetUVTransformMatrices(material, data->uv[0], data->uv[1]);
+    SgMatFXMaterialSetUVTransformMatrices(material, data->uv[0], data->uv[1]);
 }

@@ -31,8 +31,6 @@ void CDataFileLoader::BeginLevelLoad(const char*) {}
 // INTERIM: the level loader's steps; no level data is read yet.
 void CDataFileLoader::PrepareModelLoad() {}
 // INTERIM: the level loader's steps; no level data is read yet.
-void CDataFileLoader::LoadLevelFile(const char*) {}
-// INTERIM: the level loader's steps; no level data is read yet.
 void CDataFileLoader::FinishModelLoad() {}
 // INTERIM: the level loader's steps; no level data is read yet.
 void CDataFileLoader::InitWorldSystems() {}

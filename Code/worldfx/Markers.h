@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/ColourRgba.h"
+#include "Code/Core/Vec3.h"
+
 // INTERIM: the marker layer of world rendering; only the byte the frame clock reads.
 class CMarkers {
 public:
@@ -12,4 +15,6 @@ public:
     static void Render();
     static void DrawLabels();
     static void Shutdown();
+    // INTERIM: one streak between two points for this frame; none is drawn yet.
+    static void QueueStreak(const void*, CColourRgba, const CVec3&, const CVec3&) {}
 };

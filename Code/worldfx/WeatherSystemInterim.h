@@ -4,6 +4,10 @@
 // INTERIM: the weather values the game core reads; dry and still until the weather runs.
 struct CWeatherSystem {
     inline static float roadWetness = 0.0f;
+    // INTERIM: the wind; still until the weather runs.
+    inline static float windStrength = 0.0f;
+    inline static float windDirectionX = 0.0f;
+    inline static float windDirectionY = 0.0f;
     // INTERIM: the weather state's reset and update and the flash byte; nothing changes yet.
     inline static uint8_t flashOn = 0;
     // INTERIM: the sky's light scale.

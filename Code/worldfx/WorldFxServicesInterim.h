@@ -2,9 +2,38 @@
 #include <cstdint>
 
 #include "Code/Core/ColourRgba.h"
+#include "Code/Core/Vec3.h"
 #include "Code/worldfx/WeatherSystemInterim.h"
 
 struct SgCamera;
+struct SgAtomic;
+struct SgMatrix;
+struct C2dEffect;
+class CWorldEntity;
+
+// INTERIM: the coronas and lights of an entity's light effects; none are made yet.
+class CEntityLightEffects {
+public:
+    static void Process(CWorldEntity*) {}
+};
+
+// INTERIM: point lights for this frame (at most 32); none are lit yet.
+class CDynamicLights {
+public:
+    static void QueueLight(const CVec3&, float, float, float, float) {}
+};
+
+// INTERIM: glass entities drawn this frame (at most 31); none are kept yet.
+class CBreakableGlass {
+public:
+    static void AddEntity(CWorldEntity*) {}
+};
+
+// INTERIM: local wind sources; none blow yet.
+class CWeather {
+public:
+    static bool ApplyLocalWind(float*, float*, const CVec3&) { return false; }
+};
 
 // One record of the colour cycle.
 struct CEnvironmentRecord {
@@ -44,6 +73,8 @@ public:
 
 class CCoronaRegistry {
 public:
+    // INTERIM: one corona for this frame; none are drawn yet.
+    static void RequestCorona(const void*, int32_t, CColourRgba, const CVec3&, float, float) {}
     static void UpdateSun();
     static void UpdateLensFlare();
     static void Render();
@@ -53,6 +84,9 @@ public:
 
 class CFxSystem {
 public:
+    // INTERIM: particle effects attached to an entity; none are started yet.
+    static void StartEntityEffect(CWorldEntity*, const char*, const C2dEffect*, const SgMatrix*) {}
+    static void StopEntityEffects(CWorldEntity*) {}
     static void Update(float step);
     static void Render();
     static void ResetInstances();
@@ -97,6 +131,9 @@ public:
 
 class CRoadSigns {
 public:
+    // INTERIM: the text atomic of a road sign (with a frame of its own); none can be made yet.
+    static SgAtomic* CreateAtomic(const C2dEffect*) { return nullptr; }
+    static void Draw(const C2dEffect*, const CVec3&) {}
     static void Shutdown();
 };
 
@@ -113,6 +150,9 @@ class CShadowStore {
 public:
     static uint8_t shadowsDisabled;
     static uint8_t shadowIntensity;
+    // INTERIM: ground shadows, light pools and lamp light pools for this frame; none are drawn yet.
+    static void QueueFrameShadow(int32_t, const CVec3&, float, uint8_t, uint8_t, uint8_t, uint8_t, float) {}
+    static void QueueLampLight(const CWorldEntity*, float, float, float, float, float) {}
     static void Update();
     static void PrepareRender();
     static void RenderStatic(int32_t pass);
@@ -146,6 +186,8 @@ public:
 
 class CWaterSurface {
 public:
+    // INTERIM: the water height at a point; no water is loaded, so none can be sampled.
+    static bool SampleBaseHeight(float, float, float*) { return false; }
     static void Update();
     static void Render();
     static void Shutdown();

@@ -18,24 +18,19 @@
 
 namespace {
 
-std::vector<uint8_t> NodeName(const std::string& name)
-{
-    return testkit::ExtensionEntry(GAME_PLUGIN_NODE_NAME, std::vector<uint8_t>(name.begin(), name.end()));
-}
-
 // A clump whose frames (a root and one child per name) carry node names, with one quad atomic on each child.
 testkit::ClumpRecord NamedClump(const std::vector<std::string>& names)
 {
     testkit::ClumpRecord c;
     c.frames = {testkit::FrameRecord{}};
-    c.frameExtensions = {NodeName("root")};
+    c.frameNames = {"root"};
     c.geometries = {testkit::QuadGeometry()};
     for (size_t i = 0; i < names.size(); i++) {
         testkit::FrameRecord f;
         f.parent = 0;
         f.pos[0] = static_cast<float>(i + 1);
         c.frames.push_back(f);
-        c.frameExtensions.push_back(NodeName(names[i]));
+        c.frameNames.push_back(names[i]);
         testkit::AtomicRecord a;
         a.frame = static_cast<int32_t>(i + 1);
         c.atomics.push_back(a);

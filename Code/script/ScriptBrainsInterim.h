@@ -1,0 +1,8 @@
+#pragma once
+
+// INTERIM: the script brains that ped attractors start; no brain is loaded, so no user is counted.
+class CScriptBrains {
+public:
+    static void AddAttractorUser(const char*) {}
+    static void RemoveAttractorUser(const char*) {}
+};

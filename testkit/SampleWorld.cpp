@@ -1,0 +1,459 @@
+#include "testkit/SampleWorld.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "testkit/ArchiveWriter.h"
+#include "testkit/ClumpWriter.h"
+#include "testkit/CollisionWriter.h"
+#include "testkit/Rng.h"
+#include "testkit/SurfaceFiles.h"
+#include "testkit/TempFolders.h"
+#include "testkit/TexDbWriter.h"
+#include "testkit/TextTableWriter.h"
+
+namespace testkit {
+
+namespace {
+
+constexpr uint32_t kTextureSize = 64;
+constexpr uint32_t kThumbSize = 16;
+constexpr float kPi = 3.14159265f;
+
+const char* const kWallTextures[] = {"smp_wall_a", "smp_wall_b", "smp_wall_c"};
+const char* const kTextures[] = {"smp_grass", "smp_wall_a", "smp_wall_b", "smp_wall_c", "smp_roof"};
+// Databases the engine start loads; only "vrx3" holds the world's textures.
+const char* const kDatabases[] = {"vrx3", "mobile", "txd", "vrx_int", "cutscene", "player", "menu"};
+const int kDbFormats[] = {0, 1, 4, 5};
+
+std::string Join(const std::string& folder, const std::string& rel) { return folder + "/" + rel; }
+
+std::string Fmt(const char* format, double a, double b = 0, double c = 0, double d = 0)
+{
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c, d);
+    return buffer;
+}
+
+// ---- model streams ----------------------------------------------------------------------------------------------
+
+struct MeshBuilder {
+    std::vector<float> vertices, normals, uvs;
+    std::vector<uint8_t> prelit;
+    std::vector<GeometryRecord::Triangle> triangles;
+
+    // A quad from four corners (counter-clockwise seen from the side the normal points to).
+    void Quad(const float (&c)[4][3], const float (&n)[3], float uRepeat, float vRepeat, int16_t material)
+    {
+        const uint16_t base = static_cast<uint16_t>(vertices.size() / 3);
+        const float uv[4][2] = {{0, vRepeat}, {uRepeat, vRepeat}, {uRepeat, 0}, {0, 0}};
+        for (int i = 0; i < 4; i++) {
+            vertices.insert(vertices.end(), {c[i][0], c[i][1], c[i][2]});
+            normals.insert(normals.end(), {n[0], n[1], n[2]});
+            uvs.insert(uvs.end(), {uv[i][0], uv[i][1]});
+            prelit.insert(prelit.end(), {255, 255, 255, 255});
+        }
+        triangles.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), material});
+        triangles.push_back({base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3), material});
+    }
+
+    GeometryRecord Build(const std::vector<std::string>& textures, float cx, float cy, float cz, float radius) const
+    {
+        GeometryRecord g;
+        g.flags = 0x02 | 0x04 | 0x08 | 0x10 | 0x20;   // positions, textured, prelit, normals, lit
+        g.vertexCount = static_cast<int32_t>(vertices.size() / 3);
+        g.prelit = prelit;
+        g.texCoords = {uvs};
+        g.triangles = triangles;
+        MorphRecord m;
+        m.sphere[0] = cx;
+        m.sphere[1] = cy;
+        m.sphere[2] = cz;
+        m.sphere[3] = radius;
+        m.vertices = vertices;
+        m.normals = normals;
+        g.morphs = {m};
+        for (const std::string& t : textures) {
+            MaterialRecord mat;
+            mat.textured = true;
+            mat.texture.name = t;
+            g.materialEntries.push_back(-1);
+            g.materials.push_back(mat);
+        }
+        g.hasBinMesh = true;
+        for (size_t mi = 0; mi < textures.size(); mi++) {
+            MeshRecord mesh;
+            mesh.material = static_cast<int32_t>(mi);
+            for (const GeometryRecord::Triangle& t : triangles)
+                if (t.material == static_cast<int16_t>(mi))
+                    mesh.indices.insert(mesh.indices.end(), {t.v0, t.v1, t.v2});
+            g.binMesh.meshes.push_back(mesh);
+        }
+        return g;
+    }
+};
+
+GeometryRecord GroundGeometry(float half)
+{
+    MeshBuilder b;
+    const float c[4][3] = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
+    const float up[3] = {0, 0, 1};
+    b.Quad(c, up, 10.0f, 10.0f, 0);
+    return b.Build({"smp_grass"}, 0, 0, 0, half * 1.4143f);
+}
+
+GeometryRecord TowerGeometry(const SampleModel& m, const char* wallTexture)
+{
+    MeshBuilder b;
+    const float hx = m.halfX, hy = m.halfY, h = m.height;
+    const float uRepeatX = 2 * hx / 8.0f, uRepeatY = 2 * hy / 8.0f, vRepeat = h / 8.0f;
+    // Four walls: corners bottom-left, bottom-right, top-right, top-left as seen from outside.
+    const float south[4][3] = {{-hx, -hy, 0}, {hx, -hy, 0}, {hx, -hy, h}, {-hx, -hy, h}};
+    const float east[4][3] = {{hx, -hy, 0}, {hx, hy, 0}, {hx, hy, h}, {hx, -hy, h}};
+    const float north[4][3] = {{hx, hy, 0}, {-hx, hy, 0}, {-hx, hy, h}, {hx, hy, h}};
+    const float west[4][3] = {{-hx, hy, 0}, {-hx, -hy, 0}, {-hx, -hy, h}, {-hx, hy, h}};
+    const float nS[3] = {0, -1, 0}, nE[3] = {1, 0, 0}, nN[3] = {0, 1, 0}, nW[3] = {-1, 0, 0};
+    b.Quad(south, nS, uRepeatX, vRepeat, 0);
+    b.Quad(east, nE, uRepeatY, vRepeat, 0);
+    b.Quad(north, nN, uRepeatX, vRepeat, 0);
+    b.Quad(west, nW, uRepeatY, vRepeat, 0);
+    const float roof[4][3] = {{-hx, -hy, h}, {hx, -hy, h}, {hx, hy, h}, {-hx, hy, h}};
+    const float up[3] = {0, 0, 1};
+    b.Quad(roof, up, 1.0f, 1.0f, 1);
+    return b.Build({wallTexture, "smp_roof"}, 0, 0, h * 0.5f, std::sqrt(hx * hx + hy * hy + h * h * 0.25f));
+}
+
+std::vector<uint8_t> ModelStream(const std::string& name, const GeometryRecord& geometry)
+{
+    ClumpRecord clump;
+    clump.frames = {FrameRecord{}};
+    clump.frameNames = {name};
+    clump.geometries = {geometry};
+    AtomicRecord atomic;
+    atomic.frame = 0;
+    atomic.geometry = 0;
+    clump.atomics = {atomic};
+    ChunkWriter w;
+    ClumpChunk(w, clump);
+    return w.Take();
+}
+
+std::vector<uint8_t> EmptyTexDictionary()
+{
+    ChunkWriter w;
+    w.Begin(kChunkTexDictionary).Begin(kChunkStruct).U16(0).U16(0).End().EmptyExtension().End();
+    return w.Take();
+}
+
+// ---- collision -------------------------------------------------------------------------------------------------
+
+ColModel BoxCollision(const SampleModel& m, bool ground)
+{
+    ColModel c;
+    c.name = m.name;
+    c.modelId = static_cast<uint16_t>(m.id);
+    ColBox box;
+    if (ground) {
+        box = ColBox{-m.halfX, -m.halfY, -2.0f, m.halfX, m.halfY, 0.0f};
+        box.surface = 1;   // tarmac
+    } else {
+        box = ColBox{-m.halfX, -m.halfY, 0.0f, m.halfX, m.halfY, m.height};
+        box.surface = 0;
+    }
+    c.boxes = {box};
+    c.boxMin[0] = box.minX;
+    c.boxMin[1] = box.minY;
+    c.boxMin[2] = box.minZ;
+    c.boxMax[0] = box.maxX;
+    c.boxMax[1] = box.maxY;
+    c.boxMax[2] = box.maxZ;
+    for (int i = 0; i < 3; i++)
+        c.centre[i] = (c.boxMin[i] + c.boxMax[i]) * 0.5f;
+    const float dx = box.maxX - box.minX, dy = box.maxY - box.minY, dz = box.maxZ - box.minZ;
+    c.radius = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+    return c;
+}
+
+// ---- textures --------------------------------------------------------------------------------------------------
+
+TexDbImage ImageOf(const std::vector<uint8_t>& pixels, uint16_t size)
+{
+    TexDbImage image;
+    image.code = 0x1401;
+    image.width = size;
+    image.height = size;
+    image.mips = false;
+    image.data = pixels;
+    return image;
+}
+
+std::vector<uint8_t> Downsample(const std::vector<uint8_t>& pixels, uint32_t size, uint32_t to)
+{
+    std::vector<uint8_t> out(static_cast<size_t>(to) * to * 4);
+    const uint32_t step = size / to;
+    for (uint32_t y = 0; y < to; y++)
+        for (uint32_t x = 0; x < to; x++)
+            for (int ch = 0; ch < 4; ch++) {
+                uint32_t sum = 0;
+                for (uint32_t sy = 0; sy < step; sy++)
+                    for (uint32_t sx = 0; sx < step; sx++)
+                        sum += pixels[((y * step + sy) * size + x * step + sx) * 4 + ch];
+                out[(y * to + x) * 4 + ch] = static_cast<uint8_t>(sum / (step * step));
+            }
+    return out;
+}
+
+// ---- tables ----------------------------------------------------------------------------------------------------
+
+std::string TimeCycleText()
+{
+    std::vector<std::string> lines = {"// sample colour cycle: ambient, sky, sun, shadows, clip and fog, water, filters"};
+    for (int row = 0; row < 23; row++) {
+        lines.push_back("// weather " + std::to_string(row));
+        for (int slot = 0; slot < 8; slot++) {
+            // Night slots (0 and 7) are darker; the rest share a clear day.
+            const bool night = slot == 0 || slot == 7;
+            const int amb = night ? 30 : 90;
+            std::string l = std::to_string(amb) + " " + std::to_string(amb) + " " + std::to_string(amb + 10) + " ";
+            l += std::to_string(amb) + " " + std::to_string(amb) + " " + std::to_string(amb) + " 0 0 0 ";
+            l += night ? "10 20 50 30 40 70 " : "60 110 190 150 190 230 ";
+            l += "255 255 210 255 200 120 1.0 1.0 0.5 120 60 60 900 300 1.0 ";
+            l += "180 180 180 160 160 170 ";
+            l += "90 120 140 200 0 0 0 0 0 0 0 0 100 0 0 0.5";
+            lines.push_back(l);
+        }
+    }
+    return TextLines(lines);
+}
+
+std::string ColourCycleText()
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 23 * 8; i++)
+        lines.push_back("0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+    return TextLines(lines);
+}
+
+std::string PopulationCycleText()
+{
+    std::vector<std::string> lines = {"// sample population: an empty world, every share in the first group"};
+    for (int zone = 0; zone < 20; zone++)
+        for (int day = 0; day < 2; day++) {
+            lines.push_back("// zone " + std::to_string(zone) + " day " + std::to_string(day));
+            for (int slot = 0; slot < 12; slot++)
+                lines.push_back("0 0 0 0 0 0 100 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+        }
+    return TextLines(lines);
+}
+
+int Zero(int) { return 0; }
+
+bool WritePngRgba(const std::string& path, uint32_t size, const std::vector<uint8_t>& pixels)
+{
+    return WritePng(path, size, size, PNG_COLOR_TYPE_RGBA, 8, pixels);
+}
+
+} // namespace
+
+const std::vector<SampleModel>& SampleWorldModels()
+{
+    static const std::vector<SampleModel> models = {
+        {4000, "smp_ground", kSampleTileSize * 0.5f, kSampleTileSize * 0.5f, 0.0f},
+        {4001, "smp_tower_a", 10.0f, 8.0f, 36.0f},
+        {4002, "smp_tower_b", 7.0f, 7.0f, 24.0f},
+        {4003, "smp_tower_c", 12.0f, 9.0f, 18.0f},
+    };
+    return models;
+}
+
+std::vector<SampleInstance> SampleWorldInstances(uint64_t seed)
+{
+    std::vector<SampleInstance> out;
+    const float first = -kSampleTileSize * (kSampleTilesPerSide - 1) * 0.5f;
+    for (int y = 0; y < kSampleTilesPerSide; y++)
+        for (int x = 0; x < kSampleTilesPerSide; x++)
+            out.push_back({0, first + x * kSampleTileSize, first + y * kSampleTileSize, 0.0f, 0.0f});
+    // The first tower stands straight ahead of the start, looking north; the rest are scattered around it.
+    SeededRng rng(seed);
+    out.push_back({1, 0.0f, 0.0f, 0.0f, 0.0f});
+    const float ring[][2] = {{-45, 30}, {50, 35}, {-60, -70}, {65, -60}, {5, 90}, {-95, -5}};
+    for (int i = 0; i < 6; i++) {
+        const int model = 1 + rng.Range(0, 2);
+        const float jx = rng.Float(-6, 6), jy = rng.Float(-6, 6);
+        out.push_back({model, ring[i][0] + jx, ring[i][1] + jy, 0.0f, static_cast<float>(rng.Range(0, 3) * 90)});
+    }
+    return out;
+}
+
+std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width, uint32_t height, uint64_t seed)
+{
+    uint64_t nameSeed = seed;
+    for (char c : name)
+        nameSeed = nameSeed * 131 + static_cast<uint8_t>(c);
+    SeededRng rng(nameSeed);
+    std::vector<uint8_t> p(static_cast<size_t>(width) * height * 4);
+    for (uint32_t y = 0; y < height; y++)
+        for (uint32_t x = 0; x < width; x++) {
+            uint8_t* px = &p[(static_cast<size_t>(y) * width + x) * 4];
+            const int noise = rng.Range(-14, 14);
+            int r, g, b;
+            if (name == "smp_grass") {
+                r = 70; g = 130; b = 50;
+            } else if (name == "smp_roof") {
+                r = g = b = 95;
+            } else {
+                // Walls: a base colour with a grid of windows.
+                int base[3] = {175, 160, 140};
+                if (name == "smp_wall_b") { base[0] = 150; base[1] = 80; base[2] = 65; }
+                if (name == "smp_wall_c") { base[0] = 200; base[1] = 200; base[2] = 190; }
+                const uint32_t cx = x % 16, cy = y % 16;
+                const bool window = cx >= 4 && cx < 12 && cy >= 5 && cy < 12;
+                r = window ? 50 : base[0];
+                g = window ? 70 : base[1];
+                b = window ? 95 : base[2];
+            }
+            px[0] = static_cast<uint8_t>(std::clamp(r + noise, 0, 255));
+            px[1] = static_cast<uint8_t>(std::clamp(g + noise, 0, 255));
+            px[2] = static_cast<uint8_t>(std::clamp(b + noise, 0, 255));
+            px[3] = 255;
+        }
+    return p;
+}
+
+std::vector<std::string> SampleWorldFiles()
+{
+    std::vector<std::string> files = {"data/DEFAULT.DAT", "data/DEFAULT.IDE",  "data/VRX.DAT",
+                                      "data/maps/SAMPLE.IDE", "data/maps/SAMPLE.IPL", "texdb/VRX3.IMG",
+                                      "data/TIMECYC.DAT", "data/colorcycle.dat", "data/POPCYCLE.DAT",
+                                      "data/surface.dat", "data/surfinfo.dat", "data/surfaud.dat"};
+    for (const char* db : kDatabases) {
+        const std::string base = std::string("texdb/") + db + "/" + db;
+        files.push_back(base + ".txt");
+        for (int format : kDbFormats) {
+            const char* ext[] = {"unc", "dxt", "360", "ps3", "pvr", "etc"};
+            files.push_back(base + "." + ext[format] + ".tmb");
+            if (format != 0) {
+                files.push_back(base + "." + ext[format] + ".dat");
+                files.push_back(base + "." + ext[format] + ".toc");
+            }
+        }
+    }
+    for (const char* t : kTextures)
+        files.push_back(std::string("texdb/vrx3/src/") + t + ".png");
+    return files;
+}
+
+namespace {
+
+bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
+{
+    auto fail = [&](const std::string& what) {
+        if (error)
+            *error = what;
+        return false;
+    };
+    auto text = [&](const std::string& rel, const std::string& body) {
+        return !WriteFile(Join(dataFolder, rel), body.data(), body.size()).empty();
+    };
+    const std::vector<SampleModel>& models = SampleWorldModels();
+    const std::vector<SampleInstance> instances = SampleWorldInstances(seed);
+
+    // Level lists: the default list has no models of its own; the level names the archive, definitions and
+    // placements.
+    if (!text("data/DEFAULT.DAT", TextLines({"# default data of the sample world", "IDE DATA\\DEFAULT.IDE"})) ||
+        !text("data/DEFAULT.IDE", TextLines({"# no shared models", "objs", "end"})) ||
+        !text("data/VRX.DAT", TextLines({"# the sample world", std::string("IMG ") + kSampleArchive,
+                                         "IDE DATA\\MAPS\\SAMPLE.IDE", "IPL DATA\\MAPS\\SAMPLE.IPL"})))
+        return fail("level lists");
+
+    std::vector<std::string> ide = {"# sample world models: id, name, texture dictionary, draw distance, flags", "objs"};
+    for (const SampleModel& m : models)
+        ide.push_back(std::to_string(m.id) + ", " + m.name + ", " + kSampleTexDictionary + ", 299, 0");
+    ide.push_back("end");
+    if (!text("data/maps/SAMPLE.IDE", TextLines(ide)))
+        return fail("model definitions");
+
+    std::vector<std::string> ipl = {"# sample world placements: id, name, area, position, rotation, lod", "inst"};
+    for (const SampleInstance& in : instances) {
+        const SampleModel& m = models[static_cast<size_t>(in.model)];
+        const float half = in.headingDegrees * kPi / 360.0f;
+        ipl.push_back(std::to_string(m.id) + ", " + m.name + ", 0, " +
+                      Fmt("%.3f, %.3f, %.3f, ", in.x, in.y, in.z) +
+                      Fmt("0, 0, %.7f, %.7f, -1", std::sin(half), std::cos(half)));
+    }
+    ipl.push_back("end");
+    if (!text("data/maps/SAMPLE.IPL", TextLines(ipl)))
+        return fail("placements");
+
+    // The archive: one model stream per model, the texture dictionary and the collision file.
+    ArchiveWriter archive;
+    for (size_t i = 0; i < models.size(); i++) {
+        const SampleModel& m = models[i];
+        const GeometryRecord g = i == 0 ? GroundGeometry(m.halfX) : TowerGeometry(m, kWallTextures[(i - 1) % 3]);
+        archive.Add(std::string(m.name) + ".dff", ModelStream(m.name, g));
+    }
+    archive.Add(std::string(kSampleTexDictionary) + ".txd", EmptyTexDictionary());
+    std::vector<uint8_t> collision;
+    for (size_t i = 0; i < models.size(); i++) {
+        const std::vector<uint8_t> chunk = WriteCollisionChunk(BoxCollision(models[i], i == 0), 2);
+        collision.insert(collision.end(), chunk.begin(), chunk.end());
+    }
+    archive.Add("sample.col", collision);
+    const std::vector<uint8_t> img = archive.Build();
+    if (WriteFile(Join(dataFolder, "texdb/VRX3.IMG"), img.data(), img.size()).empty())
+        return fail("archive");
+
+    // Texture databases: the world's in "vrx3", the others the engine start loads are empty.
+    for (const char* db : kDatabases) {
+        TexDbWriter w(dataFolder, db);
+        w.Line("cat=0 name=world");
+        if (std::string(db) == "vrx3") {
+            for (const char* t : kTextures) {
+                const std::vector<uint8_t> full = SampleTexturePixels(t, kTextureSize, kTextureSize, seed);
+                const std::vector<uint8_t> thumb = Downsample(full, kTextureSize, kThumbSize);
+                w.Texture(t, "cat=0 mipmode=0 width=64 height=64", ImageOf(thumb, kThumbSize),
+                          ImageOf(full, kTextureSize));
+                if (!WritePngRgba(w.Folder() + "/src/" + t + ".png", kTextureSize, full))
+                    return fail(std::string("texture source ") + t);
+            }
+        }
+        for (int format : kDbFormats)
+            if (!w.Write(format))
+                return fail(std::string("texture database ") + db);
+    }
+
+    // Cycles and surfaces.
+    if (!text("data/TIMECYC.DAT", TimeCycleText()) || !text("data/colorcycle.dat", ColourCycleText()) ||
+        !text("data/POPCYCLE.DAT", PopulationCycleText()))
+        return fail("cycles");
+    std::string surfInfo = "# name group grip wet skid friction flags bullet\n";
+    surfInfo += SurfInfoLine("DEFAULT", "HARD", "1.0", "0.0", "DEFAULT", "NONE", Zero, "NONE");
+    surfInfo += SurfInfoLine("TARMAC", "ROAD", "1.0", "-0.1", "DEFAULT", "SPARKS", Zero, "DUST");
+    if (!text("data/surface.dat", "; adhesion groups\nRUBBER 1.0\nHARD 0.9 0.9\nROAD 1.0 0.9 1.0\n"
+                                  "LOOSE 0.8 0.7 0.8 0.7\nSAND 0.6 0.5 0.6 0.5 0.4\nWET 0.7 0.6 0.7 0.6 0.5 0.6\n") ||
+        !text("data/surfinfo.dat", surfInfo) ||
+        !text("data/surfaud.dat", "# audio\nDEFAULT 0 0 0 0 0 0 0 0 0\nTARMAC 0 0 0 0 0 0 0 0 0\n"))
+        return fail("surface tables");
+    return true;
+}
+
+} // namespace
+
+bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error)
+{
+    // The file writers throw when a folder cannot be made.
+    try {
+        return WriteAll(dataFolder, seed, error);
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
+        return false;
+    }
+}
+
+} // namespace testkit
