@@ -11,6 +11,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/scene/VehicleModelDef.h"
 
 namespace {
 
@@ -222,7 +223,8 @@ int32_t LoadClumpModel(SgStream* stream, int32_t modelId)
     if (def->GetClump())
         def->DeleteSceneObject();
     def->SetClump(clump);
-    // The vehicle definition's door count (2 for model 508) waits for vehicle definitions that carry one.
+    if (modelId == 508 && def->GetModelType() == 6)
+        static_cast<CVehicleModelDef*>(def)->doorCount = 2;
     return 1;
 }
 

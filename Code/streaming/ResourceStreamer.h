@@ -134,6 +134,9 @@ public:
     static bool IsResourceBad(int32_t id);
     // Binds a special model id to a model file of the model-less directory by name and requests it.
     static void SetSpecialModel(int32_t modelId, const char* name, uint8_t flags);
+    // A model and the model the vehicle-upgrade link table pairs it with, requested together.
+    static void RequestUpgradePair(int32_t modelId, uint8_t flags);
+    static bool IsUpgradePairLoaded(int32_t modelId);
     // Empties mission state between games: requests, mission holds, unreferenced models, scripts, special models.
     static void ReinitForNewGame();
     // Script command 943 and cutscenes: while off, no map models and no collision files are requested.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Code/Core/NameKey.h"
+#include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/StreamerState.h"
 
@@ -110,4 +111,22 @@ void CResourceStreamer::ReinitForNewGame()
             conv.SetModelName(id, "");
         }
     }
+}
+
+void CResourceStreamer::RequestUpgradePair(int32_t modelId, uint8_t flags)
+{
+    if (modelId < 0 || modelId >= kModelCount)
+        return;
+    RequestResource(modelId, flags);
+    const int32_t partner = CUpgradeLinkTable::FindPartner(static_cast<int16_t>(modelId));
+    if (partner >= 0 && partner < kModelCount)
+        RequestResource(partner, flags);
+}
+
+bool CResourceStreamer::IsUpgradePairLoaded(int32_t modelId)
+{
+    if (modelId < 0 || modelId >= kModelCount || Rec(modelId).state != RESSTATE_LOADED)
+        return false;
+    const int32_t partner = CUpgradeLinkTable::FindPartner(static_cast<int16_t>(modelId));
+    return partner < 0 || partner >= kModelCount || Rec(partner).state == RESSTATE_LOADED;
 }

@@ -10,6 +10,7 @@
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgStream.h"
+#include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/ModelFileLoader.h"
 #include "testkit/ClumpWriter.h"
@@ -308,6 +309,31 @@ TEST_F(ModelLoadingTest, SpecialModelsBindToModelLessFilesByNameUntilANewGame)
     EXPECT_EQ(CResourceStreamer::GetRecord(290).state, RESSTATE_NOT_LOADED);
     EXPECT_EQ(special->GetClump(), nullptr);
     EXPECT_STREQ(special->name, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModelLoadingTest, UpgradePairsAreRequestedAndLoadedTogether)
+{
+    CModelDefStore::AddAtomic(1000)->SetName("spoiler_a");
+    CModelDefStore::AddAtomic(1001)->SetName("spoiler_b");
+    CUpgradeLinkTable::Clear();
+    ASSERT_TRUE(CUpgradeLinkTable::Add(1000, 1001));
+    testkit::ArchiveWriter archive;
+    archive.Add("spoiler_a.dff", ModelFile({NamedClump({"spoiler_a"})}));
+    archive.Add("spoiler_b.dff", ModelFile({NamedClump({"spoiler_b"})}));
+    AddArchive("MODELS\\TEST.IMG", archive);
+    CResourceStreamer::Init();
+    CResourceStreamer::RequestUpgradePair(1000, 0);
+    EXPECT_EQ(CResourceStreamer::PendingCount(), 2);
+    EXPECT_FALSE(CResourceStreamer::IsUpgradePairLoaded(1000));
+    CResourceStreamer::LoadRequestedNow(false);
+    EXPECT_TRUE(CResourceStreamer::IsUpgradePairLoaded(1000));
+    CResourceStreamer::RemoveResource(1001);
+    EXPECT_FALSE(CResourceStreamer::IsUpgradePairLoaded(1000));
+    CUpgradeLinkTable::Clear();
 }
 
 } // namespace
