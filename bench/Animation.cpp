@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimClip.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgMatrix.h"
@@ -59,11 +60,15 @@ void BM_KeyframeEvaluation32Bones(benchmark::State& state)
         channels[b].sequence = &clip.sequences[b];
         channels[b].Seek(0.0f, true);
     }
-    const CAnimChannelDrive drive = {ANIM_ASSOC_PLAYING | ANIM_ASSOC_LOOPING, 1.0f, 1.0f / 30.0f};
+    CAnimBlendAssociation drive;
+    drive.flags = ANIM_ASSOC_PLAYING | ANIM_ASSOC_LOOPING;
+    drive.timeStep = 1.0f / 30.0f;
+    for (CAnimChannel& ch : channels)
+        ch.association = &drive;
     CAnimChannelSample out;
     for (auto _ : state) {
         for (CAnimChannel& ch : channels) {
-            ch.Advance(drive, 1.0f, &out);
+            ch.Advance(1.0f, &out);
             benchmark::DoNotOptimize(out);
         }
     }

@@ -6,6 +6,7 @@ struct OsFile;
 struct SgStream;
 class CCollisionShape;
 class CModelDef;
+struct CHandlingData;
 
 // Readers of the game's data files.
 class CDataFileLoader {
@@ -19,8 +20,32 @@ public:
     // INTERIM: the level loader's steps, in the order the game initialisation calls them.
     static void BeginLevelLoad(const char* levelFile);
     static void PrepareModelLoad();
-    static void LoadLevelFile(const char* fileName);
     static void FinishModelLoad();
+
+    // A level list file: TEXDICTION, IMG, COLFILE, MODELFILE, HIERFILE, IDE and IPL lines until "EXIT". Names are
+    // opened only inside the data folder: a name with a colon or a ".." part is skipped.
+    static void LoadLevelFile(const char* fileName);
+    // Archive name registered for an IMG line; null when the line registers nothing.
+    static const char* MapArchiveName(const char* name, char* buffer, int32_t size);
+    // A COLFILE: chunks for models that own their collision fill (or get) the model's shape, tagged with the slot.
+    static void LoadCollisionFile(const char* fileName, int32_t slot);
+    // True when a level-file name stays inside the data folder.
+    static bool IsDataFolderName(const char* name);
+
+    // Model definition (IDE) files. Every section reader returns the model id it defined, or -1 for a rejected
+    // line (short line, id outside 0..19999, a full kind array or effect store, or an effect for an undefined model).
+    static void LoadObjectDefs(const char* fileName);
+    static int32_t LoadObject(const char* line);
+    static int32_t LoadTimedObject(const char* line);
+    static int32_t LoadWeaponObject(const char* line);
+    static int32_t LoadClumpObject(const char* line);
+    static int32_t LoadAnimatedClumpObject(const char* line);
+    static int32_t LoadVehicleObject(const char* line);
+    static int32_t LoadPedObject(const char* line);
+    static int32_t Load2dEffect(const char* line);
+    static void LoadTexDictParent(const char* line);
+    static void ApplyObjectFlags(CModelDef* def, uint32_t fileFlags);
+    static int32_t ClassifyPedName(const char* name);
     static void InitWorldSystems();
     static void LoadScene();
     // Collision chunks ("COLL", "COL2", "COL3", "COL4"). Every reader refuses a body whose counts or offsets do not
@@ -54,6 +79,15 @@ public:
     // "stream.ini": streaming, level-cache and post-effect settings; whether the file closed successfully
     // (false when it does not open).
     static bool LoadStreamingSettings();
+    // "HANDLING.CFG" in "DATA": car, bike ("!"), flying ("$"), boat ("%") and vehicle animation ("^") lines;
+    // ";the end" ends the file. Lines whose name or number selects no record of their kind are skipped.
+    static void LoadHandling(CHandlingData* table);
+    // "DATA\\TIMECYC.DAT" and "data/colorcycle.dat" into the environment cycle's tables, then the light-direction
+    // default. False, with a message, when a file is missing, ends early or has a line too short.
+    static bool LoadTimeCycle();
+    // "DATA\\POPCYCLE.DAT" into the population-cycle tables. False, with a message, when the file is missing, ends
+    // early, has a line too short or a line whose group shares sum to 0.
+    static bool LoadPopulationCycle();
     // Resets the 13 fight combos and 7 hit levels, then reads "DATA\\melee.dat".
     static void LoadMeleeData();
 

@@ -40,7 +40,7 @@
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/render/RenderServicesInterim.h"
 #include "Code/render/SceneUtils.h"
-#include "Code/scene/CutscenePlayerInterim.h"
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/SceneServicesInterim.h"
@@ -51,6 +51,8 @@
 #include "Code/streaming/ArchiveReader.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/PopulationCycle.h"
+#include "Code/streaming/StartupSteps.h"
 #include "Code/streaming/StreamingServicesInterim.h"
 #include "Code/tasks/TaskServicesInterim.h"
 #include "Code/vehicles/VehicleServicesInterim.h"
@@ -174,12 +176,16 @@ void CGameApp::Terminate()
 
 int32_t CGameApp::Initialise(const char* levelFile)
 {
+    if (!GAME_STEP(InitialiseGameStage1(levelFile)))
+        return 0;
     GAME_STEP(CDataFileLoader::BeginLevelLoad(levelFile));
     GAME_STEP(CDataFileLoader::PrepareModelLoad());
     GAME_STEP(CDataFileLoader::LoadLevelFile("DATA\\DEFAULT.DAT"));
     GAME_STEP(CDataFileLoader::LoadLevelFile(levelFile));
     GAME_STEP(CDataFileLoader::FinishModelLoad());
     GAME_STEP(CDataFileLoader::InitWorldSystems());
+    if (!GAME_STEP(InitialiseGameStage2()))
+        return 0;
     GAME_STEP(SetLoadingMessage("Loading the Game", "Start script"));
     GAME_STEP(CScriptEngine::StartMainThread());
     scriptStartupRunning = 1;
@@ -187,7 +193,7 @@ int32_t CGameApp::Initialise(const char* levelFile)
     scriptStartupRunning = 0;
     GAME_STEP(CGameCamera::Update());
     GAME_STEP(CDataFileLoader::LoadScene());
-    return 1;
+    return GAME_STEP(InitialiseGameStage3());
 }
 
 void CGameApp::StartNewGame()

@@ -51,9 +51,9 @@ bool InputArrived()
 
 void StartupData()
 {
-    if (!InitialiseBootData())
+    // A missing or broken data file has been reported by its reader; the game cannot run without it.
+    if (!InitialiseBootData() || !LoadGameDataOnce())
         g_appWindow.quitRequested = 1;
-    LoadGameDataOnce();
     CGameFlow::state = CGameFlow::kDownloadCheck;
 }
 

@@ -38,7 +38,7 @@
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/render/RenderServicesInterim.h"
 #include "Code/render/SceneUtils.h"
-#include "Code/scene/CutscenePlayerInterim.h"
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/SceneServicesInterim.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/script/ScriptEngine.h"

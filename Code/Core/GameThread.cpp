@@ -17,7 +17,7 @@
 #include "Code/input/ActionBindings.h"
 #include "Code/input/ControlPad.h"
 #include "Code/render/RenderQueue.h"
-#include "Code/scene/CutscenePlayerInterim.h"
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/script/ScriptEngine.h"
 #include "OS/OsGLContext.h"
 #include "OS/OsInput.h"

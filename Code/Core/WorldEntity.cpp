@@ -176,7 +176,7 @@ SgObject* CWorldEntity::CreateDrawable()
                 AnimClumpGetFirstAssociation(reinterpret_cast<SgClump*>(m_lod->m_renderObject));
             CAnimBlendAssociation* mine = AnimClumpGetFirstAssociation(clump);
             if (lodAnim && mine)
-                AnimAssociationSetCurrentTime(mine, AnimAssociationGetCurrentTime(lodAnim));
+                mine->SetCurrentTime(lodAnim->currentTime);
         }
         firstAtomic = GetFirstAtomic(clump);
     } else {

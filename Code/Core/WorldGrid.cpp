@@ -8,7 +8,7 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/gameplay/PickupsInterim.h"
 #include "Code/objects/ObjectClearInterim.h"
-#include "Code/scene/CutscenePlayerInterim.h"
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/streaming/PlacementFiles.h"
 
 CWorldSector CWorldGrid::ms_sectors[kSectorsAcross * kSectorsAcross];

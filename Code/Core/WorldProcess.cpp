@@ -15,7 +15,7 @@
 #include "Code/paths/RoadNetworkInterim.h"
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/scene/AnimInterim.h"
-#include "Code/scene/CutscenePlayerInterim.h"
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/vehicles/VehicleEntityInterim.h"
 
 float CWorldGrid::dampingBase = 0.707f;

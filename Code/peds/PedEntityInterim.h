@@ -99,4 +99,6 @@ struct CPedSpawner {
     static void Init() {}
     static void Update(int32_t) {}
     static void UpdateGroups() {}
+    // INTERIM: the population's current zone record and zone type reset after the population cycle is read.
+    static void ResetZoneState() {}
 };

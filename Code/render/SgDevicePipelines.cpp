@@ -1,21 +1,17 @@
 #include "Code/render/SgDevicePipelines.h"
 
+#include "Code/render/EmuDraw.h"
+#include "Code/render/GlInstancing.h"
+#include "Code/scene/SgMesh.h"
+
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgPipeline.h"
 #include "Code/scene/SgStream.h"
 
 namespace {
 
-SgPipeline* s_atomicPipeline = nullptr;
-SgPipeline* s_sectorPipeline = nullptr;
-
 int32_t DrawNothing(SgPipelineNode*, const SgPipelineNodeParam*) { return 1; }
 
-SgNodeDefinition s_atomicNode = {"nodeAtomicInstance.csl", {DrawNothing, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                            nullptr}, 0, nullptr, nullptr, 0, nullptr, 0, 0, 0};
-SgNodeDefinition s_sectorNode = {"nodeWorldSectorInstance.csl", {DrawNothing, nullptr, nullptr, nullptr, nullptr,
-                                                                 nullptr, nullptr}, 0, nullptr, nullptr, 0, nullptr, 0,
-                                 0, 0};
 SgNodeDefinition s_transformNode = {"nodeIm3DTransform.csl", {DrawNothing, nullptr, nullptr, nullptr, nullptr,
                                                               nullptr, nullptr}, 0, nullptr, nullptr, 0, nullptr, 0, 0,
                                     0};
@@ -37,29 +33,9 @@ SgPipeline* OneNodePipeline(SgNodeDefinition* node, uint32_t pluginId)
 
 } // namespace
 
-// INTERIM: the device's default atomic and sector pipelines; their instance nodes draw nothing yet.
-int32_t SgDeviceWorldOpen()
-{
-    s_atomicPipeline = OneNodePipeline(&s_atomicNode, 2);
-    s_sectorPipeline = s_atomicPipeline ? OneNodePipeline(&s_sectorNode, 2) : nullptr;
-    if (!s_sectorPipeline) {
-        SgPipelineDestroy(s_atomicPipeline);
-        s_atomicPipeline = nullptr;
-        return 0;
-    }
-    SgPipelineSetDefaultAtomic(s_atomicPipeline);
-    SgPipelineSetDefaultWorldSector(s_sectorPipeline);
-    return 1;
-}
+int32_t SgDeviceWorldOpen() { return GlPipelinesOpen(); }
 
-void SgDeviceWorldClose()
-{
-    SgPipelineSetDefaultAtomic(nullptr);
-    SgPipelineSetDefaultWorldSector(nullptr);
-    SgPipelineDestroy(s_atomicPipeline);
-    SgPipelineDestroy(s_sectorPipeline);
-    s_atomicPipeline = s_sectorPipeline = nullptr;
-}
+void SgDeviceWorldClose() { GlPipelinesClose(); }
 
 // INTERIM: the immediate-mode transform pipeline of the device; its node does no device work yet.
 int32_t SgDeviceIm3DCreateTransformPipeline(SgIm3DModule* module)
@@ -99,20 +75,43 @@ void SgDeviceIm3DDestroyRenderPipelines(SgIm3DModule* module)
     SgPipelineDestroy(shared);
 }
 
-// INTERIM: the device's own scene plug-ins; none are registered yet.
-int32_t SgDevicePluginAttach() { return 1; }
+namespace {
 
-// INTERIM: native vertex data of geometry; the data is skipped until the device keeps it.
-SgStream* SgDeviceNativeDataStreamRead(SgStream* stream, int32_t length, void*, int32_t, int32_t)
+void* CreateIndexBuffer(const uint16_t* indices, uint32_t count)
 {
-    if (length < 0)
-        return nullptr;
-    return length == 0 ? stream : SgStreamSkip(stream, static_cast<uint32_t>(length));
+    EmuMeshReset();
+    EmuMeshSetIndices(indices, 0x1403, count);
+    return EmuMeshCreate(1, 0);
 }
 
-SgStream* SgDeviceNativeDataStreamWrite(SgStream* stream, int32_t, const void*, int32_t, int32_t) { return stream; }
-int32_t SgDeviceNativeDataStreamSize(const void*, int32_t, int32_t) { return 0; }
+void ReleaseDrawObject(void* object) { EmuMeshDestroy(static_cast<EmuMesh*>(object)); }
 
+} // namespace
+
+// The light extension, and the mesh hooks: native index buffers and geometry vertex data are emulation meshes.
+int32_t SgDevicePluginAttach()
+{
+    SgMeshSetDeviceHooks(CreateIndexBuffer, ReleaseDrawObject);
+    return GlLightPluginAttach();
+}
+
+SgStream* SgDeviceNativeDataStreamRead(SgStream* stream, int32_t length, void* object, int32_t offset, int32_t size)
+{
+    return GlNativeGeometryRead(stream, length, object, offset, size);
+}
+
+SgStream* SgDeviceNativeDataStreamWrite(SgStream* stream, int32_t length, const void* object, int32_t offset,
+                                        int32_t size)
+{
+    return GlNativeGeometryWrite(stream, length, object, offset, size);
+}
+
+int32_t SgDeviceNativeDataStreamSize(const void* object, int32_t offset, int32_t size)
+{
+    return GlNativeGeometryGetSize(object, offset, size);
+}
+
+// World sectors register the id with empty callbacks.
 SgStream* SgDeviceSectorNativeDataStreamRead(SgStream* stream, int32_t, void*, int32_t, int32_t) { return stream; }
 SgStream* SgDeviceSectorNativeDataStreamWrite(SgStream* stream, int32_t, const void*, int32_t, int32_t)
 {

@@ -6,6 +6,7 @@
 
 #include "Code/Core/NameKey.h"
 #include "Code/render/GameAlloc.h"
+#include "Code/scene/AnimBlendAssociation.h"
 
 int16_t AnimQuantise(float value)
 {
@@ -18,7 +19,7 @@ int16_t AnimQuantise(float value)
 
 namespace {
 
-inline float Weight(const CAnimChannelDrive& drive, float normalise)
+inline float Weight(const CAnimBlendAssociation& drive, float normalise)
 {
     return drive.blendAmount * ((drive.flags & ANIM_ASSOC_PARTIAL) ? 1.0f : normalise);
 }
@@ -506,8 +507,9 @@ float CAnimChannel::GetFactor() const
     return interval != 0.0f ? (interval - timeLeft) / interval : 0.0f;
 }
 
-bool CAnimChannel::Advance(const CAnimChannelDrive& drive, float normalise, CAnimChannelSample* out)
+bool CAnimChannel::Advance(float normalise, CAnimChannelSample* out)
 {
+    const CAnimBlendAssociation& drive = *association;
     out->rotation = CQuaternion(0.0f, 0.0f, 0.0f, 0.0f);
     out->translation = CVec3(0.0f, 0.0f, 0.0f);
     if (!sequence || sequence->numKeys <= 0 || nextKey < 0)
@@ -530,16 +532,18 @@ bool CAnimChannel::Advance(const CAnimChannelDrive& drive, float normalise, CAni
     return wrapped;
 }
 
-CVec3 CAnimChannel::GetTranslation(const CAnimChannelDrive& drive, float normalise) const
+CVec3 CAnimChannel::GetTranslation(float normalise) const
 {
+    const CAnimBlendAssociation& drive = *association;
     const float w = Weight(drive, normalise);
     if (!sequence || !sequence->HasTranslation() || w <= 0.0f || nextKey < 0)
         return CVec3(0.0f, 0.0f, 0.0f);
     return Lerp(sequence->Translation(prevKey), sequence->Translation(nextKey), GetFactor()) * w;
 }
 
-CVec3 CAnimChannel::GetEndTranslation(const CAnimChannelDrive& drive, float normalise) const
+CVec3 CAnimChannel::GetEndTranslation(float normalise) const
 {
+    const CAnimBlendAssociation& drive = *association;
     const float w = Weight(drive, normalise);
     if (!sequence || !sequence->HasTranslation() || w <= 0.0f || sequence->numKeys <= 0)
         return CVec3(0.0f, 0.0f, 0.0f);
@@ -616,8 +620,9 @@ float CAnimChannel::GetFactorCompressed() const
     return interval != 0.0f ? (interval - timeLeft) / interval : 0.0f;
 }
 
-bool CAnimChannel::AdvanceCompressed(const CAnimChannelDrive& drive, float normalise, CAnimChannelSample* out)
+bool CAnimChannel::AdvanceCompressed(float normalise, CAnimChannelSample* out)
 {
+    const CAnimBlendAssociation& drive = *association;
     out->rotation = CQuaternion(0.0f, 0.0f, 0.0f, 0.0f);
     out->translation = CVec3(0.0f, 0.0f, 0.0f);
     if (!sequence || sequence->numKeys <= 0 || nextKey < 0)
@@ -641,16 +646,18 @@ bool CAnimChannel::AdvanceCompressed(const CAnimChannelDrive& drive, float norma
     return wrapped;
 }
 
-CVec3 CAnimChannel::GetTranslationCompressed(const CAnimChannelDrive& drive, float normalise) const
+CVec3 CAnimChannel::GetTranslationCompressed(float normalise) const
 {
+    const CAnimBlendAssociation& drive = *association;
     const float w = Weight(drive, normalise);
     if (!sequence || !sequence->HasTranslation() || w <= 0.0f || nextKey < 0)
         return CVec3(0.0f, 0.0f, 0.0f);
     return Lerp(sequence->UnpackTranslation(prevKey), sequence->UnpackTranslation(nextKey), GetFactorCompressed()) * w;
 }
 
-CVec3 CAnimChannel::GetEndTranslationCompressed(const CAnimChannelDrive& drive, float normalise) const
+CVec3 CAnimChannel::GetEndTranslationCompressed(float normalise) const
 {
+    const CAnimBlendAssociation& drive = *association;
     const float w = Weight(drive, normalise);
     if (!sequence || !sequence->HasTranslation() || w <= 0.0f || sequence->numKeys <= 0)
         return CVec3(0.0f, 0.0f, 0.0f);

@@ -164,13 +164,6 @@ enum : uint16_t {
     ANIM_ASSOC_PARTIAL = 0x10,
 };
 
-// What a channel reads of its association for one update.
-struct CAnimChannelDrive {
-    uint16_t flags;
-    float blendAmount;
-    float timeStep;   // seconds the clip advances in this update
-};
-
 // One bone's weighted contribution.
 struct CAnimChannelSample {
     CQuaternion rotation;
@@ -194,18 +187,19 @@ public:
     int32_t Seek(float time, bool looping);
     bool NextKey(bool looping);
     void PrepareSlerp();
-    // Moves the cursor by the drive's time step (while playing) and writes the weighted sample; true on a wrap.
-    bool Advance(const CAnimChannelDrive& drive, float normalise, CAnimChannelSample* out);
-    CVec3 GetTranslation(const CAnimChannelDrive& drive, float normalise) const;
-    CVec3 GetEndTranslation(const CAnimChannelDrive& drive, float normalise) const;
+    // Moves the cursor by the association's time step (while it plays) and writes the sample weighted by its blend
+    // amount; true on a wrap.
+    bool Advance(float normalise, CAnimChannelSample* out);
+    CVec3 GetTranslation(float normalise) const;
+    CVec3 GetEndTranslation(float normalise) const;
 
     // Direct-compressed keys.
     void SeekCompressed();
     bool NextKeyCompressed(bool looping);
     void PrepareSlerpCompressed();
-    bool AdvanceCompressed(const CAnimChannelDrive& drive, float normalise, CAnimChannelSample* out);
-    CVec3 GetTranslationCompressed(const CAnimChannelDrive& drive, float normalise) const;
-    CVec3 GetEndTranslationCompressed(const CAnimChannelDrive& drive, float normalise) const;
+    bool AdvanceCompressed(float normalise, CAnimChannelSample* out);
+    CVec3 GetTranslationCompressed(float normalise) const;
+    CVec3 GetEndTranslationCompressed(float normalise) const;
 
     // Interpolation factor between the previous and the next key (0 for a zero interval).
     float GetFactor() const;

@@ -3,7 +3,7 @@
 
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/ModelDef.h"
-#include "Code/scene/VehicleModelDefInterim.h"
+#include "Code/scene/VehicleModelDef.h"
 
 // One fixed array per kind of model definition, the model id table (ids 0 to 19999) and the 2D-effect store.
 class CModelDefStore {

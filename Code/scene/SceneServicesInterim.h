@@ -23,8 +23,8 @@ public:
     static void Reset();
 };
 
-// INTERIM: plug-in registrations of skinning, the animation toolkit, clump animation and the keyframe scheme; each
-// answers 1 without registering anything.
+// Plug-in registrations of skinning, the animation toolkit, clump animation and the keyframe scheme.
+// INTERIM: all but clump animation answer 1 without registering anything.
 int32_t SkinPluginAttach();
 int32_t AnimToolkitPluginAttach();
 int32_t ClumpAnimPluginAttach();

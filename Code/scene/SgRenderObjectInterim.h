@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
 
@@ -45,3 +46,14 @@ inline void BindClumpSkins(SgClump*, bool) {}
 inline void SetUpClumpInstanceSkin(SgClump*) {}
 // INTERIM: the bone matrix of a skinned clump's hierarchy by bone id, null without a hierarchy.
 inline const SgMatrix* ClumpBoneMatrix(SgClump*, int32_t) { return nullptr; }
+
+// The skeleton of a skinned clump: bone ids, rest translations and the hierarchy interpolator's bone frames.
+struct SkinSkeleton {
+    int32_t numBones = 0;
+    const int32_t* boneIds = nullptr;
+    const CVec3* restTranslations = nullptr;
+    void* frames = nullptr;     // the first frame's quaternion
+    int32_t frameStride = 0;
+};
+// INTERIM: the skin hierarchy's skeleton; no clump carries a bone hierarchy yet.
+inline SkinSkeleton GetClumpSkinSkeleton(SgClump*) { return {}; }

@@ -12,6 +12,19 @@ struct CCollisionHitTriangle {
     uint8_t lighting;
 };
 
+class CWorldEntity;
+
+// One record of a camera sweep's obstacle list. A header (kind 0) names the entity whose hits follow; a triangle hit by
+// the reversed capsule keeps its index bit-inverted (values above 32766).
+struct CSweepObstacle {
+    enum : uint8_t { KIND_ENTITY = 0, KIND_TRIANGLE = 1, KIND_SPHERE = 2, KIND_BOX = 3 };
+    uint8_t kind;
+    CWorldEntity* entity;
+    uint16_t triangle;
+    uint16_t sphere;
+    uint16_t box;
+};
+
 // Collision tests over the primitives of CCollisionShape. Tests of one query share a best-so-far value (a fraction
 // along the line from 1 down, or a squared distance from 1e24 down) and write a contact only when they improve it.
 class CCollisionTests {
@@ -75,4 +88,47 @@ public:
                                         CVec3& out1, CVec3& out2);
     static bool ClipSegmentToSphere(const CCollisionSphere& sphere, const CVec3& start, const CVec3& end, CVec3& entry,
                                     CVec3& exit);
+
+    // Camera sweeps: a sphere swept from a start towards a target (a capsule) against the world.
+    enum { MAX_SWEEP_RECORDS = 99, MAX_HIDDEN_ENTITIES = 32, SWEEP_VEHICLE_MEMORY = 30 };
+    static constexpr float kSweepTolerance = 0.001f;
+    static constexpr float kPedHideRadius = 1.0f;
+    static constexpr float kVehicleSpeedMatch = 0.01f;
+    static uint8_t sweepBuildings, sweepVehicles, sweepObjects, hidePeds;
+    // The entity the sweeps pass through; none: the one the player's task refers to.
+    static CWorldEntity* sweepIgnoredEntity;
+    static CWorldEntity* sweepRememberedVehicle;
+    static int32_t sweepRememberedCount;
+    // The sphere radius used at the last clear fraction.
+    static float sweepRadius;
+    static int32_t sweepSectorMinX, sweepSectorMinY, sweepSectorMaxX, sweepSectorMaxY;
+
+    static bool SweepCameraSphere(const CCollisionSphere& start, const CVec3& target, float& fraction,
+                                  float lowestFraction);
+    static bool GatherSweepObstacles(const CCollisionSphere& start, const CVec3& end);
+    static bool SweepEntity(const CCollisionSphere& start, const CVec3& end, CWorldEntity* entity);
+    static bool SweepBuildingsInSector(int32_t x, int32_t y, const CCollisionSphere& bounds,
+                                       const CCollisionSphere& start, const CVec3& end);
+    static bool SweepVehiclesInSector(int32_t x, int32_t y, const CCollisionSphere& bounds,
+                                      const CCollisionSphere& start, const CVec3& end, const CVec3* playerSpeed);
+    static bool SweepObjectsInSector(int32_t x, int32_t y, const CCollisionSphere& bounds,
+                                     const CCollisionSphere& start, const CVec3& end);
+    // count: records of input (terminator excluded); output gets at most MAX_SWEEP_RECORDS records and a terminator.
+    static bool RetestSweepObstacles(const CCollisionSphere& start, const CVec3& displacement, int32_t count,
+                                     const CSweepObstacle* input, int32_t& outCount, CSweepObstacle* output);
+    static bool CapsuleTouchesSphere(const CCollisionSphere& start, const CCollisionSphere& end,
+                                     const CCollisionSphere& sphere);
+    static bool CapsuleTouchesTriangle(const CCollisionSphere& start, const CCollisionSphere& end,
+                                       const CCollisionTriangle& tri, const CCollisionTrianglePlane& plane,
+                                       const CVec3* vertices);
+    static bool PointInTrianglePlane(const CVec3& point, const CVec3& normal, const CVec3& a, const CVec3& b,
+                                     const CVec3& c);
+    static float SegmentDistanceSq(const CVec3& start, const CVec3& direction, const CVec3& edgeStart,
+                                   const CVec3& edgeEnd, float lengthSq);
+    static bool HidePedsNearCamera(const CVec3& position, const CVec3& direction);
+    static bool HidePedsInSector(int32_t x, int32_t y, const CVec3& position, const CVec3& direction);
+    static void UnhidePeds();
+    // The current obstacle list and its record count (terminator excluded).
+    static const CSweepObstacle* SweepObstacles();
+    static int32_t SweepObstacleCount();
 };

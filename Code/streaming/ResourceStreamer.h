@@ -132,6 +132,17 @@ public:
     static void BeginDirectLoad() {}
     static void* EndDirectLoad(void* p) { return p; }
     static bool IsResourceBad(int32_t id);
+    // Streamed model groups.
+    static bool IsModelLoaded(int32_t id);
+    static void RequestDefaultPedAndCops();
+    static void RequestStartModels();
+    // The town's police ped when loaded, else the first loaded of 283, 280, 281, 282, else -1.
+    static int32_t ChooseCopPedModel();
+    // The first loaded model of the slots n, n+1, ... (mod 8); 7 when none is loaded.
+    static int32_t GetStreamedPedModel(int32_t n);
+    // Per slot: an id of 0 or more replaces the model, -2 empties the slot, -1 keeps it.
+    static void SetStreamedPedModels(const int32_t (&ids)[8]);
+    static void ReleaseStreamedPedSlots(int32_t n);
     // Script command 943 and cutscenes: while off, no map models and no collision files are requested.
     static void SetMapStreamingOff(bool off);
     static bool IsMapStreamingOff();

@@ -1,13 +1,212 @@
 #include "Code/streaming/StartupSteps.h"
 
-#include "Code/Core/FrameClock.h"
+#include <cstring>
+#include <initializer_list>
 
-// INTERIM: of the boot data only the frame clock is initialised.
+#include "Code/Core/DataFileLoader.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
+#include "Code/Core/GameSteps.h"
+#include "Code/Core/TimeOfDay.h"
+#include "Code/gameplay/CheatCodes.h"
+#include "Code/hud/TextTable.h"
+#include "Code/input/ControlPad.h"
+#include "Code/peds/PedStats.h"
+#include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/ModelGroups.h"
+#include "Code/streaming/ResourceStreamer.h"
+
+namespace {
+
+CCollisionShape g_staticShapes[STATIC_SHAPE_COUNT];
+char g_levelFile[128];
+
+// Special model ids filled by the object data's special-model set-up; -1 until then.
+constexpr int32_t kSpecialModelIdCount = 32;
+int32_t g_specialModelIds[kSpecialModelIdCount];
+
+void Caption(const char* text) { GAME_STEP(SetLoadingMessage("Loading the Game", text)); }
+void Redraw() { GAME_STEP(SetLoadingMessage("", "")); }
+
+void SetBounds(CCollisionShape& shape, const CVec3& centre, float radius, const CVec3& min, const CVec3& max)
+{
+    shape.sphere.Set(centre, radius);
+    shape.box.Set(min, max);
+    shape.slot = 0;
+}
+
+struct SphereDef {
+    CVec3 centre;
+    float radius;
+    uint8_t surface;
+    uint8_t piece;
+};
+
+void SetPrimitives(CCollisionShape& shape, const SphereDef* spheres, int32_t sphereCount, bool pedLines)
+{
+    shape.RemoveData();
+    shape.AllocateData(sphereCount, 0, pedLines ? 2 : 0, 0, 0, false);
+    if (!shape.data)
+        return;
+    for (int32_t i = 0; i < sphereCount; ++i)
+        shape.data->spheres[i].Set(spheres[i].centre, spheres[i].radius, spheres[i].surface, spheres[i].piece, 255);
+    if (pedLines) {
+        shape.data->Lines()[0].Set(CVec3(0, 0, 0), CVec3(0, 0, -1));
+        shape.data->Lines()[1].Set(CVec3(0, 0, 0), CVec3(0, 0, 1));
+    }
+}
+
+struct FixedModelShape {
+    CVec3 centre;
+    float radius;
+    CVec3 min, max;
+    int32_t sphereCount;
+    SphereDef spheres[4];
+};
+
+const FixedModelShape kFixedModelShapes[8] = {
+    {{0, -0.6f, 0}, 1.5f, {-0.3f, -1.2f, -0.6f}, {0.3f, 0, 0.6f}, 3,
+     {{{0, -0.25f, -0.35f}, 0.15f, 64, 0}, {{0, -0.95f, -0.35f}, 0.15f, 64, 0}, {{0, -0.6f, 0.25f}, 0.25f, 64, 0}}},
+    {{0, 0, 0}, 2.2f, {-1.2f, -0.3f, -0.2f}, {1.2f, 0.3f, 0.2f}, 4,
+     {{{0.85f, -0.05f, 0}, 0.15f, 64, 0}, {{0.4f, 0.05f, 0}, 0.15f, 64, 0}, {{-0.4f, 0.05f, 0}, 0.15f, 64, 0},
+      {{-0.85f, -0.05f, 0}, 0.15f, 64, 0}}},
+    {{0, 0, 0}, 1.4f, {-0.3f, -0.6f, -0.15f}, {0.3f, 0.6f, 0.15f}, 4,
+     {{{0.15f, 0.45f, 0}, 0.15f, 64, 0}, {{0.15f, -0.45f, 0}, 0.15f, 64, 0}, {{-0.15f, -0.45f, 0}, 0.15f, 64, 0},
+      {{-0.15f, 0.45f, 0}, 0.15f, 64, 0}}},
+    {{0, 0.5f, 0}, 1.7f, {-0.7f, -0.2f, -0.3f}, {0.7f, 1.2f, 0.3f}, 4,
+     {{{-0.4f, 0.1f, 0}, 0.2f, 64, 0}, {{-0.4f, 0.9f, 0}, 0.2f, 64, 0}, {{0.4f, 0.1f, 0}, 0.2f, 64, 0},
+      {{0.4f, 0.9f, 0}, 0.2f, 64, 0}}},
+    {{0, -0.4f, 0}, 1.4f, {-0.7f, -0.9f, -0.3f}, {0.7f, 0.2f, 0.3f}, 4,
+     {{{-0.4f, -0.1f, 0}, 0.2f, 64, 0}, {{-0.4f, -0.6f, 0}, 0.2f, 64, 0}, {{0.4f, -0.1f, 0}, 0.2f, 64, 0},
+      {{0.4f, -0.6f, 0}, 0.2f, 64, 0}}},
+    {{0, 0, 0}, 1.4f, {-0.7f, -0.4f, -0.4f}, {0.7f, 0.4f, 0.4f}, 2,
+     {{{-0.3f, 0, 0}, 0.35f, 60, 0}, {{0.3f, 0, 0}, 0.35f, 60, 0}}},
+    {{0.4f, 0, 0}, 0.7f, {-0.3f, -0.3f, -0.3f}, {1.1f, 0.3f, 0.3f}, 2,
+     {{{0, 0, 0}, 0.2f, 62, 0}, {{0.8f, 0, 0}, 0.2f, 62, 0}}},
+    {{0.25f, 0, 0}, 0.5f, {-0.2f, -0.2f, -0.2f}, {0.7f, 0.2f, 0.2f}, 2,
+     {{{0, 0, 0}, 0.15f, 62, 0}, {{0.5f, 0, 0}, 0.15f, 62, 0}}},
+};
+
+void SetDefaultPedStats()
+{
+    for (CPedStats& s : CPedStats::ms_stats) {
+        s = CPedStats{};
+        s.index = 0;
+        std::strcpy(s.name, "PLAYER");
+        s.value1 = 20.0f;
+        s.value2 = 15.0f;
+        s.byte1 = s.byte2 = s.byte3 = s.byte4 = 50;
+        s.value3 = 1.0f;
+        s.value4 = 1.0f;
+        s.value5 = 0;
+        s.byte5 = 0;
+    }
+}
+
+} // namespace
+
+CCollisionShape& StaticCollisionShape(int32_t index) { return g_staticShapes[index]; }
+const char* CurrentLevelFile() { return g_levelFile; }
+
+void BuildStaticCollisionShapes()
+{
+    const CVec3 origin(0, 0, 0);
+    SetBounds(g_staticShapes[STATIC_SHAPE_HIERARCHY], origin, 2.0f, CVec3(-2, -2, -2), CVec3(2, 2, 2));
+    for (int32_t i = 1; i <= 5; ++i)
+        SetBounds(g_staticShapes[i], origin, 2.0f, CVec3(-2, -2, -2), CVec3(2, 2, 2));
+
+    const SphereDef pedSpheres[] = {
+        {{0, 0, -0.2f}, 0.35f, 62, 0},
+        {{0, 0, 0.2f}, 0.35f, 62, 1},
+        {{0, 0, 0.6f}, 0.35f, 62, 2},
+        {{0.18f, 0.35f, 0.75f}, 0.13f, 62, 6},
+        {{0.18f, 0.5f, 0.75f}, 0.13f, 62, 6},
+        {{-0.18f, 0.35f, 0.75f}, 0.13f, 62, 5},
+        {{-0.18f, 0.5f, 0.75f}, 0.13f, 62, 5},
+        {{0, 0.5f, 0.45f}, 0.2f, 62, 8},
+        {{0, 0.55f, 0.2f}, 0.35f, 62, 4},
+    };
+    CCollisionShape& ped = g_staticShapes[STATIC_SHAPE_PED];
+    SetBounds(ped, origin, 1.0f, CVec3(-0.35f, -0.35f, -1.0f), CVec3(0.35f, 0.35f, 0.95f));
+    SetPrimitives(ped, pedSpheres, 3, true);
+    CCollisionShape& detail = g_staticShapes[STATIC_SHAPE_PED_DETAIL];
+    SetBounds(detail, origin, 1.0f, CVec3(-0.35f, -0.35f, -1.0f), CVec3(0.35f, 0.9f, 0.95f));
+    SetPrimitives(detail, pedSpheres, 9, true);
+
+    for (int32_t m = 0; m < 8; ++m) {
+        const FixedModelShape& f = kFixedModelShapes[m];
+        CCollisionShape& shape = g_staticShapes[STATIC_SHAPE_MODEL_374 + m];
+        SetBounds(shape, f.centre, f.radius, f.min, f.max);
+        SetPrimitives(shape, f.spheres, f.sphereCount, false);
+    }
+    SetBounds(g_staticShapes[STATIC_SHAPE_WEAPON], origin, 0.25f, CVec3(-0.25f, -0.25f, -0.25f),
+              CVec3(0.25f, 0.25f, 0.25f));
+}
+
 int32_t InitialiseBootData()
 {
-    CFrameClock::Init();
+    GAME_STEP(CTextTable::LoadLanguage(0));
+    GAME_STEP(CFrameClock::Init());
     return 1;
 }
 
-// INTERIM: no data files are read yet.
-void LoadGameDataOnce() {}
+int32_t LoadGameDataOnce()
+{
+    GAME_STEP(BuildStaticCollisionShapes());
+    GAME_STEP(SetDefaultPedStats());
+    GAME_STEP(CDataFileLoader::LoadPedStats());
+    if (!GAME_STEP(CDataFileLoader::LoadTimeCycle()))
+        return 0;
+    if (!GAME_STEP(CDataFileLoader::LoadPopulationCycle()))
+        return 0;
+    return 1;
+}
+
+void ResetSpecialModelIds()
+{
+    for (int32_t& id : g_specialModelIds)
+        id = -1;
+}
+
+int32_t InitialiseGameStage1(const char* levelFile)
+{
+    std::strncpy(g_levelFile, levelFile ? levelFile : "", sizeof(g_levelFile) - 1);
+    g_levelFile[sizeof(g_levelFile) - 1] = '\0';
+    GAME_STEP(ResetSpecialModelIds());
+    GAME_STEP(CCheatCodes::Reset());
+    return 1;
+}
+
+int32_t InitialiseGameStage2()
+{
+    Caption("Add Particles");
+    Caption("Setup paths");
+    Caption("Setup water");
+    Caption("Setup streaming");
+    GAME_STEP(CModelGroups::Init());
+    GAME_STEP(CResourceStreamer::RequestDefaultPedAndCops());
+    GAME_STEP(CResourceStreamer::LoadRequestedNow(false));
+    Caption("Load animations");
+    Caption("Setup streaming");
+    GAME_STEP(CResourceStreamer::RequestStartModels());
+    GAME_STEP(CResourceStreamer::LoadRequestedNow(false));
+    Caption("Ped Init");
+    Caption("Setup game variables");
+    for (int32_t i = 0; i < 4; ++i)
+        Redraw();
+    Caption("Load scripts");
+    Caption("Setup game variables");
+    GAME_STEP(CTimeOfDay::Init(1000));
+    for (int32_t i = 0; i < 5; ++i)
+        Redraw();
+    return 1;
+}
+
+int32_t InitialiseGameStage3()
+{
+    Caption("Load scene");
+    GAME_STEP(CControlPad::ForPlayer(0)->ResetState(1, 1));
+    GAME_STEP(CControlPad::ForPlayer(1)->ResetState(1, 1));
+    Caption("Procedural Interiors");
+    return 1;
+}

@@ -1,9 +1,37 @@
 #pragma once
 #include <cstdint>
 
-// Boot data once the front end starts: text, pipelines, frame clock, touch layouts. 1, or 0 on failure.
-// INTERIM: stands in for the boot-data step of the start-up loading.
+class CCollisionShape;
+
+// The game's start-up steps: boot data when the front end starts, game data once per process, and three stages
+// around the level files of every new game. Each stage that fails returns 0 at once.
+
+// Boot data: text, frame clock and touch layouts. 1, or 0 on failure.
 int32_t InitialiseBootData();
-// Game data once per process (handling, surfaces, ped data, cycles ...).
-// INTERIM: stands in for the once-per-process data step of the start-up loading.
-void LoadGameDataOnce();
+// Game data once per process: static collision shapes, ped statistics, the colour and population cycles.
+// 0 when a required data file is missing or refused (the reader has said which).
+int32_t LoadGameDataOnce();
+// Fills the 32 static collision shapes.
+void BuildStaticCollisionShapes();
+// Before the level files. 1, or 0 when a set-up step fails.
+int32_t InitialiseGameStage1(const char* levelFile);
+// After the level files: streaming, animations, game variables, with their loading-screen captions. 1 or 0.
+int32_t InitialiseGameStage2();
+// After the main script has started. 1.
+int32_t InitialiseGameStage3();
+// Every entry of the special-model-id table becomes -1.
+void ResetSpecialModelIds();
+
+// The static collision shapes and the users' indexes into them.
+enum {
+    STATIC_SHAPE_HIERARCHY = 0,
+    STATIC_SHAPE_CUTSCENE_FIRST = 1, // 1-5 sized here as shape 0, 6-20 left to the cutscene player
+    STATIC_SHAPE_PED = 21,
+    STATIC_SHAPE_PED_DETAIL = 22,
+    STATIC_SHAPE_MODEL_374 = 23, // 23-30: fixed models 374-381
+    STATIC_SHAPE_WEAPON = 31,
+    STATIC_SHAPE_COUNT = 32,
+};
+CCollisionShape& StaticCollisionShape(int32_t index);
+// The level file name kept by stage 1.
+const char* CurrentLevelFile();

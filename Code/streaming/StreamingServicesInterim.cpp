@@ -10,12 +10,6 @@ uint8_t CResourceStreamer::loadingRedraw = 0;
 void CCollisionFileStore::Shutdown() {}
 // INTERIM: no collision shapes are listed yet.
 void CCollisionShapeStore::FreeAll() {}
-// INTERIM: no model groups yet.
-void CModelGroups::Init() {}
-// INTERIM: no model groups yet.
-void CModelGroups::SetSpecialFlag(int32_t) {}
-// INTERIM: no population cycle yet.
-void CPopulationCycle::Load() {}
 // INTERIM: no static world is loaded around the player yet.
 void CStaticWorld::LoadAroundPlayer() {}
 // INTERIM: the engine start alone.
@@ -30,8 +24,6 @@ void CResourceStreamer::RemoveAllUnused() {}
 void CDataFileLoader::BeginLevelLoad(const char*) {}
 // INTERIM: the level loader's steps; no level data is read yet.
 void CDataFileLoader::PrepareModelLoad() {}
-// INTERIM: the level loader's steps; no level data is read yet.
-void CDataFileLoader::LoadLevelFile(const char*) {}
 // INTERIM: the level loader's steps; no level data is read yet.
 void CDataFileLoader::FinishModelLoad() {}
 // INTERIM: the level loader's steps; no level data is read yet.

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/streaming/ModelGroups.h"
+
 // INTERIM: the collision-file store's release (the collision files' store is being built as CCollisionFiles).
 class CCollisionFileStore {
 public:
@@ -11,19 +13,6 @@ public:
 class CCollisionShapeStore {
 public:
     static void FreeAll();
-};
-
-// INTERIM: the special-model and zone model-group streaming.
-class CModelGroups {
-public:
-    static void Init();
-    static void SetSpecialFlag(int32_t value);
-};
-
-// INTERIM: the population cycle file "POPCYCLE.DAT"; not read yet.
-class CPopulationCycle {
-public:
-    static void Load();
 };
 
 // INTERIM: loading of the collision and static world around the player.

@@ -1,3 +1,4 @@
+#include "Code/Core/DataFileLoader.h"
 #include "Code/worldfx/WorldFxServicesInterim.h"
 
 int32_t CGroundSpots::frameCount = 0;
@@ -145,8 +146,8 @@ void CWorldRenderer::RenderTransparent(SgCamera*) {}
 void CWorldRenderer::RenderLodBuildings() {}
 // INTERIM: nothing loaded or drawn yet.
 void CWorldRenderer::RenderOverlays() {}
-// INTERIM: nothing loaded or drawn yet.
-void CEnvironmentCycle::Load() {}
+// The tables come from the colour-cycle files; a failure has been reported by the reader.
+void CEnvironmentCycle::Load() { CDataFileLoader::LoadTimeCycle(); }
 // INTERIM: nothing loaded or drawn yet.
 void CEnvironmentCycle::Update() {}
 // INTERIM: nothing loaded or drawn yet.

@@ -10,7 +10,10 @@
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/render/RenderQueue.h"
+#include "OS/OsFile.h"
 #include "OS/OsThread.h"
+#include "testkit/CycleWriter.h"
+#include "testkit/TempFolders.h"
 
 namespace {
 
@@ -64,8 +67,14 @@ protected:
         g_appWindow.quitRequested = 0;
         CFrontEndOptions::restartRequested = 0;
         CGameFlow::eventRelay = Recorder;
+        // The game's start-up data needs its cycle files.
+        testkit::WriteDefaultCycleFiles(m_folders);
+        m_folders.Install();
+        OsBundleIndexReset();
     }
     void TearDown() override { CGameFlow::eventRelay = RelayAppEvent; }
+
+    testkit::TempFolders m_folders;
 };
 
 TEST_F(GameThreadTest, FirstFrameStopsAtAFailedStep)

@@ -7,7 +7,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/input/ControlPad.h"
 #include "Code/peds/PedEntityInterim.h"
-#include "Code/scene/CutscenePlayerInterim.h"
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/vehicles/VehicleEntityInterim.h"
 #include "WorldTestEntities.h"
 

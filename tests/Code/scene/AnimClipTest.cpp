@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimClip.h"
 #include "testkit/AnimWriter.h"
 
@@ -81,7 +82,11 @@ TEST_F(AnimClipTest, ChannelTable)
         std::vector<ClipKeyRecord> keys;
         float seek;
         bool looping;
-        CAnimChannelDrive drive;
+        struct {
+            uint16_t flags;
+            float blendAmount;
+            float timeStep;
+        } drive;
         float normalise;
         int32_t seekResult;
         bool wrapped;
@@ -113,13 +118,29 @@ TEST_F(AnimClipTest, ChannelTable)
         ch.sequence = &clip.sequences[0];
         EXPECT_EQ(ch.Seek(c.seek, c.looping), c.seekResult);
         CAnimChannelSample out;
-        EXPECT_EQ(ch.Advance(c.drive, c.normalise, &out), c.wrapped);
+        CAnimBlendAssociation assoc;
+        assoc.flags = c.drive.flags;
+        assoc.blendAmount = c.drive.blendAmount;
+        assoc.timeStep = c.drive.timeStep;
+        ch.association = &assoc;
+        EXPECT_EQ(ch.Advance(c.normalise, &out), c.wrapped);
         EXPECT_EQ(ch.prevKey, c.prev);
         EXPECT_EQ(ch.nextKey, c.next);
         EXPECT_NEAR(ch.timeLeft, c.timeLeft, 1e-5f);
         EXPECT_NEAR(out.translation.x, c.x, 1e-4f);
-        EXPECT_NEAR(ch.GetTranslation(c.drive, c.normalise).x, c.x, 1e-4f);
+        EXPECT_NEAR(ch.GetTranslation(c.normalise).x, c.x, 1e-4f);
     }
+}
+
+// The channel read of its association: flags, blend amount and time step.
+CAnimBlendAssociation g_drive;
+CAnimChannel& Drive(CAnimChannel& ch, uint16_t flags, float blendAmount, float timeStep)
+{
+    g_drive.flags = flags;
+    g_drive.blendAmount = blendAmount;
+    g_drive.timeStep = timeStep;
+    ch.association = &g_drive;
+    return ch;
 }
 
 TEST_F(AnimClipTest, ChannelSlerpsRotationsAndReportsTheEndTranslation)
@@ -129,18 +150,18 @@ TEST_F(AnimClipTest, ChannelSlerpsRotationsAndReportsTheEndTranslation)
     ch.sequence = &clip.sequences[0];
     ch.Seek(0.5f, false);
     CAnimChannelSample out;
-    ch.Advance({kPlay, 0.5f, 0}, 1, &out);
+    Drive(ch, kPlay, 0.5f, 0).Advance(1, &out);
     const float h = 45.0f * 3.14159265f / 360.0f;
     EXPECT_NEAR(out.rotation.z, 0.5f * std::sin(h), 1e-5f);
     EXPECT_NEAR(out.rotation.w, 0.5f * std::cos(h), 1e-5f);
-    EXPECT_NEAR(ch.GetEndTranslation({kPlay, 0.5f, 0}, 1).x, 2.0f, 1e-6f);
+    EXPECT_NEAR(Drive(ch, kPlay, 0.5f, 0).GetEndTranslation(1).x, 2.0f, 1e-6f);
 
     // A single key yields its own rotation.
     CAnimClip& single = MakeClip({{Key(0, 60, 0)}}, false, false);
     ch.sequence = &single.sequences[0];
     ch.Seek(0, true);
     EXPECT_EQ(ch.slerpAngle, 0.0f);
-    ch.Advance({kLoop, 1, 0.3f}, 1, &out);
+    Drive(ch, kLoop, 1, 0.3f).Advance(1, &out);
     EXPECT_NEAR(out.rotation.z, std::sin(60.0f * 3.14159265f / 360.0f), 1e-6f);
     EXPECT_EQ(out.translation.x, 0.0f) << "rotation-only sequence";
 }
@@ -152,7 +173,7 @@ TEST_F(AnimClipTest, ZeroLengthLoopsEndTheWalk)
     ch.sequence = &clip.sequences[0];
     EXPECT_EQ(ch.Seek(1.0f, true), 1);
     CAnimChannelSample out;
-    ch.Advance({kLoop, 1, 0.5f}, 1, &out);
+    Drive(ch, kLoop, 1, 0.5f).Advance(1, &out);
     EXPECT_EQ(ch.timeLeft, 0.0f);
 }
 
@@ -238,13 +259,13 @@ TEST_F(AnimClipTest, DirectCompressedChannelsPlayTheSixteenBitKeys)
     EXPECT_GT(seq.RotationCompressed(1)[3], 0) << "the far key is negated in place";
 
     CAnimChannelSample out;
-    EXPECT_FALSE(ch.AdvanceCompressed({kPlay, 1, 2.0f}, 1, &out));   // 2.0 s: halfway between keys 1 and 2
+    EXPECT_FALSE(Drive(ch, kPlay, 1, 2.0f).AdvanceCompressed(1, &out));   // 2.0 s: halfway between keys 1 and 2
     EXPECT_EQ(ch.prevKey, 1);
     EXPECT_EQ(ch.nextKey, 2);
     EXPECT_NEAR(out.translation.x, 5.0f, 2.0f / 1024);
-    EXPECT_NEAR(ch.GetTranslationCompressed({kPlay, 1, 0}, 1).x, 5.0f, 2.0f / 1024);
-    EXPECT_NEAR(ch.GetEndTranslationCompressed({kPlay, 0.5f, 0}, 1).x, 4.0f, 1.0f / 1024);
-    EXPECT_TRUE(ch.AdvanceCompressed({kLoop, 1, 1.5f}, 1, &out));
+    EXPECT_NEAR(Drive(ch, kPlay, 1, 0).GetTranslationCompressed(1).x, 5.0f, 2.0f / 1024);
+    EXPECT_NEAR(Drive(ch, kPlay, 0.5f, 0).GetEndTranslationCompressed(1).x, 4.0f, 1.0f / 1024);
+    EXPECT_TRUE(Drive(ch, kLoop, 1, 1.5f).AdvanceCompressed(1, &out));
     EXPECT_EQ(ch.nextKey, 1);
 }
 

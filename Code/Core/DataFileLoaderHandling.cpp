@@ -1,0 +1,215 @@
+// Reader of "HANDLING.CFG".
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Code/Core/DataFileLoader.h"
+#include "Code/Core/FileAccess.h"
+#include "Code/vehicles/HandlingDataInterim.h"
+
+namespace {
+
+constexpr int32_t kMaxTokens = 48;
+
+struct Tokens {
+    char text[CDataFileLoader::kLineBufferSize];
+    const char* token[kMaxTokens];
+    int32_t count = 0;
+};
+
+void Split(const char* line, Tokens& out)
+{
+    std::strncpy(out.text, line, sizeof(out.text) - 1);
+    out.text[sizeof(out.text) - 1] = '\0';
+    out.count = 0;
+    char* p = out.text;
+    while (*p != '\0' && out.count < kMaxTokens) {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p == '\0')
+            break;
+        out.token[out.count++] = p;
+        while (*p != '\0' && *p != ' ' && *p != '\t')
+            ++p;
+        if (*p != '\0')
+            *p++ = '\0';
+    }
+}
+
+int32_t IndexOf(const char* name)
+{
+    return FindHandlingIdByPrefix(name, CHandlingData::ms_names, HANDLING_NAME_SIZE, HANDLING_COUNT);
+}
+
+uint32_t Hex(const char* s) { return static_cast<uint32_t>(std::strtoul(s, nullptr, 16)); }
+float F(const char* s) { return static_cast<float>(std::atof(s)); }
+uint8_t U8(const char* s) { return static_cast<uint8_t>(std::atoi(s)); }
+uint32_t FloatBits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+void ReadCarLine(CHandlingData& table, const Tokens& t)
+{
+    const int32_t index = IndexOf(t.token[0]);
+    if (index >= HANDLING_COUNT)
+        return;   // no record for an unknown name
+    CCarHandling& r = table.cars[index];
+    r.id = index;
+    for (int32_t v = 1; v < t.count && v <= 35; ++v) {
+        const char* s = t.token[v];
+        switch (v) {
+        case 1: r.mass = F(s); break;
+        case 2: r.value2 = F(s); break;
+        case 3: r.value3 = F(s); break;
+        case 4: r.value4 = F(s); break;
+        case 5: r.value5 = F(s); break;
+        case 6: r.value6 = F(s); break;
+        case 7: r.value7 = U8(s); break;
+        case 8: r.value8 = F(s); break;
+        case 9: r.value9 = F(s); break;
+        case 10: r.value10 = F(s); break;
+        case 11: r.transmission.gearCount = U8(s); break;
+        case 12: r.transmission.topSpeed = F(s); break;
+        case 13: r.transmission.engineAcceleration = F(s) * 0.4f; break;
+        case 14: r.transmission.engineInertia = F(s); break;
+        case 15: r.transmission.driveType = static_cast<uint8_t>(s[0]); break;
+        case 16: r.transmission.engineType = static_cast<uint8_t>(s[0]); break;
+        case 17: r.value17 = F(s); break;
+        case 18: r.value18 = F(s); break;
+        case 19: r.value19 = std::atoi(s) != 0; break;
+        case 20: r.value20 = F(s); break;
+        case 28: r.value28 = F(s); break;
+        case 29: r.value29 = F(s); break;
+        case 30: r.value30 = std::atoi(s); break;
+        case 31: r.modelFlags = Hex(s); break;
+        case 32:
+            r.handlingFlags = Hex(s);
+            r.transmission.transmissionFlags = r.handlingFlags;
+            break;
+        case 33: r.value33 = U8(s); break;
+        case 34: r.value34 = U8(s); break;
+        case 35: r.value35 = U8(s); break;
+        default: r.value21to27[v - 21] = F(s); break;   // 21..27
+        }
+    }
+    ConvertCarHandling(&r);
+}
+
+void ReadBikeLine(CHandlingData& table, const Tokens& t)
+{
+    if (t.count < 2)
+        return;
+    const int32_t index = IndexOf(t.token[1]);
+    if (index < HANDLING_FIRST_BIKE || index >= HANDLING_FIRST_BIKE + HANDLING_BIKE_COUNT)
+        return;
+    CBikeHandling& r = table.bikes[index - HANDLING_FIRST_BIKE];
+    r.id = index;
+    for (int32_t f = 2; f < t.count && f <= 16; ++f)
+        r.values[f - 2] = F(t.token[f]);
+    ConvertBikeHandling(&r);
+}
+
+void ReadFlyingLine(CHandlingData& table, const Tokens& t)
+{
+    if (t.count < 2)
+        return;
+    const int32_t index = IndexOf(t.token[1]);
+    if (index < HANDLING_FIRST_FLYING || index >= HANDLING_FIRST_FLYING + HANDLING_FLYING_COUNT)
+        return;
+    CFlyingHandling& r = table.flying[index - HANDLING_FIRST_FLYING];
+    r.id = index;
+    for (int32_t f = 2; f < t.count && f <= 22; ++f)
+        r.values[f - 2] = F(t.token[f]);
+}
+
+void ReadBoatLine(CHandlingData& table, const Tokens& t)
+{
+    if (t.count < 2)
+        return;
+    const int32_t index = IndexOf(t.token[1]);
+    if (index >= HANDLING_COUNT)
+        return;
+    CBoatHandling& r = *table.BoatHandlingFor(index);
+    r.id = index;
+    // Values 2..8, then 15, then 9..14.
+    static const int8_t kOrder[14] = {2, 3, 4, 5, 6, 7, 8, 15, 9, 10, 11, 12, 13, 14};
+    for (int32_t i = 0; i < 14; ++i) {
+        if (kOrder[i] < t.count)
+            r.values[i] = F(t.token[kOrder[i]]);
+    }
+}
+
+void ReadAnimLine(CHandlingData& table, const Tokens& t)
+{
+    if (t.count < 2)
+        return;
+    const int32_t number = std::atoi(t.token[1]);
+    if (number < 0 || number >= HANDLING_ANIM_COUNT)
+        return;
+    CVehicleAnimHandling& r = table.anims[number];
+    auto field = [&](int32_t f) -> const char* { return f < t.count ? t.token[f] : nullptr; };
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&r.words[0]);
+    if (field(2))
+        bytes[0] = static_cast<uint8_t>(std::atoi(field(2)) + 88);
+    if (field(3))
+        bytes[1] = static_cast<uint8_t>(std::atoi(field(3)) + 88);
+    uint32_t flags = 0;
+    for (int32_t f = 4; f <= 21; ++f) {
+        if (field(f) && std::atoi(field(f)) != 0)
+            flags |= 1u << (f - 4);
+    }
+    r.words[1] = flags;
+    if (field(35))
+        r.words[2] = static_cast<uint32_t>(std::atoi(field(35)));
+    static const int8_t kFloatFields[13] = {22, 23, 24, 25, 26, 27, 29, 31, 33, 28, 30, 32, 34};
+    for (int32_t i = 0; i < 13; ++i) {
+        if (field(kFloatFields[i]))
+            r.words[3 + i] = FloatBits(F(field(kFloatFields[i])));
+    }
+}
+
+// Exactly ";the end"; the blanks the line cleaning leaves for a line end do not count.
+bool IsEndLine(const char* line)
+{
+    if (std::strncmp(line, ";the end", 8) != 0)
+        return false;
+    for (const char* p = line + 8; *p != '\0'; ++p) {
+        if (*p != ' ')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CDataFileLoader::LoadHandling(CHandlingData* table)
+{
+    const std::string previous = CFileAccess::CurrentDirectory();
+    CFileAccess::SelectDataFolder("DATA");
+    OsFile* file = CFileAccess::Open("HANDLING.CFG", "rb");
+    CFileAccess::SelectDataFolder(previous.c_str());
+    if (!file)
+        return;
+    static Tokens tokens;
+    while (const char* line = NextCleanLine(file)) {
+        if (IsEndLine(line))
+            break;
+        if (line[0] == ';' || line[0] == '\0')
+            continue;
+        Split(line, tokens);
+        if (tokens.count == 0)
+            continue;
+        switch (line[0]) {
+        case '%': ReadBoatLine(*table, tokens); break;
+        case '!': ReadBikeLine(*table, tokens); break;
+        case '$': ReadFlyingLine(*table, tokens); break;
+        case '^': ReadAnimLine(*table, tokens); break;
+        default: ReadCarLine(*table, tokens); break;
+        }
+    }
+    CFileAccess::Close(file);
+}

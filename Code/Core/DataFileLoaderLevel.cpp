@@ -1,0 +1,149 @@
+// Reader of the level list files and of the collision files they name.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Code/Core/DataFileLoader.h"
+#include "Code/Core/FileAccess.h"
+#include "Code/Core/GameApp.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/ResourceStreamer.h"
+
+namespace {
+
+void ShowLoadingText(const char* fileName)
+{
+    const char* base = std::strrchr(fileName, '\\');
+    char text[96];
+    std::snprintf(text, sizeof(text), "Loading %s", base ? base + 1 : fileName);
+    SetLoadingMessage("Loading the Game", text);
+}
+
+uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+} // namespace
+
+bool CDataFileLoader::IsDataFolderName(const char* name)
+{
+    if (!name || name[0] == '\0' || name[0] == '\\' || name[0] == '/' || std::strchr(name, ':'))
+        return false;
+    // No ".." component, whichever separator is used.
+    for (const char* p = name; *p != '\0';) {
+        const char* end = p;
+        while (*end != '\0' && *end != '\\' && *end != '/')
+            ++end;
+        if (end - p == 2 && p[0] == '.' && p[1] == '.')
+            return false;
+        p = *end ? end + 1 : end;
+    }
+    return true;
+}
+
+const char* CDataFileLoader::MapArchiveName(const char* name, char* buffer, int32_t size)
+{
+    if (std::strcmp(name, "MODELS\\VRX_INT.IMG") == 0)
+        return nullptr;
+    if (std::strncmp(name, "MODELS", 6) == 0)
+        std::snprintf(buffer, static_cast<size_t>(size), "TEXDB%s", name + 6);
+    else if (std::strcmp(name, "DATA\\SCRIPT\\SCRIPT.IMG") == 0)
+        std::snprintf(buffer, static_cast<size_t>(size), "DATA\\SCRIPT\\SCRIPTV1.IMG");
+    else
+        std::snprintf(buffer, static_cast<size_t>(size), "%s", name);
+    return buffer;
+}
+
+void CDataFileLoader::LoadCollisionFile(const char* fileName, int32_t slot)
+{
+    OsFile* file = CFileAccess::Open(fileName, "rb");
+    if (!file)
+        return;
+    int32_t version = 0;
+    std::vector<uint8_t> work;   // sized per chunk
+    uint8_t header[8];
+    while (CFileAccess::ReadBytes(file, header, 8) == 8) {
+        const uint32_t size = U32(header + 4);
+        if (size < 24 || size > (64u << 20))
+            break;
+        work.resize(size);
+        if (CFileAccess::ReadBytes(file, work.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size))
+            break;
+        if (std::memcmp(header, "COLL", 4) == 0)
+            version = 0;
+        else if (std::memcmp(header, "COL2", 4) == 0)
+            version = 1;
+        else if (std::memcmp(header, "COL3", 4) == 0)
+            version = 2;
+        char name[23] = {};
+        std::memcpy(name, work.data(), 22);
+        CModelDef* def = CModelDefStore::FindByName(name);
+        if (!def || !(def->flags & CModelDef::FLAG_OWNS_COLLISION))
+            continue;
+        if (!def->colShape)
+            def->SetCollision(new CCollisionShape, true);
+        // A model named again keeps its shape: the new body refills it.
+        CCollisionShape& shape = *def->colShape;
+        const std::span<const uint8_t> body(work.data() + 24, size - 24);
+        if (version == 0)
+            ReadCollisionColl(body, shape);
+        else if (version == 1)
+            ReadCollisionCol2(body, shape);
+        else
+            ReadCollisionCol3(body, shape);
+        shape.slot = static_cast<uint8_t>(slot);
+    }
+    CFileAccess::Close(file);
+}
+
+void CDataFileLoader::LoadLevelFile(const char* fileName)
+{
+    OsFile* file = IsDataFolderName(fileName) ? CFileAccess::Open(fileName, "r") : nullptr;
+    if (!file)
+        return;
+    char line[kLineBufferSize];
+    while (const char* clean = NextCleanLine(file)) {
+        // Line ends read as blanks; names run to the last other character.
+        std::snprintf(line, sizeof(line), "%s", clean);
+        for (size_t n = std::strlen(line); n > 0 && line[n - 1] == ' '; --n)
+            line[n - 1] = '\0';
+        if (line[0] == '#')
+            continue;
+        if (std::strncmp(line, "EXIT", 4) == 0)
+            break;
+        const size_t length = std::strlen(line);
+        auto argument = [&](size_t at) -> const char* { return at <= length ? line + at : line + length; };
+        const char* name = nullptr;
+        if (std::strncmp(line, "TEXDICTION", 10) == 0) {
+            // Textures come from the texture databases; the level's dictionary files add nothing here.
+            name = argument(11);
+            if (IsDataFolderName(name))
+                ShowLoadingText(name);
+        } else if (std::strncmp(line, "IMG", 3) == 0) {
+            name = argument(4);
+            char mapped[128];
+            if (IsDataFolderName(name) && MapArchiveName(name, mapped, sizeof(mapped)))
+                CResourceStreamer::AddArchive(mapped, 1);
+        } else if (std::strncmp(line, "COLFILE", 7) == 0) {
+            name = argument(10);
+            if (IsDataFolderName(name)) {
+                ShowLoadingText(name);
+                LoadCollisionFile(name, 0);
+            }
+        } else if (std::strncmp(line, "MODELFILE", 9) == 0 || std::strncmp(line, "HIERFILE", 8) == 0) {
+            name = argument(line[0] == 'M' ? 10 : 9);
+            if (IsDataFolderName(name))
+                ShowLoadingText(name);
+        } else if (std::strncmp(line, "IDE", 3) == 0) {
+            name = argument(4);
+            if (IsDataFolderName(name)) {
+                ShowLoadingText(name);
+                LoadObjectDefs(name);
+            }
+        } else if (std::strncmp(line, "IPL", 3) == 0) {
+            name = argument(4);
+            if (IsDataFolderName(name))
+                ShowLoadingText(name);
+        }
+    }
+    CFileAccess::Close(file);
+}

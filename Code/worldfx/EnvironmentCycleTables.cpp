@@ -1,0 +1,3 @@
+#include "Code/worldfx/EnvironmentCycleTables.h"
+
+CEnvironmentCycleTables environmentCycleTables = {};

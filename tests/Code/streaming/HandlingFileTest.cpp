@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Code/Core/DataFileLoader.h"
+#include "Code/Core/FileAccess.h"
+#include "Code/vehicles/HandlingDataInterim.h"
+#include "OS/OsFile.h"
+#include "testkit/LevelWriter.h"
+#include "testkit/TempFolders.h"
+
+namespace {
+
+class HandlingFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folders.Install();
+        OsBundleIndexReset();
+        CFileAccess::SelectDataFolder("");
+        for (auto& row : CHandlingData::ms_names)
+            std::memset(row, 0, sizeof(row));
+        CHandlingData::SetName(0, "LANDSTAL");
+        CHandlingData::SetName(1, "LAND");   // a prefix of row 0's name: row 0 is found first for "LANDSTAL"
+        CHandlingData::SetName(163, "BIKE");
+        CHandlingData::SetName(176, "BOATA");
+        CHandlingData::SetName(187, "PLANE");
+        CHandlingData::SetName(5, "CARB");
+        m_table = std::make_unique<CHandlingData>();
+        std::memset(m_table.get(), 0, sizeof(CHandlingData));
+    }
+    void TearDown() override
+    {
+        for (auto& row : CHandlingData::ms_names)
+            std::memset(row, 0, sizeof(row));
+        OsBundleIndexReset();
+    }
+    void Load(const testkit::HandlingWriter& writer)
+    {
+        m_folders.WriteData("DATA/HANDLING.CFG", writer.Text());
+        OsBundleIndexReset();
+        CDataFileLoader::LoadHandling(m_table.get());
+    }
+
+    testkit::TempFolders m_folders;
+    std::unique_ptr<CHandlingData> m_table;
+};
+
+TEST_F(HandlingFileTest, CarLineFillsTheRecordOfItsPrefixName)
+{
+    testkit::HandlingWriter w;
+    w.Comment("car lines").Car("LANDSTALX", testkit::HandlingWriter::DefaultCarValues());
+    Load(w);
+    const CCarHandling& r = m_table->cars[0];
+    EXPECT_EQ(r.id, 0);
+    EXPECT_FLOAT_EQ(r.mass, 1400.0f);
+    EXPECT_FLOAT_EQ(r.value6, -0.1f);
+    EXPECT_EQ(r.value7, 75);
+    EXPECT_EQ(r.transmission.gearCount, 5);
+    EXPECT_FLOAT_EQ(r.transmission.topSpeed, 160.0f);
+    EXPECT_FLOAT_EQ(r.transmission.engineAcceleration, 24.0f * 0.4f);
+    EXPECT_EQ(r.transmission.driveType, 'F');
+    EXPECT_EQ(r.transmission.engineType, 'P');
+    EXPECT_FALSE(r.value19);
+    EXPECT_EQ(r.value30, 35000);
+    EXPECT_EQ(r.modelFlags, 0x40000000u);
+    EXPECT_EQ(r.handlingFlags, 0x10008000u);
+    EXPECT_EQ(r.transmission.transmissionFlags, 0x10008000u);
+    EXPECT_EQ(r.value33, 1);
+    EXPECT_EQ(r.value35, 0);
+    EXPECT_EQ(m_table->cars[1].id, 0);   // row 1 untouched
+}
+
+TEST_F(HandlingFileTest, ShortCarLineKeepsTheRemainingFields)
+{
+    m_table->cars[5].value33 = 77;
+    m_table->cars[5].modelFlags = 0x1234;
+    testkit::HandlingWriter w;
+    w.Car("CARB", {"900", "2000", "3"});
+    Load(w);
+    EXPECT_FLOAT_EQ(m_table->cars[5].mass, 900.0f);
+    EXPECT_FLOAT_EQ(m_table->cars[5].value3, 3.0f);
+    EXPECT_EQ(m_table->cars[5].value33, 77);
+    EXPECT_EQ(m_table->cars[5].modelFlags, 0x1234u);
+}
+
+TEST_F(HandlingFileTest, LinesOutsideTheirTablesAreSkipped)
+{
+    testkit::HandlingWriter w;
+    w.Car("UNKNOWN", testkit::HandlingWriter::DefaultCarValues())   // index 210: no record
+        .Bike("LANDSTAL", std::vector<float>(15, 9.0f))            // index 0 is no bike
+        .Flying("BIKE", std::vector<float>(21, 9.0f))              // 163 is no flying handling
+        .Animation(30, {"1", "2"})                                 // past the 30 records
+        .Animation(-1, {"1", "2"});
+    Load(w);
+    const std::vector<uint8_t> zero(sizeof(CHandlingData), 0);
+    EXPECT_EQ(std::memcmp(m_table.get(), zero.data(), sizeof(CHandlingData)), 0);
+}
+
+TEST_F(HandlingFileTest, BikeFlyingBoatAndAnimationLines)
+{
+    std::vector<float> bike(15), flying(21), boat(14);
+    for (int i = 0; i < 15; ++i)
+        bike[i] = float(i + 2);
+    for (int i = 0; i < 21; ++i)
+        flying[i] = float(i + 2);
+    for (int i = 0; i < 14; ++i)
+        boat[i] = float(i + 2);   // file values 2..15
+    std::vector<std::string> anim = {"1", "2"};
+    for (int f = 4; f <= 21; ++f)
+        anim.push_back(f % 2 ? "1" : "0");
+    for (int f = 22; f <= 34; ++f)
+        anim.push_back(std::to_string(f) + ".5");
+    anim.push_back("7");
+    testkit::HandlingWriter w;
+    w.Bike("BIKE", bike).Flying("PLANE", flying).Boat("BOATA", boat).Boat("LANDSTAL", boat).Animation(3, anim);
+    Load(w);
+
+    EXPECT_EQ(m_table->bikes[1].id, 163);
+    EXPECT_FLOAT_EQ(m_table->bikes[1].values[14], 16.0f);
+    EXPECT_EQ(m_table->flying[1].id, 187);
+    EXPECT_FLOAT_EQ(m_table->flying[1].values[20], 22.0f);
+    // Boat values 2..8, then 15, then 9..14.
+    const CBoatHandling& b = m_table->boats[1];
+    EXPECT_EQ(b.id, 176);
+    EXPECT_FLOAT_EQ(b.values[6], 8.0f);
+    EXPECT_FLOAT_EQ(b.values[7], 15.0f);
+    EXPECT_FLOAT_EQ(b.values[8], 9.0f);
+    EXPECT_EQ(m_table->boats[0].id, 0);   // a boat line naming a car writes the first boat record
+    EXPECT_FLOAT_EQ(m_table->boats[0].values[0], 2.0f);
+
+    const CVehicleAnimHandling& a = m_table->anims[3];
+    EXPECT_EQ(a.words[0] & 0xFFFF, (90u << 8) | 89u);
+    EXPECT_EQ(a.words[1], 0x2AAAAu);   // fields 5, 7, ..., 21 set bits 1, 3, ..., 17
+    EXPECT_EQ(a.words[2], 7u);
+    float f;
+    std::memcpy(&f, &a.words[3], 4);
+    EXPECT_FLOAT_EQ(f, 22.5f);
+    std::memcpy(&f, &a.words[9], 4);
+    EXPECT_FLOAT_EQ(f, 29.5f);
+    std::memcpy(&f, &a.words[15], 4);
+    EXPECT_FLOAT_EQ(f, 34.5f);
+}
+
+TEST_F(HandlingFileTest, OnlyTheExactEndLineStopsReading)
+{
+    testkit::HandlingWriter w;
+    w.Raw(";the end of cars").Car("CARB", {"900"}).End().Car("LANDSTAL", {"800"});
+    Load(w);
+    EXPECT_FLOAT_EQ(m_table->cars[5].mass, 900.0f);
+    EXPECT_FLOAT_EQ(m_table->cars[0].mass, 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Code/Core/DataFileLoader.h"
+#include "Code/Core/FileAccess.h"
+#include "Code/render/TextureDatabase.h"
+#include "Code/render/TextureDictPool.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/vehicles/HandlingDataInterim.h"
+#include "OS/OsFile.h"
+#include "testkit/LevelWriter.h"
+#include "testkit/TempFolders.h"
+
+namespace {
+
+class LevelFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folders.Install();
+        OsBundleIndexReset();
+        CFileAccess::SelectDataFolder("");
+        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+        ASSERT_EQ(AttachTexDictionaryParentPlugin(), 1);
+        ASSERT_EQ(SgEngineOpen(&m_display), 1);
+        ASSERT_EQ(SgEngineStart(), 1);
+        CTextureDictPool::Init();
+        CModelDefStore::Clear();
+    }
+    void TearDown() override
+    {
+        CModelDefStore::Clear();
+        for (int i = 0; i < CTextureDictPool::kSlotCount; i++)
+            CTextureDictPool::RemoveSlot(i);
+        CTextureDictPool::Shutdown();
+        TextureDatabaseShutdown();
+        SgEngineStop();
+        SgEngineClose();
+        SgEngineTerm();
+        OsBundleIndexReset();
+        for (auto& row : CHandlingData::ms_names)
+            std::memset(row, 0, sizeof(row));
+    }
+    void Write(const std::string& path, const std::string& text)
+    {
+        m_folders.WriteData(path, text);
+        OsBundleIndexReset();
+    }
+
+    testkit::TempFolders m_folders;
+    int m_display = 0;
+};
+
+TEST_F(LevelFileTest, IdeLineTable)
+{
+    struct Case {
+        const char* what;
+        int32_t (*reader)(const char*);
+        const char* line;
+        int32_t id;          // -1: rejected
+        int32_t modelType;
+        float drawDistance;
+    };
+    const Case cases[] = {
+        {"plain object", CDataFileLoader::LoadObject, "100 lamp generic 150 0", 100, 1, 150.0f},
+        {"mesh count 1", CDataFileLoader::LoadObject, "101 wall generic 1 300 0", 101, 1, 300.0f},
+        {"mesh count 2", CDataFileLoader::LoadObject, "102 wall2 generic 2 250 80 4", 102, 1, 250.0f},
+        {"damageable", CDataFileLoader::LoadObject, "103 glass generic 150 4096", 103, 1, 150.0f},
+        {"short object", CDataFileLoader::LoadObject, "104 short generic", -1, 0, 0.0f},
+        {"id out of range", CDataFileLoader::LoadObject, "20000 far generic 150 0", -1, 0, 0.0f},
+        {"negative id", CDataFileLoader::LoadObject, "-5 neg generic 150 0", -1, 0, 0.0f},
+        {"timed", CDataFileLoader::LoadTimedObject, "110 sign_nt generic 120 0 20 6", 110, 3, 120.0f},
+        {"weapon", CDataFileLoader::LoadWeaponObject, "120 bat weapons null 1 50", 120, 4, 50.0f},
+        {"hierarchy", CDataFileLoader::LoadClumpObject, "130 cutobj cuttxd", 130, 5, 2000.0f},
+        {"short hierarchy", CDataFileLoader::LoadClumpObject, "131 cutobj", -1, 0, 0.0f},
+        {"animated", CDataFileLoader::LoadAnimatedClumpObject, "140 door doors doorani 90 8", 140, 5, 90.0f},
+        {"short animated", CDataFileLoader::LoadAnimatedClumpObject, "141 door doors doorani 90", -1, 0, 0.0f},
+        {"ped", CDataFileLoader::LoadPedObject,
+         "150 wmyst ped CIVMALE STAT_X man 1fff 0 null 1 9 PED_TYPE_GEN V1 V2", 150, 7, 2000.0f},
+        {"over-long name", CDataFileLoader::LoadObject,
+         "160 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa generic 150 0", 160, 1, 150.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.reader(c.line), c.id);
+        if (c.id < 0)
+            continue;
+        CModelDef* def = CModelDefStore::Get(c.id);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->GetModelType(), c.modelType);
+        EXPECT_FLOAT_EQ(def->drawDistance, c.drawDistance);
+    }
+    EXPECT_NE(CModelDefStore::Get(103)->AsDamageable(), nullptr);
+    EXPECT_EQ(CModelDefStore::Get(100)->AsDamageable(), nullptr);
+    EXPECT_EQ(std::strlen(CModelDefStore::Get(160)->name), 21u);
+    auto* timed = static_cast<CTimedModelDef*>(CModelDefStore::Get(110));
+    EXPECT_EQ(timed->timeInfo.hourOn, 20);
+    EXPECT_EQ(timed->timeInfo.hourOff, 6);
+    // Mesh count 2 "... 250 80 4": flags 4 set 0x0002.
+    EXPECT_TRUE(CModelDefStore::Get(102)->flags & 0x0002);
+    EXPECT_EQ(static_cast<CPedModelDef*>(CModelDefStore::Get(150))->raceCode, 2);
+    // Animated flags 8: 0x0002 | 0x0004 | 0x0040, and its own animation.
+    EXPECT_EQ(CModelDefStore::Get(140)->flags, 0x0002 | 0x0004 | 0x0040 | 0x0100);
+}
+
+TEST_F(LevelFileTest, ObjectFlagsMapping)
+{
+    struct Case {
+        uint32_t file;
+        uint16_t expectedBits;   // of the mask below
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {0x0, 0x0040, 0},     {0x4, 0x0042, 0},        {0x8, 0x0046, 0},         {0x200000, 0x0000, 0},
+        {0x1, 0x0140, 0},     {0x200 | 0x400, 0x0040, 5}, {0x800 | 0x2000, 0x0040, 1}, {0x8000, 0x0440, 0},
+        {0x100000 | 0x400000, 0x0040, 11}, {0x80000 | 0x4000, 0x0040, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CAtomicModelDef* def = CModelDefStore::AddAtomic(1);
+        ASSERT_NE(def, nullptr);
+        CDataFileLoader::ApplyObjectFlags(def, c.file);
+        EXPECT_EQ(def->flags & 0x0556, c.expectedBits & 0x0556);
+        EXPECT_EQ(def->SpecialKind(), c.kind);
+    }
+}
+
+TEST_F(LevelFileTest, VehicleLines)
+{
+    CHandlingData::SetName(4, "LANDSTAL");
+    testkit::IdeCar car;
+    car.id = 400;
+    car.name = "landstal";
+    car.handling = "LANDSTAL";
+    car.gameName = "LAND_STAL";
+    car.wheelModel = 489;
+    car.frontWheelScale = 0.8f;
+    car.extraRules = 0x3021;
+    testkit::IdeCar bike = car;
+    bike.id = 401;
+    bike.type = "bike";
+    bike.handling = "LANDSTALX";   // exact comparison: unknown
+    bike.vehicleClass = "ignore";
+    bike.wheelModel = 30;
+    testkit::IdeCar odd = car;
+    odd.id = 402;
+    odd.type = "hovercraft";
+    odd.vehicleClass = "unknown";
+    Write("DATA/CARS.IDE", testkit::IdeWriter().Car(car).Car(bike).Car(odd).Text());
+    CDataFileLoader::LoadObjectDefs("DATA\\CARS.IDE");
+
+    auto* v = static_cast<CVehicleModelDef*>(CModelDefStore::Get(400));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->vehicleType, 0);
+    EXPECT_EQ(v->handlingIndex, 4);
+    EXPECT_EQ(std::string(v->displayNameKey, 8), "LAND STA");
+    EXPECT_EQ(v->wheelModelId, 489);
+    EXPECT_FLOAT_EQ(v->frontWheelScale, 0.8f);
+    EXPECT_EQ(v->extraRules, 0x3021u);
+    EXPECT_EQ(v->frequency, 10);
+    const CTextureDictSlot* slot = CTextureDictPool::GetSlot(v->texDictSlot);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->parent, CTextureDictPool::FindSlot("vehicle"));
+
+    auto* b = static_cast<CVehicleModelDef*>(CModelDefStore::Get(401));
+    EXPECT_EQ(b->vehicleType, 9);
+    EXPECT_FLOAT_EQ(b->bikeSteering, 30.0f);
+    EXPECT_EQ(b->handlingIndex, 210);
+    EXPECT_EQ(b->vehicleClass, 255);
+    EXPECT_EQ(b->frequency, 0);   // "ignore" stores no frequency
+
+    auto* o = static_cast<CVehicleModelDef*>(CModelDefStore::Get(402));
+    EXPECT_EQ(o->vehicleType, -1);
+    EXPECT_EQ(o->frequency, 0);
+}
+
+TEST_F(LevelFileTest, EffectsAreRefusedPastTheStoreAndForUnknownModels)
+{
+    CDataFileLoader::LoadObject("100 lamp generic 150 0");
+    EXPECT_EQ(CDataFileLoader::Load2dEffect("999 0 0 0 1 fire"), -1);
+    for (int32_t i = 0; i < CModelDefStore::kEffectCapacity; ++i)
+        ASSERT_EQ(CDataFileLoader::Load2dEffect("100 1 2 3 8 7"), 100) << i;
+    EXPECT_EQ(CDataFileLoader::Load2dEffect("100 1 2 3 8 7"), -1);
+    EXPECT_EQ(CModelDefStore::EffectCount(), CModelDefStore::kEffectCapacity);
+    EXPECT_EQ(CModelDefStore::GetEffectStore()[0].GetU32(16), 7u);
+}
+
+TEST_F(LevelFileTest, LevelFileCommandsAndExit)
+{
+    Write("DATA/A.IDE", testkit::IdeWriter().Object(100, "lamp", "generic", 150, 0).Text());
+    Write("DATA/B.IDE", testkit::IdeWriter().Object(101, "late", "generic", 150, 0).Text());
+    Write("DATA/VRX.DAT", testkit::LevelFileWriter()
+                              .Comment("level")
+                              .Ide("DATA\\A.IDE")
+                              .Ide("..\\outside.IDE")
+                              .Raw("EXITING")
+                              .Ide("DATA\\B.IDE")
+                              .Text());
+    CDataFileLoader::LoadLevelFile("DATA\\VRX.DAT");
+    EXPECT_NE(CModelDefStore::Get(100), nullptr);
+    EXPECT_EQ(CModelDefStore::Get(101), nullptr);   // after the EXIT prefix
+}
+
+TEST_F(LevelFileTest, ArchiveNamesAndDataFolderNames)
+{
+    char buffer[64];
+    EXPECT_EQ(CDataFileLoader::MapArchiveName("MODELS\\VRX_INT.IMG", buffer, sizeof(buffer)), nullptr);
+    EXPECT_STREQ(CDataFileLoader::MapArchiveName("MODELS\\GTA3.IMG", buffer, sizeof(buffer)), "TEXDB\\GTA3.IMG");
+    EXPECT_STREQ(CDataFileLoader::MapArchiveName("DATA\\SCRIPT\\SCRIPT.IMG", buffer, sizeof(buffer)),
+                 "DATA\\SCRIPT\\SCRIPTV1.IMG");
+    EXPECT_STREQ(CDataFileLoader::MapArchiveName("DATA\\PATHS.IMG", buffer, sizeof(buffer)), "DATA\\PATHS.IMG");
+    EXPECT_TRUE(CDataFileLoader::IsDataFolderName("DATA\\MAPS\\A.IDE"));
+    EXPECT_TRUE(CDataFileLoader::IsDataFolderName("DATA\\..x\\A.IDE"));
+    EXPECT_FALSE(CDataFileLoader::IsDataFolderName("DATA\\..\\..\\etc"));
+    EXPECT_FALSE(CDataFileLoader::IsDataFolderName("C:\\x.ide"));
+    EXPECT_FALSE(CDataFileLoader::IsDataFolderName("\\abs.ide"));
+    EXPECT_FALSE(CDataFileLoader::IsDataFolderName(""));
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Code/Core/DataFileLoader.h"
+#include "Code/Core/FileAccess.h"
+#include "Code/Core/GameSteps.h"
+#include "Code/frontend/LoadingProgress.h"
+#include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/StartupSteps.h"
+#include "OS/OsFile.h"
+#include "testkit/CycleWriter.h"
+#include "testkit/TempFolders.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+std::vector<std::string> g_captions;
+
+std::string Line(int index)
+{
+    std::string text;
+    for (uint16_t c : CLoadingProgress::messageLines[index]) {
+        if (!c)
+            break;
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+// The loading screen's lines are stored before it advances: read them there.
+void Record(const char* call)
+{
+    g_calls.emplace_back(call);
+    if (std::string(call) == "CLoadingProgress::Advance()" && !Line(1).empty())
+        g_captions.push_back(Line(0) + " / " + Line(1));
+}
+
+class StartupStepsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_calls.clear();
+        g_captions.clear();
+        gameStepObserver = Record;
+        m_folders.Install();
+        OsBundleIndexReset();
+        CFileAccess::SelectDataFolder("");
+    }
+    void TearDown() override
+    {
+        gameStepObserver = nullptr;
+        OsBundleIndexReset();
+    }
+    bool Called(const std::string& prefix) const
+    {
+        for (const std::string& c : g_calls)
+            if (c.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+
+    testkit::TempFolders m_folders;
+};
+
+TEST_F(StartupStepsTest, StagesShowTheirCaptionsInOrder)
+{
+    ASSERT_EQ(InitialiseGameStage2(), 1);
+    ASSERT_EQ(InitialiseGameStage3(), 1);
+    const std::vector<std::string> expected = {
+        "Loading the Game / Add Particles",   "Loading the Game / Setup paths",
+        "Loading the Game / Setup water",     "Loading the Game / Setup streaming",
+        "Loading the Game / Load animations", "Loading the Game / Setup streaming",
+        "Loading the Game / Ped Init",        "Loading the Game / Setup game variables",
+        "Loading the Game / Load scripts",    "Loading the Game / Setup game variables",
+        "Loading the Game / Load scene",      "Loading the Game / Procedural Interiors",
+    };
+    EXPECT_EQ(g_captions, expected);
+}
+
+TEST_F(StartupStepsTest, GameDataStopsAtAMissingCycleFile)
+{
+    testkit::WriteCycleFiles(m_folders, testkit::TimeCycleText(), testkit::ColourCycleText(), "");
+    OsBundleIndexReset();
+    EXPECT_EQ(LoadGameDataOnce(), 0);
+    EXPECT_TRUE(Called("CDataFileLoader::LoadTimeCycle"));
+    EXPECT_TRUE(Called("CDataFileLoader::LoadPopulationCycle"));
+
+    g_calls.clear();
+    testkit::TempFolders empty;
+    empty.Install();
+    OsBundleIndexReset();
+    EXPECT_EQ(LoadGameDataOnce(), 0);
+    EXPECT_TRUE(Called("CDataFileLoader::LoadTimeCycle"));
+    EXPECT_FALSE(Called("CDataFileLoader::LoadPopulationCycle")); // nothing after the failed step runs
+    m_folders.Install();
+}
+
+TEST_F(StartupStepsTest, GameDataLoadsWithAllCycleFiles)
+{
+    testkit::WriteDefaultCycleFiles(m_folders);
+    OsBundleIndexReset();
+    EXPECT_EQ(LoadGameDataOnce(), 1);
+}
+
+TEST_F(StartupStepsTest, StaticPedShapeCoversItsHeightAndFixedShapesHaveTheirSpheres)
+{
+    BuildStaticCollisionShapes();
+    const CCollisionShape& ped = StaticCollisionShape(STATIC_SHAPE_PED);
+    ASSERT_NE(ped.data, nullptr);
+    ASSERT_EQ(ped.data->numSpheres, 3);
+    ASSERT_EQ(ped.data->numLines, 2);
+    EXPECT_FALSE(ped.data->HasDiscs());
+    float low = 1e9f, high = -1e9f;
+    for (int i = 0; i < ped.data->numSpheres; ++i) {
+        const CCollisionSphere& s = ped.data->spheres[i];
+        low = std::min(low, s.centre.z - s.radius);
+        high = std::max(high, s.centre.z + s.radius);
+        EXPECT_EQ(s.surface, 62);
+        EXPECT_EQ(s.piece, i);
+        EXPECT_EQ(s.lighting, 255);
+    }
+    EXPECT_NEAR(low, -0.55f, 1e-5f);
+    EXPECT_NEAR(high, 0.95f, 1e-5f);
+
+    const CCollisionShape& detail = StaticCollisionShape(STATIC_SHAPE_PED_DETAIL);
+    ASSERT_NE(detail.data, nullptr);
+    EXPECT_EQ(detail.data->numSpheres, 9);
+    EXPECT_EQ(detail.data->spheres[8].piece, 4);
+    EXPECT_FLOAT_EQ(detail.box.max.y, 0.9f);
+
+    const CCollisionShape& m379 = StaticCollisionShape(STATIC_SHAPE_MODEL_374 + 5);
+    ASSERT_NE(m379.data, nullptr);
+    EXPECT_EQ(m379.data->numSpheres, 2);
+    EXPECT_EQ(m379.data->spheres[0].surface, 60);
+    EXPECT_FLOAT_EQ(m379.data->spheres[1].radius, 0.35f);
+    EXPECT_EQ(StaticCollisionShape(STATIC_SHAPE_WEAPON).data, nullptr);
+    EXPECT_FLOAT_EQ(StaticCollisionShape(STATIC_SHAPE_WEAPON).sphere.radius, 0.25f);
+    EXPECT_FLOAT_EQ(StaticCollisionShape(3).sphere.radius, 2.0f);
+
+    BuildStaticCollisionShapes(); // a second build replaces the data blocks
+    EXPECT_EQ(StaticCollisionShape(STATIC_SHAPE_PED).data->numSpheres, 3);
+}
+
+} // namespace
