@@ -44,6 +44,11 @@ public:
     static int32_t LoadPedObject(const char* line);
     static int32_t Load2dEffect(const char* line);
     static void LoadTexDictParent(const char* line);
+    // A placement text file: its instances become entities, linked to their level-of-detail instances (an index
+    // outside the file's own instances links nothing) and entered into the world grid; "zone" lines add zones; the
+    // first "path" data line ends the file. At most 4096 instances per file, later ones are skipped. Returns the
+    // number of the file's own instances.
+    static int32_t LoadPlacementText(const char* fileName);
     static void ApplyObjectFlags(CModelDef* def, uint32_t fileFlags);
     static int32_t ClassifyPedName(const char* name);
     static void InitWorldSystems();
