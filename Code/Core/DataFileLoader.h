@@ -58,6 +58,10 @@ public:
     // Walks the chunks of one streamed collision file and fills the shapes of the models they name. An unknown tag
     // ends the walk as success; a chunk that overruns the file or that its reader refuses is a failure.
     static bool LoadCollisionChunks(const uint8_t* buffer, uint32_t length, int32_t slot);
+    // A streamed collision file read for the first time: every chunk (until an unknown tag or one that overruns the
+    // buffer) extends the file's model range, and a model that owns its collision gets a new shape from it (its
+    // earlier shape released). Always true.
+    static bool LoadCollisionBuffer(const uint8_t* buffer, uint32_t length, int32_t slot);
     static bool ReadCollisionColl(std::span<const uint8_t> body, CCollisionShape& shape);
     static bool ReadCollisionCol2(std::span<const uint8_t> body, CCollisionShape& shape);
     static bool ReadCollisionCol3(std::span<const uint8_t> body, CCollisionShape& shape);

@@ -6,7 +6,10 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/render/TextureDictPool.h"
+#include "Code/streaming/Collision.h"
+#include "Code/streaming/CollisionFiles.h"
 #include "OS/OsFile.h"
+#include "testkit/CollisionWriter.h"
 #include "testkit/SampleWorld.h"
 #include "tests/Code/streaming/WorldStreamerFixture.h"
 
@@ -111,6 +114,49 @@ TEST_F(LevelLoad, PlacementTextSectionsAndLodLinks)
     EXPECT_TRUE(e[2]->m_flags & ENTITY_FLAG_NON_COLLIDING);
     // An index past the file's instances links nothing.
     EXPECT_EQ(e[5]->m_lod, nullptr);
+}
+
+TEST_F(LevelLoad, CollisionBufferFindsModelsAndExtendsTheRange)
+{
+    Write("data/C.IDE", "objs\n300 crate generic 100 0\n310 wall generic 100 0\n320 lamp generic 100 0\nend\n");
+    CDataFileLoader::LoadObjectDefs("DATA\\C.IDE");
+    CCollisionTests::Init();
+    const int32_t slot = CCollisionFiles::AddSlot("town");
+    ASSERT_GE(slot, 0);
+
+    testkit::ColModel crate;   // found by a matching id
+    crate.name = "crate";
+    crate.modelId = 300;
+    crate.spheres.push_back({0, 0, 0, 1});
+    testkit::ColModel wall;    // a wrong id: found by name
+    wall.name = "wall";
+    wall.modelId = 320;
+    testkit::ColModel unknown;
+    unknown.name = "nothing";
+    std::vector<uint8_t> file;
+    for (const auto& [model, version] : {std::pair{&crate, 1}, {&wall, 2}, {&unknown, 0}}) {
+        const std::vector<uint8_t> chunk = testkit::WriteCollisionChunk(*model, version);
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    }
+    CModelDef* crateDef = CModelDefStore::Get(300);
+    crateDef->SetCollision(new CCollisionShape, true);   // replaced, not leaked (ASan reports a leak)
+    const std::vector<uint8_t> tail = {'X', 'X', 'X', 'X', 1, 0, 0, 0, 0};
+    file.insert(file.end(), tail.begin(), tail.end());
+
+    EXPECT_TRUE(CDataFileLoader::LoadCollisionBuffer(file.data(), static_cast<uint32_t>(file.size()), slot));
+    const CCollisionFileSlot* s = CCollisionFiles::GetSlot(slot);
+    EXPECT_EQ(s->firstModel, 300);
+    EXPECT_EQ(s->lastModel, 310);
+    ASSERT_NE(crateDef->colShape, nullptr);
+    EXPECT_EQ(crateDef->colShape->slot, slot);
+    ASSERT_NE(CModelDefStore::Get(310)->colShape, nullptr);
+    EXPECT_EQ(CModelDefStore::Get(320)->colShape, nullptr);
+
+    // A buffer cut inside a chunk stops the walk without reading past it.
+    EXPECT_TRUE(CDataFileLoader::LoadCollisionBuffer(file.data(), 40, slot));
+    for (int32_t id : {300, 310, 320})
+        CModelDefStore::Get(id)->ReleaseCollision();
+    CCollisionTests::Shutdown();
 }
 
 TEST_F(LevelLoad, MissingPlacementFileCreatesNothing)
