@@ -1,5 +1,7 @@
 #include "Code/render/RenderServicesInterim.h"
 
+#include "Code/render/SceneCamera.h"
+
 // INTERIM: empty glue hook.
 void AppGlueHook(int32_t) {}
 // INTERIM: texture-dictionary extension registration; registers nothing yet.
@@ -8,8 +10,7 @@ int32_t RegisterTextureDictPlugin() { return 1; }
 void ReleaseRenderPluginBuffers() {}
 // INTERIM: camera rasters are not sized yet.
 void SizeCameraToScreen(SgCamera*, const int32_t*, float, float) {}
-// INTERIM: no main camera is created yet.
-int32_t DestroyMainCamera(SgCamera*) { return 0; }
+int32_t DestroyMainCamera(SgCamera* camera) { return DestroyCamera(camera); }
 // INTERIM: the render glue's current camera.
 void SetCurrentCamera(SgCamera*) {}
 // INTERIM: default render states.
