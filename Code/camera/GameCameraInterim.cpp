@@ -48,8 +48,8 @@ bool CGameCamera::PlaceSceneCamera()
     if (!frame)
         return false;
 
-    // at towards the start, up as near world up as at allows, right = up x at (the view's left on screen).
-    SgV3d at = {startPosition.x - eye.x, startPosition.y - eye.y, startPosition.z - eye.z};
+    // at towards the start at head height, up as near world up as at allows, right = up x at (the view's left).
+    SgV3d at = {startPosition.x - eye.x, startPosition.y - eye.y, startPosition.z + lookHeight - eye.z};
     const float len = std::sqrt(SgV3dDot(at, at));
     if (len <= 1e-6f)
         return false;

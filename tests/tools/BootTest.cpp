@@ -218,22 +218,36 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                         "main camera, which event 21's scene at engine start creates, with its lights and textures; "
                         "the level's placements need the IPL reader and level loader)";
     ASSERT_EQ(probe.pixels.size(), static_cast<size_t>(kWidth) * kHeight * 4);
-    const Rgb skyLeft = PixelAt(probe.pixels, 0.05f, 0.05f);
-    const Rgb skyRight = PixelAt(probe.pixels, 0.95f, 0.05f);
+    // The camera stands 8 m behind and 3 m above the start looking north: the ground fills the lower screen, the
+    // first tower (36 m high, 60 m ahead) the upper middle, sky the rest of the top rows.
     const Rgb ground = PixelAt(probe.pixels, 0.5f, 0.9f);
-    const Rgb ahead = PixelAt(probe.pixels, 0.5f, 0.45f);   // the first tower, straight ahead of the start
+    const Rgb tower = PixelAt(probe.pixels, 0.5f, 0.2f);
+    // The sky: the commonest colour of the top row.
+    std::vector<Rgb> top;
+    for (int x = 0; x < kWidth; x++)
+        top.push_back(PixelAt(probe.pixels, (x + 0.5f) / kWidth, 0.0f));
+    Rgb sky = top[0];
+    size_t skyCount = 0;
+    for (const Rgb& c : top) {
+        const size_t n = static_cast<size_t>(
+            std::count_if(top.begin(), top.end(), [&](const Rgb& o) { return Distance(c, o) <= 12; }));
+        if (n > skyCount) {
+            sky = c;
+            skyCount = n;
+        }
+    }
     size_t differing = 0;
     for (size_t i = 0; i + 3 < probe.pixels.size(); i += 4) {
         const Rgb p = {probe.pixels[i], probe.pixels[i + 1], probe.pixels[i + 2]};
-        if (Distance(p, skyLeft) > 24)
+        if (Distance(p, sky) > 24)
             differing++;
     }
     if (differing == 0)
         GTEST_SKIP() << "the world is not drawn yet: the frame is one colour. Needs the level's placements loaded (IPL "
                         "reader and level loader) and event 21's scene (main camera, lights, textures) at engine start";
-    EXPECT_LT(Distance(skyLeft, skyRight), 24) << "the sky is one colour across the top";
-    EXPECT_GT(Distance(ground, skyLeft), 24) << "ground below the camera";
-    EXPECT_GT(Distance(ahead, skyLeft), 24) << "the tower ahead";
+    EXPECT_GE(skyCount, static_cast<size_t>(kWidth / 5)) << "sky across the top";
+    EXPECT_GT(Distance(ground, sky), 24) << "ground below the camera";
+    EXPECT_GT(Distance(tower, sky), 24) << "the tower ahead";
     EXPECT_GT(differing, static_cast<size_t>(kWidth * kHeight / 4)) << "the world fills a good part of the frame";
 }
 
