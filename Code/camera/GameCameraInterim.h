@@ -48,6 +48,18 @@ struct CGameCamera {
     // INTERIM: the camera's view position, kept where the camera code last put it.
     inline static CVec3 viewPosition{0.0f, 0.0f, 0.0f};
     static CVec3 GetViewPosition() { return viewPosition; }
+
+    // INTERIM: until the player's start places the views, the camera stands behind and above the start position,
+    // facing along the start heading (degrees, 0 north = +y, counter-clockwise), and looks at a point lookHeight
+    // above it.
+    inline static CVec3 startPosition{0.0f, -60.0f, 1.0f};
+    inline static float startHeading = 0.0f;
+    inline static float followDistance = 8.0f;
+    inline static float followHeight = 3.0f;
+    inline static float lookHeight = 1.0f;
+    static void SetStartPosition(const CVec3& position, float headingDegrees);
+    // INTERIM: places the scene camera's frame at the start view; false without a camera or frame.
+    static bool PlaceSceneCamera();
 };
 
 // INTERIM: the field of view in degrees (the wide-screen widening is the camera's own).
