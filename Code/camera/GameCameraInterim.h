@@ -23,6 +23,8 @@ struct CGameCamera {
     inline static CColourRgba fadeTint = {0, 0, 0, 255};
     inline static int32_t fadeState = 0;      // 0 none, 1 fading, 2 fully faded
     inline static SgCamera* sceneCamera = nullptr;
+    // INTERIM: the second distance multiplier (vehicle and population distances).
+    inline static float secondDistanceMultiplier = 1.0f;
     // INTERIM: the camera direction the streaks of fast pickups are drawn along.
     inline static CVec3 streakDirection = {0.0f, 1.0f, 0.0f};
 
