@@ -4,6 +4,7 @@
 #include "Code/Core/Vec3.h"
 #include "Code/render/GamePipelines.h"
 #include "Code/render/GamePlugins.h"
+#include "Code/render/ModelRenderCallbacks.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
 
@@ -16,11 +17,6 @@ inline bool AtomicHasSkin(SgAtomic*) { return false; }
 // INTERIM: bone update of a skinned clump's hierarchy; release of each atomic's bone-matrix storage.
 inline void UpdateClumpSkinMatrices(SgClump*) {}
 inline void ReleaseClumpSkinStorage(SgClump*) {}
-
-// INTERIM: the model render callbacks of weapons (drawn within the model's distance) and peds (drawn with alpha);
-// both draw the atomic plainly.
-inline SgAtomic* RenderWithinModelDistance(SgAtomic* atomic) { return SgAtomicRender(atomic); }
-inline SgAtomic* RenderPedWithAlpha(SgAtomic* atomic) { return SgAtomicRender(atomic); }
 
 // INTERIM: the geometry 2D-effect data (count and records) of an atomic, and a clump's first atomic that has any;
 // no geometry carries any yet.
