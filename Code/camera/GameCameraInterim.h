@@ -48,8 +48,6 @@ struct CGameCamera {
     // INTERIM: the camera's view position, kept where the camera code last put it.
     inline static CVec3 viewPosition{0.0f, 0.0f, 0.0f};
     static CVec3 GetViewPosition() { return viewPosition; }
-    // INTERIM: the camera's draw-distance multiplier, read by the placement loader.
-    inline static float drawDistanceMultiplier = 1.0f;
 };
 
 // INTERIM: the field of view in degrees (the wide-screen widening is the camera's own).
