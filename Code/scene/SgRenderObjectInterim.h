@@ -7,13 +7,12 @@
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
+#include "Code/scene/SgSkin.h"
 
 // Render-pipeline, skinning and plug-in services the entity base and the model definitions ask of atomics and
 // clumps.
 struct C2dEffect;
 
-// INTERIM: whether the atomic's geometry is skinned (SgSkinGeometryGetSkin of its geometry is not null).
-inline bool AtomicHasSkin(SgAtomic*) { return false; }
 // INTERIM: bone update of a skinned clump's hierarchy; release of each atomic's bone-matrix storage.
 inline void UpdateClumpSkinMatrices(SgClump*) {}
 inline void ReleaseClumpSkinStorage(SgClump*) {}
