@@ -1,20 +1,13 @@
 #include "Code/render/RenderServicesInterim.h"
 
-#include "Code/render/SceneCamera.h"
-
 // INTERIM: empty glue hook.
 void AppGlueHook(int32_t) {}
 // INTERIM: texture-dictionary extension registration; registers nothing yet.
 int32_t RegisterTextureDictPlugin() { return 1; }
 // INTERIM: no render plug-in buffers yet.
 void ReleaseRenderPluginBuffers() {}
-// INTERIM: camera rasters are not sized yet.
-void SizeCameraToScreen(SgCamera*, const int32_t*, float, float) {}
-int32_t DestroyMainCamera(SgCamera* camera) { return DestroyCamera(camera); }
 // INTERIM: the render glue's current camera.
 void SetCurrentCamera(SgCamera*) {}
-// INTERIM: default render states.
-void SetDefaultRenderStates() {}
 // INTERIM: alpha-effect render states.
 void RenderAlphaStates() {}
 // INTERIM: no deferred atomics yet.

@@ -9,33 +9,7 @@ namespace {
 constexpr int32_t kRasterTypeDepth = 1;
 constexpr int32_t kRasterTypeCamera = 2;
 
-void DestroyRasterWithParent(SgRaster* raster)
-{
-    if (!raster)
-        return;
-    SgRaster* parent = raster->parent;
-    SgRasterDestroy(raster);
-    if (parent && parent != raster)
-        SgRasterDestroy(parent);
-}
-
 } // namespace
-
-int32_t DestroyCamera(SgCamera* camera)
-{
-    if (!camera)
-        return 0;
-    if (SgFrame* frame = SgCameraGetFrame(camera)) {
-        SgCameraSetFrame(camera, nullptr);
-        SgFrameDestroy(frame);
-    }
-    DestroyRasterWithParent(camera->zBuffer);
-    camera->zBuffer = nullptr;
-    DestroyRasterWithParent(camera->frameBuffer);
-    camera->frameBuffer = nullptr;
-    SgCameraDestroy(camera);
-    return 1;
-}
 
 SgCamera* CreateSceneCamera(int32_t width, int32_t height, bool withDepth)
 {
