@@ -23,8 +23,7 @@ struct CGameCamera {
     inline static CColourRgba fadeTint = {0, 0, 0, 255};
     inline static int32_t fadeState = 0;      // 0 none, 1 fading, 2 fully faded
     inline static SgCamera* sceneCamera = nullptr;
-    // INTERIM: the two distance multipliers the render callbacks scale by, and the device detail setting.
-    inline static float drawDistanceMultiplier = 1.0f;
+    // INTERIM: the second distance multiplier the render callbacks scale by, and the device detail setting.
     inline static float secondDistanceMultiplier = 1.0f;
     inline static int32_t detailSetting = 1;
     // INTERIM: the camera direction the streaks of fast pickups are drawn along.
@@ -48,6 +47,8 @@ struct CGameCamera {
     // INTERIM: the camera's view position, kept where the camera code last put it.
     inline static CVec3 viewPosition{0.0f, 0.0f, 0.0f};
     static CVec3 GetViewPosition() { return viewPosition; }
+    // INTERIM: the camera's draw-distance multiplier, read by the placement loader and the render callbacks.
+    inline static float drawDistanceMultiplier = 1.0f;
 };
 
 // INTERIM: the field of view in degrees (the wide-screen widening is the camera's own).

@@ -1,5 +1,7 @@
 #include "Code/render/SceneCamera.h"
 
+#include "Code/render/SceneUtils.h"
+
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgRaster.h"

@@ -3,6 +3,7 @@
 #include "Code/Core/GameApp.h"
 #include "Code/render/RenderLists.h"
 #include "Code/render/SceneCamera.h"
+#include "Code/render/SceneUtils.h"
 #include "Code/render/TextureDatabase.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/render/SceneLights.h"
