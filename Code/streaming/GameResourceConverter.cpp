@@ -1,6 +1,8 @@
 #include "Code/streaming/ResourceConverter.h"
 
+#include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgStream.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameStateInterim.h"
@@ -65,8 +67,7 @@ public:
         const int32_t slot = CPlacementFiles::FindSlot(name);
         return slot >= 0 ? slot : CPlacementFiles::AddSlot(name);
     }
-    // INTERIM: animation library block registration
-    int32_t RegisterAnimBlock(const char*) override { return -1; }
+    int32_t RegisterAnimBlock(const char* name) override { return CAnimLibrary::RegisterBlock(name); }
     // INTERIM: car recording store index by name
     int32_t CarRecordingIndex(const char*) override { return -1; }
     // INTERIM: streamed script store
@@ -77,6 +78,8 @@ public:
             return CCollisionFiles::LoadFile(index, data, size);
         if (kind == RESOURCE_PLACEMENT)
             return CPlacementFiles::LoadFile(index, data, size);
+        if (kind == RESOURCE_ANIM_BLOCK)
+            return LoadAnimBlock(data, size);
         // INTERIM: the loaders of the other kinds (model files, placement, road network, animation, car recordings,
         // scripts)
         return true;
@@ -87,7 +90,21 @@ public:
             CCollisionFiles::UnloadFile(index);
         else if (kind == RESOURCE_PLACEMENT)
             CPlacementFiles::UnloadFile(index);
+        else if (kind == RESOURCE_ANIM_BLOCK)
+            CAnimLibrary::RemoveBlock(index);
         // INTERIM: the unloaders of the other kinds
+    }
+    int32_t GetAnimBlockRefCount(int32_t block) override { return CAnimLibrary::GetBlockRefCount(block); }
+    static bool LoadAnimBlock(const uint8_t* data, uint32_t size)
+    {
+        SgMemoryArg arg{const_cast<uint8_t*>(data), size};
+        SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
+        if (!stream)
+            return false;
+        const bool ok = CAnimLibrary::ReadAnimFile(stream, true, nullptr);
+        SgStreamClose(stream, nullptr);
+        CAnimLibrary::BuildTemplateGroups();
+        return ok;
     }
     // INTERIM: cutscene player state
     bool IsCutsceneRunning() override { return false; }
