@@ -586,10 +586,10 @@ bool CAnimLibrary::ReadPacked(SgStream* stream, bool anp3)
         clip.SetName(clipName);
         clip.blockIndex = blockIndex;
         clip.directCompressed = 0;
-        clip.compressed = static_cast<uint8_t>(fileFlags & 1);
         if (!Fits(stream, numSequences, 36) || (anp3 && !Fits(stream, dataSize, 1)) ||
             !clip.AllocateSequences(numSequences))
             return false;
+        clip.compressed = static_cast<uint8_t>(fileFlags & 1);
 
         uint8_t* shared = nullptr;
         if (anp3 && numSequences > 0) {
@@ -687,7 +687,6 @@ bool CAnimLibrary::ReadTagged(SgStream* stream, bool compress, const char (*unco
             if (NameKeyUpperCase(entry) == clip.nameKey)
                 packed = false;
         }
-        clip.compressed = packed ? 1 : 0;
 
         if (!SkipSectionHeader(stream))
             return false;
@@ -698,6 +697,7 @@ bool CAnimLibrary::ReadTagged(SgStream* stream, bool compress, const char (*unco
         GameFree(seqInfo);
         if (!Fits(stream, numSequences, 48) || !clip.AllocateSequences(numSequences))
             return false;
+        clip.compressed = packed ? 1 : 0;
 
         for (int32_t s = 0; s < numSequences; ++s) {
             KeepLoadingScreenAlive();
