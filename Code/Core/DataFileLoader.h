@@ -44,6 +44,11 @@ public:
     static int32_t LoadPedObject(const char* line);
     static int32_t Load2dEffect(const char* line);
     static void LoadTexDictParent(const char* line);
+    // A placement text file: its instances become entities, linked to their level-of-detail instances (an index
+    // outside the file's own instances links nothing) and entered into the world grid; "zone" lines add zones; the
+    // first "path" data line ends the file. At most 4096 instances per file, later ones are skipped. Returns the
+    // number of the file's own instances.
+    static int32_t LoadPlacementText(const char* fileName);
     static void ApplyObjectFlags(CModelDef* def, uint32_t fileFlags);
     static int32_t ClassifyPedName(const char* name);
     static void InitWorldSystems();
@@ -53,6 +58,10 @@ public:
     // Walks the chunks of one streamed collision file and fills the shapes of the models they name. An unknown tag
     // ends the walk as success; a chunk that overruns the file or that its reader refuses is a failure.
     static bool LoadCollisionChunks(const uint8_t* buffer, uint32_t length, int32_t slot);
+    // A streamed collision file read for the first time: every chunk (until an unknown tag or one that overruns the
+    // buffer) extends the file's model range, and a model that owns its collision gets a new shape from it (its
+    // earlier shape released). Always true.
+    static bool LoadCollisionBuffer(const uint8_t* buffer, uint32_t length, int32_t slot);
     static bool ReadCollisionColl(std::span<const uint8_t> body, CCollisionShape& shape);
     static bool ReadCollisionCol2(std::span<const uint8_t> body, CCollisionShape& shape);
     static bool ReadCollisionCol3(std::span<const uint8_t> body, CCollisionShape& shape);

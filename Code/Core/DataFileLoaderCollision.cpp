@@ -542,6 +542,49 @@ bool CDataFileLoader::LoadCollisionChunks(const uint8_t* buffer, uint32_t length
     return true;
 }
 
+bool CDataFileLoader::LoadCollisionBuffer(const uint8_t* buffer, uint32_t length, int32_t slot)
+{
+    if (!buffer)
+        return true;
+    size_t pos = 0;
+    while (length - pos > 8) {
+        const uint8_t* chunk = buffer + pos;
+        const int version = TagVersion(chunk);
+        if (version < 0)
+            break;
+        const uint32_t size = ReadU32At(chunk + 4);
+        if (size < 24 || uint64_t(size) + 8 > length - pos)
+            break;
+        char name[23] = {};
+        std::memcpy(name, chunk + 8, 22);
+        const uint16_t modelId = static_cast<uint16_t>(chunk[30] | chunk[31] << 8);
+        int32_t id = -1;
+        CModelDef* def = nullptr;
+        if (modelId < COLLISION_NO_MODEL_ID) {
+            def = CModelDefStore::Get(modelId);
+            id = modelId;
+        }
+        if (!def || def->nameKey != NameKeyUpperCase(name))
+            def = CModelDefStore::FindByName(name, &id);
+        if (def) {
+            CCollisionFiles::ExtendModelRange(slot, id);
+            if (def->flags & CModelDef::FLAG_OWNS_COLLISION) {
+                CCollisionShape* shape = new CCollisionShape;
+                if (ReadByVersion(version, std::span<const uint8_t>(chunk + COLLISION_CHUNK_HEADER_SIZE, size - 24), *shape)) {
+                    shape->slot = static_cast<uint8_t>(slot);
+                    // The model's earlier shape is released, not leaked.
+                    def->ReleaseCollision();
+                    def->SetCollision(shape, true);
+                } else {
+                    delete shape;
+                }
+            }
+        }
+        pos += 8 + uint64_t(size);
+    }
+    return true;
+}
+
 void SetCollisionPluginModel(CModelDef* def)
 {
     g_pluginModel = def;

@@ -7,7 +7,10 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameApp.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/frontend/LoadingProgress.h"
+#include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
 
 namespace {
@@ -18,6 +21,23 @@ void ShowLoadingText(const char* fileName)
     char text[96];
     std::snprintf(text, sizeof(text), "Loading %s", base ? base + 1 : fileName);
     SetLoadingMessage("Loading the Game", text);
+}
+
+void ShowStep(const char* step)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "Loading %s", step);
+    SetLoadingMessage("Loading the Game", text);
+}
+
+// Runs once per level file, before its first placement file: every archive is known and every model defined.
+void SetUpBeforeFirstPlacement()
+{
+    ShowStep("Streaming Init");
+    CResourceStreamer::Init();
+    CLoadingProgress::Advance();
+    ShowStep("Collision");
+    CCollisionFiles::LoadAllOnce();
 }
 
 uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
@@ -100,6 +120,7 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
     OsFile* file = IsDataFolderName(fileName) ? CFileAccess::Open(fileName, "r") : nullptr;
     if (!file)
         return;
+    bool placementSeen = false;
     char line[kLineBufferSize];
     while (const char* clean = NextCleanLine(file)) {
         // Line ends read as blanks; names run to the last other character.
@@ -141,9 +162,19 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
             }
         } else if (std::strncmp(line, "IPL", 3) == 0) {
             name = argument(4);
-            if (IsDataFolderName(name))
+            if (IsDataFolderName(name)) {
+                if (!placementSeen)
+                    SetUpBeforeFirstPlacement();
+                placementSeen = true;
                 ShowLoadingText(name);
+                LoadPlacementText(name);
+            }
         }
     }
     CFileAccess::Close(file);
+    if (placementSeen) {
+        CPlacementFiles::EnsureBounds();
+        CCollisionFiles::BuildAreaTree();
+        CCollisionFiles::RemoveUnheld();
+    }
 }

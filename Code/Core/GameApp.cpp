@@ -39,6 +39,7 @@
 #include "Code/paths/PathServicesInterim.h"
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/render/RenderServicesInterim.h"
+#include "Code/render/SceneUtils.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/AnimLibrary.h"
@@ -150,7 +151,7 @@ void CGameApp::ShutDown()
             GAME_STEP(SgWorldRemoveCamera(sceneWorld, mainCamera));
         GAME_STEP(SgWorldDestroy(sceneWorld));
     }
-    GAME_STEP(DestroyMainCamera(mainCamera));
+    GAME_STEP(DestroyCamera(mainCamera));
     mainCamera = nullptr;
     sceneWorld = nullptr;
     while (textureDatabaseCount > 0) {

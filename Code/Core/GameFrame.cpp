@@ -37,6 +37,7 @@
 #include "Code/paths/PathServicesInterim.h"
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/render/RenderServicesInterim.h"
+#include "Code/render/SceneUtils.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/SceneServicesInterim.h"
 #include "Code/scene/SgEngine.h"

@@ -160,6 +160,9 @@ void CWorldGrid::Shutdown()
         for (CEntityDListNode* n = s.dummies; n; n = n->next)
             CollectOnce(static_cast<CWorldEntity*>(n->item), mark, entities);
     }
+    // Every entity goes: level-of-detail links between them must not outlive the first deletion.
+    for (CWorldEntity* e : entities)
+        e->m_lod = nullptr;
     for (CWorldEntity* e : entities) {
         e->RemoveFromWorld();
         if (e->IsPhysical())

@@ -23,6 +23,10 @@ struct CGameCamera {
     inline static CColourRgba fadeTint = {0, 0, 0, 255};
     inline static int32_t fadeState = 0;      // 0 none, 1 fading, 2 fully faded
     inline static SgCamera* sceneCamera = nullptr;
+    // INTERIM: the two distance multipliers the render callbacks scale by, and the device detail setting.
+    inline static float drawDistanceMultiplier = 1.0f;
+    inline static float secondDistanceMultiplier = 1.0f;
+    inline static int32_t detailSetting = 1;
     // INTERIM: the camera direction the streaks of fast pickups are drawn along.
     inline static CVec3 streakDirection = {0.0f, 1.0f, 0.0f};
 

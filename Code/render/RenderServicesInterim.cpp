@@ -1,19 +1,15 @@
 #include "Code/render/RenderServicesInterim.h"
 
+#include "Code/render/SceneCamera.h"
+
 // INTERIM: empty glue hook.
 void AppGlueHook(int32_t) {}
 // INTERIM: texture-dictionary extension registration; registers nothing yet.
 int32_t RegisterTextureDictPlugin() { return 1; }
 // INTERIM: no render plug-in buffers yet.
 void ReleaseRenderPluginBuffers() {}
-// INTERIM: camera rasters are not sized yet.
-void SizeCameraToScreen(SgCamera*, const int32_t*, float, float) {}
-// INTERIM: no main camera is created yet.
-int32_t DestroyMainCamera(SgCamera*) { return 0; }
 // INTERIM: the render glue's current camera.
 void SetCurrentCamera(SgCamera*) {}
-// INTERIM: default render states.
-void SetDefaultRenderStates() {}
 // INTERIM: alpha-effect render states.
 void RenderAlphaStates() {}
 // INTERIM: no deferred atomics yet.

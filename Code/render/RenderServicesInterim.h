@@ -3,6 +3,7 @@
 #include "Code/render/EmuState.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/SceneLights.h"
+#include "Code/render/SceneUtils.h"
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
@@ -19,11 +20,7 @@ struct CEnvironmentRecord;
 void AppGlueHook(int32_t flag);
 int32_t RegisterTextureDictPlugin();
 void ReleaseRenderPluginBuffers();
-// Resizes the camera's rasters to the rectangle {x, y, width, height} (null: the video mode) and sets its view window.
-void SizeCameraToScreen(SgCamera* camera, const int32_t* rect, float viewWindow, float aspect);
-int32_t DestroyMainCamera(SgCamera* camera);
 void SetCurrentCamera(SgCamera* camera);
-void SetDefaultRenderStates();
 void RenderAlphaStates();
 void RenderDeferredAtomics();
 // Moves every node of the deferred-atomic list back to its free list.

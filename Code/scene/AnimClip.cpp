@@ -467,7 +467,35 @@ int32_t CAnimChannel::Seek(float time, bool looping)
     return 1;
 }
 
-bool CAnimChannel::NextKey(bool looping)
+namespace {
+
+template <bool Compressed> float KeyTime(const CAnimSequence* s, int32_t i)
+{
+    if constexpr (Compressed)
+        return s->UnpackTime(i);
+    else
+        return s->Time(i);
+}
+
+template <bool Compressed> CVec3 KeyTranslation(const CAnimSequence* s, int32_t i)
+{
+    if constexpr (Compressed)
+        return s->UnpackTranslation(i);
+    else
+        return s->Translation(i);
+}
+
+template <bool Compressed> CQuaternion KeyRotation(const CAnimSequence* s, int32_t i)
+{
+    if constexpr (Compressed)
+        return s->UnpackRotation(i);
+    else
+        return s->Rotation(i);
+}
+
+} // namespace
+
+template <bool Compressed> bool CAnimChannel::NextKeyOf(bool looping)
 {
     const int32_t count = sequence->numKeys;
     if (count < 2)
@@ -493,21 +521,24 @@ bool CAnimChannel::NextKey(bool looping)
             next = 0;
             wrapped = true;
         }
-        timeLeft += sequence->Time(next);
+        timeLeft += KeyTime<Compressed>(sequence, next);
     }
     nextKey = static_cast<int16_t>(next);
     prevKey = static_cast<int16_t>(next == 0 ? count - 1 : next - 1);
-    PrepareSlerp();
+    if constexpr (Compressed)
+        PrepareSlerpCompressed();
+    else
+        PrepareSlerp();
     return wrapped;
 }
 
-float CAnimChannel::GetFactor() const
+template <bool Compressed> float CAnimChannel::FactorOf() const
 {
-    const float interval = sequence->Time(nextKey);
+    const float interval = KeyTime<Compressed>(sequence, nextKey);
     return interval != 0.0f ? (interval - timeLeft) / interval : 0.0f;
 }
 
-bool CAnimChannel::Advance(float normalise, CAnimChannelSample* out)
+template <bool Compressed> bool CAnimChannel::AdvanceOf(float normalise, CAnimChannelSample* out)
 {
     const CAnimBlendAssociation& drive = *association;
     out->rotation = CQuaternion(0.0f, 0.0f, 0.0f, 0.0f);
@@ -518,19 +549,25 @@ bool CAnimChannel::Advance(float normalise, CAnimChannelSample* out)
     if (drive.flags & ANIM_ASSOC_PLAYING) {
         timeLeft -= drive.timeStep;
         if (timeLeft <= 0.0f)
-            wrapped = NextKey((drive.flags & ANIM_ASSOC_LOOPING) != 0);
+            wrapped = NextKeyOf<Compressed>((drive.flags & ANIM_ASSOC_LOOPING) != 0);
     }
     const float w = Weight(drive, normalise);
     if (w <= 0.0f)
         return wrapped;
-    const float f = GetFactor();
+    const float f = FactorOf<Compressed>();
     if (sequence->HasTranslation())
-        out->translation = Lerp(sequence->Translation(prevKey), sequence->Translation(nextKey), f) * w;
+        out->translation =
+            Lerp(KeyTranslation<Compressed>(sequence, prevKey), KeyTranslation<Compressed>(sequence, nextKey), f) * w;
     CQuaternion q;
-    CQuaternion::Slerp(q, sequence->Rotation(prevKey), sequence->Rotation(nextKey), slerpAngle, recipSin, f);
+    CQuaternion::Slerp(q, KeyRotation<Compressed>(sequence, prevKey), KeyRotation<Compressed>(sequence, nextKey),
+                       slerpAngle, recipSin, f);
     out->rotation = Scaled(q, w);
     return wrapped;
 }
+
+bool CAnimChannel::NextKey(bool looping) { return NextKeyOf<false>(looping); }
+float CAnimChannel::GetFactor() const { return FactorOf<false>(); }
+bool CAnimChannel::Advance(float normalise, CAnimChannelSample* out) { return AdvanceOf<false>(normalise, out); }
 
 CVec3 CAnimChannel::GetTranslation(float normalise) const
 {
@@ -581,70 +618,9 @@ void CAnimChannel::SeekCompressed()
     PrepareSlerpCompressed();
 }
 
-bool CAnimChannel::NextKeyCompressed(bool looping)
-{
-    const int32_t count = sequence->numKeys;
-    if (count < 2)
-        return false;
-    bool wrapped = false;
-    int32_t next = nextKey;
-    float lastWrap = -INFINITY;
-    while (timeLeft <= 0.0f) {
-        next++;
-        if (next >= count) {
-            if (!looping) {
-                next = count - 1;
-                timeLeft = 0.0f;
-                break;
-            }
-            if (wrapped && !(timeLeft > lastWrap)) {
-                timeLeft = 0.0f;
-                next = 0;
-                break;
-            }
-            lastWrap = timeLeft;
-            next = 0;
-            wrapped = true;
-        }
-        timeLeft += sequence->UnpackTime(next);
-    }
-    nextKey = static_cast<int16_t>(next);
-    prevKey = static_cast<int16_t>(next == 0 ? count - 1 : next - 1);
-    PrepareSlerpCompressed();
-    return wrapped;
-}
-
-float CAnimChannel::GetFactorCompressed() const
-{
-    const float interval = sequence->UnpackTime(nextKey);
-    return interval != 0.0f ? (interval - timeLeft) / interval : 0.0f;
-}
-
-bool CAnimChannel::AdvanceCompressed(float normalise, CAnimChannelSample* out)
-{
-    const CAnimBlendAssociation& drive = *association;
-    out->rotation = CQuaternion(0.0f, 0.0f, 0.0f, 0.0f);
-    out->translation = CVec3(0.0f, 0.0f, 0.0f);
-    if (!sequence || sequence->numKeys <= 0 || nextKey < 0)
-        return false;
-    bool wrapped = false;
-    if (drive.flags & ANIM_ASSOC_PLAYING) {
-        timeLeft -= drive.timeStep;
-        if (timeLeft <= 0.0f)
-            wrapped = NextKeyCompressed((drive.flags & ANIM_ASSOC_LOOPING) != 0);
-    }
-    const float w = Weight(drive, normalise);
-    if (w <= 0.0f)
-        return wrapped;
-    const float f = GetFactorCompressed();
-    if (sequence->HasTranslation())
-        out->translation = Lerp(sequence->UnpackTranslation(prevKey), sequence->UnpackTranslation(nextKey), f) * w;
-    CQuaternion q;
-    CQuaternion::Slerp(q, sequence->UnpackRotation(prevKey), sequence->UnpackRotation(nextKey), slerpAngle, recipSin,
-                       f);
-    out->rotation = Scaled(q, w);
-    return wrapped;
-}
+bool CAnimChannel::NextKeyCompressed(bool looping) { return NextKeyOf<true>(looping); }
+float CAnimChannel::GetFactorCompressed() const { return FactorOf<true>(); }
+bool CAnimChannel::AdvanceCompressed(float normalise, CAnimChannelSample* out) { return AdvanceOf<true>(normalise, out); }
 
 CVec3 CAnimChannel::GetTranslationCompressed(float normalise) const
 {

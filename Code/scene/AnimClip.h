@@ -204,4 +204,10 @@ public:
     // Interpolation factor between the previous and the next key (0 for a zero interval).
     float GetFactor() const;
     float GetFactorCompressed() const;
+
+private:
+    // One walk for both key layouts; the layout only changes how a key is read.
+    template <bool Compressed> bool NextKeyOf(bool looping);
+    template <bool Compressed> float FactorOf() const;
+    template <bool Compressed> bool AdvanceOf(float normalise, CAnimChannelSample* out);
 };

@@ -247,10 +247,9 @@ bool CCollisionFiles::LoadFile(int32_t slot, const uint8_t* buffer, uint32_t len
     if (!s || !buffer)
         return false;
     if (s->lastModel < s->firstModel) {
-        // INTERIM: the level loader's range-finding read (LoadCollisionBuffer) is not built; an unknown range fails
-        return false;
-    }
-    if (!CDataFileLoader::LoadCollisionChunks(buffer, length, slot))
+        // First read: the chunks name the file's models and give its range.
+        CDataFileLoader::LoadCollisionBuffer(buffer, length, slot);
+    } else if (!CDataFileLoader::LoadCollisionChunks(buffer, length, slot))
         return false;
     s->loaded = 1;
     return true;

@@ -1,5 +1,8 @@
 #include "Code/streaming/ResourceConverter.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgStream.h"
@@ -8,6 +11,13 @@
 #include "Code/Core/GameStateInterim.h"
 #include "Code/camera/GameCameraInterim.h"
 #include "Code/streaming/CollisionFiles.h"
+#include "Code/render/RenderQueue.h"
+#include "Code/render/TextureDatabase.h"
+#include "Code/render/TextureDictPool.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/SgStream.h"
+#include "Code/scene/SgUVAnim.h"
+#include "Code/streaming/ModelFileLoader.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/worldfx/WorldFxServicesInterim.h"
 
@@ -15,6 +25,62 @@ namespace {
 
 // In the user folder: the data folder may be read-only.
 constexpr const char* kModelIdCacheFile = "MINFO.BIN";
+
+// A model file: atomic kinds take the atomics out of its clump (after an optional UV-animation dictionary, current
+// for the read), clump kinds keep the clump. The model's texture dictionary is current, with `texDbName` as the
+// texture database to search.
+bool ConvertModel(int32_t id, const uint8_t* data, uint32_t size, const char* texDbName)
+{
+    CModelDef* def = CModelDefStore::Get(id);
+    if (!def || !data)
+        return false;
+    const int32_t block = def->GetAnimFileIndex();
+    if (block >= 0)
+        CAnimLibrary::AddBlockRef(block);
+    if (def->texDictSlot >= 0 && CTextureDictPool::IsCreated())
+        CTextureDictPool::SetCurrent(def->texDictSlot, texDbName);
+
+    SgMemoryArg arg = {const_cast<uint8_t*>(data), size};
+    SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
+    int32_t ok = 0;
+    if (stream && def->GetSceneObjectKind() == 1) {
+        SgDictSchema* schema = SgUVAnimGetDictSchema();
+        SgDict* uvDict = nullptr;
+        SgChunkInfo info;
+        if (SgStreamReadChunkInfo(stream, &info) && info.type == SG_CHUNK_UVANIM_DICT) {
+            uvDict = SgDictSchemaStreamReadDict(schema, stream);
+            if (uvDict)
+                SgDictSchemaSetCurrentDict(schema, uvDict);
+        }
+        // The model is read from the start of the file again.
+        SgStreamClose(stream, nullptr);
+        stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
+        if (stream)
+            ok = LoadAtomicModel(stream, id);
+        if (uvDict) {
+            SgDictSchemaSetCurrentDict(schema, nullptr);
+            SgDictDestroy(uvDict);
+        }
+    } else if (stream) {
+        ok = LoadClumpModel(stream, id);
+    }
+    if (stream)
+        SgStreamClose(stream, nullptr);
+    if (block >= 0)
+        CAnimLibrary::RemoveBlockRef(block);
+    return ok != 0;
+}
+
+// The texture database a dictionary of an archive belongs to: the archive's file name without folder and extension.
+void DatabaseNameOfArchive(const char* archiveName, char* out, size_t outSize)
+{
+    const char* name = archiveName ? archiveName : "";
+    if (const char* slash = std::strrchr(name, '\\'))
+        name = slash + 1;
+    std::snprintf(out, outSize, "%s", name);
+    if (char* dot = std::strrchr(out, '.'))
+        *dot = '\0';
+}
 
 // The owning stores call in here as they land; until then each service gives the neutral answer.
 class CGameResourceConverter final : public CResourceConverter {
@@ -57,36 +123,87 @@ public:
         return CModelIdCache::Lookup(name, &id) ? id : -1;
     }
     void EndModelNameLookups() override { CModelIdCache::Close(); }
-    // INTERIM: texture dictionary pool lookup and slot creation
-    int32_t FindOrAddTexDictSlot(const char*, const char*) override { return -1; }
-    // INTERIM: texture dictionary pool
-    bool TexDictSlotHasDictionary(int32_t) override { return false; }
+    int32_t FindOrAddTexDictSlot(const char* name, const char* archiveName) override
+    {
+        if (!CTextureDictPool::IsCreated())
+            return -1;
+        const int32_t slot = CTextureDictPool::FindSlot(name);
+        if (slot >= 0)
+            return slot;
+        char database[32];
+        DatabaseNameOfArchive(archiveName, database, sizeof(database));
+        return CTextureDictPool::AddSlot(name, database, 0);
+    }
+    bool TexDictSlotHasDictionary(int32_t slot) override
+    {
+        const CTextureDictSlot* s = CTextureDictPool::IsCreated() ? CTextureDictPool::GetSlot(slot) : nullptr;
+        return s && s->dictionary;
+    }
     int32_t AddCollisionSlot(const char* name) override { return CCollisionFiles::AddSlot(name); }
     int32_t FindOrAddPlacementSlot(const char* name) override
     {
         const int32_t slot = CPlacementFiles::FindSlot(name);
         return slot >= 0 ? slot : CPlacementFiles::AddSlot(name);
     }
+    uint32_t GetModelNameKey(int32_t id) override
+    {
+        const CModelDef* def = CModelDefStore::Get(id);
+        return def ? def->nameKey : 0;
+    }
+    void SetModelName(int32_t id, const char* name) override
+    {
+        if (CModelDef* def = CModelDefStore::Get(id))
+            def->SetName(name);
+    }
+    void ResetSpecialModel(int32_t id, const char* name) override
+    {
+        CModelDef* def = CModelDefStore::Get(id);
+        if (!def)
+            return;
+        def->Init();
+        if (!CTextureDictPool::IsCreated())
+            return;
+        if (CTextureDictPool::FindSlot(name) >= 0)
+            def->SetTexDictionary(name, "vrx3");
+        else
+            def->SetTexDictionary("generic", "txd");
+    }
+    void HoldTexDict(int32_t slot, bool hold) override
+    {
+        if (!CTextureDictPool::IsCreated() || !CTextureDictPool::GetSlot(slot))
+            return;
+        if (hold)
+            CTextureDictPool::AddRef(slot);
+        else
+            CTextureDictPool::RemoveRef(slot);
+    }
     int32_t RegisterAnimBlock(const char* name) override { return CAnimLibrary::RegisterBlock(name); }
     // INTERIM: car recording store index by name
     int32_t CarRecordingIndex(const char*) override { return -1; }
     // INTERIM: streamed script store
     int32_t AddStreamedScript(const char*) override { return -1; }
-    bool Convert(EResourceKind kind, int32_t index, const uint8_t* data, uint32_t size, const char*) override
+    bool Convert(EResourceKind kind, int32_t index, const uint8_t* data, uint32_t size, const char* texDbName) override
     {
+        if (kind == RESOURCE_MODEL)
+            return ConvertModel(index, data, size, texDbName);
         if (kind == RESOURCE_COLLISION)
             return CCollisionFiles::LoadFile(index, data, size);
         if (kind == RESOURCE_PLACEMENT)
             return CPlacementFiles::LoadFile(index, data, size);
         if (kind == RESOURCE_ANIM_BLOCK)
             return LoadAnimBlock(data, size);
-        // INTERIM: the loaders of the other kinds (model files, placement, road network, animation, car recordings,
-        // scripts)
+        // INTERIM: the loaders of the other kinds (road network, car recordings, scripts)
         return true;
     }
     void Release(EResourceKind kind, int32_t index) override
     {
-        if (kind == RESOURCE_COLLISION)
+        if (kind == RESOURCE_MODEL) {
+            if (CModelDef* def = CModelDefStore::Get(index))
+                def->DeleteSceneObject();
+        } else if (kind == RESOURCE_TEXDICT) {
+            if (CTextureDictPool::IsCreated())
+                CTextureDictPool::ClearSlot(index);
+        } else if (kind == RESOURCE_COLLISION)
             CCollisionFiles::UnloadFile(index);
         else if (kind == RESOURCE_PLACEMENT)
             CPlacementFiles::UnloadFile(index);
@@ -108,12 +225,18 @@ public:
     }
     // INTERIM: cutscene player state
     bool IsCutsceneRunning() override { return false; }
-    // INTERIM: render queue device class
-    bool IsSmallDevice() override { return false; }
-    // INTERIM: render queue cleanup command
-    void FlushRenderCleanup() override {}
-    // INTERIM: texture database residency update
-    void UpdateTextureResidency() override {}
+    bool IsSmallDevice() override { return RenderQueueIsSmallDevice(); }
+    void FlushRenderCleanup() override
+    {
+        // Without a running queue there is nothing to clean up.
+        if (gRenderQueue)
+            RqAppendWords(rqCleanup, nullptr, 0);
+    }
+    void UpdateTextureResidency() override { TextureDatabase::UpdateResidency(true, 0.0f); }
+    void UpdateTextureResidencyTimed(float seconds, bool frontendUp) override
+    {
+        TextureDatabase::UpdateResidency(frontendUp, seconds);
+    }
     void GetWorldView(CStreamerWorldView& view) override
     {
         view.cameraPosition = CGameCamera::GetPosition();

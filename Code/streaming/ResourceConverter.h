@@ -111,6 +111,16 @@ public:
     virtual void FlushRenderCleanup() = 0;
     virtual void UpdateTextureResidency() = 0;
 
+    // Special models (ids bound to a model file by name at run time); the defaults answer neutrally.
+    virtual uint32_t GetModelNameKey(int32_t) { return 0; }
+    // Gives the definition a new name (and its name key).
+    virtual void SetModelName(int32_t, const char*) {}
+    // Resets the definition for its new file; its texture dictionary becomes the pool slot of that name, else
+    // "generic".
+    virtual void ResetSpecialModel(int32_t, const char*) {}
+    // Takes (true) or drops (false) a reference on a texture dictionary slot.
+    virtual void HoldTexDict(int32_t, bool) {}
+
     // Eviction and frame update; the defaults answer neutrally (nothing evictable, an empty world).
     virtual int32_t GetAnimBlockRefCount(int32_t) { return 1; }
     virtual bool IsStreamedScriptUnused(int32_t) { return false; }

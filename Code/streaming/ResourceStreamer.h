@@ -143,6 +143,13 @@ public:
     // Per slot: an id of 0 or more replaces the model, -2 empties the slot, -1 keeps it.
     static void SetStreamedPedModels(const int32_t (&ids)[8]);
     static void ReleaseStreamedPedSlots(int32_t n);
+    // Binds a special model id to a model file of the model-less directory by name and requests it.
+    static void SetSpecialModel(int32_t modelId, const char* name, uint8_t flags);
+    // A model and the model the vehicle-upgrade link table pairs it with, requested together.
+    static void RequestUpgradePair(int32_t modelId, uint8_t flags);
+    static bool IsUpgradePairLoaded(int32_t modelId);
+    // Empties mission state between games: requests, mission holds, unreferenced models, scripts, special models.
+    static void ReinitForNewGame();
     // Script command 943 and cutscenes: while off, no map models and no collision files are requested.
     static void SetMapStreamingOff(bool off);
     static bool IsMapStreamingOff();

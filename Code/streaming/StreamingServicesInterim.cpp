@@ -12,8 +12,6 @@ void CCollisionFileStore::Shutdown() {}
 void CCollisionShapeStore::FreeAll() {}
 // INTERIM: no static world is loaded around the player yet.
 void CStaticWorld::LoadAroundPlayer() {}
-// INTERIM: the engine start alone.
-int32_t EngineStartWithGameData(void* argument) { return AppEngineStart(argument); }
 
 // INTERIM: queued requests stay queued.
 void CResourceStreamer::FlushRequests() {}

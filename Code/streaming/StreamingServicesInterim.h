@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/streaming/EngineStart.h"
 #include "Code/streaming/ModelGroups.h"
 
 // INTERIM: the collision-file store's release (the collision files' store is being built as CCollisionFiles).
@@ -20,7 +21,3 @@ class CStaticWorld {
 public:
     static void LoadAroundPlayer();
 };
-
-// Application event 21: the engine start and then the post-start step (texture database sets, main camera and
-// scene world). INTERIM: only the engine start; no texture databases, main camera or scene world are made yet.
-int32_t EngineStartWithGameData(void* argument);

@@ -44,6 +44,7 @@ struct CEnvironmentRecord {
     float ambient[3] = {0.5f, 0.5f, 0.5f};
     float objectAmbient[3] = {0.5f, 0.5f, 0.5f};
     uint16_t skyTop[3] = {128, 128, 128};
+    uint16_t skyBottom[3] = {128, 128, 128};
     float directionalLightScale = 1.0f;
 };
 

@@ -1,0 +1,224 @@
+#include "Code/render/ModelRenderCallbacks.h"
+
+#include <cmath>
+
+#include "Code/camera/GameCameraInterim.h"
+#include "Code/render/EmuState.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/render/RenderLists.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgCamera.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgFrame.h"
+
+RenderDistanceState gRenderDistances = {};
+
+namespace {
+
+float Dot(const SgV3d& a, const SgV3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Square(float x) { return x * x; }
+
+// The part's position relative to the camera, and its clump's world matrix (null without a clump frame).
+const SgMatrix* PartView(SgAtomic* atomic, SgV3d* v)
+{
+    SgFrame* frame = SgAtomicGetFrame(atomic);
+    SgFrame* clumpFrame = atomic->clump ? SgClumpGetFrame(atomic->clump) : nullptr;
+    if (!frame || !clumpFrame)
+        return nullptr;
+    const SgV3d& p = SgFrameGetWorldMatrix(frame)->pos;
+    const SgV3d& c = gRenderDistances.cameraPosition;
+    *v = {p.x - c.x, p.y - c.y, p.z - c.z};
+    return SgFrameGetWorldMatrix(clumpFrame);
+}
+
+void SetDetailFlag(SgAtomic* atomic, float d2)
+{
+    if (d2 >= gRenderDistances.vehicleDetail)
+        SetAtomicFlags(atomic, PART_LOW_DETAIL);
+    else
+        ClearAtomicFlags(atomic, PART_LOW_DETAIL);
+}
+
+int32_t ClumpAlphaOf(SgAtomic* atomic) { return atomic->clump ? GetClumpAlpha(atomic->clump) : 255; }
+
+void DrawListedAtomic(void* item, float)
+{
+    auto* atomic = static_cast<SgAtomic*>(item);
+    RenderAtomicAlpha(atomic, ClumpAlphaOf(atomic));
+}
+
+float ClumpFrameDistance2(SgAtomic* atomic)
+{
+    SgFrame* frame = atomic->clump ? SgClumpGetFrame(atomic->clump) : SgAtomicGetFrame(atomic);
+    if (!frame)
+        return 0.0f;
+    const SgV3d& p = SgFrameGetWorldMatrix(frame)->pos;
+    const SgV3d& c = gRenderDistances.cameraPosition;
+    return Square(p.x - c.x) + Square(p.y - c.y) + Square(p.z - c.z);
+}
+
+} // namespace
+
+void SetupRenderDistancesAt(const SgV3d& cameraPosition, float m1, float m2, int32_t detailSetting)
+{
+    const float k = detailSetting != 0 ? 1.0f : 0.75f;
+    gRenderDistances.cameraPosition = cameraPosition;
+    gRenderDistances.drawMultiplier = m1;
+    gRenderDistances.nearFacing = Square(20.0f * m1);
+    gRenderDistances.farFacing = Square(50.0f * m1);
+    gRenderDistances.vehicleDetail = 2.0f * Square(45.0f * m2);
+    gRenderDistances.vehicleDraw = 2.0f * Square(70.0f * m2);
+    gRenderDistances.largeVehicleDraw = 2.0f * Square(150.0f * m2);
+    gRenderDistances.pedDraw = 2.0f * Square(60.0f * k * m1);
+}
+
+void SetupRenderDistances(SgCamera* camera)
+{
+    gRenderDistances.camera = camera;
+    SgV3d position = {0.0f, 0.0f, 0.0f};
+    if (camera && SgCameraGetFrame(camera))
+        position = SgFrameGetWorldMatrix(SgCameraGetFrame(camera))->pos;
+    SetupRenderDistancesAt(position, CGameCamera::drawDistanceMultiplier, CGameCamera::secondDistanceMultiplier,
+                           CGameCamera::detailSetting);
+}
+
+void SetupClumpDistanceAt(const SgV3d& p)
+{
+    const SgV3d& c = gRenderDistances.cameraPosition;
+    const float dx = c.x - p.x;
+    const float dy = c.y - p.y;
+    const float dz = c.z - p.z;
+    gRenderDistances.clumpDistance2 = dx * dx + dy * dy + dz * dz;
+    gRenderDistances.clumpElevation = std::atan2(dz, std::sqrt(dx * dx + dy * dy));
+}
+
+void SetupClumpDistance(SgClump* clump)
+{
+    if (!clump || !SgClumpGetFrame(clump))
+        return;
+    SetupClumpDistanceAt(SgFrameGetWorldMatrix(SgClumpGetFrame(clump))->pos);
+}
+
+float VehiclePartFacing(const SgV3d& v, const SgMatrix& clump, uint16_t f)
+{
+    float s = 0.0f;
+    if (f & PART_FACE_UP)
+        s = Dot(v, clump.up);
+    else if (f & PART_FACE_RIGHT)
+        s = Dot(v, clump.right);
+    if (f & PART_FACE_NEGATE)
+        s = -s;
+    if (f & PART_FACE_AT) {
+        const float t = Dot(v, clump.at);
+        if (!(f & PART_FACE_VERTICAL))
+            return s + 2.5f * t;
+        s += 0.25f * t;
+    }
+    if (!(f & PART_FACE_VERTICAL))
+        return s;
+    const float t = (f & PART_FACE_DOWN) ? -Dot(v, clump.up) : Dot(v, clump.up);
+    const float e = (t < 0.0f && s < 0.0f) ? s + t : s;
+    return (t > 0.0f && e > 0.0f) ? t + e : e;
+}
+
+bool VehiclePartFacingSkip(float d2, float threshold, uint16_t flags, float elevation, float g, bool ratioTest)
+{
+    if (d2 <= threshold || (flags & PART_NO_FACING_SKIP) || elevation >= 0.2f || g <= 0.0f)
+        return false;
+    if (!ratioTest)
+        return true;
+    return (flags & PART_FACE_ALWAYS) || g * g > 0.1f * d2;
+}
+
+void RenderAtomicAlpha(SgAtomic* atomic, int32_t alpha)
+{
+    if (alpha >= 255) {
+        SgAtomicRender(atomic);
+        return;
+    }
+    EmuSetAlphaModulate(static_cast<float>(alpha) / 255.0f);
+    SgAtomicRender(atomic);
+    EmuEndAlphaModulate();
+}
+
+SgAtomic* RenderAtomicPlain(SgAtomic* atomic) { return SgAtomicRender(atomic); }
+
+SgAtomic* RenderVehicleLowDetail(SgAtomic* atomic)
+{
+    if (gRenderDistances.clumpDistance2 >= gRenderDistances.vehicleDraw) {
+        SetAtomicFlags(atomic, PART_LOW_DETAIL);
+        RenderAtomicAlpha(atomic, ClumpAlphaOf(atomic));
+    }
+    return atomic;
+}
+
+SgAtomic* RenderVehicleOpaque(SgAtomic* atomic)
+{
+    const float d2 = gRenderDistances.clumpDistance2;
+    if (d2 >= gRenderDistances.vehicleDraw)
+        return atomic;
+    SetDetailFlag(atomic, d2);
+    const uint16_t flags = GetAtomicFlags(atomic);
+    SgV3d v;
+    if (const SgMatrix* clump = PartView(atomic, &v)) {
+        const float g = VehiclePartFacing(v, *clump, flags);
+        if (VehiclePartFacingSkip(d2, gRenderDistances.nearFacing, flags, gRenderDistances.clumpElevation, g, true))
+            return atomic;
+    }
+    SgAtomicRender(atomic);
+    return atomic;
+}
+
+SgAtomic* RenderVehicleAlpha(SgAtomic* atomic)
+{
+    const float d2 = gRenderDistances.clumpDistance2;
+    if (d2 >= gRenderDistances.vehicleDraw)
+        return atomic;
+    SetDetailFlag(atomic, d2);
+    const uint16_t flags = GetAtomicFlags(atomic);
+    float g = 0.0f;
+    SgV3d v;
+    if (const SgMatrix* clump = PartView(atomic, &v)) {
+        g = VehiclePartFacing(v, *clump, flags);
+        if (VehiclePartFacingSkip(d2, gRenderDistances.nearFacing, flags, gRenderDistances.clumpElevation, g, true))
+            return atomic;
+    }
+    const float key = (flags & PART_BOAT_ALPHA) ? d2 - 0.0001f : d2 + g;
+    if (!RenderListInsert(GetRenderList(RENDER_LIST_VEHICLE_ALPHA), atomic, DrawListedAtomic, key))
+        RenderAtomicAlpha(atomic, ClumpAlphaOf(atomic));
+    return atomic;
+}
+
+SgAtomic* RenderPedWithAlpha(SgAtomic* atomic)
+{
+    if (ClumpFrameDistance2(atomic) < gRenderDistances.pedDraw)
+        RenderAtomicAlpha(atomic, ClumpAlphaOf(atomic));
+    return atomic;
+}
+
+SgAtomic* RenderWithClumpAlpha(SgAtomic* atomic)
+{
+    RenderAtomicAlpha(atomic, ClumpAlphaOf(atomic));
+    return atomic;
+}
+
+SgAtomic* RenderWithinModelDistance(SgAtomic* atomic)
+{
+    CModelDef* def = atomic->clump ? GetClumpModelDef(atomic->clump) : nullptr;
+    if (!def)
+        def = GetAtomicModelDef(atomic);
+    if (!def)
+        return SgAtomicRender(atomic);
+    const float limit = def->drawDistance * gRenderDistances.drawMultiplier;
+    if (ClumpFrameDistance2(atomic) < limit * limit)
+        SgAtomicRender(atomic);
+    return atomic;
+}
+
+void RenderVehicleAlphaParts()
+{
+    RenderList* list = GetRenderList(RENDER_LIST_VEHICLE_ALPHA);
+    RenderListDraw(list);
+    RenderListClear(list);
+}

@@ -1,0 +1,173 @@
+#include "Code/streaming/EngineStart.h"
+
+#include <cstdio>
+
+#include "Code/Core/AppEvents.h"
+#include "Code/Core/ColourRgba.h"
+#include "Code/Core/GameApp.h"
+#include "Code/camera/GameCameraInterim.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/hud/HudServicesInterim.h"
+#include "Code/render/RenderLists.h"
+#include "Code/render/RenderServicesInterim.h"
+#include "Code/render/SceneCamera.h"
+#include "Code/render/SceneLights.h"
+#include "Code/render/TextureDatabase.h"
+#include "Code/render/TextureDictPool.h"
+#include "Code/scene/SgCamera.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/scene/SgLight.h"
+#include "Code/scene/SgMatrix.h"
+#include "Code/scene/SgWorld.h"
+
+namespace {
+
+constexpr int32_t kFormatAutomatic = 6;
+constexpr int32_t kFormatPlain = 4;
+
+void LoadTextureDatabase(const char* name, int32_t format)
+{
+    TextureDatabase* db = TextureDatabase::Load(name, format);
+    if (!db) {
+        std::fprintf(stderr, "texture database \"%s\" could not be loaded\n", name);
+        return;
+    }
+    if (CGameApp::textureDatabaseCount < CGameApp::kMaxTextureDatabases)
+        CGameApp::textureDatabases[CGameApp::textureDatabaseCount++] = db;
+}
+
+void ScreenSize(int32_t* width, int32_t* height)
+{
+    SgVideoMode mode = {};
+    if (SgEngineGetVideoModeInfo(&mode, SgEngineGetCurrentVideoMode()) && mode.width > 0 && mode.height > 0) {
+        *width = mode.width;
+        *height = mode.height;
+        return;
+    }
+    *width = 640;
+    *height = 480;
+}
+
+SgLight* MakeLight(int32_t type, uint8_t flags, float r, float g, float b, bool withFrame)
+{
+    SgLight* light = SgLightCreate(type);
+    if (!light)
+        return nullptr;
+    const SgColourF colour = {r, g, b, 1.0f};
+    SgLightSetColour(light, &colour);
+    light->base.object.flags = flags;
+    if (withFrame) {
+        SgLightSetRadius(light, 2.0f);
+        if (SgFrame* frame = SgFrameCreate())
+            SgObjectSetFrame(&light->base, frame);
+    }
+    return light;
+}
+
+// Takes a sprite dictionary slot in "txd", loads it from `path` and keeps a reference to it.
+void LoadSpriteDictionary(const char* slotName, const char* path)
+{
+    const int32_t slot = CTextureDictPool::AddSlot(slotName, "txd", 0);
+    if (slot < 0)
+        return;
+    if (CTextureDictPool::LoadSlot(slot) == 0)
+        std::fprintf(stderr, "sprite dictionary \"%s\" could not be loaded\n", path);
+    CTextureDictPool::AddRef(slot);
+    CTextureDictPool::PushCurrent();
+    CTextureDictPool::SetCurrent(slot, "txd");
+    CTextureDictPool::PopCurrent();
+}
+
+} // namespace
+
+SgWorld* CreateSceneLights(SgWorld* world)
+{
+    if (!world)
+        return nullptr;
+    gSceneLights.ambient = MakeLight(SG_LIGHT_AMBIENT, 1, 0.25f, 0.25f, 0.2f, false);
+    gSceneLights.directional = MakeLight(SG_LIGHT_DIRECTIONAL, 1, 1.0f, 0.85f, 0.45f, true);
+    if (gSceneLights.directional) {
+        const SgV3d axis = {1.0f, 1.0f, 0.0f};
+        if (SgFrame* frame = SgLightGetFrame(gSceneLights.directional))
+            SgFrameRotate(frame, &axis, 160.0f, SG_COMBINE_REPLACE);
+    }
+    for (SgLight*& extra : gSceneLights.extra)
+        extra = MakeLight(SG_LIGHT_DIRECTIONAL, 0, 1.0f, 0.5f, 0.0f, true);
+    gSceneLights.extraCount = 0;
+    SgLight* order[] = {gSceneLights.ambient, gSceneLights.directional, gSceneLights.extra[0], gSceneLights.extra[1],
+                        gSceneLights.extra[2]};
+    for (SgLight* light : order)
+        if (light)
+            SgWorldAddLight(world, light);
+    return world;
+}
+
+void LoadButtonTextures()
+{
+    CTextRenderer::SetTextScale(1.0f);
+    CTextRenderer::SetTextColour(CColourRgba{255, 255, 255, 0});
+    CTextRenderer::SetAlignment(1);
+    CTextRenderer::SetFullJustify(0);
+    CTextRenderer::SetBox(0, 0);
+    CTextRenderer::SetBoxColour(CColourRgba{128, 128, 128, 128});
+    CTextRenderer::SetProportionalSpacing(1);
+    CTextRenderer::SetTypeface(0);
+    CTextRenderer::SetWrapLimit(0.0f);
+    CTextRenderer::SetFadeAlpha(255);
+    LoadSpriteDictionary("ps2btns", "MODELS\\PCBTNS.TXD");
+}
+
+void LoadHudTextures()
+{
+    LoadSpriteDictionary("hud", "MODELS\\HUD.TXD");
+    CHudDisplay::Init();
+}
+
+int32_t StartGameEngine()
+{
+    CTextureDictPool::Init();
+    CreateRenderLists();
+    LoadTextureDatabase("mobile", kFormatAutomatic);
+    LoadTextureDatabase("txd", kFormatAutomatic);
+    LoadTextureDatabase("vrx3", kFormatAutomatic);
+    LoadTextureDatabase("vrx_int", kFormatAutomatic);
+    LoadTextureDatabase("cutscene", kFormatAutomatic);
+    LoadTextureDatabase(UseHighDetailPlayerTextures() ? "playerhi" : "player", kFormatPlain);
+    LoadTextureDatabase("menu", kFormatPlain);
+
+    int32_t width = 0;
+    int32_t height = 0;
+    ScreenSize(&width, &height);
+    SgCamera* camera = CreateSceneCamera(width, height, true);
+    if (!camera)
+        return 0;
+    CGameApp::mainCamera = camera;
+    CGameCamera::Init();
+    CGameCamera::SetSceneCamera(camera);
+    SgCameraSetFarClip(camera, 2000.0f);
+    SgCameraSetNearClip(camera, 0.9f);
+    SizeCameraToScreen(camera, nullptr, 0.7f, 1.3333334f);
+
+    const SgBBox box = {{10000.0f, 10000.0f, 10000.0f}, {-10000.0f, -10000.0f, -10000.0f}};
+    SgWorld* world = SgWorldCreate(&box);
+    if (!world) {
+        CGameCamera::SetSceneCamera(nullptr);
+        CGameApp::mainCamera = nullptr;
+        DestroyCamera(camera);
+        return 0;
+    }
+    CGameApp::sceneWorld = world;
+    SgWorldAddCamera(world, camera);
+    CreateSceneLights(world);
+    LoadButtonTextures();
+    LoadHudTextures();
+    return 1;
+}
+
+int32_t EngineStartWithGameData(void* argument)
+{
+    if (!AppEngineStart(argument))
+        return 0;
+    return StartGameEngine();
+}

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "Code/render/SceneCamera.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/render/SceneLights.h"
+#include "Code/scene/SgCamera.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/scene/SgLight.h"
+#include "Code/scene/SgRaster.h"
+#include "Code/scene/SgWorld.h"
+#include "Code/streaming/EngineStart.h"
+#include "tests/Code/scene/SceneFixture.h"
+
+namespace {
+
+class EngineStartTest : public SceneTest {
+protected:
+    void RegisterPlugins() override
+    {
+        SgLightModuleAttach();
+        SgCameraModuleAttach();
+        SgWorldPluginAttach();
+    }
+};
+
+TEST_F(EngineStartTest, SceneCameraHasFrameAndBothRasters)
+{
+    SgCamera* camera = CreateSceneCamera(64, 48, true);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NE(SgCameraGetFrame(camera), nullptr);
+    ASSERT_NE(camera->frameBuffer, nullptr);
+    ASSERT_NE(camera->zBuffer, nullptr);
+    EXPECT_EQ(camera->frameBuffer->width, 64);
+    EXPECT_EQ(camera->frameBuffer->height, 48);
+    EXPECT_EQ(camera->zBuffer->width, 64);
+    EXPECT_EQ(camera->zBuffer->type, 1);
+    EXPECT_EQ(camera->frameBuffer->type, 2);
+    EXPECT_EQ(DestroyCamera(camera), 1);
+
+    SgCamera* noDepth = CreateSceneCamera(32, 32, false);
+    ASSERT_NE(noDepth, nullptr);
+    EXPECT_EQ(noDepth->zBuffer, nullptr);
+    EXPECT_EQ(DestroyCamera(noDepth), 1);
+    EXPECT_EQ(DestroyCamera(nullptr), 0);
+}
+
+TEST_F(EngineStartTest, FiveLightsJoinTheWorldWithTheExtraOnesOff)
+{
+    EXPECT_EQ(CreateSceneLights(nullptr), nullptr);
+    const SgBBox box = {{100.0f, 100.0f, 100.0f}, {-100.0f, -100.0f, -100.0f}};
+    SgWorld* world = SgWorldCreate(&box);
+    ASSERT_NE(world, nullptr);
+    gSceneLights = SceneLightState{};
+    EXPECT_EQ(CreateSceneLights(world), world);
+
+    ASSERT_NE(gSceneLights.ambient, nullptr);
+    EXPECT_EQ(SgLightGetType(gSceneLights.ambient), SG_LIGHT_AMBIENT);
+    EXPECT_EQ(gSceneLights.ambient->base.object.flags, 1);
+    EXPECT_FLOAT_EQ(gSceneLights.ambient->colour.blue, 0.2f);
+    EXPECT_EQ(SgLightGetWorld(gSceneLights.ambient), world);
+
+    SgLight* sun = gSceneLights.directional;
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(SgLightGetType(sun), SG_LIGHT_DIRECTIONAL);
+    EXPECT_EQ(sun->base.object.flags, 1);
+    EXPECT_FLOAT_EQ(sun->colour.green, 0.85f);
+    EXPECT_FLOAT_EQ(sun->radius, 2.0f);
+    ASSERT_NE(SgLightGetFrame(sun), nullptr);
+    EXPECT_EQ(SgLightGetWorld(sun), world);
+
+    for (SgLight* extra : gSceneLights.extra) {
+        ASSERT_NE(extra, nullptr);
+        EXPECT_EQ(extra->base.object.flags, 0);
+        EXPECT_FLOAT_EQ(extra->colour.green, 0.5f);
+        EXPECT_NE(SgLightGetFrame(extra), nullptr);
+        EXPECT_EQ(SgLightGetWorld(extra), world);
+    }
+    EXPECT_EQ(gSceneLights.extraCount, 0);
+
+    DestroySceneLights();
+    SgWorldDestroy(world);
+}
+
+} // namespace
