@@ -23,7 +23,8 @@ struct CGameCamera {
     inline static CColourRgba fadeTint = {0, 0, 0, 255};
     inline static int32_t fadeState = 0;      // 0 none, 1 fading, 2 fully faded
     inline static SgCamera* sceneCamera = nullptr;
-    // INTERIM: the two distance multipliers the render callbacks scale by, and the device detail setting.
+    // INTERIM: the two distance multipliers the render callbacks and the placement loader scale by, and the device
+    // detail setting.
     inline static float drawDistanceMultiplier = 1.0f;
     inline static float secondDistanceMultiplier = 1.0f;
     inline static int32_t detailSetting = 1;
@@ -60,9 +61,6 @@ struct CGameCamera {
     static void SetStartPosition(const CVec3& position, float headingDegrees);
     // INTERIM: places the scene camera's frame at the start view; false without a camera or frame.
     static bool PlaceSceneCamera();
-
-    // INTERIM: the camera's draw-distance multiplier, read by the placement loader.
-    inline static float drawDistanceMultiplier = 1.0f;
 };
 
 // INTERIM: the field of view in degrees (the wide-screen widening is the camera's own).
