@@ -243,7 +243,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             differing++;
     }
     if (differing == 0)
-        GTEST_SKIP() << "the world is not drawn yet: the frame is one colour. Needs the level's placements loaded (IPL "
+        GTEST_SKIP() << "the world is not drawn yet: the frame is one colour (" << sky.r << "," << sky.g << ","
+                     << sky.b << "). Needs the level's placements loaded (IPL "
                         "reader and level loader) and event 21's scene (main camera, lights, textures) at engine start";
     EXPECT_GE(skyCount, static_cast<size_t>(kWidth / 5)) << "sky across the top";
     EXPECT_GT(Distance(ground, sky), 24) << "ground below the camera";
