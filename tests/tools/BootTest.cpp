@@ -50,8 +50,13 @@ void ProbeOverlay()
         return;
     std::vector<uint8_t> frame;
     if (p->capture.load()) {
+        // What the swap shows: the screen's framebuffer, whatever the renderer left bound.
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
         frame.resize(static_cast<size_t>(kWidth) * kHeight * 4);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
     }
     std::lock_guard<std::mutex> hold(p->lock);
     p->presents++;
