@@ -23,7 +23,8 @@ struct CGameCamera {
     inline static CColourRgba fadeTint = {0, 0, 0, 255};
     inline static int32_t fadeState = 0;      // 0 none, 1 fading, 2 fully faded
     inline static SgCamera* sceneCamera = nullptr;
-    // INTERIM: the two distance multipliers the render callbacks scale by, and the device detail setting.
+    // INTERIM: the two distance multipliers the render callbacks and the placement loader scale by, and the device
+    // detail setting.
     inline static float drawDistanceMultiplier = 1.0f;
     inline static float secondDistanceMultiplier = 1.0f;
     inline static int32_t detailSetting = 1;

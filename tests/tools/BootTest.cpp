@@ -50,8 +50,13 @@ void ProbeOverlay()
         return;
     std::vector<uint8_t> frame;
     if (p->capture.load()) {
+        // What the swap shows: the screen's framebuffer, whatever the renderer left bound.
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
         frame.resize(static_cast<size_t>(kWidth) * kHeight * 4);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
     }
     std::lock_guard<std::mutex> hold(p->lock);
     p->presents++;
@@ -243,7 +248,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             differing++;
     }
     if (differing == 0)
-        GTEST_SKIP() << "the world is not drawn yet: the frame is one colour. Needs the level's placements loaded (IPL "
+        GTEST_SKIP() << "the world is not drawn yet: the frame is one colour (" << sky.r << "," << sky.g << ","
+                     << sky.b << "). Needs the level's placements loaded (IPL "
                         "reader and level loader) and event 21's scene (main camera, lights, textures) at engine start";
     EXPECT_GE(skyCount, static_cast<size_t>(kWidth / 5)) << "sky across the top";
     EXPECT_GT(Distance(ground, sky), 24) << "ground below the camera";
