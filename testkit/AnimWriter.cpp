@@ -106,4 +106,82 @@ std::vector<uint8_t> ClipKeyData(const std::vector<ClipKeyRecord>& keys, bool tr
     return w.Take();
 }
 
+std::vector<uint8_t> PackedAnimFile(bool anp3, std::string_view block, const std::vector<AnimFileClip>& clips,
+                                    int32_t count)
+{
+    ByteWriter w;
+    w.Chars(anp3 ? "ANP3" : "ANP2").U32(0).FixedString(block, 24);
+    w.I32(count >= 0 ? count : static_cast<int32_t>(clips.size()));
+    for (const AnimFileClip& clip : clips) {
+        w.FixedString(clip.name, 24).I32(static_cast<int32_t>(clip.sequences.size()));
+        if (anp3) {
+            int32_t size = 0;
+            for (const AnimFileSequence& s : clip.sequences)
+                size += static_cast<int32_t>(s.rawKeys.size());
+            w.I32(clip.dataSize >= 0 ? clip.dataSize : size).I32(clip.flags);
+        }
+        for (const AnimFileSequence& s : clip.sequences) {
+            const bool translation = s.keyType == 2 || s.keyType == 4;
+            const bool compressed = s.keyType == 3 || s.keyType == 4;
+            const int32_t realCount = s.keyType >= 1 && s.keyType <= 4
+                ? static_cast<int32_t>(s.rawKeys.size() / (compressed ? (translation ? 16 : 10) : (translation ? 32 : 20)))
+                : 0;
+            w.FixedString(s.bone, 24).I32(s.keyType).I32(s.numKeys != -1 ? s.numKeys : realCount).I32(s.boneId);
+            w.Bytes(s.rawKeys);
+        }
+    }
+    return w.Take();
+}
+
+namespace {
+
+void Section(ByteWriter& w, std::string_view tag, const std::vector<uint8_t>& content)
+{
+    w.Chars(tag).I32(static_cast<int32_t>(content.size())).Bytes(content).Align(4);
+}
+
+} // namespace
+
+std::vector<uint8_t> TaggedAnimFile(std::string_view block, const std::vector<AnimFileClip>& clips, int32_t count)
+{
+    ByteWriter w;
+    w.Chars("ANPK").U32(0);
+    ByteWriter info;
+    info.I32(count >= 0 ? count : static_cast<int32_t>(clips.size())).CString(block);
+    Section(w, "INFO", info.Take());
+    for (const AnimFileClip& clip : clips) {
+        ByteWriter name;
+        name.CString(clip.name);
+        Section(w, "NAME", name.Take());
+        w.Chars("DGAN").U32(0);
+        ByteWriter seqInfo;
+        seqInfo.I32(static_cast<int32_t>(clip.sequences.size())).I32(0);
+        Section(w, "INFO", seqInfo.Take());
+        for (const AnimFileSequence& s : clip.sequences) {
+            w.Chars("CPAN").U32(0);
+            ByteWriter anim;
+            anim.FixedString(s.bone, 28).I32(s.numKeys != -1 ? s.numKeys : static_cast<int32_t>(s.keys.size()));
+            anim.I32(0).I32(0);
+            if (s.boneId != -1)
+                anim.I32(s.boneId);
+            Section(w, "ANIM", anim.Take());
+            if (s.keys.empty() && s.numKeys <= 0)
+                continue;
+            ByteWriter k;
+            for (const ClipKeyRecord& key : s.keys) {
+                for (float v : key.q)
+                    k.F32(v);
+                if (s.keyTag != "KR00")
+                    for (float v : key.t)
+                        k.F32(v);
+                if (s.keyTag == "KRTS")
+                    k.F32(1.0f).F32(1.0f).F32(1.0f);
+                k.F32(key.time);
+            }
+            Section(w, s.keyTag, k.Take());
+        }
+    }
+    return w.Take();
+}
+
 } // namespace testkit

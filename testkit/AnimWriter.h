@@ -58,4 +58,27 @@ struct ClipKeyRecord {
 };
 std::vector<uint8_t> ClipKeyData(const std::vector<ClipKeyRecord>& keys, bool translation, bool compressed);
 
+// Animation files. A packed sequence carries its key type (1..4, or any other value) and raw key bytes; a tagged
+// sequence its key tag ("KRTS", "KRT0", "KR00" or another) and float keys, quaternions written as given.
+struct AnimFileSequence {
+    std::string_view bone;
+    int32_t keyType = 1;            // packed forms
+    std::string_view keyTag = "KR00";   // tagged form
+    int32_t boneId = -1;            // tagged: written (44-byte section) unless -1
+    int32_t numKeys = -1;           // -1: the real key count
+    std::vector<ClipKeyRecord> keys;
+    std::vector<uint8_t> rawKeys;   // packed: written as they are
+};
+struct AnimFileClip {
+    std::string_view name;
+    std::vector<AnimFileSequence> sequences;
+    int32_t dataSize = -1;   // "ANP3": -1 for the real size of the raw keys
+    int32_t flags = 0;       // "ANP3"
+};
+// "ANP2" (anp3 false) or "ANP3".
+std::vector<uint8_t> PackedAnimFile(bool anp3, std::string_view block, const std::vector<AnimFileClip>& clips,
+                                    int32_t count = -1);
+// The tagged form.
+std::vector<uint8_t> TaggedAnimFile(std::string_view block, const std::vector<AnimFileClip>& clips, int32_t count = -1);
+
 } // namespace testkit

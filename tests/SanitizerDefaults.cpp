@@ -12,7 +12,8 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libSDL2\n"
            "leak:libopenal\n"
            "leak:libdbus\n"
-           "leak:libX11\n";
+           "leak:libX11\n"
+           "leak:libubsan\n";
 }
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }

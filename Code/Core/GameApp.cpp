@@ -155,8 +155,10 @@ void CGameApp::ShutDown()
     mainCamera = nullptr;
     sceneWorld = nullptr;
     while (textureDatabaseCount > 0) {
-        if (textureDatabases[0])
+        if (textureDatabases[0]) {
             GAME_STEP(textureDatabases[0]->ReleaseTextures());
+            delete textureDatabases[0];
+        }
         std::memmove(&textureDatabases[0], &textureDatabases[1],
                      sizeof(textureDatabases[0]) * static_cast<size_t>(textureDatabaseCount - 1));
         textureDatabases[--textureDatabaseCount] = nullptr;

@@ -23,7 +23,8 @@ struct CGameCamera {
     inline static CColourRgba fadeTint = {0, 0, 0, 255};
     inline static int32_t fadeState = 0;      // 0 none, 1 fading, 2 fully faded
     inline static SgCamera* sceneCamera = nullptr;
-    // INTERIM: the two distance multipliers the render callbacks scale by, and the device detail setting.
+    // INTERIM: the two distance multipliers the render callbacks and the placement loader scale by, and the device
+    // detail setting.
     inline static float drawDistanceMultiplier = 1.0f;
     inline static float secondDistanceMultiplier = 1.0f;
     inline static int32_t detailSetting = 1;
@@ -48,6 +49,18 @@ struct CGameCamera {
     // INTERIM: the camera's view position, kept where the camera code last put it.
     inline static CVec3 viewPosition{0.0f, 0.0f, 0.0f};
     static CVec3 GetViewPosition() { return viewPosition; }
+
+    // INTERIM: until the player's start places the views, the camera stands behind and above the start position,
+    // facing along the start heading (degrees, 0 north = +y, counter-clockwise), and looks at a point lookHeight
+    // above it.
+    inline static CVec3 startPosition{0.0f, -60.0f, 1.0f};
+    inline static float startHeading = 0.0f;
+    inline static float followDistance = 8.0f;
+    inline static float followHeight = 3.0f;
+    inline static float lookHeight = 1.0f;
+    static void SetStartPosition(const CVec3& position, float headingDegrees);
+    // INTERIM: places the scene camera's frame at the start view; false without a camera or frame.
+    static bool PlaceSceneCamera();
 };
 
 // INTERIM: the field of view in degrees (the wide-screen widening is the camera's own).

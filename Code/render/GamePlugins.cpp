@@ -4,16 +4,21 @@
 #include <cmath>
 #include <cstring>
 
+#include "Code/camera/GameCameraInterim.h"
 #include "Code/render/GameAlloc.h"
 #include "Code/render/TextureDatabase.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgCamera.h"
 #include "Code/scene/SgClump.h"
+#include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/scene/VehicleModelDef.h"
+#include "Code/streaming/CollisionShape.h"
 
 ReflectionParams gDefaultReflectionParams = {8, 8, 8, 8, 255, 0, 0, nullptr};
 
@@ -672,6 +677,46 @@ void SetClumpModelDef(SgClump* clump, CModelDef* def)
 {
     if (SgFrame* root = SgClumpGetFrame(clump))
         SetFrameNodeId(root, reinterpret_cast<intptr_t>(def));
+    if (!def || def->GetModelType() != 6)
+        return;
+    if (GameClumpData* d = At<GameClumpData>(clump, g_clumpOffset)) {
+        const int32_t type = static_cast<const CVehicleModelDef*>(def)->vehicleType;
+        d->visible = type == 6 || type == 8 ? VehicleClumpVisible : VehicleClumpVisibleNear;
+    }
+}
+
+bool VehicleClumpVisible(SgClump* clump)
+{
+    SgCamera* camera = sgEngine ? sgEngine->currentCamera : nullptr;
+    SgFrame* frame = SgClumpGetFrame(clump);
+    const CModelDef* def = GetClumpModelDef(clump);
+    if (!camera || !frame || !def || !def->colShape)
+        return true;
+    const CBoundingSphere& b = def->colShape->sphere;
+    const SgMatrix* m = SgFrameGetWorldMatrix(frame);
+    const CVec3& c = b.centre;
+    SgSphere sphere;
+    sphere.center = {m->right.x * c.x + m->up.x * c.y + m->at.x * c.z + m->pos.x,
+                     m->right.y * c.x + m->up.y * c.y + m->at.y * c.z + m->pos.y,
+                     m->right.z * c.x + m->up.z * c.y + m->at.z * c.z + m->pos.z};
+    sphere.radius = b.radius;
+    return SgCameraFrustumTestSphere(camera, &sphere) != 0;
+}
+
+bool VehicleClumpVisibleNear(SgClump* clump)
+{
+    SgCamera* camera = sgEngine ? sgEngine->currentCamera : nullptr;
+    SgFrame* frame = SgClumpGetFrame(clump);
+    SgFrame* cameraFrame = camera ? SgCameraGetFrame(camera) : nullptr;
+    if (frame && cameraFrame) {
+        const SgV3d& a = SgFrameGetWorldMatrix(cameraFrame)->pos;
+        const SgV3d& c = SgFrameGetWorldMatrix(frame)->pos;
+        const float dx = c.x - a.x, dy = c.y - a.y, dz = c.z - a.z;
+        const float far = 150.0f * CGameCamera::secondDistanceMultiplier;
+        if (dx * dx + dy * dy + dz * dz > 2.0f * far * far)
+            return false;
+    }
+    return VehicleClumpVisible(clump);
 }
 
 void SetClumpAlpha(SgClump* clump, int32_t alpha)

@@ -117,6 +117,10 @@ void SetClumpModelDef(SgClump* clump, CModelDef* def);
 void SetClumpAlpha(SgClump* clump, int32_t alpha);
 int32_t GetClumpAlpha(const SgClump* clump);
 bool IsClumpVisible(SgClump* clump);
+// Vehicle clump visibility: the collision sphere in the current camera's frustum; the near form also drops
+// clumps beyond the far detail distance.
+bool VehicleClumpVisible(SgClump* clump);
+bool VehicleClumpVisibleNear(SgClump* clump);
 
 // Game pipeline ids.
 int32_t GetAtomicPipelineId(const SgAtomic* atomic);

@@ -1,7 +1,5 @@
 #include "Code/render/RenderServicesInterim.h"
 
-#include "Code/render/SceneCamera.h"
-
 // INTERIM: empty glue hook.
 void AppGlueHook(int32_t) {}
 // INTERIM: texture-dictionary extension registration; registers nothing yet.

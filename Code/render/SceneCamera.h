@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/render/SceneUtils.h"
+
 struct SgCamera;
 
 // A scene camera with a new frame, a camera raster of width x height and, when asked, a depth raster of the same size;

@@ -1,11 +1,15 @@
 #include "Code/scene/AnimBlendAssociation.h"
 
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "Code/Core/NameKey.h"
 #include "Code/render/GameAlloc.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgClump.h"
 
 // CAnimBlendLink
 
@@ -246,6 +250,110 @@ bool CAnimTemplateGroup::AllocateTemplates(int32_t count)
         return false;
     numTemplates = count;
     return true;
+}
+
+namespace {
+
+// An animation-ready instance of a clump model; null for other models.
+SgClump* ReferenceInstance(CModelDef* def)
+{
+    if (!def)
+        return nullptr;
+    const int32_t type = def->GetModelType();
+    if (type != 4 && type != 5 && type != 6 && type != 7)
+        return nullptr;
+    SgClump* clump = reinterpret_cast<SgClump*>(def->CreateInstance());
+    if (clump)
+        AnimClumpInitialise(clump);
+    return clump;
+}
+
+} // namespace
+
+bool CAnimTemplateGroup::InitFromNames(const char* blockName, SgClump* clump, const char (*names)[24], int32_t count)
+{
+    const int32_t blockIndex = CAnimLibrary::GetBlockIndex(blockName);
+    if (!AllocateTemplates(count))
+        return false;
+    block = CAnimLibrary::GetBlock(blockIndex);
+    bool ok = true;
+    for (int32_t j = 0; j < count; j++) {
+        CAnimAssocTemplate& t = templates[j];
+        t.groupId = static_cast<int16_t>(groupId);
+        if (!names || !names[j][0])
+            continue;
+        char name[24];
+        std::memcpy(name, names[j], sizeof name);
+        name[23] = '\0';
+        ok = t.Init(clump, CAnimLibrary::FindClipInBlock(name, blockIndex)) && ok;
+        t.animId = static_cast<int16_t>(firstAnimId + j);
+    }
+    return ok;
+}
+
+bool CAnimTemplateGroup::InitFromBlock(const char* blockName)
+{
+    const int32_t blockIndex = CAnimLibrary::GetBlockIndex(blockName);
+    CAnimBlock* from = CAnimLibrary::GetBlock(blockIndex);
+    if (!AllocateTemplates(from ? from->clipCount : 0))
+        return false;
+    block = from;
+    bool ok = true;
+    for (int32_t j = 0; j < numTemplates; j++) {
+        CAnimAssocTemplate& t = templates[j];
+        t.groupId = static_cast<int16_t>(groupId);
+        CAnimClip* clip = CAnimLibrary::GetClip(from->firstClip + j);
+        SgClump* clump = clip ? ReferenceInstance(CModelDefStore::FindByKey(clip->nameKey)) : nullptr;
+        if (!clump)
+            continue;
+        ok = t.Init(clump, clip) && ok;
+        t.animId = static_cast<int16_t>(firstAnimId + j);
+        SgClumpDestroy(clump);
+    }
+    return ok;
+}
+
+bool CAnimTemplateGroup::InitFromBlockWithModels(const char* blockName, const char* animNames, const char* modelNames,
+                                                 int32_t entrySize)
+{
+    if (!modelNames || !animNames || entrySize <= 0)
+        return InitFromBlock(blockName);
+    const int32_t blockIndex = CAnimLibrary::GetBlockIndex(blockName);
+    CAnimBlock* from = CAnimLibrary::GetBlock(blockIndex);
+    const int32_t clipCount = from ? from->clipCount : 0;
+    if (!AllocateTemplates(clipCount))
+        return false;
+    block = from;
+    std::vector<char> name(static_cast<size_t>(entrySize) + 1);
+    auto entry = [&](const char* list, int32_t i) {
+        std::memcpy(name.data(), list + static_cast<size_t>(i) * static_cast<size_t>(entrySize),
+                    static_cast<size_t>(entrySize));
+        name[static_cast<size_t>(entrySize)] = '\0';
+        return name.data();
+    };
+    bool ok = true;
+    int32_t used = 0;
+    for (int32_t i = 0; i < clipCount; i++) {
+        CAnimClip* clip = CAnimLibrary::GetClip(from->firstClip + i);
+        if (!clip)
+            continue;
+        int32_t match = -1;
+        for (int32_t k = 0; k < clipCount; k++)
+            if (NameKeyUpperCase(entry(animNames, k)) == clip->nameKey)
+                match = k;
+        if (match < 0)
+            continue;
+        SgClump* clump = ReferenceInstance(CModelDefStore::FindByName(entry(modelNames, match)));
+        if (!clump)
+            continue;
+        CAnimAssocTemplate& t = templates[used++];
+        ok = t.Init(clump, clip) && ok;
+        t.animId = static_cast<int16_t>(firstAnimId + i);
+        t.groupId = static_cast<int16_t>(groupId);
+        SgClumpDestroy(clump);
+    }
+    numTemplates = used;
+    return ok;
 }
 
 CAnimAssocTemplate* CAnimTemplateGroup::FindTemplateByName(const char* name) const

@@ -84,6 +84,8 @@ struct CAnimBlendAssociation {
     // Fades by the delta; false when the association deleted itself.
     bool UpdateBlend(float dt);
     CAnimBlendAssociation* GetNext() const { return link.next ? link.next->owner : nullptr; }
+    // The next association after this one having any bit of the mask, or null.
+    CAnimBlendAssociation* GetNextWithFlags(uint16_t mask) const;
 
 private:
     bool AllocateChannels(int32_t count);
@@ -129,6 +131,15 @@ public:
 
     // A fresh array of `count` empty templates; false when it cannot be allocated.
     bool AllocateTemplates(int32_t count);
+    // Templates of the named clips of a block bound to the clump (clips only without one); an empty name gives an
+    // empty template. Set the group id and first id before.
+    bool InitFromNames(const char* blockName, SgClump* clump, const char (*names)[24], int32_t count);
+    // One template per clip of the block, bound to the model of the clip's name.
+    bool InitFromBlock(const char* blockName);
+    // Cutscene form: clip i binds to the model named at the last position of `animNames` that names it (entries
+    // `entrySize` bytes apart, one per clip of the block); templates packed. Without model names InitFromBlock.
+    bool InitFromBlockWithModels(const char* blockName, const char* animNames, const char* modelNames,
+                                 int32_t entrySize);
     CAnimAssocTemplate* FindTemplateByName(const char* name) const;
     CAnimAssocTemplate* GetTemplate(int32_t animId) const { return &templates[animId - firstAnimId]; }
     CAnimBlendAssociation* CreateAssociationByName(const char* name) const;

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/ClumpAnimState.h"
 
 struct SgClump;
@@ -11,7 +13,5 @@ class CAnimClip;
 struct PedIkRequests {
     static void Update(float) {}
 };
-// INTERIM: blending a clip in on a clump (the clump animation operations).
-inline CAnimBlendAssociation* AnimClumpBlendClip(SgClump*, CAnimClip*, int32_t, float) { return nullptr; }
-// INTERIM: the clip of an animation block whose name key matches; no block is loaded yet.
-inline CAnimClip* FindBlockClipByKey(int32_t, uint32_t) { return nullptr; }
+// The clip of an animation block whose name key matches, or null.
+inline CAnimClip* FindBlockClipByKey(int32_t block, uint32_t key) { return CAnimLibrary::FindClipInBlockByKey(key, block); }

@@ -1,9 +1,28 @@
 #include "Code/scene/AnimLibrary.h"
 
+#include <cmath>
 #include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "Code/Core/NameKey.h"
+#include "Code/render/GameAlloc.h"
+#include "Code/render/LoadingScreen.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgStream.h"
+#include "Code/streaming/ResourceStreamer.h"
 
 CAnimGroupDef CAnimLibrary::groupDefs[kGroupDefCount];
 int32_t CAnimLibrary::groupCount = 0;
+CAnimBlock CAnimLibrary::blocks[kMaxBlocks];
+int32_t CAnimLibrary::blockCount = 0;
+CAnimClip CAnimLibrary::clips[kMaxClips];
+int32_t CAnimLibrary::nextFreeClip = 0;
+CAnimTemplateGroup* CAnimLibrary::templateGroups = nullptr;
+int32_t CAnimLibrary::templateGroupCount = 0;
 
 namespace {
 
@@ -186,3 +205,570 @@ const char* CAnimLibrary::GetGroupBlockName(int32_t index)
 }
 
 const CAnimDescriptor* CAnimLibrary::StandardDescriptors() { return kDefaultGroupDescriptors; }
+
+// Blocks, clips and files
+
+void CAnimLibrary::StaticInit()
+{
+    for (CAnimClip& clip : clips) {
+        clip.Destroy();
+        clip = CAnimClip();
+    }
+    for (CAnimBlock& block : blocks)
+        block = CAnimBlock{};
+}
+
+void CAnimLibrary::Initialise()
+{
+    nextFreeClip = 0;
+    blockCount = 0;
+    ResetGroupDefinitions();
+    CAnimClipCache::Init();
+}
+
+bool CAnimLibrary::Load()
+{
+    bool ok = false;
+    if (SgStream* stream = SgStreamOpen(SG_STREAM_FILENAME, SG_STREAM_READ, "ANIM\\PED.IFP")) {
+        ok = ReadAnimFile(stream, true, nullptr);
+        SgStreamClose(stream, nullptr);
+    }
+    delete[] templateGroups;
+    templateGroups = new (std::nothrow) CAnimTemplateGroup[static_cast<size_t>(groupCount)];
+    templateGroupCount = templateGroups ? groupCount : 0;
+    BuildTemplateGroups();
+    return ok && templateGroups;
+}
+
+namespace {
+
+// A reference skeleton made from a model definition; null when the model has no clump.
+SgClump* MakeReferenceClump(CModelDef* def)
+{
+    if (!def)
+        return nullptr;
+    const int32_t type = def->GetModelType();
+    if (type != 4 && type != 5 && type != 6 && type != 7)
+        return nullptr;
+    SgClump* clump = reinterpret_cast<SgClump*>(def->CreateInstance());
+    if (clump)
+        AnimClumpInitialise(clump);
+    return clump;
+}
+
+// Fixed-size name field to a terminated string.
+void CopyField(char* to, size_t toSize, const uint8_t* from, size_t fromSize)
+{
+    const size_t n = fromSize < toSize - 1 ? fromSize : toSize - 1;
+    size_t i = 0;
+    for (; i < n && from[i]; ++i)
+        to[i] = static_cast<char>(from[i]);
+    to[i] = '\0';
+}
+
+bool ReadBytes(SgStream* stream, void* to, uint32_t size) { return SgStreamRead(stream, to, size) == size; }
+
+bool ReadI32(SgStream* stream, int32_t* value)
+{
+    uint8_t b[4];
+    if (!ReadBytes(stream, b, 4))
+        return false;
+    *value = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return true;
+}
+
+inline int32_t LoadI32(const uint8_t* p)
+{
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+inline float LoadF32(const uint8_t* p)
+{
+    const uint32_t bits = static_cast<uint32_t>(LoadI32(p));
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// Counts the stream cannot hold are refused before anything is allocated for them.
+bool Fits(SgStream* stream, int64_t count, int64_t size)
+{
+    if (count < 0 || size < 0)
+        return false;
+    return count * size <= static_cast<int64_t>(SgStreamBytesLeft(stream));
+}
+
+// A tagged section: header then its content, the size rounded up to 4.
+struct CSection {
+    char tag[4];
+    int32_t size;
+};
+
+bool ReadSectionHeader(SgStream* stream, CSection* section)
+{
+    uint8_t b[8];
+    if (!ReadBytes(stream, b, 8))
+        return false;
+    std::memcpy(section->tag, b, 4);
+    const int32_t size = LoadI32(b + 4);
+    if (size < 0 || size > INT32_MAX - 3)
+        return false;
+    section->size = (size + 3) & ~3;
+    return true;
+}
+
+// The header and the whole content of a section of at least `minSize` bytes.
+uint8_t* ReadSection(SgStream* stream, int32_t minSize, int32_t* size)
+{
+    CSection section;
+    if (!ReadSectionHeader(stream, &section) || section.size < minSize || !Fits(stream, section.size, 1))
+        return nullptr;
+    auto* data = static_cast<uint8_t*>(GameMalloc(section.size ? static_cast<size_t>(section.size) : 1));
+    if (!data)
+        return nullptr;
+    if (!ReadBytes(stream, data, static_cast<uint32_t>(section.size))) {
+        GameFree(data);
+        return nullptr;
+    }
+    *size = section.size;
+    return data;
+}
+
+bool SkipSectionHeader(SgStream* stream)
+{
+    uint8_t b[8];
+    return ReadBytes(stream, b, 8);
+}
+
+void StorePacked(uint8_t* dst, const float q[4], float time, const float* t)
+{
+    int16_t packed[8];
+    for (int i = 0; i < 4; ++i)
+        packed[i] = AnimQuantise(q[i] * kAnimRotationScale);
+    packed[4] = AnimQuantise(time * kAnimTimeScale + 0.5f);
+    if (t) {
+        for (int i = 0; i < 3; ++i)
+            packed[5 + i] = AnimQuantise(t[i] * kAnimTranslationScale);
+    }
+    std::memcpy(dst, packed, t ? 16 : 10);
+}
+
+void StoreFloat(uint8_t* dst, const float q[4], float time, const float* t)
+{
+    std::memcpy(dst, q, 16);
+    std::memcpy(dst + 16, &time, 4);
+    if (t)
+        std::memcpy(dst + 20, t, 12);
+}
+
+} // namespace
+
+int32_t CAnimLibrary::RegisterBlock(const char* name)
+{
+    const int32_t existing = GetBlockIndex(name);
+    if (existing >= 0)
+        return existing;
+    if (blockCount >= kMaxBlocks)
+        return -1;
+    CAnimBlock& block = blocks[blockCount];
+    block = CAnimBlock{};
+    CopyName(block.name, name, sizeof block.name);
+    block.firstClip = nextFreeClip;
+    block.groupIndex = kBuiltInGroupCount;
+    for (int32_t i = 0; i < kBuiltInGroupCount; ++i) {
+        if (strcasecmp(groupDefs[i].blockName, block.name) == 0) {
+            block.groupIndex = i;
+            break;
+        }
+    }
+    return blockCount++;
+}
+
+CAnimBlock* CAnimLibrary::FindBlock(const char* name) { return GetBlock(GetBlockIndex(name)); }
+
+int32_t CAnimLibrary::GetBlockIndex(const char* name)
+{
+    if (!name)
+        return -1;
+    char key[kGroupNameSize];
+    CopyName(key, name, sizeof key);   // names are stored cut to 15 characters
+    for (int32_t i = 0; i < blockCount; ++i) {
+        if (strcasecmp(blocks[i].name, key) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void CAnimLibrary::AddBlockRef(int32_t index)
+{
+    if (CAnimBlock* block = GetBlock(index))
+        ++block->references;
+}
+
+void CAnimLibrary::RemoveBlockRef(int32_t index)
+{
+    if (CAnimBlock* block = GetBlock(index))
+        --block->references;
+}
+
+int32_t CAnimLibrary::GetBlockRefCount(int32_t index)
+{
+    const CAnimBlock* block = GetBlock(index);
+    return block ? block->references : 0;
+}
+
+CAnimClip* CAnimLibrary::FindClipInBlock(const char* name, int32_t blockIndex)
+{
+    return FindClipInBlockByKey(NameKeyUpperCase(name), blockIndex);
+}
+
+CAnimClip* CAnimLibrary::FindClipInBlockByKey(uint32_t key, int32_t blockIndex)
+{
+    const CAnimBlock* block = GetBlock(blockIndex);
+    if (!block)
+        return nullptr;
+    for (int32_t i = 0; i < block->clipCount; ++i) {
+        CAnimClip* clip = GetClip(block->firstClip + i);
+        if (clip && clip->nameKey == key)
+            return clip;
+    }
+    return nullptr;
+}
+
+CAnimTemplateGroup* CAnimLibrary::GetTemplateGroup(int32_t group)
+{
+    return group >= 0 && group < templateGroupCount ? &templateGroups[group] : nullptr;
+}
+
+CAnimAssocTemplate* CAnimLibrary::GetTemplate(int32_t group, int32_t id)
+{
+    CAnimTemplateGroup* g = GetTemplateGroup(group);
+    if (!g || id < g->firstAnimId || id - g->firstAnimId >= g->numTemplates)
+        return nullptr;
+    return g->GetTemplate(id);
+}
+
+void CAnimLibrary::BuildTemplateGroups()
+{
+    for (int32_t i = 0; i < groupCount && i < templateGroupCount; ++i) {
+        const CAnimGroupDef& def = groupDefs[i];
+        const CAnimBlock* block = FindBlock(def.blockName);
+        CAnimTemplateGroup& group = templateGroups[i];
+        if (!block || !block->loaded || group.numTemplates > 0 || def.animCount <= 0 || !def.names)
+            continue;
+        SgClump* clump = def.modelIndex != -1 ? MakeReferenceClump(CModelDefStore::Get(def.modelIndex)) : nullptr;
+        group.groupId = i;
+        group.firstAnimId = def.descriptors ? def.descriptors[0].animId : 0;
+        group.InitFromNames(def.blockName, clump, def.names, def.animCount);
+        if (def.descriptors) {
+            for (int32_t k = 0; k < def.animCount; ++k) {
+                const int32_t slot = def.descriptors[k].animId - group.firstAnimId;
+                if (slot >= 0 && slot < group.numTemplates)
+                    group.templates[slot].flags |= static_cast<uint16_t>(def.descriptors[k].flags);
+            }
+        }
+        if (clump)
+            SgClumpDestroy(clump);
+    }
+}
+
+void CAnimLibrary::DestroyTemplateGroupsOf(const CAnimBlock* block)
+{
+    for (int32_t i = 0; i < templateGroupCount; ++i) {
+        if (templateGroups[i].block == block)
+            templateGroups[i].Destroy();
+    }
+}
+
+void CAnimLibrary::RemoveBlock(int32_t index)
+{
+    CAnimBlock* block = GetBlock(index);
+    if (!block)
+        return;
+    DestroyTemplateGroupsOf(block);
+    for (int32_t i = 0; i < block->clipCount; ++i)
+        if (CAnimClip* clip = GetClip(block->firstClip + i))
+            clip->Destroy();
+    block->loaded = 0;
+    block->references = 0;
+}
+
+void CAnimLibrary::RemoveLastBlock()
+{
+    if (blockCount <= 0)
+        return;
+    CAnimBlock& block = blocks[--blockCount];
+    DestroyTemplateGroupsOf(&block);
+    nextFreeClip = block.firstClip;
+    for (int32_t i = 0; i < block.clipCount; ++i)
+        if (CAnimClip* clip = GetClip(block.firstClip + i))
+            clip->Destroy();
+    block.loaded = 0;
+}
+
+void CAnimLibrary::RemoveAllBlocks()
+{
+    for (int32_t i = 0; i < kAnimBlockCount; ++i)
+        CResourceStreamer::RemoveResource(kFirstAnimBlockId + i);
+}
+
+void CAnimLibrary::Shutdown()
+{
+    for (int32_t i = 0; i < nextFreeClip && i < kMaxClips; ++i)
+        clips[i].Destroy();
+    CAnimClipCache::Shutdown();
+    delete[] templateGroups;
+    templateGroups = nullptr;
+    templateGroupCount = 0;
+    for (int32_t i = 0; i < blockCount; ++i)
+        blocks[i].loaded = 0;
+}
+
+CAnimBlock* CAnimLibrary::BlockForFile(const char* name, int32_t count)
+{
+    if (count < 0)
+        return nullptr;
+    CAnimBlock* block = FindBlock(name);
+    if (!block) {
+        block = GetBlock(RegisterBlock(name));
+        if (!block)
+            return nullptr;
+    }
+    if (block->clipCount == 0) {
+        if (count > kMaxClips - nextFreeClip)
+            return nullptr;   // the clip table is full
+        block->firstClip = nextFreeClip;
+        block->clipCount = count;
+    } else if (count > block->clipCount) {
+        return nullptr;   // the file would spill into the next block's slots
+    }
+    block->loaded = 1;
+    if (block->firstClip + block->clipCount > nextFreeClip)
+        nextFreeClip = block->firstClip + block->clipCount;
+    return block;
+}
+
+bool CAnimLibrary::ReadAnimFile(SgStream* stream, bool compress, const char (*uncompressedNames)[kUncompressedNameSize])
+{
+    uint8_t header[8];
+    if (!stream || !ReadBytes(stream, header, 8))
+        return false;
+    if (std::memcmp(header, "ANP2", 4) == 0)
+        return ReadPacked(stream, false);
+    if (std::memcmp(header, "ANP3", 4) == 0)
+        return ReadPacked(stream, true);
+    return ReadTagged(stream, compress, uncompressedNames);
+}
+
+bool CAnimLibrary::ReadPacked(SgStream* stream, bool anp3)
+{
+    uint8_t nameField[24];
+    int32_t count = 0;
+    if (!ReadBytes(stream, nameField, 24) || !ReadI32(stream, &count) || !Fits(stream, count, anp3 ? 36 : 28))
+        return false;
+    char blockName[24];
+    CopyField(blockName, sizeof blockName, nameField, 24);
+    CAnimBlock* block = BlockForFile(blockName, count);
+    if (!block)
+        return false;
+    const int32_t blockIndex = static_cast<int32_t>(block - blocks);
+
+    for (int32_t a = 0; a < count; ++a) {
+        CAnimClip& clip = clips[block->firstClip + a];
+        clip.Destroy();
+        int32_t numSequences = 0, dataSize = 0, fileFlags = 0;
+        if (!ReadBytes(stream, nameField, 24) || !ReadI32(stream, &numSequences))
+            return false;
+        if (anp3 && (!ReadI32(stream, &dataSize) || !ReadI32(stream, &fileFlags)))
+            return false;
+        char clipName[24];
+        CopyField(clipName, sizeof clipName, nameField, 24);
+        clip.SetName(clipName);
+        clip.blockIndex = blockIndex;
+        clip.directCompressed = 0;
+        if (!Fits(stream, numSequences, 36) || (anp3 && !Fits(stream, dataSize, 1)) ||
+            !clip.AllocateSequences(numSequences))
+            return false;
+        clip.compressed = static_cast<uint8_t>(fileFlags & 1);
+
+        uint8_t* shared = nullptr;
+        if (anp3 && numSequences > 0) {
+            shared = static_cast<uint8_t*>(GameMalloc(dataSize ? static_cast<size_t>(dataSize) : 1));
+            if (!shared) {
+                clip.Destroy();
+                return false;
+            }
+            // The first sequence owns the block from here on, so a failure below frees it with the clip.
+            clip.sequences[0].SetNumKeys(0, false, false, shared);
+        }
+        size_t used = 0;
+        for (int32_t s = 0; s < numSequences; ++s) {
+            CAnimSequence& seq = clip.sequences[s];
+            int32_t type = 0, numKeys = 0, boneId = -1;
+            if (!ReadBytes(stream, nameField, 24) || !ReadI32(stream, &type) || !ReadI32(stream, &numKeys) ||
+                !ReadI32(stream, &boneId)) {
+                clip.Destroy();
+                return false;
+            }
+            char boneName[24];
+            CopyField(boneName, sizeof boneName, nameField, 24);
+            const bool known = type >= 1 && type <= 4;
+            const bool translation = type == 2 || type == 4;
+            const bool compressed = type == 3 || type == 4;
+            if (s == 0)
+                clip.compressed = type != 1 && type != 2;
+            if (!known)
+                numKeys = 0;
+            const size_t keySize = CAnimSequence::KeySize(translation, compressed);
+            if (numKeys < 0 || numKeys > INT16_MAX || !Fits(stream, numKeys, static_cast<int64_t>(keySize))) {
+                clip.Destroy();
+                return false;
+            }
+            const size_t bytes = static_cast<size_t>(numKeys) * keySize;
+            if (anp3 && bytes > static_cast<size_t>(dataSize) - used) {
+                clip.Destroy();   // more keys than the animation's key data holds
+                return false;
+            }
+            if (!seq.SetNumKeys(numKeys, translation, compressed, anp3 ? shared + used : nullptr) ||
+                (bytes && !ReadBytes(stream, seq.keys, static_cast<uint32_t>(bytes)))) {
+                clip.Destroy();
+                return false;
+            }
+            if (!known)
+                seq.flags &= static_cast<uint16_t>(~(ANIM_SEQ_ROTATION | ANIM_SEQ_TRANSLATION | ANIM_SEQ_COMPRESSED));
+            if (anp3)
+                used += bytes;
+            seq.SetName(boneName);
+            if (boneId != -1)
+                seq.SetBoneId(static_cast<int16_t>(boneId));
+        }
+        if (!clip.compressed) {
+            clip.AlignQuaternions();
+            clip.ComputeLength();
+        }
+    }
+    return true;
+}
+
+bool CAnimLibrary::ReadTagged(SgStream* stream, bool compress, const char (*uncompressedNames)[kUncompressedNameSize])
+{
+    int32_t size = 0;
+    uint8_t* info = ReadSection(stream, 4, &size);
+    if (!info)
+        return false;
+    const int32_t count = LoadI32(info);
+    char blockName[24];
+    CopyField(blockName, sizeof blockName, info + 4, static_cast<size_t>(size - 4));
+    GameFree(info);
+    if (!Fits(stream, count, 24))
+        return false;
+    CAnimBlock* block = BlockForFile(blockName, count);
+    if (!block)
+        return false;
+    const int32_t blockIndex = static_cast<int32_t>(block - blocks);
+
+    for (int32_t a = 0; a < count; ++a) {
+        CAnimClip& clip = clips[block->firstClip + a];
+        clip.Destroy();
+        uint8_t* nameData = ReadSection(stream, 0, &size);
+        if (!nameData)
+            return false;
+        char clipName[24];
+        CopyField(clipName, sizeof clipName, nameData, static_cast<size_t>(size));
+        GameFree(nameData);
+        clip.SetName(clipName);
+        clip.blockIndex = blockIndex;
+        clip.directCompressed = 0;
+
+        bool packed = compress;
+        for (int32_t n = 0; packed && uncompressedNames && uncompressedNames[n][0]; ++n) {
+            char entry[kUncompressedNameSize + 1];
+            CopyField(entry, sizeof entry, reinterpret_cast<const uint8_t*>(uncompressedNames[n]), kUncompressedNameSize);
+            if (NameKeyUpperCase(entry) == clip.nameKey)
+                packed = false;
+        }
+
+        if (!SkipSectionHeader(stream))
+            return false;
+        uint8_t* seqInfo = ReadSection(stream, 4, &size);
+        if (!seqInfo)
+            return false;
+        const int32_t numSequences = LoadI32(seqInfo);
+        GameFree(seqInfo);
+        if (!Fits(stream, numSequences, 48) || !clip.AllocateSequences(numSequences))
+            return false;
+        clip.compressed = packed ? 1 : 0;
+
+        for (int32_t s = 0; s < numSequences; ++s) {
+            KeepLoadingScreenAlive();
+            CAnimSequence& seq = clip.sequences[s];
+            uint8_t* seqData = nullptr;
+            if (!SkipSectionHeader(stream) || !(seqData = ReadSection(stream, 32, &size))) {
+                clip.Destroy();
+                return false;
+            }
+            char boneName[28];
+            CopyField(boneName, sizeof boneName, seqData, 28);
+            const int32_t numKeys = LoadI32(seqData + 28);
+            const int32_t boneId = size == 44 ? LoadI32(seqData + 40) : -1;
+            GameFree(seqData);
+            seq.SetName(boneName);
+            if (boneId != -1)
+                seq.SetBoneId(static_cast<int16_t>(boneId));
+            if (numKeys == 0)
+                continue;
+            CSection keyHeader;
+            if (numKeys < 0 || numKeys > INT16_MAX || !ReadSectionHeader(stream, &keyHeader)) {
+                clip.Destroy();
+                return false;
+            }
+            int32_t srcSize = 0;
+            bool translation = true;
+            const bool krt0 = std::memcmp(keyHeader.tag, "KRT0", 4) == 0;
+            if (std::memcmp(keyHeader.tag, "KRTS", 4) == 0) {
+                srcSize = 44;
+            } else if (krt0) {
+                srcSize = 32;
+            } else if (std::memcmp(keyHeader.tag, "KR00", 4) == 0) {
+                srcSize = 20;
+                translation = false;
+            } else {
+                continue;   // no keys; the key data stays unread
+            }
+            if (!Fits(stream, numKeys, srcSize) || !seq.SetNumKeys(numKeys, translation, packed)) {
+                clip.Destroy();
+                return false;
+            }
+            uint8_t src[44];
+            for (int32_t k = 0; k < numKeys; ++k) {
+                if (!ReadBytes(stream, src, static_cast<uint32_t>(srcSize))) {
+                    clip.Destroy();
+                    return false;
+                }
+                float q[4] = {-LoadF32(src), -LoadF32(src + 4), -LoadF32(src + 8), LoadF32(src + 12)};
+                float t[3] = {0.0f, 0.0f, 0.0f};
+                if (translation)
+                    for (int i = 0; i < 3; ++i)
+                        t[i] = LoadF32(src + 16 + 4 * i);
+                const float time = LoadF32(src + srcSize - 4);
+                if (packed && krt0) {
+                    for (float& v : t)
+                        if (std::fabs(v) > 32.0f)
+                            v = 0.0f;
+                    for (int i = 0; i < 3; ++i)
+                        if (std::isnan(q[i]) || std::fabs(q[i]) > 8.0f)
+                            q[i] = 0.0f;
+                }
+                if (packed)
+                    StorePacked(seq.KeyAt(k), q, time, translation ? t : nullptr);
+                else
+                    StoreFloat(seq.KeyAt(k), q, time, translation ? t : nullptr);
+            }
+        }
+        if (!clip.compressed) {
+            clip.AlignQuaternions();
+            clip.ComputeLength();
+        }
+    }
+    return true;
+}

@@ -1,6 +1,23 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/scene/AnimClip.h"
+
+struct SgStream;
+struct SgClump;
+class CAnimTemplateGroup;
+class CAnimAssocTemplate;
+
+// One animation file's clips: a run of consecutive clip slots.
+struct CAnimBlock {
+    char name[16];
+    uint8_t loaded;
+    int16_t references;
+    int32_t firstClip;
+    int32_t clipCount;    // 0 for a block only registered by name
+    int32_t groupIndex;   // first built-in group drawing on it, 118 when none
+};
+
 // One {animation id, flags} pair of a group definition.
 struct CAnimDescriptor {
     int32_t animId;
@@ -41,15 +58,61 @@ public:
     static int32_t GroupCount() { return groupCount; }
     // The fixed {id, flags} table of the default group (ids 0..190), also handed to groups read from the file.
     static const CAnimDescriptor* StandardDescriptors();
-    // INTERIM: release of the streamed blocks and hierarchies and of the association tables; none are loaded yet.
-    static void RemoveAllBlocks() {}
-    static void Shutdown() {}
-    // INTERIM: animation blocks: references held by models and the block index of a name (-1: none loaded yet).
-    static void AddBlockRef(int32_t) {}
-    static void RemoveBlockRef(int32_t) {}
-    static int32_t GetBlockIndex(const char*) { return -1; }
+
+    static constexpr int32_t kMaxBlocks = 180;
+    static constexpr int32_t kMaxClips = 2500;
+    static constexpr int32_t kUncompressedNameSize = 32;
+
+    // Every clip slot fresh and every block name empty (program start).
+    static void StaticInit();
+    // Next free clip 0, no blocks, the built-in group rows only, the clip cache.
+    static void Initialise();
+    // Reads "ANIM\\PED.IFP", creates the template groups and builds those whose blocks are loaded. False when the
+    // file cannot be opened or read.
+    static bool Load();
+    static void BuildTemplateGroups();
+    // The index of the block of that name, appended when unknown; -1 when the block table is full.
+    static int32_t RegisterBlock(const char* name);
+    // One animation file (packed "ANP2"/"ANP3" or tagged) into its block. `uncompressedNames`: 32-byte entries up to
+    // an empty one, or null. False on a malformed file or full tables; the block's clips read so far stay valid.
+    static bool ReadAnimFile(SgStream* stream, bool compress, const char (*uncompressedNames)[kUncompressedNameSize]);
+    // The streamer's unload: template groups and clips of the block destroyed, not loaded, no references.
+    static void RemoveBlock(int32_t index);
+    // The cutscene block's end.
+    static void RemoveLastBlock();
+    // Every loaded block through the streamer.
+    static void RemoveAllBlocks();
+    static void Shutdown();
+
+    static void AddBlockRef(int32_t index);
+    static void RemoveBlockRef(int32_t index);
+    static int32_t GetBlockRefCount(int32_t index);
+    static CAnimBlock* FindBlock(const char* name);
+    static int32_t GetBlockIndex(const char* name);
+    static CAnimBlock* GetBlock(int32_t index) { return index >= 0 && index < blockCount ? &blocks[index] : nullptr; }
+    static int32_t BlockCount() { return blockCount; }
+    static int32_t NextFreeClip() { return nextFreeClip; }
+    static CAnimClip* GetClip(int32_t index) { return index >= 0 && index < kMaxClips ? &clips[index] : nullptr; }
+    static CAnimClip* FindClipInBlock(const char* name, int32_t blockIndex);
+    static CAnimClip* FindClipInBlockByKey(uint32_t key, int32_t blockIndex);
+
+    // Null when the group has no template group (not created or out of range).
+    static CAnimTemplateGroup* GetTemplateGroup(int32_t group);
+    // Template `id` of group `group`; null when the group has no templates or the id lies outside them.
+    static CAnimAssocTemplate* GetTemplate(int32_t group, int32_t id);
 
 private:
     static CAnimGroupDef groupDefs[kGroupDefCount];
     static int32_t groupCount;
+    static CAnimBlock blocks[kMaxBlocks];
+    static int32_t blockCount;
+    static CAnimClip clips[kMaxClips];
+    static int32_t nextFreeClip;
+    static CAnimTemplateGroup* templateGroups;
+    static int32_t templateGroupCount;
+
+    static CAnimBlock* BlockForFile(const char* name, int32_t count);
+    static bool ReadPacked(SgStream* stream, bool anp3);
+    static bool ReadTagged(SgStream* stream, bool compress, const char (*uncompressedNames)[kUncompressedNameSize]);
+    static void DestroyTemplateGroupsOf(const CAnimBlock* block);
 };

@@ -21,6 +21,3 @@ int32_t KeyframePluginAttach() { return 1; }
 
 // INTERIM: no animation debug text.
 void DrawAnimDebugInfo() {}
-
-// INTERIM: the skin plug-in's atomic hierarchy.
-SgAnimHierarchy* SgSkinAtomicGetHierarchy(const SgAtomic*) { return nullptr; }

@@ -30,10 +30,8 @@ int32_t AnimToolkitPluginAttach();
 int32_t ClumpAnimPluginAttach();
 int32_t KeyframePluginAttach();
 
-// INTERIM: the skin plug-in's atomic side: the hierarchy a skinned atomic is bound to; no atomic is bound yet.
-struct SgAtomic;
-struct SgAnimHierarchy;
-SgAnimHierarchy* SgSkinAtomicGetHierarchy(const SgAtomic* atomic);
+// The skin plug-in's atomic side.
+#include "Code/scene/SgSkin.h"
 
 // INTERIM: the animation debug text of the front-end frame.
 void DrawAnimDebugInfo();

@@ -2,18 +2,17 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/render/GamePipelines.h"
+#include "Code/render/GamePlugins.h"
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
+#include "Code/scene/SgSkin.h"
 
 // Render-pipeline, skinning and plug-in services the entity base and the model definitions ask of atomics and
 // clumps.
 struct C2dEffect;
 
-// INTERIM: whether the atomic is drawn by the building pipelines.
-inline bool IsBuildingPipelineAtomic(SgAtomic*) { return true; }
-// INTERIM: whether the atomic's geometry is skinned (SgSkinGeometryGetSkin of its geometry is not null).
-inline bool AtomicHasSkin(SgAtomic*) { return false; }
 // INTERIM: bone update of a skinned clump's hierarchy; release of each atomic's bone-matrix storage.
 inline void UpdateClumpSkinMatrices(SgClump*) {}
 inline void ReleaseClumpSkinStorage(SgClump*) {}
@@ -24,16 +23,10 @@ inline int32_t AtomicGet2dEffectCount(SgAtomic*) { return 0; }
 inline C2dEffect* AtomicGet2dEffect(SgAtomic*, int32_t) { return nullptr; }
 inline SgAtomic* GetFirstAtomicWith2DEffects(SgClump*) { return nullptr; }
 
-// INTERIM: the game pipelines: the building pipeline choice, and re-applying the game atomic pipeline (0x53F2009A)
-// to an atomic that carries it.
-inline void ChooseBuildingPipeline(SgAtomic*) {}
-inline void ReapplyGameAtomicPipeline(SgAtomic*) {}
-// INTERIM: records the model definition on a clump's root frame.
-inline void SetClumpModelDef(SgClump*, void*) {}
-// INTERIM: the frame name and node id extensions of frames.
-inline const char* FrameGetNodeName(SgFrame*) { return nullptr; }
-inline int32_t FrameGetNodeId(SgFrame*) { return 0; }
-inline void FrameSetNodeId(SgFrame*, int32_t) {}
+// The frame name and node id extensions of frames.
+inline const char* FrameGetNodeName(SgFrame* frame) { return GetFrameNodeName(frame); }
+inline int32_t FrameGetNodeId(SgFrame* frame) { return static_cast<int32_t>(GetFrameNodeId(frame)); }
+inline void FrameSetNodeId(SgFrame* frame, int32_t id) { SetFrameNodeId(frame, id); }
 // INTERIM: skin binding of a clump's skinned atomics: to the hierarchy of their own frames (ownHierarchy) or to the
 // clump's hierarchy with weights normalised; nothing is skinned yet.
 inline void BindClumpSkins(SgClump*, bool) {}

@@ -2,8 +2,16 @@
 
 #include <cstring>
 
+#include "Code/render/EmuPrograms.h"
+#include "Code/render/GlInstancing.h"
+#include "Code/render/RqCaps.h"
+#include "Code/scene/SgAnimHierarchy.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgEngine.h"
 #include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgMatFX.h"
 #include "Code/scene/SgMemory.h"
+#include "Code/scene/SgPipeline.h"
 #include "Code/scene/SgPlugin.h"
 
 namespace {
@@ -11,11 +19,24 @@ namespace {
 struct SgSkinEngineData {
     SgFreeList* records;
     int32_t openCount;
+    SgPipeline* pipelines[2];       // generic, material effects
+    SgMatrix* matrices;             // kSgSkinMatrixCount, 16-byte aligned
+    void* matrixAllocation;
+    const SgAnimHierarchy* lastHierarchy;
+    uint32_t lastFrame;             // render frame number; above 0xFFFF = none
+    uint32_t computeCount;
 };
 
 int32_t s_engineOffset = -1;
 int32_t s_geometryOffset = -1;
+int32_t s_atomicOffset = -1;
 SgSkinEngineData s_state;   // the module state lives from the first open to the last close
+
+inline SgAnimHierarchy*& AtomicHierarchy(const SgAtomic* atomic)
+{
+    return *reinterpret_cast<SgAnimHierarchy**>(reinterpret_cast<uint8_t*>(const_cast<SgAtomic*>(atomic)) +
+                                                s_atomicOffset);
+}
 
 inline SgSkin*& GeometrySkin(const SgGeometry* geometry)
 {
@@ -147,10 +168,18 @@ void* EngineOpen(void* engine, int32_t, int32_t)
 {
     if (s_state.openCount++ == 0) {
         s_state.records = SgFreeListCreateDefault(sizeof(SgSkin), 20, alignof(SgSkin));
-        if (!s_state.records) {
-            s_state.openCount--;
+        s_state.matrixAllocation = SgMalloc(kSgSkinMatrixCount * sizeof(SgMatrix) + 15);
+        if (!s_state.records || !s_state.matrixAllocation) {
+            if (s_state.records)
+                SgFreeListDestroy(s_state.records);
+            SgFree(s_state.matrixAllocation);
+            s_state = SgSkinEngineData{};
             return nullptr;
         }
+        s_state.matrices = reinterpret_cast<SgMatrix*>(Align16(reinterpret_cast<uintptr_t>(s_state.matrixAllocation)));
+        memset(s_state.matrices, 0, kSgSkinMatrixCount * sizeof(SgMatrix));
+        s_state.lastHierarchy = nullptr;
+        s_state.lastFrame = 0x10000;
     }
     return engine;
 }
@@ -158,8 +187,12 @@ void* EngineOpen(void* engine, int32_t, int32_t)
 void* EngineClose(void* engine, int32_t, int32_t)
 {
     if (s_state.openCount > 0 && --s_state.openCount == 0) {
+        for (SgPipeline*& pipeline : s_state.pipelines)
+            if (pipeline)
+                SgPipelineDestroy(pipeline);
         SgFreeListDestroy(s_state.records);
-        s_state.records = nullptr;
+        SgFree(s_state.matrixAllocation);
+        s_state = SgSkinEngineData{};
     }
     return engine;
 }
@@ -186,10 +219,10 @@ void* GeometryCopy(void* dst, const void*, int32_t offset, int32_t)
     return dst;
 }
 
-bool ReadMatrices(SgStream* stream, SgMatrix* out, uint32_t count, bool skipWord)
+bool ReadMatrices(SgStream* stream, SgMatrix* out, uint32_t count, uint32_t skipBytes)
 {
     for (uint32_t b = 0; b < count; b++) {
-        if (skipWord && !SgStreamSkip(stream, 4))
+        if (skipBytes && !SgStreamSkip(stream, skipBytes))
             return false;
         float m[16];
         if (!SgStreamReadReal(stream, m, sizeof(m)))
@@ -223,7 +256,7 @@ SgStream* ReadNative(SgStream* stream, SgGeometry* geometry)
     }
     skin->inverseMatrices =
         reinterpret_cast<SgMatrix*>(Align16(reinterpret_cast<uintptr_t>(skin->nativeMatrices)));
-    if (!ReadMatrices(stream, skin->inverseMatrices, fields[1], false)) {
+    if (!ReadMatrices(stream, skin->inverseMatrices, fields[1], 0)) {
         SgSkinDestroy(skin);
         return nullptr;
     }
@@ -258,7 +291,7 @@ SgStream* GeometryRead(SgStream* stream, int32_t length, void* object, int32_t, 
     }
     ok = ok && SgStreamReadInt32(stream, skin->vertexBoneIndices, static_cast<uint32_t>(numVertices) * 4) &&
          SgStreamReadReal(stream, skin->vertexWeights, static_cast<uint32_t>(numVertices) * 16) &&
-         ReadMatrices(stream, skin->inverseMatrices, numBones, older);
+         ReadMatrices(stream, skin->inverseMatrices, numBones, older ? 4 : 0);
     if (ok && !older) {
         int32_t split[3];
         ok = SgStreamReadInt32(stream, split, sizeof(split)) && split[1] >= 0 && split[2] >= 0;
@@ -345,6 +378,113 @@ SgStream* GeometryWrite(SgStream* stream, int32_t, const void* object, int32_t o
     return stream;
 }
 
+// Atomic data: the driving hierarchy, shared by copies.
+
+void* AtomicConstruct(void* object, int32_t offset, int32_t)
+{
+    *reinterpret_cast<SgAnimHierarchy**>(static_cast<uint8_t*>(object) + offset) = nullptr;
+    return object;
+}
+
+void* AtomicCopy(void* dst, const void* src, int32_t offset, int32_t)
+{
+    *reinterpret_cast<SgAnimHierarchy**>(static_cast<uint8_t*>(dst) + offset) =
+        *reinterpret_cast<SgAnimHierarchy* const*>(static_cast<const uint8_t*>(src) + offset);
+    return dst;
+}
+
+// The older form stored with atomics: bone count, a skipped word, indices, weights, then per bone 12 skipped bytes
+// and a matrix. Skipped when the geometry already has a skin.
+SgStream* AtomicRead(SgStream* stream, int32_t length, void* object, int32_t, int32_t)
+{
+    auto* atomic = static_cast<SgAtomic*>(object);
+    SgGeometry* geometry = atomic->geometry;
+    if (length < 0)
+        return nullptr;
+    if (!geometry || SgSkinGeometryGetSkin(geometry))
+        return SgStreamSkip(stream, static_cast<uint32_t>(length));
+    uint32_t numBones = 0;
+    if (!SgStreamReadInt32(stream, &numBones, 4) || !SgStreamSkip(stream, 4))
+        return nullptr;
+    const int32_t numVertices = geometry->numVertices;
+    const uint64_t needed = 8 + static_cast<uint64_t>(numVertices) * 20 + static_cast<uint64_t>(numBones) * 76;
+    if (numVertices < 0 || numBones > static_cast<uint32_t>(kSgSkinMaxBones) || needed > static_cast<uint64_t>(length))
+        return nullptr;
+    SgSkin* skin = CreateEmpty(numVertices, static_cast<int32_t>(numBones));
+    if (!skin)
+        return nullptr;
+    const bool ok = SgStreamReadInt32(stream, skin->vertexBoneIndices, static_cast<uint32_t>(numVertices) * 4) &&
+                    SgStreamReadReal(stream, skin->vertexWeights, static_cast<uint32_t>(numVertices) * 16) &&
+                    ReadMatrices(stream, skin->inverseMatrices, numBones, 12) &&
+                    IndicesInRange(skin, numVertices) &&
+                    (needed == static_cast<uint64_t>(length) ||
+                     SgStreamSkip(stream, static_cast<uint32_t>(static_cast<uint64_t>(length) - needed)));
+    if (!ok) {
+        SgSkinDestroy(skin);
+        return nullptr;
+    }
+    DeriveWeightsAndBones(skin, numVertices);
+    SgSkinGeometrySetSkin(geometry, skin);
+    return stream;
+}
+
+SgStream* AtomicWrite(SgStream* stream, int32_t, const void*, int32_t, int32_t) { return stream; }
+int32_t AtomicSize(const void*, int32_t, int32_t) { return 0; }
+
+bool MatFXRegistered() { return SgEngineGetPluginOffset(SG_PLUGIN_MATFX) >= 0; }
+
+void* AtomicAlways(void* object, int32_t, int32_t)
+{
+    auto* atomic = static_cast<SgAtomic*>(object);
+    if (atomic->geometry && SgSkinGeometryGetSkin(atomic->geometry))
+        SgSkinAtomicSetType(atomic, MatFXRegistered() && SgMatFXAtomicQueryEffects(atomic) ? 2 : 1);
+    return object;
+}
+
+int32_t AtomicRights(void* object, int32_t, int32_t, uint32_t extraData)
+{
+    SgSkinAtomicSetType(static_cast<SgAtomic*>(object), static_cast<int32_t>(extraData));
+    return 1;
+}
+
+// Per-frame callback of both skin pipelines: the default reinstance, then the skinning matrices; the GPU path hands
+// them to the shader emulation, the CPU path deforms the instanced vertices.
+int32_t SkinReinstance(void* object, GlInstanceHeader* header, GlInstanceFn instance)
+{
+    if (!GlAtomicReinstance(object, header, instance))
+        return 0;
+    auto* atomic = static_cast<SgAtomic*>(object);
+    const SgSkin* skin = atomic->geometry ? SgSkinGeometryGetSkin(atomic->geometry) : nullptr;
+    const SgAnimHierarchy* hierarchy = SgSkinAtomicGetHierarchy(atomic);
+    if (!skin || !hierarchy)
+        return 1;
+    const SgMatrix* matrices = SgSkinAtomicGetSkinningMatrices(atomic);
+    if (!matrices)
+        return 1;
+    if (static_cast<int32_t>(skin->numBones) <= gRqCaps.maxBones) {
+        const int32_t count = hierarchy->numNodes < kSgSkinMatrixCount ? hierarchy->numNodes : kSgSkinMatrixCount;
+        static float palette[kSgSkinMatrixCount * 12];
+        SgSkinPackPalette(matrices, count, palette);
+        EmuSetBonePalette(palette, static_cast<uint32_t>(count));
+    }
+    return 1;
+}
+
+SgPipeline* MakePipeline(int32_t subId)
+{
+    SgPipeline* pipeline = GlCreateAtomicPipeline(SG_PLUGIN_SKIN, static_cast<uint32_t>(subId));
+    SgPipelineNode* node = GlPipelineInstanceNode(pipeline);
+    if (!node) {
+        if (pipeline)
+            SgPipelineDestroy(pipeline);
+        return nullptr;
+    }
+    GlNodeSetReinstanceCallback(node, SkinReinstance);
+    return pipeline;
+}
+
+bool IsNaN(float f) { return f != f; }
+
 } // namespace
 
 int32_t SgSkinPluginAttach()
@@ -355,6 +495,12 @@ int32_t SgSkinPluginAttach()
     s_geometryOffset = SgGeometryRegisterPlugin(sizeof(SgSkin*), SG_PLUGIN_SKIN, GeometryConstruct, GeometryDestruct,
                                                 GeometryCopy);
     if (s_geometryOffset < 0)
+        return 0;
+    s_atomicOffset = SgAtomicRegisterPlugin(sizeof(SgAnimHierarchy*), SG_PLUGIN_SKIN, AtomicConstruct, AtomicConstruct,
+                                            AtomicCopy);
+    if (s_atomicOffset < 0 || SgAtomicRegisterPluginStream(SG_PLUGIN_SKIN, AtomicRead, AtomicWrite, AtomicSize) < 0 ||
+        SgAtomicSetStreamAlwaysCallback(SG_PLUGIN_SKIN, AtomicAlways) < 0 ||
+        SgAtomicSetStreamRightsCallback(SG_PLUGIN_SKIN, AtomicRights) < 0)
         return 0;
     return SgGeometryRegisterPluginStream(SG_PLUGIN_SKIN, GeometryRead, GeometryWrite, GeometrySize) >= 0 ? 1 : 0;
 }
@@ -409,7 +555,128 @@ SgGeometry* SgSkinGeometrySetSkin(SgGeometry* geometry, SgSkin* skin)
     return geometry;
 }
 
-SgSkin* SgSkinGeometryGetSkin(const SgGeometry* geometry) { return GeometrySkin(geometry); }
+SgSkin* SgSkinGeometryGetSkin(const SgGeometry* geometry)
+{
+    return s_geometryOffset >= 0 ? GeometrySkin(geometry) : nullptr;
+}
+
+bool AtomicHasSkin(const SgAtomic* atomic)
+{
+    return atomic && atomic->geometry && SgSkinGeometryGetSkin(atomic->geometry);
+}
+
+SgAtomic* SgSkinAtomicSetHierarchy(SgAtomic* atomic, SgAnimHierarchy* hierarchy)
+{
+    if (s_atomicOffset < 0)
+        return nullptr;
+    AtomicHierarchy(atomic) = hierarchy;
+    return atomic;
+}
+
+SgAnimHierarchy* SgSkinAtomicGetHierarchy(const SgAtomic* atomic)
+{
+    return s_atomicOffset >= 0 ? AtomicHierarchy(atomic) : nullptr;
+}
+
+SgPipeline* SgSkinGetPipeline(int32_t subId)
+{
+    if (subId < 1 || subId > 2 || s_state.openCount == 0)
+        return nullptr;
+    SgPipeline*& pipeline = s_state.pipelines[subId - 1];
+    if (!pipeline)
+        pipeline = MakePipeline(subId);
+    return pipeline;
+}
+
+SgAtomic* SgSkinAtomicSetType(SgAtomic* atomic, int32_t type)
+{
+    const bool matFX = MatFXRegistered();
+    if (type == 2 && !matFX)
+        type = 1;
+    if (type == 3 && SgEngineGetPluginOffset(0x12E) < 0)
+        type = 1;
+    int32_t subId = 1;
+    if (type == 2 || (type != 1 && matFX && SgMatFXAtomicQueryEffects(atomic)))
+        subId = 2;
+    if (SgPipeline* pipeline = SgSkinGetPipeline(subId))
+        atomic->pipeline = pipeline;
+    return atomic;
+}
+
+const SgMatrix* SgSkinAtomicGetSkinningMatrices(SgAtomic* atomic)
+{
+    if (s_state.openCount == 0 || !atomic->geometry)
+        return nullptr;
+    const SgSkin* skin = SgSkinGeometryGetSkin(atomic->geometry);
+    const SgAnimHierarchy* hierarchy = SgSkinAtomicGetHierarchy(atomic);
+    if (!skin || !hierarchy || !skin->inverseMatrices)
+        return nullptr;
+    const uint32_t frameNumber = sgEngine->renderFrame;
+    if (hierarchy == s_state.lastHierarchy && frameNumber == s_state.lastFrame)
+        return s_state.matrices;
+    s_state.computeCount++;
+
+    SgMatrix toAtomic;
+    SgMatrixSetIdentity(&toAtomic);
+    if (SgFrame* frame = SgAtomicGetFrame(atomic))
+        SgMatrixInvert(&toAtomic, SgFrameGetWorldMatrix(frame));
+    SgMatrix identity;
+    SgMatrixSetIdentity(&identity);
+    identity.flags = SG_MATRIX_IDENTITY | SG_MATRIX_ORTHONORMAL;
+
+    const int32_t numBones = static_cast<int32_t>(skin->numBones);
+    const bool ownMatrices = !(hierarchy->flags & SG_ANIM_HIERARCHY_NO_MATRICES) && hierarchy->matrices;
+    SgMatrix* out = s_state.matrices;
+    SgMatrix source, step;
+    for (int32_t i = 0; i < numBones; i++) {
+        SgMatrix& result = out[i];
+        if (i >= hierarchy->numNodes) {
+            // a bone the hierarchy does not drive stays at rest
+            result = identity;
+        } else if (!ownMatrices) {
+            SgFrame* frame = hierarchy->nodes ? hierarchy->nodes[i].frame : nullptr;
+            if (frame) {
+                SgMatrixMultiply(&step, &skin->inverseMatrices[i], SgFrameGetWorldMatrix(frame));
+                SgMatrixMultiply(&result, &step, &toAtomic);
+            } else {
+                result = skin->inverseMatrices[i];
+            }
+        } else {
+            if (i == 0 || !IsNaN(hierarchy->matrices[i].right.x))
+                source = hierarchy->matrices[i];
+            if (hierarchy->flags & SG_ANIM_HIERARCHY_LOCAL_SPACE) {
+                SgMatrixMultiply(&result, &skin->inverseMatrices[i], &source);
+            } else {
+                SgMatrixMultiply(&step, &skin->inverseMatrices[i], &source);
+                SgMatrixMultiply(&result, &step, &toAtomic);
+            }
+        }
+        if (IsNaN(result.right.x))
+            result = i > 0 ? out[i - 1] : identity;
+        result.flags = 0;
+    }
+    s_state.lastHierarchy = hierarchy;
+    s_state.lastFrame = frameNumber;
+    return out;
+}
+
+uint32_t SgSkinMatrixComputeCount() { return s_state.computeCount; }
+
+void SgSkinInvalidateMatrixCache()
+{
+    s_state.lastHierarchy = nullptr;
+    s_state.lastFrame = 0x10000;
+}
+
+void SgSkinPackPalette(const SgMatrix* matrices, int32_t count, float* out)
+{
+    for (int32_t i = 0; i < count; i++) {
+        const SgMatrix& m = matrices[i];
+        const float rows[12] = {m.right.x, m.up.x, m.at.x, m.pos.x, m.right.y, m.up.y, m.at.y, m.pos.y,
+                                m.right.z, m.up.z, m.at.z, m.pos.z};
+        memcpy(out + i * 12, rows, sizeof(rows));
+    }
+}
 
 bool SgSkinNeedsWideWeights(const SgSkin* skin, int32_t numVertices)
 {

@@ -7,6 +7,8 @@
 // Skinned geometry: per-vertex bone indices and weights and the bones' inverse matrices, read and written inside
 // geometry chunks, and the CPU deformation of vertices by skinning matrices.
 
+struct SgAnimHierarchy;
+struct SgAtomic;
 struct SgGeometry;
 
 constexpr uint32_t SG_PLUGIN_SKIN = 0x116;
@@ -35,7 +37,8 @@ struct SgSkin {
     void* nativeMatrices;           // native geometry: the inverse matrices' own block
 };
 
-// Engine data (the record free list) and the geometry data; the atomic side comes with atomics.
+// Engine data (record free list, pipelines, working matrices), the atomic data (the driving hierarchy, with the older
+// atomic stream form and the always and rights callbacks) and the geometry data.
 int32_t SgSkinPluginAttach();
 
 // Copies the given arrays (each may be null, leaving zeros) and derives the maximum weights and the used bones. Null
@@ -45,7 +48,32 @@ SgSkin* SgSkinCreate(int32_t numVertices, int32_t numBones, const SgSkinWeights*
 int32_t SgSkinDestroy(SgSkin* skin);
 
 SgGeometry* SgSkinGeometrySetSkin(SgGeometry* geometry, SgSkin* skin);
+// Null also when the plug-in is not registered.
 SgSkin* SgSkinGeometryGetSkin(const SgGeometry* geometry);
+
+// Whether the atomic (may be null) has a skinned geometry.
+bool AtomicHasSkin(const SgAtomic* atomic);
+
+// The hierarchy driving the atomic (not owned); null when none or the plug-in is not registered.
+SgAtomic* SgSkinAtomicSetHierarchy(SgAtomic* atomic, SgAnimHierarchy* hierarchy);
+SgAnimHierarchy* SgSkinAtomicGetHierarchy(const SgAtomic* atomic);
+
+// Pipeline choice: 1 generic, 2 material effects (1 without that plug-in), 3 as 1; anything else follows the
+// atomic's material-effects flag.
+SgAtomic* SgSkinAtomicSetType(SgAtomic* atomic, int32_t type);
+// The skin pipelines (sub-id 1 generic, 2 material effects); null before first use or when not built.
+struct SgPipeline;
+SgPipeline* SgSkinGetPipeline(int32_t subId);
+
+// The skinning matrices of the atomic's skin under its hierarchy, one per bone, in the 256-matrix working array;
+// computed once per hierarchy per render frame. Null without skin or hierarchy.
+const SgMatrix* SgSkinAtomicGetSkinningMatrices(SgAtomic* atomic);
+// Number of times the working array was recomputed (the per-frame cache is visible through it).
+uint32_t SgSkinMatrixComputeCount();
+// Forgets the cache key so the next request recomputes.
+void SgSkinInvalidateMatrixCache();
+// Three rows of four floats per matrix, for the GPU palette.
+void SgSkinPackPalette(const SgMatrix* matrices, int32_t count, float* out);
 
 inline uint32_t SgSkinGetNumBones(const SgSkin* skin) { return skin->numBones; }
 inline const SgSkinWeights* SgSkinGetVertexWeights(const SgSkin* skin) { return skin->vertexWeights; }

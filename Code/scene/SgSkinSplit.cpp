@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Code/scene/SgMemory.h"
-#include "Code/scene/SgSkinInterim.h"
+#include "Code/scene/SgSkin.h"
 #include "Code/scene/SgStream.h"
 
 namespace {
@@ -17,19 +17,24 @@ int64_t BlockSize(int32_t bones, int32_t meshes, int32_t runs)
 
 void SgSkinSplitDataRelease(SgSkin* skin)
 {
-    if (skin->split.block)
-        SgFree(skin->split.block);
-    skin->split = SgSkinSplitData{};
+    if (skin->splitBlock)
+        SgFree(skin->splitBlock);
+    skin->boneLimit = 0;
+    skin->numMeshes = 0;
+    skin->numRuns = 0;
+    skin->splitBlock = nullptr;
+    skin->meshTable = nullptr;
+    skin->runTable = nullptr;
 }
 
 SgStream* SgSkinSplitDataStreamWrite(SgStream* stream, const SgSkin* skin)
 {
-    const int32_t header[3] = {skin->split.boneLimit, skin->split.numMeshes, skin->split.numRuns};
+    const int32_t header[3] = {static_cast<int32_t>(skin->boneLimit), skin->numMeshes, skin->numRuns};
     if (!SgStreamWriteInt32(stream, header, sizeof(header)))
         return nullptr;
-    if (skin->split.numMeshes != 0 && skin->split.block) {
-        const int64_t size = BlockSize(skin->numBones, skin->split.numMeshes, skin->split.numRuns);
-        if (size > 0 && !SgStreamWrite(stream, skin->split.block, static_cast<uint32_t>(size)))
+    if (skin->numMeshes != 0 && skin->splitBlock) {
+        const int64_t size = BlockSize(static_cast<int32_t>(skin->numBones), skin->numMeshes, skin->numRuns);
+        if (size > 0 && !SgStreamWrite(stream, skin->splitBlock, static_cast<uint32_t>(size)))
             return nullptr;
     }
     return stream;
@@ -44,9 +49,9 @@ SgStream* SgSkinSplitDataStreamRead(SgStream* stream, SgSkin* skin)
     const int32_t runs = header[2];
     if (meshes == 0)
         return stream;
-    if (meshes < 0 || runs < 0 || skin->numBones < 0)
+    if (meshes < 0 || runs < 0 || skin->numBones > static_cast<uint32_t>(kSgSkinMaxBones))
         return nullptr;
-    const int64_t size = BlockSize(skin->numBones, meshes, runs);
+    const int64_t size = BlockSize(static_cast<int32_t>(skin->numBones), meshes, runs);
     // The block must be in the stream: refuse counts that cannot fit before allocating.
     if (size > SgStreamBytesLeft(stream))
         return nullptr;
@@ -55,13 +60,12 @@ SgStream* SgSkinSplitDataStreamRead(SgStream* stream, SgSkin* skin)
     if (!block)
         return nullptr;
     memset(block, 0, static_cast<size_t>(size));
-    skin->split.boneLimit = header[0];
-    skin->split.numMeshes = meshes;
-    skin->split.numRuns = runs;
-    skin->split.block = block;
-    skin->split.boneMap = block;
-    skin->split.meshTable = block + skin->numBones;
-    skin->split.runTable = skin->split.meshTable + 2 * static_cast<size_t>(meshes);
+    skin->boneLimit = static_cast<uint32_t>(header[0]);
+    skin->numMeshes = meshes;
+    skin->numRuns = runs;
+    skin->splitBlock = block;
+        skin->meshTable = block + skin->numBones;
+    skin->runTable = skin->meshTable + 2 * static_cast<size_t>(meshes);
     if (SgStreamRead(stream, block, static_cast<uint32_t>(size)) != static_cast<uint32_t>(size)) {
         SgSkinSplitDataRelease(skin);
         return nullptr;
@@ -71,7 +75,7 @@ SgStream* SgSkinSplitDataStreamRead(SgStream* stream, SgSkin* skin)
 
 int32_t SgSkinSplitDataStreamSize(const SgSkin* skin)
 {
-    if (skin->split.numMeshes == 0)
+    if (skin->numMeshes == 0)
         return 12;
-    return 12 + static_cast<int32_t>(BlockSize(skin->numBones, skin->split.numMeshes, skin->split.numRuns));
+    return 12 + static_cast<int32_t>(BlockSize(static_cast<int32_t>(skin->numBones), skin->numMeshes, skin->numRuns));
 }

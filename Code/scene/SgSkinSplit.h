@@ -7,16 +7,6 @@ struct SgSkin;
 // Split data at the end of a skin record: a bone limit and the tables that group the bones per mesh, kept in one
 // block (bone map: one byte per bone; mesh table: two bytes per mesh; run table: two bytes per run).
 
-struct SgSkinSplitData {
-    int32_t boneLimit;
-    int32_t numMeshes;
-    int32_t numRuns;
-    uint8_t* block;      // owned
-    uint8_t* boneMap;
-    uint8_t* meshTable;
-    uint8_t* runTable;
-};
-
 SgStream* SgSkinSplitDataStreamWrite(SgStream* stream, const SgSkin* skin);
 // Mesh count 0 leaves the skin as it is; negative counts are refused.
 SgStream* SgSkinSplitDataStreamRead(SgStream* stream, SgSkin* skin);

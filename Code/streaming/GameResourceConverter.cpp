@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgStream.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameStateInterim.h"
@@ -175,8 +177,7 @@ public:
         else
             CTextureDictPool::RemoveRef(slot);
     }
-    // INTERIM: animation library block registration
-    int32_t RegisterAnimBlock(const char*) override { return -1; }
+    int32_t RegisterAnimBlock(const char* name) override { return CAnimLibrary::RegisterBlock(name); }
     // INTERIM: car recording store index by name
     int32_t CarRecordingIndex(const char*) override { return -1; }
     // INTERIM: streamed script store
@@ -189,7 +190,9 @@ public:
             return CCollisionFiles::LoadFile(index, data, size);
         if (kind == RESOURCE_PLACEMENT)
             return CPlacementFiles::LoadFile(index, data, size);
-        // INTERIM: the loaders of the other kinds (road network, animation, car recordings, scripts)
+        if (kind == RESOURCE_ANIM_BLOCK)
+            return LoadAnimBlock(data, size);
+        // INTERIM: the loaders of the other kinds (road network, car recordings, scripts)
         return true;
     }
     void Release(EResourceKind kind, int32_t index) override
@@ -204,7 +207,21 @@ public:
             CCollisionFiles::UnloadFile(index);
         else if (kind == RESOURCE_PLACEMENT)
             CPlacementFiles::UnloadFile(index);
+        else if (kind == RESOURCE_ANIM_BLOCK)
+            CAnimLibrary::RemoveBlock(index);
         // INTERIM: the unloaders of the other kinds
+    }
+    int32_t GetAnimBlockRefCount(int32_t block) override { return CAnimLibrary::GetBlockRefCount(block); }
+    static bool LoadAnimBlock(const uint8_t* data, uint32_t size)
+    {
+        SgMemoryArg arg{const_cast<uint8_t*>(data), size};
+        SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
+        if (!stream)
+            return false;
+        const bool ok = CAnimLibrary::ReadAnimFile(stream, true, nullptr);
+        SgStreamClose(stream, nullptr);
+        CAnimLibrary::BuildTemplateGroups();
+        return ok;
     }
     // INTERIM: cutscene player state
     bool IsCutsceneRunning() override { return false; }

@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "Code/camera/GameCameraInterim.h"
 #include "Code/render/GamePlugins.h"
+#include "Code/scene/SgCamera.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/VehicleModelDef.h"
+#include "Code/streaming/CollisionShape.h"
+#include "testkit/SceneDevice.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
@@ -250,10 +256,70 @@ TEST_F(GamePluginsTest, ClumpWideFlagsAndAlpha)
     EXPECT_EQ(GetAtomicFlags(b), 0x4000);
     SetClumpAlpha(clump, 77);
     EXPECT_EQ(GetClumpAlpha(clump), 77);
-    SetClumpModelDef(clump, reinterpret_cast<CModelDef*>(0x1000));
-    EXPECT_EQ(GetClumpModelDef(clump), reinterpret_cast<CModelDef*>(0x1000));
+    CVehicleModelDef def;
+    SetClumpModelDef(clump, &def);
+    EXPECT_EQ(GetClumpModelDef(clump), &def);
     SetClumpModelDef(clump, nullptr);
     SgClumpDestroy(clump);
+}
+
+TEST_F(GamePluginsTest, VehicleClumpsAreVisibleInTheFrustumAndNearEnough)
+{
+    testkit::SceneDevice device;
+    SgCamera* camera = SgCameraCreate();
+    SgFrame* cameraFrame = SgFrameCreate();
+    SgCameraSetFrame(camera, cameraFrame);
+    SgCamera* savedCamera = sgEngine->currentCamera;
+    sgEngine->currentCamera = camera;   // looking down +z, far plane at 10
+
+    SgClump* clump = SgClumpCreate();
+    SgFrame* root = SgFrameCreate();
+    SgClumpSetFrame(clump, root);
+    CCollisionShape shape;
+    shape.sphere.Set(CVec3(0, 0, 0), 1.0f);
+    CVehicleModelDef def;
+    def.colShape = &shape;
+    auto place = [&](float z) {
+        SgMatrix m;
+        SgMatrixSetIdentity(&m);
+        m.pos = {0, 0, z};
+        SgFrameTransform(root, &m, 0);
+        SgFrameSyncDirty();
+    };
+
+    // A clump without a model definition is always visible.
+    place(50);
+    EXPECT_TRUE(IsClumpVisible(clump));
+
+    // Trains and float planes: the frustum test alone.
+    def.vehicleType = 6;
+    SetClumpModelDef(clump, &def);
+    place(5);
+    EXPECT_TRUE(IsClumpVisible(clump));
+    place(50);
+    EXPECT_FALSE(IsClumpVisible(clump));
+    place(-5);
+    EXPECT_FALSE(IsClumpVisible(clump));
+
+    // Other vehicles also drop beyond 2 (150 m2)^2: with m2 = 0.01 that is about 2.1 units.
+    def.vehicleType = 0;
+    SetClumpModelDef(clump, &def);
+    const float savedMultiplier = CGameCamera::secondDistanceMultiplier;
+    place(5);
+    EXPECT_TRUE(IsClumpVisible(clump));
+    CGameCamera::secondDistanceMultiplier = 0.01f;
+    EXPECT_FALSE(IsClumpVisible(clump));
+    EXPECT_TRUE(VehicleClumpVisible(clump));
+    place(2);
+    EXPECT_TRUE(IsClumpVisible(clump));
+    CGameCamera::secondDistanceMultiplier = savedMultiplier;
+
+    def.colShape = nullptr;
+    SetClumpModelDef(clump, nullptr);
+    SgClumpDestroy(clump);
+    sgEngine->currentCamera = savedCamera;
+    SgCameraDestroy(camera);
+    SgFrameDestroy(cameraFrame);
 }
 
 } // namespace

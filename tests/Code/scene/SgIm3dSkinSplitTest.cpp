@@ -5,7 +5,8 @@
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgMemory.h"
 #include "Code/scene/SgPipeline.h"
-#include "Code/scene/SgSkinInterim.h"
+#include "Code/scene/SgSkin.h"
+#include "Code/scene/SgSkinSplit.h"
 #include "testkit/ByteWriter.h"
 #include "tests/Code/scene/SceneFixture.h"
 
@@ -147,9 +148,9 @@ TEST_F(SgSkinSplitTest, WritesAndReadsBack)
         w.U8(static_cast<uint8_t>(i + 1));
     ReadStream in(w.Data());
     ASSERT_EQ(SgSkinSplitDataStreamRead(in, &skin), static_cast<SgStream*>(in));
-    EXPECT_EQ(skin.split.boneLimit, 4);
-    EXPECT_EQ(skin.split.meshTable[0], 11);
-    EXPECT_EQ(skin.split.runTable[0], 15);
+    EXPECT_EQ(skin.boneLimit, 4u);
+    EXPECT_EQ(skin.meshTable[0], 11);
+    EXPECT_EQ(skin.runTable[0], 15);
     EXPECT_EQ(SgSkinSplitDataStreamSize(&skin), 32);
     EXPECT_EQ(Written(skin), w.Data());
 
@@ -158,8 +159,8 @@ TEST_F(SgSkinSplitTest, WritesAndReadsBack)
     empty.I32(9).I32(0).I32(0);
     ReadStream in2(empty.Data());
     ASSERT_NE(SgSkinSplitDataStreamRead(in2, &skin), nullptr);
-    EXPECT_EQ(skin.split.boneLimit, 4);
-    EXPECT_EQ(skin.split.numMeshes, 2);
+    EXPECT_EQ(skin.boneLimit, 4u);
+    EXPECT_EQ(skin.numMeshes, 2);
     SgSkinSplitDataRelease(&skin);
     EXPECT_EQ(SgSkinSplitDataStreamSize(&skin), 12);
     EXPECT_EQ(Written(skin).size(), 12u);
@@ -178,7 +179,7 @@ TEST_F(SgSkinSplitTest, RefusesNegativeCountsAndShortBlocks)
         w.I32(4).I32(c.meshes).I32(c.runs).Zeros(static_cast<size_t>(c.bytes));
         ReadStream in(w.Data());
         EXPECT_EQ(SgSkinSplitDataStreamRead(in, &skin), nullptr) << c.meshes << " " << c.runs;
-        EXPECT_EQ(skin.split.block, nullptr);
+        EXPECT_EQ(skin.splitBlock, nullptr);
     }
     testkit::ByteWriter cut;
     cut.I32(4).I32(1);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "Code/scene/SgAnimHierarchy.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgEngine.h"
 #include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgMemory.h"
 #include "Code/scene/SgPlugin.h"
@@ -223,6 +227,130 @@ TEST_F(SgSkinTest, CpuDeformationBlendsTheBoneMatrices)
     EXPECT_EQ(out[2].x, 7.0f) << "a first weight of 0 keeps the old contents";
     EXPECT_NEAR(out[3].x, 0.75f * 11, 1e-5f) << "weights after a zero one do not count";
     SgSkinDestroy(skin);
+}
+
+// The older form stored with atomics: bone count, skipped word, indices, weights, per bone 12 skipped bytes + matrix.
+std::vector<uint8_t> AtomicSkinPayload(const std::vector<uint32_t>& indices, uint32_t numBones)
+{
+    testkit::ChunkWriter w;
+    w.U32(numBones).U32(0xDEADBEEF);
+    for (uint32_t i : indices)
+        w.U32(i);
+    for (size_t v = 0; v < indices.size(); v++)
+        w.Floats({1, 0, 0, 0});
+    for (uint32_t b = 0; b < numBones; b++) {
+        w.U32(1).U32(2).U32(3);
+        Matrix(w, float(b) + 10);
+    }
+    return w.Take();
+}
+
+bool ReadAtomicExtension(SgAtomic* atomic, const std::vector<uint8_t>& payload)
+{
+    testkit::ChunkWriter w;
+    w.Begin(testkit::kChunkExtension).Chunk(SG_PLUGIN_SKIN, payload).End();
+    const std::vector<uint8_t> bytes = w.Take();
+    ReadStream in(bytes);
+    return SgRegistryReadExtension(&sgAtomicRegistry, in, atomic) != nullptr;
+}
+
+TEST_F(SgSkinTest, AtomicOlderFormSetsTheGeometrySkinAndChecksBoneIndices)
+{
+    struct Case {
+        std::vector<uint32_t> indices;
+        uint32_t numBones;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{1, 0, 1}, 2, true},
+        {{1, 2, 0}, 2, false},    // bone 2 of 2
+        {{0, 0, 0}, 300, false},  // more bones than bytes can name
+    };
+    for (const Case& c : cases) {
+        SgGeometry* g = Geometry(3);
+        SgAtomic* atomic = SgAtomicCreate();
+        SgAtomicSetGeometry(atomic, g, 0);
+        EXPECT_EQ(ReadAtomicExtension(atomic, AtomicSkinPayload(c.indices, c.numBones)), c.ok) << c.numBones;
+        SgSkin* skin = SgSkinGeometryGetSkin(g);
+        EXPECT_EQ(skin != nullptr, c.ok);
+        EXPECT_EQ(AtomicHasSkin(atomic), c.ok);
+        if (skin) {
+            EXPECT_EQ(skin->maxWeightsPerVertex, 1u);
+            ASSERT_EQ(skin->numUsedBones, 2u);
+            EXPECT_EQ(skin->usedBones[0], 1);
+            EXPECT_EQ(skin->inverseMatrices[1].pos.x, 11.0f);
+            // a geometry already skinned skips the atomic's copy
+            EXPECT_TRUE(ReadAtomicExtension(atomic, AtomicSkinPayload({0, 0, 0}, 5)));
+            EXPECT_EQ(SgSkinGeometryGetSkin(g), skin);
+        }
+        SgAtomicDestroy(atomic);
+    }
+    EXPECT_FALSE(AtomicHasSkin(nullptr));
+}
+
+struct TestHierarchy {
+    SgAnimHierarchy hierarchy = {};
+    alignas(16) SgMatrix matrices[3];
+};
+
+SgMatrix Translation(float x, float y, float z)
+{
+    SgMatrix m;
+    SgMatrixSetIdentity(&m);
+    m.pos = {x, y, z};
+    m.flags = 0;
+    return m;
+}
+
+TEST_F(SgSkinTest, SkinningMatricesAreComputedOncePerHierarchyPerFrame)
+{
+    SgGeometry* g = Geometry(1);
+    const SgMatrix inverse[3] = {Translation(-1, 0, 0), Translation(0, -2, 0), Translation(0, 0, -3)};
+    const uint32_t index = 0;
+    const SgSkinWeights weight = {{1, 0, 0, 0}};
+    SgSkinGeometrySetSkin(g, SgSkinCreate(1, 3, &weight, &index, inverse));
+    TestHierarchy th;
+    th.hierarchy.flags = SG_ANIM_HIERARCHY_LOCAL_SPACE;
+    th.hierarchy.numNodes = 3;
+    th.hierarchy.matrices = th.matrices;
+    th.matrices[0] = Translation(5, 0, 0);
+    th.matrices[1] = Translation(0, 7, 0);
+    th.matrices[2] = Translation(0, 0, 0);
+    th.matrices[2].right.x = std::nanf("");   // replaced by the previous bone's matrix
+
+    SgAtomic* a = SgAtomicCreate();
+    SgAtomic* b = SgAtomicCreate();
+    SgAtomicSetGeometry(a, g, 0);
+    SgAtomicSetGeometry(b, g, 0);
+    EXPECT_EQ(SgSkinAtomicGetSkinningMatrices(a), nullptr) << "no hierarchy yet";
+    SgSkinAtomicSetHierarchy(a, &th.hierarchy);
+    SgSkinAtomicSetHierarchy(b, &th.hierarchy);
+    SgAtomic* copy = SgAtomicClone(a);
+    EXPECT_EQ(SgSkinAtomicGetHierarchy(copy), &th.hierarchy);
+    SgAtomicDestroy(copy);
+
+    SgSkinInvalidateMatrixCache();
+    const uint32_t before = SgSkinMatrixComputeCount();
+    const SgMatrix* m = SgSkinAtomicGetSkinningMatrices(a);
+    ASSERT_NE(m, nullptr);
+    EXPECT_FLOAT_EQ(m[0].pos.x, 4.0f);
+    EXPECT_FLOAT_EQ(m[1].pos.y, 5.0f);
+    EXPECT_FLOAT_EQ(m[2].pos.y, 7.0f);
+    EXPECT_FLOAT_EQ(m[2].pos.z, -3.0f);
+    EXPECT_EQ(m[1].flags, 0u);
+    EXPECT_EQ(SgSkinAtomicGetSkinningMatrices(b), m);
+    EXPECT_EQ(SgSkinMatrixComputeCount(), before + 1) << "the second atomic reuses the array";
+    sgEngine->renderFrame++;
+    SgSkinAtomicGetSkinningMatrices(b);
+    EXPECT_EQ(SgSkinMatrixComputeCount(), before + 2);
+
+    float palette[2 * 12];
+    SgSkinPackPalette(m, 2, palette);
+    EXPECT_FLOAT_EQ(palette[3], 4.0f);        // row x ends with pos.x
+    EXPECT_FLOAT_EQ(palette[12 + 7], 5.0f);   // second bone, row y ends with pos.y
+    EXPECT_FLOAT_EQ(palette[0], 1.0f);
+    SgAtomicDestroy(a);
+    SgAtomicDestroy(b);
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "Code/Core/GameApp.h"
+#include "Code/render/RenderLists.h"
 #include "Code/render/SceneCamera.h"
 #include "Code/render/SceneUtils.h"
+#include "Code/render/TextureDatabase.h"
+#include "Code/render/TextureDictPool.h"
 #include "Code/render/SceneLights.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
@@ -79,6 +83,37 @@ TEST_F(EngineStartTest, FiveLightsJoinTheWorldWithTheExtraOnesOff)
 
     DestroySceneLights();
     SgWorldDestroy(world);
+}
+
+TEST_F(EngineStartTest, FixedSceneHasTheMainCameraInTheWorldWithoutGameData)
+{
+    gSceneLights = SceneLightState{};
+    ASSERT_EQ(StartGameEngine(), 1);
+    SgCamera* camera = CGameApp::mainCamera;
+    SgWorld* world = CGameApp::sceneWorld;
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(SgCameraGetWorld(camera), world);
+    EXPECT_NE(camera->frameBuffer, nullptr);
+    EXPECT_NE(camera->zBuffer, nullptr);
+    EXPECT_FLOAT_EQ(SgCameraGetFarClip(camera), 2000.0f);
+    EXPECT_FLOAT_EQ(SgCameraGetNearClip(camera), 0.9f);
+    EXPECT_EQ(SgLightGetWorld(gSceneLights.directional), world);
+    EXPECT_NE(GetRenderList(RENDER_LIST_FADED), nullptr);
+    // No texture database could be read: none is kept.
+    for (int32_t i = 0; i < CGameApp::textureDatabaseCount; ++i)
+        EXPECT_NE(CGameApp::textureDatabases[i], nullptr);
+
+    ReleaseSceneWorldLights(world);
+    SgWorldRemoveCamera(world, camera);
+    SgWorldDestroy(world);
+    DestroyCamera(camera);
+    CGameApp::mainCamera = nullptr;
+    CGameApp::sceneWorld = nullptr;
+    CGameApp::textureDatabaseCount = 0;
+    CTextureDictPool::Shutdown();
+    TextureDatabaseShutdown();
+    DestroyRenderLists();
 }
 
 } // namespace

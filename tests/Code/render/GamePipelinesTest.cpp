@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Code/render/EmuDraw.h"
+#include "Code/render/EmuPrograms.h"
+#include "Code/render/EmuState.h"
+#include "Code/render/GameAlloc.h"
+#include "Code/render/GamePipelines.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/render/GlInstancing.h"
+#include "Code/render/RenderQueue.h"
+#include "Code/render/RqCaps.h"
+#include "Code/render/RqTarget.h"
+#include "Code/render/SgDevice.h"
+#include "Code/render/SgDeviceInternal.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgCamera.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgLight.h"
+#include "Code/scene/SgMaterial.h"
+#include "Code/scene/SgMemory.h"
+#include "Code/scene/SgRaster.h"
+#include "Code/scene/SgStream.h"
+#include "Code/scene/SgTexture.h"
+#include "Code/scene/SgWorld.h"
+#include "OS/OsGLContext.h"
+#include "testkit/ClumpWriter.h"
+#include "testkit/SceneDevice.h"
+#include "tests/Code/render/RenderGLFixture.h"
+
+namespace {
+
+constexpr int32_t kSize = 32;
+
+SgMatrix Facing(float z, float atZ)
+{
+    SgMatrix m{};
+    m.right = {atZ < 0 ? 1.0f : -1.0f, 0, 0};
+    m.up = {0, 1, 0};
+    m.at = {0, 0, atZ};
+    m.pos = {0, 0, z};
+    return m;
+}
+
+SgFrame* FrameAt(const SgMatrix& m)
+{
+    SgFrame* frame = SgFrameCreate();
+    SgFrameTransform(frame, &m, 0);
+    return frame;
+}
+
+// The real GL device and the scene objects on the shared context: a world with a camera looking down -z at the
+// origin from z = 3.
+class GamePipelinesGLTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rendertest::SharedGL().Ok());
+        OsMakeGLContextCurrent();
+        OsReleaseGLContext();
+        ASSERT_TRUE(RenderQueue::Start());
+        RqAppendInit();
+        RenderQueue::Flush(gRenderQueue);
+        EmuStateInit();
+        EmuProgramCacheReset();
+        // The current colour unlit meshes leave behind; lit meshes without vertex colours add it to their light.
+        EmuColour4(0, 0, 0, 1);
+        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+        testkit::AttachSceneObjectModules();
+        ASSERT_EQ(AttachGamePlugins(), 1);
+        ASSERT_EQ(AttachRenderPlugins(), 1);
+        ASSERT_EQ(AttachPipelineIdPlugin(), 1);
+        ASSERT_EQ(SgEngineOpen(&display), 1);
+        ASSERT_EQ(SgEngineStart(), 1);
+        target = RqTargetCreate(kSize, kSize, 1, 1);
+        RqTargetSelect(target, 0);
+        const SgBBox box = {{100, 100, 100}, {-100, -100, -100}};
+        world = SgWorldCreate(&box);
+        ASSERT_NE(world, nullptr);
+        camera = SgCameraCreate();
+        screen = SgRasterCreate(kSize, kSize, 0, 2);
+        camera->frameBuffer = screen;
+        SgCameraSetFrame(camera, FrameAt(Facing(3, -1)));
+        SgWorldAddCamera(world, camera);
+        ASSERT_EQ(CreateReflectivePipeline(), 1);
+        ASSERT_EQ(CreateBuildingPipelines(), 1);
+    }
+    void TearDown() override
+    {
+        for (SgLight* light : lights) {
+            SgWorldRemoveLight(world, light);
+            SgFrame* frame = SgLightGetFrame(light);
+            SgLightDestroy(light);
+            SgFrameDestroy(frame);
+        }
+        if (clump)
+            SgClumpDestroy(clump);
+        DestroyBuildingPipelines();
+        DestroyReflectivePipeline();
+        SgWorldRemoveCamera(world, camera);
+        SgFrame* frame = SgCameraGetFrame(camera);
+        camera->frameBuffer = nullptr;
+        SgCameraDestroy(camera);
+        SgFrameDestroy(frame);
+        SgRasterDestroy(screen);
+        SgWorldDestroy(world);
+        if (dictionary) {
+            SgTexDictionarySetCurrent(nullptr);
+            SgTexDictionaryDestroy(dictionary);
+        }
+        SgEngineStop();
+        SgEngineClose();
+        SgEngineTerm();
+        gGlDevice.cameraRaster = nullptr;
+        EmuProgramCacheReset();
+        RqTargetDelete(target);
+        RenderQueue::Flush(gRenderQueue);
+        RenderQueue::Stop();
+        OsMakeGLContextCurrent();
+    }
+
+    // A 2 x 2 texture of one colour, named "wall", in the current dictionary.
+    void AddTexture(const uint8_t rgba[4])
+    {
+        dictionary = SgTexDictionaryCreate();
+        SgTexDictionarySetCurrent(dictionary);
+        SgRaster* raster = SgRasterCreate(2, 2, 32, SG_RASTER_TYPE_TEXTURE | 0x500);
+        ASSERT_NE(raster, nullptr);
+        uint8_t* pixels = SgRasterLock(raster, 0, SG_RASTER_LOCK_WRITE);
+        ASSERT_NE(pixels, nullptr);
+        for (int32_t i = 0; i < 4; i++)
+            memcpy(pixels + 4 * i, rgba, 4);
+        SgRasterUnlock(raster);
+        SgTexture* texture = SgTextureCreate(raster);
+        SgTextureSetName(texture, "wall");
+        SgTexDictionaryAddTexture(dictionary, texture);
+    }
+
+    // An unlit, untextured quad clump with the given prelit (day) colours, read from a stream.
+    void ReadPrelitQuadClump(const uint8_t day[4])
+    {
+        testkit::GeometryRecord g = testkit::QuadGeometry(2.0f);
+        g.flags = 0x10 | 0x08;
+        g.texCoords.clear();
+        for (int32_t i = 0; i < 4; i++)
+            g.prelit.insert(g.prelit.end(), day, day + 4);
+        testkit::ClumpRecord r;
+        r.geometries = {g};
+        r.atomics = {testkit::AtomicRecord{}};
+        testkit::ChunkWriter w;
+        testkit::ClumpChunk(w, r);
+        std::vector<uint8_t> bytes = w.Take();
+        SgMemoryArg arg = {bytes.data(), static_cast<uint32_t>(bytes.size())};
+        SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
+        ASSERT_NE(stream, nullptr);
+        uint32_t length = 0, version = 0;
+        ASSERT_TRUE(SgStreamFindChunk(stream, 16, &length, &version));
+        clump = SgClumpStreamRead(stream);
+        SgStreamClose(stream, nullptr);
+        ASSERT_NE(clump, nullptr);
+        SgWorldAddClump(world, clump);
+    }
+
+    // Gives the geometry night colours as its extension reader does: a night set and a copy of the day set.
+    static void GiveNightColours(SgGeometry* g, const uint8_t night[4])
+    {
+        NightColourData* d = GetNightColours(g);
+        ASSERT_NE(d, nullptr);
+        d->night = static_cast<uint8_t*>(GameMalloc(16));
+        d->day = static_cast<uint8_t*>(GameMalloc(16));
+        for (int32_t i = 0; i < 4; i++) {
+            memcpy(d->night + 4 * i, night, 4);
+            memcpy(d->day + 4 * i, &g->preLitLum[i], 4);
+        }
+        g->flags |= kGeometryNightColours;
+    }
+
+    SgLight* AddLight(int32_t type, float r, float g, float b)
+    {
+        SgLight* light = SgLightCreate(type);
+        const SgColourF colour = {r, g, b, 1};
+        SgLightSetColour(light, &colour);
+        SgObjectSetFrame(&light->base, FrameAt(Facing(0, -1)));
+        SgWorldAddLight(world, light);
+        lights.push_back(light);
+        return light;
+    }
+
+    // Draws the clump and reads the screen back, top row first.
+    std::vector<uint8_t> Draw()
+    {
+        SgFrameSyncDirty();
+        EXPECT_NE(SgCameraBeginUpdate(camera), nullptr);
+        const uint8_t blue[4] = {0, 0, 90, 255};
+        SgCameraClear(camera, blue, 3);
+        GlRenderStateSet(6, 0);    // no depth buffer on this target
+        GlRenderStateSet(20, 1);   // no culling
+        EXPECT_NE(SgClumpRender(clump), nullptr);
+        SgCameraEndUpdate(camera);
+        std::vector<uint8_t> out(kSize * kSize * 4);
+        uint8_t* locked = SgRasterLock(screen, 0, SG_RASTER_LOCK_READ);
+        EXPECT_NE(locked, nullptr);
+        if (locked)
+            memcpy(out.data(), locked, out.size());
+        SgRasterUnlock(screen);
+        return out;
+    }
+    static const uint8_t* At(const std::vector<uint8_t>& p, int32_t x, int32_t y) { return &p[(y * kSize + x) * 4]; }
+
+    int32_t display = 0;
+    RqTarget* target = nullptr;
+    SgWorld* world = nullptr;
+    SgCamera* camera = nullptr;
+    SgRaster* screen = nullptr;
+    SgClump* clump = nullptr;
+    SgTexDictionary* dictionary = nullptr;
+    std::vector<SgLight*> lights;
+};
+
+TEST_F(GamePipelinesGLTest, BuildingAtomicDrawsItsDayAndNightColours)
+{
+    const uint8_t red[4] = {200, 0, 0, 255};
+    const uint8_t green[4] = {0, 200, 0, 255};
+    ReadPrelitQuadClump(red);
+    SgAtomic* atomic = GetFirstAtomic(clump);
+    EXPECT_FALSE(IsBuildingPipelineAtomic(atomic));
+    GiveNightColours(atomic->geometry, green);
+    ASSERT_TRUE(IsBuildingPipelineAtomic(atomic));
+    EXPECT_FALSE(IsReflectivePipelineAtomic(atomic));
+    ChooseBuildingPipeline(atomic);
+    EXPECT_EQ(atomic->pipeline, GetBuildingDayNightPipeline());
+    EXPECT_EQ(GetAtomicPipelineId(atomic), GAME_PIPELINE_BUILDING_DAY_NIGHT);
+
+    const float saved = gDayNightFactor;
+    gDayNightFactor = 0.0f;
+    std::vector<uint8_t> day = Draw();
+    gDayNightFactor = 1.0f;
+    std::vector<uint8_t> night = Draw();
+    gDayNightFactor = 0.5f;
+    std::vector<uint8_t> dusk = Draw();
+    gDayNightFactor = saved;
+
+    const uint8_t* d = At(day, 16, 16);
+    EXPECT_NEAR(d[0], 200, 3);
+    EXPECT_LT(d[1], 4);
+    const uint8_t* n = At(night, 16, 16);
+    EXPECT_LT(n[0], 4);
+    EXPECT_NEAR(n[1], 200, 3);
+    const uint8_t* h = At(dusk, 16, 16);
+    EXPECT_NEAR(h[0], 100, 4);
+    EXPECT_NEAR(h[1], 100, 4);
+    // Outside the quad: the clear colour; the interpolation is off again after the atomic.
+    EXPECT_EQ(At(day, 1, 1)[2], 90);
+    EXPECT_EQ(At(night, 1, 1)[2], 90);
+}
+
+TEST_F(GamePipelinesGLTest, PlainBuildingAndReflectivePipelinesDrawPrelitColours)
+{
+    const uint8_t blue[4] = {10, 20, 220, 255};
+    ReadPrelitQuadClump(blue);
+    SgAtomic* atomic = GetFirstAtomic(clump);
+    SetBuildingPipeline(atomic);
+    EXPECT_EQ(atomic->pipeline, GetBuildingPipeline());
+    EXPECT_TRUE(IsBuildingPipelineAtomic(atomic));
+    std::vector<uint8_t> building = Draw();
+    EXPECT_NEAR(At(building, 16, 16)[2], 220, 3);
+    EXPECT_NEAR(At(building, 16, 16)[1], 20, 3);
+
+    SetClumpReflectivePipeline(clump);
+    EXPECT_EQ(atomic->pipeline, GetReflectivePipeline());
+    EXPECT_TRUE(IsReflectivePipelineAtomic(atomic));
+    EXPECT_FALSE(IsBuildingPipelineAtomic(atomic));
+    std::vector<uint8_t> reflective = Draw();
+    EXPECT_NEAR(At(reflective, 16, 16)[2], 220, 3);
+    // Geometry flag 0x400 hides the atomic from the reflective pipeline.
+    atomic->geometry->flags |= 0x400;
+    std::vector<uint8_t> hidden = Draw();
+    EXPECT_EQ(At(hidden, 16, 16)[2], 90);
+}
+
+} // namespace
+
+TEST(GamePipelines, AutomaticReflectionOfSpecularOnlyMaterials)
+{
+    SgMaterial material{};
+    struct Case {
+        SgRGBA colour;
+        float k;
+        uint8_t preparation;
+        int32_t option;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {{200, 10, 10, 255}, 0.0f, MATERIAL_PREP_SPECULAR, 2, true},
+        {{255, 255, 250, 255}, 0.0f, MATERIAL_PREP_SPECULAR, 2, false},   // near white
+        {{0, 200, 200, 255}, 0.0f, MATERIAL_PREP_SPECULAR, 2, false},     // red byte 0
+        {{200, 10, 10, 255}, 0.0f, MATERIAL_PREP_SPECULAR, 1, false},     // option below 2
+        {{200, 10, 10, 255}, 0.95f, MATERIAL_PREP_SPECULAR, 2, false},    // shiny enough already
+        {{200, 10, 10, 255}, 0.0f, MATERIAL_PREP_SPECULAR | MATERIAL_PREP_ENV_MAP, 2, false},
+    };
+    for (const Case& c : cases) {
+        material.colour = c.colour;
+        EXPECT_EQ(WantsAutoReflection(&material, c.k, c.preparation, c.option), c.wanted)
+            << int(c.colour.red) << " " << c.k << " " << int(c.preparation) << " " << c.option;
+    }
+    SgTexture texture{};
+    strcpy(texture.name, "car_interior");
+    material.colour = {200, 10, 10, 255};
+    material.texture = &texture;
+    EXPECT_FALSE(WantsAutoReflection(&material, 0.0f, MATERIAL_PREP_SPECULAR, 2));
+    strcpy(texture.name, "body");
+    EXPECT_TRUE(WantsAutoReflection(&material, 0.0f, MATERIAL_PREP_SPECULAR, 2));
+}
+
+TEST(GamePipelines, ReflectionStrength)
+{
+    // Dim mode, 'x' textures, alpha-modulated meshes, dark colours (Q above 1), pure red and bright colours.
+    EXPECT_FLOAT_EQ(ReflectionStrength(0.8f, 1, 10, 10, 10, false, true), 0.05f);
+    EXPECT_FLOAT_EQ(ReflectionStrength(0.8f, MATERIAL_PREP_ENV_MAP_X, 10, 10, 10, false, false), 0.1f);
+    EXPECT_FLOAT_EQ(ReflectionStrength(0.8f, 1, 10, 10, 10, true, false), 0.8f);
+    EXPECT_FLOAT_EQ(ReflectionStrength(0.5f, 1, 0, 0, 0, false, false), 1.0f);
+    EXPECT_FLOAT_EQ(ReflectionStrength(0.5f, 1, 255, 0, 0, false, false), 0.5f);
+    EXPECT_FLOAT_EQ(ReflectionStrength(0.5f, 1, 200, 200, 200, false, false), 0.5f);
+}
+
+TEST(GamePipelines, DayNightFactorByTimeOfDay)
+{
+    const struct {
+        float minutes;
+        float factor;
+    } cases[] = {{0, 1}, {359, 1}, {360, 1}, {390, 0.5f}, {420, 0}, {720, 0}, {1200, 0}, {1215, 0.25f},
+                 {1260, 1}, {1439, 1}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(DayNightFactorAt(c.minutes), c.factor) << c.minutes;
+}
