@@ -4,6 +4,7 @@
 
 struct OsFile;
 struct SgStream;
+struct SgTexDictionary;
 class CCollisionShape;
 class CModelDef;
 struct CHandlingData;
@@ -27,6 +28,9 @@ public:
     static void LoadLevelFile(const char* fileName);
     // Archive name registered for an IMG line; null when the line registers nothing.
     static const char* MapArchiveName(const char* name, char* buffer, int32_t size);
+    // The texture dictionary chunk of a scene stream file; a new empty dictionary when the file is missing, holds
+    // none or does not read.
+    static SgTexDictionary* LoadTexDictionary(const char* fileName);
     // A COLFILE: chunks for models that own their collision fill (or get) the model's shape, tagged with the slot.
     static void LoadCollisionFile(const char* fileName, int32_t slot);
     // True when a level-file name stays inside the data folder.

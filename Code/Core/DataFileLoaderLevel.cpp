@@ -8,6 +8,9 @@
 #include "Code/Core/GameApp.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/frontend/LoadingProgress.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/scene/SgStream.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/PlacementFiles.h"
@@ -38,6 +41,25 @@ void SetUpBeforeFirstPlacement()
     CLoadingProgress::Advance();
     ShowStep("Collision");
     CCollisionFiles::LoadAllOnce();
+}
+
+SgTexture* CollectTexture(SgTexture* texture, void* data)
+{
+    static_cast<std::vector<SgTexture*>*>(data)->push_back(texture);
+    return texture;
+}
+
+// Every texture of `from` moves into `to`; `from` is destroyed.
+void MergeDictionary(SgTexDictionary* from, SgTexDictionary* to)
+{
+    std::vector<SgTexture*> textures;
+    SgTexDictionaryForEachTexture(from, CollectTexture, &textures);
+    for (SgTexture* texture : textures) {
+        SgTexDictionaryRemoveTexture(texture);
+        if (to)
+            SgTexDictionaryAddTexture(to, texture);
+    }
+    SgTexDictionaryDestroy(from);
 }
 
 uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
@@ -71,6 +93,30 @@ const char* CDataFileLoader::MapArchiveName(const char* name, char* buffer, int3
     else
         std::snprintf(buffer, static_cast<size_t>(size), "%s", name);
     return buffer;
+}
+
+SgTexDictionary* CDataFileLoader::LoadTexDictionary(const char* fileName)
+{
+    constexpr int32_t kMaxFileSize = 64 << 20;
+    std::vector<uint8_t> bytes;
+    if (OsFile* file = CFileAccess::Open(fileName, "rb")) {
+        uint8_t block[16384];
+        int32_t got;
+        while ((got = CFileAccess::ReadBytes(file, block, sizeof(block))) > 0 &&
+               static_cast<int32_t>(bytes.size()) + got <= kMaxFileSize)
+            bytes.insert(bytes.end(), block, block + got);
+        CFileAccess::Close(file);
+    }
+    SgTexDictionary* dictionary = nullptr;
+    if (!bytes.empty()) {
+        SgMemoryArg memory{bytes.data(), static_cast<uint32_t>(bytes.size())};
+        if (SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &memory)) {
+            if (SgStreamFindChunk(stream, SG_CHUNK_TEX_DICTIONARY, nullptr, nullptr))
+                dictionary = ReadTextureDictionary(stream);
+            SgStreamClose(stream, nullptr);
+        }
+    }
+    return dictionary ? dictionary : SgTexDictionaryCreate();
 }
 
 void CDataFileLoader::LoadCollisionFile(const char* fileName, int32_t slot)
@@ -121,6 +167,12 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
     if (!file)
         return;
     bool placementSeen = false;
+    SgTexDictionary* previous = SgTexDictionaryGetCurrent();
+    SgTexDictionary* current = previous;
+    if (!current) {
+        current = SgTexDictionaryCreate();
+        SgTexDictionarySetCurrent(current);
+    }
     char line[kLineBufferSize];
     while (const char* clean = NextCleanLine(file)) {
         // Line ends read as blanks; names run to the last other character.
@@ -135,10 +187,11 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
         auto argument = [&](size_t at) -> const char* { return at <= length ? line + at : line + length; };
         const char* name = nullptr;
         if (std::strncmp(line, "TEXDICTION", 10) == 0) {
-            // Textures come from the texture databases; the level's dictionary files add nothing here.
             name = argument(11);
-            if (IsDataFolderName(name))
+            if (IsDataFolderName(name)) {
                 ShowLoadingText(name);
+                MergeDictionary(LoadTexDictionary(name), current);
+            }
         } else if (std::strncmp(line, "IMG", 3) == 0) {
             name = argument(4);
             char mapped[128];
@@ -172,6 +225,7 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
         }
     }
     CFileAccess::Close(file);
+    SgTexDictionarySetCurrent(previous ? previous : current);
     if (placementSeen) {
         CPlacementFiles::EnsureBounds();
         CCollisionFiles::BuildAreaTree();

@@ -8,6 +8,7 @@
 #include "Code/render/TextureDictPool.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionFiles.h"
+#include "Code/scene/SgTexture.h"
 #include "OS/OsFile.h"
 #include "testkit/CollisionWriter.h"
 #include "testkit/SampleWorld.h"
@@ -157,6 +158,21 @@ TEST_F(LevelLoad, CollisionBufferFindsModelsAndExtendsTheRange)
     for (int32_t id : {300, 310, 320})
         CModelDefStore::Get(id)->ReleaseCollision();
     CCollisionTests::Shutdown();
+}
+
+TEST_F(LevelLoad, TextureDictionaryLinesThatReadNothingMergeNothing)
+{
+    Write("data/BAD.TXD", "not a scene stream at all");
+    Write("data/T.DAT", "TEXDICTION DATA\\BAD.TXD\nTEXDICTION DATA\\MISSING.TXD\n");
+    SgTexDictionary* mine = SgTexDictionaryCreate();
+    SgTexDictionarySetCurrent(mine);
+    CDataFileLoader::LoadLevelFile("DATA\\T.DAT");
+    EXPECT_EQ(SgTexDictionaryGetCurrent(), mine);
+    int32_t count = 0;
+    SgTexDictionaryForEachTexture(mine, [](SgTexture* t, void* n) { ++*static_cast<int32_t*>(n); return t; }, &count);
+    EXPECT_EQ(count, 0);
+    SgTexDictionarySetCurrent(nullptr);
+    SgTexDictionaryDestroy(mine);
 }
 
 TEST_F(LevelLoad, MissingPlacementFileCreatesNothing)
