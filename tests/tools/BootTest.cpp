@@ -249,8 +249,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     }
     if (differing == 0)
         GTEST_SKIP() << "the world is not drawn yet: the frame is one colour (" << sky.r << "," << sky.g << ","
-                     << sky.b << "). Needs the level's placements loaded (IPL "
-                        "reader and level loader) and event 21's scene (main camera, lights, textures) at engine start";
+                     << sky.b << "): the world render passes (sky, render lists) do not draw the loaded level yet";
     EXPECT_GE(skyCount, static_cast<size_t>(kWidth / 5)) << "sky across the top";
     EXPECT_GT(Distance(ground, sky), 24) << "ground below the camera";
     EXPECT_GT(Distance(tower, sky), 24) << "the tower ahead";
