@@ -366,8 +366,8 @@ void PrepareReflectiveMaterial(SgMaterial* material)
         else if (p->texture)
             d->preparation |= MATERIAL_PREP_ENV_MAP;
     }
-    const SpecularData* spec = GetMaterialSpecular(material);
-    if (spec && spec->value != 0.0f && spec->texture)
+    const SpecularData* specular = GetMaterialSpecular(material);
+    if (specular && specular->value != 0.0f && specular->texture)
         d->preparation |= MATERIAL_PREP_SPECULAR;
 }
 
