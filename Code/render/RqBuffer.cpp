@@ -333,34 +333,43 @@ void RqExecVertexBufferSelect(RqReader& r)
         g_clientVertex.data = nullptr;
 }
 
-void RqExecVertexBufferCreate(RqReader& r)
+namespace {
+
+// Vertex and index buffers differ only in their record type and binding target.
+template <typename Buffer, GLenum Target> void BufferCreate(RqReader& r)
 {
-    auto* vb = static_cast<RqVertexBuffer*>(r.Ptr());
+    auto* buffer = static_cast<Buffer*>(r.Ptr());
     GLuint name = 0;
     glGenBuffers(1, &name);
-    vb->glBuffer = name;
-    glBindBuffer(GL_ARRAY_BUFFER, name);
+    buffer->glBuffer = name;
+    glBindBuffer(Target, name);
 }
 
-void RqExecVertexBufferUpdate(RqReader& r)
+template <typename Buffer, GLenum Target> void BufferUpdate(RqReader& r)
 {
-    auto* vb = static_cast<RqVertexBuffer*>(r.Ptr());
+    auto* buffer = static_cast<Buffer*>(r.Ptr());
     uint32_t size = r.U32();
     if (!size)
         return;
     const uint8_t* block = r.Block(size);
-    vb->size = size;
-    glBufferData(GL_ARRAY_BUFFER, size, block, GL_STATIC_DRAW);
+    buffer->size = size;
+    glBufferData(Target, size, block, GL_STATIC_DRAW);
 }
 
-void RqExecVertexBufferDelete(RqReader& r)
+template <typename Buffer> void BufferDelete(RqReader& r)
 {
-    auto* vb = static_cast<RqVertexBuffer*>(r.Ptr());
-    GLuint name = vb->glBuffer;
+    auto* buffer = static_cast<Buffer*>(r.Ptr());
+    GLuint name = buffer->glBuffer;
     glDeleteBuffers(1, &name);
-    vb->glBuffer = 0;
-    delete vb;
+    buffer->glBuffer = 0;
+    delete buffer;
 }
+
+} // namespace
+
+void RqExecVertexBufferCreate(RqReader& r) { BufferCreate<RqVertexBuffer, GL_ARRAY_BUFFER>(r); }
+void RqExecVertexBufferUpdate(RqReader& r) { BufferUpdate<RqVertexBuffer, GL_ARRAY_BUFFER>(r); }
+void RqExecVertexBufferDelete(RqReader& r) { BufferDelete<RqVertexBuffer>(r); }
 
 void RqExecIndexBufferSelect(RqReader& r)
 {
@@ -369,34 +378,9 @@ void RqExecIndexBufferSelect(RqReader& r)
     g_clientIndex.data = nullptr;
 }
 
-void RqExecIndexBufferCreate(RqReader& r)
-{
-    auto* ib = static_cast<RqIndexBuffer*>(r.Ptr());
-    GLuint name = 0;
-    glGenBuffers(1, &name);
-    ib->glBuffer = name;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
-}
-
-void RqExecIndexBufferUpdate(RqReader& r)
-{
-    auto* ib = static_cast<RqIndexBuffer*>(r.Ptr());
-    uint32_t size = r.U32();
-    if (!size)
-        return;
-    const uint8_t* block = r.Block(size);
-    ib->size = size;
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, size, block, GL_STATIC_DRAW);
-}
-
-void RqExecIndexBufferDelete(RqReader& r)
-{
-    auto* ib = static_cast<RqIndexBuffer*>(r.Ptr());
-    GLuint name = ib->glBuffer;
-    glDeleteBuffers(1, &name);
-    ib->glBuffer = 0;
-    delete ib;
-}
+void RqExecIndexBufferCreate(RqReader& r) { BufferCreate<RqIndexBuffer, GL_ELEMENT_ARRAY_BUFFER>(r); }
+void RqExecIndexBufferUpdate(RqReader& r) { BufferUpdate<RqIndexBuffer, GL_ELEMENT_ARRAY_BUFFER>(r); }
+void RqExecIndexBufferDelete(RqReader& r) { BufferDelete<RqIndexBuffer>(r); }
 
 void RqExecVertexStateCreate(RqReader& r)
 {
