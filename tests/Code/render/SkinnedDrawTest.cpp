@@ -219,18 +219,20 @@ protected:
         return n;
     }
 
-    // Draws the quad at rest and in two poses; returns the three images.
+    // Draws the quad in two poses and then at rest; returns the three images. The first draw instances the quad, so
+    // it shows whether a fresh instance is drawn posed.
     std::vector<std::vector<uint8_t>> DrawPoses()
     {
         std::vector<std::vector<uint8_t>> images;
-        for (SgMatrix& m : matrices)
-            m = Pose(0, 0, 0);
-        images.push_back(Draw());
+        matrices[0] = Pose(0, 0, 0);
         matrices[1] = Pose(0.5f, 0.9f, 0.3f);
         matrices[2] = Pose(-0.3f, -0.4f, 0.3f);
         images.push_back(Draw());
         matrices[0] = Pose(0.2f, 0, -0.3f);
         matrices[1] = Pose(-0.6f, -0.5f, 0);
+        images.push_back(Draw());
+        for (SgMatrix& m : matrices)
+            m = Pose(0, 0, 0);
         images.push_back(Draw());
         return images;
     }
@@ -256,19 +258,22 @@ TEST_F(SkinnedDrawTest, AboveTheBoneLimitTheCpuDrawsWhatTheGpuDraws)
         MakeSkinnedQuad(top);
         const std::vector<std::vector<uint8_t>> gpu = DrawPoses();
         EXPECT_TRUE(InstancedWithWeights());
+        EXPECT_EQ(GlInstanceMeshes(static_cast<GlInstanceHeader*>(SgResourceData(atomic->geometry->instance)))
+                      ->mesh->attributes[4].components,
+                  3u) << "three byte weights";
 
         gRqCaps.maxBones = kBones - 1;
         MakeSkinnedQuad(top);
         const std::vector<std::vector<uint8_t>> cpu = DrawPoses();
         EXPECT_FALSE(InstancedWithWeights());
 
-        const int32_t rest = CoveredPixels(gpu[0]);
+        const int32_t rest = CoveredPixels(gpu[2]);
         EXPECT_GT(rest, 40);
         for (size_t i = 0; i < gpu.size(); i++) {
             EXPECT_LE(DifferingPixels(gpu[i], cpu[i]), 3) << "pose " << i << ", top weight " << top.w[0];
             EXPECT_GT(CoveredPixels(cpu[i]), 20) << "pose " << i;
             if (i > 0) {
-                // every pose moves the quad away from its rest shape, frame after frame
+                // the quad follows the bones frame after frame
                 EXPECT_GT(DifferingPixels(gpu[i], gpu[i - 1]), 10) << "pose " << i;
                 EXPECT_GT(DifferingPixels(cpu[i], cpu[i - 1]), 10) << "pose " << i;
             }
