@@ -26,3 +26,13 @@ void CLockOnReticles::Init() {}
 void CWeaponEffects::Render() {}
 // INTERIM: nothing exists yet.
 void CWeaponEffects::Shutdown() {}
+
+// INTERIM: no line tests, effects or damage yet; the shot is recorded.
+void CWeaponInstance::ShootInstantHit(CWorldEntity*, const CVec3& from, const CVec3& to, float range)
+{
+    ++shots;
+    lastType = type;
+    lastFrom = from;
+    lastTo = to;
+    lastRange = range;
+}
