@@ -113,7 +113,7 @@ int32_t MoneyStep(int32_t difference)
 void CPlayerRecord::UpdateHunger()
 {
     if (CTwoPlayerGame::IsActive() || remoteVehicle || !ped || ped->IsInSpecialState() ||
-        CCutscenePlayer::cutsceneRunning)
+        CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
         return;
     const CControlPad* pad = CControlPad::ForPlayer(0);
     if (pad && pad->controlsDisabled)
@@ -416,7 +416,7 @@ void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlP
         if (type == 1022 || type == 1303 || type == 504 || type == 401 || !primary->MakeAbortable(ped))
             return;
     }
-    if (CCutscenePlayer::cutsceneRunning)
+    if (CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
         return;
     const int32_t weapon = ped->currentWeaponType;
     if ((weapon == 37 || weapon == 38) && tasks.GetSecondary(0))

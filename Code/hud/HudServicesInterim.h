@@ -41,6 +41,8 @@ public:
 class CScriptMenus {
 public:
     static void Init();
+    // INTERIM: whether a script menu box is shown; none is yet.
+    static bool AnyShown() { return false; }
 };
 
 // INTERIM: the text renderer's state and queue; the state is kept, nothing is drawn.
