@@ -437,6 +437,30 @@ TEST_F(SceneDrawTest, DualTextureBlendsASecondPass)
     }
 }
 
+TEST_F(SceneDrawTest, BumpMapDrawsTheBumpedTextureInTwoPasses)
+{
+    AddTexture("wall", kYellow);
+    AddTexture("blue", kBlue);
+    AddLights();
+    testkit::TextureRecord blue;
+    blue.name = "blue";
+    testkit::MatFXRecord bump;
+    bump.effectType = SG_MATFX_BUMP_MAP;
+    bump.slots[0].type = SG_MATFX_SLOT_BUMP;
+    bump.slots[0].value = 0.5f;
+    bump.slots[0].textures = {&blue, &blue};
+    ReadEffectsQuad(bump);
+    // Inverse source alpha over nothing, then source alpha added: the bumped texture's colour whatever its alpha.
+    const Rgba centre = At(DrawClump(), 16, 16);
+    EXPECT_GT(centre.b, 150);
+    EXPECT_LT(centre.r, 60);
+    int32_t v = 0;
+    SgRenderStateGet(8, &v);
+    EXPECT_EQ(v, 1);
+    SgRenderStateGet(12, &v);
+    EXPECT_EQ(v, 0);
+}
+
 TEST_F(SceneDrawTest, EnvironmentMapTintsTheMaterialAtVisualQualityAboveZero)
 {
     AddTexture("wall", kYellow);
