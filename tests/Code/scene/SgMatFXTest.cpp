@@ -11,6 +11,7 @@
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgMemory.h"
 #include "Code/scene/SgPipeline.h"
+#include "Code/scene/SgSkin.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/scene/SgWorld.h"
@@ -452,6 +453,30 @@ TEST_F(SgMatFXObjectTest, EnablingEffectsSelectsTheEffectsPipelines)
     EXPECT_EQ(renderOf(sector->pipeline), SgMatFXRender);
     SgWorldDestroy(world);
     SgAtomicDestroy(atomic);
+}
+
+class SgMatFXSkinTest : public SceneTest {
+protected:
+    void RegisterPlugins() override
+    {
+        testkit::AttachSceneObjectModules();
+        ASSERT_EQ(SgSkinPluginAttach(), 1);
+        ASSERT_EQ(SgMatFXPluginAttach(), 1);
+    }
+};
+
+TEST_F(SgMatFXSkinTest, SkinnedEffectsPipelineDrawsThroughTheEffectsCallback)
+{
+    auto renderOf = [](SgPipeline* pipeline) {
+        SgPipelineNode* node = GlPipelineInstanceNode(pipeline);
+        return node ? static_cast<GlNodePrivate*>(node->privateData)->render : nullptr;
+    };
+    SgPipeline* generic = SgSkinGetPipeline(1);
+    SgPipeline* effects = SgSkinGetPipeline(2);
+    ASSERT_NE(generic, nullptr);
+    ASSERT_NE(effects, nullptr);
+    EXPECT_EQ(renderOf(effects), SgMatFXRender);
+    EXPECT_EQ(renderOf(generic), GlMeshListRender);
 }
 
 } // namespace
