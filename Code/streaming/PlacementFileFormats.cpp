@@ -10,6 +10,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/LevelCache.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/PlacementStoreState.h"
 #include "Code/vehicles/VehicleServicesInterim.h"
@@ -395,7 +396,7 @@ bool CPlacementFiles::LoadFile(int32_t slot, const uint8_t* data, uint32_t size)
             s->bounds[1] += margin;
             s->bounds[2] += margin;
             s->bounds[3] -= margin;
-            // INTERIM: the level cache's record of the slot.
+            CLevelCache::RecordPlacementSlot(slot, *s);
             PlacementStoreEnterTree(slot);
         }
     }
