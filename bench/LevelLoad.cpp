@@ -31,11 +31,15 @@
 
 namespace {
 
-// A generated level of 20,000 instances in 5 areas: per area a placement text file of 1,000 far (lod) instances and
-// a streamed placement file of 3,000 near instances linked to them, 40 models with collision and 40 lod models.
+// A generated level of 20,000 instances: 5 areas, each a placement text file of 1,000 far (lod) instances and a
+// streamed placement file of 1,400 near instances linked to them (these stay resident), and 8 streamed files of
+// 1,000 instances of their own (read once for their bounds, then removed); 40 models with collision, 40 lod models.
+// The entity pools hold 14,000 buildings, so the level is never resident whole.
 constexpr int32_t kAreas = 5;
 constexpr int32_t kLodsPerArea = 1000;
-constexpr int32_t kNearPerArea = 3000;
+constexpr int32_t kNearPerArea = 1400;
+constexpr int32_t kLooseFiles = 8;
+constexpr int32_t kPerLooseFile = 1000;
 constexpr int32_t kModels = 40;
 constexpr int32_t kFirstModel = 2000;
 
@@ -83,6 +87,15 @@ void WriteLevel(const testkit::TempFolders& folders)
                         0, 0, 0, 0, 1, static_cast<int32_t>(rng.Next() % kLodsPerArea)});
         }
         archive.Add("area" + std::to_string(a) + "_stream0.ipl", stream.BuildBinary());
+    }
+    for (int32_t f = 0; f < kLooseFiles; ++f) {
+        testkit::PlacementWriter stream;
+        for (int32_t i = 0; i < kPerLooseFile; ++i) {
+            const int32_t m = static_cast<int32_t>(rng.Next() % kModels);
+            stream.Add({kFirstModel + m, "near" + std::to_string(m), 0, rng.Float(-2500, 2500), rng.Float(-2500, 2500),
+                        0, 0, 0, 0, 1, -1});
+        }
+        archive.Add("scene" + std::to_string(f) + ".ipl", stream.BuildBinary());
     }
     folders.WriteData("data/VRX.DAT", level.Text());
     folders.WriteData("texdb/LEVEL.IMG", archive.Build());
@@ -164,12 +177,12 @@ void BM_LoadLevel20000(benchmark::State& state)
         state.ResumeTiming();
         LoadLevel();
         state.PauseTiming();
-        benchmark::DoNotOptimize(CEntityPools::ms_buildingPool->CountInUse());
+        state.counters["entities_at_start"] = CEntityPools::ms_buildingPool->CountInUse();
         StopWorld();
         state.ResumeTiming();
     }
     CStreamingSettings::dontBuildPaths = false;
-    state.counters["instances"] = kAreas * (kLodsPerArea + kNearPerArea);
+    state.counters["instances"] = kAreas * (kLodsPerArea + kNearPerArea) + kLooseFiles * kPerLooseFile;
 }
 BENCHMARK(BM_LoadLevel20000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
