@@ -427,30 +427,27 @@ uint32_t CLevelCache::Fingerprint(const char* const* levelFiles, int32_t count)
 void CLevelCache::Begin(const char* const* levelFiles, int32_t count)
 {
     delete g_tables;
-    g_tables = new CacheTables;
-    CacheTables& t = *g_tables;
+    g_tables = new CacheTables{};
     ms_stale = false;
-    t.shapeCapacity = CEntityPools::ms_collisionShapePool ? static_cast<size_t>(CEntityPools::ms_collisionShapePool->m_count)
-                                                           : 65535;
-    for (PlacementRecord& r : t.placements) {
-        r = PlacementRecord{};
-        r.bounds[0] = r.bounds[3] = -1000000.0f;
-        r.bounds[1] = r.bounds[2] = 1000000.0f;
-    }
-    t.fingerprint = Fingerprint(levelFiles, count);
+    const size_t shapeCapacity = CEntityPools::ms_collisionShapePool
+                                     ? static_cast<size_t>(CEntityPools::ms_collisionShapePool->m_count)
+                                     : 65535;
+    const uint32_t fingerprint = Fingerprint(levelFiles, count);
+    g_tables->shapeCapacity = shapeCapacity;
 
     std::vector<uint8_t> bytes;
-    if (CStreamingSettings::dontBuildPaths && ReadUserFile(bytes) && ParseFile(bytes, t.fingerprint, t)) {
-        t.groupCursor = t.collisionCursor = 0;
-        ms_mode = MODE_REPLAYING;
-        return;
+    if (CStreamingSettings::dontBuildPaths && ReadUserFile(bytes)) {
+        if (ParseFile(bytes, fingerprint, *g_tables)) {
+            g_tables->fingerprint = fingerprint;
+            ms_mode = MODE_REPLAYING;
+            return;
+        }
+        *g_tables = CacheTables{};   // what was parsed of a bad file is dropped
+        g_tables->shapeCapacity = shapeCapacity;
     }
-    const uint32_t fingerprint = t.fingerprint;
-    const size_t capacity = t.shapeCapacity;
-    *g_tables = CacheTables{};
     g_tables->fingerprint = fingerprint;
-    g_tables->shapeCapacity = capacity;
     for (PlacementRecord& r : g_tables->placements) {
+        r = PlacementRecord{};
         r.bounds[0] = r.bounds[3] = -1000000.0f;
         r.bounds[1] = r.bounds[2] = 1000000.0f;
     }
@@ -578,11 +575,15 @@ bool CLevelCache::ReplayPlacementSlot(int32_t index, CPlacementSlot& slot)
     if (ms_mode != MODE_REPLAYING || index < 0 || index >= kPlacementSlots)
         return false;
     const PlacementRecord& r = g_tables->placements[index];
-    if (!r.recorded || std::strncmp(r.name, slot.name, sizeof(r.name)) != 0 || !(r.bounds[0] <= r.bounds[2]) ||
-        !(r.bounds[3] <= r.bounds[1])) {
+    // A slot with no record had no file to read (the caller reads it now if it has one); a record made for
+    // another file means the slots moved.
+    if (!r.recorded)
+        return false;
+    if (std::strncmp(r.name, slot.name, sizeof(r.name)) != 0) {
         ms_stale = true;
         return false;
     }
+    // Bounds may be unknown: the file placed nothing when it was recorded.
     std::memcpy(slot.bounds, r.bounds, sizeof(slot.bounds));
     slot.firstBuilding = r.firstBuilding;
     slot.lastBuilding = r.lastBuilding;

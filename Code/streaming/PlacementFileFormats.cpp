@@ -389,8 +389,10 @@ bool CPlacementFiles::LoadFile(int32_t slot, const uint8_t* data, uint32_t size)
     }
 
     if (firstLoad) {
-        // A file that placed nothing keeps unknown bounds and stays out of the tree.
-        if (s->BoundsKnown()) {
+        // A file that placed nothing keeps unknown bounds and stays out of the tree (recorded so).
+        if (!s->BoundsKnown()) {
+            CLevelCache::RecordPlacementSlot(slot, *s);
+        } else {
             const float margin = s->hasFarEntities ? 350.0f : 200.0f;
             s->bounds[0] -= margin;
             s->bounds[1] += margin;

@@ -253,7 +253,8 @@ int32_t CPlacementFiles::RegisterLevelFile(const char* path, int32_t lodTable, C
         s->excluded = 0;
         if (CLevelCache::IsReplaying() && CLevelCache::ReplayPlacementSlot(i, *s)) {
             s->loaded = 0;
-            PlacementStoreEnterTree(i);
+            if (s->BoundsKnown())
+                PlacementStoreEnterTree(i);
             continue;
         }
         // Recording, or a slot the cache holds no record of: read it now.
@@ -311,7 +312,8 @@ void CPlacementFiles::EnsureBounds()
             continue;
         if (CLevelCache::IsReplaying() && CLevelCache::ReplayPlacementSlot(i, *s)) {
             s->loaded = 0;
-            PlacementStoreEnterTree(i);
+            if (s->BoundsKnown())
+                PlacementStoreEnterTree(i);
             continue;
         }
         CResourceStreamer::RequestResource(ResourceId(i), kRequestFlags);

@@ -144,6 +144,7 @@ protected:
         }
         testkit::ArchiveWriter archive;
         archive.Add("level_stream0.ipl", stream.BuildBinary());
+        archive.Add("level_stream1.ipl", testkit::PlacementWriter().BuildBinary());   // places nothing
         archive.Add("level.col", collision);
         m_folders.WriteData("texdb/LEVEL.IMG", archive.Build());
         OsBundleIndexReset();
@@ -247,6 +248,7 @@ TEST_F(LevelCacheTest, WholeLevelReplayedFromTheCacheGivesTheSameWorld)
 
     Restart();
     ASSERT_EQ(LoadLevel(), CLevelCache::MODE_REPLAYING);
+    EXPECT_FALSE(CLevelCache::IsStale());   // every record fitted, the empty file's too
     // Before anything streams: the shapes hold their bounds but no data, and the streamed file was not read.
     const CCollisionShape* house = CModelDefStore::Get(kHouse)->colShape;
     ASSERT_NE(house, nullptr);
