@@ -81,6 +81,7 @@ TEST_F(ObjectDataFilesTest, ObjectDataSharesEqualRecordsAndMapsDefaultLikeLinesT
     third.model = "obj4";
     third.v[0] = 60.0f;
     third.b[3] = 1;
+    third.v[4] = 0.0f;
     third.blueprint = "sparks";   // effect kind 0: the name does not count
     testkit::ObjectDataLine afterEnd = a;
     afterEnd.model = "obj5";
@@ -96,6 +97,8 @@ TEST_F(ObjectDataFilesTest, ObjectDataSharesEqualRecordsAndMapsDefaultLikeLinesT
     // The unknown model's line did not keep its record.
     EXPECT_EQ(CModelDefStore::Get(604)->objectTuning, 7);
     EXPECT_EQ(CModelDefStore::Get(605)->objectTuning, -1);
+    // Field 6 of "third" is 0: the derived value reads it as 100 instead of dividing by zero.
+    EXPECT_FLOAT_EQ(CObjectTuningStore::ms_records[7].derived, 60.0f * 0.008f);
     EXPECT_EQ(CObjectTuningStore::ms_count, 8);
     const CObjectTuning& r = CObjectTuningStore::ms_records[5];
     EXPECT_FLOAT_EQ(r.derived, 50.0f * 0.008f * (100.0f / 50.0f));
