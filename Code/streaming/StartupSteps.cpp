@@ -16,16 +16,13 @@
 #include "Code/peds/PedStats.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelGroups.h"
+#include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ResourceStreamer.h"
 
 namespace {
 
 CCollisionShape g_staticShapes[STATIC_SHAPE_COUNT];
 char g_levelFile[128];
-
-// Special model ids filled by the object data's special-model set-up; -1 until then.
-constexpr int32_t kSpecialModelIdCount = 32;
-int32_t g_specialModelIds[kSpecialModelIdCount];
 
 void Caption(const char* text) { GAME_STEP(SetLoadingMessage("Loading the Game", text)); }
 void Redraw() { GAME_STEP(SetLoadingMessage("", "")); }
@@ -166,8 +163,7 @@ int32_t LoadGameDataOnce()
 
 void ResetSpecialModelIds()
 {
-    for (int32_t& id : g_specialModelIds)
-        id = -1;
+    CModelIdTable::Reset();
 }
 
 int32_t InitialiseGameStage1(const char* levelFile)
