@@ -421,6 +421,18 @@ int32_t FrameAtomics(SgFrame* frame, SgAtomic** out, int32_t maximum)
     return n;
 }
 
+// Calls `f` for every atomic hanging directly from the frame; `f` may move or destroy the atomic it is given.
+template <typename F>
+void ForEachFrameAtomic(SgFrame* frame, const F& f)
+{
+    for (SgLink* l = frame->objects.next; l != &frame->objects;) {
+        SgLink* next = l->next;
+        if (SgAtomic* a = AsAtomic(SG_LINK_OWNER(l, SgFrameObject, inFrame)))
+            f(a);
+        l = next;
+    }
+}
+
 SgAtomic* FirstFrameAtomic(SgFrame* frame)
 {
     SgAtomic* atomic = nullptr;
@@ -455,12 +467,8 @@ void MoveAtomicsOnto(SgFrame* from, SgFrame* onto)
 {
     for (SgFrame* child = from->child; child; child = child->next)
         MoveAtomicsOnto(child, onto);
-    if (from == onto)
-        return;
-    SgAtomic* atomics[32];
-    const int32_t n = FrameAtomics(from, atomics, 32);
-    for (int32_t i = 0; i < n; ++i)
-        SgAtomicSetFrame(atomics[i], onto);
+    if (from != onto)
+        ForEachFrameAtomic(from, [onto](SgAtomic* a) { SgAtomicSetFrame(a, onto); });
 }
 
 // Every atomic below the frame moves onto it and the sub-frames go.
@@ -795,12 +803,8 @@ void CVehicleModelDef::ApplyPartFlags(SgFrame* frame, uint32_t f)
         bits |= 512;
     if (f & 0x400)
         bits |= 0x40;
-    if (!bits)
-        return;
-    SgAtomic* atomics[32];
-    const int32_t n = FrameAtomics(frame, atomics, 32);
-    for (int32_t i = 0; i < n; ++i)
-        SetAtomicFlags(atomics[i], bits);
+    if (bits)
+        ForEachFrameAtomic(frame, [bits](SgAtomic* a) { SetAtomicFlags(a, bits); });
 }
 
 void CVehicleModelDef::SetUpParts()
@@ -857,14 +861,14 @@ void CVehicleModelDef::SetUpParts()
                     extra = atomics[1];
                     damaged = atomics[0];
                 }
-                SgAtomic* all[32];
-                const int32_t count = FrameAtomics(frame, all, 32);
-                for (int32_t i = 0; i < count; ++i)
-                    SgClumpRemoveAtomic(clump, all[i]);
+                // Nothing of the clump may stay below a frame that leaves it.
+                FlattenFrame(frame);
                 // Atomics the extra does not use are not kept.
-                for (int32_t i = 0; i < count; ++i)
-                    if (all[i] != extra && all[i] != damaged)
-                        SgAtomicDestroy(all[i]);
+                ForEachFrameAtomic(frame, [clump, extra, damaged](SgAtomic* a) {
+                    SgClumpRemoveAtomic(clump, a);
+                    if (a != extra && a != damaged)
+                        SgAtomicDestroy(a);
+                });
                 ApplyPartFlags(frame, e->flags);
                 SgFrameRemoveChild(frame);
                 structure->extras[structure->extraCount] = extra;
@@ -899,17 +903,15 @@ void CVehicleModelDef::SetUpParts()
             ++doorCount;
         if (e->flags & PART_OK_AND_DAMAGED) {
             FlattenFrame(frame);
-            SgAtomic* atomics[32];
-            const int32_t n = FrameAtomics(frame, atomics, 32);
             SgAtomic* ok = nullptr;
             SgAtomic* damaged = nullptr;
-            for (int32_t i = 0; i < n; ++i) {
-                const uint16_t f = GetAtomicFlags(atomics[i]);
+            ForEachFrameAtomic(frame, [&ok, &damaged](SgAtomic* a) {
+                const uint16_t f = GetAtomicFlags(a);
                 if ((f & ATOMIC_PART_OK) && !ok)
-                    ok = atomics[i];
+                    ok = a;
                 if ((f & ATOMIC_PART_DAMAGED) && !damaged)
-                    damaged = atomics[i];
-            }
+                    damaged = a;
+            });
             if (ok && damaged) {
                 damaged->renderCallback = ok->renderCallback ? ok->renderCallback : SgAtomicRender;
                 structure->swapMask |= 1u << (nodeId % 32);

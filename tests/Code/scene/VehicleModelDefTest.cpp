@@ -312,6 +312,15 @@ TEST_F(VehicleClumpTest, SetClumpFindsPartsWheelsDoorsDummiesAndExtras)
     EXPECT_EQ(AtomicsOn(lb->child), 1);
     EXPECT_FLOAT_EQ(SgFrameGetMatrix(lb->child)->pos.x, -0.2875f);
 
+    // Wheel 0 is the left front dummy (node 5); frame positions by node id.
+    CVec3 at;
+    ASSERT_TRUE(def->GetWheelPosition(0, &at, 0));
+    EXPECT_FLOAT_EQ(at.x, -1.0f);
+    EXPECT_FLOAT_EQ(at.y, 1.5f);
+    ASSERT_TRUE(def->GetFramePosition(&at, 1));
+    EXPECT_FLOAT_EQ(at.z, 0.5f);
+    EXPECT_FALSE(def->GetFramePosition(&at, 24));
+
     // The door: one door, flattened, its damaged half drawn like the ok half but hidden.
     EXPECT_EQ(def->doorCount, 1);
     SgFrame* door = FindFrameByNodeId(clump, 10);
