@@ -19,6 +19,7 @@
 #include "Code/scene/SgTexture.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/HandlingStoreInterim.h"
+#include "Code/worldfx/WeatherSystemInterim.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/Rng.h"
 #include "testkit/SceneDevice.h"
@@ -398,6 +399,11 @@ TEST_F(VehicleClumpTest, ExtrasFollowTheSeededGeneratorAndTheForcedChoice)
     EXPECT_EQ(CVehicleModelDef::ListFreeExtras(0x3FF1, 3, list), 2);
     EXPECT_EQ(list[0], 0);
     EXPECT_EQ(list[1], 2);
+    // A kind-2 rule counts only while it rains (weather 8 or 16).
+    EXPECT_EQ(CVehicleModelDef::ListFreeExtras(0x2FF1, 3, list), 3);
+    CWeatherSystem::newWeatherType = 16;
+    EXPECT_EQ(CVehicleModelDef::ListFreeExtras(0x2FF1, 3, list), 2);
+    CWeatherSystem::newWeatherType = 0;
 }
 
 TEST_F(VehicleClumpTest, ColoursAndLightsGoOnTheMaterialsAndComeBack)
