@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/gameplay/CheatCodes.h"
+#include "Code/peds/PedEntityInterim.h"
+#include "Code/vehicles/VehicleEntityInterim.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/scene/ClumpModelDef.h"
@@ -23,6 +27,7 @@
 #include "testkit/ClumpWriter.h"
 #include "testkit/Rng.h"
 #include "testkit/SceneDevice.h"
+#include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/scene/SceneFixture.h"
 
 namespace {
@@ -45,6 +50,61 @@ TEST(VehicleModelDefTest, ColourCombinationsWrapFromTheLastOne)
     CVehicleModelDef none;
     none.ChooseColours(&c[0], &c[1], &c[2], &c[3], 1);
     EXPECT_EQ(c[0] | c[1] | c[2] | c[3], 0);
+}
+
+class VehicleColourChoiceTest : public ::testing::Test, public WorldFixtureBase {
+protected:
+    void SetUp() override
+    {
+        SetUpWorld();
+        for (CPlayerRecord& r : CPlayerRecord::ms_players)
+            r.Clear();
+        CPlayerRecord::currentPlayer = 0;
+    }
+    void TearDown() override
+    {
+        CCheatCodes::Reset();
+        for (CPlayerRecord& r : CPlayerRecord::ms_players)
+            r.Clear();
+        CModelDefStore::ms_models[400] = nullptr;
+        TearDownWorld();
+    }
+};
+
+TEST_F(VehicleColourChoiceTest, ThePlayersCarLookIsSkippedAndCheatsOverride)
+{
+    CVehicleModelDef def;
+    CModelDefStore::ms_models[400] = &def;
+    def.AddColourCombination(1, 2, 0, 0);
+    def.AddColourCombination(3, 4, 0, 0);
+    def.AddColourCombination(5, 6, 0, 0);
+
+    CPlayerPedEntity* player = new CPlayerPedEntity(0);
+    CVehicleEntity* car = new CVehicleEntity;
+    car->SetModelIndexOnly(400);
+    car->colours[0] = 3;
+    car->colours[1] = 4;
+    player->inVehicle = true;
+    player->vehicle = car;
+    CPlayerRecord::ms_players[0].ped = player;
+
+    // Combination 1 is the player's own: the next one is handed out instead.
+    uint8_t c[4];
+    def.lastCombination = 0;
+    def.ChooseColours(&c[0], &c[1], &c[2], &c[3], 1);
+    EXPECT_EQ(c[0], 5);
+    EXPECT_EQ(def.lastCombination, 2);
+
+    CCheatCodes::flags[40] = 1;   // all pink
+    def.ChooseColours(&c[0], &c[1], &c[2], &c[3], 1);
+    EXPECT_EQ(c[0] & c[1] & c[2] & c[3], 126);
+    CCheatCodes::flags[39] = 1;   // all black wins
+    def.ChooseColours(&c[0], &c[1], &c[2], &c[3], 1);
+    EXPECT_EQ(c[0] | c[1] | c[2] | c[3], 0);
+
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete car;
+    delete player;
 }
 
 TEST(VehicleModelDefTest, RuleKindThreePicksNoneOrAGroupEvenly)
