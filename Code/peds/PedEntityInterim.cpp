@@ -4,6 +4,7 @@
 
 #include "Code/Core/PlayerRecord.h"
 #include "Code/gameplay/WantedStateInterim.h"
+#include "Code/input/ControlPad.h"
 
 // INTERIM: the player ped's construction: player type of its index, player data of its record.
 CPlayerPedEntity::CPlayerPedEntity(int32_t playerIndex)
@@ -37,4 +38,11 @@ int32_t CPedEntity::GetSideOfDirection(const CVec3& direction) const
         a += 4.0f * quarter;
     int32_t side = static_cast<int32_t>(a / quarter);
     return side > 3 ? 3 : side;
+}
+
+CControlPad* CPedEntity::GetControlPad() const
+{
+    if (!IsPlayerType())
+        return nullptr;
+    return CControlPad::ForPlayer(pedType);
 }

@@ -673,6 +673,9 @@ SgPipeline* MakePipeline(int32_t subId)
     }
     GlNodeSetInstanceCallback(node, SkinInstance);
     GlNodeSetReinstanceCallback(node, SkinReinstance);
+    // The material-effects pipeline draws its meshes through the effects callback.
+    if (subId == 2)
+        GlNodeSetRenderCallback(node, SgMatFXRender);
     return pipeline;
 }
 

@@ -4,9 +4,11 @@
 #include <initializer_list>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameApp.h"
 #include "Code/Core/GameSteps.h"
+#include "Code/Core/PositionedObject.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/hud/TextTable.h"
@@ -172,6 +174,8 @@ int32_t InitialiseGameStage1(const char* levelFile)
 {
     std::strncpy(g_levelFile, levelFile ? levelFile : "", sizeof(g_levelFile) - 1);
     g_levelFile[sizeof(g_levelFile) - 1] = '\0';
+    GAME_STEP(CEntityPools::Create());
+    GAME_STEP(CMatrixLinkPool::Init());
     GAME_STEP(ResetSpecialModelIds());
     GAME_STEP(CCheatCodes::Reset());
     return 1;

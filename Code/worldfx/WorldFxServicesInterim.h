@@ -10,6 +10,7 @@ struct SgAtomic;
 struct SgClump;
 struct SgMaterial;
 struct SgMatrix;
+struct SgRaster;
 struct C2dEffect;
 class CWorldEntity;
 
@@ -78,6 +79,8 @@ class CCoronaRegistry {
 public:
     // INTERIM: one corona for this frame; none are drawn yet.
     static void RequestCorona(const void*, int32_t, CColourRgba, const CVec3&, float, float) {}
+    // INTERIM: the raster of a corona texture slot; no corona textures are loaded yet.
+    static SgRaster* TextureRaster(int32_t) { return nullptr; }
     static void UpdateSun();
     static void UpdateLensFlare();
     static void Render();
@@ -220,6 +223,8 @@ public:
     static void RenderTransparent(SgCamera* camera);
     static void RenderLodBuildings();
     static void RenderOverlays();
+    // INTERIM: requests every model visible from a view (null: the main camera's); nothing is requested yet.
+    static void RequestModelsVisibleFromView(const void*, int32_t) {}
 };
 
 class CEnvironmentCycle {
@@ -240,6 +245,8 @@ public:
     static int32_t sunIndex;
     static float sunDirections[16][3];
     static float brightnessDelta[3];
+    // INTERIM: the grey of the horizon below the sky backdrop.
+    static uint8_t horizonColour[3];
     static float QueryAmbientRed();
     static float QueryAmbientGreen();
     static float QueryAmbientBlue();
