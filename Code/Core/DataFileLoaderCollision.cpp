@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Code/Core/NameKey.h"
-#include "Code/render/ProceduralSurfaceInterim.h"
+#include "Code/render/ProcSurfaceManager.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgStream.h"

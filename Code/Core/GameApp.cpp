@@ -210,6 +210,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CGameCamera::Init());
     GAME_STEP(CTwoPlayerGame::Init());
     GAME_STEP(CGangWarManager::Init());
+    GAME_STEP(CProcSurfaceManager::Init());
     GAME_STEP(CWantedState::ResetLimits());
     GAME_STEP(CGameCamera::Init());
     GAME_STEP(CGameCamera::SetSceneCamera(mainCamera));

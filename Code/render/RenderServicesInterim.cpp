@@ -20,20 +20,10 @@ void GameMoveBlockHook(void*) {}
 // INTERIM: fixed-function emulation switches of the game frame.
 void EmuSetFog(const CEnvironmentRecord*) {}
 
-// INTERIM: procedural grass.
-void CProceduralGrass::Update(const CVec3&) {}
-// INTERIM: procedural grass.
+// INTERIM: the procedural objects' drawing; none are placed yet.
 void CProceduralGrass::Render() {}
-// INTERIM: procedural grass.
-void CProceduralGrass::Shutdown() {}
 // INTERIM: the game's render plug-ins.
 void CRenderPlugins::Shutdown() {}
-// INTERIM: vehicle dirt.
-int32_t CVehicleDirt::AttachPlugin() { return 1; }
-// INTERIM: vehicle dirt.
-void CVehicleDirt::Update() {}
-// INTERIM: vehicle dirt.
-void CVehicleDirt::Shutdown() {}
 // INTERIM: no shader key list is read yet.
 void ShaderCache::LoadKeyList() {}
 

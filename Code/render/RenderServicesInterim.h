@@ -9,6 +9,8 @@
 #include "Code/Core/Vec3.h"
 #include "Code/render/TextureDatabase.h"
 #include "Code/render/TextureDictPool.h"
+#include "Code/render/ProcSurfaceManager.h"
+#include "Code/render/VehicleDirtTextures.h"
 
 struct SgCamera;
 struct SgWorld;
@@ -30,23 +32,9 @@ void GameMoveBlockHook(void* owner);
 
 void EmuSetFog(const CEnvironmentRecord* record);
 
-class CProceduralGrass {
-public:
-    static void Update(const CVec3& cameraPosition);
-    static void Render();
-    static void Shutdown();
-};
-
 class CRenderPlugins {
 public:
     static int32_t Attach() { return AttachRenderPlugins(); }
-    static void Shutdown();
-};
-
-class CVehicleDirt {
-public:
-    static int32_t AttachPlugin();
-    static void Update();
     static void Shutdown();
 };
 

@@ -65,10 +65,10 @@ public:
     static void ShutdownAll();
     // Deletes every definition's scene object and drops the definitions.
     static void ReleaseAll() { ShutdownAll(); }
-    // INTERIM: the vehicle models' shared textures; none exist yet.
-    static void ReleaseShared() {}
-    // INTERIM: the vehicle models' shared textures; none exist yet.
-    static void ReleaseTextures() {}
+    // The vehicle models' shared "white" texture and env-map frame.
+    static void ReleaseShared() { ReleaseVehicleSharedTextures(); }
+    // The vehicle models' shared light textures.
+    static void ReleaseTextures() { ReleaseVehicleLightTextures(); }
 
     static int32_t CountOfKind(int32_t modelType);
     static int32_t LastHit() { return ms_lastHit; }

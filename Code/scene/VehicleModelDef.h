@@ -1,10 +1,56 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/scene/ClumpModelDef.h"
 
+struct SgAtomic;
+struct SgFrame;
 struct SgMaterial;
-struct CVehicleStructure;
+struct SgTexture;
+class CVehicleEntity;
+
+// Where an upgrade part attaches: position and rotation in its parent frame.
+struct CVehicleUpgradePosition {
+    CVec3 position;
+    float rotation[4];      // quaternion x, y, z, w
+    int32_t parentNodeId;   // -1 when unset
+};
+
+// What the frame table found in a vehicle clump: dummy positions, upgrade positions and the extra components taken
+// out of the clump.
+struct CVehicleStructure {
+    static constexpr int32_t kDummyCount = 15;
+    static constexpr int32_t kUpgradeCount = 18;
+    static constexpr int32_t kMaxExtras = 6;
+
+    CVec3 dummies[kDummyCount];
+    CVehicleUpgradePosition upgrades[kUpgradeCount];
+    SgAtomic* extras[kMaxExtras];
+    SgAtomic* damagedExtras[kMaxExtras];
+    uint8_t extraCount;
+    uint32_t swapMask;      // bit n: part frame n has an "_ok" and a "_dam" atomic
+
+    void Reset();
+};
+
+// The 50 structure records; one flag byte per slot (bit 7 free, reuse counter in the low bits).
+class CVehicleStructurePool {
+public:
+    static constexpr int32_t kCapacity = 50;
+
+    // Every slot free.
+    static void Create();
+    // Searched from the slot after the last one taken, wrapping once; null when all are in use.
+    static CVehicleStructure* Take();
+    static void Give(CVehicleStructure* record);
+    static int32_t CountUsed();
+
+private:
+    static CVehicleStructure ms_records[kCapacity];
+    static uint8_t ms_flags[kCapacity];
+    static int32_t ms_lastTaken;
+};
 
 // The clump kind of every car, bike, boat, aircraft, train and trailer.
 class CVehicleModelDef : public CClumpModelDef {
@@ -13,6 +59,7 @@ public:
     static constexpr int32_t kMaxUpgrades = 18;
     static constexpr int32_t kMaxRemaps = 4;
     static constexpr int32_t kMaxDirtMaterials = 64;
+    static constexpr uint8_t kNoForcedExtra = 254;
 
     SgMaterial* plateMaterial = nullptr;
     char plateText[8] = {};
@@ -32,6 +79,7 @@ public:
     float bikeSteering = 999.99f;
     CVehicleStructure* structure = nullptr;
     SgMaterial* dirtMaterials[kMaxDirtMaterials] = {};
+    int32_t dirtMaterialCount = 0;
     uint8_t colours[4][kMaxCombinations] = {};
     uint8_t combinationCount = 0;
     uint8_t lastCombination = 0;
@@ -40,9 +88,48 @@ public:
     const char* remaps[kMaxRemaps] = {};   // point into remapNames; null when unused
     char remapNames[kMaxRemaps][32] = {};
 
+    // Forced extras for the next instance (254 none), used once: set by the mission script and the garages.
+    static uint8_t ms_forcedExtras[2];
+    // The extras the last instance was given (255 when its model has none; -1 is stored as 255).
+    static uint8_t ms_lastExtras[2];
+    // The largest dirt material count over all vehicle models.
+    static int32_t ms_largestDirtCount;
+    // The remap texture of the vehicle about to be drawn, or null.
+    static SgTexture* ms_currentRemap;
+    // Light-on flags of the vehicle about to be drawn (SetVehicleLightStates).
+    static uint8_t ms_lightsOn[4];
+
     CVehicleModelDef();
     int32_t GetModelType() const override { return 6; }
     void Init() override;
+    void DeleteSceneObject() override;
+    SgObject* CreateInstance() override;
+    // Takes a structure record and works through the type's frame table. With every record in use the clump is
+    // refused: it is not attached and stays the caller's.
+    void SetClump(SgClump* clump) override;
+
+    // The frame table of a vehicle type (0 to 11), null for others.
+    static const CFrameTableEntry* FrameTable(int32_t vehicleType);
+    void SetRenderCallbacks();
+    void SetUpParts();
+    void ApplyPartFlags(SgFrame* frame, uint32_t partFlags);
+    void ClearDetailFlags();
+    void CollectDirtMaterials();
+
+    // Wheel 0 to 3 (the dummies with node ids 5, 7, 2, 4); false when the frame is missing.
+    bool GetWheelPosition(int32_t wheel, CVec3* out, uint32_t flags);
+    bool GetFramePosition(CVec3* out, int32_t nodeId);
+    void SetEnvMapCoefficient(float value);
+    static int32_t GetPassengerPlaces(int32_t modelId);
+    // The extras of a new instance: -1 for none.
+    int32_t ChooseFirstExtra();
+    int32_t ChooseSecondExtra();
+    // Extras 0 to count - 1 that the rules do not exclude, into `out`; the number listed.
+    static int32_t ListFreeExtras(uint32_t rules, int32_t count, int32_t* out);
+    // Applies the current colours, remap and light states to the clump's materials, recording every change.
+    void PrepareMaterials(SgClump* clump);
+    // Writes back everything PrepareMaterials changed.
+    static void RestoreMaterials();
 
     void SetCurrentColours(uint8_t c1, uint8_t c2, uint8_t c3, uint8_t c4);
     // Combination (step + last) mod count; all zero without combinations.
@@ -60,7 +147,33 @@ public:
     const char* GetPlateText() const;
     // The extra a rule of this kind picks from its three 4-bit numbers (15 none); r in [0, 1); -1 for none.
     static int32_t PickExtraByRule(int32_t kind, uint32_t numbers, float r);
+
+private:
+    // True when the rule's kind applies now (kind 2 only while raining).
+    static bool RuleApplies(uint32_t kind);
+    int32_t RandomFreeExtra() const;
 };
+
+// The light-on flags from the vehicle's light word, for the next PrepareMaterials.
+void SetVehicleLightStates(const CVehicleEntity* vehicle);
+// Per-atomic callbacks for the vehicle code: drawn exactly when the atomic's game flags have none of `*bits`; clear
+// the `*bits` game flags.
+SgAtomic* ShowAtomicWithoutFlagsCb(SgAtomic* atomic, void* bits);
+SgAtomic* ClearAtomicFlagsCb(SgAtomic* atomic, void* bits);
+
+// Textures and the env-map frame every vehicle model shares; the vehicle set-up at start-up loads the textures.
+struct CVehicleSharedTextures {
+    static SgTexture* white;
+    static SgTexture* lights;
+    static SgTexture* lightsOn;
+    static SgFrame* envMapFrame;
+    // The env-map frame, created once: a 60-degree rotation about (1, 0, 0).
+    static SgFrame* EnsureEnvMapFrame();
+};
+// Destroys "white" and the env-map frame.
+void ReleaseVehicleSharedTextures();
+// Destroys "vehiclelights128" and "vehiclelightson128".
+void ReleaseVehicleLightTextures();
 
 // Four sets of up to 15 wheel model ids, filled from "DATA\\CARMODS.DAT".
 class CVehicleWheelSets {

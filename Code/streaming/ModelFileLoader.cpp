@@ -223,6 +223,11 @@ int32_t LoadClumpModel(SgStream* stream, int32_t modelId)
     if (def->GetClump())
         def->DeleteSceneObject();
     def->SetClump(clump);
+    if (def->GetClump() != clump) {
+        // Refused (a vehicle model with every vehicle structure in use).
+        SgClumpDestroy(clump);
+        return 0;
+    }
     if (modelId == 508 && def->GetModelType() == 6)
         static_cast<CVehicleModelDef*>(def)->doorCount = 2;
     return 1;
@@ -240,6 +245,10 @@ int32_t LoadModelSecondHalf(SgStream* stream, int32_t modelId)
     if (def->GetClump())
         def->DeleteSceneObject();
     def->SetClump(clump);
+    if (def->GetClump() != clump) {
+        SgClumpDestroy(clump);
+        return 0;
+    }
     return 1;
 }
 

@@ -90,6 +90,11 @@ public:
                 p = nullptr;
     }
 
+    // INTERIM: the vehicle facts the vehicle model definitions read: colour indices 1 to 4 and the light word (bits 0
+    // to 3 the four light-on flags).
+    uint8_t colours[4] = {};
+    uint32_t lightBits = 0;
+
     // INTERIM: the byte mission-script commands set and the release of the classes' shared resources.
     inline static uint8_t scriptCommandByte = 0;
     static void ShutdownShared() {}

@@ -12,6 +12,9 @@ struct CWeatherSystem {
     inline static uint8_t flashOn = 0;
     // INTERIM: the sky's light scale.
     inline static float skyLightScale = 1.0f;
+    // INTERIM: the old and new weather types (8 and 16 are rain); dry until the weather runs.
+    inline static int16_t oldWeatherType = 0;
+    inline static int16_t newWeatherType = 0;
     static void Init() {}
     static void Update() {}
 };

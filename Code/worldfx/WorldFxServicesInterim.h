@@ -7,6 +7,8 @@
 
 struct SgCamera;
 struct SgAtomic;
+struct SgClump;
+struct SgMaterial;
 struct SgMatrix;
 struct SgRaster;
 struct C2dEffect;
@@ -125,6 +127,14 @@ public:
 class CNumberPlates {
 public:
     static void Shutdown();
+    // INTERIM: a plate text of `length` characters; blanks until the plates are built.
+    static void MakeRandomText(char* text, int32_t length)
+    {
+        for (int32_t i = 0; i < length; ++i)
+            text[i] = ' ';
+    }
+    // INTERIM: the number-plate material of a clump; none is found until the plates are built.
+    static SgMaterial* FindPlateMaterial(SgClump*, const char*, uint8_t) { return nullptr; }
 };
 
 class CPostProcessing {
