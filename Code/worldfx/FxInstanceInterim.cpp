@@ -9,7 +9,7 @@ bool g_used[kSlots];
 } // namespace
 
 // INTERIM: effect instances without particles.
-CFxInstance* CFxInstance::Create(const char* effectName, const SgMatrix*, const SgMatrix*)
+CFxInstance* CFxInstance::Create(const char* effectName, const SgMatrix*, const SgMatrix* parent)
 {
     if (!effectName || !effectName[0])
         return nullptr;
@@ -19,6 +19,7 @@ CFxInstance* CFxInstance::Create(const char* effectName, const SgMatrix*, const 
         g_used[i] = true;
         CFxInstance& fx = g_instances[i];
         std::snprintf(fx.name, sizeof(fx.name), "%s", effectName);
+        fx.parent = parent;
         fx.playing = 0;
         fx.stopped = 0;
         return &fx;

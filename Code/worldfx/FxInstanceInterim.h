@@ -6,6 +6,7 @@ struct SgMatrix;
 // INTERIM: a particle effect instance made by name; it keeps its play state and emits nothing.
 struct CFxInstance {
     char name[32];
+    const SgMatrix* parent;
     uint8_t playing;
     uint8_t stopped;
 
