@@ -14,6 +14,12 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/gameplay/WantedStateInterim.h"
+#include "Code/input/ControlPad.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/paths/CarPopulationInterim.h"
+#include "Code/peds/OutfitBuilderInterim.h"
+#include "Code/render/ProcSurfaceManagerInterim.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/CutsceneCameraInterim.h"
 #include "Code/camera/GameCameraInterim.h"
@@ -36,8 +42,11 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/worldfx/FxInstanceInterim.h"
+#include "Code/worldfx/SceneToggle.h"
+#include "Code/worldfx/WorldFxServicesInterim.h"
 
 namespace {
 
@@ -47,6 +56,11 @@ constexpr uint8_t kCutsceneHolds = 0x1c;
 constexpr int32_t kPlayerModel = 1;
 constexpr int32_t kMaxLine = 255;
 constexpr uint64_t kFlagVisible = ENTITY_FLAG_VISIBLE;
+constexpr float kSafeRadius = 10000.0f;
+constexpr uint16_t kPadCutsceneFlag = 0x80;
+
+// Set when the script's "info" section gave an offset.
+bool g_offsetRead = false;
 
 // Audio tracks of the story cutscenes, ended by a null name.
 struct CCutsceneTrack {
@@ -122,6 +136,28 @@ void ShowPlayer(bool shown)
     }
 }
 
+CPlayerPedEntity* PlayerPed()
+{
+    CPedEntity* ped = CPlayerRecord::GetPed(-1);
+    return ped && ped->IsPlayerType() ? static_cast<CPlayerPedEntity*>(ped) : nullptr;
+}
+
+void ClearPendingCrimes()
+{
+    if (CWantedState* wanted = CPlayerRecord::GetWanted(-1))
+        wanted->ClearPendingCrimes();
+}
+
+void SetPadCutsceneFlag(bool on)
+{
+    if (CControlPad* pad = CControlPad::ForPlayer(0)) {
+        if (on)
+            pad->controlsDisabled = static_cast<uint16_t>(pad->controlsDisabled | kPadCutsceneFlag);
+        else
+            pad->controlsDisabled = static_cast<uint16_t>(pad->controlsDisabled & ~kPadCutsceneFlag);
+    }
+}
+
 void StartSkip()
 {
     CHudDisplay::ShowHelp(nullptr, nullptr);
@@ -132,6 +168,7 @@ void StartSkip()
         CCutscenePlayer::JumpCameraToEnd();
     }
     ShowPlayer(true);
+    CPlayerRecord::SetSafeState(-1, false, kSafeRadius);
 }
 
 SgClump* ClumpOfProp(CCutsceneProp* prop) { return prop ? prop->Clump() : nullptr; }
@@ -252,6 +289,7 @@ void ParseInfoLine(const char* line)
     if (std::sscanf(line + 7, "%f %f %f", &x, &y, &z) != 3)
         return;
     CCutscenePlayer::offset = CVec3(x, y, z);
+    g_offsetRead = true;
 }
 
 void BuildPlacement(const CVec3& position, const CVec3& direction, SgMatrix* m)
@@ -328,8 +366,10 @@ void CCutscenePlayer::AddUncompressedAnim(const char* clipName)
 void CCutscenePlayer::LoadScript(const char* cutsceneName)
 {
     Initialise();
+    COutfitBuilder::RebuildPlayerIfChanged();
     CResourceStreamer::RequestResource(kPlayerModel, kCutsceneHolds);
     CResourceStreamer::LoadRequestedNow(false);
+    COutfitBuilder::BuildCutscenePlayerModel();
     if (directory->Count() == 0)
         directory->ReadFile(kArchiveName);
     StartLoading(cutsceneName);
@@ -337,14 +377,18 @@ void CCutscenePlayer::LoadScript(const char* cutsceneName)
 
 void CCutscenePlayer::StartLoading(const char* cutsceneName)
 {
+    CFrameClock::BeginLongOperation();
     cutsceneRunning = 1;
     CScriptEngine::cutsceneSkipped = 0;
     skipped = 0;
+    CResourceStreamer::ReleasePedModelsForCutscene();
     delete directory;
     directory = new CArchiveDirectory(DIRECTORY_ENTRIES);
     directory->ReadFile(kArchiveName);
+    CResourceStreamer::LoadRequestedNow(false);
     std::snprintf(name, sizeof(name), "%s", cutsceneName ? cutsceneName : "");
     ParseScript();
+    CFrameClock::EndLongOperation();
 }
 
 void CCutscenePlayer::ParseScriptText(const char* text, size_t length)
@@ -411,6 +455,8 @@ void CCutscenePlayer::ParseScriptText(const char* text, size_t length)
                 int32_t v = 0;
                 if (std::sscanf(line, "%d", &v) == 1)
                     extraColour = v;
+                if (extraColour != 0)
+                    CEnvironmentCycle::SetExtraColours(extraColour - 1, 0);
             }
             break;
         case SECTION_NONE:
@@ -434,7 +480,12 @@ bool CCutscenePlayer::ParseScript()
             CResourceStreamer::RemoveResource(id);
         def->SetName("&*%");
     }
+    savedExtraColourIndex = CEnvironmentCycle::extraColourIndex;
+    savedExtraColourOn = CEnvironmentCycle::extraColourOn;
+    savedPedDensity = CPedSpawner::densityMultiplier;
+    savedCarDensity = CCarPopulation::densityMultiplier;
     offset = CVec3(0.0f, 0.0f, 0.0f);
+    g_offsetRead = false;
     objectCount = propCount = textCount = nextText = attachmentCount = hiddenCount = hiddenEntityCount = 0;
     effectCount = uncompressedCount = 0;
     extraColour = 0;
@@ -443,7 +494,13 @@ bool CCutscenePlayer::ParseScript()
     for (CCutsceneObject& o : objects)
         o.model = 0;
     CCutsceneCameraMode::cutsceneValue = 0.1f;
+    NoOpSceneToggle(0);
+    ClearPendingCrimes();
     ShowPlayer(false);
+    if (CPlayerPedEntity* player = PlayerPed())
+        player->RestoreStamina();
+    SetPadCutsceneFlag(true);
+    CPlayerRecord::SetSafeState(-1, true, kSafeRadius);
 
     char entryName[48];
     std::snprintf(entryName, sizeof(entryName), "%s.CUT", name);
@@ -451,6 +508,12 @@ bool CCutscenePlayer::ParseScript()
     if (ReadEntry(entryName, text, MAX_SCRIPT_BYTES))
         ParseScriptText(text.data(), text.size() - 1);
     text.clear();
+    if (extraColour == 0)
+        CEnvironmentCycle::ClearExtraColours(0);
+    if (g_offsetRead) {
+        CPlacementFiles::SetSecondFocus(offset);
+        CResourceStreamer::LoadAroundPointNow(offset);
+    }
 
     for (int32_t i = 0; i < scriptObjectCount && objectCount < MAX_OBJECTS; ++i) {
         CCutsceneObject& o = objects[objectCount++];
@@ -497,6 +560,8 @@ bool CCutscenePlayer::ParseScript()
 void CCutscenePlayer::LoadAnimsAndPath()
 {
     CScreenMessages::ClearSlot(0);
+    CPedSpawner::densityMultiplier = 0.0f;
+    CCarPopulation::densityMultiplier = 0.0f;
     if (!templateGroup)
         templateGroup = new CAnimTemplateGroup();
 
@@ -539,6 +604,7 @@ void CCutscenePlayer::LoadAnimsAndPath()
         cameraPathPresent = ParseCameraPath(data.data(), data.size() - 1) ? 1 : 0;
     stage = 2;
     time = 0.0f;
+    ClearPendingCrimes();
 }
 
 void CCutscenePlayer::Update()
@@ -549,6 +615,7 @@ void CCutscenePlayer::Update()
 
 void CCutscenePlayer::UpdatePlaying()
 {
+    CPlacementFiles::SetSecondFocus(offset);
     if (stage == 1) {
         CreateObjects();
         return;
@@ -738,6 +805,8 @@ void CCutscenePlayer::PlaceProps()
         if (clump)
             prop->UpdateSkeleton();
     }
+    CFrameClock::Update();
+    CFrameClock::Update();
     time = 0.0f;
     timeRunning = 1;
 }
@@ -770,6 +839,7 @@ void CCutscenePlayer::Start()
     if (cameraPathPresent)
         CCutsceneCameraMode::Start(offset);
     CHudDisplay::ShowHelp(nullptr, nullptr);
+    CProcSurfaceManager::Refresh(CGameCamera::position);
 }
 
 uint32_t CCutscenePlayer::GetTime() { return static_cast<uint32_t>(time * 1000.0f); }
@@ -782,6 +852,13 @@ void CCutscenePlayer::Finish()
 {
     if (stage == 0)
         return;
+    CFrameClock::BeginLongOperation();
+    CPedSpawner::densityMultiplier = savedPedDensity;
+    CCarPopulation::densityMultiplier = savedCarDensity;
+    if (savedExtraColourOn)
+        CEnvironmentCycle::SetExtraColours(savedExtraColourIndex, 0);
+    else
+        CEnvironmentCycle::ClearExtraColours(0);
     for (int32_t i = 0; i < hiddenEntityCount; ++i) {
         if (CWorldEntity* e = hiddenEntities[i]) {
             e->UntrackPointer(&hiddenEntities[i]);
@@ -795,6 +872,7 @@ void CCutscenePlayer::Finish()
         effects[i].instance = nullptr;
     }
     CScreenMessages::Clear();
+    NoOpSceneToggle(1);
     cutsceneRunning = 0;
     skipped = 0;
     CScriptEngine::cutsceneSkipped = 0;
@@ -823,22 +901,60 @@ void CCutscenePlayer::Finish()
         FreeCameraPath();
         cameraPathPresent = 0;
     }
+    CPlacementFiles::ClearSecondFocus();
     stage = 0;
     playbackStep = 0;
     timeRunning = 0;
     ShowPlayer(true);
+    SetPadCutsceneFlag(false);
+    CPlayerRecord::SetSafeState(-1, false, kSafeRadius);
     if (!IsFinale())
         CAudioSystem::StopCutsceneTrack();
+    if (CControlPad* pad = CControlPad::ForPlayer(0))
+        pad->ResetState(0, 0);
     for (int32_t i = 0; i < objectCount; ++i) {
         const int32_t model = objects[i].model;
-        if (model >= 0 && model != kPlayerModel)
+        if (model >= 0 && model != kPlayerModel && !CScriptEngine::HoldsModel(model))
             CResourceStreamer::ReleaseMissionHold(model);
     }
     CResourceStreamer::ReleaseMissionHold(kPlayerModel);
+    CResourceStreamer::LoadAroundPointNow(CPlayerRecord::GetPosition(-1));
+    CFrameClock::EndLongOperation();
 }
 
 void CCutscenePlayer::ClearCutscene()
 {
     Finish();
     CResourceStreamer::ReleaseMissionHold(kPlayerModel);
+    CPlayerPedEntity* player = PlayerPed();
+    if (player && player->cutsceneWeaponsStashed)
+        RestoreWeapons();
+}
+
+void CCutscenePlayer::RestoreWeapons()
+{
+    CPlayerPedEntity* player = PlayerPed();
+    if (!player)
+        return;
+    player->cutsceneWeaponsStashed = 0;
+    for (int32_t id : {7, 334, 345, 346})
+        CResourceStreamer::RequestResource(id, RESFLAG_GAME_HOLD);
+    int32_t count = player->stashedWeaponCount;
+    if (count > CPlayerPedEntity::kWeaponStash)
+        count = CPlayerPedEntity::kWeaponStash;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t type = player->stashedWeaponTypes[i];
+        const CWeaponData& data = CWeaponData::Get(type, 1);
+        for (int32_t model : {data.modelId1, data.modelId2}) {
+            if (model <= 0)
+                continue;
+            const bool held = CResourceStreamer::GetRecord(model).flags & RESFLAG_GAME_HOLD;
+            CResourceStreamer::RequestResource(model, RESFLAG_GAME_HOLD);
+            CResourceStreamer::LoadRequestedNow(false);
+            if (!held)
+                CResourceStreamer::ReleaseGameHold(model);
+        }
+        player->ReceiveWeapon(type, player->stashedWeaponAmmo[i], 1);
+    }
+    player->stashedWeaponCount = 0;
 }

@@ -117,6 +117,11 @@ struct CCutscenePlayer {
     inline static char scriptObjects[MAX_SCRIPT_OBJECTS][2][NAME_SIZE] = {};
     inline static int32_t scriptObjectCount = 0;
     inline static int32_t nextSpecialModel = FIRST_SPECIAL_MODEL;
+    // Saved when a script is read, restored when the cutscene finishes.
+    inline static int32_t savedExtraColourIndex = 0;
+    inline static uint8_t savedExtraColourOn = 0;
+    inline static float savedPedDensity = 1.0f;
+    inline static float savedCarDensity = 1.0f;
 
     static void Initialise();
     static void Shutdown();
@@ -142,6 +147,8 @@ struct CCutscenePlayer {
     static void Skip();
     static void Finish();
     static void ClearCutscene();
+    // Gives the player back the weapons stashed for the cutscene.
+    static void RestoreWeapons();
     static bool IsFinale();
     // Audio track of a cutscene name from the built-in table, or 0xffff.
     static uint16_t FindTrack(const char* cutsceneName);

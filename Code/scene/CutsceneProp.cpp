@@ -4,6 +4,8 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/NameKey.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/peds/OutfitBuilderInterim.h"
 #include "Code/render/GamePipelines.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/ClumpAnimState.h"
@@ -12,12 +14,16 @@
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/streaming/CollisionShape.h"
+#include "Code/worldfx/WorldFxServicesInterim.h"
 
 namespace {
 
 enum : uint8_t { RENDER_OBJECT_CLUMP = 2 };
 enum : uint32_t { PHYS_FROZEN_A = 0x0020, PHYS_FROZEN_B = 0x2000 };
 constexpr uint64_t kDeferredAttachFlag = 1ull << 6;
+constexpr uint64_t kPlayerModelDrawFlag = 0x800000ull;
+constexpr int32_t kCutscenePlayerModel = 1;
 
 // Vehicles that appear in cutscenes and get the reflective pipeline.
 const char* const kReflectiveNames[] = {"cscopcarla92", "cscopcarsf", "csbravura", "CsFireLa", "csmothership",
@@ -161,4 +167,27 @@ void CCutsceneProp::PrepareDraw()
     if (IsAttached())
         PlaceOnAttachment();
     UpdateSkeleton();
+    if (!CShadowStore::RegisterRealTimeShadow(this))
+        CShadowStore::CastSimpleShadow(this);
+    if (m_modelIndex == kCutscenePlayerModel) {
+        COutfitBuilder::FixExtraBones(Clump());
+        m_flags |= kPlayerModelDrawFlag;
+    }
+    UpdateGroundLighting();
+}
+
+void CCutsceneProp::UpdateGroundLighting()
+{
+    const CVec3 p = GetPosition();
+    CCollisionContact hit{};
+    CWorldEntity* entity = nullptr;
+    if (!CWorldGrid::TraceLine(CVec3(p.x, p.y, p.z + 0.5f), CVec3(p.x, p.y, p.z - 4.5f), hit, entity, true, true,
+                               false, false, false))
+        return;
+    const float dt = CFrameClock::timeStep;
+    const float day = CEnvironmentCycle::dayBalance;
+    const uint8_t b = hit.lightingB;
+    const float target = day * static_cast<float>(b >> 4) * 0.5f / 15.0f +
+                         (1.0f - day) * static_cast<float>(b & 15) * 0.5f / 15.0f;
+    groundLighting = groundLighting * (1.0f - 0.1f * dt) + 0.1f * dt * target;
 }

@@ -27,6 +27,8 @@ public:
     SgClump* Clump() const;
     // Puts the prop on the parent's bone or the followed frame.
     void PlaceOnAttachment();
+    // Eases the lighting toward the day or night lighting of the ground below.
+    void UpdateGroundLighting();
 };
 static_assert(sizeof(CCutsceneProp) <= CEntityPools::kObjectSlotSize);
 

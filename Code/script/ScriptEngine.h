@@ -23,4 +23,6 @@ public:
     inline static uint8_t cutsceneSkipped = 0;
     inline static uint8_t skipRequested = 0;
     static bool IsSkipCutsceneRequested() { return skipRequested != 0; }
+    // INTERIM: the mission script's own model holds; none are recorded yet.
+    static bool HoldsModel(int32_t) { return false; }
 };

@@ -6,11 +6,16 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/CutsceneCameraInterim.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/input/ControlPad.h"
+#include "Code/paths/CarPopulationInterim.h"
+#include "Code/peds/PedEntityInterim.h"
+#include "Code/render/ProcSurfaceManagerInterim.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/CutscenePlayer.h"
@@ -24,6 +29,7 @@
 #include "Code/streaming/ModelFileLoader.h"
 #include "Code/streaming/ResourceConverter.h"
 #include "Code/worldfx/FxInstanceInterim.h"
+#include "Code/worldfx/WorldFxServicesInterim.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
 #include "tests/Code/streaming/StreamerFixture.h"
@@ -133,10 +139,21 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     WriteCutscenes({{"INTRO.CUT", "info\noffset 100 200 10\nend\n"
                                   "model\n1,crate,crate\nend\n"
                                   "text\n100,2000,first\n120,1000,second\nend\n"
-                                  "peffect\nspark,200,300,1,lid,0,0,0,0,0,1\nsmoke,0,-1,0,0,0,0,0,0,0,1\nend\n"},
+                                  "peffect\nspark,200,300,1,lid,0,0,0,0,0,1\nsmoke,0,-1,0,0,0,0,0,0,0,1\nend\n"
+                                  "extracol\n3\nend\n"},
                     {"INTRO.DAT", kPath}});
+    // The world's settings before the cutscene; it overrides them while it runs and puts them back.
+    CPedSpawner::densityMultiplier = 0.7f;
+    CCarPopulation::densityMultiplier = 0.6f;
+    CEnvironmentCycle::ClearExtraColours(0);
+    const int32_t grassRefreshes = CProcSurfaceManager::refreshes;
+
     CCutscenePlayer::LoadScript("intro");
     EXPECT_TRUE(CCutscenePlayer::cutsceneRunning);
+    EXPECT_TRUE(CEnvironmentCycle::extraColourOn);
+    EXPECT_EQ(CEnvironmentCycle::extraColourIndex, 2);
+    EXPECT_TRUE(CPlayerRecord::Get(-1).safeState);
+    EXPECT_TRUE(CControlPad::ForPlayer(0)->controlsDisabled & 0x80);
     EXPECT_TRUE(MissionHeld(1));
     ASSERT_EQ(CCutscenePlayer::objectCount, 1);
     EXPECT_EQ(CCutscenePlayer::objects[0].model, CCutscenePlayer::FIRST_SPECIAL_MODEL);
@@ -145,6 +162,8 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
 
     Frame();   // the models are in: objects are created
     ASSERT_EQ(CCutscenePlayer::stage, 2);
+    EXPECT_EQ(CPedSpawner::densityMultiplier, 0.0f);
+    EXPECT_EQ(CCarPopulation::densityMultiplier, 0.0f);
     EXPECT_TRUE(CCutscenePlayer::cameraPathPresent);
     EXPECT_EQ(CCutscenePlayer::textCount, 2);
     ASSERT_EQ(CCutscenePlayer::propCount, 1);
@@ -159,6 +178,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
 
     CCutscenePlayer::Start();
     EXPECT_EQ(CCutsceneCameraMode::mode, 17);
+    EXPECT_EQ(CProcSurfaceManager::refreshes, grassRefreshes + 1);
     const int32_t briefsBefore = CScreenMessages::briefCount;
     int32_t firstShownAt = -1, secondShownAt = -1;
     for (int32_t frame = 1; frame <= 20; ++frame) {
@@ -193,6 +213,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_TRUE(CScriptEngine::cutsceneSkipped);
     EXPECT_TRUE(CCutscenePlayer::HasFinished());
     EXPECT_EQ(CCutscenePlayer::GetTime(), 1000u);
+    EXPECT_FALSE(CPlayerRecord::Get(-1).safeState);
 
     CCutscenePlayer::ClearCutscene();
     EXPECT_EQ(CCutscenePlayer::stage, 0);
@@ -204,6 +225,10 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_EQ(CFxInstance::LiveCount(), 0);
     EXPECT_FALSE(MissionHeld(1));
     EXPECT_FALSE(MissionHeld(CCutscenePlayer::FIRST_SPECIAL_MODEL));
+    EXPECT_EQ(CPedSpawner::densityMultiplier, 0.7f);
+    EXPECT_EQ(CCarPopulation::densityMultiplier, 0.6f);
+    EXPECT_FALSE(CEnvironmentCycle::extraColourOn);
+    EXPECT_FALSE(CControlPad::ForPlayer(0)->controlsDisabled & 0x80);
 }
 
 // Models take special slots in object order; a model with no file is dropped rather than waited for; a second
@@ -240,6 +265,34 @@ TEST_F(CutscenePlayerTest, MissingModelsAreDroppedAndSlotsFollowObjectOrder)
     CCutscenePlayer::ClearCutscene();
     EXPECT_FALSE(MissionHeld(first));
     EXPECT_FALSE(MissionHeld(first + 2));
+}
+
+TEST_F(CutscenePlayerTest, PlayerIsHiddenWhileItRunsAndGetsHisStashedWeaponsBack)
+{
+    WriteCutscenes({{"ARMS.CUT", "text\n0,100,x\nend\n"}});
+    auto* player = new CPlayerPedEntity(0);
+    CPlayerRecord::currentPlayer = 0;
+    CPlayerRecord::Get(0).ped = player;
+    player->m_flags |= ENTITY_FLAG_VISIBLE;
+    player->cutsceneWeaponsStashed = 1;
+    player->stashedWeaponCount = 2;
+    player->stashedWeaponTypes[0] = 22;
+    player->stashedWeaponAmmo[0] = 30;
+    player->stashedWeaponTypes[1] = 25;
+    player->stashedWeaponAmmo[1] = 12;
+
+    CCutscenePlayer::LoadScript("arms");
+    EXPECT_FALSE(player->m_flags & ENTITY_FLAG_VISIBLE);
+    EXPECT_EQ(player->staminaRestores, 1);
+    CCutscenePlayer::ClearCutscene();
+    EXPECT_TRUE(player->m_flags & ENTITY_FLAG_VISIBLE);
+    EXPECT_FALSE(player->cutsceneWeaponsStashed);
+    EXPECT_EQ(player->stashedWeaponCount, 0);
+    EXPECT_EQ(player->lastWeaponReceived, 25);
+    EXPECT_EQ(player->lastAmmoReceived, 42);
+
+    CPlayerRecord::Get(0).ped = nullptr;
+    delete player;
 }
 
 TEST_F(CutscenePlayerTest, MissingScriptLoadsAnEmptyCutscene)
