@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/tasks/IkTasksInterim.h"
+
 class CPedEntity;
 
 // INTERIM: a ped squad; only the active byte and the calls of the world update.
@@ -41,8 +43,9 @@ struct EventGroups {
     static void UpdateAll() {}
 };
 
-// INTERIM: a ped's mind; its per-frame process and post-step.
+// INTERIM: a ped's mind; its per-frame process and post-step, and its task manager.
 struct CPedMind {
+    CPedTaskManager taskManager;
     void Process() {}
     void PostStep() {}
 };

@@ -113,6 +113,20 @@ public:
     static int32_t ActiveCount();
     static CIkChain* FirstActive() { return ms_active; }
 
+    // Requests through the ped's IK task in secondary slot 5: sub-task 0 the look-at, arm + 1 the pointing.
+    static bool CanLookAt(CPedEntity* ped);
+    static bool RequestLookAt(const char* tag, CPedEntity* ped, CWorldEntity* target, int32_t timeMs, int32_t bone,
+                              const SgV3d* offset, uint8_t useTorso, int32_t blendMs, uint8_t priority, float speed,
+                              bool force);
+    static bool HasLookAt(CPedEntity* ped);
+    static void CancelLookAt(CPedEntity* ped, int32_t blendOutMs);
+    static CWorldEntity* GetLookAtTarget(CPedEntity* ped);
+    static bool RequestPointArm(const char* tag, int32_t arm, CPedEntity* ped, CWorldEntity* target, int32_t bone,
+                                const SgV3d* offset, int32_t timeMs, float speed, float maxDistance);
+    static bool HasPointArm(int32_t arm, CPedEntity* ped);
+    static void CancelPointArm(int32_t arm, CPedEntity* ped, int32_t blendOutMs);
+    static bool IsPointing(CPedEntity* ped, int32_t subTask);
+
 private:
     static CIkChain ms_chains[kMaxChains];
     static CIkChain* ms_active;

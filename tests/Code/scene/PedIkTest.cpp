@@ -6,6 +6,8 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
+#include "Code/ai/WorldEventsInterim.h"
+#include "Code/camera/GameCameraInterim.h"
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/PedIk.h"
@@ -13,6 +15,7 @@
 #include "Code/scene/SgAnimHierarchy.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/tasks/IkTasksInterim.h"
 #include "testkit/SceneDevice.h"
 #include "tests/Code/scene/SceneFixture.h"
 
@@ -223,6 +226,131 @@ TEST_F(PedIkTest, BuildIsRefusedAndHoldsNothing)
     for (int32_t i = 0; i < CPedIkRequests::kMaxChains; ++i)
         ASSERT_NE(CPedIkRequests::AddChain("test", 0, m_ped, 5, 4, nullptr, -1, 0, 0.2f, 0, 0, 5, 1, 1), nullptr);
     EXPECT_EQ(CPedIkRequests::AddChain("test", 0, m_ped, 5, 4, nullptr, -1, 0, 0.2f, 0, 0, 5, 1, 1), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Requests go through the IK task in the ped's secondary slot 5.
+class PedIkRequestTest : public PedIkTest {
+protected:
+    void SetUp() override
+    {
+        PedIkTest::SetUp();
+        m_ped->mind = new CPedMind();
+        CGameCamera::position = CVec3(0.0f, 0.0f, 0.0f);
+        CGameCamera::modeWord = 0;
+    }
+    void TearDown() override
+    {
+        delete m_ped->mind;   // deletes the tasks, which give back their chains
+        m_ped->mind = nullptr;
+        EXPECT_EQ(CPedIkRequests::ActiveCount(), 0);
+        CGameCamera::modeWord = 0;
+        PedIkTest::TearDown();
+    }
+    bool LookAt(CWorldEntity* target, uint8_t priority, uint8_t torso, int32_t timeMs = -1, bool force = false)
+    {
+        return CPedIkRequests::RequestLookAt("test", m_ped, target, timeMs, -1, nullptr, torso, 100, priority, 1.0f,
+                                             force);
+    }
+    CTaskIkLookAt* Running()
+    {
+        auto* ik = static_cast<CTaskIkController*>(m_ped->mind->taskManager.GetSecondary(5));
+        return ik ? static_cast<CTaskIkLookAt*>(ik->GetSubTask(0)) : nullptr;
+    }
+};
+
+TEST_F(PedIkRequestTest, LookAtIsCreatedThenUpdatedOrRefusedByPriorityAndTorso)
+{
+    CPedEntity a, b;
+    ASSERT_TRUE(LookAt(&a, 2, 1));
+    ASSERT_NE(Running(), nullptr);
+    EXPECT_TRUE(CPedIkRequests::HasLookAt(m_ped));
+    EXPECT_EQ(CPedIkRequests::GetLookAtTarget(m_ped), &a);
+    ASSERT_NE(Running()->state.chain, nullptr);
+    EXPECT_EQ(CPedIkRequests::ActiveCount(), 1);
+
+    // A lower priority leaves the running look-at as it is.
+    EXPECT_FALSE(LookAt(&b, 1, 1));
+    EXPECT_EQ(CPedIkRequests::GetLookAtTarget(m_ped), &a);
+    // Equal priority takes the new target, on the chain too.
+    EXPECT_TRUE(LookAt(&b, 2, 1));
+    EXPECT_EQ(CPedIkRequests::GetLookAtTarget(m_ped), &b);
+    EXPECT_EQ(Running()->state.chain->targetEntity, &b);
+    // Without the torso while the running one uses it: the running one stops over 250 ms, its unlimited time 0.
+    EXPECT_TRUE(LookAt(&a, 3, 0));
+    EXPECT_EQ(CPedIkRequests::GetLookAtTarget(m_ped), &b);
+    EXPECT_TRUE(Running()->state.stopping);
+    EXPECT_EQ(Running()->state.blendOutMs, 250);
+    EXPECT_EQ(Running()->state.timeMs, 0);
+
+    CPedIkRequests::CancelLookAt(m_ped, 500);
+    EXPECT_EQ(Running()->state.blendOutMs, 500);
+}
+
+TEST_F(PedIkRequestTest, LookAtIsRefusedFarFromTheCameraForFlaggedOrDeadPeds)
+{
+    CPedEntity target;
+    m_ped->SetPosition(CVec3(21.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(CPedIkRequests::CanLookAt(m_ped));
+    EXPECT_FALSE(LookAt(&target, 0, 0));
+    EXPECT_TRUE(LookAt(&target, 0, 0, -1, true));   // forced
+    CGameCamera::modeWord = 7;
+    EXPECT_TRUE(CPedIkRequests::CanLookAt(m_ped));
+    m_ped->SetPosition(CVec3(19.0f, 0.0f, 0.0f));
+    CGameCamera::modeWord = 0;
+    EXPECT_TRUE(CPedIkRequests::CanLookAt(m_ped));
+
+    // Flag 0x40 refuses and stops the running look-at.
+    m_ped->SetPedFlag(6, true);
+    EXPECT_FALSE(CPedIkRequests::CanLookAt(m_ped));
+    EXPECT_TRUE(Running()->state.stopping);
+    m_ped->SetPedFlag(6, false);
+    m_ped->SetPedFlag(12, true);
+    EXPECT_FALSE(CPedIkRequests::CanLookAt(m_ped));
+    m_ped->SetPedFlag(12, false);
+    m_ped->pedState = 55;
+    EXPECT_FALSE(CPedIkRequests::CanLookAt(m_ped));
+    m_ped->pedState = 0;
+
+    // No mind, no task: refused without harm.
+    CPedMind* mind = m_ped->mind;
+    m_ped->mind = nullptr;
+    EXPECT_FALSE(LookAt(&target, 0, 0, -1, true));
+    EXPECT_FALSE(CPedIkRequests::HasLookAt(m_ped));
+    m_ped->mind = mind;
+}
+
+TEST_F(PedIkRequestTest, EachArmPointsThroughItsOwnSubTask)
+{
+    CPedEntity target;
+    const SgV3d offset{0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(CPedIkRequests::RequestPointArm("test", 1, m_ped, &target, -1, &offset, 1000, 1.0f, 999.0f));
+    EXPECT_TRUE(CPedIkRequests::HasPointArm(1, m_ped));
+    EXPECT_FALSE(CPedIkRequests::HasPointArm(0, m_ped));
+    auto* ik = static_cast<CTaskIkController*>(m_ped->mind->taskManager.GetSecondary(5));
+    auto* task = static_cast<CTaskIkPointArm*>(ik->GetSubTask(2));
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->arm, 1);
+    EXPECT_EQ(task->state.offset.z, 1.0f);
+    // The arm bones are not in this skeleton: no chain, so not pointing.
+    EXPECT_FALSE(CPedIkRequests::IsPointing(m_ped, 2));
+
+    // A second request updates the same sub-task.
+    EXPECT_TRUE(CPedIkRequests::RequestPointArm("test", 1, m_ped, nullptr, -1, nullptr, 500, 2.0f, 999.0f));
+    EXPECT_EQ(ik->GetSubTask(2), task);
+    EXPECT_EQ(task->state.target, nullptr);
+    EXPECT_EQ(task->state.speed, 2.0f);
+    CPedIkRequests::CancelPointArm(1, m_ped, 100);
+    EXPECT_TRUE(task->state.stopping);
+
+    // A maximum distance below 999 keeps far peds from pointing.
+    m_ped->SetPosition(CVec3(30.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(CPedIkRequests::RequestPointArm("test", 0, m_ped, &target, -1, nullptr, 1000, 1.0f, 25.0f));
+    EXPECT_TRUE(CPedIkRequests::RequestPointArm("test", 0, m_ped, &target, -1, nullptr, 1000, 1.0f, 35.0f));
+    EXPECT_FALSE(CPedIkRequests::RequestPointArm("test", 2, m_ped, &target, -1, nullptr, 1000, 1.0f, 999.0f));
 }
 
 } // namespace
