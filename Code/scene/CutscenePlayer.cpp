@@ -853,6 +853,7 @@ void CCutscenePlayer::Finish()
     if (stage == 0)
         return;
     CFrameClock::BeginLongOperation();
+    const bool hadCameraPath = cameraPathPresent != 0;
     CPedSpawner::densityMultiplier = savedPedDensity;
     CCarPopulation::densityMultiplier = savedCarDensity;
     if (savedExtraColourOn)
@@ -910,6 +911,8 @@ void CCutscenePlayer::Finish()
     CPlayerRecord::SetSafeState(-1, false, kSafeRadius);
     if (!IsFinale())
         CAudioSystem::StopCutsceneTrack();
+    if (hadCameraPath && CGameCamera::GetFadeState() == 2)
+        CResourceStreamer::LoadRequestedNow(false);
     if (CControlPad* pad = CControlPad::ForPlayer(0))
         pad->ResetState(0, 0);
     for (int32_t i = 0; i < objectCount; ++i) {

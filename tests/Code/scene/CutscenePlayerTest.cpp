@@ -17,11 +17,17 @@
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/render/ProcSurfaceManagerInterim.h"
 #include "Code/render/GamePlugins.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpAnimOps.h"
+#include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/CutsceneProp.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgClump.h"
+#include "Code/scene/SgAnim.h"
+#include "Code/scene/SgAnimHierarchy.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/script/ScriptEngine.h"
@@ -30,6 +36,7 @@
 #include "Code/streaming/ResourceConverter.h"
 #include "Code/worldfx/FxInstanceInterim.h"
 #include "Code/worldfx/WorldFxServicesInterim.h"
+#include "testkit/AnimWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
 #include "tests/Code/streaming/StreamerFixture.h"
@@ -73,11 +80,16 @@ protected:
         StreamerFixture::SetUp();
         ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
         testkit::AttachSceneObjectModules();
+        ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
+        ASSERT_EQ(SgAnimPluginAttach(), 1);
+        ASSERT_EQ(AnimClumpPluginAttach(), 1);
         ASSERT_EQ(AttachFrameNodeNamePlugin(), 1);
         ASSERT_EQ(AttachGamePlugins(), 1);
         ASSERT_EQ(SgEngineOpen(&m_display), 1);
         ASSERT_EQ(SgEngineStart(), 1);
         m_device = new testkit::SceneDevice;
+        CAnimLibrary::StaticInit();
+        CAnimLibrary::Initialise();
         CEntityPools::Create();
         CMatrixLinkPool::Init();
         CTrackedRefStore::Init();
@@ -106,6 +118,8 @@ protected:
         CWorldGrid::Shutdown();
         CModelDefStore::ShutdownAll();
         CModelDefStore::Clear();
+        CAnimLibrary::Shutdown();
+        CAnimLibrary::StaticInit();
         CMatrixLinkPool::Shutdown();
         CEntityPools::Destroy();
         delete m_device;
@@ -265,6 +279,38 @@ TEST_F(CutscenePlayerTest, MissingModelsAreDroppedAndSlotsFollowObjectOrder)
     CCutscenePlayer::ClearCutscene();
     EXPECT_FALSE(MissionHeld(first));
     EXPECT_FALSE(MissionHeld(first + 2));
+}
+
+// A prop's clip is attached while it waits, and it is placed at the offset plus its clip's first key.
+TEST_F(CutscenePlayerTest, ClipPlacesItsPropAtItsFirstKey)
+{
+    const std::vector<testkit::ClipKeyRecord> keys = {{{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, {3.0f, 0.0f, 0.0f}},
+                                                      {{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, {4.0f, 0.0f, 0.0f}}};
+    const std::vector<uint8_t> anims = testkit::PackedAnimFile(
+        false, "lift", {{"crate", {{"root", 2, "", -1, -1, {}, testkit::ClipKeyData(keys, true, false)}}}});
+    testkit::ArchiveWriter w;
+    w.Add("LIFT.CUT", Bytes("info\noffset 100 200 10\nend\nmodel\n1,crate,crate\nend\n"));
+    w.Add("LIFT.IFP", anims);
+    m_folders.WriteData("ANIM/CUTS.IMG", w.Build());
+
+    CCutscenePlayer::LoadScript("lift");
+    Frame();
+    ASSERT_EQ(CCutscenePlayer::stage, 2);
+    EXPECT_TRUE(CCutscenePlayer::animBlockLoaded);
+    ASSERT_EQ(CCutscenePlayer::propCount, 1);
+    CCutsceneProp* prop = CCutscenePlayer::props[0];
+    CAnimBlendAssociation* clip = AnimClumpGetFirstAssociation(prop->Clump());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->flags & ANIM_ASSOC_PLAYING);   // waits for the start
+    EXPECT_TRUE(clip->flags & ANIM_ASSOC_MOVES_ROOT);
+
+    CCutscenePlayer::Start();
+    Frame();
+    EXPECT_TRUE(clip->flags & ANIM_ASSOC_PLAYING);
+    EXPECT_NEAR(prop->basePosition.x, 103.0f, 0.01f);
+    EXPECT_NEAR(prop->basePosition.z, 11.0f, 0.01f);
+    CCutscenePlayer::ClearCutscene();
+    EXPECT_FALSE(CCutscenePlayer::animBlockLoaded);
 }
 
 TEST_F(CutscenePlayerTest, PlayerIsHiddenWhileItRunsAndGetsHisStashedWeaponsBack)
