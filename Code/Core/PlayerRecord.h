@@ -104,6 +104,9 @@ public:
     static CVec3 GetFocusPositionCorrected(int32_t index);
     static float GetHeading(int32_t index);
     static int32_t HasRemoteKind4();
+    // On: controls locked, ped immune, fires and projectiles within the radius cleared; off: undone.
+    static void SetSafeState(int32_t index, bool on, float radius);
+    uint8_t safeState = 0;
 
     CVec3 GetRecordPosition() const;
     bool IsRemoteControlActive() const { return remoteVehicle != nullptr || remoteEndPending != 0; }

@@ -205,8 +205,8 @@ void CWorldGrid::Shutdown()
 
 void CWorldGrid::RemovePedsAndVehicles()
 {
-    if (CCutscenePlayer::state == 2)
-        CCutscenePlayer::FinishCutscene();
+    if (CCutscenePlayer::stage == 2)
+        CCutscenePlayer::Finish();
     CObjectClearInterim::ClearProjectiles();
     CObjectClearInterim::RemoveObjectsOfOwnerKind(3);
     CObjectClearInterim::RemoveObjectsOfOwnerKind(2);

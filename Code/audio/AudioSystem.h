@@ -29,6 +29,22 @@ public:
     static void StopAllSounds();
     static void ResetEntities();
     static void DrawRadioStationName();
+    // INTERIM: the cutscene track: the preloaded id and whether it plays; bank loading is only flagged.
+    inline static int32_t cutsceneTrack = -1;
+    inline static uint8_t cutsceneTrackPlaying = 0;
+    inline static uint8_t bankLoadingSuspended = 0;
+    static void PreloadCutsceneTrack(int32_t id) { cutsceneTrack = id; }
+    static void PlayCutsceneTrack()
+    {
+        bankLoadingSuspended = 1;
+        cutsceneTrackPlaying = cutsceneTrack >= 0;
+    }
+    static void StopCutsceneTrack()
+    {
+        cutsceneTrackPlaying = 0;
+        cutsceneTrack = -1;
+        bankLoadingSuspended = 0;
+    }
 };
 
 // INTERIM: the sound zones around the listener.

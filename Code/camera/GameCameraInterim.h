@@ -30,6 +30,8 @@ struct CGameCamera {
     inline static int32_t detailSetting = 1;
     // INTERIM: the camera direction the streaks of fast pickups are drawn along.
     inline static CVec3 streakDirection = {0.0f, 1.0f, 0.0f};
+    // INTERIM: the camera's mode word (7 lets peds look around at any distance).
+    inline static int32_t modeWord = 0;
 
     // INTERIM: whether the camera holds a vehicle view, kept as set.
     inline static uint8_t vehicleView = 0;

@@ -13,6 +13,9 @@ struct CWantedState {
     void Init() { flags = 0; wantedLevel = 0; }
     // INTERIM: the pursuer list; no pursuers are kept.
     void RemovePursuer(const void*) {}
+    // INTERIM: the queue of 16 pending crimes; only its length is kept.
+    int32_t pendingCrimes = 0;
+    void ClearPendingCrimes() { pendingCrimes = 0; }
 };
 
 // INTERIM: crime reports; the count of reports made.

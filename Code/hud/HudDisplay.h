@@ -23,6 +23,21 @@ public:
 // INTERIM: the big on-screen message queue; nothing is shown yet.
 struct CScreenMessages {
     static void ShowBigMessage(const uint16_t*, int32_t, int32_t) {}
+    // INTERIM: the brief shown at once: its key and duration are kept, nothing is drawn; a clear forgets it.
+    inline static char briefKey[8] = {};
+    inline static int32_t briefDurationMs = 0;
+    inline static int32_t briefCount = 0;
+    static void ShowBriefNow(const char* key, const uint16_t*, int32_t durationMs, int32_t, int32_t)
+    {
+        int32_t i = 0;
+        for (; key && key[i] && i < 7; ++i)
+            briefKey[i] = key[i];
+        briefKey[i] = 0;
+        briefDurationMs = durationMs;
+        ++briefCount;
+    }
+    static void Clear() { briefKey[0] = 0; }
+    static void ClearSlot(int32_t) {}
     static void Init() {}
     static void Draw(int32_t) {}
 };

@@ -78,6 +78,14 @@ public:
     // INTERIM: speech lines; the last one asked for is kept.
     int32_t lastSpeech = -1;
     void Speak(int32_t line) { lastSpeech = line; }
+    // INTERIM: a weapon given to the ped; no weapon slots yet, the last one given is kept.
+    int32_t lastWeaponReceived = 0;
+    int32_t lastAmmoReceived = 0;
+    void ReceiveWeapon(int32_t type, int32_t ammo, int32_t)
+    {
+        lastWeaponReceived = type;
+        lastAmmoReceived += ammo;
+    }
     // INTERIM: a script order carrying an endless hold-still task: none given.
     void GiveHoldStillOrder() {}
     bool IsLiving() const { return pedState != 54 && pedState != 55; }
@@ -113,6 +121,15 @@ public:
     // INTERIM: the sprint multiplier of a movement kind, kept as set.
     float sprintMultiplier = 0.0f;
     float GetSprintMultiplier(int32_t) const { return sprintMultiplier; }
+    // INTERIM: the sprint stamina; no stamina statistic yet, so a restore is only counted.
+    int32_t staminaRestores = 0;
+    void RestoreStamina() { ++staminaRestores; }
+    // The weapons put away for a cutscene: a flag, a count and parallel lists of weapon types and ammunition.
+    enum { kWeaponStash = 13 };
+    uint8_t cutsceneWeaponsStashed = 0;
+    int32_t stashedWeaponCount = 0;
+    int32_t stashedWeaponTypes[kWeaponStash] = {};
+    int32_t stashedWeaponAmmo[kWeaponStash] = {};
 };
 static_assert(sizeof(CPlayerPedEntity) <= CEntityPools::kPedSlotSize);
 
@@ -135,4 +152,6 @@ struct CPedSpawner {
     static void UpdateGroups() {}
     // INTERIM: the population's current zone record and zone type reset after the population cycle is read.
     static void ResetZoneState() {}
+    // INTERIM: the ped density multiplier; kept, nothing reads it yet.
+    inline static float densityMultiplier = 1.0f;
 };

@@ -235,3 +235,18 @@ void CCutscenePlayer::UpdateCamera(float timeStep)
     cameraPose.up = up;
     cameraPose.fieldOfView = cameraFov;
 }
+
+float CCutscenePlayer::CameraEndMs()
+{
+    if (!cameraTracks[2])
+        return 0.0f;
+    return cameraTracks[2][LastKey(2)] * 1000.0f;
+}
+
+void CCutscenePlayer::JumpCameraToEnd()
+{
+    cameraEndMs = CameraEndMs();
+    cameraElapsedMs = cameraEndMs;
+    cameraProgress = 1.0f;
+    cameraSkip = 1;
+}

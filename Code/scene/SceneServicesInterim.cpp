@@ -2,15 +2,6 @@
 
 #include "Code/scene/ClumpAnimState.h"
 
-// INTERIM: no IK bones yet.
-void CPedIkBones::Reset() {}
-// INTERIM: no IK bones yet.
-void CPedIkBones::Release() {}
-// INTERIM: no IK requests yet.
-void CPedIkRequests::Shutdown() {}
-// INTERIM: no IK requests yet.
-void CPedIkRequests::Reset() {}
-
 // INTERIM: plug-in registrations that register nothing yet.
 int32_t SkinPluginAttach() { return 1; }
 // INTERIM: plug-in registrations that register nothing yet.

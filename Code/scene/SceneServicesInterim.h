@@ -9,19 +9,7 @@
 struct SgCamera;
 struct SgWorld;
 
-// INTERIM: the ped IK bone list.
-class CPedIkBones {
-public:
-    static void Reset();
-    static void Release();
-};
-
-// INTERIM: the ped IK chains and look-at requests.
-class CPedIkRequests {
-public:
-    static void Shutdown();
-    static void Reset();
-};
+#include "Code/scene/PedIk.h"
 
 // Plug-in registrations of skinning, the animation toolkit, clump animation and the keyframe scheme.
 // INTERIM: all but clump animation answer 1 without registering anything.

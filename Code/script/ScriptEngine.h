@@ -19,4 +19,10 @@ public:
     static void ReleaseScriptSprites();
     static void ReleaseTextures();
     static void RenderDebugMarkers();
+    // INTERIM: the cutscene-skipped flag and the player's skip request, set by whoever asks.
+    inline static uint8_t cutsceneSkipped = 0;
+    inline static uint8_t skipRequested = 0;
+    static bool IsSkipCutsceneRequested() { return skipRequested != 0; }
+    // INTERIM: the mission script's own model holds; none are recorded yet.
+    static bool HoldsModel(int32_t) { return false; }
 };

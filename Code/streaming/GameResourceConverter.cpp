@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgStream.h"
@@ -223,8 +224,7 @@ public:
         CAnimLibrary::BuildTemplateGroups();
         return ok;
     }
-    // INTERIM: cutscene player state
-    bool IsCutsceneRunning() override { return false; }
+    bool IsCutsceneRunning() override { return CCutscenePlayer::cutsceneRunning != 0; }
     bool IsSmallDevice() override { return RenderQueueIsSmallDevice(); }
     void FlushRenderCleanup() override
     {

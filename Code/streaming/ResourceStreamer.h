@@ -143,6 +143,8 @@ public:
     // Per slot: an id of 0 or more replaces the model, -2 empties the slot, -1 keeps it.
     static void SetStreamedPedModels(const int32_t (&ids)[8]);
     static void ReleaseStreamedPedSlots(int32_t n);
+    // Before a cutscene: the streamed peds and the gangs' ped models lose their game holds; the default ped is held.
+    static void ReleasePedModelsForCutscene();
     // Binds a special model id to a model file of the model-less directory by name and requests it.
     static void SetSpecialModel(int32_t modelId, const char* name, uint8_t flags);
     // A model and the model the vehicle-upgrade link table pairs it with, requested together.

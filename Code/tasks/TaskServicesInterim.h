@@ -48,6 +48,7 @@ class CPedTaskManager {
 public:
     static constexpr int32_t kPrimarySlots = 5;
     static constexpr int32_t kSecondarySlots = 6;
+    static constexpr int32_t kSlotIk = 5;   // the IK controller
 
     CPedTaskManager() = default;
     ~CPedTaskManager() { Clear(); }

@@ -167,6 +167,10 @@ public:
     // INTERIM: ground shadows, light pools and lamp light pools for this frame; none are drawn yet.
     static void QueueFrameShadow(int32_t, const CVec3&, float, uint8_t, uint8_t, uint8_t, uint8_t, float) {}
     static void QueueLampLight(const CWorldEntity*, float, float, float, float, float) {}
+    // INTERIM: real-time shadow records; none exist, so every entity falls back to the simple shadow, counted here.
+    inline static int32_t simpleShadows = 0;
+    static bool RegisterRealTimeShadow(const CWorldEntity*) { return false; }
+    static void CastSimpleShadow(const CWorldEntity*) { ++simpleShadows; }
     static void Update();
     static void PrepareRender();
     static void RenderStatic(int32_t pass);
@@ -238,6 +242,12 @@ public:
     static void ClearOverrides();
     static void SetSecondSkyColour(uint8_t r, uint8_t g, uint8_t b);
     static const CEnvironmentRecord* Current();
+    // INTERIM: the colour-cycle override (an index forced on or cleared) and the day balance surface lighting reads.
+    inline static int32_t extraColourIndex = 0;
+    inline static uint8_t extraColourOn = 0;
+    inline static float dayBalance = 1.0f;
+    static void SetExtraColours(int32_t index, int32_t) { extraColourIndex = index; extraColourOn = 1; }
+    static void ClearExtraColours(int32_t) { extraColourOn = 0; }
 
     // INTERIM: the current record, the sun direction ring and the brightness option's ambient delta the scene lights
     // read; the queries answer the current record's channels (ambient scale 1).

@@ -1,0 +1,355 @@
+// A cutscene loaded from its archive, played frame by frame, skipped and cleared.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/PositionedObject.h"
+#include "Code/Core/TrackedRef.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/camera/CutsceneCameraInterim.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/input/ControlPad.h"
+#include "Code/paths/CarPopulationInterim.h"
+#include "Code/peds/PedEntityInterim.h"
+#include "Code/render/ProcSurfaceManagerInterim.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpAnimOps.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/CutscenePlayer.h"
+#include "Code/scene/CutsceneProp.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgAnim.h"
+#include "Code/scene/SgAnimHierarchy.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/ModelFileLoader.h"
+#include "Code/streaming/ResourceConverter.h"
+#include "Code/worldfx/FxInstanceInterim.h"
+#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "testkit/AnimWriter.h"
+#include "testkit/ClumpWriter.h"
+#include "testkit/SceneDevice.h"
+#include "tests/Code/streaming/StreamerFixture.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// A root frame and one named child frame per name, each child with a quad atomic.
+std::vector<uint8_t> ClumpFile(const std::vector<std::string>& names)
+{
+    testkit::ClumpRecord c;
+    c.frames = {testkit::FrameRecord{}};
+    c.frameNames = {"root"};
+    c.geometries = {testkit::QuadGeometry()};
+    for (size_t i = 0; i < names.size(); i++) {
+        testkit::FrameRecord f;
+        f.parent = 0;
+        f.pos[0] = static_cast<float>(i + 1);
+        c.frames.push_back(f);
+        c.frameNames.push_back(names[i]);
+        testkit::AtomicRecord a;
+        a.frame = static_cast<int32_t>(i + 1);
+        c.atomics.push_back(a);
+    }
+    testkit::ChunkWriter w;
+    testkit::ClumpChunk(w, c);
+    return w.Take();
+}
+
+const char* const kPath = "# fov\n2\n0,70,70,70\n1,70,70,70\n;\n# roll\n1\n0,0,0,0\n;\n"
+                          "# position\n2\n0,0,0,0,0,0,0,0,0,0\n1,10,0,0,10,0,0,10,0,0\n;\n"
+                          "# target\n1\n0,0,10,0,0,10,0,0,10,0\n";
+
+// The player model (1) and the models that exist only as files ("crate", "lamp") stream from a model archive;
+// the cutscenes sit in "ANIM\\CUTS.IMG".
+class CutscenePlayerTest : public StreamerFixture {
+protected:
+    void SetUp() override
+    {
+        StreamerFixture::SetUp();
+        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+        testkit::AttachSceneObjectModules();
+        ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
+        ASSERT_EQ(SgAnimPluginAttach(), 1);
+        ASSERT_EQ(AnimClumpPluginAttach(), 1);
+        ASSERT_EQ(AttachFrameNodeNamePlugin(), 1);
+        ASSERT_EQ(AttachGamePlugins(), 1);
+        ASSERT_EQ(SgEngineOpen(&m_display), 1);
+        ASSERT_EQ(SgEngineStart(), 1);
+        m_device = new testkit::SceneDevice;
+        CAnimLibrary::StaticInit();
+        CAnimLibrary::Initialise();
+        CEntityPools::Create();
+        CMatrixLinkPool::Init();
+        CTrackedRefStore::Init();
+        CModelDefStore::Clear();
+        CModelIdCache::ResetForLoad();
+        CResourceStreamer::SetConverter(&GameResourceConverter());
+        CModelDefStore::AddClump(1)->SetName("player");
+        for (int32_t id = CCutscenePlayer::FIRST_SPECIAL_MODEL; id <= CCutscenePlayer::LAST_SPECIAL_MODEL; ++id)
+            CModelDefStore::AddClump(id)->SetName("&*%");   // the store reuses its records
+
+        testkit::ArchiveWriter models;
+        models.Add("player.dff", ClumpFile({"body"}));
+        models.Add("crate.dff", ClumpFile({"lid"}));
+        models.Add("lamp.dff", ClumpFile({"bulb", "shade"}));
+        AddArchive("MODELS\\TEST.IMG", models);
+        CResourceStreamer::Init();
+        CFrameClock::timeStep = 1.0f;   // 20 ms a frame
+    }
+    void TearDown() override
+    {
+        CCutscenePlayer::ClearCutscene();
+        CCutscenePlayer::Shutdown();
+        CScriptEngine::skipRequested = 0;
+        CCutsceneCameraMode::mode = 0;
+        StreamerFixture::TearDown();
+        CWorldGrid::Shutdown();
+        CModelDefStore::ShutdownAll();
+        CModelDefStore::Clear();
+        CAnimLibrary::Shutdown();
+        CAnimLibrary::StaticInit();
+        CMatrixLinkPool::Shutdown();
+        CEntityPools::Destroy();
+        delete m_device;
+        SgEngineStop();
+        SgEngineClose();
+        SgEngineTerm();
+    }
+
+    void WriteCutscenes(const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        testkit::ArchiveWriter w;
+        for (const auto& [entry, text] : entries)
+            w.Add(entry, Bytes(text));
+        m_folders.WriteData("ANIM/CUTS.IMG", w.Build());
+    }
+
+    void Frame()
+    {
+        CCutscenePlayer::Update();
+        CCutsceneCameraMode::Step(CFrameClock::timeStep);
+    }
+
+    static bool MissionHeld(int32_t id) { return CResourceStreamer::GetRecord(id).flags & RESFLAG_MISSION_HOLD; }
+
+    int m_display = 0;
+    testkit::SceneDevice* m_device = nullptr;
+};
+
+TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
+{
+    WriteCutscenes({{"INTRO.CUT", "info\noffset 100 200 10\nend\n"
+                                  "model\n1,crate,crate\nend\n"
+                                  "text\n100,2000,first\n120,1000,second\nend\n"
+                                  "peffect\nspark,200,300,1,lid,0,0,0,0,0,1\nsmoke,0,-1,0,0,0,0,0,0,0,1\nend\n"
+                                  "extracol\n3\nend\n"},
+                    {"INTRO.DAT", kPath}});
+    // The world's settings before the cutscene; it overrides them while it runs and puts them back.
+    CPedSpawner::densityMultiplier = 0.7f;
+    CCarPopulation::densityMultiplier = 0.6f;
+    CEnvironmentCycle::ClearExtraColours(0);
+    const int32_t grassRefreshes = CProcSurfaceManager::refreshes;
+
+    CCutscenePlayer::LoadScript("intro");
+    EXPECT_TRUE(CCutscenePlayer::cutsceneRunning);
+    EXPECT_TRUE(CEnvironmentCycle::extraColourOn);
+    EXPECT_EQ(CEnvironmentCycle::extraColourIndex, 2);
+    EXPECT_TRUE(CPlayerRecord::Get(-1).safeState);
+    EXPECT_TRUE(CControlPad::ForPlayer(0)->controlsDisabled & 0x80);
+    EXPECT_TRUE(MissionHeld(1));
+    ASSERT_EQ(CCutscenePlayer::objectCount, 1);
+    EXPECT_EQ(CCutscenePlayer::objects[0].model, CCutscenePlayer::FIRST_SPECIAL_MODEL);
+    EXPECT_TRUE(MissionHeld(CCutscenePlayer::FIRST_SPECIAL_MODEL));
+    EXPECT_EQ(CCutscenePlayer::stage, 1);
+
+    Frame();   // the models are in: objects are created
+    ASSERT_EQ(CCutscenePlayer::stage, 2);
+    EXPECT_EQ(CPedSpawner::densityMultiplier, 0.0f);
+    EXPECT_EQ(CCarPopulation::densityMultiplier, 0.0f);
+    EXPECT_TRUE(CCutscenePlayer::cameraPathPresent);
+    EXPECT_EQ(CCutscenePlayer::textCount, 2);
+    ASSERT_EQ(CCutscenePlayer::propCount, 1);
+    CCutsceneProp* prop = CCutscenePlayer::props[0];
+    ASSERT_NE(prop->Clump(), nullptr);
+    // The first effect hangs on the prop's "lid" frame, the second on nothing.
+    ASSERT_EQ(CFxInstance::LiveCount(), 2);
+    ASSERT_NE(CCutscenePlayer::effects[0].instance, nullptr);
+    EXPECT_EQ(CCutscenePlayer::effects[0].instance->parent,
+              SgFrameGetWorldMatrix(FindFrameByName(prop->Clump(), "lid")));
+    EXPECT_EQ(CCutscenePlayer::effects[1].instance->parent, nullptr);
+
+    CCutscenePlayer::Start();
+    EXPECT_EQ(CCutsceneCameraMode::mode, 17);
+    EXPECT_EQ(CProcSurfaceManager::refreshes, grassRefreshes + 1);
+    const int32_t briefsBefore = CScreenMessages::briefCount;
+    int32_t firstShownAt = -1, secondShownAt = -1;
+    for (int32_t frame = 1; frame <= 20; ++frame) {
+        Frame();
+        if (frame == 1) {
+            // Placed at the offset raised by one, without a clip to move it.
+            EXPECT_FLOAT_EQ(prop->GetPosition().x, 100.0f);
+            EXPECT_FLOAT_EQ(prop->GetPosition().z, 11.0f);
+        }
+        const int32_t shown = CScreenMessages::briefCount - briefsBefore;
+        if (shown >= 1 && firstShownAt < 0)
+            firstShownAt = frame;
+        if (shown >= 2 && secondShownAt < 0)
+            secondShownAt = frame;
+        // Time runs from the placing frame, 20 ms a frame.
+        const float now = static_cast<float>(frame) * 20.0f;
+        EXPECT_NEAR(static_cast<float>(CCutscenePlayer::GetTime()), now, 1.0f) << frame;
+        // The endless effect starts at once; the other plays from 200 ms and stops once 500 ms have passed.
+        EXPECT_TRUE(CCutscenePlayer::effects[1].started) << frame;
+        EXPECT_EQ(CCutscenePlayer::effects[0].started != 0, now >= 200.5f) << frame;
+        EXPECT_FALSE(CCutscenePlayer::effects[1].finished);
+    }
+    // Texts in file order, one a frame: "first" once past 100 ms, "second" the frame after.
+    EXPECT_EQ(firstShownAt, 6);
+    EXPECT_EQ(secondShownAt, 7);
+    EXPECT_STREQ(CScreenMessages::briefKey, "SECOND");
+    EXPECT_FALSE(CCutscenePlayer::HasFinished());
+    EXPECT_NEAR(CCutscenePlayer::cameraPose.source.x, 100.0f + 10.0f * 0.4f, 0.3f);   // offset added to the path
+
+    CScriptEngine::skipRequested = 1;
+    Frame();
+    EXPECT_TRUE(CScriptEngine::cutsceneSkipped);
+    EXPECT_TRUE(CCutscenePlayer::HasFinished());
+    EXPECT_EQ(CCutscenePlayer::GetTime(), 1000u);
+    EXPECT_FALSE(CPlayerRecord::Get(-1).safeState);
+
+    CCutscenePlayer::ClearCutscene();
+    EXPECT_EQ(CCutscenePlayer::stage, 0);
+    EXPECT_EQ(CCutscenePlayer::propCount, 0);
+    EXPECT_FALSE(CCutscenePlayer::cutsceneRunning);
+    EXPECT_FALSE(CScriptEngine::cutsceneSkipped);
+    EXPECT_FALSE(CCutscenePlayer::cameraPathPresent);
+    EXPECT_EQ(CCutsceneCameraMode::mode, 0);
+    EXPECT_EQ(CFxInstance::LiveCount(), 0);
+    EXPECT_FALSE(MissionHeld(1));
+    EXPECT_FALSE(MissionHeld(CCutscenePlayer::FIRST_SPECIAL_MODEL));
+    EXPECT_EQ(CPedSpawner::densityMultiplier, 0.7f);
+    EXPECT_EQ(CCarPopulation::densityMultiplier, 0.6f);
+    EXPECT_FALSE(CEnvironmentCycle::extraColourOn);
+    EXPECT_FALSE(CControlPad::ForPlayer(0)->controlsDisabled & 0x80);
+}
+
+// Models take special slots in object order; a model with no file is dropped rather than waited for; a second
+// clip on a model line shares the first clip's prop.
+TEST_F(CutscenePlayerTest, MissingModelsAreDroppedAndSlotsFollowObjectOrder)
+{
+    WriteCutscenes({{"MEET.CUT", "model\n1,crate,crate,crate2\n2,ghost,ghost\n3,lamp,lamp\n4,CSPLAY,csplay\nend\n"}});
+    CCutscenePlayer::LoadScript("meet");
+    ASSERT_EQ(CCutscenePlayer::objectCount, 5);
+    const int32_t first = CCutscenePlayer::FIRST_SPECIAL_MODEL;
+    const struct {
+        const char* clip;
+        int32_t model;
+        uint8_t extraClip;
+    } kExpected[] = {{"CRATE", first, 0}, {"CRATE2", first, 1}, {"GHOST", -1, 0}, {"LAMP", first + 2, 0},
+                     {"CSPLAY", 1, 0}};
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_STREQ(CCutscenePlayer::objects[i].clipName, kExpected[i].clip) << i;
+        EXPECT_EQ(CCutscenePlayer::objects[i].model, kExpected[i].model) << i;
+        EXPECT_EQ(CCutscenePlayer::objects[i].extraClip, kExpected[i].extraClip) << i;
+    }
+    Frame();
+    ASSERT_EQ(CCutscenePlayer::stage, 2);   // not held up by the missing model
+    ASSERT_EQ(CCutscenePlayer::propCount, 3);   // crate (two clips), lamp, the player model
+    EXPECT_EQ(CCutscenePlayer::props[0]->m_modelIndex, first);
+    EXPECT_EQ(CCutscenePlayer::props[1]->m_modelIndex, first + 2);
+    EXPECT_EQ(CCutscenePlayer::props[2]->m_modelIndex, 1);
+    // The lamp's slot collision follows its atomics: the shade's quad sits 2 units out.
+    const CModelDef* lamp = CModelDefStore::Get(first + 2);
+    ASSERT_NE(lamp->colShape, nullptr);
+    EXPECT_GT(lamp->colShape->sphere.radius, 2.0f);
+    EXPECT_LE(lamp->colShape->sphere.radius, 20.0f);
+
+    CCutscenePlayer::ClearCutscene();
+    EXPECT_FALSE(MissionHeld(first));
+    EXPECT_FALSE(MissionHeld(first + 2));
+}
+
+// A prop's clip is attached while it waits, and it is placed at the offset plus its clip's first key.
+TEST_F(CutscenePlayerTest, ClipPlacesItsPropAtItsFirstKey)
+{
+    const std::vector<testkit::ClipKeyRecord> keys = {{{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, {3.0f, 0.0f, 0.0f}},
+                                                      {{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, {4.0f, 0.0f, 0.0f}}};
+    const std::vector<uint8_t> anims = testkit::PackedAnimFile(
+        false, "lift", {{"crate", {{"root", 2, "", -1, -1, {}, testkit::ClipKeyData(keys, true, false)}}}});
+    testkit::ArchiveWriter w;
+    w.Add("LIFT.CUT", Bytes("info\noffset 100 200 10\nend\nmodel\n1,crate,crate\nend\n"));
+    w.Add("LIFT.IFP", anims);
+    m_folders.WriteData("ANIM/CUTS.IMG", w.Build());
+
+    CCutscenePlayer::LoadScript("lift");
+    Frame();
+    ASSERT_EQ(CCutscenePlayer::stage, 2);
+    EXPECT_TRUE(CCutscenePlayer::animBlockLoaded);
+    ASSERT_EQ(CCutscenePlayer::propCount, 1);
+    CCutsceneProp* prop = CCutscenePlayer::props[0];
+    CAnimBlendAssociation* clip = AnimClumpGetFirstAssociation(prop->Clump());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->flags & ANIM_ASSOC_PLAYING);   // waits for the start
+    EXPECT_TRUE(clip->flags & ANIM_ASSOC_MOVES_ROOT);
+
+    CCutscenePlayer::Start();
+    Frame();
+    EXPECT_TRUE(clip->flags & ANIM_ASSOC_PLAYING);
+    EXPECT_NEAR(prop->basePosition.x, 103.0f, 0.01f);
+    EXPECT_NEAR(prop->basePosition.z, 11.0f, 0.01f);
+    CCutscenePlayer::ClearCutscene();
+    EXPECT_FALSE(CCutscenePlayer::animBlockLoaded);
+}
+
+TEST_F(CutscenePlayerTest, PlayerIsHiddenWhileItRunsAndGetsHisStashedWeaponsBack)
+{
+    WriteCutscenes({{"ARMS.CUT", "text\n0,100,x\nend\n"}});
+    auto* player = new CPlayerPedEntity(0);
+    CPlayerRecord::currentPlayer = 0;
+    CPlayerRecord::Get(0).ped = player;
+    player->m_flags |= ENTITY_FLAG_VISIBLE;
+    player->cutsceneWeaponsStashed = 1;
+    player->stashedWeaponCount = 2;
+    player->stashedWeaponTypes[0] = 22;
+    player->stashedWeaponAmmo[0] = 30;
+    player->stashedWeaponTypes[1] = 25;
+    player->stashedWeaponAmmo[1] = 12;
+
+    CCutscenePlayer::LoadScript("arms");
+    EXPECT_FALSE(player->m_flags & ENTITY_FLAG_VISIBLE);
+    EXPECT_EQ(player->staminaRestores, 1);
+    CCutscenePlayer::ClearCutscene();
+    EXPECT_TRUE(player->m_flags & ENTITY_FLAG_VISIBLE);
+    EXPECT_FALSE(player->cutsceneWeaponsStashed);
+    EXPECT_EQ(player->stashedWeaponCount, 0);
+    EXPECT_EQ(player->lastWeaponReceived, 25);
+    EXPECT_EQ(player->lastAmmoReceived, 42);
+
+    CPlayerRecord::Get(0).ped = nullptr;
+    delete player;
+}
+
+TEST_F(CutscenePlayerTest, MissingScriptLoadsAnEmptyCutscene)
+{
+    WriteCutscenes({{"OTHER.CUT", "text\n0,100,x\nend\n"}});
+    CCutscenePlayer::LoadScript("nothere");
+    EXPECT_EQ(CCutscenePlayer::stage, 2);
+    EXPECT_FALSE(CCutscenePlayer::cameraPathPresent);
+    EXPECT_EQ(CCutscenePlayer::objectCount, 0);
+    EXPECT_EQ(CCutscenePlayer::textCount, 0);
+    EXPECT_TRUE(CCutscenePlayer::HasFinished());
+}
+
+} // namespace
