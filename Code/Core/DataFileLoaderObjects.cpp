@@ -6,7 +6,10 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/render/TextureDictPool.h"
+#include "Code/render/VehicleDirtTextures.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgTexture.h"
+#include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ObjectTuning.h"
 #include "Code/streaming/PlacementFiles.h"
@@ -304,20 +307,54 @@ void CDataFileLoader::LoadCarMods()
     CFileAccess::Close(file);
 }
 
+namespace {
+
+// A texture of a dictionary slot, read with that dictionary current; null when the slot or the texture is missing.
+SgTexture* ReadSlotTexture(int32_t slot, const char* name)
+{
+    if (slot < 0)
+        return nullptr;
+    CTextureDictPool::PushCurrent();
+    CTextureDictPool::SetCurrent(slot, nullptr);
+    SgTexture* texture = SgTextureRead(name, nullptr);
+    CTextureDictPool::PopCurrent();
+    return texture;
+}
+
+void LoadParticleWhiteTexture()
+{
+    if (CVehicleSharedTextures::white || !CTextureDictPool::IsCreated())
+        return;
+    SgTexture* white = ReadSlotTexture(CTextureDictPool::FindSlot("particle"), "white");
+    if (white)
+        white->filterAddressing = (white->filterAddressing & ~0xffu) | 2u;
+    CVehicleSharedTextures::white = white;
+}
+
+} // namespace
+
 void CDataFileLoader::SetUpVehicles()
 {
     LoadCarColours();
     CLoadingProgress::Advance();
     LoadCarMods();
     CLoadingProgress::Advance();
-    CLoadingProgress::Advance();   // the shared white particle texture's step
+    LoadParticleWhiteTexture();
+    CLoadingProgress::Advance();
     // The shared vehicle dictionary; vehicle textures come from the texture database.
     if (CTextureDictPool::IsCreated()) {
         int32_t slot = CTextureDictPool::FindSlot("vehicle");
         if (slot < 0)
             slot = CTextureDictPool::AddSlot("vehicle", "txd", 1);
-        if (slot >= 0)
+        if (slot >= 0) {
             CTextureDictPool::AddRef(slot);
+            if (!CVehicleSharedTextures::lights)
+                CVehicleSharedTextures::lights = ReadSlotTexture(slot, "vehiclelights128");
+            if (!CVehicleSharedTextures::lightsOn)
+                CVehicleSharedTextures::lightsOn = ReadSlotTexture(slot, "vehiclelightson128");
+        }
     }
     CLoadingProgress::Advance();
+    CVehicleStructurePool::Create();
+    CVehicleDirtTextures::Create();
 }
