@@ -6,4 +6,10 @@ namespace testkit {
 // real GL ES context and a real sound device with no display and no sound card. Call before opening either.
 void UseHeadlessDevices();
 
+// Keeps the GL driver modules now loaded (Mesa's *_dri.so, libgallium) mapped until the process exits. The driver
+// keeps blocks for the life of its module in its own globals; unloaded at SDL_Quit, those globals vanish and the
+// exit-time leak check reports the blocks with stacks in an unknown module, which no suppression can name. Call
+// once a GL context exists.
+void KeepGLDriverLoaded();
+
 } // namespace testkit

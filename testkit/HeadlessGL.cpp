@@ -22,8 +22,10 @@ HeadlessGL::HeadlessGL(int width, int height) : m_width(width), m_height(height)
         return;
     m_window = window;
     m_context = SDL_GL_CreateContext(window);
-    if (m_context)
+    if (m_context) {
         OsGLContextRegister(m_window, m_context, true);
+        KeepGLDriverLoaded();
+    }
 }
 
 HeadlessGL::~HeadlessGL()

@@ -151,6 +151,9 @@ void CGameApp::ShutDown()
             GAME_STEP(SgWorldRemoveCamera(sceneWorld, mainCamera));
         GAME_STEP(SgWorldDestroy(sceneWorld));
     }
+    // The game camera took the main camera at engine start; it must not keep it past its destruction.
+    if (CGameCamera::sceneCamera == mainCamera)
+        CGameCamera::sceneCamera = nullptr;
     GAME_STEP(DestroyCamera(mainCamera));
     mainCamera = nullptr;
     sceneWorld = nullptr;

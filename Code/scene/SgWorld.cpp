@@ -84,6 +84,9 @@ AtomicExt* AtExt(const SgAtomic* a) { return Ext<AtomicExt>(a, s_atomicExt); }
 ClumpExt* ClExt(const SgClump* c) { return Ext<ClumpExt>(c, s_clumpExt); }
 LightExt* LiExt(const SgLight* l) { return Ext<LightExt>(l, s_lightExt); }
 WorldModule* Module() { return static_cast<WorldModule*>(SgEngineData(s_moduleOffset)); }
+// The offsets are kept from the last attach, but the registries forget every plug-in when the engine terminates:
+// the public getters must not read a later engine's objects (opened without this module) at the old offsets.
+bool Registered(int32_t offset, int32_t (*lookup)(uint32_t)) { return offset >= 0 && lookup(kPluginWorld) == offset; }
 EngineExt* Engine() { return s_engineExt >= 0 ? static_cast<EngineExt*>(SgEngineData(s_engineExt)) : nullptr; }
 
 bool IsLocal(const SgLight* light) { return (SgLightGetType(light) & 0x80) != 0; }
@@ -808,10 +811,22 @@ SgWorld* SgWorldBuildSectorMeshes(SgWorld* world)
     return world;
 }
 
-SgWorld* SgAtomicGetWorld(const SgAtomic* atomic) { return s_atomicExt >= 0 ? AtExt(atomic)->world : nullptr; }
-SgWorld* SgClumpGetWorld(const SgClump* clump) { return s_clumpExt >= 0 ? ClExt(clump)->world : nullptr; }
-SgWorld* SgLightGetWorld(const SgLight* light) { return s_lightExt >= 0 ? LiExt(light)->world : nullptr; }
-SgWorld* SgCameraGetWorld(const SgCamera* camera) { return s_cameraExt >= 0 ? CamExt(camera)->world : nullptr; }
+SgWorld* SgAtomicGetWorld(const SgAtomic* atomic)
+{
+    return Registered(s_atomicExt, SgAtomicGetPluginOffset) ? AtExt(atomic)->world : nullptr;
+}
+SgWorld* SgClumpGetWorld(const SgClump* clump)
+{
+    return Registered(s_clumpExt, SgClumpGetPluginOffset) ? ClExt(clump)->world : nullptr;
+}
+SgWorld* SgLightGetWorld(const SgLight* light)
+{
+    return Registered(s_lightExt, SgLightGetPluginOffset) ? LiExt(light)->world : nullptr;
+}
+SgWorld* SgCameraGetWorld(const SgCamera* camera)
+{
+    return Registered(s_cameraExt, SgCameraGetPluginOffset) ? CamExt(camera)->world : nullptr;
+}
 
 SgWorld* SgWorldSectorGetWorld(const SgWorldSector* sector)
 {

@@ -140,6 +140,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     {
         IOSViewController vc;
         ASSERT_TRUE(vc.awakeFromNib(kWidth, kHeight));
+        testkit::KeepGLDriverLoaded();
         vc.viewWillAppear();
         IOSAppDelegate app(&vc);
         ASSERT_TRUE(app.didFinishLaunching());

@@ -8,6 +8,7 @@
 #include "Code/Core/GameApp.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/camera/GameCameraInterim.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/render/GameAlloc.h"
 #include "Code/scene/SceneServicesInterim.h"
@@ -148,8 +149,14 @@ TEST_F(AppEventsTest, EngineStartAndStopDriveTheSceneLibrary)
     EXPECT_EQ(SgTextureGetAutoMipmapping(), 0);
     // The input callback slot was registered during the start.
     EXPECT_EQ(g_appWindow.callbacks[2].enabled, 1);
-    AppEngineStop();
+    ASSERT_NE(CGameApp::mainCamera, nullptr);
+    EXPECT_EQ(CGameCamera::sceneCamera, CGameApp::mainCamera);
+    // The shut-down releases the game's scene before the engine stops: nothing keeps the destroyed camera.
+    EXPECT_EQ(RelayAppEvent(22, nullptr), 1);
     EXPECT_FALSE(SgEngineIsOpen());
+    EXPECT_EQ(CGameApp::mainCamera, nullptr);
+    EXPECT_EQ(CGameApp::sceneWorld, nullptr);
+    EXPECT_EQ(CGameCamera::sceneCamera, nullptr);
 }
 
 TEST_F(AppEventsTest, CallbackSlots)

@@ -21,6 +21,7 @@ protected:
         OsGamepadDetect();
         RegisterGameInputCallback();
         CActionBindings::controllerResetRequest = 1;
+        std::memset(CActionBindings::controllerButtons, 0, sizeof(CActionBindings::controllerButtons));
         for (OsGamepadReading& r : readings)
             r = OsGamepadReading{};
         ClearSources();

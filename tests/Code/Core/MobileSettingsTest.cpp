@@ -37,7 +37,11 @@ class MobileSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gRqCaps = RqCaps{};
+        // The driver strings belong to the render queue's last start: kept, not dropped.
+        RqCaps cleared{};
+        cleared.vendor = gRqCaps.vendor;
+        cleared.renderer = gRqCaps.renderer;
+        gRqCaps = cleared;
         CMobileSettings::loaded = 0;
         CMobileSettings::Init();
     }

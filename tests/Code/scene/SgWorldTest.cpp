@@ -190,4 +190,34 @@ TEST_F(SgWorldTest, BackToFrontListsTheFarChildFirst)
     SgFree(plane);
 }
 
+// An engine opened after a terminated one that had the world module, this time with the light module alone: the
+// world getters must not read the new objects at the old extension offsets.
+class SgWorldNotAttachedTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+        testkit::AttachSceneObjectModules();
+        ASSERT_EQ(SgEngineOpen(&m_display), 1);
+        ASSERT_EQ(SgEngineStart(), 1);
+        ASSERT_EQ(SgEngineStop(), 1);
+        ASSERT_EQ(SgEngineClose(), 1);
+        ASSERT_EQ(SgEngineTerm(), 1);
+        SceneTest::SetUp();
+    }
+    void RegisterPlugins() override { SgLightModuleAttach(); }
+};
+
+TEST_F(SgWorldNotAttachedTest, GettersAnswerNoWorld)
+{
+    SgLight* light = SgLightCreate(SG_LIGHT_DIRECTIONAL);
+    SgCamera* camera = SgCameraCreate();
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(SgLightGetWorld(light), nullptr);
+    EXPECT_EQ(SgCameraGetWorld(camera), nullptr);
+    SgLightDestroy(light);
+    SgCameraDestroy(camera);
+}
+
 } // namespace
