@@ -1,5 +1,6 @@
 #include "Code/paths/PathServicesInterim.h"
 
+#include "Code/peds/PedEntityInterim.h"
 #include "Code/vehicles/VehicleEntityInterim.h"
 
 // INTERIM: no traffic yet.
@@ -31,5 +32,16 @@ bool CCarEnterExit::FindEntryPoint(const CPedEntity*, const CVehicleEntity* vehi
         *point = vehicle->GetPosition();
     if (value)
         *value = 0;
+    return true;
+}
+
+bool CTaskSimpleRemoveFromCar::Perform(CPedEntity* ped)
+{
+    if (!ped)
+        return false;
+    if (vehicle && vehicle->driver == ped)
+        vehicle->driver = nullptr;
+    ped->inVehicle = 0;
+    ped->vehicle = nullptr;
     return true;
 }

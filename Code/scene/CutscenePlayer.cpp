@@ -18,6 +18,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/paths/CarPopulationInterim.h"
+#include "Code/paths/PathServicesInterim.h"
 #include "Code/peds/OutfitBuilderInterim.h"
 #include "Code/render/ProcSurfaceManagerInterim.h"
 #include "Code/audio/AudioSystem.h"
@@ -511,6 +512,11 @@ bool CCutscenePlayer::ParseScript()
     if (extraColour == 0)
         CEnvironmentCycle::ClearExtraColours(0);
     if (g_offsetRead) {
+        CPedEntity* player = CPlayerRecord::GetPed(-1);
+        if (player && player->inVehicle && player->vehicle) {
+            CTaskSimpleRemoveFromCar remove(player->vehicle);
+            remove.Perform(player);
+        }
         CPlacementFiles::SetSecondFocus(offset);
         CResourceStreamer::LoadAroundPointNow(offset);
     }

@@ -36,6 +36,7 @@
 #include "Code/streaming/ResourceConverter.h"
 #include "Code/worldfx/FxInstanceInterim.h"
 #include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/vehicles/VehicleEntityInterim.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
@@ -338,6 +339,29 @@ TEST_F(CutscenePlayerTest, PlayerIsHiddenWhileItRunsAndGetsHisStashedWeaponsBack
     EXPECT_EQ(player->lastAmmoReceived, 42);
 
     CPlayerRecord::Get(0).ped = nullptr;
+    delete player;
+}
+
+// An offset in the script takes the player out of his vehicle at once.
+TEST_F(CutscenePlayerTest, AnOffsetTakesThePlayerOutOfHisVehicle)
+{
+    WriteCutscenes({{"DRIVE.CUT", "info\noffset 100 200 10\nend\n"}});
+    auto* player = new CPlayerPedEntity(0);
+    auto* car = new CVehicleEntity;
+    CPlayerRecord::currentPlayer = 0;
+    CPlayerRecord::Get(0).ped = player;
+    player->inVehicle = 1;
+    player->vehicle = car;
+    car->driver = player;
+
+    CCutscenePlayer::LoadScript("drive");
+    EXPECT_EQ(player->inVehicle, 0);
+    EXPECT_EQ(player->vehicle, nullptr);
+    EXPECT_EQ(car->driver, nullptr);
+    CCutscenePlayer::ClearCutscene();
+
+    CPlayerRecord::Get(0).ped = nullptr;
+    delete car;
     delete player;
 }
 
