@@ -96,4 +96,31 @@ GeometryRecord QuadGeometry(float size)
     return g;
 }
 
+ClumpRecord NamedClump(const std::vector<std::string>& names)
+{
+    ClumpRecord c;
+    c.frames = {FrameRecord{}};
+    c.frameNames = {"root"};
+    c.geometries = {QuadGeometry()};
+    for (size_t i = 0; i < names.size(); i++) {
+        FrameRecord f;
+        f.parent = 0;
+        f.pos[0] = static_cast<float>(i + 1);
+        c.frames.push_back(f);
+        c.frameNames.push_back(names[i]);
+        AtomicRecord a;
+        a.frame = static_cast<int32_t>(i + 1);
+        c.atomics.push_back(a);
+    }
+    return c;
+}
+
+std::vector<uint8_t> ClumpFile(const std::vector<ClumpRecord>& clumps)
+{
+    ChunkWriter w;
+    for (const ClumpRecord& c : clumps)
+        ClumpChunk(w, c);
+    return w.Take();
+}
+
 } // namespace testkit

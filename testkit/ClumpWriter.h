@@ -68,5 +68,9 @@ std::vector<uint8_t> ExtensionEntry(uint32_t pluginId, const std::vector<uint8_t
 
 // A small textured triangle-pair geometry with one material, for fixtures.
 GeometryRecord QuadGeometry(float size = 1.0f);
+// A clump whose frames (a root and one child per name) carry node names, with one quad atomic on each child.
+ClumpRecord NamedClump(const std::vector<std::string>& names);
+// A model file: the clumps' chunks one after another.
+std::vector<uint8_t> ClumpFile(const std::vector<ClumpRecord>& clumps);
 
 } // namespace testkit

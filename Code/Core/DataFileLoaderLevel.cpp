@@ -93,20 +93,8 @@ SgAtomic* TakeNamedAtomic(SgAtomic* atomic, void*)
     SgClumpRemoveAtomic(atomic->clump, atomic);
     SgAtomicSetFrame(atomic, own);
     SetAtomicModelId(atomic, id);
-    if (damaged) {
-        if (SgAtomic* old = damageable->damagedAtomic) {
-            SgFrame* oldFrame = SgAtomicGetFrame(old);
-            SgAtomicDestroy(old);
-            if (oldFrame)
-                SgFrameDestroy(oldFrame);
-        }
-        damageable->SetDamagedAtomic(atomic);
-    } else {
-        // A model named again gives up its earlier atomic rather than leaking it.
-        if (def->GetAtomic())
-            def->CAtomicModelDef::DeleteSceneObject();
-        def->SetAtomic(atomic);
-    }
+    // A model named again gives up its earlier atomic rather than leaking it.
+    GiveModelAtomic(def, damageable, atomic, damaged);
     return atomic;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Code/Core/DoubleList.h"
 #include "Code/Core/WorldEntity.h"
 
 CEntityPool* CEntityPools::ms_listNodePool = nullptr;
@@ -274,24 +275,11 @@ bool PushEntityDoubleList(CEntityDListNode*& head, void* item)
     if (!n)
         return false;
     n->item = item;
-    n->prev = nullptr;
-    n->next = head;
-    if (head)
-        head->prev = n;
-    head = n;
+    DListPushFront(head, n);
     return true;
 }
 
-void UnlinkEntityDoubleNode(CEntityDListNode*& head, CEntityDListNode* node)
-{
-    if (node->prev)
-        node->prev->next = node->next;
-    else
-        head = node->next;
-    if (node->next)
-        node->next->prev = node->prev;
-    node->prev = node->next = nullptr;
-}
+void UnlinkEntityDoubleNode(CEntityDListNode*& head, CEntityDListNode* node) { DListUnlink(head, node); }
 
 bool RemoveFromEntityDoubleList(CEntityDListNode*& head, const void* item)
 {

@@ -401,13 +401,7 @@ int32_t DayNightInstance(void* object, GlInstanceHeader* header, GlMeshInstance*
     const uint32_t colourOffset = normals ? 24 : 12;
     const uint32_t texOffset = colourOffset + 8;
     const uint32_t stride = texOffset + (textured ? 8 : 0);
-    r->stride = stride;
-    r->vertexBytes = stride * r->vertexCount;
-    if (reinstance) {
-        EmuMeshDestroy(r->mesh);
-        r->mesh = nullptr;
-    }
-    auto* block = static_cast<uint8_t*>(GameCalloc(1, r->vertexBytes));
+    uint8_t* block = GlNewVertexBlock(r, stride, reinstance);
     if (!block)
         return 0;
     const SgMorphTarget& m = g->morphTargets[0];

@@ -154,54 +154,9 @@ GlInstanceHeader* InstanceDataCreate(void* object, SgMeshHeader* meshHeader, SgR
 
 // Vertex blocks
 
-struct Layout {
-    uint32_t stride;
-    uint32_t normalOffset;
-    uint32_t colourOffset;
-    uint32_t texOffset;
-    int32_t texSets;
-    bool normals;
-    bool prelit;
-};
-
-Layout MakeLayout(uint32_t flags, int32_t texSets)
-{
-    Layout l{};
-    l.stride = 12;
-    l.normals = (flags & SG_GEOMETRY_NORMALS) != 0;
-    if (l.normals) {
-        l.normalOffset = l.stride;
-        l.stride += 12;
-    }
-    l.prelit = (flags & SG_GEOMETRY_PRELIT) != 0;
-    if (l.prelit) {
-        l.colourOffset = l.stride;
-        l.stride += 4;
-    }
-    l.texOffset = l.stride;
-    l.texSets = texSets;
-    l.stride += 8 * static_cast<uint32_t>(texSets);
-    return l;
-}
-
-void DescribeMesh(GlMeshInstance* r, const Layout& l, uint8_t* block)
-{
-    EmuMeshReset();
-    if (r->indices)
-        EmuMeshSetIndices(r->indices, kGlUShort, r->numIndices);
-    EmuMeshSetVertices(block, r->vertexBytes, r->vertexCount, r->stride);
-    EmuMeshSetAttribute(ATTR_POSITION, 3, kGlFloat, 0, 0);
-    if (l.normals)
-        EmuMeshSetAttribute(ATTR_NORMAL, 3, kGlFloat, 0, l.normalOffset);
-    if (l.prelit)
-        EmuMeshSetAttribute(ATTR_GLOBAL_COLOR, 4, kGlUByte, 1, l.colourOffset);
-    if (l.texSets > 0)
-        EmuMeshSetAttribute(ATTR_TEXCOORD0, 2, kGlFloat, 0, l.texOffset);
-}
-
 void PutV3(uint8_t* at, const SgV3d& v) { memcpy(at, &v, 12); }
 
-void FillAtomicVertices(SgAtomic* atomic, GlMeshInstance* r, const Layout& l, uint8_t* block, uint32_t lockBits)
+void FillAtomicVertices(SgAtomic* atomic, GlMeshInstance* r, const GlVertexLayout& l, uint8_t* block, uint32_t lockBits)
 {
     SgGeometry* g = atomic->geometry;
     const SgInterpolator& in = atomic->interpolator;
@@ -222,7 +177,7 @@ void FillAtomicVertices(SgAtomic* atomic, GlMeshInstance* r, const Layout& l, ui
             }
             PutV3(out, p);
         }
-        if (l.normals && (lockBits & 0x04) && a.normals) {
+        if (l.normalOffset && (lockBits & 0x04) && a.normals) {
             SgV3d n = a.normals[v];
             if (s != e && b.normals) {
                 const SgV3d& q = b.normals[v];
@@ -230,7 +185,7 @@ void FillAtomicVertices(SgAtomic* atomic, GlMeshInstance* r, const Layout& l, ui
             }
             PutV3(out + l.normalOffset, n);
         }
-        if (l.prelit && (lockBits & 0x08) && g->preLitLum) {
+        if (l.colourOffset && (lockBits & 0x08) && g->preLitLum) {
             const SgRGBA& c = g->preLitLum[v];
             memcpy(out + l.colourOffset, &c, 4);
             if (c.alpha != 255)
@@ -243,9 +198,9 @@ void FillAtomicVertices(SgAtomic* atomic, GlMeshInstance* r, const Layout& l, ui
     }
 }
 
-int32_t CreateMesh(GlMeshInstance* r, const Layout& l, uint8_t* block, int32_t reinstance)
+int32_t CreateMesh(GlMeshInstance* r, const GlVertexLayout& l, uint8_t* block, int32_t reinstance)
 {
-    DescribeMesh(r, l, block);
+    GlDescribeMesh(r, l, block);
     r->mesh = EmuMeshCreate(reinstance ? 1 : 0, 1);
     if (!r->mesh) {
         GameFree(block);
@@ -277,6 +232,50 @@ void EnableSlot(int32_t slot)
 }
 
 } // namespace
+
+GlVertexLayout GlMakeVertexLayout(uint32_t flags, int32_t texSets)
+{
+    GlVertexLayout l{};
+    l.stride = 12;
+    if (flags & SG_GEOMETRY_NORMALS) {
+        l.normalOffset = l.stride;
+        l.stride += 12;
+    }
+    if (flags & SG_GEOMETRY_PRELIT) {
+        l.colourOffset = l.stride;
+        l.stride += 4;
+    }
+    l.texOffset = l.stride;
+    l.texSets = texSets;
+    l.stride += 8 * static_cast<uint32_t>(texSets);
+    return l;
+}
+
+uint8_t* GlNewVertexBlock(GlMeshInstance* r, uint32_t stride, int32_t reinstance)
+{
+    r->stride = stride;
+    r->vertexBytes = stride * r->vertexCount;
+    if (reinstance) {
+        EmuMeshDestroy(r->mesh);
+        r->mesh = nullptr;
+    }
+    return static_cast<uint8_t*>(GameCalloc(1, r->vertexBytes));
+}
+
+void GlDescribeMesh(GlMeshInstance* r, const GlVertexLayout& l, uint8_t* block)
+{
+    EmuMeshReset();
+    if (r->indices)
+        EmuMeshSetIndices(r->indices, kGlUShort, r->numIndices);
+    EmuMeshSetVertices(block, r->vertexBytes, r->vertexCount, r->stride);
+    EmuMeshSetAttribute(ATTR_POSITION, 3, kGlFloat, 0, 0);
+    if (l.normalOffset)
+        EmuMeshSetAttribute(ATTR_NORMAL, 3, kGlFloat, 0, l.normalOffset);
+    if (l.colourOffset)
+        EmuMeshSetAttribute(ATTR_GLOBAL_COLOR, 4, kGlUByte, 1, l.colourOffset);
+    if (l.texSets > 0)
+        EmuMeshSetAttribute(ATTR_TEXCOORD0, 2, kGlFloat, 0, l.texOffset);
+}
 
 // Node
 
@@ -469,14 +468,8 @@ int32_t GlAtomicInstance(void* object, GlInstanceHeader*, GlMeshInstance* r, int
     }
     if (r->vertexCount == 0 || r->firstVertex + r->vertexCount > static_cast<uint32_t>(g->numVertices))
         return r->vertexCount == 0 ? 1 : 0;
-    const Layout l = MakeLayout(g->flags, std::clamp(g->numTexCoordSets, 0, SG_MAX_TEXCOORD_SETS));
-    r->stride = l.stride;
-    r->vertexBytes = l.stride * r->vertexCount;
-    if (reinstance) {
-        EmuMeshDestroy(r->mesh);
-        r->mesh = nullptr;
-    }
-    auto* block = static_cast<uint8_t*>(GameCalloc(1, r->vertexBytes));
+    const GlVertexLayout l = GlMakeVertexLayout(g->flags, std::clamp(g->numTexCoordSets, 0, SG_MAX_TEXCOORD_SETS));
+    uint8_t* block = GlNewVertexBlock(r, l.stride, reinstance);
     if (!block)
         return 0;
     // Refilling every part is always correct; the lock bits only say what changed.
@@ -510,10 +503,8 @@ int32_t GlSectorInstance(void* object, GlInstanceHeader*, GlMeshInstance* r, int
     if (r->vertexCount == 0 || r->firstVertex + r->vertexCount > sector->numVertices)
         return r->vertexCount == 0 ? 1 : 0;
     const int32_t sets = (flags & SG_GEOMETRY_TEXTURED2) ? 2 : (flags & SG_GEOMETRY_TEXTURED) ? 1 : 0;
-    const Layout l = MakeLayout(flags, sets);
-    r->stride = l.stride;
-    r->vertexBytes = l.stride * r->vertexCount;
-    auto* block = static_cast<uint8_t*>(GameCalloc(1, r->vertexBytes));
+    const GlVertexLayout l = GlMakeVertexLayout(flags, sets);
+    uint8_t* block = GlNewVertexBlock(r, l.stride, 0);
     if (!block)
         return 0;
     const SgRGBA mc = r->material ? r->material->colour : SgRGBA{255, 255, 255, 255};
@@ -524,9 +515,9 @@ int32_t GlSectorInstance(void* object, GlInstanceHeader*, GlMeshInstance* r, int
         uint8_t* out = block + i * l.stride;
         if (sector->vertices)
             PutV3(out, sector->vertices[v]);
-        if (l.normals && sector->normals)
+        if (l.normalOffset && sector->normals)
             PutV3(out + l.normalOffset, sector->normals[v]);
-        if (l.prelit && sector->preLitLum) {
+        if (l.colourOffset && sector->preLitLum) {
             SgRGBA c = sector->preLitLum[v];
             if (modulate) {
                 c.red = static_cast<uint8_t>((mc.red + 1) * c.red / 256);

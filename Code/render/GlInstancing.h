@@ -45,6 +45,23 @@ inline GlMeshInstance* GlInstanceMeshes(GlInstanceHeader* header)
     return reinterpret_cast<GlMeshInstance*>(header + 1);
 }
 
+// Where a vertex block keeps each attribute: the position at 0, then normals, the prelit colour and the texture
+// coordinate sets.
+struct GlVertexLayout {
+    uint32_t stride;
+    uint32_t normalOffset;     // 0: no normals
+    uint32_t colourOffset;     // 0: not prelit
+    uint32_t texOffset;
+    int32_t texSets;
+};
+GlVertexLayout GlMakeVertexLayout(uint32_t flags, int32_t texSets);
+// Sizes the mesh record for the stride, drops its old mesh when reinstancing and returns a zeroed vertex block (null
+// when out of memory).
+uint8_t* GlNewVertexBlock(GlMeshInstance* r, uint32_t stride, int32_t reinstance);
+// Describes the block to the emulation: the record's indices and the layout's position, normal, colour and texture
+// attributes.
+void GlDescribeMesh(GlMeshInstance* r, const GlVertexLayout& l, uint8_t* block);
+
 // object: the atomic or the world sector.
 using GlInstanceFn = int32_t (*)(void* object, GlInstanceHeader* header, GlMeshInstance* instance, int32_t reinstance);
 using GlReinstanceFn = int32_t (*)(void* object, GlInstanceHeader* header, GlInstanceFn instance);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/DoubleList.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldEntity.h"
@@ -28,28 +29,6 @@ constexpr uint64_t kEntityNoProcSurfaceScan = 0x04000000;
 
 bool IsPlantSurface(int32_t surface) { return CSurfaceTable::ms_table.GetFlagBit39(surface) != 0; }
 bool IsProceduralSurface(int32_t surface) { return CSurfaceTable::ms_table.GetFlagBit40(surface) != 0; }
-
-template <typename T>
-void Unlink(T*& head, T* node)
-{
-    if (node->prev)
-        node->prev->next = node->next;
-    else
-        head = node->next;
-    if (node->next)
-        node->next->prev = node->prev;
-    node->prev = node->next = nullptr;
-}
-
-template <typename T>
-void PushFront(T*& head, T* node)
-{
-    node->prev = nullptr;
-    node->next = head;
-    if (head)
-        head->prev = node;
-    head = node;
-}
 
 // The entity's placement as a matrix.
 CPlacementMatrix EntityMatrix(const CWorldEntity* entity)
@@ -99,12 +78,12 @@ bool CProcSurfaceManager::Init()
     ms_freeTriangles = ms_takenTriangles = nullptr;
     for (int32_t i = kEntryCount - 1; i >= 0; --i) {
         ms_entries[i] = CProcSurfaceEntry{nullptr, nullptr, 0, nullptr, nullptr};
-        PushFront(ms_freeEntries, &ms_entries[i]);
+        DListPushFront(ms_freeEntries, &ms_entries[i]);
     }
     for (int32_t i = kTriangleCount - 1; i >= 0; --i) {
         ms_triangles[i] = CProcSurfaceTriangle{};
         ms_triangles[i].surface = CProcSurfaceTriangle::kFreeSurface;
-        PushFront(ms_freeTriangles, &ms_triangles[i]);
+        DListPushFront(ms_freeTriangles, &ms_triangles[i]);
     }
     ms_rescanCounter = 0;
     ms_rotationCounter = 0;
@@ -168,20 +147,20 @@ void CProcSurfaceManager::TakeEntry(CWorldEntity* entity, int32_t triangleCount)
         if (!slots)
             return;
     }
-    Unlink(ms_freeEntries, entry);
+    DListUnlink(ms_freeEntries, entry);
     entry->slots = slots;
     entry->triangleCount = static_cast<uint16_t>(triangleCount);
     entry->entity = entity;
     entity->TrackPointer(&entry->entity);
-    PushFront(ms_activeEntries, entry);
+    DListPushFront(ms_activeEntries, entry);
 }
 
 void CProcSurfaceManager::ReleaseTriangle(CProcSurfaceTriangle* triangle)
 {
     if (triangle->flags & CProcSurfaceTriangle::FLAG_REGISTERED)
         CProceduralObjects::WithdrawTriangle(triangle);
-    Unlink(ms_takenTriangles, triangle);
-    PushFront(ms_freeTriangles, triangle);
+    DListUnlink(ms_takenTriangles, triangle);
+    DListPushFront(ms_freeTriangles, triangle);
     triangle->surface = CProcSurfaceTriangle::kFreeSurface;
     triangle->flags &= static_cast<uint8_t>(~0x7);
 }
@@ -201,8 +180,8 @@ void CProcSurfaceManager::ReleaseEntry(CProcSurfaceEntry* entry)
         entry->entity->UntrackPointer(&entry->entity);
         entry->entity = nullptr;
     }
-    Unlink(ms_activeEntries, entry);
-    PushFront(ms_freeEntries, entry);
+    DListUnlink(ms_activeEntries, entry);
+    DListPushFront(ms_freeEntries, entry);
 }
 
 void CProcSurfaceManager::ReleaseGoneEntries()
@@ -334,8 +313,8 @@ void CProcSurfaceManager::UpdateEntry(CProcSurfaceEntry* entry, const CVec3& pos
         if (!procedural || plant)
             return;
         CProcSurfaceTriangle* t = ms_freeTriangles;
-        Unlink(ms_freeTriangles, t);
-        PushFront(ms_takenTriangles, t);
+        DListUnlink(ms_freeTriangles, t);
+        DListPushFront(ms_takenTriangles, t);
         for (int32_t c = 0; c < 3; ++c)
             t->vertices[c] = v[c];
         t->centroid = centroid;

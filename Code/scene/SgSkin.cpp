@@ -1,5 +1,6 @@
 #include "Code/scene/SgSkin.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Code/render/EmuDraw.h"
@@ -452,12 +453,7 @@ int32_t AtomicRights(void* object, int32_t, int32_t, uint32_t extraData)
 // Skinned vertex blocks: the default atomic layout (position, optional normal, optional prelit colour, texture
 // coordinates), followed on the GPU path by the weights (three bytes and a zero, or four 16-bit values) and the four
 // index bytes.
-struct SkinLayout {
-    uint32_t stride;
-    uint32_t normalOffset;     // 0: no normals
-    uint32_t colourOffset;     // 0: not prelit
-    uint32_t texOffset;
-    int32_t texSets;
+struct SkinLayout : GlVertexLayout {
     uint32_t weightOffset;     // 0: drawn on the CPU
     uint32_t indexOffset;
     bool wideWeights;
@@ -466,19 +462,8 @@ struct SkinLayout {
 SkinLayout MakeSkinLayout(const SgGeometry* g, bool gpu, bool wide)
 {
     SkinLayout l{};
-    l.stride = 12;
-    if (g->flags & SG_GEOMETRY_NORMALS) {
-        l.normalOffset = l.stride;
-        l.stride += 12;
-    }
-    if (g->flags & SG_GEOMETRY_PRELIT) {
-        l.colourOffset = l.stride;
-        l.stride += 4;
-    }
-    l.texOffset = l.stride;
-    l.texSets = g->numTexCoordSets < 0 ? 0 : g->numTexCoordSets > SG_MAX_TEXCOORD_SETS ? SG_MAX_TEXCOORD_SETS
-                                                                                      : g->numTexCoordSets;
-    l.stride += 8 * static_cast<uint32_t>(l.texSets);
+    const int32_t texSets = std::clamp(g->numTexCoordSets, 0, SG_MAX_TEXCOORD_SETS);
+    static_cast<GlVertexLayout&>(l) = GlMakeVertexLayout(g->flags, texSets);
     if (gpu) {
         l.wideWeights = wide;
         l.weightOffset = l.stride;
@@ -489,7 +474,6 @@ SkinLayout MakeSkinLayout(const SgGeometry* g, bool gpu, bool wide)
     return l;
 }
 
-constexpr uint32_t kGlFloat = 0x1406;
 constexpr uint32_t kGlUByte = 0x1401;
 constexpr uint32_t kGlUShort = 0x1403;
 enum : uint32_t { ATTR_POSITION = 0, ATTR_TEXCOORD0 = 1, ATTR_NORMAL = 2, ATTR_GLOBAL_COLOR = 3, ATTR_BONE_WEIGHT = 4,
@@ -537,17 +521,7 @@ void FillSkinVertices(const SgGeometry* g, const SgSkin* skin, GlMeshInstance* r
 
 void DescribeSkinMesh(GlMeshInstance* r, const SkinLayout& l, uint8_t* block)
 {
-    EmuMeshReset();
-    if (r->indices)
-        EmuMeshSetIndices(r->indices, kGlUShort, r->numIndices);
-    EmuMeshSetVertices(block, r->vertexBytes, r->vertexCount, r->stride);
-    EmuMeshSetAttribute(ATTR_POSITION, 3, kGlFloat, 0, 0);
-    if (l.normalOffset)
-        EmuMeshSetAttribute(ATTR_NORMAL, 3, kGlFloat, 0, l.normalOffset);
-    if (l.colourOffset)
-        EmuMeshSetAttribute(ATTR_GLOBAL_COLOR, 4, kGlUByte, 1, l.colourOffset);
-    if (l.texSets > 0)
-        EmuMeshSetAttribute(ATTR_TEXCOORD0, 2, kGlFloat, 0, l.texOffset);
+    GlDescribeMesh(r, l, block);
     if (l.weightOffset) {
         const uint32_t components = l.wideWeights ? 4 : 3;
         EmuMeshSetAttribute(ATTR_BONE_WEIGHT, components, l.wideWeights ? kGlUShort : kGlUByte, 1, l.weightOffset);
@@ -629,13 +603,7 @@ int32_t SkinInstance(void* object, GlInstanceHeader* header, GlMeshInstance* r, 
         wide = gpu && weights.components == 4;
     }
     const SkinLayout l = MakeSkinLayout(g, gpu, wide);
-    r->stride = l.stride;
-    r->vertexBytes = l.stride * r->vertexCount;
-    if (reinstance) {
-        EmuMeshDestroy(r->mesh);
-        r->mesh = nullptr;
-    }
-    auto* block = static_cast<uint8_t*>(GameCalloc(1, r->vertexBytes));
+    uint8_t* block = GlNewVertexBlock(r, l.stride, reinstance);
     if (!block)
         return 0;
     r->hasTranslucentVertices = 0;

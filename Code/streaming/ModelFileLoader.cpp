@@ -59,22 +59,13 @@ SgAtomic* TakeAtomicCb(SgAtomic* atomic, void* data)
     SgAtomicSetFrame(atomic, own);
     SetAtomicModelId(atomic, g_currentModelId);
 
-    if (damaged) {
-        CDamageableModelDef* damageable = def->AsDamageable();
-        // A damaged node in a model that has no damaged state has nowhere to go.
-        if (!damageable) {
-            DropModelAtomic(atomic);
-            return atomic;
-        }
-        if (damageable->damagedAtomic)
-            DropModelAtomic(damageable->damagedAtomic);
-        damageable->SetDamagedAtomic(atomic);
-    } else {
-        // A second plain atomic replaces the first, which is freed rather than lost.
-        if (def->GetAtomic())
-            def->CAtomicModelDef::DeleteSceneObject();
-        def->SetAtomic(atomic);
+    CDamageableModelDef* damageable = damaged ? def->AsDamageable() : nullptr;
+    // A damaged node in a model that has no damaged state has nowhere to go.
+    if (damaged && !damageable) {
+        DropModelAtomic(atomic);
+        return atomic;
     }
+    GiveModelAtomic(def, damageable, atomic, damaged);
     return atomic;
 }
 
@@ -250,6 +241,20 @@ int32_t LoadModelSecondHalf(SgStream* stream, int32_t modelId)
         return 0;
     }
     return 1;
+}
+
+void GiveModelAtomic(CAtomicModelDef* def, CDamageableModelDef* damageable, SgAtomic* atomic, bool damaged)
+{
+    if (damaged) {
+        if (damageable->damagedAtomic)
+            DropModelAtomic(damageable->damagedAtomic);
+        damageable->SetDamagedAtomic(atomic);
+    } else {
+        // A second plain atomic replaces the first, which is freed rather than lost.
+        if (def->GetAtomic())
+            def->CAtomicModelDef::DeleteSceneObject();
+        def->SetAtomic(atomic);
+    }
 }
 
 bool SplitNodeName(const char* name, char* outBase, size_t baseSize)

@@ -2,6 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class CAtomicModelDef;
+class CDamageableModelDef;
+struct SgAtomic;
 struct SgStream;
 
 // Model files: scene streams of one or more clump chunks. Atomic models take the atomics out of the clump; clump,
@@ -25,3 +28,7 @@ void RemoveTxdFallbackLookup();
 // Writes the base name into `outBase` (cut to `baseSize` - 1 characters) and answers whether the node is the damaged
 // one.
 bool SplitNodeName(const char* name, char* outBase, size_t baseSize);
+
+// Gives the definition the atomic, as the damageable one's damaged atomic when damaged; the atomic it held before is
+// freed (with its frame).
+void GiveModelAtomic(CAtomicModelDef* def, CDamageableModelDef* damageable, SgAtomic* atomic, bool damaged);

@@ -31,114 +31,31 @@
 #include "OS/OsGLContext.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
-#include "tests/Code/render/RenderGLFixture.h"
+#include "tests/Code/render/SceneGLFixture.h"
 
 namespace {
 
-constexpr int32_t kSize = 32;
-
-SgMatrix Facing(float z, float atZ)
-{
-    SgMatrix m{};
-    m.right = {atZ < 0 ? 1.0f : -1.0f, 0, 0};
-    m.up = {0, 1, 0};
-    m.at = {0, 0, atZ};
-    m.pos = {0, 0, z};
-    return m;
-}
-
-SgFrame* FrameAt(const SgMatrix& m)
-{
-    SgFrame* frame = SgFrameCreate();
-    SgFrameTransform(frame, &m, 0);
-    return frame;
-}
-
-// The real GL device and the scene objects on the shared context: a world with a camera looking down -z at the
-// origin from z = 3.
-class GamePipelinesGLTest : public ::testing::Test {
+// The scene fixture with the game's plug-ins attached and the reflective and building pipelines created.
+class GamePipelinesGLTest : public rendertest::SceneGLTest {
 protected:
-    void SetUp() override
+    void AttachPlugins() override
     {
-        ASSERT_TRUE(rendertest::SharedGL().Ok());
-        OsMakeGLContextCurrent();
-        OsReleaseGLContext();
-        ASSERT_TRUE(RenderQueue::Start());
-        RqAppendInit();
-        RenderQueue::Flush(gRenderQueue);
-        EmuStateInit();
-        EmuProgramCacheReset();
-        // The current colour unlit meshes leave behind; lit meshes without vertex colours add it to their light.
-        EmuColour4(0, 0, 0, 1);
-        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
-        testkit::AttachSceneObjectModules();
         ASSERT_EQ(AttachGamePlugins(), 1);
         ASSERT_EQ(AttachRenderPlugins(), 1);
         ASSERT_EQ(AttachPipelineIdPlugin(), 1);
-        ASSERT_EQ(SgEngineOpen(&display), 1);
-        ASSERT_EQ(SgEngineStart(), 1);
-        target = RqTargetCreate(kSize, kSize, 1, 1);
-        RqTargetSelect(target, 0);
-        const SgBBox box = {{100, 100, 100}, {-100, -100, -100}};
-        world = SgWorldCreate(&box);
-        ASSERT_NE(world, nullptr);
-        camera = SgCameraCreate();
-        screen = SgRasterCreate(kSize, kSize, 0, 2);
-        camera->frameBuffer = screen;
-        SgCameraSetFrame(camera, FrameAt(Facing(3, -1)));
-        SgWorldAddCamera(world, camera);
+    }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SceneGLTest::SetUp());
         ASSERT_EQ(CreateReflectivePipeline(), 1);
         ASSERT_EQ(CreateBuildingPipelines(), 1);
     }
     void TearDown() override
     {
-        for (SgLight* light : lights) {
-            SgWorldRemoveLight(world, light);
-            SgFrame* frame = SgLightGetFrame(light);
-            SgLightDestroy(light);
-            SgFrameDestroy(frame);
-        }
-        if (clump)
-            SgClumpDestroy(clump);
+        DestroyObjects();
         DestroyBuildingPipelines();
         DestroyReflectivePipeline();
-        SgWorldRemoveCamera(world, camera);
-        SgFrame* frame = SgCameraGetFrame(camera);
-        camera->frameBuffer = nullptr;
-        SgCameraDestroy(camera);
-        SgFrameDestroy(frame);
-        SgRasterDestroy(screen);
-        SgWorldDestroy(world);
-        if (dictionary) {
-            SgTexDictionarySetCurrent(nullptr);
-            SgTexDictionaryDestroy(dictionary);
-        }
-        SgEngineStop();
-        SgEngineClose();
-        SgEngineTerm();
-        gGlDevice.cameraRaster = nullptr;
-        EmuProgramCacheReset();
-        RqTargetDelete(target);
-        RenderQueue::Flush(gRenderQueue);
-        RenderQueue::Stop();
-        OsMakeGLContextCurrent();
-    }
-
-    // A 2 x 2 texture of one colour, named "wall", in the current dictionary.
-    void AddTexture(const uint8_t rgba[4])
-    {
-        dictionary = SgTexDictionaryCreate();
-        SgTexDictionarySetCurrent(dictionary);
-        SgRaster* raster = SgRasterCreate(2, 2, 32, SG_RASTER_TYPE_TEXTURE | 0x500);
-        ASSERT_NE(raster, nullptr);
-        uint8_t* pixels = SgRasterLock(raster, 0, SG_RASTER_LOCK_WRITE);
-        ASSERT_NE(pixels, nullptr);
-        for (int32_t i = 0; i < 4; i++)
-            memcpy(pixels + 4 * i, rgba, 4);
-        SgRasterUnlock(raster);
-        SgTexture* texture = SgTextureCreate(raster);
-        SgTextureSetName(texture, "wall");
-        SgTexDictionaryAddTexture(dictionary, texture);
+        SceneGLTest::TearDown();
     }
 
     // An unlit, untextured quad clump with the given prelit (day) colours, read from a stream.
@@ -152,18 +69,7 @@ protected:
         testkit::ClumpRecord r;
         r.geometries = {g};
         r.atomics = {testkit::AtomicRecord{}};
-        testkit::ChunkWriter w;
-        testkit::ClumpChunk(w, r);
-        std::vector<uint8_t> bytes = w.Take();
-        SgMemoryArg arg = {bytes.data(), static_cast<uint32_t>(bytes.size())};
-        SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
-        ASSERT_NE(stream, nullptr);
-        uint32_t length = 0, version = 0;
-        ASSERT_TRUE(SgStreamFindChunk(stream, 16, &length, &version));
-        clump = SgClumpStreamRead(stream);
-        SgStreamClose(stream, nullptr);
-        ASSERT_NE(clump, nullptr);
-        SgWorldAddClump(world, clump);
+        ReadClump(r);
     }
 
     // Gives the geometry night colours as its extension reader does: a night set and a copy of the day set.
@@ -179,47 +85,6 @@ protected:
         }
         g->flags |= kGeometryNightColours;
     }
-
-    SgLight* AddLight(int32_t type, float r, float g, float b)
-    {
-        SgLight* light = SgLightCreate(type);
-        const SgColourF colour = {r, g, b, 1};
-        SgLightSetColour(light, &colour);
-        SgObjectSetFrame(&light->base, FrameAt(Facing(0, -1)));
-        SgWorldAddLight(world, light);
-        lights.push_back(light);
-        return light;
-    }
-
-    // Draws the clump and reads the screen back, top row first.
-    std::vector<uint8_t> Draw()
-    {
-        SgFrameSyncDirty();
-        EXPECT_NE(SgCameraBeginUpdate(camera), nullptr);
-        const uint8_t blue[4] = {0, 0, 90, 255};
-        SgCameraClear(camera, blue, 3);
-        GlRenderStateSet(6, 0);    // no depth buffer on this target
-        GlRenderStateSet(20, 1);   // no culling
-        EXPECT_NE(SgClumpRender(clump), nullptr);
-        SgCameraEndUpdate(camera);
-        std::vector<uint8_t> out(kSize * kSize * 4);
-        uint8_t* locked = SgRasterLock(screen, 0, SG_RASTER_LOCK_READ);
-        EXPECT_NE(locked, nullptr);
-        if (locked)
-            memcpy(out.data(), locked, out.size());
-        SgRasterUnlock(screen);
-        return out;
-    }
-    static const uint8_t* At(const std::vector<uint8_t>& p, int32_t x, int32_t y) { return &p[(y * kSize + x) * 4]; }
-
-    int32_t display = 0;
-    RqTarget* target = nullptr;
-    SgWorld* world = nullptr;
-    SgCamera* camera = nullptr;
-    SgRaster* screen = nullptr;
-    SgClump* clump = nullptr;
-    SgTexDictionary* dictionary = nullptr;
-    std::vector<SgLight*> lights;
 };
 
 TEST_F(GamePipelinesGLTest, BuildingAtomicDrawsItsDayAndNightColours)

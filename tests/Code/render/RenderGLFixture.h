@@ -1,4 +1,7 @@
 #pragma once
+#include "Code/render/RenderQueue.h"
+#include "Code/render/RqCaps.h"
+#include "OS/OsGLContext.h"
 #include "testkit/HeadlessGL.h"
 
 namespace rendertest {
@@ -10,6 +13,28 @@ inline testkit::HeadlessGL& SharedGL()
 {
     static testkit::HeadlessGL* gl = new testkit::HeadlessGL(64, 64);
     return *gl;
+}
+
+// Starts the render queue on the shared context (handed to the render thread) and runs its start-up commands.
+inline bool StartQueue()
+{
+    if (!SharedGL().Ok())
+        return false;
+    OsMakeGLContextCurrent();
+    OsReleaseGLContext();
+    if (!RenderQueue::Start())
+        return false;
+    RqAppendInit();
+    RenderQueue::Flush(gRenderQueue);
+    return true;
+}
+
+// Runs what is queued, stops the queue and takes the context back.
+inline void StopQueue()
+{
+    RenderQueue::Flush(gRenderQueue);
+    RenderQueue::Stop();
+    OsMakeGLContextCurrent();
 }
 
 } // namespace rendertest

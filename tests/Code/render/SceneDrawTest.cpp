@@ -33,24 +33,9 @@
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneWriters.h"
-#include "tests/Code/render/RenderGLFixture.h"
+#include "tests/Code/render/SceneGLFixture.h"
 
 namespace {
-
-constexpr int32_t kSize = 32;
-
-SgFrame* CameraFrame()
-{
-    // At z = 3 looking down -z at the origin.
-    SgMatrix m{};
-    m.right = {1, 0, 0};
-    m.up = {0, 1, 0};
-    m.at = {0, 0, -1};
-    m.pos = {0, 0, 3};
-    SgFrame* frame = SgFrameCreate();
-    SgFrameTransform(frame, &m, 0);
-    return frame;
-}
 
 struct Rgba {
     uint8_t r, g, b, a;
@@ -58,67 +43,20 @@ struct Rgba {
 
 // The real GL device drawing scene objects and immediate-mode batches into a 32 x 32 camera raster, with the material
 // effects plug-in attached.
-class SceneDrawTest : public ::testing::Test {
+class SceneDrawTest : public rendertest::SceneGLTest {
 protected:
+    void AttachPlugins() override { ASSERT_EQ(SgMatFXPluginAttach(), 1); }
     void SetUp() override
     {
-        ASSERT_TRUE(rendertest::SharedGL().Ok());
-        OsMakeGLContextCurrent();
-        OsReleaseGLContext();
-        ASSERT_TRUE(RenderQueue::Start());
-        RqAppendInit();
-        RenderQueue::Flush(gRenderQueue);
-        EmuStateInit();
-        EmuProgramCacheReset();
-        EmuColour4(0, 0, 0, 1);
         savedQuality = CFrontEndOptions::visualQualityLevel;
-        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
-        testkit::AttachSceneObjectModules();
-        ASSERT_EQ(SgMatFXPluginAttach(), 1);
-        ASSERT_EQ(SgEngineOpen(&display), 1);
-        ASSERT_EQ(SgEngineStart(), 1);
-        target = RqTargetCreate(kSize, kSize, 1, 1);
-        RqTargetSelect(target, 0);
-        const SgBBox box = {{100, 100, 100}, {-100, -100, -100}};
-        world = SgWorldCreate(&box);
-        ASSERT_NE(world, nullptr);
-        camera = SgCameraCreate();
-        screen = SgRasterCreate(kSize, kSize, 0, 2);
-        camera->frameBuffer = screen;
-        SgCameraSetFrame(camera, CameraFrame());
-        SgWorldAddCamera(world, camera);
+        ASSERT_NO_FATAL_FAILURE(SceneGLTest::SetUp());
         dictionary = SgTexDictionaryCreate();
         SgTexDictionarySetCurrent(dictionary);
     }
     void TearDown() override
     {
         CFrontEndOptions::visualQualityLevel = savedQuality;
-        for (SgLight* light : lights) {
-            SgWorldRemoveLight(world, light);
-            SgFrame* frame = SgLightGetFrame(light);
-            SgLightDestroy(light);
-            SgFrameDestroy(frame);
-        }
-        if (clump)
-            SgClumpDestroy(clump);
-        SgWorldRemoveCamera(world, camera);
-        SgFrame* frame = SgCameraGetFrame(camera);
-        camera->frameBuffer = nullptr;
-        SgCameraDestroy(camera);
-        SgFrameDestroy(frame);
-        SgRasterDestroy(screen);
-        SgWorldDestroy(world);
-        SgTexDictionarySetCurrent(nullptr);
-        SgTexDictionaryDestroy(dictionary);
-        SgEngineStop();
-        SgEngineClose();
-        SgEngineTerm();
-        gGlDevice.cameraRaster = nullptr;
-        EmuProgramCacheReset();
-        RqTargetDelete(target);
-        RenderQueue::Flush(gRenderQueue);
-        RenderQueue::Stop();
-        OsMakeGLContextCurrent();
+        SceneGLTest::TearDown();
     }
 
     // A 4 x 4 texture in the current dictionary whose quadrants have the four colours, in row order from the
@@ -165,69 +103,17 @@ protected:
         testkit::ClumpRecord r;
         r.geometries = {g};
         r.atomics = {atomic};
-        testkit::ChunkWriter w;
-        testkit::ClumpChunk(w, r);
-        std::vector<uint8_t> bytes = w.Take();
-        SgMemoryArg arg = {bytes.data(), static_cast<uint32_t>(bytes.size())};
-        SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
-        ASSERT_NE(stream, nullptr);
-        uint32_t length = 0, version = 0;
-        ASSERT_TRUE(SgStreamFindChunk(stream, 16, &length, &version));
-        clump = SgClumpStreamRead(stream);
-        SgStreamClose(stream, nullptr);
-        ASSERT_NE(clump, nullptr);
-        SgWorldAddClump(world, clump);
+        ASSERT_NO_FATAL_FAILURE(ReadClump(r));
         ASSERT_EQ(SgMatFXAtomicQueryEffects(GetFirstAtomic(clump)), 1);
     }
     SgMaterial* QuadMaterial() { return GetFirstAtomic(clump)->geometry->matList.materials[0]; }
 
     void AddLights()
     {
-        for (int32_t type : {SG_LIGHT_AMBIENT, SG_LIGHT_DIRECTIONAL}) {
-            SgLight* light = SgLightCreate(type);
-            const float level = type == SG_LIGHT_AMBIENT ? 0.2f : 1.0f;
-            const SgColourF colour = {level, level, level, 1};
-            SgLightSetColour(light, &colour);
-            SgMatrix m{};
-            m.right = {1, 0, 0};
-            m.up = {0, 1, 0};
-            m.at = {0, 0, -1};
-            SgFrame* frame = SgFrameCreate();
-            SgFrameTransform(frame, &m, 0);
-            SgObjectSetFrame(&light->base, frame);
-            SgWorldAddLight(world, light);
-            lights.push_back(light);
-        }
+        AddLight(SG_LIGHT_AMBIENT, 0.2f, 0.2f, 0.2f);
+        AddLight(SG_LIGHT_DIRECTIONAL, 1, 1, 1);
     }
 
-    // Begins the camera's update on a dark blue clear with depth testing and culling off (the target has no depth).
-    void Begin()
-    {
-        SgFrameSyncDirty();
-        EXPECT_NE(SgCameraBeginUpdate(camera), nullptr);
-        const uint8_t blue[4] = {0, 0, 90, 255};
-        SgCameraClear(camera, blue, 3);
-        GlRenderStateSet(6, 0);
-        GlRenderStateSet(20, 1);
-    }
-    // Ends the update and reads the screen back, top row first.
-    std::vector<uint8_t> End()
-    {
-        SgCameraEndUpdate(camera);
-        std::vector<uint8_t> out(kSize * kSize * 4);
-        uint8_t* locked = SgRasterLock(screen, 0, SG_RASTER_LOCK_READ);
-        EXPECT_NE(locked, nullptr);
-        if (locked)
-            memcpy(out.data(), locked, out.size());
-        SgRasterUnlock(screen);
-        return out;
-    }
-    std::vector<uint8_t> DrawClump()
-    {
-        Begin();
-        EXPECT_NE(SgClumpRender(clump), nullptr);
-        return End();
-    }
     static Rgba At(const std::vector<uint8_t>& p, int32_t x, int32_t y)
     {
         const uint8_t* q = &p[(y * kSize + x) * 4];
@@ -235,15 +121,7 @@ protected:
     }
     static bool IsClear(const Rgba& c) { return c.r == 0 && c.g == 0 && c.b == 90; }
 
-    int32_t display = 0;
     int32_t savedQuality = 0;
-    RqTarget* target = nullptr;
-    SgWorld* world = nullptr;
-    SgCamera* camera = nullptr;
-    SgRaster* screen = nullptr;
-    SgClump* clump = nullptr;
-    SgTexDictionary* dictionary = nullptr;
-    std::vector<SgLight*> lights;
 };
 
 // Immediate-mode 3D
@@ -391,13 +269,13 @@ TEST_F(SceneDrawTest, EffectsPipelineDrawsPlainMaterialsAsTheDefaultOne)
     SgAtomic* atomic = GetFirstAtomic(clump);
     ASSERT_NE(atomic->pipeline, nullptr);
     EXPECT_EQ(atomic->pipeline->pluginId, SG_PLUGIN_MATFX);
-    const Rgba plain = At(DrawClump(), 16, 16);
+    const Rgba plain = At(Draw(), 16, 16);
     EXPECT_GT(plain.r, 180);
     EXPECT_GT(plain.g, 180);
     EXPECT_LT(plain.b, 40);
     // The default pipeline draws the same pixels.
     atomic->pipeline = nullptr;
-    const Rgba byDefault = At(DrawClump(), 16, 16);
+    const Rgba byDefault = At(Draw(), 16, 16);
     EXPECT_EQ(memcmp(&plain, &byDefault, 4), 0);
 }
 
@@ -418,7 +296,7 @@ TEST_F(SceneDrawTest, DualTextureBlendsASecondPass)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ReadEffectsQuad(Dual(&blue, c.src, c.dst));
-        const std::vector<uint8_t> p = DrawClump();
+        const std::vector<uint8_t> p = Draw();
         const Rgba centre = At(p, 16, 16);
         EXPECT_EQ(centre.r > 150, c.red);
         EXPECT_EQ(centre.g > 150, c.green);
@@ -451,7 +329,7 @@ TEST_F(SceneDrawTest, BumpMapDrawsTheBumpedTextureInTwoPasses)
     bump.slots[0].textures = {&blue, &blue};
     ReadEffectsQuad(bump);
     // Inverse source alpha over nothing, then source alpha added: the bumped texture's colour whatever its alpha.
-    const Rgba centre = At(DrawClump(), 16, 16);
+    const Rgba centre = At(Draw(), 16, 16);
     EXPECT_GT(centre.b, 150);
     EXPECT_LT(centre.r, 60);
     int32_t v = 0;
@@ -477,7 +355,7 @@ TEST_F(SceneDrawTest, EnvironmentMapTintsTheMaterialAtVisualQualityAboveZero)
     SgMatFXMaterialSetEnvMapFrame(QuadMaterial(), SgCameraGetFrame(camera));
 
     CFrontEndOptions::visualQualityLevel = 2;
-    const Rgba mapped = At(DrawClump(), 16, 16);
+    const Rgba mapped = At(Draw(), 16, 16);
     EXPECT_GT(mapped.b, 150);
     EXPECT_LT(mapped.r, 100);
     EXPECT_EQ(EmuIsEnabled(EMU_GL_TEXTURE_2D), 1);
@@ -486,7 +364,7 @@ TEST_F(SceneDrawTest, EnvironmentMapTintsTheMaterialAtVisualQualityAboveZero)
 
     // At quality 0 the environment texture is not set up.
     CFrontEndOptions::visualQualityLevel = 0;
-    const Rgba plain = At(DrawClump(), 16, 16);
+    const Rgba plain = At(Draw(), 16, 16);
     EXPECT_GT(plain.r, 180);
     EXPECT_LT(plain.b, 40);
 }
@@ -508,7 +386,7 @@ TEST_F(SceneDrawTest, UVTransformAndZeroAlphaMaterials)
     squeeze.up = {0, 0, 0};
     squeeze.pos = {0.75f, 0.25f, 0};
     SgMatFXMaterialSetUVTransformMatrices(QuadMaterial(), &squeeze, nullptr);
-    std::vector<uint8_t> p = DrawClump();
+    std::vector<uint8_t> p = Draw();
     for (auto [x, y] : {std::pair{12, 12}, {19, 12}, {12, 19}, {19, 19}}) {
         const Rgba c = At(p, x, y);
         EXPECT_GT(c.g, 150) << x << "," << y;
@@ -520,12 +398,12 @@ TEST_F(SceneDrawTest, UVTransformAndZeroAlphaMaterials)
     SgMatrix identity;
     SgMatrixSetIdentity(&identity);
     SgMatFXMaterialSetUVTransformMatrices(QuadMaterial(), &identity, nullptr);
-    p = DrawClump();
+    p = Draw();
     EXPECT_NE(memcmp(&p[(12 * kSize + 12) * 4], &p[(19 * kSize + 19) * 4], 3), 0);
 
     // A material of alpha 0 is not drawn by the effects pipeline.
     QuadMaterial()->colour.alpha = 0;
-    p = DrawClump();
+    p = Draw();
     EXPECT_TRUE(IsClear(At(p, 16, 16)));
 }
 

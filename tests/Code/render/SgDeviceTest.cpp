@@ -47,12 +47,7 @@ class GlDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(rendertest::SharedGL().Ok());
-        OsMakeGLContextCurrent();
-        OsReleaseGLContext();
-        ASSERT_TRUE(RenderQueue::Start());
-        RqAppendInit();
-        RenderQueue::Flush(gRenderQueue);
+        ASSERT_TRUE(rendertest::StartQueue());
         savedCaps = gRqCaps;
         EmuStateInit();
         EmuProgramCacheReset();
@@ -77,9 +72,7 @@ protected:
         gGlDevice.cameraRaster = nullptr;
         EmuProgramCacheReset();
         RqTargetDelete(target);
-        RenderQueue::Flush(gRenderQueue);
-        RenderQueue::Stop();
-        OsMakeGLContextCurrent();
+        rendertest::StopQueue();
     }
     template <uint32_t Id> void Wrap()
     {

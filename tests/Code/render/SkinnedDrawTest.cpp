@@ -29,29 +29,11 @@
 #include "OS/OsGLContext.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
-#include "tests/Code/render/RenderGLFixture.h"
+#include "tests/Code/render/SceneGLFixture.h"
 
 namespace {
 
-constexpr int32_t kSize = 32;
 constexpr int32_t kBones = 3;
-
-SgMatrix Facing(float z, float atZ)
-{
-    SgMatrix m{};
-    m.right = {atZ < 0 ? 1.0f : -1.0f, 0, 0};
-    m.up = {0, 1, 0};
-    m.at = {0, 0, atZ};
-    m.pos = {0, 0, z};
-    return m;
-}
-
-SgFrame* FrameAt(const SgMatrix& m)
-{
-    SgFrame* frame = SgFrameCreate();
-    SgFrameTransform(frame, &m, 0);
-    return frame;
-}
 
 // A turn about z by the angle (radians) followed by a move.
 SgMatrix Pose(float angle, float x, float y)
@@ -68,34 +50,13 @@ SgMatrix Pose(float angle, float x, float y)
 
 // Skinned quads drawn through the skin pipeline on the real GL device: bone matrices handed to the shader, or, with
 // the driver's bone limit forced below the skin's bone count, vertices deformed on the CPU.
-class SkinnedDrawTest : public ::testing::Test {
+class SkinnedDrawTest : public rendertest::SceneGLTest {
 protected:
+    void AttachPlugins() override { ASSERT_EQ(SgSkinPluginAttach(), 1); }
     void SetUp() override
     {
-        ASSERT_TRUE(rendertest::SharedGL().Ok());
-        OsMakeGLContextCurrent();
-        OsReleaseGLContext();
-        ASSERT_TRUE(RenderQueue::Start());
-        RqAppendInit();
-        RenderQueue::Flush(gRenderQueue);
+        ASSERT_NO_FATAL_FAILURE(SceneGLTest::SetUp());
         savedMaxBones = gRqCaps.maxBones;
-        EmuStateInit();
-        EmuProgramCacheReset();
-        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
-        testkit::AttachSceneObjectModules();
-        ASSERT_EQ(SgSkinPluginAttach(), 1);
-        ASSERT_EQ(SgEngineOpen(&display), 1);
-        ASSERT_EQ(SgEngineStart(), 1);
-        target = RqTargetCreate(kSize, kSize, 1, 1);
-        RqTargetSelect(target, 0);
-        const SgBBox box = {{100, 100, 100}, {-100, -100, -100}};
-        world = SgWorldCreate(&box);
-        ASSERT_NE(world, nullptr);
-        camera = SgCameraCreate();
-        screen = SgRasterCreate(kSize, kSize, 0, 2);
-        camera->frameBuffer = screen;
-        SgCameraSetFrame(camera, FrameAt(Facing(3, -1)));
-        SgWorldAddCamera(world, camera);
         hierarchy.numNodes = kBones;
         hierarchy.flags = SG_ANIM_HIERARCHY_LOCAL_SPACE;
         hierarchy.matrices = matrices;
@@ -104,25 +65,9 @@ protected:
     }
     void TearDown() override
     {
-        gRqCaps.maxBones = savedMaxBones;
-        if (clump)
-            SgClumpDestroy(clump);
-        SgWorldRemoveCamera(world, camera);
-        SgFrame* frame = SgCameraGetFrame(camera);
-        camera->frameBuffer = nullptr;
-        SgCameraDestroy(camera);
-        SgFrameDestroy(frame);
-        SgRasterDestroy(screen);
-        SgWorldDestroy(world);
-        SgEngineStop();
-        SgEngineClose();
-        SgEngineTerm();
-        gGlDevice.cameraRaster = nullptr;
-        EmuProgramCacheReset();
-        RqTargetDelete(target);
-        RenderQueue::Flush(gRenderQueue);
-        RenderQueue::Stop();
-        OsMakeGLContextCurrent();
+        if (savedMaxBones >= 0)
+            gRqCaps.maxBones = savedMaxBones;
+        SceneGLTest::TearDown();
     }
 
     // An unlit, prelit white quad of half-size 1 facing the camera. The bottom corners follow bone 0, the top ones
@@ -140,18 +85,7 @@ protected:
         testkit::ClumpRecord r;
         r.geometries = {g};
         r.atomics = {testkit::AtomicRecord{}};
-        testkit::ChunkWriter w;
-        testkit::ClumpChunk(w, r);
-        std::vector<uint8_t> bytes = w.Take();
-        SgMemoryArg arg = {bytes.data(), static_cast<uint32_t>(bytes.size())};
-        SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
-        ASSERT_NE(stream, nullptr);
-        uint32_t length = 0, version = 0;
-        ASSERT_TRUE(SgStreamFindChunk(stream, 16, &length, &version));
-        clump = SgClumpStreamRead(stream);
-        SgStreamClose(stream, nullptr);
-        ASSERT_NE(clump, nullptr);
-        SgWorldAddClump(world, clump);
+        ASSERT_NO_FATAL_FAILURE(ReadClump(r));
         atomic = GetFirstAtomic(clump);
         ASSERT_NE(atomic, nullptr);
         const SgSkinWeights bottom = {{1, 0, 0, 0}};
@@ -167,25 +101,6 @@ protected:
         SgSkinAtomicSetHierarchy(atomic, &hierarchy);
         SgSkinAtomicSetType(atomic, 1);
         ASSERT_EQ(atomic->pipeline, SgSkinGetPipeline(1));
-    }
-
-    std::vector<uint8_t> Draw()
-    {
-        SgFrameSyncDirty();
-        EXPECT_NE(SgCameraBeginUpdate(camera), nullptr);
-        const uint8_t blue[4] = {0, 0, 90, 255};
-        SgCameraClear(camera, blue, 3);
-        GlRenderStateSet(6, 0);    // no depth buffer on this target
-        GlRenderStateSet(20, 1);   // no culling
-        EXPECT_NE(SgClumpRender(clump), nullptr);
-        SgCameraEndUpdate(camera);
-        std::vector<uint8_t> out(kSize * kSize * 4);
-        uint8_t* locked = SgRasterLock(screen, 0, SG_RASTER_LOCK_READ);
-        EXPECT_NE(locked, nullptr);
-        if (locked)
-            memcpy(out.data(), locked, out.size());
-        SgRasterUnlock(screen);
-        return out;
     }
 
     // Whether the instanced vertices carry bone weights (drawn on the GPU).
@@ -237,13 +152,7 @@ protected:
         return images;
     }
 
-    int32_t display = 0;
-    int32_t savedMaxBones = 0;
-    RqTarget* target = nullptr;
-    SgWorld* world = nullptr;
-    SgCamera* camera = nullptr;
-    SgRaster* screen = nullptr;
-    SgClump* clump = nullptr;
+    int32_t savedMaxBones = -1;
     SgAtomic* atomic = nullptr;
     SgAnimHierarchy hierarchy = {};
     alignas(16) SgMatrix matrices[kBones];

@@ -49,23 +49,7 @@ std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s
 // A root frame and one named child frame per name, each child with a quad atomic.
 std::vector<uint8_t> ClumpFile(const std::vector<std::string>& names)
 {
-    testkit::ClumpRecord c;
-    c.frames = {testkit::FrameRecord{}};
-    c.frameNames = {"root"};
-    c.geometries = {testkit::QuadGeometry()};
-    for (size_t i = 0; i < names.size(); i++) {
-        testkit::FrameRecord f;
-        f.parent = 0;
-        f.pos[0] = static_cast<float>(i + 1);
-        c.frames.push_back(f);
-        c.frameNames.push_back(names[i]);
-        testkit::AtomicRecord a;
-        a.frame = static_cast<int32_t>(i + 1);
-        c.atomics.push_back(a);
-    }
-    testkit::ChunkWriter w;
-    testkit::ClumpChunk(w, c);
-    return w.Take();
+    return testkit::ClumpFile({testkit::NamedClump(names)});
 }
 
 const char* const kPath = "# fov\n2\n0,70,70,70\n1,70,70,70\n;\n# roll\n1\n0,0,0,0\n;\n"

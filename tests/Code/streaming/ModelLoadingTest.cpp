@@ -23,33 +23,9 @@
 
 namespace {
 
-// A clump whose frames (a root and one child per name) carry node names, with one quad atomic on each child.
-testkit::ClumpRecord NamedClump(const std::vector<std::string>& names)
-{
-    testkit::ClumpRecord c;
-    c.frames = {testkit::FrameRecord{}};
-    c.frameNames = {"root"};
-    c.geometries = {testkit::QuadGeometry()};
-    for (size_t i = 0; i < names.size(); i++) {
-        testkit::FrameRecord f;
-        f.parent = 0;
-        f.pos[0] = static_cast<float>(i + 1);
-        c.frames.push_back(f);
-        c.frameNames.push_back(names[i]);
-        testkit::AtomicRecord a;
-        a.frame = static_cast<int32_t>(i + 1);
-        c.atomics.push_back(a);
-    }
-    return c;
-}
+using testkit::NamedClump;
 
-std::vector<uint8_t> ModelFile(const std::vector<testkit::ClumpRecord>& clumps)
-{
-    testkit::ChunkWriter w;
-    for (const testkit::ClumpRecord& c : clumps)
-        testkit::ClumpChunk(w, c);
-    return w.Take();
-}
+std::vector<uint8_t> ModelFile(const std::vector<testkit::ClumpRecord>& clumps) { return testkit::ClumpFile(clumps); }
 
 int32_t FrameCount(SgFrame* frame)
 {
