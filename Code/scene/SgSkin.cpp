@@ -719,9 +719,21 @@ SgGeometry* SgSkinGeometrySetSkin(SgGeometry* geometry, SgSkin* skin)
     return geometry;
 }
 
+// The offsets outlive the engine that registered them: a later engine opened without this plug-in must not have
+// its objects read at the old offsets.
+static bool GeometryRegistered()
+{
+    return s_geometryOffset >= 0 && SgGeometryGetPluginOffset(SG_PLUGIN_SKIN) == s_geometryOffset;
+}
+
+static bool AtomicRegistered()
+{
+    return s_atomicOffset >= 0 && SgAtomicGetPluginOffset(SG_PLUGIN_SKIN) == s_atomicOffset;
+}
+
 SgSkin* SgSkinGeometryGetSkin(const SgGeometry* geometry)
 {
-    return s_geometryOffset >= 0 ? GeometrySkin(geometry) : nullptr;
+    return GeometryRegistered() ? GeometrySkin(geometry) : nullptr;
 }
 
 bool AtomicHasSkin(const SgAtomic* atomic)
@@ -731,7 +743,7 @@ bool AtomicHasSkin(const SgAtomic* atomic)
 
 SgAtomic* SgSkinAtomicSetHierarchy(SgAtomic* atomic, SgAnimHierarchy* hierarchy)
 {
-    if (s_atomicOffset < 0)
+    if (!AtomicRegistered())
         return nullptr;
     AtomicHierarchy(atomic) = hierarchy;
     return atomic;
@@ -739,7 +751,7 @@ SgAtomic* SgSkinAtomicSetHierarchy(SgAtomic* atomic, SgAnimHierarchy* hierarchy)
 
 SgAnimHierarchy* SgSkinAtomicGetHierarchy(const SgAtomic* atomic)
 {
-    return s_atomicOffset >= 0 ? AtomicHierarchy(atomic) : nullptr;
+    return AtomicRegistered() ? AtomicHierarchy(atomic) : nullptr;
 }
 
 SgPipeline* SgSkinGetPipeline(int32_t subId)
