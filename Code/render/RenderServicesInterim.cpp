@@ -1,5 +1,7 @@
 #include "Code/render/RenderServicesInterim.h"
 
+#include "Code/render/GamePipelines.h"
+
 // INTERIM: empty glue hook.
 void AppGlueHook(int32_t) {}
 // INTERIM: texture-dictionary extension registration; registers nothing yet.
@@ -10,10 +12,6 @@ void ReleaseRenderPluginBuffers() {}
 void SetCurrentCamera(SgCamera*) {}
 // INTERIM: alpha-effect render states.
 void RenderAlphaStates() {}
-// INTERIM: no deferred atomics yet.
-void RenderDeferredAtomics() {}
-// INTERIM: no deferred atomics yet.
-void FreeDeferredAtomics() {}
 // INTERIM: the allocator's move answers the same block.
 void GameMoveBlockHook(void*) {}
 
@@ -32,8 +30,8 @@ void CRenderPlugins::Shutdown() {}
 int32_t CVehicleDirt::AttachPlugin() { return 1; }
 // INTERIM: vehicle dirt.
 void CVehicleDirt::Update() {}
-// INTERIM: vehicle dirt.
-void CVehicleDirt::Shutdown() {}
+// INTERIM: vehicle dirt; its textures are not made yet, the reflective pipeline they end with goes.
+void CVehicleDirt::Shutdown() { DestroyReflectivePipeline(); }
 // INTERIM: no shader key list is read yet.
 void ShaderCache::LoadKeyList() {}
 
