@@ -5,20 +5,25 @@
 
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimClip.h"
+#include "Code/scene/SgAnimHierarchy.h"
+#include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgSkin.h"
+#include "Code/scene/SgWorld.h"
 
 namespace {
 
 constexpr int kBones = 32;
 constexpr int kKeys = 30;
 
-// One started scene engine with the skin plug-in for every benchmark of this binary.
+// One started scene engine with the scene objects and the skin plug-in for every benchmark of this binary.
 struct Engine {
     Engine()
     {
         SgEngineInit(nullptr, 0, 0x400000);
+        SgWorldPluginAttach();
         SgSkinPluginAttach();
         SgEngineOpen(&display);
         SgEngineStart();
@@ -110,5 +115,43 @@ void BM_CpuSkinning5000Vertices(benchmark::State& state)
     SgSkinDestroy(skin);
 }
 BENCHMARK(BM_CpuSkinning5000Vertices);
+
+// The per-frame skinning matrices of a 32-bone skin (inverse bone matrix by bone matrix by the atomic's inverse),
+// recomputed every iteration as if every clump had its own hierarchy.
+void BM_SkinningMatrices32Bones(benchmark::State& state)
+{
+    EnsureEngine();
+    std::vector<SgMatrix> inverse(kBones);
+    const SgV3d axis = {0, 1, 0};
+    for (int b = 0; b < kBones; b++) {
+        SgMatrixSetIdentity(&inverse[b]);
+        inverse[b].pos = {0, -float(b), 0};
+    }
+    const SgSkinWeights weight = {{1, 0, 0, 0}};
+    const uint32_t index = 0;
+    SgGeometry* geometry = SgGeometryCreate(1, 0, 0);
+    SgSkinGeometrySetSkin(geometry, SgSkinCreate(1, kBones, &weight, &index, inverse.data()));
+    alignas(16) static SgMatrix bones[kBones];
+    for (int b = 0; b < kBones; b++) {
+        SgMatrixSetIdentity(&bones[b]);
+        SgMatrixRotate(&bones[b], &axis, float(b) * 3.0f, SG_COMBINE_REPLACE);
+        bones[b].pos = {0, float(b), 0};
+    }
+    SgAnimHierarchy hierarchy = {};
+    hierarchy.numNodes = kBones;
+    hierarchy.flags = SG_ANIM_HIERARCHY_LOCAL_SPACE;
+    hierarchy.matrices = bones;
+    SgAtomic* atomic = SgAtomicCreate();
+    SgAtomicSetGeometry(atomic, geometry, 0);
+    SgSkinAtomicSetHierarchy(atomic, &hierarchy);
+    for (auto _ : state) {
+        SgSkinInvalidateMatrixCache();
+        benchmark::DoNotOptimize(SgSkinAtomicGetSkinningMatrices(atomic));
+    }
+    state.SetItemsProcessed(state.iterations());   // clumps
+    SgAtomicDestroy(atomic);
+    SgGeometryDestroy(geometry);
+}
+BENCHMARK(BM_SkinningMatrices32Bones);
 
 } // namespace

@@ -5,24 +5,50 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/Core/WorldEntity.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/camera/GameCameraInterim.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/gameplay/WantedStateInterim.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/hud/HudServicesInterim.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectEntityInterim.h"
+#include "Code/objects/ObjectServicesInterim.h"
+#include "Code/paths/PathServicesInterim.h"
 #include "Code/paths/RoadNetworkInterim.h"
 #include "Code/peds/PedEntityInterim.h"
+#include "Code/scene/CutscenePlayer.h"
+#include "Code/scene/SgEngine.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "OS/OsDevice.h"
 
 int32_t CPlayerRecord::ms_hungerHour = -1;
 uint8_t CPlayerRecord::ms_hungerWarned = 0;
 uint8_t CPlayerRecord::ms_muscleThreshold = 0;
+int32_t CPlayerRecord::ms_pickupCooldown = 0;
+uint8_t CPlayerRecord::ms_missionParachuteState = 0;
+uint8_t CPlayerRecord::ms_missionOnePlayerEntry = 0;
 
 namespace {
 
 constexpr int32_t kStatFat = 21;
 constexpr int32_t kStatMuscle = 23;
+constexpr int32_t kStatFlyingSkill = 223;
+constexpr int32_t kJetpackModel = 371;
+constexpr float kPi = 3.14159265f;
+
+// Turret aim trail: per player, five aim points (newest first) with their times.
+struct TrailEntry {
+    float x, y;
+    uint32_t time;
+};
+TrailEntry g_turretTrail[2][5];
 
 // Chaos statics, refreshed every 20 seconds of game time.
 CVec3 g_chaosPosition{0.0f, 0.0f, 0.0f};
@@ -86,7 +112,8 @@ int32_t MoneyStep(int32_t difference)
 
 void CPlayerRecord::UpdateHunger()
 {
-    if (CTwoPlayerGame::IsActive() || remoteVehicle || !ped)
+    if (CTwoPlayerGame::IsActive() || remoteVehicle || !ped || ped->IsInSpecialState() ||
+        CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
         return;
     const CControlPad* pad = CControlPad::ForPlayer(0);
     if (pad && pad->controlsDisabled)
@@ -126,17 +153,444 @@ void CPlayerRecord::UpdateHunger()
     ms_hungerHour = CTimeOfDay::hours;
 }
 
-void CPlayerRecord::UpdateTurretAim(CTurretAim& aim, int32_t, int32_t padIndex)
+// ---------------------------------------------------------------------------------------------------------------
+// Jetpack model hold, pick-ups and vehicles to enter
+
+void CPlayerRecord::UpdateJetpackHold(bool flying)
 {
-    const CControlPad* pad = CControlPad::ForPlayer(padIndex);
+    const uint32_t now = CFrameClock::gameTimeMs;
+    const CVehicleEntity* vehicle = ped && ped->inVehicle ? ped->vehicle : nullptr;
+    bool high = false;
+    if (flying && vehicle) {
+        const CVec3& p = vehicle->GetPosition();
+        uint8_t found = 0;
+        const float ground = CWorldGrid::GroundHeightBelow(&found, nullptr, p.x, p.y, p.z);
+        high = p.z - (found ? ground : 0.0f) > 50.0f;
+    }
+    if (high) {
+        if (!holdingJetpackModel) {
+            CResourceStreamer::RequestResource(kJetpackModel, RESFLAG_GAME_HOLD);
+            holdingJetpackModel = 1;
+        }
+        jetpackHoldTime = now;
+        return;
+    }
+    // Low or landed: the hold outlives the height by five seconds of flight.
+    if (holdingJetpackModel && (!flying || now - jetpackHoldTime > 5000)) {
+        CResourceStreamer::ReleaseGameHold(kJetpackModel);
+        holdingJetpackModel = 0;
+        jetpackHoldTime = 0;
+    }
+}
+
+namespace {
+
+struct PickupSearch {
+    CVec3 point;
+    CWorldEntity* found;
+};
+
+bool VisitPickupCandidate(CWorldEntity* e, void* user)
+{
+    PickupSearch& s = *static_cast<PickupSearch*>(user);
+    const CObjectEntity* o = static_cast<const CObjectEntity*>(e);
+    if (o->liftable && (e->GetPosition() - s.point).Length() < 1.5f)
+        s.found = e;
+    return true;
+}
+
+CVec3 Forward(const CWorldEntity* e)
+{
+    if (e->m_matrix)
+        return e->m_matrix->forward;
+    const float h = e->m_placement.heading;
+    return CVec3(-std::sin(h), std::cos(h), 0.0f);
+}
+
+float WrapAngle(float a)
+{
+    while (a > kPi)
+        a -= 2.0f * kPi;
+    while (a < -kPi)
+        a += 2.0f * kPi;
+    return a;
+}
+
+// Whether the ped stands within a unit of the vehicle's collision box in the plane.
+bool StandsBeside(CVehicleEntity* v, const CVec3& at)
+{
+    const CCollisionShape* shape = v->GetCollisionShape();
+    if (!shape)
+        return false;
+    const CVec3 local = MultiplyDirectionTransposed(at - v->GetPosition(), v->GetFullMatrix());
+    return local.x > shape->box.min.x - 1.0f && local.x < shape->box.max.x + 1.0f &&
+           local.y > shape->box.min.y - 1.0f && local.y < shape->box.max.y + 1.0f;
+}
+
+} // namespace
+
+CWorldEntity* CPlayerRecord::FindPickupObject(CPedEntity* ped)
+{
+    if (!ped)
+        return nullptr;
+    PickupSearch s{ped->GetPosition() + Forward(ped) * 0.75f, nullptr};
+    const CRectF rect{s.point.x - 1.5f, s.point.y + 1.5f, s.point.x + 1.5f, s.point.y - 1.5f};
+    CWorldGrid::ScanRect(rect, SCAN_OBJECTS, VisitPickupCandidate, &s);
+    return s.found;
+}
+
+void CPlayerRecord::FindVehicleToEnter(CVehicleEntity* vehicle, CPedEntity* ped, float* bestScore,
+                                       CVehicleEntity** chosen, float distance)
+{
+    const CVec3 to = vehicle->GetPosition() - ped->GetPosition();
+    const float a = WrapAngle(std::atan2(-to.x, to.y) - ped->GetHeading());
+    const float score = (10.0f - distance) * (1.0f - std::fabs(a) / (2.0f * kPi));
+    if (score < *bestScore)
+        return;
+    CVec3 entry;
+    int32_t value = 0;
+    if (!CCarEnterExit::FindEntryPoint(ped, vehicle, &entry, &value))
+        return;
+    *bestScore = score;
+    *chosen = vehicle;
+}
+
+void CPlayerRecord::ScanVehiclesToEnter(CEntityDListNode* list, CPedEntity* ped, float* bestScore,
+                                        CVehicleEntity** chosen)
+{
+    const uint16_t mark = CWorldGrid::scanCounter;
+    const CVec3 at = ped->GetPosition();
+    for (CEntityDListNode* n = list; n; n = n->next) {
+        CVehicleEntity* v = static_cast<CVehicleEntity*>(n->item);
+        if (v->m_scanMark == mark)
+            continue;
+        v->m_scanMark = mark;
+        const uint8_t status = v->GetStatus();
+        if (status == 5 || status == 6 || !(v->vehicleFlags & 0x20))
+            continue;
+        if (!(v->GetFullMatrix().up.z > 0.3f) && v->handlingType != 9)
+            continue;
+        const CVec3 pos = v->GetPosition();
+        float height = pos.z;
+        if (v->m_modelIndex == 577) {
+            CVec3 entry;
+            int32_t value = 0;
+            if (CCarEnterExit::FindEntryPoint(ped, v, &entry, &value))
+                height = entry.z;
+        }
+        bool level = std::fabs(height - at.z) < 2.0f;
+        if (!level && v->handlingType == 5) {
+            const CCollisionShape* shape = v->GetCollisionShape();
+            const float bottom = pos.z + (shape ? shape->box.min.z : 0.0f);
+            level = at.z >= bottom && at.z <= bottom + 4.0f;
+        }
+        if (!level)
+            continue;
+        float d = std::sqrt((pos.x - at.x) * (pos.x - at.x) + (pos.y - at.y) * (pos.y - at.y));
+        if (d > 10.0f) {
+            if (!StandsBeside(v, at))
+                continue;
+            d = 10.0f;
+        }
+        FindVehicleToEnter(v, ped, bestScore, chosen, d);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Turret aim
+
+void CPlayerRecord::UpdateTurretAim(CTurretAim& aim, int32_t playerIndex, int32_t padIndex)
+{
+    CControlPad* pad = CControlPad::ForPlayer(padIndex);
     if (!pad)
         return;
     const float step = CFrameClock::timeStep / 3000.0f;
-    aim.x += static_cast<float>(pad->gamepadSource.LeftStickX) * step;
-    aim.y += static_cast<float>(pad->gamepadSource.LeftStickY) * step;
+    const float sy = static_cast<float>(pad->GetVehicleSteerY());
+    aim.x += static_cast<float>(pad->GetVehicleSteerX()) * step;
+    aim.y += (CControlPad::invertLook ? -sy : sy) * step;
     aim.x = std::fmax(-0.9f, std::fmin(0.9f, aim.x));
     aim.y = std::fmax(-0.9f, std::fmin(0.9f, aim.y));
+    if (pad->GetVehicleFire(0, 0) == 0)
+        return;
+    // Screen y grows downward, so a positive aim y lowers the shot.
+    const CVec3 from = CGameCamera::GetViewPosition();
+    const CVec3 forward = CGameCamera::GetViewDirection();
+    CVec3 right = CVec3::Cross(forward, CVec3(0.0f, 0.0f, 1.0f));
+    if (right.LengthSquared() < 1e-6f)
+        right = CVec3(1.0f, 0.0f, 0.0f);
+    right.MakeUnit();
+    const CVec3 up = CVec3::Cross(right, forward);
+    const CVec3 to = from + (forward + right * aim.x - up * aim.y) * 200.0f;
+    CWeaponInstance weapon(31, 1);
+    weapon.ShootInstantHit(Get(playerIndex).ped, from, to, 5000.0f);
 }
+
+void CPlayerRecord::DrawTurretAim(const CTurretAim& aim, int32_t player)
+{
+    if (!aim.on)
+        return;
+    const int32_t i = player == 1 ? 1 : 0;
+    SgRenderStateSet(8, 0);
+    SgRenderStateSet(6, 0);
+    SgRenderStateSet(12, 1);
+    SgRenderStateSet(10, 5);
+    SgRenderStateSet(11, 8);
+    SgRenderStateSet(1, reinterpret_cast<intptr_t>(CCoronaRegistry::TextureRaster(8)));
+
+    TrailEntry* trail = g_turretTrail[i];
+    for (int32_t k = 4; k > 0; --k)
+        trail[k] = trail[k - 1];
+    trail[0] = TrailEntry{aim.x, aim.y, CFrameClock::gameTimeMs};
+
+    int32_t r = i == 1 ? 50 : 0, g = i == 1 ? 0 : 255, b = i == 1 ? 255 : 50;
+    const float p = std::sin(static_cast<float>(CFrameClock::gameTimeMs & 1023) * 0.0061359233f);
+    const float w = static_cast<float>(OsScreenWidth()), h = static_cast<float>(OsScreenHeight());
+    for (int32_t k = 0; k < 5; ++k) {
+        const float sx = (trail[k].x + 1.0f) * w * 0.5f, sy = (trail[k].y + 1.0f) * h * 0.5f;
+        for (int32_t j = 0; j < 3; ++j) {
+            const float radius = (p * 0.2f + 1.0f) * static_cast<float>(j * 10 + 20);
+            const float d = radius * 0.70710677f;
+            const float offsets[4][2] = {{d, d}, {d, -d}, {-d, -d}, {-d, d}};
+            for (const auto& o : offsets)
+                CScreenSprite::QueueRotatedQuad(static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                                static_cast<uint8_t>(b), 255, 255, sx + o[0], sy + o[1], 10.0f, 15.0f,
+                                                15.0f, 0.0f, 0.0f);
+        }
+        r >>= 1, g >>= 1, b >>= 1;
+    }
+    SgRenderStateSet(8, 1);
+    SgRenderStateSet(6, 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The per-frame step
+
+namespace {
+
+bool PrimaryAgreesOrAbsent(CPedEntity* ped, const CTask* primary)
+{
+    return !primary || primary->MakeAbortable(ped);
+}
+
+// The vehicle another player is getting into, from the car-entry task of its urgent slot.
+const CVehicleEntity* EntryTarget(const CPedEntity* ped)
+{
+    const CTask* t = ped->taskManager.GetPrimary(3);
+    if (!t)
+        return nullptr;
+    if (t->GetTaskType() == 700)
+        return static_cast<const CTaskComplexCarEntry700*>(t)->vehicle;
+    if (t->GetTaskType() == 701)
+        return static_cast<const CTaskComplexCarEntry701*>(t)->vehicle;
+    return nullptr;
+}
+
+void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlPad* pad)
+{
+    CPedEntity* ped = record.ped;
+    if (chosen->handlingType == 11 && chosen->towingVehicle)
+        chosen = chosen->towingVehicle;
+    if (!chosen->CanBeEntered())
+        return;
+    CPedTaskManager& tasks = ped->taskManager;
+    CTask* primary = tasks.CurrentPrimary();
+    if (chosen->handlingType == 5) {
+        if (!chosen->driver && PrimaryAgreesOrAbsent(ped, primary) && pad &&
+            pad->IsEnterVehicleRequested(1, chosen, 1, nullptr))
+            tasks.AssignPrimary(new CTaskComplexCarEntry701(chosen), 3, 0);
+        return;
+    }
+    bool absent = primary == nullptr;
+    const int32_t model = chosen->m_modelIndex;
+    if (primary && primary->GetTaskType() == 268 && (model == 417 || model == 447 || model == 460 || model == 539) &&
+        pad && pad->IsEnterVehicleRequested(1, chosen, ped->onFootMode, nullptr)) {
+        CVec3 entry;
+        int32_t value = 0;
+        if (CCarEnterExit::FindEntryPoint(ped, chosen, &entry, &value)) {
+            static_cast<CTaskComplexInWater*>(primary)->AimAt(entry, 5000);
+            absent = true;
+        }
+    }
+    if (!absent) {
+        const int32_t type = primary->GetTaskType();
+        if (type == 1022 || type == 1303 || type == 504 || type == 401 || !primary->MakeAbortable(ped))
+            return;
+    }
+    if (CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
+        return;
+    const int32_t weapon = ped->currentWeaponType;
+    if ((weapon == 37 || weapon == 38) && tasks.GetSecondary(0))
+        return;
+    if (ped->mind && ped->mind->JetpackTask())
+        return;
+    if (!pad)
+        return;
+    const CPlayerRecord& other = &record == &CPlayerRecord::ms_players[0] ? CPlayerRecord::ms_players[1]
+                                                                          : CPlayerRecord::ms_players[0];
+    const CPedEntity* otherPed = other.ped;
+    if (!otherPed || CPlayerRecord::ms_missionOnePlayerEntry) {
+        if (pad->IsEnterVehicleRequested(1, chosen, ped->onFootMode, nullptr))
+            tasks.AssignPrimary(new CTaskComplexCarEntry701(chosen), 3, 0);
+        return;
+    }
+    // Two players: join the vehicle the other player drives or is getting into; take any other one.
+    const bool othersPlan = (otherPed->inVehicle && otherPed->vehicle == chosen) || EntryTarget(otherPed) == chosen;
+    if (!pad->IsEnterVehicleRequested(1, chosen, ped->onFootMode, nullptr))
+        return;
+    if (othersPlan)
+        tasks.AssignPrimary(new CTaskComplexCarEntry700(chosen, 0, false), 3, 0);
+    else
+        tasks.AssignPrimary(new CTaskComplexCarEntry701(chosen), 3, 0);
+}
+
+void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t padIndex, uint32_t frameMs)
+{
+    CPedEntity* ped = record.ped;
+    const bool passenger = vehicle && vehicle->driver != ped;
+    if ((CGameCamera::IsVehicleView(ped) && !passenger) || ped->enterExitBlocked) {
+        record.enterExitLatch = 0;
+        return;
+    }
+    record.enterExitLatch = 0;
+    CControlPad* pad = CControlPad::ForPlayer(padIndex);
+    CPedTaskManager& tasks = ped->taskManager;
+
+    if (vehicle && !record.remoteVehicle && pad && pad->IsEnterVehicleRequested(1, vehicle, 0, nullptr)) {
+        const uint8_t status = vehicle->GetStatus();
+        if (status == 5 || status == 6 || vehicle->lockWord == 4)
+            return;
+        if (!PrimaryAgreesOrAbsent(ped, tasks.CurrentPrimary())) {
+            record.enterExitLatch = 1;
+            return;
+        }
+        if (vehicle->handlingType == 5) {
+            tasks.AssignPrimary(new CTaskComplexGetOutOfCar(vehicle, 0, 0), 3, 0);
+            ped->leavingBoat = 1;
+        } else if (vehicle->IsStillForExit(0) || vehicle->SlowForExit()) {
+            tasks.AssignPrimary(new CTaskComplexGetOutOfCar(vehicle, 0, 0), 3, 0);
+            record.enterExitLatch = 1;
+            if (record.jetpackHoldTime != 0 && CPlayerRecord::ms_missionParachuteState == 1) {
+                ped->ReceiveWeapon(46, 1);
+                ped->SetCurrentWeapon(46);
+            }
+            record.playerData.flags &= ~0x8u;
+        } else if (status == 0) {
+            record.enterExitLatch = 1;
+        }
+        return;
+    }
+
+    const CTask* leaf = tasks.CurrentLeaf();
+    if (ped->IsInSpecialState() || (leaf && leaf->GetTaskType() == 254))
+        return;
+    if (ped->mind) {
+        if (ped->mind->SecondaryTask1016())
+            return;
+        const CTask* carry = ped->mind->Task307To309(false);
+        if (carry && carry->stateWord != 0)
+            return;
+    }
+    CPlayerRecord::ms_pickupCooldown -= static_cast<int32_t>(frameMs);
+    if (CPlayerRecord::ms_pickupCooldown < 0)
+        CPlayerRecord::ms_pickupCooldown = 0;
+
+    if (CWorldEntity* object = CPlayerRecord::FindPickupObject(ped)) {
+        const CTask* primary = tasks.CurrentPrimary();
+        if (CPlayerRecord::ms_pickupCooldown == 0 &&
+            !(primary && (primary->GetTaskType() == 310 || !primary->MakeAbortable(ped)))) {
+            CEventScriptOrder order(0, new CTaskComplexFetchObject(object, 81), 0);
+            if (ped->mind)
+                ped->mind->events.Post(order, 0);
+            record.fetchingObject = 1;
+        }
+        return;
+    }
+
+    // Vehicles of the cells within 10 units, each once.
+    float best = 0.0f;
+    CVehicleEntity* chosen = nullptr;
+    const CVec3 at = ped->GetPosition();
+    CWorldGrid::ClaimScanValue();
+    const int32_t c0 = CWorldGrid::ClampSector(CWorldGrid::SectorColumn(at.x - 10.0f));
+    const int32_t c1 = CWorldGrid::ClampSector(CWorldGrid::SectorColumn(at.x + 10.0f));
+    const int32_t r0 = CWorldGrid::ClampSector(CWorldGrid::SectorRow(at.y - 10.0f));
+    const int32_t r1 = CWorldGrid::ClampSector(CWorldGrid::SectorRow(at.y + 10.0f));
+    for (int32_t row = r0; row <= r1; ++row)
+        for (int32_t col = c0; col <= c1; ++col)
+            CPlayerRecord::ScanVehiclesToEnter(CWorldGrid::GetRepeatSector(col, row)->vehicles, ped, &best, &chosen);
+
+    if (ped->mind) {
+        if (CTask* jetpack = ped->mind->JetpackTask()) {
+            if (pad && pad->dropJetpackReleased)
+                static_cast<CTaskSimpleJetpackFlight*>(jetpack)->DropJetpack(ped);
+        }
+    }
+    if (chosen)
+        EnterChosenVehicle(record, chosen, pad);
+}
+
+int32_t DistanceStat(int32_t category)
+{
+    switch (category) {
+    case 3: return 8;
+    case 5: return 9;
+    case 1: return 4;
+    case 2: return 5;
+    case 4: return 6;
+    default: return -1;
+    }
+}
+
+void CountTravel(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t padIndex)
+{
+    CPedEntity* ped = record.ped;
+    const float step = CFrameClock::timeStep;
+    if (vehicle) {
+        const float speed = vehicle->moveSpeed.Length();
+        const float d = speed * step;
+        const int32_t category = vehicle->HandlingCategory();
+        if (vehicle->m_modelIndex == 457) {
+            CStatTracker::AddValue(7, d);
+        } else if (vehicle->vehicleKind == 10) {
+            CStatTracker::AddValue(27, d);
+        } else {
+            const int32_t stat = DistanceStat(category);
+            if (stat >= 0)
+                CStatTracker::AddValue(stat, d);
+            if ((category == 3 || category == 5) && speed > 0.2f)
+                CStatTracker::AddValue(169, step * 16.0f);
+        }
+        if (vehicle->physicsClass == 6 || !(d > 0.0f))
+            return;
+        if (category == 2) {
+            if (vehicle->vehicleKind != 10)
+                CStatTracker::TrackTwoWheeler(vehicle);
+        } else if (category == 3 || category == 5) {
+            CStatTracker::TrackThirdVehicleClass(vehicle);
+        } else if (category != 4) {
+            CStatTracker::TrackDriving(vehicle);
+        }
+        return;
+    }
+    const float d = ped->moveSpeed.Length() * step;
+    if (!(d > 0.0f))
+        return;
+    const CPedMind* mind = ped->mind;
+    if (!mind || !mind->SwimTask()) {
+        if (mind && mind->JetpackTask())
+            CStatTracker::AddValue(173, step * 16.0f);
+        else
+            CStatTracker::AddValue(3, d);
+        return;
+    }
+    const CControlPad* pad = CControlPad::ForPlayer(padIndex);
+    const float sprint =
+        ped->IsPlayerType() ? static_cast<const CPlayerPedEntity*>(ped)->GetSprintMultiplier(2) : 0.0f;
+    if ((pad && pad->GetPedMoveX() != 0) || sprint >= 1.0f || record.playerData.movementValue > 0.5f)
+        CStatTracker::AddValue(26, d);
+}
+
+} // namespace
 
 void CPlayerRecord::Process(int32_t padIndex)
 {
@@ -201,23 +655,54 @@ void CPlayerRecord::Process(int32_t padIndex)
         displayedMoney += d > 0 ? (d < step ? d : step) : (-d < step ? d : -step);
     }
 
+    // Maximum health from the ability value; the jetpack model stays held while a skilled pilot flies high.
+    if (ped) {
+        const float maxHp = CStatTracker::GetAbilityModifier(9);
+        ped->maxHealth = maxHp;
+        maxHealth = static_cast<uint8_t>(maxHp < 0.0f ? 0.0f : (maxHp > 255.0f ? 255.0f : maxHp));
+    }
+    UpdateJetpackHold(vehicle && (vehicle->vehicleKind == 3 || vehicle->vehicleKind == 4) &&
+                      CStatTracker::GetValue(kStatFlyingSkill) >= 400.0f);
+
     // Road density: read every 16th frame, easing back toward 1.0 between readings.
     float v = densityFactor;
     if (CFrameClock::frameCounter % 16 == 0 && ped)
         v = CRoadNetwork::LaneDensityAround(vehicle ? vehicle->GetPosition() : ped->GetPosition());
     densityFactor = std::fmax(0.5f, std::fmin(1.45f, 1.0f + (v - 1.0f) * 0.6f));
 
-    // End of remote control.
-    if (remoteEndPending && now - remoteEndTime > 2000) {
-        remoteEndPending = 0;
-        CPlayerRecord& current = Get(-1);
-        if (current.remoteVehicle) {
-            current.remoteVehicle->m_flags |= 0x800;
-            current.remoteVehicle = nullptr;
+    if (ped)
+        ProcessEnterExit(*this, vehicle, padIndex, m);
+
+    // End of remote control: fade out after a second, hand the camera back after two.
+    if (remoteEndPending) {
+        const int64_t t = static_cast<int64_t>(now) - remoteEndTime;
+        const int64_t before = static_cast<int64_t>(CFrameClock::history[0]) - remoteEndTime;
+        const bool fade = deathState == 0 && remoteEndFade;
+        if (t > 999 && before <= 999 && fade) {
+            CGameCamera::SetFadeTint(0, 0, 0);
+            CGameCamera::StartFade(0, 1.0f);
         }
-        CPedEntity* currentPed = current.ped;
-        if (currentPed && currentPed->inVehicle && currentPed->vehicle)
-            currentPed->vehicle->SetStatus(0);
+        if (t > 2000) {
+            if (fade) {
+                CGameCamera::RestoreToPlayer();
+                CGameCamera::SetFadeTint(0, 0, 0);
+                CGameCamera::StartFade(1, 1.0f);
+                CGameCamera::Update();
+                CFrameClock::ResetHistory();
+                CWorldRenderer::RequestModelsVisibleFromView(nullptr, 0);
+                CResourceStreamer::LoadRequestedNow(false);
+                CFrameClock::Update();
+            }
+            remoteEndPending = 0;
+            CPlayerRecord& current = Get(-1);
+            if (current.remoteVehicle) {
+                current.remoteVehicle->m_flags |= 0x800;
+                current.remoteVehicle = nullptr;
+            }
+            CPedEntity* currentPed = current.ped;
+            if (currentPed && currentPed->inVehicle && currentPed->vehicle)
+                currentPed->vehicle->SetStatus(0);
+        }
     }
 
     // Upside-down vehicles, every 32nd frame.
@@ -228,9 +713,18 @@ void CPlayerRecord::Process(int32_t padIndex)
             upsideDownCount += mat.up.z < -0.5f ? 2 : 1;
         else
             upsideDownCount = 0;
-        if (upsideDownCount > 6 && (vehicle->vehicleFlags & 0x20) && vehicle->health > 249.0f)
-            vehicle->health = 249.0f;
+        if (upsideDownCount > 6 && (vehicle->vehicleFlags & 0x20)) {
+            if (vehicle->health > 249.0f)
+                vehicle->health = 249.0f;
+            if (vehicle->physicsClass == 0) {
+                vehicle->damage.SetEngineStatus(225);
+                vehicle->damageTimer = 0;
+            }
+        }
     }
+
+    if (ped)
+        CountTravel(*this, vehicle, padIndex);
 
     // Chaos level toward the target of the wanted level.
     const CWantedState* wanted = playerData.wanted;
@@ -238,7 +732,7 @@ void CPlayerRecord::Process(int32_t padIndex)
     if (level == 0 || CScriptEngine::IsOnMission()) {
         chaosLevel = 0.0f;
     } else {
-        const CVec3 at = ped ? ped->GetPosition() : CVec3(0, 0, 0);
+        const CVec3 at = vehicle ? vehicle->GetPosition() : (ped ? ped->GetPosition() : CVec3(0, 0, 0));
         if (now / 20000 != g_chaosPeriod) {
             g_chaosPeriod = now / 20000;
             g_chaosNearPrevious = (at - g_chaosPosition).Length() < 10.0f;

@@ -5,6 +5,7 @@
 
 class CPedEntity;
 class CPhysicalEntity;
+struct CEntityDListNode;
 class CVehicleEntity;
 class CWorldEntity;
 struct CWantedState;
@@ -22,6 +23,7 @@ struct CPlayerData {
     float firstAbility = 0.0f;
     int32_t pairLow = -1;
     uint32_t pairHigh = 0x80000000u;
+    float movementValue = 0.0f;   // the swim statistics count while this exceeds 0.5
 };
 
 struct CTurretAim {
@@ -118,6 +120,22 @@ public:
     void Process(int32_t padIndex);
     void UpdateHunger();
     void UpdateTurretAim(CTurretAim& aim, int32_t playerIndex, int32_t padIndex);
+    // Keeps model 371 requested while flying high; flying says whether a skilled pilot flies an aircraft.
+    void UpdateJetpackHold(bool flying);
+    // The liftable object near the point ahead of the ped, or null.
+    static CWorldEntity* FindPickupObject(CPedEntity* ped);
+    // Scores each vehicle of a cell list once per scan; the best so far and the choice are updated in place.
+    static void ScanVehiclesToEnter(CEntityDListNode* list, CPedEntity* ped, float* bestScore,
+                                    CVehicleEntity** chosen);
+    static void FindVehicleToEnter(CVehicleEntity* vehicle, CPedEntity* ped, float* bestScore,
+                                   CVehicleEntity** chosen, float distance);
+    // Draws player i's (0 or 1) aim marker with its fading trail.
+    static void DrawTurretAim(const CTurretAim& aim, int32_t player);
+    // Shared pick-up cooldown in milliseconds.
+    static int32_t ms_pickupCooldown;
+    // Mission-state bytes the script sets: the parachute on leaving a held aircraft, and one-player entry rules.
+    static uint8_t ms_missionParachuteState;
+    static uint8_t ms_missionOnePlayerEntry;
     // The hunger statics: the remembered hour (-1 until the first call), the warned flag and muscle threshold.
     static int32_t ms_hungerHour;
     static uint8_t ms_hungerWarned;

@@ -19,7 +19,11 @@ void CGameCamera::Init()
 }
 
 // INTERIM: no views run yet; the camera holds the start view.
-void CGameCamera::Update() { PlaceSceneCamera(); }
+void CGameCamera::Update()
+{
+    RecordCall("Update");
+    PlaceSceneCamera();
+}
 // INTERIM: the scene camera is placed at the start view at once.
 void CGameCamera::SetSceneCamera(SgCamera* camera)
 {
@@ -68,7 +72,13 @@ bool CGameCamera::PlaceSceneCamera()
     return true;
 }
 // INTERIM: the fade tint is kept.
-void CGameCamera::SetFadeTint(uint8_t r, uint8_t g, uint8_t b) { fadeTint = CColourRgba(r, g, b, 255); }
+void CGameCamera::SetFadeTint(uint8_t r, uint8_t g, uint8_t b)
+{
+    fadeTint = CColourRgba(r, g, b, 255);
+    RecordCall("SetFadeTint");
+}
+// INTERIM: recorded only; the views are not run yet.
+void CGameCamera::RestoreToPlayer() { RecordCall("RestoreToPlayer"); }
 // INTERIM: the filter alpha is kept.
 void CGameCamera::SetBlurAlpha(uint8_t alpha) { filterAlpha = alpha; }
 // INTERIM: no screen filter is drawn yet.
@@ -78,6 +88,7 @@ void CGameCamera::DrawLetterbox() {}
 // INTERIM: fades finish at once: a fade out leaves the screen fully faded, a fade in clears it.
 void CGameCamera::StartFade(int32_t fadeIn, float)
 {
+    RecordCall(fadeIn ? "StartFadeIn" : "StartFadeOut");
     fadeState = fadeIn ? 0 : 2;
     fadeAlpha = fadeIn ? 0 : 255;
 }

@@ -31,6 +31,22 @@ struct CGameCamera {
     // INTERIM: the camera direction the streaks of fast pickups are drawn along.
     inline static CVec3 streakDirection = {0.0f, 1.0f, 0.0f};
 
+    // INTERIM: whether the camera holds a vehicle view, kept as set.
+    inline static uint8_t vehicleView = 0;
+    static bool IsVehicleView(const void*) { return vehicleView != 0; }
+    // INTERIM: gives the camera back to the player; only recorded.
+    static void RestoreToPlayer();
+    // INTERIM: the camera's forward direction (the one the streaks are drawn along).
+    static CVec3 GetViewDirection() { return streakDirection; }
+    // INTERIM: the names of the fade and hand-back calls in the order made (up to 16 kept), so callers' order shows.
+    inline static const char* calls[16] = {};
+    inline static int32_t callCount = 0;
+    static void RecordCall(const char* name)
+    {
+        if (callCount < 16)
+            calls[callCount++] = name;
+    }
+
     static bool SphereInView(const CVec3&, float) { return true; }
     static const CVec3& GetPosition() { return position; }
     static float GetFov() { return fieldOfView; }

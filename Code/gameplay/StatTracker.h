@@ -12,4 +12,15 @@ public:
     static void DisplayStatIncrease(int32_t kind, int32_t statId, float amount);
     // INTERIM: clears every statistic; none are kept yet.
     static void Init();
+    // INTERIM: the derived ability values (kinds 0..15) kept as set; Init makes kind 9 (the player's maximum health)
+    // 100 and the others 1.
+    static float GetAbilityModifier(int32_t kind);
+    static void SetAbilityModifier(int32_t kind, float value);
+    // INTERIM: the per-frame skill progress of driving, two-wheelers and aircraft; the calls are counted.
+    static void TrackDriving(const void* vehicle);
+    static void TrackTwoWheeler(const void* vehicle);
+    static void TrackThirdVehicleClass(const void* vehicle);
+    inline static int32_t drivingTracks = 0;
+    inline static int32_t twoWheelerTracks = 0;
+    inline static int32_t thirdClassTracks = 0;
 };

@@ -55,3 +55,10 @@ void CTextRenderer::SetTextScale(float s) { scale = s; }
 void CTextRenderer::SetTypeface(int32_t) {}
 // INTERIM: text state, not kept yet.
 void CTextRenderer::SetWrapLimit(float) {}
+
+void CScreenSprite::QueueRotatedQuad(uint8_t r, uint8_t g, uint8_t b, uint8_t intensity, uint8_t alpha, float x,
+                                     float y, float depth, float halfWidth, float halfHeight, float, float angle)
+{
+    ++queuedQuads;
+    lastQuad = Quad{r, g, b, intensity, alpha, x, y, depth, halfWidth, halfHeight, angle};
+}

@@ -34,3 +34,10 @@ void CControlPad::ResetState(int32_t, int32_t)
     gamepadSource = CPadInputState();
     controlsDisabled = 0;
 }
+
+// INTERIM: answers the request as set; no widget or tap is tested yet.
+bool CControlPad::IsEnterVehicleRequested(int32_t enable, const void*, int32_t mode, const void*)
+{
+    lastEnterMode = mode;
+    return enable != 0 && controlsDisabled == 0 && enterRequested != 0;
+}

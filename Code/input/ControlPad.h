@@ -34,4 +34,25 @@ public:
     bool HasAnyInput() const;
     // INTERIM: any game-controller button went down this frame.
     static bool AnyControllerButtonPressed();
+
+    // INTERIM: the requests the player code reads, kept as set: enter/exit asked for (the last mode asked about is
+    // kept), vehicle weapon fire, the drop-jetpack button's release, the invert-look setting and the last rumble.
+    uint8_t enterRequested = 0;
+    int32_t lastEnterMode = -1;
+    uint8_t vehicleFire = 0;
+    uint8_t dropJetpackReleased = 0;
+    int32_t rumbleMs = 0;
+    int32_t rumbleStrength = 0;
+    inline static uint8_t invertLook = 0;
+    bool IsEnterVehicleRequested(int32_t enable, const void* vehicle, int32_t mode, const void* point);
+    int32_t GetVehicleFire(int32_t, int32_t) const { return controlsDisabled ? 0 : vehicleFire; }
+    // Sticks in -128..128; 0 while controls are disabled.
+    int32_t GetVehicleSteerX() const { return controlsDisabled ? 0 : gamepadSource.LeftStickX; }
+    int32_t GetVehicleSteerY() const { return controlsDisabled ? 0 : gamepadSource.LeftStickY; }
+    int32_t GetPedMoveX() const { return controlsDisabled ? 0 : gamepadSource.LeftStickX; }
+    void StartRumble(int32_t durationMs, int32_t strength, int32_t)
+    {
+        rumbleMs = durationMs;
+        rumbleStrength = strength;
+    }
 };

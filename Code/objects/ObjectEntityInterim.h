@@ -15,6 +15,8 @@ public:
     uint8_t dataKind = 0;
     uint8_t stayPut = 0;
     uint8_t onceFlags = 0;
+    // INTERIM: whether the player may lift the object.
+    uint8_t liftable = 0;
 
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
     // INTERIM: the per-frame model animation of an object on the animated list.

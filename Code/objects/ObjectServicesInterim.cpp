@@ -1,5 +1,7 @@
 #include "Code/objects/ObjectServicesInterim.h"
 
+#include "Code/Core/PlayerRecord.h"
+
 // INTERIM: nothing exists yet.
 void CBreakingObjectManager::Update(float) {}
 // INTERIM: nothing exists yet.
@@ -22,7 +24,21 @@ void CInteriorManager::Update() {}
 void CInteriorManager::Shutdown() {}
 // INTERIM: nothing exists yet.
 void CLockOnReticles::Init() {}
-// INTERIM: nothing exists yet.
-void CWeaponEffects::Render() {}
+// INTERIM: no flashes or beams exist yet; only the two players' turret aim markers are drawn.
+void CWeaponEffects::Render()
+{
+    CPlayerRecord::DrawTurretAim(CPlayerRecord::ms_players[0].turretAim, 0);
+    CPlayerRecord::DrawTurretAim(CPlayerRecord::ms_players[1].turretAim, 1);
+}
 // INTERIM: nothing exists yet.
 void CWeaponEffects::Shutdown() {}
+
+// INTERIM: no line tests, effects or damage yet; the shot is recorded.
+void CWeaponInstance::ShootInstantHit(CWorldEntity*, const CVec3& from, const CVec3& to, float range)
+{
+    ++shots;
+    lastType = type;
+    lastFrom = from;
+    lastTo = to;
+    lastRange = range;
+}

@@ -1,5 +1,7 @@
 #include "Code/paths/PathServicesInterim.h"
 
+#include "Code/vehicles/VehicleEntityInterim.h"
+
 // INTERIM: no traffic yet.
 void CTrafficControl::Init() {}
 // INTERIM: no traffic yet.
@@ -20,3 +22,14 @@ void CCarRecordings::FreeAll() {}
 void CRoadBlocks::Init() {}
 // INTERIM: no road blocks yet.
 void CRoadBlocks::Update() {}
+
+bool CCarEnterExit::FindEntryPoint(const CPedEntity*, const CVehicleEntity* vehicle, CVec3* point, int32_t* value)
+{
+    if (!vehicle || !vehicle->entryReachable)
+        return false;
+    if (point)
+        *point = vehicle->GetPosition();
+    if (value)
+        *value = 0;
+    return true;
+}

@@ -5,6 +5,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/gameplay/WantedStateInterim.h"
+#include "Code/input/ControlPad.h"
 
 // INTERIM: the player ped's construction: player type of its index, player data of its record.
 CPlayerPedEntity::CPlayerPedEntity(int32_t playerIndex)
@@ -44,4 +45,11 @@ void CPedSpawner::Init()
 {
     CDataFileLoader::LoadPedGroups();
     CDataFileLoader::LoadCarGroups();
+}
+
+CControlPad* CPedEntity::GetControlPad() const
+{
+    if (!IsPlayerType())
+        return nullptr;
+    return CControlPad::ForPlayer(pedType);
 }

@@ -4,10 +4,12 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/PhysicalEntity.h"
+#include "Code/ai/WorldEventsInterim.h"
+#include "Code/tasks/TaskServicesInterim.h"
 
 class CVehicleEntity;
+class CControlPad;
 struct CPlayerData;
-struct CPedMind;
 
 // INTERIM: the ped entity; only the fields and queries the game core reads.
 class CPedEntity : public CPhysicalEntity {
@@ -19,12 +21,41 @@ public:
     CVehicleEntity* vehicle = nullptr;
     CPlayerData* playerData = nullptr;
     float health = 100.0f;
+    float maxHealth = 100.0f;
     CPedMind* mind = nullptr;
     // INTERIM: the ped's flag block (flags numbered from bit 0) and the type of its current primary task (-1 none).
     uint32_t pedFlags[5] = {};
     int32_t primaryTaskType = -1;
 
-    CPedEntity() { SetType(ENTITY_TYPE_PED); }
+    // INTERIM: the ped's task manager and a mind that reads it.
+    CPedTaskManager taskManager;
+    CPedMind ownMind;
+
+    CPedEntity()
+    {
+        SetType(ENTITY_TYPE_PED);
+        ownMind.tasks = &taskManager;
+        mind = &ownMind;
+    }
+    // INTERIM: the player facts the enter-exit step reads: a special state (climbing, falling and the like), the
+    // enter-exit flag bits' refusal, the on-foot mode of the enter request and the one flag bit set on leaving a boat.
+    uint8_t specialState = 0;
+    uint8_t enterExitBlocked = 0;
+    uint8_t onFootMode = 0;
+    uint8_t leavingBoat = 0;
+    bool IsInSpecialState() const { return specialState != 0; }
+    // INTERIM: the held weapons: the current type and the last weapon received with its ammunition.
+    int32_t currentWeaponType = 0;
+    int32_t lastReceivedWeapon = -1;
+    int32_t lastReceivedAmmo = 0;
+    void ReceiveWeapon(int32_t type, int32_t ammo)
+    {
+        lastReceivedWeapon = type;
+        lastReceivedAmmo = ammo > 99999 ? 99999 : ammo;
+    }
+    void SetCurrentWeapon(int32_t type) { currentWeaponType = type; }
+    // INTERIM: the control pad of a player ped (player types 0 and 1), else null.
+    CControlPad* GetControlPad() const;
     // INTERIM: the ped facts the area operations read: burning, the vehicle-contact reference, disposability.
     uint8_t burning = 0;
     CVehicleEntity* vehicleContact = nullptr;
@@ -79,6 +110,9 @@ public:
     static void DrawHud(CPedEntity*) {}
     static void DrawTargetInfo(CPedEntity*, int32_t, float, float) {}
     static void RenderTargeting(CPedEntity*) {}
+    // INTERIM: the sprint multiplier of a movement kind, kept as set.
+    float sprintMultiplier = 0.0f;
+    float GetSprintMultiplier(int32_t) const { return sprintMultiplier; }
 };
 static_assert(sizeof(CPlayerPedEntity) <= CEntityPools::kPedSlotSize);
 

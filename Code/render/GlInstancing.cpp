@@ -445,6 +445,11 @@ SgPipeline* GlCreateAtomicPipeline(uint32_t pluginId, uint32_t pluginData)
     return OneNodePipeline(&s_atomicNode, pluginId, pluginData);
 }
 
+SgPipeline* GlCreateSectorPipeline(uint32_t pluginId, uint32_t pluginData)
+{
+    return OneNodePipeline(&s_sectorNode, pluginId, pluginData);
+}
+
 SgPipelineNode* GlPipelineInstanceNode(SgPipeline* pipeline)
 {
     return pipeline && pipeline->numNodes > 0 ? &pipeline->nodes[0] : nullptr;

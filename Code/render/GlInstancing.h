@@ -74,7 +74,9 @@ int32_t GlSectorNodeInit(SgPipelineNode* node);
 // A one-node pipeline around a fresh atomic instancing node (default callbacks), its plug-in id and data set;
 // null when it cannot be built.
 SgPipeline* GlCreateAtomicPipeline(uint32_t pluginId, uint32_t pluginData);
-// The instancing node of a pipeline built by GlCreateAtomicPipeline.
+// The same around a world-sector instancing node.
+SgPipeline* GlCreateSectorPipeline(uint32_t pluginId, uint32_t pluginData);
+// The instancing node of a pipeline built by GlCreateAtomicPipeline or GlCreateSectorPipeline.
 SgPipelineNode* GlPipelineInstanceNode(SgPipeline* pipeline);
 
 int32_t GlAtomicInstance(void* object, GlInstanceHeader* header, GlMeshInstance* instance, int32_t reinstance);

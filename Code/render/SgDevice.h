@@ -9,6 +9,8 @@ struct SgRaster;
 struct SgTexture;
 struct SgStream;
 struct SgMatrix;
+struct SgIm3DBatch;
+struct SgIm3DRenderState;
 
 // The scene library's GL device: system messages, the standard functions for rasters, cameras and native textures,
 // render states with their cache, immediate-mode 2D and presenting, all on the game thread over the render queue.
@@ -126,3 +128,8 @@ int32_t GlIm2DRenderTriangle(void* vertices, int32_t count, int32_t vert1, int32
 int32_t GlIm2DRenderPrimitive(int32_t primType, void* vertices, int32_t count);
 int32_t GlIm2DRenderIndexedPrimitive(int32_t primType, void* vertices, int32_t count, void* indices,
                                      int32_t indexCount);
+
+// Immediate-mode 3D: draws the transformed batch as the render state asks (types 1 to 5; another raises 37). The
+// batch matrix, unless flagged identity, applies around the draw; flag 0x01 sends each vertex's u, v. 0 when nothing
+// could be drawn.
+int32_t GlIm3DRender(const SgIm3DBatch* batch, const SgIm3DRenderState* state);

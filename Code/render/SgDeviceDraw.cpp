@@ -13,6 +13,7 @@
 #include "Code/render/RqTexture.h"
 #include "Code/render/SgDevice.h"
 #include "Code/render/SgDeviceInternal.h"
+#include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
@@ -716,4 +717,60 @@ int32_t GlIm2DRenderTriangle(void* vertices, int32_t count, int32_t vert1, int32
         return 0;
     uint16_t indices[3] = {static_cast<uint16_t>(vert1), static_cast<uint16_t>(vert2), static_cast<uint16_t>(vert3)};
     return GlIm2DRenderIndexedPrimitive(3, vertices, count, indices, 3);
+}
+
+// Immediate-mode 3D
+
+int32_t GlIm3DRender(const SgIm3DBatch* batch, const SgIm3DRenderState* state)
+{
+    if (!batch || !batch->vertices || !state)
+        return 0;
+    const int32_t type = state->primType;
+    if (type < SG_PRIM_LINE_LIST || type > SG_PRIM_TRI_FAN) {
+        SgErrorRaise(0, SG_ERR_IM3D_PRIMITIVE);
+        return 0;
+    }
+    const uint32_t numVertices = batch->numVertices;
+    const uint16_t* indices = state->indices;
+    uint32_t count = state->numIndices;
+    if (indices) {
+        // Indices are the caller's: one past the batch draws nothing rather than reading beyond it.
+        for (uint32_t i = 0; i < count; i++) {
+            if (indices[i] >= numVertices)
+                return 0;
+        }
+    } else if (count > numVertices) {
+        count = numVertices;
+    }
+    const uint32_t group = type == SG_PRIM_LINE_LIST ? 2 : type == SG_PRIM_TRI_LIST ? 3 : 1;
+    count -= count % group;
+    if (count == 0 || !gRenderQueue)
+        return 1;
+    const bool pushed = batch->matrix && !(batch->matrix->flags & SG_MATRIX_IDENTITY);
+    if (pushed) {
+        const SgMatrix* m = batch->matrix;
+        const float wide[16] = {m->right.x, m->right.y, m->right.z, 0, m->up.x,  m->up.y,  m->up.z,  0,
+                                m->at.x,    m->at.y,    m->at.z,    0, m->pos.x, m->pos.y, m->pos.z, 1};
+        EmuMatrixMode(EMU_GL_MODELVIEW);
+        EmuPushLoadMatrix(wide);
+    }
+    const bool uv = (batch->flags & SG_IM3D_VERTEX_UV) != 0;
+    const auto* base = reinterpret_cast<const uint8_t*>(batch->vertices);
+    const uint32_t stride = batch->stride ? batch->stride : sizeof(SgIm3DVertex);
+    EmuBegin(PrimitiveMode(type));
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t n = indices ? indices[i] : i;
+        const auto* v = reinterpret_cast<const SgIm3DVertex*>(base + static_cast<size_t>(n) * stride);
+        EmuColour4ub(v->colour);
+        if (uv) {
+            const float t[2] = {v->u, v->v};
+            EmuTexCoord2v(t);
+        }
+        const float p[3] = {v->position.x, v->position.y, v->position.z};
+        EmuVertex3v(p);
+    }
+    EmuEnd();
+    if (pushed)
+        EmuPopMatrix();
+    return 1;
 }

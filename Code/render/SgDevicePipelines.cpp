@@ -2,6 +2,7 @@
 
 #include "Code/render/EmuDraw.h"
 #include "Code/render/GlInstancing.h"
+#include "Code/render/SgDevice.h"
 #include "Code/scene/SgMesh.h"
 
 #include "Code/scene/SgIm3d.h"
@@ -10,12 +11,24 @@
 
 namespace {
 
-int32_t DrawNothing(SgPipelineNode*, const SgPipelineNodeParam*) { return 1; }
+// The transform step only checks the batch: the vertices are drawn as they stand, under the batch matrix.
+int32_t Im3DTransformBody(SgPipelineNode*, const SgPipelineNodeParam* params)
+{
+    const auto* batch = static_cast<const SgIm3DBatch*>(params->data);
+    return batch && batch->vertices ? 1 : 0;
+}
 
-SgNodeDefinition s_transformNode = {"nodeIm3DTransform.csl", {DrawNothing, nullptr, nullptr, nullptr, nullptr,
+// Draws the module's open batch, whichever transform pipeline took it in.
+int32_t Im3DRenderBody(SgPipelineNode*, const SgPipelineNodeParam* params)
+{
+    const SgIm3DModule* module = SgIm3DGetModule();
+    return GlIm3DRender(module ? &module->batch : nullptr, static_cast<const SgIm3DRenderState*>(params->data));
+}
+
+SgNodeDefinition s_transformNode = {"nodeIm3DTransform.csl", {Im3DTransformBody, nullptr, nullptr, nullptr, nullptr,
                                                               nullptr, nullptr}, 0, nullptr, nullptr, 0, nullptr, 0, 0,
                                     0};
-SgNodeDefinition s_renderNode = {"nodeIm3DRender.csl", {DrawNothing, nullptr, nullptr, nullptr, nullptr, nullptr,
+SgNodeDefinition s_renderNode = {"nodeIm3DRender.csl", {Im3DRenderBody, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                         nullptr}, 0, nullptr, nullptr, 0, nullptr, 0, 0, 0};
 
 SgPipeline* OneNodePipeline(SgNodeDefinition* node, uint32_t pluginId)
@@ -37,7 +50,6 @@ int32_t SgDeviceWorldOpen() { return GlPipelinesOpen(); }
 
 void SgDeviceWorldClose() { GlPipelinesClose(); }
 
-// INTERIM: the immediate-mode transform pipeline of the device; its node does no device work yet.
 int32_t SgDeviceIm3DCreateTransformPipeline(SgIm3DModule* module)
 {
     SgPipeline* p = OneNodePipeline(&s_transformNode, 1);
@@ -47,7 +59,6 @@ int32_t SgDeviceIm3DCreateTransformPipeline(SgIm3DModule* module)
     return 1;
 }
 
-// INTERIM: the immediate-mode render pipeline of the device; its node draws nothing yet.
 int32_t SgDeviceIm3DCreateRenderPipelines(SgIm3DModule* module)
 {
     SgPipeline* p = OneNodePipeline(&s_renderNode, 1);

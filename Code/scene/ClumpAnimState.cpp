@@ -6,6 +6,7 @@
 #include "Code/Core/NameKey.h"
 #include "Code/render/GameAlloc.h"
 #include "Code/scene/SgAnim.h"
+#include "Code/scene/SgAnimHierarchy.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgGeometry.h"
@@ -706,4 +707,14 @@ void AnimBoneFrameReset(void* out, void*, void*, float, void*)
     auto* f = static_cast<SgStdInterpFrame*>(out);
     f->q = {0.0f, 0.0f, 0.0f, 1.0f};
     f->t = {0.0f, 0.0f, 0.0f};
+}
+
+SgAnimAnimation* AnimCreateBoneFrameAnimation(const SgAnimHierarchy* hierarchy)
+{
+    if (!hierarchy)
+        return nullptr;
+    SgAnimAnimation* animation = SgAnimAnimationCreate(static_cast<int32_t>(ANIM_PLUGIN_CLUMP_STATE), 0, 0, 0.0f);
+    if (animation)
+        animation->numFrames = 2 * hierarchy->numNodes;
+    return animation;
 }

@@ -8,6 +8,8 @@
 // bone slot per bone; the per-frame update that fades, synchronises and blends the associations into the bones and
 // turns root translation into entity movement.
 
+struct SgAnimAnimation;
+struct SgAnimHierarchy;
 struct SgClump;
 struct SgFrame;
 struct SgMatrix;
@@ -74,3 +76,6 @@ int32_t PedNodeBoneId(int32_t node);
 // Bone-frame scheme operations.
 void AnimBoneFrameToMatrix(SgMatrix* matrix, void* frame);
 void AnimBoneFrameReset(void* out, void* keyFrame1, void* keyFrame2, float time, void* customData);
+// An animation of the bone-frame scheme without keyframes that counts two per node of the hierarchy, so that the
+// hierarchy's interpolator takes it and lays its frames out for the bone blend; null for a null hierarchy.
+SgAnimAnimation* AnimCreateBoneFrameAnimation(const SgAnimHierarchy* hierarchy);

@@ -2,10 +2,19 @@
 
 #include <cstring>
 
+#include "Code/Core/GameThread.h"
+#include "Code/render/EmuDraw.h"
+#include "Code/render/EmuState.h"
+#include "Code/render/GlInstancing.h"
+#include "Code/render/SgDevice.h"
 #include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgCamera.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgImage.h"
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgMemory.h"
+#include "Code/scene/SgPipeline.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgTexture.h"
@@ -50,22 +59,53 @@ SgMatFX* RecordOf(const SgMaterial* material)
     return *reinterpret_cast<SgMatFX* const*>(reinterpret_cast<const uint8_t*>(material) + s_materialOffset);
 }
 
+void DestroyPipelines()
+{
+    SgPipelineDestroy(s_module.atomicPipeline);
+    SgPipelineDestroy(s_module.sectorPipeline);
+    s_module.atomicPipeline = s_module.sectorPipeline = nullptr;
+}
+
+// One device instancing node whose meshes are drawn by the effects callback.
+SgPipeline* EffectsPipeline(SgPipeline* pipeline)
+{
+    SgPipelineNode* node = GlPipelineInstanceNode(pipeline);
+    if (!node) {
+        SgPipelineDestroy(pipeline);
+        return nullptr;
+    }
+    GlNodeSetRenderCallback(node, SgMatFXRender);
+    GlNodeSetFlags(node, 1);
+    return pipeline;
+}
+
 void* ModuleOpen(void* engine, int32_t, int32_t)
 {
-    s_module.records = SgFreeListCreate(sizeof(SgMatFX), kRecordsPerBlock, alignof(SgMatFX), 1, nullptr);
-    if (!s_module.records)
-        return nullptr;
+    if (s_module.openCount == 0) {
+        s_module.records = SgFreeListCreate(sizeof(SgMatFX), kRecordsPerBlock, alignof(SgMatFX), 1, nullptr);
+        if (!s_module.records)
+            return nullptr;
+        s_module.atomicPipeline = EffectsPipeline(GlCreateAtomicPipeline(SG_PLUGIN_MATFX, 0));
+        s_module.sectorPipeline = EffectsPipeline(GlCreateSectorPipeline(SG_PLUGIN_MATFX, 0));
+        if (!s_module.atomicPipeline || !s_module.sectorPipeline) {
+            DestroyPipelines();
+            SgFreeListDestroy(s_module.records);
+            s_module.records = nullptr;
+            return nullptr;
+        }
+    }
     s_module.openCount++;
     return engine;
 }
 
 void* ModuleClose(void* engine, int32_t, int32_t)
 {
-    if (s_module.openCount > 0)
-        s_module.openCount--;
-    if (s_module.records)
-        SgFreeListDestroy(s_module.records);
-    s_module.records = nullptr;
+    if (s_module.openCount > 0 && --s_module.openCount == 0) {
+        DestroyPipelines();
+        if (s_module.records)
+            SgFreeListDestroy(s_module.records);
+        s_module.records = nullptr;
+    }
     return engine;
 }
 
@@ -708,10 +748,7 @@ SgAtomic* SgMatFXAtomicEnableEffects(SgAtomic* atomic)
 {
     if (!IsOpen() || s_atomicOffset < 0)
         return nullptr;
-    // INTERIM: the effects pipelines need the device's instance nodes with per-mesh render callbacks; until the
-    // device has them no effects pipeline exists and the atomic keeps its pipeline.
-    if (s_module.atomicPipeline)
-        atomic->pipeline = s_module.atomicPipeline;
+    atomic->pipeline = s_module.atomicPipeline;
     FlagAt(atomic, s_atomicOffset) = 1;
     return atomic;
 }
@@ -720,7 +757,7 @@ SgWorldSector* SgMatFXWorldSectorEnableEffects(SgWorldSector* sector)
 {
     if (!IsOpen() || s_sectorOffset < 0)
         return nullptr;
-    if (s_module.sectorPipeline && sector->type == SG_SECTOR_ATOMIC)
+    if (sector->type == SG_SECTOR_ATOMIC)
         reinterpret_cast<SgAtomicSector*>(sector)->pipeline = s_module.sectorPipeline;
     FlagAt(sector, s_sectorOffset) = 1;
     return sector;
@@ -729,4 +766,212 @@ SgWorldSector* SgMatFXWorldSectorEnableEffects(SgWorldSector* sector)
 int32_t SgMatFXAtomicQueryEffects(const SgAtomic* atomic)
 {
     return IsOpen() && s_atomicOffset >= 0 ? FlagAt(atomic, s_atomicOffset) : 0;
+}
+
+// Drawing
+
+namespace {
+
+constexpr int32_t kStateTextureRaster = 1;
+constexpr int32_t kStateDepthWrite = 8;
+constexpr int32_t kStateFilter = 9;
+constexpr int32_t kStateSrcBlend = 10;
+constexpr int32_t kStateDstBlend = 11;
+constexpr int32_t kStateVertexAlpha = 12;
+constexpr float kDefaultColour[4] = {0, 0, 0, 1};
+
+// The render states an effect changes, each saved the first time it changes and put back in reverse order.
+struct SavedStates {
+    int32_t states[6];
+    intptr_t values[6];
+    int32_t count = 0;
+
+    void Set(int32_t state, intptr_t value)
+    {
+        bool saved = false;
+        for (int32_t i = 0; i < count; i++)
+            saved = saved || states[i] == state;
+        if (!saved && count < 6) {
+            intptr_t old = 0;
+            if (state == kStateTextureRaster) {
+                SgRaster* raster = nullptr;
+                SgRenderStateGet(state, &raster);
+                old = reinterpret_cast<intptr_t>(raster);
+            } else {
+                int32_t v = 0;
+                SgRenderStateGet(state, &v);
+                old = v;
+            }
+            states[count] = state;
+            values[count++] = old;
+        }
+        SgRenderStateSet(state, value);
+    }
+    void Restore()
+    {
+        while (count > 0) {
+            count--;
+            SgRenderStateSet(states[count], values[count]);
+        }
+    }
+};
+
+// Binds a texture's raster with its filter; false when there is nothing to bind.
+bool BindTexture(SgTexture* texture, SavedStates* saved)
+{
+    if (!texture || !texture->raster)
+        return false;
+    const auto raster = reinterpret_cast<intptr_t>(texture->raster);
+    if (saved)
+        saved->Set(kStateTextureRaster, raster);
+    else
+        SgRenderStateSet(kStateTextureRaster, raster);
+    SgRenderStateSet(kStateFilter, static_cast<intptr_t>(texture->filterAddressing & 0xFF));
+    return true;
+}
+
+// The material's own texture when the geometry has coordinates for it, else none.
+void BindBaseTexture(GlMeshInstance* mesh, uint32_t flags)
+{
+    SgTexture* texture = mesh->material ? mesh->material->texture : nullptr;
+    if (!(flags & (SG_GEOMETRY_TEXTURED | SG_GEOMETRY_TEXTURED2)) || !BindTexture(texture, nullptr))
+        SgRenderStateSet(kStateTextureRaster, 0);
+}
+
+void DrawPlain(GlMeshInstance* mesh, uint32_t flags)
+{
+    BindBaseTexture(mesh, flags);
+    GlMeshDraw(mesh);
+}
+
+void DrawDual(GlMeshInstance* mesh, uint32_t flags, const SgMatFXDualData& dual)
+{
+    DrawPlain(mesh, flags);
+    SavedStates saved;
+    if (!BindTexture(dual.texture, &saved))
+        return;
+    saved.Set(kStateVertexAlpha, 1);
+    saved.Set(kStateSrcBlend, dual.srcBlend);
+    saved.Set(kStateDstBlend, dual.dstBlend);
+    saved.Set(kStateDepthWrite, 0);
+    GlMeshDraw(mesh);
+    saved.Restore();
+}
+
+void DrawBump(GlMeshInstance* mesh, uint32_t flags, const SgMatFXBumpData& bump)
+{
+    SavedStates saved;
+    if (!BindTexture(bump.bumpedTexture, &saved)) {
+        DrawPlain(mesh, flags);
+        return;
+    }
+    saved.Set(kStateVertexAlpha, 1);
+    saved.Set(kStateSrcBlend, 6);
+    saved.Set(kStateDstBlend, 1);
+    // The bind decides alpha testing from the raster; the bump passes draw without it.
+    const bool alphaTest = EmuIsEnabled(EMU_GL_ALPHA_TEST) != 0;
+    if (alphaTest)
+        EmuDisable(EMU_GL_ALPHA_TEST);
+    GlMeshDraw(mesh);
+    saved.Set(kStateSrcBlend, 5);
+    saved.Set(kStateDstBlend, 2);
+    saved.Set(kStateDepthWrite, 0);
+    GlMeshDraw(mesh);
+    if (alphaTest)
+        EmuEnable(EMU_GL_ALPHA_TEST);
+    saved.Restore();
+}
+
+void DrawEnvMap(GlMeshInstance* mesh, uint32_t flags, const SgMatFXEnvData& env)
+{
+    if (!env.texture) {
+        DrawPlain(mesh, flags);
+        return;
+    }
+    const GlRasterExt* ext = env.texture->raster ? GlRasterGetExt(env.texture->raster) : nullptr;
+    const bool setUp = GetVisualQualityLevel() != 0 && ext && ext->texture;
+    if (setUp)
+        EmuSetEnvMap(ext->texture, 0, env.coefficient);
+    EmuMatrixMode(EMU_GL_TEXTURE);
+    EmuPushMatrix();
+    EmuLoadIdentity();
+    SgCamera* camera = sgEngine ? sgEngine->currentCamera : nullptr;
+    SgFrame* cameraFrame = camera ? SgCameraGetFrame(camera) : nullptr;
+    if (env.frame && cameraFrame) {
+        SgMatrix view = *SgFrameGetWorldMatrix(cameraFrame);
+        view.flags = 0;
+        view.pos = {0.5f, 0.5f, 0.0f};
+        SgMatrix shift;
+        SgMatrixSetIdentity(&shift);
+        shift.flags = 0;
+        shift.right = {0.5f, 0.0f, 0.0f};
+        shift.up = {0.0f, -0.5f, 0.0f};
+        shift.at = {0.0f, 0.0f, 1.0f};
+        shift.pos = {0.5f, 0.5f, 0.0f};
+        SgMatrix transform;
+        SgMatrixMultiply(&transform, &view, &shift);
+        GlMultSceneMatrix(&transform);
+    }
+    DrawPlain(mesh, flags);
+    EmuPopMatrix();
+    EmuMatrixMode(EMU_GL_MODELVIEW);
+    if (setUp)
+        EmuClearEnvMap();
+}
+
+void DrawUVTransform(GlMeshInstance* mesh, uint32_t flags, const SgMatFXUVData& uv)
+{
+    const SgMatrix* base = uv.baseTransform;
+    if (!base || (base->flags & SG_MATRIX_IDENTITY)) {
+        DrawPlain(mesh, flags);
+        return;
+    }
+    EmuSetTextureMatrix(1, base);
+    DrawPlain(mesh, flags);
+    EmuSetTextureMatrix(0, nullptr);
+}
+
+} // namespace
+
+void SgMatFXRender(GlInstanceHeader* header, void*, uint8_t, uint32_t flags)
+{
+    GlMeshInstance* meshes = GlInstanceMeshes(header);
+    bool colourMaterialOff = false;
+    for (uint32_t i = 0; i < header->numMeshes; i++) {
+        GlMeshInstance* mesh = &meshes[i];
+        SgMaterial* material = mesh->material;
+        const uint8_t alpha = material ? material->colour.alpha : 255;
+        if (alpha == 0)
+            continue;
+        SgRenderStateSet(kStateVertexAlpha, mesh->hasTranslucentVertices || alpha != 255);
+        if (GlLightingIsOn()) {
+            GlSetupMaterialColours(material, flags);
+        } else {
+            if (!colourMaterialOff) {
+                EmuDisable(EMU_GL_COLOR_MATERIAL);
+                colourMaterialOff = true;
+            }
+            if (!(flags & SG_GEOMETRY_PRELIT))
+                EmuColour4v(kDefaultColour);
+        }
+        const SgMatFX* record = material && IsOpen() ? RecordOf(material) : nullptr;
+        switch (record ? record->effectType : SG_MATFX_NONE) {
+        case SG_MATFX_BUMP_MAP:
+        case SG_MATFX_BUMP_ENV_MAP:
+            DrawBump(mesh, flags, record->slots[0].bump);
+            break;
+        case SG_MATFX_ENV_MAP:
+            DrawEnvMap(mesh, flags, record->slots[0].env);
+            break;
+        case SG_MATFX_DUAL:
+            DrawDual(mesh, flags, record->slots[0].dual);
+            break;
+        case SG_MATFX_UV_TRANSFORM:
+            DrawUVTransform(mesh, flags, record->slots[0].uv);
+            break;
+        default:
+            DrawPlain(mesh, flags);
+            break;
+        }
+    }
 }

@@ -93,3 +93,8 @@ SgAtomic* SgMatFXAtomicEnableEffects(SgAtomic* atomic);
 SgWorldSector* SgMatFXWorldSectorEnableEffects(SgWorldSector* sector);
 // The atomic's effects-enabled flag.
 int32_t SgMatFXAtomicQueryEffects(const SgAtomic* atomic);
+
+struct GlInstanceHeader;
+// The effects pipelines' render callback (the device instancing node's): draws each instanced mesh with its
+// material's effect; meshes whose material alpha is 0 are skipped.
+void SgMatFXRender(GlInstanceHeader* header, void* object, uint8_t type, uint32_t flags);

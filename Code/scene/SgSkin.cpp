@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "Code/render/EmuDraw.h"
 #include "Code/render/EmuPrograms.h"
+#include "Code/render/GameAlloc.h"
 #include "Code/render/GlInstancing.h"
 #include "Code/render/RqCaps.h"
 #include "Code/scene/SgAnimHierarchy.h"
@@ -447,26 +449,216 @@ int32_t AtomicRights(void* object, int32_t, int32_t, uint32_t extraData)
     return 1;
 }
 
-// Per-frame callback of both skin pipelines: the default reinstance, then the skinning matrices; the GPU path hands
-// them to the shader emulation, the CPU path deforms the instanced vertices.
+// Skinned vertex blocks: the default atomic layout (position, optional normal, optional prelit colour, texture
+// coordinates), followed on the GPU path by the weights (three bytes and a zero, or four 16-bit values) and the four
+// index bytes.
+struct SkinLayout {
+    uint32_t stride;
+    uint32_t normalOffset;     // 0: no normals
+    uint32_t colourOffset;     // 0: not prelit
+    uint32_t texOffset;
+    int32_t texSets;
+    uint32_t weightOffset;     // 0: drawn on the CPU
+    uint32_t indexOffset;
+    bool wideWeights;
+};
+
+SkinLayout MakeSkinLayout(const SgGeometry* g, bool gpu, bool wide)
+{
+    SkinLayout l{};
+    l.stride = 12;
+    if (g->flags & SG_GEOMETRY_NORMALS) {
+        l.normalOffset = l.stride;
+        l.stride += 12;
+    }
+    if (g->flags & SG_GEOMETRY_PRELIT) {
+        l.colourOffset = l.stride;
+        l.stride += 4;
+    }
+    l.texOffset = l.stride;
+    l.texSets = g->numTexCoordSets < 0 ? 0 : g->numTexCoordSets > SG_MAX_TEXCOORD_SETS ? SG_MAX_TEXCOORD_SETS
+                                                                                      : g->numTexCoordSets;
+    l.stride += 8 * static_cast<uint32_t>(l.texSets);
+    if (gpu) {
+        l.wideWeights = wide;
+        l.weightOffset = l.stride;
+        l.stride += wide ? 8 : 4;
+        l.indexOffset = l.stride;
+        l.stride += 4;
+    }
+    return l;
+}
+
+constexpr uint32_t kGlFloat = 0x1406;
+constexpr uint32_t kGlUByte = 0x1401;
+constexpr uint32_t kGlUShort = 0x1403;
+enum : uint32_t { ATTR_POSITION = 0, ATTR_TEXCOORD0 = 1, ATTR_NORMAL = 2, ATTR_GLOBAL_COLOR = 3, ATTR_BONE_WEIGHT = 4,
+                  ATTR_BONE_INDICES = 5 };
+
+bool DrawnOnGpu(const SgSkin* skin)
+{
+    const int32_t limit = gRqCaps.maxBones < static_cast<int32_t>(kEmuMaxBones) ? gRqCaps.maxBones
+                                                                               : static_cast<int32_t>(kEmuMaxBones);
+    return static_cast<int32_t>(skin->numBones) <= limit;
+}
+
+void FillSkinVertices(const SgGeometry* g, const SgSkin* skin, GlMeshInstance* r, const SkinLayout& l, uint8_t* block)
+{
+    const SgMorphTarget& target = g->morphTargets[0];
+    for (uint32_t i = 0; i < r->vertexCount; i++) {
+        const uint32_t v = r->firstVertex + i;
+        uint8_t* out = block + static_cast<size_t>(i) * l.stride;
+        if (target.vertices)
+            memcpy(out, &target.vertices[v], 12);
+        if (l.normalOffset && target.normals)
+            memcpy(out + l.normalOffset, &target.normals[v], 12);
+        if (l.colourOffset && g->preLitLum) {
+            memcpy(out + l.colourOffset, &g->preLitLum[v], 4);
+            if (g->preLitLum[v].alpha != 255)
+                r->hasTranslucentVertices = 1;
+        }
+        for (int32_t t = 0; t < l.texSets; t++)
+            if (g->texCoords[t])
+                memcpy(out + l.texOffset + 8 * t, &g->texCoords[t][v], 8);
+        if (!l.weightOffset)
+            continue;
+        if (l.wideWeights) {
+            uint16_t w[4];
+            SgSkinPackWideWeights(skin->vertexWeights[v], w);
+            memcpy(out + l.weightOffset, w, sizeof(w));
+        } else {
+            SgSkinPackByteWeights(skin->vertexWeights[v], out + l.weightOffset);
+        }
+        const uint32_t indices = skin->vertexBoneIndices[v];
+        for (int k = 0; k < 4; k++)
+            out[l.indexOffset + k] = static_cast<uint8_t>(indices >> (8 * k));
+    }
+}
+
+void DescribeSkinMesh(GlMeshInstance* r, const SkinLayout& l, uint8_t* block)
+{
+    EmuMeshReset();
+    if (r->indices)
+        EmuMeshSetIndices(r->indices, kGlUShort, r->numIndices);
+    EmuMeshSetVertices(block, r->vertexBytes, r->vertexCount, r->stride);
+    EmuMeshSetAttribute(ATTR_POSITION, 3, kGlFloat, 0, 0);
+    if (l.normalOffset)
+        EmuMeshSetAttribute(ATTR_NORMAL, 3, kGlFloat, 0, l.normalOffset);
+    if (l.colourOffset)
+        EmuMeshSetAttribute(ATTR_GLOBAL_COLOR, 4, kGlUByte, 1, l.colourOffset);
+    if (l.texSets > 0)
+        EmuMeshSetAttribute(ATTR_TEXCOORD0, 2, kGlFloat, 0, l.texOffset);
+    if (l.weightOffset) {
+        const uint32_t components = l.wideWeights ? 4 : 3;
+        EmuMeshSetAttribute(ATTR_BONE_WEIGHT, components, l.wideWeights ? kGlUShort : kGlUByte, 1, l.weightOffset);
+        EmuMeshSetAttribute(ATTR_BONE_INDICES, components, kGlUByte, 0, l.indexOffset);
+    }
+}
+
+// Writes the deformed positions (and normals) of the mesh's vertex range into its vertex block.
+void DeformMesh(const SgGeometry* g, const SgSkin* skin, const SgMatrix* matrices, GlMeshInstance* r)
+{
+    EmuMesh* mesh = r->mesh;
+    if (!mesh || !mesh->vertexData || r->stride == 0)
+        return;
+    const SgMorphTarget& target = g->morphTargets[0];
+    if (!target.vertices)
+        return;
+    const SgV3d* normals = (g->flags & SG_GEOMETRY_NORMALS) ? target.normals : nullptr;
+    auto* block = static_cast<uint8_t*>(EmuMeshLoad(mesh));
+    for (uint32_t i = 0; i < r->vertexCount; i++) {
+        const int32_t v = static_cast<int32_t>(r->firstVertex + i);
+        SgV3d position, normal;
+        if (!SgSkinDeformVertex(skin, matrices, v, target.vertices[v], normals ? &normals[v] : nullptr, &position,
+                                &normal))
+            continue;
+        uint8_t* out = block + static_cast<size_t>(i) * r->stride;
+        memcpy(out, &position, 12);
+        if (normals)
+            memcpy(out + 12, &normal, 12);
+    }
+    EmuMeshStore(mesh);
+}
+
+// The skinning step of a drawn atomic: the matrices (once per hierarchy per frame), then the GPU palette or the CPU
+// deformation of the given meshes.
+void SkinStep(SgAtomic* atomic, GlMeshInstance* meshes, uint32_t count)
+{
+    const SgSkin* skin = atomic->geometry ? SgSkinGeometryGetSkin(atomic->geometry) : nullptr;
+    const SgAnimHierarchy* hierarchy = SgSkinAtomicGetHierarchy(atomic);
+    if (!skin || !hierarchy)
+        return;
+    const SgMatrix* matrices = SgSkinAtomicGetSkinningMatrices(atomic);
+    if (!matrices)
+        return;
+    if (DrawnOnGpu(skin)) {
+        int32_t bones = hierarchy->numNodes < gRqCaps.maxBones ? hierarchy->numNodes : gRqCaps.maxBones;
+        if (bones > static_cast<int32_t>(kEmuMaxBones))
+            bones = static_cast<int32_t>(kEmuMaxBones);
+        if (bones <= 0)
+            return;
+        static float palette[kEmuMaxBones * 12];
+        SgSkinPackPalette(matrices, bones, palette);
+        EmuSetBonePalette(palette, static_cast<uint32_t>(bones));
+        return;
+    }
+    if (atomic->geometry->flags & SG_GEOMETRY_NATIVE)
+        return;   // pre-built vertices carry no source positions to deform from
+    for (uint32_t i = 0; i < count; i++)
+        DeformMesh(atomic->geometry, skin, matrices, &meshes[i]);
+}
+
+// Instance callback of both skin pipelines.
+int32_t SkinInstance(void* object, GlInstanceHeader* header, GlMeshInstance* r, int32_t reinstance)
+{
+    auto* atomic = static_cast<SgAtomic*>(object);
+    SgGeometry* g = atomic->geometry;
+    const SgSkin* skin = SgSkinGeometryGetSkin(g);
+    if (!skin || (g->flags & SG_GEOMETRY_NATIVE) || g->numMorphTargets < 1)
+        return GlAtomicInstance(object, header, r, reinstance);
+    if (reinstance && (g->lockedSinceInstance & SG_GEOMETRY_LOCK_ALL) == 0)
+        return 1;
+    if (r->vertexCount == 0 || r->firstVertex + r->vertexCount > static_cast<uint32_t>(g->numVertices))
+        return r->vertexCount == 0 ? 1 : 0;
+    // Re-instancing keeps the weight form the first instancing chose.
+    bool gpu = DrawnOnGpu(skin);
+    bool wide = gpu && SgSkinNeedsWideWeights(skin, g->numVertices);
+    if (reinstance && r->mesh) {
+        const RqVertexAttrib& weights = r->mesh->attributes[ATTR_BONE_WEIGHT];
+        gpu = weights.enabled != 0;
+        wide = gpu && weights.components == 4;
+    }
+    const SkinLayout l = MakeSkinLayout(g, gpu, wide);
+    r->stride = l.stride;
+    r->vertexBytes = l.stride * r->vertexCount;
+    if (reinstance) {
+        EmuMeshDestroy(r->mesh);
+        r->mesh = nullptr;
+    }
+    auto* block = static_cast<uint8_t*>(GameCalloc(1, r->vertexBytes));
+    if (!block)
+        return 0;
+    r->hasTranslucentVertices = 0;
+    FillSkinVertices(g, skin, r, l, block);
+    DescribeSkinMesh(r, l, block);
+    // Vertices deformed on the CPU stay in client memory so that they can be rewritten every frame.
+    r->mesh = EmuMeshCreate(reinstance || !gpu ? 1 : 0, 1);
+    if (!r->mesh) {
+        GameFree(block);
+        return 0;
+    }
+    // A fresh instance is drawn in this frame without the per-frame callback.
+    if (!reinstance)
+        SkinStep(atomic, r, 1);
+    return 1;
+}
+
+// Per-frame callback of both skin pipelines: the default reinstance, then the skinning step.
 int32_t SkinReinstance(void* object, GlInstanceHeader* header, GlInstanceFn instance)
 {
     if (!GlAtomicReinstance(object, header, instance))
         return 0;
-    auto* atomic = static_cast<SgAtomic*>(object);
-    const SgSkin* skin = atomic->geometry ? SgSkinGeometryGetSkin(atomic->geometry) : nullptr;
-    const SgAnimHierarchy* hierarchy = SgSkinAtomicGetHierarchy(atomic);
-    if (!skin || !hierarchy)
-        return 1;
-    const SgMatrix* matrices = SgSkinAtomicGetSkinningMatrices(atomic);
-    if (!matrices)
-        return 1;
-    if (static_cast<int32_t>(skin->numBones) <= gRqCaps.maxBones) {
-        const int32_t count = hierarchy->numNodes < kSgSkinMatrixCount ? hierarchy->numNodes : kSgSkinMatrixCount;
-        static float palette[kSgSkinMatrixCount * 12];
-        SgSkinPackPalette(matrices, count, palette);
-        EmuSetBonePalette(palette, static_cast<uint32_t>(count));
-    }
+    SkinStep(static_cast<SgAtomic*>(object), GlInstanceMeshes(header), header->numMeshes);
     return 1;
 }
 
@@ -479,7 +671,11 @@ SgPipeline* MakePipeline(int32_t subId)
             SgPipelineDestroy(pipeline);
         return nullptr;
     }
+    GlNodeSetInstanceCallback(node, SkinInstance);
     GlNodeSetReinstanceCallback(node, SkinReinstance);
+    // The material-effects pipeline draws its meshes through the effects callback.
+    if (subId == 2)
+        GlNodeSetRenderCallback(node, SgMatFXRender);
     return pipeline;
 }
 
@@ -712,30 +908,37 @@ void SgSkinPackWideWeights(const SgSkinWeights& weights, uint16_t out[4])
     }
 }
 
+bool SgSkinDeformVertex(const SgSkin* skin, const SgMatrix* m, int32_t vertex, const SgV3d& position,
+                        const SgV3d* normal, SgV3d* outPosition, SgV3d* outNormal)
+{
+    const float* w = skin->vertexWeights[vertex].w;
+    if (!(w[0] > 0.0f))
+        return false;
+    const uint32_t indices = skin->vertexBoneIndices[vertex];
+    const SgV3d& p = position;
+    SgV3d pos = {0, 0, 0}, nrm = {0, 0, 0};
+    for (int k = 0; k < 4 && w[k] > 0.0f; k++) {
+        const SgMatrix& b = m[(indices >> (8 * k)) & 0xFF];
+        pos.x += w[k] * (p.x * b.right.x + p.y * b.up.x + p.z * b.at.x + b.pos.x);
+        pos.y += w[k] * (p.x * b.right.y + p.y * b.up.y + p.z * b.at.y + b.pos.y);
+        pos.z += w[k] * (p.x * b.right.z + p.y * b.up.z + p.z * b.at.z + b.pos.z);
+        if (normal) {
+            const SgV3d& n = *normal;
+            nrm.x += w[k] * (n.x * b.right.x + n.y * b.up.x + n.z * b.at.x);
+            nrm.y += w[k] * (n.x * b.right.y + n.y * b.up.y + n.z * b.at.y);
+            nrm.z += w[k] * (n.x * b.right.z + n.y * b.up.z + n.z * b.at.z);
+        }
+    }
+    *outPosition = pos;
+    if (normal && outNormal)
+        *outNormal = nrm;
+    return true;
+}
+
 void SgSkinDeformVertices(const SgSkin* skin, const SgMatrix* m, const SgV3d* positions, const SgV3d* normals,
                           SgV3d* outPositions, SgV3d* outNormals, int32_t first, int32_t count)
 {
-    for (int32_t v = first; v < first + count; v++) {
-        const float* w = skin->vertexWeights[v].w;
-        if (!(w[0] > 0.0f))
-            continue;
-        const uint32_t indices = skin->vertexBoneIndices[v];
-        const SgV3d p = positions[v];
-        SgV3d pos = {0, 0, 0}, nrm = {0, 0, 0};
-        for (int k = 0; k < 4 && w[k] > 0.0f; k++) {
-            const SgMatrix& b = m[(indices >> (8 * k)) & 0xFF];
-            pos.x += w[k] * (p.x * b.right.x + p.y * b.up.x + p.z * b.at.x + b.pos.x);
-            pos.y += w[k] * (p.x * b.right.y + p.y * b.up.y + p.z * b.at.y + b.pos.y);
-            pos.z += w[k] * (p.x * b.right.z + p.y * b.up.z + p.z * b.at.z + b.pos.z);
-            if (normals) {
-                const SgV3d n = normals[v];
-                nrm.x += w[k] * (n.x * b.right.x + n.y * b.up.x + n.z * b.at.x);
-                nrm.y += w[k] * (n.x * b.right.y + n.y * b.up.y + n.z * b.at.y);
-                nrm.z += w[k] * (n.x * b.right.z + n.y * b.up.z + n.z * b.at.z);
-            }
-        }
-        outPositions[v] = pos;
-        if (normals && outNormals)
-            outNormals[v] = nrm;
-    }
+    for (int32_t v = first; v < first + count; v++)
+        SgSkinDeformVertex(skin, m, v, positions[v], normals ? &normals[v] : nullptr, &outPositions[v],
+                           outNormals ? &outNormals[v] : nullptr);
 }

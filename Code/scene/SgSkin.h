@@ -87,6 +87,9 @@ bool SgSkinNeedsWideWeights(const SgSkin* skin, int32_t numVertices);
 void SgSkinPackByteWeights(const SgSkinWeights& weights, uint8_t out[4]);
 void SgSkinPackWideWeights(const SgSkinWeights& weights, uint16_t out[4]);
 
+// One vertex deformed by the skinning matrices; false (outputs untouched) when its first weight is not positive.
+bool SgSkinDeformVertex(const SgSkin* skin, const SgMatrix* skinMatrices, int32_t vertex, const SgV3d& position,
+                        const SgV3d* normal, SgV3d* outPosition, SgV3d* outNormal);
 // Deforms vertices [first, first + count) by the skinning matrices (one per bone index). Weight k counts only while
 // weights 0..k are all positive, so a vertex whose first weight is 0 keeps its old output. Normals are optional.
 void SgSkinDeformVertices(const SgSkin* skin, const SgMatrix* skinMatrices, const SgV3d* positions,

@@ -8,6 +8,12 @@
 class CPedEntity;
 class CCollisionShape;
 
+// INTERIM: a vehicle's damage state; only the engine status byte.
+struct CVehicleDamage {
+    uint8_t engineStatus = 0;
+    void SetEngineStatus(uint32_t value) { engineStatus = static_cast<uint8_t>(value > 250 ? 250 : value); }
+};
+
 // INTERIM: the vehicle entity; only the fields and operations the game core reads.
 class CVehicleEntity : public CPhysicalEntity {
 public:
@@ -29,6 +35,29 @@ public:
     uint8_t wheelOnGround[4] = {1, 1, 1, 1};
     uint8_t stuntCondition = 1;
     uint16_t fareWord = 0;
+
+    // INTERIM: the vehicle facts the enter-exit step reads: the lock word (4 locked for the player), the handling
+    // category (1..5, 0 none), the vehicle towing this one, whether it may be entered and whether an entry point can
+    // be reached, and the answers of the two exit tests.
+    uint32_t lockWord = 0;
+    uint8_t handlingCategory = 0;
+    CVehicleEntity* towingVehicle = nullptr;
+    uint8_t enterable = 1;
+    uint8_t entryReachable = 1;
+    uint8_t stillEnough = 1;
+    uint8_t slowEnough = 1;
+    int32_t slowForExitCalls = 0;
+    CVehicleDamage damage;
+    uint16_t damageTimer = 0;
+    bool CanBeEntered() const { return enterable != 0; }
+    int32_t HandlingCategory() const { return handlingCategory; }
+    virtual bool IsStillForExit(int32_t) { return stillEnough != 0; }
+    // INTERIM: answers as set; each refusal is counted where the real one would damp the vehicle's speeds.
+    virtual bool SlowForExit()
+    {
+        ++slowForExitCalls;
+        return slowEnough != 0;
+    }
 
     // INTERIM: the vehicle facts the area operations read and write.
     float health = 1000.0f;

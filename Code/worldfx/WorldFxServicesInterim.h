@@ -8,6 +8,7 @@
 struct SgCamera;
 struct SgAtomic;
 struct SgMatrix;
+struct SgRaster;
 struct C2dEffect;
 class CWorldEntity;
 
@@ -78,6 +79,8 @@ class CCoronaRegistry {
 public:
     // INTERIM: one corona for this frame; none are drawn yet.
     static void RequestCorona(const void*, int32_t, CColourRgba, const CVec3&, float, float) {}
+    // INTERIM: the raster of a corona texture slot; no corona textures are loaded yet.
+    static SgRaster* TextureRaster(int32_t) { return nullptr; }
     static void UpdateSun();
     static void UpdateLensFlare();
     static void Render();
@@ -212,6 +215,8 @@ public:
     static void RenderTransparent(SgCamera* camera);
     static void RenderLodBuildings();
     static void RenderOverlays();
+    // INTERIM: requests every model visible from a view (null: the main camera's); nothing is requested yet.
+    static void RequestModelsVisibleFromView(const void*, int32_t) {}
 };
 
 class CEnvironmentCycle {

@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/camera/GameCameraInterim.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/hud/HudServicesInterim.h"
+#include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectEntityInterim.h"
+#include "Code/objects/ObjectServicesInterim.h"
+#include "Code/paths/PathServicesInterim.h"
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/vehicles/VehicleEntityInterim.h"
 #include "WorldTestEntities.h"
@@ -11,7 +22,7 @@
 namespace {
 
 class PlayerProcessTest : public ::testing::Test, public WorldFixtureBase {
-protected:
+public:
     CPlayerRecord record;
     CPedEntity* ped = nullptr;
     CVehicleEntity* bike = nullptr;
@@ -142,4 +153,369 @@ TEST_F(PlayerProcessTest, HungerAfterTwoDaysWarnsThenStarves)
     EXPECT_FLOAT_EQ(CStatTracker::GetValue(23), 0.0f);
     nextHour();  // 76: nothing left to lose but health
     EXPECT_NEAR(ped->health, 100.0f - 24 * 1.6f, 1e-3f);
+}
+
+namespace {
+
+// A player on foot at the origin facing +y, with cars placed in the grid around it.
+class PlayerEnterExitTest : public PlayerProcessTest {
+public:
+    CControlPad* pad = nullptr;
+
+    void SetUp() override
+    {
+        PlayerProcessTest::SetUp();
+        CControlPad::ClearAll();
+        pad = CControlPad::ForPlayer(0);
+        CGameCamera::vehicleView = 0;
+        CPlayerRecord::ms_pickupCooldown = 0;
+        CPlayerRecord::ms_missionParachuteState = 0;
+        CPlayerRecord::ms_missionOnePlayerEntry = 0;
+        CPlayerRecord::ms_players[0] = CPlayerRecord();
+        CPlayerRecord::ms_players[1] = CPlayerRecord();
+        CPlayerRecord::ms_players[0].ped = ped;
+        ped->SetModelIndexOnly(kModel);
+    }
+    CVehicleEntity* Car(float x, float y, float z = 0.0f)
+    {
+        CVehicleEntity* v = Place<CVehicleEntity>(x, y, z);
+        v->vehicleFlags |= 0x20;
+        CWorldGrid::AddEntity(v);
+        return v;
+    }
+    CPlayerRecord& Player() { return CPlayerRecord::ms_players[0]; }
+    int32_t AssignedType() const
+    {
+        const CTask* t = ped->taskManager.GetPrimary(3);
+        return t ? t->GetTaskType() : -1;
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
+{
+    using Setup = void (*)(PlayerEnterExitTest&, CVehicleEntity* car, CVehicleEntity* other);
+    struct Case {
+        const char* what;
+        Setup setup;
+        bool inside;         // the ped drives the car
+        int32_t task;        // type in primary slot 3 afterwards (-1 none)
+        uint8_t latch;
+        bool namesOther;     // the task names the other vehicle rather than the car
+        int32_t weapon;      // weapon received (-1 none)
+    };
+    const Case cases[] = {
+        {"exit from a still car", [](auto&, auto*, auto*) {}, true, 704, 1, false, -1},
+        {"exit after a high flight gives the parachute",
+         [](PlayerEnterExitTest& t, auto*, auto*) {
+             t.Player().jetpackHoldTime = 5;
+             CPlayerRecord::ms_missionParachuteState = 1;
+         },
+         true, 704, 1, false, 46},
+        {"exit from a locked car", [](auto&, CVehicleEntity* c, auto*) { c->lockWord = 4; }, true, -1, 0, false, -1},
+        {"exit from a wreck", [](auto&, CVehicleEntity* c, auto*) { c->SetStatus(5); }, true, -1, 0, false, -1},
+        {"exit while the task refuses to stop",
+         [](PlayerEnterExitTest& t, auto*, auto*) {
+             CTask* busy = new CTask(200);
+             busy->refusesStop = 1;
+             t.ped->taskManager.AssignPrimary(busy, 1, 0);
+         },
+         true, -1, 1, false, -1},
+        {"exit from a moving car of status 0",
+         [](auto&, CVehicleEntity* c, auto*) {
+             c->stillEnough = c->slowEnough = 0;
+             c->SetStatus(0);
+         },
+         true, -1, 1, false, -1},
+        {"exit from a moving car of status 2",
+         [](auto&, CVehicleEntity* c, auto*) {
+             c->stillEnough = c->slowEnough = 0;
+             c->SetStatus(2);
+         },
+         true, -1, 0, false, -1},
+        {"exit from a moving boat at once",
+         [](auto&, CVehicleEntity* c, auto*) {
+             c->handlingType = 5;
+             c->stillEnough = c->slowEnough = 0;
+         },
+         true, 704, 0, false, -1},
+        {"enter the car ahead", [](auto&, auto*, auto*) {}, false, 701, 0, false, -1},
+        {"no request, no entry", [](PlayerEnterExitTest& t, auto*, auto*) { t.pad->enterRequested = 0; }, false, -1,
+         0, false, -1},
+        {"a vehicle view blocks entry", [](auto&, auto*, auto*) { CGameCamera::vehicleView = 1; }, false, -1, 0, false,
+         -1},
+        {"a car that may not be entered", [](auto&, CVehicleEntity* c, auto*) { c->enterable = 0; }, false, -1, 0,
+         false, -1},
+        {"a car without the enter flag", [](auto&, CVehicleEntity* c, auto*) { c->vehicleFlags = 0; }, false, -1, 0,
+         false, -1},
+        {"a car 3 units above", [](auto&, CVehicleEntity* c, auto*) { c->SetPosition(CVec3(0, 4, 3)); }, false, -1, 0,
+         false, -1},
+        {"a trailer gives its tractor",
+         [](auto&, CVehicleEntity* c, CVehicleEntity* o) {
+             c->handlingType = 11;
+             c->towingVehicle = o;
+         },
+         false, 701, 0, true, -1},
+        {"two players: join the car the other drives",
+         [](PlayerEnterExitTest&, CVehicleEntity* c, auto*) {
+             CPedEntity* p2 = new CPedEntity;
+             p2->inVehicle = 1;
+             p2->vehicle = c;
+             CPlayerRecord::ms_players[1].ped = p2;
+         },
+         false, 700, 0, false, -1},
+        {"two players: drive a car the other does not want",
+         [](PlayerEnterExitTest&, auto*, CVehicleEntity* o) {
+             CPedEntity* p2 = new CPedEntity;
+             p2->inVehicle = 1;
+             p2->vehicle = o;
+             CPlayerRecord::ms_players[1].ped = p2;
+         },
+         false, 701, 0, false, -1},
+        {"a boat with a driver is not boarded",
+         [](PlayerEnterExitTest& t, CVehicleEntity* c, auto*) {
+             c->handlingType = 5;
+             c->driver = t.ped;
+         },
+         false, -1, 0, false, -1},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        CVehicleEntity* o = Car(30, 30);
+        CVehicleEntity* v = Car(0, 4);
+        pad->enterRequested = 1;
+        Player().playerData.flags = 0x8;
+        if (c.inside) {
+            ped->inVehicle = 1;
+            ped->vehicle = v;
+            v->driver = ped;
+        }
+        c.setup(*this, v, o);
+        Player().Process(0);
+        EXPECT_EQ(AssignedType(), c.task) << c.what;
+        EXPECT_EQ(Player().enterExitLatch, c.latch) << c.what;
+        EXPECT_EQ(ped->lastReceivedWeapon, c.weapon) << c.what;
+        const CTask* t = ped->taskManager.GetPrimary(3);
+        const CVehicleEntity* named = !t                          ? nullptr
+                                      : t->GetTaskType() == 704 ? static_cast<const CTaskComplexGetOutOfCar*>(t)->vehicle
+                                      : t->GetTaskType() == 700 ? static_cast<const CTaskComplexCarEntry700*>(t)->vehicle
+                                                                : static_cast<const CTaskComplexCarEntry701*>(t)->vehicle;
+        if (t) {
+            EXPECT_EQ(named, c.namesOther ? o : v) << c.what;
+        }
+        if (c.task == 704 && c.latch) {
+            EXPECT_EQ(Player().playerData.flags & 0x8u, 0u) << c.what;
+        }
+        v->driver = nullptr;
+        delete CPlayerRecord::ms_players[1].ped;
+        CPlayerRecord::ms_players[1].ped = nullptr;
+    }
+}
+
+TEST_F(PlayerEnterExitTest, SwimmerIsAimedAtTheSeaplaneThenBoards)
+{
+    CVehicleEntity* plane = Car(0, 4);
+    plane->SetModelIndexOnly(460);
+    auto* swim = new CTaskComplexInWater;
+    ped->taskManager.AssignPrimary(swim, 2, 0);
+    pad->enterRequested = 1;
+    Player().Process(0);
+    EXPECT_EQ(swim->aimDurationMs, 5000u);
+    EXPECT_FLOAT_EQ(swim->target.y, 4.0f);
+    EXPECT_EQ(AssignedType(), 701);
+}
+
+TEST_F(PlayerEnterExitTest, EqualScoreReplacesOnlyWithAReachableEntry)
+{
+    // Mirrored about the ped's heading: the same distance and angle, so the same score.
+    CVehicleEntity* left = Car(-3, 3);
+    CVehicleEntity* right = Car(3, 3);
+    const float d = std::sqrt(18.0f);
+    float best = 0.0f;
+    CVehicleEntity* chosen = nullptr;
+    CPlayerRecord::FindVehicleToEnter(left, ped, &best, &chosen, d);
+    EXPECT_EQ(chosen, left);
+    EXPECT_NEAR(best, (10.0f - d) * (1.0f - 0.25f / 2.0f), 1e-4f);
+    right->entryReachable = 0;
+    CPlayerRecord::FindVehicleToEnter(right, ped, &best, &chosen, d);
+    EXPECT_EQ(chosen, left);
+    right->entryReachable = 1;
+    CPlayerRecord::FindVehicleToEnter(right, ped, &best, &chosen, d);
+    EXPECT_EQ(chosen, right);
+    // A lower score never replaces.
+    CPlayerRecord::FindVehicleToEnter(left, ped, &best, &chosen, d + 0.1f);
+    EXPECT_EQ(chosen, right);
+}
+
+TEST_F(PlayerEnterExitTest, LiftableObjectAheadIsFetchedBeforeAnyCar)
+{
+    Car(0, 4);
+    CObjectEntity* box = Place<CObjectEntity>(0.0f, 1.5f);
+    box->liftable = 1;
+    CWorldGrid::AddEntity(box);
+    pad->enterRequested = 1;
+    CPlayerRecord::ms_pickupCooldown = 10;   // counts down by the 20 ms frame
+    Player().Process(0);
+    EXPECT_EQ(ped->mind->events.lastEventType, 32);
+    EXPECT_EQ(ped->mind->events.lastOrderedTaskType, 310);
+    EXPECT_EQ(Player().fetchingObject, 1);
+    EXPECT_EQ(AssignedType(), -1);
+}
+
+TEST_F(PlayerEnterExitTest, TravelStatisticsByCategory)
+{
+    struct Case {
+        const char* what;
+        int32_t model;
+        uint8_t kind, category, physicsClass;
+        float speed;                 // units per step; the step is 1
+        int32_t stat;                // gets the distance
+        int32_t timeStat;            // gets time step x 16 (-1 none)
+        int32_t driving, twoWheeler, third;
+    } cases[] = {
+        {"model 457", 457, 0, 1, 0, 0.5f, 7, -1, 1, 0, 0},
+        {"bicycle", kModel, 10, 2, 0, 0.5f, 27, -1, 0, 0, 0},
+        {"category 1", kModel, 0, 1, 0, 0.5f, 4, -1, 1, 0, 0},
+        {"category 2", kModel, 9, 2, 0, 0.5f, 5, -1, 0, 1, 0},
+        {"category 3 fast", kModel, 3, 3, 0, 0.5f, 8, 169, 0, 0, 1},
+        {"category 3 slow", kModel, 3, 3, 0, 0.1f, 8, -1, 0, 0, 1},
+        {"category 4", kModel, 0, 4, 0, 0.5f, 6, -1, 0, 0, 0},
+        {"category 5 fast", kModel, 4, 5, 0, 0.5f, 9, 169, 0, 0, 1},
+        {"train: no skill", kModel, 6, 0, 6, 0.5f, -1, -1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CStatTracker::Init();
+        CVehicleEntity* v = Car(40, 40);
+        v->SetModelIndexOnly(c.model);
+        v->vehicleKind = c.kind;
+        v->handlingCategory = c.category;
+        v->physicsClass = c.physicsClass;
+        v->moveSpeed = CVec3(0.0f, c.speed, 0.0f);
+        ped->inVehicle = 1;
+        ped->vehicle = v;
+        Player().Process(0);
+        for (int32_t stat : {3, 4, 5, 6, 7, 8, 9, 26, 27, 173})
+            EXPECT_FLOAT_EQ(CStatTracker::GetValue(stat), stat == c.stat ? c.speed : 0.0f) << c.what << " " << stat;
+        EXPECT_FLOAT_EQ(CStatTracker::GetValue(169), c.timeStat == 169 ? 16.0f : 0.0f) << c.what;
+        EXPECT_EQ(CStatTracker::drivingTracks, c.driving) << c.what;
+        EXPECT_EQ(CStatTracker::twoWheelerTracks, c.twoWheeler) << c.what;
+        EXPECT_EQ(CStatTracker::thirdClassTracks, c.third) << c.what;
+        ped->inVehicle = 0;
+        ped->vehicle = nullptr;
+    }
+
+    // On foot: walking, flying the jetpack, and swimming with and without a stroke.
+    struct Foot {
+        const char* what;
+        int32_t task;        // primary task type (-1 none)
+        float movement;      // the player-data movement value
+        int32_t stat;
+        float amount;
+    } foot[] = {
+        {"walking", -1, 0.0f, 3, 0.25f},
+        {"jetpack", 1303, 0.0f, 173, 16.0f},
+        {"swimming strokes", 1304, 0.6f, 26, 0.25f},
+        {"swimming adrift", 1304, 0.0f, -1, 0.0f},
+    };
+    for (const Foot& f : foot) {
+        CStatTracker::Init();
+        ped->taskManager.Clear();
+        if (f.task >= 0)
+            ped->taskManager.AssignPrimary(new CTask(f.task), 3, 0);
+        Player().playerData.movementValue = f.movement;
+        ped->moveSpeed = CVec3(0.25f, 0.0f, 0.0f);
+        Player().Process(0);
+        for (int32_t stat : {3, 26, 173})
+            EXPECT_FLOAT_EQ(CStatTracker::GetValue(stat), stat == f.stat ? f.amount : 0.0f) << f.what << " " << stat;
+    }
+    // The maximum health follows ability 9.
+    CStatTracker::SetAbilityModifier(9, 150.5f);
+    Player().Process(0);
+    EXPECT_EQ(Player().maxHealth, 150);
+    EXPECT_FLOAT_EQ(ped->maxHealth, 150.5f);
+}
+
+TEST_F(PlayerEnterExitTest, RemoteEndFadesOutThenHandsTheCameraBack)
+{
+    CVehicleEntity* toy = Car(50, 50);
+    CPlayerRecord& p = Player();
+    p.remoteVehicle = toy;
+    p.remoteEndPending = 1;
+    p.remoteEndFade = 1;
+    p.remoteEndTime = 10000;
+    auto frame = [&](uint32_t previous, uint32_t now) {
+        CGameCamera::callCount = 0;
+        CFrameClock::history[0] = previous;
+        CFrameClock::gameTimeMs = now;
+        p.Process(0);
+        std::string calls;
+        for (int32_t i = 0; i < CGameCamera::callCount; ++i)
+            calls += std::string(i ? " " : "") + CGameCamera::calls[i];
+        return calls;
+    };
+    EXPECT_EQ(frame(10970, 10990), "");
+    EXPECT_EQ(frame(10990, 11010), "SetFadeTint StartFadeOut");
+    EXPECT_EQ(frame(11010, 11030), "");  // only in the frame that crosses a second
+    EXPECT_EQ(p.remoteEndPending, 1);
+    EXPECT_EQ(frame(12000, 12001), "RestoreToPlayer SetFadeTint StartFadeIn Update");
+    EXPECT_EQ(p.remoteEndPending, 0);
+    EXPECT_EQ(p.remoteVehicle, nullptr);
+    EXPECT_TRUE(toy->m_flags & 0x800);
+
+    // A dead player gets no fades, but the remote control still ends.
+    p.remoteVehicle = toy;
+    p.remoteEndPending = 1;
+    p.deathState = 1;
+    EXPECT_EQ(frame(10990, 11010), "");
+    EXPECT_EQ(frame(12000, 12001), "");
+    EXPECT_EQ(p.remoteEndPending, 0);
+    EXPECT_EQ(p.remoteVehicle, nullptr);
+}
+
+TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
+{
+    CPlayerRecord& p = Player();
+    p.turretAim = CTurretAim{1, 0.0f, 0.0f};
+    pad->gamepadSource.LeftStickX = 128;
+    pad->gamepadSource.LeftStickY = -30;
+    CGameCamera::viewPosition = CVec3(0, 0, 10);
+    CGameCamera::streakDirection = CVec3(0, 1, 0);
+    CWeaponInstance::shots = 0;
+    p.Process(0);
+    EXPECT_FLOAT_EQ(p.turretAim.x, 128.0f / 3000.0f);
+    EXPECT_FLOAT_EQ(p.turretAim.y, -30.0f / 3000.0f);
+    EXPECT_EQ(CWeaponInstance::shots, 0);  // no fire input
+
+    CControlPad::invertLook = 1;
+    pad->vehicleFire = 1;
+    p.Process(0);
+    CControlPad::invertLook = 0;
+    EXPECT_FLOAT_EQ(p.turretAim.y, 0.0f);
+    EXPECT_EQ(CWeaponInstance::shots, 1);
+    EXPECT_EQ(CWeaponInstance::lastType, 31);
+    EXPECT_FLOAT_EQ(CWeaponInstance::lastRange, 5000.0f);
+    EXPECT_FLOAT_EQ(CWeaponInstance::lastFrom.z, 10.0f);
+    // 200 ahead, shifted right by the aim.
+    EXPECT_NEAR(CWeaponInstance::lastTo.y, 200.0f, 1e-3f);
+    EXPECT_NEAR(CWeaponInstance::lastTo.x, 200.0f * 256.0f / 3000.0f, 1e-3f);
+    EXPECT_NEAR(CWeaponInstance::lastTo.z, 10.0f, 1e-3f);
+
+    for (int i = 0; i < 60; ++i)
+        p.Process(0);
+    EXPECT_FLOAT_EQ(p.turretAim.x, 0.9f);  // clamped
+
+    // Five trail entries of three rings of four quads; the oldest entry is player 2's colour halved four times.
+    CScreenSprite::queuedQuads = 0;
+    CPlayerRecord::DrawTurretAim(p.turretAim, 1);
+    EXPECT_EQ(CScreenSprite::queuedQuads, 60);
+    EXPECT_EQ(CScreenSprite::lastQuad.r, 50 >> 4);
+    EXPECT_EQ(CScreenSprite::lastQuad.g, 0);
+    EXPECT_EQ(CScreenSprite::lastQuad.b, 255 >> 4);
+    EXPECT_EQ(CScreenSprite::lastQuad.alpha, 255);
+    EXPECT_FLOAT_EQ(CScreenSprite::lastQuad.halfWidth, 15.0f);
+    p.turretAim.on = 0;
+    CPlayerRecord::DrawTurretAim(p.turretAim, 1);
+    EXPECT_EQ(CScreenSprite::queuedQuads, 60);
 }

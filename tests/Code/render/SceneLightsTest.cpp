@@ -8,13 +8,16 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/worldfx/WeatherSystemInterim.h"
 #include "Code/worldfx/WorldFxServicesInterim.h"
+#include "testkit/SceneDevice.h"
 #include "tests/Code/scene/SceneFixture.h"
 
 namespace {
 
 class SceneLightsTest : public SceneTest {
 protected:
-    void RegisterPlugins() override { SgLightModuleAttach(); }
+    // The world module too: tearing the lights down asks each for its world, which must not read another test's
+    // registration.
+    void RegisterPlugins() override { testkit::AttachSceneObjectModules(); }
     void SetUp() override
     {
         SceneTest::SetUp();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Code/render/DxtTranscode.h"
@@ -304,6 +305,48 @@ TEST_F(GlDeviceTest, Im2DDrawsUprightFromTheTopLeft)
     EXPECT_GT(locked[(4 * kSize + 4) * 4], 200);
     EXPECT_LT(locked[(24 * kSize + 4) * 4], 50);
     SgRasterUnlock(screen);
+    SgRasterDestroy(screen);
+    RqTargetSelect(target, 0);
+}
+
+TEST_F(GlDeviceTest, RasterDrawnIntoASubRasterLeavesTheWholeScreenDrawable)
+{
+    const float black[4] = {0, 0, 0, 1};
+    RqClear(3, black, 1.0f, 0);
+    SgRaster* screen = SgRasterCreate(kSize, kSize, 0, 2);
+    gGlDevice.cameraRaster = screen;
+    SgRaster* sub = SgRasterCreate(kSize / 2, kSize / 2, 0, 2 | 0x80);
+    ASSERT_NE(sub, nullptr);
+    sub->offsetX = sub->offsetY = static_cast<int16_t>(kSize / 4);
+    ASSERT_EQ(GlRasterSubRaster(sub, screen, 0), 1);
+    SgRaster* source = SgRasterCreate(4, 4, 32, SG_RASTER_TYPE_TEXTURE | 0x500);
+    uint8_t* pixels = SgRasterLock(source, 0, SG_RASTER_LOCK_WRITE);
+    ASSERT_NE(pixels, nullptr);
+    memset(pixels, 0xFF, 64);
+    SgRasterUnlock(source);
+    GlSetRasterContext(nullptr, sub, 0);
+    const SgRasterPosition at = {0, 0};
+    ASSERT_EQ(GlRasterRenderFast(source, const_cast<SgRasterPosition*>(&at), 0), 1);
+
+    // The next 2-D draw covers the whole screen again, not a zero or narrowed viewport.
+    GlRenderStateSet(1, 0);
+    GlRenderStateSet(6, 0);
+    const float w = static_cast<float>(kSize);
+    Vertex2D v[4] = {{0, 0, 0, 0, {255, 0, 0, 255}, 0, 0},
+                     {w, 0, 0, 0, {255, 0, 0, 255}, 0, 0},
+                     {0, w, 0, 0, {255, 0, 0, 255}, 0, 0},
+                     {w, w, 0, 0, {255, 0, 0, 255}, 0, 0}};
+    ASSERT_EQ(GlIm2DRenderPrimitive(4, v, 4), 1);
+    std::vector<uint8_t> read(kSize * kSize * 4);
+    EmuReadPixels(0, 0, kSize, kSize, 0, 0, read.data());
+    for (auto [x, y] : {std::pair{1u, 1u}, {kSize - 2, 1u}, {1u, kSize - 2}, {kSize - 2, kSize - 2}}) {
+        const uint8_t* p = &read[(y * kSize + x) * 4];
+        EXPECT_GT(p[0], 200) << x << "," << y;
+        EXPECT_LT(p[1], 50) << x << "," << y;
+    }
+    GlSetRasterContext(nullptr, nullptr, 0);
+    SgRasterDestroy(source);
+    SgRasterDestroy(sub);
     SgRasterDestroy(screen);
     RqTargetSelect(target, 0);
 }

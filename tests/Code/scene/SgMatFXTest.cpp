@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "Code/render/GlInstancing.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgMatFX.h"
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgMemory.h"
+#include "Code/scene/SgPipeline.h"
+#include "Code/scene/SgSkin.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/scene/SgWorld.h"
 #include "tests/Code/scene/SceneFixture.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneWriters.h"
@@ -418,6 +422,61 @@ TEST_F(SgMatFXObjectTest, AtomicEffectsFlagTravelsInTheExtensionAndCopies)
     EXPECT_EQ(SgMatFXAtomicQueryEffects(other), 0);
     for (SgAtomic* a : {atomic, read, copy, other})
         SgAtomicDestroy(a);
+}
+
+TEST_F(SgMatFXObjectTest, EnablingEffectsSelectsTheEffectsPipelines)
+{
+    auto renderOf = [](SgPipeline* pipeline) {
+        SgPipelineNode* node = GlPipelineInstanceNode(pipeline);
+        return node ? static_cast<GlNodePrivate*>(node->privateData)->render : nullptr;
+    };
+    SgAtomic* atomic = SgAtomicCreate();
+    ASSERT_EQ(SgMatFXAtomicEnableEffects(atomic), atomic);
+    ASSERT_NE(atomic->pipeline, nullptr);
+    EXPECT_EQ(atomic->pipeline->pluginId, SG_PLUGIN_MATFX);
+    EXPECT_EQ(renderOf(atomic->pipeline), SgMatFXRender);
+    // Built on the device's own atomic instancing node.
+    SgPipeline* plain = GlCreateAtomicPipeline(0, 0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(atomic->pipeline->nodes[0].definition, plain->nodes[0].definition);
+    SgPipelineDestroy(plain);
+
+    const SgBBox box = {{10, 10, 10}, {-10, -10, -10}};
+    SgWorld* world = SgWorldCreate(&box);
+    ASSERT_NE(world, nullptr);
+    ASSERT_EQ(world->rootSector->type, SG_SECTOR_ATOMIC);
+    auto* sector = reinterpret_cast<SgAtomicSector*>(world->rootSector);
+    ASSERT_EQ(SgMatFXWorldSectorEnableEffects(world->rootSector), world->rootSector);
+    ASSERT_NE(sector->pipeline, nullptr);
+    EXPECT_NE(sector->pipeline, atomic->pipeline);
+    EXPECT_EQ(sector->pipeline->pluginId, SG_PLUGIN_MATFX);
+    EXPECT_EQ(renderOf(sector->pipeline), SgMatFXRender);
+    SgWorldDestroy(world);
+    SgAtomicDestroy(atomic);
+}
+
+class SgMatFXSkinTest : public SceneTest {
+protected:
+    void RegisterPlugins() override
+    {
+        testkit::AttachSceneObjectModules();
+        ASSERT_EQ(SgSkinPluginAttach(), 1);
+        ASSERT_EQ(SgMatFXPluginAttach(), 1);
+    }
+};
+
+TEST_F(SgMatFXSkinTest, SkinnedEffectsPipelineDrawsThroughTheEffectsCallback)
+{
+    auto renderOf = [](SgPipeline* pipeline) {
+        SgPipelineNode* node = GlPipelineInstanceNode(pipeline);
+        return node ? static_cast<GlNodePrivate*>(node->privateData)->render : nullptr;
+    };
+    SgPipeline* generic = SgSkinGetPipeline(1);
+    SgPipeline* effects = SgSkinGetPipeline(2);
+    ASSERT_NE(generic, nullptr);
+    ASSERT_NE(effects, nullptr);
+    EXPECT_EQ(renderOf(effects), SgMatFXRender);
+    EXPECT_EQ(renderOf(generic), GlMeshListRender);
 }
 
 } // namespace
