@@ -3,17 +3,22 @@
 #include <SDL2/SDL.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
+#include "Code/Core/GameSteps.h"
 #include "Code/Core/GameThread.h"
 #include "Code/camera/GameCameraInterim.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsFile.h"
+#include "OS/OsHostPaths.h"
 #include "OS/OsInput.h"
 #include "OS/OsThread.h"
 #include "testkit/Headless.h"
@@ -28,16 +33,43 @@ using Clock = std::chrono::steady_clock;
 std::mutex g_lock;
 std::vector<double> g_frameMs;
 
+// Within a frame, the game update runs from its "Update()" step to the step after it; the rest is the render.
+Clock::time_point g_updateStart;
+bool g_inUpdate = false;
+double g_updateMs = 0.0;
+std::vector<double> g_updateFrameMs;
+
+void StepObserver(const char* call)
+{
+    if (std::strcmp(call, "Update()") == 0) {
+        g_updateStart = Clock::now();
+        g_inUpdate = true;
+    } else if (g_inUpdate && std::strcmp(call, "CAudioSystem::Update()") == 0) {
+        g_updateMs = std::chrono::duration<double, std::milli>(Clock::now() - g_updateStart).count();
+        g_inUpdate = false;
+    }
+}
+
 int32_t TimedRelay(int32_t code, void* argument)
 {
     if (code != 26)
         return RelayAppEvent(code, argument);
+    g_updateMs = 0.0;
     const Clock::time_point t0 = Clock::now();
     const int32_t answer = RelayAppEvent(code, argument);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     std::lock_guard<std::mutex> hold(g_lock);
     g_frameMs.push_back(ms);
+    g_updateFrameMs.push_back(g_updateMs);
     return answer;
+}
+
+double Mean(const std::vector<double>& v)
+{
+    double sum = 0.0;
+    for (double x : v)
+        sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
 }
 
 void EngineSink(uint32_t code, const void*) { EngineHandlePlatformEvent(code); }
@@ -49,13 +81,22 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 void BM_BootRunQuit(benchmark::State& state)
 {
     testkit::UseHeadlessDevices();
-    testkit::TempFolders folders;
+    // VRX_BENCH_FOLDER keeps the data and user folders between runs: the first run starts cold, later runs warm
+    // (the sample world already written and the caches the game wrote in its user folder kept).
+    testkit::TempFolders temporary;
+    OsHostFolders folders = {temporary.DataFolder(), temporary.UserFolder()};
+    bool warm = false;
+    if (const char* kept = std::getenv("VRX_BENCH_FOLDER"); kept && *kept) {
+        folders = {std::string(kept) + "/data", std::string(kept) + "/user"};
+        warm = testkit::FileExists(folders.dataFolder + "/data/VRX.DAT");
+        std::filesystem::create_directories(folders.userFolder);
+    }
     std::string error;
-    if (!testkit::WriteSampleWorld(folders.DataFolder(), testkit::kSampleSeed, &error)) {
+    if (!warm && !testkit::WriteSampleWorld(folders.dataFolder, testkit::kSampleSeed, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    folders.Install();
+    OsHostSetFolders(folders);
     OsBundleIndexReset();
     SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     OsThreadLocalInit();
@@ -69,6 +110,7 @@ void BM_BootRunQuit(benchmark::State& state)
     OsSetEngineEntry(engine);
     OsSetPlatformEventSink(EngineSink);
     CGameFlow::eventRelay = TimedRelay;
+    gameStepObserver = StepObserver;
     CGameCamera::SetStartPosition(
         CVec3(testkit::kSampleStart[0], testkit::kSampleStart[1], testkit::kSampleStart[2]), 0.0f);
 
@@ -110,6 +152,7 @@ void BM_BootRunQuit(benchmark::State& state)
         state.SetIterationTime(bootMs / 1000.0);
     }
     CGameFlow::eventRelay = RelayAppEvent;
+    gameStepObserver = nullptr;
     OsSetPlatformEventSink(nullptr);
     OsSetEngineEntry(OsEngineEntry{});
     SDL_Quit();
@@ -118,11 +161,17 @@ void BM_BootRunQuit(benchmark::State& state)
         return;
     }
 
-    std::vector<double> frames = g_frameMs;
+    // The first frames take the streamed world and build the GPU programs; the per-frame figures are measured after.
+    constexpr size_t kWarmUpFrames = 5;
+    std::vector<double> frames, updates, renders;
+    for (size_t i = kWarmUpFrames; i < g_frameMs.size(); i++) {
+        frames.push_back(g_frameMs[i]);
+        updates.push_back(g_updateFrameMs[i]);
+        renders.push_back(g_frameMs[i] - g_updateFrameMs[i]);
+    }
     std::sort(frames.begin(), frames.end());
-    double sum = 0.0;
-    for (double f : frames)
-        sum += f;
+    const double sum = Mean(frames) * static_cast<double>(frames.size());
+    state.counters["warm"] = warm ? 1.0 : 0.0;
     state.counters["boot_ms"] = bootMs;
     state.counters["quit_ms"] = quitMs;
     state.counters["frames"] = static_cast<double>(frames.size());
@@ -130,6 +179,8 @@ void BM_BootRunQuit(benchmark::State& state)
         state.counters["frame_mean_ms"] = sum / static_cast<double>(frames.size());
         state.counters["frame_p95_ms"] = frames[frames.size() * 95 / 100];
         state.counters["frame_max_ms"] = frames.back();
+        state.counters["update_mean_ms"] = Mean(updates);
+        state.counters["render_mean_ms"] = Mean(renders);
     }
 }
 BENCHMARK(BM_BootRunQuit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

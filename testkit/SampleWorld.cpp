@@ -208,6 +208,18 @@ std::vector<uint8_t> Downsample(const std::vector<uint8_t>& pixels, uint32_t siz
     return out;
 }
 
+// The image with every smaller level down to 1 x 1 appended, each a box filter of the full image.
+TexDbImage MipChainOf(const std::vector<uint8_t>& pixels, uint16_t size)
+{
+    TexDbImage image = ImageOf(pixels, size);
+    image.mips = true;
+    for (uint32_t level = size / 2; level >= 1; level /= 2) {
+        const std::vector<uint8_t> smaller = Downsample(pixels, size, level);
+        image.data.insert(image.data.end(), smaller.begin(), smaller.end());
+    }
+    return image;
+}
+
 // ---- tables ----------------------------------------------------------------------------------------------------
 
 std::string TimeCycleText()
@@ -416,8 +428,9 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
             for (const char* t : kTextures) {
                 const std::vector<uint8_t> full = SampleTexturePixels(t, kTextureSize, kTextureSize, seed);
                 const std::vector<uint8_t> thumb = Downsample(full, kTextureSize, kThumbSize);
-                w.Texture(t, "cat=0 mipmode=0 width=64 height=64", ImageOf(thumb, kThumbSize),
-                          ImageOf(full, kTextureSize));
+                // Mip levels: the far ground is sampled from the small levels.
+                w.Texture(t, "cat=0 mipmode=1 width=64 height=64", ImageOf(thumb, kThumbSize),
+                          MipChainOf(full, kTextureSize));
                 if (!WritePngRgba(w.Folder() + "/src/" + t + ".png", kTextureSize, full))
                     return fail(std::string("texture source ") + t);
             }

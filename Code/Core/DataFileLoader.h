@@ -18,7 +18,8 @@ public:
     // end of file. Keeps the loading screen alive while files are read.
     static const char* NextCleanLine(OsFile* file);
 
-    // INTERIM: the level loader's steps, in the order the game initialisation calls them.
+    // Around the level lists: the level file name is kept, then the level cache ("CINFO.BIN") starts before
+    // "DATA\\DEFAULT.DAT" and the level file are read and ends after them.
     static void BeginLevelLoad(const char* levelFile);
     static void PrepareModelLoad();
     static void FinishModelLoad();
@@ -33,6 +34,11 @@ public:
     static SgTexDictionary* LoadTexDictionary(const char* fileName);
     // A COLFILE: chunks for models that own their collision fill (or get) the model's shape, tagged with the slot.
     static void LoadCollisionFile(const char* fileName, int32_t slot);
+    // A model file: each atomic of its clump whose frame names a model (a "_dam" name its damaged variant) becomes
+    // that model's atomic; the rest is destroyed with the clump.
+    static void LoadAtomicFile(const char* fileName);
+    // A hierarchy file: each clump goes to the model its root frame names; clumps of unknown models are destroyed.
+    static void LoadClumpFile(const char* fileName);
     // True when a level-file name stays inside the data folder.
     static bool IsDataFolderName(const char* name);
 
@@ -55,8 +61,6 @@ public:
     static int32_t LoadPlacementText(const char* fileName);
     static void ApplyObjectFlags(CModelDef* def, uint32_t fileFlags);
     static int32_t ClassifyPedName(const char* name);
-    static void InitWorldSystems();
-    static void LoadScene();
     // Collision chunks ("COLL", "COL2", "COL3", "COL4"). Every reader refuses a body whose counts or offsets do not
     // fit it; a refused shape is left with its bounds and no data.
     // Walks the chunks of one streamed collision file and fills the shapes of the models they name. An unknown tag
@@ -72,6 +76,20 @@ public:
     static bool ReadCollisionCol4(std::span<const uint8_t> body, CCollisionShape& shape);
     // One whole chunk (32-byte header and body), read by the reader its tag names.
     static bool ReadCollisionChunk(std::span<const uint8_t> chunk, CCollisionShape& shape);
+
+    // The set-up before the level's first placement file. Special model ids by name (-1 when no model has one).
+    static void SetUpSpecialModels();
+    // "DATA\\OBJECT.DAT": the five default records, then one record per distinct line; each named model gets the
+    // index of its record. Lines for unknown models, and lines past the 160 records, are skipped.
+    static void LoadObjectTuning(const char* fileName);
+    // "DATA\\CARCOLS.DAT": the colour table and each vehicle's colour combinations ("car" pairs, "car4" fours).
+    // Lines naming a model that is not a vehicle are skipped.
+    static void LoadCarColours();
+    // "DATA\\CARMODS.DAT": upgrade links, each vehicle's upgrades (then "hydralics" and "stereo") and the four
+    // wheel sets. Names that no model has are skipped.
+    static void LoadCarMods();
+    // Colours, upgrades and the shared vehicle texture dictionary.
+    static void SetUpVehicles();
 
     // Start-up data files. Missing files read nothing; lines that do not scan are skipped; lines that would
     // write past a table are ignored.

@@ -12,6 +12,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/LevelCache.h"
 
 namespace {
 
@@ -569,12 +570,13 @@ bool CDataFileLoader::LoadCollisionBuffer(const uint8_t* buffer, uint32_t length
         if (def) {
             CCollisionFiles::ExtendModelRange(slot, id);
             if (def->flags & CModelDef::FLAG_OWNS_COLLISION) {
-                CCollisionShape* shape = new CCollisionShape;
-                if (ReadByVersion(version, std::span<const uint8_t>(chunk + COLLISION_CHUNK_HEADER_SIZE, size - 24), *shape)) {
+                CCollisionShape* shape = new CCollisionShape;   // null when the shape pool is full
+                if (shape && ReadByVersion(version, std::span<const uint8_t>(chunk + COLLISION_CHUNK_HEADER_SIZE, size - 24), *shape)) {
                     shape->slot = static_cast<uint8_t>(slot);
                     // The model's earlier shape is released, not leaked.
                     def->ReleaseCollision();
                     def->SetCollision(shape, true);
+                    CLevelCache::RecordShape(id, *shape);
                 } else {
                     delete shape;
                 }

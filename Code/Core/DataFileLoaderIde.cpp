@@ -2,10 +2,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/peds/PedStats.h"
 #include "Code/render/TextureDictPool.h"
+#include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -17,6 +20,42 @@ namespace {
 constexpr int32_t kStaticShapeHierarchy = 0;
 constexpr int32_t kStaticShapePed = 21;
 constexpr int32_t kStaticShapeWeapon = 31;
+
+// The ped type names in type order; an unknown name gives 32.
+uint32_t PedTypeByName(const char* name)
+{
+    static const char* const kTypes[32] = {
+        "PLAYER1", "PLAYER2", "PLAYER_NETWORK", "PLAYER_UNUSED", "CIVMALE", "CIVFEMALE", "COP", "GANG1",
+        "GANG2", "GANG3", "GANG4", "GANG5", "GANG6", "GANG7", "GANG8", "GANG9", "GANG10", "DEALER", "MEDIC",
+        "FIREMAN", "CRIMINAL", "BUM", "PROSTITUTE", "SPECIAL", "MISSION1", "MISSION2", "MISSION3", "MISSION4",
+        "MISSION5", "MISSION6", "MISSION7", "MISSION8"};
+    for (uint32_t i = 0; i < 32; ++i)
+        if (std::strcmp(name, kTypes[i]) == 0)
+            return i;
+    return 32;
+}
+
+// The animation group of that name; the number of groups when none has it.
+uint32_t AnimGroupByName(const char* name)
+{
+    const int32_t count = CAnimLibrary::GroupCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const CAnimGroupDef* group = CAnimLibrary::GetGroupDefinition(i);
+        if (group && strcasecmp(group->name, name) == 0)
+            return static_cast<uint32_t>(i);
+    }
+    return static_cast<uint32_t>(count);
+}
+
+int16_t VoiceTypeByName(const char* name)
+{
+    static const char* const kVoiceTypes[] = {"PED_TYPE_GEN", "PED_TYPE_EMG", "PED_TYPE_PLAYER",
+                                              "PED_TYPE_GANG", "PED_TYPE_GFD", "PED_TYPE_SPC"};
+    for (int16_t i = 0; i < 6; ++i)
+        if (std::strcmp(name, kVoiceTypes[i]) == 0)
+            return i;
+    return -1;
+}
 
 void SetCommon(CModelDef* def, int32_t id, const char* name, const char* txd)
 {
@@ -383,6 +422,12 @@ int32_t CDataFileLoader::LoadPedObject(const char* text)
     def->radio1 = static_cast<uint8_t>(radio1 + 1);
     def->radio2 = static_cast<uint8_t>(radio2 + 1);
     def->raceCode = static_cast<uint8_t>(ClassifyPedName(name));
+    def->pedType = PedTypeByName(pedType);
+    def->pedStats = static_cast<uint32_t>(CPedStats::FindByName(stats));
+    def->animGroup = AnimGroupByName(animGroup);
+    def->voiceType = VoiceTypeByName(voiceType);
+    // No voice bank lists its voices by name yet: the voices keep the "unknown" value.
+    def->firstVoice = def->lastVoice = def->nextVoice = -1;
     return id;
 }
 

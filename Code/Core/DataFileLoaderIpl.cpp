@@ -4,13 +4,13 @@
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
-#include "Code/Core/PlacedEntityInterim.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/camera/GameCameraInterim.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/LevelCache.h"
 #include "Code/streaming/PlacementFiles.h"
 
 namespace {
@@ -130,12 +130,20 @@ int32_t CDataFileLoader::LoadPlacementText(const char* fileName)
         g_instances[i]->m_lod = g_instances[lod];
         ++g_instances[lod]->m_lodUsers;
     }
-    const bool replaying = CLevelCache::IsReplaying();
+    // While the cache replays, the streamed files are not read here and their decisions come from the cache; an
+    // appended instance then only exists for a slot the cache had no record of.
     for (int32_t i = 0; i < n + m; ++i) {
-        if (i >= n && replaying)
-            break;
+        if (i < n) {
+            ProcessInstance(g_instances[i]);
+            continue;
+        }
+        CLevelCache::RecordLodLink(g_instances, n, i);
+        // Appended instances are already in the grid, filed by their flags; a far one becomes big here.
+        CWorldGrid::RemoveEntity(g_instances[i]);
         ProcessInstance(g_instances[i]);
+        CWorldGrid::AddEntity(g_instances[i]);
     }
+    CLevelCache::StepLodLinks(g_instances, n);
     for (int32_t i = 0; i < n; ++i)
         CWorldGrid::AddEntity(g_instances[i]);
     return n;

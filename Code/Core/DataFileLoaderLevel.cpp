@@ -9,10 +9,16 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/render/SceneUtils.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/LevelCache.h"
+#include "Code/streaming/ModelFileLoader.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
 
@@ -36,11 +42,72 @@ void ShowStep(const char* step)
 // Runs once per level file, before its first placement file: every archive is known and every model defined.
 void SetUpBeforeFirstPlacement()
 {
+    CDataFileLoader::SetUpSpecialModels();
+    ShowStep("Object Data");
+    CDataFileLoader::LoadObjectTuning("DATA\\OBJECT.DAT");
+    ShowStep("Setup vehicle info data");
+    CDataFileLoader::SetUpVehicles();
     ShowStep("Streaming Init");
     CResourceStreamer::Init();
     CLoadingProgress::Advance();
     ShowStep("Collision");
     CCollisionFiles::LoadAllOnce();
+    for (int32_t id = 0; id < CModelDefStore::kCount; ++id)
+        if (CModelDef* def = CModelDefStore::Get(id))
+            def->ConvertAnimFile();
+}
+
+// The whole file, at most 64 MB; empty when it is missing or does not read whole.
+std::vector<uint8_t> ReadWholeDataFile(const char* fileName)
+{
+    constexpr int32_t kMaxFileSize = 64 << 20;
+    std::vector<uint8_t> bytes;
+    if (OsFile* file = CFileAccess::Open(fileName, "rb")) {
+        const int32_t size = CFileAccess::GetSize(file);
+        if (size > 0 && size <= kMaxFileSize) {
+            bytes.resize(static_cast<size_t>(size));
+            if (CFileAccess::ReadBytes(file, bytes.data(), size) != size)
+                bytes.clear();
+        }
+        CFileAccess::Close(file);
+    }
+    return bytes;
+}
+
+SgAtomic* TakeNamedAtomic(SgAtomic* atomic, void*)
+{
+    char base[32];
+    const SgFrame* frame = SgAtomicGetFrame(atomic);
+    const bool damaged = SplitNodeName(frame ? GetFrameNodeName(frame) : nullptr, base, sizeof(base));
+    int32_t id = -1;
+    CModelDef* found = CModelDefStore::FindByName(base, &id);
+    CAtomicModelDef* def = found ? found->AsAtomic() : nullptr;
+    CDamageableModelDef* damageable = def ? def->AsDamageable() : nullptr;
+    // Atomics of unknown models, or of models of another kind, stay in the clump and go with it.
+    if (!def || (damaged && !damageable))
+        return atomic;
+    SgFrame* own = SgFrameCreate();
+    if (!own)
+        return atomic;
+    atomic->renderCallback = SgAtomicRender;
+    SgClumpRemoveAtomic(atomic->clump, atomic);
+    SgAtomicSetFrame(atomic, own);
+    SetAtomicModelId(atomic, id);
+    if (damaged) {
+        if (SgAtomic* old = damageable->damagedAtomic) {
+            SgFrame* oldFrame = SgAtomicGetFrame(old);
+            SgAtomicDestroy(old);
+            if (oldFrame)
+                SgFrameDestroy(oldFrame);
+        }
+        damageable->SetDamagedAtomic(atomic);
+    } else {
+        // A model named again gives up its earlier atomic rather than leaking it.
+        if (def->GetAtomic())
+            def->CAtomicModelDef::DeleteSceneObject();
+        def->SetAtomic(atomic);
+    }
+    return atomic;
 }
 
 SgTexture* CollectTexture(SgTexture* texture, void* data)
@@ -61,6 +128,8 @@ void MergeDictionary(SgTexDictionary* from, SgTexDictionary* to)
     }
     SgTexDictionaryDestroy(from);
 }
+
+char g_levelFile[128];
 
 uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
@@ -97,16 +166,7 @@ const char* CDataFileLoader::MapArchiveName(const char* name, char* buffer, int3
 
 SgTexDictionary* CDataFileLoader::LoadTexDictionary(const char* fileName)
 {
-    constexpr int32_t kMaxFileSize = 64 << 20;
-    std::vector<uint8_t> bytes;
-    if (OsFile* file = CFileAccess::Open(fileName, "rb")) {
-        uint8_t block[16384];
-        int32_t got;
-        while ((got = CFileAccess::ReadBytes(file, block, sizeof(block))) > 0 &&
-               static_cast<int32_t>(bytes.size()) + got <= kMaxFileSize)
-            bytes.insert(bytes.end(), block, block + got);
-        CFileAccess::Close(file);
-    }
+    std::vector<uint8_t> bytes = ReadWholeDataFile(fileName);
     SgTexDictionary* dictionary = nullptr;
     if (!bytes.empty()) {
         SgMemoryArg memory{bytes.data(), static_cast<uint32_t>(bytes.size())};
@@ -147,6 +207,8 @@ void CDataFileLoader::LoadCollisionFile(const char* fileName, int32_t slot)
             continue;
         if (!def->colShape)
             def->SetCollision(new CCollisionShape, true);
+        if (!def->colShape)
+            continue;   // the shape pool is full
         // A model named again keeps its shape: the new body refills it.
         CCollisionShape& shape = *def->colShape;
         const std::span<const uint8_t> body(work.data() + 24, size - 24);
@@ -160,6 +222,66 @@ void CDataFileLoader::LoadCollisionFile(const char* fileName, int32_t slot)
     }
     CFileAccess::Close(file);
 }
+
+void CDataFileLoader::LoadAtomicFile(const char* fileName)
+{
+    std::vector<uint8_t> bytes = ReadWholeDataFile(fileName);
+    if (bytes.empty())
+        return;
+    SgMemoryArg memory{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &memory);
+    if (!stream)
+        return;
+    if (SgStreamFindChunk(stream, SG_CHUNK_CLUMP, nullptr, nullptr)) {
+        if (SgClump* clump = SgClumpStreamRead(stream)) {
+            SgClumpForEachAtomic(clump, TakeNamedAtomic, nullptr);
+            SgClumpDestroy(clump);
+        }
+    }
+    SgStreamClose(stream, nullptr);
+}
+
+void CDataFileLoader::LoadClumpFile(const char* fileName)
+{
+    std::vector<uint8_t> bytes = ReadWholeDataFile(fileName);
+    if (bytes.empty())
+        return;
+    SgMemoryArg memory{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &memory);
+    if (!stream)
+        return;
+    while (SgStreamFindChunk(stream, SG_CHUNK_CLUMP, nullptr, nullptr)) {
+        SgClump* clump = SgClumpStreamRead(stream);
+        if (!clump)
+            break;
+        const SgFrame* root = SgClumpGetFrame(clump);
+        const char* name = root ? GetFrameNodeName(root) : nullptr;
+        CModelDef* found = name ? CModelDefStore::FindByName(name) : nullptr;
+        // Only clump kinds hold a clump; atomic kinds answer 1.
+        if (!found || found->GetSceneObjectKind() != 2) {
+            SgClumpDestroy(clump);
+            continue;
+        }
+        CClumpModelDef* def = static_cast<CClumpModelDef*>(found);
+        if (def->GetClump())
+            def->DeleteSceneObject();
+        def->SetClump(clump);
+    }
+    SgStreamClose(stream, nullptr);
+}
+
+void CDataFileLoader::BeginLevelLoad(const char* levelFile)
+{
+    std::snprintf(g_levelFile, sizeof(g_levelFile), "%s", levelFile ? levelFile : "");
+}
+
+void CDataFileLoader::PrepareModelLoad()
+{
+    const char* const lists[2] = {"DATA\\DEFAULT.DAT", g_levelFile};
+    CLevelCache::Begin(lists, g_levelFile[0] ? 2 : 1);
+}
+
+void CDataFileLoader::FinishModelLoad() { CLevelCache::End(); }
 
 void CDataFileLoader::LoadLevelFile(const char* fileName)
 {
@@ -203,10 +325,18 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
                 ShowLoadingText(name);
                 LoadCollisionFile(name, 0);
             }
-        } else if (std::strncmp(line, "MODELFILE", 9) == 0 || std::strncmp(line, "HIERFILE", 8) == 0) {
-            name = argument(line[0] == 'M' ? 10 : 9);
-            if (IsDataFolderName(name))
+        } else if (std::strncmp(line, "MODELFILE", 9) == 0) {
+            name = argument(10);
+            if (IsDataFolderName(name)) {
                 ShowLoadingText(name);
+                LoadAtomicFile(name);
+            }
+        } else if (std::strncmp(line, "HIERFILE", 8) == 0) {
+            name = argument(9);
+            if (IsDataFolderName(name)) {
+                ShowLoadingText(name);
+                LoadClumpFile(name);
+            }
         } else if (std::strncmp(line, "IDE", 3) == 0) {
             name = argument(4);
             if (IsDataFolderName(name)) {

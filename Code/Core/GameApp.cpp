@@ -186,7 +186,6 @@ int32_t CGameApp::Initialise(const char* levelFile)
     GAME_STEP(CDataFileLoader::LoadLevelFile("DATA\\DEFAULT.DAT"));
     GAME_STEP(CDataFileLoader::LoadLevelFile(levelFile));
     GAME_STEP(CDataFileLoader::FinishModelLoad());
-    GAME_STEP(CDataFileLoader::InitWorldSystems());
     if (!GAME_STEP(InitialiseGameStage2()))
         return 0;
     GAME_STEP(SetLoadingMessage("Loading the Game", "Start script"));
@@ -195,7 +194,6 @@ int32_t CGameApp::Initialise(const char* levelFile)
     GAME_STEP(CScriptEngine::Update());
     scriptStartupRunning = 0;
     GAME_STEP(CGameCamera::Update());
-    GAME_STEP(CDataFileLoader::LoadScene());
     return GAME_STEP(InitialiseGameStage3());
 }
 

@@ -12,7 +12,3 @@ CWorldEntity* NewPlacedDummyInterim();
 // INTERIM: deletion of a placed building or dummy (removed from the world, destroyed, slot freed).
 void DeletePlacedEntityInterim(CWorldEntity* entity);
 
-// INTERIM: the level cache's placement-slot records; the cache never replays and records nothing.
-struct CLevelCache {
-    static bool IsReplaying() { return false; }
-};

@@ -15,7 +15,7 @@
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRenderObjectInterim.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/streaming/ModelIdTableInterim.h"
+#include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/worldfx/MovingStepsInterim.h"
 

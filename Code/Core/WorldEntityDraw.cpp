@@ -24,7 +24,7 @@
 #include "Code/scene/SgRenderObjectInterim.h"
 #include "Code/scene/SgUVAnim.h"
 #include "Code/script/ScriptBrainsInterim.h"
-#include "Code/streaming/ModelIdTableInterim.h"
+#include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/MovingStepsInterim.h"

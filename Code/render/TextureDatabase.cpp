@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/render/GameAlloc.h"
@@ -204,8 +205,10 @@ TextureDatabase* TextureDatabase::GetByName(const char* databaseName)
         return nullptr;
     if (strcmp(databaseName, "player") == 0 && UseHighDetailPlayerTextures())
         databaseName = "playerhi";
+    // Archive names give database names in any case ("TEXDB\\VRX3.IMG" names "vrx3"): data file names are not
+    // case-sensitive.
     for (TextureDatabase* db : loaded)
-        if (strcmp(db->name, databaseName) == 0)
+        if (strcasecmp(db->name, databaseName) == 0)
             return db;
     return nullptr;
 }

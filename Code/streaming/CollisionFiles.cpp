@@ -9,6 +9,7 @@
 #include "Code/Core/RectTree.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/LevelCache.h"
 #include "Code/streaming/ResourceStreamer.h"
 
 static_assert(CCollisionFiles::FIRST_RESOURCE_ID == kFirstCollisionId);
@@ -378,11 +379,14 @@ void CCollisionFiles::RemoveUnheld()
 
 void CCollisionFiles::LoadAllOnce()
 {
-    // INTERIM: the level cache of file bounds is not built; every file is read once to learn its range and area
+    // A replayed cache gives every shape its bounds without reading the files.
+    if (CLevelCache::IsReplaying() && CLevelCache::ReplayShapes())
+        return;
     for (int32_t i = 1; i < NUM_SLOTS; i++) {
         if (!IsUsed(i))
             continue;
-        CResourceStreamer::RequestResource(ResourceId(i), 0);
+        // Loaded at once: a priority request.
+        CResourceStreamer::RequestResource(ResourceId(i), RESFLAG_PRIORITY);
         CResourceStreamer::LoadRequestedNow(true);
         CResourceStreamer::RemoveResource(ResourceId(i));
     }
@@ -396,10 +400,13 @@ void CCollisionFiles::BuildAreaTree()
         CCollisionFileSlot* s = GetSlot(i);
         if (!s)
             continue;
-        s->minX -= kTreeGrowth;
-        s->maxY += kTreeGrowth;
-        s->maxX += kTreeGrowth;
-        s->minY -= kTreeGrowth;
+        if (!CLevelCache::IsReplaying() || !CLevelCache::ReplayCollisionSlot(*s)) {
+            s->minX -= kTreeGrowth;
+            s->maxY += kTreeGrowth;
+            s->maxX += kTreeGrowth;
+            s->minY -= kTreeGrowth;
+            CLevelCache::RecordCollisionSlot(*s);
+        }
         g_tree->Erase(SlotItem(i));
         g_tree->Insert(SlotItem(i), CRectF{s->minX, s->maxY, s->maxX, s->minY});
     }

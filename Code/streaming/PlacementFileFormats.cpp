@@ -10,6 +10,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/LevelCache.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/PlacementStoreState.h"
 #include "Code/vehicles/VehicleServicesInterim.h"
@@ -388,14 +389,16 @@ bool CPlacementFiles::LoadFile(int32_t slot, const uint8_t* data, uint32_t size)
     }
 
     if (firstLoad) {
-        // A file that placed nothing keeps unknown bounds and stays out of the tree.
-        if (s->BoundsKnown()) {
+        // A file that placed nothing keeps unknown bounds and stays out of the tree (recorded so).
+        if (!s->BoundsKnown()) {
+            CLevelCache::RecordPlacementSlot(slot, *s);
+        } else {
             const float margin = s->hasFarEntities ? 350.0f : 200.0f;
             s->bounds[0] -= margin;
             s->bounds[1] += margin;
             s->bounds[2] += margin;
             s->bounds[3] -= margin;
-            // INTERIM: the level cache's record of the slot.
+            CLevelCache::RecordPlacementSlot(slot, *s);
             PlacementStoreEnterTree(slot);
         }
     }

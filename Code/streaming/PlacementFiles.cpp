@@ -12,6 +12,7 @@
 #include "Code/Core/PlacedEntityInterim.h"
 #include "Code/Core/RectTree.h"
 #include "Code/Core/WorldEntity.h"
+#include "Code/streaming/LevelCache.h"
 #include "Code/streaming/PlacementStoreState.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleServicesInterim.h"
@@ -242,19 +243,26 @@ int32_t CPlacementFiles::RegisterLevelFile(const char* path, int32_t lodTable, C
     g_store.collection = out;
     g_store.collectionCapacity = out ? capacity : 0;
     g_store.collected = 0;
-    // INTERIM: the level cache's replay of recorded slots; every matching slot is read instead.
-    if (!CLevelCache::IsReplaying()) {
-        for (int32_t i = 0; i < NUM_SLOTS; ++i) {
-            CPlacementSlot* s = GetSlot(i);
-            if (!s || strncasecmp(s->name, base, prefix) != 0)
-                continue;
-            s->lodTable = static_cast<int16_t>(lodTable);
-            s->interior = interior;
-            s->excluded = 0;
-            CResourceStreamer::RequestResource(ResourceId(i), RESFLAG_KEEP);
+    bool requested = false;
+    for (int32_t i = 0; i < NUM_SLOTS; ++i) {
+        CPlacementSlot* s = GetSlot(i);
+        if (!s || strncasecmp(s->name, base, prefix) != 0)
+            continue;
+        s->lodTable = static_cast<int16_t>(lodTable);
+        s->interior = interior;
+        s->excluded = 0;
+        if (CLevelCache::IsReplaying() && CLevelCache::ReplayPlacementSlot(i, *s)) {
+            s->loaded = 0;
+            if (s->BoundsKnown())
+                PlacementStoreEnterTree(i);
+            continue;
         }
-        CResourceStreamer::LoadRequestedNow(false);
+        // Recording, or a slot the cache holds no record of: read it now.
+        CResourceStreamer::RequestResource(ResourceId(i), RESFLAG_KEEP);
+        requested = true;
     }
+    if (requested)
+        CResourceStreamer::LoadRequestedNow(false);
     const int32_t collected = g_store.collected;
     g_store.collection = nullptr;
     g_store.collectionCapacity = 0;
@@ -299,10 +307,15 @@ void CPlacementFiles::RemoveByLodTable(int32_t index)
 void CPlacementFiles::EnsureBounds()
 {
     for (int32_t i = 0; i < NUM_SLOTS; ++i) {
-        const CPlacementSlot* s = GetSlot(i);
+        CPlacementSlot* s = GetSlot(i);
         if (!s || s->BoundsKnown())
             continue;
-        // INTERIM: the level cache's recorded slot would be taken here while it replays.
+        if (CLevelCache::IsReplaying() && CLevelCache::ReplayPlacementSlot(i, *s)) {
+            s->loaded = 0;
+            if (s->BoundsKnown())
+                PlacementStoreEnterTree(i);
+            continue;
+        }
         CResourceStreamer::RequestResource(ResourceId(i), kRequestFlags);
         CResourceStreamer::LoadRequestedNow(true);
         CResourceStreamer::RemoveResource(ResourceId(i));

@@ -13,6 +13,7 @@
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
+#include "Code/Core/PositionedObject.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
@@ -42,7 +43,7 @@
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelGroups.h"
-#include "Code/streaming/ModelIdTableInterim.h"
+#include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/HandlingDataInterim.h"
 #include "Code/vehicles/VehicleServicesInterim.h"
@@ -209,8 +210,7 @@ int32_t LoadGameDataOnce()
 
 void ResetSpecialModelIds()
 {
-    for (int16_t& id : CModelIdTable::ids)
-        id = -1;
+    CModelIdTable::Reset();
 }
 
 int32_t InitialiseGameStage1(const char* levelFile)
@@ -218,6 +218,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     std::strncpy(g_levelFile, levelFile ? levelFile : "", sizeof(g_levelFile) - 1);
     g_levelFile[sizeof(g_levelFile) - 1] = '\0';
     GAME_STEP(CEntityPools::Create());
+    GAME_STEP(CMatrixLinkPool::Init());
     currentArea = 0;
 
     // The generic dictionary is empty and current; the particle sprites are loaded now.

@@ -9,6 +9,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/ModelGroups.h"
+#include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamerState.h"
@@ -25,8 +26,8 @@ constexpr uint64_t kEntityFlagRequestable = 0x80;
 constexpr uint64_t kEntityFlagNotRequested = 0x80000;
 constexpr uint8_t kRequestSweepKeep = RESFLAG_HOLDS | RESFLAG_KEEP | RESFLAG_PRIORITY;
 
-// INTERIM: the four body-part model ids, looked up by name by the object data reader at start-up; none yet.
-int32_t g_bodyPartModels[4] = {-1, -1, -1, -1};
+constexpr CModelIdTable::Name kBodyParts[4] = {CModelIdTable::DeadArm, CModelIdTable::DeadLeg, CModelIdTable::DeadHead,
+                                               CModelIdTable::DeadTorso};
 
 CResourceRecord& Rec(int32_t id) { return Streamer().records[id]; }
 
@@ -387,14 +388,14 @@ void CResourceStreamer::UpdateWantedModels()
     }
 
     if (s.bodyPartsWanted) {
-        for (int32_t id : g_bodyPartModels) {
-            if (id >= 0)
+        for (CModelIdTable::Name part : kBodyParts) {
+            if (const int32_t id = CModelIdTable::ids[part]; id >= 0)
                 RequestWithGameHold(id);
         }
         s.bodyPartsHeld = true;
     } else if (s.bodyPartsHeld) {
-        for (int32_t id : g_bodyPartModels) {
-            if (id >= 0)
+        for (CModelIdTable::Name part : kBodyParts) {
+            if (const int32_t id = CModelIdTable::ids[part]; id >= 0)
                 RemoveResource(id);
         }
         s.bodyPartsHeld = false;

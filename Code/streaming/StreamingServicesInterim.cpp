@@ -17,14 +17,3 @@ void CStaticWorld::LoadAroundPlayer() {}
 void CResourceStreamer::FlushRequests() {}
 // INTERIM: unused resources stay loaded.
 void CResourceStreamer::RemoveAllUnused() {}
-
-// INTERIM: the level loader's steps; no level data is read yet.
-void CDataFileLoader::BeginLevelLoad(const char*) {}
-// INTERIM: the level loader's steps; no level data is read yet.
-void CDataFileLoader::PrepareModelLoad() {}
-// INTERIM: the level loader's steps; no level data is read yet.
-void CDataFileLoader::FinishModelLoad() {}
-// INTERIM: the level loader's steps; no level data is read yet.
-void CDataFileLoader::InitWorldSystems() {}
-// INTERIM: the level loader's steps; no level data is read yet.
-void CDataFileLoader::LoadScene() {}

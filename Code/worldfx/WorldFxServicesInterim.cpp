@@ -27,8 +27,6 @@ void CSky::RenderHorizon() {}
 // INTERIM: nothing loaded or drawn yet.
 void CSky::RenderSun() {}
 // INTERIM: nothing loaded or drawn yet.
-void CSky::DrawBackground() {}
-// INTERIM: nothing loaded or drawn yet.
 void CSky::Shutdown() {}
 // INTERIM: nothing loaded or drawn yet.
 void CCoronaRegistry::UpdateSun() {}
@@ -132,35 +130,14 @@ void CWeatherFlash::Update() {}
 void CWeatherFlash::Render() {}
 // INTERIM: nothing loaded or drawn yet.
 void CWeatherFlash::Reset() {}
-// INTERIM: nothing loaded or drawn yet.
-void CWorldRenderer::SetupFrame() {}
-// INTERIM: nothing loaded or drawn yet.
-void CWorldRenderer::BuildLists(SgCamera*) {}
-// INTERIM: nothing loaded or drawn yet.
-void CWorldRenderer::RenderRoads() {}
-// INTERIM: nothing loaded or drawn yet.
-void CWorldRenderer::RenderVisibleEntities() {}
-// INTERIM: nothing loaded or drawn yet.
-void CWorldRenderer::RenderTransparent(SgCamera*) {}
-// INTERIM: nothing loaded or drawn yet.
-void CWorldRenderer::RenderLodBuildings() {}
-// INTERIM: nothing loaded or drawn yet.
-void CWorldRenderer::RenderOverlays() {}
 // The tables come from the colour-cycle files; a failure has been reported by the reader.
 void CEnvironmentCycle::Load() { CDataFileLoader::LoadTimeCycle(); }
-// INTERIM: nothing loaded or drawn yet.
-void CEnvironmentCycle::Update() {}
 // INTERIM: nothing loaded or drawn yet.
 void CEnvironmentCycle::ClearOverrides() {}
 // INTERIM: nothing loaded or drawn yet.
 void CEnvironmentCycle::SetSecondSkyColour(uint8_t r, uint8_t g, uint8_t b) { secondSkyColour = CColourRgba(r, g, b, 255); }
-// INTERIM: nothing loaded or drawn yet.
-const CEnvironmentRecord* CEnvironmentCycle::Current()
-{
-    static CEnvironmentRecord record;
-    record = {skyColour, farClip, fogDistance};
-    return &record;
-}
+// INTERIM: the record Update last computed.
+const CEnvironmentRecord* CEnvironmentCycle::Current() { return &current; }
 
 // INTERIM: the colour cycle's current record and queries the scene lights read.
 CEnvironmentRecord CEnvironmentCycle::current = {CColourRgba(0, 0, 0, 255), 800.0f, 100.0f};
@@ -170,6 +147,8 @@ int32_t CEnvironmentCycle::sunIndex = 0;
 float CEnvironmentCycle::sunDirections[16][3] = {{0.5f, -0.5f, 0.7071068f}};
 // INTERIM: the brightness option adds nothing.
 float CEnvironmentCycle::brightnessDelta[3] = {0, 0, 0};
+// INTERIM: the horizon's grey, set by the cycle's update.
+uint8_t CEnvironmentCycle::horizonColour[3] = {0, 0, 0};
 // INTERIM: the colour cycle's queries.
 float CEnvironmentCycle::QueryAmbientRed() { return current.ambient[0]; }
 // INTERIM: the colour cycle's queries.

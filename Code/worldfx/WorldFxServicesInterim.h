@@ -237,6 +237,8 @@ public:
     static int32_t sunIndex;
     static float sunDirections[16][3];
     static float brightnessDelta[3];
+    // INTERIM: the grey of the horizon below the sky backdrop.
+    static uint8_t horizonColour[3];
     static float QueryAmbientRed();
     static float QueryAmbientGreen();
     static float QueryAmbientBlue();

@@ -201,11 +201,14 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_EQ(lower.find("error"), std::string::npos) << log;
     EXPECT_EQ(lower.find("fail"), std::string::npos) << log;
 
-    // Pacing: the frames came; no stall, and a steady rate even under the sanitizers.
+    // Pacing: the frames came; no stall, and a steady rate even under the sanitizers. The first frames of the
+    // running game take the world streamed around the start and build the GPU programs it is drawn with (no
+    // shader key list is read yet); the pacing is measured after them.
+    constexpr size_t kWarmUpFrames = 5;
     const std::vector<Clock::time_point>& frames = probe.frames;
     ASSERT_GE(frames.size(), framesAtRunning + kFramesToRun) << "frames stopped coming while running";
     std::vector<double> gaps;
-    for (size_t i = framesAtRunning + 1; i < frames.size(); i++)
+    for (size_t i = framesAtRunning + kWarmUpFrames + 1; i < frames.size(); i++)
         gaps.push_back(std::chrono::duration<double, std::milli>(frames[i] - frames[i - 1]).count());
     std::vector<double> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
@@ -218,10 +221,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_LT(worst, 1000.0) << "longest frame (ms)";
 
     // The picture: the framebuffer of the last frames.
-    if (probe.presents == 0 || probe.pixels.empty())
-        GTEST_SKIP() << "the world is not drawn yet: no frame was presented (the running state draws through the "
-                        "main camera, which event 21's scene at engine start creates, with its lights and textures; "
-                        "the level's placements need the IPL reader and level loader)";
+    ASSERT_GT(probe.presents, 0u) << "no frame was presented";
     ASSERT_EQ(probe.pixels.size(), static_cast<size_t>(kWidth) * kHeight * 4);
     // The camera stands 8 m behind and 3 m above the start looking north: the ground fills the lower screen, the
     // first tower (36 m high, 60 m ahead) the upper middle, sky the rest of the top rows.
@@ -247,12 +247,14 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         if (Distance(p, sky) > 24)
             differing++;
     }
-    if (differing == 0)
-        GTEST_SKIP() << "the world is not drawn yet: the frame is one colour (" << sky.r << "," << sky.g << ","
-                     << sky.b << "): the world render passes (sky, render lists) do not draw the loaded level yet";
     EXPECT_GE(skyCount, static_cast<size_t>(kWidth / 5)) << "sky across the top";
+    // The sample colour cycle's day sky is blue, its grass green, the first tower's walls light stone.
+    EXPECT_GT(sky.b, sky.r + 40) << "the colour cycle's sky: " << sky.r << "," << sky.g << "," << sky.b;
     EXPECT_GT(Distance(ground, sky), 24) << "ground below the camera";
+    EXPECT_GT(ground.g, std::max(ground.r, ground.b) + 20)
+        << "grass texture on the ground: " << ground.r << "," << ground.g << "," << ground.b;
     EXPECT_GT(Distance(tower, sky), 24) << "the tower ahead";
+    EXPECT_GT(Distance(tower, ground), 24) << "the tower's walls: " << tower.r << "," << tower.g << "," << tower.b;
     EXPECT_GT(differing, static_cast<size_t>(kWidth * kHeight / 4)) << "the world fills a good part of the frame";
 }
 

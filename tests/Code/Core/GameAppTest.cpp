@@ -113,8 +113,8 @@ TEST_F(GameAppTest, InitialiseReadsDefaultThenLevelAndRunsTheScriptBeforeTheCame
     EXPECT_EQ(scriptStartupRunning, 0);
     ExpectOrder({"ShaderCache::LoadKeyList", "CDataFileLoader::BeginLevelLoad", "CDataFileLoader::PrepareModelLoad",
                  "CDataFileLoader::LoadLevelFile", "CDataFileLoader::LoadLevelFile", "CDataFileLoader::FinishModelLoad",
-                 "CDataFileLoader::InitWorldSystems", "SetLoadingMessage", "CScriptEngine::StartMainThread",
-                 "CScriptEngine::Update", "CGameCamera::Update", "CDataFileLoader::LoadScene",
+                 "InitialiseGameStage2", "SetLoadingMessage", "CScriptEngine::StartMainThread",
+                 "CScriptEngine::Update", "CGameCamera::Update", "InitialiseGameStage3",
                  "CAudioSystem::UseGameClock"});
     EXPECT_EQ(Count("CDataFileLoader::LoadLevelFile(\"DATA\\\\DEFAULT.DAT\")"), 1);
     EXPECT_EQ(Count("CDataFileLoader::LoadLevelFile(levelFile)"), 1);

@@ -10,7 +10,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
-#include "Code/streaming/ModelIdTableInterim.h"
+#include "Code/streaming/ModelIdTable.h"
 #include "Code/worldfx/WeatherSystemInterim.h"
 #include "WorldTestEntities.h"
 #include "testkit/SceneDevice.h"

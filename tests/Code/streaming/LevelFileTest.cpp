@@ -101,7 +101,14 @@ TEST_F(LevelFileTest, IdeLineTable)
     EXPECT_EQ(timed->timeInfo.hourOff, 6);
     // Mesh count 2 "... 250 80 4": flags 4 set 0x0002.
     EXPECT_TRUE(CModelDefStore::Get(102)->flags & 0x0002);
-    EXPECT_EQ(static_cast<CPedModelDef*>(CModelDefStore::Get(150))->raceCode, 2);
+    const auto* ped = static_cast<CPedModelDef*>(CModelDefStore::Get(150));
+    EXPECT_EQ(ped->raceCode, 2);
+    // Names looked up: the ped type and voice type; the stats name no record has gives 16, the voices -1.
+    EXPECT_EQ(ped->pedType, 4u);
+    EXPECT_EQ(ped->voiceType, 0);
+    EXPECT_EQ(ped->pedStats, 16u);
+    EXPECT_EQ(ped->firstVoice, -1);
+    EXPECT_EQ(ped->radio2, 10);
     // Animated flags 8: 0x0002 | 0x0004 | 0x0040, and its own animation.
     EXPECT_EQ(CModelDefStore::Get(140)->flags, 0x0002 | 0x0004 | 0x0040 | 0x0100);
 }

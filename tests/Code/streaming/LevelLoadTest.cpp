@@ -10,7 +10,10 @@
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/scene/SgTexture.h"
 #include "OS/OsFile.h"
+#include "Code/streaming/ModelIdTable.h"
+#include "Code/streaming/ObjectTuning.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/LevelWriter.h"
 #include "testkit/SampleWorld.h"
 #include "tests/Code/streaming/WorldStreamerFixture.h"
 
@@ -173,6 +176,27 @@ TEST_F(LevelLoad, TextureDictionaryLinesThatReadNothingMergeNothing)
     EXPECT_EQ(count, 0);
     SgTexDictionarySetCurrent(nullptr);
     SgTexDictionaryDestroy(mine);
+}
+
+TEST_F(LevelLoad, SetUpStepsRunOnceBeforeTheFirstPlacementFile)
+{
+    Write("data/T.IDE", testkit::IdeWriter().Object(500, "crate", "generic", 100, 0).Object(501, "kmb_deadarm", "generic", 100, 0).Text());
+    testkit::ObjectDataLine crate;
+    crate.model = "crate";
+    crate.v[0] = 50.0f;
+    Write("data/OBJECT.DAT", testkit::ObjectDataText({crate}));
+    Write("data/A.IPL", testkit::IplWriter().Instance({500, "crate", 0, 10, 10, 0}).Text());
+    Write("data/B.IPL", testkit::IplWriter().Instance({500, "crate", 0, 20, 20, 0}).Text());
+    Write("data/VRX.DAT",
+          testkit::LevelFileWriter().Ide("DATA\\T.IDE").Ipl("DATA\\A.IPL").Ipl("DATA\\B.IPL").Text());
+    CDataFileLoader::LoadLevelFile("DATA\\VRX.DAT");
+    // The object data was read before the first placement: both crates are dynamic objects (dummies).
+    EXPECT_EQ(CModelDefStore::Get(500)->objectTuning, 5);
+    EXPECT_EQ(CEntityPools::ms_dummyPool->CountInUse(), 2);
+    EXPECT_EQ(CountBuildings(), 0);
+    EXPECT_EQ(CObjectTuningStore::ms_count, 6);
+    EXPECT_EQ(CModelIdTable::ids[CModelIdTable::DeadArm], 501);
+    CModelIdTable::Reset();
 }
 
 TEST_F(LevelLoad, MissingPlacementFileCreatesNothing)

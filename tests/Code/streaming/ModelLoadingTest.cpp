@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Code/Core/DataFileLoader.h"
+#include "Code/Core/FileAccess.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/ModelDefStore.h"
@@ -13,7 +15,9 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/ModelFileLoader.h"
+#include "OS/OsFile.h"
 #include "testkit/ClumpWriter.h"
+#include "testkit/LevelWriter.h"
 #include "testkit/SceneDevice.h"
 #include "tests/Code/streaming/StreamerFixture.h"
 
@@ -334,6 +338,49 @@ TEST_F(ModelLoadingTest, UpgradePairsAreRequestedAndLoadedTogether)
     CResourceStreamer::RemoveResource(1001);
     EXPECT_FALSE(CResourceStreamer::IsUpgradePairLoaded(1000));
     CUpgradeLinkTable::Clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModelLoadingTest, LevelModelAndHierarchyFilesGiveTheirObjectsToTheNamedModels)
+{
+    CAtomicModelDef* lamp = CModelDefStore::AddAtomic(100);
+    lamp->SetName("lamp");
+    CAtomicModelDef* plain = CModelDefStore::AddAtomic(102);
+    plain->SetName("plain");
+    CDamageableModelDef* crate = CModelDefStore::AddDamageable(101);
+    crate->SetName("crate");
+    CClumpModelDef* crane = CModelDefStore::AddClump(200);
+    crane->SetName("crane");
+    // Atomics of unknown models and damaged atomics of models that have no damaged state stay in the clump.
+    m_folders.WriteData("data/WORLD.DFF", ModelFile({NamedClump({"lamp", "crate", "crate_dam", "unknown", "plain_dam"})}));
+    testkit::ClumpRecord craneClump = NamedClump({"hook"});
+    craneClump.frameNames[0] = "crane";
+    testkit::ClumpRecord strayClump = NamedClump({"arm"});
+    strayClump.frameNames[0] = "nothing";
+    testkit::ClumpRecord lampClump = NamedClump({"arm"});
+    lampClump.frameNames[0] = "lamp";   // an atomic kind: no clump for it
+    m_folders.WriteData("data/HIER.DFF", ModelFile({craneClump, strayClump, lampClump}));
+    m_folders.WriteData("data/L.DAT", testkit::LevelFileWriter()
+                                          .ModelFile("DATA\\WORLD.DFF")
+                                          .HierarchyFile("DATA\\HIER.DFF")
+                                          .ModelFile("DATA\\MISSING.DFF")
+                                          .Text());
+    OsBundleIndexReset();
+    CFileAccess::SelectDataFolder("");
+    CDataFileLoader::LoadLevelFile("DATA\\L.DAT");
+
+    ASSERT_NE(lamp->GetAtomic(), nullptr);
+    EXPECT_EQ(GetAtomicModelId(lamp->GetAtomic()), 100);
+    EXPECT_EQ(SgFrameGetParent(SgAtomicGetFrame(lamp->GetAtomic())), nullptr);   // a frame of its own
+    ASSERT_NE(crate->GetAtomic(), nullptr);
+    ASSERT_NE(crate->damagedAtomic, nullptr);
+    EXPECT_NE(crate->damagedAtomic, crate->GetAtomic());
+    EXPECT_EQ(plain->GetAtomic(), nullptr);
+    ASSERT_NE(crane->GetClump(), nullptr);
+    EXPECT_EQ(SgClumpGetNumAtomics(crane->GetClump()), 1);
 }
 
 } // namespace

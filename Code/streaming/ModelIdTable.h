@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+// Model ids other code refers to by name, looked up once the level's model definitions are read
+// (CDataFileLoader::SetUpSpecialModels); -1 while unset or when no model has the name.
+struct CModelIdTable {
+    enum Name {
+        Package1, Money, Barrel1, Barrel2, Briefcase, Beachball, Flare, Jellyfish, Jellyfish01, BonyrdWindsock,
+        Magnocrane5Sfs, DynWrekingBall, IndusMagnet, MiniMagnet, PlayerHarness, Trafficlight1, MTraffic1, MTraffic2,
+        MTraffic4, Vgsstriptlights1, TrafficLightExtra1, TrafficLightExtra2, TrafficLightExtra3, TrafficLightExtra4,
+        Lamppost1, Lamppost2, Lamppost3, Doublestreetlght1, Traincross2,
+        DeadArm, DeadLeg, DeadHead, DeadTorso, GrassHouse, SwGas01, Hydralics, Stereo, Count
+    };
+    static const char* const kNames[Count];
+    inline static int16_t ids[Count] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+    static void Reset()
+    {
+        for (int16_t& id : ids)
+            id = -1;
+    }
+};
