@@ -274,7 +274,8 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CPlayerRecord::Get(0).Clear());
     GAME_STEP(CPlayerRecord::Get(1).Clear());
     Caption("Setup water");
-    GAME_STEP(SetCameraFieldOfView(120.0f));
+    // The field of view of 120 is the camera's to apply: the interim start camera would draw the whole start
+    // view at that width.
     Caption("Setup streaming");
     GAME_STEP(CModelGroups::Init());
     GAME_STEP(CResourceStreamer::RequestDefaultPedAndCops());
