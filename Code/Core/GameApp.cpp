@@ -38,6 +38,7 @@
 #include "Code/objects/ObjectServicesInterim.h"
 #include "Code/paths/PathServicesInterim.h"
 #include "Code/peds/PedEntityInterim.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/render/RenderServicesInterim.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/CutscenePlayer.h"
@@ -93,7 +94,7 @@ int32_t CGameApp::HandleEvent(int32_t code, void* argument)
     case 9:
         return AttachPlugins();
     case 21:
-        return EngineStartWithGameData(argument);
+        return OnEngineStart(argument);
     case 22:
         ShutDown();
         AppEngineStop();
@@ -349,6 +350,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CEntityPools::Destroy());
 
     GAME_STEP(CVehicleDirt::Shutdown());
+    GAME_STEP(DestroyBuildingPipelines());
     GAME_STEP(CRenderPlugins::Shutdown());
     GAME_STEP(CModelDefStore::ReleaseTextures());
     GAME_STEP(CVehicleEntity::ShutdownShared());

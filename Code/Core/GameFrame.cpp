@@ -36,6 +36,8 @@
 #include "Code/objects/ObjectServicesInterim.h"
 #include "Code/paths/PathServicesInterim.h"
 #include "Code/peds/PedEntityInterim.h"
+#include "Code/render/ModelRenderCallbacks.h"
+#include "Code/render/RenderLists.h"
 #include "Code/render/RenderServicesInterim.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/CutscenePlayer.h"
@@ -408,6 +410,9 @@ void CGameApp::RenderScene(int32_t fog)
     const float farClip = SgCameraGetFarClip(mainCamera);
     GAME_STEP(SgCameraSetNearClip(mainCamera, nearClip + (farClip - nearClip) * 0.00006103515625f));
     GAME_STEP(SgCameraBeginUpdate(mainCamera));
+    // The model render callbacks measure from this camera; the entity lists fill afresh each frame.
+    SetupRenderDistances(mainCamera);
+    ClearFrameLists();
 
     SgRenderStateSet(1, 0);
     SgRenderStateSet(6, 0);

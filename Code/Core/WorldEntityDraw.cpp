@@ -12,6 +12,7 @@
 #include "Code/gameplay/PickupsInterim.h"
 #include "Code/gameplay/SprayTagRegistryInterim.h"
 #include "Code/objects/ObjectPhysicsInterim.h"
+#include "Code/render/ModelRenderCallbacks.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
@@ -598,9 +599,13 @@ void CWorldEntity::Draw()
         SgRenderStateSet(kRenderStateJellyfish, 0);
     }
     m_flags |= ENTITY_FLAG_BEING_DRAWN;
-    if (RenderObjectKind(m_renderObject) == RENDER_OBJECT_CLUMP)
-        SgClumpRender(reinterpret_cast<SgClump*>(m_renderObject));
-    else if (SgAtomic* atomic = reinterpret_cast<SgAtomic*>(m_renderObject); atomic->renderCallback)
+    if (RenderObjectKind(m_renderObject) == RENDER_OBJECT_CLUMP) {
+        // The parts' callbacks measure from the clump; its deferred alpha parts follow it, back to front.
+        SgClump* clump = reinterpret_cast<SgClump*>(m_renderObject);
+        SetupClumpDistance(clump);
+        SgClumpRender(clump);
+        RenderVehicleAlphaParts();
+    } else if (SgAtomic* atomic = reinterpret_cast<SgAtomic*>(m_renderObject); atomic->renderCallback)
         atomic->renderCallback(atomic);
     CResourceStreamer::TouchDrawnEntity(m_streamLink);
     if (m_flags & ENTITY_FLAG_ROAD_SIGNS) {

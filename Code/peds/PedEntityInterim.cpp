@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Code/Core/DataFileLoader.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/gameplay/WantedStateInterim.h"
 #include "Code/input/ControlPad.h"
@@ -38,6 +39,12 @@ int32_t CPedEntity::GetSideOfDirection(const CVec3& direction) const
         a += 4.0f * quarter;
     int32_t side = static_cast<int32_t>(a / quarter);
     return side > 3 ? 3 : side;
+}
+
+void CPedSpawner::Init()
+{
+    CDataFileLoader::LoadPedGroups();
+    CDataFileLoader::LoadCarGroups();
 }
 
 CControlPad* CPedEntity::GetControlPad() const

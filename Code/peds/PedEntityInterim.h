@@ -146,8 +146,9 @@ struct COutfit {
 // INTERIM: the ped population's removal of one ped.
 struct CPedSpawner {
     static void DestroyPed(CPedEntity* ped);
-    // INTERIM: the population's reset and per-frame steps; no population yet.
-    static void Init() {}
+    // Reads the ped and car groups.
+    static void Init();
+    // INTERIM: the population's per-frame steps; no population yet.
     static void Update(int32_t) {}
     static void UpdateGroups() {}
     // INTERIM: the population's current zone record and zone type reset after the population cycle is read.

@@ -10,6 +10,7 @@
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgClump.h"
+#include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
 
 RenderDistanceState gRenderDistances = {};
@@ -31,6 +32,8 @@ const SgMatrix* PartView(SgAtomic* atomic, SgV3d* v)
     *v = {p.x - c.x, p.y - c.y, p.z - c.z};
     return SgFrameGetWorldMatrix(clumpFrame);
 }
+
+constexpr int32_t kRenderStateVertexAlpha = 12;
 
 void SetDetailFlag(SgAtomic* atomic, float d2)
 {
@@ -73,12 +76,20 @@ void SetupRenderDistancesAt(const SgV3d& cameraPosition, float m1, float m2, int
     gRenderDistances.pedDraw = 2.0f * Square(60.0f * k * m1);
 }
 
+void SetAtomicRenderCallback(SgAtomic* atomic, SgAtomic* (*callback)(SgAtomic*))
+{
+    if (atomic)
+        atomic->renderCallback = callback ? callback : SgAtomicRender;
+}
+
 void SetupRenderDistances(SgCamera* camera)
 {
     gRenderDistances.camera = camera;
     SgV3d position = {0.0f, 0.0f, 0.0f};
     if (camera && SgCameraGetFrame(camera))
         position = SgFrameGetWorldMatrix(SgCameraGetFrame(camera))->pos;
+    if (camera)
+        gRenderDistances.worldFarDistance = SgCameraGetFarClip(camera);
     SetupRenderDistancesAt(position, CGameCamera::drawDistanceMultiplier, CGameCamera::secondDistanceMultiplier,
                            CGameCamera::detailSetting);
 }
@@ -153,27 +164,16 @@ SgAtomic* RenderVehicleLowDetail(SgAtomic* atomic)
     return atomic;
 }
 
-SgAtomic* RenderVehicleOpaque(SgAtomic* atomic)
-{
-    const float d2 = gRenderDistances.clumpDistance2;
-    if (d2 >= gRenderDistances.vehicleDraw)
-        return atomic;
-    SetDetailFlag(atomic, d2);
-    const uint16_t flags = GetAtomicFlags(atomic);
-    SgV3d v;
-    if (const SgMatrix* clump = PartView(atomic, &v)) {
-        const float g = VehiclePartFacing(v, *clump, flags);
-        if (VehiclePartFacingSkip(d2, gRenderDistances.nearFacing, flags, gRenderDistances.clumpElevation, g, true))
-            return atomic;
-    }
-    SgAtomicRender(atomic);
-    return atomic;
-}
+namespace {
 
-SgAtomic* RenderVehicleAlpha(SgAtomic* atomic)
+enum class PartKind { Opaque, Alpha, Type6Alpha };
+
+// The high-detail vehicle part: drawn below `limit`, skipped when turned away beyond `facingThreshold`, alpha parts
+// deferred into list A.
+SgAtomic* RenderVehiclePart(SgAtomic* atomic, float limit, float facingThreshold, bool ratioTest, PartKind kind)
 {
     const float d2 = gRenderDistances.clumpDistance2;
-    if (d2 >= gRenderDistances.vehicleDraw)
+    if (d2 >= limit)
         return atomic;
     SetDetailFlag(atomic, d2);
     const uint16_t flags = GetAtomicFlags(atomic);
@@ -181,11 +181,119 @@ SgAtomic* RenderVehicleAlpha(SgAtomic* atomic)
     SgV3d v;
     if (const SgMatrix* clump = PartView(atomic, &v)) {
         g = VehiclePartFacing(v, *clump, flags);
-        if (VehiclePartFacingSkip(d2, gRenderDistances.nearFacing, flags, gRenderDistances.clumpElevation, g, true))
+        if (VehiclePartFacingSkip(d2, facingThreshold, flags, gRenderDistances.clumpElevation, g, ratioTest))
             return atomic;
     }
-    const float key = (flags & PART_BOAT_ALPHA) ? d2 - 0.0001f : d2 + g;
+    if (kind == PartKind::Opaque) {
+        SgAtomicRender(atomic);
+        return atomic;
+    }
+    float key = d2 + g;
+    if (flags & PART_BOAT_ALPHA)
+        key = kind == PartKind::Type6Alpha ? d2 : d2 - 0.0001f;
     if (!RenderListInsert(GetRenderList(RENDER_LIST_VEHICLE_ALPHA), atomic, DrawListedAtomic, key))
+        RenderAtomicAlpha(atomic, ClumpAlphaOf(atomic));
+    return atomic;
+}
+
+void DeferOrDraw(int32_t list, SgAtomic* atomic, float key)
+{
+    if (!RenderListInsert(GetRenderList(list), atomic, DrawListedAtomic, key))
+        RenderAtomicAlpha(atomic, ClumpAlphaOf(atomic));
+}
+
+} // namespace
+
+SgAtomic* RenderVehicleOpaque(SgAtomic* atomic)
+{
+    return RenderVehiclePart(atomic, gRenderDistances.vehicleDraw, gRenderDistances.nearFacing, true,
+                             PartKind::Opaque);
+}
+
+SgAtomic* RenderVehicleAlpha(SgAtomic* atomic)
+{
+    return RenderVehiclePart(atomic, gRenderDistances.vehicleDraw, gRenderDistances.nearFacing, true,
+                             PartKind::Alpha);
+}
+
+SgAtomic* RenderType6Opaque(SgAtomic* atomic)
+{
+    return RenderVehiclePart(atomic, gRenderDistances.largeVehicleDraw, gRenderDistances.nearFacing, true,
+                             PartKind::Opaque);
+}
+
+SgAtomic* RenderType6Alpha(SgAtomic* atomic)
+{
+    return RenderVehiclePart(atomic, gRenderDistances.largeVehicleDraw, gRenderDistances.nearFacing, true,
+                             PartKind::Type6Alpha);
+}
+
+SgAtomic* RenderType48Opaque(SgAtomic* atomic)
+{
+    return RenderVehiclePart(atomic, gRenderDistances.largeVehicleDraw, gRenderDistances.farFacing, false,
+                             PartKind::Opaque);
+}
+
+SgAtomic* RenderType48Alpha(SgAtomic* atomic)
+{
+    return RenderVehiclePart(atomic, gRenderDistances.largeVehicleDraw, gRenderDistances.farFacing, true,
+                             PartKind::Alpha);
+}
+
+SgAtomic* RenderLargeLowDetail(SgAtomic* atomic)
+{
+    if (gRenderDistances.clumpDistance2 >= gRenderDistances.largeVehicleDraw)
+        SgAtomicRender(atomic);
+    return atomic;
+}
+
+SgAtomic* RenderRotor(SgAtomic* atomic)
+{
+    const float d2 = gRenderDistances.clumpDistance2;
+    if (d2 >= gRenderDistances.largeVehicleDraw)
+        return atomic;
+    SgV3d v;
+    float key = d2;
+    if (const SgMatrix* clump = PartView(atomic, &v))
+        key += 20.0f * Dot(v, clump->at);
+    DeferOrDraw(RENDER_LIST_VEHICLE_ALPHA, atomic, key);
+    return atomic;
+}
+
+SgAtomic* RenderRotor2(SgAtomic* atomic)
+{
+    const float d2 = gRenderDistances.clumpDistance2;
+    if (d2 >= gRenderDistances.vehicleDraw)
+        return atomic;
+    SgV3d v;
+    float key = d2;
+    if (const SgMatrix* clump = PartView(atomic, &v))
+        key -= Dot(v, clump->right) + Dot(v, clump->up);
+    DeferOrDraw(RENDER_LIST_VEHICLE_ALPHA, atomic, key);
+    return atomic;
+}
+
+SgAtomic* RenderBoatLowDetail(SgAtomic* atomic) { return RenderVehicleLowDetail(atomic); }
+
+SgAtomic* RenderBoatOpaque(SgAtomic* atomic)
+{
+    const float d2 = gRenderDistances.clumpDistance2;
+    if (d2 < gRenderDistances.vehicleDraw) {
+        SetDetailFlag(atomic, d2);
+        SgAtomicRender(atomic);
+    }
+    return atomic;
+}
+
+SgAtomic* RenderBoatAlpha(SgAtomic* atomic)
+{
+    const float d2 = gRenderDistances.clumpDistance2;
+    if (d2 >= gRenderDistances.vehicleDraw)
+        return atomic;
+    SetDetailFlag(atomic, d2);
+    if (GetAtomicFlags(atomic) & PART_BOAT_ALPHA)
+        DeferOrDraw(RENDER_LIST_BOAT_ALPHA, atomic, d2);
+    else
         RenderAtomicAlpha(atomic, ClumpAlphaOf(atomic));
     return atomic;
 }
@@ -222,3 +330,15 @@ void RenderVehicleAlphaParts()
     RenderListDraw(list);
     RenderListClear(list);
 }
+
+void RenderDeferredAtomics()
+{
+    RenderList* list = GetRenderList(RENDER_LIST_VEHICLE_ALPHA);
+    if (RenderListCount(list) == 0)
+        return;
+    SgRenderStateSet(kRenderStateVertexAlpha, 1);
+    RenderListDraw(list);
+    SgRenderStateSet(kRenderStateVertexAlpha, 0);
+}
+
+void FreeDeferredAtomics() { ClearVehicleAlphaList(); }

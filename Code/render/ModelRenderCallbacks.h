@@ -18,6 +18,7 @@ struct RenderDistanceState {
     float drawMultiplier;       // m1
     SgCamera* camera;
     SgV3d cameraPosition;
+    float worldFarDistance;     // the camera's far clip at the start of the pass
     float clumpDistance2;       // d2
     float clumpElevation;
 };
@@ -36,6 +37,9 @@ constexpr uint16_t PART_NO_FACING_SKIP = 0x0400;
 constexpr uint16_t PART_LOW_DETAIL = 0x2000;
 constexpr uint16_t PART_BOAT_ALPHA = 0x0040;
 constexpr uint16_t PART_FACE_AT = 0x8000;
+
+// Installs an atomic's render callback; null restores the scene library's plain render.
+void SetAtomicRenderCallback(SgAtomic* atomic, SgAtomic* (*callback)(SgAtomic*));
 
 // Thresholds from a camera position, the camera's two distance multipliers and the device detail setting.
 void SetupRenderDistancesAt(const SgV3d& cameraPosition, float m1, float m2, int32_t detailSetting);
@@ -58,9 +62,23 @@ SgAtomic* RenderAtomicPlain(SgAtomic* atomic);
 SgAtomic* RenderVehicleLowDetail(SgAtomic* atomic);
 SgAtomic* RenderVehicleOpaque(SgAtomic* atomic);
 SgAtomic* RenderVehicleAlpha(SgAtomic* atomic);
+SgAtomic* RenderRotor(SgAtomic* atomic);
+SgAtomic* RenderRotor2(SgAtomic* atomic);
+SgAtomic* RenderType6Opaque(SgAtomic* atomic);
+SgAtomic* RenderType6Alpha(SgAtomic* atomic);
+SgAtomic* RenderLargeLowDetail(SgAtomic* atomic);
+SgAtomic* RenderType48Opaque(SgAtomic* atomic);
+SgAtomic* RenderType48Alpha(SgAtomic* atomic);
+SgAtomic* RenderBoatLowDetail(SgAtomic* atomic);
+SgAtomic* RenderBoatOpaque(SgAtomic* atomic);
+SgAtomic* RenderBoatAlpha(SgAtomic* atomic);
 SgAtomic* RenderPedWithAlpha(SgAtomic* atomic);
 SgAtomic* RenderWithClumpAlpha(SgAtomic* atomic);
 SgAtomic* RenderWithinModelDistance(SgAtomic* atomic);
 
 // Draws and empties list A (the alpha parts of the vehicle just drawn).
 void RenderVehicleAlphaParts();
+// After the scene: alpha parts still deferred (of clumps drawn outside an entity) drawn blended, then the list is
+// emptied.
+void RenderDeferredAtomics();
+void FreeDeferredAtomics();

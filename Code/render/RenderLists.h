@@ -49,3 +49,40 @@ int32_t RenderListCount(const RenderList* list);
 void ClearVehicleAlphaList();
 // Empties lists B, C, D and E.
 void ClearFrameLists();
+
+class CWorldEntity;
+struct SgClump;
+struct SgMatrix;
+
+// Entity flags the entity lists read.
+constexpr uint64_t kEntityFlagFading = 0x8000;
+constexpr uint64_t kEntityFlagListD = 0x100000;
+constexpr uint64_t kEntityFlagFarLod = 0x100;
+constexpr uint64_t kEntityFlagKeepCulling = 0x8000000;
+
+// Values the world renderer sets for the entity lists.
+struct EntityListFactors {
+    float fadeFactor; // 1.0 by default
+    float lodFactor;  // applied to far-visible entities without a lower-detail link
+};
+extern EntityListFactors gEntityListFactors;
+
+// Entities of "grasshouse" and "sw_gas01" go to list E (while it has room), others with flag 0x100000 to D, the rest
+// to C. The key is the entity's distance from the camera. False when the list is full.
+bool AddEntityToSortedList(CWorldEntity* entity, float key);
+bool AddEntityToListC(CWorldEntity* entity, float key);
+// The draw of an entity list node: faded by its distance when it fades, else the normal entity draw.
+void RenderListedEntity(void* entity, float key);
+// The fade alpha of a fading entity at `key` (0 to the model's alpha byte).
+int32_t ListedEntityAlpha(CWorldEntity* entity, float key);
+
+void RenderBoatAndFadedLists();
+void RenderFlaggedEntityList();
+void RenderSpecialModelList();
+
+// Peds holding a weapon object (list F); `drawWeapon` places and draws the ped's weapon (DrawHeldWeapon).
+bool AddPedWeapon(void* ped, RenderListDrawFn drawWeapon);
+void RenderPedWeapons();
+// Places the weapon clump at the right-hand bone (or the bone of weapon type 46 with its offsets) and draws it;
+// with `otherHand`, places it again at that bone, turned over, and draws it again.
+void DrawHeldWeapon(SgClump* weapon, int32_t weaponType, const SgMatrix& handBone, const SgMatrix* otherHand);

@@ -1,5 +1,7 @@
 #include "Code/render/RenderServicesInterim.h"
 
+#include "Code/render/GamePipelines.h"
+
 // INTERIM: empty glue hook.
 void AppGlueHook(int32_t) {}
 // INTERIM: texture-dictionary extension registration; registers nothing yet.
@@ -10,10 +12,6 @@ void ReleaseRenderPluginBuffers() {}
 void SetCurrentCamera(SgCamera*) {}
 // INTERIM: alpha-effect render states.
 void RenderAlphaStates() {}
-// INTERIM: no deferred atomics yet.
-void RenderDeferredAtomics() {}
-// INTERIM: no deferred atomics yet.
-void FreeDeferredAtomics() {}
 // INTERIM: the allocator's move answers the same block.
 void GameMoveBlockHook(void*) {}
 

@@ -24,9 +24,6 @@ int32_t RegisterTextureDictPlugin();
 void ReleaseRenderPluginBuffers();
 void SetCurrentCamera(SgCamera* camera);
 void RenderAlphaStates();
-void RenderDeferredAtomics();
-// Moves every node of the deferred-atomic list back to its free list.
-void FreeDeferredAtomics();
 // The game allocator's move of a model's geometry block; no block moves on this host.
 void GameMoveBlockHook(void* owner);
 

@@ -6,7 +6,7 @@
 
 #include "Code/Core/NameKey.h"
 #include "OS/OsFile.h"
-#include "Code/streaming/StaticCollisionInterim.h"
+#include "Code/streaming/StartupSteps.h"
 
 CModelDef* CModelDefStore::ms_models[kCount];
 C2dEffect CModelDefStore::ms_effects[kEffectCapacity];

@@ -5,6 +5,7 @@
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/ColourRgba.h"
 #include "Code/Core/GameApp.h"
+#include "Code/Core/GameSteps.h"
 #include "Code/camera/GameCameraInterim.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/HudServicesInterim.h"
@@ -20,6 +21,8 @@
 #include "Code/scene/SgLight.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgWorld.h"
+#include "Code/worldfx/EffectTextureInterim.h"
+#include "Code/worldfx/WorldFxServicesInterim.h"
 
 namespace {
 
@@ -162,10 +165,17 @@ int32_t StartGameEngine()
     CreateSceneLights(world);
     LoadButtonTextures();
     LoadHudTextures();
+
+    GAME_STEP(CPlayerSkin::Init());
+    GAME_STEP(CEffectTexture::Init());
+    for (SgMatrix*& matrix : CGameApp::renderMatrices) {
+        if (!matrix)
+            matrix = SgMatrixCreate();
+    }
     return 1;
 }
 
-int32_t EngineStartWithGameData(void* argument)
+int32_t OnEngineStart(void* argument)
 {
     if (!AppEngineStart(argument))
         return 0;

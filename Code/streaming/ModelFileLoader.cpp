@@ -4,6 +4,7 @@
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/render/GamePlugins.h"
+#include "Code/render/ModelRenderCallbacks.h"
 #include "Code/render/TextureDatabase.h"
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/ModelDefStore.h"
@@ -48,7 +49,7 @@ SgAtomic* TakeAtomicCb(SgAtomic* atomic, void* data)
     char base[32];
     const SgFrame* frame = SgAtomicGetFrame(atomic);
     const bool damaged = SplitNodeName(frame ? GetFrameNodeName(frame) : nullptr, base, sizeof(base));
-    atomic->renderCallback = SgAtomicRender;
+    SetAtomicRenderCallback(atomic, nullptr);
 
     SgClumpRemoveAtomic(clump, atomic);
     SgFrame* own = SgFrameCreate();

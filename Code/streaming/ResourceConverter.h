@@ -4,6 +4,7 @@
 #include "Code/Core/Vec3.h"
 
 class CWorldEntity;
+struct CModelIdList;
 
 // The kinds of streamed resources, by id range.
 enum EResourceKind : int32_t {
@@ -62,6 +63,17 @@ struct CStreamerWorldView {
     int32_t helicopterCount = 0;
     bool secondHelicopter = false;
     bool specialCarNodeNear = false; // a road node flagged 0x80 within 80 units of the camera target
+
+    // The population's current zone, for the streamed model groups.
+    uint16_t gangDensityMask = 0;    // bit g: gang g has a non-zero density in the current zone information
+    int32_t gangAtWarNearby = -1;    // the gang at war while the player is within 150 units of the war zone
+    int32_t popTimeSlot = 0;         // population-cycle time slot 0-11, day kind 0-1 and zone type 0-19;
+    int32_t popDayKind = 0;          // a zone type of -1 means no zone is known
+    int32_t popZoneType = -1;
+    uint8_t zoneRecordFlags = 0;     // bits 0 and 1 of the population's zone record
+    float populationDensityFactor = 0.0f;
+    int32_t weatherCategory = 0;
+    const CModelIdList* ambientGroup = nullptr; // the population's current ambient group
 };
 
 // What the streamer asks of the subsystems that own the resources: model definitions, the texture dictionary pool,
@@ -127,6 +139,8 @@ public:
     virtual void GetWorldView(CStreamerWorldView&) {}
     // A ped model for the population's current zone, or -1.
     virtual int32_t PickZonePedModel() { return -1; }
+    // Whether the population may use a ped model now (its zone and time restrictions).
+    virtual bool MayUsePedModel(int32_t) { return true; }
     // The texture database's residency update with the elapsed seconds of this frame.
     virtual void UpdateTextureResidencyTimed(float, bool) {}
 };

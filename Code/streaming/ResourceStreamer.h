@@ -143,8 +143,36 @@ public:
     // Per slot: an id of 0 or more replaces the model, -2 empties the slot, -1 keeps it.
     static void SetStreamedPedModels(const int32_t (&ids)[8]);
     static void ReleaseStreamedPedSlots(int32_t n);
-    // Before a cutscene: the streamed peds and the gangs' ped models lose their game holds; the default ped is held.
+    // Re-points a model's record at an archive entry (removing the old resource when it differs) and requests it.
+    static void RequestAtLocation(int32_t id, uint32_t sector, uint32_t size, uint8_t archive, uint8_t flags);
+    // With the alternate switch on and its pair loaded (unless excluded): 523; else the town's pair, else the first
+    // loaded pair of towns 0-3 (and the alternate unless excluded); -1 when none.
+    static int32_t ChooseCopCarModel(bool noAlternate);
+    static void SetAlternateCopsDisabled(bool disabled);
+    static int32_t GetMedicModel();
+    static int32_t GetAmbulanceModel();
+    static int32_t GetFiremanModel();
+    static int32_t GetFireTruckModel();
+    // The last town pair pick when loaded (or in town 0); else a new random pick of the town's pair.
+    static int32_t ChooseTownPairPedModel();
+    // Release the medics' (firemen's) models, then request the town's pair when asked; true when both are loaded.
+    static bool StreamMedics(bool request);
+    static bool StreamFiremen(bool request);
+    static void UpdateGangModels();
+    static bool IsCarInCurrentGroups(int32_t id);
+    static void ReclassifyCarLists();
+    // The car-group top-up: picks a traffic car model, requests it and its driver; the model or -1.
+    static int32_t RequestTrafficCarModel();
+    static void MaybeReleaseCarModel(int32_t id);
+    static bool IsLoadedAndListed(int32_t id);
     static void ReleasePedModelsForCutscene();
+    static void ReleaseStreamedPeds();
+    // Interior peds: kind 2 fills all 8 slots from group 54, kind 1 slot 0 from group 53, kind 0 slots 0 and 1 from
+    // groups 55 and 56.
+    static void StreamInteriorPeds(int32_t kind);
+    static void ReleaseMarkerPedModels();
+    static void RequestSpecialModel(int32_t slot, const char* name, uint8_t flags);
+    static void ReleaseSpecialModel(int32_t slot);
     // Binds a special model id to a model file of the model-less directory by name and requests it.
     static void SetSpecialModel(int32_t modelId, const char* name, uint8_t flags);
     // A model and the model the vehicle-upgrade link table pairs it with, requested together.

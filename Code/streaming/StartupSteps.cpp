@@ -1,27 +1,57 @@
 #include "Code/streaming/StartupSteps.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "Code/Core/AttributeZones.h"
+#include "Code/Core/CurrentArea.h"
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameApp.h"
 #include "Code/Core/GameSteps.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/SurfaceTable.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/Core/ZoneNameDisplay.h"
+#include "Code/ai/AiServicesInterim.h"
+#include "Code/camera/GameCameraInterim.h"
 #include "Code/gameplay/CheatCodes.h"
+#include "Code/gameplay/GameplayServicesInterim.h"
+#include "Code/gameplay/PickupsInterim.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/TwoPlayerGame.h"
+#include "Code/gameplay/WantedStateInterim.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/hud/HudServicesInterim.h"
 #include "Code/hud/TextTable.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectServicesInterim.h"
+#include "Code/paths/PathServicesInterim.h"
+#include "Code/peds/PedEntityInterim.h"
 #include "Code/peds/PedStats.h"
+#include "Code/render/GamePipelines.h"
+#include "Code/render/TextureDictPool.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/streaming/Collision.h"
+#include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/HandlingDataInterim.h"
+#include "Code/vehicles/VehicleServicesInterim.h"
+#include "Code/worldfx/WeatherSystemInterim.h"
+#include "Code/worldfx/WorldFxServicesInterim.h"
 
 namespace {
 
-CCollisionShape g_staticShapes[STATIC_SHAPE_COUNT];
 char g_levelFile[128];
 
 void Caption(const char* text) { GAME_STEP(SetLoadingMessage("Loading the Game", text)); }
@@ -104,15 +134,22 @@ void SetDefaultPedStats()
 
 } // namespace
 
-CCollisionShape& StaticCollisionShape(int32_t index) { return g_staticShapes[index]; }
+CCollisionShape& StaticCollisionShape(int32_t index) { return CCollisionFiles::GetStaticShape(index); }
+
+CCollisionShape* StaticCollisionShapeOfModel(int32_t modelId)
+{
+    if (modelId < 374 || modelId > 381)
+        return nullptr;
+    return &StaticCollisionShape(STATIC_SHAPE_MODEL_374 + modelId - 374);
+}
 const char* CurrentLevelFile() { return g_levelFile; }
 
 void BuildStaticCollisionShapes()
 {
     const CVec3 origin(0, 0, 0);
-    SetBounds(g_staticShapes[STATIC_SHAPE_HIERARCHY], origin, 2.0f, CVec3(-2, -2, -2), CVec3(2, 2, 2));
+    SetBounds(StaticCollisionShape(STATIC_SHAPE_HIERARCHY), origin, 2.0f, CVec3(-2, -2, -2), CVec3(2, 2, 2));
     for (int32_t i = 1; i <= 5; ++i)
-        SetBounds(g_staticShapes[i], origin, 2.0f, CVec3(-2, -2, -2), CVec3(2, 2, 2));
+        SetBounds(StaticCollisionShape(i), origin, 2.0f, CVec3(-2, -2, -2), CVec3(2, 2, 2));
 
     const SphereDef pedSpheres[] = {
         {{0, 0, -0.2f}, 0.35f, 62, 0},
@@ -125,26 +162,28 @@ void BuildStaticCollisionShapes()
         {{0, 0.5f, 0.45f}, 0.2f, 62, 8},
         {{0, 0.55f, 0.2f}, 0.35f, 62, 4},
     };
-    CCollisionShape& ped = g_staticShapes[STATIC_SHAPE_PED];
+    CCollisionShape& ped = StaticCollisionShape(STATIC_SHAPE_PED);
     SetBounds(ped, origin, 1.0f, CVec3(-0.35f, -0.35f, -1.0f), CVec3(0.35f, 0.35f, 0.95f));
     SetPrimitives(ped, pedSpheres, 3, true);
-    CCollisionShape& detail = g_staticShapes[STATIC_SHAPE_PED_DETAIL];
+    CCollisionShape& detail = StaticCollisionShape(STATIC_SHAPE_PED_DETAIL);
     SetBounds(detail, origin, 1.0f, CVec3(-0.35f, -0.35f, -1.0f), CVec3(0.35f, 0.9f, 0.95f));
     SetPrimitives(detail, pedSpheres, 9, true);
 
     for (int32_t m = 0; m < 8; ++m) {
         const FixedModelShape& f = kFixedModelShapes[m];
-        CCollisionShape& shape = g_staticShapes[STATIC_SHAPE_MODEL_374 + m];
+        CCollisionShape& shape = StaticCollisionShape(STATIC_SHAPE_MODEL_374 + m);
         SetBounds(shape, f.centre, f.radius, f.min, f.max);
         SetPrimitives(shape, f.spheres, f.sphereCount, false);
     }
-    SetBounds(g_staticShapes[STATIC_SHAPE_WEAPON], origin, 0.25f, CVec3(-0.25f, -0.25f, -0.25f),
+    SetBounds(StaticCollisionShape(STATIC_SHAPE_WEAPON), origin, 0.25f, CVec3(-0.25f, -0.25f, -0.25f),
               CVec3(0.25f, 0.25f, 0.25f));
 }
 
 int32_t InitialiseBootData()
 {
     GAME_STEP(CTextTable::LoadLanguage(0));
+    if (!GAME_STEP(CreateReflectivePipeline()) || !GAME_STEP(CreateBuildingPipelines()))
+        return 0;
     GAME_STEP(CFrameClock::Init());
     return 1;
 }
@@ -152,12 +191,20 @@ int32_t InitialiseBootData()
 int32_t LoadGameDataOnce()
 {
     GAME_STEP(BuildStaticCollisionShapes());
+    GAME_STEP(CDataFileLoader::LoadHandling(&CHandlingData::Store()));
+    const float globals[5] = {0.1f, 0.9f, 1.0f, 0.8f, 0.98f};
+    for (int32_t i = 0; i < 5; ++i)
+        CHandlingData::Store().globals[i] = globals[i];
+    if (!GAME_STEP(CSurfaceTable::ms_table.Load()))
+        std::fprintf(stderr, "surface tables: a surface file is missing or short\n");
     GAME_STEP(SetDefaultPedStats());
     GAME_STEP(CDataFileLoader::LoadPedStats());
+    GAME_STEP(CDataFileLoader::LoadDecisionDefaults());
     if (!GAME_STEP(CDataFileLoader::LoadTimeCycle()))
         return 0;
     if (!GAME_STEP(CDataFileLoader::LoadPopulationCycle()))
         return 0;
+    GAME_STEP(CCarRecordings::Init());
     return 1;
 }
 
@@ -172,7 +219,50 @@ int32_t InitialiseGameStage1(const char* levelFile)
     g_levelFile[sizeof(g_levelFile) - 1] = '\0';
     GAME_STEP(CEntityPools::Create());
     GAME_STEP(CMatrixLinkPool::Init());
+    currentArea = 0;
+
+    // The generic dictionary is empty and current; the particle sprites are loaded now.
+    const int32_t generic = GAME_STEP(CTextureDictPool::AddSlot("generic", "txd", 0));
+    if (generic >= 0) {
+        GAME_STEP(CTextureDictPool::CreateDictionary(generic));
+        CTextureDictPool::AddRef(generic);
+    }
+    const int32_t particle = GAME_STEP(CTextureDictPool::AddSlot("particle", "txd", 1));
+    if (particle >= 0) {
+        if (!GAME_STEP(CTextureDictPool::LoadSlot(particle)))
+            std::fprintf(stderr, "texture dictionary \"particle\" could not be loaded\n");
+        CTextureDictPool::AddRef(particle);
+    }
+    if (generic >= 0)
+        GAME_STEP(CTextureDictPool::SetCurrent(generic, "txd"));
+
+    GAME_STEP(CTwoPlayerGame::Init());
+    GAME_STEP(CGangWarManager::Init());
+    GAME_STEP(CStuntJumps::ResetState());
+    GAME_STEP(CWeatherSystem::Init());
+    GAME_STEP(CAiWorldList::Init());
+    GAME_STEP(CAttributeZones::Reset());
+    GAME_STEP(CCollisionTests::Init());
+    GAME_STEP(CInteriorLinkMarkers::Reset());
+    GAME_STEP(CPoliceSpawnAreas::Reset());
+    GAME_STEP(CZoneMap::Init());
+    GAME_STEP(CZoneNameDisplay::Init());
+    GAME_STEP(CScreenMessages::Init());
+    GAME_STEP(CRespawnPoints::Reset());
+    GAME_STEP(CWorldGrid::Initialise());
+
+    GAME_STEP(CAnimLibrary::Initialise());
+    GAME_STEP(CDataFileLoader::LoadAnimGroups());
+    GAME_STEP(CAnimLibrary::RegisterBlock("ped"));
+
     GAME_STEP(ResetSpecialModelIds());
+    GAME_STEP(CModelDefStore::Reset());
+    GAME_STEP(CPickupManager::Reset());
+    GAME_STEP(CParkedCarSpawners::Init(1000));
+
+    GAME_STEP(CResourceStreamer::OpenStandardArchives());
+    GAME_STEP(CDataFileLoader::LoadStreamingSettings());
+    GAME_STEP(CDataFileLoader::LoadMeleeData());
     GAME_STEP(CCheatCodes::Reset());
     return 1;
 }
@@ -181,24 +271,51 @@ int32_t InitialiseGameStage2()
 {
     Caption("Add Particles");
     Caption("Setup paths");
+    GAME_STEP(CPlayerRecord::Get(0).Clear());
+    GAME_STEP(CPlayerRecord::Get(1).Clear());
     Caption("Setup water");
+    // The field of view of 120 is the camera's to apply: the interim start camera would draw the whole start
+    // view at that width.
     Caption("Setup streaming");
     GAME_STEP(CModelGroups::Init());
     GAME_STEP(CResourceStreamer::RequestDefaultPedAndCops());
     GAME_STEP(CResourceStreamer::LoadRequestedNow(false));
     Caption("Load animations");
+    if (!GAME_STEP(CAnimLibrary::Load()))
+        std::fprintf(stderr, "animations: the ped animation file could not be read\n");
     Caption("Setup streaming");
     GAME_STEP(CResourceStreamer::RequestStartModels());
     GAME_STEP(CResourceStreamer::LoadRequestedNow(false));
     Caption("Ped Init");
+    GAME_STEP(CPedEntity::InitStatics());
     Caption("Setup game variables");
-    for (int32_t i = 0; i < 4; ++i)
-        Redraw();
+    GAME_STEP(CRadarMap::Init());
+    Redraw();
+    GAME_STEP(CExplosionManager::Init());
+    GAME_STEP(CRoadBlocks::Init());
+    Redraw();
+    GAME_STEP(CPedSpawner::Init());
+    Redraw();
+    Redraw();
+    GAME_STEP(CSkidMarks::Init());
+    GAME_STEP(CGlass::Init());
+    GAME_STEP(CGarageManager::Init(CGameApp::mainCamera));
     Caption("Load scripts");
+    GAME_STEP(CScriptEngine::Init());
     Caption("Setup game variables");
     GAME_STEP(CTimeOfDay::Init(1000));
-    for (int32_t i = 0; i < 5; ++i)
-        Redraw();
+    GAME_STEP(CTimeOfDay::SetTime(12, 0, CTimeOfDay::weekday));
+    GAME_STEP(CVehicleKind3::ResetManager());
+    Redraw();
+    GAME_STEP(CMovingScenery::Init());
+    GAME_STEP(CKillFrenzy::Init());
+    Redraw();
+    GAME_STEP(CStatTracker::Init());
+    Redraw();
+    GAME_STEP(CRopeManager::Init());
+    GAME_STEP(CRopeTrails::Init());
+    Redraw();
+    Redraw();
     return 1;
 }
 
@@ -208,5 +325,7 @@ int32_t InitialiseGameStage3()
     GAME_STEP(CControlPad::ForPlayer(0)->ResetState(1, 1));
     GAME_STEP(CControlPad::ForPlayer(1)->ResetState(1, 1));
     Caption("Procedural Interiors");
+    GAME_STEP(CFurnitureManager::Load());
+    GAME_STEP(CWaterCreatures::Init());
     return 1;
 }

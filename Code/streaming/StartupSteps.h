@@ -6,14 +6,16 @@ class CCollisionShape;
 // The game's start-up steps: boot data when the front end starts, game data once per process, and three stages
 // around the level files of every new game. Each stage that fails returns 0 at once.
 
-// Boot data: text, frame clock and touch layouts. 1, or 0 on failure.
+// Boot data: text, the reflective and building pipelines, the frame clock. 1, or 0 when a pipeline cannot be made.
 int32_t InitialiseBootData();
-// Game data once per process: static collision shapes, ped statistics, the colour and population cycles.
+// Game data once per process: static collision shapes, handling, surfaces, ped statistics and decisions, the colour
+// and population cycles, the car recordings.
 // 0 when a required data file is missing or refused (the reader has said which).
 int32_t LoadGameDataOnce();
 // Fills the 32 static collision shapes.
 void BuildStaticCollisionShapes();
-// Before the level files. 1, or 0 when a set-up step fails.
+// Before the level files: pools, the generic and particle dictionaries, world systems, the animation library,
+// the model store, the standard archives, the settings and fight files. 1, or 0 when a set-up step fails.
 int32_t InitialiseGameStage1(const char* levelFile);
 // After the level files: streaming, animations, game variables, with their loading-screen captions. 1 or 0.
 int32_t InitialiseGameStage2();
@@ -33,5 +35,7 @@ enum {
     STATIC_SHAPE_COUNT = 32,
 };
 CCollisionShape& StaticCollisionShape(int32_t index);
+// The static shape of a fixed model 374 to 381; null for any other model.
+CCollisionShape* StaticCollisionShapeOfModel(int32_t modelId);
 // The level file name kept by stage 1.
 const char* CurrentLevelFile();

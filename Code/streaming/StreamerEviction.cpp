@@ -6,6 +6,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamerState.h"
 
@@ -255,23 +256,50 @@ int32_t CResourceStreamer::RemoveStreamedPedModel()
     return 0;
 }
 
-int32_t CResourceStreamer::RemoveLoadedVehicleModel()
+namespace {
+
+// Removes the first loaded, unheld and unreferenced model of the list; 1 when one went.
+int32_t RemoveFirstUnusedOf(const int16_t* ids, int32_t count)
 {
     StreamerState& s = Streamer();
-    CResourceConverter& conv = Converter();
-    // INTERIM: the other, special and classified car lists of the streamed model groups; every loaded vehicle model
-    // stands in the other car list, oldest first.
-    for (int32_t i = 0; i < s.loadedVehicleCount; ++i) {
-        const int32_t id = s.loadedVehicles[i];
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t id = ids[i];
         if (!IsModelId(id) || Rec(id).state != RESSTATE_LOADED || (Rec(id).flags & RESFLAG_HOLDS))
             continue;
-        if (conv.GetModelRefCount(id) != 0)
+        if (CResourceStreamer::Converter().GetModelRefCount(id) != 0)
             continue;
-        RemoveResource(id);
+        CResourceStreamer::RemoveResource(id);
         ++s.evictions;
         return 1;
     }
     return 0;
+}
+
+int32_t RemoveFirstUnusedOf(const CModelIdList& list) { return RemoveFirstUnusedOf(list.ids, list.Count()); }
+
+} // namespace
+
+int32_t CResourceStreamer::RemoveLoadedVehicleModel()
+{
+    StreamerState& s = Streamer();
+    if (RemoveFirstUnusedOf(CModelGroups::otherCars))
+        return 1;
+    const int32_t specials = CModelGroups::specialCars.Count();
+    if (specials > (s.specialCarSwitch ? 2 : 0) && RemoveFirstUnusedOf(CModelGroups::specialCars))
+        return 1;
+    const CModelIdList classified = CModelGroups::classifiedCars;
+    if (RemoveFirstUnusedOf(classified))
+        return 1;
+    // Models the lists had no room for.
+    int16_t rest[kMaxLoadedVehicleModels];
+    int32_t count = 0;
+    for (int32_t i = 0; i < s.loadedVehicleCount; ++i) {
+        const int32_t id = s.loadedVehicles[i];
+        if (!CModelGroups::ListHas(CModelGroups::otherCars, id) && !CModelGroups::ListHas(CModelGroups::specialCars, id) &&
+            !CModelGroups::ListHas(classified, id))
+            rest[count++] = static_cast<int16_t>(id);
+    }
+    return RemoveFirstUnusedOf(rest, count);
 }
 
 int32_t CResourceStreamer::EvictFarDrawable(bool inViewCheck, uint8_t mask)

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "Code/streaming/ArchiveReader.h"
+#include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamerState.h"
 
@@ -451,11 +452,13 @@ void CResourceStreamer::OnVehicleModelLoaded(int32_t modelId)
     }
     if (s.loadedVehicleCount < kMaxLoadedVehicleModels)
         s.loadedVehicles[s.loadedVehicleCount++] = modelId;
+    CModelGroups::AddLoadedCar(modelId);
 }
 
 void CResourceStreamer::OnVehicleModelRemoved(int32_t modelId)
 {
     StreamerState& s = Streamer();
+    CModelGroups::RemoveLoadedCar(modelId);
     for (int32_t i = 0; i < s.loadedVehicleCount; ++i) {
         if (s.loadedVehicles[i] == modelId) {
             s.loadedVehicles[i] = s.loadedVehicles[--s.loadedVehicleCount];

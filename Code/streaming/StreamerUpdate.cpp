@@ -8,6 +8,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionFiles.h"
+#include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -130,6 +131,30 @@ void RequestStreamedPed(int32_t id)
 {
     CResourceStreamer::RequestResource(id, RESFLAG_GAME_HOLD | RESFLAG_KEEP);
     Rec(id).flags &= static_cast<uint8_t>(~RESFLAG_GAME_HOLD);
+}
+
+// Each requested gang keeps the pair of its ped models at the rotation index; the previous pair's others go.
+void RotateGangModels(int32_t previous, int32_t index)
+{
+    for (int32_t g = 0; g < CModelGroups::kGangCount; ++g) {
+        if (!(CModelGroups::gangMask & (1u << g)))
+            continue;
+        const int32_t group = CModelGroups::kFirstGangPedGroup + g;
+        int32_t c = CPedModelGroups::counts[group];
+        c = c > CPedModelGroups::kMaxModels ? CPedModelGroups::kMaxModels : c;
+        if (c <= 0)
+            continue;
+        const int16_t* models = CPedModelGroups::models[group];
+        const int32_t now[2] = {models[index % c], models[(index + 1) % c]};
+        for (int32_t id : now) {
+            if (IsModelId(id))
+                RequestWithGameHold(id);
+        }
+        for (int32_t id : {models[previous % c], models[(previous + 1) % c]}) {
+            if (id != now[0] && id != now[1])
+                DropGameHold(id);
+        }
+    }
 }
 
 } // namespace
@@ -284,7 +309,13 @@ void CResourceStreamer::UpdateModelGroups()
         if (view.playerVehicleKind == 4 || (view.playerVehicleKind == 3 && v.LengthSquared() > 0.01f))
             return;
     }
-    // INTERIM: the car-group top-up, the per-frame group streaming and the zone change of the streamed model groups.
+    if ((CFrameClock::frameCounter & 63) == 0 && CModelGroups::classifiedCars.Count() < 3)
+        RequestTrafficCarModel();
+    UpdateGangModels();
+    if (view.zoneGroup != CModelGroups::lastZoneGroup) {
+        ReclassifyCarLists();
+        CModelGroups::lastZoneGroup = view.zoneGroup;
+    }
 }
 
 void CResourceStreamer::UpdateWantedModels()
@@ -332,10 +363,27 @@ void CResourceStreamer::UpdateWantedModels()
     else
         DropGameHold(488);
 
-    // INTERIM: the ambient group of the population (its model list, density factor and weather category).
+    if (view.ambientGroup) {
+        int32_t wanted = -1;
+        if (view.populationDensityFactor > 0.03f) {
+            if (view.weatherCategory == 2)
+                wanted = 3;
+            else
+                wanted = (view.zoneRecordFlags & 1) ? 0 : ((view.zoneRecordFlags & 2) ? 1 : 2);
+        }
+        for (int32_t i = 0; i < CModelIdList::kSize; ++i) {
+            const int32_t id = view.ambientGroup->ids[i];
+            if (!IsModelId(id))
+                continue;
+            if (i == wanted)
+                RequestWithGameHold(id);
+            else
+                DropGameHold(id);
+        }
+    }
 
     if (--s.vehicleTopUpCounter < 0 && s.loadedVehicleCount <= s.vehicleLimit && view.populationZoneKnown) {
-        // INTERIM: the car-group top-up of the streamed model groups.
+        RequestTrafficCarModel();
         s.vehicleTopUpCounter = kTrafficTopUpFrames;
     }
 
@@ -451,8 +499,9 @@ void CResourceStreamer::UpdateStreamedPedModels()
 
     if (--s.gangTimer < 0) {
         s.gangTimer = kGangRotationFrames;
+        const int32_t previous = s.gangIndex;
         s.gangIndex = (s.gangIndex + 1) % 21;
-        // INTERIM: the gang models of the streamed model groups (gang mask and ped groups) to rotate.
+        RotateGangModels(previous, s.gangIndex);
     }
 }
 

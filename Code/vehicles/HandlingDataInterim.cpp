@@ -4,6 +4,12 @@
 
 char CHandlingData::ms_names[HANDLING_COUNT][HANDLING_NAME_SIZE] = {};
 
+CHandlingData& CHandlingData::Store()
+{
+    static CHandlingData store = {};
+    return store;
+}
+
 void CHandlingData::SetName(int32_t id, const char* name)
 {
     if (id < 0 || id >= HANDLING_COUNT)

@@ -83,6 +83,11 @@ struct CHandlingData {
     CFlyingHandling flying[HANDLING_FLYING_COUNT];
     CBoatHandling boats[HANDLING_BOAT_COUNT];
     CVehicleAnimHandling anims[HANDLING_ANIM_COUNT];
+    // The first five values of the global block, set after the file is read.
+    float globals[5];
+
+    // The game's handling records.
+    static CHandlingData& Store();
 
     // INTERIM: the handling-name table; empty rows until the vehicles subsystem supplies its names.
     static char ms_names[HANDLING_COUNT][HANDLING_NAME_SIZE];

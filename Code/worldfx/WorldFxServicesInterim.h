@@ -55,6 +55,8 @@ struct CEnvironmentRecord {
 // loaded or drawn yet; the operations keep only the state listed.
 class CPlayerSkin {
 public:
+    // The player-skin dictionary slot "skin" in database "player", empty and referenced.
+    static void Init();
     static void ReleaseTexture();
     static void ReleaseRaster();
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgWorld.h"
 
 #include <algorithm>
 #include <string>
@@ -98,7 +99,16 @@ TEST_F(GameAppTest, InitialiseReadsDefaultThenLevelAndRunsTheScriptBeforeTheCame
             duringScript = 1;
     };
     CFrontEndOptions::startGamePending = 1;
+    // The stages read files through the scene library, started as the engine start leaves it.
+    int display = 0;
+    ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+    ASSERT_EQ(SgWorldPluginAttach(), 1);
+    ASSERT_EQ(SgEngineOpen(&display), 1);
+    ASSERT_EQ(SgEngineStart(), 1);
     CGameApp::StartNewGame();
+    SgEngineStop();
+    SgEngineClose();
+    SgEngineTerm();
     EXPECT_EQ(CFrontEndOptions::restartRequested, 1);   // the load is left to the restart
     EXPECT_EQ(scriptStartupRunning, 0);
     ExpectOrder({"ShaderCache::LoadKeyList", "CDataFileLoader::BeginLevelLoad", "CDataFileLoader::PrepareModelLoad",

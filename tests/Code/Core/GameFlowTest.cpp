@@ -10,6 +10,9 @@
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
+#include "Code/render/GamePipelines.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgWorld.h"
 #include "Code/script/ScriptEngine.h"
 #include "OS/OsThread.h"
 
@@ -52,13 +55,25 @@ protected:
         CSaveGame::failed = 0;
         framesAllowed = 1;
         g_appWindow.quitRequested = 0;
+        // The boot data builds render pipelines: the scene library is started, as the engine start leaves it.
+        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+        ASSERT_EQ(SgWorldPluginAttach(), 1);
+        ASSERT_EQ(SgEngineOpen(&m_display), 1);
+        ASSERT_EQ(SgEngineStart(), 1);
     }
     void TearDown() override
     {
+        DestroyBuildingPipelines();
+        DestroyReflectivePipeline();
+        SgEngineStop();
+        SgEngineClose();
+        SgEngineTerm();
         CFrameClock::timerFunction = nullptr;
         CGameFlow::eventRelay = RelayAppEvent;
         CGameFlow::sleepMicroseconds = OsSleepMicroseconds;
     }
+
+    int m_display = 0;
 
     static int32_t FramesIn(uint64_t simulatedUs)
     {

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <vector>
 
+#include "Code/render/GamePipelines.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgWorld.h"
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameFlow.h"
@@ -71,10 +74,24 @@ protected:
         testkit::WriteDefaultCycleFiles(m_folders);
         m_folders.Install();
         OsBundleIndexReset();
+        // The boot data builds render pipelines: the scene library is started, as the engine start leaves it.
+        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+        ASSERT_EQ(SgWorldPluginAttach(), 1);
+        ASSERT_EQ(SgEngineOpen(&m_display), 1);
+        ASSERT_EQ(SgEngineStart(), 1);
     }
-    void TearDown() override { CGameFlow::eventRelay = RelayAppEvent; }
+    void TearDown() override
+    {
+        CGameFlow::eventRelay = RelayAppEvent;
+        DestroyBuildingPipelines();
+        DestroyReflectivePipeline();
+        SgEngineStop();
+        SgEngineClose();
+        SgEngineTerm();
+    }
 
     testkit::TempFolders m_folders;
+    int m_display = 0;
 };
 
 TEST_F(GameThreadTest, FirstFrameStopsAtAFailedStep)

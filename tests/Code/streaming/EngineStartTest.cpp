@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Code/scene/SgMatrix.h"
+
 #include "Code/Core/GameApp.h"
 #include "Code/render/RenderLists.h"
 #include "Code/render/SceneCamera.h"
@@ -103,6 +105,13 @@ TEST_F(EngineStartTest, FixedSceneHasTheMainCameraInTheWorldWithoutGameData)
     // No texture database could be read: none is kept.
     for (int32_t i = 0; i < CGameApp::textureDatabaseCount; ++i)
         EXPECT_NE(CGameApp::textureDatabases[i], nullptr);
+    // The player-skin dictionary and the two spare matrices for the effects.
+    EXPECT_GE(CTextureDictPool::FindSlot("skin"), 0);
+    for (SgMatrix*& matrix : CGameApp::renderMatrices) {
+        ASSERT_NE(matrix, nullptr);
+        SgMatrixDestroy(matrix);
+        matrix = nullptr;
+    }
 
     ReleaseSceneWorldLights(world);
     SgWorldRemoveCamera(world, camera);

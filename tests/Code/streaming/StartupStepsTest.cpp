@@ -7,10 +7,17 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameSteps.h"
 #include "Code/frontend/LoadingProgress.h"
+#include "Code/Core/EntityPools.h"
+#include "Code/render/TextureDictPool.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/StartupSteps.h"
 #include "OS/OsFile.h"
 #include "testkit/CycleWriter.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgWorld.h"
+#include "testkit/SceneEngine.h"
 #include "testkit/TempFolders.h"
 
 namespace {
@@ -66,6 +73,8 @@ protected:
 
 TEST_F(StartupStepsTest, StagesShowTheirCaptionsInOrder)
 {
+    testkit::SceneEngineScope engine;
+    ASSERT_TRUE(engine.Ok());
     ASSERT_EQ(InitialiseGameStage2(), 1);
     ASSERT_EQ(InitialiseGameStage3(), 1);
     const std::vector<std::string> expected = {
@@ -141,6 +150,81 @@ TEST_F(StartupStepsTest, StaticPedShapeCoversItsHeightAndFixedShapesHaveTheirSph
 
     BuildStaticCollisionShapes(); // a second build replaces the data blocks
     EXPECT_EQ(StaticCollisionShape(STATIC_SHAPE_PED).data->numSpheres, 3);
+}
+
+// A started scene library with its object modules, as the game has it when the stages run.
+struct SceneObjects {
+    SceneObjects()
+    {
+        ok = SgEngineInit(nullptr, 0, 0x400000) == 1 && SgWorldPluginAttach() == 1 && SgEngineOpen(&display) == 1 &&
+             SgEngineStart() == 1;
+    }
+    ~SceneObjects()
+    {
+        SgEngineStop();
+        SgEngineClose();
+        SgEngineTerm();
+    }
+    int display = 0;
+    bool ok = false;
+};
+
+bool InOrder(const std::vector<std::string>& calls, const std::vector<std::string>& steps)
+{
+    size_t next = 0;
+    for (const std::string& c : calls) {
+        if (next < steps.size() && c.rfind(steps[next], 0) == 0)
+            ++next;
+    }
+    return next == steps.size();
+}
+
+TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
+{
+    testkit::WriteDefaultCycleFiles(m_folders);
+    OsBundleIndexReset();
+    ASSERT_EQ(LoadGameDataOnce(), 1);
+    EXPECT_TRUE(InOrder(g_calls, {"BuildStaticCollisionShapes", "CDataFileLoader::LoadHandling", "CSurfaceTable",
+                                  "SetDefaultPedStats", "CDataFileLoader::LoadPedStats",
+                                  "CDataFileLoader::LoadDecisionDefaults", "CDataFileLoader::LoadTimeCycle",
+                                  "CDataFileLoader::LoadPopulationCycle", "CCarRecordings::Init"}));
+    EXPECT_EQ(StaticCollisionShapeOfModel(380), &StaticCollisionShape(STATIC_SHAPE_MODEL_374 + 6));
+    EXPECT_EQ(StaticCollisionShapeOfModel(382), nullptr);
+
+    g_calls.clear();
+    SceneObjects scene;
+    ASSERT_TRUE(scene.ok);
+    CTextureDictPool::Init();
+    ASSERT_EQ(InitialiseGameStage1("DATA\\VRX.DAT"), 1);
+    EXPECT_STREQ(CurrentLevelFile(), "DATA\\VRX.DAT");
+    EXPECT_TRUE(InOrder(g_calls, {"CEntityPools::Create", "CTextureDictPool::AddSlot(\"generic\"",
+                                  "CTextureDictPool::AddSlot(\"particle\"", "CTextureDictPool::SetCurrent",
+                                  "CCollisionTests::Init", "CZoneMap::Init", "CWorldGrid::Initialise",
+                                  "CAnimLibrary::Initialise", "CDataFileLoader::LoadAnimGroups",
+                                  "CAnimLibrary::RegisterBlock(\"ped\")", "ResetSpecialModelIds",
+                                  "CModelDefStore::Reset", "CResourceStreamer::OpenStandardArchives",
+                                  "CDataFileLoader::LoadStreamingSettings", "CDataFileLoader::LoadMeleeData",
+                                  "CCheatCodes::Reset"}));
+    EXPECT_EQ(CTextureDictPool::FindSlot("generic") >= 0, true);
+    // The fixed models carry their static shapes.
+    ASSERT_NE(CModelDefStore::Get(374), nullptr);
+    EXPECT_EQ(CModelDefStore::Get(374)->colShape, &StaticCollisionShape(STATIC_SHAPE_MODEL_374));
+    CModelDefStore::Clear();
+    CCollisionTests::Shutdown();
+    CEntityPools::Destroy();
+    CTextureDictPool::Shutdown();
+}
+
+TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
+{
+    testkit::SceneEngineScope engine;
+    ASSERT_TRUE(engine.Ok());
+    ASSERT_EQ(InitialiseGameStage2(), 1);
+    EXPECT_TRUE(InOrder(g_calls, {"CModelGroups::Init", "CResourceStreamer::RequestDefaultPedAndCops",
+                                  "CResourceStreamer::LoadRequestedNow", "CAnimLibrary::Load",
+                                  "CResourceStreamer::RequestStartModels", "CResourceStreamer::LoadRequestedNow",
+                                  "CPedEntity::InitStatics", "CRadarMap::Init", "CScriptEngine::Init",
+                                  "CTimeOfDay::Init(1000)", "CTimeOfDay::SetTime(12, 0"}));
 }
 
 } // namespace
