@@ -12,7 +12,6 @@
 #include "Code/render/GamePipelines.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/ModelRenderCallbacks.h"
-#include "Code/render/VehicleRenderCallbacksInterim.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
