@@ -254,6 +254,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
 
     GAME_STEP(CTwoPlayerGame::Init());
     GAME_STEP(CGangWarManager::Init());
+    GAME_STEP(CConversations::Init());
     if (!GAME_STEP(CProcSurfaceManager::Init()) || !GAME_STEP(CNumberPlates::Init()))
         return 0;
     GAME_STEP(CStuntJumps::ResetState());
@@ -266,6 +267,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CZoneMap::Init());
     GAME_STEP(CZoneNameDisplay::Init());
     GAME_STEP(CScreenMessages::Init());
+    GAME_STEP(CCarRecordings::Init());
     GAME_STEP(CRespawnPoints::Reset());
     GAME_STEP(CWorldGrid::Initialise());
 
@@ -300,7 +302,8 @@ int32_t InitialiseGameStage2()
     Caption("Setup water");
     GAME_STEP(CPlayerClothes::Init());
     GAME_STEP(CWaterSurface::Init());
-    GAME_STEP(SetCameraFieldOfView(120.0f));
+    // The field of view of 120 is the camera's to apply: the interim start camera would draw the whole start
+    // view at that width.
     if (!GAME_STEP(CNumberPlates::Setup()))
         return 0;
     Caption("Setup streaming");

@@ -130,9 +130,11 @@ public:
 
 class CNumberPlates {
 public:
-    // INTERIM: the plate tables and the plate set-up; nothing is built yet, so both succeed.
+    // INTERIM: the plate tables and the plate set-up; nothing is built yet, so both succeed unless a caller has
+    // marked the set-up as failing.
+    inline static bool setupFails = false;
     static bool Init() { return true; }
-    static bool Setup() { return true; }
+    static bool Setup() { return !setupFails; }
     static void Shutdown();
     // INTERIM: a plate text of `length` characters; blanks until the plates are built.
     static void MakeRandomText(char* text, int32_t length)

@@ -13,6 +13,7 @@
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/StartupSteps.h"
+#include "Code/worldfx/WorldFxServicesInterim.h"
 #include "OS/OsFile.h"
 #include "testkit/CycleWriter.h"
 #include "Code/scene/SgEngine.h"
@@ -221,13 +222,25 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
     CTextureDictPool::Shutdown();
 }
 
+TEST_F(StartupStepsTest, StageTwoStopsWhenTheNumberPlatesCannotBeSetUp)
+{
+    testkit::SceneEngineScope engine;
+    ASSERT_TRUE(engine.Ok());
+    CNumberPlates::setupFails = true;
+    EXPECT_EQ(InitialiseGameStage2(), 0);
+    CNumberPlates::setupFails = false;
+    EXPECT_TRUE(InOrder(g_calls, {"CPlayerClothes::Init", "CWaterSurface::Init", "CNumberPlates::Setup"}));
+    EXPECT_FALSE(Called("CModelGroups::Init"));
+    EXPECT_EQ(g_captions.back(), "Loading the Game / Setup water");
+}
+
 TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
 {
     testkit::SceneEngineScope engine;
     ASSERT_TRUE(engine.Ok());
     ASSERT_EQ(InitialiseGameStage2(), 1);
     EXPECT_TRUE(InOrder(g_calls, {"CPlayerRecord::Get(1).Clear", "CPlayerClothes::Init", "CWaterSurface::Init",
-                                  "SetCameraFieldOfView(120", "CNumberPlates::Setup", "CModelGroups::Init",
+                                  "CNumberPlates::Setup", "CModelGroups::Init",
                                   "CResourceStreamer::RequestDefaultPedAndCops",
                                   "CResourceStreamer::LoadRequestedNow", "CAnimLibrary::Load",
                                   "CResourceStreamer::RequestStartModels", "CResourceStreamer::LoadRequestedNow",
