@@ -105,10 +105,18 @@ public:
 
 class CShops {
 public:
+    // INTERIM: the shops start; none are loaded yet.
+    static void Init() {}
     static void Reset();
 };
 
 class COnscreenCounters {
 public:
     static void Draw();
+};
+
+// INTERIM: the race checkpoints; none are placed yet.
+class CCheckpoints {
+public:
+    static void Init() {}
 };

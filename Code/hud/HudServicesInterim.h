@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <cstdint>
 
 #include "Code/Core/ColourRgba.h"
@@ -67,4 +68,32 @@ public:
     static void SetTextScale(float s);
     static void SetTypeface(int32_t typeface);
     static void SetWrapLimit(float x);
+    // INTERIM: the language-dependent set-up and the fonts; the language and the widths are kept, no font is read.
+    inline static int32_t language = -1;
+    inline static float wrapWidth = 0.0f;
+    inline static float centreWidth = 0.0f;
+    inline static int32_t shadowOffset = 0;
+    static void SetUpForLanguage(int32_t lang) { language = lang; }
+    static void LoadFonts() {}
+    static void SetWrapWidth(float width) { wrapWidth = width; }
+    static void SetCentreWidth(float width) { centreWidth = width; }
+    static void SetShadowOffset(int32_t offset) { shadowOffset = offset; }
+};
+
+// INTERIM: a screen sprite taken by name from the current texture dictionary; the names are kept.
+class CSprite2D {
+public:
+    char name[24] = {};
+    char mask[24] = {};
+    void SetTexture(const char* textureName, const char* maskName)
+    {
+        std::snprintf(name, sizeof(name), "%s", textureName);
+        std::snprintf(mask, sizeof(mask), "%s", maskName);
+    }
+};
+
+// INTERIM: the shop texture data; none is read yet.
+class CShopTextures {
+public:
+    static void Load() {}
 };

@@ -15,5 +15,7 @@ public:
     static void UpdateWidgets();
     static void DrawPass(int32_t flag);
     static void DeleteAll();
+    // INTERIM: the touch layouts; none are read yet.
+    static void LoadLayouts() {}
     static bool IsWidgetTouched(int32_t widgetId, CVec2* outVector, int32_t frames);
 };

@@ -53,6 +53,8 @@ public:
 
 class CWeaponEffects {
 public:
+    // INTERIM: the weapon effects start; none are kept yet.
+    static void Init() {}
     static void Render();
     static void Shutdown();
 };

@@ -14,6 +14,8 @@ struct CNodeAddress {
 struct CRoadNetwork {
     // INTERIM: path-area streaming, release and counters; no areas are streamed yet.
     static void UpdateAreaStreaming(const CVec3&, int32_t) {}
+    // INTERIM: the road network start; no nodes are loaded yet.
+    static void Init() {}
     static void RemoveAllAreas() {}
     static void ResetCounters() {}
     static CNodeAddress FindNearestNode(int32_t, const CVec3&, float) { return {0xFFFF, 0xFFFF}; }

@@ -156,3 +156,9 @@ struct CPedSpawner {
     // INTERIM: the ped density multiplier; kept, nothing reads it yet.
     inline static float densityMultiplier = 1.0f;
 };
+
+// INTERIM: the player's clothes; none are dressed yet.
+class CPlayerClothes {
+public:
+    static void Init() {}
+};

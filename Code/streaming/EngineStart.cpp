@@ -9,6 +9,7 @@
 #include "Code/camera/GameCameraInterim.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/HudServicesInterim.h"
+#include "Code/hud/TextTable.h"
 #include "Code/render/RenderLists.h"
 #include "Code/render/RenderServicesInterim.h"
 #include "Code/render/SceneCamera.h"
@@ -69,7 +70,21 @@ SgLight* MakeLight(int32_t type, uint8_t flags, float r, float g, float b, bool 
 }
 
 // Takes a sprite dictionary slot in "txd", loads it from `path` and keeps a reference to it.
-void LoadSpriteDictionary(const char* slotName, const char* path)
+struct SpriteName {
+    const char* name;
+    const char* mask;
+};
+
+const SpriteName kButtonSprites[4] = {{"up", "upA"}, {"down", "downA"}, {"left", "leftA"}, {"right", "rightA"}};
+const SpriteName kHudSprites[6] = {{"fist", "fistm"},           {"siteM16", "siteM16m"},
+                                   {"siterocket", "siterocketm"}, {"radardisc", "radardiscA"},
+                                   {"radarRingPlane", "radarRingPlaneA"}, {"skipicon", "SkipIconA"}};
+
+CSprite2D g_buttonSprites[4];
+CSprite2D g_hudSprites[6];
+
+void LoadSpriteDictionary(const char* slotName, const char* path, CSprite2D* sprites, const SpriteName* names,
+                          int32_t count)
 {
     const int32_t slot = CTextureDictPool::AddSlot(slotName, "txd", 0);
     if (slot < 0)
@@ -79,6 +94,8 @@ void LoadSpriteDictionary(const char* slotName, const char* path)
     CTextureDictPool::AddRef(slot);
     CTextureDictPool::PushCurrent();
     CTextureDictPool::SetCurrent(slot, "txd");
+    for (int32_t i = 0; i < count; ++i)
+        sprites[i].SetTexture(names[i].name, names[i].mask);
     CTextureDictPool::PopCurrent();
 }
 
@@ -108,7 +125,14 @@ SgWorld* CreateSceneLights(SgWorld* world)
 
 void LoadButtonTextures()
 {
+    CTextRenderer::SetUpForLanguage(CTextTable::loadedLanguage);
+    CTextRenderer::LoadFonts();
+    int32_t width = 0;
+    int32_t height = 0;
+    ScreenSize(&width, &height);
     CTextRenderer::SetTextScale(1.0f);
+    CTextRenderer::SetWrapWidth(static_cast<float>(width));
+    CTextRenderer::SetCentreWidth(static_cast<float>(width));
     CTextRenderer::SetTextColour(CColourRgba{255, 255, 255, 0});
     CTextRenderer::SetAlignment(1);
     CTextRenderer::SetFullJustify(0);
@@ -118,12 +142,13 @@ void LoadButtonTextures()
     CTextRenderer::SetTypeface(0);
     CTextRenderer::SetWrapLimit(0.0f);
     CTextRenderer::SetFadeAlpha(255);
-    LoadSpriteDictionary("ps2btns", "MODELS\\PCBTNS.TXD");
+    CTextRenderer::SetShadowOffset(0);
+    LoadSpriteDictionary("ps2btns", "MODELS\\PCBTNS.TXD", g_buttonSprites, kButtonSprites, 4);
 }
 
 void LoadHudTextures()
 {
-    LoadSpriteDictionary("hud", "MODELS\\HUD.TXD");
+    LoadSpriteDictionary("hud", "MODELS\\HUD.TXD", g_hudSprites, kHudSprites, 6);
     CHudDisplay::Init();
 }
 

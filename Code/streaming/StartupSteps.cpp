@@ -18,7 +18,10 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/Core/ZoneNameDisplay.h"
+#include "Code/Core/IniFile.h"
 #include "Code/ai/AiServicesInterim.h"
+#include "Code/audio/AudioEventVolumesInterim.h"
+#include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCameraInterim.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/GameplayServicesInterim.h"
@@ -29,15 +32,21 @@
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/HudServicesInterim.h"
 #include "Code/hud/TextTable.h"
+#include "Code/hud/TouchControls.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectServicesInterim.h"
+#include "Code/paths/CarPopulationInterim.h"
 #include "Code/paths/PathServicesInterim.h"
+#include "Code/paths/RoadNetworkInterim.h"
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/peds/PedStats.h"
 #include "Code/render/GamePipelines.h"
+#include "Code/render/ProcSurfaceManager.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/AnimLibrary.h"
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/PedIk.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionFiles.h"
@@ -185,6 +194,8 @@ int32_t InitialiseBootData()
     if (!GAME_STEP(CreateReflectivePipeline()) || !GAME_STEP(CreateBuildingPipelines()))
         return 0;
     GAME_STEP(CFrameClock::Init());
+    GAME_STEP(CTouchControls::LoadLayouts());
+    GAME_STEP(CShopTextures::Load());
     return 1;
 }
 
@@ -205,6 +216,10 @@ int32_t LoadGameDataOnce()
     if (!GAME_STEP(CDataFileLoader::LoadPopulationCycle()))
         return 0;
     GAME_STEP(CCarRecordings::Init());
+    if (!GAME_STEP(CAudioEventVolumes::Load()))
+        return 0;
+    GAME_STEP(CPedIkBones::Reset());
+    GAME_STEP(CPedIkRequests::Init());
     return 1;
 }
 
@@ -219,6 +234,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     g_levelFile[sizeof(g_levelFile) - 1] = '\0';
     GAME_STEP(CEntityPools::Create());
     GAME_STEP(CMatrixLinkPool::Init());
+    GAME_STEP(ReadIniFile());
     currentArea = 0;
 
     // The generic dictionary is empty and current; the particle sprites are loaded now.
@@ -238,6 +254,9 @@ int32_t InitialiseGameStage1(const char* levelFile)
 
     GAME_STEP(CTwoPlayerGame::Init());
     GAME_STEP(CGangWarManager::Init());
+    GAME_STEP(CConversations::Init());
+    if (!GAME_STEP(CProcSurfaceManager::Init()) || !GAME_STEP(CNumberPlates::Init()))
+        return 0;
     GAME_STEP(CStuntJumps::ResetState());
     GAME_STEP(CWeatherSystem::Init());
     GAME_STEP(CAiWorldList::Init());
@@ -248,22 +267,29 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CZoneMap::Init());
     GAME_STEP(CZoneNameDisplay::Init());
     GAME_STEP(CScreenMessages::Init());
+    GAME_STEP(CCarRecordings::Init());
     GAME_STEP(CRespawnPoints::Reset());
     GAME_STEP(CWorldGrid::Initialise());
 
     GAME_STEP(CAnimLibrary::Initialise());
     GAME_STEP(CDataFileLoader::LoadAnimGroups());
     GAME_STEP(CAnimLibrary::RegisterBlock("ped"));
+    GAME_STEP(CCutscenePlayer::Initialise());
+    GAME_STEP(CCarPopulation::Init());
 
     GAME_STEP(ResetSpecialModelIds());
     GAME_STEP(CModelDefStore::Reset());
     GAME_STEP(CPickupManager::Reset());
     GAME_STEP(CParkedCarSpawners::Init(1000));
+    GAME_STEP(CGarageManager::Init(CGameApp::mainCamera));
+    GAME_STEP(CSoundZones::Init());
 
     GAME_STEP(CResourceStreamer::OpenStandardArchives());
     GAME_STEP(CDataFileLoader::LoadStreamingSettings());
+    GAME_STEP(CRoadNetwork::Init());
     GAME_STEP(CDataFileLoader::LoadMeleeData());
     GAME_STEP(CCheatCodes::Reset());
+    GAME_STEP(CFxSystem::Init());
     return 1;
 }
 
@@ -274,8 +300,12 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CPlayerRecord::Get(0).Clear());
     GAME_STEP(CPlayerRecord::Get(1).Clear());
     Caption("Setup water");
+    GAME_STEP(CPlayerClothes::Init());
+    GAME_STEP(CWaterSurface::Init());
     // The field of view of 120 is the camera's to apply: the interim start camera would draw the whole start
     // view at that width.
+    if (!GAME_STEP(CNumberPlates::Setup()))
+        return 0;
     Caption("Setup streaming");
     GAME_STEP(CModelGroups::Init());
     GAME_STEP(CResourceStreamer::RequestDefaultPedAndCops());
@@ -296,7 +326,9 @@ int32_t InitialiseGameStage2()
     Redraw();
     GAME_STEP(CPedSpawner::Init());
     Redraw();
+    GAME_STEP(CShadowStore::Init());
     Redraw();
+    GAME_STEP(CWeaponEffects::Init());
     GAME_STEP(CSkidMarks::Init());
     GAME_STEP(CGlass::Init());
     GAME_STEP(CGarageManager::Init(CGameApp::mainCamera));
@@ -311,10 +343,13 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CKillFrenzy::Init());
     Redraw();
     GAME_STEP(CStatTracker::Init());
+    GAME_STEP(CClouds::Init());
+    GAME_STEP(CCheckpoints::Init());
     Redraw();
     GAME_STEP(CRopeManager::Init());
     GAME_STEP(CRopeTrails::Init());
     Redraw();
+    GAME_STEP(CShops::Init());
     Redraw();
     return 1;
 }
@@ -327,5 +362,6 @@ int32_t InitialiseGameStage3()
     Caption("Procedural Interiors");
     GAME_STEP(CFurnitureManager::Load());
     GAME_STEP(CWaterCreatures::Init());
+    GAME_STEP(CEffectRecords::Create());
     return 1;
 }

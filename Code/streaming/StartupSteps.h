@@ -6,10 +6,11 @@ class CCollisionShape;
 // The game's start-up steps: boot data when the front end starts, game data once per process, and three stages
 // around the level files of every new game. Each stage that fails returns 0 at once.
 
-// Boot data: text, the reflective and building pipelines, the frame clock. 1, or 0 when a pipeline cannot be made.
+// Boot data: text, the reflective and building pipelines, the frame clock, the touch layouts and shop textures.
+// 1, or 0 when a pipeline cannot be made.
 int32_t InitialiseBootData();
 // Game data once per process: static collision shapes, handling, surfaces, ped statistics and decisions, the colour
-// and population cycles, the car recordings.
+// and population cycles, the car recordings, the audio event volumes, the ped IK tables.
 // 0 when a required data file is missing or refused (the reader has said which).
 int32_t LoadGameDataOnce();
 // Fills the 32 static collision shapes.
@@ -17,7 +18,8 @@ void BuildStaticCollisionShapes();
 // Before the level files: pools, the generic and particle dictionaries, world systems, the animation library,
 // the model store, the standard archives, the settings and fight files. 1, or 0 when a set-up step fails.
 int32_t InitialiseGameStage1(const char* levelFile);
-// After the level files: streaming, animations, game variables, with their loading-screen captions. 1 or 0.
+// After the level files: streaming, animations, game variables, with their loading-screen captions. 1, or 0 when
+// the number plates cannot be set up.
 int32_t InitialiseGameStage2();
 // After the main script has started. 1.
 int32_t InitialiseGameStage3();

@@ -92,6 +92,8 @@ public:
 
 class CFxSystem {
 public:
+    // INTERIM: the effects system start; nothing is loaded yet.
+    static void Init() {}
     // INTERIM: particle effects attached to an entity; none are started yet.
     static void StartEntityEffect(CWorldEntity*, const char*, const C2dEffect*, const SgMatrix*) {}
     static void StopEntityEffects(CWorldEntity*) {}
@@ -128,6 +130,11 @@ public:
 
 class CNumberPlates {
 public:
+    // INTERIM: the plate tables and the plate set-up; nothing is built yet, so both succeed unless a caller has
+    // marked the set-up as failing.
+    inline static bool setupFails = false;
+    static bool Init() { return true; }
+    static bool Setup() { return !setupFails; }
     static void Shutdown();
     // INTERIM: a plate text of `length` characters; blanks until the plates are built.
     static void MakeRandomText(char* text, int32_t length)
@@ -164,6 +171,8 @@ public:
 
 class CShadowStore {
 public:
+    // INTERIM: the coronas and shadows start; none are kept yet.
+    static void Init() {}
     static uint8_t shadowsDisabled;
     static uint8_t shadowIntensity;
     // INTERIM: ground shadows, light pools and lamp light pools for this frame; none are drawn yet.
@@ -206,6 +215,8 @@ public:
 
 class CWaterSurface {
 public:
+    // INTERIM: the water start; no water is loaded yet.
+    static void Init() {}
     // INTERIM: the water height at a point; no water is loaded, so none can be sampled.
     static bool SampleBaseHeight(float, float, float*) { return false; }
     static void Update();
@@ -267,3 +278,19 @@ public:
     static float QueryEntityAmbientBlue();
 };
 
+// INTERIM: the clouds; none are drawn yet.
+class CClouds {
+public:
+    static void Init() {}
+};
+
+// INTERIM: the 40 effect records, made on the first call only; nothing is kept in them yet.
+class CEffectRecords {
+public:
+    inline static int32_t created = 0;
+    static void Create()
+    {
+        if (!created)
+            created = 40;
+    }
+};

@@ -3,6 +3,7 @@
 #include "Code/scene/SgMatrix.h"
 
 #include "Code/Core/GameApp.h"
+#include "Code/hud/HudServicesInterim.h"
 #include "Code/render/RenderLists.h"
 #include "Code/render/SceneCamera.h"
 #include "Code/render/SceneUtils.h"
@@ -102,6 +103,10 @@ TEST_F(EngineStartTest, FixedSceneHasTheMainCameraInTheWorldWithoutGameData)
     EXPECT_FLOAT_EQ(SgCameraGetNearClip(camera), 0.9f);
     EXPECT_EQ(SgLightGetWorld(gSceneLights.directional), world);
     EXPECT_NE(GetRenderList(RENDER_LIST_FADED), nullptr);
+    // The text renderer wraps and centres at the screen width.
+    EXPECT_FLOAT_EQ(CTextRenderer::wrapWidth, static_cast<float>(camera->frameBuffer->width));
+    EXPECT_FLOAT_EQ(CTextRenderer::centreWidth, static_cast<float>(camera->frameBuffer->width));
+    EXPECT_EQ(CTextRenderer::shadowOffset, 0);
     // No texture database could be read: none is kept.
     for (int32_t i = 0; i < CGameApp::textureDatabaseCount; ++i)
         EXPECT_NE(CGameApp::textureDatabases[i], nullptr);

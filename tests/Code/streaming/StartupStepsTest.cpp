@@ -13,6 +13,7 @@
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/StartupSteps.h"
+#include "Code/worldfx/WorldFxServicesInterim.h"
 #include "OS/OsFile.h"
 #include "testkit/CycleWriter.h"
 #include "Code/scene/SgEngine.h"
@@ -35,6 +36,8 @@ std::string Line(int index)
     }
     return text;
 }
+
+bool InOrder(const std::vector<std::string>& calls, const std::vector<std::string>& steps);
 
 // The loading screen's lines are stored before it advances: read them there.
 void Record(const char* call)
@@ -77,6 +80,7 @@ TEST_F(StartupStepsTest, StagesShowTheirCaptionsInOrder)
     ASSERT_TRUE(engine.Ok());
     ASSERT_EQ(InitialiseGameStage2(), 1);
     ASSERT_EQ(InitialiseGameStage3(), 1);
+    EXPECT_TRUE(InOrder(g_calls, {"CFurnitureManager::Load", "CWaterCreatures::Init", "CEffectRecords::Create"}));
     const std::vector<std::string> expected = {
         "Loading the Game / Add Particles",   "Loading the Game / Setup paths",
         "Loading the Game / Setup water",     "Loading the Game / Setup streaming",
@@ -187,7 +191,8 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
     EXPECT_TRUE(InOrder(g_calls, {"BuildStaticCollisionShapes", "CDataFileLoader::LoadHandling", "CSurfaceTable",
                                   "SetDefaultPedStats", "CDataFileLoader::LoadPedStats",
                                   "CDataFileLoader::LoadDecisionDefaults", "CDataFileLoader::LoadTimeCycle",
-                                  "CDataFileLoader::LoadPopulationCycle", "CCarRecordings::Init"}));
+                                  "CDataFileLoader::LoadPopulationCycle", "CCarRecordings::Init",
+                                  "CAudioEventVolumes::Load", "CPedIkBones::Reset", "CPedIkRequests::Init"}));
     EXPECT_EQ(StaticCollisionShapeOfModel(380), &StaticCollisionShape(STATIC_SHAPE_MODEL_374 + 6));
     EXPECT_EQ(StaticCollisionShapeOfModel(382), nullptr);
 
@@ -197,14 +202,16 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
     CTextureDictPool::Init();
     ASSERT_EQ(InitialiseGameStage1("DATA\\VRX.DAT"), 1);
     EXPECT_STREQ(CurrentLevelFile(), "DATA\\VRX.DAT");
-    EXPECT_TRUE(InOrder(g_calls, {"CEntityPools::Create", "CTextureDictPool::AddSlot(\"generic\"",
+    EXPECT_TRUE(InOrder(g_calls, {"CEntityPools::Create", "ReadIniFile", "CTextureDictPool::AddSlot(\"generic\"",
                                   "CTextureDictPool::AddSlot(\"particle\"", "CTextureDictPool::SetCurrent",
-                                  "CCollisionTests::Init", "CZoneMap::Init", "CWorldGrid::Initialise",
-                                  "CAnimLibrary::Initialise", "CDataFileLoader::LoadAnimGroups",
-                                  "CAnimLibrary::RegisterBlock(\"ped\")", "ResetSpecialModelIds",
-                                  "CModelDefStore::Reset", "CResourceStreamer::OpenStandardArchives",
-                                  "CDataFileLoader::LoadStreamingSettings", "CDataFileLoader::LoadMeleeData",
-                                  "CCheatCodes::Reset"}));
+                                  "CProcSurfaceManager::Init", "CNumberPlates::Init", "CCollisionTests::Init",
+                                  "CZoneMap::Init", "CWorldGrid::Initialise", "CAnimLibrary::Initialise",
+                                  "CDataFileLoader::LoadAnimGroups", "CAnimLibrary::RegisterBlock(\"ped\")",
+                                  "CCutscenePlayer::Initialise", "CCarPopulation::Init", "ResetSpecialModelIds",
+                                  "CModelDefStore::Reset", "CParkedCarSpawners::Init", "CGarageManager::Init",
+                                  "CSoundZones::Init", "CResourceStreamer::OpenStandardArchives",
+                                  "CDataFileLoader::LoadStreamingSettings", "CRoadNetwork::Init",
+                                  "CDataFileLoader::LoadMeleeData", "CCheatCodes::Reset", "CFxSystem::Init"}));
     EXPECT_EQ(CTextureDictPool::FindSlot("generic") >= 0, true);
     // The fixed models carry their static shapes.
     ASSERT_NE(CModelDefStore::Get(374), nullptr);
@@ -215,16 +222,33 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
     CTextureDictPool::Shutdown();
 }
 
+TEST_F(StartupStepsTest, StageTwoStopsWhenTheNumberPlatesCannotBeSetUp)
+{
+    testkit::SceneEngineScope engine;
+    ASSERT_TRUE(engine.Ok());
+    CNumberPlates::setupFails = true;
+    EXPECT_EQ(InitialiseGameStage2(), 0);
+    CNumberPlates::setupFails = false;
+    EXPECT_TRUE(InOrder(g_calls, {"CPlayerClothes::Init", "CWaterSurface::Init", "CNumberPlates::Setup"}));
+    EXPECT_FALSE(Called("CModelGroups::Init"));
+    EXPECT_EQ(g_captions.back(), "Loading the Game / Setup water");
+}
+
 TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
 {
     testkit::SceneEngineScope engine;
     ASSERT_TRUE(engine.Ok());
     ASSERT_EQ(InitialiseGameStage2(), 1);
-    EXPECT_TRUE(InOrder(g_calls, {"CModelGroups::Init", "CResourceStreamer::RequestDefaultPedAndCops",
+    EXPECT_TRUE(InOrder(g_calls, {"CPlayerRecord::Get(1).Clear", "CPlayerClothes::Init", "CWaterSurface::Init",
+                                  "CNumberPlates::Setup", "CModelGroups::Init",
+                                  "CResourceStreamer::RequestDefaultPedAndCops",
                                   "CResourceStreamer::LoadRequestedNow", "CAnimLibrary::Load",
                                   "CResourceStreamer::RequestStartModels", "CResourceStreamer::LoadRequestedNow",
-                                  "CPedEntity::InitStatics", "CRadarMap::Init", "CScriptEngine::Init",
-                                  "CTimeOfDay::Init(1000)", "CTimeOfDay::SetTime(12, 0"}));
+                                  "CPedEntity::InitStatics", "CRadarMap::Init", "CPedSpawner::Init",
+                                  "CShadowStore::Init", "CWeaponEffects::Init", "CSkidMarks::Init",
+                                  "CGarageManager::Init", "CScriptEngine::Init", "CTimeOfDay::Init(1000)",
+                                  "CTimeOfDay::SetTime(12, 0", "CStatTracker::Init", "CClouds::Init",
+                                  "CCheckpoints::Init", "CRopeTrails::Init", "CShops::Init"}));
 }
 
 } // namespace
