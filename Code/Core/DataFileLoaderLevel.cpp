@@ -21,6 +21,7 @@
 #include "Code/streaming/ModelFileLoader.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/VehicleServicesInterim.h"
 
 namespace {
 
@@ -347,6 +348,7 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
     if (placementSeen) {
         CPlacementFiles::EnsureBounds();
         CCollisionFiles::BuildAreaTree();
+        CTrainEntity::LoadTracks();
         CCollisionFiles::RemoveUnheld();
     }
 }
