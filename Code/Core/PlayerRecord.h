@@ -118,6 +118,8 @@ public:
     void AddHealth(float amount);
     void SetLastExitedVehicle(CVehicleEntity* vehicle);
     void Clear();
+    // INTERIM: the player's skin texture comes with the player's clothes; nothing is loaded yet.
+    void LoadSkinTexture() {}
     void ReleaseTexture();
     // The per-frame step of the player with its pad index.
     void Process(int32_t padIndex);

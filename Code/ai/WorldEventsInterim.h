@@ -44,6 +44,16 @@ struct EventGroups {
 };
 
 // INTERIM: event type 32 carrying a task (owned) that is ordered for a ped.
+// INTERIM: the event response tables and the group intelligence; nothing is read into them yet.
+struct CEventTables {
+    static void Init() {}
+    static void InitResponses() {}
+};
+struct CGroupIntelligence {
+    static void Init() {}
+};
+
+// INTERIM: event type 32 carrying a task (owned) that is ordered for a ped.
 struct CEventScriptOrder {
     CEventScriptOrder(int32_t flag, CTask* task, int32_t value) : flag(flag), task(task), value(value) {}
     ~CEventScriptOrder() { delete task; }

@@ -4,4 +4,6 @@
 class CCreditsRoll {
 public:
     static void Draw();
+    // INTERIM: the flag that starts the roll; cleared at game start.
+    inline static bool rollRequested = false;
 };

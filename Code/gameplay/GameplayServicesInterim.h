@@ -75,6 +75,8 @@ public:
     static void Update();
     static void Reset();
     static void Shutdown();
+    // INTERIM: the markers' effect set-up at game start; there are no markers to set up yet.
+    static void SetUp() {}
 };
 
 class CStuntJumps {

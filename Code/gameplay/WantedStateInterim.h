@@ -22,6 +22,7 @@ struct CWantedState {
 struct CCrimeReporter {
     inline static int32_t reports = 0;
     static void Report(int32_t, const void*, const void*) { ++reports; }
+    static void Reset() { reports = 0; }
 };
 
 // INTERIM: entrance mapping of interior positions; the player never is inside an interior yet.

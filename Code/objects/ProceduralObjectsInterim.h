@@ -10,6 +10,9 @@ public:
     inline static bool acceptOffers = true;
     inline static int32_t offers = 0;
     inline static int32_t withdrawals = 0;
+    inline static int32_t inits = 0;
+
+    static void Init() { ++inits; }
 
     static bool OfferTriangle(CProcSurfaceTriangle*)
     {

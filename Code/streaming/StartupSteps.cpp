@@ -19,6 +19,12 @@
 #include "Code/Core/ZoneMap.h"
 #include "Code/Core/ZoneNameDisplay.h"
 #include "Code/Core/IniFile.h"
+#include "Code/objects/ProceduralObjectsInterim.h"
+#include "Code/frontend/FrontEndServicesInterim.h"
+#include "Code/ai/WorldEventsInterim.h"
+#include "Code/Core/TrackedRef.h"
+#include "Code/Core/SineTable.h"
+#include "Code/Core/RectTree.h"
 #include "Code/ai/AiServicesInterim.h"
 #include "Code/audio/AudioEventVolumesInterim.h"
 #include "Code/audio/AudioSystem.h"
@@ -232,6 +238,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
 {
     std::strncpy(g_levelFile, levelFile ? levelFile : "", sizeof(g_levelFile) - 1);
     g_levelFile[sizeof(g_levelFile) - 1] = '\0';
+    GAME_STEP(InitSineTable());
     GAME_STEP(CEntityPools::Create());
     GAME_STEP(CMatrixLinkPool::Init());
     GAME_STEP(ReadIniFile());
@@ -255,12 +262,16 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CTwoPlayerGame::Init());
     GAME_STEP(CGangWarManager::Init());
     GAME_STEP(CConversations::Init());
+    GAME_STEP(CRectTreeNode::InitPool());
     if (!GAME_STEP(CProcSurfaceManager::Init()) || !GAME_STEP(CNumberPlates::Init()))
         return 0;
+    GAME_STEP(CTrackedRefStore::Init());
+    GAME_STEP(CCrimeReporter::Reset());
     GAME_STEP(CStuntJumps::ResetState());
     GAME_STEP(CWeatherSystem::Init());
     GAME_STEP(CAiWorldList::Init());
     GAME_STEP(CAttributeZones::Reset());
+    GAME_STEP(CGridReferences::Load());
     GAME_STEP(CCollisionTests::Init());
     GAME_STEP(CInteriorLinkMarkers::Reset());
     GAME_STEP(CPoliceSpawnAreas::Reset());
@@ -296,9 +307,11 @@ int32_t InitialiseGameStage1(const char* levelFile)
 int32_t InitialiseGameStage2()
 {
     Caption("Add Particles");
+    GAME_STEP(CInteriorLinkMarkers::SetUp());
     Caption("Setup paths");
     GAME_STEP(CPlayerRecord::Get(0).Clear());
     GAME_STEP(CPlayerRecord::Get(1).Clear());
+    GAME_STEP(CPlayerRecord::Get(0).LoadSkinTexture());
     Caption("Setup water");
     GAME_STEP(CPlayerClothes::Init());
     GAME_STEP(CWaterSurface::Init());
@@ -342,13 +355,18 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CMovingScenery::Init());
     GAME_STEP(CKillFrenzy::Init());
     Redraw();
+    GAME_STEP(CGridReferences::Reset());
     GAME_STEP(CStatTracker::Init());
     GAME_STEP(CClouds::Init());
     GAME_STEP(CCheckpoints::Init());
     Redraw();
     GAME_STEP(CRopeManager::Init());
     GAME_STEP(CRopeTrails::Init());
+    GAME_STEP(CGroupIntelligence::Init());
+    GAME_STEP(CEventTables::Init());
+    GAME_STEP(CEventTables::InitResponses());
     Redraw();
+    CCreditsRoll::rollRequested = false;
     GAME_STEP(CShops::Init());
     Redraw();
     return 1;
@@ -361,6 +379,7 @@ int32_t InitialiseGameStage3()
     GAME_STEP(CControlPad::ForPlayer(1)->ResetState(1, 1));
     Caption("Procedural Interiors");
     GAME_STEP(CFurnitureManager::Load());
+    GAME_STEP(CProceduralObjects::Init());
     GAME_STEP(CWaterCreatures::Init());
     GAME_STEP(CEffectRecords::Create());
     return 1;

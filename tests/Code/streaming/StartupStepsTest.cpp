@@ -80,7 +80,7 @@ TEST_F(StartupStepsTest, StagesShowTheirCaptionsInOrder)
     ASSERT_TRUE(engine.Ok());
     ASSERT_EQ(InitialiseGameStage2(), 1);
     ASSERT_EQ(InitialiseGameStage3(), 1);
-    EXPECT_TRUE(InOrder(g_calls, {"CFurnitureManager::Load", "CWaterCreatures::Init", "CEffectRecords::Create"}));
+    EXPECT_TRUE(InOrder(g_calls, {"CFurnitureManager::Load", "CProceduralObjects::Init", "CWaterCreatures::Init", "CEffectRecords::Create"}));
     const std::vector<std::string> expected = {
         "Loading the Game / Add Particles",   "Loading the Game / Setup paths",
         "Loading the Game / Setup water",     "Loading the Game / Setup streaming",
@@ -202,9 +202,11 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
     CTextureDictPool::Init();
     ASSERT_EQ(InitialiseGameStage1("DATA\\VRX.DAT"), 1);
     EXPECT_STREQ(CurrentLevelFile(), "DATA\\VRX.DAT");
-    EXPECT_TRUE(InOrder(g_calls, {"CEntityPools::Create", "ReadIniFile", "CTextureDictPool::AddSlot(\"generic\"",
+    EXPECT_TRUE(InOrder(g_calls, {"InitSineTable", "CEntityPools::Create", "ReadIniFile", "CTextureDictPool::AddSlot(\"generic\"",
                                   "CTextureDictPool::AddSlot(\"particle\"", "CTextureDictPool::SetCurrent",
-                                  "CProcSurfaceManager::Init", "CNumberPlates::Init", "CCollisionTests::Init",
+                                  "CRectTreeNode::InitPool", "CProcSurfaceManager::Init", "CNumberPlates::Init",
+                                  "CTrackedRefStore::Init", "CCrimeReporter::Reset",
+                                  "CGridReferences::Load", "CCollisionTests::Init",
                                   "CZoneMap::Init", "CWorldGrid::Initialise", "CAnimLibrary::Initialise",
                                   "CDataFileLoader::LoadAnimGroups", "CAnimLibrary::RegisterBlock(\"ped\")",
                                   "CCutscenePlayer::Initialise", "CCarPopulation::Init", "ResetSpecialModelIds",
@@ -239,7 +241,8 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
     testkit::SceneEngineScope engine;
     ASSERT_TRUE(engine.Ok());
     ASSERT_EQ(InitialiseGameStage2(), 1);
-    EXPECT_TRUE(InOrder(g_calls, {"CPlayerRecord::Get(1).Clear", "CPlayerClothes::Init", "CWaterSurface::Init",
+    EXPECT_TRUE(InOrder(g_calls, {"CInteriorLinkMarkers::SetUp", "CPlayerRecord::Get(1).Clear",
+                                  "CPlayerRecord::Get(0).LoadSkinTexture", "CPlayerClothes::Init", "CWaterSurface::Init",
                                   "CNumberPlates::Setup", "CModelGroups::Init",
                                   "CResourceStreamer::RequestDefaultPedAndCops",
                                   "CResourceStreamer::LoadRequestedNow", "CAnimLibrary::Load",
@@ -247,8 +250,10 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
                                   "CPedEntity::InitStatics", "CRadarMap::Init", "CPedSpawner::Init",
                                   "CShadowStore::Init", "CWeaponEffects::Init", "CSkidMarks::Init",
                                   "CGarageManager::Init", "CScriptEngine::Init", "CTimeOfDay::Init(1000)",
-                                  "CTimeOfDay::SetTime(12, 0", "CStatTracker::Init", "CClouds::Init",
-                                  "CCheckpoints::Init", "CRopeTrails::Init", "CShops::Init"}));
+                                  "CTimeOfDay::SetTime(12, 0", "CGridReferences::Reset", "CStatTracker::Init",
+                                  "CClouds::Init", "CCheckpoints::Init", "CRopeTrails::Init",
+                                  "CGroupIntelligence::Init", "CEventTables::Init", "CEventTables::InitResponses",
+                                  "CShops::Init"}));
 }
 
 } // namespace
