@@ -1,63 +1,12 @@
 #include <benchmark/benchmark.h>
 
-#include <cstddef>
-#include <vector>
-
-#include "Code/Core/EntityPools.h"
-#include "Code/Core/PositionedObject.h"
-#include "Code/Core/TrackedRef.h"
-#include "Code/Core/WorldEntity.h"
-#include "Code/Core/WorldGrid.h"
-#include "Code/scene/ModelDefStore.h"
-#include "Code/streaming/CollisionShape.h"
-#include "testkit/Rng.h"
+#include "bench/BoxWorld.h"
 
 namespace {
 
-class BenchBuilding : public CWorldEntity {
-public:
-    BenchBuilding()
-    {
-        SetType(ENTITY_TYPE_BUILDING);
-        m_flags |= ENTITY_FLAG_USES_COLLISION;
-    }
-    static void* operator new(size_t) noexcept { return CEntityPools::ms_buildingPool->Allocate(); }
-    static void operator delete(void* p) { CEntityPools::ms_buildingPool->Release(p); }
-};
-
-constexpr int kModel = 100;
-constexpr int kEntities = 10000;
-
-struct World {
-    CCollisionShape shape;
-    CAtomicModelDef model;
-    std::vector<BenchBuilding*> entities;
-
-    // Entities spread over a 1000 x 1000 block of sectors around the origin.
-    World()
-    {
-        CEntityPools::Create();
-        CMatrixLinkPool::Init();
-        CTrackedRefStore::Init();
-        shape.box.Set(CVec3(-4, -4, -1), CVec3(4, 4, 1));
-        shape.sphere.Set(CVec3(0, 0, 0), 6.0f);
-        model.SetCollision(&shape, false);
-        CModelDefStore::ms_models[kModel] = &model;
-        testkit::SeededRng rng(7);
-        for (int i = 0; i < kEntities; ++i) {
-            BenchBuilding* b = new BenchBuilding;
-            b->SetModelIndexOnly(kModel);
-            b->m_placement.position = CVec3(rng.Float(-500, 500), rng.Float(-500, 500), 0);
-            entities.push_back(b);
-        }
-    }
-    ~World()
-    {
-        CWorldGrid::Shutdown();
-        CModelDefStore::ms_models[kModel] = nullptr;
-        CMatrixLinkPool::Shutdown();
-        CEntityPools::Destroy();
-    }
+// The boxes on the ground, out of the grid.
+struct World : BoxWorld {
+    World() : BoxWorld(0.0f, 0.0f) {}
 };
 
 void BM_GridInsertRemove10000(benchmark::State& state)
@@ -69,7 +18,7 @@ void BM_GridInsertRemove10000(benchmark::State& state)
         for (BenchBuilding* b : world.entities)
             CWorldGrid::RemoveEntity(b);
     }
-    state.SetItemsProcessed(state.iterations() * kEntities * 2);
+    state.SetItemsProcessed(state.iterations() * BoxWorld::kEntities * 2);
 }
 BENCHMARK(BM_GridInsertRemove10000)->Unit(benchmark::kMillisecond);
 
@@ -87,7 +36,7 @@ void BM_GridMove10000(benchmark::State& state)
         }
         step = -step;
     }
-    state.SetItemsProcessed(state.iterations() * kEntities);
+    state.SetItemsProcessed(state.iterations() * BoxWorld::kEntities);
 }
 BENCHMARK(BM_GridMove10000)->Unit(benchmark::kMillisecond);
 
