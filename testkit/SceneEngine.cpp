@@ -1,12 +1,17 @@
 #include "testkit/SceneEngine.h"
 
 #include "Code/scene/SgEngine.h"
+#include "testkit/SceneDevice.h"
 
 namespace testkit {
 
-SceneEngineScope::SceneEngineScope()
+SceneEngineScope::SceneEngineScope(bool attachSceneObjects)
 {
-    m_started = SgEngineInit(nullptr, 0, 0x400000) == 1 && SgEngineOpen(&m_display) == 1 && SgEngineStart() == 1;
+    if (SgEngineInit(nullptr, 0, 0x400000) != 1)
+        return;
+    if (attachSceneObjects)
+        AttachSceneObjectModules();
+    m_started = SgEngineOpen(&m_display) == 1 && SgEngineStart() == 1;
 }
 
 SceneEngineScope::~SceneEngineScope()

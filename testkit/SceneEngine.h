@@ -5,7 +5,8 @@ namespace testkit {
 // Brings the scene library up (init, open, start) for a test and takes it down again (stop, close, term).
 class SceneEngineScope {
 public:
-    SceneEngineScope();
+    // With attachSceneObjects the scene-object modules are registered between init and open.
+    explicit SceneEngineScope(bool attachSceneObjects = false);
     ~SceneEngineScope();
     SceneEngineScope(const SceneEngineScope&) = delete;
     SceneEngineScope& operator=(const SceneEngineScope&) = delete;

@@ -7,22 +7,11 @@
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "testkit/SceneDevice.h"
+#include "testkit/SceneEngine.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/streaming/StreamerFixture.h"
 
 namespace {
-
-// Each instance is a new atomic with a frame of its own.
-class DrawableModel : public CAtomicModelDef {
-public:
-    SgObject* CreateInstance() override
-    {
-        SgAtomic* atomic = SgAtomicCreate();
-        SgAtomicSetFrame(atomic, SgFrameCreate());
-        return reinterpret_cast<SgObject*>(atomic);
-    }
-};
 
 class BuildingEntityTest : public ::testing::Test, public WorldFixtureBase {
 protected:
@@ -31,10 +20,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
-        testkit::AttachSceneObjectModules();
-        ASSERT_EQ(SgEngineOpen(&display), 1);
-        ASSERT_EQ(SgEngineStart(), 1);
+        ASSERT_TRUE(engine.Ok());
         SetUpWorld();
         CModelDefStore::ms_models[kOldModel] = &oldModel;
         CModelDefStore::ms_models[kNewModel] = &newModel;
@@ -48,18 +34,15 @@ protected:
         CModelDefStore::ms_models[kOldModel] = nullptr;
         CModelDefStore::ms_models[kNewModel] = nullptr;
         TearDownWorld();
-        SgEngineStop();
-        SgEngineClose();
-        SgEngineTerm();
     }
 
     // Marks the model's resource as loaded, as the streamer does when a read is converted.
     static void MarkLoaded(int32_t id) { const_cast<CResourceRecord&>(CResourceStreamer::GetRecord(id)).state = 1; }
 
-    DrawableModel oldModel;
-    DrawableModel newModel;
+    FramedAtomicModel oldModel;
+    FramedAtomicModel newModel;
     CountingConverter converter;
-    int display = 0;
+    testkit::SceneEngineScope engine{true};
 };
 
 TEST_F(BuildingEntityTest, PoolValidityFollowsTheSlot)

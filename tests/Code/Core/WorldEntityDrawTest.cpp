@@ -233,17 +233,6 @@ TEST(WorldEntityRoadSign, SignFrameUsesTheEffectsOwnOffsetAndAngles)
 
 namespace {
 
-// Models whose instances are real atomics with frames, in a started scene engine.
-class FramedModel : public CAtomicModelDef {
-public:
-    SgObject* CreateInstance() override
-    {
-        SgAtomic* atomic = SgAtomicCreate();
-        SgAtomicSetFrame(atomic, SgFrameCreate());
-        return reinterpret_cast<SgObject*>(atomic);
-    }
-};
-
 class WorldEntityDrawFrameTest : public ::testing::Test, public WorldFixtureBase {
 protected:
     static constexpr int kSway = 310;
@@ -251,10 +240,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
-        testkit::AttachSceneObjectModules();
-        ASSERT_EQ(SgEngineOpen(&display), 1);
-        ASSERT_EQ(SgEngineStart(), 1);
+        ASSERT_TRUE(engine.Ok());
         SetUpWorld();
         sway.flags = 1 << 11;
         spin.flags = 9 << 11;
@@ -271,9 +257,6 @@ protected:
         CFrameClock::gameTimeMs = savedTime;
         CFrameClock::userPause.store(0);
         TearDownWorld();
-        SgEngineStop();
-        SgEngineClose();
-        SgEngineTerm();
     }
 
     static SgMatrix* FrameMatrix(CWorldEntity* e)
@@ -281,9 +264,9 @@ protected:
         return SgFrameGetMatrix(SgAtomicGetFrame(reinterpret_cast<SgAtomic*>(e->m_renderObject)));
     }
 
-    FramedModel sway;
-    FramedModel spin;
-    int display = 0;
+    FramedAtomicModel sway;
+    FramedAtomicModel spin;
+    testkit::SceneEngineScope engine{true};
     uint32_t savedTime = 0;
 };
 

@@ -8,6 +8,8 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/streaming/CollisionShape.h"
 
 // Pool-backed entity classes standing in for the building, dummy, ped, vehicle and object classes.
@@ -50,6 +52,17 @@ static_assert(sizeof(TestPed) <= CEntityPools::kPedSlotSize);
 static_assert(sizeof(TestObject) <= CEntityPools::kObjectSlotSize);
 
 // Creates the pools, the matrix pool and the reference store, and one model with a 2 x 2 x 2 box at index 100.
+// A model whose instances are real atomics, each with a frame of its own.
+class FramedAtomicModel : public CAtomicModelDef {
+public:
+    SgObject* CreateInstance() override
+    {
+        SgAtomic* atomic = SgAtomicCreate();
+        SgAtomicSetFrame(atomic, SgFrameCreate());
+        return reinterpret_cast<SgObject*>(atomic);
+    }
+};
+
 class WorldFixtureBase {
 public:
     static constexpr int kModel = 100;
