@@ -18,11 +18,12 @@ void CGameCamera::Init()
     fadeState = 0;
 }
 
-// INTERIM: no views run yet; the camera holds the start view.
+// INTERIM: no views run yet; the camera holds the start view and its field of view.
 void CGameCamera::Update()
 {
     RecordCall("Update");
     PlaceSceneCamera();
+    SetCameraFieldOfView(startViewFov);
 }
 // INTERIM: the scene camera is placed at the start view at once.
 void CGameCamera::SetSceneCamera(SgCamera* camera)

@@ -76,6 +76,8 @@ struct CGameCamera {
     inline static float followDistance = 8.0f;
     inline static float followHeight = 3.0f;
     inline static float lookHeight = 1.0f;
+    // INTERIM: the start view's field of view, applied on every update as the views will.
+    inline static float startViewFov = 70.0f;
     static void SetStartPosition(const CVec3& position, float headingDegrees);
     // INTERIM: places the scene camera's frame at the start view; false without a camera or frame.
     static bool PlaceSceneCamera();

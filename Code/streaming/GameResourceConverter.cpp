@@ -101,6 +101,11 @@ public:
         const CModelDef* def = CModelDefStore::Get(id);
         return def ? def->refCount : 0;
     }
+    uint16_t GetModelFlags(int32_t id) override
+    {
+        const CModelDef* def = CModelDefStore::Get(id);
+        return def ? def->flags : 0;
+    }
     int32_t GetModelTexDictSlot(int32_t id) override
     {
         const CModelDef* def = CModelDefStore::Get(id);

@@ -472,6 +472,14 @@ int32_t CResourceStreamer::RequestTrafficCarModel()
     return pick;
 }
 
+void CResourceStreamer::MaybeReleaseCarModel(int32_t id)
+{
+    if (!IsModelId(id) || Converter().GetModelType(id) != kModelTypeVehicle)
+        return;
+    if ((Converter().GetModelFlags(id) & 0x0001) != 0 && (GameRandom() & 1) != 0)
+        ReleaseGameHold(id);
+}
+
 bool CResourceStreamer::IsLoadedAndListed(int32_t id)
 {
     if (!IsLoaded(id))

@@ -125,6 +125,8 @@ public:
 
     // Special models (ids bound to a model file by name at run time); the defaults answer neutrally.
     virtual uint32_t GetModelNameKey(int32_t) { return 0; }
+    // The definition's flag word.
+    virtual uint16_t GetModelFlags(int32_t) { return 0; }
     // Gives the definition a new name (and its name key).
     virtual void SetModelName(int32_t, const char*) {}
     // Resets the definition for its new file; its texture dictionary becomes the pool slot of that name, else

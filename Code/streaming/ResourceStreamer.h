@@ -163,6 +163,7 @@ public:
     static void ReclassifyCarLists();
     // The car-group top-up: picks a traffic car model, requests it and its driver; the model or -1.
     static int32_t RequestTrafficCarModel();
+    // A vehicle model whose definition has its first flag bit set loses its game hold on half of the calls.
     static void MaybeReleaseCarModel(int32_t id);
     static bool IsLoadedAndListed(int32_t id);
     static void ReleasePedModelsForCutscene();

@@ -315,8 +315,7 @@ int32_t InitialiseGameStage2()
     Caption("Setup water");
     GAME_STEP(CPlayerClothes::Init());
     GAME_STEP(CWaterSurface::Init());
-    // The field of view of 120 is the camera's to apply: the interim start camera would draw the whole start
-    // view at that width.
+    GAME_STEP(SetCameraFieldOfView(120.0f));
     if (!GAME_STEP(CNumberPlates::Setup()))
         return 0;
     Caption("Setup streaming");
@@ -339,6 +338,7 @@ int32_t InitialiseGameStage2()
     Redraw();
     GAME_STEP(CPedSpawner::Init());
     Redraw();
+    CPlayerRecord::currentPlayer = 0;
     GAME_STEP(CShadowStore::Init());
     Redraw();
     GAME_STEP(CWeaponEffects::Init());
@@ -347,6 +347,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CGarageManager::Init(CGameApp::mainCamera));
     Caption("Load scripts");
     GAME_STEP(CScriptEngine::Init());
+    GAME_STEP(CPlayerPedEntity::InitStatics());
     Caption("Setup game variables");
     GAME_STEP(CTimeOfDay::Init(1000));
     GAME_STEP(CTimeOfDay::SetTime(12, 0, CTimeOfDay::weekday));

@@ -3,6 +3,7 @@
 
 #include "Code/Core/GameRandom.h"
 #include "Code/gameplay/CheatCodes.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/PopulationCycle.h"
 #include "Code/streaming/StreamerState.h"
@@ -233,6 +234,40 @@ TEST_F(ModelGroupsTest, InteriorPedsFillTheirSlotsAndPairsClampToTheSecondGroup)
     }
     CResourceStreamer::ReleaseStreamedPedSlots(8);
     EXPECT_EQ(CResourceStreamer::StreamedPedCount(), 0);
+}
+
+TEST_F(ModelGroupsTest, FlaggedCarModelsLoseTheirGameHoldOnSomeCallsOthersNever)
+{
+    World({310}, {410, 411});
+    CModelDefStore::Get(410)->flags |= 0x0001;
+    CModelDefStore::Get(310)->flags |= 0x0001;
+    for (int32_t id : {310, 410, 411})
+        CResourceStreamer::RequestResource(id, RESFLAG_GAME_HOLD);
+    auto held = [](int32_t id) { return (CResourceStreamer::GetRecord(id).flags & RESFLAG_GAME_HOLD) != 0; };
+
+    int32_t callsUntilReleased = 0;
+    while (held(410) && callsUntilReleased < 64) {
+        CResourceStreamer::MaybeReleaseCarModel(410);
+        ++callsUntilReleased;
+    }
+    EXPECT_FALSE(held(410));
+    for (int32_t i = 0; i < 64; ++i) {
+        CResourceStreamer::MaybeReleaseCarModel(411); // vehicle without the flag
+        CResourceStreamer::MaybeReleaseCarModel(310); // flagged, but a ped model
+        CResourceStreamer::MaybeReleaseCarModel(-1);
+    }
+    EXPECT_TRUE(held(411));
+    EXPECT_TRUE(held(310));
+
+    // Over many calls the release comes on about half of them.
+    int32_t released = 0;
+    for (int32_t i = 0; i < 400; ++i) {
+        CResourceStreamer::RequestResource(410, RESFLAG_GAME_HOLD);
+        CResourceStreamer::MaybeReleaseCarModel(410);
+        released += held(410) ? 0 : 1;
+    }
+    EXPECT_GT(released, 140);
+    EXPECT_LT(released, 260);
 }
 
 } // namespace

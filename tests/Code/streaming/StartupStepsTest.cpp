@@ -10,6 +10,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/StartupSteps.h"
@@ -231,7 +232,8 @@ TEST_F(StartupStepsTest, StageTwoStopsWhenTheNumberPlatesCannotBeSetUp)
     CNumberPlates::setupFails = true;
     EXPECT_EQ(InitialiseGameStage2(), 0);
     CNumberPlates::setupFails = false;
-    EXPECT_TRUE(InOrder(g_calls, {"CPlayerClothes::Init", "CWaterSurface::Init", "CNumberPlates::Setup"}));
+    EXPECT_TRUE(InOrder(g_calls, {"CPlayerClothes::Init", "CWaterSurface::Init", "SetCameraFieldOfView(120",
+                                  "CNumberPlates::Setup"}));
     EXPECT_FALSE(Called("CModelGroups::Init"));
     EXPECT_EQ(g_captions.back(), "Loading the Game / Setup water");
 }
@@ -240,16 +242,19 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
 {
     testkit::SceneEngineScope engine;
     ASSERT_TRUE(engine.Ok());
+    CPlayerRecord::currentPlayer = 1;
     ASSERT_EQ(InitialiseGameStage2(), 1);
+    EXPECT_EQ(CPlayerRecord::currentPlayer, 0);
     EXPECT_TRUE(InOrder(g_calls, {"CInteriorLinkMarkers::SetUp", "CPlayerRecord::Get(1).Clear",
                                   "CPlayerRecord::Get(0).LoadSkinTexture", "CPlayerClothes::Init", "CWaterSurface::Init",
-                                  "CNumberPlates::Setup", "CModelGroups::Init",
+                                  "SetCameraFieldOfView(120", "CNumberPlates::Setup", "CModelGroups::Init",
                                   "CResourceStreamer::RequestDefaultPedAndCops",
                                   "CResourceStreamer::LoadRequestedNow", "CAnimLibrary::Load",
                                   "CResourceStreamer::RequestStartModels", "CResourceStreamer::LoadRequestedNow",
                                   "CPedEntity::InitStatics", "CRadarMap::Init", "CPedSpawner::Init",
                                   "CShadowStore::Init", "CWeaponEffects::Init", "CSkidMarks::Init",
-                                  "CGarageManager::Init", "CScriptEngine::Init", "CTimeOfDay::Init(1000)",
+                                  "CGarageManager::Init", "CScriptEngine::Init", "CPlayerPedEntity::InitStatics",
+                                  "CTimeOfDay::Init(1000)",
                                   "CTimeOfDay::SetTime(12, 0", "CGridReferences::Reset", "CStatTracker::Init",
                                   "CClouds::Init", "CCheckpoints::Init", "CRopeTrails::Init",
                                   "CGroupIntelligence::Init", "CEventTables::Init", "CEventTables::InitResponses",

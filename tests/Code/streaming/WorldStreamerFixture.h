@@ -44,6 +44,11 @@ public:
         const CModelDef* def = CModelDefStore::Get(id);
         return def ? def->refCount : 0;
     }
+    uint16_t GetModelFlags(int32_t id) override
+    {
+        const CModelDef* def = CModelDefStore::Get(id);
+        return def ? def->flags : 0;
+    }
     int32_t FindOrAddPlacementSlot(const char* name) override
     {
         const int32_t slot = CPlacementFiles::FindSlot(name);
