@@ -45,7 +45,10 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/SceneServicesInterim.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/SgAnim.h"
 #include "Code/scene/SgAnimHierarchy.h"
+#include "Code/scene/SgUVAnim.h"
 #include "Code/scene/SgMatFX.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/script/ScriptEngine.h"
@@ -544,19 +547,19 @@ int32_t CGameApp::AttachPlugins()
     };
     static const Step steps[] = {
         {"SgWorldPluginAttach", SgWorldPluginAttach},
-        {"SkinPluginAttach", SkinPluginAttach},
-        {"AnimToolkitPluginAttach", AnimToolkitPluginAttach},
+        {"SgSkinPluginAttach", SgSkinPluginAttach},
+        {"SgAnimToolkitPluginAttach", SgAnimToolkitPluginAttach},
         {"SgAnimPluginAttach", SgAnimPluginAttach},
         {"RegisterTexturePlugin", RegisterTexturePlugin},
         {"AttachGamePlugins", AttachGamePlugins},
-        {"ClumpAnimPluginAttach", ClumpAnimPluginAttach},
-        {"RegisterTextureDictPlugin", RegisterTextureDictPlugin},
+        {"AnimClumpPluginAttach", AnimClumpPluginAttach},
+        {"AttachTexDictionaryParentPlugin", AttachTexDictionaryParentPlugin},
         {"SgMatFXPluginAttach", SgMatFXPluginAttach},
-        {"KeyframePluginAttach", KeyframePluginAttach},
+        {"SgUVAnimPluginAttach", SgUVAnimPluginAttach},
         {"CVehicleDirt::AttachPlugin", CVehicleDirt::AttachPlugin},
         {"CRenderPlugins::Attach", CRenderPlugins::Attach},
         {"CBreakableGeometry::RegisterPlugin", CBreakableGeometry::RegisterPlugin},
-        {"CCollisionShape::AttachPlugin", CCollisionShape::AttachPlugin},
+        {"AttachCollisionPlugin", [] { return AttachCollisionPlugin() >= 0 ? 1 : 0; }},
         {"C2dEffectPlugin::Attach", C2dEffectPlugin::Attach},
         {"RegisterAtomicVisibilityPlugin", RegisterAtomicVisibilityPlugin},
     };

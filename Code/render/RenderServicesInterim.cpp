@@ -4,8 +4,6 @@
 
 // INTERIM: empty glue hook.
 void AppGlueHook(int32_t) {}
-// INTERIM: texture-dictionary extension registration; registers nothing yet.
-int32_t RegisterTextureDictPlugin() { return 1; }
 // INTERIM: no render plug-in buffers yet.
 void ReleaseRenderPluginBuffers() {}
 // INTERIM: the render glue's current camera.

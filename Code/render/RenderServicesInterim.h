@@ -20,7 +20,6 @@ struct CEnvironmentRecord;
 // Registrations answer 1 and register nothing; the rest does nothing.
 
 void AppGlueHook(int32_t flag);
-int32_t RegisterTextureDictPlugin();
 void ReleaseRenderPluginBuffers();
 void SetCurrentCamera(SgCamera* camera);
 void RenderAlphaStates();

@@ -11,13 +11,6 @@ struct SgWorld;
 
 #include "Code/scene/PedIk.h"
 
-// Plug-in registrations of skinning, the animation toolkit, clump animation and the keyframe scheme.
-// INTERIM: all but clump animation answer 1 without registering anything.
-int32_t SkinPluginAttach();
-int32_t AnimToolkitPluginAttach();
-int32_t ClumpAnimPluginAttach();
-int32_t KeyframePluginAttach();
-
 // The skin plug-in's atomic side.
 #include "Code/scene/SgSkin.h"
 

@@ -176,9 +176,6 @@ public:
     uint8_t flags; // COLSHAPE_*
     CCollisionShapeData* data;
 
-    // INTERIM: the collision extension on clumps (0x253F2FA); registers nothing yet.
-    static int32_t AttachPlugin() { return 1; }
-
     // Shapes live in CEntityPools::ms_collisionShapePool; a full (or not yet created) pool gives null.
     static void* operator new(size_t size) noexcept;
     static void operator delete(void* p);

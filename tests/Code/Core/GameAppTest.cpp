@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Code/scene/SgTexture.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgWorld.h"
 
@@ -197,6 +201,15 @@ TEST_F(GameAppTest, AttachPluginsRegistersEveryPluginInOrder)
     EXPECT_EQ(g_steps.size(), 16u);
     EXPECT_EQ(g_steps.front(), "SgWorldPluginAttach");
     EXPECT_EQ(g_steps.back(), "RegisterAtomicVisibilityPlugin");
+    // Each step registers its extension for real.
+    EXPECT_GE(SgEngineGetPluginOffset(0x116), 0);       // skinning
+    EXPECT_GE(SgEngineGetPluginOffset(0x1B7), 0);       // animation toolkit
+    EXPECT_GE(SgMaterialGetPluginOffset(0x135), 0);     // UV animation
+    EXPECT_GE(SgMaterialGetPluginOffset(0x120), 0);     // material effects
+    EXPECT_GE(SgClumpGetPluginOffset(0x253F2FA), 0);    // collision on clumps
+    EXPECT_GE(SgTexDictionaryGetPluginOffset(0x253F2F5), 0); // dictionary parents
+    EXPECT_GE(SgClumpGetPluginOffset(0x253F2FB), 0);    // clump animation state
+    EXPECT_GE(SgAtomicGetPluginOffset(0x253F2F3), 0);   // game pipeline id
     SgEngineTerm();
 }
 
