@@ -57,7 +57,8 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/PopulationCycle.h"
 #include "Code/streaming/StartupSteps.h"
-#include "Code/streaming/StreamingServicesInterim.h"
+#include "Code/streaming/CollisionFiles.h"
+#include "Code/streaming/StreamingServices.h"
 #include "Code/tasks/TaskServicesInterim.h"
 #include "Code/vehicles/VehicleServicesInterim.h"
 #include "Code/worldfx/Markers.h"
@@ -176,7 +177,7 @@ void CGameApp::ShutDown()
 void CGameApp::Terminate()
 {
     GAME_STEP(CRoadNetwork::RemoveAllAreas());
-    GAME_STEP(CCollisionFileStore::Shutdown());
+    GAME_STEP(CCollisionFiles::Shutdown());
     GAME_STEP(CTextureDictPool::Shutdown());
     GAME_STEP(CPedTypeRelations::FreeTable());
     GAME_STEP(CTextTable::Unload(false));
@@ -446,7 +447,7 @@ void CGameApp::ReloadGame()
     if (loadPending) {
         DrawLoadingFrame();
         GAME_STEP(CSaveGame::PrepareLoad());
-        GAME_STEP(CResourceStreamer::FlushRequests());
+        GAME_STEP(CResourceStreamer::CancelAllRequests());
     }
 
     GAME_STEP(InitialiseWorld());

@@ -45,7 +45,7 @@
 #include "Code/scene/SgEngine.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "Code/streaming/StreamingServicesInterim.h"
+#include "Code/streaming/StreamingServices.h"
 #include "Code/vehicles/VehicleServicesInterim.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/WorldFxServicesInterim.h"

@@ -111,6 +111,14 @@ void CRectTreeNode::Erase(void* item)
     }
 }
 
+void CRectTreeNode::ForgetItems()
+{
+    m_items = nullptr;
+    for (CRectTreeNode* child : m_children)
+        if (child)
+            child->ForgetItems();
+}
+
 bool CRectTreeNode::FindInRect(const CRectF& r, CEntityListNode*& out) const
 {
     bool ok = true;

@@ -32,6 +32,8 @@ public:
     // False when a node or list node could not be allocated (the item then misses some leaves).
     bool Insert(void* item, const CRectF& rect);
     void Erase(void* item);
+    // Drops every item list without touching its nodes (for when their pool is already gone).
+    void ForgetItems();
     // Pushes items onto out; false when the list-node pool ran out.
     bool FindInRect(const CRectF& rect, CEntityListNode*& out) const;
     bool FindAtPoint(const CVec2& point, CEntityListNode*& out) const;

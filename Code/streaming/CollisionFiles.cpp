@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <strings.h>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameStateInterim.h"
@@ -152,6 +153,10 @@ void CCollisionFiles::Init()
 
 void CCollisionFiles::Shutdown()
 {
+    // The area tree's item lists come from the entity list-node pool; a game shut-down that destroyed the pools
+    // took them with it.
+    if (g_tree && !CEntityPools::ms_listNodePool)
+        g_tree->ForgetItems();
     if (g_pool) {
         for (int32_t i = 0; i < NUM_SLOTS; i++)
             if (IsUsed(i))

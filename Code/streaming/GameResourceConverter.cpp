@@ -101,6 +101,13 @@ public:
         const CModelDef* def = CModelDefStore::Get(id);
         return def ? def->refCount : 0;
     }
+    int32_t GetTexDictRefCount(int32_t slot) override
+    {
+        if (!CTextureDictPool::IsCreated() || CTextureDictPool::IsFree(slot))
+            return 0;
+        const CTextureDictSlot* s = CTextureDictPool::GetSlot(slot);
+        return s ? s->refCount : 0;
+    }
     uint16_t GetModelFlags(int32_t id) override
     {
         const CModelDef* def = CModelDefStore::Get(id);

@@ -125,6 +125,8 @@ public:
 
     // Special models (ids bound to a model file by name at run time); the defaults answer neutrally.
     virtual uint32_t GetModelNameKey(int32_t) { return 0; }
+    // References to a texture dictionary slot (held by default).
+    virtual int32_t GetTexDictRefCount(int32_t) { return 1; }
     // The definition's flag word.
     virtual uint16_t GetModelFlags(int32_t) { return 0; }
     // Gives the definition a new name (and its name key).

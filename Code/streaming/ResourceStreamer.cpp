@@ -459,6 +459,8 @@ void CResourceStreamer::ClearFlagOnAll(uint8_t mask)
 
 void CResourceStreamer::CancelAllRequests()
 {
+    if (!g_state.initialised)
+        return;
     for (int32_t id = Rec(kRequestListHead).next; id != kRequestListTail;) {
         const int32_t next = Rec(id).next;
         RemoveResource(id);

@@ -109,8 +109,8 @@ public:
     // State and records.
     static void Init();
     static void Shutdown();
-    // INTERIM: request flush and removal of unheld resources before a reload.
-    static void FlushRequests();
+    // Before a reload: every model, animation block, collision file and texture dictionary that nothing holds or
+    // uses is removed.
     static void RemoveAllUnused();
     // The loading-redraw switch: long loads may redraw the last frame.
     static uint8_t loadingRedraw;

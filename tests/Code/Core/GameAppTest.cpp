@@ -89,7 +89,7 @@ TEST_F(GameAppTest, PreInitialiseAndTerminateOrder)
     EXPECT_EQ(g_steps[4], "CArchiveReader::Init(5)");
     g_steps.clear();
     CGameApp::Terminate();
-    ExpectOrder({"CRoadNetwork::RemoveAllAreas", "CCollisionFileStore::Shutdown", "CTextureDictPool::Shutdown",
+    ExpectOrder({"CRoadNetwork::RemoveAllAreas", "CCollisionFiles::Shutdown", "CTextureDictPool::Shutdown",
                  "CPedTypeRelations::FreeTable", "CTextTable::Unload", "CArchiveReader::Shutdown"});
 }
 

@@ -86,6 +86,19 @@ TEST_F(CollisionFilesTest, SlotsStartUnknownAndAreNeverFoundByName)
     EXPECT_EQ(CCollisionFiles::GetSlot(slot), nullptr);
 }
 
+TEST_F(CollisionFilesTest, ShutdownAfterTheEntityPoolsAreGone)
+{
+    AddFile("town", 0, 0, 1000, 1000);
+    AddFile("far", 2000, 2000, 2500, 2500);
+    CCollisionFiles::BuildAreaTree();
+    // A game shut-down destroys the pools (and the tree's item lists with them) before the store shuts down.
+    CEntityPools::Destroy();
+    CCollisionTests::Shutdown();
+    EXPECT_EQ(CCollisionFiles::GetSlot(m_store.slots.at("town")), nullptr);
+    CEntityPools::Create();
+    CCollisionTests::Init();
+}
+
 TEST_F(CollisionFilesTest, BlockingLoadOnlyWellInsideAnUnloadedFile)
 {
     int32_t slot = AddFile("town", 0, 0, 1000, 1000);

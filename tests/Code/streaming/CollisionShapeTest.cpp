@@ -4,6 +4,7 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/StreamingServices.h"
 
 namespace {
 
@@ -163,6 +164,23 @@ TEST(CollisionShapePool, FullPoolGivesNullAndFreedSlotIsReused)
         delete s;
     EXPECT_EQ(pool->CountInUse(), used);
     CEntityPools::Destroy();
+}
+
+TEST(CollisionShapePool, FreeAllDestroysEveryShapeLeftWithItsData)
+{
+    CEntityPools::Create();
+    CEntityPool* pool = CEntityPools::ms_collisionShapePool;
+    for (int32_t i = 0; i < 3; i++) {
+        CCollisionShape* s = new CCollisionShape;
+        ASSERT_NE(s, nullptr);
+        s->AllocateData(2, 1, 0, 3, 1, false); // leak-checked: the data goes with the shape
+    }
+    ASSERT_GE(pool->CountInUse(), 3);
+    CCollisionShapeStore::FreeAll();
+    EXPECT_EQ(pool->CountInUse(), 0);
+    CCollisionShapeStore::FreeAll(); // nothing left: no effect
+    CEntityPools::Destroy();
+    CCollisionShapeStore::FreeAll(); // no pool: no effect
 }
 
 } // namespace

@@ -45,6 +45,31 @@ TEST_F(StreamerEviction, OldestUnreferencedGoesFirstThenFarDrawablesThenNothing)
     EXPECT_EQ(CResourceStreamer::RemoveLeastRequested(0), 0);
 }
 
+TEST_F(StreamerEviction, RemoveAllUnusedKeepsWhatIsHeldOrUsed)
+{
+    SetUpSmallWorld();
+    Load({100, 101, 102});
+    Load({103}, RESFLAG_GAME_HOLD);
+    CWorldEntity* e = PlaceBuilding(101, 10.0f, 10.0f, true);
+    ASSERT_NE(e->m_renderObject, nullptr);
+    // Dictionaries: slot 3 unused, slot 4 used, slot 5 unused but held.
+    m_world.texDictRefs = {{3, 0}, {4, 2}, {5, 0}};
+    CResourceStreamer::RequestResource(kFirstTexDictId + 3, 0);
+    CResourceStreamer::RequestResource(kFirstTexDictId + 4, 0);
+    CResourceStreamer::RequestResource(kFirstTexDictId + 5, RESFLAG_MISSION_HOLD);
+    ASSERT_TRUE(IsLoaded(kFirstTexDictId + 3));
+
+    CResourceStreamer::RemoveAllUnused();
+    EXPECT_FALSE(IsLoaded(100));
+    EXPECT_FALSE(IsLoaded(102));
+    EXPECT_TRUE(IsLoaded(101)); // drawn
+    EXPECT_TRUE(IsLoaded(103)); // held
+    EXPECT_NE(e->m_renderObject, nullptr);
+    EXPECT_FALSE(IsLoaded(kFirstTexDictId + 3));
+    EXPECT_TRUE(IsLoaded(kFirstTexDictId + 4));
+    EXPECT_TRUE(IsLoaded(kFirstTexDictId + 5));
+}
+
 TEST_F(StreamerEviction, MaskSparesAreaPreloadAndOverBudgetIsCounted)
 {
     SetUpSmallWorld();

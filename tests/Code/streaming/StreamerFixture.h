@@ -35,6 +35,7 @@ public:
     std::map<std::string, int32_t> texDicts;
     std::map<std::string, int32_t> animBlocks;
     std::set<int32_t> failingIds;
+    std::map<int32_t, int32_t> texDictRefs; // slot -> references; slots not listed count as used
     std::vector<Conversion> conversions;
     std::vector<std::pair<EResourceKind, int32_t>> releases;
     int32_t collisionSlots = 0;
@@ -44,6 +45,7 @@ public:
     int32_t GetModelType(int32_t id) override { return models.count(id) ? models[id].type : 0; }
     int32_t GetModelAnimBlock(int32_t id) override { return models.count(id) ? models[id].animBlock : -1; }
     int32_t GetModelRefCount(int32_t) override { return 0; }
+    int32_t GetTexDictRefCount(int32_t slot) override { return texDictRefs.count(slot) ? texDictRefs[slot] : 1; }
     int32_t GetModelTexDictSlot(int32_t id) override { return models.count(id) ? models[id].texDictSlot : -1; }
     bool ModelHasSceneObject(int32_t id) override { return modelsWithSceneObject.count(id) != 0; }
     void SetModelAlpha(int32_t, uint8_t) override {}
