@@ -88,8 +88,13 @@ void VisitAllSectors(Fn&& fn)
 
 bool InCurrentArea(const CWorldEntity* e) { return e->m_area == 13 || e->m_area == currentArea; }
 
-// INTERIM: the time window of timed models (the model store's time information); every model is shown.
-bool InTimeWindow(int32_t) { return true; }
+// A timed model is requested only while the clock's hour lies in its window.
+bool InTimeWindow(int32_t model)
+{
+    CModelDef* def = CModelDefStore::Get(model);
+    const CModelTimeInfo* info = def ? def->GetTimeInfo() : nullptr;
+    return !info || CTimeOfDay::IsHourBetween(info->hourOn, info->hourOff);
+}
 
 void ConsiderMapEntity(CWorldEntity* e, uint8_t flags)
 {

@@ -1,3 +1,4 @@
+#include "Code/Core/TimeOfDay.h"
 #include "tests/Code/streaming/WorldStreamerFixture.h"
 
 namespace {
@@ -173,6 +174,39 @@ TEST_F(StreamerEviction, DrawnEntityListKeepsFrameOrderAndRecyclesTheOldest)
 }
 
 class StreamerFrameUpdate : public WorldStreamerFixture {};
+
+TEST_F(StreamerFrameUpdate, TimedModelsAreRequestedOnlyInTheirHours)
+{
+    testkit::ArchiveWriter w;
+    Define(w, "night", 100);
+    Define(w, "day", 101);
+    AddArchive("TEXDB\\W.IMG", w);
+    CResourceStreamer::Init();
+    // Model 100 shows from 20:00 to 06:00 (across midnight), 101 from 06:00 to 20:00.
+    CTimedModelDef night, day;
+    night.timeInfo = {20, 6, -1};
+    day.timeInfo = {6, 20, -1};
+    CModelDefStore::ms_models[100] = &night;
+    CModelDefStore::ms_models[101] = &day;
+    PlaceBuilding(100, 25.0f, 25.0f, false);
+    PlaceBuilding(101, 30.0f, 25.0f, false);
+    auto requested = [](int32_t id) { return CResourceStreamer::GetRecord(id).state == RESSTATE_REQUESTED; };
+
+    const uint8_t savedHours = CTimeOfDay::hours;
+    const struct { uint8_t hour; bool night; bool day; } cases[] = {{12, false, true}, {23, true, false}, {3, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hour);
+        CResourceStreamer::RemoveResource(100);
+        CResourceStreamer::RemoveResource(101);
+        CTimeOfDay::hours = c.hour;
+        CResourceStreamer::RequestMapModelsAround(CVec3(25.0f, 25.0f, 0.0f), 0);
+        EXPECT_EQ(requested(100), c.night);
+        EXPECT_EQ(requested(101), c.day);
+    }
+    CTimeOfDay::hours = savedHours;
+    CModelDefStore::ms_models[100] = nullptr;
+    CModelDefStore::ms_models[101] = nullptr;
+}
 
 TEST_F(StreamerFrameUpdate, MovingCameraRequestsNearRingsAndSweepsPlainRequests)
 {
