@@ -110,10 +110,12 @@ TEST_F(PlacementFiles, InstancesTakeTheirClassFromTheModel)
     EXPECT_EQ(buildings, 3);
     EXPECT_EQ(animatedBuildings, 1);
     ASSERT_EQ(CEntityPools::ms_dummyPool->CountInUse(), 1);
-    for (int32_t i = 0; i < CEntityPools::ms_dummyPool->m_count; ++i)
-        if (CEntityPools::ms_dummyPool->IsInUse(i))
-            EXPECT_NE(dynamic_cast<CDummyEntity*>(static_cast<CWorldEntity*>(CEntityPools::ms_dummyPool->Slot(i))),
-                      nullptr);
+    for (int32_t i = 0; i < CEntityPools::ms_dummyPool->m_count; ++i) {
+        if (CEntityPools::ms_dummyPool->IsInUse(i)) {
+            auto* e = static_cast<CWorldEntity*>(CEntityPools::ms_dummyPool->Slot(i));
+            EXPECT_NE(dynamic_cast<CDummyEntity*>(e), nullptr);
+        }
+    }
 }
 
 TEST_F(PlacementFiles, BinaryHeadersOutsideTheFileFailCleanlyAndOddCountsReadNothing)
