@@ -11,9 +11,17 @@ CBuildingEntity::CBuildingEntity()
     m_flags |= ENTITY_FLAG_USES_COLLISION;
 }
 
-void* CBuildingEntity::operator new(size_t) noexcept { return CEntityPools::ms_buildingPool->Allocate(); }
+// Null when the pool is full or not created.
+void* CBuildingEntity::operator new(size_t) noexcept
+{
+    return CEntityPools::ms_buildingPool ? CEntityPools::ms_buildingPool->Allocate() : nullptr;
+}
 
-void CBuildingEntity::operator delete(void* p) { CEntityPools::ms_buildingPool->Release(p); }
+void CBuildingEntity::operator delete(void* p)
+{
+    if (p && CEntityPools::ms_buildingPool)
+        CEntityPools::ms_buildingPool->Release(p);
+}
 
 bool CBuildingEntity::IsValidPointer(const void* pointer)
 {

@@ -4,9 +4,17 @@
 
 CDummyEntity::CDummyEntity() { SetType(ENTITY_TYPE_DUMMY); }
 
-void* CDummyEntity::operator new(size_t) noexcept { return CEntityPools::ms_dummyPool->Allocate(); }
+// Null when the pool is full or not created.
+void* CDummyEntity::operator new(size_t) noexcept
+{
+    return CEntityPools::ms_dummyPool ? CEntityPools::ms_dummyPool->Allocate() : nullptr;
+}
 
-void CDummyEntity::operator delete(void* p) { CEntityPools::ms_dummyPool->Release(p); }
+void CDummyEntity::operator delete(void* p)
+{
+    if (p && CEntityPools::ms_dummyPool)
+        CEntityPools::ms_dummyPool->Release(p);
+}
 
 bool CDummyEntity::IsValidPointer(const void* pointer)
 {

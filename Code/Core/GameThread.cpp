@@ -9,7 +9,7 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/Core/TelemetryLink.h"
+#include "Code/Core/UsageTelemetry.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
@@ -79,14 +79,14 @@ void ServeLifecycleRequests()
 void TelemetryStep()
 {
     if (OsShellQuery(10)) {
-        GameTelemetryTick(0);
+        UsageTelemetry::Tick(0);
         OsShellQuery(-1);
-        GameTelemetryTick(1);
+        UsageTelemetry::Tick(1);
         return;
     }
     const uint32_t now = OsTimeMilliseconds();
     if (now - lastTelemetryTick > 30000) {
-        GameTelemetryTick(0);
+        UsageTelemetry::Tick(0);
         lastTelemetryTick = now;
     }
 }

@@ -1,3 +1,4 @@
+#include "Code/Core/AttributeZones.h"
 #include "Code/Core/PhysicalEntity.h"
 
 #include <algorithm>
@@ -5,7 +6,6 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
-#include "Code/Core/PhysicsWorldInterim.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/objects/ObjectPhysicsInterim.h"
@@ -453,7 +453,7 @@ void CPhysicalEntity::ApplyAirResistance()
         return;
     }
     float k = a * moveSpeed.Length();
-    if ((CPhysicsWorldInterim::attributeFlagsAtPlayer & 0x4000) && IsVehicle()) {
+    if ((CAttributeZones::playerZoneFlags & 0x4000) && IsVehicle()) {
         int32_t kind = VehiclePhysicsInterim::Get(this).kind;
         if (kind == 0 || kind == 9)
             k *= ms_zoneAirResistanceFactor;

@@ -16,5 +16,3 @@ struct SgWorld;
 
 // INTERIM: the animation debug text of the front-end frame.
 void DrawAnimDebugInfo();
-
-// INTERIM: the texture module's two mipmapping switches.

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/PlacedEntityInterim.h"
+#include "Code/Core/BuildingEntity.h"
+#include "Code/Core/DummyEntity.h"
 #include "Code/Core/Quaternion.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
@@ -263,7 +264,7 @@ CWorldEntity* CPlacementFiles::CreateInstance(const CPlacementInstance& in)
     CWorldEntity* e;
     if (def->objectTuning < 0) {
         const bool animated = def->GetModelType() == 5 && (def->flags & 0x100);
-        e = NewPlacedBuildingInterim(animated);
+        e = animated ? new CAnimatedBuildingEntity : new CBuildingEntity;
         if (!e)
             return nullptr;
         e->SetModelIndexOnly(r.modelId);
@@ -272,7 +273,7 @@ CWorldEntity* CPlacementFiles::CreateInstance(const CPlacementInstance& in)
         if (def->drawDistance < 2.0f)
             e->m_flags &= ~uint64_t(ENTITY_FLAG_VISIBLE);
     } else {
-        e = NewPlacedDummyInterim();
+        e = new CDummyEntity;
         if (!e)
             return nullptr;
         e->SetModelIndexOnly(r.modelId);

@@ -9,8 +9,8 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameStateInterim.h"
-#include "Code/Core/PlacedEntityInterim.h"
 #include "Code/Core/RectTree.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/streaming/LevelCache.h"
 #include "Code/streaming/PlacementStoreState.h"
@@ -457,8 +457,10 @@ void CPlacementFiles::UnloadFile(int32_t slot)
             if (!r.pool->IsInUse(i))
                 continue;
             CWorldEntity* e = static_cast<CWorldEntity*>(r.pool->Slot(i));
-            if (e->m_placementSlot == slot)
-                DeletePlacedEntityInterim(e);
+            if (e->m_placementSlot == slot) {
+                CWorldGrid::RemoveEntity(e);
+                delete e;
+            }
         }
     }
     // INTERIM: objects made from this slot's dummies go back to their dummies once objects exist.

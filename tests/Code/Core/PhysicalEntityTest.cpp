@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/AttributeZones.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/objects/ObjectPhysicsInterim.h"
+#include "Code/vehicles/VehiclePhysicsInterim.h"
 #include "Code/streaming/Collision.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 
@@ -202,6 +204,26 @@ TEST_F(PhysicalEntityTest, ControlStepAppliesGravityAndDampingUnlessAttached)
     delete v;
     delete e;
     delete parent;
+}
+
+TEST_F(PhysicalEntityTest, CarsAndBikesMeetMoreAirInFlaggedZonesAtThePlayer)
+{
+    struct Case { int8_t kind; uint32_t zoneFlags; float expected; };
+    // k = 0.01 x |v| (x 2.5 in the zone for kinds 0 and 9); one step of speed 1 leaves 1 - k.
+    const Case cases[] = {{0, 0, 0.99f}, {0, 0x4000, 0.975f}, {9, 0x4000, 0.975f}, {1, 0x4000, 0.99f}, {0, 0x2000, 0.99f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.zoneFlags);
+        TestVehicle* v = Ball<TestVehicle>(0, 0, 0);
+        VehiclePhysicsInterim::Get(v).kind = c.kind;
+        v->m_airResistance = 0.01f;
+        v->moveSpeed = CVec3(1, 0, 0);
+        CAttributeZones::playerZoneFlags = c.zoneFlags;
+        v->ApplyAirResistance();
+        EXPECT_NEAR(v->moveSpeed.x, c.expected, 1e-5f);
+        VehiclePhysicsInterim::Get(v).kind = 0;
+        delete v;
+    }
+    CAttributeZones::playerZoneFlags = 0;
 }
 
 TEST_F(PhysicalEntityTest, DamageImmunityTable)

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Code/Core/DummyEntity.h"
 #include "Code/vehicles/VehicleServicesInterim.h"
 #include "testkit/ByteWriter.h"
 #include "testkit/PlacementWriter.h"
@@ -80,6 +81,41 @@ TEST_F(PlacementFiles, BinaryFirstLoadPlacesInstancesAndBoundsLaterLoadsAddCars)
     EXPECT_EQ(CountBuildings(), 2);
     EXPECT_EQ(CParkedCarSpawners::addCalls, 2);
     EXPECT_FLOAT_EQ(s->bounds[0], -380.0f); // known bounds stay
+}
+
+TEST_F(PlacementFiles, InstancesTakeTheirClassFromTheModel)
+{
+    DrawableModel& animated = Define(m_archive, "mill", 103);
+    animated.modelType = 5;
+    animated.flags |= 0x100; // clump with its own animation
+    DrawableModel& still = Define(m_archive, "shed", 104);
+    still.modelType = 5;
+    testkit::PlacementWriter pw;
+    pw.Add(Inst(100, 0.0f, 0.0f)).Add(Inst(102, 5.0f, 0.0f)).Add(Inst(103, 10.0f, 0.0f)).Add(Inst(104, 15.0f, 0.0f));
+    LoadInto("mixed_stream0", pw.BuildBinary());
+
+    int32_t buildings = 0, animatedBuildings = 0;
+    for (int32_t i = 0; i < CEntityPools::ms_buildingPool->m_count; ++i) {
+        if (!CEntityPools::ms_buildingPool->IsInUse(i))
+            continue;
+        auto* e = static_cast<CWorldEntity*>(CEntityPools::ms_buildingPool->Slot(i));
+        ASSERT_NE(dynamic_cast<CBuildingEntity*>(e), nullptr);
+        EXPECT_TRUE(e->m_flags & ENTITY_FLAG_USES_COLLISION);
+        ++buildings;
+        if (dynamic_cast<CAnimatedBuildingEntity*>(e)) {
+            EXPECT_EQ(e->m_modelIndex, 103);
+            ++animatedBuildings;
+        }
+    }
+    EXPECT_EQ(buildings, 3);
+    EXPECT_EQ(animatedBuildings, 1);
+    ASSERT_EQ(CEntityPools::ms_dummyPool->CountInUse(), 1);
+    for (int32_t i = 0; i < CEntityPools::ms_dummyPool->m_count; ++i) {
+        if (CEntityPools::ms_dummyPool->IsInUse(i)) {
+            auto* e = static_cast<CWorldEntity*>(CEntityPools::ms_dummyPool->Slot(i));
+            EXPECT_NE(dynamic_cast<CDummyEntity*>(e), nullptr);
+        }
+    }
 }
 
 TEST_F(PlacementFiles, BinaryHeadersOutsideTheFileFailCleanlyAndOddCountsReadNothing)

@@ -5,7 +5,7 @@
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/PlacedEntityInterim.h"
+#include "Code/Core/BuildingEntity.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldEntity.h"
@@ -121,7 +121,7 @@ protected:
 
     CWorldEntity* PlaceBuilding(int32_t model, float x, float y, bool drawable, uint64_t extraFlags = 0)
     {
-        CWorldEntity* e = NewPlacedBuildingInterim(false);
+        CWorldEntity* e = new CBuildingEntity;
         e->SetModelIndexOnly(model);
         e->SetPosition(CVec3(x, y, 0.0f));
         e->m_flags |= extraFlags;
