@@ -39,7 +39,7 @@
 #include "Code/paths/PathServicesInterim.h"
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/render/GamePipelines.h"
-#include "Code/render/RenderServicesInterim.h"
+#include "Code/render/RenderServices.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/ModelDefStore.h"

@@ -38,7 +38,7 @@
 #include "Code/peds/PedEntityInterim.h"
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/render/RenderLists.h"
-#include "Code/render/RenderServicesInterim.h"
+#include "Code/render/RenderServices.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/SceneServicesInterim.h"

@@ -11,6 +11,7 @@
 #include "Code/render/GameAlloc.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/GlInstancing.h"
+#include "Code/render/RenderServices.h"
 #include "Code/render/SceneLights.h"
 #include "Code/render/SgDevice.h"
 #include "Code/scene/SgAtomic.h"
@@ -159,11 +160,10 @@ void LoadEnvTransform(float scaleX, float scaleY, float offsetX, float offsetY)
     EmuMatrixMode(kMatrixModeTexture);
     EmuPushMatrix();
     EmuLoadIdentity();
-    SgCamera* camera = sgEngine ? sgEngine->currentCamera : nullptr;
-    SgFrame* frame = camera ? SgCameraGetFrame(camera) : nullptr;
+    const SgMatrix* camera = GetCurrentCameraMatrix();
     SgMatrix m;
-    if (frame)
-        m = *SgFrameGetWorldMatrix(frame);
+    if (camera)
+        m = *camera;
     else
         SgMatrixSetIdentity(&m);
     m.flags = 0;

@@ -6,6 +6,7 @@
 
 #include "Code/camera/GameCameraInterim.h"
 #include "Code/render/GameAlloc.h"
+#include "Code/render/RenderServices.h"
 #include "Code/render/TextureDatabase.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
@@ -687,7 +688,7 @@ void SetClumpModelDef(SgClump* clump, CModelDef* def)
 
 bool VehicleClumpVisible(SgClump* clump)
 {
-    SgCamera* camera = sgEngine ? sgEngine->currentCamera : nullptr;
+    SgCamera* camera = GetCurrentCamera();
     SgFrame* frame = SgClumpGetFrame(clump);
     const CModelDef* def = GetClumpModelDef(clump);
     if (!camera || !frame || !def || !def->colShape)
@@ -705,11 +706,10 @@ bool VehicleClumpVisible(SgClump* clump)
 
 bool VehicleClumpVisibleNear(SgClump* clump)
 {
-    SgCamera* camera = sgEngine ? sgEngine->currentCamera : nullptr;
+    const SgMatrix* cameraMatrix = GetCurrentCameraMatrix();
     SgFrame* frame = SgClumpGetFrame(clump);
-    SgFrame* cameraFrame = camera ? SgCameraGetFrame(camera) : nullptr;
-    if (frame && cameraFrame) {
-        const SgV3d& a = SgFrameGetWorldMatrix(cameraFrame)->pos;
+    if (frame && cameraMatrix) {
+        const SgV3d& a = cameraMatrix->pos;
         const SgV3d& c = SgFrameGetWorldMatrix(frame)->pos;
         const float dx = c.x - a.x, dy = c.y - a.y, dz = c.z - a.z;
         const float far = 150.0f * CGameCamera::secondDistanceMultiplier;

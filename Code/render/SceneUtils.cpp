@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Code/render/RenderServices.h"
 #include "Code/scene/SceneServicesInterim.h"
 #include "Code/scene/SgAnim.h"
 #include "Code/scene/SgAnimHierarchy.h"
@@ -345,6 +346,7 @@ int32_t DestroyCamera(SgCamera* camera)
 {
     if (!camera)
         return 0;
+    ForgetCurrentCamera(camera);
     if (SgFrame* frame = SgCameraGetFrame(camera)) {
         SgCameraSetFrame(camera, nullptr);
         SgFrameDestroy(frame);

@@ -20,7 +20,7 @@
 #include "Code/paths/CarPopulationInterim.h"
 #include "Code/paths/PathServicesInterim.h"
 #include "Code/peds/OutfitBuilderInterim.h"
-#include "Code/render/ProcSurfaceManagerInterim.h"
+#include "Code/render/ProcSurfaceManager.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/CutsceneCameraInterim.h"
 #include "Code/camera/GameCameraInterim.h"

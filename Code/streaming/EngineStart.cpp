@@ -11,7 +11,7 @@
 #include "Code/hud/HudServicesInterim.h"
 #include "Code/hud/TextTable.h"
 #include "Code/render/RenderLists.h"
-#include "Code/render/RenderServicesInterim.h"
+#include "Code/render/RenderServices.h"
 #include "Code/render/SceneCamera.h"
 #include "Code/render/SceneLights.h"
 #include "Code/render/TextureDatabase.h"

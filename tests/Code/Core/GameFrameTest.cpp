@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Code/render/SceneUtils.h"
 #include "Code/scene/SgCamera.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneEngine.h"
@@ -72,7 +73,7 @@ protected:
     {
         gameStepObserver = nullptr;
         if (CGameApp::mainCamera)
-            SgCameraDestroy(CGameApp::mainCamera);
+            DestroyCamera(CGameApp::mainCamera);   // also makes the render code forget it
         CGameApp::mainCamera = nullptr;
         m_device.reset();
         m_scene.reset();

@@ -6,6 +6,7 @@
 
 #include "Code/camera/GameCameraInterim.h"
 #include "Code/render/GamePlugins.h"
+#include "Code/render/RenderServices.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/VehicleModelDef.h"
@@ -313,6 +314,18 @@ TEST_F(GamePluginsTest, VehicleClumpsAreVisibleInTheFrustumAndNearEnough)
     place(2);
     EXPECT_TRUE(IsClumpVisible(clump));
     CGameCamera::secondDistanceMultiplier = savedMultiplier;
+
+    // Outside a camera update the camera last made current decides; without one every clump is visible.
+    sgEngine->currentCamera = nullptr;
+    def.vehicleType = 6;
+    SetClumpModelDef(clump, &def);
+    place(50);
+    EXPECT_TRUE(IsClumpVisible(clump));
+    SetCurrentCamera(camera);
+    EXPECT_FALSE(IsClumpVisible(clump));
+    place(5);
+    EXPECT_TRUE(IsClumpVisible(clump));
+    SetCurrentCamera(nullptr);
 
     def.colShape = nullptr;
     SetClumpModelDef(clump, nullptr);

@@ -15,7 +15,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/paths/CarPopulationInterim.h"
 #include "Code/peds/PedEntityInterim.h"
-#include "Code/render/ProcSurfaceManagerInterim.h"
+#include "Code/render/ProcSurfaceManager.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimLibrary.h"
@@ -145,7 +145,8 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     CPedSpawner::densityMultiplier = 0.7f;
     CCarPopulation::densityMultiplier = 0.6f;
     CEnvironmentCycle::ClearExtraColours(0);
-    const int32_t grassRefreshes = CProcSurfaceManager::refreshes;
+    // The start rescans the procedural surfaces around the camera, which claims a world scan stamp.
+    ASSERT_TRUE(CProcSurfaceManager::Init());
 
     CCutscenePlayer::LoadScript("intro");
     EXPECT_TRUE(CCutscenePlayer::cutsceneRunning);
@@ -175,9 +176,10 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
               SgFrameGetWorldMatrix(FindFrameByName(prop->Clump(), "lid")));
     EXPECT_EQ(CCutscenePlayer::effects[1].instance->parent, nullptr);
 
+    const uint16_t scanStamp = CWorldGrid::scanCounter;
     CCutscenePlayer::Start();
     EXPECT_EQ(CCutsceneCameraMode::mode, 17);
-    EXPECT_EQ(CProcSurfaceManager::refreshes, grassRefreshes + 1);
+    EXPECT_NE(CWorldGrid::scanCounter, scanStamp);
     const int32_t briefsBefore = CScreenMessages::briefCount;
     int32_t firstShownAt = -1, secondShownAt = -1;
     for (int32_t frame = 1; frame <= 20; ++frame) {
