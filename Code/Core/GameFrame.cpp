@@ -40,6 +40,7 @@
 #include "Code/render/RenderLists.h"
 #include "Code/render/RenderServices.h"
 #include "Code/render/SceneUtils.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/SceneServicesInterim.h"
 #include "Code/scene/SgEngine.h"
@@ -188,7 +189,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(EmuResolveRenderTarget(1));
     if (MenuManager::IsMenuOpen())
         GAME_STEP(MenuManager::Draw());
-    SgRenderStateSet(1, 0);
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);
     GAME_STEP(RenderFades());
     GAME_STEP(CHudDisplay::DrawLate());
 
@@ -414,18 +415,18 @@ void CGameApp::RenderScene(int32_t fog)
     SetupRenderDistances(mainCamera);
     ClearFrameLists();
 
-    SgRenderStateSet(1, 0);
-    SgRenderStateSet(6, 0);
-    SgRenderStateSet(8, 0);
-    SgRenderStateSet(12, 0);
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+    SgRenderStateSet(RS_DEPTH_TEST, 0);
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 0);
     const int32_t mode = CVehicleReflection::mode;
     if (mode == 0) {
         GAME_STEP(CMovingScenery::Render());
         GAME_STEP(CSky::Render());
     }
-    SgRenderStateSet(6, 1);
-    SgRenderStateSet(8, 1);
-    SgRenderStateSet(7, 2);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
+    SgRenderStateSet(RS_SHADE_MODE, 2);
     if (mode != 3)
         GAME_STEP(CProceduralGrass::Render());
     GAME_STEP(CWorldRenderer::RenderRoads());
@@ -435,9 +436,9 @@ void CGameApp::RenderScene(int32_t fog)
     if (mode != 3) {
         GAME_STEP(CWorldRenderer::RenderTransparent(mainCamera));
         if (!CGameCamera::underWater) {
-            SgRenderStateSet(20, 1);
+            SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
             GAME_STEP(CWaterSurface::Render());
-            SgRenderStateSet(20, 2);
+            SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
         }
     }
     if (mode != 3 || CMobileSettings::GetValue(CMobileSettings::kCarReflections) == 3)
@@ -458,7 +459,7 @@ void CGameApp::RenderScene(int32_t fog)
         GAME_STEP(CShadowStore::RenderDynamic(1));
     }
     GAME_STEP(CBreakingObjectManager::Render(1));
-    SgRenderStateSet(20, 1);
+    SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     if (mode == 0) {
         GAME_STEP(CSky::RenderSun());
         GAME_STEP(CRopeTrails::Render());
@@ -466,9 +467,9 @@ void CGameApp::RenderScene(int32_t fog)
             GAME_STEP(CCoronaRegistry::Render());
     }
     if (CGameCamera::underWater && mode != 3) {
-        SgRenderStateSet(20, 1);
+        SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
         GAME_STEP(CWaterSurface::Render());
-        SgRenderStateSet(20, 2);
+        SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
     }
 }
 
@@ -477,7 +478,7 @@ void CGameApp::RenderEffects()
     const int32_t quality = CMobileSettings::GetValue(CMobileSettings::kVisualQuality);
     if (quality > 1)
         GAME_STEP(CWeatherFlash::Render());
-    SgRenderStateSet(2, 1);
+    SgRenderStateSet(RS_TEXTURE_ADDRESS, 1);
     if (quality > 0)
         GAME_STEP(CSkidMarks::Render());
     GAME_STEP(CRopeManager::Render());
@@ -507,13 +508,13 @@ void CGameApp::Render2d()
 {
     if (EmuIsRenderTargetActive())
         GAME_STEP(EmuResolveRenderTarget(0));
-    SgRenderStateSet(6, 0);
-    SgRenderStateSet(8, 0);
-    SgRenderStateSet(12, 1);
-    SgRenderStateSet(10, 5);
-    SgRenderStateSet(11, 6);
-    SgRenderStateSet(14, 0);
-    SgRenderStateSet(20, 1);
+    SgRenderStateSet(RS_DEPTH_TEST, 0);
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
+    SgRenderStateSet(RS_FOG_ENABLE, 0);
+    SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     GAME_STEP(CPickupManager::RenderMessages());
     if (CGameCamera::bordersShown)
         GAME_STEP(CGameCamera::DrawLetterbox());

@@ -19,6 +19,7 @@
 #include "Code/paths/PathServicesInterim.h"
 #include "Code/paths/RoadNetworkInterim.h"
 #include "Code/peds/PedEntityInterim.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/script/ScriptEngine.h"
@@ -330,12 +331,12 @@ void CPlayerRecord::DrawTurretAim(const CTurretAim& aim, int32_t player)
     if (!aim.on)
         return;
     const int32_t i = player == 1 ? 1 : 0;
-    SgRenderStateSet(8, 0);
-    SgRenderStateSet(6, 0);
-    SgRenderStateSet(12, 1);
-    SgRenderStateSet(10, 5);
-    SgRenderStateSet(11, 8);
-    SgRenderStateSet(1, reinterpret_cast<intptr_t>(CCoronaRegistry::TextureRaster(8)));
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_DEPTH_TEST, 0);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, 8);
+    SgRenderStateSet(RS_TEXTURE_RASTER, reinterpret_cast<intptr_t>(CCoronaRegistry::TextureRaster(8)));
 
     TrailEntry* trail = g_turretTrail[i];
     for (int32_t k = 4; k > 0; --k)
@@ -358,8 +359,8 @@ void CPlayerRecord::DrawTurretAim(const CTurretAim& aim, int32_t player)
         }
         r >>= 1, g >>= 1, b >>= 1;
     }
-    SgRenderStateSet(8, 1);
-    SgRenderStateSet(6, 1);
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

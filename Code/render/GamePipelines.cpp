@@ -1,4 +1,5 @@
 #include "Code/render/GamePipelines.h"
+#include "Code/scene/SgRenderState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +69,6 @@ constexpr uint32_t kAttrTexCoord0 = 1;
 constexpr uint32_t kAttrNormal = 2;
 constexpr uint32_t kAttrGlobalColour = 3;
 constexpr uint32_t kAttrColour2 = 6;
-constexpr int32_t kStateTextureAddress = 2;
 constexpr intptr_t kAddressWrap = 1;
 constexpr uint32_t kEnvTextureFilterAddressing = 0x1102;
 constexpr uint32_t kGeometryDayNightFlags = 0x200 | 0x08;
@@ -464,7 +464,7 @@ void DayNightRender(GlInstanceHeader* header, void*, uint8_t, uint32_t flags)
         if (d && (d->preparation & MATERIAL_PREP_ENV_MAP) && d->params) {
             const ReflectionParams* p = d->params;
             EmuSetEnvMap(QueueTexture(p->texture), 0, p->shininess / 255.0f * 1.5f);
-            GlRenderStateSet(kStateTextureAddress, kAddressWrap);
+            GlRenderStateSet(RS_TEXTURE_ADDRESS, kAddressWrap);
             LoadEnvTransform(p->scaleX / 8.0f, p->scaleY / 8.0f, 0.0f, 0.0f);
             envMap = true;
         }
@@ -553,7 +553,7 @@ void ReflectiveRender(GlInstanceHeader* header, void* object, uint8_t, uint32_t 
                 s *= std::max(1.0f - gReflectionFade, 0.0f);
             if (option == 1) {
                 EmuSetEnvMap(QueueTexture(p->texture), 0, s * 1.5f);
-                GlRenderStateSet(kStateTextureAddress, kAddressWrap);
+                GlRenderStateSet(RS_TEXTURE_ADDRESS, kAddressWrap);
                 const SgFrame* frame = SgAtomicGetFrame(atomic);
                 const float m = frame ? frame->ltm.pos.x : 0.0f;
                 const float n = frame ? frame->ltm.pos.y : 0.0f;

@@ -1,4 +1,5 @@
 #include "Code/render/GlInstancing.h"
+#include "Code/scene/SgRenderState.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,9 +31,6 @@ enum : uint32_t { ATTR_POSITION = 0, ATTR_TEXCOORD0, ATTR_NORMAL, ATTR_GLOBAL_CO
 constexpr uint32_t kLightPluginId = 0x505;
 constexpr uint8_t kLightLightsAtomics = 1;
 constexpr uint8_t kLightLightsWorld = 2;
-constexpr int32_t kStateTextureRaster = 1;
-constexpr int32_t kStateFilter = 9;
-constexpr int32_t kStateVertexAlpha = 12;
 
 int32_t s_nodeOpens = 0;
 uint32_t s_modeTable[8];
@@ -757,7 +755,7 @@ int32_t GlMeshBeginDraw(GlMeshInstance* r, uint32_t flags, int32_t* modulated)
         EmuSetAlphaModulate(a / 255.0f);
         *modulated = 1;
     }
-    GlRenderStateSet(kStateVertexAlpha, *modulated);
+    GlRenderStateSet(RS_VERTEX_ALPHA, *modulated);
     if (s_light.lightingByUs) {
         GlSetupMaterialColours(r->material, flags);
     } else {
@@ -779,10 +777,10 @@ int32_t GlMeshSetTexture(GlMeshInstance* r, uint32_t flags)
         const GlRasterExt* ext = raster ? GlRasterGetExt(raster) : nullptr;
         if (ext && (ext->flags & 1))
             return 0;
-        GlRenderStateSet(kStateTextureRaster, reinterpret_cast<intptr_t>(raster));
-        GlRenderStateSet(kStateFilter, static_cast<intptr_t>(texture->filterAddressing & 0xFF));
+        GlRenderStateSet(RS_TEXTURE_RASTER, reinterpret_cast<intptr_t>(raster));
+        GlRenderStateSet(RS_TEXTURE_FILTER, static_cast<intptr_t>(texture->filterAddressing & 0xFF));
     } else {
-        GlRenderStateSet(kStateTextureRaster, 0);
+        GlRenderStateSet(RS_TEXTURE_RASTER, 0);
     }
     return 1;
 }

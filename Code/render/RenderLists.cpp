@@ -1,4 +1,5 @@
 #include "Code/render/RenderLists.h"
+#include "Code/scene/SgRenderState.h"
 
 #include <algorithm>
 
@@ -133,19 +134,6 @@ EntityListFactors gEntityListFactors = {1.0f, 1.0f};
 
 namespace {
 
-enum : int32_t {
-    RS_TEXTURE_RASTER = 1,
-    RS_DEPTH_TEST = 6,
-    RS_DEPTH_WRITE = 8,
-    RS_SRC_BLEND = 10,
-    RS_DEST_BLEND = 11,
-    RS_VERTEX_ALPHA = 12,
-    RS_FOG_ENABLE = 14,
-    RS_CULL_MODE = 20,
-    RS_ALPHA_REF = 30,
-};
-enum : int32_t { BLEND_ONE = 2, BLEND_SRC_ALPHA = 5, BLEND_INV_SRC_ALPHA = 6 };
-enum : int32_t { CULL_NONE = 1, CULL_BACK = 2 };
 
 // Model definition flags the listed entities read.
 constexpr uint16_t kModelFlagNoDepthWrite = 0x08;

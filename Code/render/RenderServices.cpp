@@ -1,4 +1,5 @@
 #include "Code/render/RenderServices.h"
+#include "Code/scene/SgRenderState.h"
 
 #include "Code/render/EmuProgramGen.h"
 #include "Code/render/GamePipelines.h"
@@ -9,14 +10,6 @@
 #include "Code/worldfx/WorldFxServicesInterim.h"
 
 namespace {
-
-enum : int32_t {
-    RS_DEPTH_TEST = 6,
-    RS_DEPTH_WRITE = 8,
-    RS_SRC_BLEND = 10,
-    RS_DEST_BLEND = 11,
-    RS_VERTEX_ALPHA = 12,
-};
 
 SgCamera* g_camera = nullptr;
 SgMatrix g_cameraMatrix;
@@ -71,8 +64,8 @@ void RenderAlphaStates()
     SgRenderStateSet(RS_DEPTH_TEST, 1);
     SgRenderStateSet(RS_DEPTH_WRITE, 0);
     SgRenderStateSet(RS_VERTEX_ALPHA, 1);
-    SgRenderStateSet(RS_SRC_BLEND, 5);
-    SgRenderStateSet(RS_DEST_BLEND, 6);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
 }
 
 void GameMoveBlockHook(void*) {}

@@ -1,4 +1,5 @@
 #include "Code/render/SceneUtils.h"
+#include "Code/scene/SgRenderState.h"
 
 #include <cmath>
 
@@ -24,26 +25,6 @@ int32_t renderWidth = 640;
 int32_t renderHeight = 480;
 
 namespace {
-
-// Device render states (the device's numbering).
-enum : int32_t {
-    RS_TEXTURE_ADDRESS = 2,
-    RS_PERSPECTIVE_CORRECTION = 5,
-    RS_DEPTH_TEST = 6,
-    RS_SHADE_MODE = 7,
-    RS_DEPTH_WRITE = 8,
-    RS_TEXTURE_FILTER = 9,
-    RS_SRC_BLEND = 10,
-    RS_DEST_BLEND = 11,
-    RS_VERTEX_ALPHA = 12,
-    RS_BORDER_COLOUR = 13,
-    RS_FOG_ENABLE = 14,
-    RS_FOG_COLOUR = 15,
-    RS_FOG_TYPE = 16,
-    RS_CULL_MODE = 20,
-    RS_ALPHA_FUNC = 29,
-    RS_ALPHA_REF = 30,
-};
 
 constexpr intptr_t kBorderColour = static_cast<intptr_t>(0xFF000000u);
 

@@ -1,4 +1,5 @@
 #include "Code/scene/SgMatFX.h"
+#include "Code/scene/SgRenderState.h"
 
 #include <cstring>
 
@@ -772,12 +773,6 @@ int32_t SgMatFXAtomicQueryEffects(const SgAtomic* atomic)
 
 namespace {
 
-constexpr int32_t kStateTextureRaster = 1;
-constexpr int32_t kStateDepthWrite = 8;
-constexpr int32_t kStateFilter = 9;
-constexpr int32_t kStateSrcBlend = 10;
-constexpr int32_t kStateDstBlend = 11;
-constexpr int32_t kStateVertexAlpha = 12;
 constexpr float kDefaultColour[4] = {0, 0, 0, 1};
 
 // The render states an effect changes, each saved the first time it changes and put back in reverse order.
@@ -793,7 +788,7 @@ struct SavedStates {
             saved = saved || states[i] == state;
         if (!saved && count < 6) {
             intptr_t old = 0;
-            if (state == kStateTextureRaster) {
+            if (state == RS_TEXTURE_RASTER) {
                 SgRaster* raster = nullptr;
                 SgRenderStateGet(state, &raster);
                 old = reinterpret_cast<intptr_t>(raster);
@@ -823,10 +818,10 @@ bool BindTexture(SgTexture* texture, SavedStates* saved)
         return false;
     const auto raster = reinterpret_cast<intptr_t>(texture->raster);
     if (saved)
-        saved->Set(kStateTextureRaster, raster);
+        saved->Set(RS_TEXTURE_RASTER, raster);
     else
-        SgRenderStateSet(kStateTextureRaster, raster);
-    SgRenderStateSet(kStateFilter, static_cast<intptr_t>(texture->filterAddressing & 0xFF));
+        SgRenderStateSet(RS_TEXTURE_RASTER, raster);
+    SgRenderStateSet(RS_TEXTURE_FILTER, static_cast<intptr_t>(texture->filterAddressing & 0xFF));
     return true;
 }
 
@@ -835,7 +830,7 @@ void BindBaseTexture(GlMeshInstance* mesh, uint32_t flags)
 {
     SgTexture* texture = mesh->material ? mesh->material->texture : nullptr;
     if (!(flags & (SG_GEOMETRY_TEXTURED | SG_GEOMETRY_TEXTURED2)) || !BindTexture(texture, nullptr))
-        SgRenderStateSet(kStateTextureRaster, 0);
+        SgRenderStateSet(RS_TEXTURE_RASTER, 0);
 }
 
 void DrawPlain(GlMeshInstance* mesh, uint32_t flags)
@@ -850,10 +845,10 @@ void DrawDual(GlMeshInstance* mesh, uint32_t flags, const SgMatFXDualData& dual)
     SavedStates saved;
     if (!BindTexture(dual.texture, &saved))
         return;
-    saved.Set(kStateVertexAlpha, 1);
-    saved.Set(kStateSrcBlend, dual.srcBlend);
-    saved.Set(kStateDstBlend, dual.dstBlend);
-    saved.Set(kStateDepthWrite, 0);
+    saved.Set(RS_VERTEX_ALPHA, 1);
+    saved.Set(RS_SRC_BLEND, dual.srcBlend);
+    saved.Set(RS_DEST_BLEND, dual.dstBlend);
+    saved.Set(RS_DEPTH_WRITE, 0);
     GlMeshDraw(mesh);
     saved.Restore();
 }
@@ -865,17 +860,17 @@ void DrawBump(GlMeshInstance* mesh, uint32_t flags, const SgMatFXBumpData& bump)
         DrawPlain(mesh, flags);
         return;
     }
-    saved.Set(kStateVertexAlpha, 1);
-    saved.Set(kStateSrcBlend, 6);
-    saved.Set(kStateDstBlend, 1);
+    saved.Set(RS_VERTEX_ALPHA, 1);
+    saved.Set(RS_SRC_BLEND, 6);
+    saved.Set(RS_DEST_BLEND, 1);
     // The bind decides alpha testing from the raster; the bump passes draw without it.
     const bool alphaTest = EmuIsEnabled(EMU_GL_ALPHA_TEST) != 0;
     if (alphaTest)
         EmuDisable(EMU_GL_ALPHA_TEST);
     GlMeshDraw(mesh);
-    saved.Set(kStateSrcBlend, 5);
-    saved.Set(kStateDstBlend, 2);
-    saved.Set(kStateDepthWrite, 0);
+    saved.Set(RS_SRC_BLEND, 5);
+    saved.Set(RS_DEST_BLEND, 2);
+    saved.Set(RS_DEPTH_WRITE, 0);
     GlMeshDraw(mesh);
     if (alphaTest)
         EmuEnable(EMU_GL_ALPHA_TEST);
@@ -943,7 +938,7 @@ void SgMatFXRender(GlInstanceHeader* header, void*, uint8_t, uint32_t flags)
         const uint8_t alpha = material ? material->colour.alpha : 255;
         if (alpha == 0)
             continue;
-        SgRenderStateSet(kStateVertexAlpha, mesh->hasTranslucentVertices || alpha != 255);
+        SgRenderStateSet(RS_VERTEX_ALPHA, mesh->hasTranslucentVertices || alpha != 255);
         if (GlLightingIsOn()) {
             GlSetupMaterialColours(material, flags);
         } else {

@@ -1,6 +1,7 @@
 // The least of the world renderer and the colour cycle that draws the loaded world: the cycle's record at the time
 // of day, and every visible map entity near the camera drawn opaque through its model's scene object.
 #include <cmath>
+#include "Code/scene/SgRenderState.h"
 #include <initializer_list>
 
 #include "Code/Core/CurrentArea.h"
@@ -227,12 +228,12 @@ void CSky::DrawBackground()
         low[c] = static_cast<uint16_t>(CEnvironmentCycle::horizonColour[c] * (1.0f - u) + r.skyBottom[c] * u);
     const float lowHeight = -4.5f;
 
-    SgRenderStateSet(1, 0);    // no texture
-    SgRenderStateSet(6, 0);    // depth test off
-    SgRenderStateSet(8, 0);    // depth writes off
-    SgRenderStateSet(12, 0);   // vertex alpha off
-    SgRenderStateSet(14, 0);   // fog off
-    SgRenderStateSet(20, 1);   // no culling
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);    // no texture
+    SgRenderStateSet(RS_DEPTH_TEST, 0);
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+    SgRenderStateSet(RS_FOG_ENABLE, 0);
+    SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     EmuBegin(4);
     const float lx = f.x - sx, ly = f.y - sy, rx = f.x + sx, ry = f.y + sy;
     Quad(At(camera, lx, ly, 15.0f, r.skyTop), At(camera, rx, ry, 15.0f, r.skyTop), At(camera, lx, ly, 0.0f, r.skyBottom),
@@ -246,8 +247,8 @@ void CSky::DrawBackground()
     Quad(At(camera, lx, ly, 15.0f, r.skyTop), At(camera, rx, ry, 15.0f, r.skyTop), At(camera, bx, by, 15.0f, r.skyTop),
          At(camera, cx, cy, 15.0f, r.skyTop));
     EmuEnd();
-    SgRenderStateSet(6, 1);
-    SgRenderStateSet(8, 1);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
 }
 
 // INTERIM: stands in for the world renderer's set-up: the lists are emptied and the camera taken.
@@ -302,9 +303,9 @@ void CWorldRenderer::RenderRoads() {}
 void CWorldRenderer::RenderVisibleEntities()
 {
     SgCamera* camera = listCamera;
-    SgRenderStateSet(14, 1);   // fog
-    SgRenderStateSet(12, 1);   // vertex alpha
-    SgRenderStateSet(20, 2);   // back faces culled
+    SgRenderStateSet(RS_FOG_ENABLE, 1);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
     for (int32_t i = 0; i < visibleCount; ++i) {
         CWorldEntity* e = visibleList[i];
         if (!e->m_renderObject)
@@ -315,10 +316,10 @@ void CWorldRenderer::RenderVisibleEntities()
         }
         const bool culled = (e->m_flags & ENTITY_FLAG_BIT27) != 0;
         if (!culled)
-            SgRenderStateSet(20, 1);
+            SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
         e->Draw();
         if (!culled)
-            SgRenderStateSet(20, 2);
+            SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
     }
     // The lists hold for one frame: entities and the camera may be gone by the next.
     visibleCount = 0;
