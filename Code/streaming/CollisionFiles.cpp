@@ -110,11 +110,20 @@ void Query(float x, float y, int32_t areaCode, bool inside)
     g_tree->ForEachAtPoint(&q, inside ? InsideTest : WellInsideTest);
 }
 
+// The player as the streamer sees it.
+CStreamerWorldView PlayerView()
+{
+    CStreamerWorldView view;
+    CResourceStreamer::Converter().GetWorldView(view);
+    return view;
+}
+
 // With a player the area is the player's; the plain inside test holds while that is the current area.
 void QueryChosen(float x, float y)
 {
-    if (CGameStateInterim::hasPlayer) {
-        int32_t area = CGameStateInterim::playerArea;
+    const CStreamerWorldView view = PlayerView();
+    if (view.hasPlayer) {
+        int32_t area = view.playerArea;
         Query(x, y, area, area == currentArea);
     } else {
         Query(x, y, currentArea, true);
@@ -128,8 +137,10 @@ bool HoldsWithMargin(const CCollisionFileSlot& s, const CVec3& p, float margin)
 
 void QueryForArea(const CVec3& position, int32_t areaCode)
 {
-    if (areaCode == -1)
-        areaCode = CGameStateInterim::hasPlayer ? CGameStateInterim::playerArea : currentArea;
+    if (areaCode == -1) {
+        const CStreamerWorldView view = PlayerView();
+        areaCode = view.hasPlayer ? view.playerArea : currentArea;
+    }
     Query(position.x, position.y, areaCode, areaCode == currentArea);
 }
 
@@ -284,9 +295,10 @@ void CCollisionFiles::RequestAround(bool exact, float x, float y)
 {
     if (!g_pool || CResourceStreamer::IsMapStreamingOff())
         return;
-    if (!exact && CGameStateInterim::hasPlayer && CGameStateInterim::playerInVehicle) {
-        x += kLookAheadSteps * CGameStateInterim::playerVehicleMoveSpeed.x;
-        y += kLookAheadSteps * CGameStateInterim::playerVehicleMoveSpeed.y;
+    const CStreamerWorldView view = exact ? CStreamerWorldView() : PlayerView();
+    if (!exact && view.hasPlayer && view.playerInVehicle) {
+        x += kLookAheadSteps * view.playerVehicleMoveSpeed.x;
+        y += kLookAheadSteps * view.playerVehicleMoveSpeed.y;
     }
     QueryChosen(x, y);
     if (g_extraPositionSet) {
@@ -317,7 +329,7 @@ void CCollisionFiles::EnsureLoadedAtPlayer(const CVec3& position)
 {
     if (!g_pool || CResourceStreamer::IsMapStreamingOff())
         return;
-    if (CGameStateInterim::playerArea != currentArea)
+    if (PlayerView().playerArea != currentArea)
         return;
     QueryChosen(position.x, position.y);
     for (int32_t i = 1; i < NUM_SLOTS; i++) {
@@ -419,7 +431,8 @@ void CCollisionFiles::BuildAreaTree()
 
 void CCollisionFiles::LoadAroundFocus()
 {
-    RequestAround(false, CGameStateInterim::focus.x, CGameStateInterim::focus.y);
+    const CVec3 focus = PlayerView().playerPosition;
+    RequestAround(false, focus.x, focus.y);
     CResourceStreamer::LoadRequestedNow(false);
 }
 

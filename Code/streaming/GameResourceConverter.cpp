@@ -9,7 +9,9 @@
 #include "Code/scene/SgStream.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
-#include "Code/Core/GameStateInterim.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/peds/PedEntityInterim.h"
+#include "Code/vehicles/VehicleEntityInterim.h"
 #include "Code/camera/GameCameraInterim.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/render/RenderQueue.h"
@@ -257,12 +259,17 @@ public:
         view.cameraFadeState = CGameCamera::GetFadeState();
         // INTERIM: the camera's forward vector and target ground height, the renderer's frame values, the
         // population and the wanted level keep their neutral values.
-        view.hasPlayer = CGameStateInterim::hasPlayer;
-        view.playerPosition = CGameStateInterim::focus;
-        view.playerArea = CGameStateInterim::playerArea;
-        view.playerOutdoors = CGameStateInterim::playerArea == 0;
-        view.playerInVehicle = CGameStateInterim::playerInVehicle;
-        view.playerVehicleMoveSpeed = CGameStateInterim::playerVehicleMoveSpeed;
+        const int32_t player = CPlayerRecord::currentPlayer;
+        if (const CPedEntity* ped = CPlayerRecord::Get(player).ped) {
+            view.hasPlayer = true;
+            view.playerPosition = CPlayerRecord::GetPosition(player);
+            view.playerArea = ped->m_area;
+            view.playerOutdoors = ped->m_area == 0;
+            if (const CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(player, false)) {
+                view.playerInVehicle = true;
+                view.playerVehicleMoveSpeed = vehicle->moveSpeed;
+            }
+        }
         view.clockPaused = CFrameClock::IsPaused();
     }
 };

@@ -16,6 +16,9 @@ namespace {
 class StoreConverter : public CountingConverter {
 public:
     std::map<std::string, int32_t> slots;
+    CStreamerWorldView view;
+
+    void GetWorldView(CStreamerWorldView& out) override { out = view; }
 
     int32_t AddCollisionSlot(const char* name) override
     {
@@ -142,14 +145,14 @@ TEST_F(CollisionFilesTest, RequestPassRadiusRules)
     EXPECT_FALSE(Requested(ahead));
 
     // Indoors the interior file is wanted.
-    CGameStateInterim::hasPlayer = true;
-    CGameStateInterim::playerArea = 3;
+    m_store.view.hasPlayer = true;
+    m_store.view.playerArea = 3;
     currentArea = 3;
     CCollisionFiles::RequestAround(false, 500, 500);
     EXPECT_TRUE(Requested(interior));
 
     // A loaded file away from the point is removed unless objects still use it.
-    CGameStateInterim::playerArea = currentArea = 0;
+    m_store.view.playerArea = currentArea = 0;
     CCollisionFiles::GetSlot(far)->loaded = 1;
     CCollisionFiles::AddRef(far);
     CResourceStreamer::RequestResource(Id(far), 0);
@@ -162,8 +165,8 @@ TEST_F(CollisionFilesTest, RequestPassRadiusRules)
     EXPECT_EQ(State(far), RESSTATE_NOT_LOADED);
 
     // Driving fast towards the next file requests it 20 steps ahead.
-    CGameStateInterim::playerInVehicle = true;
-    CGameStateInterim::playerVehicleMoveSpeed = CVec3(3, 0, 0);
+    m_store.view.playerInVehicle = true;
+    m_store.view.playerVehicleMoveSpeed = CVec3(3, 0, 0);
     CCollisionFiles::RequestAround(false, 1050, 500);
     EXPECT_TRUE(Requested(ahead));
 }

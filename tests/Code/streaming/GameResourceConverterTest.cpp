@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "Code/Core/PlayerRecord.h"
+#include "Code/peds/PedEntityInterim.h"
+#include "Code/streaming/ResourceConverter.h"
+#include "Code/vehicles/VehicleEntityInterim.h"
+#include "tests/Code/Core/WorldTestEntities.h"
+
+namespace {
+
+class GameWorldViewTest : public ::testing::Test, public WorldFixtureBase {
+protected:
+    void SetUp() override
+    {
+        SetUpWorld();
+        for (CPlayerRecord& r : CPlayerRecord::ms_players)
+            r.Clear();
+        CPlayerRecord::currentPlayer = 0;
+    }
+    void TearDown() override
+    {
+        for (CPlayerRecord& r : CPlayerRecord::ms_players)
+            r.Clear();
+        TearDownWorld();
+    }
+};
+
+TEST_F(GameWorldViewTest, ThePlayerFactsComeFromTheCurrentPlayersRecord)
+{
+    CStreamerWorldView view;
+    GameResourceConverter().GetWorldView(view);
+    EXPECT_FALSE(view.hasPlayer);
+
+    CPlayerPedEntity* player = new CPlayerPedEntity(0);
+    player->SetPosition(CVec3(100.0f, 200.0f, 10.0f));
+    player->m_area = 3;
+    CPlayerRecord::ms_players[0].ped = player;
+    view = CStreamerWorldView();
+    GameResourceConverter().GetWorldView(view);
+    EXPECT_TRUE(view.hasPlayer);
+    EXPECT_EQ(view.playerPosition, CVec3(100.0f, 200.0f, 10.0f));
+    EXPECT_EQ(view.playerArea, 3);
+    EXPECT_FALSE(view.playerOutdoors);
+    EXPECT_FALSE(view.playerInVehicle);
+
+    // In a vehicle the vehicle's position and speed count.
+    CVehicleEntity* car = new CVehicleEntity;
+    car->SetPosition(CVec3(-50.0f, 5.0f, 0.0f));
+    car->moveSpeed = CVec3(1.5f, 0.0f, 0.0f);
+    player->inVehicle = true;
+    player->vehicle = car;
+    player->m_area = 0;
+    view = CStreamerWorldView();
+    GameResourceConverter().GetWorldView(view);
+    EXPECT_TRUE(view.playerInVehicle);
+    EXPECT_TRUE(view.playerOutdoors);
+    EXPECT_EQ(view.playerPosition, CVec3(-50.0f, 5.0f, 0.0f));
+    EXPECT_EQ(view.playerVehicleMoveSpeed, CVec3(1.5f, 0.0f, 0.0f));
+
+    // The second player's record is read only while that player is current.
+    CPlayerRecord::currentPlayer = 1;
+    view = CStreamerWorldView();
+    GameResourceConverter().GetWorldView(view);
+    EXPECT_FALSE(view.hasPlayer);
+    CPlayerRecord::currentPlayer = 0;
+
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete car;
+    delete player;
+}
+
+} // namespace
