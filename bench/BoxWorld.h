@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "Code/Core/BuildingEntity.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
@@ -14,24 +15,13 @@
 #include "Code/streaming/CollisionShape.h"
 #include "testkit/Rng.h"
 
-class BenchBuilding : public CWorldEntity {
-public:
-    BenchBuilding()
-    {
-        SetType(ENTITY_TYPE_BUILDING);
-        m_flags |= ENTITY_FLAG_USES_COLLISION;
-    }
-    static void* operator new(size_t) noexcept { return CEntityPools::ms_buildingPool->Allocate(); }
-    static void operator delete(void* p) { CEntityPools::ms_buildingPool->Release(p); }
-};
-
 struct BoxWorld {
     static constexpr int kModel = 100;
     static constexpr int kEntities = 10000;
 
     CCollisionShape shape;
     CAtomicModelDef model;
-    std::vector<BenchBuilding*> entities;
+    std::vector<CBuildingEntity*> entities;
 
     // Heights are drawn from [zMin, zMax]; the entities are made but not added to the grid.
     BoxWorld(float zMin, float zMax)
@@ -47,7 +37,7 @@ struct BoxWorld {
         CModelDefStore::ms_models[kModel] = &model;
         testkit::SeededRng rng(7);
         for (int i = 0; i < kEntities; ++i) {
-            BenchBuilding* b = new BenchBuilding;
+            CBuildingEntity* b = new CBuildingEntity;
             b->SetModelIndexOnly(kModel);
             b->m_placement.position = CVec3(rng.Float(-500, 500), rng.Float(-500, 500), rng.Float(zMin, zMax));
             entities.push_back(b);

@@ -28,6 +28,7 @@
 #include "testkit/Rng.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/TempFolders.h"
+#include "testkit/WorldTeardown.h"
 
 namespace {
 
@@ -125,24 +126,11 @@ void StartWorld()
 
 void StopWorld()
 {
-    CPlacementFiles::Shutdown();
-    CWorldGrid::Shutdown();
-    CCollisionTests::Shutdown();
-    for (int32_t id = 0; id < CModelDefStore::kCount; ++id)
-        if (CModelDef* def = CModelDefStore::Get(id))
-            def->ReleaseCollision();
+    testkit::ReleaseLevelWorld();
     CMatrixLinkPool::Shutdown();
     CEntityPools::Destroy();
-    CResourceStreamer::FlushChannels();
-    CResourceStreamer::Shutdown();
-    CArchiveReader::SyncAll();
-    CArchiveReader::Shutdown();
-    CArchiveReader::CloseAllArchives();
-    CResourceStreamer::ClearArchiveList();
-    CModelDefStore::Clear();
-    for (int i = 0; i < CTextureDictPool::kSlotCount; i++)
-        CTextureDictPool::RemoveSlot(i);
-    CTextureDictPool::Shutdown();
+    testkit::StopStreamer();
+    testkit::ClearModelsAndDictionaries();
     SgEngineStop();
     SgEngineClose();
     SgEngineTerm();

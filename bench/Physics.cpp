@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "Code/Core/BuildingEntity.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PhysicalEntity.h"
@@ -16,17 +17,6 @@
 #include "testkit/Rng.h"
 
 namespace {
-
-class BenchBuilding : public CWorldEntity {
-public:
-    BenchBuilding()
-    {
-        SetType(ENTITY_TYPE_BUILDING);
-        m_flags |= ENTITY_FLAG_USES_COLLISION;
-    }
-    static void* operator new(size_t) noexcept { return CEntityPools::ms_buildingPool->Allocate(); }
-    static void operator delete(void* p) { CEntityPools::ms_buildingPool->Release(p); }
-};
 
 class BenchObject : public CPhysicalEntity {
 public:
@@ -70,7 +60,7 @@ struct World {
 
         testkit::SeededRng rng(11);
         for (int i = 0; i < kBuildings; ++i) {
-            BenchBuilding* b = new BenchBuilding;
+            CBuildingEntity* b = new CBuildingEntity;
             b->SetModelIndexOnly(kBuildingModel);
             b->m_placement.position = CVec3(rng.Float(-kHalfExtent, kHalfExtent), rng.Float(-kHalfExtent, kHalfExtent), 0);
             CWorldGrid::AddEntity(b);

@@ -13,9 +13,9 @@ void BM_GridInsertRemove10000(benchmark::State& state)
 {
     World world;
     for (auto _ : state) {
-        for (BenchBuilding* b : world.entities)
+        for (CBuildingEntity* b : world.entities)
             CWorldGrid::AddEntity(b);
-        for (BenchBuilding* b : world.entities)
+        for (CBuildingEntity* b : world.entities)
             CWorldGrid::RemoveEntity(b);
     }
     state.SetItemsProcessed(state.iterations() * BoxWorld::kEntities * 2);
@@ -25,11 +25,11 @@ BENCHMARK(BM_GridInsertRemove10000)->Unit(benchmark::kMillisecond);
 void BM_GridMove10000(benchmark::State& state)
 {
     World world;
-    for (BenchBuilding* b : world.entities)
+    for (CBuildingEntity* b : world.entities)
         CWorldGrid::AddEntity(b);
     float step = 3.0f;
     for (auto _ : state) {
-        for (BenchBuilding* b : world.entities) {
+        for (CBuildingEntity* b : world.entities) {
             CWorldGrid::RemoveEntity(b);
             b->m_placement.position.x += step;
             CWorldGrid::AddEntity(b);
@@ -43,7 +43,7 @@ BENCHMARK(BM_GridMove10000)->Unit(benchmark::kMillisecond);
 void BM_GridSphereScan(benchmark::State& state)
 {
     World world;
-    for (BenchBuilding* b : world.entities)
+    for (CBuildingEntity* b : world.entities)
         CWorldGrid::AddEntity(b);
     float radius = static_cast<float>(state.range(0));
     CWorldEntity* found[1024];

@@ -9,7 +9,7 @@ namespace {
 struct World : BoxWorld {
     World() : BoxWorld(-2.0f, 8.0f)
     {
-        for (BenchBuilding* b : entities)
+        for (CBuildingEntity* b : entities)
             CWorldGrid::AddEntity(b);
     }
 };

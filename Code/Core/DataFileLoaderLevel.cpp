@@ -75,6 +75,28 @@ std::vector<uint8_t> ReadWholeDataFile(const char* fileName)
     return bytes;
 }
 
+// A data file read whole and opened as a memory stream; `stream` is null when the file is missing or unreadable.
+struct DataFileStream {
+    std::vector<uint8_t> bytes;
+    SgMemoryArg memory{};
+    SgStream* stream = nullptr;
+
+    explicit DataFileStream(const char* fileName) : bytes(ReadWholeDataFile(fileName))
+    {
+        if (bytes.empty())
+            return;
+        memory = SgMemoryArg{bytes.data(), static_cast<uint32_t>(bytes.size())};
+        stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &memory);
+    }
+    ~DataFileStream()
+    {
+        if (stream)
+            SgStreamClose(stream, nullptr);
+    }
+    DataFileStream(const DataFileStream&) = delete;
+    DataFileStream& operator=(const DataFileStream&) = delete;
+};
+
 SgAtomic* TakeNamedAtomic(SgAtomic* atomic, void*)
 {
     char base[32];
@@ -155,16 +177,10 @@ const char* CDataFileLoader::MapArchiveName(const char* name, char* buffer, int3
 
 SgTexDictionary* CDataFileLoader::LoadTexDictionary(const char* fileName)
 {
-    std::vector<uint8_t> bytes = ReadWholeDataFile(fileName);
+    DataFileStream file(fileName);
     SgTexDictionary* dictionary = nullptr;
-    if (!bytes.empty()) {
-        SgMemoryArg memory{bytes.data(), static_cast<uint32_t>(bytes.size())};
-        if (SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &memory)) {
-            if (SgStreamFindChunk(stream, SG_CHUNK_TEX_DICTIONARY, nullptr, nullptr))
-                dictionary = ReadTextureDictionary(stream);
-            SgStreamClose(stream, nullptr);
-        }
-    }
+    if (file.stream && SgStreamFindChunk(file.stream, SG_CHUNK_TEX_DICTIONARY, nullptr, nullptr))
+        dictionary = ReadTextureDictionary(file.stream);
     return dictionary ? dictionary : SgTexDictionaryCreate();
 }
 
@@ -214,33 +230,22 @@ void CDataFileLoader::LoadCollisionFile(const char* fileName, int32_t slot)
 
 void CDataFileLoader::LoadAtomicFile(const char* fileName)
 {
-    std::vector<uint8_t> bytes = ReadWholeDataFile(fileName);
-    if (bytes.empty())
+    DataFileStream file(fileName);
+    if (!file.stream || !SgStreamFindChunk(file.stream, SG_CHUNK_CLUMP, nullptr, nullptr))
         return;
-    SgMemoryArg memory{bytes.data(), static_cast<uint32_t>(bytes.size())};
-    SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &memory);
-    if (!stream)
-        return;
-    if (SgStreamFindChunk(stream, SG_CHUNK_CLUMP, nullptr, nullptr)) {
-        if (SgClump* clump = SgClumpStreamRead(stream)) {
-            SgClumpForEachAtomic(clump, TakeNamedAtomic, nullptr);
-            SgClumpDestroy(clump);
-        }
+    if (SgClump* clump = SgClumpStreamRead(file.stream)) {
+        SgClumpForEachAtomic(clump, TakeNamedAtomic, nullptr);
+        SgClumpDestroy(clump);
     }
-    SgStreamClose(stream, nullptr);
 }
 
 void CDataFileLoader::LoadClumpFile(const char* fileName)
 {
-    std::vector<uint8_t> bytes = ReadWholeDataFile(fileName);
-    if (bytes.empty())
+    DataFileStream file(fileName);
+    if (!file.stream)
         return;
-    SgMemoryArg memory{bytes.data(), static_cast<uint32_t>(bytes.size())};
-    SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &memory);
-    if (!stream)
-        return;
-    while (SgStreamFindChunk(stream, SG_CHUNK_CLUMP, nullptr, nullptr)) {
-        SgClump* clump = SgClumpStreamRead(stream);
+    while (SgStreamFindChunk(file.stream, SG_CHUNK_CLUMP, nullptr, nullptr)) {
+        SgClump* clump = SgClumpStreamRead(file.stream);
         if (!clump)
             break;
         const SgFrame* root = SgClumpGetFrame(clump);
@@ -256,7 +261,6 @@ void CDataFileLoader::LoadClumpFile(const char* fileName)
             def->DeleteSceneObject();
         def->SetClump(clump);
     }
-    SgStreamClose(stream, nullptr);
 }
 
 void CDataFileLoader::BeginLevelLoad(const char* levelFile)

@@ -3,6 +3,7 @@
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldEntity.h"
@@ -208,15 +209,6 @@ CVec3 Forward(const CWorldEntity* e)
     return CVec3(-std::sin(h), std::cos(h), 0.0f);
 }
 
-float WrapAngle(float a)
-{
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
-}
-
 // Whether the ped stands within a unit of the vehicle's collision box in the plane.
 bool StandsBeside(CVehicleEntity* v, const CVec3& at)
 {
@@ -244,7 +236,7 @@ void CPlayerRecord::FindVehicleToEnter(CVehicleEntity* vehicle, CPedEntity* ped,
                                        CVehicleEntity** chosen, float distance)
 {
     const CVec3 to = vehicle->GetPosition() - ped->GetPosition();
-    const float a = WrapAngle(std::atan2(-to.x, to.y) - ped->GetHeading());
+    const float a = WrapAngleRadians(std::atan2(-to.x, to.y) - ped->GetHeading());
     const float score = (10.0f - distance) * (1.0f - std::fabs(a) / (2.0f * kPi));
     if (score < *bestScore)
         return;

@@ -119,9 +119,8 @@ CStreamerWorldView PlayerView()
 }
 
 // With a player the area is the player's; the plain inside test holds while that is the current area.
-void QueryChosen(float x, float y)
+void QueryChosen(const CStreamerWorldView& view, float x, float y)
 {
-    const CStreamerWorldView view = PlayerView();
     if (view.hasPlayer) {
         int32_t area = view.playerArea;
         Query(x, y, area, area == currentArea);
@@ -295,17 +294,17 @@ void CCollisionFiles::RequestAround(bool exact, float x, float y)
 {
     if (!g_pool || CResourceStreamer::IsMapStreamingOff())
         return;
-    const CStreamerWorldView view = exact ? CStreamerWorldView() : PlayerView();
+    const CStreamerWorldView view = PlayerView();
     if (!exact && view.hasPlayer && view.playerInVehicle) {
         x += kLookAheadSteps * view.playerVehicleMoveSpeed.x;
         y += kLookAheadSteps * view.playerVehicleMoveSpeed.y;
     }
-    QueryChosen(x, y);
+    QueryChosen(view, x, y);
     if (g_extraPositionSet) {
         if (currentArea != -1)
             Query(g_extraPosition.x, g_extraPosition.y, currentArea, true);
         else
-            QueryChosen(g_extraPosition.x, g_extraPosition.y);
+            QueryChosen(view, g_extraPosition.x, g_extraPosition.y);
     }
     // INTERIM: mission entities of the script cleanup list are not queried until the script engine is built
 
@@ -329,9 +328,10 @@ void CCollisionFiles::EnsureLoadedAtPlayer(const CVec3& position)
 {
     if (!g_pool || CResourceStreamer::IsMapStreamingOff())
         return;
-    if (PlayerView().playerArea != currentArea)
+    const CStreamerWorldView view = PlayerView();
+    if (view.playerArea != currentArea)
         return;
-    QueryChosen(position.x, position.y);
+    QueryChosen(view, position.x, position.y);
     for (int32_t i = 1; i < NUM_SLOTS; i++) {
         CCollisionFileSlot* s = GetSlot(i);
         if (!s || !s->wanted)

@@ -21,9 +21,7 @@ protected:
     void SetUp() override
     {
         SetUpWorld();
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
-        CPlayerRecord::currentPlayer = 0;
+        ResetPlayerRecords();
         CControlPad::activePlayer = 0;
         m_p1 = new CPlayerPedEntity(0);
         m_p2 = new CPlayerPedEntity(1);

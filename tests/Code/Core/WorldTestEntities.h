@@ -1,8 +1,11 @@
 #pragma once
 #include <cstddef>
 
+#include "Code/Core/BuildingEntity.h"
+#include "Code/Core/DummyEntity.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/PhysicalEntity.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldEntity.h"
@@ -12,25 +15,9 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/CollisionShape.h"
 
-// Pool-backed entity classes standing in for the building, dummy, ped, vehicle and object classes.
-class TestBuilding : public CWorldEntity {
-public:
-    TestBuilding()
-    {
-        SetType(ENTITY_TYPE_BUILDING);
-        m_flags |= ENTITY_FLAG_USES_COLLISION;
-    }
-    static void* operator new(size_t) noexcept { return CEntityPools::ms_buildingPool->Allocate(); }
-    static void operator delete(void* p) { CEntityPools::ms_buildingPool->Release(p); }
-};
-static_assert(sizeof(TestBuilding) == sizeof(CWorldEntity));
-
-class TestDummy : public CWorldEntity {
-public:
-    TestDummy() { SetType(ENTITY_TYPE_DUMMY); }
-    static void* operator new(size_t) noexcept { return CEntityPools::ms_dummyPool->Allocate(); }
-    static void operator delete(void* p) { CEntityPools::ms_dummyPool->Release(p); }
-};
+// The building and dummy classes, and pool-backed entity classes standing in for the ped, vehicle and object classes.
+using TestBuilding = CBuildingEntity;
+using TestDummy = CDummyEntity;
 
 template <int Type>
 class TestPhysical : public CPhysicalEntity {
@@ -86,6 +73,14 @@ public:
         CModelDefStore::ms_models[kModel] = nullptr;
         CMatrixLinkPool::Shutdown();
         CEntityPools::Destroy();
+    }
+
+    // Both player records cleared and player 1 current.
+    static void ResetPlayerRecords()
+    {
+        for (CPlayerRecord& r : CPlayerRecord::ms_players)
+            r.Clear();
+        CPlayerRecord::currentPlayer = 0;
     }
 
     template <class T>

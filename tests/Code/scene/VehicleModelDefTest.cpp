@@ -57,15 +57,12 @@ protected:
     void SetUp() override
     {
         SetUpWorld();
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
-        CPlayerRecord::currentPlayer = 0;
+        ResetPlayerRecords();
     }
     void TearDown() override
     {
         CCheatCodes::Reset();
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
+        ResetPlayerRecords();
         CModelDefStore::ms_models[400] = nullptr;
         TearDownWorld();
     }

@@ -13,14 +13,11 @@ protected:
     void SetUp() override
     {
         SetUpWorld();
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
-        CPlayerRecord::currentPlayer = 0;
+        ResetPlayerRecords();
     }
     void TearDown() override
     {
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
+        ResetPlayerRecords();
         TearDownWorld();
     }
 };

@@ -18,6 +18,7 @@
 #include "testkit/CollisionWriter.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/PlacementWriter.h"
+#include "testkit/WorldTeardown.h"
 #include "tests/Code/streaming/WorldStreamerFixture.h"
 
 namespace {
@@ -88,19 +89,9 @@ protected:
     void TearDown() override
     {
         CStreamingSettings::dontBuildPaths = false;
-        // Entities leave the grid by their models' bounds: they go before the shapes do, and the shapes (in the
-        // entity pools) before the pools.
-        CPlacementFiles::Shutdown();
-        CWorldGrid::Shutdown();
-        CCollisionTests::Shutdown();
-        for (int32_t id = 0; id < CModelDefStore::kCount; ++id)
-            if (CModelDef* def = CModelDefStore::Get(id))
-                def->ReleaseCollision();
+        testkit::ReleaseLevelWorld();
         WorldStreamerFixture::TearDown();
-        CModelDefStore::Clear();
-        for (int i = 0; i < CTextureDictPool::kSlotCount; i++)
-            CTextureDictPool::RemoveSlot(i);
-        CTextureDictPool::Shutdown();
+        testkit::ClearModelsAndDictionaries();
         OsBundleIndexReset();
     }
 

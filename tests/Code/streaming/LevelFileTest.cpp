@@ -13,6 +13,7 @@
 #include "OS/OsFile.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/TempFolders.h"
+#include "testkit/WorldTeardown.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        CModelDefStore::Clear();
-        for (int i = 0; i < CTextureDictPool::kSlotCount; i++)
-            CTextureDictPool::RemoveSlot(i);
-        CTextureDictPool::Shutdown();
+        testkit::ClearModelsAndDictionaries();
         TextureDatabaseShutdown();
         SgEngineStop();
         SgEngineClose();

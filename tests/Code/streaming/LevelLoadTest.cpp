@@ -15,6 +15,7 @@
 #include "testkit/CollisionWriter.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/SampleWorld.h"
+#include "testkit/WorldTeardown.h"
 #include "tests/Code/streaming/WorldStreamerFixture.h"
 
 namespace {
@@ -32,10 +33,7 @@ protected:
     void TearDown() override
     {
         WorldStreamerFixture::TearDown();
-        CModelDefStore::Clear();
-        for (int i = 0; i < CTextureDictPool::kSlotCount; i++)
-            CTextureDictPool::RemoveSlot(i);
-        CTextureDictPool::Shutdown();
+        testkit::ClearModelsAndDictionaries();
         OsBundleIndexReset();
     }
     void Write(const std::string& path, const std::string& text)

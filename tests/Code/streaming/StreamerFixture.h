@@ -13,6 +13,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "testkit/ArchiveWriter.h"
 #include "testkit/TempFolders.h"
+#include "testkit/WorldTeardown.h"
 
 class CountingConverter : public CResourceConverter {
 public:
@@ -113,12 +114,7 @@ protected:
     }
     void TearDown() override
     {
-        CResourceStreamer::FlushChannels();
-        CResourceStreamer::Shutdown();
-        CArchiveReader::SyncAll();
-        CArchiveReader::Shutdown();
-        CArchiveReader::CloseAllArchives();
-        CResourceStreamer::ClearArchiveList();
+        testkit::StopStreamer();
         CResourceStreamer::SetConverter(nullptr);
     }
 
