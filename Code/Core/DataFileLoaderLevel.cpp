@@ -29,14 +29,14 @@ void ShowLoadingText(const char* fileName)
 {
     const char* base = std::strrchr(fileName, '\\');
     char text[96];
-    std::snprintf(text, sizeof(text), "Loading %s", base ? base + 1 : fileName);
+    std::snprintf(text, sizeof(text), "Loading %.87s", base ? base + 1 : fileName);
     SetLoadingMessage("Loading the Game", text);
 }
 
 void ShowStep(const char* step)
 {
     char text[96];
-    std::snprintf(text, sizeof(text), "Loading %s", step);
+    std::snprintf(text, sizeof(text), "Loading %.87s", step);
     SetLoadingMessage("Loading the Game", text);
 }
 
@@ -166,12 +166,16 @@ const char* CDataFileLoader::MapArchiveName(const char* name, char* buffer, int3
 {
     if (std::strcmp(name, "MODELS\\VRX_INT.IMG") == 0)
         return nullptr;
+    // A name longer than the buffer is cut to fit.
+    int written;
     if (std::strncmp(name, "MODELS", 6) == 0)
-        std::snprintf(buffer, static_cast<size_t>(size), "TEXDB%s", name + 6);
+        written = std::snprintf(buffer, static_cast<size_t>(size), "TEXDB%s", name + 6);
     else if (std::strcmp(name, "DATA\\SCRIPT\\SCRIPT.IMG") == 0)
-        std::snprintf(buffer, static_cast<size_t>(size), "DATA\\SCRIPT\\SCRIPTV1.IMG");
+        written = std::snprintf(buffer, static_cast<size_t>(size), "DATA\\SCRIPT\\SCRIPTV1.IMG");
     else
-        std::snprintf(buffer, static_cast<size_t>(size), "%s", name);
+        written = std::snprintf(buffer, static_cast<size_t>(size), "%s", name);
+    if (written < 0)
+        buffer[0] = '\0';
     return buffer;
 }
 
