@@ -17,3 +17,7 @@ extern "C" const char* __lsan_default_suppressions()
 }
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+// The GL driver unloads its DRI module at display teardown; a leak inside an unloaded module loses its name and no
+// suppression above can match it. Test binaries keep every shared object loaded until exit.
+extern "C" int dlclose(void*) { return 0; }
