@@ -372,11 +372,12 @@ SgRaster* ReadPlatform9(ChunkReader& r)
             SgRasterDestroy(raster);
             return nullptr;
         }
-        const uint32_t capacity = static_cast<uint32_t>(topBytes);
+        // A record without levels has nothing to upload: no buffer and no queue texture are made for it.
+        const uint32_t capacity = d.levels > 0 ? static_cast<uint32_t>(topBytes) : 0;
         auto* buffer = static_cast<uint8_t*>(GlAlloc(capacity ? capacity : 1));
         ok = buffer != nullptr;
         const bool hasMips = (FormatFlags(raster) & SG_RASTER_FORMAT_MIPMAP) != 0;
-        if (ok && !ext->texture && gRenderQueue && d.width && d.height) {
+        if (ok && !ext->texture && gRenderQueue && d.width && d.height && d.levels > 0) {
             ext->texture = RqTextureCreate(queueFormat, d.width, d.height, hasMips && d.levels > 1 ? 1 : 0);
             ext->texture->SetWrap(0, 0);
         }
@@ -525,6 +526,11 @@ int32_t GlNativeTextureRead(void* out, void* inOut, int32_t)
     uint32_t version = 0;
     if (!SgStreamFindChunk(stream, SG_CHUNK_STRUCT, &length, &version) || !SgVersionIsSupported(version))
         return 0;
+    // Sizes are checked against what the chunk holds, so the chunk must be in the stream.
+    if (length > SgStreamBytesLeft(stream)) {
+        SgErrorRaise(0, SG_ERR_READ);
+        return 0;
+    }
     ChunkReader r = {stream, length};
     Header header = {};
     if (!r.U32(&header.platform))
