@@ -250,5 +250,5 @@ int OsApplicationMain(OsApplicationDelegate& app)
     }
     app.releaseViews();
     SDL_Quit();
-    return status;
+    return status ? status : OsExitStatus();
 }

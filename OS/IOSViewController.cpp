@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <pthread.h>
 #include <string>
@@ -453,3 +455,13 @@ int32_t OsDeleteUserFile(int32_t, const char* name)
 }
 
 void OsLogString(const char* text) { SDL_Log("%s", text ? text : ""); }
+
+void OsLogFormat(const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format ? format : "", args);
+    va_end(args);
+    OsLogString(line);
+}

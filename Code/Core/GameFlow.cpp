@@ -18,6 +18,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/StartupSteps.h"
+#include "OS/IOSViewController.h"
 #include "OS/OsInput.h"
 #include "OS/OsShell.h"
 #include "OS/OsThread.h"
@@ -51,9 +52,13 @@ bool InputArrived()
 
 void StartupData()
 {
-    // A missing or broken data file has been reported by its reader; the game cannot run without it.
-    if (!InitialiseBootData() || !LoadGameDataOnce())
+    // A missing or broken data file has been reported by its reader; the game cannot run without it, and the
+    // process says so in its exit status.
+    if (!InitialiseBootData() || !LoadGameDataOnce()) {
+        OsLogString("vrx: the game cannot start without its data files");
+        OsSetExitStatus(1);
         g_appWindow.quitRequested = 1;
+    }
     CGameFlow::state = CGameFlow::kDownloadCheck;
 }
 

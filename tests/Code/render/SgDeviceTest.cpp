@@ -593,6 +593,32 @@ TEST_F(GlDeviceTest, HostileNativeRecordsAreRefusedBeforeAnythingIsMade)
         EXPECT_EQ(Ran(rqTextureMip), 0u);
         EXPECT_LT(watch.Largest(), size_t{1} << 20);
     }
+
+    // A chunk that claims more than the stream holds is refused before its header sizes are believed.
+    testkit::NativeTexture big;
+    big.width = big.height = 8192;
+    big.levels = {Bytes(16, 0)};
+    std::vector<uint8_t> cut = testkit::WriteNativeTexture(big, 9);
+    const uint32_t claimed = 8192 * 8192 * 4 + 200;
+    for (int i = 0; i < 4; i++)
+        cut[4 + i] = static_cast<uint8_t>(claimed >> (8 * i));   // the struct chunk's length
+    {
+        testkit::AllocationWatch watch;
+        EXPECT_EQ(ReadNative(cut), nullptr);
+        EXPECT_EQ(TakeError().code, SG_ERR_READ);
+        EXPECT_LT(watch.Largest(), size_t{1} << 20);
+    }
+    // A platform-9 record without levels makes no buffer and no queue texture of its file-chosen size.
+    testkit::NativeTexture empty;
+    empty.width = empty.height = 16384;
+    {
+        testkit::AllocationWatch watch;
+        SgTexture* texture = ReadNative(testkit::WriteNativeTexture(empty, 9));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(GlRasterGetExt(texture->raster)->texture, nullptr);
+        EXPECT_LT(watch.Largest(), size_t{1} << 20);
+        SgTextureDestroy(texture);
+    }
 }
 
 } // namespace

@@ -224,6 +224,24 @@ protected:
     SgClump* m_clump = nullptr;
 };
 
+// A looping clip whose keys span a vanishing time: a time far past its end wraps into the clip.
+TEST_F(ClumpAnimOpsTest, LoopingTimeFarPastAVanishingLengthWraps)
+{
+    const std::vector<uint8_t> keys = testkit::ClipKeyData({Key(0.0f), Key(1e-30f)}, false, false);
+    ASSERT_TRUE(Read(testkit::PackedAnimFile(false, "tiny", {{"blink", {{"root", 1, "", -1, -1, {}, keys}}}})));
+    CAnimClip* blink = Clip("tiny", "blink");
+    ASSERT_NE(blink, nullptr);
+    ASSERT_GT(blink->length, 0.0f);
+    CAnimBlendAssociation* a = AnimClumpAddClip(m_clump, blink, ANIM_ASSOC_LOOPING);
+    ASSERT_NE(a, nullptr);
+    for (float time : {5.0f, 3e38f}) {
+        a->SetCurrentTime(time);
+        EXPECT_GE(a->currentTime, 0.0f) << time;
+        EXPECT_LT(a->currentTime, blink->length) << time;
+    }
+    AnimClumpDestroyAssociations(m_clump);
+}
+
 TEST_F(ClumpAnimOpsTest, BlendClipTable)
 {
     CAnimClip* idle = Clip("ped", "idle");
