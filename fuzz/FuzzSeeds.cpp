@@ -281,6 +281,42 @@ void AnimSeeds()
     Seed("Anim", testkit::TaggedAnimFile("tagged", {{"a", {kr00, krts}}, {"b", {krt0}}}));
 }
 
+// One seed per start-up data file: the reader's index byte, then the file.
+void DataFileSeeds(const SampleFiles& sample)
+{
+    auto seed = [](uint8_t reader, const Bytes& file) {
+        Bytes bytes = {reader};
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        Seed("DataFiles", bytes);
+    };
+    auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    seed(0, sample.Read("data/TIMECYC.DAT"));
+    seed(1, sample.Read("data/colorcycle.dat"));
+    seed(2, sample.Read("data/POPCYCLE.DAT"));
+    testkit::HandlingWriter handling;
+    handling.Car("CAR", testkit::HandlingWriter::DefaultCarValues()).Animation(0, {"0", "0", "0.5", "0.5"}).End();
+    seed(3, text(handling.Text()));
+    seed(4, text("# ped stats\nSTAT_COWARD 15.0 50.0 20 20 0 100 50 0.5 1.0\n"));
+    seed(5, text("man ped man 2\nwalk\nrun\nend\n"));
+    seed(6, text("# weapons\n$ PISTOL 30.0 30.0 0 0 0 0 0 0.0 0.5 0.0 0.05 1.0 0 0 17 25 0 1.0 0.1 0.2 0.3 0 0\n"
+                 "ENDWEAPONDATA\n"));
+    seed(7, text("ped, smp_ground\n"));
+    seed(8, text("car, car\n"));
+    testkit::ObjectDataLine object;
+    object.model = "smp_ground";
+    seed(9, text(testkit::ObjectDataText({object})));
+    testkit::CarColsWriter colours;
+    colours.Colour(10, 20, 30).Colour(200, 100, 50).Car("car", {0, 1, 1, 0});
+    seed(10, text(colours.Text()));
+    testkit::CarModsWriter mods;
+    mods.Link("car", "car").Mods("car", {"smp_ground"}).Wheels(0, {"smp_ground"});
+    seed(11, text(mods.Text()));
+    seed(12, sample.Read("data/surface.dat"));
+    seed(13, sample.Read("data/surfinfo.dat"));
+    seed(14, sample.Read("data/surfaud.dat"));
+    seed(15, text("0 1\n2 3\n\n4 5\n"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -308,5 +344,6 @@ int main(int argc, char** argv)
     ModelSeeds(sample);
     TexDictSeeds();
     AnimSeeds();
+    DataFileSeeds(sample);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "fuzz/FuzzSupport.h"
 
+#include <SDL2/SDL.h>
 #include <cstring>
 
 #include "Code/Core/CurrentArea.h"
@@ -50,6 +51,13 @@ extern "C" int dlclose(void*) { return 0; }
 
 namespace fuzz {
 namespace {
+
+// The readers' messages go through the platform log; fuzzing does not read them, and writing millions of them slows
+// every run.
+const bool g_quietLog = [] {
+    SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+    return true;
+}();
 
 testkit::TempFolders& Folders()
 {
