@@ -18,4 +18,6 @@ public:
     static void LoadSettings();
     static void ApplyAudioSettings();
     static void ShowMessageScreen(const char* textKey, int32_t flag, int32_t value);
+    // INTERIM: the "LOADCOL" message screens the collision-file and placement stores show; only counted.
+    static inline int32_t messageScreensShown = 0;
 };

@@ -19,8 +19,8 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
-#include "Code/peds/PedEntityInterim.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/peds/PedEntity.h"
 
 namespace {
 

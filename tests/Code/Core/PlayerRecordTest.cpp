@@ -7,11 +7,11 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/Core/ZoneNameDisplay.h"
-#include "Code/scene/ModelDefStore.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/input/ControlPad.h"
-#include "Code/peds/PedEntityInterim.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "WorldTestEntities.h"
 
 namespace {

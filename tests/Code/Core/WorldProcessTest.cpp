@@ -6,9 +6,9 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/input/ControlPad.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/scene/CutscenePlayer.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "WorldTestEntities.h"
 
 namespace {

@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+
+// INTERIM: the gang-war state machine's reset; no gang war runs yet.
+struct CGangWarManager {
+    // INTERIM: no gang wars yet.
+    static void Init() {}
+    static void Update() {}
+    static void Reset(int32_t) {}
+};

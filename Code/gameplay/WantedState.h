@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+// INTERIM: the player's wanted state; its flag word and wanted level only.
+struct CWantedState {
+    // INTERIM: crime-report defaults and the player's per-frame wanted update; nothing kept yet.
+    static void ResetLimits() {}
+    static void Update() {}
+    uint32_t flags = 0;
+    int32_t wantedLevel = 0;
+    void Init() { flags = 0; wantedLevel = 0; }
+    // INTERIM: the pursuer list; no pursuers are kept.
+    void RemovePursuer(const void*) {}
+    // INTERIM: the queue of 16 pending crimes; only its length is kept.
+    int32_t pendingCrimes = 0;
+    void ClearPendingCrimes() { pendingCrimes = 0; }
+};
