@@ -73,7 +73,10 @@ public:
     int32_t AreaOf(int32_t node) const;
     uint16_t IndexOf(int32_t node) const;
     // {area in the low 16 bits, index in the high 16}.
-    uint32_t Address(int32_t node) const { return static_cast<uint32_t>(AreaOf(node)) | (uint32_t(IndexOf(node)) << 16); }
+    uint32_t Address(int32_t node) const
+    {
+        return static_cast<uint32_t>(AreaOf(node)) | (static_cast<uint32_t>(IndexOf(node)) << 16);
+    }
     uint16_t NavLinkAddress(int32_t navLink) const;
 
     // The resource of one area (0..63); an area without nodes gives the counts alone.

@@ -739,7 +739,8 @@ void CPlayerRecord::Process(int32_t padIndex)
             g_chaosPeriod = now / 20000;
             g_chaosNearPrevious = (at - g_chaosPosition).Length() < 10.0f;
             g_chaosPosition = at;
-            g_chaosNoRoadNode = CRoadNetwork::FindNearestNode(0, false, false, false, false, at.x, at.y, at.z, 60.0f).IsNone();
+            g_chaosNoRoadNode =
+                CRoadNetwork::FindNearestNode(0, false, false, false, false, at.x, at.y, at.z, 60.0f).IsNone();
         }
         static const float kTargets[7] = {0, 31, 62, 125, 250, 500, 1000};
         const float target = level >= 1 && level <= 6 ? kTargets[level] : 0.0f;

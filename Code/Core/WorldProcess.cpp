@@ -290,7 +290,8 @@ void CWorldGrid::RescueFallenPeds()
             continue;
         }
         const CVec3 at = ped->GetPosition();
-        const CNodeAddress node = CRoadNetwork::FindNearestNode(1, false, false, false, false, at.x, at.y, at.z, 999999.9f);
+        const CNodeAddress node =
+            CRoadNetwork::FindNearestNode(1, false, false, false, false, at.x, at.y, at.z, 999999.9f);
         if (node.IsValid()) {
             const CVec3 p = CRoadNetwork::NodePosition(node);
             ped->PlaceAt(p.x, p.y, p.z + 2.0f);

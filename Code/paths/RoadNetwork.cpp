@@ -137,7 +137,8 @@ bool CRoadNetwork::LoadArea(SgStream* stream, int32_t area)
     if (static_cast<uint64_t>(carNodeCount) + pedNodeCount != nodeCount || nodeCount > 0xFFFF)
         return false;
     const uint64_t linkBytes = linkCount ? (uint64_t(linkCount) + kSpareLinks) * 6 + uint64_t(linkCount) * 2 : 0;
-    const uint64_t need = uint64_t(nodeCount) * kNodeRecordSize + uint64_t(navLinkCount) * kNavLinkRecordSize + linkBytes;
+    const uint64_t need =
+        uint64_t(nodeCount) * kNodeRecordSize + uint64_t(navLinkCount) * kNavLinkRecordSize + linkBytes;
     if (need > SgStreamBytesLeft(stream))
         return false;
 

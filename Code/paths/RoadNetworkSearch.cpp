@@ -228,7 +228,9 @@ CNodeAddress CRoadNetwork::FindNearestNodeFacing(int32_t kind, float x, float y,
 void CRoadNetwork::FindNearestLink(int32_t kind, bool skipSwitchedOff, bool waterValue, float x, float y, float z,
                                    float minLength, float maxScore, CNodeAddress* a, CNodeAddress* b, float* heading)
 {
-    auto passes = [&](const CRoadNode& n) { return !(skipSwitchedOff && n.IsSwitchedOff()) && n.IsWaterNode() == waterValue; };
+    auto passes = [&](const CRoadNode& n) {
+        return !(skipSwitchedOff && n.IsSwitchedOff()) && n.IsWaterNode() == waterValue;
+    };
     float best = 10000.0f;
     const CRoadNode* bestA = nullptr;
     const CRoadNode* bestB = nullptr;

@@ -171,7 +171,8 @@ TEST_F(SampleWorldTest, RoadAreasHoldTwoCrossingStreetsWithFootpaths)
     const CNodeAddress junction = CRoadNetwork::FindNearestNode(0, false, false, false, false, x, y, 0, 5);
     ASSERT_FALSE(junction.IsNone());
     EXPECT_EQ(CRoadNetwork::NodeAt(junction)->LinkCount(), 4);
-    const CNavLink* lanes = CRoadNetwork::NavLinkAt(CRoadNetwork::NavLinkBetween(junction, CRoadNetwork::LinkTargetOf(junction, 0)));
+    const CNodeAddress next = CRoadNetwork::LinkTargetOf(junction, 0);
+    const CNavLink* lanes = CRoadNetwork::NavLinkAt(CRoadNetwork::NavLinkBetween(junction, next));
     ASSERT_NE(lanes, nullptr);
     EXPECT_EQ(lanes->LanesToA() + lanes->LanesFromA(), 2) << "a lane each way";
 
