@@ -12,6 +12,8 @@ int32_t CInputDevices::deviceKind[kSlotCount] = {-1, -1, -1, -1};
 int32_t CInputDevices::suspendCount = 0;
 int32_t CInputDevices::currentSlot = 0;
 bool CInputDevices::autoKeyboard = true;
+CInputPlatform CInputDevices::platform = {OsTouchSlotCount, OsTouchGetState,  OsTouchSlotKind,     OsKeyJustPressed,
+                                          OsGamepadGetType, OsGamepadGetAxis, OsGamepadGetKeyState};
 
 namespace {
 
@@ -53,10 +55,10 @@ CInputDevice* CreateForControllerKind(int32_t kind)
 bool ControllerShowsActivity(int32_t pad)
 {
     for (int32_t axis = 64; axis <= 69; ++axis)
-        if (std::fabs(OsGamepadGetAxis(pad, axis)) > 0.75f)
+        if (std::fabs(CInputDevices::platform.gamepadGetAxis(pad, axis)) > 0.75f)
             return true;
     for (int32_t key = 0; key <= 15; ++key) {
-        const int32_t state = OsGamepadGetKeyState(pad, key);
+        const int32_t state = CInputDevices::platform.gamepadGetKeyState(pad, key);
         if (state == 2 || state == 3)
             return true;
     }
@@ -191,8 +193,8 @@ void CInputDevices::DetectDevices()
 
     // A second finger on the screen hands play back to the touch controls.
     if (handler[s] && autoKeyboard) {
-        for (int32_t slot = 1; slot < OsTouchSlotCount(); ++slot) {
-            if (OsTouchGetState(slot, 0) == 2) {
+        for (int32_t slot = 1; slot < platform.touchSlotCount(); ++slot) {
+            if (platform.touchGetState(slot, 0) == 2) {
                 DestroyHandler(s);
                 deviceKind[s] = -1;
                 return;
@@ -202,7 +204,7 @@ void CInputDevices::DetectDevices()
 
     if ((!handler[s] || handler[s]->GetDeviceKind() != 2) && autoKeyboard) {
         for (int32_t slot = 0; slot < 4; ++slot) {
-            if (OsTouchGetState(slot, 0) == 2 && OsTouchSlotKind(slot) == 1) {
+            if (platform.touchGetState(slot, 0) == 2 && platform.touchSlotKind(slot) == 1) {
                 ReplaceByKeyboard(s);
                 break;
             }
@@ -210,7 +212,7 @@ void CInputDevices::DetectDevices()
     }
 
     for (int32_t key = 0; key < 100; ++key) {
-        if (!OsKeyJustPressed(key))
+        if (!platform.keyJustPressed(key))
             continue;
         if (key == kKeyF11 || key == kKeyF12) {
             deviceKind[s] = -1;
@@ -226,7 +228,7 @@ void CInputDevices::DetectDevices()
 
     for (int32_t j = 0; j < kSlotCount; ++j) {
         int32_t kind = -1;
-        if (!OsGamepadGetType(j, &kind)) {
+        if (!platform.gamepadGetType(j, &kind)) {
             if (handler[j] && deviceKind[j] != -1) {
                 DestroyHandler(j);
                 deviceKind[j] = -1;

@@ -4,6 +4,17 @@
 class CInputDevice;
 class CScreenSprite;
 
+// The platform input state that device detection reads: the Os functions, or a fake in tests.
+struct CInputPlatform {
+    int32_t (*touchSlotCount)();
+    int32_t (*touchGetState)(int32_t slot, int32_t word);
+    int32_t (*touchSlotKind)(int32_t slot);
+    bool (*keyJustPressed)(int32_t key);
+    int32_t (*gamepadGetType)(int32_t pad, int32_t* kind);
+    float (*gamepadGetAxis)(int32_t pad, int32_t axis);
+    int32_t (*gamepadGetKeyState)(int32_t pad, int32_t key);
+};
+
 // The registry of input device handlers: one per slot (a slot is a player slot and a game-controller index), the
 // slot that queries use, a suspension of queries after the menus and the per-frame choice of the device in use.
 class CInputDevices {
@@ -18,6 +29,7 @@ public:
     static int32_t currentSlot;
     // Typed keys, pointer clicks and screen touches may still switch the handler.
     static bool autoKeyboard;
+    static CInputPlatform platform;
 
     // Queries of the current slot's handler; without one: not bound, not pressed.
     static bool IsActionBound(int32_t action);
