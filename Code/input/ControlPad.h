@@ -110,11 +110,11 @@ public:
     bool IsEnterVehicleRequested(int32_t enable, const void* vehicle, int32_t mode, const void* point);
     // INTERIM: the vehicle-fire query.
     int32_t GetVehicleFire(int32_t, int32_t) const { return disableFlags ? 0 : vehicleFire; }
-    // INTERIM: the steering and on-foot movement queries read the merged sticks; 0 while controls are disabled.
+    // INTERIM: the steering query reads the merged left stick x; 0 while controls are disabled.
     int32_t GetVehicleSteerX() const { return disableFlags ? 0 : currentState.LeftStickX; }
-    // INTERIM: see above.
+    // INTERIM: the vertical steering query reads the merged left stick y; 0 while controls are disabled.
     int32_t GetVehicleSteerY() const { return disableFlags ? 0 : currentState.LeftStickY; }
-    // INTERIM: see above.
+    // INTERIM: the on-foot movement query reads the merged left stick x; 0 while controls are disabled.
     int32_t GetPedMoveX() const { return disableFlags ? 0 : currentState.LeftStickX; }
 
 private:
