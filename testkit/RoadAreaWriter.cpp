@@ -22,7 +22,7 @@ int16_t Eighths(float v) { return static_cast<int16_t>(std::lround(v * 8.0f)); }
 
 int32_t RoadAreaOf(float x, float y) { return Cell(y) * 8 + Cell(x); }
 
-int32_t RoadNetworkWriter::AddNode(const NodeSpec& node)
+int32_t RoadNetworkWriter::AddNode(const NodeRecord& node)
 {
     m_nodes.push_back(node);
     return static_cast<int32_t>(m_nodes.size() - 1);
@@ -30,7 +30,7 @@ int32_t RoadNetworkWriter::AddNode(const NodeSpec& node)
 
 int32_t RoadNetworkWriter::AddCarNode(float x, float y, float z, uint32_t flags)
 {
-    NodeSpec n;
+    NodeRecord n;
     n.x = x;
     n.y = y;
     n.z = z;
@@ -40,7 +40,7 @@ int32_t RoadNetworkWriter::AddCarNode(float x, float y, float z, uint32_t flags)
 
 int32_t RoadNetworkWriter::AddPedNode(float x, float y, float z, uint32_t flags)
 {
-    NodeSpec n;
+    NodeRecord n;
     n.pedestrian = true;
     n.x = x;
     n.y = y;
@@ -76,7 +76,7 @@ void RoadNetworkWriter::Reindex() const
     m_indexOf.resize(m_nodes.size());
     uint16_t cars[64] = {}, peds[64] = {};
     for (size_t i = 0; i < m_nodes.size(); ++i) {
-        const NodeSpec& n = m_nodes[i];
+        const NodeRecord& n = m_nodes[i];
         m_areaOf[i] = n.area >= 0 && n.area < 64 ? n.area : RoadAreaOf(n.x, n.y);
         if (!n.pedestrian)
             m_indexOf[i] = cars[m_areaOf[i]]++;
@@ -128,15 +128,15 @@ std::vector<uint8_t> RoadNetworkWriter::BuildArea(int32_t area) const
         if (AreaOf(m_navLinks[i].nodeA) == area)
             navs.push_back(static_cast<int32_t>(i));
     // Each node's links together, in the order added.
-    std::vector<std::vector<const LinkSpec*>> byNode(m_nodes.size());
-    for (const LinkSpec& l : m_links)
+    std::vector<std::vector<const LinkRecord*>> byNode(m_nodes.size());
+    for (const LinkRecord& l : m_links)
         if (AreaOf(l.from) == area)
             byNode[static_cast<size_t>(l.from)].push_back(&l);
-    std::vector<const LinkSpec*> links;
+    std::vector<const LinkRecord*> links;
     std::vector<int32_t> firstLink, linkCount;
     for (int32_t n : order) {
         firstLink.push_back(static_cast<int32_t>(links.size()));
-        const std::vector<const LinkSpec*>& own = byNode[static_cast<size_t>(n)];
+        const std::vector<const LinkRecord*>& own = byNode[static_cast<size_t>(n)];
         links.insert(links.end(), own.begin(), own.end());
         linkCount.push_back(static_cast<int32_t>(own.size()));
     }
@@ -148,7 +148,7 @@ std::vector<uint8_t> RoadNetworkWriter::BuildArea(int32_t area) const
         .U32(static_cast<uint32_t>(navs.size()))
         .U32(static_cast<uint32_t>(links.size()));
     for (size_t k = 0; k < order.size(); ++k) {
-        const NodeSpec& n = m_nodes[static_cast<size_t>(order[k])];
+        const NodeRecord& n = m_nodes[static_cast<size_t>(order[k])];
         const uint32_t flags = (n.flags & ~15u) | static_cast<uint32_t>(linkCount[k] & 15);
         w.U32(0).U32(0);
         w.I16(Eighths(n.x)).I16(Eighths(n.y)).I16(Eighths(n.z)).I16(32766);
@@ -158,9 +158,9 @@ std::vector<uint8_t> RoadNetworkWriter::BuildArea(int32_t area) const
         w.U16(static_cast<uint16_t>(flags & 0xFFFF)).U8(static_cast<uint8_t>(flags >> 16)).U8(0);
     }
     for (int32_t v : navs) {
-        const NavLinkSpec& nl = m_navLinks[static_cast<size_t>(v)];
-        const NodeSpec& a = m_nodes[static_cast<size_t>(nl.nodeA)];
-        const NodeSpec& b = m_nodes[static_cast<size_t>(nl.nodeB)];
+        const NavLinkRecord& nl = m_navLinks[static_cast<size_t>(v)];
+        const NodeRecord& a = m_nodes[static_cast<size_t>(nl.nodeA)];
+        const NodeRecord& b = m_nodes[static_cast<size_t>(nl.nodeB)];
         const float dx = b.x - a.x, dy = b.y - a.y;
         const float len = std::sqrt(dx * dx + dy * dy);
         w.I16(Eighths((a.x + b.x) * 0.5f)).I16(Eighths((a.y + b.y) * 0.5f));
@@ -172,16 +172,16 @@ std::vector<uint8_t> RoadNetworkWriter::BuildArea(int32_t area) const
         w.U8(0);
     }
     if (!links.empty()) {
-        for (const LinkSpec* l : links)
+        for (const LinkRecord* l : links)
             w.U32(Address(l->to));
         for (uint32_t s = 0; s < kRoadSpareLinks; ++s)
             w.U32(0xFFFFFFFFu);
-        for (const LinkSpec* l : links)
+        for (const LinkRecord* l : links)
             w.U16(l->navLink >= 0 ? NavLinkAddress(l->navLink) : 0xFFFF);
-        for (const LinkSpec* l : links)
+        for (const LinkRecord* l : links)
             w.U8(l->cost);
         w.Zeros(kRoadSpareLinks);
-        for (const LinkSpec* l : links)
+        for (const LinkRecord* l : links)
             w.U8(l->flags);
         w.Zeros(kRoadSpareLinks);
     }

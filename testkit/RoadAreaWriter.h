@@ -32,7 +32,7 @@ int32_t RoadAreaOf(float x, float y);
 // come first, then footpath nodes, each in the order added, so addresses are final once every node is added.
 class RoadNetworkWriter {
 public:
-    struct NodeSpec {
+    struct NodeRecord {
         bool pedestrian = false;
         float x = 0, y = 0, z = 0;
         uint8_t width = 16;       // sixteenths of a unit
@@ -40,23 +40,23 @@ public:
         uint32_t flags = RoadSpawnRate(15);
         int32_t area = -1;        // -1: the area of the position
     };
-    struct LinkSpec {
+    struct LinkRecord {
         int32_t from, to;
         uint8_t cost;
         uint8_t flags;
         int32_t navLink;   // handle or -1
     };
-    struct NavLinkSpec {
+    struct NavLinkRecord {
         int32_t nodeA, nodeB;
         uint8_t lanesToA, lanesFromA;
         uint8_t medianWidth;
         uint16_t extraBits;   // laneBits above the two lane counts
     };
 
-    int32_t AddNode(const NodeSpec& node);
+    int32_t AddNode(const NodeRecord& node);
     int32_t AddCarNode(float x, float y, float z, uint32_t flags = RoadSpawnRate(15));
     int32_t AddPedNode(float x, float y, float z, uint32_t flags = RoadSpawnRate(15));
-    NodeSpec& Node(int32_t handle)
+    NodeRecord& Node(int32_t handle)
     {
         m_dirty = true;
         return m_nodes[static_cast<size_t>(handle)];
@@ -89,13 +89,13 @@ public:
 private:
     void Reindex() const;
 
-    std::vector<NodeSpec> m_nodes;
+    std::vector<NodeRecord> m_nodes;
     mutable bool m_dirty = true;
     mutable std::vector<int32_t> m_areaOf;
     mutable std::vector<uint16_t> m_indexOf;
     mutable std::vector<uint16_t> m_navIndexOf;
-    std::vector<LinkSpec> m_links;
-    std::vector<NavLinkSpec> m_navLinks;
+    std::vector<LinkRecord> m_links;
+    std::vector<NavLinkRecord> m_navLinks;
 };
 
 } // namespace testkit

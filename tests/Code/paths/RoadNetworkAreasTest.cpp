@@ -42,15 +42,15 @@ using RoadAreasTest = RoadFixture;
 
 TEST_F(RoadAreasTest, LoadReadsNodesNavigationLinksAndLinkTables)
 {
-    testkit::RoadNetworkWriter::NodeSpec spec;
-    spec.x = 100.25f;
-    spec.y = 110.5f;
-    spec.z = -2.125f;
-    spec.width = 40;
-    spec.region = 9;
-    spec.flags = testkit::kRoadNodeSwitchedOff | testkit::kRoadNodeWater | testkit::RoadSpawnRate(7) |
+    testkit::RoadNetworkWriter::NodeRecord record;
+    record.x = 100.25f;
+    record.y = 110.5f;
+    record.z = -2.125f;
+    record.width = 40;
+    record.region = 9;
+    record.flags = testkit::kRoadNodeSwitchedOff | testkit::kRoadNodeWater | testkit::RoadSpawnRate(7) |
                  testkit::RoadBehaviour(3);
-    const int32_t c0 = w.AddNode(spec);
+    const int32_t c0 = w.AddNode(record);
     const int32_t c1 = w.AddCarNode(130, 110.5f, 0);
     const int32_t p0 = w.AddPedNode(100, 120, 0);
     const int32_t nav = w.AddNavLink(c0, c1, 2, 1, 5, 0x100);

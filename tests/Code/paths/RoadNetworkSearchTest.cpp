@@ -113,7 +113,7 @@ TEST_F(RouteSearchTest, RoutesComeBackTargetFirstWithinOneRegion)
 TEST_F(RouteSearchTest, ASearchOutgrowingItsVisitedListGivesUpAndLeavesNoNodeMarked)
 {
     auto node = [&](float x, float y) {
-        testkit::RoadNetworkWriter::NodeSpec n;
+        testkit::RoadNetworkWriter::NodeRecord n;
         n.x = x;
         n.y = y;
         n.area = 36;

@@ -252,16 +252,16 @@ TEST_F(LaneTest, LaneOffsetsDensityAndSpawnPairs)
 
 TEST_F(LaneTest, PedsSpreadAcrossThePathBySeed)
 {
-    testkit::RoadNetworkWriter::NodeSpec spec;
-    spec.pedestrian = true;
-    spec.x = 100;
-    spec.y = 200;
-    spec.z = 3;
-    spec.width = 40;
-    const int32_t wide = w.AddNode(spec);
-    spec.x = 120;
-    spec.width = 20;
-    const int32_t narrow = w.AddNode(spec);
+    testkit::RoadNetworkWriter::NodeRecord record;
+    record.pedestrian = true;
+    record.x = 100;
+    record.y = 200;
+    record.z = 3;
+    record.width = 40;
+    const int32_t wide = w.AddNode(record);
+    record.x = 120;
+    record.width = 20;
+    const int32_t narrow = w.AddNode(record);
     Load();
     const float step = 40 * 0.00775f;
     EXPECT_EQ(CRoadNetwork::PedPositionOnNode(A(wide), 0x77), CVec3(100, 200, 3));
