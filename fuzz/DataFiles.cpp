@@ -7,7 +7,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/scene/AnimLibrary.h"
-#include "Code/vehicles/HandlingDataInterim.h"
+#include "Code/vehicles/HandlingData.h"
 #include "fuzz/FuzzSupport.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"

@@ -15,6 +15,7 @@
 #include "testkit/LevelWriter.h"
 #include "testkit/NativeTextureWriter.h"
 #include "testkit/PlacementWriter.h"
+#include "testkit/RoadAreaWriter.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TexDbWriter.h"
@@ -317,6 +318,32 @@ void DataFileSeeds(const SampleFiles& sample)
     seed(15, text("0 1\n2 3\n\n4 5\n"));
 }
 
+// Four areas around the middle of the world with car roads, footpaths, crossings and navigation links that cross
+// area borders; and the sample world's own areas.
+void RoadAreaSeeds(const SampleFiles& sample)
+{
+    testkit::RoadNetworkWriter w;
+    std::vector<int32_t> cars, peds;
+    for (int i = 0; i < 6; i++) {
+        cars.push_back(w.AddCarNode(-500.0f + 200.0f * i, -100.0f + 40.0f * i, 0.0f));
+        peds.push_back(w.AddPedNode(-500.0f + 200.0f * i, 120.0f, 0.0f));
+    }
+    for (int i = 1; i < 6; i++) {
+        const int32_t nav = w.AddNavLink(cars[i - 1], cars[i], 1, 1);
+        w.Connect(cars[i - 1], cars[i], 20, i == 3 ? testkit::kRoadLinkLightCrossing : 0, nav);
+        w.Connect(peds[i - 1], peds[i], 20, i == 2 ? testkit::kRoadLinkCrossing : 0);
+    }
+    w.Connect(cars[0], cars[5], 90);
+    const int32_t areas[4] = {27, 28, 35, 36};
+    std::vector<Bytes> parts;
+    for (int32_t area : areas)
+        parts.push_back(w.BuildArea(area));
+    Seed("RoadAreas", fuzz::JoinParts(parts));
+    for (const auto& [name, bytes] : ArchiveEntries(sample.Read("texdb/VRX3.IMG")))
+        if (name.rfind("nodes", 0) == 0)
+            Seed("RoadAreas", fuzz::JoinParts({bytes, bytes, bytes, bytes}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -345,5 +372,6 @@ int main(int argc, char** argv)
     TexDictSeeds();
     AnimSeeds();
     DataFileSeeds(sample);
+    RoadAreaSeeds(sample);
     return 0;
 }

@@ -76,9 +76,30 @@ void EachFormat(const std::string& data, const char* suffix, const std::function
 }
 
 constexpr size_t kSector = 2048;
-// The sample archive: entry 2 is the first tower's model, entry 6 the collision file (one sector each).
-constexpr size_t kTowerModelEntry = 1;
-constexpr size_t kCollisionSector = 6;
+
+// The byte offset of a file's data in the archive, from its directory entry.
+size_t EntryData(const Bytes& img, const char* name)
+{
+    const uint32_t count = img[4] | img[5] << 8 | img[6] << 16 | static_cast<uint32_t>(img[7]) << 24;
+    for (uint32_t i = 0; i < count; i++) {
+        const uint8_t* e = &img[8 + 32 * i];
+        if (std::strncmp(reinterpret_cast<const char*>(e + 8), name, 24) == 0)
+            return (e[0] | e[1] << 8 | e[2] << 16 | static_cast<size_t>(e[3]) << 24) * kSector;
+    }
+    ADD_FAILURE() << name << " is not in the archive";
+    return 0;
+}
+
+// The directory entry of a file, by index.
+size_t EntryIndex(const Bytes& img, const char* name)
+{
+    const uint32_t count = img[4] | img[5] << 8 | img[6] << 16 | static_cast<uint32_t>(img[7]) << 24;
+    for (uint32_t i = 0; i < count; i++)
+        if (std::strncmp(reinterpret_cast<const char*>(&img[8 + 32 * i + 8]), name, 24) == 0)
+            return i;
+    ADD_FAILURE() << name << " is not in the archive";
+    return 0;
+}
 
 std::vector<DamageCase> Cases()
 {
@@ -135,24 +156,24 @@ std::vector<DamageCase> Cases()
          "Archive TEXDB\\VRX3.IMG: bad directory", Start::GoesOn, true},
         {"ArchiveEntryOutsideTheArchive",
          [](const std::string& d) {
-             Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) { SetU32(b, 8 + 32 * 3, 0x00FFFFF0); });
+             Edit(At(d, "texdb/VRX3.IMG"),
+                  [](Bytes& b) { SetU32(b, 8 + 32 * EntryIndex(b, "smp_tower_c.dff"), 0x00FFFFF0); });
          },
          "lies outside the archive", Start::GoesOn},
         {"CollisionFileWithoutChunks",
          [](const std::string& d) {
-             Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) { std::memset(&b[kCollisionSector * kSector], 0xEE, 64); });
+             Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) { std::memset(&b[EntryData(b, "sample.col")], 0xEE, 64); });
          },
          "collision file sample: no collision chunk at its start", Start::GoesOn},
         {"CollisionChunkPastTheFile",
          [](const std::string& d) {
-             Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) { SetU32(b, kCollisionSector * kSector + 4, 0x7FFFFFFF); });
+             Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) { SetU32(b, EntryData(b, "sample.col") + 4, 0x7FFFFFFF); });
          },
          "collision file sample: chunk 1 has a size of 2147483647 bytes, past the file", Start::GoesOn},
         {"CorruptModelFile",
          [](const std::string& d) {
              Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) {
-                 const size_t sector = b[8 + 32 * kTowerModelEntry] | b[8 + 32 * kTowerModelEntry + 1] << 8;
-                 std::memset(&b[sector * kSector + 24], 0xFF, kSector - 24);
+                 std::memset(&b[EntryData(b, "smp_tower_a.dff") + 24], 0xFF, kSector - 24);
              });
          },
          "given up", Start::GoesOn},
