@@ -224,6 +224,9 @@ void ModelSeeds(const SampleFiles& sample)
     Seed("Model", testkit::ClumpFile({testkit::NamedClump({"crate"})}));
     Seed("Model", testkit::ClumpFile({testkit::NamedClump({"door", "door_dam"})}));
     Seed("Model", testkit::ClumpFile({testkit::NamedClump({"lamp_L0", "bulb", "pole"})}));
+    Seed("Model", testkit::ClumpFile({testkit::NamedClump({"car", "chassis_dummy", "chassis", "wheel_lf_dummy",
+                                                            "wheel_rf_dummy", "wheel_lb_dummy", "wheel_rb_dummy",
+                                                            "door_lf_dummy", "bonnet_dummy"})}));
     for (const auto& [name, bytes] : ArchiveEntries(sample.Read("texdb/VRX3.IMG")))
         if (EndsWith(name, ".dff"))
             Seed("Model", bytes);

@@ -1,6 +1,6 @@
 // Model files (scene streams of clumps, with an optional UV-animation dictionary ahead), converted by the game's
-// converter into atomic, damageable and clump model definitions as the streamer converts them, each instanced once
-// and released again.
+// converter into atomic, damageable, clump, vehicle and ped model definitions as the streamer converts them, each
+// instanced once and released again.
 #include <cstdint>
 
 #include "Code/scene/AnimLibrary.h"
@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CModelDefStore::AddAtomic(300)->SetName("crate");
     CModelDefStore::AddDamageable(301)->SetName("door");
     CModelDefStore::AddClump(302)->SetName("lamp");
-    for (int32_t id = 300; id <= 302; id++)
+    CModelDefStore::AddVehicle(303)->SetName("car");
+    CModelDefStore::AddPed(304)->SetName("ped");
+    for (int32_t id = 300; id <= 304; id++)
         Convert(id, data, size);
     CModelDefStore::ShutdownAll();
     CAnimLibrary::Shutdown();
