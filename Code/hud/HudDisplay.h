@@ -37,6 +37,9 @@ struct CScreenMessages {
         ++briefCount;
     }
     static void Clear() { briefKey[0] = 0; }
+    // INTERIM: the 8-entry brief queue; nothing is queued yet, so emptying it is only counted.
+    inline static int32_t briefQueueClears = 0;
+    static void ClearBriefs() { ++briefQueueClears; }
     static void ClearSlot(int32_t) {}
     static void Init() {}
     static void Draw(int32_t) {}

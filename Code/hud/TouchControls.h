@@ -18,4 +18,7 @@ public:
     // INTERIM: the touch layouts; none are read yet.
     static void LoadLayouts() {}
     static bool IsWidgetTouched(int32_t widgetId, CVec2* outVector, int32_t frames);
+    // INTERIM: the release test of a widget and whether the on-screen controls are built; no widget exists yet.
+    static bool IsWidgetReleased(int32_t, CVec2*, int32_t) { return false; }
+    static bool AreControlsBuilt() { return false; }
 };

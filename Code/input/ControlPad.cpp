@@ -32,6 +32,8 @@ void CControlPad::ClearAll()
 void CControlPad::ResetState(int32_t, int32_t)
 {
     gamepadSource = CPadInputState();
+    currentState = CPadInputState();
+    previousState = CPadInputState();
     controlsDisabled = 0;
 }
 

@@ -13,11 +13,16 @@ static_assert(sizeof(CPadInputState) == 48);
 // INTERIM: the control pad of the input devices subsystem; only the game-controller source state it merges.
 class CControlPad {
 public:
+    CPadInputState currentState{};    // this frame's merged state
+    CPadInputState previousState{};   // last frame's merged state
     CPadInputState gamepadSource;
     uint16_t controlsDisabled = 0;   // non-zero while any controls-disabled flag is set
     // INTERIM: the player whose pad the input code reads (0 or 1).
     inline static int32_t activePlayer = 0;
 
+    // INTERIM: the pad layer's screen-touch flag, this frame and the previous one; nothing sets it yet.
+    inline static uint8_t screenTouched = 0;
+    inline static uint8_t screenTouchedPrevious = 0;
     // Set while a redraw made during loading runs a frame.
     static uint8_t redrawOnly;
     // The HUD widget the pad layer holds, if any.
