@@ -3,17 +3,6 @@
 
 #include "Code/script/ScriptThread.h"
 
-// The script memory. The main part of the script file sits at offsets 0..269999 of `ScriptSpace`, the code of the
-// running mission in the mission area after it; the thread that runs a mission keeps its locals in `MissionLocals`.
-constexpr int32_t kScriptSpaceSize = 339000;
-constexpr int32_t kScriptMainSize = 270000;
-constexpr int32_t kMissionAreaOffset = kScriptMainSize;
-constexpr int32_t kMissionAreaSize = kScriptSpaceSize - kScriptMainSize;   // 69000
-constexpr int32_t kMissionLocalsSize = 4096;
-constexpr int32_t kMissionLocalSlots = kMissionLocalsSize / 4;
-alignas(4) extern uint8_t ScriptSpace[kScriptSpaceSize];
-alignas(4) extern uint8_t MissionLocals[kMissionLocalsSize];
-
 // One entry of the model name table: a model the script names by -index.
 struct CScriptModelName {
     char name[24];

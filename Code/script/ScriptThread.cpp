@@ -101,38 +101,12 @@ void CScriptThread::ScriptError(const char* what)
     CScriptEngine::LogScriptError(text);
 }
 
-bool CScriptThread::HasCode(int32_t bytes)
+bool CScriptThread::HasCodeOutsideScriptSpace(int32_t bytes)
 {
-    if (Within(ip, bytes, ScriptSpace, kScriptSpaceSize) || (baseIp && baseSize && Within(ip, bytes, baseIp, baseSize)))
+    if (bytes >= 0 && baseIp && baseSize && Within(ip, bytes, baseIp, baseSize))
         return true;
     ScriptError("the code ends inside a command");
     return false;
-}
-
-bool CScriptThread::ReadCodeU8(uint8_t* out)
-{
-    if (!HasCode(1))
-        return false;
-    *out = *ip++;
-    return true;
-}
-
-bool CScriptThread::ReadCodeU16(uint16_t* out)
-{
-    if (!HasCode(2))
-        return false;
-    std::memcpy(out, ip, 2);
-    ip += 2;
-    return true;
-}
-
-bool CScriptThread::ReadCodeI32(int32_t* out)
-{
-    if (!HasCode(4))
-        return false;
-    std::memcpy(out, ip, 4);
-    ip += 4;
-    return true;
 }
 
 bool CScriptThread::JumpTo(int32_t label)

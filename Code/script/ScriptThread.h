@@ -1,6 +1,18 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+// The script memory. The main part of the script file sits at offsets 0..269999 of `ScriptSpace`, the code of the
+// running mission in the mission area after it; the thread that runs a mission keeps its locals in `MissionLocals`.
+constexpr int32_t kScriptSpaceSize = 339000;
+constexpr int32_t kScriptMainSize = 270000;
+constexpr int32_t kMissionAreaOffset = kScriptMainSize;
+constexpr int32_t kMissionAreaSize = kScriptSpaceSize - kScriptMainSize;   // 69000
+constexpr int32_t kMissionLocalsSize = 4096;
+constexpr int32_t kMissionLocalSlots = kMissionLocalsSize / 4;
+alignas(4) extern uint8_t ScriptSpace[kScriptSpaceSize];
+alignas(4) extern uint8_t MissionLocals[kMissionLocalsSize];
 
 // One 32-bit entry of the parameter buffer, read as an integer or a float by the command.
 union ScriptParam {
@@ -113,6 +125,8 @@ public:
     bool ReadCodeI32(int32_t* out);
 
 private:
+    // HasCode for ip outside script space: the thread's own block, else a script error.
+    bool HasCodeOutsideScriptSpace(int32_t bytes);
     // Stops the thread after a script error: the mission flag, the record to the idle list, Terminate.
     void Abort();
     // The 32-bit variable an operand of type 2, 3, 7 or 8 names (its type byte already read); null on a script
@@ -132,3 +146,38 @@ private:
     void ReleaseScriptResources();
 };
 static_assert(offsetof(CScriptThread, locals) % 4 == 0);
+
+// The bytecode readers run for every operand: script space is tested inline, anything else out of line.
+inline bool CScriptThread::HasCode(int32_t bytes)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(ip) - reinterpret_cast<uintptr_t>(ScriptSpace);
+    if (at <= static_cast<uintptr_t>(kScriptSpaceSize) && static_cast<uintptr_t>(bytes) <= kScriptSpaceSize - at)
+        return true;
+    return HasCodeOutsideScriptSpace(bytes);
+}
+
+inline bool CScriptThread::ReadCodeU8(uint8_t* out)
+{
+    if (!HasCode(1))
+        return false;
+    *out = *ip++;
+    return true;
+}
+
+inline bool CScriptThread::ReadCodeU16(uint16_t* out)
+{
+    if (!HasCode(2))
+        return false;
+    std::memcpy(out, ip, 2);
+    ip += 2;
+    return true;
+}
+
+inline bool CScriptThread::ReadCodeI32(int32_t* out)
+{
+    if (!HasCode(4))
+        return false;
+    std::memcpy(out, ip, 4);
+    ip += 4;
+    return true;
+}
