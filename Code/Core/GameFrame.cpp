@@ -247,7 +247,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(EmuSetBrighten(0));
     }
 
-    GAME_STEP(CInputDevices::DrawActiveHandler());
+    GAME_STEP(CInputDevices::DrawDeferred());
     if (CFrontEndOptions::showFps) {
         GAME_STEP(DrawFpsMeter());
         GAME_STEP(CTextRenderer::DrawQueuedText());
@@ -260,7 +260,7 @@ void CGameApp::Update()
 {
     GAME_STEP(CControlPad::UpdateAll());
     GAME_STEP(CTouchControls::Update());
-    GAME_STEP(CInputDevices::TickCooldown());
+    GAME_STEP(CInputDevices::ResumeInput());
 
     GAME_STEP(CFrameStats::ms_stats.Begin());
     const uint32_t beforeStreaming = MillisecondsSinceClockUpdate();
@@ -535,7 +535,7 @@ void CGameApp::RenderEffects()
     }
     GAME_STEP(CWeaponEffects::Render());
     CControlPad* pad = CControlPad::ForPlayer(0);
-    if (pad && pad->controlsDisabled == 0)
+    if (pad && pad->disableFlags == 0)
         GAME_STEP(CPlayerPedEntity::RenderTargeting(PlayerPed()));
     GAME_STEP(CMarkers::Render());
     GAME_STEP(CGroundSpots::RenderEffects());

@@ -125,7 +125,7 @@ void CPlayerRecord::UpdateHunger()
         CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
         return;
     const CControlPad* pad = CControlPad::ForPlayer(0);
-    if (pad && pad->controlsDisabled)
+    if (pad && pad->disableFlags)
         return;
     if (ms_hungerHour < 0)
         ms_hungerHour = CTimeOfDay::hours;

@@ -13,7 +13,7 @@
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedIntelligence.h"
 #include "Code/hud/HudDisplay.h"
-#include "Code/input/ControlPad.h"
+#include "Code/input/InputDevices.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/CarRecordings.h"
 #include "Code/paths/RoadNetwork.h"
@@ -52,10 +52,10 @@ void ControlOne(CPhysicalEntity* e)
 {
     const int32_t player = PlayerDriverType(e);
     if (player >= 0)
-        CControlPad::activePlayer = player;
+        CInputDevices::currentSlot = player;
     e->ControlStep();
     if (player >= 0)
-        CControlPad::activePlayer = 0;
+        CInputDevices::currentSlot = 0;
     if (e->m_flags & ENTITY_FLAG_AT_REST_MASK)
         e->LeaveMovingList();
 }
@@ -224,11 +224,11 @@ void CWorldGrid::Process()
     TextMessages::Update();
     for (int32_t i = 0; i < 2; ++i) {
         if (CPlayerRecord::ms_players[i].ped) {
-            CControlPad::activePlayer = i;
+            CInputDevices::currentSlot = i;
             CPlayerRecord::ms_players[i].Process(i);
         }
     }
-    CControlPad::activePlayer = 0;
+    CInputDevices::currentSlot = 0;
     PedIntelligence::Update();
     CPedSquad::UpdateAll();
 

@@ -54,6 +54,10 @@ public:
         return slowEnough != 0;
     }
 
+    // INTERIM: the driver test and the status word (4 while a parachute mission tests it), kept as set.
+    bool IsDrivenBy(const CPedEntity* ped) const { return ped && driver == ped; }
+    uint8_t statusWord = 0;
+
     // INTERIM: the vehicle facts the area operations read and write.
     float health = 1000.0f;
     CPedEntity* passengers[8] = {};

@@ -154,7 +154,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_TRUE(CEnvironmentCycle::extraColourOn);
     EXPECT_EQ(CEnvironmentCycle::extraColourIndex, 2);
     EXPECT_TRUE(CPlayerRecord::Get(-1).safeState);
-    EXPECT_TRUE(CControlPad::ForPlayer(0)->controlsDisabled & 0x80);
+    EXPECT_TRUE(CControlPad::ForPlayer(0)->disableFlags & 0x80);
     EXPECT_TRUE(MissionHeld(1));
     ASSERT_EQ(CCutscenePlayer::objectCount, 1);
     EXPECT_EQ(CCutscenePlayer::objects[0].model, CCutscenePlayer::FIRST_SPECIAL_MODEL);
@@ -231,7 +231,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_EQ(CPedSpawner::densityMultiplier, 0.7f);
     EXPECT_EQ(CCarPopulation::densityMultiplier, 0.6f);
     EXPECT_FALSE(CEnvironmentCycle::extraColourOn);
-    EXPECT_FALSE(CControlPad::ForPlayer(0)->controlsDisabled & 0x80);
+    EXPECT_FALSE(CControlPad::ForPlayer(0)->disableFlags & 0x80);
 }
 
 // Models take special slots in object order; a model with no file is dropped rather than waited for; a second

@@ -79,7 +79,7 @@ protected:
         CPlayerRecord::Get(0).Clear();
         CPlayerRecord::Get(1).Clear();
         CPlayerRecord::currentPlayer = 0;
-        CControlPad::ClearAll();
+        CControlPad::ResetAll();
     }
     void TearDown() override
     {
