@@ -42,10 +42,13 @@ struct Fixture {
     testkit::ScriptFileLayout layout;
     Fixture()
     {
+        std::vector<std::string> names(kUnits + 1);
+        for (int32_t i = 0; i <= kUnits; ++i)
+            names[static_cast<size_t>(i)] = std::to_string(i);
         code.Label("start");
-        for (int32_t i = 0; i < kUnits; ++i)
-            code.Label("n" + std::to_string(i)).Wait(1234).Call("sub").Jump("n" + std::to_string(i + 1));
-        code.Label("n" + std::to_string(kUnits)).Wait(0);
+        for (size_t i = 0; i < kUnits; ++i)
+            code.Label(names[i]).Wait(1234).Call("sub").Jump(names[i + 1]);
+        code.Label(names[kUnits]).Wait(0);
         code.Label("sub").Return();
         testkit::ScriptFile file;
         file.globalBytes = 64;

@@ -55,7 +55,7 @@ int32_t CScriptEngine::loadedBytes = 0;
 int32_t CScriptEngine::scriptFileSize = 0;
 bool CScriptEngine::scriptLoaded = false;
 uint32_t CScriptEngine::scriptErrorCount = 0;
-char CScriptEngine::lastScriptError[160] = {};
+char CScriptEngine::lastScriptError[200] = {};
 
 uint8_t CScriptEngine::loadingTextShown = 0;
 uint8_t CScriptEngine::twoPlayerFrameRate = 0;

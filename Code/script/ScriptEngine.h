@@ -49,7 +49,7 @@ public:
     static bool scriptLoaded;
     // Script errors logged since start-up, and the text of the last one.
     static uint32_t scriptErrorCount;
-    static char lastScriptError[160];
+    static char lastScriptError[200];
 
     static void Init();
     static bool ReadModelNames();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -45,7 +46,8 @@ void SetRunningMission(const char* name)
         return;
     g_missionThread.Reset();
     g_missionThread.next = nullptr;
-    std::strncpy(g_missionThread.name, name, sizeof(g_missionThread.name));
+    std::memset(g_missionThread.name, 0, sizeof(g_missionThread.name));
+    std::memcpy(g_missionThread.name, name, std::min(sizeof(g_missionThread.name), std::strlen(name)));
     g_missionThread.isMission = 1;
     CScriptEngine::activeList = &g_missionThread;
 }

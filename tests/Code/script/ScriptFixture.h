@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,6 +60,13 @@ struct TestBlockHandler : CScriptThread {
 };
 
 inline void Trace(testkit::ScriptCode& c, int32_t value) { c.Op(2503).Int(value); }
+
+// Names a thread as the naming command does: up to 8 characters, zero padded.
+inline void NameThread(CScriptThread* t, const char* name)
+{
+    std::memset(t->name, 0, sizeof(t->name));
+    std::memcpy(t->name, name, std::min(sizeof(t->name), std::strlen(name)));
+}
 
 // A data and user folder with a script file in them; the engine initialised from it.
 class ScriptFixture : public ::testing::Test {

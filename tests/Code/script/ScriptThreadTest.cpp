@@ -221,7 +221,7 @@ TEST_F(ScriptThreadTest, ConditionsCombineByTheIfState)
         {9, {{true, false}}, 0, 9},                    // another n: the state holds it, nothing changes
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("if " + std::to_string(c.n) + " with " + std::to_string(c.conditions.size()) + " conditions");
+        SCOPED_TRACE(std::string("if ") + std::to_string(c.n) + std::string(" with ") + std::to_string(c.conditions.size()) + " conditions");
         ScriptCode code;
         code.Label("s").If(c.n);
         for (const auto& [result, negate] : c.conditions)
@@ -244,15 +244,15 @@ TEST_F(ScriptThreadTest, CallsNestEightDeepAndReturn)
         bool fails;
     } cases[] = {{8, false}, {9, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("depth " + std::to_string(c.depth));
+        SCOPED_TRACE(std::string("depth ") + std::to_string(c.depth));
         ScriptCode program;
         program.Label("s").Call("c1");
         Trace(program, 0);
         program.Label("w").Wait(0).Jump("w");
         for (int32_t level = 1; level <= c.depth; ++level) {
-            program.Label("c" + std::to_string(level));
+            program.Label(std::string("c") + std::to_string(level));
             if (level < c.depth)
-                program.Call("c" + std::to_string(level + 1));
+                program.Call(std::string("c") + std::to_string(level + 1));
             Trace(program, level);
             program.Return();
         }
@@ -543,7 +543,7 @@ TEST_F(ScriptThreadTest, EndingAMissionThreadOffersTheCheckpointSave)
         code.Label("s").EndThread();
         CScriptThread* t = Run(code);
         t->usesMissionLocals = 1;
-        std::strncpy(t->name, c.name, 8);
+        scripttest::NameThread(t, c.name);
         CScriptEngine::missionRunning = 1;
         CPlayerRecord::Get(0).ped = player;
         player->pedState = c.pedState;
@@ -593,7 +593,7 @@ TEST_F(ScriptThreadTest, TheSkipTestHonoursItsInputsAndTheExemptThreads)
     for (const char* name : {"cat3", "cat4", "zero1", "la1fin1", "bcrash1", "cat5"}) {
         SCOPED_TRACE(name);
         CScriptThread* newest = CScriptEngine::StartThread(ScriptSpace);
-        std::strncpy(newest->name, name, 8);
+        scripttest::NameThread(newest, name);
         EXPECT_EQ(CScriptEngine::IsSkipCutsceneRequested(), std::string(name) == "cat5");
         CScriptEngine::StartThread(ScriptSpace);
         EXPECT_TRUE(CScriptEngine::IsSkipCutsceneRequested());
