@@ -284,7 +284,7 @@ void CGameApp::Update()
         GAME_STEP(CTimeOfDay::Update());
         GAME_STEP(CWeatherSystem::Update());
         GAME_STEP(CScriptEngine::Update());
-        GAME_STEP(CRoadNetwork::UpdateAreaStreaming(CGameCamera::GetPosition(), 0));
+        GAME_STEP(CRoadNetwork::UpdateAreaStreaming(false));
         GAME_STEP(CVehicleKind3::UpdateManager());
         GAME_STEP(CKillFrenzy::Update());
         GAME_STEP(CSkidMarks::Update());
