@@ -17,6 +17,7 @@
 #include "testkit/PlacementWriter.h"
 #include "testkit/RoadAreaWriter.h"
 #include "testkit/SampleWorld.h"
+#include "testkit/ScriptFileWriter.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TexDbWriter.h"
 
@@ -347,6 +348,35 @@ void RoadAreaSeeds(const SampleFiles& sample)
             Seed("RoadAreas", fuzz::JoinParts({bytes, bytes, bytes, bytes}));
 }
 
+// Script files: main code exercising the flow commands and every operand type, a mission and a streamed-script
+// directory; and the sample world's main script.
+void ScriptSeeds(const SampleFiles& sample)
+{
+    testkit::ScriptFile f;
+    f.globalBytes = 64;
+    f.modelNames = {"", "smp_ground"};
+    testkit::ScriptCode& c = f.main;
+    c.Label("start").Wait(0).Call("sub").If(0).Op(0).Global(8).Int(3).JumpIfFalse("skip");
+    c.Op(4).Global(12).Float(1.5f).Op(6).Local(2).Int8(4).Op(7).Local(3).Int16(-2);
+    c.Label("skip").Wait(40).Jump("start");
+    c.Label("sub").Op(5).GlobalArray(16, 8, true).Int(1).Return();
+    f.streamed = {{"streamed", 0, 0}};
+    testkit::ScriptCode mission;
+    mission.Label("m").Wait(10).Op(5).LocalArray(0, 1, false).Int(2).EndThread();
+    f.missions = {mission};
+    Seed("Script", testkit::WriteScriptFile(f));
+    testkit::ScriptFile names;
+    names.globalBytes = 16;
+    names.modelNames = {""};
+    names.main.Op(0x3A4).ShortText("MAIN").Op(0x5B6).Text("text").Op(0x5B7).LongText("long text").Wait(0).EndThread();
+    Seed("Script", testkit::WriteScriptFile(names));
+    for (const char* rel : {"data/script/mainV1.scm", "data/script/main.scm"}) {
+        const Bytes bytes = sample.Read(rel);
+        if (!bytes.empty())
+            Seed("Script", bytes);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -376,5 +406,6 @@ int main(int argc, char** argv)
     AnimSeeds();
     DataFileSeeds(sample);
     RoadAreaSeeds(sample);
+    ScriptSeeds(sample);
     return 0;
 }
