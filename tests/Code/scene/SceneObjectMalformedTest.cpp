@@ -233,6 +233,13 @@ TEST_F(SceneObjectMalformedTest, EveryReaderFailsCleanlyWithTheErrorRecordSet)
          }),
          read},
         {"geometry texture sets beyond the struct", Reader::Geometry, GeometryHead(0x080000, 0, 60000, 1), read},
+        {"geometry morph targets whose vertices the chunk does not hold", Reader::Geometry,
+         Bytes([](ChunkWriter& w) {
+             w.Begin(15).Begin(1).U32(0).I32(0).I32(60000).I32(40).Zeros(24 * 40).End();
+             testkit::MaterialListChunk(w, {}, {});
+             w.EmptyExtension().End();
+         }),
+         read},
     };
     for (const Case& c : cases) {
         testkit::AllocationWatch watch;
