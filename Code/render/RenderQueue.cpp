@@ -20,6 +20,7 @@ OsSemaphore* g_wrapSemaphore = nullptr;
 OsSemaphore* g_finishSemaphore = nullptr;
 OsThread* g_renderThread = nullptr;
 std::atomic<uint8_t> g_stop{0};
+std::atomic<uint8_t> g_runToEnd{0};
 std::atomic<RqActiveQuery> g_activeQuery{nullptr};
 
 void ExecFree(RqReader& r) { GameFree(r.Ptr()); }
@@ -94,6 +95,8 @@ const CommandEntry kCommands[RQ_COMMAND_COUNT] = {
 
 bool AppActive()
 {
+    if (g_runToEnd.load(std::memory_order_acquire))
+        return true;
     RqActiveQuery query = g_activeQuery.load(std::memory_order_relaxed);
     return (query ? query() : OsIsAppActive()) != 0;
 }
@@ -159,6 +162,7 @@ bool RenderQueue::Start()
     }
 
     g_stop.store(0);
+    g_runToEnd.store(0);
     g_wrapSemaphore = OsSemaphoreCreate();
     g_finishSemaphore = OsSemaphoreCreate();
     if (!g_wrapSemaphore || !g_finishSemaphore) {
@@ -200,6 +204,8 @@ void RenderQueue::Stop()
     gRenderQueue = nullptr;
     DestroyQueue(q);
 }
+
+void RenderQueue::RunToEnd() { g_runToEnd.store(1, std::memory_order_release); }
 
 bool RenderQueue::Process(RenderQueue* q)
 {
@@ -267,7 +273,7 @@ void RenderQueue::ThreadMain(void*)
     RqVertexLayoutReset();
     RqShaderRenderReset();
     while (!g_stop.load()) {
-        // Nothing runs while the application is inactive; a stop still ends the wait.
+        // Nothing runs while the application is inactive; a stop or the end of the game still ends the wait.
         while (!AppActive() && !g_stop.load())
             OsSleepMicroseconds(10000);
         if (g_stop.load())
