@@ -23,6 +23,8 @@ struct CGameCamera {
     inline static CColourRgba fadeTint = {0, 0, 0, 255};
     inline static int32_t fadeState = 0;      // 0 none, 1 fading, 2 fully faded
     inline static SgCamera* sceneCamera = nullptr;
+    // The scene camera's near clip at the start of every update, before a view moves it.
+    static constexpr float kBaseNearClip = 0.3f;
     // INTERIM: the two distance multipliers the render callbacks and the placement loader scale by, and the device
     // detail setting.
     inline static float drawDistanceMultiplier = 1.0f;
