@@ -276,8 +276,9 @@ TEST_F(GameThreadTest, QuitEndsInTimeWhereverTheGameThreadIsHeldBack)
             } else {
                 ASSERT_TRUE(WaitFor([] { return g_frames >= 1 || g_held.load(); }));
             }
-            if (c.holdCode >= 0)
+            if (c.holdCode >= 0) {
                 ASSERT_TRUE(WaitFor([] { return g_held.load(); }));
+            }
         }
         if (c.inactive)
             RenderQueueSetActiveQuery(Inactive);
