@@ -16,7 +16,7 @@
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
 #include "OS/IOSAppDelegate.h"
@@ -54,6 +54,7 @@ struct FrameProbe {
     size_t presents = 0;
     std::deque<std::vector<uint8_t>> pixels;   // the last frames presented, oldest first; RGBA rows bottom first
     CameraView view;
+    int32_t flowState = -1;        // the game flow's state, read on the game thread that writes it
     std::atomic<bool> capture{false};
 };
 FrameProbe* g_probe = nullptr;
@@ -97,6 +98,7 @@ int32_t FrameRecorder(int32_t code, void* argument)
         std::lock_guard<std::mutex> hold(g_probe->lock);
         g_probe->frames.push_back(Clock::now());
         g_probe->view = view;
+        g_probe->flowState = CGameFlow::state;
     }
     return answer;
 }
@@ -238,10 +240,12 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         const Clock::time_point bootDeadline = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < bootDeadline && !vc.processEndRequested()) {
             vc.drawFrame();
-            if (CGameFlow::state == CGameFlow::kRunning) {
-                reachedRunning = true;
-                break;
+            {
+                std::lock_guard<std::mutex> hold(probe.lock);
+                reachedRunning = probe.flowState == CGameFlow::kRunning;
             }
+            if (reachedRunning)
+                break;
             OsSleepMicroseconds(1000);
         }
         if (reachedRunning) {
