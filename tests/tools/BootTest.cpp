@@ -19,6 +19,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/script/ScriptEngine.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsDevice.h"
@@ -297,6 +298,16 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                                 line.find("physicalWidth") != std::string::npos;
         EXPECT_TRUE(sizeReport) << "printed at the start: " << line;
     }
+
+    // The sample world's main script ran: its one thread waits inside the main loop, without a script error.
+    const testkit::SampleScript script = testkit::SampleMainScript();
+    EXPECT_TRUE(CScriptEngine::scriptLoaded);
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u);
+    ASSERT_NE(CScriptEngine::activeList, nullptr);
+    EXPECT_EQ(CScriptEngine::activeList->next, nullptr);
+    const ptrdiff_t at = CScriptEngine::activeList->ip - ScriptSpace;
+    EXPECT_GE(at, script.loopStart);
+    EXPECT_LT(at, script.loopEnd);
 
     // Pacing: the frames came; no stall, and a steady rate even under the sanitizers. The first frames of the
     // running game take the world streamed around the start and build the GPU programs it is drawn with (no
