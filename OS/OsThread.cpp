@@ -64,14 +64,6 @@ void FutexWakeOne(std::atomic<uint32_t>* word)
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 void MakeKey() { pthread_key_create(&g_threadKey, &IOSThreadData::Destroy); }
 
@@ -245,7 +237,7 @@ int OsMutexLock(OsMutex* m)
     if (!m->state.compare_exchange_strong(c, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
         bool held = false;
         for (int i = 0; i < kMutexSpins && !held; i++) {
-            CpuRelax();
+            OsCpuRelax();
             c = 0;
             held = m->state.load(std::memory_order_relaxed) == 0 &&
                    m->state.compare_exchange_strong(c, 1, std::memory_order_acquire, std::memory_order_relaxed);

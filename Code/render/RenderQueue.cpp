@@ -99,14 +99,6 @@ constexpr double kHandshakeSpinSeconds = 50e-6;
 // writer often waits again right away (a Finish after a few commands, or the next rewind of a stream of big blocks).
 constexpr double kRequestWatchSeconds = 20e-6;
 
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 bool RequestPending(const RenderQueue* q)
 {
@@ -122,7 +114,7 @@ void SpinUntilCleared(const std::atomic<uint8_t>& request)
         return;
     const double limit = OsTimeSeconds() + kHandshakeSpinSeconds;
     for (uint32_t i = 1; request.load(std::memory_order_acquire); i++) {
-        CpuRelax();
+        OsCpuRelax();
         if ((i & 15) == 0 && OsTimeSeconds() > limit)
             return;
     }
@@ -134,7 +126,7 @@ void WatchRequests(const RenderQueue* q)
 {
     const double limit = OsTimeSeconds() + kRequestWatchSeconds;
     for (uint32_t i = 1; !RequestPending(q); i++) {
-        CpuRelax();
+        OsCpuRelax();
         if ((i & 15) == 0 && OsTimeSeconds() > limit)
             return;
     }
