@@ -21,6 +21,9 @@ OsSemaphore* g_finishSemaphore = nullptr;
 OsThread* g_renderThread = nullptr;
 std::atomic<uint8_t> g_stop{0};
 std::atomic<RqActiveQuery> g_activeQuery{nullptr};
+std::atomic<bool> g_profiling{false};
+RenderQueueProfile g_profile;
+OsMutex* g_profileLock = nullptr;
 
 void ExecFree(RqReader& r) { GameFree(r.Ptr()); }
 
@@ -132,6 +135,28 @@ void WatchRequests(const RenderQueue* q)
     }
 }
 
+// The drain loop with each command timed.
+void ProfiledRun(RenderQueue* q, uint8_t* read, uint8_t* commit)
+{
+    RqReader cursor;
+    RenderQueueProfile pass{};
+    while (read < commit) {
+        cursor.p = read;
+        uint32_t id = cursor.U32() & 0xFFFF;
+        assert(id < RQ_COMMAND_COUNT);
+        const double t0 = OsTimeSeconds();
+        q->handlers[id](cursor);
+        pass.seconds[id] += OsTimeSeconds() - t0;
+        pass.counts[id]++;
+        read = const_cast<uint8_t*>(cursor.p);
+    }
+    OsMutexLockGuard hold(g_profileLock);
+    for (uint32_t i = 0; i < RQ_COMMAND_COUNT; i++) {
+        g_profile.seconds[i] += pass.seconds[i];
+        g_profile.counts[i] += pass.counts[i];
+    }
+}
+
 bool AppActive()
 {
     RqActiveQuery query = g_activeQuery.load(std::memory_order_relaxed);
@@ -171,6 +196,24 @@ bool RenderQueueIsSmallDeviceFor(int32_t performanceTier, int32_t modelId)
 bool RenderQueueIsSmallDevice() { return RenderQueueIsSmallDeviceFor(OsDevicePerformanceTier(), OsDeviceModelId()); }
 
 void RenderQueueSetActiveQuery(RqActiveQuery query) { g_activeQuery.store(query, std::memory_order_relaxed); }
+
+void RenderQueueSetProfiling(bool on)
+{
+    if (!g_profileLock)
+        g_profileLock = OsMutexCreate("RenderProfile");
+    g_profiling.store(on, std::memory_order_relaxed);
+}
+
+void RenderQueueTakeProfile(RenderQueueProfile& out)
+{
+    if (!g_profileLock) {
+        out = RenderQueueProfile{};
+        return;
+    }
+    OsMutexLockGuard hold(g_profileLock);
+    out = g_profile;
+    g_profile = RenderQueueProfile{};
+}
 
 bool RenderQueue::Start()
 {
@@ -256,6 +299,10 @@ bool RenderQueue::Process(RenderQueue* q)
             break;
         // Everything up to the commit point seen is complete: run it without taking the lock per command, and publish
         // the read position once per pass (only a rewind, on this thread, reads it).
+        if (g_profiling.load(std::memory_order_relaxed)) {
+            ProfiledRun(q, read, commit);
+            read = commit;
+        }
         while (read < commit) {
             cursor.p = read;
             uint32_t id = cursor.U32() & 0xFFFF;

@@ -225,6 +225,16 @@ bool RenderQueueIsSmallDevice();
 using RqActiveQuery = uint8_t (*)();
 void RenderQueueSetActiveQuery(RqActiveQuery query);
 
+// Where the render thread's time goes, for measurements: while on, each command's run time is added up by command
+// number (two clock reads per command, so off by default). Read the totals with the queue idle (after a Finish).
+struct RenderQueueProfile {
+    double seconds[RQ_COMMAND_COUNT];
+    uint64_t counts[RQ_COMMAND_COUNT];
+};
+void RenderQueueSetProfiling(bool on);
+// Copies the totals and clears them.
+void RenderQueueTakeProfile(RenderQueueProfile& out);
+
 // Appends the two queue-owned commands.
 void RqAppendFree(void* block);
 void RqAppendCopy(void* destination, const void* source, uint32_t byteCount);
