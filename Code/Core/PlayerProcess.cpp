@@ -8,26 +8,33 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
-#include "Code/gameplay/WantedStateInterim.h"
+#include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
-#include "Code/hud/HudServicesInterim.h"
+#include "Code/hud/ScreenSprite.h"
+#include "Code/hud/ScriptMenus.h"
 #include "Code/input/ControlPad.h"
-#include "Code/objects/ObjectEntityInterim.h"
-#include "Code/objects/ObjectServicesInterim.h"
-#include "Code/paths/PathServicesInterim.h"
-#include "Code/paths/RoadNetworkInterim.h"
-#include "Code/peds/PedEntityInterim.h"
-#include "Code/scene/SgRenderState.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/WeaponInstance.h"
+#include "Code/paths/CarEnterExit.h"
+#include "Code/paths/CarEntryTasks.h"
+#include "Code/paths/CarExitTasks.h"
+#include "Code/paths/RoadNetwork.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/tasks/HoldObjectTasks.h"
+#include "Code/tasks/JetpackTasks.h"
+#include "Code/tasks/WaterTasks.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/CoronaRegistry.h"
+#include "Code/worldfx/WorldRenderer.h"
 #include "OS/OsDevice.h"
 
 int32_t CPlayerRecord::ms_hungerHour = -1;
@@ -118,7 +125,7 @@ void CPlayerRecord::UpdateHunger()
         CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
         return;
     const CControlPad* pad = CControlPad::ForPlayer(0);
-    if (pad && pad->controlsDisabled)
+    if (pad && pad->disableFlags)
         return;
     if (ms_hungerHour < 0)
         ms_hungerHour = CTimeOfDay::hours;

@@ -10,9 +10,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/peds/PedEntityInterim.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/TextureDatabase.h"
@@ -22,7 +20,9 @@
 #include "Code/scene/SgUVAnim.h"
 #include "Code/streaming/ModelFileLoader.h"
 #include "Code/streaming/PlacementFiles.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 
 namespace {
 
