@@ -1,6 +1,8 @@
 #include "Code/streaming/TriangleTree.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -103,6 +105,13 @@ struct Builder {
     }
 };
 
+
+// Nodes of the tree Builder::Fill makes over `count` triangles.
+int32_t NodesFor(int32_t count)
+{
+    return count <= kLeafSize ? 1 : 1 + NodesFor(count / 2) + NodesFor(count - count / 2);
+}
+
 } // namespace
 
 CTriangleTree* CTriangleTree::Build(const CVec3* vertices, const CCollisionTriangle* triangles,
@@ -110,23 +119,19 @@ CTriangleTree* CTriangleTree::Build(const CVec3* vertices, const CCollisionTrian
 {
     if (count <= 0 || !vertices || !triangles || !planes)
         return nullptr;
-    // A binary tree with leaves of 1 to kLeafSize triangles has fewer than 2 * count nodes.
-    const size_t nodeBytes = sizeof(Node) * 2 * static_cast<size_t>(count);
-    const size_t orderBytes = sizeof(int32_t) * static_cast<size_t>(count) * 2; // the tree's order, then the rest
-    void* block = std::malloc(sizeof(CTriangleTree) + nodeBytes + orderBytes);
+    // Scratch: each triangle's box, then the indices of the tree's triangles from the front and of the others from
+    // the back.
     TriangleBox* boxes = static_cast<TriangleBox*>(std::malloc(sizeof(TriangleBox) * static_cast<size_t>(count)));
-    if (!block || !boxes) {
-        std::free(block);
+    int32_t* sorted = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(count)));
+    auto freeScratch = [&]() {
         std::free(boxes);
+        std::free(sorted);
+    };
+    if (!boxes || !sorted) {
+        freeScratch();
         return nullptr;
     }
-    CTriangleTree* tree = new (block) CTriangleTree();
-    tree->m_nodes = reinterpret_cast<Node*>(static_cast<unsigned char*>(block) + sizeof(CTriangleTree));
-    tree->m_order = reinterpret_cast<int32_t*>(reinterpret_cast<unsigned char*>(tree->m_nodes) + nodeBytes);
-    tree->m_always = tree->m_order + count;
-    tree->m_triangles = count;
-    int32_t inTree = 0;
-
+    int32_t inTree = 0, always = 0;
     float extent = 0.0f;
     for (int32_t i = 0; i < count; i++) {
         const CCollisionTriangle& t = triangles[i];
@@ -154,26 +159,41 @@ CTriangleTree* CTriangleTree::Build(const CVec3* vertices, const CCollisionTrian
             }
         }
         if (!usable) {
-            Free(tree);
-            std::free(boxes);
+            freeScratch();
             return nullptr;
         }
         if (!BoundsItsHits(v, p.orientation)) {
-            tree->m_always[tree->m_alwaysCount++] = i;
+            sorted[count - 1 - always++] = i;
             continue;
         }
         b.centre = (b.min + b.max) * 0.5f;
         extent = std::max({extent, std::fabs(b.min.x), std::fabs(b.min.y), std::fabs(b.min.z), std::fabs(b.max.x),
                            std::fabs(b.max.y), std::fabs(b.max.z)});
-        tree->m_order[inTree++] = i;
+        sorted[inTree++] = i;
     }
+
+    const int32_t nodes = inTree > 0 ? NodesFor(inTree) : 0;
+    const size_t nodeBytes = sizeof(Node) * static_cast<size_t>(nodes);
+    void* block = std::malloc(sizeof(CTriangleTree) + nodeBytes + sizeof(int32_t) * static_cast<size_t>(count));
+    if (!block) {
+        freeScratch();
+        return nullptr;
+    }
+    CTriangleTree* tree = new (block) CTriangleTree();
+    tree->m_nodes = reinterpret_cast<Node*>(static_cast<unsigned char*>(block) + sizeof(CTriangleTree));
+    tree->m_order = reinterpret_cast<int32_t*>(reinterpret_cast<unsigned char*>(tree->m_nodes) + nodeBytes);
+    tree->m_always = tree->m_order + inTree;
+    tree->m_alwaysCount = always;
+    tree->m_triangles = count;
     tree->m_extent = extent;
+    std::memcpy(tree->m_order, sorted, sizeof(int32_t) * static_cast<size_t>(count));
     if (inTree > 0) {
         Builder builder{boxes, tree->m_order, tree->m_nodes, 1};
         builder.Fill(0, 0, inTree);
         tree->m_nodeCount = builder.nodeCount;
+        assert(builder.nodeCount == nodes);
     }
-    std::free(boxes);
+    freeScratch();
     return tree;
 }
 
