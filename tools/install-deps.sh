@@ -12,6 +12,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev xvfb
+  libbullet-dev # the line tests' reference in the benchmarks only
 )
 
 missing=()
