@@ -14,6 +14,7 @@
 #include "testkit/Rng.h"
 #include "testkit/SurfaceFiles.h"
 #include "testkit/TempFolders.h"
+#include "testkit/ScriptFileWriter.h"
 #include "testkit/TexDbWriter.h"
 #include "testkit/TextTableWriter.h"
 
@@ -416,7 +417,8 @@ std::vector<std::string> SampleWorldFiles()
     std::vector<std::string> files = {"data/DEFAULT.DAT", "data/DEFAULT.IDE",  "data/VRX.DAT",
                                       "data/maps/SAMPLE.IDE", "data/maps/SAMPLE.IPL", "texdb/VRX3.IMG",
                                       "data/TIMECYC.DAT", "data/colorcycle.dat", "data/POPCYCLE.DAT",
-                                      "data/surface.dat", "data/surfinfo.dat", "data/surfaud.dat"};
+                                      "data/surface.dat", "data/surfinfo.dat", "data/surfaud.dat",
+                                      kSampleScriptFile};
     for (const char* db : kDatabases) {
         const std::string base = std::string("texdb/") + db + "/" + db;
         files.push_back(base + ".txt");
@@ -432,6 +434,22 @@ std::vector<std::string> SampleWorldFiles()
     for (const char* t : kTextures)
         files.push_back(std::string("texdb/vrx3/src/") + t + ".png");
     return files;
+}
+
+SampleScript SampleMainScript()
+{
+    ScriptFile file;
+    file.globalBytes = 64;
+    file.modelNames.push_back("");
+    for (const SampleModel& m : SampleWorldModels())
+        file.modelNames.push_back(m.name);
+    file.main.Label("loop").Wait(0).Jump("loop").Label("end");
+    ScriptFileLayout layout;
+    SampleScript script;
+    script.bytes = WriteScriptFile(file, &layout);
+    script.loopStart = layout.code + file.main.OffsetOf("loop");
+    script.loopEnd = layout.code + file.main.OffsetOf("end");
+    return script;
 }
 
 namespace {
@@ -527,6 +545,10 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         !text("data/surfinfo.dat", surfInfo) ||
         !text("data/surfaud.dat", "# audio\nDEFAULT 0 0 0 0 0 0 0 0 0\nTARMAC 0 0 0 0 0 0 0 0 0\n"))
         return fail("surface tables");
+
+    const SampleScript script = SampleMainScript();
+    if (WriteFile(Join(dataFolder, kSampleScriptFile), script.bytes.data(), script.bytes.size()).empty())
+        return fail("main script");
     return true;
 }
 

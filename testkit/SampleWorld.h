@@ -46,6 +46,16 @@ constexpr float kSampleStreetX = 25.0f;
 // Writes the whole set under dataFolder (created as needed). False with a reason when a file cannot be written.
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error);
 
+// The main script: the segments, the sample models' names, an empty mission table and a main loop that waits 0
+// each frame. `loopStart` and `loopEnd` bound the loop's bytes in script space.
+struct SampleScript {
+    std::vector<uint8_t> bytes;
+    int32_t loopStart;
+    int32_t loopEnd;
+};
+SampleScript SampleMainScript();
+constexpr const char* kSampleScriptFile = "data/script/mainV1.scm";
+
 // Pixels of the sample textures (RGBA8888, width x height), shared by the database and its PNG sources.
 std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width, uint32_t height, uint64_t seed);
 
