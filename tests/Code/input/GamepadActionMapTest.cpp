@@ -321,3 +321,19 @@ TEST_F(GamepadActionMapTest, TheImageSetIsTakenByNameAndDrawnUpright)
     }
     EXPECT_EQ(buttons->refCount, 1);   // the handler gave its reference back
 }
+
+TEST_F(GamepadActionMapTest, AHandlerOutlivingTheSceneLibraryLeavesItsTextureAlone)
+{
+    // The game terminates the handlers after the scene library has stopped and freed every texture.
+    auto scene = std::make_unique<testkit::SceneEngineScope>();
+    ASSERT_TRUE(scene->Ok());
+    auto device = std::make_unique<testkit::SceneDevice>();
+    SgTexture* buttons = SgTextureCreate(nullptr);
+    SgTextureSetName(buttons, "ButtonsXbox360");
+    SgTexDictionaryAddTexture(SgTexDictionaryGetCurrent(), buttons);
+    auto map = std::make_unique<CGamepadMapXbox360>("ButtonsXbox360");
+    ASSERT_EQ(map->imageSet.texture, buttons);
+    device.reset();
+    scene.reset();
+    map.reset();
+}
