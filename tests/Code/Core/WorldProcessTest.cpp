@@ -45,6 +45,7 @@ public:
     void PlaceAt(float x, float y, float z) override { this->SetPosition(CVec3(x, y, z)); }
 };
 using LoggedPed = Logged<CPedEntity>;
+static_assert(sizeof(LoggedPed) <= CEntityPools::kPedSlotSize);
 using LoggedVehicle = Logged<CVehicleEntity>;
 
 class WorldProcessTest : public ::testing::Test, public WorldFixtureBase {
