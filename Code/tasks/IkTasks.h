@@ -27,11 +27,9 @@ struct CIkRequestState {
     CIkChain* chain;
 };
 
-// The IK tasks stand in the task chains as leaves that never finish and always agree to stop; they are not copied
-// (Duplicate gives null).
-
-// INTERIM: the look-at sub-task: it keeps its request and its chain; the task framework's per-frame blending of the
-// chain in and out comes with that framework.
+// INTERIM: the look-at sub-task: it keeps its request and its chain; the per-frame blending of the chain in and out
+// comes with the look-at task's own Part. The IK tasks stand in the task chains as leaves that never finish and always
+// agree to stop; they are not copied (Duplicate gives null).
 class CTaskIkLookAt : public CTaskSimple {
 public:
     CTask* Duplicate() const override { return nullptr; }
