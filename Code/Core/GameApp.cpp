@@ -294,7 +294,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CHudDisplay::Init());
     GAME_STEP(CRadarMap::Init());
     GAME_STEP(CTrafficControl::Init());
-    GAME_STEP(CRoadNetwork::ResetCounters());
+    GAME_STEP(CRoadNetwork::ResetForNewGame());
 
     GAME_STEP(CEnvironmentCycle::Load());
     GAME_STEP(CPopulationCycle::Load());

@@ -284,7 +284,7 @@ void CGameApp::Update()
         GAME_STEP(CTimeOfDay::Update());
         GAME_STEP(CWeatherSystem::Update());
         GAME_STEP(CScriptEngine::Update());
-        GAME_STEP(CRoadNetwork::UpdateAreaStreaming(CGameCamera::GetPosition(), 0));
+        GAME_STEP(CRoadNetwork::UpdateAreaStreaming(false));
         GAME_STEP(CVehicleKind3::UpdateManager());
         GAME_STEP(CKillFrenzy::Update());
         GAME_STEP(CSkidMarks::Update());
@@ -324,10 +324,10 @@ void CGameApp::Update()
             trafficDensityScale = 1.0f;
         lastTrafficSetting = traffic;
         if (CScriptEngine::IsOnMission()) {
-            const char* mission = CScriptEngine::RunningMissionName();
-            if (mission && std::strcmp(mission, "cprace") == 0)
+            const char* mission = CScriptEngine::GetRunningScriptName();
+            if (std::strcmp(mission, "cprace") == 0)
                 inMissionCprace = 1;
-            if (mission && std::strcmp(mission, "heist4") == 0)
+            if (std::strcmp(mission, "heist4") == 0)
                 inMissionHeist4 = 1;
             if (inMissionCprace)
                 trafficDensityScale = 0.75f;

@@ -289,7 +289,9 @@ void CWorldGrid::RescueFallenPeds()
             CPedSpawner::DestroyPed(ped);
             continue;
         }
-        const CNodeAddress node = CRoadNetwork::FindNearestNode(1, ped->GetPosition(), 999999.9f);
+        const CVec3 at = ped->GetPosition();
+        const CNodeAddress node =
+            CRoadNetwork::FindNearestNode(1, false, false, false, false, at.x, at.y, at.z, 999999.9f);
         if (node.IsValid()) {
             const CVec3 p = CRoadNetwork::NodePosition(node);
             ped->PlaceAt(p.x, p.y, p.z + 2.0f);
@@ -310,7 +312,9 @@ void CWorldGrid::RescueFallenVehicles()
         const bool keep = (v->ownerKind == 2 && !(v->m_physicalFlags & 0x20000000u)) ||
                           v == CPlayerRecord::GetVehicle(-1, false) || (v->driver && v->driver->IsPlayerType());
         if (keep) {
-            const CNodeAddress node = CRoadNetwork::FindNearestNode(0, v->GetPosition(), 999999.9f);
+            const CVec3 at = v->GetPosition();
+            const CNodeAddress node =
+                CRoadNetwork::FindNearestNode(0, false, false, false, false, at.x, at.y, at.z, 999999.9f);
             if (node.IsValid()) {
                 const CVec3 p = CRoadNetwork::NodePosition(node);
                 v->PlaceAt(p.x, p.y, p.z + 3.0f);

@@ -41,6 +41,16 @@ public:
 
     // INTERIM: the mind's first step part and post-step; no body pose or scanners yet.
     void Process() {}
+    // INTERIM: the pending action kept for the mind's next decision; nothing acts on it yet.
+    int32_t pendingAction = 0;
+    int32_t pendingPriority = 0;
+    void SetPendingAction(int32_t action, int32_t priority)
+    {
+        if (action == 32 || (action != 0 && priority < pendingPriority))
+            return;
+        pendingAction = action;
+        pendingPriority = priority;
+    }
     void PostStep() {}
     // INTERIM: scanners and event responses are not built; only the task manager runs.
     void ProcessEventsNow() { taskManager.Update(); }

@@ -64,7 +64,9 @@ struct CGameCamera {
             calls[callCount++] = name;
     }
 
-    static bool SphereInView(const CVec3&, float) { return true; }
+    // INTERIM: the view-volume test answers as set (every sphere in view by default).
+    inline static bool spheresInView = true;
+    static bool SphereInView(const CVec3&, float) { return spheresInView; }
     static const CVec3& GetPosition() { return position; }
     static float GetFov() { return fieldOfView; }
     static int32_t GetFadeState() { return fadeState; }

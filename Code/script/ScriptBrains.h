@@ -15,4 +15,7 @@ public:
     inline static int32_t forgottenEntities = 0;
     static void AddAttractorUser(const char*) {}
     static void RemoveAttractorUser(const char*) {}
+    // INTERIM: the brain table's reset and the per-frame scan around the player; no brain is registered yet.
+    static void Init() {}
+    static void ScanAroundPlayer() {}
 };
