@@ -41,6 +41,7 @@ public:
 
     // INTERIM: the mind's first step part and post-step; no body pose or scanners yet.
     void Process() {}
+    void PostStep() {}
     // INTERIM: the pending action kept for the mind's next decision; nothing acts on it yet.
     int32_t pendingAction = 0;
     int32_t pendingPriority = 0;
@@ -51,7 +52,6 @@ public:
         pendingAction = action;
         pendingPriority = priority;
     }
-    void PostStep() {}
     // INTERIM: scanners and event responses are not built; only the task manager runs.
     void ProcessEventsNow() { taskManager.Update(); }
     // Keeps the previous index.
