@@ -178,7 +178,8 @@ TEST_F(TaskTest, AnimTaskAbortByUrgencyEventAndFlags)
             EXPECT_EQ(anim.callbackData, task) << c.what << ": still finishes through its own callback";
         }
         delete task;
-        EXPECT_NE(anim.callbackData, static_cast<void*>(task)) << c.what;
+        EXPECT_EQ(anim.callback, &CDefaultAnimCallback::DefaultAnimCB) << c.what << ": no callback into the freed task";
+        EXPECT_EQ(anim.callbackData, nullptr) << c.what;
     }
 }
 
