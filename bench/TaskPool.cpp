@@ -1,11 +1,11 @@
 // Task-pool churn at 90-100 % occupancy against the same number of heap allocations and frees of 168 bytes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <new>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/tasks/Task.h"
 
@@ -82,30 +82,24 @@ void BM_Churn(benchmark::State& state)
 BENCHMARK_TEMPLATE(BM_Churn, PoolBlocks);
 BENCHMARK_TEMPLATE(BM_Churn, HeapBlocks);
 
-// Both in one loop, timed apart: the pool's time over the heap's is the figure.
+// Both in one loop, run alternately: the pool's time over the heap's is the figure.
 void BM_TaskPoolOverHeap(benchmark::State& state)
 {
+    constexpr int32_t kRounds = 20;
     Pools pools;
     Churn<PoolBlocks> pool;
     Churn<HeapBlocks> heap;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration poolTime{}, heapTime{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        pool.Round();
-        const auto t1 = Clock::now();
-        heap.Round();
-        const auto t2 = Clock::now();
-        poolTime += t1 - t0;
-        heapTime += t2 - t1;
-    }
-    const double ops = static_cast<double>(state.iterations()) * kRound * 2;
-    const double poolNs = std::chrono::duration<double, std::nano>(poolTime).count() / ops;
-    const double heapNs = std::chrono::duration<double, std::nano>(heapTime).count() / ops;
-    state.counters["pool_ns_per_op"] = poolNs;
-    state.counters["heap_ns_per_op"] = heapNs;
-    state.counters["pool_over_heap"] = heapNs > 0.0 ? poolNs / heapNs : 0.0;
+    bench::AgainstBaseline(
+        state, kRounds * kRound * 2,
+        [&] {
+            for (int32_t i = 0; i < kRounds; ++i)
+                pool.Round();
+        },
+        [&] {
+            for (int32_t i = 0; i < kRounds; ++i)
+                heap.Round();
+        });
 }
-BENCHMARK(BM_TaskPoolOverHeap);
+BENCHMARK(BM_TaskPoolOverHeap)->UseManualTime();
 
 } // namespace
