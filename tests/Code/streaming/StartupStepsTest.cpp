@@ -212,7 +212,7 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
                                   "CDataFileLoader::LoadAnimGroups", "CAnimLibrary::RegisterBlock(\"ped\")",
                                   "CCutscenePlayer::Initialise", "CCarPopulation::Init", "ResetSpecialModelIds",
                                   "CModelDefStore::Reset", "CParkedCarSpawners::Init", "CGarageManager::Init",
-                                  "CSoundZones::Init", "CResourceStreamer::OpenStandardArchives",
+                                  "CSoundZones::Clear", "CResourceStreamer::OpenStandardArchives",
                                   "CDataFileLoader::LoadStreamingSettings", "CRoadNetwork::Init",
                                   "CDataFileLoader::LoadMeleeData", "CCheatCodes::Reset", "CFxSystem::Init"}));
     EXPECT_EQ(CTextureDictPool::FindSlot("generic") >= 0, true);
