@@ -128,7 +128,8 @@ public:
     // ";the end" ends the file. Lines whose name or number selects no record of their kind are skipped.
     static void LoadHandling(CHandlingData* table);
     // "DATA\\TIMECYC.DAT" and "data/colorcycle.dat" into the environment cycle's tables, then the light-direction
-    // default. False, with a message, when a file is missing, ends early or has a line too short.
+    // default. A TIMECYC.DAT line without some columns keeps the previous line's values for them. False, with a
+    // message, when a file is missing or ends early, or a colour-cycle line is too short.
     static bool LoadTimeCycle();
     // "DATA\\POPCYCLE.DAT" into the population-cycle tables. False, with a message, when the file is missing, ends
     // early, has a line too short or a line whose group shares sum to 0.

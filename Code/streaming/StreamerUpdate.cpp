@@ -394,13 +394,13 @@ void CResourceStreamer::UpdateWantedModels()
 
     if (s.bodyPartsWanted) {
         for (CModelIdTable::Name part : kBodyParts) {
-            if (const int32_t id = CModelIdTable::ids[part]; id >= 0)
+            if (const int32_t id = CModelIdTable::ids[part]; CModelIdTable::IsSet(id))
                 RequestWithGameHold(id);
         }
         s.bodyPartsHeld = true;
     } else if (s.bodyPartsHeld) {
         for (CModelIdTable::Name part : kBodyParts) {
-            if (const int32_t id = CModelIdTable::ids[part]; id >= 0)
+            if (const int32_t id = CModelIdTable::ids[part]; CModelIdTable::IsSet(id))
                 RemoveResource(id);
         }
         s.bodyPartsHeld = false;
