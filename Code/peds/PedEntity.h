@@ -16,7 +16,7 @@ class CPedEntity : public CPhysicalEntity {
 public:
     int32_t pedState = 0;        // 54 dying, 55 dead
     int32_t pedType = 4;         // 0 and 1 the two players, 6 police
-    uint8_t ownerKind = 1;       // 1 random, 2 script
+    uint8_t ownerKind = 1;       // creator kind: 1 random, 2 mission, 3 owned
     uint8_t inVehicle = 0;       // flag 8 of the flag block
     CVehicleEntity* vehicle = nullptr;
     CPlayerData* playerData = nullptr;
@@ -64,6 +64,8 @@ public:
     int32_t hurtEvents = 0;
 
     bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
+    // Peds a mission made (2) or that are owned (3) are never deleted on another's behalf.
+    bool IsRemovableKind() const { return ownerKind != 2 && ownerKind != 3; }
     bool IsDisposable() const { return disposable != 0; }
     // Quadrant 0..3 of a direction relative to the ped's heading: 0 ahead, 1 left, 2 behind, 3 right.
     int32_t GetSideOfDirection(const CVec3& direction) const;

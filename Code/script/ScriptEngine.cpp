@@ -1,5 +1,8 @@
 #include "Code/script/ScriptEngine.h"
 
+#include "Code/Core/WorldGrid.h"
+#include "Code/peds/PedEntity.h"
+
 // INTERIM: no script runs yet, so these stay clear.
 uint8_t CScriptEngine::onMission = 0;
 uint8_t CScriptEngine::loadingTextShown = 0;
@@ -24,3 +27,14 @@ void CScriptEngine::ReleaseScriptSprites() {}
 void CScriptEngine::ReleaseTextures() {}
 // INTERIM: no helper markers yet.
 void CScriptEngine::RenderDebugMarkers() {}
+
+void CScriptEngine::DeletePed(CPedEntity* ped)
+{
+    if (!ped)
+        return;
+    // INTERIM: the ped's vehicle seat and the script's effects attached to it; no ped drives or carries one yet.
+    CWorldGrid::ForgetEntity(ped);
+    ped->RemoveFromWorld();
+    ped->LeaveMovingList();
+    delete ped;
+}

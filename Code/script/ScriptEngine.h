@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+class CPedEntity;
+
 // INTERIM: the mission script engine; only the state the game core reads.
 class CScriptEngine {
 public:
@@ -23,6 +25,8 @@ public:
     inline static uint8_t cutsceneSkipped = 0;
     inline static uint8_t skipRequested = 0;
     static bool IsSkipCutsceneRequested() { return skipRequested != 0; }
+    // Deletes a ped, releasing what the script ties to it.
+    static void DeletePed(CPedEntity* ped);
     // INTERIM: the mission script's own model holds; none are recorded yet.
     static bool HoldsModel(int32_t) { return false; }
 };

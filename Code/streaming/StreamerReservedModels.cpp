@@ -30,7 +30,7 @@ void CResourceStreamer::SetSpecialModel(int32_t modelId, const char* name, uint8
         RequestResource(modelId, flags);
         return;
     }
-    // Peds and objects still using the model keep their own copies of its scene object.
+    conv.DeleteRemovableUsers(modelId);
 
     conv.SetModelName(modelId, name);
     int32_t sharer = -1;
