@@ -1,4 +1,5 @@
 #include "Code/Core/TimeOfDay.h"
+#include "Code/worldfx/WorldRenderer.h"
 #include "tests/Code/streaming/WorldStreamerFixture.h"
 
 namespace {
@@ -148,13 +149,18 @@ TEST_F(StreamerEviction, DrawnEntityListKeepsFrameOrderAndRecyclesTheOldest)
     ASSERT_EQ(CResourceStreamer::DrawnEntityCount(), 3);
     EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(0), e[0]);
 
-    // A frame draws e0 then e1: they move to the newest end in draw order.
-    CResourceStreamer::ResetDrawnEntityCursor();
-    CResourceStreamer::TouchDrawnEntity(e[0]->m_streamLink);
-    CResourceStreamer::TouchDrawnEntity(e[1]->m_streamLink);
-    EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(0), e[2]);
-    EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(1), e[1]);
-    EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(2), e[0]);
+    // Each frame's set-up starts a new run at the newest end; the entities drawn in it follow in draw order.
+    const struct {
+        std::vector<int32_t> drawn;
+        std::vector<int32_t> fromOldest;
+    } frames[] = {{{0, 1}, {2, 1, 0}}, {{2, 0}, {1, 0, 2}}, {{1}, {0, 2, 1}}, {{0, 2, 1}, {1, 2, 0}}};
+    for (const auto& frame : frames) {
+        CWorldRenderer::SetupFrame();
+        for (int32_t i : frame.drawn)
+            CResourceStreamer::TouchDrawnEntity(e[size_t(i)]->m_streamLink);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(int32_t(k)), e[size_t(frame.fromOldest[k])]) << k;
+    }
 
     // Vehicles and peds are never listed.
     CWorldEntity vehicle;
@@ -163,7 +169,7 @@ TEST_F(StreamerEviction, DrawnEntityListKeepsFrameOrderAndRecyclesTheOldest)
 
     // With every node taken, the oldest entity not flagged 0x24 gives its drawable up.
     e[2]->m_flags |= 0x20;
-    CResourceStreamer::ResetDrawnEntityCursor(); // next frame: new entities go to the newest end
+    CWorldRenderer::SetupFrame(); // next frame: new entities go to the newest end
     while (CResourceStreamer::DrawnEntityCount() < kDrawnEntityNodes - 2)
         PlaceBuilding(100, 0.0f, 0.0f, true);
     CWorldEntity* extra = PlaceBuilding(100, 0.0f, 0.0f, true);
