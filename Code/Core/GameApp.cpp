@@ -55,6 +55,7 @@
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/input/ControlPad.h"
+#include "Code/input/InputDevices.h"
 #include "Code/objects/BreakableGeometry.h"
 #include "Code/objects/BreakingObjectManager.h"
 #include "Code/objects/ExplosionManager.h"
@@ -189,7 +190,7 @@ int32_t CGameApp::PreInitialise(int32_t flag)
     GAME_STEP(CContentOptions::Init());
     GAME_STEP(CFileAccess::UseDataDirectory());
     GAME_STEP(CArchiveReader::Init(5));
-    GAME_STEP(CControlPad::ClearAll());
+    GAME_STEP(CControlPad::ResetAll());
     return 1;
 }
 
@@ -239,6 +240,7 @@ void CGameApp::Terminate()
     GAME_STEP(CPedTypeRelations::FreeTable());
     GAME_STEP(CTextTable::Unload(false));
     GAME_STEP(CArchiveReader::Shutdown());
+    GAME_STEP(CInputDevices::Shutdown());
 }
 
 int32_t CGameApp::Initialise(const char* levelFile)
@@ -292,7 +294,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CHudDisplay::Init());
     GAME_STEP(CRadarMap::Init());
     GAME_STEP(CTrafficControl::Init());
-    GAME_STEP(CRoadNetwork::ResetCounters());
+    GAME_STEP(CRoadNetwork::ResetForNewGame());
 
     GAME_STEP(CEnvironmentCycle::Load());
     GAME_STEP(CPopulationCycle::Load());

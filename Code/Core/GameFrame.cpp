@@ -248,7 +248,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(EmuSetBrighten(0));
     }
 
-    GAME_STEP(CInputDevices::DrawActiveHandler());
+    GAME_STEP(CInputDevices::DrawDeferred());
     if (CFrontEndOptions::showFps) {
         GAME_STEP(DrawFpsMeter());
         GAME_STEP(CTextRenderer::DrawQueuedText());
@@ -261,7 +261,7 @@ void CGameApp::Update()
 {
     GAME_STEP(CControlPad::UpdateAll());
     GAME_STEP(CTouchControls::Update());
-    GAME_STEP(CInputDevices::TickCooldown());
+    GAME_STEP(CInputDevices::ResumeInput());
 
     GAME_STEP(CFrameStats::ms_stats.Begin());
     const uint32_t beforeStreaming = MillisecondsSinceClockUpdate();
@@ -285,7 +285,7 @@ void CGameApp::Update()
         GAME_STEP(CTimeOfDay::Update());
         GAME_STEP(CWeatherSystem::Update());
         GAME_STEP(CScriptEngine::Update());
-        GAME_STEP(CRoadNetwork::UpdateAreaStreaming(CGameCamera::GetPosition(), 0));
+        GAME_STEP(CRoadNetwork::UpdateAreaStreaming(false));
         GAME_STEP(CVehicleKind3::UpdateManager());
         GAME_STEP(CKillFrenzy::Update());
         GAME_STEP(CSkidMarks::Update());
@@ -325,10 +325,10 @@ void CGameApp::Update()
             trafficDensityScale = 1.0f;
         lastTrafficSetting = traffic;
         if (CScriptEngine::IsOnMission()) {
-            const char* mission = CScriptEngine::RunningMissionName();
-            if (mission && std::strcmp(mission, "cprace") == 0)
+            const char* mission = CScriptEngine::GetRunningScriptName();
+            if (std::strcmp(mission, "cprace") == 0)
                 inMissionCprace = 1;
-            if (mission && std::strcmp(mission, "heist4") == 0)
+            if (std::strcmp(mission, "heist4") == 0)
                 inMissionHeist4 = 1;
             if (inMissionCprace)
                 trafficDensityScale = 0.75f;
@@ -536,7 +536,7 @@ void CGameApp::RenderEffects()
     }
     GAME_STEP(CWeaponEffects::Render());
     CControlPad* pad = CControlPad::ForPlayer(0);
-    if (pad && pad->controlsDisabled == 0)
+    if (pad && pad->disableFlags == 0)
         GAME_STEP(CPlayerPedEntity::RenderTargeting(PlayerPed()));
     GAME_STEP(CMarkers::Render());
     GAME_STEP(CGroundSpots::RenderEffects());

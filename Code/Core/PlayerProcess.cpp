@@ -125,7 +125,7 @@ void CPlayerRecord::UpdateHunger()
         CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
         return;
     const CControlPad* pad = CControlPad::ForPlayer(0);
-    if (pad && pad->controlsDisabled)
+    if (pad && pad->disableFlags)
         return;
     if (ms_hungerHour < 0)
         ms_hungerHour = CTimeOfDay::hours;
@@ -666,8 +666,10 @@ void CPlayerRecord::Process(int32_t padIndex)
 
     // Road density: read every 16th frame, easing back toward 1.0 between readings.
     float v = densityFactor;
-    if (CFrameClock::frameCounter % 16 == 0 && ped)
-        v = CRoadNetwork::LaneDensityAround(vehicle ? vehicle->GetPosition() : ped->GetPosition());
+    if (CFrameClock::frameCounter % 16 == 0 && ped) {
+        const CVec3 at = vehicle ? vehicle->GetPosition() : ped->GetPosition();
+        v = CRoadNetwork::LaneDensityAround(at.x, at.y);
+    }
     densityFactor = std::fmax(0.5f, std::fmin(1.45f, 1.0f + (v - 1.0f) * 0.6f));
 
     if (ped)
@@ -737,7 +739,8 @@ void CPlayerRecord::Process(int32_t padIndex)
             g_chaosPeriod = now / 20000;
             g_chaosNearPrevious = (at - g_chaosPosition).Length() < 10.0f;
             g_chaosPosition = at;
-            g_chaosNoRoadNode = !CRoadNetwork::FindNearestNode(0, at, 60.0f).IsValid();
+            g_chaosNoRoadNode =
+                CRoadNetwork::FindNearestNode(0, false, false, false, false, at.x, at.y, at.z, 60.0f).IsNone();
         }
         static const float kTargets[7] = {0, 31, 62, 125, 250, 500, 1000};
         const float target = level >= 1 && level <= 6 ? kTargets[level] : 0.0f;

@@ -9,7 +9,7 @@
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextTable.h"
-#include "Code/input/ControlPad.h"
+#include "Code/input/InputDevices.h"
 #include "Code/paths/RemoteControl.h"
 #include "Code/peds/Outfit.h"
 #include "Code/peds/PedEntity.h"
@@ -35,7 +35,7 @@ CPlayerRecord& CPlayerRecord::Get(int32_t index)
 
 CPedEntity* CPlayerRecord::GetPed(int32_t index)
 {
-    if (CControlPad::activePlayer == 1)
+    if (CInputDevices::currentSlot == 1)
         return ms_players[1].ped;
     return Get(index).ped;
 }

@@ -34,6 +34,19 @@ struct CGameCamera {
     inline static CVec3 streakDirection = {0.0f, 1.0f, 0.0f};
     // INTERIM: the camera's mode word (7 lets peds look around at any distance).
     inline static int32_t modeWord = 0;
+    // INTERIM: the active view's mode, the requested weapon view mode with its limits, the cinematic flag (which
+    // also hides the HUD) and the view-distance step, kept as set.
+    inline static int32_t activeViewMode = 0;
+    inline static int32_t weaponViewMode = 0;
+    inline static float weaponViewLimits[2] = {};
+    inline static uint8_t cinematic = 0;
+    inline static int32_t viewDistanceStep = 0;
+    static void SetWeaponViewMode(int32_t mode, float limitA, float limitB)
+    {
+        weaponViewMode = mode;
+        weaponViewLimits[0] = limitA;
+        weaponViewLimits[1] = limitB;
+    }
 
     // INTERIM: whether the camera holds a vehicle view, kept as set.
     inline static uint8_t vehicleView = 0;
@@ -51,7 +64,9 @@ struct CGameCamera {
             calls[callCount++] = name;
     }
 
-    static bool SphereInView(const CVec3&, float) { return true; }
+    // INTERIM: the view-volume test answers as set (every sphere in view by default).
+    inline static bool spheresInView = true;
+    static bool SphereInView(const CVec3&, float) { return spheresInView; }
     static const CVec3& GetPosition() { return position; }
     static float GetFov() { return fieldOfView; }
     static int32_t GetFadeState() { return fadeState; }

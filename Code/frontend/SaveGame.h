@@ -11,9 +11,27 @@ public:
     static uint8_t loadFailed;              // the save layer's failure byte
     static uint8_t simpleVariableBytes[2];  // two game-state bytes of the simple-variables block
     static int32_t gameStateWord;
+    // INTERIM: the save flow's script-side state: the state word (0 idle, 2..7 the steps the script update
+    // advances), the offer-checkpoint-save flag, the mission-replay word and the script-ran-since-load byte.
+    inline static int32_t saveFlowState = 0;
+    inline static uint8_t offerCheckpointSave = 0;
+    inline static int32_t missionReplayWord = 0;
+    inline static uint8_t scriptRanSinceLoad = 0;
     // INTERIM: the loader; with no save-game reader yet every load fails (not a missing mission pack).
     static int32_t PrepareLoad();
     static int32_t Load(uint8_t* missingMissionPack);
+    // INTERIM: the load state word (0 while no save game is being loaded); the loader does not set it yet.
+    inline static int32_t loadState = 0;
+    // INTERIM: the checkpoint save; the request (kind and mission name) is kept and counted, nothing is written.
+    static void RequestCheckpointSave(int32_t kind, const char* missionName)
+    {
+        checkpointKind = kind;
+        checkpointMission = missionName;
+        ++checkpointRequests;
+    }
+    inline static int32_t checkpointKind = 0;
+    inline static const char* checkpointMission = nullptr;
+    inline static int32_t checkpointRequests = 0;
 };
 
 // INTERIM: the per-frame cloud-save synchroniser step.

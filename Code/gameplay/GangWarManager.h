@@ -7,4 +7,7 @@ struct CGangWarManager {
     static void Init() {}
     static void Update() {}
     static void Reset(int32_t) {}
+    // INTERIM: whether a gang war is in progress, kept as set.
+    inline static uint8_t warInProgress = 0;
+    static bool IsWarInProgress() { return warInProgress != 0; }
 };

@@ -14,4 +14,7 @@ struct CWantedState {
     // INTERIM: the queue of 16 pending crimes; only its length is kept.
     int32_t pendingCrimes = 0;
     void ClearPendingCrimes() { pendingCrimes = 0; }
+    // INTERIM: the global maximum wanted level; its points ceiling is not kept yet.
+    inline static int32_t maximumWantedLevel = 6;
+    static void SetMaximumWantedLevel(int32_t level) { maximumWantedLevel = level; }
 };

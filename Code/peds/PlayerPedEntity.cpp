@@ -11,6 +11,13 @@ CPlayerPedEntity::CPlayerPedEntity(int32_t playerIndex)
     CPlayerRecord::CreateOwnedRecords(playerData);
 }
 
+// INTERIM: the level is set as asked, capped at the maximum; no crimes or points are kept.
+void CPlayerPedEntity::ForceWantedLevel(int32_t level)
+{
+    if (playerData && playerData->wanted)
+        playerData->wanted->wantedLevel = level < CWantedState::maximumWantedLevel ? level : CWantedState::maximumWantedLevel;
+}
+
 // INTERIM: the wanted level only rises.
 void CPlayerPedEntity::RaiseWantedLevel(int32_t level)
 {

@@ -10,6 +10,8 @@ public:
     explicit CPlayerPedEntity(int32_t playerIndex);
     // INTERIM: raises the wanted level kept in the player's wanted state.
     void RaiseWantedLevel(int32_t level);
+    // INTERIM: sets the wanted level kept in the player's wanted state, capped at the global maximum.
+    void ForceWantedLevel(int32_t level);
     // INTERIM: the player ped's statics and HUD drawing; nothing drawn yet.
     static void InitStatics() {}
     static void DrawHud(CPedEntity*) {}

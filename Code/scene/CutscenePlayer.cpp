@@ -154,9 +154,9 @@ void SetPadCutsceneFlag(bool on)
 {
     if (CControlPad* pad = CControlPad::ForPlayer(0)) {
         if (on)
-            pad->controlsDisabled = static_cast<uint16_t>(pad->controlsDisabled | kPadCutsceneFlag);
+            pad->disableFlags = static_cast<uint16_t>(pad->disableFlags | kPadCutsceneFlag);
         else
-            pad->controlsDisabled = static_cast<uint16_t>(pad->controlsDisabled & ~kPadCutsceneFlag);
+            pad->disableFlags = static_cast<uint16_t>(pad->disableFlags & ~kPadCutsceneFlag);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "Code/streaming/ModelFileLoader.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -232,7 +233,9 @@ public:
             return CPlacementFiles::LoadFile(index, data, size);
         if (kind == RESOURCE_ANIM_BLOCK)
             return LoadAnimBlock(data, size);
-        // INTERIM: the loaders of the other kinds (road network, car recordings, scripts)
+        if (kind == RESOURCE_PATH_AREA)
+            return LoadRoadArea(index, data, size);
+        // INTERIM: the loaders of the other kinds (car recordings, scripts)
         return true;
     }
     void Release(EResourceKind kind, int32_t index) override
@@ -249,9 +252,20 @@ public:
             CPlacementFiles::UnloadFile(index);
         else if (kind == RESOURCE_ANIM_BLOCK)
             CAnimLibrary::RemoveBlock(index);
+        else if (kind == RESOURCE_PATH_AREA)
+            CRoadNetwork::UnloadArea(index);
         // INTERIM: the unloaders of the other kinds
     }
     int32_t GetAnimBlockRefCount(int32_t block) override { return CAnimLibrary::GetBlockRefCount(block); }
+    static bool LoadRoadArea(int32_t area, const uint8_t* data, uint32_t size)
+    {
+        // A read stream over the buffer, kept on the stack: a memory read stream holds nothing to release.
+        SgMemoryArg arg{const_cast<uint8_t*>(data), size};
+        SgStream stream;
+        if (!SgStreamInit(&stream, 0, SG_STREAM_MEMORY, SG_STREAM_READ, &arg))
+            return false;
+        return CRoadNetwork::LoadArea(&stream, area);
+    }
     static bool LoadAnimBlock(const uint8_t* data, uint32_t size)
     {
         SgMemoryArg arg{const_cast<uint8_t*>(data), size};
@@ -282,6 +296,9 @@ public:
         view.cameraTarget = CGameCamera::GetPosition();
         view.cameraFarClip = CEnvironmentCycle::farClip;
         view.cameraFadeState = CGameCamera::GetFadeState();
+        // Asked only on the frame the streamer reads it.
+        if ((CFrameClock::frameCounter & 127) == 106)
+            view.specialCarNodeNear = CRoadNetwork::IsWaterNodeNear(view.cameraTarget.x, view.cameraTarget.y, 80.0f);
         // INTERIM: the camera's forward vector and target ground height, the renderer's frame values, the
         // population and the wanted level keep their neutral values.
         const int32_t player = CPlayerRecord::currentPlayer;

@@ -4,6 +4,7 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/PhysicalEntity.h"
+#include "Code/paths/VehicleDriveState.h"
 #include "Code/vehicles/VehicleDamage.h"
 
 class CPedEntity;
@@ -17,8 +18,12 @@ public:
     uint8_t vehicleKind = 0;
     uint32_t vehicleFlags = 0;
     CPedEntity* driver = nullptr;
+    CVehicleDriveState driveState;
 
     CVehicleEntity() { SetType(ENTITY_TYPE_VEHICLE); }
+    // INTERIM: the creation source (1 random traffic, 2 script, 3 parked-car spawner, 4 trains and helicopters), kept
+    // in the owner kind until the vehicle record names it.
+    uint8_t GetCreationSource() const { return ownerKind; }
     // INTERIM: the base vehicle's blow-up does nothing.
     virtual void BlowUp(CPedEntity*) {}
     // INTERIM: the extra line-test shape of the vehicle classes; the base vehicle builds none.
@@ -53,6 +58,10 @@ public:
         ++slowForExitCalls;
         return slowEnough != 0;
     }
+
+    // INTERIM: the driver test and the status word (4 while a parachute mission tests it), kept as set.
+    bool IsDrivenBy(const CPedEntity* ped) const { return ped && driver == ped; }
+    uint8_t statusWord = 0;
 
     // INTERIM: the vehicle facts the area operations read and write.
     float health = 1000.0f;

@@ -14,6 +14,7 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/script/ScriptEngine.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsDevice.h"
@@ -205,6 +206,16 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     const std::string lower = Lower(log);
     EXPECT_EQ(lower.find("error"), std::string::npos) << log;
     EXPECT_EQ(lower.find("fail"), std::string::npos) << log;
+
+    // The sample world's main script ran: its one thread waits inside the main loop, without a script error.
+    const testkit::SampleScript script = testkit::SampleMainScript();
+    EXPECT_TRUE(CScriptEngine::scriptLoaded);
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u);
+    ASSERT_NE(CScriptEngine::activeList, nullptr);
+    EXPECT_EQ(CScriptEngine::activeList->next, nullptr);
+    const ptrdiff_t at = CScriptEngine::activeList->ip - ScriptSpace;
+    EXPECT_GE(at, script.loopStart);
+    EXPECT_LT(at, script.loopEnd);
 
     // Pacing: the frames came; no stall, and a steady rate even under the sanitizers. The first frames of the
     // running game take the world streamed around the start and build the GPU programs it is drawn with (no

@@ -85,12 +85,13 @@ TEST_F(GameAppTest, PreInitialiseAndTerminateOrder)
         names.push_back(Name(s));
     EXPECT_EQ(names, (std::vector<std::string>{"AppGlueHook", "CMobileSettings::Init", "CContentOptions::Init",
                                                 "CFileAccess::UseDataDirectory", "CArchiveReader::Init",
-                                                "CControlPad::ClearAll"}));
+                                                "CControlPad::ResetAll"}));
     EXPECT_EQ(g_steps[4], "CArchiveReader::Init(5)");
     g_steps.clear();
     CGameApp::Terminate();
     ExpectOrder({"CRoadNetwork::RemoveAllAreas", "CCollisionFiles::Shutdown", "CTextureDictPool::Shutdown",
-                 "CPedTypeRelations::FreeTable", "CTextTable::Unload", "CArchiveReader::Shutdown"});
+                 "CPedTypeRelations::FreeTable", "CTextTable::Unload", "CArchiveReader::Shutdown",
+                 "CInputDevices::Shutdown"});
 }
 
 TEST_F(GameAppTest, InitialiseReadsDefaultThenLevelAndRunsTheScriptBeforeTheCamera)

@@ -167,7 +167,7 @@ public:
     void SetUp() override
     {
         PlayerProcessTest::SetUp();
-        CControlPad::ClearAll();
+        CControlPad::ResetAll();
         pad = CControlPad::ForPlayer(0);
         CGameCamera::vehicleView = 0;
         CPlayerRecord::ms_pickupCooldown = 0;
@@ -480,8 +480,8 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
 {
     CPlayerRecord& p = Player();
     p.turretAim = CTurretAim{1, 0.0f, 0.0f};
-    pad->gamepadSource.LeftStickX = 128;
-    pad->gamepadSource.LeftStickY = -30;
+    pad->currentState.LeftStickX = 128;
+    pad->currentState.LeftStickY = -30;
     CGameCamera::viewPosition = CVec3(0, 0, 10);
     CGameCamera::streakDirection = CVec3(0, 1, 0);
     CWeaponInstance::shots = 0;

@@ -98,7 +98,7 @@ protected:
     {
         CCutscenePlayer::ClearCutscene();
         CCutscenePlayer::Shutdown();
-        CScriptEngine::skipRequested = 0;
+        CControlPad::ForPlayer(0)->currentState = CPadInputState();
         CCutsceneCameraMode::mode = 0;
         StreamerFixture::TearDown();
         CWorldGrid::Shutdown();
@@ -154,7 +154,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_TRUE(CEnvironmentCycle::extraColourOn);
     EXPECT_EQ(CEnvironmentCycle::extraColourIndex, 2);
     EXPECT_TRUE(CPlayerRecord::Get(-1).safeState);
-    EXPECT_TRUE(CControlPad::ForPlayer(0)->controlsDisabled & 0x80);
+    EXPECT_TRUE(CControlPad::ForPlayer(0)->disableFlags & 0x80);
     EXPECT_TRUE(MissionHeld(1));
     ASSERT_EQ(CCutscenePlayer::objectCount, 1);
     EXPECT_EQ(CCutscenePlayer::objects[0].model, CCutscenePlayer::FIRST_SPECIAL_MODEL);
@@ -210,7 +210,8 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_FALSE(CCutscenePlayer::HasFinished());
     EXPECT_NEAR(CCutscenePlayer::cameraPose.source.x, 100.0f + 10.0f * 0.4f, 0.3f);   // offset added to the path
 
-    CScriptEngine::skipRequested = 1;
+    // The skip button (pad button 12) goes down.
+    CControlPad::ForPlayer(0)->currentState.Button[12] = 255;
     Frame();
     EXPECT_TRUE(CScriptEngine::cutsceneSkipped);
     EXPECT_TRUE(CCutscenePlayer::HasFinished());
@@ -230,7 +231,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_EQ(CPedSpawner::densityMultiplier, 0.7f);
     EXPECT_EQ(CCarPopulation::densityMultiplier, 0.6f);
     EXPECT_FALSE(CEnvironmentCycle::extraColourOn);
-    EXPECT_FALSE(CControlPad::ForPlayer(0)->controlsDisabled & 0x80);
+    EXPECT_FALSE(CControlPad::ForPlayer(0)->disableFlags & 0x80);
 }
 
 // Models take special slots in object order; a model with no file is dropped rather than waited for; a second
