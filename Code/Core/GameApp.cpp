@@ -458,7 +458,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CTwoPlayerGame::Reset(0));
     GAME_STEP(CFrameClock::ClearRunning());
 
-    GAME_STEP(CResourceStreamer::RemoveAllUnused());
+    GAME_STEP(CResourceStreamer::ReinitForNewGame());
     GAME_STEP(CRadarMap::ReleaseTiles());
     GAME_STEP(CFrontEndOptions::ReleaseTextures());
 

@@ -12,6 +12,8 @@ struct CPedSpawner {
     // flag, or their game holds released. Vehicles without a fixed driver: nothing.
     static void RequestFixedDriverModel(int32_t vehicleModel);
     static void ReleaseFixedDriverModel(int32_t vehicleModel);
+    // INTERIM: the refresh of the objects and dummies around the player; no population yet.
+    static void RefreshObjectsAroundPlayer() {}
     // INTERIM: the population's per-frame steps; no population yet.
     static void Update(int32_t) {}
     static void UpdateGroups() {}

@@ -10,6 +10,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/ZoneMap.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/render/RenderQueue.h"
@@ -313,6 +314,7 @@ public:
             }
         }
         view.clockPaused = CFrameClock::IsPaused();
+        view.town = CZoneMap::currentRegion;
     }
 };
 

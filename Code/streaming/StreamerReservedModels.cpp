@@ -5,6 +5,7 @@
 #include "Code/Core/NameKey.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/ArchiveDirectory.h"
+#include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/StreamerState.h"
 
 namespace {
@@ -104,6 +105,7 @@ void CResourceStreamer::ReinitForNewGame()
     s.policeAlternate = false;
     s.policeToggleTime = 0;
     s.policeLock = 0;
+    CModelGroups::townPairIndex = 0;
 
     for (const SlotRange& range : kSpecialModelSlots) {
         for (int32_t id = range.first; id <= range.last; ++id) {
