@@ -236,6 +236,7 @@ void CGameApp::Terminate()
 {
     GAME_STEP(CRoadNetwork::RemoveAllAreas());
     GAME_STEP(CCollisionFiles::Shutdown());
+    GAME_STEP(CCollisionFiles::ReleaseStaticShapes());
     GAME_STEP(CTextureDictPool::Shutdown());
     GAME_STEP(CPedTypeRelations::FreeTable());
     GAME_STEP(CTextTable::Unload(false));

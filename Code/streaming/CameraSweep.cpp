@@ -320,7 +320,7 @@ bool CCollisionTests::CapsuleTouchesTriangle(const CCollisionSphere& start, cons
 
 bool CCollisionTests::SweepEntity(const CCollisionSphere& start, const CVec3& end, CWorldEntity* entity)
 {
-    if (!entity->HasFlag(ENTITY_FLAG_USES_COLLISION))
+    if (!entity->HasFlag(ENTITY_FLAG_USES_COLLISION) || CGameCamera::IsIgnoredByCollision(entity))
         return false;
     CCollisionShape* shape = entity->GetCollisionShape();
     if (!shape || !shape->data)
@@ -584,6 +584,10 @@ bool CCollisionTests::HidePedsInSector(int32_t x, int32_t y, const CVec3& positi
             const CVec3 centre = MultiplyPoint(m, d->spheres[i].centre);
             if (CVec3::Dot(centre - position, direction) - d->spheres[i].radius < nearPlane) {
                 Remember(ped);
+                // What the ped holds would hang in front of the camera on its own.
+                const CTask* hold = ped->mind ? ped->mind->Task307To309(false) : nullptr;
+                if (hold && hold->heldEntity)
+                    Remember(hold->heldEntity);
                 any = true;
                 break;
             }

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 class CPedEntity;
+class CWorldEntity;
 
 // INTERIM: a ped task: its type, whether it agrees to stop when asked, and its state word. No chains, no steps.
 class CTask {
@@ -17,6 +18,8 @@ public:
 
     uint8_t refusesStop = 0;
     int32_t stateWord = 0;
+    // INTERIM: the entity a hold, lift or put-down task (types 307 to 309) holds; the tasks themselves are not built.
+    CWorldEntity* heldEntity = nullptr;
 
 private:
     int32_t m_type;
