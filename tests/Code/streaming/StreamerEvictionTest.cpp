@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "Code/Core/GameSteps.h"
@@ -57,8 +58,11 @@ TEST_F(StreamerEviction, OldestUnreferencedGoesFirstThenFarDrawablesThenNothing)
 TEST_F(StreamerEviction, ANewGameEmptiesRequestsMissionHoldsAndTheMapModelsNoOneUses)
 {
     testkit::ArchiveWriter w;
-    for (int32_t id : {250, 500, 1000, 1001, 1002, 1004})
-        Define(w, ("m" + std::to_string(id)).c_str(), id);
+    for (int32_t id : {250, 500, 1000, 1001, 1002, 1004}) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "m%d", id);
+        Define(w, name, id);
+    }
     AddArchive("TEXDB\\W.IMG", w);
     CResourceStreamer::Init();
     Load({500, 1000, 1001});

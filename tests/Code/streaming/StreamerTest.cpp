@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "Code/Core/GameSteps.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "StreamerFixture.h"
@@ -330,9 +332,10 @@ TEST_F(StreamerBatches, ModelsConvertWithMeshBatchingAndTheirGeometryMarks)
     } cases[] = {{16757, 1, 0}, {17003, 1, 0}, {17198, 1, 0}, {13675, 0, 1}, {500, 0, 0}};
     testkit::ArchiveWriter w;
     for (const auto& c : cases) {
-        const std::string name = "m" + std::to_string(c.id);
-        Model(name.c_str(), c.id);
-        w.AddPattern(name + ".dff", 1, static_cast<uint8_t>(c.id));
+        char name[16];
+        std::snprintf(name, sizeof(name), "m%d", c.id);
+        Model(name, c.id);
+        w.AddPattern(std::string(name) + ".dff", 1, static_cast<uint8_t>(c.id));
     }
     AddArchive("TEXDB\\VRX3.IMG", w);
     CResourceStreamer::Init();
