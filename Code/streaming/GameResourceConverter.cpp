@@ -204,7 +204,7 @@ public:
         if (const CEntityPool* peds = CEntityPools::ms_pedPool) {
             for (int32_t i = 0; i < peds->m_count && def->refCount > 0; ++i) {
                 auto* ped = peds->IsInUse(i) ? static_cast<CPedEntity*>(peds->Slot(i)) : nullptr;
-                if (ped && ped->m_modelIndex == id && !ped->IsPlayerType() && ped->IsRemovableKind())
+                if (ped && ped->m_modelIndex == id && !ped->IsPlayerType() && ped->IsUnowned())
                     CScriptEngine::DeletePed(ped);
             }
         }

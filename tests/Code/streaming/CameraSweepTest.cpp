@@ -4,6 +4,7 @@
 
 #include "Code/camera/GameCamera.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/tasks/HoldObjectTasks.h"
 #include "Code/streaming/Collision.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
@@ -224,9 +225,11 @@ TEST_F(CameraSweepTest, PedThroughTheNearPlaneIsHiddenUntilTheNextUpdate)
     for (CWorldEntity* b : {&box, &otherBox})
         b->m_flags |= ENTITY_FLAG_VISIBLE;
     auto hold = [](CPedEntity* ped, CWorldEntity* held) {
-        CTask* task = new CTask(307);
-        task->heldEntity = held;
-        ped->taskManager.AssignSecondary(task, 4);
+        CTaskSimpleHoldEntity* task = new CTaskSimpleHoldEntity;
+        ASSERT_NE(task, nullptr);
+        task->entity = held;
+        ASSERT_NE(ped->mind, nullptr);
+        ped->mind->taskManager.AssignSecondary(task, 4);
     };
     hold(close, &box);
     hold(far, &otherBox);
@@ -241,7 +244,7 @@ TEST_F(CameraSweepTest, PedThroughTheNearPlaneIsHiddenUntilTheNextUpdate)
     CCollisionTests::UnhidePeds();
     EXPECT_TRUE(close->HasFlag(ENTITY_FLAG_VISIBLE));
     EXPECT_TRUE(box.HasFlag(ENTITY_FLAG_VISIBLE));
-    close->taskManager.Clear();
+    close->mind->taskManager.Clear();
     // A hidden ped that dies leaves no dangling entry behind.
     EXPECT_TRUE(CCollisionTests::HidePedsNearCamera(CVec3(0, 0, 1.6f), CVec3(1, 0, 0)));
     CWorldGrid::RemoveEntity(close);

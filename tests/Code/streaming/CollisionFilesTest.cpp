@@ -139,14 +139,15 @@ TEST_F(CollisionFilesTest, LoadAroundFocusLoadsTheFilesAtTheCurrentPlayersFocusA
     player->SetPosition(CVec3(500.0f, 500.0f, 0.0f));
     CVehicleEntity* car = new CVehicleEntity;
     car->SetPosition(CVec3(2250.0f, 2250.0f, 0.0f));
-    player->inVehicle = true;
-    player->vehicle = car;
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    player->SetVehicle(car);
     CPlayerRecord::currentPlayer = 0;
     CPlayerRecord::ms_players[0].ped = player;
     CCollisionFiles::LoadAroundFocus();
     EXPECT_EQ(State(far), RESSTATE_LOADED);
     EXPECT_NE(State(town), RESSTATE_LOADED);
     CPlayerRecord::ms_players[0].ped = nullptr;
+    player->SetVehicle(nullptr);
     delete car;
     delete player;
 }

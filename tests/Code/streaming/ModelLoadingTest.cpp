@@ -281,7 +281,7 @@ TEST_F(ModelLoadingTest, SpecialModelsBindToModelLessFilesByNameUntilANewGame)
     auto ped = [](uint8_t owner, int32_t type) {
         CPedEntity* p = new CPedEntity;
         p->SetModelIndexOnly(290);
-        p->ownerKind = owner;
+        p->creatorKind = owner;
         p->pedType = type;
         return p;
     };
