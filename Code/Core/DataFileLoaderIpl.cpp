@@ -72,10 +72,16 @@ void ReadZone(const char* line)
 void ReadParkedCar(const char* line)
 {
     CPlacementParkedCar car{};
-    if (std::sscanf(line, "%f %f %f %f %d %d %d %u %u %u %u %u", &car.x, &car.y, &car.z, &car.heading, &car.modelId,
-                    &car.colour1, &car.colour2, &car.flags, &car.chance1, &car.chance2, &car.timer1,
-                    &car.timer2) == 12)
-        CPlacementFiles::AddParkedCar(car, 0); // no binary file owns it: the generic slot, never unloaded
+    int32_t v[5] = {};
+    if (std::sscanf(line, "%f %f %f %f %d %d %d %d %d %d %d %d", &car.x, &car.y, &car.z, &car.heading, &car.modelId,
+                    &car.colour1, &car.colour2, &v[0], &v[1], &v[2], &v[3], &v[4]) != 12)
+        return;
+    car.flags = static_cast<uint32_t>(v[0]);
+    car.chance1 = static_cast<uint32_t>(v[1]);
+    car.chance2 = static_cast<uint32_t>(v[2]);
+    car.timer1 = static_cast<uint32_t>(v[3]);
+    car.timer2 = static_cast<uint32_t>(v[4]);
+    CPlacementFiles::AddParkedCar(car, 0); // no binary file owns it: the generic slot, never unloaded
 }
 
 void ProcessInstance(CWorldEntity* e)
