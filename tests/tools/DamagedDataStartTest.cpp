@@ -47,7 +47,7 @@ void Edit(const std::string& path, const std::function<void(Bytes&)>& edit)
     testkit::WriteFile(path, bytes.data(), bytes.size());
 }
 
-// Replaces the first line that starts with `prefix`.
+// Replaces the first line after the first that starts with `prefix`.
 void ReplaceLine(const std::string& path, const std::string& prefix, const std::string& line)
 {
     Bytes bytes = testkit::ReadFile(path);
@@ -114,9 +114,9 @@ std::vector<DamageCase> Cases()
         {"EmptyPopulationCycle", emptied("data/POPCYCLE.DAT"), "POPCYCLE.DAT: file ends early at data line 1",
          Start::Stops},
         {"MissingTimeCycle", gone("data/TIMECYC.DAT"), "TIMECYC.DAT: cannot be opened", Start::Stops},
-        {"ShortTimeCycleLine",
-         [](const std::string& d) { ReplaceLine(At(d, "data/TIMECYC.DAT"), "30 30 40", "30 30 40 1 2"); },
-         "TIMECYC.DAT: line too short at data line 1", Start::Stops},
+        {"ShortColourCycleLine",
+         [](const std::string& d) { ReplaceLine(At(d, "data/colorcycle.dat"), "0.0 0.0", "0.0 0.0 1"); },
+         "data/colorcycle.dat: line too short at data line 2", Start::Stops},
         {"EmptyLevelFile", emptied("data/VRX.DAT"), "DATA\\VRX.DAT: holds no level lines", Start::GoesOn},
         {"GarbledLevelFile", [](const std::string& d) { Write(At(d, "data/VRX.DAT"), "\x01\xfe\x80junk\n\xff\xff\n"); },
          "DATA\\VRX.DAT: line 1: not a level line, skipped", Start::GoesOn},
