@@ -66,6 +66,10 @@ public:
 
     // Unclamped cell coordinates; the sector accessors clamp, the repeat accessors mask.
     static int32_t SectorColumn(float x);
+    // The index after `index` in a walk from `first` to `last` (either direction) over unclamped cell indices; past
+    // `last` (last + 1 or last - 1) when the walk is done. Beyond the grid, indices 16 apart reach the same border
+    // sector and the same repeat cell, so a run of such indices ends after its first 16.
+    static int32_t NextCellIndex(int32_t index, int32_t first, int32_t last);
     static int32_t SectorRow(float y) { return SectorColumn(y); }
     static int32_t ClampSector(int32_t i) { return i < 0 ? 0 : (i > kSectorsAcross - 1 ? kSectorsAcross - 1 : i); }
     static CWorldSector* GetSector(int32_t col, int32_t row)

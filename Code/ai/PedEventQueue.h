@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Code/ai/EventScriptOrder.h"
+#include "Code/ai/EventThrownOffBike.h"
 
 // INTERIM: a ped's event queue; it keeps no events yet, only what the last posted one was.
 struct CPedEventQueue {
@@ -13,5 +14,13 @@ struct CPedEventQueue {
         ++posted;
         lastEventType = event.GetEventType();
         lastOrderedTaskType = event.task ? event.task->GetTaskType() : -1;
+    }
+    // INTERIM: a thrown-off-bike event; its cause is kept.
+    int32_t lastCause = -1;
+    void Post(const CEventThrownOffBike& event, int32_t)
+    {
+        ++posted;
+        lastEventType = event.GetEventType();
+        lastCause = event.cause;
     }
 };

@@ -22,6 +22,8 @@ struct CPedMind {
         pendingPriority = priority;
     }
     void PostStep() {}
+    // INTERIM: gives the ped its default task at once; the task manager keeps what it holds.
+    void ApplyDefaultTaskNow() {}
     // The task in secondary slot 0 when it is of type 1016.
     CTask* SecondaryTask1016() const { return SecondaryOfType(0, 1016); }
     // The secondary slot 4 task of type 307, else (unless told not to) the active task of type 308 or 309.

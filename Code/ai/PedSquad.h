@@ -11,6 +11,9 @@ struct CPedSquad {
     // INTERIM: squads keep no followers yet.
     bool HasFollower(const CPedEntity*) const { return false; }
     CPedEntity* Leader() const { return nullptr; }
+    // INTERIM: the leader is not kept yet; the squad's per-frame update does nothing.
+    void AppointLeader(CPedEntity*) {}
+    void Update() {}
 };
 
 // INTERIM: the eight ped squads.

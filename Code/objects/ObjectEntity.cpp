@@ -2,6 +2,15 @@
 
 #include "Code/objects/ObjectPhysicsState.h"
 
+// INTERIM: the validity rule of the object class.
+bool CObjectEntity::IsStillValid(const CObjectEntity* object)
+{
+    const CEntityPool* pool = CEntityPools::ms_objectPool;
+    if (!object || !pool || !pool->IsInUse(pool->IndexOf(object)))
+        return false;
+    return object->HasFlag(ENTITY_FLAG_BIG) || object->m_sectorLinks != nullptr;
+}
+
 // INTERIM: object damage.
 void CObjectEntity::TakeDamage(CWorldEntity* object, const CVec3&, const CVec3&, CWorldEntity*, int32_t weapon,
                                float amount)

@@ -19,6 +19,8 @@ public:
     uint8_t liftable = 0;
 
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
+    // INTERIM: a live slot of the object pool whose object is big or is in the world.
+    static bool IsStillValid(const CObjectEntity* object);
     // INTERIM: the per-frame model animation of an object on the animated list.
     static void AnimateStep(CWorldEntity*) {}
     // INTERIM: the temporary-object list; nothing is listed yet.

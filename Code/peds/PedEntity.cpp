@@ -1,8 +1,10 @@
 #include "Code/peds/PedEntity.h"
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/input/ControlPad.h"
 #include "Code/peds/PedPhysicsState.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 #include <cmath>
 
@@ -22,6 +24,17 @@ CControlPad* CPedEntity::GetControlPad() const
     if (!IsPlayerType())
         return nullptr;
     return CControlPad::ForPlayer(pedType);
+}
+
+// INTERIM: the validity rule of the ped class.
+bool CPedEntity::IsStillValid(const CPedEntity* ped, const CWorldEntity* other)
+{
+    const CEntityPool* pool = CEntityPools::ms_pedPool;
+    if (!ped || !pool || !pool->IsInUse(pool->IndexOf(ped)))
+        return false;
+    if (ped->inVehicle && ped->vehicle)
+        return CWorldEntity::IsStillValid(ped->vehicle, other);
+    return ped->m_sectorLinks != nullptr || CPlayerRecord::IndexOfPed(ped) >= 0;
 }
 
 // INTERIM: the ped's reaction to a vehicle hit.

@@ -89,6 +89,8 @@ public:
     // INTERIM: a script order carrying an endless hold-still task: none given.
     void GiveHoldStillOrder() {}
     bool IsLiving() const { return pedState != 54 && pedState != 55; }
+    // INTERIM: a live slot of the ped pool and, in a vehicle, a valid vehicle; on foot, in the world or a player.
+    static bool IsStillValid(const CPedEntity* ped, const CWorldEntity* other);
     bool HasPedFlag(int32_t n) const { return (pedFlags[n >> 5] >> (n & 31)) & 1; }
     void SetPedFlag(int32_t n, bool on)
     {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/Core/MobileSettings.h"
+#include "Code/peds/PedEntity.h"
 #include "WorldTestEntities.h"
 
 namespace {
@@ -134,4 +135,35 @@ TEST(TrackedRefStore, VisualQualityQueryReadsTheFirstSettingsRow)
     CMobileSettings::rows[CMobileSettings::kVisualQuality].value = 2;
     EXPECT_TRUE(CTrackedRefStore::IsVisualQualitySet());
     CMobileSettings::rows[CMobileSettings::kVisualQuality].value = saved;
+}
+
+TEST_F(TrackedRefTest, DetachingThePlayerClearsEveryReferenceToItsVehicleAndPed)
+{
+    ResetPlayerRecords();
+    EXPECT_EQ(CWorldEntity::DetachPlayerReferences(), nullptr);   // no player ped
+
+    CPedEntity* player = Place<CPedEntity>(0, 0);
+    CVehicleEntity* car = Place<CVehicleEntity>(0, 0);
+    TestPed* bystander = Place<TestPed>(5, 0);
+    player->inVehicle = 1;
+    player->vehicle = car;
+    CPlayerRecord::ms_players[0].ped = player;
+    CWorldEntity* toCar = car;
+    CWorldEntity* toPlayer = player;
+    CWorldEntity* toBystander = bystander;
+    car->TrackPointer(&toCar);
+    player->TrackPointer(&toPlayer);
+    bystander->TrackPointer(&toBystander);
+
+    EXPECT_EQ(CWorldEntity::DetachPlayerReferences(), player);
+    EXPECT_EQ(toCar, nullptr);
+    EXPECT_EQ(toPlayer, nullptr);
+    EXPECT_EQ(toBystander, bystander);
+    EXPECT_EQ(car->CountTrackedPointers(), 0);
+    EXPECT_EQ(player->CountTrackedPointers(), 0);
+
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete bystander;
+    delete car;
+    delete player;
 }
