@@ -49,25 +49,6 @@ int32_t CWorldGrid::SectorColumn(float x)
     return static_cast<int32_t>(f);
 }
 
-int32_t CWorldGrid::NextCellIndex(int32_t index, int32_t first, int32_t last)
-{
-    constexpr int32_t kBorder = kSectorsAcross - 1;
-    if (first <= last) {
-        int32_t next = index + 1;
-        if (next < 0 && next - first >= kRepeatAcross)
-            next = 0;
-        else if (next > kBorder && next - (first > kBorder ? first : kBorder + 1) >= kRepeatAcross)
-            next = last + 1;
-        return next > last ? last + 1 : next;
-    }
-    int32_t next = index - 1;
-    if (next > kBorder && first - next >= kRepeatAcross)
-        next = kBorder;
-    else if (next < 0 && (first < 0 ? first : -1) - next >= kRepeatAcross)
-        next = last - 1;
-    return next < last ? last - 1 : next;
-}
-
 int32_t CWorldGrid::BigCellCoord(float v)
 {
     float f = v / kBigCellSize + 15.0f;
