@@ -302,7 +302,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(SetCameraFieldOfView(120.0f));
     currentArea = 0;
 
-    GAME_STEP(CPedEntity::InitStatics());
+    GAME_STEP(CPedEntity::InitialisePedData());
     GAME_STEP(CExplosionManager::Init());
     GAME_STEP(CPedSpawner::Init());
 

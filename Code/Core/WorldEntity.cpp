@@ -482,22 +482,19 @@ bool CWorldEntity::IsStillValid(const CWorldEntity* entity, const CWorldEntity* 
 {
     if (!entity)
         return false;
-    // The pool an entity lives in gives its kind, so nothing of a released slot is read: a slot no longer in use
-    // answers false before the class's own rule looks at the entity.
+    // The pool an entity lives in gives its kind, so nothing of a released slot is read: each class's rule checks
+    // the slot is in use before it looks at the entity.
     const auto in = [entity](const CEntityPool* pool) { return pool && pool->IndexOf(entity) >= 0; };
-    const auto live = [entity](const CEntityPool* pool) { return pool->IsInUse(pool->IndexOf(entity)); };
     if (in(CEntityPools::ms_buildingPool))
         return CBuildingEntity::IsValidPointer(entity);
     if (in(CEntityPools::ms_dummyPool))
         return CDummyEntity::IsValidPointer(entity);
     if (in(CEntityPools::ms_vehiclePool))
-        return live(CEntityPools::ms_vehiclePool) &&
-               CVehicleEntity::IsLiveAndKind8OrColliding(static_cast<const CVehicleEntity*>(entity));
+        return CVehicleEntity::IsLiveAndKind8OrColliding(entity);
     if (in(CEntityPools::ms_pedPool))
-        return live(CEntityPools::ms_pedPool) && CPedEntity::IsStillValid(static_cast<const CPedEntity*>(entity), other);
+        return CPedEntity::IsValidPed(entity, other);
     if (in(CEntityPools::ms_objectPool))
-        return live(CEntityPools::ms_objectPool) &&
-               CObjectEntity::IsStillValid(static_cast<const CObjectEntity*>(entity));
+        return CObjectEntity::IsValidInWorld(entity);
     return entity->GetType() == ENTITY_TYPE_NOT_POOLED;
 }
 

@@ -10,7 +10,7 @@
 #include "Code/gameplay/PickupManager.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ProjectileManager.h"
-#include "Code/peds/PedPhysicsState.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -253,9 +253,11 @@ void CWorldGrid::ForgetEntity(CWorldEntity* entity)
                 continue;
             static_cast<CPhysicalEntity*>(e)->RemoveTouched(entity);
             if (p == 0) {
-                CPedPhysicsState& ped = CPedPhysicsState::Get(e);
-                if (ped.standingOn == entity)
-                    ped.standingOn = nullptr;
+                CPedEntity* ped = static_cast<CPedEntity*>(e);
+                if (ped->groundEntity == entity) {
+                    entity->UntrackPointer(&ped->groundEntity);
+                    ped->groundEntity = nullptr;
+                }
             } else if (p == 1) {
                 static_cast<CVehicleEntity*>(e)->ForgetEntity(entity);
             }

@@ -3,12 +3,13 @@
 #include "Code/objects/ObjectPhysicsState.h"
 
 // INTERIM: the validity rule of the object class.
-bool CObjectEntity::IsStillValid(const CObjectEntity* object)
+bool CObjectEntity::IsValidInWorld(const CWorldEntity* object)
 {
     const CEntityPool* pool = CEntityPools::ms_objectPool;
     if (!object || !pool || !pool->IsInUse(pool->IndexOf(object)))
         return false;
-    return object->HasFlag(ENTITY_FLAG_BIG) || object->m_sectorLinks != nullptr;
+    const CObjectEntity* o = static_cast<const CObjectEntity*>(object);
+    return o->HasFlag(ENTITY_FLAG_BIG) || o->m_sectorLinks != nullptr;
 }
 
 // INTERIM: object damage.

@@ -20,7 +20,7 @@ public:
 
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
     // INTERIM: a live slot of the object pool whose object is big or is in the world.
-    static bool IsStillValid(const CObjectEntity* object);
+    static bool IsValidInWorld(const CWorldEntity* object);
     // INTERIM: the per-frame model animation of an object on the animated list.
     static void AnimateStep(CWorldEntity*) {}
     // INTERIM: the temporary-object list; nothing is listed yet.

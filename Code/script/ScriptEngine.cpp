@@ -550,7 +550,7 @@ void CScriptEngine::Update()
     const int32_t peds = CEntityPools::ms_pedPool ? CEntityPools::ms_pedPool->m_count : 0;
     for (int32_t i = peds - 1; i >= 0; --i) {
         CPedEntity* ped = static_cast<CPedEntity*>(CEntityPools::PedAt(i));
-        if (ped && ped->ownerKind == 2 && ped->mind)
+        if (ped && ped->creatorKind == PED_CREATOR_MISSION && ped->mind)
             ped->mind->SetPendingAction(0, 0);
     }
 }

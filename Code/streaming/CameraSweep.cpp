@@ -379,7 +379,7 @@ bool CCollisionTests::SweepBuildingsInSector(int32_t x, int32_t y, const CCollis
 {
     bool any = false;
     CPedEntity* player = PlayerPed();
-    const bool skipKinds = player && player->inVehicle && player->vehicle && (player->vehicle->vehicleFlags & 1);
+    const bool skipKinds = player && player->IsInVehicle() && player->vehicle && (player->vehicle->vehicleFlags & 1);
     g_testingBuildings = true;
     for (CEntityListNode* n = CWorldGrid::GetSector(x, y)->buildings; n && !ListFull(); n = n->next) {
         CWorldEntity* e = static_cast<CWorldEntity*>(n->item);
@@ -467,7 +467,7 @@ bool CCollisionTests::GatherSweepObstacles(const CCollisionSphere& start, const 
     }
     CVec3 speed;
     const CVec3* playerSpeed = nullptr;
-    if (player && player->inVehicle && player->vehicle) {
+    if (player && player->IsInVehicle() && player->vehicle) {
         speed = player->vehicle->moveSpeed;
         playerSpeed = &speed;
     }

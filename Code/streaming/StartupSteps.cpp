@@ -359,7 +359,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CResourceStreamer::RequestStartModels());
     GAME_STEP(CResourceStreamer::LoadRequestedNow(false));
     Caption("Ped Init");
-    GAME_STEP(CPedEntity::InitStatics());
+    GAME_STEP(CPedEntity::InitialisePedData());
     Caption("Setup game variables");
     GAME_STEP(CRadarMap::Init());
     Redraw();

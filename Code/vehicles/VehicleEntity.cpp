@@ -3,12 +3,13 @@
 #include "Code/streaming/CollisionShape.h"
 
 // INTERIM: the validity rule of the vehicle class.
-bool CVehicleEntity::IsLiveAndKind8OrColliding(const CVehicleEntity* vehicle)
+bool CVehicleEntity::IsLiveAndKind8OrColliding(const CWorldEntity* vehicle)
 {
     const CEntityPool* pool = CEntityPools::ms_vehiclePool;
     if (!vehicle || !pool || !pool->IsInUse(pool->IndexOf(vehicle)))
         return false;
-    return vehicle->physicsClass == 8 || vehicle->m_sectorLinks != nullptr;
+    const CVehicleEntity* v = static_cast<const CVehicleEntity*>(vehicle);
+    return v->physicsClass == 8 || v->m_sectorLinks != nullptr;
 }
 
 // INTERIM: the four private collision slots, without their owners.

@@ -27,7 +27,7 @@ public:
     int8_t collisionSlot = -1;
     static CCollisionShape* CollisionSlotShape(int32_t slot);
     // INTERIM: a live slot of the vehicle pool whose vehicle is of physics class 8 or is in the world.
-    static bool IsLiveAndKind8OrColliding(const CVehicleEntity* vehicle);
+    static bool IsLiveAndKind8OrColliding(const CWorldEntity* vehicle);
     // INTERIM: a bike's lean about its forward axis (radians), and the carrier's frame that objects attach to (the
     // model-530 carrier's), null when it has none.
     float leanAngle = 0.0f;

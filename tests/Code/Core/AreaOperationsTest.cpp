@@ -73,7 +73,7 @@ TEST_F(AreaOperationsTest, BlastHurtsPedsThrowsRidersOffAndWakesBarriers)
     // Each entity lies within one cell (row 60, column 60), so each is met once.
     CPedEntity* ped = Add<CPedEntity>(48, 25, 70.0f);  // within half the radius: full falloff
     CPedEntity* inCar = Add<CPedEntity>(46, 25, 70.0f);
-    inCar->inVehicle = 1;
+    inCar->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
     CObjectEntity* resting = Add<CObjectEntity>(47, 28, 100.0f);
     resting->SetModelIndexOnly(kModel + 1);
     resting->m_flags |= ENTITY_FLAG_AT_REST;
@@ -84,7 +84,7 @@ TEST_F(AreaOperationsTest, BlastHurtsPedsThrowsRidersOffAndWakesBarriers)
     CVehicleEntity* bike = Add<CVehicleEntity>(44, 22, 200.0f);
     bike->vehicleKind = 10;
     CPedEntity* rider = Place<CPedEntity>(44, 22);
-    rider->inVehicle = 1;
+    rider->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
     bike->driver = rider;
 
     CWorldGrid::BlastArea(CVec3(44, 25, 0), nullptr, nullptr, false, 10.0f, 100.0f, 1.0f);
@@ -121,7 +121,7 @@ TEST_F(AreaOperationsTest, ClearPedsKeepsPlayersAndKeepers)
 {
     CPedEntity* random = Add<CPedEntity>(10, 0, 70.0f);
     CPedEntity* keeper = Add<CPedEntity>(11, 0, 70.0f);
-    keeper->disposable = 0;
+    keeper->creatorKind = PED_CREATOR_MISSION;
     CPedEntity* player = Add<CPedEntity>(12, 0, 70.0f);
     player->pedType = 0;
     CPedEntity* outside = Add<CPedEntity>(40, 0, 70.0f);

@@ -456,8 +456,8 @@ TEST_F(PhysicalEntityTest, FloatingCarsCheatLiftsWhatThePlayersVehicleHits)
         mine->m_mass = other->m_mass = 1000.0f;
         mine->m_turnMass = other->m_turnMass = 1000000.0f;
         mine->moveSpeed = CVec3(1, 0, 0);
-        driver->inVehicle = playerDrives ? 1 : 0;
-        driver->vehicle = playerDrives ? mine : nullptr;
+        driver->SetPedFlag(PED_FLAG_IN_VEHICLE, playerDrives);
+        driver->SetVehicle(playerDrives ? mine : nullptr);
         float p = 0.0f, q = 0.0f;
         ASSERT_TRUE(mine->ApplyMovingCollision(other, Contact(CVec3(0.5f, 0, 0), CVec3(-1, 0, 0)), p, q));
         EXPECT_EQ(other->HasPhys(PHYS_AFFECTED_BY_GRAVITY), !playerDrives) << playerDrives;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/Core/MobileSettings.h"
+#include "Code/ai/PedSquad.h"
 #include "Code/peds/PedEntity.h"
 #include "WorldTestEntities.h"
 
@@ -145,8 +146,8 @@ TEST_F(TrackedRefTest, DetachingThePlayerClearsEveryReferenceToItsVehicleAndPed)
     CPedEntity* player = Place<CPedEntity>(0, 0);
     CVehicleEntity* car = Place<CVehicleEntity>(0, 0);
     TestPed* bystander = Place<TestPed>(5, 0);
-    player->inVehicle = 1;
-    player->vehicle = car;
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    player->SetVehicle(car);
     CPlayerRecord::ms_players[0].ped = player;
     CWorldEntity* toCar = car;
     CWorldEntity* toPlayer = player;
@@ -155,13 +156,20 @@ TEST_F(TrackedRefTest, DetachingThePlayerClearsEveryReferenceToItsVehicleAndPed)
     player->TrackPointer(&toPlayer);
     bystander->TrackPointer(&toBystander);
 
+    // The player follows in its squad; it is made the leader again.
+    CPedSquad& squad = pedSquads[0];
+    squad.active = 1;
+    squad.members[0] = player;
+
     EXPECT_EQ(CWorldEntity::DetachPlayerReferences(), player);
+    EXPECT_EQ(squad.Leader(), player);
     EXPECT_EQ(toCar, nullptr);
     EXPECT_EQ(toPlayer, nullptr);
     EXPECT_EQ(toBystander, bystander);
     EXPECT_EQ(car->CountTrackedPointers(), 0);
     EXPECT_EQ(player->CountTrackedPointers(), 0);
 
+    squad = CPedSquad();
     CPlayerRecord::ms_players[0].ped = nullptr;
     delete bystander;
     delete car;

@@ -183,12 +183,12 @@ TEST_F(WorldEntityTest, StillValidFollowsEachKindsRule)
     CPedEntity* player = Place<CPedEntity>(0, 30);
     CPlayerRecord::ms_players[0].ped = player;
     CPedEntity* inDriving = Place<CPedEntity>(0, 40);
-    inDriving->inVehicle = 1;
-    inDriving->vehicle = driving;
+    inDriving->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    inDriving->SetVehicle(driving);
     CPedEntity* inParked = Place<CPedEntity>(0, 50);
     CWorldGrid::AddEntity(inParked);                            // its vehicle decides, not its own links
-    inParked->inVehicle = 1;
-    inParked->vehicle = parked;
+    inParked->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    inParked->SetVehicle(parked);
     CObjectEntity* lying = Place<CObjectEntity>(30, 0);
     CWorldGrid::AddEntity(lying);
     CObjectEntity* stored = Place<CObjectEntity>(40, 0);

@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "Code/peds/PedPhysicsState.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "WorldTestEntities.h"
 
@@ -249,7 +249,7 @@ TEST_F(WorldGridTest, RemovePedsAndVehiclesKeepsBuildings)
 
 TEST_F(WorldGridTest, ForgetEntityClearsTouchedLists)
 {
-    TestPed* ped = Place<TestPed>(0, 0);
+    CPedEntity* ped = Place<CPedEntity>(0, 0);
     TestVehicle* car = Place<TestVehicle>(0, 0);
     TestObject* box = Place<TestObject>(0, 0);
     car->m_touched[0] = ped;
@@ -257,14 +257,19 @@ TEST_F(WorldGridTest, ForgetEntityClearsTouchedLists)
     car->m_touchedCount = 2;
     box->m_touched[0] = ped;
     box->m_touchedCount = 1;
-    TestPed* onPed = Place<TestPed>(0, 0);
-    CPedPhysicsState::Get(onPed).standingOn = ped;
+    // A ped standing on the car loses its ground-contact reference when the car is forgotten.
+    CPedEntity* onCar = Place<CPedEntity>(0, 0);
+    onCar->groundEntity = car;
+    car->TrackPointer(&onCar->groundEntity);
     CWorldGrid::ForgetEntity(ped);
     EXPECT_EQ(car->m_touchedCount, 1);
     EXPECT_EQ(car->m_touched[0], box);
     EXPECT_EQ(box->m_touchedCount, 0);
-    EXPECT_EQ(CPedPhysicsState::Get(onPed).standingOn, nullptr);   // its ground-contact reference
-    delete onPed;
+    EXPECT_EQ(onCar->groundEntity, car);
+    CWorldGrid::ForgetEntity(car);
+    EXPECT_EQ(onCar->groundEntity, nullptr);
+    EXPECT_EQ(car->CountTrackedPointers(), 0);
+    delete onCar;
     delete ped;
     delete car;
     delete box;
@@ -311,7 +316,7 @@ TEST_F(WorldGridTest, UnloadingAPlacementFileForgetsItsBuildings)
     CPlacementFiles::GetSlot(slot)->firstBuilding = static_cast<int16_t>(CEntityPools::ms_buildingPool->IndexOf(wall));
     CPlacementFiles::GetSlot(slot)->lastBuilding = CPlacementFiles::GetSlot(slot)->firstBuilding;
     CWorldGrid::AddEntity(wall);
-    TestPed* ped = Place<TestPed>(0, 0);
+    CPedEntity* ped = Place<CPedEntity>(0, 0);
     ped->m_touched[0] = wall;
     ped->m_touchedCount = 1;
     CPlacementFiles::UnloadFile(slot);

@@ -15,6 +15,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/tasks/Task.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 // The building and dummy classes, and pool-backed entity classes standing in for the ped, vehicle and object classes.
@@ -39,6 +40,18 @@ using TestPed = TestPhysical<ENTITY_TYPE_PED>;
 using TestVehicle = CVehicleEntity;
 using TestObject = CObjectEntity;
 static_assert(sizeof(TestPed) <= CEntityPools::kPedSlotSize);
+
+// A task of a given type that never finishes and agrees to stop unless told to refuse.
+class StubTask : public CTaskSimple {
+public:
+    explicit StubTask(int32_t type, bool refuses = false) : type(type), refuses(refuses) {}
+    CTask* Duplicate() const override { return new StubTask(type, refuses); }
+    int32_t GetTypeId() const override { return type; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return !refuses; }
+    bool Perform(CPedEntity*) override { return false; }
+    int32_t type;
+    bool refuses;
+};
 
 // Creates the pools, the matrix pool and the reference store, and one model with a 2 x 2 x 2 box at index 100.
 // A model whose instances are real atomics, each with a frame of its own.

@@ -44,8 +44,8 @@ TEST_F(GameWorldViewTest, ThePlayerFactsComeFromTheCurrentPlayersRecord)
     CVehicleEntity* car = new CVehicleEntity;
     car->SetPosition(CVec3(-50.0f, 5.0f, 0.0f));
     car->moveSpeed = CVec3(1.5f, 0.0f, 0.0f);
-    player->inVehicle = true;
-    player->vehicle = car;
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    player->SetVehicle(car);
     player->m_area = 0;
     view = CStreamerWorldView();
     GameResourceConverter().GetWorldView(view);

@@ -251,7 +251,7 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
                                   "CResourceStreamer::RequestDefaultPedAndCops",
                                   "CResourceStreamer::LoadRequestedNow", "CAnimLibrary::Load",
                                   "CResourceStreamer::RequestStartModels", "CResourceStreamer::LoadRequestedNow",
-                                  "CPedEntity::InitStatics", "CRadarMap::Init", "CPedSpawner::Init",
+                                  "CPedEntity::InitialisePedData", "CRadarMap::Init", "CPedSpawner::Init",
                                   "CShadowStore::Init", "CWeaponEffects::Init", "CSkidMarks::Init",
                                   "CGarageManager::Init", "CScriptEngine::Init", "CPlayerPedEntity::InitStatics",
                                   "CTimeOfDay::Init(1000)",
