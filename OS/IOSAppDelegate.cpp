@@ -243,9 +243,7 @@ bool OsDispatchLifecycleEvent(OsApplicationDelegate& app, IOSViewController* vie
     }
 }
 
-namespace {
-
-void DispatchKeyEvent(IOSViewController& vc, const SDL_Event& e)
+void OsDispatchKeyEvent(IOSViewController& vc, const SDL_Event& e)
 {
     if (e.type == SDL_TEXTINPUT) {
         if (vc.wantsKeyboard)
@@ -271,8 +269,6 @@ void DispatchKeyEvent(IOSViewController& vc, const SDL_Event& e)
     const SDL_Keycode sym = e.key.keysym.sym;
     OsKeyboardHardwareKey(key, down ? 1 : 0, sym < 0x80 ? int32_t(sym) : 0);
 }
-
-} // namespace
 
 namespace {
 
@@ -323,7 +319,7 @@ int OsApplicationMain(OsApplicationDelegate& app)
                     } else if (app.handleViewEvent(e)) {
                     } else if (vc.view() && vc.view()->handleTouchEvent(e)) {
                     } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT) {
-                        DispatchKeyEvent(vc, e);
+                        OsDispatchKeyEvent(vc, e);
                     } else if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
                         OsGamepadPauseHandler(OsGamepadPadForInstance(e.cbutton.which));
                     }
