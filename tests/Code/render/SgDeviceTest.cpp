@@ -49,7 +49,6 @@ protected:
     {
         ASSERT_TRUE(rendertest::StartQueue());
         savedCaps = gRqCaps;
-        EmuStateInit();
         EmuProgramCacheReset();
         Wrap<rqEnableDepthWrite>();
         Wrap<rqBlendFunc>();
