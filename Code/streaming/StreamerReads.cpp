@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "Code/render/EmuDraw.h"
 #include "Code/streaming/ArchiveReader.h"
 #include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -239,7 +240,9 @@ int32_t CResourceStreamer::ProcessChannel(int32_t channel)
             }
             if (kind != RESOURCE_PLACEMENT)
                 MakeSpaceFor(uint64_t(r.sectors) * kArchiveSectorSize);
+            EmuSetMeshBatching(1);
             ConvertResource(buffer + size_t(ch.offsets[i]) * kArchiveSectorSize, id);
+            EmuSetMeshBatching(0);
             ch.ids[i] = -1;
         }
         if (s.bigFile) {
