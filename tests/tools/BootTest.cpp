@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
+#include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/render/EmuState.h"
 #include "Code/script/ScriptEngine.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
@@ -42,6 +45,7 @@ struct FrameProbe {
     std::vector<uint8_t> pixels;   // the last frame, RGBA rows bottom first
     int32_t flowState = -1;        // the game flow's state, read on the game thread that writes it
     std::atomic<bool> capture{false};
+    std::atomic<int32_t> forceHour{-1};   // the game clock is held at this hour, set on the game thread each frame
 };
 FrameProbe* g_probe = nullptr;
 
@@ -69,6 +73,9 @@ void ProbeOverlay()
 int32_t FrameRecorder(int32_t code, void* argument)
 {
     if (code == 26 && g_probe) {
+        const int32_t hour = g_probe->forceHour.load();
+        if (hour >= 0)
+            CTimeOfDay::SetTime(hour, 0, CTimeOfDay::weekday);
         std::lock_guard<std::mutex> hold(g_probe->lock);
         g_probe->frames.push_back(Clock::now());
         g_probe->flowState = CGameFlow::state;
@@ -140,6 +147,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     bool reachedRunning = false;
     size_t framesAtRunning = 0;
     constexpr size_t kFramesToRun = 120;
+    constexpr size_t kNightFrames = 20;
+    std::vector<uint8_t> noonPixels;
     {
         IOSViewController vc;
         ASSERT_TRUE(vc.awakeFromNib(kWidth, kHeight));
@@ -165,7 +174,9 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 std::lock_guard<std::mutex> hold(probe.lock);
                 framesAtRunning = probe.frames.size();
             }
-            const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(15);
+            // Noon for the frames measured, then midnight for a few more.
+            probe.forceHour = 12;
+            const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(20);
             for (;;) {
                 size_t frames;
                 {
@@ -174,7 +185,12 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 }
                 if (frames + 5 >= framesAtRunning + kFramesToRun)
                     probe.capture = true;
-                if (frames >= framesAtRunning + kFramesToRun || Clock::now() > runDeadline ||
+                if (frames >= framesAtRunning + kFramesToRun && probe.forceHour == 12) {
+                    std::lock_guard<std::mutex> hold(probe.lock);
+                    noonPixels = probe.pixels;
+                    probe.forceHour = 0;
+                }
+                if (frames >= framesAtRunning + kFramesToRun + kNightFrames || Clock::now() > runDeadline ||
                     vc.processEndRequested())
                     break;
                 vc.drawFrame();
@@ -222,9 +238,9 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     // shader key list is read yet); the pacing is measured after them.
     constexpr size_t kWarmUpFrames = 5;
     const std::vector<Clock::time_point>& frames = probe.frames;
-    ASSERT_GE(frames.size(), framesAtRunning + kFramesToRun) << "frames stopped coming while running";
+    ASSERT_GE(frames.size(), framesAtRunning + kFramesToRun + kNightFrames) << "frames stopped coming while running";
     std::vector<double> gaps;
-    for (size_t i = framesAtRunning + kWarmUpFrames + 1; i < frames.size(); i++)
+    for (size_t i = framesAtRunning + kWarmUpFrames + 1; i < framesAtRunning + kFramesToRun; i++)
         gaps.push_back(std::chrono::duration<double, std::milli>(frames[i] - frames[i - 1]).count());
     std::vector<double> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
@@ -236,9 +252,11 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_LT(median, target * 2.5) << "median frame time (ms)";
     EXPECT_LT(worst, 1000.0) << "longest frame (ms)";
 
-    // The picture: the framebuffer of the last frames.
+    // The picture: the framebuffer of the last frames at noon.
     ASSERT_GT(probe.presents, 0u) << "no frame was presented";
-    ASSERT_EQ(probe.pixels.size(), static_cast<size_t>(kWidth) * kHeight * 4);
+    ASSERT_EQ(noonPixels.size(), static_cast<size_t>(kWidth) * kHeight * 4);
+    const std::vector<uint8_t> midnightPixels = probe.pixels;
+    probe.pixels = noonPixels;
     // The camera stands 8 m behind and 3 m above the start looking north: the ground fills the lower screen, the
     // first tower (36 m high, 60 m ahead) the upper middle, sky the rest of the top rows.
     const Rgb ground = PixelAt(probe.pixels, 0.5f, 0.9f);
@@ -272,6 +290,24 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_GT(Distance(tower, sky), 24) << "the tower ahead";
     EXPECT_GT(Distance(tower, ground), 24) << "the tower's walls: " << tower.r << "," << tower.g << "," << tower.b;
     EXPECT_GT(differing, static_cast<size_t>(kWidth * kHeight / 4)) << "the world fills a good part of the frame";
+
+    // The lit tower follows the clock: its day colours at noon (the walls' stone at full strength), its dim night
+    // colours at midnight.
+    EXPECT_GT(tower.r + tower.g + tower.b, 330) << "the tower at noon: " << tower.r << "," << tower.g << "," << tower.b;
+    ASSERT_EQ(midnightPixels.size(), noonPixels.size());
+    const Rgb night = PixelAt(midnightPixels, 0.5f, 0.2f);
+    EXPECT_LT(night.r + night.g + night.b + 120, tower.r + tower.g + tower.b)
+        << "the tower at midnight: " << night.r << "," << night.g << "," << night.b;
+
+    // The emulation state the game ran with kept the start-up defaults wherever nothing set its own: the lights the
+    // world never used and the texture-coordinate stack.
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const EmuMatrixStack& texture = gEmu.stacks[EMU_STACK_TEXTURE];
+    EXPECT_EQ(std::memcmp(texture.entries[texture.top], identity, sizeof(identity)), 0);
+    const EmuLightRecord& unused = gEmu.lights[7];
+    EXPECT_FLOAT_EQ(unused.spotCutoff, 180.0f);
+    EXPECT_FLOAT_EQ(unused.constantAttenuation, 1.0f);
+    EXPECT_FLOAT_EQ(unused.spotDirection[2], -1.0f);
 }
 
 } // namespace
