@@ -10,6 +10,7 @@
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAnim.h"
 #include "Code/scene/SgAnimHierarchy.h"
@@ -51,7 +52,9 @@ protected:
         ReadStream in(std::vector<uint8_t>(bytes.begin() + 12, bytes.end()));
         SgClump* clump = SgClumpStreamRead(in);
         ASSERT_NE(clump, nullptr);
-        CModelDefStore::AddClump(7)->SetClump(clump);
+        CClumpModelDef* model = CModelDefStore::AddClump(7);
+        model->SetName("skel");
+        model->SetClump(clump);
     }
     void TearDown() override
     {
@@ -146,6 +149,25 @@ TEST_F(AnimGroupsTest, EveryBuiltInRowBuildsItsTemplatesOverTheReferenceSkeleton
         CAnimLibrary::RemoveBlock(CAnimLibrary::GetBlockIndex(block.c_str()));
     EXPECT_EQ(CAnimLibrary::GetTemplateGroup(117)->numTemplates, 0);
     EXPECT_EQ(CAnimLibrary::GetTemplateGroup(88)->numTemplates, 40);   // block "ped" stays
+}
+
+// A block's own templates: each clip bound over an instance of the model named like it, or left empty.
+TEST_F(AnimGroupsTest, ABlocksTemplatesBindOverTheModelNamedLikeEachClip)
+{
+    const std::vector<uint8_t> keys = testkit::ClipKeyData({{{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, {0.0f, 0.0f, 0.0f}}},
+                                                           false, false);
+    ASSERT_TRUE(Read(testkit::PackedAnimFile(false, "props", {{"skel", {{"bone", 1, "", 0, -1, {}, keys}}},
+                                                              {"nobody", {{"bone", 1, "", 0, -1, {}, keys}}}})));
+    CAnimTemplateGroup group;
+    group.groupId = 3;
+    group.firstAnimId = 100;
+    ASSERT_TRUE(group.InitFromBlock("props"));
+    ASSERT_EQ(group.numTemplates, 2);
+    EXPECT_EQ(group.templates[0].animId, 100);
+    EXPECT_EQ(group.templates[0].numBones, static_cast<int16_t>(kBoneIds.size()));
+    EXPECT_EQ(group.templates[1].animId, -1);
+    EXPECT_EQ(group.templates[1].clip, nullptr);
+    group.Destroy();
 }
 
 } // namespace
