@@ -32,6 +32,10 @@ public:
 // when the event was one of them.
 bool OsDispatchLifecycleEvent(OsApplicationDelegate& app, IOSViewController* viewController, const SDL_Event& event);
 
+// Hands one host key or text event to the keyboard record (key repeats dropped), or to text entry while the view
+// controller wants keys.
+void OsDispatchKeyEvent(IOSViewController& viewController, const SDL_Event& event);
+
 // The platform half of the application delegate: turns the host's lifecycle (window focus, minimise, quit, memory
 // pressure) into the lifecycle codes sent to the engine's platform event sink, and keeps the facts other threads
 // poll (application active, live audio context).

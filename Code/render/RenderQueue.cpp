@@ -20,6 +20,7 @@ OsSemaphore* g_wrapSemaphore = nullptr;
 OsSemaphore* g_finishSemaphore = nullptr;
 OsThread* g_renderThread = nullptr;
 std::atomic<uint8_t> g_stop{0};
+std::atomic<uint8_t> g_runToEnd{0};
 std::atomic<RqActiveQuery> g_activeQuery{nullptr};
 std::atomic<bool> g_profiling{false};
 RenderQueueProfile g_profile;
@@ -159,6 +160,8 @@ void ProfiledRun(RenderQueue* q, uint8_t* read, uint8_t* commit)
 
 bool AppActive()
 {
+    if (g_runToEnd.load(std::memory_order_acquire))
+        return true;
     RqActiveQuery query = g_activeQuery.load(std::memory_order_relaxed);
     return (query ? query() : OsIsAppActive()) != 0;
 }
@@ -242,6 +245,7 @@ bool RenderQueue::Start()
     }
 
     g_stop.store(0);
+    g_runToEnd.store(0);
     g_wrapSemaphore = OsSemaphoreCreate();
     g_finishSemaphore = OsSemaphoreCreate();
     if (!g_wrapSemaphore || !g_finishSemaphore) {
@@ -283,6 +287,8 @@ void RenderQueue::Stop()
     gRenderQueue = nullptr;
     DestroyQueue(q);
 }
+
+void RenderQueue::RunToEnd() { g_runToEnd.store(1, std::memory_order_release); }
 
 bool RenderQueue::Process(RenderQueue* q)
 {
@@ -357,7 +363,7 @@ void RenderQueue::ThreadMain(void*)
     RqVertexLayoutReset();
     RqShaderRenderReset();
     while (!g_stop.load()) {
-        // Nothing runs while the application is inactive; a stop still ends the wait.
+        // Nothing runs while the application is inactive; a stop or the end of the game still ends the wait.
         while (!AppActive() && !g_stop.load())
             OsSleepMicroseconds(10000);
         if (g_stop.load())

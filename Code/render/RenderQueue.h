@@ -149,6 +149,9 @@ public:
     static bool Start();
     // Stops the render thread after its current pass and frees the queue; never waits on an inactive application.
     static void Stop();
+    // The game is ending: from now until the next Start the render thread serves the queue whether or not the
+    // application is active, so that a writer waiting in Flush or Finish reaches its end.
+    static void RunToEnd();
     static bool Process(RenderQueue* queue);
     // One pass of Process: runs what is committed when it starts; true when a command ran.
     static bool DrainPass(RenderQueue* queue);

@@ -22,6 +22,8 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/peds/PedEntity.h"
 
+#include "testkit/TempFolders.h"
+
 namespace {
 
 std::vector<std::string> g_steps;
@@ -61,6 +63,8 @@ class GameAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The start writes its level cache into the user folder.
+        m_folders.Install();
         g_steps.clear();
         gameStepObserver = Record;
         CFrontEndOptions::startGamePending = 0;
@@ -75,6 +79,8 @@ protected:
         if (CEntityPools::IsCreated())
             CEntityPools::Destroy();
     }
+
+    testkit::TempFolders m_folders;
 };
 
 TEST_F(GameAppTest, PreInitialiseAndTerminateOrder)
@@ -89,7 +95,8 @@ TEST_F(GameAppTest, PreInitialiseAndTerminateOrder)
     EXPECT_EQ(g_steps[4], "CArchiveReader::Init(5)");
     g_steps.clear();
     CGameApp::Terminate();
-    ExpectOrder({"CRoadNetwork::RemoveAllAreas", "CCollisionFiles::Shutdown", "CTextureDictPool::Shutdown",
+    ExpectOrder({"CRoadNetwork::RemoveAllAreas", "CCollisionFiles::Shutdown", "CCollisionFiles::ReleaseStaticShapes",
+                 "CTextureDictPool::Shutdown",
                  "CPedTypeRelations::FreeTable", "CTextTable::Unload", "CArchiveReader::Shutdown",
                  "CInputDevices::Shutdown"});
 }
@@ -155,7 +162,7 @@ TEST_F(GameAppTest, NewGameFromWithinTheGameResetsAndReloadsWithoutLevelFiles)
     EXPECT_EQ(currentArea, 0);
     EXPECT_EQ(CPlayerRecord::currentPlayer, 0);
     ExpectOrder({"CCarRecordings::FreeAll", "CWorldGrid::RemovePedsAndVehicles", "CFrameClock::ClearRunning",
-                 "CResourceStreamer::RemoveAllUnused", "CompactModels", "CFrameClock::Init", "InitialiseWorld",
+                 "CResourceStreamer::ReinitForNewGame", "CompactModels", "CFrameClock::Init", "InitialiseWorld",
                  "CGameCamera::Init", "CGameCamera::SetSceneCamera", "SetCameraFieldOfView", "CFrameClock::Init",
                  "CTimeOfDay::Init", "CScriptEngine::StartMainThread", "CTrainEntity::LoadTracks",
                  "CControlPad::ForPlayer", "CEnvironmentCycle::ClearOverrides",
@@ -179,7 +186,7 @@ TEST_F(GameAppTest, FailedLoadShowsItsMessageFiftyTimesAndStartsANewGame)
     EXPECT_EQ(IndexOf("CScriptEngine::StartMainThread"), IndexOf("CScriptEngine::StartMainThread", static_cast<size_t>(load)));
     ExpectOrder({"CSaveGame::Load", "CFrontEndOptions::ShowMessageScreen", "CGameCamera::SetFadeTint", "ResetForReload",
                  "CFrameClock::ResetHistory", "CFrameClock::Init", "InitialiseWorld", "CScriptEngine::StartMainThread",
-                 "CStaticWorld::LoadAroundPlayer", "CFrameClock::Update"});
+                 "CStaticWorld::LoadAroundPlayer", "CCollisionFiles::LoadAroundFocus", "CFrameClock::Update"});
 }
 
 TEST_F(GameAppTest, CompactAndStreamReturnsAtOnceWhileRunning)

@@ -111,12 +111,12 @@ TEST_F(AnimGroupsTest, EveryBuiltInRowBuildsItsTemplatesOverTheReferenceSkeleton
         for (const std::string& name : names)
             clips.push_back({name, {{"bone", 1, "", 0, -1, {}, keys}}});
         const std::vector<uint8_t> file = testkit::PackedAnimFile(false, block, clips);
-        if (block == "ped")
+        if (block == "ped") {
             folders.WriteData("ANIM/PED.IFP", file);
-        else
-            order.push_back(block);
-        if (block != "ped")
-            ASSERT_TRUE(Read(file)) << block;
+            continue;
+        }
+        order.push_back(block);
+        ASSERT_TRUE(Read(file)) << block;
     }
     ASSERT_TRUE(CAnimLibrary::Load());
     CAnimLibrary::BuildTemplateGroups();
