@@ -331,10 +331,13 @@ void RowClipName(char* out, const char* rowName, const char* base, bool prefixed
         std::snprintf(out, CAnimLibrary::kAnimNameSize, "%.8s_%s", rowName, base);
 }
 
+// At most size - 1 characters, the rest of the field zeroed.
 void CopyName(char* to, const char* from, size_t size)
 {
-    std::strncpy(to, from ? from : "", size - 1);
-    to[size - 1] = '\0';
+    const size_t n = from ? strnlen(from, size - 1) : 0;
+    if (n)
+        std::memcpy(to, from, n);
+    std::memset(to + n, 0, size - n);
 }
 
 struct BuiltInsOnStart {
