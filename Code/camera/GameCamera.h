@@ -67,6 +67,8 @@ struct CGameCamera {
     static bool IsVehicleView(const void*) { return vehicleView != 0; }
     // INTERIM: gives the camera back to the player; only recorded.
     static void RestoreToPlayer();
+    // INTERIM: the camera's ground correction of a focus point; the point is kept as it is.
+    static CVec3 CorrectForGround(const CVec3& point) { return point; }
     // INTERIM: the camera's forward direction (the one the streaks are drawn along).
     static CVec3 GetViewDirection() { return streakDirection; }
     // INTERIM: the names of the fade and hand-back calls in the order made (up to 16 kept), so callers' order shows.

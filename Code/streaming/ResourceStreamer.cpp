@@ -292,6 +292,9 @@ void CResourceStreamer::Init()
 
 void CResourceStreamer::Shutdown()
 {
+    // A read still in flight writes into the buffer: let the reader finish before it goes.
+    if (CArchiveReader::IsRunning())
+        CArchiveReader::SyncAll();
     std::free(g_state.readBuffer);
     g_state.readBuffer = nullptr;
     g_state.bufferHalfSectors = 0;

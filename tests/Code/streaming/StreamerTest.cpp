@@ -442,3 +442,21 @@ TEST_F(StreamerBatches, ServiceChannelsAlternatesAndFinishesEverything)
 }
 
 } // namespace
+
+TEST_F(StreamerBatches, ShutdownWaitsForTheReadInFlightBeforeFreeingItsBuffer)
+{
+    Model("a", 10);
+    testkit::ArchiveWriter w;
+    w.AddPattern("a.dff", 64, 0x10).AddPattern("pad.txt", 64, 0);
+    AddArchive("TEXDB\\VRX3.IMG", w);
+    CResourceStreamer::Init();
+
+    CResourceStreamer::RequestResource(10, 0);
+    CResourceStreamer::StartBatch(0);
+    ASSERT_EQ(CResourceStreamer::GetChannel(0).state, 1);
+    CResourceStreamer::Shutdown();
+    const int32_t status = CArchiveReader::GetStatus(0);
+    EXPECT_NE(status, kArchiveStatusReading);
+    EXPECT_NE(status, kArchiveStatusQueued);
+    CResourceStreamer::Init(); // the fixture's tear-down flushes a running streamer
+}
