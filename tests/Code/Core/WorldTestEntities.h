@@ -14,6 +14,7 @@
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/tasks/Task.h"
 
 // The building and dummy classes, and pool-backed entity classes standing in for the ped, vehicle and object classes.
@@ -33,7 +34,11 @@ public:
     static void* operator new(size_t) noexcept { return Pool()->Allocate(); }
     static void operator delete(void* p) { Pool()->Release(p); }
 };
-using TestPed = TestPhysical<ENTITY_TYPE_PED>;
+// Peds are the ped class itself: the physics reads and writes ped fields.
+class TestPed : public CPedEntity {
+public:
+    TestPed() : CPedEntity(4) {}
+};
 using TestVehicle = TestPhysical<ENTITY_TYPE_VEHICLE>;
 using TestObject = TestPhysical<ENTITY_TYPE_OBJECT>;
 static_assert(sizeof(TestPed) <= CEntityPools::kPedSlotSize);
