@@ -28,6 +28,7 @@ constexpr float kRestBoxTop = 0.95f;
 constexpr float kRestBoxBottom = -1.0f;
 constexpr float kRestRadius = 1.0f;
 constexpr float kNoLineHeadHeight = 0.94f;
+constexpr int32_t kPedShapeLines = 2;
 constexpr int32_t kFallAnim = 120;
 constexpr int32_t kFallWeapon = 54;
 constexpr int32_t kTorso = 3;
@@ -98,7 +99,8 @@ int32_t CPedEntity::CollideWith(CWorldEntity* other, CCollisionContact* contacts
     }
 
     // Shape set-up: the foot line, and the head line while the ceiling is watched.
-    const int32_t lineCount = data.HasDiscs() ? 0 : std::min<int32_t>(data.numLines, 2);
+    // The ped shapes carry the foot and head lines; between tests none of them is active.
+    const int32_t lineCount = data.lines && !data.HasDiscs() ? kPedShapeLines : 0;
     CCollisionLine savedLines[2];
     for (int32_t i = 0; i < lineCount; ++i)
         savedLines[i] = data.Lines()[i];
@@ -236,6 +238,13 @@ int32_t CPedEntity::CollideWith(CWorldEntity* other, CCollisionContact* contacts
         }
         moveSpeed.z = 0.0f;
         SetPedFlag(PED_FLAG_ON_GROUND, true);
+        // A player lifted onto a step from the air is tested again at its new height, with its spheres alone.
+        if (IsPlayerType() && m_matrix->position.z - before.z > 0.1f && !HasPedFlag(PED_FLAG_WAS_ON_GROUND)) {
+            CCollisionContact unused[2];
+            float values[2] = {1.0f, 1.0f};
+            n = CCollisionTests::ShapeVsShape(*m_matrix, *shape, other->GetFullMatrix(), *theirs, contacts, unused,
+                                              values, topFaces);
+        }
     } else {
         if (headHitLowersCeiling())
             ceilingHeight = lineHits[1].point.z;
