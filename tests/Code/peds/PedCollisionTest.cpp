@@ -128,6 +128,33 @@ TEST_F(PedCollisionTest, NoLandingDamageOnTheDamageEntityOrWhenAlreadyStanding)
     EXPECT_TRUE(walker->IsStanding());
 }
 
+TEST_F(PedCollisionTest, AWatchedCeilingKeepsTheHeadUnderIt)
+{
+    CWorldEntity* ground = Ground(0.0f);
+    CWorldEntity* ceiling = Building(BoxModel(CVec3(-5, -5, 0), CVec3(5, 5, 1)), CVec3(0, 0, 1.9f));
+    CPedEntity* ped = Ped(4, CVec3(0, 0, 0.9f));
+    ped->SetPedFlag(PED_FLAG2_CHECK_CEILING, true);
+    ped->CollideWith(ceiling, contacts);
+    EXPECT_NEAR(ped->ceilingHeight, 1.9f, 1e-5f) << "the head line finds the underside";
+    ped->CollideWith(ground, contacts);
+    // Hit z + 1 would put the head (0.95 above the origin) into the ceiling.
+    EXPECT_NEAR(ped->GetPosition().z, 1.9f - 0.95f, 1e-5f);
+    EXPECT_TRUE(ped->IsStanding());
+
+    // Unwatched, the ceiling is not looked for.
+    CPedEntity* other = Ped(4, CVec3(2, 0, 0.9f));
+    other->CollideWith(ceiling, contacts);
+    other->CollideWith(ground, contacts);
+    EXPECT_FLOAT_EQ(other->ceilingHeight, 99999.99f);
+    EXPECT_NEAR(other->GetPosition().z, 1.0f, 1e-5f);
+    // The shared ped shape is back in its resting form after every test.
+    const CCollisionShape& shape = StaticCollisionShape(STATIC_SHAPE_PED);
+    EXPECT_EQ(shape.data->numLines, 0);
+    EXPECT_FLOAT_EQ(shape.sphere.radius, 1.0f);
+    EXPECT_FLOAT_EQ(shape.box.max.z, 0.95f);
+    EXPECT_FLOAT_EQ(shape.box.min.z, -1.0f);
+}
+
 TEST_F(PedCollisionTest, SubstepsFollowSpeedGroundAndPlayerData)
 {
     CWorldEntity* ground = Ground(0.0f);
