@@ -26,6 +26,7 @@
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/FurnitureTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 namespace {
 

@@ -355,7 +355,8 @@ public:
     void MarkForRemoval() override;
     void PickVehiclePreference();
     void ReloadModel();
-    static bool IsValidPed(const CWorldEntity* entity);
+    // The other entity is handed on to the validity check of the ped's vehicle.
+    static bool IsValidPed(const CWorldEntity* entity, const CWorldEntity* other = nullptr);
     bool IsInWorldList() const;
     // The static offset of a bone relative to the ped's matrix; ids outside the table take its root entry.
     static const CVec3& StaticBoneOffset(int32_t bone);

@@ -530,7 +530,7 @@ void CPedEntity::ReloadModel()
     RevertTurnSpeed();
 }
 
-bool CPedEntity::IsValidPed(const CWorldEntity* entity)
+bool CPedEntity::IsValidPed(const CWorldEntity* entity, const CWorldEntity* other)
 {
     const CEntityPool* pool = CEntityPools::ms_pedPool;
     const int32_t index = pool && entity ? pool->IndexOf(entity) : -1;
@@ -538,8 +538,8 @@ bool CPedEntity::IsValidPed(const CWorldEntity* entity)
         return false;
     const CPedEntity* ped = static_cast<const CPedEntity*>(entity);
     if (ped->IsInVehicle())
-        return ped->vehicle && CWorldEntity::IsStillValid(ped->vehicle);
-    return ped->m_sectorLinks != nullptr || ped == CPlayerRecord::GetPed(-1);
+        return ped->vehicle && CWorldEntity::IsStillValid(ped->vehicle, other);
+    return ped->m_sectorLinks != nullptr || CPlayerRecord::IndexOfPed(ped) >= 0;
 }
 
 bool CPedEntity::IsInWorldList() const
@@ -547,5 +547,5 @@ bool CPedEntity::IsInWorldList() const
     const CEntityPool* pool = CEntityPools::ms_pedPool;
     if (!pool || pool->IndexOf(this) < 0)
         return false;
-    return m_sectorLinks != nullptr || this == CPlayerRecord::GetPed(-1);
+    return m_sectorLinks != nullptr || CPlayerRecord::IndexOfPed(this) >= 0;
 }

@@ -8,7 +8,12 @@
 class CPlayerPedEntity : public CPedEntity {
 public:
     explicit CPlayerPedEntity(int32_t playerIndex);
-    // INTERIM: drops the player's lock-on target; no camera target marker exists yet.
+    // INTERIM: the start state; only the player data's per-life reset.
+    void SetInitialState(bool keepSquad);
+    // INTERIM: ends the player's slow motion: the player data's slow-motion flag (bit 1) is cleared.
+    void ClearSlowMotion();
+    // INTERIM: drops the lock-on target; none is kept yet. The static form serves any ped of a player type.
+    void DropLockOn() { DropLockOn(this); }
     static void DropLockOn(CPedEntity* ped) { ped->SetTargetEntity(nullptr); }
     // INTERIM: the player's breath under water; the calls are counted.
     inline static int32_t breathUpdates = 0;

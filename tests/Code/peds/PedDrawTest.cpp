@@ -203,8 +203,9 @@ TEST_F(PedSeatTest, MarkingForRemovalTakesThePedOutOfItsVehicle)
         const bool mission = c.kind == PED_CREATOR_MISSION;
         EXPECT_EQ(CRadarMap::blipRemovals, removals + (mission ? 1 : 0)) << c.what;
         EXPECT_EQ(cover.users[0], mission ? nullptr : ped) << c.what;
-        if (mission)
+        if (mission) {
             EXPECT_EQ(CRadarMap::lastRemovedHandle, CEntityPools::PedHandle(ped)) << c.what;
+        }
         ped->coverPoint = nullptr;
     }
 }
