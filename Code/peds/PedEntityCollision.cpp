@@ -608,7 +608,8 @@ bool CPedEntity::IsHeadingTowards(CWorldEntity* entity, float tolerance) const
         a = std::fmod(a, kTwoPi);
         return a < 0.0f ? a + kTwoPi : a;
     };
-    const float d = std::fabs(norm(DirectionAngleDegrees(from.x, from.y, to.x, to.y) * kPi / 180.0f) - norm(heading));
+    // The direction angle measured back from the entity is the heading that looks from the ped at it.
+    const float d = std::fabs(norm(DirectionAngleDegrees(to.x, to.y, from.x, from.y) * kPi / 180.0f) - norm(heading));
     return d < tolerance || d > kTwoPi - tolerance;
 }
 

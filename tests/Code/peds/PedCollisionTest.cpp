@@ -66,6 +66,41 @@ TEST_F(PedCollisionTest, AFallingPedLandsOnTheGroundAndStopsThere)
     EXPECT_EQ(ped->m_spareByte, 0) << "the surface under the feet";
 }
 
+// A leaf that counts its steps.
+class CountedTask : public CTaskSimple {
+public:
+    explicit CountedTask(int32_t* performs) : performs(performs) {}
+    CTask* Duplicate() const override { return new CountedTask(performs); }
+    int32_t GetTypeId() const override { return 9200; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override
+    {
+        ++*performs;
+        return false;
+    }
+    int32_t* performs;
+};
+
+TEST_F(PedCollisionTest, TheWorldUpdateStepsPedsAndTheirMinds)
+{
+    Ground(0.0f);
+    CPedEntity* standing = Ped(4, CVec3(0, 0, 1.0f));
+    standing->SetPedFlag(PED_FLAG_ON_GROUND, true);
+    CPedEntity* falling = Ped(0, CVec3(5, 0, 4.0f));
+    int32_t performs = 0;
+    standing->mind->taskManager.AssignPrimary(new CountedTask(&performs), 3, 0);
+    for (int32_t frame = 0; frame < 30; ++frame) {
+        ++CFrameClock::frameCounter;
+        CWorldGrid::Process();
+    }
+    EXPECT_EQ(performs, 30);
+    EXPECT_TRUE(standing->IsStanding());
+    EXPECT_NEAR(standing->GetPosition().z, 1.0f, 1e-4f);
+    EXPECT_TRUE(falling->IsStanding()) << "the falling ped has landed";
+    EXPECT_NEAR(falling->GetPosition().z, 1.0f, 1e-4f);
+    EXPECT_NEAR(falling->GetPosition().x, 5.0f, 1e-4f);
+}
+
 TEST_F(PedCollisionTest, LandingDamageByStateSurfaceAndSpeed)
 {
     struct Case {
@@ -240,6 +275,41 @@ TEST_F(PedCollisionTest, SideOfDirectionByQuarters)
     for (const Case& c : cases) {
         ped->heading = c.heading * kPi / 180.0f;
         EXPECT_EQ(ped->GetSideOfDirection(dir(c.direction)), c.side) << c.heading << " / " << c.direction;
+    }
+}
+
+TEST_F(PedCollisionTest, SightAndFacing)
+{
+    Ground(0.0f);
+    Building(BoxModel(CVec3(-1, 0, 0), CVec3(1, 0.5f, 4)), CVec3(0, 10, 0));   // a wall 10 ahead
+    CPedEntity* ped = Ped(4, CVec3(0, 0, 1));
+    struct Case {
+        const char* what;
+        CVec3 at;
+        bool any;
+        bool sees;
+    } cases[] = {
+        {"ahead, open", {5, 5, 1}, false, true},
+        {"behind the wall", {0, 20, 1}, false, false},
+        {"behind the ped", {0, -5, 1}, false, false},
+        {"behind the ped, any direction", {0, -5, 1}, true, true},
+        {"ahead beyond 40", {30, 30, 1}, false, false},
+        {"ahead beyond 40, any direction", {30, 30, 1}, true, true},
+    };
+    for (const Case& c : cases) {
+        CPedEntity* other = Ped(4, c.at);
+        EXPECT_EQ(ped->CanSeeEntity(other, c.any), c.sees) << c.what;
+        CWorldGrid::RemoveEntity(other);
+    }
+
+    CPedEntity* target = Ped(4, CVec3(-10, 0, 1));   // due west: heading 90 degrees
+    struct Facing {
+        float heading, tolerance;
+        bool towards;
+    } facing[] = {{90, 0.1f, true}, {80, 0.1f, false}, {80, 0.2f, true}, {-270, 0.1f, true}, {270, 0.5f, false}};
+    for (const Facing& f : facing) {
+        ped->heading = f.heading * kPi / 180.0f;
+        EXPECT_EQ(ped->IsHeadingTowards(target, f.tolerance), f.towards) << f.heading << " " << f.tolerance;
     }
 }
 

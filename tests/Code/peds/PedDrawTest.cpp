@@ -319,6 +319,24 @@ TEST_F(PedDrawTest, WhatIsDrawn)
     }
 }
 
+TEST_F(PedDrawTest, ReloadingTheModelRestoresStateAndTurnRate)
+{
+    CPedStats::ms_stats[3].value2 = 9.0f;
+    pedModel.pedStats = 3;
+    for (int32_t state : {int32_t(PED_DRIVING), int32_t(PED_FLEE_ENTITY)}) {
+        CPedEntity* ped = Ped(4, CVec3(0, 0, 1));
+        CWorldGrid::RemoveEntity(ped);
+        ped->pedState = state;
+        ped->turnRate = 40.0f;
+        ped->ReloadModel();
+        EXPECT_EQ(ped->m_modelIndex, kPedModel);
+        EXPECT_EQ(ped->pedState, state == PED_DRIVING ? PED_DRIVING : PED_IDLE);
+        EXPECT_FLOAT_EQ(ped->turnRate, 9.0f);
+        EXPECT_TRUE(ped->IsInWorldList());
+    }
+    pedModel.pedStats = 16;
+}
+
 TEST_F(PedDrawTest, TeleportingMovesThePedAndStopsIt)
 {
     CPedEntity* player = Ped(0, CVec3(0, 0, 1));
