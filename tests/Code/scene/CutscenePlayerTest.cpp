@@ -16,6 +16,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/paths/CarPopulation.h"
 #include "Code/peds/PedSpawner.h"
+#include "Code/objects/WeaponData.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/ProcSurfaceManager.h"
@@ -377,6 +378,10 @@ TEST_F(CutscenePlayerTest, PlayerIsHiddenWhileItRunsAndGetsHisStashedWeaponsBack
     player->stashedWeaponAmmo[0] = 30;
     player->stashedWeaponTypes[1] = 25;
     player->stashedWeaponAmmo[1] = 12;
+    // The pistol and the shotgun go into slots of their own.
+    const int32_t savedSlots[2] = {CWeaponData::ms_records[22].slot, CWeaponData::ms_records[25].slot};
+    CWeaponData::ms_records[22].slot = 2;
+    CWeaponData::ms_records[25].slot = 3;
 
     CCutscenePlayer::LoadScript("arms");
     EXPECT_FALSE(player->m_flags & ENTITY_FLAG_VISIBLE);
@@ -385,8 +390,12 @@ TEST_F(CutscenePlayerTest, PlayerIsHiddenWhileItRunsAndGetsHisStashedWeaponsBack
     EXPECT_TRUE(player->m_flags & ENTITY_FLAG_VISIBLE);
     EXPECT_FALSE(player->cutsceneWeaponsStashed);
     EXPECT_EQ(player->stashedWeaponCount, 0);
-    EXPECT_EQ(player->lastWeaponReceived, 25);
-    EXPECT_EQ(player->lastAmmoReceived, 42);
+    ASSERT_TRUE(player->HasWeapon(22));
+    ASSERT_TRUE(player->HasWeapon(25));
+    EXPECT_EQ(player->weapons[2].ammoTotal, 30);
+    EXPECT_EQ(player->weapons[3].ammoTotal, 12);
+    CWeaponData::ms_records[22].slot = savedSlots[0];
+    CWeaponData::ms_records[25].slot = savedSlots[1];
 
     CPlayerRecord::Get(0).ped = nullptr;
     delete player;
