@@ -100,4 +100,6 @@ public:
     static void DeletePed(CPedEntity* ped);
     // INTERIM: the mission script's own model holds; none are recorded yet.
     static bool HoldsModel(int32_t) { return false; }
+    // INTERIM: the player-mode word the script commands set; none sets it yet.
+    inline static int32_t playerModeWord = 0;
 };
