@@ -356,6 +356,8 @@ public:
     int32_t SayScripted(int32_t a, int32_t b, int32_t c, int32_t d);
     void RemoveBodyPart(int32_t bodyPart);
     bool IsBoneAboveHeight(float height);
+    // On foot where the light level is at most 0.05.
+    bool IsInDarkness() const { return !IsInVehicle() && GetLightingLevel() <= 0.05f; }
     // What a hit by a moving vehicle does to the ped, and the impulse back on the vehicle.
     void OnStruckByVehicle(CVehicleEntity* vehicle, bool playAnim, float impulse);
 

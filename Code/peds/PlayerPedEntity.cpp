@@ -435,7 +435,7 @@ void CPlayerPedEntity::ControlStep()
 
     UpdateWaterLevel();
     SquadChatter();
-    if (!IsInVehicle() && GetLightingLevel() <= 0.05f && !CEntryExitManager::IsTransitionActive())
+    if (IsInDarkness() && !CEntryExitManager::IsTransitionActive())
         Speak(338);
     AutoDropLockOn();
     processingSecondPlayer = savedSecondPlayer;
