@@ -1,5 +1,6 @@
 #include "Code/ai/PedMind.h"
 
+#include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldObjectTasks.h"
 
 CTaskSimpleHoldEntity* CPedMind::Task307To309(bool secondaryOnly) const
@@ -12,4 +13,13 @@ CTaskSimpleHoldEntity* CPedMind::Task307To309(bool secondaryOnly) const
     const int32_t type = active->GetTypeId();
     // The lift and put-down steps derive from the hold step.
     return type == 308 || type == 309 ? static_cast<CTaskSimpleHoldEntity*>(active) : nullptr;
+}
+
+CTaskSimpleCrouch* CPedMind::CrouchTask(bool secondaryOnly) const
+{
+    if (CTask* t = SecondaryOfType(1, 415))
+        return static_cast<CTaskSimpleCrouch*>(t);
+    if (secondaryOnly)
+        return nullptr;
+    return static_cast<CTaskSimpleCrouch*>(ActiveOfType(415));
 }

@@ -9,6 +9,7 @@
 
 class CPedEntity;
 class CTaskSimpleHoldEntity;
+class CTaskSimpleCrouch;
 
 // INTERIM: a ped's mind from the ped-mind pool: its task manager, event queue, perception ranges, informing
 // settings and decision table, with the task queries read from the task manager.
@@ -69,6 +70,9 @@ public:
     CTask* SwimTask() const { return ActiveOfType(1304); }
     // The active jetpack-flight task (type 1303).
     CTask* JetpackTask() const { return ActiveOfType(1303); }
+    // The crouch (type 415) in secondary slot 1, else (unless told not to look further) the current leaf when it is
+    // one.
+    CTaskSimpleCrouch* CrouchTask(bool secondaryOnly) const;
 
 private:
     CTask* SecondaryOfType(int32_t slot, int32_t type) const

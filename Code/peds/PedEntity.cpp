@@ -407,6 +407,9 @@ void CPedEntity::ReleaseCoverPoint()
     coverPoint = nullptr;
 }
 
+// INTERIM: the per-step processing's heading change rate from the ped statistics.
+void CPedEntity::RevertTurnSpeed() { turnRate = pedStats ? pedStats->value2 : 15.0f; }
+
 void CPedEntity::Track(CWorldEntity** slot, CWorldEntity* entity)
 {
     Untrack(slot);

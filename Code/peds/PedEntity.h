@@ -52,6 +52,8 @@ enum : int32_t {
     PED_FLAG_UNTARGETABLE_A = 9,
     PED_FLAG_UNTARGETABLE_B = 10,
     PED_FLAG_DRAWN_IN_VEHICLE = 13,
+    PED_FLAG_STAY_IN_PLACE = 21,      // the aim and attack tasks do not move the ped
+    PED_FLAG_NO_TAUNTS = 22,          // an attacking ped skips its random taunt and pause
     PED_FLAG_CROUCHING = 26,
     PED_FLAG_DEATH_CLEARED_A = 40,
     PED_FLAG_POPULATION_EXTRA = 48,   // counted in the population counter the destructor decrements
@@ -264,6 +266,11 @@ public:
     static void ReactToVehicleHit(CWorldEntity* ped, CWorldEntity* vehicle, int32_t piece, float impulse);
     // INTERIM: the ped code's global lighting switch: off.
     static bool GlobalLightingSwitch() { return false; }
+    // INTERIM: the per-step processing's heading change rate from the ped statistics.
+    void RevertTurnSpeed();
+    // INTERIM: the weapon slots' current weapon type and its skill (1, standard, for every weapon).
+    int32_t CurrentWeaponType() const { return currentWeaponType; }
+    int32_t CurrentWeaponSkill() const { return 1; }
 
 private:
     void Track(CWorldEntity** slot, CWorldEntity* entity);

@@ -1,7 +1,12 @@
 #pragma once
 
-// INTERIM: the gun task's two shared target pointers.
-class CTaskSimpleUseGun {
+#include "Code/tasks/Task.h"
+
+// INTERIM: the gun task (type 1017, secondary slot 0): its two shared target pointers and its reset; no gun task is
+// built yet.
+class CTaskSimpleUseGun : public CTaskSimple {
 public:
     static void ClearSharedTargets();
+    // INTERIM: blends the fire anim out, returns the state to aiming and ends the arm pointing; nothing to reset yet.
+    void Reset(CPedEntity*) {}
 };
