@@ -146,7 +146,7 @@ void CTaskSimpleCrouch::Restart(CPedEntity* ped)
     }
     startTime = CFrameClock::gameTimeMs;
     if (shotLimit >= 0) {
-        const float r = static_cast<float>(GameRandom31() & 0xFFFF) / 65536.0f;
+        const float r = static_cast<float>(GameRandom() & 0xFFFF) / 65536.0f;
         shotLimit = static_cast<int16_t>(kShotLimitBase + static_cast<int16_t>(r * kShotLimitRange));
     }
 }

@@ -9,4 +9,10 @@ public:
     static void ClearSharedTargets();
     // INTERIM: blends the fire anim out, returns the state to aiming and ends the arm pointing; nothing to reset yet.
     void Reset(CPedEntity*) {}
+    // INTERIM: whether a use-gun task (type 1017) aims at a target with its flag bit 1; no such task exists yet.
+    static bool TargetsWithFlag1(const void* task)
+    {
+        (void)task;
+        return false;
+    }
 };

@@ -306,11 +306,11 @@ TEST_F(CrouchTest, WeaponsThatAllowCrouching)
         {34, WEAPON_FIRE_INSTANT_HIT, 0x2000, 46, true},
     };
     for (const Case& c : cases) {
-        CWeaponData& data = CWeaponData::Get(c.weapon, 1);
+        ped->CurrentWeapon().weaponType = static_cast<uint32_t>(c.weapon);
+        CWeaponData& data = CWeaponData::Get(c.weapon, ped->CurrentWeaponSkill());
         const CWeaponData before = data;
         data.fireType = c.fireType;
         data.flags = c.flags;
-        ped->SetCurrentWeapon(c.weapon);
         CGameCamera::activeViewMode = c.view;
         EXPECT_EQ(Crouch::IsAllowedForWeapon(ped), c.allowed) << c.weapon << " view " << c.view;
         data = before;
