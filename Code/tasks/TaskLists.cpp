@@ -9,6 +9,7 @@
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/TaskFactory.h"
 #include "Code/tasks/TaskSaveRecord.h"
@@ -119,7 +120,6 @@ CTask* CTaskComplexTaskList::MakeNextChild(CPedEntity*) { return NextStep(steps,
 CTaskComplexTaskList CScriptTaskListTable::entries[kEntries];
 uint8_t CScriptTaskListTable::openFlags[kEntries] = {};
 int32_t CScriptTaskListTable::openIndex = -1;
-CScriptTaskListTable::HandleRecord CScriptTaskListTable::handleRecords[kEntries] = {};
 
 void CScriptTaskListTable::Init()
 {
@@ -185,12 +185,13 @@ void CScriptTaskListTable::Save()
 {
     {
         RawValues raw;
+        const CScriptHandleSlot* slots = CScriptEngine::taskSequenceSlots;
         uint8_t records[kEntries * 4];
         for (int32_t i = 0; i < kEntries; ++i) {
-            records[i * 4] = handleRecords[i].inUse;
-            records[i * 4 + 1] = handleRecords[i].unused;
-            records[i * 4 + 2] = static_cast<uint8_t>(handleRecords[i].generation);
-            records[i * 4 + 3] = static_cast<uint8_t>(handleRecords[i].generation >> 8);
+            records[i * 4] = slots[i].inUse;
+            records[i * 4 + 1] = slots[i].unused;
+            records[i * 4 + 2] = static_cast<uint8_t>(slots[i].generation);
+            records[i * 4 + 3] = static_cast<uint8_t>(slots[i].generation >> 8);
         }
         CSerialStream::Write(records, sizeof records);
         CSerialStream::Write(openFlags, sizeof openFlags);
@@ -213,10 +214,11 @@ void CScriptTaskListTable::Load()
         RawValues raw;
         uint8_t records[kEntries * 4];
         if (CSerialStream::Read(records, sizeof records)) {
+            CScriptHandleSlot* slots = CScriptEngine::taskSequenceSlots;
             for (int32_t i = 0; i < kEntries; ++i) {
-                handleRecords[i].inUse = records[i * 4];
-                handleRecords[i].unused = records[i * 4 + 1];
-                handleRecords[i].generation =
+                slots[i].inUse = records[i * 4];
+                slots[i].unused = records[i * 4 + 1];
+                slots[i].generation =
                     static_cast<uint16_t>(records[i * 4 + 2] | static_cast<uint16_t>(records[i * 4 + 3]) << 8);
             }
         }

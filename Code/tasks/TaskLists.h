@@ -38,24 +38,15 @@ public:
 };
 
 // The mission script's 64 task lists: entries 0-31 for threads that are not missions, 32-63 for mission threads.
-// Beside them the table keeps the script's 64 handle records for the entries and saves them with its own data.
+// The script engine keeps the entries' handle slots; the table saves and loads them with its own data.
 class CScriptTaskListTable {
 public:
     static constexpr int32_t kEntries = 64;
     static constexpr int32_t kFirstMissionEntry = 32;
 
-    // The script's handle record of an entry.
-    struct HandleRecord {
-        uint8_t inUse;
-        uint8_t unused;
-        uint16_t generation;
-    };
-    static_assert(sizeof(HandleRecord) == 4);
-
     static CTaskComplexTaskList entries[kEntries];
     static uint8_t openFlags[kEntries];   // 1 while the script adds steps to the entry
     static int32_t openIndex;             // the entry being built, -1 none
-    static HandleRecord handleRecords[kEntries];
 
     // At script engine start-up: every entry cleared, none open, open index -1.
     static void Init();

@@ -289,6 +289,28 @@ TEST_F(CrouchTest, DuckingCowersAtOnceAndGivesWayToTheNextShotOnlyWhileCowering)
     EXPECT_FALSE(ped->HasPedFlag(PED_FLAG_CROUCHING));
 }
 
+TEST_F(CrouchTest, TheMindStartsACrouchThatNeedsInputUnlessOneKeepsGoing)
+{
+    ped->mind->StartCrouching(6000);
+    ASSERT_NE(Secondary(), nullptr);
+    EXPECT_EQ(Secondary()->mode, Crouch::MODE_NEEDS_INPUT);
+    EXPECT_EQ(Secondary()->duration, 6000);
+    EXPECT_TRUE(ped->HasPedFlag(PED_FLAG_CROUCHING)) << "its first step runs at once";
+    ped->mind->StartCrouching(0);
+    EXPECT_EQ(Secondary()->duration, 0) << "a crouch that needs input is replaced";
+
+    Tasks().DeleteAll();
+    Crouch* keep = StartSecondary(Crouch::MODE_KEEP);
+    ped->mind->StartCrouching(6000);
+    EXPECT_EQ(Secondary(), keep) << "a crouch that keeps going stays";
+
+    ped->mind->StopCrouching();
+    EXPECT_TRUE(keep->finishing);
+    EXPECT_EQ(ped->requestedMoveState, 1);
+    EXPECT_NE(FramesUntilGone(100), -1) << "the asked crouch ends once its anims are out";
+    EXPECT_FALSE(ped->HasPedFlag(PED_FLAG_CROUCHING));
+}
+
 TEST_F(CrouchTest, WeaponsThatAllowCrouching)
 {
     struct Case {

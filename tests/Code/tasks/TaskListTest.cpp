@@ -11,6 +11,7 @@
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/TaskFactory.h"
@@ -352,7 +353,8 @@ TEST_F(TaskListSaveTest, TheTableRoundTripsThroughTheFactory)
     for (const bool sync : {false, true}) {
         Table::Reset();
         for (int32_t i = 0; i < Table::kEntries; ++i)
-            Table::handleRecords[i] = {static_cast<uint8_t>(i & 1), 0, static_cast<uint16_t>(1000 + i)};
+            CScriptEngine::taskSequenceSlots[i] = {static_cast<uint8_t>(i & 1), 0,
+                                                   static_cast<uint16_t>(1000 + i)};
         Table::openFlags[12] = 1;
         Table::entries[3].AddStep(new CTaskSimpleHoldStill(2000, 0, 0, 8.0f));
         Table::entries[3].AddStep(new CTaskSimpleSetStayInPlace(1));
@@ -373,15 +375,15 @@ TEST_F(TaskListSaveTest, TheTableRoundTripsThroughTheFactory)
         EXPECT_EQ(CSerialStream::buffer.size(), 256u + 64 + 64 * 8 * 4 + records) << sync;
 
         Table::Reset();
-        for (auto& r : Table::handleRecords)
+        for (auto& r : CScriptEngine::taskSequenceSlots)
             r = {};
         Table::entries[41].AddStep(new NoteStep(77));   // a place the factory cannot fill keeps its step
         Table::Load();
         EXPECT_FALSE(CSerialStream::failed) << sync;
         EXPECT_EQ(CSerialStream::readPosition, CSerialStream::buffer.size()) << sync;
 
-        EXPECT_EQ(Table::handleRecords[7].inUse, 1);
-        EXPECT_EQ(Table::handleRecords[7].generation, 1007);
+        EXPECT_EQ(CScriptEngine::taskSequenceSlots[7].inUse, 1);
+        EXPECT_EQ(CScriptEngine::taskSequenceSlots[7].generation, 1007);
         EXPECT_EQ(Table::openFlags[12], 1);
         ASSERT_NE(Table::entries[3].steps[0], nullptr);
         EXPECT_EQ(static_cast<CTaskSimpleHoldStill*>(Table::entries[3].steps[0])->duration, 20000);
