@@ -20,6 +20,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/MovingSteps.h"
 
 int32_t CWorldEntity::ms_buildingsWithDrawable = 0;
@@ -305,6 +306,12 @@ void CWorldEntity::UpdateAnimation()
 
 CCollisionShape* CWorldEntity::GetCollisionShape() const
 {
+    // A vehicle holding a private collision slot uses the slot's shape.
+    if (GetType() == ENTITY_TYPE_VEHICLE) {
+        const int32_t slot = static_cast<const CVehicleEntity*>(this)->collisionSlot;
+        if (slot >= 0)
+            return CVehicleEntity::PrivateCollisionShape(slot);
+    }
     CModelDef* model = GetModel();
     return model ? model->colShape : nullptr;
 }

@@ -11,6 +11,7 @@
 #include "Code/objects/ProjectileManager.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/streaming/PlacementFiles.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 CWorldSector CWorldGrid::ms_sectors[kSectorsAcross * kSectorsAcross];
 CRepeatSector CWorldGrid::ms_repeatSectors[kRepeatAcross * kRepeatAcross];
@@ -246,6 +247,8 @@ void CWorldGrid::ForgetEntity(CWorldEntity* entity)
             if (!e || e == entity)
                 continue;
             static_cast<CPhysicalEntity*>(e)->RemoveTouched(entity);
+            if (p == 1)
+                static_cast<CVehicleEntity*>(e)->ForgetEntity(entity);
         }
     }
 }

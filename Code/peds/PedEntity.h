@@ -229,6 +229,10 @@ public:
     int32_t lastReceivedAmmo = 0;
     int32_t ReceiveWeapon(int32_t type, int32_t ammo);
     void SetCurrentWeapon(int32_t type) { currentWeaponType = type; }
+    // INTERIM: whether the ped may take a weapon of the type: always.
+    bool CanTakeWeapon(int32_t) const { return true; }
+    // INTERIM: the in-vehicle pre-draw of a seated ped: nothing to prepare yet.
+    void PrepareSeatedDraw() {}
     // INTERIM: drops every weapon: no hand model or goggles, every slot shut down, bare hands current.
     void RemoveAllWeapons();
     // INTERIM: the control pad of a player ped (player types 0 and 1), else null.

@@ -214,13 +214,12 @@ TEST_F(PhysicalEntityTest, CarsAndBikesMeetMoreAirInFlaggedZonesAtThePlayer)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.zoneFlags);
         TestVehicle* v = Ball<TestVehicle>(0, 0, 0);
-        CVehiclePhysicsState::Get(v).kind = c.kind;
+        v->vehicleKind = c.kind;
         v->m_airResistance = 0.01f;
         v->moveSpeed = CVec3(1, 0, 0);
         CAttributeZones::playerZoneFlags = c.zoneFlags;
         v->ApplyAirResistance();
         EXPECT_NEAR(v->moveSpeed.x, c.expected, 1e-5f);
-        CVehiclePhysicsState::Get(v).kind = 0;
         delete v;
     }
     CAttributeZones::playerZoneFlags = 0;

@@ -15,8 +15,10 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/Task.h"
+#include "Code/vehicles/VehicleEntity.h"
 
-// The building and dummy classes, and pool-backed entity classes standing in for the ped, vehicle and object classes.
+// The building and dummy classes, the vehicle base, and pool-backed entity classes standing in for the ped and
+// object classes.
 using TestBuilding = CBuildingEntity;
 using TestDummy = CDummyEntity;
 
@@ -34,7 +36,7 @@ public:
     static void operator delete(void* p) { Pool()->Release(p); }
 };
 using TestPed = TestPhysical<ENTITY_TYPE_PED>;
-using TestVehicle = TestPhysical<ENTITY_TYPE_VEHICLE>;
+using TestVehicle = CVehicleEntity;
 using TestObject = TestPhysical<ENTITY_TYPE_OBJECT>;
 static_assert(sizeof(TestPed) <= CEntityPools::kPedSlotSize);
 static_assert(sizeof(TestObject) <= CEntityPools::kObjectSlotSize);
