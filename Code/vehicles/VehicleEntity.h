@@ -350,9 +350,9 @@ public:
     void TakeWeaponDamage(CWorldEntity*, int32_t, float amount) { health -= amount; }
     // INTERIM: the blast reaction of the flying kind 4's loose parts: none.
     void BlastReaction(const CVec3&, const CVec3&, int32_t, float) {}
-    // INTERIM: the put-out-and-repair of the damage rules: health to at least 300 unless wrecked, fire put out.
+    // The put-out-and-repair of the damage rules.
     void ExtinguishAndRepair();
-    // INTERIM: whether the player may enter the vehicle at all (its kind and state): always.
+    // INTERIM: whether the player may enter the vehicle at all (its kind and state): as the field says.
     bool CanBeEntered() const { return enterable != 0; }
     // INTERIM: the byte mission-script commands set and the release of the classes' shared resources: only the
     // private collision slots' data so far.

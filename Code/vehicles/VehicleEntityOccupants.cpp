@@ -5,6 +5,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/RopeManager.h"
 #include "Code/gameplay/StatTracker.h"
@@ -315,7 +316,7 @@ void CVehicleEntity::DeleteWithOccupants()
     remove(driver);
     for (CPedEntity* p : passengers)
         remove(p);
-    RemoveFromWorld();
+    CWorldGrid::RemoveEntity(this);
     delete this;
 }
 
