@@ -5,6 +5,7 @@
 
 union SDL_Event;
 class IOSViewController;
+class IOSReachability;
 
 // What the host application loop drives: the application's delegate (launch, lifecycle calls, URLs), its game
 // view controller and the UI thread's own work.
@@ -42,6 +43,9 @@ void OsDispatchKeyEvent(IOSViewController& viewController, const SDL_Event& even
 class IOSAppDelegate : public OsApplicationDelegate {
 public:
     explicit IOSAppDelegate(IOSViewController* viewController) : m_viewController(viewController) {}
+    ~IOSAppDelegate() override;
+    IOSAppDelegate(const IOSAppDelegate&) = delete;
+    IOSAppDelegate& operator=(const IOSAppDelegate&) = delete;
 
     bool didFinishLaunching() override;
     void willResignActive() override;
@@ -53,7 +57,11 @@ public:
     bool openURL(const char* url) override;
     IOSViewController* gameViewController() override { return m_viewController; }
     void setViewController(IOSViewController* viewController) { m_viewController = viewController; }
+    // Sends lifecycle code 25 with the watcher's status: 1 over the cellular network, 2 over Wi-Fi, else 0.
     int32_t GetNetworkStatus();
+    void reachabilityChanged();
+    // The internet watcher made at launch; null before.
+    IOSReachability* reach() const { return m_reach; }
 
     // Maps one host event onto the calls above; true when the event was a lifecycle event.
     bool handleEvent(const SDL_Event& event);
@@ -61,7 +69,11 @@ public:
 private:
     void pauseForPlatform();
 
+    void stopObservingReachability();
+
     IOSViewController* m_viewController;
+    IOSReachability* m_reach = nullptr;
+    bool m_observingReachability = false;
 };
 
 void OsSetLaunchFinished();
@@ -72,6 +84,7 @@ void* OsAudioGetContext();
 void OsAppDelegateReset();
 
 // The host application: SDL up, the delegate launched (it wakes its game view controller), then the display link
-// calls drawFrame at the display rate (60 Hz over the frame interval) while events are pumped and the delegate's
-// run-loop pass runs, until quit or until the game thread has ended. Returns the process status.
+// calls drawFrame at the display rate (60 Hz over the frame interval) while events are pumped, the host's notices
+// (reachability, cloud container, music library) are looked for and the delegate's run-loop pass runs, until quit
+// or until the game thread has ended. Returns the process status.
 int OsApplicationMain(OsApplicationDelegate& app);

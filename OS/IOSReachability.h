@@ -46,7 +46,8 @@ void OsReachabilityAddObserver(OsReachabilityObserver fn, void* userData);
 void OsReachabilityRemoveObserver(OsReachabilityObserver fn, void* userData);
 
 // Looks at the interfaces again and posts the change notice for every started object whose flags changed.
-// The UI thread's refresh calls it; the notices are posted on the calling thread.
+// The application loop calls it on the UI thread a few times a second; the notices are posted on the calling
+// thread.
 void OsReachabilityService();
 
 class IOSReachability {

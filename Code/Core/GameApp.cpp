@@ -16,6 +16,7 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
@@ -236,6 +237,7 @@ void CGameApp::Terminate()
 {
     GAME_STEP(CRoadNetwork::RemoveAllAreas());
     GAME_STEP(CCollisionFiles::Shutdown());
+    GAME_STEP(CCollisionFiles::ReleaseStaticShapes());
     GAME_STEP(CTextureDictPool::Shutdown());
     GAME_STEP(CPedTypeRelations::FreeTable());
     GAME_STEP(CTextTable::Unload(false));
@@ -277,7 +279,6 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CGameCamera::Init());
     GAME_STEP(CTwoPlayerGame::Init());
     GAME_STEP(CGangWarManager::Init());
-    GAME_STEP(CProcSurfaceManager::Init());
     GAME_STEP(CWantedState::ResetLimits());
     GAME_STEP(CGameCamera::Init());
     GAME_STEP(CGameCamera::SetSceneCamera(mainCamera));
@@ -380,6 +381,7 @@ int32_t CGameApp::ShutDownGame()
         GAME_STEP(CPlayerRecord::Get(player).Clear());
     }
 
+    GAME_STEP(CTrackedRefStore::ShutdownHook());
     GAME_STEP(CWorldGrid::Shutdown());
 
     GAME_STEP(CInteriorLinkMarkers::Shutdown());
@@ -458,7 +460,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CTwoPlayerGame::Reset(0));
     GAME_STEP(CFrameClock::ClearRunning());
 
-    GAME_STEP(CResourceStreamer::RemoveAllUnused());
+    GAME_STEP(CResourceStreamer::ReinitForNewGame());
     GAME_STEP(CRadarMap::ReleaseTiles());
     GAME_STEP(CFrontEndOptions::ReleaseTextures());
 

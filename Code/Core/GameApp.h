@@ -30,7 +30,6 @@ public:
 
     static uint8_t lastEventWasFrame;
     static uint8_t compactionRunning;
-    static uint8_t redrawOnly;
     static uint32_t fpsRing[kFpsRingSize];
     static uint32_t fpsCount;
     static float overlayAverage;

@@ -32,6 +32,8 @@ int32_t CGameFlow::lastAutoSaveReason = 0;
 uint8_t CGameFlow::skipRequested = 0;
 CGameFlow::RelayFn CGameFlow::eventRelay = RelayAppEvent;
 CGameFlow::SleepFn CGameFlow::sleepMicroseconds = OsSleepMicroseconds;
+CGameFlow::StageFn CGameFlow::bootDataStage = InitialiseBootData;
+CGameFlow::StageFn CGameFlow::gameDataStage = LoadGameDataOnce;
 
 namespace {
 
@@ -52,8 +54,11 @@ bool InputArrived()
 
 void StartupData()
 {
-    // A missing or broken data file has been reported by its reader; the game cannot run without it.
-    if (!InitialiseBootData() || !LoadGameDataOnce())
+    // The second stage runs whatever the first answered; either failing ends the game thread after this pass. A
+    // missing or broken data file has been reported by its reader; the game cannot run without it.
+    const bool bootLoaded = CGameFlow::bootDataStage() != 0;
+    const bool dataLoaded = CGameFlow::gameDataStage() != 0;
+    if (!bootLoaded || !dataLoaded)
         g_appWindow.quitRequested = 1;
     CGameFlow::state = CGameFlow::kDownloadCheck;
 }

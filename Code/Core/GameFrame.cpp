@@ -20,6 +20,7 @@
 #include "Code/ai/AiWorldList.h"
 #include "Code/ai/PedIntelligence.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/audio/SoundZones.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/CreditsRoll.h"
 #include "Code/frontend/DataPackages.h"
@@ -92,7 +93,6 @@
 #include "OS/OsDevice.h"
 #include "OS/OsThread.h"
 
-uint8_t CGameApp::redrawOnly = 0;
 uint32_t CGameApp::fpsRing[kFpsRingSize] = {};
 uint32_t CGameApp::fpsCount = 0;
 float CGameApp::overlayAverage = 0.0f;
@@ -169,6 +169,8 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
     GAME_STEP(EmuSetRenderSize(renderWidth, renderHeight));
     const bool has3d = renderWidth != 0;
 
+    // A redraw made while loading draws the world as it stands: no time passes and nothing updates.
+    const bool redrawOnly = CControlPad::redrawOnly != 0;
     if (!redrawOnly)
         GAME_STEP(CFrameClock::Update());
     GAME_STEP(CScreenSprite::BeginFrame());
@@ -263,9 +265,12 @@ void CGameApp::Update()
     GAME_STEP(CInputDevices::ResumeInput());
 
     GAME_STEP(CFrameStats::ms_stats.Begin());
-    const uint32_t beforeStreaming = MillisecondsSinceClockUpdate();
+    const uint32_t beforeStreamingUs = CFrameClock::MicrosecondsSinceUpdate();
     GAME_STEP(CResourceStreamer::Update());
-    const uint32_t afterStreaming = MillisecondsSinceClockUpdate();
+    const uint32_t afterStreamingUs = CFrameClock::MicrosecondsSinceUpdate();
+    CFrameStats::ms_stats.sample[2] = afterStreamingUs - beforeStreamingUs;
+    const uint32_t beforeStreaming = beforeStreamingUs / 1000;
+    const uint32_t afterStreaming = afterStreamingUs / 1000;
 
     GAME_STEP(CCutscenePlayer::Update());
     if (!CFrameClock::codePause.load(std::memory_order_relaxed) && !CCutscenePlayer::pauseWorld)

@@ -55,7 +55,7 @@ void StepBack(CPhysicalEntity* e)
 void KnockLooseWithStatistics(CWorldEntity* b)
 {
     b->SetAtRest(false);
-    CPlayerRecord::playerKnockLooseCounter += 2;
+    CPlayerRecord::Get(-1).mayhemCount += 2;
     CStatTracker::AddValue(125, static_cast<float>(30 + GameRandom() % 30));
 }
 
@@ -568,7 +568,7 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
             b->ApplyFrictionImpulse(jB * -0.3f, rb);
     }
     if (!soft && CCheatCodes::flags[62]) {
-        CWorldEntity* player = CVehiclePhysicsState::CurrentPlayerVehicle();
+        const CWorldEntity* player = CPlayerRecord::GetVehicle(-1, false);
         if (player == a && b->IsVehicle() && CVehiclePhysicsState::Get(b).vehicleByte != 2)
             b->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
         if (player == b && a->IsVehicle() && CVehiclePhysicsState::Get(a).vehicleByte != 2)
@@ -618,7 +618,7 @@ bool CPhysicalEntity::ApplyFriction(const CCollisionContact& c, float x)
             CVec3 side = CVec3::Cross(n, moveSpeed).MakeUnit();
             CVec3 dir = d + n * 0.1f;
             for (int32_t i = 0; i < 8; ++i) {
-                float k = static_cast<float>(GameRandom()) / 32768.0f * 0.4f - 0.2f;
+                float k = GameRandomUnit() * 0.4f - 0.2f;
                 CFxSystem::EmitSparks(c.point + side * k, dir, 1, 0, s * 12.5f, d * (0.25f * s), 0.1f,
                                                   1.0f);
             }

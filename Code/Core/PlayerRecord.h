@@ -72,7 +72,8 @@ public:
     uint16_t clearedWord16 = 0;
     float densityFactor = 1.0f;
     uint64_t clearedWord64 = 0;
-    uint32_t clearedWord32 = 0;
+    // The mayhem count: knocking things loose adds 2 (the physics response).
+    int32_t mayhemCount = 0;
     uint16_t hoursWithoutFood = 0;
     float chaosLevel = 0.0f;
     uint16_t clearedWord16b = 0;
@@ -91,8 +92,6 @@ public:
 
     static CPlayerRecord ms_players[2];
     static uint8_t currentPlayer;
-    // INTERIM: the current player's knock-loose counter, written by the physics until the record names it.
-    static inline int32_t playerKnockLooseCounter = 0;
 
     // A negative index means the current player.
     static CPlayerRecord& Get(int32_t index);
@@ -109,7 +108,11 @@ public:
     static int32_t HasRemoteKind4();
     // On: controls locked, ped immune, fires and projectiles within the radius cleared; off: undone.
     static void SetSafeState(int32_t index, bool on, float radius);
-    uint8_t safeState = 0;
+    // Which player (0 or 1) a ped is, or which one controls a vehicle remotely; -1 for neither.
+    static int32_t IndexOfPed(const CPedEntity* ped);
+    static int32_t IndexOfRemoteVehicle(const CVehicleEntity* vehicle);
+    // 1 when player 2's ped sits in the vehicle, else 0.
+    static int32_t IndexOfPedVehicle(const CVehicleEntity* vehicle);
 
     CVec3 GetRecordPosition() const;
     bool IsRemoteControlActive() const { return remoteVehicle != nullptr || remoteEndPending != 0; }
@@ -121,8 +124,8 @@ public:
     void AddHealth(float amount);
     void SetLastExitedVehicle(CVehicleEntity* vehicle);
     void Clear();
-    // INTERIM: the player's skin texture comes with the player's clothes; nothing is loaded yet.
-    void LoadSkinTexture() {}
+    // Replaces the texture with the skin texture named by the ped's model.
+    void LoadTexture();
     void ReleaseTexture();
     // The per-frame step of the player with its pad index.
     void Process(int32_t padIndex);

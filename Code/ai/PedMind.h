@@ -54,6 +54,8 @@ public:
     }
     // INTERIM: scanners and event responses are not built; only the task manager runs.
     void ProcessEventsNow() { taskManager.Update(); }
+    // INTERIM: gives the ped its default task at once; the task manager keeps what it holds.
+    void ApplyDefaultTaskNow() {}
     // Keeps the previous index.
     void SetDecisionTable(int32_t index)
     {

@@ -5,10 +5,22 @@
 #include "Code/Core/Vec3.h"
 
 struct SgCamera;
+class CWorldEntity;
 
 // INTERIM: the game camera; its fade, filter and view state as the game application reads them, with operations
 // that keep that state but run no views.
 struct CGameCamera {
+    // Entities the camera's obstruction tests pass through, filled by the view modes before each test.
+    static constexpr int32_t kIgnoredEntityCapacity = 4;
+    inline static int32_t ignoredEntityCount = 0;
+    inline static CWorldEntity* ignoredEntities[kIgnoredEntityCapacity] = {};
+    static bool IsIgnoredByCollision(const CWorldEntity* entity)
+    {
+        for (int32_t i = 0; i < ignoredEntityCount && i < kIgnoredEntityCapacity; ++i)
+            if (ignoredEntities[i] == entity)
+                return true;
+        return false;
+    }
     inline static float fieldOfView = 70.0f;
     inline static float aspectRatio = 4.0f / 3.0f;
     inline static CVec3 position = {0.0f, 0.0f, 0.0f};
@@ -55,6 +67,8 @@ struct CGameCamera {
     static bool IsVehicleView(const void*) { return vehicleView != 0; }
     // INTERIM: gives the camera back to the player; only recorded.
     static void RestoreToPlayer();
+    // INTERIM: the camera's ground correction of a focus point; the point is kept as it is.
+    static CVec3 CorrectForGround(const CVec3& point) { return point; }
     // INTERIM: the camera's forward direction (the one the streaks are drawn along).
     static CVec3 GetViewDirection() { return streakDirection; }
     // INTERIM: the names of the fade and hand-back calls in the order made (up to 16 kept), so callers' order shows.

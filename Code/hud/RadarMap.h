@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
+
 // INTERIM: the radar's blips and tiles.
 class CRadarMap {
 public:
@@ -17,5 +19,7 @@ public:
     inline static int32_t lastRemovedKind = 0;
     inline static int32_t lastRemovedHandle = -1;
     static void ReleaseTiles();
+    // Asks for the radar tiles around a point (a blocking area load).
+    static void RequestTilesAround(const CVec3& point);
     static void Shutdown();
 };

@@ -19,8 +19,8 @@ void Lower(int32_t& counter)
 
 } // namespace
 
-// INTERIM: no traffic yet.
-void CTrafficControl::Init() {}
+// INTERIM: no traffic yet; the focus point stops following the camera.
+void CTrafficControl::Init() { focusFollowsCamera = 0; }
 // INTERIM: no traffic yet.
 void CTrafficControl::Update() {}
 // INTERIM: no traffic yet.

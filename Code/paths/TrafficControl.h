@@ -52,4 +52,6 @@ public:
     inline static int32_t managedCars = 0;
     inline static int32_t ambulances = 0;
     inline static int32_t fireEngines = 0;
+    // INTERIM: set while the debug camera runs: the player's focus point follows the camera.
+    inline static uint8_t focusFollowsCamera = 0;
 };

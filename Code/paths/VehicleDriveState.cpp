@@ -51,7 +51,7 @@ void CVehicleDriveState::InitTimes(uint32_t now)
 {
     lastUnblockedTime = now;
     lastMovingTime = now;
-    laneChangeCountdown = static_cast<uint8_t>((GameRandom31() & 7) + 2);
+    laneChangeCountdown = static_cast<uint8_t>((GameRandom() & 7) + 2);
 }
 
 void CVehicleDriveState::DropFirstRouteNode()

@@ -27,6 +27,7 @@
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/FurnitureTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 namespace {
 
@@ -482,4 +483,16 @@ void CPedEntity::ReactToVehicleHit(CWorldEntity* ped, CWorldEntity*, int32_t, fl
     CPedPhysicsState& s = CPedPhysicsState::Get(ped);
     ++s.vehicleHits;
     s.lastHitImpulse = impulse;
+}
+
+// INTERIM: the validity rule of the ped class.
+bool CPedEntity::IsValidPed(const CWorldEntity* entity, const CWorldEntity* other)
+{
+    const CEntityPool* pool = CEntityPools::ms_pedPool;
+    if (!entity || !pool || !pool->IsInUse(pool->IndexOf(entity)))
+        return false;
+    const CPedEntity* ped = static_cast<const CPedEntity*>(entity);
+    if (ped->IsInVehicle() && ped->vehicle)
+        return CWorldEntity::IsStillValid(ped->vehicle, other);
+    return ped->m_sectorLinks != nullptr || CPlayerRecord::IndexOfPed(ped) >= 0;
 }

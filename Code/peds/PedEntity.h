@@ -190,6 +190,9 @@ public:
     bool IsDisposable() const;
     bool IsUnowned() const { return creatorKind != PED_CREATOR_MISSION && creatorKind != PED_CREATOR_OWNED; }
     bool IsInVehicle() const { return HasPedFlag(PED_FLAG_IN_VEHICLE); }
+    // INTERIM: a used slot of the ped pool whose ped, in a vehicle, has a valid vehicle and, on foot, is linked into
+    // the world or is a player's ped.
+    static bool IsValidPed(const CWorldEntity* entity, const CWorldEntity* other);
 
     void SetCreatorKind(uint8_t kind);
     // Sets the mind's decision table as SetCreatorKind does; answers the index.

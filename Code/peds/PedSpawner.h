@@ -10,6 +10,12 @@ struct CPedSpawner {
     static void DestroyPed(CPedEntity* ped);
     // Reads the ped and car groups.
     static void Init();
+    // The driver models a vehicle model needs (both candidates for 463): requested with the game hold and the keep
+    // flag, or their game holds released. Vehicles without a fixed driver: nothing.
+    static void RequestFixedDriverModel(int32_t vehicleModel);
+    static void ReleaseFixedDriverModel(int32_t vehicleModel);
+    // INTERIM: the refresh of the objects and dummies around the player; no population yet.
+    static void RefreshObjectsAroundPlayer() {}
     // INTERIM: the population's per-frame steps; no population yet.
     static void Update(int32_t) {}
     static void UpdateGroups() {}

@@ -8,6 +8,12 @@
 class CPlayerPedEntity : public CPedEntity {
 public:
     explicit CPlayerPedEntity(int32_t playerIndex);
+    // INTERIM: the start state; only the player data's per-life reset.
+    void SetInitialState(bool keepSquad);
+    // INTERIM: ends the player's slow motion: the player data's slow-motion flag (bit 1) is cleared.
+    void ClearSlowMotion();
+    // INTERIM: drops the lock-on target; none is kept yet.
+    void DropLockOn() {}
     // INTERIM: raises the wanted level kept in the player's wanted state.
     void RaiseWantedLevel(int32_t level);
     // INTERIM: sets the wanted level kept in the player's wanted state, capped at the global maximum.

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "Code/Core/GameThread.h"
-#include "Code/Core/MobileSettings.h"
+#include "Code/Core/TrackedRef.h"
 #include "Code/render/Emu3DTarget.h"
 #include "Code/render/EmuDraw.h"
 #include "Code/render/EmuState.h"
@@ -213,7 +213,7 @@ void SetFog(int32_t value)
     if (value == c.fog)
         return;
     c.fog = value;
-    if (value && CMobileSettings::rows[0].value != 0) {
+    if (value && CTrackedRefStore::IsVisualQualitySet()) {
         EmuSetFog(1);
         float start = 0;
         float end = 0;

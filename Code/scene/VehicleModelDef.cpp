@@ -546,7 +546,7 @@ bool IsRaining()
 }
 
 // r in [0, 1) from the engine's generator.
-float RandomUnit() { return static_cast<float>(GameRandom()) / 32768.0f; }
+float RandomUnit() { return GameRandomUnit(); }
 
 // The process-wide record of material values PrepareMaterials changed.
 struct MaterialChange {

@@ -12,6 +12,7 @@
 #include "Code/scene/SgEngine.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/tasks/HoldObjectTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 uint8_t CCollisionTests::sweepBuildings = 1;
@@ -320,7 +321,7 @@ bool CCollisionTests::CapsuleTouchesTriangle(const CCollisionSphere& start, cons
 
 bool CCollisionTests::SweepEntity(const CCollisionSphere& start, const CVec3& end, CWorldEntity* entity)
 {
-    if (!entity->HasFlag(ENTITY_FLAG_USES_COLLISION))
+    if (!entity->HasFlag(ENTITY_FLAG_USES_COLLISION) || CGameCamera::IsIgnoredByCollision(entity))
         return false;
     CCollisionShape* shape = entity->GetCollisionShape();
     if (!shape || !shape->data)
@@ -584,6 +585,10 @@ bool CCollisionTests::HidePedsInSector(int32_t x, int32_t y, const CVec3& positi
             const CVec3 centre = MultiplyPoint(m, d->spheres[i].centre);
             if (CVec3::Dot(centre - position, direction) - d->spheres[i].radius < nearPlane) {
                 Remember(ped);
+                // What the ped holds would hang in front of the camera on its own.
+                const CTaskSimpleHoldEntity* hold = ped->mind ? ped->mind->Task307To309(false) : nullptr;
+                if (hold && hold->entity)
+                    Remember(hold->entity);
                 any = true;
                 break;
             }

@@ -27,6 +27,7 @@
 #include "Code/ai/GroupIntelligence.h"
 #include "Code/audio/AudioEventVolumes.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/audio/SoundZones.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/CreditsRoll.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -295,6 +296,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     if (!GAME_STEP(CProcSurfaceManager::Init()) || !GAME_STEP(CNumberPlates::Init()))
         return 0;
     GAME_STEP(CTrackedRefStore::Init());
+    GAME_STEP(CTrackedRefStore::StartupHook());
     GAME_STEP(CCrimeReporter::Reset());
     GAME_STEP(CStuntJumps::ResetState());
     GAME_STEP(CWeatherSystem::Init());
@@ -322,7 +324,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CPickupManager::Reset());
     GAME_STEP(CParkedCarSpawners::Init(1000));
     GAME_STEP(CGarageManager::Init(CGameApp::mainCamera));
-    GAME_STEP(CSoundZones::Init());
+    GAME_STEP(CSoundZones::Clear());
 
     GAME_STEP(CResourceStreamer::OpenStandardArchives());
     GAME_STEP(CDataFileLoader::LoadStreamingSettings());
@@ -340,7 +342,7 @@ int32_t InitialiseGameStage2()
     Caption("Setup paths");
     GAME_STEP(CPlayerRecord::Get(0).Clear());
     GAME_STEP(CPlayerRecord::Get(1).Clear());
-    GAME_STEP(CPlayerRecord::Get(0).LoadSkinTexture());
+    GAME_STEP(CPlayerRecord::Get(0).LoadTexture());
     Caption("Setup water");
     GAME_STEP(CPlayerClothes::Init());
     GAME_STEP(CWaterSurface::Init());

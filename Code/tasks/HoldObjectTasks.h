@@ -6,7 +6,7 @@
 class CWorldEntity;
 
 // INTERIM: task type 307 that holds an entity at a bone (308 lifting and 309 putting down derive from it); only the
-// state word the player's pick-up step reads is kept. A leaf that never finishes and always agrees to stop.
+// held entity and the state word that others read are kept. A leaf that never finishes and always agrees to stop.
 class CTaskSimpleHoldEntity : public CTaskSimple {
 public:
     CTaskSimpleHoldEntity() = default;
@@ -15,6 +15,7 @@ public:
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
     bool Perform(CPedEntity*) override { return false; }
     int32_t stateWord = 0;
+    CWorldEntity* entity = nullptr; // the held entity
 };
 
 // INTERIM: task type 310 that walks to an object and lifts it; only its target and animation block are kept. It

@@ -171,7 +171,7 @@ void* CVehicleEntity::AllocAtHandle(int32_t handle)
 
 void CVehicleEntity::FreeSlot(void* p) { operator delete(p); }
 
-CCollisionShape* CVehicleEntity::PrivateCollisionShape(int32_t slot)
+CCollisionShape* CVehicleEntity::CollisionSlotShape(int32_t slot)
 {
     return slot >= 0 && slot < kCollisionSlots ? &s_collisionShapes[slot] : nullptr;
 }
@@ -206,7 +206,7 @@ CVehicleEntity::CVehicleEntity(uint8_t source)
     for (int16_t& u : upgrades)
         u = -1;
     vehicleFlags = kConstructionFlags;
-    dirtLevel = static_cast<float>(GameRandom31() % 15);
+    dirtLevel = static_cast<float>(GameRandom() % 15);
     creationTime = now;
 
     SetType(ENTITY_TYPE_VEHICLE);

@@ -14,6 +14,7 @@ class CFireInstance;
 struct CCarHandling;
 struct CFxInstance;
 struct SgTexture;
+struct SgFrame;
 
 // Vehicle statuses (the entity status bits).
 enum : uint8_t {
@@ -189,6 +190,10 @@ public:
     const char* pendingPaintVariant = nullptr;
     SgTexture* paintTexture = nullptr;
 
+    // INTERIM: a bike's lean about its forward axis (radians), and the carrier's frame that objects attach to (the
+    // model-530 carrier's), null when it has none.
+    float leanAngle = 0.0f;
+    SgFrame* attachmentFrame = nullptr;
     // INTERIM: facts of the car and two-wheeler classes the player process reads: wheel contacts (front left, rear
     // left, front right, rear right), the stunt condition and the fare word.
     uint8_t wheelOnGround[4] = {1, 1, 1, 1};
@@ -214,7 +219,7 @@ public:
     static void FreeSlot(void* p);
     // Releases the data of every private collision slot (game shut-down).
     static void ShutdownCollisionSlots();
-    static CCollisionShape* PrivateCollisionShape(int32_t slot);
+    static CCollisionShape* CollisionSlotShape(int32_t slot);
     static CVehicleCollisionSlot& CollisionSlotRecord(int32_t slot);
 
     // The base is only built by the subclasses, which set the physics class and vehicle kind.

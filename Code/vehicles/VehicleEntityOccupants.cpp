@@ -271,7 +271,7 @@ CPedEntity* CVehicleEntity::EnsurePassenger(int32_t seat, int32_t pedType, int32
 
 CPedEntity* CVehicleEntity::PickRandomOccupant() const
 {
-    const int32_t start = (GameRandom31() & 0xFFFF) * kSeats / 65536;
+    const int32_t start = (GameRandom() & 0xFFFF) * kSeats / 65536;
     for (int32_t k = 0; k < kSeats; ++k)
         if (CPedEntity* p = passengers[(start + k) % kSeats])
             return p;
@@ -530,7 +530,8 @@ bool CVehicleEntity::IsLiveWithContacts(const void* p)
     const int32_t index = pool->IndexOf(p);
     if (index < 0 || !pool->IsInUse(index))
         return false;
-    return static_cast<const CVehicleEntity*>(pool->Slot(index))->m_touchedCount > 0;
+    // The vehicle's collision contacts are its links into the sector lists.
+    return static_cast<const CVehicleEntity*>(pool->Slot(index))->m_sectorLinks != nullptr;
 }
 
 CVec3 CVehicleEntity::ModelPointOrPosition() const

@@ -95,7 +95,8 @@ TEST_F(GameAppTest, PreInitialiseAndTerminateOrder)
     EXPECT_EQ(g_steps[4], "CArchiveReader::Init(5)");
     g_steps.clear();
     CGameApp::Terminate();
-    ExpectOrder({"CRoadNetwork::RemoveAllAreas", "CCollisionFiles::Shutdown", "CTextureDictPool::Shutdown",
+    ExpectOrder({"CRoadNetwork::RemoveAllAreas", "CCollisionFiles::Shutdown", "CCollisionFiles::ReleaseStaticShapes",
+                 "CTextureDictPool::Shutdown",
                  "CPedTypeRelations::FreeTable", "CTextTable::Unload", "CArchiveReader::Shutdown",
                  "CInputDevices::Shutdown"});
 }
@@ -145,7 +146,8 @@ TEST_F(GameAppTest, ShutDownGameEmptiesTheWorldBeforeThePoolsGo)
     EXPECT_EQ(CPlayerRecord::Get(0).ped, nullptr);
     EXPECT_FALSE(CEntityPools::IsCreated());
     ExpectOrder({"CInteriorManager::Shutdown", "CPedTypeRelations::FreeRelations", "CWorldGrid::RemoveEntity",
-                 "CPlayerRecord::Get", "CPlayerRecord::Get", "CWorldGrid::Shutdown", "CFxSystem::Shutdown",
+                 "CPlayerRecord::Get", "CPlayerRecord::Get", "CTrackedRefStore::ShutdownHook", "CWorldGrid::Shutdown",
+                 "CFxSystem::Shutdown",
                  "CResourceStreamer::Shutdown", "FreeEntityDoubleList", "CEntityPools::Destroy",
                  "CVehicleEntity::ShutdownShared", "CHudDisplay::Init", "CTextureDictPool::FindSlot",
                  "CJetpackTasks::Shutdown", "CScriptEngine::ReleaseTextures", "CArchiveReader::SyncAll"});
@@ -161,13 +163,15 @@ TEST_F(GameAppTest, NewGameFromWithinTheGameResetsAndReloadsWithoutLevelFiles)
     EXPECT_EQ(currentArea, 0);
     EXPECT_EQ(CPlayerRecord::currentPlayer, 0);
     ExpectOrder({"CCarRecordings::FreeAll", "CWorldGrid::RemovePedsAndVehicles", "CFrameClock::ClearRunning",
-                 "CResourceStreamer::RemoveAllUnused", "CompactModels", "CFrameClock::Init", "InitialiseWorld",
+                 "CResourceStreamer::ReinitForNewGame", "CompactModels", "CFrameClock::Init", "InitialiseWorld",
                  "CGameCamera::Init", "CGameCamera::SetSceneCamera", "SetCameraFieldOfView", "CFrameClock::Init",
                  "CTimeOfDay::Init", "CScriptEngine::StartMainThread", "CTrainEntity::LoadTracks",
                  "CControlPad::ForPlayer", "CEnvironmentCycle::ClearOverrides",
                  "CVehicleKind4::ResetTraffic", "CFrameClock::Update", "CAudioSystem::StopAllSounds",
                  "CAudioSystem::UseGameClock", "CFrontEndOptions::ApplyAudioSettings"});
     EXPECT_EQ(Count("CTimeOfDay::Init(1000)"), 1);
+    // The procedural surfaces are set up once at start-up; a world start keeps what they watch.
+    EXPECT_EQ(IndexOf("CProcSurfaceManager::Init"), -1);
 }
 
 TEST_F(GameAppTest, FailedLoadShowsItsMessageFiftyTimesAndStartsANewGame)
@@ -185,7 +189,7 @@ TEST_F(GameAppTest, FailedLoadShowsItsMessageFiftyTimesAndStartsANewGame)
     EXPECT_EQ(IndexOf("CScriptEngine::StartMainThread"), IndexOf("CScriptEngine::StartMainThread", static_cast<size_t>(load)));
     ExpectOrder({"CSaveGame::Load", "CFrontEndOptions::ShowMessageScreen", "CGameCamera::SetFadeTint", "ResetForReload",
                  "CFrameClock::ResetHistory", "CFrameClock::Init", "InitialiseWorld", "CScriptEngine::StartMainThread",
-                 "CStaticWorld::LoadAroundPlayer", "CFrameClock::Update"});
+                 "CStaticWorld::LoadAroundPlayer", "CCollisionFiles::LoadAroundFocus", "CFrameClock::Update"});
 }
 
 TEST_F(GameAppTest, CompactAndStreamReturnsAtOnceWhileRunning)

@@ -11,10 +11,16 @@
 #include <vector>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/FrameStats.h"
 #include "Code/Core/GameApp.h"
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/frontend/LoadingProgress.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/Core/GameThread.h"
+#include "Code/input/ControlPad.h"
+#include "Code/render/LoadingScreen.h"
+#include "Code/streaming/ResourceStreamer.h"
 
 namespace {
 
@@ -61,7 +67,7 @@ protected:
         g_stepPerRead = 0;
         CFrameClock::userPause = 0;
         CFrameClock::codePause = 0;
-        CGameApp::redrawOnly = 0;
+        CControlPad::redrawOnly = 0;
         MenuManager::screenCount = 0;
         m_scene = std::make_unique<testkit::SceneEngineScope>();
         m_device = std::make_unique<testkit::SceneDevice>();   // camera updates and clears succeed
@@ -140,16 +146,39 @@ TEST_F(GameFrameTest, PausedUpdateMovesOnlyTheCameraAndKind3Manager)
                  "CWaterSurface::Update"});
 }
 
-TEST_F(GameFrameTest, RedrawOnlyDrawsWithoutAdvancingTime)
+TEST_F(GameFrameTest, ALoadingRedrawDrawsTheWorldWithoutAdvancingTime)
 {
-    CGameApp::redrawOnly = 1;
+    // The streamer is busy and asks for redraws while it loads; every clock reading is a millisecond later.
+    CResourceStreamer::loadingRedraw = 1;
+    CResourceStreamer::SetMissingModelThisFrame(true);
+    CLoadingProgress::active = 0;
+    framesAllowed = 1;
+    LoadingScreenSetClock([]() -> uint32_t { return 1000; });
+    g_stepPerRead = 1000;
     const uint32_t frames = CFrameClock::frameCounter;
-    CGameApp::RunFrame(1, 0);
+    const uint32_t time = CFrameClock::gameTimeMs;
+
+    KeepLoadingScreenAlive();
+
+    EXPECT_GE(IndexOf("CGameApp::RedrawWhileLoading"), 0);
+    EXPECT_GE(IndexOf("RunFrame"), 0);
     EXPECT_EQ(CFrameClock::frameCounter, frames);
+    EXPECT_EQ(CFrameClock::gameTimeMs, time);
+    EXPECT_EQ(IndexOf("CFrameClock::Update"), -1);
     EXPECT_EQ(IndexOf("Update"), -1);
     EXPECT_EQ(IndexOf("RenderEffects"), -1);
     EXPECT_GE(IndexOf("RenderScene"), 0);
-    CGameApp::redrawOnly = 0;
+    EXPECT_EQ(CControlPad::redrawOnly, 0);
+
+    // An ordinary frame afterwards advances time again.
+    g_steps.clear();
+    CGameApp::RunFrame(1, 0);
+    EXPECT_GE(IndexOf("CFrameClock::Update"), 0);
+    EXPECT_GE(IndexOf("RenderEffects"), 0);
+
+    CResourceStreamer::SetMissingModelThisFrame(false);
+    CResourceStreamer::loadingRedraw = 0;
+    LoadingScreenSetClock(nullptr);
 }
 
 TEST_F(GameFrameTest, HeavyStreamingSkipsSpawningAndTraffic)
@@ -165,6 +194,15 @@ TEST_F(GameFrameTest, HeavyStreamingSkipsSpawningAndTraffic)
     CGameApp::Update();
     EXPECT_EQ(g_steps[static_cast<size_t>(IndexOf("CPedSpawner::Update"))], "CPedSpawner::Update(0)");
     EXPECT_EQ(IndexOf("CTrafficControl::Update"), -1);
+}
+
+TEST_F(GameFrameTest, TheWorldUpdateRecordsHowLongStreamingTook)
+{
+    // Every clock reading is 250 microseconds later; the streamer's update lies between two readings.
+    g_stepPerRead = 250;
+    CFrameStats::ms_stats.sample[2] = 0;
+    CGameApp::Update();
+    EXPECT_EQ(CFrameStats::ms_stats.sample[2], 250u);
 }
 
 TEST_F(GameFrameTest, TrafficDensityFromTheSetting)

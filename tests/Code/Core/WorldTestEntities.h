@@ -14,11 +14,11 @@
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/tasks/Task.h"
 #include "Code/vehicles/VehicleEntity.h"
 
-// The building and dummy classes, the vehicle base, and pool-backed entity classes standing in for the ped and
-// object classes.
+// The building and dummy classes, and a pool-backed entity class standing in for the ped class.
 using TestBuilding = CBuildingEntity;
 using TestDummy = CDummyEntity;
 
@@ -36,10 +36,10 @@ public:
     static void operator delete(void* p) { Pool()->Release(p); }
 };
 using TestPed = TestPhysical<ENTITY_TYPE_PED>;
+// The game core treats every vehicle and object as the vehicle and object classes, so the tests use them.
 using TestVehicle = CVehicleEntity;
-using TestObject = TestPhysical<ENTITY_TYPE_OBJECT>;
+using TestObject = CObjectEntity;
 static_assert(sizeof(TestPed) <= CEntityPools::kPedSlotSize);
-static_assert(sizeof(TestObject) <= CEntityPools::kObjectSlotSize);
 
 // A task of a given type that never finishes and agrees to stop unless told to refuse.
 class StubTask : public CTaskSimple {

@@ -148,12 +148,14 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     CEnvironmentCycle::ClearExtraColours(0);
     // The start rescans the procedural surfaces around the camera, which claims a world scan stamp.
     ASSERT_TRUE(CProcSurfaceManager::Init());
+    // The player is kept safe while the cutscene runs: among other things the player data's bit 0x10 is cleared.
+    CPlayerRecord::Get(-1).playerData.flags |= 0x10u;
 
     CCutscenePlayer::LoadScript("intro");
     EXPECT_TRUE(CCutscenePlayer::cutsceneRunning);
     EXPECT_TRUE(CEnvironmentCycle::extraColourOn);
     EXPECT_EQ(CEnvironmentCycle::extraColourIndex, 2);
-    EXPECT_TRUE(CPlayerRecord::Get(-1).safeState);
+    EXPECT_EQ(CPlayerRecord::Get(-1).playerData.flags & 0x10u, 0u);
     EXPECT_TRUE(CControlPad::ForPlayer(0)->disableFlags & 0x80);
     EXPECT_TRUE(MissionHeld(1));
     ASSERT_EQ(CCutscenePlayer::objectCount, 1);
@@ -216,7 +218,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_TRUE(CScriptEngine::cutsceneSkipped);
     EXPECT_TRUE(CCutscenePlayer::HasFinished());
     EXPECT_EQ(CCutscenePlayer::GetTime(), 1000u);
-    EXPECT_FALSE(CPlayerRecord::Get(-1).safeState);
+    EXPECT_NE(CPlayerRecord::Get(-1).playerData.flags & 0x10u, 0u);
 
     CCutscenePlayer::ClearCutscene();
     EXPECT_EQ(CCutscenePlayer::stage, 0);

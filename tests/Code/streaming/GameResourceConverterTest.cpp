@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/ZoneMap.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/streaming/ResourceConverter.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -64,6 +65,16 @@ TEST_F(GameWorldViewTest, ThePlayerFactsComeFromTheCurrentPlayersRecord)
     CPlayerRecord::ms_players[0].ped = nullptr;
     delete car;
     delete player;
+}
+
+TEST_F(GameWorldViewTest, TheTownIsTheZoneMapsRegionOfThePlayer)
+{
+    CZoneMap::Init();
+    CZoneMap::currentRegion = 2; // kept by the zone map's per-frame update
+    CStreamerWorldView view;
+    GameResourceConverter().GetWorldView(view);
+    EXPECT_EQ(view.town, 2);
+    CZoneMap::Init();
 }
 
 } // namespace

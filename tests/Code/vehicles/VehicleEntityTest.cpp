@@ -85,8 +85,8 @@ TEST_F(VehicleEntityTest, ConstructionGivesTheRecordItsStartingValues)
     // The entity's seed, then the lane-change countdown, then the dirt come from the shared generator.
     GameRandomSeed(99);
     GameRandom();
-    const int32_t lane = GameRandom31();
-    const int32_t dirt = GameRandom31();
+    const int32_t lane = GameRandom();
+    const int32_t dirt = GameRandom();
     GameRandomSeed(99);
     CFrameClock::gameTimeMs = 1234;
     CVehicleEntity* v = new CVehicleEntity(3);
@@ -234,7 +234,7 @@ TEST_F(VehicleEntityTest, CollisionSlotsAreFourAndReplaceTheModelsShape)
     for (int32_t i = 0; i < 4; ++i) {
         ASSERT_TRUE(cars[i]->TakePrivateCollisionSlot()) << i;
         EXPECT_EQ(cars[i]->collisionSlot, i);
-        EXPECT_EQ(cars[i]->GetCollisionShape(), CVehicleEntity::PrivateCollisionShape(i));
+        EXPECT_EQ(cars[i]->GetCollisionShape(), CVehicleEntity::CollisionSlotShape(i));
         EXPECT_EQ(cars[i]->GetCollisionShape()->box.max.y, 2.0f);
         EXPECT_EQ(CVehicleEntity::CollisionSlotRecord(i).scale, 100.0f);
     }
@@ -250,7 +250,7 @@ TEST_F(VehicleEntityTest, CollisionSlotsAreFourAndReplaceTheModelsShape)
         delete v;
     CVehicleEntity::ShutdownCollisionSlots();
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(CVehicleEntity::PrivateCollisionShape(i)->data, nullptr);
+        EXPECT_EQ(CVehicleEntity::CollisionSlotShape(i)->data, nullptr);
     CModelDefStore::ms_models[400] = nullptr;
 }
 

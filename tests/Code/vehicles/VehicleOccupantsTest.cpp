@@ -227,7 +227,7 @@ TEST_F(VehicleOccupantsTest, PickRandomOccupantFindsTheOnlyPassengerFromEverySta
     std::set<int32_t> starts;
     for (uint32_t seed = 1; starts.size() < 8 && seed < 1000; ++seed) {
         GameRandomSeed(seed);
-        starts.insert((GameRandom31() & 0xFFFF) * 8 / 65536);
+        starts.insert((GameRandom() & 0xFFFF) * 8 / 65536);
         GameRandomSeed(seed);
         EXPECT_EQ(v->PickRandomOccupant(), p) << seed;
     }
