@@ -15,6 +15,7 @@ struct CCarHandling;
 struct CFxInstance;
 struct SgTexture;
 struct SgFrame;
+class CVehicleEntity;
 
 // Vehicle statuses (the entity status bits).
 enum : uint8_t {
@@ -79,8 +80,6 @@ struct CVehicleCollisionSlot {
     float scale = 100.0f;
     void* extra[2] = {};
 };
-
-class CVehicleEntity;
 
 // The renderer and model services the vehicle's drawing reaches through; tests replace them with recording fakes.
 struct CVehicleDrawHooks {
