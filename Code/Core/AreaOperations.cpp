@@ -20,7 +20,6 @@
 #include "Code/objects/ProjectileManager.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/paths/TrafficControl.h"
-#include "Code/peds/PedPhysicsState.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
@@ -104,9 +103,8 @@ void BlastPed(CPedEntity* p, CWorldEntity* creator, float falloff, float force, 
         if (s > 2.0f * o)
             o = std::fmax(o - s, 0.0f);
         CVec3 j = u * o;
-        CPedPhysicsState& state = CPedPhysicsState::Get(p);
-        if ((state.contactState & 1) && p->HasFlag(ENTITY_FLAG_USES_COLLISION)) {
-            state.contactState &= ~1u;
+        if (p->IsStanding() && p->HasFlag(ENTITY_FLAG_USES_COLLISION)) {
+            p->SetPedFlag(PED_FLAG_ON_GROUND, false);
             j.z = o * u.z + 4.0f;
         } else {
             j.z = o * u.z + 0.008f * p->m_mass * CFrameClock::timeStep;

@@ -600,6 +600,13 @@ void CGameApp::RedrawWhileLoading()
     CControlPad::redrawOnly = 0;
 }
 
+void CGameLoadingFrame()
+{
+    TextureDatabase::loadingFrame = true;
+    GAME_STEP(CGameApp::RedrawWhileLoading());
+    TextureDatabase::loadingFrame = false;
+}
+
 int32_t CGameApp::AttachPlugins()
 {
     using AttachFn = int32_t (*)();

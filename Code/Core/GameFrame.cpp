@@ -58,6 +58,7 @@
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/render/RenderLists.h"
 #include "Code/render/RenderServices.h"
@@ -107,6 +108,9 @@ int32_t CGameApp::renderWidth = 0;
 int32_t CGameApp::renderHeight = 0;
 uint8_t CGameApp::fadeStartRequested = 0;
 uint8_t CGameApp::fadeHoldActive = 0;
+uint8_t CGameApp::cutsceneStateFlag = 0;
+uint8_t CGameApp::cutsceneEndFlag = 0;
+uint8_t CGameApp::cutsceneFrameFlag = 0;
 uint32_t CGameApp::fadeHoldTimeMs = 0;
 uint32_t CGameApp::fadeHoldStartMs = 0;
 
@@ -372,6 +376,7 @@ void CGameApp::Update()
         GAME_STEP(CSky::UpdateRotation());
         GAME_STEP(CShadowStore::Update());
         GAME_STEP(CProceduralGrass::Update(CGameCamera::GetPosition()));
+        GAME_STEP(UpdateDayNightFactor());
         GAME_STEP(CVehicleDirt::Update());
         if (populationMs <= 3)
             GAME_STEP(CTrafficControl::Update());

@@ -13,7 +13,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ObjectPhysicsState.h"
-#include "Code/peds/PedPhysicsState.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/vehicles/VehiclePhysicsState.h"
@@ -368,13 +368,13 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
     const bool bPushesHard = !bTurn && !a->HasPhys(PHYS_VERTICAL_AXIS_ONLY) && (!soft || !a->HasPhys(PHYS_PIVOTED));
     if (bPushesHard) {
         fb = 10.0f;
-        onA = b->IsPed() && CPedPhysicsState::Get(b).standingOn == a;
+        onA = b->IsPed() && AsPed(b)->groundEntity == a;
     } else {
         fb = a->HasPhys(PHYS_HEAVY_IN_COLLISIONS) ? 2.0f : 1.0f;
     }
-    const bool standingOnB = a->IsPed() && CPedPhysicsState::Get(a).standingOn == b;
+    const bool standingOnB = a->IsPed() && AsPed(a)->groundEntity == b;
     auto heavyFormula = [&]() {
-        return (a->IsPed() && CPedPhysicsState::Get(a).isPlayer && b->IsVehicle() &&
+        return (a->IsPed() && AsPed(a)->IsPlayerType() && b->IsVehicle() &&
                 (b->GetStatus() == 4 || b->GetStatus() == 5)) ||
                a->HasFlag(ENTITY_FLAG_TOUCHING_FIXED);
     };
@@ -436,10 +436,10 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
         } else if (!soft && b->HasPhys(PHYS_FIXED | PHYS_FROZEN)) {
             w = uB;
             bResponds = false;
-        } else if (!soft && (CPedPhysicsState::Get(a).flagByte & 0x80)) {
+        } else if (!soft && (a->IsPed() && (AsPed(a)->pushFlagByte & 0x80))) {
             w = (4.0f * mA * uA + mB * uB) / (4.0f * mA + mB);
             bResponds = true;
-        } else if (soft && CPedPhysicsState::Get(a).pedState == 11) {
+        } else if (soft && a->IsPed() && AsPed(a)->pedState == 11) {
             w = (2.0f * mA * uA + mB * uB) / (2.0f * mA + mB);
             bResponds = true;
         } else {

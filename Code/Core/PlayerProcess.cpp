@@ -428,7 +428,7 @@ void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlP
     }
     if (CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
         return;
-    const int32_t weapon = ped->currentWeaponType;
+    const int32_t weapon = ped->CurrentWeaponType();
     if ((weapon == 37 || weapon == 38) && tasks.GetSecondary(0))
         return;
     if (ped->mind && ped->mind->JetpackTask())
@@ -483,7 +483,7 @@ void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t pa
             record.enterExitLatch = 1;
             if (record.jetpackHoldTime != 0 && CPlayerRecord::ms_missionParachuteState == 1) {
                 ped->ReceiveWeapon(46, 1);
-                ped->SetCurrentWeapon(46);
+                ped->SelectWeapon(46);
             }
             record.playerData.flags &= ~0x8u;
         } else if (status == 0) {

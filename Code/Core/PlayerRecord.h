@@ -24,6 +24,16 @@ struct CPlayerData {
     int32_t pairLow = -1;
     uint32_t pairHigh = 0x80000000u;
     float movementValue = 0.0f;   // the swim statistics count while this exceeds 0.5
+    // Read and written by the ped's own step, drawing and weapons.
+    float moveBlend = 0.0f;       // 0..1 walk, 1..2 walk-to-run, 2 run, 2.5 asks for sprint
+    int8_t chosenWeaponSlot = -1;
+    float secondStoredAngle = 0.0f;
+    float minigunSpin = 0.0f;
+    uint8_t submersion = 0;       // 0..100 of the collision height under water
+    uint8_t wetness = 0;          // 0..100, drips while above 0
+    float waterLevel = 0.0f;
+    uint8_t targetSwitch = 0;     // the lock-on target was let go; read by the player ped
+    uint8_t lightingFlag = 0;     // the physics leaves the cycle's light mix out while set
 };
 
 struct CTurretAim {
@@ -113,6 +123,14 @@ public:
     static int32_t IndexOfRemoteVehicle(const CVehicleEntity* vehicle);
     // 1 when player 2's ped sits in the vehicle, else 0.
     static int32_t IndexOfPedVehicle(const CVehicleEntity* vehicle);
+    // The player may hold a gun in a vehicle (read by the ped's weapon stowing).
+    uint8_t weaponsInVehicles = 0;
+    // The record whose ped this is, or null.
+    static CPlayerRecord* ForPed(const CPedEntity* ped)
+    {
+        const int32_t i = IndexOfPed(ped);
+        return i >= 0 ? &ms_players[i] : nullptr;
+    }
 
     CVec3 GetRecordPosition() const;
     bool IsRemoteControlActive() const { return remoteVehicle != nullptr || remoteEndPending != 0; }

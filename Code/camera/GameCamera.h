@@ -62,6 +62,8 @@ struct CGameCamera {
         weaponViewLimits[1] = limitB;
     }
 
+    // INTERIM: the free height above the camera's target; open sky until the camera measures it.
+    inline static float headroom = 20.0f;
     // INTERIM: whether the camera holds a vehicle view, kept as set.
     inline static uint8_t vehicleView = 0;
     static bool IsVehicleView(const void*) { return vehicleView != 0; }

@@ -432,6 +432,7 @@ void GlDeviceStart()
     gGlDevice.context = nullptr;
     if (!gRenderQueue)
         return;
+    EmuClearColour(0.0f, 0.0f, 0.0f, 1.0f);
     EmuOn(EMU_GL_DEPTH_TEST);
     Send(rqEnableDepthWrite, 1);
     Send(rqDepthFunc, 3);

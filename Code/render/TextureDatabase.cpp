@@ -5,13 +5,15 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Code/Core/GameApp.h"
+#include "Code/Core/GameSteps.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/render/GameAlloc.h"
-#include "Code/render/LoadingScreen.h"
 #include "Code/render/RqCaps.h"
 #include "Code/render/RqShader.h"
 #include "Code/render/RqTexture.h"
 #include "Code/render/SgDevice.h"
+#include "Code/render/SgDeviceInternal.h"
 #include "Code/scene/SgImage.h"
 #include "Code/scene/SgImagePng.h"
 #include "Code/scene/SgRaster.h"
@@ -37,6 +39,7 @@ char s_siblingSuffix[kSuffixSize] = "";
 uint32_t (*s_pumpClock)() = nullptr;
 bool s_pumpStarted = false;
 uint32_t s_pumpLast = 0;
+bool s_pumpDrawing = false;
 
 // Removes one element, putting the last in its place.
 bool RemoveSwap(std::vector<uint32_t>& list, uint32_t value)
@@ -144,10 +147,15 @@ void TextureDatabasePumpLoading()
         s_pumpLast = now;
         return;
     }
-    if (now - s_pumpLast < 34)
+    // A frame drawn here can load textures itself; its loads do not draw another frame inside it.
+    if (now - s_pumpLast < 34 || s_pumpDrawing)
         return;
+    s_pumpDrawing = true;
     if (CLoadingProgress::active)
-        KeepLoadingScreenAlive();
+        GAME_STEP(CLoadingProgress::Render());
+    else
+        GAME_STEP(CGameLoadingFrame());
+    s_pumpDrawing = false;
     s_pumpLast = now;
 }
 
@@ -652,11 +660,17 @@ SgRaster* TextureDatabase::CreateRasterFromImage(const TextureDatabaseImage& ima
     else
         texture->SetWrap(0, 0);
 
-    if (entry.FormatCode() == 7 && image.data && width && height) {
-        ext->cpuPixels = static_cast<uint8_t*>(GameCalloc(static_cast<size_t>(width) * height, 4));
-        if (ext->cpuPixels && RqTextureLevelByteSize(texture, 0) <= image.totalSize) {
-            ConvertToRgba8(ext->cpuPixels, image.data, width, height, texture->format);
-            ext->flags |= 0x100;
+    // Format 7 keeps an RGBA8888 copy as the raster's pixels, which read locks return. It must cover the raster, so
+    // an image of another size (a thumbnail) keeps none; the full image that replaces it does.
+    if (entry.FormatCode() == 7 && image.data && static_cast<int32_t>(width) == raster->width &&
+        static_cast<int32_t>(height) == raster->height && width && height &&
+        RqTextureLevelByteSize(texture, 0) <= image.totalSize) {
+        const size_t bytes = static_cast<size_t>(width) * height * 4;
+        if (auto* pixels = static_cast<uint8_t*>(GlAlloc(bytes))) {
+            memset(pixels, 0, bytes);
+            ConvertToRgba8(pixels, image.data, width, height, texture->format);
+            raster->pixels = pixels;
+            ext->flags |= GL_RASTER_KEEP_CPU_COPY;
         }
     }
 

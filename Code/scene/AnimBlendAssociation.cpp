@@ -8,6 +8,7 @@
 #include "Code/render/GameAlloc.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/ClumpSkin.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgClump.h"
 
@@ -268,6 +269,13 @@ SgClump* ReferenceInstance(CModelDef* def)
     return clump;
 }
 
+// A skinned instance holds a bone-frame animation of its own, which goes with the skin release step.
+void DestroyReferenceInstance(SgClump* clump)
+{
+    ReleaseClumpSkinStorage(clump);
+    SgClumpDestroy(clump);
+}
+
 } // namespace
 
 bool CAnimTemplateGroup::InitFromNames(const char* blockName, SgClump* clump, const char (*names)[24], int32_t count)
@@ -308,7 +316,7 @@ bool CAnimTemplateGroup::InitFromBlock(const char* blockName)
             continue;
         ok = t.Init(clump, clip) && ok;
         t.animId = static_cast<int16_t>(firstAnimId + j);
-        SgClumpDestroy(clump);
+        DestroyReferenceInstance(clump);
     }
     return ok;
 }
@@ -350,7 +358,7 @@ bool CAnimTemplateGroup::InitFromBlockWithModels(const char* blockName, const ch
         ok = t.Init(clump, clip) && ok;
         t.animId = static_cast<int16_t>(firstAnimId + i);
         t.groupId = static_cast<int16_t>(groupId);
-        SgClumpDestroy(clump);
+        DestroyReferenceInstance(clump);
     }
     numTemplates = used;
     return ok;

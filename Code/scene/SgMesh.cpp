@@ -4,13 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgMaterial.h"
+#include "Code/scene/SgPipeline.h"
 #include "Code/scene/SgMemory.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgStrip.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/scene/SgWorld.h"
 
 namespace {
 
@@ -154,6 +157,18 @@ const SgGeometry* OwnerGeometry(const void* owner)
     return object && object->type == SG_OBJECT_GEOMETRY ? static_cast<const SgGeometry*>(owner) : nullptr;
 }
 
+// How the owner's bin-mesh chunk stores indices: native geometry 2 bytes each, a native world's sectors none at all,
+// anything else 4 bytes each.
+uint32_t IndexBytes(const void* owner)
+{
+    const auto* object = static_cast<const SgObject*>(owner);
+    if (const SgGeometry* geometry = OwnerGeometry(owner))
+        return (geometry->flags & SG_GEOMETRY_NATIVE) ? 2 : 4;
+    if (object && object->type == SG_OBJECT_WORLD && (static_cast<const SgWorld*>(owner)->flags & SG_WORLD_NATIVE))
+        return 0;
+    return 4;
+}
+
 int32_t DrawRank(const SgMaterial* m)
 {
     if (!m)
@@ -194,6 +209,59 @@ int32_t BinMeshSize(const void* object, int32_t, int32_t)
 {
     const auto* geometry = static_cast<const SgGeometry*>(object);
     return geometry->mesh ? SgMeshHeaderStreamSize(geometry->mesh, geometry) : 0;
+}
+
+// A sector's bin mesh takes its world's material list and index form.
+SgStream* SectorBinMeshRead(SgStream* stream, int32_t length, void* object, int32_t, int32_t)
+{
+    auto* sector = static_cast<SgAtomicSector*>(object);
+    const SgWorld* world = SgWorldSectorGetWorld(reinterpret_cast<const SgWorldSector*>(sector));
+    SgMeshHeader* header = SgMeshHeaderStreamRead(stream, world, world ? &world->matList : nullptr);
+    if (!header)
+        return nullptr;
+    if (SgMeshHeaderStreamSize(header, world) != length) {
+        SgMeshHeaderDestroy(header);
+        SgErrorRaise(0, SG_ERR_READ);
+        return nullptr;
+    }
+    if (sector->mesh)
+        SgMeshHeaderDestroy(sector->mesh);
+    sector->mesh = header;
+    return stream;
+}
+
+SgStream* SectorBinMeshWrite(SgStream* stream, int32_t, const void* object, int32_t, int32_t)
+{
+    const auto* sector = static_cast<const SgAtomicSector*>(object);
+    const SgWorld* world = SgWorldSectorGetWorld(reinterpret_cast<const SgWorldSector*>(sector));
+    return SgMeshHeaderStreamWrite(sector->mesh, world, stream, world ? &world->matList : nullptr);
+}
+
+int32_t SectorBinMeshSize(const void* object, int32_t, int32_t)
+{
+    const auto* sector = static_cast<const SgAtomicSector*>(object);
+    if (!sector->mesh)
+        return 0;
+    return SgMeshHeaderStreamSize(sector->mesh, SgWorldSectorGetWorld(reinterpret_cast<const SgWorldSector*>(sector)));
+}
+
+// Right-to-render written for an object whose pipeline names a plug-in: its id and data.
+template <typename Owner> const SgPipeline* RightsPipeline(const void* object)
+{
+    return static_cast<const Owner*>(object)->pipeline;
+}
+
+template <typename Owner> int32_t RightsSize(const void* object, int32_t, int32_t)
+{
+    const SgPipeline* pipeline = RightsPipeline<Owner>(object);
+    return pipeline && pipeline->pluginId != 0 ? 8 : 0;
+}
+
+template <typename Owner> SgStream* RightsWrite(SgStream* stream, int32_t, const void* object, int32_t, int32_t)
+{
+    const SgPipeline* pipeline = RightsPipeline<Owner>(object);
+    const uint32_t values[2] = {pipeline->pluginId, pipeline->pluginData};
+    return SgStreamWriteInt32(stream, values, sizeof(values));
 }
 
 SgStream* RightsRead(SgStream* stream, int32_t length, void*, int32_t, int32_t)
@@ -257,6 +325,13 @@ int32_t SgMeshGeometryPluginAttach()
     if (SgGeometryRegisterPlugin(0, kPluginBinMesh, nullptr, nullptr, nullptr) < 0)
         return -1;
     return SgGeometryRegisterPluginStream(kPluginBinMesh, BinMeshRead, BinMeshWrite, BinMeshSize);
+}
+
+int32_t SgMeshSectorPluginAttach()
+{
+    if (SgWorldSectorRegisterPlugin(0, kPluginBinMesh, nullptr, nullptr, nullptr) < 0)
+        return -1;
+    return SgWorldSectorRegisterPluginStream(kPluginBinMesh, SectorBinMeshRead, SectorBinMeshWrite, SectorBinMeshSize);
 }
 
 SgTriangleList* SgTriangleListCreate(uint32_t capacity)
@@ -387,17 +462,20 @@ SgMeshHeader* SgMeshHeaderStreamRead(SgStream* stream, const void* owner, const 
         return nullptr;
     const uint32_t meshCount = head[1];
     const uint32_t total = head[2];
-    const uint32_t indexBytes = native ? 2 : 4;
+    const uint32_t indexBytes = IndexBytes(owner);
     // Counts must fit the header's fields and the data the stream still holds.
     const uint64_t needed = 8ull * meshCount + static_cast<uint64_t>(indexBytes) * total;
     if (meshCount > 0xffff || needed > SgStreamBytesLeft(stream) || SgMeshFlagsToPrimitive(head[0]) == 0) {
         SgErrorRaise(0, SG_ERR_READ);
         return nullptr;
     }
-    SgMeshHeader* header = SgMeshHeaderAllocate(meshCount, native ? 0 : total);
+    // Native geometry hands its indices to the device; a native world's sectors carry none, so a total from the
+    // stream sizes no allocation for them.
+    SgMeshHeader* header = SgMeshHeaderAllocate(meshCount, indexBytes == 4 ? total : 0);
     if (!header)
         return nullptr;
     header->flags = head[0];
+    header->totalIndices = total;
     SgMesh* meshes = SgMeshHeaderGetMeshes(header);
     uint16_t* out = reinterpret_cast<uint16_t*>(meshes + meshCount);
     std::vector<uint16_t> nativeIndices;
@@ -420,8 +498,8 @@ SgMeshHeader* SgMeshHeaderStreamRead(SgStream* stream, const void* owner, const 
         mesh.numIndices = count;
         mesh.material = materials->materials[material];
         mesh.indexOffset = 0;
-        mesh.indices = native ? nullptr : out + used;
-        uint32_t done = 0;
+        mesh.indices = indexBytes == 4 ? out + used : nullptr;
+        uint32_t done = indexBytes == 0 ? count : 0;
         while (ok && done < count) {
             uint32_t piece[256];
             const uint32_t n = std::min<uint32_t>(count - done, 256);
@@ -476,16 +554,14 @@ SgMeshHeader* SgMeshHeaderStreamRead(SgStream* stream, const void* owner, const 
 
 int32_t SgMeshHeaderStreamSize(const SgMeshHeader* header, const void* owner)
 {
-    const SgGeometry* geometry = OwnerGeometry(owner);
-    const bool native = geometry && (geometry->flags & SG_GEOMETRY_NATIVE);
-    return static_cast<int32_t>(12 + 8 * header->numMeshes + header->totalIndices * (native ? 2 : 4));
+    return static_cast<int32_t>(12 + 8 * header->numMeshes + header->totalIndices * IndexBytes(owner));
 }
 
 SgStream* SgMeshHeaderStreamWrite(const SgMeshHeader* header, const void* owner, SgStream* stream,
                                   const SgMaterialList* materials)
 {
-    const SgGeometry* geometry = OwnerGeometry(owner);
-    const bool native = geometry && (geometry->flags & SG_GEOMETRY_NATIVE);
+    const uint32_t indexBytes = IndexBytes(owner);
+    const bool native = indexBytes == 2;
     const uint32_t head[3] = {header->flags, header->numMeshes, header->totalIndices};
     if (!SgStreamWriteInt32(stream, head, sizeof(head)))
         return nullptr;
@@ -496,7 +572,7 @@ SgStream* SgMeshHeaderStreamWrite(const SgMeshHeader* header, const void* owner,
         const int32_t values[2] = {static_cast<int32_t>(mesh.numIndices), index < 0 ? 0 : index};
         if (!SgStreamWriteInt32(stream, values, sizeof(values)))
             return nullptr;
-        if (!mesh.indices)
+        if (!mesh.indices || indexBytes == 0)
             continue;
         if (native) {
             if (!SgStreamWrite(stream, mesh.indices, 2 * mesh.numIndices))
@@ -520,7 +596,19 @@ int32_t SgRightToRenderRegister(SgPluginRegistry* registry)
 {
     if (SgRegistryAddPlugin(registry, 0, SG_PLUGIN_RIGHT_TO_RENDER, nullptr, nullptr, nullptr) < 0)
         return -1;
-    return SgRegistrySetStreamCallbacks(registry, SG_PLUGIN_RIGHT_TO_RENDER, RightsRead, nullptr, nullptr);
+    SgPluginStreamWriteFn write = nullptr;
+    SgPluginStreamSizeFn size = nullptr;
+    if (registry == &sgAtomicRegistry) {
+        write = RightsWrite<SgAtomic>;
+        size = RightsSize<SgAtomic>;
+    } else if (registry == &sgWorldRegistry) {
+        write = RightsWrite<SgWorld>;
+        size = RightsSize<SgWorld>;
+    } else if (registry == &sgWorldSectorRegistry) {
+        write = RightsWrite<SgAtomicSector>;
+        size = RightsSize<SgAtomicSector>;
+    }
+    return SgRegistrySetStreamCallbacks(registry, SG_PLUGIN_RIGHT_TO_RENDER, RightsRead, write, size);
 }
 
 void SgRightToRenderClear() { s_rightsPlugin = s_rightsExtra = 0; }

@@ -62,6 +62,8 @@ void SgMeshReleaseDrawObject(void* object);
 // Engine plug-in 0x502; the bin-mesh extension 0x50E on geometry.
 int32_t SgMeshModuleAttach();
 int32_t SgMeshGeometryPluginAttach();
+// The same extension on world sectors: read with the sector's world for its material list and index form.
+int32_t SgMeshSectorPluginAttach();
 
 SgTriangleList* SgTriangleListCreate(uint32_t capacity);
 SgTriangleList* SgTriangleListAdd(SgTriangleList* list, SgMaterial* material, uint16_t first, uint16_t second,

@@ -157,6 +157,8 @@ int32_t StartGameEngine()
 {
     CTextureDictPool::Init();
     CreateRenderLists();
+    // The budget and streaming rate follow the device and the GPU the render queue found.
+    TextureDatabaseInitLimits();
     LoadTextureDatabase("mobile", kFormatAutomatic);
     LoadTextureDatabase("txd", kFormatAutomatic);
     LoadTextureDatabase("vrx3", kFormatAutomatic);

@@ -96,7 +96,7 @@ void LightGlow(CVehicleEntity*) {}
 
 void DrawVehicleBody(CVehicleEntity* v) { v->CWorldEntity::Draw(); }
 void DrawPed(CPedEntity* ped) { ped->Draw(); }
-void PrepareSeatedPed(CPedEntity* ped) { ped->PrepareSeatedDraw(); }
+void PrepareSeatedPed(CPedEntity* ped) { ped->PreDraw(); }
 int32_t RenderPassMode() { return CVehicleReflection::mode; }
 float EffectsLevel() { return static_cast<float>(CFxSystem::GetEffectsQuality()); }
 int32_t VisualQuality() { return CMobileSettings::GetValue(CMobileSettings::kVisualQuality); }

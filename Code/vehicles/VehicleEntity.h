@@ -358,6 +358,25 @@ public:
     void ExtinguishAndRepair();
     // INTERIM: whether the player may enter the vehicle at all (its kind and state): as the field says.
     bool CanBeEntered() const { return enterable != 0; }
+    // INTERIM: the vehicle facts the ped's placement and seating read: whether it lies upside down, the bike's lean,
+    // the first byte of its handling record (13: sideways rear seats), whether it is open to the air, and the
+    // preference byte copied from its driver, kept as set.
+    uint8_t upsideDown = 0;
+    float bikeLean = 0.0f;
+    uint8_t handlingFirstByte = 0;
+    uint8_t openToAir = 0;
+    uint8_t driverPreference = 0;
+    bool IsUpsideDown() const { return upsideDown != 0; }
+    bool IsOpenToAir() const { return openToAir != 0; }
+    // INTERIM: the exit position of a door; no door positions are known yet.
+    bool GetDoorExitPosition(int32_t door, CVec3& out)
+    {
+        (void)door, (void)out;
+        return false;
+    }
+    // INTERIM: the matrix the seats hang from: the placement matrix (no leaning body or moving part yet).
+    void GetSeatBase(CPlacementMatrix& out) { out = GetFullMatrix(); }
+
     // INTERIM: the byte mission-script commands set and the release of the classes' shared resources: only the
     // private collision slots' data so far.
     inline static uint8_t scriptCommandByte = 0;

@@ -55,15 +55,6 @@ const CPlacementMatrix& MatrixOf(const CVehicleEntity* v)
 
 float HorizontalSpeedSq(const CVec3& v) { return v.x * v.x + v.y * v.y; }
 
-// The slot of a weapon type the ped carries, or -1.
-int32_t CarriedSlot(const CPedEntity* ped, int32_t type)
-{
-    for (int32_t i = 0; i < CPedEntity::kWeaponSlots; ++i)
-        if (ped->weapons[i].type == type)
-            return i;
-    return -1;
-}
-
 // What the horn widget reports for this vehicle: nothing while the pad is disabled, while the current player does
 // not drive it, or for drivers of the flying kinds, boats and trains.
 struct HornInput {
@@ -129,7 +120,7 @@ void CVehicleEntity::SetDriver(CPedEntity* ped)
                 ped->armour = record.maxArmour;
             break;
         case 457:
-            if (!(ped->IsPlayerType() && CarriedSlot(ped, kWeaponTypeDetonator) >= 0))
+            if (!(ped->IsPlayerType() && ped->HasWeapon(kWeaponTypeDetonator)))
                 CResourceStreamer::RequestResource(kWeaponModelDetonator, RESFLAG_GAME_HOLD);
             break;
         case 588:
@@ -160,13 +151,10 @@ CPedEntity* CVehicleEntity::DropDriver(bool keepEngine)
         const int32_t model = m_modelIndex;
         if (model >= 596 && model <= 599 && CResourceStreamer::IsModelLoaded(kWeaponModelCamera)) {
             if (vehicleFlags & VehicleFlag::entryRewardPending) {
-                const int32_t slot = CarriedSlot(old, kWeaponTypeCamera);
-                if (slot >= 0) {
-                    CWeaponInstance& w = old->weapons[slot];
-                    w.ammo = w.ammo + 5 > 99999 ? 99999 : w.ammo + 5;
-                } else {
+                if (old->HasWeapon(kWeaponTypeCamera))
+                    old->AddAmmo(kWeaponTypeCamera, 5);
+                else
                     old->ReceiveWeapon(kWeaponTypeCamera, 5);
-                }
                 vehicleFlags &= ~VehicleFlag::entryRewardPending;
             }
             CResourceStreamer::ReleaseGameHold(kWeaponModelCamera);

@@ -15,7 +15,9 @@
 #include "Code/Core/GameApp.h"
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/Core/TimeOfDay.h"
 #include "Code/frontend/LoadingProgress.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/Core/GameThread.h"
 #include "Code/input/ControlPad.h"
@@ -194,6 +196,30 @@ TEST_F(GameFrameTest, HeavyStreamingSkipsSpawningAndTraffic)
     CGameApp::Update();
     EXPECT_EQ(g_steps[static_cast<size_t>(IndexOf("CPedSpawner::Update"))], "CPedSpawner::Update(0)");
     EXPECT_EQ(IndexOf("CTrafficControl::Update"), -1);
+}
+
+TEST_F(GameFrameTest, TheWorldUpdateRefreshesTheDayNightFactorOverTheDay)
+{
+    struct Case {
+        int32_t hours, minutes;
+        float factor;
+    };
+    const Case cases[] = {{0, 0, 1.0f}, {6, 30, 0.5f}, {12, 0, 0.0f}, {20, 15, 0.25f}, {23, 59, 1.0f}};
+    for (const Case& c : cases) {
+        CTimeOfDay::SetTime(c.hours, c.minutes, 1);
+        gDayNightFactor = -1.0f;
+        g_steps.clear();
+        CGameApp::Update();
+        EXPECT_NEAR(gDayNightFactor, c.factor, 0.02f) << c.hours << ":" << c.minutes;
+    }
+    // After the clock has moved on.
+    ExpectOrder({"CTimeOfDay::Update", "CProceduralGrass::Update", "UpdateDayNightFactor"});
+
+    // A paused world keeps its factor.
+    CFrameClock::userPause = 1;
+    gDayNightFactor = -1.0f;
+    CGameApp::Update();
+    EXPECT_FLOAT_EQ(gDayNightFactor, -1.0f);
 }
 
 TEST_F(GameFrameTest, TheWorldUpdateRecordsHowLongStreamingTook)

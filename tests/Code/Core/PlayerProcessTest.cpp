@@ -18,6 +18,7 @@
 #include "Code/objects/WeaponInstance.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/CarExitTasks.h"
+#include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/WaterTasks.h"
 #include "Code/vehicles/HandlingData.h"
@@ -303,7 +304,9 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
         CVehicleEntity* v = Car(0, 4);
         pad->enterRequested = 1;
         Player().playerData.flags = 0x8;
-        ped->lastReceivedWeapon = -1;   // forget the bare hands every ped receives when built
+        // The parachute needs a slot of its own to be received.
+        const int32_t parachuteSlot = CWeaponData::ms_records[46].slot;
+        CWeaponData::ms_records[46].slot = 11;
         if (c.inside) {
             ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
             ped->SetVehicle(v);
@@ -313,7 +316,8 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
         Player().Process(0);
         EXPECT_EQ(AssignedType(), c.task) << c.what;
         EXPECT_EQ(Player().enterExitLatch, c.latch) << c.what;
-        EXPECT_EQ(ped->lastReceivedWeapon, c.weapon) << c.what;
+        EXPECT_EQ(ped->HasWeapon(46) && ped->CurrentWeaponType() == 46 ? 46 : -1, c.weapon) << c.what;
+        CWeaponData::ms_records[46].slot = parachuteSlot;
         const CTask* t = ped->mind->taskManager.GetPrimary(3);
         const CVehicleEntity* named = !t                          ? nullptr
                                       : t->GetTypeId() == 704 ? static_cast<const CTaskComplexGetOutOfCar*>(t)->vehicle

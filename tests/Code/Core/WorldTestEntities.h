@@ -15,6 +15,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/tasks/Task.h"
 #include "Code/vehicles/VehicleEntity.h"
 
@@ -35,7 +36,11 @@ public:
     static void* operator new(size_t) noexcept { return Pool()->Allocate(); }
     static void operator delete(void* p) { Pool()->Release(p); }
 };
-using TestPed = TestPhysical<ENTITY_TYPE_PED>;
+// Peds are the ped class itself: the physics reads and writes ped fields.
+class TestPed : public CPedEntity {
+public:
+    TestPed() : CPedEntity(4) {}
+};
 // The game core treats every vehicle and object as the vehicle and object classes, so the tests use them.
 using TestVehicle = CVehicleEntity;
 using TestObject = CObjectEntity;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Code/render/DxtTranscode.h"
+#include "Code/render/Emu3DTarget.h"
 #include "Code/render/EmuDraw.h"
 #include "Code/render/EmuPrograms.h"
 #include "Code/render/EmuState.h"
@@ -49,7 +50,6 @@ protected:
     {
         ASSERT_TRUE(rendertest::StartQueue());
         savedCaps = gRqCaps;
-        EmuStateInit();
         EmuProgramCacheReset();
         Wrap<rqEnableDepthWrite>();
         Wrap<rqBlendFunc>();
@@ -361,6 +361,51 @@ TEST_F(GlDeviceTest, CameraUpdatesAndDepthClearsWithDepthWritesOff)
     EXPECT_EQ(GlIsDepthWriteOn(), 0);
     EXPECT_EQ(GlCameraEndUpdate(nullptr, camera, 0), 1);
     EXPECT_EQ(gGlDevice.cameraRaster, nullptr);
+    camera->frameBuffer = nullptr;
+    SgCameraDestroy(camera);
+    SgRasterDestroy(screen);
+}
+
+// What the game's renderer start and the device start leave: the emulation's start-up defaults where the device start
+// sets nothing, the device's black where it does, and the emulation's clear colour that camera clears then set.
+TEST_F(GlDeviceTest, TheDeviceStartsOverTheEmulationDefaultsAndClearsWithItsClearColour)
+{
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const EmuMatrixStack& stack : gEmu.stacks)
+        EXPECT_EQ(std::memcmp(stack.entries[stack.top], identity, sizeof(identity)), 0);
+    for (const EmuLightRecord& light : gEmu.lights) {
+        EXPECT_EQ(light.enabled, 0);
+        EXPECT_FLOAT_EQ(light.spotCutoff, 180.0f);
+        EXPECT_FLOAT_EQ(light.constantAttenuation, 1.0f);
+        EXPECT_FLOAT_EQ(light.position[2], 1.0f);
+        EXPECT_FLOAT_EQ(light.diffuse[0], 0.0f);
+    }
+    EXPECT_FLOAT_EQ(gEmu.materialEmission[3], 1.0f);
+    EXPECT_FLOAT_EQ(gEmu.globalAmbient[0], 0.0f);
+
+    const float black[4] = {0, 0, 0, 1};
+    EmuClearColour(0.5f, 0.5f, 0.5f, 0.5f);
+    GlDeviceSystem(SG_DEVICE_STOP, nullptr, nullptr, 0);
+    GlDeviceSystem(SG_DEVICE_START, nullptr, nullptr, 0);
+    EXPECT_EQ(std::memcmp(gEmu3DTarget.clearColour, black, sizeof(black)), 0);
+
+    SgCamera* camera = SgCameraCreate();
+    SgRaster* screen = SgRasterCreate(kSize, kSize, 0, 2);
+    camera->frameBuffer = screen;
+    ASSERT_EQ(GlCameraBeginUpdate(nullptr, camera, 0), 1);
+    const uint8_t colour[4] = {255, 0, 51, 255};
+    EXPECT_EQ(GlCameraClear(camera, const_cast<uint8_t*>(colour), 3), 1);
+    const float expected[4] = {1.0f, 0.0f, 0.2f, 1.0f};
+    for (int i = 0; i < 4; i++)
+        EXPECT_FLOAT_EQ(gEmu3DTarget.clearColour[i], expected[i]);
+    // A clear of the emulation's own takes that colour.
+    EmuClear(0x4000);
+    uint8_t pixel[4] = {};
+    EmuReadPixels(1, 1, 1, 1, 0, 0, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_NEAR(pixel[2], 51, 1);
+    EXPECT_EQ(GlCameraEndUpdate(nullptr, camera, 0), 1);
     camera->frameBuffer = nullptr;
     SgCameraDestroy(camera);
     SgRasterDestroy(screen);

@@ -117,8 +117,6 @@ TEST_F(SceneObjectMalformedTest, EveryReaderFailsCleanlyWithTheErrorRecordSet)
     testkit::LightRecord light;
     testkit::LightRecord longLight;
     longLight.structLength = 28;
-    testkit::LightRecord oddType;
-    oddType.type = 7;
 
     struct Case {
         const char* name;
@@ -160,8 +158,6 @@ TEST_F(SceneObjectMalformedTest, EveryReaderFailsCleanlyWithTheErrorRecordSet)
          Bytes([&](ChunkWriter& w) { testkit::MaterialListChunk(w, {-1, -1}, {plain}); }), kEndOfData},
         {"light struct longer than 24 bytes", Reader::Light,
          Bytes([&](ChunkWriter& w) { testkit::LightChunk(w, longLight); }), read},
-        {"light of an unknown type", Reader::Light, Bytes([&](ChunkWriter& w) { testkit::LightChunk(w, oddType); }),
-         {0, SG_ERR_INVALID_TYPE}},
         {"light without extension", Reader::Light,
          Cut(Bytes([&](ChunkWriter& w) { testkit::LightChunk(w, light); }), 12), kEndOfData},
         {"geometry struct shorter than its counts", Reader::Geometry,

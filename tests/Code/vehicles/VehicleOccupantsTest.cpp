@@ -5,6 +5,7 @@
 
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/objects/WeaponData.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
@@ -194,24 +195,25 @@ TEST_F(VehicleOccupantsTest, EntryRewardsAreGivenOnceToThePlayer)
 
 TEST_F(VehicleOccupantsTest, ThePoliceCameraComesWhenThePlayerLeavesOnce)
 {
+    const int32_t savedSlot = CWeaponData::ms_records[25].slot;
+    CWeaponData::ms_records[25].slot = 9;
     CPedEntity* player = Player();
     SetModelLoaded(349, true);
     CVehicleEntity* v = Car(596);
-    player->lastReceivedWeapon = -1;   // forget the bare hands every ped receives when built
     v->SetDriver(player);
     EXPECT_NE(CResourceStreamer::GetRecord(349).flags & RESFLAG_GAME_HOLD, 0);
-    EXPECT_EQ(player->lastReceivedWeapon, -1);   // nothing on entering
+    EXPECT_FALSE(player->HasWeapon(25));   // nothing on entering
 
     v->DropDriver(false);
-    EXPECT_EQ(player->lastReceivedWeapon, 25);
-    EXPECT_EQ(player->lastReceivedAmmo, 5);
+    EXPECT_TRUE(player->HasWeapon(25));
+    EXPECT_EQ(player->weapons[9].ammoTotal, 5);
     EXPECT_EQ(CResourceStreamer::GetRecord(349).flags & RESFLAG_GAME_HOLD, 0);
 
-    player->lastReceivedWeapon = -1;
     v->SetDriver(player);
     v->DropDriver(false);
-    EXPECT_EQ(player->lastReceivedWeapon, -1);   // once only
+    EXPECT_EQ(player->weapons[9].ammoTotal, 5);   // once only
     SetModelLoaded(349, false);
+    CWeaponData::ms_records[25].slot = savedSlot;
     delete v;
 }
 
