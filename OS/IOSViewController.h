@@ -137,5 +137,7 @@ const char* OsDocumentsPath(const char* name);
 // Deletes a file of the user folder: 0 on success, 3 when it cannot be deleted or the name leaves the folder.
 int32_t OsDeleteUserFile(int32_t location, const char* name);
 void OsLogString(const char* text);
+// The same for a printf-style line (cut to 1023 characters).
+void OsLogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Sets the view controller's showingCustomView flag and sends it showCustomController.
 void OsShowCustomController();

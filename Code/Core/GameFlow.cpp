@@ -19,6 +19,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/StartupSteps.h"
+#include "OS/IOSViewController.h"
 #include "OS/OsInput.h"
 #include "OS/OsShell.h"
 #include "OS/OsThread.h"
@@ -55,11 +56,15 @@ bool InputArrived()
 void StartupData()
 {
     // The second stage runs whatever the first answered; either failing ends the game thread after this pass. A
-    // missing or broken data file has been reported by its reader; the game cannot run without it.
+    // missing or broken data file has been reported by its reader; the game cannot run without it, and the process
+    // says so in its exit status.
     const bool bootLoaded = CGameFlow::bootDataStage() != 0;
     const bool dataLoaded = CGameFlow::gameDataStage() != 0;
-    if (!bootLoaded || !dataLoaded)
+    if (!bootLoaded || !dataLoaded) {
+        OsLogString("vrx: the game cannot start without its data files");
+        OsSetExitStatus(1);
         g_appWindow.quitRequested = 1;
+    }
     CGameFlow::state = CGameFlow::kDownloadCheck;
 }
 

@@ -18,6 +18,7 @@
 #include "Code/scene/SgImagePng.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
+#include "OS/IOSViewController.h"
 #include "OS/OsDevice.h"
 #include "OS/OsFile.h"
 #include "OS/OsThread.h"
@@ -243,8 +244,16 @@ TextureDatabase* TextureDatabase::Load(const char* databaseName, int32_t fmt)
         delete db;
         return nullptr;
     }
-    if (db->ReadThumbnails(fmt))
-        db->OpenPack(fmt);
+    static const char* const kExtensions[TEXDB_FORMAT_COUNT] = {"unc", "dxt", "360", "ps3", "pvr", "etc"};
+    if (!db->ReadThumbnails(fmt))
+        OsLogFormat("texture database \"%s\": texdb/%s/%s.%s.tmb does not read with its description; the database "
+                    "has no thumbnails and no pack",
+                    databaseName, databaseName, databaseName, kExtensions[fmt]);
+    else if (!db->OpenPack(fmt))
+        OsLogFormat("texture database \"%s\": the pack texdb/%s/%s.%s.dat %s; its textures go without their full "
+                    "images",
+                    databaseName, databaseName, databaseName, kExtensions[fmt],
+                    db->packSize ? "ends early" : "cannot be opened");
     db->BuildIndex();
     SgTextureSetDatabaseHooks(LookupTexture, ReleaseHook);
     for (size_t i = 0; i < db->entries.size(); i++) {
@@ -522,7 +531,10 @@ uint32_t TextureDatabase::LoadEntry(int32_t index)
     } else {
         TextureDatabaseImage image{};
         uint8_t* buffer = nullptr;
-        ReadPackImage(index, image, buffer);
+        if (!ReadPackImage(index, image, buffer) && pack && ++unreadImages <= 3)
+            OsLogFormat("texture database \"%s\": the image of \"%s\" does not read from its pack; the texture "
+                        "goes without it%s",
+                        name, e.name, unreadImages == 3 ? " (further images are not reported)" : "");
         // Low-tier devices drop the top level of mipmapped images unless the category or format keeps it.
         const TextureDatabaseCategory* category = CategoryOf(e);
         if (image.data && gRqCaps.lowEndDevice && image.descriptor.HasMips() && image.descriptor.width > 4 &&

@@ -1,5 +1,6 @@
 #include "Code/scene/AnimBlendAssociation.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -119,10 +120,10 @@ void CAnimBlendAssociation::SetCurrentTime(float time)
         currentTime = 0.0f;
     } else if (currentTime >= clip->length) {
         if (flags & ANIM_ASSOC_LOOPING) {
-            currentTime -= clip->length * static_cast<float>(static_cast<int64_t>(currentTime / clip->length));
-            while (currentTime >= clip->length)
-                currentTime -= clip->length;
-            if (currentTime < 0.0f)
+            // The remainder directly: a time many lengths past the end (or a tiny length) cannot overflow a
+            // count of cycles or loop subtracting lengths too small to change it.
+            currentTime = std::fmod(currentTime, clip->length);
+            if (!(currentTime >= 0.0f && currentTime < clip->length))
                 currentTime = 0.0f;
         } else {
             currentTime = clip->length;

@@ -831,6 +831,8 @@ bool CAnimLibrary::ReadPacked(SgStream* stream, bool anp3)
             clip.sequences[0].SetNumKeys(0, false, false, shared);
         }
         size_t used = 0;
+        int32_t firstKnown = -1;   // key layout of the first sequence with keys of a known type: 1 compressed
+        bool mixed = false;
         for (int32_t s = 0; s < numSequences; ++s) {
             CAnimSequence& seq = clip.sequences[s];
             int32_t type = 0, numKeys = 0, boneId = -1;
@@ -846,6 +848,12 @@ bool CAnimLibrary::ReadPacked(SgStream* stream, bool anp3)
             const bool compressed = type == 3 || type == 4;
             if (s == 0)
                 clip.compressed = type != 1 && type != 2;
+            if (known) {
+                if (firstKnown < 0)
+                    firstKnown = compressed ? 1 : 0;
+                else if (firstKnown != (compressed ? 1 : 0))
+                    mixed = true;
+            }
             if (!known)
                 numKeys = 0;
             const size_t keySize = CAnimSequence::KeySize(translation, compressed);
@@ -871,7 +879,13 @@ bool CAnimLibrary::ReadPacked(SgStream* stream, bool anp3)
             if (boneId != -1)
                 seq.SetBoneId(static_cast<int16_t>(boneId));
         }
-        if (!clip.compressed) {
+        // Each sequence's keys were read in their own layout; a clip that mixes the two is played from float keys.
+        if (mixed) {
+            if (!clip.Decompress()) {
+                clip.Destroy();
+                return false;
+            }
+        } else if (!clip.compressed) {
             clip.AlignQuaternions();
             clip.ComputeLength();
         }

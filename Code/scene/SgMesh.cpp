@@ -1,6 +1,7 @@
 #include "Code/scene/SgMesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -80,35 +81,122 @@ bool PtrLess(const T* a, const T* b)
     return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
 }
 
-// Emits a list mesh's triangles in passes in which no two triangles share a vertex.
-void ReorderListMesh(SgMesh* mesh)
+// The passes the triangles of one vertex took, as 64-pass words: word 0 in place, the later words that hold any pass
+// in a list sorted by word index (a vertex's list never outgrows its triangle count).
+struct VertexPasses {
+    struct Word {
+        uint32_t index;
+        uint64_t bits;
+    };
+    uint64_t first = 0;
+    uint32_t firstOpen = 0;   // words below are full
+    std::vector<Word> later;
+
+    uint64_t WordAt(uint32_t w) const
+    {
+        if (w == 0)
+            return first;
+        if (w < firstOpen)
+            return ~0ull;
+        auto it = std::lower_bound(later.begin(), later.end(), w, [](const Word& a, uint32_t b) { return a.index < b; });
+        return it != later.end() && it->index == w ? it->bits : 0;
+    }
+    void Add(uint32_t pass)
+    {
+        const uint32_t w = pass / 64;
+        const uint64_t bit = 1ull << (pass % 64);
+        if (w == 0) {
+            first |= bit;
+        } else {
+            auto it = std::lower_bound(later.begin(), later.end(), w,
+                                       [](const Word& a, uint32_t b) { return a.index < b; });
+            if (it != later.end() && it->index == w)
+                it->bits |= bit;
+            else
+                later.insert(it, Word{w, bit});
+        }
+        while (WordAt(firstOpen) == ~0ull)
+            firstOpen++;
+    }
+};
+
+// Walks one vertex's words upwards from a starting word.
+struct PassCursor {
+    const VertexPasses* passes;
+    size_t next;   // first later word not below the current one
+
+    uint64_t At(uint32_t w)
+    {
+        if (w == 0)
+            return passes->first;
+        if (w < passes->firstOpen)
+            return ~0ull;
+        while (next < passes->later.size() && passes->later[next].index < w)
+            next++;
+        return next < passes->later.size() && passes->later[next].index == w ? passes->later[next].bits : 0;
+    }
+};
+
+} // namespace
+
+// Passes are taken one after the other; each takes, in order, every remaining triangle that shares no vertex with a
+// triangle taken before it in the same pass. So a triangle's pass is the first one that no earlier triangle sharing
+// a vertex with it took: found per triangle from its vertices' used passes, then the triangles are written pass by
+// pass, in their order within a pass.
+void SgMeshReorderListIndices(uint16_t* indices, uint32_t numIndices)
 {
-    const uint32_t count = mesh->numIndices / 3;
+    const uint32_t count = numIndices / 3;
     if (count < 2)
         return;
-    std::vector<uint8_t> bitmap(65536 / 8);
-    std::vector<uint16_t> source(mesh->indices, mesh->indices + 3 * count);
-    std::vector<uint8_t> emitted(count, 0);
-    uint32_t written = 0;
-    while (written < count) {
-        std::fill(bitmap.begin(), bitmap.end(), 0);
-        for (uint32_t t = 0; t < count; t++) {
-            if (emitted[t])
-                continue;
-            const uint16_t* v = &source[3 * t];
-            bool free = true;
-            for (int i = 0; i < 3; i++)
-                free = free && !(bitmap[v[i] >> 3] & (1 << (v[i] & 7)));
-            if (!free)
-                continue;
-            for (int i = 0; i < 3; i++)
-                bitmap[v[i] >> 3] |= static_cast<uint8_t>(1 << (v[i] & 7));
-            memcpy(mesh->indices + 3 * written, v, 3 * sizeof(uint16_t));
-            emitted[t] = 1;
-            written++;
+    uint32_t maxVertex = 0;
+    for (uint32_t i = 0; i < 3 * count; i++)
+        maxVertex = indices[i] > maxVertex ? indices[i] : maxVertex;
+    std::vector<VertexPasses> vertices(maxVertex + 1u);
+    std::vector<uint32_t> passOf(count);
+    std::vector<uint32_t> perPass(count + 1, 0);
+    for (uint32_t t = 0; t < count; t++) {
+        const uint16_t* v = &indices[3 * t];
+        VertexPasses* distinct[3] = {&vertices[v[0]]};
+        uint32_t n = 1;
+        if (v[1] != v[0])
+            distinct[n++] = &vertices[v[1]];
+        if (v[2] != v[0] && v[2] != v[1])
+            distinct[n++] = &vertices[v[2]];
+        uint32_t w = 0;
+        PassCursor cursors[3];
+        for (uint32_t i = 0; i < n; i++) {
+            w = distinct[i]->firstOpen > w ? distinct[i]->firstOpen : w;
+            cursors[i] = {distinct[i], 0};
         }
+        for (uint32_t i = 0; w > 0 && i < n; i++) {
+            const auto& later = distinct[i]->later;
+            cursors[i].next = static_cast<size_t>(
+                std::lower_bound(later.begin(), later.end(), w,
+                                 [](const VertexPasses::Word& a, uint32_t b) { return a.index < b; }) -
+                later.begin());
+        }
+        uint64_t used = 0;
+        for (;; w++) {
+            used = 0;
+            for (uint32_t i = 0; i < n; i++)
+                used |= cursors[i].At(w);
+            if (used != ~0ull)
+                break;
+        }
+        const uint32_t pass = w * 64 + static_cast<uint32_t>(std::countr_one(used));
+        for (uint32_t i = 0; i < n; i++)
+            distinct[i]->Add(pass);
+        passOf[t] = pass;
+        perPass[pass + 1]++;
     }
+    for (uint32_t p = 1; p <= count; p++)
+        perPass[p] += perPass[p - 1];
+    const std::vector<uint16_t> source(indices, indices + 3 * count);
+    for (uint32_t t = 0; t < count; t++)
+        memcpy(indices + 3 * perPass[passOf[t]]++, &source[3 * t], 3 * sizeof(uint16_t));
 }
+
+namespace {
 
 SgMeshHeader* BuildLists(const SgTriangleList* list)
 {
@@ -147,7 +235,7 @@ SgMeshHeader* BuildLists(const SgTriangleList* list)
         mesh->numIndices += 3;
     }
     for (uint32_t i = 0; i < runs; i++)
-        ReorderListMesh(&meshes[i]);
+        SgMeshReorderListIndices(meshes[i].indices, meshes[i].numIndices);
     return header;
 }
 

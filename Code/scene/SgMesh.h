@@ -70,6 +70,9 @@ SgTriangleList* SgTriangleListAdd(SgTriangleList* list, SgMaterial* material, ui
                                   uint16_t third);
 void SgTriangleListDestroy(SgTriangleList* list);
 
+// Reorders a triangle list's indices so that its triangles come in passes whose triangles share no vertex.
+void SgMeshReorderListIndices(uint16_t* indices, uint32_t numIndices);
+
 // Null for a null list; an empty list gives the shared empty header. On success the list is freed.
 SgMeshHeader* SgMeshHeaderBuild(SgTriangleList* list, uint32_t strips);
 void SgMeshHeaderDestroy(SgMeshHeader* header);

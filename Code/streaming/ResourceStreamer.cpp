@@ -537,6 +537,11 @@ int32_t CResourceStreamer::AddArchive(const char* fileName, uint8_t streamed)
 {
     if (!fileName || !*fileName)
         return -1;
+    // An archive already listed (the level file names the standard ones again) keeps its entry: it is opened,
+    // read and reported once.
+    for (int32_t i = 0; i < kArchiveListSize; ++i)
+        if (g_state.archives[i].name[0] && strcasecmp(g_state.archives[i].name, fileName) == 0)
+            return i;
     for (int32_t i = 0; i < kArchiveListSize; ++i) {
         CArchiveListEntry& e = g_state.archives[i];
         if (e.name[0])

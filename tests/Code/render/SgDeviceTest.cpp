@@ -22,6 +22,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgTexture.h"
 #include "OS/OsGLContext.h"
+#include "testkit/AllocationWatch.h"
 #include "testkit/NativeTextureWriter.h"
 #include "testkit/SceneEngine.h"
 #include "tests/Code/render/RenderGLFixture.h"
@@ -556,6 +557,114 @@ TEST_F(GlDeviceTest, NativePlatform13AndTheWrittenRecordReadBack)
     t.sizeTable = 1;
     t.levels = {Bytes(4, 1)};   // the table names fewer bytes than the level needs
     EXPECT_EQ(ReadNative(testkit::WriteNativeTexture(t, 13)), nullptr);
+}
+
+// Records whose header disagrees with their type or with the bytes they hold: each is refused before a raster,
+// a render target or a buffer is made for it, with the error record set.
+TEST_F(GlDeviceTest, HostileNativeRecordsAreRefusedBeforeAnythingIsMade)
+{
+    struct Case {
+        const char* what;
+        uint32_t platform;
+        testkit::NativeTexture t;
+        int32_t error;
+    };
+    auto record = [](auto edit) {
+        testkit::NativeTexture t;
+        edit(t);
+        return t;
+    };
+    const Case cases[] = {
+        {"render-target type with DXT data", 5, record([](testkit::NativeTexture& t) {
+             t.type = SG_RASTER_TYPE_CAMERA_TEXTURE;
+             t.compression = 12;
+             t.levels = {Bytes(8, 0x11)};
+         }),
+         GL_ERR_FORMAT},
+        {"render target of a file-chosen size", 5, record([](testkit::NativeTexture& t) {
+             t.type = SG_RASTER_TYPE_CAMERA_TEXTURE;
+             t.width = t.height = 8192;
+             t.totalSizeOverride = 0;
+         }),
+         GL_ERR_FORMAT},
+        {"z-buffer type", 5, record([](testkit::NativeTexture& t) { t.type = 1; }), GL_ERR_FORMAT},
+        {"camera type", 8, record([](testkit::NativeTexture& t) {
+             t.type = 2;
+             t.levels = {Bytes(64, 1)};
+         }),
+         GL_ERR_FORMAT},
+        {"compressed level beyond the chunk", 5, record([](testkit::NativeTexture& t) {
+             t.compression = 12;
+             t.width = t.height = 4096;
+             t.totalSizeOverride = 4096 * 4096 / 2;
+             t.levels = {Bytes(8, 0x11)};
+         }),
+         SG_ERR_READ},
+        {"platform 9 top level beyond the chunk", 9, record([](testkit::NativeTexture& t) {
+             t.width = t.height = 16384;
+             t.levels = {Bytes(16, 1)};
+         }),
+         SG_ERR_READ},
+        {"platform 9 texel count past 32 bits", 9, record([](testkit::NativeTexture& t) {
+             t.width = t.height = 32768;
+             t.levels = {Bytes(16, 1)};
+         }),
+         SG_ERR_READ},
+        {"platform 9 DXT top level beyond the chunk", 9, record([](testkit::NativeTexture& t) {
+             t.texelCode = 0x31545844;
+             t.width = t.height = 8192;
+             t.levels = {Bytes(8, 1)};
+         }),
+         SG_ERR_READ},
+        {"platform 9 direct top level beyond the chunk", 9, record([](testkit::NativeTexture& t) {
+             t.format = 0x0500;
+             t.compression = 2;
+             t.width = t.height = 8192;
+             t.levels = {Bytes(16, 1)};
+         }),
+         SG_ERR_READ},
+        {"platform 8 direct top level beyond the chunk", 8, record([](testkit::NativeTexture& t) {
+             t.format = 0x1500;
+             t.width = t.height = 8192;
+             t.levels = {Bytes(16, 1)};
+         }),
+         SG_ERR_READ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memset(g_counts, 0, sizeof(g_counts));
+        testkit::AllocationWatch watch;
+        EXPECT_EQ(ReadNative(testkit::WriteNativeTexture(c.t, c.platform)), nullptr);
+        EXPECT_EQ(TakeError().code, c.error);
+        EXPECT_EQ(Ran(rqTextureMip), 0u);
+        EXPECT_LT(watch.Largest(), size_t{1} << 20);
+    }
+
+    // A chunk that claims more than the stream holds is refused before its header sizes are believed.
+    testkit::NativeTexture big;
+    big.width = big.height = 8192;
+    big.levels = {Bytes(16, 0)};
+    std::vector<uint8_t> cut = testkit::WriteNativeTexture(big, 9);
+    const uint32_t claimed = 8192 * 8192 * 4 + 200;
+    for (int i = 0; i < 4; i++)
+        cut[4 + i] = static_cast<uint8_t>(claimed >> (8 * i));   // the struct chunk's length
+    {
+        testkit::AllocationWatch watch;
+        EXPECT_EQ(ReadNative(cut), nullptr);
+        EXPECT_EQ(TakeError().code, SG_ERR_READ);
+        EXPECT_LT(watch.Largest(), size_t{1} << 20);
+    }
+    // A platform-9 record without levels makes no buffer and no queue texture of its file-chosen size.
+    testkit::NativeTexture empty;
+    empty.width = empty.height = 16384;
+    {
+        testkit::AllocationWatch watch;
+        SgTexture* texture = ReadNative(testkit::WriteNativeTexture(empty, 9));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(GlRasterGetExt(texture->raster)->texture, nullptr);
+        EXPECT_LT(watch.Largest(), size_t{1} << 20);
+        SgTextureDestroy(texture);
+    }
 }
 
 } // namespace

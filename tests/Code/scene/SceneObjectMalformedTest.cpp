@@ -9,6 +9,7 @@
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgTexture.h"
 #include "tests/Code/scene/SceneFixture.h"
+#include "testkit/AllocationWatch.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneWriters.h"
 
@@ -219,9 +220,27 @@ TEST_F(SceneObjectMalformedTest, EveryReaderFailsCleanlyWithTheErrorRecordSet)
          read},
         {"geometry cut inside its morph target", Reader::Geometry,
          Cut(GeometryBytes([](GeometryRecord&) {}), 120), read},
+        {"geometry without vertices claiming triangles", Reader::Geometry, GeometryHead(0, 100000000, 0, 1), read},
+        {"geometry without vertices holding triangles", Reader::Geometry,
+         Bytes([](ChunkWriter& w) {
+             w.Begin(15).Begin(1).U32(0).I32(2).I32(0).I32(1).Zeros(16).Zeros(24).End();
+             testkit::MaterialListChunk(w, {}, {});
+             w.EmptyExtension().End();
+         }),
+         read},
+        {"geometry texture sets beyond the struct", Reader::Geometry, GeometryHead(0x080000, 0, 60000, 1), read},
+        {"geometry morph targets whose vertices the chunk does not hold", Reader::Geometry,
+         Bytes([](ChunkWriter& w) {
+             w.Begin(15).Begin(1).U32(0).I32(0).I32(60000).I32(40).Zeros(24 * 40).End();
+             testkit::MaterialListChunk(w, {}, {});
+             w.EmptyExtension().End();
+         }),
+         read},
     };
     for (const Case& c : cases) {
+        testkit::AllocationWatch watch;
         const bool ok = RunReader(c.reader, c.bytes);
+        EXPECT_LT(watch.Largest(), size_t{1} << 20) << c.name;
         if (c.error == kNoError) {
             EXPECT_TRUE(ok) << c.name;
         } else {
