@@ -17,6 +17,7 @@
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/KeyboardMappingsWriter.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/NativeTextureWriter.h"
 #include "testkit/PlacementWriter.h"
@@ -252,6 +253,12 @@ void TaskRecordSeeds()
     CEntityPools::Destroy();
 }
 
+void KeyboardMappingsSeeds()
+{
+    const std::string text = testkit::KeyboardMappingsText(testkit::DefaultKeyboardMappings());
+    Seed("KeyboardMappings", Bytes(text.begin(), text.end()));
+}
+
 void ModelSeeds(const SampleFiles& sample)
 {
     Seed("Model", testkit::ClumpFile({testkit::NamedClump({"crate"})}));
@@ -434,6 +441,7 @@ int main(int argc, char** argv)
     PngSeeds();
     SettingsSeeds();
     TaskRecordSeeds();
+    KeyboardMappingsSeeds();
     ModelSeeds(sample);
     TexDictSeeds();
     AnimSeeds();
