@@ -23,6 +23,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/OsDevice.h"
 
@@ -404,7 +405,7 @@ int32_t CControlPad::GetHandbrakeValue()
     if (IsFlyingKind(v))
         return 0;
     if (Touched(W_HANDBRAKE)) {
-        const bool spinAllowed = !v->tractionFlag || v->driveLetter == 'R';
+        const bool spinAllowed = !v->tractionFlag || (v->handling && v->handling->transmission.driveType == 'R');
         if (ForwardSpeed(v) == 0.0f && spinAllowed && v->vehicleKind != kBicycle) {
             handbrakeLatch = handbrakeLatchB = 1;
             handbrakeLatchStatic = 1;

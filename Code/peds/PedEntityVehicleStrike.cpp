@@ -54,7 +54,7 @@ enum Style : int32_t { STYLE_BACKING = 0, STYLE_THROWN = 1, STYLE_RUN_OVER = 2, 
 void VehicleSound(CVehicleEntity* vehicle, int32_t event)
 {
     if (CContentOptions::AllowsGore())
-        vehicle->OnSoundEvent(event);
+        vehicle->soundEmitter.OnEvent(event, 0.0f);
 }
 
 CVec3 Horizontal(const CVec3& v) { return CVec3(v.x, v.y, 0.0f); }

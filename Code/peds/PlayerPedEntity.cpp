@@ -154,6 +154,18 @@ bool GroupBlockLoaded(int32_t group)
 
 } // namespace
 
+int32_t PlayerBodyAnimGroup()
+{
+    const float fat = CStatTracker::GetValue(21);
+    const float muscle = CStatTracker::GetValue(23);
+    int32_t base = kGroupPlayer;
+    if (fat > 500.0f && muscle < fat)
+        base = kGroupFat;
+    else if (muscle > 500.0f)
+        base = kGroupMuscular;
+    return base != kGroupPlayer && !GroupBlockLoaded(base) ? kGroupPlayer : base;
+}
+
 void TickFlashCountdown()
 {
     if (!CFlashCountdown::flag && CFlashCountdown::count <= 0)
@@ -920,15 +932,7 @@ void CPlayerPedEntity::RefillBreath()
 void CPlayerPedEntity::UpdateAnimGroupAndBlocks()
 {
     CPlayerData& data = *playerData;
-    const float fat = CStatTracker::GetValue(21);
-    const float muscle = CStatTracker::GetValue(23);
-    int32_t base = kGroupPlayer;
-    if (fat > 500.0f && muscle < fat)
-        base = kGroupFat;
-    else if (muscle > 500.0f)
-        base = kGroupMuscular;
-    if (base != kGroupPlayer && !GroupBlockLoaded(base))
-        base = kGroupPlayer;
+    const int32_t base = PlayerBodyAnimGroup();
 
     auto lastRule = [&]() {
         if (pedType == 1) {
