@@ -443,7 +443,8 @@ int32_t CControlPad::GetVehiclePartUpDown(bool inVehicle, CVehicleEntity* vehicl
         if (vehicle && IsSliderModel(vehicle->m_modelIndex) && slider) {
             bool skipToggle = false;
             if (Kind() == kKindController) {
-                const auto* map = dynamic_cast<const CGamepadActionMap*>(CInputDevices::handler[CInputDevices::currentSlot]);
+                const auto* map =
+                    dynamic_cast<const CGamepadActionMap*>(CInputDevices::handler[CInputDevices::currentSlot]);
                 if (map && map->GetInputForAction(MAPPING_ATTACK) == map->GetInputForAction(MAPPING_AUTO_HYDRAULICS))
                     skipToggle = Down(MAPPING_VEHICLE_LOOK_LEFT) != Down(MAPPING_VEHICLE_LOOK_RIGHT);
             }
@@ -1190,7 +1191,10 @@ bool CControlPad::IsGangHoldPressed(bool allowed, bool hold)
     return Touched(hold ? W_GANG_HOLD_HOLD : W_GANG_HOLD);
 }
 
-bool CControlPad::IsGangFollowReleased(bool allowed) { return !disableFlags && allowed && Released(W_GANG_FOLLOW_HOLD); }
+bool CControlPad::IsGangFollowReleased(bool allowed)
+{
+    return !disableFlags && allowed && Released(W_GANG_FOLLOW_HOLD);
+}
 bool CControlPad::IsGangHoldReleased(bool allowed) { return !disableFlags && allowed && Released(W_GANG_HOLD_HOLD); }
 
 bool CControlPad::IsPauseRequested()

@@ -293,8 +293,10 @@ TEST_F(ControlPadQueriesTest, HandbrakeSpinLatchesPedalsUntilReleased)
         {"moving car", [](CVehicleEntity* v) { v->moveSpeed = CVec3(0.0f, 0.1f, 0.0f); }, 255, false},
         {"creeping counts as standing", [](CVehicleEntity* v) { v->moveSpeed = CVec3(0.0f, 0.002f, 0.0f); }, 0,
          true},
-        {"traction, front drive", [](CVehicleEntity* v) { v->tractionFlag = 1, v->handling->transmission.driveType = 'F'; }, 255, false},
-        {"traction, rear drive", [](CVehicleEntity* v) { v->tractionFlag = 1, v->handling->transmission.driveType = 'R'; }, 0, true},
+        {"traction, front drive",
+         [](CVehicleEntity* v) { v->tractionFlag = 1, v->handling->transmission.driveType = 'F'; }, 255, false},
+        {"traction, rear drive",
+         [](CVehicleEntity* v) { v->tractionFlag = 1, v->handling->transmission.driveType = 'R'; }, 0, true},
         {"bicycle", [](CVehicleEntity* v) { v->vehicleKind = 10; }, 255, false},
         {"helicopter", [](CVehicleEntity* v) { v->vehicleKind = 3; }, 0, false},
     };
