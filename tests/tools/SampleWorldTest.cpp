@@ -17,6 +17,7 @@
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/CollisionShape.h"
 #include "OS/OsFile.h"
+#include "testkit/SampleActors.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneEngine.h"
@@ -110,7 +111,8 @@ TEST_F(SampleWorldTest, LevelListsNameTheArchiveDefinitionsAndPlacements)
     }
     EXPECT_TRUE(startCovered);
     const std::vector<uint8_t> ipl = testkit::ReadFile(folders.DataFolder() + "/data/maps/SAMPLE.IPL");
-    EXPECT_EQ(static_cast<size_t>(std::count(ipl.begin(), ipl.end(), '\n')), instances.size() + 3);
+    // The instances, and the parked car in a section of its own.
+    EXPECT_EQ(static_cast<size_t>(std::count(ipl.begin(), ipl.end(), '\n')), instances.size() + 3 + 3);
 }
 
 TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollisionThatReads)
@@ -119,7 +121,8 @@ TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollision
     CTrianglePlaneCache::Init();
     const std::vector<ArchiveFile> files = ReadArchive(folders.DataFolder());
     const size_t models = testkit::SampleWorldModels().size();
-    ASSERT_EQ(files.size(), models + 2 + 64);
+    // The world's models, dictionary and collision, the road areas, then the people, the car and theirs.
+    ASSERT_EQ(files.size(), models + 2 + 64 + testkit::SamplePeds().size() + 1 + 3 + 1);
     for (size_t i = 0; i < models; i++)
         EXPECT_EQ(files[i].name, std::string(testkit::SampleWorldModels()[i].name) + ".dff");
     EXPECT_EQ(files[models].name, "smp_world.txd");
