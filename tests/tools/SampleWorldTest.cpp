@@ -12,7 +12,15 @@
 #include "Code/Core/SurfaceTable.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/render/TextureDatabase.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/SgAnim.h"
+#include "Code/scene/SgAnimHierarchy.h"
 #include "Code/scene/SgClump.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgSkin.h"
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/CollisionShape.h"
@@ -302,3 +310,139 @@ TEST(SampleTables, CyclesHoldEveryDataLine)
 }
 
 } // namespace
+
+namespace {
+
+// The people's and the car's model files, read with the skin and bone-hierarchy extensions.
+class SamplePeopleTest : public SampleModelsTest {
+protected:
+    void RegisterPlugins() override
+    {
+        testkit::AttachSceneObjectModules();
+        ASSERT_NE(AttachFrameNodeNamePlugin(), 0);
+        ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
+        ASSERT_EQ(SgAnimPluginAttach(), 1);
+        ASSERT_EQ(SgSkinPluginAttach(), 1);
+        ASSERT_EQ(AnimClumpPluginAttach(), 1);
+    }
+
+    SgClump* ReadModel(const std::string& file)
+    {
+        for (const ArchiveFile& f : ReadArchive(folders.DataFolder())) {
+            if (f.name != file)
+                continue;
+            ReadStream in(f.bytes);
+            uint32_t length = 0, version = 0;
+            if (!SgStreamFindChunk(in, 16, &length, &version))
+                return nullptr;
+            return SgClumpStreamRead(in);
+        }
+        return nullptr;
+    }
+};
+
+SgFrame* FrameWithNodeId(SgFrame* frame, int32_t id)
+{
+    for (; frame; frame = frame->next) {
+        if (SgFrameGetAnimNodeId(frame) == id)
+            return frame;
+        if (SgFrame* found = FrameWithNodeId(frame->child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+SgFrame* FrameNamed(SgFrame* frame, const char* name)
+{
+    for (; frame; frame = frame->next) {
+        const char* own = FrameGetNodeName(frame);
+        if (own && std::strcmp(own, name) == 0)
+            return frame;
+        if (SgFrame* found = FrameNamed(frame->child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Every ped model hangs its skin from the whole ped skeleton: the hierarchy's push and pop flags give each bone the
+// parent its frame has, every bone has its name, and each inverse bone matrix undoes the bone's rest position.
+TEST_F(SamplePeopleTest, PedModelsCarryTheWholeSkeletonAndItsRestPose)
+{
+    const std::vector<testkit::SamplePedBone>& bones = testkit::SamplePedBones();
+    std::vector<std::string> files = {std::string(testkit::kSamplePlayerModel) + ".dff"};
+    for (const testkit::SamplePed& p : testkit::SamplePeds())
+        if (p.id != 0)
+            files.push_back(std::string(p.name) + ".dff");
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        SgClump* clump = ReadModel(file);
+        ASSERT_NE(clump, nullptr);
+        ASSERT_EQ(SgClumpGetNumAtomics(clump), 1);
+        SgAtomic* atomic = GetFirstAtomic(clump);
+        const SgSkin* skin = SgSkinGeometryGetSkin(atomic->geometry);
+        ASSERT_NE(skin, nullptr);
+        ASSERT_EQ(SgSkinGetNumBones(skin), bones.size());
+        const SgAnimHierarchy* hierarchy = GetClumpHierarchy(clump);
+        ASSERT_NE(hierarchy, nullptr);
+        ASSERT_EQ(hierarchy->numNodes, static_cast<int32_t>(bones.size()));
+
+        std::vector<int32_t> stack;
+        int32_t parent = -1;
+        for (int32_t i = 0; i < hierarchy->numNodes; i++) {
+            const int32_t id = hierarchy->nodes[i].nodeId;
+            EXPECT_EQ(id, bones[static_cast<size_t>(i)].id);
+            EXPECT_STREQ(GetBoneName(id), bones[static_cast<size_t>(i)].name);
+            SgFrame* frame = FrameWithNodeId(SgClumpGetFrame(clump), id);
+            ASSERT_NE(frame, nullptr) << "bone " << id;
+            SgFrame* up = SgFrameGetParent(frame);
+            EXPECT_EQ(parent < 0 ? SgClumpGetFrame(clump) : FrameWithNodeId(SgClumpGetFrame(clump), parent), up)
+                << "the parent of bone " << id;
+            // Rest position: the frames' offsets summed up to the clump's root.
+            SgV3d at = {0, 0, 0};
+            for (SgFrame* f = frame; f && f != SgClumpGetFrame(clump); f = SgFrameGetParent(f))
+                at = SgV3dAdd(at, SgFrameGetMatrix(f)->pos);
+            const SgMatrix& inverse = skin->inverseMatrices[i];
+            EXPECT_NEAR(inverse.pos.x, -at.x, 1e-5f);
+            EXPECT_NEAR(inverse.pos.y, -at.y, 1e-5f);
+            EXPECT_NEAR(inverse.pos.z, -at.z, 1e-5f);
+            switch (hierarchy->nodes[i].flags & (SG_ANIM_NODE_PUSH | SG_ANIM_NODE_POP)) {
+            case SG_ANIM_NODE_PUSH: stack.push_back(parent); parent = id; break;
+            case SG_ANIM_NODE_POP:
+                // Only the last leaf pops back past the root.
+                if (stack.empty()) {
+                    EXPECT_EQ(i, hierarchy->numNodes - 1);
+                    break;
+                }
+                parent = stack.back();
+                stack.pop_back();
+                break;
+            case 0: parent = id; break;
+            default: break;
+            }
+        }
+        EXPECT_TRUE(stack.empty());
+        // The feet stand 1 m below the model's origin.
+        const SgSphere& bounds = atomic->geometry->morphTargets[0].boundingSphere;
+        EXPECT_NEAR(bounds.center.z - bounds.radius, -1.0f, 0.5f);
+        SgClumpDestroy(clump);
+    }
+}
+
+// The car's frames carry the names the vehicle models look for.
+TEST_F(SamplePeopleTest, TheCarHasItsBodyWheelsDoorsAndPositions)
+{
+    SgClump* car = ReadModel(std::string(testkit::SampleCarModel().name) + ".dff");
+    ASSERT_NE(car, nullptr);
+    for (const char* name : {"chassis", "wheel_rf_dummy", "wheel_rb_dummy", "wheel_lf_dummy", "wheel_lb_dummy",
+                             "door_lf_dummy", "door_rf_dummy", "door_lf_ok", "bonnet_dummy", "boot_dummy",
+                             "bump_front_dummy", "bump_rear_dummy", "ped_frontseat", "headlights", "taillights",
+                             "exhaust", "engine"})
+        EXPECT_NE(FrameNamed(SgClumpGetFrame(car), name), nullptr) << name;
+    // The model wheel is the one atomic below the front right wheel's frame.
+    SgFrame* wheel = FrameNamed(SgClumpGetFrame(car), "wheel");
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(SgFrameGetParent(wheel), FrameNamed(SgClumpGetFrame(car), "wheel_rf_dummy"));
+    SgClumpDestroy(car);
+}
