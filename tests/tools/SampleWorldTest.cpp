@@ -13,6 +13,12 @@
 #include "Code/paths/RoadNetwork.h"
 #include "Code/render/TextureDatabase.h"
 #include "Code/render/GamePlugins.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpAnimOps.h"
+#include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/ClumpSkin.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/SgAnim.h"
@@ -445,4 +451,137 @@ TEST_F(SamplePeopleTest, TheCarHasItsBodyWheelsDoorsAndPositions)
     ASSERT_NE(wheel, nullptr);
     EXPECT_EQ(SgFrameGetParent(wheel), FrameNamed(SgClumpGetFrame(car), "wheel_rf_dummy"));
     SgClumpDestroy(car);
+}
+
+namespace {
+
+// The player model as the reference skeleton (model 7) and the sample world's ped animation file loaded, as the
+// start-up does; an instance of the model plays the clips.
+class SampleMotionTest : public SamplePeopleTest {
+protected:
+    void SetUp() override
+    {
+        SamplePeopleTest::SetUp();
+        CModelDefStore::Clear();
+        CAnimLibrary::StaticInit();
+        CAnimLibrary::Initialise();
+        SgClump* model = ReadModel(std::string(testkit::kSamplePlayerModel) + ".dff");
+        ASSERT_NE(model, nullptr);
+        CClumpModelDef* def = CModelDefStore::AddClump(testkit::kSampleReferencePed);
+        def->SetName(testkit::kSamplePlayerModel);
+        def->SetClump(model);
+        ASSERT_TRUE(CAnimLibrary::Load());
+        ped = reinterpret_cast<SgClump*>(def->CreateInstance());
+        ASSERT_NE(ped, nullptr);
+        CClumpAnimState* state = AnimClumpInitialise(ped);
+        ASSERT_NE(state, nullptr);
+        state->rootMotion = rootMotion;
+    }
+    void TearDown() override
+    {
+        if (ped) {
+            ReleaseClumpSkinStorage(ped);
+            SgClumpDestroy(ped);
+        }
+        CAnimLibrary::Shutdown();
+        CAnimLibrary::StaticInit();
+        CModelDefStore::ShutdownAll();
+        CModelDefStore::Clear();
+        SamplePeopleTest::TearDown();
+    }
+
+    void Play(int32_t group, int32_t anim)
+    {
+        CAnimBlendAssociation* a = AnimClumpAddAssociation(ped, group, anim);
+        ASSERT_NE(a, nullptr) << "group " << group << " animation " << anim;
+        a->flags |= ANIM_ASSOC_PLAYING;
+    }
+    // One update of `dt` seconds; the root's movement is added to `moved`.
+    void Step(float dt)
+    {
+        rootMotion[0] = rootMotion[1] = rootMotion[2] = 0.0f;
+        AnimClumpUpdate(ped, true, dt);
+        for (int i = 0; i < 3; i++)
+            moved[i] += rootMotion[i];
+        UpdateClumpSkinMatrices(ped);
+    }
+    SgV3d Bone(int32_t id)
+    {
+        const SgMatrix* m = ClumpBoneMatrix(ped, id);
+        EXPECT_NE(m, nullptr) << "bone " << id;
+        return m ? m->pos : SgV3d{0, 0, 0};
+    }
+
+    SgClump* ped = nullptr;
+    float rootMotion[3] = {0, 0, 0};
+    float moved[3] = {0, 0, 0};
+};
+
+} // namespace
+
+// Walking moves the ped forward by the clip's stride each cycle, the feet swing forward and back in turn below the
+// hips and stay near the ground, the head stays up; running and sprinting move it faster.
+TEST_F(SampleMotionTest, WalkingStepsForwardOnTheGroundAtTheClipsPace)
+{
+    const struct {
+        int32_t group, anim;
+        const char* clip;
+    } kMoves[] = {{0, 0, "Walk_civi"}, {54, 0, "player_walk"}, {54, 1, "player_run"}, {54, 2, "player_sprint"}};
+    float lastSpeed = 0.0f;
+    for (const auto& move : kMoves) {
+        SCOPED_TRACE(move.clip);
+        float length = 0, stride = 0;
+        for (const testkit::SampleClipInfo& c : testkit::SamplePedClipInfos())
+            if (std::strcmp(c.name, move.clip) == 0) {
+                length = c.length;
+                stride = c.stride;
+            }
+        ASSERT_GT(length, 0.0f);
+        AnimClumpDestroyAssociations(ped);
+        moved[0] = moved[1] = moved[2] = 0.0f;
+        Play(move.group, move.anim);
+        constexpr int kSteps = 60;
+        const float dt = length / kSteps;
+        float leftMin = 1e9f, leftMax = -1e9f, lowest = 1e9f, highest = -1e9f, headLowest = 1e9f;
+        float leadMin = 1e9f, leadMax = -1e9f;   // how far the left foot is ahead of the right
+        for (int i = 0; i < kSteps; i++) {
+            Step(dt);
+            const SgV3d left = Bone(43), right = Bone(53);
+            leftMin = std::min(leftMin, left.y);
+            leftMax = std::max(leftMax, left.y);
+            lowest = std::min({lowest, left.z, right.z});
+            highest = std::max({highest, left.z, right.z});
+            headLowest = std::min(headLowest, Bone(5).z);
+            leadMin = std::min(leadMin, left.y - right.y);
+            leadMax = std::max(leadMax, left.y - right.y);
+        }
+        EXPECT_NEAR(moved[1], stride, 0.05f * stride) << "one cycle moves the ped by the stride";
+        EXPECT_NEAR(moved[0], 0.0f, 0.01f);
+        EXPECT_GT(leftMax, 0.15f) << "the left foot swings forward";
+        EXPECT_LT(leftMin, -0.15f) << "and back";
+        EXPECT_GT(leadMax, 0.3f) << "the feet swing in turn";
+        EXPECT_LT(leadMin, -0.3f) << "the feet swing in turn";
+        EXPECT_GT(lowest, -1.05f) << "no foot below the ground";
+        EXPECT_LT(lowest, -0.85f) << "a foot stays on the ground";
+        EXPECT_LT(highest, -0.3f) << "no foot lifted above the knees' height";
+        EXPECT_GT(headLowest, 0.5f) << "the head stays up";
+        if (move.group == 54) {
+            const float speed = stride / length;
+            EXPECT_GT(speed, lastSpeed) << "walk, run, sprint: each faster";
+            lastSpeed = speed;
+        }
+    }
+}
+
+// Sitting in the car puts the thighs level and the shins down.
+TEST_F(SampleMotionTest, SittingPutsTheKneesForward)
+{
+    Play(0, 60);   // the car seat
+    Step(0.1f);
+    for (int32_t knee : {42, 52}) {
+        const SgV3d at = Bone(knee);
+        EXPECT_GT(at.y, 0.35f) << "knee " << knee;
+        EXPECT_GT(at.z, -0.2f) << "knee " << knee;
+    }
+    EXPECT_GT(Bone(43).z, -0.75f) << "the foot below the knee, not below the hips";
 }
