@@ -282,6 +282,8 @@ CVehicleEntity::~CVehicleEntity()
     Track(towed, static_cast<CVehicleEntity*>(nullptr));
     Track(blowUpCulprit, static_cast<CWorldEntity*>(nullptr));
     Track(lastDamageEntity, static_cast<CWorldEntity*>(nullptr));
+    Track(bombOwner, static_cast<CPedEntity*>(nullptr));
+    Track(fireCulprit, static_cast<CWorldEntity*>(nullptr));
     driveState.ReleaseReferences();
 }
 

@@ -6,7 +6,8 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/paths/VehicleDriveState.h"
-#include "Code/vehicles/VehicleDamage.h"
+#include "Code/vehicles/VehicleDamageState.h"
+#include "Code/vehicles/VehicleDoor.h"
 
 class CPedEntity;
 class CCollisionShape;
@@ -156,7 +157,7 @@ public:
     CVehicleEntity* tower = nullptr;             // tracked
     CVehicleEntity* towed = nullptr;             // tracked
     uint8_t flareRequest = 0;
-    CPedEntity* bombOwner = nullptr;
+    CPedEntity* bombOwner = nullptr;            // tracked
     uint32_t lastDrawTime = 0;
     uint32_t lastShotTime = 0;
     uint32_t wreckTime = 0;
@@ -202,8 +203,13 @@ public:
     // an entry point can be reached.
     uint8_t enterable = 1;
     uint8_t entryReachable = 1;
-    // INTERIM: the car's damage state and its damage timer.
-    CVehicleDamage damage;
+    // INTERIM: the car class's damage state, door-hinge records, loose-panel slots, component-damage switch, fire
+    // culprit (tracked) and engine-fire timer, kept on the vehicle record until the car class holds them.
+    CVehicleDamageState damage;
+    CVehicleDoor doors[6];
+    CVehicleLoosePanel loosePanels[4];
+    uint8_t componentDamageOn = 1;
+    CWorldEntity* fireCulprit = nullptr;
     uint16_t damageTimer = 0;
     // INTERIM: the status word the pad tests during one mission.
     uint8_t statusWord = 0;
