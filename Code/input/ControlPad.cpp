@@ -188,6 +188,8 @@ void CControlPad::ResetAll()
 void CControlPad::ResetState(bool clearDisable, bool keepLatches)
 {
     currentState = previousState = CPadInputState{};
+    accelerate = brake = secondSteerX = movablePartAxis = 0;
+    lookLeft = lookRight = 0;
     keyboardSource = gamepadSource = mouseSource = CPadInputState{};
     ClearMouseButtons();
     rumbleDuration = 0;

@@ -123,6 +123,16 @@ public:
     int32_t GetVehicleSteerX() const { return disableFlags ? 0 : currentState.LeftStickX; }
     // INTERIM: the vertical steering query reads the merged left stick y; 0 while controls are disabled.
     int32_t GetVehicleSteerY() const { return disableFlags ? 0 : currentState.LeftStickY; }
+    // INTERIM: the vehicle pedals (0..255), the second left/right axis, the movable-part axis and the look buttons
+    // that vehicle physics reads, kept as set; 0 while controls are disabled.
+    int16_t accelerate = 0, brake = 0, secondSteerX = 0, movablePartAxis = 0;
+    uint8_t lookLeft = 0, lookRight = 0;
+    int32_t GetAccelerate() const { return disableFlags ? 0 : accelerate; }
+    int32_t GetBrake() const { return disableFlags ? 0 : brake; }
+    int32_t GetSecondSteerX() const { return disableFlags ? 0 : secondSteerX; }
+    int32_t GetMovablePartAxis() const { return disableFlags ? 0 : movablePartAxis; }
+    bool GetLookLeft() const { return !disableFlags && lookLeft; }
+    bool GetLookRight() const { return !disableFlags && lookRight; }
     // INTERIM: the on-foot movement query reads the merged left stick x; 0 while controls are disabled.
     int32_t GetPedMoveX() const { return disableFlags ? 0 : currentState.LeftStickX; }
 

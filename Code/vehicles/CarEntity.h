@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/vehicles/VehiclePhysicsState.h"
 
 // INTERIM: the automobile class; only what the shared vehicle records and rules call of it, on the vehicle record.
 struct CCarEntity {
@@ -25,4 +26,8 @@ struct CCarEntity {
         lastPanelUpdated = panel;
         lastPanelHadLight = withLight;
     }
+    // INTERIM: the movable part's position (0..20000) of the kinds that carry one: the physics record's value.
+    static int32_t MovablePartPosition(const CVehicleEntity* car) { return CVehiclePhysicsState::Get(car).mechanism1; }
+    // INTERIM: the trailer's pivot value (-1000 frees it to swing); no trailer class yet, so no trailer is free.
+    static float TrailerPivot(const CVehicleEntity*) { return 0.0f; }
 };

@@ -356,12 +356,37 @@ public:
         Retrack(reinterpret_cast<CWorldEntity**>(&field), reinterpret_cast<CWorldEntity*>(entity));
     }
 
-    // INTERIM: the weapon damage entry point of the damage rules; only lowers the health.
-    void TakeWeaponDamage(CWorldEntity*, int32_t, float amount) { health -= amount; }
     // INTERIM: the blast reaction of the flying kind 4's loose parts: none.
     void BlastReaction(const CVec3&, const CVec3&, int32_t, float) {}
-    // The put-out-and-repair of the damage rules.
+    // Wheel friction, contacts and towing (VehicleFriction.cpp). Vectors are in world space; contactOffset is the
+    // contact point relative to the centre of mass; skidState is the caller's per-wheel state.
+    void ApplyWheelFriction(const CVec3& fwd, const CVec3& side, const CVec3& contactVelocity,
+                            const CVec3& contactOffset, float wheelsSharing, int32_t wheelState, float drive,
+                            float brake, float grip, int32_t& skidState, int32_t surfaceNoise);
+    void ApplyTwoWheelerFriction(const CVec3& fwd, const CVec3& side, const CVec3& contactVelocity,
+                                 const CVec3& contactOffset, float wheelsSharing, int32_t wheelState, float drive,
+                                 float brake, float grip, int32_t& skidState, int32_t surfaceNoise, float lateralGrip,
+                                 bool frontWheel);
+    static float WheelAngularSpeed(int32_t mode, const CVec3& forward, const CVec3& moveSpeed, float radius);
+    int32_t TyreAt(float x, float y);
+    void ClassifyContact(CWorldEntity* other, int32_t firstPass, uint8_t* ignore, uint8_t* touchOnly,
+                         uint8_t* forceResponse, uint8_t* asWheelContact) override;
+    int32_t CountCollisionSubsteps(uint8_t* smallStep, uint8_t* mediumStep) override;
+    void FollowTower(bool posAlreadyChecked, bool correctPosition);
+    void PullTowed(bool skipPull, bool correctPosition);
+
+    // Damage, bombs and wrecking (VehicleDamageRules.cpp).
+    bool CanTakeDamageFrom(CWorldEntity* attacker, int32_t weaponType, bool* isRangedHit);
+    void ScaleDamageForPlayer(float& damage) const;
+    void TakeWeaponDamage(CWorldEntity* attacker, int32_t weaponType, float damage, const CVec3& hitPoint);
+    void UpdateBlowUpTimer();
+    void NotifyOccupantsWrecked();
+    void HurtPedsEnteringOnBlowUp();
     void ExtinguishAndRepair();
+    void ArmBomb();
+    void UpdateIgnitionBomb();
+    void UpdateEngineSmoke();
+    void ReactToDamageLookAt(CWorldEntity* culprit);
     // INTERIM: whether the player may enter the vehicle at all (its kind and state): as the field says.
     bool CanBeEntered() const { return enterable != 0; }
     // INTERIM: the vehicle facts the ped's placement and seating read: whether it lies upside down, the bike's lean,
