@@ -91,6 +91,7 @@ void CTrafficControl::SwitchToPhysicalDriving(CVehicleEntity* vehicle)
     d.manoeuvre = DriveManoeuvre::None;
     d.lastUnblockedTime = now + 2000;
     d.lastMovingTime = now;
+    vehicle->m_counterByte = 0;
 }
 
 int32_t CTrafficControl::SetVehicleDestination(CVehicleEntity* vehicle, const CVec3& point, bool waterValue)

@@ -303,12 +303,14 @@ TEST_F(DriveMissionsTest, SwitchToPhysicalDrivingKeepsTheMission)
     v->SetStatus(VEHICLE_STATUS_TRAFFIC);
     v->driveState.driveMission = DriveMission::Cruise;
     v->driveState.manoeuvre = DriveManoeuvre::Wait;
+    v->m_counterByte = 10;
     CTrafficControl::SwitchToPhysicalDriving(v);
     EXPECT_EQ(v->GetStatus(), VEHICLE_STATUS_PHYSICS);
     EXPECT_EQ(v->driveState.driveMission, DriveMission::Cruise);
     EXPECT_EQ(v->driveState.manoeuvre, 0);
     EXPECT_EQ(v->driveState.lastUnblockedTime, 42000u);
     EXPECT_EQ(v->driveState.lastMovingTime, 40000u);
+    EXPECT_EQ(v->m_counterByte, 0);
     delete v;
 }
 

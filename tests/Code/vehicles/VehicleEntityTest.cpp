@@ -9,6 +9,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/worldfx/WorldRenderer.h"
 #include "tests/Code/vehicles/VehicleTestWorld.h"
 
 namespace {
@@ -346,6 +347,23 @@ TEST_F(VehicleEntityTest, BeginAndEndRenderWrapTheDrawOfCarsAndOthers)
               (std::vector<std::string>{"state 20=1", "materials colour 0", "state 20=2", "restore"}));
     delete car;
     delete bike;
+}
+
+TEST_F(VehicleEntityTest, TheWorldRendererWrapsAVehiclesDrawAndThenDrawsItsSeatedOccupants)
+{
+    CVehicleEntity::ms_drawHooks = DrawLog::Hooks();
+    DrawLog::passMode = 0;
+    DrawLog::effects = 0.0f;
+    CVehicleEntity* car = Car();
+    CPedEntity* driver = Ped(4);
+    car->SetDriver(driver);
+    driver->pedState = PED_DRIVING;
+    DrawLog::calls.clear();
+    CWorldRenderer::RenderEntity(car);
+    EXPECT_EQ(DrawLog::calls, (std::vector<std::string>{"state 20=1", "car pre", "materials colour 0", "body",
+                                                         "state 20=2", "restore", "car post", "ped 4"}));
+    delete car;
+    delete driver;
 }
 
 TEST_F(VehicleEntityTest, DrawSkipsTheMirrorPassAndFadesReflectionsByQualityAndDistance)
