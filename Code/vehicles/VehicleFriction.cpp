@@ -467,5 +467,5 @@ void CVehicleEntity::PullTowed(bool skipPull, bool correctPosition)
     }
     const CVec3 r = couplingOffset - CentreOfMassOffset(true);
     ApplyImpulse(true, StoppingImpulse(v, r, m_mass, m_turnMass), couplingOffset);
-    m_spareByte2 = 0;
+    m_damagePieceSpare = 0;   // the collision-response byte
 }
