@@ -93,12 +93,13 @@ TEST_F(BuoyancyTest, GridSubmersionAndAtMostTenQueries)
     for (const Case& c : cases) {
         CVehicleEntity* v = Hull(c.z, c.physicsClass);
         FakeSea::queries = 0;
-        CVec3 point, impulse;
+        CVec3 point, impulse(0.0f, 0.0f, 0.0f);
         EXPECT_EQ(CBuoyancy::Process(v, point, impulse, 10.0f), c.result) << c.what;
         EXPECT_LE(FakeSea::queries, 10) << c.what;
         const CBuoyancy& b = CBuoyancy::ms_buoyancy;
-        if (c.physicsClass == 0)
+        if (c.physicsClass == 0) {
             EXPECT_NEAR(b.submersion, c.submersion, 1e-5f) << c.what;
+        }
         if (b.floating) {
             EXPECT_NEAR(impulse.z, b.submersion * 10.0f, 1e-5f) << c.what;
         }
