@@ -28,6 +28,12 @@ struct CCarEntity {
     }
     // INTERIM: the movable part's position (0..20000) of the kinds that carry one: the physics record's value.
     static int32_t MovablePartPosition(const CVehicleEntity* car) { return CVehiclePhysicsState::Get(car).mechanism1; }
+    // INTERIM: the plane and jet facts the flight model reads: the jet nozzle's angle (radians, none turned), the
+    // landing gear (taken as up) and the stall time the plane adds up (counted).
+    static float NozzleAngle(const CVehicleEntity*) { return 0.0f; }
+    static bool LandingGearFullyUp(const CVehicleEntity*) { return true; }
+    inline static float stallTimeAdded = 0.0f;
+    static void AddStallTime(CVehicleEntity*, float ms) { stallTimeAdded += ms; }
     // INTERIM: the trailer's pivot value (-1000 frees it to swing); no trailer class yet, so no trailer is free.
     static float TrailerPivot(const CVehicleEntity*) { return 0.0f; }
 };

@@ -13,6 +13,7 @@ class CPedEntity;
 class CCollisionShape;
 class CFireInstance;
 struct CCarHandling;
+struct CBoatHandling;
 struct CFxInstance;
 struct SgTexture;
 struct SgFrame;
@@ -211,6 +212,11 @@ public:
     uint8_t componentDamageOn = 1;
     CWorldEntity* fireCulprit = nullptr;
     uint16_t damageTimer = 0;
+    // INTERIM: the boat class's water record (flags, with bit 1 the rudder in the water, and the last buoyancy) and
+    // the car class's length of its last buoyancy.
+    uint8_t boatWaterFlags = 0;
+    CVec3 boatBuoyancy{0.0f, 0.0f, 0.0f};
+    float carBuoyancyLength = 0.0f;
     // INTERIM: the status word the pad tests during one mission.
     uint8_t statusWord = 0;
 
@@ -374,6 +380,13 @@ public:
     int32_t CountCollisionSubsteps(uint8_t* smallStep, uint8_t* mediumStep) override;
     void FollowTower(bool posAlreadyChecked, bool correctPosition);
     void PullTowed(bool skipPull, bool correctPosition);
+
+    // Flight and water model (FlightWaterModel.cpp). A control input of kReadFromPad is read from the driver's pad.
+    static constexpr float kReadFromPad = -9999.99f;
+    void ProcessFlight(int32_t mode, float yaw, float pitch, float roll, float throttle);
+    static void CeilingExcess(int32_t mode, float height, float* first, float* second);
+    bool ProcessWater(const CBoatHandling* boatHandling, float& lastWaterLevel, bool applyTurn, bool suppressed);
+    void ApplyHullDrag(const CBoatHandling* boatHandling, float waterFactor);
 
     // Damage, bombs and wrecking (VehicleDamageRules.cpp).
     bool CanTakeDamageFrom(CWorldEntity* attacker, int32_t weaponType, bool* isRangedHit);
