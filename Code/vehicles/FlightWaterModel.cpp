@@ -505,8 +505,8 @@ void CVehicleEntity::ApplyHullDrag(const CBoatHandling* boatHandling, float wate
     float drag = handling ? handling->value3 : 0.0f;
     if (m_modelIndex == kAmphibiousPlane)
         drag *= 30.0f;
-    const float b =
-        1.0f / std::fabs(1.0f + m_mass * drag * 0.001f * waterFactor * waterFactor * (forwardSpeed * forwardSpeed + 0.05f));
+    const float load = m_mass * drag * 0.001f * waterFactor * waterFactor * (forwardSpeed * forwardSpeed + 0.05f);
+    const float b = 1.0f / std::fabs(1.0f + load);
     const float fx = std::pow(BV(9) * b, step / 2.0f);
     const float fy = std::pow(BV(10) * b, step / 2.0f);
     const float fz = std::pow(BV(11) * b, step / 2.0f);

@@ -330,8 +330,8 @@ void CVehicleEntity::UpdateEngineSmoke()
         const CVec3 engine = ModelDummy(this, kEngineDummy);
         at.right.x = at.up.y = at.at.z = 1.0f;
         at.pos = {engine.x, engine.y, engine.z};
-        engineSmokeFx =
-            CFxInstance::Create(electric ? "overheat_car_electric" : "overheat_car", &at, frame ? &frame->ltm : nullptr);
+        const char* name = electric ? "overheat_car_electric" : "overheat_car";
+        engineSmokeFx = CFxInstance::Create(name, &at, frame ? &frame->ltm : nullptr);
         if (engineSmokeFx)
             engineSmokeFx->Play();
     }

@@ -20,7 +20,10 @@ public:
     void Reset();
 
     uint8_t EngineDamage() const { return engineDamage; }
-    void SetEngineDamage(uint32_t v) { engineDamage = static_cast<uint8_t>(v < kMaxEngineDamage ? v : kMaxEngineDamage); }
+    void SetEngineDamage(uint32_t v)
+    {
+        engineDamage = static_cast<uint8_t>(v < kMaxEngineDamage ? v : kMaxEngineDamage);
+    }
 
     // Wheel indices are the caller's responsibility (0 to 3).
     uint8_t WheelState(int32_t n) const { return wheelStates[n]; }

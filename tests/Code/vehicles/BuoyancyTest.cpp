@@ -116,7 +116,9 @@ TEST_F(BuoyancyTest, PedsFloatByTheirHeightAboveTheWater)
         float z;
         bool floats;
         float submersion;
-    } cases[] = {{-0.9f, true, 1.0f}, {1.0f, true, 0.0f}, {1.1f, false, 0.0f}, {0.05f, true, 0.5f}, {-3.0f, true, 1.0f}};
+    } cases[] = {
+        {-0.9f, true, 1.0f}, {1.0f, true, 0.0f}, {1.1f, false, 0.0f}, {0.05f, true, 0.5f}, {-3.0f, true, 1.0f},
+    };
     for (const Case& c : cases) {
         ped->SetPosition(CVec3(0.0f, 0.0f, c.z));
         ped->moveSpeed = CVec3(0.1f, 0.0f, 0.0f);

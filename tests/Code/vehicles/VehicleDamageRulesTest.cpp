@@ -161,7 +161,9 @@ TEST_F(VehicleDamageRulesTest, PlayerScalingDuringTheProtectedMission)
         const char* mission;
         float completion;
         float factor;
-    } cases[] = {{"strap3", 50.0f, 0.2375f}, {"strap3", 100.0f, 0.105f}, {"other", 50.0f, 0.95f}, {nullptr, 100.0f, 0.42f}};
+    } cases[] = {
+        {"strap3", 50.0f, 0.2375f}, {"strap3", 100.0f, 0.105f}, {"other", 50.0f, 0.95f}, {nullptr, 100.0f, 0.42f},
+    };
     for (const Case& c : cases) {
         if (c.mission)
             RunMission(c.mission);
