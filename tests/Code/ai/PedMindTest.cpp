@@ -141,8 +141,9 @@ TEST_F(PedMindTest, FlushKeepsFollowOrdersAndFacialTasksAndGivesTheDefaultTask)
 
         mind->FlushAll(true);
         EXPECT_EQ(TypeIn(mind->taskManager.GetPrimary(3)), c.slot3) << c.what;
-        if (c.slot4 != -2)
+        if (c.slot4 != -2) {
             EXPECT_EQ(TypeIn(mind->taskManager.GetPrimary(4)), c.slot4) << c.what;
+        }
         EXPECT_EQ(mind->taskManager.GetPrimary(2), nullptr) << c.what;
         EXPECT_EQ(TypeIn(mind->taskManager.GetSecondary(3)), 305) << c.what;
         EXPECT_EQ(mind->taskManager.GetSecondary(0), nullptr) << c.what;
