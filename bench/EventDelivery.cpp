@@ -1,6 +1,8 @@
 // One frame's delivery of a full 16-event global queue to 140 peds (a pool copy, the ped queue's post with its own
 // pool copy, and the delete of the first copy, for every event and ped) against plain copies of as many
-// event-sized records. The event pool must come back to its count once the peds' queues are emptied.
+// event-sized records. 140 full queues would need 2240 of the pool's 200 slots, so each ped's queue is emptied right
+// after its delivery (16 more deletes per ped, timed with it), as if its responder had taken them; otherwise the run
+// would measure refused copies of a full pool. The event pool must come back to its count.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -35,6 +37,7 @@ void BM_GlobalDeliveryOverRecordCopies(benchmark::State& state)
     for (int32_t i = 0; i < kEvents; ++i)
         global->Post(CEventKind10(static_cast<uint8_t>(i)), 0);
     const int32_t inUse = CEntityPools::ms_eventPool->CountInUse();
+    int64_t stored = 0;
 
     // The baseline: one plain copy of an event-sized record per event and ped.
     const size_t record = CEntityPools::kEventSlotSize;
@@ -42,8 +45,11 @@ void BM_GlobalDeliveryOverRecordCopies(benchmark::State& state)
     bench::AgainstBaseline(
         state, kPeds * kEvents,
         [&] {
-            for (CPedEntity* ped : peds)
+            for (CPedEntity* ped : peds) {
                 global->DeliverToPed(ped);
+                stored += ped->mind->eventQueue.count;
+                ped->mind->eventQueue.FlushAll(false);
+            }
         },
         [&] {
             unsigned char* out = target.data();
@@ -51,14 +57,9 @@ void BM_GlobalDeliveryOverRecordCopies(benchmark::State& state)
                 for (int32_t e = 0; e < kEvents; ++e, out += record)
                     std::memcpy(out, source.data() + record * static_cast<size_t>(e), record);
             benchmark::DoNotOptimize(target.data());
-        },
-        [&] {
-            for (CPedEntity* ped : peds)
-                ped->mind->eventQueue.FlushAll(false);
         });
-    for (CPedEntity* ped : peds)
-        if (ped->mind->eventQueue.count != 0)
-            state.SkipWithError("a ped's queue was not emptied");
+    if (stored != static_cast<int64_t>(state.iterations()) * kPeds * kEvents)
+        state.SkipWithError("a delivery was refused");
     if (CEntityPools::ms_eventPool->CountInUse() != inUse)
         state.SkipWithError("the event pool did not come back to its count");
     global->FlushAll(false);

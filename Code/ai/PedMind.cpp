@@ -1,5 +1,6 @@
 #include "Code/ai/PedMind.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
@@ -8,11 +9,16 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventScriptOrder.h"
+#include "Code/ai/PedTypeRelations.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/paths/DriveCarTasks.h"
 #include "Code/tasks/RoamTasks.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/AnimClip.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/PedIk.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldObjectTasks.h"
@@ -43,6 +49,26 @@ CVec3 ForwardOf(const CWorldEntity* e)
         return e->m_matrix->forward;
     const float h = e->GetHeading();
     return CVec3(-std::sin(h), std::cos(h), 0.0f);
+}
+
+constexpr int32_t kWeaponParachute = 46;
+constexpr int32_t kFlagNotBystander = 26;
+constexpr int32_t kBoneHead = 5;
+
+bool SameNameIgnoringCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// INTERIM: whether the ped's current primary is an attack (type 1000) on the victim; no attack task exists yet.
+bool IsAttackingPed(const CPedEntity* attacker, const CPedEntity* victim)
+{
+    (void)attacker;
+    (void)victim;
+    return false;
 }
 
 // Time of the mind's passes: frame statistics timer 0.
@@ -260,6 +286,49 @@ bool CPedMind::CanSeePointInFront(const CVec3& point) const
 {
     const CVec3 offset = point - ped->GetPosition();
     return offset.LengthSquared() <= sightRange * sightRange && CVec3::Dot(offset, ForwardOf(ped)) > 0.0f;
+}
+
+bool CPedMind::IsUsingParachute() const
+{
+    if (ped->CurrentWeaponType() != kWeaponParachute || ped->HasPedFlag(PED_FLAG_ON_GROUND) ||
+        (ped->m_flags & ENTITY_FLAG_USES_COLLISION))
+        return false;
+    const SgClump* clump = ped->GetClump();
+    for (CAnimBlendAssociation* a = clump ? AnimClumpGetAssociationWithFlags(clump, 16) : nullptr; a;
+         a = a->GetNext()) {
+        if (!(a->flags & 16) || !a->clip)
+            continue;
+        const CAnimBlock* block = CAnimLibrary::GetBlock(a->clip->blockIndex);
+        if (block && SameNameIgnoringCase(block->name, "parachute"))
+            return true;
+    }
+    return false;
+}
+
+bool CPedMind::IsBystanderInReach(CPedEntity* target, bool quick) const
+{
+    if (!target || target->IsInVehicle() || target->HasPedFlag(kFlagNotBystander) || target->health < 1.0f)
+        return false;
+    CVec3 head;
+    target->BoneWorldPosition(head, kBoneHead, false);
+    if (head.z < target->GetPosition().z)
+        return false;
+    if (quick)
+        return true;
+    const CVec3 offset = target->GetPosition() - ped->GetPosition();
+    if (target->currentMoveState > 5 || offset.LengthSquared() > 2.5f * 2.5f ||
+        CVec3::Dot(offset, ForwardOf(target)) <= 0.0f)
+        return false;
+    if (IsAttackingPed(target, ped))
+        return false;
+    // A target that dislikes or hates this ped's type and holds an event it caused stays out of reach.
+    const uint32_t typeBit = CPedTypeRelations::TypeBit(ped->pedType);
+    const bool hostile = (target->relationWords[3] | target->relationWords[4]) & typeBit;
+    const CEvent* held = target->mind ? target->mind->responder.currentEvent : nullptr;
+    if (hostile && held && held->SourceEntity() == ped)
+        return false;
+    // INTERIM: the squad's current event is not kept yet, so only the target's own held event is asked.
+    return true;
 }
 
 CTaskSimpleCrouch* CPedMind::StartCrouching(int32_t durationMs)

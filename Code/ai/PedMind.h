@@ -115,6 +115,9 @@ public:
     void SetPerceptionRange(float value) { perceptionRange = value; }
     void SetSightRange(float value) { sightRange = value; }
     bool CanSeePointInFront(const CVec3& point) const;
+    bool IsUsingParachute() const;
+    // Whether the player's weapon handling may treat the target as a bystander within reach of this ped.
+    bool IsBystanderInReach(CPedEntity* target, bool quick) const;
 
     // The crouch of secondary slot 1 (a kept one in mode 4, else a new one that has taken its first step).
     CTaskSimpleCrouch* StartCrouching(int32_t durationMs);

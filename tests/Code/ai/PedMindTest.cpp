@@ -8,6 +8,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
+#include "Code/ai/PedTypeRelations.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "testkit/TaskTestWorld.h"
@@ -193,6 +194,47 @@ TEST_F(PedMindTest, AiTimerComparesUnsigned)
     EXPECT_FALSE(restart.HasRunOut(1000)) << "a restart moves the start to now first";
     EXPECT_EQ(restart.restartOnCheck, 0);
     EXPECT_TRUE(restart.HasRunOut(1050));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PedMindTest, ATargetFacingAwayWithinReachIsABystander)
+{
+    struct Case {
+        const char* what;
+        void (*change)(CPedEntity* attacker, CPedEntity* target);
+        bool quick;
+        bool inReach;
+    } cases[] = {
+        {"facing away, close", [](CPedEntity*, CPedEntity*) {}, false, true},
+        {"in a vehicle", [](CPedEntity*, CPedEntity* t) { t->SetPedFlag(PED_FLAG_IN_VEHICLE, true); }, true, false},
+        {"flag 26", [](CPedEntity*, CPedEntity* t) { t->SetPedFlag(26, true); }, true, false},
+        {"nearly dead", [](CPedEntity*, CPedEntity* t) { t->health = 0.5f; }, true, false},
+        {"quick, though facing", [](CPedEntity*, CPedEntity* t) { t->m_matrix->forward = CVec3(0, -1, 0); }, true,
+         true},
+        {"facing the attacker", [](CPedEntity*, CPedEntity* t) { t->m_matrix->forward = CVec3(0, -1, 0); }, false,
+         false},
+        {"too far", [](CPedEntity*, CPedEntity* t) { t->SetPosition(CVec3(0, 2.6f, 1)); }, false, false},
+        {"running", [](CPedEntity*, CPedEntity* t) { t->currentMoveState = 6; }, false, false},
+        {"hostile, holding an event the attacker caused",
+         [](CPedEntity* a, CPedEntity* t) {
+             t->relationWords[4] |= CPedTypeRelations::TypeBit(a->pedType);
+             t->mind->responder.currentEvent = new CEventHurt(a, 0, 0, 0, 0);
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        CPedEntity* a = world.AddPed(4);
+        CPedEntity* t = world.AddPed(7);
+        a->SetPosition(CVec3(0, 0, 1));
+        t->SetPosition(CVec3(0, 1.5f, 1));
+        ASSERT_NE(t->m_matrix, nullptr);
+        t->m_matrix->forward = CVec3(0, 1, 0);   // facing away from the attacker
+        c.change(a, t);
+        EXPECT_EQ(a->mind->IsBystanderInReach(t, c.quick), c.inReach) << c.what;
+    }
 }
 
 } // namespace
