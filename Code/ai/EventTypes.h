@@ -643,12 +643,14 @@ struct CPedDamageResult {
     uint8_t killed = 0;
 };
 
-// INTERIM: event type 9, a hit on a ped: source, time, weapon type, body part, direction quadrant and the result of
-// the damage; a hit concerns a living ped.
+// INTERIM: event type 9, a hit on a ped: source, time, weapon type, body part, direction quadrant and a flag, the
+// result of the damage, and the knock-down animation the hit asks for (anim id -1 none, its blend delta and speed, and
+// whether it was started); a hit concerns a living ped.
 class CEventHurt : public CEventEditableResponse {
 public:
-    CEventHurt(CWorldEntity* source, uint32_t time, int32_t weaponType, int32_t bodyPart, int32_t direction)
-        : source(source), time(time), weaponType(weaponType), bodyPart(bodyPart), direction(direction)
+    CEventHurt(CWorldEntity* source, uint32_t time, int32_t weaponType, int32_t bodyPart, int32_t direction,
+               uint8_t flag = 0)
+        : source(source), time(time), weaponType(weaponType), bodyPart(bodyPart), direction(direction), flag(flag)
     {
     }
     VRX_EVENT_EDITABLE(CEventHurt, 9, 65)
@@ -660,7 +662,12 @@ public:
     int32_t weaponType;
     int32_t bodyPart;
     int32_t direction;
+    uint8_t flag;
     CPedDamageResult result;
+    int32_t animId = -1;
+    float animBlendDelta = 0.0f;
+    float animSpeed = 1.0f;
+    uint8_t animStarted = 0;
 };
 
 VRX_EVENT_FITS(CEventVehicleContact);
