@@ -208,8 +208,8 @@ CPlayerPedEntity::CPlayerPedEntity(int32_t playerIndex, bool keepSquad) : CPedEn
     freeAimExpiry = 0;
     voiceEmitter.Init(this);
     if (mind) {
-        mind->informFriendsCount = 2;
-        mind->informFriendsRadius = 30.0f;
+        mind->informCount = 2;
+        mind->informRadius = 30.0f;
     }
 }
 
@@ -1029,7 +1029,7 @@ bool CPlayerPedEntity::IsFreeForAction() const
     if (const CTask* t = tasks.GetPrimary(3))
         if (t->GetTypeId() != 709)
             return false;
-    return IsLiving() && mind->events.lastEventType != 32;
+    return IsLiving() && !mind->eventQueue.FindByType(32);
 }
 
 // INTERIM: the slow-motion flag only; its end time is not kept yet.

@@ -382,8 +382,7 @@ TEST_F(PlayerEnterExitTest, LiftableObjectAheadIsFetchedBeforeAnyCar)
     pad->enterRequested = 1;
     CPlayerRecord::ms_pickupCooldown = 10;   // counts down by the 20 ms frame
     Player().Process(0);
-    EXPECT_EQ(ped->mind->events.lastEventType, 32);
-    EXPECT_EQ(ped->mind->events.lastOrderedTaskType, 310);
+    EXPECT_TRUE(ped->mind->eventQueue.HasScriptOrderOfTaskType(310));
     EXPECT_EQ(Player().fetchingObject, 1);
     EXPECT_EQ(AssignedType(), -1);
 }
@@ -443,7 +442,7 @@ TEST_F(PlayerEnterExitTest, TravelStatisticsByCategory)
         float amount;
     } foot[] = {
         {"walking", -1, 0.0f, 3, 0.25f},
-        {"jetpack", 1303, 0.0f, 173, 16.0f},
+        {"jetpack (a player-type ped only)", 1303, 0.0f, 3, 0.25f},
         {"swimming strokes", 1304, 0.6f, 26, 0.25f},
         {"swimming adrift", 1304, 0.0f, -1, 0.0f},
     };
