@@ -80,6 +80,8 @@ public:
     CTaskSimpleHoldEntity* Task307To309(bool secondaryOnly) const;
     // The active task when it is of type 1304 (swimming).
     CTask* SwimTask() const { return ActiveOfType(1304); }
+    // INTERIM: whether the ped uses a parachute; no parachute is carried yet.
+    bool IsUsingParachute() const { return false; }
     // The active jetpack-flight task (type 1303).
     CTask* JetpackTask() const { return ActiveOfType(1303); }
 

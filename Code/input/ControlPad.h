@@ -119,6 +119,18 @@ public:
     int32_t GetVehicleSteerY() const { return disableFlags ? 0 : currentState.LeftStickY; }
     // INTERIM: the on-foot movement query reads the merged left stick x; 0 while controls are disabled.
     int32_t GetPedMoveX() const { return disableFlags ? 0 : currentState.LeftStickX; }
+    // The game time of the camera's last view change, written by the camera.
+    uint32_t lastCameraChangeTime = 0;
+    // INTERIM: pad look query
+    bool IsLookBehindPressed() const { return false; }
+    // INTERIM: pad look query
+    bool IsLookLeftPressed(bool) const { return false; }
+    // INTERIM: pad look query
+    bool IsLookRightPressed(bool) const { return false; }
+    // INTERIM: pad look query
+    bool IsLookBehindOnFootPressed() const { return false; }
+    // INTERIM: pad look query
+    bool IsFlyingRemoteAircraft() const { return false; }
 
 private:
     void Pad0Rules();
