@@ -12,6 +12,7 @@
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/KeyboardMappingsWriter.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/NativeTextureWriter.h"
 #include "testkit/PlacementWriter.h"
@@ -220,6 +221,12 @@ void SettingsSeeds()
     Seed("Settings", fuzz::JoinParts({stored, bytes(ini), bytes(stream), bytes(melee)}));
 }
 
+void KeyboardMappingsSeeds()
+{
+    const std::string text = testkit::KeyboardMappingsText(testkit::DefaultKeyboardMappings());
+    Seed("KeyboardMappings", Bytes(text.begin(), text.end()));
+}
+
 void ModelSeeds(const SampleFiles& sample)
 {
     Seed("Model", testkit::ClumpFile({testkit::NamedClump({"crate"})}));
@@ -401,6 +408,7 @@ int main(int argc, char** argv)
     TexDbSeeds(sample);
     PngSeeds();
     SettingsSeeds();
+    KeyboardMappingsSeeds();
     ModelSeeds(sample);
     TexDictSeeds();
     AnimSeeds();

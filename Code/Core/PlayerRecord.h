@@ -89,6 +89,7 @@ public:
     uint16_t clearedWord16b = 0;
     uint8_t clearedByte = 0;
     uint8_t maxHealth = 100;
+    uint8_t maxArmour = 100;
     uint8_t maxHealthCopy = 100;
     uint8_t byteSetToOne = 1;
     uint8_t arrestClearedByte = 0;

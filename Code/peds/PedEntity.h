@@ -305,6 +305,8 @@ public:
     void AddAmmo(int32_t type, int32_t amount);
     void SetAmmo(int32_t type, int32_t amount);
     bool HasWeapon(int32_t type) const;
+    // INTERIM: whether the ped may take a weapon of the type: always.
+    bool CanTakeWeapon(int32_t) const { return true; }
     void RemoveWeapon(int32_t type);
     void RemoveAllWeapons();
     void AttachWeaponClump(int32_t model);
