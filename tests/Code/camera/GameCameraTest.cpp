@@ -8,6 +8,7 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/CutscenePlayer.h"
@@ -506,6 +507,74 @@ TEST_F(CameraTest, ATwoWheelerPulledInBelowHalfGetsTheCloseNearClip)
     EXPECT_FLOAT_EQ(SgCameraGetNearClip(camera), 0.05f);
     CCollisionTests::sweepIgnoredEntity = nullptr;
     delete bike;
+}
+
+TEST_F(CameraTest, PedsInFrontOfTheLensAreHiddenUntilTheNextUpdate)
+{
+    // A ped whose one sphere stands 0.1 in front of a camera at (0, 0, 1.6) looking along +x.
+    shape.AllocateData(1, 0, 0, 0, 0, false);
+    shape.data->spheres[0].Set(CVec3(-0.4f, 0, 1.6f), 0.3f, 0, 0, 0);
+    shape.box.Set(CVec3(-1, -1, 0), CVec3(1, 1, 2));
+    shape.sphere.Set(CVec3(0, 0, 1), 1.0f);
+    shape.flags |= COLSHAPE_NOT_EMPTY;
+    CPedEntity* ped = Place<CPedEntity>(0.5f, 0, 0);
+    ped->SetModelIndexOnly(kModel);
+    ped->m_flags |= ENTITY_FLAG_USES_COLLISION | ENTITY_FLAG_VISIBLE;
+    CWorldGrid::AddEntity(ped);
+    added.push_back(ped);
+    Hold(CVec3(0, 0, 1.6f), CVec3(1, 0, 0));
+    Frame();
+
+    const CVec3 target(3, 0, 1.6f);
+    CVec3 source(0, 0, 1.6f);
+    CGameCamera::PullInObstructed(source, target);
+    EXPECT_TRUE(CGameCamera::AdjustNearClip(nullptr, nullptr, CVec3(0, 0, 1.6f), target));
+    EXPECT_FALSE(ped->HasFlag(ENTITY_FLAG_VISIBLE));
+    Frame();
+    EXPECT_TRUE(ped->HasFlag(ENTITY_FLAG_VISIBLE));
+}
+
+TEST_F(CameraTest, NearClipFollowsTheVehicleAndPedRules)
+{
+    // The ped's one sphere: centre 0.1 ahead of the lens at (0, 0, 1.6), radius 0.3.
+    shape.AllocateData(1, 0, 0, 0, 0, false);
+    shape.data->spheres[0].Set(CVec3(-0.4f, 0, 1.6f), 0.3f, 0, 0, 0);
+    shape.box.Set(CVec3(-1, -1, 0), CVec3(1, 1, 2));
+    shape.sphere.Set(CVec3(0, 0, 1), 1.0f);
+    shape.flags |= COLSHAPE_NOT_EMPTY;
+    CPedEntity* ped = Place<CPedEntity>(0.5f, 0, 0);
+    ped->SetModelIndexOnly(kModel);
+    CVehicleEntity* aircraft = Place<CVehicleEntity>(0, 0, -100);
+    Hold(CVec3(0, 0, 1.6f), CVec3(1, 0, 0));
+    Frame();
+    CGameCamera::cameraCollisionRadius = 0.65f;
+
+    struct Case {
+        const char* what;
+        int32_t kind;        // aircraft kind, -1 no vehicle
+        bool inVehicle;      // the ped's in-vehicle flag, -1 kind: the ped is passed
+        float pullIn;
+        float distance;
+        float nearClip;
+    } cases[] = {
+        {"far target raises to the pull-in", -1, false, 0.8f, 12.0f, 0.8f},
+        {"near target leaves it", -1, false, 0.8f, 5.0f, 0.3f},
+        {"pulled-in helicopter", 3, false, 0.2f, 5.0f, 0.1f},
+        {"pulled-in plane", 4, false, 0.2f, 5.0f, 0.3f},
+        {"ped inside a vehicle: the sphere reaches the lens", -1, true, 1.0f, 5.0f, 0.02f},
+    };
+    for (const Case& c : cases) {
+        SgCameraSetNearClip(camera, 0.3f);
+        CGameCamera::obstructionPullIn = c.pullIn;
+        aircraft->vehicleKind = static_cast<uint8_t>(c.kind < 0 ? 0 : c.kind);
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, c.inVehicle);
+        CGameCamera::AdjustNearClip(c.kind >= 0 ? aircraft : nullptr, c.inVehicle ? ped : nullptr,
+                                    CVec3(0, 0, 1.6f), CVec3(c.distance, 0, 1.6f));
+        EXPECT_NEAR(SgCameraGetNearClip(camera), c.nearClip, 1e-6f) << c.what;
+    }
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    delete ped;
+    delete aircraft;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
