@@ -128,13 +128,13 @@ public:
     // The game time of the camera's last view change, written by the camera.
     uint32_t lastCameraChangeTime = 0;
     // INTERIM: pad look query
-    bool IsLookBehindPressed() const { return false; }
+    bool IsLookBehindPressed() { return false; }
     // INTERIM: pad look query
-    bool IsLookLeftPressed(bool) const { return false; }
+    bool IsLookLeftPressed(bool) { return false; }
     // INTERIM: pad look query
-    bool IsLookRightPressed(bool) const { return false; }
+    bool IsLookRightPressed(bool) { return false; }
     // INTERIM: pad look query
-    bool IsLookBehindOnFootPressed() const { return false; }
+    bool IsLookBehindOnFootPressed() { return false; }
     // INTERIM: pad look query
     bool IsFlyingRemoteAircraft() const { return false; }
 
