@@ -573,6 +573,14 @@ TEST_F(CameraTest, NearClipFollowsTheVehicleAndPedRules)
         EXPECT_NEAR(SgCameraGetNearClip(camera), c.nearClip, 1e-6f) << c.what;
     }
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+
+    // A ped under a parachute high above the ground: raised to min(distance x 0.3, pull-in x 2).
+    ASSERT_NE(ped->mind, nullptr);
+    ped->mind->usingParachute = 1;
+    SgCameraSetNearClip(camera, 0.3f);
+    CGameCamera::obstructionPullIn = 1.0f;
+    CGameCamera::AdjustNearClip(nullptr, ped, CVec3(0, 0, 40), CVec3(5, 0, 40));
+    EXPECT_NEAR(SgCameraGetNearClip(camera), 1.5f, 1e-6f);
     delete ped;
     delete aircraft;
 }
