@@ -25,6 +25,7 @@ public:
     float informFriendsRadius = 0.0f;
     int32_t decisionTable = -1;
     int32_t previousDecisionTable = -1;
+    uint8_t hitByte = 0;             // set by the vehicle-strike response
 
     explicit CPedMind(CPedEntity* owner) : ped(owner), taskManager(owner) {}
     CPedMind(const CPedMind&) = delete;

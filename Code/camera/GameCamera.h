@@ -272,6 +272,15 @@ struct CGameCamera {
         weaponViewLimits[0] = limitA;
         weaponViewLimits[1] = limitB;
     }
+    // INTERIM: the view facts the pad and the player ped read, kept as set: whether the player aims, whether the
+    // weapon view is first-person, and the follow-ped view's mouse-look field.
+    inline static uint8_t playerAiming = 0;
+    inline static uint8_t weaponViewFirstPerson = 0;
+    inline static int32_t activeViewMouseLook = 0;
+    static bool IsPlayerAimingView() { return playerAiming || weaponViewFirstPerson; }
+    static bool IsWeaponViewFirstPerson() { return weaponViewFirstPerson != 0; }
+    // The active view follows the mouse: the keyboard-and-mouse handler is active and the view is in mode 4.
+    static bool IsActiveViewMouseFollowPed();
     // INTERIM: whether the camera holds a vehicle view, kept as set.
     inline static uint8_t vehicleView = 0;
     static bool IsVehicleView(const void*) { return vehicleView != 0; }
