@@ -88,7 +88,7 @@ int32_t CPedEntity::CollideWith(CWorldEntity* other, CCollisionContact* contacts
     // An aiming player faces the camera for the test.
     CPlacementMatrix turnedFrom;
     bool turned = false;
-    if (aiming && IsPlayerType() && CGameCamera::activeViewMode == 53 && mind &&
+    if (aiming && IsPlayerType() && CGameCamera::GetActiveMode() == 53 && mind &&
         CTaskSimpleUseGun::TargetsWithFlag1(mind->UseGunTask())) {
         turnedFrom = *m_matrix;
         const CVec3 front = CGameCamera::GetViewDirection();

@@ -165,7 +165,7 @@ bool CTaskSimpleCrouch::IsAllowedForWeapon(const CPedEntity* ped)
 {
     const int32_t weapon = ped->CurrentWeaponType();
     if (CInputDevices::GetActiveDeviceKind() == 0) {
-        const int32_t view = CGameCamera::activeViewMode;
+        const int32_t view = CGameCamera::GetActiveMode();
         if ((weapon == 34 && view == 7) || (weapon == 43 && view == 46))
             return false;
     }

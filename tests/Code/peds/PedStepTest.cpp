@@ -280,7 +280,7 @@ TEST_F(PedStepTest, PruningRunsOnceIn32FramesOnEachPedsOwnFrame)
 
 TEST_F(PedStepTest, BloodDropsOnEveryFourthFrameWhileBleeding)
 {
-    CGameCamera::position = CVec3(0, 0, 10);
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 10);
     CPedEntity* ped = Ped(4, CVec3(0, 0, 10));
     ped->bleedCountdown = 100;
     const int32_t before = CShadowStore::decalsAdded;
@@ -293,14 +293,14 @@ TEST_F(PedStepTest, BloodDropsOnEveryFourthFrameWhileBleeding)
     EXPECT_EQ(CShadowStore::lastDecal.texture, CShadowStore::DECAL_BLOOD);
     EXPECT_NEAR(CShadowStore::lastDecal.point.z, 11.0f, 0.5f);
     // Out of the camera's 50 units nothing is dropped, though the countdown runs.
-    CGameCamera::position = CVec3(100, 0, 10);
+    CGameCamera::cameraMatrix.position = CVec3(100, 0, 10);
     for (uint32_t frame = 8; frame < 16; ++frame) {
         CFrameClock::frameCounter = frame;
         ped->ControlStep();
     }
     EXPECT_EQ(CShadowStore::decalsAdded - before, 2);
     EXPECT_EQ(ped->bleedCountdown, 84);
-    CGameCamera::position = CVec3(0, 0, 0);
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
 }
 
 TEST_F(PedStepTest, MoveAnimSpeedFollowsTheSlope)

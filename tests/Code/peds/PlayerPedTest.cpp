@@ -34,7 +34,7 @@ protected:
         SetUpWorld();
         CStatTracker::Init();
         CControlPad::ResetAll();
-        CGameCamera::activeViewMode = 0;
+        CGameCamera::views[0].mode = 0;
         CFrameClock::timeScale = 1.0f;
     }
     void TearDown() override
