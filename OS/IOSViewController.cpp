@@ -451,5 +451,3 @@ int32_t OsDeleteUserFile(int32_t, const char* name)
     }
     return 0;
 }
-
-void OsLogString(const char* text) { SDL_Log("%s", text ? text : ""); }

@@ -58,3 +58,6 @@ void OsSetStoreAppId(const char* appId);
 void OsOpenStoreRatingPage(const char* identifier);
 // The page address the last OsOpenStoreRatingPage asked for; empty when none.
 const char* OsLastStorePageRequest();
+
+// Sets the view controller's showingCustomView flag and sends it showCustomController.
+void OsShowCustomController();

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Code/render/VisualQuality.h"
+
 struct OsThread;
 
 // The spine between the platform's display link and lifecycle codes and the running game.
@@ -25,4 +27,3 @@ void MainThreadBody(void* argument);
 // Lifecycle codes from the platform, UI thread: 0 quit, 8 resign active, 9 become active, 20 memory warning.
 void EngineHandlePlatformEvent(uint32_t code);
 int32_t AppStartupHook(int32_t mode);
-int32_t GetVisualQualityLevel();

@@ -5,6 +5,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/WorldEntity.h"
+#include "OS/OsLog.h"
 
 CTrackedRef CTrackedRefStore::ms_records[kCount];
 CTrackedRef* CTrackedRefStore::ms_freeList = nullptr;
@@ -81,7 +82,7 @@ void CTrackedRefStore::Grow()
     for (int32_t i = kGrowBlock - 1; i >= 0; --i)
         Give(&b->records[i]);
     ms_grownRecords += kGrowBlock;
-    std::fprintf(stderr, "Tracked reference store full: grown to %d records\n", kCount + ms_grownRecords);
+    OsLogPrintf("Tracked reference store full: grown to %d records", kCount + ms_grownRecords);
 }
 
 CTrackedRef* CTrackedRefStore::Take()

@@ -18,6 +18,7 @@
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/worldfx/MovingStepsInterim.h"
+#include "OS/OsLog.h"
 
 int32_t CWorldEntity::ms_buildingsWithDrawable = 0;
 
@@ -39,7 +40,7 @@ bool s_nodePoolWarned = false;
 void WarnNodePoolExhausted()
 {
     if (!s_nodePoolWarned) {
-        std::fprintf(stderr, "World list nodes exhausted: entity not listed in every cell\n");
+        OsLogString("World list nodes exhausted: entity not listed in every cell");
         s_nodePoolWarned = true;
     }
 }

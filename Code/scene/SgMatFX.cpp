@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "Code/Core/GameThread.h"
 #include "Code/render/EmuDraw.h"
 #include "Code/render/EmuState.h"
 #include "Code/render/GlInstancing.h"
 #include "Code/render/SgDevice.h"
+#include "Code/render/VisualQuality.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"

@@ -25,6 +25,7 @@
 #include "Code/vehicles/VehicleEntityInterim.h"
 #include "Code/worldfx/WeatherSystemInterim.h"
 #include "Code/worldfx/WorldFxServicesInterim.h"
+#include "OS/OsLog.h"
 
 namespace {
 constexpr int32_t kCheatAllCarsBlack = 39;
@@ -703,7 +704,7 @@ void CVehicleModelDef::SetClump(SgClump* clump)
     }
     CVehicleStructure* record = CVehicleStructurePool::Take();
     if (!record) {
-        std::fprintf(stderr, "vehicle model %s refused: all %d vehicle structures are in use\n", name,
+        OsLogPrintf("vehicle model %s refused: all %d vehicle structures are in use", name,
                      CVehicleStructurePool::kCapacity);
         return;
     }

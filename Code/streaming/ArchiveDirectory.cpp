@@ -8,6 +8,7 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/NameKey.h"
 #include "Code/streaming/ArchiveReader.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ bool ReadArchiveDirectoryFile(const char* fileName, void (*onEntry)(const CArchi
     }
     CFileAccess::Close(file);
     if (!ok) {
-        std::fprintf(stderr, "Archive %s: bad directory\n", fileName);
+        OsLogPrintf("Archive %s: bad directory", fileName);
         return false;
     }
     if (outFileSectors)
@@ -83,7 +84,7 @@ CArchiveDirectory::~CArchiveDirectory()
 void CArchiveDirectory::AddEntry(const CArchiveDirectoryEntry& entry)
 {
     if (m_count >= m_capacity) {
-        std::fprintf(stderr, "Too many objects without modelinfo structures\n");
+        OsLogString("Too many objects without modelinfo structures");
         return;
     }
     m_entries[m_count++] = entry;

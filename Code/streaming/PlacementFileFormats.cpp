@@ -15,6 +15,7 @@
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/PlacementStoreState.h"
 #include "Code/vehicles/VehicleServicesInterim.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -350,7 +351,7 @@ bool CPlacementFiles::LoadFile(int32_t slot, const uint8_t* data, uint32_t size)
     if (binary) {
         BinaryLayout layout;
         if (!ReadBinaryHeader(data, size, layout)) {
-            std::fprintf(stderr, "Placement file %s: header does not fit the file\n", s->name);
+            OsLogPrintf("Placement file %s: header does not fit the file", s->name);
             return false;
         }
         SpanReader r(data, size);
