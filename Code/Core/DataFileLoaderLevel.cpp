@@ -22,6 +22,7 @@
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleServicesInterim.h"
+#include "OS/OsByteReader.h"
 
 namespace {
 
@@ -142,7 +143,6 @@ void MergeDictionary(SgTexDictionary* from, SgTexDictionary* to)
 
 char g_levelFile[128];
 
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 } // namespace
 
@@ -197,7 +197,7 @@ void CDataFileLoader::LoadCollisionFile(const char* fileName, int32_t slot)
     std::vector<uint8_t> work;   // sized per chunk
     uint8_t header[8];
     while (CFileAccess::ReadBytes(file, header, 8) == 8) {
-        const uint32_t size = U32(header + 4);
+        const uint32_t size = OsReadLE32(header + 4);
         if (size < 24 || size > (64u << 20))
             break;
         work.resize(size);

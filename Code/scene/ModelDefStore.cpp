@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Code/Core/NameKey.h"
+#include "OS/OsByteReader.h"
 #include "OS/OsFile.h"
 #include "Code/streaming/StartupSteps.h"
 
@@ -151,7 +152,8 @@ CModelDef* CModelDefStore::FindByNameInRange(const char* name, int32_t firstId, 
 bool CModelDefStore::IsVehicleOfType(int32_t id, int32_t vehicleType)
 {
     CModelDef* def = Get(id);
-    return def && def->GetModelType() == 6 && static_cast<CVehicleModelDef*>(def)->vehicleType == vehicleType;
+    return def && def->GetModelType() == MODEL_TYPE_VEHICLE &&
+           static_cast<CVehicleModelDef*>(def)->vehicleType == vehicleType;
 }
 
 C2dEffect* CModelDefStore::NewEffect()
@@ -219,7 +221,6 @@ bool CModelIdCache::ms_dirty;
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -282,8 +283,8 @@ void CModelIdCache::Open(const char* fileName, uint32_t dataKey)
     OsFileClose(file);
     if (bytes.size() < static_cast<size_t>(kHeaderSize))
         return;
-    const uint32_t count = ReadU32(&bytes[12]);
-    if (ReadU32(&bytes[0]) != kMagic || ReadU32(&bytes[4]) != kVersion || ReadU32(&bytes[8]) != dataKey ||
+    const uint32_t count = OsReadLE32(&bytes[12]);
+    if (OsReadLE32(&bytes[0]) != kMagic || OsReadLE32(&bytes[4]) != kVersion || OsReadLE32(&bytes[8]) != dataKey ||
         count > static_cast<uint32_t>(kIdCapacity) || bytes.size() != kHeaderSize + 2 * static_cast<size_t>(count))
         return;
     for (uint32_t i = 0; i < count; ++i)

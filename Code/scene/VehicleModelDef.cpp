@@ -1171,7 +1171,7 @@ void CVehicleModelDef::SetEnvMapCoefficient(float value)
 int32_t CVehicleModelDef::GetPassengerPlaces(int32_t modelId)
 {
     CModelDef* base = CModelDefStore::Get(modelId);
-    if (!base || base->GetModelType() != 6)
+    if (!base || base->GetModelType() != MODEL_TYPE_VEHICLE)
         return 0;
     const auto* def = static_cast<const CVehicleModelDef*>(base);
     if (def->vehicleType == 5 || def->vehicleType == 11)

@@ -8,21 +8,20 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/NameKey.h"
 #include "Code/streaming/ArchiveReader.h"
+#include "OS/OsByteReader.h"
 #include "OS/OsLog.h"
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 } // namespace
 
 CArchiveDirectoryEntry ParseArchiveDirectoryEntry(std::span<const uint8_t, kArchiveEntrySize> bytes)
 {
     CArchiveDirectoryEntry e;
-    e.offset = ReadU32(&bytes[0]);
-    e.streamingSize = ReadU16(&bytes[4]);
-    e.archiveSize = ReadU16(&bytes[6]);
+    e.offset = OsReadLE32(&bytes[0]);
+    e.streamingSize = OsReadLE16(&bytes[4]);
+    e.archiveSize = OsReadLE16(&bytes[6]);
     std::memcpy(e.name, &bytes[8], sizeof(e.name));
     e.name[sizeof(e.name) - 1] = '\0';
     return e;
@@ -39,7 +38,7 @@ bool ReadArchiveDirectoryFile(const char* fileName, void (*onEntry)(const CArchi
     uint8_t header[kArchiveHeaderSize];
     bool ok = fileSize >= int32_t(kArchiveHeaderSize) &&
               CFileAccess::ReadBlock(file, header, kArchiveHeaderSize) == int32_t(kArchiveHeaderSize);
-    const uint32_t count = ok ? ReadU32(&header[4]) : 0;
+    const uint32_t count = ok ? OsReadLE32(&header[4]) : 0;
     // The count must fit in what the file holds after its header.
     ok = ok && count <= (uint32_t(fileSize) - kArchiveHeaderSize) / kArchiveEntrySize;
     std::vector<uint8_t> entries;
