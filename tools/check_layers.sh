@@ -16,14 +16,15 @@
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
-# Allowed breaks: "rule file reason".
+# Allowed breaks: "rule file reason". The render files listed read camera and world-effects state that their
+# drawing depends on (distance multipliers, detail setting, weather and colour-cycle values).
 allowed=(
   "render Code/render/ModelRenderCallbacks.cpp the model callbacks scale draw distances by the camera's multipliers and detail setting"
-  "render Code/render/GamePlugins.cpp the lod plug-in scales fade distances by the camera's second multiplier"
-  "render Code/render/RenderLists.cpp the render lists pick the detail level from the camera's detail setting"
+  "render Code/render/GamePlugins.cpp the vehicle visibility callbacks scale their far distance by the camera's second multiplier"
+  "render Code/render/RenderLists.cpp the faded list is drawn by the camera's detail setting"
   "render Code/render/SceneLights.cpp the scene lights take their colours from the weather and the colour cycle"
-  "render Code/render/SceneUtils.cpp the scene helpers draw through the world effects' sprite and texture services"
-  "render Code/render/RenderServices.cpp the game's render services start and feed the world effects"
+  "render Code/render/SceneUtils.cpp the default render states take the fog colour from the colour cycle"
+  "render Code/render/RenderServices.cpp the fog is set from a colour-cycle record"
   "scene Code/scene/SgRenderObjectInterim.h the game's services on scene objects, not part of the library"
 )
 
