@@ -14,7 +14,7 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/GameThread.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsFile.h"

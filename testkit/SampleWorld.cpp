@@ -337,6 +337,80 @@ std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width
     return p;
 }
 
+RoadNetworkWriter SampleWorldRoads()
+{
+    RoadNetworkWriter roads;
+    constexpr float kStep = 25.0f;
+    constexpr float kSide = 8.0f;   // footpaths beside the street's centre line
+    auto street = [&](bool eastWest, const std::vector<float>& along, const std::vector<int32_t>& shared) {
+        std::vector<int32_t> nodes;
+        for (size_t i = 0; i < along.size(); ++i) {
+            int32_t n = shared[i];
+            if (n < 0) {
+                n = eastWest ? roads.AddCarNode(along[i], kSampleStreetY, 0.0f)
+                             : roads.AddCarNode(kSampleStreetX, along[i], 0.0f);
+                roads.Node(n).width = 48;
+            }
+            if (!nodes.empty())
+                roads.Connect(nodes.back(), n, static_cast<uint8_t>(kStep), 0,
+                              roads.AddNavLink(nodes.back(), n, 1, 1));
+            nodes.push_back(n);
+        }
+        return nodes;
+    };
+    std::vector<float> xs, ys;
+    for (int32_t k = 0; k < 15; ++k) {
+        xs.push_back(-175.0f + kStep * k);   // passes x = 25 at k = 8
+        ys.push_back(-180.0f + kStep * k);   // passes y = -30 at k = 6
+    }
+    const std::vector<int32_t> eastWest = street(true, xs, std::vector<int32_t>(xs.size(), -1));
+    std::vector<int32_t> shared(ys.size(), -1);
+    shared[6] = eastWest[8];
+    street(false, ys, shared);
+
+    // The four corners of the junction's footpaths, joined by crossings over each street.
+    const float cx[2] = {kSampleStreetX - kSide, kSampleStreetX + kSide};
+    const float cy[2] = {kSampleStreetY - kSide, kSampleStreetY + kSide};
+    int32_t corner[2][2];
+    for (int32_t i = 0; i < 2; ++i)
+        for (int32_t j = 0; j < 2; ++j)
+            corner[i][j] = roads.AddPedNode(cx[i], cy[j], 0.0f);
+    for (int32_t j = 0; j < 2; ++j)
+        roads.Connect(corner[0][j], corner[1][j], static_cast<uint8_t>(2 * kSide), kRoadLinkCrossing);
+    for (int32_t i = 0; i < 2; ++i)
+        roads.Connect(corner[i][0], corner[i][1], static_cast<uint8_t>(2 * kSide), kRoadLinkCrossing);
+    // Each footpath runs from a corner out to the end of its street.
+    auto path = [&](int32_t from, bool eastWest, float fixed, const std::vector<float>& along) {
+        int32_t last = from;
+        for (float a : along) {
+            const float x = eastWest ? a : fixed, y = eastWest ? fixed : a;
+            const int32_t n = roads.AddPedNode(x, y, 0.0f);
+            const float px = roads.Node(last).x, py = roads.Node(last).y;
+            const float cost = std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
+            roads.Connect(last, n, static_cast<uint8_t>(cost));
+            last = n;
+        }
+    };
+    std::vector<float> west, east, south, north;
+    for (float x : xs)
+        (x < kSampleStreetX ? west : east).push_back(x);
+    for (float y : ys)
+        (y < kSampleStreetY ? south : north).push_back(y);
+    std::reverse(west.begin(), west.end());
+    std::reverse(south.begin(), south.end());
+    east.erase(east.begin());     // the junction itself
+    north.erase(north.begin());
+    for (int32_t j = 0; j < 2; ++j) {
+        path(corner[0][j], true, cy[j], west);
+        path(corner[1][j], true, cy[j], east);
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+        path(corner[i][0], false, cx[i], south);
+        path(corner[i][1], false, cx[i], north);
+    }
+    return roads;
+}
+
 std::vector<std::string> SampleWorldFiles()
 {
     std::vector<std::string> files = {"data/DEFAULT.DAT", "data/DEFAULT.IDE",  "data/VRX.DAT",
@@ -416,6 +490,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         collision.insert(collision.end(), chunk.begin(), chunk.end());
     }
     archive.Add("sample.col", collision);
+    SampleWorldRoads().AddToArchive(archive, true);
     const std::vector<uint8_t> img = archive.Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX3.IMG"), img.data(), img.size()).empty())
         return fail("archive");

@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "testkit/RoadAreaWriter.h"
+
 namespace testkit {
 
 // The sample world: a small original level of ground tiles and a few textured towers around a start position,
 // written in the game's own formats into a data folder (level lists, model definitions and placements, the model
-// archive, collision, texture databases with PNG sources, colour and population cycles, surface tables).
+// archive with collision and road areas, texture databases with PNG sources, colour and population cycles, surface
+// tables).
 // The same seed gives the same bytes.
 struct SampleModel {
     int32_t id;
@@ -32,6 +35,13 @@ const std::vector<SampleModel>& SampleWorldModels();
 std::vector<SampleInstance> SampleWorldInstances(uint64_t seed);
 // The data-folder-relative paths of every file written, in writing order.
 std::vector<std::string> SampleWorldFiles();
+
+// The road areas of the sample world: two crossing streets, east-west along y = -30 and north-south along x = 25,
+// each with a footpath on both sides and crossings at the junction. Every area is in the archive as "nodes<n>.dat",
+// most of them empty.
+RoadNetworkWriter SampleWorldRoads();
+constexpr float kSampleStreetY = -30.0f;
+constexpr float kSampleStreetX = 25.0f;
 
 // Writes the whole set under dataFolder (created as needed). False with a reason when a file cannot be written.
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error);

@@ -25,15 +25,18 @@ allowed=(
   "render Code/render/SceneLights.cpp the scene lights take their colours from the weather and the colour cycle"
   "render Code/render/SceneUtils.cpp the default render states take the fog colour from the colour cycle"
   "render Code/render/RenderServices.cpp the fog is set from a colour-cycle record"
-  "scene Code/scene/SgRenderObjectInterim.h the game's services on scene objects, not part of the library"
 )
 
 breaks=0
+declare -A used=()
 report() { # rule file line text
   local entry allowedRule allowedFile
   for entry in "${allowed[@]}"; do
     read -r allowedRule allowedFile _ <<<"$entry"
-    [ "$allowedRule" = "$1" ] && [ "$allowedFile" = "$2" ] && return
+    if [ "$allowedRule" = "$1" ] && [ "$allowedFile" = "$2" ]; then
+      used["$1 $2"]=1
+      return
+    fi
   done
   echo "layer rule '$1' broken: $2:$3: $4"
   breaks=$((breaks + 1))
@@ -89,6 +92,15 @@ mapfile -t files < <(only '^Code/render/' "${engine[@]}")
 check render "$include\"Code/(camera|worldfx)/" '' "${files[@]}"
 
 check log "(std::)?(fprintf|fputs|fputc|vfprintf)[[:space:]]*\([[:space:]]*(stderr|stdout)|std::(cerr|cout|clog)\b|$call(printf|puts|perror|vprintf)[[:space:]]*\(" '' "${engine[@]}"
+
+# An exception that nothing needs any more is dropped from the list.
+for entry in "${allowed[@]}"; do
+  read -r allowedRule allowedFile _ <<<"$entry"
+  if [ -z "${used["$allowedRule $allowedFile"]:-}" ]; then
+    echo "layer rule '$allowedRule': $allowedFile is listed as allowed but breaks nothing; remove it from the list"
+    breaks=$((breaks + 1))
+  fi
+done
 
 if [ "$breaks" -gt 0 ]; then
   echo "check_layers: $breaks layer rule breaks"

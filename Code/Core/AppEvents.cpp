@@ -9,7 +9,8 @@
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/hud/TextTable.h"
 #include "Code/render/GameAlloc.h"
-#include "Code/scene/SceneServicesInterim.h"
+#include "Code/scene/SgCamera.h"
+#include "Code/scene/SgTexture.h"
 #include "OS/OsDevice.h"
 #include "OS/OsThread.h"
 

@@ -7,23 +7,27 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/ai/WorldEventsInterim.h"
-#include "Code/gameplay/GameplayServicesInterim.h"
-#include "Code/gameplay/PickupsInterim.h"
-#include "Code/objects/ObjectServicesInterim.h"
-#include "Code/gameplay/SprayTagRegistryInterim.h"
-#include "Code/gameplay/WantedStateInterim.h"
-#include "Code/objects/ObjectEntityInterim.h"
-#include "Code/objects/ObjectPhysicsInterim.h"
-#include "Code/paths/TrafficControlInterim.h"
-#include "Code/peds/PedEntityInterim.h"
-#include "Code/peds/PedPhysicsInterim.h"
+#include "Code/ai/PedSquad.h"
+#include "Code/gameplay/CrimeReporter.h"
+#include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/PickupManager.h"
+#include "Code/gameplay/SprayTagRegistry.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/objects/ExplosionManager.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/objects/ProjectileManager.h"
+#include "Code/paths/TrafficControl.h"
+#include "Code/peds/PedPhysicsState.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
-#include "Code/worldfx/PhysicsEffectsInterim.h"
-#include "Code/worldfx/ShadowsInterim.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/Glass.h"
+#include "Code/worldfx/HydrantEffect.h"
+#include "Code/worldfx/Shadows.h"
 
 namespace {
 
@@ -51,16 +55,16 @@ void BlastObject(CObjectEntity* o, const CVec3& centre, CWorldEntity* creator, f
     const CVec3 pos = o->GetPosition();
     if (o->m_flags & ENTITY_FLAG_AT_REST_MASK) {
         if (!o->HasPhys(PHYS_FIXED)) {
-            if (ObjectPhysicsInterim::Get(o).uprootLimit < force || HasModelName(o, "bar_barrier10") ||
+            if (CObjectPhysicsState::Get(o).uprootLimit < force || HasModelName(o, "bar_barrier10") ||
                 HasModelName(o, "bar_barrier12")) {
                 const CModelDef* m = o->GetModel();
                 const int32_t kind = m ? m->SpecialKind() : 0;
                 if (kind == 4 || kind == 5)
-                    PhysicsEffectsInterim::ShatterObject(o, force, centre, pos - centre);
+                    CGlass::ShatterObject(o, force, centre, pos - centre);
                 else
                     Wake(o);
                 if (HasModelName(o, "fire_hydrant") && !(o->onceFlags & 0x40)) {
-                    PhysicsEffectsInterim::StartHydrant(pos);
+                    HydrantEffect::Start(pos);
                     o->onceFlags |= 0x40;
                 } else if (o->stayPut == 0) {
                     o->onceFlags |= 0x40;
@@ -70,7 +74,7 @@ void BlastObject(CObjectEntity* o, const CVec3& centre, CWorldEntity* creator, f
         if (HasModelName(o, "KMB_ATM3") && creator && creator == PlayerPed())
             o->health -= 2.0f * falloff;
         if (o->m_flags & ENTITY_FLAG_AT_REST_MASK)
-            ObjectPhysicsInterim::TakeDamage(o, pos, -u, creator, kExplosionWeapon, falloff * 300.0f);
+            CObjectEntity::TakeDamage(o, pos, -u, creator, kExplosionWeapon, falloff * 300.0f);
     }
     if (!o->HasFlag(ENTITY_FLAG_USES_COLLISION) || (o->m_flags & ENTITY_FLAG_AT_REST_MASK))
         return;
@@ -87,7 +91,7 @@ void BlastObject(CObjectEntity* o, const CVec3& centre, CWorldEntity* creator, f
     float g = o->m_mass > 0.0f ? std::fmin(o->m_turnMass / o->m_mass, 1.0f) : 1.0f;
     const CCollisionShape* shape = o->GetCollisionShape();
     o->ApplyImpulseAtPoint(dir * (g * c), CVec3(0.0f, 0.0f, shape ? shape->sphere.radius * 0.5f : 0.0f));
-    ObjectPhysicsInterim::TakeDamage(o, pos, -dir, creator, kExplosionWeapon, falloff * 300.0f);
+    CObjectEntity::TakeDamage(o, pos, -dir, creator, kExplosionWeapon, falloff * 300.0f);
 }
 
 void BlastPed(CPedEntity* p, CWorldEntity* creator, float falloff, float force, const CVec3& u)
@@ -99,7 +103,7 @@ void BlastPed(CPedEntity* p, CWorldEntity* creator, float falloff, float force, 
         if (s > 2.0f * o)
             o = std::fmax(o - s, 0.0f);
         CVec3 j = u * o;
-        CPedPhysicsState& state = PedPhysicsInterim::Get(p);
+        CPedPhysicsState& state = CPedPhysicsState::Get(p);
         if ((state.contactState & 1) && p->HasFlag(ENTITY_FLAG_USES_COLLISION)) {
             state.contactState &= ~1u;
             j.z = o * u.z + 4.0f;
@@ -120,7 +124,7 @@ void BlastVehicle(CVehicleEntity* v, const CVec3& centre, CWorldEntity* source, 
     if (v->vehicleKind == 10 && v->driver)
         v->driver->ApplyHurt(creator, kExplosionWeapon, 3, 0, falloff * 1100.0f * scale);
     if (v->GetStatus() == 2)
-        TrafficControlInterim::SetVehicleUndriven(v);
+        CTrafficControl::SetVehicleUndriven(v);
     v->TakeWeaponDamage(creator, kExplosionWeapon, falloff * 1100.0f * scale);
     if (flag && v->bombTimer > 0)
         v->bombTimer = v->bombTimer / 10 + 1;
@@ -357,7 +361,7 @@ void RemoveVehicle(CVehicleEntity* v)
         }
     }
     CGarageManager::ReleaseVehicle(v);
-    TrafficControlInterim::ReleaseVehicle(v);
+    CTrafficControl::ReleaseVehicle(v);
     v->RemoveFromWorld();
     v->LeaveMovingList();
     delete v;

@@ -4,8 +4,8 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/camera/GameCameraInterim.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/peds/PlayerPedEntity.h"
 
 CAttributeZone CAttributeZones::zones[kZoneCapacity];
 int32_t CAttributeZones::zoneCount = 0;

@@ -6,7 +6,7 @@
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
-#include "Code/vehicles/HandlingDataInterim.h"
+#include "Code/vehicles/HandlingData.h"
 
 namespace {
 

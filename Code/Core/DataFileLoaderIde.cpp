@@ -12,7 +12,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "Code/vehicles/HandlingDataInterim.h"
+#include "Code/vehicles/HandlingData.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/LevelCache.h"

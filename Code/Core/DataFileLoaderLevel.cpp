@@ -6,10 +6,10 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameApp.h"
-#include "Code/scene/ModelDefStore.h"
 #include "Code/frontend/LoadingProgress.h"
-#include "Code/render/SceneUtils.h"
 #include "Code/render/GamePlugins.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
@@ -21,7 +21,7 @@
 #include "Code/streaming/ModelFileLoader.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "Code/vehicles/VehicleServicesInterim.h"
+#include "Code/vehicles/TrainEntity.h"
 #include "OS/OsByteReader.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/frontend/FrontEndOptions.h"
-#include "Code/peds/PedEntityInterim.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 CFrameStats CFrameStats::ms_stats;
 

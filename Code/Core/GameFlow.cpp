@@ -15,6 +15,7 @@
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/input/ActionBindings.h"
 #include "Code/input/ControlPad.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/StartupSteps.h"
@@ -39,8 +40,8 @@ const char* const kLanguageCodes[] = {"en", "fr", "de", "it", "es", "ru", "ja"};
 bool InputArrived()
 {
     CControlPad::UpdateAll();
-    if (CGameFlow::skipRequested || CControlPad::AnyControllerButtonPressed() ||
-        CControlPad::ForPlayer(0)->HasAnyInput() || CTouchControls::IsPauseTapped())
+    if (CGameFlow::skipRequested || CActionBindings::FirstNewControllerButton() != 0 ||
+        CControlPad::HasAnyInput(CControlPad::ForPlayer(0)->currentState) || CTouchControls::IsPauseTapped())
         return true;
     for (int32_t key : {53, 67, 69, 27}) {
         if (OsKeyJustPressed(key))

@@ -17,39 +17,78 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/Core/ZoneNameDisplay.h"
-#include "Code/ai/AiServicesInterim.h"
+#include "Code/ai/AiWorldList.h"
+#include "Code/ai/PedIntelligence.h"
 #include "Code/audio/AudioSystem.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/frontend/CreditsRoll.h"
 #include "Code/frontend/DataPackages.h"
 #include "Code/frontend/FrontEndOptions.h"
-#include "Code/frontend/FrontEndServicesInterim.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/gameplay/CheatCodes.h"
-#include "Code/gameplay/GameplayServicesInterim.h"
+#include "Code/gameplay/Conversations.h"
+#include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
+#include "Code/gameplay/KillFrenzy.h"
+#include "Code/gameplay/OnscreenCounters.h"
+#include "Code/gameplay/PedToPlayerConversation.h"
+#include "Code/gameplay/PickupManager.h"
+#include "Code/gameplay/PoliceSpawnAreas.h"
+#include "Code/gameplay/RopeManager.h"
+#include "Code/gameplay/StuntJumps.h"
 #include "Code/gameplay/TwoPlayerGame.h"
+#include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
-#include "Code/hud/HudServicesInterim.h"
+#include "Code/hud/HudWidget.h"
+#include "Code/hud/ScreenSprite.h"
+#include "Code/hud/TextRenderer.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/input/ControlPad.h"
-#include "Code/input/InputDevicesInterim.h"
-#include "Code/objects/ObjectServicesInterim.h"
-#include "Code/paths/PathServicesInterim.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/input/InputDevices.h"
+#include "Code/objects/BreakingObjectManager.h"
+#include "Code/objects/ExplosionManager.h"
+#include "Code/objects/InteriorManager.h"
+#include "Code/objects/WeaponEffects.h"
+#include "Code/paths/RoadBlocks.h"
+#include "Code/paths/RoadNetwork.h"
+#include "Code/paths/TrafficControl.h"
+#include "Code/peds/PedSpawner.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/render/RenderLists.h"
 #include "Code/render/RenderServices.h"
 #include "Code/render/SceneUtils.h"
-#include "Code/scene/SgRenderState.h"
+#include "Code/scene/AnimDebugInfo.h"
 #include "Code/scene/CutscenePlayer.h"
-#include "Code/scene/SceneServicesInterim.h"
+#include "Code/scene/SgCamera.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamingServices.h"
-#include "Code/vehicles/VehicleServicesInterim.h"
+#include "Code/vehicles/ParkedCarSpawners.h"
+#include "Code/vehicles/VehicleKind3.h"
+#include "Code/worldfx/CoronaRegistry.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/Glass.h"
+#include "Code/worldfx/GroundSpots.h"
 #include "Code/worldfx/Markers.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/worldfx/MovingScenery.h"
+#include "Code/worldfx/PostProcessing.h"
+#include "Code/worldfx/RopeTrails.h"
+#include "Code/worldfx/ShadowStore.h"
+#include "Code/worldfx/SkidMarks.h"
+#include "Code/worldfx/Sky.h"
+#include "Code/worldfx/VehicleReflection.h"
+#include "Code/worldfx/WaterCreatures.h"
+#include "Code/worldfx/WaterSurface.h"
+#include "Code/worldfx/WeatherFlash.h"
+#include "Code/worldfx/WeatherSystem.h"
+#include "Code/worldfx/WorldRenderer.h"
 #include "OS/OsDevice.h"
 #include "OS/OsThread.h"
 
@@ -208,7 +247,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(EmuSetBrighten(0));
     }
 
-    GAME_STEP(CInputDevices::DrawActiveHandler());
+    GAME_STEP(CInputDevices::DrawDeferred());
     if (CFrontEndOptions::showFps) {
         GAME_STEP(DrawFpsMeter());
         GAME_STEP(CTextRenderer::DrawQueuedText());
@@ -221,7 +260,7 @@ void CGameApp::Update()
 {
     GAME_STEP(CControlPad::UpdateAll());
     GAME_STEP(CTouchControls::Update());
-    GAME_STEP(CInputDevices::TickCooldown());
+    GAME_STEP(CInputDevices::ResumeInput());
 
     GAME_STEP(CFrameStats::ms_stats.Begin());
     const uint32_t beforeStreaming = MillisecondsSinceClockUpdate();
@@ -245,7 +284,7 @@ void CGameApp::Update()
         GAME_STEP(CTimeOfDay::Update());
         GAME_STEP(CWeatherSystem::Update());
         GAME_STEP(CScriptEngine::Update());
-        GAME_STEP(CRoadNetwork::UpdateAreaStreaming(CGameCamera::GetPosition(), 0));
+        GAME_STEP(CRoadNetwork::UpdateAreaStreaming(false));
         GAME_STEP(CVehicleKind3::UpdateManager());
         GAME_STEP(CKillFrenzy::Update());
         GAME_STEP(CSkidMarks::Update());
@@ -496,7 +535,7 @@ void CGameApp::RenderEffects()
     }
     GAME_STEP(CWeaponEffects::Render());
     CControlPad* pad = CControlPad::ForPlayer(0);
-    if (pad && pad->controlsDisabled == 0)
+    if (pad && pad->disableFlags == 0)
         GAME_STEP(CPlayerPedEntity::RenderTargeting(PlayerPed()));
     GAME_STEP(CMarkers::Render());
     GAME_STEP(CGroundSpots::RenderEffects());

@@ -52,7 +52,7 @@ void ResignActive()
 {
     CGameFlow::AutoSave(3, nullptr);
     CFrameClock::Pause();
-    if (CControlPad::ForPlayer(0)->controlsDisabled == 0 && !CCutscenePlayer::cutsceneRunning &&
+    if (CControlPad::ForPlayer(0)->disableFlags == 0 && !CCutscenePlayer::cutsceneRunning &&
         !CScriptEngine::loadingTextShown && !MenuManager::IsMenuOpen() && !CTouchControls::AnyPauseBlockingWidget() &&
         CPlayerRecord::GetPed(-1) != nullptr)
         pauseMenuRequested.store(1, std::memory_order_relaxed);
@@ -107,12 +107,13 @@ int32_t EngineStartFirstFrame()
     if (CGameFlow::eventRelay(24, nullptr) == 0)
         return 0;
 
-    CActionBindings::ResetAll();
-    CActionBindings::InstallDefaultKeys(0);
+    CActionBindings::ClearAll();
+    CActionBindings::SetDefaultKeyboard();
     CPointerOptions pointer = CPointerOptions::Clear();
     pointer.invert = CFrontEndOptions::invertPointer ? 0 : 1;
-    CActionBindings::ApplyPointerOptions(pointer);
-    CActionBindings::InstallDefaultGamepadButtons(32);
+    CActionBindings::SetDefaultMouse(pointer.invert != 0, pointer.buttons[0] != 0, pointer.buttons[1] != 0,
+                                     pointer.buttons[2] != 0, pointer.buttons[3] != 0);
+    CActionBindings::SetDefaultController(32);
 
     // The UI thread holds the context while the render queue is created; the queue hands it to its own thread.
     OsMakeGLContextCurrent();

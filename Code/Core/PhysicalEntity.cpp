@@ -8,13 +8,14 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/audio/AudioSystem.h"
-#include "Code/objects/ObjectPhysicsInterim.h"
-#include "Code/peds/PedPhysicsInterim.h"
+#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/peds/PedPhysicsState.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/vehicles/VehiclePhysicsInterim.h"
-#include "Code/worldfx/PhysicsEffectsInterim.h"
+#include "Code/vehicles/VehiclePhysicsState.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 
 float CPhysicalEntity::ms_zoneAirResistanceFactor = 2.5f;
 float CPhysicalEntity::ms_lightMixWeight = 0.5f;
@@ -260,20 +261,20 @@ CVec3 CPhysicalEntity::GetSpeedAtPoint(const CVec3& point) const
 
 float CPhysicalEntity::ComputeLightLevel(uint32_t noCycle) const
 {
-    float level = m_lightLevel + PhysicsEffectsInterim::QueryLightSum() * 0.333333f;
+    float level = m_lightLevel + CEnvironmentCycle::QueryLightSum() * 0.333333f;
     if (noCycle & 1)
         return level;
     float w = ms_lightMixWeight;
-    return level * (1.0f - w + w * PhysicsEffectsInterim::MixColourSum1() / 765.0f) +
-           w * PhysicsEffectsInterim::MixColourSum2() / 765.0f;
+    return level * (1.0f - w + w * CEnvironmentCycle::MixColourSum1() / 765.0f) +
+           w * CEnvironmentCycle::MixColourSum2() / 765.0f;
 }
 
 float CPhysicalEntity::ComputeLightLevelWithExtra() const
 {
     bool skipMix = m_area != 0;
     if (IsPed()) {
-        const CPedPhysicsState& p = PedPhysicsInterim::Get(this);
-        if (p.hasPlayerData && (PedPhysicsInterim::GlobalLightingSwitch() || p.playerLightFlag))
+        const CPedPhysicsState& p = CPedPhysicsState::Get(this);
+        if (p.hasPlayerData && (CPedEntity::GlobalLightingSwitch() || p.playerLightFlag))
             skipMix = true;
     }
     return ComputeLightLevel(skipMix ? 1 : 0) + m_extraLight;
@@ -393,14 +394,14 @@ void CPhysicalEntity::ApplySpeed()
                     ApplyFriction(wall, 10.0f * std::fabs(v));
                     if (IsObject()) {
                         CAudioSystem::ReportEvent(this, 1016);
-                        uint8_t& marker = ObjectPhysicsInterim::Get(this).collisionMarker;
+                        uint8_t& marker = CObjectPhysicsState::Get(this).collisionMarker;
                         marker = marker == 255 ? 54 : 50;
                     }
                 }
             }
         }
-    } else if (IsObject() && HasPhys(PHYS_VERTICAL_AXIS_ONLY) && ObjectPhysicsInterim::Get(this).restHeading > -1000.0f) {
-        const CObjectPhysicsState& o = ObjectPhysicsInterim::Get(this);
+    } else if (IsObject() && HasPhys(PHYS_VERTICAL_AXIS_ONLY) && CObjectPhysicsState::Get(this).restHeading > -1000.0f) {
+        const CObjectPhysicsState& o = CObjectPhysicsState::Get(this);
         float h0 = o.restHeading;
         float h = Heading(m);
         if (h > h0 + kPi)
@@ -459,7 +460,7 @@ void CPhysicalEntity::ApplyCorrections()
     m_moveCorrection = CVec3(0, 0, 0);
     m_turnCorrection = CVec3(0, 0, 0);
 
-    if (IsVehicle() && VehiclePhysicsInterim::Get(this).physicsClass == 9 && GetStatus() == 4 &&
+    if (IsVehicle() && CVehiclePhysicsState::Get(this).physicsClass == 9 && GetStatus() == 4 &&
         !HasPhys(PHYS_NO_REST_DAMPING) && std::fabs(m_matrix->up.z) < 0.707f &&
         moveSpeed.LengthSquared() < 0.0025f && turnSpeed.LengthSquared() < 0.0001f)
         moveSpeed *= std::pow(0.5f, Step());
@@ -476,7 +477,7 @@ void CPhysicalEntity::ApplyAirResistance()
     }
     float k = a * moveSpeed.Length();
     if ((CAttributeZones::playerZoneFlags & 0x4000) && IsVehicle()) {
-        int32_t kind = VehiclePhysicsInterim::Get(this).kind;
+        int32_t kind = CVehiclePhysicsState::Get(this).kind;
         if (kind == 0 || kind == 9)
             k *= ms_zoneAirResistanceFactor;
     }
@@ -692,10 +693,10 @@ void CPhysicalEntity::RecordContactOneSide(CWorldEntity* other)
     m_lastCollisionTime = CFrameClock::gameTimeMs;
     m_physicalFlags |= PHYS_COLLIDED_THIS_STEP;
     if (IsVehicle() && other->GetType() == ENTITY_TYPE_VEHICLE) {
-        int16_t& mine = VehiclePhysicsInterim::Get(this).contactTimer;
+        int16_t& mine = CVehiclePhysicsState::Get(this).contactTimer;
         if (mine == -1)
             mine = 15000;
-        int16_t& theirs = VehiclePhysicsInterim::Get(other).contactTimer;
+        int16_t& theirs = CVehiclePhysicsState::Get(other).contactTimer;
         if (theirs == -1)
             theirs = 15000;
     }

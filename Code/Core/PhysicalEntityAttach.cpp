@@ -6,10 +6,10 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/Quaternion.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/objects/ObjectPhysicsInterim.h"
+#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/vehicles/VehiclePhysicsInterim.h"
+#include "Code/vehicles/VehiclePhysicsState.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ void CPhysicalEntity::ReleaseForced(bool takeSpeeds, CWorldEntity* parent)
     std::fill(std::begin(m_attachRotation), std::end(m_attachRotation), 0.0f);
     ignoredEntity = nullptr;
     if (IsObject())
-        m_elasticity = ObjectPhysicsInterim::Get(this).tuningElasticity;
+        m_elasticity = CObjectPhysicsState::Get(this).tuningElasticity;
 }
 
 void CPhysicalEntity::UpdateAttachment()
@@ -178,7 +178,7 @@ void CPhysicalEntity::UpdateAttachment()
 
     // 3. Release rules of carrier vehicles.
     if (p && p->IsVehicle() && (IsObject() || IsVehicle())) {
-        const CVehiclePhysicsState& v = VehiclePhysicsInterim::Get(p);
+        const CVehiclePhysicsState& v = CVehiclePhysicsState::Get(p);
         const int32_t model = p->m_modelIndex;
         bool release = false;
         if (model == 530 || model == 406) {
@@ -293,7 +293,7 @@ void CPhysicalEntity::Detach(bool applyImpulse, float b, float c, float s)
     // 4. Masses.
     bool push = applyImpulse;
     if (HasPhys(PHYS_FIXED)) {
-        const CObjectPhysicsState* o = IsObject() ? &ObjectPhysicsInterim::Get(this) : nullptr;
+        const CObjectPhysicsState* o = IsObject() ? &CObjectPhysicsState::Get(this) : nullptr;
         if (o && o->tuningMass < 99998.0f) {
             m_physicalFlags &= ~PHYS_FIXED;
             m_mass = o->tuningMass;

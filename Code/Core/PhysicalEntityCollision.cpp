@@ -7,13 +7,15 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/objects/ObjectPhysicsInterim.h"
-#include "Code/paths/TrafficControlInterim.h"
-#include "Code/peds/PedPhysicsInterim.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/paths/TrafficControl.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/peds/PedPhysicsState.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/vehicles/VehiclePhysicsInterim.h"
+#include "Code/vehicles/VehiclePhysicsState.h"
 
 namespace {
 
@@ -44,8 +46,8 @@ bool IsPlayerPed(const CWorldEntity* e)
     return static_cast<const void*>(CPlayerRecord::GetPed(-1)) == static_cast<const void*>(e);
 }
 
-int32_t VehicleKind(const CWorldEntity* e) { return VehiclePhysicsInterim::Get(e).kind; }
-int32_t PhysicsClass(const CWorldEntity* e) { return VehiclePhysicsInterim::Get(e).physicsClass; }
+int32_t VehicleKind(const CWorldEntity* e) { return CVehiclePhysicsState::Get(e).kind; }
+int32_t PhysicsClass(const CWorldEntity* e) { return CVehiclePhysicsState::Get(e).physicsClass; }
 
 bool IsMarkedBuilding(const CWorldEntity* j)
 {
@@ -62,7 +64,7 @@ void HandOverIfStatus2(CWorldEntity* e)
         return;
     e->SetStatus(3);
     if (e->GetType() == ENTITY_TYPE_VEHICLE)
-        TrafficControlInterim::SetVehicleUndriven(e);
+        CTrafficControl::SetVehicleUndriven(e);
 }
 
 // Saves and clears one side's friction state; restores it when no friction succeeded.
@@ -91,9 +93,9 @@ struct FrictionHold {
 // Object damage when a vehicle drives over it (the object's extent lies below the vehicle).
 void DriveOverDamage(CPhysicalEntity* object, CPhysicalEntity* vehicle, float e, const CCollisionContact& first)
 {
-    CObjectPhysicsState& o = ObjectPhysicsInterim::Get(object);
+    CObjectPhysicsState& o = CObjectPhysicsState::Get(object);
     if (e > 20.0f && o.damageResponseKind) {
-        ObjectPhysicsInterim::TakeDamage(object, first.point, first.normal, vehicle, 50, e);
+        CObjectEntity::TakeDamage(object, first.point, first.normal, vehicle, 50, e);
         return;
     }
     if (o.damageResponseKind < 20)
@@ -106,7 +108,7 @@ void DriveOverDamage(CPhysicalEntity* object, CPhysicalEntity* vehicle, float e,
     CPlacementMatrix inv;
     vehicle->m_matrix->InverseOrthonormalInto(inv);
     if (vehicle->GetPosition().z > top.z || MultiplyPoint(inv, top).z < 0.0f)
-        ObjectPhysicsInterim::TakeDamage(object, first.point, first.normal, vehicle, 50, 50.0f);
+        CObjectEntity::TakeDamage(object, first.point, first.normal, vehicle, 50, 50.0f);
 }
 
 } // namespace
@@ -115,7 +117,7 @@ bool CPhysicalEntity::CheckCollisions()
 {
     m_flags &= ~ENTITY_FLAG_BIT1;
     if (IsPed()) {
-        CPedPhysicsState& p = PedPhysicsInterim::Get(this);
+        CPedPhysicsState& p = CPedPhysicsState::Get(this);
         if (!attachedTo && !HasPhys(PHYS_PROBE_ONLY | PHYS_PED_CONTACT_FLAG | PHYS_SEPARATING)) {
             p.standingOn = nullptr;
             if (p.contactState & 1)
@@ -222,7 +224,7 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
                     biggest = std::max(biggest, impulse);
                     u = CSurfaceTable::ms_table.GetAdhesion(c) / n;
                     if (IsVehicle()) {
-                        const CVehiclePhysicsState& v = VehiclePhysicsInterim::Get(this);
+                        const CVehiclePhysicsState& v = CVehiclePhysicsState::Get(this);
                         if (v.physicsClass == 5 && c.surfaceB == 43) {
                             u = 0.0f;
                         } else {
@@ -266,9 +268,9 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
                     m_moveCorrection.y += accMove.y * -0.3f / n;
                     m_turnCorrection += accTurn * (-0.3f / n);
                 }
-                if (j->GetType() == ENTITY_TYPE_OBJECT && ObjectPhysicsInterim::Get(j).damageResponseKind &&
+                if (j->GetType() == ENTITY_TYPE_OBJECT && CObjectPhysicsState::Get(j).damageResponseKind &&
                     biggest > 20.0f)
-                    ObjectPhysicsInterim::TakeDamage(j, g_contacts[0].point, g_contacts[0].normal, this, 55, biggest);
+                    CObjectEntity::TakeDamage(j, g_contacts[0].point, g_contacts[0].normal, this, 55, biggest);
                 if (CWorldGrid::secondSeparationPass == 0)
                     return 1;
                 responded = true;
@@ -324,13 +326,13 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
         hold.Release();
 
         if (b->IsPed() && IsVehicle() &&
-            (!PedPhysicsInterim::Get(b).isPlayer ||
+            (!CPedPhysicsState::Get(b).isPlayer ||
              (b->HasFlag(ENTITY_FLAG_TOUCHING_FIXED) && moveSpeed.LengthSquared() > 0.0025f))) {
-            PedPhysicsInterim::ReactToVehicleHit(b, this, 0, e);
+            CPedEntity::ReactToVehicleHit(b, this, 0, e);
         } else if (IsPed() && b->IsVehicle() && VehicleKind(b) == 6 &&
                    (CVec3::Dot(b->moveSpeed, m_damageNormal) > 0.2f ||
-                    ((PedPhysicsInterim::Get(this).flagWord & 0x100000) && b->moveSpeed.LengthSquared() > 0.0005f))) {
-            PedPhysicsInterim::ReactToVehicleHit(this, b, 0, 2.0f * d);
+                    ((CPedPhysicsState::Get(this).flagWord & 0x100000) && b->moveSpeed.LengthSquared() > 0.0005f))) {
+            CPedEntity::ReactToVehicleHit(this, b, 0, 2.0f * d);
         } else if (b->IsObject() && b->HasFlag(ENTITY_FLAG_USES_COLLISION) && IsVehicle()) {
             DriveOverDamage(b, this, e, g_contacts[0]);
         } else if (IsObject() && HasFlag(ENTITY_FLAG_USES_COLLISION) && b->IsVehicle()) {
@@ -375,7 +377,7 @@ bool CPhysicalEntity::CheckCellPartners(CRepeatSector* cell)
             CPhysicalEntity* j = AsPhysical(static_cast<CWorldEntity*>(node->item));
             if (!j)
                 continue;
-            if (j->IsObject() && (ObjectPhysicsInterim::Get(j).objectFlags & 0x100)) {
+            if (j->IsObject() && (CObjectPhysicsState::Get(j).objectFlags & 0x100)) {
                 if (!j->m_matrix)
                     j->GetFullMatrix();
                 if (j->m_matrix->up.z < 0.66f)
@@ -435,7 +437,7 @@ void CPhysicalEntity::CollisionStep()
     }
 
     if (GetStatus() == 12 && IsVehicle()) {
-        CVehiclePhysicsState& v = VehiclePhysicsInterim::Get(this);
+        CVehiclePhysicsState& v = CVehiclePhysicsState::Get(this);
         CCollisionShape* shape = GetCollisionShape();
         const float h = v.roadHeight;
         if (shape && shape->data && !shape->data->HasDiscs()) {
@@ -506,12 +508,12 @@ void CPhysicalEntity::CollisionStep()
         m_physicalFlags &= ~PHYS_PROBE_ONLY;
         if (!hit) {
             if (IsVehicle())
-                VehiclePhysicsInterim::Get(this).collisionFlags |= 0x1000000;
+                CVehiclePhysicsState::Get(this).collisionFlags |= 0x1000000;
             goto moved;
         }
         restore();
         moveSpeed = savedSpeed;
-        if (IsVehicle() && (VehiclePhysicsInterim::Get(this).collisionFlags & 1))
+        if (IsVehicle() && (CVehiclePhysicsState::Get(this).collisionFlags & 1))
             m_elasticity *= ms_substepElasticityFactor;
     }
 
@@ -520,7 +522,7 @@ void CPhysicalEntity::CollisionStep()
         ApplySpeed();
         bool hit = CheckCollisions();
         if (IsPed()) {
-            const CPedPhysicsState& p = PedPhysicsInterim::Get(this);
+            const CPedPhysicsState& p = CPedPhysicsState::Get(this);
             if (moveSpeed.z == 0.0f && (p.contactState & 1) && !(p.contactState & 2))
                 saved.position.z = m_matrix->position.z;
         }
@@ -532,7 +534,7 @@ void CPhysicalEntity::CollisionStep()
         }
     }
     if (substeps > 1 && IsVehicle()) {
-        CVehiclePhysicsState& v = VehiclePhysicsInterim::Get(this);
+        CVehiclePhysicsState& v = CVehiclePhysicsState::Get(this);
         std::fill(std::begin(v.wheelCompression), std::end(v.wheelCompression), 1.0f);
     }
 
@@ -546,16 +548,16 @@ void CPhysicalEntity::CollisionStep()
         if (atRest) {
             bool stillCheck = false;
             if (IsPed()) {
-                const CPedPhysicsState& p = PedPhysicsInterim::Get(this);
+                const CPedPhysicsState& p = CPedPhysicsState::Get(this);
                 stillCheck = p.isPlayer || !(p.contactState & 1) || (p.flagWord & 0x8000);
             } else if (IsVehicle()) {
-                stillCheck = (VehiclePhysicsInterim::Get(this).flagByte2 & 0x2) != 0;
+                stillCheck = (CVehiclePhysicsState::Get(this).flagByte2 & 0x2) != 0;
             }
             if (!stillCheck)
                 goto moved;
         }
         if (IsVehicle())
-            VehiclePhysicsInterim::Get(this).collisionFlags |= 0x1000000;
+            CVehiclePhysicsState::Get(this).collisionFlags |= 0x1000000;
         if (CheckCollisions()) {
             restore();
             m_elasticity = savedElasticity;
@@ -581,7 +583,7 @@ bool CPhysicalEntity::ProbeCollisions(bool move)
     m_physicalFlags |= PHYS_PROBE_ONLY | PHYS_PED_CONTACT_FLAG;
     uint32_t pedBit = 0;
     if (IsPed()) {
-        CPedPhysicsState& p = PedPhysicsInterim::Get(this);
+        CPedPhysicsState& p = CPedPhysicsState::Get(this);
         pedBit = p.flagWord & 0x8000;
         p.flagWord &= ~0x8000u;
     }
@@ -592,7 +594,7 @@ bool CPhysicalEntity::ProbeCollisions(bool move)
     m_physicalFlags &= ~(PHYS_PROBE_ONLY | PHYS_PED_CONTACT_FLAG);
     *m_matrix = saved;
     if (IsPed())
-        PedPhysicsInterim::Get(this).flagWord |= pedBit;
+        CPedPhysicsState::Get(this).flagWord |= pedBit;
     return result;
 }
 
@@ -615,8 +617,8 @@ void CPhysicalEntity::SeparateStep()
     if (HasFlag(ENTITY_FLAG_TOUCHING_FIXED)) {
         bool damp = CWorldGrid::secondSeparationPass == 1;
         if (!damp && IsPed()) {
-            CPhysicalEntity* on = AsPhysical(PedPhysicsInterim::Get(this).standingOn);
-            CWorldEntity* raw = PedPhysicsInterim::Get(this).standingOn;
+            CPhysicalEntity* on = AsPhysical(CPedPhysicsState::Get(this).standingOn);
+            CWorldEntity* raw = CPedPhysicsState::Get(this).standingOn;
             damp = !raw || (on && (!on->HasPhys(PHYS_FIXED) || on->HasPhys(PHYS_COLLIDES_AS_FIXED)));
         }
         if (damp) {
@@ -683,7 +685,7 @@ bool CPhysicalEntity::SeparateInSector(int32_t column, int32_t row)
         CPhysicalEntity* pj = AsPhysical(j);
         bool fixedLike = j->IsBuilding() || (pj && pj->IsObject() && pj->HasPhys(PHYS_FIXED)) ||
                          (IsPed() && pj && pj->IsObject() && (pj->m_flags & ENTITY_FLAG_AT_REST_MASK) &&
-                          !(ObjectPhysicsInterim::Get(pj).objectFlags & 0x40));
+                          !(CObjectPhysicsState::Get(pj).objectFlags & 0x40));
         if (HasFlag(ENTITY_FLAG_TOUCHING_FIXED) && !fixedLike)
             return;
         if (!j->TouchesSphere(centre, radius))

@@ -4,18 +4,22 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PhysicalEntity.h"
-#include "Code/Core/PhysicsWorldInterim.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/gameplay/CheatCodes.h"
-#include "Code/gameplay/PickupsInterim.h"
+#include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/StatTracker.h"
-#include "Code/objects/ObjectPhysicsInterim.h"
-#include "Code/peds/PedPhysicsInterim.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/peds/PedPhysicsState.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/vehicles/VehiclePhysicsInterim.h"
-#include "Code/worldfx/PhysicsEffectsInterim.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/vehicles/VehiclePhysicsState.h"
+#include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/Glass.h"
+#include "Code/worldfx/HydrantEffect.h"
 
 namespace {
 
@@ -51,7 +55,7 @@ void StepBack(CPhysicalEntity* e)
 void KnockLooseWithStatistics(CWorldEntity* b)
 {
     b->SetAtRest(false);
-    CPhysicsWorldInterim::playerKnockLooseCounter += 2;
+    CPlayerRecord::playerKnockLooseCounter += 2;
     CStatTracker::AddValue(125, static_cast<float>(30 + GameRandom() % 30));
 }
 
@@ -61,7 +65,7 @@ CVec3 CPhysicalEntity::ContactSpeed(const CVec3& r, uint8_t surface, bool withEx
 {
     CVec3 v = GetSpeedAtPoint(r);
     if (withExtra && IsVehicle() && HasPhys(PHYS_EXTRA_CONTACT_SPEED) && surface == 65)
-        v += VehiclePhysicsInterim::ContactPointSpeed(this, r);
+        v += CVehicleEntity::ContactPointSpeed(this, r);
     return v;
 }
 
@@ -81,12 +85,12 @@ void CPhysicalEntity::RecordImpact(CWorldEntity* other, const CCollisionContact&
         m_damagePoint = c.point;
         m_damageNormal = c.normal * sign;
         if (IsObject() && c.surfaceB == 65)
-            ObjectPhysicsInterim::Get(this).objectFlags |= 0x80000;
+            CObjectPhysicsState::Get(this).objectFlags |= 0x80000;
         else if (other && other->GetType() == ENTITY_TYPE_OBJECT && c.surfaceA == 65)
-            ObjectPhysicsInterim::Get(other).objectFlags |= 0x80000;
+            CObjectPhysicsState::Get(other).objectFlags |= 0x80000;
     }
     if (HasPhys(PHYS_NO_VERTICAL_IMPULSE) && other && IsCue(other)) {
-        uint8_t& marker = ObjectPhysicsInterim::Get(this).collisionMarker;
+        uint8_t& marker = CObjectPhysicsState::Get(this).collisionMarker;
         marker = marker == 255 ? 53 : 50;
     }
 }
@@ -155,7 +159,7 @@ bool CPhysicalEntity::ApplyBuildingCollision(CWorldEntity* other, const CCollisi
             resting = true;
         }
     } else if (IsVehicle() && !HasPhys(PHYS_CONTROL_FLAG_100)) {
-        const CVehiclePhysicsState& v = VehiclePhysicsInterim::Get(this);
+        const CVehiclePhysicsState& v = CVehiclePhysicsState::Get(this);
         float e = 0.0f;
         if (v.physicsClass == 5)
             e = 1.5f;
@@ -171,7 +175,7 @@ bool CPhysicalEntity::ApplyBuildingCollision(CWorldEntity* other, const CCollisi
     }
     if (!resting) {
         float d = m_elasticity;
-        if (IsVehicle() && VehiclePhysicsInterim::Get(this).physicsClass == 5 && (c.surfaceB == 43 || n.z < 0.5f))
+        if (IsVehicle() && CVehiclePhysicsState::Get(this).physicsClass == 5 && (c.surfaceB == 43 || n.z < 0.5f))
             d *= 2.0f;
         p = -m * u * (1.0f + d);
     }
@@ -204,7 +208,7 @@ bool CPhysicalEntity::ApplySoftCollision(CWorldEntity* other, const CCollisionCo
     CVec3 v = GetSpeedAtPoint(r);
     CVec3 d = c.normal;
     float k = ms_softDamping;
-    const int32_t kind = IsVehicle() ? VehiclePhysicsInterim::Get(this).kind : -1;
+    const int32_t kind = IsVehicle() ? CVehiclePhysicsState::Get(this).kind : -1;
     if (kind == 1) {
         const CVec3& up = m_matrix->up;
         float l = CVec3::Dot(d, up);
@@ -261,12 +265,12 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
         if (u >= 0.0f)
             return -1;
         if (bObject) {
-            CObjectPhysicsState& o = ObjectPhysicsInterim::Get(b);
+            CObjectPhysicsState& o = CObjectPhysicsState::Get(b);
             p = q = -u * m_mass;
             if (b->HasPhys(PHYS_FIXED) || o.uprootLimit >= 9999.0f || !(o.uprootLimit < p))
                 return ApplyFixedCollision(b, c, p) ? 1 : 0;
             if (o.breakableGlass) {
-                PhysicsEffectsInterim::ShatterObject(b, p, moveSpeed, c.point);
+                CGlass::ShatterObject(b, p, moveSpeed, c.point);
                 return -1;
             }
             KnockLooseWithStatistics(b);
@@ -287,14 +291,14 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
         KnockLooseWithStatistics(b);
         return -1;
     }
-    CObjectPhysicsState& o = ObjectPhysicsInterim::Get(b);
+    CObjectPhysicsState& o = CObjectPhysicsState::Get(b);
     float m = EffectiveMass(r, n, 1.0f, true, true);
     if (!HasFlag(ENTITY_FLAG_TOUCHING_FIXED))
         u *= 1.0f + m_elasticity;
     p = q = -m * u;
-    const float x = (!soft && IsVehicle() && VehiclePhysicsInterim::Get(this).kind == 9) ? 3.0f : 1.0f;
+    const float x = (!soft && IsVehicle() && CVehiclePhysicsState::Get(this).kind == 9) ? 3.0f : 1.0f;
     if (o.damageResponseKind && x * p > 20.0f) {
-        ObjectPhysicsInterim::TakeDamage(b, c.point, n, this, 55, x * p);
+        CObjectEntity::TakeDamage(b, c.point, n, this, 55, x * p);
         if (!b->HasFlag(ENTITY_FLAG_USES_COLLISION)) {
             if (soft) {
                 if (!HasPhys(PHYS_FIXED))
@@ -313,7 +317,7 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
                              : (HasFlag(ENTITY_FLAG_UNRESOLVED) && HasFlag(ENTITY_FLAG_TOUCHING_FIXED));
     if (b->HasPhys(PHYS_FIXED) || o.uprootLimit >= 9999.0f || (p <= o.uprootLimit && !forced)) {
         if (o.breakableGlass)
-            PhysicsEffectsInterim::CrackObject(b, p);
+            CGlass::CrackObject(b, p);
         if (!soft)
             return ApplyFixedCollision(b, c, p) ? 1 : 0;
         bool applyTurn = !(IsVehicle() && CWorldGrid::firstCollisionPassDone);
@@ -325,14 +329,14 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
         return 1;
     }
     if (o.breakableGlass) {
-        PhysicsEffectsInterim::ShatterObject(b, p, moveSpeed, c.point);
+        CGlass::ShatterObject(b, p, moveSpeed, c.point);
     } else {
         b->SetAtRest(false);
         const int32_t model = b->m_modelIndex;
         const bool loose = (o.objectFlags & 0x40) != 0;
         if (ms_fireHydrantModel >= 0 && model == ms_fireHydrantModel) {
             if (!loose)
-                PhysicsEffectsInterim::StartHydrant(b->GetPosition());
+                HydrantEffect::Start(b->GetPosition());
             o.objectFlags |= 0x40;
         } else if ((ms_parkingMeterModel >= 0 && model == ms_parkingMeterModel) ||
                    (ms_parkingMeterGModel >= 0 && model == ms_parkingMeterGModel)) {
@@ -364,13 +368,13 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
     const bool bPushesHard = !bTurn && !a->HasPhys(PHYS_VERTICAL_AXIS_ONLY) && (!soft || !a->HasPhys(PHYS_PIVOTED));
     if (bPushesHard) {
         fb = 10.0f;
-        onA = b->IsPed() && PedPhysicsInterim::Get(b).standingOn == a;
+        onA = b->IsPed() && CPedPhysicsState::Get(b).standingOn == a;
     } else {
         fb = a->HasPhys(PHYS_HEAVY_IN_COLLISIONS) ? 2.0f : 1.0f;
     }
-    const bool standingOnB = a->IsPed() && PedPhysicsInterim::Get(a).standingOn == b;
+    const bool standingOnB = a->IsPed() && CPedPhysicsState::Get(a).standingOn == b;
     auto heavyFormula = [&]() {
-        return (a->IsPed() && PedPhysicsInterim::Get(a).isPlayer && b->IsVehicle() &&
+        return (a->IsPed() && CPedPhysicsState::Get(a).isPlayer && b->IsVehicle() &&
                 (b->GetStatus() == 4 || b->GetStatus() == 5)) ||
                a->HasFlag(ENTITY_FLAG_TOUCHING_FIXED);
     };
@@ -394,7 +398,7 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
     } else {
         fc = b->HasPhys(PHYS_HEAVY_IN_COLLISIONS) ? 2.0f : 1.0f;
         if (!soft && a->IsVehicle()) {
-            CPhysicalEntity* tow = AsPhysical(VehiclePhysicsInterim::Get(a).towPartner);
+            CPhysicalEntity* tow = AsPhysical(CVehiclePhysicsState::Get(a).towPartner);
             if (tow && mA > 0.0f)
                 fc = (tow->m_mass + mA) / mA;
         }
@@ -432,10 +436,10 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
         } else if (!soft && b->HasPhys(PHYS_FIXED | PHYS_FROZEN)) {
             w = uB;
             bResponds = false;
-        } else if (!soft && (PedPhysicsInterim::Get(a).flagByte & 0x80)) {
+        } else if (!soft && (CPedPhysicsState::Get(a).flagByte & 0x80)) {
             w = (4.0f * mA * uA + mB * uB) / (4.0f * mA + mB);
             bResponds = true;
-        } else if (soft && PedPhysicsInterim::Get(a).pedState == 11) {
+        } else if (soft && CPedPhysicsState::Get(a).pedState == 11) {
             w = (2.0f * mA * uA + mB * uB) / (2.0f * mA + mB);
             bResponds = true;
         } else {
@@ -564,10 +568,10 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
             b->ApplyFrictionImpulse(jB * -0.3f, rb);
     }
     if (!soft && CCheatCodes::flags[62]) {
-        CWorldEntity* player = VehiclePhysicsInterim::CurrentPlayerVehicle();
-        if (player == a && b->IsVehicle() && VehiclePhysicsInterim::Get(b).vehicleByte != 2)
+        CWorldEntity* player = CVehiclePhysicsState::CurrentPlayerVehicle();
+        if (player == a && b->IsVehicle() && CVehiclePhysicsState::Get(b).vehicleByte != 2)
             b->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
-        if (player == b && a->IsVehicle() && VehiclePhysicsInterim::Get(a).vehicleByte != 2)
+        if (player == b && a->IsVehicle() && CVehiclePhysicsState::Get(a).vehicleByte != 2)
             a->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
     }
     if (!a->HasPhys(PHYS_FIXED))
@@ -607,15 +611,15 @@ bool CPhysicalEntity::ApplyFriction(const CCollisionContact& c, float x)
 
     if (s > 0.1f && CSurfaceTable::ms_table.GetFrictionEffect(c.surfaceB) != 0 &&
         (CSurfaceTable::ms_table.GetFrictionEffect(c.surfaceA) == 1 || IsVehicle())) {
-        bool quiet = IsVehicle() && VehiclePhysicsInterim::Get(this).kind == 10 &&
-                     VehiclePhysicsInterim::Get(this).hasRider &&
+        bool quiet = IsVehicle() && CVehiclePhysicsState::Get(this).kind == 10 &&
+                     CVehiclePhysicsState::Get(this).hasRider &&
                      std::fabs(CVec3::Dot(n, m_matrix->right)) < 0.8667f;
         if (!quiet) {
             CVec3 side = CVec3::Cross(n, moveSpeed).MakeUnit();
             CVec3 dir = d + n * 0.1f;
             for (int32_t i = 0; i < 8; ++i) {
                 float k = static_cast<float>(GameRandom()) / 32768.0f * 0.4f - 0.2f;
-                PhysicsEffectsInterim::EmitSparks(c.point + side * k, dir, 1, 0, s * 12.5f, d * (0.25f * s), 0.1f,
+                CFxSystem::EmitSparks(c.point + side * k, dir, 1, 0, s * 12.5f, d * (0.25f * s), 0.1f,
                                                   1.0f);
             }
         }

@@ -8,26 +8,33 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
-#include "Code/gameplay/WantedStateInterim.h"
+#include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
-#include "Code/hud/HudServicesInterim.h"
+#include "Code/hud/ScreenSprite.h"
+#include "Code/hud/ScriptMenus.h"
 #include "Code/input/ControlPad.h"
-#include "Code/objects/ObjectEntityInterim.h"
-#include "Code/objects/ObjectServicesInterim.h"
-#include "Code/paths/PathServicesInterim.h"
-#include "Code/paths/RoadNetworkInterim.h"
-#include "Code/peds/PedEntityInterim.h"
-#include "Code/scene/SgRenderState.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/WeaponInstance.h"
+#include "Code/paths/CarEnterExit.h"
+#include "Code/paths/CarEntryTasks.h"
+#include "Code/paths/CarExitTasks.h"
+#include "Code/paths/RoadNetwork.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/tasks/HoldObjectTasks.h"
+#include "Code/tasks/JetpackTasks.h"
+#include "Code/tasks/WaterTasks.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/CoronaRegistry.h"
+#include "Code/worldfx/WorldRenderer.h"
 #include "OS/OsDevice.h"
 
 int32_t CPlayerRecord::ms_hungerHour = -1;
@@ -118,7 +125,7 @@ void CPlayerRecord::UpdateHunger()
         CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
         return;
     const CControlPad* pad = CControlPad::ForPlayer(0);
-    if (pad && pad->controlsDisabled)
+    if (pad && pad->disableFlags)
         return;
     if (ms_hungerHour < 0)
         ms_hungerHour = CTimeOfDay::hours;
@@ -659,8 +666,10 @@ void CPlayerRecord::Process(int32_t padIndex)
 
     // Road density: read every 16th frame, easing back toward 1.0 between readings.
     float v = densityFactor;
-    if (CFrameClock::frameCounter % 16 == 0 && ped)
-        v = CRoadNetwork::LaneDensityAround(vehicle ? vehicle->GetPosition() : ped->GetPosition());
+    if (CFrameClock::frameCounter % 16 == 0 && ped) {
+        const CVec3 at = vehicle ? vehicle->GetPosition() : ped->GetPosition();
+        v = CRoadNetwork::LaneDensityAround(at.x, at.y);
+    }
     densityFactor = std::fmax(0.5f, std::fmin(1.45f, 1.0f + (v - 1.0f) * 0.6f));
 
     if (ped)
@@ -730,7 +739,8 @@ void CPlayerRecord::Process(int32_t padIndex)
             g_chaosPeriod = now / 20000;
             g_chaosNearPrevious = (at - g_chaosPosition).Length() < 10.0f;
             g_chaosPosition = at;
-            g_chaosNoRoadNode = !CRoadNetwork::FindNearestNode(0, at, 60.0f).IsValid();
+            g_chaosNoRoadNode =
+                CRoadNetwork::FindNearestNode(0, false, false, false, false, at.x, at.y, at.z, 60.0f).IsNone();
         }
         static const float kTargets[7] = {0, 31, 62, 125, 250, 500, 1000};
         const float target = level >= 1 && level <= 6 ? kTargets[level] : 0.0f;

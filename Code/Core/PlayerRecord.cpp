@@ -3,15 +3,18 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/StatTracker.h"
-#include "Code/gameplay/WantedStateInterim.h"
+#include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextTable.h"
-#include "Code/input/ControlPad.h"
-#include "Code/paths/RoadNetworkInterim.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/input/InputDevices.h"
+#include "Code/paths/RemoteControl.h"
+#include "Code/peds/Outfit.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 CPlayerRecord CPlayerRecord::ms_players[2];
 uint8_t CPlayerRecord::currentPlayer = 0;
@@ -32,7 +35,7 @@ CPlayerRecord& CPlayerRecord::Get(int32_t index)
 
 CPedEntity* CPlayerRecord::GetPed(int32_t index)
 {
-    if (CControlPad::activePlayer == 1)
+    if (CInputDevices::currentSlot == 1)
         return ms_players[1].ped;
     return Get(index).ped;
 }
@@ -255,4 +258,11 @@ void CPlayerRecord::FreeOwnedRecords(CPlayerData* data)
     delete data->outfit;
     data->wanted = nullptr;
     data->outfit = nullptr;
+}
+
+// INTERIM: the player's safe state; no controls lock, immunity, fires or projectiles exist yet, so only the state is
+// kept.
+void CPlayerRecord::SetSafeState(int32_t index, bool on, float)
+{
+    Get(index).safeState = on ? 1 : 0;
 }

@@ -90,6 +90,8 @@ public:
 
     static CPlayerRecord ms_players[2];
     static uint8_t currentPlayer;
+    // INTERIM: the current player's knock-loose counter, written by the physics until the record names it.
+    static inline int32_t playerKnockLooseCounter = 0;
 
     // A negative index means the current player.
     static CPlayerRecord& Get(int32_t index);

@@ -6,7 +6,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/worldfx/WeatherSystemInterim.h"
+#include "Code/worldfx/WeatherSystem.h"
 
 const char* const CSurfaceTable::ms_names[kSurfaceCount] = {
     "DEFAULT", "TARMAC", "TARMAC_FUCKED", "TARMAC_REALLYFUCKED", "PAVEMENT", "PAVEMENT_FUCKED", "GRAVEL",

@@ -7,11 +7,12 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldEntity.h"
-#include "Code/camera/GameCameraInterim.h"
-#include "Code/gameplay/GameplayServicesInterim.h"
-#include "Code/gameplay/PickupsInterim.h"
-#include "Code/gameplay/SprayTagRegistryInterim.h"
-#include "Code/objects/ObjectPhysicsInterim.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
+#include "Code/gameplay/PickupManager.h"
+#include "Code/gameplay/SprayTagRegistry.h"
+#include "Code/gameplay/TrafficLights.h"
+#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
@@ -21,15 +22,22 @@
 #include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgMatFX.h"
 #include "Code/scene/SgMaterial.h"
-#include "Code/scene/SgRenderObjectInterim.h"
 #include "Code/scene/SgUVAnim.h"
-#include "Code/script/ScriptBrainsInterim.h"
+#include "Code/script/ScriptBrains.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/worldfx/BreakableGlass.h"
+#include "Code/worldfx/CoronaRegistry.h"
+#include "Code/worldfx/DynamicLights.h"
+#include "Code/worldfx/EntityLightEffects.h"
+#include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Markers.h"
-#include "Code/worldfx/MovingStepsInterim.h"
-#include "Code/worldfx/WeatherSystemInterim.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/worldfx/MovingSteps.h"
+#include "Code/worldfx/RoadSigns.h"
+#include "Code/worldfx/ShadowStore.h"
+#include "Code/worldfx/WaterSurface.h"
+#include "Code/worldfx/Weather.h"
+#include "Code/worldfx/WeatherSystem.h"
 
 namespace {
 
@@ -129,7 +137,7 @@ bool IsAnyModel(int32_t index, std::initializer_list<CModelIdTable::Name> names)
     return false;
 }
 
-uint32_t ObjectFlags(const CWorldEntity* e) { return ObjectPhysicsInterim::Get(e).objectFlags; }
+uint32_t ObjectFlags(const CWorldEntity* e) { return CObjectPhysicsState::Get(e).objectFlags; }
 
 CVec3 WorldPoint(CWorldEntity* e, const CVec3& local) { return MultiplyPoint(e->GetFullMatrix(), local); }
 

@@ -6,8 +6,9 @@
 
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/WorldEntity.h"
-#include "Code/gameplay/PickupsInterim.h"
-#include "Code/objects/ObjectClearInterim.h"
+#include "Code/gameplay/PickupManager.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/ProjectileManager.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/streaming/PlacementFiles.h"
 
@@ -208,11 +209,11 @@ void CWorldGrid::RemovePedsAndVehicles()
 {
     if (CCutscenePlayer::stage == 2)
         CCutscenePlayer::Finish();
-    CObjectClearInterim::ClearProjectiles();
-    CObjectClearInterim::RemoveObjectsOfOwnerKind(3);
-    CObjectClearInterim::RemoveObjectsOfOwnerKind(2);
-    CObjectClearInterim::RemoveObjectsOfOwnerKind(6);
-    CObjectClearInterim::RestoreRandomObjects();
+    CProjectileManager::ClearAll();
+    CObjectEntity::RemoveObjectsOfOwnerKind(3);
+    CObjectEntity::RemoveObjectsOfOwnerKind(2);
+    CObjectEntity::RemoveObjectsOfOwnerKind(6);
+    CObjectEntity::RestoreRandomObjects();
 
     // Collected once before any is deleted, as in Shutdown: no walk may reach a destroyed entity.
     std::vector<CWorldEntity*> entities;

@@ -8,15 +8,19 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/ai/WorldEventsInterim.h"
+#include "Code/ai/DelayedEvents.h"
+#include "Code/ai/EventGroups.h"
+#include "Code/ai/GlobalEventQueue.h"
+#include "Code/ai/PedIntelligence.h"
 #include "Code/hud/HudDisplay.h"
-#include "Code/input/ControlPad.h"
-#include "Code/objects/ObjectEntityInterim.h"
-#include "Code/paths/RoadNetworkInterim.h"
-#include "Code/peds/PedEntityInterim.h"
-#include "Code/scene/AnimInterim.h"
+#include "Code/input/InputDevices.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/paths/CarRecordings.h"
+#include "Code/paths/RoadNetwork.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/scene/CutscenePlayer.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/scene/PedIk.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 float CWorldGrid::dampingBase = 0.707f;
 
@@ -48,10 +52,10 @@ void ControlOne(CPhysicalEntity* e)
 {
     const int32_t player = PlayerDriverType(e);
     if (player >= 0)
-        CControlPad::activePlayer = player;
+        CInputDevices::currentSlot = player;
     e->ControlStep();
     if (player >= 0)
-        CControlPad::activePlayer = 0;
+        CInputDevices::currentSlot = 0;
     if (e->m_flags & ENTITY_FLAG_AT_REST_MASK)
         e->LeaveMovingList();
 }
@@ -220,11 +224,11 @@ void CWorldGrid::Process()
     TextMessages::Update();
     for (int32_t i = 0; i < 2; ++i) {
         if (CPlayerRecord::ms_players[i].ped) {
-            CControlPad::activePlayer = i;
+            CInputDevices::currentSlot = i;
             CPlayerRecord::ms_players[i].Process(i);
         }
     }
-    CControlPad::activePlayer = 0;
+    CInputDevices::currentSlot = 0;
     PedIntelligence::Update();
     CPedSquad::UpdateAll();
 
@@ -285,7 +289,9 @@ void CWorldGrid::RescueFallenPeds()
             CPedSpawner::DestroyPed(ped);
             continue;
         }
-        const CNodeAddress node = CRoadNetwork::FindNearestNode(1, ped->GetPosition(), 999999.9f);
+        const CVec3 at = ped->GetPosition();
+        const CNodeAddress node =
+            CRoadNetwork::FindNearestNode(1, false, false, false, false, at.x, at.y, at.z, 999999.9f);
         if (node.IsValid()) {
             const CVec3 p = CRoadNetwork::NodePosition(node);
             ped->PlaceAt(p.x, p.y, p.z + 2.0f);
@@ -306,7 +312,9 @@ void CWorldGrid::RescueFallenVehicles()
         const bool keep = (v->ownerKind == 2 && !(v->m_physicalFlags & 0x20000000u)) ||
                           v == CPlayerRecord::GetVehicle(-1, false) || (v->driver && v->driver->IsPlayerType());
         if (keep) {
-            const CNodeAddress node = CRoadNetwork::FindNearestNode(0, v->GetPosition(), 999999.9f);
+            const CVec3 at = v->GetPosition();
+            const CNodeAddress node =
+                CRoadNetwork::FindNearestNode(0, false, false, false, false, at.x, at.y, at.z, 999999.9f);
             if (node.IsValid()) {
                 const CVec3 p = CRoadNetwork::NodePosition(node);
                 v->PlaceAt(p.x, p.y, p.z + 3.0f);

@@ -5,15 +5,15 @@
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/camera/GameCameraInterim.h"
-#include "Code/gameplay/GameplayServicesInterim.h"
-#include "Code/objects/ObjectEntityInterim.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/GarageManager.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 namespace {
 

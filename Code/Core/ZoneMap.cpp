@@ -6,7 +6,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/gameplay/WantedStateInterim.h"
+#include "Code/gameplay/GangWars.h"
 #include "Code/hud/TextTable.h"
 #include "OS/OsByteReader.h"
 

@@ -5,11 +5,12 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
+#include "Code/gameplay/EntryExits.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextTable.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDefStore.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 CZone* CZoneNameDisplay::shownZone = nullptr;
 COnscreenTimers CZoneNameDisplay::timers;

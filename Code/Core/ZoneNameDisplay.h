@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/gameplay/WantedStateInterim.h"
+#include "Code/gameplay/OnscreenTimers.h"
 
 struct CZone;
 

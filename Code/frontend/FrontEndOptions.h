@@ -16,6 +16,13 @@ public:
     static uint8_t showFps;
     // INTERIM: the settings file, the audio settings hand-over and the full-screen message; none exist yet.
     static void LoadSettings();
+    // INTERIM: the settings file is not written yet; each request is counted.
+    static void SaveSettings() { ++settingsSaves; }
+    inline static int32_t settingsSaves = 0;
+    // INTERIM: the control-scheme option (0 or 1), kept as set.
+    inline static uint8_t controlScheme = 0;
     static void ApplyAudioSettings();
     static void ShowMessageScreen(const char* textKey, int32_t flag, int32_t value);
+    // INTERIM: the "LOADCOL" message screens the collision-file and placement stores show; only counted.
+    static inline int32_t messageScreensShown = 0;
 };

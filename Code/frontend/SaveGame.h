@@ -14,6 +14,18 @@ public:
     // INTERIM: the loader; with no save-game reader yet every load fails (not a missing mission pack).
     static int32_t PrepareLoad();
     static int32_t Load(uint8_t* missingMissionPack);
+    // INTERIM: the load state word (0 while no save game is being loaded); the loader does not set it yet.
+    inline static int32_t loadState = 0;
+    // INTERIM: the checkpoint save; the request (kind and mission name) is kept and counted, nothing is written.
+    static void RequestCheckpointSave(int32_t kind, const char* missionName)
+    {
+        checkpointKind = kind;
+        checkpointMission = missionName;
+        ++checkpointRequests;
+    }
+    inline static int32_t checkpointKind = 0;
+    inline static const char* checkpointMission = nullptr;
+    inline static int32_t checkpointRequests = 0;
 };
 
 // INTERIM: the per-frame cloud-save synchroniser step.

@@ -37,6 +37,14 @@ struct CScreenMessages {
         ++briefCount;
     }
     static void Clear() { briefKey[0] = 0; }
+    // INTERIM: the remembered briefs: the keys of the last eight are kept, nothing is drawn.
+    inline static const char* rememberedKeys[8] = {};
+    inline static int32_t rememberedCount = 0;
+    static void RememberBrief(const char* key, const uint16_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                              int32_t)
+    {
+        rememberedKeys[rememberedCount++ & 7] = key;
+    }
     static void ClearSlot(int32_t) {}
     static void Init() {}
     static void Draw(int32_t) {}

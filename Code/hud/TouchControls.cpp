@@ -1,5 +1,7 @@
 #include "Code/hud/TouchControls.h"
 
+#include "Code/hud/TouchWidget.h"
+
 // INTERIM: no widgets exist yet.
 bool CTouchControls::AnyPauseBlockingWidget() { return false; }
 
@@ -14,5 +16,28 @@ void CTouchControls::UpdateWidgets() {}
 void CTouchControls::DrawPass(int32_t) {}
 // INTERIM: no widgets exist yet.
 void CTouchControls::DeleteAll() {}
-// INTERIM: no widgets exist yet.
-bool CTouchControls::IsWidgetTouched(int32_t, CVec2*, int32_t) { return false; }
+CTouchWidget* CTouchControls::GetWidget(int32_t widgetId)
+{
+    return widgetId >= 0 && widgetId < kWidgetSlots ? widgets[widgetId] : nullptr;
+}
+
+// INTERIM: the widget's held test as set; no keep-alive, lock gating or value vector yet.
+bool CTouchControls::IsWidgetTouched(int32_t widgetId, CVec2*, int32_t)
+{
+    const CTouchWidget* w = GetWidget(widgetId);
+    return w && w->held;
+}
+
+// INTERIM: the widget's released test as set; no keep-alive or lock gating yet.
+bool CTouchControls::IsWidgetReleased(int32_t widgetId, int32_t)
+{
+    const CTouchWidget* w = GetWidget(widgetId);
+    return w && w->released;
+}
+
+// INTERIM: the widget's double-tap test as set; no keep-alive, lock gating or tap mark yet.
+bool CTouchControls::IsWidgetDoubleTapped(int32_t widgetId, int32_t, int32_t)
+{
+    const CTouchWidget* w = GetWidget(widgetId);
+    return w && w->doubleTapped;
+}

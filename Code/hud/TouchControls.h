@@ -2,6 +2,7 @@
 #include <cstdint>
 
 struct CVec2;
+class CTouchWidget;
 
 // INTERIM: the touch widgets; only the queries the game core makes.
 class CTouchControls {
@@ -18,4 +19,11 @@ public:
     // INTERIM: the touch layouts; none are read yet.
     static void LoadLayouts() {}
     static bool IsWidgetTouched(int32_t widgetId, CVec2* outVector, int32_t frames);
+    static constexpr int32_t kWidgetSlots = 190;
+    // INTERIM: the widget slots by id; no layout fills them yet.
+    inline static CTouchWidget* widgets[kWidgetSlots] = {};
+    // The widget of an id, or null for an empty slot or an id out of range.
+    static CTouchWidget* GetWidget(int32_t widgetId);
+    static bool IsWidgetReleased(int32_t widgetId, int32_t frames);
+    static bool IsWidgetDoubleTapped(int32_t widgetId, int32_t feedback, int32_t frames);
 };

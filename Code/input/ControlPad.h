@@ -1,58 +1,122 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
+
 class CHudWidget;
 
-// One snapshot of a pad: four stick axes (-128..128) and twenty buttons (0 or 255).
+// One snapshot of a pad: four stick axes (-128..128, negative left or forward/up) and twenty buttons (0 or 255).
 struct CPadInputState {
     int16_t LeftStickX, LeftStickY, RightStickX, RightStickY;
     int16_t Button[20];
 };
 static_assert(sizeof(CPadInputState) == 48);
 
-// INTERIM: the control pad of the input devices subsystem; only the game-controller source state it merges.
+// The pointer's buttons (the bindings read all seven), its wheel and its delta in pixels.
+struct CMouseState {
+    uint8_t left;
+    uint8_t right;
+    uint8_t middle;
+    uint8_t wheelForward;
+    uint8_t wheelBackward;
+    uint8_t button6;
+    uint8_t button7;
+    int32_t wheel;
+    float deltaX, deltaY;
+};
+
+// A player's control pad: the merged input of this frame and the last, filled every frame from the keyboard
+// bindings, the game controllers and the pointer, with tilt, vibration requests, disable flags and latches.
 class CControlPad {
 public:
+    CPadInputState currentState;
+    CPadInputState previousState;
+    int32_t playerIndex;
+    // Set by a mission script command; the pad does not use it.
+    int32_t scriptValue;
+    CPadInputState keyboardSource;
     CPadInputState gamepadSource;
-    uint16_t controlsDisabled = 0;   // non-zero while any controls-disabled flag is set
-    // INTERIM: the player whose pad the input code reads (0 or 1).
-    inline static int32_t activePlayer = 0;
+    CPadInputState mouseSource;
+    int16_t rumbleDuration;
+    // Controls are locked while any bit is set; each bit has one owner.
+    uint16_t disableFlags;
+    uint8_t rumbleStrength;
+    uint8_t inputBlockFrames;
+    uint8_t rhythmMode;
+    uint8_t wheelieActive;
+    uint8_t stoppieActive;
+    uint8_t handbrakeLatch;
+    uint8_t handbrakeLatchB;
+    uint8_t scriptTimerActive;
+    uint8_t plchuteExitLock;
+    uint8_t reEnableRequest;
+    float leanInput;
+    uint8_t scriptLocks[8];
+    uint32_t lastInputTime;
+    uint32_t rumbleUntil;
+    uint8_t rumbleLastStrength;
+    uint8_t jetpackActive;
+    uint8_t planeLatch;
+    uint8_t trainControls;
+    uint8_t checkpointSaveDone;
+    uint8_t steeringHelpPending;
+    float tiltX, tiltY, tiltZ;
+
+    // The pointer: captured flag, screen centre and this frame's delta.
+    static uint8_t pointerCaptured;
+    static float screenCentreX, screenCentreY;
+    static float pointerDeltaX, pointerDeltaY;
+    // Mouse states: built this frame, current and previous.
+    static CMouseState mouseScratch, mouseCurrent, mousePrevious;
+    // Bike lean timers (seconds): the wheelie, its hold while tipped back, the stoppie; and the script timer.
+    static float wheelieTimer, wheelieHoldTimer, stoppieTimer, scriptTimer;
+    static uint8_t gangWarWantedCapSet;
+    static uint8_t mtbikerRunning;
+    static uint8_t chooserShown;
 
     // Set while a redraw made during loading runs a frame.
     static uint8_t redrawOnly;
     // The HUD widget the pad layer holds, if any.
     static CHudWidget* hudWidget;
 
+    // Player 0 or 1 (not range checked).
     static CControlPad* ForPlayer(int32_t player);
-    // INTERIM: clears both players' pad records and the pad-layer globals.
-    static void ClearAll();
-    // INTERIM: clears the pad's states and latches.
-    void ResetState(int32_t keepFirst, int32_t keepSecond);
-    // INTERIM: the per-frame pad update.
+    // The per-frame update of both pads.
     static void UpdateAll();
-    // INTERIM: any button or stick input on this pad this frame.
-    bool HasAnyInput() const;
-    // INTERIM: any game-controller button went down this frame.
-    static bool AnyControllerButtonPressed();
+    // The same update, for the save writer.
+    static void UpdatePads();
+    // Start-up reset of both pads and the mouse states.
+    static void ResetAll();
+    void ResetState(bool clearDisable, bool keepLatches);
+    void Update(int32_t index);
+    // Vibration requests; the values only describe the strongest pending request.
+    void StartRumble(int16_t duration, uint8_t strength, uint32_t holdMs);
+    void StartRumbleNear(int16_t duration, uint8_t strength, const CVec3& point);
+    void SetScriptValue(int32_t value) { scriptValue = value; }
+    // Any stick or any of buttons 0-15 is nonzero.
+    static bool HasAnyInput(const CPadInputState& state);
+    static CPadInputState Merge(const CPadInputState& a, const CPadInputState& b);
+    static void ClearMouseButtons();
 
-    // INTERIM: the requests the player code reads, kept as set: enter/exit asked for (the last mode asked about is
-    // kept), vehicle weapon fire, the drop-jetpack button's release, the invert-look setting and the last rumble.
+    // INTERIM: the control queries the player code reads, answered from the merged state and the requests kept as
+    // set: enter/exit asked for (the last mode asked about is kept), vehicle weapon fire, the drop-jetpack button's
+    // release and the invert-look setting.
     uint8_t enterRequested = 0;
     int32_t lastEnterMode = -1;
     uint8_t vehicleFire = 0;
     uint8_t dropJetpackReleased = 0;
-    int32_t rumbleMs = 0;
-    int32_t rumbleStrength = 0;
     inline static uint8_t invertLook = 0;
+    // INTERIM: the enter-vehicle query.
     bool IsEnterVehicleRequested(int32_t enable, const void* vehicle, int32_t mode, const void* point);
-    int32_t GetVehicleFire(int32_t, int32_t) const { return controlsDisabled ? 0 : vehicleFire; }
-    // Sticks in -128..128; 0 while controls are disabled.
-    int32_t GetVehicleSteerX() const { return controlsDisabled ? 0 : gamepadSource.LeftStickX; }
-    int32_t GetVehicleSteerY() const { return controlsDisabled ? 0 : gamepadSource.LeftStickY; }
-    int32_t GetPedMoveX() const { return controlsDisabled ? 0 : gamepadSource.LeftStickX; }
-    void StartRumble(int32_t durationMs, int32_t strength, int32_t)
-    {
-        rumbleMs = durationMs;
-        rumbleStrength = strength;
-    }
+    // INTERIM: the vehicle-fire query.
+    int32_t GetVehicleFire(int32_t, int32_t) const { return disableFlags ? 0 : vehicleFire; }
+    // INTERIM: the steering query reads the merged left stick x; 0 while controls are disabled.
+    int32_t GetVehicleSteerX() const { return disableFlags ? 0 : currentState.LeftStickX; }
+    // INTERIM: the vertical steering query reads the merged left stick y; 0 while controls are disabled.
+    int32_t GetVehicleSteerY() const { return disableFlags ? 0 : currentState.LeftStickY; }
+    // INTERIM: the on-foot movement query reads the merged left stick x; 0 while controls are disabled.
+    int32_t GetPedMoveX() const { return disableFlags ? 0 : currentState.LeftStickX; }
+
+private:
+    void Pad0Rules();
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/render/GameAlloc.h"
 #include "Code/render/RenderServices.h"
 #include "Code/render/TextureDatabase.h"

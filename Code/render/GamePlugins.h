@@ -110,6 +110,10 @@ void SetFrameNodeId(SgFrame* frame, intptr_t id);
 intptr_t GetFrameNodeId(const SgFrame* frame);
 const char* GetFrameNodeName(const SgFrame* frame);
 void SetFrameNodeName(SgFrame* frame, const char* name);
+// The frame name and node id extensions of frames.
+inline const char* FrameGetNodeName(SgFrame* frame) { return GetFrameNodeName(frame); }
+inline int32_t FrameGetNodeId(SgFrame* frame) { return static_cast<int32_t>(GetFrameNodeId(frame)); }
+inline void FrameSetNodeId(SgFrame* frame, int32_t id) { SetFrameNodeId(frame, id); }
 
 // Clumps.
 CModelDef* GetClumpModelDef(const SgClump* clump);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/render/EmuState.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/RenderLists.h"

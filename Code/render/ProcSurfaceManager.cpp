@@ -8,7 +8,7 @@
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/objects/ProceduralObjectsInterim.h"
+#include "Code/objects/ProceduralObjects.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/streaming/CollisionShape.h"
@@ -362,3 +362,6 @@ void MarkProceduralSurfaceModel(CModelDef* model)
         }
     }
 }
+
+// INTERIM: the procedural grass drawing; the objects on the scanned triangles are placed by the procedural objects.
+void CProceduralGrass::Render() {}

@@ -6,7 +6,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/WorldEntity.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/render/GlInstancing.h"
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/render/SceneLights.h"

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/Vec3.h"
 #include "Code/render/EmuState.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgWorld.h"
-#include "Code/worldfx/WeatherSystemInterim.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/WeatherSystem.h"
 
 SceneLightState gSceneLights;
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Code/render/RenderServices.h"
-#include "Code/scene/SceneServicesInterim.h"
 #include "Code/scene/SgAnim.h"
 #include "Code/scene/SgAnimHierarchy.h"
 #include "Code/scene/SgAtomic.h"
@@ -19,7 +18,7 @@
 #include "Code/scene/SgSkin.h"
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgTexture.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 
 int32_t renderWidth = 640;
 int32_t renderHeight = 480;

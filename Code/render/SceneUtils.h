@@ -31,6 +31,8 @@ void SetDefault2DRenderStates();
 SgFrameObject* GetFirstObject(SgFrame* frame);
 SgFrameObject* GetSecondObject(SgFrame* frame);
 SgFrame* GetFirstChild(SgFrame* frame);
+// INTERIM: a clump's first atomic whose geometry carries 2D-effect data; no geometry carries any yet.
+inline SgAtomic* GetFirstAtomicWith2DEffects(SgClump*) { return nullptr; }
 
 SgAnimHierarchy* GetClumpSkinHierarchy(SgClump* clump);
 // The hierarchy attached to the frame, else the first one found depth-first among its descendants.

@@ -116,3 +116,9 @@ private:
     static bool ReadTagged(SgStream* stream, bool compress, const char (*uncompressedNames)[kUncompressedNameSize]);
     static void DestroyTemplateGroupsOf(const CAnimBlock* block);
 };
+
+// The clip of an animation block whose name key matches, or null.
+inline CAnimClip* FindBlockClipByKey(int32_t block, uint32_t key)
+{
+    return CAnimLibrary::FindClipInBlockByKey(key, block);
+}

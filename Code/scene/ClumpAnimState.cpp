@@ -5,12 +5,13 @@
 
 #include "Code/Core/NameKey.h"
 #include "Code/render/GameAlloc.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/scene/ClumpSkin.h"
 #include "Code/scene/SgAnim.h"
 #include "Code/scene/SgAnimHierarchy.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgGeometry.h"
-#include "Code/scene/SgRenderObjectInterim.h"
 #include "Code/scene/SgSkin.h"
 #include "Code/scene/SgStdKeyFrame.h"
 

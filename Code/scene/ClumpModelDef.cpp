@@ -5,11 +5,18 @@
 #include <strings.h>
 
 #include "Code/Core/NameKey.h"
-#include "Code/scene/AnimInterim.h"
+#include "Code/render/GamePipelines.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/render/ModelRenderCallbacks.h"
+#include "Code/render/SceneUtils.h"
 #include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpAnimOps.h"
+#include "Code/scene/ClumpSkin.h"
+#include "Code/scene/SgClump.h"
 #include "Code/scene/SgMaterial.h"
-#include "Code/scene/SgRenderObjectInterim.h"
+#include "Code/scene/SgSkin.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/worldfx/2dEffectPlugin.h"
 
 const CFrameTableEntry CPedModelDef::ms_frameTable[13] = {
     {"Smid", 1, 0},       {"Shead", 2, 0},       {"Supperarml", 3, 0}, {"Supperarmr", 4, 0},  {"SLhand", 5, 0},

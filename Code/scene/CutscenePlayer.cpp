@@ -14,18 +14,19 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/gameplay/WantedStateInterim.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/camera/CutsceneCameraMode.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/hud/HudDisplay.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/WeaponData.h"
-#include "Code/paths/CarPopulationInterim.h"
-#include "Code/paths/PathServicesInterim.h"
-#include "Code/peds/OutfitBuilderInterim.h"
+#include "Code/paths/CarPopulation.h"
+#include "Code/paths/SeatChangeTasks.h"
+#include "Code/peds/OutfitBuilder.h"
+#include "Code/peds/PedSpawner.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/ProcSurfaceManager.h"
-#include "Code/audio/AudioSystem.h"
-#include "Code/camera/CutsceneCameraInterim.h"
-#include "Code/camera/GameCameraInterim.h"
-#include "Code/hud/HudDisplay.h"
-#include "Code/peds/PedEntityInterim.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimClip.h"
@@ -45,9 +46,9 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "Code/worldfx/FxInstanceInterim.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/SceneToggle.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
 
 namespace {
 
@@ -153,9 +154,9 @@ void SetPadCutsceneFlag(bool on)
 {
     if (CControlPad* pad = CControlPad::ForPlayer(0)) {
         if (on)
-            pad->controlsDisabled = static_cast<uint16_t>(pad->controlsDisabled | kPadCutsceneFlag);
+            pad->disableFlags = static_cast<uint16_t>(pad->disableFlags | kPadCutsceneFlag);
         else
-            pad->controlsDisabled = static_cast<uint16_t>(pad->controlsDisabled & ~kPadCutsceneFlag);
+            pad->disableFlags = static_cast<uint16_t>(pad->disableFlags & ~kPadCutsceneFlag);
     }
 }
 

@@ -5,7 +5,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/peds/OutfitBuilderInterim.h"
+#include "Code/peds/OutfitBuilder.h"
 #include "Code/render/GamePipelines.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/ClumpAnimState.h"
@@ -15,7 +15,8 @@
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/ShadowStore.h"
 
 namespace {
 

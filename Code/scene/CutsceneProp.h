@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
-#include "Code/objects/ObjectEntityInterim.h"
+#include "Code/objects/ObjectEntity.h"
 
 struct SgFrame;
 struct SgClump;

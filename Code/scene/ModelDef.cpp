@@ -3,12 +3,15 @@
 #include <cstring>
 
 #include "Code/Core/NameKey.h"
-#include "Code/gameplay/SprayTagRegistryInterim.h"
+#include "Code/gameplay/SprayTagRegistry.h"
+#include "Code/render/GamePipelines.h"
+#include "Code/render/SceneUtils.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ModelDefStore.h"
-#include "Code/scene/SgRenderObjectInterim.h"
+#include "Code/scene/SgClump.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/worldfx/2dEffectPlugin.h"
 
 bool CDamageableModelDef::ms_createDamaged = false;
 

@@ -4,7 +4,7 @@
 
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/SgAnimHierarchy.h"

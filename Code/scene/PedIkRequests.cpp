@@ -2,13 +2,12 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/WorldEntity.h"
-#include "Code/ai/WorldEventsInterim.h"
-#include "Code/camera/GameCameraInterim.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/PedIk.h"
 #include "Code/scene/SgClump.h"
-#include "Code/tasks/IkTasksInterim.h"
+#include "Code/tasks/IkTasks.h"
 
 namespace {
 

@@ -19,12 +19,11 @@
 #include "Code/scene/SgMatFX.h"
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgQuat.h"
-#include "Code/scene/SgRenderObjectInterim.h"
 #include "Code/scene/SgTexture.h"
-#include "Code/vehicles/HandlingStoreInterim.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
-#include "Code/worldfx/WeatherSystemInterim.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/NumberPlates.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "OS/OsLog.h"
 
 namespace {

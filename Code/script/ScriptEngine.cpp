@@ -7,7 +7,7 @@ uint8_t CScriptEngine::twoPlayerFrameRate = 0;
 int32_t CScriptEngine::activeMissionPack = 0;
 
 // INTERIM: no mission runs yet.
-const char* CScriptEngine::RunningMissionName() { return nullptr; }
+const char* CScriptEngine::RunningMissionName() { return runningMission; }
 // INTERIM: no helper markers yet.
 bool CScriptEngine::HasDebugMarkers() { return false; }
 // INTERIM: no script is loaded yet.

@@ -11,6 +11,8 @@ public:
     // INTERIM: script start, per-frame update and clean-ups; no script is loaded yet.
     static int32_t activeMissionPack;
     static const char* RunningMissionName();
+    // INTERIM: the running mission's name as set (null when no mission runs).
+    inline static const char* runningMission = nullptr;
     static bool HasDebugMarkers();
     static void Init();
     static void StartMainThread();

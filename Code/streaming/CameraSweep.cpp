@@ -4,15 +4,15 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/camera/GameCameraInterim.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 uint8_t CCollisionTests::sweepBuildings = 1;
 uint8_t CCollisionTests::sweepVehicles = 1;

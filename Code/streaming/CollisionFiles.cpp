@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <strings.h>
 
-#include "Code/Core/EntityPools.h"
+#include "Code/Core/CurrentArea.h"
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
-#include "Code/Core/GameStateInterim.h"
 #include "Code/Core/RectTree.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/frontend/FrontEndOptions.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/LevelCache.h"
@@ -339,8 +341,8 @@ void CCollisionFiles::EnsureLoadedAtPlayer(const CVec3& position)
         if (HoldsWithMargin(*s, position, kBlockingMargin) &&
             CResourceStreamer::GetRecord(ResourceId(i)).state != RESSTATE_LOADED) {
             CResourceStreamer::RequestResource(ResourceId(i), kRequestFlags);
-            if (!CGameStateInterim::screenFadingOrFaded)
-                CGameStateInterim::messageScreensShown++; // the "LOADCOL" message screen
+            if (!CGameCamera::screenFadingOrFaded)
+                CFrontEndOptions::messageScreensShown++; // the "LOADCOL" message screen
             CFrameClock::BeginLongOperation();
             CResourceStreamer::LoadRequestedNow(true);
             CFrameClock::EndLongOperation();

@@ -6,7 +6,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/Vec3.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/streaming/PopulationCycle.h"
 #include "Code/worldfx/EnvironmentCycleTables.h"
 #include "OS/OsLog.h"

@@ -6,9 +6,10 @@
 #include "Code/Core/ColourRgba.h"
 #include "Code/Core/GameApp.h"
 #include "Code/Core/GameSteps.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/hud/HudDisplay.h"
-#include "Code/hud/HudServicesInterim.h"
+#include "Code/hud/Sprite2D.h"
+#include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
 #include "Code/render/RenderLists.h"
 #include "Code/render/RenderServices.h"
@@ -22,8 +23,8 @@
 #include "Code/scene/SgLight.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgWorld.h"
-#include "Code/worldfx/EffectTextureInterim.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/worldfx/EffectTexture.h"
+#include "Code/worldfx/PlayerSkin.h"
 #include "OS/OsLog.h"
 
 namespace {

@@ -10,9 +10,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/peds/PedEntityInterim.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/TextureDatabase.h"
@@ -22,7 +20,10 @@
 #include "Code/scene/SgUVAnim.h"
 #include "Code/streaming/ModelFileLoader.h"
 #include "Code/streaming/PlacementFiles.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/paths/RoadNetwork.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 
 namespace {
 
@@ -207,7 +208,9 @@ public:
             return CPlacementFiles::LoadFile(index, data, size);
         if (kind == RESOURCE_ANIM_BLOCK)
             return LoadAnimBlock(data, size);
-        // INTERIM: the loaders of the other kinds (road network, car recordings, scripts)
+        if (kind == RESOURCE_PATH_AREA)
+            return LoadRoadArea(index, data, size);
+        // INTERIM: the loaders of the other kinds (car recordings, scripts)
         return true;
     }
     void Release(EResourceKind kind, int32_t index) override
@@ -224,9 +227,20 @@ public:
             CPlacementFiles::UnloadFile(index);
         else if (kind == RESOURCE_ANIM_BLOCK)
             CAnimLibrary::RemoveBlock(index);
+        else if (kind == RESOURCE_PATH_AREA)
+            CRoadNetwork::UnloadArea(index);
         // INTERIM: the unloaders of the other kinds
     }
     int32_t GetAnimBlockRefCount(int32_t block) override { return CAnimLibrary::GetBlockRefCount(block); }
+    static bool LoadRoadArea(int32_t area, const uint8_t* data, uint32_t size)
+    {
+        // A read stream over the buffer, kept on the stack: a memory read stream holds nothing to release.
+        SgMemoryArg arg{const_cast<uint8_t*>(data), size};
+        SgStream stream;
+        if (!SgStreamInit(&stream, 0, SG_STREAM_MEMORY, SG_STREAM_READ, &arg))
+            return false;
+        return CRoadNetwork::LoadArea(&stream, area);
+    }
     static bool LoadAnimBlock(const uint8_t* data, uint32_t size)
     {
         SgMemoryArg arg{const_cast<uint8_t*>(data), size};
@@ -257,6 +271,9 @@ public:
         view.cameraTarget = CGameCamera::GetPosition();
         view.cameraFarClip = CEnvironmentCycle::farClip;
         view.cameraFadeState = CGameCamera::GetFadeState();
+        // Asked only on the frame the streamer reads it.
+        if ((CFrameClock::frameCounter & 127) == 106)
+            view.specialCarNodeNear = CRoadNetwork::IsWaterNodeNear(view.cameraTarget.x, view.cameraTarget.y, 80.0f);
         // INTERIM: the camera's forward vector and target ground height, the renderer's frame values, the
         // population and the wanted level keep their neutral values.
         const int32_t player = CPlayerRecord::currentPlayer;

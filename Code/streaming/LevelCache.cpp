@@ -9,7 +9,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/WorldEntity.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Code/Core/EntityPools.h"
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/DummyEntity.h"
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/Quaternion.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
@@ -14,7 +14,7 @@
 #include "Code/streaming/LevelCache.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/PlacementStoreState.h"
-#include "Code/vehicles/VehicleServicesInterim.h"
+#include "Code/vehicles/ParkedCarSpawners.h"
 #include "OS/OsByteReader.h"
 #include "OS/OsLog.h"
 

@@ -8,14 +8,14 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
-#include "Code/Core/GameStateInterim.h"
 #include "Code/Core/RectTree.h"
-#include "Code/Core/WorldGrid.h"
 #include "Code/Core/WorldEntity.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/frontend/FrontEndOptions.h"
 #include "Code/streaming/LevelCache.h"
 #include "Code/streaming/PlacementStoreState.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "Code/vehicles/VehicleServicesInterim.h"
+#include "Code/vehicles/ParkedCarSpawners.h"
 
 static_assert(CPlacementFiles::FIRST_RESOURCE_ID == kFirstPlacementId);
 static_assert(CPlacementFiles::NUM_SLOTS == kPlacementCount);
@@ -378,7 +378,7 @@ void CPlacementFiles::LoadWantedNearNow(const CVec3& position)
             continue;
         CResourceStreamer::RequestResource(ResourceId(i), kRequestFlags);
         if (view.cameraFadeState == 0)
-            CGameStateInterim::messageScreensShown++; // INTERIM: the "LOADCOL" message screen of the frontend
+            CFrontEndOptions::messageScreensShown++; // INTERIM: the "LOADCOL" message screen of the frontend
         CFrameClock::BeginLongOperation();
         CResourceStreamer::LoadRequestedNow(true);
         CFrameClock::EndLongOperation();

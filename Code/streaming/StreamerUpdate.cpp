@@ -6,6 +6,7 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/paths/RoadNetwork.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/ModelGroups.h"
@@ -545,7 +546,8 @@ void CResourceStreamer::LoadAroundPointNow(const CVec3& p)
     CPlacementFiles::RequestAround(1, p);
     LoadRequestedNow(false);
     RequestMapModelsAround(p, RESFLAG_AREA_PRELOAD);
-    // INTERIM: the radar's tiles and the road network's areas around the point; zone car priming of the population.
+    CRoadNetwork::RequestAreasAroundPoint(p.x, p.y);
+    // INTERIM: the radar's tiles around the point; zone car priming of the population.
     UpdatePoliceModels(view.town);
     LoadRequestedNow(false);
     CreateDrawablesAround(p);

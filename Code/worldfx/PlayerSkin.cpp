@@ -1,6 +1,6 @@
+#include "Code/worldfx/PlayerSkin.h"
+
 #include "Code/render/TextureDictPool.h"
-#include "Code/worldfx/EffectTextureInterim.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
 
 void CPlayerSkin::Init()
 {
@@ -10,6 +10,7 @@ void CPlayerSkin::Init()
     CTextureDictPool::CreateDictionary(slot);
     CTextureDictPool::AddRef(slot);
 }
-
-// INTERIM: the world effects' render texture.
-void CEffectTexture::Init() {}
+// INTERIM: nothing loaded or drawn yet.
+void CPlayerSkin::ReleaseTexture() {}
+// INTERIM: nothing loaded or drawn yet.
+void CPlayerSkin::ReleaseRaster() {}

@@ -13,7 +13,7 @@
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsDevice.h"
@@ -39,6 +39,7 @@ struct FrameProbe {
     std::vector<Clock::time_point> frames;
     size_t presents = 0;
     std::vector<uint8_t> pixels;   // the last frame, RGBA rows bottom first
+    int32_t flowState = -1;        // the game flow's state, read on the game thread that writes it
     std::atomic<bool> capture{false};
 };
 FrameProbe* g_probe = nullptr;
@@ -69,6 +70,7 @@ int32_t FrameRecorder(int32_t code, void* argument)
     if (code == 26 && g_probe) {
         std::lock_guard<std::mutex> hold(g_probe->lock);
         g_probe->frames.push_back(Clock::now());
+        g_probe->flowState = CGameFlow::state;
     }
     return RelayAppEvent(code, argument);
 }
@@ -149,10 +151,12 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         const Clock::time_point bootDeadline = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < bootDeadline && !vc.processEndRequested()) {
             vc.drawFrame();
-            if (CGameFlow::state == CGameFlow::kRunning) {
-                reachedRunning = true;
-                break;
+            {
+                std::lock_guard<std::mutex> hold(probe.lock);
+                reachedRunning = probe.flowState == CGameFlow::kRunning;
             }
+            if (reachedRunning)
+                break;
             OsSleepMicroseconds(1000);
         }
         if (reachedRunning) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/SurfaceTable.h"
+#include "Code/paths/RoadNetwork.h"
 #include "Code/render/TextureDatabase.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgStream.h"
@@ -116,14 +118,15 @@ TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollision
     CEntityPools::Create();
     CTrianglePlaneCache::Init();
     const std::vector<ArchiveFile> files = ReadArchive(folders.DataFolder());
-    ASSERT_EQ(files.size(), testkit::SampleWorldModels().size() + 2);
-    for (size_t i = 0; i < testkit::SampleWorldModels().size(); i++)
+    const size_t models = testkit::SampleWorldModels().size();
+    ASSERT_EQ(files.size(), models + 2 + 64);
+    for (size_t i = 0; i < models; i++)
         EXPECT_EQ(files[i].name, std::string(testkit::SampleWorldModels()[i].name) + ".dff");
-    EXPECT_EQ(files[files.size() - 2].name, "smp_world.txd");
-    ASSERT_EQ(files.back().name, "sample.col");
+    EXPECT_EQ(files[models].name, "smp_world.txd");
+    ASSERT_EQ(files[models + 1].name, "sample.col");
 
     // The collision file: one "COL3" chunk per model, each a box the reader accepts.
-    const std::vector<uint8_t>& col = files.back().bytes;
+    const std::vector<uint8_t>& col = files[models + 1].bytes;
     size_t at = 0;
     size_t chunks = 0;
     while (at + 8 <= col.size() && std::memcmp(&col[at], "COL3", 4) == 0) {
@@ -143,6 +146,57 @@ TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollision
     EXPECT_EQ(chunks, testkit::SampleWorldModels().size());
     CTrianglePlaneCache::Shutdown();
     CEntityPools::Destroy();
+}
+
+TEST_F(SampleWorldTest, RoadAreasHoldTwoCrossingStreetsWithFootpaths)
+{
+    const std::vector<ArchiveFile> files = ReadArchive(folders.DataFolder());
+    CRoadNetwork::Init();
+    int32_t areas = 0;
+    for (const ArchiveFile& f : files) {
+        int area = -1;
+        if (std::sscanf(f.name.c_str(), "nodes%d.dat", &area) != 1)
+            continue;
+        std::vector<uint8_t> bytes = f.bytes;
+        SgMemoryArg arg{bytes.data(), static_cast<uint32_t>(bytes.size())};
+        SgStream stream;
+        ASSERT_NE(SgStreamInit(&stream, 0, SG_STREAM_MEMORY, SG_STREAM_READ, &arg), nullptr);
+        ASSERT_TRUE(CRoadNetwork::LoadArea(&stream, area)) << f.name;
+        ++areas;
+    }
+    EXPECT_EQ(areas, 64);
+    EXPECT_TRUE(CRoadNetwork::AreAreasLoaded(-3000, 3000, -3000, 3000));
+
+    const float x = testkit::kSampleStreetX, y = testkit::kSampleStreetY;
+    const CNodeAddress junction = CRoadNetwork::FindNearestNode(0, false, false, false, false, x, y, 0, 5);
+    ASSERT_FALSE(junction.IsNone());
+    EXPECT_EQ(CRoadNetwork::NodeAt(junction)->LinkCount(), 4);
+    const CNodeAddress next = CRoadNetwork::LinkTargetOf(junction, 0);
+    const CNavLink* lanes = CRoadNetwork::NavLinkAt(CRoadNetwork::NavLinkBetween(junction, next));
+    ASSERT_NE(lanes, nullptr);
+    EXPECT_EQ(lanes->LanesToA() + lanes->LanesFromA(), 2) << "a lane each way";
+
+    // From the west end of one street to the north end of the other: 8 nodes kept of the 17, 400 units.
+    CNodeAddress route[8];
+    int16_t count = 0;
+    float distance = 0;
+    CRoadNetwork::FindRoute(0, CNodeAddress{}, route, &count, 8, &distance, nullptr, CVec3(x, 170, 0),
+                            CVec3(-175, y, 0), 5, 10000, true, kExcludedRouteNode, false, false);
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(distance, 400.0f);
+
+    // Footpaths on both sides, joined across the streets by crossings.
+    const CNodeAddress a = CRoadNetwork::FindNearestNode(1, false, false, false, false, x - 8, y + 8, 0, 3);
+    const CNodeAddress b = CRoadNetwork::FindNearestNode(1, false, false, false, false, x + 8, y + 8, 0, 3);
+    ASSERT_FALSE(a.IsNone());
+    ASSERT_FALSE(b.IsNone());
+    EXPECT_TRUE(CRoadNetwork::IsCrossing(a, b));
+    const CNodeAddress farEnd = CRoadNetwork::FindNearestNode(1, false, false, false, false, 175, y - 8, 0, 3);
+    ASSERT_FALSE(farEnd.IsNone());
+    CRoadNetwork::FindRoute(1, farEnd, nullptr, &count, 0, &distance, &a, CVec3(0, 0, 0), CVec3(0, 0, 0), 5, 10000,
+                            false, kExcludedRouteNode, false, false);
+    EXPECT_GT(distance, 160.0f) << "round by the footpaths";
+    CRoadNetwork::Init();
 }
 
 class SampleModelsTest : public SceneTest {

@@ -8,11 +8,11 @@
 #include "Code/Core/GameApp.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/MobileSettings.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/render/GameAlloc.h"
-#include "Code/scene/SceneServicesInterim.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgTexture.h"
 
 namespace {
 

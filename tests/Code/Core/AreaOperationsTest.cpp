@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Code/Core/NameKey.h"
-#include "Code/objects/ObjectEntityInterim.h"
-#include "Code/objects/ObjectPhysicsInterim.h"
-#include "Code/peds/PedEntityInterim.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "WorldTestEntities.h"
 
 namespace {
@@ -76,7 +76,7 @@ TEST_F(AreaOperationsTest, BlastHurtsPedsAndWakesBarriers)
     resting->SetModelIndexOnly(kModel + 1);
     resting->m_flags |= ENTITY_FLAG_AT_REST;
     resting->LeaveMovingList();
-    const int32_t damageBefore = ObjectPhysicsInterim::Get(resting).damageCalls;
+    const int32_t damageBefore = CObjectPhysicsState::Get(resting).damageCalls;
     CObjectEntity* immune = Add<CObjectEntity>(45, 0, 100.0f);
     immune->m_physicalFlags |= PHYS_IMMUNE_TO_EXPLOSIONS;
 
@@ -90,7 +90,7 @@ TEST_F(AreaOperationsTest, BlastHurtsPedsAndWakesBarriers)
     EXPECT_FALSE(resting->m_flags & ENTITY_FLAG_AT_REST);
     EXPECT_NE(resting->m_movingListNode, nullptr);
     EXPECT_GT(resting->moveSpeed.x, 0.0f);
-    EXPECT_EQ(ObjectPhysicsInterim::Get(resting).damageCalls, damageBefore + 1);
+    EXPECT_EQ(CObjectPhysicsState::Get(resting).damageCalls, damageBefore + 1);
     EXPECT_EQ(immune->moveSpeed.x, 0.0f);
 }
 

@@ -3,9 +3,9 @@
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/camera/GameCameraInterim.h"
-#include "Code/gameplay/WantedStateInterim.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "WorldTestEntities.h"
 
 namespace {

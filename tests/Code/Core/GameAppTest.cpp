@@ -19,8 +19,8 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
-#include "Code/peds/PedEntityInterim.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/peds/PedEntity.h"
 
 namespace {
 
@@ -85,12 +85,13 @@ TEST_F(GameAppTest, PreInitialiseAndTerminateOrder)
         names.push_back(Name(s));
     EXPECT_EQ(names, (std::vector<std::string>{"AppGlueHook", "CMobileSettings::Init", "CContentOptions::Init",
                                                 "CFileAccess::UseDataDirectory", "CArchiveReader::Init",
-                                                "CControlPad::ClearAll"}));
+                                                "CControlPad::ResetAll"}));
     EXPECT_EQ(g_steps[4], "CArchiveReader::Init(5)");
     g_steps.clear();
     CGameApp::Terminate();
     ExpectOrder({"CRoadNetwork::RemoveAllAreas", "CCollisionFiles::Shutdown", "CTextureDictPool::Shutdown",
-                 "CPedTypeRelations::FreeTable", "CTextTable::Unload", "CArchiveReader::Shutdown"});
+                 "CPedTypeRelations::FreeTable", "CTextTable::Unload", "CArchiveReader::Shutdown",
+                 "CInputDevices::Shutdown"});
 }
 
 TEST_F(GameAppTest, InitialiseReadsDefaultThenLevelAndRunsTheScriptBeforeTheCamera)

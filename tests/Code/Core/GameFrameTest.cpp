@@ -104,7 +104,7 @@ TEST_F(GameFrameTest, ADrawnFrameRunsUpdateThenTheRenderPassesInOrder)
                  "CSky::DrawBackground", "RenderScene", "CWorldRenderer::RenderRoads", "CWorldRenderer::RenderVisibleEntities",
                  "RenderDeferredAtomics", "RenderEffects", "CFxSystem::Render", "CPostProcessing::Render", "Render2d",
                  "CHudDisplay::Draw", "RenderFades", "CHudDisplay::DrawLate", "DrawDebugOverlay", "CTextRenderer::DrawQueuedText",
-                 "CInputDevices::DrawActiveHandler", "SgCameraEndUpdate", "CInputDevices::DetectDevices"});
+                 "CInputDevices::DrawDeferred", "SgCameraEndUpdate", "CInputDevices::DetectDevices"});
     // The script runs before the camera in the world update.
     EXPECT_LT(StepIndex("CScriptEngine::Update"), StepIndex("CGameCamera::Update"));
 }

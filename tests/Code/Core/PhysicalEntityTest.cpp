@@ -6,8 +6,8 @@
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/SurfaceTable.h"
-#include "Code/objects/ObjectPhysicsInterim.h"
-#include "Code/vehicles/VehiclePhysicsInterim.h"
+#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/vehicles/VehiclePhysicsState.h"
 #include "Code/streaming/Collision.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 
@@ -214,13 +214,13 @@ TEST_F(PhysicalEntityTest, CarsAndBikesMeetMoreAirInFlaggedZonesAtThePlayer)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.zoneFlags);
         TestVehicle* v = Ball<TestVehicle>(0, 0, 0);
-        VehiclePhysicsInterim::Get(v).kind = c.kind;
+        CVehiclePhysicsState::Get(v).kind = c.kind;
         v->m_airResistance = 0.01f;
         v->moveSpeed = CVec3(1, 0, 0);
         CAttributeZones::playerZoneFlags = c.zoneFlags;
         v->ApplyAirResistance();
         EXPECT_NEAR(v->moveSpeed.x, c.expected, 1e-5f);
-        VehiclePhysicsInterim::Get(v).kind = 0;
+        CVehiclePhysicsState::Get(v).kind = 0;
         delete v;
     }
     CAttributeZones::playerZoneFlags = 0;
@@ -253,7 +253,7 @@ TEST_F(PhysicalEntityTest, UprootLimitDecidesBetweenBounceAndKnockingLoose)
         car->moveSpeed = CVec3(1, 0, 0);
         post->m_flags |= ENTITY_FLAG_AT_REST;
         post->m_elasticity = 0.0f;
-        ObjectPhysicsInterim::Get(post).uprootLimit = 100.0f;
+        CObjectPhysicsState::Get(post).uprootLimit = 100.0f;
 
         float p = 0.0f, q = 0.0f;
         bool answered = car->ApplyMovingCollision(post, Contact(CVec3(0, 0, 0), CVec3(-1, 0, 0)), p, q);
@@ -267,7 +267,7 @@ TEST_F(PhysicalEntityTest, UprootLimitDecidesBetweenBounceAndKnockingLoose)
             EXPECT_TRUE(answered);
             EXPECT_FALSE(post->HasFlag(ENTITY_FLAG_AT_REST));
             EXPECT_NE(post->m_movingListNode, nullptr);
-            EXPECT_TRUE(ObjectPhysicsInterim::Get(post).objectFlags & 0x40);
+            EXPECT_TRUE(CObjectPhysicsState::Get(post).objectFlags & 0x40);
             EXPECT_GT(post->moveSpeed.x, 0.0f);
             EXPECT_LT(car->moveSpeed.x, 1.0f);
             post->LeaveMovingList();
@@ -313,7 +313,7 @@ TEST_F(PhysicalEntityTest, HingedDoorStopsAtItsSwingLimit)
 {
     TestObject* door = Ball<TestObject>(0, 0, 0);
     door->m_physicalFlags = PHYS_VERTICAL_AXIS_ONLY;
-    CObjectPhysicsState& o = ObjectPhysicsInterim::Get(door);
+    CObjectPhysicsState& o = CObjectPhysicsState::Get(door);
     o.restHeading = 0.0f;
     CVec3 pos = door->GetPosition();
     door->m_matrix->SetHeadingRotation(1.5f);

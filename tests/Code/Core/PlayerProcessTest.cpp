@@ -8,15 +8,17 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/gameplay/StatTracker.h"
-#include "Code/hud/HudServicesInterim.h"
+#include "Code/hud/ScreenSprite.h"
 #include "Code/input/ControlPad.h"
-#include "Code/objects/ObjectEntityInterim.h"
-#include "Code/objects/ObjectServicesInterim.h"
-#include "Code/paths/PathServicesInterim.h"
-#include "Code/peds/PedEntityInterim.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/WeaponInstance.h"
+#include "Code/paths/CarEntryTasks.h"
+#include "Code/paths/CarExitTasks.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/tasks/WaterTasks.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "WorldTestEntities.h"
 
 namespace {
@@ -165,7 +167,7 @@ public:
     void SetUp() override
     {
         PlayerProcessTest::SetUp();
-        CControlPad::ClearAll();
+        CControlPad::ResetAll();
         pad = CControlPad::ForPlayer(0);
         CGameCamera::vehicleView = 0;
         CPlayerRecord::ms_pickupCooldown = 0;
@@ -478,8 +480,8 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
 {
     CPlayerRecord& p = Player();
     p.turretAim = CTurretAim{1, 0.0f, 0.0f};
-    pad->gamepadSource.LeftStickX = 128;
-    pad->gamepadSource.LeftStickY = -30;
+    pad->currentState.LeftStickX = 128;
+    pad->currentState.LeftStickY = -30;
     CGameCamera::viewPosition = CVec3(0, 0, 10);
     CGameCamera::streakDirection = CVec3(0, 1, 0);
     CWeaponInstance::shots = 0;

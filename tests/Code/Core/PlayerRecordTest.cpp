@@ -7,11 +7,11 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/Core/ZoneNameDisplay.h"
-#include "Code/scene/ModelDefStore.h"
 #include "Code/hud/HudDisplay.h"
-#include "Code/input/ControlPad.h"
-#include "Code/peds/PedEntityInterim.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/input/InputDevices.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "WorldTestEntities.h"
 
 namespace {
@@ -22,7 +22,7 @@ protected:
     {
         SetUpWorld();
         ResetPlayerRecords();
-        CControlPad::activePlayer = 0;
+        CInputDevices::currentSlot = 0;
         m_p1 = new CPlayerPedEntity(0);
         m_p2 = new CPlayerPedEntity(1);
         m_p1->SetPosition(CVec3(1, 2, 3));
@@ -48,7 +48,7 @@ protected:
         delete m_car;
         delete m_remote;
         CPlayerRecord::currentPlayer = 0;
-        CControlPad::activePlayer = 0;
+        CInputDevices::currentSlot = 0;
         TearDownWorld();
     }
     void Drive(CPedEntity* ped, CVehicleEntity* v)
@@ -70,9 +70,9 @@ TEST_F(PlayerRecordTest, NegativeIndexIsTheCurrentPlayerAndTheSecondSlotAnswersP
     EXPECT_EQ(CPlayerRecord::GetPosition(-1).x, 4.0f);
     EXPECT_EQ(CPlayerRecord::GetPed(0), m_p1);
     CPlayerRecord::currentPlayer = 0;
-    CControlPad::activePlayer = 1;
+    CInputDevices::currentSlot = 1;
     EXPECT_EQ(CPlayerRecord::GetPed(0), m_p2);
-    CControlPad::activePlayer = 0;
+    CInputDevices::currentSlot = 0;
     EXPECT_NE(CPlayerRecord::GetWanted(0), CPlayerRecord::GetWanted(1));
     EXPECT_EQ(m_p2->playerData, &CPlayerRecord::ms_players[1].playerData);
 }

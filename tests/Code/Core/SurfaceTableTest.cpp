@@ -5,7 +5,7 @@
 
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/SurfaceTable.h"
-#include "Code/worldfx/WeatherSystemInterim.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "OS/OsFile.h"
 #include "testkit/SurfaceFiles.h"
 #include "testkit/TempFolders.h"

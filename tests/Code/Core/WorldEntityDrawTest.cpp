@@ -6,12 +6,12 @@
 
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/FrameClock.h"
-#include "Code/objects/ObjectPhysicsInterim.h"
+#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/ModelIdTable.h"
-#include "Code/worldfx/WeatherSystemInterim.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "WorldTestEntities.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneEngine.h"
@@ -95,10 +95,10 @@ TEST_F(WorldEntityDrawTest, ObjectPreDrawCasesTakeTheFirstMatchingRowOnly)
         SCOPED_TRACE(c.name);
         TestObject* o = Place<TestObject>(0, 0);
         o->SetModelIndexOnly(c.model);
-        ObjectPhysicsInterim::Get(o).objectFlags = c.objectFlags;
+        CObjectPhysicsState::Get(o).objectFlags = c.objectFlags;
         EXPECT_EQ(o->PreDrawObjectCase(), c.row);
         o->PrepareDraw();   // runs the row without touching anything it has no business with
-        ObjectPhysicsInterim::Get(o).objectFlags = 0;
+        CObjectPhysicsState::Get(o).objectFlags = 0;
         delete o;
     }
     CModelDefStore::ms_models[342] = CModelDefStore::ms_models[344] = CModelDefStore::ms_models[345] = nullptr;

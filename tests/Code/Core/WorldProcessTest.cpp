@@ -5,10 +5,10 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/input/ControlPad.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/input/InputDevices.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/scene/CutscenePlayer.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "WorldTestEntities.h"
 
 namespace {
@@ -20,7 +20,7 @@ std::string Stamp(const char* who, const char* step, uint64_t flags)
 {
     return std::string(who) + ":" + step + " c" + std::to_string(CWorldGrid::secondControlPass) + " f" +
            std::to_string(CWorldGrid::firstCollisionPassDone) + " s" + std::to_string(CWorldGrid::secondSeparationPass) +
-           ((flags & 0x10) ? " final" : "") + " p" + std::to_string(CControlPad::activePlayer);
+           ((flags & 0x10) ? " final" : "") + " p" + std::to_string(CInputDevices::currentSlot);
 }
 
 template <class Base>
@@ -128,7 +128,7 @@ TEST_F(WorldProcessTest, PassesRunInOrderWithTheirWorldFlags)
     // Status 0 entities are damped by 0.707 ^ time step and moved once more.
     EXPECT_NEAR(car->moveSpeed.x, 0.707f, 1e-5f);
     EXPECT_NEAR(car->GetPosition().x, 0.707f, 1e-5f);
-    EXPECT_EQ(CControlPad::activePlayer, 0);
+    EXPECT_EQ(CInputDevices::currentSlot, 0);
     delete car;
     delete ped;
 }

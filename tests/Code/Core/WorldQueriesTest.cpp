@@ -3,11 +3,11 @@
 #include <utility>
 #include <vector>
 
-#include "Code/camera/GameCameraInterim.h"
-#include "Code/objects/ObjectEntityInterim.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/streaming/Collision.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "WorldTestEntities.h"
 
 namespace {

@@ -56,8 +56,10 @@ protected:
         target = RqTargetCreate(kSize, kSize, 1, 1);
         RqTargetSelect(target, 0);
     }
+    // The render thread reads the handler table while it runs commands: swap slots only once it has run them all.
     template <uint32_t Id> void Wrap()
     {
+        RenderQueue::Finish(q);
         g_realHandlers[Id] = q->handlers[Id];
         q->handlers[Id] = CountingHandler<Id>;
     }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Code/camera/GameCameraInterim.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/RenderServices.h"
 #include "Code/scene/SgCamera.h"

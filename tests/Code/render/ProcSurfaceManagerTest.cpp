@@ -6,7 +6,7 @@
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/SurfaceTable.h"
-#include "Code/objects/ProceduralObjectsInterim.h"
+#include "Code/objects/ProceduralObjects.h"
 #include "Code/render/ProcSurfaceManager.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 

@@ -19,7 +19,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgMaterial.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "testkit/TempFolders.h"
 #include "tests/Code/render/SceneGLFixture.h"
 

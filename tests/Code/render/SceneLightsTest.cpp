@@ -6,8 +6,8 @@
 #include "Code/render/EmuState.h"
 #include "Code/render/SceneLights.h"
 #include "Code/scene/SgFrame.h"
-#include "Code/worldfx/WeatherSystemInterim.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "testkit/SceneDevice.h"
 #include "tests/Code/scene/SceneFixture.h"
 

@@ -16,7 +16,7 @@
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgSkin.h"
 #include "Code/scene/SgTexture.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "testkit/ChunkWriter.h"
 #include "testkit/SceneDevice.h"
 #include "tests/Code/scene/SceneFixture.h"

@@ -67,12 +67,13 @@ protected:
     void TearDown() override
     {
         delete scene;
-        gRqCaps = savedCaps;
         GlCompressionChoiceReset();
         gGlDevice.cameraRaster = nullptr;
         EmuProgramCacheReset();
         RqTargetDelete(target);
         rendertest::StopQueue();
+        // The render thread reads the capabilities while it runs the commands queued above.
+        gRqCaps = savedCaps;
     }
     template <uint32_t Id> void Wrap()
     {

@@ -10,13 +10,14 @@
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/camera/CutsceneCameraInterim.h"
+#include "Code/camera/CutsceneCameraMode.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/input/ControlPad.h"
-#include "Code/paths/CarPopulationInterim.h"
-#include "Code/peds/PedEntityInterim.h"
-#include "Code/render/ProcSurfaceManager.h"
+#include "Code/paths/CarPopulation.h"
+#include "Code/peds/PedSpawner.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/GamePlugins.h"
+#include "Code/render/ProcSurfaceManager.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ClumpAnimOps.h"
@@ -25,18 +26,18 @@
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/CutsceneProp.h"
 #include "Code/scene/ModelDefStore.h"
-#include "Code/scene/SgClump.h"
 #include "Code/scene/SgAnim.h"
 #include "Code/scene/SgAnimHierarchy.h"
+#include "Code/scene/SgClump.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelFileLoader.h"
 #include "Code/streaming/ResourceConverter.h"
-#include "Code/worldfx/FxInstanceInterim.h"
-#include "Code/worldfx/WorldFxServicesInterim.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/FxInstance.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
@@ -153,7 +154,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_TRUE(CEnvironmentCycle::extraColourOn);
     EXPECT_EQ(CEnvironmentCycle::extraColourIndex, 2);
     EXPECT_TRUE(CPlayerRecord::Get(-1).safeState);
-    EXPECT_TRUE(CControlPad::ForPlayer(0)->controlsDisabled & 0x80);
+    EXPECT_TRUE(CControlPad::ForPlayer(0)->disableFlags & 0x80);
     EXPECT_TRUE(MissionHeld(1));
     ASSERT_EQ(CCutscenePlayer::objectCount, 1);
     EXPECT_EQ(CCutscenePlayer::objects[0].model, CCutscenePlayer::FIRST_SPECIAL_MODEL);
@@ -229,7 +230,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_EQ(CPedSpawner::densityMultiplier, 0.7f);
     EXPECT_EQ(CCarPopulation::densityMultiplier, 0.6f);
     EXPECT_FALSE(CEnvironmentCycle::extraColourOn);
-    EXPECT_FALSE(CControlPad::ForPlayer(0)->controlsDisabled & 0x80);
+    EXPECT_FALSE(CControlPad::ForPlayer(0)->disableFlags & 0x80);
 }
 
 // Models take special slots in object order; a model with no file is dropped rather than waited for; a second

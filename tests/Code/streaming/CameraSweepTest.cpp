@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/streaming/Collision.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 
 namespace {

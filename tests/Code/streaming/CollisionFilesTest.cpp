@@ -3,8 +3,10 @@
 #include <map>
 #include <string>
 
+#include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/GameStateInterim.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/frontend/FrontEndOptions.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -35,7 +37,9 @@ protected:
         StreamerFixture::SetUp();
         CResourceStreamer::SetConverter(&m_store);
         CEntityPools::Create();
-        CGameStateInterim::Reset();
+        currentArea = 0;
+        CGameCamera::screenFadingOrFaded = false;
+        CFrontEndOptions::messageScreensShown = 0;
         CCollisionTests::Init();
         testkit::ArchiveWriter w;
         uint8_t seed = 1;
@@ -112,13 +116,13 @@ TEST_F(CollisionFilesTest, BlockingLoadOnlyWellInsideAnUnloadedFile)
         SCOPED_TRACE(c.inside);
         CResourceStreamer::RemoveResource(Id(slot));
         m_store.conversions.clear();
-        CGameStateInterim::messageScreensShown = 0;
-        CGameStateInterim::screenFadingOrFaded = c.faded;
+        CFrontEndOptions::messageScreensShown = 0;
+        CGameCamera::screenFadingOrFaded = c.faded;
         CCollisionFiles::EnsureLoadedAtPlayer(CVec3(c.inside, 500, 0));
         // The blocking load reads the file at once.
         EXPECT_EQ(State(slot) == RESSTATE_LOADED, c.blocks);
         EXPECT_EQ(m_store.CountFor(Id(slot)), c.blocks ? 1 : 0);
-        EXPECT_EQ(CGameStateInterim::messageScreensShown, c.screen ? 1 : 0);
+        EXPECT_EQ(CFrontEndOptions::messageScreensShown, c.screen ? 1 : 0);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "Code/scene/SgMatrix.h"
 
 #include "Code/Core/GameApp.h"
-#include "Code/hud/HudServicesInterim.h"
 #include "Code/render/RenderLists.h"
 #include "Code/render/SceneCamera.h"
 #include "Code/render/SceneUtils.h"
@@ -17,6 +16,7 @@
 #include "Code/scene/SgWorld.h"
 #include "Code/streaming/EngineStart.h"
 #include "tests/Code/scene/SceneFixture.h"
+#include "Code/hud/TextRenderer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Code/Core/PlayerRecord.h"
-#include "Code/peds/PedEntityInterim.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/streaming/ResourceConverter.h"
-#include "Code/vehicles/VehicleEntityInterim.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 
 namespace {

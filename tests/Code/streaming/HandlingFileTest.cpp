@@ -7,7 +7,7 @@
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
-#include "Code/vehicles/HandlingDataInterim.h"
+#include "Code/vehicles/HandlingData.h"
 #include "OS/OsFile.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/TempFolders.h"

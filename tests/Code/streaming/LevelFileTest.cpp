@@ -9,7 +9,7 @@
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/ModelDefStore.h"
-#include "Code/vehicles/HandlingDataInterim.h"
+#include "Code/vehicles/HandlingData.h"
 #include "OS/OsFile.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/TempFolders.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "Code/Core/DummyEntity.h"
-#include "Code/vehicles/VehicleServicesInterim.h"
+#include "Code/vehicles/ParkedCarSpawners.h"
 #include "testkit/ByteWriter.h"
 #include "testkit/PlacementWriter.h"
 #include "tests/Code/streaming/WorldStreamerFixture.h"

@@ -1,0 +1,6 @@
+#pragma once
+
+// INTERIM: the delayed events' per-frame step.
+struct DelayedEvents {
+    static void Dispatch() {}
+};

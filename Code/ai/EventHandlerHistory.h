@@ -1,0 +1,7 @@
+#pragma once
+
+// INTERIM: the event handler's 8 history records.
+class CEventHandlerHistory {
+public:
+    static void Flush();
+};

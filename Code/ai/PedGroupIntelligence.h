@@ -1,0 +1,7 @@
+#pragma once
+
+// INTERIM: the ped groups' intelligence.
+class CPedGroupIntelligence {
+public:
+    static void Shutdown();
+};

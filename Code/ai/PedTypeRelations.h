@@ -1,0 +1,8 @@
+#pragma once
+
+// INTERIM: the ped-type table and relationship array.
+class CPedTypeRelations {
+public:
+    static void FreeRelations();
+    static void FreeTable();
+};

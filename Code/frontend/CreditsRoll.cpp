@@ -1,0 +1,4 @@
+#include "Code/frontend/CreditsRoll.h"
+
+// INTERIM: no credits yet.
+void CCreditsRoll::Draw() {}

@@ -1,4 +1,0 @@
-#include "Code/frontend/FrontEndServicesInterim.h"
-
-// INTERIM: no credits yet.
-void CCreditsRoll::Draw() {}

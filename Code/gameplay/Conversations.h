@@ -1,0 +1,7 @@
+#pragma once
+
+class CConversations {
+public:
+    static void Init();
+    static void Update();
+};

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/Core/Vec3.h"
+
+class CWorldEntity;
+
+class CFireRegistry {
+public:
+    static void Init();
+    static void Update();
+    static void UpdateGrid();
+    static void ExtinguishAll();
+    // INTERIM: fires are counted, not simulated.
+    inline static int32_t entityFires = 0;
+    inline static int32_t pointFires = 0;
+    static void SetEntityOnFire(CWorldEntity*, CWorldEntity*, int32_t, uint32_t, float) { ++entityFires; }
+    static int32_t StartFireAt(const CVec3&, uint32_t, float)
+    {
+        ++pointFires;
+        return 1;
+    }
+    static int32_t CountBurningNear(float, float, float) { return 0; }
+    static void ExtinguishInArea(const CVec3&, float) {}
+};

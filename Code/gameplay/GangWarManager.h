@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+
+// INTERIM: the gang-war state machine's reset; no gang war runs yet.
+struct CGangWarManager {
+    // INTERIM: no gang wars yet.
+    static void Init() {}
+    static void Update() {}
+    static void Reset(int32_t) {}
+    // INTERIM: whether a gang war is in progress, kept as set.
+    inline static uint8_t warInProgress = 0;
+    static bool IsWarInProgress() { return warInProgress != 0; }
+};

@@ -1,0 +1,4 @@
+#include "Code/gameplay/OnscreenCounters.h"
+
+// INTERIM: no script counters yet.
+void COnscreenCounters::Draw() {}

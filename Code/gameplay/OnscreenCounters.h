@@ -1,0 +1,6 @@
+#pragma once
+
+class COnscreenCounters {
+public:
+    static void Draw();
+};

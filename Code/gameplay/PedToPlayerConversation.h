@@ -1,0 +1,7 @@
+#pragma once
+
+class CPedToPlayerConversation {
+public:
+    static void Update();
+    static void End();
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+class CPoliceSpawnAreas {
+public:
+    static void Update();
+    static void Reset();
+};

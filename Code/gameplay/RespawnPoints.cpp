@@ -1,0 +1,4 @@
+#include "Code/gameplay/RespawnPoints.h"
+
+// INTERIM: no respawn points yet.
+void CRespawnPoints::Reset() {}

@@ -1,0 +1,9 @@
+#pragma once
+
+class CRopeManager {
+public:
+    static void Init();
+    static void Update();
+    static void Render();
+    static void Shutdown();
+};

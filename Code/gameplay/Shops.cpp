@@ -1,0 +1,4 @@
+#include "Code/gameplay/Shops.h"
+
+// INTERIM: no shops yet.
+void CShops::Reset() {}

@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+
+// INTERIM: the player's wanted state; its flag word and wanted level only.
+struct CWantedState {
+    // INTERIM: crime-report defaults and the player's per-frame wanted update; nothing kept yet.
+    static void ResetLimits() {}
+    static void Update() {}
+    uint32_t flags = 0;
+    int32_t wantedLevel = 0;
+    void Init() { flags = 0; wantedLevel = 0; }
+    // INTERIM: the pursuer list; no pursuers are kept.
+    void RemovePursuer(const void*) {}
+    // INTERIM: the queue of 16 pending crimes; only its length is kept.
+    int32_t pendingCrimes = 0;
+    void ClearPendingCrimes() { pendingCrimes = 0; }
+    // INTERIM: the global maximum wanted level; its points ceiling is not kept yet.
+    inline static int32_t maximumWantedLevel = 6;
+    static void SetMaximumWantedLevel(int32_t level) { maximumWantedLevel = level; }
+};

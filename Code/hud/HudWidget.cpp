@@ -1,0 +1,4 @@
+#include "Code/hud/HudWidget.h"
+
+// INTERIM: no HUD widgets yet.
+bool CHudWidget::IsShown(const CHudWidget*) { return false; }

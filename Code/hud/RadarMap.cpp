@@ -1,0 +1,8 @@
+#include "Code/hud/RadarMap.h"
+
+// INTERIM: no radar yet.
+void CRadarMap::Init() {}
+// INTERIM: no radar yet.
+void CRadarMap::ReleaseTiles() {}
+// INTERIM: no radar yet.
+void CRadarMap::Shutdown() {}

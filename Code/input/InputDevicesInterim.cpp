@@ -1,8 +1,0 @@
-#include "Code/input/InputDevicesInterim.h"
-
-// INTERIM: no device handlers yet.
-void CInputDevices::DetectDevices() {}
-// INTERIM: no device handlers yet.
-void CInputDevices::DrawActiveHandler() {}
-// INTERIM: no device handlers yet.
-void CInputDevices::TickCooldown() {}

@@ -1,0 +1,7 @@
+#pragma once
+#include <cstdint>
+
+class CBreakableGeometry {
+public:
+    static int32_t RegisterPlugin();
+};

@@ -1,0 +1,4 @@
+#include "Code/objects/FurnitureManager.h"
+
+// INTERIM: nothing exists yet.
+void CFurnitureManager::Load() {}

@@ -1,0 +1,6 @@
+#pragma once
+
+class CFurnitureManager {
+public:
+    static void Load();
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+class CInteriorManager {
+public:
+    static void Update();
+    static void Shutdown();
+};

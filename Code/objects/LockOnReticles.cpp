@@ -1,0 +1,4 @@
+#include "Code/objects/LockOnReticles.h"
+
+// INTERIM: nothing exists yet.
+void CLockOnReticles::Init() {}

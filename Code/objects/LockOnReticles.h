@@ -1,0 +1,6 @@
+#pragma once
+
+class CLockOnReticles {
+public:
+    static void Init();
+};

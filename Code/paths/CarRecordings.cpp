@@ -1,0 +1,6 @@
+#include "Code/paths/CarRecordings.h"
+
+// INTERIM: no recordings yet.
+void CCarRecordings::Init() {}
+// INTERIM: no recordings yet.
+void CCarRecordings::FreeAll() {}

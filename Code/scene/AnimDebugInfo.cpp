@@ -1,0 +1,4 @@
+#include "Code/scene/AnimDebugInfo.h"
+
+// INTERIM: no animation debug text.
+void DrawAnimDebugInfo() {}

@@ -1,4 +1,0 @@
-#include "Code/scene/SceneServicesInterim.h"
-
-// INTERIM: no animation debug text.
-void DrawAnimDebugInfo() {}

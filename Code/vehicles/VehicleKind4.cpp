@@ -1,0 +1,4 @@
+#include "Code/vehicles/VehicleKind4.h"
+
+// INTERIM: no kind-4 traffic yet.
+void CVehicleKind4::ResetTraffic() {}

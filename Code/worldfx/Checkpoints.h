@@ -1,0 +1,7 @@
+#pragma once
+
+// INTERIM: the race checkpoints; none are placed yet.
+class CCheckpoints {
+public:
+    static void Init() {}
+};

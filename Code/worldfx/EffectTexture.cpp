@@ -1,0 +1,4 @@
+#include "Code/worldfx/EffectTexture.h"
+
+// INTERIM: the world effects' render texture.
+void CEffectTexture::Init() {}

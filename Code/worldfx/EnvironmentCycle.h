@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/Core/ColourRgba.h"
+
+// One record of the colour cycle.
+struct CEnvironmentRecord {
+    CColourRgba sky;
+    float farClip;
+    float fogDistance;
+    // INTERIM: the record fields the scene lights read; a neutral grey day until the cycle runs.
+    float ambient[3] = {0.5f, 0.5f, 0.5f};
+    float objectAmbient[3] = {0.5f, 0.5f, 0.5f};
+    uint16_t skyTop[3] = {128, 128, 128};
+    uint16_t skyBottom[3] = {128, 128, 128};
+    float directionalLightScale = 1.0f;
+};
+
+class CEnvironmentCycle {
+public:
+    static CColourRgba skyColour;
+    static CColourRgba secondSkyColour;
+    static float farClip;
+    static float fogDistance;
+    static void Load();
+    static void Update();
+    static void ClearOverrides();
+    static void SetSecondSkyColour(uint8_t r, uint8_t g, uint8_t b);
+    static const CEnvironmentRecord* Current();
+    // INTERIM: the colour-cycle override (an index forced on or cleared) and the day balance surface lighting reads.
+    inline static int32_t extraColourIndex = 0;
+    inline static uint8_t extraColourOn = 0;
+    inline static float dayBalance = 1.0f;
+    static void SetExtraColours(int32_t index, int32_t) { extraColourIndex = index; extraColourOn = 1; }
+    static void ClearExtraColours(int32_t) { extraColourOn = 0; }
+
+    // INTERIM: the current record, the sun direction ring and the brightness option's ambient delta the scene lights
+    // read; the queries answer the current record's channels (ambient scale 1).
+    static CEnvironmentRecord current;
+    static int32_t sunIndex;
+    static float sunDirections[16][3];
+    static float brightnessDelta[3];
+    // INTERIM: the grey of the horizon below the sky backdrop.
+    static uint8_t horizonColour[3];
+    static float QueryAmbientRed();
+    static float QueryAmbientGreen();
+    static float QueryAmbientBlue();
+    static float QueryEntityAmbientRed();
+    static float QueryEntityAmbientGreen();
+    static float QueryEntityAmbientBlue();
+    // INTERIM: the light queries of the physics: the third colour triple times its brightness (0) and the two mixing
+    // colours (white).
+    static float QueryLightSum() { return 0.0f; }
+    static float MixColourSum1() { return 765.0f; }
+    static float MixColourSum2() { return 765.0f; }
+};

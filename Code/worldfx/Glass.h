@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Code/Core/Vec3.h"
+
+class CWorldEntity;
+
+class CGlass {
+public:
+    static void Init();
+    static void Update();
+    static void Render();
+    // INTERIM: no glass effects.
+    static void ShatterObject(CWorldEntity*, float, const CVec3&, const CVec3&) {}
+    static void CrackObject(CWorldEntity*, float) {}
+};

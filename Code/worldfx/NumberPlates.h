@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+struct SgClump;
+struct SgMaterial;
+
+class CNumberPlates {
+public:
+    // INTERIM: the plate tables and the plate set-up; nothing is built yet, so both succeed unless a caller has
+    // marked the set-up as failing.
+    inline static bool setupFails = false;
+    static bool Init() { return true; }
+    static bool Setup() { return !setupFails; }
+    static void Shutdown();
+    // INTERIM: a plate text of `length` characters; blanks until the plates are built.
+    static void MakeRandomText(char* text, int32_t length)
+    {
+        for (int32_t i = 0; i < length; ++i)
+            text[i] = ' ';
+    }
+    // INTERIM: the number-plate material of a clump; none is found until the plates are built.
+    static SgMaterial* FindPlateMaterial(SgClump*, const char*, uint8_t) { return nullptr; }
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+class CPostProcessing {
+public:
+    static void Reset();
+    static void Render();
+};

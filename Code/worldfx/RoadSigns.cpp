@@ -1,0 +1,4 @@
+#include "Code/worldfx/RoadSigns.h"
+
+// INTERIM: nothing loaded or drawn yet.
+void CRoadSigns::Shutdown() {}

@@ -1,0 +1,11 @@
+#include "Code/worldfx/RopeTrails.h"
+
+int32_t CRopeTrails::weatherFrameCount = 0;
+// INTERIM: nothing loaded or drawn yet.
+void CRopeTrails::Init() {}
+// INTERIM: nothing loaded or drawn yet.
+void CRopeTrails::Update() {}
+// INTERIM: nothing loaded or drawn yet.
+void CRopeTrails::Render() {}
+// INTERIM: nothing loaded or drawn yet.
+void CRopeTrails::RenderSound() {}
