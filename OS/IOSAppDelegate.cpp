@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <atomic>
+#include <csignal>
 #include <ifaddrs.h>
 #include <net/if.h>
 
@@ -20,6 +21,40 @@ std::atomic<uint8_t> g_enteredBackground{0};
 std::atomic<uint8_t> g_pausedByPlatform{0};
 std::atomic<void*> g_savedAudioContext{nullptr};
 std::atomic<void*> g_liveAudioContext{nullptr};
+
+// The quit signal caught, 0 before. Only this flag is touched in the handler; the application loop turns it into
+// the quit. The handler is installed for one signal at a time (SA_RESETHAND): a second Ctrl+C while the game is
+// still shutting down ends the process the default way.
+volatile std::sig_atomic_t g_quitSignal = 0;
+
+void CatchQuitSignal(int signal) { g_quitSignal = signal; }
+
+// SIGINT and SIGTERM end the game through its own shut-down, also when the process was started with them ignored
+// (a launcher's background job): a user who sends them means them. SDL's own handlers are left out so that there
+// is one owner.
+struct QuitSignals {
+    struct sigaction previous[2] = {};
+    static constexpr int kSignals[2] = {SIGINT, SIGTERM};
+
+    QuitSignals()
+    {
+        g_quitSignal = 0;
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        struct sigaction action = {};
+        action.sa_handler = CatchQuitSignal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < 2; ++i)
+            sigaction(kSignals[i], &action, &previous[i]);
+    }
+    ~QuitSignals()
+    {
+        for (int i = 0; i < 2; ++i)
+            sigaction(kSignals[i], &previous[i], nullptr);
+    }
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+};
 
 } // namespace
 
@@ -200,6 +235,7 @@ void DispatchKeyEvent(IOSViewController& vc, const SDL_Event& e)
 
 int OsApplicationMain(OsApplicationDelegate& app)
 {
+    QuitSignals signals;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         SDL_Log("vrx: cannot start the video system: %s", SDL_GetError());
         return 1;
@@ -215,6 +251,10 @@ int OsApplicationMain(OsApplicationDelegate& app)
             double nextRefresh = OsTimeSeconds();
             bool quit = false;
             while (!quit && !vc.processEndRequested()) {
+                if (g_quitSignal) {
+                    app.willTerminate();
+                    break;
+                }
                 SDL_Event e;
                 while (!quit && SDL_PollEvent(&e)) {
                     if (e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING) {

@@ -16,6 +16,7 @@
 #include "OS/OsUserMusicHooks.h"
 #include "OS/OsShell.h"
 #include "OS/OsThread.h"
+#include "OS/ui/UiRunLoop.h"
 
 namespace {
 
@@ -402,6 +403,8 @@ void OsServeUiRequests()
 {
     if (IOSViewController* vc = g_instance)
         vc->serveRequests();
+    // A thread may also wait for work of the UI layer's run loop.
+    UiRunLoopServeWaiting();
 }
 
 const char* OsDocumentsPath(const char* name)

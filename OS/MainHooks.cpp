@@ -17,8 +17,6 @@ const char* const kBundleShortVersion = "1.0";
 
 namespace {
 
-std::unique_ptr<AnalyticsTracker> g_tracker;
-
 MainViewController* MainController()
 {
     QXAppDelegate* app = QXAppDelegate::Shared();
@@ -114,8 +112,6 @@ void AnalyticsTracker::sendScreenView(const std::map<std::string, std::string>& 
     write(line);
 }
 
-AnalyticsTracker* AppAnalyticsTracker() { return g_tracker.get(); }
-
 void MainStatEvent::SendStatEvent(const char* text)
 {
     if (!AppIsSignedIn() || !text)
@@ -140,18 +136,18 @@ void MainStatEvent::SendStatEventFlush()
 
 void MainCustomCommand::finishedLaunching()
 {
-    g_tracker = std::make_unique<AnalyticsTracker>(kAnalyticsAccountId);
+    m_tracker = std::make_unique<AnalyticsTracker>(kAnalyticsAccountId);
     OsSetLaunchFinished();
-    g_tracker->setUserId(VendorId());
-    g_tracker->sendEvent("version", kBundleShortVersion, "vrxqz", 1);
+    m_tracker->setUserId(VendorId());
+    m_tracker->sendEvent("version", kBundleShortVersion, "vrxqz", 1);
 }
 
 int32_t MainCustomCommand::SendCommandValue(const char* command, const char* value)
 {
     if (!command || std::string(command) != "Analytic")
         return 0;
-    if (g_tracker)
-        g_tracker->sendEvent("Analytic", value ? value : "", "vrxqz", 1);
+    if (m_tracker)
+        m_tracker->sendEvent("Analytic", value ? value : "", "vrxqz", 1);
     return 1;
 }
 
@@ -174,7 +170,7 @@ std::map<std::string, std::string> MainCustomCommand::parseQueryString(const std
 
 int32_t MainCustomCommand::openURL(const char* url)
 {
-    if (!url || !g_tracker)
+    if (!url || !m_tracker)
         return 1;
     const std::string u(url);
     std::map<std::string, std::string> params;
@@ -193,7 +189,7 @@ int32_t MainCustomCommand::openURL(const char* url)
         params["utm_medium"] = "referer";
         params["utm_source"] = host;
     }
-    g_tracker->setScreenName("Main");
-    g_tracker->sendScreenView(params);
+    m_tracker->setScreenName("Main");
+    m_tracker->sendScreenView(params);
     return 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "OS/OsShellBridges.h"
@@ -27,9 +28,6 @@ private:
     std::string m_account, m_userId, m_screen;
 };
 
-// The analytics tracker, created by the custom-command hook at launch; null before.
-AnalyticsTracker* AppAnalyticsTracker();
-
 class MainStatEvent : public BaseStatEvent {
 public:
     void StatEventInit() override {}
@@ -48,6 +46,11 @@ public:
     int32_t openURL(const char* url) override;
     // Splits "a=b&c=d" into a dictionary, keys and values percent-unescaped.
     static std::map<std::string, std::string> parseQueryString(const std::string& text);
+    // The analytics tracker, made at launch; null before. It goes with this hook.
+    AnalyticsTracker* tracker() const { return m_tracker.get(); }
+
+private:
+    std::unique_ptr<AnalyticsTracker> m_tracker;
 };
 
 // The product's identifiers.

@@ -8,6 +8,10 @@
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
+#include <linux/futex.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 struct OsThread {
     IOSThreadData* record = nullptr;
@@ -16,14 +20,19 @@ struct OsThread {
     // finished in the high byte, running in the low byte: the end of the body writes both in one store.
     std::atomic<uint16_t> flags{0};
     bool joined = false;
+    int priorityClass = 0;
     // The creator and the thread each hold the handle; the last to let go frees it, so a destroyed but
     // still-running thread can finish its own bookkeeping safely.
     std::atomic<int> holders{2};
 };
 
+// A recursive mutex on a futex word. Uncontended it costs one compare-and-swap and one exchange; a holder on another
+// core is waited for in a short spin, since the engine's critical sections last nanoseconds and the kernel's sleep
+// and wake-up cost microseconds.
 struct OsMutex {
-    pthread_mutex_t mutex{};
-    pthread_mutexattr_t attr{};
+    std::atomic<uint32_t> state{0}; // 0 free, 1 held, 2 held and a thread may be asleep on it
+    std::atomic<const void*> owner{nullptr};
+    uint32_t depth = 0; // extra locks by the owner
 };
 
 struct OsSemaphore {
@@ -39,6 +48,22 @@ constexpr uint16_t kFinished = 0x0100;
 pthread_key_t g_threadKey;
 pthread_once_t g_keyOnce = PTHREAD_ONCE_INIT;
 double g_timeBase = 0.0;
+
+constexpr int kMutexSpins = 64;
+
+// Its address tells the threads apart as mutex owners.
+thread_local const char t_mutexOwnerTag = 0;
+
+void FutexWait(std::atomic<uint32_t>* word, uint32_t expected)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void FutexWakeOne(std::atomic<uint32_t>* word)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 
 void MakeKey() { pthread_key_create(&g_threadKey, &IOSThreadData::Destroy); }
 
@@ -60,6 +85,10 @@ void* OsThreadEntry(void* arg)
     auto* handle = static_cast<OsThread*>(arg);
     IOSThreadData* record = handle->record;
     pthread_setspecific(g_threadKey, record);
+    // The highest class polls in sleeps of tens of microseconds; Linux would stretch each by its default 50 us timer
+    // slack (a real-time thread gets none, and this one may have been refused that priority).
+    if (handle->priorityClass == 3)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     handle->flags.store(kRunning, std::memory_order_release);
     record->entry(record->userData);
     handle->flags.store(kFinished, std::memory_order_release);
@@ -97,6 +126,7 @@ OsThread* OsThreadCreate(OsThreadEntryFn entry, void* userData, int /*hint*/, co
     pthread_once(&g_keyOnce, MakeKey);
     auto* handle = new OsThread();
     handle->record = new IOSThreadData{entry, userData, nullptr};
+    handle->priorityClass = priorityClass;
 
     pthread_attr_init(&handle->attr);
     sched_param param{};
@@ -192,27 +222,51 @@ void* OsAutoreleasePoolCreate()
 
 void OsAutoreleasePoolRelease(void*) {}
 
-OsMutex* OsMutexCreate(const char*)
+OsMutex* OsMutexCreate(const char*) { return new OsMutex(); }
+
+void OsMutexDestroy(OsMutex* m) { delete m; }
+
+int OsMutexLock(OsMutex* m)
 {
-    auto* m = new OsMutex();
-    pthread_mutexattr_init(&m->attr);
-    pthread_mutexattr_settype(&m->attr, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&m->mutex, &m->attr);
-    return m;
+    const void* self = &t_mutexOwnerTag;
+    if (m->owner.load(std::memory_order_relaxed) == self) {
+        ++m->depth;
+        return 0;
+    }
+    uint32_t c = 0;
+    if (!m->state.compare_exchange_strong(c, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+        bool held = false;
+        for (int i = 0; i < kMutexSpins && !held; i++) {
+            OsCpuRelax();
+            c = 0;
+            held = m->state.load(std::memory_order_relaxed) == 0 &&
+                   m->state.compare_exchange_strong(c, 1, std::memory_order_acquire, std::memory_order_relaxed);
+        }
+        if (!held) {
+            c = m->state.exchange(2, std::memory_order_acquire);
+            while (c != 0) {
+                FutexWait(&m->state, 2);
+                c = m->state.exchange(2, std::memory_order_acquire);
+            }
+        }
+    }
+    m->owner.store(self, std::memory_order_relaxed);
+    return 0;
 }
 
-void OsMutexDestroy(OsMutex* m)
+int OsMutexUnlock(OsMutex* m)
 {
-    if (!m)
-        return;
-    pthread_mutex_destroy(&m->mutex);
-    pthread_mutexattr_destroy(&m->attr);
-    delete m;
+    if (m->owner.load(std::memory_order_relaxed) != &t_mutexOwnerTag)
+        return EPERM;
+    if (m->depth) {
+        --m->depth;
+        return 0;
+    }
+    m->owner.store(nullptr, std::memory_order_relaxed);
+    if (m->state.exchange(0, std::memory_order_release) == 2)
+        FutexWakeOne(&m->state);
+    return 0;
 }
-
-int OsMutexLock(OsMutex* m) { return pthread_mutex_lock(&m->mutex); }
-
-int OsMutexUnlock(OsMutex* m) { return pthread_mutex_unlock(&m->mutex); }
 
 OsSemaphore* OsSemaphoreCreate()
 {

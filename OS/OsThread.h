@@ -58,6 +58,15 @@ uint32_t OsTimeMilliseconds();
 double OsSystemUptime();
 double OsTimeFromEventTimestamp(double t);
 void OsSleepMicroseconds(int32_t n);
+// One step of a busy wait: tells the processor the thread spins, so that it yields to its sibling and saves power.
+inline void OsCpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 // RAII guard for an OsMutex, for host and engine code alike.
 class OsMutexLockGuard {

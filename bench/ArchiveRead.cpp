@@ -2,9 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Code/streaming/ArchiveReader.h"
+#include "bench/BenchRatio.h"
 #include "testkit/ArchiveWriter.h"
 #include "testkit/TempFolders.h"
 
@@ -32,6 +35,8 @@ Fixture& Shared()
     return f;
 }
 
+// 64 runs of 128 KB through the reader thread, two requests in flight, against a plain sequential read() of the same
+// bytes (both from the page cache after the first pass). "throughput" is the reader's speed over read()'s.
 void BM_ArchiveReaderTwoChannels(benchmark::State& state)
 {
     Fixture& f = Shared();
@@ -39,35 +44,31 @@ void BM_ArchiveReaderTwoChannels(benchmark::State& state)
     const int64_t base = CArchiveReader::OpenArchive("BENCH.IMG");
     std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(kSectorsPerFile * 2048),
                                        std::vector<uint8_t>(kSectorsPerFile * 2048)};
-    for (auto _ : state) {
-        for (uint32_t i = 0; i < kFiles; ++i) {
-            const int32_t c = static_cast<int32_t>(i & 1);
-            CArchiveReader::Sync(c);
-            CArchiveReader::Read(c, buffers[c].data(), static_cast<uint32_t>(base) + f.writer.SectorOf(i),
-                                 kSectorsPerFile);
-        }
-        CArchiveReader::SyncAll();
-        benchmark::DoNotOptimize(buffers[0].data());
-    }
+    std::vector<uint8_t> plain(kSectorsPerFile * 2048);
+    bench::AgainstBaseline(
+        state, kFiles,
+        [&] {
+            for (uint32_t i = 0; i < kFiles; ++i) {
+                const int32_t c = static_cast<int32_t>(i & 1);
+                CArchiveReader::Sync(c);
+                CArchiveReader::Read(c, buffers[c].data(), static_cast<uint32_t>(base) + f.writer.SectorOf(i),
+                                     kSectorsPerFile);
+            }
+            CArchiveReader::SyncAll();
+            benchmark::DoNotOptimize(buffers[0].data());
+        },
+        [&] {
+            const int fd = open(f.path.c_str(), O_RDONLY);
+            lseek(fd, off_t(f.writer.SectorOf(0)) * 2048, SEEK_SET);
+            for (uint32_t i = 0; i < kFiles; ++i)
+                benchmark::DoNotOptimize(read(fd, plain.data(), plain.size()));
+            close(fd);
+        });
+    state.counters["throughput"] = 1.0 / state.counters["ratio"];
     state.SetBytesProcessed(int64_t(state.iterations()) * kFiles * kSectorsPerFile * 2048);
     CArchiveReader::Shutdown();
     CArchiveReader::CloseAllArchives();
 }
-BENCHMARK(BM_ArchiveReaderTwoChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_PlainSequentialRead(benchmark::State& state)
-{
-    Fixture& f = Shared();
-    std::vector<uint8_t> buffer(kSectorsPerFile * 2048);
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(f.path.c_str(), "rb");
-        std::fseek(file, long(f.writer.SectorOf(0)) * 2048, SEEK_SET);
-        for (uint32_t i = 0; i < kFiles; ++i)
-            benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), file));
-        std::fclose(file);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kFiles * kSectorsPerFile * 2048);
-}
-BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArchiveReaderTwoChannels)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -4,7 +4,12 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/streaming/Collision.h"
+#include "bench/BenchRatio.h"
 #include "testkit/Rng.h"
+
+#if VRX_BENCH_BULLET
+#include <btBulletCollisionCommon.h>
+#endif
 
 namespace {
 
@@ -78,6 +83,52 @@ void BM_ShapeVsShapeBuildingCar(benchmark::State& state)
 }
 BENCHMARK(BM_ShapeVsShapeBuildingCar);
 
+std::vector<CCollisionLine> SeededLines()
+{
+    testkit::SeededRng rng;
+    std::vector<CCollisionLine> lines(256);
+    for (CCollisionLine& l : lines)
+        l.Set(CVec3(rng.Float(-30, 30), rng.Float(-30, 30), rng.Float(0, 15)),
+              CVec3(rng.Float(-30, 30), rng.Float(-30, 30), rng.Float(0, 15)));
+    return lines;
+}
+
+#if VRX_BENCH_BULLET
+// The same mesh in the reference library's triangle-mesh shape (its own bounding-volume tree), and the closest hit of
+// each line through its single-object ray test.
+struct ReferenceMesh {
+    btTriangleMesh mesh;
+    btBvhTriangleMeshShape* shape;
+    btCollisionObject object;
+
+    explicit ReferenceMesh(const CCollisionShapeData& d)
+    {
+        for (int32_t i = 0; i < d.numTriangles; i++) {
+            const CCollisionTriangle& t = d.triangles[i];
+            auto v = [&](uint32_t k) { return btVector3(d.vertices[k].x, d.vertices[k].y, d.vertices[k].z); };
+            mesh.addTriangle(v(t.a), v(t.b), v(t.c));
+        }
+        shape = new btBvhTriangleMeshShape(&mesh, true);
+        object.setCollisionShape(shape);
+        object.setWorldTransform(btTransform::getIdentity());
+    }
+    ~ReferenceMesh() { delete shape; }
+
+    bool Closest(const CCollisionLine& l) const
+    {
+        const btVector3 from(l.start.x, l.start.y, l.start.z), to(l.end.x, l.end.y, l.end.z);
+        btCollisionWorld::ClosestRayResultCallback result(from, to);
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to),
+                                        const_cast<btCollisionObject*>(&object), shape, object.getWorldTransform(),
+                                        result);
+        return result.hasHit();
+    }
+};
+#endif
+
+// 256 seeded lines against the building: the engine's closest-hit line of sight, against the reference library's ray
+// test on the same triangles when it is there (otherwise against the yes-or-no test of the same lines).
 void BM_LineOfSightBuilding(benchmark::State& state)
 {
     CEntityPools::Create();
@@ -85,24 +136,37 @@ void BM_LineOfSightBuilding(benchmark::State& state)
     CCollisionShape* building = MakeBuilding();
     CPlacementMatrix m{};
     m.MakeIdentity();
-    testkit::SeededRng rng;
-    std::vector<CCollisionLine> lines(256);
-    for (CCollisionLine& l : lines)
-        l.Set(CVec3(rng.Float(-30, 30), rng.Float(-30, 30), rng.Float(0, 15)),
-              CVec3(rng.Float(-30, 30), rng.Float(-30, 30), rng.Float(0, 15)));
-    size_t i = 0;
-    int64_t hits = 0;
-    for (auto _ : state) {
-        CCollisionContact c;
-        float best = 1.0f;
-        hits += CCollisionTests::ProcessLineOfSight(lines[i++ & 255], m, *building, c, best, false, false);
-    }
-    state.counters["hit ratio"] = double(hits) / double(state.iterations());
-    state.SetItemsProcessed(state.iterations());
+    const std::vector<CCollisionLine> lines = SeededLines();
+    int64_t hits = 0, referenceHits = 0;
+#if VRX_BENCH_BULLET
+    ReferenceMesh reference(*building->data);
+    auto baseline = [&] {
+        for (const CCollisionLine& l : lines)
+            referenceHits += reference.Closest(l);
+    };
+#else
+    auto baseline = [&] {
+        for (const CCollisionLine& l : lines)
+            referenceHits += CCollisionTests::TestLineOfSight(l, m, *building, false, false);
+    };
+#endif
+    bench::AgainstBaseline(
+        state, static_cast<int64_t>(lines.size()),
+        [&] {
+            for (const CCollisionLine& l : lines) {
+                CCollisionContact c;
+                float best = 1.0f;
+                hits += CCollisionTests::ProcessLineOfSight(l, m, *building, c, best, false, false);
+                benchmark::DoNotOptimize(c);
+            }
+        },
+        baseline);
+    state.counters["hit ratio"] = double(hits) / double(state.iterations() * lines.size());
+    state.counters["reference hit ratio"] = double(referenceHits) / double(state.iterations() * lines.size());
     delete building;
     CTrianglePlaneCache::Shutdown();
     CEntityPools::Destroy();
 }
-BENCHMARK(BM_LineOfSightBuilding);
+BENCHMARK(BM_LineOfSightBuilding)->UseManualTime();
 
 } // namespace

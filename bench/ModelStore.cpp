@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "Code/scene/ModelDefStore.h"
+#include "bench/BenchRatio.h"
 
 namespace {
 
-// A level's worth of definitions: 6000 atomics spread over the id range, looked up in id order (as the archive
-// directories list them) and at random.
+// A level's worth of definitions: 6000 atomics spread over the id range. The baseline is the lookup in id order (as
+// the archive directories list the models), where each search finds its model right after the last hit.
 struct Level {
     std::vector<std::string> names;
+    std::vector<uint32_t> randomOrder;
 
     Level()
     {
@@ -22,41 +24,49 @@ struct Level {
             CModelDefStore::AddAtomic(615 + i * 3)->SetName(name);
             names.push_back(name);
         }
+        uint32_t seed = 12345;
+        for (int i = 0; i < kBatch; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            randomOrder.push_back((seed >> 8) % names.size());
+        }
     }
     ~Level() { CModelDefStore::Clear(); }
-};
 
-void BM_FindByNameInIdOrder(benchmark::State& state)
-{
-    Level level;
+    static constexpr int kBatch = 1000;
     size_t next = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(CModelDefStore::FindByName(level.names[next].c_str()));
-        next = (next + 1) % level.names.size();
+    void InIdOrder()
+    {
+        for (int i = 0; i < kBatch; i++) {
+            benchmark::DoNotOptimize(CModelDefStore::FindByName(names[next].c_str()));
+            next = (next + 1) % names.size();
+        }
     }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_FindByNameInIdOrder);
+};
 
 void BM_FindByNameRandom(benchmark::State& state)
 {
     Level level;
-    uint32_t seed = 12345;
-    for (auto _ : state) {
-        seed = seed * 1664525u + 1013904223u;
-        benchmark::DoNotOptimize(CModelDefStore::FindByName(level.names[(seed >> 8) % level.names.size()].c_str()));
-    }
-    state.SetItemsProcessed(state.iterations());
+    bench::AgainstBaseline(
+        state, Level::kBatch,
+        [&] {
+            for (uint32_t i : level.randomOrder)
+                benchmark::DoNotOptimize(CModelDefStore::FindByName(level.names[i].c_str()));
+        },
+        [&] { level.InIdOrder(); });
 }
-BENCHMARK(BM_FindByNameRandom);
+BENCHMARK(BM_FindByNameRandom)->UseManualTime();
 
 void BM_FindByNameMiss(benchmark::State& state)
 {
     Level level;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CModelDefStore::FindByName("no_such_model"));
-    state.SetItemsProcessed(state.iterations());
+    bench::AgainstBaseline(
+        state, Level::kBatch,
+        [&] {
+            for (int i = 0; i < Level::kBatch; i++)
+                benchmark::DoNotOptimize(CModelDefStore::FindByName("no_such_model"));
+        },
+        [&] { level.InIdOrder(); });
 }
-BENCHMARK(BM_FindByNameMiss);
+BENCHMARK(BM_FindByNameMiss)->UseManualTime();
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/GameThread.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/render/RenderQueue.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsFile.h"
@@ -50,10 +51,18 @@ void StepObserver(const char* call)
     }
 }
 
+// The frames after the warm-up are profiled on the render thread as well.
+constexpr size_t kWarmUpFrames = 5;
+
 int32_t TimedRelay(int32_t code, void* argument)
 {
     if (code != 26)
         return RelayAppEvent(code, argument);
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (g_frameMs.size() == kWarmUpFrames)
+            RenderQueueSetProfiling(true);
+    }
     g_updateMs = 0.0;
     const Clock::time_point t0 = Clock::now();
     const int32_t answer = RelayAppEvent(code, argument);
@@ -115,12 +124,15 @@ void BM_BootRunQuit(benchmark::State& state)
         CVec3(testkit::kSampleStart[0], testkit::kSampleStart[1], testkit::kSampleStart[2]), 0.0f);
 
     constexpr size_t kFrames = 150;
+    RenderQueueProfile profile{};
+    size_t profiledFrames = 0;
+    const char* commandNames[RQ_COMMAND_COUNT] = {};
     double bootMs = 0.0, quitMs = 0.0;
     bool running = false;
     for (auto _ : state) {
         IOSViewController vc;
         const Clock::time_point t0 = Clock::now();
-        if (!vc.awakeFromNib(320, 240))
+        if (!vc.awakeFromNib(640, 480))
             break;
         vc.viewWillAppear();
         IOSAppDelegate app(&vc);
@@ -146,6 +158,16 @@ void BM_BootRunQuit(benchmark::State& state)
             vc.drawFrame();
             OsSleepMicroseconds(1000);
         }
+        // The render thread's share, over the frames since the warm-up (the game thread is the queue's only writer, so
+        // no Finish from here: the last frame's commands may still be running).
+        RenderQueueSetProfiling(false);
+        RenderQueueTakeProfile(profile);
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            profiledFrames = g_frameMs.size() > kWarmUpFrames ? g_frameMs.size() - kWarmUpFrames : 0;
+        }
+        for (uint32_t i = 0; i < RQ_COMMAND_COUNT && gRenderQueue; i++)
+            commandNames[i] = gRenderQueue->commandNames[i];
         const Clock::time_point q0 = Clock::now();
         app.willTerminate();
         quitMs = Ms(q0, Clock::now());
@@ -162,7 +184,6 @@ void BM_BootRunQuit(benchmark::State& state)
     }
 
     // The first frames take the streamed world and build the GPU programs; the per-frame figures are measured after.
-    constexpr size_t kWarmUpFrames = 5;
     std::vector<double> frames, updates, renders;
     for (size_t i = kWarmUpFrames; i < g_frameMs.size(); i++) {
         frames.push_back(g_frameMs[i]);
@@ -181,6 +202,23 @@ void BM_BootRunQuit(benchmark::State& state)
         state.counters["frame_max_ms"] = frames.back();
         state.counters["update_mean_ms"] = Mean(updates);
         state.counters["render_mean_ms"] = Mean(renders);
+        // The render thread's busy time per frame (the commands' run time, the driver's work included), and the
+        // commands that take most of it.
+        const double perFrame = profiledFrames ? 1000.0 / static_cast<double>(profiledFrames) : 0.0;
+        double busy = 0.0;
+        std::vector<std::pair<double, uint32_t>> costs;
+        for (uint32_t i = 0; i < RQ_COMMAND_COUNT; i++) {
+            busy += profile.seconds[i];
+            costs.push_back({profile.seconds[i], i});
+        }
+        state.counters["rq_busy_ms"] = busy * perFrame;
+        std::sort(costs.rbegin(), costs.rend());
+        for (size_t k = 0; k < 6 && k < costs.size() && costs[k].first > 0.0; k++) {
+            const uint32_t id = costs[k].second;
+            const std::string name = commandNames[id] ? commandNames[id] : std::to_string(id);
+            state.counters["rq_ms " + name] = costs[k].first * perFrame;
+            state.counters["rq_n " + name] = static_cast<double>(profile.counts[id]) * perFrame / 1000.0;
+        }
     }
 }
 BENCHMARK(BM_BootRunQuit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

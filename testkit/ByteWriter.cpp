@@ -80,4 +80,6 @@ void ByteWriter::PatchU16(size_t offset, uint16_t v)
     m_bytes.at(offset + 1) = static_cast<uint8_t>(v >> 8);
 }
 
+void ByteWriter::PatchU8(size_t offset, uint8_t v) { m_bytes.at(offset) = v; }
+
 } // namespace testkit

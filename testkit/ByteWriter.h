@@ -33,6 +33,7 @@ public:
     // Overwrites an earlier field, e.g. a length known only after its contents were written.
     void PatchU32(size_t offset, uint32_t v);
     void PatchU16(size_t offset, uint16_t v);
+    void PatchU8(size_t offset, uint8_t v);
 
     size_t Size() const { return m_bytes.size(); }
     const std::vector<uint8_t>& Data() const { return m_bytes; }

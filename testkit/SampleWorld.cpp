@@ -8,12 +8,14 @@
 #include <exception>
 #include <string>
 
+#include "testkit/AnimWriter.h"
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
 #include "testkit/Rng.h"
 #include "testkit/SurfaceFiles.h"
 #include "testkit/TempFolders.h"
+#include "testkit/ScriptFileWriter.h"
 #include "testkit/TexDbWriter.h"
 #include "testkit/TextTableWriter.h"
 
@@ -24,9 +26,13 @@ namespace {
 constexpr uint32_t kTextureSize = 64;
 constexpr uint32_t kThumbSize = 16;
 constexpr float kPi = 3.14159265f;
+// The leaning block is lifted so that its lower front edge (7 m ahead of its foot, tilted 20 degrees) stays above
+// the ground: 7 x sin 20 degrees, rounded up.
+constexpr float kTiltLift = 2.4f;
 
-const char* const kWallTextures[] = {"smp_wall_a", "smp_wall_b", "smp_wall_c"};
-const char* const kTextures[] = {"smp_grass", "smp_wall_a", "smp_wall_b", "smp_wall_c", "smp_roof"};
+// Walls of the models after the ground, in model order; the blocks' plain orange shows their outline.
+const char* const kWallTextures[] = {"smp_wall_a", "smp_wall_b", "smp_wall_c", "smp_wall_d"};
+const char* const kTextures[] = {"smp_grass", "smp_wall_a", "smp_wall_b", "smp_wall_c", "smp_wall_d", "smp_roof"};
 // Databases the engine start loads; only "vrx3" holds the world's textures.
 const char* const kDatabases[] = {"vrx3", "mobile", "txd", "vrx_int", "cutscene", "player", "menu"};
 const int kDbFormats[] = {0, 1, 4, 5};
@@ -279,6 +285,7 @@ const std::vector<SampleModel>& SampleWorldModels()
         {4001, "smp_tower_a", 10.0f, 8.0f, 36.0f},
         {4002, "smp_tower_b", 7.0f, 7.0f, 24.0f},
         {4003, "smp_tower_c", 12.0f, 9.0f, 18.0f},
+        {4004, "smp_block", 4.0f, 7.0f, 30.0f},
     };
     return models;
 }
@@ -299,7 +306,22 @@ std::vector<SampleInstance> SampleWorldInstances(uint64_t seed)
         const float jx = rng.Float(-6, 6), jy = rng.Float(-6, 6);
         out.push_back({model, ring[i][0] + jx, ring[i][1] + jy, 0.0f, static_cast<float>(rng.Range(0, 3) * 90)});
     }
+    // Two blocks between the start and the first tower: one turned by a heading only, one leaning back.
+    out.push_back({4, 0.0f, -35.0f, 0.0f, 30.0f});
+    out.push_back({4, 15.0f, -28.0f, kTiltLift, 0.0f, 20.0f});
     return out;
+}
+
+void SampleInstanceQuaternion(const SampleInstance& in, float out[4])
+{
+    // The rotation is heading about z after tilt about x; a placement line carries its inverse.
+    const float h = in.headingDegrees * kPi / 360.0f, t = in.tiltDegrees * kPi / 360.0f;
+    const float hs = std::sin(h), hc = std::cos(h), ts = std::sin(t), tc = std::cos(t);
+    // + 0.0f: no negative zeros in the text.
+    out[0] = -(hc * ts) + 0.0f;
+    out[1] = -(hs * ts) + 0.0f;
+    out[2] = -(hs * tc) + 0.0f;
+    out[3] = hc * tc;
 }
 
 std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width, uint32_t height, uint64_t seed)
@@ -323,8 +345,9 @@ std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width
                 int base[3] = {175, 160, 140};
                 if (name == "smp_wall_b") { base[0] = 150; base[1] = 80; base[2] = 65; }
                 if (name == "smp_wall_c") { base[0] = 200; base[1] = 200; base[2] = 190; }
+                if (name == "smp_wall_d") { base[0] = 230; base[1] = 110; base[2] = 20; }
                 const uint32_t cx = x % 16, cy = y % 16;
-                const bool window = cx >= 4 && cx < 12 && cy >= 5 && cy < 12;
+                const bool window = name != "smp_wall_d" && cx >= 4 && cx < 12 && cy >= 5 && cy < 12;
                 r = window ? 50 : base[0];
                 g = window ? 70 : base[1];
                 b = window ? 95 : base[2];
@@ -415,8 +438,10 @@ std::vector<std::string> SampleWorldFiles()
 {
     std::vector<std::string> files = {"data/DEFAULT.DAT", "data/DEFAULT.IDE",  "data/VRX.DAT",
                                       "data/maps/SAMPLE.IDE", "data/maps/SAMPLE.IPL", "texdb/VRX3.IMG",
+                                      "texdb/VRX_INT.IMG", "anim/ped.ifp",
                                       "data/TIMECYC.DAT", "data/colorcycle.dat", "data/POPCYCLE.DAT",
-                                      "data/surface.dat", "data/surfinfo.dat", "data/surfaud.dat"};
+                                      "data/surface.dat", "data/surfinfo.dat", "data/surfaud.dat",
+                                      kSampleScriptFile};
     for (const char* db : kDatabases) {
         const std::string base = std::string("texdb/") + db + "/" + db;
         files.push_back(base + ".txt");
@@ -432,6 +457,22 @@ std::vector<std::string> SampleWorldFiles()
     for (const char* t : kTextures)
         files.push_back(std::string("texdb/vrx3/src/") + t + ".png");
     return files;
+}
+
+SampleScript SampleMainScript()
+{
+    ScriptFile file;
+    file.globalBytes = 64;
+    file.modelNames.push_back("");
+    for (const SampleModel& m : SampleWorldModels())
+        file.modelNames.push_back(m.name);
+    file.main.Label("loop").Wait(0).Jump("loop").Label("end");
+    ScriptFileLayout layout;
+    SampleScript script;
+    script.bytes = WriteScriptFile(file, &layout);
+    script.loopStart = layout.code + file.main.OffsetOf("loop");
+    script.loopEnd = layout.code + file.main.OffsetOf("end");
+    return script;
 }
 
 namespace {
@@ -467,10 +508,11 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     std::vector<std::string> ipl = {"# sample world placements: id, name, area, position, rotation, lod", "inst"};
     for (const SampleInstance& in : instances) {
         const SampleModel& m = models[static_cast<size_t>(in.model)];
-        const float half = in.headingDegrees * kPi / 360.0f;
+        float q[4];
+        SampleInstanceQuaternion(in, q);
         ipl.push_back(std::to_string(m.id) + ", " + m.name + ", 0, " +
-                      Fmt("%.3f, %.3f, %.3f, ", in.x, in.y, in.z) +
-                      Fmt("0, 0, %.7f, %.7f, -1", std::sin(half), std::cos(half)));
+                      Fmt("%.3f, %.3f, %.3f, ", in.x, in.y, in.z) + Fmt("%.7f, %.7f, ", q[0], q[1]) +
+                      Fmt("%.7f, %.7f, -1", q[2], q[3]));
     }
     ipl.push_back("end");
     if (!text("data/maps/SAMPLE.IPL", TextLines(ipl)))
@@ -480,7 +522,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     ArchiveWriter archive;
     for (size_t i = 0; i < models.size(); i++) {
         const SampleModel& m = models[i];
-        const GeometryRecord g = i == 0 ? GroundGeometry(m.halfX) : TowerGeometry(m, kWallTextures[(i - 1) % 3]);
+        const GeometryRecord g = i == 0 ? GroundGeometry(m.halfX) : TowerGeometry(m, kWallTextures[i - 1]);
         archive.Add(std::string(m.name) + ".dff", ModelStream(m.name, g));
     }
     archive.Add(std::string(kSampleTexDictionary) + ".txd", EmptyTexDictionary());
@@ -494,6 +536,14 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     const std::vector<uint8_t> img = archive.Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX3.IMG"), img.data(), img.size()).empty())
         return fail("archive");
+    // Every start opens the interiors' archive too; nothing is in it yet.
+    const std::vector<uint8_t> interiors = ArchiveWriter().Build();
+    if (WriteFile(Join(dataFolder, "texdb/VRX_INT.IMG"), interiors.data(), interiors.size()).empty())
+        return fail("interiors archive");
+    // The ped animation file: its block, with no clips until the world has peds.
+    const std::vector<uint8_t> pedAnimations = PackedAnimFile(true, "ped", {});
+    if (WriteFile(Join(dataFolder, "anim/ped.ifp"), pedAnimations.data(), pedAnimations.size()).empty())
+        return fail("ped animations");
 
     // Texture databases: the world's in "vrx3", the others the engine start loads are empty.
     for (const char* db : kDatabases) {
@@ -527,6 +577,10 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         !text("data/surfinfo.dat", surfInfo) ||
         !text("data/surfaud.dat", "# audio\nDEFAULT 0 0 0 0 0 0 0 0 0\nTARMAC 0 0 0 0 0 0 0 0 0\n"))
         return fail("surface tables");
+
+    const SampleScript script = SampleMainScript();
+    if (WriteFile(Join(dataFolder, kSampleScriptFile), script.bytes.data(), script.bytes.size()).empty())
+        return fail("main script");
     return true;
 }
 

@@ -21,7 +21,8 @@ struct SampleModel {
 struct SampleInstance {
     int32_t model;   // index into SampleWorldModels()
     float x, y, z;
-    float headingDegrees;
+    float headingDegrees;     // counter-clockwise seen from above, as the game reads the placement back
+    float tiltDegrees = 0.0f; // about the model's own x axis before the heading: a full rotation when not 0
 };
 
 constexpr float kSampleStart[3] = {0.0f, -60.0f, 1.0f};
@@ -31,8 +32,14 @@ constexpr const char* kSampleTexDictionary = "smp_world";
 constexpr const char* kSampleArchive = "MODELS\\VRX3.IMG";
 
 const std::vector<SampleModel>& SampleWorldModels();
-// Ground tiles first, then the towers.
+// Ground tiles first, then the towers, then the rotated blocks (kSampleHeadingBlock and kSampleTiltedBlock).
 std::vector<SampleInstance> SampleWorldInstances(uint64_t seed);
+// The block placed with a heading only (+30 degrees) just ahead of the start, and the one with a full rotation
+// (tilted about its x axis) beside it; indices into SampleWorldInstances.
+constexpr size_t kSampleHeadingBlock = 23;
+constexpr size_t kSampleTiltedBlock = 24;
+// The placement line's rotation (x, y, z, w) of an instance: the inverse of the rotation it stands with.
+void SampleInstanceQuaternion(const SampleInstance& in, float out[4]);
 // The data-folder-relative paths of every file written, in writing order.
 std::vector<std::string> SampleWorldFiles();
 
@@ -45,6 +52,16 @@ constexpr float kSampleStreetX = 25.0f;
 
 // Writes the whole set under dataFolder (created as needed). False with a reason when a file cannot be written.
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error);
+
+// The main script: the segments, the sample models' names, an empty mission table and a main loop that waits 0
+// each frame. `loopStart` and `loopEnd` bound the loop's bytes in script space.
+struct SampleScript {
+    std::vector<uint8_t> bytes;
+    int32_t loopStart;
+    int32_t loopEnd;
+};
+SampleScript SampleMainScript();
+constexpr const char* kSampleScriptFile = "data/script/mainV1.scm";
 
 // Pixels of the sample textures (RGBA8888, width x height), shared by the database and its PNG sources.
 std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width, uint32_t height, uint64_t seed);

@@ -11,6 +11,8 @@ packages=(
   libpng-dev zlib1g-dev libmpg123-dev libenet-dev nlohmann-json3-dev
   libcurl4-openssl-dev libssl-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  libx11-dev xvfb
+  libbullet-dev # the line tests' reference in the benchmarks only
 )
 
 missing=()

@@ -324,10 +324,10 @@ void CGameApp::Update()
             trafficDensityScale = 1.0f;
         lastTrafficSetting = traffic;
         if (CScriptEngine::IsOnMission()) {
-            const char* mission = CScriptEngine::RunningMissionName();
-            if (mission && std::strcmp(mission, "cprace") == 0)
+            const char* mission = CScriptEngine::GetRunningScriptName();
+            if (std::strcmp(mission, "cprace") == 0)
                 inMissionCprace = 1;
-            if (mission && std::strcmp(mission, "heist4") == 0)
+            if (std::strcmp(mission, "heist4") == 0)
                 inMissionHeist4 = 1;
             if (inMissionCprace)
                 trafficDensityScale = 0.75f;

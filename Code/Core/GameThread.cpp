@@ -47,6 +47,7 @@ std::atomic<uint32_t> g_requests{0};
 std::atomic<uint32_t> g_resignServed{0};
 std::atomic<bool> g_gameLoopActive{false};
 bool g_mainThreadStarted = false;   // UI thread only
+bool g_engineStarted = false;       // UI thread only: the first refresh started the engine
 
 void ResignActive()
 {
@@ -99,6 +100,22 @@ void RetireMainThread()
     MainThreadHandle = nullptr;
 }
 
+// Starts "MainThread" (once per run) and waits until it runs or has already ended; false when it cannot be created.
+bool StartMainThread()
+{
+    OsReleaseGLContext();
+    g_mainThreadStarted = true;
+    MainThreadHandle = OsThreadCreate(MainThreadBody, nullptr, 1, "MainThread", 1, 2);
+    if (!MainThreadHandle) {
+        OsLogString("MainThread could not be created");
+        return false;
+    }
+    // A thread that ends at once (a quit already requested) never shows as running: stop waiting then too.
+    while (!OsThreadIsRunning(MainThreadHandle) && !OsThreadIsFinished(MainThreadHandle))
+        OsSleepMicroseconds(1000);
+    return true;
+}
+
 } // namespace
 
 int32_t EngineStartFirstFrame()
@@ -128,8 +145,10 @@ int32_t EngineStartFirstFrame()
     RenderQueue::Flush(gRenderQueue);
 
     CMobileSettings::ApplyStartDefaults();
-    if (CGameFlow::eventRelay(21, nullptr) != 0)
+    if (CGameFlow::eventRelay(21, nullptr) != 0) {
+        g_engineStarted = true;
         return 1;
+    }
     CGameFlow::eventRelay(25, nullptr);
     return 0;
 }
@@ -146,17 +165,7 @@ int32_t EnsureMainThread()
         return 0;
     }
 
-    OsReleaseGLContext();
-    g_mainThreadStarted = true;
-    MainThreadHandle = OsThreadCreate(MainThreadBody, nullptr, 1, "MainThread", 1, 2);
-    if (!MainThreadHandle) {
-        OsLogString("MainThread could not be created");
-        return 0;
-    }
-    // A thread that ends at once (a quit already requested) never shows as running: stop waiting then too.
-    while (!OsThreadIsRunning(MainThreadHandle) && !OsThreadIsFinished(MainThreadHandle))
-        OsSleepMicroseconds(1000);
-    return 1;
+    return StartMainThread() ? 1 : 0;
 }
 
 void MainThreadBody(void*)
@@ -203,6 +212,15 @@ void EngineHandlePlatformEvent(uint32_t code)
     switch (code) {
     case 0:
         g_appWindow.quitRequested.store(1, std::memory_order_release);
+        // The game thread may be waiting on the render thread, which idles while the application is inactive (a
+        // quit from a window that has lost focus): the game's end is served in any case.
+        RenderQueue::RunToEnd();
+        // The engine has started but its thread has not run yet: it runs now, only to shut the game down. After a
+        // failed start there is no game to shut down, only the render thread to stop.
+        if (g_engineStarted && !g_mainThreadStarted)
+            StartMainThread();
+        else if (!g_engineStarted && gRenderQueue)
+            RenderQueue::Stop();
         if (MainThreadHandle) {
             // Keep serving the UI thread's requests: the game thread may need one to reach its end.
             while (!OsThreadIsFinished(MainThreadHandle)) {
@@ -243,6 +261,22 @@ void EngineHandlePlatformEvent(uint32_t code)
     default:
         break;
     }
+}
+
+void GameThreadReset()
+{
+    if (MainThreadHandle)
+        RetireMainThread();
+    g_mainThreadStarted = false;
+    g_engineStarted = false;
+    g_requests.store(0);
+    g_resignServed.store(0);
+    g_gameLoopActive.store(false);
+    framesAllowed.store(0);
+    pauseMenuRequested.store(0);
+    memoryWarningPending.store(0);
+    renderQueueStarted = 0;
+    lastTelemetryTick = 0;
 }
 
 int32_t AppStartupHook(int32_t) { return 1; }

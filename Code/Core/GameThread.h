@@ -26,4 +26,6 @@ int32_t EnsureMainThread();
 void MainThreadBody(void* argument);
 // Lifecycle codes from the platform, UI thread: 0 quit, 8 resign active, 9 become active, 20 memory warning.
 void EngineHandlePlatformEvent(uint32_t code);
+// Back to the state before the first refresh, the game thread joined if one ran (tests).
+void GameThreadReset();
 int32_t AppStartupHook(int32_t mode);

@@ -11,6 +11,16 @@ struct CPedMind {
     CPedTaskManager* tasks = nullptr;
     CPedEventQueue events;
     void Process() {}
+    // INTERIM: the pending action kept for the mind's next decision; nothing acts on it yet.
+    int32_t pendingAction = 0;
+    int32_t pendingPriority = 0;
+    void SetPendingAction(int32_t action, int32_t priority)
+    {
+        if (action == 32 || (action != 0 && priority < pendingPriority))
+            return;
+        pendingAction = action;
+        pendingPriority = priority;
+    }
     void PostStep() {}
     // The task in secondary slot 0 when it is of type 1016.
     CTask* SecondaryTask1016() const { return SecondaryOfType(0, 1016); }

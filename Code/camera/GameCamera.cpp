@@ -18,10 +18,13 @@ void CGameCamera::Init()
     fadeState = 0;
 }
 
-// INTERIM: no views run yet; the camera holds the start view and its field of view.
+// INTERIM: no views run yet; the camera holds the start view and its field of view. The near clip starts every
+// update from the views' base value, as the real update does: the scene render moves it forward each frame.
 void CGameCamera::Update()
 {
     RecordCall("Update");
+    if (sceneCamera)
+        SgCameraSetNearClip(sceneCamera, kBaseNearClip);
     PlaceSceneCamera();
     SetCameraFieldOfView(startViewFov);
 }

@@ -25,6 +25,8 @@ struct CGameCamera {
     // INTERIM: whether a screen fade is running or complete, as the collision-file store reads it.
     inline static bool screenFadingOrFaded = false;
     inline static SgCamera* sceneCamera = nullptr;
+    // The scene camera's near clip at the start of every update, before a view moves it.
+    static constexpr float kBaseNearClip = 0.3f;
     // INTERIM: the two distance multipliers the render callbacks and the placement loader scale by, and the device
     // detail setting.
     inline static float drawDistanceMultiplier = 1.0f;

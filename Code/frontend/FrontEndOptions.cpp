@@ -1,5 +1,10 @@
 #include "Code/frontend/FrontEndOptions.h"
 
+#include <cstdio>
+
+#include "Code/Core/FileAccess.h"
+#include "Code/script/ScriptEngine.h"
+
 uint8_t CFrontEndOptions::restartRequested = 0;
 uint8_t CFrontEndOptions::startGamePending = 0;
 float CFrontEndOptions::pointerX = 0.0f;
@@ -19,3 +24,25 @@ void CFrontEndOptions::LoadSettings() {}
 void CFrontEndOptions::ApplyAudioSettings() {}
 // INTERIM: nothing is drawn yet.
 void CFrontEndOptions::ShowMessageScreen(const char*, int32_t, int32_t) {}
+
+// INTERIM: the "NO_PAK" message is shown once and taken as confirmed; the real check waits for the player.
+bool CFrontEndOptions::CheckMissionPack()
+{
+    char script[64], text[64];
+    const int pack = CScriptEngine::activeMissionPack;
+    std::snprintf(script, sizeof(script), "MPACK//MPACK%d//SCR.SCM", pack);
+    std::snprintf(text, sizeof(text), "MPACK//MPACK%d//TEXT.KTF", pack);
+    CFileAccess::UseUserDirectory();
+    OsFile* a = CFileAccess::Open(script, "rb");
+    OsFile* b = CFileAccess::Open(text, "rb");
+    CFileAccess::SelectDataFolder("");
+    if (a)
+        CFileAccess::Close(a);
+    if (b)
+        CFileAccess::Close(b);
+    if (a && b)
+        return true;
+    ShowMessageScreen("NO_PAK", 1, 0);
+    CScriptEngine::activeMissionPack = 0;
+    return false;
+}

@@ -25,4 +25,6 @@ public:
     static void ShowMessageScreen(const char* textKey, int32_t flag, int32_t value);
     // INTERIM: the "LOADCOL" message screens the collision-file and placement stores show; only counted.
     static inline int32_t messageScreensShown = 0;
+    // True when both files of the active mission pack open; otherwise the pack is dropped (number 0).
+    static bool CheckMissionPack();
 };

@@ -14,6 +14,9 @@ public:
     // INTERIM: the pause menu and load-failed screen as one screen each; the stack is not drawn or updated yet.
     static void OpenPauseMenu();
     static void ShowLoadFailed();
+    // INTERIM: the save screen the script's save flow opens; counted only.
+    inline static int32_t saveScreensOpened = 0;
+    static void OpenSaveScreen() { ++saveScreensOpened; }
     static void Update();
     static void Draw();
 };

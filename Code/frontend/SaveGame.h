@@ -11,6 +11,12 @@ public:
     static uint8_t loadFailed;              // the save layer's failure byte
     static uint8_t simpleVariableBytes[2];  // two game-state bytes of the simple-variables block
     static int32_t gameStateWord;
+    // INTERIM: the save flow's script-side state: the state word (0 idle, 2..7 the steps the script update
+    // advances), the offer-checkpoint-save flag, the mission-replay word and the script-ran-since-load byte.
+    inline static int32_t saveFlowState = 0;
+    inline static uint8_t offerCheckpointSave = 0;
+    inline static int32_t missionReplayWord = 0;
+    inline static uint8_t scriptRanSinceLoad = 0;
     // INTERIM: the loader; with no save-game reader yet every load fails (not a missing mission pack).
     static int32_t PrepareLoad();
     static int32_t Load(uint8_t* missingMissionPack);

@@ -37,6 +37,9 @@ struct CScreenMessages {
         ++briefCount;
     }
     static void Clear() { briefKey[0] = 0; }
+    // INTERIM: the 8-entry brief queue; nothing is queued yet, so emptying it is only counted.
+    inline static int32_t briefQueueClears = 0;
+    static void ClearBriefs() { ++briefQueueClears; }
     // INTERIM: the remembered briefs: the keys of the last eight are kept, nothing is drawn.
     inline static const char* rememberedKeys[8] = {};
     inline static int32_t rememberedCount = 0;

@@ -19,6 +19,8 @@ public:
     // INTERIM: the touch layouts; none are read yet.
     static void LoadLayouts() {}
     static bool IsWidgetTouched(int32_t widgetId, CVec2* outVector, int32_t frames);
+    // INTERIM: whether the touch interface has built its on-screen controls; no layout builds them yet.
+    static bool AreControlsBuilt() { return false; }
     static constexpr int32_t kWidgetSlots = 190;
     // INTERIM: the widget slots by id; no layout fills them yet.
     inline static CTouchWidget* widgets[kWidgetSlots] = {};

@@ -68,8 +68,7 @@ bool WidgetEnabled(int32_t id)
 
 bool MissionIs(const char* name)
 {
-    const char* running = CScriptEngine::RunningMissionName();
-    return running && std::strcmp(running, name) == 0;
+    return std::strcmp(CScriptEngine::GetRunningScriptName(), name) == 0;
 }
 
 // The frame time in seconds, truncated to whole milliseconds.
@@ -291,7 +290,7 @@ void CControlPad::Pad0Rules()
 {
     CPedEntity* ped = CPlayerRecord::GetPed(-1);
     CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, false);
-    const char* mission = CScriptEngine::RunningMissionName();
+    const char* mission = CScriptEngine::GetRunningScriptName();
 
     // Bike lean: a double tap on the accelerate or brake widget arms a wheelie or stoppie input.
     if (vehicle && (vehicle->vehicleKind == kVehicleKindMotorbike || vehicle->vehicleKind == kVehicleKindBicycle) &&

@@ -74,6 +74,9 @@ public:
     static uint8_t mtbikerRunning;
     static uint8_t chooserShown;
 
+    // INTERIM: the pad layer's screen-touch flag, this frame and the previous one; nothing sets it yet.
+    inline static uint8_t screenTouched = 0;
+    inline static uint8_t screenTouchedPrevious = 0;
     // Set while a redraw made during loading runs a frame.
     static uint8_t redrawOnly;
     // The HUD widget the pad layer holds, if any.

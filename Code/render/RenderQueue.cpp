@@ -20,7 +20,11 @@ OsSemaphore* g_wrapSemaphore = nullptr;
 OsSemaphore* g_finishSemaphore = nullptr;
 OsThread* g_renderThread = nullptr;
 std::atomic<uint8_t> g_stop{0};
+std::atomic<uint8_t> g_runToEnd{0};
 std::atomic<RqActiveQuery> g_activeQuery{nullptr};
+std::atomic<bool> g_profiling{false};
+RenderQueueProfile g_profile;
+OsMutex* g_profileLock = nullptr;
 
 void ExecFree(RqReader& r) { GameFree(r.Ptr()); }
 
@@ -92,8 +96,72 @@ const CommandEntry kCommands[RQ_COMMAND_COUNT] = {
     {RqExecDiscardFramebuffer, "rqDiscardFramebufferEXT"},
 };
 
+// A writer waiting for the render thread watches the request it set for this long before it sleeps on the semaphore:
+// when the queue is nearly empty, the semaphore's sleep and wake-up would cost more than the wait itself.
+constexpr double kHandshakeSpinSeconds = 50e-6;
+// After serving a request the render thread watches for the next one this long before it goes back to its sleeps: a
+// writer often waits again right away (a Finish after a few commands, or the next rewind of a stream of big blocks).
+constexpr double kRequestWatchSeconds = 20e-6;
+
+
+bool RequestPending(const RenderQueue* q)
+{
+    return q->wrapRequest.load(std::memory_order_relaxed) || q->finishRequest.load(std::memory_order_relaxed) ||
+           g_stop.load(std::memory_order_relaxed);
+}
+
+// Writer: returns once the render thread has cleared the request or the spin time is up; the caller then takes the
+// semaphore, which the render thread posts right after clearing.
+void SpinUntilCleared(const std::atomic<uint8_t>& request)
+{
+    if (!request.load(std::memory_order_acquire))
+        return;
+    const double limit = OsTimeSeconds() + kHandshakeSpinSeconds;
+    for (uint32_t i = 1; request.load(std::memory_order_acquire); i++) {
+        OsCpuRelax();
+        if ((i & 15) == 0 && OsTimeSeconds() > limit)
+            return;
+    }
+}
+
+// Render thread: watches only the request bytes, which the writer stores once per request, so the watch costs the
+// writer nothing while it appends.
+void WatchRequests(const RenderQueue* q)
+{
+    const double limit = OsTimeSeconds() + kRequestWatchSeconds;
+    for (uint32_t i = 1; !RequestPending(q); i++) {
+        OsCpuRelax();
+        if ((i & 15) == 0 && OsTimeSeconds() > limit)
+            return;
+    }
+}
+
+// The drain loop with each command timed.
+void ProfiledRun(RenderQueue* q, uint8_t* read, uint8_t* commit)
+{
+    RqReader cursor;
+    RenderQueueProfile pass{};
+    while (read < commit) {
+        cursor.p = read;
+        uint32_t id = cursor.U32() & 0xFFFF;
+        assert(id < RQ_COMMAND_COUNT);
+        const double t0 = OsTimeSeconds();
+        q->handlers[id](cursor);
+        pass.seconds[id] += OsTimeSeconds() - t0;
+        pass.counts[id]++;
+        read = const_cast<uint8_t*>(cursor.p);
+    }
+    OsMutexLockGuard hold(g_profileLock);
+    for (uint32_t i = 0; i < RQ_COMMAND_COUNT; i++) {
+        g_profile.seconds[i] += pass.seconds[i];
+        g_profile.counts[i] += pass.counts[i];
+    }
+}
+
 bool AppActive()
 {
+    if (g_runToEnd.load(std::memory_order_acquire))
+        return true;
     RqActiveQuery query = g_activeQuery.load(std::memory_order_relaxed);
     return (query ? query() : OsIsAppActive()) != 0;
 }
@@ -118,7 +186,7 @@ void DestroyQueue(RenderQueue* q)
     if (q->mutex)
         OsMutexDestroy(q->mutex);
     q->~RenderQueue();
-    GameFree(q);
+    GameFreeAligned(q);
 }
 
 } // namespace
@@ -132,11 +200,29 @@ bool RenderQueueIsSmallDevice() { return RenderQueueIsSmallDeviceFor(OsDevicePer
 
 void RenderQueueSetActiveQuery(RqActiveQuery query) { g_activeQuery.store(query, std::memory_order_relaxed); }
 
+void RenderQueueSetProfiling(bool on)
+{
+    if (!g_profileLock)
+        g_profileLock = OsMutexCreate("RenderProfile");
+    g_profiling.store(on, std::memory_order_relaxed);
+}
+
+void RenderQueueTakeProfile(RenderQueueProfile& out)
+{
+    if (!g_profileLock) {
+        out = RenderQueueProfile{};
+        return;
+    }
+    OsMutexLockGuard hold(g_profileLock);
+    out = g_profile;
+    g_profile = RenderQueueProfile{};
+}
+
 bool RenderQueue::Start()
 {
     if (gRenderQueue)
         return true;
-    void* memory = GameMalloc(sizeof(RenderQueue));
+    void* memory = GameMallocAligned(sizeof(RenderQueue), alignof(RenderQueue));
     if (!memory)
         return false;
     RenderQueue* q = new (memory) RenderQueue();
@@ -159,6 +245,7 @@ bool RenderQueue::Start()
     }
 
     g_stop.store(0);
+    g_runToEnd.store(0);
     g_wrapSemaphore = OsSemaphoreCreate();
     g_finishSemaphore = OsSemaphoreCreate();
     if (!g_wrapSemaphore || !g_finishSemaphore) {
@@ -201,6 +288,8 @@ void RenderQueue::Stop()
     DestroyQueue(q);
 }
 
+void RenderQueue::RunToEnd() { g_runToEnd.store(1, std::memory_order_release); }
+
 bool RenderQueue::Process(RenderQueue* q)
 {
     bool ran = false;
@@ -214,15 +303,20 @@ bool RenderQueue::Process(RenderQueue* q)
         uint8_t* read = q->readPtr.load(std::memory_order_relaxed);
         if (read >= commit)
             break;
-        // Everything up to the commit point seen is complete: run it without taking the lock per command.
+        // Everything up to the commit point seen is complete: run it without taking the lock per command, and publish
+        // the read position once per pass (only a rewind, on this thread, reads it).
+        if (g_profiling.load(std::memory_order_relaxed)) {
+            ProfiledRun(q, read, commit);
+            read = commit;
+        }
         while (read < commit) {
             cursor.p = read;
             uint32_t id = cursor.U32() & 0xFFFF;
             assert(id < RQ_COMMAND_COUNT);
             q->handlers[id](cursor);
             read = const_cast<uint8_t*>(cursor.p);
-            q->readPtr.store(read, std::memory_order_relaxed);
         }
+        q->readPtr.store(read, std::memory_order_relaxed);
         ran = true;
     }
     return ran;
@@ -245,6 +339,7 @@ void RenderQueue::Flush(RenderQueue* q)
     if (!q)
         return;
     q->wrapRequest.store(1, std::memory_order_release);
+    SpinUntilCleared(q->wrapRequest);
     OsSemaphoreWait(g_wrapSemaphore);
 }
 
@@ -253,6 +348,7 @@ void RenderQueue::Finish(RenderQueue* q)
     if (!q)
         return;
     q->finishRequest.store(1, std::memory_order_release);
+    SpinUntilCleared(q->finishRequest);
     OsSemaphoreWait(g_finishSemaphore);
 }
 
@@ -267,25 +363,30 @@ void RenderQueue::ThreadMain(void*)
     RqVertexLayoutReset();
     RqShaderRenderReset();
     while (!g_stop.load()) {
-        // Nothing runs while the application is inactive; a stop still ends the wait.
+        // Nothing runs while the application is inactive; a stop or the end of the game still ends the wait.
         while (!AppActive() && !g_stop.load())
             OsSleepMicroseconds(10000);
         if (g_stop.load())
             break;
         bool ran = Process(q);
+        bool served = false;
         if (q->wrapRequest.load(std::memory_order_acquire)) {
             Process(q);
             RqPersistClientData();
             Rewind(q);
             q->wrapRequest.store(0, std::memory_order_release);
             OsSemaphorePost(g_wrapSemaphore);
+            served = true;
         }
         if (q->finishRequest.load(std::memory_order_acquire)) {
             Process(q);
             q->finishRequest.store(0, std::memory_order_release);
             OsSemaphorePost(g_finishSemaphore);
+            served = true;
         }
-        if (!ran)
+        if (served)
+            WatchRequests(q);
+        else if (!ran)
             OsSleepMicroseconds(30);
     }
     // Parked texture names belong to this context: give them back while it is still current.

@@ -134,12 +134,14 @@ public:
     OsMutex* mutex = nullptr;
     uint8_t* bufferBegin = nullptr;
     uint8_t* bufferEnd = nullptr;
-    std::atomic<uint8_t*> readPtr{nullptr};
-    std::atomic<uint8_t> wrapRequest{0};
+    // The fields each thread writes lie on cache lines of their own, so that the render thread's progress does not
+    // take the writer's line away on every command, nor the writer's stores the render thread's.
+    alignas(64) std::atomic<uint8_t*> readPtr{nullptr};
+    alignas(64) std::atomic<uint8_t> wrapRequest{0};
     std::atomic<uint8_t> finishRequest{0};
-    std::atomic<uint8_t*> commitPtr{nullptr};
+    alignas(64) std::atomic<uint8_t*> commitPtr{nullptr};
     // Private to the writer; the render thread rewinds it only while the writer waits in Flush.
-    uint8_t* writePtr = nullptr;
+    alignas(64) uint8_t* writePtr = nullptr;
     int32_t lastCommand = -1;
 
     // Creates the queue and the render thread. Call with the GL context current on the caller; it is released for the
@@ -147,7 +149,12 @@ public:
     static bool Start();
     // Stops the render thread after its current pass and frees the queue; never waits on an inactive application.
     static void Stop();
+    // The game is ending: from now until the next Start the render thread serves the queue whether or not the
+    // application is active, so that a writer waiting in Flush or Finish reaches its end.
+    static void RunToEnd();
     static bool Process(RenderQueue* queue);
+    // One pass of Process: runs what is committed when it starts; true when a command ran.
+    static bool DrainPass(RenderQueue* queue);
     // Waits until everything committed has run and the ring has been rewound.
     static void Flush(RenderQueue* queue);
     // Waits until everything committed has run.
@@ -220,6 +227,16 @@ bool RenderQueueIsSmallDevice();
 // The render thread asks this whether the application is active (OsIsAppActive unless replaced, e.g. by tests).
 using RqActiveQuery = uint8_t (*)();
 void RenderQueueSetActiveQuery(RqActiveQuery query);
+
+// Where the render thread's time goes, for measurements: while on, each command's run time is added up by command
+// number (two clock reads per command, so off by default). Read the totals with the queue idle (after a Finish).
+struct RenderQueueProfile {
+    double seconds[RQ_COMMAND_COUNT];
+    uint64_t counts[RQ_COMMAND_COUNT];
+};
+void RenderQueueSetProfiling(bool on);
+// Copies the totals and clears them.
+void RenderQueueTakeProfile(RenderQueueProfile& out);
 
 // Appends the two queue-owned commands.
 void RqAppendFree(void* block);

@@ -22,11 +22,14 @@ char CTextureDictPool::savedName[20] = "";
 
 namespace {
 
-int32_t s_parentOffset = -1;
+// Where the parent link sits in a dictionary; -1 when the running engine has no such plug-in. Asked of the
+// registry each time rather than kept: an offset taken from an engine that has since closed would point past the
+// end of the dictionaries of the next one.
+int32_t ParentOffset() { return SgTexDictionaryGetPluginOffset(CTextureDictPool::kParentPluginId); }
 
-SgTexDictionary*& ParentOf(SgTexDictionary* dictionary)
+SgTexDictionary*& ParentOf(SgTexDictionary* dictionary, int32_t offset)
 {
-    return *reinterpret_cast<SgTexDictionary**>(reinterpret_cast<uint8_t*>(dictionary) + s_parentOffset);
+    return *reinterpret_cast<SgTexDictionary**>(reinterpret_cast<uint8_t*>(dictionary) + offset);
 }
 
 void* ParentConstruct(void* object, int32_t offset, int32_t)
@@ -62,7 +65,8 @@ SgTexture* FindHook(const char* name)
         return t;
     if (SgTexture* t = LookupInWorldDatabase("vrx3", name))
         return t;
-    for (SgTexDictionary* d = SgTexDictionaryGetCurrent(); d; d = s_parentOffset >= 0 ? ParentOf(d) : nullptr)
+    const int32_t offset = ParentOffset();
+    for (SgTexDictionary* d = SgTexDictionaryGetCurrent(); d; d = offset >= 0 ? ParentOf(d, offset) : nullptr)
         if (SgTexture* t = SgTexDictionaryFindNamedTexture(d, name))
             return t;
     return nullptr;
@@ -90,20 +94,20 @@ int32_t AttachTexDictionaryParentPlugin()
 {
     const int32_t offset = SgTexDictionaryRegisterPlugin(sizeof(SgTexDictionary*), CTextureDictPool::kParentPluginId,
                                                          ParentConstruct, nullptr, ParentCopy);
-    if (offset >= 0)
-        s_parentOffset = offset;
     return offset >= 0 ? 1 : 0;
 }
 
 SgTexDictionary* TexDictionaryGetParent(SgTexDictionary* dictionary)
 {
-    return dictionary && s_parentOffset >= 0 ? ParentOf(dictionary) : nullptr;
+    const int32_t offset = dictionary ? ParentOffset() : -1;
+    return offset >= 0 ? ParentOf(dictionary, offset) : nullptr;
 }
 
 void TexDictionarySetParent(SgTexDictionary* dictionary, SgTexDictionary* parent)
 {
-    if (dictionary && s_parentOffset >= 0)
-        ParentOf(dictionary) = parent;
+    const int32_t offset = dictionary ? ParentOffset() : -1;
+    if (offset >= 0)
+        ParentOf(dictionary, offset) = parent;
 }
 
 void CTextureDictPool::Init()

@@ -106,6 +106,7 @@ void CModelDef::SetName(const char* text)
     std::strncpy(name, text ? text : "", kNameSize - 1);
     name[kNameSize - 1] = '\0';
     nameKey = NameKeyUpperCase(name);
+    CModelDefStore::NoteNamesChanged();
 }
 
 void CModelDef::AddRef()

@@ -9,10 +9,11 @@
 #include "OS/OsFile.h"
 #include "Code/streaming/StartupSteps.h"
 
-CModelDef* CModelDefStore::ms_models[kCount];
+CModelSlot CModelDefStore::ms_models[kCount];
 C2dEffect CModelDefStore::ms_effects[kEffectCapacity];
 int32_t CModelDefStore::ms_effectCount;
 int32_t CModelDefStore::ms_lastHit;
+bool CModelDefStore::ms_namesChanged = true;
 
 namespace {
 
@@ -55,6 +56,56 @@ void ShutdownKind(KindArray<T, N>& array)
         array.items[i].Shutdown();
 }
 
+// The ids of each name key, for the lookups by name: a hash of the keys in use, each with the ascending chain of the
+// ids that carry it. Rebuilt from the id table on the first lookup after a change; answers are those of the scans.
+struct NameIndex {
+    static constexpr uint32_t kSlots = 32768; // a power of two, well above the id count
+    static constexpr uint16_t kNone = 0xFFFF;
+    uint32_t keys[kSlots];
+    uint16_t first[kSlots]; // kNone: empty slot
+    uint16_t last[kSlots];
+    uint16_t next[CModelDefStore::kCount];
+
+    void Build()
+    {
+        std::memset(first, 0xFF, sizeof(first));
+        for (int32_t id = 0; id < CModelDefStore::kCount; ++id) {
+            const CModelDef* def = CModelDefStore::ms_models[id];
+            if (!def)
+                continue;
+            next[id] = kNone;
+            uint32_t slot = Find(def->nameKey);
+            if (first[slot] == kNone) {
+                keys[slot] = def->nameKey;
+                first[slot] = last[slot] = static_cast<uint16_t>(id);
+            } else {
+                next[last[slot]] = static_cast<uint16_t>(id);
+                last[slot] = static_cast<uint16_t>(id);
+            }
+        }
+    }
+    // The slot of a key, or the empty slot where it would go.
+    uint32_t Find(uint32_t key) const
+    {
+        uint32_t slot = (key ^ (key >> 15)) & (kSlots - 1);
+        while (first[slot] != kNone && keys[slot] != key)
+            slot = (slot + 1) & (kSlots - 1);
+        return slot;
+    }
+    // The first id carrying the key, kNone when none does.
+    uint16_t Head(uint32_t key) const { return first[Find(key)]; }
+};
+NameIndex g_names;
+
+const NameIndex& Names()
+{
+    if (CModelDefStore::ms_namesChanged) {
+        g_names.Build();
+        CModelDefStore::ms_namesChanged = false;
+    }
+    return g_names;
+}
+
 constexpr int32_t kFixedModelFirst = 374;
 constexpr int32_t kFixedModelLast = 381;
 
@@ -88,23 +139,21 @@ CModelDef* CModelDefStore::FindByName(const char* name, int32_t* outId)
         return nullptr;
     const uint32_t key = NameKeyUpperCase(name);
     const int32_t start = ms_lastHit >= 0 && ms_lastHit < kCount ? ms_lastHit : 0;
-    for (int32_t id = start; id < kCount; ++id) {
-        if (ms_models[id] && ms_models[id]->nameKey == key) {
-            ms_lastHit = id;
-            if (outId)
-                *outId = id;
-            return ms_models[id];
-        }
+    // As the search from the last hit up to 19999 and then down to 0: the first id at or above it, else the nearest
+    // below it.
+    const NameIndex& names = Names();
+    int32_t found = -1;
+    for (uint16_t id = names.Head(key); id != NameIndex::kNone; id = names.next[id]) {
+        found = id;
+        if (id >= start)
+            break;
     }
-    for (int32_t id = start; id >= 0; --id) {
-        if (ms_models[id] && ms_models[id]->nameKey == key) {
-            ms_lastHit = id;
-            if (outId)
-                *outId = id;
-            return ms_models[id];
-        }
-    }
-    return nullptr;
+    if (found < 0)
+        return nullptr;
+    ms_lastHit = found;
+    if (outId)
+        *outId = found;
+    return ms_models[found];
 }
 
 CModelDef* CModelDefStore::FindIdByName(const char* name, uint16_t* outId)
@@ -124,14 +173,12 @@ int32_t CModelDefStore::FindId(const char* name)
 
 CModelDef* CModelDefStore::FindByKey(uint32_t key, int32_t* outId)
 {
-    for (int32_t id = 0; id < kCount; ++id) {
-        if (ms_models[id] && ms_models[id]->nameKey == key) {
-            if (outId)
-                *outId = id;
-            return ms_models[id];
-        }
-    }
-    return nullptr;
+    const uint16_t id = Names().Head(key);
+    if (id == NameIndex::kNone)
+        return nullptr;
+    if (outId)
+        *outId = id;
+    return ms_models[id];
 }
 
 CModelDef* CModelDefStore::FindByNameInRange(const char* name, int32_t firstId, int32_t lastId)
@@ -143,8 +190,9 @@ CModelDef* CModelDefStore::FindByNameInRange(const char* name, int32_t firstId, 
         firstId = 0;
     if (lastId >= kCount)
         lastId = kCount - 1;
-    for (int32_t id = firstId; id <= lastId; ++id)
-        if (ms_models[id] && ms_models[id]->nameKey == key)
+    const NameIndex& names = Names();
+    for (uint16_t id = names.Head(key); id != NameIndex::kNone && id <= lastId; id = names.next[id])
+        if (id >= firstId)
             return ms_models[id];
     return nullptr;
 }
@@ -178,7 +226,7 @@ void CModelDefStore::Reset()
 
 void CModelDefStore::Clear()
 {
-    for (CModelDef*& def : ms_models)
+    for (CModelSlot& def : ms_models)
         def = nullptr;
     g_atomics.count = g_damageables.count = g_lowDetails.count = g_timeds.count = g_lowDetailTimeds.count = 0;
     g_weapons.count = g_clumps.count = g_vehicles.count = g_peds.count = 0;

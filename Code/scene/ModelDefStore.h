@@ -5,6 +5,19 @@
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/VehicleModelDef.h"
 
+// An entry of the model id table: reads as the definition pointer; every store into it marks the store's name index
+// out of date, so that lookups by name see the table as it is.
+class CModelSlot {
+public:
+    operator CModelDef*() const { return m_def; }
+    CModelDef* operator->() const { return m_def; }
+    CModelDef* operator=(CModelDef* def);
+    CModelDef* operator=(const CModelSlot& other) { return *this = other.m_def; }
+
+private:
+    CModelDef* m_def = nullptr;
+};
+
 // One fixed array per kind of model definition, the model id table (ids 0 to 19999) and the 2D-effect store.
 class CModelDefStore {
 public:
@@ -21,9 +34,9 @@ public:
     static constexpr int32_t kEffectCapacity = 100;
 
     // The id table; null for unused ids.
-    static CModelDef* ms_models[kCount];
+    static CModelSlot ms_models[kCount];
 
-    static CModelDef* Get(int32_t id) { return id >= 0 && id < kCount ? ms_models[id] : nullptr; }
+    static CModelDef* Get(int32_t id) { return id >= 0 && id < kCount ? static_cast<CModelDef*>(ms_models[id]) : nullptr; }
 
     // Each takes the next element of its kind, calls Init and enters it at the id (replacing an earlier entry). Null
     // for an id outside 0..19999 or when the kind's array is full.
@@ -71,6 +84,9 @@ public:
     static void ReleaseTextures() { ReleaseVehicleLightTextures(); }
 
     static int32_t CountOfKind(int32_t modelType);
+    // A definition's name or the id table changed: the name index is rebuilt before the next lookup by name.
+    static void NoteNamesChanged() { ms_namesChanged = true; }
+    static bool ms_namesChanged;
     static int32_t LastHit() { return ms_lastHit; }
     static void SetLastHit(int32_t id) { ms_lastHit = id; }
 
@@ -81,6 +97,13 @@ private:
     static int32_t ms_effectCount;
     static int32_t ms_lastHit;
 };
+
+inline CModelDef* CModelSlot::operator=(CModelDef* def)
+{
+    m_def = def;
+    CModelDefStore::NoteNamesChanged();
+    return def;
+}
 
 // Remembers which model id each archive entry resolved to, so that later level loads skip the name search. The file
 // lives in the user folder and starts with a header naming the data it was made from; a cache made from other data,

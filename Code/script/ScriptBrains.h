@@ -5,4 +5,7 @@ class CScriptBrains {
 public:
     static void AddAttractorUser(const char*) {}
     static void RemoveAttractorUser(const char*) {}
+    // INTERIM: the brain table's reset and the per-frame scan around the player; no brain is registered yet.
+    static void Init() {}
+    static void ScanAroundPlayer() {}
 };

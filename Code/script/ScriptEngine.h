@@ -1,30 +1,99 @@
 #pragma once
 #include <cstdint>
 
-// INTERIM: the mission script engine; only the state the game core reads.
+#include "Code/script/ScriptThread.h"
+
+// One entry of the model name table: a model the script names by -index.
+struct CScriptModelName {
+    char name[24];
+    int32_t modelId;
+};
+
+// The mission script engine: the script file, the thread records and their lists, the per-frame update.
 class CScriptEngine {
 public:
-    static uint8_t onMission;             // the script's on-mission variable
+    static constexpr int32_t kThreadCount = 96;
+    static constexpr int32_t kModelNameCount = 395;
+    static constexpr int32_t kMissionCount = 200;
+
+    // The thread records and the two lists through them.
+    static CScriptThread threads[kThreadCount];
+    static CScriptThread* idleList;
+    static CScriptThread* activeList;
+
+    static CScriptModelName modelNames[kModelNameCount];
+    static uint16_t modelNameCount;
+
+    // The mission table of the script file.
+    static uint32_t mainSize;
+    static uint32_t largestMissionSize;
+    static int16_t missionCount;
+    static int16_t secondCount;
+    static uint32_t fifthValue;
+    static uint32_t missionOffsets[kMissionCount];
+
+    // Engine-wide values kept with the script state.
+    static uint16_t onMissionVarOffset;     // script-space offset of the on-mission variable; 0 none
+    static uint8_t missionRunning;
+    static uint8_t gosubUnwindCountdown;
+    static int32_t playerVehicleHandle;     // the mission's remembered player vehicle, -1 none
+    static uint8_t playerVehicleFlag;
+    static int32_t restoredMissionSkipCount;
+    static uint8_t drawListClear;           // non-zero resets the text lines and draw items at the next update
+    static uint32_t saveFlowDeadline;       // the save flow's script-side wait
+    static uint8_t saveFlowOneShot;
+
+    // What the last Init loaded: the bytes of the main part read, and the size of the file they came from.
+    static int32_t loadedBytes;
+    static int32_t scriptFileSize;
+    static bool scriptLoaded;
+    // Script errors logged since start-up, and the text of the last one.
+    static uint32_t scriptErrorCount;
+    static char lastScriptError[200];
+
+    static void Init();
+    static bool ReadModelNames();
+    static void ResolveModelNames();
+    static bool ReadMissionTable();
+    static void ClearMissionLocals();
+    // The mission start of opcode 1047 with its mission number operand already read; answers the command's result.
+    static int8_t StartMission(CScriptThread* caller, int32_t number);
+
+    static CScriptThread* StartThread(uint8_t* ip);
+    static CScriptThread* StartThreadInSlot(uint8_t* ip, int32_t index);
+    static void StartMainThread();
+    static int32_t GetThreadIndex(const CScriptThread* thread);
+    static void Update();
+
+    static bool IsOnMission();
+    static const char* GetRunningScriptName();
+    static bool IsSkipCutsceneRequested();
+
+    // A 32-bit global variable of the main part; out-of-range offsets read 0 and write nothing.
+    static int32_t ReadGlobalInt(uint32_t offset);
+    static void WriteGlobalInt(uint32_t offset, int32_t value);
+    // Logs a script error and counts it.
+    static void LogScriptError(const char* text);
+
+    // The vehicle watches, spheres and searchlights, the text lines and draw items and the switch's case table.
+    static void UpdateUpsideDownCars();
+    static void UpdateStuckCars();
+    static void DrawSpheres();
+    static void UpdateSearchlights();
+    static void ResetTextLinesAndDrawItems();
+    static void ResetSwitchState();
+
+    // State the game core reads, kept by script commands.
     static uint8_t loadingTextShown;      // set when a script text line shows "LOAD_01"
     static uint8_t twoPlayerFrameRate;    // the mission state's switch to 20 frames per second
-    static bool IsOnMission() { return onMission != 0; }
-    // INTERIM: script start, per-frame update and clean-ups; no script is loaded yet.
-    static int32_t activeMissionPack;
-    static const char* RunningMissionName();
-    // INTERIM: the running mission's name as set (null when no mission runs).
-    inline static const char* runningMission = nullptr;
+    static uint8_t activeMissionPack;     // 0 none; the front end owns it
     static bool HasDebugMarkers();
-    static void Init();
-    static void StartMainThread();
-    static void Update();
     static void DeleteScriptObjects();
     static void ReleaseScriptSprites();
     static void ReleaseTextures();
     static void RenderDebugMarkers();
-    // INTERIM: the cutscene-skipped flag and the player's skip request, set by whoever asks.
+    // The cutscene-skipped flag the cutscene player keeps for the script commands.
     inline static uint8_t cutsceneSkipped = 0;
-    inline static uint8_t skipRequested = 0;
-    static bool IsSkipCutsceneRequested() { return skipRequested != 0; }
     // INTERIM: the mission script's own model holds; none are recorded yet.
     static bool HoldsModel(int32_t) { return false; }
 };

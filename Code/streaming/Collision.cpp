@@ -4,6 +4,7 @@
 
 #include "Code/Core/SurfaceTable.h"
 #include "Code/streaming/CollisionFiles.h"
+#include "Code/streaming/TriangleTree.h"
 
 namespace {
 
@@ -130,6 +131,35 @@ struct Scratch {
 Scratch g_scratch;
 CPlacementMatrix g_lineMatrix;
 
+// One bit per triangle: the candidates of a line test, cleared again as they are visited.
+uint64_t g_lineCandidates[(32767 + 64) / 64];
+
+// Calls visit(i) for the triangles a segment (in the shape's space) may hit, in ascending order, until it returns
+// true; with the shape's triangle tree only those whose box the segment comes near, otherwise all of them. The order
+// and the skipped triangles' certain misses keep every result that of the full walk.
+template <class Visit>
+void VisitLineTriangles(CCollisionShapeData& d, const CCollisionLine& local, Visit&& visit)
+{
+    const CTriangleTree* tree = d.EnsureTriangleTree();
+    int32_t first, last;
+    if (!tree || !tree->Mark(local.start, local.end, g_lineCandidates, first, last)) {
+        for (int32_t i = 0; i < d.numTriangles; i++)
+            if (visit(i))
+                return;
+        return;
+    }
+    bool done = false;
+    for (int32_t w = first; w <= last; w++) {
+        uint64_t bits = g_lineCandidates[w];
+        g_lineCandidates[w] = 0;
+        while (bits && !done) {
+            const int32_t i = (w << 6) + __builtin_ctzll(bits);
+            bits &= bits - 1;
+            done = visit(i);
+        }
+    }
+}
+
 bool LineAgainstShape(const CCollisionLine& local, CCollisionShapeData& d, CCollisionContact& contact, float& best,
                       bool skipA, bool skipB, CCollisionHitTriangle* hit, bool& triangleLast)
 {
@@ -144,12 +174,14 @@ bool LineAgainstShape(const CCollisionLine& local, CCollisionShapeData& d, CColl
     if (d.numTriangles > 0) {
         d.EnsureTrianglePlanes();
         if (d.planes) {
-            for (int32_t i = 0; i < d.numTriangles; i++)
+            VisitLineTriangles(d, local, [&](int32_t i) {
                 if (!Skipped(d.triangles[i].surface, skipA, skipB) &&
                     CCollisionTests::ProcessLineTriangle(local, d.vertices, d.triangles[i], d.planes[i], contact, best, hit)) {
                     any = true, triangleLast = true;
                     ++CCollisionTests::triangleHitCount;
                 }
+                return false;
+            });
         }
     }
     return any;
@@ -484,11 +516,15 @@ bool CCollisionTests::TestLineOfSight(const CCollisionLine& line, const CPlaceme
             return true;
     if (d->numTriangles > 0) {
         d->EnsureTrianglePlanes();
+        bool touched = false;
         if (d->planes)
-            for (int32_t i = 0; i < d->numTriangles; i++)
-                if (!Skipped(d->triangles[i].surface, skipA, skipB) &&
-                    LineTouchesTriangle(local, d->vertices, d->triangles[i], d->planes[i]))
-                    return true;
+            VisitLineTriangles(*d, local, [&](int32_t i) {
+                touched = !Skipped(d->triangles[i].surface, skipA, skipB) &&
+                          LineTouchesTriangle(local, d->vertices, d->triangles[i], d->planes[i]);
+                return touched;
+            });
+        if (touched)
+            return true;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/streaming/TriangleTree.h"
 
 // ---------------------------------------------------------------------------------------------------------------
 // Shape pool
@@ -102,9 +103,23 @@ CTrianglePlaneCacheEntry** PlaneLink(CCollisionTrianglePlane* planes, int32_t co
     return reinterpret_cast<CTrianglePlaneCacheEntry**>(reinterpret_cast<unsigned char*>(planes) + PlaneLinkOffset(count));
 }
 
+// The triangle tree of the line tests shares the planes' lifetime: its pointer follows the link. Null: not built
+// yet; kNoTree: the mesh cannot have one.
+CTriangleTree* const kNoTree = reinterpret_cast<CTriangleTree*>(uintptr_t(1));
+
+CTriangleTree** TreeLink(CCollisionTrianglePlane* planes, int32_t count)
+{
+    return reinterpret_cast<CTriangleTree**>(PlaneLink(planes, count) + 1);
+}
+
 // Frees a record's planes; the caller takes care of the cache entry.
 void FreePlanes(CCollisionShapeData* d)
 {
+    if (d->planes) {
+        CTriangleTree* tree = *TreeLink(d->planes, d->numTriangles);
+        if (tree != kNoTree)
+            CTriangleTree::Free(tree);
+    }
     std::free(d->planes);
     d->planes = nullptr;
 }
@@ -154,7 +169,7 @@ CCollisionShapeData* CCollisionShapeData::EnsureTrianglePlanes()
         UnlinkUsed(e);
         FreePlanes(e->data);
     }
-    size_t size = PlaneLinkOffset(numTriangles) + sizeof(CTrianglePlaneCacheEntry*);
+    size_t size = PlaneLinkOffset(numTriangles) + sizeof(CTrianglePlaneCacheEntry*) + sizeof(CTriangleTree*);
     planes = static_cast<CCollisionTrianglePlane*>(std::malloc(size));
     if (!planes) {
         e->data = nullptr;
@@ -180,7 +195,21 @@ CCollisionShapeData* CCollisionShapeData::EnsureTrianglePlanes()
             p.orientation = p.normal.z > 0.0f ? 4 : 5;
     }
     *PlaneLink(planes, numTriangles) = e;
+    *TreeLink(planes, numTriangles) = nullptr;
     return this;
+}
+
+const CTriangleTree* CCollisionShapeData::EnsureTriangleTree()
+{
+    if (!planes)
+        return nullptr;
+    CTriangleTree*& tree = *TreeLink(planes, numTriangles);
+    if (!tree) {
+        tree = CTriangleTree::Build(vertices, triangles, planes, numTriangles);
+        if (!tree)
+            tree = kNoTree;
+    }
+    return tree == kNoTree ? nullptr : tree;
 }
 
 void CCollisionShapeData::ReleaseTrianglePlanes()

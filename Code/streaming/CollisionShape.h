@@ -126,6 +126,7 @@ enum : uint8_t {
 };
 
 struct CTrianglePlaneCacheEntry;
+class CTriangleTree;
 
 struct CCollisionShapeData {
     int16_t numSpheres;
@@ -166,6 +167,9 @@ struct CCollisionShapeData {
 
     CCollisionShapeData* EnsureTrianglePlanes();
     void ReleaseTrianglePlanes();
+    // The line tests' tree over the triangles, built on first use and freed with the planes; null without planes or
+    // when the mesh cannot have one (the tests then walk every triangle).
+    const CTriangleTree* EnsureTriangleTree();
 };
 
 class CCollisionShape {

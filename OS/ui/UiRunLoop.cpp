@@ -109,6 +109,12 @@ void UiDispatchSync(const std::function<void()>& work)
     g_sync.erase(std::remove(g_sync.begin(), g_sync.end(), &s), g_sync.end());
 }
 
+void UiRunLoopServeWaiting()
+{
+    if (UiIsMainThread())
+        RunSyncWork();
+}
+
 void UiRunLoopRunDue()
 {
     RunSyncWork();

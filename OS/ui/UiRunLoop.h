@@ -41,5 +41,8 @@ bool UiIsMainThread();
 
 // Fires due timers (in fire-time order), steps the animations and drains the main queue.
 void UiRunLoopRunDue();
+// Runs only the work other threads wait for (UiDispatchSync), on the UI thread: for a UI thread that itself waits
+// on those threads.
+void UiRunLoopServeWaiting();
 // Drops every timer, animation and queued work (tests, shut-down).
 void UiRunLoopReset();

@@ -126,6 +126,49 @@ TEST(OsMutex, RecursiveOnOneThreadBlocksAnother)
     OsMutexDestroy(nullptr);
 }
 
+// Threads that take the lock (once plainly, once nested) far more often than their critical sections last, so that
+// they meet in the spin and in the kernel wait: no update is lost and no thread stays asleep.
+TEST(OsMutex, ContendedLockingLosesNoUpdate)
+{
+    struct Shared {
+        OsMutex* m = OsMutexCreate("Counter");
+        int64_t counter = 0; // guarded by m only
+        std::atomic<int> finished{0};
+    } shared;
+    constexpr int kThreads = 4, kRounds = 20000;
+    OsThread* threads[kThreads];
+    for (OsThread*& t : threads) {
+        t = OsThreadCreate(
+            [](void* p) {
+                auto* s = static_cast<Shared*>(p);
+                for (int i = 0; i < kRounds; i++) {
+                    OsMutexLock(s->m);
+                    s->counter++;
+                    if (i % 3 == 0) {
+                        OsMutexLock(s->m);
+                        s->counter++;
+                        OsMutexUnlock(s->m);
+                    }
+                    OsMutexUnlock(s->m);
+                }
+                s->finished++;
+            },
+            &shared, 1, "Counter", 0, 0);
+        ASSERT_NE(t, nullptr);
+    }
+    for (OsThread* t : threads) {
+        OsThreadJoin(t);
+        OsThreadDestroy(t);
+    }
+    EXPECT_EQ(shared.finished.load(), kThreads);
+    EXPECT_EQ(shared.counter, int64_t(kThreads) * (kRounds + (kRounds + 2) / 3));
+    // Unlocking a mutex this thread does not hold is refused and changes nothing.
+    EXPECT_NE(OsMutexUnlock(shared.m), 0);
+    EXPECT_EQ(OsMutexLock(shared.m), 0);
+    EXPECT_EQ(OsMutexUnlock(shared.m), 0);
+    OsMutexDestroy(shared.m);
+}
+
 TEST(OsSemaphore, PostsBeforeWaitsAndRemainingCount)
 {
     OsSemaphore* s = OsSemaphoreCreate();

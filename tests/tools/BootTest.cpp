@@ -3,10 +3,13 @@
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <cctype>
 #include <chrono>
+#include <cmath>
+#include <deque>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,9 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/scene/SgCamera.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/script/ScriptEngine.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsDevice.h"
@@ -32,13 +38,23 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t kWidth = 160;
 constexpr int32_t kHeight = 120;
 
+// Where the scene camera stands and how it projects, taken on the game thread after a frame.
+struct CameraView {
+    SgMatrix world{};
+    SgV2d window{}, offset{};
+    float nearClip = 0.0f;
+    bool valid = false;
+};
+
 // The running frames (event 26, one a pass of the running state, on the game thread) and what the overlay hook
 // sees just before each swap, on the thread that owns the context.
 struct FrameProbe {
+    static constexpr size_t kKeptFrames = 4;
     std::mutex lock;
     std::vector<Clock::time_point> frames;
     size_t presents = 0;
-    std::vector<uint8_t> pixels;   // the last frame, RGBA rows bottom first
+    std::deque<std::vector<uint8_t>> pixels;   // the last frames presented, oldest first; RGBA rows bottom first
+    CameraView view;
     int32_t flowState = -1;        // the game flow's state, read on the game thread that writes it
     std::atomic<bool> capture{false};
 };
@@ -61,18 +77,31 @@ void ProbeOverlay()
     }
     std::lock_guard<std::mutex> hold(p->lock);
     p->presents++;
-    if (!frame.empty())
-        p->pixels.swap(frame);
+    if (!frame.empty()) {
+        p->pixels.push_back(std::move(frame));
+        if (p->pixels.size() > FrameProbe::kKeptFrames)
+            p->pixels.pop_front();
+    }
 }
 
 int32_t FrameRecorder(int32_t code, void* argument)
 {
+    const int32_t answer = RelayAppEvent(code, argument);
     if (code == 26 && g_probe) {
+        CameraView view;
+        if (SgCamera* camera = CGameCamera::sceneCamera; camera && SgCameraGetFrame(camera)) {
+            view.world = *SgFrameGetWorldMatrix(SgCameraGetFrame(camera));
+            view.window = camera->viewWindow;
+            view.offset = camera->viewOffset;
+            view.nearClip = SgCameraGetNearClip(camera);
+            view.valid = true;
+        }
         std::lock_guard<std::mutex> hold(g_probe->lock);
         g_probe->frames.push_back(Clock::now());
+        g_probe->view = view;
         g_probe->flowState = CGameFlow::state;
     }
-    return RelayAppEvent(code, argument);
+    return answer;
 }
 
 std::vector<uint32_t> g_codes;
@@ -94,11 +123,71 @@ Rgb PixelAt(const std::vector<uint8_t>& pixels, float fx, float fyFromTop)
 }
 int Distance(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-std::string Lower(std::string s)
+// The blocks' plain orange walls.
+bool IsBlockOrange(const Rgb& c) { return c.r > 170 && c.g > 70 && c.g < 150 && c.b < 70; }
+
+struct Point {
+    float x, y;   // pixels, y from the top
+};
+
+// The screen outline of a sample instance's box: its eight corners placed as the sample world places them (tilt about
+// the model's x axis, then the heading about z), projected through the camera, and their convex hull
+// (counter-clockwise on screen, y down). Empty when a corner is behind the camera.
+std::vector<Point> ScreenOutline(const testkit::SampleInstance& in, const CameraView& view)
 {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    const testkit::SampleModel& m = testkit::SampleWorldModels()[static_cast<size_t>(in.model)];
+    const double h = in.headingDegrees * M_PI / 180.0, t = in.tiltDegrees * M_PI / 180.0;
+    std::vector<Point> points;
+    for (int corner = 0; corner < 8; corner++) {
+        const double x = corner & 1 ? m.halfX : -m.halfX, y = corner & 2 ? m.halfY : -m.halfY;
+        const double z = corner & 4 ? m.height : 0.0;
+        const double ty = y * std::cos(t) - z * std::sin(t), tz = y * std::sin(t) + z * std::cos(t);
+        const double wx = in.x + x * std::cos(h) - ty * std::sin(h), wy = in.y + x * std::sin(h) + ty * std::cos(h);
+        const double wz = in.z + tz;
+        const SgMatrix& c = view.world;
+        const double dx = wx - c.pos.x, dy = wy - c.pos.y, dz = wz - c.pos.z;
+        const double depth = dx * c.at.x + dy * c.at.y + dz * c.at.z;
+        if (depth <= 0.5)
+            return {};
+        const double side = -(dx * c.right.x + dy * c.right.y + dz * c.right.z) / depth;
+        const double lift = (dx * c.up.x + dy * c.up.y + dz * c.up.z) / depth;
+        const double nx = (side + view.offset.x) / view.window.x, ny = (lift + view.offset.y) / view.window.y;
+        points.push_back({static_cast<float>((nx + 1.0) * 0.5 * kWidth), static_cast<float>((1.0 - ny) * 0.5 * kHeight)});
+    }
+    // Gift wrapping over eight points.
+    std::vector<Point> hull;
+    size_t start = 0;
+    for (size_t i = 1; i < points.size(); i++)
+        if (points[i].x < points[start].x)
+            start = i;
+    size_t current = start;
+    do {
+        hull.push_back(points[current]);
+        size_t next = (current + 1) % points.size();
+        for (size_t i = 0; i < points.size(); i++) {
+            const Point& a = points[current];
+            const float cross = (points[next].x - a.x) * (points[i].y - a.y) - (points[next].y - a.y) * (points[i].x - a.x);
+            if (cross < 0.0f)
+                next = i;
+        }
+        current = next;
+    } while (current != start && hull.size() <= points.size());
+    return hull;
+}
+
+// Signed distance of a point into a convex outline: positive inside, the distance to the nearest edge line.
+float DepthInside(const std::vector<Point>& hull, const Point& p)
+{
+    float depth = 1e9f;
+    for (size_t i = 0; i < hull.size(); i++) {
+        const Point& a = hull[i];
+        const Point& b = hull[(i + 1) % hull.size()];
+        const float ex = b.x - a.x, ey = b.y - a.y, length = std::sqrt(ex * ex + ey * ey);
+        if (length < 1e-6f)
+            continue;
+        depth = std::min(depth, (ex * (p.y - a.y) - ey * (p.x - a.x)) / length);
+    }
+    return depth;
 }
 
 // The whole product in one process: platform start-up, engine start, the game-flow states into the running game on
@@ -138,7 +227,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 
     bool reachedRunning = false;
     size_t framesAtRunning = 0;
-    constexpr size_t kFramesToRun = 120;
+    // Ten seconds of frames: what drifts from frame to frame has time to show.
+    constexpr size_t kFramesToRun = 300;
     {
         IOSViewController vc;
         ASSERT_TRUE(vc.awakeFromNib(kWidth, kHeight));
@@ -164,14 +254,14 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 std::lock_guard<std::mutex> hold(probe.lock);
                 framesAtRunning = probe.frames.size();
             }
-            const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(15);
+            const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(40);
             for (;;) {
                 size_t frames;
                 {
                     std::lock_guard<std::mutex> hold(probe.lock);
                     frames = probe.frames.size();
                 }
-                if (frames + 5 >= framesAtRunning + kFramesToRun)
+                if (frames + FrameProbe::kKeptFrames + 1 >= framesAtRunning + kFramesToRun)
                     probe.capture = true;
                 if (frames >= framesAtRunning + kFramesToRun || Clock::now() > runDeadline ||
                     vc.processEndRequested())
@@ -201,10 +291,23 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_EQ(MainThreadHandle, nullptr);
     EXPECT_EQ(EnsureMainThread(), 0);
 
-    // Nothing was logged as an error or a failure.
-    const std::string lower = Lower(log);
-    EXPECT_EQ(lower.find("error"), std::string::npos) << log;
-    EXPECT_EQ(lower.find("fail"), std::string::npos) << log;
+    // A clean start: nothing but the view's size report is printed.
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const bool sizeReport = line.find("EAGL width") != std::string::npos ||
+                                line.find("physicalWidth") != std::string::npos;
+        EXPECT_TRUE(sizeReport) << "printed at the start: " << line;
+    }
+
+    // The sample world's main script ran: its one thread waits inside the main loop, without a script error.
+    const testkit::SampleScript script = testkit::SampleMainScript();
+    EXPECT_TRUE(CScriptEngine::scriptLoaded);
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u);
+    ASSERT_NE(CScriptEngine::activeList, nullptr);
+    EXPECT_EQ(CScriptEngine::activeList->next, nullptr);
+    const ptrdiff_t at = CScriptEngine::activeList->ip - ScriptSpace;
+    EXPECT_GE(at, script.loopStart);
+    EXPECT_LT(at, script.loopEnd);
 
     // Pacing: the frames came; no stall, and a steady rate even under the sanitizers. The first frames of the
     // running game take the world streamed around the start and build the GPU programs it is drawn with (no
@@ -227,15 +330,68 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 
     // The picture: the framebuffer of the last frames.
     ASSERT_GT(probe.presents, 0u) << "no frame was presented";
-    ASSERT_EQ(probe.pixels.size(), static_cast<size_t>(kWidth) * kHeight * 4);
+    ASSERT_EQ(probe.pixels.size(), FrameProbe::kKeptFrames) << "the last frames were not all seen";
+    for (const std::vector<uint8_t>& f : probe.pixels)
+        ASSERT_EQ(f.size(), static_cast<size_t>(kWidth) * kHeight * 4);
+    const std::vector<uint8_t>& last = probe.pixels.back();
+
+    // Consecutive frames of a still world show the same picture.
+    for (size_t i = 1; i < probe.pixels.size(); i++) {
+        size_t changed = 0;
+        for (size_t k = 0; k < last.size(); k += 4) {
+            const Rgb a = {probe.pixels[i - 1][k], probe.pixels[i - 1][k + 1], probe.pixels[i - 1][k + 2]};
+            const Rgb b = {probe.pixels[i][k], probe.pixels[i][k + 1], probe.pixels[i][k + 2]};
+            if (Distance(a, b) > 12 || IsBlockOrange(a) != IsBlockOrange(b))
+                changed++;
+        }
+        EXPECT_EQ(changed, 0u) << "pixels changed between frames " << i - 1 << " and " << i << " of the last";
+    }
+
+    // The two rotated blocks, one placed by a heading only and one by a full rotation, stand where their placements
+    // put them: orange well inside their outlines, and no orange well outside them.
+    ASSERT_TRUE(probe.view.valid) << "no camera seen";
+    // The near clip after a frame is where the camera put it plus the scene's small step, not a sum over frames.
+    EXPECT_LT(probe.view.nearClip, 1.0f) << "the near clip has moved out into the world";
+    const std::vector<testkit::SampleInstance> instances = testkit::SampleWorldInstances(testkit::kSampleSeed);
+    const std::vector<Point> outlines[2] = {ScreenOutline(instances[testkit::kSampleHeadingBlock], probe.view),
+                                            ScreenOutline(instances[testkit::kSampleTiltedBlock], probe.view)};
+    const char* const names[2] = {"the block turned by a heading", "the leaning block"};
+    constexpr float kMargin = 1.5f;
+    size_t inside[2] = {0, 0}, insideOrange[2] = {0, 0}, strayOrange = 0;
+    for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++) {
+            const Point p = {x + 0.5f, y + 0.5f};
+            const Rgb c = PixelAt(last, p.x / kWidth, p.y / kHeight);
+            bool outsideAll = true;
+            for (int b = 0; b < 2; b++) {
+                ASSERT_GE(outlines[b].size(), 3u) << names[b] << " is not in front of the camera";
+                const float depth = DepthInside(outlines[b], p);
+                if (depth >= kMargin) {
+                    inside[b]++;
+                    insideOrange[b] += IsBlockOrange(c) ? 1 : 0;
+                }
+                if (depth > -kMargin)
+                    outsideAll = false;
+            }
+            if (outsideAll && IsBlockOrange(c))
+                strayOrange++;
+        }
+    for (int b = 0; b < 2; b++) {
+        EXPECT_GT(inside[b], static_cast<size_t>(kWidth * kHeight / 100)) << names[b] << " is too small to see";
+        EXPECT_EQ(insideOrange[b], inside[b]) << names[b] << ": pixels of its outline that do not show it";
+    }
+    EXPECT_EQ(strayOrange, 0u) << "block walls where no block stands";
+
     // The camera stands 8 m behind and 3 m above the start looking north: the ground fills the lower screen, the
-    // first tower (36 m high, 60 m ahead) the upper middle, sky the rest of the top rows.
-    const Rgb ground = PixelAt(probe.pixels, 0.5f, 0.9f);
-    const Rgb tower = PixelAt(probe.pixels, 0.5f, 0.2f);
-    // The sky: the commonest colour of the top row.
+    // heading block (30 m high, 33 m ahead) the upper middle, sky the rest of the top rows.
+    const Rgb ground = PixelAt(last, 0.5f, 0.9f);
+    const Rgb tower = PixelAt(last, 0.5f, 0.2f);
+    // The sky: the commonest colour of the top row beside the blocks.
     std::vector<Rgb> top;
     for (int x = 0; x < kWidth; x++)
-        top.push_back(PixelAt(probe.pixels, (x + 0.5f) / kWidth, 0.0f));
+        if (const Rgb c = PixelAt(last, (x + 0.5f) / kWidth, 0.0f); !IsBlockOrange(c))
+            top.push_back(c);
+    ASSERT_FALSE(top.empty()) << "no sky";
     Rgb sky = top[0];
     size_t skyCount = 0;
     for (const Rgb& c : top) {
@@ -247,19 +403,18 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         }
     }
     size_t differing = 0;
-    for (size_t i = 0; i + 3 < probe.pixels.size(); i += 4) {
-        const Rgb p = {probe.pixels[i], probe.pixels[i + 1], probe.pixels[i + 2]};
+    for (size_t i = 0; i + 3 < last.size(); i += 4) {
+        const Rgb p = {last[i], last[i + 1], last[i + 2]};
         if (Distance(p, sky) > 24)
             differing++;
     }
     EXPECT_GE(skyCount, static_cast<size_t>(kWidth / 5)) << "sky across the top";
-    // The sample colour cycle's day sky is blue, its grass green, the first tower's walls light stone.
+    // The sample colour cycle's day sky is blue, its grass green, the block's walls orange.
     EXPECT_GT(sky.b, sky.r + 40) << "the colour cycle's sky: " << sky.r << "," << sky.g << "," << sky.b;
     EXPECT_GT(Distance(ground, sky), 24) << "ground below the camera";
     EXPECT_GT(ground.g, std::max(ground.r, ground.b) + 20)
         << "grass texture on the ground: " << ground.r << "," << ground.g << "," << ground.b;
-    EXPECT_GT(Distance(tower, sky), 24) << "the tower ahead";
-    EXPECT_GT(Distance(tower, ground), 24) << "the tower's walls: " << tower.r << "," << tower.g << "," << tower.b;
+    EXPECT_TRUE(IsBlockOrange(tower)) << "the block ahead: " << tower.r << "," << tower.g << "," << tower.b;
     EXPECT_GT(differing, static_cast<size_t>(kWidth * kHeight / 4)) << "the world fills a good part of the frame";
 }
 

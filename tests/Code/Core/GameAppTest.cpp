@@ -22,6 +22,8 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/peds/PedEntity.h"
 
+#include "testkit/TempFolders.h"
+
 namespace {
 
 std::vector<std::string> g_steps;
@@ -61,6 +63,8 @@ class GameAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The start writes its level cache into the user folder.
+        m_folders.Install();
         g_steps.clear();
         gameStepObserver = Record;
         CFrontEndOptions::startGamePending = 0;
@@ -75,6 +79,8 @@ protected:
         if (CEntityPools::IsCreated())
             CEntityPools::Destroy();
     }
+
+    testkit::TempFolders m_folders;
 };
 
 TEST_F(GameAppTest, PreInitialiseAndTerminateOrder)

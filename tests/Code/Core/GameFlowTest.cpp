@@ -18,6 +18,9 @@
 
 namespace {
 
+// Where the tests register the script's on-mission variable.
+constexpr uint16_t kOnMissionVar = 64;
+
 // Simulated time: the clock's timer and the pacing sleep both run on it.
 uint64_t g_nowUs = 0;
 std::vector<int32_t> g_events;
@@ -51,7 +54,7 @@ protected:
         MenuManager::screenCount = 0;
         MenuManager::screenPending = 0;
         CScriptEngine::twoPlayerFrameRate = 0;
-        CScriptEngine::onMission = 0;
+        CScriptEngine::onMissionVarOffset = 0;
         CSaveGame::failed = 0;
         framesAllowed = 1;
         g_appWindow.quitRequested = 0;
@@ -193,7 +196,9 @@ TEST_F(GameFlowTest, AutoSaveReasons)
     CFrameClock::Update();   // the clock runs, so the save suspends it
     for (const Case& c : cases) {
         CGameFlow::state = c.state;
-        CScriptEngine::onMission = c.onMission;
+        // The script's registered on-mission variable.
+        CScriptEngine::onMissionVarOffset = kOnMissionVar;
+        CScriptEngine::WriteGlobalInt(kOnMissionVar, c.onMission);
         EXPECT_EQ(CGameFlow::AutoSave(c.reason, "event"), c.saved)
             << "state " << c.state << " mission " << int(c.onMission) << " reason " << c.reason;
         EXPECT_EQ(CGameFlow::lastAutoSaveReason, c.reason);
@@ -202,7 +207,7 @@ TEST_F(GameFlowTest, AutoSaveReasons)
 
     // A failed save opens the save-failed screen and the game goes on.
     CGameFlow::state = 9;
-    CScriptEngine::onMission = 0;
+    CScriptEngine::WriteGlobalInt(kOnMissionVar, 0);
     CSaveGame::failed = 1;
     EXPECT_EQ(CGameFlow::AutoSave(3, nullptr), 1);
     EXPECT_EQ(CSaveGame::failed, 0);

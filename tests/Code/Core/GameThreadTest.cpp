@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "Code/render/GamePipelines.h"
@@ -15,6 +20,7 @@
 #include "Code/render/RenderQueue.h"
 #include "OS/OsFile.h"
 #include "OS/OsThread.h"
+#include "OS/ui/UiRunLoop.h"
 #include "testkit/CycleWriter.h"
 #include "testkit/TempFolders.h"
 
@@ -24,9 +30,26 @@ std::vector<int32_t> g_threadEvents;        // written by whichever thread relay
 std::atomic<int32_t> g_frames{0};
 std::atomic<int32_t> g_answer24{1}, g_answer21{1};
 
+// Holding the game thread back: at the first relay of `g_holdCode` it sleeps `g_holdMs`, then, when asked, waits for
+// work that only the UI thread runs.
+std::atomic<int32_t> g_holdCode{-1}, g_holdMs{0};
+std::atomic<bool> g_holdUiWork{false}, g_held{false}, g_uiWorkDone{false};
+
+void HoldBack(int32_t code)
+{
+    if (code != g_holdCode.load() || g_held.exchange(true))
+        return;
+    OsSleepMicroseconds(g_holdMs.load() * 1000);
+    if (g_holdUiWork.load())
+        UiDispatchSync([] { g_uiWorkDone = true; });
+}
+
+uint8_t Inactive() { return 0; }
+
 int32_t Recorder(int32_t code, void*)
 {
     g_threadEvents.push_back(code);
+    HoldBack(code);
     switch (code) {
     case 24:
         return g_answer24;
@@ -58,15 +81,22 @@ template <class Pred> bool WaitFor(Pred pred)
     return false;
 }
 
-// "MainThread" starts once per process (a later refresh after its end answers 0), so every test here expects a
-// process of its own, as ctest runs them.
+// "MainThread" starts once per run (a later refresh after its end answers 0); every test starts a run afresh.
 class GameThreadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         OsThreadLocalInit();
         OsTimeInit();
+        GameThreadReset();
+        CGameFlow::firstStartPending = 1;
         g_threadEvents.clear();
+        g_frames = 0;
+        g_holdCode = -1;
+        g_holdMs = 0;
+        g_holdUiWork = false;
+        g_held = false;
+        g_uiWorkDone = false;
         g_appWindow.quitRequested = 0;
         CFrontEndOptions::restartRequested = 0;
         CGameFlow::eventRelay = Recorder;
@@ -82,6 +112,9 @@ protected:
     }
     void TearDown() override
     {
+        RenderQueue::Stop();
+        GameThreadReset();
+        RenderQueueSetActiveQuery(nullptr);
         CGameFlow::eventRelay = RelayAppEvent;
         DestroyBuildingPipelines();
         DestroyReflectivePipeline();
@@ -192,6 +225,90 @@ TEST_F(GameThreadTest, LifecycleWithoutAGameThread)
         EXPECT_EQ(pauseMenuRequested.load(), 0) << code;
     }
     EXPECT_TRUE(g_threadEvents.empty());
+}
+
+// The quit hand-over: the UI thread sends code 0 and waits for the game thread to shut the game down, serving what
+// the game thread needs from it meanwhile. It ends in time whatever the game thread is held back at when the quit
+// comes: its start, a frame, a wait for the UI thread, the engine stop, and the render queue's last flush while the
+// application is inactive (the render thread idles then).
+TEST_F(GameThreadTest, QuitEndsInTimeWhereverTheGameThreadIsHeldBack)
+{
+    struct Case {
+        const char* what;
+        bool startThread;   // false: the quit comes after the engine start, before the game thread ever ran
+        int32_t holdCode;
+        int32_t holdMs;
+        bool uiWork;
+        bool inactive;
+    };
+    const Case cases[] = {
+        {"quit before the game thread ran", false, -1, 0, false, false},
+        {"quit before the game thread ran, inactive", false, -1, 0, false, true},
+        {"held in its start", true, 0, 300, false, false},
+        {"held in a frame", true, 26, 300, false, false},
+        {"held in a frame, inactive", true, 26, 300, false, true},
+        {"waiting for the UI thread in a frame", true, 26, 50, true, false},
+        {"waiting for the UI thread in a frame, inactive", true, 26, 50, true, true},
+        {"held in the engine stop, inactive", true, 22, 300, false, true},
+        {"waiting for the UI thread in the engine stop, inactive", true, 22, 50, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameThreadReset();
+        CGameFlow::firstStartPending = 1;
+        g_appWindow.quitRequested = 0;
+        CFrontEndOptions::restartRequested = 0;
+        g_threadEvents.clear();
+        g_frames = 0;
+        g_held = false;
+        g_uiWorkDone = false;
+        g_holdCode = c.holdCode;
+        g_holdMs = c.holdMs;
+        g_holdUiWork = c.uiWork;
+        RenderQueueSetActiveQuery(nullptr);
+
+        ASSERT_EQ(EngineStartFirstFrame(), 1);
+        CGameFlow::state = 0;
+        if (c.startThread) {
+            ASSERT_EQ(EnsureMainThread(), 1);
+            if (c.holdCode == 22) {
+                g_appWindow.quitRequested = 1;   // held in the shut-down: the quit is already on its way
+            } else {
+                ASSERT_TRUE(WaitFor([] { return g_frames >= 1 || g_held.load(); }));
+            }
+            if (c.holdCode >= 0) {
+                ASSERT_TRUE(WaitFor([] { return g_held.load(); }));
+            }
+        }
+        if (c.inactive)
+            RenderQueueSetActiveQuery(Inactive);
+
+        // The UI thread's quit, watched: a hand-over that never ends would stop the whole run.
+        const auto start = std::chrono::steady_clock::now();
+        std::promise<void> done;
+        std::future<void> ended = done.get_future();
+        std::thread ui([&] {
+            UiSetMainThread();
+            EngineHandlePlatformEvent(0);
+            done.set_value();
+        });
+        if (ended.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            std::fprintf(stderr, "the quit hand-over did not end: %s\n", c.what);
+            std::_Exit(1);
+        }
+        ui.join();
+        UiSetMainThread();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        EXPECT_LT(seconds, 2.0);
+        EXPECT_EQ(MainThreadHandle, nullptr);
+        EXPECT_EQ(gRenderQueue, nullptr);   // flushed and stopped by the game's own shut-down
+        ASSERT_GE(g_threadEvents.size(), 2u);
+        EXPECT_EQ(g_threadEvents[g_threadEvents.size() - 2], 22);
+        EXPECT_EQ(g_threadEvents.back(), 25);
+        EXPECT_EQ(g_uiWorkDone.load(), c.uiWork);
+        EXPECT_EQ(EnsureMainThread(), 0);
+    }
 }
 
 } // namespace

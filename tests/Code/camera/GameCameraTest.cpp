@@ -77,6 +77,24 @@ TEST_F(GameCameraTest, HeadingTurnsTheViewAndUpdateKeepsIt)
     EXPECT_EQ(Test(40.0f, 20.0f, 0.0f, 2.0f), SG_FRUSTUM_OUTSIDE);
 }
 
+// The scene render moves the near clip forward by 1/16384 of the depth range every frame; each update starts it
+// afresh, so that after minutes of frames a building 30 m ahead is not cut away.
+TEST_F(GameCameraTest, TheNearClipStartsEveryUpdateAfresh)
+{
+    CGameCamera::SetSceneCamera(camera);
+    SgCameraSetNearClip(camera, 0.9f);   // as the engine start leaves it
+    for (int frame = 0; frame < 20 * 60 * 30; frame++) {
+        CGameCamera::Update();
+        EXPECT_FLOAT_EQ(SgCameraGetNearClip(camera), CGameCamera::kBaseNearClip);
+        const float nearClip = SgCameraGetNearClip(camera), farClip = SgCameraGetFarClip(camera);
+        SgCameraSetNearClip(camera, nearClip + (farClip - nearClip) * 0.00006103515625f);
+        if (HasFailure())
+            break;
+    }
+    SgFrameSyncDirty();
+    EXPECT_EQ(Test(0.0f, -35.0f, 5.0f, 1.0f), SG_FRUSTUM_INSIDE);
+}
+
 TEST(GameCameraNoScene, WithoutASceneCameraOnlyThePositionIsKept)
 {
     CGameCamera::SetSceneCamera(nullptr);

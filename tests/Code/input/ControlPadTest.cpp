@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -36,6 +37,21 @@ constexpr int32_t kRowSteering = 3;
 constexpr int32_t kRowTilt = 8;
 constexpr int32_t kRowVibration = 29;
 
+// A mission thread of that name as the script's only active thread; null leaves no thread running.
+CScriptThread g_missionThread;
+void SetRunningMission(const char* name)
+{
+    CScriptEngine::activeList = nullptr;
+    if (!name)
+        return;
+    g_missionThread.Reset();
+    g_missionThread.next = nullptr;
+    std::memset(g_missionThread.name, 0, sizeof(g_missionThread.name));
+    std::memcpy(g_missionThread.name, name, std::min(sizeof(g_missionThread.name), std::strlen(name)));
+    g_missionThread.isMission = 1;
+    CScriptEngine::activeList = &g_missionThread;
+}
+
 class ControlPadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,7 +84,7 @@ protected:
         CControlPad::ResetAll();
         for (int32_t i = 0; i < CMobileSettings::kRowCount; ++i)
             CMobileSettings::rows[i].value = savedSettings[i];
-        CScriptEngine::runningMission = nullptr;
+        SetRunningMission(nullptr);
         CFrameClock::Unpause();
         OsMotionStore(0.0f, 0.0f, 0.0f);
         OsInputReset();
@@ -362,7 +378,7 @@ TEST_F(ControlPadTest, PadOneNeverRunsThePadZeroRules)
 TEST_F(ControlPadTest, OneCheckpointSavePerBoarding)
 {
     AddPlayer(true, 538);
-    CScriptEngine::runningMission = "trainm";
+    SetRunningMission("trainm");
     CSaveGame::checkpointRequests = 0;
     for (int32_t i = 0; i < 3; ++i)
         Frame();
@@ -541,10 +557,10 @@ TEST_F(ControlPadTest, NamedMissionRules)
     CTrafficControl::createRequests = 0;
 
     // The mountain bike comes back once after its mission, but not while a save game loads.
-    CScriptEngine::runningMission = "mtbiker";
+    SetRunningMission("mtbiker");
     Frame();
     EXPECT_EQ(CControlPad::mtbikerRunning, 1);
-    CScriptEngine::runningMission = nullptr;
+    SetRunningMission(nullptr);
     CSaveGame::loadState = 1;
     Frame();
     EXPECT_EQ(CTrafficControl::createRequests, 0);
@@ -557,7 +573,7 @@ TEST_F(ControlPadTest, NamedMissionRules)
     EXPECT_EQ(CControlPad::mtbikerRunning, 0);
 
     // The parachute mission locks the exit while the vehicle's status word is 4.
-    CScriptEngine::runningMission = "plchute";
+    SetRunningMission("plchute");
     vehicle->statusWord = 4;
     Frame();
     EXPECT_EQ(Pad(0).plchuteExitLock, 1);
@@ -565,7 +581,7 @@ TEST_F(ControlPadTest, NamedMissionRules)
     Frame();
     EXPECT_EQ(Pad(0).plchuteExitLock, 0);
 
-    CScriptEngine::runningMission = "zero1";
+    SetRunningMission("zero1");
     CGameCamera::weaponViewMode = 7;
     Frame();
     EXPECT_EQ(CGameCamera::weaponViewMode, 45);
@@ -573,7 +589,7 @@ TEST_F(ControlPadTest, NamedMissionRules)
     Frame();
     EXPECT_EQ(CGameCamera::weaponViewMode, 0);
 
-    CScriptEngine::runningMission = "barb";
+    SetRunningMission("barb");
     CGameCamera::viewDistanceStep = 0;
     Frame();
     EXPECT_EQ(CGameCamera::viewDistanceStep, 2);

@@ -153,4 +153,33 @@ TEST_F(TexDictPool, CurrentSlotSwitchesDatabasesAndSuffix)
     EXPECT_TRUE(IsActive(txd));
 }
 
+// The parent link lives in a plug-in of the dictionaries; an engine started after one that had it, but without it,
+// has dictionaries with no room for the link, and texture lookups must not look for one.
+TEST_F(TexDictPool, ALaterEngineWithoutTheParentPlugInLooksUpNoParents)
+{
+    CTextureDictPool::Shutdown();
+    TextureDatabaseShutdown();
+    SgEngineStop();
+    SgEngineClose();
+    SgEngineTerm();
+    ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+    ASSERT_EQ(SgEngineOpen(&display), 1);
+    ASSERT_EQ(SgEngineStart(), 1);
+    CTextureDictPool::Init();
+
+    SgTexDictionary* d = SgTexDictionaryCreate();
+    ASSERT_NE(d, nullptr);
+    SgTexture* own = SgTextureSetName(SgTextureCreate(nullptr), "own");
+    SgTexDictionaryAddTexture(d, own);
+    SgTexDictionary* saved = SgTexDictionaryGetCurrent();
+    SgTexDictionarySetCurrent(d);
+    EXPECT_EQ(TexDictionaryGetParent(d), nullptr);
+    EXPECT_EQ(SgTextureRead("elsewhere", nullptr), nullptr);
+    SgTexture* found = SgTextureRead("own", nullptr);
+    EXPECT_EQ(found, own);
+    SgTextureDestroy(found);
+    SgTexDictionarySetCurrent(saved);
+    SgTexDictionaryDestroy(d);
+}
+
 } // namespace

@@ -98,7 +98,7 @@ protected:
     {
         CCutscenePlayer::ClearCutscene();
         CCutscenePlayer::Shutdown();
-        CScriptEngine::skipRequested = 0;
+        CControlPad::ForPlayer(0)->currentState = CPadInputState();
         CCutsceneCameraMode::mode = 0;
         StreamerFixture::TearDown();
         CWorldGrid::Shutdown();
@@ -210,7 +210,8 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_FALSE(CCutscenePlayer::HasFinished());
     EXPECT_NEAR(CCutscenePlayer::cameraPose.source.x, 100.0f + 10.0f * 0.4f, 0.3f);   // offset added to the path
 
-    CScriptEngine::skipRequested = 1;
+    // The skip button (pad button 12) goes down.
+    CControlPad::ForPlayer(0)->currentState.Button[12] = 255;
     Frame();
     EXPECT_TRUE(CScriptEngine::cutsceneSkipped);
     EXPECT_TRUE(CCutscenePlayer::HasFinished());

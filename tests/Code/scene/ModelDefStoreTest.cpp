@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/NameKey.h"
@@ -100,6 +102,68 @@ TEST_F(ModelDefStoreTest, NameSearchStartsFromTheLastHit)
     EXPECT_EQ(CModelDefStore::FindByNameInRange("bench", 4, 600), CModelDefStore::Get(600));
     EXPECT_EQ(CModelDefStore::FindByNameInRange("bench", 4, 599), nullptr);
     EXPECT_EQ(CModelDefStore::FindByNameInRange("lamp", -5, 30000), CModelDefStore::Get(499));
+}
+
+// The search the name lookups answer for: ids from the start up to 19999, then from the start down to 0.
+int32_t ScanForKey(uint32_t key, int32_t start)
+{
+    for (int32_t id = start; id < CModelDefStore::kCount; ++id)
+        if (CModelDefStore::Get(id) && CModelDefStore::Get(id)->nameKey == key)
+            return id;
+    for (int32_t id = start; id >= 0; --id)
+        if (CModelDefStore::Get(id) && CModelDefStore::Get(id)->nameKey == key)
+            return id;
+    return -1;
+}
+
+// Lookups by name go through an index of the names; the model that wins among several sharing a name, from every
+// last hit, is the one the scan finds, also after renames and stores into the id table.
+TEST_F(ModelDefStoreTest, SharedNamesResolveAsTheScanFromEveryLastHit)
+{
+    const char* names[] = {"door", "DOOR", "Door", "gate", "gate_nt", "lamp"};
+    const int32_t ids[] = {40, 7000, 19999, 0, 12345, 7001};
+    for (int32_t i = 0; i < 6; ++i)
+        CModelDefStore::AddAtomic(ids[i])->SetName(names[i]);
+    CDamageableModelDef outside;
+    outside.Init();
+    outside.SetName("gate");
+
+    auto expectAsScan = [](const char* what) {
+        SCOPED_TRACE(what);
+        for (const char* name : {"door", "gate", "gate_nt", "lamp", "wall"}) {
+            const uint32_t key = NameKeyUpperCase(name);
+            for (int32_t start : {0, 1, 39, 40, 41, 6999, 7000, 7001, 12345, 19998, 19999}) {
+                CModelDefStore::SetLastHit(start);
+                const int32_t expected = ScanForKey(key, start);
+                int32_t id = -5;
+                CModelDef* found = CModelDefStore::FindByName(name, &id);
+                ASSERT_EQ(found, expected < 0 ? nullptr : CModelDefStore::Get(expected)) << name << " from " << start;
+                EXPECT_EQ(id, expected < 0 ? -5 : expected);
+                EXPECT_EQ(CModelDefStore::LastHit(), expected < 0 ? start : expected);
+            }
+            EXPECT_EQ(CModelDefStore::FindByKey(key), CModelDefStore::Get(ScanForKey(key, 0)));
+            for (auto [first, last] : {std::pair{41, 19998}, std::pair{41, 6999}, std::pair{-3, 40}, std::pair{7000, 30000}}) {
+                CModelDef* expected = nullptr;
+                for (int32_t id = std::max(first, 0); id <= std::min(last, CModelDefStore::kCount - 1) && !expected; ++id)
+                    if (CModelDefStore::Get(id) && CModelDefStore::Get(id)->nameKey == key)
+                        expected = CModelDefStore::Get(id);
+                EXPECT_EQ(CModelDefStore::FindByNameInRange(name, first, last), expected) << first << ".." << last;
+            }
+        }
+    };
+    expectAsScan("as added");
+
+    CModelDefStore::Get(7000)->SetName("gate"); // renamed in place
+    expectAsScan("after a rename");
+    CModelDefStore::ms_models[5] = &outside; // stored into the table directly
+    expectAsScan("after a store into the table");
+    CModelDefStore::AddTimed(40)->SetName("lamp"); // a later entry replaces the id
+    expectAsScan("after a replaced id");
+    CModelDefStore::ms_models[5] = nullptr;
+    CModelDefStore::ms_models[19999] = CModelDefStore::ms_models[7001];
+    expectAsScan("after a copy between entries");
+    CModelDefStore::Clear();
+    expectAsScan("after clearing");
 }
 
 TEST_F(ModelDefStoreTest, NamesAreCutToTwentyOneCharacters)

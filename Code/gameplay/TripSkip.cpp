@@ -1,0 +1,4 @@
+#include "Code/gameplay/TripSkip.h"
+
+// INTERIM: no trip skip is ever offered yet, so there is none to cancel.
+void CTripSkip::Cancel(int32_t) {}

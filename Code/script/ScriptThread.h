@@ -1,0 +1,183 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The script memory. The main part of the script file sits at offsets 0..269999 of `ScriptSpace`, the code of the
+// running mission in the mission area after it; the thread that runs a mission keeps its locals in `MissionLocals`.
+constexpr int32_t kScriptSpaceSize = 339000;
+constexpr int32_t kScriptMainSize = 270000;
+constexpr int32_t kMissionAreaOffset = kScriptMainSize;
+constexpr int32_t kMissionAreaSize = kScriptSpaceSize - kScriptMainSize;   // 69000
+constexpr int32_t kMissionLocalsSize = 4096;
+constexpr int32_t kMissionLocalSlots = kMissionLocalsSize / 4;
+alignas(4) extern uint8_t ScriptSpace[kScriptSpaceSize];
+alignas(4) extern uint8_t MissionLocals[kMissionLocalsSize];
+
+// One 32-bit entry of the parameter buffer, read as an integer or a float by the command.
+union ScriptParam {
+    int32_t i;
+    uint32_t u;
+    float f;
+};
+static_assert(sizeof(ScriptParam) == 4);
+
+// The operand values of the command being executed.
+constexpr int32_t kScriptParamCount = 32;
+extern ScriptParam ScriptParams[kScriptParamCount];
+
+// One cooperative script thread: where it is in the bytecode, its return stack, locals, timers and condition state.
+class CScriptThread {
+public:
+    static constexpr int32_t kLocalCount = 40;
+    static constexpr int32_t kLocalSlots = 42;   // the locals, then the two timers
+    static constexpr int32_t kReturnDepth = 8;
+
+    CScriptThread* next;
+    CScriptThread* prev;
+    char name[8];
+    uint8_t* baseIp;
+    uint8_t* ip;
+    uint8_t* returnStack[kReturnDepth];
+    uint16_t stackDepth;
+    int32_t locals[kLocalSlots];   // 40 and 41 are the timers (unsigned milliseconds)
+    uint8_t isActive;
+    uint8_t condResult;
+    uint8_t isMission;
+    uint8_t isStreamed;
+    uint8_t commandFlag;
+    uint8_t brainKind;
+    uint32_t wakeTime;
+    uint16_t andOrState;
+    uint8_t notFlag;
+    uint8_t deathArrestCheck;
+    uint8_t deathArrestExecuted;
+    int32_t pendingSkipJump;
+    uint8_t usesMissionLocals;
+    // Bytes of the code block at baseIp when it lies outside script space (a streamed script's buffer).
+    uint32_t baseSize;
+    // Set when the thread did something no valid script does; the run loop then stops it.
+    uint8_t scriptError;
+    uint8_t commandLimitLogged;
+
+    // The state of a record that is started (and of all of them at initialisation).
+    void Reset();
+    void Run();
+    void UpdateCompareFlag(bool result);
+    // Sets ip from a label operand; false (with a script error) when the label leaves the thread's code.
+    bool JumpTo(int32_t label);
+    void CheckDiedOrArrested();
+    void Terminate();
+    // Opcode 78: unlinks the record to the idle list, terminates it and offers the checkpoint save of a mission.
+    void EndThread();
+
+    // Operand readers: each reads typed operands at ip and moves ip past them.
+    void ReadParameters(int16_t count);
+    int32_t PeekParameter();
+    void WriteParameters(int16_t count);
+    void* GetVariablePointer();
+    uint16_t GetGlobalVarOffset();
+    void ReadTextLabel(char* buffer, int32_t size);
+    void PassArguments(CScriptThread* newThread);
+
+    // Logs a script error with the thread's name and position and marks the thread to stop.
+    void ScriptError(const char* what);
+    // ip as an offset: into script space, or into the thread's own block.
+    int32_t IpOffset() const;
+
+    // The command handlers, one for each block of 100 opcodes (the last also takes every opcode from 2700).
+    // Each answers 0 to continue, 1 to stop for this frame, -1 for an opcode without a case.
+    using OpcodeHandler = int8_t (CScriptThread::*)(int32_t op);
+    static constexpr int32_t kBlockCount = 27;
+    static OpcodeHandler opcodeBlocks[kBlockCount];
+    int8_t HandleOpcodeBlock00(int32_t op);
+    int8_t HandleOpcodeBlock01(int32_t op);
+    int8_t HandleOpcodeBlock02(int32_t op);
+    int8_t HandleOpcodeBlock03(int32_t op);
+    int8_t HandleOpcodeBlock04(int32_t op);
+    int8_t HandleOpcodeBlock05(int32_t op);
+    int8_t HandleOpcodeBlock06(int32_t op);
+    int8_t HandleOpcodeBlock07(int32_t op);
+    int8_t HandleOpcodeBlock08(int32_t op);
+    int8_t HandleOpcodeBlock09(int32_t op);
+    int8_t HandleOpcodeBlock10(int32_t op);
+    int8_t HandleOpcodeBlock11(int32_t op);
+    int8_t HandleOpcodeBlock12(int32_t op);
+    int8_t HandleOpcodeBlock13(int32_t op);
+    int8_t HandleOpcodeBlock14(int32_t op);
+    int8_t HandleOpcodeBlock15(int32_t op);
+    int8_t HandleOpcodeBlock16(int32_t op);
+    int8_t HandleOpcodeBlock17(int32_t op);
+    int8_t HandleOpcodeBlock18(int32_t op);
+    int8_t HandleOpcodeBlock19(int32_t op);
+    int8_t HandleOpcodeBlock20(int32_t op);
+    int8_t HandleOpcodeBlock21(int32_t op);
+    int8_t HandleOpcodeBlock22(int32_t op);
+    int8_t HandleOpcodeBlock23(int32_t op);
+    int8_t HandleOpcodeBlock24(int32_t op);
+    int8_t HandleOpcodeBlock25(int32_t op);
+    int8_t HandleOpcodeBlock26(int32_t op);
+
+    // Bytecode access at ip, checked against the thread's code; false (with a script error) past its end.
+    bool HasCode(int32_t bytes);
+    bool ReadCodeU8(uint8_t* out);
+    bool ReadCodeU16(uint16_t* out);
+    bool ReadCodeI32(int32_t* out);
+
+private:
+    // HasCode for ip outside script space: the thread's own block, else a script error.
+    bool HasCodeOutsideScriptSpace(int32_t bytes);
+    // Stops the thread after a script error: the mission flag, the record to the idle list, Terminate.
+    void Abort();
+    // The 32-bit variable an operand of type 2, 3, 7 or 8 names (its type byte already read); null on a script
+    // error.
+    uint8_t* VariableOfType(uint8_t type);
+    // The first byte of the text variable of types 10-13 and 16-19, with the bytes it holds; null on a script
+    // error.
+    uint8_t* TextVariableOfType(uint8_t type, int32_t* length);
+    // A local slot (a mission-locals slot with usesMissionLocals) holding `slots` consecutive slots; null and a
+    // script error when they leave the thread's locals.
+    uint8_t* LocalSlot(int64_t index, int32_t slots);
+    // Reads the index variable of an array operand.
+    bool ReadArrayIndex(uint16_t indexVar, uint16_t flags, bool wide, int64_t* out);
+    // The value of an operand of types 1-8 (type byte already read); false for other types or an error.
+    bool ReadValueOfType(uint8_t type, int32_t* out);
+    // The release of a streamed script's use count and of a brain's entity when the thread ends.
+    void ReleaseScriptResources();
+};
+static_assert(offsetof(CScriptThread, locals) % 4 == 0);
+
+// The bytecode readers run for every operand: script space is tested inline, anything else out of line.
+inline bool CScriptThread::HasCode(int32_t bytes)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(ip) - reinterpret_cast<uintptr_t>(ScriptSpace);
+    if (at <= static_cast<uintptr_t>(kScriptSpaceSize) && static_cast<uintptr_t>(bytes) <= kScriptSpaceSize - at)
+        return true;
+    return HasCodeOutsideScriptSpace(bytes);
+}
+
+inline bool CScriptThread::ReadCodeU8(uint8_t* out)
+{
+    if (!HasCode(1))
+        return false;
+    *out = *ip++;
+    return true;
+}
+
+inline bool CScriptThread::ReadCodeU16(uint16_t* out)
+{
+    if (!HasCode(2))
+        return false;
+    std::memcpy(out, ip, 2);
+    ip += 2;
+    return true;
+}
+
+inline bool CScriptThread::ReadCodeI32(int32_t* out)
+{
+    if (!HasCode(4))
+        return false;
+    std::memcpy(out, ip, 4);
+    ip += 4;
+    return true;
+}

@@ -1,0 +1,144 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Code/Core/FileAccess.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/frontend/SaveGame.h"
+#include "Code/input/ControlPad.h"
+#include "Code/script/ScriptEngine.h"
+#include "OS/OsFile.h"
+#include "OS/OsInput.h"
+#include "testkit/ScriptFileWriter.h"
+#include "testkit/TempFolders.h"
+
+namespace scripttest {
+
+// What the test commands saw, in order.
+inline std::vector<int32_t> g_trace;
+
+// Commands of the test block (opcodes 2500..2599) that the tests run scripts with:
+//   2500 cond true, 2501 cond false (through UpdateCompareFlag);
+//   2502 int: ends the thread of that record index;
+//   2503 value: appends the value (any numeric operand) to the trace;
+//   2504: appends the condition result to the trace; 2505: appends the condition state.
+inline int8_t TestBlock(CScriptThread* t, int32_t op)
+{
+    switch (op) {
+    case 2500:
+        t->UpdateCompareFlag(true);
+        return 0;
+    case 2501:
+        t->UpdateCompareFlag(false);
+        return 0;
+    case 2502:
+        t->ReadParameters(1);
+        CScriptEngine::threads[ScriptParams[0].i].EndThread();
+        return 0;
+    case 2503:
+        t->ReadParameters(1);
+        g_trace.push_back(ScriptParams[0].i);
+        return 0;
+    case 2504:
+        g_trace.push_back(t->condResult);
+        return 0;
+    case 2505:
+        g_trace.push_back(t->andOrState);
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+struct TestBlockHandler : CScriptThread {
+    int8_t Handle(int32_t op) { return TestBlock(this, op); }
+};
+
+inline void Trace(testkit::ScriptCode& c, int32_t value) { c.Op(2503).Int(value); }
+
+// Names a thread as the naming command does: up to 8 characters, zero padded.
+inline void NameThread(CScriptThread* t, const char* name)
+{
+    std::memset(t->name, 0, sizeof(t->name));
+    std::memcpy(t->name, name, std::min(sizeof(t->name), std::strlen(name)));
+}
+
+// A data and user folder with a script file in them; the engine initialised from it.
+class ScriptFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folders.Install();
+        OsBundleIndexReset();
+        savedBlock = CScriptThread::opcodeBlocks[25];
+        CScriptThread::opcodeBlocks[25] = static_cast<CScriptThread::OpcodeHandler>(&TestBlockHandler::Handle);
+        g_trace.clear();
+        CFrameClock::gameTimeMs = 0;
+        CFrameClock::timeStepRaw = 1.0f;   // 20 ms frames
+        CSaveGame::saveFlowState = 0;
+        CSaveGame::offerCheckpointSave = 0;
+        CSaveGame::missionReplayWord = 0;
+        CScriptEngine::activeMissionPack = 0;
+        CPlayerRecord::Get(0).Clear();
+        CPlayerRecord::Get(1).Clear();
+        CPlayerRecord::currentPlayer = 0;
+        CControlPad::ResetAll();
+    }
+    void TearDown() override
+    {
+        CScriptThread::opcodeBlocks[25] = savedBlock;
+        CScriptEngine::activeMissionPack = 0;
+        CFileAccess::SelectDataFolder("");
+        OsBundleIndexReset();
+    }
+
+    // Writes the script as the main script file (optionally as mission pack `pack` too) and initialises the engine.
+    testkit::ScriptFileLayout Load(const testkit::ScriptFile& file)
+    {
+        testkit::ScriptFileLayout layout;
+        bytes = testkit::WriteScriptFile(file, &layout);
+        WriteMain(bytes);
+        CScriptEngine::Init();
+        return layout;
+    }
+    void WriteMain(const std::vector<uint8_t>& data)
+    {
+        folders.WriteData("data/script/mainV1.scm", data);
+        OsBundleIndexReset();
+    }
+
+    // A script whose main code is `code`, with room for 64 bytes of globals.
+    static testkit::ScriptFile Script(const testkit::ScriptCode& code)
+    {
+        testkit::ScriptFile f;
+        f.globalBytes = 64;
+        f.modelNames = {""};
+        f.main = code;
+        return f;
+    }
+
+    // Starts a thread at a label of the main code.
+    CScriptThread* StartAt(const testkit::ScriptFileLayout& layout, const testkit::ScriptFile& file,
+                           const std::string& label)
+    {
+        return CScriptEngine::StartThread(ScriptSpace + layout.code + file.main.OffsetOf(label));
+    }
+
+    // One frame: the clock moves on by 20 ms and the scripts run.
+    void Frame()
+    {
+        CFrameClock::gameTimeMs += 20;
+        CScriptEngine::Update();
+    }
+
+    testkit::TempFolders folders;
+    std::vector<uint8_t> bytes;
+    CScriptThread::OpcodeHandler savedBlock = nullptr;
+};
+
+} // namespace scripttest

@@ -1,0 +1,459 @@
+// Quitting the game as a user does: SIGINT, SIGTERM or closing the window, in every state of the game, with the
+// X11 video driver (on a server of the test's own) and the offscreen one. The game runs in a child process made of
+// this test binary: the child starts the application as the game executable does and reports its progress on its
+// standard output; the parent quits it at the state wanted and times the end.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <ostream>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Code/Core/AppEvents.h"
+#include "Code/Core/GameFlow.h"
+#include "Code/Core/GameSteps.h"
+#include "Code/Core/GameThread.h"
+#include "OS/EAGLView.h"
+#include "OS/IOSViewController.h"
+#include "OS/MainHooks.h"
+#include "OS/OsHostPaths.h"
+#include "OS/OsInput.h"
+#include "OS/OsLifecycle.h"
+#include "OS/QXAppDelegate.h"
+#include "OS/ui/UiRunLoop.h"
+#include "testkit/SampleWorld.h"
+#include "testkit/TempFolders.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kChildVariable = "VRX_QUIT_CHILD";
+constexpr const char* kReport = "quit-child ";
+
+// ---- the child ------------------------------------------------------------------------------------------------
+
+std::mutex g_reportLock;
+std::string g_wanted;
+std::atomic<bool> g_runningSeen{false}, g_loadingSeen{false}, g_focusLossSent{false};
+// Paused: the game thread is held at the start of a frame's present until the window has lost the focus, so that
+// the frame reaches the render queue after the application has gone inactive (as a loaded machine may make it).
+std::atomic<bool> g_holdArmed{false}, g_gameThreadHeld{false};
+
+void Report(const std::string& line)
+{
+    std::lock_guard<std::mutex> hold(g_reportLock);
+    std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
+    std::fflush(stdout);
+}
+
+void ReportState(const char* state)
+{
+    if (g_wanted == state)
+        Report(std::string("state ") + state);
+}
+
+int32_t ChildStartFirstFrame()
+{
+    const int32_t started = EngineStartFirstFrame();
+    // The legal splash is up and the engine has started; the game thread starts at the next refresh.
+    if (started)
+        ReportState("splash");
+    return started;
+}
+
+void ChildSink(uint32_t code, const void*)
+{
+    Report("code " + std::to_string(code));
+    EngineHandlePlatformEvent(code);
+}
+
+int32_t ChildRelay(int32_t code, void* argument)
+{
+    const int32_t answer = RelayAppEvent(code, argument);
+    if (code == 26 && !g_runningSeen.exchange(true))
+        ReportState("running");
+    if (code == 22)
+        Report("shutdown");
+    return answer;
+}
+
+void ChildStep(const char* call)
+{
+    // The level load begins with the shader key list.
+    if (std::strcmp(call, "ShaderCache::LoadKeyList()") == 0 && !g_loadingSeen.exchange(true))
+        ReportState("loading");
+    if (std::strcmp(call, "AppCameraShowRaster(mainCamera)") == 0 && g_holdArmed.exchange(false)) {
+        g_gameThreadHeld = true;
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        while (OsIsAppActive() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The splash screens, timed by the UI clock, pass twenty times faster.
+double FastClock()
+{
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count() * 20.0;
+}
+
+class ChildApp : public QXAppDelegate {
+public:
+    bool didFinishLaunching() override
+    {
+        if (!QXAppDelegate::didFinishLaunching())
+            return false;
+        IOSViewController* vc = gameViewController();
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (vc && vc->view() && SDL_GetWindowWMInfo(static_cast<SDL_Window*>(vc->view()->window()), &info) &&
+            info.subsystem == SDL_SYSWM_X11)
+            Report("window " + std::to_string(static_cast<unsigned long>(info.info.x11.window)));
+        return true;
+    }
+    void splashViewControllerDidFinish() override
+    {
+        QXAppDelegate::splashViewControllerDidFinish();
+        ReportState("sign-in");
+    }
+    void runLoopPass() override
+    {
+        // Paused: once the game runs, the window loses the focus, as when the user turns to the terminal, while
+        // the game thread is held in a frame.
+        if (g_wanted == "paused" && g_runningSeen.load() && !m_holdAsked) {
+            m_holdAsked = true;
+            g_holdArmed = true;
+        }
+        if (g_gameThreadHeld.load() && !g_focusLossSent.exchange(true)) {
+            SDL_Event e = {};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            SDL_PushEvent(&e);
+        }
+        QXAppDelegate::runLoopPass();
+    }
+    void willResignActive() override
+    {
+        QXAppDelegate::willResignActive();
+        ReportState("paused");
+    }
+
+private:
+    bool m_holdAsked = false;
+};
+
+// The game executable's start, with observers on its entry points.
+int RunChild(const char* wanted)
+{
+    g_wanted = wanted;
+    OsHostFolders folders;
+    folders.dataFolder = std::getenv("VRX_QUIT_DATA");
+    folders.userFolder = std::getenv("VRX_QUIT_USER");
+    OsHostSetFolders(folders);
+
+    OsEngineEntry engine;
+    engine.startupHook = AppStartupHook;
+    engine.startFirstFrame = ChildStartFirstFrame;
+    engine.ensureMainThread = EnsureMainThread;
+    OsSetEngineEntry(engine);
+    OsSetPlatformEventSink(ChildSink);
+    CGameFlow::eventRelay = ChildRelay;
+    gameStepObserver = ChildStep;
+    if (g_wanted == "sign-in")
+        UiSetClock(FastClock);
+
+    MainCustomCommand customCommand;
+    MainStatEvent statEvent;
+    OsSetCustomCommandHook(&customCommand);
+    OsSetStatEventHook(&statEvent);
+    int status = 0;
+    {
+        ChildApp app;
+        status = OsApplicationMain(app);
+    }
+    OsSetStatEventHook(nullptr);
+    OsSetCustomCommandHook(nullptr);
+    Report("exit " + std::to_string(status));
+    return status;
+}
+
+// In the child, the run of this binary goes no further than the game.
+class ChildEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (const char* wanted = std::getenv(kChildVariable))
+            std::exit(RunChild(wanted));
+    }
+};
+const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
+
+// ---- the parent -----------------------------------------------------------------------------------------------
+
+// An X server of the test's own, on the first free display.
+class VirtualDisplay {
+public:
+    bool Start(std::string* error)
+    {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            *error = "no pipe";
+            return false;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const int devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, STDOUT_FILENO);
+            dup2(devNull, STDERR_FILENO);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        pollfd p = {fds[0], POLLIN, 0};
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < deadline && poll(&p, 1, 100) >= 0) {
+            if (!(p.revents & (POLLIN | POLLHUP)))
+                continue;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            *error = "the X server Xvfb did not start (is it installed?)";
+            return false;
+        }
+        m_name = ":" + number;
+        return true;
+    }
+    ~VirtualDisplay()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& Name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+// Asks the window to close as a window manager does for the user: WM_DELETE_WINDOW.
+bool CloseWindow(const std::string& display, unsigned long window)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, window, False, NoEventMask, &e) != 0;
+    XFlush(d);
+    XCloseDisplay(d);
+    return sent;
+}
+
+enum class Quit { Interrupt, Terminate, CloseWindow };
+
+struct QuitCase {
+    const char* driver;   // "x11" or "offscreen"
+    const char* state;    // splash, sign-in, loading, running, paused
+    Quit quit;
+    bool interruptIgnored = false;   // started as a background job is: SIGINT ignored
+};
+
+std::string CaseName(const ::testing::TestParamInfo<QuitCase>& info)
+{
+    const QuitCase& c = info.param;
+    std::string name = std::string(c.driver) + "_" + c.state + "_" +
+                       (c.quit == Quit::Interrupt ? "SIGINT" : c.quit == Quit::Terminate ? "SIGTERM" : "close");
+    if (c.interruptIgnored)
+        name += "_ignoredAtStart";
+    for (char& ch : name)
+        if (ch == '-')
+            ch = '_';
+    return name;
+}
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << CaseName({c, 0}); }
+
+std::vector<QuitCase> AllCases()
+{
+    std::vector<QuitCase> cases;
+    for (const char* driver : {"x11", "offscreen"})
+        for (const char* state : {"splash", "sign-in", "loading", "running", "paused"})
+            for (Quit quit : {Quit::Interrupt, Quit::Terminate, Quit::CloseWindow})
+                if (quit != Quit::CloseWindow || std::strcmp(driver, "x11") == 0)
+                    cases.push_back({driver, state, quit});
+    cases.push_back({"x11", "running", Quit::Interrupt, true});
+    cases.push_back({"offscreen", "paused", Quit::Interrupt, true});
+    return cases;
+}
+
+class QuitMatrix : public ::testing::TestWithParam<QuitCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folders = new testkit::TempFolders;
+        std::string error;
+        s_worldWritten = testkit::WriteSampleWorld(s_folders->DataFolder(), testkit::kSampleSeed, &error);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folders;
+        s_folders = nullptr;
+    }
+
+    inline static testkit::TempFolders* s_folders = nullptr;
+    inline static bool s_worldWritten = false;
+};
+
+TEST_P(QuitMatrix, EndsThroughTheGamesOwnShutDownWithinTwoSeconds)
+{
+    const QuitCase& c = GetParam();
+    ASSERT_TRUE(s_worldWritten);
+    VirtualDisplay display;
+    if (std::strcmp(c.driver, "x11") == 0) {
+        std::string error;
+        ASSERT_TRUE(display.Start(&error)) << error;
+    }
+    const std::string user = s_folders->Root() + "/user-" + CaseName({c, 0});
+    testkit::WriteFile(user + "/.keep", "", 0);
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        setenv(kChildVariable, c.state, 1);
+        setenv("VRX_QUIT_DATA", s_folders->DataFolder().c_str(), 1);
+        setenv("VRX_QUIT_USER", user.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", c.driver, 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        if (!display.Name().empty())
+            setenv("DISPLAY", display.Name().c_str(), 1);
+        // The run's own leak check is not what this test is about.
+        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":") .append("detect_leaks=0").c_str(), 1);
+        signal(SIGINT, c.interruptIgnored ? SIG_IGN : SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        const std::string filter = "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + ".*";
+        execl("/proc/self/exe", "quit-child", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+
+    // Reads the child's reports; false at the end of its output or at the deadline.
+    std::vector<std::string> reports;
+    std::string pending;
+    auto readUntil = [&](Clock::time_point deadline, const std::string& wanted) {
+        for (;;) {
+            for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, at);
+                pending.erase(0, at + 1);
+                if (line.rfind(kReport, 0) == 0) {
+                    reports.push_back(line.substr(std::strlen(kReport)));
+                    if (!wanted.empty() && reports.back() == wanted)
+                        return true;
+                }
+            }
+            const int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            if (left <= 0)
+                return false;
+            pollfd p = {out[0], POLLIN, 0};
+            if (poll(&p, 1, left) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            pending.append(buffer, static_cast<size_t>(n));
+        }
+    };
+    auto reported = [&](const std::string& line) {
+        for (const std::string& r : reports)
+            if (r == line)
+                return true;
+        return false;
+    };
+
+    const bool reached = readUntil(Clock::now() + std::chrono::seconds(60), std::string("state ") + c.state);
+    unsigned long window = 0;
+    for (const std::string& r : reports)
+        if (r.rfind("window ", 0) == 0)
+            window = std::stoul(r.substr(7));
+
+    const Clock::time_point quitAt = Clock::now();
+    if (reached) {
+        if (c.quit == Quit::Interrupt)
+            kill(child, SIGINT);
+        else if (c.quit == Quit::Terminate)
+            kill(child, SIGTERM);
+        else
+            EXPECT_TRUE(window != 0 && CloseWindow(display.Name(), window)) << "no window to close";
+    }
+
+    // The end, timed; a child still there after ten seconds is killed.
+    int status = 0;
+    bool ended = false;
+    double seconds = 0.0;
+    const Clock::time_point deadline = quitAt + std::chrono::seconds(10);
+    while (!ended && Clock::now() < deadline) {
+        readUntil(Clock::now() + std::chrono::milliseconds(5), "");
+        if (waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            seconds = std::chrono::duration<double>(Clock::now() - quitAt).count();
+        }
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    readUntil(Clock::now() + std::chrono::milliseconds(200), "");
+    close(out[0]);
+
+    std::string seen;
+    for (const std::string& r : reports)
+        seen += "\n  " + r;
+    ASSERT_TRUE(reached) << "the game did not reach the state; reports:" << seen;
+    ASSERT_TRUE(ended) << "still running 10 s after the quit; reports:" << seen;
+    EXPECT_LT(seconds, 2.0) << seen;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << seen;
+    EXPECT_TRUE(reported("code 0")) << "no lifecycle code 0" << seen;
+    EXPECT_TRUE(reported("shutdown")) << "the game's own shut-down did not run" << seen;
+    EXPECT_TRUE(reported("exit 0")) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(DriverStateQuit, QuitMatrix, ::testing::ValuesIn(AllCases()), CaseName);
+
+} // namespace
