@@ -8,6 +8,7 @@
 #include "OS/IOSViewController.h"
 #include "OS/OsGLContext.h"
 #include "OS/OsInput.h"
+#include "OS/OsMoviePlayer.h"
 #include "OS/OsThread.h"
 
 EAGLView::~EAGLView()
@@ -138,7 +139,8 @@ bool EAGLView::presentFramebuffer()
 void EAGLView::layoutSubviews()
 {
     IOSViewController* vc = IOSViewController::Instance();
-    if (vc && vc->showingCustomView)
+    const IOSMoviePlayer& movie = OsMoviePlayer();
+    if (movie.request_StopMovie.load() || movie.IsMovieShowing() || (vc && vc->showingCustomView))
         return;
     deleteFramebuffer();
     // Sizes follow the window even while another thread holds the context.
@@ -159,6 +161,19 @@ void EAGLView::layoutSubviews()
     m_haveFramebuffer = true;
 }
 
+namespace {
+
+// A touch begun while a movie plays is also the movie's (skip, or show its text).
+void MovieTouchBegan()
+{
+    if (OsMoviePlayer().MovieState() != MOVIE_STATE_PLAYING)
+        return;
+    if (IOSViewController* vc = IOSViewController::Instance())
+        vc->IsTouch();
+}
+
+} // namespace
+
 bool EAGLView::handleTouchEvent(const SDL_Event& e)
 {
     const double now = OsSystemUptime();
@@ -170,6 +185,8 @@ bool EAGLView::handleTouchEvent(const SDL_Event& e)
         SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_window), &w, &h);
         const int32_t phase = e.type == SDL_FINGERDOWN ? 2 : e.type == SDL_FINGERMOTION ? 3 : 0;
         OsTouchEvent(phase, e.tfinger.x * float(w), e.tfinger.y * float(h), now, e.tfinger.pressure);
+        if (phase == 2)
+            MovieTouchBegan();
         return true;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -179,6 +196,8 @@ bool EAGLView::handleTouchEvent(const SDL_Event& e)
         m_mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
         OsTouchEvent(m_mouseDown ? 2 : 0, float(e.button.x) * contentScale, float(e.button.y) * contentScale, now,
                      0.0f);
+        if (m_mouseDown)
+            MovieTouchBegan();
         return true;
     case SDL_MOUSEMOTION:
         if (m_mouseDown && e.motion.which != SDL_TOUCH_MOUSEID)

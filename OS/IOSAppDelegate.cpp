@@ -3,15 +3,16 @@
 #include <SDL2/SDL.h>
 #include <atomic>
 #include <csignal>
-#include <ifaddrs.h>
-#include <net/if.h>
 
 #include "OS/EAGLView.h"
+#include "OS/IOSReachability.h"
 #include "OS/IOSViewController.h"
+#include "OS/OsCloud.h"
 #include "OS/OsInput.h"
 #include "OS/OsMoviePlayerHooks.h"
 #include "OS/OsShellBridges.h"
 #include "OS/OsThread.h"
+#include "OS/OsUserMusic.h"
 
 namespace {
 
@@ -80,14 +81,48 @@ void OsAppDelegateReset()
     g_liveAudioContext = nullptr;
 }
 
+namespace {
+
+void ReachabilityNotice(const char* /*notification*/, IOSReachability* /*object*/, void* delegate)
+{
+    static_cast<IOSAppDelegate*>(delegate)->reachabilityChanged();
+}
+
+} // namespace
+
+IOSAppDelegate::~IOSAppDelegate()
+{
+    stopObservingReachability();
+    delete m_reach;
+}
+
 bool IOSAppDelegate::didFinishLaunching()
 {
-    GetNetworkStatus();
+    OsCloudKeyValueStart();
+    OsCloudStartQuery();
+    // Nothing of the player's own music plays on from before the launch.
+    OsUserMusicStop();
     if (StatEventProtocol* stat = OsGetStatEventHook())
         stat->StatEventInit();
     if (CustomCommandProtocol* custom = OsGetCustomCommandHook())
         custom->finishedLaunching();
+    if (!m_observingReachability) {
+        OsReachabilityAddObserver(ReachabilityNotice, this);
+        m_observingReachability = true;
+    }
+    if (!m_reach)
+        m_reach = IOSReachability::reachabilityForInternetConnection();
+    if (m_reach)
+        m_reach->startNotifier();
+    GetNetworkStatus();
     return true;
+}
+
+void IOSAppDelegate::stopObservingReachability()
+{
+    if (m_observingReachability)
+        OsReachabilityRemoveObserver(ReachabilityNotice, this);
+    m_observingReachability = false;
 }
 
 bool IOSAppDelegate::openURL(const char* url)
@@ -102,9 +137,13 @@ void IOSAppDelegate::pauseForPlatform()
 {
     OsSendPlatformEvent(8, nullptr);
     g_pausedByPlatform = 1;
+    OsUserMusicPause();
     g_liveAudioContext = nullptr;
-    if (m_viewController)
+    SDL_EnableScreenSaver();
+    if (m_viewController) {
         m_viewController->stopAnimation();
+        m_viewController->moviePause(true);
+    }
 }
 
 void IOSAppDelegate::willResignActive()
@@ -132,11 +171,21 @@ void IOSAppDelegate::didBecomeActive()
             m_viewController->startAnimation();
         g_liveAudioContext = g_savedAudioContext.load();
         OsSendPlatformEvent(9, nullptr);
+        if (m_viewController)
+            m_viewController->moviePause(false);
     }
+    if (OsGetPlatformSettings().keepScreenAwake)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
 }
 
 void IOSAppDelegate::willTerminate()
 {
+    OsUserMusicStop();
+    OsUserMusicStopObservingLibrary();
+    OsCloudKeyValueStop();
+    stopObservingReachability();
     OsSendPlatformEvent(0, nullptr);
     if (m_viewController)
         m_viewController->stopAnimation();
@@ -144,21 +193,13 @@ void IOSAppDelegate::willTerminate()
 
 int32_t IOSAppDelegate::GetNetworkStatus()
 {
-    // An interface that is up and not loopback counts as the local network (2); none gives 0.
-    int32_t status = 0;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) == 0) {
-        for (ifaddrs* a = list; a; a = a->ifa_next)
-            if ((a->ifa_flags & IFF_UP) && !(a->ifa_flags & IFF_LOOPBACK) && a->ifa_addr) {
-                status = 2;
-                break;
-            }
-        freeifaddrs(list);
-    }
-    const int32_t record = status;
-    OsSendPlatformEvent(25, &record);
+    const NetworkStatus watched = m_reach ? m_reach->currentReachabilityStatus() : NotReachable;
+    const int32_t status = watched == ReachableViaWWAN ? 1 : watched == ReachableViaWiFi ? 2 : 0;
+    OsSendPlatformEvent(25, &status);
     return status;
 }
+
+void IOSAppDelegate::reachabilityChanged() { GetNetworkStatus(); }
 
 bool IOSAppDelegate::handleEvent(const SDL_Event& e) { return OsDispatchLifecycleEvent(*this, m_viewController, e); }
 
@@ -202,9 +243,7 @@ bool OsDispatchLifecycleEvent(OsApplicationDelegate& app, IOSViewController* vie
     }
 }
 
-namespace {
-
-void DispatchKeyEvent(IOSViewController& vc, const SDL_Event& e)
+void OsDispatchKeyEvent(IOSViewController& vc, const SDL_Event& e)
 {
     if (e.type == SDL_TEXTINPUT) {
         if (vc.wantsKeyboard)
@@ -231,6 +270,21 @@ void DispatchKeyEvent(IOSViewController& vc, const SDL_Event& e)
     OsKeyboardHardwareKey(key, down ? 1 : 0, sym < 0x80 ? int32_t(sym) : 0);
 }
 
+namespace {
+
+// The host has no notification centre: its notices are looked for a few times a second.
+constexpr double kHostNoticePeriod = 0.25;
+
+void ServeHostNotices(double now, double* nextLook)
+{
+    if (now < *nextLook)
+        return;
+    *nextLook = now + kHostNoticePeriod;
+    OsReachabilityService();
+    OsCloudService();
+    OsUserMusicService();
+}
+
 } // namespace
 
 int OsApplicationMain(OsApplicationDelegate& app)
@@ -249,6 +303,7 @@ int OsApplicationMain(OsApplicationDelegate& app)
             IOSViewController& vc = *launched;
 
             double nextRefresh = OsTimeSeconds();
+            double nextNoticeLook = nextRefresh;
             bool quit = false;
             while (!quit && !vc.processEndRequested()) {
                 if (g_quitSignal) {
@@ -264,13 +319,14 @@ int OsApplicationMain(OsApplicationDelegate& app)
                     } else if (app.handleViewEvent(e)) {
                     } else if (vc.view() && vc.view()->handleTouchEvent(e)) {
                     } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT) {
-                        DispatchKeyEvent(vc, e);
+                        OsDispatchKeyEvent(vc, e);
                     } else if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
                         OsGamepadPauseHandler(OsGamepadPadForInstance(e.cbutton.which));
                     }
                 }
                 if (quit)
                     break;
+                ServeHostNotices(OsTimeSeconds(), &nextNoticeLook);
                 app.runLoopPass();
                 const double period = double(vc.animationFrameInterval()) / 60.0;
                 double now = OsTimeSeconds();

@@ -1,17 +1,23 @@
 #include "OS/IOSViewController.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <pthread.h>
 #include <string>
 
 #include "OS/EAGLView.h"
 #include "OS/IOSAppDelegate.h"
+#include "OS/OsDevice.h"
+#include "OS/OsFile.h"
 #include "OS/OsGLContext.h"
 #include "OS/OsHostPaths.h"
 #include "OS/OsInput.h"
+#include "OS/OsMoviePlayer.h"
 #include "OS/OsMoviePlayerHooks.h"
+#include "OS/OsRemoteFile.h"
 #include "OS/OsUserMusic.h"
 #include "OS/OsUserMusicHooks.h"
 #include "OS/OsShell.h"
@@ -62,12 +68,16 @@ bool IOSViewController::awakeFromNib(int32_t windowWidth, int32_t windowHeight)
     contentScale = 1.0f;
     OsThreadLocalInit();
     OsTimeInit();
+    OsFileStartReadAhead();
+    OsDeviceDetect();
     OsGamepadDetect();
 
     g_instance = this;
     g_uiThread = pthread_self();
     wantsKeyboard = usingBluetoothKeyboard = softKeyboardOut = checkBluetooth = false;
-    request_SwapBuffers = request_ShowKeyboard = request_PlayMovie = request_StopMovie = false;
+    request_SwapBuffers = request_ShowKeyboard = false;
+    OsMoviePlayer().request_PlayMovie = 0;
+    OsMoviePlayer().request_StopMovie = 0;
     request_HideKeyboard = true;
 
     m_view = new EAGLView();
@@ -155,9 +165,7 @@ void IOSViewController::serveRequests()
         summonKeyboard();
     if (request_SwapBuffers)
         presentStep();
-    // No engine code asks for movies; a request is answered at once so that no asker waits.
-    request_PlayMovie = false;
-    request_StopMovie = false;
+    OsMoviePlayer().ServeRequests();
 }
 
 void IOSViewController::drawFrame()
@@ -167,6 +175,7 @@ void IOSViewController::drawFrame()
     if (m_view)
         OsSetDefaultFramebuffer(m_view->defaultFramebuffer);
 
+    checkHardwareKeyboard();
     serveRequests();
 
     if (g_settings.frameInterval != m_animationFrameInterval)
@@ -175,6 +184,8 @@ void IOSViewController::drawFrame()
     const double now = OsTimeSeconds();
     const double dt = now - m_previousRefresh;
     m_previousRefresh = now;
+    // The host's movie player runs on the refresh: its status and its end arrive here.
+    OsMoviePlayer().Update(now);
 
     if (!m_startupCalled) {
         m_startupCalled = true;
@@ -190,6 +201,7 @@ void IOSViewController::drawFrame()
             m_processEnd = true;
         }
         OsTouchIdleUpdate(dt);
+        OsRemoteFileService();
     }
 
     if (m_uiMutex) {
@@ -212,7 +224,7 @@ void IOSViewController::swapBuffers()
 void IOSViewController::presentStep()
 {
     if (m_dropKeyboardFocus) {
-        SDL_StopTextInput();
+        resignFirstResponder();
         m_dropKeyboardFocus = false;
     }
     // The swap itself has been done by the thread that holds the context (OsSwapBuffers).
@@ -231,8 +243,8 @@ void IOSViewController::summonKeyboard()
 {
     wantsKeyboard = true;
     request_ShowKeyboard = false;
-    SDL_StartTextInput();
-    softKeyboardOut = SDL_IsScreenKeyboardShown(m_view ? static_cast<SDL_Window*>(m_view->window()) : nullptr);
+    becomeFirstResponder();
+    // No on-screen keyboard appeared: a hardware keyboard serves.
     usingBluetoothKeyboard = !softKeyboardOut;
 }
 
@@ -240,8 +252,52 @@ void IOSViewController::dismissKeyboard()
 {
     request_HideKeyboard = false;
     if (!usingBluetoothKeyboard)
-        SDL_StopTextInput();
+        resignFirstResponder();
     wantsKeyboard = false;
+}
+
+bool IOSViewController::becomeFirstResponder()
+{
+    if (!canBecomeFirstResponder())
+        return false;
+    SDL_StartTextInput();
+    m_firstResponder = true;
+    SDL_Window* window = m_view ? static_cast<SDL_Window*>(m_view->window()) : nullptr;
+    if (window && !softKeyboardOut && SDL_IsScreenKeyboardShown(window))
+        keyboardAppearing();
+    return true;
+}
+
+void IOSViewController::resignFirstResponder()
+{
+    SDL_StopTextInput();
+    m_firstResponder = false;
+}
+
+void IOSViewController::checkHardwareKeyboard()
+{
+    if (checkBluetooth) {
+        checkBluetooth = false;
+        if (softKeyboardOut) {
+            resignFirstResponder();
+            softKeyboardOut = false;
+            becomeFirstResponder();
+            usingBluetoothKeyboard = !softKeyboardOut;
+        } else {
+            becomeFirstResponder();
+            if (softKeyboardOut) {
+                usingBluetoothKeyboard = false;
+                if (!wantsKeyboard) {
+                    resignFirstResponder();
+                    softKeyboardOut = false;
+                }
+            } else {
+                usingBluetoothKeyboard = true;
+            }
+        }
+    }
+    if (usingBluetoothKeyboard && !isFirstResponder())
+        becomeFirstResponder();
 }
 
 void IOSViewController::insertText(const char* utf8)
@@ -312,6 +368,20 @@ void IOSViewController::ShowAlertBox(const char* title, const char* message)
 
 void IOSViewController::outputAccelerationData(double x, double y, double z)
 {
+    if (g_settings.shakeSwitch) {
+        // A shake is a jolt of more than 0.7 g on at least two axes since the previous sample.
+        const double sample[3] = {x, y, z};
+        int32_t jolted = 0;
+        for (int i = 0; i < 3; ++i)
+            jolted += m_haveSample && std::fabs(sample[i] - m_lastSample[i]) > 0.7 ? 1 : 0;
+        std::copy(sample, sample + 3, m_lastSample);
+        m_haveSample = true;
+        if (jolted >= 2 && m_previousRefresh - m_lastShakeTime > 1.0) {
+            OsUserMusicRandomTrack();
+            m_lastShakeTime = m_previousRefresh;
+        }
+    }
+
     const double tx = x * 9.8, ty = y * 9.8, tz = z * 9.8;
     if (tx < -5.0 && !tiltFlipped)
         tiltFlipped = true;
@@ -338,6 +408,10 @@ void IOSViewController::outputAccelerationData(double x, double y, double z)
 void IOSViewController::presentPopoverView() { SDL_Log("popover: not available on this host"); }
 
 void IOSViewController::cycleInterstitial() { SDL_Log("interstitial: not available on this host"); }
+
+void IOSViewController::IsTouch() { OsMoviePlayer().IsTouch(); }
+
+void IOSViewController::moviePause(bool pause) { OsMoviePlayer().moviePause(pause); }
 
 void IOSViewController::userActivityWasContinued() { SDL_Log("Handoff continuing on another device"); }
 

@@ -49,21 +49,33 @@ public:
     int32_t presentCount() const { return m_presentCount; }
     bool needsDisplay() const { return m_needsDisplay; }
 
-    // Text entry and other view-controller services.
+    // Text entry and other view-controller services. The first responder takes text input (the host's text
+    // input is on while it is).
     void summonKeyboard();
     void dismissKeyboard();
     bool canBecomeFirstResponder() const { return wantsKeyboard; }
+    bool becomeFirstResponder();
+    void resignFirstResponder();
+    bool isFirstResponder() const { return m_firstResponder; }
+    // The refresh's hardware keyboard check and keyboard focus, run before the requests are served.
+    void checkHardwareKeyboard();
     void insertText(const char* utf8);
     void deleteBackward();
     void keyboardAppearing();
     void keyboardDisappearing();
     void ShowAlertBox(const char* title, const char* message);
+    // One accelerometer sample in units of gravity: shake, tilt and device orientation. This host has no motion
+    // sensor; samples come from whoever feeds them.
     void outputAccelerationData(double x, double y, double z);
     void presentPopoverView();
     void cycleInterstitial();
     void userActivityWasContinued();
     // The media library's change notice: selects the stored playlist again.
     void playlistChanged();
+    // The movie module's view-controller entry points (OsMoviePlayer): a touch begun while a movie plays, and the
+    // platform's pause and resume.
+    void IsTouch();
+    void moviePause(bool pause);
     // A custom view asked for by the engine or the online service (OsShowCustomController); the shell answers it.
     virtual void showCustomController() {}
     void setLastFrameTime(double seconds) { m_previousRefresh = seconds; }
@@ -71,8 +83,8 @@ public:
     EAGLView* view() const { return m_view; }
 
     bool usingBluetoothKeyboard = false, softKeyboardOut = false, wantsKeyboard = false, checkBluetooth = false;
-    std::atomic<bool> request_SwapBuffers{false}, request_ShowKeyboard{false}, request_HideKeyboard{true},
-        request_PlayMovie{false}, request_StopMovie{false};
+    // The movie requests are the movie module's (OsMoviePlayer().request_PlayMovie, request_StopMovie).
+    std::atomic<bool> request_SwapBuffers{false}, request_ShowKeyboard{false}, request_HideKeyboard{true};
     std::atomic<int32_t> screenWidth{0}, screenHeight{0};
     int32_t physWidth = 0, physHeight = 0;
     bool showingCustomView = false;
@@ -93,4 +105,8 @@ private:
     bool m_needsDisplay = false;
     bool m_dropKeyboardFocus = false;
     bool m_processEnd = false;
+    bool m_firstResponder = false;
+    double m_lastSample[3] = {};
+    bool m_haveSample = false;
+    double m_lastShakeTime = 0.0;
 };

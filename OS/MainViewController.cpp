@@ -109,9 +109,8 @@ void MainViewController::mainReadProfileStats()
 
 void MainViewController::mainProfileStatsSend(const uint8_t* bytes, int32_t length)
 {
-    // Nothing goes up for an account that has signed out or plays offline.
-    if (!IsSignedIn())
-        return;
+    // Forwarded signed in or not: the blob holds only the values that changed since the last one, so a dropped
+    // blob would lose them for good; the service holds a write until it has a sign-in ticket.
     if (KinhallServices* s = services())
         s->qxProfileStatsSend(bytes, length);
 }

@@ -52,6 +52,12 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    // One responder: text input ends and so does editing in the shell's views.
+    void resignFirstResponder()
+    {
+        IOSViewController::resignFirstResponder();
+        UiViewController::resignFirstResponder();
+    }
 
     // The online service's delegate.
     void signedIn(Kinhall* root) override;

@@ -30,7 +30,12 @@ public:
 // when the event was one of them.
 bool OsDispatchLifecycleEvent(OsApplicationDelegate& app, IOSViewController* viewController, const SDL_Event& event);
 
+// Hands one host key or text event to the keyboard record (key repeats dropped), or to text entry while the view
+// controller wants keys.
+void OsDispatchKeyEvent(IOSViewController& viewController, const SDL_Event& event);
+
 // The host application: SDL up, the delegate launched (it wakes its game view controller), then the display link
-// calls drawFrame at the display rate (60 Hz over the frame interval) while events are pumped and the delegate's
-// run-loop pass runs, until quit or until the game thread has ended. Returns the process status.
+// calls drawFrame at the display rate (60 Hz over the frame interval) while events are pumped, the host's notices
+// (reachability, cloud container, music library) are looked for and the delegate's run-loop pass runs, until quit
+// or until the game thread has ended. Returns the process status.
 int OsApplicationMain(OsApplicationDelegate& app);

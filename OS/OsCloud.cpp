@@ -215,14 +215,16 @@ void iCloudAccess::queryDidFinishGathering(const char* notificationName)
 void iCloudAccess::LoadData(const std::vector<std::string>& results)
 {
     for (const std::string& name : results) {
-        // A slot document's name is exactly the base name, the slot and ".mps": "QZCloudSave10.mps" is no slot.
+        // The slot is the first n whose base name and number occur in the document's address: "QZCloudSave10.mps"
+        // holds "QZCloudSave1".
+        const std::string url = UserPath(m_ubiq + "/Documents/" + name);
         int32_t slot = -1;
         for (int32_t n = 0; n < kCloudSaveSlotCount && slot < 0; ++n) {
             char wanted[512];
-            std::snprintf(wanted, sizeof wanted, "%s%d.mps", baseCloudName.c_str(), n);
+            std::snprintf(wanted, sizeof wanted, "%s%d", baseCloudName.c_str(), n);
             if (g_verbose)
-                std::printf("compare %s to %s\n", name.c_str(), wanted);
-            if (name == wanted)
+                std::printf("compare %s to %s\n", url.c_str(), wanted);
+            if (url.find(wanted) != std::string::npos)
                 slot = n;
         }
         if (slot < 0)

@@ -75,6 +75,8 @@ public:
     void addObserver();
     void removeObserver();
     void updateKVStoreItems(bool hasChangeReason);
+    // Whether the key-value store's external changes are observed.
+    bool observing() const { return m_observing; }
 
     // One look at the documents folder and the key-value file: posts the query's update notice when the
     // matching documents changed, and the store's external-change notice.
@@ -94,7 +96,7 @@ void OsCloudSetContainerName(const char* name);
 void OsCloudStartQuery();
 void OsCloudKeyValueStart();
 void OsCloudKeyValueStop();
-// Polls the container for changes; the UI thread's refresh calls it.
+// Polls the container for changes; the application loop calls it on the UI thread a few times a second.
 void OsCloudService();
 
 // Process-wide state, for the shell and for tests.

@@ -319,9 +319,10 @@ int32_t OsFileClose(OsFile* handle)
     if (!handle)
         return OS_FILE_OK;
     OsFileDetachReadAhead(handle);
-    fclose(handle->stream);
+    // A write that was still buffered fails here.
+    const bool closed = fclose(handle->stream) == 0;
     delete handle;
-    return OS_FILE_OK;
+    return closed ? OS_FILE_OK : OS_FILE_ERROR;
 }
 
 int32_t OsFileRead(OsFile* handle, void* buffer, int32_t length)
@@ -394,6 +395,23 @@ int32_t OsFileSetWindow(OsFile* handle, int32_t base, int32_t length)
     handle->windowLength = length;
     handle->windowBase = static_cast<int32_t>(static_cast<int64_t>(handle->windowBase) + base);
     return result;
+}
+
+int32_t OsFileRename(const char* from, const char* to)
+{
+    const std::string source = OsResolvePath(OS_FILE_USER, from, OS_FILE_WRITE);
+    const std::string target = OsResolvePath(OS_FILE_USER, to, OS_FILE_WRITE);
+    if (source.empty() || target.empty())
+        return OS_FILE_ERROR;
+    return rename(source.c_str(), target.c_str()) == 0 ? OS_FILE_OK : OS_FILE_ERROR;
+}
+
+int32_t OsFileRemove(const char* name)
+{
+    const std::string path = OsResolvePath(OS_FILE_USER, name, OS_FILE_WRITE);
+    if (path.empty())
+        return OS_FILE_ERROR;
+    return remove(path.c_str()) == 0 ? OS_FILE_OK : OS_FILE_ERROR;
 }
 
 int64_t OsFileModificationTime(int32_t location, const char* name)

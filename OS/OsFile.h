@@ -43,6 +43,10 @@ uint32_t OsFileTell(OsFile* handle);
 int32_t OsFileSize(OsFile* handle);
 // Narrows the handle to [base, base + length) of what it shows now; position 0 becomes base.
 int32_t OsFileSetWindow(OsFile* handle, int32_t base, int32_t length);
+// Renames a file of the user folder, replacing any file of the new name; OS_FILE_OK or OS_FILE_ERROR.
+int32_t OsFileRename(const char* from, const char* to);
+// Removes a file of the user folder; OS_FILE_OK, or OS_FILE_ERROR when there was nothing to remove or it stays.
+int32_t OsFileRemove(const char* name);
 // Modification time in whole seconds, 0 when the name does not resolve to an existing file.
 int64_t OsFileModificationTime(int32_t location, const char* name);
 

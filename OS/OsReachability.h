@@ -20,5 +20,6 @@ void OsReachabilityAddObserver(OsReachabilityObserver fn, void* userData);
 void OsReachabilityRemoveObserver(OsReachabilityObserver fn, void* userData);
 
 // Looks at the interfaces again and posts the change notice for every started object whose flags changed.
-// The UI thread's refresh calls it; the notices are posted on the calling thread.
+// The application loop calls it on the UI thread a few times a second; the notices are posted on the calling
+// thread.
 void OsReachabilityService();

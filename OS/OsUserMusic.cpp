@@ -381,6 +381,36 @@ void OsUserMusicSetVolume(bool force, float volume)
     ApplyVolume(force, volume);
 }
 
+void OsUserMusicRandomTrack()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_playlist || g_playlist->tracks.empty())
+        return;
+    if (g_mode == 1) {
+        if (!g_queuePlayer || g_queuePlayer->playbackState != 1)
+            return;
+        const int32_t index = DrawTrack();
+        g_queuePlayer->SetItem(g_playlist->tracks[static_cast<size_t>(index)], index);
+        ApplyVolume(true, g_volume);
+        g_queuePlayer->playbackState = 1;
+        return;
+    }
+    if (!g_systemPlayer || g_systemPlayer->playbackState != 1 || g_systemPlayer->queue.empty())
+        return;
+    HostPlayer& sp = *g_systemPlayer;
+    const int32_t track = GameRandom() % static_cast<int32_t>(g_playlist->tracks.size());
+    auto it = std::find(sp.queue.begin(), sp.queue.end(), track);
+    if (it != sp.queue.end())
+        sp.position = static_cast<int32_t>(it - sp.queue.begin());
+    sp.SetItem(g_playlist->tracks[static_cast<size_t>(track)], track);
+}
+
+void OsUserMusicStopObservingLibrary()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_observingLibrary = 0;
+}
+
 int32_t OsUserMusicReadPcm(int16_t* out, int32_t frames)
 {
     if (!out || frames <= 0)

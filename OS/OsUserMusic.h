@@ -26,13 +26,18 @@ bool OsUserMusicIsPlaying();
 void OsUserMusicPause();
 void OsUserMusicStop();
 void OsUserMusicSetVolume(bool force, float volume);
+// A shake of the device: a random other track of the playlist while music plays (queue mode), or a random item of
+// the playlist made the now-playing one while the system player plays.
+void OsUserMusicRandomTrack();
+// Stops looking for library changes once they were asked for (at application termination).
+void OsUserMusicStopObservingLibrary();
 
 // Fills up to `frames` stereo frames (interleaved) from the playing track, moving on to the next track at the end of
 // one; returns the frames written, 0 while nothing plays.
 int32_t OsUserMusicReadPcm(int16_t* out, int32_t frames);
 
-// Looks for library changes (at most once a second) once change notices were asked for; the UI thread's refresh
-// calls it. OsUserMusicCheckLibrary looks at once.
+// Looks for library changes (at most once a second) once change notices were asked for; the application loop calls
+// it on the UI thread. OsUserMusicCheckLibrary looks at once.
 void OsUserMusicService();
 void OsUserMusicCheckLibrary();
 

@@ -226,9 +226,9 @@ void QXAppDelegate::didEnterBackground()
     ZVAudio::stopAllAudio();
     iosAppDelegate->didEnterBackground();
     mainViewController->applicationDidEnterBackground();
-    // No cloud upload for an account that has signed out or plays offline.
-    if (mainViewController->IsSignedIn())
-        SaveData::instance().uploadtoCloud();
+    // The service's save data go up only into a signed-in account's folder (its upload waits for the sign-in
+    // ticket), and a sign-out leaves no settings behind: the request is made whoever plays.
+    SaveData::instance().uploadtoCloud();
     kinhallViewController->getView()->startRunningInBackground();
 }
 

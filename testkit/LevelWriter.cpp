@@ -217,6 +217,79 @@ IplWriter& IplWriter::ParkedCar(float x, float y, float z, float heading, int32_
     return *this;
 }
 
+namespace {
+
+template <size_t N>
+std::string FloatList(const std::array<float, N>& values)
+{
+    std::string text;
+    for (size_t i = 0; i < N; ++i)
+        text += Fmt(i ? ", %g" : "%g", values[i]);
+    return text;
+}
+
+} // namespace
+
+IplWriter& IplWriter::CullZone(const std::array<float, 9>& box, int32_t flags, int32_t value)
+{
+    m_text.Add("cull", FloatList(box) + Fmt(", %d, %d", flags, value));
+    return *this;
+}
+
+IplWriter& IplWriter::MirrorZone(const std::array<float, 9>& box, int32_t flags, float nx, float ny, float nz,
+                                 float offset)
+{
+    m_text.Add("cull", FloatList(box) + Fmt(", %d, %g, %g, %g, %g", flags, nx, ny, nz, offset));
+    return *this;
+}
+
+IplWriter& IplWriter::Occluder(const std::array<float, 9>& values, int32_t flags)
+{
+    m_text.Add("occl", FloatList(values) + Fmt(", %d", flags));
+    return *this;
+}
+
+IplWriter& IplWriter::Garage(const std::array<float, 8>& coords, int32_t flags, int32_t type, std::string_view name)
+{
+    m_text.Add("grge", FloatList(coords) + Fmt(", %d, %d, %.*s", flags, type, int(name.size()), name.data()));
+    return *this;
+}
+
+IplWriter& IplWriter::EntryExit(const std::array<float, 11>& values, int32_t area, int32_t flags,
+                                std::string_view name, int32_t extraColours, int32_t populationKind,
+                                int32_t openHour, int32_t closeHour)
+{
+    m_text.Add("enex", FloatList(values) + Fmt(", %d, %d, \"%.*s\", %d, %d, %d, %d", area, flags, int(name.size()),
+                                               name.data(), extraColours, populationKind, openHour, closeHour));
+    return *this;
+}
+
+IplWriter& IplWriter::StuntJump(const std::array<float, 15>& values, int32_t reward)
+{
+    m_text.Add("jump", FloatList(values) + Fmt(", %d", reward));
+    return *this;
+}
+
+IplWriter& IplWriter::ColourBox(const std::array<float, 6>& corners, int32_t farClip, int32_t extraColourSet,
+                                const std::array<float, 4>& values)
+{
+    m_text.Add("tcyc", FloatList(corners) + Fmt(", %d, %d, ", farClip, extraColourSet) + FloatList(values));
+    return *this;
+}
+
+IplWriter& IplWriter::AudioBox(std::string_view name, int32_t id, int32_t active, const std::array<float, 6>& corners)
+{
+    m_text.Add("auzo", Fmt("%.*s, %d, %d, ", int(name.size()), name.data(), id, active) + FloatList(corners));
+    return *this;
+}
+
+IplWriter& IplWriter::AudioSphere(std::string_view name, int32_t id, int32_t active, float x, float y, float z,
+                                  float radius)
+{
+    m_text.Add("auzo", Fmt("%.*s, %d, %d, %g, %g, %g, %g", int(name.size()), name.data(), id, active, x, y, z, radius));
+    return *this;
+}
+
 IplWriter& IplWriter::Line(std::string_view section, std::string_view line)
 {
     m_text.Add(section, Str(line));

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -109,6 +110,26 @@ public:
     // Parked car: x, y, z, heading, model, colour 1, colour 2, flags, chance, chance, timer, timer.
     IplWriter& ParkedCar(float x, float y, float z, float heading, int32_t model, int32_t c1, int32_t c2,
                          int32_t flags, int32_t chance1, int32_t chance2, int32_t timer1, int32_t timer2);
+    // "cull", 11 values: centre x y z, axis 1 x y, bottom, axis 2 x y, top; flags; one more integer.
+    IplWriter& CullZone(const std::array<float, 9>& box, int32_t flags, int32_t value);
+    // "cull", 14 values: the box and flags as above, then the mirror normal x y z and plane offset.
+    IplWriter& MirrorZone(const std::array<float, 9>& box, int32_t flags, float nx, float ny, float nz, float offset);
+    // "occl": x y z, six size and angle values, flags.
+    IplWriter& Occluder(const std::array<float, 9>& values, int32_t flags);
+    // "grge": x1 y1 z1 x2 y2 x3 y3 z2, flags, type, name.
+    IplWriter& Garage(const std::array<float, 8>& coords, int32_t flags, int32_t type, std::string_view name);
+    // "enex": eleven values, area, flags, the name in double quotes, extra colours, population kind, two hours.
+    IplWriter& EntryExit(const std::array<float, 11>& values, int32_t area, int32_t flags, std::string_view name,
+                         int32_t extraColours, int32_t populationKind, int32_t openHour, int32_t closeHour);
+    // "jump": take-off box, landing box (min and max each), camera position, reward.
+    IplWriter& StuntJump(const std::array<float, 15>& values, int32_t reward);
+    // "tcyc": two corners, far clip, extra colour set, then four floats.
+    IplWriter& ColourBox(const std::array<float, 6>& corners, int32_t farClip, int32_t extraColourSet,
+                         const std::array<float, 4>& values);
+    // "auzo": a box (name, id, active, two corners) or a sphere (name, id, active, centre, radius).
+    IplWriter& AudioBox(std::string_view name, int32_t id, int32_t active, const std::array<float, 6>& corners);
+    IplWriter& AudioSphere(std::string_view name, int32_t id, int32_t active, float x, float y, float z,
+                           float radius);
     IplWriter& Line(std::string_view section, std::string_view line);
     IplWriter& Comment(std::string_view text);
     std::string Text() const { return m_text.Text(); }

@@ -191,7 +191,7 @@ void CWorldGrid::BlastArea(const CVec3& centre, CWorldEntity* source, CWorldEnti
                         static_cast<CObjectEntity*>(e)->BlastHook();
                     if (e->HasPhys(PHYS_IMMUNE_TO_EXPLOSIONS))
                         continue;
-                    if (type == ENTITY_TYPE_PED && static_cast<CPedEntity*>(e)->inVehicle)
+                    if (type == ENTITY_TYPE_PED && static_cast<CPedEntity*>(e)->IsInVehicle())
                         continue;
                     const float falloff = std::fmin((radius - l) * 2.0f / radius, 1.0f);
                     CVec3 u = (pos - centre) / std::fmax(l, 0.01f);
@@ -250,7 +250,7 @@ void CWorldGrid::SetPedsOnFireInBox(CWorldEntity* creator, float x, float y, flo
     ForEachPed([&](CPedEntity* p) {
         if (!InFlatBox(p, x, y, z, p == creator ? d * 0.5f : d))
             return;
-        if (!p->IsLiving() || p->inVehicle || p->burning || p->HasPhys(PHYS_IMMUNE_TO_FIRE))
+        if (!p->IsLiving() || p->IsInVehicle() || p->fire || p->HasPhys(PHYS_IMMUNE_TO_FIRE))
             return;
         if ((p->m_physicalFlags & kFireByPlayerOnly) && !playerCreator)
             return;
@@ -280,7 +280,7 @@ int32_t CWorldGrid::StartFireIfBurnable(float x, float y, float z, float radius)
 void CWorldGrid::TearGasInBox(CWorldEntity* attacker, float x, float y, float z, float d)
 {
     ForEachPed([&](CPedEntity* p) {
-        if (!p->IsLiving() || p->inVehicle || p->burning || p->HasPhys(PHYS_IMMUNE_TO_FIRE) || p->ownerKind == 2)
+        if (!p->IsLiving() || p->IsInVehicle() || p->fire || p->HasPhys(PHYS_IMMUNE_TO_FIRE) || p->creatorKind == PED_CREATOR_MISSION)
             return;
         if (!InFlatBox(p, x, y, z, d))
             return;
@@ -344,8 +344,11 @@ bool IsPlayerSquadFollower(const CPedEntity* p)
 const CVehicleEntity* ExceptedVehicle()
 {
     const CPedEntity* player = PlayerPed();
-    const CVehicleEntity* v = player ? player->vehicleContact : nullptr;
-    return v && v->physicsClass == 5 ? v : nullptr;
+    const CWorldEntity* contact = player ? player->contactEntity : nullptr;
+    if (!contact || contact->GetType() != ENTITY_TYPE_VEHICLE)
+        return nullptr;
+    const CVehicleEntity* v = static_cast<const CVehicleEntity*>(contact);
+    return v->physicsClass == 5 ? v : nullptr;
 }
 
 void RemoveVehicle(CVehicleEntity* v)

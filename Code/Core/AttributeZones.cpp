@@ -1,7 +1,5 @@
 #include "Code/Core/AttributeZones.h"
 
-#include <cstdio>
-
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
@@ -114,20 +112,6 @@ bool CAttributeZones::AddMirrorZone(const CVec3& centre, uint32_t flags, float a
     z.normalZ = Trunc<int8_t>(100.0f * normalZ, -128.0f, 127.0f);
     z.mirrorFlags = static_cast<uint8_t>(flags);
     return true;
-}
-
-bool CAttributeZones::AddCullLine(const char* line)
-{
-    float f[9], nx, ny, nz, offset;
-    int32_t flags = 0, unused = 0;
-    if (std::sscanf(line, "%f %f %f %f %f %f %f %f %f %d %f %f %f %f", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5],
-                    &f[6], &f[7], &f[8], &flags, &nx, &ny, &nz, &offset) == 14)
-        return AddMirrorZone(CVec3(f[0], f[1], f[2]), static_cast<uint32_t>(flags), f[3], f[4], f[5], f[6], f[7],
-                             f[8], offset, nx, ny, nz);
-    if (std::sscanf(line, "%f %f %f %f %f %f %f %f %f %d %d", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6],
-                    &f[7], &f[8], &flags, &unused) == 11)
-        return AddZone(CVec3(f[0], f[1], f[2]), static_cast<uint32_t>(flags), f[3], f[4], f[5], f[6], f[7], f[8]);
-    return false;
 }
 
 uint32_t CAttributeZones::FlagsAt(float x, float y, float z)

@@ -49,8 +49,6 @@ public:
     static bool AddMirrorZone(const CVec3& centre, uint32_t flags, float axis1X, float axis1Y, float zBottom,
                               float axis2X, float axis2Y, float zTop, float planeOffset, float normalX, float normalY,
                               float normalZ);
-    // One "cull" line of a placement file: the 14-field mirror form, else the 11-field form.
-    static bool AddCullLine(const char* line);
 
     static uint32_t FlagsAt(float x, float y, float z);
     static uint32_t RenderFlagsAt(float x, float y, float z);

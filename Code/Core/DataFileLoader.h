@@ -55,10 +55,24 @@ public:
     static int32_t Load2dEffect(const char* line);
     static void LoadTexDictParent(const char* line);
     // A placement text file: its instances become entities, linked to their level-of-detail instances (an index
-    // outside the file's own instances links nothing) and entered into the world grid; "zone" lines add zones; the
-    // first "path" data line ends the file. At most 4096 instances per file, later ones are skipped. Returns the
-    // number of the file's own instances.
+    // outside the file's own instances links nothing) and entered into the world grid; the other sections hand
+    // their lines to the readers below ("zone" lines to the zone map, "cars" lines to the parked-car spawners);
+    // the first "path" data line ends the file. At most 4096 instances per file, later ones are skipped. Returns
+    // the number of the file's own instances.
     static int32_t LoadPlacementText(const char* fileName);
+    // Section readers of the placement text files, one data line each. "cull": the 14-value mirror form, else the
+    // 11-value attribute form. "occl": an interior occluder when the file's name ends in "int" and four more
+    // characters. "auzo": a box of two corners, else a sphere. "enex": the name between its quotes. "grge" (11
+    // values), "pick" (4) and "jump" (16) lines that read fewer values are ignored; "pick" lines only for weapon
+    // types 4 to 55 other than 7, 8, 30 and 42. "tcyc": defaults 100 and 1 for the last values read.
+    static void ReadCullZone(const char* line);
+    static void ReadOccluder(const char* line);
+    static void ReadAudioZone(const char* line);
+    static void ReadEntryExit(const char* line);
+    static void ReadGarage(const char* line);
+    static void ReadPickup(const char* line);
+    static void ReadStuntJump(const char* line);
+    static void ReadTimeCycleBox(const char* line);
     static void ApplyObjectFlags(CModelDef* def, uint32_t fileFlags);
     static int32_t ClassifyPedName(const char* name);
     // Collision chunks ("COLL", "COL2", "COL3", "COL4"). Every reader refuses a body whose counts or offsets do not
@@ -114,7 +128,8 @@ public:
     // ";the end" ends the file. Lines whose name or number selects no record of their kind are skipped.
     static void LoadHandling(CHandlingData* table);
     // "DATA\\TIMECYC.DAT" and "data/colorcycle.dat" into the environment cycle's tables, then the light-direction
-    // default. False, with a message, when a file is missing, ends early or has a line too short.
+    // default. A TIMECYC.DAT line without some columns keeps the previous line's values for them. False, with a
+    // message, when a file is missing or ends early, or a colour-cycle line is too short.
     static bool LoadTimeCycle();
     // "DATA\\POPCYCLE.DAT" into the population-cycle tables. False, with a message, when the file is missing, ends
     // early, has a line too short or a line whose group shares sum to 0.

@@ -7,8 +7,10 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/peds/PedStats.h"
+#include "Code/audio/PedVoiceEmitter.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/AnimLibrary.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -45,16 +47,6 @@ uint32_t AnimGroupByName(const char* name)
             return static_cast<uint32_t>(i);
     }
     return static_cast<uint32_t>(count);
-}
-
-int16_t VoiceTypeByName(const char* name)
-{
-    static const char* const kVoiceTypes[] = {"PED_TYPE_GEN", "PED_TYPE_EMG", "PED_TYPE_PLAYER",
-                                              "PED_TYPE_GANG", "PED_TYPE_GFD", "PED_TYPE_SPC"};
-    for (int16_t i = 0; i < 6; ++i)
-        if (std::strcmp(name, kVoiceTypes[i]) == 0)
-            return i;
-    return -1;
 }
 
 void SetCommon(CModelDef* def, int32_t id, const char* name, const char* txd)
@@ -425,11 +417,141 @@ int32_t CDataFileLoader::LoadPedObject(const char* text)
     def->pedType = PedTypeByName(pedType);
     def->pedStats = static_cast<uint32_t>(CPedStats::FindByName(stats));
     def->animGroup = AnimGroupByName(animGroup);
-    def->voiceType = VoiceTypeByName(voiceType);
-    // No voice bank lists its voices by name yet: the voices keep the "unknown" value.
-    def->firstVoice = def->lastVoice = def->nextVoice = -1;
+    def->voiceType = CPedVoiceEmitter::VoiceTypeFromName(voiceType);
+    def->firstVoice = CPedVoiceEmitter::VoiceIndexFromName(voiceFirst, def->voiceType);
+    def->lastVoice = CPedVoiceEmitter::VoiceIndexFromName(voiceLast, def->voiceType);
+    def->nextVoice = def->firstVoice;
     return id;
 }
+
+namespace {
+
+// A number truncated to the byte it is stored in.
+uint8_t Byte(int32_t v) { return static_cast<uint8_t>(v); }
+uint8_t Byte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v)); }
+
+// Type 0: colour, then the corona and shadow texture names in double quotes, then the numbers after them.
+void ReadLightEffect(C2dEffect* e, const char* rest)
+{
+    int32_t colour[4] = {};
+    std::sscanf(rest, "%d %d %d %d", &colour[0], &colour[1], &colour[2], &colour[3]);
+    for (int32_t i = 0; i < 4; ++i)
+        e->SetByte(16 + i, Byte(colour[i]));
+    const char* quotes[4] = {};
+    const char* p = rest;
+    for (int32_t i = 0; i < 4 && p; ++i) {
+        quotes[i] = std::strchr(p, '"');
+        p = quotes[i] ? quotes[i] + 1 : nullptr;
+    }
+    if (!quotes[3])
+        return;
+    char corona[32] = {}, shadow[32] = {};
+    std::snprintf(corona, sizeof(corona), "%.*s", static_cast<int>(quotes[1] - quotes[0] - 1), quotes[0] + 1);
+    std::snprintf(shadow, sizeof(shadow), "%.*s", static_cast<int>(quotes[3] - quotes[2] - 1), quotes[2] + 1);
+    float f[4] = {};
+    int32_t v[9] = {};
+    std::sscanf(quotes[3] + 1, "%f %f %f %f %d %d %d %d %d %d %d %d %d", &f[0], &f[1], &f[2], &f[3], &v[0], &v[1],
+                &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
+    for (int32_t i = 0; i < 4; ++i)
+        e->SetF32(20 + 4 * i, f[i]);
+    constexpr int32_t kByteOffsets[4] = {41, 38, 39, 40};
+    for (int32_t i = 0; i < 4; ++i)
+        e->SetByte(kByteOffsets[i], Byte(v[i]));
+    uint16_t flags = static_cast<uint16_t>(v[4]);
+    if (flags & 0x4)
+        flags &= static_cast<uint16_t>(~0x2u);
+    e->SetU16(36, flags);
+    for (int32_t i = 0; i < 4; ++i)
+        e->SetByte(42 + i, Byte(v[5 + i]));
+    e->SetPointer(48, SgTextureRead(corona, nullptr));
+    e->SetPointer(56, SgTextureRead(shadow, nullptr));
+}
+
+// Type 3: a kind byte, nine floats, two more bytes and a word of at most 7 characters.
+void ReadAttractorEffect(C2dEffect* e, const char* rest)
+{
+    int32_t kind = 0, a = 0, b = 0;
+    float f[9] = {};
+    char word[32] = {};
+    std::sscanf(rest, "%d %f %f %f %f %f %f %f %f %f %d %d %31s", &kind, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5],
+                &f[6], &f[7], &f[8], &a, &b, word);
+    for (int32_t i = 0; i < 9; ++i)
+        e->SetF32(16 + 4 * i, f[i]);
+    e->SetByte(52, Byte(kind));
+    e->SetByte(53, Byte(a));
+    e->SetByte(54, Byte(b));
+    std::memcpy(e->data + (56 - 16), word, 7);
+    e->data[63 - 16] = 0;
+}
+
+// Type 5: 33 values; each goes to its byte (the fifth, a float, to 48).
+void ReadType5Effect(C2dEffect* e, const char* rest)
+{
+    int32_t first = 0;
+    float f[4] = {};
+    int32_t v[28];
+    for (int32_t& x : v)
+        x = -1;
+    v[0] = v[1] = 0;
+    v[3] = 50;
+    std::sscanf(rest,
+                "%d %f %f %f %f %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d  %d %d %d %d  %d %d %d %d  %d %d %d %d",
+                &first, &f[0], &f[1], &f[2], &f[3], &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8],
+                &v[9], &v[10], &v[11], &v[12], &v[13], &v[14], &v[15], &v[16], &v[17], &v[18], &v[19], &v[20], &v[21],
+                &v[22], &v[23], &v[24], &v[25], &v[26], &v[27]);
+    e->SetByte(16, Byte(first));
+    e->SetByte(18, Byte(f[0]));
+    e->SetByte(19, Byte(f[1]));
+    e->SetByte(20, Byte(f[2]));
+    e->SetF32(48, f[3]);
+    constexpr int32_t kOffsets[28] = {21, 46, 17, 47, 22, 23, 26, 27, 24, 25, 28, 29, 32, 33,
+                                      30, 31, 34, 37, 40, 43, 35, 38, 41, 44, 36, 39, 42, 45};
+    for (int32_t i = 0; i < 28; ++i)
+        e->SetByte(kOffsets[i], Byte(v[i]));
+}
+
+// Type 6: seven floats, a 16-bit value, a byte, an 8-character word and a last byte.
+void ReadType6Effect(C2dEffect* e, const char* rest)
+{
+    float f[7] = {};
+    int32_t a = 0, b = 0, last = 0;
+    char word[32] = {};
+    std::sscanf(rest, "%f %f %f %f %f %f %f %d %d %31s %d", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &a, &b,
+                word, &last);
+    for (int32_t i = 0; i < 7; ++i)
+        e->SetF32(16 + 4 * i, f[i]);
+    e->SetU16(44, static_cast<uint16_t>(a));
+    e->SetByte(46, Byte(b));
+    e->SetByte(47, Byte(last));
+    std::memcpy(e->data + (48 - 16), word, 8);
+}
+
+// Type 7: five floats, a 16-bit value and four words kept in a block of their own.
+void ReadType7Effect(C2dEffect* e, const char* rest)
+{
+    float f[5] = {};
+    int32_t value = 0;
+    char words[4][32] = {};
+    std::sscanf(rest, "%f %f %f %f %f %d %31s %31s %31s %31s", &f[0], &f[1], &f[2], &f[3], &f[4], &value, words[0],
+                words[1], words[2], words[3]);
+    for (int32_t i = 0; i < 5; ++i)
+        e->SetF32(16 + 4 * i, f[i]);
+    e->SetU16(36, static_cast<uint16_t>(value));
+    uint8_t* block = new uint8_t[C2dEffect::kNameBlockSize]();
+    for (int32_t i = 0; i < 4; ++i) {
+        uint8_t* field = block + 16 * i;
+        if (words[i][0] == '\0') {
+            field[0] = ' ';
+            continue;
+        }
+        const size_t length = std::strlen(words[i]);
+        std::memcpy(field, words[i], length < 16 ? length : 16);
+    }
+    e->SetPointer(40, block);
+    e->SetPointer(48, nullptr);
+}
+
+} // namespace
 
 int32_t CDataFileLoader::Load2dEffect(const char* text)
 {
@@ -450,13 +572,24 @@ int32_t CDataFileLoader::Load2dEffect(const char* text)
     int consumed = 0;
     std::sscanf(line, "%*d %*f %*f %*f %*d%n", &consumed);
     const char* rest = line + consumed;
+    // Light textures come from the particle dictionary.
+    const bool pool = CTextureDictPool::IsCreated();
+    if (pool) {
+        CTextureDictPool::PushCurrent();
+        CTextureDictPool::SetCurrent(CTextureDictPool::FindSlot("particle"), nullptr);
+    }
     switch (type) {
+    case 0: ReadLightEffect(e, rest); break;
     case 1: {
         char effect[25] = {};
         std::sscanf(rest, "%24s", effect);
         std::memcpy(e->data, effect, sizeof(effect));
         break;
     }
+    case 3: ReadAttractorEffect(e, rest); break;
+    case 5: ReadType5Effect(e, rest); break;
+    case 6: ReadType6Effect(e, rest); break;
+    case 7: ReadType7Effect(e, rest); break;
     case 8: {
         uint32_t v = 0;
         std::sscanf(rest, "%u", &v);
@@ -467,13 +600,25 @@ int32_t CDataFileLoader::Load2dEffect(const char* text)
         float a = 0, b = 0;
         int32_t c = 0;
         std::sscanf(rest, "%f %f %d", &a, &b, &c);
-        std::memcpy(e->data, &a, 4);
-        std::memcpy(e->data + 4, &b, 4);
-        e->data[8] = static_cast<uint8_t>(c);
+        e->SetF32(16, a);
+        e->SetF32(20, b);
+        e->SetByte(24, Byte(c));
+        break;
+    }
+    case 10: {
+        float f[9] = {};
+        int32_t flag = 0;
+        std::sscanf(rest, "%f %f %f %f %f %f %f %f %f %d", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7],
+                    &f[8], &flag);
+        for (int32_t i = 0; i < 9; ++i)
+            e->SetF32(16 + 4 * i, f[i]);
+        e->SetByte(52, flag != 0 ? 1 : 0);
         break;
     }
     default: break;
     }
+    if (pool)
+        CTextureDictPool::PopCurrent();
     def->AddEffect(e);
     return id;
 }

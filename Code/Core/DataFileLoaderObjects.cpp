@@ -61,10 +61,13 @@ void CObjectTuningStore::WriteDefaults()
 
 namespace {
 
+// 0 when no model has the name.
 int16_t LookUpId(const char* name)
 {
-    const int32_t id = name ? CModelDefStore::FindId(name) : -1;
-    return static_cast<int16_t>(id >= 0 && id < CModelDefStore::kCount ? id : -1);
+    uint16_t id = 0;
+    if (name)
+        CModelDefStore::FindIdByName(name, &id);
+    return static_cast<int16_t>(id);
 }
 
 // Next token of a CARMODS line (blanks, tabs and commas separate); null at the end of the line.
@@ -108,7 +111,8 @@ void CDataFileLoader::SetUpSpecialModels()
 {
     for (int32_t i = 0; i < CModelIdTable::Count; ++i)
         CModelIdTable::ids[i] = LookUpId(CModelIdTable::kNames[i]);
-    CPlacementFiles::ms_trainCrossingModel = CModelIdTable::ids[CModelIdTable::Traincross2];
+    const int16_t crossing = CModelIdTable::ids[CModelIdTable::Traincross2];
+    CPlacementFiles::ms_trainCrossingModel = CModelIdTable::IsSet(crossing) ? crossing : -1;
 }
 
 void CDataFileLoader::LoadObjectTuning(const char* fileName)

@@ -77,6 +77,22 @@ void CEntityPool::Release(void* p)
         m_lastIndex = index;
 }
 
+bool CEntityPool::ClaimHandle(int32_t handle)
+{
+    const int32_t index = handle >> 8;
+    if (handle < 0 || index >= m_count)
+        return false;
+    m_flags[index] = static_cast<uint8_t>(handle & 0x7f);
+    m_lastIndex = m_count;
+    for (int32_t i = 0; i < m_count; ++i) {
+        if (m_flags[i] & 0x80) {
+            m_lastIndex = i;
+            break;
+        }
+    }
+    return true;
+}
+
 int32_t CEntityPool::IndexOf(const void* p) const
 {
     if (!p || !m_elements)

@@ -26,6 +26,9 @@ public:
     // A newly claimed slot, or null when every slot is in use.
     void* Allocate();
     void Release(void* p);
+    // Save loading: marks the slot of a saved handle in use with the handle's reuse counter; the resume index becomes
+    // the first free slot (the pool's end when none is). False, with nothing changed, for a handle outside the pool.
+    bool ClaimHandle(int32_t handle);
 
     // Slot index of an address inside the array on a slot boundary, else -1.
     int32_t IndexOf(const void* p) const;
@@ -73,7 +76,7 @@ struct CSectorLinkNode {
 class CEntityPools {
 public:
     // Slot sizes of the pools whose element classes live in other subsystems; each class static_asserts that it fits.
-    static constexpr int32_t kPedSlotSize = 2048;
+    static constexpr int32_t kPedSlotSize = 2504;
     static constexpr int32_t kVehicleSlotSize = 3072;
     static constexpr int32_t kObjectSlotSize = 768;
     static constexpr int32_t kCollisionShapeSlotSize = 64;
@@ -83,7 +86,7 @@ public:
     static constexpr int32_t kRouteSlotSize = 4 + 8 * 16;
     static constexpr int32_t kNodeRouteSlotSize = 4 + 8 * 4;
     static constexpr int32_t kGroupTaskSlotSize = 64;
-    static constexpr int32_t kPedMindSlotSize = 2048;
+    static constexpr int32_t kPedMindSlotSize = 1088;
     static constexpr int32_t kAttractorSlotSize = 256;
 
     static CEntityPool* ms_listNodePool;

@@ -140,6 +140,20 @@ int32_t CFileAccess::GetTextLine(OsFile* file, char* buffer, int32_t size)
 
 int32_t CFileAccess::Close(OsFile* file) { return OsFileClose(file) != OS_FILE_OK ? 1 : 0; }
 
+int32_t CFileAccess::Rename(const char* from, const char* to)
+{
+    if (!from || !to)
+        return 0;
+    return OsFileRename(PathOf(from).c_str(), PathOf(to).c_str()) == OS_FILE_OK ? 1 : 0;
+}
+
+int32_t CFileAccess::Remove(const char* name)
+{
+    if (!name)
+        return 0;
+    return OsFileRemove(PathOf(name).c_str()) == OS_FILE_OK ? 1 : 0;
+}
+
 int32_t CFileAccess::GetSize(OsFile* file) { return OsFileSize(file); }
 
 int32_t CFileAccess::GetLastError() { return 0; }

@@ -24,7 +24,12 @@ public:
     static int32_t SetPosition(OsFile* file, int32_t offset, int32_t origin);
     // Reads a line of at most size - 1 characters (carriage returns removed); 0 at end of file or on error.
     static int32_t GetTextLine(OsFile* file, char* buffer, int32_t size);
+    // 0, or 1 when a write that was still buffered failed.
     static int32_t Close(OsFile* file);
+    // Files are written only in the user folder: these rename (replacing the target) and remove files there, by
+    // names under the current directory; 1 on success, else 0.
+    static int32_t Rename(const char* from, const char* to);
+    static int32_t Remove(const char* name);
     static int32_t GetSize(OsFile* file);
     static int32_t GetLastError();
     // Reads at most maxLength bytes and a terminating zero (the buffer holds maxLength + 1); -1 when it does

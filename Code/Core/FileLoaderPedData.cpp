@@ -75,7 +75,7 @@ int32_t GunRecordIndex(int32_t type, int32_t skill, int32_t previous)
 void ReadGunLine(const char* line, int32_t& previousRecord)
 {
     char marker[32], weaponName[32], fireTypeName[32], groupName[32];
-    float range, targetRange, offX, offY, offZ, accuracy, moveSpeed;
+    float targetRange, weaponRange, offX, offY, offZ, accuracy, moveSpeed;
     int32_t model1, model2, slot, clipSize, damage, skill, requiredStat;
     int32_t times[6], breakout;
     uint32_t flags;
@@ -83,7 +83,7 @@ void ReadGunLine(const char* line, int32_t& previousRecord)
     const int n = std::sscanf(line,
                               "%31s %31s %31s %f %f %d %d %d %31s %d %d %f %f %f %d %d %f %f %d %d %d %d %d %d %d %x "
                               "%f %f %f %f",
-                              marker, weaponName, fireTypeName, &range, &targetRange, &model1, &model2, &slot,
+                              marker, weaponName, fireTypeName, &targetRange, &weaponRange, &model1, &model2, &slot,
                               groupName, &clipSize, &damage, &offX, &offY, &offZ, &skill, &requiredStat, &accuracy,
                               &moveSpeed, &times[0], &times[1], &times[2], &times[3], &times[4], &times[5],
                               &breakout, &flags, &speed, &radius, &lifespan, &spread);
@@ -99,8 +99,8 @@ void ReadGunLine(const char* line, int32_t& previousRecord)
 
     CWeaponData& r = CWeaponData::ms_records[index];
     r.fireType = CWeaponData::FireTypeByName(fireTypeName);
-    r.targetRange = range;
-    r.weaponRange = targetRange;
+    r.targetRange = targetRange;
+    r.weaponRange = weaponRange;
     r.modelId1 = model1;
     r.modelId2 = model2;
     r.slot = slot;
@@ -157,17 +157,17 @@ void ReadAimLine(const char* line)
 void ReadMeleeLine(const char* line)
 {
     char marker[32], weaponName[32], fireTypeName[32], styleName[32], groupName[32];
-    float range, targetRange;
+    float targetRange, weaponRange;
     int32_t model1, model2, slot, meleeValue;
     uint32_t flags;
-    if (std::sscanf(line, "%31s %31s %31s %f %f %d %d %d %31s %d %x %31s", marker, weaponName, fireTypeName, &range,
-                    &targetRange, &model1, &model2, &slot, styleName, &meleeValue, &flags, groupName) != 12)
+    if (std::sscanf(line, "%31s %31s %31s %f %f %d %d %d %31s %d %x %31s", marker, weaponName, fireTypeName,
+                    &targetRange, &weaponRange, &model1, &model2, &slot, styleName, &meleeValue, &flags, groupName) != 12)
         return;
     const int32_t type = CWeaponData::GetTypeByName(weaponName);
     CWeaponData& r = CWeaponData::ms_records[type];
     r.fireType = CWeaponData::FireTypeByName(fireTypeName);
-    r.targetRange = range;
-    r.weaponRange = targetRange;
+    r.targetRange = targetRange;
+    r.weaponRange = weaponRange;
     r.modelId1 = model1;
     r.modelId2 = model2;
     r.slot = slot;
@@ -246,19 +246,18 @@ void CDataFileLoader::LoadPedStats()
     while (const char* line = NextCleanLine(file)) {
         if (!IsDataLine(line) || next >= CPedStats::kCount)
             continue;
-        CPedStats s{};
-        int32_t b1, b2, b3, b4, v5, b5;
-        if (std::sscanf(line, "%23s %f %f %d %d %d %d %f %f %d %d", s.name, &s.value1, &s.value2, &b1, &b2, &b3, &b4,
-                        &s.value3, &s.value4, &v5, &b5) != 11)
-            continue;
-        s.index = next;
+        // Every data line takes the next record; fields a short line lacks keep what the record held.
+        CPedStats& s = CPedStats::ms_stats[next];
+        s.index = next++;
+        int32_t b1 = s.byte1, b2 = s.byte2, b3 = s.byte3, b4 = s.byte4, v5 = s.value5, b5 = s.byte5;
+        std::sscanf(line, "%23s %f %f %d %d %d %d %f %f %d %d", s.name, &s.value1, &s.value2, &b1, &b2, &b3, &b4,
+                    &s.value3, &s.value4, &v5, &b5);
         s.byte1 = static_cast<uint8_t>(b1);
         s.byte2 = static_cast<uint8_t>(b2);
         s.byte3 = static_cast<uint8_t>(b3);
         s.byte4 = static_cast<uint8_t>(b4);
         s.value5 = static_cast<int16_t>(v5);
         s.byte5 = static_cast<uint8_t>(b5);
-        CPedStats::ms_stats[next++] = s;
     }
     CFileAccess::Close(file);
 }

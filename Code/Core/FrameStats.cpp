@@ -37,7 +37,7 @@ void CFrameStats::EndSection(int32_t quantity)
 void CFrameStats::End()
 {
     if (const CPedEntity* ped = CPlayerRecord::GetPed(-1)) {
-        const CPhysicalEntity* mover = ped->inVehicle && ped->vehicle ? static_cast<const CPhysicalEntity*>(ped->vehicle)
+        const CPhysicalEntity* mover = ped->IsInVehicle() && ped->vehicle ? static_cast<const CPhysicalEntity*>(ped->vehicle)
                                                                       : ped;
         sample[3] = static_cast<uint32_t>(mover->moveSpeed.Length() * 50.0f);
     }

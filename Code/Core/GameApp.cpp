@@ -236,6 +236,7 @@ void CGameApp::Terminate()
 {
     GAME_STEP(CRoadNetwork::RemoveAllAreas());
     GAME_STEP(CCollisionFiles::Shutdown());
+    GAME_STEP(CCollisionFiles::ReleaseStaticShapes());
     GAME_STEP(CTextureDictPool::Shutdown());
     GAME_STEP(CPedTypeRelations::FreeTable());
     GAME_STEP(CTextTable::Unload(false));
@@ -302,7 +303,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(SetCameraFieldOfView(120.0f));
     currentArea = 0;
 
-    GAME_STEP(CPedEntity::InitStatics());
+    GAME_STEP(CPedEntity::InitialisePedData());
     GAME_STEP(CExplosionManager::Init());
     GAME_STEP(CPedSpawner::Init());
 
@@ -458,7 +459,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CTwoPlayerGame::Reset(0));
     GAME_STEP(CFrameClock::ClearRunning());
 
-    GAME_STEP(CResourceStreamer::RemoveAllUnused());
+    GAME_STEP(CResourceStreamer::ReinitForNewGame());
     GAME_STEP(CRadarMap::ReleaseTiles());
     GAME_STEP(CFrontEndOptions::ReleaseTextures());
 

@@ -20,6 +20,7 @@
 #include "Code/ai/AiWorldList.h"
 #include "Code/ai/PedIntelligence.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/audio/SoundZones.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/CreditsRoll.h"
 #include "Code/frontend/DataPackages.h"

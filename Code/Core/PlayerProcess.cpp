@@ -168,7 +168,7 @@ void CPlayerRecord::UpdateHunger()
 void CPlayerRecord::UpdateJetpackHold(bool flying)
 {
     const uint32_t now = CFrameClock::gameTimeMs;
-    const CVehicleEntity* vehicle = ped && ped->inVehicle ? ped->vehicle : nullptr;
+    const CVehicleEntity* vehicle = ped && ped->IsInVehicle() ? ped->vehicle : nullptr;
     bool high = false;
     if (flying && vehicle) {
         const CVec3& p = vehicle->GetPosition();
@@ -367,20 +367,27 @@ void CPlayerRecord::DrawTurretAim(const CTurretAim& aim, int32_t player)
 
 namespace {
 
-bool PrimaryAgreesOrAbsent(CPedEntity* ped, const CTask* primary)
+// A task that agrees to stop urgently.
+bool AgreesToStop(CPedEntity* ped, CTask* task) { return task->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr); }
+
+bool PrimaryAgreesOrAbsent(CPedEntity* ped, CTask* primary) { return !primary || AgreesToStop(ped, primary); }
+
+// A task the full task pool could not make is simply not given.
+void AssignPrimaryIfMade(CPedTaskManager& tasks, CTask* task, int32_t slot)
 {
-    return !primary || primary->MakeAbortable(ped);
+    if (task)
+        tasks.AssignPrimary(task, slot, 0);
 }
 
 // The vehicle another player is getting into, from the car-entry task of its urgent slot.
 const CVehicleEntity* EntryTarget(const CPedEntity* ped)
 {
-    const CTask* t = ped->taskManager.GetPrimary(3);
+    const CTask* t = ped->mind ? ped->mind->taskManager.GetPrimary(3) : nullptr;
     if (!t)
         return nullptr;
-    if (t->GetTaskType() == 700)
+    if (t->GetTypeId() == 700)
         return static_cast<const CTaskComplexCarEntry700*>(t)->vehicle;
-    if (t->GetTaskType() == 701)
+    if (t->GetTypeId() == 701)
         return static_cast<const CTaskComplexCarEntry701*>(t)->vehicle;
     return nullptr;
 }
@@ -390,19 +397,19 @@ void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlP
     CPedEntity* ped = record.ped;
     if (chosen->handlingType == 11 && chosen->towingVehicle)
         chosen = chosen->towingVehicle;
-    if (!chosen->CanBeEntered())
+    if (!chosen->CanBeEntered() || !ped->mind)
         return;
-    CPedTaskManager& tasks = ped->taskManager;
+    CPedTaskManager& tasks = ped->mind->taskManager;
     CTask* primary = tasks.CurrentPrimary();
     if (chosen->handlingType == 5) {
         if (!chosen->driver && PrimaryAgreesOrAbsent(ped, primary) && pad &&
             pad->IsEnterVehicleRequested(1, chosen, 1, nullptr))
-            tasks.AssignPrimary(new CTaskComplexCarEntry701(chosen), 3, 0);
+            AssignPrimaryIfMade(tasks, new CTaskComplexCarEntry701(chosen), 3);
         return;
     }
     bool absent = primary == nullptr;
     const int32_t model = chosen->m_modelIndex;
-    if (primary && primary->GetTaskType() == 268 && (model == 417 || model == 447 || model == 460 || model == 539) &&
+    if (primary && primary->GetTypeId() == 268 && (model == 417 || model == 447 || model == 460 || model == 539) &&
         pad && pad->IsEnterVehicleRequested(1, chosen, ped->onFootMode, nullptr)) {
         CVec3 entry;
         int32_t value = 0;
@@ -412,8 +419,8 @@ void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlP
         }
     }
     if (!absent) {
-        const int32_t type = primary->GetTaskType();
-        if (type == 1022 || type == 1303 || type == 504 || type == 401 || !primary->MakeAbortable(ped))
+        const int32_t type = primary->GetTypeId();
+        if (type == 1022 || type == 1303 || type == 504 || type == 401 || !AgreesToStop(ped, primary))
             return;
     }
     if (CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
@@ -430,17 +437,17 @@ void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlP
     const CPedEntity* otherPed = other.ped;
     if (!otherPed || CPlayerRecord::ms_missionOnePlayerEntry) {
         if (pad->IsEnterVehicleRequested(1, chosen, ped->onFootMode, nullptr))
-            tasks.AssignPrimary(new CTaskComplexCarEntry701(chosen), 3, 0);
+            AssignPrimaryIfMade(tasks, new CTaskComplexCarEntry701(chosen), 3);
         return;
     }
     // Two players: join the vehicle the other player drives or is getting into; take any other one.
-    const bool othersPlan = (otherPed->inVehicle && otherPed->vehicle == chosen) || EntryTarget(otherPed) == chosen;
+    const bool othersPlan = (otherPed->IsInVehicle() && otherPed->vehicle == chosen) || EntryTarget(otherPed) == chosen;
     if (!pad->IsEnterVehicleRequested(1, chosen, ped->onFootMode, nullptr))
         return;
     if (othersPlan)
-        tasks.AssignPrimary(new CTaskComplexCarEntry700(chosen, 0, false), 3, 0);
+        AssignPrimaryIfMade(tasks, new CTaskComplexCarEntry700(chosen, 0, false), 3);
     else
-        tasks.AssignPrimary(new CTaskComplexCarEntry701(chosen), 3, 0);
+        AssignPrimaryIfMade(tasks, new CTaskComplexCarEntry701(chosen), 3);
 }
 
 void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t padIndex, uint32_t frameMs)
@@ -453,7 +460,9 @@ void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t pa
     }
     record.enterExitLatch = 0;
     CControlPad* pad = CControlPad::ForPlayer(padIndex);
-    CPedTaskManager& tasks = ped->taskManager;
+    if (!ped->mind)
+        return;
+    CPedTaskManager& tasks = ped->mind->taskManager;
 
     if (vehicle && !record.remoteVehicle && pad && pad->IsEnterVehicleRequested(1, vehicle, 0, nullptr)) {
         const uint8_t status = vehicle->GetStatus();
@@ -464,10 +473,10 @@ void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t pa
             return;
         }
         if (vehicle->handlingType == 5) {
-            tasks.AssignPrimary(new CTaskComplexGetOutOfCar(vehicle, 0, 0), 3, 0);
+            AssignPrimaryIfMade(tasks, new CTaskComplexGetOutOfCar(vehicle, 0, 0), 3);
             ped->leavingBoat = 1;
         } else if (vehicle->IsStillForExit(0) || vehicle->SlowForExit()) {
-            tasks.AssignPrimary(new CTaskComplexGetOutOfCar(vehicle, 0, 0), 3, 0);
+            AssignPrimaryIfMade(tasks, new CTaskComplexGetOutOfCar(vehicle, 0, 0), 3);
             record.enterExitLatch = 1;
             if (record.jetpackHoldTime != 0 && CPlayerRecord::ms_missionParachuteState == 1) {
                 ped->ReceiveWeapon(46, 1);
@@ -481,12 +490,12 @@ void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t pa
     }
 
     const CTask* leaf = tasks.CurrentLeaf();
-    if (ped->IsInSpecialState() || (leaf && leaf->GetTaskType() == 254))
+    if (ped->IsInSpecialState() || (leaf && leaf->GetTypeId() == 254))
         return;
     if (ped->mind) {
         if (ped->mind->SecondaryTask1016())
             return;
-        const CTask* carry = ped->mind->Task307To309(false);
+        const CTaskSimpleHoldEntity* carry = ped->mind->Task307To309(false);
         if (carry && carry->stateWord != 0)
             return;
     }
@@ -495,13 +504,14 @@ void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t pa
         CPlayerRecord::ms_pickupCooldown = 0;
 
     if (CWorldEntity* object = CPlayerRecord::FindPickupObject(ped)) {
-        const CTask* primary = tasks.CurrentPrimary();
+        CTask* primary = tasks.CurrentPrimary();
         if (CPlayerRecord::ms_pickupCooldown == 0 &&
-            !(primary && (primary->GetTaskType() == 310 || !primary->MakeAbortable(ped)))) {
-            CEventScriptOrder order(0, new CTaskComplexFetchObject(object, 81), 0);
-            if (ped->mind)
+            !(primary && (primary->GetTypeId() == 310 || !AgreesToStop(ped, primary)))) {
+            if (CTask* fetch = new CTaskComplexFetchObject(object, 81)) {
+                CEventScriptOrder order(0, fetch, 0);
                 ped->mind->events.Post(order, 0);
-            record.fetchingObject = 1;
+                record.fetchingObject = 1;
+            }
         }
         return;
     }
@@ -595,7 +605,7 @@ void CountTravel(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t padInde
 void CPlayerRecord::Process(int32_t padIndex)
 {
     const uint32_t now = CFrameClock::gameTimeMs;
-    CVehicleEntity* vehicle = ped && ped->inVehicle ? ped->vehicle : nullptr;
+    CVehicleEntity* vehicle = ped && ped->IsInVehicle() ? ped->vehicle : nullptr;
 
     // Fares: one unit per whole second driven in a fare-paying cab.
     if (earnsFares && vehicle && vehicle->driver == ped &&
@@ -702,7 +712,7 @@ void CPlayerRecord::Process(int32_t padIndex)
                 current.remoteVehicle = nullptr;
             }
             CPedEntity* currentPed = current.ped;
-            if (currentPed && currentPed->inVehicle && currentPed->vehicle)
+            if (currentPed && currentPed->IsInVehicle() && currentPed->vehicle)
                 currentPed->vehicle->SetStatus(0);
         }
     }

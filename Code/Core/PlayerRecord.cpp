@@ -24,7 +24,7 @@ namespace {
 CVec3 g_zeroPoint(0.0f, 0.0f, 0.0f);
 CVec3 g_zeroSpeed(0.0f, 0.0f, 0.0f);
 
-CVehicleEntity* VehicleOf(const CPedEntity* ped) { return ped && ped->inVehicle ? ped->vehicle : nullptr; }
+CVehicleEntity* VehicleOf(const CPedEntity* ped) { return ped && ped->IsInVehicle() ? ped->vehicle : nullptr; }
 
 } // namespace
 

@@ -51,7 +51,7 @@ void WarnNodePoolExhausted()
 bool IsNamedModel(int32_t index, CModelIdTable::Name first, CModelIdTable::Name last)
 {
     for (int32_t n = first; n <= last; ++n)
-        if (CModelIdTable::ids[n] >= 0 && CModelIdTable::ids[n] == index)
+        if (CModelIdTable::IsSet(CModelIdTable::ids[n]) && CModelIdTable::ids[n] == index)
             return true;
     return false;
 }

@@ -126,7 +126,7 @@ SgFrame* RenderObjectFrame(SgObject* o)
 
 bool IsModel(int32_t index, CModelIdTable::Name name)
 {
-    return CModelIdTable::ids[name] >= 0 && CModelIdTable::ids[name] == index;
+    return CModelIdTable::IsSet(CModelIdTable::ids[name]) && CModelIdTable::ids[name] == index;
 }
 
 bool IsAnyModel(int32_t index, std::initializer_list<CModelIdTable::Name> names)

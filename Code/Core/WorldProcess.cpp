@@ -285,7 +285,7 @@ void CWorldGrid::RescueFallenPeds()
         CPedEntity* ped = static_cast<CPedEntity*>(CEntityPools::PedAt(i));
         if (!ped || !(ped->GetPosition().z < -100.0f))
             continue;
-        if (ped->ownerKind == 1 && !ped->IsPlayerType()) {
+        if (ped->creatorKind == PED_CREATOR_RANDOM && !ped->IsPlayerType()) {
             CPedSpawner::DestroyPed(ped);
             continue;
         }

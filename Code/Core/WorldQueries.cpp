@@ -618,7 +618,7 @@ void CWorldGrid::GatherMissionEntitiesInBox(const CVec3& mn, const CVec3& mx, in
     const bool on[LIST_COUNT] = {false, vehicles, peds, objects, false};
     GatherRect(mn.x, mn.y, mx.x, mx.y, on, c, [&](CWorldEntity* e, int32_t list) {
         uint8_t owner = list == LIST_VEHICLES ? static_cast<CVehicleEntity*>(e)->ownerKind
-                        : list == LIST_PEDS   ? static_cast<CPedEntity*>(e)->ownerKind
+                        : list == LIST_PEDS   ? static_cast<CPedEntity*>(e)->creatorKind
                                               : static_cast<CObjectEntity*>(e)->ownerKind;
         bool mission = owner == 2 || (list == LIST_OBJECTS && owner == 6);
         return mission && InWidenedBox(e, mn, mx);
@@ -727,9 +727,10 @@ CPedEntity* CWorldGrid::FindNearestStreetPedAhead(const CVec3& point, const CVec
     const int32_t n = CEntityPools::ms_pedPool ? CEntityPools::ms_pedPool->m_count : 0;
     for (int32_t i = 0; i < n; ++i) {
         CPedEntity* p = static_cast<CPedEntity*>(CEntityPools::PedAt(i));
-        if (!p || !p->IsLiving() || p->ownerKind != 1 || !(p->pedType == 4 || (p->pedType >= 7 && p->pedType <= 16)))
+        if (!p || !p->IsLiving() || p->creatorKind != PED_CREATOR_RANDOM || !(p->pedType == 4 || (p->pedType >= 7 && p->pedType <= 16)))
             continue;
-        if (p->primaryTaskType == 912)
+        const CTask* primary = p->mind ? p->mind->taskManager.CurrentPrimary() : nullptr;
+        if (primary && primary->GetTypeId() == 912)
             continue;
         const CVec3& pos = p->GetPosition();
         if (!(CVec3::Dot(target - pos, Forward(p)) > 0.0f))

@@ -20,7 +20,7 @@ namespace {
 // A vehicle's own position, or the ped's mapped to the outdoor world.
 CVec3 ReferencePosition(const CPedEntity* ped)
 {
-    if (ped->inVehicle && ped->vehicle)
+    if (ped->IsInVehicle() && ped->vehicle)
         return ped->vehicle->GetPosition();
     CVec3 p = ped->GetPosition();
     CEntryExits::MapToOutside(p);
@@ -55,7 +55,7 @@ void CZoneNameDisplay::Update()
     timers.Update();
     const CPedEntity* ped = CPlayerRecord::GetPed(-1);
     const uint16_t* name = nullptr;
-    if (ped && ped->inVehicle && ped->vehicle) {
+    if (ped && ped->IsInVehicle() && ped->vehicle) {
         const CModelDef* model = CModelDefStore::Get(ped->vehicle->m_modelIndex);
         if (model && model->GetModelType() == MODEL_TYPE_VEHICLE)
             name = CTextTable::Lookup(static_cast<const CVehicleModelDef*>(model)->displayNameKey);

@@ -8,10 +8,11 @@ struct CPedEventQueue {
     int32_t posted = 0;
     int32_t lastEventType = -1;
     int32_t lastOrderedTaskType = -1;
-    void Post(const CEventScriptOrder& event, int32_t)
+    void Post(const CEvent& event, int32_t)
     {
         ++posted;
         lastEventType = event.GetEventType();
-        lastOrderedTaskType = event.task ? event.task->GetTaskType() : -1;
+        const CTask* ordered = lastEventType == 32 ? static_cast<const CEventScriptOrder&>(event).task : nullptr;
+        lastOrderedTaskType = ordered ? ordered->GetTypeId() : -1;
     }
 };

@@ -1,16 +1,47 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/ai/PedEventQueue.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/Task.h"
 
-// INTERIM: a ped's mind: its per-frame process and post-step, its event queue and the task queries, read from the
-// task manager the ped hands it.
-struct CPedMind {
-    CPedTaskManager* tasks = nullptr;
+class CPedEntity;
+class CTaskSimpleHoldEntity;
+
+// INTERIM: a ped's mind from the ped-mind pool: its task manager, event queue, perception ranges, informing
+// settings and decision table, with the task queries read from the task manager.
+class CPedMind {
+public:
+    CPedEntity* ped;
+    CPedTaskManager taskManager;
     CPedEventQueue events;
+    float perceptionRange = 25.0f;   // stored before the sight range
+    float sightRange = 225.0f;
+    int32_t informFriendsCount = 0;
+    float informFriendsRadius = 0.0f;
+    int32_t decisionTable = -1;
+    int32_t previousDecisionTable = -1;
+
+    explicit CPedMind(CPedEntity* owner) : ped(owner), taskManager(owner) {}
+    CPedMind(const CPedMind&) = delete;
+    CPedMind& operator=(const CPedMind&) = delete;
+
+    // Null when the ped-mind pool is full (or not created).
+    static void* operator new(size_t) noexcept
+    {
+        return CEntityPools::ms_pedMindPool ? CEntityPools::ms_pedMindPool->Allocate() : nullptr;
+    }
+    static void operator delete(void* p)
+    {
+        if (CEntityPools::ms_pedMindPool)
+            CEntityPools::ms_pedMindPool->Release(p);
+    }
+
+    // INTERIM: the mind's first step part and post-step; no body pose or scanners yet.
     void Process() {}
+    void PostStep() {}
     // INTERIM: the pending action kept for the mind's next decision; nothing acts on it yet.
     int32_t pendingAction = 0;
     int32_t pendingPriority = 0;
@@ -21,19 +52,19 @@ struct CPedMind {
         pendingAction = action;
         pendingPriority = priority;
     }
-    void PostStep() {}
+    // INTERIM: scanners and event responses are not built; only the task manager runs.
+    void ProcessEventsNow() { taskManager.Update(); }
+    // Keeps the previous index.
+    void SetDecisionTable(int32_t index)
+    {
+        previousDecisionTable = decisionTable;
+        decisionTable = index;
+    }
+
     // The task in secondary slot 0 when it is of type 1016.
     CTask* SecondaryTask1016() const { return SecondaryOfType(0, 1016); }
     // The secondary slot 4 task of type 307, else (unless told not to) the active task of type 308 or 309.
-    CTask* Task307To309(bool secondaryOnly) const
-    {
-        if (CTask* t = SecondaryOfType(4, 307))
-            return t;
-        CTask* active = tasks ? tasks->CurrentLeaf() : nullptr;
-        if (secondaryOnly || !active)
-            return nullptr;
-        return active->GetTaskType() == 308 || active->GetTaskType() == 309 ? active : nullptr;
-    }
+    CTaskSimpleHoldEntity* Task307To309(bool secondaryOnly) const;
     // The active task when it is of type 1304 (swimming).
     CTask* SwimTask() const { return ActiveOfType(1304); }
     // The active jetpack-flight task (type 1303).
@@ -42,12 +73,13 @@ struct CPedMind {
 private:
     CTask* SecondaryOfType(int32_t slot, int32_t type) const
     {
-        CTask* t = tasks ? tasks->GetSecondary(slot) : nullptr;
-        return t && t->GetTaskType() == type ? t : nullptr;
+        CTask* t = taskManager.GetSecondary(slot);
+        return t && t->GetTypeId() == type ? t : nullptr;
     }
     CTask* ActiveOfType(int32_t type) const
     {
-        CTask* t = tasks ? tasks->CurrentLeaf() : nullptr;
-        return t && t->GetTaskType() == type ? t : nullptr;
+        CTask* t = taskManager.CurrentLeaf();
+        return t && t->GetTypeId() == type ? t : nullptr;
     }
 };
+static_assert(sizeof(CPedMind) <= CEntityPools::kPedMindSlotSize);

@@ -3,18 +3,40 @@
 
 class CPedEntity;
 
-// INTERIM: a ped squad; only the active byte and the calls of the world update.
+// INTERIM: a ped squad: the active byte and its 8 member places (the leader in place 7); no orders or events yet.
 struct CPedSquad {
+    static constexpr int32_t kMembers = 8;
+    static constexpr int32_t kLeaderSlot = 7;
+
     uint8_t active = 0;
+    CPedEntity* members[kMembers] = {};
     void TakeEvent() {}
     static void UpdateAll() {}
-    // INTERIM: squads keep no followers yet.
-    bool HasFollower(const CPedEntity*) const { return false; }
-    CPedEntity* Leader() const { return nullptr; }
+    bool Contains(const CPedEntity* ped) const
+    {
+        for (const CPedEntity* m : members)
+            if (ped && m == ped)
+                return true;
+        return false;
+    }
+    bool HasFollower(const CPedEntity* ped) const
+    {
+        for (int32_t i = 0; i < kLeaderSlot; ++i)
+            if (ped && members[i] == ped)
+                return true;
+        return false;
+    }
+    CPedEntity* Leader() const { return members[kLeaderSlot]; }
 };
 
 // INTERIM: the eight ped squads.
 inline CPedSquad pedSquads[8];
 
-// INTERIM: the squad a ped leads or follows: none.
-inline CPedSquad* FindSquadOfPed(const CPedEntity*) { return nullptr; }
+// INTERIM: the active squad a ped leads or follows, or null.
+inline CPedSquad* FindSquadOfPed(const CPedEntity* ped)
+{
+    for (CPedSquad& s : pedSquads)
+        if (s.active && s.Contains(ped))
+            return &s;
+    return nullptr;
+}

@@ -22,8 +22,6 @@ void CAudioSystem::StopAllSounds() {}
 void CAudioSystem::ResetEntities() {}
 // INTERIM: no audio yet.
 void CAudioSystem::DrawRadioStationName() {}
-// INTERIM: no sound zones yet.
-void CSoundZones::Update(int32_t, const CVec3&) {}
 int32_t CAudioSystem::ms_collisionReports = 0;
 int32_t CAudioSystem::ms_lastReportFlag = -1;
 float CAudioSystem::ms_lastReportStrength = 0.0f;

@@ -46,11 +46,3 @@ public:
         bankLoadingSuspended = 0;
     }
 };
-
-// INTERIM: the sound zones around the listener.
-class CSoundZones {
-public:
-    // INTERIM: the sound zones start; none are loaded yet.
-    static void Init() {}
-    static void Update(int32_t force, const CVec3& listener);
-};

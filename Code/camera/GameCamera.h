@@ -5,10 +5,22 @@
 #include "Code/Core/Vec3.h"
 
 struct SgCamera;
+class CWorldEntity;
 
 // INTERIM: the game camera; its fade, filter and view state as the game application reads them, with operations
 // that keep that state but run no views.
 struct CGameCamera {
+    // Entities the camera's obstruction tests pass through, filled by the view modes before each test.
+    static constexpr int32_t kIgnoredEntityCapacity = 4;
+    inline static int32_t ignoredEntityCount = 0;
+    inline static CWorldEntity* ignoredEntities[kIgnoredEntityCapacity] = {};
+    static bool IsIgnoredByCollision(const CWorldEntity* entity)
+    {
+        for (int32_t i = 0; i < ignoredEntityCount && i < kIgnoredEntityCapacity; ++i)
+            if (ignoredEntities[i] == entity)
+                return true;
+        return false;
+    }
     inline static float fieldOfView = 70.0f;
     inline static float aspectRatio = 4.0f / 3.0f;
     inline static CVec3 position = {0.0f, 0.0f, 0.0f};

@@ -1,5 +1,7 @@
 #include "Code/frontend/SaveGame.h"
 
+#include "Code/Core/EntityPools.h"
+
 uint8_t CSaveGame::failed = 0;
 
 // INTERIM: nothing is written yet.
@@ -24,4 +26,17 @@ int32_t CSaveGame::Load(uint8_t* missingMissionPack)
     if (missingMissionPack)
         *missingMissionPack = 0;
     return 0;
+}
+
+// INTERIM: the save stream's entity handles.
+int32_t CSaveGame::GetPedHandle(const CPedEntity* ped) { return ped ? CEntityPools::PedHandle(ped) : -1; }
+// INTERIM: the save stream's entity handles.
+int32_t CSaveGame::GetVehicleHandle(const CVehicleEntity* vehicle)
+{
+    return vehicle ? CEntityPools::VehicleHandle(vehicle) : -1;
+}
+// INTERIM: the save stream's entity handles.
+int32_t CSaveGame::GetObjectHandle(const CObjectEntity* object)
+{
+    return object ? CEntityPools::ObjectHandle(object) : -1;
 }

@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
 
+class CPedEntity;
+class CVehicleEntity;
+class CObjectEntity;
+
 // INTERIM: the save-game writer; only the checkpoint save the game flow makes.
 class CSaveGame {
 public:
@@ -32,6 +36,10 @@ public:
     inline static int32_t checkpointKind = 0;
     inline static const char* checkpointMission = nullptr;
     inline static int32_t checkpointRequests = 0;
+    // INTERIM: the save handles of the save stream: the entity's pool handle, -1 for none.
+    static int32_t GetPedHandle(const CPedEntity* ped);
+    static int32_t GetVehicleHandle(const CVehicleEntity* vehicle);
+    static int32_t GetObjectHandle(const CObjectEntity* object);
 };
 
 // INTERIM: the per-frame cloud-save synchroniser step.

@@ -9,6 +9,9 @@ public:
     static constexpr int32_t kClockNine = 64;       // clock frozen at 21:00
     static uint8_t flags[kFlagCount];
     static uint8_t cheated;
+    // INTERIM: the input-block flag that one cheat toggles; no cheat toggles it yet. While it is set the device
+    // handlers withhold every action.
+    inline static uint8_t inputBlock = 0;
 
     static bool IsFastClockOn();
     static void Reset();

@@ -5,6 +5,13 @@
 
 class CWorldEntity;
 
+// INTERIM: a fire burning on an entity; putting it out is counted.
+class CFireInstance {
+public:
+    void PutOut() { ++putOutCalls; }
+    inline static int32_t putOutCalls = 0;
+};
+
 class CFireRegistry {
 public:
     static void Init();

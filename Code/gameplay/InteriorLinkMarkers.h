@@ -12,8 +12,23 @@ public:
     static int32_t FindNearest(const CVec3&, int32_t, float) { return -1; }
     static void Delete(int32_t) {}
     static int32_t GetLinked(int32_t) { return -1; }
-    static uint32_t GetFlags(int32_t) { return 0; }
-    static void SetFlags(int32_t, uint32_t) {}
+    static uint32_t GetFlags(int32_t index);
+    static void SetFlags(int32_t index, uint32_t flags);
+    // A marker of an "enex" line of a placement file, with the line's eleven position, size and exit values in
+    // file order; the new marker's index, 0 when the pool is full.
+    static int32_t AddMarker(int32_t area, uint32_t flags, int32_t extraColours, int32_t openHour, int32_t closeHour,
+                             int32_t populationKind, const char* name, const float (&values)[11]);
+    // INTERIM: what the marker pool will hold; the markers added are counted and the last one kept (its flag word
+    // is the one GetFlags and SetFlags reach).
+    struct CAddedMarker {
+        int32_t area;
+        uint32_t flags;
+        int32_t extraColours, openHour, closeHour, populationKind;
+        char name[9];
+        float values[11];
+    };
+    inline static int32_t markersAdded = 0;
+    inline static CAddedMarker lastAdded{};
     static void Update();
     static void Reset();
     static void Shutdown();

@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
+
+#include "Code/Core/Vec3.h"
 
 class CWorldEntity;
 
@@ -17,4 +20,25 @@ struct CPickupManager {
     static void AnimateMoney(CWorldEntity*) {}
     static void AnimateBarrel(CWorldEntity*) {}
     static void AnimateGeneric(CWorldEntity*) {}
+
+    // INTERIM: what the pickup table will hold; the pickups created are counted and the last one kept.
+    struct CCreatedPickup {
+        int32_t model;
+        uint8_t kind;
+        uint32_t amount, rate;
+        uint8_t noDefaultAmmo;
+        char textKey[8];
+        CVec3 position;
+    };
+    inline static int32_t pickupsCreated = 0;
+    inline static CCreatedPickup lastCreated{};
+    // INTERIM: a pickup (model, kind, amount, rate, no-default-ammunition flag, text key or null, position); no pickup
+    // is made, the call is counted and kept; its handle, the count so far.
+    static int32_t CreatePickup(int32_t model, uint8_t kind, uint32_t amount, uint32_t rate, uint8_t noDefaultAmmo,
+                                const char* textKey, float x, float y, float z)
+    {
+        lastCreated = {model, kind, amount, rate, noDefaultAmmo, {}, CVec3(x, y, z)};
+        std::snprintf(lastCreated.textKey, sizeof(lastCreated.textKey), "%s", textKey ? textKey : "");
+        return pickupsCreated++;
+    }
 };

@@ -6,3 +6,5 @@ void CRadarMap::Init() {}
 void CRadarMap::ReleaseTiles() {}
 // INTERIM: no radar yet.
 void CRadarMap::Shutdown() {}
+// INTERIM: no radar tiles yet.
+void CRadarMap::RequestTilesAround(const CVec3&) {}

@@ -3,6 +3,8 @@
 
 #include "Code/Core/ColourRgba.h"
 
+struct SgTexture;
+
 // INTERIM: the screen sprite batch.
 class CScreenSprite {
 public:
@@ -21,4 +23,29 @@ public:
     };
     inline static int32_t queuedQuads = 0;
     inline static Quad lastQuad = {};
+
+    // The sprite's one texture reference; null while the sprite is empty.
+    SgTexture* texture = nullptr;
+
+    CScreenSprite() = default;
+    ~CScreenSprite() { Release(); }
+    CScreenSprite(const CScreenSprite&) = delete;
+    CScreenSprite& operator=(const CScreenSprite&) = delete;
+
+    // INTERIM: releases the texture, then takes the one of that name from the searchable texture databases and
+    // the current dictionary; image files ("...png") are not read yet. Empty when none is found or the scene
+    // library is not running.
+    void SetTexture(const char* name);
+    // Releases the texture reference and empties the sprite. A texture outlived by the scene library went with it.
+    void Release();
+    // INTERIM: a textured rectangle (bottom is the larger screen y) with the texture coordinates of its corners
+    // top-left, top-right, bottom-left, bottom-right; nothing is drawn yet, the calls are counted and the last kept.
+    void DrawQuadUV(float left, float bottom, float right, float top, CColourRgba colour, const float uv[8]) const;
+    struct UvQuad {
+        float left, bottom, right, top;
+        CColourRgba colour;
+        float uv[8];
+    };
+    inline static int32_t uvQuads = 0;
+    inline static UvQuad lastUvQuad = {};
 };

@@ -8,8 +8,16 @@ void CTextRenderer::InitFrame() {}
 void CTextRenderer::DrawQueuedText() {}
 // INTERIM: no fonts yet.
 void CTextRenderer::ReleaseFonts() {}
-// INTERIM: no glyph queue yet.
-void CTextRenderer::DrawString(const uint16_t*, float, float) {}
+void CTextRenderer::DrawString(const uint16_t* text, float x, float y)
+{
+    ++queuedStrings;
+    lastText = text;
+    lastX = x;
+    lastY = y;
+    lastScale = scale;
+}
+
+float CTextRenderer::MeasureWidth(const uint16_t*, int32_t, int32_t) { return 0.0f; }
 // INTERIM: 18 x the current scale.
 float CTextRenderer::GetLineHeight() { return 18.0f * scale; }
 // INTERIM: text state, not kept yet.

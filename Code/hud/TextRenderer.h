@@ -11,7 +11,14 @@ public:
     static void InitFrame();
     static void DrawQueuedText();
     static void ReleaseFonts();
+    // INTERIM: queued strings are counted and the last one kept (text, position, scale); none is drawn yet.
     static void DrawString(const uint16_t* text, float x, float y);
+    inline static int32_t queuedStrings = 0;
+    inline static const uint16_t* lastText = nullptr;
+    inline static float lastX = 0.0f, lastY = 0.0f, lastScale = 0.0f;
+    // INTERIM: the width of a text (its first word, or the whole text) at the current scale; no font metrics
+    // yet, so every text measures 0.
+    static float MeasureWidth(const uint16_t* text, int32_t wholeText, int32_t scriptStyle);
     static float GetLineHeight();
     static void SetAlignment(int32_t alignment);
     static void SetBox(int32_t on, int32_t framed);

@@ -1,6 +1,7 @@
 #include "Code/hud/TouchControls.h"
 
 #include "Code/hud/TouchWidget.h"
+#include "Code/render/TextureDatabase.h"
 
 // INTERIM: no widgets exist yet.
 bool CTouchControls::AnyPauseBlockingWidget() { return false; }
@@ -40,4 +41,19 @@ bool CTouchControls::IsWidgetDoubleTapped(int32_t widgetId, int32_t, int32_t)
 {
     const CTouchWidget* w = GetWidget(widgetId);
     return w && w->doubleTapped;
+}
+
+// INTERIM: only the texture database switch; the widgets that look their textures up do not exist yet.
+TextureDatabase* CTouchControls::BeginMobileTextures()
+{
+    TextureDatabase* database = TextureDatabase::GetByName("mobile");
+    TextureDatabase::Activate(database);
+    return database;
+}
+
+// INTERIM: only the texture database switch.
+void CTouchControls::EndMobileTextures(TextureDatabase* database)
+{
+    if (database)
+        TextureDatabase::Deactivate(database);
 }

@@ -3,6 +3,7 @@
 
 struct CVec2;
 class CTouchWidget;
+class TextureDatabase;
 
 // INTERIM: the touch widgets; only the queries the game core makes.
 class CTouchControls {
@@ -28,4 +29,9 @@ public:
     static CTouchWidget* GetWidget(int32_t widgetId);
     static bool IsWidgetReleased(int32_t widgetId, int32_t frames);
     static bool IsWidgetDoubleTapped(int32_t widgetId, int32_t feedback, int32_t frames);
+    // INTERIM: the touch interface's texture set: the "mobile" database made searchable by texture lookups (null
+    // when it is not loaded) and unsearchable again.
+    static TextureDatabase* BeginMobileTextures();
+    // INTERIM: the touch interface's texture set.
+    static void EndMobileTextures(TextureDatabase* database);
 };

@@ -117,6 +117,11 @@ enum : int32_t {
 };
 constexpr int32_t kMappingIdCount = 109;
 
+// Texture coordinates of one cell of a button image set.
+struct CIconCellRect {
+    float left, bottom, right, top;
+};
+
 // One row of the mapping name table; a row's position equals its id.
 struct CMappingNameRow {
     int32_t id;

@@ -6,14 +6,17 @@
 #include "Code/input/InputDevice.h"
 #include "Code/input/KeyboardActionMap.h"
 #include "OS/OsInput.h"
+#include "OS/OsThread.h"
 
 CInputDevice* CInputDevices::handler[kSlotCount] = {};
 int32_t CInputDevices::deviceKind[kSlotCount] = {-1, -1, -1, -1};
 int32_t CInputDevices::suspendCount = 0;
 int32_t CInputDevices::currentSlot = 0;
 bool CInputDevices::autoKeyboard = true;
-CInputPlatform CInputDevices::platform = {OsTouchSlotCount, OsTouchGetState,  OsTouchSlotKind,     OsKeyJustPressed,
-                                          OsGamepadGetType, OsGamepadGetAxis, OsGamepadGetKeyState};
+CInputPlatform CInputDevices::platform = {OsTouchSlotCount,     OsTouchGetState,  OsTouchSlotKind,
+                                          OsKeyJustPressed,     OsGamepadGetType, OsGamepadGetAxis,
+                                          OsGamepadGetKeyState, OsKeyGetState,    OsTouchGetScrollDelta,
+                                          OsTimeSeconds};
 
 namespace {
 

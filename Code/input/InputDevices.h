@@ -4,7 +4,8 @@
 class CInputDevice;
 class CScreenSprite;
 
-// The platform input state that device detection reads: the Os functions, or a fake in tests.
+// The platform input state and clock that device detection and the handlers read: the Os functions, or a fake in
+// tests.
 struct CInputPlatform {
     int32_t (*touchSlotCount)();
     int32_t (*touchGetState)(int32_t slot, int32_t word);
@@ -13,6 +14,9 @@ struct CInputPlatform {
     int32_t (*gamepadGetType)(int32_t pad, int32_t* kind);
     float (*gamepadGetAxis)(int32_t pad, int32_t axis);
     int32_t (*gamepadGetKeyState)(int32_t pad, int32_t key);
+    int32_t (*keyGetState)(int32_t key);
+    float (*touchGetScrollDelta)(int32_t slot);
+    double (*timeSeconds)();
 };
 
 // The registry of input device handlers: one per slot (a slot is a player slot and a game-controller index), the

@@ -19,6 +19,8 @@ public:
     uint8_t liftable = 0;
 
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
+    // Objects of a mission or held by an owner (owner kinds 2, 4, 5 and 6) stay.
+    bool CanBeRemoved() const { return ownerKind != 2 && ownerKind != 4 && ownerKind != 5 && ownerKind != 6; }
     // INTERIM: the per-frame model animation of an object on the animated list.
     static void AnimateStep(CWorldEntity*) {}
     // INTERIM: the temporary-object list; nothing is listed yet.

@@ -63,7 +63,8 @@ struct CWeaponData {
     static CWeaponData ms_records[kRecordCount];
     static CWeaponAimRecord ms_aimRecords[kAimRecordCount];
 
-    // Every record and aim record to its defaults, then "DATA\\WEAPON.DAT" is read.
+    // Every record and aim record to its defaults, then "DATA\\WEAPON.DAT" is read; at game start and on a new game
+    // (the explosion manager's initialisation).
     static void Reset();
     // Skill 1 gives record type; 0, 2 and 3 the gun rows; any other skill record 47.
     static CWeaponData& Get(int32_t type, int32_t skill);

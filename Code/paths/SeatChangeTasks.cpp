@@ -9,7 +9,7 @@ bool CTaskSimpleRemoveFromCar::Perform(CPedEntity* ped)
         return false;
     if (vehicle && vehicle->driver == ped)
         vehicle->driver = nullptr;
-    ped->inVehicle = 0;
-    ped->vehicle = nullptr;
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    ped->SetVehicle(nullptr);
     return true;
 }

@@ -4,39 +4,218 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/PhysicalEntity.h"
+#include "Code/ai/PedAimPose.h"
 #include "Code/ai/PedMind.h"
-#include "Code/tasks/PedTaskManager.h"
+#include "Code/audio/PedSoundEmitter.h"
+#include "Code/audio/PedVoiceEmitter.h"
+#include "Code/audio/WeaponSoundEmitter.h"
+#include "Code/objects/WeaponInstance.h"
 
 class CVehicleEntity;
 class CControlPad;
+class CFireInstance;
 struct CPlayerData;
+struct CPedStats;
+struct CCoverPlace;
+struct CAnimBoneSlot;
+struct SgClump;
+struct SgFrame;
 
-// INTERIM: the ped entity; only the fields and queries the game core reads.
+// Ped states, indices into the state list.
+enum : int32_t {
+    PED_NONE = 0,
+    PED_IDLE = 1,
+    PED_FLEE_POSITION = 8,
+    PED_FLEE_ENTITY = 9,
+    PED_ATTACK = 16,
+    PED_FIGHT = 17,
+    PED_AIMGUN = 22,
+    PED_ANSWER_MOBILE = 36,
+    PED_JUMP = 41,
+    PED_ENTER_TRAIN = 47,
+    PED_DRIVING = 50,
+    PED_DIE = 54,
+    PED_DEAD = 55,
+    PED_CARJACK = 57,
+    PED_DRAGGED_FROM_CAR = 58,
+    PED_ENTER_CAR = 59,
+    PED_STEAL_CAR = 60,
+    PED_ARRESTED = 63,
+    PED_DEPLOY_STINGER = 64,
+    PED_STATE_COUNT = 65,
+};
+
+// Ped flags, numbered across the two 64-bit flag words: bit n of word 2 is flag 64 + n.
+enum : int32_t {
+    PED_FLAG_ON_GROUND = 0,
+    PED_FLAG_IN_VEHICLE = 8,
+    PED_FLAG_UNTARGETABLE_A = 9,
+    PED_FLAG_UNTARGETABLE_B = 10,
+    PED_FLAG_DRAWN_IN_VEHICLE = 13,
+    PED_FLAG_CROUCHING = 26,
+    PED_FLAG_DEATH_CLEARED_A = 40,
+    PED_FLAG_POPULATION_EXTRA = 48,   // counted in the population counter the destructor decrements
+    PED_FLAG_DEATH_CLEARED_B = 63,
+    PED_FLAG2_POPULATION_COUNTED = 64 + 2,
+    PED_FLAG2_HAS_BLIPS = 64 + 13,
+    PED_FLAG2_BRAIN_RUNNING = 64 + 24,
+    PED_FLAG2_TAUNT_DEAD = 64 + 44,
+};
+
+// Creator kinds: who made the ped and owns it.
+enum : uint8_t {
+    PED_CREATOR_RANDOM = 1,
+    PED_CREATOR_MISSION = 2,
+    PED_CREATOR_OWNED = 3,
+};
+
+// The person in the world: every pedestrian, police officer, medic, firefighter and the player. Peds live in the ped
+// pool (140 slots of 2504 bytes); `new` yields null when it is full.
 class CPedEntity : public CPhysicalEntity {
 public:
-    int32_t pedState = 0;        // 54 dying, 55 dead
-    int32_t pedType = 4;         // 0 and 1 the two players, 6 police
-    uint8_t ownerKind = 1;       // 1 random, 2 script
-    uint8_t inVehicle = 0;       // flag 8 of the flag block
-    CVehicleEntity* vehicle = nullptr;
-    CPlayerData* playerData = nullptr;
+    static constexpr int32_t kBodyPartFrames = 19;
+    static constexpr int32_t kWeaponSlots = 13;
+    static constexpr int32_t kNoWeaponType = 55;
+    static constexpr float kNoCeiling = 99999.99f;
+
+    CPedSoundEmitter soundEmitter;
+    CPedVoiceEmitter voiceEmitter;
+    CWeaponSoundEmitter weaponSoundEmitter;
+    CPedMind* mind = nullptr;                 // owned, from the ped-mind pool
+    CPlayerData* playerData = nullptr;        // player peds only
+    uint8_t creatorKind = PED_CREATOR_RANDOM;
+    int32_t pedState = PED_IDLE;
+    int32_t requestedMoveState = 1;
+    uint64_t pedFlags[2] = {};
+    CAnimBoneSlot* bodyPartFrames[kBodyPartFrames] = {};   // entry 0 unused
+    int32_t animGroup = 0;
+    // Root motion the playing anims extracted; the clump's animation state writes x and y here, and z as well for
+    // compressed anims, so the record has room for all three.
+    CVec3 rootMotion{0.0f, 0.0f, 0.0f};
+    uint32_t relationWords[5] = {};           // respect, like, (unnamed), dislike, hate
+    SgClump* weaponClump = nullptr;
+    SgFrame* muzzleFlashFrame = nullptr;
+    SgClump* gogglesClump = nullptr;
+    uint8_t* visionSwitch = nullptr;
+    int16_t muzzleFlashTime = 0;
+    int16_t muzzleFlashStep = 0;
+    int16_t leftMuzzleFlashTime = 0;
+    int16_t leftMuzzleFlashStep = 0;
+    CPedAimPose bodyPose;
+    int32_t currentMoveState = 0;
     float health = 100.0f;
     float maxHealth = 100.0f;
-    CPedMind* mind = nullptr;
-    // INTERIM: the ped's flag block (flags numbered from bit 0) and the type of its current primary task (-1 none).
-    uint32_t pedFlags[5] = {};
-    int32_t primaryTaskType = -1;
+    float armour = 0.0f;
+    int32_t removalHoldTime = 0;
+    float animVelocity[2] = {0.0f, 0.0f};
+    float heading = 0.0f;
+    float desiredHeading = 0.0f;
+    float turnRate = 15.0f;
+    float turnFactor = 0.1f;
+    CWorldEntity* groundEntity = nullptr;     // tracked
+    CVec3 groundOffset{0.0f, 0.0f, 0.0f};
+    CVec3 groundNormal{0.0f, 0.0f, 1.0f};
+    CWorldEntity* contactEntity = nullptr;    // tracked
+    float ceilingHeight = kNoCeiling;
+    CVehicleEntity* vehicle = nullptr;        // tracked
+    int32_t pedType = 4;
+    CPedStats* pedStats = nullptr;
+    CWeaponInstance weapons[kWeaponSlots];
+    int32_t stowedWeaponType = kNoWeaponType;
+    int32_t pendingWeaponType = kNoWeaponType;
+    int32_t pendingAmmo = 0;
+    uint8_t currentSlot = 0;
+    uint8_t accuracy = 40;
+    uint8_t precision = 60;
+    CWorldEntity* target = nullptr;           // tracked
+    CWorldEntity* secondTarget = nullptr;     // tracked
+    CVec3 targetPoint{0.0f, 0.0f, 0.0f};
+    uint8_t weaponSkill = 1;
+    uint8_t fightStyle = 4;
+    uint8_t fightMoves = 0;
+    uint8_t bleedCountdown = 0;
+    CFireInstance* fire = nullptr;
+    float burnDamageFactor = 1.0f;
+    CWorldEntity* lookEntity = nullptr;       // tracked
+    float lookHeading = 0.0f;
+    int32_t attachedWeaponModel = -1;
+    int32_t lookPoseEndTime = 0;
+    int32_t bloodyFootprintCountdown = 0;
+    uint8_t removedBodyPart = 255;
+    uint16_t money = 0;
+    float stepBobAngle = 0.0f;
+    float stepBobSpeed = 0.0f;
+    uint8_t lastDamageWeaponType = 255;
+    CWorldEntity* lastDamageSource = nullptr; // tracked
+    int32_t lastDamageTime = 0;
+    CVec3 mountOffset{0.0f, 0.0f, 0.0f};
+    int16_t mountDirection = 0;
+    float mountArc = 0.0f;
+    float mountExtra = 0.0f;
+    int32_t stowedAmmo = 0;
+    CCoverPlace* coverPoint = nullptr;
+    void* conversation = nullptr;
+    float removalDistanceFactor = 1.0f;
+    int16_t brain = -1;
+    uint8_t holdPosition = 0;                 // police only
+    uint8_t removeWhenUnseen = 0;             // police only
 
-    // INTERIM: the ped's task manager and a mind that reads it.
-    CPedTaskManager taskManager;
-    CPedMind ownMind;
+    explicit CPedEntity(int32_t type = 4);
+    ~CPedEntity() override;
 
-    CPedEntity()
+    static void* operator new(size_t) noexcept;
+    static void operator delete(void* p);
+    // Save loading: takes the slot of a saved handle with its reuse counter; false for a handle outside the pool.
+    static bool ClaimPoolSlot(int32_t handle);
+    // Save loading: frees the ped's slot without destroying it.
+    static void ReleasePoolSlot(CPedEntity* ped);
+
+    // At game start and level load: the ped-type relation table, then the interior anim set-up.
+    static void InitialisePedData();
+
+    void SetModel(int32_t index) override;
+    void DestroyDrawable() override;
+    // INTERIM: the movement-anim update of the per-step processing.
+    virtual void UpdateMoveAnim() {}
+    // INTERIM: the save game's ped record writer and reader.
+    virtual void WriteSaveRecord() {}
+    virtual void ReadSaveRecord() {}
+
+    bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
+    bool IsLiving() const { return pedState != PED_DIE && pedState != PED_DEAD; }
+    bool IsOnFootState() const { return pedState < PED_ENTER_TRAIN; }
+    bool CanBeInterrupted() const;
+    bool IsInActionableState() const;
+    bool IsTargetable() const;
+    bool IsDisposable() const;
+    bool IsUnowned() const { return creatorKind != PED_CREATOR_MISSION && creatorKind != PED_CREATOR_OWNED; }
+    bool IsInVehicle() const { return HasPedFlag(PED_FLAG_IN_VEHICLE); }
+
+    void SetCreatorKind(uint8_t kind);
+    // Sets the mind's decision table as SetCreatorKind does; answers the index.
+    int32_t ReapplyDecisionTable();
+    void ChangeState(int32_t state);
+    const char* StateName() const { return StateName(pedState); }
+    static const char* StateName(int32_t state);
+    void RequestMoveState(int32_t moveState) { requestedMoveState = moveState; }
+    // Called by the dying task just before it sets PED_DIE.
+    void ResetStateForDeath();
+    void ReleaseCoverPoint();
+
+    bool HasPedFlag(int32_t n) const { return (pedFlags[(n >> 6) & 1] >> (n & 63)) & 1; }
+    void SetPedFlag(int32_t n, bool on)
     {
-        SetType(ENTITY_TYPE_PED);
-        ownMind.tasks = &taskManager;
-        mind = &ownMind;
+        const uint64_t bit = 1ull << (n & 63);
+        if (on)
+            pedFlags[(n >> 6) & 1] |= bit;
+        else
+            pedFlags[(n >> 6) & 1] &= ~bit;
     }
+    // The tracked vehicle reference: untracked before it changes.
+    void SetVehicle(CVehicleEntity* v);
+    // The ped's clump, or null while it has none.
+    SgClump* GetClump() const;
+
     // INTERIM: the player facts the enter-exit step reads: a special state (climbing, falling and the like), the
     // enter-exit flag bits' refusal, the on-foot mode of the enter request and the one flag bit set on leaving a boat.
     uint8_t specialState = 0;
@@ -44,27 +223,18 @@ public:
     uint8_t onFootMode = 0;
     uint8_t leavingBoat = 0;
     bool IsInSpecialState() const { return specialState != 0; }
-    // INTERIM: the held weapons: the current type and the last weapon received with its ammunition.
+    // INTERIM: the weapon slots: the current type and the last weapon received with its ammunition.
     int32_t currentWeaponType = 0;
     int32_t lastReceivedWeapon = -1;
     int32_t lastReceivedAmmo = 0;
-    void ReceiveWeapon(int32_t type, int32_t ammo)
-    {
-        lastReceivedWeapon = type;
-        lastReceivedAmmo = ammo > 99999 ? 99999 : ammo;
-    }
+    int32_t ReceiveWeapon(int32_t type, int32_t ammo);
     void SetCurrentWeapon(int32_t type) { currentWeaponType = type; }
+    // INTERIM: drops every weapon: no hand model or goggles, every slot shut down, bare hands current.
+    void RemoveAllWeapons();
     // INTERIM: the control pad of a player ped (player types 0 and 1), else null.
     CControlPad* GetControlPad() const;
-    // INTERIM: the ped facts the area operations read: burning, the vehicle-contact reference, disposability.
-    uint8_t burning = 0;
-    CVehicleEntity* vehicleContact = nullptr;
-    uint8_t disposable = 1;
     // INTERIM: hurt events lower the health; the count lets callers see each event once.
     int32_t hurtEvents = 0;
-
-    bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
-    bool IsDisposable() const { return disposable != 0; }
     // Quadrant 0..3 of a direction relative to the ped's heading: 0 ahead, 1 left, 2 behind, 3 right.
     int32_t GetSideOfDirection(const CVec3& direction) const;
     // INTERIM: a damage or hurt event applied to the ped and posted to its event queue: lowers the health.
@@ -88,17 +258,6 @@ public:
     }
     // INTERIM: a script order carrying an endless hold-still task: none given.
     void GiveHoldStillOrder() {}
-    bool IsLiving() const { return pedState != 54 && pedState != 55; }
-    bool HasPedFlag(int32_t n) const { return (pedFlags[n >> 5] >> (n & 31)) & 1; }
-    void SetPedFlag(int32_t n, bool on)
-    {
-        if (on)
-            pedFlags[n >> 5] |= 1u << (n & 31);
-        else
-            pedFlags[n >> 5] &= ~(1u << (n & 31));
-    }
-    // INTERIM: the ped classes' static tables; none yet.
-    static void InitStatics() {}
     // INTERIM: placement of an attached ped at its attachment; the position is left as it is.
     void PlaceAtAttachment() {}
     // INTERIM: the ped's reaction to a vehicle hit; counts the reaction and keeps the impulse in its physics record.
@@ -106,7 +265,8 @@ public:
     // INTERIM: the ped code's global lighting switch: off.
     static bool GlobalLightingSwitch() { return false; }
 
-    static void* operator new(size_t) noexcept { return CEntityPools::ms_pedPool->Allocate(); }
-    static void operator delete(void* p) { CEntityPools::ms_pedPool->Release(p); }
+private:
+    void Track(CWorldEntity** slot, CWorldEntity* entity);
+    void Untrack(CWorldEntity** slot);
 };
 static_assert(sizeof(CPedEntity) <= CEntityPools::kPedSlotSize);

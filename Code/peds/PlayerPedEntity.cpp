@@ -4,9 +4,8 @@
 #include "Code/gameplay/WantedState.h"
 
 // INTERIM: the player ped's construction: player type of its index, player data of its record.
-CPlayerPedEntity::CPlayerPedEntity(int32_t playerIndex)
+CPlayerPedEntity::CPlayerPedEntity(int32_t playerIndex) : CPedEntity(playerIndex == 1 ? 1 : 0)
 {
-    pedType = playerIndex == 1 ? 1 : 0;
     playerData = &CPlayerRecord::ms_players[playerIndex == 1 ? 1 : 0].playerData;
     CPlayerRecord::CreateOwnedRecords(playerData);
 }

@@ -140,6 +140,7 @@ SgStream* GlNativeGeometryWrite(SgStream* stream, int32_t length, const void* ob
 int32_t GlNativeGeometryGetSize(const void* object, int32_t offset, int32_t size);
 // The streamer's marks for the model being read: brighter night colours, opaque vertex colours.
 void GlNativeSetReadMarks(int32_t brighterNight, int32_t opaque);
+void GlNativeGetReadMarks(int32_t* brighterNight, int32_t* opaque);
 // The geometry's native mesh, or null.
 EmuMesh* GlGeometryNativeMesh(const SgGeometry* geometry);
 

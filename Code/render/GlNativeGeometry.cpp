@@ -141,6 +141,12 @@ void GlNativeSetReadMarks(int32_t brighterNight, int32_t opaque)
     s_opaque = opaque;
 }
 
+void GlNativeGetReadMarks(int32_t* brighterNight, int32_t* opaque)
+{
+    *brighterNight = s_brighterNight;
+    *opaque = s_opaque;
+}
+
 EmuMesh* GlGeometryNativeMesh(const SgGeometry* geometry)
 {
     return (geometry->flags & SG_GEOMETRY_NATIVE) ? static_cast<EmuMesh*>(geometry->drawObject) : nullptr;

@@ -514,7 +514,7 @@ bool CCutscenePlayer::ParseScript()
         CEnvironmentCycle::ClearExtraColours(0);
     if (g_offsetRead) {
         CPedEntity* player = CPlayerRecord::GetPed(-1);
-        if (player && player->inVehicle && player->vehicle) {
+        if (player && player->IsInVehicle() && player->vehicle) {
             CTaskSimpleRemoveFromCar remove(player->vehicle);
             remove.Perform(player);
         }

@@ -17,6 +17,9 @@ struct SgMatrix;
 // One 2D effect: a model-space record that tells another system to add something at that spot. The same 64-byte
 // records come from the definition files and from model geometry.
 struct C2dEffect {
+    // Type 7 keeps its four 16-byte words in a block of its own.
+    static constexpr int32_t kNameBlockSize = 64;
+
     CVec3 position;
     uint8_t type;
     uint8_t pad[3];
@@ -30,6 +33,17 @@ struct C2dEffect {
         return v;
     }
     void SetU32(int32_t offset, uint32_t v) { std::memcpy(data + (offset - 16), &v, 4); }
+    void SetU16(int32_t offset, uint16_t v) { std::memcpy(data + (offset - 16), &v, 2); }
+    void SetF32(int32_t offset, float v) { std::memcpy(data + (offset - 16), &v, 4); }
+    void SetByte(int32_t offset, uint8_t v) { data[offset - 16] = v; }
+    // Pointers (textures, name blocks, atomics) fill eight bytes of the record.
+    void* GetPointer(int32_t offset) const
+    {
+        void* p;
+        std::memcpy(&p, data + (offset - 16), sizeof(p));
+        return p;
+    }
+    void SetPointer(int32_t offset, void* p) { std::memcpy(data + (offset - 16), &p, sizeof(p)); }
 };
 static_assert(sizeof(C2dEffect) == 64);
 

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "Code/Core/NameKey.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/scene/SgTexture.h"
 #include "OS/OsByteReader.h"
 #include "OS/OsFile.h"
 #include "Code/streaming/StartupSteps.h"
@@ -224,8 +227,35 @@ void CModelDefStore::Reset()
     }
 }
 
+void CModelDefStore::ReleaseEffects()
+{
+    for (int32_t i = 0; i < ms_effectCount; ++i) {
+        C2dEffect& e = ms_effects[i];
+        if (e.type == 0) {
+            for (int32_t offset : {48, 56}) {
+                if (SgTexture* texture = static_cast<SgTexture*>(e.GetPointer(offset)))
+                    SgTextureDestroy(texture);
+                e.SetPointer(offset, nullptr);
+            }
+        } else if (e.type == 7) {
+            delete[] static_cast<uint8_t*>(e.GetPointer(40));
+            e.SetPointer(40, nullptr);
+            if (SgAtomic* atomic = static_cast<SgAtomic*>(e.GetPointer(48))) {
+                SgFrame* frame = SgAtomicGetFrame(atomic);
+                SgAtomicSetFrame(atomic, nullptr);
+                if (frame)
+                    SgFrameDestroy(frame);
+                SgAtomicDestroy(atomic);
+            }
+            e.SetPointer(48, nullptr);
+        }
+    }
+    ms_effectCount = 0;
+}
+
 void CModelDefStore::Clear()
 {
+    ReleaseEffects();
     for (CModelSlot& def : ms_models)
         def = nullptr;
     g_atomics.count = g_damageables.count = g_lowDetails.count = g_timeds.count = g_lowDetailTimeds.count = 0;
@@ -249,8 +279,7 @@ void CModelDefStore::ShutdownAll()
     ShutdownKind(g_clumps);
     ShutdownKind(g_vehicles);
     ShutdownKind(g_peds);
-    // INTERIM: the effects' own resources (light textures, road-sign text blocks and atomics) are released by the
-    // 2D-effect code, which does not exist yet; definition-file effects hold none.
+    ReleaseEffects();
     g_atomics.count = g_damageables.count = g_lowDetails.count = g_timeds.count = g_lowDetailTimeds.count = 0;
     g_weapons.count = g_clumps.count = g_vehicles.count = g_peds.count = 0;
     ms_effectCount = 0;

@@ -69,6 +69,8 @@ public:
     static int32_t EffectCount() { return ms_effectCount; }
     // The next free record, or null when all 100 are used.
     static C2dEffect* NewEffect();
+    // Every effect record gives back what it holds (light textures, a name block and its atomic); none are left.
+    static void ReleaseEffects();
 
     // Empties every kind, the id table and the effect store.
     static void Clear();

@@ -32,20 +32,20 @@ bool FarFromCamera(CPedEntity* ped, float range)
 
 CTaskIkController* IkTask(CPedEntity* ped)
 {
-    if (!ped || !ped->mind || !ped->mind->tasks)
+    if (!ped || !ped->mind)
         return nullptr;
-    return static_cast<CTaskIkController*>(ped->mind->tasks->GetSecondary(CPedTaskManager::kSlotIk));
+    return static_cast<CTaskIkController*>(ped->mind->taskManager.GetSecondary(CPedTaskManager::kSlotIk));
 }
 
 CTaskIkController* IkTaskOrNew(CPedEntity* ped)
 {
-    if (!ped || !ped->mind || !ped->mind->tasks)
+    if (!ped || !ped->mind)
         return nullptr;
     if (CTaskIkController* task = IkTask(ped))
         return task;
     auto* task = new CTaskIkController();
     if (task)
-        ped->mind->tasks->AssignSecondary(task, CPedTaskManager::kSlotIk);
+        ped->mind->taskManager.AssignSecondary(task, CPedTaskManager::kSlotIk);
     return task;
 }
 

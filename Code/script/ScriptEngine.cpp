@@ -9,6 +9,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameController.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/FrontEndOptions.h"
@@ -550,7 +551,7 @@ void CScriptEngine::Update()
     const int32_t peds = CEntityPools::ms_pedPool ? CEntityPools::ms_pedPool->m_count : 0;
     for (int32_t i = peds - 1; i >= 0; --i) {
         CPedEntity* ped = static_cast<CPedEntity*>(CEntityPools::PedAt(i));
-        if (ped && ped->ownerKind == 2 && ped->mind)
+        if (ped && ped->creatorKind == PED_CREATOR_MISSION && ped->mind)
             ped->mind->SetPendingAction(0, 0);
     }
 }
@@ -614,3 +615,14 @@ void CScriptEngine::ReleaseScriptSprites() {}
 void CScriptEngine::ReleaseTextures() {}
 // INTERIM: no helper markers yet.
 void CScriptEngine::RenderDebugMarkers() {}
+
+void CScriptEngine::DeletePed(CPedEntity* ped)
+{
+    if (!ped)
+        return;
+    // INTERIM: the ped's vehicle seat and the script's effects attached to it; no ped drives or carries one yet.
+    CWorldGrid::ForgetEntity(ped);
+    ped->RemoveFromWorld();
+    ped->LeaveMovingList();
+    delete ped;
+}

@@ -3,6 +3,8 @@
 
 #include "Code/script/ScriptThread.h"
 
+class CPedEntity;
+
 // One entry of the model name table: a model the script names by -index.
 struct CScriptModelName {
     char name[24];
@@ -94,6 +96,8 @@ public:
     static void RenderDebugMarkers();
     // The cutscene-skipped flag the cutscene player keeps for the script commands.
     inline static uint8_t cutsceneSkipped = 0;
+    // Deletes a ped, releasing what the script ties to it.
+    static void DeletePed(CPedEntity* ped);
     // INTERIM: the mission script's own model holds; none are recorded yet.
     static bool HoldsModel(int32_t) { return false; }
 };

@@ -12,6 +12,7 @@
 #include "Code/scene/SgEngine.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/tasks/HoldObjectTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 uint8_t CCollisionTests::sweepBuildings = 1;
@@ -305,7 +306,7 @@ bool CCollisionTests::CapsuleTouchesTriangle(const CCollisionSphere& start, cons
 
 bool CCollisionTests::SweepEntity(const CCollisionSphere& start, const CVec3& end, CWorldEntity* entity)
 {
-    if (!entity->HasFlag(ENTITY_FLAG_USES_COLLISION))
+    if (!entity->HasFlag(ENTITY_FLAG_USES_COLLISION) || CGameCamera::IsIgnoredByCollision(entity))
         return false;
     CCollisionShape* shape = entity->GetCollisionShape();
     if (!shape || !shape->data)
@@ -364,7 +365,7 @@ bool CCollisionTests::SweepBuildingsInSector(int32_t x, int32_t y, const CCollis
 {
     bool any = false;
     CPedEntity* player = PlayerPed();
-    const bool skipKinds = player && player->inVehicle && player->vehicle && (player->vehicle->vehicleFlags & 1);
+    const bool skipKinds = player && player->IsInVehicle() && player->vehicle && (player->vehicle->vehicleFlags & 1);
     g_testingBuildings = true;
     for (CEntityListNode* n = CWorldGrid::GetSector(x, y)->buildings; n && !ListFull(); n = n->next) {
         CWorldEntity* e = static_cast<CWorldEntity*>(n->item);
@@ -452,7 +453,7 @@ bool CCollisionTests::GatherSweepObstacles(const CCollisionSphere& start, const 
     }
     CVec3 speed;
     const CVec3* playerSpeed = nullptr;
-    if (player && player->inVehicle && player->vehicle) {
+    if (player && player->IsInVehicle() && player->vehicle) {
         speed = player->vehicle->moveSpeed;
         playerSpeed = &speed;
     }
@@ -569,6 +570,10 @@ bool CCollisionTests::HidePedsInSector(int32_t x, int32_t y, const CVec3& positi
             const CVec3 centre = MultiplyPoint(m, d->spheres[i].centre);
             if (CVec3::Dot(centre - position, direction) - d->spheres[i].radius < nearPlane) {
                 Remember(ped);
+                // What the ped holds would hang in front of the camera on its own.
+                const CTaskSimpleHoldEntity* hold = ped->mind ? ped->mind->Task307To309(false) : nullptr;
+                if (hold && hold->entity)
+                    Remember(hold->entity);
                 any = true;
                 break;
             }

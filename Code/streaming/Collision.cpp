@@ -91,7 +91,8 @@ int NearestFace(const CVec3& p, const CBoundingBox& b, float& dist, float& sign)
         if (Axis(p, i) > mid) { d[i] = Axis(b.max, i) - Axis(p, i); s[i] = 1.0f; }
         else { d[i] = Axis(p, i) - Axis(b.min, i); s[i] = -1.0f; }
     }
-    int axis = (d[0] <= d[1] && d[0] <= d[2]) ? 0 : (d[1] <= d[2] ? 1 : 2);
+    // Only a strictly nearer face wins: on a tie between x and y neither is taken and z is.
+    int axis = (d[0] < d[1] && d[0] < d[2]) ? 0 : ((d[1] < d[0] && d[1] < d[2]) ? 1 : 2);
     dist = d[axis];
     sign = s[axis];
     return axis;

@@ -7,6 +7,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/RectTree.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
@@ -433,7 +434,7 @@ void CCollisionFiles::BuildAreaTree()
 
 void CCollisionFiles::LoadAroundFocus()
 {
-    const CVec3 focus = PlayerView().playerPosition;
+    const CVec3& focus = CPlayerRecord::GetFocusPosition(-1);
     RequestAround(false, focus.x, focus.y);
     CResourceStreamer::LoadRequestedNow(false);
 }

@@ -20,9 +20,6 @@ const char* const kTimeCycleFormat =
     "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %f %f %f %d %d %d %f %f %f %d %d %d %d %d %d %f %f "
     "%f %f  %f %f %f %f  %f %f %f %f %f %d %d %f";
 
-// Every column but the last must be present; a line without the last keeps the previous line's value.
-constexpr int kTimeCycleRequiredColumns = 51;
-
 bool IsIntColumn(int column)
 {
     return (column >= 1 && column <= 21) || (column >= 25 && column <= 27) || (column >= 31 && column <= 36) ||
@@ -62,7 +59,7 @@ bool ReadTimeCycle()
         return false;
     }
     CEnvironmentCycleTables& t = environmentCycleTables;
-    // The scan targets are not cleared between lines: a line without the last column keeps the previous value.
+    // The scan targets are not cleared between lines: a column a line lacks keeps the previous line's value.
     int32_t ints[CYCLE_COLUMNS + 1] = {};
     float floats[CYCLE_COLUMNS + 1] = {};
     floats[52] = 1.28f;
@@ -77,7 +74,7 @@ bool ReadTimeCycle()
                 ok = false;
                 break;
             }
-            const int read = std::sscanf(
+            std::sscanf(
                 line, kTimeCycleFormat, &ints[1], &ints[2], &ints[3], &ints[4], &ints[5], &ints[6], &ints[7], &ints[8],
                 &ints[9], &ints[10], &ints[11], &ints[12], &ints[13], &ints[14], &ints[15], &ints[16], &ints[17],
                 &ints[18], &ints[19], &ints[20], &ints[21], &floats[22], &floats[23], &floats[24], &ints[25],
@@ -85,11 +82,6 @@ bool ReadTimeCycle()
                 &ints[34], &ints[35], &ints[36], &floats[37], &floats[38], &floats[39], &floats[40], &floats[41],
                 &floats[42], &floats[43], &floats[44], &floats[45], &floats[46], &floats[47], &floats[48], &floats[49],
                 &ints[50], &ints[51], &floats[52]);
-            if (read < kTimeCycleRequiredColumns) {
-                ReportCycleFailure("TIMECYC.DAT", "line too short", lineNumber);
-                ok = false;
-                break;
-            }
             for (int c = 1; c <= CYCLE_COLUMNS; ++c) {
                 uint8_t& out = t.bytes[c][slot][row];
                 if (IsIntColumn(c) && (c < 7 || c > 9))

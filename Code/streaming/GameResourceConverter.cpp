@@ -10,6 +10,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/ZoneMap.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/render/RenderQueue.h"
@@ -20,8 +21,10 @@
 #include "Code/scene/SgUVAnim.h"
 #include "Code/streaming/ModelFileLoader.h"
 #include "Code/streaming/PlacementFiles.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 
@@ -193,6 +196,29 @@ public:
         else
             CTextureDictPool::RemoveRef(slot);
     }
+    void DeleteRemovableUsers(int32_t id) override
+    {
+        const CModelDef* def = CModelDefStore::Get(id);
+        if (!def)
+            return;
+        if (const CEntityPool* peds = CEntityPools::ms_pedPool) {
+            for (int32_t i = 0; i < peds->m_count && def->refCount > 0; ++i) {
+                auto* ped = peds->IsInUse(i) ? static_cast<CPedEntity*>(peds->Slot(i)) : nullptr;
+                if (ped && ped->m_modelIndex == id && !ped->IsPlayerType() && ped->IsUnowned())
+                    CScriptEngine::DeletePed(ped);
+            }
+        }
+        if (const CEntityPool* objects = CEntityPools::ms_objectPool) {
+            for (int32_t i = 0; i < objects->m_count && def->refCount > 0; ++i) {
+                auto* object = objects->IsInUse(i) ? static_cast<CObjectEntity*>(objects->Slot(i)) : nullptr;
+                if (object && object->m_modelIndex == id && object->CanBeRemoved()) {
+                    object->RemoveFromWorld();
+                    object->LeaveMovingList();
+                    delete object;
+                }
+            }
+        }
+    }
     int32_t RegisterAnimBlock(const char* name) override { return CAnimLibrary::RegisterBlock(name); }
     // INTERIM: car recording store index by name
     int32_t CarRecordingIndex(const char*) override { return -1; }
@@ -288,6 +314,7 @@ public:
             }
         }
         view.clockPaused = CFrameClock::IsPaused();
+        view.town = CZoneMap::currentRegion;
     }
 };
 

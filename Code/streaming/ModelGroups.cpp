@@ -4,6 +4,7 @@
 
 #include "Code/Core/GameRandom.h"
 #include "Code/gameplay/CheatCodes.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/streaming/PopulationCycle.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamerState.h"
@@ -467,8 +468,7 @@ int32_t CResourceStreamer::RequestTrafficCarModel()
     if (pick < 0)
         return -1;
     RequestKeep(pick);
-    if (pick == 420 || pick == 438)
-        RequestKeep(ChooseTownPairPedModel());
+    CPedSpawner::RequestFixedDriverModel(pick);
     return pick;
 }
 

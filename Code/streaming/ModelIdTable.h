@@ -2,7 +2,8 @@
 #include <cstdint>
 
 // Model ids other code refers to by name, looked up once the level's model definitions are read
-// (CDataFileLoader::SetUpSpecialModels); -1 while unset or when no model has the name.
+// (CDataFileLoader::SetUpSpecialModels); -1 while unset, 0 when no model has the name. Model 0 is the player's,
+// never one of these, so both mean "no such model" (IsSet).
 struct CModelIdTable {
     enum Name {
         Package1, Money, Barrel1, Barrel2, Briefcase, Beachball, Flare, Jellyfish, Jellyfish01, BonyrdWindsock,
@@ -15,6 +16,7 @@ struct CModelIdTable {
     inline static int16_t ids[Count] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
+    static bool IsSet(int32_t id) { return id > 0; }
     static void Reset()
     {
         for (int16_t& id : ids)

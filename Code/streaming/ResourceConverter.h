@@ -136,6 +136,8 @@ public:
     virtual void ResetSpecialModel(int32_t, const char*) {}
     // Takes (true) or drops (false) a reference on a texture dictionary slot.
     virtual void HoldTexDict(int32_t, bool) {}
+    // While the model still has references: deletes the peds (not players) and objects using it that may go.
+    virtual void DeleteRemovableUsers(int32_t) {}
 
     // Eviction and frame update; the defaults answer neutrally (nothing evictable, an empty world).
     virtual int32_t GetAnimBlockRefCount(int32_t) { return 1; }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Code/Core/GameSteps.h"
+#include "Code/frontend/LoadingProgress.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/ArchiveReader.h"
 #include "Code/streaming/StreamerState.h"
@@ -258,9 +260,14 @@ void CResourceStreamer::Init()
 
     g_state.largestFileSectors = 0;
     conv.BeginModelNameLookups();
+    bool firstArchive = true;
     for (int32_t i = 0; i < kArchiveListSize && g_state.archives[i].name[0]; ++i) {
-        if (g_state.archives[i].streamed)
-            ReadArchiveDirectory(g_state.archives[i], i);
+        if (!g_state.archives[i].streamed)
+            continue;
+        if (!firstArchive && CLoadingProgress::active)
+            GAME_STEP(CLoadingProgress::Render());
+        ReadArchiveDirectory(g_state.archives[i], i);
+        firstArchive = false;
     }
     conv.EndModelNameLookups();
 
@@ -286,6 +293,9 @@ void CResourceStreamer::Init()
 
 void CResourceStreamer::Shutdown()
 {
+    // A read still in flight writes into the buffer: let the reader finish before it goes.
+    if (CArchiveReader::IsRunning())
+        CArchiveReader::SyncAll();
     std::free(g_state.readBuffer);
     g_state.readBuffer = nullptr;
     g_state.bufferHalfSectors = 0;

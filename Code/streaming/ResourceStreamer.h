@@ -110,9 +110,6 @@ public:
     // State and records.
     static void Init();
     static void Shutdown();
-    // Before a reload: every model, animation block, collision file and texture dictionary that nothing holds or
-    // uses is removed.
-    static void RemoveAllUnused();
     // The loading-redraw switch: long loads may redraw the last frame.
     static uint8_t loadingRedraw;
     static const CResourceRecord& GetRecord(int32_t id);
@@ -180,7 +177,8 @@ public:
     // A model and the model the vehicle-upgrade link table pairs it with, requested together.
     static void RequestUpgradePair(int32_t modelId, uint8_t flags);
     static bool IsUpgradePairLoaded(int32_t modelId);
-    // Empties mission state between games: requests, mission holds, unreferenced models, scripts, special models.
+    // Empties mission state between games (a load or a new game from within the game): requests, map drawables,
+    // unused vehicle models and map models, mission holds, scripts, special models.
     static void ReinitForNewGame();
     // Script command 943 and cutscenes: while off, no map models and no collision files are requested.
     static void SetMapStreamingOff(bool off);

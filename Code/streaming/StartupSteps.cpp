@@ -27,6 +27,7 @@
 #include "Code/ai/GroupIntelligence.h"
 #include "Code/audio/AudioEventVolumes.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/audio/SoundZones.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/CreditsRoll.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -323,7 +324,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CPickupManager::Reset());
     GAME_STEP(CParkedCarSpawners::Init(1000));
     GAME_STEP(CGarageManager::Init(CGameApp::mainCamera));
-    GAME_STEP(CSoundZones::Init());
+    GAME_STEP(CSoundZones::Clear());
 
     GAME_STEP(CResourceStreamer::OpenStandardArchives());
     GAME_STEP(CDataFileLoader::LoadStreamingSettings());
@@ -359,7 +360,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CResourceStreamer::RequestStartModels());
     GAME_STEP(CResourceStreamer::LoadRequestedNow(false));
     Caption("Ped Init");
-    GAME_STEP(CPedEntity::InitStatics());
+    GAME_STEP(CPedEntity::InitialisePedData());
     Caption("Setup game variables");
     GAME_STEP(CRadarMap::Init());
     Redraw();

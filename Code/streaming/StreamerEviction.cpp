@@ -237,37 +237,6 @@ int32_t CResourceStreamer::RemoveLeastRequested(uint8_t mask)
     return 0;
 }
 
-void CResourceStreamer::RemoveAllUnused()
-{
-    if (!Streamer().initialised)
-        return;
-    // Models first: a removed model can leave its animation block unused, so walk until nothing more goes.
-    for (bool removed = true; removed;) {
-        removed = false;
-        for (int32_t id = Rec(kLoadedListTail).prev; id != kLoadedListHead && id >= 0;) {
-            const int32_t prev = Rec(id).prev;
-            const EResourceKind kind = KindOf(id);
-            if ((kind == RESOURCE_MODEL || kind == RESOURCE_ANIM_BLOCK) && !(Rec(id).flags & RESFLAG_HOLDS) &&
-                FreeToGo(id)) {
-                RemoveResource(id);
-                removed = true;
-            }
-            id = prev;
-        }
-    }
-    CResourceConverter& conv = Converter();
-    for (int32_t i = 0; i < kCollisionCount; ++i) {
-        const int32_t id = kFirstCollisionId + i;
-        if (Rec(id).state == RESSTATE_LOADED && !(Rec(id).flags & RESFLAG_HOLDS))
-            RemoveResource(id);
-    }
-    for (int32_t i = 0; i < kTexDictCount; ++i) {
-        const int32_t id = kFirstTexDictId + i;
-        if (Rec(id).state == RESSTATE_LOADED && !(Rec(id).flags & RESFLAG_HOLDS) && conv.GetTexDictRefCount(i) == 0)
-            RemoveResource(id);
-    }
-}
-
 int32_t CResourceStreamer::RemoveStreamedPedModel()
 {
     StreamerState& s = Streamer();

@@ -1,5 +1,10 @@
 #include <cstdio>
 
+#include "Code/Core/GameSteps.h"
+#include "Code/frontend/LoadingScreen.h"
+#include "Code/peds/PedSpawner.h"
+#include "Code/render/EmuDraw.h"
+#include "Code/render/GlInstancing.h"
 #include "Code/streaming/ArchiveReader.h"
 #include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -239,7 +244,9 @@ int32_t CResourceStreamer::ProcessChannel(int32_t channel)
             }
             if (kind != RESOURCE_PLACEMENT)
                 MakeSpaceFor(uint64_t(r.sectors) * kArchiveSectorSize);
+            EmuSetMeshBatching(1);
             ConvertResource(buffer + size_t(ch.offsets[i]) * kArchiveSectorSize, id);
+            EmuSetMeshBatching(0);
             ch.ids[i] = -1;
         }
         if (s.bigFile) {
@@ -300,6 +307,8 @@ void CResourceStreamer::RecoverReadError(int32_t channel)
         ch.state = 3;
         ch.lastError = status;
     }
+    // The recovery's wait does not count against the loading screen's progress.
+    GAME_STEP(CLoadingScreen::AdjustTimer());
 }
 
 bool CResourceStreamer::ConvertResource(const uint8_t* buffer, int32_t id)
@@ -327,7 +336,12 @@ bool CResourceStreamer::ConvertResource(const uint8_t* buffer, int32_t id)
             return false;
         }
     }
+    // The geometry reader brightens the night colours of a few models and makes one model's colours opaque.
+    if (kind == RESOURCE_MODEL)
+        GlNativeSetReadMarks(id == 16757 || id == 17003 || id == 17198, id == 13675);
     const bool ok = conv.Convert(kind, index, buffer, size, kind == RESOURCE_MODEL ? GetArchiveFileName(id) : "");
+    if (kind == RESOURCE_MODEL)
+        GlNativeSetReadMarks(0, 0);
 
     if (!ok) {
         const uint8_t flags = r.flags;
@@ -462,9 +476,11 @@ void CResourceStreamer::OnVehicleModelRemoved(int32_t modelId)
     for (int32_t i = 0; i < s.loadedVehicleCount; ++i) {
         if (s.loadedVehicles[i] == modelId) {
             s.loadedVehicles[i] = s.loadedVehicles[--s.loadedVehicleCount];
-            return;
+            break;
         }
     }
+    // The crew that came with the vehicle model may go too.
+    CPedSpawner::ReleaseFixedDriverModel(modelId);
 }
 
 const CReadChannel& CResourceStreamer::GetChannel(int32_t channel)

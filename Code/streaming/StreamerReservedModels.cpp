@@ -5,6 +5,7 @@
 #include "Code/Core/NameKey.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/ArchiveDirectory.h"
+#include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/StreamerState.h"
 #include "OS/OsLog.h"
 
@@ -31,7 +32,7 @@ void CResourceStreamer::SetSpecialModel(int32_t modelId, const char* name, uint8
         RequestResource(modelId, flags);
         return;
     }
-    // Peds and objects still using the model keep their own copies of its scene object.
+    conv.DeleteRemovableUsers(modelId);
 
     conv.SetModelName(modelId, name);
     int32_t sharer = -1;
@@ -105,6 +106,7 @@ void CResourceStreamer::ReinitForNewGame()
     s.policeAlternate = false;
     s.policeToggleTime = 0;
     s.policeLock = 0;
+    CModelGroups::townPairIndex = 0;
 
     for (const SlotRange& range : kSpecialModelSlots) {
         for (int32_t id = range.first; id <= range.last; ++id) {

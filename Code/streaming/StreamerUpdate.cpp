@@ -3,9 +3,13 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/GameSteps.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/hud/RadarMap.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionFiles.h"
@@ -395,13 +399,13 @@ void CResourceStreamer::UpdateWantedModels()
 
     if (s.bodyPartsWanted) {
         for (CModelIdTable::Name part : kBodyParts) {
-            if (const int32_t id = CModelIdTable::ids[part]; id >= 0)
+            if (const int32_t id = CModelIdTable::ids[part]; CModelIdTable::IsSet(id))
                 RequestWithGameHold(id);
         }
         s.bodyPartsHeld = true;
     } else if (s.bodyPartsHeld) {
         for (CModelIdTable::Name part : kBodyParts) {
-            if (const int32_t id = CModelIdTable::ids[part]; id >= 0)
+            if (const int32_t id = CModelIdTable::ids[part]; CModelIdTable::IsSet(id))
                 RemoveResource(id);
         }
         s.bodyPartsHeld = false;
@@ -517,6 +521,7 @@ void CResourceStreamer::LoadAroundPointNow(const CVec3& p)
     CStreamerWorldView view;
     Converter().GetWorldView(view);
 
+    const int32_t town = CZoneMap::GetRegionAt(p);
     s.areaLoad = true;
     for (int32_t id = Rec(kRequestListTail).prev; id != kRequestListHead && id >= 0;) {
         const int32_t prev = Rec(id).prev;
@@ -546,13 +551,27 @@ void CResourceStreamer::LoadAroundPointNow(const CVec3& p)
     CPlacementFiles::RequestAround(1, p);
     LoadRequestedNow(false);
     RequestMapModelsAround(p, RESFLAG_AREA_PRELOAD);
+    GAME_STEP(CRadarMap::RequestTilesAround(p));
     CRoadNetwork::RequestAreasAroundPoint(p.x, p.y);
-    // INTERIM: the radar's tiles around the point; zone car priming of the population.
-    UpdatePoliceModels(view.town);
+    if (currentArea == 0) {
+        // Arriving in another zone: some cars of its groups are read now rather than popping in later.
+        if (s.zoneCarPriming &&
+            CZoneMap::GetZoneInfoAt(p, nullptr) != CZoneMap::GetZoneInfoAt(view.playerPosition, nullptr)) {
+            for (int32_t round = 0; round < 5 && view.populationZoneKnown; ++round) {
+                const int32_t group = CModelGroups::PickGroupByShares();
+                const int32_t model = group >= 0 ? CModelGroups::PickUnloadedGroupModel(group) : -1;
+                if (model >= 0)
+                    RequestResource(model, RESFLAG_KEEP);
+            }
+        }
+        UpdatePoliceModels(town);
+    }
     LoadRequestedNow(false);
     CreateDrawablesAround(p);
     ClearFlagOnAll(RESFLAG_AREA_PRELOAD);
     s.areaLoad = false;
+    if (view.hasPlayer)
+        GAME_STEP(CPedSpawner::RefreshObjectsAroundPlayer());
 }
 
 void CResourceStreamer::LoadCollisionAndPlacementNow(const CVec3& p)

@@ -1,6 +1,10 @@
 #include "Code/streaming/StreamingServices.h"
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/GameSteps.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/streaming/CollisionFiles.h"
+#include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
 
@@ -18,7 +22,7 @@ void CCollisionShapeStore::FreeAll()
 
 void CStaticWorld::LoadAroundPlayer()
 {
-    CStreamerWorldView view;
-    CResourceStreamer::Converter().GetWorldView(view);
-    CResourceStreamer::LoadCollisionAndPlacementNow(view.hasPlayer ? view.playerPosition : view.cameraPosition);
+    GAME_STEP(CCollisionFiles::LoadAroundFocus());
+    CPlacementFiles::RequestAround(1, CPlayerRecord::GetFocusPosition(-1));
+    CResourceStreamer::LoadRequestedNow(false);
 }

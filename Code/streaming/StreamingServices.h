@@ -11,7 +11,7 @@ public:
     static void FreeAll();
 };
 
-// The collision and placement files around the player, loaded at once.
+// The collision files (around the game's focus) and the placement files around the player, loaded at once.
 class CStaticWorld {
 public:
     static void LoadAroundPlayer();

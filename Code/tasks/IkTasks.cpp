@@ -51,7 +51,7 @@ void Retarget(CIkRequestState& s, CWorldEntity* target)
 // INTERIM: the look-at task's set-up; its chain is made at once rather than on its first step.
 CTaskIkLookAt::CTaskIkLookAt(CPedEntity* ped, CWorldEntity* target, int32_t timeMs, int32_t bone, const SgV3d* offset,
                              uint8_t useTorso, int32_t blendMs, uint8_t priority, float speed)
-    : CTask(-1), torso(useTorso)
+    : torso(useTorso)
 {
     Fill(state, target, bone, offset, timeMs, speed, priority);
     state.blendInTime = CFrameClock::gameTimeMs + static_cast<uint32_t>(blendMs < 0 ? 0 : blendMs);
@@ -76,7 +76,7 @@ void CTaskIkLookAt::Stop(int32_t blendOutMs)
 // INTERIM: the pointing task's set-up; its chain (hand to bone 4, priority 1 or 2) is made at once.
 CTaskIkPointArm::CTaskIkPointArm(CPedEntity* ped, int32_t whichArm, CWorldEntity* target, int32_t bone,
                                  const SgV3d* offset, int32_t timeMs, float speed, float maxDist)
-    : CTask(-1), arm(whichArm), maxDistance(maxDist)
+    : arm(whichArm), maxDistance(maxDist)
 {
     Fill(state, target, bone, offset, timeMs, speed, static_cast<uint8_t>(whichArm + 1));
     const SgV3d& o = state.offset;

@@ -27,10 +27,15 @@ struct CIkRequestState {
     CIkChain* chain;
 };
 
-// INTERIM: the look-at sub-task: it keeps its request and its chain; the task framework's per-frame blending of the
-// chain in and out comes with that framework.
-class CTaskIkLookAt : public CTask {
+// INTERIM: the look-at sub-task: it keeps its request and its chain; the per-frame blending of the chain in and out
+// comes with the look-at task's own Part. The IK tasks stand in the task chains as leaves that never finish and always
+// agree to stop; they are not copied (Duplicate gives null).
+class CTaskIkLookAt : public CTaskSimple {
 public:
+    CTask* Duplicate() const override { return nullptr; }
+    int32_t GetTypeId() const override { return -1; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return false; }
     CIkRequestState state{};
     uint8_t torso = 0;
 
@@ -43,8 +48,12 @@ public:
 };
 
 // INTERIM: the pointing sub-task of one arm (0 right, 1 left): its request and its chain from the hand to bone 4.
-class CTaskIkPointArm : public CTask {
+class CTaskIkPointArm : public CTaskSimple {
 public:
+    CTask* Duplicate() const override { return nullptr; }
+    int32_t GetTypeId() const override { return -1; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return false; }
     CIkRequestState state{};
     int32_t arm = 0;
     float maxDistance = 0.0f;
@@ -57,12 +66,16 @@ public:
 };
 
 // INTERIM: the task kept in secondary slot 5: sub-task 0 the look-at, 1 and up the arm pointing.
-class CTaskIkController : public CTask {
+class CTaskIkController : public CTaskSimple {
 public:
+    CTask* Duplicate() const override { return nullptr; }
+    int32_t GetTypeId() const override { return -1; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return false; }
     enum { kSubTasks = 3 };
     CTask* subTasks[kSubTasks] = {};
 
-    CTaskIkController() : CTask(-1) {}
+    CTaskIkController() = default;
 
     ~CTaskIkController() override;
     CTask* GetSubTask(int32_t index) const

@@ -4,10 +4,15 @@
 #include "Code/Core/Vec3.h"
 #include "Code/tasks/Task.h"
 
-// INTERIM: task type 268 that runs a ped's time in the water; a target point can be given for a while.
-class CTaskComplexInWater : public CTask {
+// INTERIM: task type 268 that runs a ped's time in the water; a target point can be given for a while. It stands in
+// the task chains as a leaf that never finishes and always agrees to stop.
+class CTaskComplexInWater : public CTaskSimple {
 public:
-    CTaskComplexInWater() : CTask(268) {}
+    CTaskComplexInWater() = default;
+    CTask* Duplicate() const override { return new CTaskComplexInWater; }
+    int32_t GetTypeId() const override { return 268; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return false; }
     void AimAt(const CVec3& point, uint32_t durationMs)
     {
         target = point;
@@ -16,3 +21,4 @@ public:
     CVec3 target{0.0f, 0.0f, 0.0f};
     uint32_t aimDurationMs = 0;
 };
+static_assert(sizeof(CTaskComplexInWater) <= CEntityPools::kTaskSlotSize);

@@ -134,3 +134,11 @@ void CEnvironmentCycle::Update()
     sunDirections[sunIndex][1] = sun.y;
     sunDirections[sunIndex][2] = sun.z;
 }
+
+// INTERIM: no colour-box table yet; the box is counted and kept as the last one.
+void CEnvironmentCycle::AddColourBox(const CVec3& corner1, const CVec3& corner2, int32_t farClip,
+                                     int32_t extraColourSet, float strength, float falloff, float lodValue)
+{
+    lastColourBox = {corner1, corner2, farClip, extraColourSet, strength, falloff, lodValue};
+    ++colourBoxesAdded;
+}

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Code/Core/ColourRgba.h"
+#include "Code/Core/Vec3.h"
 
 // One record of the colour cycle.
 struct CEnvironmentRecord {
@@ -27,6 +28,18 @@ public:
     static void ClearOverrides();
     static void SetSecondSkyColour(uint8_t r, uint8_t g, uint8_t b);
     static const CEnvironmentRecord* Current();
+    // A colour box of a "tcyc" line of a placement file: the box from corner 1 to corner 2, far clip, extra colour
+    // set, strength percent, falloff and lod value.
+    static void AddColourBox(const CVec3& corner1, const CVec3& corner2, int32_t farClip, int32_t extraColourSet,
+                             float strength, float falloff, float lodValue);
+    // INTERIM: what the colour-box table will hold; the boxes added are counted and the last one kept.
+    struct CAddedColourBox {
+        CVec3 corner1, corner2;
+        int32_t farClip, extraColourSet;
+        float strength, falloff, lodValue;
+    };
+    inline static int32_t colourBoxesAdded = 0;
+    inline static CAddedColourBox lastColourBox{};
     // INTERIM: the colour-cycle override (an index forced on or cleared) and the day balance surface lighting reads.
     inline static int32_t extraColourIndex = 0;
     inline static uint8_t extraColourOn = 0;

@@ -84,6 +84,8 @@ bool InView(SgCamera* camera, CWorldEntity* e)
 // INTERIM: stands in for the world renderer's set-up: the lists are emptied and the camera taken.
 void CWorldRenderer::SetupFrame()
 {
+    // This frame's drawn entities line up at the newest end of the streamer's list, in draw order.
+    CResourceStreamer::ResetDrawnEntityCursor();
     visibleCount = 0;
     cameraPosition = CGameCamera::GetPosition();
 }

@@ -83,8 +83,10 @@ TEST_F(MainViewControllerTest, IsSignedInAcrossSignInOfflineAndSignOut)
     EXPECT_STREQ(cfgGetCurrentAppName(), cfgGetAppName());
 }
 
-TEST_F(MainViewControllerTest, StatEventsAndProfileStatsOnlyWhileSignedIn)
+TEST_F(MainViewControllerTest, StatEventsGoOnlyWhileSignedInProfileStatsAlways)
 {
+    const uint8_t blob[4] = {1, 2, 3, 4};
+    AppSendProfileStats(blob, 4); // no application delegate yet: nobody to hand it to
     Launch();
     OsSendStatEvent("boot", "name", "{\"a\":1}"); // not signed in: dropped
     m_stat.SendStatEvent("plain");
@@ -97,26 +99,25 @@ TEST_F(MainViewControllerTest, StatEventsAndProfileStatsOnlyWhileSignedIn)
     EXPECT_EQ(Services().lastTelemetryJson, "{\"a\":1}");
     m_stat.SendStatEvent("plain");
     EXPECT_EQ(Services().lastTelemetryJson, "{}");
-    const uint8_t blob[4] = {1, 2, 3, 4};
     AppSendProfileStats(blob, 4);
     EXPECT_EQ(Services().profileSends, 1);
 
-    // After sign-out nothing more goes up.
+    // After sign-out no stat event goes; the statistics blob still reaches the service, which holds a write until
+    // it has a sign-in ticket (a dropped blob would lose its changed values for good).
     Mvc().signOut();
     OsSendStatEvent("late", "name", "{}");
     AppSendProfileStats(blob, 4);
     EXPECT_EQ(Services().telemetryQueued, 2);
-    EXPECT_EQ(Services().profileSends, 1);
+    EXPECT_EQ(Services().profileSends, 2);
     // The flush goes through signed in or not.
     OsFlushStatEvents();
     EXPECT_EQ(Services().flushes, 1);
 
-    // Offline play sends nothing either.
     Mvc().offlineMode(Root());
     OsSendStatEvent("offline", "name", "{}");
     AppSendProfileStats(blob, 4);
     EXPECT_EQ(Services().telemetryQueued, 2);
-    EXPECT_EQ(Services().profileSends, 1);
+    EXPECT_EQ(Services().profileSends, 3);
 }
 
 TEST_F(MainViewControllerTest, InitialSaveUploadsUntilTheFirstUploadSucceeds)

@@ -42,22 +42,22 @@ protected:
     testkit::TempFolders m_folders;
 };
 
-TEST_F(OsCloudTest, SlotDocumentsAreMatchedByTheirExactName)
+TEST_F(OsCloudTest, ASlotIsTheFirstBaseNameAndNumberFoundInTheDocumentsAddress)
 {
+    // Loaded in name order; a later document of the same slot replaces an earlier one.
     WriteDoc("QZCloudSave1.mps", "one");
-    WriteDoc("QZCloudSave7.mps", "seven");
-    WriteDoc("QZCloudSave10.mps", "ten");
-    WriteDoc("QZCloudSave0.mps.bak", "backup");
-    WriteDoc("qzcloudsave2.mps", "lower");
-    WriteDoc("QZCloudSave21.mps", "twenty-one");
+    WriteDoc("QZCloudSave7.mps", "seven");          // no slot 7: dropped
+    WriteDoc("QZCloudSave10.mps", "ten");           // holds "QZCloudSave1": slot 1
+    WriteDoc("QZCloudSave21.mps", "twenty-one");    // holds "QZCloudSave2": slot 2
+    WriteDoc("qzcloudsave0.mps", "lower");          // the query's prefix test minds the case
     WriteDoc("Other0.mps", "other");
 
     OsCloudSetContainerName("QZCloudSave");
     OsCloudStartQuery();
     EXPECT_EQ(Text(OsCloudSaveSlot(0)), "<none>");
-    EXPECT_EQ(Text(OsCloudSaveSlot(1)), "one");
+    EXPECT_EQ(Text(OsCloudSaveSlot(1)), "ten");
     EXPECT_TRUE(OsCloudSaveSlot(1)->m_bHasUpdate);
-    EXPECT_EQ(Text(OsCloudSaveSlot(2)), "<none>");
+    EXPECT_EQ(Text(OsCloudSaveSlot(2)), "twenty-one");
     EXPECT_EQ(OsCloudSaveSlot(3), nullptr);
     EXPECT_EQ(OsCloudSaveSlot(-1), nullptr);
 }

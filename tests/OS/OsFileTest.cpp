@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,33 @@ TEST_F(OsFileTest, WriteAndUpdateGoToTheUserFolder)
     OsFileClose(f);
     EXPECT_EQ(ReadAll(1, "new.bin"), "");
     EXPECT_FALSE(testkit::FileExists(Data("new.bin")));
+}
+
+TEST_F(OsFileTest, RenameAndRemoveWorkInTheUserFolder)
+{
+    m_folders.WriteUser("old.cfg", "old");
+    m_folders.WriteUser("new.tmp", "new");
+    EXPECT_EQ(OsFileRename("new.tmp", "old.cfg"), OS_FILE_OK);   // replaces the target
+    EXPECT_EQ(ReadAll(1, "old.cfg"), "new");
+    EXPECT_FALSE(testkit::FileExists(User("new.tmp")));
+    EXPECT_EQ(OsFileRename("new.tmp", "old.cfg"), OS_FILE_ERROR);   // nothing to rename
+    EXPECT_EQ(OsFileRename("old.cfg", "../escaped.cfg"), OS_FILE_ERROR);
+    EXPECT_EQ(OsFileRename("../user/old.cfg", "x.cfg"), OS_FILE_ERROR);
+    EXPECT_EQ(ReadAll(1, "old.cfg"), "new");
+
+    EXPECT_EQ(OsFileRemove("old.cfg"), OS_FILE_OK);
+    EXPECT_FALSE(testkit::FileExists(User("old.cfg")));
+    EXPECT_EQ(OsFileRemove("old.cfg"), OS_FILE_ERROR);
+    EXPECT_EQ(OsFileRemove("/etc/hostname"), OS_FILE_ERROR);
+}
+
+TEST_F(OsFileTest, CloseReportsAWriteThatFailsWhenFlushed)
+{
+    ASSERT_EQ(symlink("/dev/full", User("full.bin").c_str()), 0);
+    OsFile* f = nullptr;
+    ASSERT_EQ(OsFileOpen(1, &f, "full.bin", OS_FILE_WRITE), OS_FILE_OK);
+    EXPECT_EQ(OsFileWrite(f, "abc", 3), OS_FILE_OK);   // still buffered
+    EXPECT_EQ(OsFileClose(f), OS_FILE_ERROR);
 }
 
 TEST_F(OsFileTest, ReadsReportEndOfFileAndEndOfWindow)

@@ -194,15 +194,16 @@ TEST_F(ShellLaunchTest, UrlsAreAccountLinkCallbacksOnlyWhileALinkIsPending)
     EXPECT_NE(text.find("\tevent\tversion\t1.0\tvrxqz\t1\n"), std::string::npos);
 }
 
-TEST_F(ShellLaunchTest, LifecycleForwardingAndBackgroundUploads)
+TEST_F(ShellLaunchTest, LifecycleForwardingAndABackgroundUploadRequestEachTime)
 {
     Launch();
     m_app->didBecomeActive();
     EXPECT_EQ(m_app->bgTask, QXAppDelegate::kInvalidBackgroundTask);
 
-    // Not signed in: no cloud upload when going to the background.
+    // Every trip to the background asks the service's save data to go up; the service decides whether there is an
+    // account to take them.
     m_app->didEnterBackground();
-    EXPECT_EQ(SaveData::instance().cloudUploads, 0);
+    EXPECT_EQ(SaveData::instance().cloudUploads, 1);
     EXPECT_TRUE(m_app->kinhallViewController->getView()->runningInBackground());
     m_app->willEnterForeground();
     EXPECT_FALSE(m_app->kinhallViewController->getView()->runningInBackground());
@@ -210,7 +211,7 @@ TEST_F(ShellLaunchTest, LifecycleForwardingAndBackgroundUploads)
     MainViewController& mvc = *m_app->mainViewController;
     mvc.signedIn(m_app->kinhallViewController->getView());
     m_app->didEnterBackground();
-    EXPECT_EQ(SaveData::instance().cloudUploads, 1);
+    EXPECT_EQ(SaveData::instance().cloudUploads, 2);
 
     // A forced sign-out arrives through the custom-view request and runs at the next run-loop pass.
     OsShowCustomController(); // no woken game view: nothing happens
@@ -219,7 +220,7 @@ TEST_F(ShellLaunchTest, LifecycleForwardingAndBackgroundUploads)
     RunUntil(0.1);
     EXPECT_EQ(Top(), "service");
     m_app->didEnterBackground();
-    EXPECT_EQ(SaveData::instance().cloudUploads, 1);
+    EXPECT_EQ(SaveData::instance().cloudUploads, 3);
 }
 
 TEST_F(ShellLaunchTest, TitleKeySaltComesFromTheSettings)

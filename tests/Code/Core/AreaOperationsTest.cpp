@@ -71,7 +71,7 @@ TEST_F(AreaOperationsTest, BlastHurtsPedsAndWakesBarriers)
 {
     CPedEntity* ped = Add<CPedEntity>(49, 0, 70.0f);  // at half the radius: full falloff
     CPedEntity* inCar = Add<CPedEntity>(46, 0, 70.0f);
-    inCar->inVehicle = 1;
+    inCar->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
     CObjectEntity* resting = Add<CObjectEntity>(50, 3, 100.0f);
     resting->SetModelIndexOnly(kModel + 1);
     resting->m_flags |= ENTITY_FLAG_AT_REST;
@@ -98,7 +98,7 @@ TEST_F(AreaOperationsTest, ClearPedsKeepsPlayersAndKeepers)
 {
     CPedEntity* random = Add<CPedEntity>(10, 0, 70.0f);
     CPedEntity* keeper = Add<CPedEntity>(11, 0, 70.0f);
-    keeper->disposable = 0;
+    keeper->creatorKind = PED_CREATOR_MISSION;
     CPedEntity* player = Add<CPedEntity>(12, 0, 70.0f);
     player->pedType = 0;
     CPedEntity* outside = Add<CPedEntity>(40, 0, 70.0f);

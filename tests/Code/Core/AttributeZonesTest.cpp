@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/Core/AttributeZones.h"
+#include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
@@ -73,7 +74,7 @@ TEST_F(AttributeZonesTest, RenderBitsMakeRenderZones)
 
 TEST_F(AttributeZonesTest, CullLinesChooseTheirForm)
 {
-    EXPECT_TRUE(CAttributeZones::AddCullLine("100 50 5 0 10 0 -5 0 10 2 0 0.5 -0.25 1.5"));
+    CDataFileLoader::ReadCullZone("100 50 5 0 10 0 -5 0 10 2 0 0.5 -0.25 1.5");
     ASSERT_EQ(CAttributeZones::mirrorZoneCount, 1);
     const CMirrorZone& m = CAttributeZones::mirrorZones[0];
     EXPECT_EQ(m.normalY, 50);
@@ -83,11 +84,13 @@ TEST_F(AttributeZonesTest, CullLinesChooseTheirForm)
     EXPECT_EQ(CAttributeZones::FindMirrorZone(100, 50, 5), &m);
     EXPECT_EQ(CAttributeZones::FindMirrorZone(0, 0, 5), nullptr);
 
-    EXPECT_TRUE(CAttributeZones::AddCullLine("100 50 5 0 10 0 -5 0 10 8 0"));
+    CDataFileLoader::ReadCullZone("100 50 5 0 10 0 -5 0 10 8 0");
     EXPECT_EQ(CAttributeZones::zoneCount, 1);
     EXPECT_EQ(CAttributeZones::zones[0].flags, 8);
-    EXPECT_FALSE(CAttributeZones::AddCullLine("100 50 5"));
+    // A short line has no flags: it makes no zone.
+    CDataFileLoader::ReadCullZone("100 50 5");
     EXPECT_EQ(CAttributeZones::zoneCount, 1);
+    EXPECT_EQ(CAttributeZones::mirrorZoneCount, 1);
 }
 
 TEST_F(AttributeZonesTest, AddsStopAtCapacity)

@@ -95,7 +95,8 @@ TEST_F(GameAppTest, PreInitialiseAndTerminateOrder)
     EXPECT_EQ(g_steps[4], "CArchiveReader::Init(5)");
     g_steps.clear();
     CGameApp::Terminate();
-    ExpectOrder({"CRoadNetwork::RemoveAllAreas", "CCollisionFiles::Shutdown", "CTextureDictPool::Shutdown",
+    ExpectOrder({"CRoadNetwork::RemoveAllAreas", "CCollisionFiles::Shutdown", "CCollisionFiles::ReleaseStaticShapes",
+                 "CTextureDictPool::Shutdown",
                  "CPedTypeRelations::FreeTable", "CTextTable::Unload", "CArchiveReader::Shutdown",
                  "CInputDevices::Shutdown"});
 }
@@ -161,7 +162,7 @@ TEST_F(GameAppTest, NewGameFromWithinTheGameResetsAndReloadsWithoutLevelFiles)
     EXPECT_EQ(currentArea, 0);
     EXPECT_EQ(CPlayerRecord::currentPlayer, 0);
     ExpectOrder({"CCarRecordings::FreeAll", "CWorldGrid::RemovePedsAndVehicles", "CFrameClock::ClearRunning",
-                 "CResourceStreamer::RemoveAllUnused", "CompactModels", "CFrameClock::Init", "InitialiseWorld",
+                 "CResourceStreamer::ReinitForNewGame", "CompactModels", "CFrameClock::Init", "InitialiseWorld",
                  "CGameCamera::Init", "CGameCamera::SetSceneCamera", "SetCameraFieldOfView", "CFrameClock::Init",
                  "CTimeOfDay::Init", "CScriptEngine::StartMainThread", "CTrainEntity::LoadTracks",
                  "CControlPad::ForPlayer", "CEnvironmentCycle::ClearOverrides",
@@ -185,7 +186,7 @@ TEST_F(GameAppTest, FailedLoadShowsItsMessageFiftyTimesAndStartsANewGame)
     EXPECT_EQ(IndexOf("CScriptEngine::StartMainThread"), IndexOf("CScriptEngine::StartMainThread", static_cast<size_t>(load)));
     ExpectOrder({"CSaveGame::Load", "CFrontEndOptions::ShowMessageScreen", "CGameCamera::SetFadeTint", "ResetForReload",
                  "CFrameClock::ResetHistory", "CFrameClock::Init", "InitialiseWorld", "CScriptEngine::StartMainThread",
-                 "CStaticWorld::LoadAroundPlayer", "CFrameClock::Update"});
+                 "CStaticWorld::LoadAroundPlayer", "CCollisionFiles::LoadAroundFocus", "CFrameClock::Update"});
 }
 
 TEST_F(GameAppTest, CompactAndStreamReturnsAtOnceWhileRunning)

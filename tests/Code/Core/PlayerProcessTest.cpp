@@ -51,8 +51,8 @@ public:
     }
     void Ride(int frames)
     {
-        ped->inVehicle = 1;
-        ped->vehicle = bike;
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
+        ped->SetVehicle(bike);
         for (int i = 0; i < frames; ++i)
             record.Process(0);
     }
@@ -101,7 +101,7 @@ TEST_F(PlayerProcessTest, StuntsAreRecordedFromTheirThresholds)
     // On foot everything is cleared at once.
     Wheels(0, 1, 0, 1);
     Ride(10);
-    ped->inVehicle = 0;
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 0);
     record.Process(0);
     EXPECT_EQ(record.wheelieTime, 0u);
 }
@@ -188,8 +188,8 @@ public:
     CPlayerRecord& Player() { return CPlayerRecord::ms_players[0]; }
     int32_t AssignedType() const
     {
-        const CTask* t = ped->taskManager.GetPrimary(3);
-        return t ? t->GetTaskType() : -1;
+        const CTask* t = ped->mind->taskManager.GetPrimary(3);
+        return t ? t->GetTypeId() : -1;
     }
 };
 
@@ -219,9 +219,7 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
         {"exit from a wreck", [](auto&, CVehicleEntity* c, auto*) { c->SetStatus(5); }, true, -1, 0, false, -1},
         {"exit while the task refuses to stop",
          [](PlayerEnterExitTest& t, auto*, auto*) {
-             CTask* busy = new CTask(200);
-             busy->refusesStop = 1;
-             t.ped->taskManager.AssignPrimary(busy, 1, 0);
+             t.ped->mind->taskManager.AssignPrimary(new StubTask(200, true), 1, 0);
          },
          true, -1, 1, false, -1},
         {"exit from a moving car of status 0",
@@ -262,16 +260,16 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
         {"two players: join the car the other drives",
          [](PlayerEnterExitTest&, CVehicleEntity* c, auto*) {
              CPedEntity* p2 = new CPedEntity;
-             p2->inVehicle = 1;
-             p2->vehicle = c;
+             p2->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
+             p2->SetVehicle(c);
              CPlayerRecord::ms_players[1].ped = p2;
          },
          false, 700, 0, false, -1},
         {"two players: drive a car the other does not want",
          [](PlayerEnterExitTest&, auto*, CVehicleEntity* o) {
              CPedEntity* p2 = new CPedEntity;
-             p2->inVehicle = 1;
-             p2->vehicle = o;
+             p2->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
+             p2->SetVehicle(o);
              CPlayerRecord::ms_players[1].ped = p2;
          },
          false, 701, 0, false, -1},
@@ -289,9 +287,10 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
         CVehicleEntity* v = Car(0, 4);
         pad->enterRequested = 1;
         Player().playerData.flags = 0x8;
+        ped->lastReceivedWeapon = -1;   // forget the bare hands every ped receives when built
         if (c.inside) {
-            ped->inVehicle = 1;
-            ped->vehicle = v;
+            ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
+            ped->SetVehicle(v);
             v->driver = ped;
         }
         c.setup(*this, v, o);
@@ -299,10 +298,10 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
         EXPECT_EQ(AssignedType(), c.task) << c.what;
         EXPECT_EQ(Player().enterExitLatch, c.latch) << c.what;
         EXPECT_EQ(ped->lastReceivedWeapon, c.weapon) << c.what;
-        const CTask* t = ped->taskManager.GetPrimary(3);
+        const CTask* t = ped->mind->taskManager.GetPrimary(3);
         const CVehicleEntity* named = !t                          ? nullptr
-                                      : t->GetTaskType() == 704 ? static_cast<const CTaskComplexGetOutOfCar*>(t)->vehicle
-                                      : t->GetTaskType() == 700 ? static_cast<const CTaskComplexCarEntry700*>(t)->vehicle
+                                      : t->GetTypeId() == 704 ? static_cast<const CTaskComplexGetOutOfCar*>(t)->vehicle
+                                      : t->GetTypeId() == 700 ? static_cast<const CTaskComplexCarEntry700*>(t)->vehicle
                                                                 : static_cast<const CTaskComplexCarEntry701*>(t)->vehicle;
         if (t) {
             EXPECT_EQ(named, c.namesOther ? o : v) << c.what;
@@ -321,7 +320,7 @@ TEST_F(PlayerEnterExitTest, SwimmerIsAimedAtTheSeaplaneThenBoards)
     CVehicleEntity* plane = Car(0, 4);
     plane->SetModelIndexOnly(460);
     auto* swim = new CTaskComplexInWater;
-    ped->taskManager.AssignPrimary(swim, 2, 0);
+    ped->mind->taskManager.AssignPrimary(swim, 2, 0);
     pad->enterRequested = 1;
     Player().Process(0);
     EXPECT_EQ(swim->aimDurationMs, 5000u);
@@ -395,8 +394,8 @@ TEST_F(PlayerEnterExitTest, TravelStatisticsByCategory)
         v->handlingCategory = c.category;
         v->physicsClass = c.physicsClass;
         v->moveSpeed = CVec3(0.0f, c.speed, 0.0f);
-        ped->inVehicle = 1;
-        ped->vehicle = v;
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
+        ped->SetVehicle(v);
         Player().Process(0);
         for (int32_t stat : {3, 4, 5, 6, 7, 8, 9, 26, 27, 173})
             EXPECT_FLOAT_EQ(CStatTracker::GetValue(stat), stat == c.stat ? c.speed : 0.0f) << c.what << " " << stat;
@@ -404,8 +403,8 @@ TEST_F(PlayerEnterExitTest, TravelStatisticsByCategory)
         EXPECT_EQ(CStatTracker::drivingTracks, c.driving) << c.what;
         EXPECT_EQ(CStatTracker::twoWheelerTracks, c.twoWheeler) << c.what;
         EXPECT_EQ(CStatTracker::thirdClassTracks, c.third) << c.what;
-        ped->inVehicle = 0;
-        ped->vehicle = nullptr;
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 0);
+        ped->SetVehicle(nullptr);
     }
 
     // On foot: walking, flying the jetpack, and swimming with and without a stroke.
@@ -423,9 +422,9 @@ TEST_F(PlayerEnterExitTest, TravelStatisticsByCategory)
     };
     for (const Foot& f : foot) {
         CStatTracker::Init();
-        ped->taskManager.Clear();
+        ped->mind->taskManager.Clear();
         if (f.task >= 0)
-            ped->taskManager.AssignPrimary(new CTask(f.task), 3, 0);
+            ped->mind->taskManager.AssignPrimary(new StubTask(f.task), 3, 0);
         Player().playerData.movementValue = f.movement;
         ped->moveSpeed = CVec3(0.25f, 0.0f, 0.0f);
         Player().Process(0);

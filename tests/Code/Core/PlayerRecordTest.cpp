@@ -53,8 +53,8 @@ protected:
     }
     void Drive(CPedEntity* ped, CVehicleEntity* v)
     {
-        ped->inVehicle = v != nullptr;
-        ped->vehicle = v;
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, v != nullptr);
+        ped->SetVehicle(v);
     }
     CPlayerPedEntity* m_p1 = nullptr;
     CPlayerPedEntity* m_p2 = nullptr;

@@ -45,6 +45,7 @@ public:
     void PlaceAt(float x, float y, float z) override { this->SetPosition(CVec3(x, y, z)); }
 };
 using LoggedPed = Logged<CPedEntity>;
+static_assert(sizeof(LoggedPed) <= CEntityPools::kPedSlotSize);
 using LoggedVehicle = Logged<CVehicleEntity>;
 
 class WorldProcessTest : public ::testing::Test, public WorldFixtureBase {
@@ -158,7 +159,7 @@ TEST_F(WorldProcessTest, FallenPedsAreRescuedOrDestroyedOnTheirFrame)
     LoggedPed* random = Moving<LoggedPed>("random", -100.1f);
     LoggedPed* edge = Moving<LoggedPed>("edge", -100.0f);
     LoggedPed* script = Moving<LoggedPed>("script", -150.0f);
-    script->ownerKind = 2;
+    script->creatorKind = PED_CREATOR_MISSION;
     script->moveSpeed = CVec3(0, 0, -3);
     LoggedPed* player = Moving<LoggedPed>("player", -101.0f);
     player->pedType = 0;

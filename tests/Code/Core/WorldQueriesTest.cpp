@@ -296,7 +296,7 @@ TEST_F(WorldQueriesTest, StreetSearchesLookAheadOfEachEntity)
     EXPECT_EQ(CWorldGrid::FindNearestTrafficCarAhead(CVec3(0, 0, 0), CVec3(0, 100, 0)), vehicle);
     EXPECT_EQ(CWorldGrid::FindNearestTrafficCarAhead(CVec3(0, 0, 0), CVec3(0, -100, 0)), nullptr);
     EXPECT_EQ(CWorldGrid::FindNearestStreetPedAhead(CVec3(0, 0, 0), CVec3(0, 100, 0)), ped);
-    ped->primaryTaskType = 912;
+    ped->mind->taskManager.AssignPrimary(new StubTask(912), 3, 0);
     EXPECT_EQ(CWorldGrid::FindNearestStreetPedAhead(CVec3(0, 0, 0), CVec3(0, 100, 0)), nullptr);
     vehicle->ownerKind = 2;
     EXPECT_EQ(CWorldGrid::FindNearestTrafficCarAhead(CVec3(0, 0, 0), CVec3(0, 100, 0)), nullptr);

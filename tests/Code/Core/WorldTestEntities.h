@@ -14,6 +14,7 @@
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/tasks/Task.h"
 
 // The building and dummy classes, and pool-backed entity classes standing in for the ped, vehicle and object classes.
 using TestBuilding = CBuildingEntity;
@@ -37,6 +38,18 @@ using TestVehicle = TestPhysical<ENTITY_TYPE_VEHICLE>;
 using TestObject = TestPhysical<ENTITY_TYPE_OBJECT>;
 static_assert(sizeof(TestPed) <= CEntityPools::kPedSlotSize);
 static_assert(sizeof(TestObject) <= CEntityPools::kObjectSlotSize);
+
+// A task of a given type that never finishes and agrees to stop unless told to refuse.
+class StubTask : public CTaskSimple {
+public:
+    explicit StubTask(int32_t type, bool refuses = false) : type(type), refuses(refuses) {}
+    CTask* Duplicate() const override { return new StubTask(type, refuses); }
+    int32_t GetTypeId() const override { return type; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return !refuses; }
+    bool Perform(CPedEntity*) override { return false; }
+    int32_t type;
+    bool refuses;
+};
 
 // Creates the pools, the matrix pool and the reference store, and one model with a 2 x 2 x 2 box at index 100.
 // A model whose instances are real atomics, each with a frame of its own.

@@ -241,8 +241,8 @@ TEST_F(ActionBindingsTest, KeyboardPassWhileDriving)
     CEntityPools::Create();
     auto* ped = new CPedEntity;
     auto* car = new CVehicleEntity;
-    ped->inVehicle = 1;
-    ped->vehicle = car;
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
+    ped->SetVehicle(car);
     ped->pedState = 50;
     CPlayerRecord::ms_players[0].ped = ped;
 

@@ -103,8 +103,8 @@ protected:
             vehicle->m_modelIndex = static_cast<int16_t>(model);
             vehicle->vehicleKind = kind;
             vehicle->driver = ped;
-            ped->vehicle = vehicle;
-            ped->inVehicle = 1;
+            ped->SetVehicle(vehicle);
+            ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
             ped->pedState = 50;
         }
     }
@@ -123,13 +123,13 @@ protected:
     }
     void LeaveVehicle()
     {
-        ped->inVehicle = 0;
-        ped->vehicle = nullptr;
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 0);
+        ped->SetVehicle(nullptr);
     }
     void EnterVehicle()
     {
-        ped->inVehicle = 1;
-        ped->vehicle = vehicle;
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
+        ped->SetVehicle(vehicle);
     }
 
     static CControlPad& Pad(int32_t n) { return *CControlPad::ForPlayer(n); }

@@ -44,6 +44,9 @@ const CInputPlatform kFakePlatform = {
     },
     [](int32_t pad, int32_t axis) { return pad >= 0 && pad < 4 ? g_fake.axis[pad][axis - 64] : 0.0f; },
     [](int32_t pad, int32_t key) { return pad >= 0 && pad < 4 && key < 16 ? g_fake.padKey[pad][key] : 1; },
+    [](int32_t) { return 1; },
+    [](int32_t) { return 0.0f; },
+    [] { return 0.0; },
 };
 
 // A handler that binds everything, answers every query true and counts what is asked of it.

@@ -338,12 +338,12 @@ TEST_F(CutscenePlayerTest, AnOffsetTakesThePlayerOutOfHisVehicle)
     auto* car = new CVehicleEntity;
     CPlayerRecord::currentPlayer = 0;
     CPlayerRecord::Get(0).ped = player;
-    player->inVehicle = 1;
-    player->vehicle = car;
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
+    player->SetVehicle(car);
     car->driver = player;
 
     CCutscenePlayer::LoadScript("drive");
-    EXPECT_EQ(player->inVehicle, 0);
+    EXPECT_EQ(player->IsInVehicle(), 0);
     EXPECT_EQ(player->vehicle, nullptr);
     EXPECT_EQ(car->driver, nullptr);
     CCutscenePlayer::ClearCutscene();

@@ -242,7 +242,7 @@ protected:
     }
     void TearDown() override
     {
-        m_ped->taskManager.Clear();   // deletes the tasks, which give back their chains
+        m_ped->mind->taskManager.Clear();   // deletes the tasks, which give back their chains
         EXPECT_EQ(CPedIkRequests::ActiveCount(), 0);
         CGameCamera::modeWord = 0;
         PedIkTest::TearDown();
@@ -254,7 +254,7 @@ protected:
     }
     CTaskIkLookAt* Running()
     {
-        auto* ik = static_cast<CTaskIkController*>(m_ped->mind->tasks->GetSecondary(5));
+        auto* ik = static_cast<CTaskIkController*>(m_ped->mind->taskManager.GetSecondary(5));
         return ik ? static_cast<CTaskIkLookAt*>(ik->GetSubTask(0)) : nullptr;
     }
 };
@@ -327,7 +327,7 @@ TEST_F(PedIkRequestTest, EachArmPointsThroughItsOwnSubTask)
     EXPECT_TRUE(CPedIkRequests::RequestPointArm("test", 1, m_ped, &target, -1, &offset, 1000, 1.0f, 999.0f));
     EXPECT_TRUE(CPedIkRequests::HasPointArm(1, m_ped));
     EXPECT_FALSE(CPedIkRequests::HasPointArm(0, m_ped));
-    auto* ik = static_cast<CTaskIkController*>(m_ped->mind->tasks->GetSecondary(5));
+    auto* ik = static_cast<CTaskIkController*>(m_ped->mind->taskManager.GetSecondary(5));
     auto* task = static_cast<CTaskIkPointArm*>(ik->GetSubTask(2));
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->arm, 1);

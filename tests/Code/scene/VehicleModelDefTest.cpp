@@ -80,8 +80,8 @@ TEST_F(VehicleColourChoiceTest, ThePlayersCarLookIsSkippedAndCheatsOverride)
     car->SetModelIndexOnly(400);
     car->colours[0] = 3;
     car->colours[1] = 4;
-    player->inVehicle = true;
-    player->vehicle = car;
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    player->SetVehicle(car);
     CPlayerRecord::ms_players[0].ped = player;
 
     // Combination 1 is the player's own: the next one is handed out instead.

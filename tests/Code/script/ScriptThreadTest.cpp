@@ -177,7 +177,7 @@ TEST_F(ScriptThreadTest, RestoredMissionsSitOutTenRunsAndMissionPedsLoseTheirPen
     CMatrixLinkPool::Init();
     CPedEntity* scripted = new CPedEntity;
     CPedEntity* random = new CPedEntity;
-    scripted->ownerKind = 2;
+    scripted->creatorKind = PED_CREATOR_MISSION;
     scripted->mind->SetPendingAction(5, 3);
     random->mind->SetPendingAction(5, 3);
 

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "Code/camera/GameCamera.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/tasks/HoldObjectTasks.h"
 #include "Code/streaming/Collision.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
@@ -100,6 +102,20 @@ TEST_F(CameraSweepTest, VerticalWallStopsTheShrinkingSphereFromBothSides)
     EXPECT_FALSE(Sweep(CVec3(0, 0, 0), CVec3(4, 0, 0), 0.5f, f)) << "a sweep short of the wall";
     EXPECT_FALSE(Sweep(CVec3(0, 30, 0), CVec3(10, 30, 0), 1.0f, f)) << "a sweep beside the wall";
     EXPECT_EQ(f, -1.0f);
+}
+
+TEST_F(CameraSweepTest, EntitiesTheCameraIgnoresAreNoObstacle)
+{
+    MakeSquare(shape, CVec3(0, 1, 0), CVec3(0, 0, 1));
+    TestBuilding* wall = AddAt<TestBuilding>(5, 0);
+    float f;
+    CGameCamera::ignoredEntities[0] = wall;
+    CGameCamera::ignoredEntityCount = 1;
+    EXPECT_FALSE(Sweep(CVec3(0, 0, 0), CVec3(10, 0, 0), 1.0f, f));
+    // Only the first ignoredEntityCount entries count.
+    CGameCamera::ignoredEntityCount = 0;
+    EXPECT_TRUE(Sweep(CVec3(0, 0, 0), CVec3(10, 0, 0), 1.0f, f));
+    CGameCamera::ignoredEntities[0] = nullptr;
 }
 
 TEST_F(CameraSweepTest, SlopedRoofIsFoundOnlyFromItsFront)
@@ -204,14 +220,31 @@ TEST_F(CameraSweepTest, PedThroughTheNearPlaneIsHiddenUntilTheNextUpdate)
     player->pedType = 0;
     for (CPedEntity* p : {close, far, player})
         p->m_flags |= ENTITY_FLAG_VISIBLE;
+    // The close ped holds a box through its hold task, the far one another.
+    CWorldEntity box, otherBox;
+    for (CWorldEntity* b : {&box, &otherBox})
+        b->m_flags |= ENTITY_FLAG_VISIBLE;
+    auto hold = [](CPedEntity* ped, CWorldEntity* held) {
+        CTaskSimpleHoldEntity* task = new CTaskSimpleHoldEntity;
+        ASSERT_NE(task, nullptr);
+        task->entity = held;
+        ASSERT_NE(ped->mind, nullptr);
+        ped->mind->taskManager.AssignSecondary(task, 4);
+    };
+    hold(close, &box);
+    hold(far, &otherBox);
     float f;
     Sweep(CVec3(3, 0, 1.6f), CVec3(0, 0, 1.6f), 0.3f, f);
     EXPECT_TRUE(CCollisionTests::HidePedsNearCamera(CVec3(0, 0, 1.6f), CVec3(1, 0, 0)));
     EXPECT_FALSE(close->HasFlag(ENTITY_FLAG_VISIBLE));
+    EXPECT_FALSE(box.HasFlag(ENTITY_FLAG_VISIBLE));
     EXPECT_TRUE(far->HasFlag(ENTITY_FLAG_VISIBLE));
+    EXPECT_TRUE(otherBox.HasFlag(ENTITY_FLAG_VISIBLE));
     EXPECT_TRUE(player->HasFlag(ENTITY_FLAG_VISIBLE));
     CCollisionTests::UnhidePeds();
     EXPECT_TRUE(close->HasFlag(ENTITY_FLAG_VISIBLE));
+    EXPECT_TRUE(box.HasFlag(ENTITY_FLAG_VISIBLE));
+    close->mind->taskManager.Clear();
     // A hidden ped that dies leaves no dangling entry behind.
     EXPECT_TRUE(CCollisionTests::HidePedsNearCamera(CVec3(0, 0, 1.6f), CVec3(1, 0, 0)));
     CWorldGrid::RemoveEntity(close);

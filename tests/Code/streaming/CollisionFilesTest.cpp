@@ -5,6 +5,9 @@
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/streaming/Collision.h"
@@ -124,6 +127,29 @@ TEST_F(CollisionFilesTest, BlockingLoadOnlyWellInsideAnUnloadedFile)
         EXPECT_EQ(m_store.CountFor(Id(slot)), c.blocks ? 1 : 0);
         EXPECT_EQ(CFrontEndOptions::messageScreensShown, c.screen ? 1 : 0);
     }
+}
+
+TEST_F(CollisionFilesTest, LoadAroundFocusLoadsTheFilesAtTheCurrentPlayersFocusAtOnce)
+{
+    const int32_t town = AddFile("town", 0, 0, 1000, 1000);
+    const int32_t far = AddFile("far", 2000, 2000, 2500, 2500);
+    CCollisionFiles::BuildAreaTree();
+    // The player's ped stands in town, but drives a car far away: the car is the focus.
+    CPlayerPedEntity* player = new CPlayerPedEntity(0);
+    player->SetPosition(CVec3(500.0f, 500.0f, 0.0f));
+    CVehicleEntity* car = new CVehicleEntity;
+    car->SetPosition(CVec3(2250.0f, 2250.0f, 0.0f));
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    player->SetVehicle(car);
+    CPlayerRecord::currentPlayer = 0;
+    CPlayerRecord::ms_players[0].ped = player;
+    CCollisionFiles::LoadAroundFocus();
+    EXPECT_EQ(State(far), RESSTATE_LOADED);
+    EXPECT_NE(State(town), RESSTATE_LOADED);
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    player->SetVehicle(nullptr);
+    delete car;
+    delete player;
 }
 
 TEST_F(CollisionFilesTest, RequestPassRadiusRules)

@@ -97,6 +97,10 @@ TEST_F(CollisionTest, SphereBoxContacts)
     const Case cases[] = {
         {"centre on the +x face counts as inside", {1, 0.2f, 0.1f}, true, {1, 0, 0}, 0.5f},
         {"inside near -z", {0.1f, 0.2f, -0.8f}, true, {0, 0, -1}, 0.7f},
+        // Only a strictly nearer face is chosen: a tie of x and y goes to z, a tie of y and z too.
+        {"inside, x and y faces equally near", {0.6f, 0.6f, 0.1f}, true, {0, 0, 1}, 1.4f},
+        {"inside, y and z faces equally near", {0.1f, -0.6f, -0.6f}, true, {0, 0, -1}, 0.9f},
+        {"inside, x and z faces equally near", {0.6f, 0.1f, 0.6f}, true, {0, 0, 1}, 0.9f},
         {"outside above, touching", {0, 0, 1.25f}, true, {0, 0, 1}, 0.25f},
         {"outside beyond the radius", {0, 0, 1.6f}, false, {}, 0},
         {"outside past a corner", {1.3f, 1.3f, 1.3f}, false, {}, 0},
@@ -149,6 +153,11 @@ TEST_F(CollisionTest, LineTests)
     ASSERT_TRUE(CCollisionTests::ProcessLineBox(Line({0.1f, 0.9f, 0}, {3, 0, 0}), box, c, best));
     EXPECT_FLOAT_EQ(best, 0.0f);
     EXPECT_FLOAT_EQ(c.normal.y, 1.0f);
+    // Starting as near the x face as the y face: neither is strictly nearer, so the z face is taken.
+    best = 1.0f;
+    ASSERT_TRUE(CCollisionTests::ProcessLineBox(Line({0.75f, 0.75f, 0.25f}, {3, 0, 0}), box, c, best));
+    EXPECT_FLOAT_EQ(c.normal.z, 1.0f);
+    EXPECT_FLOAT_EQ(c.depth, 0.75f);
 
     // A line ending exactly on a triangle's plane crosses it.
     CCollisionShape* floor = MakeFloor(1);

@@ -116,6 +116,22 @@ TEST_F(CycleFilesTest, TimeCycleLineWithoutLastColumnKeepsPreviousValue)
 
 std::string ShortLine(int row, int slot) { return row == 9 && slot == 2 ? std::string("1 2 3 4 5\n") : std::string(); }
 
+TEST_F(CycleFilesTest, TimeCycleLineMissingColumnsKeepsThePreviousLinesValues)
+{
+    Write(testkit::TimeCycleText(Distinct, ShortLine), testkit::ColourCycleText(), testkit::PopCycleText());
+    ASSERT_TRUE(CDataFileLoader::LoadTimeCycle());
+    const CEnvironmentCycleTables& t = environmentCycleTables;
+    for (int c = 1; c <= 5; ++c)
+        EXPECT_EQ(t.bytes[c][2][9], c);
+    for (int c : {6, 10, 21, 25, 31, 50, 51})
+        EXPECT_EQ(t.bytes[c][2][9], t.bytes[c][1][9]) << "column " << c;
+    EXPECT_EQ(t.bytes[22][2][9], 30);
+    EXPECT_EQ(t.bytes[52][2][9], 50);
+    EXPECT_EQ(t.words[0][2][9], -123);
+    // The next line is read in full again.
+    EXPECT_EQ(t.bytes[6][3][9], (9 * 8 + 3 + 6) % 200);
+}
+
 std::string ColourShortLine(int row, int slot)
 {
     return row == 22 && slot == 7 ? std::string("0.5 0.5 0.5 0.5\n") : std::string();
@@ -132,7 +148,6 @@ TEST_F(CycleFilesTest, MissingOrShortCycleFilesFailTheLoad)
         {"no TIMECYC.DAT", "", colourCycle},
         {"no colour-cycle file", timeCycle, ""},
         {"TIMECYC.DAT ends early", timeCycle.substr(0, timeCycle.size() / 2), colourCycle},
-        {"TIMECYC.DAT line too short", testkit::TimeCycleText(nullptr, ShortLine), colourCycle},
         {"colour-cycle line too short", timeCycle, testkit::ColourCycleText(nullptr, ColourShortLine)},
     };
     for (const Case& c : cases) {

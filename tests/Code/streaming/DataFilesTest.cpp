@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/objects/ExplosionManager.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/objects/WeaponData.h"
@@ -50,15 +51,17 @@ protected:
 
 TEST_F(DataFilesTest, PedStatsFillRecordsInFileOrder)
 {
-    for (CPedStats& s : CPedStats::ms_stats)
+    for (CPedStats& s : CPedStats::ms_stats) {
         s = CPedStats{};
+        s.value5 = 77;
+    }
     std::vector<std::string> lines = {
         "# name      v1   v2  b1 b2 b3 b4 v3  v4  v5 b5",
         "",
         "PLAYER      1.0  15.0 50 60 70 80 1.5 2.5 300 9",
-        "COP  ,      2.0  16.0 1 2 3 4 1.0 1.0",          // too few fields: skipped
+        "COP  ,      2.0  16.0 1 2 3 4 1.0 1.0",          // too few fields: the rest keep the record's values
         "COP         2.0  16.0 257 2 3 4 1.0 1.0 -2 40",  // bytes keep their low 8 bits
-        std::string(40, 'N') + " 3.0 17.0 1 1 1 1 1 1 1 1", // name longer than the field: read no further, skipped
+        std::string(40, 'N') + " 3.0 17.0 1 1 1 1 1 1 1 1", // name longer than the field: read no further
     };
     for (int i = 0; i < 50; ++i)
         lines.push_back("FILL" + std::to_string(i) + " 0 0 0 0 0 0 0 0 0 0");
@@ -76,15 +79,28 @@ TEST_F(DataFilesTest, PedStatsFillRecordsInFileOrder)
     EXPECT_EQ(player.value5, 300);
     EXPECT_EQ(player.byte5, 9);
 
-    const CPedStats& cop = CPedStats::ms_stats[1];
-    EXPECT_EQ(cop.index, 1);
+    // Every data line takes a record, even one that does not read to its end.
+    const CPedStats& shortCop = CPedStats::ms_stats[1];
+    EXPECT_EQ(shortCop.index, 1);
+    EXPECT_STREQ(shortCop.name, "COP");
+    EXPECT_EQ(shortCop.byte4, 4);
+    EXPECT_FLOAT_EQ(shortCop.value4, 1.0f);
+    EXPECT_EQ(shortCop.value5, 77);
+
+    const CPedStats& cop = CPedStats::ms_stats[2];
+    EXPECT_EQ(cop.index, 2);
     EXPECT_STREQ(cop.name, "COP");
     EXPECT_EQ(cop.byte1, 1);
     EXPECT_EQ(cop.value5, -2);
 
-    EXPECT_STREQ(CPedStats::ms_stats[2].name, "FILL0");
-    // 2 real records, then fills up to the 43rd; the rest of the file is refused.
-    EXPECT_STREQ(CPedStats::ms_stats[42].name, "FILL40");
+    const CPedStats& longName = CPedStats::ms_stats[3];
+    EXPECT_EQ(longName.index, 3);
+    EXPECT_EQ(std::string(longName.name), std::string(23, 'N'));
+    EXPECT_EQ(longName.value5, 77);
+
+    EXPECT_STREQ(CPedStats::ms_stats[4].name, "FILL0");
+    // 4 records from the lines above, then fills up to the 43rd; the rest of the file is refused.
+    EXPECT_STREQ(CPedStats::ms_stats[42].name, "FILL38");
     EXPECT_EQ(CPedStats::ms_stats[42].index, 42);
 
     EXPECT_EQ(CPedStats::FindByName("cop"), 1);
@@ -258,7 +274,7 @@ TEST_F(DataFilesTest, WeaponLinesFillTheirRecords)
               "ENDWEAPONDATA",
               GunLine("PISTOL", 1, 346),
           }));
-    CWeaponData::Reset();
+    CExplosionManager::Init(); // the start-up's reading of the weapon data
 
     const CWeaponData& pro = CWeaponData::ms_records[60];
     EXPECT_EQ(pro.skillLevel, 2);

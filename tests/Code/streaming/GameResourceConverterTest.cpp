@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/ZoneMap.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/streaming/ResourceConverter.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -44,8 +45,8 @@ TEST_F(GameWorldViewTest, ThePlayerFactsComeFromTheCurrentPlayersRecord)
     CVehicleEntity* car = new CVehicleEntity;
     car->SetPosition(CVec3(-50.0f, 5.0f, 0.0f));
     car->moveSpeed = CVec3(1.5f, 0.0f, 0.0f);
-    player->inVehicle = true;
-    player->vehicle = car;
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    player->SetVehicle(car);
     player->m_area = 0;
     view = CStreamerWorldView();
     GameResourceConverter().GetWorldView(view);
@@ -64,6 +65,16 @@ TEST_F(GameWorldViewTest, ThePlayerFactsComeFromTheCurrentPlayersRecord)
     CPlayerRecord::ms_players[0].ped = nullptr;
     delete car;
     delete player;
+}
+
+TEST_F(GameWorldViewTest, TheTownIsTheZoneMapsRegionOfThePlayer)
+{
+    CZoneMap::Init();
+    CZoneMap::currentRegion = 2; // kept by the zone map's per-frame update
+    CStreamerWorldView view;
+    GameResourceConverter().GetWorldView(view);
+    EXPECT_EQ(view.town, 2);
+    CZoneMap::Init();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Code/render/TextureDatabase.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/vehicles/HandlingData.h"
 #include "OS/OsFile.h"
@@ -191,6 +192,121 @@ TEST_F(LevelFileTest, EffectsAreRefusedPastTheStoreAndForUnknownModels)
     EXPECT_EQ(CDataFileLoader::Load2dEffect("100 1 2 3 8 7"), -1);
     EXPECT_EQ(CModelDefStore::EffectCount(), CModelDefStore::kEffectCapacity);
     EXPECT_EQ(CModelDefStore::GetEffectStore()[0].GetU32(16), 7u);
+}
+
+// Light textures are looked up while the particle dictionary is current.
+std::string g_dictionaryAtLookup;
+SgTexture* g_lightTexture = nullptr;
+SgTexture* FindLightTexture(const char*)
+{
+    g_dictionaryAtLookup = CTextureDictPool::CurrentName();
+    return g_lightTexture;
+}
+
+TEST_F(LevelFileTest, EffectLinesOfEveryType)
+{
+    CTextureDictPool::AddSlot("particle", "txd", 1);
+    CTextureDictPool::SetCurrent(CTextureDictPool::AddSlot("generic", "txd", 0), nullptr);
+    g_lightTexture = SgTextureCreate(nullptr);
+    const SgTextureFindFn savedHook = SgTextureGetFindHook();
+    SgTextureSetFindHook(FindLightTexture);
+    Write("DATA/FX.IDE", testkit::IdeWriter()
+                             .Object(100, "lamp", "generic", 150, 0)
+                             .Effect(100, 1, 2, 3, 0,
+                                     "255, 128, 64, 200, \"coronastar\", \"shad_exp\", 100, 1.5, 2.5, 0.5, 1, 2, 3, 4, "
+                                     "6, 7, 8, 9, 10")
+                             .Effect(100, 0, 0, 0, 3, "5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, SCRIPTBRAIN")
+                             .Effect(100, 0, 0, 0, 5, "1, 2.9, 3, -1, 7.5, 6, 7")
+                             .Effect(100, 0, 0, 0, 6, "1, 2, 3, 4, 5, 6, 7, 300, 9, LONGNAME12, 11")
+                             .Effect(100, 0, 0, 0, 7, "1, 2, 3, 4, 5, 16, ROUTE_66, WEST")
+                             .Effect(100, 0, 0, 0, 10, "1, 2, 3, 4, 5, 6, 7, 8, 9.5, 5")
+                             .Text());
+    CDataFileLoader::LoadObjectDefs("DATA\\FX.IDE");
+    SgTextureSetFindHook(savedHook);
+    ASSERT_EQ(CModelDefStore::EffectCount(), 6);
+    const C2dEffect* fx = CModelDefStore::GetEffectStore();
+    auto byte = [](const C2dEffect& e, int32_t offset) { return int32_t(e.data[offset - 16]); };
+    auto f32 = [](const C2dEffect& e, int32_t offset) {
+        float v;
+        std::memcpy(&v, e.data + (offset - 16), 4);
+        return v;
+    };
+    auto u16 = [](const C2dEffect& e, int32_t offset) {
+        uint16_t v;
+        std::memcpy(&v, e.data + (offset - 16), 2);
+        return int32_t(v);
+    };
+    auto text = [](const C2dEffect& e, int32_t offset, size_t n) {
+        return std::string(reinterpret_cast<const char*>(e.data + (offset - 16)), n);
+    };
+
+    // Light: colour, four floats, four bytes out of order, flags (bit 1 cleared by bit 2), four bytes, textures.
+    const C2dEffect& light = fx[0];
+    EXPECT_EQ(light.type, 0);
+    EXPECT_FLOAT_EQ(light.position.z, 3);
+    EXPECT_EQ(byte(light, 16), 255);
+    EXPECT_EQ(byte(light, 19), 200);
+    EXPECT_FLOAT_EQ(f32(light, 20), 100);
+    EXPECT_FLOAT_EQ(f32(light, 32), 0.5f);
+    EXPECT_EQ(byte(light, 41), 1);
+    EXPECT_EQ(byte(light, 38), 2);
+    EXPECT_EQ(byte(light, 40), 4);
+    EXPECT_EQ(u16(light, 36), 4);
+    EXPECT_EQ(byte(light, 42), 7);
+    EXPECT_EQ(byte(light, 45), 10);
+    EXPECT_EQ(light.GetPointer(48), g_lightTexture);
+    EXPECT_EQ(light.GetPointer(56), g_lightTexture);
+    EXPECT_EQ(g_dictionaryAtLookup, "particle");
+    EXPECT_STREQ(CTextureDictPool::CurrentName(), "generic");
+
+    const C2dEffect& attractor = fx[1];
+    EXPECT_EQ(byte(attractor, 52), 5);
+    EXPECT_FLOAT_EQ(f32(attractor, 16), 1);
+    EXPECT_FLOAT_EQ(f32(attractor, 48), 9);
+    EXPECT_EQ(byte(attractor, 53), 10);
+    EXPECT_EQ(byte(attractor, 54), 11);
+    EXPECT_STREQ(reinterpret_cast<const char*>(attractor.data + 40), "SCRIPTB");
+
+    // Type 5, a short line: floats truncated to bytes, the fourth kept whole; missing values take the defaults.
+    const C2dEffect& five = fx[2];
+    EXPECT_EQ(byte(five, 16), 1);
+    EXPECT_EQ(byte(five, 18), 2);
+    EXPECT_EQ(byte(five, 20), 255);
+    EXPECT_FLOAT_EQ(f32(five, 48), 7.5f);
+    EXPECT_EQ(byte(five, 21), 6);
+    EXPECT_EQ(byte(five, 46), 7);
+    EXPECT_EQ(byte(five, 17), 255);
+    EXPECT_EQ(byte(five, 47), 50);
+    EXPECT_EQ(byte(five, 45), 255);
+
+    const C2dEffect& six = fx[3];
+    EXPECT_FLOAT_EQ(f32(six, 40), 7);
+    EXPECT_EQ(u16(six, 44), 300);
+    EXPECT_EQ(byte(six, 46), 9);
+    EXPECT_EQ(byte(six, 47), 11);
+    EXPECT_EQ(text(six, 48, 8), "LONGNAME");
+
+    // Type 7: the four words in a block of their own, missing ones a single blank.
+    const C2dEffect& seven = fx[4];
+    EXPECT_FLOAT_EQ(f32(seven, 32), 5);
+    EXPECT_EQ(u16(seven, 36), 16);
+    const char* block = static_cast<const char*>(seven.GetPointer(40));
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block, "ROUTE_66");
+    EXPECT_STREQ(block + 16, "WEST");
+    EXPECT_STREQ(block + 32, " ");
+    EXPECT_STREQ(block + 48, " ");
+    EXPECT_EQ(seven.GetPointer(48), nullptr);
+
+    const C2dEffect& ten = fx[5];
+    EXPECT_FLOAT_EQ(f32(ten, 48), 9.5f);
+    EXPECT_EQ(byte(ten, 52), 1);
+
+    // The store gives back the textures and the block; the texture keeps only the reference made here.
+    CModelDefStore::ReleaseEffects();
+    EXPECT_EQ(g_lightTexture->refCount, 1);
+    SgTextureDestroy(g_lightTexture);
+    g_lightTexture = nullptr;
 }
 
 TEST_F(LevelFileTest, LevelFileCommandsAndExit)

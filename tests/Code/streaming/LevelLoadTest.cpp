@@ -3,8 +3,18 @@
 #include <cstring>
 #include <string>
 
+#include "Code/Core/AttributeZones.h"
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/audio/SoundZones.h"
+#include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
+#include "Code/gameplay/PickupManager.h"
+#include "Code/gameplay/StuntJumps.h"
+#include "Code/vehicles/ParkedCarSpawners.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/Occlusion.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionFiles.h"
@@ -195,6 +205,126 @@ TEST_F(LevelLoad, SetUpStepsRunOnceBeforeTheFirstPlacementFile)
     EXPECT_EQ(CObjectTuningStore::ms_count, 6);
     EXPECT_EQ(CModelIdTable::ids[CModelIdTable::DeadArm], 501);
     CModelIdTable::Reset();
+}
+
+TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
+{
+    CAttributeZones::Reset();
+    CSoundZones::Clear();
+    CGarageManager::garagesAdded = 0;
+    CInteriorLinkMarkers::markersAdded = 0;
+    CPickupManager::pickupsCreated = 0;
+    CStuntJumps::jumpsAdded = 0;
+    COcclusion::occludersAdded = 0;
+    CEnvironmentCycle::colourBoxesAdded = 0;
+    CParkedCarSpawners::addCalls = 0;
+    const uint16_t zonesBefore = CZoneMap::navZoneCount + CZoneMap::zoneInfoCount + CZoneMap::mapZoneCount;
+
+    Write("data/T.IDE", testkit::IdeWriter().Object(500, "crate", "generic", 100, 0).Text());
+    testkit::IplWriter ipl;
+    ipl.Instance({500, "crate", 0, 10, 10, 0})
+        .Line("mult", "anything at all")
+        .Zone("BEACH", 0, -100, -100, -10, 100, 100, 50, 1, "BEACH")
+        .CullZone({100, 50, 5, 0, 10, 0, -5, 0, 10}, 0x0890, 0)
+        .MirrorZone({-100, 50, 5, 0, 10, 0, -5, 0, 10}, 2, 0, 0.5f, -0.25f, 1.5f)
+        .Occluder({1, 2, 3, 10, 20, 30, 45, 0, 0}, 1)
+        .Garage({1, 2, 3, 4, 5, 6, 7, 8}, 5, 16, "bodLawN")
+        .Garage({1, 2, 3, 4, 5, 6, 7, 8}, 5, 16, "")                    // 10 values: ignored
+        .EntryExit({1, 2, 3, 90, 4, 5, 6, 7, 8, 9, 180}, 3, 0x1004, "SVLAS", 1, 2, 20, 6)
+        .Pickup(22, 1, 2, 3)
+        .Pickup(30, 4, 5, 6)                                            // excluded type
+        .Pickup(60, 4, 5, 6)                                            // no such type
+        .ParkedCar(5, 6, 7, 1.5f, 400, 1, 2, 3, 50, 10, 0, 24)
+        .Line("cars", "5 6 7 1.5 400 1 2 3 50 10 0")                    // 11 values: ignored
+        .StuntJump({1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16, 20, 21, 22}, 500)
+        .ColourBox({0, 0, 0, 10, 10, 10}, 300, 21, {50, 80, 1, 0.5f})
+        .Line("tcyc", "0 0 0 10 10 10 300 21 50 80 0.25")
+        .AudioBox("club", 7, 1, {0, 0, 0, 10, 10, 10})
+        .AudioSphere("bar", 8, 0, 1, 2, 3, 4);
+    Write("data/ROOMint.ipl", ipl.Text());
+    Write("data/HALLINT.IPL", testkit::IplWriter().Occluder({1, 2, 3, 10, 20, 30, 45, 0, 0}, 2).Text());
+    Write("data/VRX.DAT", testkit::LevelFileWriter()
+                              .Ide("DATA\\T.IDE")
+                              .Ipl("DATA\\HALLINT.IPL")
+                              .Ipl("DATA\\ROOMint.ipl")
+                              .Text());
+    CDataFileLoader::LoadLevelFile("DATA\\VRX.DAT");
+
+    EXPECT_EQ(CountBuildings() + CEntityPools::ms_dummyPool->CountInUse(), 1);
+    EXPECT_EQ(CZoneMap::navZoneCount + CZoneMap::zoneInfoCount + CZoneMap::mapZoneCount, zonesBefore + 2);
+    // Culling boxes: 0x0890 makes a render box and an attribute box of 0x0010; the 14-value line a mirror.
+    EXPECT_EQ(CAttributeZones::renderZoneCount, 1);
+    ASSERT_EQ(CAttributeZones::zoneCount, 1);
+    EXPECT_EQ(CAttributeZones::FlagsAt(100, 50, 5), 0x0010u);
+    ASSERT_EQ(CAttributeZones::mirrorZoneCount, 1);
+    EXPECT_EQ(CAttributeZones::FindMirrorZone(-100, 50, 5), &CAttributeZones::mirrorZones[0]);
+    EXPECT_EQ(CAttributeZones::mirrorZones[0].normalY, 50);
+    EXPECT_FLOAT_EQ(CAttributeZones::mirrorZones[0].planeOffset, 1.5f);
+
+    // Occluders: centred on half the height; only the lower-case "int" file is an interior.
+    ASSERT_EQ(COcclusion::occludersAdded, 2);
+    EXPECT_EQ(COcclusion::lastAdded.flags, 1);
+    EXPECT_TRUE(COcclusion::lastAdded.interior);
+    EXPECT_FLOAT_EQ(COcclusion::lastAdded.values[2], 3 + 15);
+    EXPECT_FLOAT_EQ(COcclusion::lastAdded.values[6], 45);
+    CDataFileLoader::LoadPlacementText("DATA\\HALLINT.IPL");
+    EXPECT_EQ(COcclusion::lastAdded.flags, 2);
+    EXPECT_FALSE(COcclusion::lastAdded.interior);
+
+    ASSERT_EQ(CGarageManager::garagesAdded, 1);
+    EXPECT_EQ(CGarageManager::lastAdded.type, 16);
+    EXPECT_STREQ(CGarageManager::lastAdded.name, "bodLawN");
+    EXPECT_EQ(CGarageManager::lastAdded.flags, 5u);
+    EXPECT_FLOAT_EQ(CGarageManager::lastAdded.coords[7], 8);
+
+    // Entry-exit: the name without its quotes; the low byte of the flags is set on the made marker.
+    ASSERT_EQ(CInteriorLinkMarkers::markersAdded, 1);
+    const auto& marker = CInteriorLinkMarkers::lastAdded;
+    EXPECT_EQ(marker.area, 3);
+    EXPECT_EQ(marker.flags, 0x1004u);
+    EXPECT_EQ(marker.extraColours, 1);
+    EXPECT_EQ(marker.populationKind, 2);
+    EXPECT_EQ(marker.openHour, 20);
+    EXPECT_EQ(marker.closeHour, 6);
+    EXPECT_STREQ(marker.name, "SVLAS");
+    EXPECT_FLOAT_EQ(marker.values[3], 90);
+    EXPECT_FLOAT_EQ(marker.values[10], 180);
+
+    // Pickups: type 22 only, as a kind-2 pickup of its model.
+    ASSERT_EQ(CPickupManager::pickupsCreated, 1);
+    EXPECT_EQ(CPickupManager::lastCreated.model, 351);
+    EXPECT_EQ(CPickupManager::lastCreated.kind, 2);
+    EXPECT_EQ(CPickupManager::lastCreated.amount, 0u);
+    EXPECT_STREQ(CPickupManager::lastCreated.textKey, "");
+    EXPECT_FLOAT_EQ(CPickupManager::lastCreated.position.z, 3);
+
+    EXPECT_EQ(CParkedCarSpawners::addCalls, 1);
+
+    ASSERT_EQ(CStuntJumps::jumpsAdded, 1);
+    EXPECT_FLOAT_EQ(CStuntJumps::lastAdded.takeOffMax.z, 6);
+    EXPECT_FLOAT_EQ(CStuntJumps::lastAdded.landingMin.x, 11);
+    EXPECT_FLOAT_EQ(CStuntJumps::lastAdded.camera.y, 21);
+    EXPECT_EQ(CStuntJumps::lastAdded.reward, 500);
+
+    // Colour boxes: the full line's twelfth value is its lod value; the short line's eleventh takes its place.
+    ASSERT_EQ(CEnvironmentCycle::colourBoxesAdded, 2);
+    const auto& box = CEnvironmentCycle::lastColourBox;
+    EXPECT_EQ(box.farClip, 300);
+    EXPECT_EQ(box.extraColourSet, 21);
+    EXPECT_FLOAT_EQ(box.strength, 50);
+    EXPECT_FLOAT_EQ(box.falloff, 80);
+    EXPECT_FLOAT_EQ(box.lodValue, 0.25f);
+    EXPECT_FLOAT_EQ(box.corner2.z, 10);
+
+    ASSERT_EQ(CSoundZones::boxesAdded, 1);
+    ASSERT_EQ(CSoundZones::spheresAdded, 1);
+    EXPECT_STREQ(CSoundZones::lastBox.name, "club");
+    EXPECT_TRUE(CSoundZones::lastBox.active);
+    EXPECT_FLOAT_EQ(CSoundZones::lastBox.b.x, 10);
+    EXPECT_EQ(CSoundZones::lastSphere.id, 8);
+    EXPECT_FALSE(CSoundZones::lastSphere.active);
+    EXPECT_FLOAT_EQ(CSoundZones::lastSphere.radius, 4);
+    CAttributeZones::Reset();
 }
 
 TEST_F(LevelLoad, MissingPlacementFileCreatesNothing)

@@ -204,6 +204,30 @@ TEST_F(ModelGroupsTest, TrafficTopUpTakesThePairCarWithItsDriverElseAGroupByShar
     EXPECT_EQ(CResourceStreamer::RequestTrafficCarModel(), 438);   // the one not taken last time
 }
 
+TEST_F(ModelGroupsTest, ATrafficCarHoldsItsFixedDriversUntilTheCarModelGoes)
+{
+    World({255, 247, 248}, {409, 463, 440});
+    CarGroup(0, {409});
+    Zone(0, 100);
+    EXPECT_EQ(CResourceStreamer::RequestTrafficCarModel(), 409);
+    EXPECT_TRUE(Requested(255));
+    EXPECT_EQ(CResourceStreamer::GetRecord(255).flags, RESFLAG_GAME_HOLD | RESFLAG_KEEP);
+    CarGroup(0, {463});
+    EXPECT_EQ(CResourceStreamer::RequestTrafficCarModel(), 463);
+    EXPECT_TRUE(Requested(247) && Requested(248));   // either may drive it
+    CarGroup(0, {440});
+    EXPECT_EQ(CResourceStreamer::RequestTrafficCarModel(), 440);
+    EXPECT_EQ(CResourceStreamer::PendingCount(), 6);  // no driver of its own
+
+    CResourceStreamer::LoadRequestedNow(false);
+    ASSERT_TRUE(IsLoaded(409) && IsLoaded(255));
+    EXPECT_FALSE(CResourceStreamer::IsLoadedAndListed(255));   // held
+    CResourceStreamer::RemoveResource(409);
+    EXPECT_TRUE(CResourceStreamer::IsLoadedAndListed(255));    // its hold released: purgeable again
+    EXPECT_FALSE(CResourceStreamer::GetRecord(255).flags & RESFLAG_GAME_HOLD);
+    EXPECT_TRUE(CResourceStreamer::GetRecord(247).flags & RESFLAG_GAME_HOLD);
+}
+
 TEST_F(ModelGroupsTest, InteriorPedsFillTheirSlotsAndPairsClampToTheSecondGroup)
 {
     World({}, {});

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/EntityPools.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/TextureDictPool.h"
@@ -272,10 +275,39 @@ TEST_F(ModelLoadingTest, SpecialModelsBindToModelLessFilesByNameUntilANewGame)
     ASSERT_NE(special->GetClump(), nullptr);
     EXPECT_EQ(SgClumpGetNumAtomics(special->GetClump()), 1);
 
-    // The same name again only requests; another name replaces the file.
+    // The same name again only requests; another name replaces the file, after deleting the peds and objects that
+    // use the model and may go: not a player, not a mission ped, not a mission object.
+    CEntityPools::Create();
+    auto ped = [](uint8_t owner, int32_t type) {
+        CPedEntity* p = new CPedEntity;
+        p->SetModelIndexOnly(290);
+        p->creatorKind = owner;
+        p->pedType = type;
+        return p;
+    };
+    auto object = [](uint8_t owner) {
+        CObjectEntity* o = new CObjectEntity;
+        o->SetModelIndexOnly(290);
+        o->ownerKind = owner;
+        return o;
+    };
+    ped(1, 4);
+    CPedEntity* missionPed = ped(2, 4);
+    CPedEntity* player = ped(1, 0);
+    object(1);
+    CObjectEntity* missionObject = object(2);
+    special->refCount = 5;
     CResourceStreamer::SetSpecialModel(290, "hero", 0);
     EXPECT_EQ(CResourceStreamer::GetRecord(290).state, RESSTATE_LOADED);
+    EXPECT_EQ(CEntityPools::ms_pedPool->CountInUse(), 3);
     CResourceStreamer::SetSpecialModel(290, "villain", RESFLAG_MISSION_HOLD);
+    EXPECT_EQ(CEntityPools::ms_pedPool->CountInUse(), 2);
+    EXPECT_EQ(CEntityPools::ms_objectPool->CountInUse(), 1);
+    delete missionPed;
+    delete player;
+    delete missionObject;
+    CEntityPools::Destroy();
+    special->refCount = 0;
     CResourceStreamer::LoadRequestedNow(false);
     ASSERT_NE(special->GetClump(), nullptr);
     EXPECT_EQ(SgClumpGetNumAtomics(special->GetClump()), 2);

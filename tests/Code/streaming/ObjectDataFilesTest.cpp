@@ -6,6 +6,7 @@
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/WorldEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ObjectTuning.h"
@@ -191,8 +192,14 @@ TEST_F(ObjectDataFilesTest, SpecialModelsAreLookedUpByName)
     CDataFileLoader::SetUpSpecialModels();
     EXPECT_EQ(CModelIdTable::ids[CModelIdTable::DeadArm], 3000);
     EXPECT_EQ(CModelIdTable::ids[CModelIdTable::Lamppost2], 3002);
-    EXPECT_EQ(CModelIdTable::ids[CModelIdTable::DeadLeg], -1);
+    EXPECT_EQ(CModelIdTable::ids[CModelIdTable::DeadLeg], 0); // no such model
     EXPECT_EQ(CPlacementFiles::ms_trainCrossingModel, 3001);
+
+    // The names no model has all read 0, the player's model: it is not taken for any of them.
+    Object(0, "player");
+    EXPECT_EQ(CModelIdTable::ids[CModelIdTable::Package1], 0);
+    EXPECT_FALSE(CWorldEntity::NeedsPrepareDraw(0, nullptr));
+    EXPECT_TRUE(CWorldEntity::NeedsPrepareDraw(3002, nullptr)); // a lamp post
 }
 
 } // namespace

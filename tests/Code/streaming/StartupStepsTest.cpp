@@ -9,6 +9,7 @@
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/frontend/LoadingProgress.h"
+#include "Code/objects/WeaponData.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgEngine.h"
@@ -212,7 +213,7 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
                                   "CDataFileLoader::LoadAnimGroups", "CAnimLibrary::RegisterBlock(\"ped\")",
                                   "CCutscenePlayer::Initialise", "CCarPopulation::Init", "ResetSpecialModelIds",
                                   "CModelDefStore::Reset", "CParkedCarSpawners::Init", "CGarageManager::Init",
-                                  "CSoundZones::Init", "CResourceStreamer::OpenStandardArchives",
+                                  "CSoundZones::Clear", "CResourceStreamer::OpenStandardArchives",
                                   "CDataFileLoader::LoadStreamingSettings", "CRoadNetwork::Init",
                                   "CDataFileLoader::LoadMeleeData", "CCheatCodes::Reset", "CFxSystem::Init"}));
     EXPECT_EQ(CTextureDictPool::FindSlot("generic") >= 0, true);
@@ -243,15 +244,23 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
     testkit::SceneEngineScope engine;
     ASSERT_TRUE(engine.Ok());
     CPlayerRecord::currentPlayer = 1;
+    m_folders.WriteData("DATA/WEAPON.DAT", "$ PISTOL INSTANT_HIT 35.0 30.0 346 -1 2 null 17 25 0.1 0.2 0.3 1 40 1.0 1.0 "
+                                           "10 25 12 0 0 0 30 3000 0.5 0.05 300 0.1\r\nENDWEAPONDATA\r\n");
+    OsBundleIndexReset();
+    CWeaponData::ms_records[22].clipSize = 0;
     ASSERT_EQ(InitialiseGameStage2(), 1);
     EXPECT_EQ(CPlayerRecord::currentPlayer, 0);
+    // The weapon data file is read on the way.
+    EXPECT_EQ(CWeaponData::ms_records[22].clipSize, 17);
+    EXPECT_FLOAT_EQ(CWeaponData::ms_records[22].targetRange, 35.0f);
+    EXPECT_FLOAT_EQ(CWeaponData::ms_records[22].weaponRange, 30.0f);
     EXPECT_TRUE(InOrder(g_calls, {"CInteriorLinkMarkers::SetUp", "CPlayerRecord::Get(1).Clear",
                                   "CPlayerRecord::Get(0).LoadSkinTexture", "CPlayerClothes::Init", "CWaterSurface::Init",
                                   "SetCameraFieldOfView(120", "CNumberPlates::Setup", "CModelGroups::Init",
                                   "CResourceStreamer::RequestDefaultPedAndCops",
                                   "CResourceStreamer::LoadRequestedNow", "CAnimLibrary::Load",
                                   "CResourceStreamer::RequestStartModels", "CResourceStreamer::LoadRequestedNow",
-                                  "CPedEntity::InitStatics", "CRadarMap::Init", "CPedSpawner::Init",
+                                  "CPedEntity::InitialisePedData", "CRadarMap::Init", "CPedSpawner::Init",
                                   "CShadowStore::Init", "CWeaponEffects::Init", "CSkidMarks::Init",
                                   "CGarageManager::Init", "CScriptEngine::Init", "CPlayerPedEntity::InitStatics",
                                   "CTimeOfDay::Init(1000)",

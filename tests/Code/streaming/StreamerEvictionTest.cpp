@@ -1,4 +1,13 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Code/Core/GameSteps.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/peds/PedModelGroups.h"
+#include "Code/streaming/PopulationCycle.h"
+#include "Code/worldfx/WorldRenderer.h"
 #include "tests/Code/streaming/WorldStreamerFixture.h"
 
 namespace {
@@ -46,29 +55,36 @@ TEST_F(StreamerEviction, OldestUnreferencedGoesFirstThenFarDrawablesThenNothing)
     EXPECT_EQ(CResourceStreamer::RemoveLeastRequested(0), 0);
 }
 
-TEST_F(StreamerEviction, RemoveAllUnusedKeepsWhatIsHeldOrUsed)
+TEST_F(StreamerEviction, ANewGameEmptiesRequestsMissionHoldsAndTheMapModelsNoOneUses)
 {
-    SetUpSmallWorld();
-    Load({100, 101, 102});
-    Load({103}, RESFLAG_GAME_HOLD);
-    CWorldEntity* e = PlaceBuilding(101, 10.0f, 10.0f, true);
+    testkit::ArchiveWriter w;
+    for (int32_t id : {250, 500, 1000, 1001, 1002, 1004}) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "m%d", id);
+        Define(w, name, id);
+    }
+    AddArchive("TEXDB\\W.IMG", w);
+    CResourceStreamer::Init();
+    Load({500, 1000, 1001});
+    Load({1002}, RESFLAG_GAME_HOLD);
+    Load({250}, RESFLAG_MISSION_HOLD);
+    CWorldEntity* e = PlaceBuilding(1001, 10.0f, 10.0f, true);
     ASSERT_NE(e->m_renderObject, nullptr);
-    // Dictionaries: slot 3 unused, slot 4 used, slot 5 unused but held.
-    m_world.texDictRefs = {{3, 0}, {4, 2}, {5, 0}};
-    CResourceStreamer::RequestResource(kFirstTexDictId + 3, 0);
-    CResourceStreamer::RequestResource(kFirstTexDictId + 4, 0);
-    CResourceStreamer::RequestResource(kFirstTexDictId + 5, RESFLAG_MISSION_HOLD);
-    ASSERT_TRUE(IsLoaded(kFirstTexDictId + 3));
+    CResourceStreamer::RequestResource(1004, RESFLAG_KEEP);
 
-    CResourceStreamer::RemoveAllUnused();
-    EXPECT_FALSE(IsLoaded(100));
-    EXPECT_FALSE(IsLoaded(102));
-    EXPECT_TRUE(IsLoaded(101)); // drawn
-    EXPECT_TRUE(IsLoaded(103)); // held
-    EXPECT_NE(e->m_renderObject, nullptr);
-    EXPECT_FALSE(IsLoaded(kFirstTexDictId + 3));
-    EXPECT_TRUE(IsLoaded(kFirstTexDictId + 4));
-    EXPECT_TRUE(IsLoaded(kFirstTexDictId + 5));
+    CResourceStreamer::ReinitForNewGame();
+    EXPECT_EQ(CResourceStreamer::PendingCount(), 0);
+    EXPECT_EQ(e->m_renderObject, nullptr); // every map drawable is dropped first
+    const struct {
+        int32_t id;
+        bool loaded;
+    } cases[] = {{1000, false}, {1001, false}, {1002, false}, {500, true}, {250, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsLoaded(c.id), c.loaded) << c.id;
+    EXPECT_EQ(CResourceStreamer::GetRecord(1002).flags, 0);
+    // The mission hold is gone: the model is purgeable again.
+    EXPECT_FALSE(CResourceStreamer::GetRecord(250).flags & RESFLAG_MISSION_HOLD);
+    EXPECT_TRUE(CResourceStreamer::IsLoadedAndListed(250));
 }
 
 TEST_F(StreamerEviction, MaskSparesAreaPreloadAndOverBudgetIsCounted)
@@ -148,13 +164,18 @@ TEST_F(StreamerEviction, DrawnEntityListKeepsFrameOrderAndRecyclesTheOldest)
     ASSERT_EQ(CResourceStreamer::DrawnEntityCount(), 3);
     EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(0), e[0]);
 
-    // A frame draws e0 then e1: they move to the newest end in draw order.
-    CResourceStreamer::ResetDrawnEntityCursor();
-    CResourceStreamer::TouchDrawnEntity(e[0]->m_streamLink);
-    CResourceStreamer::TouchDrawnEntity(e[1]->m_streamLink);
-    EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(0), e[2]);
-    EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(1), e[1]);
-    EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(2), e[0]);
+    // Each frame's set-up starts a new run at the newest end; the entities drawn in it follow in draw order.
+    const struct {
+        std::vector<int32_t> drawn;
+        std::vector<int32_t> fromOldest;
+    } frames[] = {{{0, 1}, {2, 1, 0}}, {{2, 0}, {1, 0, 2}}, {{1}, {0, 2, 1}}, {{0, 2, 1}, {1, 2, 0}}};
+    for (const auto& frame : frames) {
+        CWorldRenderer::SetupFrame();
+        for (int32_t i : frame.drawn)
+            CResourceStreamer::TouchDrawnEntity(e[size_t(i)]->m_streamLink);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(CResourceStreamer::DrawnEntityFromOldest(int32_t(k)), e[size_t(frame.fromOldest[k])]) << k;
+    }
 
     // Vehicles and peds are never listed.
     CWorldEntity vehicle;
@@ -163,7 +184,7 @@ TEST_F(StreamerEviction, DrawnEntityListKeepsFrameOrderAndRecyclesTheOldest)
 
     // With every node taken, the oldest entity not flagged 0x24 gives its drawable up.
     e[2]->m_flags |= 0x20;
-    CResourceStreamer::ResetDrawnEntityCursor(); // next frame: new entities go to the newest end
+    CWorldRenderer::SetupFrame(); // next frame: new entities go to the newest end
     while (CResourceStreamer::DrawnEntityCount() < kDrawnEntityNodes - 2)
         PlaceBuilding(100, 0.0f, 0.0f, true);
     CWorldEntity* extra = PlaceBuilding(100, 0.0f, 0.0f, true);
@@ -301,6 +322,71 @@ TEST_F(StreamerFrameUpdate, StreamedPedsPickFourAtAGroupChangeAndWantedHoldsFoll
     const uint8_t before = CResourceStreamer::GetRecord(599).flags;
     CResourceStreamer::UpdatePoliceModels(0);
     EXPECT_EQ(CResourceStreamer::GetRecord(599).flags, before);
+}
+
+std::vector<std::string> g_areaSteps;
+void RecordAreaStep(const char* call) { g_areaSteps.emplace_back(call); }
+
+TEST_F(StreamerFrameUpdate, AreaLoadPrimesTheZonesCarsAndHoldsThePoliceOfTheTownAtThePoint)
+{
+    testkit::ArchiveWriter w;
+    Define(w, "cop1", 280, 1, kModelTypePed);
+    Define(w, "copcar1", 596, 1, kModelTypeVehicle);
+    Define(w, "taxi", 440, 1, kModelTypeVehicle);
+    Define(w, "cab", 441, 1, kModelTypeVehicle);
+    AddArchive("TEXDB\\W.IMG", w);
+    CResourceStreamer::Init();
+    CCarModelGroups::Clear();
+    CCarModelGroups::groups[0].ids[0] = 440;
+    CCarModelGroups::groups[0].ids[1] = 441;
+    CCarModelGroups::counts[0] = 2;
+    std::memset(CPopulationCycle::shares, 0, sizeof(CPopulationCycle::shares));
+    CPopulationCycle::shares[0][0][0][0] = 100;
+    m_world.view.popZoneType = 0;
+    m_world.view.populationZoneKnown = true;
+    m_world.view.hasPlayer = true;
+    m_world.view.playerPosition = CVec3(-1000.0f, -1000.0f, 0.0f);
+    // Town 1 covers both points; only the first lies in a zone of its own, apart from the player's.
+    CZoneMap::Init();
+    CZoneMap::AddZone("CITY", 3, 1, "CITY", -600, -600, -100, 600, 600, 100);
+    CZoneMap::AddZone("BEACH", 0, 0, "BEACH", 0, 0, -100, 500, 500, 100);
+    const CVec3 beach(250.0f, 250.0f, 0.0f), town(-300.0f, 250.0f, 0.0f);
+
+    const struct {
+        const char* what;
+        uint8_t priming;
+        CVec3 point;
+        int32_t area;
+        bool cars;
+        bool police;
+    } cases[] = {
+        {"priming off", 0, beach, 0, false, true},
+        {"the player's own zone", 1, town, 0, false, true},
+        {"another zone", 1, beach, 0, true, true},
+        {"in an interior", 1, beach, 3, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int32_t id : {280, 596, 440, 441}) {
+            CResourceStreamer::ReleaseGameHold(id);
+            CResourceStreamer::RemoveResource(id);
+        }
+        currentArea = c.area;
+        CResourceStreamer::SetZoneCarPriming(c.priming);
+        g_areaSteps.clear();
+        gameStepObserver = RecordAreaStep;
+        CResourceStreamer::LoadAroundPointNow(c.point);
+        gameStepObserver = nullptr;
+        currentArea = 0;
+        EXPECT_EQ(IsLoaded(440) || IsLoaded(441), c.cars);
+        EXPECT_EQ(IsLoaded(280) && IsLoaded(596), c.police);
+        EXPECT_EQ(std::count(g_areaSteps.begin(), g_areaSteps.end(), "CPedSpawner::RefreshObjectsAroundPlayer()"), 1);
+        EXPECT_EQ(std::count(g_areaSteps.begin(), g_areaSteps.end(), "CRadarMap::RequestTilesAround(p)"), 1);
+    }
+    CResourceStreamer::SetZoneCarPriming(0);
+    CCarModelGroups::Clear();
+    std::memset(CPopulationCycle::shares, 0, sizeof(CPopulationCycle::shares));
+    CZoneMap::Init();
 }
 
 } // namespace

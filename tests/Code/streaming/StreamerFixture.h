@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Code/render/EmuDraw.h"
+#include "Code/render/GlInstancing.h"
 #include "Code/streaming/ArchiveReader.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "testkit/ArchiveWriter.h"
@@ -28,6 +30,8 @@ public:
         uint8_t firstByte;
         uint32_t size;
         std::string texDb;
+        int32_t brighterNight, opaque; // the geometry reader's marks while converting
+        int32_t meshBatching;
     };
 
     std::map<std::string, int32_t> modelIds;
@@ -66,7 +70,9 @@ public:
     int32_t AddStreamedScript(const char*) override { return 3; }
     bool Convert(EResourceKind kind, int32_t index, const uint8_t* data, uint32_t size, const char* texDb) override
     {
-        conversions.push_back({kind, index, data[0], size, texDb});
+        int32_t night = 0, opaque = 0;
+        GlNativeGetReadMarks(&night, &opaque);
+        conversions.push_back({kind, index, data[0], size, texDb, night, opaque, EmuIsMeshBatching()});
         const int32_t id = IdOf(kind, index);
         return failingIds.count(id) == 0;
     }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "Code/Core/GameSteps.h"
+#include "Code/frontend/LoadingProgress.h"
 #include "StreamerFixture.h"
 
 namespace {
@@ -319,6 +323,69 @@ TEST_F(StreamerBatches, FailingConversionIsRetriedThenGivenUp)
     EXPECT_EQ(CResourceStreamer::PendingCount(), 0);
 }
 
+TEST_F(StreamerBatches, ModelsConvertWithMeshBatchingAndTheirGeometryMarks)
+{
+    const struct {
+        int32_t id;
+        int32_t brighterNight;
+        int32_t opaque;
+    } cases[] = {{16757, 1, 0}, {17003, 1, 0}, {17198, 1, 0}, {13675, 0, 1}, {500, 0, 0}};
+    testkit::ArchiveWriter w;
+    for (const auto& c : cases) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "m%d", c.id);
+        Model(name, c.id);
+        w.AddPattern(std::string(name) + ".dff", 1, static_cast<uint8_t>(c.id));
+    }
+    AddArchive("TEXDB\\VRX3.IMG", w);
+    CResourceStreamer::Init();
+    for (const auto& c : cases)
+        CResourceStreamer::RequestResource(c.id, RESFLAG_KEEP);
+    CResourceStreamer::LoadRequestedNow(false);
+    ASSERT_EQ(m_conv.conversions.size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        for (const auto& conversion : m_conv.conversions) {
+            if (conversion.index != c.id)
+                continue;
+            EXPECT_EQ(conversion.brighterNight, c.brighterNight);
+            EXPECT_EQ(conversion.opaque, c.opaque);
+            EXPECT_EQ(conversion.meshBatching, 1);
+        }
+    }
+    int32_t night = -1, opaque = -1;
+    GlNativeGetReadMarks(&night, &opaque);
+    EXPECT_EQ(night, 0);
+    EXPECT_EQ(opaque, 0);
+    EXPECT_EQ(EmuIsMeshBatching(), 0);
+}
+
+std::vector<std::string> g_steps;
+void RecordStep(const char* call) { g_steps.emplace_back(call); }
+int32_t StepCount(const char* call)
+{
+    int32_t n = 0;
+    for (const std::string& s : g_steps)
+        n += s == call;
+    return n;
+}
+
+TEST_F(StreamerBatches, InitDrawsALoadingFrameBetweenArchives)
+{
+    testkit::ArchiveWriter w;
+    w.AddPattern("a.txt", 1, 0);
+    AddArchive("TEXDB\\VRX3.IMG", w);
+    AddArchive("TEXDB\\VRX_INT.IMG", w);
+    AddArchive("DATA\\EXTRA.IMG", w);
+    g_steps.clear();
+    gameStepObserver = RecordStep;
+    CLoadingProgress::active = 1;
+    CResourceStreamer::Init();
+    CLoadingProgress::active = 0;
+    gameStepObserver = nullptr;
+    EXPECT_EQ(StepCount("CLoadingProgress::Render()"), 2);
+}
+
 TEST_F(StreamerBatches, ReadErrorIsRetriedThenTheResourceIsMarkedBad)
 {
     Model("lost", 90);
@@ -334,7 +401,12 @@ TEST_F(StreamerBatches, ReadErrorIsRetriedThenTheResourceIsMarkedBad)
     m_folders.WriteData("TEXDB/VRX3.IMG", bytes);
 
     CResourceStreamer::RequestResource(90, RESFLAG_GAME_HOLD);
+    g_steps.clear();
+    gameStepObserver = RecordStep;
     CResourceStreamer::LoadRequestedNow(false);
+    gameStepObserver = nullptr;
+    // The recovery gives the loading screen back the time it waited.
+    EXPECT_EQ(StepCount("CLoadingScreen::AdjustTimer()"), 1);
     EXPECT_TRUE(CResourceStreamer::IsResourceBad(90));
     EXPECT_EQ(CResourceStreamer::GetRecord(90).state, RESSTATE_NOT_LOADED);
     EXPECT_EQ(CResourceStreamer::GetChannel(0).state, 0);
@@ -370,3 +442,21 @@ TEST_F(StreamerBatches, ServiceChannelsAlternatesAndFinishesEverything)
 }
 
 } // namespace
+
+TEST_F(StreamerBatches, ShutdownWaitsForTheReadInFlightBeforeFreeingItsBuffer)
+{
+    Model("a", 10);
+    testkit::ArchiveWriter w;
+    w.AddPattern("a.dff", 64, 0x10).AddPattern("pad.txt", 64, 0);
+    AddArchive("TEXDB\\VRX3.IMG", w);
+    CResourceStreamer::Init();
+
+    CResourceStreamer::RequestResource(10, 0);
+    CResourceStreamer::StartBatch(0);
+    ASSERT_EQ(CResourceStreamer::GetChannel(0).state, 1);
+    CResourceStreamer::Shutdown();
+    const int32_t status = CArchiveReader::GetStatus(0);
+    EXPECT_NE(status, kArchiveStatusReading);
+    EXPECT_NE(status, kArchiveStatusQueued);
+    CResourceStreamer::Init(); // the fixture's tear-down flushes a running streamer
+}

@@ -1,0 +1,17 @@
+#include "Code/ai/PedEventResponder.h"
+
+#include "Code/ai/Event.h"
+
+// INTERIM: the contact-class test of the event responder.
+bool IsCollisionClassEvent(const CEvent* event)
+{
+    if (!event)
+        return false;
+    switch (event->GetEventType()) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 12: case 13: case 33: case 44: case 46: case 56: case 59:
+    case 67: case 74: case 93:
+        return true;
+    default:
+        return false;
+    }
+}

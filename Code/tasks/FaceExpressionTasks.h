@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/tasks/Task.h"
+
+// INTERIM: task type 303, one facial-expression step; without its anims it only lasts its duration.
+class CTaskSimpleFaceExpression : public CTaskSimple {
+public:
+    int32_t kind;
+    int32_t duration;
+    CTaskTimer timer;
+
+    CTaskSimpleFaceExpression(int32_t expressionKind, int32_t durationMs) : kind(expressionKind), duration(durationMs)
+    {
+    }
+    CTask* Duplicate() const override;
+    int32_t GetTypeId() const override { return 303; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity* ped) override;
+};
+
+// INTERIM: task type 305 in secondary slot 3: 5-second expression-free steps, one after the other; expression
+// requests, gum and the talking face come with its own Part.
+class CTaskComplexFaceExpressions : public CTaskComplex {
+public:
+    static constexpr int32_t kWaitMs = 5000;
+    static constexpr int32_t kNoExpression = 6;
+
+    CTaskComplexFaceExpressions() = default;
+    CTask* Duplicate() const override;
+    int32_t GetTypeId() const override { return 305; }
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity*) override { return child; }
+};
+static_assert(sizeof(CTaskSimpleFaceExpression) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskComplexFaceExpressions) <= CEntityPools::kTaskSlotSize);

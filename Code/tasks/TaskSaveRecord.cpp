@@ -1,0 +1,76 @@
+#include "Code/tasks/TaskSaveRecord.h"
+
+#include <bit>
+#include <cstring>
+
+#include "Code/Core/WorldEntity.h"
+#include "Code/frontend/SaveGame.h"
+#include "Code/frontend/SerialStream.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/tasks/Task.h"
+#include "Code/vehicles/VehicleEntity.h"
+
+// Records are little-endian and values are written in the host's layout.
+static_assert(std::endian::native == std::endian::little);
+
+void CTaskSaveRecord::WriteValue(const void* data, int32_t length)
+{
+    if (CSerialStream::syncFlag)
+        CSerialStream::WriteSyncCounter();
+    CSerialStream::Write(data, length);
+}
+
+void CTaskSaveRecord::WriteTypeId(const CTask& task) { WriteI32(task.GetTypeId()); }
+
+bool CTaskSaveRecord::MatchesType(const CTask& task, int32_t servedType)
+{
+    const int32_t actual = task.GetTypeId();
+    if (actual == servedType)
+        return true;
+    SerializeTypeMismatch(servedType, actual);
+    return false;
+}
+
+void CTaskSaveRecord::WriteI32(int32_t value) { WriteValue(&value, sizeof value); }
+void CTaskSaveRecord::WriteI16(int16_t value) { WriteValue(&value, sizeof value); }
+void CTaskSaveRecord::WriteI8(int8_t value) { WriteValue(&value, sizeof value); }
+void CTaskSaveRecord::WriteU8(uint8_t value) { WriteValue(&value, sizeof value); }
+void CTaskSaveRecord::WriteU16(uint16_t value) { WriteValue(&value, sizeof value); }
+
+void CTaskSaveRecord::WriteF32(float value) { WriteValue(&value, sizeof value); }
+
+void CTaskSaveRecord::WriteVec3(const CVec3& value)
+{
+    const float xyz[3] = {value.x, value.y, value.z};
+    WriteValue(xyz, sizeof xyz);
+}
+
+void CTaskSaveRecord::WriteBytes(const void* data, int32_t length) { WriteValue(data, length); }
+
+void CTaskSaveRecord::WritePedHandle(const CPedEntity* ped) { WriteI32(CSaveGame::GetPedHandle(ped)); }
+
+void CTaskSaveRecord::WriteVehicleHandle(const CVehicleEntity* vehicle)
+{
+    WriteI32(CSaveGame::GetVehicleHandle(vehicle));
+}
+
+void CTaskSaveRecord::WriteEntityRef(const CWorldEntity* entity, EntityKinds accepted)
+{
+    const int32_t kind = entity ? entity->GetType() : 0;
+    WriteI32(kind);
+    switch (kind) {
+    case ENTITY_TYPE_VEHICLE:
+        WriteVehicleHandle(static_cast<const CVehicleEntity*>(entity));
+        break;
+    case ENTITY_TYPE_PED:
+        WritePedHandle(static_cast<const CPedEntity*>(entity));
+        break;
+    case ENTITY_TYPE_OBJECT:
+        if (accepted == KINDS_VEHICLE_PED_OBJECT)
+            WriteI32(CSaveGame::GetObjectHandle(static_cast<const CObjectEntity*>(entity)));
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "Code/Core/Vec3.h"
+
+class CTask;
+class CWorldEntity;
+class CPedEntity;
+class CVehicleEntity;
+
+// The writer every task's save record goes through: values back to back, little-endian, each one preceded in the
+// stream's sync mode by an explicit sync counter (besides the one the stream itself adds).
+class CTaskSaveRecord {
+public:
+    // Entity kinds a record's entity field accepts.
+    enum EntityKinds : uint8_t {
+        KINDS_VEHICLE_PED = 0,          // 2 and 3
+        KINDS_VEHICLE_PED_OBJECT = 1,   // 2, 3 and 4
+    };
+
+    // The record's first value: the task's type id.
+    static void WriteTypeId(const CTask& task);
+    // A writer with parameters: true when the task is of the type it serves; otherwise the mismatch is formatted and
+    // the record ends after the type id.
+    static bool MatchesType(const CTask& task, int32_t servedType);
+
+    static void WriteI32(int32_t value);
+    static void WriteI16(int16_t value);
+    static void WriteI8(int8_t value);
+    static void WriteU8(uint8_t value);
+    static void WriteU16(uint16_t value);
+    static void WriteF32(float value);
+    static void WriteVec3(const CVec3& value);
+    // A fixed-size field written as one value (a text field of N bytes, a waypoint list, an anim route).
+    static void WriteBytes(const void* data, int32_t length);
+    // Pool handles, -1 for none.
+    static void WritePedHandle(const CPedEntity* ped);
+    static void WriteVehicleHandle(const CVehicleEntity* vehicle);
+    // The kind (0 none, else the entity's type) and, for a kind the record accepts, its pool handle.
+    static void WriteEntityRef(const CWorldEntity* entity, EntityKinds accepted);
+
+private:
+    static void WriteValue(const void* data, int32_t length);
+};
