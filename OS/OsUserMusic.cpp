@@ -398,7 +398,7 @@ void OsUserMusicRandomTrack()
     if (!g_systemPlayer || g_systemPlayer->playbackState != 1 || g_systemPlayer->queue.empty())
         return;
     HostPlayer& sp = *g_systemPlayer;
-    const int32_t track = GameRandom() % static_cast<int32_t>(g_playlist->tracks.size());
+    const int32_t track = OsRandom() % static_cast<int32_t>(g_playlist->tracks.size());
     auto it = std::find(sp.queue.begin(), sp.queue.end(), track);
     if (it != sp.queue.end())
         sp.position = static_cast<int32_t>(it - sp.queue.begin());
