@@ -346,5 +346,5 @@ int OsApplicationMain(OsApplicationDelegate& app)
     }
     app.releaseViews();
     SDL_Quit();
-    return status;
+    return status ? status : OsExitStatus();
 }

@@ -1,10 +1,12 @@
 #include "OS/OsHostPaths.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,4 +87,26 @@ bool OsHostMakeFolders(const std::string& path)
     }
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool OsHostCheckDataFolder(const std::string& folder, std::string& error)
+{
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "data folder " + folder + " does not exist";
+        return false;
+    }
+    DIR* dir = opendir(folder.c_str());
+    bool found = false;
+    for (struct dirent* e = dir ? readdir(dir) : nullptr; e && !found; e = readdir(dir)) {
+        if (strcasecmp(e->d_name, "data") != 0)
+            continue;
+        const std::string sub = folder + "/" + e->d_name;
+        found = stat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (dir)
+        closedir(dir);
+    if (!found)
+        error = "data folder " + folder + " has no data/ subfolder";
+    return found;
 }

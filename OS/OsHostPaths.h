@@ -21,3 +21,7 @@ const OsHostFolders& OsHostGetFolders();
 
 // Creates a folder and its missing parents; true when it exists afterwards.
 bool OsHostMakeFolders(const std::string& path);
+
+// Whether a data folder can hold a game: it must exist and have a "data" subfolder (any letter case), where the
+// start-up files live. False with `error` naming the folder and what is missing.
+bool OsHostCheckDataFolder(const std::string& folder, std::string& error);

@@ -25,7 +25,7 @@ void OsLogString(const char* text)
         SDL_Log("%s", text);
 }
 
-void OsLogPrintf(const char* format, ...)
+void OsLogFormat(const char* format, ...)
 {
     char small[512];
     va_list args;

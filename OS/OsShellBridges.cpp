@@ -1,5 +1,6 @@
 #include "OS/OsShellBridges.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -85,4 +86,18 @@ void OsOpenStoreRatingPage(const char* /*identifier*/)
 const char* OsLastStorePageRequest()
 {
     return g_lastStorePage.c_str();
+}
+
+namespace {
+std::atomic<int32_t> g_exitStatus{0};
+} // namespace
+
+void OsSetExitStatus(int32_t status)
+{
+    g_exitStatus.store(status, std::memory_order_relaxed);
+}
+
+int32_t OsExitStatus()
+{
+    return g_exitStatus.load(std::memory_order_relaxed);
 }

@@ -61,3 +61,8 @@ const char* OsLastStorePageRequest();
 
 // Sets the view controller's showingCustomView flag and sends it showCustomController.
 void OsShowCustomController();
+
+// The status the process exits with once the application loop ends: 0 unless the engine reported that its start
+// cannot run (a data file the game needs is missing or broken), then non-zero. Any thread may set it.
+void OsSetExitStatus(int32_t status);
+int32_t OsExitStatus();

@@ -22,6 +22,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vrx: %s\nusage: vrx [--data DIR] [--user DIR]\n", error.c_str());
         return 2;
     }
+    if (!OsHostCheckDataFolder(folders.dataFolder, error)) {
+        std::fprintf(stderr, "vrx: %s\n", error.c_str());
+        return 1;
+    }
     if (!OsHostMakeFolders(folders.userFolder)) {
         std::fprintf(stderr, "vrx: cannot create user folder %s\n", folders.userFolder.c_str());
         return 1;

@@ -83,7 +83,7 @@ const std::string& Localization::currentLanguage() { return g_language; }
 void ZVAudio::playAudioSequence(const std::string& sequence)
 {
     g_lastSequence = sequence;
-    OsLogPrintf("apps audio: %s", sequence.c_str());
+    OsLogFormat("apps audio: %s", sequence.c_str());
 }
 
 void ZVAudio::stopAllAudio() { ++g_stopAll; }

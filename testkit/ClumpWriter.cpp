@@ -47,17 +47,18 @@ ChunkWriter& ClumpChunk(ChunkWriter& w, const ClumpRecord& c)
     const int32_t lights = c.lightCount != ClumpRecord::kRealCount ? c.lightCount : static_cast<int32_t>(c.lights.size());
     const int32_t cameras = c.cameraCount != ClumpRecord::kRealCount ? c.cameraCount : static_cast<int32_t>(c.cameras.size());
     w.Begin(kChunkClump).Begin(kChunkStruct).I32(atomics).I32(lights).I32(cameras).End();
-    if (c.frameNames.empty()) {
+    if (c.frameNames.empty() && c.frameExtensions.empty()) {
         w.FrameList(c.frames);
     } else {
         w.Begin(kChunkFrameList).FrameListStruct(c.frames);
         for (size_t i = 0; i < c.frames.size(); i++) {
             const std::string name = i < c.frameNames.size() ? c.frameNames[i] : std::string();
-            if (name.empty()) {
-                w.EmptyExtension();
-                continue;
-            }
-            w.Begin(kChunkExtension).Begin(kFrameNodeNameId).Bytes(name.data(), name.size()).End().End();
+            w.Begin(kChunkExtension);
+            if (!name.empty())
+                w.Begin(kFrameNodeNameId).Bytes(name.data(), name.size()).End();
+            if (i < c.frameExtensions.size())
+                w.Bytes(c.frameExtensions[i]);
+            w.End();
         }
         w.End();
     }
@@ -112,6 +113,31 @@ ClumpRecord NamedClump(const std::vector<std::string>& names)
         a.frame = static_cast<int32_t>(i + 1);
         c.atomics.push_back(a);
     }
+    return c;
+}
+
+ClumpRecord SkinnedClump(const std::string& name, const std::vector<int32_t>& boneIds)
+{
+    ClumpRecord c;
+    c.frames = {FrameRecord{}};
+    c.frameNames = {name};
+    AnimHierarchyRecord hierarchy;
+    hierarchy.nodeId = boneIds.empty() ? -1 : boneIds[0];
+    for (size_t i = 0; i < boneIds.size(); i++)
+        hierarchy.nodes.push_back({boneIds[i], static_cast<int32_t>(i), 0});
+    ChunkWriter h;
+    AnimHierarchyChunk(h, hierarchy);
+    c.frameExtensions = {h.Take()};
+    GeometryRecord g = QuadGeometry();
+    SkinRecord skin;
+    skin.bones = static_cast<uint8_t>(boneIds.size());
+    skin.usedBones = {0};
+    skin.vertexBones.assign(4, 0);
+    skin.weights.assign(4, {1.0f, 0.0f, 0.0f, 0.0f});
+    skin.inverseMatrices.assign(boneIds.size(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    g.extension = SkinExtensionEntry(skin);
+    c.geometries = {g};
+    c.atomics = {AtomicRecord{}};
     return c;
 }
 

@@ -53,6 +53,8 @@ struct ClumpRecord {
     std::vector<uint8_t> extension;         // sub-chunks of the clump's extension, as bytes
     // Node names of the frames (frame extension 0x253F2FE), by frame index; missing or empty: no name.
     std::vector<std::string> frameNames;
+    // Further sub-chunks of each frame's extension (after its name), by frame index.
+    std::vector<std::vector<uint8_t>> frameExtensions;
     // Counts written in the struct (kRealCount: the counts of the records above).
     static constexpr int32_t kRealCount = INT32_MIN;
     int32_t atomicCount = kRealCount;
@@ -70,6 +72,9 @@ std::vector<uint8_t> ExtensionEntry(uint32_t pluginId, const std::vector<uint8_t
 GeometryRecord QuadGeometry(float size = 1.0f);
 // A clump whose frames (a root and one child per name) carry node names, with one quad atomic on each child.
 ClumpRecord NamedClump(const std::vector<std::string>& names);
+// A skinned model: a root frame named `name` carrying a bone hierarchy of the given ids (node i at index i, each bone
+// a child of the one before) and one quad atomic whose four vertices hang from the first bone with full weight.
+ClumpRecord SkinnedClump(const std::string& name, const std::vector<int32_t>& boneIds);
 // A model file: the clumps' chunks one after another.
 std::vector<uint8_t> ClumpFile(const std::vector<ClumpRecord>& clumps);
 

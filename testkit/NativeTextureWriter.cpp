@@ -53,4 +53,17 @@ std::vector<uint8_t> WriteNativeTexture(const NativeTexture& t, uint32_t platfor
     return chunk.Take();
 }
 
+std::vector<uint8_t> WriteTexDictionary(const std::vector<DictionaryTexture>& textures)
+{
+    ChunkWriter w;
+    w.Begin(kChunkTexDictionary);
+    w.Begin(kChunkStruct).U16(static_cast<uint16_t>(textures.size())).U16(1).End();
+    for (const DictionaryTexture& t : textures) {
+        const std::vector<uint8_t> record = WriteNativeTexture(t.texture, t.platform);
+        w.Begin(kChunkTextureNative).Bytes(record.data(), record.size()).EmptyExtension().End();
+    }
+    w.EmptyExtension().End();
+    return w.Take();
+}
+
 } // namespace testkit

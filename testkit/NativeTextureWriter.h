@@ -30,4 +30,12 @@ struct NativeTexture {
 // The struct chunk of a native for platform 5, 8, 9 or 13 (any other id writes the platform-13 layout with that id).
 std::vector<uint8_t> WriteNativeTexture(const NativeTexture& t, uint32_t platform);
 
+// A texture dictionary chunk (type 22): its struct (texture count, device id 1), then per record a native texture
+// chunk (type 21: the record's struct chunk and an empty extension), then the dictionary's empty extension.
+struct DictionaryTexture {
+    NativeTexture texture;
+    uint32_t platform = 9;
+};
+std::vector<uint8_t> WriteTexDictionary(const std::vector<DictionaryTexture>& textures);
+
 } // namespace testkit

@@ -26,6 +26,7 @@ namespace {
 constexpr uint32_t kTextureSize = 64;
 constexpr uint32_t kThumbSize = 16;
 constexpr float kPi = 3.14159265f;
+constexpr uint32_t kNightColoursPluginId = 0x253F2F9;
 // The leaning block is lifted so that its lower front edge (7 m ahead of its foot, tilted 20 degrees) stays above
 // the ground: 7 x sin 20 degrees, rounded up.
 constexpr float kTiltLift = 2.4f;
@@ -131,7 +132,18 @@ GeometryRecord TowerGeometry(const SampleModel& m, const char* wallTexture)
     const float roof[4][3] = {{-hx, -hy, h}, {hx, -hy, h}, {hx, hy, h}, {-hx, hy, h}};
     const float up[3] = {0, 0, 1};
     b.Quad(roof, up, 1.0f, 1.0f, 1);
-    return b.Build({wallTexture, "smp_roof"}, 0, 0, h * 0.5f, std::sqrt(hx * hx + hy * hy + h * h * 0.25f));
+    GeometryRecord g =
+        b.Build({wallTexture, "smp_roof"}, 0, 0, h * 0.5f, std::sqrt(hx * hx + hy * hy + h * h * 0.25f));
+    // Night colours (geometry extension 0x253F2F9): the walls dim to a blue dusk, the lower corners a little warmer.
+    ChunkWriter night;
+    night.Begin(kNightColoursPluginId).U32(1);
+    for (size_t v = 0; v < b.vertices.size() / 3; v++) {
+        const bool low = b.vertices[3 * v + 2] == 0.0f;
+        night.U8(low ? 90 : 60).U8(low ? 80 : 66).U8(low ? 70 : 100).U8(255);
+    }
+    night.End();
+    g.extension = night.Take();
+    return g;
 }
 
 std::vector<uint8_t> ModelStream(const std::string& name, const GeometryRecord& geometry)

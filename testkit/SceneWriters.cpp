@@ -163,8 +163,27 @@ ChunkWriter& GeometryChunk(ChunkWriter& w, const GeometryRecord& g)
     w.Begin(kChunkExtension);
     if (g.hasBinMesh)
         BinMeshChunk(w, g.binMesh);
+    w.Bytes(g.extension);
     w.End();
     return w.End();
+}
+
+std::vector<uint8_t> SkinExtensionEntry(const SkinRecord& skin)
+{
+    ChunkWriter w;
+    w.Begin(kSkinPluginId);
+    w.U32(skin.bones | static_cast<uint32_t>(skin.usedBones.size()) << 8 | static_cast<uint32_t>(skin.maxWeights) << 16);
+    w.Bytes(skin.usedBones);
+    for (uint32_t bones : skin.vertexBones)
+        w.U32(bones);
+    for (const std::array<float, 4>& weight : skin.weights)
+        w.F32(weight[0]).F32(weight[1]).F32(weight[2]).F32(weight[3]);
+    for (const std::array<float, 16>& m : skin.inverseMatrices)
+        for (float f : m)
+            w.F32(f);
+    w.I32(skin.boneLimit).I32(0).I32(0);
+    w.End();
+    return w.Take();
 }
 
 } // namespace testkit

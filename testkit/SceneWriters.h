@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,6 +70,7 @@ struct GeometryRecord {
     std::vector<MaterialRecord> materials;   // one per negative entry
     bool hasBinMesh = false;
     BinMeshRecord binMesh;
+    std::vector<uint8_t> extension;          // further sub-chunks of the geometry's extension, as bytes
 };
 
 constexpr uint32_t kChunkBinMesh = 0x50E;
@@ -124,6 +126,21 @@ struct AnimHierarchyRecord {
 
 // The hierarchy extension sub-chunk (plug-in 0x11E), header included.
 ChunkWriter& AnimHierarchyChunk(ChunkWriter& w, const AnimHierarchyRecord& hierarchy);
+
+// A skin in the newer form: per vertex four bone indices (one byte each) and four weights, per bone an inverse
+// matrix (right, up, at, position, each padded to four floats), then the split data (no tables).
+struct SkinRecord {
+    uint8_t bones = 1;
+    std::vector<uint8_t> usedBones;
+    uint8_t maxWeights = 4;
+    std::vector<uint32_t> vertexBones;
+    std::vector<std::array<float, 4>> weights;
+    std::vector<std::array<float, 16>> inverseMatrices;
+    int32_t boneLimit = 0;
+};
+constexpr uint32_t kSkinPluginId = 0x116;
+// The skin as a geometry extension sub-chunk (plug-in 0x116), header included.
+std::vector<uint8_t> SkinExtensionEntry(const SkinRecord& skin);
 
 // Texture-coordinate set count implied by geometry format flags.
 int32_t TexCoordSetsFor(uint32_t flags);

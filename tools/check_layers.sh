@@ -12,12 +12,12 @@
 #           (Code/render's Emu*, Gl*, Rq*, SgDevice*, GameAlloc, VisualQuality) and the platform.
 #  render   Code/render includes nothing of the camera (Code/camera) or the world effects (Code/worldfx).
 #  log      Code/, online/ and appsengine/ write no diagnostics of their own (stderr, stdout, printf): they log
-#           through OsLogString / OsLogPrintf (OS/OsLog.h).
+#           through OsLogString / OsLogFormat (OS/OsLog.h).
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
 # Allowed breaks: "rule file reason". The render files listed read camera and world-effects state that their
-# drawing depends on (distance multipliers, detail setting, weather and colour-cycle values).
+# drawing depends on (distance multipliers, detail setting, weather and colour-cycle values, the car reflection pass).
 allowed=(
   "render Code/render/ModelRenderCallbacks.cpp the model callbacks scale draw distances by the camera's multipliers and detail setting"
   "render Code/render/GamePlugins.cpp the vehicle visibility callbacks scale their far distance by the camera's second multiplier"
@@ -25,6 +25,7 @@ allowed=(
   "render Code/render/SceneLights.cpp the scene lights take their colours from the weather and the colour cycle"
   "render Code/render/SceneUtils.cpp the default render states take the fog colour from the colour cycle"
   "render Code/render/RenderServices.cpp the fog is set from a colour-cycle record"
+  "render Code/render/GamePipelines.cpp the car reflection options bind the reflection pass's texture and skip while it renders"
 )
 
 breaks=0

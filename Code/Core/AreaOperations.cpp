@@ -19,7 +19,6 @@
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/objects/ProjectileManager.h"
 #include "Code/paths/TrafficControl.h"
-#include "Code/peds/PedPhysicsState.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
@@ -103,9 +102,8 @@ void BlastPed(CPedEntity* p, CWorldEntity* creator, float falloff, float force, 
         if (s > 2.0f * o)
             o = std::fmax(o - s, 0.0f);
         CVec3 j = u * o;
-        CPedPhysicsState& state = CPedPhysicsState::Get(p);
-        if ((state.contactState & 1) && p->HasFlag(ENTITY_FLAG_USES_COLLISION)) {
-            state.contactState &= ~1u;
+        if (p->IsStanding() && p->HasFlag(ENTITY_FLAG_USES_COLLISION)) {
+            p->SetPedFlag(PED_FLAG_ON_GROUND, false);
             j.z = o * u.z + 4.0f;
         } else {
             j.z = o * u.z + 0.008f * p->m_mass * CFrameClock::timeStep;
@@ -121,8 +119,11 @@ void BlastPed(CPedEntity* p, CWorldEntity* creator, float falloff, float force, 
 void BlastVehicle(CVehicleEntity* v, const CVec3& centre, CWorldEntity* source, CWorldEntity* creator, bool flag,
                   float radius, float force, float scale, float falloff)
 {
-    if (v->vehicleKind == 10 && v->driver)
+    if (v->vehicleKind == 10 && v->driver) {
+        if (v->driver->mind)
+            v->driver->mind->events.Post(CEventThrownOffBike(v, kExplosionWeapon), 0);
         v->driver->ApplyHurt(creator, kExplosionWeapon, 3, 0, falloff * 1100.0f * scale);
+    }
     if (v->GetStatus() == 2)
         CTrafficControl::SetVehicleUndriven(v);
     v->TakeWeaponDamage(creator, kExplosionWeapon, falloff * 1100.0f * scale);
@@ -165,23 +166,16 @@ void CWorldGrid::BlastArea(const CVec3& centre, CWorldEntity* source, CWorldEnti
 {
     if (!(radius > 0.0f))
         return;
-    // Each entity is hit once per blast, however many of the visited cells list it.
-    const uint16_t mark = ClaimScanValue();
-    int32_t c0 = SectorColumn(centre.x - radius), c1 = SectorColumn(centre.x + radius);
-    int32_t r0 = SectorRow(centre.y - radius), r1 = SectorRow(centre.y + radius);
-    if (c1 < 0 || r1 < 0 || c0 >= kSectorsAcross || r0 >= kSectorsAcross)
-        return;
-    c0 = ClampSector(c0), c1 = ClampSector(c1), r0 = ClampSector(r0), r1 = ClampSector(r1);
-    for (int32_t row = r0; row <= r1; ++row)
-        for (int32_t col = c0; col <= c1; ++col) {
+    // No scan marks: an entity linked into several of the visited cells is treated once per link.
+    const int32_t c0 = SectorColumn(centre.x - radius), c1 = SectorColumn(centre.x + radius);
+    const int32_t r0 = SectorRow(centre.y - radius), r1 = SectorRow(centre.y + radius);
+    for (int32_t row = r0; row <= r1; row = NextCellIndex(row, r0, r1))
+        for (int32_t col = c0; col <= c1; col = NextCellIndex(col, c0, c1)) {
             CRepeatSector* cell = GetRepeatSector(col, row);
             for (CEntityDListNode* head : {cell->vehicles, cell->peds, cell->objects})
                 for (CEntityDListNode* n = head; n;) {
                     CPhysicalEntity* e = static_cast<CPhysicalEntity*>(n->item);
                     n = n->next;
-                    if (e->m_scanMark == mark)
-                        continue;
-                    e->m_scanMark = mark;
                     const CVec3 pos = e->GetPosition();
                     const float l = (pos - centre).Length();
                     if (!(l < radius))
@@ -415,7 +409,7 @@ void CWorldGrid::ClearArea(const CVec3& centre, bool alsoProjectiles, float radi
         RemoveVehicle(v);
     });
     CObjectEntity::ClearArea(centre, radius);
-    CFireRegistry::ExtinguishInArea(centre, radius);
+    CFireRegistry::ExtinguishArea(centre, radius);
     ResetVehiclesInSphere(centre.x, centre.y, centre.z, radius);
     CExplosionManager::ClearArea(centre.x, centre.y, centre.z, radius);
     if (alsoProjectiles) {
@@ -462,10 +456,10 @@ void CWorldGrid::HoldBackAtRectangle(float x1, float y1, float x2, float y2)
     const CVehicleEntity* playerVehicle = CPlayerRecord::GetVehicle(-1, false);
     const float ex1 = x1 - 10.0f, ey1 = y1 - 10.0f, ex2 = x2 + 10.0f, ey2 = y2 + 10.0f;
     const float midX = (x1 + x2) * 0.5f, midY = (y1 + y2) * 0.5f;
-    int32_t c0 = ClampSector(SectorColumn(ex1)), c1 = ClampSector(SectorColumn(ex2));
-    int32_t r0 = ClampSector(SectorRow(ey1)), r1 = ClampSector(SectorRow(ey2));
-    for (int32_t row = r0; row <= r1; ++row)
-        for (int32_t col = c0; col <= c1; ++col) {
+    const int32_t c0 = SectorColumn(ex1), c1 = SectorColumn(ex2);
+    const int32_t r0 = SectorRow(ey1), r1 = SectorRow(ey2);
+    for (int32_t row = r0; row <= r1; row = NextCellIndex(row, r0, r1))
+        for (int32_t col = c0; col <= c1; col = NextCellIndex(col, c0, c1)) {
             CRepeatSector* cell = GetRepeatSector(col, row);
             for (CEntityDListNode* n = cell->vehicles; n; n = n->next) {
                 CVehicleEntity* v = static_cast<CVehicleEntity*>(n->item);

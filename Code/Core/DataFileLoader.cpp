@@ -1,7 +1,10 @@
 #include "Code/Core/DataFileLoader.h"
 
+#include <cstdio>
+
 #include "Code/Core/FileAccess.h"
 #include "Code/render/LoadingScreen.h"
+#include "OS/IOSViewController.h"
 #include "OS/OsThread.h"
 
 char CDataFileLoader::cleanLineBuffer[kLineBufferSize];
@@ -31,4 +34,40 @@ const char* CDataFileLoader::NextCleanLine(OsFile* file)
     while (*line >= 1 && *line <= 32)
         ++line;
     return reinterpret_cast<const char*>(line);
+}
+
+CDataFileReport::CDataFileReport(const char* fileName)
+{
+    std::snprintf(m_file, sizeof(m_file), "%s", fileName ? fileName : "");
+}
+
+CDataFileReport::~CDataFileReport()
+{
+    if (m_count > kShownLines)
+        OsLogFormat("%s: %d more lines did not read", m_file, m_count - kShownLines);
+}
+
+bool CDataFileReport::Shown() { return ++m_count <= kShownLines; }
+
+void CDataFileReport::Line(int32_t lineNumber, const char* what, const char* text)
+{
+    if (!Shown())
+        return;
+    // The line as the file holds it, short and printable.
+    constexpr size_t kShown = 48;
+    char shown[kShown + 4] = {};
+    size_t n = 0;
+    for (const char* p = text ? text : ""; *p && n < kShown; ++p, ++n) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        shown[n] = c >= 32 && c < 127 ? static_cast<char>(c) : '?';
+    }
+    if (text && n == kShown && text[n])
+        std::snprintf(shown + n, 4, "...");
+    OsLogFormat("%s: line %d: %s: %s", m_file, lineNumber, what, shown);
+}
+
+void CDataFileReport::Say(const char* what)
+{
+    if (Shown())
+        OsLogFormat("%s: %s", m_file, what);
 }

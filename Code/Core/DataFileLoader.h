@@ -141,6 +141,30 @@ private:
     static char cleanLineBuffer[kLineBufferSize];
 };
 
+// What did not read in one data file, told through the platform's log: one line each naming the file, at most
+// kShownLines of them; the rest are counted and summed up in one more line when the report ends.
+class CDataFileReport {
+public:
+    static constexpr int32_t kShownLines = 8;
+
+    explicit CDataFileReport(const char* fileName);
+    ~CDataFileReport();
+    CDataFileReport(const CDataFileReport&) = delete;
+    CDataFileReport& operator=(const CDataFileReport&) = delete;
+
+    // "<file>: line <n>: <what>: <the line, cut and with unprintable bytes shown as '?'>"
+    void Line(int32_t lineNumber, const char* what, const char* text);
+    // "<file>: <what>"
+    void Say(const char* what);
+    int32_t Count() const { return m_count; }
+
+private:
+    bool Shown();
+
+    char m_file[64];
+    int32_t m_count = 0;
+};
+
 enum { COLLISION_CHUNK_HEADER_SIZE = 32, COLLISION_NO_MODEL_ID = 20000 };
 
 // Collision that comes inside a model's clump stream (extension 0x253F2FA).

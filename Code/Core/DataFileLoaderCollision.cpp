@@ -14,6 +14,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/LevelCache.h"
 #include "OS/OsByteReader.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -479,15 +480,26 @@ bool CDataFileLoader::LoadCollisionBuffer(const uint8_t* buffer, uint32_t length
 {
     if (!buffer)
         return true;
+    // Told once, on this first read; the file's later loads meet the same bytes.
+    const char* fileName = CCollisionFiles::GetSlotName(slot);
     size_t pos = 0;
+    int32_t chunks = 0;
     while (length - pos > 8) {
         const uint8_t* chunk = buffer + pos;
         const int version = TagVersion(chunk);
-        if (version < 0)
+        if (version < 0) {
+            if (chunks == 0)
+                OsLogFormat("collision file %s: no collision chunk at its start; its models have no collision",
+                            fileName);
             break;
+        }
         const uint32_t size = OsReadLE32(chunk + 4);
-        if (size < 24 || uint64_t(size) + 8 > length - pos)
+        if (size < 24 || uint64_t(size) + 8 > length - pos) {
+            OsLogFormat("collision file %s: chunk %d has a size of %u bytes, past the file; the rest is not read",
+                        fileName, chunks + 1, size);
             break;
+        }
+        ++chunks;
         char name[23] = {};
         std::memcpy(name, chunk + 8, 22);
         const uint16_t modelId = static_cast<uint16_t>(chunk[30] | chunk[31] << 8);
@@ -510,6 +522,9 @@ bool CDataFileLoader::LoadCollisionBuffer(const uint8_t* buffer, uint32_t length
                     def->SetCollision(shape, true);
                     CLevelCache::RecordShape(id, *shape);
                 } else {
+                    if (shape)
+                        OsLogFormat("collision file %s: the collision of model %s does not read; it has no collision",
+                                    fileName, name);
                     delete shape;
                 }
             }

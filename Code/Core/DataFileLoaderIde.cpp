@@ -643,32 +643,42 @@ void CDataFileLoader::LoadTexDictParent(const char* text)
 void CDataFileLoader::LoadObjectDefs(const char* fileName)
 {
     OsFile* file = CFileAccess::Open(fileName, "rb");
-    if (!file)
+    CDataFileReport report(fileName);
+    if (!file) {
+        report.Say("cannot be opened; its models are not defined");
         return;
+    }
     ESection section = SECTION_NONE;
+    int32_t lineNumber = 0;
     while (const char* line = NextCleanLine(file)) {
+        ++lineNumber;
         if (line[0] == '\0' || line[0] == '#')
             continue;
         if (section == SECTION_NONE) {
             section = SectionOf(line);
+            if (section == SECTION_NONE)
+                report.Line(lineNumber, "not a section name, skipped", line);
             continue;
         }
         if (std::strncmp(line, "end", 3) == 0) {
             section = SECTION_NONE;
             continue;
         }
+        int32_t id = 0;
         switch (section) {
-        case SECTION_OBJS: LoadObject(line); break;
-        case SECTION_TOBJ: LoadTimedObject(line); break;
-        case SECTION_WEAP: LoadWeaponObject(line); break;
-        case SECTION_HIER: LoadClumpObject(line); break;
-        case SECTION_ANIM: LoadAnimatedClumpObject(line); break;
-        case SECTION_CARS: LoadVehicleObject(line); break;
-        case SECTION_PEDS: LoadPedObject(line); break;
-        case SECTION_2DFX: Load2dEffect(line); break;
+        case SECTION_OBJS: id = LoadObject(line); break;
+        case SECTION_TOBJ: id = LoadTimedObject(line); break;
+        case SECTION_WEAP: id = LoadWeaponObject(line); break;
+        case SECTION_HIER: id = LoadClumpObject(line); break;
+        case SECTION_ANIM: id = LoadAnimatedClumpObject(line); break;
+        case SECTION_CARS: id = LoadVehicleObject(line); break;
+        case SECTION_PEDS: id = LoadPedObject(line); break;
+        case SECTION_2DFX: id = Load2dEffect(line); break;
         case SECTION_TXDP: LoadTexDictParent(line); break;
         default: break;   // path groups: accepted, nothing kept
         }
+        if (id < 0)
+            report.Line(lineNumber, section == SECTION_2DFX ? "effect rejected" : "model definition rejected", line);
     }
     CFileAccess::Close(file);
 }

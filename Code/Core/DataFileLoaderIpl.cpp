@@ -58,15 +58,17 @@ constexpr int16_t kPickupModels[56] = {
     347, 348, 349, 351, 372, 352, 353, 355, 356, 357, 358, 371, 361, 362, 321, 322, 323, 324, 325,
     326, 327, 328, 330, 371, 343, 362, 351, 359, 360, 364, 365, 366, 367, 368, 369, 370, 371};
 
-void ReadZone(const char* line)
+bool ReadZone(const char* line)
 {
     char name[24] = {};
     char textKey[24] = {};
     int32_t kind = 0, region = 0;
     float x1, y1, z1, x2, y2, z2;
     if (std::sscanf(line, "%23s %d %f %f %f %f %f %f %d %23s", name, &kind, &x1, &y1, &z1, &x2, &y2, &z2, &region,
-                    textKey) == 10)
-        CZoneMap::AddZone(name, kind, region, textKey, x1, y1, z1, x2, y2, z2);
+                    textKey) != 10)
+        return false;
+    CZoneMap::AddZone(name, kind, region, textKey, x1, y1, z1, x2, y2, z2);
+    return true;
 }
 
 void ReadParkedCar(const char* line)
@@ -220,17 +222,25 @@ int32_t CDataFileLoader::LoadPlacementText(const char* fileName)
     int32_t n = 0;
     g_fileName = fileName ? fileName : "";
     OsFile* file = CFileAccess::Open(fileName, "rb");
+    CDataFileReport report(fileName);
+    if (!file)
+        report.Say("cannot be opened; nothing of it is placed");
     if (file) {
         EIplSection section = IPL_NONE;
         bool stop = false;
+        int32_t lineNumber = 0;
+        int32_t pastTheList = 0;
         while (!stop) {
             const char* line = NextCleanLine(file);
             if (!line)
                 break;
+            ++lineNumber;
             if (line[0] == '\0' || line[0] == '#')
                 continue;
             if (section == IPL_NONE) {
                 section = IplSectionOf(line);
+                if (section == IPL_NONE)
+                    report.Line(lineNumber, "not a section name, skipped", line);
                 continue;
             }
             if (std::strncmp(line, "end", 3) == 0) {
@@ -240,16 +250,29 @@ int32_t CDataFileLoader::LoadPlacementText(const char* fileName)
             switch (section) {
             case IPL_INST: {
                 CPlacementInstance record;
-                if (n >= kMaxInstances || !CPlacementFiles::ParseInstanceRecord(line, record))
-                    break;   // lines beyond the list are skipped
+                if (n >= kMaxInstances) {
+                    ++pastTheList;   // lines beyond the list are skipped
+                    break;
+                }
+                if (!CPlacementFiles::ParseInstanceRecord(line, record)) {
+                    report.Line(lineNumber, "instance does not read", line);
+                    break;
+                }
                 if (CWorldEntity* e = CPlacementFiles::CreateInstance(record)) {
                     g_instances[n] = e;
                     g_lodIndex[n] = record.lodIndex;
                     ++n;
+                } else {
+                    report.Line(lineNumber, CModelDefStore::Get(record.modelId) ? "instance not placed"
+                                                                                 : "instance of an undefined model",
+                                line);
                 }
                 break;
             }
-            case IPL_ZONE: ReadZone(line); break;
+            case IPL_ZONE:
+                if (!ReadZone(line))
+                    report.Line(lineNumber, "zone does not read", line);
+                break;
             case IPL_CULL: ReadCullZone(line); break;
             case IPL_OCCL: ReadOccluder(line); break;
             case IPL_GRGE: ReadGarage(line); break;
@@ -264,6 +287,12 @@ int32_t CDataFileLoader::LoadPlacementText(const char* fileName)
             }
         }
         CFileAccess::Close(file);
+        if (pastTheList > 0) {
+            char what[96];
+            std::snprintf(what, sizeof(what), "%d instances past the first %d are skipped", pastTheList,
+                          kMaxInstances);
+            report.Say(what);
+        }
     }
 
     int32_t lodTable = -1;

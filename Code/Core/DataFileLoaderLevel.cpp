@@ -23,6 +23,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "OS/OsByteReader.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -185,24 +186,40 @@ SgTexDictionary* CDataFileLoader::LoadTexDictionary(const char* fileName)
     SgTexDictionary* dictionary = nullptr;
     if (file.stream && SgStreamFindChunk(file.stream, SG_CHUNK_TEX_DICTIONARY, nullptr, nullptr))
         dictionary = ReadTextureDictionary(file.stream);
+    if (!dictionary)
+        OsLogFormat("%s: %s", fileName, file.stream ? "holds no texture dictionary that reads; its textures are missing"
+                                                    : "cannot be opened; its textures are missing");
     return dictionary ? dictionary : SgTexDictionaryCreate();
 }
 
 void CDataFileLoader::LoadCollisionFile(const char* fileName, int32_t slot)
 {
     OsFile* file = CFileAccess::Open(fileName, "rb");
-    if (!file)
+    CDataFileReport report(fileName);
+    if (!file) {
+        report.Say("cannot be opened; its models have no collision");
         return;
+    }
     int32_t version = 0;
     std::vector<uint8_t> work;   // sized per chunk
     uint8_t header[8];
+    int32_t chunk = 0;
+    char what[96];
     while (CFileAccess::ReadBytes(file, header, 8) == 8) {
+        ++chunk;
         const uint32_t size = OsReadLE32(header + 4);
-        if (size < 24 || size > (64u << 20))
+        if (size < 24 || size > (64u << 20)) {
+            std::snprintf(what, sizeof(what), "collision chunk %d has a size of %u bytes; the rest is not read", chunk,
+                          size);
+            report.Say(what);
             break;
+        }
         work.resize(size);
-        if (CFileAccess::ReadBytes(file, work.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size))
+        if (CFileAccess::ReadBytes(file, work.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size)) {
+            std::snprintf(what, sizeof(what), "collision chunk %d runs past the end of the file", chunk);
+            report.Say(what);
             break;
+        }
         if (std::memcmp(header, "COLL", 4) == 0)
             version = 0;
         else if (std::memcmp(header, "COL2", 4) == 0)
@@ -221,12 +238,13 @@ void CDataFileLoader::LoadCollisionFile(const char* fileName, int32_t slot)
         // A model named again keeps its shape: the new body refills it.
         CCollisionShape& shape = *def->colShape;
         const std::span<const uint8_t> body(work.data() + 24, size - 24);
-        if (version == 0)
-            ReadCollisionColl(body, shape);
-        else if (version == 1)
-            ReadCollisionCol2(body, shape);
-        else
-            ReadCollisionCol3(body, shape);
+        const bool read = version == 0   ? ReadCollisionColl(body, shape)
+                          : version == 1 ? ReadCollisionCol2(body, shape)
+                                         : ReadCollisionCol3(body, shape);
+        if (!read) {
+            std::snprintf(what, sizeof(what), "collision of model %s does not read; it has no collision", name);
+            report.Say(what);
+        }
         shape.slot = static_cast<uint8_t>(slot);
     }
     CFileAccess::Close(file);
@@ -235,23 +253,31 @@ void CDataFileLoader::LoadCollisionFile(const char* fileName, int32_t slot)
 void CDataFileLoader::LoadAtomicFile(const char* fileName)
 {
     DataFileStream file(fileName);
-    if (!file.stream || !SgStreamFindChunk(file.stream, SG_CHUNK_CLUMP, nullptr, nullptr))
+    SgClump* clump = file.stream && SgStreamFindChunk(file.stream, SG_CHUNK_CLUMP, nullptr, nullptr)
+                         ? SgClumpStreamRead(file.stream)
+                         : nullptr;
+    if (!clump) {
+        OsLogFormat("%s: %s", fileName, file.stream ? "holds no model that reads; its models stay empty"
+                                                    : "cannot be opened; its models stay empty");
         return;
-    if (SgClump* clump = SgClumpStreamRead(file.stream)) {
-        SgClumpForEachAtomic(clump, TakeNamedAtomic, nullptr);
-        SgClumpDestroy(clump);
     }
+    SgClumpForEachAtomic(clump, TakeNamedAtomic, nullptr);
+    SgClumpDestroy(clump);
 }
 
 void CDataFileLoader::LoadClumpFile(const char* fileName)
 {
     DataFileStream file(fileName);
-    if (!file.stream)
+    if (!file.stream) {
+        OsLogFormat("%s: cannot be opened; its models stay empty", fileName);
         return;
+    }
     while (SgStreamFindChunk(file.stream, SG_CHUNK_CLUMP, nullptr, nullptr)) {
         SgClump* clump = SgClumpStreamRead(file.stream);
-        if (!clump)
+        if (!clump) {
+            OsLogFormat("%s: a model does not read; the rest of the file is skipped", fileName);
             break;
+        }
         const SgFrame* root = SgClumpGetFrame(clump);
         const char* name = root ? GetFrameNodeName(root) : nullptr;
         CModelDef* found = name ? CModelDefStore::FindByName(name) : nullptr;
@@ -283,9 +309,14 @@ void CDataFileLoader::FinishModelLoad() { CLevelCache::End(); }
 void CDataFileLoader::LoadLevelFile(const char* fileName)
 {
     OsFile* file = IsDataFolderName(fileName) ? CFileAccess::Open(fileName, "r") : nullptr;
-    if (!file)
+    CDataFileReport report(fileName);
+    if (!file) {
+        report.Say("cannot be opened; the level has none of its lines");
         return;
+    }
     bool placementSeen = false;
+    int32_t lineNumber = 0;
+    int32_t levelLines = 0;
     SgTexDictionary* previous = SgTexDictionaryGetCurrent();
     SgTexDictionary* current = previous;
     if (!current) {
@@ -298,8 +329,10 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
         std::snprintf(line, sizeof(line), "%s", clean);
         for (size_t n = std::strlen(line); n > 0 && line[n - 1] == ' '; --n)
             line[n - 1] = '\0';
-        if (line[0] == '#')
+        ++lineNumber;
+        if (line[0] == '#' || line[0] == '\0')
             continue;
+        ++levelLines;
         if (std::strncmp(line, "EXIT", 4) == 0)
             break;
         const size_t length = std::strlen(line);
@@ -349,9 +382,17 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
                 ShowLoadingText(name);
                 LoadPlacementText(name);
             }
+        } else {
+            --levelLines;
+            report.Line(lineNumber, "not a level line, skipped", line);
+            continue;
         }
+        if (!IsDataFolderName(name))
+            report.Line(lineNumber, "names a file outside the data folder, skipped", line);
     }
     CFileAccess::Close(file);
+    if (levelLines == 0)
+        report.Say("holds no level lines");
     SgTexDictionarySetCurrent(previous ? previous : current);
     if (placementSeen) {
         CPlacementFiles::EnsureBounds();

@@ -3,7 +3,13 @@
 #include <cstring>
 
 #include "Code/Core/DoubleList.h"
+#include "Code/Core/PositionedObject.h"
 #include "Code/Core/WorldEntity.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/objects/ProjectileManager.h"
+#include "Code/streaming/ResourceStreamer.h"
 
 CEntityPool* CEntityPools::ms_listNodePool = nullptr;
 CEntityPool* CEntityPools::ms_dlistNodePool = nullptr;
@@ -201,6 +207,61 @@ CObjectEntity* CEntityPools::ObjectFromHandle(int32_t handle)
 CWorldEntity* CEntityPools::PedAt(int32_t index) { return LiveAt(ms_pedPool, index); }
 CWorldEntity* CEntityPools::VehicleAt(int32_t index) { return LiveAt(ms_vehiclePool, index); }
 CWorldEntity* CEntityPools::ObjectAt(int32_t index) { return LiveAt(ms_objectPool, index); }
+
+void CEntityPools::ClearObjectSlot(int32_t slot)
+{
+    CObjectEntity* old = static_cast<CObjectEntity*>(ObjectAt(slot));
+    if (!old)
+        return;
+    if (old->ownerKind == 3) {
+        CWorldGrid::RemoveEntity(old);
+        delete old;
+        return;
+    }
+    if (CProjectileManager::RemoveForObject(old))
+        return;
+    CObjectEntity* copy = new CObjectEntity;
+    if (!copy)
+        return;
+    copy->SetModelIndexOnly(old->m_modelIndex);
+    CWorldGrid::RemoveEntity(old);
+
+    // What the fresh object acquired is let go before its state is overwritten, and the holders' registrations
+    // inside the old object are taken back so that they can be made again at the copy's addresses.
+    copy->ReleaseMatrix();
+    if (old->m_damageEntity)
+        old->m_damageEntity->UntrackPointer(&old->m_damageEntity);
+    if (old->attachedTo)
+        old->attachedTo->UntrackPointer(&old->attachedTo);
+    const CObjectPhysicsState record = CObjectPhysicsState::Get(old);
+    std::memcpy(static_cast<void*>(copy), static_cast<const void*>(old), static_cast<size_t>(kObjectSlotSize));
+
+    // The copy continues with the old object's matrix, drawable and registrations.
+    if (CMatrixLink* link = copy->GetMatrixLink())
+        link->owner = copy;
+    if (copy->m_streamLink)
+        copy->m_streamLink->entity = copy;
+    if (copy->m_damageEntity)
+        copy->m_damageEntity->TrackPointer(&copy->m_damageEntity);
+    if (copy->attachedTo)
+        copy->attachedTo->TrackPointer(&copy->attachedTo);
+    CObjectPhysicsState& copied = CObjectPhysicsState::Get(copy);
+    copied = record;
+    copied.owner = copy;
+    CWorldGrid::AddEntity(copy);
+
+    // The old object gives up what the copy now owns; its destruction clears every reference registered with it.
+    old->m_matrix = nullptr;
+    old->m_renderObject = nullptr;
+    old->m_streamLink = nullptr;
+    old->m_lod = nullptr;
+    old->m_damageEntity = nullptr;
+    old->attachedTo = nullptr;
+    old->m_groundSpot = nullptr;
+    CObjectPhysicsState::Get(old) = CObjectPhysicsState();   // the object made at this slot next starts afresh
+    delete old;
+    copy->m_trackedRefs = nullptr;
+}
 
 int32_t CEntityPools::IsDebugKeyDown(int32_t) { return 0; }
 int32_t CEntityPools::IsDebugKeyJustDown(int32_t) { return 0; }

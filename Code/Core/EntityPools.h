@@ -123,6 +123,10 @@ public:
     static CWorldEntity* VehicleAt(int32_t index);
     static CWorldEntity* ObjectAt(int32_t index);
 
+    // Frees the object slot for a caller that must create an object at exactly that slot: a temporary object there is
+    // deleted, any other object is moved, with its whole state, to another slot.
+    static void ClearObjectSlot(int32_t slot);
+
     // Debug keyboard queries of the mission script: never pressed.
     static int32_t IsDebugKeyDown(int32_t key);
     static int32_t IsDebugKeyJustDown(int32_t key);

@@ -76,7 +76,8 @@ void CFrameStats::End()
             else if (mean > static_cast<float>(maximum[q]))
                 mean = static_cast<float>(maximum[q]);
             smoothed[q] = maximum[q] ? mean / static_cast<float>(maximum[q]) : 0.0f;
-            float value = q < 2 ? mean / static_cast<float>(CFrameClock::GetTicksPerMillisecond()) : mean;
+            // The three timed quantities are microseconds against millisecond budgets; the speed is compared as it is.
+            float value = q < 3 ? mean / static_cast<float>(CFrameClock::GetTicksPerMillisecond()) : mean;
             ratio[q] = value / budget[q];
             if (ratio[q] > 0.66666f)
                 loadLevel = 2;

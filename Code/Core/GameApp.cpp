@@ -16,6 +16,7 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
@@ -278,7 +279,6 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CGameCamera::Init());
     GAME_STEP(CTwoPlayerGame::Init());
     GAME_STEP(CGangWarManager::Init());
-    GAME_STEP(CProcSurfaceManager::Init());
     GAME_STEP(CWantedState::ResetLimits());
     GAME_STEP(CGameCamera::Init());
     GAME_STEP(CGameCamera::SetSceneCamera(mainCamera));
@@ -381,6 +381,7 @@ int32_t CGameApp::ShutDownGame()
         GAME_STEP(CPlayerRecord::Get(player).Clear());
     }
 
+    GAME_STEP(CTrackedRefStore::ShutdownHook());
     GAME_STEP(CWorldGrid::Shutdown());
 
     GAME_STEP(CInteriorLinkMarkers::Shutdown());
@@ -597,6 +598,13 @@ void CGameApp::RedrawWhileLoading()
     CControlPad::redrawOnly = 1;
     GAME_STEP(RunFrame(1, 0));
     CControlPad::redrawOnly = 0;
+}
+
+void CGameLoadingFrame()
+{
+    TextureDatabase::loadingFrame = true;
+    GAME_STEP(CGameApp::RedrawWhileLoading());
+    TextureDatabase::loadingFrame = false;
 }
 
 int32_t CGameApp::AttachPlugins()

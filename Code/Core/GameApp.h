@@ -30,7 +30,6 @@ public:
 
     static uint8_t lastEventWasFrame;
     static uint8_t compactionRunning;
-    static uint8_t redrawOnly;
     static uint32_t fpsRing[kFpsRingSize];
     static uint32_t fpsCount;
     static float overlayAverage;
@@ -49,6 +48,11 @@ public:
     static uint8_t fadeHoldActive;
     static uint32_t fadeHoldTimeMs;
     static uint32_t fadeHoldStartMs;
+    // Flags the cutscene player writes: a game-state flag cleared when a cutscene's animations load and again at its
+    // end, a second flag cleared at the end, and a frame flag set at the end.
+    static uint8_t cutsceneStateFlag;
+    static uint8_t cutsceneEndFlag;
+    static uint8_t cutsceneFrameFlag;
 
     // The game's handler of application events: 1 done, 0 failed, 2 not handled.
     static int32_t HandleEvent(int32_t code, void* argument);
@@ -83,6 +87,10 @@ public:
     // The 3-D render width for a screen width and a "MOB_RES" percentage (before rounding to a multiple of 4).
     static int32_t ViewWidth(int32_t screenWidth, int32_t resolutionPercent);
 };
+
+// One game frame drawn while loading (`CGameApp::RedrawWhileLoading`), with the texture databases' loading-frame
+// mark set while it runs so that the textures it binds are not noted as drawn.
+void CGameLoadingFrame();
 
 int32_t IsOutdoorArea();
 int32_t IsWaterArea();

@@ -19,6 +19,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/StartupSteps.h"
+#include "OS/IOSViewController.h"
 #include "OS/OsInput.h"
 #include "OS/OsShell.h"
 #include "OS/OsThread.h"
@@ -32,6 +33,8 @@ int32_t CGameFlow::lastAutoSaveReason = 0;
 uint8_t CGameFlow::skipRequested = 0;
 CGameFlow::RelayFn CGameFlow::eventRelay = RelayAppEvent;
 CGameFlow::SleepFn CGameFlow::sleepMicroseconds = OsSleepMicroseconds;
+CGameFlow::StageFn CGameFlow::bootDataStage = InitialiseBootData;
+CGameFlow::StageFn CGameFlow::gameDataStage = LoadGameDataOnce;
 
 namespace {
 
@@ -52,9 +55,16 @@ bool InputArrived()
 
 void StartupData()
 {
-    // A missing or broken data file has been reported by its reader; the game cannot run without it.
-    if (!InitialiseBootData() || !LoadGameDataOnce())
+    // The second stage runs whatever the first answered; either failing ends the game thread after this pass. A
+    // missing or broken data file has been reported by its reader; the game cannot run without it, and the process
+    // says so in its exit status.
+    const bool bootLoaded = CGameFlow::bootDataStage() != 0;
+    const bool dataLoaded = CGameFlow::gameDataStage() != 0;
+    if (!bootLoaded || !dataLoaded) {
+        OsLogString("vrx: the game cannot start without its data files");
+        OsSetExitStatus(1);
         g_appWindow.quitRequested = 1;
+    }
     CGameFlow::state = CGameFlow::kDownloadCheck;
 }
 

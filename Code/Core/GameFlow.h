@@ -8,6 +8,7 @@ class CGameFlow {
 public:
     using RelayFn = int32_t (*)(int32_t code, void* argument);
     using SleepFn = void (*)(int32_t microseconds);
+    using StageFn = int32_t (*)();
 
     enum State : int32_t {
         kFrontEnd = 0,
@@ -28,6 +29,9 @@ public:
     // The application event path and the pacing sleep; tests put recorders and simulated time here.
     static RelayFn eventRelay;
     static SleepFn sleepMicroseconds;
+    // The two start-up loading stages (boot data, then the game data files); tests put stand-ins here.
+    static StageFn bootDataStage;
+    static StageFn gameDataStage;
 
     static void Update();
     // After the inner game loop ends: true to run the loop again, false to end the game thread.

@@ -58,6 +58,7 @@
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/render/RenderLists.h"
 #include "Code/render/RenderServices.h"
@@ -93,7 +94,6 @@
 #include "OS/OsDevice.h"
 #include "OS/OsThread.h"
 
-uint8_t CGameApp::redrawOnly = 0;
 uint32_t CGameApp::fpsRing[kFpsRingSize] = {};
 uint32_t CGameApp::fpsCount = 0;
 float CGameApp::overlayAverage = 0.0f;
@@ -108,6 +108,9 @@ int32_t CGameApp::renderWidth = 0;
 int32_t CGameApp::renderHeight = 0;
 uint8_t CGameApp::fadeStartRequested = 0;
 uint8_t CGameApp::fadeHoldActive = 0;
+uint8_t CGameApp::cutsceneStateFlag = 0;
+uint8_t CGameApp::cutsceneEndFlag = 0;
+uint8_t CGameApp::cutsceneFrameFlag = 0;
 uint32_t CGameApp::fadeHoldTimeMs = 0;
 uint32_t CGameApp::fadeHoldStartMs = 0;
 
@@ -170,6 +173,8 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
     GAME_STEP(EmuSetRenderSize(renderWidth, renderHeight));
     const bool has3d = renderWidth != 0;
 
+    // A redraw made while loading draws the world as it stands: no time passes and nothing updates.
+    const bool redrawOnly = CControlPad::redrawOnly != 0;
     if (!redrawOnly)
         GAME_STEP(CFrameClock::Update());
     GAME_STEP(CScreenSprite::BeginFrame());
@@ -264,9 +269,12 @@ void CGameApp::Update()
     GAME_STEP(CInputDevices::ResumeInput());
 
     GAME_STEP(CFrameStats::ms_stats.Begin());
-    const uint32_t beforeStreaming = MillisecondsSinceClockUpdate();
+    const uint32_t beforeStreamingUs = CFrameClock::MicrosecondsSinceUpdate();
     GAME_STEP(CResourceStreamer::Update());
-    const uint32_t afterStreaming = MillisecondsSinceClockUpdate();
+    const uint32_t afterStreamingUs = CFrameClock::MicrosecondsSinceUpdate();
+    CFrameStats::ms_stats.sample[2] = afterStreamingUs - beforeStreamingUs;
+    const uint32_t beforeStreaming = beforeStreamingUs / 1000;
+    const uint32_t afterStreaming = afterStreamingUs / 1000;
 
     GAME_STEP(CCutscenePlayer::Update());
     if (!CFrameClock::codePause.load(std::memory_order_relaxed) && !CCutscenePlayer::pauseWorld)
@@ -368,6 +376,7 @@ void CGameApp::Update()
         GAME_STEP(CSky::UpdateRotation());
         GAME_STEP(CShadowStore::Update());
         GAME_STEP(CProceduralGrass::Update(CGameCamera::GetPosition()));
+        GAME_STEP(UpdateDayNightFactor());
         GAME_STEP(CVehicleDirt::Update());
         if (populationMs <= 3)
             GAME_STEP(CTrafficControl::Update());

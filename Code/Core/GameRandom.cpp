@@ -4,6 +4,4 @@
 
 void GameRandomSeed(uint32_t seed) { OsRandomSeed(seed); }
 
-int32_t GameRandom31() { return OsRandom31(); }
-
 int32_t GameRandom() { return OsRandom(); }

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-// The engine's one seedable generator, so tests can fix sequences. Each draw advances the same state: the full
-// draw gives 0..2^31-1, the short draw 0..0x7fff (the full draw's top 15 bits).
+// The engine's one seedable generator, so tests can fix sequences. Each draw yields 0..2^31-1.
 void GameRandomSeed(uint32_t seed);
-int32_t GameRandom31();
 int32_t GameRandom();
+// One draw scaled by 2^-31, kept strictly below 1 in single precision (the top 24 bits of the draw).
+inline float GameRandomUnit() { return static_cast<float>(GameRandom() >> 7) * (1.0f / 16777216.0f); }

@@ -16,6 +16,7 @@
 #include "Code/input/ActionBindings.h"
 #include "Code/input/ControlPad.h"
 #include "Code/render/RenderQueue.h"
+#include "Code/render/RenderServices.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/script/ScriptEngine.h"
 #include "OS/OsGLContext.h"
@@ -134,15 +135,11 @@ int32_t EngineStartFirstFrame()
 
     // The UI thread holds the context while the render queue is created; the queue hands it to its own thread.
     OsMakeGLContextCurrent();
-    if (!RenderQueue::Start()) {
+    if (!StartRenderer()) {
         OsLogString("RenderQueue could not be started");
         return 0;
     }
     renderQueueStarted = 1;
-    gRenderQueue->Begin(rqInit);
-    gRenderQueue->Commit();
-    // The render thread has run rqInit before anything else reads the capabilities.
-    RenderQueue::Flush(gRenderQueue);
 
     CMobileSettings::ApplyStartDefaults();
     if (CGameFlow::eventRelay(21, nullptr) != 0) {

@@ -9,11 +9,11 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/objects/ObjectPhysicsState.h"
-#include "Code/peds/PedPhysicsState.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehiclePhysicsState.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 
@@ -273,8 +273,8 @@ float CPhysicalEntity::ComputeLightLevelWithExtra() const
 {
     bool skipMix = m_area != 0;
     if (IsPed()) {
-        const CPedPhysicsState& p = CPedPhysicsState::Get(this);
-        if (p.hasPlayerData && (CPedEntity::GlobalLightingSwitch() || p.playerLightFlag))
+        const CPedEntity* p = AsPed(this);
+        if (p->playerData && (CPedEntity::GlobalLightingSwitch() || p->playerData->lightingFlag))
             skipMix = true;
     }
     return ComputeLightLevel(skipMix ? 1 : 0) + m_extraLight;

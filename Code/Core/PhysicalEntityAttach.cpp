@@ -7,8 +7,10 @@
 #include "Code/Core/Quaternion.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/objects/ObjectPhysicsState.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehiclePhysicsState.h"
 
 namespace {
@@ -21,8 +23,23 @@ bool IsCarrierKind(const CWorldEntity* e)
     return t == ENTITY_TYPE_VEHICLE || t == ENTITY_TYPE_OBJECT;
 }
 
-// The parent's frame; a parent without a matrix is given one first.
-const CPlacementMatrix& ParentFrame(CWorldEntity* parent) { return parent->GetFullMatrix(); }
+// The frame an entity is attached to: a leaning bike's render matrix, the attachment frame of a model-530 carrier
+// for an object, else the parent's placement (a parent without a matrix is given one first).
+CPlacementMatrix ParentFrame(const CPhysicalEntity* child, CWorldEntity* parent)
+{
+    if (parent->GetType() == ENTITY_TYPE_VEHICLE) {
+        CVehicleEntity* vehicle = static_cast<CVehicleEntity*>(parent);
+        if (CVehiclePhysicsState::Get(vehicle).physicsClass == 9)
+            return CMotorbikeEntity::ApplyLean(vehicle);
+        if (child->IsObject() && vehicle->m_modelIndex == 530 && vehicle->attachmentFrame) {
+            CPlacementMatrix frame;
+            frame.BindTo(SgFrameGetWorldMatrix(vehicle->attachmentFrame), 0);
+            frame.Detach();
+            return frame;
+        }
+    }
+    return parent->GetFullMatrix();
+}
 
 // Rotation of a quaternion that need not be of unit length.
 CPlacementMatrix RotationOf(const float q[4])
@@ -78,7 +95,7 @@ CWorldEntity* CPhysicalEntity::AttachKeepingPlacement(CWorldEntity* parent, cons
 {
     if (!parent)
         return nullptr;
-    const CPlacementMatrix& frame = ParentFrame(parent);
+    const CPlacementMatrix frame = ParentFrame(this, parent);
     if (attachedTo != parent) {
         if (attachedTo)
             attachedTo->UntrackPointer(&attachedTo);
@@ -146,7 +163,7 @@ void CPhysicalEntity::UpdateAttachment()
     CWorldEntity* parent = attachedTo;
     if (!parent)
         return;
-    const CPlacementMatrix& frame = ParentFrame(parent);
+    const CPlacementMatrix frame = ParentFrame(this, parent);
 
     // 1. Placement.
     CPlacementMatrix placed;
@@ -198,7 +215,7 @@ void CPhysicalEntity::UpdateAttachment()
             if (release) {
                 ReleaseForced(true, parent);
                 if (!HasPhys(PHYS_FIXED)) {
-                    float k = static_cast<float>(GameRandom()) / 32768.0f * 2.0f - 1.0f;
+                    float k = GameRandomUnit() * 2.0f - 1.0f;
                     ApplyMoveImpulse((p->m_matrix->right + p->m_matrix->forward) * (k * 0.01f * m_mass));
                     if (v.mechanism2 < v.mechanism1)
                         ApplyMoveImpulse(p->m_matrix->up * (0.02f * m_mass));
@@ -265,7 +282,7 @@ void CPhysicalEntity::Detach(bool applyImpulse, float b, float c, float s)
             CCollisionContact contacts[CCollisionTests::NUM_CONTACT_SLOTS];
             CCollisionContact lineContacts[1];
             float lineValues[1] = {1.0f};
-            touching = CCollisionTests::ShapeVsShape(*m_matrix, *mine, ParentFrame(parent), *theirs, contacts,
+            touching = CCollisionTests::ShapeVsShape(*m_matrix, *mine, parent->GetFullMatrix(), *theirs, contacts,
                                                      lineContacts, lineValues, false) > 0;
             mine->data->numLines = lines;
         }
@@ -282,7 +299,7 @@ void CPhysicalEntity::Detach(bool applyImpulse, float b, float c, float s)
     r.MakeIdentity();
     r.TurnAboutZ(c);
     r.TurnAboutX(b);
-    const CVec3 launch = MultiplyMatrices(ParentFrame(parent), r).forward;
+    const CVec3 launch = MultiplyMatrices(parent->GetFullMatrix(), r).forward;
 
     // 3. Re-enter the world as a free entity.
     CWorldGrid::RemoveEntity(this);

@@ -11,7 +11,6 @@
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
-#include "Code/peds/PedPhysicsState.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
@@ -117,14 +116,16 @@ bool CPhysicalEntity::CheckCollisions()
 {
     m_flags &= ~ENTITY_FLAG_BIT1;
     if (IsPed()) {
-        CPedPhysicsState& p = CPedPhysicsState::Get(this);
+        CPedEntity* p = AsPed(this);
         if (!attachedTo && !HasPhys(PHYS_PROBE_ONLY | PHYS_PED_CONTACT_FLAG | PHYS_SEPARATING)) {
-            p.standingOn = nullptr;
-            if (p.contactState & 1)
-                p.contactState = (p.contactState & ~1u) | 2u;
+            p->SetGroundEntity(nullptr);
+            if (p->IsStanding()) {
+                p->SetPedFlag(PED_FLAG_ON_GROUND, false);
+                p->SetPedFlag(PED_FLAG_WAS_ON_GROUND, true);
+            }
         }
-        if (p.isPlayer && (p.task254SubState == 1 || p.task254SubState == 2 || p.task254SubState == 3 ||
-                           p.task254SubState == 5))
+        const int32_t climb = p->mind ? p->mind->ActiveTask254SubState() : -1;
+        if (p->IsPlayerType() && (climb == 1 || climb == 2 || climb == 3 || climb == 5))
             m_physicalFlags |= PHYS_PED_CONTACT_FLAG;
     }
     CWorldGrid::ClaimScanValue();
@@ -326,12 +327,12 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
         hold.Release();
 
         if (b->IsPed() && IsVehicle() &&
-            (!CPedPhysicsState::Get(b).isPlayer ||
+            (!AsPed(b)->IsPlayerType() ||
              (b->HasFlag(ENTITY_FLAG_TOUCHING_FIXED) && moveSpeed.LengthSquared() > 0.0025f))) {
             CPedEntity::ReactToVehicleHit(b, this, 0, e);
         } else if (IsPed() && b->IsVehicle() && VehicleKind(b) == 6 &&
                    (CVec3::Dot(b->moveSpeed, m_damageNormal) > 0.2f ||
-                    ((CPedPhysicsState::Get(this).flagWord & 0x100000) && b->moveSpeed.LengthSquared() > 0.0005f))) {
+                    (AsPed(this)->HasPedFlag(PED_FLAG2_LYING) && b->moveSpeed.LengthSquared() > 0.0005f))) {
             CPedEntity::ReactToVehicleHit(this, b, 0, 2.0f * d);
         } else if (b->IsObject() && b->HasFlag(ENTITY_FLAG_USES_COLLISION) && IsVehicle()) {
             DriveOverDamage(b, this, e, g_contacts[0]);
@@ -522,8 +523,8 @@ void CPhysicalEntity::CollisionStep()
         ApplySpeed();
         bool hit = CheckCollisions();
         if (IsPed()) {
-            const CPedPhysicsState& p = CPedPhysicsState::Get(this);
-            if (moveSpeed.z == 0.0f && (p.contactState & 1) && !(p.contactState & 2))
+            const CPedEntity* p = AsPed(this);
+            if (moveSpeed.z == 0.0f && p->IsStanding() && !p->HasPedFlag(PED_FLAG_WAS_ON_GROUND))
                 saved.position.z = m_matrix->position.z;
         }
         restore();
@@ -548,8 +549,8 @@ void CPhysicalEntity::CollisionStep()
         if (atRest) {
             bool stillCheck = false;
             if (IsPed()) {
-                const CPedPhysicsState& p = CPedPhysicsState::Get(this);
-                stillCheck = p.isPlayer || !(p.contactState & 1) || (p.flagWord & 0x8000);
+                const CPedEntity* p = AsPed(this);
+                stillCheck = p->IsPlayerType() || !p->IsStanding() || p->HasPedFlag(PED_FLAG2_AIM_MARK);
             } else if (IsVehicle()) {
                 stillCheck = (CVehiclePhysicsState::Get(this).flagByte2 & 0x2) != 0;
             }
@@ -581,11 +582,10 @@ bool CPhysicalEntity::ProbeCollisions(bool move)
     const uint64_t usesCollision = m_flags & ENTITY_FLAG_USES_COLLISION;
     m_flags &= ~ENTITY_FLAG_USES_COLLISION;
     m_physicalFlags |= PHYS_PROBE_ONLY | PHYS_PED_CONTACT_FLAG;
-    uint32_t pedBit = 0;
+    bool aimMark = false;
     if (IsPed()) {
-        CPedPhysicsState& p = CPedPhysicsState::Get(this);
-        pedBit = p.flagWord & 0x8000;
-        p.flagWord &= ~0x8000u;
+        aimMark = AsPed(this)->HasPedFlag(PED_FLAG2_AIM_MARK);
+        AsPed(this)->SetPedFlag(PED_FLAG2_AIM_MARK, false);
     }
     if (move)
         ApplySpeed();
@@ -593,8 +593,8 @@ bool CPhysicalEntity::ProbeCollisions(bool move)
     m_flags |= usesCollision;
     m_physicalFlags &= ~(PHYS_PROBE_ONLY | PHYS_PED_CONTACT_FLAG);
     *m_matrix = saved;
-    if (IsPed())
-        CPedPhysicsState::Get(this).flagWord |= pedBit;
+    if (IsPed() && aimMark)
+        AsPed(this)->SetPedFlag(PED_FLAG2_AIM_MARK, true);
     return result;
 }
 
@@ -617,8 +617,8 @@ void CPhysicalEntity::SeparateStep()
     if (HasFlag(ENTITY_FLAG_TOUCHING_FIXED)) {
         bool damp = CWorldGrid::secondSeparationPass == 1;
         if (!damp && IsPed()) {
-            CPhysicalEntity* on = AsPhysical(CPedPhysicsState::Get(this).standingOn);
-            CWorldEntity* raw = CPedPhysicsState::Get(this).standingOn;
+            CWorldEntity* raw = AsPed(this)->groundEntity;
+            CPhysicalEntity* on = AsPhysical(raw);
             damp = !raw || (on && (!on->HasPhys(PHYS_FIXED) || on->HasPhys(PHYS_COLLIDES_AS_FIXED)));
         }
         if (damp) {

@@ -13,7 +13,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ObjectPhysicsState.h"
-#include "Code/peds/PedPhysicsState.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/vehicles/VehiclePhysicsState.h"
@@ -55,7 +55,7 @@ void StepBack(CPhysicalEntity* e)
 void KnockLooseWithStatistics(CWorldEntity* b)
 {
     b->SetAtRest(false);
-    CPlayerRecord::playerKnockLooseCounter += 2;
+    CPlayerRecord::Get(-1).mayhemCount += 2;
     CStatTracker::AddValue(125, static_cast<float>(30 + GameRandom() % 30));
 }
 
@@ -368,13 +368,13 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
     const bool bPushesHard = !bTurn && !a->HasPhys(PHYS_VERTICAL_AXIS_ONLY) && (!soft || !a->HasPhys(PHYS_PIVOTED));
     if (bPushesHard) {
         fb = 10.0f;
-        onA = b->IsPed() && CPedPhysicsState::Get(b).standingOn == a;
+        onA = b->IsPed() && AsPed(b)->groundEntity == a;
     } else {
         fb = a->HasPhys(PHYS_HEAVY_IN_COLLISIONS) ? 2.0f : 1.0f;
     }
-    const bool standingOnB = a->IsPed() && CPedPhysicsState::Get(a).standingOn == b;
+    const bool standingOnB = a->IsPed() && AsPed(a)->groundEntity == b;
     auto heavyFormula = [&]() {
-        return (a->IsPed() && CPedPhysicsState::Get(a).isPlayer && b->IsVehicle() &&
+        return (a->IsPed() && AsPed(a)->IsPlayerType() && b->IsVehicle() &&
                 (b->GetStatus() == 4 || b->GetStatus() == 5)) ||
                a->HasFlag(ENTITY_FLAG_TOUCHING_FIXED);
     };
@@ -436,10 +436,10 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
         } else if (!soft && b->HasPhys(PHYS_FIXED | PHYS_FROZEN)) {
             w = uB;
             bResponds = false;
-        } else if (!soft && (CPedPhysicsState::Get(a).flagByte & 0x80)) {
+        } else if (!soft && (a->IsPed() && (AsPed(a)->pushFlagByte & 0x80))) {
             w = (4.0f * mA * uA + mB * uB) / (4.0f * mA + mB);
             bResponds = true;
-        } else if (soft && CPedPhysicsState::Get(a).pedState == 11) {
+        } else if (soft && a->IsPed() && AsPed(a)->pedState == 11) {
             w = (2.0f * mA * uA + mB * uB) / (2.0f * mA + mB);
             bResponds = true;
         } else {
@@ -568,7 +568,7 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
             b->ApplyFrictionImpulse(jB * -0.3f, rb);
     }
     if (!soft && CCheatCodes::flags[62]) {
-        CWorldEntity* player = CVehiclePhysicsState::CurrentPlayerVehicle();
+        const CWorldEntity* player = CPlayerRecord::GetVehicle(-1, false);
         if (player == a && b->IsVehicle() && CVehiclePhysicsState::Get(b).vehicleByte != 2)
             b->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
         if (player == b && a->IsVehicle() && CVehiclePhysicsState::Get(a).vehicleByte != 2)
@@ -618,7 +618,7 @@ bool CPhysicalEntity::ApplyFriction(const CCollisionContact& c, float x)
             CVec3 side = CVec3::Cross(n, moveSpeed).MakeUnit();
             CVec3 dir = d + n * 0.1f;
             for (int32_t i = 0; i < 8; ++i) {
-                float k = static_cast<float>(GameRandom()) / 32768.0f * 0.4f - 0.2f;
+                float k = GameRandomUnit() * 0.4f - 0.2f;
                 CFxSystem::EmitSparks(c.point + side * k, dir, 1, 0, s * 12.5f, d * (0.25f * s), 0.1f,
                                                   1.0f);
             }

@@ -9,6 +9,7 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/gameplay/WantedState.h"
@@ -121,10 +122,10 @@ int32_t MoneyStep(int32_t difference)
 
 void CPlayerRecord::UpdateHunger()
 {
-    if (CTwoPlayerGame::IsActive() || remoteVehicle || !ped || ped->IsInSpecialState() ||
-        CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
+    if (CCheatCodes::flags[CCheatCodes::kNeverHungry] || CTwoPlayerGame::IsActive() || remoteVehicle || !ped ||
+        ped->IsInSpecialState() || CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
         return;
-    const CControlPad* pad = CControlPad::ForPlayer(0);
+    CControlPad* pad = CControlPad::ForPlayer(0);
     if (pad && pad->disableFlags)
         return;
     if (ms_hungerHour < 0)
@@ -138,6 +139,8 @@ void CPlayerRecord::UpdateHunger()
         ms_hungerWarned = 0;
     } else {
         ped->Speak(337);
+        if (pad)
+            pad->StartRumble(400, 110, 0);
         if (!ms_hungerWarned) {
             CHudDisplay::ShowHelp("NOTEAT", nullptr);
             ms_hungerWarned = 1;
@@ -425,7 +428,7 @@ void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlP
     }
     if (CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
         return;
-    const int32_t weapon = ped->currentWeaponType;
+    const int32_t weapon = ped->CurrentWeaponType();
     if ((weapon == 37 || weapon == 38) && tasks.GetSecondary(0))
         return;
     if (ped->mind && ped->mind->JetpackTask())
@@ -480,7 +483,7 @@ void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t pa
             record.enterExitLatch = 1;
             if (record.jetpackHoldTime != 0 && CPlayerRecord::ms_missionParachuteState == 1) {
                 ped->ReceiveWeapon(46, 1);
-                ped->SetCurrentWeapon(46);
+                ped->SelectWeapon(46);
             }
             record.playerData.flags &= ~0x8u;
         } else if (status == 0) {
@@ -521,12 +524,10 @@ void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t pa
     CVehicleEntity* chosen = nullptr;
     const CVec3 at = ped->GetPosition();
     CWorldGrid::ClaimScanValue();
-    const int32_t c0 = CWorldGrid::ClampSector(CWorldGrid::SectorColumn(at.x - 10.0f));
-    const int32_t c1 = CWorldGrid::ClampSector(CWorldGrid::SectorColumn(at.x + 10.0f));
-    const int32_t r0 = CWorldGrid::ClampSector(CWorldGrid::SectorRow(at.y - 10.0f));
-    const int32_t r1 = CWorldGrid::ClampSector(CWorldGrid::SectorRow(at.y + 10.0f));
-    for (int32_t row = r0; row <= r1; ++row)
-        for (int32_t col = c0; col <= c1; ++col)
+    const int32_t c0 = CWorldGrid::SectorColumn(at.x - 10.0f), c1 = CWorldGrid::SectorColumn(at.x + 10.0f);
+    const int32_t r0 = CWorldGrid::SectorRow(at.y - 10.0f), r1 = CWorldGrid::SectorRow(at.y + 10.0f);
+    for (int32_t row = r0; row <= r1; row = CWorldGrid::NextCellIndex(row, r0, r1))
+        for (int32_t col = c0; col <= c1; col = CWorldGrid::NextCellIndex(col, c0, c1))
             CPlayerRecord::ScanVehiclesToEnter(CWorldGrid::GetRepeatSector(col, row)->vehicles, ped, &best, &chosen);
 
     if (ped->mind) {

@@ -3,18 +3,28 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextTable.h"
+#include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
+#include "Code/objects/ExplosionManager.h"
+#include "Code/objects/ProjectileManager.h"
 #include "Code/paths/RemoteControl.h"
+#include "Code/paths/TrafficControl.h"
 #include "Code/peds/Outfit.h"
-#include "Code/peds/PedEntity.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/PlayerSkin.h"
 
 CPlayerRecord CPlayerRecord::ms_players[2];
 uint8_t CPlayerRecord::currentPlayer = 0;
@@ -92,6 +102,9 @@ CWantedState* CPlayerRecord::GetWanted(int32_t index) { return Get(index).player
 
 const CVec3& CPlayerRecord::GetFocusPosition(int32_t index)
 {
+    // While the debug camera runs, the world is brought in around the camera.
+    if (CTrafficControl::focusFollowsCamera)
+        return CGameCamera::GetPosition();
     CPlayerRecord& r = Get(index);
     if (!r.ped) {
         g_zeroPoint = CVec3(0.0f, 0.0f, 0.0f);
@@ -104,7 +117,10 @@ const CVec3& CPlayerRecord::GetFocusPosition(int32_t index)
     return r.ped->GetPosition();
 }
 
-CVec3 CPlayerRecord::GetFocusPositionCorrected(int32_t index) { return GetFocusPosition(index); }
+CVec3 CPlayerRecord::GetFocusPositionCorrected(int32_t index)
+{
+    return CGameCamera::CorrectForGround(GetFocusPosition(index));
+}
 
 float CPlayerRecord::GetHeading(int32_t index)
 {
@@ -213,9 +229,14 @@ void CPlayerRecord::Clear()
     twoWheelsDistance = wheelieDistance = stoppieDistance = 0.0f;
     bestTwoWheelsTime = bestWheelieTime = bestStoppieTime = 0;
     bestTwoWheelsDistance = bestWheelieDistance = bestStoppieDistance = 0.0f;
+    clearedWord16 = 0;
     densityFactor = 1.0f;
+    clearedWord64 = 0;
+    mayhemCount = 0;
     chaosLevel = 0.0f;
     hoursWithoutFood = 0;
+    clearedWord16b = 0;
+    clearedByte = 0;
     maxHealth = 100;
     maxHealthCopy = 100;
     byteSetToOne = 1;
@@ -229,12 +250,26 @@ void CPlayerRecord::Clear()
     }
 }
 
-void CPlayerRecord::ReleaseTexture() { texture = nullptr; }
+void CPlayerRecord::LoadTexture()
+{
+    ReleaseTexture();
+    const CModelDef* model = ped ? ped->GetModel() : nullptr;
+    texture = CPlayerSkin::FindTexture(model ? model->name : "");
+}
+
+void CPlayerRecord::ReleaseTexture()
+{
+    if (texture)
+        SgTextureDestroy(texture);
+    texture = nullptr;
+}
 
 void CPlayerRecord::InitPlayerData()
 {
     playerData.flags = ((playerData.flags & 0xE7A0u) | 0x1010u) & ~0x80u;
     playerData.topByteWord = (playerData.topByteWord & 0x00FFFFFFu) | 0x63000000u;
+    playerData.statValue7 = CStatTracker::GetAbilityModifier(7);
+    playerData.statValue8 = CStatTracker::GetAbilityModifier(8);
     playerData.firstAbility = 0.0f;
     playerData.pairLow = -1;
     playerData.pairHigh = 0x80000000u;
@@ -254,15 +289,89 @@ void CPlayerRecord::CreateOwnedRecords(CPlayerData* data)
 
 void CPlayerRecord::FreeOwnedRecords(CPlayerData* data)
 {
+    if (data->wanted)
+        data->wanted->TerminateAudio();
     delete data->wanted;
     delete data->outfit;
     data->wanted = nullptr;
     data->outfit = nullptr;
 }
 
-// INTERIM: the player's safe state; no controls lock, immunity, fires or projectiles exist yet, so only the state is
-// kept.
-void CPlayerRecord::SetSafeState(int32_t index, bool on, float)
+namespace {
+
+// The ped's immunities while the player is kept safe.
+constexpr uint32_t kSafeImmunities = 0x400000u | 0x40000u | 0x80000u | 0x800000u | 0x100000u | 0x200000u;
+constexpr uint16_t kSafeControlsDisabled = 0x20;
+
+} // namespace
+
+void CPlayerRecord::SetSafeState(int32_t index, bool on, float radius)
 {
-    Get(index).safeState = on ? 1 : 0;
+    CPlayerRecord& r = Get(index);
+    CPedEntity* ped = r.ped;
+    CControlPad* pad = ped ? ped->GetControlPad() : nullptr;
+    CWantedState* wanted = r.playerData.wanted;
+    if (!on) {
+        if (wanted)
+            wanted->flags &= ~0x4u;
+        if (pad)
+            pad->disableFlags &= static_cast<uint16_t>(~kSafeControlsDisabled);
+        if (ped)
+            ped->m_physicalFlags &= ~kSafeImmunities;
+        r.playerData.flags |= 0x10u;
+        CWorldGrid::SetVehicleFlag21ForAll(true);
+        return;
+    }
+    if (wanted)
+        wanted->flags |= 0x4u;
+    CWorldGrid::StopFlaggedVehicles();
+    if (pad)
+        pad->disableFlags |= kSafeControlsDisabled;
+    if (ped)
+        ped->m_physicalFlags |= kSafeImmunities;
+    r.playerData.flags &= ~0x10u;
+    CPlayerPedEntity* player = ped && ped->IsPlayerType() ? static_cast<CPlayerPedEntity*>(ped) : nullptr;
+    if (player)
+        player->ClearSlowMotion();
+    if (r.playerData.firstAbility < 0.0f)
+        r.playerData.firstAbility = 0.0f;
+    if (ped && ped->mind)
+        ped->mind->ApplyDefaultTaskNow();
+    const CVec3 position = r.GetRecordPosition();
+    CFireRegistry::ExtinguishArea(position, radius);
+    CExplosionManager::ClearArea(position.x, position.y, position.z, 4000.0f);
+    CProjectileManager::ClearAll();
+    CWorldGrid::SetVehicleFlag21ForAll(false);
+    CWorldGrid::ResetVehiclesInSphere(position.x, position.y, position.z, radius);
+    if (player)
+        player->DropLockOn();
+    ms_players[currentPlayer].playerData.flags &= ~0x8u;
+}
+
+int32_t CPlayerRecord::IndexOfPed(const CPedEntity* ped)
+{
+    if (!ped)
+        return -1;
+    if (ped == ms_players[0].ped)
+        return 0;
+    if (ped == ms_players[1].ped)
+        return 1;
+    return -1;
+}
+
+int32_t CPlayerRecord::IndexOfRemoteVehicle(const CVehicleEntity* vehicle)
+{
+    if (!vehicle)
+        return -1;
+    if (vehicle == ms_players[0].remoteVehicle)
+        return 0;
+    if (vehicle == ms_players[1].remoteVehicle)
+        return 1;
+    return -1;
+}
+
+int32_t CPlayerRecord::IndexOfPedVehicle(const CVehicleEntity* vehicle)
+{
+    const CPedEntity* second = ms_players[1].ped;
+    return second && vehicle && VehicleOf(second) == vehicle ? 1 : 0;
 }

@@ -24,6 +24,16 @@ struct CPlayerData {
     int32_t pairLow = -1;
     uint32_t pairHigh = 0x80000000u;
     float movementValue = 0.0f;   // the swim statistics count while this exceeds 0.5
+    // Read and written by the ped's own step, drawing and weapons.
+    float moveBlend = 0.0f;       // 0..1 walk, 1..2 walk-to-run, 2 run, 2.5 asks for sprint
+    int8_t chosenWeaponSlot = -1;
+    float secondStoredAngle = 0.0f;
+    float minigunSpin = 0.0f;
+    uint8_t submersion = 0;       // 0..100 of the collision height under water
+    uint8_t wetness = 0;          // 0..100, drips while above 0
+    float waterLevel = 0.0f;
+    uint8_t targetSwitch = 0;     // the lock-on target was let go; read by the player ped
+    uint8_t lightingFlag = 0;     // the physics leaves the cycle's light mix out while set
 };
 
 struct CTurretAim {
@@ -72,7 +82,8 @@ public:
     uint16_t clearedWord16 = 0;
     float densityFactor = 1.0f;
     uint64_t clearedWord64 = 0;
-    uint32_t clearedWord32 = 0;
+    // The mayhem count: knocking things loose adds 2 (the physics response).
+    int32_t mayhemCount = 0;
     uint16_t hoursWithoutFood = 0;
     float chaosLevel = 0.0f;
     uint16_t clearedWord16b = 0;
@@ -90,8 +101,6 @@ public:
 
     static CPlayerRecord ms_players[2];
     static uint8_t currentPlayer;
-    // INTERIM: the current player's knock-loose counter, written by the physics until the record names it.
-    static inline int32_t playerKnockLooseCounter = 0;
 
     // A negative index means the current player.
     static CPlayerRecord& Get(int32_t index);
@@ -108,7 +117,19 @@ public:
     static int32_t HasRemoteKind4();
     // On: controls locked, ped immune, fires and projectiles within the radius cleared; off: undone.
     static void SetSafeState(int32_t index, bool on, float radius);
-    uint8_t safeState = 0;
+    // Which player (0 or 1) a ped is, or which one controls a vehicle remotely; -1 for neither.
+    static int32_t IndexOfPed(const CPedEntity* ped);
+    static int32_t IndexOfRemoteVehicle(const CVehicleEntity* vehicle);
+    // 1 when player 2's ped sits in the vehicle, else 0.
+    static int32_t IndexOfPedVehicle(const CVehicleEntity* vehicle);
+    // The player may hold a gun in a vehicle (read by the ped's weapon stowing).
+    uint8_t weaponsInVehicles = 0;
+    // The record whose ped this is, or null.
+    static CPlayerRecord* ForPed(const CPedEntity* ped)
+    {
+        const int32_t i = IndexOfPed(ped);
+        return i >= 0 ? &ms_players[i] : nullptr;
+    }
 
     CVec3 GetRecordPosition() const;
     bool IsRemoteControlActive() const { return remoteVehicle != nullptr || remoteEndPending != 0; }
@@ -120,8 +141,8 @@ public:
     void AddHealth(float amount);
     void SetLastExitedVehicle(CVehicleEntity* vehicle);
     void Clear();
-    // INTERIM: the player's skin texture comes with the player's clothes; nothing is loaded yet.
-    void LoadSkinTexture() {}
+    // Replaces the texture with the skin texture named by the ped's model.
+    void LoadTexture();
     void ReleaseTexture();
     // The per-frame step of the player with its pad index.
     void Process(int32_t padIndex);

@@ -114,7 +114,7 @@ CMatrixLink* CMatrixLinkPool::Acquire(CPositionedObject* owner, bool permanent)
             l = new CMatrixLink;
             l->heapOwned = true;
             ++ms_overflow;
-            OsLogPrintf("Matrix pool exhausted: overflow matrix %d", ms_overflow);
+            OsLogFormat("Matrix pool exhausted: overflow matrix %d", ms_overflow);
             InsertAfter(target, l);
             l->owner = owner;
             return l;

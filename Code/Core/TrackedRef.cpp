@@ -4,7 +4,11 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldEntity.h"
+#include "Code/ai/PedSquad.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "OS/OsLog.h"
 
 CTrackedRef CTrackedRefStore::ms_records[kCount];
@@ -82,7 +86,7 @@ void CTrackedRefStore::Grow()
     for (int32_t i = kGrowBlock - 1; i >= 0; --i)
         Give(&b->records[i]);
     ms_grownRecords += kGrowBlock;
-    OsLogPrintf("Tracked reference store full: grown to %d records", kCount + ms_grownRecords);
+    OsLogFormat("Tracked reference store full: grown to %d records", kCount + ms_grownRecords);
 }
 
 CTrackedRef* CTrackedRefStore::Take()
@@ -169,6 +173,21 @@ void CWorldEntity::ClearTrackedReferences()
             *r->slot = nullptr;
         CTrackedRefStore::Give(r);
     }
+}
+
+CWorldEntity* CWorldEntity::DetachPlayerReferences()
+{
+    if (CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, true))
+        vehicle->ClearTrackedReferences();
+    CPedEntity* ped = CPlayerRecord::GetPed(-1);
+    if (!ped)
+        return nullptr;
+    ped->ClearTrackedReferences();
+    if (CPedSquad* squad = FindSquadOfPed(ped)) {
+        squad->AppointLeader(ped);
+        squad->Update();
+    }
+    return ped;
 }
 
 int32_t CWorldEntity::CountTrackedPointers() const

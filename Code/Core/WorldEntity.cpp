@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Code/Core/BuildingEntity.h"
+#include "Code/Core/DummyEntity.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
@@ -10,6 +12,9 @@
 #include "Code/ai/AttractorRegistry.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/SprayTagRegistry.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/render/GamePipelines.h"
 #include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/ClumpSkin.h"
@@ -20,6 +25,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/MovingSteps.h"
 #include "OS/OsLog.h"
 
@@ -120,6 +126,8 @@ bool CWorldEntity::NeedsPrepareDraw(int32_t index, const CWorldEntity* entity)
     if (entity && entity->GetType() == ENTITY_TYPE_OBJECT) {
         CModelDef* atomic = model->AsAtomic();
         if (atomic && (atomic->SpecialKind() == 4 || atomic->SpecialKind() == 5))
+            return true;
+        if (CObjectPhysicsState::Get(entity).objectFlags & 1)
             return true;
     }
     if (IsNamedModel(index, CModelIdTable::Trafficlight1, CModelIdTable::Doublestreetlght1))
@@ -298,6 +306,11 @@ void CWorldEntity::UpdateAnimation()
     SgClump* clump = reinterpret_cast<SgClump*>(m_renderObject);
     if (!AnimClumpGetFirstAssociation(clump))
         return;
+    // A cutscene object runs on the clock's unclamped step and always moves its bones.
+    if (GetType() == ENTITY_TYPE_OBJECT && static_cast<const CObjectEntity*>(this)->ownerKind == 4) {
+        AnimClumpUpdate(clump, true, CFrameClock::timeStepRaw / 50.0f);
+        return;
+    }
     if (!(m_flags & ENTITY_FLAG_OUT_OF_VIEW) && !IsBoundingSphereInView())
         m_flags |= ENTITY_FLAG_OUT_OF_VIEW;
     bool inView = !(m_flags & ENTITY_FLAG_OUT_OF_VIEW);
@@ -306,6 +319,12 @@ void CWorldEntity::UpdateAnimation()
 
 CCollisionShape* CWorldEntity::GetCollisionShape() const
 {
+    // A vehicle with a collision slot of its own collides with that shape instead of its model's.
+    if (GetType() == ENTITY_TYPE_VEHICLE) {
+        const int8_t slot = static_cast<const CVehicleEntity*>(this)->collisionSlot;
+        if (slot >= 0)
+            return CVehicleEntity::CollisionSlotShape(slot);
+    }
     CModelDef* model = GetModel();
     return model ? model->colShape : nullptr;
 }
@@ -460,20 +479,23 @@ void CWorldEntity::SetNonColliding()
         model->flags |= MODEL_FLAG_NON_COLLIDING;
 }
 
-bool CWorldEntity::IsStillValid(const CWorldEntity* entity)
+bool CWorldEntity::IsStillValid(const CWorldEntity* entity, const CWorldEntity* other)
 {
     if (!entity)
         return false;
-    // A pooled entity is judged by its slot alone, so a destroyed entity is never read.
-    const CEntityPool* pools[] = {CEntityPools::ms_buildingPool, CEntityPools::ms_dummyPool,
-                                  CEntityPools::ms_vehiclePool, CEntityPools::ms_pedPool, CEntityPools::ms_objectPool};
-    for (const CEntityPool* pool : pools) {
-        if (!pool)
-            continue;
-        int32_t index = pool->IndexOf(entity);
-        if (index >= 0)
-            return pool->IsInUse(index);
-    }
+    // The pool an entity lives in gives its kind, so nothing of a released slot is read: each class's rule checks
+    // the slot is in use before it looks at the entity.
+    const auto in = [entity](const CEntityPool* pool) { return pool && pool->IndexOf(entity) >= 0; };
+    if (in(CEntityPools::ms_buildingPool))
+        return CBuildingEntity::IsValidPointer(entity);
+    if (in(CEntityPools::ms_dummyPool))
+        return CDummyEntity::IsValidPointer(entity);
+    if (in(CEntityPools::ms_vehiclePool))
+        return CVehicleEntity::IsLiveAndKind8OrColliding(entity);
+    if (in(CEntityPools::ms_pedPool))
+        return CPedEntity::IsValidPed(entity, other);
+    if (in(CEntityPools::ms_objectPool))
+        return CObjectEntity::IsValidInWorld(entity);
     return entity->GetType() == ENTITY_TYPE_NOT_POOLED;
 }
 

@@ -135,7 +135,8 @@ public:
     CCollisionShape* GetCollisionShape() const;
     bool IsSwayModel() const;
     void SetNonColliding();
-    static bool IsStillValid(const CWorldEntity* entity);
+    // Whether the entity is still a live entity of its kind (`other` goes to the ped rule).
+    static bool IsStillValid(const CWorldEntity* entity, const CWorldEntity* other);
     CVec3 GetEffectPosition(int32_t id);
     C2dEffect* PickRandomEffect(uint8_t kind, bool filter);
     void SetUpEffects();
@@ -157,6 +158,9 @@ public:
     void UntrackPointer(CWorldEntity** slot);
     void PruneTrackedPointers();
     void ClearTrackedReferences();
+    // Clears every reference to the current player's vehicle and ped, and makes the ped its squad's leader again;
+    // answers the ped, or null without one. Used when the player is moved through an interior link.
+    static CWorldEntity* DetachPlayerReferences();
     int32_t CountTrackedPointers() const;
 
     // Count of buildings holding a drawable (read by the mission script).

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "Code/Core/PhysicalEntity.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ProjectileManager.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/streaming/PlacementFiles.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 CWorldSector CWorldGrid::ms_sectors[kSectorsAcross * kSectorsAcross];
 CRepeatSector CWorldGrid::ms_repeatSectors[kRepeatAcross * kRepeatAcross];
@@ -203,6 +206,9 @@ void CWorldGrid::Shutdown()
         FreeEntityList(cell);
     FreeEntityDoubleList(movingList);
     FreeEntityDoubleList(animatedObjectList);
+
+    for (CPlayerRecord& record : CPlayerRecord::ms_players)
+        CPlayerRecord::FreeOwnedRecords(&record.playerData);
 }
 
 void CWorldGrid::RemovePedsAndVehicles()
@@ -247,6 +253,15 @@ void CWorldGrid::ForgetEntity(CWorldEntity* entity)
             if (!e || e == entity)
                 continue;
             static_cast<CPhysicalEntity*>(e)->RemoveTouched(entity);
+            if (p == 0) {
+                CPedEntity* ped = static_cast<CPedEntity*>(e);
+                if (ped->groundEntity == entity) {
+                    entity->UntrackPointer(&ped->groundEntity);
+                    ped->groundEntity = nullptr;
+                }
+            } else if (p == 1) {
+                static_cast<CVehicleEntity*>(e)->ForgetEntity(entity);
+            }
         }
     }
 }
@@ -272,15 +287,10 @@ bool VisitList(Node* head, uint16_t mark, CWorldGrid::Visitor visit, void* user)
 void CWorldGrid::ScanRect(const CRectF& rect, uint32_t classes, Visitor visit, void* user)
 {
     uint16_t mark = ClaimScanValue();
-    int32_t c0 = SectorColumn(rect.left), c1 = SectorColumn(rect.right);
-    int32_t r0 = SectorRow(rect.bottom), r1 = SectorRow(rect.top);
-    // Clamping the walked range keeps far-out rectangles from walking cells that all map onto the border.
-    if (c0 < -1) c0 = -1;
-    if (r0 < -1) r0 = -1;
-    if (c1 > kSectorsAcross) c1 = kSectorsAcross;
-    if (r1 > kSectorsAcross) r1 = kSectorsAcross;
-    for (int32_t row = r0; row <= r1; ++row)
-        for (int32_t col = c0; col <= c1; ++col) {
+    const int32_t c0 = SectorColumn(rect.left), c1 = SectorColumn(rect.right);
+    const int32_t r0 = SectorRow(rect.bottom), r1 = SectorRow(rect.top);
+    for (int32_t row = r0; row <= r1; row = NextCellIndex(row, r0, r1))
+        for (int32_t col = c0; col <= c1; col = NextCellIndex(col, c0, c1)) {
             CWorldSector* s = GetSector(col, row);
             CRepeatSector* r = GetRepeatSector(col, row);
             if ((classes & SCAN_BUILDINGS) && !VisitList(s->buildings, mark, visit, user))

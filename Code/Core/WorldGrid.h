@@ -67,6 +67,27 @@ public:
 
     // Unclamped cell coordinates; the sector accessors clamp, the repeat accessors mask.
     static int32_t SectorColumn(float x);
+    // The index after `index` in a walk from `first` to `last` (either direction) over unclamped cell indices; past
+    // `last` (last + 1 or last - 1) when the walk is done. Beyond the grid, indices 16 apart reach the same border
+    // sector and the same repeat cell, so a run of such indices ends after its first 16.
+    static int32_t NextCellIndex(int32_t index, int32_t first, int32_t last)
+    {
+        constexpr int32_t kBorder = kSectorsAcross - 1;
+        if (first <= last) {
+            int32_t next = index + 1;
+            if (next < 0 && next - first >= kRepeatAcross)
+                next = 0;
+            else if (next > kBorder && next - (first > kBorder ? first : kBorder + 1) >= kRepeatAcross)
+                next = last + 1;
+            return next > last ? last + 1 : next;
+        }
+        int32_t next = index - 1;
+        if (next > kBorder && first - next >= kRepeatAcross)
+            next = kBorder;
+        else if (next < 0 && (first < 0 ? first : -1) - next >= kRepeatAcross)
+            next = last - 1;
+        return next < last ? last - 1 : next;
+    }
     static int32_t SectorRow(float y) { return SectorColumn(y); }
     static int32_t ClampSector(int32_t i) { return i < 0 ? 0 : (i > kSectorsAcross - 1 ? kSectorsAcross - 1 : i); }
     static CWorldSector* GetSector(int32_t col, int32_t row)

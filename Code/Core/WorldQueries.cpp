@@ -19,11 +19,6 @@ namespace {
 
 enum { LIST_BUILDINGS, LIST_VEHICLES, LIST_PEDS, LIST_OBJECTS, LIST_DUMMIES, LIST_COUNT };
 
-// Entities are only ever listed in cells 0..119, so walks are kept to those.
-constexpr int32_t kLastCell = CWorldGrid::kSectorsAcross - 1;
-
-int32_t ClampCell(int32_t v) { return v < 0 ? 0 : (v > kLastCell ? kLastCell : v); }
-
 template <class Node>
 CWorldEntity* Item(Node* n)
 {
@@ -55,17 +50,15 @@ bool ForEachInCell(int32_t col, int32_t row, const bool on[LIST_COUNT], F&& f)
     return true;
 }
 
-// Rows ascending outside, columns ascending inside, over the cells under the world rectangle.
+// Rows ascending outside, columns ascending inside, over the cells under the world rectangle; the cells are those
+// entity linking uses (sector clamped, repeat cell masked).
 template <class F>
 void ForEachInRect(float minX, float minY, float maxX, float maxY, const bool on[LIST_COUNT], F&& f)
 {
-    int32_t c0 = CWorldGrid::SectorColumn(minX), c1 = CWorldGrid::SectorColumn(maxX);
-    int32_t r0 = CWorldGrid::SectorRow(minY), r1 = CWorldGrid::SectorRow(maxY);
-    if (c1 < 0 || r1 < 0 || c0 > kLastCell || r0 > kLastCell)
-        return;
-    c0 = ClampCell(c0), c1 = ClampCell(c1), r0 = ClampCell(r0), r1 = ClampCell(r1);
-    for (int32_t row = r0; row <= r1; ++row)
-        for (int32_t col = c0; col <= c1; ++col)
+    const int32_t c0 = CWorldGrid::SectorColumn(minX), c1 = CWorldGrid::SectorColumn(maxX);
+    const int32_t r0 = CWorldGrid::SectorRow(minY), r1 = CWorldGrid::SectorRow(maxY);
+    for (int32_t row = r0; row <= r1; row = CWorldGrid::NextCellIndex(row, r0, r1))
+        for (int32_t col = c0; col <= c1; col = CWorldGrid::NextCellIndex(col, c0, c1))
             if (!ForEachInCell(col, row, on, f))
                 return;
 }
@@ -120,20 +113,14 @@ CCollisionLine MakeLine(const CVec3& start, const CVec3& end)
     return line;
 }
 
-// Walk of one column's rows, both ends inclusive, clamped to the grid.
+// Walk of one column's rows, both ends inclusive, stepping from `from` toward `to`.
 bool VisitRows(int32_t col, int32_t from, int32_t to, CWorldGrid::CellVisitor visit, void* user)
 {
-    if (col < 0 || col > kLastCell || (from < 0 && to < 0) || (from > kLastCell && to > kLastCell))
-        return true;
-    from = ClampCell(from);
-    to = ClampCell(to);
-    int32_t step = from <= to ? 1 : -1;
-    for (int32_t row = from;; row += step) {
+    const bool up = from <= to;
+    for (int32_t row = from; up ? row <= to : row >= to; row = CWorldGrid::NextCellIndex(row, from, to))
         if (!visit(col, row, user))
             return false;
-        if (row == to)
-            return true;
-    }
+    return true;
 }
 
 } // namespace
@@ -143,6 +130,9 @@ bool VisitRows(int32_t col, int32_t from, int32_t to, CWorldGrid::CellVisitor vi
 
 void CWorldGrid::WalkSegmentCells(const CVec3& start, const CVec3& end, CellVisitor visit, void* user)
 {
+    // A segment with an undefined end point meets nothing.
+    if (std::isnan(start.x) || std::isnan(start.y) || std::isnan(end.x) || std::isnan(end.y))
+        return;
     const int32_t i = SectorColumn(start.x), j = SectorRow(start.y);
     const int32_t h = SectorColumn(end.x), kEnd = SectorRow(end.y);
     if (i == h) {
@@ -150,29 +140,25 @@ void CWorldGrid::WalkSegmentCells(const CVec3& start, const CVec3& end, CellVisi
         return;
     }
     if (j == kEnd) {
-        if (j < 0 || j > kLastCell || (i < 0 && h < 0) || (i > kLastCell && h > kLastCell))
-            return;
-        int32_t from = ClampCell(i), to = ClampCell(h), step = from <= to ? 1 : -1;
-        for (int32_t col = from;; col += step) {
-            if (!visit(col, j, user) || col == to)
+        const bool up = i <= h;
+        for (int32_t col = i; up ? col <= h : col >= h; col = NextCellIndex(col, i, h))
+            if (!visit(col, j, user))
                 return;
-        }
+        return;
     }
     const float slope = (end.y - start.y) / (end.x - start.x);
     auto rowAtEdge = [&](float edge) { return SectorRow(start.y + slope * (edge - start.x)); };
     // Each column is entered across the edge it shares with the previous one and left across the opposite edge;
     // the first column starts at the start's row, the last ends at the end's row.
     if (h > i) {
-        int32_t c0 = i < 0 ? 0 : i, c1 = h > kLastCell ? kLastCell : h;
-        for (int32_t col = c0; col <= c1; ++col) {
+        for (int32_t col = i; col <= h; ++col) {
             int32_t from = col == i ? j : rowAtEdge(static_cast<float>(col - 60) * kSectorSize);
             int32_t to = col == h ? kEnd : rowAtEdge(static_cast<float>(col - 59) * kSectorSize);
             if (!VisitRows(col, from, to, visit, user))
                 return;
         }
     } else {
-        int32_t c0 = i > kLastCell ? kLastCell : i, c1 = h < 0 ? 0 : h;
-        for (int32_t col = c0; col >= c1; --col) {
+        for (int32_t col = i; col >= h; --col) {
             int32_t from = col == i ? j : rowAtEdge(static_cast<float>(col - 59) * kSectorSize);
             int32_t to = col == h ? kEnd : rowAtEdge(static_cast<float>(col - 60) * kSectorSize);
             if (!VisitRows(col, from, to, visit, user))
@@ -412,9 +398,7 @@ bool CWorldGrid::TraceVertical(const CVec3& p, CCollisionContact& out, CWorldEnt
     float best = 1.0f;
     CCollisionContact point = out;
     CWorldEntity* hitEntity = nullptr;
-    int32_t col = SectorColumn(p.x), row = SectorRow(p.y);
-    if (col < 0 || col > kLastCell || row < 0 || row > kLastCell)
-        return false;
+    const int32_t col = SectorColumn(p.x), row = SectorRow(p.y);
     ForEachInCell(col, row, on, [&](CWorldEntity* e, int32_t) {
         if (e->m_scanMark == mark || !e->HasFlag(ENTITY_FLAG_USES_COLLISION) || e == lineTestIgnoredEntity)
             return true;

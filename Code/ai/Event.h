@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
+
 class CWorldEntity;
+class CPedEntity;
 
 // INTERIM: the event base of the events Parts: only its type; events are not pooled yet.
 class CEvent {
@@ -20,4 +23,39 @@ public:
     int32_t GetEventType() const override { return 36; }
     CWorldEntity* source;
     int16_t value;
+};
+
+// INTERIM: event type 9, a hit on a ped: source, time, weapon type, body part and direction quadrant.
+class CEventHurt : public CEvent {
+public:
+    CEventHurt(CWorldEntity* source, uint32_t time, int32_t weaponType, int32_t bodyPart, int32_t direction)
+        : source(source), time(time), weaponType(weaponType), bodyPart(bodyPart), direction(direction)
+    {
+    }
+    int32_t GetEventType() const override { return 9; }
+    // INTERIM: every hit concerns a living ped.
+    bool ConcernsPed(const CPedEntity* ped) const;
+    CWorldEntity* source;
+    uint32_t time;
+    int32_t weaponType;
+    int32_t bodyPart;
+    int32_t direction;
+};
+
+// INTERIM: event type 62, a noise of a level in dB made by a source entity at a point.
+class CEventNoise : public CEvent {
+public:
+    CEventNoise(CWorldEntity* source, const CVec3& point, float level) : source(source), point(point), level(level) {}
+    int32_t GetEventType() const override { return 62; }
+    CWorldEntity* source;
+    CVec3 point;
+    float level;
+};
+
+// INTERIM: event type 66, the ped is in water, with a float value.
+class CEventKind66 : public CEvent {
+public:
+    explicit CEventKind66(float value) : value(value) {}
+    int32_t GetEventType() const override { return 66; }
+    float value;
 };

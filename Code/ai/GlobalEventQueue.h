@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/ai/Event.h"
 #include "Code/ai/PedSquad.h"
 
 class CPedEntity;
@@ -13,6 +14,14 @@ struct CGlobalEventQueue {
     {
         static CGlobalEventQueue queue;
         return &queue;
+    }
+    // INTERIM: events for all peds are counted, the last type kept.
+    int32_t posted = 0;
+    int32_t lastEventType = -1;
+    void Post(const CEvent& event, int32_t)
+    {
+        ++posted;
+        lastEventType = event.GetEventType();
     }
     void OfferToPed(CPedEntity*) {}
     void OfferToSquad(CPedSquad* squad) { squad->TakeEvent(); }

@@ -15,4 +15,6 @@ public:
     CPedEntity* owner;
 
     explicit CPedAimPose(CPedEntity* ped) : owner(ped) {}
+    // INTERIM: poses the skeleton from the slope pitch, roll and lean; nothing is posed yet.
+    void ApplyToSkeleton() {}
 };

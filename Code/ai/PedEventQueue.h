@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Code/ai/EventScriptOrder.h"
+#include "Code/ai/EventThrownOffBike.h"
 
 // INTERIM: a ped's event queue; it keeps no events yet, only what the last posted one was.
 struct CPedEventQueue {
@@ -14,5 +15,13 @@ struct CPedEventQueue {
         lastEventType = event.GetEventType();
         const CTask* ordered = lastEventType == 32 ? static_cast<const CEventScriptOrder&>(event).task : nullptr;
         lastOrderedTaskType = ordered ? ordered->GetTypeId() : -1;
+    }
+    // INTERIM: a thrown-off-bike event; its cause is kept.
+    int32_t lastCause = -1;
+    void Post(const CEventThrownOffBike& event, int32_t)
+    {
+        ++posted;
+        lastEventType = event.GetEventType();
+        lastCause = event.cause;
     }
 };

@@ -8,6 +8,7 @@
 #include "Code/tasks/Task.h"
 
 class CPedEntity;
+class CWorldEntity;
 class CTaskSimpleHoldEntity;
 
 // INTERIM: a ped's mind from the ped-mind pool: its task manager, event queue, perception ranges, informing
@@ -52,8 +53,12 @@ public:
         pendingAction = action;
         pendingPriority = priority;
     }
+    // INTERIM: the sub-state of the active climb task (type 254), -1 without one; no climb task exists yet.
+    int32_t ActiveTask254SubState() const { return -1; }
     // INTERIM: scanners and event responses are not built; only the task manager runs.
     void ProcessEventsNow() { taskManager.Update(); }
+    // INTERIM: gives the ped its default task at once; the task manager keeps what it holds.
+    void ApplyDefaultTaskNow() {}
     // Keeps the previous index.
     void SetDecisionTable(int32_t index)
     {
@@ -61,6 +66,14 @@ public:
         decisionTable = index;
     }
 
+    // INTERIM: clears events, responder state and all tasks; only the tasks exist yet.
+    void FlushAll(bool) { taskManager.AbortAndDeleteAll(); }
+    // INTERIM: the vehicle of the ped's running car-entry or driving task; none are built yet.
+    CWorldEntity* VehicleTaskVehicle() const { return nullptr; }
+    // The task in secondary slot 0 when it is of type 1017 (use gun).
+    CTask* UseGunTask() const { return SecondaryOfType(0, 1017); }
+    // The active task when it is of type 241 (in the air).
+    CTask* ActiveTask241() const { return ActiveOfType(241); }
     // The task in secondary slot 0 when it is of type 1016.
     CTask* SecondaryTask1016() const { return SecondaryOfType(0, 1016); }
     // The secondary slot 4 task of type 307, else (unless told not to) the active task of type 308 or 309.

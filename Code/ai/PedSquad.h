@@ -27,6 +27,9 @@ struct CPedSquad {
         return false;
     }
     CPedEntity* Leader() const { return members[kLeaderSlot]; }
+    // INTERIM: the ped takes the leader's place; the squad's update (its member check) does nothing yet.
+    void AppointLeader(CPedEntity* ped) { members[kLeaderSlot] = ped; }
+    void Update() {}
 };
 
 // INTERIM: the eight ped squads.

@@ -14,6 +14,25 @@ public:
         owner = ped;
         initialised = 1;
     }
+    // INTERIM: the per-step update; nothing plays yet.
+    void Update() {}
+    // INTERIM: body sounds (footsteps 54 and 55, 56, 57, water step variant 39); counted, the last kept.
+    int32_t events = 0;
+    int32_t lastEvent = -1;
+    int32_t lastVariant = 0;
+    float lastVolume = 0.0f;
+    float lastPitch = 0.0f;
+    void OnEvent(int32_t event, float volume, float pitch, int32_t variant = 0)
+    {
+        ++events;
+        lastEvent = event;
+        lastVolume = volume;
+        lastPitch = pitch;
+        lastVariant = variant;
+    }
+    // INTERIM: the splash of a ped falling into water; counted.
+    int32_t splashes = 0;
+    void OnWaterEntry(float) { ++splashes; }
     // INTERIM: releases the emitter's sounds; none are playing.
     void Shutdown()
     {

@@ -14,6 +14,11 @@ public:
         owner = ped;
         initialised = 1;
     }
+    // INTERIM: the per-step update; nothing plays yet.
+    void Update() {}
+    // INTERIM: weapon sound events of the ped's current weapon; the last is kept.
+    int32_t lastEvent = -1;
+    void OnPedWeaponEvent(int32_t event) { lastEvent = event; }
     // INTERIM: releases the emitter's sounds; none are playing.
     void Shutdown()
     {

@@ -62,11 +62,15 @@ struct CGameCamera {
         weaponViewLimits[1] = limitB;
     }
 
+    // INTERIM: the free height above the camera's target; open sky until the camera measures it.
+    inline static float headroom = 20.0f;
     // INTERIM: whether the camera holds a vehicle view, kept as set.
     inline static uint8_t vehicleView = 0;
     static bool IsVehicleView(const void*) { return vehicleView != 0; }
     // INTERIM: gives the camera back to the player; only recorded.
     static void RestoreToPlayer();
+    // INTERIM: the camera's ground correction of a focus point; the point is kept as it is.
+    static CVec3 CorrectForGround(const CVec3& point) { return point; }
     // INTERIM: the camera's forward direction (the one the streaks are drawn along).
     static CVec3 GetViewDirection() { return streakDirection; }
     // INTERIM: the names of the fade and hand-back calls in the order made (up to 16 kept), so callers' order shows.

@@ -28,5 +28,5 @@ public:
         return 1;
     }
     static int32_t CountBurningNear(float, float, float) { return 0; }
-    static void ExtinguishInArea(const CVec3&, float) {}
+    static void ExtinguishArea(const CVec3&, float) {}
 };

@@ -9,6 +9,8 @@ struct CWantedState {
     uint32_t flags = 0;
     int32_t wantedLevel = 0;
     void Init() { flags = 0; wantedLevel = 0; }
+    // INTERIM: ends the police-radio audio entity the wanted state carries; no audio entity exists yet.
+    void TerminateAudio() {}
     // INTERIM: the pursuer list; no pursuers are kept.
     void RemovePursuer(const void*) {}
     // INTERIM: the queue of 16 pending crimes; only its length is kept.

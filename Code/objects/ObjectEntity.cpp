@@ -2,6 +2,16 @@
 
 #include "Code/objects/ObjectPhysicsState.h"
 
+// INTERIM: the validity rule of the object class.
+bool CObjectEntity::IsValidInWorld(const CWorldEntity* object)
+{
+    const CEntityPool* pool = CEntityPools::ms_objectPool;
+    if (!object || !pool || !pool->IsInUse(pool->IndexOf(object)))
+        return false;
+    const CObjectEntity* o = static_cast<const CObjectEntity*>(object);
+    return o->HasFlag(ENTITY_FLAG_BIG) || o->m_sectorLinks != nullptr;
+}
+
 // INTERIM: object damage.
 void CObjectEntity::TakeDamage(CWorldEntity* object, const CVec3&, const CVec3&, CWorldEntity*, int32_t weapon,
                                float amount)

@@ -19,6 +19,8 @@ public:
     uint8_t liftable = 0;
 
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
+    // INTERIM: a live slot of the object pool whose object is big or is in the world.
+    static bool IsValidInWorld(const CWorldEntity* object);
     // Objects of a mission or held by an owner (owner kinds 2, 4, 5 and 6) stay.
     bool CanBeRemoved() const { return ownerKind != 2 && ownerKind != 4 && ownerKind != 5 && ownerKind != 6; }
     // INTERIM: the per-frame model animation of an object on the animated list.

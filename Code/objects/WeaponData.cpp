@@ -62,6 +62,13 @@ CWeaponData& CWeaponData::Get(int32_t type, int32_t skill)
     return ms_records[index];
 }
 
+int32_t CWeaponData::GetSkillStat(int32_t type)
+{
+    if (type >= 22 && type <= 31)
+        return type + 47;
+    return type == 32 ? 75 : -1;
+}
+
 int32_t CWeaponData::GetTypeByName(const char* name)
 {
     if (!name)

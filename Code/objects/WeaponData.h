@@ -68,6 +68,8 @@ struct CWeaponData {
     static void Reset();
     // Skill 1 gives record type; 0, 2 and 3 the gun rows; any other skill record 47.
     static CWeaponData& Get(int32_t type, int32_t skill);
+    // The statistic of a gun's skill: type + 47 for types 22..31, 75 for type 32, else -1.
+    static int32_t GetSkillStat(int32_t type);
     // Weapon type of the first of the 49 names equal to name (letter case ignored); 0 when none is.
     static int32_t GetTypeByName(const char* name);
     // Fire type of a file word; unknown words read as INSTANT_HIT.

@@ -4,24 +4,53 @@
 #include "Code/Core/Vec3.h"
 
 class CWorldEntity;
+class CPedEntity;
+struct CFxInstance;
 
-// INTERIM: a held weapon of a type with its ammunition; instant-hit shots are counted and the last one kept.
+// One ped weapon slot: the weapon type with its ammunition, its state and its timer.
 class CWeaponInstance {
 public:
-    CWeaponInstance() : type(0), ammo(0) {}
-    CWeaponInstance(int32_t type, int32_t ammo) : type(type), ammo(ammo > 99999 ? 99999 : ammo) {}
-    // INTERIM: empties the slot; no model references are held yet.
-    void Shutdown()
-    {
-        type = 0;
-        ammo = 0;
-    }
+    enum : uint32_t {
+        STATE_READY = 0,
+        STATE_FIRING = 1,
+        STATE_RELOADING = 2,
+        STATE_OUT_OF_AMMO = 3,
+        STATE_BACK_TO_READY = 4,
+    };
+    static constexpr int32_t kMaxAmmo = 99999;
+
+    uint32_t weaponType = 0;
+    uint32_t state = STATE_READY;
+    int32_t ammoInClip = 0;
+    int32_t ammoTotal = 0;
+    uint32_t nextShotTime = 0;
+    uint8_t shiftMuzzle = 0;
+    uint8_t reserved8 = 0;            // the ped code keeps its goggles-worn mark here
+    CFxInstance* effect = nullptr;    // owned
+
+    CWeaponInstance() = default;
+    // Takes no model references.
+    CWeaponInstance(int32_t type, int32_t ammo);
+
+    // As the constructor with the clip of the ped's skill (skill 1 without a ped); references the weapon's models.
+    void Initialise(int32_t type, int32_t ammo, const CPedEntity* ped);
+    // Releases the model references and zeroes type, state, clip, total and timer.
+    void Shutdown();
+    // Clip = min(total, clip size at the ped's skill) while there is ammunition.
+    void RefillClip(const CPedEntity* ped);
+    // Stops and clears the attached effect; a molotov keeps its effect.
+    void StopEffect();
+    bool IsMelee() const;
+    bool IsUsable() const;
+
+    // INTERIM: no line tests, effects or damage yet; the shot is recorded.
     void ShootInstantHit(CWorldEntity* shooter, const CVec3& from, const CVec3& to, float range);
-    int32_t type;
-    int32_t ammo;
     inline static int32_t shots = 0;
     inline static int32_t lastType = -1;
     inline static CVec3 lastFrom{0.0f, 0.0f, 0.0f};
     inline static CVec3 lastTo{0.0f, 0.0f, 0.0f};
     inline static float lastRange = 0.0f;
+
+private:
+    static int32_t ClipSizeFor(int32_t type, const CPedEntity* ped);
 };

@@ -22,7 +22,7 @@ CVec3 Between(const CRoadNode& a, const CRoadNode& b, float f)
 // A footpath node of the area drawn at random.
 CRoadNode* RandomPedNode(const CRoadArea& area, CNodeAddress* address, int32_t areaIndex)
 {
-    const uint32_t index = area.carNodeCount + static_cast<uint32_t>(GameRandom31()) % area.pedNodeCount;
+    const uint32_t index = area.carNodeCount + static_cast<uint32_t>(GameRandom()) % area.pedNodeCount;
     *address = {static_cast<uint16_t>(areaIndex), static_cast<uint16_t>(index)};
     return &area.nodes[index];
 }
@@ -33,7 +33,7 @@ bool CRoadNetwork::FindPedSpawnPoint(CVec3* position, CNodeAddress* a, CNodeAddr
                                      bool allowSwitchedOff, float x, float y, float minVisibleDistance, float radius,
                                      float minHiddenDistance, float maxHiddenDistance)
 {
-    const int32_t threshold = static_cast<int32_t>((GameRandom31() & 0xFFFF) / 65536.0f * 15.0f);
+    const int32_t threshold = static_cast<int32_t>((GameRandom() & 0xFFFF) / 65536.0f * 15.0f);
     const int32_t areaIndex = AreaOf(x, y);
     const CRoadArea& area = ms_areas[areaIndex];
     const float reach = (radius + 30.0f) * (radius + 30.0f);
@@ -60,14 +60,14 @@ bool CRoadNetwork::FindPedSpawnPoint(CVec3* position, CNodeAddress* a, CNodeAddr
             if (Distance2D(na->X(), na->Y(), x, y) >= radius && Distance2D(nb->X(), nb->Y(), x, y) >= radius)
                 continue;
             for (int32_t attemptOnLink = 0; attemptOnLink < 5; ++attemptOnLink) {
-                const float f = (GameRandom31() & 0xFF) / 256.0f;
+                const float f = (GameRandom() & 0xFF) / 256.0f;
                 *fraction = f;
                 const CVec3 p = Between(*na, *nb, f);
                 const float d = Distance2D(p.x, p.y, x, y);
                 const bool visible = CGameCamera::SphereInView(p, 2.0f);
                 const bool accept = (visible && minVisibleDistance < d && d < 2.0f * radius) ||
                                     (!visible && minHiddenDistance < d && d < maxHiddenDistance &&
-                                     (GameRandom31() & 2) == 0);
+                                     (GameRandom() & 2) == 0);
                 if (!accept)
                     continue;
                 *a = addrA;
@@ -106,7 +106,7 @@ bool CRoadNetwork::FindHighPedSpawnPoint(CVec3* position, float* fraction, float
             if (!nb)
                 continue;
             for (int32_t attemptOnLink = 0; attemptOnLink < 5; ++attemptOnLink) {
-                const float f = (GameRandom31() & 0xFF) / 256.0f;
+                const float f = (GameRandom() & 0xFF) / 256.0f;
                 *fraction = f;
                 const CVec3 p = Between(*na, *nb, f);
                 uint8_t found = 0;

@@ -2,8 +2,8 @@
 
 #include "Code/Core/WorldEntity.h"
 
-// INTERIM: no traffic yet.
-void CTrafficControl::Init() {}
+// INTERIM: no traffic yet; the focus point stops following the camera.
+void CTrafficControl::Init() { focusFollowsCamera = 0; }
 // INTERIM: no traffic yet.
 void CTrafficControl::Update() {}
 // INTERIM: no traffic yet.

@@ -30,4 +30,6 @@ public:
     inline static int32_t lastCreateFlags = 0;
     inline static float lastCreateX = 0.0f, lastCreateY = 0.0f, lastCreateZ = 0.0f;
     inline static int32_t createRequests = 0;
+    // INTERIM: set while the debug camera runs: the player's focus point follows the camera.
+    inline static uint8_t focusFollowsCamera = 0;
 };

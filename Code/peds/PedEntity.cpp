@@ -15,7 +15,6 @@
 #include "Code/hud/RadarMap.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/WeaponData.h"
-#include "Code/peds/PedPhysicsState.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PedStats.h"
 #include "Code/scene/ClumpAnimOps.h"
@@ -27,6 +26,7 @@
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/FurnitureTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 namespace {
 
@@ -434,41 +434,6 @@ SgClump* CPedEntity::GetClump() const
     return reinterpret_cast<SgClump*>(m_renderObject);
 }
 
-// INTERIM: the weapon goes into the slot of its weapon record (slot 0 when it has none in 0..12); the last one
-// received is kept.
-int32_t CPedEntity::ReceiveWeapon(int32_t type, int32_t ammo)
-{
-    lastReceivedWeapon = type;
-    lastReceivedAmmo = ammo > 99999 ? 99999 : ammo;
-    int32_t slot = type >= 0 && type < CWeaponData::kRecordCount ? CWeaponData::ms_records[type].slot : -1;
-    if (slot < 0 || slot >= kWeaponSlots)
-        return 0;
-    weapons[slot] = CWeaponInstance(type, ammo);
-    return slot;
-}
-
-// INTERIM: the ped holds no hand model or goggles yet; the slots are emptied and bare hands become current.
-void CPedEntity::RemoveAllWeapons()
-{
-    weaponClump = nullptr;
-    gogglesClump = nullptr;
-    for (CWeaponInstance& w : weapons)
-        w.Shutdown();
-    currentSlot = 0;
-    currentWeaponType = 0;
-}
-
-int32_t CPedEntity::GetSideOfDirection(const CVec3& direction) const
-{
-    float a = std::atan2(-direction.x, direction.y) - GetHeading();
-    const float quarter = 1.5707964f;
-    a = std::fmod(a + quarter * 0.5f, 4.0f * quarter);
-    if (a < 0.0f)
-        a += 4.0f * quarter;
-    int32_t side = static_cast<int32_t>(a / quarter);
-    return side > 3 ? 3 : side;
-}
-
 CControlPad* CPedEntity::GetControlPad() const
 {
     if (!IsPlayerType())
@@ -476,10 +441,21 @@ CControlPad* CPedEntity::GetControlPad() const
     return CControlPad::ForPlayer(pedType);
 }
 
+void CPedEntity::NoteDamage(CWorldEntity* source, int32_t weaponType, uint32_t time)
+{
+    lastDamageWeaponType = static_cast<uint8_t>(weaponType);
+    Track(&lastDamageSource, source);
+    lastDamageTime = static_cast<int32_t>(time);
+    // Blades and the chainsaw leave a non-player bleeding.
+    if (!IsPlayerType() && (weaponType == 4 || weaponType == 8 || weaponType == 9))
+        bleedCountdown = 200;
+}
+
 // INTERIM: the ped's reaction to a vehicle hit.
 void CPedEntity::ReactToVehicleHit(CWorldEntity* ped, CWorldEntity*, int32_t, float impulse)
 {
-    CPedPhysicsState& s = CPedPhysicsState::Get(ped);
-    ++s.vehicleHits;
-    s.lastHitImpulse = impulse;
+    if (CPedEntity* p = AsPed(ped)) {
+        ++p->vehicleHits;
+        p->lastHitImpulse = impulse;
+    }
 }

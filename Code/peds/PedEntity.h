@@ -20,6 +20,10 @@ struct CCoverPlace;
 struct CAnimBoneSlot;
 struct SgClump;
 struct SgFrame;
+struct SgMatrix;
+struct CAnimBlendAssociation;
+struct CCollisionContact;
+class CTaskSimpleHoldEntity;
 
 // Ped states, indices into the state list.
 enum : int32_t {
@@ -29,6 +33,7 @@ enum : int32_t {
     PED_FLEE_ENTITY = 9,
     PED_ATTACK = 16,
     PED_FIGHT = 17,
+    PED_SNIPER_MODE = 12,
     PED_AIMGUN = 22,
     PED_ANSWER_MOBILE = 36,
     PED_JUMP = 41,
@@ -38,6 +43,7 @@ enum : int32_t {
     PED_DEAD = 55,
     PED_CARJACK = 57,
     PED_DRAGGED_FROM_CAR = 58,
+    PED_EXIT_CAR = 61,
     PED_ENTER_CAR = 59,
     PED_STEAL_CAR = 60,
     PED_ARRESTED = 63,
@@ -48,18 +54,47 @@ enum : int32_t {
 // Ped flags, numbered across the two 64-bit flag words: bit n of word 2 is flag 64 + n.
 enum : int32_t {
     PED_FLAG_ON_GROUND = 0,
+    PED_FLAG_WAS_ON_GROUND = 1,      // cleared every step; lengthens the foot probe
+    PED_FLAG_LOOK_HEADING = 2,
+    PED_FLAG_LOOK_HEADING_ENDING = 3,
+    PED_FLAG_LOOK_SECONDARY = 4,
+    PED_FLAG_LOOK_SECONDARY_ENDING = 5,
     PED_FLAG_IN_VEHICLE = 8,
     PED_FLAG_UNTARGETABLE_A = 9,
     PED_FLAG_UNTARGETABLE_B = 10,
+    PED_FLAG_TOP_FACES_ONLY = 12,
     PED_FLAG_DRAWN_IN_VEHICLE = 13,
+    PED_FLAG_BODY_PART_REMOVED = 15,
+    PED_FLAG_BLEEDING = 18,
     PED_FLAG_CROUCHING = 26,
+    PED_FLAG_BLOODY_FEET = 28,
+    PED_FLAG_ON_BOAT = 33,
+    PED_FLAG_REMOVE_WHEN_UNSEEN = 35,
+    PED_FLAG_THROWN_BY_VEHICLE = 36,
+    PED_FLAG_SLIPPERY_CONTACT = 37,
     PED_FLAG_DEATH_CLEARED_A = 40,
     PED_FLAG_POPULATION_EXTRA = 48,   // counted in the population counter the destructor decrements
-    PED_FLAG_DEATH_CLEARED_B = 63,
+    PED_FLAG_FLOATING = 51,
+    PED_FLAG_PUSHED_OUT = 53,
+    PED_FLAG_NO_SLIDE_LANDING = 59,
+    PED_FLAG_DEATH_CLEARED_B = 63,    // also cleared when the ped comes to rest
+    PED_FLAG2_PLACED_OUTSIDE_VEHICLE = 64 + 0,
+    PED_FLAG2_NOT_DRAWN = 64 + 1,
     PED_FLAG2_POPULATION_COUNTED = 64 + 2,
+    PED_FLAG2_BONES_CURRENT = 64 + 10,
+    PED_FLAG2_SKIP_STEP_OUTSIDE = 64 + 12,
     PED_FLAG2_HAS_BLIPS = 64 + 13,
+    PED_FLAG2_AIM_MARK = 64 + 15,
+    PED_FLAG2_AIM_CONTACT_FIRST = 64 + 16,   // 16 to 19
+    PED_FLAG2_LYING = 64 + 20,
     PED_FLAG2_BRAIN_RUNNING = 64 + 24,
+    PED_FLAG2_DRAWN = 64 + 29,
+    PED_FLAG2_CHECK_CEILING = 64 + 40,
+    PED_FLAG2_SPEECH_TRIGGER = 64 + 42,
     PED_FLAG2_TAUNT_DEAD = 64 + 44,
+    PED_FLAG2_KEEP_ROLL = 64 + 46,
+    PED_FLAG2_NO_ANIM_SPEED = 64 + 48,
+    PED_FLAG2_SHOOTING_FROM_VEHICLE = 64 + 52,
 };
 
 // Creator kinds: who made the ped and owns it.
@@ -175,8 +210,6 @@ public:
 
     void SetModel(int32_t index) override;
     void DestroyDrawable() override;
-    // INTERIM: the movement-anim update of the per-step processing.
-    virtual void UpdateMoveAnim() {}
     // INTERIM: the save game's ped record writer and reader.
     virtual void WriteSaveRecord() {}
     virtual void ReadSaveRecord() {}
@@ -190,6 +223,7 @@ public:
     bool IsDisposable() const;
     bool IsUnowned() const { return creatorKind != PED_CREATOR_MISSION && creatorKind != PED_CREATOR_OWNED; }
     bool IsInVehicle() const { return HasPedFlag(PED_FLAG_IN_VEHICLE); }
+    bool IsStanding() const { return HasPedFlag(PED_FLAG_ON_GROUND); }
 
     void SetCreatorKind(uint8_t kind);
     // Sets the mind's decision table as SetCreatorKind does; answers the index.
@@ -211,10 +245,121 @@ public:
         else
             pedFlags[(n >> 6) & 1] &= ~bit;
     }
-    // The tracked vehicle reference: untracked before it changes.
+    // Records the last hit: weapon type, source (tracked) and time; blades leave a non-player bleeding.
+    void NoteDamage(CWorldEntity* source, int32_t weaponType, uint32_t time);
+    // The tracked references: untracked before they change.
     void SetVehicle(CVehicleEntity* v);
+    void SetGroundEntity(CWorldEntity* e) { Track(&groundEntity, e); }
+    void SetContactEntity(CWorldEntity* e) { Track(&contactEntity, e); }
     // The ped's clump, or null while it has none.
     SgClump* GetClump() const;
+
+    // ---- Per-step processing and movement anims ----
+    void ControlStep() override;
+    // The movement anims of the requested move state; the player ped's does nothing.
+    virtual void UpdateMoveAnim();
+    // The playback speed of a movement anim from the slope.
+    void SetMoveAnimSpeed(CAnimBlendAssociation* association);
+    void StartLookAtHeading(bool force, float heading);
+    void EndLook();
+    void EndSecondaryLook();
+    void HoldLookFor(int32_t ms);
+    void SetAllAnimsRunning();
+    void SetAllAnimsStopped();
+    // Writes the heading into the matrix or the simple placement.
+    void ApplyHeading();
+    void RevertTurnSpeed();
+    static void RevertTurnSpeedCallback(CAnimBlendAssociation* association, void* ped);
+    // Forward speed of the ped's walk anim; 0 for a clip without keys.
+    float WalkAnimSpeed() const;
+    bool IsGangHandSigning() const;
+    void AbortGangHandSign();
+    void ProcessWater();
+    void ProcessFootsteps();
+    void DoFootEffects(bool rightFoot, bool bob);
+    void UpdateHeading();
+    void ApplyGroundVelocity();
+
+    // ---- Collision and placement tests ----
+    int32_t CollideWith(CWorldEntity* other, CCollisionContact* contacts) override;
+    void ClassifyContact(CWorldEntity* other, int32_t flag, uint8_t* skip, uint8_t* touchOnly, uint8_t* asFixed,
+                         uint8_t* special) override;
+    int32_t CountCollisionSubsteps(uint8_t* fullStepFirst, uint8_t* spare) override;
+    // 1 placed beside the vehicle (null: the ped's own), 0 not.
+    int32_t PlaceOutsideVehicle(int32_t door, CVehicleEntity* v, bool roadNodeFallback);
+    int32_t FindFreeSpotNearby();
+    bool CanSeeEntity(CWorldEntity* entity, bool anyDirection);
+    bool IsHeadingTowards(CWorldEntity* entity, float tolerance) const;
+    // Quadrant 0..3 of a direction relative to the ped's heading: 0 ahead, 1 left, 2 behind, 3 right.
+    int32_t GetSideOfDirection(const CVec3& direction) const;
+
+    // ---- Weapon slots, mounting and carried objects ----
+    CWeaponInstance& CurrentWeapon() { return weapons[currentSlot]; }
+    const CWeaponInstance& CurrentWeapon() const { return weapons[currentSlot]; }
+    int32_t CurrentWeaponType() const { return static_cast<int32_t>(weapons[currentSlot].weaponType); }
+    // The slot the weapon went into (0 for a type without a slot); the flag has no effect.
+    int32_t ReceiveWeapon(int32_t type, int32_t ammo, int32_t flag = 0);
+    static int32_t SlotForWeaponType(int32_t type);
+    void SwitchToSlot(int32_t slot);
+    void SelectWeapon(int32_t type);
+    void AddAmmo(int32_t type, int32_t amount);
+    void SetAmmo(int32_t type, int32_t amount);
+    bool HasWeapon(int32_t type) const;
+    void RemoveWeapon(int32_t type);
+    void RemoveAllWeapons();
+    void AttachWeaponClump(int32_t model);
+    void DiscardWeaponClump(int32_t model);
+    void PutOnGoggles();
+    void TakeOffGoggles();
+    void RemoveGoggles();
+    void SetPendingWeapon(int32_t type, int32_t ammo);
+    void GivePendingWeapon();
+    // Mode 0 a vehicle, 1 jetpack flight.
+    void StowWeaponForVehicle(int32_t mode);
+    void RestoreStowedWeapon();
+    void StowCurrentWeapon();
+    void RestoreStowedWeaponNow();
+    int32_t WeaponSkillFor(int32_t type) const;
+    int32_t CurrentWeaponSkill() const { return WeaponSkillFor(CurrentWeaponType()); }
+    bool CurrentWeaponHasDataFlag1() const;
+    // 1 started, 0 without a flash frame.
+    int32_t StartGunFlash(int32_t durationMs, bool leftHand);
+    void UpdateGunFlash(bool leftHand);
+    void HideGunFlash();
+    void SetTargetEntity(CWorldEntity* entity);
+    CWorldEntity* MountOnEntity(CWorldEntity* entity, int16_t direction, int32_t weaponType, float x, float y,
+                                float z, float arc);
+    CWorldEntity* MountOnEntityEx(CWorldEntity* entity, int16_t direction, int32_t weaponType, float x, float y,
+                                  float z, float arc, float extra);
+    void UpdateMountPosition();
+    void DismountFromEntity();
+    CTaskSimpleHoldEntity* GetCarryTask() const;
+    CWorldEntity* GetCarriedObject() const;
+    CWorldEntity* GiveCarriedObject(int32_t model, bool replace);
+    void DropCarriedObject(bool destroy);
+    void ArmIfUnarmed();
+    void ArmWithDefaultWeapon();
+    float RidingSkill() const;
+
+    // ---- Drawing, bones and seats ----
+    void PrepareDraw() override;
+    void PreDraw();
+    void Draw() override;
+    void BoneWorldPosition(CVec3& out, int32_t bone, bool updateFirst);
+    void TransformByBone(CVec3& point, int32_t bone, bool updateFirst);
+    void GetHeadAndHandPoints(CVec3& head, CVec3& hands, bool spread);
+    static void UpdateTwistBones(SgClump* clump);
+    void PlaceAt(float x, float y, float z) override { Teleport(x, y, z); }
+    void Teleport(float x, float y, float z);
+    void UpdateSeatPosition();
+    void MarkForRemoval() override;
+    void PickVehiclePreference();
+    void ReloadModel();
+    // The other entity is handed on to the validity check of the ped's vehicle.
+    static bool IsValidPed(const CWorldEntity* entity, const CWorldEntity* other = nullptr);
+    bool IsInWorldList() const;
+    // The static offset of a bone relative to the ped's matrix; ids outside the table take its root entry.
+    static const CVec3& StaticBoneOffset(int32_t bone);
 
     // INTERIM: the player facts the enter-exit step reads: a special state (climbing, falling and the like), the
     // enter-exit flag bits' refusal, the on-foot mode of the enter request and the one flag bit set on leaving a boat.
@@ -223,20 +368,10 @@ public:
     uint8_t onFootMode = 0;
     uint8_t leavingBoat = 0;
     bool IsInSpecialState() const { return specialState != 0; }
-    // INTERIM: the weapon slots: the current type and the last weapon received with its ammunition.
-    int32_t currentWeaponType = 0;
-    int32_t lastReceivedWeapon = -1;
-    int32_t lastReceivedAmmo = 0;
-    int32_t ReceiveWeapon(int32_t type, int32_t ammo);
-    void SetCurrentWeapon(int32_t type) { currentWeaponType = type; }
-    // INTERIM: drops every weapon: no hand model or goggles, every slot shut down, bare hands current.
-    void RemoveAllWeapons();
     // INTERIM: the control pad of a player ped (player types 0 and 1), else null.
     CControlPad* GetControlPad() const;
     // INTERIM: hurt events lower the health; the count lets callers see each event once.
     int32_t hurtEvents = 0;
-    // Quadrant 0..3 of a direction relative to the ped's heading: 0 ahead, 1 left, 2 behind, 3 right.
-    int32_t GetSideOfDirection(const CVec3& direction) const;
     // INTERIM: a damage or hurt event applied to the ped and posted to its event queue: lowers the health.
     void ApplyHurt(CWorldEntity*, int32_t, int32_t, int32_t, float damage)
     {
@@ -248,25 +383,36 @@ public:
     // INTERIM: speech lines; the last one asked for is kept.
     int32_t lastSpeech = -1;
     void Speak(int32_t line) { lastSpeech = line; }
-    // INTERIM: a weapon given to the ped; no weapon slots yet, the last one given is kept.
-    int32_t lastWeaponReceived = 0;
-    int32_t lastAmmoReceived = 0;
-    void ReceiveWeapon(int32_t type, int32_t ammo, int32_t)
-    {
-        lastWeaponReceived = type;
-        lastAmmoReceived += ammo;
-    }
     // INTERIM: a script order carrying an endless hold-still task: none given.
     void GiveHoldStillOrder() {}
     // INTERIM: placement of an attached ped at its attachment; the position is left as it is.
     void PlaceAtAttachment() {}
-    // INTERIM: the ped's reaction to a vehicle hit; counts the reaction and keeps the impulse in its physics record.
+    // INTERIM: the ped's reaction to a vehicle hit; counts the reaction and keeps the impulse.
     static void ReactToVehicleHit(CWorldEntity* ped, CWorldEntity* vehicle, int32_t piece, float impulse);
+    int32_t vehicleHits = 0;
+    float lastHitImpulse = 0.0f;
     // INTERIM: the ped code's global lighting switch: off.
     static bool GlobalLightingSwitch() { return false; }
+    // INTERIM: the ped flag byte whose top bit makes the physics weight the ped's push on other peds.
+    uint8_t pushFlagByte = 0;
 
 private:
     void Track(CWorldEntity** slot, CWorldEntity* entity);
     void Untrack(CWorldEntity** slot);
+    // Collision helpers.
+    void LandingDamage(CWorldEntity* other, const CVec3& relativeSpeed);
+    bool IsGoodPlacement(const CVec3& point, CVehicleEntity* v);
+    // Weapon helpers.
+    void StartMolotovFlame();
+    void DropCarriedKind6Object();
+    // The bone's matrix in the clump's hierarchy, or null.
+    const SgMatrix* BoneMatrix(int32_t bone) const;
 };
 static_assert(sizeof(CPedEntity) <= CEntityPools::kPedSlotSize);
+
+// A ped entity or null.
+inline CPedEntity* AsPed(CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_PED ? static_cast<CPedEntity*>(e) : nullptr; }
+inline const CPedEntity* AsPed(const CWorldEntity* e)
+{
+    return e && e->GetType() == ENTITY_TYPE_PED ? static_cast<const CPedEntity*>(e) : nullptr;
+}

@@ -8,6 +8,22 @@ CPlayerPedEntity::CPlayerPedEntity(int32_t playerIndex) : CPedEntity(playerIndex
 {
     playerData = &CPlayerRecord::ms_players[playerIndex == 1 ? 1 : 0].playerData;
     CPlayerRecord::CreateOwnedRecords(playerData);
+    SetInitialState(false);
+}
+
+// INTERIM: the start state; only the player data's per-life reset, its last step.
+void CPlayerPedEntity::SetInitialState(bool)
+{
+    for (CPlayerRecord& record : CPlayerRecord::ms_players)
+        if (&record.playerData == playerData)
+            record.InitPlayerData();
+}
+
+// INTERIM: the slow-motion flag only; its end time is not kept yet.
+void CPlayerPedEntity::ClearSlowMotion()
+{
+    if (playerData)
+        playerData->flags &= ~0x2u;
 }
 
 // INTERIM: the level is set as asked, capped at the maximum; no crimes or points are kept.

@@ -8,6 +8,18 @@
 class CPlayerPedEntity : public CPedEntity {
 public:
     explicit CPlayerPedEntity(int32_t playerIndex);
+    // INTERIM: the start state; only the player data's per-life reset.
+    void SetInitialState(bool keepSquad);
+    // INTERIM: ends the player's slow motion: the player data's slow-motion flag (bit 1) is cleared.
+    void ClearSlowMotion();
+    // INTERIM: drops the lock-on target; none is kept yet. The static form serves any ped of a player type.
+    void DropLockOn() { DropLockOn(this); }
+    static void DropLockOn(CPedEntity* ped) { ped->SetTargetEntity(nullptr); }
+    // INTERIM: the player's breath under water; the calls are counted.
+    inline static int32_t breathUpdates = 0;
+    static void HandleBreath(CPedEntity*, bool, float) { ++breathUpdates; }
+    // INTERIM: whether the ped stands where the rain falls on it; no rain test yet, so it does not.
+    static bool IsStandingInRain(const CPedEntity*) { return false; }
     // INTERIM: raises the wanted level kept in the player's wanted state.
     void RaiseWantedLevel(int32_t level);
     // INTERIM: sets the wanted level kept in the player's wanted state, capped at the global maximum.

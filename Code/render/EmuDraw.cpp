@@ -48,7 +48,7 @@ bool FitsQueue(uint64_t bytes)
     RenderQueue* q = gRenderQueue;
     if (bytes + 2048 <= q->Capacity())
         return true;
-    OsLogPrintf("Emu: %llu bytes of draw data do not fit the queue; draw skipped",
+    OsLogFormat("Emu: %llu bytes of draw data do not fit the queue; draw skipped",
                  static_cast<unsigned long long>(bytes));
     return false;
 }
@@ -429,7 +429,7 @@ void DrawMesh(EmuMesh* vm, EmuMesh* im, uint32_t mode, uint32_t first, uint32_t 
     const uint32_t primitive = EmuPrimitiveCode(mode);
     const bool indexed = im && im->indexCount > 0;
     if (indexed && (first > im->indexCount || count > im->indexCount - first)) {
-        OsLogPrintf("Emu: index range %u+%u outside %u indices; draw skipped", first, count,
+        OsLogFormat("Emu: index range %u+%u outside %u indices; draw skipped", first, count,
                      im->indexCount);
         return;
     }

@@ -81,6 +81,8 @@ void EmuMeshDestroy(EmuMesh* mesh);
 EmuMeshGroup* EmuMeshGetGroup(const EmuMesh* mesh);
 void EmuSetMeshBatching(int32_t on);
 int32_t EmuIsMeshBatching();
+// Draw calls do nothing while mesh batching is on.
+inline int32_t EmuIsDrawingSuppressed() { return EmuIsMeshBatching(); }
 
 // Queue primitive code of an OpenGL primitive mode.
 uint32_t EmuPrimitiveCode(uint32_t mode);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Code/Core/FileAccess.h"
-#include "Code/Core/MobileSettings.h"
+#include "Code/Core/TrackedRef.h"
 #include "Code/render/EmuPrograms.h"
 #include "Code/render/EmuState.h"
 #include "Code/render/GameAlloc.h"
@@ -420,7 +420,7 @@ uint32_t EmuParseKeyLine(const char* line)
 
 void PrebuildListedPrograms()
 {
-    const char* name = CMobileSettings::rows[0].value != 0 ? "scache_small.txt" : "scache_small_low.txt";
+    const char* name = CTrackedRefStore::IsVisualQualitySet() ? "scache_small.txt" : "scache_small_low.txt";
     OsFile* file = CFileAccess::Open(name, "r");
     if (!file)
         return;

@@ -78,7 +78,7 @@ bool PushSlot()
     EmuMatrixStack& s = CurrentStack();
     if (s.top + 1 >= kEmuStackDepth) {
         if (gEmu.stackOverflows++ == 0)
-            OsLogPrintf("Emu: matrix stack %u overflow; push ignored", gEmu.currentStack);
+            OsLogFormat("Emu: matrix stack %u overflow; push ignored", gEmu.currentStack);
         return false;
     }
     s.top++;
@@ -296,7 +296,7 @@ void EmuPopMatrix()
     EmuMatrixStack& s = CurrentStack();
     if (s.top <= 0) {
         if (gEmu.stackUnderflows++ == 0)
-            OsLogPrintf("Emu: matrix stack %u underflow; pop ignored", gEmu.currentStack);
+            OsLogFormat("Emu: matrix stack %u underflow; pop ignored", gEmu.currentStack);
         return;
     }
     s.top--;

@@ -26,6 +26,7 @@
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgPipeline.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/worldfx/VehicleReflection.h"
 
 float gDayNightFactor = 1.0f;
 float gReflectionFade = 0.0f;
@@ -146,13 +147,13 @@ ReflectionParams* OwnRecord(MaterialReflectionData* d)
 
 bool HasTexture(const ReflectionParams* p) { return p->texture || p->texturePending; }
 
-RqTexture* QueueTexture(SgTexture* texture)
+RqTexture* QueueTexture(SgRaster* raster)
 {
-    if (!texture || !texture->raster)
-        return nullptr;
-    const GlRasterExt* ext = GlRasterGetExt(texture->raster);
+    const GlRasterExt* ext = raster ? GlRasterGetExt(raster) : nullptr;
     return ext ? ext->texture : nullptr;
 }
+
+RqTexture* QueueTexture(SgTexture* texture) { return texture ? QueueTexture(texture->raster) : nullptr; }
 
 // Sphere-map texture transform: the camera's world matrix at (offsetX, offsetY, 0) scaled by (scaleX, scaleY, 1).
 void LoadEnvTransform(float scaleX, float scaleY, float offsetX, float offsetY)
@@ -514,7 +515,8 @@ void ReflectiveRender(GlInstanceHeader* header, void* object, uint8_t, uint32_t 
     auto* atomic = static_cast<SgAtomic*>(object);
     const uint16_t f = GetAtomicFlags(atomic);
     const int32_t option = CarReflections();
-    const bool allowed = !((f & 0x2000) && !(f & 0x4000)) && option >= 1;
+    const bool allowed =
+        !((f & 0x2000) && !(f & 0x4000)) && option >= 1 && !CVehicleReflection::IsRenderingReflection();
     const bool dim = (f & 0x4000) && !MainLightOnAtomics();
     GlMeshInstance* meshes = GlInstanceMeshes(header);
     for (uint32_t i = 0; i < header->numMeshes; i++) {
@@ -551,7 +553,13 @@ void ReflectiveRender(GlInstanceHeader* header, void* object, uint8_t, uint32_t 
                                                material->colour.blue, modulated != 0, false);
             if (gReflectionFade > 0.0f)
                 s *= std::max(1.0f - gReflectionFade, 0.0f);
-            if (option == 1) {
+            if (option >= 2) {
+                RqTexture* pass = QueueTexture(CVehicleReflection::carReflectionColourRaster);
+                if (pass) {
+                    EmuSetEnvMap(pass, 1, modulated ? 5.0f * s : s);
+                    envMap = true;
+                }
+            } else {
                 EmuSetEnvMap(QueueTexture(p->texture), 0, s * 1.5f);
                 GlRenderStateSet(RS_TEXTURE_ADDRESS, kAddressWrap);
                 const SgFrame* frame = SgAtomicGetFrame(atomic);
@@ -564,7 +572,6 @@ void ReflectiveRender(GlInstanceHeader* header, void* object, uint8_t, uint32_t 
                 LoadEnvTransform(p->scaleX / 8.0f, p->scaleY / 8.0f, ox, oy);
                 envMap = pushed = true;
             }
-            // Option 2 and above binds the vehicle reflection pass's texture; that pass renders none yet.
         }
         if (dim && material) {
             material->colour = savedColour;

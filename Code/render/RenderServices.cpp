@@ -3,6 +3,7 @@
 
 #include "Code/render/EmuProgramGen.h"
 #include "Code/render/GamePipelines.h"
+#include "Code/render/RenderQueue.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
@@ -17,6 +18,17 @@ SgMatrix g_cameraMatrix;
 } // namespace
 
 void AppGlueHook(int32_t) {}
+
+bool StartRenderer()
+{
+    if (!RenderQueue::Start())
+        return false;
+    gRenderQueue->Begin(rqInit);
+    gRenderQueue->Commit();
+    RenderQueue::Flush(gRenderQueue);
+    EmuStateInit();
+    return true;
+}
 
 void ReleaseRenderPluginBuffers()
 {

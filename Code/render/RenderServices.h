@@ -22,6 +22,11 @@ struct CEnvironmentRecord;
 // Called at pre-initialisation; there is nothing to set up.
 void AppGlueHook(int32_t flag);
 
+// The renderer's start on the game's first frame: the render queue starts (its thread takes over the GL context the
+// calling thread holds), runs rqInit before anything reads the capabilities, and the emulation state gets its
+// start-up defaults, on which the device start then sets its own. False when the queue cannot start.
+bool StartRenderer();
+
 // Destroys the game's render pipelines that are still standing, and with the reflective one the pools behind the
 // reflection and specular data of the render plug-ins. They belong to the scene engine, which stops next; the next
 // engine start makes them again.

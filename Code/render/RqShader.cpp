@@ -117,13 +117,13 @@ void LogStatements(const char* source)
         bool closes = *p == '}';
         if (closes && depth > 0)
             depth--;
-        OsLogPrintf("%s%.*s", depth > 0 ? "    " : "", length, start);
+        OsLogFormat("%s%.*s", depth > 0 ? "    " : "", length, start);
         if (*p == '{')
             depth++;
         start = p + 1;
     }
     if (*start)
-        OsLogPrintf("%s", start);
+        OsLogFormat("%s", start);
 }
 
 bool CheckCompile(GLuint shader, const char* source)
@@ -135,7 +135,7 @@ bool CheckCompile(GLuint shader, const char* source)
     char log[512];
     GLsizei length = 0;
     glGetShaderInfoLog(shader, sizeof(log), &length, log);
-    OsLogPrintf("Shader compile failed: %.*s", static_cast<int>(length), log);
+    OsLogFormat("Shader compile failed: %.*s", static_cast<int>(length), log);
     LogStatements(source);
     return false;
 }
@@ -210,7 +210,7 @@ bool Build(RqShader* s, const char* fragment, const char* vertex)
         char log[512];
         GLsizei length = 0;
         glGetProgramInfoLog(s->program, sizeof(log), &length, log);
-        OsLogPrintf("Shader link failed: %.*s", static_cast<int>(length), log);
+        OsLogFormat("Shader link failed: %.*s", static_cast<int>(length), log);
         LogStatements(fragment);
         LogStatements(vertex);
         DropProgram(s);
@@ -401,7 +401,7 @@ void RqExecBuildShader(RqReader& r)
     s->key = key;
     if (!ok) {
         g_failures++;
-        OsLogPrintf("rqBuildShader: program for key 0x%x failed to build; it will not draw", key);
+        OsLogFormat("rqBuildShader: program for key 0x%x failed to build; it will not draw", key);
     }
     s->buildState.store(ok ? RQ_BUILD_OK : RQ_BUILD_FAILED, std::memory_order_release);
 }

@@ -233,7 +233,7 @@ void RqExecTargetCreate(RqReader& r)
     if (target->complete)
         glClear(GL_COLOR_BUFFER_BIT);
     else
-        OsLogPrintf("rqTargetCreate: %dx%d framebuffer incomplete (0x%04X)", w, h, status);
+        OsLogFormat("rqTargetCreate: %dx%d framebuffer incomplete (0x%04X)", w, h, status);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(saved));
 }
 

@@ -359,3 +359,15 @@ int32_t Im2DRenderIndexedPrimitive(int32_t primType, void* vertices, int32_t cou
 {
     return SgIm2DRenderIndexedPrimitive(primType, vertices, count, indices, indexCount);
 }
+
+void SetAtomicAlpha(SgAtomic* atomic, int32_t alpha)
+{
+    SgGeometry* geometry = atomic ? atomic->geometry : nullptr;
+    if (!geometry)
+        return;
+    const uint8_t a = static_cast<uint8_t>(alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha));
+    for (int32_t i = 0; i < geometry->matList.count; ++i)
+        if (SgMaterial* m = geometry->matList.materials[i])
+            m->colour.alpha = a;
+    geometry->flags |= SG_GEOMETRY_MODULATE_MATERIAL_COLOUR;
+}

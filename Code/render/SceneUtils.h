@@ -35,6 +35,8 @@ SgFrame* GetFirstChild(SgFrame* frame);
 inline SgAtomic* GetFirstAtomicWith2DEffects(SgClump*) { return nullptr; }
 
 SgAnimHierarchy* GetClumpSkinHierarchy(SgClump* clump);
+// Sets the alpha of every material of the atomic's geometry and marks the geometry as modulating by material colour.
+void SetAtomicAlpha(SgAtomic* atomic, int32_t alpha);
 // The hierarchy attached to the frame, else the first one found depth-first among its descendants.
 SgAnimHierarchy* GetFrameHierarchy(SgFrame* frame);
 SgAnimHierarchy* GetClumpHierarchy(SgClump* clump);

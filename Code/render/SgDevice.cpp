@@ -439,8 +439,6 @@ int32_t GlRasterDestroy(void*, void* inOut, int32_t)
     } else if (ext->texture && gRenderQueue) {
         RqTextureDelete(ext->texture);
     }
-    GameFree(ext->cpuPixels);
-    ext->cpuPixels = nullptr;
     ext->target = nullptr;
     ext->texture = nullptr;
     if (Top(raster) == raster) {
@@ -510,7 +508,14 @@ int32_t GlRasterLock(void* out, void* inOut, int32_t mode)
         return 1;
     }
     if (raster->pixels) {
-        GlRasterGetExt(raster)->flags |= lockBits;
+        GlRasterExt* kept = GlRasterGetExt(raster);
+        // A kept copy locked afresh: the unlock restores the size it has now.
+        if (!(kept->flags & (GL_RASTER_LOCKED_READ | GL_RASTER_LOCKED_WRITE))) {
+            raster->savedWidth = raster->width;
+            raster->savedHeight = raster->height;
+            kept->savedStride = raster->stride;
+        }
+        kept->flags |= lockBits;
         *result = raster->pixels;
         return 1;
     }

@@ -26,7 +26,6 @@ struct GlRasterExt {
     uint8_t lockedLevel;
     RqTarget* target;            // camera textures only
     uint32_t flags;              // lock bits, render hints (0x10 ... 0x400), 0x100 CPU copy kept
-    uint8_t* cpuPixels;          // RGBA8888 copy of the top level made by the texture database (GameFree)
     int32_t savedStride;
 };
 

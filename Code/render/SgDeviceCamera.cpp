@@ -1,3 +1,4 @@
+#include "Code/render/Emu3DTarget.h"
 #include "Code/render/EmuState.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqBindings.h"
@@ -91,17 +92,14 @@ int32_t GlCameraClear(void* out, void* rgba, int32_t flags)
     if (camera && camera != previous)
         MakeCurrent(camera);
     const auto* c = static_cast<const uint8_t*>(rgba);
-    float colour[4] = {0, 0, 0, 1};
-    if ((flags & 1) && c) {
-        for (int i = 0; i < 4; i++)
-            colour[i] = static_cast<float>(c[i]) / 255.0f;
-    }
+    if ((flags & 1) && c)
+        EmuClearColour(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
     const bool depthOff = (flags & 2) && !GlIsDepthWriteOn();
     if (depthOff) {
         const uint32_t on = 1;
         RqAppendWords(rqEnableDepthWrite, &on, 1);
     }
-    RqClear(static_cast<uint32_t>(flags & 7), colour, 1.0f, 0);
+    RqClear(static_cast<uint32_t>(flags & 7), gEmu3DTarget.clearColour, 1.0f, 0);
     if (depthOff) {
         const uint32_t off = 0;
         RqAppendWords(rqEnableDepthWrite, &off, 1);

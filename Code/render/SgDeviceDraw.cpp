@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "Code/Core/MobileSettings.h"
+#include "Code/Core/TrackedRef.h"
 #include "Code/render/Emu3DTarget.h"
 #include "Code/render/EmuDraw.h"
 #include "Code/render/EmuState.h"
@@ -213,7 +213,7 @@ void SetFog(int32_t value)
     if (value == c.fog)
         return;
     c.fog = value;
-    if (value && CMobileSettings::rows[0].value != 0) {
+    if (value && CTrackedRefStore::IsVisualQualitySet()) {
         EmuSetFog(1);
         float start = 0;
         float end = 0;
@@ -432,6 +432,7 @@ void GlDeviceStart()
     gGlDevice.context = nullptr;
     if (!gRenderQueue)
         return;
+    EmuClearColour(0.0f, 0.0f, 0.0f, 1.0f);
     EmuOn(EMU_GL_DEPTH_TEST);
     Send(rqEnableDepthWrite, 1);
     Send(rqDepthFunc, 3);

@@ -47,6 +47,16 @@ bool ReadDescription(SgChunkReader& r, Description* d)
 
 int32_t FormatFlags(const SgRaster* raster) { return SgRasterGetFormat(raster); }
 
+// Textures read from files are image rasters: a stored type that would make a device surface (a z-buffer, a camera
+// or a render target, whose size the file would choose) is refused with the format error.
+bool ImageRasterType(uint32_t type)
+{
+    if (type == static_cast<uint32_t>(SG_RASTER_TYPE_NORMAL) || type == static_cast<uint32_t>(SG_RASTER_TYPE_TEXTURE))
+        return true;
+    SgErrorRaise(0, GL_ERR_FORMAT);
+    return false;
+}
+
 void SetAutoMip(SgRaster* raster, bool on)
 {
     if (on)
@@ -69,6 +79,17 @@ SgRaster* ReadPlatform5(SgChunkReader& r)
         code = d.format == 0x8500 ? 5 : 3;
     else if (code > 1)
         code = 5;
+    if (!ImageRasterType(d.type & 7))
+        return nullptr;
+    const uint32_t paletteBytes = (d.format & 0x4000) ? 128 : (d.format & 0x2000) ? 1024 : 0;
+    // The stored data must be in the chunk, and a compressed top level within it, before anything is made for them.
+    const uint32_t w4 = d.width > 4 ? d.width : 4;
+    const uint32_t h4 = d.height > 4 ? d.height : 4;
+    const uint64_t compressedBytes = code == 1 ? uint64_t{w4} * h4 / 2 : uint64_t{w4} * h4;
+    if (uint64_t{paletteBytes} + total > r.remaining || (!cube && code != 0 && compressedBytes > total)) {
+        SgErrorRaise(0, SG_ERR_READ);
+        return nullptr;
+    }
     const int32_t flags = static_cast<int32_t>((d.format & 0xFF00) | (d.type & 7));
     SgRaster* raster = SgRasterCreate(static_cast<int32_t>(d.width), static_cast<int32_t>(d.height),
                                       static_cast<int32_t>(d.depth), cube ? flags | 0x80 : flags);
@@ -80,20 +101,18 @@ SgRaster* ReadPlatform5(SgChunkReader& r)
     ext->compressedFormat = static_cast<uint8_t>(code);
     ext->alpha = alpha ? 1 : 0;
     ext->cube = cube ? 1 : 0;
-    const uint32_t paletteBytes = (d.format & 0x4000) ? 128 : (d.format & 0x2000) ? 1024 : 0;
     // The device cannot lock palettes: the entries are stepped over.
     bool ok = r.Skip(paletteBytes);
     uint32_t read = 0;
     if (ok && !cube && code != 0) {
-        const uint32_t w = d.width > 4 ? d.width : 4;
-        const uint32_t h = d.height > 4 ? d.height : 4;
-        read = code == 1 ? w * h / 2 : w * h;
+        read = static_cast<uint32_t>(compressedBytes);
         const uint32_t glFormat = code == 1 ? (alpha ? GL_FMT_DXT1A : GL_FMT_DXT1) : code == 3 ? GL_FMT_DXT3
                                                                                                 : GL_FMT_DXT5;
         ok = read <= total && read >= DxtByteSize(glFormat, d.width, d.height);
         auto* data = ok ? static_cast<uint8_t*>(GlAlloc(read)) : nullptr;
         ok = data && r.Read(data, read);
-        if (ok && gRenderQueue && d.width && d.height)
+        // The compressed level goes into a queue texture of its own format, never into one the raster already has.
+        if (ok && gRenderQueue && d.width && d.height && !ext->texture)
             GlCompressedUpload(&ext->texture, 0, glFormat, d.width, d.height, read, data,
                                (d.format & SG_RASTER_FORMAT_AUTO_MIPMAP) ? 1 : 0);
         GlFree(data);
@@ -123,6 +142,8 @@ SgRaster* ReadPlatform8(SgChunkReader& r)
         SgErrorRaise(0, GL_ERR_FORMAT);
         return nullptr;
     }
+    if (!ImageRasterType(d.type))
+        return nullptr;
     uint32_t format = d.format & 0xFF00;
     const uint32_t nibble = format & 0x0F00;
     const bool palettised = (format & 0x6000) != 0;
@@ -149,7 +170,11 @@ SgRaster* ReadPlatform8(SgChunkReader& r)
                         static_cast<uint32_t>(raster->height) == d.height;
     int32_t rasterLevels = 0;
     GlRasterGetMipLevels(&rasterLevels, raster, 0);
-    bool ok = true;
+    // A direct top level is locked (and allocated) whole: it must be in the chunk.
+    bool ok = !direct || d.levels == 0 ||
+              static_cast<uint64_t>(raster->stride) * static_cast<uint32_t>(raster->height) <= r.remaining;
+    if (!ok)
+        SgErrorRaise(0, SG_ERR_READ);
     if (direct)
         SetAutoMip(raster, false);
     for (uint32_t level = 0; ok && level < d.levels; level++) {
@@ -261,6 +286,12 @@ SgRaster* ReadPlatform9(SgChunkReader& r)
             SgRasterDestroy(raster);
             return nullptr;
         }
+        // The top level is locked (and allocated) whole: it must be in the chunk.
+        if (d.levels > 0 && static_cast<uint64_t>(raster->stride) * static_cast<uint32_t>(raster->height) > r.remaining) {
+            SgErrorRaise(0, SG_ERR_READ);
+            SgRasterDestroy(raster);
+            return nullptr;
+        }
         const bool autoMip = (FormatFlags(raster) & SG_RASTER_FORMAT_AUTO_MIPMAP) != 0;
         SetAutoMip(raster, false);
         for (uint32_t level = 0; ok && level < d.levels; level++) {
@@ -286,11 +317,20 @@ SgRaster* ReadPlatform9(SgChunkReader& r)
             queueFormat = 10;
         ext->compressedFormat = static_cast<uint8_t>(code & 0xFF);
         ext->alpha = alpha ? 1 : 0;
-        const uint32_t capacity = RqTextureByteSize(d.width, d.height, queueFormat);
+        // The top level's buffer is allocated whole and filled from the chunk: the chunk must hold that much.
+        const uint64_t topBytes = queueFormat == 0 ? uint64_t{d.width} * d.height * 4
+                                                   : RqTextureByteSize(d.width, d.height, queueFormat);
+        if (d.levels > 0 && topBytes + 4 > r.remaining) {
+            SgErrorRaise(0, SG_ERR_READ);
+            SgRasterDestroy(raster);
+            return nullptr;
+        }
+        // A record without levels has nothing to upload: no buffer and no queue texture are made for it.
+        const uint32_t capacity = d.levels > 0 ? static_cast<uint32_t>(topBytes) : 0;
         auto* buffer = static_cast<uint8_t*>(GlAlloc(capacity ? capacity : 1));
         ok = buffer != nullptr;
         const bool hasMips = (FormatFlags(raster) & SG_RASTER_FORMAT_MIPMAP) != 0;
-        if (ok && !ext->texture && gRenderQueue && d.width && d.height) {
+        if (ok && !ext->texture && gRenderQueue && d.width && d.height && d.levels > 0) {
             ext->texture = RqTextureCreate(queueFormat, d.width, d.height, hasMips && d.levels > 1 ? 1 : 0);
             ext->texture->SetWrap(0, 0);
         }
@@ -439,6 +479,11 @@ int32_t GlNativeTextureRead(void* out, void* inOut, int32_t)
     uint32_t version = 0;
     if (!SgStreamFindChunk(stream, SG_CHUNK_STRUCT, &length, &version) || !SgVersionIsSupported(version))
         return 0;
+    // Sizes are checked against what the chunk holds, so the chunk must be in the stream.
+    if (length > SgStreamBytesLeft(stream)) {
+        SgErrorRaise(0, SG_ERR_READ);
+        return 0;
+    }
     SgChunkReader r = {stream, length};
     Header header = {};
     if (!r.U32(&header.platform))

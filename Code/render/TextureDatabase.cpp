@@ -5,17 +5,20 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Code/Core/GameApp.h"
+#include "Code/Core/GameSteps.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/render/GameAlloc.h"
-#include "Code/render/LoadingScreen.h"
 #include "Code/render/RqCaps.h"
 #include "Code/render/RqShader.h"
 #include "Code/render/RqTexture.h"
 #include "Code/render/SgDevice.h"
+#include "Code/render/SgDeviceInternal.h"
 #include "Code/scene/SgImage.h"
 #include "Code/scene/SgImagePng.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
+#include "OS/IOSViewController.h"
 #include "OS/OsDevice.h"
 #include "OS/OsFile.h"
 #include "OS/OsThread.h"
@@ -37,6 +40,7 @@ char s_siblingSuffix[kSuffixSize] = "";
 uint32_t (*s_pumpClock)() = nullptr;
 bool s_pumpStarted = false;
 uint32_t s_pumpLast = 0;
+bool s_pumpDrawing = false;
 
 // Removes one element, putting the last in its place.
 bool RemoveSwap(std::vector<uint32_t>& list, uint32_t value)
@@ -144,10 +148,15 @@ void TextureDatabasePumpLoading()
         s_pumpLast = now;
         return;
     }
-    if (now - s_pumpLast < 34)
+    // A frame drawn here can load textures itself; its loads do not draw another frame inside it.
+    if (now - s_pumpLast < 34 || s_pumpDrawing)
         return;
+    s_pumpDrawing = true;
     if (CLoadingProgress::active)
-        KeepLoadingScreenAlive();
+        GAME_STEP(CLoadingProgress::Render());
+    else
+        GAME_STEP(CGameLoadingFrame());
+    s_pumpDrawing = false;
     s_pumpLast = now;
 }
 
@@ -235,8 +244,16 @@ TextureDatabase* TextureDatabase::Load(const char* databaseName, int32_t fmt)
         delete db;
         return nullptr;
     }
-    if (db->ReadThumbnails(fmt))
-        db->OpenPack(fmt);
+    static const char* const kExtensions[TEXDB_FORMAT_COUNT] = {"unc", "dxt", "360", "ps3", "pvr", "etc"};
+    if (!db->ReadThumbnails(fmt))
+        OsLogFormat("texture database \"%s\": texdb/%s/%s.%s.tmb does not read with its description; the database "
+                    "has no thumbnails and no pack",
+                    databaseName, databaseName, databaseName, kExtensions[fmt]);
+    else if (!db->OpenPack(fmt))
+        OsLogFormat("texture database \"%s\": the pack texdb/%s/%s.%s.dat %s; its textures go without their full "
+                    "images",
+                    databaseName, databaseName, databaseName, kExtensions[fmt],
+                    db->packSize ? "ends early" : "cannot be opened");
     db->BuildIndex();
     SgTextureSetDatabaseHooks(LookupTexture, ReleaseHook);
     for (size_t i = 0; i < db->entries.size(); i++) {
@@ -514,7 +531,10 @@ uint32_t TextureDatabase::LoadEntry(int32_t index)
     } else {
         TextureDatabaseImage image{};
         uint8_t* buffer = nullptr;
-        ReadPackImage(index, image, buffer);
+        if (!ReadPackImage(index, image, buffer) && pack && ++unreadImages <= 3)
+            OsLogFormat("texture database \"%s\": the image of \"%s\" does not read from its pack; the texture "
+                        "goes without it%s",
+                        name, e.name, unreadImages == 3 ? " (further images are not reported)" : "");
         // Low-tier devices drop the top level of mipmapped images unless the category or format keeps it.
         const TextureDatabaseCategory* category = CategoryOf(e);
         if (image.data && gRqCaps.lowEndDevice && image.descriptor.HasMips() && image.descriptor.width > 4 &&
@@ -652,11 +672,17 @@ SgRaster* TextureDatabase::CreateRasterFromImage(const TextureDatabaseImage& ima
     else
         texture->SetWrap(0, 0);
 
-    if (entry.FormatCode() == 7 && image.data && width && height) {
-        ext->cpuPixels = static_cast<uint8_t*>(GameCalloc(static_cast<size_t>(width) * height, 4));
-        if (ext->cpuPixels && RqTextureLevelByteSize(texture, 0) <= image.totalSize) {
-            ConvertToRgba8(ext->cpuPixels, image.data, width, height, texture->format);
-            ext->flags |= 0x100;
+    // Format 7 keeps an RGBA8888 copy as the raster's pixels, which read locks return. It must cover the raster, so
+    // an image of another size (a thumbnail) keeps none; the full image that replaces it does.
+    if (entry.FormatCode() == 7 && image.data && static_cast<int32_t>(width) == raster->width &&
+        static_cast<int32_t>(height) == raster->height && width && height &&
+        RqTextureLevelByteSize(texture, 0) <= image.totalSize) {
+        const size_t bytes = static_cast<size_t>(width) * height * 4;
+        if (auto* pixels = static_cast<uint8_t*>(GlAlloc(bytes))) {
+            memset(pixels, 0, bytes);
+            ConvertToRgba8(pixels, image.data, width, height, texture->format);
+            raster->pixels = pixels;
+            ext->flags |= GL_RASTER_KEEP_CPU_COPY;
         }
     }
 

@@ -139,6 +139,7 @@ public:
     std::vector<uint32_t> drawnList;
     std::vector<uint32_t> normalQueue;
     std::vector<uint32_t> evictableList;
+    int32_t unreadImages = 0;   // pack images that did not read, counted to report only the first few
 };
 
 class TextureDatabase : public TextureDatabaseData {

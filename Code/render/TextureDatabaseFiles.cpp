@@ -6,6 +6,7 @@
 #include "Code/render/RqShader.h"
 #include "Code/render/TextureDatabase.h"
 #include "OS/OsByteReader.h"
+#include "OS/OsLog.h"
 #include "OS/OsFile.h"
 
 namespace {
@@ -509,6 +510,11 @@ int32_t TextureDatabase::ParseThumbnails(int32_t fmt, uint8_t* buffer, uint32_t 
         }
         pos += 16 + payloadSize;
     }
+    // Records past the last entry mean the description and the thumbnails were not written together.
+    if (pos < size)
+        OsLogFormat("texture database \"%s\": texdb/%s/%s.%s.tmb holds more records than the %zu entries of its "
+                    "description",
+                    name, name, name, kFormatExtensions[fmt], entries.size());
     thumbnailBuffers.push_back(buffer);
     return 1;
 }

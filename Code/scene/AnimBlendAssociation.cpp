@@ -1,5 +1,6 @@
 #include "Code/scene/AnimBlendAssociation.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "Code/render/GameAlloc.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/ClumpSkin.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgClump.h"
 
@@ -118,10 +120,10 @@ void CAnimBlendAssociation::SetCurrentTime(float time)
         currentTime = 0.0f;
     } else if (currentTime >= clip->length) {
         if (flags & ANIM_ASSOC_LOOPING) {
-            currentTime -= clip->length * static_cast<float>(static_cast<int64_t>(currentTime / clip->length));
-            while (currentTime >= clip->length)
-                currentTime -= clip->length;
-            if (currentTime < 0.0f)
+            // The remainder directly: a time many lengths past the end (or a tiny length) cannot overflow a
+            // count of cycles or loop subtracting lengths too small to change it.
+            currentTime = std::fmod(currentTime, clip->length);
+            if (!(currentTime >= 0.0f && currentTime < clip->length))
                 currentTime = 0.0f;
         } else {
             currentTime = clip->length;
@@ -267,6 +269,13 @@ SgClump* ReferenceInstance(CModelDef* def)
     return clump;
 }
 
+// A skinned instance holds a bone-frame animation of its own, which goes with the skin release step.
+void DestroyReferenceInstance(SgClump* clump)
+{
+    ReleaseClumpSkinStorage(clump);
+    SgClumpDestroy(clump);
+}
+
 } // namespace
 
 bool CAnimTemplateGroup::InitFromNames(const char* blockName, SgClump* clump, const char (*names)[24], int32_t count)
@@ -307,7 +316,7 @@ bool CAnimTemplateGroup::InitFromBlock(const char* blockName)
             continue;
         ok = t.Init(clump, clip) && ok;
         t.animId = static_cast<int16_t>(firstAnimId + j);
-        SgClumpDestroy(clump);
+        DestroyReferenceInstance(clump);
     }
     return ok;
 }
@@ -349,7 +358,7 @@ bool CAnimTemplateGroup::InitFromBlockWithModels(const char* blockName, const ch
         ok = t.Init(clump, clip) && ok;
         t.animId = static_cast<int16_t>(firstAnimId + i);
         t.groupId = static_cast<int16_t>(groupId);
-        SgClumpDestroy(clump);
+        DestroyReferenceInstance(clump);
     }
     numTemplates = used;
     return ok;

@@ -452,6 +452,13 @@ int32_t CAnimChannel::Seek(float time, bool looping)
                 d = time;
                 break;
             }
+            // A time many cycles ahead (keys far closer together than the clip is long) skips the whole cycles
+            // at once instead of walking them.
+            if (lastWrap != INFINITY) {
+                const float cycle = lastWrap - time;
+                if (time > cycle)
+                    time -= cycle * std::floor(time / cycle);
+            }
             lastWrap = time;
             next = 0;
         }
@@ -516,6 +523,12 @@ template <bool Compressed> bool CAnimChannel::NextKeyOf(bool looping)
                 timeLeft = 0.0f;
                 next = 0;
                 break;
+            }
+            // A step of many cycles (keys far closer together than the step) skips the whole cycles at once.
+            if (wrapped) {
+                const float cycle = timeLeft - lastWrap;
+                if (-timeLeft > cycle)
+                    timeLeft += cycle * std::floor(-timeLeft / cycle);
             }
             lastWrap = timeLeft;
             next = 0;

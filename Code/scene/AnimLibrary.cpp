@@ -1,6 +1,7 @@
 #include "Code/scene/AnimLibrary.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -10,6 +11,7 @@
 #include "Code/render/LoadingScreen.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/ClumpSkin.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgStream.h"
@@ -122,11 +124,221 @@ const CAnimDescriptor kDefaultGroupDescriptors[191] = {
 
 char g_defaultNames[CAnimLibrary::kDefaultGroupAnimCount][CAnimLibrary::kAnimNameSize];
 
+// Rows 1 to 117 of the built-in table. Rows of one role share animation ids and flags; a role's clip names are
+// "<tag>_<base>" with the row's tag, so that rows reading one block bind clips of their own, except names written
+// with a leading '=' (clips every row of the role shares) and roles whose rows each have a block to themselves.
+struct BuiltInRole {
+    int32_t firstId;
+    int32_t count;
+    const char* const* bases;
+    const int32_t* flags;
+    bool prefixed;
+};
+
+const char* const kDoorNames[] = {"door_lhinge", "door_rhinge"};
+const int32_t kDoorFlags[] = {0x8, 0x8};
+
+const char* const kBikeNames[] = {"ride",   "lean_l",    "lean_r",    "lean_fwd", "lean_back",
+                                  "still",  "reverse",   "look_back", "hit",      "fall_off",
+                                  "jump_off", "passenger", "get_off_back", "push", "wheelie"};
+const int32_t kBikeFlags[] = {0x4,  0x1014, 0x1014, 0x1014, 0x1014, 0x1014, 0x1014, 0x1014,
+                              0x18, 0x54,   0x18,   0x4,    0x18,   0x1014, 0x1014};
+
+const char* const kWeaponNames[] = {"fire", "crouchfire", "reload", "crouchreload"};
+const int32_t kWeaponFlags[] = {0x1c, 0x1c, 0x18, 0x18};
+const char* const kThrowNames[] = {"throw_start", "throw_under", "throw_over"};
+const int32_t kThrowFlags[] = {0x18, 0x18, 0x18};
+const char* const kGogglesNames[] = {"puton"};
+const int32_t kGogglesFlags[] = {0x18};
+
+const char* const kMeleeNames[] = {"strike_a", "strike_b", "strike_c", "strike_d", "block",
+                                   "hit_1",    "hit_2",    "hit_3",    "end",      "stance"};
+const int32_t kMeleeFlags[] = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x6};
+
+const char* const kMedicNames[] = {"CPR"};
+const int32_t kMedicFlags[] = {0x18};
+const char* const kBeachNames[] = {"ParkSit_M_Loop", "Lay_Bac_Loop", "ParkSit_W_Loop", "bather", "SitnWait_loop_W"};
+const int32_t kBeachFlags[] = {0x6, 0x6, 0x6, 0x6, 0x6};
+const char* const kSunbatheNames[] = {"ParkSit_M_in",    "Lay_Bac_in",      "ParkSit_W_in",    "batherdown",
+                                      "SitnWait_in_W",   "ParkSit_M_out",   "Lay_Bac_out",     "ParkSit_W_out",
+                                      "batherup",        "SitnWait_out_W",  "ParkSit_M_IdleA", "ParkSit_M_IdleB",
+                                      "ParkSit_M_IdleC", "ParkSit_W_IdleA", "ParkSit_W_IdleB", "ParkSit_W_IdleC"};
+const int32_t kSunbatheFlags[] = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
+                                  0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18};
+const char* const kIdleNames[] = {"stretch", "time", "shldr", "strleg"};
+const int32_t kIdleFlags[] = {0x18, 0x18, 0x18, 0x18};
+const char* const kRiotNames[] = {"riot_chant", "riot_punch", "riot_shout", "riot_angry",
+                                  "riot_wave",  "riot_fist",  "riot_loop"};
+const int32_t kRiotFlags[] = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x6};
+const char* const kStripNames[] = {"strip_a", "strip_b", "strip_c", "strip_d", "strip_e", "strip_f", "strip_loop"};
+const int32_t kStripFlags[] = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x6};
+const char* const kGangNames[] = {"gang_talk_a", "gang_talk_b", "gang_talk_c", "gang_talk_d", "gang_talk_e",
+                                  "gang_talk_f", "gang_talk_g", "gang_talk_h", "dealer_deal", "drugs_buy",
+                                  "hndshkaa",    "Hndshkba",    "Hndshkca",    "Hndshkcb",    "Hndshkda",
+                                  "Hndshkea",    "Hndshkfa",    "gang_point",  "gang_wave",   "gang_shrug",
+                                  "gift_give",   "gift_get",    "box_hold",    "box_pass",    "leanIN",
+                                  "leanIDLE",    "leanOUT"};
+const int32_t kGangFlags[] = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
+                              0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x16, 0x18, 0x18, 0x6,  0x18};
+const char* const kAttractorNames[] = {"att_look", "att_wait", "Stepsit_in", "Stepsit_out", "Stepsit_loop"};
+const int32_t kAttractorFlags[] = {0x18, 0x6, 0x18, 0x18, 0x6};
+
+const char* const kMoveNames[] = {"walk", "run", "sprint", "idle", "cross", "start"};
+const int32_t kMoveFlags[] = {0x162, 0x162, 0x162, 0x2, 0x1c, 0x40};
+
+const char* const kSwimNames[] = {"tread", "breast", "crawl", "dive_under", "under", "glide", "jump_out", "dive_go"};
+const int32_t kSwimFlags[] = {0x6, 0x6, 0x6, 0x18, 0x6, 0x18, 0x18, 0x18};
+const char* const kDrivebyNames[] = {"l", "r", "fwd", "back", "look_l", "look_r"};
+const int32_t kDrivebyFlags[] = {0x1014, 0x1014, 0x1014, 0x1014, 0x1014, 0x1014};
+const char* const kTiredNames[] = {"fat_tired"};
+const int32_t kTiredFlags[] = {0x16};
+const char* const kCarryNames[] = {"pickup", "hold", "putdown"};
+const int32_t kCarryFlags[] = {0x18, 0x16, 0x18};
+const char* const kSignNames[] = {"a", "b", "c", "d", "e"};
+const int32_t kSignFlags[] = {0x18, 0x18, 0x18, 0x18, 0x18};
+const char* const kShopNames[] = {"shop_browse", "shop_pay", "shop_served"};
+const int32_t kShopFlags[] = {0x18, 0x18, 0x18};
+const char* const kOfficeNames[] = {"off_sit_in",  "off_sit_out", "off_type",   "off_read",  "off_drink",
+                                    "off_watch",   "off_stretch", "off_yawn",   "off_phone"};
+const int32_t kOfficeFlags[] = {0x18, 0x18, 0x6, 0x6, 0x6, 0x18, 0x18, 0x18, 0x18};
+const char* const kHouseNames[] = {"hse_bed_in", "hse_bed_loop", "hse_bed_out", "hse_sofa_in", "hse_sofa_loop",
+                                   "hse_sofa_out", "hse_chair_in", "hse_chair_loop", "hse_stay", "hse_point"};
+const int32_t kHouseFlags[] = {0x18, 0x6, 0x18, 0x18, 0x6, 0x18, 0x18, 0x6, 0x6, 0x18};
+const char* const kStealthNames[] = {"stealth_ready", "KILL_Knife_Player", "KILL_Knife_Ped_Damage",
+                                     "KILL_Knife_Ped_Die"};
+const int32_t kStealthFlags[] = {0x16, 0x18, 0x18, 0x18};
+
+const char* const kVehicleNames[] = {
+    "align_l",    "align_r",    "open_l",        "open_r",        "pullout_l",      "pullout_r",
+    "shuffle",    "shuffle_lo", "getin_l",       "getin_r",       "getin_lo_l",     "getin_lo_r",
+    "kick",       "closedoor_l", "closedoor_r",  "closedoor_lo_l", "closedoor_lo_r", "jackdrive_l",
+    "jackdrive_r", "headbutt",  "openout_l",     "openout_r",     "getout_l",       "getout_r",
+    "getout_lo_l", "getout_lo_r", "getout_back", "jacked_l",      "jacked_r",       "closeout_l",
+    "closeout_r", "closeout_lo_l", "closeout_lo_r", "rollout_l",  "rollout_r",      "=CAR_rolldoor",
+    "fallout_l",  "fallout_r",  "doorlocked_l",  "doorlocked_r"};
+const int32_t kVehicleFlags[] = {0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc,  0xc, 0xc, 0xc,
+                                 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc,  0xc, 0xc, 0xc,
+                                 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0x1c, 0xc, 0xc, 0xc, 0xc};
+
+#define VRX_ROLE(first, names, flags, prefixed)                                                                     \
+    BuiltInRole { first, static_cast<int32_t>(sizeof(names) / sizeof(names[0])), names, flags, prefixed }
+const BuiltInRole kDoor = VRX_ROLE(192, kDoorNames, kDoorFlags, false);
+const BuiltInRole kBike = VRX_ROLE(194, kBikeNames, kBikeFlags, false);
+const BuiltInRole kWeapon = VRX_ROLE(224, kWeaponNames, kWeaponFlags, true);
+const BuiltInRole kThrow = VRX_ROLE(228, kThrowNames, kThrowFlags, true);
+const BuiltInRole kGoggles = VRX_ROLE(224, kGogglesNames, kGogglesFlags, true);
+const BuiltInRole kMelee = VRX_ROLE(214, kMeleeNames, kMeleeFlags, true);
+const BuiltInRole kMedic = VRX_ROLE(260, kMedicNames, kMedicFlags, false);
+const BuiltInRole kBeach = VRX_ROLE(239, kBeachNames, kBeachFlags, false);
+const BuiltInRole kSunbathe = VRX_ROLE(244, kSunbatheNames, kSunbatheFlags, false);
+const BuiltInRole kIdles = VRX_ROLE(261, kIdleNames, kIdleFlags, false);
+const BuiltInRole kRiot = VRX_ROLE(265, kRiotNames, kRiotFlags, false);
+const BuiltInRole kStrip = VRX_ROLE(272, kStripNames, kStripFlags, false);
+const BuiltInRole kGangs = VRX_ROLE(279, kGangNames, kGangFlags, false);
+const BuiltInRole kAttractors = VRX_ROLE(306, kAttractorNames, kAttractorFlags, false);
+const BuiltInRole kMove = VRX_ROLE(0, kMoveNames, kMoveFlags, true);
+const BuiltInRole kSwim = VRX_ROLE(231, kSwimNames, kSwimFlags, true);
+const BuiltInRole kDriveby = VRX_ROLE(311, kDrivebyNames, kDrivebyFlags, true);
+const BuiltInRole kTired = VRX_ROLE(10, kTiredNames, kTiredFlags, false);
+const BuiltInRole kCarry = VRX_ROLE(317, kCarryNames, kCarryFlags, true);
+const BuiltInRole kSign = VRX_ROLE(320, kSignNames, kSignFlags, true);
+const BuiltInRole kShop = VRX_ROLE(325, kShopNames, kShopFlags, false);
+const BuiltInRole kOffice = VRX_ROLE(328, kOfficeNames, kOfficeFlags, false);
+const BuiltInRole kHouse = VRX_ROLE(337, kHouseNames, kHouseFlags, false);
+const BuiltInRole kStealth = VRX_ROLE(347, kStealthNames, kStealthFlags, false);
+const BuiltInRole kVehicle = VRX_ROLE(351, kVehicleNames, kVehicleFlags, true);
+#undef VRX_ROLE
+static_assert(sizeof(kDoorNames) / sizeof(kDoorNames[0]) == sizeof(kDoorFlags) / sizeof(kDoorFlags[0]));
+static_assert(sizeof(kBikeNames) / sizeof(kBikeNames[0]) == sizeof(kBikeFlags) / sizeof(kBikeFlags[0]));
+static_assert(sizeof(kWeaponNames) / sizeof(kWeaponNames[0]) == sizeof(kWeaponFlags) / sizeof(kWeaponFlags[0]));
+static_assert(sizeof(kThrowNames) / sizeof(kThrowNames[0]) == sizeof(kThrowFlags) / sizeof(kThrowFlags[0]));
+static_assert(sizeof(kGogglesNames) / sizeof(kGogglesNames[0]) == sizeof(kGogglesFlags) / sizeof(kGogglesFlags[0]));
+static_assert(sizeof(kMeleeNames) / sizeof(kMeleeNames[0]) == sizeof(kMeleeFlags) / sizeof(kMeleeFlags[0]));
+static_assert(sizeof(kMedicNames) / sizeof(kMedicNames[0]) == sizeof(kMedicFlags) / sizeof(kMedicFlags[0]));
+static_assert(sizeof(kBeachNames) / sizeof(kBeachNames[0]) == sizeof(kBeachFlags) / sizeof(kBeachFlags[0]));
+static_assert(sizeof(kSunbatheNames) / sizeof(kSunbatheNames[0]) == sizeof(kSunbatheFlags) / sizeof(kSunbatheFlags[0]));
+static_assert(sizeof(kIdleNames) / sizeof(kIdleNames[0]) == sizeof(kIdleFlags) / sizeof(kIdleFlags[0]));
+static_assert(sizeof(kRiotNames) / sizeof(kRiotNames[0]) == sizeof(kRiotFlags) / sizeof(kRiotFlags[0]));
+static_assert(sizeof(kStripNames) / sizeof(kStripNames[0]) == sizeof(kStripFlags) / sizeof(kStripFlags[0]));
+static_assert(sizeof(kGangNames) / sizeof(kGangNames[0]) == sizeof(kGangFlags) / sizeof(kGangFlags[0]));
+static_assert(sizeof(kAttractorNames) / sizeof(kAttractorNames[0]) == sizeof(kAttractorFlags) / sizeof(kAttractorFlags[0]));
+static_assert(sizeof(kMoveNames) / sizeof(kMoveNames[0]) == sizeof(kMoveFlags) / sizeof(kMoveFlags[0]));
+static_assert(sizeof(kSwimNames) / sizeof(kSwimNames[0]) == sizeof(kSwimFlags) / sizeof(kSwimFlags[0]));
+static_assert(sizeof(kDrivebyNames) / sizeof(kDrivebyNames[0]) == sizeof(kDrivebyFlags) / sizeof(kDrivebyFlags[0]));
+static_assert(sizeof(kTiredNames) / sizeof(kTiredNames[0]) == sizeof(kTiredFlags) / sizeof(kTiredFlags[0]));
+static_assert(sizeof(kCarryNames) / sizeof(kCarryNames[0]) == sizeof(kCarryFlags) / sizeof(kCarryFlags[0]));
+static_assert(sizeof(kSignNames) / sizeof(kSignNames[0]) == sizeof(kSignFlags) / sizeof(kSignFlags[0]));
+static_assert(sizeof(kShopNames) / sizeof(kShopNames[0]) == sizeof(kShopFlags) / sizeof(kShopFlags[0]));
+static_assert(sizeof(kOfficeNames) / sizeof(kOfficeNames[0]) == sizeof(kOfficeFlags) / sizeof(kOfficeFlags[0]));
+static_assert(sizeof(kHouseNames) / sizeof(kHouseNames[0]) == sizeof(kHouseFlags) / sizeof(kHouseFlags[0]));
+static_assert(sizeof(kStealthNames) / sizeof(kStealthNames[0]) == sizeof(kStealthFlags) / sizeof(kStealthFlags[0]));
+static_assert(sizeof(kVehicleNames) / sizeof(kVehicleNames[0]) == sizeof(kVehicleFlags) / sizeof(kVehicleFlags[0]));
+
+// One row: its role, the first of the role's animations it takes and how many (bicycles ride without the last
+// three, some weapons have fewer animations, the kick and pistol-whip styles only the last seven of a melee set).
+struct BuiltInRow {
+    const BuiltInRole* role;
+    int32_t offset;
+    int32_t count;
+};
+
+constexpr BuiltInRow kBuiltInRows[CAnimLibrary::kBuiltInGroupCount - 1] = {
+    {&kDoor, 0, 2},                                                                                  // 1
+    {&kBike, 0, 15}, {&kBike, 0, 15}, {&kBike, 0, 15}, {&kBike, 0, 15}, {&kBike, 0, 15},             // 2-6
+    {&kBike, 0, 12}, {&kBike, 0, 12}, {&kBike, 0, 15}, {&kBike, 0, 15},                              // 7-10
+    {&kWeapon, 0, 4}, {&kWeapon, 0, 4}, {&kWeapon, 0, 4}, {&kWeapon, 0, 4}, {&kWeapon, 0, 4},        // 11-15
+    {&kWeapon, 0, 4}, {&kWeapon, 0, 4}, {&kWeapon, 0, 4}, {&kWeapon, 0, 4}, {&kWeapon, 0, 4},        // 16-20
+    {&kWeapon, 0, 4}, {&kWeapon, 0, 4}, {&kWeapon, 0, 4}, {&kWeapon, 0, 4}, {&kWeapon, 0, 4},        // 21-25
+    {&kWeapon, 0, 4}, {&kWeapon, 0, 1}, {&kThrow, 0, 3}, {&kWeapon, 0, 2}, {&kWeapon, 0, 4},         // 26-30
+    {&kWeapon, 0, 2}, {&kGoggles, 0, 1},                                                             // 31-32
+    {&kMelee, 0, 10}, {&kMelee, 0, 10}, {&kMelee, 0, 10}, {&kMelee, 0, 10}, {&kMelee, 0, 10},        // 33-37
+    {&kMelee, 0, 10}, {&kMelee, 0, 10}, {&kMelee, 0, 10}, {&kMelee, 0, 10}, {&kMelee, 0, 10},        // 38-42
+    {&kMelee, 0, 10}, {&kMelee, 3, 7}, {&kMelee, 3, 7},                                              // 43-45
+    {&kMedic, 0, 1}, {&kBeach, 0, 5}, {&kSunbathe, 0, 16}, {&kIdles, 0, 4}, {&kRiot, 0, 7},          // 46-50
+    {&kStrip, 0, 7}, {&kGangs, 0, 27}, {&kAttractors, 0, 5},                                         // 51-53
+    {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6},  // 54-59
+    {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6},  // 60-65
+    {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6},                  // 66-70
+    {&kSwim, 0, 8}, {&kDriveby, 0, 6}, {&kDriveby, 0, 6}, {&kDriveby, 0, 6}, {&kDriveby, 0, 6},      // 71-75
+    {&kTired, 0, 1}, {&kSign, 0, 5}, {&kSign, 0, 5}, {&kSign, 0, 5}, {&kSign, 0, 5},                 // 76-80
+    {&kCarry, 0, 3}, {&kCarry, 0, 3}, {&kCarry, 0, 3}, {&kHouse, 0, 10}, {&kOffice, 0, 9},           // 81-85
+    {&kShop, 0, 3}, {&kStealth, 0, 4},                                                               // 86-87
+    {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 88-92
+    {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 93-97
+    {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 98-102
+    {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 103-107
+    {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 108-112
+    {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 113-117
+};
+
+constexpr int32_t BuiltInAnimTotal()
+{
+    int32_t total = 0;
+    for (const BuiltInRow& row : kBuiltInRows)
+        total += row.count;
+    return total;
+}
+
+// The names and descriptors of rows 1 to 117, back to back in row order; filled at every reset.
+char g_builtInNames[BuiltInAnimTotal()][CAnimLibrary::kAnimNameSize];
+CAnimDescriptor g_builtInDescriptors[BuiltInAnimTotal()];
+
+// A row's tag: its first eight characters, which tell every row apart.
+void RowClipName(char* out, const char* rowName, const char* base, bool prefixed)
+{
+    if (base[0] == '=' || !prefixed)
+        std::snprintf(out, CAnimLibrary::kAnimNameSize, "%s", base[0] == '=' ? base + 1 : base);
+    else
+        std::snprintf(out, CAnimLibrary::kAnimNameSize, "%.8s_%s", rowName, base);
+}
+
+// At most size - 1 characters, the rest of the field zeroed.
 void CopyName(char* to, const char* from, size_t size)
 {
-    std::memset(to, 0, size);
-    if (from)
-        std::memcpy(to, from, strnlen(from, size - 1));
+    const size_t n = from ? strnlen(from, size - 1) : 0;
+    if (n)
+        std::memcpy(to, from, n);
+    std::memset(to + n, 0, size - n);
 }
 
 struct BuiltInsOnStart {
@@ -152,6 +364,19 @@ void CAnimLibrary::ResetGroupDefinitions()
     groupDefs[0].animCount = kDefaultGroupAnimCount;
     groupDefs[0].names = g_defaultNames;
     groupDefs[0].descriptors = kDefaultGroupDescriptors;
+    int32_t next = 0;
+    for (int32_t i = 1; i < kBuiltInGroupCount; ++i) {
+        const BuiltInRow& row = kBuiltInRows[i - 1];
+        CAnimGroupDef& def = groupDefs[i];
+        def.animCount = row.count;
+        def.names = &g_builtInNames[next];
+        def.descriptors = &g_builtInDescriptors[next];
+        for (int32_t k = 0; k < row.count; ++k, ++next) {
+            const int32_t a = row.offset + k;
+            RowClipName(g_builtInNames[next], def.name, row.role->bases[a], row.role->prefixed);
+            g_builtInDescriptors[next] = {row.role->firstId + a, row.role->flags[a]};
+        }
+    }
     groupCount = kBuiltInGroupCount;
 }
 
@@ -457,8 +682,11 @@ void CAnimLibrary::BuildTemplateGroups()
                     group.templates[slot].flags |= static_cast<uint16_t>(def.descriptors[k].flags);
             }
         }
-        if (clump)
+        if (clump) {
+            // Skinned instances pass the skin release step first: their bone-frame animation goes with it.
+            ReleaseClumpSkinStorage(clump);
             SgClumpDestroy(clump);
+        }
     }
 }
 
@@ -592,6 +820,8 @@ bool CAnimLibrary::ReadPacked(SgStream* stream, bool anp3)
             clip.sequences[0].SetNumKeys(0, false, false, shared);
         }
         size_t used = 0;
+        int32_t firstKnown = -1;   // key layout of the first sequence with keys of a known type: 1 compressed
+        bool mixed = false;
         for (int32_t s = 0; s < numSequences; ++s) {
             CAnimSequence& seq = clip.sequences[s];
             int32_t type = 0, numKeys = 0, boneId = -1;
@@ -607,6 +837,12 @@ bool CAnimLibrary::ReadPacked(SgStream* stream, bool anp3)
             const bool compressed = type == 3 || type == 4;
             if (s == 0)
                 clip.compressed = type != 1 && type != 2;
+            if (known) {
+                if (firstKnown < 0)
+                    firstKnown = compressed ? 1 : 0;
+                else if (firstKnown != (compressed ? 1 : 0))
+                    mixed = true;
+            }
             if (!known)
                 numKeys = 0;
             const size_t keySize = CAnimSequence::KeySize(translation, compressed);
@@ -632,7 +868,13 @@ bool CAnimLibrary::ReadPacked(SgStream* stream, bool anp3)
             if (boneId != -1)
                 seq.SetBoneId(static_cast<int16_t>(boneId));
         }
-        if (!clip.compressed) {
+        // Each sequence's keys were read in their own layout; a clip that mixes the two is played from float keys.
+        if (mixed) {
+            if (!clip.Decompress()) {
+                clip.Destroy();
+                return false;
+            }
+        } else if (!clip.compressed) {
             clip.AlignQuaternions();
             clip.ComputeLength();
         }

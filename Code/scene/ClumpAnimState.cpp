@@ -14,6 +14,7 @@
 #include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgSkin.h"
 #include "Code/scene/SgStdKeyFrame.h"
+#include "Code/worldfx/FxInstance.h"
 
 namespace {
 
@@ -701,6 +702,7 @@ void AnimBoneFrameToMatrix(SgMatrix* matrix, void* frame)
     matrix->at = {2.0f * (x * z + y * w), 2.0f * (y * z - x * w), 1.0f - 2.0f * (x * x + y * y)};
     matrix->pos = f->t;
     matrix->flags = SG_MATRIX_ORTHONORMAL;
+    RepairSceneMatrix(matrix);
 }
 
 void AnimBoneFrameReset(void* out, void*, void*, float, void*)

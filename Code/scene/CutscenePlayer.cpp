@@ -11,6 +11,7 @@
 
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
@@ -569,6 +570,7 @@ void CCutscenePlayer::LoadAnimsAndPath()
     CScreenMessages::ClearSlot(0);
     CPedSpawner::densityMultiplier = 0.0f;
     CCarPopulation::densityMultiplier = 0.0f;
+    CGameApp::cutsceneStateFlag = 0;
     if (!templateGroup)
         templateGroup = new CAnimTemplateGroup();
 
@@ -884,6 +886,7 @@ void CCutscenePlayer::Finish()
     cutsceneRunning = 0;
     skipped = 0;
     CScriptEngine::cutsceneSkipped = 0;
+    CGameApp::cutsceneFrameFlag = 1;
     for (int32_t i = propCount - 1; i >= 0; --i) {
         CCutsceneProp* prop = props[i];
         props[i] = nullptr;
@@ -918,6 +921,8 @@ void CCutscenePlayer::Finish()
     CPlayerRecord::SetSafeState(-1, false, kSafeRadius);
     if (!IsFinale())
         CAudioSystem::StopCutsceneTrack();
+    CGameApp::cutsceneStateFlag = 0;
+    CGameApp::cutsceneEndFlag = 0;
     if (hadCameraPath && CGameCamera::GetFadeState() == 2)
         CResourceStreamer::LoadRequestedNow(false);
     if (CControlPad* pad = CControlPad::ForPlayer(0))
@@ -929,6 +934,7 @@ void CCutscenePlayer::Finish()
     }
     CResourceStreamer::ReleaseMissionHold(kPlayerModel);
     CResourceStreamer::LoadAroundPointNow(CPlayerRecord::GetPosition(-1));
+    CResourceStreamer::restartFlag = 1;
     CFrameClock::EndLongOperation();
 }
 

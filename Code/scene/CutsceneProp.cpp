@@ -14,6 +14,9 @@
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgSkin.h"
+#include "Code/scene/SgStdKeyFrame.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/ShadowStore.h"
@@ -94,6 +97,20 @@ CCutsceneProp::CCutsceneProp()
     m_flags &= ~(0x1ull | 0x4ull | 0x8000000ull);
 }
 
+// A skinned prop moves by its root bone: the geometry's bounding sphere is centred on the bone's translation.
+void CCutsceneProp::CentreBoundsOnRootBone()
+{
+    SgAtomic* first = Clump() ? GetFirstAtomic(Clump()) : nullptr;
+    SgGeometry* geometry = first ? first->geometry : nullptr;
+    if (!geometry || geometry->numMorphTargets < 1 || !SgSkinGeometryGetSkin(geometry))
+        return;
+    SgAnimHierarchy* hierarchy = SgSkinAtomicGetHierarchy(first);
+    if (!hierarchy || !hierarchy->interpolator)
+        return;
+    const auto* root = static_cast<const SgStdInterpFrame*>(SgAnimInterpolatorGetFrame(hierarchy->interpolator, 0));
+    geometry->morphTargets[0].boundingSphere.center = root->t;
+}
+
 SgClump* CCutsceneProp::Clump() const
 {
     if (!m_renderObject || *reinterpret_cast<const uint8_t*>(m_renderObject) != RENDER_OBJECT_CLUMP)
@@ -168,6 +185,7 @@ void CCutsceneProp::PrepareDraw()
     if (IsAttached())
         PlaceOnAttachment();
     UpdateSkeleton();
+    CentreBoundsOnRootBone();
     if (!CShadowStore::RegisterRealTimeShadow(this))
         CShadowStore::CastSimpleShadow(this);
     if (m_modelIndex == kCutscenePlayerModel) {

@@ -25,6 +25,7 @@ public:
 
     bool IsAttached() const { return attachParent ? attachBone != 0 : attachFrame != nullptr; }
     SgClump* Clump() const;
+    void CentreBoundsOnRootBone();
     // Puts the prop on the parent's bone or the followed frame.
     void PlaceOnAttachment();
     // Eases the lighting toward the day or night lighting of the ground below.

@@ -8,7 +8,6 @@
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgTexture.h"
-#include "OS/OsByteReader.h"
 #include "OS/OsFile.h"
 #include "Code/streaming/StartupSteps.h"
 
@@ -288,92 +287,61 @@ void CModelDefStore::ShutdownAll()
 // ---- model-id cache
 
 uint16_t* CModelIdCache::ms_ids;
-int32_t CModelIdCache::ms_count;
 int32_t CModelIdCache::ms_cursor;
-uint32_t CModelIdCache::ms_dataKey;
 char CModelIdCache::ms_fileName[64];
 bool CModelIdCache::ms_disabled;
 bool CModelIdCache::ms_loaded;
-bool CModelIdCache::ms_dirty;
+bool CModelIdCache::ms_corrected;
 
 namespace {
-
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int32_t i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 constexpr uint16_t kNoModel = 0xFFFF;
 
 } // namespace
 
-uint32_t CModelIdCache::DefinitionTableKey()
-{
-    uint32_t key = 0x811C9DC5u;
-    for (int32_t id = 0; id < CModelDefStore::kCount; ++id) {
-        const CModelDef* def = CModelDefStore::ms_models[id];
-        if (!def)
-            continue;
-        key = (key ^ static_cast<uint32_t>(id)) * 0x01000193u;
-        key = (key ^ def->nameKey) * 0x01000193u;
-    }
-    return key;
-}
-
 void CModelIdCache::ResetForLoad()
 {
     std::free(ms_ids);
     ms_ids = nullptr;
-    ms_count = ms_cursor = 0;
-    ms_disabled = ms_loaded = ms_dirty = false;
+    ms_cursor = 0;
+    ms_disabled = ms_loaded = ms_corrected = false;
     ms_fileName[0] = '\0';
 }
 
-void CModelIdCache::Open(const char* fileName, uint32_t dataKey)
+void CModelIdCache::Open(const char* fileName)
 {
     std::strncpy(ms_fileName, fileName ? fileName : "", sizeof(ms_fileName) - 1);
     ms_fileName[sizeof(ms_fileName) - 1] = '\0';
     if (ms_disabled || ms_ids)
         return;
-    ms_dataKey = dataKey;
-    ms_count = ms_cursor = 0;
-    ms_loaded = false;
-    ms_dirty = true;
+    ms_cursor = 0;
+    ms_loaded = ms_corrected = false;
     ms_ids = static_cast<uint16_t*>(std::calloc(kIdCapacity, sizeof(uint16_t)));
     if (!ms_ids) {
         ms_disabled = true;
         return;
     }
-
     OsFile* file = nullptr;
     if (OsFileOpen(OS_FILE_USER, &file, ms_fileName, OS_FILE_READ) != OS_FILE_OK)
         return;
-    const int32_t size = OsFileSize(file);
+    // Only a whole list is replayed; anything else is rebuilt.
     std::vector<uint8_t> bytes;
-    if (size >= kHeaderSize && size <= kHeaderSize + 2 * kIdCapacity) {
-        bytes.resize(static_cast<size_t>(size));
-        if (OsFileRead(file, bytes.data(), size) != OS_FILE_OK)
+    if (OsFileSize(file) == kFileSize) {
+        bytes.resize(kFileSize);
+        if (OsFileRead(file, bytes.data(), kFileSize) != OS_FILE_OK)
             bytes.clear();
     }
     OsFileClose(file);
-    if (bytes.size() < static_cast<size_t>(kHeaderSize))
+    if (bytes.size() != static_cast<size_t>(kFileSize))
         return;
-    const uint32_t count = OsReadLE32(&bytes[12]);
-    if (OsReadLE32(&bytes[0]) != kMagic || OsReadLE32(&bytes[4]) != kVersion || OsReadLE32(&bytes[8]) != dataKey ||
-        count > static_cast<uint32_t>(kIdCapacity) || bytes.size() != kHeaderSize + 2 * static_cast<size_t>(count))
-        return;
-    for (uint32_t i = 0; i < count; ++i)
-        ms_ids[i] = static_cast<uint16_t>(bytes[kHeaderSize + 2 * i] | bytes[kHeaderSize + 2 * i + 1] << 8);
-    ms_count = static_cast<int32_t>(count);
+    for (int32_t i = 0; i < kIdCapacity; ++i)
+        ms_ids[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     ms_loaded = true;
-    ms_dirty = false;
 }
 
 uint16_t CModelIdCache::NextId()
 {
-    if (!ms_ids || ms_cursor >= ms_count)
+    if (!ms_ids || ms_cursor >= kIdCapacity)
         return kNoModel;
     return ms_ids[ms_cursor++];
 }
@@ -398,37 +366,27 @@ CModelDef* CModelIdCache::Lookup(const char* entryName, int32_t* outId)
             *outId = def ? id : -1;
         return def;
     }
-    const int32_t position = ms_cursor;
-    if (ms_loaded && position < ms_count) {
-        const uint16_t recorded = ms_ids[position];
+    if (ms_loaded) {
+        const int32_t position = ms_cursor;
         CModelDef* def = CModelDefStore::FindByNameCached(entryName, &id);
-        if (def) {
-            if (outId)
-                *outId = id;
-            return def;
+        if (!def) {
+            // The recorded id does not fit the name: a recorded miss, or data that changed since the file was made.
+            // The name decides, and a changed entry is written back at the end.
+            def = CModelDefStore::FindByName(entryName, &id);
+            const uint16_t now = def ? static_cast<uint16_t>(id) : kNoModel;
+            if (position < kIdCapacity && ms_ids[position] != now) {
+                ms_ids[position] = now;
+                ms_corrected = true;
+            }
         }
-        // A recorded miss still has to be a miss now; anything else means the data moved since the file was made.
-        def = CModelDefStore::FindByName(entryName, &id);
-        if (!def && recorded == kNoModel) {
-            if (outId)
-                *outId = -1;
-            return nullptr;
-        }
-        ms_ids[position] = def ? static_cast<uint16_t>(id) : kNoModel;
-        ms_count = position + 1;
-        ms_loaded = false;
-        ms_dirty = true;
         if (outId)
             *outId = def ? id : -1;
         return def;
     }
     // Searching: the result is appended while there is room.
     CModelDef* def = CModelDefStore::FindByName(entryName, &id);
-    if (ms_cursor < kIdCapacity) {
+    if (ms_cursor < kIdCapacity)
         ms_ids[ms_cursor++] = def ? static_cast<uint16_t>(id) : kNoModel;
-        ms_count = ms_cursor;
-        ms_dirty = true;
-    }
     if (outId)
         *outId = def ? id : -1;
     return def;
@@ -438,28 +396,21 @@ void CModelIdCache::Close()
 {
     if (ms_disabled)
         return;
-    if (ms_loaded && ms_cursor != ms_count)
-        ms_dirty = true; // fewer entries than the file records
-    if (ms_ids && ms_dirty && ms_cursor > 0) {
-        std::vector<uint8_t> out;
-        out.reserve(kHeaderSize + 2 * static_cast<size_t>(ms_cursor));
-        PutU32(out, kMagic);
-        PutU32(out, kVersion);
-        PutU32(out, ms_dataKey);
-        PutU32(out, static_cast<uint32_t>(ms_cursor));
-        for (int32_t i = 0; i < ms_cursor; ++i) {
-            out.push_back(static_cast<uint8_t>(ms_ids[i]));
-            out.push_back(static_cast<uint8_t>(ms_ids[i] >> 8));
+    if (ms_ids && (!ms_loaded || ms_corrected)) {
+        std::vector<uint8_t> out(kFileSize);
+        for (int32_t i = 0; i < kIdCapacity; ++i) {
+            out[2 * i] = static_cast<uint8_t>(ms_ids[i]);
+            out[2 * i + 1] = static_cast<uint8_t>(ms_ids[i] >> 8);
         }
         OsFile* file = nullptr;
         if (OsFileOpen(OS_FILE_USER, &file, ms_fileName, OS_FILE_WRITE) == OS_FILE_OK) {
-            OsFileWrite(file, out.data(), static_cast<int32_t>(out.size()));
+            OsFileWrite(file, out.data(), kFileSize);
             OsFileClose(file);
         }
     }
     std::free(ms_ids);
     ms_ids = nullptr;
-    ms_count = ms_cursor = 0;
+    ms_cursor = 0;
     ms_loaded = false;
     ms_disabled = true;
 }

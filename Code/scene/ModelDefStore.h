@@ -108,26 +108,22 @@ inline CModelDef* CModelSlot::operator=(CModelDef* def)
 }
 
 // Remembers which model id each archive entry resolved to, so that later level loads skip the name search. The file
-// lives in the user folder and starts with a header naming the data it was made from; a cache made from other data,
-// or one whose entries no longer match their names, is rebuilt.
+// ("MODELS\\MINFO.BIN" in the user folder) is exactly kFileSize bytes: one u16 id per model entry in reading order,
+// 0xFFFF for an entry that named no model, zeros after the last. An entry whose recorded id no longer fits its name is
+// searched for by name and the corrected list is written back, so a stale file does not lose models.
 class CModelIdCache {
 public:
     static constexpr int32_t kIdCapacity = 20550;
-    static constexpr uint32_t kMagic = 0x464E494D; // "MINF"
-    static constexpr uint32_t kVersion = 1;
-    static constexpr int32_t kHeaderSize = 16;
+    static constexpr int32_t kFileSize = 2 * kIdCapacity;
 
-    // Reads the file when it matches `dataKey`; otherwise lookups search and Close writes a new file.
-    static void Open(const char* fileName, uint32_t dataKey);
+    // Reads the file when it is there; otherwise lookups search and Close writes the file.
+    static void Open(const char* fileName);
     // The definition and id of an archive entry's name (without its extension); null and id -1 when none.
     static CModelDef* Lookup(const char* entryName, int32_t* outId);
-    // Writes the file when it was not replayed cleanly, frees the list and disables the cache.
+    // Writes the file when it was not read or an entry was corrected, frees the list and disables the cache.
     static void Close();
-    // The next recorded id, 0xFFFF past the recorded ones.
+    // The next recorded id, 0xFFFF past the list.
     static uint16_t NextId();
-
-    // A key over the model definition table (every used id and its name key).
-    static uint32_t DefinitionTableKey();
 
     static bool IsLoaded() { return ms_loaded; }
     static bool IsDisabled() { return ms_disabled; }
@@ -137,11 +133,9 @@ public:
 
 private:
     static uint16_t* ms_ids;
-    static int32_t ms_count;   // ids recorded in the file, or appended while searching
     static int32_t ms_cursor;
-    static uint32_t ms_dataKey;
     static char ms_fileName[64];
     static bool ms_disabled;
     static bool ms_loaded;
-    static bool ms_dirty;      // the list differs from the file
+    static bool ms_corrected;   // a replayed entry was searched for and changed
 };

@@ -71,6 +71,8 @@ int32_t SgAtomicDestroy(SgAtomic* atomic)
     if (atomic->geometry) {
         SgGeometryDestroy(atomic->geometry);
         atomic->geometry = nullptr;
+        // The world re-ties what hangs from the frame at its next sync.
+        MarkFrameIfInWorld(atomic);
     }
     SgObjectRemoveFromFrame(&atomic->base);
     SgFreeListFree(SgAtomicGetFreeList(), atomic);

@@ -11,6 +11,32 @@ SgPluginRegistry sgClumpRegistry = SgRegistryMake(sizeof(SgClump));
 
 namespace {
 
+// Some frame of the hierarchy below (and including) the frame has an object attached.
+bool HierarchyCarriesObjects(const SgFrame* frame)
+{
+    if (frame->objects.next != &frame->objects)
+        return true;
+    for (const SgFrame* child = frame->child; child; child = child->next) {
+        if (HierarchyCarriesObjects(child))
+            return true;
+    }
+    return false;
+}
+
+// Destroys the hierarchies of the list's roots other than frame 0: all of them, or only those that carry no object.
+// The roots are picked before any goes, since destroying one frees the list entries below it.
+void DestroyFurtherRoots(SgFrameList* frames, bool evenWithObjects)
+{
+    for (int32_t i = 1; i < frames->count; i++) {
+        if (SgFrameGetParent(frames->frames[i]) || (!evenWithObjects && HierarchyCarriesObjects(frames->frames[i])))
+            frames->frames[i] = nullptr;
+    }
+    for (int32_t i = 1; i < frames->count; i++) {
+        if (frames->frames[i])
+            SgFrameDestroyHierarchy(frames->frames[i]);
+    }
+}
+
 struct Module {
     SgFreeList* atomics;
     SgFreeList* clumps;
@@ -344,11 +370,6 @@ SgClump* SgClumpStreamRead(SgStream* stream)
     }
     if (frames.count > 0)
         SgClumpSetFrame(clump, frames.frames[0]);
-    // Frames outside the clump's hierarchy would be lost with the list: refuse them.
-    for (int32_t i = 1; i < frames.count && ok; i++) {
-        if (frames.frames[i]->root != frames.frames[0])
-            ok = Fail(SG_ERR_READ);
-    }
 
     if (ok) {
         ok = SgStreamFindChunk(stream, SG_CHUNK_GEOMETRY_LIST, nullptr, nullptr) &&
@@ -422,14 +443,14 @@ SgClump* SgClumpStreamRead(SgStream* stream)
     if (geometries.geometries)
         SgFree(geometries.geometries);
     if (ok && SgRegistryReadExtension(&sgClumpRegistry, stream, clump)) {
+        // A further root of the list stays while objects of the clump hang from it; one that carries none would be
+        // reachable from nothing once the list goes.
+        DestroyFurtherRoots(&frames, false);
         SgFrameListDeinit(&frames);
         return clump;
     }
     // Frames of other hierarchies are not the clump's to destroy with it.
-    for (int32_t i = 1; i < frames.count; i++) {
-        if (frames.frames[i]->root != frames.frames[0] && !SgFrameGetParent(frames.frames[i]))
-            SgFrameDestroyHierarchy(frames.frames[i]);
-    }
+    DestroyFurtherRoots(&frames, true);
     SgFrameListDeinit(&frames);
     SgClumpDestroy(clump);
     SgErrorRaise(0, SG_ERR_READ);

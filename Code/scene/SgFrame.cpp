@@ -9,6 +9,8 @@ SgPluginRegistry sgFrameRegistry = SgRegistryMake(sizeof(SgFrame));
 
 namespace {
 
+constexpr uint32_t kEndOfDataPluginId = 1;   // the error record's plug-in id for a stream that ran out
+
 int32_t s_frameOffset = -1;
 
 // The high nibble of the private flags carries the bits a frame passes to its children during a walk.
@@ -420,6 +422,11 @@ SgFrameList* SgFrameListStreamRead(SgStream* stream, SgFrameList* list)
         return length < 4 ? (SgErrorRaise(0, SG_ERR_READ), nullptr) : nullptr;
     if (count < 0 || static_cast<uint32_t>(count) > (length - 4) / kRecordSize) {
         SgErrorRaise(0, SG_ERR_READ);
+        return nullptr;
+    }
+    // Records the stream does not hold are a short read, found before the list is allocated for them.
+    if (static_cast<uint64_t>(count) * kRecordSize > SgStreamBytesLeft(stream)) {
+        SgErrorRaise(kEndOfDataPluginId, SG_ERR_END_OF_STREAM);
         return nullptr;
     }
     list->count = count;

@@ -381,11 +381,21 @@ SgGeometry* SgGeometryStreamRead(SgStream* stream)
     const int32_t numTriangles = head[1];
     const int32_t numVertices = head[2];
     const int32_t numMorphTargets = head[3];
-    // Counts are refused before anything is allocated for them.
+    // Counts are refused before anything is allocated for them: the arrays read below must fit the chunk whatever
+    // the vertex count, and triangles without vertices would name a vertex that does not exist. Every morph target
+    // past the first is allocated its vertices, so the chunk must hold them: a short chunk cannot claim thousands.
     const bool native = (flags & SG_GEOMETRY_NATIVE) != 0;
+    const uint64_t morphs = numMorphTargets < 0 ? 0 : static_cast<uint64_t>(numMorphTargets);
+    uint64_t stored = 24ull * morphs;
+    if (!native) {
+        // (65536 vertices and more are refused by the create below with their own error.)
+        const uint64_t nv = numVertices < 0 || numVertices >= 0x10000 ? 0 : static_cast<uint64_t>(numVertices);
+        stored += 8ull * static_cast<uint64_t>(numTriangles < 0 ? 0 : numTriangles);
+        stored += ((flags & SG_GEOMETRY_PRELIT) ? 4 : 0) * nv + 8ull * static_cast<uint64_t>(TexCoordSets(flags)) * nv;
+        stored += morphs > 1 ? 12ull * nv * (morphs - 1) : 0;
+    }
     if (numTriangles < 0 || numVertices < 0 || numMorphTargets < 0 || TexCoordSets(flags) > SG_MAX_TEXCOORD_SETS ||
-        (!native && numVertices > 0 && 8ull * static_cast<uint64_t>(numTriangles) > budget) ||
-        24ull * static_cast<uint64_t>(numMorphTargets) > budget) {
+        stored > budget || (!native && numVertices == 0 && numTriangles > 0)) {
         SgErrorRaise(0, SG_ERR_READ);
         return nullptr;
     }

@@ -39,12 +39,6 @@ void* ModuleClose(void* engine, int32_t offset, int32_t)
 
 SgFrameObject* DefaultSync(SgFrameObject* object) { return object; }
 
-bool KnownType(uint32_t type)
-{
-    return type == SG_LIGHT_DIRECTIONAL || type == SG_LIGHT_AMBIENT || type == SG_LIGHT_POINT ||
-           type == SG_LIGHT_SPOT || type == SG_LIGHT_SOFT_SPOT;
-}
-
 } // namespace
 
 int32_t SgLightModuleAttach()
@@ -139,11 +133,9 @@ SgLight* SgLightStreamRead(SgStream* stream)
     uint32_t word = 0;
     memcpy(values, record, sizeof(values));
     memcpy(&word, record + 20, 4);
+    // A type the library does not know is kept as read: the world files it by its local bit and the device lights
+    // with it as an ambient (global) or a point light (local).
     const uint32_t type = word >> 16;
-    if (!KnownType(type)) {
-        SgErrorRaise(0, SG_ERR_INVALID_TYPE);
-        return nullptr;
-    }
     SgLight* light = SgLightCreate(static_cast<int32_t>(type));
     if (!light)
         return nullptr;

@@ -674,11 +674,9 @@ SgMaterial* SgMatFXMaterialSetEffects(SgMaterial* material, uint32_t type)
         record->slots[1].type = SG_MATFX_SLOT_ENV;
         break;
     case SG_MATFX_DUAL:
-        if (record->slots[0].type != SG_MATFX_SLOT_DUAL) {
-            record->slots[0].type = SG_MATFX_SLOT_DUAL;
-            record->slots[0].dual.srcBlend = kDualSrcBlend;
-            record->slots[0].dual.dstBlend = kDualDstBlend;
-        }
+        record->slots[0].type = SG_MATFX_SLOT_DUAL;
+        record->slots[0].dual.srcBlend = kDualSrcBlend;
+        record->slots[0].dual.dstBlend = kDualDstBlend;
         break;
     case SG_MATFX_UV_TRANSFORM:
         record->slots[0].type = SG_MATFX_SLOT_UV;
@@ -867,7 +865,7 @@ void DrawEnvMap(GlMeshInstance* mesh, uint32_t flags, const SgMatFXEnvData& env)
     EmuLoadIdentity();
     SgCamera* camera = sgEngine ? sgEngine->currentCamera : nullptr;
     SgFrame* cameraFrame = camera ? SgCameraGetFrame(camera) : nullptr;
-    if (env.frame && cameraFrame) {
+    if (env.frame && cameraFrame && !EmuIsDrawingSuppressed()) {
         SgMatrix view = *SgFrameGetWorldMatrix(cameraFrame);
         view.flags = 0;
         view.pos = {0.5f, 0.5f, 0.0f};

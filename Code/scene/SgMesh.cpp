@@ -1,16 +1,20 @@
 #include "Code/scene/SgMesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
+#include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgMaterial.h"
+#include "Code/scene/SgPipeline.h"
 #include "Code/scene/SgMemory.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgStrip.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/scene/SgWorld.h"
 
 namespace {
 
@@ -77,35 +81,122 @@ bool PtrLess(const T* a, const T* b)
     return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
 }
 
-// Emits a list mesh's triangles in passes in which no two triangles share a vertex.
-void ReorderListMesh(SgMesh* mesh)
+// The passes the triangles of one vertex took, as 64-pass words: word 0 in place, the later words that hold any pass
+// in a list sorted by word index (a vertex's list never outgrows its triangle count).
+struct VertexPasses {
+    struct Word {
+        uint32_t index;
+        uint64_t bits;
+    };
+    uint64_t first = 0;
+    uint32_t firstOpen = 0;   // words below are full
+    std::vector<Word> later;
+
+    uint64_t WordAt(uint32_t w) const
+    {
+        if (w == 0)
+            return first;
+        if (w < firstOpen)
+            return ~0ull;
+        auto it = std::lower_bound(later.begin(), later.end(), w, [](const Word& a, uint32_t b) { return a.index < b; });
+        return it != later.end() && it->index == w ? it->bits : 0;
+    }
+    void Add(uint32_t pass)
+    {
+        const uint32_t w = pass / 64;
+        const uint64_t bit = 1ull << (pass % 64);
+        if (w == 0) {
+            first |= bit;
+        } else {
+            auto it = std::lower_bound(later.begin(), later.end(), w,
+                                       [](const Word& a, uint32_t b) { return a.index < b; });
+            if (it != later.end() && it->index == w)
+                it->bits |= bit;
+            else
+                later.insert(it, Word{w, bit});
+        }
+        while (WordAt(firstOpen) == ~0ull)
+            firstOpen++;
+    }
+};
+
+// Walks one vertex's words upwards from a starting word.
+struct PassCursor {
+    const VertexPasses* passes;
+    size_t next;   // first later word not below the current one
+
+    uint64_t At(uint32_t w)
+    {
+        if (w == 0)
+            return passes->first;
+        if (w < passes->firstOpen)
+            return ~0ull;
+        while (next < passes->later.size() && passes->later[next].index < w)
+            next++;
+        return next < passes->later.size() && passes->later[next].index == w ? passes->later[next].bits : 0;
+    }
+};
+
+} // namespace
+
+// Passes are taken one after the other; each takes, in order, every remaining triangle that shares no vertex with a
+// triangle taken before it in the same pass. So a triangle's pass is the first one that no earlier triangle sharing
+// a vertex with it took: found per triangle from its vertices' used passes, then the triangles are written pass by
+// pass, in their order within a pass.
+void SgMeshReorderListIndices(uint16_t* indices, uint32_t numIndices)
 {
-    const uint32_t count = mesh->numIndices / 3;
+    const uint32_t count = numIndices / 3;
     if (count < 2)
         return;
-    std::vector<uint8_t> bitmap(65536 / 8);
-    std::vector<uint16_t> source(mesh->indices, mesh->indices + 3 * count);
-    std::vector<uint8_t> emitted(count, 0);
-    uint32_t written = 0;
-    while (written < count) {
-        std::fill(bitmap.begin(), bitmap.end(), 0);
-        for (uint32_t t = 0; t < count; t++) {
-            if (emitted[t])
-                continue;
-            const uint16_t* v = &source[3 * t];
-            bool free = true;
-            for (int i = 0; i < 3; i++)
-                free = free && !(bitmap[v[i] >> 3] & (1 << (v[i] & 7)));
-            if (!free)
-                continue;
-            for (int i = 0; i < 3; i++)
-                bitmap[v[i] >> 3] |= static_cast<uint8_t>(1 << (v[i] & 7));
-            memcpy(mesh->indices + 3 * written, v, 3 * sizeof(uint16_t));
-            emitted[t] = 1;
-            written++;
+    uint32_t maxVertex = 0;
+    for (uint32_t i = 0; i < 3 * count; i++)
+        maxVertex = indices[i] > maxVertex ? indices[i] : maxVertex;
+    std::vector<VertexPasses> vertices(maxVertex + 1u);
+    std::vector<uint32_t> passOf(count);
+    std::vector<uint32_t> perPass(count + 1, 0);
+    for (uint32_t t = 0; t < count; t++) {
+        const uint16_t* v = &indices[3 * t];
+        VertexPasses* distinct[3] = {&vertices[v[0]]};
+        uint32_t n = 1;
+        if (v[1] != v[0])
+            distinct[n++] = &vertices[v[1]];
+        if (v[2] != v[0] && v[2] != v[1])
+            distinct[n++] = &vertices[v[2]];
+        uint32_t w = 0;
+        PassCursor cursors[3];
+        for (uint32_t i = 0; i < n; i++) {
+            w = distinct[i]->firstOpen > w ? distinct[i]->firstOpen : w;
+            cursors[i] = {distinct[i], 0};
         }
+        for (uint32_t i = 0; w > 0 && i < n; i++) {
+            const auto& later = distinct[i]->later;
+            cursors[i].next = static_cast<size_t>(
+                std::lower_bound(later.begin(), later.end(), w,
+                                 [](const VertexPasses::Word& a, uint32_t b) { return a.index < b; }) -
+                later.begin());
+        }
+        uint64_t used = 0;
+        for (;; w++) {
+            used = 0;
+            for (uint32_t i = 0; i < n; i++)
+                used |= cursors[i].At(w);
+            if (used != ~0ull)
+                break;
+        }
+        const uint32_t pass = w * 64 + static_cast<uint32_t>(std::countr_one(used));
+        for (uint32_t i = 0; i < n; i++)
+            distinct[i]->Add(pass);
+        passOf[t] = pass;
+        perPass[pass + 1]++;
     }
+    for (uint32_t p = 1; p <= count; p++)
+        perPass[p] += perPass[p - 1];
+    const std::vector<uint16_t> source(indices, indices + 3 * count);
+    for (uint32_t t = 0; t < count; t++)
+        memcpy(indices + 3 * perPass[passOf[t]]++, &source[3 * t], 3 * sizeof(uint16_t));
 }
+
+namespace {
 
 SgMeshHeader* BuildLists(const SgTriangleList* list)
 {
@@ -144,7 +235,7 @@ SgMeshHeader* BuildLists(const SgTriangleList* list)
         mesh->numIndices += 3;
     }
     for (uint32_t i = 0; i < runs; i++)
-        ReorderListMesh(&meshes[i]);
+        SgMeshReorderListIndices(meshes[i].indices, meshes[i].numIndices);
     return header;
 }
 
@@ -152,6 +243,18 @@ const SgGeometry* OwnerGeometry(const void* owner)
 {
     const auto* object = static_cast<const SgObject*>(owner);
     return object && object->type == SG_OBJECT_GEOMETRY ? static_cast<const SgGeometry*>(owner) : nullptr;
+}
+
+// How the owner's bin-mesh chunk stores indices: native geometry 2 bytes each, a native world's sectors none at all,
+// anything else 4 bytes each.
+uint32_t IndexBytes(const void* owner)
+{
+    const auto* object = static_cast<const SgObject*>(owner);
+    if (const SgGeometry* geometry = OwnerGeometry(owner))
+        return (geometry->flags & SG_GEOMETRY_NATIVE) ? 2 : 4;
+    if (object && object->type == SG_OBJECT_WORLD && (static_cast<const SgWorld*>(owner)->flags & SG_WORLD_NATIVE))
+        return 0;
+    return 4;
 }
 
 int32_t DrawRank(const SgMaterial* m)
@@ -194,6 +297,59 @@ int32_t BinMeshSize(const void* object, int32_t, int32_t)
 {
     const auto* geometry = static_cast<const SgGeometry*>(object);
     return geometry->mesh ? SgMeshHeaderStreamSize(geometry->mesh, geometry) : 0;
+}
+
+// A sector's bin mesh takes its world's material list and index form.
+SgStream* SectorBinMeshRead(SgStream* stream, int32_t length, void* object, int32_t, int32_t)
+{
+    auto* sector = static_cast<SgAtomicSector*>(object);
+    const SgWorld* world = SgWorldSectorGetWorld(reinterpret_cast<const SgWorldSector*>(sector));
+    SgMeshHeader* header = SgMeshHeaderStreamRead(stream, world, world ? &world->matList : nullptr);
+    if (!header)
+        return nullptr;
+    if (SgMeshHeaderStreamSize(header, world) != length) {
+        SgMeshHeaderDestroy(header);
+        SgErrorRaise(0, SG_ERR_READ);
+        return nullptr;
+    }
+    if (sector->mesh)
+        SgMeshHeaderDestroy(sector->mesh);
+    sector->mesh = header;
+    return stream;
+}
+
+SgStream* SectorBinMeshWrite(SgStream* stream, int32_t, const void* object, int32_t, int32_t)
+{
+    const auto* sector = static_cast<const SgAtomicSector*>(object);
+    const SgWorld* world = SgWorldSectorGetWorld(reinterpret_cast<const SgWorldSector*>(sector));
+    return SgMeshHeaderStreamWrite(sector->mesh, world, stream, world ? &world->matList : nullptr);
+}
+
+int32_t SectorBinMeshSize(const void* object, int32_t, int32_t)
+{
+    const auto* sector = static_cast<const SgAtomicSector*>(object);
+    if (!sector->mesh)
+        return 0;
+    return SgMeshHeaderStreamSize(sector->mesh, SgWorldSectorGetWorld(reinterpret_cast<const SgWorldSector*>(sector)));
+}
+
+// Right-to-render written for an object whose pipeline names a plug-in: its id and data.
+template <typename Owner> const SgPipeline* RightsPipeline(const void* object)
+{
+    return static_cast<const Owner*>(object)->pipeline;
+}
+
+template <typename Owner> int32_t RightsSize(const void* object, int32_t, int32_t)
+{
+    const SgPipeline* pipeline = RightsPipeline<Owner>(object);
+    return pipeline && pipeline->pluginId != 0 ? 8 : 0;
+}
+
+template <typename Owner> SgStream* RightsWrite(SgStream* stream, int32_t, const void* object, int32_t, int32_t)
+{
+    const SgPipeline* pipeline = RightsPipeline<Owner>(object);
+    const uint32_t values[2] = {pipeline->pluginId, pipeline->pluginData};
+    return SgStreamWriteInt32(stream, values, sizeof(values));
 }
 
 SgStream* RightsRead(SgStream* stream, int32_t length, void*, int32_t, int32_t)
@@ -257,6 +413,13 @@ int32_t SgMeshGeometryPluginAttach()
     if (SgGeometryRegisterPlugin(0, kPluginBinMesh, nullptr, nullptr, nullptr) < 0)
         return -1;
     return SgGeometryRegisterPluginStream(kPluginBinMesh, BinMeshRead, BinMeshWrite, BinMeshSize);
+}
+
+int32_t SgMeshSectorPluginAttach()
+{
+    if (SgWorldSectorRegisterPlugin(0, kPluginBinMesh, nullptr, nullptr, nullptr) < 0)
+        return -1;
+    return SgWorldSectorRegisterPluginStream(kPluginBinMesh, SectorBinMeshRead, SectorBinMeshWrite, SectorBinMeshSize);
 }
 
 SgTriangleList* SgTriangleListCreate(uint32_t capacity)
@@ -387,17 +550,20 @@ SgMeshHeader* SgMeshHeaderStreamRead(SgStream* stream, const void* owner, const 
         return nullptr;
     const uint32_t meshCount = head[1];
     const uint32_t total = head[2];
-    const uint32_t indexBytes = native ? 2 : 4;
+    const uint32_t indexBytes = IndexBytes(owner);
     // Counts must fit the header's fields and the data the stream still holds.
     const uint64_t needed = 8ull * meshCount + static_cast<uint64_t>(indexBytes) * total;
     if (meshCount > 0xffff || needed > SgStreamBytesLeft(stream) || SgMeshFlagsToPrimitive(head[0]) == 0) {
         SgErrorRaise(0, SG_ERR_READ);
         return nullptr;
     }
-    SgMeshHeader* header = SgMeshHeaderAllocate(meshCount, native ? 0 : total);
+    // Native geometry hands its indices to the device; a native world's sectors carry none, so a total from the
+    // stream sizes no allocation for them.
+    SgMeshHeader* header = SgMeshHeaderAllocate(meshCount, indexBytes == 4 ? total : 0);
     if (!header)
         return nullptr;
     header->flags = head[0];
+    header->totalIndices = total;
     SgMesh* meshes = SgMeshHeaderGetMeshes(header);
     uint16_t* out = reinterpret_cast<uint16_t*>(meshes + meshCount);
     std::vector<uint16_t> nativeIndices;
@@ -420,8 +586,8 @@ SgMeshHeader* SgMeshHeaderStreamRead(SgStream* stream, const void* owner, const 
         mesh.numIndices = count;
         mesh.material = materials->materials[material];
         mesh.indexOffset = 0;
-        mesh.indices = native ? nullptr : out + used;
-        uint32_t done = 0;
+        mesh.indices = indexBytes == 4 ? out + used : nullptr;
+        uint32_t done = indexBytes == 0 ? count : 0;
         while (ok && done < count) {
             uint32_t piece[256];
             const uint32_t n = std::min<uint32_t>(count - done, 256);
@@ -476,16 +642,14 @@ SgMeshHeader* SgMeshHeaderStreamRead(SgStream* stream, const void* owner, const 
 
 int32_t SgMeshHeaderStreamSize(const SgMeshHeader* header, const void* owner)
 {
-    const SgGeometry* geometry = OwnerGeometry(owner);
-    const bool native = geometry && (geometry->flags & SG_GEOMETRY_NATIVE);
-    return static_cast<int32_t>(12 + 8 * header->numMeshes + header->totalIndices * (native ? 2 : 4));
+    return static_cast<int32_t>(12 + 8 * header->numMeshes + header->totalIndices * IndexBytes(owner));
 }
 
 SgStream* SgMeshHeaderStreamWrite(const SgMeshHeader* header, const void* owner, SgStream* stream,
                                   const SgMaterialList* materials)
 {
-    const SgGeometry* geometry = OwnerGeometry(owner);
-    const bool native = geometry && (geometry->flags & SG_GEOMETRY_NATIVE);
+    const uint32_t indexBytes = IndexBytes(owner);
+    const bool native = indexBytes == 2;
     const uint32_t head[3] = {header->flags, header->numMeshes, header->totalIndices};
     if (!SgStreamWriteInt32(stream, head, sizeof(head)))
         return nullptr;
@@ -496,7 +660,7 @@ SgStream* SgMeshHeaderStreamWrite(const SgMeshHeader* header, const void* owner,
         const int32_t values[2] = {static_cast<int32_t>(mesh.numIndices), index < 0 ? 0 : index};
         if (!SgStreamWriteInt32(stream, values, sizeof(values)))
             return nullptr;
-        if (!mesh.indices)
+        if (!mesh.indices || indexBytes == 0)
             continue;
         if (native) {
             if (!SgStreamWrite(stream, mesh.indices, 2 * mesh.numIndices))
@@ -520,7 +684,19 @@ int32_t SgRightToRenderRegister(SgPluginRegistry* registry)
 {
     if (SgRegistryAddPlugin(registry, 0, SG_PLUGIN_RIGHT_TO_RENDER, nullptr, nullptr, nullptr) < 0)
         return -1;
-    return SgRegistrySetStreamCallbacks(registry, SG_PLUGIN_RIGHT_TO_RENDER, RightsRead, nullptr, nullptr);
+    SgPluginStreamWriteFn write = nullptr;
+    SgPluginStreamSizeFn size = nullptr;
+    if (registry == &sgAtomicRegistry) {
+        write = RightsWrite<SgAtomic>;
+        size = RightsSize<SgAtomic>;
+    } else if (registry == &sgWorldRegistry) {
+        write = RightsWrite<SgWorld>;
+        size = RightsSize<SgWorld>;
+    } else if (registry == &sgWorldSectorRegistry) {
+        write = RightsWrite<SgAtomicSector>;
+        size = RightsSize<SgAtomicSector>;
+    }
+    return SgRegistrySetStreamCallbacks(registry, SG_PLUGIN_RIGHT_TO_RENDER, RightsRead, write, size);
 }
 
 void SgRightToRenderClear() { s_rightsPlugin = s_rightsExtra = 0; }

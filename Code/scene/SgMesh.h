@@ -62,11 +62,16 @@ void SgMeshReleaseDrawObject(void* object);
 // Engine plug-in 0x502; the bin-mesh extension 0x50E on geometry.
 int32_t SgMeshModuleAttach();
 int32_t SgMeshGeometryPluginAttach();
+// The same extension on world sectors: read with the sector's world for its material list and index form.
+int32_t SgMeshSectorPluginAttach();
 
 SgTriangleList* SgTriangleListCreate(uint32_t capacity);
 SgTriangleList* SgTriangleListAdd(SgTriangleList* list, SgMaterial* material, uint16_t first, uint16_t second,
                                   uint16_t third);
 void SgTriangleListDestroy(SgTriangleList* list);
+
+// Reorders a triangle list's indices so that its triangles come in passes whose triangles share no vertex.
+void SgMeshReorderListIndices(uint16_t* indices, uint32_t numIndices);
 
 // Null for a null list; an empty list gives the shared empty header. On success the list is freed.
 SgMeshHeader* SgMeshHeaderBuild(SgTriangleList* list, uint32_t strips);

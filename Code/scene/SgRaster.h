@@ -29,6 +29,7 @@ struct SgRaster {
 };
 
 // Raster types (low byte of the creation flags).
+constexpr int32_t SG_RASTER_TYPE_NORMAL = 0;
 constexpr int32_t SG_RASTER_TYPE_TEXTURE = 4;
 constexpr int32_t SG_RASTER_TYPE_CAMERA_TEXTURE = 5;
 

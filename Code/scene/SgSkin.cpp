@@ -16,6 +16,7 @@
 #include "Code/scene/SgMemory.h"
 #include "Code/scene/SgPipeline.h"
 #include "Code/scene/SgPlugin.h"
+#include "Code/scene/SgSkinSplit.h"
 
 namespace {
 
@@ -295,30 +296,9 @@ SgStream* GeometryRead(SgStream* stream, int32_t length, void* object, int32_t, 
     ok = ok && SgStreamReadInt32(stream, skin->vertexBoneIndices, static_cast<uint32_t>(numVertices) * 4) &&
          SgStreamReadReal(stream, skin->vertexWeights, static_cast<uint32_t>(numVertices) * 16) &&
          ReadMatrices(stream, skin->inverseMatrices, numBones, older ? 4 : 0);
-    if (ok && !older) {
-        int32_t split[3];
-        ok = SgStreamReadInt32(stream, split, sizeof(split)) && split[1] >= 0 && split[2] >= 0;
-        if (ok) {
-            skin->boneLimit = static_cast<uint32_t>(split[0]);
-            skin->numMeshes = split[1];
-            skin->numRuns = split[2];
-            if (skin->numMeshes > 0) {
-                const uint64_t bytes = numBones + 2 * (static_cast<uint64_t>(split[1]) + static_cast<uint64_t>(split[2]));
-                ok = bytes <= SgStreamBytesLeft(stream) && bytes <= static_cast<uint64_t>(length);
-                if (ok) {
-                    skin->splitBlock = static_cast<uint8_t*>(SgMalloc(static_cast<size_t>(bytes)));
-                    ok = skin->splitBlock && SgStreamRead(stream, skin->splitBlock, static_cast<uint32_t>(bytes)) == bytes;
-                    if (skin->splitBlock) {
-                        skin->meshTable = skin->splitBlock + numBones;
-                        skin->runTable = skin->meshTable + 2 * skin->numMeshes;
-                    }
-                }
-            } else {
-                skin->numMeshes = 0;
-                skin->numRuns = 0;
-            }
-        }
-    }
+    // The split data ends the chunk of the newer form.
+    if (ok && !older)
+        ok = SgSkinSplitDataStreamRead(stream, skin) != nullptr;
     if (ok && !IndicesInRange(skin, numVertices))
         ok = false;
     if (ok && older)
@@ -339,11 +319,8 @@ int32_t GeometrySize(const void* object, int32_t offset, int32_t)
         return 0;
     if (geometry->flags & SG_GEOMETRY_NATIVE)
         return 20 + static_cast<int32_t>(skin->numBones) * 64;
-    int32_t size = 4 + static_cast<int32_t>(skin->numUsedBones) + geometry->numVertices * 20 +
-                   static_cast<int32_t>(skin->numBones) * 64 + 12;
-    if (skin->numMeshes > 0)
-        size += static_cast<int32_t>(skin->numBones) + 2 * (skin->numMeshes + skin->numRuns);
-    return size;
+    return 4 + static_cast<int32_t>(skin->numUsedBones) + geometry->numVertices * 20 +
+           static_cast<int32_t>(skin->numBones) * 64 + SgSkinSplitDataStreamSize(skin);
 }
 
 SgStream* GeometryWrite(SgStream* stream, int32_t, const void* object, int32_t offset, int32_t)
@@ -370,15 +347,7 @@ SgStream* GeometryWrite(SgStream* stream, int32_t, const void* object, int32_t o
             return nullptr;
     if (geometry->flags & SG_GEOMETRY_NATIVE)
         return stream;
-    const int32_t split[3] = {static_cast<int32_t>(skin->boneLimit), skin->numMeshes, skin->numRuns};
-    if (!SgStreamWriteInt32(stream, split, sizeof(split)))
-        return nullptr;
-    if (skin->numMeshes > 0) {
-        const uint32_t bytes = skin->numBones + 2 * static_cast<uint32_t>(skin->numMeshes + skin->numRuns);
-        if (!SgStreamWrite(stream, skin->splitBlock, bytes))
-            return nullptr;
-    }
-    return stream;
+    return SgSkinSplitDataStreamWrite(stream, skin);
 }
 
 // Atomic data: the driving hierarchy, shared by copies.

@@ -47,9 +47,9 @@ SgStream* SgSkinSplitDataStreamRead(SgStream* stream, SgSkin* skin)
         return nullptr;
     const int32_t meshes = header[1];
     const int32_t runs = header[2];
-    if (meshes == 0)
+    if (meshes <= 0)
         return stream;
-    if (meshes < 0 || runs < 0 || skin->numBones > static_cast<uint32_t>(kSgSkinMaxBones))
+    if (runs < 0 || skin->numBones > static_cast<uint32_t>(kSgSkinMaxBones))
         return nullptr;
     const int64_t size = BlockSize(static_cast<int32_t>(skin->numBones), meshes, runs);
     // The block must be in the stream: refuse counts that cannot fit before allocating.
@@ -64,7 +64,7 @@ SgStream* SgSkinSplitDataStreamRead(SgStream* stream, SgSkin* skin)
     skin->numMeshes = meshes;
     skin->numRuns = runs;
     skin->splitBlock = block;
-        skin->meshTable = block + skin->numBones;
+    skin->meshTable = block + skin->numBones;
     skin->runTable = skin->meshTable + 2 * static_cast<size_t>(meshes);
     if (SgStreamRead(stream, block, static_cast<uint32_t>(size)) != static_cast<uint32_t>(size)) {
         SgSkinSplitDataRelease(skin);

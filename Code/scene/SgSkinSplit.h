@@ -8,7 +8,7 @@ struct SgSkin;
 // block (bone map: one byte per bone; mesh table: two bytes per mesh; run table: two bytes per run).
 
 SgStream* SgSkinSplitDataStreamWrite(SgStream* stream, const SgSkin* skin);
-// Mesh count 0 leaves the skin as it is; negative counts are refused.
+// A mesh count of 0 or less leaves the skin as it is; a negative run count is refused.
 SgStream* SgSkinSplitDataStreamRead(SgStream* stream, SgSkin* skin);
 int32_t SgSkinSplitDataStreamSize(const SgSkin* skin);
 // Frees the block and clears the fields.

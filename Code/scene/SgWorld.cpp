@@ -585,7 +585,7 @@ int32_t SgWorldPluginAttach()
         s_clumpExt = SgClumpRegisterPlugin(sizeof(ClumpExt), kPluginWorld, ClumpConstruct, ClumpDestruct, ClumpCopy),
         s_lightExt = SgLightRegisterPlugin(sizeof(LightExt), kPluginWorld, LightConstruct, LightDestruct, LightCopy),
         SgMeshGeometryPluginAttach(),
-        SgWorldSectorRegisterPlugin(0, 0x50E, nullptr, nullptr, nullptr),
+        SgMeshSectorPluginAttach(),
         SgGeometryRegisterPlugin(0, SG_PLUGIN_NATIVE_DATA, nullptr, nullptr, nullptr),
         SgGeometryRegisterPluginStream(SG_PLUGIN_NATIVE_DATA, SgDeviceNativeDataStreamRead,
                                        SgDeviceNativeDataStreamWrite, SgDeviceNativeDataStreamSize),

@@ -547,7 +547,7 @@ bool IsRaining()
 }
 
 // r in [0, 1) from the engine's generator.
-float RandomUnit() { return static_cast<float>(GameRandom()) / 32768.0f; }
+float RandomUnit() { return GameRandomUnit(); }
 
 // The process-wide record of material values PrepareMaterials changed.
 struct MaterialChange {
@@ -703,7 +703,7 @@ void CVehicleModelDef::SetClump(SgClump* clump)
     }
     CVehicleStructure* record = CVehicleStructurePool::Take();
     if (!record) {
-        OsLogPrintf("vehicle model %s refused: all %d vehicle structures are in use", name,
+        OsLogFormat("vehicle model %s refused: all %d vehicle structures are in use", name,
                      CVehicleStructurePool::kCapacity);
         return;
     }

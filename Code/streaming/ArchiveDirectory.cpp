@@ -49,7 +49,7 @@ bool ReadArchiveDirectoryFile(const char* fileName, void (*onEntry)(const CArchi
     }
     CFileAccess::Close(file);
     if (!ok) {
-        OsLogPrintf("Archive %s: bad directory", fileName);
+        OsLogFormat("Archive %s: bad directory", fileName);
         return false;
     }
     if (outFileSectors)

@@ -122,7 +122,7 @@ int64_t CArchiveReader::OpenArchive(const char* fileName)
         std::snprintf(g_reader.names[slot], kArchiveNameLength, "%s", fileName);
         return static_cast<int64_t>(slot) << 24;
     }
-    OsLogPrintf("CdStream: no free archive slot for %s", fileName);
+    OsLogFormat("CdStream: no free archive slot for %s", fileName);
     return kArchiveOpenFailed;
 }
 

@@ -1,6 +1,7 @@
 #include "Code/streaming/CollisionFiles.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <strings.h>
 
 #include "Code/Core/CurrentArea.h"
@@ -23,6 +24,7 @@ namespace {
 
 struct SlotPool {
     CCollisionFileSlot slots[CCollisionFiles::NUM_SLOTS];
+    char names[CCollisionFiles::NUM_SLOTS][24];   // as added, for messages
     uint8_t flags[CCollisionFiles::NUM_SLOTS]; // bit 7 free, low 7 bits reuse counter
     int32_t searchStart;
 };
@@ -201,6 +203,7 @@ int32_t CCollisionFiles::AddSlot(const char* name)
     g_pool->flags[i] = static_cast<uint8_t>((g_pool->flags[i] + 1) & 0x7F);
     g_pool->searchStart = i;
 
+    std::snprintf(g_pool->names[i], sizeof(g_pool->names[i]), "%s", name ? name : "");
     CCollisionFileSlot& s = g_pool->slots[i];
     s.minX = kNewMin;
     s.maxY = kNewMax;
@@ -237,6 +240,11 @@ void CCollisionFiles::RemoveSlot(int32_t slot)
 CCollisionFileSlot* CCollisionFiles::GetSlot(int32_t slot)
 {
     return IsUsed(slot) ? &g_pool->slots[slot] : nullptr;
+}
+
+const char* CCollisionFiles::GetSlotName(int32_t slot)
+{
+    return IsUsed(slot) ? g_pool->names[slot] : "";
 }
 
 void CCollisionFiles::ExtendModelRange(int32_t slot, int32_t modelId)

@@ -28,6 +28,8 @@ public:
     static int32_t FindSlot(const char* name);
     static void RemoveSlot(int32_t slot);
     static CCollisionFileSlot* GetSlot(int32_t slot);
+    // The name the slot was added with (empty for an unused slot).
+    static const char* GetSlotName(int32_t slot);
     static void ExtendModelRange(int32_t slot, int32_t modelId);
     static void AddRef(int32_t slot);
     static void RemoveRef(int32_t slot);

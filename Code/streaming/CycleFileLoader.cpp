@@ -40,7 +40,7 @@ const char* NextDataLine(OsFile* file)
 
 void ReportCycleFailure(const char* fileName, const char* what, int32_t line)
 {
-    OsLogPrintf("%s: %s at data line %d", fileName, what, line);
+    OsLogFormat("%s: %s at data line %d", fileName, what, line);
 }
 
 OsFile* OpenInDataFolder(const char* fileName)

@@ -36,7 +36,7 @@ void LoadTextureDatabase(const char* name, int32_t format)
 {
     TextureDatabase* db = TextureDatabase::Load(name, format);
     if (!db) {
-        OsLogPrintf("texture database \"%s\" could not be loaded", name);
+        OsLogFormat("texture database \"%s\" could not be loaded", name);
         return;
     }
     if (CGameApp::textureDatabaseCount < CGameApp::kMaxTextureDatabases)
@@ -92,7 +92,7 @@ void LoadSpriteDictionary(const char* slotName, const char* path, CSprite2D* spr
     if (slot < 0)
         return;
     if (CTextureDictPool::LoadSlot(slot) == 0)
-        OsLogPrintf("sprite dictionary \"%s\" could not be loaded", path);
+        OsLogFormat("sprite dictionary \"%s\" could not be loaded", path);
     CTextureDictPool::AddRef(slot);
     CTextureDictPool::PushCurrent();
     CTextureDictPool::SetCurrent(slot, "txd");
@@ -158,6 +158,8 @@ int32_t StartGameEngine()
 {
     CTextureDictPool::Init();
     CreateRenderLists();
+    // The budget and streaming rate follow the device and the GPU the render queue found.
+    TextureDatabaseInitLimits();
     LoadTextureDatabase("mobile", kFormatAutomatic);
     LoadTextureDatabase("txd", kFormatAutomatic);
     LoadTextureDatabase("vrx3", kFormatAutomatic);

@@ -31,7 +31,7 @@
 namespace {
 
 // In the user folder: the data folder may be read-only.
-constexpr const char* kModelIdCacheFile = "MINFO.BIN";
+constexpr const char* kModelIdCacheFile = "MODELS\\MINFO.BIN";
 
 // A model file: atomic kinds take the atomics out of its clump (after an optional UV-animation dictionary, current
 // for the read), clump kinds keep the clump. The model's texture dictionary is current, with `texDbName` as the
@@ -135,7 +135,7 @@ public:
         if (def && def->AsAtomic())
             def->alpha = alpha;
     }
-    void BeginModelNameLookups() override { CModelIdCache::Open(kModelIdCacheFile, CModelIdCache::DefinitionTableKey()); }
+    void BeginModelNameLookups() override { CModelIdCache::Open(kModelIdCacheFile); }
     int32_t FindModelByName(const char* name) override
     {
         int32_t id = -1;

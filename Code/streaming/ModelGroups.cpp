@@ -48,8 +48,8 @@ int32_t CurrentTown()
     return view.town >= 0 && view.town < 4 ? view.town : 0;
 }
 
-// A 16-bit random number from the engine's 15-bit generator.
-uint32_t Rand16() { return ((static_cast<uint32_t>(GameRandom()) << 1) | (GameRandom() & 1)) & 0xFFFF; }
+// A 16-bit random number.
+uint32_t Rand16() { return static_cast<uint32_t>(GameRandom()) & 0xFFFF; }
 // An index below `count` from a 16-bit random number.
 int32_t RandIndex(int32_t count) { return static_cast<int32_t>(Rand16() * static_cast<uint32_t>(count) / 65536u); }
 
@@ -567,7 +567,7 @@ void CResourceStreamer::StreamInteriorPeds(int32_t kind)
         if (first == 0 || second == 0)
             return;
         const int32_t a = GameRandom() % first;
-        const float fraction = static_cast<float>(GameRandom()) / 32768.0f;
+        const float fraction = GameRandomUnit();
         int32_t b = a + 3 - static_cast<int32_t>(fraction * 6.0f);
         b = b < 0 ? 0 : (b > second - 1 ? second - 1 : b);
         FillSlot(0, PedGroupModel(kInteriorPairFirst, a));

@@ -314,7 +314,7 @@ bool CPlacementFiles::LoadFile(int32_t slot, const uint8_t* data, uint32_t size)
     if (binary) {
         BinaryLayout layout;
         if (!ReadBinaryHeader(data, size, layout)) {
-            OsLogPrintf("Placement file %s: header does not fit the file", s->name);
+            OsLogFormat("Placement file %s: header does not fit the file", s->name);
             return false;
         }
         OsByteReader r(data, size);

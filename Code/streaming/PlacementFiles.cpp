@@ -459,6 +459,7 @@ void CPlacementFiles::UnloadFile(int32_t slot)
             CWorldEntity* e = static_cast<CWorldEntity*>(r.pool->Slot(i));
             if (e->m_placementSlot == slot) {
                 CWorldGrid::RemoveEntity(e);
+                CWorldGrid::ForgetEntity(e);
                 delete e;
             }
         }

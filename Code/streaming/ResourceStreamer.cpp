@@ -137,7 +137,7 @@ void BindEntry(const CArchiveDirectoryEntry& e, void* user)
     const uint32_t size = e.archiveSize ? e.archiveSize : e.streamingSize;
     // An entry outside its archive can never be read: it gets no id.
     if (size == 0 || e.offset > 0xFFFFFF || uint64_t(e.offset) + size > b.fileSectors) {
-        OsLogPrintf("Archive %s: entry %s lies outside the archive", b.archiveName, e.name);
+        OsLogFormat("Archive %s: entry %s lies outside the archive", b.archiveName, e.name);
         b.prevId = -1;
         return;
     }
@@ -190,7 +190,7 @@ void StreamerMarkBad(int32_t id, const char* why)
     CResourceStreamer::RemoveResource(id);
     CResourceRecord& r = Rec(id);
     if (!r.bad)
-        OsLogPrintf("Streaming: resource %d given up (%s)", id, why);
+        OsLogFormat("Streaming: resource %d given up (%s)", id, why);
     r.bad = 1;
 }
 
@@ -538,6 +538,11 @@ int32_t CResourceStreamer::AddArchive(const char* fileName, uint8_t streamed)
 {
     if (!fileName || !*fileName)
         return -1;
+    // An archive already listed (the level file names the standard ones again) keeps its entry: it is opened,
+    // read and reported once.
+    for (int32_t i = 0; i < kArchiveListSize; ++i)
+        if (g_state.archives[i].name[0] && strcasecmp(g_state.archives[i].name, fileName) == 0)
+            return i;
     for (int32_t i = 0; i < kArchiveListSize; ++i) {
         CArchiveListEntry& e = g_state.archives[i];
         if (e.name[0])
@@ -548,7 +553,7 @@ int32_t CResourceStreamer::AddArchive(const char* fileName, uint8_t streamed)
         e.opened = base != kArchiveOpenFailed;
         e.position = e.opened ? static_cast<uint32_t>(base) : 0;
         if (!e.opened)
-            OsLogPrintf("Streaming: archive %s does not open", fileName);
+            OsLogFormat("Streaming: archive %s does not open", fileName);
         return i;
     }
     return -1;

@@ -112,6 +112,8 @@ public:
     static void Shutdown();
     // The loading-redraw switch: long loads may redraw the last frame.
     static uint8_t loadingRedraw;
+    // The restart flag, set when a cutscene ends.
+    static uint8_t restartFlag;
     static const CResourceRecord& GetRecord(int32_t id);
     static void RequestResource(int32_t id, uint8_t flags);
     static void RemoveResource(int32_t id);

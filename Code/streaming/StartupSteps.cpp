@@ -297,6 +297,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     if (!GAME_STEP(CProcSurfaceManager::Init()) || !GAME_STEP(CNumberPlates::Init()))
         return 0;
     GAME_STEP(CTrackedRefStore::Init());
+    GAME_STEP(CTrackedRefStore::StartupHook());
     GAME_STEP(CCrimeReporter::Reset());
     GAME_STEP(CStuntJumps::ResetState());
     GAME_STEP(CWeatherSystem::Init());
@@ -342,7 +343,7 @@ int32_t InitialiseGameStage2()
     Caption("Setup paths");
     GAME_STEP(CPlayerRecord::Get(0).Clear());
     GAME_STEP(CPlayerRecord::Get(1).Clear());
-    GAME_STEP(CPlayerRecord::Get(0).LoadSkinTexture());
+    GAME_STEP(CPlayerRecord::Get(0).LoadTexture());
     Caption("Setup water");
     GAME_STEP(CPlayerClothes::Init());
     GAME_STEP(CWaterSurface::Init());

@@ -190,7 +190,7 @@ void CResourceStreamer::MakeSpaceFor(uint64_t bytes)
             if (s.memoryInUse >= target) {
                 // The conversion goes ahead over budget; counted so that it can be reported.
                 ++s.overBudgetConversions;
-                OsLogPrintf("Streaming: over budget by %llu bytes for a %llu-byte file",
+                OsLogFormat("Streaming: over budget by %llu bytes for a %llu-byte file",
                              static_cast<unsigned long long>(s.memoryInUse + bytes - s.memoryBudget),
                              static_cast<unsigned long long>(bytes));
             }

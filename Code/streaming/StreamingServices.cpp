@@ -9,6 +9,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 
 uint8_t CResourceStreamer::loadingRedraw = 0;
+uint8_t CResourceStreamer::restartFlag = 0;
 
 void CCollisionShapeStore::FreeAll()
 {

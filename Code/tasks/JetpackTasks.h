@@ -21,6 +21,9 @@ public:
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
     bool Perform(CPedEntity*) override { return false; }
     void DropJetpack(CPedEntity*) { ++dropped; }
+    // INTERIM: the flight pose and the jetpack drawing; nothing is posed or drawn yet.
+    void PoseForDraw(CPedEntity*) {}
+    void DrawJetpack(CPedEntity*) {}
     int32_t dropped = 0;
 };
 static_assert(sizeof(CTaskSimpleJetpackFlight) <= CEntityPools::kTaskSlotSize);

@@ -22,3 +22,17 @@ public:
     uint32_t aimDurationMs = 0;
 };
 static_assert(sizeof(CTaskComplexInWater) <= CEntityPools::kTaskSlotSize);
+
+// INTERIM: task type 1304, swimming: its surfacing timer, which the ped's water step sets and advances; a leaf that
+// never finishes and always agrees to stop, and whose pose in the pre-draw changes nothing yet.
+class CTaskSimpleSwim : public CTaskSimple {
+public:
+    CTaskSimpleSwim() = default;
+    CTask* Duplicate() const override { return new CTaskSimpleSwim; }
+    int32_t GetTypeId() const override { return 1304; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return false; }
+    void PoseForDraw(CPedEntity*) {}
+    float surfacingTimer = 0.0f;
+};
+static_assert(sizeof(CTaskSimpleSwim) <= CEntityPools::kTaskSlotSize);

@@ -9,6 +9,7 @@
 
 class CPedEntity;
 class CCollisionShape;
+struct SgFrame;
 
 // INTERIM: the vehicle entity; only the fields and operations the game core reads.
 class CVehicleEntity : public CPhysicalEntity {
@@ -21,11 +22,23 @@ public:
     CVehicleDriveState driveState;
 
     CVehicleEntity() { SetType(ENTITY_TYPE_VEHICLE); }
+    // INTERIM: the vehicle's own collision slot (-1 none) and the slots' shapes, which stand for the model's shape.
+    static constexpr int32_t kCollisionSlots = 4;
+    int8_t collisionSlot = -1;
+    static CCollisionShape* CollisionSlotShape(int32_t slot);
+    // INTERIM: a live slot of the vehicle pool whose vehicle is of physics class 8 or is in the world.
+    static bool IsLiveAndKind8OrColliding(const CWorldEntity* vehicle);
+    // INTERIM: a bike's lean about its forward axis (radians), and the carrier's frame that objects attach to (the
+    // model-530 carrier's), null when it has none.
+    float leanAngle = 0.0f;
+    SgFrame* attachmentFrame = nullptr;
     // INTERIM: the creation source (1 random traffic, 2 script, 3 parked-car spawner, 4 trains and helicopters), kept
     // in the owner kind until the vehicle record names it.
     uint8_t GetCreationSource() const { return ownerKind; }
     // INTERIM: the base vehicle's blow-up does nothing.
     virtual void BlowUp(CPedEntity*) {}
+    // INTERIM: drops the vehicle's own references to an entity about to be destroyed; the base vehicle holds none.
+    virtual void ForgetEntity(CWorldEntity*) {}
     // INTERIM: the extra line-test shape of the vehicle classes; the base vehicle builds none.
     virtual bool FillLineTestShape(CCollisionShape&) { return false; }
 
@@ -100,6 +113,32 @@ public:
     // to 3 the four light-on flags).
     uint8_t colours[4] = {};
     uint32_t lightBits = 0;
+
+    // INTERIM: the vehicle facts the ped's placement and seating read: whether it lies upside down, the bike's lean,
+    // the first byte of its handling record (13: sideways rear seats), whether it is open to the air, and the
+    // preference byte copied from its driver, kept as set.
+    uint8_t upsideDown = 0;
+    float bikeLean = 0.0f;
+    uint8_t handlingFirstByte = 0;
+    uint8_t openToAir = 0;
+    uint8_t driverPreference = 0;
+    bool IsUpsideDown() const { return upsideDown != 0; }
+    bool IsOpenToAir() const { return openToAir != 0; }
+    // INTERIM: the exit position of a door; no door positions are known yet.
+    virtual bool GetDoorExitPosition(int32_t door, CVec3& out)
+    {
+        (void)door, (void)out;
+        return false;
+    }
+    // INTERIM: the matrix the seats hang from: the placement matrix (no leaning body or moving part yet).
+    virtual void GetSeatBase(CPlacementMatrix& out) { out = GetFullMatrix(); }
+    bool CarriesPassenger(const CPedEntity* ped) const
+    {
+        for (const CPedEntity* p : passengers)
+            if (ped && p == ped)
+                return true;
+        return false;
+    }
 
     // INTERIM: the byte mission-script commands set and the release of the classes' shared resources.
     inline static uint8_t scriptCommandByte = 0;

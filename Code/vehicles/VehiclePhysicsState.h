@@ -26,6 +26,4 @@ struct CVehiclePhysicsState {
 
     // INTERIM: the vehicle record behind a vehicle entity (a scratch record for anything else).
     static CVehiclePhysicsState& Get(const CWorldEntity* vehicle);
-    // INTERIM: CPlayerRecord::GetVehicle of the current player, as the physics reads it: no vehicle.
-    static CWorldEntity* CurrentPlayerVehicle() { return nullptr; }
 };

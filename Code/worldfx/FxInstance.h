@@ -3,6 +3,11 @@
 
 struct SgMatrix;
 
+// Makes a matrix safe to hand on: an element beyond +-70000 turns it into the identity; then an axis with a component
+// that is not finite, or with all three 0, becomes its unit axis, and a position that is not finite becomes 0.
+// Null does nothing.
+void RepairSceneMatrix(SgMatrix* matrix);
+
 // INTERIM: a particle effect instance made by name; it keeps its play state and emits nothing.
 struct CFxInstance {
     char name[32];

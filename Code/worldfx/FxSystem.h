@@ -18,6 +18,24 @@ public:
     static void Render();
     static void ResetInstances();
     static void Shutdown();
+    // INTERIM: blood at a point; only counted.
+    inline static int32_t bloodEmitted = 0;
+    static void EmitBlood(const CVec3&, const CVec3&, int32_t, float) { ++bloodEmitted; }
+    // INTERIM: single particles of the named particle systems (drips, rain splashes, dust); only counted by kind.
+    enum { PARTICLE_DRIP = 0, PARTICLE_RAIN_SPLASH = 1, PARTICLE_DUST = 2, PARTICLE_KINDS = 3 };
+    inline static int32_t particlesEmitted[PARTICLE_KINDS] = {};
+    static void EmitParticle(int32_t kind, const CVec3&, const CVec3&, float)
+    {
+        if (kind >= 0 && kind < PARTICLE_KINDS)
+            ++particlesEmitted[kind];
+    }
+    // INTERIM: the big water splash at a point and the small one at a foot; only counted.
+    inline static int32_t bigSplashes = 0;
+    inline static int32_t smallSplashes = 0;
+    static void BigWaterSplash(const CVec3&) { ++bigSplashes; }
+    static void SmallWaterSplash(const CVec3&) { ++smallSplashes; }
+    // INTERIM: the effects system's switch that stops dust at the feet; off.
+    inline static uint8_t dustSwitch = 0;
     // INTERIM: sparks; only counted.
     inline static int32_t sparksEmitted = 0;
     static void EmitSparks(const CVec3&, const CVec3&, int32_t, int32_t, float, const CVec3&, float, float)

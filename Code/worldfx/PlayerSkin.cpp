@@ -1,10 +1,12 @@
 #include "Code/worldfx/PlayerSkin.h"
 
 #include "Code/render/TextureDictPool.h"
+#include "Code/scene/SgTexture.h"
 
 void CPlayerSkin::Init()
 {
     const int32_t slot = CTextureDictPool::AddSlot("skin", "player", 0);
+    skinSlot = slot;
     if (slot < 0)
         return;
     CTextureDictPool::CreateDictionary(slot);
@@ -14,3 +16,15 @@ void CPlayerSkin::Init()
 void CPlayerSkin::ReleaseTexture() {}
 // INTERIM: nothing loaded or drawn yet.
 void CPlayerSkin::ReleaseRaster() {}
+
+// INTERIM: the lookup of the skin dictionary, without the rest of the skin unit.
+SgTexture* CPlayerSkin::FindTexture(const char* name)
+{
+    if (!name || !name[0] || skinSlot < 0 || !CTextureDictPool::IsCreated() || CTextureDictPool::IsFree(skinSlot))
+        return nullptr;
+    CTextureDictPool::PushCurrent();
+    CTextureDictPool::SetCurrent(skinSlot, "player");
+    SgTexture* texture = SgTextureRead(name, nullptr);
+    CTextureDictPool::PopCurrent();
+    return texture;
+}

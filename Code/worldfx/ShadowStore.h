@@ -18,6 +18,33 @@ public:
     inline static int32_t simpleShadows = 0;
     static bool RegisterRealTimeShadow(const CWorldEntity*) { return false; }
     static void CastSimpleShadow(const CWorldEntity*) { ++simpleShadows; }
+    // INTERIM: persistent ground decals (blood drops, footprints); none are drawn yet, the calls are counted and the
+    // last one kept. Textures: 0 blood, 1 footprint.
+    enum { DECAL_BLOOD = 0, DECAL_FOOTPRINT = 1 };
+    struct DecalCall {
+        int32_t texture;
+        CVec3 point;
+        uint8_t intensity1, intensity2, colour1, colour2;
+        uint32_t lifetimeMs;
+        float sizeA[2], sizeB[2];
+        float height;
+    };
+    inline static int32_t decalsAdded = 0;
+    inline static DecalCall lastDecal{};
+    static void AddPersistentDecal(int32_t kind, int32_t texture, const CVec3& point, uint8_t intensity1,
+                                   uint8_t intensity2, uint8_t colour1, uint8_t colour2, uint32_t lifetimeMs,
+                                   float ax, float ay, float bx, float by, float height, bool flag)
+    {
+        (void)kind, (void)flag;
+        ++decalsAdded;
+        lastDecal = DecalCall{texture, point, intensity1, intensity2, colour1, colour2, lifetimeMs, {ax, ay}, {bx, by},
+                              height};
+    }
+    // Peds nearer the camera than this cast shadows (32 at shadow quality 2, else 15).
+    inline static float pedShadowDistance = 15.0f;
+    // INTERIM: a real-time ped shadow from the sun; none are cast yet, the calls are counted.
+    inline static int32_t pedShadows = 0;
+    static void AddPedShadow(const CWorldEntity*) { ++pedShadows; }
     static void Update();
     static void PrepareRender();
     static void RenderStatic(int32_t pass);

@@ -1,6 +1,7 @@
 #include "Code/worldfx/VehicleReflection.h"
 
 int32_t CVehicleReflection::mode = 0;
+SgRaster* CVehicleReflection::carReflectionColourRaster = nullptr;
 // INTERIM: nothing loaded or drawn yet.
 void CVehicleReflection::RenderMap(SgCamera*) {}
 // INTERIM: nothing loaded or drawn yet.

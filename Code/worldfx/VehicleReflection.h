@@ -2,10 +2,14 @@
 #include <cstdint>
 
 struct SgCamera;
+struct SgRaster;
 
 class CVehicleReflection {
 public:
-    static int32_t mode;   // 0 none, 3 the mirror-only pass
+    static int32_t mode;   // 0 none, 1 or 2 a mirror in use, 3 while the car reflection texture is rendered
+    // The car reflection texture (a colour raster of the car-reflection render); null while none is made.
+    static SgRaster* carReflectionColourRaster;
+    static bool IsRenderingReflection() { return mode == 3; }
     static void RenderMap(SgCamera* camera);
     static void Prepare();
     static void Begin(int32_t pass);

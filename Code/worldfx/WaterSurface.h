@@ -6,6 +6,12 @@ public:
     static void Init() {}
     // INTERIM: the water height at a point; no water is loaded, so none can be sampled.
     static bool SampleBaseHeight(float, float, float*) { return false; }
+    // INTERIM: the water height at a point for the ped code; no water is loaded, so none is found.
+    static bool SampleHeight(float* out, bool forced, float x, float y, float z)
+    {
+        (void)out, (void)forced, (void)x, (void)y, (void)z;
+        return false;
+    }
     static void Update();
     static void Render();
     static void Shutdown();

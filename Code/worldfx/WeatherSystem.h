@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
+
 // INTERIM: the weather values the game core reads; dry and still until the weather runs.
 struct CWeatherSystem {
     inline static float roadWetness = 0.0f;
@@ -15,6 +17,14 @@ struct CWeatherSystem {
     // INTERIM: the old and new weather types (8 and 16 are rain); dry until the weather runs.
     inline static int16_t oldWeatherType = 0;
     inline static int16_t newWeatherType = 0;
+    // INTERIM: the rain strength; dry until the weather runs.
+    inline static float rain = 0.0f;
+    // INTERIM: the push of the active wind sources within a range of a point; none exist yet.
+    static bool WindSourcePushAt(const CVec3& point, float range, float* push)
+    {
+        (void)point, (void)range, (void)push;
+        return false;
+    }
     static void Init() {}
     static void Update() {}
 };

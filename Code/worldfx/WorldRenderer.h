@@ -12,6 +12,17 @@ public:
     static void RenderTransparent(SgCamera* camera);
     static void RenderLodBuildings();
     static void RenderOverlays();
+    // INTERIM: the render mode (3 skips peds, 2 ignores the override), the draw-everything override and the deferred
+    // pass of held weapons; the queued peds are counted and the last kept.
+    inline static int32_t renderMode = 0;
+    inline static uint8_t drawOverride = 0;
+    inline static int32_t weaponsQueued = 0;
+    inline static const void* lastWeaponOwner = nullptr;
+    static void QueuePedWeapon(const void* ped)
+    {
+        ++weaponsQueued;
+        lastWeaponOwner = ped;
+    }
     // INTERIM: requests every model visible from a view (null: the main camera's); nothing is requested yet.
     static void RequestModelsVisibleFromView(const void*, int32_t) {}
 };

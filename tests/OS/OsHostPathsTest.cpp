@@ -64,4 +64,30 @@ TEST(OsHostPaths, MakeFoldersCreatesParentsAndAcceptsExisting)
     EXPECT_FALSE(OsHostMakeFolders(file));
 }
 
+TEST(OsHostPaths, DataFolderMustExistAndHoldADataSubfolder)
+{
+    testkit::TempFolders tmp;
+    const std::string root = tmp.Root();
+    testkit::WriteFile(root + "/game/DATA/TIMECYC.DAT", "x", 1);
+    testkit::WriteFile(root + "/flat/TIMECYC.DAT", "x", 1);
+    testkit::WriteFile(root + "/filed/data", "x", 1);
+    struct Case {
+        std::string folder;
+        bool ok;
+        const char* error;
+    };
+    const Case cases[] = {
+        {root + "/game", true, ""},
+        {root + "/missing", false, " does not exist"},
+        {root + "/flat/TIMECYC.DAT", false, " does not exist"},
+        {root + "/flat", false, " has no data/ subfolder"},
+        {root + "/filed", false, " has no data/ subfolder"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(OsHostCheckDataFolder(c.folder, error), c.ok) << c.folder;
+        EXPECT_EQ(error, c.ok ? std::string() : "data folder " + c.folder + c.error);
+    }
+}
+
 } // namespace

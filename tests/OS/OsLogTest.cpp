@@ -13,11 +13,11 @@ TEST(OsLog, SinkReceivesEachFormattedLineUntilRemoved)
 {
     std::vector<std::string> lines;
     OsLogSetSink(Collect, &lines);
-    OsLogPrintf("archive %s: %d entries", "gta3.img", 12);
+    OsLogFormat("archive %s: %d entries", "gta3.img", 12);
     OsLogString("plain text");
     OsLogString(nullptr);
     const std::string longText(3000, 'x');
-    OsLogPrintf("long %s end", longText.c_str());
+    OsLogFormat("long %s end", longText.c_str());
     OsLogSetSink(nullptr, nullptr);
     OsLogString("not captured");
 

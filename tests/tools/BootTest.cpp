@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -16,7 +17,9 @@
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
+#include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/render/EmuState.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/script/ScriptEngine.h"
@@ -57,6 +60,7 @@ struct FrameProbe {
     CameraView view;
     int32_t flowState = -1;        // the game flow's state, read on the game thread that writes it
     std::atomic<bool> capture{false};
+    std::atomic<int32_t> forceHour{-1};   // the game clock is held at this hour, set on the game thread each frame
 };
 FrameProbe* g_probe = nullptr;
 
@@ -86,6 +90,11 @@ void ProbeOverlay()
 
 int32_t FrameRecorder(int32_t code, void* argument)
 {
+    if (code == 26 && g_probe) {
+        const int32_t hour = g_probe->forceHour.load();
+        if (hour >= 0)
+            CTimeOfDay::SetTime(hour, 0, CTimeOfDay::weekday);
+    }
     const int32_t answer = RelayAppEvent(code, argument);
     if (code == 26 && g_probe) {
         CameraView view;
@@ -227,8 +236,10 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 
     bool reachedRunning = false;
     size_t framesAtRunning = 0;
-    // Ten seconds of frames: what drifts from frame to frame has time to show.
+    // Ten seconds of frames at noon: what drifts from frame to frame has time to show; then a few at midnight.
     constexpr size_t kFramesToRun = 300;
+    constexpr size_t kNightFrames = 20;
+    std::deque<std::vector<uint8_t>> noonFrames;
     {
         IOSViewController vc;
         ASSERT_TRUE(vc.awakeFromNib(kWidth, kHeight));
@@ -254,6 +265,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 std::lock_guard<std::mutex> hold(probe.lock);
                 framesAtRunning = probe.frames.size();
             }
+            probe.forceHour = 12;
             const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(40);
             for (;;) {
                 size_t frames;
@@ -263,7 +275,12 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 }
                 if (frames + FrameProbe::kKeptFrames + 1 >= framesAtRunning + kFramesToRun)
                     probe.capture = true;
-                if (frames >= framesAtRunning + kFramesToRun || Clock::now() > runDeadline ||
+                if (frames >= framesAtRunning + kFramesToRun && probe.forceHour == 12) {
+                    std::lock_guard<std::mutex> hold(probe.lock);
+                    noonFrames = probe.pixels;
+                    probe.forceHour = 0;
+                }
+                if (frames >= framesAtRunning + kFramesToRun + kNightFrames || Clock::now() > runDeadline ||
                     vc.processEndRequested())
                     break;
                 vc.drawFrame();
@@ -314,9 +331,9 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     // shader key list is read yet); the pacing is measured after them.
     constexpr size_t kWarmUpFrames = 5;
     const std::vector<Clock::time_point>& frames = probe.frames;
-    ASSERT_GE(frames.size(), framesAtRunning + kFramesToRun) << "frames stopped coming while running";
+    ASSERT_GE(frames.size(), framesAtRunning + kFramesToRun + kNightFrames) << "frames stopped coming while running";
     std::vector<double> gaps;
-    for (size_t i = framesAtRunning + kWarmUpFrames + 1; i < frames.size(); i++)
+    for (size_t i = framesAtRunning + kWarmUpFrames + 1; i < framesAtRunning + kFramesToRun; i++)
         gaps.push_back(std::chrono::duration<double, std::milli>(frames[i] - frames[i - 1]).count());
     std::vector<double> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
@@ -328,8 +345,10 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_LT(median, target * 2.5) << "median frame time (ms)";
     EXPECT_LT(worst, 1000.0) << "longest frame (ms)";
 
-    // The picture: the framebuffer of the last frames.
+    // The picture: the framebuffer of the last frames at noon.
     ASSERT_GT(probe.presents, 0u) << "no frame was presented";
+    const std::deque<std::vector<uint8_t>> midnightFrames = probe.pixels;
+    probe.pixels = noonFrames;
     ASSERT_EQ(probe.pixels.size(), FrameProbe::kKeptFrames) << "the last frames were not all seen";
     for (const std::vector<uint8_t>& f : probe.pixels)
         ASSERT_EQ(f.size(), static_cast<size_t>(kWidth) * kHeight * 4);
@@ -416,6 +435,23 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         << "grass texture on the ground: " << ground.r << "," << ground.g << "," << ground.b;
     EXPECT_TRUE(IsBlockOrange(tower)) << "the block ahead: " << tower.r << "," << tower.g << "," << tower.b;
     EXPECT_GT(differing, static_cast<size_t>(kWidth * kHeight / 4)) << "the world fills a good part of the frame";
+
+    // The lit block follows the clock: its day colours at noon (the orange above), its dim night colours at midnight.
+    ASSERT_FALSE(midnightFrames.empty());
+    ASSERT_EQ(midnightFrames.back().size(), last.size());
+    const Rgb night = PixelAt(midnightFrames.back(), 0.5f, 0.2f);
+    EXPECT_LT(night.r + night.g + night.b + 120, tower.r + tower.g + tower.b)
+        << "the block at midnight: " << night.r << "," << night.g << "," << night.b;
+
+    // The emulation state the game ran with kept the start-up defaults wherever nothing set its own: the lights the
+    // world never used and the texture-coordinate stack.
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const EmuMatrixStack& texture = gEmu.stacks[EMU_STACK_TEXTURE];
+    EXPECT_EQ(std::memcmp(texture.entries[texture.top], identity, sizeof(identity)), 0);
+    const EmuLightRecord& unused = gEmu.lights[7];
+    EXPECT_FLOAT_EQ(unused.spotCutoff, 180.0f);
+    EXPECT_FLOAT_EQ(unused.constantAttenuation, 1.0f);
+    EXPECT_FLOAT_EQ(unused.spotDirection[2], -1.0f);
 }
 
 } // namespace

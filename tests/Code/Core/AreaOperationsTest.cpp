@@ -41,24 +41,25 @@ protected:
 
 } // namespace
 
-TEST_F(AreaOperationsTest, BlastHitsEachVehicleOnceWithFalloffAndSourceShare)
+TEST_F(AreaOperationsTest, BlastTreatsAVehicleOncePerCellLinkWithFalloffAndSourceShare)
 {
     struct Case {
         const char* what;
-        float x;            // vehicle position on the x axis; the blast is at 44 with radius 10 and force 100
+        float x;            // vehicle position on the line y = 25; the blast is at (44, 25) with radius 10 and force 100
         bool isSource;
-        float health;       // after 1100 x falloff of damage
-        float pushX;        // P / mass, P = min(mass / 3000, 1) x force x falloff at the hit point
+        float health;       // after 1100 x falloff of damage per link
+        float pushX;        // P / mass per link, P = min(mass / 3000, 1) x force x falloff at the hit point
     } cases[] = {
-        // Listed in two repeat cells (its footprint crosses x = 50), still hit once.
-        {"spanning two sectors", 50.0f, false, 1000.0f - 0.8f * 1100.0f, 50.0f / 1500.0f},
-        {"the exploded vehicle gets a fifth of the push", 50.0f, true, 1000.0f - 0.8f * 1100.0f, 10.0f / 1500.0f},
+        // Its footprint crosses x = 50, so two cells of the blast list it: pushed and damaged twice.
+        {"spanning two cells", 50.0f, false, 1000.0f - 2.0f * 0.8f * 1100.0f, 2.0f * 50.0f / 1500.0f},
+        {"the exploded vehicle gets a fifth of each push", 50.0f, true, 1000.0f - 2.0f * 0.8f * 1100.0f,
+         2.0f * 10.0f / 1500.0f},
         {"within half the radius: full falloff", 48.0f, false, 1000.0f - 1100.0f, 50.0f / 1500.0f},
         {"exactly at the radius: untouched", 54.0f, false, 1000.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        CVehicleEntity* v = Add<CVehicleEntity>(c.x, 0, 1500.0f);
-        CWorldGrid::BlastArea(CVec3(44, 0, 0), c.isSource ? v : nullptr, nullptr, false, 10.0f, 100.0f, 1.0f);
+        CVehicleEntity* v = Add<CVehicleEntity>(c.x, 25.0f, 1500.0f);
+        CWorldGrid::BlastArea(CVec3(44, 25, 0), c.isSource ? v : nullptr, nullptr, false, 10.0f, 100.0f, 1.0f);
         EXPECT_FLOAT_EQ(v->health, c.health) << c.what;
         EXPECT_NEAR(v->moveSpeed.x, c.pushX, 1e-6f) << c.what;
         EXPECT_FLOAT_EQ(v->moveSpeed.y, 0.0f) << c.what;
@@ -67,31 +68,53 @@ TEST_F(AreaOperationsTest, BlastHitsEachVehicleOnceWithFalloffAndSourceShare)
     }
 }
 
-TEST_F(AreaOperationsTest, BlastHurtsPedsAndWakesBarriers)
+TEST_F(AreaOperationsTest, BlastHurtsPedsThrowsRidersOffAndWakesBarriers)
 {
-    CPedEntity* ped = Add<CPedEntity>(49, 0, 70.0f);  // at half the radius: full falloff
-    CPedEntity* inCar = Add<CPedEntity>(46, 0, 70.0f);
+    // Each entity lies within one cell (row 60, column 60), so each is met once.
+    CPedEntity* ped = Add<CPedEntity>(48, 25, 70.0f);  // within half the radius: full falloff
+    CPedEntity* inCar = Add<CPedEntity>(46, 25, 70.0f);
     inCar->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
-    CObjectEntity* resting = Add<CObjectEntity>(50, 3, 100.0f);
+    CObjectEntity* resting = Add<CObjectEntity>(47, 28, 100.0f);
     resting->SetModelIndexOnly(kModel + 1);
     resting->m_flags |= ENTITY_FLAG_AT_REST;
     resting->LeaveMovingList();
     const int32_t damageBefore = CObjectPhysicsState::Get(resting).damageCalls;
-    CObjectEntity* immune = Add<CObjectEntity>(45, 0, 100.0f);
+    CObjectEntity* immune = Add<CObjectEntity>(45, 25, 100.0f);
     immune->m_physicalFlags |= PHYS_IMMUNE_TO_EXPLOSIONS;
+    CVehicleEntity* bike = Add<CVehicleEntity>(44, 22, 200.0f);
+    bike->vehicleKind = 10;
+    CPedEntity* rider = Place<CPedEntity>(44, 22);
+    rider->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
+    bike->driver = rider;
 
-    CWorldGrid::BlastArea(CVec3(44, 0, 0), nullptr, nullptr, false, 10.0f, 100.0f, 1.0f);
+    CWorldGrid::BlastArea(CVec3(44, 25, 0), nullptr, nullptr, false, 10.0f, 100.0f, 1.0f);
 
     EXPECT_EQ(ped->hurtEvents, 1);
     EXPECT_FLOAT_EQ(ped->health, 100.0f - 250.0f);
     EXPECT_GT(ped->moveSpeed.x, 0.0f);
     EXPECT_EQ(inCar->hurtEvents, 0);
+    // The rider is thrown off the bike by the explosion and takes its damage.
+    EXPECT_EQ(rider->mind->events.lastEventType, 8);
+    EXPECT_EQ(rider->mind->events.lastCause, 51);
+    EXPECT_EQ(rider->hurtEvents, 1);
     // The resting barrier wakes whatever its uproot threshold and is then pushed.
     EXPECT_FALSE(resting->m_flags & ENTITY_FLAG_AT_REST);
     EXPECT_NE(resting->m_movingListNode, nullptr);
     EXPECT_GT(resting->moveSpeed.x, 0.0f);
     EXPECT_EQ(CObjectPhysicsState::Get(resting).damageCalls, damageBefore + 1);
     EXPECT_EQ(immune->moveSpeed.x, 0.0f);
+    bike->driver = nullptr;
+    delete rider;
+}
+
+TEST_F(AreaOperationsTest, AreaOperationsReachEntitiesLinkedBeyondTheWorldEdge)
+{
+    // Past x = 3000 a vehicle is linked into repeat column 120 & 15 = 8; the blast must look there, not at 119 & 15.
+    CVehicleEntity* v = Add<CVehicleEntity>(3010.0f, 25.0f, 1500.0f);
+    CWorldGrid::BlastArea(CVec3(3010, 25, 0), nullptr, nullptr, false, 5.0f, 100.0f, 1.0f);
+    EXPECT_LT(v->health, 1000.0f);
+    CWorldGrid::RemoveEntity(v);
+    delete v;
 }
 
 TEST_F(AreaOperationsTest, ClearPedsKeepsPlayersAndKeepers)

@@ -52,7 +52,7 @@ TEST_F(BuildingEntityTest, PoolValidityFollowsTheSlot)
     EXPECT_TRUE(a->IsBuilding());
     EXPECT_TRUE(a->HasFlag(ENTITY_FLAG_USES_COLLISION));
     EXPECT_TRUE(CBuildingEntity::IsValidPointer(a));
-    EXPECT_TRUE(CWorldEntity::IsStillValid(a));
+    EXPECT_TRUE(CWorldEntity::IsStillValid(a, nullptr));
     void* slot = a;
     delete a;
     EXPECT_FALSE(CBuildingEntity::IsValidPointer(slot));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/ObjectPhysicsState.h"
+#include "WorldTestEntities.h"
 
 TEST(EntityPool, AllocationOrderFlagsAndExhaustion)
 {
@@ -143,4 +146,85 @@ TEST(EntityPools, ListOperationsAndNodeExhaustion)
     EXPECT_EQ(CEntityPools::ms_sectorLinkPool->CountInUse(), 0);
     EXPECT_EQ(PoolPassThrough(&items[0]), &items[0]);
     CEntityPools::Destroy();
+}
+
+namespace {
+
+class ClearObjectSlotTest : public ::testing::Test, public WorldFixtureBase {
+protected:
+    void SetUp() override { SetUpWorld(); }
+    void TearDown() override { TearDownWorld(); }
+    static int32_t SlotOf(const CWorldEntity* e) { return CEntityPools::ms_objectPool->IndexOf(e); }
+};
+
+} // namespace
+
+TEST_F(ClearObjectSlotTest, AFreeSlotIsLeftAsItIs)
+{
+    const int32_t before = CEntityPools::ms_objectPool->CountInUse();
+    CEntityPools::ClearObjectSlot(7);
+    EXPECT_EQ(CEntityPools::ms_objectPool->CountInUse(), before);
+}
+
+TEST_F(ClearObjectSlotTest, ATemporaryObjectIsDeleted)
+{
+    CObjectEntity* furniture = Place<CObjectEntity>(10, 10);
+    furniture->ownerKind = 3;
+    CWorldGrid::AddEntity(furniture);
+    CWorldEntity* holder = furniture;
+    furniture->TrackPointer(&holder);
+    const int32_t slot = SlotOf(furniture);
+    CEntityPools::ClearObjectSlot(slot);
+    EXPECT_FALSE(CEntityPools::ms_objectPool->IsInUse(slot));
+    EXPECT_EQ(holder, nullptr);
+    EXPECT_EQ(CEntityPools::ms_objectPool->CountInUse(), 0);
+}
+
+TEST_F(ClearObjectSlotTest, AnyOtherObjectMovesToAnotherSlotWithItsState)
+{
+    TestBuilding* ground = Place<TestBuilding>(0, 0);
+    ground->m_placementSlot = 3;   // a building from a streamed file has its references tracked
+    CObjectEntity* crate = Place<CObjectEntity>(20, 30, 1);
+    crate->m_matrix->SetHeadingRotation(0.5f);
+    crate->m_matrix->position = CVec3(20, 30, 1);
+    crate->moveSpeed = CVec3(1, 2, 3);
+    crate->health = 321.0f;
+    crate->ownerKind = 2;
+    CObjectPhysicsState::Get(crate).uprootLimit = 55.0f;
+    CWorldGrid::AddEntity(crate);
+    // The crate holds a tracked pointer to what hit it, and someone holds one to the crate.
+    crate->m_damageEntity = ground;
+    ground->TrackPointer(&crate->m_damageEntity);
+    CWorldEntity* holder = crate;
+    crate->TrackPointer(&holder);
+    const int32_t slot = SlotOf(crate);
+    const CPlacementMatrix* matrix = crate->m_matrix;
+
+    CEntityPools::ClearObjectSlot(slot);
+
+    EXPECT_FALSE(CEntityPools::ms_objectPool->IsInUse(slot));
+    ASSERT_EQ(CEntityPools::ms_objectPool->CountInUse(), 1);
+    CObjectEntity* moved = nullptr;
+    for (int32_t i = 0; i < CEntityPools::ms_objectPool->m_count && !moved; ++i)
+        moved = static_cast<CObjectEntity*>(CEntityPools::ObjectAt(i));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(SlotOf(moved), slot);
+    // Same placement (the very matrix), state, record and world links.
+    EXPECT_EQ(moved->m_matrix, matrix);
+    EXPECT_EQ(moved->GetMatrixLink()->owner, moved);
+    EXPECT_EQ(moved->GetPosition(), CVec3(20, 30, 1));
+    EXPECT_EQ(moved->moveSpeed, CVec3(1, 2, 3));
+    EXPECT_EQ(moved->health, 321.0f);
+    EXPECT_EQ(moved->m_modelIndex, kModel);
+    EXPECT_EQ(CObjectPhysicsState::Get(moved).uprootLimit, 55.0f);
+    EXPECT_NE(moved->m_sectorLinks, nullptr);
+    EXPECT_NE(moved->m_movingListNode, nullptr);
+    // References to the old object were cleared with it; the copy's own tracked pointer follows it.
+    EXPECT_EQ(holder, nullptr);
+    EXPECT_EQ(moved->CountTrackedPointers(), 0);
+    EXPECT_EQ(moved->m_damageEntity, ground);
+    delete ground;
+    EXPECT_EQ(moved->m_damageEntity, nullptr);
+    CWorldGrid::RemoveEntity(moved);
+    delete moved;
 }

@@ -51,7 +51,7 @@ TEST_F(FrameStatsTest, RatiosAgainstTheBudgetsSetTheLevel)
     for (int i = 0; i < 10; ++i) {
         CFrameClock::gameTimeMs += 100;
         low.Begin();
-        low.sample[2] = 32;   // streaming: 32 / 8 / 10 = 0.4 of the budget
+        low.sample[2] = 32000;   // streaming: 32 ms / 8 windows = 4 ms, 0.4 of the 10 ms budget
         low.End();
     }
     EXPECT_EQ(low.loadLevel, 1);
@@ -79,21 +79,33 @@ TEST_F(FrameStatsTest, PauseStartsAFreshWindowAndKeepsTheLevel)
     EXPECT_EQ(m_stats.windowFrames, 1u);
 }
 
+uint64_t g_nowUs = 0;
+uint64_t SteppedTimer() { return g_nowUs; }
+
 TEST_F(FrameStatsTest, SectionsAreSummedWithinAFrame)
 {
-    m_stats.Begin();
-    m_stats.sample[0] = 0;
-    m_stats.BeginSection(0);
-    m_stats.EndSection(0);
-    m_stats.BeginSection(0);
-    m_stats.EndSection(0);
-    EXPECT_LT(m_stats.sample[0], 1000000u);
-    m_stats.BeginSection(7);   // out of range: ignored
-    m_stats.EndSection(-1);
+    CFrameClock::timerFunction = SteppedTimer;
+    g_nowUs = 0;
+    CFrameClock::lastTicks = 0;
+    m_stats.sample[0] = 99;
     m_stats.sample[1] = 5;
     m_stats.Begin();
+    EXPECT_EQ(m_stats.sample[0], 0u);
     EXPECT_EQ(m_stats.sample[1], 0u);
     EXPECT_EQ(m_stats.frameWord0, 1u);
+    // Two ped AI sections of 300 and 450 microseconds with 1000 between them.
+    const uint32_t sections[][2] = {{100, 400}, {1400, 1850}};
+    for (const auto& section : sections) {
+        g_nowUs = section[0];
+        m_stats.BeginSection(0);
+        g_nowUs = section[1];
+        m_stats.EndSection(0);
+    }
+    EXPECT_EQ(m_stats.sample[0], 750u);
+    m_stats.BeginSection(7);   // out of range: ignored
+    m_stats.EndSection(-1);
+    EXPECT_EQ(m_stats.sample[0], 750u);
+    CFrameClock::timerFunction = CFrameClock::DefaultTimer;
 }
 
 TEST(ContentOptions, SwitchesAndQueries)

@@ -146,7 +146,8 @@ TEST_F(GameAppTest, ShutDownGameEmptiesTheWorldBeforeThePoolsGo)
     EXPECT_EQ(CPlayerRecord::Get(0).ped, nullptr);
     EXPECT_FALSE(CEntityPools::IsCreated());
     ExpectOrder({"CInteriorManager::Shutdown", "CPedTypeRelations::FreeRelations", "CWorldGrid::RemoveEntity",
-                 "CPlayerRecord::Get", "CPlayerRecord::Get", "CWorldGrid::Shutdown", "CFxSystem::Shutdown",
+                 "CPlayerRecord::Get", "CPlayerRecord::Get", "CTrackedRefStore::ShutdownHook", "CWorldGrid::Shutdown",
+                 "CFxSystem::Shutdown",
                  "CResourceStreamer::Shutdown", "FreeEntityDoubleList", "CEntityPools::Destroy",
                  "CVehicleEntity::ShutdownShared", "CHudDisplay::Init", "CTextureDictPool::FindSlot",
                  "CJetpackTasks::Shutdown", "CScriptEngine::ReleaseTextures", "CArchiveReader::SyncAll"});
@@ -169,6 +170,8 @@ TEST_F(GameAppTest, NewGameFromWithinTheGameResetsAndReloadsWithoutLevelFiles)
                  "CVehicleKind4::ResetTraffic", "CFrameClock::Update", "CAudioSystem::StopAllSounds",
                  "CAudioSystem::UseGameClock", "CFrontEndOptions::ApplyAudioSettings"});
     EXPECT_EQ(Count("CTimeOfDay::Init(1000)"), 1);
+    // The procedural surfaces are set up once at start-up; a world start keeps what they watch.
+    EXPECT_EQ(IndexOf("CProcSurfaceManager::Init"), -1);
 }
 
 TEST_F(GameAppTest, FailedLoadShowsItsMessageFiftyTimesAndStartsANewGame)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Code/Core/AppEvents.h"
@@ -14,6 +15,7 @@
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgWorld.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/streaming/StartupSteps.h"
 #include "OS/OsThread.h"
 
 namespace {
@@ -228,6 +230,37 @@ TEST_F(GameFlowTest, UnenteredWaitStatesMoveOnOnlyWithInput)
     CGameFlow::Update();
     EXPECT_EQ(CGameFlow::state, 5);
     CGameFlow::skipRequested = 0;
+}
+
+TEST(GameFlowStartup, TheDataStageRunsWhateverTheBootStageAnswers)
+{
+    static std::vector<std::string> stages;
+    static int32_t bootAnswer, dataAnswer;
+    CGameFlow::bootDataStage = [] {
+        stages.emplace_back("boot");
+        return bootAnswer;
+    };
+    CGameFlow::gameDataStage = [] {
+        stages.emplace_back("data");
+        return dataAnswer;
+    };
+    // Boot answer, data answer, whether the game thread is then told to quit.
+    const int32_t table[][3] = {{1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {0, 0, 1}};
+    for (const auto& row : table) {
+        stages.clear();
+        bootAnswer = row[0];
+        dataAnswer = row[1];
+        g_appWindow.quitRequested = 0;
+        CGameFlow::state = CGameFlow::kStartupData;
+        CGameFlow::Update();
+        EXPECT_EQ(stages, (std::vector<std::string>{"boot", "data"})) << row[0] << row[1];
+        EXPECT_EQ(g_appWindow.quitRequested, row[2]) << row[0] << row[1];
+        EXPECT_EQ(CGameFlow::state, CGameFlow::kDownloadCheck);
+    }
+    CGameFlow::bootDataStage = InitialiseBootData;
+    CGameFlow::gameDataStage = LoadGameDataOnce;
+    g_appWindow.quitRequested = 0;
+    CGameFlow::state = 0;
 }
 
 } // namespace

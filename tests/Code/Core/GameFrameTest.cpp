@@ -11,10 +11,18 @@
 #include <vector>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/FrameStats.h"
 #include "Code/Core/GameApp.h"
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/Core/TimeOfDay.h"
+#include "Code/frontend/LoadingProgress.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/Core/GameThread.h"
+#include "Code/input/ControlPad.h"
+#include "Code/render/LoadingScreen.h"
+#include "Code/streaming/ResourceStreamer.h"
 
 namespace {
 
@@ -61,7 +69,7 @@ protected:
         g_stepPerRead = 0;
         CFrameClock::userPause = 0;
         CFrameClock::codePause = 0;
-        CGameApp::redrawOnly = 0;
+        CControlPad::redrawOnly = 0;
         MenuManager::screenCount = 0;
         m_scene = std::make_unique<testkit::SceneEngineScope>();
         m_device = std::make_unique<testkit::SceneDevice>();   // camera updates and clears succeed
@@ -140,16 +148,39 @@ TEST_F(GameFrameTest, PausedUpdateMovesOnlyTheCameraAndKind3Manager)
                  "CWaterSurface::Update"});
 }
 
-TEST_F(GameFrameTest, RedrawOnlyDrawsWithoutAdvancingTime)
+TEST_F(GameFrameTest, ALoadingRedrawDrawsTheWorldWithoutAdvancingTime)
 {
-    CGameApp::redrawOnly = 1;
+    // The streamer is busy and asks for redraws while it loads; every clock reading is a millisecond later.
+    CResourceStreamer::loadingRedraw = 1;
+    CResourceStreamer::SetMissingModelThisFrame(true);
+    CLoadingProgress::active = 0;
+    framesAllowed = 1;
+    LoadingScreenSetClock([]() -> uint32_t { return 1000; });
+    g_stepPerRead = 1000;
     const uint32_t frames = CFrameClock::frameCounter;
-    CGameApp::RunFrame(1, 0);
+    const uint32_t time = CFrameClock::gameTimeMs;
+
+    KeepLoadingScreenAlive();
+
+    EXPECT_GE(StepIndex("CGameApp::RedrawWhileLoading"), 0);
+    EXPECT_GE(StepIndex("RunFrame"), 0);
     EXPECT_EQ(CFrameClock::frameCounter, frames);
+    EXPECT_EQ(CFrameClock::gameTimeMs, time);
+    EXPECT_EQ(StepIndex("CFrameClock::Update"), -1);
     EXPECT_EQ(StepIndex("Update"), -1);
     EXPECT_EQ(StepIndex("RenderEffects"), -1);
     EXPECT_GE(StepIndex("RenderScene"), 0);
-    CGameApp::redrawOnly = 0;
+    EXPECT_EQ(CControlPad::redrawOnly, 0);
+
+    // An ordinary frame afterwards advances time again.
+    g_frameSteps.clear();
+    CGameApp::RunFrame(1, 0);
+    EXPECT_GE(StepIndex("CFrameClock::Update"), 0);
+    EXPECT_GE(StepIndex("RenderEffects"), 0);
+
+    CResourceStreamer::SetMissingModelThisFrame(false);
+    CResourceStreamer::loadingRedraw = 0;
+    LoadingScreenSetClock(nullptr);
 }
 
 TEST_F(GameFrameTest, HeavyStreamingSkipsSpawningAndTraffic)
@@ -165,6 +196,39 @@ TEST_F(GameFrameTest, HeavyStreamingSkipsSpawningAndTraffic)
     CGameApp::Update();
     EXPECT_EQ(g_frameSteps[static_cast<size_t>(StepIndex("CPedSpawner::Update"))], "CPedSpawner::Update(0)");
     EXPECT_EQ(StepIndex("CTrafficControl::Update"), -1);
+}
+
+TEST_F(GameFrameTest, TheWorldUpdateRefreshesTheDayNightFactorOverTheDay)
+{
+    struct Case {
+        int32_t hours, minutes;
+        float factor;
+    };
+    const Case cases[] = {{0, 0, 1.0f}, {6, 30, 0.5f}, {12, 0, 0.0f}, {20, 15, 0.25f}, {23, 59, 1.0f}};
+    for (const Case& c : cases) {
+        CTimeOfDay::SetTime(c.hours, c.minutes, 1);
+        gDayNightFactor = -1.0f;
+        g_frameSteps.clear();
+        CGameApp::Update();
+        EXPECT_NEAR(gDayNightFactor, c.factor, 0.02f) << c.hours << ":" << c.minutes;
+    }
+    // After the clock has moved on.
+    ExpectStepOrder({"CTimeOfDay::Update", "CProceduralGrass::Update", "UpdateDayNightFactor"});
+
+    // A paused world keeps its factor.
+    CFrameClock::userPause = 1;
+    gDayNightFactor = -1.0f;
+    CGameApp::Update();
+    EXPECT_FLOAT_EQ(gDayNightFactor, -1.0f);
+}
+
+TEST_F(GameFrameTest, TheWorldUpdateRecordsHowLongStreamingTook)
+{
+    // Every clock reading is 250 microseconds later; the streamer's update lies between two readings.
+    g_stepPerRead = 250;
+    CFrameStats::ms_stats.sample[2] = 0;
+    CGameApp::Update();
+    EXPECT_EQ(CFrameStats::ms_stats.sample[2], 250u);
 }
 
 TEST_F(GameFrameTest, TrafficDensityFromTheSetting)

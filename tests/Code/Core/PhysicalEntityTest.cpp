@@ -6,8 +6,12 @@
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/SurfaceTable.h"
+#include "Code/gameplay/CheatCodes.h"
 #include "Code/objects/ObjectPhysicsState.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/vehicles/VehiclePhysicsState.h"
+#include "testkit/SceneEngine.h"
 #include "Code/streaming/Collision.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 
@@ -214,13 +218,12 @@ TEST_F(PhysicalEntityTest, CarsAndBikesMeetMoreAirInFlaggedZonesAtThePlayer)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.zoneFlags);
         TestVehicle* v = Ball<TestVehicle>(0, 0, 0);
-        CVehiclePhysicsState::Get(v).kind = c.kind;
+        v->vehicleKind = static_cast<uint8_t>(c.kind);
         v->m_airResistance = 0.01f;
         v->moveSpeed = CVec3(1, 0, 0);
         CAttributeZones::playerZoneFlags = c.zoneFlags;
         v->ApplyAirResistance();
         EXPECT_NEAR(v->moveSpeed.x, c.expected, 1e-5f);
-        CVehiclePhysicsState::Get(v).kind = 0;
         delete v;
     }
     CAttributeZones::playerZoneFlags = 0;
@@ -380,6 +383,91 @@ TEST_F(PhysicalEntityTest, AttachmentKeepsPlacementAndFollowsTheParent)
     delete lamp;
     delete box;
     delete carrier;
+}
+
+TEST_F(PhysicalEntityTest, ParentFrameOfALeaningBikeAndOfTheCarrierFrame)
+{
+    struct Case {
+        const char* what;
+        uint8_t physicsClass;
+        int32_t model;
+        bool withFrame;
+        CVec3 expected;   // where an object attached one unit above the parent's origin ends up
+    };
+    const float lean = 0.5f;
+    const Case cases[] = {
+        {"a car: its placement", 0, kBallModel, false, CVec3(10, 0, 1)},
+        {"a bike: its leaning matrix", 9, kBallModel, false, CVec3(10 + std::sin(lean), 0, std::cos(lean))},
+        {"a model-530 carrier: its attachment frame", 0, 530, true, CVec3(5, 6, 8)},
+        {"a model-530 carrier without the frame", 0, 530, false, CVec3(10, 0, 1)},
+    };
+    testkit::SceneEngineScope engine(true);
+    for (const Case& c : cases) {
+        TestVehicle* parent = Ball<TestVehicle>(10, 0, 0);
+        parent->physicsClass = c.physicsClass;
+        parent->leanAngle = lean;
+        parent->m_modelIndex = static_cast<int16_t>(c.model);
+        SgFrame* frame = nullptr;
+        if (c.withFrame) {
+            frame = SgFrameCreate();
+            const SgV3d at{5, 6, 7};
+            SgFrameTranslate(frame, &at, 0);
+            parent->attachmentFrame = frame;
+        }
+        TestObject* box = Ball<TestObject>(0, 0, 0);
+        box->AttachToEntity(parent, CVec3(0, 0, 1), CVec3(0, 0, 0));
+        EXPECT_NEAR((box->GetPosition() - c.expected).Length(), 0.0f, 1e-5f) << c.what;
+        delete box;
+        delete parent;
+        if (frame)
+            SgFrameDestroy(frame);
+    }
+}
+
+TEST_F(PhysicalEntityTest, KnockingAVehicleLooseCountsForTheCurrentPlayer)
+{
+    ResetPlayerRecords();
+    TestVehicle* car = Ball<TestVehicle>(0, 0, 0);
+    TestVehicle* parked = Ball<TestVehicle>(1, 0, 0);
+    car->m_mass = parked->m_mass = 1000.0f;
+    car->m_turnMass = parked->m_turnMass = 1000000.0f;
+    car->moveSpeed = CVec3(1, 0, 0);
+    parked->m_flags |= ENTITY_FLAG_AT_REST;
+    float p = 0.0f, q = 0.0f;
+    ASSERT_TRUE(car->ApplyMovingCollision(parked, Contact(CVec3(0.5f, 0, 0), CVec3(-1, 0, 0)), p, q));
+    EXPECT_FALSE(parked->HasFlag(ENTITY_FLAG_AT_REST));
+    EXPECT_EQ(CPlayerRecord::Get(-1).mayhemCount, 2);
+    CPlayerRecord::Get(-1).Clear();
+    EXPECT_EQ(CPlayerRecord::Get(-1).mayhemCount, 0);
+    parked->LeaveMovingList();
+    delete parked;
+    delete car;
+}
+
+TEST_F(PhysicalEntityTest, FloatingCarsCheatLiftsWhatThePlayersVehicleHits)
+{
+    ResetPlayerRecords();
+    CPedEntity* driver = new CPedEntity;
+    CPlayerRecord::ms_players[0].ped = driver;
+    CCheatCodes::flags[62] = 1;
+    for (bool playerDrives : {false, true}) {
+        TestVehicle* mine = Ball<TestVehicle>(0, 0, 0);
+        TestVehicle* other = Ball<TestVehicle>(1, 0, 0);
+        mine->m_mass = other->m_mass = 1000.0f;
+        mine->m_turnMass = other->m_turnMass = 1000000.0f;
+        mine->moveSpeed = CVec3(1, 0, 0);
+        driver->SetPedFlag(PED_FLAG_IN_VEHICLE, playerDrives);
+        driver->SetVehicle(playerDrives ? mine : nullptr);
+        float p = 0.0f, q = 0.0f;
+        ASSERT_TRUE(mine->ApplyMovingCollision(other, Contact(CVec3(0.5f, 0, 0), CVec3(-1, 0, 0)), p, q));
+        EXPECT_EQ(other->HasPhys(PHYS_AFFECTED_BY_GRAVITY), !playerDrives) << playerDrives;
+        EXPECT_TRUE(mine->HasPhys(PHYS_AFFECTED_BY_GRAVITY));
+        delete other;
+        delete mine;
+    }
+    CCheatCodes::flags[62] = 0;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete driver;
 }
 
 TEST_F(PhysicalEntityTest, SectorLinksFollowTheFootprint)

@@ -9,6 +9,8 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/input/ControlPad.h"
@@ -16,6 +18,7 @@
 #include "Code/objects/WeaponInstance.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/CarExitTasks.h"
+#include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/WaterTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -134,13 +137,26 @@ TEST_F(PlayerProcessTest, HungerAfterTwoDaysWarnsThenStarves)
         CTimeOfDay::hours = static_cast<uint8_t>((CTimeOfDay::hours + 1) % 24);
         record.Process(0);
     };
+    CMobileSettings::rows[29].value = 1;   // "MOB_VIB"
+    CControlPad* pad = CControlPad::ForPlayer(0);
+    pad->rumbleDuration = 0;
+    pad->rumbleStrength = 0;
+    pad->rumbleUntil = 0;
+    // The never-hungry cheat stops the count.
+    CCheatCodes::flags[CCheatCodes::kNeverHungry] = 1;
+    nextHour();
+    EXPECT_EQ(record.hoursWithoutFood, 0);
+    CCheatCodes::flags[CCheatCodes::kNeverHungry] = 0;
     for (int i = 0; i < 48; ++i)
         nextHour();
     EXPECT_EQ(record.hoursWithoutFood, 48);
     EXPECT_EQ(ped->lastSpeech, -1);
-    nextHour();  // 49: warned only
+    EXPECT_EQ(pad->rumbleStrength, 0);
+    nextHour();  // 49: warned only, and player 1's pad vibrates 400 ms at strength 110
     EXPECT_EQ(ped->lastSpeech, 337);
     EXPECT_EQ(CPlayerRecord::ms_hungerWarned, 1);
+    EXPECT_EQ(pad->rumbleDuration, 200);   // the pad keeps half the asked duration
+    EXPECT_EQ(pad->rumbleStrength, 110);
     EXPECT_FLOAT_EQ(CStatTracker::GetValue(21), 30.0f);
     nextHour();  // 50: fat drops, the muscle threshold becomes 74
     EXPECT_FLOAT_EQ(CStatTracker::GetValue(21), 5.0f);
@@ -287,7 +303,9 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
         CVehicleEntity* v = Car(0, 4);
         pad->enterRequested = 1;
         Player().playerData.flags = 0x8;
-        ped->lastReceivedWeapon = -1;   // forget the bare hands every ped receives when built
+        // The parachute needs a slot of its own to be received.
+        const int32_t parachuteSlot = CWeaponData::ms_records[46].slot;
+        CWeaponData::ms_records[46].slot = 11;
         if (c.inside) {
             ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
             ped->SetVehicle(v);
@@ -297,7 +315,8 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
         Player().Process(0);
         EXPECT_EQ(AssignedType(), c.task) << c.what;
         EXPECT_EQ(Player().enterExitLatch, c.latch) << c.what;
-        EXPECT_EQ(ped->lastReceivedWeapon, c.weapon) << c.what;
+        EXPECT_EQ(ped->HasWeapon(46) && ped->CurrentWeaponType() == 46 ? 46 : -1, c.weapon) << c.what;
+        CWeaponData::ms_records[46].slot = parachuteSlot;
         const CTask* t = ped->mind->taskManager.GetPrimary(3);
         const CVehicleEntity* named = !t                          ? nullptr
                                       : t->GetTypeId() == 704 ? static_cast<const CTaskComplexGetOutOfCar*>(t)->vehicle

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
@@ -12,6 +13,15 @@
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/input/ControlPad.h"
+#include "Code/paths/TrafficControl.h"
+#include "Code/render/TextureDictPool.h"
+#include "Code/scene/SgTexture.h"
+#include "Code/worldfx/PlayerSkin.h"
+#include "testkit/SceneEngine.h"
 #include "WorldTestEntities.h"
 
 namespace {
@@ -177,6 +187,143 @@ TEST_F(PlayerRecordTest, ClearResetsTheRecord)
     r.InitPlayerData();
     EXPECT_EQ(r.playerData.flags, (0xE7A0u | 0x1010u) & ~0x80u);
     EXPECT_EQ(r.playerData.topByteWord >> 24, 0x63u);
+}
+
+TEST_F(PlayerRecordTest, ClearZeroesEveryWordMarkedZeroAtClear)
+{
+    CPlayerRecord& r = CPlayerRecord::ms_players[0];
+    r.clearedWord16 = 1;
+    r.clearedWord64 = 2;
+    r.mayhemCount = 3;
+    r.clearedWord16b = 4;
+    r.clearedByte = 5;
+    r.Clear();
+    EXPECT_EQ(r.clearedWord16, 0);
+    EXPECT_EQ(r.clearedWord64, 0u);
+    EXPECT_EQ(r.mayhemCount, 0);
+    EXPECT_EQ(r.clearedWord16b, 0);
+    EXPECT_EQ(r.clearedByte, 0);
+}
+
+TEST_F(PlayerRecordTest, ThePlayerPedSetsUpItsPlayerData)
+{
+    // The two values are the statistics' ability values 7 and 8, set when the player ped starts its life.
+    CPlayerRecord& r = CPlayerRecord::ms_players[1];
+    delete m_p2;
+    r.playerData.flags = 0xFFFF;
+    r.playerData.statValue7 = r.playerData.statValue8 = -1.0f;
+    m_p2 = new CPlayerPedEntity(1);
+    CPlayerRecord::ms_players[1].ped = m_p2;
+    EXPECT_EQ(r.playerData.flags, (0xE7A0u | 0x1010u) & ~0x80u);
+    EXPECT_EQ(r.playerData.statValue7, CStatTracker::GetAbilityModifier(7));
+    EXPECT_EQ(r.playerData.statValue8, CStatTracker::GetAbilityModifier(8));
+    EXPECT_EQ(r.playerData.pairLow, -1);
+}
+
+TEST_F(PlayerRecordTest, PlayerIndexLookups)
+{
+    CPlayerRecord::ms_players[1].remoteVehicle = m_remote;
+    EXPECT_EQ(CPlayerRecord::IndexOfPed(m_p1), 0);
+    EXPECT_EQ(CPlayerRecord::IndexOfPed(m_p2), 1);
+    EXPECT_EQ(CPlayerRecord::IndexOfPed(nullptr), -1);
+    EXPECT_EQ(CPlayerRecord::IndexOfRemoteVehicle(m_remote), 1);
+    EXPECT_EQ(CPlayerRecord::IndexOfRemoteVehicle(m_car), -1);
+    EXPECT_EQ(CPlayerRecord::IndexOfRemoteVehicle(nullptr), -1);
+    // Only player 2's seat answers 1; a car nobody sits in, or player 1 sits in, answers 0.
+    EXPECT_EQ(CPlayerRecord::IndexOfPedVehicle(m_car), 0);
+    Drive(m_p1, m_car);
+    EXPECT_EQ(CPlayerRecord::IndexOfPedVehicle(m_car), 0);
+    Drive(m_p1, nullptr);
+    Drive(m_p2, m_car);
+    EXPECT_EQ(CPlayerRecord::IndexOfPedVehicle(m_car), 1);
+    Drive(m_p2, nullptr);
+    CPlayerRecord::ms_players[1].remoteVehicle = nullptr;
+}
+
+TEST_F(PlayerRecordTest, FocusFollowsTheDebugCamera)
+{
+    CGameCamera::position = CVec3(7, 8, 9);
+    EXPECT_EQ(CPlayerRecord::GetFocusPosition(0), CVec3(1, 2, 3));
+    CTrafficControl::focusFollowsCamera = 1;
+    EXPECT_EQ(CPlayerRecord::GetFocusPosition(0), CVec3(7, 8, 9));
+    EXPECT_EQ(CPlayerRecord::GetFocusPositionCorrected(0), CVec3(7, 8, 9));
+    CTrafficControl::Init();   // a new game ends the debug camera's hold
+    EXPECT_EQ(CPlayerRecord::GetFocusPosition(0), CVec3(1, 2, 3));
+    CGameCamera::position = CVec3(0, 0, 0);
+}
+
+TEST_F(PlayerRecordTest, SafeStateLocksProtectsAndClearsAroundThePlayer)
+{
+    CPlayerRecord& r = CPlayerRecord::ms_players[0];
+    CControlPad* pad = CControlPad::ForPlayer(0);
+    pad->disableFlags = 0;
+    r.playerData.flags = 0x10u | 0x8u | 0x2u;
+    r.playerData.firstAbility = -5.0f;
+    // A vehicle told to stop (flag bit 0) and a burning one near the player.
+    CWorldGrid::AddEntity(m_car);
+    m_car->vehicleFlags = 1;
+    m_car->moveSpeed = CVec3(3, 0, 0);
+    CVehicleEntity* burning = Place<CVehicleEntity>(2, 2, 3);
+    burning->burning = 1;
+    burning->health = 100.0f;
+    const uint32_t immunities = 0x400000u | 0x40000u | 0x80000u | 0x800000u | 0x100000u | 0x200000u;
+
+    CPlayerRecord::SetSafeState(0, true, 10.0f);
+    EXPECT_EQ(r.playerData.wanted->flags & 0x4u, 0x4u);
+    EXPECT_EQ(pad->disableFlags & 0x20, 0x20);
+    EXPECT_EQ(m_p1->m_physicalFlags & immunities, immunities);
+    EXPECT_EQ(r.playerData.flags, 0u);   // 0x10 and 0x8 cleared, slow motion ended
+    EXPECT_EQ(r.playerData.firstAbility, 0.0f);
+    EXPECT_EQ(m_car->moveSpeed, CVec3(0, 0, 0));
+    EXPECT_EQ(m_car->vehicleFlags & (1u << 21), 0u);
+    EXPECT_EQ(burning->burning, 0);
+    EXPECT_EQ(burning->health, 1000.0f);
+
+    CPlayerRecord::SetSafeState(0, false, 10.0f);
+    EXPECT_EQ(r.playerData.wanted->flags & 0x4u, 0u);
+    EXPECT_EQ(pad->disableFlags & 0x20, 0);
+    EXPECT_EQ(m_p1->m_physicalFlags & immunities, 0u);
+    EXPECT_EQ(r.playerData.flags, 0x10u);
+    EXPECT_EQ(m_car->vehicleFlags & (1u << 21), 1u << 21);
+    CWorldGrid::RemoveEntity(m_car);
+    delete burning;
+}
+
+TEST_F(PlayerRecordTest, TextureIsLoadedByModelNameAndDestroyed)
+{
+    testkit::SceneEngineScope engine(true);
+    CTextureDictPool::Init();
+    CPlayerSkin::Init();
+    // The skin dictionary answers the texture named after the player's model.
+    static SgTexture* skin;
+    skin = SgTextureCreate(nullptr);
+    SgTextureSetName(skin, "player");
+    SgTextureSetFindHook([](const char* name) { return std::strcmp(name, "player") == 0 ? skin : nullptr; });
+    CAtomicModelDef playerModel;
+    playerModel.SetName("player");
+    CModelDefStore::ms_models[kModel + 1] = &playerModel;
+    m_p1->SetModelIndexOnly(kModel + 1);
+
+    CPlayerRecord& r = CPlayerRecord::ms_players[0];
+    r.LoadTexture();
+    EXPECT_EQ(r.texture, skin);
+    EXPECT_EQ(skin->refCount, 2);
+    r.LoadTexture();   // the held texture is given back before the new one is taken
+    EXPECT_EQ(skin->refCount, 2);
+    r.ReleaseTexture();
+    EXPECT_EQ(r.texture, nullptr);
+    EXPECT_EQ(skin->refCount, 1);
+    r.ped = nullptr;   // without a ped there is no name, so no skin
+    r.LoadTexture();
+    EXPECT_EQ(r.texture, nullptr);
+    r.ped = m_p1;
+
+    SgTextureSetFindHook(nullptr);
+    SgTextureDestroy(skin);
+    m_p1->SetModelIndexOnly(kModel);
+    CModelDefStore::ms_models[kModel + 1] = nullptr;
+    CTextureDictPool::Shutdown();
+    CPlayerSkin::skinSlot = -1;
 }
 
 class ZoneNameDisplayTest : public PlayerRecordTest {

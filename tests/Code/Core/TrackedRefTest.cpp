@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Code/Core/MobileSettings.h"
+#include "Code/ai/PedSquad.h"
+#include "Code/peds/PedEntity.h"
 #include "WorldTestEntities.h"
 
 namespace {
@@ -134,4 +136,42 @@ TEST(TrackedRefStore, VisualQualityQueryReadsTheFirstSettingsRow)
     CMobileSettings::rows[CMobileSettings::kVisualQuality].value = 2;
     EXPECT_TRUE(CTrackedRefStore::IsVisualQualitySet());
     CMobileSettings::rows[CMobileSettings::kVisualQuality].value = saved;
+}
+
+TEST_F(TrackedRefTest, DetachingThePlayerClearsEveryReferenceToItsVehicleAndPed)
+{
+    ResetPlayerRecords();
+    EXPECT_EQ(CWorldEntity::DetachPlayerReferences(), nullptr);   // no player ped
+
+    CPedEntity* player = Place<CPedEntity>(0, 0);
+    CVehicleEntity* car = Place<CVehicleEntity>(0, 0);
+    TestPed* bystander = Place<TestPed>(5, 0);
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    player->SetVehicle(car);
+    CPlayerRecord::ms_players[0].ped = player;
+    CWorldEntity* toCar = car;
+    CWorldEntity* toPlayer = player;
+    CWorldEntity* toBystander = bystander;
+    car->TrackPointer(&toCar);
+    player->TrackPointer(&toPlayer);
+    bystander->TrackPointer(&toBystander);
+
+    // The player follows in its squad; it is made the leader again.
+    CPedSquad& squad = pedSquads[0];
+    squad.active = 1;
+    squad.members[0] = player;
+
+    EXPECT_EQ(CWorldEntity::DetachPlayerReferences(), player);
+    EXPECT_EQ(squad.Leader(), player);
+    EXPECT_EQ(toCar, nullptr);
+    EXPECT_EQ(toPlayer, nullptr);
+    EXPECT_EQ(toBystander, bystander);
+    EXPECT_EQ(car->CountTrackedPointers(), 0);
+    EXPECT_EQ(player->CountTrackedPointers(), 0);
+
+    squad = CPedSquad();
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete bystander;
+    delete car;
+    delete player;
 }

@@ -1,5 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "Code/Core/FrameClock.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/AnimClip.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/SgAnim.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "testkit/SceneDevice.h"
 #include "WorldTestEntities.h"
 
 namespace {
@@ -138,20 +152,157 @@ TEST_F(WorldEntityTest, ValidityAndLevelOfDetailUsers)
     TestBuilding* b = Place<TestBuilding>(0, 0);
     b->m_lod = lod;
     lod->m_lodUsers = 1;
-    EXPECT_TRUE(CWorldEntity::IsStillValid(b));
+    EXPECT_TRUE(CWorldEntity::IsStillValid(b, nullptr));
     delete b;
     EXPECT_EQ(lod->m_lodUsers, 0);
-    EXPECT_FALSE(CWorldEntity::IsStillValid(b));   // released slot
+    EXPECT_FALSE(CWorldEntity::IsStillValid(b, nullptr));   // released slot
     TestBuilding* again = new TestBuilding;
-    EXPECT_TRUE(CWorldEntity::IsStillValid(again));
-    EXPECT_FALSE(CWorldEntity::IsStillValid(b));
-    EXPECT_FALSE(CWorldEntity::IsStillValid(nullptr));
+    EXPECT_TRUE(CWorldEntity::IsStillValid(again, nullptr));
+    EXPECT_FALSE(CWorldEntity::IsStillValid(nullptr, nullptr));
 
     TestPed* ped = Place<TestPed>(0, 0);
-    EXPECT_TRUE(CWorldEntity::IsStillValid(ped));
     EXPECT_TRUE(ped->TouchesSphere(CVec3(2, 0, 0), 0.6f));
     EXPECT_FALSE(ped->TouchesSphere(CVec3(2, 0, 0), 0.4f));
     delete ped;
     delete again;
     delete lod;
+}
+
+TEST_F(WorldEntityTest, StillValidFollowsEachKindsRule)
+{
+    ResetPlayerRecords();
+    TestDummy* dummy = Place<TestDummy>(0, 0);
+    CVehicleEntity* parked = Place<CVehicleEntity>(0, 0);        // not in the world
+    CVehicleEntity* driving = Place<CVehicleEntity>(10, 0);
+    CWorldGrid::AddEntity(driving);
+    CVehicleEntity* kind8 = Place<CVehicleEntity>(20, 0);       // physics class 8, not in the world
+    kind8->physicsClass = 8;
+    CPedEntity* walker = Place<CPedEntity>(0, 10);
+    CWorldGrid::AddEntity(walker);
+    CPedEntity* loose = Place<CPedEntity>(0, 20);                // neither in the world nor a player
+    CPedEntity* player = Place<CPedEntity>(0, 30);
+    CPlayerRecord::ms_players[0].ped = player;
+    CPedEntity* inDriving = Place<CPedEntity>(0, 40);
+    inDriving->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    inDriving->SetVehicle(driving);
+    CPedEntity* inParked = Place<CPedEntity>(0, 50);
+    CWorldGrid::AddEntity(inParked);                            // its vehicle decides, not its own links
+    inParked->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    inParked->SetVehicle(parked);
+    CObjectEntity* lying = Place<CObjectEntity>(30, 0);
+    CWorldGrid::AddEntity(lying);
+    CObjectEntity* stored = Place<CObjectEntity>(40, 0);
+    CObjectEntity* big = Place<CObjectEntity>(50, 0);
+    big->m_flags |= ENTITY_FLAG_BIG;
+    CWorldEntity free6;
+    free6.SetType(ENTITY_TYPE_NOT_POOLED);
+    CWorldEntity free0;
+
+    const struct {
+        const char* name;
+        CWorldEntity* entity;
+        bool valid;
+    } cases[] = {
+        {"dummy", dummy, true},           {"vehicle out of the world", parked, false},
+        {"vehicle in the world", driving, true}, {"physics class 8", kind8, true},
+        {"ped in the world", walker, true}, {"ped nowhere", loose, false},
+        {"player's ped", player, true},  {"ped in a driven vehicle", inDriving, true},
+        {"ped in a parked vehicle", inParked, false}, {"object in the world", lying, true},
+        {"object nowhere", stored, false}, {"big object", big, true},
+        {"not pooled", &free6, true},    {"no type", &free0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CWorldEntity::IsStillValid(c.entity, nullptr), c.valid) << c.name;
+
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    for (CWorldEntity* e : {static_cast<CWorldEntity*>(driving), static_cast<CWorldEntity*>(walker),
+                            static_cast<CWorldEntity*>(inParked), static_cast<CWorldEntity*>(lying)})
+        CWorldGrid::RemoveEntity(e);
+    CWorldEntity* owned[] = {dummy, parked, driving, kind8, walker, loose, player, inDriving, inParked, lying, stored, big};
+    for (CWorldEntity* e : owned) {
+        void* slot = e;
+        delete e;
+        EXPECT_FALSE(CWorldEntity::IsStillValid(static_cast<CWorldEntity*>(slot), nullptr));
+    }
+}
+
+TEST_F(WorldEntityTest, AnObjectFlaggedForPreDrawNeedsPrepareDraw)
+{
+    CObjectEntity* o = Place<CObjectEntity>(0, 0);
+    EXPECT_FALSE(o->HasFlag(ENTITY_FLAG_PREPARE_DRAW));
+    CObjectPhysicsState::Get(o).objectFlags |= 1;
+    o->SetModelIndexOnly(kModel);
+    EXPECT_TRUE(o->HasFlag(ENTITY_FLAG_PREPARE_DRAW));
+    // The object flag means nothing for another kind of entity with the same model.
+    TestBuilding* b = Place<TestBuilding>(0, 0);
+    EXPECT_FALSE(b->HasFlag(ENTITY_FLAG_PREPARE_DRAW));
+    delete b;
+    delete o;
+}
+
+TEST_F(WorldEntityTest, AVehicleWithItsOwnCollisionSlotUsesIt)
+{
+    CCollisionShape* own = CVehicleEntity::CollisionSlotShape(2);
+    ASSERT_NE(own, nullptr);
+    own->box.Set(CVec3(-2, -3, -0.5f), CVec3(2, 3, 1));
+    CVehicleEntity* v = Place<CVehicleEntity>(0, 0);
+    EXPECT_EQ(v->GetCollisionShape(), &shape);
+    EXPECT_FLOAT_EQ(v->GetBaseHeight(), 1.0f);
+    v->collisionSlot = 2;
+    EXPECT_EQ(v->GetCollisionShape(), own);
+    EXPECT_FLOAT_EQ(v->GetBaseHeight(), 0.5f);
+    EXPECT_EQ(CVehicleEntity::CollisionSlotShape(4), nullptr);
+    delete v;
+}
+
+TEST_F(WorldEntityTest, ACutsceneObjectRunsOnTheUnclampedStepWithoutAViewTest)
+{
+    ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+    testkit::AttachSceneObjectModules();
+    ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
+    ASSERT_EQ(AnimClumpPluginAttach(), 1);
+    int display = 0;
+    ASSERT_EQ(SgEngineOpen(&display), 1);
+    ASSERT_EQ(SgEngineStart(), 1);
+    CAnimClip clip;
+    clip.length = 100.0f;
+    CFrameClock::timeStep = 3.0f;      // the clamped step
+    CFrameClock::timeStepRaw = 5.0f;   // the unclamped one
+    CGameCamera::spheresInView = false;
+
+    // Owner kind, the time step the clump is advanced by, whether the object counts as out of view afterwards.
+    const struct {
+        uint8_t ownerKind;
+        float step;
+        bool outOfView;
+    } cases[] = {{4, 5.0f / 50.0f, false}, {1, 3.0f / 50.0f, true}};
+    for (const auto& c : cases) {
+        SgClump* clump = SgClumpCreate();
+        SgFrame* root = SgFrameCreate();
+        SgClumpSetFrame(clump, root);
+        SgFrameAddChild(root, SgFrameCreate());   // one bone
+        ASSERT_NE(AnimClumpInitialise(clump), nullptr);
+        auto* playing = new CAnimBlendAssociation;
+        playing->clip = &clip;
+        playing->Start(0.0f);
+        AnimClumpAddAssociation(clump, playing);
+        CObjectEntity* o = Place<CObjectEntity>(0, 0);
+        o->ownerKind = c.ownerKind;
+        o->m_renderObject = reinterpret_cast<SgObject*>(clump);
+        o->m_flags |= ENTITY_FLAG_NO_BONE_UPDATE;
+        o->UpdateAnimation();
+        EXPECT_FLOAT_EQ(playing->timeStep, c.step) << int(c.ownerKind);
+        EXPECT_EQ(o->HasFlag(ENTITY_FLAG_OUT_OF_VIEW), c.outOfView) << int(c.ownerKind);
+        EXPECT_FALSE(o->HasFlag(ENTITY_FLAG_NO_BONE_UPDATE));
+        o->m_renderObject = nullptr;
+        delete o;
+        SgClumpDestroy(clump);
+    }
+    CGameCamera::spheresInView = true;
+    CFrameClock::timeStep = 1.0f;
+    CFrameClock::timeStepRaw = 1.0f;
+    clip.Destroy();
+    SgEngineStop();
+    SgEngineClose();
+    SgEngineTerm();
 }

@@ -3,6 +3,8 @@
 #include <set>
 #include <vector>
 
+#include "Code/peds/PedEntity.h"
+#include "Code/streaming/PlacementFiles.h"
 #include "WorldTestEntities.h"
 
 namespace {
@@ -218,6 +220,17 @@ TEST_F(WorldGridTest, ShutdownDestroysEveryListedEntityOnce)
     EXPECT_GT(CWorldGrid::ms_overlapReports, 0);   // the moved ped's and the wide vehicle's leftover nodes
 }
 
+TEST_F(WorldGridTest, ShutdownReleasesThePlayerRecordsOwnedRecords)
+{
+    for (CPlayerRecord& r : CPlayerRecord::ms_players)
+        CPlayerRecord::CreateOwnedRecords(&r.playerData);
+    CWorldGrid::Shutdown();
+    for (const CPlayerRecord& r : CPlayerRecord::ms_players) {
+        EXPECT_EQ(r.playerData.wanted, nullptr);
+        EXPECT_EQ(r.playerData.outfit, nullptr);
+    }
+}
+
 TEST_F(WorldGridTest, RemovePedsAndVehiclesKeepsBuildings)
 {
     TestBuilding* b = Place<TestBuilding>(0, 0);
@@ -236,7 +249,7 @@ TEST_F(WorldGridTest, RemovePedsAndVehiclesKeepsBuildings)
 
 TEST_F(WorldGridTest, ForgetEntityClearsTouchedLists)
 {
-    TestPed* ped = Place<TestPed>(0, 0);
+    CPedEntity* ped = Place<CPedEntity>(0, 0);
     TestVehicle* car = Place<TestVehicle>(0, 0);
     TestObject* box = Place<TestObject>(0, 0);
     car->m_touched[0] = ped;
@@ -244,13 +257,73 @@ TEST_F(WorldGridTest, ForgetEntityClearsTouchedLists)
     car->m_touchedCount = 2;
     box->m_touched[0] = ped;
     box->m_touchedCount = 1;
+    // A ped standing on the car loses its ground-contact reference when the car is forgotten.
+    CPedEntity* onCar = Place<CPedEntity>(0, 0);
+    onCar->groundEntity = car;
+    car->TrackPointer(&onCar->groundEntity);
     CWorldGrid::ForgetEntity(ped);
     EXPECT_EQ(car->m_touchedCount, 1);
     EXPECT_EQ(car->m_touched[0], box);
     EXPECT_EQ(box->m_touchedCount, 0);
+    EXPECT_EQ(onCar->groundEntity, car);
+    CWorldGrid::ForgetEntity(car);
+    EXPECT_EQ(onCar->groundEntity, nullptr);
+    EXPECT_EQ(car->CountTrackedPointers(), 0);
+    delete onCar;
     delete ped;
     delete car;
     delete box;
+}
+
+namespace {
+
+// A vehicle that keeps a reference of its own, as the vehicle classes do.
+class HoldingVehicle : public CVehicleEntity {
+public:
+    CWorldEntity* held = nullptr;
+    void ForgetEntity(CWorldEntity* entity) override
+    {
+        if (held == entity)
+            held = nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(WorldGridTest, ForgetEntityLetsVehiclesDropTheirOwnReferences)
+{
+    TestObject* box = Place<TestObject>(0, 0);
+    HoldingVehicle* car = Place<HoldingVehicle>(0, 0);
+    TestObject* kept = Place<TestObject>(5, 0);
+    car->held = box;
+    CWorldGrid::ForgetEntity(kept);
+    EXPECT_EQ(car->held, box);
+    CWorldGrid::ForgetEntity(box);
+    EXPECT_EQ(car->held, nullptr);
+    delete kept;
+    delete car;
+    delete box;
+}
+
+TEST_F(WorldGridTest, UnloadingAPlacementFileForgetsItsBuildings)
+{
+    // A ped that touched a building of the file no longer lists it once the file is unloaded.
+    CPlacementFiles::Init();
+    const int32_t slot = CPlacementFiles::AddSlot("forget");
+    ASSERT_GT(slot, 0);
+    TestBuilding* wall = Place<TestBuilding>(0, 0);
+    wall->m_placementSlot = static_cast<uint8_t>(slot);
+    CPlacementFiles::GetSlot(slot)->firstBuilding = static_cast<int16_t>(CEntityPools::ms_buildingPool->IndexOf(wall));
+    CPlacementFiles::GetSlot(slot)->lastBuilding = CPlacementFiles::GetSlot(slot)->firstBuilding;
+    CWorldGrid::AddEntity(wall);
+    CPedEntity* ped = Place<CPedEntity>(0, 0);
+    ped->m_touched[0] = wall;
+    ped->m_touchedCount = 1;
+    CPlacementFiles::UnloadFile(slot);
+    EXPECT_EQ(ped->m_touchedCount, 0);
+    EXPECT_EQ(CEntityPools::ms_buildingPool->CountInUse(), 0);
+    delete ped;
+    CPlacementFiles::Shutdown();
 }
 
 TEST_F(WorldGridTest, ExhaustedNodePoolLeavesTheEntityPartlyListed)

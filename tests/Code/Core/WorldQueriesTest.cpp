@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -43,11 +44,21 @@ TEST(WorldQueriesWalk, SegmentCellsFollowTheLine)
         {"diagonal toward +x", {10, 10, 0}, {130, 75, 0}, {{60, 60}, {61, 60}, {61, 61}, {62, 61}}},
         {"diagonal toward -x", {130, 75, 0}, {10, 10, 0}, {{62, 61}, {61, 61}, {61, 60}, {60, 60}}},
         {"steep, rows falling", {10, 140, 0}, {60, -60, 0}, {{60, 62}, {60, 61}, {60, 60}, {60, 59}, {61, 59}, {61, 58}}},
-        {"far outside, clamped to the grid", {-9000, 10, 0}, {-2900, 10, 0}, {{0, 60}, {1, 60}, {2, 60}}},
-        {"wholly outside", {-9000, 10, 0}, {-8000, 900, 0}, {}},
+        // Beyond the edge the cells are the unclamped ones entity linking uses.
+        {"past the edge", {3020, 10, 0}, {3120, 10, 0}, {{120, 60}, {121, 60}, {122, 60}}},
+        {"an undefined end point", {10, 10, 0}, {std::nanf(""), 10, 0}, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Walk(c.a, c.b), c.expected) << c.what;
+
+    // A long run of columns beyond the edge repeats its border sector and repeat cells every 16 columns, so only its
+    // first 16 are walked before the grid.
+    Cells farOut;
+    for (int col = -120; col < -104; ++col)
+        farOut.push_back({col, 60});
+    for (int col = 0; col <= 2; ++col)
+        farOut.push_back({col, 60});
+    EXPECT_EQ(Walk({-9000, 10, 0}, {-2900, 10, 0}), farOut);
 }
 
 namespace {
@@ -273,6 +284,33 @@ TEST_F(WorldQueriesTest, EntityInManyCellsIsCountedOnce)
     CWorldGrid::RemoveEntity(big);
     delete big;
     CModelDefStore::ms_models[kModel + 1] = nullptr;
+}
+
+TEST_F(WorldQueriesTest, EveryQueryFindsAVehicleLinkedPastTheWorldEdge)
+{
+    // Past x = 3000 the vehicle is linked into column 120 only (repeat column 120 & 15 = 8), as entity linking
+    // computes it; a query that clamped to column 119 first would look in repeat column 7.
+    CVehicleEntity* far = Add(Collides(Place<CVehicleEntity>(3010, 0)));
+    const CVec3 at(3010, 0, 0);
+    CWorldEntity* out[4];
+    int16_t n = 0;
+    CWorldGrid::GatherInRadius(at, 5, false, &n, 4, out, false, true, false, false, false);
+    EXPECT_EQ(n, 1) << "GatherInRadius";
+    CWorldGrid::GatherOverlappingRadius(at, 1, false, &n, 4, out, false, true, false, false, false);
+    EXPECT_EQ(n, 1) << "GatherOverlappingRadius";
+    CWorldGrid::GatherInBox(CVec3(3005, -5, -5), CVec3(3015, 5, 5), &n, 4, out, false, true, false, false, false);
+    EXPECT_EQ(n, 1) << "GatherInBox";
+    EXPECT_EQ(CWorldGrid::FindNearest(-1, at, false, false, true, false, false, false, 5), far) << "FindNearest";
+    EXPECT_EQ(CWorldGrid::FindSphereContact(nullptr, false, true, false, false, false, false, 3010, 0, 0, 1), far)
+        << "FindSphereContact";
+    EXPECT_EQ(Trace(CVec3(3030, 0, 0), CVec3(3005, 0, 0), false, true, false, false, false), far) << "TraceLine";
+    EXPECT_FALSE(CWorldGrid::IsLineClear(CVec3(3030, 0, 0), CVec3(3005, 0, 0), false, true, false, false, false))
+        << "IsLineClear";
+    CCollisionContact point{};
+    CWorldEntity* hit = nullptr;
+    EXPECT_TRUE(CWorldGrid::TraceVertical(CVec3(3010, 0, 10), point, hit, false, true, false, false, false, -10))
+        << "TraceVertical";
+    EXPECT_EQ(hit, far);
 }
 
 TEST_F(WorldQueriesTest, SearchesPickTheFirstOfEquals)

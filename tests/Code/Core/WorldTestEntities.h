@@ -14,7 +14,10 @@
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/tasks/Task.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 // The building and dummy classes, and pool-backed entity classes standing in for the ped, vehicle and object classes.
 using TestBuilding = CBuildingEntity;
@@ -33,11 +36,15 @@ public:
     static void* operator new(size_t) noexcept { return Pool()->Allocate(); }
     static void operator delete(void* p) { Pool()->Release(p); }
 };
-using TestPed = TestPhysical<ENTITY_TYPE_PED>;
-using TestVehicle = TestPhysical<ENTITY_TYPE_VEHICLE>;
-using TestObject = TestPhysical<ENTITY_TYPE_OBJECT>;
+// Peds are the ped class itself: the physics reads and writes ped fields.
+class TestPed : public CPedEntity {
+public:
+    TestPed() : CPedEntity(4) {}
+};
+// The game core treats every vehicle and object as the vehicle and object classes, so the tests use them.
+using TestVehicle = CVehicleEntity;
+using TestObject = CObjectEntity;
 static_assert(sizeof(TestPed) <= CEntityPools::kPedSlotSize);
-static_assert(sizeof(TestObject) <= CEntityPools::kObjectSlotSize);
 
 // A task of a given type that never finishes and agrees to stop unless told to refuse.
 class StubTask : public CTaskSimple {

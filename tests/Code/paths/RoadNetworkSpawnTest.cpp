@@ -59,8 +59,8 @@ protected:
         const uint32_t cars = CRoadNetwork::ms_areas[36].carNodeCount;
         for (uint32_t seed = 1;; ++seed) {
             GameRandomSeed(seed);
-            GameRandom31();
-            if (cars + static_cast<uint32_t>(GameRandom31()) % peds == index)
+            GameRandom();
+            if (cars + static_cast<uint32_t>(GameRandom()) % peds == index)
                 return seed;
         }
     }

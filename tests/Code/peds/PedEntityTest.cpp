@@ -109,7 +109,7 @@ TEST_F(PedEntityTest, ConstructionDefaults)
     EXPECT_EQ(ped->stowedWeaponType, 55);
     EXPECT_EQ(ped->pendingWeaponType, 55);
     EXPECT_EQ(ped->currentSlot, 0);
-    EXPECT_EQ(ped->weapons[0].type, 0);
+    EXPECT_EQ(ped->weapons[0].weaponType, 0u);
     EXPECT_EQ(ped->removedBodyPart, 255);
     EXPECT_EQ(ped->lastDamageWeaponType, 255);
     EXPECT_EQ(ped->attachedWeaponModel, -1);

@@ -38,14 +38,8 @@ class EmuGLTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(rendertest::SharedGL().Ok());
-        OsMakeGLContextCurrent();
-        OsReleaseGLContext();
-        ASSERT_TRUE(RenderQueue::Start());
+        ASSERT_TRUE(rendertest::StartQueue());
         q = gRenderQueue;
-        RqAppendInit();
-        RenderQueue::Flush(q);
-        EmuStateInit();
         EmuProgramCacheReset();
         Wrap<rqBuildShader>();
         Wrap<rqDrawNonIndexed>();

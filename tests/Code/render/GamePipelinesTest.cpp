@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Code/Core/MobileSettings.h"
 #include "Code/render/EmuDraw.h"
 #include "Code/render/EmuPrograms.h"
 #include "Code/render/EmuState.h"
@@ -28,6 +29,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/scene/SgWorld.h"
+#include "Code/worldfx/VehicleReflection.h"
 #include "OS/OsGLContext.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
@@ -146,6 +148,69 @@ TEST_F(GamePipelinesGLTest, PlainBuildingAndReflectivePipelinesDrawPrelitColours
     atomic->geometry->flags |= 0x400;
     std::vector<uint8_t> hidden = Draw();
     EXPECT_EQ(At(hidden, 16, 16)[2], 90);
+}
+
+TEST_F(GamePipelinesGLTest, CarReflectionsAboveOneMixInTheReflectionPassTexture)
+{
+    const uint8_t red[4] = {200, 0, 0, 255};
+    ReadPrelitQuadClump(red);
+    SetClumpReflectivePipeline(clump);
+    SgAtomic* atomic = GetFirstAtomic(clump);
+    MaterialReflectionData* d = GetMaterialReflection(atomic->geometry->matList.materials[0]);
+    ASSERT_NE(d, nullptr);
+    ReflectionParams* params = TakeReflectionParams();
+    ASSERT_NE(params, nullptr);
+    *params = gDefaultReflectionParams;
+    params->shininess = 255;
+    d->params = params;
+    d->preparation = MATERIAL_PREP_ENV_MAP;
+
+    // The reflection pass's texture: plain blue.
+    SgRaster* pass = SgRasterCreate(2, 2, 32, SG_RASTER_TYPE_TEXTURE | 0x500);
+    ASSERT_NE(pass, nullptr);
+    uint8_t* texels = SgRasterLock(pass, 0, SG_RASTER_LOCK_WRITE);
+    ASSERT_NE(texels, nullptr);
+    for (int i = 0; i < 4; i++) {
+        const uint8_t blue[4] = {0, 0, 255, 255};
+        memcpy(texels + 4 * i, blue, 4);
+    }
+    SgRasterUnlock(pass);
+
+    int32_t& option = CMobileSettings::rows[CMobileSettings::kCarReflections].value;
+    const int32_t savedOption = option;
+    struct Case {
+        const char* what;
+        int32_t option;
+        SgRaster* texture;
+        int32_t mode;
+        bool mixed;
+    };
+    const Case cases[] = {
+        {"option 2 with the pass's texture", 2, pass, 0, true},
+        {"option 3 with the pass's texture", 3, pass, 0, true},
+        {"no texture made by the pass", 2, nullptr, 0, false},
+        {"while the pass renders its texture", 2, pass, 3, false},
+        {"reflections off", 0, pass, 0, false},
+    };
+    for (const Case& c : cases) {
+        option = c.option;
+        CVehicleReflection::carReflectionColourRaster = c.texture;
+        CVehicleReflection::mode = c.mode;
+        const std::vector<uint8_t> frame = Draw();
+        const uint8_t* centre = At(frame, 16, 16);
+        if (c.mixed) {
+            EXPECT_GT(centre[2], 30) << c.what;
+            EXPECT_LT(centre[0], 190) << c.what;
+        } else {
+            EXPECT_LT(centre[2], 4) << c.what;
+            EXPECT_NEAR(centre[0], 200, 3) << c.what;
+        }
+        EXPECT_EQ(gEmu.flags & (EMU_REFLECT_MAP | EMU_SPHERE_MAP), 0u) << c.what;
+    }
+    option = savedOption;
+    CVehicleReflection::carReflectionColourRaster = nullptr;
+    CVehicleReflection::mode = 0;
+    SgRasterDestroy(pass);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include "Code/render/RenderQueue.h"
+#include "Code/render/RenderServices.h"
 #include "Code/render/RqCaps.h"
 #include "OS/OsGLContext.h"
 #include "testkit/HeadlessGL.h"
@@ -15,18 +16,15 @@ inline testkit::HeadlessGL& SharedGL()
     return *gl;
 }
 
-// Starts the render queue on the shared context (handed to the render thread) and runs its start-up commands.
+// Starts the renderer on the shared context (handed to the render thread) as the game's first frame does: the queue
+// with its start-up commands and the emulation's start-up defaults.
 inline bool StartQueue()
 {
     if (!SharedGL().Ok())
         return false;
     OsMakeGLContextCurrent();
     OsReleaseGLContext();
-    if (!RenderQueue::Start())
-        return false;
-    RqAppendInit();
-    RenderQueue::Flush(gRenderQueue);
-    return true;
+    return StartRenderer();
 }
 
 // Runs what is queued, stops the queue and takes the context back.

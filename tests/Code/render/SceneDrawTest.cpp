@@ -362,6 +362,16 @@ TEST_F(SceneDrawTest, EnvironmentMapTintsTheMaterialAtVisualQualityAboveZero)
     EXPECT_EQ(gEmu.flags & EMU_SPHERE_MAP, 0u);   // switched off after the mesh
     EXPECT_EQ(gEmu.stacks[EMU_STACK_TEXTURE].top, 0);
 
+    // The camera's environment matrix went into the pushed entry of the texture stack; while drawing is suppressed
+    // (mesh batching) it is not built and the entry stays the identity loaded for it.
+    const float* pushed = gEmu.stacks[EMU_STACK_TEXTURE].entries[1];
+    EXPECT_NE(pushed[0], 1.0f);
+    EmuSetMeshBatching(1);
+    Draw();
+    EmuSetMeshBatching(0);
+    for (int i = 0; i < 16; i++)
+        EXPECT_FLOAT_EQ(pushed[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+
     // At quality 0 the environment texture is not set up.
     CFrontEndOptions::visualQualityLevel = 0;
     const Rgba plain = At(Draw(), 16, 16);

@@ -59,7 +59,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(StartQueue());
-        EmuStateInit();
         EmuProgramCacheReset();
         // The current colour unlit meshes leave behind; lit meshes without vertex colours add it to their light.
         EmuColour4(0, 0, 0, 1);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Code/render/DxtTranscode.h"
+#include "Code/render/Emu3DTarget.h"
 #include "Code/render/EmuDraw.h"
 #include "Code/render/EmuPrograms.h"
 #include "Code/render/EmuState.h"
@@ -21,6 +22,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgTexture.h"
 #include "OS/OsGLContext.h"
+#include "testkit/AllocationWatch.h"
 #include "testkit/NativeTextureWriter.h"
 #include "testkit/SceneEngine.h"
 #include "tests/Code/render/RenderGLFixture.h"
@@ -49,7 +51,6 @@ protected:
     {
         ASSERT_TRUE(rendertest::StartQueue());
         savedCaps = gRqCaps;
-        EmuStateInit();
         EmuProgramCacheReset();
         Wrap<rqEnableDepthWrite>();
         Wrap<rqBlendFunc>();
@@ -366,6 +367,51 @@ TEST_F(GlDeviceTest, CameraUpdatesAndDepthClearsWithDepthWritesOff)
     SgRasterDestroy(screen);
 }
 
+// What the game's renderer start and the device start leave: the emulation's start-up defaults where the device start
+// sets nothing, the device's black where it does, and the emulation's clear colour that camera clears then set.
+TEST_F(GlDeviceTest, TheDeviceStartsOverTheEmulationDefaultsAndClearsWithItsClearColour)
+{
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const EmuMatrixStack& stack : gEmu.stacks)
+        EXPECT_EQ(std::memcmp(stack.entries[stack.top], identity, sizeof(identity)), 0);
+    for (const EmuLightRecord& light : gEmu.lights) {
+        EXPECT_EQ(light.enabled, 0);
+        EXPECT_FLOAT_EQ(light.spotCutoff, 180.0f);
+        EXPECT_FLOAT_EQ(light.constantAttenuation, 1.0f);
+        EXPECT_FLOAT_EQ(light.position[2], 1.0f);
+        EXPECT_FLOAT_EQ(light.diffuse[0], 0.0f);
+    }
+    EXPECT_FLOAT_EQ(gEmu.materialEmission[3], 1.0f);
+    EXPECT_FLOAT_EQ(gEmu.globalAmbient[0], 0.0f);
+
+    const float black[4] = {0, 0, 0, 1};
+    EmuClearColour(0.5f, 0.5f, 0.5f, 0.5f);
+    GlDeviceSystem(SG_DEVICE_STOP, nullptr, nullptr, 0);
+    GlDeviceSystem(SG_DEVICE_START, nullptr, nullptr, 0);
+    EXPECT_EQ(std::memcmp(gEmu3DTarget.clearColour, black, sizeof(black)), 0);
+
+    SgCamera* camera = SgCameraCreate();
+    SgRaster* screen = SgRasterCreate(kSize, kSize, 0, 2);
+    camera->frameBuffer = screen;
+    ASSERT_EQ(GlCameraBeginUpdate(nullptr, camera, 0), 1);
+    const uint8_t colour[4] = {255, 0, 51, 255};
+    EXPECT_EQ(GlCameraClear(camera, const_cast<uint8_t*>(colour), 3), 1);
+    const float expected[4] = {1.0f, 0.0f, 0.2f, 1.0f};
+    for (int i = 0; i < 4; i++)
+        EXPECT_FLOAT_EQ(gEmu3DTarget.clearColour[i], expected[i]);
+    // A clear of the emulation's own takes that colour.
+    EmuClear(0x4000);
+    uint8_t pixel[4] = {};
+    EmuReadPixels(1, 1, 1, 1, 0, 0, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_NEAR(pixel[2], 51, 1);
+    EXPECT_EQ(GlCameraEndUpdate(nullptr, camera, 0), 1);
+    camera->frameBuffer = nullptr;
+    SgCameraDestroy(camera);
+    SgRasterDestroy(screen);
+}
+
 // Native textures, one fixture per platform.
 
 std::vector<uint8_t> Bytes(size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); }
@@ -511,6 +557,114 @@ TEST_F(GlDeviceTest, NativePlatform13AndTheWrittenRecordReadBack)
     t.sizeTable = 1;
     t.levels = {Bytes(4, 1)};   // the table names fewer bytes than the level needs
     EXPECT_EQ(ReadNative(testkit::WriteNativeTexture(t, 13)), nullptr);
+}
+
+// Records whose header disagrees with their type or with the bytes they hold: each is refused before a raster,
+// a render target or a buffer is made for it, with the error record set.
+TEST_F(GlDeviceTest, HostileNativeRecordsAreRefusedBeforeAnythingIsMade)
+{
+    struct Case {
+        const char* what;
+        uint32_t platform;
+        testkit::NativeTexture t;
+        int32_t error;
+    };
+    auto record = [](auto edit) {
+        testkit::NativeTexture t;
+        edit(t);
+        return t;
+    };
+    const Case cases[] = {
+        {"render-target type with DXT data", 5, record([](testkit::NativeTexture& t) {
+             t.type = SG_RASTER_TYPE_CAMERA_TEXTURE;
+             t.compression = 12;
+             t.levels = {Bytes(8, 0x11)};
+         }),
+         GL_ERR_FORMAT},
+        {"render target of a file-chosen size", 5, record([](testkit::NativeTexture& t) {
+             t.type = SG_RASTER_TYPE_CAMERA_TEXTURE;
+             t.width = t.height = 8192;
+             t.totalSizeOverride = 0;
+         }),
+         GL_ERR_FORMAT},
+        {"z-buffer type", 5, record([](testkit::NativeTexture& t) { t.type = 1; }), GL_ERR_FORMAT},
+        {"camera type", 8, record([](testkit::NativeTexture& t) {
+             t.type = 2;
+             t.levels = {Bytes(64, 1)};
+         }),
+         GL_ERR_FORMAT},
+        {"compressed level beyond the chunk", 5, record([](testkit::NativeTexture& t) {
+             t.compression = 12;
+             t.width = t.height = 4096;
+             t.totalSizeOverride = 4096 * 4096 / 2;
+             t.levels = {Bytes(8, 0x11)};
+         }),
+         SG_ERR_READ},
+        {"platform 9 top level beyond the chunk", 9, record([](testkit::NativeTexture& t) {
+             t.width = t.height = 16384;
+             t.levels = {Bytes(16, 1)};
+         }),
+         SG_ERR_READ},
+        {"platform 9 texel count past 32 bits", 9, record([](testkit::NativeTexture& t) {
+             t.width = t.height = 32768;
+             t.levels = {Bytes(16, 1)};
+         }),
+         SG_ERR_READ},
+        {"platform 9 DXT top level beyond the chunk", 9, record([](testkit::NativeTexture& t) {
+             t.texelCode = 0x31545844;
+             t.width = t.height = 8192;
+             t.levels = {Bytes(8, 1)};
+         }),
+         SG_ERR_READ},
+        {"platform 9 direct top level beyond the chunk", 9, record([](testkit::NativeTexture& t) {
+             t.format = 0x0500;
+             t.compression = 2;
+             t.width = t.height = 8192;
+             t.levels = {Bytes(16, 1)};
+         }),
+         SG_ERR_READ},
+        {"platform 8 direct top level beyond the chunk", 8, record([](testkit::NativeTexture& t) {
+             t.format = 0x1500;
+             t.width = t.height = 8192;
+             t.levels = {Bytes(16, 1)};
+         }),
+         SG_ERR_READ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memset(g_counts, 0, sizeof(g_counts));
+        testkit::AllocationWatch watch;
+        EXPECT_EQ(ReadNative(testkit::WriteNativeTexture(c.t, c.platform)), nullptr);
+        EXPECT_EQ(TakeError().code, c.error);
+        EXPECT_EQ(Ran(rqTextureMip), 0u);
+        EXPECT_LT(watch.Largest(), size_t{1} << 20);
+    }
+
+    // A chunk that claims more than the stream holds is refused before its header sizes are believed.
+    testkit::NativeTexture big;
+    big.width = big.height = 8192;
+    big.levels = {Bytes(16, 0)};
+    std::vector<uint8_t> cut = testkit::WriteNativeTexture(big, 9);
+    const uint32_t claimed = 8192 * 8192 * 4 + 200;
+    for (int i = 0; i < 4; i++)
+        cut[4 + i] = static_cast<uint8_t>(claimed >> (8 * i));   // the struct chunk's length
+    {
+        testkit::AllocationWatch watch;
+        EXPECT_EQ(ReadNative(cut), nullptr);
+        EXPECT_EQ(TakeError().code, SG_ERR_READ);
+        EXPECT_LT(watch.Largest(), size_t{1} << 20);
+    }
+    // A platform-9 record without levels makes no buffer and no queue texture of its file-chosen size.
+    testkit::NativeTexture empty;
+    empty.width = empty.height = 16384;
+    {
+        testkit::AllocationWatch watch;
+        SgTexture* texture = ReadNative(testkit::WriteNativeTexture(empty, 9));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(GlRasterGetExt(texture->raster)->texture, nullptr);
+        EXPECT_LT(watch.Largest(), size_t{1} << 20);
+        SgTextureDestroy(texture);
+    }
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Code/Core/GameSteps.h"
+#include "Code/frontend/LoadingProgress.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqCaps.h"
 #include "Code/render/RqTexture.h"
@@ -283,6 +287,89 @@ TEST_F(TexDbRuntime, SourcePngsAndBrokenPacks)
     SgTexture* x = TextureDatabase::LookupTexture("x");
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(Width(x), 0u);
+}
+
+// Format-7 entries keep an RGBA copy of their full image as the raster's pixels: a read lock returns it, and the
+// raster keeps its size across the lock.
+TEST_F(TexDbRuntime, FormatSevenImagesAreReadBackThroughTheirRaster)
+{
+    testkit::TexDbWriter w(folders.DataFolder(), "copies");
+    const testkit::TexDbImage full = testkit::TexDbRgbaImage(8, 8, false, 3);
+    w.Texture("kept", "format=7 streammode=1 width=8 height=8", testkit::TexDbRgbaImage(2, 2, false, 1), full);
+    w.Texture("streamed", "format=7 streammode=0 width=8 height=8", testkit::TexDbRgbaImage(2, 2, false, 1), full);
+    w.Texture("plain", "format=1 streammode=1 width=8 height=8", testkit::TexDbRgbaImage(2, 2, false, 1), full);
+    ASSERT_TRUE(w.Write(TEXDB_FORMAT_DXT, 0x99));
+    TextureDatabase* db = TextureDatabase::Load("copies", TEXDB_FORMAT_DXT);
+    ASSERT_NE(db, nullptr);
+    TextureDatabase::Activate(db);
+
+    auto readBack = [](SgTexture* t) {
+        std::vector<uint8_t> pixels;
+        if (uint8_t* p = SgRasterLock(t->raster, 0, SG_RASTER_LOCK_READ)) {
+            pixels.assign(p, p + 8 * 8 * 4);
+            SgRasterUnlock(t->raster);
+        }
+        return pixels;
+    };
+    SgTexture* kept = TextureDatabase::LookupTexture("kept");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(GlRasterGetExt(kept->raster)->flags & GL_RASTER_KEEP_CPU_COPY);
+    EXPECT_EQ(readBack(kept), full.data);
+    EXPECT_EQ(kept->raster->width, 8);
+    EXPECT_EQ(kept->raster->stride, 32);
+    EXPECT_EQ(readBack(kept), full.data);
+
+    // Its thumbnail is smaller than the raster: no copy until the full image streams in.
+    SgTexture* streamed = TextureDatabase::LookupTexture("streamed");
+    ASSERT_NE(streamed, nullptr);
+    EXPECT_FALSE(GlRasterGetExt(streamed->raster)->flags & GL_RASTER_KEEP_CPU_COPY);
+    EXPECT_EQ(streamed->raster->pixels, nullptr);
+    TextureDatabase::UpdateResidency(true, 0.1f);
+    EXPECT_EQ(readBack(streamed), full.data);
+
+    SgTexture* plain = TextureDatabase::LookupTexture("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(GlRasterGetExt(plain->raster)->flags & GL_RASTER_KEEP_CPU_COPY);
+    EXPECT_EQ(plain->raster->pixels, nullptr);
+}
+
+std::vector<std::pair<std::string, bool>> g_pumpSteps;
+uint32_t g_pumpNow = 0;
+
+// The loading pump draws at most every 34 ms: the loading screen while it is up, else a game frame with the
+// loading-frame mark set, so that the frame's binds do not count as drawn.
+TEST(TexDbPump, DrawsTheLoadingScreenOrAGameFrameWithTheLoadingFrameMark)
+{
+    g_pumpSteps.clear();
+    gameStepObserver = [](const char* call) { g_pumpSteps.emplace_back(call, TextureDatabase::loadingFrame); };
+    TextureDatabaseSetPumpClock([] { return g_pumpNow; });
+    const uint8_t savedActive = CLoadingProgress::active;
+
+    CLoadingProgress::active = 0;
+    g_pumpNow = 1000;
+    TextureDatabasePumpLoading();   // the first call only notes the time
+    g_pumpNow = 1033;
+    TextureDatabasePumpLoading();
+    EXPECT_TRUE(g_pumpSteps.empty());
+    g_pumpNow = 1034;
+    TextureDatabasePumpLoading();
+    ASSERT_EQ(g_pumpSteps.size(), 2u);
+    EXPECT_EQ(g_pumpSteps[0].first, "CGameLoadingFrame()");
+    EXPECT_EQ(g_pumpSteps[1].first, "CGameApp::RedrawWhileLoading()");
+    EXPECT_TRUE(g_pumpSteps[1].second);
+    EXPECT_FALSE(TextureDatabase::loadingFrame);
+
+    g_pumpSteps.clear();
+    CLoadingProgress::active = 1;
+    g_pumpNow = 1068;
+    TextureDatabasePumpLoading();
+    ASSERT_FALSE(g_pumpSteps.empty());
+    EXPECT_EQ(g_pumpSteps[0].first, "CLoadingProgress::Render()");
+    EXPECT_FALSE(g_pumpSteps[0].second);
+
+    CLoadingProgress::active = savedActive;
+    TextureDatabaseSetPumpClock(nullptr);
+    gameStepObserver = nullptr;
 }
 
 TEST(TexDbLimits, BudgetsAndRates)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -175,6 +176,32 @@ TEST_F(AnimClipTest, ZeroLengthLoopsEndTheWalk)
     CAnimChannelSample out;
     Drive(ch, kLoop, 1, 0.5f).Advance(1, &out);
     EXPECT_EQ(ch.timeLeft, 0.0f);
+}
+
+// Keys far closer together than the time a seek or a step covers: the walk lands where walking every cycle would,
+// without walking them (a clip of such sequences once held the game thread for seconds a frame).
+TEST_F(AnimClipTest, CyclesOfCloseKeysAreSkippedNotWalked)
+{
+    // 0.5 ms keys in a 4000-second clip: millions of cycles per seek and per step.
+    std::vector<std::vector<ClipKeyRecord>> tracks = {{ClipKey(0, 0, 0), ClipKey(4000, 90, 1)}};
+    for (int i = 0; i < 40; i++)
+        tracks.push_back({ClipKey(0, 0, 0), ClipKey(0.0005f, 10, 1), ClipKey(0.001f, 20, 2)});
+    CAnimClip& clip = MakeClip(tracks, true, false);
+    ASSERT_FLOAT_EQ(clip.length, 4000.0f);
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t s = 1; s < clip.numSequences; s++) {
+        CAnimChannel ch;
+        ch.sequence = &clip.sequences[s];
+        ASSERT_EQ(ch.Seek(3999.25f, true), 1);
+        EXPECT_GE(ch.timeLeft, 0.0f);
+        EXPECT_LE(ch.timeLeft, 0.001f) << "within the cycle, give or take the rounding of 4000 s";
+        CAnimChannelSample out;
+        Drive(ch, kLoop, 1, 2500.5f).Advance(1, &out);
+        EXPECT_GT(ch.timeLeft, 0.0f);
+        EXPECT_LE(ch.timeLeft, 0.001f) << "within the cycle, give or take the rounding of 2500 s";
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0);   // walking the cycles takes minutes here
 }
 
 TEST_F(AnimClipTest, CompressedKeysExpandWithinOneQuantisationStep)

@@ -76,13 +76,54 @@ TEST_F(AnimLibraryFileTest, PackedForms)
     EXPECT_EQ(walk->sequences[1].GetBoneId(), 3);
     EXPECT_EQ(walk->sequences[2].numKeys, 0);
 
-    ASSERT_TRUE(Read(testkit::PackedAnimFile(false, "own", {{"run", {packedRot, rot}}})));
+    ASSERT_TRUE(Read(testkit::PackedAnimFile(false, "own", {{"run", {packedRot, unknown, packedRot}}})));
     CAnimClip* run = Clip("own", "run");
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->compressed, 1);   // the first sequence's key type decides
     EXPECT_FALSE(run->sequences[0].flags & ANIM_SEQ_SHARED_KEYS);
     EXPECT_TRUE(run->sequences[0].IsCompressed());
     EXPECT_EQ(run->sequences[0].TimeCompressed(1), 30);
+}
+
+// A clip whose sequences mix float and 16-bit keys: each sequence is read in its own layout and the clip is played
+// from float keys, whichever layout comes first.
+TEST_F(AnimLibraryFileTest, ClipsMixingKeyLayoutsPlayFromFloatKeys)
+{
+    const std::vector<ClipKeyRecord> keys = {Key(0.0f), Key(0.5f, 1.0f)};
+    AnimFileSequence floats{"root", 2, "", -1, -1, {}, testkit::ClipKeyData(keys, true, false)};
+    AnimFileSequence packed{"spine", 4, "", -1, -1, {}, testkit::ClipKeyData(keys, true, true)};
+    struct Case {
+        const char* what;
+        bool anp3;
+        std::vector<AnimFileSequence> sequences;
+    };
+    const Case cases[] = {
+        {"float keys first", false, {floats, packed}},
+        {"16-bit keys first", false, {packed, floats}},
+        {"float keys first in one key block", true, {floats, packed, floats}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Read(testkit::PackedAnimFile(c.anp3, "mixed", {{"clip", c.sequences}})));
+        CAnimClip* clip = Clip("mixed", "clip");
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->compressed, 0);
+        EXPECT_FLOAT_EQ(clip->length, 0.5f);
+        ASSERT_TRUE(clip->Prepare());
+        for (int32_t i = 0; i < clip->numSequences; ++i) {
+            const CAnimSequence& seq = clip->sequences[i];
+            EXPECT_FALSE(seq.IsCompressed()) << i;
+            ASSERT_EQ(seq.numKeys, 2) << i;
+            EXPECT_NEAR(seq.Time(1), 0.5f, 1.0f / 60) << i;   // interval times
+            EXPECT_NEAR(seq.Translation(1).x, 1.0f, 1.0f / 1024) << i;
+            EXPECT_NEAR(seq.Rotation(1).w, 0.8f, 1.0f / 4096) << i;
+        }
+        CAnimChannel channel;
+        channel.sequence = &clip->sequences[1];
+        EXPECT_EQ(channel.Seek(0.25f, false), 1);
+        EXPECT_NEAR(channel.GetFactor(), 0.5f, 0.01f);
+        CAnimLibrary::RemoveBlock(CAnimLibrary::GetBlockIndex("mixed"));
+    }
 }
 
 TEST_F(AnimLibraryFileTest, TaggedKeysAreConjugatedAndCleaned)
@@ -182,6 +223,24 @@ protected:
     }
     SgClump* m_clump = nullptr;
 };
+
+// A looping clip whose keys span a vanishing time: a time far past its end wraps into the clip.
+TEST_F(ClumpAnimOpsTest, LoopingTimeFarPastAVanishingLengthWraps)
+{
+    const std::vector<uint8_t> keys = testkit::ClipKeyData({Key(0.0f), Key(1e-30f)}, false, false);
+    ASSERT_TRUE(Read(testkit::PackedAnimFile(false, "tiny", {{"blink", {{"root", 1, "", -1, -1, {}, keys}}}})));
+    CAnimClip* blink = Clip("tiny", "blink");
+    ASSERT_NE(blink, nullptr);
+    ASSERT_GT(blink->length, 0.0f);
+    CAnimBlendAssociation* a = AnimClumpAddClip(m_clump, blink, ANIM_ASSOC_LOOPING);
+    ASSERT_NE(a, nullptr);
+    for (float time : {5.0f, 3e38f}) {
+        a->SetCurrentTime(time);
+        EXPECT_GE(a->currentTime, 0.0f) << time;
+        EXPECT_LT(a->currentTime, blink->length) << time;
+    }
+    AnimClumpDestroyAssociations(m_clump);
+}
 
 TEST_F(ClumpAnimOpsTest, BlendClipTable)
 {

@@ -15,6 +15,7 @@
 #include "Code/scene/SgFrame.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/SceneDevice.h"
+#include "Code/worldfx/FxInstance.h"
 #include "tests/Code/scene/SceneFixture.h"
 
 namespace {
@@ -301,6 +302,32 @@ TEST_F(ClumpAnimBlendTest, BoneFrameWithWildQuaternionGivesIdentity)
     EXPECT_EQ(m.right.x, 1.0f);
     EXPECT_EQ(m.up.y, 1.0f);
     EXPECT_EQ(m.pos.z, 3.0f);
+
+    // The matrix is repaired last: a position beyond 70000 gives the identity, one that is not finite the origin.
+    struct Case {
+        SgV3d t;
+        SgV3d pos;
+    };
+    const float nan = std::nanf("");
+    for (const Case& c : {Case{{80000, 2, 3}, {0, 0, 0}}, Case{{nan, 2, 3}, {0, 0, 0}}, Case{{1, 2, 3}, {1, 2, 3}}}) {
+        f.q = {0, 0, 0.6f, 0.8f};
+        f.t = c.t;
+        AnimBoneFrameToMatrix(&m, &f);
+        EXPECT_EQ(m.pos.x, c.pos.x) << c.t.x;
+        EXPECT_EQ(m.pos.y, c.pos.y) << c.t.x;
+        const bool identity = c.t.x > 70000.0f;
+        EXPECT_FLOAT_EQ(m.right.x, identity ? 1.0f : 1.0f - 2.0f * 0.36f) << c.t.x;
+    }
+    // A zero axis alone becomes its unit axis; the rest stays.
+    SgMatrix zeroUp;
+    SgMatrixSetIdentity(&zeroUp);
+    zeroUp.up = {0, 0, 0};
+    zeroUp.pos = {5, 6, 7};
+    RepairSceneMatrix(&zeroUp);
+    EXPECT_EQ(zeroUp.up.y, 1.0f);
+    EXPECT_EQ(zeroUp.pos.y, 6.0f);
+    RepairSceneMatrix(nullptr);
+
     EXPECT_STREQ(GetBoneName(21), "Bip01 R Clavicle");
     EXPECT_EQ(GetBoneName(9), nullptr);
     EXPECT_EQ(PedNodeBoneId(18), 8);

@@ -6,6 +6,7 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
@@ -15,6 +16,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/paths/CarPopulation.h"
 #include "Code/peds/PedSpawner.h"
+#include "Code/objects/WeaponData.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/ProcSurfaceManager.h"
@@ -31,6 +33,10 @@
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgStdKeyFrame.h"
+#include "Code/scene/SgSkin.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelFileLoader.h"
@@ -68,6 +74,7 @@ protected:
         testkit::AttachSceneObjectModules();
         ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
         ASSERT_EQ(SgAnimPluginAttach(), 1);
+        ASSERT_EQ(SgSkinPluginAttach(), 1);
         ASSERT_EQ(AnimClumpPluginAttach(), 1);
         ASSERT_EQ(AttachFrameNodeNamePlugin(), 1);
         ASSERT_EQ(AttachGamePlugins(), 1);
@@ -90,6 +97,7 @@ protected:
         models.Add("player.dff", ClumpFile({"body"}));
         models.Add("crate.dff", ClumpFile({"lid"}));
         models.Add("lamp.dff", ClumpFile({"bulb", "shade"}));
+        models.Add("skinman.dff", testkit::ClumpFile({testkit::SkinnedClump("skinman", {0, 1, 2})}));
         AddArchive("MODELS\\TEST.IMG", models);
         CResourceStreamer::Init();
         CFrameClock::timeStep = 1.0f;   // 20 ms a frame
@@ -148,12 +156,18 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     CEnvironmentCycle::ClearExtraColours(0);
     // The start rescans the procedural surfaces around the camera, which claims a world scan stamp.
     ASSERT_TRUE(CProcSurfaceManager::Init());
+    // The player is kept safe while the cutscene runs: among other things the player data's bit 0x10 is cleared.
+    CPlayerRecord::Get(-1).playerData.flags |= 0x10u;
 
+    CGameApp::cutsceneStateFlag = 1;
+    CGameApp::cutsceneEndFlag = 1;
+    CGameApp::cutsceneFrameFlag = 0;
+    CResourceStreamer::restartFlag = 0;
     CCutscenePlayer::LoadScript("intro");
     EXPECT_TRUE(CCutscenePlayer::cutsceneRunning);
     EXPECT_TRUE(CEnvironmentCycle::extraColourOn);
     EXPECT_EQ(CEnvironmentCycle::extraColourIndex, 2);
-    EXPECT_TRUE(CPlayerRecord::Get(-1).safeState);
+    EXPECT_EQ(CPlayerRecord::Get(-1).playerData.flags & 0x10u, 0u);
     EXPECT_TRUE(CControlPad::ForPlayer(0)->disableFlags & 0x80);
     EXPECT_TRUE(MissionHeld(1));
     ASSERT_EQ(CCutscenePlayer::objectCount, 1);
@@ -163,6 +177,8 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
 
     Frame();   // the models are in: objects are created
     ASSERT_EQ(CCutscenePlayer::stage, 2);
+    EXPECT_EQ(CGameApp::cutsceneStateFlag, 0);   // cleared as the animations load
+    CGameApp::cutsceneStateFlag = 1;
     EXPECT_EQ(CPedSpawner::densityMultiplier, 0.0f);
     EXPECT_EQ(CCarPopulation::densityMultiplier, 0.0f);
     EXPECT_TRUE(CCutscenePlayer::cameraPathPresent);
@@ -216,9 +232,15 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_TRUE(CScriptEngine::cutsceneSkipped);
     EXPECT_TRUE(CCutscenePlayer::HasFinished());
     EXPECT_EQ(CCutscenePlayer::GetTime(), 1000u);
-    EXPECT_FALSE(CPlayerRecord::Get(-1).safeState);
+    EXPECT_NE(CPlayerRecord::Get(-1).playerData.flags & 0x10u, 0u);
 
+    EXPECT_EQ(CGameApp::cutsceneFrameFlag, 0);
     CCutscenePlayer::ClearCutscene();
+    // The game's flags and the streamer's restart flag.
+    EXPECT_EQ(CGameApp::cutsceneStateFlag, 0);
+    EXPECT_EQ(CGameApp::cutsceneEndFlag, 0);
+    EXPECT_EQ(CGameApp::cutsceneFrameFlag, 1);
+    EXPECT_EQ(CResourceStreamer::restartFlag, 1);
     EXPECT_EQ(CCutscenePlayer::stage, 0);
     EXPECT_EQ(CCutscenePlayer::propCount, 0);
     EXPECT_FALSE(CCutscenePlayer::cutsceneRunning);
@@ -302,6 +324,47 @@ TEST_F(CutscenePlayerTest, ClipPlacesItsPropAtItsFirstKey)
     EXPECT_FALSE(CCutscenePlayer::animBlockLoaded);
 }
 
+// A skinned prop: its template is bound over a reference instance that goes through the skin release step (the
+// sanitizer reports the bone animation when it leaks), and each draw centres its bounds on the root bone.
+TEST_F(CutscenePlayerTest, ASkinnedPropCentresItsBoundsOnItsRootBone)
+{
+    const std::vector<testkit::ClipKeyRecord> keys = {{{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, {0.5f, 0.25f, 2.0f}},
+                                                      {{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, {0.5f, 0.25f, 2.0f}}};
+    const std::vector<uint8_t> anims = testkit::PackedAnimFile(
+        false, "walk", {{"skinman", {{"root", 2, "", 0, -1, {}, testkit::ClipKeyData(keys, true, false)}}}});
+    testkit::ArchiveWriter w;
+    w.Add("WALK.CUT", Bytes("info\noffset 0 0 0\nend\nmodel\n1,skinman,skinman\nend\n"));
+    w.Add("WALK.IFP", anims);
+    m_folders.WriteData("ANIM/CUTS.IMG", w.Build());
+
+    CCutscenePlayer::LoadScript("walk");
+    Frame();
+    ASSERT_EQ(CCutscenePlayer::stage, 2);
+    ASSERT_EQ(CCutscenePlayer::propCount, 1);
+    ASSERT_NE(CCutscenePlayer::templateGroup, nullptr);
+    EXPECT_EQ(CCutscenePlayer::templateGroup->numTemplates, 1);
+    CCutsceneProp* prop = CCutscenePlayer::props[0];
+    SgClump* clump = prop->Clump();
+    ASSERT_NE(clump, nullptr);
+    SgAtomic* atomic = GetFirstAtomic(clump);
+    ASSERT_NE(SgSkinGeometryGetSkin(atomic->geometry), nullptr);
+    SgSphere& bounds = atomic->geometry->morphTargets[0].boundingSphere;
+    bounds.center = {9.0f, 9.0f, 9.0f};
+
+    CCutscenePlayer::Start();
+    Frame();
+    AnimClumpUpdate(clump, true, CFrameClock::timeStep / 50.0f);
+    prop->PrepareDraw();
+    SgAnimHierarchy* hierarchy = SgSkinAtomicGetHierarchy(atomic);
+    ASSERT_NE(hierarchy, nullptr);
+    const auto* root = static_cast<SgStdInterpFrame*>(SgAnimInterpolatorGetFrame(hierarchy->interpolator, 0));
+    EXPECT_FLOAT_EQ(bounds.center.x, root->t.x);
+    EXPECT_FLOAT_EQ(bounds.center.y, root->t.y);
+    EXPECT_FLOAT_EQ(bounds.center.z, root->t.z);
+    EXPECT_NE(bounds.center.x, 9.0f);
+    CCutscenePlayer::ClearCutscene();
+}
+
 TEST_F(CutscenePlayerTest, PlayerIsHiddenWhileItRunsAndGetsHisStashedWeaponsBack)
 {
     WriteCutscenes({{"ARMS.CUT", "text\n0,100,x\nend\n"}});
@@ -315,6 +378,10 @@ TEST_F(CutscenePlayerTest, PlayerIsHiddenWhileItRunsAndGetsHisStashedWeaponsBack
     player->stashedWeaponAmmo[0] = 30;
     player->stashedWeaponTypes[1] = 25;
     player->stashedWeaponAmmo[1] = 12;
+    // The pistol and the shotgun go into slots of their own.
+    const int32_t savedSlots[2] = {CWeaponData::ms_records[22].slot, CWeaponData::ms_records[25].slot};
+    CWeaponData::ms_records[22].slot = 2;
+    CWeaponData::ms_records[25].slot = 3;
 
     CCutscenePlayer::LoadScript("arms");
     EXPECT_FALSE(player->m_flags & ENTITY_FLAG_VISIBLE);
@@ -323,8 +390,12 @@ TEST_F(CutscenePlayerTest, PlayerIsHiddenWhileItRunsAndGetsHisStashedWeaponsBack
     EXPECT_TRUE(player->m_flags & ENTITY_FLAG_VISIBLE);
     EXPECT_FALSE(player->cutsceneWeaponsStashed);
     EXPECT_EQ(player->stashedWeaponCount, 0);
-    EXPECT_EQ(player->lastWeaponReceived, 25);
-    EXPECT_EQ(player->lastAmmoReceived, 42);
+    ASSERT_TRUE(player->HasWeapon(22));
+    ASSERT_TRUE(player->HasWeapon(25));
+    EXPECT_EQ(player->weapons[2].ammoTotal, 30);
+    EXPECT_EQ(player->weapons[3].ammoTotal, 12);
+    CWeaponData::ms_records[22].slot = savedSlots[0];
+    CWeaponData::ms_records[25].slot = savedSlots[1];
 
     CPlayerRecord::Get(0).ped = nullptr;
     delete player;

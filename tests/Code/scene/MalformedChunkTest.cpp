@@ -7,6 +7,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgMemory.h"
 #include "tests/Code/scene/SceneFixture.h"
+#include "testkit/AllocationWatch.h"
 #include "testkit/ChunkWriter.h"
 
 namespace {
@@ -126,6 +127,9 @@ TEST_F(MalformedChunkTest, FailCleanlyWithTheErrorRecordSet)
          {0, SG_ERR_BAD_VERSION}},
         {"frame count past the chunk", Reader::FrameList,
          Bytes([](ChunkWriter& w) { w.Begin(testkit::kChunkStruct).I32(0x7fffffff).Zeros(56).End(); }), kReadError},
+        {"frame count that only the struct length backs", Reader::FrameList,
+         Bytes([](ChunkWriter& w) { w.Header(testkit::kChunkStruct, 4 + 56 * 10000000).I32(10000000).Zeros(56); }),
+         kEndOfData},
         {"negative frame count", Reader::FrameList,
          Bytes([](ChunkWriter& w) { w.Begin(testkit::kChunkStruct).I32(-3).End(); }), kReadError},
         {"struct too short for its count", Reader::FrameList,
@@ -168,7 +172,9 @@ TEST_F(MalformedChunkTest, FailCleanlyWithTheErrorRecordSet)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReadStream in(c.bytes);
+        testkit::AllocationWatch watch;
         EXPECT_FALSE(RunReader(c.reader, in));
+        EXPECT_LT(watch.Largest(), size_t{1} << 20);
         EXPECT_EQ(TakeError(), c.error);
         EXPECT_EQ(DirtyRootCount(), 0) << "nothing left behind";
     }

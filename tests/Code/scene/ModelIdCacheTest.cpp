@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kCacheFile = "MINFO.BIN";
+constexpr const char* kCacheFile = "MODELS\\MINFO.BIN";
 
 class ModelIdCacheTest : public ::testing::Test {
 protected:
@@ -33,7 +34,7 @@ protected:
     std::vector<int32_t> ReadDirectories(const std::vector<std::string>& entries, bool* replayed = nullptr)
     {
         CModelIdCache::ResetForLoad();
-        CModelIdCache::Open(kCacheFile, CModelIdCache::DefinitionTableKey());
+        CModelIdCache::Open(kCacheFile);
         if (replayed)
             *replayed = CModelIdCache::IsLoaded();
         std::vector<int32_t> ids;
@@ -47,6 +48,16 @@ protected:
         return ids;
     }
     std::vector<uint8_t> CacheBytes() const { return testkit::ReadFile(m_folders.UserFolder() + "/" + kCacheFile); }
+    // The file's form: the ids, then zeros up to the whole list.
+    static std::vector<uint8_t> FileOf(const std::vector<uint16_t>& ids)
+    {
+        testkit::ByteWriter w;
+        for (uint16_t id : ids)
+            w.U16(id);
+        std::vector<uint8_t> bytes = w.Take();
+        bytes.resize(CModelIdCache::kFileSize, 0);
+        return bytes;
+    }
 
     testkit::TempFolders m_folders;
 };
@@ -61,17 +72,7 @@ TEST_F(ModelIdCacheTest, WrittenOnceToTheUserFolderThenReplayed)
     EXPECT_TRUE(CModelIdCache::IsDisabled());
 
     const std::vector<uint8_t> file = CacheBytes();
-    const std::vector<uint8_t> header = testkit::ByteWriter()
-                                            .U32(CModelIdCache::kMagic)
-                                            .U32(CModelIdCache::kVersion)
-                                            .U32(CModelIdCache::DefinitionTableKey())
-                                            .U32(4)
-                                            .U16(10)
-                                            .U16(0xFFFF)
-                                            .U16(400)
-                                            .U16(20)
-                                            .Take();
-    EXPECT_EQ(file, header);
+    EXPECT_EQ(file, FileOf({10, 0xFFFF, 400, 20}));
     EXPECT_FALSE(testkit::FileExists(m_folders.DataFolder() + "/" + kCacheFile));
 
     // The second load replays the file and leaves it as it was.
@@ -87,10 +88,9 @@ TEST_F(ModelIdCacheTest, WrittenOnceToTheUserFolderThenReplayed)
     EXPECT_EQ(id, 20);
 }
 
-TEST_F(ModelIdCacheTest, StaleCachesAreRebuiltNotResolvedToNull)
+TEST_F(ModelIdCacheTest, StaleEntriesAreSearchedForAndTheListWrittenAgain)
 {
     const std::vector<std::string> before = {"lamp", "male01", "special01"};
-    ReadDirectories(before);
 
     struct Case {
         const char* what;
@@ -105,54 +105,43 @@ TEST_F(ModelIdCacheTest, StaleCachesAreRebuiltNotResolvedToNull)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ReadDirectories(before); // back to the first layout
+        std::remove((m_folders.UserFolder() + "/" + kCacheFile).c_str());
+        ReadDirectories(before); // the file of the first layout
         EXPECT_EQ(ReadDirectories(c.entries), c.expect);
-        // The rewritten file replays the new layout cleanly.
+        // The corrected file replays the new layout without a correction.
         bool replayed = false;
+        const std::vector<uint8_t> corrected = CacheBytes();
         EXPECT_EQ(ReadDirectories(c.entries, &replayed), c.expect);
         EXPECT_TRUE(replayed);
+        EXPECT_EQ(CacheBytes(), corrected);
     }
 
-    // Definitions changed since the file was made: the header does not match, so the file is not replayed.
+    // Definitions changed since the file was made: the entry's recorded model has another name now.
     ReadDirectories(before);
-    CModelDefStore::AddAtomic(11)->SetName("lamp2");
-    bool replayed = true;
-    EXPECT_EQ(ReadDirectories({"lamp2", "lamp"}, &replayed), (std::vector<int32_t>{11, 10}));
-    EXPECT_FALSE(replayed);
-    EXPECT_EQ(ReadDirectories({"lamp2", "lamp"}, &replayed), (std::vector<int32_t>{11, 10}));
-    EXPECT_TRUE(replayed);
+    CModelDefStore::Get(20)->SetName("male02");
+    CModelDefStore::AddPed(21)->SetName("male01");
+    EXPECT_EQ(ReadDirectories(before), (std::vector<int32_t>{10, 21, -1}));
+    EXPECT_EQ(CacheBytes(), FileOf({10, 21, 0xFFFF}));
 }
 
-TEST_F(ModelIdCacheTest, DamagedFilesAreIgnoredAndRebuilt)
+TEST_F(ModelIdCacheTest, FilesOfAnotherSizeAreRebuilt)
 {
-    const uint32_t key = CModelIdCache::DefinitionTableKey();
-    auto withHeader = [key](uint32_t magic, uint32_t version, uint32_t count, int32_t ids) {
-        testkit::ByteWriter w;
-        w.U32(magic).U32(version).U32(key).U32(count);
-        for (int32_t i = 0; i < ids; ++i)
-            w.U16(10);
-        return w.Take();
-    };
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
     };
-    const Case cases[] = {
-        {"empty", {}},
-        {"short header", {1, 2, 3}},
-        {"wrong magic", withHeader(0x12345678, CModelIdCache::kVersion, 1, 1)},
-        {"wrong version", withHeader(CModelIdCache::kMagic, 9, 1, 1)},
-        {"count beyond the ids", withHeader(CModelIdCache::kMagic, CModelIdCache::kVersion, 5, 1)},
-        {"count beyond the capacity", withHeader(CModelIdCache::kMagic, CModelIdCache::kVersion, 0xFFFFFFFF, 1)},
-        {"trailing bytes", withHeader(CModelIdCache::kMagic, CModelIdCache::kVersion, 1, 2)},
-    };
+    std::vector<uint8_t> longer = FileOf({10});
+    longer.push_back(0);
+    std::vector<uint8_t> shorter = FileOf({20});
+    shorter.pop_back();
+    const Case cases[] = {{"empty", {}}, {"one id short", shorter}, {"a byte too long", longer}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_folders.WriteUser(kCacheFile, c.bytes);
         bool replayed = true;
         EXPECT_EQ(ReadDirectories({"male01"}, &replayed), std::vector<int32_t>{20});
         EXPECT_FALSE(replayed);
-        EXPECT_EQ(CacheBytes().size(), static_cast<size_t>(CModelIdCache::kHeaderSize + 2));
+        EXPECT_EQ(CacheBytes(), FileOf({20}));
     }
 }
 
@@ -162,7 +151,7 @@ TEST_F(ModelIdCacheTest, RecordsNoMoreIdsThanItsCapacity)
     entries.back() = "male01";
     const std::vector<int32_t> ids = ReadDirectories(entries);
     EXPECT_EQ(ids.back(), 20);
-    EXPECT_EQ(CacheBytes().size(), static_cast<size_t>(CModelIdCache::kHeaderSize + 2 * CModelIdCache::kIdCapacity));
+    EXPECT_EQ(CacheBytes().size(), static_cast<size_t>(CModelIdCache::kFileSize));
     bool replayed = false;
     const std::vector<int32_t> again = ReadDirectories(entries, &replayed);
     EXPECT_TRUE(replayed);

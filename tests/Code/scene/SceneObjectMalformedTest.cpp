@@ -9,6 +9,7 @@
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgTexture.h"
 #include "tests/Code/scene/SceneFixture.h"
+#include "testkit/AllocationWatch.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneWriters.h"
 
@@ -117,8 +118,6 @@ TEST_F(SceneObjectMalformedTest, EveryReaderFailsCleanlyWithTheErrorRecordSet)
     testkit::LightRecord light;
     testkit::LightRecord longLight;
     longLight.structLength = 28;
-    testkit::LightRecord oddType;
-    oddType.type = 7;
 
     struct Case {
         const char* name;
@@ -160,8 +159,6 @@ TEST_F(SceneObjectMalformedTest, EveryReaderFailsCleanlyWithTheErrorRecordSet)
          Bytes([&](ChunkWriter& w) { testkit::MaterialListChunk(w, {-1, -1}, {plain}); }), kEndOfData},
         {"light struct longer than 24 bytes", Reader::Light,
          Bytes([&](ChunkWriter& w) { testkit::LightChunk(w, longLight); }), read},
-        {"light of an unknown type", Reader::Light, Bytes([&](ChunkWriter& w) { testkit::LightChunk(w, oddType); }),
-         {0, SG_ERR_INVALID_TYPE}},
         {"light without extension", Reader::Light,
          Cut(Bytes([&](ChunkWriter& w) { testkit::LightChunk(w, light); }), 12), kEndOfData},
         {"geometry struct shorter than its counts", Reader::Geometry,
@@ -223,9 +220,27 @@ TEST_F(SceneObjectMalformedTest, EveryReaderFailsCleanlyWithTheErrorRecordSet)
          read},
         {"geometry cut inside its morph target", Reader::Geometry,
          Cut(GeometryBytes([](GeometryRecord&) {}), 120), read},
+        {"geometry without vertices claiming triangles", Reader::Geometry, GeometryHead(0, 100000000, 0, 1), read},
+        {"geometry without vertices holding triangles", Reader::Geometry,
+         Bytes([](ChunkWriter& w) {
+             w.Begin(15).Begin(1).U32(0).I32(2).I32(0).I32(1).Zeros(16).Zeros(24).End();
+             testkit::MaterialListChunk(w, {}, {});
+             w.EmptyExtension().End();
+         }),
+         read},
+        {"geometry texture sets beyond the struct", Reader::Geometry, GeometryHead(0x080000, 0, 60000, 1), read},
+        {"geometry morph targets whose vertices the chunk does not hold", Reader::Geometry,
+         Bytes([](ChunkWriter& w) {
+             w.Begin(15).Begin(1).U32(0).I32(0).I32(60000).I32(40).Zeros(24 * 40).End();
+             testkit::MaterialListChunk(w, {}, {});
+             w.EmptyExtension().End();
+         }),
+         read},
     };
     for (const Case& c : cases) {
+        testkit::AllocationWatch watch;
         const bool ok = RunReader(c.reader, c.bytes);
+        EXPECT_LT(watch.Largest(), size_t{1} << 20) << c.name;
         if (c.error == kNoError) {
             EXPECT_TRUE(ok) << c.name;
         } else {

@@ -4,6 +4,7 @@
 
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgClump.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/scene/SgLight.h"
 #include "Code/scene/SgMemory.h"
 #include "testkit/ClumpWriter.h"
@@ -174,7 +175,6 @@ TEST_F(SgClumpTest, MalformedClumpsFailCleanly)
         {"camera frame negative", [](ClumpRecord& r) { r.cameras[0].frame = -1; }},
         {"camera projection invalid", [](ClumpRecord& r) { r.cameras[0].camera.projection = 0; }},
         {"no frames", [](ClumpRecord& r) { r.frames.clear(); }},
-        {"a second root frame", [](ClumpRecord& r) { r.frames[1].parent = -1; }},
     };
     for (const Malformed& c : cases) {
         ClumpRecord r = TwoAtomicClump();
@@ -263,6 +263,58 @@ TEST_F(SgClumpTest, RenderDrawsEveryFlaggedAtomicEvenAfterAFailure)
 } // namespace
 
 namespace {
+
+int g_liveFrames = 0;
+
+// Counts the frames alive through an extension of their own.
+class SgClumpFramesTest : public SgClumpTest {
+protected:
+    void RegisterPlugins() override
+    {
+        SgClumpTest::RegisterPlugins();
+        ASSERT_GE(SgFrameRegisterPlugin(
+                      4, 0x7F0041, [](void* f, int32_t, int32_t) { return ++g_liveFrames, f; },
+                      [](void* f, int32_t, int32_t) { return --g_liveFrames, f; }, nullptr),
+                  0);
+    }
+};
+
+TEST_F(SgClumpFramesTest, AFurtherRootReadsAndStaysOnlyWhileObjectsHangFromIt)
+{
+    ClumpRecord r = TwoAtomicClump();
+    r.frames[1].parent = -1;   // carries the second atomic and the light
+    testkit::FrameRecord bare;
+    bare.parent = -1;
+    testkit::FrameRecord bareChild;
+    bareChild.parent = 2;
+    r.frames.push_back(bare);
+    r.frames.push_back(bareChild);
+    g_liveFrames = 0;
+    ReadStream in(Body(r));
+    SgClump* clump = SgClumpStreamRead(in);
+    ASSERT_NE(clump, nullptr);
+    EXPECT_EQ(TakeError(), kNoError);
+    // Frame 0 is the clump's; the root that carries nothing went with the list.
+    EXPECT_EQ(g_liveFrames, 2);
+    SgFrame* root = SgClumpGetFrame(clump);
+    EXPECT_EQ(root->child, nullptr);
+    SgFrame* second = SgAtomicGetFrame(GetFirstAtomic(clump));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, root);
+    EXPECT_EQ(SgFrameGetParent(second), nullptr);
+    EXPECT_FLOAT_EQ(SgFrameGetWorldMatrix(second)->pos.x, 5.0f);
+    SgFrameDestroyHierarchy(second);
+    SgClumpDestroy(clump);
+    EXPECT_EQ(g_liveFrames, 0);
+
+    // A clump that fails after its frames were read takes every root of the list with it.
+    r.atomicCount = 3;
+    ReadStream broken(Body(r));
+    EXPECT_EQ(SgClumpStreamRead(broken), nullptr);
+    TakeError();
+    EXPECT_EQ(g_liveFrames, 0);
+}
+
 TEST_F(SgClumpTest, DestroyedClumpsLeaveNothingAllocated)
 {
     ClumpRecord big = TwoAtomicClump();

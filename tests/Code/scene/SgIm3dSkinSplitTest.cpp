@@ -154,24 +154,27 @@ TEST_F(SgSkinSplitTest, WritesAndReadsBack)
     EXPECT_EQ(SgSkinSplitDataStreamSize(&skin), 32);
     EXPECT_EQ(Written(skin), w.Data());
 
-    // mesh count 0 leaves the block alone
-    testkit::ByteWriter empty;
-    empty.I32(9).I32(0).I32(0);
-    ReadStream in2(empty.Data());
-    ASSERT_NE(SgSkinSplitDataStreamRead(in2, &skin), nullptr);
-    EXPECT_EQ(skin.boneLimit, 4u);
-    EXPECT_EQ(skin.numMeshes, 2);
+    // A mesh count of 0 or less leaves the block alone.
+    for (int32_t meshes : {0, -1}) {
+        testkit::ByteWriter empty;
+        empty.I32(9).I32(meshes).I32(0);
+        ReadStream in2(empty.Data());
+        ASSERT_NE(SgSkinSplitDataStreamRead(in2, &skin), nullptr) << meshes;
+        EXPECT_EQ(skin.boneLimit, 4u);
+        EXPECT_EQ(skin.numMeshes, 2);
+        EXPECT_EQ(skin.meshTable[0], 11);
+    }
     SgSkinSplitDataRelease(&skin);
     EXPECT_EQ(SgSkinSplitDataStreamSize(&skin), 12);
     EXPECT_EQ(Written(skin).size(), 12u);
 }
 
-TEST_F(SgSkinSplitTest, RefusesNegativeCountsAndShortBlocks)
+TEST_F(SgSkinSplitTest, RefusesNegativeRunCountsAndShortBlocks)
 {
     struct Case {
         int32_t meshes, runs, bytes;
     };
-    const Case cases[] = {{-1, 0, 0}, {1, -1, 100}, {2, 3, 19}, {0x40000000, 0x40000000, 8}};
+    const Case cases[] = {{1, -1, 100}, {2, 3, 19}, {0x40000000, 0x40000000, 8}};
     for (const Case& c : cases) {
         SgSkin skin = {};
         skin.numBones = 10;

@@ -127,6 +127,13 @@ TEST_F(SgMatFXTest, EffectTypesSetTheirSlotTypes)
         if (c.type == SG_MATFX_DUAL) {
             EXPECT_EQ(fx->slots[0].dual.srcBlend, 5);
             EXPECT_EQ(fx->slots[0].dual.dstBlend, 6);
+            // Setting the type again sets the blends again.
+            SgMatFX* writable = const_cast<SgMatFX*>(fx);
+            writable->slots[0].dual.srcBlend = 2;
+            writable->slots[0].dual.dstBlend = 2;
+            SgMatFXMaterialSetEffects(material, SG_MATFX_DUAL);
+            EXPECT_EQ(fx->slots[0].dual.srcBlend, 5);
+            EXPECT_EQ(fx->slots[0].dual.dstBlend, 6);
         }
         SgMaterialDestroy(material);
     }
@@ -390,7 +397,8 @@ TEST_F(SgMatFXObjectTest, AtomicEffectsFlagTravelsInTheExtensionAndCopies)
     EXPECT_EQ(SgRegistryGetExtensionSize(&sgAtomicRegistry, atomic), 0);
     EXPECT_EQ(SgMatFXAtomicEnableEffects(atomic), atomic);
     EXPECT_EQ(SgMatFXAtomicQueryEffects(atomic), 1);
-    EXPECT_EQ(SgRegistryGetExtensionSize(&sgAtomicRegistry, atomic), 12 + 4);
+    // The flag, and the right to render of the effects pipeline (plug-in 0x120, its id and data).
+    EXPECT_EQ(SgRegistryGetExtensionSize(&sgAtomicRegistry, atomic), 12 + 4 + 12 + 8);
 
     SgMemoryArg arg = {nullptr, 0};
     SgStream* out = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_WRITE, &arg);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <array>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -80,6 +81,64 @@ TEST_F(SgMeshTest, ListMeshesEmitTrianglesInPassesWithoutSharedVertices)
         EXPECT_EQ(Indices(h), c.out);
         SgMeshHeaderDestroy(h);
     }
+}
+
+// The passes as the plain definition gives them: pass after pass over the remaining triangles.
+std::vector<uint16_t> PassesByDefinition(const std::vector<uint16_t>& in)
+{
+    const size_t count = in.size() / 3;
+    std::vector<uint16_t> out;
+    std::vector<bool> emitted(count, false);
+    while (out.size() < 3 * count) {
+        std::vector<bool> used(65536, false);
+        for (size_t t = 0; t < count; t++) {
+            const uint16_t* v = &in[3 * t];
+            if (emitted[t] || used[v[0]] || used[v[1]] || used[v[2]])
+                continue;
+            used[v[0]] = used[v[1]] = used[v[2]] = true;
+            out.insert(out.end(), v, v + 3);
+            emitted[t] = true;
+        }
+    }
+    return out;
+}
+
+TEST_F(SgMeshTest, PassOrderMatchesThePassDefinitionOnCrowdedMeshes)
+{
+    testkit::SeededRng rng(37);
+    struct Shape {
+        const char* what;
+        uint32_t triangles;
+        int32_t vertices;   // indices drawn from 0..vertices-1
+    };
+    // Few vertices give hundreds of passes per vertex (past the first 64), many vertices few passes.
+    for (const Shape& shape : {Shape{"fan-like", 3000, 12}, Shape{"dense", 2000, 60}, Shape{"sparse", 3000, 3000},
+                               Shape{"degenerate-heavy", 1500, 4}}) {
+        SCOPED_TRACE(shape.what);
+        std::vector<uint16_t> indices;
+        for (uint32_t t = 0; t < 3 * shape.triangles; t++)
+            indices.push_back(static_cast<uint16_t>(rng.Range(0, shape.vertices - 1)));
+        std::vector<uint16_t> reordered = indices;
+        SgMeshReorderListIndices(reordered.data(), static_cast<uint32_t>(reordered.size()));
+        EXPECT_EQ(reordered, PassesByDefinition(indices));
+    }
+}
+
+// Every triangle on one vertex makes one pass per triangle; a model of that shape must not stall the loader.
+TEST_F(SgMeshTest, TrianglesSharingOneVertexReorderInNearLinearTime)
+{
+    constexpr uint32_t kTriangles = 200000;
+    std::vector<uint16_t> indices;
+    for (uint32_t t = 0; t < kTriangles; t++) {
+        const uint16_t other = static_cast<uint16_t>(1 + t % 60000);
+        indices.insert(indices.end(), {0, other, static_cast<uint16_t>(other + 1)});
+    }
+    const auto start = std::chrono::steady_clock::now();
+    SgMeshReorderListIndices(indices.data(), static_cast<uint32_t>(indices.size()));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);   // the pass-by-pass walk takes hours on this input
+    for (uint32_t t = 0; t < kTriangles; t++)
+        ASSERT_EQ(indices[3 * t + 1], static_cast<uint16_t>(1 + t % 60000)) << "one triangle a pass, in order";
 }
 
 TEST_F(SgMeshTest, MeshesFollowTheMaterialOrder)

@@ -130,6 +130,43 @@ TEST_F(SgSkinTest, NewerFormRoundTripsWithSplitTables)
     EXPECT_EQ(Write(g), expected);
 }
 
+// The skin chunk ends with the split data, read, sized and written by the split-data operations.
+TEST_F(SgSkinTest, SplitDataOfTheChunkGoesThroughTheSplitOperations)
+{
+    auto payload = [](int32_t limit, int32_t meshes, int32_t runs, std::vector<uint8_t> block) {
+        testkit::ChunkWriter w;
+        w.U32(1 | (1 << 8) | (1 << 16)).U8(0);
+        w.U32(0).Floats({1, 0, 0, 0});
+        Matrix(w, 0);
+        w.I32(limit).I32(meshes).I32(runs).Bytes(block);
+        return w.Take();
+    };
+    // A negative mesh count reads as a skin without split data; the chunk written back has an empty split.
+    SgGeometry* g = Geometry(1);
+    ASSERT_TRUE(Read(g, Extension(payload(6, -3, 5, {}))));
+    SgSkin* skin = SgSkinGeometryGetSkin(g);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->numMeshes, 0);
+    EXPECT_EQ(skin->splitBlock, nullptr);
+    EXPECT_EQ(skin->boneLimit, 0u);
+    EXPECT_EQ(Write(g), Extension(payload(0, 0, 0, {})));
+
+    // One bone, two meshes, one run: the block holds 1 + 4 + 2 bytes and travels whole.
+    SgGeometry* split = Geometry(1);
+    const std::vector<uint8_t> withSplit = Extension(payload(6, 2, 1, {9, 1, 2, 3, 4, 5, 6}));
+    ASSERT_TRUE(Read(split, withSplit));
+    skin = SgSkinGeometryGetSkin(split);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->boneLimit, 6u);
+    EXPECT_EQ(skin->runTable[0], 5);
+    EXPECT_EQ(Write(split), withSplit);
+
+    // A block the chunk does not hold fails the skin.
+    SgGeometry* cut = Geometry(1);
+    EXPECT_FALSE(Read(cut, Extension(payload(6, 2, 1, {9, 1}))) && SgSkinGeometryGetSkin(cut));
+    TakeError();
+}
+
 TEST_F(SgSkinTest, BadSkinsAreRefused)
 {
     auto payload = [](uint32_t header, uint32_t index, int vertexBytesCut) {

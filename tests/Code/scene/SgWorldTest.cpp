@@ -3,10 +3,17 @@
 #include <vector>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgClump.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgLight.h"
+#include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgMemory.h"
+#include "Code/scene/SgMesh.h"
+#include "Code/scene/SgPipeline.h"
+#include "Code/scene/SgPlugin.h"
 #include "Code/scene/SgWorld.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
@@ -188,6 +195,139 @@ TEST_F(SgWorldTest, BackToFrontListsTheFarChildFirst)
     SgFree(left);
     SgFree(right);
     SgFree(plane);
+}
+
+TEST_F(SgWorldTest, DestroyingAnAtomicOfAWorldQueuesItsFrame)
+{
+    SgClump* clump = ReadClump();
+    ASSERT_NE(clump, nullptr);
+    ASSERT_EQ(SgWorldAddClump(world, clump), world);
+    SgFrameSyncDirty();
+    SgAtomic* atomic = GetFirstAtomic(clump);
+    SgFrame* frame = SgAtomicGetFrame(atomic);
+    ASSERT_FALSE(SgFrameIsDirty(frame));
+    SgClumpRemoveAtomic(clump, atomic);
+    SgAtomicDestroy(atomic);
+    EXPECT_TRUE(SgFrameIsDirty(frame));
+    SgFrameSyncDirty();
+
+    // Outside a world nothing is queued.
+    SgAtomic* loose = SgAtomicCreate();
+    SgAtomicSetFrame(loose, frame);
+    SgAtomicSetGeometry(loose, SgGeometryCreate(0, 0, 0), 1);
+    SgGeometryDestroy(loose->geometry);
+    SgFrameSyncDirty();
+    SgAtomicDestroy(loose);
+    EXPECT_FALSE(SgFrameIsDirty(frame));
+    SgClumpDestroy(clump);
+}
+
+TEST_F(SgWorldTest, ALightOfAnUnknownTypeReadsWithItsClumpAndIsFiledByItsLocalBit)
+{
+    struct Case {
+        int32_t type;
+        bool local;
+    };
+    for (const Case& c : {Case{7, false}, Case{0x85, true}}) {
+        testkit::ClumpRecord r;
+        testkit::ClumpLightRecord light;
+        light.light.type = c.type;
+        light.light.radius = 4;
+        r.lights = {light};
+        testkit::ChunkWriter w;
+        testkit::ClumpChunk(w, r);
+        std::vector<uint8_t> bytes = w.Take();
+        ReadStream in(std::vector<uint8_t>(bytes.begin() + 12, bytes.end()));
+        SgClump* clump = SgClumpStreamRead(in);
+        ASSERT_NE(clump, nullptr) << c.type;
+        EXPECT_EQ(TakeError(), kNoError);
+        SgLight* read = nullptr;
+        SgClumpForEachLight(clump, [](SgLight* l, void* out) { return *static_cast<SgLight**>(out) = l; }, &read);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(SgLightGetType(read), c.type);
+        SgWorldAddLight(world, read);
+        SgLink* list = c.local ? &world->localLights : &world->globalLights;
+        EXPECT_EQ(list->next, &read->inWorld) << c.type;
+        SgWorldRemoveLight(world, read);
+        SgClumpDestroy(clump);
+    }
+}
+
+// The sector's bin mesh goes through the sector extension with its world's materials and index form, and the right
+// to render of a pipeline that names a plug-in is written for atomics, worlds and sectors alike.
+TEST_F(SgWorldTest, SectorsCarryTheirBinMeshAndPipelinesTheirRightToRender)
+{
+    SgMaterial* material = SgMaterialCreate();
+    SgMaterialListAppend(&world->matList, material);
+    SgMaterialDestroy(material);
+    SgAtomicSector* sector = Root();
+    SgPipeline* pipeline = SgPipelineCreate();
+    pipeline->pluginId = 0x120;
+    pipeline->pluginData = 0x120;
+    sector->pipeline = pipeline;
+
+    struct Case {
+        uint32_t worldFlags;
+        int32_t indexBytes;
+    };
+    for (const Case& c : {Case{0, 4}, Case{SG_WORLD_NATIVE, 0}}) {
+        world->flags = c.worldFlags;
+        SgMeshHeader* header = SgMeshHeaderAllocate(1, 3);
+        SgMesh* mesh = SgMeshHeaderGetMeshes(header);
+        mesh->numIndices = 3;
+        mesh->material = SgMaterialListGetMaterial(&world->matList, 0);
+        mesh->indices = reinterpret_cast<uint16_t*>(mesh + 1);
+        mesh->indices[0] = 2, mesh->indices[1] = 1, mesh->indices[2] = 0;
+        if (sector->mesh)
+            SgMeshHeaderDestroy(sector->mesh);
+        sector->mesh = header;
+        const int32_t binMesh = 12 + 8 + 3 * c.indexBytes;
+        EXPECT_EQ(SgRegistryGetExtensionSize(&sgWorldSectorRegistry, sector), 12 + binMesh + 12 + 8) << c.worldFlags;
+
+        SgMemoryArg arg = {nullptr, 0};
+        SgStream* out = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_WRITE, &arg);
+        ASSERT_NE(SgRegistryWriteExtension(&sgWorldSectorRegistry, out, sector), nullptr);
+        SgMemoryArg written = {nullptr, 0};
+        SgStreamClose(out, &written);
+        std::vector<uint8_t> bytes(written.start, written.start + written.length);
+        SgFree(written.start);
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(12 + 12 + binMesh + 12 + 8));
+
+        SgMeshHeaderDestroy(sector->mesh);
+        sector->mesh = nullptr;
+        SgRightToRenderClear();
+        ReadStream in(bytes);
+        ASSERT_NE(SgRegistryReadExtension(&sgWorldSectorRegistry, in, sector), nullptr) << c.worldFlags;
+        ASSERT_NE(sector->mesh, nullptr);
+        EXPECT_EQ(sector->mesh->totalIndices, 3u);
+        const SgMesh* back = SgMeshHeaderGetMeshes(sector->mesh);
+        EXPECT_EQ(back->material, SgMaterialListGetMaterial(&world->matList, 0));
+        if (c.indexBytes) {
+            ASSERT_NE(back->indices, nullptr);
+            EXPECT_EQ(back->indices[0], 2);
+        } else {
+            EXPECT_EQ(back->indices, nullptr);
+        }
+        EXPECT_EQ(SgRightToRenderGetPlugin(), 0x120u);
+    }
+    world->flags = 0;
+
+    // Without a plug-in id nothing is written for the right to render.
+    pipeline->pluginId = 0;
+    SgMeshHeaderDestroy(sector->mesh);
+    sector->mesh = nullptr;
+    EXPECT_EQ(SgRegistryGetExtensionSize(&sgWorldSectorRegistry, sector), 0);
+    sector->pipeline = nullptr;
+    SgAtomic* atomic = SgAtomicCreate();
+    EXPECT_EQ(SgRegistryGetExtensionSize(&sgAtomicRegistry, atomic), 0);
+    pipeline->pluginId = 0x253F2F3;
+    atomic->pipeline = pipeline;
+    EXPECT_EQ(SgRegistryGetExtensionSize(&sgAtomicRegistry, atomic), 12 + 8);
+    world->pipeline = pipeline;
+    EXPECT_EQ(SgRegistryGetExtensionSize(&sgWorldRegistry, world), 12 + 8);
+    world->pipeline = nullptr;
+    SgAtomicDestroy(atomic);
+    SgPipelineDestroy(pipeline);
 }
 
 // An engine opened after a terminated one that had the world module, this time with the light module alone: the

@@ -5,6 +5,7 @@
 #include "Code/Core/GameApp.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/render/RenderLists.h"
+#include "Code/render/RqCaps.h"
 #include "Code/render/SceneCamera.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/render/TextureDatabase.h"
@@ -18,6 +19,7 @@
 #include "Code/streaming/EngineStart.h"
 #include "tests/Code/scene/SceneFixture.h"
 #include "Code/hud/TextRenderer.h"
+#include "OS/OsDevice.h"
 
 namespace {
 
@@ -92,7 +94,13 @@ TEST_F(EngineStartTest, FiveLightsJoinTheWorldWithTheExtraOnesOff)
 TEST_F(EngineStartTest, FixedSceneHasTheMainCameraInTheWorldWithoutGameData)
 {
     gSceneLights = SceneLightState{};
+    TextureDatabase::budget = 1;
+    TextureDatabase::streamRate = 1;
     ASSERT_EQ(StartGameEngine(), 1);
+    // The texture budget and streaming rate follow the device and the GPU.
+    EXPECT_EQ(TextureDatabase::budget, TexDbBudgetFor(OsDevicePerformanceTier(), OsDeviceModelId()));
+    EXPECT_EQ(TextureDatabase::streamRate,
+              TexDbStreamRateFor(gRqCaps.lowEndDevice != 0, gRqCaps.hasDxt || gRqCaps.hasAtc || gRqCaps.hasPvrtc));
     SgCamera* camera = CGameApp::mainCamera;
     SgWorld* world = CGameApp::sceneWorld;
     ASSERT_NE(camera, nullptr);

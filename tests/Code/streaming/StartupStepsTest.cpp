@@ -207,7 +207,7 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
     EXPECT_TRUE(InOrder(g_calls, {"InitSineTable", "CEntityPools::Create", "ReadIniFile", "CTextureDictPool::AddSlot(\"generic\"",
                                   "CTextureDictPool::AddSlot(\"particle\"", "CTextureDictPool::SetCurrent",
                                   "CRectTreeNode::InitPool", "CProcSurfaceManager::Init", "CNumberPlates::Init",
-                                  "CTrackedRefStore::Init", "CCrimeReporter::Reset",
+                                  "CTrackedRefStore::Init", "CTrackedRefStore::StartupHook", "CCrimeReporter::Reset",
                                   "CGridReferences::Load", "CCollisionTests::Init",
                                   "CZoneMap::Init", "CWorldGrid::Initialise", "CAnimLibrary::Initialise",
                                   "CDataFileLoader::LoadAnimGroups", "CAnimLibrary::RegisterBlock(\"ped\")",
@@ -255,7 +255,7 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
     EXPECT_FLOAT_EQ(CWeaponData::ms_records[22].targetRange, 35.0f);
     EXPECT_FLOAT_EQ(CWeaponData::ms_records[22].weaponRange, 30.0f);
     EXPECT_TRUE(InOrder(g_calls, {"CInteriorLinkMarkers::SetUp", "CPlayerRecord::Get(1).Clear",
-                                  "CPlayerRecord::Get(0).LoadSkinTexture", "CPlayerClothes::Init", "CWaterSurface::Init",
+                                  "CPlayerRecord::Get(0).LoadTexture", "CPlayerClothes::Init", "CWaterSurface::Init",
                                   "SetCameraFieldOfView(120", "CNumberPlates::Setup", "CModelGroups::Init",
                                   "CResourceStreamer::RequestDefaultPedAndCops",
                                   "CResourceStreamer::LoadRequestedNow", "CAnimLibrary::Load",

@@ -1,0 +1,16 @@
+#include "Code/ai/PedDamageInfo.h"
+
+#include "Code/Core/FrameClock.h"
+#include "Code/ai/Event.h"
+#include "Code/peds/PedEntity.h"
+
+// INTERIM: see the record's comment.
+void CPedDamageInfo::ApplyToPed(CPedEntity* ped) const
+{
+    ped->health -= amount;
+    ++ped->hurtEvents;
+    ped->NoteDamage(source, weaponType, CFrameClock::gameTimeMs);
+}
+
+// INTERIM: every hit concerns a living ped.
+bool CEventHurt::ConcernsPed(const CPedEntity* ped) const { return ped && ped->IsLiving(); }

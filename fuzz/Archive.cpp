@@ -1,0 +1,38 @@
+// Archives (".IMG"): the directory read three ways the game reads it (the plain walk, a searchable directory and
+// the streamer's registration of every entry as a resource), then the first registered resources streamed in
+// through the archive reader and the game's converter.
+#include <cstdint>
+
+#include "Code/streaming/ArchiveDirectory.h"
+#include "Code/streaming/ResourceStreamer.h"
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::WriteDataFile("models/FUZZ.IMG", data, size);
+    uint32_t sectors = 0;
+    int32_t entries = 0;
+    ReadArchiveDirectoryFile(
+        "MODELS\\FUZZ.IMG", [](const CArchiveDirectoryEntry&, void* user) { ++*static_cast<int32_t*>(user); }, &entries,
+        &sectors);
+    {
+        CArchiveDirectory directory(64);
+        if (directory.ReadFile("MODELS\\FUZZ.IMG"))
+            directory.FindByName("smp_ground.dff", nullptr, nullptr);
+    }
+    fuzz::WorldScope world;
+    if (!world.Ok())
+        return 0;
+    if (CResourceStreamer::AddArchive("MODELS\\FUZZ.IMG", 1) < 0)
+        return 0;
+    CResourceStreamer::Init();
+    int32_t requested = 0;
+    for (int32_t id = 0; id < kFirstScriptId && requested < 8; ++id) {
+        if (!CResourceStreamer::HasArchiveEntry(id))
+            continue;
+        CResourceStreamer::RequestResource(id, 0);
+        ++requested;
+    }
+    CResourceStreamer::LoadRequestedNow(false);
+    return 0;
+}

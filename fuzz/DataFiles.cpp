@@ -1,0 +1,95 @@
+// The start-up data files read line by line (cycles, handling, ped, weapon and group data, object data, car colours
+// and upgrades, surface tables, decision event index): the input's first byte picks the file, the rest is its
+// content. The other files of the pair a reader needs come from the sample world, written once.
+#include <cstdint>
+#include <string>
+
+#include "Code/Core/DataFileLoader.h"
+#include "Code/Core/SurfaceTable.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/vehicles/HandlingData.h"
+#include "fuzz/FuzzSupport.h"
+#include "testkit/SampleWorld.h"
+#include "testkit/TempFolders.h"
+
+namespace {
+
+struct Reader {
+    const char* path;   // in the data folder
+    void (*read)();
+};
+
+// Models the group, colour and upgrade files name.
+constexpr const char* kDefinitions = "objs\n"
+                                     "4000, smp_ground, smp_world, 299, 0\n"
+                                     "end\n"
+                                     "cars\n"
+                                     "400, car, car, car, CAR, CAR, null, normal, 10, 0, 0, -1, 0.7, 0.7, -1\n"
+                                     "end\n"
+                                     "peds\n"
+                                     "7, ped, ped, CIVMALE, STAT_COWARD, man, 1fff, 0, null, 1, 9, PED_TYPE_GEN, "
+                                     "VOICE_GEN_1, VOICE_GEN_2\n"
+                                     "end\n";
+
+const Reader kReaders[] = {
+    {"data/TIMECYC.DAT", [] { CDataFileLoader::LoadTimeCycle(); }},
+    {"data/colorcycle.dat", [] { CDataFileLoader::LoadTimeCycle(); }},
+    {"data/POPCYCLE.DAT", [] { CDataFileLoader::LoadPopulationCycle(); }},
+    {"data/HANDLING.CFG", [] { CDataFileLoader::LoadHandling(&CHandlingData::Store()); }},
+    {"data/PEDSTATS.DAT", [] { CDataFileLoader::LoadPedStats(); }},
+    {"data/ANIMGRP.DAT", [] { CDataFileLoader::LoadAnimGroups(); }},
+    {"data/WEAPON.DAT", [] { CDataFileLoader::LoadWeaponData(); }},
+    {"data/PEDGRP.DAT", [] { CDataFileLoader::LoadPedGroups(); }},
+    {"data/CARGRP.DAT", [] { CDataFileLoader::LoadCarGroups(); }},
+    {"data/OBJECT.DAT", [] { CDataFileLoader::LoadObjectTuning("DATA\\OBJECT.DAT"); }},
+    {"data/CARCOLS.DAT", [] { CDataFileLoader::LoadCarColours(); }},
+    {"data/CARMODS.DAT", [] { CDataFileLoader::LoadCarMods(); }},
+    {"data/surface.dat", [] { CSurfaceTable::ms_table.Load(); }},
+    {"data/surfinfo.dat", [] { CSurfaceTable::ms_table.Load(); }},
+    {"data/surfaud.dat", [] { CSurfaceTable::ms_table.Load(); }},
+    {"data/decision/fuzz.txt", [] {
+         static int32_t table[96];
+         CDataFileLoader::LoadEventIndex(table, "fuzz.txt");
+     }},
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string sampleFolder = [] {
+        static testkit::TempFolders sample;
+        std::string error;
+        testkit::WriteSampleWorld(sample.DataFolder(), testkit::kSampleSeed, &error);
+        return sample.DataFolder();
+    }();
+    // The pair files a reader may need, whole; the one the last run fuzzed is put back.
+    static const char* fuzzed = nullptr;
+    static const bool pairsWritten = [] {
+        fuzz::WriteDataFile("data/FUZZ.IDE", kDefinitions);
+        return true;
+    }();
+    (void)pairsWritten;
+    for (const char* rel : {"data/TIMECYC.DAT", "data/colorcycle.dat", "data/POPCYCLE.DAT", "data/surface.dat",
+                            "data/surfinfo.dat", "data/surfaud.dat"}) {
+        if (fuzzed && std::string(fuzzed) != rel)
+            continue;
+        const std::vector<uint8_t> bytes = testkit::ReadFile(sampleFolder + "/" + rel);
+        fuzz::WriteDataFile(rel, bytes.data(), bytes.size());
+    }
+    if (size < 1)
+        return 0;
+    const Reader& reader = kReaders[data[0] % (sizeof(kReaders) / sizeof(kReaders[0]))];
+    fuzzed = reader.path;
+    fuzz::WriteDataFile(reader.path, data + 1, size - 1);
+    fuzz::WorldScope world;
+    if (!world.Ok())
+        return 0;
+    CAnimLibrary::StaticInit();
+    CAnimLibrary::Initialise();
+    CDataFileLoader::LoadObjectDefs("DATA\\FUZZ.IDE");
+    reader.read();
+    CAnimLibrary::Shutdown();
+    CAnimLibrary::StaticInit();
+    return 0;
+}

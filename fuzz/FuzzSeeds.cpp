@@ -1,0 +1,411 @@
+// Writes the seed corpus of every fuzz target under a root folder: <root>/<Target>/<n>, made by the testkit writers
+// and taken from the sample world. Usage: fuzz_seeds ROOT
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Code/Core/MobileSettings.h"
+#include "fuzz/FuzzSupport.h"
+#include "testkit/AnimWriter.h"
+#include "testkit/ArchiveWriter.h"
+#include "testkit/ClumpWriter.h"
+#include "testkit/CollisionWriter.h"
+#include "testkit/LevelWriter.h"
+#include "testkit/NativeTextureWriter.h"
+#include "testkit/PlacementWriter.h"
+#include "testkit/RoadAreaWriter.h"
+#include "testkit/SampleWorld.h"
+#include "testkit/ScriptFileWriter.h"
+#include "testkit/TempFolders.h"
+#include "testkit/TexDbWriter.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string g_root;
+
+void Seed(const char* target, const Bytes& bytes)
+{
+    static int counter = 0;
+    testkit::WriteFile(g_root + "/" + target + "/seed" + std::to_string(counter++), bytes.data(), bytes.size());
+}
+
+void Seed(const char* target, const std::string& text) { Seed(target, Bytes(text.begin(), text.end())); }
+
+Bytes Cat(const std::vector<Bytes>& parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// The files of the sample world, by data-folder-relative path.
+struct SampleFiles {
+    std::string folder;
+    Bytes Read(const std::string& rel) const { return testkit::ReadFile(folder + "/" + rel); }
+};
+
+// The entries of an archive, by name.
+std::vector<std::pair<std::string, Bytes>> ArchiveEntries(const Bytes& img)
+{
+    std::vector<std::pair<std::string, Bytes>> out;
+    if (img.size() < 8)
+        return out;
+    const uint32_t count = img[4] | img[5] << 8 | img[6] << 16 | static_cast<uint32_t>(img[7]) << 24;
+    for (uint32_t i = 0; i < count && 8 + 32 * (i + 1) <= img.size(); i++) {
+        const uint8_t* e = &img[8 + 32 * i];
+        const uint32_t offset = e[0] | e[1] << 8 | e[2] << 16 | static_cast<uint32_t>(e[3]) << 24;
+        const uint32_t sectors = e[4] | e[5] << 8;
+        char name[25] = {};
+        std::memcpy(name, e + 8, 24);
+        const uint64_t start = uint64_t{offset} * 2048, end = start + uint64_t{sectors} * 2048;
+        if (end <= img.size())
+            out.push_back({name, Bytes(img.begin() + static_cast<std::ptrdiff_t>(start),
+                                       img.begin() + static_cast<std::ptrdiff_t>(end))});
+    }
+    return out;
+}
+
+bool EndsWith(const std::string& s, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; i++)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+void CollisionSeeds(const SampleFiles& sample)
+{
+    testkit::ColModel m;
+    m.name = "alpha";
+    m.modelId = 100;
+    m.spheres.push_back({0, 0, 1, 0.5f, 3, 4, 5});
+    m.boxes.push_back({-1, -1, 0, 1, 1, 2, 6, 7, 8});
+    m.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0.5f};
+    m.faces = {{0, 1, 2, 9, 10}, {1, 3, 2, 11, 12}};
+    m.faceGroups = {{-1, -1, -1, 1, 1, 1, 0, 1}};
+    m.shadowVertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    m.shadowFaces = {{0, 1, 2, 0, 0}};
+    testkit::ColModel beta = m;
+    beta.name = "beta";
+    beta.modelId = 20000;
+    beta.lines = {{0, 0, 0, 1, 1, 1}};
+    for (int version = 0; version < 4; version++)
+        Seed("Collision", Cat({testkit::WriteCollisionChunk(m, version), testkit::WriteCollisionChunk(beta, version)}));
+    for (const auto& [name, bytes] : ArchiveEntries(sample.Read("texdb/VRX3.IMG")))
+        if (EndsWith(name, ".col"))
+            Seed("Collision", bytes);
+}
+
+void ArchiveSeeds(const SampleFiles& sample)
+{
+    Seed("Archive", sample.Read("texdb/VRX3.IMG"));
+    testkit::ArchiveWriter w;
+    w.Add("crate.dff", testkit::ClumpFile({testkit::NamedClump({"crate"})}));
+    w.AddPattern("other.col", 1, 7);
+    w.Add("empty.txd", {}, 2);
+    Seed("Archive", w.Build());
+}
+
+void IdeSeeds(const SampleFiles& sample)
+{
+    Seed("Ide", sample.Read("data/maps/SAMPLE.IDE"));
+    Seed("Ide", sample.Read("data/DEFAULT.IDE"));
+    testkit::IdeWriter w;
+    w.Object(100, "lamp", "generic", 150, 0).Object(101, "glass", "generic", 150, 4096);
+    w.TimedObject(110, "sign_nt", "generic", 120, 0, 20, 6).Weapon(120, "bat", "weapons", "null", 50);
+    w.Hierarchy(130, "cutobj", "cuttxd").Car(testkit::IdeCar{}).Ped(testkit::IdePed{});
+    w.Effect(100, 0, 0, 1, 0, "255 255 255 0 \"coronastar\" \"shad_exp\" 100 0 2 1 3 0 0 0 0");
+    w.TexParent("cuttxd", "generic").Line("anim", "140 door doors doorani 90 8");
+    Seed("Ide", w.Text());
+}
+
+void IplSeeds(const SampleFiles& sample)
+{
+    Seed("Ipl", sample.Read("data/maps/SAMPLE.IPL"));
+    testkit::PlacementWriter p;
+    testkit::PlacementInstance a;
+    a.modelId = 100;
+    a.modelName = "near";
+    a.x = 10;
+    a.lodIndex = 1;
+    testkit::PlacementInstance b = a;
+    b.modelId = 101;
+    b.modelName = "far";
+    b.lodIndex = -1;
+    p.Add(a).Add(b).AddCar({}).AddCar({});
+    Seed("Ipl", p.BuildBinary());
+    Seed("Ipl", p.BuildText() + "zone\nz1, 0, -10, -10, -10, 10, 10, 10, 1, Z1\nend\npath\n0 0 x\nend\n");
+}
+
+void LevelSeeds(const SampleFiles& sample)
+{
+    Seed("Level", sample.Read("data/DEFAULT.DAT"));
+    Seed("Level", sample.Read("data/VRX.DAT"));
+    Seed("Level", std::string("TEXDICTION MODELS\\GENERIC.TXD\n"
+                              "IMG MODELS\\VRX3.IMG\n"
+                              "COLFILE 0 MODELS\\COLL\\GENERIC.COL\n"
+                              "MODELFILE MODELS\\GENERIC\\AIR_VLO.DFF\n"
+                              "HIERFILE MODELS\\GENERIC\\HIER.DFF\n"
+                              "IDE DATA\\MAPS\\SAMPLE.IDE\n"
+                              "IPL DATA\\MAPS\\SAMPLE.IPL\n"
+                              "EXIT\n"));
+}
+
+void TexDbSeeds(const SampleFiles& sample)
+{
+    static const char* const kExtensions[] = {"unc", "dxt", "360", "ps3", "pvr", "etc"};
+    for (const char* db : {"vrx3", "menu"}) {
+        const std::string base = std::string("texdb/") + db + "/" + db;
+        for (uint8_t format : {0, 1, 4, 5}) {
+            const std::string f = base + "." + kExtensions[format];
+            Bytes seed = {format};
+            const Bytes parts = fuzz::JoinParts(
+                {sample.Read(base + ".txt"), sample.Read(f + ".tmb"), sample.Read(f + ".dat"), sample.Read(f + ".toc")});
+            seed.insert(seed.end(), parts.begin(), parts.end());
+            Seed("TexDb", seed);
+        }
+    }
+}
+
+void PngSeeds()
+{
+    const std::string folder = g_root + "/.png";
+    struct Image {
+        int type, depth;
+        Bytes rows;
+        Bytes palette, trns;
+    };
+    const Image images[] = {
+        {3, 2, {0x1B, 0xE4}, {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}, {0, 128}},
+        {0, 8, {0x40, 0xC0, 0x10, 0x20}, {}, {}},
+        {2, 8, Bytes(2 * 2 * 3, 0x7F), {}, {}},
+        {6, 8, Bytes(2 * 2 * 4, 0x3C), {}, {}},
+        {4, 8, Bytes(2 * 2 * 2, 0x55), {}, {}},
+        {0, 16, Bytes(2 * 2 * 2, 0x11), {}, {}},
+    };
+    int n = 0;
+    for (const Image& image : images) {
+        const std::string path = folder + "/" + std::to_string(n++) + ".png";
+        const uint32_t width = image.type == 3 ? 4 : 2;
+        if (testkit::WritePng(path, width, image.type == 3 ? 2 : 2, image.type, image.depth, image.rows, image.palette,
+                              image.trns))
+            Seed("Png", testkit::ReadFile(path));
+    }
+    testkit::RemoveTree(folder);
+}
+
+void SettingsSeeds()
+{
+    CMobileSettings::Init();
+    Bytes stored;
+    CMobileSettings::Save(
+        [](void* context, const void* data, int32_t size) {
+            auto* out = static_cast<Bytes*>(context);
+            out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+            return size;
+        },
+        &stored);
+    const std::string ini = "1.5\n2.0\n";
+    const std::string stream = "memory 51200\ndevkit_memory 65536\nvehicles 12\ndontbuildpaths\npe_lightchangerate 0.5\n";
+    const std::string melee = "START_FIGHT_COMBO\nFightIdle\nABS_FIGHT_TYPE 1\n0.5 0.5 1.0\nEND_FIGHT_COMBO\n";
+    auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    Seed("Settings", fuzz::JoinParts({stored, bytes(ini), bytes(stream), bytes(melee)}));
+}
+
+void ModelSeeds(const SampleFiles& sample)
+{
+    Seed("Model", testkit::ClumpFile({testkit::NamedClump({"crate"})}));
+    Seed("Model", testkit::ClumpFile({testkit::NamedClump({"door", "door_dam"})}));
+    Seed("Model", testkit::ClumpFile({testkit::NamedClump({"lamp_L0", "bulb", "pole"})}));
+    Seed("Model", testkit::ClumpFile({testkit::NamedClump({"car", "chassis_dummy", "chassis", "wheel_lf_dummy",
+                                                            "wheel_rf_dummy", "wheel_lb_dummy", "wheel_rb_dummy",
+                                                            "door_lf_dummy", "bonnet_dummy"})}));
+    for (const auto& [name, bytes] : ArchiveEntries(sample.Read("texdb/VRX3.IMG")))
+        if (EndsWith(name, ".dff"))
+            Seed("Model", bytes);
+}
+
+void TexDictSeeds()
+{
+    testkit::NativeTexture dxt;
+    dxt.width = dxt.height = 8;
+    dxt.compression = 12;
+    dxt.levels = {Bytes(32, 0x11)};
+    testkit::NativeTexture p8;
+    p8.format = 0x1500;
+    p8.width = p8.height = 2;
+    p8.levels = {Bytes(16, 0x40), Bytes(4, 0x80)};
+    testkit::NativeTexture p8converted;
+    p8converted.format = 0x0200;
+    p8converted.depth = 16;
+    p8converted.width = p8converted.height = 2;
+    p8converted.levels = {{0x00, 0xF8, 0x00, 0xF8, 0x00, 0xF8, 0x00, 0xF8}};
+    testkit::NativeTexture p9;
+    p9.width = p9.height = 2;
+    p9.levels = {Bytes(16, 0x20), Bytes(4, 0x30)};
+    testkit::NativeTexture p9dxt;
+    p9dxt.texelCode = 0x31545844;
+    p9dxt.width = p9dxt.height = 4;
+    p9dxt.levels = {Bytes(8, 0x33)};
+    testkit::NativeTexture p13;
+    p13.width = 4;
+    p13.height = 2;
+    p13.levels = {Bytes(16, 0x55), Bytes(4, 0x66), Bytes(2, 0x77)};
+    testkit::NativeTexture p13table = p13;
+    p13table.sizeTable = 1;
+    Seed("TexDict", testkit::WriteTexDictionary({{dxt, 5}, {p8, 8}, {p8converted, 8}, {p9, 9}, {p9dxt, 9},
+                                                 {p13, 13}, {p13table, 13}}));
+    Seed("TexDict", testkit::WriteTexDictionary({{p9, 9}}));
+}
+
+void AnimSeeds()
+{
+    using testkit::AnimFileSequence;
+    using testkit::ClipKeyRecord;
+    const std::vector<ClipKeyRecord> keys = {{{0.0f, 0.0f, 0.6f, 0.8f}, 0.0f, {0.0f, 0.0f, 0.0f}},
+                                             {{0.0f, 0.6f, 0.0f, 0.8f}, 0.5f, {1.0f, 0.0f, 0.0f}},
+                                             {{0.6f, 0.0f, 0.0f, 0.8f}, 1.0f, {1.0f, 2.0f, 0.0f}}};
+    AnimFileSequence rot{"root", 1, "", -1, -1, {}, testkit::ClipKeyData(keys, false, false)};
+    AnimFileSequence rotTrans{"spine", 2, "", 3, -1, {}, testkit::ClipKeyData(keys, true, false)};
+    AnimFileSequence packed{"head", 3, "", -1, -1, {}, testkit::ClipKeyData(keys, false, true)};
+    AnimFileSequence packedTrans{"foot", 4, "", -1, -1, {}, testkit::ClipKeyData(keys, true, true)};
+    for (bool anp3 : {false, true}) {
+        Seed("Anim", testkit::PackedAnimFile(anp3, "ped", {{"walk", {rot, rotTrans}}, {"run", {packed, packedTrans}}}));
+    }
+    AnimFileSequence kr00{"root", 0, "KR00", -1, -1, keys, {}};
+    AnimFileSequence krt0{"spine", 0, "KRT0", 2, -1, keys, {}};
+    AnimFileSequence krts{"foot", 0, "KRTS", -1, -1, keys, {}};
+    Seed("Anim", testkit::TaggedAnimFile("tagged", {{"a", {kr00, krts}}, {"b", {krt0}}}));
+}
+
+// One seed per start-up data file: the reader's index byte, then the file.
+void DataFileSeeds(const SampleFiles& sample)
+{
+    auto seed = [](uint8_t reader, const Bytes& file) {
+        Bytes bytes = {reader};
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        Seed("DataFiles", bytes);
+    };
+    auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    seed(0, sample.Read("data/TIMECYC.DAT"));
+    seed(1, sample.Read("data/colorcycle.dat"));
+    seed(2, sample.Read("data/POPCYCLE.DAT"));
+    testkit::HandlingWriter handling;
+    handling.Car("CAR", testkit::HandlingWriter::DefaultCarValues()).Animation(0, {"0", "0", "0.5", "0.5"}).End();
+    seed(3, text(handling.Text()));
+    seed(4, text("# ped stats\nSTAT_COWARD 15.0 50.0 20 20 0 100 50 0.5 1.0\n"));
+    seed(5, text("man ped man 2\nwalk\nrun\nend\n"));
+    seed(6, text("# weapons\n$ PISTOL 30.0 30.0 0 0 0 0 0 0.0 0.5 0.0 0.05 1.0 0 0 17 25 0 1.0 0.1 0.2 0.3 0 0\n"
+                 "ENDWEAPONDATA\n"));
+    seed(7, text("ped, smp_ground\n"));
+    seed(8, text("car, car\n"));
+    testkit::ObjectDataLine object;
+    object.model = "smp_ground";
+    seed(9, text(testkit::ObjectDataText({object})));
+    testkit::CarColsWriter colours;
+    colours.Colour(10, 20, 30).Colour(200, 100, 50).Car("car", {0, 1, 1, 0});
+    seed(10, text(colours.Text()));
+    testkit::CarModsWriter mods;
+    mods.Link("car", "car").Mods("car", {"smp_ground"}).Wheels(0, {"smp_ground"});
+    seed(11, text(mods.Text()));
+    seed(12, sample.Read("data/surface.dat"));
+    seed(13, sample.Read("data/surfinfo.dat"));
+    seed(14, sample.Read("data/surfaud.dat"));
+    seed(15, text("0 1\n2 3\n\n4 5\n"));
+}
+
+// Four areas around the middle of the world with car roads, footpaths, crossings and navigation links that cross
+// area borders; and the sample world's own areas.
+void RoadAreaSeeds(const SampleFiles& sample)
+{
+    testkit::RoadNetworkWriter w;
+    std::vector<int32_t> cars, peds;
+    for (int i = 0; i < 6; i++) {
+        cars.push_back(w.AddCarNode(-500.0f + 200.0f * i, -100.0f + 40.0f * i, 0.0f));
+        peds.push_back(w.AddPedNode(-500.0f + 200.0f * i, 120.0f, 0.0f));
+    }
+    for (int i = 1; i < 6; i++) {
+        const int32_t nav = w.AddNavLink(cars[i - 1], cars[i], 1, 1);
+        w.Connect(cars[i - 1], cars[i], 20, i == 3 ? testkit::kRoadLinkLightCrossing : 0, nav);
+        w.Connect(peds[i - 1], peds[i], 20, i == 2 ? testkit::kRoadLinkCrossing : 0);
+    }
+    w.Connect(cars[0], cars[5], 90);
+    const int32_t areas[4] = {27, 28, 35, 36};
+    std::vector<Bytes> parts;
+    for (int32_t area : areas)
+        parts.push_back(w.BuildArea(area));
+    Seed("RoadAreas", fuzz::JoinParts(parts));
+    for (const auto& [name, bytes] : ArchiveEntries(sample.Read("texdb/VRX3.IMG")))
+        if (name.rfind("nodes", 0) == 0)
+            Seed("RoadAreas", fuzz::JoinParts({bytes, bytes, bytes, bytes}));
+}
+
+// Script files: main code exercising the flow commands and every operand type, a mission and a streamed-script
+// directory; and the sample world's main script.
+void ScriptSeeds(const SampleFiles& sample)
+{
+    testkit::ScriptFile f;
+    f.globalBytes = 64;
+    f.modelNames = {"", "smp_ground"};
+    testkit::ScriptCode& c = f.main;
+    c.Label("start").Wait(0).Call("sub").If(0).Op(0).Global(8).Int(3).JumpIfFalse("skip");
+    c.Op(4).Global(12).Float(1.5f).Op(6).Local(2).Int8(4).Op(7).Local(3).Int16(-2);
+    c.Label("skip").Wait(40).Jump("start");
+    c.Label("sub").Op(5).GlobalArray(16, 8, true).Int(1).Return();
+    f.streamed = {{"streamed", 0, 0}};
+    testkit::ScriptCode mission;
+    mission.Label("m").Wait(10).Op(5).LocalArray(0, 1, false).Int(2).EndThread();
+    f.missions = {mission};
+    Seed("Script", testkit::WriteScriptFile(f));
+    testkit::ScriptFile names;
+    names.globalBytes = 16;
+    names.modelNames = {""};
+    names.main.Op(0x3A4).ShortText("MAIN").Op(0x5B6).Text("text").Op(0x5B7).LongText("long text").Wait(0).EndThread();
+    Seed("Script", testkit::WriteScriptFile(names));
+    for (const char* rel : {"data/script/mainV1.scm", "data/script/main.scm"}) {
+        const Bytes bytes = sample.Read(rel);
+        if (!bytes.empty())
+            Seed("Script", bytes);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds ROOT\n");
+        return 2;
+    }
+    g_root = argv[1];
+    testkit::TempFolders temp;
+    std::string error;
+    if (!testkit::WriteSampleWorld(temp.DataFolder(), testkit::kSampleSeed, &error)) {
+        std::fprintf(stderr, "fuzz_seeds: the sample world could not be written: %s\n", error.c_str());
+        return 1;
+    }
+    const SampleFiles sample{temp.DataFolder()};
+    CollisionSeeds(sample);
+    ArchiveSeeds(sample);
+    IdeSeeds(sample);
+    IplSeeds(sample);
+    LevelSeeds(sample);
+    TexDbSeeds(sample);
+    PngSeeds();
+    SettingsSeeds();
+    ModelSeeds(sample);
+    TexDictSeeds();
+    AnimSeeds();
+    DataFileSeeds(sample);
+    RoadAreaSeeds(sample);
+    ScriptSeeds(sample);
+    return 0;
+}

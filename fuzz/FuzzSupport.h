@@ -1,0 +1,63 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the fuzz targets share: the process's data and user folders, the scene engine with the game's plug-ins,
+// the render queue on a headless context, and the streamed world that level files load into.
+namespace fuzz {
+
+// The temporary data and user folders of this process, installed as the host folders on first use.
+const std::string& DataFolder();
+// Writes a data-folder file (sub-folders created) and drops the file layer's folder index, so it is seen.
+void WriteDataFile(std::string_view relPath, const uint8_t* data, size_t size);
+void WriteDataFile(std::string_view relPath, std::string_view text);
+void RemoveDataFile(std::string_view relPath);
+
+// Splits one input into up to `count` parts: each part but the last is a 16-bit little-endian length and its
+// bytes; the last part is the rest. Missing parts are empty.
+std::vector<std::vector<uint8_t>> SplitInput(const uint8_t* data, size_t size, size_t count);
+// The inverse, for the seed writer.
+std::vector<uint8_t> JoinParts(const std::vector<std::vector<uint8_t>>& parts);
+
+// The render queue on a headless GL ES context, started once and kept for the process (the game's texture readers
+// upload through it). False when no context can be made.
+bool RenderQueueRunning();
+// Runs what is queued.
+void FinishRenderQueue();
+
+// A started scene engine with every plug-in the game attaches. Without the render queue the rasters live in main
+// memory (the test device).
+class SceneScope {
+public:
+    explicit SceneScope(bool glDevice);
+    ~SceneScope();
+    SceneScope(const SceneScope&) = delete;
+    SceneScope& operator=(const SceneScope&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+    bool m_glDevice = false;
+    void* m_device = nullptr;
+    int m_display = 0;
+};
+
+// A scene engine plus what level files load into: the entity pools, the world grid, the placement and collision
+// stores, the model store, the texture dictionaries and the streamer over the data folder with the game's
+// converter. Everything is taken down again by the destructor.
+class WorldScope {
+public:
+    WorldScope();
+    ~WorldScope();
+    WorldScope(const WorldScope&) = delete;
+    WorldScope& operator=(const WorldScope&) = delete;
+    bool Ok() const { return m_scene.Ok(); }
+
+private:
+    SceneScope m_scene;
+};
+
+} // namespace fuzz

@@ -1,0 +1,36 @@
+// Mission script files ("data/script/mainV1.scm"): loaded into script space as the game loads its main script, then
+// the main thread run for a number of frames, so that every offset, address and operand the bytecode holds is read.
+#include <cstdint>
+
+#include "Code/Core/FileAccess.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/frontend/SaveGame.h"
+#include "Code/input/ControlPad.h"
+#include "Code/script/ScriptEngine.h"
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::WriteDataFile("data/script/mainV1.scm", data, size);
+    CFrameClock::gameTimeMs = 0;
+    CFrameClock::timeStepRaw = 1.0f;   // 20 ms frames
+    CSaveGame::saveFlowState = 0;
+    CSaveGame::offerCheckpointSave = 0;
+    CSaveGame::missionReplayWord = 0;
+    CScriptEngine::activeMissionPack = 0;
+    CPlayerRecord::Get(0).Clear();
+    CPlayerRecord::Get(1).Clear();
+    CPlayerRecord::currentPlayer = 0;
+    CControlPad::ResetAll();
+    CScriptEngine::Init();
+    if (CScriptEngine::scriptLoaded) {
+        CScriptEngine::StartMainThread();
+        for (int frame = 0; frame < 8; frame++) {
+            CFrameClock::gameTimeMs += 20;
+            CScriptEngine::Update();
+        }
+    }
+    CFileAccess::SelectDataFolder("");
+    return 0;
+}

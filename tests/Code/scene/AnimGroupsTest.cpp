@@ -1,0 +1,173 @@
+// The built-in animation groups: every row's templates built over a skinned reference model, their ids and flags,
+// and the reference instances released through the skin release step (the sanitizer reports a leaked bone animation).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Code/render/GamePlugins.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgAnim.h"
+#include "Code/scene/SgAnimHierarchy.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgSkin.h"
+#include "testkit/AnimWriter.h"
+#include "testkit/ClumpWriter.h"
+#include "testkit/SceneDevice.h"
+#include "testkit/TempFolders.h"
+#include "tests/Code/scene/SceneFixture.h"
+
+namespace {
+
+const std::vector<int32_t> kBoneIds = {0, 1, 2};
+
+class AnimGroupsTest : public SceneTest {
+protected:
+    void RegisterPlugins() override
+    {
+        testkit::AttachSceneObjectModules();
+        ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
+        ASSERT_EQ(SgAnimPluginAttach(), 1);
+        ASSERT_EQ(SgSkinPluginAttach(), 1);
+        ASSERT_EQ(AnimClumpPluginAttach(), 1);
+        ASSERT_EQ(AttachFrameNodeNamePlugin(), 1);
+    }
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        device = new testkit::SceneDevice;
+        folders.Install();
+        CModelDefStore::Clear();
+        CAnimLibrary::StaticInit();
+        CAnimLibrary::Initialise();
+        // Model 7, the reference skeleton of the built-in groups: a skinned clump.
+        testkit::ChunkWriter w;
+        testkit::ClumpChunk(w, testkit::SkinnedClump("skel", kBoneIds));
+        std::vector<uint8_t> bytes = w.Take();
+        ReadStream in(std::vector<uint8_t>(bytes.begin() + 12, bytes.end()));
+        SgClump* clump = SgClumpStreamRead(in);
+        ASSERT_NE(clump, nullptr);
+        CClumpModelDef* model = CModelDefStore::AddClump(7);
+        model->SetName("skel");
+        model->SetClump(clump);
+    }
+    void TearDown() override
+    {
+        CAnimLibrary::Shutdown();
+        CAnimLibrary::StaticInit();
+        CModelDefStore::ShutdownAll();
+        CModelDefStore::Clear();
+        delete device;
+        SceneTest::TearDown();
+    }
+    static bool Read(std::vector<uint8_t> bytes)
+    {
+        SgMemoryArg arg{bytes.data(), static_cast<uint32_t>(bytes.size())};
+        SgStream* s = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
+        const bool ok = CAnimLibrary::ReadAnimFile(s, false, nullptr);
+        SgStreamClose(s, nullptr);
+        return ok;
+    }
+
+    testkit::SceneDevice* device = nullptr;
+    testkit::TempFolders folders;
+};
+
+// Whether an id lies in the range the row's role takes.
+bool InRoleRange(int32_t row, int32_t id)
+{
+    struct Range {
+        int32_t firstRow, lastRow, low, high;
+    };
+    const Range ranges[] = {{1, 1, 192, 193},   {2, 10, 194, 208},  {11, 32, 224, 230}, {33, 45, 214, 223},
+                            {46, 53, 239, 310}, {54, 70, 0, 5},     {88, 117, 351, 390}};
+    for (const Range& r : ranges)
+        if (row >= r.firstRow && row <= r.lastRow)
+            return id >= r.low && id <= r.high;
+    // Rows 71 to 87.
+    return (id >= 231 && id <= 238) || (id >= 311 && id <= 350) || id == 10;
+}
+
+TEST_F(AnimGroupsTest, EveryBuiltInRowBuildsItsTemplatesOverTheReferenceSkeleton)
+{
+    // One animation file per block, holding the clips of every row that reads it.
+    const std::vector<uint8_t> keys = testkit::ClipKeyData({{{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, {0.0f, 0.0f, 0.0f}}},
+                                                           false, false);
+    std::map<std::string, std::vector<std::string>> blocks;
+    for (int32_t row = 0; row < CAnimLibrary::kBuiltInGroupCount; ++row) {
+        const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(row);
+        ASSERT_GT(def->animCount, 0) << row;
+        for (int32_t k = 0; k < def->animCount; ++k)
+            blocks[def->blockName].push_back(def->names[k]);
+    }
+    std::vector<std::string> order;
+    for (auto& [block, names] : blocks) {
+        std::vector<testkit::AnimFileClip> clips;
+        for (const std::string& name : names)
+            clips.push_back({name, {{"bone", 1, "", 0, -1, {}, keys}}});
+        const std::vector<uint8_t> file = testkit::PackedAnimFile(false, block, clips);
+        if (block == "ped") {
+            folders.WriteData("ANIM/PED.IFP", file);
+            continue;
+        }
+        order.push_back(block);
+        ASSERT_TRUE(Read(file)) << block;
+    }
+    ASSERT_TRUE(CAnimLibrary::Load());
+    CAnimLibrary::BuildTemplateGroups();
+
+    for (int32_t row = 1; row < CAnimLibrary::kBuiltInGroupCount; ++row) {
+        const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(row);
+        const CAnimTemplateGroup* group = CAnimLibrary::GetTemplateGroup(row);
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->numTemplates, def->animCount) << def->name;
+        EXPECT_EQ(group->groupId, row);
+        EXPECT_EQ(group->firstAnimId, def->descriptors[0].animId);
+        for (int32_t k = 0; k < def->animCount; ++k) {
+            const CAnimAssocTemplate& t = group->templates[k];
+            EXPECT_EQ(t.animId, def->descriptors[k].animId) << def->name << " " << k;
+            EXPECT_EQ(t.animId, def->descriptors[0].animId + k) << def->name;
+            EXPECT_TRUE(InRoleRange(row, t.animId)) << def->name << " " << t.animId;
+            EXPECT_EQ(t.flags & def->descriptors[k].flags, def->descriptors[k].flags) << def->name;
+            ASSERT_NE(t.clip, nullptr) << def->name << " " << def->names[k];
+            // Bound to the skeleton's bones, except the door row, which has no reference model.
+            EXPECT_EQ(t.numBones, row == 1 ? 0 : static_cast<int16_t>(kBoneIds.size())) << def->name;
+        }
+    }
+    // Row 1 is the door pair, 192 and 193 with flag 0x8; the vehicle rows take 351 to 390.
+    EXPECT_EQ(CAnimLibrary::GetGroupDefinition(1)->descriptors[1].animId, 193);
+    EXPECT_EQ(CAnimLibrary::GetGroupDefinition(1)->descriptors[1].flags, 0x8);
+    EXPECT_EQ(CAnimLibrary::GetGroupDefinition(117)->descriptors[39].animId, 390);
+
+    // Unloading the streamed blocks takes their template groups; loading again builds them again.
+    for (const std::string& block : order)
+        CAnimLibrary::RemoveBlock(CAnimLibrary::GetBlockIndex(block.c_str()));
+    EXPECT_EQ(CAnimLibrary::GetTemplateGroup(117)->numTemplates, 0);
+    EXPECT_EQ(CAnimLibrary::GetTemplateGroup(88)->numTemplates, 40);   // block "ped" stays
+}
+
+// A block's own templates: each clip bound over an instance of the model named like it, or left empty.
+TEST_F(AnimGroupsTest, ABlocksTemplatesBindOverTheModelNamedLikeEachClip)
+{
+    const std::vector<uint8_t> keys = testkit::ClipKeyData({{{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, {0.0f, 0.0f, 0.0f}}},
+                                                           false, false);
+    ASSERT_TRUE(Read(testkit::PackedAnimFile(false, "props", {{"skel", {{"bone", 1, "", 0, -1, {}, keys}}},
+                                                              {"nobody", {{"bone", 1, "", 0, -1, {}, keys}}}})));
+    CAnimTemplateGroup group;
+    group.groupId = 3;
+    group.firstAnimId = 100;
+    ASSERT_TRUE(group.InitFromBlock("props"));
+    ASSERT_EQ(group.numTemplates, 2);
+    EXPECT_EQ(group.templates[0].animId, 100);
+    EXPECT_EQ(group.templates[0].numBones, static_cast<int16_t>(kBoneIds.size()));
+    EXPECT_EQ(group.templates[1].animId, -1);
+    EXPECT_EQ(group.templates[1].clip, nullptr);
+    group.Destroy();
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+// The game binary started on a sample world damaged one way per case: each damage is told in one line naming the
+// file and what was wrong; a start that can go on goes on (and ends cleanly on SIGTERM), one that cannot exits
+// with a non-zero status.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "testkit/SampleWorld.h"
+#include "testkit/TempFolders.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+
+enum class Start { GoesOn, Stops };
+
+struct DamageCase {
+    const char* name;
+    std::function<void(const std::string& data)> damage;
+    std::string expected;   // a line of the output holds this
+    Start start;
+    bool once = false;      // the expected line comes exactly once
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+std::string At(const std::string& data, const char* rel) { return data + "/" + rel; }
+
+void Write(const std::string& path, const std::string& text) { testkit::WriteFile(path, text.data(), text.size()); }
+
+void Edit(const std::string& path, const std::function<void(Bytes&)>& edit)
+{
+    Bytes bytes = testkit::ReadFile(path);
+    edit(bytes);
+    testkit::WriteFile(path, bytes.data(), bytes.size());
+}
+
+// Replaces the first line after the first that starts with `prefix`.
+void ReplaceLine(const std::string& path, const std::string& prefix, const std::string& line)
+{
+    Bytes bytes = testkit::ReadFile(path);
+    std::string text(bytes.begin(), bytes.end());
+    const size_t found = text.find('\n' + prefix);
+    ASSERT_NE(found, std::string::npos) << prefix;
+    const size_t at = found + 1;
+    text.replace(at, text.find('\n', at) - at, line);
+    Write(path, text);
+}
+
+void SetU32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Every format's file of the world texture database with the given suffix.
+void EachFormat(const std::string& data, const char* suffix, const std::function<void(const std::string&)>& edit)
+{
+    for (const char* format : {"unc", "dxt", "pvr", "etc"}) {
+        const std::string path = data + "/texdb/vrx3/vrx3." + format + suffix;
+        if (testkit::FileExists(path))
+            edit(path);
+    }
+}
+
+constexpr size_t kSector = 2048;
+
+// The byte offset of a file's data in the archive, from its directory entry.
+size_t EntryData(const Bytes& img, const char* name)
+{
+    const uint32_t count = img[4] | img[5] << 8 | img[6] << 16 | static_cast<uint32_t>(img[7]) << 24;
+    for (uint32_t i = 0; i < count; i++) {
+        const uint8_t* e = &img[8 + 32 * i];
+        if (std::strncmp(reinterpret_cast<const char*>(e + 8), name, 24) == 0)
+            return (e[0] | e[1] << 8 | e[2] << 16 | static_cast<size_t>(e[3]) << 24) * kSector;
+    }
+    ADD_FAILURE() << name << " is not in the archive";
+    return 0;
+}
+
+// The directory entry of a file, by index.
+size_t EntryIndex(const Bytes& img, const char* name)
+{
+    const uint32_t count = img[4] | img[5] << 8 | img[6] << 16 | static_cast<uint32_t>(img[7]) << 24;
+    for (uint32_t i = 0; i < count; i++)
+        if (std::strncmp(reinterpret_cast<const char*>(&img[8 + 32 * i + 8]), name, 24) == 0)
+            return i;
+    ADD_FAILURE() << name << " is not in the archive";
+    return 0;
+}
+
+std::vector<DamageCase> Cases()
+{
+    const auto gone = [](const char* rel) { return [rel](const std::string& d) { testkit::RemoveTree(At(d, rel)); }; };
+    const auto emptied = [](const char* rel) { return [rel](const std::string& d) { Write(At(d, rel), ""); }; };
+    return {
+        {"MissingDataFolder", [](const std::string& d) { testkit::RemoveTree(d); }, "does not exist", Start::Stops},
+        {"MissingDataSubfolder", gone("data"), "has no data/ subfolder", Start::Stops},
+        {"EmptyTimeCycle", emptied("data/TIMECYC.DAT"), "TIMECYC.DAT: file ends early at data line 1", Start::Stops},
+        {"EmptyColourCycle", emptied("data/colorcycle.dat"), "data/colorcycle.dat: file ends early at data line 1",
+         Start::Stops},
+        {"EmptyPopulationCycle", emptied("data/POPCYCLE.DAT"), "POPCYCLE.DAT: file ends early at data line 1",
+         Start::Stops},
+        {"MissingTimeCycle", gone("data/TIMECYC.DAT"), "TIMECYC.DAT: cannot be opened", Start::Stops},
+        {"ShortColourCycleLine",
+         [](const std::string& d) { ReplaceLine(At(d, "data/colorcycle.dat"), "0.0 0.0", "0.0 0.0 1"); },
+         "data/colorcycle.dat: line too short at data line 2", Start::Stops},
+        {"EmptyLevelFile", emptied("data/VRX.DAT"), "DATA\\VRX.DAT: holds no level lines", Start::GoesOn},
+        {"GarbledLevelFile", [](const std::string& d) { Write(At(d, "data/VRX.DAT"), "\x01\xfe\x80junk\n\xff\xff\n"); },
+         "DATA\\VRX.DAT: line 1: not a level line, skipped", Start::GoesOn},
+        {"MissingLevelFile", gone("data/VRX.DAT"), "DATA\\VRX.DAT: cannot be opened", Start::GoesOn},
+        {"LevelLineLeavingTheDataFolder",
+         [](const std::string& d) { Write(At(d, "data/DEFAULT.DAT"), "IDE ..\\..\\etc\\passwd\n"); },
+         "DATA\\DEFAULT.DAT: line 1: names a file outside the data folder, skipped", Start::GoesOn},
+        {"MissingMapsFolder", gone("data/maps"), "DATA\\MAPS\\SAMPLE.IDE: cannot be opened", Start::GoesOn},
+        {"GarbledIdeLine",
+         [](const std::string& d) { ReplaceLine(At(d, "data/maps/SAMPLE.IDE"), "4002", "4002, smp_tower_b"); },
+         "DATA\\MAPS\\SAMPLE.IDE: line 5: model definition rejected", Start::GoesOn},
+        {"IdeOfJunk", [](const std::string& d) { Write(At(d, "data/maps/SAMPLE.IDE"), "\x89PNG\x1a\x0a junk\n"); },
+         "DATA\\MAPS\\SAMPLE.IDE: line 1: not a section name, skipped", Start::GoesOn},
+        {"GarbledIplLine",
+         [](const std::string& d) {
+             ReplaceLine(At(d, "data/maps/SAMPLE.IPL"), "4000", "4000, smp_ground, 0, not-a-number");
+         },
+         "DATA\\MAPS\\SAMPLE.IPL: line 3: instance does not read", Start::GoesOn},
+        {"IplInstanceOfAnUndefinedModel",
+         [](const std::string& d) {
+             ReplaceLine(At(d, "data/maps/SAMPLE.IPL"), "4000",
+                         "4999, nothing, 0, 0.0, 0.0, 0.0, 0, 0, 0.0, 1.0, -1");
+         },
+         "DATA\\MAPS\\SAMPLE.IPL: line 3: instance of an undefined model", Start::GoesOn},
+        {"GarbledZoneLine",
+         [](const std::string& d) {
+             const std::string path = At(d, "data/maps/SAMPLE.IPL");
+             Bytes b = testkit::ReadFile(path);
+             const std::string zone = "zone\nz1, 0, -10, -10\nend\n";
+             b.insert(b.end(), zone.begin(), zone.end());
+             testkit::WriteFile(path, b.data(), b.size());
+         },
+         "zone does not read", Start::GoesOn},
+        {"MissingArchive", gone("texdb/VRX3.IMG"), "Streaming: archive TEXDB\\VRX3.IMG does not open", Start::GoesOn,
+         true},
+        {"TruncatedArchiveDirectory", [](const std::string& d) { Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) { b.resize(100); }); },
+         "Archive TEXDB\\VRX3.IMG: bad directory", Start::GoesOn, true},
+        {"ArchiveEntryOutsideTheArchive",
+         [](const std::string& d) {
+             Edit(At(d, "texdb/VRX3.IMG"),
+                  [](Bytes& b) { SetU32(b, 8 + 32 * EntryIndex(b, "smp_tower_c.dff"), 0x00FFFFF0); });
+         },
+         "lies outside the archive", Start::GoesOn},
+        {"CollisionFileWithoutChunks",
+         [](const std::string& d) {
+             Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) { std::memset(&b[EntryData(b, "sample.col")], 0xEE, 64); });
+         },
+         "collision file sample: no collision chunk at its start", Start::GoesOn},
+        {"CollisionChunkPastTheFile",
+         [](const std::string& d) {
+             Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) { SetU32(b, EntryData(b, "sample.col") + 4, 0x7FFFFFFF); });
+         },
+         "collision file sample: chunk 1 has a size of 2147483647 bytes, past the file", Start::GoesOn},
+        {"CorruptModelFile",
+         [](const std::string& d) {
+             Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) {
+                 std::memset(&b[EntryData(b, "smp_tower_a.dff") + 24], 0xFF, kSector - 24);
+             });
+         },
+         "given up", Start::GoesOn},
+        {"GarbledThumbnails",
+         [](const std::string& d) { EachFormat(d, ".tmb", [](const std::string& p) { Write(p, "thumbnails?"); }); },
+         "texture database \"vrx3\": texdb/vrx3/vrx3.", Start::GoesOn},
+        {"PackCutShort",
+         [](const std::string& d) {
+             EachFormat(d, ".dat", [](const std::string& p) { Edit(p, [](Bytes& b) { b.resize(b.size() / 3); }); });
+             EachFormat(d, ".toc", [](const std::string& p) { testkit::RemoveTree(p); });
+         },
+         "ends early", Start::GoesOn},
+        {"DescriptionShorterThanItsThumbnails",
+         [](const std::string& d) { Write(At(d, "texdb/vrx3/vrx3.txt"), "cat=0 name=world\nsmp_grass cat=0\n"); },
+         "holds more records than the 1 entries of its description", Start::GoesOn},
+        {"MissingTextureDatabase", gone("texdb/vrx3"), "texture database \"vrx3\" could not be loaded",
+         Start::GoesOn},
+        {"MissingSurfaceFile", gone("data/surface.dat"), "surface tables: a surface file is missing or short",
+         Start::GoesOn},
+    };
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+class DamagedDataStart : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedDataStart, TellsWhatWasWrongAndExitsAsTheStartCan)
+{
+    const DamageCase& c = GetParam();
+    testkit::TempFolders folders;
+    std::string error;
+    ASSERT_TRUE(testkit::WriteSampleWorld(folders.DataFolder(), testkit::kSampleSeed, &error)) << error;
+    c.damage(folders.DataFolder());
+    const std::string log = folders.Root() + "/game.log";
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) && std::strncmp(*e, "ALSOFT_DRIVERS=", 15) &&
+            std::strncmp(*e, "ASAN_OPTIONS=", 13))
+            env.push_back(*e);
+    // The driver's own leaks are not the game's; they would otherwise decide the exit status.
+    for (const char* e : {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "ASAN_OPTIONS=detect_leaks=0"})
+        env.push_back(e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string binary = VRX_GAME_BINARY, dataArg = "--data", userArg = "--user";
+    std::string data = folders.DataFolder(), user = folders.UserFolder();
+    char* argv[] = {binary.data(), dataArg.data(), data.data(), userArg.data(), user.data(), nullptr};
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    auto output = [&] {
+        const Bytes b = testkit::ReadFile(log);
+        return std::string(b.begin(), b.end());
+    };
+    // Waits for the process to end (true, with its status) or for the deadline.
+    int status = 0;
+    auto ended = [&](Clock::duration limit) {
+        const Clock::time_point deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+
+    bool exited = false;
+    if (c.start == Start::Stops) {
+        exited = ended(std::chrono::seconds(90));
+    } else {
+        // The message comes during the start; the game is then still running a moment later.
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(90);
+        while (Clock::now() < deadline && output().find(c.expected) == std::string::npos && !exited)
+            exited = ended(std::chrono::milliseconds(100));
+        if (!exited)
+            exited = ended(std::chrono::seconds(1));
+        EXPECT_FALSE(exited) << "the game ended by itself:\n" << output();
+        if (!exited) {
+            kill(pid, SIGTERM);
+            exited = ended(std::chrono::seconds(60));
+        }
+    }
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the game did not end:\n" << output();
+    }
+    const std::string text = output();
+    EXPECT_NE(text.find(c.expected), std::string::npos) << "expected \"" << c.expected << "\" in:\n" << text;
+    if (c.once) {
+        EXPECT_EQ(Count(text, c.expected), 1u) << text;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << text;
+    if (c.start == Start::Stops) {
+        EXPECT_NE(WEXITSTATUS(status), 0) << text;
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedDataStart, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and UBSan), writes their seed corpora with the
+# testkit writers and runs each target for a given time, one after the other.
+#
+#   tools/fuzz.sh [SECONDS] [TARGET...]     default: 60 seconds for every target
+#
+# Environment: FUZZ_JOBS runs that many targets at once (default 1); FUZZ_BUILD names the build folder
+# (default build/fuzz). Grown corpora are kept in <build>/corpus/<Target>; findings (crash-*, leak-*, oom-*,
+# timeout-*) land in <build>/findings/<Target>, each a reproducer to turn into a regression test.
+# Exit status: 0 when no target found anything, 1 when one did, 2 when clang or the build is missing.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+shift || true
+build=${FUZZ_BUILD:-$root/build/fuzz}
+jobs=${FUZZ_JOBS:-1}
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ is not installed (tools/install-deps.sh installs it)" >&2
+  exit 2
+fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_FUZZ=ON -DVRX_TESTS=OFF \
+  -DVRX_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O2 -g" -DCMAKE_C_FLAGS_DEBUG="-O2 -g" >/dev/null || exit 2
+cmake --build "$build" -j3 >"$build/build.log" 2>&1 || { tail -30 "$build/build.log" >&2; exit 2; }
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$build"/fuzz/fuzz_*; do
+    name=$(basename "$f")
+    [ "$name" = fuzz_seeds ] && continue
+    targets+=("${name#fuzz_}")
+  done
+fi
+
+seeds="$build/seeds"
+rm -rf "$seeds"
+"$build/fuzz/fuzz_seeds" "$seeds" || exit 2
+
+export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
+
+run_one() {
+  local t=$1
+  local corpus="$build/corpus/$t" findings="$build/findings/$t" log="$build/logs/$t.log"
+  rm -rf "$findings"
+  mkdir -p "$corpus" "$findings" "$build/logs"
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds/$t" >"$log" 2>&1
+  local status=$?
+  local runs
+  runs=$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  local found
+  found=$(find "$findings" -type f | wc -l)
+  printf '%-10s %10s executions  %3d finding(s)  exit %d  (log %s)\n' "$t" "${runs:-?}" "$found" "$status" "$log"
+  [ "$status" -eq 0 ] && [ "$found" -eq 0 ]
+}
+
+failed=0
+running=0
+pids=()
+for t in "${targets[@]}"; do
+  if [ ! -x "$build/fuzz/fuzz_$t" ]; then
+    echo "fuzz: no target $t" >&2
+    failed=1
+    continue
+  fi
+  run_one "$t" &
+  pids+=($!)
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait "${pids[0]}" || failed=1
+    pids=("${pids[@]:1}")
+    running=$((running - 1))
+  fi
+done
+for p in "${pids[@]}"; do
+  wait "$p" || failed=1
+done
+exit $failed
