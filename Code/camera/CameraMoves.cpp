@@ -3,7 +3,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/camera/GameCamera.h"
-#include "OS/IOSViewController.h"
+#include "OS/OsLog.h"
 
 namespace {
 

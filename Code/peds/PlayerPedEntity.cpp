@@ -942,7 +942,7 @@ void CPlayerPedEntity::UpdateAnimGroupAndBlocks()
     auto lastRule = [&]() {
         if (pedType == 1) {
             const CModelDef* def = GetModel();
-            const int32_t own = def && def->GetModelType() == 7 ? static_cast<const CPedModelDef*>(def)->animGroup : 0;
+            const int32_t own = def && def->GetModelType() == MODEL_TYPE_PED ? static_cast<const CPedModelDef*>(def)->animGroup : 0;
             if (own != kGroupPlayer && own != 0)
                 return own;
         }

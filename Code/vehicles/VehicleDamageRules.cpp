@@ -65,7 +65,7 @@ int32_t PunctureChance(int32_t weaponType)
 CVehicleModelDef* VehicleModel(const CWorldEntity* v)
 {
     CModelDef* model = CModelDefStore::Get(v->m_modelIndex);
-    return model && model->GetModelType() == 6 ? static_cast<CVehicleModelDef*>(model) : nullptr;
+    return model && model->GetModelType() == MODEL_TYPE_VEHICLE ? static_cast<CVehicleModelDef*>(model) : nullptr;
 }
 
 // A dummy point of the vehicle's model; zero without a model structure.
