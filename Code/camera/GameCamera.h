@@ -86,6 +86,12 @@ struct CGameCamera {
     inline static bool spheresInView = true;
     static bool SphereInView(const CVec3&, float) { return spheresInView; }
     static const CVec3& GetPosition() { return position; }
+    // INTERIM: the traffic distance scale, the three view flags that keep the short removal radius off, and the
+    // look side (3, ahead, for every mode), kept as set.
+    inline static float trafficDistanceScale = 1.0f;
+    inline static uint8_t removalViewFlags = 0;
+    inline static int32_t lookSide = 3;
+    static int32_t GetCurrentLookSide() { return lookSide; }
     static float GetFov() { return fieldOfView; }
     static int32_t GetFadeState() { return fadeState; }
     static void Init();

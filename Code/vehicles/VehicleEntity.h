@@ -354,6 +354,15 @@ public:
     void TakeWeaponDamage(CWorldEntity*, int32_t, float amount) { health -= amount; }
     // INTERIM: the blast reaction of the flying kind 4's loose parts: none.
     void BlastReaction(const CVec3&, const CVec3&, int32_t, float) {}
+    // INTERIM: fitting an upgrade; the id is kept in the first free upgrade slot.
+    void AddUpgrade(int32_t id)
+    {
+        for (int16_t& u : upgrades)
+            if (u < 0) {
+                u = static_cast<int16_t>(id);
+                return;
+            }
+    }
     // The put-out-and-repair of the damage rules.
     void ExtinguishAndRepair();
     // INTERIM: whether the player may enter the vehicle at all (its kind and state): as the field says.
