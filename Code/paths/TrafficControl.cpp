@@ -84,8 +84,35 @@ void CTrafficControl::CurvePoint(const CVec3& from, const CVec3&, const CVec3& t
     *velocity = duration > 0.0f ? (to - from) * (20.0f / duration) : CVec3(0.0f, 0.0f, 0.0f);
 }
 
-// INTERIM: the cruising step to the next link; the vehicle keeps its links.
-void CTrafficControl::CruiseNextLink(CVehicleEntity*) {}
+// INTERIM: the cruising step to the next link: the first loaded link of the next node that does not lead back, with
+// no random order, speeds or signals.
+void CTrafficControl::CruiseNextLink(CVehicleEntity* vehicle)
+{
+    CVehicleDriveState& d = vehicle->driveState;
+    const CRoadNode* next = CRoadNetwork::NodeAt(d.nextNode);
+    if (!next)
+        return;
+    for (int32_t k = 0; k < next->LinkCount(); ++k) {
+        const CNodeAddress c = CRoadNetwork::LinkTargetOf(d.nextNode, k);
+        if (c == d.currentNode || !CRoadNetwork::NodeAt(c))
+            continue;
+        const CNavLinkAddress nav = CRoadNetwork::LinkNavLink(d.nextNode.area, next->firstLink + k);
+        if (nav.IsNone() || !CRoadNetwork::IsAreaLoaded(nav.Area()))
+            continue;
+        d.previousNode = d.currentNode;
+        d.currentNode = d.nextNode;
+        d.previousNavLink = d.currentNavLink;
+        d.currentNavLink = d.nextNavLink;
+        d.nextNavLink = nav.value;
+        d.previousLinkDir = d.currentLinkDir;
+        d.currentLinkDir = d.nextLinkDir;
+        const bool below = d.nextNode.area < c.area || (d.nextNode.area == c.area && d.nextNode.index < c.index);
+        d.nextLinkDir = below ? -1 : 1;
+        d.nextNode = c;
+        d.currentLane = d.nextLane;
+        return;
+    }
+}
 
 void CTrafficControl::CountVehicle(CVehicleEntity* vehicle, bool remove)
 {

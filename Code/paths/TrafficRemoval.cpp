@@ -236,10 +236,9 @@ CVehicleEntity* CTrafficControl::CreateCarOnRoadNear(int32_t model, float x, flo
         if (!FindSpawnPoint(true, &p, &a, &b, &f, true, true, focus.x, focus.y, focus.z, 0.707f, 0.707f, -1.0f,
                             160.0f, 160.0f))
             continue;
+        // The road itself is a building: only vehicles, peds and objects count as in the way.
         const CRoadNode* na = CRoadNetwork::NodeAt(a);
-        int16_t count = 0;
-        CWorldGrid::GatherOverlappingRadius(p, 10.0f, false, &count, 1, nullptr, true, true, true, true, true);
-        found = na && !na->IsWaterNode() && count == 0;
+        found = na && !na->IsWaterNode() && !AnythingWithin(p, 10.0f);
     }
     if (!found)
         return nullptr;
