@@ -469,6 +469,9 @@ void CTrafficControl::GenerateRandomVehicle()
         trafficClass = kClassPolice;
         model = ChooseCopVehicleModel(false);
     }
+    // No police model loaded: nothing to make.
+    if (model < 0)
+        return;
 
     // Direction of interest.
     const CVec3 front = CGameCamera::GetViewDirection();
