@@ -25,7 +25,15 @@ public:
     int16_t value;
 };
 
-// INTERIM: event type 9, a hit on a ped: source, time, weapon type, body part and direction quadrant.
+// INTERIM: the result record of a hit: health and armour lost and whether the hit killed the ped.
+struct CPedDamageResult {
+    float healthLost = 0.0f;
+    float armourLost = 0.0f;
+    uint8_t killed = 0;
+};
+
+// INTERIM: event type 9, a hit on a ped: source, time, weapon type, body part, direction quadrant, the result of the
+// damage and the first-hand flag of an editable event (0 on copies handed on to others).
 class CEventHurt : public CEvent {
 public:
     CEventHurt(CWorldEntity* source, uint32_t time, int32_t weaponType, int32_t bodyPart, int32_t direction)
@@ -40,6 +48,8 @@ public:
     int32_t weaponType;
     int32_t bodyPart;
     int32_t direction;
+    CPedDamageResult result;
+    uint8_t isFirstHand = 1;
 };
 
 // INTERIM: event type 62, a noise of a level in dB made by a source entity at a point.

@@ -1,15 +1,19 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/ai/PedSquadOrders.h"
+
 class CPedEntity;
 
-// INTERIM: a ped squad: the active byte and its 8 member places (the leader in place 7); no orders or events yet.
+// INTERIM: a ped squad: the active byte, its 8 member places (the leader in place 7) and the task templates it holds
+// for them; no events yet.
 struct CPedSquad {
     static constexpr int32_t kMembers = 8;
     static constexpr int32_t kLeaderSlot = 7;
 
     uint8_t active = 0;
     CPedEntity* members[kMembers] = {};
+    CPedSquadOrders orders;
     void TakeEvent() {}
     static void UpdateAll() {}
     bool Contains(const CPedEntity* ped) const

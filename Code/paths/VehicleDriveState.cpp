@@ -44,7 +44,7 @@ float CDriveStyleRules::SlowedSpeed(int32_t obstacleClass, float slowed, float u
 
 const CDriveStyleRules& DriveStyleRules(uint8_t style)
 {
-    return kStyleRules[style < DriveStyle::Count ? style : DriveStyle::Cautious];
+    return kStyleRules[style < DriveStyle::Count ? style : static_cast<uint8_t>(DriveStyle::Cautious)];
 }
 
 void CVehicleDriveState::InitTimes(uint32_t now)

@@ -43,3 +43,6 @@ public:
     int32_t stashedWeaponAmmo[kWeaponStash] = {};
 };
 static_assert(sizeof(CPlayerPedEntity) <= CEntityPools::kPedSlotSize);
+
+// INTERIM: the local player's move anim group from its fat and muscle statistics; without them, 54 ("player").
+inline int32_t PlayerBodyAnimGroup() { return 54; }

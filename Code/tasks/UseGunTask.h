@@ -1,9 +1,14 @@
 #pragma once
 
-// INTERIM: the gun task's two shared target pointers.
-class CTaskSimpleUseGun {
+#include "Code/tasks/Task.h"
+
+// INTERIM: the gun task (type 1017, secondary slot 0): its two shared target pointers and its reset; no gun task is
+// built yet.
+class CTaskSimpleUseGun : public CTaskSimple {
 public:
     static void ClearSharedTargets();
+    // INTERIM: blends the fire anim out, returns the state to aiming and ends the arm pointing; nothing to reset yet.
+    void Reset(CPedEntity*) {}
     // INTERIM: whether a use-gun task (type 1017) aims at a target with its flag bit 1; no such task exists yet.
     static bool TargetsWithFlag1(const void* task)
     {
