@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
 
-// Upper limit of the car population.
+// The basic cap of counted traffic vehicles, set by the ini reader (the traffic's `maxRandomVehicles`).
 extern int32_t carPopulationMax;
 
-// INTERIM: the car population's density multiplier; no traffic is generated yet, so only the value is kept.
+// The car population's density multiplier, which scales every traffic cap (the traffic's `carDensityMultiplier`);
+// scripts and cutscenes write it.
 struct CCarPopulation {
     // INTERIM: the car population start; nothing is loaded yet.
     static void Init() {}
