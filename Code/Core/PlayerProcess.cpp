@@ -594,7 +594,7 @@ void CountTravel(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t padInde
             CStatTracker::AddValue(3, d);
         return;
     }
-    const CControlPad* pad = CControlPad::ForPlayer(padIndex);
+    CControlPad* pad = CControlPad::ForPlayer(padIndex);
     const float sprint =
         ped->IsPlayerType() ? static_cast<const CPlayerPedEntity*>(ped)->GetSprintMultiplier(2) : 0.0f;
     if ((pad && pad->GetPedMoveX() != 0) || sprint >= 1.0f || record.playerData.movementValue > 0.5f)

@@ -273,6 +273,23 @@ void CPlayerRecord::InitPlayerData()
     playerData.firstAbility = 0.0f;
     playerData.pairLow = -1;
     playerData.pairHigh = 0x80000000u;
+    playerData.chosenWeaponSlot = 0;
+    playerData.resetCountdown = 0;
+    playerData.idleTimer = 0;
+    playerData.moveBlend = 0.0f;
+    playerData.aimBuildUp = 0.0f;
+    playerData.slowMotionEnd = 0;
+    playerData.swayCountdown = 0;
+    playerData.swayActive = 0;
+    playerData.storedAngle = 0.0f;
+    playerData.secondStoredAngle = 0.0f;
+    playerData.minigunSpin = 0.0f;
+    playerData.lastShotTime = 0;
+    playerData.lockOnBone = 0;
+    playerData.lockOnOffset = CVec3(0.0f, 0.0f, 0.0f);
+    playerData.sprintBlocked = 0;
+    playerData.lockOnManual = 0;
+    playerData.vehicleViewToggle = 1;
     if (playerData.wanted)
         playerData.wanted->Init();
 }

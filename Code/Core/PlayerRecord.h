@@ -35,6 +35,27 @@ struct CPlayerData {
     float waterLevel = 0.0f;
     uint8_t targetSwitch = 0;     // the lock-on target was let go; read by the player ped
     uint8_t lightingFlag = 0;     // the physics leaves the cycle's light mix out while set
+    uint8_t quickSwap = 0;        // a weapon-icon swipe holds fire back longer
+    uint8_t noTarget = 0;         // target cycling is off
+    // The player ped's own state. statValue7 is the sprint stamina, statValue8 the breath.
+    uint8_t resetCountdown = 0;   // at 0 the countdown value is cleared
+    uint64_t countdownValue = 0;
+    int32_t idleTimer = 0;        // game time at which standing still counts as idle
+    float aimBuildUp = 0.0f;
+    int32_t squadIndex = -1;      // the player's squad (0..7), -1 none
+    uint32_t slowMotionEnd = 0;
+    uint8_t swayCountdown = 0;    // camera-sway strength x 255
+    uint8_t swayActive = 0;
+    int32_t meleeStyleBlock = 0;  // animation blocks held for the melee weapon's and the ped's fighting style
+    int32_t fightStyleBlock = 0;
+    float storedAngle = 0.0f;
+    int32_t lastShotTime = 0;
+    int32_t lockOnBone = 0;
+    CVec3 lockOnOffset{0.0f, 0.0f, 0.0f};
+    uint8_t lockOnManual = 0;
+    uint8_t headAimSwitch = 0;    // the lock-on follows the head
+    uint8_t sprintBlocked = 0;
+    uint8_t vehicleViewToggle = 1;
 };
 
 struct CTurretAim {

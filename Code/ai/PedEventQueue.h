@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/ai/Event.h"
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/EventThrownOffBike.h"
 
@@ -15,7 +16,17 @@ struct CPedEventQueue {
         lastEventType = event.GetEventType();
         const CTask* ordered = lastEventType == 32 ? static_cast<const CEventScriptOrder&>(event).task : nullptr;
         lastOrderedTaskType = ordered ? ordered->GetTypeId() : -1;
+        if (lastEventType == 9) {
+            const CEventHurt& hurt = static_cast<const CEventHurt&>(event);
+            lastHurtWeapon = hurt.weaponType;
+            lastHurtDirection = hurt.direction;
+            lastHurtAnim = hurt.animId;
+        }
     }
+    // INTERIM: the weapon type, direction and animation of the last hurt event posted.
+    int32_t lastHurtWeapon = -1;
+    int32_t lastHurtDirection = -1;
+    int32_t lastHurtAnim = -1;
     // INTERIM: a thrown-off-bike event; its cause is kept.
     int32_t lastCause = -1;
     void Post(const CEventThrownOffBike& event, int32_t)

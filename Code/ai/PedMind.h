@@ -25,6 +25,7 @@ public:
     float informFriendsRadius = 0.0f;
     int32_t decisionTable = -1;
     int32_t previousDecisionTable = -1;
+    uint8_t hitByte = 0;             // set by the vehicle-strike response
 
     explicit CPedMind(CPedEntity* owner) : ped(owner), taskManager(owner) {}
     CPedMind(const CPedMind&) = delete;
@@ -81,6 +82,9 @@ public:
     CTaskSimpleHoldEntity* Task307To309(bool secondaryOnly) const;
     // The active task when it is of type 1304 (swimming).
     CTask* SwimTask() const { return ActiveOfType(1304); }
+    // INTERIM: the ped uses the parachute (holds it with its part attached), kept as set.
+    uint8_t usingParachute = 0;
+    bool IsUsingParachute() const { return usingParachute != 0; }
     // The active jetpack-flight task (type 1303).
     CTask* JetpackTask() const { return ActiveOfType(1303); }
     // The crouch (type 415) in secondary slot 1, else (unless told not to look further) the current leaf when it is

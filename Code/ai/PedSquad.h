@@ -12,6 +12,8 @@ struct CPedSquad {
     static constexpr int32_t kLeaderSlot = 7;
 
     uint8_t active = 0;
+    uint8_t playersSquad = 0;
+    int32_t allocator = 0;       // the default task allocator chosen for the squad
     CPedEntity* members[kMembers] = {};
     CPedSquadOrders orders;
     void TakeEvent() {}
@@ -34,6 +36,13 @@ struct CPedSquad {
     // INTERIM: the ped takes the leader's place; the squad's update (its member check) does nothing yet.
     void AppointLeader(CPedEntity* ped) { members[kLeaderSlot] = ped; }
     void Update() {}
+    // INTERIM: the first free squad of the eight, marked used; -1 when none is free.
+    static int32_t Allocate();
+    // INTERIM: disbanding empties the squad and frees it.
+    void Disband()
+    {
+        *this = CPedSquad();
+    }
 };
 
 // INTERIM: the eight ped squads.
@@ -46,4 +55,14 @@ inline CPedSquad* FindSquadOfPed(const CPedEntity* ped)
         if (s.active && s.Contains(ped))
             return &s;
     return nullptr;
+}
+
+inline int32_t CPedSquad::Allocate()
+{
+    for (int32_t i = 0; i < 8; ++i)
+        if (!pedSquads[i].active) {
+            pedSquads[i].active = 1;
+            return i;
+        }
+    return -1;
 }

@@ -9,6 +9,13 @@ struct CCollisionContact;
 // INTERIM: the audio front end; only the calls of the game flow.
 class CAudioSystem {
 public:
+    // INTERIM: a front-end sound; only the last one asked for is kept.
+    inline static int32_t lastFrontEndSound = -1;
+    static void PlayFrontEndSound(int32_t sound, float offset, float speed)
+    {
+        (void)offset, (void)speed;
+        lastFrontEndSound = sound;
+    }
     // Front-end event 50 and a reset of the front-end sounds.
     static void PrepareGameStart();
     static void Start();

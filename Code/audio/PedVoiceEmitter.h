@@ -12,9 +12,22 @@ public:
     // The index of a voice in its type's list; -1 when the list has no such name.
     static int16_t VoiceIndexFromName(const char* name, int16_t voiceType);
 
-    // INTERIM: the emitter's owner and initialised flag; no sound is made yet.
+    // INTERIM: the emitter's owner and flags, voice type and voice id; no sound is made yet: a context line is only
+    // recorded (the last context, its delay and volume, and a count) and answers slot 0.
     CPedEntity* owner = nullptr;
     uint8_t initialised = 0;
+    uint8_t speaking = 0;
+    uint8_t speechMuted = 0;
+    uint8_t ambientMuted = 0;
+    int16_t voiceType = -1;
+    int16_t voiceId = -1;
+    int32_t lastContext = -1;
+    int32_t lastDelay = 0;
+    float lastVolume = 0.0f;
+    int32_t linesQueued = 0;
+    int32_t scriptedLines = 0;
+    int32_t stops = 0;
+    uint8_t hasLine169 = 0;
 
     void Init(CPedEntity* ped)
     {
@@ -27,4 +40,34 @@ public:
         owner = nullptr;
         initialised = 0;
     }
+    // INTERIM: a context line (event 52) is recorded; an uninitialised emitter refuses it.
+    int32_t OnPedEvent(int32_t event, int16_t context, int32_t delayMs, int32_t forced, int32_t a, int32_t b, int32_t c,
+                       float volume)
+    {
+        (void)event, (void)forced, (void)a, (void)b, (void)c;
+        if (!initialised)
+            return -1;
+        lastContext = static_cast<uint16_t>(context);
+        lastDelay = delayMs;
+        lastVolume = volume;
+        ++linesQueued;
+        return 0;
+    }
+    // INTERIM: a scripted line (event 53) is counted unless refused: uninitialised, muted without force, or speaking.
+    int32_t OnScriptedSpeech(int32_t event, int32_t a, int32_t force, int32_t c, int32_t d)
+    {
+        (void)event, (void)a, (void)c, (void)d;
+        if (!initialised || (speechMuted && !force) || speaking)
+            return -1;
+        ++scriptedLines;
+        return 0;
+    }
+    // INTERIM: cuts the line being played.
+    void StopSpeech()
+    {
+        speaking = 0;
+        ++stops;
+    }
+    // INTERIM: the voice's table for context 169, as set.
+    bool HasLineForContext169() const { return hasLine169 != 0; }
 };

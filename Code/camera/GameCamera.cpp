@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Code/Core/FrameClock.h"
+#include "Code/input/InputDevices.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgMatrix.h"
@@ -112,4 +114,23 @@ void UpdateAspectRatio()
     const int32_t h = OsScreenHeight();
     if (h > 0)
         CGameCamera::aspectRatio = static_cast<float>(OsScreenWidth()) / static_cast<float>(h);
+}
+
+// INTERIM: see the declaration.
+bool CGameCamera::IsActiveViewMouseFollowPed()
+{
+    return activeViewMode == 4 && CInputDevices::GetActiveDeviceKind() == 2;
+}
+
+// INTERIM: see the declaration.
+void ResetTimeScaleAndCameraSway()
+{
+    CFrameClock::timeScale = 1.0f;
+    CGameCamera::swayAmount = 0.0f;
+}
+
+// INTERIM: see the declaration.
+void SetCameraSway(float amount)
+{
+    CGameCamera::swayAmount = amount < 0.0f ? 0.0f : (amount > 1.0f ? 1.0f : amount);
 }

@@ -62,6 +62,19 @@ struct CGameCamera {
         weaponViewLimits[1] = limitB;
     }
 
+    // INTERIM: the view facts the pad and the player ped read, kept as set: whether the player aims, whether the
+    // weapon view is first-person, and the active view's forward vector and mouse-look field.
+    inline static uint8_t playerAiming = 0;
+    inline static uint8_t weaponViewFirstPerson = 0;
+    inline static CVec3 activeViewForward{0.0f, 1.0f, 0.0f};
+    inline static int32_t activeViewMouseLook = 0;
+    static bool IsPlayerAimingView() { return playerAiming || weaponViewFirstPerson; }
+    static bool IsWeaponViewFirstPerson() { return weaponViewFirstPerson != 0; }
+    // INTERIM: the active view follows the mouse: the keyboard-and-mouse handler is active and the view is in mode 4.
+    static bool IsActiveViewMouseFollowPed();
+    // INTERIM: the camera sway amount, 0..1.
+    inline static float swayAmount = 0.0f;
+
     // INTERIM: the free height above the camera's target; open sky until the camera measures it.
     inline static float headroom = 20.0f;
     // INTERIM: whether the camera holds a vehicle view, kept as set.
@@ -128,3 +141,7 @@ struct CGameCamera {
 void SetCameraFieldOfView(float degrees);
 // INTERIM: the screen aspect ratio from the screen size.
 void UpdateAspectRatio();
+// INTERIM: game speed 1.0 and no camera sway.
+void ResetTimeScaleAndCameraSway();
+// INTERIM: stores the camera sway amount clamped to 0..1.
+void SetCameraSway(float amount);

@@ -6,3 +6,9 @@
 struct CEntryExits {
     static void MapToOutside(CVec3&) {}
 };
+
+// INTERIM: the entry/exit marker transitions; none runs yet.
+struct CEntryExitManager {
+    inline static uint8_t transitionActive = 0;
+    static bool IsTransitionActive() { return transitionActive != 0; }
+};

@@ -17,6 +17,11 @@ public:
     static float GetAbilityModifier(int32_t kind);
     static void SetAbilityModifier(int32_t kind, float value);
     // INTERIM: the per-frame skill progress of driving, two-wheelers and aircraft; the calls are counted.
+    // INTERIM: the running and sprinting time of the step; the calls are counted.
+    inline static int32_t runningSteps = 0;
+    inline static int32_t sprintingSteps = 0;
+    static void AddRunningTime() { ++runningSteps; }
+    static void AddSprintingTime() { ++sprintingSteps; }
     static void TrackDriving(const void* vehicle);
     static void TrackTwoWheeler(const void* vehicle);
     static void TrackThirdVehicleClass(const void* vehicle);

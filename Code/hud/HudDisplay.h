@@ -5,6 +5,8 @@
 class CHudDisplay {
 public:
     static void ShowHelp(const char* key, const uint16_t* text);
+    // INTERIM: the flag the HUD draw raises to block the gang-command queries; nothing raises it yet.
+    inline static uint8_t blockingFlag = 0;
     // INTERIM: HUD text reset, texture release and the two HUD draw passes; nothing is drawn yet.
     static uint8_t showPlayerMarkers;   // display flags asking for the player's markers
     static uint8_t showTargetInfo;      // ... and for the target information

@@ -29,6 +29,20 @@ public:
     static CTouchWidget* GetWidget(int32_t widgetId);
     static bool IsWidgetReleased(int32_t widgetId, int32_t frames);
     static bool IsWidgetDoubleTapped(int32_t widgetId, int32_t feedback, int32_t frames);
+    static bool IsWidgetSwipedLeft(int32_t widgetId, int32_t frames);
+    static bool IsWidgetSwipedRight(int32_t widgetId, int32_t frames);
+    static bool IsWidgetLongPressed(int32_t widgetId, int32_t frames);
+    // INTERIM: clears the widget's remembered tap times; only counted.
+    static void ResetTapHistory(int32_t widgetId);
+    // INTERIM: the number of touches down now, kept as set.
+    inline static int32_t touchCount = 0;
+    static int32_t CountTouches() { return touchCount; }
+    // An enabled widget carries the shared-touch flag (0x20).
+    static bool AnySlideInWidgetEnabled();
+    // INTERIM: chooses the enter/exit widget's image; only the vehicle kind asked for is kept.
+    inline static int32_t enterExitIconKind = -1;
+    static void SetEnterExitIcon(void* widget, int32_t vehicleKind, uint64_t pedFlags, int32_t extra,
+                                 const void* vehicle, int32_t model);
     // INTERIM: the touch interface's texture set: the "mobile" database made searchable by texture lookups (null
     // when it is not loaded) and unsearchable again.
     static TextureDatabase* BeginMobileTextures();

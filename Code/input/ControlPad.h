@@ -4,6 +4,8 @@
 #include "Code/Core/Vec3.h"
 
 class CHudWidget;
+class CPedEntity;
+class CVehicleEntity;
 
 // One snapshot of a pad: four stick axes (-128..128, negative left or forward/up) and twenty buttons (0 or 255).
 struct CPadInputState {
@@ -101,12 +103,10 @@ public:
     static CPadInputState Merge(const CPadInputState& a, const CPadInputState& b);
     static void ClearMouseButtons();
 
-    // INTERIM: the control queries the player code reads, answered from the merged state and the requests kept as
-    // set: enter/exit asked for (the last mode asked about is kept), vehicle weapon fire, the drop-jetpack button's
-    // release and the invert-look setting.
+    // INTERIM: the enter request the player process reads, answered as set (the last mode asked about is kept),
+    // the drop-jetpack button's release and the invert-look setting.
     uint8_t enterRequested = 0;
     int32_t lastEnterMode = -1;
-    uint8_t vehicleFire = 0;
     uint8_t dropJetpackReleased = 0;
     inline static uint8_t invertLook = 0;
     // INTERIM: the horn widget: its hold value (0..1) and whether it was tapped this frame, kept as set; nothing while
@@ -117,14 +117,103 @@ public:
     bool HornJustPressed() const { return !disableFlags && hornTapped; }
     // INTERIM: the enter-vehicle query.
     bool IsEnterVehicleRequested(int32_t enable, const void* vehicle, int32_t mode, const void* point);
-    // INTERIM: the vehicle-fire query.
-    int32_t GetVehicleFire(int32_t, int32_t) const { return disableFlags ? 0 : vehicleFire; }
-    // INTERIM: the steering query reads the merged left stick x; 0 while controls are disabled.
-    int32_t GetVehicleSteerX() const { return disableFlags ? 0 : currentState.LeftStickX; }
-    // INTERIM: the vertical steering query reads the merged left stick y; 0 while controls are disabled.
-    int32_t GetVehicleSteerY() const { return disableFlags ? 0 : currentState.LeftStickY; }
-    // INTERIM: the on-foot movement query reads the merged left stick x; 0 while controls are disabled.
-    int32_t GetPedMoveX() const { return disableFlags ? 0 : currentState.LeftStickX; }
+
+    // ---- Control queries: the device handler by mapping id, the touch widgets, then the merged state ----
+    // Statics of the queries: the fire suppression after a weapon-icon swipe (seconds), the last lock-on start
+    // (seconds), the pinch reference and the handbrake latch.
+    static float fireSuppression;
+    static double lockOnStartTime;
+    static float pinchReference;
+    static uint8_t pinchReferenceValid;
+    static uint8_t handbrakeLatchStatic;
+
+    // Steering and driving.
+    int32_t GetSteeringMode() const;
+    int32_t GetVehicleSteerX();
+    int32_t GetVehicleSteerY();
+    int32_t GetAccelerateValue();
+    int32_t GetBrakeValue();
+    int32_t GetHandbrakeValue();
+    int32_t GetVehiclePartUpDown(bool inVehicle, CVehicleEntity* vehicle, bool touchOnly, float target);
+    int32_t GetVehiclePartLeftRight(bool inVehicle, bool touchOnly);
+    int32_t GetVehicleFire(int32_t enable, int32_t flight);
+    // The steering response curve of the stick widget, with the knee and level settings.
+    static float SteeringResponse(float value);
+
+    // On foot, aiming and looking.
+    int32_t GetPedMoveX();
+    int32_t GetPedMoveY();
+    int32_t GetAimTargeting(CPedEntity* ped);
+    int32_t GetFireInput();
+    bool IsTargetPressed();
+    bool CheckLockOnRelease();
+    float GetAimLookX(CPedEntity* ped, bool* touchUsed);
+    int32_t GetAimLookY(CPedEntity* ped, bool* touchUsed);
+    int32_t GetCameraStickX();
+    int32_t GetCameraStickY();
+    bool IsZoomInPressed();
+    bool IsZoomOutPressed();
+
+    // The remaining queries.
+    bool IsFlyingRemoteAircraft() const;
+    void GetLeftStick(int32_t* x, int32_t* y);
+    void GetRightStick(int32_t* x, int32_t* y);
+    bool IsLookLeftPressed(bool allowWeaponLook);
+    bool IsLookRightPressed(bool allowWeaponLook);
+    bool IsTurretLeftPressed();
+    bool IsTurretRightPressed();
+    bool IsJetpackLookBehindPressed();
+    bool IsVehicleLookBehindPressed();
+    bool IsLookBehindPressed();
+    bool IsHornPressed();
+    bool IsHornReleased();
+    bool IsDirectionPadReleased();
+    bool IsNitroPressed();
+    bool IsCarWeaponPressed();
+    bool IsFlightPrimaryAttackDown();
+    bool IsCraneReleasePressed();
+    bool IsVehicleBombPressed();
+    bool IsFlightControlReleased();
+    bool IsEnterExitPressed();
+    bool IsEnterExitReleased(bool allowed, CPedEntity* ped, int32_t extra, CVehicleEntity* vehicle);
+    bool IsDropItemPressed();
+    bool IsAimWeaponSpecial() const;
+    bool IsAimFireReleased(CPedEntity* ped, bool enable);
+    bool IsFireTouched();
+    bool IsBlockPressed();
+    bool IsAccelerateReleased();
+    bool IsCameraChangeReleased();
+    int32_t GetCameraChangeValue();
+    bool IsRadioSwipedRight();
+    bool IsRadioSwipedLeft();
+    bool IsWeaponIconSwipedLeft();
+    bool IsWeaponIconSwipedRight();
+    bool IsCycleTargetLeft();
+    bool IsCycleTargetRight();
+    bool IsCrouchPressed();
+    bool IsCrouchPressedFor(CPedEntity* ped);
+    bool IsPushingStraightForward();
+    bool IsPushingBack();
+    bool IsBunnyHopTapped();
+    bool IsBunnyHopDown();
+    bool IsSprintDoubleTapped();
+    bool IsSprintDoubleTappedAlt();
+    bool IsJumpPressed();
+    bool IsJumpOrClimbPressed();
+    bool IsSprintPressed(int32_t mode);
+    bool IsSprintReleased();
+    bool IsWeaponWidgetReleased();
+    bool IsWeaponIconHeld();
+    bool IsSwapOrBuyReleased();
+    bool IsPhoneDown();
+    bool IsGangRecruitPressed();
+    bool IsGangIgnorePressed();
+    bool IsGangFollowPressed(bool allowed, bool hold);
+    bool IsGangHoldPressed(bool allowed, bool hold);
+    bool IsGangFollowReleased(bool allowed);
+    bool IsGangHoldReleased(bool allowed);
+    static bool IsPauseRequested();
+    int32_t GetPlaneLatchedInput(bool enable);
 
 private:
     void Pad0Rules();

@@ -1,6 +1,32 @@
 #pragma once
+#include <cstdint>
+
+#include "Code/Core/Vec3.h"
 
 class CLockOnReticles {
 public:
     static void Init();
+    // INTERIM: the reticle of each player index as last set (colour, alpha, kind, point, size) and whether it was
+    // asked to expire; none is drawn yet.
+    struct Reticle {
+        uint8_t r, g, b, a;
+        int32_t kind;
+        CVec3 point;
+        float size;
+        uint8_t set;
+        uint8_t expiring;
+    };
+    inline static Reticle reticles[2] = {};
+    static void SetReticle(int32_t index, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int32_t kind, const CVec3& point,
+                           float size)
+    {
+        if (index < 0 || index > 1)
+            return;
+        reticles[index] = Reticle{r, g, b, a, kind, point, size, 1, 0};
+    }
+    static void ExpireSoon(int32_t index)
+    {
+        if (index >= 0 && index <= 1)
+            reticles[index].expiring = 1;
+    }
 };

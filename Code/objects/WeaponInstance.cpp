@@ -111,3 +111,12 @@ void CWeaponInstance::ShootInstantHit(CWorldEntity*, const CVec3& from, const CV
     lastTo = to;
     lastRange = range;
 }
+
+// INTERIM: see the declaration.
+bool CWeaponInstance::RaiseDamageEvent(CPedEntity* victim, CWorldEntity*, int32_t, float damage, int32_t, int32_t)
+{
+    if (!victim)
+        return false;
+    victim->health -= damage;
+    return true;
+}

@@ -5,6 +5,7 @@
 
 class CWorldEntity;
 class CPedEntity;
+class CWorldEntity;
 struct CFxInstance;
 
 // One ped weapon slot: the weapon type with its ammunition, its state and its timer.
@@ -43,6 +44,11 @@ public:
     bool IsMelee() const;
     bool IsUsable() const;
 
+    // INTERIM: the weapon's per-step update; nothing to advance yet.
+    void Update(CPedEntity*) {}
+    // INTERIM: a damage event on the victim: only the damage is taken off its health; true as if queued.
+    static bool RaiseDamageEvent(CPedEntity* victim, CWorldEntity* attacker, int32_t weaponType, float damage,
+                                 int32_t bodyPart, int32_t direction);
     // INTERIM: no line tests, effects or damage yet; the shot is recorded.
     void ShootInstantHit(CWorldEntity* shooter, const CVec3& from, const CVec3& to, float range);
     inline static int32_t shots = 0;

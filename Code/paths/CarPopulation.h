@@ -10,4 +10,7 @@ struct CCarPopulation {
     // INTERIM: the car population start; nothing is loaded yet.
     static void Init() {}
     inline static float densityMultiplier = 1.0f;
+    // INTERIM: the vehicles the player used; only the last one noted is kept.
+    inline static const void* lastPlayerVehicle = nullptr;
+    static void NotePlayerVehicle(const void* vehicle) { lastPlayerVehicle = vehicle; }
 };

@@ -451,11 +451,3 @@ void CPedEntity::NoteDamage(CWorldEntity* source, int32_t weaponType, uint32_t t
         bleedCountdown = 200;
 }
 
-// INTERIM: the ped's reaction to a vehicle hit.
-void CPedEntity::ReactToVehicleHit(CWorldEntity* ped, CWorldEntity*, int32_t, float impulse)
-{
-    if (CPedEntity* p = AsPed(ped)) {
-        ++p->vehicleHits;
-        p->lastHitImpulse = impulse;
-    }
-}

@@ -196,6 +196,7 @@ public:
     int16_t brain = -1;
     uint8_t holdPosition = 0;                 // police only
     uint8_t removeWhenUnseen = 0;             // police only
+    uint8_t crouchBlocked = 0;                // crouch requests are ignored while set
 
     explicit CPedEntity(int32_t type = 4);
     ~CPedEntity() override;
@@ -253,6 +254,7 @@ public:
     void SetVehicle(CVehicleEntity* v);
     void SetGroundEntity(CWorldEntity* e) { Track(&groundEntity, e); }
     void SetContactEntity(CWorldEntity* e) { Track(&contactEntity, e); }
+    void SetDamageEntity(CWorldEntity* e) { Track(&lastDamageSource, e); }
     // The ped's clump, or null while it has none.
     SgClump* GetClump() const;
 
@@ -345,6 +347,24 @@ public:
     void ArmWithDefaultWeapon();
     float RidingSkill() const;
 
+    // ---- Speech and small queries ----
+    // Sends a context line to the voice emitter; -1 for context 0, else the emitter's answer (negative: refused).
+    int32_t Speak(int32_t context, int32_t delayMs = 0, int32_t forced = 0, int32_t a = 0, int32_t b = 0,
+                  int32_t c = 0, float volume = 1.0f);
+    bool IsSpeaking() const;
+    void MuteSpeech(bool stopNow);
+    void UnmuteSpeech();
+    void MuteAmbientSpeech(bool stopNow);
+    void UnmuteAmbientSpeech();
+    bool HasVoiceLineFor169() const;
+    int32_t SayScripted(int32_t a, int32_t b, int32_t c, int32_t d);
+    void RemoveBodyPart(int32_t bodyPart);
+    bool IsBoneAboveHeight(float height);
+    // On foot where the light level is at most 0.05.
+    bool IsInDarkness() const { return !IsInVehicle() && GetLightingLevel() <= 0.05f; }
+    // What a hit by a moving vehicle does to the ped, and the impulse back on the vehicle.
+    void OnStruckByVehicle(CVehicleEntity* vehicle, bool playAnim, float impulse);
+
     // ---- Drawing, bones and seats ----
     void PrepareDraw() override;
     void PreDraw();
@@ -372,7 +392,7 @@ public:
     uint8_t onFootMode = 0;
     uint8_t leavingBoat = 0;
     bool IsInSpecialState() const { return specialState != 0; }
-    // INTERIM: the control pad of a player ped (player types 0 and 1), else null.
+    // The control pad of a player ped (player types 0 and 1), else null.
     CControlPad* GetControlPad() const;
     // INTERIM: hurt events lower the health; the count lets callers see each event once.
     int32_t hurtEvents = 0;
@@ -384,17 +404,12 @@ public:
     }
     // INTERIM: the target of the ped's task of a type (1000 kill on foot, 1003 attack vehicle): no such task.
     CWorldEntity* TaskTarget(int32_t) const { return nullptr; }
-    // INTERIM: speech lines; the last one asked for is kept.
-    int32_t lastSpeech = -1;
-    void Speak(int32_t line) { lastSpeech = line; }
     // INTERIM: a script order carrying an endless hold-still task: none given.
     void GiveHoldStillOrder() {}
     // INTERIM: placement of an attached ped at its attachment; the position is left as it is.
     void PlaceAtAttachment() {}
-    // INTERIM: the ped's reaction to a vehicle hit; counts the reaction and keeps the impulse.
-    static void ReactToVehicleHit(CWorldEntity* ped, CWorldEntity* vehicle, int32_t piece, float impulse);
-    int32_t vehicleHits = 0;
-    float lastHitImpulse = 0.0f;
+    // The collision code's call for a ped struck by a vehicle: the struck response without starting the anim.
+    static void ReactToVehicleHit(CWorldEntity* ped, CWorldEntity* vehicle, int32_t playAnim, float impulse);
     // INTERIM: the ped code's global lighting switch: off.
     static bool GlobalLightingSwitch() { return false; }
     // INTERIM: the ped flag byte whose top bit makes the physics weight the ped's push on other peds.

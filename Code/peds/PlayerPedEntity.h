@@ -4,20 +4,58 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/peds/PedEntity.h"
 
-// INTERIM: the player ped; its constructor ties it to the player record of its index.
+class CControlPad;
+
+// The ped a player controls: at most one per player record. It wraps the ped's step with the player's own control,
+// blends its walk, run and sprint itself, keeps its breath under water, picks its animation group and fighting
+// blocks, and shows the lock-on reticle. Player 1's ped has ped type 0, player 2's ped type 1.
 class CPlayerPedEntity : public CPedEntity {
 public:
-    explicit CPlayerPedEntity(int32_t playerIndex);
-    // INTERIM: the start state; only the player data's per-life reset.
+    // The free-aim target (tracked) and when it expires (game ms).
+    CPedEntity* freeAimTarget = nullptr;
+    uint32_t freeAimExpiry = 0;
+
+    // Set to 1 while player 2's ped runs its step.
+    inline static int32_t processingSecondPlayer = 0;
+    // The switch at the head of the player-control globals that one cheat toggles.
+    inline static uint8_t cheatSwitch = 0;
+    // Squad chatter is held back while this is nonzero.
+    inline static int32_t chatterSuppression = 0;
+    // The rope attachment the automatic lock-on drop waits for.
+    inline static int32_t ropeAttachment = 0;
+
+    CPlayerPedEntity(int32_t playerIndex, bool keepSquad = false);
+    ~CPlayerPedEntity() override;
+
     void SetInitialState(bool keepSquad);
+    // Allocates the player's ped from the ped pool and adds it to the world; null when the pool is full.
+    static CPlayerPedEntity* CreatePlayer(int32_t playerIndex);
+    static void DeletePlayer(int32_t playerIndex);
+    static void RemovePlayerFromWorld(int32_t playerIndex);
+    static void AddPlayerToWorld(int32_t playerIndex);
+
+    void ControlStep() override;
+    // The player's locomotion is blended by UpdateMoveAnims, not by the ped's generic move-anim update.
+    void UpdateMoveAnim() override {}
+    void UpdateMoveAnims();
+    void SetMoveBlendTowards(const CVec3* point);
+    // Breath under water for a player-type ped; the rate scales the loss and the refill.
+    static void HandleBreath(CPedEntity* ped, bool underWater, float rate);
+    void HandleBreath(bool underWater, float rate) { HandleBreath(this, underWater, rate); }
+    void RefillBreath();
+    void UpdateAnimGroupAndBlocks();
+    bool IsFreeForAction() const;
+
+    // The lock-on reticle's colour by the target's health fraction: red to green, black at 0 or less.
+    static void ReticleColour(float fraction, uint8_t& r, uint8_t& g, uint8_t& b);
+    // The look heading of the head-follows-camera rule, or a negative value when the look ends.
+    static float HeadLookHeading(float cameraHeading, float pedHeading, float storedLook, bool crouching);
+
     // INTERIM: ends the player's slow motion: the player data's slow-motion flag (bit 1) is cleared.
     void ClearSlowMotion();
     // INTERIM: drops the lock-on target; none is kept yet. The static form serves any ped of a player type.
     void DropLockOn() { DropLockOn(this); }
     static void DropLockOn(CPedEntity* ped) { ped->SetTargetEntity(nullptr); }
-    // INTERIM: the player's breath under water; the calls are counted.
-    inline static int32_t breathUpdates = 0;
-    static void HandleBreath(CPedEntity*, bool, float) { ++breathUpdates; }
     // INTERIM: whether the ped stands where the rain falls on it; no rain test yet, so it does not.
     static bool IsStandingInRain(const CPedEntity*) { return false; }
     // INTERIM: raises the wanted level kept in the player's wanted state.
@@ -35,14 +73,45 @@ public:
     // INTERIM: the sprint stamina; no stamina statistic yet, so a restore is only counted.
     int32_t staminaRestores = 0;
     void RestoreStamina() { ++staminaRestores; }
+    // INTERIM: weapon switching by swipe; the calls are counted.
+    int32_t weaponSwitchSteps = 0;
+    void ProcessWeaponSwitch(CControlPad*) { ++weaponSwitchSteps; }
+    // INTERIM: the squad commands of the pad; the calls are counted.
+    int32_t squadCommandSteps = 0;
+    void ProcessSquadCommands(CControlPad*) { ++squadCommandSteps; }
+    // INTERIM: the squad order; the last one given is kept (0 follow).
+    int32_t squadOrder = -1;
+    void SetSquadOrder(int32_t order, bool speech, bool forced)
+    {
+        (void)speech, (void)forced;
+        squadOrder = order;
+    }
+
     // The weapons put away for a cutscene: a flag, a count and parallel lists of weapon types and ammunition.
     enum { kWeaponStash = 13 };
     uint8_t cutsceneWeaponsStashed = 0;
     int32_t stashedWeaponCount = 0;
     int32_t stashedWeaponTypes[kWeaponStash] = {};
     int32_t stashedWeaponAmmo[kWeaponStash] = {};
+
+private:
+    void UpdateLockOnReticle();
+    void FollowCameraWithHead();
+    void SquadChatter();
+    void AutoDropLockOn();
+    void UpdateMinigunSpin();
+    void UpdateWaterLevel();
+    void RegenerateStamina();
 };
 static_assert(sizeof(CPlayerPedEntity) <= CEntityPools::kPedSlotSize);
 
-// INTERIM: the local player's move anim group from its fat and muscle statistics; without them, 54 ("player").
-inline int32_t PlayerBodyAnimGroup() { return 54; }
+// The global flash countdown the weapon code and a script command start: a flag and a count.
+struct CFlashCountdown {
+    inline static uint8_t flag = 0;
+    inline static int32_t count = 0;
+};
+void TickFlashCountdown();
+
+// The player's body anim group from the fat (21) and muscle (23) statistics: 55 "fat", 56 "muscular" or 54
+// "player", the first two only while their animation block is loaded.
+int32_t PlayerBodyAnimGroup();

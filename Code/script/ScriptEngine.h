@@ -115,4 +115,6 @@ public:
     inline static CScriptHandleSlot taskSequenceSlots[64] = {};
     // INTERIM: the mission script's own model holds; none are recorded yet.
     static bool HoldsModel(int32_t) { return false; }
+    // INTERIM: the player-mode word the script commands set; none sets it yet.
+    inline static int32_t playerModeWord = 0;
 };

@@ -6,6 +6,12 @@
 // built yet.
 class CTaskSimpleUseGun : public CTaskSimple {
 public:
+    // INTERIM: the current time and time step of the task's firing animation; no firing animation plays yet.
+    static bool FiringAnimTimes(const void* task, float* time, float* step)
+    {
+        (void)task, (void)time, (void)step;
+        return false;
+    }
     static void ClearSharedTargets();
     // INTERIM: blends the fire anim out, returns the state to aiming and ends the arm pointing; nothing to reset yet.
     void Reset(CPedEntity*) {}

@@ -386,6 +386,17 @@ public:
     // INTERIM: the matrix the seats hang from: the placement matrix (no leaning body or moving part yet).
     void GetSeatBase(CPlacementMatrix& out) { out = GetFullMatrix(); }
 
+    // INTERIM: the vehicle facts the pad queries and the vehicle-strike response read, kept as set: the
+    // no-handbrake and traction flags, the movable-part position word, state flag 2, the handling flag byte and the
+    // two plane inputs the latched-input query clears; no car has a loose front panel yet.
+    uint8_t noHandbrake = 0;
+    uint8_t tractionFlag = 0;
+    uint16_t partPosition = 0;
+    uint8_t stateFlag2 = 0;
+    uint8_t handlingFlagByte = 0;
+    uint8_t planeInputs[2] = {};
+    CWorldEntity* DetachFrontPanel() { return nullptr; }
+
     // INTERIM: the byte mission-script commands set and the release of the classes' shared resources: only the
     // private collision slots' data so far.
     inline static uint8_t scriptCommandByte = 0;

@@ -13,6 +13,8 @@
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/hud/ScreenSprite.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/hud/TouchWidget.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponInstance.h"
@@ -151,10 +153,11 @@ TEST_F(PlayerProcessTest, HungerAfterTwoDaysWarnsThenStarves)
     for (int i = 0; i < 48; ++i)
         nextHour();
     EXPECT_EQ(record.hoursWithoutFood, 48);
-    EXPECT_EQ(ped->lastSpeech, -1);
+    ped->voiceEmitter.Init(ped);
+    EXPECT_EQ(ped->voiceEmitter.lastContext, -1);
     EXPECT_EQ(pad->rumbleStrength, 0);
     nextHour();  // 49: warned only, and player 1's pad vibrates 400 ms at strength 110
-    EXPECT_EQ(ped->lastSpeech, 337);
+    EXPECT_EQ(ped->voiceEmitter.lastContext, 337);
     EXPECT_EQ(CPlayerRecord::ms_hungerWarned, 1);
     EXPECT_EQ(pad->rumbleDuration, 200);   // the pad keeps half the asked duration
     EXPECT_EQ(pad->rumbleStrength, 110);
@@ -503,20 +506,34 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
 {
     CPlayerRecord& p = Player();
     p.turretAim = CTurretAim{1, 0.0f, 0.0f};
+    // The steering stick gives y at full deflection; the merged stick's x replaces x on touch play.
+    CTouchWidget stick, vehicleWeapon;
+    stick.held = 1;
+    stick.valueY = -128.0f;
+    CTouchControls::widgets[172] = &stick;
+    CTouchControls::widgets[16] = &vehicleWeapon;
     pad->currentState.LeftStickX = 128;
-    pad->currentState.LeftStickY = -30;
+    CVehicleEntity* car = Car(0.0f, 0.0f);
+    ped->SetVehicle(car);
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    ped->CurrentWeapon().weaponType = 22;
+    ped->CurrentWeapon().ammoTotal = 50;
+    CPlayerRecord::currentPlayer = 0;
     CGameCamera::viewPosition = CVec3(0, 0, 10);
     CGameCamera::streakDirection = CVec3(0, 1, 0);
     CWeaponInstance::shots = 0;
-    p.Process(0);
+    p.UpdateTurretAim(p.turretAim, 0, 0);
     EXPECT_FLOAT_EQ(p.turretAim.x, 128.0f / 3000.0f);
-    EXPECT_FLOAT_EQ(p.turretAim.y, -30.0f / 3000.0f);
+    EXPECT_FLOAT_EQ(p.turretAim.y, -128.0f / 3000.0f);
     EXPECT_EQ(CWeaponInstance::shots, 0);  // no fire input
 
     CControlPad::invertLook = 1;
-    pad->vehicleFire = 1;
-    p.Process(0);
+    vehicleWeapon.longPressed = 1;
+    p.UpdateTurretAim(p.turretAim, 0, 0);
     CControlPad::invertLook = 0;
+    CTouchControls::widgets[172] = CTouchControls::widgets[16] = nullptr;
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    ped->SetVehicle(nullptr);
     EXPECT_FLOAT_EQ(p.turretAim.y, 0.0f);
     EXPECT_EQ(CWeaponInstance::shots, 1);
     EXPECT_EQ(CWeaponInstance::lastType, 31);

@@ -215,7 +215,8 @@ TEST_F(PlayerRecordTest, ThePlayerPedSetsUpItsPlayerData)
     r.playerData.statValue7 = r.playerData.statValue8 = -1.0f;
     m_p2 = new CPlayerPedEntity(1);
     CPlayerRecord::ms_players[1].ped = m_p2;
-    EXPECT_EQ(r.playerData.flags, (0xE7A0u | 0x1010u) & ~0x80u);
+    // The per-life reset, then the new squad's command blocks (bits 8 to 10) are cleared.
+    EXPECT_EQ(r.playerData.flags, (0xE7A0u | 0x1010u) & ~0x80u & ~0x700u);
     EXPECT_EQ(r.playerData.statValue7, CStatTracker::GetAbilityModifier(7));
     EXPECT_EQ(r.playerData.statValue8, CStatTracker::GetAbilityModifier(8));
     EXPECT_EQ(r.playerData.pairLow, -1);

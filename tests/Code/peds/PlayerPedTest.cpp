@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/input/ControlPad.h"
+#include "Code/objects/LockOnReticles.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/AnimClip.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/SgAnim.h"
+#include "Code/scene/SgAnimHierarchy.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "tests/Code/peds/PedTestWorld.h"
+#include "testkit/SceneDevice.h"
+#include "testkit/TempFolders.h"
+
+namespace {
+
+constexpr float kDeg = 3.14159265f / 180.0f;
+
+class PlayerPedTest : public ::testing::Test, public PedTestWorld {
+protected:
+    void SetUp() override
+    {
+        SetUpWorld();
+        CStatTracker::Init();
+        CControlPad::ResetAll();
+        CGameCamera::activeViewMode = 0;
+        CFrameClock::timeScale = 1.0f;
+    }
+    void TearDown() override
+    {
+        for (CPlayerRecord& r : CPlayerRecord::ms_players) {
+            if (r.ped && r.ped->IsPlayerType()) {
+                CWorldGrid::RemoveEntity(r.ped);
+                delete r.ped;
+            }
+            r.ped = nullptr;
+        }
+        for (CPedSquad& s : pedSquads)
+            s = CPedSquad();
+        TearDownWorld();
+        CFrameClock::timeScale = 1.0f;
+    }
+    CPlayerPedEntity* Player(int32_t index = 0)
+    {
+        CPlayerPedEntity* p = CPlayerPedEntity::CreatePlayer(index);
+        if (p)
+            p->SetModelIndexOnly(kPedModel);
+        return p;
+    }
+};
+
+TEST_F(PlayerPedTest, CreatePlayerSetsTypePadHealthStyleAndTasks)
+{
+    CStatTracker::SetAbilityModifier(9, 150.0f);
+    CPlayerPedEntity* one = Player(0);
+    CPlayerPedEntity* two = Player(1);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(one->pedType, 0);
+    EXPECT_EQ(two->pedType, 1);
+    EXPECT_EQ(CPlayerRecord::ms_players[1].ped, two);
+    EXPECT_EQ(two->GetControlPad(), CControlPad::ForPlayer(1));
+    EXPECT_EQ(one->GetControlPad(), CControlPad::ForPlayer(0));
+    two->pedType = 2;
+    EXPECT_EQ(two->GetControlPad(), nullptr);
+    two->pedType = 1;
+
+    EXPECT_FLOAT_EQ(one->health, 150.0f);
+    EXPECT_FLOAT_EQ(one->maxHealth, 150.0f);
+    EXPECT_EQ(one->fightStyle, 15);
+    EXPECT_EQ(one->fightMoves, 15);
+    EXPECT_EQ(one->precision, 100);
+    EXPECT_EQ(one->animGroup, 54);
+    const CTask* control = one->mind->taskManager.GetPrimary(4);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetTypeId(), 0);
+    const CTask* faces = one->mind->taskManager.GetSecondary(3);
+    ASSERT_NE(faces, nullptr);
+    EXPECT_EQ(faces->GetTypeId(), 305);
+    EXPECT_EQ(one->mind->informFriendsCount, 2);
+    EXPECT_FLOAT_EQ(one->mind->informFriendsRadius, 30.0f);
+    EXPECT_EQ(one->voiceEmitter.initialised, 1);
+    // Each player leads a squad of its own.
+    const int32_t squad = one->playerData->squadIndex;
+    ASSERT_GE(squad, 0);
+    EXPECT_NE(two->playerData->squadIndex, squad);
+    EXPECT_EQ(pedSquads[squad].Leader(), one);
+    EXPECT_EQ(pedSquads[squad].playersSquad, 1);
+}
+
+TEST_F(PlayerPedTest, NoFreeSquadLeavesTheIndexUnset)
+{
+    for (CPedSquad& s : pedSquads)
+        s.active = 1;
+    CPlayerPedEntity* one = Player(0);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->playerData->squadIndex, -1);
+    // The squad-reading steps skip the squad.
+    CFrameClock::frameCounter = 128;
+    one->ControlStep();
+    CWorldGrid::RemoveEntity(one);
+    delete one;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    for (const CPedSquad& s : pedSquads)
+        EXPECT_EQ(s.active, 1);
+}
+
+TEST_F(PlayerPedTest, CreatePlayerOnAFullPoolBuildsNothing)
+{
+    std::vector<CPedEntity*> filler;
+    while (CPedEntity* p = new CPedEntity(4))
+        filler.push_back(p);
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    EXPECT_EQ(CPlayerPedEntity::CreatePlayer(0), nullptr);
+    EXPECT_EQ(CPlayerRecord::ms_players[0].ped, nullptr);
+    for (CPedEntity* p : filler)
+        delete p;
+}
+
+TEST_F(PlayerPedTest, StaminaAndBreathTestBeforeTheyAdd)
+{
+    CPlayerPedEntity* player = Player(0);
+    CStatTracker::SetAbilityModifier(7, 10.0f);
+    CStatTracker::SetAbilityModifier(8, 20.0f);
+    struct Case {
+        int32_t moveState;
+        float stamina;
+        float expected;
+    };
+    const Case cases[] = {
+        {4, 9.99f, 10.49f},   // below the full value: the whole step's regeneration
+        {4, 10.0f, 10.0f},
+        {6, 9.9f, 10.05f},
+        {7, 5.0f, 5.0f},      // sprinting regenerates nothing
+        {0, 5.0f, 5.0f},      // on foot without a move state
+        {1, -20.0f, -19.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moveState);
+        player->playerData->statValue7 = c.stamina;
+        player->currentMoveState = c.moveState;
+        player->RequestMoveState(c.moveState);
+        player->ControlStep();
+        EXPECT_NEAR(player->playerData->statValue7, c.expected, 1e-4f);
+    }
+
+    // Breath out of water refills at 2 x rate x step, also from just below full.
+    player->playerData->statValue8 = 19.99f;
+    player->HandleBreath(false, 1.5f);
+    EXPECT_NEAR(player->playerData->statValue8, 22.99f, 1e-4f);
+    player->HandleBreath(false, 1.0f);
+    EXPECT_NEAR(player->playerData->statValue8, 22.99f, 1e-4f);
+    // Under water: breath runs out, then health goes at int(3 x rate x step) a step.
+    player->playerData->statValue8 = 1.0f;
+    player->health = 100.0f;
+    player->HandleBreath(true, 1.5f);
+    EXPECT_FLOAT_EQ(player->playerData->statValue8, 0.0f);
+    EXPECT_FLOAT_EQ(player->health, 100.0f);
+    player->HandleBreath(true, 1.5f);
+    EXPECT_FLOAT_EQ(player->health, 96.0f);
+    EXPECT_EQ(player->playerData->flags & 0x80u, 0u);
+    player->RefillBreath();
+    EXPECT_FLOAT_EQ(player->playerData->statValue8, 20.0f);
+}
+
+TEST_F(PlayerPedTest, IdleBitAfterHalfASecondStill)
+{
+    CPlayerPedEntity* player = Player(0);
+    player->moveSpeed = CVec3(0, 0, 0);
+    CFrameClock::gameTimeMs = 1000;
+    player->ControlStep();
+    EXPECT_EQ(player->playerData->idleTimer, 1500);
+    EXPECT_EQ(player->playerData->flags & 1u, 0u);
+    CFrameClock::gameTimeMs = 1500;
+    player->ControlStep();
+    EXPECT_EQ(player->playerData->flags & 1u, 0u);
+    CFrameClock::gameTimeMs = 1520;
+    player->ControlStep();
+    EXPECT_EQ(player->playerData->flags & 1u, 1u);
+    // Any horizontal speed of 0.1 or more (as the ped's own step leaves it) clears it at once.
+    player->moveSpeed = CVec3(0.3f, 0, 0);
+    player->ControlStep();
+    ASSERT_GE(std::hypot(player->moveSpeed.x, player->moveSpeed.y), 0.1f);
+    EXPECT_EQ(player->playerData->flags & 1u, 0u);
+    EXPECT_EQ(player->playerData->idleTimer, 0);
+}
+
+TEST_F(PlayerPedTest, HeadLookAnglesAroundTheBackOfThePed)
+{
+    const float none = 999999.0f;
+    const float minus150 = 2.0f * 3.14159265f - 2.617994f;   // the ped heading (0) - 150 degrees, wrapped
+    const float plus150 = 2.617994f;
+    struct Case {
+        const char* what;
+        float camera;     // camera heading, radians; the ped faces 0
+        float stored;     // stored look heading
+        bool crouching;
+        float expected;   // negative: the look ends
+    };
+    const Case cases[] = {
+        {"185 away, nothing stored: ped - 150", 185.0f * kDeg, none, false, minus150},
+        {"185 away, stored nearer +150", 185.0f * kDeg, 140.0f * kDeg, false, plus150},
+        {"185 away, stored nearer -150", 185.0f * kDeg, 220.0f * kDeg, false, minus150},
+        {"185 away, equally near: +150", 185.0f * kDeg, 180.0f * kDeg, false, plus150},
+        {"185 away, crouching: -150", 185.0f * kDeg, 140.0f * kDeg, true, minus150},
+        {"exactly 150: the camera heading", 2.617994f, none, false, 2.617994f},
+        {"exactly 210: the camera heading", 3.6651917f, none, false, 3.6651917f},
+        {"to the side: the camera heading", 90.0f * kDeg, none, false, 90.0f * kDeg},
+        {"within 30: the look ends", 0.5235988f, none, false, -1.0f},
+        {"at 330: the look ends", 5.759587f, none, false, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float h = CPlayerPedEntity::HeadLookHeading(c.camera, 0.0f, c.stored, c.crouching);
+        if (c.expected < 0.0f)
+            EXPECT_LT(h, 0.0f);
+        else
+            EXPECT_NEAR(h, c.expected, 1e-5f);
+    }
+}
+
+TEST_F(PlayerPedTest, ReticleColourAndSize)
+{
+    struct Case {
+        float fraction;
+        uint8_t r, g;
+    };
+    const Case cases[] = {
+        {1.0f, 0, 255}, {0.5f, 127, 127}, {0.2f, 204, 51}, {0.0f, 0, 0}, {-0.5f, 0, 0}, {3.0f, 0, 255},
+    };
+    for (const Case& c : cases) {
+        uint8_t r, g, b;
+        CPlayerPedEntity::ReticleColour(c.fraction, r, g, b);
+        EXPECT_EQ(r, c.r) << c.fraction;
+        EXPECT_EQ(g, c.g) << c.fraction;
+        EXPECT_EQ(b, 0) << c.fraction;
+    }
+    // A target of another kind 50 units away: full health, size 0; a ped target at 0 health: black.
+    CPlayerPedEntity* player = Player(0);
+    player->GetFullMatrix().position = CVec3(0, 0, 1);
+    CBuildingEntity* far = Building(BoxModel(CVec3(-1, -1, -1), CVec3(1, 1, 1)), CVec3(0, 50, 1));
+    player->SetTargetEntity(far);
+    player->ControlStep();
+    const CLockOnReticles::Reticle& reticle = CLockOnReticles::reticles[0];
+    EXPECT_EQ(reticle.set, 1);
+    EXPECT_EQ(reticle.g, 255);
+    EXPECT_NEAR(reticle.size, 0.0f, 1e-4f);
+    CPedEntity* victim = Ped(4, CVec3(0, 10, 1));
+    victim->health = 0.0f;
+    player->SetTargetEntity(victim);
+    player->ControlStep();
+    EXPECT_EQ(reticle.r + reticle.g + reticle.b, 0);
+    player->SetTargetEntity(nullptr);
+}
+
+// A player ped with a frame clump and the walk, run and idle associations of its group, for the move-blend trace.
+class PlayerMoveAnimTest : public PlayerPedTest {
+protected:
+    int32_t display = 0;
+    testkit::SceneDevice* device = nullptr;
+    testkit::TempFolders folders;
+    CAnimClip clip;
+
+    void SetUp() override
+    {
+        folders.Install();
+        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+        testkit::AttachSceneObjectModules();
+        ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
+        ASSERT_EQ(SgAnimPluginAttach(), 1);
+        ASSERT_EQ(AnimClumpPluginAttach(), 1);
+        ASSERT_EQ(AttachGamePlugins(), 1);
+        ASSERT_EQ(SgEngineOpen(&display), 1);
+        ASSERT_EQ(SgEngineStart(), 1);
+        device = new testkit::SceneDevice;
+        PlayerPedTest::SetUp();
+        clip.length = 1.0f;
+    }
+    void TearDown() override
+    {
+        PlayerPedTest::TearDown();
+        delete device;
+        SgEngineStop();
+        SgEngineClose();
+        SgEngineTerm();
+    }
+    CPlayerPedEntity* ClumpPlayer()
+    {
+        CPlayerPedEntity* player = Player(0);
+        SgClump* clump = SgClumpCreate();
+        SgFrame* root = SgFrameCreate();
+        SgFrameAddChild(root, SgFrameCreate());
+        SgClumpSetFrame(clump, root);
+        EXPECT_NE(AnimClumpInitialise(clump), nullptr);
+        player->m_renderObject = reinterpret_cast<SgObject*>(clump);
+        return player;
+    }
+    CAnimBlendAssociation* Association(CPlayerPedEntity* player, int16_t animId, float amount)
+    {
+        CAnimBlendAssociation* a = new CAnimBlendAssociation;
+        a->animId = animId;
+        a->groupId = 54;
+        a->blendAmount = amount;
+        a->blendDelta = 0.0f;
+        a->clip = &clip;
+        a->flags = 0x1;
+        AnimClumpAddAssociation(player->GetClump(), a);
+        return a;
+    }
+};
+
+TEST_F(PlayerMoveAnimTest, WalkRunMixByMoveBlend)
+{
+    CPlayerPedEntity* player = ClumpPlayer();
+    CAnimBlendAssociation* walk = Association(player, 0, 0.0f);
+    CAnimBlendAssociation* run = Association(player, 1, 0.0f);
+    struct Case {
+        float blend;
+        float walk, run;
+        int32_t moveState;
+    };
+    const Case cases[] = {
+        {0.5f, 1.0f, 0.0f, 4}, {1.0f, 1.0f, 0.0f, 6}, {1.5f, 0.5f, 0.5f, 6},
+        {1.9f, 0.1f, 0.9f, 6}, {2.0f, 0.0f, 1.0f, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blend);
+        player->playerData->moveBlend = c.blend;
+        player->RequestMoveState(4);
+        player->UpdateMoveAnims();
+        EXPECT_NEAR(walk->blendAmount, c.walk, 1e-5f);
+        EXPECT_NEAR(run->blendAmount, c.run, 1e-5f);
+        EXPECT_EQ(player->requestedMoveState, c.moveState);
+    }
+    // Run at full blend counts running time.
+    EXPECT_GT(CStatTracker::runningSteps, 0);
+    // SetMoveBlendTowards a point 0.4 away asks for 0.8.
+    const CVec3 point = player->GetPosition() + CVec3(0.4f, 0, 0);
+    player->SetMoveBlendTowards(&point);
+    EXPECT_NEAR(player->playerData->moveBlend, 0.8f, 1e-5f);
+}
+
+TEST_F(PlayerMoveAnimTest, SprintLeavesThroughARunStopOrBlendsBackToRun)
+{
+    CPlayerPedEntity* player = ClumpPlayer();
+    CAnimBlendAssociation* walk = Association(player, 0, 0.0f);
+    CAnimBlendAssociation* run = Association(player, 1, 1.0f);
+    CAnimBlendAssociation* sprint = Association(player, 2, 1.0f);
+    player->playerData->firstAbility = 10.0f;   // sprint energy
+
+    // Sprinting on: a sprint association that is blending out blends back in.
+    sprint->blendDelta = -1.0f;
+    player->playerData->moveBlend = 2.5f;
+    player->RequestMoveState(7);
+    player->UpdateMoveAnims();
+    EXPECT_FLOAT_EQ(sprint->blendDelta, 2.0f);
+    EXPECT_FLOAT_EQ(run->blendDelta, -2.0f);
+    EXPECT_GT(CStatTracker::sprintingSteps, 0);
+    // Energy 10 over the threshold 5: speed (10 / 5 - 1) x 0.3 + 1.
+    EXPECT_FLOAT_EQ(sprint->speed, 1.3f);
+
+    // Asked to run at blend 1.5: sprint fades out while run fades in.
+    sprint->blendDelta = 0.0f;
+    player->playerData->moveBlend = 1.5f;
+    player->RequestMoveState(6);
+    player->UpdateMoveAnims();
+    EXPECT_FLOAT_EQ(sprint->blendDelta, -1.0f);
+    EXPECT_FLOAT_EQ(run->blendDelta, 1.0f);
+    EXPECT_EQ(player->requestedMoveState, 6);
+
+    // The blend drops below 0.4 out of a full sprint: walk and run stop, the sprint goes at once.
+    sprint->blendDelta = 0.0f;
+    sprint->blendAmount = 1.0f;
+    player->playerData->moveBlend = 0.3f;
+    player->RequestMoveState(4);
+    player->UpdateMoveAnims();
+    EXPECT_FLOAT_EQ(sprint->blendDelta, -1000.0f);
+    EXPECT_FLOAT_EQ(walk->blendAmount, 0.0f);
+    EXPECT_FLOAT_EQ(run->blendAmount, 0.0f);
+    EXPECT_EQ(run->flags & 0x1, 0);
+    EXPECT_FLOAT_EQ(player->turnRate, 0.0f);
+    EXPECT_EQ(player->requestedMoveState, 4);
+}
+
+TEST_F(PlayerMoveAnimTest, SlowMotionRunsTheGameAtAThird)
+{
+    CPlayerPedEntity* player = ClumpPlayer();
+    CAnimBlendAssociation* walk = Association(player, 0, 1.0f);
+    CAnimBlendAssociation* run = Association(player, 1, 0.0f);
+    player->playerData->moveBlend = 0.5f;
+    player->playerData->flags |= 0x2u;
+    player->playerData->slowMotionEnd = CFrameClock::gameTimeMs + 1000;
+    player->UpdateMoveAnims();
+    EXPECT_FLOAT_EQ(CFrameClock::timeScale, 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(walk->speed, 2.0f);
+    EXPECT_FLOAT_EQ(run->speed, 2.0f);
+    CFrameClock::gameTimeMs += 1000;
+    player->UpdateMoveAnims();
+    EXPECT_FLOAT_EQ(CFrameClock::timeScale, 1.0f);
+    EXPECT_FLOAT_EQ(walk->speed, 1.0f);
+    EXPECT_EQ(player->playerData->flags & 0x2u, 0u);
+}
+
+TEST_F(PlayerPedTest, AnimGroupByBuildOnlyWhileItsBlockIsLoaded)
+{
+    CPlayerPedEntity* player = Player(0);
+    struct Case {
+        float fat, muscle;
+        bool loaded;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {600.0f, 100.0f, true, 55}, {600.0f, 100.0f, false, 54}, {100.0f, 600.0f, true, 56},
+        {600.0f, 700.0f, true, 56}, {400.0f, 400.0f, true, 54},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fat);
+        CStatTracker::SetValue(21, c.fat);
+        CStatTracker::SetValue(23, c.muscle);
+        for (int32_t group : {55, 56}) {
+            const char* name = CAnimLibrary::GetGroupBlockName(group);
+            if (!name)
+                GTEST_SKIP() << "no group definitions";
+            const int32_t block = CAnimLibrary::RegisterBlock(name);
+            ASSERT_GE(block, 0);
+            CAnimLibrary::GetBlock(block)->loaded = c.loaded;
+        }
+        player->animGroup = 54;
+        player->UpdateAnimGroupAndBlocks();
+        EXPECT_EQ(player->animGroup, c.expected);
+    }
+    CAnimLibrary::RemoveAllBlocks();
+}
+
+} // namespace
