@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+class CVehicleEntity;
+
 // The basic cap of counted traffic vehicles, set by the ini reader (the traffic's `maxRandomVehicles`).
 extern int32_t carPopulationMax;
 
@@ -10,7 +12,6 @@ struct CCarPopulation {
     // INTERIM: the car population start; nothing is loaded yet.
     static void Init() {}
     inline static float densityMultiplier = 1.0f;
-    // INTERIM: the vehicles the player used; only the last one noted is kept.
-    inline static const void* lastPlayerVehicle = nullptr;
-    static void NotePlayerVehicle(const void* vehicle) { lastPlayerVehicle = vehicle; }
+    // The player's vehicle this frame, for the traffic's two remembered vehicles.
+    static void NotePlayerVehicle(CVehicleEntity* vehicle);
 };
