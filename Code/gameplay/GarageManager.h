@@ -32,4 +32,12 @@ public:
     inline static bool pointsInKeepingGarage = false;
     static bool IsPointInKeepingGarage(const CVec3&) { return pointsInKeepingGarage; }
     static void ReleaseVehicle(CVehicleEntity*) {}
+    // INTERIM: the garage message shown for a time; the last text key and time are kept.
+    inline static const char* lastMessage = nullptr;
+    inline static int32_t lastMessageMs = 0;
+    static void ShowMessage(const char* key, int32_t ms)
+    {
+        lastMessage = key;
+        lastMessageMs = ms;
+    }
 };
