@@ -290,6 +290,13 @@ struct CGameCamera {
     // INTERIM: the camera's ground correction of a focus point; the point is kept as it is.
     static CVec3 CorrectForGround(const CVec3& point) { return point; }
 
+    // INTERIM: the traffic distance scale and the three view flags that keep the short removal radius off, kept as
+    // set.
+    inline static float trafficDistanceScale = 1.0f;
+    inline static uint8_t removalViewFlags = 0;
+    // The look side of the active view (0 behind, 1 left, 2 right, 3 ahead).
+    static int32_t GetCurrentLookSide() { return ActiveView().lookSide; }
+
     // Start view of mode 4 until the follow-ped view runs: the camera stands followDistance behind and
     // followHeight above the start position, facing along the start heading (degrees, 0 north = +y,
     // counter-clockwise), and looks at a point lookHeight above it.

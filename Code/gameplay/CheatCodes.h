@@ -15,6 +15,8 @@ public:
     inline static uint8_t inputBlock = 0;
 
     static bool IsFastClockOn();
+    // INTERIM: the upgrade the traffic cheat gives new cars (-1 none); no cheat sets it yet.
+    inline static int32_t trafficUpgradeId = -1;
     static void Reset();
     // INTERIM: the per-frame cheat key reading; no keys are matched yet.
     static void Update();

@@ -28,6 +28,9 @@ public:
     // INTERIM: no garage exists yet, so no door model, no point inside one and nothing to release.
     static bool IsGarageDoorModel(int32_t) { return false; }
     static bool IsPointInGarage(const CVec3&) { return false; }
+    // INTERIM: whether points lie in a garage that keeps its vehicles: as set.
+    inline static bool pointsInKeepingGarage = false;
+    static bool IsPointInKeepingGarage(const CVec3&) { return pointsInKeepingGarage; }
     static void ReleaseVehicle(CVehicleEntity*) {}
     // INTERIM: the garage message shown for a time; the last text key and time are kept.
     inline static const char* lastMessage = nullptr;

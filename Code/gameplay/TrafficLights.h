@@ -6,4 +6,7 @@ class CWorldEntity;
 class CTrafficLights {
 public:
     static void UpdateLamps(CWorldEntity*) {}
+    // INTERIM: no light or give-way holds a vehicle yet.
+    static bool MustStopAtLight(const void*, bool) { return false; }
+    static bool MustGiveWay(const void*) { return false; }
 };

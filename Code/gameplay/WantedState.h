@@ -9,6 +9,13 @@ struct CWantedState {
     uint32_t flags = 0;
     int32_t wantedLevel = 0;
     void Init() { flags = 0; wantedLevel = 0; }
+    // INTERIM: the police limits of the wanted level, the pursuer count and the forced tier-4 flag, kept as set.
+    int32_t maxRandomCopCars = 0;
+    int32_t pursuerCount = 0;
+    int32_t maxPursuers = 0;
+    uint8_t forceTier4 = 0;
+    // The response tier the police models follow: the wanted level, at least 4 with the forced flag.
+    int32_t ResponseTier() const { return forceTier4 && wantedLevel < 4 ? 4 : wantedLevel; }
     // INTERIM: ends the police-radio audio entity the wanted state carries; no audio entity exists yet.
     void TerminateAudio() {}
     // INTERIM: the pursuer list; no pursuers are kept.

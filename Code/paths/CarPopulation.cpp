@@ -1,4 +1,7 @@
 #include "Code/paths/CarPopulation.h"
 
-// INTERIM: car population limit of the traffic code; only the value store until that code is built.
+#include "Code/paths/TrafficControl.h"
+
 int32_t carPopulationMax = 0;
+
+void CCarPopulation::NotePlayerVehicle(CVehicleEntity* vehicle) { CTrafficControl::RememberVehicle(vehicle); }

@@ -1,8 +1,12 @@
 #pragma once
+#include <cstdint>
 
 // INTERIM: the police road blocks.
 class CRoadBlocks {
 public:
     static void Init();
     static void Update();
+    // INTERIM: the crew of a road-block vehicle; the calls are counted.
+    inline static int32_t crewsCreated = 0;
+    static void CreateCrew(void*, int32_t, int32_t) { ++crewsCreated; }
 };

@@ -5,6 +5,9 @@
 #include "Code/paths/DriveMissions.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/paths/TrafficShared.h"
+
+using namespace traffic;
 
 namespace {
 
@@ -19,26 +22,97 @@ void Lower(int32_t& counter)
 
 } // namespace
 
-// INTERIM: no traffic yet; the focus point stops following the camera.
-void CTrafficControl::Init() { focusFollowsCamera = 0; }
-// INTERIM: no traffic yet.
-void CTrafficControl::Update() {}
-// INTERIM: no traffic yet.
-void CTrafficControl::ProcessVehicles() {}
-// INTERIM: no traffic yet.
-void CTrafficControl::ExpireRememberedVehicles() {}
-// INTERIM: no traffic yet.
-void CTrafficControl::ReclaimVehicleSlot() {}
+void CTrafficControl::Init()
+{
+    carDensityMultiplier = 1.0f;
+    randomVehicleCount = randomCopCount = missionVehicleCount = parkedVehicleCount = managedVehicleCount = 0;
+    medicVehicleCount = firefighterVehicleCount = 0;
+    lastMedicDispatchTime = lastFirefighterDispatchTime = 0;
+    chaseTimer = 600.0f + RandomTimes(600.0f);
+    emergencyDispatchEnabled = true;
+    focusFollowsCamera = 0;
+    burstCountdown = 2;
+    rememberedVehicles[0] = rememberedVehicles[1] = nullptr;
+}
+
+void CTrafficControl::Reset()
+{
+    carDensityMultiplier = 1.0f;
+    randomVehicleCount = randomCopCount = missionVehicleCount = parkedVehicleCount = managedVehicleCount = 0;
+    medicVehicleCount = firefighterVehicleCount = 0;
+    lastCopCarTime = 0;
+    emergencyDispatchEnabled = true;
+    burstCountdown = 2;
+    rememberedVehicles[0] = rememberedVehicles[1] = nullptr;
+}
+
 // INTERIM: empty hook.
 void CTrafficControl::UpdateHook() {}
 // INTERIM: the car AI's release of a vehicle being deleted: nothing is held.
 void CTrafficControl::ReleaseVehicle(CWorldEntity*) {}
 
-// INTERIM: placing vehicles on the roads; the vehicle keeps the road fields it has.
-void CTrafficControl::LinkVehicleToRoads(CVehicleEntity*) {}
-
 // INTERIM: the next-node choice's link lookup; the vehicle keeps the navigation links it has.
 void CTrafficControl::ChooseNavLinks(CVehicleEntity*) {}
+
+// INTERIM: staged police chases; none is staged.
+bool CTrafficControl::StagePoliceChase(CVehicleEntity*, int32_t, CNodeAddress) { return false; }
+// INTERIM: convoys; none is formed.
+bool CTrafficControl::AddConvoy(CVehicleEntity*, int32_t) { return false; }
+// INTERIM: traffic occupants; the population makes no drivers yet.
+void CTrafficControl::AddOccupants(CVehicleEntity*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+// INTERIM: police occupants; the vehicle is only marked as having them.
+void CTrafficControl::AddPoliceOccupants(CVehicleEntity* vehicle, bool)
+{
+    vehicle->SetVehicleFlag(VehicleFlag::occupantsCreated, true);
+}
+// INTERIM: the crews of ambulances and fire engines; none is made.
+void CTrafficControl::AddEmergencyCrew(CVehicleEntity*, int32_t) {}
+// INTERIM: emergency dispatch; nothing is sent.
+void CTrafficControl::DispatchEmergencyServices() {}
+
+// INTERIM: the link curve's length: the straight line between the two lane points.
+float CTrafficControl::CurveLength(const CVec3& from, const CVec3&, const CVec3& to, const CVec3&)
+{
+    return Dist2D(from, to);
+}
+
+// INTERIM: a point of the link curve: the straight blend of the two lane points, at a steady velocity per 1/50 s.
+void CTrafficControl::CurvePoint(const CVec3& from, const CVec3&, const CVec3& to, const CVec3&, float t,
+                                 float duration, CVec3* position, CVec3* velocity)
+{
+    *position = from + (to - from) * t;
+    *velocity = duration > 0.0f ? (to - from) * (20.0f / duration) : CVec3(0.0f, 0.0f, 0.0f);
+}
+
+// INTERIM: the cruising step to the next link: the first loaded link of the next node that does not lead back, with
+// no random order, speeds or signals.
+void CTrafficControl::CruiseNextLink(CVehicleEntity* vehicle)
+{
+    CVehicleDriveState& d = vehicle->driveState;
+    const CRoadNode* next = CRoadNetwork::NodeAt(d.nextNode);
+    if (!next)
+        return;
+    for (int32_t k = 0; k < next->LinkCount(); ++k) {
+        const CNodeAddress c = CRoadNetwork::LinkTargetOf(d.nextNode, k);
+        if (c == d.currentNode || !CRoadNetwork::NodeAt(c))
+            continue;
+        const CNavLinkAddress nav = CRoadNetwork::LinkNavLink(d.nextNode.area, next->firstLink + k);
+        if (nav.IsNone() || !CRoadNetwork::IsAreaLoaded(nav.Area()))
+            continue;
+        d.previousNode = d.currentNode;
+        d.currentNode = d.nextNode;
+        d.previousNavLink = d.currentNavLink;
+        d.currentNavLink = d.nextNavLink;
+        d.nextNavLink = nav.value;
+        d.previousLinkDir = d.currentLinkDir;
+        d.currentLinkDir = d.nextLinkDir;
+        const bool below = d.nextNode.area < c.area || (d.nextNode.area == c.area && d.nextNode.index < c.index);
+        d.nextLinkDir = below ? -1 : 1;
+        d.nextNode = c;
+        d.currentLane = d.nextLane;
+        return;
+    }
+}
 
 void CTrafficControl::CountVehicle(CVehicleEntity* vehicle, bool remove)
 {
@@ -46,37 +120,37 @@ void CTrafficControl::CountVehicle(CVehicleEntity* vehicle, bool remove)
     switch (vehicle->creationSource) {
     case 1:
         if (remove) {
-            Lower(randomCars);
+            Lower(randomVehicleCount);
             if (police)
-                Lower(randomPoliceCars);
+                Lower(randomCopCount);
         } else {
-            ++randomCars;
+            ++randomVehicleCount;
             if (police)
-                ++randomPoliceCars;
+                ++randomCopCount;
         }
         break;
     case 2:
         if (remove) {
-            Lower(missionCars);
+            Lower(missionVehicleCount);
         } else {
             if (police) {
                 vehicle->vehicleFlags &= ~VehicleFlag::countedAsPolice;
-                Lower(randomPoliceCars);
+                Lower(randomCopCount);
             }
-            ++missionCars;
+            ++missionVehicleCount;
         }
         break;
     case 3:
         if (remove)
-            Lower(parkedCars);
+            Lower(parkedVehicleCount);
         else
-            ++parkedCars;
+            ++parkedVehicleCount;
         break;
     case 4:
         if (remove)
-            Lower(managedCars);
+            Lower(managedVehicleCount);
         else
-            ++managedCars;
+            ++managedVehicleCount;
         break;
     default:
         break;

@@ -2,6 +2,8 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/paths/CarPopulation.h"
+#include "Code/paths/RoadNetwork.h"
 
 class CVehicleEntity;
 class CWorldEntity;
@@ -9,49 +11,118 @@ class CWorldEntity;
 // Traffic generation, removal and bookkeeping, and the operations the AI and scripts call on vehicles.
 class CTrafficControl {
 public:
+    // Traffic classes handed through a creation to the occupants.
+    enum : int32_t {
+        kClassOrdinary = 0,
+        kClassPolice = 13,
+        kClassFirstGang = 14,
+        kClassPoliceBoat = 24,
+        kClassSpecial = 25,
+    };
+    static constexpr int32_t kPoliceBoatModel = 430;
+
     static void Init();
+    static void Reset();
     static void Update();
+    static void UpdateHook();
+
+    // Generation.
+    static void GenerateRandomVehicle();
+    static bool FindSpawnPoint(bool ahead, CVec3* point, CNodeAddress* nodeA, CNodeAddress* nodeB, float* fraction,
+                               bool avoidSwitchedOff, bool roadsOnly, float focusX, float focusY, float focusZ,
+                               float dirX, float dirY, float cosLimit, float farRadius, float nearRadius);
+    static int32_t ChooseTrafficModel(int32_t* trafficClass);
+    static int32_t ChooseCopVehicleModel(bool noBike);
+    static uint8_t CopCruiseSpeed(CVehicleEntity* vehicle);
+    static int8_t CopBoatMission();
+    static int8_t CopCarMission();
+    // A vehicle of the model's class in a pool slot; null when the pool is full.
+    static CVehicleEntity* CreateVehicleOfModel(int32_t model, uint8_t creationSource);
+    static int32_t PickUnloadedGroupModel(int32_t group);
+    // The random order of a node's links, shared with the ped code and the gang wars.
+    static void SetRandomLinkOrder(int32_t n);
+    static int32_t RandomLinkIndex(int32_t k);
+
+    // Occupants, staged chases, convoys and emergency dispatch.
+    static bool StagePoliceChase(CVehicleEntity* vehicle, int32_t trafficClass, CNodeAddress node);
+    static bool AddConvoy(CVehicleEntity* vehicle, int32_t trafficClass);
+    static void AddOccupants(CVehicleEntity* vehicle, int32_t trafficClass, int32_t a, int32_t b, int32_t c,
+                             int32_t d);
+    static void AddPoliceOccupants(CVehicleEntity* vehicle, bool force);
+    static void AddEmergencyCrew(CVehicleEntity* vehicle, int32_t model);
+    static void DispatchEmergencyServices();
+    // Link curves and the next-link step of cruising.
+    static float CurveLength(const CVec3& from, const CVec3& fromDir, const CVec3& to, const CVec3& toDir);
+    static void CurvePoint(const CVec3& from, const CVec3& fromDir, const CVec3& to, const CVec3& toDir, float t,
+                           float duration, CVec3* position, CVec3* velocity);
+    static void CruiseNextLink(CVehicleEntity* vehicle);
+
+    // Placing vehicles on the roads.
+    static void LinkVehicleToRoads(CVehicleEntity* vehicle);
+    static CVehicleEntity* CreateVehicleAt(int32_t model, int32_t byMission, float x, float y, float z);
+    static void TeleportVehicle(CVehicleEntity* vehicle, int32_t placeArgument, bool addBaseHeight, float x, float y,
+                                float z);
+    static void RelinkVehicle(CVehicleEntity* vehicle);
+
+    // Removal.
     static void ProcessVehicles();
+    static void ConsiderRemoval(CVehicleEntity* vehicle);
+
+    // Bookkeeping and mission cars on roads.
+    static void CountVehicle(CVehicleEntity* vehicle, bool remove);
+    static void RememberVehicle(CVehicleEntity* vehicle);
+    static bool IsRememberedVehicle(const CVehicleEntity* vehicle);
+    static void ForgetVehicle(const CVehicleEntity* vehicle);
+    static void ForgetAllVehicles();
     static void ExpireRememberedVehicles();
     static void ReclaimVehicleSlot();
-    static void UpdateHook();
+    static CVehicleEntity* CreateCarOnRoadNear(int32_t model, float x, float y);
+    static int32_t CreateCarDrivingTo(int32_t model, float x, float y, float z);
+    static bool IsPointExcluded(float, float) { return false; }
+
     // The car AI's release of a vehicle being deleted.
     static void ReleaseVehicle(CWorldEntity* vehicle);
-    // INTERIM: no vehicle classes exist yet: the request is kept and no vehicle is made.
-    static CVehicleEntity* CreateVehicleAt(int32_t model, int32_t flags, float x, float y, float z)
-    {
-        lastCreateModel = model;
-        lastCreateFlags = flags;
-        lastCreateX = x, lastCreateY = y, lastCreateZ = z;
-        ++createRequests;
-        return nullptr;
-    }
-    inline static int32_t lastCreateModel = -1;
-    inline static int32_t lastCreateFlags = 0;
-    inline static float lastCreateX = 0.0f, lastCreateY = 0.0f, lastCreateZ = 0.0f;
-    inline static int32_t createRequests = 0;
-
     // Hands a path-coupled vehicle to the AI driving step under physics; the mission stays.
     static void SwitchToPhysicalDriving(CVehicleEntity* vehicle);
     // Plans a road route of up to 8 nodes from the vehicle to the point: 0 when one was found and the vehicle now
     // drives its first link, 1 when there is none (the vehicle is put back on its nearest road).
     static int32_t SetVehicleDestination(CVehicleEntity* vehicle, const CVec3& point, bool waterValue);
-    // Attaches a vehicle to the nearest road: its nodes, links, directions and lanes.
-    static void LinkVehicleToRoads(CVehicleEntity* vehicle);
     // Chooses the navigation links of the vehicle's current and next links.
     static void ChooseNavLinks(CVehicleEntity* vehicle);
 
-    // Adds the vehicle to the counters of its creation source, or removes it (floored at 0).
-    static void CountVehicle(CVehicleEntity* vehicle, bool remove);
-
+    // The caps: the density multiplier scripts and cutscenes write, and the basic cap the ini reader sets.
+    inline static float& carDensityMultiplier = CCarPopulation::densityMultiplier;
+    inline static int32_t& maxRandomVehicles = carPopulationMax;
     // Live vehicles by creation source, the random police cars among source 1 and the emergency vehicles on duty.
-    inline static int32_t randomCars = 0;
-    inline static int32_t randomPoliceCars = 0;
-    inline static int32_t missionCars = 0;
-    inline static int32_t parkedCars = 0;
-    inline static int32_t managedCars = 0;
-    inline static int32_t ambulances = 0;
-    inline static int32_t fireEngines = 0;
-    // INTERIM: set while the debug camera runs: the player's focus point follows the camera.
+    inline static int32_t randomVehicleCount = 0;
+    inline static int32_t randomCopCount = 0;
+    inline static int32_t missionVehicleCount = 0;
+    inline static int32_t parkedVehicleCount = 0;
+    inline static int32_t managedVehicleCount = 0;
+    inline static int32_t medicVehicleCount = 0;
+    inline static int32_t firefighterVehicleCount = 0;
+    inline static uint32_t lastMedicDispatchTime = 0;
+    inline static uint32_t lastFirefighterDispatchTime = 0;
+    inline static uint32_t lastCopCarTime = 0;
+    inline static float chaseTimer = 600.0f;
+    inline static uint8_t burstCountdown = 2;
+    inline static bool creatingTrafficOccupants = false;
+    inline static CVehicleEntity* rememberedVehicles[2] = {};
+    inline static uint32_t rememberedTimes[2] = {};
+    inline static bool emergencyDispatchEnabled = true;
+    // The spawn seed cache: pair S skips switched-off nodes, pair R does not.
+    inline static CNodeAddress seedNodes[4] = {};
+    inline static float seedFocusX = 0.0f, seedFocusY = 0.0f;
+    inline static uint32_t seedExpiry = 0;
+    // Set while the debug camera runs: the player's focus point follows the camera.
     inline static uint8_t focusFollowsCamera = 0;
+    // The game time of the previous update, for the dispatch cadence.
+    inline static uint32_t previousUpdateTime = 0;
+    // The model scripts force on ordinary traffic (-1 none).
+    inline static int32_t forcedTrafficModel = -1;
+    // The random link order's static state.
+    inline static int32_t linkOrderStart = 0, linkOrderCount = 0;
+    inline static bool linkOrderForward = true;
+    // The shared debug text buffer the spawn search formats into.
+    inline static char debugText[64] = {};
 };

@@ -1,5 +1,8 @@
 #include "Code/peds/PedModelGroups.h"
 
+#include "Code/Core/GameRandom.h"
+#include "Code/streaming/ResourceStreamer.h"
+
 int16_t CPedModelGroups::models[kGroupCount][kMaxModels];
 int32_t CPedModelGroups::counts[kGroupCount];
 CModelIdList CCarModelGroups::groups[kGroupCount];
@@ -17,6 +20,25 @@ int32_t CModelIdList::Count() const
     while (n < kSize && ids[n] >= 0)
         ++n;
     return n;
+}
+
+// INTERIM: an entry drawn at random, used when loaded.
+int32_t CModelIdList::PickWeighted() const
+{
+    const int32_t n = Count();
+    if (n == 0)
+        return -1;
+    const int32_t id = ids[GameRandom() % n];
+    return CResourceStreamer::IsModelLoaded(id) ? id : -1;
+}
+
+// INTERIM: the first loaded entry.
+int32_t CModelIdList::PickLeastUsed(int32_t) const
+{
+    for (int32_t i = 0; i < Count(); ++i)
+        if (CResourceStreamer::IsModelLoaded(ids[i]))
+            return ids[i];
+    return -1;
 }
 
 void CPedModelGroups::Clear()

@@ -8,6 +8,10 @@ struct CModelIdList {
 
     void Clear();
     int32_t Count() const;
+    // INTERIM: the population's weighted pick: an entry drawn at random that is loaded, else -1.
+    int32_t PickWeighted() const;
+    // INTERIM: the least-used pick: the first loaded entry, else -1.
+    int32_t PickLeastUsed(int32_t) const;
 };
 
 // The ped model groups of "PEDGRP.DAT": up to 21 model ids and a count per group.

@@ -2,6 +2,8 @@
 #include <cstdint>
 
 #include "Code/peds/PedEntity.h"
+#include "Code/peds/PedModelGroups.h"
+#include "Code/streaming/ModelGroups.h"
 
 class CVehicleEntity;
 
@@ -40,4 +42,20 @@ struct CPedSpawner {
     static CPedEntity* CreateVehicleOccupant(CVehicleEntity*, bool, int32_t, int32_t, int32_t) { return nullptr; }
     // INTERIM: whether a model is in the groups of a population row: no rows are read yet.
     static bool IsModelInRow(int32_t, int32_t) { return false; }
+
+    // INTERIM: the zone's car weights the population publishes (class 25, gangs, police, ordinary), its ten gang
+    // densities, its ordinary car and boat lists, the two script switches and the dense-traffic flag; until zones
+    // are read only ordinary traffic runs, on the loaded car models.
+    inline static float carWeightSpecial = 0.0f, carWeightGang = 0.0f, carWeightPolice = 0.0f;
+    inline static float carWeightOrdinary = 12.0f;
+    inline static uint8_t gangDensities[10] = {};
+    inline static CModelIdList* ordinaryCars = &CModelGroups::classifiedCars;
+    inline static CModelIdList* boats = nullptr;
+    inline static CModelIdList* gangCarLists[10] = {};
+    inline static uint8_t noGangCars = 0, noPoliceCars = 0;
+    inline static uint8_t denseTraffic = 0;
+    inline static uint8_t zoneInfoKnown = 0;
+    static float DenseTrafficFactor() { return denseTraffic ? 1.7f : 1.0f; }
+    // INTERIM: the ped's reckless-driver flag; no driving behaviour reads it yet.
+    static void MarkRecklessDriver(CPedEntity*) {}
 };

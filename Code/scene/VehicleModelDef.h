@@ -89,6 +89,8 @@ public:
     int16_t upgrades[kMaxUpgrades];
     const char* remaps[kMaxRemaps] = {};   // point into remapNames; null when unused
     char remapNames[kMaxRemaps][32] = {};
+    // INTERIM: the recent-use counter (0..120) the traffic raises; nothing lowers it yet.
+    uint8_t recentUses = 0;
 
     // Forced extras for the next instance (254 none), used once: set by the mission script and the garages.
     static uint8_t ms_forcedExtras[2];

@@ -1,7 +1,11 @@
 #pragma once
+#include <cstdint>
 
 // The things a mission created, released when the mission ends.
 class CMissionCleanupList {
 public:
     static void UpdateFrozen();
+    // INTERIM: the entry a mission-made entity adds; only counted.
+    inline static int32_t added = 0;
+    static void Add(const void*, int32_t) { ++added; }
 };

@@ -22,6 +22,10 @@ static_assert(sizeof(CScriptHandleSlot) == 4);
 // The mission script engine: the script file, the thread records and their lists, the per-frame update.
 class CScriptEngine {
 public:
+    // INTERIM: the removal of the peds and vehicles in the way of a placed vehicle, and the clearing of the
+    // per-vehicle check entries that hold a handle; no blockers are looked for and no checks are kept yet.
+    static void RemoveBlockersAt(const void*) {}
+    static void ResetVehicleWatch(int32_t) {}
     static constexpr int32_t kThreadCount = 96;
     static constexpr int32_t kModelNameCount = 395;
     static constexpr int32_t kMissionCount = 200;

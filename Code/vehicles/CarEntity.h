@@ -4,8 +4,17 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/vehicles/VehiclePhysicsState.h"
 
-// INTERIM: the automobile class; only what the shared vehicle records and rules call of it, on the vehicle record.
-struct CCarEntity {
+// INTERIM: the automobile class: a vehicle of physics class 0 and its model, with no driving of its own yet, and what
+// the shared vehicle records and rules call of it, on the vehicle record.
+class CCarEntity : public CVehicleEntity {
+public:
+    CCarEntity(int32_t model, uint8_t creationSource, uint8_t flag, int32_t kind = 0);
+    // INTERIM: the random damage of a new traffic car; the calls are counted, nothing is damaged yet.
+    inline static int32_t randomDamageCalls = 0;
+    void DamageRandomly(bool) { ++randomDamageCalls; }
+    // INTERIM: settling the car's wheels on the ground; the car keeps the height it was given.
+    void SettleOnGround() {}
+
     // INTERIM: the car's six door-hinge records and four loose-panel slots, kept on the vehicle record.
     static CVehicleDoor* Doors(CVehicleEntity* car) { return car->doors; }
     static CVehicleLoosePanel* LoosePanels(CVehicleEntity* car) { return car->loosePanels; }
@@ -36,4 +45,26 @@ struct CCarEntity {
     static void AddStallTime(CVehicleEntity*, float ms) { stallTimeAdded += ms; }
     // INTERIM: the trailer's pivot value (-1000 frees it to swing); no trailer class yet, so no trailer is free.
     static float TrailerPivot(const CVehicleEntity*) { return 0.0f; }
+};
+
+// INTERIM: the car kinds; each sets its vehicle kind on a car.
+class CBigWheelTruckEntity : public CCarEntity {
+public:
+    CBigWheelTruckEntity(int32_t model, uint8_t source) : CCarEntity(model, source, 1, 1) {}
+};
+class CQuadBikeEntity : public CCarEntity {
+public:
+    CQuadBikeEntity(int32_t model, uint8_t source) : CCarEntity(model, source, 1, 2) {}
+};
+class CHelicopterEntity : public CCarEntity {
+public:
+    CHelicopterEntity(int32_t model, uint8_t source) : CCarEntity(model, source, 1, 3) {}
+};
+class CPlaneEntity : public CCarEntity {
+public:
+    CPlaneEntity(int32_t model, uint8_t source) : CCarEntity(model, source, 1, 4) {}
+};
+class CTrailerEntity : public CCarEntity {
+public:
+    CTrailerEntity(int32_t model, uint8_t source) : CCarEntity(model, source, 1, 11) {}
 };

@@ -6,6 +6,8 @@ class CParkedCarSpawners {
 public:
     static void Init(int32_t count);
     static void Update();
+    // INTERIM: the count of immediate spawns the spawners owe, kept as set.
+    inline static int32_t burstCount = 0;
     static void UpdateHook();
     // INTERIM: registers no spawner (-1); the calls are counted.
     static int32_t Add(int32_t model, int16_t colour1, int16_t colour2, uint32_t force, uint8_t chance1,

@@ -241,14 +241,15 @@ CVehicleEntity::~CVehicleEntity()
     }
 
     CTrafficControl::CountVehicle(this, true);
+    CTrafficControl::ForgetVehicle(this);
     if (vehicleFlags & VehicleFlag::countedAsMedic) {
-        if (CTrafficControl::ambulances > 0)
-            --CTrafficControl::ambulances;
+        if (CTrafficControl::medicVehicleCount > 0)
+            --CTrafficControl::medicVehicleCount;
         vehicleFlags &= ~VehicleFlag::countedAsMedic;
     }
     if (vehicleFlags & VehicleFlag::countedAsFirefighter) {
-        if (CTrafficControl::fireEngines > 0)
-            --CTrafficControl::fireEngines;
+        if (CTrafficControl::firefighterVehicleCount > 0)
+            --CTrafficControl::firefighterVehicleCount;
         vehicleFlags &= ~VehicleFlag::countedAsFirefighter;
     }
 

@@ -364,6 +364,15 @@ public:
 
     // INTERIM: the blast reaction of the flying kind 4's loose parts: none.
     void BlastReaction(const CVec3&, const CVec3&, int32_t, float) {}
+    // INTERIM: fitting an upgrade; the id is kept in the first free upgrade slot.
+    void AddUpgrade(int32_t id)
+    {
+        for (int16_t& u : upgrades)
+            if (u < 0) {
+                u = static_cast<int16_t>(id);
+                return;
+            }
+    }
     // Wheel friction, contacts and towing (VehicleFriction.cpp). Vectors are in world space; contactOffset is the
     // contact point relative to the centre of mass; skidState is the caller's per-wheel state.
     void ApplyWheelFriction(const CVec3& fwd, const CVec3& side, const CVec3& contactVelocity,

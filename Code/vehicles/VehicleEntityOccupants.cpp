@@ -335,9 +335,9 @@ void CVehicleEntity::SetCountedAsPolice(bool on)
         return;
     SetVehicleFlag(VehicleFlag::countedAsPolice, on);
     if (on)
-        ++CTrafficControl::randomPoliceCars;
-    else if (CTrafficControl::randomPoliceCars > 0)
-        --CTrafficControl::randomPoliceCars;
+        ++CTrafficControl::randomCopCount;
+    else if (CTrafficControl::randomCopCount > 0)
+        --CTrafficControl::randomCopCount;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

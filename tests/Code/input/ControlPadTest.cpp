@@ -554,7 +554,19 @@ TEST_F(ControlPadTest, SteeringChooserNeverLeavesTheClockPaused)
 TEST_F(ControlPadTest, NamedMissionRules)
 {
     AddPlayer(true, 400, 0);
-    CTrafficControl::createRequests = 0;
+    // The mountain bikes placed so far, and the last one.
+    auto bikes = [](CVehicleEntity** last) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < CEntityPools::ms_vehiclePool->m_count; ++i) {
+            auto* v = static_cast<CVehicleEntity*>(CEntityPools::VehicleAt(i));
+            if (v && v->m_modelIndex == 510) {
+                ++n;
+                *last = v;
+            }
+        }
+        return n;
+    };
+    CVehicleEntity* bike = nullptr;
 
     // The mountain bike comes back once after its mission, but not while a save game loads.
     SetRunningMission("mtbiker");
@@ -563,13 +575,13 @@ TEST_F(ControlPadTest, NamedMissionRules)
     SetRunningMission(nullptr);
     CSaveGame::loadState = 1;
     Frame();
-    EXPECT_EQ(CTrafficControl::createRequests, 0);
+    EXPECT_EQ(bikes(&bike), 0);
     CSaveGame::loadState = 0;
     Frame();
     Frame();
-    EXPECT_EQ(CTrafficControl::createRequests, 1);
-    EXPECT_EQ(CTrafficControl::lastCreateModel, 510);
-    EXPECT_FLOAT_EQ(CTrafficControl::lastCreateX, -2309.23f);
+    ASSERT_EQ(bikes(&bike), 1);
+    EXPECT_FLOAT_EQ(bike->GetPosition().x, -2309.23f);
+    EXPECT_EQ(bike->creationSource, 2);
     EXPECT_EQ(CControlPad::mtbikerRunning, 0);
 
     // The parachute mission locks the exit while the vehicle's status word is 4.

@@ -290,7 +290,7 @@ protected:
         CFrameClock::timeStep = m_savedStep;
         CMatrixLinkPool::Shutdown();
         CEntityPools::Destroy();
-        CTrafficControl::randomCars = 0;
+        CTrafficControl::randomVehicleCount = 0;
         RoadFixture::TearDown();
     }
     uint32_t m_savedTime = 0;

@@ -26,7 +26,7 @@ TEST_F(VehicleEntityTest, PoolTakesSlotsByThePoolRule)
         ASSERT_NE(all.back(), nullptr) << i;
         EXPECT_EQ(SlotOf(all.back()), i);
     }
-    EXPECT_EQ(CTrafficControl::randomCars, CVehicleEntity::kPoolSize);
+    EXPECT_EQ(CTrafficControl::randomVehicleCount, CVehicleEntity::kPoolSize);
 
     // Freeing slot 5 of the full pool: the next creation scans 6..109, wraps and takes 5 with its next counter.
     const int32_t stale = CEntityPools::VehicleHandle(all[5]);
@@ -42,7 +42,7 @@ TEST_F(VehicleEntityTest, PoolTakesSlotsByThePoolRule)
 
     for (CVehicleEntity* v : all)
         delete v;
-    EXPECT_EQ(CTrafficControl::randomCars, 0);
+    EXPECT_EQ(CTrafficControl::randomVehicleCount, 0);
 }
 
 TEST_F(VehicleEntityTest, AllocAtHandleRestoresASavedSlotAndCounterOrFailsCleanly)
@@ -112,7 +112,7 @@ TEST_F(VehicleEntityTest, ConstructionGivesTheRecordItsStartingValues)
     EXPECT_EQ(v->dirtLevel, static_cast<float>(dirt % 15));
     EXPECT_EQ(v->creationTime, 1234u);
     EXPECT_EQ(v->creationSource, 3);
-    EXPECT_EQ(CTrafficControl::parkedCars, 1);
+    EXPECT_EQ(CTrafficControl::parkedVehicleCount, 1);
 
     const CVehicleDriveState& d = v->driveState;
     EXPECT_EQ(d.lastUnblockedTime, 1234u);
@@ -131,7 +131,7 @@ TEST_F(VehicleEntityTest, ConstructionGivesTheRecordItsStartingValues)
     EXPECT_EQ(d.recordingSlot, -1);
     EXPECT_EQ(d.driveFlags, 0);
     delete v;
-    EXPECT_EQ(CTrafficControl::parkedCars, 0);
+    EXPECT_EQ(CTrafficControl::parkedVehicleCount, 0);
 }
 
 TEST_F(VehicleEntityTest, DestructionReleasesOccupantsFireSlotsAndCounters)
@@ -153,7 +153,7 @@ TEST_F(VehicleEntityTest, DestructionReleasesOccupantsFireSlotsAndCounters)
     ASSERT_TRUE(v->TakePrivateCollisionSlot());
     v->SetCountedAsPolice(true);
     v->vehicleFlags |= VehicleFlag::countedAsMedic;
-    CTrafficControl::ambulances = 1;
+    CTrafficControl::medicVehicleCount = 1;
     EXPECT_EQ(driver->CountTrackedPointers(), 1);
     const int32_t putOut = CFireInstance::putOutCalls;
     const int32_t blips = CRadarMap::blipRemovals;
@@ -163,9 +163,9 @@ TEST_F(VehicleEntityTest, DestructionReleasesOccupantsFireSlotsAndCounters)
     EXPECT_EQ(CRadarMap::blipRemovals, blips + 1);
     EXPECT_EQ(CRadarMap::lastRemovedKind, 1);
     EXPECT_EQ(CRadarMap::lastRemovedHandle, handle);
-    EXPECT_EQ(CTrafficControl::randomCars, 0);
-    EXPECT_EQ(CTrafficControl::randomPoliceCars, 0);
-    EXPECT_EQ(CTrafficControl::ambulances, 0);
+    EXPECT_EQ(CTrafficControl::randomVehicleCount, 0);
+    EXPECT_EQ(CTrafficControl::randomCopCount, 0);
+    EXPECT_EQ(CTrafficControl::medicVehicleCount, 0);
     EXPECT_EQ(CVehicleEntity::CollisionSlotRecord(0).owner, nullptr);
     // The occupants no longer name the freed vehicle's seats.
     EXPECT_EQ(driver->CountTrackedPointers(), 0);

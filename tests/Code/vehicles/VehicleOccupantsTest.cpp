@@ -295,34 +295,34 @@ TEST_F(VehicleOccupantsTest, CountersFollowSourceChangesAndPoliceToggles)
 {
     CVehicleEntity* a = Car(596, 1);
     CVehicleEntity* b = Car(596, 1);
-    EXPECT_EQ(CTrafficControl::randomCars, 2);
+    EXPECT_EQ(CTrafficControl::randomVehicleCount, 2);
     a->SetCountedAsPolice(true);
     a->SetCountedAsPolice(true);
     b->SetCountedAsPolice(true);
-    EXPECT_EQ(CTrafficControl::randomPoliceCars, 2);
+    EXPECT_EQ(CTrafficControl::randomCopCount, 2);
 
     a->SetCreationSource(2, false);   // into the script's hands: off the random and police counts, once
-    EXPECT_EQ(CTrafficControl::randomCars, 1);
-    EXPECT_EQ(CTrafficControl::randomPoliceCars, 1);
-    EXPECT_EQ(CTrafficControl::missionCars, 1);
+    EXPECT_EQ(CTrafficControl::randomVehicleCount, 1);
+    EXPECT_EQ(CTrafficControl::randomCopCount, 1);
+    EXPECT_EQ(CTrafficControl::missionVehicleCount, 1);
     EXPECT_FALSE(a->HasVehicleFlag(VehicleFlag::countedAsPolice));
 
     a->SetCreationSource(2, false);   // no change
-    EXPECT_EQ(CTrafficControl::missionCars, 1);
+    EXPECT_EQ(CTrafficControl::missionVehicleCount, 1);
     a->SetCreationSource(3, true);    // initial only: no counter moves
-    EXPECT_EQ(CTrafficControl::missionCars, 1);
-    EXPECT_EQ(CTrafficControl::parkedCars, 0);
+    EXPECT_EQ(CTrafficControl::missionVehicleCount, 1);
+    EXPECT_EQ(CTrafficControl::parkedVehicleCount, 0);
     a->SetCreationSource(2, true);
 
     b->SetCountedAsPolice(false);
     b->SetCountedAsPolice(false);
-    EXPECT_EQ(CTrafficControl::randomPoliceCars, 0);
+    EXPECT_EQ(CTrafficControl::randomCopCount, 0);
     b->SetCountedAsPolice(true);
     delete a;
     delete b;
-    EXPECT_EQ(CTrafficControl::randomCars, 0);
-    EXPECT_EQ(CTrafficControl::randomPoliceCars, 0);
-    EXPECT_EQ(CTrafficControl::missionCars, 0);
+    EXPECT_EQ(CTrafficControl::randomVehicleCount, 0);
+    EXPECT_EQ(CTrafficControl::randomCopCount, 0);
+    EXPECT_EQ(CTrafficControl::missionVehicleCount, 0);
 }
 
 TEST_F(VehicleOccupantsTest, DoorLockTable)

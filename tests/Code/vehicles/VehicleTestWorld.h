@@ -43,9 +43,9 @@ protected:
 
     static void ResetCounters()
     {
-        CTrafficControl::randomCars = CTrafficControl::randomPoliceCars = CTrafficControl::missionCars = 0;
-        CTrafficControl::parkedCars = CTrafficControl::managedCars = 0;
-        CTrafficControl::ambulances = CTrafficControl::fireEngines = 0;
+        CTrafficControl::randomVehicleCount = CTrafficControl::randomCopCount = CTrafficControl::missionVehicleCount = 0;
+        CTrafficControl::parkedVehicleCount = CTrafficControl::managedVehicleCount = 0;
+        CTrafficControl::medicVehicleCount = CTrafficControl::firefighterVehicleCount = 0;
     }
 
     // A car of the model at a place, with a mass that keeps the dip impulses small.

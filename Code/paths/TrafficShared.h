@@ -1,0 +1,59 @@
+#pragma once
+// Small helpers the traffic units share: the random draws of their rules, model facts and the clear-space test.
+#include <cmath>
+#include <cstdint>
+
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/Vec3.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/VehicleModelDef.h"
+#include "Code/streaming/ResourceStreamer.h"
+
+class CVehicleEntity;
+
+namespace traffic {
+
+// Cheats the traffic reads.
+constexpr int32_t kCheatFastTraffic = 38;
+constexpr int32_t kCheatGangsEverywhere = 51;
+constexpr int32_t kCheatTrafficUpgrade = 78;
+constexpr int32_t kCheatFewCars = 82;
+
+// random x n: a draw scaled by 2^-31.
+inline float RandomTimes(float n) { return static_cast<float>(GameRandom()) * (1.0f / 2147483648.0f) * n; }
+// (rand & 0xFFFF) x 2^-16, in [0, 1).
+inline float Rand16() { return static_cast<float>(GameRandom() & 0xFFFF) * (1.0f / 65536.0f); }
+inline bool OneIn(int32_t n) { return static_cast<int32_t>(Rand16() * n) == 0; }
+
+inline float Dist2D(const CVec3& a, const CVec3& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+inline bool ModelLoaded(int32_t model) { return model >= 0 && CResourceStreamer::IsModelLoaded(model); }
+
+inline CVehicleModelDef* VehicleDefOf(int32_t model)
+{
+    CModelDef* def = CModelDefStore::Get(model);
+    return def && def->GetModelType() == 6 ? static_cast<CVehicleModelDef*>(def) : nullptr;
+}
+
+// Whether a vehicle, ped or object overlaps the sphere.
+inline bool AnythingWithin(const CVec3& centre, float radius)
+{
+    int16_t count = 0;
+    CWorldEntity* found[1];
+    CWorldGrid::GatherOverlappingRadius(centre, radius, false, &count, 1, found, false, true, true, true, false);
+    return count > 0;
+}
+
+// The ground under a point: the hit nearer to z of a probe from 1000 above and one from 1000 below.
+bool GroundNear(float x, float y, float z, float* out);
+
+// The vehicle drawable's alpha (0..255); a vehicle without a drawable counts as faded out.
+int32_t VehicleAlpha(CVehicleEntity* vehicle);
+void SetVehicleAlpha(CVehicleEntity* vehicle, int32_t alpha);
+
+} // namespace traffic

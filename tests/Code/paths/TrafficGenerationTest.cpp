@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TrafficFixture.h"
+
+namespace {
+
+using TrafficGenerationTest = TrafficFixture;
+
+// How many generation attempts the last call made: with an ordinary car list that yields nothing, every attempt past
+// the caps draws exactly one random value (the class draw) and stops.
+int32_t AttemptsMadeSince(uint32_t seed)
+{
+    const int32_t next = GameRandom();
+    GameRandomSeed(seed);
+    for (int32_t k = 0; k < 1000; ++k)
+        if (GameRandom() == next)
+            return k;
+    return -1;
+}
+
+TEST_F(TrafficGenerationTest, UpdateRunsTheBurstAfterACutsceneAndTwoAttemptsBelowTheCap)
+{
+    m_ordinary.Clear();   // attempts choose nothing, so each is one draw
+    auto frame = [](uint32_t seed) {
+        GameRandomSeed(seed);
+        CTrafficControl::Update();
+        return AttemptsMadeSince(seed);
+    };
+
+    CCutscenePlayer::cutsceneRunning = 1;
+    CTrafficControl::burstCountdown = 0;
+    EXPECT_EQ(frame(3), 0) << "nothing while a cutscene plays";
+    EXPECT_EQ(CTrafficControl::burstCountdown, 2);
+    CCutscenePlayer::cutsceneRunning = 0;
+    CParkedCarSpawners::burstCount = 0;
+    EXPECT_EQ(frame(4), 0) << "the first frame after it";
+    EXPECT_EQ(CParkedCarSpawners::burstCount, 0);
+    EXPECT_EQ(frame(5), 100) << "then the burst";
+    EXPECT_EQ(CParkedCarSpawners::burstCount, 20);
+    EXPECT_EQ(frame(6), 2);
+
+    struct Case {
+        const char* what;
+        int32_t randomCount;
+        uint8_t war, area;
+        int32_t attempts;
+    } cases[] = {
+        {"44 random vehicles", 44, 0, 0, 2},
+        {"45 random vehicles", 45, 0, 0, 0},
+        {"a gang war", 0, 1, 0, 0},
+        {"inside an interior", 0, 0, 3, 0},
+    };
+    for (const Case& c : cases) {
+        // The caps of an attempt are lifted so that only the update's own rules decide.
+        CTrafficControl::randomVehicleCount = c.randomCount;
+        CTrafficControl::maxRandomVehicles = 100;
+        CPedSpawner::carWeightOrdinary = 100.0f;
+        CGangWarManager::warInProgress = c.war;
+        currentArea = c.area;
+        EXPECT_EQ(frame(7), c.attempts) << c.what;
+    }
+    CGangWarManager::warInProgress = 0;
+    currentArea = 0;
+    CTrafficControl::randomVehicleCount = 0;
+}
+
+TEST_F(TrafficGenerationTest, TheRiotShortensTheChaseTimerAndTheTimerCountsDownInSeconds)
+{
+    m_ordinary.Clear();
+    CTrafficControl::chaseTimer = 500.0f;
+    CFrameClock::timeStep = 2.5f;
+    CTrafficControl::Update();
+    EXPECT_FLOAT_EQ(CTrafficControl::chaseTimer, 500.0f - 0.05f);
+    CGangWarManager::playerInRiotArea = 1;
+    CTrafficControl::Update();
+    EXPECT_GE(CTrafficControl::chaseTimer, 240.0f - 0.05f);
+    EXPECT_LT(CTrafficControl::chaseTimer, 480.0f);
+}
+
+TEST_F(TrafficGenerationTest, AStreetGivesCarsThatFaceAndApproachTheFocus)
+{
+    AddGround(-50, 0, 0, 150);
+    Street();
+    std::vector<CVehicleEntity*> made;
+    ASSERT_GT(MadeOver(40, &made), 0);
+    for (CVehicleEntity* v : made) {
+        const CVec3 p = v->GetPosition();
+        EXPECT_NEAR(p.y, 0.0f, 6.0f);
+        EXPECT_LE(std::hypot(p.x, p.y), 45.0f) << "out of view only close by";
+        EXPECT_EQ(v->creationSource, 1);
+        EXPECT_EQ(v->driveState.driveMission, DriveMission::Cruise);
+        EXPECT_GT(v->m_matrix->forward.x, 0.9f) << "driving towards the focus";
+        EXPECT_GE(v->driveState.cruiseSpeed, 13);
+        EXPECT_TRUE(v->GetStatus() == VEHICLE_STATUS_TRAFFIC || v->GetStatus() == VEHICLE_STATUS_PHYSICS);
+    }
+    EXPECT_EQ(CTrafficControl::randomVehicleCount, static_cast<int32_t>(made.size()));
+}
+
+TEST_F(TrafficGenerationTest, TheSameSeedGivesTheSameVehicle)
+{
+    AddGround(-50, 0, 0, 150);
+    Street();
+    int32_t seed = 0;
+    for (int32_t s = 1; s < 200 && !seed; ++s) {
+        GameRandomSeed(static_cast<uint32_t>(s));
+        CTrafficControl::GenerateRandomVehicle();
+        if (LiveVehicles() > 0)
+            seed = s;
+        DeleteTraffic();
+    }
+    ASSERT_NE(seed, 0);
+    CVec3 first;
+    for (int32_t run = 0; run < 2; ++run) {
+        GameRandomSeed(static_cast<uint32_t>(seed));
+        CTrafficControl::GenerateRandomVehicle();
+        std::vector<CVehicleEntity*> made;
+        CollectTraffic(&made);
+        ASSERT_EQ(made.size(), 1u);
+        if (run == 0)
+            first = made[0]->GetPosition();
+        else
+            EXPECT_TRUE(made[0]->GetPosition() == first);
+        DeleteTraffic();
+    }
+}
+
+TEST_F(TrafficGenerationTest, AttemptRefusals)
+{
+    struct Case {
+        const char* what;
+        bool deadEnd;
+        float rise;
+        uint8_t lanes;
+        int32_t model;
+        bool inView, topDown, fullPool;
+        bool makesSome;
+    } cases[] = {
+        {"an ordinary street", false, 0, 1, kCar, false, false, false, true},
+        {"node A with a single link", true, 0, 1, kCar, false, false, false, false},
+        {"a link rising just under half its length", false, 19.5f, 1, kCar, false, false, false, true},
+        {"a link rising over half its length", false, 20.5f, 1, kCar, false, false, false, false},
+        {"no lane towards B", false, 0, 0, kCar, false, false, false, false},
+        {"a bus on one lane", false, 0, 1, kBus, false, false, false, false},
+        {"a bus on two lanes", false, 0, 2, kBus, false, false, false, true},
+        {"a bicycle on two lanes", false, 0, 2, kBicycle, false, false, false, false},
+        {"a bicycle on one lane", false, 0, 1, kBicycle, false, false, false, true},
+        {"the near point in view", false, 0, 1, kCar, true, false, false, false},
+        {"straight down, in view", false, 0, 1, kCar, true, true, false, false},
+        {"straight down, out of view", false, 0, 1, kCar, false, true, false, true},
+        {"a full pool", false, 0, 1, kCar, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        w = testkit::RoadNetworkWriter();
+        SetUp();
+        // The ground follows the rise where the vehicle would stand.
+        AddGround(-50, 0, c.rise > 0 ? c.rise * 0.8f : 0.0f, 150);
+        Street(c.deadEnd, c.rise, c.lanes);
+        m_ordinary.ids[0] = static_cast<int16_t>(c.model);
+        CGameCamera::SetSphereTestRadius(c.inView ? 1.0e5f : 0.001f);
+        if (c.topDown)
+            CGameCamera::cameraMatrix.forward = CVec3(0.0f, 0.1f, -0.99f);
+        std::vector<CVehicleEntity*> parked;
+        if (c.fullPool)
+            for (int32_t i = 0; i < CVehicleEntity::kPoolSize; ++i)
+                parked.push_back(new CCarEntity(kCar, 4, 1));
+        const int32_t made = MadeOver(60);
+        EXPECT_EQ(made > 0, c.makesSome) << made;
+        EXPECT_EQ(CTrafficControl::randomVehicleCount, 0);
+        EXPECT_EQ(LiveVehicles(), static_cast<int32_t>(parked.size()));
+    }
+}
+
+TEST_F(TrafficGenerationTest, FarSpawnsInViewLieBetween150And170)
+{
+    AddGround(-150, 0, 0, 200);
+    std::vector<int32_t> n;
+    for (float x : {0.0f, -40.0f, -80.0f, -120.0f, -155.0f, -175.0f, -215.0f})
+        n.push_back(w.AddCarNode(x, 0, 0));
+    for (size_t i = 1; i < n.size(); ++i)
+        Road(n[i], n[i - 1]);
+    Load();
+    CGameCamera::SetSphereTestRadius(1.0e5f);
+    CGameCamera::cameraMatrix.forward = CVec3(-1.0f, 0.0f, 0.0f);
+    std::vector<CVehicleEntity*> made;
+    ASSERT_GT(MadeOver(200, &made), 0);
+    for (CVehicleEntity* v : made) {
+        const float d = std::hypot(v->GetPosition().x, v->GetPosition().y);
+        EXPECT_GE(d, 150.0f);
+        EXPECT_LE(d, 170.0f);
+    }
+    // A traffic distance scale of 0.5 puts the far ring at 80: nothing on a street that ends at 215 is far enough
+    // in at 75..85 and farther out than 0.5 x 150.
+    DeleteTraffic();
+    CGameCamera::trafficDistanceScale = 0.5f;
+    CTrafficControl::seedExpiry = 0;
+    std::vector<CVehicleEntity*> scaled;
+    MadeOver(200, &scaled);
+    for (CVehicleEntity* v : scaled) {
+        const float d = std::hypot(v->GetPosition().x, v->GetPosition().y);
+        EXPECT_GE(d, 75.0f);
+        EXPECT_LE(d, 85.0f);
+    }
+}
+
+TEST_F(TrafficGenerationTest, PoliceFirstFollowsTheWantedLevelsCadence)
+{
+    AddGround(-50, 0, 0, 150);
+    Street();
+    m_ordinary.Clear();   // only the police rule makes vehicles
+    wanted.maxRandomCopCars = 10;
+    wanted.maxPursuers = 10;
+    struct Case {
+        int32_t level;
+        uint32_t minGap;
+    } cases[] = {{2, 8000}, {3, 5000}, {4, 0}, {6, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        wanted.wantedLevel = c.level;
+        CTrafficControl::lastCopCarTime = 0;
+        std::vector<uint32_t> times;
+        for (uint32_t t = 0; t < 40000; t += 500) {
+            CFrameClock::gameTimeMs = 100000 + t;
+            for (int32_t k = 0; k < 4; ++k) {
+                GameRandomSeed(t + k + 1);
+                CTrafficControl::GenerateRandomVehicle();
+                if (CTrafficControl::randomCopCount > 0) {
+                    times.push_back(CFrameClock::gameTimeMs);
+                    std::vector<CVehicleEntity*> made;
+                    CollectTraffic(&made);
+                    ASSERT_EQ(made.size(), 1u);
+                    EXPECT_EQ(made[0]->m_modelIndex, kPoliceCar);
+                    EXPECT_TRUE(made[0]->HasVehicleFlag(VehicleFlag::copCreatedByTraffic));
+                    EXPECT_EQ(CTrafficControl::lastCopCarTime, CFrameClock::gameTimeMs);
+                    DeleteTraffic();
+                }
+            }
+        }
+        ASSERT_GT(times.size(), 1u);
+        uint32_t smallest = ~0u;
+        for (size_t i = 1; i < times.size(); ++i)
+            smallest = std::min(smallest, times[i] - times[i - 1]);
+        if (c.minGap > 0)
+            EXPECT_GT(smallest, c.minGap);
+        else
+            EXPECT_EQ(smallest, 0u) << "several in one frame";
+    }
+}
+
+TEST_F(TrafficGenerationTest, GangsEverywhereDrawsGangsZeroToEight)
+{
+    CCheatCodes::flags[51] = 1;
+    CPedSpawner::gangDensities[9] = 100;   // the zone's only gang is gang 9
+    CModelIdList lists[10];
+    for (int32_t g = 0; g < 10; ++g) {
+        lists[g].Clear();
+        lists[g].ids[0] = kCar;
+        CPedSpawner::gangCarLists[g] = &lists[g];
+        CCarModelGroups::groups[18 + g].Clear();
+        for (int16_t& id : CCarModelGroups::groups[18 + g].ids)
+            id = kCar;
+    }
+    int32_t seen[10] = {};
+    for (uint32_t s = 1; s <= 400; ++s) {
+        GameRandomSeed(s);
+        int32_t trafficClass = -1;
+        if (CTrafficControl::ChooseTrafficModel(&trafficClass) == kCar)
+            ++seen[trafficClass - CTrafficControl::kClassFirstGang];
+    }
+    for (int32_t g = 0; g < 9; ++g)
+        EXPECT_GT(seen[g], 0) << g;
+    EXPECT_EQ(seen[9], 0);
+    CCheatCodes::flags[51] = 0;
+    CPedSpawner::gangDensities[9] = 0;
+    for (int32_t g = 0; g < 10; ++g) {
+        CPedSpawner::gangCarLists[g] = nullptr;
+        CCarModelGroups::groups[18 + g].Clear();
+    }
+}
+
+} // namespace
