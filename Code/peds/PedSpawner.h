@@ -3,6 +3,8 @@
 
 #include "Code/peds/PedEntity.h"
 
+class CVehicleEntity;
+
 // INTERIM: the ped population's counters and the calls the world and the peds make; no population runs yet.
 struct CPedSpawner {
     static void DestroyPed(CPedEntity* ped);
@@ -33,6 +35,9 @@ struct CPedSpawner {
     inline static int32_t scriptCount = 0;
     // Adds the ped to its category's count (once, marked by flag word 2 bit 2), or removes it.
     static void CountPed(CPedEntity* ped, bool remove);
+    // INTERIM: a driver (or a passenger for the seat) made for a vehicle and seated in it: the population makes none
+    // yet.
+    static CPedEntity* CreateVehicleOccupant(CVehicleEntity*, bool, int32_t, int32_t, int32_t) { return nullptr; }
     // INTERIM: whether a model is in the groups of a population row: no rows are read yet.
     static bool IsModelInRow(int32_t, int32_t) { return false; }
 };

@@ -111,3 +111,6 @@ struct CFlashCountdown {
     inline static int32_t count = 0;
 };
 void TickFlashCountdown();
+
+// INTERIM: the local player's move anim group from its fat and muscle statistics; without them, 54 ("player").
+inline int32_t PlayerBodyAnimGroup() { return 54; }
