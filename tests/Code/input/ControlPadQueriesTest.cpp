@@ -90,6 +90,9 @@ public:
     {
         CPlayerRecord::ms_players[0].ped = nullptr;
         CPlayerRecord::ms_players[0].remoteVehicle = nullptr;
+        // The driver was set directly, without tracking: the vehicle must not release it after the ped is gone.
+        if (vehicle)
+            vehicle->driver = nullptr;
         if (ped) {
             ped->SetVehicle(nullptr);
             delete ped;
