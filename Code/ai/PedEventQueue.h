@@ -35,4 +35,13 @@ struct CPedEventQueue {
         lastEventType = event.GetEventType();
         lastCause = event.cause;
     }
+    // INTERIM: the queue's flush (keeping the still-valid script orders) and the closing of its gaps; with no events
+    // kept, only the calls are counted.
+    int32_t flushes = 0;
+    void Flush(bool keepScriptOrders)
+    {
+        (void)keepScriptOrders;
+        ++flushes;
+    }
+    void Compact() {}
 };
