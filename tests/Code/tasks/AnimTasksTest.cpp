@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "Code/Core/PlacementMatrix.h"
+#include "Code/Core/PositionedObject.h"
 #include "Code/ai/Event.h"
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/PedMind.h"
@@ -29,6 +31,18 @@ using testkit::TaskTestWorld;
 constexpr int32_t kCowerAnim = 143;    // "handsCOWER", half a second here
 constexpr int32_t kChatAnim = 12;      // "idle_chat", looping in the standard group
 constexpr int32_t kScratchAnim = 135;  // "XPRESSscratch"
+
+struct CTaskTestMatrix {
+    // A quarter turn to the left about z, at the origin.
+    static CPlacementMatrix TurnedLeft()
+    {
+        CPlacementMatrix m = CPositionedObject::Identity();
+        m.right = {0.0f, 1.0f, 0.0f};
+        m.forward = {-1.0f, 0.0f, 0.0f};
+        m.up = {0.0f, 0.0f, 1.0f};
+        return m;
+    }
+};
 
 struct TaskDeleter {
     void operator()(CTask* t) const { delete t; }
@@ -254,6 +268,25 @@ TEST_F(AnimTasksTest, NamedAnimNamesAreCopiedBoundedAndTerminated)
     EXPECT_EQ(named->timeLimit, 500);
     EXPECT_EQ(named->flags, loaded.flags);
     EXPECT_EQ(named->clip, loaded.clip);
+}
+
+TEST_F(AnimTasksTest, NamedAnimRootOffsetMovesThePedOnceTurnedByItsMatrix)
+{
+    CTaskSimplePlayNamedAnim task("handsCOWER", "ped", 0, -1, false, false, true, 4.0f, false);
+    ped->GetFullMatrix() = CTaskTestMatrix::TurnedLeft();
+    const CVec3 start = ped->GetPosition();
+    task.rootOffset = {0.0f, 2.0f, 0.5f};
+    task.flags |= CTaskSimpleWithAnim::ANIM_TASK_FINISHED;
+    task.flags |= CTaskSimplePlayNamedAnim::NAMED_ANIM_ROOT_OFFSET_PENDING;
+    EXPECT_TRUE(task.Perform(ped));
+    const CVec3 moved = ped->GetPosition();
+    // Turned a quarter left, the clip's forward is the world's -x.
+    EXPECT_NEAR(moved.x - start.x, -2.0f, 1e-4f);
+    EXPECT_NEAR(moved.y - start.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(moved.z - start.z, 0.5f, 1e-4f);
+    EXPECT_EQ(task.flags & CTaskSimplePlayNamedAnim::NAMED_ANIM_ROOT_OFFSET_PENDING, 0);
+    EXPECT_TRUE(task.Perform(ped));
+    EXPECT_NEAR(ped->GetPosition().x, moved.x, 1e-6f) << "applied once";
 }
 
 // ---- Gang hand signs ----
