@@ -14,4 +14,6 @@ struct CKillFrenzy {
     inline static int32_t pedKillsReported = 0;
     static void RecordVehicleDestroyed(const void*, bool) { ++vehiclesReported; }
     static void RecordPedKill(const void*, int32_t) { ++pedKillsReported; }
+    // INTERIM: the busy flag the two-player mode and the kill frenzy raise; neither raises it yet.
+    inline static uint8_t busy = 0;
 };

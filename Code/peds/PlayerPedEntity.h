@@ -112,5 +112,6 @@ struct CFlashCountdown {
 };
 void TickFlashCountdown();
 
-// INTERIM: the local player's move anim group from its fat and muscle statistics; without them, 54 ("player").
-inline int32_t PlayerBodyAnimGroup() { return 54; }
+// The player's body anim group from the fat (21) and muscle (23) statistics: 55 "fat", 56 "muscular" or 54
+// "player", the first two only while their animation block is loaded.
+int32_t PlayerBodyAnimGroup();

@@ -378,18 +378,14 @@ public:
     void GetSeatBase(CPlacementMatrix& out) { out = GetFullMatrix(); }
 
     // INTERIM: the vehicle facts the pad queries and the vehicle-strike response read, kept as set: the
-    // no-handbrake and traction flags, the handling's drive letter, the movable-part position word, state flag 2 and
-    // the handling flag byte, the two plane inputs the latched-input query clears, the pedal inputs; vehicle sound events are only recorded (the last one), and no car has a loose front
-    // panel yet.
+    // no-handbrake and traction flags, the movable-part position word, state flag 2, the handling flag byte and the
+    // two plane inputs the latched-input query clears; no car has a loose front panel yet.
     uint8_t noHandbrake = 0;
     uint8_t tractionFlag = 0;
-    char driveLetter = '4';
     uint16_t partPosition = 0;
     uint8_t stateFlag2 = 0;
     uint8_t handlingFlagByte = 0;
     uint8_t planeInputs[2] = {};
-    int32_t lastSoundEvent = -1;
-    void OnSoundEvent(int32_t event) { lastSoundEvent = event; }
     CWorldEntity* DetachFrontPanel() { return nullptr; }
 
     // INTERIM: the byte mission-script commands set and the release of the classes' shared resources: only the
