@@ -265,8 +265,9 @@ bool CTaskSimplePlayNamedAnim::Perform(CPedEntity* ped)
 
     if ((flags & ANIM_TASK_NOT_INTERRUPTIBLE) && !((animFlags & ANIM_ASSOC_DELETE_AT_END) && !(animFlags & kAssocLooping))) {
         if (ped->mind) {
-            ped->mind->events.Flush(true);
-            ped->mind->events.Compact();
+            // Only script orders that still hold survive.
+            ped->mind->eventQueue.RemoveExpired(true);
+            ped->mind->eventQueue.Compact();
         }
     }
 

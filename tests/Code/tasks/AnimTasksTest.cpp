@@ -9,6 +9,8 @@
 #include "Code/Core/PositionedObject.h"
 #include "Code/ai/Event.h"
 #include "Code/ai/EventScriptOrder.h"
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/PedEventQueue.h"
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/objects/ObjectEntity.h"
@@ -110,7 +112,7 @@ TEST_F(AnimTasksTest, PlayAnimStartsEndsWithItsClipAndWaitsWhileTheSameIdPlays)
 TEST_F(AnimTasksTest, AbortByUrgencyEventAndInterruptibility)
 {
     CTask* noTask = nullptr;
-    CEventKind36 plainEvent(nullptr, 1);
+    CEventBuildingContact plainEvent(nullptr);
     CEventScriptOrder order(3, noTask, 0);
     struct Case {
         const char* what;
@@ -228,7 +230,7 @@ TEST_F(AnimTasksTest, NamedAnimEndsByClipEndDeletionOrTimeLimit)
     EXPECT_LE(frames, 15);
 }
 
-TEST_F(AnimTasksTest, NamedAnimNotInterruptibleFlushesEventsEveryFrameUnlessItEndsByItself)
+TEST_F(AnimTasksTest, NamedAnimNotInterruptibleFlushesEventsEveryFrameButScriptOrdersUnlessItEndsByItself)
 {
     struct Case {
         int32_t animFlags;
@@ -238,13 +240,21 @@ TEST_F(AnimTasksTest, NamedAnimNotInterruptibleFlushesEventsEveryFrameUnlessItEn
     for (const Case& c : cases) {
         Tasks().DeleteAll();
         AnimClumpGiveAssociations(ped->GetClump(), nullptr);
-        ped->mind->events.flushes = 0;
+        CPedEventQueue& queue = ped->mind->eventQueue;
+        queue.FlushAll(false);
         auto* task = new CTaskSimplePlayNamedAnim("handsCOWER", "ped", c.animFlags, -1, true, true, false, 4.0f, false);
         Tasks().AssignPrimary(task, 3);
-        world.Frames(5);
-        EXPECT_EQ(ped->mind->events.flushes, c.flushes ? 5 : 0) << c.animFlags;
-        CEventKind36 plainEvent(nullptr, 1);
-        EXPECT_FALSE(task->RequestAbort(ped, ABORT_URGENCY_URGENT, &plainEvent)) << c.animFlags;
+        world.Frame();
+        const CEventBuildingContact contact(nullptr);
+        const CEventScriptOrder order(3, nullptr, 0);
+        ASSERT_NE(queue.Post(contact, 0), nullptr);
+        ASSERT_NE(queue.Post(order, 0), nullptr);
+        world.Frame();
+        EXPECT_EQ(queue.count, c.flushes ? 1 : 2) << c.animFlags;
+        EXPECT_NE(queue.FindByType(32), nullptr) << c.animFlags;
+        EXPECT_EQ(queue.FindByType(contact.TypeId()) == nullptr, c.flushes) << c.animFlags;
+        EXPECT_FALSE(task->RequestAbort(ped, ABORT_URGENCY_URGENT, &contact)) << c.animFlags;
+        queue.FlushAll(false);
     }
 }
 
