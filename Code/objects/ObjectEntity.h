@@ -42,7 +42,33 @@ public:
     static void TakeDamage(CWorldEntity* object, const CVec3& point, const CVec3& normal, CWorldEntity* by,
                            int32_t weapon, float amount);
 
+    // INTERIM: the temporary-object count, raised by the creators of temporary and hand-held objects and lowered
+    // when such an object dies; creators refuse at about 150.
+    inline static int16_t temporaryCount = 0;
+
     static void* operator new(size_t) noexcept { return CEntityPools::ms_objectPool->Allocate(); }
     static void operator delete(void* p) { CEntityPools::ms_objectPool->Release(p); }
 };
 static_assert(sizeof(CObjectEntity) <= CEntityPools::kObjectSlotSize);
+
+class CPedEntity;
+
+// INTERIM: an object in a ped's hand (the other hand: the left): its model, owner kind 5 and the holding ped are
+// kept; it follows no bone and draws nothing yet. Its end lowers the temporary-object count its creator raised.
+class CPedHeldObject : public CObjectEntity {
+public:
+    CPedEntity* holder;
+    uint8_t otherHand;
+
+    CPedHeldObject(int32_t model, CPedEntity* ped, bool leftHand) : holder(ped), otherHand(leftHand ? 1 : 0)
+    {
+        SetModelIndexOnly(model);
+        ownerKind = 5;
+    }
+    ~CPedHeldObject() override
+    {
+        if (temporaryCount > 0)
+            --temporaryCount;
+    }
+};
+static_assert(sizeof(CPedHeldObject) <= CEntityPools::kObjectSlotSize);
