@@ -10,4 +10,10 @@ struct CGangWarManager {
     // INTERIM: whether a gang war is in progress, kept as set.
     inline static uint8_t warInProgress = 0;
     static bool IsWarInProgress() { return warInProgress != 0; }
+    // INTERIM: whether gang wars are switched on, a gang fight runs or an attack is pending (flag 6); kept as set.
+    inline static uint8_t gangWarsOn = 0;
+    inline static uint8_t fightInProgress = 0;
+    inline static uint8_t attackPending = 0;
+    static bool IsFightInProgress() { return fightInProgress != 0; }
+    static bool IsAttackPending() { return attackPending != 0; }
 };

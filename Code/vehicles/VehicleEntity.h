@@ -18,6 +18,10 @@ public:
     uint8_t physicsClass = 0;     // 6 train
     uint8_t vehicleKind = 0;
     uint32_t vehicleFlags = 0;
+    // INTERIM: the marks a police officer puts on a suspect's vehicle (a byte and flag bit 38); kept, nothing reads
+    // them yet.
+    uint8_t suspectByte = 0;
+    uint8_t suspectFlag38 = 0;
     CPedEntity* driver = nullptr;
     CVehicleDriveState driveState;
 
