@@ -309,6 +309,19 @@ double OsTimeFromEventTimestamp(double t)
     return t - OsSystemUptime() + ClockSeconds(CLOCK_MONOTONIC) - g_timeBase;
 }
 
+void OsWordWait(const std::atomic<uint32_t>* word, uint32_t expected, int32_t microseconds)
+{
+    if (microseconds <= 0)
+        return;
+    const timespec ts{microseconds / 1000000, static_cast<long>(microseconds % 1000000) * 1000};
+    syscall(SYS_futex, reinterpret_cast<const uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, &ts, nullptr, 0);
+}
+
+void OsWordWake(std::atomic<uint32_t>* word)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 void OsSleepMicroseconds(int32_t n)
 {
     if (n <= 0)

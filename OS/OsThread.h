@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // Threads, recursive locks, counting semaphores, time and sleep: the bottom of the platform interface.
@@ -58,6 +59,10 @@ uint32_t OsTimeMilliseconds();
 double OsSystemUptime();
 double OsTimeFromEventTimestamp(double t);
 void OsSleepMicroseconds(int32_t n);
+// Sleeps up to `microseconds` while `*word` holds `expected`; returns early when another thread changes the word and
+// calls OsWordWake on it (or, rarely, for no reason). One thread may wait on a word that others set.
+void OsWordWait(const std::atomic<uint32_t>* word, uint32_t expected, int32_t microseconds);
+void OsWordWake(std::atomic<uint32_t>* word);
 // One step of a busy wait: tells the processor the thread spins, so that it yields to its sibling and saves power.
 inline void OsCpuRelax()
 {

@@ -71,4 +71,35 @@ void BM_ArchiveReaderTwoChannels(benchmark::State& state)
 }
 BENCHMARK(BM_ArchiveReaderTwoChannels)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The same pattern with one sector per request, so that the reading is negligible: what is left is the cost of handing
+// a request to the reader thread and its completion back ("ns/item" less "baseline ns/item").
+void BM_ArchiveReaderHandOff(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    CArchiveReader::Init(2);
+    const int64_t base = CArchiveReader::OpenArchive("BENCH.IMG");
+    std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(2048), std::vector<uint8_t>(2048)};
+    std::vector<uint8_t> plain(2048);
+    bench::AgainstBaseline(
+        state, kFiles,
+        [&] {
+            for (uint32_t i = 0; i < kFiles; ++i) {
+                const int32_t c = static_cast<int32_t>(i & 1);
+                CArchiveReader::Sync(c);
+                CArchiveReader::Read(c, buffers[c].data(), static_cast<uint32_t>(base) + f.writer.SectorOf(i), 1);
+            }
+            CArchiveReader::SyncAll();
+            benchmark::DoNotOptimize(buffers[0].data());
+        },
+        [&] {
+            const int fd = open(f.path.c_str(), O_RDONLY);
+            for (uint32_t i = 0; i < kFiles; ++i)
+                benchmark::DoNotOptimize(pread(fd, plain.data(), plain.size(), off_t(f.writer.SectorOf(i)) * 2048));
+            close(fd);
+        });
+    CArchiveReader::Shutdown();
+    CArchiveReader::CloseAllArchives();
+}
+BENCHMARK(BM_ArchiveReaderHandOff)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -6,12 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/frontend/SerialStream.h"
+#include "Code/tasks/CrouchTasks.h"
+#include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/TaskLists.h"
 #include "fuzz/FuzzSupport.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/KeyboardMappingsWriter.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/NativeTextureWriter.h"
 #include "testkit/PlacementWriter.h"
@@ -220,6 +226,39 @@ void SettingsSeeds()
     Seed("Settings", fuzz::JoinParts({stored, bytes(ini), bytes(stream), bytes(melee)}));
 }
 
+// Task records and the task-list table's block, written by the tasks themselves in both stream modes.
+void TaskRecordSeeds()
+{
+    CEntityPools::Create();
+    CScriptTaskListTable::Init();
+    CScriptTaskListTable::entries[2].AddStep(new CTaskSimpleHoldStill(2000, 0, 0, 8.0f));
+    CScriptTaskListTable::entries[2].AddStep(new CTaskSimpleCrouch(4, 500, -1));
+    CScriptTaskListTable::entries[33].AddStep(new CTaskComplexUseScriptTaskList(2));
+    CScriptTaskListTable::entries[33].AddStep(new CTaskComplexFollowGroupOrders(1, 1));
+    const CTask* records[] = {CScriptTaskListTable::entries[2].steps[0], CScriptTaskListTable::entries[2].steps[1],
+                              CScriptTaskListTable::entries[33].steps[0], CScriptTaskListTable::entries[33].steps[1]};
+    for (const bool sync : {false, true}) {
+        CSerialStream::Reset();
+        CSerialStream::syncFlag = sync;
+        for (const CTask* task : records)
+            task->WriteSave();
+        const Bytes run = CSerialStream::buffer;
+        CSerialStream::Reset();
+        CScriptTaskListTable::Save();
+        Seed("TaskRecords", fuzz::JoinParts({run, CSerialStream::buffer}));
+    }
+    CSerialStream::syncFlag = false;
+    CSerialStream::Reset();
+    CScriptTaskListTable::Reset();
+    CEntityPools::Destroy();
+}
+
+void KeyboardMappingsSeeds()
+{
+    const std::string text = testkit::KeyboardMappingsText(testkit::DefaultKeyboardMappings());
+    Seed("KeyboardMappings", Bytes(text.begin(), text.end()));
+}
+
 void ModelSeeds(const SampleFiles& sample)
 {
     Seed("Model", testkit::ClumpFile({testkit::NamedClump({"crate"})}));
@@ -401,6 +440,8 @@ int main(int argc, char** argv)
     TexDbSeeds(sample);
     PngSeeds();
     SettingsSeeds();
+    TaskRecordSeeds();
+    KeyboardMappingsSeeds();
     ModelSeeds(sample);
     TexDictSeeds();
     AnimSeeds();

@@ -12,6 +12,7 @@
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/SampleActors.h"
 #include "testkit/Rng.h"
 #include "testkit/SurfaceFiles.h"
 #include "testkit/TempFolders.h"
@@ -271,17 +272,99 @@ std::string ColourCycleText()
 
 std::string PopulationCycleText()
 {
-    std::vector<std::string> lines = {"// sample population: an empty world, every share in the first group"};
+    std::vector<std::string> lines = {
+        "// sample population: max peds, max cars, dealer, gang, police and other shares, then 18 group shares;",
+        "// a few civilians and cars everywhere, every share in the first group"};
     for (int zone = 0; zone < 20; zone++)
         for (int day = 0; day < 2; day++) {
             lines.push_back("// zone " + std::to_string(zone) + " day " + std::to_string(day));
             for (int slot = 0; slot < 12; slot++)
-                lines.push_back("0 0 0 0 0 0 100 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+                lines.push_back("8 4 0 0 0 100 100 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
         }
     return TextLines(lines);
 }
 
+// The model definitions of the people and the car.
+std::string ActorDefinitionsText()
+{
+    std::vector<std::string> lines = {
+        "# the people: id, model, dictionary, ped type, stats, animation group, car masks, animation file,",
+        "# radio stations, voice type, first and last voice", "peds"};
+    for (const SamplePed& p : SamplePeds()) {
+        const bool player = p.id == 0;
+        lines.push_back(std::to_string(p.id) + ", " + p.name + ", " + (player ? kSamplePlayerModel : "smp_peds") +
+                        ", " + p.pedType + ", " + p.stats + ", " + p.animGroup + ", ffff, 0, null, 1, 2, " +
+                        (player ? "PED_TYPE_PLAYER" : "PED_TYPE_GEN") + ", NO_VOICE, NO_VOICE");
+    }
+    lines.push_back("end");
+    const SampleCar& car = SampleCarModel();
+    lines.push_back("# the car: id, model, dictionary, type, handling, game name, animation file, class, frequency,");
+    lines.push_back("# level, extra rules, wheel model, front and rear wheel scale, wheel upgrade class");
+    lines.push_back("cars");
+    lines.push_back(std::to_string(car.id) + ", " + car.name + ", " + car.name + ", car, " + car.handling + ", " +
+                    car.gameName + ", null, normal, 10, 0, 0, -1, " + Fmt("%.2f, %.2f, -1", 2 * car.wheelRadius,
+                                                                        2 * car.wheelRadius));
+    lines.push_back("end");
+    return TextLines(lines);
+}
+
+std::string PedStatsText()
+{
+    return TextLines({"# name, flee distance, heading change rate, fear, temper, lawfulness, sexiness,",
+                      "# attack strength, defend weakness, flags, shooting",
+                      "PLAYER 20.0 15.0 50 50 50 50 1.0 1.0 0 0",
+                      "STREET_MALE 15.0 12.0 40 30 70 40 1.0 1.0 0 0",
+                      "STREET_FEMALE 15.0 12.0 60 20 80 50 0.8 1.2 0 0"});
+}
+
+// Every population group line names all street peds; the first three lines are the first cycle group's three
+// town variants.
+std::string PedGroupsText()
+{
+    std::string names;
+    for (const SamplePed& p : SamplePeds())
+        if (p.id != 0)
+            names += std::string(names.empty() ? "" : ", ") + p.name;
+    return TextLines({names + " # cycle group 0", names, names});
+}
+
+std::string CarGroupsText()
+{
+    const std::string car = SampleCarModel().name;
+    return TextLines({car + " # cycle group 0", car, car});
+}
+
+// One car line: the name and 35 values (mass, turn mass, drag, centre of mass, submerged percentage, traction,
+// gearbox and engine, brakes, steering, suspension, seat offset, damage, price, flags, lights, animation group).
+std::string HandlingText()
+{
+    return TextLines({"; sample handling", std::string(SampleCarModel().handling) +
+                                               " 1400.0 3000.0 2.5 0.0 0.0 -0.15 75 0.75 0.85 0.5 5 160.0 18.0 10.0"
+                                               " R P 8.0 0.5 0 35.0 1.2 0.12 0.0 0.28 -0.15 0.5 0.2 0.25 0.6 20000"
+                                               " 0 0 1 1 0",
+                      ";the end"});
+}
+
+std::string CarColoursText()
+{
+    return TextLines({"# the colour table: red, green, blue", "col", "0, 0, 0", "245, 245, 245", "40, 70, 160",
+                      "170, 30, 30", "120, 120, 125", "230, 190, 40", "40, 110, 60", "end",
+                      "# each car's colour pairs", "car", std::string(SampleCarModel().name) + ", 2,1, 3,1, 5,0, 6,1",
+                      "end"});
+}
+
 int Zero(int) { return 0; }
+
+// The player's texture, each street ped's and the car's.
+std::vector<uint8_t> ActorTexturePixels(const std::string& name, uint64_t seed)
+{
+    if (name == SampleCarModel().name)
+        return SampleCarTexturePixels(kTextureSize, seed);
+    for (const SamplePed& p : SamplePeds())
+        if (name == (p.id == 0 ? std::string("smp_") + kSamplePlayerModel : std::string(p.name)))
+            return SamplePedTexturePixels(p, kTextureSize, seed);
+    return SampleTexturePixels(name, kTextureSize, kTextureSize, seed);
+}
 
 bool WritePngRgba(const std::string& path, uint32_t size, const std::vector<uint8_t>& pixels)
 {
@@ -289,6 +372,16 @@ bool WritePngRgba(const std::string& path, uint32_t size, const std::vector<uint
 }
 
 } // namespace
+
+std::vector<std::string> SampleActorTextures()
+{
+    std::vector<std::string> names = {std::string("smp_") + kSamplePlayerModel};
+    for (const SamplePed& p : SamplePeds())
+        if (p.id != 0)
+            names.push_back(p.name);
+    names.push_back(SampleCarModel().name);
+    return names;
+}
 
 const std::vector<SampleModel>& SampleWorldModels()
 {
@@ -453,7 +546,8 @@ std::vector<std::string> SampleWorldFiles()
                                       "texdb/VRX_INT.IMG", "anim/ped.ifp",
                                       "data/TIMECYC.DAT", "data/colorcycle.dat", "data/POPCYCLE.DAT",
                                       "data/surface.dat", "data/surfinfo.dat", "data/surfaud.dat",
-                                      kSampleScriptFile};
+                                      kSampleScriptFile, "data/PEDSTATS.DAT", "data/PEDGRP.DAT",
+                                      "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT"};
     for (const char* db : kDatabases) {
         const std::string base = std::string("texdb/") + db + "/" + db;
         files.push_back(base + ".txt");
@@ -468,6 +562,8 @@ std::vector<std::string> SampleWorldFiles()
     }
     for (const char* t : kTextures)
         files.push_back(std::string("texdb/vrx3/src/") + t + ".png");
+    for (const std::string& t : SampleActorTextures())
+        files.push_back("texdb/vrx3/src/" + t + ".png");
     return files;
 }
 
@@ -505,7 +601,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     // Level lists: the default list has no models of its own; the level names the archive, definitions and
     // placements.
     if (!text("data/DEFAULT.DAT", TextLines({"# default data of the sample world", "IDE DATA\\DEFAULT.IDE"})) ||
-        !text("data/DEFAULT.IDE", TextLines({"# no shared models", "objs", "end"})) ||
+        !text("data/DEFAULT.IDE", TextLines({"# no shared objects", "objs", "end"}) + ActorDefinitionsText()) ||
         !text("data/VRX.DAT", TextLines({"# the sample world", std::string("IMG ") + kSampleArchive,
                                          "IDE DATA\\MAPS\\SAMPLE.IDE", "IPL DATA\\MAPS\\SAMPLE.IPL"})))
         return fail("level lists");
@@ -527,6 +623,13 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                       Fmt("%.7f, %.7f, -1", q[2], q[3]));
     }
     ipl.push_back("end");
+    // The car parked at the kerb of the north-south street: x, y, z, heading, model, colours (random), flags (made
+    // whatever the odds), two chances, two timers.
+    ipl.push_back("cars");
+    ipl.push_back(Fmt("%.1f, %.1f, %.1f, %.4f, ", kSampleParkedCar[0], kSampleParkedCar[1], kSampleParkedCar[2],
+                      kSampleParkedCar[3]) +
+                  std::to_string(SampleCarModel().id) + ", -1, -1, 1, 0, 0, 0, 0");
+    ipl.push_back("end");
     if (!text("data/maps/SAMPLE.IPL", TextLines(ipl)))
         return fail("placements");
 
@@ -545,6 +648,19 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     }
     archive.Add("sample.col", collision);
     SampleWorldRoads().AddToArchive(archive, true);
+    // The people and the car: the street peds' models, the player's model (bound by name when the script makes
+    // the player), the car with its collision, and their (empty) dictionaries; textures come from the database.
+    for (const SamplePed& p : SamplePeds())
+        if (p.id != 0)
+            archive.Add(std::string(p.name) + ".dff", ClumpFile({SamplePedClump(p.name, p.name)}));
+    archive.Add(std::string(kSamplePlayerModel) + ".dff",
+                ClumpFile({SamplePedClump(kSamplePlayerModel, std::string("smp_") + kSamplePlayerModel)}));
+    const SampleCar& car = SampleCarModel();
+    archive.Add(std::string(car.name) + ".dff", ClumpFile({SampleCarClump(car.name)}));
+    for (const std::string& dictionary : {std::string("smp_peds"), std::string(kSamplePlayerModel),
+                                          std::string(car.name)})
+        archive.Add(dictionary + ".txd", EmptyTexDictionary());
+    archive.Add(std::string(car.name) + ".col", WriteCollisionChunk(SampleCarCollision(), 2));
     const std::vector<uint8_t> img = archive.Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX3.IMG"), img.data(), img.size()).empty())
         return fail("archive");
@@ -552,8 +668,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     const std::vector<uint8_t> interiors = ArchiveWriter().Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX_INT.IMG"), interiors.data(), interiors.size()).empty())
         return fail("interiors archive");
-    // The ped animation file: its block, with no clips until the world has peds.
-    const std::vector<uint8_t> pedAnimations = PackedAnimFile(true, "ped", {});
+    // The ped animation file.
+    const std::vector<uint8_t> pedAnimations = SamplePedAnimationFile();
     if (WriteFile(Join(dataFolder, "anim/ped.ifp"), pedAnimations.data(), pedAnimations.size()).empty())
         return fail("ped animations");
 
@@ -571,6 +687,14 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 if (!WritePngRgba(w.Folder() + "/src/" + t + ".png", kTextureSize, full))
                     return fail(std::string("texture source ") + t);
             }
+            for (const std::string& t : SampleActorTextures()) {
+                const std::vector<uint8_t> full = ActorTexturePixels(t, seed);
+                const std::vector<uint8_t> thumb = Downsample(full, kTextureSize, kThumbSize);
+                w.Texture(t, "cat=0 mipmode=1 width=64 height=64", ImageOf(thumb, kThumbSize),
+                          MipChainOf(full, kTextureSize));
+                if (!WritePngRgba(w.Folder() + "/src/" + t + ".png", kTextureSize, full))
+                    return fail("texture source " + t);
+            }
         }
         for (int format : kDbFormats)
             if (!w.Write(format))
@@ -581,6 +705,11 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     if (!text("data/TIMECYC.DAT", TimeCycleText()) || !text("data/colorcycle.dat", ColourCycleText()) ||
         !text("data/POPCYCLE.DAT", PopulationCycleText()))
         return fail("cycles");
+    // The people's and the car's tables.
+    if (!text("data/PEDSTATS.DAT", PedStatsText()) || !text("data/PEDGRP.DAT", PedGroupsText()) ||
+        !text("data/CARGRP.DAT", CarGroupsText()) || !text("data/HANDLING.CFG", HandlingText()) ||
+        !text("data/CARCOLS.DAT", CarColoursText()))
+        return fail("people and car tables");
     std::string surfInfo = "# name group grip wet skid friction flags bullet\n";
     surfInfo += SurfInfoLine("DEFAULT", "HARD", "1.0", "0.0", "DEFAULT", "NONE", Zero, "NONE");
     surfInfo += SurfInfoLine("TARMAC", "ROAD", "1.0", "-0.1", "DEFAULT", "SPARKS", Zero, "DUST");

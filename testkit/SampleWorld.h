@@ -10,7 +10,8 @@ namespace testkit {
 // The sample world: a small original level of ground tiles and a few textured towers around a start position,
 // written in the game's own formats into a data folder (level lists, model definitions and placements, the model
 // archive with collision and road areas, texture databases with PNG sources, colour and population cycles, surface
-// tables).
+// tables), and its people and car (SampleActors.h): the player's and the street peds' models and definitions, the
+// ped animation file, the car's model, definition, handling, colours and parked place, and the population groups.
 // The same seed gives the same bytes.
 struct SampleModel {
     int32_t id;
@@ -62,6 +63,12 @@ struct SampleScript {
 };
 SampleScript SampleMainScript();
 constexpr const char* kSampleScriptFile = "data/script/mainV1.scm";
+
+// The textures of the people and the car (SampleActors.h), in the world's database after the world's own: the
+// player's, each street ped's (named after its model) and the car's.
+std::vector<std::string> SampleActorTextures();
+// Where the parked car stands: position of its centre and heading (radians, counter-clockwise, 0 facing north).
+constexpr float kSampleParkedCar[4] = {21.5f, -48.0f, 0.7f, 0.0f};
 
 // Pixels of the sample textures (RGBA8888, width x height), shared by the database and its PNG sources.
 std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width, uint32_t height, uint64_t seed);

@@ -18,6 +18,7 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/objects/ProjectileManager.h"
+#include "Code/paths/DriveMissions.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/scene/ModelDefStore.h"
@@ -125,10 +126,10 @@ void BlastVehicle(CVehicleEntity* v, const CVec3& centre, CWorldEntity* source, 
         v->driver->ApplyHurt(creator, kExplosionWeapon, 3, 0, falloff * 1100.0f * scale);
     }
     if (v->GetStatus() == 2)
-        CTrafficControl::SetVehicleUndriven(v);
+        CTrafficControl::SwitchToPhysicalDriving(v);
     v->TakeWeaponDamage(creator, kExplosionWeapon, falloff * 1100.0f * scale);
-    if (flag && v->bombTimer > 0)
-        v->bombTimer = v->bombTimer / 10 + 1;
+    if (flag && v->blowUpTimer > 0)
+        v->blowUpTimer = static_cast<uint16_t>(v->blowUpTimer / 10 + 1);
 
     CCollisionShape* shape = v->GetCollisionShape();
     if (!shape || !v->HasFlag(ENTITY_FLAG_USES_COLLISION) || (v->m_flags & ENTITY_FLAG_AT_REST_MASK))
@@ -255,7 +256,7 @@ void CWorldGrid::SetPedsOnFireInBox(CWorldEntity* creator, float x, float y, flo
 void CWorldGrid::SetVehiclesOnFireInBox(CWorldEntity* creator, float x, float y, float z, float d)
 {
     ForEachVehicle([&](CVehicleEntity* v) {
-        if (v->GetStatus() == 5 || v->burning || v->HasPhys(PHYS_IMMUNE_TO_FIRE) || !InFlatBox(v, x, y, z, d))
+        if (v->GetStatus() == 5 || v->fire || v->HasPhys(PHYS_IMMUNE_TO_FIRE) || !InFlatBox(v, x, y, z, d))
             return;
         CFireRegistry::SetEntityOnFire(v, creator, 1, 7000, 100.0f);
     });
@@ -313,12 +314,8 @@ void CWorldGrid::DetonateRemoteBombs(CPedEntity* ped)
         if ((v->bombState & 7) != 3 || v->bombOwner != ped)
             return;
         v->bombState = static_cast<uint8_t>(v->bombState & ~7);
-        v->bombTimer = 500;
-        if (v->bombTrigger)
-            v->bombTrigger->UntrackPointer(&v->bombTrigger);
-        v->bombTrigger = ped;
-        if (ped)
-            ped->TrackPointer(&v->bombTrigger);
+        v->blowUpTimer = 500;
+        CVehicleEntity::Track(v->blowUpCulprit, static_cast<CWorldEntity*>(ped));
     });
     CProjectileManager::DetonateRemoteCharges(ped);
 }
@@ -348,7 +345,7 @@ const CVehicleEntity* ExceptedVehicle()
 void RemoveVehicle(CVehicleEntity* v)
 {
     if (CPedEntity* driver = v->driver) {
-        v->driver = nullptr;
+        v->SetDriver(nullptr);
         CPedSpawner::DestroyPed(driver);
     }
     for (CPedEntity*& seat : v->passengers) {
@@ -424,7 +421,7 @@ void CWorldGrid::ResetVehiclesInSphere(float x, float y, float z, float radius)
     const CVec3 c(x, y, z);
     ForEachVehicle([&](CVehicleEntity* v) {
         if ((v->GetPosition() - c).LengthSquared() < radius * radius)
-            v->ResetFireAndHealth();
+            v->ExtinguishAndRepair();
     });
 }
 
@@ -432,9 +429,9 @@ void CWorldGrid::SetVehicleFlag21ForAll(bool value)
 {
     ForEachVehicle([&](CVehicleEntity* v) {
         if (value)
-            v->vehicleFlags |= 1u << 21;
+            v->vehicleFlags |= VehicleFlag::canBeDamaged;
         else
-            v->vehicleFlags &= ~(1u << 21);
+            v->vehicleFlags &= ~VehicleFlag::canBeDamaged;
     });
 }
 
@@ -469,11 +466,11 @@ void CWorldGrid::HoldBackAtRectangle(float x1, float y1, float x2, float y2)
                 const CVec3& p = v->GetPosition();
                 if (v == playerVehicle || !(p.x > ex1 && p.x < ex2 && p.y > ey1 && p.y < ey2))
                     continue;
-                const int32_t m = v->autopilotMission;
+                const int32_t m = v->driveState.driveMission;
                 if (!(v->vehicleFlags & 1) || !(m == 2 || m == 3 || m == 4 || m == 5 || m == 60 || m == 61))
                     continue;
-                v->autopilotTempAction = 1;
-                v->autopilotTempActionUntil = CFrameClock::gameTimeMs + 2000;
+                v->driveState.manoeuvre = DriveManoeuvre::Wait;
+                v->driveState.manoeuvreEndTime = CFrameClock::gameTimeMs + 2000;
                 const CCollisionShape* shape = v->GetCollisionShape();
                 if (!shape || !shape->data)
                     continue;

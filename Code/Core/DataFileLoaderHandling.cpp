@@ -92,7 +92,7 @@ void ReadCarLine(CHandlingData& table, const Tokens& t)
             break;
         case 33: r.value33 = U8(s); break;
         case 34: r.value34 = U8(s); break;
-        case 35: r.value35 = U8(s); break;
+        case 35: r.enterExitAnimGroup = U8(s); break;
         default: r.value21to27[v - 21] = F(s); break;   // 21..27
         }
     }

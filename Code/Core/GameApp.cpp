@@ -96,7 +96,7 @@
 #include "Code/streaming/StartupSteps.h"
 #include "Code/streaming/StreamingServices.h"
 #include "Code/tasks/JetpackTasks.h"
-#include "Code/tasks/TaskPool.h"
+#include "Code/tasks/TaskLists.h"
 #include "Code/tasks/UseGunTask.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "Code/vehicles/TrainEntity.h"
@@ -409,7 +409,7 @@ int32_t CGameApp::ShutDownGame()
 
     GAME_STEP(FreeEntityDoubleList(CAiWorldList::nodes));
     GAME_STEP(CPedGroupIntelligence::Shutdown());
-    GAME_STEP(CTaskPool::ReleaseScratch());
+    GAME_STEP(CScriptTaskListTable::Reset());
     GAME_STEP(CGlobalEventQueue::Flush());
     GAME_STEP(CEventHandlerHistory::Flush());
     GAME_STEP(CEntityPools::Destroy());

@@ -72,7 +72,7 @@ public:
     CEntityDListNode* m_movingListNode = nullptr;
     uint8_t m_spareByte = 0;
     uint8_t m_touchedCount = 0;
-    uint8_t m_spareByte2 = 0;
+    uint8_t m_counterByte = 0;   // a counter of the derived classes; physical driving starts it from 0
     CWorldEntity* m_touched[6] = {};
     float m_stepDistance = 0.0f;
     float m_damageImpulse = 0.0f;

@@ -14,6 +14,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/vehicles/VehiclePhysicsState.h"
 
 namespace {
@@ -63,7 +64,7 @@ void HandOverIfStatus2(CWorldEntity* e)
         return;
     e->SetStatus(3);
     if (e->GetType() == ENTITY_TYPE_VEHICLE)
-        CTrafficControl::SetVehicleUndriven(e);
+        CTrafficControl::SwitchToPhysicalDriving(static_cast<CVehicleEntity*>(e));
 }
 
 // Saves and clears one side's friction state; restores it when no friction succeeded.

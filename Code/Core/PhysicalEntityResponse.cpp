@@ -65,7 +65,7 @@ CVec3 CPhysicalEntity::ContactSpeed(const CVec3& r, uint8_t surface, bool withEx
 {
     CVec3 v = GetSpeedAtPoint(r);
     if (withExtra && IsVehicle() && HasPhys(PHYS_EXTRA_CONTACT_SPEED) && surface == 65)
-        v += CVehicleEntity::ContactPointSpeed(this, r);
+        v += static_cast<const CVehicleEntity*>(this)->MovingPartVelocity(r);
     return v;
 }
 

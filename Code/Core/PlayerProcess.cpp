@@ -271,7 +271,7 @@ void CPlayerRecord::ScanVehiclesToEnter(CEntityDListNode* list, CPedEntity* ped,
         const uint8_t status = v->GetStatus();
         if (status == 5 || status == 6 || !(v->vehicleFlags & 0x20))
             continue;
-        if (!(v->GetFullMatrix().up.z > 0.3f) && v->handlingType != 9)
+        if (!(v->GetFullMatrix().up.z > 0.3f) && v->vehicleKind != 9)
             continue;
         const CVec3 pos = v->GetPosition();
         float height = pos.z;
@@ -282,7 +282,7 @@ void CPlayerRecord::ScanVehiclesToEnter(CEntityDListNode* list, CPedEntity* ped,
                 height = entry.z;
         }
         bool level = std::fabs(height - at.z) < 2.0f;
-        if (!level && v->handlingType == 5) {
+        if (!level && v->vehicleKind == 5) {
             const CCollisionShape* shape = v->GetCollisionShape();
             const float bottom = pos.z + (shape ? shape->box.min.z : 0.0f);
             level = at.z >= bottom && at.z <= bottom + 4.0f;
@@ -398,13 +398,13 @@ const CVehicleEntity* EntryTarget(const CPedEntity* ped)
 void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlPad* pad)
 {
     CPedEntity* ped = record.ped;
-    if (chosen->handlingType == 11 && chosen->towingVehicle)
-        chosen = chosen->towingVehicle;
+    if (chosen->vehicleKind == 11 && chosen->tower)
+        chosen = chosen->tower;
     if (!chosen->CanBeEntered() || !ped->mind)
         return;
     CPedTaskManager& tasks = ped->mind->taskManager;
     CTask* primary = tasks.CurrentPrimary();
-    if (chosen->handlingType == 5) {
+    if (chosen->vehicleKind == 5) {
         if (!chosen->driver && PrimaryAgreesOrAbsent(ped, primary) && pad &&
             pad->IsEnterVehicleRequested(1, chosen, 1, nullptr))
             AssignPrimaryIfMade(tasks, new CTaskComplexCarEntry701(chosen), 3);
@@ -469,16 +469,16 @@ void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t pa
 
     if (vehicle && !record.remoteVehicle && pad && pad->IsEnterVehicleRequested(1, vehicle, 0, nullptr)) {
         const uint8_t status = vehicle->GetStatus();
-        if (status == 5 || status == 6 || vehicle->lockWord == 4)
+        if (status == 5 || status == 6 || vehicle->doorLock == 4)
             return;
         if (!PrimaryAgreesOrAbsent(ped, tasks.CurrentPrimary())) {
             record.enterExitLatch = 1;
             return;
         }
-        if (vehicle->handlingType == 5) {
+        if (vehicle->vehicleKind == 5) {
             AssignPrimaryIfMade(tasks, new CTaskComplexGetOutOfCar(vehicle, 0, 0), 3);
             ped->leavingBoat = 1;
-        } else if (vehicle->IsStillForExit(0) || vehicle->SlowForExit()) {
+        } else if (vehicle->IsAtRest(false) || vehicle->CanLeaveNow(ped)) {
             AssignPrimaryIfMade(tasks, new CTaskComplexGetOutOfCar(vehicle, 0, 0), 3);
             record.enterExitLatch = 1;
             if (record.jetpackHoldTime != 0 && CPlayerRecord::ms_missionParachuteState == 1) {
@@ -624,11 +624,11 @@ void CPlayerRecord::Process(int32_t padIndex)
     Stunt wheelie{wheelieTime, wheelieDistance, bestWheelieTime, bestWheelieDistance, 5000, 17, 10};
     Stunt stoppie{stoppieTime, stoppieDistance, bestStoppieTime, bestStoppieDistance, 2000, 18, 11};
     Stunt twoWheels{twoWheelsTime, twoWheelsDistance, bestTwoWheelsTime, bestTwoWheelsDistance, 2000, 19, 12};
-    if (vehicle && (vehicle->handlingType == 9 || vehicle->handlingType == 0)) {
+    if (vehicle && (vehicle->vehicleKind == 9 || vehicle->vehicleKind == 0)) {
         const uint8_t* w = vehicle->wheelOnGround;
         const float distance = vehicle->moveSpeed.Length() * CFrameClock::timeStep;
         const bool condition = vehicle->stuntCondition != 0;
-        if (vehicle->handlingType == 9) {
+        if (vehicle->vehicleKind == 9) {
             bool isWheelie = !w[WHEEL_FRONT_LEFT] && !w[WHEEL_FRONT_RIGHT] && (w[WHEEL_REAR_LEFT] || w[WHEEL_REAR_RIGHT]);
             bool isStoppie = !w[WHEEL_REAR_LEFT] && !w[WHEEL_REAR_RIGHT] && (w[WHEEL_FRONT_LEFT] || w[WHEEL_FRONT_RIGHT]);
             if (isWheelie && condition)

@@ -181,7 +181,7 @@ void CPlayerRecord::EndRemoteControl(int32_t blowUp)
         return;
     CRemoteControl::BeginEnd(blowUp);
     if (blowUp != 0)
-        vehicle->BlowUp(ms_players[currentPlayer].ped);
+        vehicle->Wreck(ms_players[currentPlayer].ped, false);
 }
 
 void CPlayerRecord::AddHealth(float amount)

@@ -18,6 +18,7 @@ struct CPlayerData {
     COutfit* outfit = nullptr;
     uint32_t flags = 0;
     uint32_t topByteWord = 0;
+    float moveInputMagnitude = 0.0f;   // the stick's push; standing still resets it
     float statValue7 = 0.0f;
     float statValue8 = 0.0f;
     float firstAbility = 0.0f;
@@ -110,6 +111,7 @@ public:
     uint16_t clearedWord16b = 0;
     uint8_t clearedByte = 0;
     uint8_t maxHealth = 100;
+    uint8_t maxArmour = 100;
     uint8_t maxHealthCopy = 100;
     uint8_t byteSetToOne = 1;
     uint8_t arrestClearedByte = 0;

@@ -490,7 +490,7 @@ bool CWorldEntity::IsStillValid(const CWorldEntity* entity, const CWorldEntity* 
     if (in(CEntityPools::ms_dummyPool))
         return CDummyEntity::IsValidPointer(entity);
     if (in(CEntityPools::ms_vehiclePool))
-        return CVehicleEntity::IsLiveAndKind8OrColliding(entity);
+        return CVehicleEntity::IsLiveWithContacts(entity);
     if (in(CEntityPools::ms_pedPool))
         return CPedEntity::IsValidPed(entity, other);
     if (in(CEntityPools::ms_objectPool))

@@ -309,7 +309,7 @@ void CWorldGrid::RescueFallenVehicles()
         CVehicleEntity* v = static_cast<CVehicleEntity*>(CEntityPools::VehicleAt(i));
         if (!v || !(v->GetPosition().z < -100.0f))
             continue;
-        const bool keep = (v->ownerKind == 2 && !(v->m_physicalFlags & 0x20000000u)) ||
+        const bool keep = (v->creationSource == 2 && !(v->m_physicalFlags & 0x20000000u)) ||
                           v == CPlayerRecord::GetVehicle(-1, false) || (v->driver && v->driver->IsPlayerType());
         if (keep) {
             const CVec3 at = v->GetPosition();
@@ -323,7 +323,7 @@ void CWorldGrid::RescueFallenVehicles()
                 v->PlaceAt(p.x, p.y, 0.0f);
             }
             v->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
-        } else if (v->ownerKind == 1 || v->ownerKind == 3) {
+        } else if (v->creationSource == 1 || v->creationSource == 3) {
             v->RemoveFromWorld();
             v->LeaveMovingList();
             delete v;

@@ -279,7 +279,7 @@ void TraceExtraVehicleShape(TraceTest* t, CVehicleEntity* vehicle, float bestBef
 {
     CCollisionShape extra;
     extra.AllocateData(6, 0, 0, 0, 0, false);
-    if (!extra.data || !vehicle->FillLineTestShape(extra))
+    if (!extra.data || !vehicle->BuildWheelSpheres(extra))
         return;
     float fraction = bestBefore;
     CCollisionContact hit = t->point;
@@ -603,7 +603,7 @@ void CWorldGrid::GatherMissionEntitiesInBox(const CVec3& mn, const CVec3& mx, in
     Collector c{count, maximum, out};
     const bool on[LIST_COUNT] = {false, vehicles, peds, objects, false};
     GatherRect(mn.x, mn.y, mx.x, mx.y, on, c, [&](CWorldEntity* e, int32_t list) {
-        uint8_t owner = list == LIST_VEHICLES ? static_cast<CVehicleEntity*>(e)->ownerKind
+        uint8_t owner = list == LIST_VEHICLES ? static_cast<CVehicleEntity*>(e)->creationSource
                         : list == LIST_PEDS   ? static_cast<CPedEntity*>(e)->creatorKind
                                               : static_cast<CObjectEntity*>(e)->ownerKind;
         bool mission = owner == 2 || (list == LIST_OBJECTS && owner == 6);
@@ -692,7 +692,7 @@ CVehicleEntity* CWorldGrid::FindNearestTrafficCarAhead(const CVec3& point, const
     const int32_t n = CEntityPools::ms_vehiclePool ? CEntityPools::ms_vehiclePool->m_count : 0;
     for (int32_t i = 0; i < n; ++i) {
         CVehicleEntity* v = static_cast<CVehicleEntity*>(CEntityPools::VehicleAt(i));
-        if (!v || v->vehicleKind != 0 || v->ownerKind != 1 || (v->GetStatus() != 2 && v->GetStatus() != 3))
+        if (!v || v->vehicleKind != 0 || v->creationSource != 1 || (v->GetStatus() != 2 && v->GetStatus() != 3))
             continue;
         const CVec3& pos = v->GetPosition();
         if (!(CVec3::Dot(target - pos, Forward(v)) > 0.0f))

@@ -25,8 +25,16 @@ public:
     int16_t value;
 };
 
-// INTERIM: event type 9, a hit on a ped: source, time, weapon type, body part, direction quadrant and a flag, with
-// the knock-down animation the hit asks for (anim id -1 none, its blend delta and speed, and whether it was started).
+// INTERIM: the result record of a hit: health and armour lost and whether the hit killed the ped.
+struct CPedDamageResult {
+    float healthLost = 0.0f;
+    float armourLost = 0.0f;
+    uint8_t killed = 0;
+};
+
+// INTERIM: event type 9, a hit on a ped: source, time, weapon type, body part, direction quadrant and a flag, the
+// result of the damage, the first-hand flag of an editable event (0 on copies handed on to others), and the
+// knock-down animation the hit asks for (anim id -1 none, its blend delta and speed, and whether it was started).
 class CEventHurt : public CEvent {
 public:
     CEventHurt(CWorldEntity* source, uint32_t time, int32_t weaponType, int32_t bodyPart, int32_t direction,
@@ -43,6 +51,8 @@ public:
     int32_t bodyPart;
     int32_t direction;
     uint8_t flag;
+    CPedDamageResult result;
+    uint8_t isFirstHand = 1;
     int32_t animId = -1;
     float animBlendDelta = 0.0f;
     float animSpeed = 1.0f;

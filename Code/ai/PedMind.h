@@ -10,6 +10,7 @@
 class CPedEntity;
 class CWorldEntity;
 class CTaskSimpleHoldEntity;
+class CTaskSimpleCrouch;
 
 // INTERIM: a ped's mind from the ped-mind pool: its task manager, event queue, perception ranges, informing
 // settings and decision table, with the task queries read from the task manager.
@@ -86,6 +87,15 @@ public:
     bool IsUsingParachute() const { return usingParachute != 0; }
     // The active jetpack-flight task (type 1303).
     CTask* JetpackTask() const { return ActiveOfType(1303); }
+    // The crouch (type 415) in secondary slot 1, else (unless told not to look further) the current leaf when it is
+    // one.
+    CTaskSimpleCrouch* CrouchTask(bool secondaryOnly) const;
+    // INTERIM: the mind's crouch start: a crouch already in secondary slot 1 in mode 4 stays; otherwise a new crouch
+    // that needs input (mode 2) of the duration goes there, the gun task is reset and the crouch takes its first step.
+    void StartCrouching(int32_t durationMs);
+    // INTERIM: the mind's crouch stop: the crouch of secondary slot 1 is asked to end, the ped stands and the gun task
+    // is reset.
+    void StopCrouching();
 
 private:
     CTask* SecondaryOfType(int32_t slot, int32_t type) const

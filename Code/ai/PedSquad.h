@@ -2,10 +2,12 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/ai/PedSquadOrders.h"
 
 class CPedEntity;
 
-// INTERIM: a ped squad: the active byte and its 8 member places (the leader in place 7); no orders or events yet.
+// INTERIM: a ped squad: the active byte, its 8 member places (the leader in place 7) and the task templates it holds
+// for them; no events yet.
 struct CPedSquad {
     static constexpr int32_t kMembers = 8;
     static constexpr int32_t kLeaderSlot = 7;
@@ -14,6 +16,7 @@ struct CPedSquad {
     uint8_t playersSquad = 0;
     int32_t allocator = 0;       // the default task allocator chosen for the squad
     CPedEntity* members[kMembers] = {};
+    CPedSquadOrders orders;
     void TakeEvent() {}
     static void UpdateAll() {}
     bool Contains(const CPedEntity* ped) const

@@ -26,7 +26,8 @@ public:
     float valueX = 0.0f, valueY = 0.0f;
     int32_t tapHistoryResets = 0;
     int32_t selection = -1;
-    int32_t direction = 0;        // 0 none, 1 up, 2 down, 3 left, 4 right, 5 up-left, 6 up-right, 7 down-left, 8 down-right
+    // 0 none, 1 up, 2 down, 3 left, 4 right, 5 up-left, 6 up-right, 7 down-left, 8 down-right
+    int32_t direction = 0;
     float sliderValue = 0.0f;
     float angle = 0.0f;           // radians
     float pinchDistance = 0.0f;

@@ -109,6 +109,12 @@ public:
     int32_t lastEnterMode = -1;
     uint8_t dropJetpackReleased = 0;
     inline static uint8_t invertLook = 0;
+    // INTERIM: the horn widget: its hold value (0..1) and whether it was tapped this frame, kept as set; nothing while
+    // controls are disabled.
+    float hornHold = 0.0f;
+    uint8_t hornTapped = 0;
+    float HornHeld() const { return disableFlags ? 0.0f : hornHold; }
+    bool HornJustPressed() const { return !disableFlags && hornTapped; }
     // INTERIM: the enter-vehicle query.
     bool IsEnterVehicleRequested(int32_t enable, const void* vehicle, int32_t mode, const void* point);
 

@@ -23,6 +23,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/OsDevice.h"
 
@@ -404,7 +405,7 @@ int32_t CControlPad::GetHandbrakeValue()
     if (IsFlyingKind(v))
         return 0;
     if (Touched(W_HANDBRAKE)) {
-        const bool spinAllowed = !v->tractionFlag || v->driveLetter == 'R';
+        const bool spinAllowed = !v->tractionFlag || (v->handling && v->handling->transmission.driveType == 'R');
         if (ForwardSpeed(v) == 0.0f && spinAllowed && v->vehicleKind != kBicycle) {
             handbrakeLatch = handbrakeLatchB = 1;
             handbrakeLatchStatic = 1;
@@ -442,7 +443,8 @@ int32_t CControlPad::GetVehiclePartUpDown(bool inVehicle, CVehicleEntity* vehicl
         if (vehicle && IsSliderModel(vehicle->m_modelIndex) && slider) {
             bool skipToggle = false;
             if (Kind() == kKindController) {
-                const auto* map = dynamic_cast<const CGamepadActionMap*>(CInputDevices::handler[CInputDevices::currentSlot]);
+                const auto* map =
+                    dynamic_cast<const CGamepadActionMap*>(CInputDevices::handler[CInputDevices::currentSlot]);
                 if (map && map->GetInputForAction(MAPPING_ATTACK) == map->GetInputForAction(MAPPING_AUTO_HYDRAULICS))
                     skipToggle = Down(MAPPING_VEHICLE_LOOK_LEFT) != Down(MAPPING_VEHICLE_LOOK_RIGHT);
             }
@@ -1189,7 +1191,10 @@ bool CControlPad::IsGangHoldPressed(bool allowed, bool hold)
     return Touched(hold ? W_GANG_HOLD_HOLD : W_GANG_HOLD);
 }
 
-bool CControlPad::IsGangFollowReleased(bool allowed) { return !disableFlags && allowed && Released(W_GANG_FOLLOW_HOLD); }
+bool CControlPad::IsGangFollowReleased(bool allowed)
+{
+    return !disableFlags && allowed && Released(W_GANG_FOLLOW_HOLD);
+}
 bool CControlPad::IsGangHoldReleased(bool allowed) { return !disableFlags && allowed && Released(W_GANG_HOLD_HOLD); }
 
 bool CControlPad::IsPauseRequested()

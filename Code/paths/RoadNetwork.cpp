@@ -253,7 +253,7 @@ void CRoadNetwork::UpdateAreaStreaming(bool force)
     if (CEntityPool* pool = CEntityPools::ms_vehiclePool) {
         for (int32_t i = 0; i < pool->m_count; ++i) {
             const CVehicleEntity* v = static_cast<const CVehicleEntity*>(CEntityPools::VehicleAt(i));
-            if (!v || v->GetCreationSource() != 2)
+            if (!v || v->creationSource != 2)
                 continue;
             const int32_t kind = v->vehicleKind;
             if (kind == 3 || kind == 4 || kind == 5 || kind == 6 || kind == 8)

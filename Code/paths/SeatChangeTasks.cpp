@@ -8,7 +8,7 @@ bool CTaskSimpleRemoveFromCar::Perform(CPedEntity* ped)
     if (!ped)
         return false;
     if (vehicle && vehicle->driver == ped)
-        vehicle->driver = nullptr;
+        vehicle->SetDriver(nullptr);
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     ped->SetVehicle(nullptr);
     return true;

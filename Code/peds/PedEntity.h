@@ -66,6 +66,8 @@ enum : int32_t {
     PED_FLAG_DRAWN_IN_VEHICLE = 13,
     PED_FLAG_BODY_PART_REMOVED = 15,
     PED_FLAG_BLEEDING = 18,
+    PED_FLAG_STAY_IN_PLACE = 21,      // the aim and attack tasks do not move the ped
+    PED_FLAG_NO_TAUNTS = 22,          // an attacking ped skips its random taunt and pause
     PED_FLAG_CROUCHING = 26,
     PED_FLAG_BLOODY_FEET = 28,
     PED_FLAG_ON_BOAT = 33,
@@ -309,6 +311,8 @@ public:
     void AddAmmo(int32_t type, int32_t amount);
     void SetAmmo(int32_t type, int32_t amount);
     bool HasWeapon(int32_t type) const;
+    // INTERIM: whether the ped may take a weapon of the type: always.
+    bool CanTakeWeapon(int32_t) const { return true; }
     void RemoveWeapon(int32_t type);
     void RemoveAllWeapons();
     void AttachWeaponClump(int32_t model);

@@ -49,12 +49,18 @@ constexpr int32_t kAnimSkidBack = 26;
 constexpr int32_t kAnimSpinLeft = 27;
 
 // How the hard hit met the ped.
-enum Style : int32_t { STYLE_BACKING = 0, STYLE_THROWN = 1, STYLE_RUN_OVER = 2, STYLE_SIDE_LEFT = 3, STYLE_SIDE_RIGHT = 4 };
+enum Style : int32_t {
+    STYLE_BACKING = 0,
+    STYLE_THROWN = 1,
+    STYLE_RUN_OVER = 2,
+    STYLE_SIDE_LEFT = 3,
+    STYLE_SIDE_RIGHT = 4,
+};
 
 void VehicleSound(CVehicleEntity* vehicle, int32_t event)
 {
     if (CContentOptions::AllowsGore())
-        vehicle->OnSoundEvent(event);
+        vehicle->soundEmitter.OnEvent(event, 0.0f);
 }
 
 CVec3 Horizontal(const CVec3& v) { return CVec3(v.x, v.y, 0.0f); }

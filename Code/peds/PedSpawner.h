@@ -5,6 +5,7 @@
 #include "Code/peds/PedEntity.h"
 
 struct CZoneInfo;
+class CVehicleEntity;
 struct C2dEffect;
 class CWorldEntity;
 
@@ -76,6 +77,9 @@ struct CPedSpawner {
     // The ped group of a population row (0..29) for the current town variant; -1 outside the table.
     static int32_t GroupForRow(int32_t row);
     static bool IsModelInRow(int32_t model, int32_t row);
+    // INTERIM: a driver (or a passenger for the seat) made for a vehicle and seated in it: the vehicle occupants are
+    // not made yet.
+    static CPedEntity* CreateVehicleOccupant(CVehicleEntity*, bool, int32_t, int32_t, int32_t) { return nullptr; }
     static int32_t PickGroupRow();
     static int32_t PickModelToStream();
     static bool IsModelWantedHere(int32_t model);

@@ -15,6 +15,7 @@
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/EntryExits.h"
 #include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/gameplay/WantedState.h"
@@ -102,7 +103,10 @@ float WrapAngle(float a)
 
 float Ability(int32_t kind) { return CStatTracker::GetAbilityModifier(kind); }
 
-CAnimBlendAssociation* Assoc(SgClump* clump, int32_t animId) { return clump ? AnimClumpGetAssociation(clump, animId) : nullptr; }
+CAnimBlendAssociation* Assoc(SgClump* clump, int32_t animId)
+{
+    return clump ? AnimClumpGetAssociation(clump, animId) : nullptr;
+}
 
 // Removes an association at once: it deletes itself on the next blend update.
 void RemoveAtOnce(CAnimBlendAssociation* a)
@@ -153,6 +157,18 @@ bool GroupBlockLoaded(int32_t group)
 }
 
 } // namespace
+
+int32_t PlayerBodyAnimGroup()
+{
+    const float fat = CStatTracker::GetValue(21);
+    const float muscle = CStatTracker::GetValue(23);
+    int32_t base = kGroupPlayer;
+    if (fat > 500.0f && muscle < fat)
+        base = kGroupFat;
+    else if (muscle > 500.0f)
+        base = kGroupMuscular;
+    return base != kGroupPlayer && !GroupBlockLoaded(base) ? kGroupPlayer : base;
+}
 
 void TickFlashCountdown()
 {
@@ -726,8 +742,9 @@ void CPlayerPedEntity::UpdateMoveAnims()
             const bool armed = mind && (mind->taskManager.GetSecondary(0) &&
                                         (mind->taskManager.GetSecondary(0)->GetTypeId() >= 1016 &&
                                          mind->taskManager.GetSecondary(0)->GetTypeId() <= 1018));
+            const bool buildingNear = CWorldGrid::GatherInSphere(GetPosition(), 0.5f, SCAN_BUILDINGS, nullptr, 1) > 0;
             const bool tiredOk = data.statValue7 < 0.0f && !armed && !HasPedFlag(PED_FLAG_CROUCHING) &&
-                                 !(mind && mind->JetpackTask()) && CWorldGrid::GatherInSphere(GetPosition(), 0.5f, SCAN_BUILDINGS, nullptr, 1) == 0;
+                                 !(mind && mind->JetpackTask()) && !buildingNear;
             if (tiredOk) {
                 if (!tired) {
                     tired = AnimClumpBlendAnimation(clump, animGroup == kGroupFat ? kGroupFatTired : 0,
@@ -920,15 +937,7 @@ void CPlayerPedEntity::RefillBreath()
 void CPlayerPedEntity::UpdateAnimGroupAndBlocks()
 {
     CPlayerData& data = *playerData;
-    const float fat = CStatTracker::GetValue(21);
-    const float muscle = CStatTracker::GetValue(23);
-    int32_t base = kGroupPlayer;
-    if (fat > 500.0f && muscle < fat)
-        base = kGroupFat;
-    else if (muscle > 500.0f)
-        base = kGroupMuscular;
-    if (base != kGroupPlayer && !GroupBlockLoaded(base))
-        base = kGroupPlayer;
+    const int32_t base = PlayerBodyAnimGroup();
 
     auto lastRule = [&]() {
         if (pedType == 1) {
@@ -1008,7 +1017,7 @@ void CPlayerPedEntity::UpdateAnimGroupAndBlocks()
 
 bool CPlayerPedEntity::IsFreeForAction() const
 {
-    if (CTwoPlayerGame::IsActive())
+    if (CKillFrenzy::busy || CTwoPlayerGame::IsActive())
         return false;
     if (!IsTargetable() && pedState != PED_DRIVING)
         return false;
@@ -1034,7 +1043,7 @@ void CPlayerPedEntity::ClearSlowMotion()
 void CPlayerPedEntity::ForceWantedLevel(int32_t level)
 {
     if (playerData && playerData->wanted)
-        playerData->wanted->wantedLevel = level < CWantedState::maximumWantedLevel ? level : CWantedState::maximumWantedLevel;
+        playerData->wanted->wantedLevel = std::min(level, static_cast<int32_t>(CWantedState::maximumWantedLevel));
 }
 
 // INTERIM: the wanted level only rises.

@@ -111,3 +111,7 @@ struct CFlashCountdown {
     inline static int32_t count = 0;
 };
 void TickFlashCountdown();
+
+// The player's body anim group from the fat (21) and muscle (23) statistics: 55 "fat", 56 "muscular" or 54
+// "player", the first two only while their animation block is loaded.
+int32_t PlayerBodyAnimGroup();

@@ -168,7 +168,7 @@ int32_t CPolicePed::AddTrackedPed(CPedEntity* ped)
     ped->removalDistanceFactor = kSuspectRemovalFactor;
     if (ped->IsInVehicle() && ped->vehicle) {
         ped->vehicle->suspectByte = 255;
-        ped->vehicle->suspectFlag38 = 1;
+        ped->vehicle->SetVehicleFlag(1ull << 38, true);
     }
     if (partner)
         partner->AddTrackedPed(ped);

@@ -23,6 +23,10 @@ std::atomic<uint8_t> g_stop{0};
 std::atomic<uint8_t> g_runToEnd{0};
 std::atomic<RqActiveQuery> g_activeQuery{nullptr};
 std::atomic<bool> g_profiling{false};
+// The render thread's idle sleep: `g_idle` is set while it may sleep, and a writer that asks for a handshake then
+// bumps `g_wakeWord` and wakes it, so that the request does not wait for the sleep to run out.
+std::atomic<uint32_t> g_wakeWord{0};
+std::atomic<uint8_t> g_idle{0};
 RenderQueueProfile g_profile;
 OsMutex* g_profileLock = nullptr;
 
@@ -96,44 +100,32 @@ const CommandEntry kCommands[RQ_COMMAND_COUNT] = {
     {RqExecDiscardFramebuffer, "rqDiscardFramebufferEXT"},
 };
 
-// A writer waiting for the render thread watches the request it set for this long before it sleeps on the semaphore:
-// when the queue is nearly empty, the semaphore's sleep and wake-up would cost more than the wait itself.
-constexpr double kHandshakeSpinSeconds = 50e-6;
-// After serving a request the render thread watches for the next one this long before it goes back to its sleeps: a
-// writer often waits again right away (a Finish after a few commands, or the next rewind of a stream of big blocks).
-constexpr double kRequestWatchSeconds = 20e-6;
-
-
 bool RequestPending(const RenderQueue* q)
 {
     return q->wrapRequest.load(std::memory_order_relaxed) || q->finishRequest.load(std::memory_order_relaxed) ||
            g_stop.load(std::memory_order_relaxed);
 }
 
-// Writer: returns once the render thread has cleared the request or the spin time is up; the caller then takes the
-// semaphore, which the render thread posts right after clearing.
-void SpinUntilCleared(const std::atomic<uint8_t>& request)
+// Writer, after setting a request: the render thread either sees the request before it sleeps or is woken. Both
+// sides store their flag and then load the other's in one total order, so one of them sees the other.
+void WakeRenderThread()
 {
-    if (!request.load(std::memory_order_acquire))
-        return;
-    const double limit = OsTimeSeconds() + kHandshakeSpinSeconds;
-    for (uint32_t i = 1; request.load(std::memory_order_acquire); i++) {
-        OsCpuRelax();
-        if ((i & 15) == 0 && OsTimeSeconds() > limit)
-            return;
+    if (g_idle.load()) {
+        g_wakeWord.fetch_add(1);
+        OsWordWake(&g_wakeWord);
     }
 }
 
-// Render thread: watches only the request bytes, which the writer stores once per request, so the watch costs the
-// writer nothing while it appends.
-void WatchRequests(const RenderQueue* q)
+// Render thread: the idle sleep of `microseconds`, cut short by a writer's request (a wake that is missed all the same
+// costs only the rest of the sleep).
+void IdleSleep(const RenderQueue* q, int32_t microseconds)
 {
-    const double limit = OsTimeSeconds() + kRequestWatchSeconds;
-    for (uint32_t i = 1; !RequestPending(q); i++) {
-        OsCpuRelax();
-        if ((i & 15) == 0 && OsTimeSeconds() > limit)
-            return;
-    }
+    const uint32_t word = g_wakeWord.load();
+    g_idle.store(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!RequestPending(q))
+        OsWordWait(&g_wakeWord, word, microseconds);
+    g_idle.store(0, std::memory_order_relaxed);
 }
 
 // The drain loop with each command timed.
@@ -338,8 +330,8 @@ void RenderQueue::Flush(RenderQueue* q)
 {
     if (!q)
         return;
-    q->wrapRequest.store(1, std::memory_order_release);
-    SpinUntilCleared(q->wrapRequest);
+    q->wrapRequest.store(1);
+    WakeRenderThread();
     OsSemaphoreWait(g_wrapSemaphore);
 }
 
@@ -347,8 +339,8 @@ void RenderQueue::Finish(RenderQueue* q)
 {
     if (!q)
         return;
-    q->finishRequest.store(1, std::memory_order_release);
-    SpinUntilCleared(q->finishRequest);
+    q->finishRequest.store(1);
+    WakeRenderThread();
     OsSemaphoreWait(g_finishSemaphore);
 }
 
@@ -369,25 +361,20 @@ void RenderQueue::ThreadMain(void*)
         if (g_stop.load())
             break;
         bool ran = Process(q);
-        bool served = false;
         if (q->wrapRequest.load(std::memory_order_acquire)) {
             Process(q);
             RqPersistClientData();
             Rewind(q);
             q->wrapRequest.store(0, std::memory_order_release);
             OsSemaphorePost(g_wrapSemaphore);
-            served = true;
         }
         if (q->finishRequest.load(std::memory_order_acquire)) {
             Process(q);
             q->finishRequest.store(0, std::memory_order_release);
             OsSemaphorePost(g_finishSemaphore);
-            served = true;
         }
-        if (served)
-            WatchRequests(q);
-        else if (!ran)
-            OsSleepMicroseconds(30);
+        if (!ran)
+            IdleSleep(q, 30);
     }
     // Parked texture names belong to this context: give them back while it is still current.
     RqTextureRecyclerGet()->Clear();

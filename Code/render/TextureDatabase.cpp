@@ -185,15 +185,8 @@ TextureDatabase::~TextureDatabase()
     residentTexels -= static_cast<int32_t>(EvictUntil(static_cast<uint32_t>(budget)));
     // Textures still referenced elsewhere outlive the database: they lose the database's reference and their link.
     for (TextureDatabaseEntry& e : entries) {
-        if (!(e.flags & TEXDB_AFFILIATE) && e.texture) {
-            if (e.State() == TEXDB_STATE_LOADED || e.State() == TEXDB_STATE_RELEASED_LOADED)
-                residentTexels -= static_cast<int32_t>(TexelsOf(e.texture));
-            SgTexture* texture = e.texture;
-            e.texture = nullptr;
-            if (texture->raster)
-                texture->raster->databaseEntry = nullptr;
-            SgTextureDestroy(texture);
-        }
+        if (!(e.flags & TEXDB_AFFILIATE) && e.texture)
+            SgTextureDestroy(DetachEntryTexture(e));
         GameFree(e.name);
         GameFree(e.affiliate);
     }
@@ -812,7 +805,25 @@ void TextureDatabase::UpdateResidency(bool force, float seconds)
 
 void TextureDatabase::ReleaseTextures()
 {
-    for (TextureDatabaseEntry& e : entries)
-        if (!(e.flags & TEXDB_AFFILIATE) && e.texture)
+    for (TextureDatabaseEntry& e : entries) {
+        if ((e.flags & TEXDB_AFFILIATE) || !e.texture)
+            continue;
+        // A texture someone else still holds leaves the database with its reference dropped, so that the
+        // database's own release at its destruction cannot drop that holder's reference a second time.
+        if (e.texture->refCount > 1)
+            SgTextureDestroy(DetachEntryTexture(e));
+        else
             SgTextureDestroy(e.texture);
+    }
+}
+
+SgTexture* TextureDatabase::DetachEntryTexture(TextureDatabaseEntry& e)
+{
+    if (e.State() == TEXDB_STATE_LOADED || e.State() == TEXDB_STATE_RELEASED_LOADED)
+        residentTexels -= static_cast<int32_t>(TexelsOf(e.texture));
+    SgTexture* texture = e.texture;
+    e.texture = nullptr;
+    if (texture->raster)
+        texture->raster->databaseEntry = nullptr;
+    return texture;
 }

@@ -190,6 +190,8 @@ public:
     uint32_t ProcessQueue(int32_t limit, int32_t list);
     void RequeueDrawn();
     void ReleaseTextures();
+    // Takes the entry's texture out of the database (its resident texels and its link) and answers it.
+    SgTexture* DetachEntryTexture(TextureDatabaseEntry& entry);
     SgTexture* SetEntryTexture(TextureDatabaseEntry& entry, const TextureDatabaseImage& image);
     SgRaster* CreateRasterFromImage(const TextureDatabaseImage& image, TextureDatabaseEntry& entry);
     void LoadSourcePng(TextureDatabaseEntry& entry, const char* path);

@@ -49,6 +49,12 @@ void CVehicleModelDef::Init()
     vehicleType = -1;
     wheelModelId = -1;
     bikeSteering = 999.99f;
+    // The colour and upgrade lists are filled by the data files after the definition is made; a definition made
+    // again (the store refilled for a new game) starts them empty, or the files' lines would pile up.
+    combinationCount = 0;
+    lastCombination = 0;
+    for (int16_t& u : upgrades)
+        u = -1;
 }
 
 void CVehicleModelDef::SetCurrentColours(uint8_t c1, uint8_t c2, uint8_t c3, uint8_t c4)

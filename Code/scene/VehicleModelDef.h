@@ -62,6 +62,8 @@ public:
     static constexpr uint8_t kNoForcedExtra = 254;
 
     SgMaterial* plateMaterial = nullptr;
+    SgTexture* sharedPlateTexture = nullptr;   // the plate every instance without text of its own shows
+    uint8_t ownLights = 0;                     // the model carries lights of its own
     char plateText[8] = {};
     uint8_t plateType = 255;
     char displayNameKey[8] = {};   // game name: the text key of the display name
@@ -131,6 +133,10 @@ public:
     void PrepareMaterials(SgClump* clump);
     // Writes back everything PrepareMaterials changed.
     static void RestoreMaterials();
+    // INTERIM: the dirt texture (0-15) of the model's dirt materials for the next draw: the materials keep theirs.
+    void SetDirtLevel(int32_t) {}
+    // INTERIM: the light level the model's materials are drawn with: they keep theirs.
+    void SetMaterialLighting(float) {}
 
     void SetCurrentColours(uint8_t c1, uint8_t c2, uint8_t c3, uint8_t c4);
     // Combination (step + last) mod count; all zero without combinations.

@@ -26,6 +26,7 @@
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptBrains.h"
 #include "Code/script/StreamedScriptStore.h"
+#include "Code/tasks/TaskLists.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsInput.h"
 
@@ -306,6 +307,7 @@ void CScriptEngine::Init()
     saveFlowDeadline = 0;
     saveFlowOneShot = 0;
     ResetTextLinesAndDrawItems();
+    CScriptTaskListTable::Init();
     const int32_t slot = CTextureDictPool::FindSlot("script");
     if (slot >= 0)
         CTextureDictPool::ClearSlot(slot);

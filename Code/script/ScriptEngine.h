@@ -11,6 +11,14 @@ struct CScriptModelName {
     int32_t modelId;
 };
 
+// A slot of one of the engine's own handle tables: a handle is index | generation << 16.
+struct CScriptHandleSlot {
+    uint8_t inUse;
+    uint8_t unused;
+    uint16_t generation;
+};
+static_assert(sizeof(CScriptHandleSlot) == 4);
+
 // The mission script engine: the script file, the thread records and their lists, the per-frame update.
 class CScriptEngine {
 public:
@@ -98,6 +106,9 @@ public:
     inline static uint8_t cutsceneSkipped = 0;
     // Deletes a ped, releasing what the script ties to it.
     static void DeletePed(CPedEntity* ped);
+    // INTERIM: the handle slots of the task sequences (kind 4); the task-list table saves and loads them, no command
+    // makes or checks a handle yet.
+    inline static CScriptHandleSlot taskSequenceSlots[64] = {};
     // INTERIM: the mission script's own model holds; none are recorded yet.
     static bool HoldsModel(int32_t) { return false; }
     // INTERIM: the player-mode word the script commands set; none sets it yet.

@@ -9,25 +9,57 @@ CTask* Bottom(CTask* task)
     return task;
 }
 
+CTask* FindInChain(CTask* top, int32_t type)
+{
+    for (CTask* t = top; t; t = t->GetChild())
+        if (t->GetTypeId() == type)
+            return t;
+    return nullptr;
+}
+
+// The slot is emptied before the chain goes, so destructors never see a slot holding a dying task.
+void DeleteSlot(CTask*& slot)
+{
+    CTask* task = slot;
+    slot = nullptr;
+    delete task;
+}
+
 } // namespace
 
-// INTERIM: the task manager's assignment: replace, build down, drop a chain that ends in no leaf.
+void CPedTaskManager::DeleteAll()
+{
+    for (CTask*& t : m_primary)
+        DeleteSlot(t);
+    for (CTask*& t : m_secondary)
+        DeleteSlot(t);
+}
+
+void CPedTaskManager::AbortAndDeleteAll()
+{
+    auto abortSlot = [this](CTask*& slot) {
+        if (slot && slot->RequestAbort(m_ped, ABORT_URGENCY_IMMEDIATE, nullptr))
+            DeleteSlot(slot);
+    };
+    for (CTask*& t : m_primary)
+        abortSlot(t);
+    for (CTask*& t : m_secondary)
+        abortSlot(t);
+}
+
 void CPedTaskManager::Assign(CTask*& slot, CTask* task)
 {
     if (slot == task)
         return;
-    delete slot;
+    DeleteSlot(slot);
     slot = task;
     if (!task)
         return;
     BuildDown(task);
-    if (!Bottom(slot)->IsLeaf()) {
-        delete slot;
-        slot = nullptr;
-    }
+    if (slot && !Bottom(slot)->IsLeaf())
+        DeleteSlot(slot);
 }
 
-// INTERIM: the task manager's primary assignment.
 void CPedTaskManager::AssignPrimary(CTask* task, int32_t slot, int32_t)
 {
     if (slot < 0 || slot >= kPrimarySlots) {
@@ -37,7 +69,6 @@ void CPedTaskManager::AssignPrimary(CTask* task, int32_t slot, int32_t)
     Assign(m_primary[slot], task);
 }
 
-// INTERIM: the task manager's secondary assignment.
 void CPedTaskManager::AssignSecondary(CTask* task, int32_t slot)
 {
     if (slot < 0 || slot >= kSecondarySlots) {
@@ -45,6 +76,16 @@ void CPedTaskManager::AssignSecondary(CTask* task, int32_t slot)
         return;
     }
     Assign(m_secondary[slot], task);
+}
+
+bool CPedTaskManager::IsSecondaryTask(const CTask* task) const
+{
+    if (!task)
+        return false;
+    for (const CTask* t : m_secondary)
+        if (t == task)
+            return true;
+    return false;
 }
 
 CTask* CPedTaskManager::CurrentPrimary() const
@@ -57,20 +98,31 @@ CTask* CPedTaskManager::CurrentPrimary() const
 
 CTask* CPedTaskManager::CurrentLeaf() const { return Bottom(CurrentPrimary()); }
 
-// INTERIM: the task manager's search by type.
+CTask* CPedTaskManager::LeafOfPrimary(int32_t slot) const { return Bottom(GetPrimary(slot)); }
+
 CTask* CPedTaskManager::FindCurrentTaskOfType(int32_t type) const
 {
-    for (CTask* t = CurrentPrimary(); t; t = t->GetChild())
-        if (t->GetTypeId() == type)
-            return t;
+    if (CTask* t = FindInChain(CurrentPrimary(), type))
+        return t;
     for (CTask* top : m_secondary)
-        for (CTask* t = top; t; t = t->GetChild())
-            if (t->GetTypeId() == type)
-                return t;
+        if (CTask* t = FindInChain(top, type))
+            return t;
     return nullptr;
 }
 
-// INTERIM: the task manager's timer suspension for an event response.
+CTask* CPedTaskManager::FindInPrimaryChainOfType(int32_t slot, int32_t type) const
+{
+    return FindInChain(GetPrimary(slot), type);
+}
+
+void CPedTaskManager::ClearEventResponse()
+{
+    if (m_primary[kSlotContactResponse])
+        DeleteSlot(m_primary[kSlotContactResponse]);
+    else
+        DeleteSlot(m_primary[kSlotEventResponse]);
+}
+
 void CPedTaskManager::SuspendTimers(const CEvent* event)
 {
     for (CTask* t : m_primary)
@@ -78,35 +130,7 @@ void CPedTaskManager::SuspendTimers(const CEvent* event)
             t->SuspendTimer(event);
 }
 
-// INTERIM: the task manager's clearing of a ped: a task that refuses an immediate abort stays.
-void CPedTaskManager::AbortAndDeleteAll()
-{
-    auto abortSlot = [this](CTask*& slot) {
-        if (slot && slot->RequestAbort(m_ped, ABORT_URGENCY_IMMEDIATE, nullptr)) {
-            delete slot;
-            slot = nullptr;
-        }
-    };
-    for (CTask*& t : m_primary)
-        abortSlot(t);
-    for (CTask*& t : m_secondary)
-        abortSlot(t);
-}
-
-void CPedTaskManager::DeleteAll()
-{
-    for (CTask*& t : m_primary) {
-        delete t;
-        t = nullptr;
-    }
-    for (CTask*& t : m_secondary) {
-        delete t;
-        t = nullptr;
-    }
-}
-
-// INTERIM: builds a chain down from a task: first children until a leaf; a task that cannot start counts as
-// finished and its parent is asked for the next child.
+// First children until a leaf; a task that makes none counts as finished and its parent is asked for the next.
 void CPedTaskManager::BuildDown(CTask* task)
 {
     while (task && !task->IsLeaf()) {
@@ -121,12 +145,10 @@ void CPedTaskManager::BuildDown(CTask* task)
     }
 }
 
-// INTERIM: the next child of the nearest ancestor that has one; ancestors that are complete lose their child.
 void CPedTaskManager::AdvanceChain(CTaskComplex* parent)
 {
     while (parent) {
-        CTask* next = parent->MakeNextChild(m_ped);
-        if (next) {
+        if (CTask* next = parent->MakeNextChild(m_ped)) {
             parent->SetChild(next);
             BuildDown(next);
             return;
@@ -136,74 +158,97 @@ void CPedTaskManager::AdvanceChain(CTaskComplex* parent)
     }
 }
 
-// INTERIM: each complex task of the chain, top down, may replace its child; a replaced child is asked to stop
-// urgently and deleted whatever it answers.
 void CPedTaskManager::SuperviseChain(CTask* top)
 {
     CTask* task = top;
     while (task && !task->IsLeaf()) {
         auto* complex = static_cast<CTaskComplex*>(task);
-        CTask* current = complex->child;
-        CTask* next = complex->SuperviseChild(m_ped);
-        if (next == current) {
-            task = current;
+        CTask* child = complex->child;
+        CTask* chosen = complex->SuperviseChild(m_ped);
+        if (chosen == child) {
+            task = child;
             continue;
         }
-        if (current)
-            current->RequestAbort(m_ped, ABORT_URGENCY_URGENT, nullptr);
-        complex->SetChild(next);
-        if (next)
-            BuildDown(next);
+        // The replaced child goes whatever it answers.
+        if (child)
+            child->RequestAbort(m_ped, ABORT_URGENCY_URGENT, nullptr);
+        complex->SetChild(chosen);
+        if (chosen)
+            BuildDown(chosen);
         return;
     }
 }
 
-// INTERIM: one pass over a chain: supervise, perform the leaf, advance when it finished. False when the chain did
-// not go on (the leaf is still running, or the chain was used up or broken and deleted).
-bool CPedTaskManager::StepChain(CTask*& slot, bool retryAdvance)
+void CPedTaskManager::UpdatePrimary(int32_t index)
 {
-    SuperviseChain(slot);
-    CTask* leaf = Bottom(slot);
-    if (!leaf->IsLeaf() && retryAdvance) {
-        AdvanceChain(leaf->parent);
-        leaf = Bottom(slot);
-    }
-    if (!leaf->IsLeaf()) {
-        delete slot;
-        slot = nullptr;
-        return false;
-    }
-    if (!static_cast<CTaskSimple*>(leaf)->Perform(m_ped))
-        return false;
-    AdvanceChain(leaf->parent);
-    if (slot->IsLeaf() || !slot->GetChild()) {
-        delete slot;
-        slot = nullptr;
-        return false;
-    }
-    return true;
-}
-
-// INTERIM: the task manager's frame.
-void CPedTaskManager::Update()
-{
-    CTask** current = nullptr;
-    for (CTask*& t : m_primary) {
-        if (t) {
-            current = &t;
-            break;
+    CTask*& slot = m_primary[index];
+    for (int32_t repeats = 0;; ++repeats) {
+        SuperviseChain(slot);
+        if (!slot)
+            return;
+        CTask* leaf = Bottom(slot);
+        if (!leaf->IsLeaf()) {
+            AdvanceChain(leaf->parent);
+            leaf = Bottom(slot);
+            if (!leaf->IsLeaf()) {
+                DeleteSlot(slot);
+                return;
+            }
         }
-    }
-    if (current) {
-        if (!Bottom(*current)->IsLeaf()) {
-            delete *current;
-            *current = nullptr;
+        CTask* const top = slot;
+        if (!static_cast<CTaskSimple*>(leaf)->Perform(m_ped) || slot != top)
+            return;
+        AdvanceChain(leaf->parent);
+        if (!slot->GetChild()) {
+            DeleteSlot(slot);
             return;
         }
-        for (int32_t repeats = 0; StepChain(*current, true) && repeats < kMaxRepeats; ++repeats) {
-        }
+        if (repeats >= kMaxRepeats)
+            return;
     }
-    for (CTask*& t : m_secondary)
-        while (t && StepChain(t, false)) {
+}
+
+// As the primary chain, without the second try at a chain that lost its leaf, and with the same bound on the leaves
+// performed in one frame so that a chain of leaves that finish at once cannot hold up the frame.
+void CPedTaskManager::UpdateSecondary(int32_t index)
+{
+    CTask*& slot = m_secondary[index];
+    for (int32_t repeats = 0;; ++repeats) {
+        SuperviseChain(slot);
+        if (!slot)
+            return;
+        CTask* leaf = Bottom(slot);
+        if (!leaf->IsLeaf()) {
+            DeleteSlot(slot);
+            return;
         }
+        CTask* const top = slot;
+        if (!static_cast<CTaskSimple*>(leaf)->Perform(m_ped) || slot != top)
+            return;
+        AdvanceChain(leaf->parent);
+        if (!slot->GetChild()) {
+            DeleteSlot(slot);
+            return;
+        }
+        if (repeats >= kMaxRepeats)
+            return;
+    }
+}
+
+void CPedTaskManager::Update()
+{
+    for (int32_t i = 0; i < kPrimarySlots; ++i) {
+        if (!m_primary[i])
+            continue;
+        // A chain found without a leaf costs the secondary chains their frame as well.
+        if (!Bottom(m_primary[i])->IsLeaf()) {
+            DeleteSlot(m_primary[i]);
+            return;
+        }
+        UpdatePrimary(i);
+        break;
+    }
+    for (int32_t i = 0; i < kSecondarySlots; ++i)
+        if (m_secondary[i])
+            UpdateSecondary(i);
 }

@@ -6,13 +6,29 @@
 class CPedEntity;
 class CEvent;
 
-// INTERIM: a ped's task manager: five primary slots by urgency and six secondary slots, each owning a task chain
-// that is kept built down to a leaf and stepped once per frame.
+// A ped's task slots. Five primary slots compete (only the lowest non-empty one runs); six secondary slots run side by
+// side with it. Each slot owns the top task of a chain that is kept built down to a leaf. A plain record inside the
+// ped's mind; game thread only.
 class CPedTaskManager {
 public:
     static constexpr int32_t kPrimarySlots = 5;
     static constexpr int32_t kSecondarySlots = 6;
-    static constexpr int32_t kSlotIk = 5;   // the IK controller
+
+    // Primary slots.
+    static constexpr int32_t kSlotPhysicalResponse = 0;
+    static constexpr int32_t kSlotContactResponse = 1;
+    static constexpr int32_t kSlotEventResponse = 2;
+    static constexpr int32_t kSlotPrimaryTask = 3;
+    static constexpr int32_t kSlotDefault = 4;
+    // Secondary slots.
+    static constexpr int32_t kSlotAttack = 0;
+    static constexpr int32_t kSlotCrouch = 1;
+    static constexpr int32_t kSlotSpeech = 2;
+    static constexpr int32_t kSlotFacial = 3;
+    static constexpr int32_t kSlotUpperBody = 4;
+    static constexpr int32_t kSlotIk = 5;
+
+    // Leaf Perform calls a chain may make in one frame: the first and 10 repeats.
     static constexpr int32_t kMaxRepeats = 10;
 
     explicit CPedTaskManager(CPedEntity* owner) : m_ped(owner) {}
@@ -20,30 +36,47 @@ public:
     CPedTaskManager(const CPedTaskManager&) = delete;
     CPedTaskManager& operator=(const CPedTaskManager&) = delete;
 
-    // Replaces the slot's task and builds its chain down to a leaf; a chain that ends in no leaf is deleted. An
-    // out-of-range slot drops the task.
-    void AssignPrimary(CTask* task, int32_t slot, int32_t flag);
+    // Deletes every task, primary 0-4 then secondary 0-5, without asking them.
+    void DeleteAll();
+    void Clear() { DeleteAll(); }
+    // In slot order each task is asked to stop at once; a task that agrees is deleted, one that refuses stays.
+    void AbortAndDeleteAll();
+
+    // Replaces the slot's task (assigning the task already there changes nothing) and builds its chain down to a leaf;
+    // a chain that ends in no leaf is deleted and the slot left empty. A task for a slot that does not exist is
+    // deleted. The third argument is not used.
+    void AssignPrimary(CTask* task, int32_t slot, int32_t unused = 0);
     void AssignSecondary(CTask* task, int32_t slot);
-    // The first non-null primary task, in slot order.
-    CTask* CurrentPrimary() const;
-    // The bottom of the current primary chain.
-    CTask* CurrentLeaf() const;
+
     CTask* GetPrimary(int32_t slot) const { return slot >= 0 && slot < kPrimarySlots ? m_primary[slot] : nullptr; }
     CTask* GetSecondary(int32_t slot) const
     {
         return slot >= 0 && slot < kSecondarySlots ? m_secondary[slot] : nullptr;
     }
-    // The first task of that type in the current primary chain, then in the secondary chains, top down.
+    // True when the task is the top task of a secondary slot.
+    bool IsSecondaryTask(const CTask* task) const;
+    // The top task of the lowest non-empty primary slot.
+    CTask* CurrentPrimary() const;
+    // The bottom of the current primary chain.
+    CTask* CurrentLeaf() const;
+    // The bottom of one primary slot's chain.
+    CTask* LeafOfPrimary(int32_t slot) const;
+    // The first task of the type in the current primary chain, then in secondary chains 0-5, each top down; tasks in
+    // primary slots behind the current one are not looked at.
     CTask* FindCurrentTaskOfType(int32_t type) const;
-    // SuspendTimer on the top task of each primary slot.
+    CTask* FindInPrimaryChainOfType(int32_t slot, int32_t type) const;
+    // Deletes the task of primary slot 1, or else that of slot 2; at most one.
+    void ClearEventResponse();
+    // SuspendTimer on the top task of each non-empty primary slot.
     void SuspendTimers(const CEvent* event);
-    // Each task is asked to stop at once; those that agree are deleted.
-    void AbortAndDeleteAll();
-    // Deletes every task without asking.
-    void DeleteAll();
-    void Clear() { DeleteAll(); }
-    // One frame: the current primary chain (up to 10 further leaves), then each secondary chain.
+
+    // One frame: the current primary chain (up to 11 leaf Perform calls), then each secondary chain.
     void Update();
+    // From the parent of a finished leaf (or of a task that made no first child): the nearest ancestor that has a
+    // next child gets it and the chain is built down from it; ancestors that are complete lose their child.
+    void AdvanceChain(CTaskComplex* parent);
+    // Lets each complex task of the chain, top down, replace its child.
+    void SuperviseChain(CTask* top);
 
 private:
     CPedEntity* m_ped;
@@ -52,8 +85,6 @@ private:
 
     void Assign(CTask*& slot, CTask* task);
     void BuildDown(CTask* task);
-    void AdvanceChain(CTaskComplex* parent);
-    void SuperviseChain(CTask* top);
-    // Runs supervision and the leaf; true when the leaf finished and the chain goes on.
-    bool StepChain(CTask*& slot, bool retryAdvance);
+    void UpdatePrimary(int32_t slot);
+    void UpdateSecondary(int32_t slot);
 };

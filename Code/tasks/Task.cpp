@@ -125,30 +125,27 @@ void CTaskSimpleWithAnim::AnimFinishedCB(CAnimBlendAssociation*, void* task)
 
 void CTaskTimer::Start(int32_t ms)
 {
-    start = static_cast<int32_t>(CFrameClock::gameTimeMs);
+    start = CFrameClock::gameTimeMs;
     interval = ms;
-    started = true;
+    started = 1;
 }
 
 bool CTaskTimer::IsDone()
 {
     if (!started)
         return false;
-    const int32_t now = static_cast<int32_t>(CFrameClock::gameTimeMs);
+    const uint32_t now = CFrameClock::gameTimeMs;
     if (restartPending) {
         start = now;
-        restartPending = false;
+        restartPending = 0;
     }
-    // A signed difference keeps the test right across the wrap of the game clock.
-    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start)) >= interval;
+    return static_cast<int32_t>(now - start) >= interval;
 }
 
 void CTaskTimer::Suspend()
 {
-    const int32_t now = static_cast<int32_t>(CFrameClock::gameTimeMs);
-    interval = static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(interval) -
-                                    static_cast<uint32_t>(now));
-    restartPending = true;
+    interval = static_cast<int32_t>(start + static_cast<uint32_t>(interval) - CFrameClock::gameTimeMs);
+    restartPending = 1;
 }
 
 void CTaskTimer::SuspendFor(const CEvent* event)
@@ -163,4 +160,10 @@ bool IsReachPointTask(const CTask* task)
         return false;
     const int32_t type = task->GetTypeId();
     return type == 900 || type == 926;
+}
+
+bool IsLiveTask(const void* task)
+{
+    const CEntityPool* pool = CEntityPools::ms_taskPool;
+    return task && pool && pool->IsInUse(pool->IndexOf(task));
 }

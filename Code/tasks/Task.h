@@ -98,15 +98,17 @@ public:
     static void AnimFinishedCB(CAnimBlendAssociation* association, void* task);
 };
 
-// The timer record that timed tasks embed. Times are game milliseconds.
+// The timer record that timed tasks embed. Times are game milliseconds; an interval of -1 runs out at once.
 struct CTaskTimer {
-    int32_t start = 0;
+    uint32_t start = 0;
     int32_t interval = 0;
-    bool started = false;
-    bool restartPending = false;
+    uint8_t started = 0;          // a timer never started is never over
+    uint8_t restartPending = 0;   // the next test first restarts the remaining interval at the current time
 
     void Start(int32_t ms);
-    // False until started; a pending restart begins the remaining interval now.
+    // False until started; a pending restart begins the remaining interval now. Over once now - start, taken modulo
+    // 2^32, has reached the interval: the same as now >= start + interval for every timer started at least
+    // |interval| ms into the game, and also right for a negative interval started earlier.
     bool IsDone();
     // Freezes the remaining time until the next query.
     void Suspend();
@@ -116,6 +118,8 @@ struct CTaskTimer {
 
 // True for the two go-to-point steps (900 and 926), whose target point the event and AI code read.
 bool IsReachPointTask(const CTask* task);
+// True when the pointer addresses a block of the task pool that is in use.
+bool IsLiveTask(const void* task);
 
 static_assert(sizeof(CTaskSimpleWithAnim) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplex) <= CEntityPools::kTaskSlotSize);

@@ -74,3 +74,35 @@ void CTaskSaveRecord::WriteEntityRef(const CWorldEntity* entity, EntityKinds acc
         break;
     }
 }
+
+bool CTaskSaveRecord::ReadValue(uint8_t* bytes, int32_t length)
+{
+    if (CSerialStream::syncFlag)
+        CSerialStream::ReadSyncCounter();
+    return CSerialStream::Read(bytes, length);
+}
+
+int32_t CTaskSaveRecord::ReadI32()
+{
+    uint8_t b[4] = {};
+    if (!ReadValue(b, 4))
+        return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+int16_t CTaskSaveRecord::ReadI16() { return static_cast<int16_t>(ReadU16()); }
+
+uint16_t CTaskSaveRecord::ReadU16()
+{
+    uint8_t b[2] = {};
+    if (!ReadValue(b, 2))
+        return 0;
+    return static_cast<uint16_t>(b[0] | b[1] << 8);
+}
+
+uint8_t CTaskSaveRecord::ReadU8()
+{
+    uint8_t b = 0;
+    return ReadValue(&b, 1) ? b : 0;
+}

@@ -9,7 +9,7 @@ class CWorldEntity;
 class CPedEntity;
 class CVehicleEntity;
 
-// The writer every task's save record goes through: values back to back, little-endian, each one preceded in the
+// The writer and reader every task's save record goes through: values back to back, little-endian, each one preceded in the
 // stream's sync mode by an explicit sync counter (besides the one the stream itself adds).
 class CTaskSaveRecord {
 public:
@@ -40,6 +40,14 @@ public:
     // The kind (0 none, else the entity's type) and, for a kind the record accepts, its pool handle.
     static void WriteEntityRef(const CWorldEntity* entity, EntityKinds accepted);
 
+    // The reading side, for the task factory: each value is taken after its explicit sync counter in sync mode. A
+    // value the stream cannot deliver reads as 0.
+    static int32_t ReadI32();
+    static int16_t ReadI16();
+    static uint16_t ReadU16();
+    static uint8_t ReadU8();
+
 private:
     static void WriteValue(const void* data, int32_t length);
+    static bool ReadValue(uint8_t* bytes, int32_t length);
 };

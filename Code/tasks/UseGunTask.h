@@ -1,7 +1,10 @@
 #pragma once
 
-// INTERIM: the gun task's two shared target pointers.
-class CTaskSimpleUseGun {
+#include "Code/tasks/Task.h"
+
+// INTERIM: the gun task (type 1017, secondary slot 0): its two shared target pointers and its reset; no gun task is
+// built yet.
+class CTaskSimpleUseGun : public CTaskSimple {
 public:
     // INTERIM: the current time and time step of the task's firing animation; no firing animation plays yet.
     static bool FiringAnimTimes(const void* task, float* time, float* step)
@@ -10,6 +13,8 @@ public:
         return false;
     }
     static void ClearSharedTargets();
+    // INTERIM: blends the fire anim out, returns the state to aiming and ends the arm pointing; nothing to reset yet.
+    void Reset(CPedEntity*) {}
     // INTERIM: whether a use-gun task (type 1017) aims at a target with its flag bit 1; no such task exists yet.
     static bool TargetsWithFlag1(const void* task)
     {

@@ -41,7 +41,13 @@ struct CCarHandling {
     uint32_t handlingFlags;  // value 32
     float value28;
     int32_t value30;
-    uint8_t value33, value34, value35;
+    uint8_t value33, value34;
+    uint8_t enterExitAnimGroup;   // value 35: the record of the vehicle's enter and exit animations
+
+    // The category byte (third byte of the model-flags word): its low four bits give the handling category.
+    uint8_t CategoryByte() const { return static_cast<uint8_t>(modelFlags >> 16); }
+    // The flag byte (second byte of the model-flags word): bit 0 no doors, bit 3 an open top.
+    uint8_t FlagByte() const { return static_cast<uint8_t>(modelFlags >> 8); }
 };
 
 struct CBikeHandling {

@@ -1,20 +1,461 @@
 #include "Code/vehicles/VehicleEntity.h"
 
-#include "Code/streaming/CollisionShape.h"
+#include <cstring>
 
-// INTERIM: the validity rule of the vehicle class.
-bool CVehicleEntity::IsLiveAndKind8OrColliding(const CWorldEntity* vehicle)
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/KillFrenzy.h"
+#include "Code/gameplay/RopeManager.h"
+#include "Code/hud/RadarMap.h"
+#include "Code/paths/TrafficControl.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgTexture.h"
+#include "Code/scene/VehicleModelDef.h"
+#include "Code/streaming/CollisionShape.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/NumberPlates.h"
+#include "Code/worldfx/VehicleReflection.h"
+
+namespace {
+
+constexpr int32_t kBlipKindVehicle = 1;
+constexpr int32_t kRenderStateCull = 20;
+constexpr float kBurningHealth = 250.0f;
+constexpr uint32_t kNotCountedFlag = 1u << 29;   // second entity flag word
+
+// Flag word at construction: bits 0-34 and 35-58 cleared, then these set.
+constexpr uint64_t kConstructionFlags = VehicleFlag::engineOn | VehicleFlag::handbrake |
+                                        VehicleFlag::entryRewardPending | VehicleFlag::canBeDamaged |
+                                        (1ull << 44) | (1ull << 46) | (1ull << 50) | (1ull << 53) |
+                                        VehicleFlag::hasWeakPoint;
+
+CCollisionShape s_collisionShapes[CVehicleEntity::kCollisionSlots];
+CVehicleCollisionSlot s_collisionSlots[CVehicleEntity::kCollisionSlots];
+
+CVehicleModelDef* VehicleModelOf(const CWorldEntity* e)
 {
-    const CEntityPool* pool = CEntityPools::ms_vehiclePool;
-    if (!vehicle || !pool || !pool->IsInUse(pool->IndexOf(vehicle)))
-        return false;
-    const CVehicleEntity* v = static_cast<const CVehicleEntity*>(vehicle);
-    return v->physicsClass == 8 || v->m_sectorLinks != nullptr;
+    CModelDef* model = CModelDefStore::Get(e->m_modelIndex);
+    return model && model->GetModelType() == 6 ? static_cast<CVehicleModelDef*>(model) : nullptr;
 }
 
-// INTERIM: the four private collision slots, without their owners.
+SgClump* ClumpOf(const CWorldEntity* e)
+{
+    if (!e->m_renderObject || *reinterpret_cast<const uint8_t*>(e->m_renderObject) != 2)
+        return nullptr;
+    return reinterpret_cast<SgClump*>(e->m_renderObject);
+}
+
+// Default drawing services.
+
+void SetRenderState(int32_t state, intptr_t value) { SgRenderStateSet(state, value); }
+
+// INTERIM: the car's pre-render hook (wheel and part display of the car class): nothing to prepare yet.
+void CarPreRender(CVehicleEntity*) {}
+
+// INTERIM: the car's post-render hook: nothing to undo yet.
+void CarPostRender(CVehicleEntity*) {}
+
+void ApplyMaterials(CVehicleEntity* v)
+{
+    CVehicleModelDef* model = VehicleModelOf(v);
+    if (!model)
+        return;
+    model->SetCurrentColours(v->colours[0], v->colours[1], v->colours[2], v->colours[3]);
+    SetVehicleLightStates(v);
+    CVehicleModelDef::ms_currentRemap = v->paintTexture;
+    model->PrepareMaterials(ClumpOf(v));
+}
+
+void RestoreMaterials(CVehicleEntity*) { CVehicleModelDef::RestoreMaterials(); }
+
+SgTexture* FindPaintTexture(const char* name) { return name ? SgTextureRead(name, nullptr) : nullptr; }
+
+void SetDirtLevel(CVehicleEntity* v, int32_t level)
+{
+    if (CVehicleModelDef* model = VehicleModelOf(v))
+        model->SetDirtLevel(level);
+}
+
+void SetReflectionFade(float fade) { CVehicleReflection::vehicleFade = fade; }
+
+void SetMaterialLighting(CVehicleEntity* v, float level)
+{
+    if (CVehicleModelDef* model = VehicleModelOf(v))
+        model->SetMaterialLighting(level);
+}
+
+// INTERIM: the timed glow of the lamps of models with lights of their own: no coronas yet.
+void LightGlow(CVehicleEntity*) {}
+
+void DrawVehicleBody(CVehicleEntity* v) { v->CWorldEntity::Draw(); }
+void DrawPed(CPedEntity* ped) { ped->Draw(); }
+void PrepareSeatedPed(CPedEntity* ped) { ped->PreDraw(); }
+int32_t RenderPassMode() { return CVehicleReflection::mode; }
+float EffectsLevel() { return static_cast<float>(CFxSystem::GetEffectsQuality()); }
+int32_t VisualQuality() { return CMobileSettings::GetValue(CMobileSettings::kVisualQuality); }
+float CameraDistance(const CVehicleEntity* v) { return (v->GetPosition() - CGameCamera::GetPosition()).Length(); }
+float DayNightBlend() { return CEnvironmentCycle::dayBalance; }
+
+bool HasOwnLights(const CVehicleEntity* v)
+{
+    const CVehicleModelDef* model = VehicleModelOf(v);
+    return model && model->ownLights;
+}
+
+} // namespace
+
+CVehicleDrawHooks CVehicleDrawHooks::Defaults()
+{
+    CVehicleDrawHooks h{};
+    h.setRenderState = SetRenderState;
+    h.carPreRender = CarPreRender;
+    h.carPostRender = CarPostRender;
+    h.applyMaterials = ApplyMaterials;
+    h.restoreMaterials = RestoreMaterials;
+    h.findPaintTexture = FindPaintTexture;
+    h.setDirtLevel = SetDirtLevel;
+    h.setReflectionFade = SetReflectionFade;
+    h.setMaterialLighting = SetMaterialLighting;
+    h.lightGlow = LightGlow;
+    h.drawVehicleBody = DrawVehicleBody;
+    h.drawPed = DrawPed;
+    h.prepareSeatedPed = PrepareSeatedPed;
+    h.renderPassMode = RenderPassMode;
+    h.effectsLevel = EffectsLevel;
+    h.visualQuality = VisualQuality;
+    h.cameraDistance = CameraDistance;
+    h.dayNightBlend = DayNightBlend;
+    h.hasOwnLights = HasOwnLights;
+    return h;
+}
+
+CVehicleDrawHooks CVehicleEntity::ms_drawHooks = CVehicleDrawHooks::Defaults();
+CVehicleEntity* CVehicleEntity::ms_specialVehicle = nullptr;
+
+CCollisionShape* CVehicleCollisionSlot::Shape() { return &s_collisionShapes[this - s_collisionSlots]; }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Pool
+
+void* CVehicleEntity::operator new(size_t) noexcept
+{
+    return CEntityPools::ms_vehiclePool ? CEntityPools::ms_vehiclePool->Allocate() : nullptr;
+}
+
+void CVehicleEntity::operator delete(void* p)
+{
+    if (CEntityPools::ms_vehiclePool)
+        CEntityPools::ms_vehiclePool->Release(p);
+}
+
+void* CVehicleEntity::AllocAtHandle(int32_t handle)
+{
+    CEntityPool* pool = CEntityPools::ms_vehiclePool;
+    if (!pool || handle < 0)
+        return nullptr;
+    // The index comes from a save: one outside the pool, or a slot already taken, fails the load.
+    const int32_t index = handle >> 8;
+    if (index >= pool->m_count || pool->IsInUse(index))
+        return nullptr;
+    if (!pool->ClaimHandle(handle))
+        return nullptr;
+    return pool->Slot(index);
+}
+
+void CVehicleEntity::FreeSlot(void* p) { operator delete(p); }
+
 CCollisionShape* CVehicleEntity::CollisionSlotShape(int32_t slot)
 {
-    static CCollisionShape slots[kCollisionSlots];
-    return slot >= 0 && slot < kCollisionSlots ? &slots[slot] : nullptr;
+    return slot >= 0 && slot < kCollisionSlots ? &s_collisionShapes[slot] : nullptr;
+}
+
+CVehicleCollisionSlot& CVehicleEntity::CollisionSlotRecord(int32_t slot) { return s_collisionSlots[slot]; }
+
+void CVehicleEntity::ShutdownCollisionSlots()
+{
+    for (CCollisionShape& shape : s_collisionShapes)
+        if (shape.data)
+            shape.RemoveData();
+}
+
+void CVehicleEntity::Retrack(CWorldEntity** slot, CWorldEntity* entity)
+{
+    if (*slot == entity)
+        return;
+    if (*slot)
+        (*slot)->UntrackPointer(slot);
+    *slot = entity ? entity->TrackPointer(slot) : nullptr;
+}
+
+void CVehicleEntity::SetSpecialVehicle(CVehicleEntity* vehicle) { Track(ms_specialVehicle, vehicle); }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Construction and destruction
+
+CVehicleEntity::CVehicleEntity(uint8_t source)
+{
+    const uint32_t now = CFrameClock::gameTimeMs;
+    driveState.InitTimes(now);
+    for (int16_t& u : upgrades)
+        u = -1;
+    vehicleFlags = kConstructionFlags;
+    dirtLevel = static_cast<float>(GameRandom() % 15);
+    creationTime = now;
+
+    SetType(ENTITY_TYPE_VEHICLE);
+    m_flags |= ENTITY_FLAG_PREPARE_DRAW;
+    m_physicalFlags |= PHYS_KEEP_TOUCHED_LIST;
+
+    creationSource = source;
+    CTrafficControl::CountVehicle(this, false);
+}
+
+CVehicleEntity::~CVehicleEntity()
+{
+    hornTimer = 0;
+    // Steps 1 and 2: the paint variant, the model's materials, the upgrades and the drawable.
+    CVehicleEntity::DestroyDrawable();
+
+    if (CEntityPools::ms_vehiclePool) {
+        const int32_t handle = CEntityPools::VehicleHandle(this);
+        if (handle >= 0)
+            CRadarMap::RemoveBlipsForEntity(kBlipKindVehicle, handle);
+    }
+
+    if (driver)
+        driver->MarkForRemoval();
+    for (CPedEntity* p : passengers)
+        if (p)
+            p->MarkForRemoval();
+
+    if (fire) {
+        fire->PutOut();
+        fire = nullptr;
+    }
+
+    CTrafficControl::CountVehicle(this, true);
+    if (vehicleFlags & VehicleFlag::countedAsMedic) {
+        if (CTrafficControl::ambulances > 0)
+            --CTrafficControl::ambulances;
+        vehicleFlags &= ~VehicleFlag::countedAsMedic;
+    }
+    if (vehicleFlags & VehicleFlag::countedAsFirefighter) {
+        if (CTrafficControl::fireEngines > 0)
+            --CTrafficControl::fireEngines;
+        vehicleFlags &= ~VehicleFlag::countedAsFirefighter;
+    }
+
+    if (collisionSlot >= 0 && collisionSlot < kCollisionSlots)
+        Track(s_collisionSlots[collisionSlot].owner, static_cast<CVehicleEntity*>(nullptr));
+    collisionSlot = -1;
+
+    for (CFxInstance** fx : {&engineSmokeFx, &fireFx, &exhaustFx}) {
+        if (*fx) {
+            CFxInstance::Destroy(*fx);
+            *fx = nullptr;
+        }
+    }
+    if (plateTexture) {
+        SgTextureDestroy(plateTexture);
+        plateTexture = nullptr;
+    }
+
+    const int32_t rope = CRopeManager::FindRopeForEntity(this);
+    if (rope >= 0)
+        CRopeManager::ReleaseLoad(rope);
+
+    if (!(m_physicalFlags & kNotCountedFlag) && health < kBurningHealth)
+        CKillFrenzy::RecordVehicleDestroyed(this, false);
+
+    // The references this vehicle holds go with it, so that no entity clears a slot in a freed vehicle.
+    Track(driver, static_cast<CPedEntity*>(nullptr));
+    for (CPedEntity*& p : passengers)
+        Track(p, static_cast<CPedEntity*>(nullptr));
+    Track(tower, static_cast<CVehicleEntity*>(nullptr));
+    Track(towed, static_cast<CVehicleEntity*>(nullptr));
+    Track(blowUpCulprit, static_cast<CWorldEntity*>(nullptr));
+    Track(lastDamageEntity, static_cast<CWorldEntity*>(nullptr));
+    driveState.ReleaseReferences();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Model and drawable
+
+void CVehicleEntity::SetModel(int32_t index)
+{
+    CWorldEntity::SetModel(index);
+    CVehicleModelDef* model = VehicleModelOf(this);
+    if (model && model->plateMaterial) {
+        if (const char* text = model->GetPlateText()) {
+            char copy[9] = {};
+            std::memcpy(copy, text, 8);
+            plateTexture = CNumberPlates::BuildPlateTexture(copy, model->plateType);
+            model->SetPlateText(nullptr);
+            model->plateType = 255;
+        } else if (model->sharedPlateTexture) {
+            plateTexture = model->sharedPlateTexture;
+            SgTextureAddRef(plateTexture);
+        }
+    }
+    extras[0] = CVehicleModelDef::ms_lastExtras[0];
+    extras[1] = CVehicleModelDef::ms_lastExtras[1];
+    maxPassengers = static_cast<uint8_t>(CVehicleModelDef::GetPassengerPlaces(index));
+    SetVehicleFlag(VehicleFlag::isRemoteControlModel,
+                   index == 441 || index == 464 || index == 465 || index == 501 || index == 564);
+    if (index == 476 || index == 513)
+        builtInWeapon = 1;
+    else if (index == 511)
+        builtInWeapon = 2;
+    else if (index == 520 || index == 576)
+        builtInWeapon = 3;
+}
+
+void CVehicleEntity::DestroyDrawable()
+{
+    paintVariant = nullptr;
+    pendingPaintVariant = nullptr;
+    paintTexture = nullptr;
+    if (m_renderObject)
+        ms_drawHooks.restoreMaterials(this);
+    for (int16_t& u : upgrades)
+        u = -1;
+    CWorldEntity::DestroyDrawable();
+}
+
+float CVehicleEntity::RideHeight()
+{
+    const CCollisionShape* shape = GetCollisionShape();
+    return shape ? -shape->box.min.z : 0.0f;
+}
+
+bool CVehicleEntity::TowHookPosition(CVec3& out, bool asked)
+{
+    if (!asked)
+        return false;
+    const CCollisionShape* shape = GetCollisionShape();
+    const float y = (shape ? shape->box.max.y : 0.0f) + 1.0f;
+    out = MultiplyPoint(GetFullMatrix(), CVec3(0.0f, y, 0.0f));
+    return true;
+}
+
+bool CVehicleEntity::TowCouplingPosition(CVec3& out, bool asked)
+{
+    if (!asked)
+        return false;
+    const CCollisionShape* shape = GetCollisionShape();
+    const float y = (shape ? shape->box.min.y : 0.0f) - 1.0f;
+    out = MultiplyPoint(GetFullMatrix(), CVec3(0.0f, y, 0.0f));
+    return true;
+}
+
+// INTERIM: the door driven by an enter or exit animation (upgrades and seat animations): no doors move yet.
+void CVehicleEntity::DriveDoorByAnim(CPedEntity*, int32_t, int32_t, float) {}
+
+// INTERIM: the seat animation choice of a seated ped (upgrades and seat animations): none is chosen yet.
+void CVehicleEntity::ChooseSeatAnims(CPedEntity*, int32_t) {}
+
+// INTERIM: the vehicle save record of the save-game writer: nothing is written yet.
+void CVehicleEntity::SaveState() {}
+
+// INTERIM: the vehicle save record of the save-game reader: nothing is read yet.
+void CVehicleEntity::LoadState() {}
+
+// INTERIM: the put-out-and-repair of the damage rules; the car's engine damage is not touched yet.
+void CVehicleEntity::ExtinguishAndRepair()
+{
+    if (GetStatus() != VEHICLE_STATUS_WRECKED && health < 300.0f)
+        health = 300.0f;
+    if (fire) {
+        fire->PutOut();
+        fire = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Drawing
+
+void CVehicleEntity::PrepareDraw()
+{
+    if (vehicleKind != 6) {
+        const float d = ms_drawHooks.dayNightBlend();
+        float sum = 0.0f;
+        for (uint8_t level : wheelLightLevels)
+            sum += (level >> 4) * 0.5f / 15.0f * d + (level & 15) * 0.5f / 15.0f * (1.0f - d);
+        m_lightLevel = sum / 4.0f;
+    }
+    if (driver && driver->pedState == PED_DRIVING)
+        ms_drawHooks.prepareSeatedPed(driver);
+    for (CPedEntity* p : passengers)
+        if (p && p->pedState == PED_DRIVING)
+            ms_drawHooks.prepareSeatedPed(p);
+    if (ms_drawHooks.hasOwnLights(this))
+        ms_drawHooks.lightGlow(this);
+    lightBits = static_cast<uint8_t>(lightBits & ~0x0F);
+    ms_drawHooks.setMaterialLighting(this, m_lightLevel * 0.4f);
+}
+
+void CVehicleEntity::BeginRender()
+{
+    ms_drawHooks.setRenderState(kRenderStateCull, 1);
+    if (physicsClass == 0)
+        ms_drawHooks.carPreRender(this);
+    if (pendingPaintVariant) {
+        paintVariant = pendingPaintVariant;
+        pendingPaintVariant = nullptr;
+        paintTexture = ms_drawHooks.findPaintTexture(paintVariant);
+        if (!(vehicleFlags & VehicleFlag::keepPrimaryColour))
+            colours[0] = 1;
+    } else {
+        vehicleFlags &= ~VehicleFlag::keepPrimaryColour;
+    }
+    ms_drawHooks.applyMaterials(this);
+}
+
+void CVehicleEntity::Draw()
+{
+    if (ms_drawHooks.renderPassMode() == 3)
+        return;
+    if (ms_drawHooks.effectsLevel() > 0.0f)
+        ms_drawHooks.setDirtLevel(this, static_cast<int32_t>(dirtLevel) % 16);
+    const float d = ms_drawHooks.cameraDistance(this);
+    float fade = 0.0f;
+    switch (ms_drawHooks.visualQuality()) {
+    case 1:
+        fade = (d - 5.0f) / 5.0f;
+        break;
+    case 2:
+        fade = (d - 10.0f) / 20.0f;
+        break;
+    case 3:
+        fade = (d - 20.0f) / 30.0f;
+        break;
+    default:
+        break;
+    }
+    ms_drawHooks.setReflectionFade(fade);
+    ms_drawHooks.drawVehicleBody(this);
+}
+
+void CVehicleEntity::EndRender()
+{
+    ms_drawHooks.setRenderState(kRenderStateCull, 2);
+    ms_drawHooks.restoreMaterials(this);
+    if (physicsClass == 0)
+        ms_drawHooks.carPostRender(this);
+}
+
+void CVehicleEntity::DrawOccupants()
+{
+    if (driver && driver->pedState == PED_DRIVING)
+        ms_drawHooks.drawPed(driver);
+    for (CPedEntity* p : passengers)
+        if (p && p->pedState == PED_DRIVING)
+            ms_drawHooks.drawPed(p);
 }

@@ -4,120 +4,362 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/PhysicalEntity.h"
+#include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/paths/VehicleDriveState.h"
 #include "Code/vehicles/VehicleDamage.h"
 
 class CPedEntity;
 class CCollisionShape;
+class CFireInstance;
+struct CCarHandling;
+struct CFxInstance;
+struct SgTexture;
 struct SgFrame;
+class CVehicleEntity;
 
-// INTERIM: the vehicle entity; only the fields and operations the game core reads.
+// Vehicle statuses (the entity status bits).
+enum : uint8_t {
+    VEHICLE_STATUS_PLAYER = 0,
+    VEHICLE_STATUS_TRAFFIC = 2,
+    VEHICLE_STATUS_PHYSICS = 3,
+    VEHICLE_STATUS_ABANDONED = 4,
+    VEHICLE_STATUS_WRECKED = 5,
+    VEHICLE_STATUS_RAILS = 6,
+    VEHICLE_STATUS_REMOTE = 8,
+    VEHICLE_STATUS_PLAYER_REMOTE_HOME = 9,
+    VEHICLE_STATUS_TOWED = 10,
+    VEHICLE_STATUS_PHYSICS_FROZEN = 12,
+};
+
+// Bits of the 64-bit vehicle flag word.
+namespace VehicleFlag {
+constexpr uint64_t countedAsPolice = 1ull << 0;
+constexpr uint64_t countedAsMedic = 1ull << 1;
+constexpr uint64_t countedAsFirefighter = 1ull << 2;
+constexpr uint64_t placedVehicle = 1ull << 3;
+constexpr uint64_t engineOn = 1ull << 4;
+constexpr uint64_t handbrake = 1ull << 5;
+constexpr uint64_t lightsOn = 1ull << 6;
+constexpr uint64_t entryRewardPending = 1ull << 7;
+constexpr uint64_t anyFreeSeatFromFront = 1ull << 9;
+constexpr uint64_t lowSeating = 1ull << 11;
+constexpr uint64_t showsPartDamage = 1ull << 16;
+constexpr uint64_t fadeOutForRemoval = 1ull << 18;
+constexpr uint64_t roadBlockCrewPending = 1ull << 20;
+constexpr uint64_t canBeDamaged = 1ull << 21;
+constexpr uint64_t occupantsCreated = 1ull << 22;
+constexpr uint64_t convoyFollower = 1ull << 27;
+constexpr uint64_t copCreatedByTraffic = 1ull << 32;
+constexpr uint64_t pullingOver = 1ull << 34;
+constexpr uint64_t hadDriver = 1ull << 37;
+constexpr uint64_t chasingCop = 1ull << 38;
+constexpr uint64_t isRemoteControlModel = 1ull << 39;
+constexpr uint64_t engineLockedOff = 1ull << 41;
+constexpr uint64_t sirenOn = 1ull << 47;
+constexpr uint64_t recklessDriver = 1ull << 51;
+constexpr uint64_t hasWeakPoint = 1ull << 54;
+constexpr uint64_t keepPrimaryColour = 1ull << 58;
+} // namespace VehicleFlag
+
+// Door-lock states.
+enum : int32_t {
+    DOOR_LOCK_NONE = 0,
+    DOOR_LOCK_UNLOCKED = 1,
+    DOOR_LOCK_LOCKED = 2,
+    DOOR_LOCK_LOCKED_FOR_PLAYER = 3,
+    DOOR_LOCK_LOCKED_PLAYER_EXIT = 4,
+    DOOR_LOCK_POLICE = 5,
+    DOOR_LOCK_DOORS_SHUT = 6,
+    DOOR_LOCK_LOCKED_SWINGING = 7,
+};
+
+// A collision shape of its own that a vehicle may hold: four for the whole run.
+struct CVehicleCollisionSlot {
+    CCollisionShape* Shape();
+    CVehicleEntity* owner = nullptr;   // tracked
+    float scale = 100.0f;
+    void* extra[2] = {};
+};
+
+// The renderer and model services the vehicle's drawing reaches through; tests replace them with recording fakes.
+struct CVehicleDrawHooks {
+    void (*setRenderState)(int32_t state, intptr_t value);
+    void (*carPreRender)(CVehicleEntity* car);
+    void (*carPostRender)(CVehicleEntity* car);
+    // Hands the colours, lamps and paint texture to the model's materials / writes back what was overridden.
+    void (*applyMaterials)(CVehicleEntity* vehicle);
+    void (*restoreMaterials)(CVehicleEntity* vehicle);
+    SgTexture* (*findPaintTexture)(const char* name);
+    void (*setDirtLevel)(CVehicleEntity* vehicle, int32_t level);
+    void (*setReflectionFade)(float fade);
+    void (*setMaterialLighting)(CVehicleEntity* vehicle, float level);
+    void (*lightGlow)(CVehicleEntity* vehicle);
+    void (*drawVehicleBody)(CVehicleEntity* vehicle);   // the inherited draw
+    void (*drawPed)(CPedEntity* ped);
+    void (*prepareSeatedPed)(CPedEntity* ped);
+    int32_t (*renderPassMode)();
+    float (*effectsLevel)();
+    int32_t (*visualQuality)();
+    float (*cameraDistance)(const CVehicleEntity* vehicle);
+    float (*dayNightBlend)();
+    bool (*hasOwnLights)(const CVehicleEntity* vehicle);
+
+    static CVehicleDrawHooks Defaults();
+};
+
+// The base of every vehicle: cars and their kinds, two-wheelers, boats and train carriages. One pool slot holds the
+// whole record of a vehicle with its subclass fields; the pool has 110 slots.
 class CVehicleEntity : public CPhysicalEntity {
 public:
-    uint8_t ownerKind = 1;        // 1 random, 2 script, 3 temporary
-    uint8_t physicsClass = 0;     // 6 train
-    uint8_t vehicleKind = 0;
-    uint32_t vehicleFlags = 0;
-    // INTERIM: the marks a police officer puts on a suspect's vehicle (a byte and flag bit 38); kept, nothing reads
-    // them yet.
+    static constexpr int32_t kPoolSize = 110;
+    static constexpr int32_t kSeats = 8;
+    static constexpr int32_t kUpgradeSlots = 15;
+    // INTERIM: the byte a police officer sets to 255 on a tracked suspect's vehicle; kept, nothing reads it yet.
     uint8_t suspectByte = 0;
-    uint8_t suspectFlag38 = 0;
-    CPedEntity* driver = nullptr;
-    CVehicleDriveState driveState;
-
-    CVehicleEntity() { SetType(ENTITY_TYPE_VEHICLE); }
-    // INTERIM: the vehicle's own collision slot (-1 none) and the slots' shapes, which stand for the model's shape.
     static constexpr int32_t kCollisionSlots = 4;
+
+    CVehicleSoundEmitter soundEmitter;
+    CCarHandling* handling = nullptr;
+    void* specialHandling = nullptr;
+    uint32_t handlingFlags = 0;
+    CVehicleDriveState driveState;
+    uint64_t vehicleFlags = 0;
+    uint32_t creationTime = 0;
+    uint8_t colours[4] = {};
+    uint8_t extras[2] = {};
+    int16_t upgrades[kUpgradeSlots];
+    float upgradeFactor = 1.0f;
+    uint16_t hornTimer = 0;
+    uint16_t pathSeed = 0;
+    CPedEntity* driver = nullptr;                // tracked
+    CPedEntity* passengers[kSeats] = {};         // tracked
+    uint8_t passengerCount = 0;
+    uint8_t pedsAtDoors = 0;
+    uint8_t doorsEntering = 0;
+    uint8_t doorsLeaving = 0;
+    uint8_t maxPassengers = kSeats;
+    int8_t nitroCharges = 0;
     int8_t collisionSlot = -1;
-    static CCollisionShape* CollisionSlotShape(int32_t slot);
-    // INTERIM: a live slot of the vehicle pool whose vehicle is of physics class 8 or is in the world.
-    static bool IsLiveAndKind8OrColliding(const CWorldEntity* vehicle);
+    CWorldEntity* groundEntity = nullptr;
+    CFireInstance* fire = nullptr;
+    float steerAngle = 0.0f;
+    float rearSteerAngle = 0.0f;
+    float gasPedal = 0.0f;
+    float brakePedal = 0.0f;
+    uint8_t creationSource = 0;
+    uint16_t cullDistance = 0;
+    uint8_t bombState = 0;
+    uint8_t weaponState = 0;
+    uint8_t roadBlockSide = 0;
+    uint8_t roadBlockCrew = 0;
+    float dirtLevel = 0.0f;
+    uint8_t gear = 1;
+    float health = 1000.0f;
+    CVehicleEntity* tower = nullptr;             // tracked
+    CVehicleEntity* towed = nullptr;             // tracked
+    uint8_t flareRequest = 0;
+    CPedEntity* bombOwner = nullptr;
+    uint32_t lastDrawTime = 0;
+    uint32_t lastShotTime = 0;
+    uint32_t wreckTime = 0;
+    uint16_t stillTime = 0;
+    uint16_t blowUpTimer = 0;
+    CWorldEntity* blowUpCulprit = nullptr;       // tracked
+    int32_t doorLock = DOOR_LOCK_UNLOCKED;
+    uint32_t lastLaunchTime1 = 0;
+    uint32_t lastLaunchTime2 = 0;
+    uint32_t nextShotTime = 0;
+    uint8_t lastDamageWeapon = 255;
+    CWorldEntity* lastDamageEntity = nullptr;    // tracked
+    uint8_t builtInWeapon = 0;
+    int32_t hornLevel = 0;
+    uint8_t hornCooldown = 0;
+    uint8_t steerWobbleState = 0;
+    uint8_t pedSpotBits = 0;
+    uint8_t groundLightFront = 0;
+    uint8_t groundLightRear = 0;
+    uint8_t wheelLightLevels[4] = {0x48, 0x48, 0x48, 0x48};
+    CFxInstance* engineSmokeFx = nullptr;
+    CFxInstance* fireFx = nullptr;
+    CFxInstance* exhaustFx = nullptr;
+    uint8_t lightBits = 0;
+    SgTexture* plateTexture = nullptr;
+    float steerInput = 0.0f;
+    int32_t physicsClass = 0;
+    int32_t vehicleKind = 0;
+    const char* paintVariant = nullptr;
+    const char* pendingPaintVariant = nullptr;
+    SgTexture* paintTexture = nullptr;
+
     // INTERIM: a bike's lean about its forward axis (radians), and the carrier's frame that objects attach to (the
     // model-530 carrier's), null when it has none.
     float leanAngle = 0.0f;
     SgFrame* attachmentFrame = nullptr;
-    // INTERIM: the creation source (1 random traffic, 2 script, 3 parked-car spawner, 4 trains and helicopters), kept
-    // in the owner kind until the vehicle record names it.
-    uint8_t GetCreationSource() const { return ownerKind; }
-    // INTERIM: the base vehicle's blow-up does nothing.
-    virtual void BlowUp(CPedEntity*) {}
-    // INTERIM: drops the vehicle's own references to an entity about to be destroyed; the base vehicle holds none.
-    virtual void ForgetEntity(CWorldEntity*) {}
-    // INTERIM: the extra line-test shape of the vehicle classes; the base vehicle builds none.
-    virtual bool FillLineTestShape(CCollisionShape&) { return false; }
-
-    // INTERIM: the vehicle facts the player process reads: handling type (0 car, 5 boat, 9 motorbike), wheel contacts
-    // (front left, rear left, front right, rear right), the stunt condition and the fare word.
-    uint8_t handlingType = 0;
+    // INTERIM: facts of the car and two-wheeler classes the player process reads: wheel contacts (front left, rear
+    // left, front right, rear right), the stunt condition and the fare word.
     uint8_t wheelOnGround[4] = {1, 1, 1, 1};
     uint8_t stuntCondition = 1;
     uint16_t fareWord = 0;
-
-    // INTERIM: the vehicle facts the enter-exit step reads: the lock word (4 locked for the player), the handling
-    // category (1..5, 0 none), the vehicle towing this one, whether it may be entered and whether an entry point can
-    // be reached, and the answers of the two exit tests.
-    uint32_t lockWord = 0;
-    uint8_t handlingCategory = 0;
-    CVehicleEntity* towingVehicle = nullptr;
+    // INTERIM: the door and seat access answers the enter step reads: whether the vehicle may be entered and whether
+    // an entry point can be reached.
     uint8_t enterable = 1;
     uint8_t entryReachable = 1;
-    uint8_t stillEnough = 1;
-    uint8_t slowEnough = 1;
-    int32_t slowForExitCalls = 0;
+    // INTERIM: the car's damage state and its damage timer.
     CVehicleDamage damage;
     uint16_t damageTimer = 0;
-    bool CanBeEntered() const { return enterable != 0; }
-    int32_t HandlingCategory() const { return handlingCategory; }
-    virtual bool IsStillForExit(int32_t) { return stillEnough != 0; }
-    // INTERIM: answers as set; each refusal is counted where the real one would damp the vehicle's speeds.
-    virtual bool SlowForExit()
-    {
-        ++slowForExitCalls;
-        return slowEnough != 0;
-    }
-
-    // INTERIM: the driver test and the status word (4 while a parachute mission tests it), kept as set.
-    bool IsDrivenBy(const CPedEntity* ped) const { return ped && driver == ped; }
+    // INTERIM: the status word the pad tests during one mission.
     uint8_t statusWord = 0;
 
-    // INTERIM: the vehicle facts the area operations read and write.
-    float health = 1000.0f;
-    CPedEntity* passengers[8] = {};
-    uint8_t bombState = 0;            // three bits; 3 an armed remote bomb
-    CPedEntity* bombOwner = nullptr;
-    CWorldEntity* bombTrigger = nullptr;
-    int32_t bombTimer = 0;
-    uint8_t burning = 0;
-    int32_t autopilotMission = 0;
-    uint8_t autopilotTempAction = 0;
-    uint32_t autopilotTempActionUntil = 0;
-    // INTERIM: weapon damage only lowers the health.
-    virtual void TakeWeaponDamage(CWorldEntity*, int32_t, float amount) { health -= amount; }
-    // INTERIM: the blast reaction of the vehicle kinds with loose parts: none.
-    virtual void BlastReaction(const CVec3&, const CVec3&, int32_t, float) {}
-    // INTERIM: a vehicle's own moving-part speed at a contact: none.
-    static CVec3 ContactPointSpeed(const CWorldEntity*, const CVec3&) { return CVec3(0, 0, 0); }
-    // INTERIM: the fire-and-health reset puts the fire out and restores full health.
-    void ResetFireAndHealth()
+    // Pool and life cycle. A full pool gives null; every creator checks it.
+    static void* operator new(size_t) noexcept;
+    static void operator delete(void* p);
+    // Save loading: takes exactly the slot of a saved handle with its reuse counter; null when the slot lies outside
+    // the pool or is in use.
+    static void* AllocAtHandle(int32_t handle);
+    // Frees a slot without destroying a vehicle in it (a half-built vehicle of a failed load).
+    static void FreeSlot(void* p);
+    // Releases the data of every private collision slot (game shut-down).
+    static void ShutdownCollisionSlots();
+    static CCollisionShape* CollisionSlotShape(int32_t slot);
+    static CVehicleCollisionSlot& CollisionSlotRecord(int32_t slot);
+
+    // The base is only built by the subclasses, which set the physics class and vehicle kind.
+    explicit CVehicleEntity(uint8_t creationSource = 1);
+    ~CVehicleEntity() override;
+
+    // World entity operations.
+    void SetModel(int32_t index) override;
+    void DestroyDrawable() override;
+    void PrepareDraw() override;
+    void Draw() override;
+
+    // The vehicle operations the subclasses override.
+    virtual void ResolveCollisions() {}
+    virtual void ProcessPlayerControls(int32_t) {}
+    virtual void PartPosition(int32_t, CVec3&) {}
+    virtual bool HasPart(int32_t) { return false; }
+    virtual void SetDoorOpening(int32_t, float, bool) {}
+    virtual void DriveDoorByAnim(CPedEntity* ped, int32_t doorId, int32_t animId, float animTime);
+    virtual float DoorOpenAmount(int32_t) { return 0.0f; }
+    virtual bool IsDoorPassable(int32_t) { return false; }
+    virtual bool IsDoorFullyOpen(int32_t) { return false; }
+    virtual bool IsDoorShut(int32_t) { return false; }
+    virtual bool IsDoorMissing(int32_t) { return false; }
+    virtual float DoorOpenAmountById(int32_t) { return 0.0f; }
+    virtual bool IsDoorPassableById(int32_t) { return false; }
+    virtual bool IsDoorFullyOpenById(int32_t) { return false; }
+    virtual bool IsDoorShutById(int32_t) { return false; }
+    virtual bool IsDoorMissingById(int32_t) { return false; }
+    virtual bool HasBothExtras() { return false; }
+    virtual void ForgetEntity(CWorldEntity*) {}
+    virtual void Wreck(CWorldEntity*, bool) {}
+    virtual void WreckQuietly() {}
+    virtual bool BuildWheelSpheres(CCollisionShape&) { return false; }
+    virtual bool PunctureTyre(int32_t, bool) { return false; }
+    virtual bool HasWheels() { return false; }
+    virtual void ChooseSeatAnims(CPedEntity* ped, int32_t radioState);
+    virtual void* GetTwoWheelerState() { return nullptr; }
+    virtual void BuildWheelProbeLines() {}
+    virtual CVec3 MovingPartVelocity(const CVec3&) const { return CVec3(0.0f, 0.0f, 0.0f); }
+    virtual void Repair() {}
+    virtual void ShowPartDamage() {}
+    virtual void UpdateWheelsForDraw() {}
+    virtual float RideHeight();
+    virtual void RandomHornOrSpeech() {}
+    virtual int32_t WheelsOnGround() { return 4; }
+    virtual void ApplyImpactDamage() {}
+    virtual bool IsAtRest(bool ignoreLinear);
+    virtual bool CanLeaveNow(CPedEntity* ped);
+    virtual bool TowHookPosition(CVec3& out, bool asked);
+    virtual bool TowCouplingPosition(CVec3& out, bool asked);
+    virtual bool AttachToTower(CVehicleEntity*, bool) { return false; }
+    virtual bool DetachFromTower(bool) { return false; }
+    virtual float WheelWidth(bool) { return 0.25f; }
+    virtual void SaveState();
+    virtual void LoadState();
+
+    // Drawing hooks the world renderer calls around and after drawing a vehicle.
+    void BeginRender();
+    void EndRender();
+    void DrawOccupants();
+    // The global vehicle the player code asks for; null clears it.
+    static void SetSpecialVehicle(CVehicleEntity* vehicle);
+    static CVehicleEntity* GetSpecialVehicle() { return ms_specialVehicle; }
+    // The correction the player-control steps add to their smoothed steering: none.
+    CVec3 SteeringCorrection() const { return CVec3(0.0f, 0.0f, 0.0f); }
+
+    // Occupants.
+    void SetDriver(CPedEntity* ped);
+    CPedEntity* DropDriver(bool keepEngine);
+    bool AddPassenger(CPedEntity* ped);
+    bool AddPassengerAtSeat(CPedEntity* ped, int32_t seat);
+    void DropPassenger(CPedEntity* ped);
+    bool IsDrivenBy(const CPedEntity* ped) const { return ped && driver == ped; }
+    bool CarriesPassenger(const CPedEntity* ped) const;
+    CPedEntity* EnsureDriver(int32_t pedType, int32_t group);
+    CPedEntity* EnsurePassenger(int32_t seat, int32_t pedType, int32_t group);
+    CPedEntity* PickRandomOccupant() const;
+    bool OccupantsAreRemovable() const;
+    void FixPassengerCount();
+    void MarkDoorEntering(uint8_t bits) { doorsEntering |= bits; }
+    void ClearDoorEntering(uint8_t bits) { doorsEntering = static_cast<uint8_t>(doorsEntering & ~bits); }
+    void MarkDoorLeaving(uint8_t bits) { doorsLeaving |= bits; }
+    void ClearDoorLeaving(uint8_t bits) { doorsLeaving = static_cast<uint8_t>(doorsLeaving & ~bits); }
+    void DeleteWithOccupants();
+
+    // State, models and tests.
+    void SetCreationSource(uint8_t source, bool initialOnly);
+    void SetCountedAsPolice(bool on);
+    bool IsOpenForPed(const CPedEntity* ped) const;
+    bool DoorsCanSwingOpen() const;
+    bool HasSiren() const;
+    bool IsPoliceModel() const;
+    bool UsesCloseInteriorView() const;
+    int32_t HandlingCategory() const;
+    bool HasRoof() const;
+    bool AllowsDriveByFor(const CPedEntity* ped) const;
+    bool HasSeatPoint() const;
+    bool IsOverturned() const;
+    bool IsLyingSideways() const;
+    bool IsNearlyStill() const;
+    bool IsPointInBounds(float x, float y, float z, float margin) const;
+    static bool IsLiveWithContacts(const void* p);
+    CVec3 ModelPointOrPosition() const;
+    int32_t CurrentVariantIndex() const;
+    void SetCurrentVariant(int32_t index);
+    void SetWheelLightLevels(uint8_t level);
+    void CopyGroundLightLevels();
+    int32_t FirstFreePedSpot() const;
+    void SetPedSpot(int32_t index, bool on);
+    void SetRopeKind(int32_t kind);
+    int32_t RopeKind() const { return (bombState >> 5) & 3; }
+    void AttachRope();
+    float RopeQuery(int32_t query);
+    bool TakePrivateCollisionSlot();
+    void ProcessHornAndSiren(bool playerInput);
+    void UpdateHornTimer();
+
+    bool IsTwoWheeler() const { return physicsClass == 9; }
+    bool Flies() const { return vehicleKind == 3 || vehicleKind == 4; }
+    bool HasVehicleFlag(uint64_t bit) const { return (vehicleFlags & bit) != 0; }
+    void SetVehicleFlag(uint64_t bit, bool on) { vehicleFlags = on ? (vehicleFlags | bit) : (vehicleFlags & ~bit); }
+    // The handling's enter/exit animation group; 0 without a handling record.
+    int32_t EnterExitAnimGroup() const;
+    // Replaces one of the vehicle's tracked entity references; null clears it.
+    template <class T>
+    static void Track(T*& field, T* entity)
     {
-        burning = 0;
-        health = 1000.0f;
-    }
-    // INTERIM: every occupant may be removed.
-    bool OccupantsAreRemovable() const { return true; }
-    // INTERIM: the passenger's seat is emptied.
-    void DropPassenger(CPedEntity* ped)
-    {
-        for (CPedEntity*& p : passengers)
-            if (p == ped)
-                p = nullptr;
+        Retrack(reinterpret_cast<CWorldEntity**>(&field), reinterpret_cast<CWorldEntity*>(entity));
     }
 
-    // INTERIM: the vehicle facts the vehicle model definitions read: colour indices 1 to 4 and the light word (bits 0
-    // to 3 the four light-on flags).
-    uint8_t colours[4] = {};
-    uint32_t lightBits = 0;
-
+    // INTERIM: the weapon damage entry point of the damage rules; only lowers the health.
+    void TakeWeaponDamage(CWorldEntity*, int32_t, float amount) { health -= amount; }
+    // INTERIM: the blast reaction of the flying kind 4's loose parts: none.
+    void BlastReaction(const CVec3&, const CVec3&, int32_t, float) {}
+    // The put-out-and-repair of the damage rules.
+    void ExtinguishAndRepair();
+    // INTERIM: whether the player may enter the vehicle at all (its kind and state): as the field says.
+    bool CanBeEntered() const { return enterable != 0; }
     // INTERIM: the vehicle facts the ped's placement and seating read: whether it lies upside down, the bike's lean,
     // the first byte of its handling record (13: sideways rear seats), whether it is open to the air, and the
     // preference byte copied from its driver, kept as set.
@@ -129,43 +371,36 @@ public:
     bool IsUpsideDown() const { return upsideDown != 0; }
     bool IsOpenToAir() const { return openToAir != 0; }
     // INTERIM: the exit position of a door; no door positions are known yet.
-    virtual bool GetDoorExitPosition(int32_t door, CVec3& out)
+    bool GetDoorExitPosition(int32_t door, CVec3& out)
     {
         (void)door, (void)out;
         return false;
     }
     // INTERIM: the matrix the seats hang from: the placement matrix (no leaning body or moving part yet).
-    virtual void GetSeatBase(CPlacementMatrix& out) { out = GetFullMatrix(); }
-    bool CarriesPassenger(const CPedEntity* ped) const
-    {
-        for (const CPedEntity* p : passengers)
-            if (ped && p == ped)
-                return true;
-        return false;
-    }
+    void GetSeatBase(CPlacementMatrix& out) { out = GetFullMatrix(); }
 
     // INTERIM: the vehicle facts the pad queries and the vehicle-strike response read, kept as set: the
-    // no-handbrake and traction flags, the handling's drive letter, the movable-part position word, state flag 2 and
-    // the handling flag byte, the two plane inputs the latched-input query clears, the pedal inputs; vehicle sound events are only recorded (the last one), and no car has a loose front
-    // panel yet.
+    // no-handbrake and traction flags, the movable-part position word, state flag 2, the handling flag byte and the
+    // two plane inputs the latched-input query clears; no car has a loose front panel yet.
     uint8_t noHandbrake = 0;
     uint8_t tractionFlag = 0;
-    char driveLetter = '4';
     uint16_t partPosition = 0;
     uint8_t stateFlag2 = 0;
     uint8_t handlingFlagByte = 0;
     uint8_t planeInputs[2] = {};
-    float gasPedal = 0.0f;
-    float brakePedal = 0.0f;
-    int32_t lastSoundEvent = -1;
-    void OnSoundEvent(int32_t event) { lastSoundEvent = event; }
     CWorldEntity* DetachFrontPanel() { return nullptr; }
 
-    // INTERIM: the byte mission-script commands set and the release of the classes' shared resources.
+    // INTERIM: the byte mission-script commands set and the release of the classes' shared resources: only the
+    // private collision slots' data so far.
     inline static uint8_t scriptCommandByte = 0;
-    static void ShutdownShared() {}
+    static void ShutdownShared() { ShutdownCollisionSlots(); }
 
-    static void* operator new(size_t) noexcept { return CEntityPools::ms_vehiclePool->Allocate(); }
-    static void operator delete(void* p) { CEntityPools::ms_vehiclePool->Release(p); }
+    // The drawing services in use.
+    static CVehicleDrawHooks ms_drawHooks;
+
+private:
+    static void Retrack(CWorldEntity** slot, CWorldEntity* entity);
+    void Dip(const CPedEntity* ped, float factor, bool behindCentre);
+    static CVehicleEntity* ms_specialVehicle;
 };
 static_assert(sizeof(CVehicleEntity) <= CEntityPools::kVehicleSlotSize);

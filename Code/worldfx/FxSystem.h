@@ -18,6 +18,10 @@ public:
     static void Render();
     static void ResetInstances();
     static void Shutdown();
+    // The effects quality option (0, 1 or 2), read and set by the options and the settings file.
+    inline static int32_t effectsQuality = 0;
+    static int32_t GetEffectsQuality() { return effectsQuality; }
+    static void SetEffectsQuality(int32_t quality) { effectsQuality = quality; }
     // INTERIM: blood at a point; only counted.
     inline static int32_t bloodEmitted = 0;
     static void EmitBlood(const CVec3&, const CVec3&, int32_t, float) { ++bloodEmitted; }

@@ -3,6 +3,7 @@
 
 struct SgClump;
 struct SgMaterial;
+struct SgTexture;
 
 class CNumberPlates {
 public:
@@ -20,4 +21,6 @@ public:
     }
     // INTERIM: the number-plate material of a clump; none is found until the plates are built.
     static SgMaterial* FindPlateMaterial(SgClump*, const char*, uint8_t) { return nullptr; }
+    // INTERIM: a vehicle's own 64 x 16 plate texture with the 8 characters in the style: none is drawn yet.
+    static SgTexture* BuildPlateTexture(const char*, uint8_t) { return nullptr; }
 };

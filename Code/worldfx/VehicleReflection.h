@@ -10,6 +10,8 @@ public:
     // The car reflection texture (a colour raster of the car-reflection render); null while none is made.
     static SgRaster* carReflectionColourRaster;
     static bool IsRenderingReflection() { return mode == 3; }
+    // How far the reflection of the vehicle being drawn has faded: the pass scales it by 1 - fade, none from 1.
+    inline static float vehicleFade = 0.0f;
     static void RenderMap(SgCamera* camera);
     static void Prepare();
     static void Begin(int32_t pass);

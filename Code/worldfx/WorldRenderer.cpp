@@ -13,6 +13,7 @@
 #include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 
 namespace {
@@ -149,13 +150,27 @@ void CWorldRenderer::RenderVisibleEntities()
         const bool culled = (e->m_flags & ENTITY_FLAG_BIT27) != 0;
         if (!culled)
             SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
-        e->Draw();
+        RenderEntity(e);
         if (!culled)
             SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
     }
     // The lists hold for one frame: entities and the camera may be gone by the next.
     visibleCount = 0;
     listCamera = nullptr;
+}
+
+// INTERIM: stands in for the world renderer's entity draw: no lighting set-up yet.
+void CWorldRenderer::RenderEntity(CWorldEntity* e)
+{
+    if (e->GetType() != ENTITY_TYPE_VEHICLE) {
+        e->Draw();
+        return;
+    }
+    CVehicleEntity* vehicle = static_cast<CVehicleEntity*>(e);
+    vehicle->BeginRender();
+    vehicle->Draw();
+    vehicle->EndRender();
+    vehicle->DrawOccupants();
 }
 
 // INTERIM: nothing fades yet.

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+class CWorldEntity;
 struct SgCamera;
 
 class CWorldRenderer {
@@ -12,6 +13,8 @@ public:
     static void RenderTransparent(SgCamera* camera);
     static void RenderLodBuildings();
     static void RenderOverlays();
+    // Renders one entity; a vehicle's draw is wrapped by its render hooks and followed by its seated occupants.
+    static void RenderEntity(CWorldEntity* entity);
     // INTERIM: the render mode (3 skips peds, 2 ignores the override), the draw-everything override and the deferred
     // pass of held weapons; the queued peds are counted and the last kept.
     inline static int32_t renderMode = 0;

@@ -202,4 +202,35 @@ TEST(OsTime, ClocksAndSleeps)
     EXPECT_NEAR(now, OsTimeSeconds(), 0.001);
 }
 
+// A wait on a word ends on its time-out, at once when the word already differs, and early when another thread changes
+// the word and wakes it (the long time-out would fail the test long before it ran out).
+TEST(OsWord, WaitEndsOnTimeOutChangeOrWake)
+{
+    std::atomic<uint32_t> word{5};
+    double t = OsTimeSeconds();
+    OsWordWait(&word, 5, 2000);
+    EXPECT_GE(OsTimeSeconds() - t, 0.0019);
+    OsWordWait(&word, 5, 0);   // no wait at all
+
+    t = OsTimeSeconds();
+    OsWordWait(&word, 4, 60 * 1000 * 1000);
+    EXPECT_LT(OsTimeSeconds() - t, 30.0);
+
+    OsThread* thread = OsThreadCreate(
+        [](void* p) {
+            auto* w = static_cast<std::atomic<uint32_t>*>(p);
+            OsSleepMicroseconds(2000);
+            w->fetch_add(1);
+            OsWordWake(w);
+        },
+        &word, 0, "Waker", 0, 1);
+    t = OsTimeSeconds();
+    while (word.load() == 5)
+        OsWordWait(&word, 5, 60 * 1000 * 1000);
+    EXPECT_LT(OsTimeSeconds() - t, 30.0);
+    EXPECT_EQ(word.load(), 6u);
+    OsThreadJoin(thread);
+    OsThreadDestroy(thread);
+}
+
 } // namespace

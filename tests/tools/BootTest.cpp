@@ -19,10 +19,17 @@
 #include "Code/Core/GameThread.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/peds/PedModelGroups.h"
 #include "Code/render/EmuState.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/VehicleModelDef.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/streaming/ResourceStreamer.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsDevice.h"
@@ -31,6 +38,7 @@
 #include "OS/OsInput.h"
 #include "OS/OsThread.h"
 #include "testkit/Headless.h"
+#include "testkit/SampleActors.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 
@@ -49,6 +57,66 @@ struct CameraView {
     bool valid = false;
 };
 
+// What the running game made of the sample world's people and car, looked at on the game thread in the first
+// running frame.
+struct ContentSeen {
+    bool seen = false;
+    int32_t playerModelType = -1, referenceModelType = -1;
+    bool referenceClump = false;
+    int32_t playerMoveTracks[4] = {-1, -1, -1, -1};   // walk, run, sprint, idle of the player group: bound tracks
+    int32_t civilianWalkTracks = -1, carEntryTracks = -1;
+    int32_t carModelType = -1, carColours = -1;
+    bool carClump = false;
+    int32_t carDoors = -1;
+    CVec3 frontSeat;
+    int32_t pedGroupModels = -1, carGroupModels = -1;
+};
+
+// Tracks of a template bound to bones of the reference skeleton; -1 when the template or its clip is missing.
+int32_t BoundTracks(int32_t group, int32_t anim)
+{
+    const CAnimAssocTemplate* t = CAnimLibrary::GetTemplate(group, anim);
+    if (!t || !t->clip || !t->sequences)
+        return -1;
+    int32_t bound = 0;
+    for (int32_t i = 0; i < t->numBones; i++)
+        bound += t->sequences[i] ? 1 : 0;
+    return bound;
+}
+
+ContentSeen LookAtContent()
+{
+    ContentSeen c;
+    c.seen = true;
+    if (const CModelDef* player = CModelDefStore::Get(0))
+        c.playerModelType = player->GetModelType();
+    if (const CModelDef* reference = CModelDefStore::Get(testkit::kSampleReferencePed)) {
+        c.referenceModelType = reference->GetModelType();
+        c.referenceClump = c.referenceModelType == 7 && static_cast<const CClumpModelDef*>(reference)->GetClump();
+    }
+    for (int32_t anim = 0; anim < 4; anim++)
+        c.playerMoveTracks[anim] = BoundTracks(54, anim);
+    c.civilianWalkTracks = BoundTracks(0, 0);
+    c.carEntryTracks = BoundTracks(88, 359);   // the standard car's get-in from the left
+    if (const CModelDef* car = CModelDefStore::Get(testkit::SampleCarModel().id)) {
+        c.carModelType = car->GetModelType();
+        if (c.carModelType == 6) {
+            const CVehicleModelDef* vehicle = static_cast<const CVehicleModelDef*>(car);
+            c.carColours = vehicle->combinationCount;
+            // The car's model file is read when asked for, and its frames give the parts and positions.
+            CResourceStreamer::RequestResource(testkit::SampleCarModel().id, RESFLAG_GAME_HOLD);
+            CResourceStreamer::LoadRequestedNow(false);
+            c.carClump = vehicle->GetClump() != nullptr;
+            c.carDoors = vehicle->doorCount;
+            if (vehicle->structure)
+                c.frontSeat = vehicle->structure->dummies[4];
+        }
+    }
+    c.pedGroupModels = CPedModelGroups::counts[0];
+    c.carGroupModels = CCarModelGroups::counts[0];
+    return c;
+}
+
 // The running frames (event 26, one a pass of the running state, on the game thread) and what the overlay hook
 // sees just before each swap, on the thread that owns the context.
 struct FrameProbe {
@@ -61,6 +129,7 @@ struct FrameProbe {
     int32_t flowState = -1;        // the game flow's state, read on the game thread that writes it
     std::atomic<bool> capture{false};
     std::atomic<int32_t> forceHour{-1};   // the game clock is held at this hour, set on the game thread each frame
+    ContentSeen content;
 };
 FrameProbe* g_probe = nullptr;
 
@@ -106,6 +175,8 @@ int32_t FrameRecorder(int32_t code, void* argument)
             view.valid = true;
         }
         std::lock_guard<std::mutex> hold(g_probe->lock);
+        if (!g_probe->content.seen && CGameFlow::state == CGameFlow::kRunning)
+            g_probe->content = LookAtContent();
         g_probe->frames.push_back(Clock::now());
         g_probe->view = view;
         g_probe->flowState = CGameFlow::state;
@@ -325,6 +396,28 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     const ptrdiff_t at = CScriptEngine::activeList->ip - ScriptSpace;
     EXPECT_GE(at, script.loopStart);
     EXPECT_LT(at, script.loopEnd);
+
+    // The people and the car are defined and loaded as the start-up reads them: the player's and the street peds'
+    // ped definitions, the reference skeleton's clump, the movement, car-sitting and entry clips bound to its bones,
+    // the car's definition with its colours, and both population groups.
+    const ContentSeen& content = probe.content;
+    ASSERT_TRUE(content.seen) << "no running frame looked at the content";
+    EXPECT_EQ(content.playerModelType, 7) << "the player's model definition";
+    EXPECT_EQ(content.referenceModelType, 7);
+    EXPECT_TRUE(content.referenceClump) << "the reference ped's model file is loaded at the start";
+    const char* const moves[4] = {"walk", "run", "sprint", "idle"};
+    for (int32_t anim = 0; anim < 4; anim++)
+        EXPECT_EQ(content.playerMoveTracks[anim], 13) << "the player's " << moves[anim];
+    EXPECT_EQ(content.civilianWalkTracks, 13);
+    EXPECT_EQ(content.carEntryTracks, 13);
+    EXPECT_EQ(content.carModelType, 6);
+    EXPECT_EQ(content.carColours, 4);
+    EXPECT_TRUE(content.carClump) << "the car's model file";
+    EXPECT_EQ(content.carDoors, 2);
+    EXPECT_NEAR(content.frontSeat.x, -0.4f, 1e-4f);
+    EXPECT_NEAR(content.frontSeat.y, -0.15f, 1e-4f);
+    EXPECT_EQ(content.pedGroupModels, static_cast<int32_t>(testkit::SamplePeds().size() - 1));
+    EXPECT_EQ(content.carGroupModels, 1);
 
     // Pacing: the frames came; no stall, and a steady rate even under the sanitizers. The first frames of the
     // running game take the world streamed around the start and build the GPU programs it is drawn with (no

@@ -12,11 +12,26 @@
 #include "Code/Core/SurfaceTable.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/render/TextureDatabase.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpAnimOps.h"
+#include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/ClumpSkin.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/SgAnim.h"
+#include "Code/scene/SgAnimHierarchy.h"
 #include "Code/scene/SgClump.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgSkin.h"
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/CollisionShape.h"
 #include "OS/OsFile.h"
+#include "testkit/SampleActors.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneEngine.h"
@@ -110,7 +125,8 @@ TEST_F(SampleWorldTest, LevelListsNameTheArchiveDefinitionsAndPlacements)
     }
     EXPECT_TRUE(startCovered);
     const std::vector<uint8_t> ipl = testkit::ReadFile(folders.DataFolder() + "/data/maps/SAMPLE.IPL");
-    EXPECT_EQ(static_cast<size_t>(std::count(ipl.begin(), ipl.end(), '\n')), instances.size() + 3);
+    // The instances, and the parked car in a section of its own.
+    EXPECT_EQ(static_cast<size_t>(std::count(ipl.begin(), ipl.end(), '\n')), instances.size() + 3 + 3);
 }
 
 TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollisionThatReads)
@@ -119,7 +135,8 @@ TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollision
     CTrianglePlaneCache::Init();
     const std::vector<ArchiveFile> files = ReadArchive(folders.DataFolder());
     const size_t models = testkit::SampleWorldModels().size();
-    ASSERT_EQ(files.size(), models + 2 + 64);
+    // The world's models, dictionary and collision, the road areas, then the people, the car and theirs.
+    ASSERT_EQ(files.size(), models + 2 + 64 + testkit::SamplePeds().size() + 1 + 3 + 1);
     for (size_t i = 0; i < models; i++)
         EXPECT_EQ(files[i].name, std::string(testkit::SampleWorldModels()[i].name) + ".dff");
     EXPECT_EQ(files[models].name, "smp_world.txd");
@@ -299,3 +316,272 @@ TEST(SampleTables, CyclesHoldEveryDataLine)
 }
 
 } // namespace
+
+namespace {
+
+// The people's and the car's model files, read with the skin and bone-hierarchy extensions.
+class SamplePeopleTest : public SampleModelsTest {
+protected:
+    void RegisterPlugins() override
+    {
+        testkit::AttachSceneObjectModules();
+        ASSERT_NE(AttachFrameNodeNamePlugin(), 0);
+        ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
+        ASSERT_EQ(SgAnimPluginAttach(), 1);
+        ASSERT_EQ(SgSkinPluginAttach(), 1);
+        ASSERT_EQ(AnimClumpPluginAttach(), 1);
+    }
+
+    SgClump* ReadModel(const std::string& file)
+    {
+        for (const ArchiveFile& f : ReadArchive(folders.DataFolder())) {
+            if (f.name != file)
+                continue;
+            ReadStream in(f.bytes);
+            uint32_t length = 0, version = 0;
+            if (!SgStreamFindChunk(in, 16, &length, &version))
+                return nullptr;
+            return SgClumpStreamRead(in);
+        }
+        return nullptr;
+    }
+};
+
+SgFrame* FrameWithNodeId(SgFrame* frame, int32_t id)
+{
+    for (; frame; frame = frame->next) {
+        if (SgFrameGetAnimNodeId(frame) == id)
+            return frame;
+        if (SgFrame* found = FrameWithNodeId(frame->child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+SgFrame* FrameNamed(SgFrame* frame, const char* name)
+{
+    for (; frame; frame = frame->next) {
+        const char* own = FrameGetNodeName(frame);
+        if (own && std::strcmp(own, name) == 0)
+            return frame;
+        if (SgFrame* found = FrameNamed(frame->child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Every ped model hangs its skin from the whole ped skeleton: the hierarchy's push and pop flags give each bone the
+// parent its frame has, every bone has its name, and each inverse bone matrix undoes the bone's rest position.
+TEST_F(SamplePeopleTest, PedModelsCarryTheWholeSkeletonAndItsRestPose)
+{
+    const std::vector<testkit::SamplePedBone>& bones = testkit::SamplePedBones();
+    std::vector<std::string> files = {std::string(testkit::kSamplePlayerModel) + ".dff"};
+    for (const testkit::SamplePed& p : testkit::SamplePeds())
+        if (p.id != 0)
+            files.push_back(std::string(p.name) + ".dff");
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        SgClump* clump = ReadModel(file);
+        ASSERT_NE(clump, nullptr);
+        ASSERT_EQ(SgClumpGetNumAtomics(clump), 1);
+        SgAtomic* atomic = GetFirstAtomic(clump);
+        const SgSkin* skin = SgSkinGeometryGetSkin(atomic->geometry);
+        ASSERT_NE(skin, nullptr);
+        ASSERT_EQ(SgSkinGetNumBones(skin), bones.size());
+        const SgAnimHierarchy* hierarchy = GetClumpHierarchy(clump);
+        ASSERT_NE(hierarchy, nullptr);
+        ASSERT_EQ(hierarchy->numNodes, static_cast<int32_t>(bones.size()));
+
+        std::vector<int32_t> stack;
+        int32_t parent = -1;
+        for (int32_t i = 0; i < hierarchy->numNodes; i++) {
+            const int32_t id = hierarchy->nodes[i].nodeId;
+            EXPECT_EQ(id, bones[static_cast<size_t>(i)].id);
+            EXPECT_STREQ(GetBoneName(id), bones[static_cast<size_t>(i)].name);
+            SgFrame* frame = FrameWithNodeId(SgClumpGetFrame(clump), id);
+            ASSERT_NE(frame, nullptr) << "bone " << id;
+            SgFrame* up = SgFrameGetParent(frame);
+            EXPECT_EQ(parent < 0 ? SgClumpGetFrame(clump) : FrameWithNodeId(SgClumpGetFrame(clump), parent), up)
+                << "the parent of bone " << id;
+            // Rest position: the frames' offsets summed up to the clump's root.
+            SgV3d at = {0, 0, 0};
+            for (SgFrame* f = frame; f && f != SgClumpGetFrame(clump); f = SgFrameGetParent(f))
+                at = SgV3dAdd(at, SgFrameGetMatrix(f)->pos);
+            const SgMatrix& inverse = skin->inverseMatrices[i];
+            EXPECT_NEAR(inverse.pos.x, -at.x, 1e-5f);
+            EXPECT_NEAR(inverse.pos.y, -at.y, 1e-5f);
+            EXPECT_NEAR(inverse.pos.z, -at.z, 1e-5f);
+            switch (hierarchy->nodes[i].flags & (SG_ANIM_NODE_PUSH | SG_ANIM_NODE_POP)) {
+            case SG_ANIM_NODE_PUSH: stack.push_back(parent); parent = id; break;
+            case SG_ANIM_NODE_POP:
+                // Only the last leaf pops back past the root.
+                if (stack.empty()) {
+                    EXPECT_EQ(i, hierarchy->numNodes - 1);
+                    break;
+                }
+                parent = stack.back();
+                stack.pop_back();
+                break;
+            case 0: parent = id; break;
+            default: break;
+            }
+        }
+        EXPECT_TRUE(stack.empty());
+        // The feet stand 1 m below the model's origin.
+        const SgSphere& bounds = atomic->geometry->morphTargets[0].boundingSphere;
+        EXPECT_NEAR(bounds.center.z - bounds.radius, -1.0f, 0.5f);
+        SgClumpDestroy(clump);
+    }
+}
+
+// The car's frames carry the names the vehicle models look for.
+TEST_F(SamplePeopleTest, TheCarHasItsBodyWheelsDoorsAndPositions)
+{
+    SgClump* car = ReadModel(std::string(testkit::SampleCarModel().name) + ".dff");
+    ASSERT_NE(car, nullptr);
+    for (const char* name : {"chassis", "wheel_rf_dummy", "wheel_rb_dummy", "wheel_lf_dummy", "wheel_lb_dummy",
+                             "door_lf_dummy", "door_rf_dummy", "door_lf_ok", "bonnet_dummy", "boot_dummy",
+                             "bump_front_dummy", "bump_rear_dummy", "ped_frontseat", "headlights", "taillights",
+                             "exhaust", "engine"})
+        EXPECT_NE(FrameNamed(SgClumpGetFrame(car), name), nullptr) << name;
+    // The model wheel is the one atomic below the front right wheel's frame.
+    SgFrame* wheel = FrameNamed(SgClumpGetFrame(car), "wheel");
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(SgFrameGetParent(wheel), FrameNamed(SgClumpGetFrame(car), "wheel_rf_dummy"));
+    SgClumpDestroy(car);
+}
+
+namespace {
+
+// The player model as the reference skeleton (model 7) and the sample world's ped animation file loaded, as the
+// start-up does; an instance of the model plays the clips.
+class SampleMotionTest : public SamplePeopleTest {
+protected:
+    void SetUp() override
+    {
+        SamplePeopleTest::SetUp();
+        CModelDefStore::Clear();
+        CAnimLibrary::StaticInit();
+        CAnimLibrary::Initialise();
+        SgClump* model = ReadModel(std::string(testkit::kSamplePlayerModel) + ".dff");
+        ASSERT_NE(model, nullptr);
+        CClumpModelDef* def = CModelDefStore::AddClump(testkit::kSampleReferencePed);
+        def->SetName(testkit::kSamplePlayerModel);
+        def->SetClump(model);
+        ASSERT_TRUE(CAnimLibrary::Load());
+        ped = reinterpret_cast<SgClump*>(def->CreateInstance());
+        ASSERT_NE(ped, nullptr);
+        CClumpAnimState* state = AnimClumpInitialise(ped);
+        ASSERT_NE(state, nullptr);
+        state->rootMotion = rootMotion;
+    }
+    void TearDown() override
+    {
+        if (ped) {
+            ReleaseClumpSkinStorage(ped);
+            SgClumpDestroy(ped);
+        }
+        CAnimLibrary::Shutdown();
+        CAnimLibrary::StaticInit();
+        CModelDefStore::ShutdownAll();
+        CModelDefStore::Clear();
+        SamplePeopleTest::TearDown();
+    }
+
+    void Play(int32_t group, int32_t anim)
+    {
+        CAnimBlendAssociation* a = AnimClumpAddAssociation(ped, group, anim);
+        ASSERT_NE(a, nullptr) << "group " << group << " animation " << anim;
+        a->flags |= ANIM_ASSOC_PLAYING;
+    }
+    // One update of `dt` seconds; the root's movement is added to `moved`.
+    void Step(float dt)
+    {
+        rootMotion[0] = rootMotion[1] = rootMotion[2] = 0.0f;
+        AnimClumpUpdate(ped, true, dt);
+        for (int i = 0; i < 3; i++)
+            moved[i] += rootMotion[i];
+        UpdateClumpSkinMatrices(ped);
+    }
+    SgV3d Bone(int32_t id)
+    {
+        const SgMatrix* m = ClumpBoneMatrix(ped, id);
+        EXPECT_NE(m, nullptr) << "bone " << id;
+        return m ? m->pos : SgV3d{0, 0, 0};
+    }
+
+    SgClump* ped = nullptr;
+    float rootMotion[3] = {0, 0, 0};
+    float moved[3] = {0, 0, 0};
+};
+
+} // namespace
+
+// Walking moves the ped forward by the clip's stride each cycle, the feet swing forward and back in turn below the
+// hips and stay near the ground, the head stays up; running and sprinting move it faster.
+TEST_F(SampleMotionTest, WalkingStepsForwardOnTheGroundAtTheClipsPace)
+{
+    const struct {
+        int32_t group, anim;
+        const char* clip;
+    } kMoves[] = {{0, 0, "Walk_civi"}, {54, 0, "player_walk"}, {54, 1, "player_run"}, {54, 2, "player_sprint"}};
+    float lastSpeed = 0.0f;
+    for (const auto& move : kMoves) {
+        SCOPED_TRACE(move.clip);
+        float length = 0, stride = 0;
+        for (const testkit::SampleClipInfo& c : testkit::SamplePedClipInfos())
+            if (std::strcmp(c.name, move.clip) == 0) {
+                length = c.length;
+                stride = c.stride;
+            }
+        ASSERT_GT(length, 0.0f);
+        AnimClumpDestroyAssociations(ped);
+        moved[0] = moved[1] = moved[2] = 0.0f;
+        Play(move.group, move.anim);
+        constexpr int kSteps = 60;
+        const float dt = length / kSteps;
+        float leftMin = 1e9f, leftMax = -1e9f, lowest = 1e9f, highest = -1e9f, headLowest = 1e9f;
+        float leadMin = 1e9f, leadMax = -1e9f;   // how far the left foot is ahead of the right
+        for (int i = 0; i < kSteps; i++) {
+            Step(dt);
+            const SgV3d left = Bone(43), right = Bone(53);
+            leftMin = std::min(leftMin, left.y);
+            leftMax = std::max(leftMax, left.y);
+            lowest = std::min({lowest, left.z, right.z});
+            highest = std::max({highest, left.z, right.z});
+            headLowest = std::min(headLowest, Bone(5).z);
+            leadMin = std::min(leadMin, left.y - right.y);
+            leadMax = std::max(leadMax, left.y - right.y);
+        }
+        EXPECT_NEAR(moved[1], stride, 0.05f * stride) << "one cycle moves the ped by the stride";
+        EXPECT_NEAR(moved[0], 0.0f, 0.01f);
+        EXPECT_GT(leftMax, 0.15f) << "the left foot swings forward";
+        EXPECT_LT(leftMin, -0.15f) << "and back";
+        EXPECT_GT(leadMax, 0.3f) << "the feet swing in turn";
+        EXPECT_LT(leadMin, -0.3f) << "the feet swing in turn";
+        EXPECT_GT(lowest, -1.05f) << "no foot below the ground";
+        EXPECT_LT(lowest, -0.85f) << "a foot stays on the ground";
+        EXPECT_LT(highest, -0.3f) << "no foot lifted above the knees' height";
+        EXPECT_GT(headLowest, 0.5f) << "the head stays up";
+        if (move.group == 54) {
+            const float speed = stride / length;
+            EXPECT_GT(speed, lastSpeed) << "walk, run, sprint: each faster";
+            lastSpeed = speed;
+        }
+    }
+}
+
+// Sitting in the car puts the thighs level and the shins down.
+TEST_F(SampleMotionTest, SittingPutsTheKneesForward)
+{
+    Play(0, 60);   // the car seat
+    Step(0.1f);
+    for (int32_t knee : {42, 52}) {
+        const SgV3d at = Bone(knee);
+        EXPECT_GT(at.y, 0.35f) << "knee " << knee;
+        EXPECT_GT(at.z, -0.2f) << "knee " << knee;
+    }
+    EXPECT_GT(Bone(43).z, -0.75f) << "the foot below the knee, not below the hips";
+}

@@ -85,7 +85,7 @@ TEST_F(AreaOperationsTest, BlastHurtsPedsThrowsRidersOffAndWakesBarriers)
     bike->vehicleKind = 10;
     CPedEntity* rider = Place<CPedEntity>(44, 22);
     rider->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
-    bike->driver = rider;
+    CVehicleEntity::Track(bike->driver, rider);
 
     CWorldGrid::BlastArea(CVec3(44, 25, 0), nullptr, nullptr, false, 10.0f, 100.0f, 1.0f);
 
@@ -103,7 +103,7 @@ TEST_F(AreaOperationsTest, BlastHurtsPedsThrowsRidersOffAndWakesBarriers)
     EXPECT_GT(resting->moveSpeed.x, 0.0f);
     EXPECT_EQ(CObjectPhysicsState::Get(resting).damageCalls, damageBefore + 1);
     EXPECT_EQ(immune->moveSpeed.x, 0.0f);
-    bike->driver = nullptr;
+    CVehicleEntity::Track(bike->driver, static_cast<CPedEntity*>(nullptr));
     delete rider;
 }
 

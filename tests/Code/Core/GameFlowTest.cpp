@@ -17,6 +17,7 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/StartupSteps.h"
 #include "OS/OsThread.h"
+#include "testkit/TempFolders.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ protected:
         CSaveGame::failed = 0;
         framesAllowed = 1;
         g_appWindow.quitRequested = 0;
+        folders.Install();
         // The boot data builds render pipelines: the scene library is started, as the engine start leaves it.
         ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
         ASSERT_EQ(SgWorldPluginAttach(), 1);
@@ -79,6 +81,8 @@ protected:
     }
 
     int m_display = 0;
+    // The boot writes its start-up cache into the user folder.
+    testkit::TempFolders folders;
 
     static int32_t FramesIn(uint64_t simulatedUs)
     {

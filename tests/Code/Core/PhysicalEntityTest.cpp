@@ -218,7 +218,7 @@ TEST_F(PhysicalEntityTest, CarsAndBikesMeetMoreAirInFlaggedZonesAtThePlayer)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.zoneFlags);
         TestVehicle* v = Ball<TestVehicle>(0, 0, 0);
-        v->vehicleKind = static_cast<uint8_t>(c.kind);
+        v->vehicleKind = c.kind;
         v->m_airResistance = 0.01f;
         v->moveSpeed = CVec3(1, 0, 0);
         CAttributeZones::playerZoneFlags = c.zoneFlags;

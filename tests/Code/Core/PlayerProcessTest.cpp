@@ -23,6 +23,7 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/WaterTasks.h"
+#include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "WorldTestEntities.h"
 
@@ -45,7 +46,7 @@ public:
         CPlayerRecord::ms_hungerWarned = 0;
         ped = new CPedEntity;
         bike = new CVehicleEntity;
-        bike->handlingType = 9;
+        bike->vehicleKind = 9;
         record.ped = ped;
     }
     void TearDown() override
@@ -91,7 +92,7 @@ TEST_F(PlayerProcessTest, StuntsAreRecordedFromTheirThresholds)
         record = CPlayerRecord();
         record.ped = ped;
         CStatTracker::Init();
-        bike->handlingType = c.handling;
+        bike->vehicleKind = c.handling;
         Wheels(c.wheels[0], c.wheels[1], c.wheels[2], c.wheels[3]);
         Ride(c.frames);
         Wheels(1, 1, 1, 1);
@@ -234,7 +235,7 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
              CPlayerRecord::ms_missionParachuteState = 1;
          },
          true, 704, 1, false, 46},
-        {"exit from a locked car", [](auto&, CVehicleEntity* c, auto*) { c->lockWord = 4; }, true, -1, 0, false, -1},
+        {"exit from a locked car", [](auto&, CVehicleEntity* c, auto*) { c->doorLock = 4; }, true, -1, 0, false, -1},
         {"exit from a wreck", [](auto&, CVehicleEntity* c, auto*) { c->SetStatus(5); }, true, -1, 0, false, -1},
         {"exit while the task refuses to stop",
          [](PlayerEnterExitTest& t, auto*, auto*) {
@@ -243,20 +244,20 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
          true, -1, 1, false, -1},
         {"exit from a moving car of status 0",
          [](auto&, CVehicleEntity* c, auto*) {
-             c->stillEnough = c->slowEnough = 0;
+             c->moveSpeed = CVec3(0.0f, 0.05f, 0.0f);   // rolling too slowly to bail out
              c->SetStatus(0);
          },
          true, -1, 1, false, -1},
         {"exit from a moving car of status 2",
          [](auto&, CVehicleEntity* c, auto*) {
-             c->stillEnough = c->slowEnough = 0;
+             c->moveSpeed = CVec3(0.0f, 0.05f, 0.0f);
              c->SetStatus(2);
          },
          true, -1, 0, false, -1},
         {"exit from a moving boat at once",
          [](auto&, CVehicleEntity* c, auto*) {
-             c->handlingType = 5;
-             c->stillEnough = c->slowEnough = 0;
+             c->vehicleKind = 5;
+             c->moveSpeed = CVec3(0.0f, 0.05f, 0.0f);
          },
          true, 704, 0, false, -1},
         {"enter the car ahead", [](auto&, auto*, auto*) {}, false, 701, 0, false, -1},
@@ -272,8 +273,8 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
          false, -1},
         {"a trailer gives its tractor",
          [](auto&, CVehicleEntity* c, CVehicleEntity* o) {
-             c->handlingType = 11;
-             c->towingVehicle = o;
+             c->vehicleKind = 11;
+             CVehicleEntity::Track(c->tower, o);
          },
          false, 701, 0, true, -1},
         {"two players: join the car the other drives",
@@ -294,8 +295,8 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
          false, 701, 0, false, -1},
         {"a boat with a driver is not boarded",
          [](PlayerEnterExitTest& t, CVehicleEntity* c, auto*) {
-             c->handlingType = 5;
-             c->driver = t.ped;
+             c->vehicleKind = 5;
+             CVehicleEntity::Track(c->driver, t.ped);
          },
          false, -1, 0, false, -1},
     };
@@ -312,7 +313,7 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
         if (c.inside) {
             ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
             ped->SetVehicle(v);
-            v->driver = ped;
+            CVehicleEntity::Track(v->driver, ped);
         }
         c.setup(*this, v, o);
         Player().Process(0);
@@ -331,7 +332,7 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
         if (c.task == 704 && c.latch) {
             EXPECT_EQ(Player().playerData.flags & 0x8u, 0u) << c.what;
         }
-        v->driver = nullptr;
+        CVehicleEntity::Track(v->driver, static_cast<CPedEntity*>(nullptr));
         delete CPlayerRecord::ms_players[1].ped;
         CPlayerRecord::ms_players[1].ped = nullptr;
     }
@@ -413,7 +414,11 @@ TEST_F(PlayerEnterExitTest, TravelStatisticsByCategory)
         CVehicleEntity* v = Car(40, 40);
         v->SetModelIndexOnly(c.model);
         v->vehicleKind = c.kind;
-        v->handlingCategory = c.category;
+        // The category byte's low bits for categories 0 to 5.
+        static const uint8_t kCategoryBits[] = {3, 0, 1, 2, 8, 4};
+        static CCarHandling handling[6];
+        handling[c.category].modelFlags = static_cast<uint32_t>(kCategoryBits[c.category]) << 16;
+        v->handling = &handling[c.category];
         v->physicsClass = c.physicsClass;
         v->moveSpeed = CVec3(0.0f, c.speed, 0.0f);
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);

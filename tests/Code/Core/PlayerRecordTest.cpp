@@ -6,6 +6,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/gameplay/FireRegistry.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/Core/ZoneNameDisplay.h"
 #include "Code/hud/HudDisplay.h"
@@ -265,7 +266,8 @@ TEST_F(PlayerRecordTest, SafeStateLocksProtectsAndClearsAroundThePlayer)
     m_car->vehicleFlags = 1;
     m_car->moveSpeed = CVec3(3, 0, 0);
     CVehicleEntity* burning = Place<CVehicleEntity>(2, 2, 3);
-    burning->burning = 1;
+    CFireInstance fire;
+    burning->fire = &fire;
     burning->health = 100.0f;
     const uint32_t immunities = 0x400000u | 0x40000u | 0x80000u | 0x800000u | 0x100000u | 0x200000u;
 
@@ -277,8 +279,8 @@ TEST_F(PlayerRecordTest, SafeStateLocksProtectsAndClearsAroundThePlayer)
     EXPECT_EQ(r.playerData.firstAbility, 0.0f);
     EXPECT_EQ(m_car->moveSpeed, CVec3(0, 0, 0));
     EXPECT_EQ(m_car->vehicleFlags & (1u << 21), 0u);
-    EXPECT_EQ(burning->burning, 0);
-    EXPECT_EQ(burning->health, 1000.0f);
+    EXPECT_EQ(burning->fire, nullptr);
+    EXPECT_EQ(burning->health, 300.0f);   // put out and repaired to the floor of a burning wreck
 
     CPlayerRecord::SetSafeState(0, false, 10.0f);
     EXPECT_EQ(r.playerData.wanted->flags & 0x4u, 0u);

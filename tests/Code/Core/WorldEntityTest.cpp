@@ -175,7 +175,7 @@ TEST_F(WorldEntityTest, StillValidFollowsEachKindsRule)
     CVehicleEntity* parked = Place<CVehicleEntity>(0, 0);        // not in the world
     CVehicleEntity* driving = Place<CVehicleEntity>(10, 0);
     CWorldGrid::AddEntity(driving);
-    CVehicleEntity* kind8 = Place<CVehicleEntity>(20, 0);       // physics class 8, not in the world
+    CVehicleEntity* kind8 = Place<CVehicleEntity>(20, 0);       // not in the world: its class does not count
     kind8->physicsClass = 8;
     CPedEntity* walker = Place<CPedEntity>(0, 10);
     CWorldGrid::AddEntity(walker);
@@ -204,7 +204,7 @@ TEST_F(WorldEntityTest, StillValidFollowsEachKindsRule)
         bool valid;
     } cases[] = {
         {"dummy", dummy, true},           {"vehicle out of the world", parked, false},
-        {"vehicle in the world", driving, true}, {"physics class 8", kind8, true},
+        {"vehicle in the world", driving, true}, {"physics class 8", kind8, false},
         {"ped in the world", walker, true}, {"ped nowhere", loose, false},
         {"player's ped", player, true},  {"ped in a driven vehicle", inDriving, true},
         {"ped in a parked vehicle", inParked, false}, {"object in the world", lying, true},

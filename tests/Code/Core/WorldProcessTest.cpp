@@ -111,7 +111,7 @@ TEST_F(WorldProcessTest, PassesRunInOrderWithTheirWorldFlags)
     ped->collisionsBeforeDone = 99;
     CPedEntity driver;
     driver.pedType = 1;
-    car->driver = &driver;
+    CVehicleEntity::Track(car->driver, &driver);
     CWorldGrid::Process();
     const std::vector<std::string> expected2 = {
         "car:control c0 f1 s1 p1",   // the driving player's pad is read during its control step
@@ -185,7 +185,7 @@ TEST_F(WorldProcessTest, FallenPedsAreRescuedOrDestroyedOnTheirFrame)
 TEST_F(WorldProcessTest, FallenVehiclesAreRescuedOrDeletedOnTheirFrame)
 {
     struct Case {
-        uint8_t ownerKind;
+        uint8_t creationSource;
         uint32_t physicalFlags;
         bool playerDriver;
         int outcome;   // 0 deleted, 1 put back on the road, 2 left where it is
@@ -198,9 +198,9 @@ TEST_F(WorldProcessTest, FallenVehiclesAreRescuedOrDeletedOnTheirFrame)
     for (const Case& c : cases) {
         LoggedVehicle* v = Moving<LoggedVehicle>("car", -120.0f);
         v->GetPosition().x = 7.0f;
-        v->ownerKind = c.ownerKind;
+        v->creationSource = c.creationSource;
         v->m_physicalFlags = c.physicalFlags;
-        v->driver = c.playerDriver ? &driver : nullptr;
+        CVehicleEntity::Track(v->driver, c.playerDriver ? &driver : nullptr);
         v->m_flags |= 0x20;
         cars.push_back(v);
     }

@@ -249,7 +249,7 @@ TEST_F(WorldQueriesTest, GatheringTable)
                                     true, true, true, 50);
     EXPECT_EQ(n, 0);
 
-    vehicle->ownerKind = 2;
+    vehicle->creationSource = 2;
     object->ownerKind = 6;
     CWorldGrid::GatherMissionEntitiesInBox(CVec3(-10, -5, -5), CVec3(90, 5, 5), &n, 8, out, true, true, true);
     EXPECT_EQ(std::vector<CWorldEntity*>(out, out + n), (std::vector<CWorldEntity*>{vehicle, object}));
@@ -336,7 +336,7 @@ TEST_F(WorldQueriesTest, StreetSearchesLookAheadOfEachEntity)
     EXPECT_EQ(CWorldGrid::FindNearestStreetPedAhead(CVec3(0, 0, 0), CVec3(0, 100, 0)), ped);
     ped->mind->taskManager.AssignPrimary(new StubTask(912), 3, 0);
     EXPECT_EQ(CWorldGrid::FindNearestStreetPedAhead(CVec3(0, 0, 0), CVec3(0, 100, 0)), nullptr);
-    vehicle->ownerKind = 2;
+    vehicle->creationSource = 2;
     EXPECT_EQ(CWorldGrid::FindNearestTrafficCarAhead(CVec3(0, 0, 0), CVec3(0, 100, 0)), nullptr);
 }
 

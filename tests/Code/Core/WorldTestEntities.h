@@ -19,7 +19,7 @@
 #include "Code/tasks/Task.h"
 #include "Code/vehicles/VehicleEntity.h"
 
-// The building and dummy classes, and pool-backed entity classes standing in for the ped, vehicle and object classes.
+// The building and dummy classes, and a pool-backed entity class standing in for the ped class.
 using TestBuilding = CBuildingEntity;
 using TestDummy = CDummyEntity;
 

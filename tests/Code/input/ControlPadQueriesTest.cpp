@@ -18,6 +18,7 @@
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "FakeInputPlatform.h"
 #include "OS/OsDevice.h"
@@ -90,11 +91,16 @@ public:
     {
         CPlayerRecord::ms_players[0].ped = nullptr;
         CPlayerRecord::ms_players[0].remoteVehicle = nullptr;
+        if (vehicle) {
+            vehicle->driver = nullptr;
+            delete vehicle;
+        }
         if (ped) {
             ped->SetVehicle(nullptr);
             delete ped;
         }
-        delete vehicle;
+        ped = nullptr;
+        vehicle = nullptr;
         CMatrixLinkPool::Shutdown();
         CEntityPools::Destroy();
         for (CTouchWidget*& w : CTouchControls::widgets)
@@ -263,6 +269,7 @@ TEST_F(ControlPadQueriesTest, SteeringByModeButtonsCurveAndTilt)
 TEST_F(ControlPadQueriesTest, HandbrakeSpinLatchesPedalsUntilReleased)
 {
     AddPlayer(true, 0);
+    CCarHandling handling{};
     CTouchWidget& handbrake = W(4);
     handbrake.held = 1;
     EXPECT_EQ(Pad().GetHandbrakeValue(), 0);
@@ -286,8 +293,10 @@ TEST_F(ControlPadQueriesTest, HandbrakeSpinLatchesPedalsUntilReleased)
         {"moving car", [](CVehicleEntity* v) { v->moveSpeed = CVec3(0.0f, 0.1f, 0.0f); }, 255, false},
         {"creeping counts as standing", [](CVehicleEntity* v) { v->moveSpeed = CVec3(0.0f, 0.002f, 0.0f); }, 0,
          true},
-        {"traction, front drive", [](CVehicleEntity* v) { v->tractionFlag = 1, v->driveLetter = 'F'; }, 255, false},
-        {"traction, rear drive", [](CVehicleEntity* v) { v->tractionFlag = 1, v->driveLetter = 'R'; }, 0, true},
+        {"traction, front drive",
+         [](CVehicleEntity* v) { v->tractionFlag = 1, v->handling->transmission.driveType = 'F'; }, 255, false},
+        {"traction, rear drive",
+         [](CVehicleEntity* v) { v->tractionFlag = 1, v->handling->transmission.driveType = 'R'; }, 0, true},
         {"bicycle", [](CVehicleEntity* v) { v->vehicleKind = 10; }, 255, false},
         {"helicopter", [](CVehicleEntity* v) { v->vehicleKind = 3; }, 0, false},
     };
@@ -295,7 +304,8 @@ TEST_F(ControlPadQueriesTest, HandbrakeSpinLatchesPedalsUntilReleased)
         SCOPED_TRACE(c.what);
         vehicle->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
         vehicle->tractionFlag = 0;
-        vehicle->driveLetter = '4';
+        handling.transmission.driveType = '4';
+        vehicle->handling = &handling;
         vehicle->vehicleKind = 0;
         Pad().handbrakeLatch = Pad().handbrakeLatchB = 0;
         CControlPad::handbrakeLatchStatic = 0;

@@ -102,7 +102,7 @@ protected:
             vehicle = new CVehicleEntity;
             vehicle->m_modelIndex = static_cast<int16_t>(model);
             vehicle->vehicleKind = kind;
-            vehicle->driver = ped;
+            CVehicleEntity::Track(vehicle->driver, static_cast<CPedEntity*>(ped));
             ped->SetVehicle(vehicle);
             ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
             ped->pedState = 50;

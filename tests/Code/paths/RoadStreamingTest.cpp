@@ -71,7 +71,7 @@ protected:
     CVehicleEntity* VehicleAt(float x, float y, uint8_t source, uint8_t kind)
     {
         CVehicleEntity* v = new CVehicleEntity;
-        v->ownerKind = source;
+        v->creationSource = source;
         v->vehicleKind = kind;
         v->SetPosition(CVec3(x, y, 0.0f));
         m_vehicles.push_back(v);

@@ -99,9 +99,9 @@ protected:
         ped->SetVehicle(car);
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
         if (place < 0)
-            car->driver = ped;
+            CVehicleEntity::Track(car->driver, ped);
         else if (place < 8)
-            car->passengers[place] = ped;
+            CVehicleEntity::Track(car->passengers[place], ped);
         return ped;
     }
 };
@@ -131,9 +131,9 @@ TEST_F(PedSeatTest, SeatOffsetsForTheDriverAndThreePassengers)
         ped->UpdateSeatPosition();
         EXPECT_TRUE(Near(ped->GetPosition(), CVec3(100, 50, 1) + c.seat)) << c.what;
         EXPECT_FLOAT_EQ(ped->heading, 0.0f) << c.what;
-        car->driver = nullptr;
+        CVehicleEntity::Track(car->driver, static_cast<CPedEntity*>(nullptr));
         for (CPedEntity*& p : car->passengers)
-            p = nullptr;
+            CVehicleEntity::Track(p, static_cast<CPedEntity*>(nullptr));
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(PedSeatTest, LeanAndTurnedVehiclesAndSidewaysRearSeats)
     CPedEntity* rider = Seat(-1);
     rider->UpdateSeatPosition();
     EXPECT_TRUE(Near(rider->GetPosition(), CVec3(100.5f, 50.3f, 1.0f)));   // 0.2 lower by |lean| x 0.001
-    car->driver = nullptr;
+    CVehicleEntity::Track(car->driver, static_cast<CPedEntity*>(nullptr));
 
     // A car turned by 90 degrees with sideways rear seats (handling byte 13).
     car->vehicleKind = 0;
@@ -222,7 +222,7 @@ TEST_F(PedSeatTest, ADriverPassesItsModelsPreferenceToTheVehicle)
         GameRandomSeed(seed);
         driver->PickVehiclePreference();
         EXPECT_EQ(car->driverPreference, first ? 3 : 8) << seed;
-        car->driver = nullptr;
+        CVehicleEntity::Track(car->driver, static_cast<CPedEntity*>(nullptr));
     }
     CPedEntity* passenger = Seat(0);
     car->driverPreference = 0;

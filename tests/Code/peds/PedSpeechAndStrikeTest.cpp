@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Code/Core/FrameStats.h"
+#include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/gameplay/CrimeReporter.h"
 #include "Code/input/ControlPad.h"
@@ -86,6 +87,9 @@ TEST_F(PedSpeechTest, RemoveBodyPartMarksOnlyWithGoreOnAndAFrame)
     CContentOptions::goreAllowed = savedGore;
 }
 
+// The last event a vehicle sound emitter was sent.
+int32_t g_lastVehicleSound = -1;
+
 class PedStrikeTest : public PedSpeechTest {
 protected:
     CVehicleEntity* car = nullptr;
@@ -102,6 +106,10 @@ protected:
         CControlPad::ResetAll();
         CCrimeReporter::Reset();
         CContentOptions::goreAllowed = 1;
+        g_lastVehicleSound = -1;
+        CVehicleSoundEmitter::ms_observer.event = [](CVehicleSoundEmitter*, int32_t event, float) {
+            g_lastVehicleSound = event;
+        };
         // A car 2 wide, 5 long, 1.5 high, facing +y.
         car = Vehicle(BoxModel(CVec3(-1, -2.5f, 0), CVec3(1, 2.5f, 1.5f)), CVec3(0, 0, 0));
         car->m_mass = 1500.0f;
@@ -110,6 +118,7 @@ protected:
     void TearDown() override
     {
         CMobileSettings::rows[CMobileSettings::FindRow("MOB_VIB")].value = savedVibration;
+        CVehicleSoundEmitter::ms_observer.event = nullptr;
         CControlPad::ResetAll();
         PedSpeechTest::TearDown();
     }
@@ -179,7 +188,7 @@ TEST_F(PedStrikeTest, HardHitByHowTheVehicleMet)
         car->handlingFlagByte = c.handlingFlags;
         car->moveSpeed = c.carSpeed;
         car->turnSpeed = CVec3(0, 0, 0);
-        car->lastSoundEvent = -1;
+        g_lastVehicleSound = -1;
         CPedEntity* ped = StruckPed(4, c.at);
         ped->moveSpeed = CVec3(0.01f, 0.02f, 0.0f);
         ped->OnStruckByVehicle(car, false, 20.0f);
@@ -191,7 +200,7 @@ TEST_F(PedStrikeTest, HardHitByHowTheVehicleMet)
             EXPECT_FLOAT_EQ(ped->moveSpeed.y, c.carSpeed.y * c.speedShare);
             EXPECT_FLOAT_EQ(ped->moveSpeed.z, 0.0f);
         }
-        EXPECT_EQ(car->lastSoundEvent, c.sound);
+        EXPECT_EQ(g_lastVehicleSound, c.sound);
         EXPECT_FALSE(ped->HasPedFlag(PED_FLAG_THROWN_BY_VEHICLE));
         EXPECT_FLOAT_EQ(ped->health, 100.0f - 1000.0f);
     }
@@ -211,7 +220,7 @@ TEST_F(PedStrikeTest, ThrownOverTheBonnetFliesUpAndMarksTheThrow)
     CPedEntity* ped = StruckPed(4, CVec3(0, 3, 0.5f));
     ped->OnStruckByVehicle(car, false, 20.0f);
     EXPECT_EQ(ped->mind->events.lastHurtWeapon, 49);
-    EXPECT_EQ(car->lastSoundEvent, 122);
+    EXPECT_EQ(g_lastVehicleSound, 122);
     EXPECT_GT(ped->moveSpeed.z, 0.0f);
     EXPECT_TRUE(ped->HasPedFlag(PED_FLAG_THROWN_BY_VEHICLE));
 }

@@ -17,7 +17,6 @@
 #include "Code/worldfx/ShadowStore.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "testkit/SceneDevice.h"
-#include "testkit/TempFolders.h"
 
 namespace {
 
@@ -338,12 +337,9 @@ protected:
     int32_t display = 0;
     testkit::SceneDevice* device = nullptr;
     CAnimClip clip;
-    // The engine start writes the model id list into the user folder.
-    testkit::TempFolders folders;
 
     void SetUp() override
     {
-        folders.Install();
         ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
         testkit::AttachSceneObjectModules();
         ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);

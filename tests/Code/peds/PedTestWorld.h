@@ -22,6 +22,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/StartupSteps.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "testkit/TempFolders.h"
 
 // A small world for ped tests: the ped collision shapes of the start-up, a ped model, and box-shaped buildings and
 // vehicles placed where a test wants them. Entities made here are deleted at the end.
@@ -41,8 +42,12 @@ public:
     std::vector<CWorldEntity*> entities;
     uint64_t savedSurfaceBits[2] = {};
 
+    // What the world writes (the model id list at an engine start) goes to a user folder of its own.
+    testkit::TempFolders worldFolders;
+
     void SetUpWorld()
     {
+        worldFolders.Install();
         CEntityPools::Create();
         CMatrixLinkPool::Init();
         CTrackedRefStore::Init();

@@ -236,7 +236,9 @@ TEST_F(PlayerPedTest, ReticleColourAndSize)
         float fraction;
         uint8_t r, g;
     };
-    const Case cases[] = {{1.0f, 0, 255}, {0.5f, 127, 127}, {0.2f, 204, 51}, {0.0f, 0, 0}, {-0.5f, 0, 0}, {3.0f, 0, 255}};
+    const Case cases[] = {
+        {1.0f, 0, 255}, {0.5f, 127, 127}, {0.2f, 204, 51}, {0.0f, 0, 0}, {-0.5f, 0, 0}, {3.0f, 0, 255},
+    };
     for (const Case& c : cases) {
         uint8_t r, g, b;
         CPlayerPedEntity::ReticleColour(c.fraction, r, g, b);
@@ -329,7 +331,8 @@ TEST_F(PlayerMoveAnimTest, WalkRunMixByMoveBlend)
         int32_t moveState;
     };
     const Case cases[] = {
-        {0.5f, 1.0f, 0.0f, 4}, {1.0f, 1.0f, 0.0f, 6}, {1.5f, 0.5f, 0.5f, 6}, {1.9f, 0.1f, 0.9f, 6}, {2.0f, 0.0f, 1.0f, 6},
+        {0.5f, 1.0f, 0.0f, 4}, {1.0f, 1.0f, 0.0f, 6}, {1.5f, 0.5f, 0.5f, 6},
+        {1.9f, 0.1f, 0.9f, 6}, {2.0f, 0.0f, 1.0f, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blend);

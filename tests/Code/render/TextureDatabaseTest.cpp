@@ -151,6 +151,34 @@ TEST_F(TexDbRuntime, ThumbnailFirstThenStreamedInFull)
     EXPECT_TRUE(db->evictableList.empty());
 }
 
+// The game's shut-down releases the database's textures and then deletes it: a texture still held elsewhere
+// keeps that holder's reference, one held by the database alone is freed.
+TEST_F(TexDbRuntime, ShutDownReleaseThenDeleteDropsTheDatabasesReferenceOnce)
+{
+    TextureDatabase* db = Make("world", 2, "mipmode=0");
+    ASSERT_NE(db, nullptr);
+    TextureDatabase::Activate(db);
+    SgTexture* held = SgTextureRead("t0", nullptr);
+    SgTexture* dropped = SgTextureRead("t1", nullptr);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(dropped, nullptr);
+    TextureDatabase::UpdateResidency(false, 0.1f);
+    SgTextureDestroy(dropped);
+    ASSERT_EQ(held->refCount, 2);
+    EXPECT_EQ(TextureDatabase::residentTexels, 128);
+
+    db->ReleaseTextures();
+    EXPECT_EQ(held->refCount, 1);
+    EXPECT_EQ(held->raster->databaseEntry, nullptr);
+    EXPECT_EQ(TextureDatabase::residentTexels, 64);
+    TextureDatabase::Deactivate(db);
+    delete db;
+    EXPECT_EQ(TextureDatabase::residentTexels, 0);
+    ASSERT_EQ(held->refCount, 1);
+    EXPECT_EQ(Width(held), 8u);
+    SgTextureDestroy(held);
+}
+
 TEST_F(TexDbRuntime, AllowanceIsCarriedAndRepaid)
 {
     TextureDatabase* db = Make("carry", 4);

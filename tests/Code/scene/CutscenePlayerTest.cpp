@@ -411,7 +411,7 @@ TEST_F(CutscenePlayerTest, AnOffsetTakesThePlayerOutOfHisVehicle)
     CPlayerRecord::Get(0).ped = player;
     player->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
     player->SetVehicle(car);
-    car->driver = player;
+    CVehicleEntity::Track(car->driver, static_cast<CPedEntity*>(player));
 
     CCutscenePlayer::LoadScript("drive");
     EXPECT_EQ(player->IsInVehicle(), 0);

@@ -118,6 +118,29 @@ TEST(VehicleModelDefTest, RuleKindThreePicksNoneOrAGroupEvenly)
     EXPECT_EQ(CVehicleModelDef::PickExtraByRule(7, 0x123, 0.5f), -1);
 }
 
+// The store is refilled for every new game: a vehicle definition made again in the same slot reads its colour and
+// upgrade lines afresh instead of adding them to those of its last life.
+TEST(VehicleModelDefTest, ADefinitionMadeAgainStartsWithoutColoursAndUpgrades)
+{
+    CModelDefStore::Clear();
+    CVehicleModelDef* first = CModelDefStore::AddVehicle(400);
+    ASSERT_NE(first, nullptr);
+    first->AddColourCombination(1, 2, 0, 0);
+    first->AddColourCombination(3, 4, 0, 0);
+    first->AddUpgrade(1010);
+    first->lastCombination = 1;
+    CModelDefStore::Clear();
+    CVehicleModelDef* again = CModelDefStore::AddVehicle(400);
+    ASSERT_EQ(again, first) << "the slot is reused";
+    EXPECT_EQ(again->combinationCount, 0);
+    EXPECT_EQ(again->lastCombination, 0);
+    EXPECT_EQ(again->upgrades[0], -1);
+    again->AddColourCombination(5, 6, 0, 0);
+    EXPECT_EQ(again->combinationCount, 1);
+    EXPECT_EQ(again->colours[0][0], 5);
+    CModelDefStore::Clear();
+}
+
 TEST(VehicleModelDefTest, PlateTextIsCopiedByLength)
 {
     CVehicleModelDef def;

@@ -195,12 +195,12 @@ TEST_F(CameraSweepTest, VehicleOfTheIgnoredEntityIsSkippedForThirtyOneMoreSweeps
     shape.flags |= COLSHAPE_NOT_EMPTY;
     CVehicleEntity* car = AddAt<CVehicleEntity>(5, 0);
     CPedEntity* driver = Place<CPedEntity>(5, 0);
-    car->driver = driver;
+    CVehicleEntity::Track(car->driver, driver);
     float f;
     CCollisionTests::sweepIgnoredEntity = driver;
     EXPECT_FALSE(Sweep(CVec3(0, 0, 0), CVec3(10, 0, 0), 0.5f, f));
     CCollisionTests::sweepIgnoredEntity = nullptr;
-    car->driver = nullptr;
+    CVehicleEntity::Track(car->driver, static_cast<CPedEntity*>(nullptr));
     for (int i = 0; i < 31; ++i)
         ASSERT_FALSE(Sweep(CVec3(0, 0, 0), CVec3(10, 0, 0), 0.5f, f)) << "sweep " << i;
     EXPECT_TRUE(Sweep(CVec3(0, 0, 0), CVec3(10, 0, 0), 0.5f, f));

@@ -70,7 +70,7 @@ TEST_F(HandlingFileTest, CarLineFillsTheRecordOfItsPrefixName)
     EXPECT_EQ(r.handlingFlags, 0x10008000u);
     EXPECT_EQ(r.transmission.transmissionFlags, 0x10008000u);
     EXPECT_EQ(r.value33, 1);
-    EXPECT_EQ(r.value35, 0);
+    EXPECT_EQ(r.enterExitAnimGroup, 0);
     EXPECT_EQ(m_table->cars[1].id, 0);   // row 1 untouched
 }
 

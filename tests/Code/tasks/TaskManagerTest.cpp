@@ -183,4 +183,79 @@ TEST_F(TaskManagerTest, TimersSuspendAndClearingKeepsARefusingTask)
     EXPECT_EQ(manager.GetSecondary(0), stubborn);
 }
 
+TEST_F(TaskManagerTest, ClearEventResponseDeletesOneResponseContactFirst)
+{
+    auto* contact = new TestLeaf(-1, true, 501);
+    auto* other = new TestLeaf(-1, true, 502);
+    manager.AssignPrimary(contact, 1);
+    manager.AssignPrimary(other, 2);
+    manager.AssignPrimary(new TestLeaf(-1, true, 203), 4);
+    manager.ClearEventResponse();
+    EXPECT_EQ(manager.GetPrimary(1), nullptr);
+    EXPECT_EQ(manager.GetPrimary(2), other);
+    manager.ClearEventResponse();
+    EXPECT_EQ(manager.GetPrimary(2), nullptr);
+    manager.ClearEventResponse();
+    EXPECT_NE(manager.GetPrimary(4), nullptr) << "the default task is never a response";
+    EXPECT_EQ(TaskLog::deletes, 2);
+}
+
+TEST_F(TaskManagerTest, SecondaryChainOfQuickLeavesIsBoundedPerFrame)
+{
+    // Without the bound this chain would never give the frame back.
+    manager.AssignSecondary(new TestSequence(QuickLeaves), 2);
+    manager.Update();
+    EXPECT_EQ(TaskLog::performs, 11);
+    manager.Update();
+    EXPECT_EQ(TaskLog::performs, 22);
+    EXPECT_NE(manager.GetSecondary(2), nullptr);
+}
+
+TEST_F(TaskManagerTest, ChainLeftWithoutALeafByItsSupervisorGetsOneAdvanceOnlyInAPrimarySlot)
+{
+    // top -> middle -> leaf; the middle drops its child, so the bottom is a complex task after supervision.
+    static TestSequence* middles[2];
+    static int32_t built;
+    built = 0;
+    auto makeTop = [] {
+        return new TestSequence([](int32_t i) -> CTask* {
+            if (i == 0)
+                return middles[built++] = new TestSequence(OneLeaf, 9200);
+            return i == 1 ? new TestLeaf(-1, true, 9300) : nullptr;
+        });
+    };
+    manager.AssignPrimary(makeTop(), 3);
+    manager.AssignSecondary(makeTop(), 0);
+    middles[0]->dropChild = true;
+    middles[1]->dropChild = true;
+    manager.Update();
+    ASSERT_NE(manager.GetPrimary(3), nullptr) << "the primary top moved on to its next child";
+    EXPECT_EQ(manager.CurrentLeaf()->GetTypeId(), 9300);
+    EXPECT_EQ(static_cast<TestLeaf*>(manager.CurrentLeaf())->performed, 1);
+    EXPECT_EQ(manager.GetSecondary(0), nullptr) << "a secondary chain without a leaf is deleted at once";
+}
+
+TEST_F(TaskManagerTest, LookUpsBySlotAndType)
+{
+    auto* top = new TestSequence(TwoSlowLeaves, 9100);
+    manager.AssignPrimary(top, 3);
+    manager.AssignPrimary(new TestLeaf(-1, true, 203), 4);
+    auto* face = new TestSequence(OneLeaf, 305);
+    manager.AssignSecondary(face, 3);
+
+    EXPECT_EQ(manager.LeafOfPrimary(3), top->GetChild());
+    EXPECT_EQ(manager.LeafOfPrimary(4)->GetTypeId(), 203);
+    EXPECT_EQ(manager.LeafOfPrimary(0), nullptr);
+    EXPECT_EQ(manager.LeafOfPrimary(9), nullptr);
+    EXPECT_EQ(manager.FindInPrimaryChainOfType(3, 9001), top->GetChild());
+    EXPECT_EQ(manager.FindInPrimaryChainOfType(4, 203), manager.GetPrimary(4)) << "any slot, current or not";
+    EXPECT_EQ(manager.FindInPrimaryChainOfType(3, 203), nullptr);
+    EXPECT_EQ(manager.FindCurrentTaskOfType(305), face);
+    EXPECT_EQ(manager.FindCurrentTaskOfType(9001), top->GetChild()) << "the primary chain is searched first";
+    EXPECT_TRUE(manager.IsSecondaryTask(face));
+    EXPECT_FALSE(manager.IsSecondaryTask(face->GetChild())) << "only the top tasks of the slots";
+    EXPECT_FALSE(manager.IsSecondaryTask(top));
+    EXPECT_FALSE(manager.IsSecondaryTask(nullptr));
+}
+
 } // namespace

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+
+class CVehicleSoundEmitter;
+
+// What the emitter reports to an observer: the seam tests use to see a vehicle's sound emitter at work.
+struct CVehicleSoundObserver {
+    void (*constructed)(CVehicleSoundEmitter* emitter) = nullptr;
+    void (*destroyed)(CVehicleSoundEmitter* emitter) = nullptr;
+    void (*event)(CVehicleSoundEmitter* emitter, int32_t event, float value) = nullptr;
+    void (*playerLeft)(CVehicleSoundEmitter* emitter) = nullptr;
+};
+
+// INTERIM: the vehicle sound emitter (engine, horn, siren and event sounds); no sound is made yet, each call is
+// reported to the observer when one is set.
+class CVehicleSoundEmitter {
+public:
+    inline static CVehicleSoundObserver ms_observer{};
+
+    CVehicleSoundEmitter()
+    {
+        if (ms_observer.constructed)
+            ms_observer.constructed(this);
+    }
+    ~CVehicleSoundEmitter()
+    {
+        if (ms_observer.destroyed)
+            ms_observer.destroyed(this);
+    }
+    CVehicleSoundEmitter(const CVehicleSoundEmitter&) = delete;
+    CVehicleSoundEmitter& operator=(const CVehicleSoundEmitter&) = delete;
+
+    // INTERIM: a vehicle sound event (splash 99, rail joint 100 and the others): none plays.
+    void OnEvent(int32_t event, float value)
+    {
+        if (ms_observer.event)
+            ms_observer.event(this, event, value);
+    }
+    // INTERIM: the player left the wheel: the player's radio would stop.
+    void PlayerLeft()
+    {
+        if (ms_observer.playerLeft)
+            ms_observer.playerLeft(this);
+    }
+};

@@ -1,0 +1,73 @@
+#include "Code/tasks/TaskFactory.h"
+
+#include <cstdint>
+
+#include "Code/tasks/CrouchTasks.h"
+#include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/TaskLists.h"
+#include "Code/tasks/TaskSaveRecord.h"
+
+namespace {
+
+constexpr int32_t kSavedHoldMs = 20000;
+constexpr float kHoldBlend = 8.0f;
+
+// A saved script task-list user is rebuilt only when its entry and its step places name places that exist: the save
+// file is outside input.
+CTask* ReadScriptListUser()
+{
+    const int32_t entry = CTaskSaveRecord::ReadI32();
+    const int32_t step = CTaskSaveRecord::ReadI32();
+    const int32_t nested = CTaskSaveRecord::ReadI32();
+    if (entry < -1 || entry >= CScriptTaskListTable::kEntries || step < 0 || step >= CTaskComplexTaskList::kSteps ||
+        nested < -1 || nested >= CTaskComplexTaskList::kSteps)
+        return nullptr;
+    auto* task = new CTaskComplexUseScriptTaskList(entry);
+    if (task) {
+        task->stepIndex = step;
+        task->nestedStartStep = nested;
+    }
+    return task;
+}
+
+} // namespace
+
+// INTERIM: the task factory knows the types built so far; every other type id reads as none after the type id.
+CTask* CTaskFactory::CreateFromSave()
+{
+    const int32_t type = CTaskSaveRecord::ReadI32();
+    switch (type) {
+    case 203:
+        return new CTaskSimpleHoldStill(kSavedHoldMs, 0, 0, kHoldBlend);
+    case 204:
+        return new CTaskSimpleSetStayInPlace(CTaskSaveRecord::ReadU8());
+    case 219:
+        return new CTaskSimpleTiredIdle(CTaskSaveRecord::ReadI32());
+    case 228:
+        return new CTaskSimpleTurn180;
+    case 239:
+        return new CTaskSimpleShortPause;
+    case 243: {
+        CTaskSaveRecord::ReadI32();   // the ped handle, rebuilt from the ped that runs the task
+        const int32_t squad = CTaskSaveRecord::ReadI32();
+        const uint8_t leader = CTaskSaveRecord::ReadU8();
+        return new CTaskComplexFollowGroupOrders(squad, leader);
+    }
+    case 275:
+        return ReadScriptListUser();
+    case 276:
+        return new CTaskSimpleSetNoTaunts(CTaskSaveRecord::ReadU8());
+    case 311:
+        return new CTaskSimpleDuckFromShots(CTaskSaveRecord::ReadU16());
+    case 415: {
+        const uint8_t mode = CTaskSaveRecord::ReadU8();
+        const uint16_t duration = CTaskSaveRecord::ReadU16();
+        const int16_t limit = CTaskSaveRecord::ReadI16();
+        return new CTaskSimpleCrouch(mode, duration, limit);
+    }
+    case 1306:
+        return new CTaskSimpleSetCrouch(CTaskSaveRecord::ReadI32());
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CPedEntity;
+struct CAnimBlendAssociation;
+struct SgClump;
+
+namespace testkit {
+
+class TempFolders;
+
+// The ped animation file of the default group: every clip the group names (block "ped"), each one second long unless
+// the map gives the length in seconds for its anim id.
+std::vector<uint8_t> DefaultGroupAnimFile(const std::map<int32_t, float>& lengths);
+
+// A small world for task tests, built from the real engine parts that exist:
+// - the entity pools (tasks, peds, minds) and tracked references;
+// - the frame clock at a settable time and time step, and the engine's random generator seeded;
+// - the scene library with the animation plug-ins and the anim library loaded from DefaultGroupAnimFile, so that
+//   anims blend, play, end and call back as in the game (AnimClumpUpdate runs once per frame);
+// - peds on the real ped entity with their mind, each with a one-frame clump that plays anims.
+// What the ped's other services record (event posts, speech) is read from their own stand-ins. Everything is torn
+// down in reverse, the script task-list table and the squads' templates included.
+class TaskTestWorld {
+public:
+    static constexpr uint32_t kStartTime = 100000;
+
+    explicit TaskTestWorld(const std::map<int32_t, float>& clipLengths = {});
+    ~TaskTestWorld();
+    TaskTestWorld(const TaskTestWorld&) = delete;
+    TaskTestWorld& operator=(const TaskTestWorld&) = delete;
+
+    bool Ok() const { return m_ok; }
+
+    // A ped of the type with a clump; without tasks when asked (the constructor's default tasks are deleted).
+    CPedEntity* AddPed(int32_t pedType = 4, bool keepDefaultTasks = false);
+
+    static void SetTime(uint32_t ms);
+    static uint32_t Time();
+    // In fiftieths of a second; a frame lasts step / 50 x 1000 ms.
+    static void SetTimeStep(float step);
+    static uint32_t FrameMs();
+
+    // One frame: every ped's task manager runs, then every clump's anims advance by the frame, then the clock.
+    void Frame();
+    void Frames(int32_t count);
+    // Only the anims and the clock, without the task managers.
+    void AdvanceAnims();
+
+    // The association of an anim id on the ped's clump, or null.
+    static CAnimBlendAssociation* Anim(const CPedEntity* ped, int32_t animId);
+
+private:
+    struct Ped {
+        CPedEntity* ped;
+        SgClump* clump;
+    };
+
+    bool m_ok = false;
+    int m_display = 0;
+    std::unique_ptr<TempFolders> m_folders;
+    std::vector<Ped> m_peds;
+};
+
+} // namespace testkit

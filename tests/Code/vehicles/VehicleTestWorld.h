@@ -1,0 +1,73 @@
+#pragma once
+// Pools, matrices and references for vehicles and the peds that sit in them, with the clock, the generator, the
+// player records and the traffic counters at known values.
+#include <gtest/gtest.h>
+
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/PositionedObject.h"
+#include "Code/Core/TrackedRef.h"
+#include "Code/input/ControlPad.h"
+#include "Code/paths/TrafficControl.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/vehicles/VehicleEntity.h"
+
+class VehicleTestWorld : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CEntityPools::Create();
+        CMatrixLinkPool::Init();
+        CTrackedRefStore::Init();
+        for (CPlayerRecord& r : CPlayerRecord::ms_players)
+            r.Clear();
+        CPlayerRecord::currentPlayer = 0;
+        CControlPad::ResetAll();
+        ResetCounters();
+        CFrameClock::gameTimeMs = 50000;
+        CFrameClock::timeStep = 1.0f;
+        GameRandomSeed(7);
+        CVehicleEntity::ms_drawHooks = CVehicleDrawHooks::Defaults();
+    }
+    void TearDown() override
+    {
+        for (CPlayerRecord& r : CPlayerRecord::ms_players)
+            r.Clear();
+        CVehicleEntity::ms_drawHooks = CVehicleDrawHooks::Defaults();
+        CMatrixLinkPool::Shutdown();
+        CEntityPools::Destroy();
+        ResetCounters();
+    }
+
+    static void ResetCounters()
+    {
+        CTrafficControl::randomCars = CTrafficControl::randomPoliceCars = CTrafficControl::missionCars = 0;
+        CTrafficControl::parkedCars = CTrafficControl::managedCars = 0;
+        CTrafficControl::ambulances = CTrafficControl::fireEngines = 0;
+    }
+
+    // A car of the model at a place, with a mass that keeps the dip impulses small.
+    static CVehicleEntity* Car(int32_t model = 400, uint8_t source = 1)
+    {
+        CVehicleEntity* v = new CVehicleEntity(source);
+        v->SetModelIndexOnly(model);
+        v->m_mass = 1000.0f;
+        v->m_turnMass = 2000.0f;
+        return v;
+    }
+    static CPedEntity* Ped(int32_t type = 4)
+    {
+        CPedEntity* p = new CPedEntity(type);
+        p->pedType = type;
+        return p;
+    }
+    // The current player's ped.
+    static CPedEntity* Player()
+    {
+        CPedEntity* p = Ped(0);
+        CPlayerRecord::ms_players[0].ped = p;
+        return p;
+    }
+};
