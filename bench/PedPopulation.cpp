@@ -40,12 +40,14 @@ struct World {
         CPedSpawner::pedTargets[CPedSpawner::TARGET_OTHER] = 20.0f;
         for (int32_t i = 0; i < kPeds; ++i) {
             CPedEntity* ped = new CPedEntity(4);
-            ped->GetFullMatrix().position = CVec3(static_cast<float>(i % 14) * 3.0f, static_cast<float>(i / 14) * 3.0f, 1);
+            const float x = static_cast<float>(i % 14) * 3.0f, y = static_cast<float>(i / 14) * 3.0f;
+            ped->GetFullMatrix().position = CVec3(x, y, 1);
             peds.push_back(ped);
         }
         for (int32_t i = 0; i < kObjects; ++i) {
             CObjectEntity* o = new CObjectEntity;
-            o->GetFullMatrix().position = CVec3(static_cast<float>(i % 20) * 4.0f - 40.0f, static_cast<float>(i / 20) * 4.0f - 30.0f, 0);
+            const float x = static_cast<float>(i % 20) * 4.0f - 40.0f, y = static_cast<float>(i / 20) * 4.0f - 30.0f;
+            o->GetFullMatrix().position = CVec3(x, y, 0);
             CWorldGrid::AddEntity(o);
             objects.push_back(o);
         }

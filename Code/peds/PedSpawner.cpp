@@ -372,8 +372,8 @@ void CPedSpawner::Update(bool spawningAllowed)
     if (CCutscenePlayer::cutsceneRunning || !spawningAllowed)
         return;
     const float m = PedGenerationMultiplier();
-    if (AddPed(42.5f * m * SpawnDistanceFactor(), 50.5f * m * SpawnDistanceFactor(), 25.0f * SpawnDistanceFactor() - 10.0f,
-               25.0f * SpawnDistanceFactor()))
+    if (AddPed(42.5f * m * SpawnDistanceFactor(), 50.5f * m * SpawnDistanceFactor(),
+               25.0f * SpawnDistanceFactor() - 10.0f, 25.0f * SpawnDistanceFactor()))
         AddAttractorPeds(currentArea != 0 ? 7 : -1, 1, Focus(), 42.5f * m * SpawnDistanceFactor(),
                          50.5f * m * SpawnDistanceFactor(), 25.0f * SpawnDistanceFactor() - 10.0f,
                          25.0f * SpawnDistanceFactor());
@@ -431,12 +431,17 @@ bool ProbeHitsFlag21Surface(const CVec3& point)
     CCollisionContact contact;
     CWorldEntity* hit = nullptr;
     const CVec3 top(point.x, point.y, point.z + 2.0f);
-    if (!CWorldGrid::TraceLine(top, CVec3(point.x, point.y, point.z - 2.0f), contact, hit, true, false, false, true, false))
+    const CVec3 bottom(point.x, point.y, point.z - 2.0f);
+    if (!CWorldGrid::TraceLine(top, bottom, contact, hit, true, false, false, true, false))
         return false;
     return CSurfaceTable::ms_table.GetFlagBit21(contact.surfaceB) != 0;
 }
 
-bool IsSunbathingHour(int32_t stats) { return (stats != 38 && stats != 39) || (CTimeOfDay::hours >= 8 && CTimeOfDay::hours < 20); }
+// Beach peds only from 08:00 to 19:59.
+bool IsSunbathingHour(int32_t stats)
+{
+    return (stats != 38 && stats != 39) || (CTimeOfDay::hours >= 8 && CTimeOfDay::hours < 20);
+}
 
 } // namespace
 
@@ -525,10 +530,13 @@ bool CPedSpawner::AddPed(float a, float b, float c, float d)
 
     // Availability of what the ped needs.
     if (type == 6) {
-        const bool ok = model == 2   ? CResourceStreamer::IsModelLoaded(285) && WeaponModelLoaded(28)
-                        : model == 5 ? CResourceStreamer::IsModelLoaded(287) && WeaponModelLoaded(29) && WeaponModelLoaded(16)
-                        : model == 4 ? CResourceStreamer::IsModelLoaded(286) && WeaponModelLoaded(29)
-                                     : true;
+        bool ok = true;
+        if (model == 2)
+            ok = CResourceStreamer::IsModelLoaded(285) && WeaponModelLoaded(28);
+        else if (model == 5)
+            ok = CResourceStreamer::IsModelLoaded(287) && WeaponModelLoaded(29) && WeaponModelLoaded(16);
+        else if (model == 4)
+            ok = CResourceStreamer::IsModelLoaded(286) && WeaponModelLoaded(29);
         if (!ok)
             return result;
     } else if (!IsClumpLoaded(model)) {
@@ -538,7 +546,8 @@ bool CPedSpawner::AddPed(float a, float b, float c, float d)
     if (!IsAreaFree(point, 0.75f))
         return result;
     const CVec3 toCentre = point - centre;
-    if (CGameCamera::SphereInView(point, 2.0f) && std::sqrt(toCentre.x * toCentre.x + toCentre.y * toCentre.y) < 42.5f * f)
+    const float horizontal = std::sqrt(toCentre.x * toCentre.x + toCentre.y * toCentre.y);
+    if (CGameCamera::SphereInView(point, 2.0f) && horizontal < 42.5f * f)
         return result;
     const CPedModelDef* def = type == 6 ? nullptr : PedDef(model);
     const int32_t stats = def ? static_cast<int32_t>(def->pedStats) : -1;

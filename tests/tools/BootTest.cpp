@@ -180,7 +180,8 @@ std::vector<std::array<float, 4>> PedScreenRects(const CameraView& view)
         std::array<float, 4> r = {1e9f, 1e9f, -1e9f, -1e9f};
         bool front = true;
         for (int corner = 0; corner < 8 && front; corner++) {
-            const double dx = at.x + (corner & 1 ? 0.6 : -0.6) - c.pos.x, dy = at.y + (corner & 2 ? 0.6 : -0.6) - c.pos.y;
+            const double dx = at.x + (corner & 1 ? 0.6 : -0.6) - c.pos.x;
+            const double dy = at.y + (corner & 2 ? 0.6 : -0.6) - c.pos.y;
             const double dz = at.z + (corner & 4 ? 1.2 : -1.2) - c.pos.z;
             const double depth = dx * c.at.x + dy * c.at.y + dz * c.at.z;
             if (depth <= 0.5) {
@@ -499,10 +500,15 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     constexpr float kPedMargin = 3.0f;
     std::vector<uint8_t> pedMask(static_cast<size_t>(kWidth) * kHeight, 0);
     for (const std::vector<std::array<float, 4>>& frame : noonPedRects)
-        for (const std::array<float, 4>& r : frame)
-            for (int y = std::max(0, static_cast<int>(r[1] - kPedMargin)); y < std::min(kHeight, static_cast<int>(r[3] + kPedMargin) + 1); y++)
-                for (int x = std::max(0, static_cast<int>(r[0] - kPedMargin)); x < std::min(kWidth, static_cast<int>(r[2] + kPedMargin) + 1); x++)
+        for (const std::array<float, 4>& r : frame) {
+            const int x0 = std::max(0, static_cast<int>(r[0] - kPedMargin));
+            const int x1 = std::min(kWidth, static_cast<int>(r[2] + kPedMargin) + 1);
+            const int y0 = std::max(0, static_cast<int>(r[1] - kPedMargin));
+            const int y1 = std::min(kHeight, static_cast<int>(r[3] + kPedMargin) + 1);
+            for (int y = y0; y < y1; y++)
+                for (int x = x0; x < x1; x++)
                     pedMask[static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)] = 1;
+        }
     size_t masked = 0;
     for (uint8_t m : pedMask)
         masked += m;

@@ -269,7 +269,8 @@ TEST(PedModelRulesTest, AttractorNamesAndStatsPairing)
         {12, "STRIPM", true},  {12, "ANYTHING", true}, {280, "ANYTHING", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CPedSpawner::IsAttractorModelSuitable(c.model, c.name), c.ok) << c.model << " " << (c.name ? c.name : "-");
+        EXPECT_EQ(CPedSpawner::IsAttractorModelSuitable(c.model, c.name), c.ok)
+            << c.model << " " << (c.name ? c.name : "-");
     for (int32_t id : {280, 87, 12, 27})
         CModelDefStore::ms_models[id] = nullptr;
 
