@@ -7,6 +7,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/ai/EventThrownOffBike.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/gameplay/CrimeReporter.h"
 #include "Code/gameplay/FireRegistry.h"
@@ -122,7 +123,7 @@ void BlastVehicle(CVehicleEntity* v, const CVec3& centre, CWorldEntity* source, 
 {
     if (v->vehicleKind == 10 && v->driver) {
         if (v->driver->mind)
-            v->driver->mind->events.Post(CEventThrownOffBike(v, kExplosionWeapon), 0);
+            v->driver->mind->eventQueue.Post(CEventThrownOffBike(v, kExplosionWeapon), 0);
         v->driver->ApplyHurt(creator, kExplosionWeapon, 3, 0, falloff * 1100.0f * scale);
     }
     if (v->GetStatus() == 2)

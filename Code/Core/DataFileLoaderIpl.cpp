@@ -89,7 +89,7 @@ void ReadParkedCar(const char* line)
 void ProcessInstance(CWorldEntity* e)
 {
     CModelDef* model = e->GetModel();
-    if (e->m_lodUsers > 0 || (model && model->drawDistance * CGameCamera::drawDistanceMultiplier > 300.0f))
+    if (e->m_lodUsers > 0 || (model && model->drawDistance * CGameCamera::lodDistanceScale > 300.0f))
         e->SetNonColliding();
     CWorldEntity* lod = e->m_lod;
     if (!lod)

@@ -1,5 +1,7 @@
 #include "Code/Core/EntityPools.h"
 
+#include "Code/ai/GlobalEventQueue.h"
+
 #include <cstring>
 
 #include "Code/Core/DoubleList.h"
@@ -165,6 +167,9 @@ void CEntityPools::Create()
 
 void CEntityPools::Destroy()
 {
+    // The global event queue outlives the pools; its events go back before their storage does.
+    if (ms_eventPool)
+        CGlobalEventQueue::Flush();
     CEntityPool** pools[] = {&ms_listNodePool, &ms_dlistNodePool, &ms_sectorLinkPool, &ms_pedPool,
                              &ms_vehiclePool, &ms_buildingPool, &ms_objectPool, &ms_dummyPool,
                              &ms_collisionShapePool, &ms_taskPool, &ms_eventPool, &ms_waypointListPool,

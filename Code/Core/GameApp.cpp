@@ -149,7 +149,7 @@ int32_t CGameApp::HandleEvent(int32_t code, void* argument)
         lastEventWasFrame = 0;
     switch (code) {
     case 0:
-        SizeCameraToScreen(mainCamera, static_cast<const int32_t*>(argument), ViewWindowFromFov(CGameCamera::GetFov()),
+        SizeCameraToScreen(mainCamera, static_cast<const int32_t*>(argument), ViewWindowFromFov(currentFieldOfView),
                            1.3333334f);
         return 1;
     case 4:
@@ -300,7 +300,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CEnvironmentCycle::Load());
     GAME_STEP(CPopulationCycle::Load());
 
-    GAME_STEP(SetCameraFieldOfView(120.0f));
+    GAME_STEP(SetCameraFieldOfView(false, 120.0f));
     currentArea = 0;
 
     GAME_STEP(CPedEntity::InitialisePedData());

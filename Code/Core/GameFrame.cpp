@@ -118,7 +118,7 @@ namespace {
 
 constexpr int32_t kRowTraffic = 4;   // "MOB_TRA"
 
-float ViewWindow() { return std::tan(CGameCamera::GetFov() * 0.008726646f); }
+float ViewWindow() { return std::tan(currentFieldOfView * 0.008726646f); }
 
 int32_t RoundUp4(int32_t v) { return (v + 3) & ~3; }
 
@@ -127,7 +127,7 @@ uint32_t MillisecondsSinceClockUpdate() { return CFrameClock::MicrosecondsSinceU
 // Sizes the main camera to the screen and makes it the current camera.
 void SizeMainCamera()
 {
-    GAME_STEP(SizeCameraToScreen(CGameApp::mainCamera, nullptr, ViewWindow(), CGameCamera::aspectRatio));
+    GAME_STEP(SizeCameraToScreen(CGameApp::mainCamera, nullptr, ViewWindow(), screenAspectRatio));
     GAME_STEP(SetCurrentCamera(CGameApp::mainCamera));
 }
 
@@ -215,14 +215,14 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(FreeDeferredAtomics());
         if (!redrawOnly)
             GAME_STEP(RenderEffects());
-        if ((CGameCamera::filterMode == 0 || CGameCamera::filterMode == 2) && CGameCamera::filterValue > 0)
+        if ((CGameCamera::filterKind == 0 || CGameCamera::filterKind == 2) && CGameCamera::cinemaBordersLevel > 0.0f)
             GAME_STEP(CGameCamera::SetBlurAlpha(150));
         GAME_STEP(CGameCamera::DrawColourFilter());
         GAME_STEP(Render2d());
     } else {
         if (!first || CLoadingProgress::active)
             GAME_STEP(AppCameraShowRaster(mainCamera));
-        GAME_STEP(UpdateAspectRatio());
+        GAME_STEP(SetScreenAspectRatio());
         SizeMainCamera();
         GAME_STEP(SgCameraClear(mainCamera, &clearColour, 2));
         if (!GAME_STEP(AppCameraBeginUpdate()))
@@ -401,7 +401,7 @@ void CGameApp::Update()
 
 void CGameApp::RunFrontEndFrame()
 {
-    GAME_STEP(UpdateAspectRatio());
+    GAME_STEP(SetScreenAspectRatio());
     GAME_STEP(CFrameClock::Update());
     GAME_STEP(CScreenSprite::FrameHook());
     GAME_STEP(CScreenSprite::BeginFrame());
@@ -446,7 +446,8 @@ int32_t CGameApp::BeginScene()
     if (!GAME_STEP(AppCameraBeginUpdate()))
         return 0;
     GAME_STEP(SetDefaultRenderStates());
-    GAME_STEP(CGameCamera::PullFromSceneMatrix());
+    if (CGameCamera::sceneCameraMatrix.attached)
+        GAME_STEP(CGameCamera::sceneCameraMatrix.PullFromSceneMatrix());
     GAME_STEP(CSky::DrawBackground());
     return 1;
 }
@@ -484,7 +485,7 @@ void CGameApp::RenderScene(int32_t fog)
     GAME_STEP(CWorldRenderer::RenderVisibleEntities());
     if (mode != 3) {
         GAME_STEP(CWorldRenderer::RenderTransparent(mainCamera));
-        if (!CGameCamera::underWater) {
+        if (!CGameCamera::IsUnderwater()) {
             SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
             GAME_STEP(CWaterSurface::Render());
             SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
@@ -515,7 +516,7 @@ void CGameApp::RenderScene(int32_t fog)
         if (CMobileSettings::GetValue(CMobileSettings::kVisualQuality) == 3)
             GAME_STEP(CCoronaRegistry::Render());
     }
-    if (CGameCamera::underWater && mode != 3) {
+    if (CGameCamera::IsUnderwater() && mode != 3) {
         SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
         GAME_STEP(CWaterSurface::Render());
         SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
@@ -565,7 +566,7 @@ void CGameApp::Render2d()
     SgRenderStateSet(RS_FOG_ENABLE, 0);
     SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     GAME_STEP(CPickupManager::RenderMessages());
-    if (CGameCamera::bordersShown)
+    if (CGameCamera::cinemaBorders)
         GAME_STEP(CGameCamera::DrawLetterbox());
     GAME_STEP(CAudioSystem::DrawRadioStationName());
     GAME_STEP(CHudDisplay::Draw());
@@ -597,18 +598,18 @@ void CGameApp::RenderFades()
             fadeHoldActive = 0;
             GAME_STEP(CGameCamera::StartFade(1, 3.0f));
             GAME_STEP(CGameCamera::ProcessFade());
-            GAME_STEP(CGameCamera::UpdateMusicFade());
+            GAME_STEP(CGameCamera::ProcessMusicFade());
         } else {
             GAME_STEP(CGameCamera::SetFadeTint(0, 0, 0));
             GAME_STEP(CGameCamera::StartFade(0, 0.0f));
             GAME_STEP(CGameCamera::ProcessFade());
         }
     }
-    if (CGameCamera::fadeLayerActive) {
+    if (CGameCamera::fadeAlpha != 0) {
         CColourRgba colour(CGameCamera::fadeTint.r, CGameCamera::fadeTint.g, CGameCamera::fadeTint.b,
                            CGameCamera::fadeAlpha);
-        if (CGameCamera::cutsceneFadeOverride)
-            colour = CColourRgba(0, 0, 0, 0);
+        if (CGameCamera::fadeTintSpecial)
+            colour = CColourRgba(0, 0, 0, CGameCamera::fadeAlpha);
         GAME_STEP(CScreenSprite::DrawRect(-5.0f, -5.0f, static_cast<float>(OsScreenWidth() + 5),
                                           static_cast<float>(OsScreenHeight() + 5), colour));
     }
@@ -683,7 +684,7 @@ void CGameApp::DrawDebugOverlay()
 
 int32_t CGameApp::ClearScreen(CColourRgba colour, CColourRgba secondColour, int32_t gradient)
 {
-    GAME_STEP(UpdateAspectRatio());
+    GAME_STEP(SetScreenAspectRatio());
     CTextRenderer::SetFadeAlpha(255);
     SizeMainCamera();
     GAME_STEP(SgCameraClear(mainCamera, &colour, 2));

@@ -8,6 +8,7 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/ai/EventScriptOrder.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
@@ -512,7 +513,7 @@ void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t pa
             !(primary && (primary->GetTypeId() == 310 || !AgreesToStop(ped, primary)))) {
             if (CTask* fetch = new CTaskComplexFetchObject(object, 81)) {
                 CEventScriptOrder order(0, fetch, 0);
-                ped->mind->events.Post(order, 0);
+                ped->mind->eventQueue.Post(order, 0);
                 record.fetchingObject = 1;
             }
         }

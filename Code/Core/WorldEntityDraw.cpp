@@ -165,7 +165,7 @@ void QueueFlicker(CWorldEntity* e, float d, const float ground[3], float lightRa
 void QueueStreak(CWorldEntity* e, CColourRgba colour)
 {
     const CVec3& p = e->GetPosition();
-    const CVec3& v = CGameCamera::streakDirection;
+    const CVec3& v = CGameCamera::cameraMatrix.forward;
     CMarkers::QueueStreak(e, colour, p - 0.07f * v, p + 0.07f * v);
 }
 

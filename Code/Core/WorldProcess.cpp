@@ -11,6 +11,7 @@
 #include "Code/ai/DelayedEvents.h"
 #include "Code/ai/EventGroups.h"
 #include "Code/ai/GlobalEventQueue.h"
+#include "Code/ai/PedSquad.h"
 #include "Code/ai/PedIntelligence.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/input/InputDevices.h"
@@ -115,13 +116,13 @@ void CWorldGrid::Process()
     CGlobalEventQueue* queue = CGlobalEventQueue::Instance();
     for (CEntityDListNode* n = movingList; n; n = n->next)
         if (Item(n)->GetType() == ENTITY_TYPE_PED)
-            queue->OfferToPed(static_cast<CPedEntity*>(Item(n)));
+            queue->DeliverToPed(static_cast<CPedEntity*>(Item(n)));
     for (CPedSquad& squad : pedSquads)
         if (squad.active)
-            queue->OfferToSquad(&squad);
+            queue->DeliverToSquad(&squad);
     DelayedEvents::Dispatch();
     EventGroups::UpdateAll();
-    queue->Finish(0);
+    queue->FlushAll(false);
 
     if ((CFrameClock::frameCounter & 0x3F) == 0)
         CTrackedRefStore::PruneAll();
@@ -211,7 +212,7 @@ void CWorldGrid::Process()
         if (Item(n)->GetType() == ENTITY_TYPE_PED) {
             CPedEntity* ped = static_cast<CPedEntity*>(Item(n));
             if (ped->mind)
-                ped->mind->PostStep();
+                ped->mind->AfterPhysics();
             if (ped->attachedTo) {
                 ped->ignoredEntity = ped->attachedTo;
                 ped->PlaceAtAttachment();
@@ -240,14 +241,14 @@ void CWorldGrid::Process()
 
 void CWorldGrid::ProcessPedMinds()
 {
-    if (CFrameClock::IsPaused())
+    if (CFrameClock::IsPaused() || CCutscenePlayer::cutsceneRunning)
         return;
     for (CEntityDListNode* n = movingList; n; n = n->next) {
         if (Item(n)->GetType() != ENTITY_TYPE_PED)
             continue;
         CPedEntity* ped = static_cast<CPedEntity*>(Item(n));
         if (ped->mind)
-            ped->mind->Process();
+            ped->mind->AfterAnimation();
     }
 }
 

@@ -190,9 +190,9 @@ bool CWorldGrid::IsObjectFiltered(const CWorldEntity* object)
     const uint8_t kind = static_cast<const CObjectEntity*>(object)->dataKind;
     if (kind == 2)
         return false;
-    if (kind == 3 && CGameCamera::filterMode >= 10)
+    if (kind == 3 && CGameCamera::filterKind >= 10)
         return false;
-    if (kind == 1 && CGameCamera::filterMode < 10)
+    if (kind == 1 && CGameCamera::filterKind < 10)
         return false;
     return true;
 }

@@ -1,101 +1,116 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/Vec3.h"
 
 class CWorldEntity;
 class CPedEntity;
+struct CPedSquad;
 
-// INTERIM: the event base of the events Parts: only its type; events are not pooled yet.
+// An entity pointer kept by an event: registered as a tracked reference while held, so that it reads null once the
+// entity is destroyed. Copies register their own slot.
+class CEventRef {
+public:
+    explicit CEventRef(CWorldEntity* entity = nullptr) { Set(entity); }
+    CEventRef(const CEventRef& other) { Set(other.m_entity); }
+    CEventRef& operator=(const CEventRef&) = delete;
+    ~CEventRef() { Set(nullptr); }
+    void Set(CWorldEntity* entity);
+    CWorldEntity* Get() const { return m_entity; }
+    operator CWorldEntity*() const { return m_entity; }
+    CWorldEntity* operator->() const { return m_entity; }
+
+private:
+    CWorldEntity* m_entity = nullptr;
+};
+
+// Base of everything a ped can notice. Queued events live in the 200-slot event pool; raisers build one on the stack
+// and the queues store a pool copy of it.
 class CEvent {
 public:
+    int32_t age = 0;
+    uint8_t keepAlive = 0;
+
     CEvent() = default;
     virtual ~CEvent() = default;
-    CEvent(const CEvent&) = delete;
     CEvent& operator=(const CEvent&) = delete;
-    virtual int32_t GetEventType() const = 0;
-};
 
-// INTERIM: event type 36, posted when every ped turns on the player: a source entity and a 16-bit value.
-class CEventKind36 : public CEvent {
-public:
-    CEventKind36(CWorldEntity* source, int16_t value) : source(source), value(value) {}
-    int32_t GetEventType() const override { return 36; }
-    CWorldEntity* source;
-    int16_t value;
-};
+    // A free event-pool slot, or null when every slot is in use.
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* p);
 
-// INTERIM: the result record of a hit: health and armour lost and whether the hit killed the ped.
-struct CPedDamageResult {
-    float healthLost = 0.0f;
-    float armourLost = 0.0f;
-    uint8_t killed = 0;
-};
-
-// INTERIM: event type 9, a hit on a ped: source, time, weapon type, body part, direction quadrant and a flag, the
-// result of the damage, the first-hand flag of an editable event (0 on copies handed on to others), and the
-// knock-down animation the hit asks for (anim id -1 none, its blend delta and speed, and whether it was started).
-class CEventHurt : public CEvent {
-public:
-    CEventHurt(CWorldEntity* source, uint32_t time, int32_t weaponType, int32_t bodyPart, int32_t direction,
-               uint8_t flag = 0)
-        : source(source), time(time), weaponType(weaponType), bodyPart(bodyPart), direction(direction), flag(flag)
+    virtual int32_t TypeId() const = 0;
+    virtual int32_t PriorityLevel() const = 0;
+    virtual int32_t MaxAge() const { return 0; }
+    // A new pool object with this event's data, age 0 and keepAlive 0; null when the pool is full.
+    virtual CEvent* Copy() const = 0;
+    virtual bool ConcernsPed(CPedEntity* ped) const
     {
+        (void)ped;
+        return true;
     }
-    int32_t GetEventType() const override { return 9; }
-    // INTERIM: every hit concerns a living ped.
-    bool ConcernsPed(const CPedEntity* ped) const;
-    // Set when the damage the event reports was not applied to the ped.
-    bool damageNotApplied = false;
-    CWorldEntity* source;
-    uint32_t time;
-    int32_t weaponType;
-    int32_t bodyPart;
-    int32_t direction;
-    uint8_t flag;
-    CPedDamageResult result;
+    virtual bool ConcernsSquad(CPedSquad* squad) const
+    {
+        (void)squad;
+        return true;
+    }
+    virtual bool IsPlayerCrime() const { return false; }
+    virtual void ReportPlayerCrime(CPedEntity* witness) { (void)witness; }
+    virtual bool UsesDecisionTables() const { return false; }
+    virtual CWorldEntity* SourceEntity() const { return nullptr; }
+    virtual bool Outranks(const CEvent& other) const { return PriorityLevel() >= other.PriorityLevel(); }
+    virtual float SoundLevel() const { return 0.0f; }
+    virtual bool PassesToOccupants(CPedEntity* ped) const
+    {
+        (void)ped;
+        return false;
+    }
+    virtual bool IsStillValid(CPedEntity* ped) const
+    {
+        (void)ped;
+        return keepAlive || MaxAge() >= age;
+    }
+    virtual bool RestartsOnRepeat() const { return false; }
+
+    // The event's level in dB heard at a point: 0 when the filter is given and is not the source, or when the event
+    // is silent.
+    static float HeardLevelAt(const CEvent& event, const CWorldEntity* filter, const CVec3& point);
+
+protected:
+    // Copies start fresh: age 0, not kept alive.
+    CEvent(const CEvent&) {}
+};
+
+// Base of the events whose response task the decision tables choose.
+class CEventEditableResponse : public CEvent {
+public:
     uint8_t isFirstHand = 1;
-    int32_t animId = -1;
-    float animBlendDelta = 0.0f;
-    float animSpeed = 1.0f;
-    uint8_t animStarted = 0;
+    int16_t responseTaskType = 200;   // 200: not chosen yet
+    int16_t facialExpression = -1;
+
+    CEventEditableResponse() = default;
+    // CopyBody, then the chosen response and the first-hand flag; null when the pool is full.
+    CEvent* Copy() const override;
+    bool UsesDecisionTables() const override { return true; }
+    // A new pool object of the concrete class with its own fields and the editable defaults, or null.
+    virtual CEventEditableResponse* CopyBody() const = 0;
+
+    // Response choice and spreading by the decision tables.
+    bool AllowsResponse(CPedEntity* ped, int32_t response) const;
+    void ChooseResponse(CPedEntity* ped, bool savedTable);
+    void InformSquad(CPedEntity* ped);
+    void InformNearbyFriends(CPedEntity* ped);
+    void LookAtSource(CPedEntity* ped);
+    void InformVehicleOccupants(CPedEntity* ped);
+    // A hurt event's flag that keeps it from nearby friends.
+    bool SuppressesInformingFriends() const;
+
+protected:
+    // The body copy takes the editable defaults; Copy carries the editable fields over.
+    CEventEditableResponse(const CEventEditableResponse& other) : CEvent(other) {}
 };
 
-// INTERIM: event type 62, a noise of a level in dB made by a source entity at a point.
-class CEventNoise : public CEvent {
-public:
-    CEventNoise(CWorldEntity* source, const CVec3& point, float level) : source(source), point(point), level(level) {}
-    int32_t GetEventType() const override { return 62; }
-    CWorldEntity* source;
-    CVec3 point;
-    float level;
-};
-
-// INTERIM: event type 66, the ped is in water, with a float value.
-class CEventKind66 : public CEvent {
-public:
-    explicit CEventKind66(float value) : value(value) {}
-    int32_t GetEventType() const override { return 66; }
-    float value;
-};
-
-// INTERIM: event type 41, a vehicle harmed by an attacker's weapon: the vehicle, attacker and weapon type.
-class CEventVehicleDamagedByWeapon : public CEvent {
-public:
-    CEventVehicleDamagedByWeapon(CWorldEntity* vehicle, CWorldEntity* attacker, int32_t weaponType)
-        : vehicle(vehicle), attacker(attacker), weaponType(weaponType)
-    {
-    }
-    int32_t GetEventType() const override { return 41; }
-    CWorldEntity* vehicle;
-    CWorldEntity* attacker;
-    int32_t weaponType;
-};
-
-// INTERIM: event type 35, the vehicle the ped is in was wrecked.
-class CEventVehicleWrecked : public CEvent {
-public:
-    explicit CEventVehicleWrecked(CWorldEntity* vehicle) : vehicle(vehicle) {}
-    int32_t GetEventType() const override { return 35; }
-    CWorldEntity* vehicle;
-};
+// Every event class fits one pool slot.
+#define VRX_EVENT_FITS(cls) static_assert(sizeof(cls) <= CEntityPools::kEventSlotSize && alignof(cls) <= 16)

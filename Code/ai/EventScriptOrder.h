@@ -4,13 +4,27 @@
 #include "Code/ai/Event.h"
 #include "Code/tasks/Task.h"
 
-// INTERIM: event type 32 carrying a task (owned) that is ordered for a ped.
+// Event type 32: a task ordered for a ped by the script, the vehicle AI, gameplay code or another system. The order
+// owns its task.
 class CEventScriptOrder : public CEvent {
 public:
-    CEventScriptOrder(int32_t flag, CTask* task, int32_t value) : flag(flag), task(task), value(value) {}
-    ~CEventScriptOrder() override { delete task; }
-    int32_t GetEventType() const override { return 32; }
-    int32_t flag;
+    int32_t orderMode;   // 3: replaces the primary task; otherwise it becomes the default task
     CTask* task;
-    int32_t value;
+    uint8_t overrides;   // applies even to a dead ped and ranks highest
+
+    CEventScriptOrder(int32_t orderMode, CTask* task, uint8_t overrides)
+        : orderMode(orderMode), task(task), overrides(overrides)
+    {
+    }
+    ~CEventScriptOrder() override { delete task; }
+    int32_t TypeId() const override { return 32; }
+    int32_t PriorityLevel() const override;
+    // Carries a duplicate of the task; null when the pool is full (the duplicate is then released).
+    CEvent* Copy() const override;
+    bool ConcernsPed(CPedEntity* ped) const override;
+    bool IsStillValid(CPedEntity* ped) const override;
+    bool Outranks(const CEvent& other) const override;
+    // A duplicate of the task, or null without one.
+    virtual CTask* DuplicateTask() const { return task ? task->Duplicate() : nullptr; }
 };
+VRX_EVENT_FITS(CEventScriptOrder);

@@ -1,16 +1,16 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/ai/Event.h"
+#include "Code/ai/EventTypes.h"
 
 // INTERIM: event type 49, a shot that passed close to the ped: its source entity and the response task type chosen
-// for it (200 none; 311 answers with crouching).
-class CEventShotLine : public CEvent {
+// for it (200 none; 311 answers with crouching); the hearing tests keep the shot's behaviour.
+class CEventShotLine : public CEventShotFired {
 public:
-    CEventShotLine(CWorldEntity* source, int16_t responseTaskType) : source(source), responseTaskType(responseTaskType)
+    CEventShotLine(CWorldEntity* source, int16_t response) : CEventShotFired(source, 0.0f)
     {
+        responseTaskType = response;
     }
-    int32_t GetEventType() const override { return 49; }
-    CWorldEntity* source;
-    int16_t responseTaskType;
+    VRX_EVENT_EDITABLE(CEventShotLine, 49, 36)
 };
+VRX_EVENT_FITS(CEventShotLine);

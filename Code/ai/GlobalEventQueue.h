@@ -1,29 +1,24 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/ai/Event.h"
-#include "Code/ai/PedSquad.h"
+#include "Code/Core/Vec3.h"
+#include "Code/ai/PedEventQueue.h"
 
 class CPedEntity;
+class CWorldEntity;
+struct CPedSquad;
 
-// INTERIM: the global event queue; no events are raised yet.
-struct CGlobalEventQueue {
-    // INTERIM: deletes the queued events; none are queued yet.
-    static void Flush() {}
-    static CGlobalEventQueue* Instance()
-    {
-        static CGlobalEventQueue queue;
-        return &queue;
-    }
-    // INTERIM: events for all peds are counted, the last type kept.
-    int32_t posted = 0;
-    int32_t lastEventType = -1;
-    void Post(const CEvent& event, int32_t)
-    {
-        ++posted;
-        lastEventType = event.GetEventType();
-    }
-    void OfferToPed(CPedEntity*) {}
-    void OfferToSquad(CPedSquad* squad) { squad->TakeEvent(); }
-    void Finish(int32_t) {}
+// The queue of events that concern the whole world; delivered to every processed ped and squad once per frame.
+class CGlobalEventQueue : public CPedEventQueue {
+public:
+    CGlobalEventQueue() : CPedEventQueue(nullptr) {}
+
+    static CGlobalEventQueue* Instance();
+    // Empties the global queue (shut-down and restarts).
+    static void Flush();
+
+    void DeliverToPed(CPedEntity* ped) const;
+    void DeliverToSquad(CPedSquad* squad) const;
+    // Power sum in dB of the stored events' levels heard at the point, of one source when given.
+    float SoundLevelAt(const CWorldEntity* source, const CVec3& point) const;
 };

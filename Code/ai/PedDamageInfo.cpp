@@ -1,7 +1,6 @@
 #include "Code/ai/PedDamageInfo.h"
 
 #include "Code/Core/FrameClock.h"
-#include "Code/ai/Event.h"
 #include "Code/peds/PedEntity.h"
 
 // INTERIM: see the record's comment.
@@ -11,6 +10,3 @@ void CPedDamageInfo::ApplyToPed(CPedEntity* ped) const
     ++ped->hurtEvents;
     ped->NoteDamage(source, weaponType, CFrameClock::gameTimeMs);
 }
-
-// INTERIM: every hit concerns a living ped.
-bool CEventHurt::ConcernsPed(const CPedEntity* ped) const { return ped && ped->IsLiving(); }

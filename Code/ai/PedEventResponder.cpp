@@ -7,11 +7,26 @@ bool IsCollisionClassEvent(const CEvent* event)
 {
     if (!event)
         return false;
-    switch (event->GetEventType()) {
+    switch (event->TypeId()) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 12: case 13: case 33: case 44: case 46: case 56: case 59:
     case 67: case 74: case 93:
         return true;
     default:
         return false;
     }
+}
+
+bool CPedEventResponder::HasEventOfType(int32_t type) const { return currentEvent && currentEvent->TypeId() == type; }
+
+void CPedEventResponder::ClearEvents()
+{
+    delete currentEvent;
+    currentEvent = nullptr;
+}
+
+void CPedEventResponder::ForgetTasks()
+{
+    for (CTask*& t : builtTasks)
+        t = nullptr;
+    awaitedTask = nullptr;
 }

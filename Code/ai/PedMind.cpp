@@ -1,10 +1,244 @@
 #include "Code/ai/PedMind.h"
 
+#include <cctype>
+#include <cmath>
+
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/FrameStats.h"
+#include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/ai/EventScriptOrder.h"
+#include "Code/ai/PedTypeRelations.h"
+#include "Code/ai/PedSquad.h"
+#include "Code/ai/ScriptTaskStatusTable.h"
+#include "Code/paths/DriveCarTasks.h"
+#include "Code/tasks/RoamTasks.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/AnimClip.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpAnimOps.h"
+#include "Code/scene/PedIk.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldObjectTasks.h"
+#include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/UseGunTask.h"
+#include "Code/vehicles/VehicleEntity.h"
+
+namespace {
+
+constexpr int32_t kFlag2HeadOnHit = 64 + 46;
+constexpr int32_t kFlag2ClearedBeforePhysics = 64 + 48;
+constexpr int32_t kFlag2NoGlancing = 64 + 22;
+constexpr int32_t kFlag2ClearedAfterPhysics = 64 + 10;
+
+// A 16-bit random fraction in [0, 1).
+float RandomFraction() { return static_cast<float>(GameRandom() & 0xFFFF) / 65536.0f; }
+
+// INTERIM: the move state of a reach-point task; the reach-point tasks are not built, so every one walks (4).
+int32_t ReachPointMoveState(const CTask* task)
+{
+    (void)task;
+    return 4;
+}
+
+CVec3 ForwardOf(const CWorldEntity* e)
+{
+    if (e->m_matrix)
+        return e->m_matrix->forward;
+    const float h = e->GetHeading();
+    return CVec3(-std::sin(h), std::cos(h), 0.0f);
+}
+
+constexpr int32_t kWeaponParachute = 46;
+constexpr int32_t kFlagNotBystander = 26;
+constexpr int32_t kBoneHead = 5;
+
+bool SameNameIgnoringCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// INTERIM: whether the ped's current primary is an attack (type 1000) on the victim; no attack task exists yet.
+bool IsAttackingPed(const CPedEntity* attacker, const CPedEntity* victim)
+{
+    (void)attacker;
+    (void)victim;
+    return false;
+}
+
+// Time of the mind's passes: frame statistics timer 0.
+struct AiTimerSection {
+    AiTimerSection() { CFrameStats::ms_stats.BeginSection(0); }
+    ~AiTimerSection() { CFrameStats::ms_stats.EndSection(0); }
+    AiTimerSection(const AiTimerSection&) = delete;
+    AiTimerSection& operator=(const AiTimerSection&) = delete;
+};
+
+void ResetGunStance(CTask* gun, CPedEntity* ped)
+{
+    if (gun)
+        static_cast<CTaskSimpleUseGun*>(gun)->Reset(ped);
+}
+
+} // namespace
+
+CPedMind::CPedMind(CPedEntity* owner) : ped(owner), taskManager(owner), responder(owner), eventQueue(owner)
+{
+    const uint32_t now = CFrameClock::gameTimeMs;
+    bumpWatch.timer.Set(now, 0);
+    scanners.startTime = static_cast<int32_t>(now) + static_cast<int32_t>(RandomFraction() * 3000.0f);
+    scanners.attractorScannerEnabled = 1;
+    scanners.ResetAttractorTables();
+    if (owner && owner->pedType >= 7 && owner->pedType <= 16) {
+        perceptionRange = kGangAndCopRange;
+        sightRange = kGangAndCopRange;
+    }
+}
+
+CPedMind::~CPedMind()
+{
+    vehicleScanner.ReleaseAll();
+    pedScanner.ReleaseAll();
+}
+
+void CPedMind::NoteTopEvent(int32_t type, int32_t priority)
+{
+    if (type == 32)
+        return;
+    if (type == 0 || priority > topEventPrioritySinceScript) {
+        topEventTypeSinceScript = static_cast<uint8_t>(type);
+        topEventPrioritySinceScript = static_cast<uint8_t>(priority);
+    }
+}
+
+void CPedMind::ProcessBeforePhysics()
+{
+    AiTimerSection timer;
+    UpdateStuckCount();
+    if (!stuckWatch.Process(ped))
+        ProcessCollisionEvents();
+    CWorldEntity* other = ped->m_damageEntity;
+    if (ped->m_damageImpulse > 0.0f && other && other->GetType() != ENTITY_TYPE_PED &&
+        CVec3::Dot(ped->m_damageNormal, ForwardOf(ped)) < -0.5f)
+        ped->SetPedFlag(kFlag2HeadOnHit, true);
+    // INTERIM: the two-wheeler's grip hands are not built; nothing to clear.
+    ped->SetPedFlag(kFlag2ClearedBeforePhysics, false);
+}
+
+void CPedMind::UpdateStuckCount()
+{
+    // Counts up, never wrapping back into 0..3.
+    auto stepFramesSinceCollision = [this] {
+        framesSinceCollision = framesSinceCollision == -2 ? 4 : framesSinceCollision + 1;
+    };
+    const CTask* leaf = taskManager.CurrentLeaf();
+    const int32_t moveState = IsReachPointTask(leaf) ? ReachPointMoveState(leaf) : -1;
+    if (moveState != 4 && moveState != 6 && moveState != 7) {
+        stepFramesSinceCollision();
+        stuckFrames = 0;
+        return;
+    }
+    if (ped->m_damageEntity) {
+        if (static_cast<uint32_t>(framesSinceCollision) >= 5)
+            stillPosition = ped->GetPosition();
+        framesSinceCollision = 0;
+    } else {
+        stepFramesSinceCollision();
+        if (static_cast<uint32_t>(framesSinceCollision) >= 5) {
+            stuckFrames = 0;
+            return;
+        }
+    }
+    if ((ped->GetPosition() - stillPosition).LengthSquared() < 0.0625f) {
+        ++stuckFrames;
+    } else {
+        stuckFrames = 0;
+        stillPosition = ped->GetPosition();
+    }
+}
+
+// INTERIM: the contact and condition events of the mind; none are raised yet.
+void CPedMind::ProcessCollisionEvents() {}
+
+// INTERIM: the vehicle scanner's refresh; nothing is scanned yet.
+void CPedMind::UpdateVehicleScanner() {}
+
+void CPedMind::Process()
+{
+    AiTimerSection timer;
+    UpdateVehicleScanner();
+    if (ped->IsLiving())
+        pedScanner.Scan(ped, true);
+    scanners.Process(ped);
+    responder.Process();
+    taskManager.Update();
+    GlanceAtInterestingEntities();
+}
+
+void CPedMind::RunResponder() { responder.Process(); }
+
+void CPedMind::GlanceAtInterestingEntities()
+{
+    if (ped->HasPedFlag(kFlag2NoGlancing))
+        return;
+    if (!interestingEntities[0] && !interestingEntities[1] && !interestingEntities[2])
+        return;
+    if (CPedIkRequests::HasLookAt(ped) || !ped->IsBoundingSphereInView())
+        return;
+    if (static_cast<int32_t>(RandomFraction() * 100.0f) != 50)
+        return;
+    static CWorldEntity* found[1024];
+    int16_t count = 0;
+    CWorldGrid::GatherInRadius(ped->GetPosition(), 15.0f, false, &count, 1024, found, false, true, true, true, false);
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++i)
+        for (CWorldEntity* e : interestingEntities)
+            if (e && found[i] == e) {
+                found[n++] = found[i];
+                break;
+            }
+    if (n == 0)
+        return;
+    const float r = RandomFraction();
+    CWorldEntity* target = found[static_cast<int32_t>(r * static_cast<float>(n))];
+    const int32_t duration = static_cast<int32_t>(RandomFraction() * 2000.0f) + 3000;
+    CPedIkRequests::RequestLookAt("InterestingEntities", ped, target, duration, -1, nullptr, 0, 500, 3, 0.25f, false);
+}
+
+void CPedMind::AfterPhysics()
+{
+    AiTimerSection timer;
+    CTask* leaf = taskManager.CurrentLeaf();
+    if (leaf && leaf->IsLeaf()) {
+        CTask* slot4 = taskManager.LeafOfPrimary(4);
+        if (static_cast<CTaskSimple*>(leaf)->AlignPed(ped) ||
+            (slot4 && slot4->IsLeaf() && static_cast<CTaskSimple*>(slot4)->AlignPed(ped))) {
+            ped->WritePlacementToRenderObject();
+            ped->SyncRenderFrame();
+        }
+    }
+    ped->SetPedFlag(kFlag2ClearedAfterPhysics, false);
+}
+
+void CPedMind::AfterAnimation()
+{
+    AiTimerSection timer;
+    CTask* upper = taskManager.GetSecondary(4);
+    CTask* attack = taskManager.GetSecondary(0);
+    if (upper && upper->IsLeaf() && static_cast<CTaskSimple*>(upper)->AlignPed(ped) && attack &&
+        attack->GetTypeId() == 307)
+        static_cast<CTaskSimple*>(attack)->AlignPed(ped);
+    if (CTask* gun = UseGunTask())
+        static_cast<CTaskSimple*>(gun)->AlignPed(ped);
+    // INTERIM: the weapon effect placement on the hand and the rider's hands on a two-wheeler are not built.
+}
+
+CTask* CPedMind::JetpackTask() const { return ped && ped->IsPlayerType() ? ActiveOfType(1303) : nullptr; }
 
 CTaskSimpleHoldEntity* CPedMind::Task307To309(bool secondaryOnly) const
 {
@@ -27,27 +261,89 @@ CTaskSimpleCrouch* CPedMind::CrouchTask(bool secondaryOnly) const
     return static_cast<CTaskSimpleCrouch*>(ActiveOfType(415));
 }
 
-namespace {
-
-void ResetGunTask(CTask* gun, CPedEntity* ped)
+CTask* CPedMind::FindTaskInPrimaryChains(int32_t type) const
 {
-    if (gun)
-        static_cast<CTaskSimpleUseGun*>(gun)->Reset(ped);
+    for (int32_t slot : {4, 3, 1, 2})
+        if (CTask* t = taskManager.FindInPrimaryChainOfType(slot, type))
+            return t;
+    return nullptr;
 }
 
-} // namespace
+// INTERIM: the vehicle of the ped's running car-entry or driving task (types 701, 700, 709); those tasks are not
+// built yet.
+CVehicleEntity* CPedMind::VehicleOfVehicleTask() const { return nullptr; }
 
-void CPedMind::StartCrouching(int32_t durationMs)
+bool CPedMind::IsInTask800() const
+{
+    const CTask* t = taskManager.CurrentLeaf();
+    for (int32_t depth = 0; t && depth < 3; ++depth, t = t->parent)
+        if (t->GetTypeId() == 800)
+            return true;
+    return false;
+}
+
+bool CPedMind::CanSeePointInFront(const CVec3& point) const
+{
+    const CVec3 offset = point - ped->GetPosition();
+    return offset.LengthSquared() <= sightRange * sightRange && CVec3::Dot(offset, ForwardOf(ped)) > 0.0f;
+}
+
+bool CPedMind::IsUsingParachute() const
+{
+    if (ped->CurrentWeaponType() != kWeaponParachute || ped->HasPedFlag(PED_FLAG_ON_GROUND) ||
+        (ped->m_flags & ENTITY_FLAG_USES_COLLISION))
+        return false;
+    const SgClump* clump = ped->GetClump();
+    for (CAnimBlendAssociation* a = clump ? AnimClumpGetAssociationWithFlags(clump, 16) : nullptr; a;
+         a = a->GetNext()) {
+        if (!(a->flags & 16) || !a->clip)
+            continue;
+        const CAnimBlock* block = CAnimLibrary::GetBlock(a->clip->blockIndex);
+        if (block && SameNameIgnoringCase(block->name, "parachute"))
+            return true;
+    }
+    return false;
+}
+
+bool CPedMind::IsBystanderInReach(CPedEntity* target, bool quick) const
+{
+    if (!target || target->IsInVehicle() || target->HasPedFlag(kFlagNotBystander) || target->health < 1.0f)
+        return false;
+    CVec3 head;
+    target->BoneWorldPosition(head, kBoneHead, false);
+    if (head.z < target->GetPosition().z)
+        return false;
+    if (quick)
+        return true;
+    const CVec3 offset = target->GetPosition() - ped->GetPosition();
+    if (target->currentMoveState > 5 || offset.LengthSquared() > 2.5f * 2.5f ||
+        CVec3::Dot(offset, ForwardOf(target)) <= 0.0f)
+        return false;
+    if (IsAttackingPed(target, ped))
+        return false;
+    // A target that dislikes or hates this ped's type and holds an event it caused stays out of reach.
+    const uint32_t typeBit = CPedTypeRelations::TypeBit(ped->pedType);
+    const bool hostile = (target->relationWords[3] | target->relationWords[4]) & typeBit;
+    const CEvent* held = target->mind ? target->mind->responder.currentEvent : nullptr;
+    if (hostile && held && held->SourceEntity() == ped)
+        return false;
+    // INTERIM: the squad's current event is not kept yet, so only the target's own held event is asked.
+    return true;
+}
+
+CTaskSimpleCrouch* CPedMind::StartCrouching(int32_t durationMs)
 {
     if (CTaskSimpleCrouch* held = CrouchTask(true); held && held->mode == CTaskSimpleCrouch::MODE_KEEP)
-        return;
+        return held;
     auto* crouch = new CTaskSimpleCrouch(CTaskSimpleCrouch::MODE_NEEDS_INPUT, durationMs, -1);
     if (!crouch)
-        return;
+        return nullptr;
     taskManager.AssignSecondary(crouch, CPedTaskManager::kSlotCrouch);
-    ResetGunTask(UseGunTask(), ped);
-    if (taskManager.GetSecondary(CPedTaskManager::kSlotCrouch) == crouch)
-        crouch->Perform(ped);
+    ResetGunStance(UseGunTask(), ped);
+    if (taskManager.GetSecondary(CPedTaskManager::kSlotCrouch) != crouch)
+        return nullptr;
+    crouch->Perform(ped);
+    return crouch;
 }
 
 void CPedMind::StopCrouching()
@@ -58,5 +354,103 @@ void CPedMind::StopCrouching()
         ped->playerData->moveBlend = 0.0f;
     else
         ped->RequestMoveState(1);
-    ResetGunTask(UseGunTask(), ped);
+    ResetGunStance(UseGunTask(), ped);
+}
+
+void CPedMind::GiveTaskViaScriptOrder(CTask* task, int32_t mode)
+{
+    if (CPedSquad* squad = FindSquadOfPed(ped); squad && !ped->IsPlayerType()) {
+        squad->orders.SetScriptTask(ped, task ? task->Duplicate() : nullptr);
+        delete task;
+        return;
+    }
+    eventQueue.Post(CEventScriptOrder(mode, task, 0), 0);
+}
+
+void CPedMind::ResetAll(bool deleteFlag)
+{
+    (void)deleteFlag;
+    taskManager.DeleteAll();
+    responder.ForgetTasks();
+    responder.ClearEvents();
+    eventQueue.FlushAll(false);
+    vehicleScanner.ReleaseAll();
+    pedScanner.ReleaseAll();
+    scanners.ResetAttractorTables();
+}
+
+void CPedMind::FlushAll(bool giveDefaultTask)
+{
+    CTask* followOrders = nullptr;
+    CTask* carry = nullptr;
+    CTask* facial = nullptr;
+    if (CTask* t = taskManager.GetPrimary(3); t && t->GetTypeId() == 243)
+        followOrders = t->Duplicate();
+    if (CTask* t = SecondaryOfType(4, 307); t && static_cast<CTaskSimpleHoldEntity*>(t)->entity)
+        carry = t->Duplicate();
+    if (CTask* t = SecondaryOfType(3, 305))
+        facial = t->Duplicate();
+
+    eventQueue.FlushAll(true);
+    responder.ClearEvents();
+    taskManager.AbortAndDeleteAll();
+    CScriptTaskStatusTable::Refresh();
+
+    if (followOrders) {
+        CPedSquad* squad = FindSquadOfPed(ped);
+        if (squad && !ped->IsPlayerType()) {
+            squad->RefreshDefaultTask(ped);
+            taskManager.AssignPrimary(followOrders, 3);
+        } else {
+            delete followOrders;
+        }
+    }
+    if (carry) {
+        taskManager.AssignSecondary(carry, 4);
+        static_cast<CTaskSimple*>(carry)->Perform(ped);
+    }
+    if (facial)
+        taskManager.AssignSecondary(facial, 3);
+
+    if (!giveDefaultTask)
+        return;
+    CTask* task = nullptr;
+    if (ped->IsPlayerType())
+        task = nullptr;   // the player's control task comes with the player ped
+    else if (ped->creatorKind == PED_CREATOR_MISSION)
+        task = new CTaskSimpleHoldStill(0, 1, 0, 8.0f);
+    else
+        task = CTaskComplexRoam::CreateForPed(ped);
+    if (task)
+        taskManager.AssignPrimary(task, 4);
+}
+
+void CPedMind::ApplyDefaultTaskNow(bool apply, bool clearSecondaries)
+{
+    if (apply) {
+        if (ped->IsInVehicle() && ped->vehicle) {
+            if (!eventQueue.HasScriptOrderOfTaskType(709)) {
+                const CTask* slot4 = taskManager.GetPrimary(4);
+                CTask* drive = slot4 && slot4->GetTypeId() == 709 ? new CTaskSimpleDriveCar(ped->vehicle, 719)
+                                                                  : CTaskSimpleDriveCar::Create(ped->vehicle);
+                eventQueue.Post(CEventScriptOrder(3, drive, 0), 0);
+            }
+        } else if (!eventQueue.HasScriptOrderOfTaskType(203)) {
+            eventQueue.Post(CEventScriptOrder(3, new CTaskSimpleHoldStill(0, 0, 0, 8.0f), 0), 0);
+        }
+        responder.Process();
+        taskManager.Update();
+        CScriptTaskStatusTable::Refresh();
+    }
+    if (clearSecondaries) {
+        for (int32_t slot : {0, 1, 2, 4, 5}) {
+            CTask* t = taskManager.GetSecondary(slot);
+            if (!t)
+                continue;
+            if (t->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
+                taskManager.AssignSecondary(nullptr, slot);
+            else
+                t->RequestAbort(ped, ABORT_URGENCY_ASK, nullptr);
+        }
+    }
 }

@@ -3,31 +3,56 @@
 #include <cstdint>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/Vec3.h"
+#include "Code/ai/NearbyEntityScan.h"
+#include "Code/ai/PedBumpWatch.h"
 #include "Code/ai/PedEventQueue.h"
+#include "Code/ai/PedEventResponder.h"
+#include "Code/ai/PedEventScanners.h"
+#include "Code/ai/PedStuckWatch.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/Task.h"
 
 class CPedEntity;
 class CWorldEntity;
+class CVehicleEntity;
 class CTaskSimpleHoldEntity;
 class CTaskSimpleCrouch;
 
-// INTERIM: a ped's mind from the ped-mind pool: its task manager, event queue, perception ranges, informing
-// settings and decision table, with the task queries read from the task manager.
+// A ped's AI state: its task manager, event responder and event queue, its scanners and watchers, the decision-table
+// choice and the informing settings. Minds come from the 140-slot ped-mind pool.
 class CPedMind {
 public:
+    static constexpr float kRange = 15.0f;
+    static constexpr float kGangAndCopRange = 40.0f;   // ped types 7..16
+
     CPedEntity* ped;
     CPedTaskManager taskManager;
-    CPedEventQueue events;
-    float perceptionRange = 25.0f;   // stored before the sight range
-    float sightRange = 225.0f;
-    int32_t informFriendsCount = 0;
-    float informFriendsRadius = 0.0f;
+    CPedEventResponder responder;
+    CPedEventQueue eventQueue;
     int32_t decisionTable = -1;
-    int32_t previousDecisionTable = -1;
-    uint8_t hitByte = 0;             // set by the vehicle-strike response
+    int32_t savedDecisionTable = -1;
+    float perceptionRange = kRange;
+    float sightRange = kRange;
+    int32_t informCount = 3;
+    float informRadius = 15.0f;
+    float informRadiusOuter = 30.0f;
+    int8_t scriptTaskListIndex = -1;
+    uint8_t topEventTypeSinceScript = 0;
+    uint8_t topEventPrioritySinceScript = 0;
+    CNearbyEntityScan vehicleScanner;
+    CNearbyEntityScan pedScanner;
+    CPedBumpWatch bumpWatch;
+    CPedEventScanners scanners;
+    uint8_t hitByVehicleThisFrame = 0;
+    CPedStuckWatch stuckWatch;
+    int32_t stuckFrames = 0;
+    int32_t framesSinceCollision = 0;
+    CVec3 stillPosition{0.0f, 0.0f, 0.0f};
+    CWorldEntity* interestingEntities[3] = {};
 
-    explicit CPedMind(CPedEntity* owner) : ped(owner), taskManager(owner) {}
+    explicit CPedMind(CPedEntity* owner);
+    ~CPedMind();
     CPedMind(const CPedMind&) = delete;
     CPedMind& operator=(const CPedMind&) = delete;
 
@@ -42,64 +67,72 @@ public:
             CEntityPools::ms_pedMindPool->Release(p);
     }
 
-    // INTERIM: the mind's first step part and post-step; no body pose or scanners yet.
-    void Process() {}
-    void PostStep() {}
-    // INTERIM: the pending action kept for the mind's next decision; nothing acts on it yet.
-    int32_t pendingAction = 0;
-    int32_t pendingPriority = 0;
-    void SetPendingAction(int32_t action, int32_t priority)
-    {
-        if (action == 32 || (action != 0 && priority < pendingPriority))
-            return;
-        pendingAction = action;
-        pendingPriority = priority;
-    }
+    // The four passes of a frame: before and after the ped's physics, after every control step, after animation.
+    void ProcessBeforePhysics();
+    void Process();
+    void AfterPhysics();
+    void AfterAnimation();
+    // The responder's step alone.
+    void RunResponder();
+    void UpdateStuckCount();
+    void GlanceAtInterestingEntities();
+    void UpdateVehicleScanner();
+    void ProcessCollisionEvents();
+
+    // Keeps the most urgent non-script event noted since the script last reset the note.
+    void NoteTopEvent(int32_t type, int32_t priority);
+
+    // Task accessors.
+    CTask* SwimTask() const { return ActiveOfType(1304); }
+    CTask* JetpackTask() const;
+    CTask* ActiveTask254() const { return ActiveOfType(254); }
     // INTERIM: the sub-state of the active climb task (type 254), -1 without one; no climb task exists yet.
     int32_t ActiveTask254SubState() const { return -1; }
-    // INTERIM: scanners and event responses are not built; only the task manager runs.
-    void ProcessEventsNow() { taskManager.Update(); }
-    // INTERIM: gives the ped its default task at once; the task manager keeps what it holds.
-    void ApplyDefaultTaskNow() {}
-    // Keeps the previous index.
-    void SetDecisionTable(int32_t index)
-    {
-        previousDecisionTable = decisionTable;
-        decisionTable = index;
-    }
-
-    // INTERIM: clears events, responder state and all tasks; only the tasks exist yet.
-    void FlushAll(bool) { taskManager.AbortAndDeleteAll(); }
-    // INTERIM: the vehicle of the ped's running car-entry or driving task; none are built yet.
-    CWorldEntity* VehicleTaskVehicle() const { return nullptr; }
+    CTask* ActiveTask241() const { return ActiveOfType(241); }
+    CTask* SecondaryTask1016() const { return SecondaryOfType(0, 1016); }
+    CTask* UseGunTask() const { return SecondaryOfType(0, 1017); }
+    CTask* SecondaryTask1018() const { return SecondaryOfType(0, 1018); }
+    // The secondary slot 4 task of type 307, else (unless told not to) the current leaf of type 308 or 309.
+    CTaskSimpleHoldEntity* Task307To309(bool secondaryOnly) const;
+    // The crouch (type 415) in secondary slot 1, else (unless told not to look further) the current leaf.
+    CTaskSimpleCrouch* CrouchTask(bool secondaryOnly) const;
+    // The first task of the type in the primary chains 4, 3, 1, 2.
+    CTask* FindTaskInPrimaryChains(int32_t type) const;
+    CVehicleEntity* VehicleOfVehicleTask() const;
     // INTERIM: the vehicle targeted by the ped's current task of type 701, else 700; those tasks are not built, so
     // the vehicle set here stands in.
     CWorldEntity* enteringVehicle = nullptr;
     CWorldEntity* CarEntryTaskVehicle() const { return enteringVehicle; }
-    // The task in secondary slot 0 when it is of type 1017 (use gun).
-    CTask* UseGunTask() const { return SecondaryOfType(0, 1017); }
-    // The active task when it is of type 241 (in the air).
-    CTask* ActiveTask241() const { return ActiveOfType(241); }
-    // The task in secondary slot 0 when it is of type 1016.
-    CTask* SecondaryTask1016() const { return SecondaryOfType(0, 1016); }
-    // The secondary slot 4 task of type 307, else (unless told not to) the active task of type 308 or 309.
-    CTaskSimpleHoldEntity* Task307To309(bool secondaryOnly) const;
-    // The active task when it is of type 1304 (swimming).
-    CTask* SwimTask() const { return ActiveOfType(1304); }
-    // INTERIM: the ped uses the parachute (holds it with its part attached), kept as set.
-    uint8_t usingParachute = 0;
-    bool IsUsingParachute() const { return usingParachute != 0; }
-    // The active jetpack-flight task (type 1303).
-    CTask* JetpackTask() const { return ActiveOfType(1303); }
-    // The crouch (type 415) in secondary slot 1, else (unless told not to look further) the current leaf when it is
-    // one.
-    CTaskSimpleCrouch* CrouchTask(bool secondaryOnly) const;
-    // INTERIM: the mind's crouch start: a crouch already in secondary slot 1 in mode 4 stays; otherwise a new crouch
-    // that needs input (mode 2) of the duration goes there, the gun task is reset and the crouch takes its first step.
-    void StartCrouching(int32_t durationMs);
-    // INTERIM: the mind's crouch stop: the crouch of secondary slot 1 is asked to end, the ped stands and the gun task
-    // is reset.
+    bool IsInTask800() const;
+    bool HasHeldEventOfType(int32_t type) const { return responder.HasEventOfType(type); }
+
+    void SetPhysicalResponseTask(CTask* task) { taskManager.AssignPrimary(task, 0); }
+    void SetContactResponseTask(CTask* task) { taskManager.AssignPrimary(task, 1); }
+    void SetEventResponseTask(CTask* task) { taskManager.AssignPrimary(task, 2); }
+
+    // Keeps the previous index.
+    void SetDecisionTable(int32_t index)
+    {
+        savedDecisionTable = decisionTable;
+        decisionTable = index;
+    }
+    void SetPerceptionRange(float value) { perceptionRange = value; }
+    void SetSightRange(float value) { sightRange = value; }
+    bool CanSeePointInFront(const CVec3& point) const;
+    bool IsUsingParachute() const;
+    // Whether the player's weapon handling may treat the target as a bystander within reach of this ped.
+    bool IsBystanderInReach(CPedEntity* target, bool quick) const;
+
+    // The crouch of secondary slot 1 (a kept one in mode 4, else a new one that has taken its first step).
+    CTaskSimpleCrouch* StartCrouching(int32_t durationMs);
     void StopCrouching();
+    // A squad member (not a player) gets the task through its squad's orders, anyone else a script order.
+    void GiveTaskViaScriptOrder(CTask* task, int32_t mode);
+    void ResetAll(bool deleteFlag);
+    // Clears the ped's behaviour, keeping the follow-orders, carried-object and facial tasks.
+    void FlushAll(bool giveDefaultTask);
+    // Orders the ped to drive on or hold still at once; optionally ends the secondary tasks.
+    void ApplyDefaultTaskNow(bool apply = true, bool clearSecondaries = false);
 
 private:
     CTask* SecondaryOfType(int32_t slot, int32_t type) const

@@ -5,6 +5,7 @@
 #include "Code/ai/PedSquadOrders.h"
 
 class CPedEntity;
+class CEvent;
 
 // INTERIM: a ped squad: the active byte, its 8 member places (the leader in place 7) and the task templates it holds
 // for them; no events yet.
@@ -17,7 +18,10 @@ struct CPedSquad {
     int32_t allocator = 0;       // the default task allocator chosen for the squad
     CPedEntity* members[kMembers] = {};
     CPedSquadOrders orders;
-    void TakeEvent() {}
+    // INTERIM: the squad's intake of an event (a copy it may keep); no squad takes events yet.
+    void TakeEvent(const CEvent* event) { (void)event; }
+    // INTERIM: the squad's refresh of a member's default task; no allocator gives one yet.
+    void RefreshDefaultTask(CPedEntity* ped) { (void)ped; }
     static void UpdateAll() {}
     bool Contains(const CPedEntity* ped) const
     {

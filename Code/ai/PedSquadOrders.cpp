@@ -91,3 +91,22 @@ void CPedSquadOrders::Clear()
         defaultTasks[i].Reset();
     }
 }
+
+// INTERIM: the orders' script task of a member.
+void CPedSquadOrders::SetScriptTask(CPedEntity* ped, CTask* task)
+{
+    CPedSquadMemberTask* entry = nullptr;
+    for (CPedSquadMemberTask& e : scriptTasks)
+        if (e.ped == ped)
+            entry = &e;
+    for (CPedSquadMemberTask& e : scriptTasks)
+        if (!entry && !e.ped && !e.task)
+            entry = &e;
+    if (!entry) {
+        delete task;
+        return;
+    }
+    entry->Reset();
+    entry->ped = ped;
+    entry->task = task;
+}

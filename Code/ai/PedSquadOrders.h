@@ -37,4 +37,6 @@ public:
     bool ForgetTask(const CPedEntity* ped, const CTask* task);
     // Every entry of the four tables reset.
     void Clear();
+    // INTERIM: the script task of a member: the template (owned) goes into the ped's script entry, else a free one.
+    void SetScriptTask(CPedEntity* ped, CTask* task);
 };

@@ -33,6 +33,14 @@ public:
     static int32_t ms_collisionReports;
     static int32_t ms_lastReportFlag;
     static float ms_lastReportStrength;
+    // INTERIM: whether front-end event 50 is pending; no front-end sounds play yet.
+    inline static uint8_t frontEndEventPending = 0;
+    static bool IsFrontEndEventPending() { return frontEndEventPending != 0; }
+    // INTERIM: the second gain factors of the music and effect channels, kept as set.
+    inline static float musicFadeGain = 1.0f;
+    inline static float effectsFadeGain = 1.0f;
+    static void SetMusicFade(float gain) { musicFadeGain = gain; }
+    static void SetEffectsFade(float gain) { effectsFadeGain = gain; }
     // INTERIM: the per-frame audio service, the clocks of the sound list and the radio name; no audio yet.
     static void Update();
     static void UseGameClock();

@@ -2,14 +2,252 @@
 #include <cstdint>
 
 #include "Code/Core/ColourRgba.h"
+#include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/Vec3.h"
 
 struct SgCamera;
 class CWorldEntity;
 
-// INTERIM: the game camera; its fade, filter and view state as the game application reads them, with operations
-// that keep that state but run no views.
+// One view of the camera: the mode it runs, what it follows and the placement its mode function leaves.
+struct CCameraView {
+    int16_t mode = 4;
+    int32_t lookSide = 3;   // 0 behind, 1 left, 2 right, 3 ahead
+    CWorldEntity* targetEntity = nullptr;   // tracked
+    bool useFixedTarget = false;
+    CVec3 fixedTarget{0.0f, 0.0f, 0.0f};
+    CVec3 source{0.0f, 0.0f, 0.0f};
+    CVec3 target{0.0f, 0.0f, 0.0f};
+    CVec3 front{0.0f, 0.0f, -1.0f};
+    CVec3 up{0.0f, 0.0f, 1.0f};
+    CVec3 previousSource{0.0f, 0.0f, 0.0f};
+    float fov = 0.0f;
+    float orbitHeading = 0.0f;
+    float orbitPitch = 0.0f;
+    float targetMotionSmoothed = 0.0f;
+    CVec3 sourceChange{0.0f, 0.0f, 0.0f};
+    CVec3 targetChange{0.0f, 0.0f, 0.0f};
+    CVec3 upChange{0.0f, 0.0f, 0.0f};
+    float headingChange = 0.0f;
+    float pitchChange = 0.0f;
+    float fovChange = 0.0f;
+    bool periodicTick = true;
+    int32_t tickPhase = 1;
+    int32_t tickPeriod = 9;
+    int32_t tickCounter = 0;
+    bool resetPending = true;
+    bool resetPending2 = true;
+    bool lookingBehind = false;
+    bool lookingLeft = false;
+    bool lookingRight = false;
+    // The follow-ped zoom values (view 0 only).
+    float zoomDistances[3] = {};
+    float zoomPitchOffsets[4] = {};
+    // What RecordFrameChanges last recorded; filled by its first call.
+    bool recorded = false;
+    CVec3 recordedSource{0.0f, 0.0f, 0.0f};
+    CVec3 recordedTarget{0.0f, 0.0f, 0.0f};
+    CVec3 recordedUp{0.0f, 0.0f, 0.0f};
+    float recordedPitch = 0.0f;
+    float recordedHeading = 0.0f;
+    float recordedFov = 0.0f;
+
+    // Constructs or resets the view (source, target and fov stay as they were).
+    void Construct();
+    void Process();
+    void RecordFrameChanges(const CVec3& newSource, const CVec3& newTarget, const CVec3& newUp, float pitch,
+                            float heading, float newFov);
+    void RebuildUp();
+    // Mode 4.
+    void ProcessFollowPed(const CVec3& point, float heading, float motion);
+    // The placement of a mode without a function of its own: the origin, looking along +y with +z up.
+    void PlaceDefault();
+    // INTERIM: the right look, the left look and the look behind; the view keeps its placement.
+    void LookRight() {}
+    void LookLeft() {}
+    void LookBehind() {}
+};
+
+// One hand-held wobble generator: three angles pushed back towards 0 at random, with random kicks.
+struct HandheldShaker {
+    float offset[3] = {};
+    float limit[3] = {0.02f, 0.02f, 0.01f};
+    float accel[3] = {0.0002f, 0.0002f, 0.0001f};
+    float velocity[3] = {};
+    float damping[3] = {1.3f, 1.3f, 1.4f};
+    CPlacementMatrix rotation;
+    float pushBase = 0.3f;
+    float pushRange = 1.0f;
+    int32_t kickChance = 20;
+    float kickSize = 0.001f;
+
+    // Back to the initial values, with random starting velocities.
+    void Reset();
+    void Update(float strength);
+};
+
+// The parameters of the obstruction sweep for one kind of view.
+struct CameraCollisionParams {
+    float radiusScale;
+    float maxRadius;
+    float minFraction;
+    float nearClipThreshold;
+    float nearClipValue;
+    float pullOutRate;
+};
+
+// The one game camera. Its placement is `cameraMatrix`; every reader of the camera indexes `views` with
+// `activeView`.
 struct CGameCamera {
+    static constexpr int32_t kViewCount = 3;
+    static constexpr int32_t kHandheldShakerCount = 6;
+    static constexpr int32_t kCollisionRecordCount = 28;
+
+    // Views.
+    inline static CCameraView views[kViewCount];
+    inline static uint8_t activeView = 0;
+    static CCameraView& ActiveView() { return views[activeView]; }
+
+    // Target.
+    inline static CWorldEntity* targetEntity = nullptr;      // tracked
+    inline static CWorldEntity* secondaryEntity = nullptr;   // tracked
+    inline static CVec3 focusPoint{0.0f, 0.0f, 0.0f};
+    inline static bool focusOnPoint = false;
+    inline static bool followingPlayer = true;
+    inline static int32_t focusRequester = 0;
+    inline static uint16_t requestedMode = 4;
+    inline static uint16_t requestedSwitchStyle = 1;
+    inline static bool modeChangeRequested = false;
+    inline static bool retargetPending = false;
+    inline static bool justRestored = false;
+    inline static bool targetMovingFast = false;
+    inline static bool alignBehindTarget = false;
+    inline static bool alignToHeading = false;
+    inline static float alignHeading = 0.0f;
+    inline static bool zoneViewActive = false;
+    inline static bool zoneViewEnded = false;
+
+    // Per-frame state.
+    inline static bool cutThisFrame = false;
+    inline static CVec3 previousPosition{0.0f, 0.0f, 0.0f};
+    inline static CVec3 finalPosition{0.0f, 0.0f, 0.0f};
+    inline static float viewHeading = 0.0f;
+    inline static float horizontalFront[2] = {0.0f, 1.0f};
+    inline static bool applySourceOffset = false;
+    inline static CVec3 sourceOffset{0.0f, 0.0f, 0.0f};
+    inline static bool nearClipOverride = false;
+    inline static float nearClipOverrideValue = 0.9f;
+    inline static bool resetPreviousMatrix = true;
+    inline static bool inCinematicSequence = false;
+    inline static bool seatViewActive = false;
+    inline static int32_t cinematicShotState = -1;
+
+    // Speed and headroom.
+    inline static float averageSpeed = 0.0f;
+    inline static float speedAccumulator = 0.0f;
+    inline static int32_t speedWindow = 4;
+    inline static int32_t speedFrameCount = 0;
+    inline static CVec3 speedPrevPosition{0.0f, 0.0f, 0.0f};
+    inline static bool resetSpeedTracking = true;
+    inline static float headroom = 0.0f;
+    inline static float headroomSample = 0.0f;
+    inline static float headroomPreviousSample = 0.0f;
+
+    // Level of detail, read by the streamer and the renderer.
+    inline static float lodDistanceScale = 1.0f;
+    inline static float lodScale = 1.0f;
+
+    // Transitions.
+    inline static bool transitionActive = false;
+    inline static uint32_t transitionStartTime = 0;
+    inline static uint32_t transitionDuration = 0;
+    inline static uint32_t transitionTargetDuration = 0;
+    inline static float positionPhase1 = 0.25f;
+    inline static float positionPhase2 = 0.75f;
+
+    // Fades.
+    inline static bool fading = false;
+    inline static uint16_t fadeDirection = 0;
+    inline static float fadeValue = 0.0f;
+    inline static float fadeDuration = 0.0f;
+    inline static uint32_t fadeStartTime = 0;
+    inline static bool fadeTintSpecial = false;
+    inline static bool keepMusicOnFadeOut = false;
+    inline static bool musicFading = false;
+    inline static uint16_t musicFadeDirection = 0;
+    inline static float musicVolume = 0.0f;
+    inline static float musicFadeDuration = 0.0f;
+    inline static float musicFadeDelay = 0.0f;
+    inline static uint32_t musicFadeStartTime = 0;
+    // What the fade pass draws with.
+    inline static uint8_t fadeAlpha = 0;
+    inline static CColourRgba fadeTint{0, 0, 0, 255};
+
+    // Shake and colour filter.
+    inline static float shakeStrength = 0.0f;
+    inline static uint32_t shakeStartTime = 0;
+    inline static int32_t filterRed = 255, filterGreen = 255, filterBlue = 255, filterAlpha = 0;
+    inline static int32_t filterKind = 0;   // 0 off, 1 colour tint, 2 under-water tint
+    inline static int32_t blurAlpha = 0;
+
+    // Cinema borders.
+    inline static bool cinemaBorders = false;
+    inline static bool cinemaBordersEnding = false;
+    inline static float cinemaBordersLevel = 0.0f;
+
+    // Scripted moves; times are game milliseconds, -1 when idle.
+    inline static float positionMoveStart = -1.0f, positionMoveEnd = -1.0f;
+    inline static CVec3 positionMoveFrom{0.0f, 0.0f, 0.0f}, positionMoveTo{0.0f, 0.0f, 0.0f};
+    inline static bool positionMoveEase = true;
+    inline static CVec3 positionMoveValue{0.0f, 0.0f, 0.0f};
+    inline static bool positionMoveActive = false, positionMoveHold = false;
+    inline static float lookAtMoveStart = -1.0f, lookAtMoveEnd = -1.0f;
+    inline static CVec3 lookAtMoveFrom{0.0f, 0.0f, 0.0f}, lookAtMoveTo{0.0f, 0.0f, 0.0f};
+    inline static bool lookAtMoveEase = true;
+    inline static CVec3 lookAtMoveValue{0.0f, 0.0f, 0.0f};
+    inline static bool lookAtMoveActive = false, lookAtMoveHold = false;
+    inline static float fovMoveStart = -1.0f, fovMoveEnd = -1.0f;
+    inline static float fovMoveFrom = 0.0f, fovMoveTo = 0.0f;
+    inline static bool fovMoveEase = true;
+    inline static float fovMoveValue = 0.0f;
+    inline static bool fovMoveActive = false, fovMoveHold = false;
+    inline static float handheldStart = -1.0f, handheldEnd = -1.0f;
+    inline static float handheldStrength = 0.0f;
+    inline static int32_t handheldRecord = 1;
+    inline static HandheldShaker handheldShakers[kHandheldShakerCount];
+    inline static bool handheldTuned = false;
+
+    // Obstruction.
+    static const CameraCollisionParams cameraCollisionTable[kCollisionRecordCount];
+    inline static uint8_t cameraCollisionIndex = 5;
+    inline static float obstructionPullIn = 1.0f;
+    inline static float cameraCollisionRadius = 0.0f;
+    inline static CVec3 lastPullSource{0.0f, 0.0f, 0.0f};
+    static constexpr float cameraCollisionFactor = 0.2939f;
+    static const CameraCollisionParams& CollisionRecord() { return cameraCollisionTable[cameraCollisionIndex]; }
+
+    // Matrices. `cameraMatrix` rows are right, forward, up, position.
+    inline static CPlacementMatrix cameraMatrix;
+    inline static CPlacementMatrix previousMatrix;
+    inline static CPlacementMatrix sceneCameraMatrix;
+    inline static CPlacementMatrix inverseMatrix;
+    inline static CPlacementMatrix mirrorMatrix;
+    inline static CPlacementMatrix mirrorInverseMatrix;
+    inline static CPlacementMatrix savedCameraMatrix;
+    // The rows the last scene push wrote (right, up, at, position of the scene frame).
+    inline static CVec3 pushedRows[4] = {{-99999.0f, -99999.0f, -99999.0f},
+                                         {-99999.0f, -99999.0f, -99999.0f},
+                                         {-99999.0f, -99999.0f, -99999.0f},
+                                         {-99999.0f, -99999.0f, -99999.0f}};
+
+    // Frustum: side planes in camera space (right, left, top, bottom).
+    inline static CVec3 frustumPlanes[4] = {};
+    inline static bool mirrorEnabled = false;
+    inline static float sphereTestRadiusSquared = 0.0f;
+
+    inline static SgCamera* sceneCamera = nullptr;
+    // The scene camera's near clip at the start of every update, before a view moves it.
+    static constexpr float kBaseNearClip = 0.3f;
+
     // Entities the camera's obstruction tests pass through, filled by the view modes before each test.
     static constexpr int32_t kIgnoredEntityCapacity = 4;
     inline static int32_t ignoredEntityCount = 0;
@@ -21,36 +259,9 @@ struct CGameCamera {
                 return true;
         return false;
     }
-    inline static float fieldOfView = 70.0f;
-    inline static float aspectRatio = 4.0f / 3.0f;
-    inline static CVec3 position = {0.0f, 0.0f, 0.0f};
-    inline static int32_t filterMode = 0;     // screen-filter mode word
-    inline static int32_t filterValue = 0;
-    inline static uint8_t filterAlpha = 0;
-    inline static uint8_t bordersShown = 0;
-    inline static uint8_t underWater = 0;
-    inline static uint8_t fadeLayerActive = 0;
-    inline static uint8_t fadeAlpha = 0;
-    inline static uint8_t cutsceneFadeOverride = 0;
-    inline static CColourRgba fadeTint = {0, 0, 0, 255};
-    inline static int32_t fadeState = 0;      // 0 none, 1 fading, 2 fully faded
-    // INTERIM: whether a screen fade is running or complete, as the collision-file store reads it.
-    inline static bool screenFadingOrFaded = false;
-    inline static SgCamera* sceneCamera = nullptr;
-    // The scene camera's near clip at the start of every update, before a view moves it.
-    static constexpr float kBaseNearClip = 0.3f;
-    // INTERIM: the two distance multipliers the render callbacks and the placement loader scale by, and the device
-    // detail setting.
-    inline static float drawDistanceMultiplier = 1.0f;
-    inline static float secondDistanceMultiplier = 1.0f;
-    inline static int32_t detailSetting = 1;
-    // INTERIM: the camera direction the streaks of fast pickups are drawn along.
-    inline static CVec3 streakDirection = {0.0f, 1.0f, 0.0f};
-    // INTERIM: the camera's mode word (7 lets peds look around at any distance).
-    inline static int32_t modeWord = 0;
-    // INTERIM: the active view's mode, the requested weapon view mode with its limits, the cinematic flag (which
-    // also hides the HUD) and the view-distance step, kept as set.
-    inline static int32_t activeViewMode = 0;
+
+    // INTERIM: the requested weapon view mode with its limits, the cinematic flag (which also hides the HUD) and
+    // the view-distance step, kept as set.
     inline static int32_t weaponViewMode = 0;
     inline static float weaponViewLimits[2] = {};
     inline static uint8_t cinematic = 0;
@@ -61,81 +272,125 @@ struct CGameCamera {
         weaponViewLimits[0] = limitA;
         weaponViewLimits[1] = limitB;
     }
-
     // INTERIM: the view facts the pad and the player ped read, kept as set: whether the player aims, whether the
-    // weapon view is first-person, and the active view's forward vector and mouse-look field.
+    // weapon view is first-person, and the follow-ped view's mouse-look field.
     inline static uint8_t playerAiming = 0;
     inline static uint8_t weaponViewFirstPerson = 0;
-    inline static CVec3 activeViewForward{0.0f, 1.0f, 0.0f};
     inline static int32_t activeViewMouseLook = 0;
     static bool IsPlayerAimingView() { return playerAiming || weaponViewFirstPerson; }
     static bool IsWeaponViewFirstPerson() { return weaponViewFirstPerson != 0; }
-    // INTERIM: the active view follows the mouse: the keyboard-and-mouse handler is active and the view is in mode 4.
+    // The active view follows the mouse: the keyboard-and-mouse handler is active and the view is in mode 4.
     static bool IsActiveViewMouseFollowPed();
-    // INTERIM: the camera sway amount, 0..1.
-    inline static float swayAmount = 0.0f;
-
-    // INTERIM: the free height above the camera's target; open sky until the camera measures it.
-    inline static float headroom = 20.0f;
     // INTERIM: whether the camera holds a vehicle view, kept as set.
     inline static uint8_t vehicleView = 0;
     static bool IsVehicleView(const void*) { return vehicleView != 0; }
-    // INTERIM: gives the camera back to the player; only recorded.
-    static void RestoreToPlayer();
+    // INTERIM: gives the camera back to the player; only counted.
+    inline static int32_t restoreToPlayerCalls = 0;
+    static void RestoreToPlayer() { ++restoreToPlayerCalls; }
     // INTERIM: the camera's ground correction of a focus point; the point is kept as it is.
     static CVec3 CorrectForGround(const CVec3& point) { return point; }
-    // INTERIM: the camera's forward direction (the one the streaks are drawn along).
-    static CVec3 GetViewDirection() { return streakDirection; }
-    // INTERIM: the names of the fade and hand-back calls in the order made (up to 16 kept), so callers' order shows.
-    inline static const char* calls[16] = {};
-    inline static int32_t callCount = 0;
-    static void RecordCall(const char* name)
-    {
-        if (callCount < 16)
-            calls[callCount++] = name;
-    }
 
-    // INTERIM: the view-volume test answers as set (every sphere in view by default).
-    inline static bool spheresInView = true;
-    static bool SphereInView(const CVec3&, float) { return spheresInView; }
-    static const CVec3& GetPosition() { return position; }
-    static float GetFov() { return fieldOfView; }
-    static int32_t GetFadeState() { return fadeState; }
-    static void Init();
-    static void Update();
-    static void SetSceneCamera(SgCamera* camera);
-    static void SetFadeTint(uint8_t r, uint8_t g, uint8_t b);
-    static void SetBlurAlpha(uint8_t alpha);
-    static void DrawColourFilter();
-    static void DrawLetterbox();
-    static void StartFade(int32_t fadeIn, float seconds);
-    static void ProcessFade();
-    static void UpdateMusicFade();
-    static void PullFromSceneMatrix();
-    // INTERIM: the camera's view position, kept where the camera code last put it.
-    inline static CVec3 viewPosition{0.0f, 0.0f, 0.0f};
-    static CVec3 GetViewPosition() { return viewPosition; }
-
-    // INTERIM: until the player's start places the views, the camera stands behind and above the start position,
-    // facing along the start heading (degrees, 0 north = +y, counter-clockwise), and looks at a point lookHeight
-    // above it.
+    // Start view of mode 4 until the follow-ped view runs: the camera stands followDistance behind and
+    // followHeight above the start position, facing along the start heading (degrees, 0 north = +y,
+    // counter-clockwise), and looks at a point lookHeight above it.
     inline static CVec3 startPosition{0.0f, -60.0f, 1.0f};
     inline static float startHeading = 0.0f;
     inline static float followDistance = 8.0f;
     inline static float followHeight = 3.0f;
     inline static float lookHeight = 1.0f;
-    // INTERIM: the start view's field of view, applied on every update as the views will.
     inline static float startViewFov = 70.0f;
     static void SetStartPosition(const CVec3& position, float headingDegrees);
-    // INTERIM: places the scene camera's frame at the start view; false without a camera or frame.
-    static bool PlaceSceneCamera();
+
+    // Queries.
+    static const CVec3& GetPosition() { return cameraMatrix.position; }
+    static const CVec3& GetViewPosition() { return finalPosition; }
+    static CVec3 GetViewDirection() { return cameraMatrix.forward; }
+    static int16_t GetActiveMode() { return views[activeView].mode; }
+    static bool IsCutThisFrame() { return cutThisFrame; }
+    // The frame is drawn from under the water surface.
+    static bool IsUnderwater();
+
+    // Frame update.
+    static void Init();
+    static void Update();
+    static bool SetSceneCamera(SgCamera* camera);
+    static void PushToSceneCamera(bool keepPrevious);
+    static void UpdateHeadroom();
+    // INTERIM: the target choice; the camera keeps following the player's ped.
+    static void ChooseTarget();
+    // INTERIM: the view-mode choice; view 0 stays in mode 4.
+    static void ChooseViewMode();
+    // INTERIM: ends a view transition.
+    static void EndTransition() { transitionActive = false; }
+    static void ReleaseEntity(CWorldEntity*& slot);
+    static void SetEntity(CWorldEntity*& slot, CWorldEntity* entity);
+
+    // Fades, shakes and screen effects.
+    static void StartFade(int16_t direction, float seconds);
+    static void ProcessFade();
+    static void ProcessMusicFade();
+    static void SetFadeTint(int32_t r, int32_t g, int32_t b);
+    static bool IsFadeActive() { return fading; }
+    static int32_t GetFadeState() { return fadeValue == 0.0f ? 0 : (fadeValue == 255.0f ? 2 : 1); }
+    static void Shake(float strength);
+    static void ShakeFromPoint(float strength, float x, float y, float z);
+    static void ApplyShake();
+    static void SetColourFilter(int32_t r, int32_t g, int32_t b, int32_t alpha, int32_t kind);
+    static void SetBlurAlpha(int32_t value) { blurAlpha = value; }
+    static void DrawColourFilter();
+    static void DrawLetterbox();
+    static float GetLetterboxHeight();
+
+    // Obstruction and near clip.
+    static void SelectCollisionRecord(int32_t kind, int32_t distanceSetting);
+    static void SelectCollisionIndex(int32_t index);
+    static bool PullInObstructed(CVec3& source, const CVec3& target);
+    static bool SweepSphere(const CVec3& source, const CVec3& target, CVec3& point, float& fraction, float radius,
+                            float minFraction);
+    static bool AdjustNearClip(CWorldEntity* vehicle, CWorldEntity* ped, const CVec3& source, const CVec3& target);
+    // The ground level under the camera position (kind 0: the ground below).
+    static float GetTargetGroundLevel(int32_t kind);
+
+    // Scripted moves and hand-held shake.
+    static void StartPositionMove(const CVec3& to, const CVec3& from, bool ease, float durationMs);
+    static void StartLookAtMove(const CVec3& to, const CVec3& from, bool ease, float durationMs);
+    static void StartFovMove(bool ease, float from, float to, float durationMs);
+    static void StartHandheldShake(int32_t generator, float durationMs, float strength);
+    static void ResetScriptedMoves();
+    static void ProcessPositionMove();
+    static void ProcessLookAtMove();
+    static void ProcessFovMove();
+    static void ProcessHandheldShake();
+
+    // Frustum, sphere test and mirror view.
+    static void UpdateFrustum(bool mirror, bool refreshHeading);
+    static void BuildFrustumPlanes(bool mirror);
+    static bool SphereInView(const CVec3& centre, float radius);
+    static void SetSphereTestRadius(float distance) { sphereTestRadiusSquared = distance * distance; }
+    static void SetMirrorPlane(bool enable, const CPlacementMatrix* matrix, float a, float b, float c, float d);
+    static void ApplyMirror();
+    static void RemoveMirror();
 };
 
-// INTERIM: the field of view in degrees (the wide-screen widening is the camera's own).
-void SetCameraFieldOfView(float degrees);
-// INTERIM: the screen aspect ratio from the screen size.
-void UpdateAspectRatio();
-// INTERIM: game speed 1.0 and no camera sway.
-void ResetTimeScaleAndCameraSway();
-// INTERIM: stores the camera sway amount clamped to 0..1.
+// Camera-unit values read across the game.
+inline float currentFieldOfView = 45.0f;
+inline float screenAspectRatio = 0.0f;
+inline float viewNearClip = 0.0f;
+inline float viewFarClip = 0.0f;
+inline int32_t requestedLookSide = 3;
+inline int16_t lastProcessedMode = -1;
+inline float cameraSwayAmount = 0.0f;
+inline float cameraSwayPhase = 0.0f;
+inline float cameraUnderwaterFactor = 0.0f;
+inline float cameraDepthBelowWater = 0.0f;
+inline CVec3 followPointSmoothed{0.0f, 0.0f, 10000.0f};
+inline float followPointVelocity[2] = {0.0f, 0.0f};
+inline bool flipWarningActive = false;
+inline float crosshairPosition[2] = {0.53f, 0.4f};
+
+// The field of view in degrees, widened by 11 degrees from a 4:3 to a 16:9 screen. The flag has no effect.
+void SetCameraFieldOfView(bool flag, float degrees);
+// Render width over render height.
+void SetScreenAspectRatio();
 void SetCameraSway(float amount);
+void ResetTimeScaleAndCameraSway();

@@ -27,4 +27,7 @@ public:
     static inline int32_t messageScreensShown = 0;
     // True when both files of the active mission pack open; otherwise the pack is dropped (number 0).
     static bool CheckMissionPack();
+    // INTERIM: the draw-distance setting and the fade-persistence flag; the options screens do not set them yet.
+    inline static float drawDistance = 1.2f;
+    inline static uint8_t fadePersistence = 0;
 };

@@ -437,7 +437,7 @@ void CActionBindings::ApplyBinding(int32_t code, int32_t slot)
     const CPedEntity* ped = CPlayerRecord::GetPed(-1);
     const bool driving =
         CPlayerRecord::GetVehicle(-1, false) && ped && ped->pedState == kPedStateDriving && pad->disableFlags == 0;
-    const bool weaponView = IsWeaponView(CGameCamera::activeViewMode);
+    const bool weaponView = IsWeaponView(CGameCamera::GetActiveMode());
     const bool scheme1 = CFrontEndOptions::controlScheme == 1;
     for (int32_t action = 0; action < kActionCount; ++action) {
         if (bindings[action][slot].code != code)

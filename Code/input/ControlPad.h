@@ -214,6 +214,10 @@ public:
     bool IsGangHoldReleased(bool allowed);
     static bool IsPauseRequested();
     int32_t GetPlaneLatchedInput(bool enable);
+    // The game time of the camera's last view change, written by the camera.
+    uint32_t lastCameraChangeTime = 0;
+    // INTERIM: pad look query
+    bool IsLookBehindOnFootPressed() { return false; }
 
 private:
     void Pad0Rules();

@@ -705,7 +705,7 @@ float CControlPad::GetAimLookX(CPedEntity* ped, bool* touchUsed)
         }
         if (Down(MAPPING_ENTER_AND_EXIT_TARGETING) || Down(MAPPING_ATTACK))
             x += AimAssist(ped).x;
-        if ((CGameCamera::activeViewMode == 55 || CGameCamera::activeViewMode == 65) && Down(MAPPING_PED_MOVE_X)) {
+        if ((CGameCamera::GetActiveMode() == 55 || CGameCamera::GetActiveMode() == 65) && Down(MAPPING_PED_MOVE_X)) {
             CVec2 move;
             Touched(W_MOVE_STICK, move);
             x = move.x;
@@ -740,7 +740,7 @@ int32_t CControlPad::GetAimLookY(CPedEntity* ped, bool* touchUsed)
             const float a = AimAssist(ped).y;
             y -= invert ? a : -a;
         }
-        if ((CGameCamera::activeViewMode == 55 || CGameCamera::activeViewMode == 65) && Down(MAPPING_PED_MOVE_Y)) {
+        if ((CGameCamera::GetActiveMode() == 55 || CGameCamera::GetActiveMode() == 65) && Down(MAPPING_PED_MOVE_Y)) {
             CVec2 move;
             Touched(W_MOVE_STICK, move);
             y = move.y;

@@ -29,4 +29,8 @@ public:
         if (index >= 0 && index <= 1)
             reticles[index].expiring = 1;
     }
+    // INTERIM: the kind of a player's reticle record.
+    static int32_t Kind(int32_t player) { return reticles[player == 1 ? 1 : 0].kind; }
+    // INTERIM: switches a player's reticle off (its shown flag).
+    static void SwitchOff(int32_t player) { reticles[player == 1 ? 1 : 0].set = 0; }
 };

@@ -6,7 +6,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/CoverPoints.h"
-#include "Code/ai/Event.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -197,7 +197,7 @@ CPedEntity::CPedEntity(int32_t type) : bodyPose(this), pedType(type)
     if (CCheatCodes::flags[kCheatPedsHostile] && pedType >= 2) {
         CPedTypeRelations::AddRelation(relationWords, kHateWord, CPedTypeRelations::TypeBit(0));
         if (mind)
-            mind->events.Post(CEventKind36(CurrentPlayerPed(), kHostileEventValue), 0);
+            mind->eventQueue.Post(CEventAssignedResponse(CurrentPlayerPed(), kHostileEventValue), 0);
     }
 }
 
@@ -348,8 +348,8 @@ void CPedEntity::SetCreatorKind(uint8_t kind)
         mind->perceptionRange = kMissionPerception;
         mind->sightRange = kMissionPerception;
         if (!IsPlayerType()) {
-            mind->informFriendsCount = 0;
-            mind->informFriendsRadius = 0.0f;
+            mind->informCount = 0;
+            mind->informRadius = 0.0f;
         }
     }
 }

@@ -5,7 +5,7 @@
 #include "Code/Core/GeneralMaths.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/ai/Event.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedDamageInfo.h"
 #include "Code/ai/PlacementQueries.h"
 #include "Code/camera/GameCamera.h"
@@ -88,7 +88,7 @@ int32_t CPedEntity::CollideWith(CWorldEntity* other, CCollisionContact* contacts
     // An aiming player faces the camera for the test.
     CPlacementMatrix turnedFrom;
     bool turned = false;
-    if (aiming && IsPlayerType() && CGameCamera::activeViewMode == 53 && mind &&
+    if (aiming && IsPlayerType() && CGameCamera::GetActiveMode() == 53 && mind &&
         CTaskSimpleUseGun::TargetsWithFlag1(mind->UseGunTask())) {
         turnedFrom = *m_matrix;
         const CVec3 front = CGameCamera::GetViewDirection();
@@ -358,7 +358,7 @@ void CPedEntity::LandingDamage(CWorldEntity* other, const CVec3& relative)
         return;
     CPedDamageInfo(other, kFallWeapon, kTorso, damage).ApplyToPed(this);
     if (mind)
-        mind->events.Post(hurt, 0);
+        mind->eventQueue.Post(hurt, 0);
 }
 
 void CPedEntity::ClassifyContact(CWorldEntity* other, int32_t flag, uint8_t* skip, uint8_t* touchOnly, uint8_t* asFixed,

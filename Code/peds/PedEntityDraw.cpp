@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Code/Core/MobileSettings.h"
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
@@ -375,8 +376,9 @@ void CPedEntity::Draw()
         if (!HasPedFlag(PED_FLAG_DRAWN_IN_VEHICLE))
             return;
         if (!IsPlayerType() && vehicle && vehicle->physicsClass != 9 && vehicle->vehicleKind != 2) {
-            const float detail = CGameCamera::detailSetting <= 0 ? 0.65f : (CGameCamera::detailSetting == 1 ? 0.83f : 1.0f);
-            const float range = detail * (vehicle->physicsClass == 5 ? 40.0f : 25.0f) * CGameCamera::drawDistanceMultiplier;
+            const int32_t quality = CMobileSettings::GetValue(CMobileSettings::kVisualQuality);
+            const float detail = quality <= 0 ? 0.65f : (quality == 1 ? 0.83f : 1.0f);
+            const float range = detail * (vehicle->physicsClass == 5 ? 40.0f : 25.0f) * CGameCamera::lodDistanceScale;
             if ((GetPosition() - CGameCamera::GetPosition()).LengthSquared() > range * range)
                 return;
         }

@@ -9,7 +9,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/ai/Event.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/camera/GameCamera.h"
@@ -198,7 +198,7 @@ void CPedEntity::ControlStep()
     }
 
     if (mind)
-        mind->Process();
+        mind->ProcessBeforePhysics();
 
     if (IsStanding()) {
         const bool atRest = pedType >= 2 && moveSpeed == CVec3(0.0f, 0.0f, 0.0f) &&
@@ -225,7 +225,7 @@ void CPedEntity::ControlStep()
     SetPedFlag(PED_FLAG2_AIM_MARK, false);
     SetPedFlag(PED_FLAG2_LYING, false);
     if (mind)
-        mind->ProcessEventsNow();
+        mind->Process();
 
     if (pedState != PED_DEAD)
         UpdateHeading();
@@ -321,7 +321,7 @@ void CPedEntity::ProcessWater()
             if (swim)
                 swim->surfacingTimer = 0.0f;
             else if (!(leaf && leaf->GetTypeId() == 254) && mind)
-                mind->events.Post(CEventKind66(impulse.z / (m_mass * 0.008f * step)), 0);
+                mind->eventQueue.Post(CEventKind66(impulse.z / (m_mass * 0.008f * step)), 0);
             SetPedFlag(PED_FLAG_ON_GROUND, false);
             SetPedFlag(PED_FLAG_FLOATING, true);
             return;
@@ -329,7 +329,7 @@ void CPedEntity::ProcessWater()
         SetPedFlag(PED_FLAG_ON_GROUND, false);
         SetPedFlag(PED_FLAG_FLOATING, true);
         if (mind)
-            mind->events.Post(CEventKind66(0.75f), 0);
+            mind->eventQueue.Post(CEventKind66(0.75f), 0);
         const float damp = std::pow(0.9f, step);
         moveSpeed.x *= damp;
         moveSpeed.y *= damp;

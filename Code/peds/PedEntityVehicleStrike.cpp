@@ -7,7 +7,7 @@
 #include "Code/Core/FrameStats.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/ai/Event.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedDamageInfo.h"
 #include "Code/gameplay/CrimeReporter.h"
 #include "Code/input/ControlPad.h"
@@ -252,12 +252,12 @@ void CPedEntity::OnStruckByVehicle(CVehicleEntity* vehicle, bool playAnim, float
             if (playAnim)
                 PlayHurtAnim(this, hurt);
             if (mind)
-                mind->events.Post(hurt, 0);
+                mind->eventQueue.Post(hurt, 0);
             if (!lastDamageSource)
                 SetDamageEntity(vehicle);
             SetPedFlag(PED_FLAG_THROWN_BY_VEHICLE, style == STYLE_THROWN);
             if (mind)
-                mind->hitByte = 1;
+                mind->hitByVehicleThisFrame = 1;
         } else {
             SetPedFlag(PED_FLAG_THROWN_BY_VEHICLE, false);
         }
@@ -276,11 +276,11 @@ void CPedEntity::OnStruckByVehicle(CVehicleEntity* vehicle, bool playAnim, float
             if (playAnim)
                 PlayHurtAnim(this, hurt);
             if (mind)
-                mind->events.Post(hurt, 0);
+                mind->eventQueue.Post(hurt, 0);
             if (!player || touchingFixed || isTrain || normalZ < -0.8f)
                 SetDamageEntity(vehicle);
             if (mind)
-                mind->hitByte = 1;
+                mind->hitByVehicleThisFrame = 1;
         }
         SetPedFlag(PED_FLAG_THROWN_BY_VEHICLE, false);
         if (!touchingFixed) {

@@ -419,7 +419,7 @@ void CPedEntity::SetTargetEntity(CWorldEntity* entity)
         playerData->targetSwitch = GameRandom() % 10 == 0 ? 1 : 0;
     Untrack(&target);
     Untrack(&secondTarget);
-    if (entity && !(mind && mind->VehicleTaskVehicle()))
+    if (entity && !(mind && mind->VehicleOfVehicleTask()))
         Track(&target, entity);
 }
 

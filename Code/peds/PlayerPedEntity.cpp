@@ -208,8 +208,8 @@ CPlayerPedEntity::CPlayerPedEntity(int32_t playerIndex, bool keepSquad) : CPedEn
     freeAimExpiry = 0;
     voiceEmitter.Init(this);
     if (mind) {
-        mind->informFriendsCount = 2;
-        mind->informFriendsRadius = 30.0f;
+        mind->informCount = 2;
+        mind->informRadius = 30.0f;
     }
 }
 
@@ -566,10 +566,10 @@ float CPlayerPedEntity::HeadLookHeading(float c, float pedHeading, float storedL
 
 void CPlayerPedEntity::FollowCameraWithHead()
 {
-    if (CGameCamera::activeViewMode != 4 || CGameCamera::activeViewMouseLook != 0)
+    if (CGameCamera::GetActiveMode() != 4 || CGameCamera::activeViewMouseLook != 0)
         return;
     lookPoseEndTime = 0;
-    const CVec3& f = CGameCamera::activeViewForward;
+    const CVec3& f = CGameCamera::ActiveView().front;
     const float c = WrapAngle(std::atan2(-f.x, f.y));
     if (pedState == PED_ATTACK) {
         EndLook();
@@ -726,7 +726,7 @@ void CPlayerPedEntity::UpdateMoveAnims()
             CControlPad* pad = GetControlPad();
             const float look = pad && pad->IsPhoneDown() ? pad->GetAimLookX(this, nullptr) : 0.0f;
             CAnimBlendAssociation* idle = Assoc(clump, kAnimIdle);
-            if (look != 0.0f && CGameCamera::activeViewMode == 4) {
+            if (look != 0.0f && CGameCamera::GetActiveMode() == 4) {
                 const int32_t turnId = look < 0.0f ? kAnimTurnLeft : kAnimTurnRight;
                 CAnimBlendAssociation* turn = Assoc(clump, turnId);
                 if (!turn || !(turn->blendDelta > 0.0f || (turn->blendAmount >= 1.0f && turn->blendDelta == 0.0f)))
@@ -894,7 +894,7 @@ void CPlayerPedEntity::UpdateMoveAnims()
 
     if (CAnimBlendAssociation* sprint = Assoc(clump, kAnimSprint)) {
         float s;
-        if (CGameCamera::activeViewMode == 15) {
+        if (CGameCamera::GetActiveMode() == 15) {
             s = 0.7f;
         } else {
             const float energy = data.firstAbility;
@@ -1029,7 +1029,7 @@ bool CPlayerPedEntity::IsFreeForAction() const
     if (const CTask* t = tasks.GetPrimary(3))
         if (t->GetTypeId() != 709)
             return false;
-    return IsLiving() && mind->events.lastEventType != 32;
+    return IsLiving() && !mind->eventQueue.FindByType(32);
 }
 
 // INTERIM: the slow-motion flag only; its end time is not kept yet.

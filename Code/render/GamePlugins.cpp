@@ -712,7 +712,7 @@ bool VehicleClumpVisibleNear(SgClump* clump)
         const SgV3d& a = cameraMatrix->pos;
         const SgV3d& c = SgFrameGetWorldMatrix(frame)->pos;
         const float dx = c.x - a.x, dy = c.y - a.y, dz = c.z - a.z;
-        const float far = 150.0f * CGameCamera::secondDistanceMultiplier;
+        const float far = 150.0f * CGameCamera::lodScale;
         if (dx * dx + dy * dy + dz * dz > 2.0f * far * far)
             return false;
     }

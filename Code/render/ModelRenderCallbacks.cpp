@@ -1,3 +1,4 @@
+#include "Code/Core/MobileSettings.h"
 #include "Code/render/ModelRenderCallbacks.h"
 
 #include <cmath>
@@ -90,8 +91,8 @@ void SetupRenderDistances(SgCamera* camera)
         position = SgFrameGetWorldMatrix(SgCameraGetFrame(camera))->pos;
     if (camera)
         gRenderDistances.worldFarDistance = SgCameraGetFarClip(camera);
-    SetupRenderDistancesAt(position, CGameCamera::drawDistanceMultiplier, CGameCamera::secondDistanceMultiplier,
-                           CGameCamera::detailSetting);
+    SetupRenderDistancesAt(position, CGameCamera::lodDistanceScale, CGameCamera::lodScale,
+                           CMobileSettings::GetValue(CMobileSettings::kVisualQuality));
 }
 
 void SetupClumpDistanceAt(const SgV3d& p)

@@ -1,3 +1,4 @@
+#include "Code/Core/MobileSettings.h"
 #include "Code/render/RenderLists.h"
 #include "Code/scene/SgRenderState.h"
 
@@ -244,7 +245,7 @@ void RenderListedEntity(void* item, float key)
 void RenderBoatAndFadedLists()
 {
     RenderList* faded = GetRenderList(RENDER_LIST_FADED);
-    if (CGameCamera::detailSetting < 2) {
+    if (CMobileSettings::GetValue(CMobileSettings::kVisualQuality) < 2) {
         RenderListDraw(faded);
     } else {
         GlSkipBlendedMeshes(1);

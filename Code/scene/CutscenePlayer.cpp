@@ -848,7 +848,7 @@ void CCutscenePlayer::Start()
     if (cameraPathPresent)
         CCutsceneCameraMode::Start(offset);
     CHudDisplay::ShowHelp(nullptr, nullptr);
-    CProcSurfaceManager::Refresh(CGameCamera::position);
+    CProcSurfaceManager::Refresh(CGameCamera::GetPosition());
 }
 
 uint32_t CCutscenePlayer::GetTime() { return static_cast<uint32_t>(time * 1000.0f); }

@@ -79,6 +79,8 @@ struct CCutscenePlayer {
     // 0 none, 1 loading (models requested), 2 loaded (objects exist).
     inline static int32_t stage = 0;
     inline static uint8_t cutsceneRunning = 0;
+    // INTERIM: set while a cutscene is being processed; nothing sets it yet.
+    inline static uint8_t cutsceneProcessing = 0;
     inline static uint8_t pauseWorld = 0;   // the cutscene's pause byte
     inline static uint8_t skipped = 0;
     // 0 playing, 1 start requested, 2..4 settling frames.

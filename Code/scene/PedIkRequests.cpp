@@ -24,7 +24,7 @@ bool HasClump(const CPedEntity* ped)
 
 bool FarFromCamera(CPedEntity* ped, float range)
 {
-    if (CGameCamera::modeWord == 7)
+    if (CGameCamera::GetActiveMode() == 7)
         return false;
     const CVec3 d = ped->GetPosition() - CGameCamera::GetPosition();
     return d.LengthSquared() > range * range;

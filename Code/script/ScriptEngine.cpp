@@ -554,7 +554,7 @@ void CScriptEngine::Update()
     for (int32_t i = peds - 1; i >= 0; --i) {
         CPedEntity* ped = static_cast<CPedEntity*>(CEntityPools::PedAt(i));
         if (ped && ped->creatorKind == PED_CREATOR_MISSION && ped->mind)
-            ped->mind->SetPendingAction(0, 0);
+            ped->mind->NoteTopEvent(0, 0);
     }
 }
 

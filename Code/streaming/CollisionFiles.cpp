@@ -350,7 +350,7 @@ void CCollisionFiles::EnsureLoadedAtPlayer(const CVec3& position)
         if (HoldsWithMargin(*s, position, kBlockingMargin) &&
             CResourceStreamer::GetRecord(ResourceId(i)).state != RESSTATE_LOADED) {
             CResourceStreamer::RequestResource(ResourceId(i), kRequestFlags);
-            if (!CGameCamera::screenFadingOrFaded)
+            if (CGameCamera::GetFadeState() == 0)
                 CFrontEndOptions::messageScreensShown++; // the "LOADCOL" message screen
             CFrameClock::BeginLongOperation();
             CResourceStreamer::LoadRequestedNow(true);

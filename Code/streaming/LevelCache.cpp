@@ -417,7 +417,7 @@ uint32_t CLevelCache::Fingerprint(const char* const* levelFiles, int32_t count)
 {
     uint32_t key = Fnv(0x811C9DC5u, &kVersion, sizeof(kVersion));
     // The far-model decision depends on the camera's draw-distance scale.
-    key = Fnv(key, &CGameCamera::drawDistanceMultiplier, sizeof(float));
+    key = Fnv(key, &CGameCamera::lodDistanceScale, sizeof(float));
     for (int32_t i = 0; i < count; ++i)
         if (levelFiles && levelFiles[i])
             key = AddLevelListKey(key, levelFiles[i]);
@@ -601,7 +601,7 @@ void CLevelCache::RecordLodLink(CWorldEntity* const* instances, int32_t textCoun
     const CWorldEntity* e = instances[index];
     const CModelDef* model = e->GetModel();
     uint32_t flags = 0;
-    if (e->m_lodUsers > 0 || (model && model->drawDistance * CGameCamera::drawDistanceMultiplier > 300.0f))
+    if (e->m_lodUsers > 0 || (model && model->drawDistance * CGameCamera::lodDistanceScale > 300.0f))
         flags |= LOD_NON_COLLIDING;
     const CWorldEntity* lod = e->m_lod;
     if (lod) {

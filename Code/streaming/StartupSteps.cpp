@@ -347,7 +347,7 @@ int32_t InitialiseGameStage2()
     Caption("Setup water");
     GAME_STEP(CPlayerClothes::Init());
     GAME_STEP(CWaterSurface::Init());
-    GAME_STEP(SetCameraFieldOfView(120.0f));
+    GAME_STEP(SetCameraFieldOfView(false, 120.0f));
     if (!GAME_STEP(CNumberPlates::Setup()))
         return 0;
     Caption("Setup streaming");

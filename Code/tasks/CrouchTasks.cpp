@@ -165,7 +165,7 @@ bool CTaskSimpleCrouch::IsAllowedForWeapon(const CPedEntity* ped)
 {
     const int32_t weapon = ped->CurrentWeaponType();
     if (CInputDevices::GetActiveDeviceKind() == 0) {
-        const int32_t view = CGameCamera::activeViewMode;
+        const int32_t view = CGameCamera::GetActiveMode();
         if ((weapon == 34 && view == 7) || (weapon == 43 && view == 46))
             return false;
     }
@@ -210,7 +210,7 @@ bool CTaskSimpleCrouch::RequestAbort(CPedEntity* ped, AbortUrgency urgency, cons
     }
 
     const bool urgent = urgency == ABORT_URGENCY_URGENT;
-    if (urgent && event && event->GetEventType() == kEventShotLine && shotLimit >= 0) {
+    if (urgent && event && event->TypeId() == kEventShotLine && shotLimit >= 0) {
         const auto* shot = static_cast<const CEventShotLine*>(event);
         if (shot->responseTaskType == kResponseDuck && shot->source) {
             // The responder restarts this crouch, which sets the flag again.
@@ -417,7 +417,7 @@ bool CTaskSimpleDuckFromShots::Perform(CPedEntity* ped)
 
 bool CTaskSimpleDuckFromShots::RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event)
 {
-    if (urgency == ABORT_URGENCY_IMMEDIATE || !event || event->GetEventType() != kEventShotLine)
+    if (urgency == ABORT_URGENCY_IMMEDIATE || !event || event->TypeId() != kEventShotLine)
         return CTaskSimpleCrouch::RequestAbort(ped, urgency, event);
     if (!mainAnim)
         return false;

@@ -81,12 +81,12 @@ bool CTaskSimpleWithAnim::RequestAbort(CPedEntity* ped, AbortUrgency urgency, co
         speed = kImmediateBlendOutSpeed;
     } else {
         speed = kBlendOutSpeed;
-        if (event && (flags & ANIM_TASK_NOT_INTERRUPTIBLE) && event->GetEventType() != kEventScriptOrder)
+        if (event && (flags & ANIM_TASK_NOT_INTERRUPTIBLE) && event->TypeId() != kEventScriptOrder)
             return false;
     }
 
     const bool orderedNamedAnim =
-        event && event->GetEventType() == kEventScriptOrder &&
+        event && event->TypeId() == kEventScriptOrder &&
         static_cast<const CEventScriptOrder*>(event)->task &&
         static_cast<const CEventScriptOrder*>(event)->task->GetTypeId() == kTaskScriptedNamedAnim;
     if (orderedNamedAnim) {

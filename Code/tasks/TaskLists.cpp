@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "Code/Core/WorldEntity.h"
-#include "Code/ai/Event.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/frontend/SaveGame.h"
@@ -279,7 +279,7 @@ CTask* CTaskComplexUseScriptTaskList::Duplicate() const
 bool CTaskComplexUseScriptTaskList::RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event)
 {
     const bool agreed = CTaskComplex::RequestAbort(ped, urgency, event);
-    if (agreed && event && event->GetEventType() == kEventHurt) {
+    if (agreed && event && event->TypeId() == kEventHurt) {
         const auto* hurt = static_cast<const CEventHurt*>(event);
         if (hurt->result.killed && hurt->isFirstHand && entry != -1) {
             LetGo();

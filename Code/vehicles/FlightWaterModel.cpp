@@ -5,7 +5,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/ai/Event.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedDamageInfo.h"
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/FrontEndOptions.h"
@@ -341,7 +341,7 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
                     else
                         hurt.damageNotApplied = true;
                     if (driver->mind)
-                        driver->mind->events.Post(hurt, 0);
+                        driver->mind->eventQueue.Post(hurt, 0);
                 }
             }
         } else {

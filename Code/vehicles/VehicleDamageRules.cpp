@@ -7,7 +7,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/ai/Event.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedDamageInfo.h"
 #include "Code/ai/PedMind.h"
 #include "Code/gameplay/CrimeReporter.h"
@@ -185,12 +185,12 @@ void CVehicleEntity::TakeWeaponDamage(CWorldEntity* attacker, int32_t weaponType
             if ((status == VEHICLE_STATUS_PLAYER || status == VEHICLE_STATUS_TRAFFIC ||
                  status == VEHICLE_STATUS_PHYSICS) &&
                 IsPedEntity(attacker)) {
-                const CEventVehicleDamagedByWeapon event(this, attacker, weaponType);
+                const CEventKind41 event(this, attacker, weaponType);
                 if (driver && driver->mind)
-                    driver->mind->events.Post(event, 0);
+                    driver->mind->eventQueue.Post(event, 0);
                 for (CPedEntity* p : passengers)
                     if (p && p->mind)
-                        p->mind->events.Post(event, 0);
+                        p->mind->eventQueue.Post(event, 0);
             }
             if (physicsClass == 0 && before >= kBurningHealth && health < kBurningHealth) {
                 damage.SetEngineDamage(kBurningEngineDamage);
@@ -234,7 +234,7 @@ void CVehicleEntity::NotifyOccupantsWrecked()
         if (!CTwoPlayerGame::IsActive())
             CKillFrenzy::RecordPedKill(ped, kWeaponBlowUp);
         if (ped->mind)
-            ped->mind->events.Post(CEventVehicleWrecked(this), 0);
+            ped->mind->eventQueue.Post(CEventVehicleWrecked(this), 0);
     };
     notify(driver);
     for (CPedEntity* p : passengers)
@@ -262,7 +262,7 @@ void CVehicleEntity::HurtPedsEnteringOnBlowUp()
             hit.ApplyToPed(ped);
         else
             event.damageNotApplied = true;
-        ped->mind->events.Post(event, 0);
+        ped->mind->eventQueue.Post(event, 0);
     }
 }
 

@@ -12,4 +12,15 @@ public:
     static void BeginVisionDraw() {}
     static void EndVisionDraw() {}
     static bool IsVisionModeOn() { return nightVision || thermalVision; }
+    // INTERIM: the post-effect settings' in-vehicle flag, kept as set.
+    inline static uint8_t inVehicle = 0;
+    // INTERIM: the colour filter pass draws nothing; the last request is kept.
+    inline static int32_t filterRequest[6] = {};
+    static void DrawColourFilter(const void*, int32_t r, int32_t g, int32_t b, int32_t alpha, int32_t zero,
+                                 int32_t blur)
+    {
+        const int32_t values[6] = {r, g, b, alpha, zero, blur};
+        for (int32_t i = 0; i < 6; ++i)
+            filterRequest[i] = values[i];
+    }
 };

@@ -57,7 +57,7 @@ void CSky::DrawBackground()
     const CEnvironmentRecord& r = CEnvironmentCycle::current;
     const CVec3 camera = CGameCamera::GetPosition();
     // The camera's horizontal forward f; s its side, 1.4 times as wide.
-    CVec3 f = CGameCamera::streakDirection;
+    CVec3 f = CGameCamera::cameraMatrix.forward;
     if (SgCamera* sceneCamera = CGameCamera::sceneCamera)
         if (SgFrame* frame = SgCameraGetFrame(sceneCamera)) {
             const SgV3d& at = SgFrameGetWorldMatrix(frame)->at;

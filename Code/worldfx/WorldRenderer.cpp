@@ -42,7 +42,7 @@ void VisitEntity(CWorldEntity* e)
     CModelDef* model = e->GetModel();
     if (!model)
         return;
-    float maxDistance = model->drawDistance * CGameCamera::drawDistanceMultiplier;
+    float maxDistance = model->drawDistance * CGameCamera::lodDistanceScale;
     if (maxDistance > cameraFarClip)
         maxDistance = cameraFarClip;
     if ((e->GetPosition() - cameraPosition).Length() >= maxDistance)

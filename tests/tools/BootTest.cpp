@@ -134,6 +134,11 @@ struct FrameProbe {
     std::atomic<bool> capture{false};
     std::atomic<int32_t> forceHour{-1};   // the game clock is held at this hour, set on the game thread each frame
     ContentSeen content;
+    // The camera after each running frame: the fade state, the field of view, the LOD scales and how many frames
+    // after the first were cuts.
+    int32_t fadeState = -1;
+    float fov = 0.0f, lodDistanceScale = 0.0f, lodScale = 0.0f;
+    int32_t cutsAfterFirst = 0;
 };
 FrameProbe* g_probe = nullptr;
 
@@ -220,6 +225,14 @@ int32_t FrameRecorder(int32_t code, void* argument)
         std::lock_guard<std::mutex> hold(g_probe->lock);
         if (!g_probe->content.seen && CGameFlow::state == CGameFlow::kRunning)
             g_probe->content = LookAtContent();
+        if (CGameFlow::state == CGameFlow::kRunning) {
+            if (!g_probe->frames.empty() && CGameCamera::cutThisFrame)
+                g_probe->cutsAfterFirst++;
+            g_probe->fadeState = CGameCamera::GetFadeState();
+            g_probe->fov = currentFieldOfView;
+            g_probe->lodDistanceScale = CGameCamera::lodDistanceScale;
+            g_probe->lodScale = CGameCamera::lodScale;
+        }
         g_probe->frames.push_back(Clock::now());
         g_probe->view = view;
         g_probe->pedRects.push_back(PedScreenRects(view));
@@ -387,9 +400,19 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(40);
             for (;;) {
                 size_t frames;
+                bool faded;
                 {
                     std::lock_guard<std::mutex> hold(probe.lock);
                     frames = probe.frames.size();
+                    faded = probe.fadeState != 0;
+                }
+                // The read-back waits for the start's fade-in to end.
+                if (faded && probe.forceHour == 12) {
+                    if (Clock::now() > runDeadline)
+                        break;
+                    vc.drawFrame();
+                    OsSleepMicroseconds(1000);
+                    continue;
                 }
                 if (frames + FrameProbe::kKeptFrames + 1 >= framesAtRunning + kFramesToRun)
                     probe.capture = true;
@@ -420,6 +443,13 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     SDL_Quit();
 
     ASSERT_TRUE(reachedRunning) << "the game flow did not reach the running state; state " << CGameFlow::state;
+
+    // The camera of the start view on a 4:3 screen: its fade-in has ended, no cuts after the first frame.
+    EXPECT_EQ(probe.fadeState, 0);
+    EXPECT_NEAR(probe.fov, 70.0f, 1e-3f);
+    EXPECT_NEAR(probe.lodDistanceScale, 0.96f, 1e-5f);
+    EXPECT_NEAR(probe.lodScale, 0.875f, 1e-5f);
+    EXPECT_EQ(probe.cutsAfterFirst, 0);
 
     // Shut-down: code 0 was sent, the game thread is joined and will not start again.
     ASSERT_FALSE(g_codes.empty());

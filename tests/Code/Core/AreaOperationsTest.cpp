@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/Core/NameKey.h"
+#include "Code/ai/EventThrownOffBike.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/peds/PedEntity.h"
@@ -95,8 +96,9 @@ TEST_F(AreaOperationsTest, BlastHurtsPedsThrowsRidersOffAndWakesBarriers)
     EXPECT_GT(ped->moveSpeed.x, 0.0f);
     EXPECT_EQ(inCar->hurtEvents, 0);
     // The rider is thrown off the bike by the explosion and takes its damage.
-    EXPECT_EQ(rider->mind->events.lastEventType, 8);
-    EXPECT_EQ(rider->mind->events.lastCause, 51);
+    const auto* thrown = static_cast<const CEventThrownOffBike*>(rider->mind->eventQueue.FindByType(8));
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_EQ(thrown->cause, 51);
     EXPECT_EQ(rider->hurtEvents, 1);
     // The resting barrier wakes whatever its uproot threshold and is then pushed.
     EXPECT_FALSE(resting->m_flags & ENTITY_FLAG_AT_REST);

@@ -18,7 +18,7 @@ protected:
     {
         CAttributeZones::Reset();
         CAttributeZones::restrictedAreaOff = 0;
-        CGameCamera::viewPosition = CVec3(0, 0, 0);
+        CGameCamera::finalPosition = CVec3(0, 0, 0);
     }
     // A 20 x 10 box centred on (100, 50), turned by 90 degrees: edges (0, 20) and (-10, 0), z 0..10.
     static void AddTurnedBox(uint32_t flags)
@@ -140,7 +140,7 @@ protected:
 TEST_F(AttributeZonesPlayerTest, PlayerAndCameraFlagsRefreshOnTheirFrames)
 {
     AddTurnedBox(0x4002);
-    CGameCamera::viewPosition = CVec3(100, 50, 5);
+    CGameCamera::finalPosition = CVec3(100, 50, 5);
     RunFrame(8 * 3 + 2);
     EXPECT_EQ(CAttributeZones::cameraZoneFlags, 0x4002u);
     EXPECT_EQ(CAttributeZones::playerZoneFlags, 0u);

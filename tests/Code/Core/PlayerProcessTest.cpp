@@ -382,8 +382,7 @@ TEST_F(PlayerEnterExitTest, LiftableObjectAheadIsFetchedBeforeAnyCar)
     pad->enterRequested = 1;
     CPlayerRecord::ms_pickupCooldown = 10;   // counts down by the 20 ms frame
     Player().Process(0);
-    EXPECT_EQ(ped->mind->events.lastEventType, 32);
-    EXPECT_EQ(ped->mind->events.lastOrderedTaskType, 310);
+    EXPECT_TRUE(ped->mind->eventQueue.HasScriptOrderOfTaskType(310));
     EXPECT_EQ(Player().fetchingObject, 1);
     EXPECT_EQ(AssignedType(), -1);
 }
@@ -443,7 +442,7 @@ TEST_F(PlayerEnterExitTest, TravelStatisticsByCategory)
         float amount;
     } foot[] = {
         {"walking", -1, 0.0f, 3, 0.25f},
-        {"jetpack", 1303, 0.0f, 173, 16.0f},
+        {"jetpack (a player-type ped only)", 1303, 0.0f, 3, 0.25f},
         {"swimming strokes", 1304, 0.6f, 26, 0.25f},
         {"swimming adrift", 1304, 0.0f, -1, 0.0f},
     };
@@ -473,21 +472,26 @@ TEST_F(PlayerEnterExitTest, RemoteEndFadesOutThenHandsTheCameraBack)
     p.remoteEndPending = 1;
     p.remoteEndFade = 1;
     p.remoteEndTime = 10000;
+    // What the frame did to the camera: a hand-back, then the fade it started (direction, tint black).
     auto frame = [&](uint32_t previous, uint32_t now) {
-        CGameCamera::callCount = 0;
+        CGameCamera::fadeStartTime = 0;
+        CGameCamera::restoreToPlayerCalls = 0;
+        CGameCamera::fadeTint = CColourRgba(9, 9, 9, 255);
         CFrameClock::history[0] = previous;
         CFrameClock::gameTimeMs = now;
         p.Process(0);
         std::string calls;
-        for (int32_t i = 0; i < CGameCamera::callCount; ++i)
-            calls += std::string(i ? " " : "") + CGameCamera::calls[i];
+        if (CGameCamera::restoreToPlayerCalls)
+            calls += "RestoreToPlayer ";
+        if (CGameCamera::fadeStartTime == now && CGameCamera::fadeTint.r == 0)
+            calls += CGameCamera::fadeDirection == 0 ? "FadeOut" : "FadeIn";
         return calls;
     };
     EXPECT_EQ(frame(10970, 10990), "");
-    EXPECT_EQ(frame(10990, 11010), "SetFadeTint StartFadeOut");
+    EXPECT_EQ(frame(10990, 11010), "FadeOut");
     EXPECT_EQ(frame(11010, 11030), "");  // only in the frame that crosses a second
     EXPECT_EQ(p.remoteEndPending, 1);
-    EXPECT_EQ(frame(12000, 12001), "RestoreToPlayer SetFadeTint StartFadeIn Update");
+    EXPECT_EQ(frame(12000, 12001), "RestoreToPlayer FadeIn");
     EXPECT_EQ(p.remoteEndPending, 0);
     EXPECT_EQ(p.remoteVehicle, nullptr);
     EXPECT_TRUE(toy->m_flags & 0x800);
@@ -519,8 +523,8 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
     ped->CurrentWeapon().weaponType = 22;
     ped->CurrentWeapon().ammoTotal = 50;
     CPlayerRecord::currentPlayer = 0;
-    CGameCamera::viewPosition = CVec3(0, 0, 10);
-    CGameCamera::streakDirection = CVec3(0, 1, 0);
+    CGameCamera::finalPosition = CVec3(0, 0, 10);
+    CGameCamera::cameraMatrix.forward = CVec3(0, 1, 0);
     CWeaponInstance::shots = 0;
     p.UpdateTurretAim(p.turretAim, 0, 0);
     EXPECT_FLOAT_EQ(p.turretAim.x, 128.0f / 3000.0f);

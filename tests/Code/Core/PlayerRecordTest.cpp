@@ -244,14 +244,14 @@ TEST_F(PlayerRecordTest, PlayerIndexLookups)
 
 TEST_F(PlayerRecordTest, FocusFollowsTheDebugCamera)
 {
-    CGameCamera::position = CVec3(7, 8, 9);
+    CGameCamera::cameraMatrix.position = CVec3(7, 8, 9);
     EXPECT_EQ(CPlayerRecord::GetFocusPosition(0), CVec3(1, 2, 3));
     CTrafficControl::focusFollowsCamera = 1;
     EXPECT_EQ(CPlayerRecord::GetFocusPosition(0), CVec3(7, 8, 9));
     EXPECT_EQ(CPlayerRecord::GetFocusPositionCorrected(0), CVec3(7, 8, 9));
     CTrafficControl::Init();   // a new game ends the debug camera's hold
     EXPECT_EQ(CPlayerRecord::GetFocusPosition(0), CVec3(1, 2, 3));
-    CGameCamera::position = CVec3(0, 0, 0);
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
 }
 
 TEST_F(PlayerRecordTest, SafeStateLocksProtectsAndClearsAroundThePlayer)

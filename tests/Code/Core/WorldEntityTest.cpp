@@ -268,7 +268,9 @@ TEST_F(WorldEntityTest, ACutsceneObjectRunsOnTheUnclampedStepWithoutAViewTest)
     clip.length = 100.0f;
     CFrameClock::timeStep = 3.0f;      // the clamped step
     CFrameClock::timeStepRaw = 5.0f;   // the unclamped one
-    CGameCamera::spheresInView = false;
+    // Every sphere is out of view of a camera far above with a tiny test radius.
+    CGameCamera::SetSphereTestRadius(0.001f);
+    CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 1.0e6f);
 
     // Owner kind, the time step the clump is advanced by, whether the object counts as out of view afterwards.
     const struct {
@@ -298,7 +300,8 @@ TEST_F(WorldEntityTest, ACutsceneObjectRunsOnTheUnclampedStepWithoutAViewTest)
         delete o;
         SgClumpDestroy(clump);
     }
-    CGameCamera::spheresInView = true;
+    CGameCamera::SetSphereTestRadius(0.0f);
+        CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
     CFrameClock::timeStep = 1.0f;
     CFrameClock::timeStepRaw = 1.0f;
     clip.Destroy();

@@ -88,7 +88,7 @@ protected:
     void TearDown() override
     {
         CWorldGrid::ResetLineTestOptions();
-        CGameCamera::filterMode = 0;
+        CGameCamera::filterKind = 0;
         TearDownWorld();
     }
     template <class T>
@@ -132,7 +132,7 @@ TEST_F(WorldQueriesTest, TraceLineReportsTheNearestEligibleEntity)
     // The object filter skips an object whose data kind is not on the filter's list.
     EXPECT_EQ(Trace(a, b, false, false, false, true, true, true), dummy);
     object->dataKind = 3;
-    CGameCamera::filterMode = 10;
+    CGameCamera::filterKind = 10;
     EXPECT_EQ(Trace(a, b, false, false, false, true, true, true), object);
     EXPECT_EQ(Trace(a, b, false, false, false, false, false), nullptr);
     EXPECT_EQ(Trace(CVec3(-10, 5, 0), CVec3(100, 5, 0), true, true, true, true, true), nullptr);

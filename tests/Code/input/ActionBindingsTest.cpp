@@ -74,7 +74,7 @@ protected:
         CControlPad::ResetAll();
         MenuManager::screenCount = 0;
         MenuManager::screenPending = 0;
-        CGameCamera::activeViewMode = 0;
+        CGameCamera::views[0].mode = 0;
     }
     void TearDown() override
     {
@@ -83,7 +83,7 @@ protected:
         CFrontEndOptions::controlScheme = 0;
         CActionBindings::Initialise();
         CControlPad::ResetAll();
-        CGameCamera::activeViewMode = 0;
+        CGameCamera::views[0].mode = 0;
         MenuManager::screenCount = 0;
     }
     // Holds exactly these keys this frame and runs the keyboard pass into a cleared keyboard source.
@@ -223,7 +223,7 @@ TEST_F(ActionBindingsTest, KeyboardPassOnFoot)
         {"nothing while a menu is open", {kArrowUp, kKeyV, kKeyY}, 0, 0, true, StateWith({})},
     };
     for (const Case& c : cases) {
-        CGameCamera::activeViewMode = c.viewMode;
+        CGameCamera::views[0].mode = c.viewMode;
         CFrontEndOptions::controlScheme = c.scheme;
         MenuManager::screenCount = c.menuOpen ? 1 : 0;
         CPadInputState got{};
@@ -251,9 +251,9 @@ TEST_F(ActionBindingsTest, KeyboardPassWhileDriving)
     ExpectState(KeyboardPass({kNumpad4, kNumpad6}), StateWith({}), "turret left and right cancel");
     ExpectState(KeyboardPass({kNumpad4}), StateWith({{RX, -128}}), "turret left");
     ExpectState(KeyboardPass({kKeyF}), StateWith({{B(11), 255}}), "enter/exit");
-    CGameCamera::activeViewMode = 7;
+    CGameCamera::views[0].mode = 7;
     ExpectState(KeyboardPass({kKeyF}), StateWith({{B(11), 255}}), "enter/exit ignores the view in a vehicle");
-    CGameCamera::activeViewMode = 0;
+    CGameCamera::views[0].mode = 0;
 
     // A locked pad is not driving: the keys act as on foot.
     CControlPad::ForPlayer(0)->disableFlags = 0x80;

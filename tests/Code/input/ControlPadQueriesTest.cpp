@@ -80,7 +80,7 @@ public:
         CTouchControls::touchCount = 0;
         CGameCamera::playerAiming = 0;
         CGameCamera::weaponViewFirstPerson = 0;
-        CGameCamera::activeViewMode = 0;
+        CGameCamera::views[0].mode = 0;
         CControlPad::fireSuppression = 0.0f;
         CControlPad::handbrakeLatchStatic = 0;
         CControlPad::pinchReferenceValid = 0;
@@ -347,7 +347,7 @@ TEST_F(ControlPadQueriesTest, CameraStickBeyondHundredAndItsGates)
     Pad().currentState.RightStickX = 80;
     EXPECT_EQ(Pad().GetCameraStickX(), 0);
     Handler(2);
-    CGameCamera::activeViewMode = 4;
+    CGameCamera::views[0].mode = 4;
     EXPECT_EQ(Pad().GetCameraStickX(), 15);
     CFrameClock::Pause();
     EXPECT_EQ(Pad().GetCameraStickX(), 0);

@@ -73,7 +73,7 @@ protected:
         MenuManager::screenCount = 0;
         MenuManager::screenPending = 0;
         CCutscenePlayer::cutsceneRunning = 0;
-        CGameCamera::position = CVec3(0.0f, 0.0f, 0.0f);
+        CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
     }
     void TearDown() override
     {
@@ -277,7 +277,7 @@ TEST_F(ControlPadTest, RumbleKeepsTheStrongestPendingRequest)
 TEST_F(ControlPadTest, RumbleNearActsOnlyCloseToTheCamera)
 {
     CControlPad& pad = Pad(0);
-    CGameCamera::position = CVec3(100.0f, 0.0f, 0.0f);
+    CGameCamera::cameraMatrix.position = CVec3(100.0f, 0.0f, 0.0f);
     pad.StartRumbleNear(300, 80, CVec3(30.0f, 0.0f, 0.0f));   // exactly 70 away
     EXPECT_EQ(pad.rumbleDuration, 0);
     pad.StartRumbleNear(300, 80, CVec3(31.0f, 0.0f, 0.0f));

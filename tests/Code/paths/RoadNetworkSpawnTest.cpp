@@ -18,11 +18,13 @@ protected:
     {
         RoadFixture::SetUp();
         SetUpWorld();
-        CGameCamera::spheresInView = true;
+        CGameCamera::SetSphereTestRadius(0.0f);
+        CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
     }
     void TearDown() override
     {
-        CGameCamera::spheresInView = true;
+        CGameCamera::SetSphereTestRadius(0.0f);
+        CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
         for (Ground& g : m_grounds) {
             CWorldGrid::RemoveEntity(g.building);
             delete g.building;
@@ -153,7 +155,9 @@ TEST_F(SpawnTest, HiddenPointsNeedTheHiddenRingAndAnotherDraw)
     const int32_t a = w.AddPedNode(100, 100, 0), b = w.AddPedNode(140, 100, 0);
     w.Connect(a, b, 40);
     Load();
-    CGameCamera::spheresInView = false;
+    // Every sphere is out of view of a camera far above with a tiny test radius.
+    CGameCamera::SetSphereTestRadius(0.001f);
+    CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 1.0e6f);
     int32_t found = 0;
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         GameRandomSeed(seed);

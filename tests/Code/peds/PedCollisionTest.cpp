@@ -132,9 +132,9 @@ TEST_F(PedCollisionTest, LandingDamageByStateSurfaceAndSpeed)
         ped->SetPedFlag(PED_FLAG_NO_SLIDE_LANDING, c.slideFlag);
         ped->CollideWith(ground, contacts);
         EXPECT_NEAR(ped->health, 100.0f - c.damage, 1e-3f);
-        EXPECT_EQ(ped->mind->events.posted, c.hard ? 1 : 0);
+        EXPECT_EQ(ped->mind->eventQueue.count, c.hard ? 1 : 0);
         if (c.hard) {
-            EXPECT_EQ(ped->mind->events.lastEventType, 9);
+            EXPECT_NE(ped->mind->eventQueue.FindByType(9), nullptr);
             EXPECT_EQ(ped->lastDamageWeaponType, 54);
             EXPECT_EQ(ped->lastDamageSource, ground);
         }

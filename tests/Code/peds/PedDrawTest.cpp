@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Code/ai/CoverPoints.h"
+#include "Code/Core/MobileSettings.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/scene/VehicleModelDef.h"
@@ -21,7 +22,7 @@ protected:
         TearDownWorld();
         CWorldRenderer::renderMode = 0;
         CWorldRenderer::drawOverride = 0;
-        CGameCamera::position = CVec3(0, 0, 0);
+        CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
     }
     static bool Near(const CVec3& a, const CVec3& b) { return (a - b).Length() < 1e-4f; }
 };
@@ -287,14 +288,14 @@ TEST_F(PedDrawTest, WhatIsDrawn)
          [](CPedEntity* p, CVehicleEntity* v) {
              p->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
              p->SetVehicle(v);
-             CGameCamera::position = CVec3(20, 0, 1);
+             CGameCamera::cameraMatrix.position = CVec3(20, 0, 1);
          },
          true},
         {"in a car beyond 0.83 x 25 of the camera",
          [](CPedEntity* p, CVehicleEntity* v) {
              p->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
              p->SetVehicle(v);
-             CGameCamera::position = CVec3(21, 0, 1);
+             CGameCamera::cameraMatrix.position = CVec3(21, 0, 1);
          },
          false},
         {"on a bike far from the camera",
@@ -302,10 +303,13 @@ TEST_F(PedDrawTest, WhatIsDrawn)
              p->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
              p->SetVehicle(v);
              v->physicsClass = 9;
-             CGameCamera::position = CVec3(60, 0, 1);
+             CGameCamera::cameraMatrix.position = CVec3(60, 0, 1);
          },
          true},
     };
+    // Detail level 1 of the visual quality setting: the 0.83 range factor.
+    const int32_t savedQuality = CMobileSettings::rows[CMobileSettings::kVisualQuality].value;
+    CMobileSettings::rows[CMobileSettings::kVisualQuality].value = 1;
     for (const Case& c : cases) {
         CPedEntity* ped = Ped(4, CVec3(0, 0, 1));
         ped->m_flags |= ENTITY_FLAG_VISIBLE;
@@ -315,8 +319,9 @@ TEST_F(PedDrawTest, WhatIsDrawn)
         EXPECT_EQ(ped->HasPedFlag(PED_FLAG2_DRAWN), c.drawn) << c.what;
         CWorldRenderer::renderMode = 0;
         CWorldRenderer::drawOverride = 0;
-        CGameCamera::position = CVec3(0, 0, 0);
+        CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
     }
+    CMobileSettings::rows[CMobileSettings::kVisualQuality].value = savedQuality;
 }
 
 TEST_F(PedDrawTest, ReloadingTheModelRestoresStateAndTurnRate)

@@ -301,24 +301,24 @@ TEST_F(PedEntityTest, DecisionTableAndPerceptionByTypeAndKind)
         int32_t informCount;
     };
     const Case cases[] = {
-        {0, PED_CREATOR_RANDOM, false, -2, 25.0f, 5},
+        {0, PED_CREATOR_RANDOM, false, -2, 15.0f, 5},
         {1, PED_CREATOR_MISSION, false, -2, 30.0f, 5},
         {7, PED_CREATOR_MISSION, false, -1, 30.0f, 0},
-        {4, PED_CREATOR_RANDOM, true, 7, 25.0f, 5},
-        {4, PED_CREATOR_OWNED, true, 7, 25.0f, 5},
-        {4, PED_CREATOR_RANDOM, false, -2, 25.0f, 5},
+        {4, PED_CREATOR_RANDOM, true, 7, 15.0f, 5},
+        {4, PED_CREATOR_OWNED, true, 7, 15.0f, 5},
+        {4, PED_CREATOR_RANDOM, false, -2, 15.0f, 5},
     };
     for (const Case& c : cases) {
         CPedEntity ped(c.type);
         ped.pedStats = c.withStats ? &CPedStats::ms_stats[30] : nullptr;
-        ped.mind->informFriendsCount = 5;
-        ped.mind->informFriendsRadius = 10.0f;
+        ped.mind->informCount = 5;
+        ped.mind->informRadius = 10.0f;
         ped.SetCreatorKind(c.kind);
         EXPECT_EQ(ped.mind->decisionTable, c.table) << c.type << " " << int(c.kind);
         EXPECT_EQ(ped.ReapplyDecisionTable(), c.table);
         EXPECT_FLOAT_EQ(ped.mind->perceptionRange, c.range);
-        EXPECT_FLOAT_EQ(ped.mind->sightRange, c.range == 30.0f ? 30.0f : 225.0f);
-        EXPECT_EQ(ped.mind->informFriendsCount, c.informCount);
+        EXPECT_FLOAT_EQ(ped.mind->sightRange, c.range);
+        EXPECT_EQ(ped.mind->informCount, c.informCount);
         EXPECT_EQ(ped.creatorKind, c.kind);
     }
 }
@@ -426,7 +426,7 @@ TEST_F(PedEntityTest, HostileCheatTurnsNewPedsOnThePlayer)
         CPedEntity ped(type);
         const bool turned = type >= 2;
         EXPECT_EQ(ped.relationWords[4], turned ? 1u : 0u) << type;
-        EXPECT_EQ(ped.mind->events.lastEventType, turned ? 36 : -1) << type;
+        EXPECT_EQ(ped.mind->eventQueue.FindByType(36) != nullptr, turned) << type;
     }
     CPlayerRecord::ms_players[0].ped = nullptr;
     delete player;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Code/Core/FrameStats.h"
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/PedMind.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/gameplay/CrimeReporter.h"
@@ -12,6 +14,13 @@
 #include "PedTestWorld.h"
 
 namespace {
+
+// The weapon type of the hurt event queued for the ped, -1 without one.
+int32_t HurtWeapon(const CPedEntity* ped)
+{
+    const CEvent* hurt = ped->mind->eventQueue.FindByType(9);
+    return hurt ? static_cast<const CEventHurt*>(hurt)->weaponType : -1;
+}
 
 class PedSpeechTest : public ::testing::Test, public PedTestWorld {
 protected:
@@ -159,7 +168,7 @@ TEST_F(PedStrikeTest, ImpulseThresholdsByPlayerAndNormal)
         ped->OnStruckByVehicle(car, false, c.impulse);
         EXPECT_FLOAT_EQ(2000.0f - ped->health, c.damage);
         EXPECT_EQ(ped->voiceEmitter.lastContext, c.speech);
-        EXPECT_EQ(ped->mind->hitByte, c.damage > 0.0f ? 1 : 0);
+        EXPECT_EQ(ped->mind->hitByVehicleThisFrame, c.damage > 0.0f ? 1 : 0);
     }
 }
 
@@ -192,7 +201,7 @@ TEST_F(PedStrikeTest, HardHitByHowTheVehicleMet)
         CPedEntity* ped = StruckPed(4, c.at);
         ped->moveSpeed = CVec3(0.01f, 0.02f, 0.0f);
         ped->OnStruckByVehicle(car, false, 20.0f);
-        EXPECT_EQ(ped->mind->events.lastHurtWeapon, c.weapon);
+        EXPECT_EQ(HurtWeapon(ped), c.weapon);
         if (c.speedShare < 0.0f) {
             EXPECT_FLOAT_EQ(ped->moveSpeed.x, 0.01f);
             EXPECT_FLOAT_EQ(ped->moveSpeed.y, 0.02f);
@@ -219,7 +228,7 @@ TEST_F(PedStrikeTest, ThrownOverTheBonnetFliesUpAndMarksTheThrow)
     car->moveSpeed = CVec3(0, 0.5f, 0);
     CPedEntity* ped = StruckPed(4, CVec3(0, 3, 0.5f));
     ped->OnStruckByVehicle(car, false, 20.0f);
-    EXPECT_EQ(ped->mind->events.lastHurtWeapon, 49);
+    EXPECT_EQ(HurtWeapon(ped), 49);
     EXPECT_EQ(g_lastVehicleSound, 122);
     EXPECT_GT(ped->moveSpeed.z, 0.0f);
     EXPECT_TRUE(ped->HasPedFlag(PED_FLAG_THROWN_BY_VEHICLE));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Code/ai/Event.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/render/GamePlugins.h"
@@ -279,7 +280,7 @@ TEST_F(PedStepTest, PruningRunsOnceIn32FramesOnEachPedsOwnFrame)
 
 TEST_F(PedStepTest, BloodDropsOnEveryFourthFrameWhileBleeding)
 {
-    CGameCamera::position = CVec3(0, 0, 10);
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 10);
     CPedEntity* ped = Ped(4, CVec3(0, 0, 10));
     ped->bleedCountdown = 100;
     const int32_t before = CShadowStore::decalsAdded;
@@ -292,14 +293,14 @@ TEST_F(PedStepTest, BloodDropsOnEveryFourthFrameWhileBleeding)
     EXPECT_EQ(CShadowStore::lastDecal.texture, CShadowStore::DECAL_BLOOD);
     EXPECT_NEAR(CShadowStore::lastDecal.point.z, 11.0f, 0.5f);
     // Out of the camera's 50 units nothing is dropped, though the countdown runs.
-    CGameCamera::position = CVec3(100, 0, 10);
+    CGameCamera::cameraMatrix.position = CVec3(100, 0, 10);
     for (uint32_t frame = 8; frame < 16; ++frame) {
         CFrameClock::frameCounter = frame;
         ped->ControlStep();
     }
     EXPECT_EQ(CShadowStore::decalsAdded - before, 2);
     EXPECT_EQ(ped->bleedCountdown, 84);
-    CGameCamera::position = CVec3(0, 0, 0);
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
 }
 
 TEST_F(PedStepTest, MoveAnimSpeedFollowsTheSlope)
@@ -447,15 +448,15 @@ TEST_F(PedClumpStepTest, FootstepsMakeSoundsNoiseAndEffects)
     player->RequestMoveState(7);
     CAnimBlendAssociation* run = Association(player, 0x100, 2);
     CGlobalEventQueue* global = CGlobalEventQueue::Instance();
-    const int32_t noises = global->posted;
+    global->FlushAll(false);
     const int32_t decals = CShadowStore::decalsAdded;
 
     // The first footstep lies at a fifteenth of the clip, the second half a clip later.
     run->currentTime = 0.1f;
     run->timeStep = 0.05f;
     player->ProcessFootsteps();
-    EXPECT_EQ(global->posted, noises + 1);
-    EXPECT_EQ(global->lastEventType, 62);
+    ASSERT_EQ(global->count, 1);
+    EXPECT_EQ(global->events[0]->TypeId(), 62);
     EXPECT_EQ(player->soundEmitter.lastEvent, 54);
     EXPECT_FLOAT_EQ(player->soundEmitter.lastVolume, 0.0f);
     EXPECT_FLOAT_EQ(player->soundEmitter.lastPitch, 1.2f);
@@ -466,7 +467,7 @@ TEST_F(PedClumpStepTest, FootstepsMakeSoundsNoiseAndEffects)
     run->currentTime = 0.6f;
     player->ProcessFootsteps();
     EXPECT_EQ(player->soundEmitter.lastEvent, 55);
-    EXPECT_EQ(global->posted, noises + 1) << "the second footstep makes no noise event";
+    EXPECT_EQ(global->count, 1) << "the second footstep makes no noise event";
 
     run->currentTime = 0.3f;
     const int32_t sounds = player->soundEmitter.events;

@@ -34,7 +34,7 @@ protected:
         SetUpWorld();
         CStatTracker::Init();
         CControlPad::ResetAll();
-        CGameCamera::activeViewMode = 0;
+        CGameCamera::views[0].mode = 0;
         CFrameClock::timeScale = 1.0f;
     }
     void TearDown() override
@@ -88,8 +88,8 @@ TEST_F(PlayerPedTest, CreatePlayerSetsTypePadHealthStyleAndTasks)
     const CTask* faces = one->mind->taskManager.GetSecondary(3);
     ASSERT_NE(faces, nullptr);
     EXPECT_EQ(faces->GetTypeId(), 305);
-    EXPECT_EQ(one->mind->informFriendsCount, 2);
-    EXPECT_FLOAT_EQ(one->mind->informFriendsRadius, 30.0f);
+    EXPECT_EQ(one->mind->informCount, 2);
+    EXPECT_FLOAT_EQ(one->mind->informRadius, 30.0f);
     EXPECT_EQ(one->voiceEmitter.initialised, 1);
     // Each player leads a squad of its own.
     const int32_t squad = one->playerData->squadIndex;

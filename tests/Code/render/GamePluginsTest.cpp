@@ -305,15 +305,15 @@ TEST_F(GamePluginsTest, VehicleClumpsAreVisibleInTheFrustumAndNearEnough)
     // Other vehicles also drop beyond 2 (150 m2)^2: with m2 = 0.01 that is about 2.1 units.
     def.vehicleType = 0;
     SetClumpModelDef(clump, &def);
-    const float savedMultiplier = CGameCamera::secondDistanceMultiplier;
+    const float savedMultiplier = CGameCamera::lodScale;
     place(5);
     EXPECT_TRUE(IsClumpVisible(clump));
-    CGameCamera::secondDistanceMultiplier = 0.01f;
+    CGameCamera::lodScale = 0.01f;
     EXPECT_FALSE(IsClumpVisible(clump));
     EXPECT_TRUE(VehicleClumpVisible(clump));
     place(2);
     EXPECT_TRUE(IsClumpVisible(clump));
-    CGameCamera::secondDistanceMultiplier = savedMultiplier;
+    CGameCamera::lodScale = savedMultiplier;
 
     // Outside a camera update the camera last made current decides; without one every clump is visible.
     sgEngine->currentCamera = nullptr;

@@ -237,14 +237,14 @@ protected:
     void SetUp() override
     {
         PedIkTest::SetUp();
-        CGameCamera::position = CVec3(0.0f, 0.0f, 0.0f);
-        CGameCamera::modeWord = 0;
+        CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
+        CGameCamera::views[0].mode = 0;
     }
     void TearDown() override
     {
         m_ped->mind->taskManager.Clear();   // deletes the tasks, which give back their chains
         EXPECT_EQ(CPedIkRequests::ActiveCount(), 0);
-        CGameCamera::modeWord = 0;
+        CGameCamera::views[0].mode = 0;
         PedIkTest::TearDown();
     }
     bool LookAt(CWorldEntity* target, uint8_t priority, uint8_t torso, int32_t timeMs = -1, bool force = false)
@@ -294,10 +294,10 @@ TEST_F(PedIkRequestTest, LookAtIsRefusedFarFromTheCameraForFlaggedOrDeadPeds)
     EXPECT_FALSE(CPedIkRequests::CanLookAt(m_ped));
     EXPECT_FALSE(LookAt(&target, 0, 0));
     EXPECT_TRUE(LookAt(&target, 0, 0, -1, true));   // forced
-    CGameCamera::modeWord = 7;
+    CGameCamera::views[0].mode = 7;
     EXPECT_TRUE(CPedIkRequests::CanLookAt(m_ped));
     m_ped->SetPosition(CVec3(19.0f, 0.0f, 0.0f));
-    CGameCamera::modeWord = 0;
+    CGameCamera::views[0].mode = 0;
     EXPECT_TRUE(CPedIkRequests::CanLookAt(m_ped));
 
     // Flag 0x40 refuses and stops the running look-at.

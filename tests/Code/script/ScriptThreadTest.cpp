@@ -178,8 +178,8 @@ TEST_F(ScriptThreadTest, RestoredMissionsSitOutTenRunsAndMissionPedsLoseTheirPen
     CPedEntity* scripted = new CPedEntity;
     CPedEntity* random = new CPedEntity;
     scripted->creatorKind = PED_CREATOR_MISSION;
-    scripted->mind->SetPendingAction(5, 3);
-    random->mind->SetPendingAction(5, 3);
+    scripted->mind->NoteTopEvent(5, 3);
+    random->mind->NoteTopEvent(5, 3);
 
     for (int32_t i = 1; i <= 10; ++i)
         Frame();
@@ -188,9 +188,9 @@ TEST_F(ScriptThreadTest, RestoredMissionsSitOutTenRunsAndMissionPedsLoseTheirPen
     Frame();
     EXPECT_EQ(g_trace, (Trace_t{7}));
 
-    EXPECT_EQ(scripted->mind->pendingAction, 0);
-    EXPECT_EQ(scripted->mind->pendingPriority, 0);
-    EXPECT_EQ(random->mind->pendingAction, 5);
+    EXPECT_EQ(scripted->mind->topEventTypeSinceScript, 0);
+    EXPECT_EQ(scripted->mind->topEventPrioritySinceScript, 0);
+    EXPECT_EQ(random->mind->topEventTypeSinceScript, 5);
     delete scripted;
     delete random;
     CMatrixLinkPool::Shutdown();

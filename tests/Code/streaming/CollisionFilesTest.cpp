@@ -41,7 +41,7 @@ protected:
         CResourceStreamer::SetConverter(&m_store);
         CEntityPools::Create();
         currentArea = 0;
-        CGameCamera::screenFadingOrFaded = false;
+        CGameCamera::fadeValue = 0.0f;
         CFrontEndOptions::messageScreensShown = 0;
         CCollisionTests::Init();
         testkit::ArchiveWriter w;
@@ -120,7 +120,7 @@ TEST_F(CollisionFilesTest, BlockingLoadOnlyWellInsideAnUnloadedFile)
         CResourceStreamer::RemoveResource(Id(slot));
         m_store.conversions.clear();
         CFrontEndOptions::messageScreensShown = 0;
-        CGameCamera::screenFadingOrFaded = c.faded;
+        CGameCamera::fadeValue = c.faded ? 255.0f : 0.0f;
         CCollisionFiles::EnsureLoadedAtPlayer(CVec3(c.inside, 500, 0));
         // The blocking load reads the file at once.
         EXPECT_EQ(State(slot) == RESSTATE_LOADED, c.blocks);

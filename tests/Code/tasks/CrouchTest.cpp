@@ -333,11 +333,11 @@ TEST_F(CrouchTest, WeaponsThatAllowCrouching)
         const CWeaponData before = data;
         data.fireType = c.fireType;
         data.flags = c.flags;
-        CGameCamera::activeViewMode = c.view;
+        CGameCamera::views[0].mode = c.view;
         EXPECT_EQ(Crouch::IsAllowedForWeapon(ped), c.allowed) << c.weapon << " view " << c.view;
         data = before;
     }
-    CGameCamera::activeViewMode = 0;
+    CGameCamera::views[0].mode = 0;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/ai/Event.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/frontend/SaveGame.h"
@@ -208,7 +208,9 @@ TEST_F(TaskListTest, AFatalHurtLetsGoOfTheEntryOnce)
         hurt.isFirstHand = c.firstHand;
         class Other : public CEvent {
         public:
-            int32_t GetEventType() const override { return 10; }
+            int32_t TypeId() const override { return 10; }
+            int32_t PriorityLevel() const override { return 0; }
+            CEvent* Copy() const override { return nullptr; }
         } other;
         const CEvent* event = c.eventType == 9 ? static_cast<const CEvent*>(&hurt) : &other;
         EXPECT_EQ(user->RequestAbort(ped, ABORT_URGENCY_URGENT, event), c.childAgrees) << c.what;

@@ -22,7 +22,9 @@ namespace {
 class TestEvent : public CEvent {
 public:
     explicit TestEvent(int32_t type) : type(type) {}
-    int32_t GetEventType() const override { return type; }
+    int32_t TypeId() const override { return type; }
+    int32_t PriorityLevel() const override { return 0; }
+    CEvent* Copy() const override { return nullptr; }
     int32_t type;
 };
 

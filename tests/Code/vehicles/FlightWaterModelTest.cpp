@@ -195,7 +195,7 @@ TEST_F(FlightWaterModelTest, CapsizedStillBoatSinksAndItsDriverDrowns)
     EXPECT_TRUE(v->ProcessWater(&boat, last, false, false));
     EXPECT_TRUE(v->HasVehicleFlag(1ull << 30));
     EXPECT_TRUE(v->m_physicalFlags & (1u << 8));
-    EXPECT_EQ(driver->mind->events.lastEventType, 9);
+    EXPECT_NE(driver->mind->eventQueue.FindByType(9), nullptr);
     // Moving, it is not sunk.
     v->moveSpeed = CVec3(0.2f, 0.0f, 0.0f);
     v->ProcessWater(&boat, last, false, false);

@@ -265,17 +265,17 @@ TEST_F(VehicleDamageRulesTest, OccupantsHearOfDamageAndWrecks)
     ASSERT_NE(driver->mind, nullptr);
     v->SetDriver(driver);
     ASSERT_TRUE(v->AddPassengerAtSeat(rider, 0));
-    v->TakeWeaponDamage(police, 22, 10.0f, v->GetPosition());
-    EXPECT_EQ(driver->mind->events.lastEventType, 41);
-    EXPECT_EQ(rider->mind->events.lastEventType, 41);
     // Not for a non-ped attacker.
-    const int32_t posted = driver->mind->events.posted;
     v->TakeWeaponDamage(nullptr, 19, 10.0f, v->GetPosition());
-    EXPECT_EQ(driver->mind->events.posted, posted);
+    EXPECT_EQ(driver->mind->topEventTypeSinceScript, 0);
+    // The weapon-damage event reaches both occupants' minds (the queue keeps it once a response is chosen).
+    v->TakeWeaponDamage(police, 22, 10.0f, v->GetPosition());
+    EXPECT_EQ(driver->mind->topEventTypeSinceScript, 41);
+    EXPECT_EQ(rider->mind->topEventTypeSinceScript, 41);
 
     v->NotifyOccupantsWrecked();
-    EXPECT_EQ(driver->mind->events.lastEventType, 35);
-    EXPECT_EQ(rider->mind->events.lastEventType, 35);
+    EXPECT_NE(driver->mind->eventQueue.FindByType(35), nullptr);
+    EXPECT_NE(rider->mind->eventQueue.FindByType(35), nullptr);
 
     // A ped getting in when the car blows up is hurt for 1000.
     CPedEntity* entering = Ped(4);
@@ -284,7 +284,7 @@ TEST_F(VehicleDamageRulesTest, OccupantsHearOfDamageAndWrecks)
     CPedEntity* bystander = Ped(4);
     v->HurtPedsEnteringOnBlowUp();
     EXPECT_LE(entering->health, -900.0f);
-    EXPECT_EQ(entering->mind->events.lastEventType, 9);
+    EXPECT_NE(entering->mind->eventQueue.FindByType(9), nullptr);
     EXPECT_EQ(bystander->health, 100.0f);
 
     v->DropPassenger(rider);

@@ -1,0 +1,743 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/ai/Event.h"
+
+class CTask;
+struct CModelEffect;
+
+// Type id, priority and pool copy of a plain event class.
+#define VRX_EVENT_PLAIN(cls, type, priority)                                                                          \
+    int32_t TypeId() const override { return type; }                                                                 \
+    int32_t PriorityLevel() const override { return priority; }                                                      \
+    CEvent* Copy() const override { return new cls(*this); }
+
+// Type id, priority and pool body copy of an editable event class.
+#define VRX_EVENT_EDITABLE(cls, type, priority)                                                                       \
+    int32_t TypeId() const override { return type; }                                                                 \
+    int32_t PriorityLevel() const override { return priority; }                                                      \
+    CEventEditableResponse* CopyBody() const override { return new cls(*this); }
+
+// ---- Abstract bases ----
+
+class CEventWithEntity : public CEventEditableResponse {
+public:
+    explicit CEventWithEntity(CWorldEntity* entity) : entity(entity) {}
+    CEventRef entity;
+};
+
+// A vehicle harmed by an attacker with a weapon type.
+class CEventVehicleHarmed : public CEventEditableResponse {
+public:
+    CEventVehicleHarmed(CWorldEntity* vehicle, CWorldEntity* attacker, int32_t weaponType)
+        : vehicle(vehicle), attacker(attacker), weaponType(weaponType)
+    {
+    }
+    int32_t PriorityLevel() const override { return 49; }
+    float SoundLevel() const override { return 55.0f; }
+    CEventRef vehicle;
+    CEventRef attacker;
+    int32_t weaponType;
+};
+
+// Something a squad is told about one of its peds.
+class CEventAboutSquad : public CEventEditableResponse {
+public:
+    CEventAboutSquad(int32_t kind, CWorldEntity* ped) : kind(kind), ped(ped) {}
+    // These reach squads only.
+    bool ConcernsPed(CPedEntity*) const override { return false; }
+    int32_t kind;
+    CEventRef ped;
+};
+
+// ---- Contact events ----
+
+// INTERIM: the contact events' data: the entity touched; their operations keep the base behaviour.
+class CEventVehicleContact : public CEvent {
+public:
+    explicit CEventVehicleContact(CWorldEntity* other) : other(other) {}
+    VRX_EVENT_PLAIN(CEventVehicleContact, 1, 58)
+    CEventRef other;
+};
+
+// INTERIM: as the vehicle contact: the ped touched.
+class CEventPedContact : public CEvent {
+public:
+    explicit CEventPedContact(CWorldEntity* other) : other(other) {}
+    VRX_EVENT_PLAIN(CEventPedContact, 2, 60)
+    CEventRef other;
+};
+
+// A non-player ped touched by the player.
+class CEventKind3 : public CEventPedContact {
+public:
+    using CEventPedContact::CEventPedContact;
+    VRX_EVENT_PLAIN(CEventKind3, 3, 60)
+};
+
+// The player touched a ped; received by the player.
+class CEventKind4 : public CEventPedContact {
+public:
+    using CEventPedContact::CEventPedContact;
+    VRX_EVENT_PLAIN(CEventKind4, 4, 60)
+};
+
+// INTERIM: as the vehicle contact: the object touched.
+class CEventObjectContact : public CEvent {
+public:
+    explicit CEventObjectContact(CWorldEntity* other) : other(other) {}
+    VRX_EVENT_PLAIN(CEventObjectContact, 5, 57)
+    CEventRef other;
+};
+
+// INTERIM: as the vehicle contact: the building touched.
+class CEventBuildingContact : public CEvent {
+public:
+    explicit CEventBuildingContact(CWorldEntity* other) : other(other) {}
+    VRX_EVENT_PLAIN(CEventBuildingContact, 6, 59)
+    CEventRef other;
+};
+
+// ---- Table classes ----
+
+class CEventPulledOutOfVehicle : public CEventEditableResponse {
+public:
+    CEventPulledOutOfVehicle(CWorldEntity* puller, CWorldEntity* vehicle, uint8_t wasDriver)
+        : puller(puller), vehicle(vehicle), wasDriver(wasDriver)
+    {
+    }
+    VRX_EVENT_EDITABLE(CEventPulledOutOfVehicle, 7, 40)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    bool ConcernsSquad(CPedSquad* squad) const override;
+    CWorldEntity* SourceEntity() const override { return puller; }
+    float SoundLevel() const override { return 100.0f; }
+    CEventRef puller;
+    CEventRef vehicle;
+    uint8_t wasDriver;
+};
+
+class CEventKind10 : public CEvent {
+public:
+    explicit CEventKind10(uint8_t flag);
+    VRX_EVENT_PLAIN(CEventKind10, 10, 73)
+    bool ConcernsPed(CPedEntity*) const override { return true; }
+    uint8_t flag;
+    uint32_t time;   // game time at construction; copies keep it
+};
+
+// INTERIM: the dead-body event's tests (the ped-sighting family keeps the base behaviour).
+class CEventDeadBody : public CEventEditableResponse {
+public:
+    CEventDeadBody(CWorldEntity* deadPed, uint8_t flag, int32_t value) : deadPed(deadPed), flag(flag), value(value) {}
+    VRX_EVENT_EDITABLE(CEventDeadBody, 11, 15)
+    float SoundLevel() const override { return 60.0f; }
+    CEventRef deadPed;
+    uint8_t flag;
+    int32_t value;
+};
+
+class CEventVehicleComing : public CEventEditableResponse {
+public:
+    explicit CEventVehicleComing(CWorldEntity* vehicle) : vehicle(vehicle) {}
+    VRX_EVENT_EDITABLE(CEventVehicleComing, 12, 51)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    CWorldEntity* SourceEntity() const override;
+    float SoundLevel() const override { return 100.0f; }
+    CEventRef vehicle;
+};
+
+// INTERIM: the ped-coming event's data: the ped coming.
+class CEventPedComing : public CEventEditableResponse {
+public:
+    explicit CEventPedComing(CWorldEntity* ped) : ped(ped) {}
+    VRX_EVENT_EDITABLE(CEventPedComing, 13, 28)
+    CEventRef ped;
+};
+
+// INTERIM: the player-crime report of this event keeps the base behaviour.
+class CEventKind14 : public CEvent {
+public:
+    CEventKind14(CWorldEntity* ped, CWorldEntity* vehicle) : ped(ped), vehicle(vehicle) {}
+    VRX_EVENT_PLAIN(CEventKind14, 14, 14)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    float SoundLevel() const override { return 100.0f; }
+    CEventRef ped;
+    CEventRef vehicle;
+};
+
+// INTERIM: the shot event's data: the shooter and the loudness at the source.
+class CEventShotFired : public CEventEditableResponse {
+public:
+    CEventShotFired(CWorldEntity* source, float level) : source(source), level(level) {}
+    VRX_EVENT_EDITABLE(CEventShotFired, 15, 35)
+    CWorldEntity* SourceEntity() const override { return source; }
+    float SoundLevel() const override { return level; }
+    CEventRef source;
+    float level;
+};
+
+// INTERIM: the test of who is concerned keeps the base behaviour.
+class CEventPoliceCarEntered : public CEvent {
+public:
+    CEventPoliceCarEntered(CWorldEntity* ped, CWorldEntity* vehicle) : ped(ped), vehicle(vehicle) {}
+    VRX_EVENT_PLAIN(CEventPoliceCarEntered, 16, 38)
+    CEventRef ped;
+    CEventRef vehicle;
+};
+
+// INTERIM: the test of who is concerned keeps the base behaviour.
+class CEventVehicleBoarded : public CEventEditableResponse {
+public:
+    CEventVehicleBoarded(CWorldEntity* boarder, CWorldEntity* vehicle, int32_t doorId)
+        : boarder(boarder), vehicle(vehicle), doorId(doorId)
+    {
+    }
+    VRX_EVENT_EDITABLE(CEventVehicleBoarded, 17, 39)
+    CWorldEntity* SourceEntity() const override { return boarder; }
+    float SoundLevel() const override { return 60.0f; }
+    CEventRef boarder;
+    CEventRef vehicle;
+    int32_t doorId;
+};
+
+class CEventKind18 : public CEvent {
+public:
+    CEventKind18() = default;
+    VRX_EVENT_PLAIN(CEventKind18, 18, 74)
+    bool ConcernsPed(CPedEntity* ped) const override;
+};
+
+class CEventTalkPartner : public CEvent {
+public:
+    CEventTalkPartner(uint8_t flag, CWorldEntity* partner) : flag(flag), partner(partner) {}
+    VRX_EVENT_PLAIN(CEventTalkPartner, 19, 5)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    uint8_t flag;
+    CEventRef partner;
+};
+
+// INTERIM: the ped-sighting tests of this event keep the base behaviour.
+class CEventKind20 : public CEventEditableResponse {
+public:
+    explicit CEventKind20(CWorldEntity* ped) : ped(ped) {}
+    VRX_EVENT_EDITABLE(CEventKind20, 20, 4)
+    CEventRef ped;
+};
+
+class CEventAttractiveVehicle : public CEvent {
+public:
+    explicit CEventAttractiveVehicle(CWorldEntity* vehicle) : vehicle(vehicle) {}
+    VRX_EVENT_PLAIN(CEventAttractiveVehicle, 21, 3)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    CEventRef vehicle;
+};
+
+class CEventKind25 : public CEvent {
+public:
+    explicit CEventKind25(CWorldEntity* entity) : entity(entity) {}
+    VRX_EVENT_PLAIN(CEventKind25, 25, 1)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    CEventRef entity;
+};
+
+class CEventKind26 : public CEvent {
+public:
+    explicit CEventKind26(CWorldEntity* entity) : entity(entity) {}
+    VRX_EVENT_PLAIN(CEventKind26, 26, 2)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    CEventRef entity;
+};
+
+// INTERIM: the attractor event's data: the effect record and the entity carrying it; its tests keep the base
+// behaviour.
+class CEventAttractor : public CEventEditableResponse {
+public:
+    CEventAttractor(const CModelEffect* effect, CWorldEntity* entity) : effect(effect), entity(entity) {}
+    VRX_EVENT_EDITABLE(CEventAttractor, 27, 0)
+    const CModelEffect* effect;
+    CEventRef entity;
+};
+
+class CEventKind28 : public CEvent {
+public:
+    explicit CEventKind28(CWorldEntity* vehicle) : vehicle(vehicle) {}
+    VRX_EVENT_PLAIN(CEventKind28, 28, 7)
+    CEventRef vehicle;
+};
+
+// INTERIM: the ped-sighting tests of this event keep the base behaviour.
+class CEventKind31 : public CEventEditableResponse {
+public:
+    explicit CEventKind31(CWorldEntity* ped) : ped(ped) {}
+    VRX_EVENT_EDITABLE(CEventKind31, 31, 50)
+    CEventRef ped;
+};
+
+// INTERIM: the falling test keeps the base behaviour.
+class CEventKind33 : public CEvent {
+public:
+    CEventKind33() = default;
+    VRX_EVENT_PLAIN(CEventKind33, 33, 61)
+};
+
+// INTERIM: the wrecked-vehicle test (which notes the leaving flag) keeps the base behaviour.
+class CEventVehicleWrecked : public CEvent {
+public:
+    explicit CEventVehicleWrecked(CWorldEntity* vehicle) : vehicle(vehicle) {}
+    VRX_EVENT_PLAIN(CEventVehicleWrecked, 35, 72)
+    CEventRef vehicle;
+    mutable uint8_t leaving = 0;
+};
+
+// INTERIM: event type 36, a hated ped well seen, with the assigned response; the table's priority and base only.
+class CEventAssignedResponse : public CEventWithEntity {
+public:
+    CEventAssignedResponse(CWorldEntity* entity, int16_t response) : CEventWithEntity(entity)
+    {
+        responseTaskType = response;
+    }
+    VRX_EVENT_EDITABLE(CEventAssignedResponse, 36, 26)
+};
+
+// A disliked ped.
+class CEventKind37 : public CEventWithEntity {
+public:
+    using CEventWithEntity::CEventWithEntity;
+    VRX_EVENT_EDITABLE(CEventKind37, 37, 24)
+};
+
+// A liked ped.
+class CEventKind38 : public CEventWithEntity {
+public:
+    using CEventWithEntity::CEventWithEntity;
+    VRX_EVENT_EDITABLE(CEventKind38, 38, 22)
+};
+
+// A respected ped.
+class CEventKind39 : public CEventWithEntity {
+public:
+    using CEventWithEntity::CEventWithEntity;
+    VRX_EVENT_EDITABLE(CEventKind39, 39, 23)
+};
+
+class CEventKind41 : public CEventVehicleHarmed {
+public:
+    using CEventVehicleHarmed::CEventVehicleHarmed;
+    VRX_EVENT_EDITABLE(CEventKind41, 41, 49)
+};
+
+class CEventKind43 : public CEventEditableResponse {
+public:
+    explicit CEventKind43(CWorldEntity* vehicle) : vehicle(vehicle) {}
+    VRX_EVENT_EDITABLE(CEventKind43, 43, 37)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    CWorldEntity* SourceEntity() const override;
+    float SoundLevel() const override { return 55.0f; }
+    CEventRef vehicle;
+};
+
+// INTERIM: the event's data: the entity met.
+class CEventKind44 : public CEventEditableResponse {
+public:
+    explicit CEventKind44(CWorldEntity* entity) : entity(entity) {}
+    VRX_EVENT_EDITABLE(CEventKind44, 44, 27)
+    CEventRef entity;
+};
+
+// INTERIM: the test of who is concerned keeps the base behaviour.
+class CEventKind45 : public CEvent {
+public:
+    explicit CEventKind45(CWorldEntity* entity) : entity(entity) {}
+    VRX_EVENT_PLAIN(CEventKind45, 45, 18)
+    CEventRef entity;
+};
+
+// INTERIM: a fire on the route: its position; the test keeps the base behaviour.
+class CEventKind46 : public CEventEditableResponse {
+public:
+    explicit CEventKind46(const CVec3& position) : position(position) {}
+    VRX_EVENT_EDITABLE(CEventKind46, 46, 31)
+    CVec3 position;
+};
+
+// INTERIM: an event for a squad: the squad index and the wrapped event (owned); no promotion yet.
+class CEventForGroup : public CEvent {
+public:
+    CEventForGroup(int32_t squad, CEvent* event) : squad(squad), event(event) {}
+    CEventForGroup(const CEventForGroup& other);
+    ~CEventForGroup() override { delete event; }
+    VRX_EVENT_PLAIN(CEventForGroup, 47, 41)
+    float SoundLevel() const override { return 100.0f; }
+    int32_t squad;
+    CEvent* event;
+};
+
+class CEventKind48 : public CEventAttractor {
+public:
+    using CEventAttractor::CEventAttractor;
+    VRX_EVENT_EDITABLE(CEventKind48, 48, 0)
+};
+
+class CEventKind50 : public CEventEditableResponse {
+public:
+    CEventKind50() = default;
+    VRX_EVENT_EDITABLE(CEventKind50, 50, 33)
+    bool ConcernsPed(CPedEntity* ped) const override;
+};
+
+class CEventKind51 : public CEventEditableResponse {
+public:
+    CEventKind51() = default;
+    VRX_EVENT_EDITABLE(CEventKind51, 51, 34)
+    bool ConcernsPed(CPedEntity* ped) const override;
+};
+
+class CEventKind52 : public CEventEditableResponse {
+public:
+    CEventKind52() = default;
+    VRX_EVENT_EDITABLE(CEventKind52, 52, 69)
+    bool ConcernsPed(CPedEntity* ped) const override;
+};
+
+class CEventKind53 : public CEventEditableResponse {
+public:
+    CEventKind53() = default;
+    VRX_EVENT_EDITABLE(CEventKind53, 53, 68)
+    bool ConcernsPed(CPedEntity* ped) const override;
+};
+
+// Reaches squads only.
+class CEventKind54 : public CEventEditableResponse {
+public:
+    explicit CEventKind54(CWorldEntity* vehicle) : vehicle(vehicle) {}
+    VRX_EVENT_EDITABLE(CEventKind54, 54, 46)
+    bool ConcernsPed(CPedEntity*) const override { return false; }
+    CEventRef vehicle;
+};
+
+// Reaches squads only.
+class CEventKind55 : public CEventEditableResponse {
+public:
+    CEventKind55() = default;
+    VRX_EVENT_EDITABLE(CEventKind55, 55, 47)
+    bool ConcernsPed(CPedEntity*) const override { return false; }
+};
+
+// INTERIM: the event's data: the entity met.
+class CEventKind56 : public CEventEditableResponse {
+public:
+    explicit CEventKind56(CWorldEntity* entity) : entity(entity) {}
+    VRX_EVENT_EDITABLE(CEventKind56, 56, 29)
+    CEventRef entity;
+};
+
+// Reaches squads only.
+class CEventKind57 : public CEvent {
+public:
+    CEventKind57() = default;
+    VRX_EVENT_PLAIN(CEventKind57, 57, 48)
+    bool ConcernsPed(CPedEntity*) const override { return false; }
+};
+
+// INTERIM: the burning test keeps the base behaviour.
+class CEventKind58 : public CEvent {
+public:
+    CEventKind58() = default;
+    VRX_EVENT_PLAIN(CEventKind58, 58, 66)
+    float SoundLevel() const override { return 60.0f; }
+};
+
+// INTERIM: a fire nearby: its position; the test keeps the base behaviour.
+class CEventKind59 : public CEventEditableResponse {
+public:
+    explicit CEventKind59(const CVec3& position) : position(position) {}
+    VRX_EVENT_EDITABLE(CEventKind59, 59, 17)
+    CVec3 position;
+};
+
+// INTERIM: a noise: its source, the point and the level in dB at the source.
+class CEventNoise : public CEventEditableResponse {
+public:
+    CEventNoise(CWorldEntity* source, const CVec3& position, float level)
+        : source(source), position(position), level(level)
+    {
+    }
+    VRX_EVENT_EDITABLE(CEventNoise, 62, 8)
+    CWorldEntity* SourceEntity() const override { return source; }
+    float SoundLevel() const override { return level; }
+    CEventRef source;
+    CVec3 position;
+    float level;
+};
+
+// A hated ped, barely seen.
+class CEventKind63 : public CEventWithEntity {
+public:
+    using CEventWithEntity::CEventWithEntity;
+    VRX_EVENT_EDITABLE(CEventKind63, 63, 25)
+};
+
+class CEventKind64 : public CEvent {
+public:
+    CEventKind64(const CVec3& first, const CVec3& second) : first(first), second(second) {}
+    VRX_EVENT_PLAIN(CEventKind64, 64, 64)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    float SoundLevel() const override { return 55.0f; }
+    CVec3 first;
+    CVec3 second;
+};
+
+class CEventKind65 : public CEventEditableResponse {
+public:
+    explicit CEventKind65(CWorldEntity* ped) : ped(ped) {}
+    VRX_EVENT_EDITABLE(CEventKind65, 65, 13)
+    CEventRef ped;
+};
+
+class CEventKind66 : public CEvent {
+public:
+    explicit CEventKind66(float value) : value(value) {}
+    VRX_EVENT_PLAIN(CEventKind66, 66, 62)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    bool Outranks(const CEvent& other) const override;
+    float value;
+};
+
+class CEventKind67 : public CEvent {
+public:
+    explicit CEventKind67(CWorldEntity* ped) : ped(ped) {}
+    VRX_EVENT_PLAIN(CEventKind67, 67, 55)
+    CEventRef ped;
+};
+
+class CEventKind70 : public CEvent {
+public:
+    CEventKind70(int32_t kind, CWorldEntity* partner, uint8_t flag, float distance)
+        : kind(kind), partner(partner), flag(flag), distance(distance)
+    {
+    }
+    VRX_EVENT_PLAIN(CEventKind70, 70, 6)
+    int32_t kind;
+    CEventRef partner;
+    uint8_t flag;
+    float distance;
+};
+
+// Copies carry kind 0.
+class CEventKind71 : public CEventAboutSquad {
+public:
+    using CEventAboutSquad::CEventAboutSquad;
+    CEventKind71(const CEventKind71& other) : CEventAboutSquad(other) { kind = 0; }
+    VRX_EVENT_EDITABLE(CEventKind71, 71, 44)
+};
+
+// A cop.
+class CEventKind72 : public CEventWithEntity {
+public:
+    using CEventWithEntity::CEventWithEntity;
+    VRX_EVENT_EDITABLE(CEventKind72, 72, 21)
+};
+
+class CEventKind73 : public CEventVehicleHarmed {
+public:
+    using CEventVehicleHarmed::CEventVehicleHarmed;
+    VRX_EVENT_EDITABLE(CEventKind73, 73, 49)
+};
+
+class CEventKind74 : public CEvent {
+public:
+    CEventKind74() = default;
+    VRX_EVENT_PLAIN(CEventKind74, 74, 56)
+    bool Outranks(const CEvent& other) const override { return other.TypeId() != TypeId(); }
+};
+
+class CEventKind75 : public CEventEditableResponse {
+public:
+    CEventKind75(CWorldEntity* entity, float radius) : entity(entity), radius(radius) {}
+    VRX_EVENT_EDITABLE(CEventKind75, 75, 20)
+    CEventRef entity;
+    float radius;
+};
+
+// Copies carry kind 2.
+class CEventKind76 : public CEventAboutSquad {
+public:
+    using CEventAboutSquad::CEventAboutSquad;
+    CEventKind76(const CEventKind76& other) : CEventAboutSquad(other) { kind = 2; }
+    VRX_EVENT_EDITABLE(CEventKind76, 76, 45)
+};
+
+class CEventKind77 : public CEventKind67 {
+public:
+    using CEventKind67::CEventKind67;
+    VRX_EVENT_PLAIN(CEventKind77, 77, 55)
+};
+
+class CEventVehicleBurning : public CEventEditableResponse {
+public:
+    explicit CEventVehicleBurning(CWorldEntity* vehicle) : vehicle(vehicle) {}
+    VRX_EVENT_EDITABLE(CEventVehicleBurning, 79, 54)
+    float SoundLevel() const override { return 60.0f; }
+    CEventRef vehicle;
+};
+
+// The entity is tracked so that a destroyed one cannot dangle in a queued copy.
+class CEventKind81 : public CEvent {
+public:
+    CEventKind81(const CModelEffect* effect, CWorldEntity* entity, int32_t value, uint8_t flag)
+        : effect(effect), entity(entity), value(value), flag(flag)
+    {
+    }
+    VRX_EVENT_PLAIN(CEventKind81, 81, 9)
+    bool IsStillValid(CPedEntity* ped) const override;
+    const CModelEffect* effect;
+    CEventRef entity;
+    int32_t value;
+    uint8_t flag;
+};
+
+class CEventKind89 : public CEvent {
+public:
+    CEventKind89(CWorldEntity* entity, uint8_t flag) : entity(entity), flag(flag) {}
+    VRX_EVENT_PLAIN(CEventKind89, 89, 11)
+    bool IsStillValid(CPedEntity* ped) const override;
+    CEventRef entity;
+    uint8_t flag;
+};
+
+class CEventKind90 : public CEvent {
+public:
+    explicit CEventKind90(CWorldEntity* entity) : entity(entity) {}
+    VRX_EVENT_PLAIN(CEventKind90, 90, 42)
+    CEventRef entity;
+};
+
+class CEventKind92 : public CEvent {
+public:
+    CEventKind92(CWorldEntity* entity, int32_t value) : entity(entity), value(value) {}
+    VRX_EVENT_PLAIN(CEventKind92, 92, 12)
+    bool IsStillValid(CPedEntity* ped) const override;
+    CEventRef entity;
+    int32_t value;
+};
+
+// INTERIM: the computed priority (0) and the tests of this event keep the base behaviour.
+class CEventKind93 : public CEvent {
+public:
+    explicit CEventKind93(CWorldEntity* ped) : ped(ped) {}
+    VRX_EVENT_PLAIN(CEventKind93, 93, 0)
+    CEventRef ped;
+};
+
+class CEventKind94 : public CEvent {
+public:
+    explicit CEventKind94(CWorldEntity* entity) : entity(entity) {}
+    VRX_EVENT_PLAIN(CEventKind94, 94, 43)
+    CEventRef entity;
+};
+
+// INTERIM: the result record of a hit: health and armour lost and whether the hit killed the ped.
+struct CPedDamageResult {
+    float healthLost = 0.0f;
+    float armourLost = 0.0f;
+    uint8_t killed = 0;
+};
+
+// INTERIM: event type 9, a hit on a ped: source, time, weapon type, body part, direction quadrant and a flag, the
+// result of the damage, and the knock-down animation the hit asks for (anim id -1 none, its blend delta and speed, and
+// whether it was started); a hit concerns a living ped.
+class CEventHurt : public CEventEditableResponse {
+public:
+    CEventHurt(CWorldEntity* source, uint32_t time, int32_t weaponType, int32_t bodyPart, int32_t direction,
+               uint8_t flag = 0)
+        : source(source), time(time), weaponType(weaponType), bodyPart(bodyPart), direction(direction), flag(flag)
+    {
+    }
+    VRX_EVENT_EDITABLE(CEventHurt, 9, 65)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    CWorldEntity* SourceEntity() const override { return source; }
+    float SoundLevel() const override { return 55.0f; }
+    CEventRef source;
+    uint32_t time;
+    int32_t weaponType;
+    int32_t bodyPart;
+    int32_t direction;
+    uint8_t flag;
+    CPedDamageResult result;
+    int32_t animId = -1;
+    float animBlendDelta = 0.0f;
+    float animSpeed = 1.0f;
+    uint8_t animStarted = 0;
+    // Set when the damage the event reports was not applied to the ped.
+    bool damageNotApplied = false;
+};
+
+VRX_EVENT_FITS(CEventVehicleContact);
+VRX_EVENT_FITS(CEventPedContact);
+VRX_EVENT_FITS(CEventKind3);
+VRX_EVENT_FITS(CEventKind4);
+VRX_EVENT_FITS(CEventObjectContact);
+VRX_EVENT_FITS(CEventBuildingContact);
+VRX_EVENT_FITS(CEventPulledOutOfVehicle);
+VRX_EVENT_FITS(CEventKind10);
+VRX_EVENT_FITS(CEventDeadBody);
+VRX_EVENT_FITS(CEventVehicleComing);
+VRX_EVENT_FITS(CEventPedComing);
+VRX_EVENT_FITS(CEventKind14);
+VRX_EVENT_FITS(CEventShotFired);
+VRX_EVENT_FITS(CEventPoliceCarEntered);
+VRX_EVENT_FITS(CEventVehicleBoarded);
+VRX_EVENT_FITS(CEventKind18);
+VRX_EVENT_FITS(CEventTalkPartner);
+VRX_EVENT_FITS(CEventKind20);
+VRX_EVENT_FITS(CEventAttractiveVehicle);
+VRX_EVENT_FITS(CEventKind25);
+VRX_EVENT_FITS(CEventKind26);
+VRX_EVENT_FITS(CEventAttractor);
+VRX_EVENT_FITS(CEventKind28);
+VRX_EVENT_FITS(CEventKind31);
+VRX_EVENT_FITS(CEventKind33);
+VRX_EVENT_FITS(CEventVehicleWrecked);
+VRX_EVENT_FITS(CEventAssignedResponse);
+VRX_EVENT_FITS(CEventKind37);
+VRX_EVENT_FITS(CEventKind38);
+VRX_EVENT_FITS(CEventKind39);
+VRX_EVENT_FITS(CEventKind41);
+VRX_EVENT_FITS(CEventKind43);
+VRX_EVENT_FITS(CEventKind44);
+VRX_EVENT_FITS(CEventKind45);
+VRX_EVENT_FITS(CEventKind46);
+VRX_EVENT_FITS(CEventForGroup);
+VRX_EVENT_FITS(CEventKind48);
+VRX_EVENT_FITS(CEventKind50);
+VRX_EVENT_FITS(CEventKind51);
+VRX_EVENT_FITS(CEventKind52);
+VRX_EVENT_FITS(CEventKind53);
+VRX_EVENT_FITS(CEventKind54);
+VRX_EVENT_FITS(CEventKind55);
+VRX_EVENT_FITS(CEventKind56);
+VRX_EVENT_FITS(CEventKind57);
+VRX_EVENT_FITS(CEventKind58);
+VRX_EVENT_FITS(CEventKind59);
+VRX_EVENT_FITS(CEventNoise);
+VRX_EVENT_FITS(CEventKind63);
+VRX_EVENT_FITS(CEventKind64);
+VRX_EVENT_FITS(CEventKind65);
+VRX_EVENT_FITS(CEventKind66);
+VRX_EVENT_FITS(CEventKind67);
+VRX_EVENT_FITS(CEventKind70);
+VRX_EVENT_FITS(CEventKind71);
+VRX_EVENT_FITS(CEventKind72);
+VRX_EVENT_FITS(CEventKind73);
+VRX_EVENT_FITS(CEventKind74);
+VRX_EVENT_FITS(CEventKind75);
+VRX_EVENT_FITS(CEventKind76);
+VRX_EVENT_FITS(CEventKind77);
+VRX_EVENT_FITS(CEventVehicleBurning);
+VRX_EVENT_FITS(CEventKind81);
+VRX_EVENT_FITS(CEventKind89);
+VRX_EVENT_FITS(CEventKind90);
+VRX_EVENT_FITS(CEventKind92);
+VRX_EVENT_FITS(CEventKind93);
+VRX_EVENT_FITS(CEventKind94);
+VRX_EVENT_FITS(CEventHurt);

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Code/Core/GameRandom.h"
+#include "Code/ai/AiTimer.h"
+#include "Code/ai/EventScriptOrder.h"
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/PedMind.h"
+#include "Code/ai/PedSquad.h"
+#include "Code/ai/PedTypeRelations.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/tasks/HoldStillTasks.h"
+#include "testkit/TaskTestWorld.h"
+
+namespace {
+
+using testkit::TaskTestWorld;
+
+class TypedLeaf : public CTaskSimple {
+public:
+    explicit TypedLeaf(int32_t type) : type(type) {}
+    CTask* Duplicate() const override { return new TypedLeaf(type); }
+    int32_t GetTypeId() const override { return type; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return false; }
+    int32_t type;
+};
+
+int32_t TypeIn(const CTask* t) { return t ? t->GetTypeId() : -1; }
+
+class PedMindTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(world.Ok()); }
+    TaskTestWorld world;
+};
+
+TEST_F(PedMindTest, NewMindsTakeTheTabledDefaultsAndSpreadTheirScannerStarts)
+{
+    struct Case {
+        int32_t pedType;
+        float range;
+    } cases[] = {{4, 15.0f}, {6, 15.0f}, {7, 40.0f}, {16, 40.0f}, {17, 15.0f}};
+    for (const Case& c : cases) {
+        CPedMind* mind = world.AddPed(c.pedType)->mind;
+        EXPECT_FLOAT_EQ(mind->perceptionRange, c.range) << c.pedType;
+        EXPECT_FLOAT_EQ(mind->sightRange, c.range) << c.pedType;
+        EXPECT_EQ(mind->informCount, 3);
+        EXPECT_FLOAT_EQ(mind->informRadius, 15.0f);
+        EXPECT_FLOAT_EQ(mind->informRadiusOuter, 30.0f);
+        EXPECT_EQ(mind->scriptTaskListIndex, -1);
+        EXPECT_EQ(mind->vehicleScanner.interval, 16);
+        EXPECT_EQ(mind->scanners.attractorScannerEnabled, 1);
+    }
+
+    GameRandomSeed(77);
+    const int32_t now = static_cast<int32_t>(TaskTestWorld::Time());
+    const int32_t a = world.AddPed()->mind->scanners.startTime;
+    const int32_t b = world.AddPed()->mind->scanners.startTime;
+    for (int32_t start : {a, b}) {
+        EXPECT_GE(start, now);
+        EXPECT_LT(start, now + 3000);
+    }
+    EXPECT_NE(a, b) << "two minds made in one frame start scanning at different times";
+}
+
+TEST_F(PedMindTest, AWalkerPressedAgainstAWallCountsStuckFrames)
+{
+    CPedEntity* ped = world.AddPed();
+    CPedEntity* wall = world.AddPed();
+    CPedMind* mind = ped->mind;
+    ped->SetPosition(CVec3(5, 5, 0));
+    mind->taskManager.AssignPrimary(new TypedLeaf(900), 3);
+
+    // Four frames touching, four free, one more free (the fifth), then a touch after moving away.
+    const std::vector<std::pair<bool, int32_t>> frames = {
+        {true, 0}, {true, 1}, {true, 2}, {true, 3}, {false, 4}, {false, 5}, {false, 6}, {false, 7}, {false, 0},
+    };
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ped->m_damageEntity = frames[i].first ? wall : nullptr;
+        mind->UpdateStuckCount();
+        EXPECT_EQ(mind->stuckFrames, frames[i].second) << "frame " << i;
+    }
+    EXPECT_EQ(mind->framesSinceCollision, 5);
+    ped->SetPosition(CVec3(6, 5, 0));
+    ped->m_damageEntity = wall;
+    mind->UpdateStuckCount();
+    EXPECT_EQ(mind->stillPosition, CVec3(6, 5, 0)) << "after five free frames a touch moves the still point";
+    EXPECT_EQ(mind->stuckFrames, 1);
+    ped->m_damageEntity = nullptr;
+
+    // Without a reach-point task the count is cleared, and the free-frame count never wraps into 0..3.
+    mind->taskManager.DeleteAll();
+    mind->framesSinceCollision = -2;
+    mind->UpdateStuckCount();
+    EXPECT_EQ(mind->framesSinceCollision, 4);
+    EXPECT_EQ(mind->stuckFrames, 0);
+}
+
+TEST_F(PedMindTest, PrimaryChainsAreSearchedFromTheDefaultSlotDown)
+{
+    CPedMind* mind = world.AddPed()->mind;
+    auto* inChain3 = new TypedLeaf(500);
+    auto* inChain4 = new TypedLeaf(500);
+    auto* inChain1 = new TypedLeaf(501);
+    auto* inChain2 = new TypedLeaf(501);
+    mind->taskManager.AssignPrimary(inChain3, 3);
+    mind->taskManager.AssignPrimary(inChain4, 4);
+    mind->taskManager.AssignPrimary(inChain2, 2);
+    mind->taskManager.AssignPrimary(inChain1, 1);
+    EXPECT_EQ(mind->FindTaskInPrimaryChains(500), inChain4);
+    EXPECT_EQ(mind->FindTaskInPrimaryChains(501), inChain1);
+    EXPECT_EQ(mind->FindTaskInPrimaryChains(502), nullptr);
+}
+
+TEST_F(PedMindTest, FlushKeepsFollowOrdersAndFacialTasksAndGivesTheDefaultTask)
+{
+    struct Case {
+        const char* what;
+        bool inSquad;
+        uint8_t creator;
+        int32_t slot3;   // primary slot 3 after the flush
+        int32_t slot4;   // primary slot 4 after the flush (-2: not checked)
+    } cases[] = {
+        {"squad member, mission ped", true, PED_CREATOR_MISSION, 243, 203},
+        {"no squad, random ped", false, PED_CREATOR_RANDOM, -1, -2},
+    };
+    for (const Case& c : cases) {
+        CPedEntity* ped = world.AddPed();
+        ped->creatorKind = c.creator;
+        CPedMind* mind = ped->mind;
+        if (c.inSquad) {
+            pedSquads[0].active = 1;
+            pedSquads[0].members[0] = ped;
+        }
+        mind->taskManager.AssignPrimary(new TypedLeaf(243), 3);
+        mind->taskManager.AssignPrimary(new TypedLeaf(600), 2);
+        mind->taskManager.AssignSecondary(new TypedLeaf(305), 3);
+        mind->taskManager.AssignSecondary(new TypedLeaf(601), 0);
+        mind->eventQueue.Post(CEventKind10(0), 0);
+        mind->eventQueue.Post(CEventScriptOrder(3, new TypedLeaf(243), 0), 0);
+
+        mind->FlushAll(true);
+        EXPECT_EQ(TypeIn(mind->taskManager.GetPrimary(3)), c.slot3) << c.what;
+        if (c.slot4 != -2) {
+            EXPECT_EQ(TypeIn(mind->taskManager.GetPrimary(4)), c.slot4) << c.what;
+        }
+        EXPECT_EQ(mind->taskManager.GetPrimary(2), nullptr) << c.what;
+        EXPECT_EQ(TypeIn(mind->taskManager.GetSecondary(3)), 305) << c.what;
+        EXPECT_EQ(mind->taskManager.GetSecondary(0), nullptr) << c.what;
+        EXPECT_EQ(mind->eventQueue.count, 1) << c.what << ": the follow-orders script order stays queued";
+        EXPECT_TRUE(mind->eventQueue.HasScriptOrderOfTaskType(243));
+        pedSquads[0] = CPedSquad{};
+    }
+}
+
+TEST_F(PedMindTest, DefaultTaskIsOrderedOncePerFrameAndSecondariesEnd)
+{
+    CPedMind* mind = world.AddPed()->mind;
+    mind->taskManager.AssignSecondary(new TypedLeaf(602), 0);
+    mind->taskManager.AssignSecondary(new TypedLeaf(305), 3);
+    mind->ApplyDefaultTaskNow(true, true);
+    mind->ApplyDefaultTaskNow(true, false);
+    int32_t orders = 0;
+    for (int32_t i = 0; i < mind->eventQueue.count; ++i)
+        orders += mind->eventQueue.events[i]->TypeId() == 32;
+    EXPECT_EQ(orders, 1);
+    EXPECT_TRUE(mind->eventQueue.HasScriptOrderOfTaskType(203));
+    EXPECT_EQ(mind->taskManager.GetSecondary(0), nullptr);
+    EXPECT_EQ(TypeIn(mind->taskManager.GetSecondary(3)), 305) << "the facial slot is left alone";
+}
+
+TEST_F(PedMindTest, AiTimerComparesUnsigned)
+{
+    struct Case {
+        int32_t start, duration;
+        uint32_t now;
+        bool runOut;
+    } cases[] = {
+        {1000, 500, 1499, false},
+        {1000, 500, 1500, true},
+        {0x7FFFFFF0, 0x20, 0x80000000u, false},   // a signed sum would have wrapped negative
+        {0x7FFFFFF0, 0x20, 0x80000010u, true},
+    };
+    for (const Case& c : cases) {
+        CAiTimer timer;
+        timer.startTime = c.start;
+        timer.duration = c.duration;
+        EXPECT_EQ(timer.HasRunOut(c.now), c.runOut) << c.now;
+    }
+    CAiTimer restart;
+    restart.Set(100, 50);
+    restart.restartOnCheck = 1;
+    EXPECT_FALSE(restart.HasRunOut(1000)) << "a restart moves the start to now first";
+    EXPECT_EQ(restart.restartOnCheck, 0);
+    EXPECT_TRUE(restart.HasRunOut(1050));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PedMindTest, ATargetFacingAwayWithinReachIsABystander)
+{
+    struct Case {
+        const char* what;
+        void (*change)(CPedEntity* attacker, CPedEntity* target);
+        bool quick;
+        bool inReach;
+    } cases[] = {
+        {"facing away, close", [](CPedEntity*, CPedEntity*) {}, false, true},
+        {"in a vehicle", [](CPedEntity*, CPedEntity* t) { t->SetPedFlag(PED_FLAG_IN_VEHICLE, true); }, true, false},
+        {"flag 26", [](CPedEntity*, CPedEntity* t) { t->SetPedFlag(26, true); }, true, false},
+        {"nearly dead", [](CPedEntity*, CPedEntity* t) { t->health = 0.5f; }, true, false},
+        {"quick, though facing", [](CPedEntity*, CPedEntity* t) { t->m_matrix->forward = CVec3(0, -1, 0); }, true,
+         true},
+        {"facing the attacker", [](CPedEntity*, CPedEntity* t) { t->m_matrix->forward = CVec3(0, -1, 0); }, false,
+         false},
+        {"too far", [](CPedEntity*, CPedEntity* t) { t->SetPosition(CVec3(0, 2.6f, 1)); }, false, false},
+        {"running", [](CPedEntity*, CPedEntity* t) { t->currentMoveState = 6; }, false, false},
+        {"hostile, holding an event the attacker caused",
+         [](CPedEntity* a, CPedEntity* t) {
+             t->relationWords[4] |= CPedTypeRelations::TypeBit(a->pedType);
+             t->mind->responder.currentEvent = new CEventHurt(a, 0, 0, 0, 0);
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        CPedEntity* a = world.AddPed(4);
+        CPedEntity* t = world.AddPed(7);
+        a->SetPosition(CVec3(0, 0, 1));
+        t->SetPosition(CVec3(0, 1.5f, 1));
+        ASSERT_NE(t->m_matrix, nullptr);
+        t->m_matrix->forward = CVec3(0, 1, 0);   // facing away from the attacker
+        c.change(a, t);
+        EXPECT_EQ(a->mind->IsBystanderInReach(t, c.quick), c.inReach) << c.what;
+    }
+}
+
+} // namespace
