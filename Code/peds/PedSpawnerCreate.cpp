@@ -8,6 +8,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/AttractorRegistry.h"
 #include "Code/ai/Event.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/paths/RoadNetwork.h"
@@ -161,7 +162,7 @@ CPedEntity* CPedSpawner::CreatePed(int32_t type, int32_t model, const CVec3& pos
     }
     if (CCheatCodes::flags[21] && ped->mind) {
         if (CPedEntity* nearest = NearestOtherPed(ped))
-            ped->mind->events.Post(CEventKind36(nearest, 1000), 0);
+            ped->mind->eventQueue.Post(CEventAssignedResponse(nearest, 1000), 0);
     }
     return ped;
 }
@@ -247,7 +248,7 @@ int32_t CPedSpawner::AddAttractorPed(int32_t model, const C2dEffect* effect, CWo
     CAttractorRegistry::Register(effect, owner, ped, 0.02f);
     ped->SetPedFlag(kPedFlag2AttractorPed, true);
     if (ped->mind)
-        ped->mind->ProcessEventsNow();
+        ped->mind->RunResponder();
     return 1;
 }
 

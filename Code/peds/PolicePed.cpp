@@ -94,8 +94,8 @@ CPolicePed::CPolicePed(int32_t kind) : CPedEntity(6), policeKind(kind)
     SetTargetEntity(nullptr);
     voiceEmitter.Init(this);
     if (mind) {
-        mind->informFriendsCount = 8;
-        mind->informFriendsRadius = 60.0f;
+        mind->informCount = 8;
+        mind->informRadius = 60.0f;
     }
 }
 

@@ -86,8 +86,8 @@ TEST_F(PedClassesTest, PoliceKindsSetModelWeaponsAimAndArmour)
         EXPECT_EQ(cop->precision, c.precision) << c.kind;
         EXPECT_FLOAT_EQ(cop->armour, c.armour) << c.kind;
         ASSERT_NE(cop->mind, nullptr);
-        EXPECT_EQ(cop->mind->informFriendsCount, 8);
-        EXPECT_FLOAT_EQ(cop->mind->informFriendsRadius, 60.0f);
+        EXPECT_EQ(cop->mind->informCount, 8);
+        EXPECT_FLOAT_EQ(cop->mind->informRadius, 60.0f);
         delete cop;
     }
     // With the town's police model loaded, kind 0 takes it.
