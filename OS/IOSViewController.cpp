@@ -530,19 +530,3 @@ int32_t OsDeleteUserFile(int32_t, const char* name)
     }
     return 0;
 }
-
-void OsLogString(const char* text) { SDL_Log("%s", text ? text : ""); }
-
-void OsLogFormat(const char* format, ...)
-{
-    if (!format) {
-        OsLogString("");
-        return;
-    }
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    OsLogString(line);
-}

@@ -3,28 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "OS/OsDevice.h"
+#include "OS/OsFile.h"
+#include "OS/OsLog.h"
+#include "OS/OsShell.h"
+
 class EAGLView;
 struct OsMutex;
-
-// The engine's entry points that the display-link routine and the lifecycle calls reach. The process entry
-// installs the engine's own functions; tests install their own.
-struct OsEngineEntry {
-    int32_t (*startupHook)(int32_t mode) = nullptr;     // whether waking goes on; null answers 1
-    int32_t (*startFirstFrame)() = nullptr;             // 1 started, 0 failed
-    int32_t (*ensureMainThread)() = nullptr;            // 1 while the game thread runs, 0 once it has ended
-};
-void OsSetEngineEntry(const OsEngineEntry& entry);
-
-// Platform settings record shared by the view controller, the delegate and the view-controller services.
-struct OsPlatformSettings {
-    float userMusicVolume = 1.0f;
-    uint8_t shakeSwitch = 1;
-    uint8_t wantES3 = 1;
-    int32_t frameInterval = 1;
-    uint8_t keepScreenAwake = 1;
-    int32_t orientation = 4;
-};
-OsPlatformSettings& OsGetPlatformSettings();
 
 // The game view controller: brings the platform layer up, owns the GL view, and runs the display-link service
 // routine `drawFrame` on the UI thread at every refresh. Exactly one exists; platform functions reach it through
@@ -125,19 +110,3 @@ private:
     bool m_haveSample = false;
     double m_lastShakeTime = 0.0;
 };
-
-// The view controller's render size in pixels (width >= height); 1024 x 768 while no view controller exists.
-int32_t OsScreenWidth();
-int32_t OsScreenHeight();
-
-
-// The documents folder (the host's user folder) + "/" + name; the folder itself for no name. The string lives
-// until the calling thread's next call.
-const char* OsDocumentsPath(const char* name);
-// Deletes a file of the user folder: 0 on success, 3 when it cannot be deleted or the name leaves the folder.
-int32_t OsDeleteUserFile(int32_t location, const char* name);
-void OsLogString(const char* text);
-// The same for a printf-style line (cut to 1023 characters).
-void OsLogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Sets the view controller's showingCustomView flag and sends it showCustomController.
-void OsShowCustomController();

@@ -3,13 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
-#include "OS/AppEngineHooks.h"
 #include "OS/OsFile.h"
 #include "OS/OsHostPaths.h"
 
@@ -33,9 +33,12 @@ bool g_keyValueChanged = false;
 const bool g_verbose = true;
 double (*g_clock)() = nullptr;
 
+// Seconds since 1 January 1970 from the system date, with fractions.
 double Now()
 {
-    return g_clock ? g_clock() : AppGetUnixTimeSeconds();
+    if (g_clock)
+        return g_clock();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 bool ReadUserFile(const std::string& name, int32_t maxBytes, std::vector<uint8_t>& out)

@@ -70,3 +70,9 @@ void OsFileReadAheadPass();
 int32_t OsFileServeReadAhead(OsFile* handle, int32_t slice);
 // Completes a pending read and takes the handle off the read-ahead list.
 void OsFileDetachReadAhead(OsFile* handle);
+
+// The documents folder (the host's user folder) + "/" + name; the folder itself for no name. The string lives
+// until the calling thread's next call.
+const char* OsDocumentsPath(const char* name);
+// Deletes a file of the user folder: 0 on success, 3 when it cannot be deleted or the name leaves the folder.
+int32_t OsDeleteUserFile(int32_t location, const char* name);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "OS/IOSViewController.h"
+#include "OS/OsDevice.h"
 #include "OS/OsThread.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "OS/OsByteReader.h"
 #include "OS/OsFile.h"
 #include "OS/OsThread.h"
 
@@ -31,48 +32,14 @@ int CompareIgnoreCase(std::string_view a, std::string_view b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t GetU32(const uint8_t* p)
+// A name of n bytes; false (nothing read) when fewer remain.
+bool ReadChars(OsByteReader& r, size_t n, std::string& out)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    if (!r.Has(n))
+        return false;
+    out.resize(n);
+    return r.Bytes(out.data(), n);
 }
-
-// Little-endian reader over a byte block that never reads past its end.
-class BoundedReader {
-public:
-    BoundedReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    size_t Remaining() const { return m_size - m_pos; }
-    bool U16(uint16_t& v)
-    {
-        if (Remaining() < 2)
-            return false;
-        v = GetU16(m_data + m_pos);
-        m_pos += 2;
-        return true;
-    }
-    bool U32(uint32_t& v)
-    {
-        if (Remaining() < 4)
-            return false;
-        v = GetU32(m_data + m_pos);
-        m_pos += 4;
-        return true;
-    }
-    bool Chars(size_t n, std::string& out)
-    {
-        if (Remaining() < n)
-            return false;
-        out.assign(reinterpret_cast<const char*>(m_data + m_pos), n);
-        m_pos += n;
-        return true;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
 
 // An entry name that could be used to leave the pack's namespace (or hides a NUL) is not served.
 bool IsServableName(const std::string& name) { return OsPathIsConfined(name); }
@@ -88,7 +55,7 @@ bool ReadIndexFile(OsPack* pack, OsFile* idx, int64_t packSize)
     if (OsFileSeek(idx, 0) != OS_FILE_OK || OsFileRead(idx, bytes.data(), size) != OS_FILE_OK)
         return false;
 
-    BoundedReader r(bytes.data(), bytes.size());
+    OsByteReader r(bytes.data(), bytes.size());
     uint32_t count = 0;
     r.U32(count);
     if (count > r.Remaining() / kIndexEntryMinSize) {
@@ -100,7 +67,7 @@ bool ReadIndexFile(OsPack* pack, OsFile* idx, int64_t packSize)
     for (uint32_t i = 0; i < count; ++i) {
         OsPackEntry e;
         uint16_t nameLength = 0;
-        if (!r.U32(e.offset) || !r.U32(e.size) || !r.U16(nameLength) || !r.Chars(nameLength, e.name)) {
+        if (!r.U32(e.offset) || !r.U32(e.size) || !r.U16(nameLength) || !ReadChars(r, nameLength, e.name)) {
             fprintf(stderr, "OsPack: %s: index entry %u truncated\n", pack->fileName.c_str(), i);
             return false;
         }
@@ -129,13 +96,13 @@ void WalkZipHeaders(OsPack* pack, OsFile* file, int64_t packSize)
     int64_t pos = 0;
     while (pos + kZipLocalHeaderSize <= packSize) {
         uint8_t h[kZipLocalHeaderSize];
-        if (!ReadAt(file, pos, h, sizeof h) || GetU32(h) != kZipLocalHeader)
+        if (!ReadAt(file, pos, h, sizeof h) || OsReadLE32(h) != kZipLocalHeader)
             break;
-        const uint16_t flags = GetU16(h + 6);
-        const uint16_t method = GetU16(h + 8);
-        const uint32_t compressedSize = GetU32(h + 18);
-        const uint16_t nameLength = GetU16(h + 26);
-        const uint16_t extraLength = GetU16(h + 28);
+        const uint16_t flags = OsReadLE16(h + 6);
+        const uint16_t method = OsReadLE16(h + 8);
+        const uint32_t compressedSize = OsReadLE32(h + 18);
+        const uint16_t nameLength = OsReadLE16(h + 26);
+        const uint16_t extraLength = OsReadLE16(h + 28);
         const int64_t dataStart = pos + kZipLocalHeaderSize + nameLength + extraLength;
         const int64_t dataEnd = dataStart + compressedSize;
         if (dataEnd > packSize) {
@@ -150,7 +117,9 @@ void WalkZipHeaders(OsPack* pack, OsFile* file, int64_t packSize)
         int64_t next = dataEnd;
         if (flags & 8) {
             uint8_t d[4];
-            next += (dataEnd + 4 <= packSize && ReadAt(file, dataEnd, d, 4) && GetU32(d) == kZipDataDescriptor) ? 16 : 12;
+            const bool descriptor =
+                dataEnd + 4 <= packSize && ReadAt(file, dataEnd, d, 4) && OsReadLE32(d) == kZipDataDescriptor;
+            next += descriptor ? 16 : 12;
         }
 
         const bool directory = name.empty() || name.back() == '/' || name.back() == '\\';

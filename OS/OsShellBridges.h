@@ -59,6 +59,9 @@ void OsOpenStoreRatingPage(const char* identifier);
 // The page address the last OsOpenStoreRatingPage asked for; empty when none.
 const char* OsLastStorePageRequest();
 
+// Sets the view controller's showingCustomView flag and sends it showCustomController.
+void OsShowCustomController();
+
 // The status the process exits with once the application loop ends: 0 unless the engine reported that its start
 // cannot run (a data file the game needs is missing or broken), then non-zero. Any thread may set it.
 void OsSetExitStatus(int32_t status);

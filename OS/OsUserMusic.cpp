@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "Code/Core/GameRandom.h"
 #include "OS/OsHostPaths.h"
+#include "OS/OsRandom.h"
 #include "OS/OsThread.h"
 #include "OS/OsUserMusicHooks.h"
 
@@ -171,9 +171,9 @@ int32_t DrawTrack()
     const int32_t count = static_cast<int32_t>(g_playlist->tracks.size());
     if (count <= 0)
         return -1;
-    int32_t index = GameRandom() % count;
+    int32_t index = OsRandom() % count;
     for (int32_t redraws = 0; index == g_lastTrack && redraws < kMaxRedraws && count > 1; ++redraws)
-        index = GameRandom() % count;
+        index = OsRandom() % count;
     g_lastTrack = index;
     return index;
 }
@@ -231,6 +231,8 @@ void SystemPlayerOpenNowPlaying()
 
 } // namespace
 
+void OsMp3DecoderInit() { InitDecoderLibrary(); }
+
 void OsUserMusicSetMode(uint8_t mode)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -273,7 +275,7 @@ void OsUserMusicSetPlaylist(const char* name)
         for (int32_t i = 0; i < count; ++i)
             sp.queue[static_cast<size_t>(i)] = i;
         for (int32_t i = count - 1; i > 0; --i)
-            std::swap(sp.queue[static_cast<size_t>(i)], sp.queue[static_cast<size_t>(GameRandom() % (i + 1))]);
+            std::swap(sp.queue[static_cast<size_t>(i)], sp.queue[static_cast<size_t>(OsRandom() % (i + 1))]);
         sp.position = 0;
         sp.CloseItem();
         sp.itemTrack = -1;
@@ -396,7 +398,7 @@ void OsUserMusicRandomTrack()
     if (!g_systemPlayer || g_systemPlayer->playbackState != 1 || g_systemPlayer->queue.empty())
         return;
     HostPlayer& sp = *g_systemPlayer;
-    const int32_t track = GameRandom() % static_cast<int32_t>(g_playlist->tracks.size());
+    const int32_t track = OsRandom() % static_cast<int32_t>(g_playlist->tracks.size());
     auto it = std::find(sp.queue.begin(), sp.queue.end(), track);
     if (it != sp.queue.end())
         sp.position = static_cast<int32_t>(it - sp.queue.begin());

@@ -45,3 +45,7 @@ void OsUserMusicCheckLibrary();
 int32_t OsUserMusicCurrentTrack();
 // Back to the state at process start (tests).
 void OsUserMusicReset();
+
+// Initialises the MP3 decoder library once for the process; the user-music decoder and the game's audio streams
+// share it. Later calls do nothing.
+void OsMp3DecoderInit();

@@ -1,8 +1,7 @@
 #include "appsengine/AppsEngine.h"
 
-#include <SDL2/SDL.h>
-
 #include "OS/AppEngineHooks.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -84,7 +83,7 @@ const std::string& Localization::currentLanguage() { return g_language; }
 void ZVAudio::playAudioSequence(const std::string& sequence)
 {
     g_lastSequence = sequence;
-    SDL_Log("apps audio: %s", sequence.c_str());
+    OsLogFormat("apps audio: %s", sequence.c_str());
 }
 
 void ZVAudio::stopAllAudio() { ++g_stopAll; }

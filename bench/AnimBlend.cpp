@@ -11,6 +11,7 @@
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
 #include "testkit/SceneDevice.h"
+#include "testkit/SceneEngine.h"
 
 namespace {
 
@@ -18,29 +19,17 @@ constexpr int kBones = 32;
 constexpr int kAssociations = 11;
 constexpr int kKeys = 30;
 
-struct Engine {
-    Engine()
-    {
-        SgEngineInit(nullptr, 0, 0x400000);
-        testkit::AttachSceneObjectModules();
-        SgAnimToolkitPluginAttach();
-        AnimClumpPluginAttach();
-        SgEngineOpen(&display);
-        SgEngineStart();
-    }
-    ~Engine()
-    {
-        SgEngineStop();
-        SgEngineClose();
-        SgEngineTerm();
-    }
-    int display = 0;
-};
+// The plug-ins every benchmark of this binary needs.
+void AttachPlugins()
+{
+    SgAnimToolkitPluginAttach();
+    AnimClumpPluginAttach();
+}
 
 // A frame clump of 32 bones in a chain with 11 looping associations (one moving the root), updated each frame.
 void BM_AnimClumpUpdate11Associations32Bones(benchmark::State& state)
 {
-    static Engine engine;
+    static testkit::SceneEngineScope engine(true, AttachPlugins);
     CAnimClipCache::Init();
     SgClump* clump = SgClumpCreate();
     SgFrame* parent = SgFrameCreate();

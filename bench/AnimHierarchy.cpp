@@ -7,34 +7,24 @@
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgStdKeyFrame.h"
+#include "testkit/SceneEngine.h"
 
 namespace {
 
 constexpr int kBones = 32;
 
-struct Engine {
-    Engine()
-    {
-        SgEngineInit(nullptr, 0, 0x400000);
-        SgAnimToolkitPluginAttach();
-        SgAnimPluginAttach();
-        SgEngineOpen(&display);
-        SgEngineStart();
-    }
-    ~Engine()
-    {
-        SgEngineStop();
-        SgEngineClose();
-        SgEngineTerm();
-    }
-    int display = 0;
-};
+// The plug-ins every benchmark of this binary needs.
+void AttachPlugins()
+{
+    SgAnimToolkitPluginAttach();
+    SgAnimPluginAttach();
+}
 
 // A 32-bone skeleton (a spine with two branches) turned into node matrices and written to its bone frames' world
 // matrices, as a skinned ped's clump does each frame.
 void BM_HierarchyUpdate32Bones(benchmark::State& state)
 {
-    static Engine engine;
+    static testkit::SceneEngineScope engine(false, AttachPlugins);
     SgAnimHierarchy like = {};
     SgAnimNode nodes[kBones] = {};
     like.numNodes = kBones;

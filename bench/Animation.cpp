@@ -12,34 +12,23 @@
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgSkin.h"
 #include "Code/scene/SgWorld.h"
+#include "testkit/SceneEngine.h"
 
 namespace {
 
 constexpr int kBones = 32;
 constexpr int kKeys = 30;
 
-// One started scene engine with the scene objects and the skin plug-in for every benchmark of this binary.
-struct Engine {
-    Engine()
-    {
-        SgEngineInit(nullptr, 0, 0x400000);
-        SgWorldPluginAttach();
-        SgSkinPluginAttach();
-        SgEngineOpen(&display);
-        SgEngineStart();
-    }
-    ~Engine()
-    {
-        SgEngineStop();
-        SgEngineClose();
-        SgEngineTerm();
-    }
-    int display = 0;
-};
-
-Engine& EnsureEngine()
+// The plug-ins every benchmark of this binary needs.
+void AttachPlugins()
 {
-    static Engine engine;
+    SgWorldPluginAttach();
+    SgSkinPluginAttach();
+}
+
+testkit::SceneEngineScope& EnsureEngine()
+{
+    static testkit::SceneEngineScope engine(false, AttachPlugins);
     return engine;
 }
 

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "testkit/PlacementWriter.h"
 #include "testkit/Rng.h"
 #include "testkit/SceneDevice.h"
+#include "testkit/SceneEngine.h"
 #include "testkit/TempFolders.h"
 #include "testkit/WorldTeardown.h"
 
@@ -102,17 +104,14 @@ void WriteLevel(const testkit::TempFolders& folders)
     folders.WriteData("texdb/LEVEL.IMG", archive.Build());
 }
 
-int g_display = 0;
+std::optional<testkit::SceneEngineScope> g_engine;
 
 void StartWorld()
 {
     CArchiveReader::Init(5);
     CArchiveReader::SetLastReadEnd(0);
     CResourceStreamer::ClearArchiveList();
-    SgEngineInit(nullptr, 0, 0x400000);
-    testkit::AttachSceneObjectModules();
-    SgEngineOpen(&g_display);
-    SgEngineStart();
+    g_engine.emplace(true);
     CEntityPools::Create();
     CMatrixLinkPool::Init();
     CTrackedRefStore::Init();
@@ -131,9 +130,7 @@ void StopWorld()
     CEntityPools::Destroy();
     testkit::StopStreamer();
     testkit::ClearModelsAndDictionaries();
-    SgEngineStop();
-    SgEngineClose();
-    SgEngineTerm();
+    g_engine.reset();
 }
 
 void LoadLevel()

@@ -7,29 +7,13 @@
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgStream.h"
 #include "testkit/ChunkWriter.h"
+#include "testkit/SceneEngine.h"
 
 namespace {
 
-// One started scene engine for every benchmark of this binary.
-struct Engine {
-    Engine()
-    {
-        SgEngineInit(nullptr, 0, 0x400000);
-        SgEngineOpen(&display);
-        SgEngineStart();
-    }
-    ~Engine()
-    {
-        SgEngineStop();
-        SgEngineClose();
-        SgEngineTerm();
-    }
-    int display = 0;
-};
-
 void EnsureEngine()
 {
-    static Engine engine;
+    static testkit::SceneEngineScope engine;
 }
 
 // A model-like stream: 200 chunks of other types ahead of the wanted one.

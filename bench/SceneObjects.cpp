@@ -8,30 +8,14 @@
 #include "Code/scene/SgStream.h"
 #include "testkit/Rng.h"
 #include "testkit/SceneDevice.h"
+#include "testkit/SceneEngine.h"
 #include "testkit/SceneWriters.h"
 
 namespace {
 
-struct Engine {
-    Engine()
-    {
-        SgEngineInit(nullptr, 0, 0x400000);
-        testkit::AttachSceneObjectModules();
-        SgEngineOpen(&display);
-        SgEngineStart();
-    }
-    ~Engine()
-    {
-        SgEngineStop();
-        SgEngineClose();
-        SgEngineTerm();
-    }
-    int display = 0;
-};
-
 void EnsureEngine()
 {
-    static Engine engine;
+    static testkit::SceneEngineScope engine(true);
 }
 
 // A 71 x 71 grid: 10,082 triangles over 5,184 vertices.

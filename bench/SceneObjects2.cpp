@@ -9,29 +9,13 @@
 #include "testkit/ClumpWriter.h"
 #include "testkit/Rng.h"
 #include "testkit/SceneDevice.h"
+#include "testkit/SceneEngine.h"
 
 namespace {
 
-struct Engine {
-    Engine()
-    {
-        SgEngineInit(nullptr, 0, 0x400000);
-        testkit::AttachSceneObjectModules();
-        SgEngineOpen(&display);
-        SgEngineStart();
-    }
-    ~Engine()
-    {
-        SgEngineStop();
-        SgEngineClose();
-        SgEngineTerm();
-    }
-    int display = 0;
-};
-
 void EnsureEngine()
 {
-    static Engine engine;
+    static testkit::SceneEngineScope engine(true);
 }
 
 // A model-sized clump: 20 frames in a chain, 8 geometries of a 16 x 16 vertex grid, 20 atomics, a light.

@@ -22,6 +22,7 @@
 #include "testkit/PlacementWriter.h"
 #include "Code/scene/SgEngine.h"
 #include "testkit/SceneDevice.h"
+#include "testkit/SceneEngine.h"
 #include "testkit/TempFolders.h"
 
 namespace {
@@ -95,17 +96,13 @@ public:
 };
 
 struct SweepWorld {
+    testkit::SceneEngineScope engine{true};
     testkit::TempFolders folders;
     SweepConverter conv;
     std::vector<std::unique_ptr<SweepModel>> models;
 
     SweepWorld()
     {
-        int display = 0;
-        SgEngineInit(nullptr, 0, 0x400000);
-        testkit::AttachSceneObjectModules();
-        SgEngineOpen(&display);
-        SgEngineStart();
         testkit::ArchiveWriter w;
         for (int32_t m = 0; m < kModels; ++m) {
             auto def = std::make_unique<SweepModel>();

@@ -5,12 +5,14 @@
 
 namespace testkit {
 
-SceneEngineScope::SceneEngineScope(bool attachSceneObjects)
+SceneEngineScope::SceneEngineScope(bool attachSceneObjects, void (*attachMore)())
 {
     if (SgEngineInit(nullptr, 0, 0x400000) != 1)
         return;
     if (attachSceneObjects)
         AttachSceneObjectModules();
+    if (attachMore)
+        attachMore();
     m_started = SgEngineOpen(&m_display) == 1 && SgEngineStart() == 1;
 }
 

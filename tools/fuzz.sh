@@ -5,8 +5,9 @@
 #   tools/fuzz.sh [SECONDS] [TARGET...]     default: 60 seconds for every target
 #
 # Environment: FUZZ_JOBS runs that many targets at once (default 1); FUZZ_BUILD names the build folder
-# (default build/fuzz). Grown corpora are kept in <build>/corpus/<Target>; findings (crash-*, leak-*, oom-*,
-# timeout-*) land in <build>/findings/<Target>, each a reproducer to turn into a regression test.
+# (default build/fuzz); FUZZ_FLAGS replaces the optimisation and debug-information flags (default "-O2 -g").
+# Grown corpora are kept in <build>/corpus/<Target>; findings (crash-*, leak-*, oom-*, timeout-*) land in
+# <build>/findings/<Target>, each a reproducer to turn into a regression test.
 # Exit status: 0 when no target found anything, 1 when one did, 2 when clang or the build is missing.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +21,8 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 2
 fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_FUZZ=ON -DVRX_TESTS=OFF \
-  -DVRX_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O2 -g" -DCMAKE_C_FLAGS_DEBUG="-O2 -g" >/dev/null || exit 2
+  -DVRX_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="${FUZZ_FLAGS:--O2 -g}" \
+  -DCMAKE_C_FLAGS_DEBUG="${FUZZ_FLAGS:--O2 -g}" >/dev/null || exit 2
 cmake --build "$build" -j3 >"$build/build.log" 2>&1 || { tail -30 "$build/build.log" >&2; exit 2; }
 
 targets=("$@")

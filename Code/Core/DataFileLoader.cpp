@@ -4,7 +4,8 @@
 
 #include "Code/Core/FileAccess.h"
 #include "Code/render/LoadingScreen.h"
-#include "OS/IOSViewController.h"
+#include "OS/OsFile.h"
+#include "OS/OsLog.h"
 #include "OS/OsThread.h"
 
 char CDataFileLoader::cleanLineBuffer[kLineBufferSize];

@@ -13,76 +13,12 @@
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/LevelCache.h"
-#include "OS/IOSViewController.h"
+#include "OS/OsByteReader.h"
+#include "OS/OsLog.h"
 
 namespace {
 
-// Bounded little-endian reader over one chunk body.
-class BodyReader {
-public:
-    explicit BodyReader(std::span<const uint8_t> bytes, size_t pos = 0) : m_bytes(bytes), m_pos(pos) {}
-
-    bool Has(uint64_t n) const { return m_pos <= m_bytes.size() && n <= m_bytes.size() - m_pos; }
-    bool Skip(uint64_t n)
-    {
-        if (!Has(n))
-            return false;
-        m_pos += static_cast<size_t>(n);
-        return true;
-    }
-    bool U8(uint8_t& v) { return Raw(&v, 1); }
-    bool U16(uint16_t& v)
-    {
-        uint8_t b[2];
-        if (!Raw(b, 2)) return false;
-        v = static_cast<uint16_t>(b[0] | b[1] << 8);
-        return true;
-    }
-    bool S16(int16_t& v)
-    {
-        uint16_t u;
-        if (!U16(u)) return false;
-        v = static_cast<int16_t>(u);
-        return true;
-    }
-    bool U32(uint32_t& v)
-    {
-        uint8_t b[4];
-        if (!Raw(b, 4)) return false;
-        v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-            static_cast<uint32_t>(b[3]) << 24;
-        return true;
-    }
-    bool U64(uint64_t& v)
-    {
-        uint32_t lo, hi;
-        if (!U32(lo) || !U32(hi)) return false;
-        v = static_cast<uint64_t>(hi) << 32 | lo;
-        return true;
-    }
-    bool F32(float& v)
-    {
-        uint32_t u;
-        if (!U32(u)) return false;
-        std::memcpy(&v, &u, 4);
-        return true;
-    }
-    bool Vec(CVec3& v) { return F32(v.x) && F32(v.y) && F32(v.z); }
-    size_t Pos() const { return m_pos; }
-
-private:
-    bool Raw(void* out, size_t n)
-    {
-        if (!Has(n))
-            return false;
-        std::memcpy(out, m_bytes.data() + m_pos, n);
-        m_pos += n;
-        return true;
-    }
-
-    std::span<const uint8_t> m_bytes;
-    size_t m_pos;
-};
+bool ReadVec(OsByteReader& r, CVec3& v) { return r.F32(v.x) && r.F32(v.y) && r.F32(v.z); }
 
 // Array offsets in version 1-3 headers count from chunk byte 4, i.e. offset X is body byte X - 28.
 constexpr uint64_t OFFSET_BASE = 28;
@@ -117,7 +53,7 @@ CCollisionTriangle* WidenFaces(std::span<const uint8_t> body, size_t pos, uint32
     CCollisionTriangle* tris = static_cast<CCollisionTriangle*>(std::malloc(sizeof(CCollisionTriangle) * count));
     if (!tris)
         return nullptr;
-    BodyReader r(body, pos);
+    OsByteReader r(body, pos);
     uint32_t highest = 0;
     for (uint32_t i = 0; i < count; i++) {
         uint16_t a = 0, b = 0, c = 0;
@@ -139,7 +75,7 @@ CVec3* ScaleVertices(std::span<const uint8_t> body, size_t pos, uint32_t count)
     CVec3* verts = static_cast<CVec3*>(std::malloc(sizeof(CVec3) * count));
     if (!verts)
         return nullptr;
-    BodyReader r(body, pos);
+    OsByteReader r(body, pos);
     const float scale = 1.0f / 128.0f;
     for (uint32_t i = 0; i < count; i++) {
         int16_t x = 0, y = 0, z = 0;
@@ -149,11 +85,11 @@ CVec3* ScaleVertices(std::span<const uint8_t> body, size_t pos, uint32_t count)
     return verts;
 }
 
-bool ReadBoundsV0(BodyReader& r, CCollisionShape& shape)
+bool ReadBoundsV0(OsByteReader& r, CCollisionShape& shape)
 {
     float radius;
     CVec3 centre, mn, mx;
-    if (!r.F32(radius) || !r.Vec(centre) || !r.Vec(mn) || !r.Vec(mx))
+    if (!r.F32(radius) || !ReadVec(r, centre) || !ReadVec(r, mn) || !ReadVec(r, mx))
         return false;
     shape.sphere.Set(centre, radius);
     shape.box.Set(mn, mx);
@@ -161,7 +97,7 @@ bool ReadBoundsV0(BodyReader& r, CCollisionShape& shape)
 }
 
 // Version 0: counts are 32-bit in the file, 16-bit signed in the shape.
-bool ParseColl(BodyReader& r, CCollisionShapeData& d)
+bool ParseColl(OsByteReader& r, CCollisionShapeData& d)
 {
     uint32_t n;
     if (!r.U32(n) || n > 0x7FFF || !r.Has(uint64_t(n) * 20))
@@ -173,7 +109,7 @@ bool ParseColl(BodyReader& r, CCollisionShapeData& d)
         for (uint32_t i = 0; i < n; i++) {
             CCollisionSphere& s = d.spheres[i];
             uint8_t surface = 0, piece = 0, unused = 0, lighting = 0;
-            r.F32(s.radius); r.Vec(s.centre);
+            r.F32(s.radius); ReadVec(r, s.centre);
             r.U8(surface); r.U8(piece); r.U8(unused); r.U8(lighting);
             s.surface = surface; s.piece = piece; s.lighting = lighting; s.unused = 0;
         }
@@ -196,7 +132,7 @@ bool ParseColl(BodyReader& r, CCollisionShapeData& d)
             CCollisionBox& b = d.boxes[i];
             uint8_t surface = 0, piece = 0, unused = 0, lighting = 0;
             new (&b.box) CBoundingBox();
-            r.Vec(b.box.min); r.Vec(b.box.max);
+            ReadVec(r, b.box.min); ReadVec(r, b.box.max);
             r.U8(surface); r.U8(piece); r.U8(unused); r.U8(lighting);
             b.surface = surface; b.piece = piece; b.lighting = lighting; b.unused = 0;
         }
@@ -209,7 +145,7 @@ bool ParseColl(BodyReader& r, CCollisionShapeData& d)
         d.vertices = static_cast<CVec3*>(std::malloc(sizeof(CVec3) * numVertices));
         if (!d.vertices) return false;
         for (uint32_t i = 0; i < numVertices; i++)
-            r.Vec(d.vertices[i]);
+            ReadVec(r, d.vertices[i]);
     }
 
     if (!r.U32(n) || n > 0x7FFF || !r.Has(uint64_t(n) * 16))
@@ -240,13 +176,13 @@ bool ReadColVersion(std::span<const uint8_t> body, CCollisionShape& shape, int v
     shape.flags = static_cast<uint8_t>(shape.flags & ~(COLSHAPE_NOT_EMPTY | COLSHAPE_ONE_BLOCK | COLSHAPE_SEPARATE_MESH));
 
     const size_t headerLen = version == 1 ? 76 : version == 2 ? 88 : 136;
-    BodyReader r(body);
+    OsByteReader r(body);
     CVec3 mn, mx, centre;
     float radius;
     uint16_t numSpheres, numBoxes, numFaces;
     uint8_t numLines, unused;
     uint32_t headerFlags;
-    if (body.size() < headerLen || !r.Vec(mn) || !r.Vec(mx) || !r.Vec(centre) || !r.F32(radius) ||
+    if (body.size() < headerLen || !ReadVec(r, mn) || !ReadVec(r, mx) || !ReadVec(r, centre) || !r.F32(radius) ||
         !r.U16(numSpheres) || !r.U16(numBoxes) || !r.U16(numFaces) || !r.U8(numLines) || !r.U8(unused) ||
         !r.U32(headerFlags))
         return false;
@@ -322,28 +258,30 @@ bool ReadColVersion(std::span<const uint8_t> body, CCollisionShape& shape, int v
     // Spheres, boxes and lines are used in place; they are decoded field by field onto their own bytes.
     if (spheres.offset) {
         d->spheres = reinterpret_cast<CCollisionSphere*>(at(spheres.bodyPos));
-        BodyReader sr(body, spheres.bodyPos);
+        OsByteReader sr(body, spheres.bodyPos);
         for (uint32_t i = 0; i < numSpheres; i++) {
             CCollisionSphere s;
-            sr.Vec(s.centre); sr.F32(s.radius); sr.U8(s.surface); sr.U8(s.piece); sr.U8(s.lighting); sr.U8(s.unused);
+            ReadVec(sr, s.centre); sr.F32(s.radius);
+            sr.U8(s.surface); sr.U8(s.piece); sr.U8(s.lighting); sr.U8(s.unused);
             std::memcpy(&d->spheres[i], &s, sizeof(s));
         }
     }
     if (boxes.offset) {
         d->boxes = reinterpret_cast<CCollisionBox*>(at(boxes.bodyPos));
-        BodyReader br(body, boxes.bodyPos);
+        OsByteReader br(body, boxes.bodyPos);
         for (uint32_t i = 0; i < numBoxes; i++) {
             CCollisionBox b;
-            br.Vec(b.box.min); br.Vec(b.box.max); br.U8(b.surface); br.U8(b.piece); br.U8(b.lighting); br.U8(b.unused);
+            ReadVec(br, b.box.min); ReadVec(br, b.box.max);
+            br.U8(b.surface); br.U8(b.piece); br.U8(b.lighting); br.U8(b.unused);
             std::memcpy(&d->boxes[i], &b, sizeof(b));
         }
     }
     if (lines.offset) {
         d->lines = at(lines.bodyPos);
-        BodyReader lr(body, lines.bodyPos);
+        OsByteReader lr(body, lines.bodyPos);
         for (uint32_t i = 0; i < numLines; i++) {
             CCollisionLine l;
-            lr.Vec(l.start); lr.F32(l.pad0); lr.Vec(l.end); lr.F32(l.pad1);
+            ReadVec(lr, l.start); lr.F32(l.pad0); ReadVec(lr, l.end); lr.F32(l.pad1);
             std::memcpy(static_cast<CCollisionLine*>(d->lines) + i, &l, sizeof(l));
         }
     }
@@ -359,13 +297,13 @@ bool ReadColVersion(std::span<const uint8_t> body, CCollisionShape& shape, int v
             // The group count lies just before the faces, the groups before it, group 0 last.
             ok = faces.bodyPos >= headerLen + 4;
             if (ok) {
-                BodyReader gr(body, faces.bodyPos - 4);
+                OsByteReader gr(body, faces.bodyPos - 4);
                 uint32_t groups = 0;
                 gr.U32(groups);
                 size_t countPos = faces.bodyPos - 4;
                 ok = uint64_t(groups) * 28 <= countPos - headerLen;
                 for (uint32_t g = 0; ok && g < groups; g++) {
-                    BodyReader one(body, countPos - 28 * (g + 1) + 24);
+                    OsByteReader one(body, countPos - 28 * (g + 1) + 24);
                     int16_t first = 0, last = 0;
                     one.S16(first);
                     one.S16(last);
@@ -438,12 +376,6 @@ bool ReadByVersion(int version, std::span<const uint8_t> body, CCollisionShape& 
     }
 }
 
-uint32_t ReadU32At(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 CModelDef* g_pluginModel = nullptr;
 
 } // namespace
@@ -452,7 +384,7 @@ bool CDataFileLoader::ReadCollisionColl(std::span<const uint8_t> body, CCollisio
 {
     shape.RemoveData();
     shape.flags = static_cast<uint8_t>(shape.flags & ~(COLSHAPE_NOT_EMPTY | COLSHAPE_ONE_BLOCK | COLSHAPE_SEPARATE_MESH));
-    BodyReader r(body);
+    OsByteReader r(body);
     if (!ReadBoundsV0(r, shape))
         return false;
     shape.CreateEmptyData();
@@ -486,7 +418,7 @@ bool CDataFileLoader::ReadCollisionChunk(std::span<const uint8_t> chunk, CCollis
     if (chunk.size() < COLLISION_CHUNK_HEADER_SIZE)
         return false;
     int version = TagVersion(chunk.data());
-    uint32_t size = ReadU32At(chunk.data() + 4);
+    uint32_t size = OsReadLE32(chunk.data() + 4);
     if (version < 0 || size < 24 || uint64_t(size) + 8 > chunk.size())
         return false;
     return ReadByVersion(version, chunk.subspan(COLLISION_CHUNK_HEADER_SIZE, size - 24), shape);
@@ -502,7 +434,7 @@ bool CDataFileLoader::LoadCollisionChunks(const uint8_t* buffer, uint32_t length
         int version = TagVersion(chunk);
         if (version < 0)
             return true;
-        uint32_t size = ReadU32At(chunk + 4);
+        uint32_t size = OsReadLE32(chunk + 4);
         if (size < 24 || uint64_t(size) + 8 > length - pos)
             return false;
 
@@ -536,7 +468,7 @@ bool CDataFileLoader::LoadCollisionChunks(const uint8_t* buffer, uint32_t length
             if (!ReadByVersion(version, std::span<const uint8_t>(chunk + COLLISION_CHUNK_HEADER_SIZE, size - 24), *shape))
                 return false;
             shape->slot = static_cast<uint8_t>(slot);
-            if (candidate->GetModelType() == 1)
+            if (candidate->GetModelType() == MODEL_TYPE_ATOMIC)
                 MarkProceduralSurfaceModel(candidate);
         }
         pos += 8 + uint64_t(size);
@@ -561,7 +493,7 @@ bool CDataFileLoader::LoadCollisionBuffer(const uint8_t* buffer, uint32_t length
                             fileName);
             break;
         }
-        const uint32_t size = ReadU32At(chunk + 4);
+        const uint32_t size = OsReadLE32(chunk + 4);
         if (size < 24 || uint64_t(size) + 8 > length - pos) {
             OsLogFormat("collision file %s: chunk %d has a size of %u bytes, past the file; the rest is not read",
                         fileName, chunks + 1, size);

@@ -22,7 +22,8 @@
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/TrainEntity.h"
-#include "OS/IOSViewController.h"
+#include "OS/OsByteReader.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -143,7 +144,6 @@ void MergeDictionary(SgTexDictionary* from, SgTexDictionary* to)
 
 char g_levelFile[128];
 
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 } // namespace
 
@@ -207,7 +207,7 @@ void CDataFileLoader::LoadCollisionFile(const char* fileName, int32_t slot)
     char what[96];
     while (CFileAccess::ReadBytes(file, header, 8) == 8) {
         ++chunk;
-        const uint32_t size = U32(header + 4);
+        const uint32_t size = OsReadLE32(header + 4);
         if (size < 24 || size > (64u << 20)) {
             std::snprintf(what, sizeof(what), "collision chunk %d has a size of %u bytes; the rest is not read", chunk,
                           size);

@@ -102,7 +102,7 @@ CVehicleModelDef* VehicleNamed(const char* name)
 {
     int32_t id = -1;
     CModelDef* def = CModelDefStore::FindByName(name, &id);
-    return def && def->GetModelType() == 6 ? static_cast<CVehicleModelDef*>(def) : nullptr;
+    return def && def->GetModelType() == MODEL_TYPE_VEHICLE ? static_cast<CVehicleModelDef*>(def) : nullptr;
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 void SetWeaponModelType(int32_t modelId, int32_t weaponType)
 {
     CModelDef* def = CModelDefStore::Get(modelId);
-    if (def && def->GetModelType() == 4)
+    if (def && def->GetModelType() == MODEL_TYPE_WEAPON)
         static_cast<CWeaponModelDef*>(def)->weaponType = static_cast<uint32_t>(weaponType);
 }
 
@@ -209,6 +209,32 @@ int32_t ReadGroupLine(char* line, int16_t* ids, int32_t maxTokens, int32_t* foun
 
 constexpr int32_t kGroupLineSize = 1024;
 
+// Reads a group file of the data folder: each line fills the ids of the next group (the rest -1) and its count. The
+// ped groups move on at any line with a name in it, the car groups only at a line with a known model.
+template <class IdsOf>
+void LoadModelGroups(const char* fileName, int32_t groupCount, int32_t maxModels, int32_t* counts, IdsOf idsOf,
+                     bool anyNameMovesOn)
+{
+    CFileAccess::EnterSubFolder("\\DATA\\");
+    OsFile* file = CFileAccess::Open(fileName, "r");
+    CFileAccess::EnterSubFolder("\\");
+    if (!file)
+        return;
+    char line[kGroupLineSize];
+    int32_t group = 0;
+    while (group < groupCount && CFileAccess::GetTextLine(file, line, sizeof line)) {
+        int16_t* ids = idsOf(group);
+        int32_t found;
+        const int32_t tokens = ReadGroupLine(line, ids, maxModels, &found);
+        counts[group] = found;
+        for (int32_t i = found; i < maxModels; ++i)
+            ids[i] = -1;
+        if ((anyNameMovesOn ? tokens : found) > 0)
+            ++group;
+    }
+    CFileAccess::Close(file);
+}
+
 } // namespace
 
 void CDataFileLoader::LoadPedStats()
@@ -355,44 +381,12 @@ void CDataFileLoader::LoadWeaponData()
 
 void CDataFileLoader::LoadPedGroups()
 {
-    CFileAccess::EnterSubFolder("\\DATA\\");
-    OsFile* file = CFileAccess::Open("PEDGRP.DAT", "r");
-    CFileAccess::EnterSubFolder("\\");
-    if (!file)
-        return;
-    char line[kGroupLineSize];
-    int32_t group = 0;
-    while (group < CPedModelGroups::kGroupCount && CFileAccess::GetTextLine(file, line, sizeof line)) {
-        int16_t* ids = CPedModelGroups::models[group];
-        int32_t found;
-        const int32_t tokens = ReadGroupLine(line, ids, CPedModelGroups::kMaxModels, &found);
-        CPedModelGroups::counts[group] = found;
-        for (int32_t i = found; i < CPedModelGroups::kMaxModels; ++i)
-            ids[i] = -1;
-        if (tokens > 0)
-            ++group;
-    }
-    CFileAccess::Close(file);
+    LoadModelGroups("PEDGRP.DAT", CPedModelGroups::kGroupCount, CPedModelGroups::kMaxModels, CPedModelGroups::counts,
+                    [](int32_t group) { return CPedModelGroups::models[group]; }, true);
 }
 
 void CDataFileLoader::LoadCarGroups()
 {
-    CFileAccess::EnterSubFolder("\\DATA\\");
-    OsFile* file = CFileAccess::Open("CARGRP.DAT", "r");
-    CFileAccess::EnterSubFolder("\\");
-    if (!file)
-        return;
-    char line[kGroupLineSize];
-    int32_t group = 0;
-    while (group < CCarModelGroups::kGroupCount && CFileAccess::GetTextLine(file, line, sizeof line)) {
-        int16_t* ids = CCarModelGroups::groups[group].ids;
-        int32_t found;
-        ReadGroupLine(line, ids, CCarModelGroups::kMaxModels, &found);
-        CCarModelGroups::counts[group] = found;
-        for (int32_t i = found; i < CCarModelGroups::kMaxModels; ++i)
-            ids[i] = -1;
-        if (found > 0)
-            ++group;
-    }
-    CFileAccess::Close(file);
+    LoadModelGroups("CARGRP.DAT", CCarModelGroups::kGroupCount, CCarModelGroups::kMaxModels, CCarModelGroups::counts,
+                    [](int32_t group) { return CCarModelGroups::groups[group].ids; }, false);
 }

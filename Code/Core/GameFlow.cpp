@@ -19,9 +19,10 @@
 #include "Code/input/ControlPad.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/StartupSteps.h"
-#include "OS/IOSViewController.h"
 #include "OS/OsInput.h"
+#include "OS/OsLog.h"
 #include "OS/OsShell.h"
+#include "OS/OsShellBridges.h"
 #include "OS/OsThread.h"
 #include "online/OnlineLanguage.h"
 

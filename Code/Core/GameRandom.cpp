@@ -1,14 +1,7 @@
 #include "Code/Core/GameRandom.h"
 
-namespace {
-uint64_t s_state = 1;
-}
+#include "OS/OsRandom.h"
 
-void GameRandomSeed(uint32_t seed) { s_state = seed; }
+void GameRandomSeed(uint32_t seed) { OsRandomSeed(seed); }
 
-int32_t GameRandom()
-{
-    // A 64-bit linear congruential step; only the well-mixed top 31 bits are handed out.
-    s_state = s_state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<int32_t>(s_state >> 33);
-}
+int32_t GameRandom() { return OsRandom(); }

@@ -1,7 +1,6 @@
 #include "Code/Core/GameThread.h"
 
 #include <cstdio>
-#include <mpg123.h>
 
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/FrameClock.h"
@@ -22,8 +21,10 @@
 #include "Code/script/ScriptEngine.h"
 #include "OS/OsGLContext.h"
 #include "OS/OsInput.h"
+#include "OS/OsLog.h"
 #include "OS/OsShell.h"
 #include "OS/OsThread.h"
+#include "OS/OsUserMusic.h"
 
 OsThread* MainThreadHandle = nullptr;
 std::atomic<int32_t> framesAllowed{0};
@@ -107,7 +108,7 @@ bool StartMainThread()
     g_mainThreadStarted = true;
     MainThreadHandle = OsThreadCreate(MainThreadBody, nullptr, 1, "MainThread", 1, 2);
     if (!MainThreadHandle) {
-        std::fprintf(stderr, "MainThread could not be created\n");
+        OsLogString("MainThread could not be created");
         return false;
     }
     // A thread that ends at once (a quit already requested) never shows as running: stop waiting then too.
@@ -120,7 +121,7 @@ bool StartMainThread()
 
 int32_t EngineStartFirstFrame()
 {
-    mpg123_init();
+    OsMp3DecoderInit();
     if (CGameFlow::eventRelay(24, nullptr) == 0)
         return 0;
 
@@ -135,7 +136,7 @@ int32_t EngineStartFirstFrame()
     // The UI thread holds the context while the render queue is created; the queue hands it to its own thread.
     OsMakeGLContextCurrent();
     if (!StartRenderer()) {
-        std::fprintf(stderr, "RenderQueue could not be started\n");
+        OsLogString("RenderQueue could not be started");
         return 0;
     }
     renderQueueStarted = 1;

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Code/render/VisualQuality.h"
+
 struct OsThread;
 
 // The spine between the platform's display link and lifecycle codes and the running game.
@@ -27,4 +29,3 @@ void EngineHandlePlatformEvent(uint32_t code);
 // Back to the state before the first refresh, the game thread joined if one ran (tests).
 void GameThreadReset();
 int32_t AppStartupHook(int32_t mode);
-int32_t GetVisualQualityLevel();

@@ -63,6 +63,28 @@ CEntityDListNode** ListOfCell(CRepeatSector* cell, uint8_t type)
     }
 }
 
+// Puts the entity at the head of one cell's list and its link record at the head of the entity's own links; false
+// when either node cannot be had.
+bool LinkIntoCell(CSectorLinkNode*& links, CRepeatSector* cell, CEntityDListNode** list, CWorldEntity* entity)
+{
+    CSectorLinkNode* link = new CSectorLinkNode;
+    if (!link)
+        return false;
+    if (!PushEntityDoubleList(*list, entity)) {
+        delete link;
+        return false;
+    }
+    link->listHead = list;
+    link->node = *list;
+    link->cell = cell;
+    link->prev = nullptr;
+    link->next = links;
+    if (links)
+        links->prev = link;
+    links = link;
+    return true;
+}
+
 // Footprints wider than this many cells per side are refused: a sane entity covers a handful.
 constexpr int32_t kMaxLinkCellsPerSide = 16;
 
@@ -539,21 +561,8 @@ void CPhysicalEntity::AddToWorld()
             CEntityDListNode** list = ListOfCell(cell, GetType());
             if (!list)
                 return;
-            CSectorLinkNode* link = new CSectorLinkNode;
-            if (!link)
+            if (!LinkIntoCell(m_sectorLinks, cell, list, this))
                 return;
-            if (!PushEntityDoubleList(*list, this)) {
-                delete link;
-                return;
-            }
-            link->listHead = list;
-            link->node = *list;
-            link->cell = cell;
-            link->prev = nullptr;
-            link->next = m_sectorLinks;
-            if (m_sectorLinks)
-                m_sectorLinks->prev = link;
-            m_sectorLinks = link;
         }
     }
 }
@@ -612,21 +621,7 @@ void CPhysicalEntity::UpdateSectorLinks()
                 cursor = cursor->next;
                 continue;
             }
-            CSectorLinkNode* link = new CSectorLinkNode;
-            if (!link)
-                continue;
-            if (!PushEntityDoubleList(*list, this)) {
-                delete link;
-                continue;
-            }
-            link->listHead = list;
-            link->node = *list;
-            link->cell = cell;
-            link->prev = nullptr;
-            link->next = m_sectorLinks;
-            if (m_sectorLinks)
-                m_sectorLinks->prev = link;
-            m_sectorLinks = link;
+            LinkIntoCell(m_sectorLinks, cell, list, this);
         }
     }
     while (cursor) {

@@ -130,7 +130,7 @@ bool CPhysicalEntity::CheckCollisions()
             m_physicalFlags |= PHYS_PED_CONTACT_FLAG;
     }
     CWorldGrid::ClaimScanValue();
-    int32_t minCol, maxCol, minRow, maxRow;
+    int32_t minCol = 0, maxCol = -1, minRow = 0, maxRow = -1;
     if (!FootprintCells(GetFootprintRect(), minCol, maxCol, minRow, maxRow))
         return false;
     for (int32_t row = minRow; row <= maxRow; ++row)
@@ -634,7 +634,7 @@ void CPhysicalEntity::SeparateStep()
     CWorldGrid::ClaimScanValue();
     if (IsVehicle())
         m_physicalFlags |= PHYS_SEPARATING;
-    int32_t minCol, maxCol, minRow, maxRow;
+    int32_t minCol = 0, maxCol = -1, minRow = 0, maxRow = -1;
     bool cells = FootprintCells(before, minCol, maxCol, minRow, maxRow);
     bool pushed = false;
     if (cells)

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <cstdio>
 
+#include "OS/OsLog.h"
+
 namespace {
 
 CMatrixLink s_freeHead, s_freeTail;
@@ -112,7 +114,7 @@ CMatrixLink* CMatrixLinkPool::Acquire(CPositionedObject* owner, bool permanent)
             l = new CMatrixLink;
             l->heapOwned = true;
             ++ms_overflow;
-            std::fprintf(stderr, "Matrix pool exhausted: overflow matrix %d\n", ms_overflow);
+            OsLogFormat("Matrix pool exhausted: overflow matrix %d", ms_overflow);
             InsertAfter(target, l);
             l->owner = owner;
             return l;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Code/Core/EntityPools.h"
+#include "OS/OsLog.h"
 
 CEntityPool* CRectTreeNode::ms_pool = nullptr;
 
@@ -14,7 +15,7 @@ bool s_warned = false;
 void WarnExhausted()
 {
     if (!s_warned) {
-        std::fprintf(stderr, "Area tree: node pool or list nodes exhausted\n");
+        OsLogString("Area tree: node pool or list nodes exhausted");
         s_warned = true;
     }
 }

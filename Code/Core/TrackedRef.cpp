@@ -9,6 +9,7 @@
 #include "Code/ai/PedSquad.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "OS/OsLog.h"
 
 CTrackedRef CTrackedRefStore::ms_records[kCount];
 CTrackedRef* CTrackedRefStore::ms_freeList = nullptr;
@@ -85,7 +86,7 @@ void CTrackedRefStore::Grow()
     for (int32_t i = kGrowBlock - 1; i >= 0; --i)
         Give(&b->records[i]);
     ms_grownRecords += kGrowBlock;
-    std::fprintf(stderr, "Tracked reference store full: grown to %d records\n", kCount + ms_grownRecords);
+    OsLogFormat("Tracked reference store full: grown to %d records", kCount + ms_grownRecords);
 }
 
 CTrackedRef* CTrackedRefStore::Take()

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "OS/AppEngineHooks.h"
+#include "OS/OsByteReader.h"
 #include "OS/OsDevice.h"
 #include "OS/OsFile.h"
 #include "OS/OsShellBridges.h"
@@ -57,66 +58,15 @@ int64_t FloorDiv(int64_t a, int64_t b)
     return q;
 }
 
-// Native little-endian file fields, read through a cursor that never passes the end.
-class FieldReader {
-public:
-    FieldReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    bool Bytes(void* out, size_t n)
-    {
-        if (m_size - m_pos < n)
-            return false;
-        memcpy(out, m_data + m_pos, n);
-        m_pos += n;
-        return true;
-    }
-    bool Skip(size_t n)
-    {
-        if (m_size - m_pos < n)
-            return false;
-        m_pos += n;
-        return true;
-    }
-    bool U32(uint32_t& v)
-    {
-        uint8_t b[4];
-        if (!Bytes(b, 4))
-            return false;
-        v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-            (static_cast<uint32_t>(b[3]) << 24);
-        return true;
-    }
-    bool I32(int32_t& v)
-    {
-        uint32_t u;
-        if (!U32(u))
-            return false;
-        v = static_cast<int32_t>(u);
-        return true;
-    }
-    bool I64(int64_t& v)
-    {
-        uint32_t lo, hi;
-        if (!U32(lo) || !U32(hi))
-            return false;
-        v = static_cast<int64_t>((static_cast<uint64_t>(hi) << 32) | lo);
-        return true;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
-
 // Reads the counter count and the counters; no more than the table holds are kept.
-bool ReadCounters(FieldReader& r, int32_t (&counters)[kUsageCounterCount])
+bool ReadCounters(OsByteReader& r, int32_t (&counters)[kUsageCounterCount])
 {
     uint32_t count;
     if (!r.U32(count))
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         int32_t v;
-        if (!r.I32(v))
+        if (!r.S32(v))
             return false;
         if (i < static_cast<uint32_t>(kUsageCounterCount))
             counters[i] = v;
@@ -343,7 +293,7 @@ int32_t UsageTelemetry::Load()
     OsFileClose(file);
 
     // A damaged file changes nothing: fields are taken only once the whole layout has been read.
-    FieldReader r(bytes.data(), bytes.size());
+    OsByteReader r(bytes.data(), bytes.size());
     char header[10];
     if (!r.Bytes(header, sizeof header))
         return OS_FILE_OK;
@@ -363,11 +313,11 @@ int32_t UsageTelemetry::Load()
     int32_t daySlot;
     memset(loaded.usageCounters, 0, sizeof loaded.usageCounters);
     bool ok = r.U32(lastUsageReport) && ReadCounters(r, loaded.usageCounters) && r.Bytes(marker, sizeof marker) &&
-              r.I64(writeTime) && r.I64(firstUseTime) && r.I32(daySlot);
+              r.S64(writeTime) && r.S64(firstUseTime) && r.S32(daySlot);
     for (int32_t s = 0; ok && s < kUsagePlayRingSlots; ++s)
-        ok = r.I32(loaded.playRingA[s]);
+        ok = r.S32(loaded.playRingA[s]);
     for (int32_t s = 0; ok && s < kUsagePlayRingSlots; ++s)
-        ok = r.I32(loaded.playRingB[s]);
+        ok = r.S32(loaded.playRingB[s]);
     if (!ok || daySlot < 0 || daySlot >= kUsagePlayRingSlots)
         return OS_FILE_OK;
     loaded.lastUsageReport = lastUsageReport;

@@ -27,6 +27,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/MovingSteps.h"
+#include "OS/OsLog.h"
 
 int32_t CWorldEntity::ms_buildingsWithDrawable = 0;
 
@@ -48,7 +49,7 @@ bool s_nodePoolWarned = false;
 void WarnNodePoolExhausted()
 {
     if (!s_nodePoolWarned) {
-        std::fprintf(stderr, "World list nodes exhausted: entity not listed in every cell\n");
+        OsLogString("World list nodes exhausted: entity not listed in every cell");
         s_nodePoolWarned = true;
     }
 }

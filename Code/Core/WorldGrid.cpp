@@ -90,7 +90,8 @@ void CWorldGrid::AddEntity(CWorldEntity* entity)
         entity->SyncRenderFrame();
     }
     entity->AddToWorld();
-    if ((entity->GetType() & 3) != 1 && !(entity->m_flags & ENTITY_FLAG_AT_REST_MASK) && entity->IsPhysical())
+    if (!entity->IsBuilding() && !entity->IsDummy() && !(entity->m_flags & ENTITY_FLAG_AT_REST_MASK) &&
+        entity->IsPhysical())
         static_cast<CPhysicalEntity*>(entity)->JoinMovingList();
 }
 

@@ -12,6 +12,7 @@ struct CRectF;
 struct CBoundingBox;
 struct CCollisionContact;
 struct CCollisionHitTriangle;
+class CCollisionShape;
 
 struct CWorldSector {
     CEntityListNode* buildings;
@@ -135,6 +136,9 @@ public:
     static void WalkSegmentCells(const CVec3& start, const CVec3& end, CellVisitor visit, void* user);
     // True when the line tests' object filter skips the object.
     static bool IsObjectFiltered(const CWorldEntity* object);
+    // The shape line tests hit: a ped's bone spheres brought up to date from its clump, otherwise (no ped model or
+    // no clump) the model's own shape; null without a model.
+    static CCollisionShape* HitShape(CWorldEntity* entity);
 
     // Ground and ceiling.
     static float GroundHeightAt(float x, float y);

@@ -17,22 +17,6 @@
 
 namespace {
 
-// A ped's bone spheres, brought up to date from its clump; the model's own shape without a ped model or a clump.
-CCollisionShape* PedHitShape(CWorldEntity* e)
-{
-    CModelDef* model = e->GetModel();
-    if (!model)
-        return nullptr;
-    if (model->GetModelType() == 7 && e->m_renderObject && e->m_renderObject->type == SG_OBJECT_CLUMP) {
-        CPedModelDef* ped = static_cast<CPedModelDef*>(model);
-        ped->UpdateBoneSpheres(reinterpret_cast<SgClump*>(e->m_renderObject));
-        if (ped->hitSpheres)
-            return ped->hitSpheres;
-    }
-    return model->colShape;
-}
-
-
 enum { LIST_BUILDINGS, LIST_VEHICLES, LIST_PEDS, LIST_OBJECTS, LIST_DUMMIES, LIST_COUNT };
 
 template <class Node>
@@ -183,6 +167,20 @@ void CWorldGrid::WalkSegmentCells(const CVec3& start, const CVec3& end, CellVisi
     }
 }
 
+CCollisionShape* CWorldGrid::HitShape(CWorldEntity* e)
+{
+    CModelDef* model = e->GetModel();
+    if (!model)
+        return nullptr;
+    if (model->GetModelType() == MODEL_TYPE_PED && e->m_renderObject && e->m_renderObject->type == SG_OBJECT_CLUMP) {
+        CPedModelDef* ped = static_cast<CPedModelDef*>(model);
+        ped->UpdateBoneSpheres(reinterpret_cast<SgClump*>(e->m_renderObject));
+        if (ped->hitSpheres)
+            return ped->hitSpheres;
+    }
+    return model->colShape;
+}
+
 bool CWorldGrid::IsObjectFiltered(const CWorldEntity* object)
 {
     if (CGarageManager::IsGarageDoorModel(object->m_modelIndex))
@@ -321,7 +319,7 @@ void TraceEntity(TraceTest* t, CWorldEntity* e, int32_t list)
                       (CWorldGrid::includeFlaggedPeds && ped->HasPedFlag(116));
         if (!tested)
             return;
-        shape = PedHitShape(e);
+        shape = CWorldGrid::HitShape(e);
     } else {
         if (!uses)
             return;

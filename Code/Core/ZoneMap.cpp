@@ -8,6 +8,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/gameplay/GangWars.h"
 #include "Code/hud/TextTable.h"
+#include "OS/OsByteReader.h"
 
 CZone CZoneMap::navZones[kNavCapacity];
 uint16_t CZoneMap::navZoneCount = 0;
@@ -76,51 +77,15 @@ void ClearKeepingRegion(CZone& z, uint8_t kind)
     z.kind = kind;
 }
 
-// Bounded little-endian reader and writer of the save block.
-struct BlockReader {
-    const uint8_t* p;
-    size_t left;
-    bool Take(void* out, size_t n)
-    {
-        if (n > left)
-            return false;
-        std::memcpy(out, p, n);
-        p += n;
-        left -= n;
-        return true;
-    }
-    bool U16(uint16_t& v)
-    {
-        uint8_t b[2];
-        if (!Take(b, 2))
-            return false;
-        v = static_cast<uint16_t>(b[0] | (b[1] << 8));
-        return true;
-    }
-    bool S16(int16_t& v)
-    {
-        uint16_t u;
-        if (!U16(u))
-            return false;
-        v = static_cast<int16_t>(u);
-        return true;
-    }
-    bool S32(int32_t& v)
-    {
-        uint8_t b[4];
-        if (!Take(b, 4))
-            return false;
-        v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                                 (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
-        return true;
-    }
-    bool Zone(CZone& z)
-    {
-        return Take(z.name, 8) && Take(z.textKey, 8) && S16(z.minX) && S16(z.minY) && S16(z.minZ) && S16(z.maxX) &&
-               S16(z.maxY) && S16(z.maxZ) && U16(z.infoIndex) && Take(&z.kind, 1) && Take(&z.region, 1);
-    }
-};
+// One zone of the save block (the writer below puts it in this order).
+bool ReadZone(OsByteReader& r, CZone& z)
+{
+    return r.Bytes(z.name, 8) && r.Bytes(z.textKey, 8) && r.S16(z.minX) && r.S16(z.minY) && r.S16(z.minZ) &&
+           r.S16(z.maxX) && r.S16(z.maxY) && r.S16(z.maxZ) && r.U16(z.infoIndex) && r.Bytes(&z.kind, 1) &&
+           r.Bytes(&z.region, 1);
+}
 
+// Little-endian writer of the save block.
 struct BlockWriter {
     uint8_t* p;
     void Put(const void* data, size_t n)
@@ -409,20 +374,20 @@ size_t CZoneMap::Save(uint8_t* out, size_t capacity)
 bool CZoneMap::Load(const uint8_t* data, size_t length)
 {
     Init();
-    BlockReader r{data, data ? length : 0};
+    OsByteReader r(data, data ? length : 0);
     int32_t region = 0;
     uint16_t navCount = 0, infoCount = 0, mapCount = 0;
     bool ok = r.S32(region) && r.U16(navCount) && r.U16(infoCount) && r.U16(mapCount);
     ok = ok && navCount >= 1 && navCount <= kNavCapacity && infoCount >= 1 && infoCount <= kInfoCapacity &&
          mapCount >= 1 && mapCount <= kMapCapacity;
     for (int32_t i = 0; ok && i < navCount; ++i)
-        ok = r.Zone(navZones[i]) && navZones[i].infoIndex < infoCount;
+        ok = ReadZone(r, navZones[i]) && navZones[i].infoIndex < infoCount;
     for (int32_t i = 0; ok && i < infoCount; ++i)
-        ok = r.Take(&zoneInfos[i], 17);
+        ok = r.Bytes(&zoneInfos[i], 17);
     for (int32_t i = 0; ok && i < mapCount; ++i)
-        ok = r.Zone(mapZones[i]);
+        ok = ReadZone(r, mapZones[i]);
     int32_t count = 0;
-    ok = ok && r.Take(visited, kVisitedCells) && r.S32(count);
+    ok = ok && r.Bytes(visited, kVisitedCells) && r.S32(count);
     if (!ok) {
         Init();
         return false;

@@ -57,7 +57,7 @@ void CZoneNameDisplay::Update()
     const uint16_t* name = nullptr;
     if (ped && ped->IsInVehicle() && ped->vehicle) {
         const CModelDef* model = CModelDefStore::Get(ped->vehicle->m_modelIndex);
-        if (model && model->GetModelType() == 6)
+        if (model && model->GetModelType() == MODEL_TYPE_VEHICLE)
             name = CTextTable::Lookup(static_cast<const CVehicleModelDef*>(model)->displayNameKey);
     }
     CHudDisplay::SetVehicleName(name);

@@ -11,6 +11,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "OS/OsByteReader.h"
 
 const CNodeAddress kExcludedRouteNode = {};
 
@@ -33,13 +34,6 @@ constexpr uint32_t kNodeRecordSize = 28;
 constexpr uint32_t kNavLinkRecordSize = 14;
 constexpr uint32_t kCountsSize = 20;
 constexpr float kRadiansToDegrees = 180.0f / 3.1415927f;
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // A 2-D unit vector; the zero vector becomes (1, 0).
 void Unit2(float dx, float dy, float* ux, float* uy)
@@ -130,8 +124,8 @@ bool CRoadNetwork::LoadArea(SgStream* stream, int32_t area)
     uint8_t head[kCountsSize];
     if (SgStreamRead(stream, head, kCountsSize) != kCountsSize)
         return false;
-    const uint32_t nodeCount = Le32(head), carNodeCount = Le32(head + 4), pedNodeCount = Le32(head + 8);
-    const uint32_t navLinkCount = Le32(head + 12), linkCount = Le32(head + 16);
+    const uint32_t nodeCount = OsReadLE32(head), carNodeCount = OsReadLE32(head + 4), pedNodeCount = OsReadLE32(head + 8);
+    const uint32_t navLinkCount = OsReadLE32(head + 12), linkCount = OsReadLE32(head + 16);
 
     // Counts that do not add up, or tables longer than the stream still holds, refuse the area.
     if (static_cast<uint64_t>(carNodeCount) + pedNodeCount != nodeCount || nodeCount > 0xFFFF)
@@ -161,17 +155,17 @@ bool CRoadNetwork::LoadArea(SgStream* stream, int32_t area)
         CRoadNode& n = nodes[i];
         n.listNext = nullptr;
         n.listPrev = nullptr;
-        n.posX = static_cast<int16_t>(Le16(p + 8));
-        n.posY = static_cast<int16_t>(Le16(p + 10));
-        n.posZ = static_cast<int16_t>(Le16(p + 12));
-        n.routeDistance = static_cast<int16_t>(Le16(p + 14));
-        n.firstLink = static_cast<int16_t>(Le16(p + 16));
+        n.posX = static_cast<int16_t>(OsReadLE16(p + 8));
+        n.posY = static_cast<int16_t>(OsReadLE16(p + 10));
+        n.posZ = static_cast<int16_t>(OsReadLE16(p + 12));
+        n.routeDistance = static_cast<int16_t>(OsReadLE16(p + 14));
+        n.firstLink = static_cast<int16_t>(OsReadLE16(p + 16));
         // The node's own address is where it is loaded; searches reach nodes by it.
         n.area = static_cast<uint16_t>(area);
         n.index = static_cast<uint16_t>(i);
         n.width = p[22];
         n.region = p[23];
-        n.flags = Le16(p + 24) | (static_cast<uint32_t>(p[26]) << 16);
+        n.flags = OsReadLE16(p + 24) | (static_cast<uint32_t>(p[26]) << 16);
         // A node's links must lie inside the loaded link tables.
         const int32_t links = n.LinkCount();
         if (links > 0 && (n.firstLink < 0 || static_cast<uint32_t>(n.firstLink) + links > linkCount))
@@ -179,21 +173,21 @@ bool CRoadNetwork::LoadArea(SgStream* stream, int32_t area)
     }
     for (uint32_t i = 0; i < navLinkCount; ++i, p += kNavLinkRecordSize) {
         CNavLink& l = navLinks[i];
-        l.posX = static_cast<int16_t>(Le16(p));
-        l.posY = static_cast<int16_t>(Le16(p + 2));
-        l.nodeAArea = Le16(p + 4);
-        l.nodeAIndex = Le16(p + 6);
+        l.posX = static_cast<int16_t>(OsReadLE16(p));
+        l.posY = static_cast<int16_t>(OsReadLE16(p + 2));
+        l.nodeAArea = OsReadLE16(p + 4);
+        l.nodeAIndex = OsReadLE16(p + 6);
         l.dirX = static_cast<int8_t>(p[8]);
         l.dirY = static_cast<int8_t>(p[9]);
         l.medianWidth = p[10];
-        l.laneBits = Le16(p + 11);
+        l.laneBits = OsReadLE16(p + 11);
         l.spare = p[13];
     }
     if (linkCount) {
         for (uint32_t k = 0; k < tableEntries; ++k, p += 4)
-            targets[k] = CNodeAddress::FromRaw(Le32(p));
+            targets[k] = CNodeAddress::FromRaw(OsReadLE32(p));
         for (uint32_t k = 0; k < linkCount; ++k, p += 2)
-            navOfLink[k].value = Le16(p);
+            navOfLink[k].value = OsReadLE16(p);
         std::memcpy(lengths.get(), p, tableEntries);
         p += tableEntries;
         std::memcpy(linkFlags.get(), p, tableEntries);

@@ -120,7 +120,7 @@ const char* const kStateNames[PED_STATE_COUNT] = {
 CPedStats* StatsOf(const CModelDef* def)
 {
     int32_t index = CPedStats::kUnknownIndex;
-    if (def && def->GetModelType() == 7) {
+    if (def && def->GetModelType() == MODEL_TYPE_PED) {
         const uint32_t stats = static_cast<const CPedModelDef*>(def)->pedStats;
         if (stats < static_cast<uint32_t>(CPedStats::kCount))
             index = static_cast<int32_t>(stats);
@@ -272,7 +272,7 @@ void CPedEntity::SetModel(int32_t index)
     if (static_cast<int32_t>(static_cast<float>(GameRandom() & 0xffff) / 65536.0f * 100.0f) <= 2)
         money = 400;
 
-    CPedModelDef* pedDef = def && def->GetModelType() == 7 ? static_cast<CPedModelDef*>(def) : nullptr;
+    CPedModelDef* pedDef = def && def->GetModelType() == MODEL_TYPE_PED ? static_cast<CPedModelDef*>(def) : nullptr;
     animGroup = pedDef ? static_cast<int32_t>(pedDef->animGroup) : 0;
     if (clump)
         AnimClumpAddAssociation(clump, animGroup, kIdleAnim);

@@ -545,7 +545,7 @@ int32_t CPedEntity::PlaceOutsideVehicle(int32_t door, CVehicleEntity* v, bool ro
 int32_t CPedEntity::FindFreeSpotNearby()
 {
     const CVec3 origin = GetPosition();
-    CVec3 freeSpot, vehicleSpot;
+    CVec3 freeSpot(0.0f, 0.0f, 0.0f), vehicleSpot(0.0f, 0.0f, 0.0f);
     float freeBound = 999.0f, vehicleBound = 999.0f;
     bool haveFree = false;
     CWorldEntity* spotVehicle = nullptr;

@@ -104,7 +104,7 @@ SgV3d FlapScale(float k)
 CVehicleModelDef* VehicleModelOf(const CWorldEntity* v)
 {
     CModelDef* def = v ? v->GetModel() : nullptr;
-    return def && def->GetModelType() == 6 ? static_cast<CVehicleModelDef*>(def) : nullptr;
+    return def && def->GetModelType() == MODEL_TYPE_VEHICLE ? static_cast<CVehicleModelDef*>(def) : nullptr;
 }
 
 // The camera's axes: along its view, to its right and up.
@@ -332,7 +332,7 @@ void CPedEntity::PreDraw()
     if (CWeatherSystem::rain > 0.3f && CGameCamera::headroom > 15.0f && !IsInVehicle() && currentArea == 0 &&
         pos.z < 900.0f && !CAttributeZones::CameraInNoWeatherZone() && camera2 < 625.0f && clump) {
         CModelDef* def = GetModel();
-        CPedModelDef* pedDef = def && def->GetModelType() == 7 ? static_cast<CPedModelDef*>(def) : nullptr;
+        CPedModelDef* pedDef = def && def->GetModelType() == MODEL_TYPE_PED ? static_cast<CPedModelDef*>(def) : nullptr;
         if (pedDef && pedDef->hitSpheres) {
             pedDef->UpdateBoneSpheresWorld(clump);
             const CVec3* velocity = CPlayerRecord::GetVelocity(-1);
@@ -515,7 +515,7 @@ void CPedEntity::PickVehiclePreference()
     if (IsPlayerType() || !vehicle || vehicle->driver != this)
         return;
     CModelDef* def = GetModel();
-    const CPedModelDef* pedDef = def && def->GetModelType() == 7 ? static_cast<CPedModelDef*>(def) : nullptr;
+    const CPedModelDef* pedDef = def && def->GetModelType() == MODEL_TYPE_PED ? static_cast<CPedModelDef*>(def) : nullptr;
     if (!pedDef)
         return;
     vehicle->driverPreference = (GameRandom() & 1) ? pedDef->radio1 : pedDef->radio2;

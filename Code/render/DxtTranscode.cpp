@@ -8,13 +8,13 @@
 #include "Code/render/GameAlloc.h"
 #include "Code/render/RqCaps.h"
 #include "Code/render/RqTexture.h"
+#include "OS/OsByteReader.h"
 
 namespace {
 
 // Both threads settle it from the same flags, so a race writes the same value.
 std::atomic<int32_t> s_choice{GL_DXT_UNDECIDED};
 
-uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool IsDxt(uint32_t f) { return f == GL_FMT_DXT1 || f == GL_FMT_DXT1A || f == GL_FMT_DXT3 || f == GL_FMT_DXT5; }
 uint32_t BlockBytes(uint32_t f) { return (f == GL_FMT_DXT1 || f == GL_FMT_DXT1A) ? 8 : 16; }
@@ -29,8 +29,8 @@ uint16_t Join565(Rgb c) { return static_cast<uint16_t>(c.r << 11 | c.g << 5 | c.
 // The four palette colours of a colour block in the stored channel widths; `threeColour` tells which mode applied.
 void Palette565(const uint8_t* block, bool dxt1, Rgb out[4], bool* threeColour)
 {
-    const uint16_t c0 = Load16(block);
-    const uint16_t c1 = Load16(block + 2);
+    const uint16_t c0 = OsReadLE16(block);
+    const uint16_t c1 = OsReadLE16(block + 2);
     const Rgb a = Split565(c0);
     const Rgb b = Split565(c1);
     out[0] = a;
@@ -127,8 +127,8 @@ void DecodeBlockRgba(uint32_t f, const uint8_t* block, uint8_t out[64])
 {
     const bool dxt1 = f == GL_FMT_DXT1 || f == GL_FMT_DXT1A;
     const uint8_t* colour = dxt1 ? block : block + 8;
-    const uint16_t c0 = Load16(colour);
-    const uint16_t c1 = Load16(colour + 2);
+    const uint16_t c0 = OsReadLE16(colour);
+    const uint16_t c1 = OsReadLE16(colour + 2);
     const Rgb s0 = Split565(c0);
     const Rgb s1 = Split565(c1);
     uint32_t pal[4][4];
@@ -215,7 +215,7 @@ bool DecodeImage(uint32_t f, uint32_t width, uint32_t height, const uint8_t* blo
 // One colour block rewritten for ATC: c0 as 5-5-5, c1 kept, indices remapped.
 void TranscodeColour(uint8_t* block)
 {
-    const uint16_t c0 = Load16(block);
+    const uint16_t c0 = OsReadLE16(block);
     const uint16_t atc0 = static_cast<uint16_t>(((c0 >> 1) & 0x7FE0) | (c0 & 0x1F));
     block[0] = static_cast<uint8_t>(atc0);
     block[1] = static_cast<uint8_t>(atc0 >> 8);
@@ -333,8 +333,8 @@ uint8_t* AtcExplicitFromDxt1A(uint32_t width, uint32_t height, const uint8_t* bl
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t* in = blocks + static_cast<size_t>(i) * 8;
         uint8_t* o = out + static_cast<size_t>(i) * 16;
-        const uint16_t c0 = Load16(in);
-        const uint16_t c1 = Load16(in + 2);
+        const uint16_t c0 = OsReadLE16(in);
+        const uint16_t c1 = OsReadLE16(in + 2);
         uint64_t alpha = ~0ull;
         if (c0 <= c1) {
             const uint32_t indices = static_cast<uint32_t>(in[4] | in[5] << 8 | in[6] << 16) |

@@ -10,6 +10,7 @@
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqCaps.h"
 #include "Code/render/RqShader.h"
+#include "OS/OsLog.h"
 
 EmuImmediate gEmuImmediate;
 EmuMesh gEmuMeshCurrent;
@@ -47,7 +48,7 @@ bool FitsQueue(uint64_t bytes)
     RenderQueue* q = gRenderQueue;
     if (bytes + 2048 <= q->Capacity())
         return true;
-    std::fprintf(stderr, "Emu: %llu bytes of draw data do not fit the queue; draw skipped\n",
+    OsLogFormat("Emu: %llu bytes of draw data do not fit the queue; draw skipped",
                  static_cast<unsigned long long>(bytes));
     return false;
 }
@@ -63,7 +64,7 @@ void Append(EmuArray& a, const void* element, uint32_t components, uint32_t stri
     } else if (a.stride != stride || a.type != type || a.components != components) {
         // One form per array per batch: an element of another form does not fit the array's stride.
         if (gEmuImmediate.rejectedElements++ == 0)
-            std::fprintf(stderr, "Emu: immediate element of another form than the batch's first dropped\n");
+            OsLogString("Emu: immediate element of another form than the batch's first dropped");
         return;
     }
     uint32_t needed = a.length + stride;
@@ -428,7 +429,7 @@ void DrawMesh(EmuMesh* vm, EmuMesh* im, uint32_t mode, uint32_t first, uint32_t 
     const uint32_t primitive = EmuPrimitiveCode(mode);
     const bool indexed = im && im->indexCount > 0;
     if (indexed && (first > im->indexCount || count > im->indexCount - first)) {
-        std::fprintf(stderr, "Emu: index range %u+%u outside %u indices; draw skipped\n", first, count,
+        OsLogFormat("Emu: index range %u+%u outside %u indices; draw skipped", first, count,
                      im->indexCount);
         return;
     }

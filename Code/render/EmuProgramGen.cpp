@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "Code/Core/FileAccess.h"
-#include "Code/Core/GameThread.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/render/EmuPrograms.h"
 #include "Code/render/EmuState.h"
 #include "Code/render/GameAlloc.h"
 #include "Code/render/RqCaps.h"
+#include "Code/render/VisualQuality.h"
 
 namespace {
 

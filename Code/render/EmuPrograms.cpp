@@ -10,6 +10,7 @@
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqCaps.h"
 #include "Code/render/RqShader.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ EmuProgramEntry* CreateEntry(uint32_t key)
 {
     const EmuProgramSources* sources = GenerateProgramSources(key);
     if (!sources->ok) {
-        std::fprintf(stderr, "Emu: sources for key 0x%x do not fit; nothing is drawn with it\n", key);
+        OsLogFormat("Emu: sources for key 0x%x do not fit; nothing is drawn with it", key);
         return nullptr;
     }
     char* fragment = CopyText(sources->fragment);
@@ -265,7 +266,7 @@ void EmuSetProgramUniform(EmuProgramEntry* entry, uint32_t slot, int32_t compone
 void EmuSetBonePalette(const float* bones, uint32_t count)
 {
     if (count > kEmuMaxBones) {
-        std::fprintf(stderr, "Emu: bone palette of %u bones refused (at most %u)\n", count, kEmuMaxBones);
+        OsLogFormat("Emu: bone palette of %u bones refused (at most %u)", count, kEmuMaxBones);
         return;
     }
     std::memcpy(g_palette, bones, static_cast<size_t>(count) * 48);

@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Code/Core/GameThread.h"
 #include "Code/render/Emu3DTarget.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqTexture.h"
 #include "Code/render/SgDevice.h"
+#include "Code/render/VisualQuality.h"
 #include "Code/scene/SgMatrix.h"
+#include "OS/OsLog.h"
 
 EmuState gEmu;
 
@@ -77,7 +78,7 @@ bool PushSlot()
     EmuMatrixStack& s = CurrentStack();
     if (s.top + 1 >= kEmuStackDepth) {
         if (gEmu.stackOverflows++ == 0)
-            std::fprintf(stderr, "Emu: matrix stack %u overflow; push ignored\n", gEmu.currentStack);
+            OsLogFormat("Emu: matrix stack %u overflow; push ignored", gEmu.currentStack);
         return false;
     }
     s.top++;
@@ -295,7 +296,7 @@ void EmuPopMatrix()
     EmuMatrixStack& s = CurrentStack();
     if (s.top <= 0) {
         if (gEmu.stackUnderflows++ == 0)
-            std::fprintf(stderr, "Emu: matrix stack %u underflow; pop ignored\n", gEmu.currentStack);
+            OsLogFormat("Emu: matrix stack %u underflow; pop ignored", gEmu.currentStack);
         return;
     }
     s.top--;

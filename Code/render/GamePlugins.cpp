@@ -492,7 +492,7 @@ SgStream* SpecularWrite(SgStream* stream, int32_t, const void* object, int32_t o
     const float value = d ? d->value : 0.0f;
     std::memcpy(bytes, &value, 4);
     if (d && d->texture)
-        std::strncpy(reinterpret_cast<char*>(bytes + 4), d->texture->name, kSpecularNameLength);
+        std::memcpy(bytes + 4, d->texture->name, strnlen(d->texture->name, kSpecularNameLength));
     return SgStreamWrite(stream, bytes, 28);
 }
 
@@ -678,7 +678,7 @@ void SetClumpModelDef(SgClump* clump, CModelDef* def)
 {
     if (SgFrame* root = SgClumpGetFrame(clump))
         SetFrameNodeId(root, reinterpret_cast<intptr_t>(def));
-    if (!def || def->GetModelType() != 6)
+    if (!def || def->GetModelType() != MODEL_TYPE_VEHICLE)
         return;
     if (GameClumpData* d = At<GameClumpData>(clump, g_clumpOffset)) {
         const int32_t type = static_cast<const CVehicleModelDef*>(def)->vehicleType;

@@ -13,6 +13,7 @@
 #include "OS/OsLifecycle.h"
 #include "OS/OsGLContext.h"
 #include "OS/OsGLProcAddress.h"
+#include "OS/OsLog.h"
 
 RqCaps gRqCaps = {};
 
@@ -111,7 +112,7 @@ void RqExecReadPixels(RqReader& r)
     uint32_t destinationSize = r.U32();
     uint64_t needed = static_cast<uint64_t>(width) * height * 4;
     if (!destination || needed > destinationSize) {
-        std::fprintf(stderr, "rqReadPixels: %ux%u does not fit %u bytes\n", width, height, destinationSize);
+        OsLogFormat("rqReadPixels: %ux%u does not fit %u bytes", width, height, destinationSize);
         return;
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

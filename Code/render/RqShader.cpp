@@ -7,6 +7,7 @@
 #include "Code/render/GameAlloc.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqHandlers.h"
+#include "OS/OsLog.h"
 
 const char* const kRqUniformNames[RQU_COUNT] = {
     "AmbientLightColor", "DirLightDiffuseColor", "DirLightDirection", "DirBackLightDirection",
@@ -116,13 +117,13 @@ void LogStatements(const char* source)
         bool closes = *p == '}';
         if (closes && depth > 0)
             depth--;
-        std::fprintf(stderr, "%s%.*s\n", depth > 0 ? "    " : "", length, start);
+        OsLogFormat("%s%.*s", depth > 0 ? "    " : "", length, start);
         if (*p == '{')
             depth++;
         start = p + 1;
     }
     if (*start)
-        std::fprintf(stderr, "%s\n", start);
+        OsLogFormat("%s", start);
 }
 
 bool CheckCompile(GLuint shader, const char* source)
@@ -134,7 +135,7 @@ bool CheckCompile(GLuint shader, const char* source)
     char log[512];
     GLsizei length = 0;
     glGetShaderInfoLog(shader, sizeof(log), &length, log);
-    std::fprintf(stderr, "Shader compile failed: %.*s\n", static_cast<int>(length), log);
+    OsLogFormat("Shader compile failed: %.*s", static_cast<int>(length), log);
     LogStatements(source);
     return false;
 }
@@ -209,7 +210,7 @@ bool Build(RqShader* s, const char* fragment, const char* vertex)
         char log[512];
         GLsizei length = 0;
         glGetProgramInfoLog(s->program, sizeof(log), &length, log);
-        std::fprintf(stderr, "Shader link failed: %.*s\n", static_cast<int>(length), log);
+        OsLogFormat("Shader link failed: %.*s", static_cast<int>(length), log);
         LogStatements(fragment);
         LogStatements(vertex);
         DropProgram(s);
@@ -400,7 +401,7 @@ void RqExecBuildShader(RqReader& r)
     s->key = key;
     if (!ok) {
         g_failures++;
-        std::fprintf(stderr, "rqBuildShader: program for key 0x%x failed to build; it will not draw\n", key);
+        OsLogFormat("rqBuildShader: program for key 0x%x failed to build; it will not draw", key);
     }
     s->buildState.store(ok ? RQ_BUILD_OK : RQ_BUILD_FAILED, std::memory_order_release);
 }

@@ -14,6 +14,7 @@
 #include "OS/OsLifecycle.h"
 #include "OS/OsGLContext.h"
 #include "OS/OsGLProcAddress.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ void RqExecTargetCreate(RqReader& r)
     if (target->complete)
         glClear(GL_COLOR_BUFFER_BIT);
     else
-        std::fprintf(stderr, "rqTargetCreate: %dx%d framebuffer incomplete (0x%04X)\n", w, h, status);
+        OsLogFormat("rqTargetCreate: %dx%d framebuffer incomplete (0x%04X)", w, h, status);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(saved));
 }
 

@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "Code/Core/GameThread.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/render/Emu3DTarget.h"
 #include "Code/render/EmuDraw.h"
@@ -13,6 +12,7 @@
 #include "Code/render/RqTexture.h"
 #include "Code/render/SgDevice.h"
 #include "Code/render/SgDeviceInternal.h"
+#include "Code/render/VisualQuality.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRaster.h"

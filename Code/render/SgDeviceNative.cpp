@@ -16,61 +16,14 @@ constexpr uint32_t kDxt1Code = 0x31545844;
 constexpr uint32_t kDxt3Code = 0x33545844;
 constexpr uint32_t kDxt5Code = 0x35545844;
 
-// Reads inside one chunk's payload: nothing past its end.
-struct ChunkReader {
-    SgStream* stream;
-    uint32_t left;
-
-    bool Read(void* out, uint32_t n)
-    {
-        if (n > left)
-            return false;
-        if (SgStreamRead(stream, out, n) != n)
-            return false;
-        left -= n;
-        return true;
-    }
-    bool Skip(uint32_t n)
-    {
-        if (n > left)
-            return false;
-        if (n && !SgStreamSkip(stream, n))
-            return false;
-        left -= n;
-        return true;
-    }
-    bool U32(uint32_t* v)
-    {
-        uint8_t b[4];
-        if (!Read(b, 4))
-            return false;
-        *v = static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<uint32_t>(b[3]) << 24;
-        return true;
-    }
-    bool U16(uint32_t* v)
-    {
-        uint8_t b[2];
-        if (!Read(b, 2))
-            return false;
-        *v = static_cast<uint32_t>(b[0] | b[1] << 8);
-        return true;
-    }
-    bool U8(uint32_t* v)
-    {
-        uint8_t b;
-        if (!Read(&b, 1))
-            return false;
-        *v = b;
-        return true;
-    }
-    bool Name(char out[32])
-    {
-        if (!Read(out, 32))
-            return false;
-        out[31] = 0;
-        return true;
-    }
-};
+// A 32-byte name field, kept terminated.
+bool ReadName(SgChunkReader& r, char out[32])
+{
+    if (!r.Read(out, 32))
+        return false;
+    out[31] = 0;
+    return true;
+}
 
 struct Header {
     uint32_t platform;
@@ -86,7 +39,7 @@ struct Description {
     uint32_t width, height, depth, levels, type, last;
 };
 
-bool ReadDescription(ChunkReader& r, Description* d)
+bool ReadDescription(SgChunkReader& r, Description* d)
 {
     return r.U32(&d->format) && r.U32(&d->word) && r.U16(&d->width) && r.U16(&d->height) && r.U8(&d->depth) &&
            r.U8(&d->levels) && r.U8(&d->type) && r.U8(&d->last);
@@ -112,7 +65,7 @@ void SetAutoMip(SgRaster* raster, bool on)
         raster->format = static_cast<uint8_t>(raster->format & ~(SG_RASTER_FORMAT_AUTO_MIPMAP >> 8));
 }
 
-SgRaster* ReadPlatform5(ChunkReader& r)
+SgRaster* ReadPlatform5(SgChunkReader& r)
 {
     Description d;
     uint32_t alpha = 0, cube = 0, total = 0;
@@ -133,7 +86,7 @@ SgRaster* ReadPlatform5(ChunkReader& r)
     const uint32_t w4 = d.width > 4 ? d.width : 4;
     const uint32_t h4 = d.height > 4 ? d.height : 4;
     const uint64_t compressedBytes = code == 1 ? uint64_t{w4} * h4 / 2 : uint64_t{w4} * h4;
-    if (uint64_t{paletteBytes} + total > r.left || (!cube && code != 0 && compressedBytes > total)) {
+    if (uint64_t{paletteBytes} + total > r.remaining || (!cube && code != 0 && compressedBytes > total)) {
         SgErrorRaise(0, SG_ERR_READ);
         return nullptr;
     }
@@ -178,7 +131,7 @@ SgRaster* ReadPlatform5(ChunkReader& r)
 }
 
 // Platform 8: levels read straight into raster locks, or converted texel by texel through an image.
-SgRaster* ReadPlatform8(ChunkReader& r)
+SgRaster* ReadPlatform8(SgChunkReader& r)
 {
     Description d;
     if (!ReadDescription(r, &d))
@@ -219,14 +172,14 @@ SgRaster* ReadPlatform8(ChunkReader& r)
     GlRasterGetMipLevels(&rasterLevels, raster, 0);
     // A direct top level is locked (and allocated) whole: it must be in the chunk.
     bool ok = !direct || d.levels == 0 ||
-              static_cast<uint64_t>(raster->stride) * static_cast<uint32_t>(raster->height) <= r.left;
+              static_cast<uint64_t>(raster->stride) * static_cast<uint32_t>(raster->height) <= r.remaining;
     if (!ok)
         SgErrorRaise(0, SG_ERR_READ);
     if (direct)
         SetAutoMip(raster, false);
     for (uint32_t level = 0; ok && level < d.levels; level++) {
         uint32_t size = 0;
-        if (!r.U32(&size) || size > r.left) {
+        if (!r.U32(&size) || size > r.remaining) {
             ok = false;
             break;
         }
@@ -309,7 +262,7 @@ SgRaster* ReadPlatform8(ChunkReader& r)
     return raster;
 }
 
-SgRaster* ReadPlatform9(ChunkReader& r)
+SgRaster* ReadPlatform9(SgChunkReader& r)
 {
     Description d;
     if (!ReadDescription(r, &d))
@@ -334,7 +287,7 @@ SgRaster* ReadPlatform9(ChunkReader& r)
             return nullptr;
         }
         // The top level is locked (and allocated) whole: it must be in the chunk.
-        if (d.levels > 0 && static_cast<uint64_t>(raster->stride) * static_cast<uint32_t>(raster->height) > r.left) {
+        if (d.levels > 0 && static_cast<uint64_t>(raster->stride) * static_cast<uint32_t>(raster->height) > r.remaining) {
             SgErrorRaise(0, SG_ERR_READ);
             SgRasterDestroy(raster);
             return nullptr;
@@ -367,7 +320,7 @@ SgRaster* ReadPlatform9(ChunkReader& r)
         // The top level's buffer is allocated whole and filled from the chunk: the chunk must hold that much.
         const uint64_t topBytes = queueFormat == 0 ? uint64_t{d.width} * d.height * 4
                                                    : RqTextureByteSize(d.width, d.height, queueFormat);
-        if (d.levels > 0 && topBytes + 4 > r.left) {
+        if (d.levels > 0 && topBytes + 4 > r.remaining) {
             SgErrorRaise(0, SG_ERR_READ);
             SgRasterDestroy(raster);
             return nullptr;
@@ -424,19 +377,19 @@ SgRaster* ReadPlatform9(ChunkReader& r)
 }
 
 // Platform 13 (and any other id): 16-bit texel levels.
-SgRaster* ReadPlatform13(ChunkReader& r, Header* header)
+SgRaster* ReadPlatform13(SgChunkReader& r, Header* header)
 {
     uint32_t addressU = 0, addressV = 0, ignored = 0;
     uint8_t reserved[16];
     if (!r.U32(&ignored) || !r.U32(&addressU) || !r.U32(&addressV) || !r.Read(reserved, 16) ||
-        !r.Name(header->name) || !r.Name(header->mask))
+        !ReadName(r, header->name) || !ReadName(r, header->mask))
         return nullptr;
     uint32_t levels = 0, alpha = 0, width = 0, height = 0, sizeTable = 0, dataSize = 0, unused = 0;
     if (!r.U8(&levels) || !r.U8(&unused) || !r.U8(&alpha) || !r.U8(&unused) || !r.U16(&width) || !r.U16(&height) ||
         !r.U8(&sizeTable) || !r.Read(reserved, 3) || !r.U32(&dataSize) || !r.U32(&unused))
         return nullptr;
     header->filterWord = 6 | (addressU & 0xF) << 8 | (addressV & 0xF) << 12;
-    if (dataSize > r.left)
+    if (dataSize > r.remaining)
         return nullptr;
     SgRaster* raster = SgRasterCreate(static_cast<int32_t>(width), static_cast<int32_t>(height), 32,
                                       SG_RASTER_TYPE_TEXTURE | (alpha ? 0x8500 : 0x8600));
@@ -445,7 +398,7 @@ SgRaster* ReadPlatform13(ChunkReader& r, Header* header)
     GlRasterExt* ext = GlRasterGetExt(raster);
     ext->alpha = alpha ? 1 : 0;
     const uint32_t queueFormat = (sizeTable || !alpha) ? 2 : 4;
-    ChunkReader data = {r.stream, dataSize};
+    SgChunkReader data = {r.stream, dataSize};
     uint32_t table[16] = {};
     bool ok = !sizeTable || levels <= 16;
     for (uint32_t i = 0; ok && sizeTable && i < levels; i++)
@@ -460,7 +413,7 @@ SgRaster* ReadPlatform13(ChunkReader& r, Header* header)
     for (uint32_t level = 0; ok && level < levels && w && h; level++) {
         const uint32_t bytes = sizeTable ? table[level] : w * h * 2;
         // The upload reads a whole level: a stored level shorter than that is refused.
-        ok = bytes >= RqTextureByteSize(w, h, queueFormat) && bytes <= data.left;
+        ok = bytes >= RqTextureByteSize(w, h, queueFormat) && bytes <= data.remaining;
         auto* texels = ok ? static_cast<uint8_t*>(GlAlloc(bytes)) : nullptr;
         ok = texels && data.Read(texels, bytes);
         if (ok && ext->texture)
@@ -475,8 +428,8 @@ SgRaster* ReadPlatform13(ChunkReader& r, Header* header)
     // A single level with a mipmap filter would leave the texture incomplete.
     if (ok && ext->texture)
         ext->texture->SetMipMode(uploaded > 1 ? 2 : 0);
-    ok = ok && data.Skip(data.left);
-    r.left -= dataSize;
+    ok = ok && data.Skip(data.remaining);
+    r.remaining -= dataSize;
     if (!ok) {
         SgRasterDestroy(raster);
         return nullptr;
@@ -531,14 +484,14 @@ int32_t GlNativeTextureRead(void* out, void* inOut, int32_t)
         SgErrorRaise(0, SG_ERR_READ);
         return 0;
     }
-    ChunkReader r = {stream, length};
+    SgChunkReader r = {stream, length};
     Header header = {};
     if (!r.U32(&header.platform))
         return 0;
     SgRaster* raster = nullptr;
     const bool shared = header.platform == 5 || header.platform == 8 || header.platform == 9;
     if (shared) {
-        if (!r.U32(&header.filterWord) || !r.Name(header.name) || !r.Name(header.mask))
+        if (!r.U32(&header.filterWord) || !ReadName(r, header.name) || !ReadName(r, header.mask))
             return 0;
         header.filterWord &= 0xFFFF;
         raster = header.platform == 5   ? ReadPlatform5(r)
@@ -549,7 +502,7 @@ int32_t GlNativeTextureRead(void* out, void* inOut, int32_t)
     }
     if (!raster)
         return 0;
-    if (!r.Skip(r.left)) {
+    if (!r.Skip(r.remaining)) {
         SgRasterDestroy(raster);
         return 0;
     }

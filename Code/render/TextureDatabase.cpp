@@ -18,9 +18,9 @@
 #include "Code/scene/SgImagePng.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
-#include "OS/IOSViewController.h"
 #include "OS/OsDevice.h"
 #include "OS/OsFile.h"
+#include "OS/OsLog.h"
 #include "OS/OsThread.h"
 
 std::vector<TextureDatabase*> TextureDatabase::loaded;

@@ -5,7 +5,8 @@
 #include "Code/render/GameAlloc.h"
 #include "Code/render/RqShader.h"
 #include "Code/render/TextureDatabase.h"
-#include "OS/IOSViewController.h"
+#include "OS/OsByteReader.h"
+#include "OS/OsLog.h"
 #include "OS/OsFile.h"
 
 namespace {
@@ -26,12 +27,6 @@ char* CopyText(const char* text, size_t length)
 
 char* CopyText(const char* text) { return CopyText(text, strlen(text)); }
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 uint32_t Be32(const uint8_t* p)
 {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
@@ -40,7 +35,7 @@ uint32_t Be32(const uint8_t* p)
 
 TextureDatabaseDescriptor ReadDescriptor(const uint8_t* p)
 {
-    return TextureDatabaseDescriptor{Le16(p), Le16(p + 2), Le16(p + 4), Le16(p + 6)};
+    return TextureDatabaseDescriptor{OsReadLE16(p), OsReadLE16(p + 2), OsReadLE16(p + 4), OsReadLE16(p + 6)};
 }
 
 // Reads a whole data file into a new buffer; null when it cannot be opened or read, or is too large.
@@ -488,8 +483,8 @@ int32_t TextureDatabase::ParseThumbnails(int32_t fmt, uint8_t* buffer, uint32_t 
         if (left < 16)
             return fail();
         const uint8_t* head = buffer + pos;
-        const uint32_t length = Le32(head + 8);
-        const uint32_t escape = Le32(head + 12);
+        const uint32_t length = OsReadLE32(head + 8);
+        const uint32_t escape = OsReadLE32(head + 12);
         if (length < 4 || length - 4 > left - 16)
             return fail();
         const uint32_t payloadSize = length - 4;
@@ -546,11 +541,11 @@ int32_t TextureDatabase::OpenPack(int32_t fmt)
     bool indexOk = false;
     uint32_t indexSize = 0;
     uint8_t* index = (n > 0 && static_cast<size_t>(n) < sizeof(path)) ? ReadWholeFile(path, &indexSize) : nullptr;
-    if (index && indexSize >= 4 + 4 * entries.size() && Le32(index) == packSize) {
+    if (index && indexSize >= 4 + 4 * entries.size() && OsReadLE32(index) == packSize) {
         packOffsets.resize(entries.size());
         indexOk = true;
         for (size_t i = 0; i < entries.size(); i++) {
-            const uint32_t offset = Le32(index + 4 + 4 * i);
+            const uint32_t offset = OsReadLE32(index + 4 + 4 * i);
             packOffsets[i] = offset;
             if (entries[i].flags & TEXDB_AFFILIATE)
                 continue;
@@ -580,7 +575,8 @@ bool TextureDatabase::ScanPack(int32_t fmt)
             return false;
         }
         packOffsets[i] = offset;
-        const uint32_t length = (fmt == TEXDB_FORMAT_360 || fmt == TEXDB_FORMAT_PS3) ? Be32(head + 8) : Le32(head + 8);
+        const bool bigEndian = fmt == TEXDB_FORMAT_360 || fmt == TEXDB_FORMAT_PS3;
+        const uint32_t length = bigEndian ? Be32(head + 8) : OsReadLE32(head + 8);
         const uint64_t next = static_cast<uint64_t>(offset) + length + 12;
         offset = next > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(next);
     }

@@ -79,7 +79,7 @@ void CopyName(char* out, const char* name)
 {
     memset(out, 0, 20);
     if (name)
-        strncpy(out, name, 19);
+        memcpy(out, name, strnlen(name, 19));
 }
 
 SgTexture* CollectTexture(SgTexture* texture, void* data)

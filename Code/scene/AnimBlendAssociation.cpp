@@ -261,8 +261,7 @@ SgClump* ReferenceInstance(CModelDef* def)
 {
     if (!def)
         return nullptr;
-    const int32_t type = def->GetModelType();
-    if (type != 4 && type != 5 && type != 6 && type != 7)
+    if (!IsClumpModelType(def->GetModelType()))
         return nullptr;
     SgClump* clump = reinterpret_cast<SgClump*>(def->CreateInstance());
     if (clump)

@@ -16,6 +16,7 @@
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "OS/OsByteReader.h"
 
 CAnimGroupDef CAnimLibrary::groupDefs[kGroupDefCount];
 int32_t CAnimLibrary::groupCount = 0;
@@ -473,8 +474,7 @@ SgClump* MakeReferenceClump(CModelDef* def)
 {
     if (!def)
         return nullptr;
-    const int32_t type = def->GetModelType();
-    if (type != 4 && type != 5 && type != 6 && type != 7)
+    if (!IsClumpModelType(def->GetModelType()))
         return nullptr;
     SgClump* clump = reinterpret_cast<SgClump*>(def->CreateInstance());
     if (clump)
@@ -499,22 +499,11 @@ bool ReadI32(SgStream* stream, int32_t* value)
     uint8_t b[4];
     if (!ReadBytes(stream, b, 4))
         return false;
-    *value = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    *value = static_cast<int32_t>(OsReadLE32(b));
     return true;
 }
 
-inline int32_t LoadI32(const uint8_t* p)
-{
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-inline float LoadF32(const uint8_t* p)
-{
-    const uint32_t bits = static_cast<uint32_t>(LoadI32(p));
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+inline int32_t LoadI32(const uint8_t* p) { return static_cast<int32_t>(OsReadLE32(p)); }
 
 // Counts the stream cannot hold are refused before anything is allocated for them.
 bool Fits(SgStream* stream, int64_t count, int64_t size)
@@ -988,12 +977,13 @@ bool CAnimLibrary::ReadTagged(SgStream* stream, bool compress, const char (*unco
                     clip.Destroy();
                     return false;
                 }
-                float q[4] = {-LoadF32(src), -LoadF32(src + 4), -LoadF32(src + 8), LoadF32(src + 12)};
+                float q[4] = {-OsReadLEFloat(src), -OsReadLEFloat(src + 4), -OsReadLEFloat(src + 8),
+                              OsReadLEFloat(src + 12)};
                 float t[3] = {0.0f, 0.0f, 0.0f};
                 if (translation)
                     for (int i = 0; i < 3; ++i)
-                        t[i] = LoadF32(src + 16 + 4 * i);
-                const float time = LoadF32(src + srcSize - 4);
+                        t[i] = OsReadLEFloat(src + 16 + 4 * i);
+                const float time = OsReadLEFloat(src + srcSize - 4);
                 if (packed && krt0) {
                     for (float& v : t)
                         if (std::fabs(v) > 32.0f)

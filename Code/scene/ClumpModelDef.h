@@ -27,7 +27,7 @@ public:
     char* animFileName = nullptr;
     int32_t animFileIndex = -1;
 
-    int32_t GetModelType() const override { return 5; }
+    int32_t GetModelType() const override { return MODEL_TYPE_CLUMP; }
     void Init() override;
     void DeleteSceneObject() override;
     int32_t GetSceneObjectKind() const override { return 2; }
@@ -51,7 +51,7 @@ class CWeaponModelDef : public CClumpModelDef {
 public:
     uint32_t weaponType = 0;
 
-    int32_t GetModelType() const override { return 4; }
+    int32_t GetModelType() const override { return MODEL_TYPE_WEAPON; }
     void Init() override;
     void SetClump(SgClump* clump) override;
 };
@@ -77,7 +77,7 @@ public:
     int16_t nextVoice = -1;
 
     ~CPedModelDef() override;
-    int32_t GetModelType() const override { return 7; }
+    int32_t GetModelType() const override { return MODEL_TYPE_PED; }
     void DeleteSceneObject() override;
     void SetClump(SgClump* clump) override;
 

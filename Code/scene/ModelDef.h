@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Code/Core/Vec3.h"
+#include "Code/scene/ModelType.h"
 
 // Model definitions: one per placeable model id, holding the name, collision shape, texture dictionary, 2D effects and
 // the loaded scene object (an atomic for the atomic kinds here, a clump for the kinds in ClumpModelDef.h). Entities ask
@@ -134,7 +135,7 @@ protected:
 class CAtomicModelDef : public CModelDef {
 public:
     CAtomicModelDef* AsAtomic() override { return this; }
-    int32_t GetModelType() const override { return 1; }
+    int32_t GetModelType() const override { return MODEL_TYPE_ATOMIC; }
     void DeleteSceneObject() override;
     int32_t GetSceneObjectKind() const override { return 1; }
     SgObject* CreateInstance() override;
@@ -163,7 +164,7 @@ class CTimedModelDef : public CAtomicModelDef {
 public:
     CModelTimeInfo timeInfo = {0, 0, -1};
 
-    int32_t GetModelType() const override { return 3; }
+    int32_t GetModelType() const override { return MODEL_TYPE_TIMED; }
     CModelTimeInfo* GetTimeInfo() override { return &timeInfo; }
     void Init() override;
     // Pairs "_nt" and "_dy" names: writes the partner's id into `info` and answers the partner's time info, or null.
@@ -175,14 +176,14 @@ public:
     uint32_t lowDetailWord = 0;
 
     CLowDetailModelDef* AsLowDetail() override { return this; }
-    int32_t GetModelType() const override { return 8; }
+    int32_t GetModelType() const override { return MODEL_TYPE_LOW_DETAIL; }
 };
 
 class CLowDetailTimedModelDef : public CLowDetailModelDef {
 public:
     CModelTimeInfo timeInfo = {0, 0, -1};
 
-    int32_t GetModelType() const override { return 3; }
+    int32_t GetModelType() const override { return MODEL_TYPE_TIMED; }
     CModelTimeInfo* GetTimeInfo() override { return &timeInfo; }
     void Init() override;
 };

@@ -202,7 +202,8 @@ CModelDef* CModelDefStore::FindByNameInRange(const char* name, int32_t firstId, 
 bool CModelDefStore::IsVehicleOfType(int32_t id, int32_t vehicleType)
 {
     CModelDef* def = Get(id);
-    return def && def->GetModelType() == 6 && static_cast<CVehicleModelDef*>(def)->vehicleType == vehicleType;
+    return def && def->GetModelType() == MODEL_TYPE_VEHICLE &&
+           static_cast<CVehicleModelDef*>(def)->vehicleType == vehicleType;
 }
 
 C2dEffect* CModelDefStore::NewEffect()

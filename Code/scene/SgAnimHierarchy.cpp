@@ -137,27 +137,11 @@ void* FrameCopy(void* dst, const void* src, int32_t offset, int32_t)
     return dst;
 }
 
-// Reads bounded by the sub-chunk's length.
-struct Reader {
-    SgStream* stream;
-    uint32_t remaining;
-
-    bool Int32(void* out, uint32_t count = 1)
-    {
-        if (remaining / 4 < count) {
-            SgErrorRaise(0, SG_ERR_READ);
-            return false;
-        }
-        remaining -= 4 * count;
-        return SgStreamReadInt32(stream, out, 4 * count) != nullptr;
-    }
-};
-
 SgStream* FrameStreamRead(SgStream* stream, int32_t length, void* object, int32_t offset, int32_t)
 {
     auto* frame = static_cast<SgFrame*>(object);
     auto& data = *reinterpret_cast<FrameAnimData*>(static_cast<uint8_t*>(object) + offset);
-    Reader r{stream, static_cast<uint32_t>(length)};
+    SgChunkReader r{stream, static_cast<uint32_t>(length)};
     int32_t head[3];   // version, node id, count
     if (!r.Int32(head, 2))
         return nullptr;

@@ -17,6 +17,7 @@
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgTexture.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ SgPluginRegistry sgEngineRegistry = SgRegistryMake(sizeof(SgEngine));
 void SgErrorSet(const SgError* error, const char* message)
 {
     if (message)
-        fprintf(stderr, "scene: %s\n", message);
+        OsLogFormat("scene: %s", message);
     if (s_error.pluginId != 0 || s_error.code != SG_ERR_NONE)
         return;
     s_error.pluginId = (error->code & SG_ERR_NONE) ? 0 : error->pluginId;

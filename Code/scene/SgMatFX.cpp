@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "Code/Core/GameThread.h"
 #include "Code/render/EmuDraw.h"
 #include "Code/render/EmuState.h"
 #include "Code/render/GlInstancing.h"
 #include "Code/render/SgDevice.h"
+#include "Code/render/VisualQuality.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
@@ -341,38 +341,13 @@ void SetBumpTexture(SgMaterial* material, SgMatFXBumpData& bump, SgTexture* bump
     bump.bumpedTexture = MakeBumpedTexture(base, bumpMap, name);
 }
 
-// Reads bounded by the sub-chunk's remaining length.
-struct ChunkReader {
-    SgStream* stream;
-    uint32_t remaining;
-
-    bool Int32(void* out)
-    {
-        if (remaining < 4) {
-            SgErrorRaise(0, SG_ERR_READ);
-            return false;
-        }
-        remaining -= 4;
-        return SgStreamReadInt32(stream, out, 4) != nullptr;
-    }
-    bool Real(float* out)
-    {
-        if (remaining < 4) {
-            SgErrorRaise(0, SG_ERR_READ);
-            return false;
-        }
-        remaining -= 4;
-        return SgStreamReadReal(stream, out, 4) != nullptr;
-    }
-};
-
 bool IsToleratedTextureError(const SgError& e)
 {
     return e.code == SG_ERR_NONE || e.code == 22 || e.code == SG_ERR_MISSING_ARGUMENT;
 }
 
 // has-texture, then (when set) a texture chunk. A texture that cannot be found leaves *out null and succeeds.
-bool ReadTexture(ChunkReader& r, SgTexture** out)
+bool ReadTexture(SgChunkReader& r, SgTexture** out)
 {
     *out = nullptr;
     int32_t has = 0;
@@ -437,7 +412,7 @@ bool ReadTexture(ChunkReader& r, SgTexture** out)
 SgStream* MaterialStreamRead(SgStream* stream, int32_t length, void* object, int32_t, int32_t)
 {
     auto* material = static_cast<SgMaterial*>(object);
-    ChunkReader r{stream, static_cast<uint32_t>(length)};
+    SgChunkReader r{stream, static_cast<uint32_t>(length)};
     if (!CreateRecord(material))
         return nullptr;
     uint32_t effectType = 0;

@@ -457,6 +457,67 @@ SgStream* SgStreamReadReal(SgStream* stream, void* buffer, uint32_t byteCount)
     return stream;
 }
 
+namespace {
+
+bool ReadWords(SgChunkReader& r, void* out, uint32_t count, SgStream* (*read)(SgStream*, void*, uint32_t))
+{
+    if (r.remaining / 4 < count) {
+        SgErrorRaise(0, SG_ERR_READ);
+        return false;
+    }
+    r.remaining -= 4 * count;
+    return read(r.stream, out, 4 * count) != nullptr;
+}
+
+} // namespace
+
+bool SgChunkReader::Int32(void* out, uint32_t count) { return ReadWords(*this, out, count, SgStreamReadInt32); }
+
+bool SgChunkReader::Real(float* out, uint32_t count) { return ReadWords(*this, out, count, SgStreamReadReal); }
+
+bool SgChunkReader::Read(void* out, uint32_t n)
+{
+    if (n > remaining || SgStreamRead(stream, out, n) != n)
+        return false;
+    remaining -= n;
+    return true;
+}
+
+bool SgChunkReader::Skip(uint32_t n)
+{
+    if (n > remaining || (n && !SgStreamSkip(stream, n)))
+        return false;
+    remaining -= n;
+    return true;
+}
+
+bool SgChunkReader::U32(uint32_t* v)
+{
+    uint8_t b[4];
+    if (!Read(b, 4))
+        return false;
+    *v = static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<uint32_t>(b[3]) << 24;
+    return true;
+}
+
+bool SgChunkReader::U16(uint32_t* v)
+{
+    uint8_t b[2];
+    if (!Read(b, 2))
+        return false;
+    *v = static_cast<uint32_t>(b[0] | b[1] << 8);
+    return true;
+}
+
+bool SgChunkReader::U8(uint32_t* v)
+{
+    uint8_t b;
+    if (!Read(&b, 1))
+        return false;
+    *v = b;
+    return true;
+}
+
 SgStream* SgStreamWriteInt32(SgStream* stream, const void* buffer, uint32_t byteCount)
 {
     return SgStreamWrite(stream, buffer, byteCount);

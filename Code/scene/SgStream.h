@@ -120,6 +120,22 @@ SgStream* SgStreamReadReal(SgStream* stream, void* buffer, uint32_t byteCount);
 SgStream* SgStreamWriteInt32(SgStream* stream, const void* buffer, uint32_t byteCount);
 SgStream* SgStreamWriteReal(SgStream* stream, const void* buffer, uint32_t byteCount);
 
+// Reads bounded by a chunk's remaining length: nothing past it is read. The 32-bit integer and real reads raise the
+// library's read error when the chunk is too short; the byte and field reads fail quietly.
+struct SgChunkReader {
+    SgStream* stream;
+    uint32_t remaining;
+
+    bool Int32(void* out, uint32_t count = 1);
+    bool Real(float* out, uint32_t count = 1);
+    bool Read(void* out, uint32_t n);
+    bool Skip(uint32_t n);
+    // Little-endian fields, widened to 32 bits.
+    bool U32(uint32_t* v);
+    bool U16(uint32_t* v);
+    bool U8(uint32_t* v);
+};
+
 // Byte order of files and target agree; these are where a big-endian port would swap.
 inline void* SgMemLittleEndian32(void* buffer, uint32_t) { return buffer; }
 inline void* SgMemNative32(void* buffer, uint32_t) { return buffer; }

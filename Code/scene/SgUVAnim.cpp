@@ -540,7 +540,7 @@ SgAnimAnimation* SgUVAnimCreate(const char* name, int32_t typeId, int32_t numFra
     }
     SgUVAnimCustomData* custom = SgUVAnimGetCustomData(anim);
     memset(custom, 0, sizeof(*custom));
-    strncpy(custom->name, name, kSgUVAnimNameSize - 1);
+    memcpy(custom->name, name, strnlen(name, kSgUVAnimNameSize - 1));
     for (int32_t& c : custom->nodeToUVChannel)
         c = -1;
     custom->refCount = 1;

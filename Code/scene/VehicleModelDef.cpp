@@ -24,6 +24,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "OS/OsLog.h"
 
 namespace {
 constexpr int32_t kCheatAllCarsBlack = 39;
@@ -708,7 +709,7 @@ void CVehicleModelDef::SetClump(SgClump* clump)
     }
     CVehicleStructure* record = CVehicleStructurePool::Take();
     if (!record) {
-        std::fprintf(stderr, "vehicle model %s refused: all %d vehicle structures are in use\n", name,
+        OsLogFormat("vehicle model %s refused: all %d vehicle structures are in use", name,
                      CVehicleStructurePool::kCapacity);
         return;
     }
@@ -1175,7 +1176,7 @@ void CVehicleModelDef::SetEnvMapCoefficient(float value)
 int32_t CVehicleModelDef::GetPassengerPlaces(int32_t modelId)
 {
     CModelDef* base = CModelDefStore::Get(modelId);
-    if (!base || base->GetModelType() != 6)
+    if (!base || base->GetModelType() != MODEL_TYPE_VEHICLE)
         return 0;
     const auto* def = static_cast<const CVehicleModelDef*>(base);
     if (def->vehicleType == 5 || def->vehicleType == 11)

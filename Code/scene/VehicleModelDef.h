@@ -103,7 +103,7 @@ public:
     static uint8_t ms_lightsOn[4];
 
     CVehicleModelDef();
-    int32_t GetModelType() const override { return 6; }
+    int32_t GetModelType() const override { return MODEL_TYPE_VEHICLE; }
     void Init() override;
     void DeleteSceneObject() override;
     SgObject* CreateInstance() override;

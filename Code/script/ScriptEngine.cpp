@@ -27,8 +27,10 @@
 #include "Code/script/ScriptBrains.h"
 #include "Code/script/StreamedScriptStore.h"
 #include "Code/tasks/TaskLists.h"
-#include "OS/IOSViewController.h"
+#include "OS/OsByteReader.h"
+#include "OS/OsFile.h"
 #include "OS/OsInput.h"
+#include "OS/OsLog.h"
 
 alignas(4) uint8_t ScriptSpace[kScriptSpaceSize];
 alignas(4) uint8_t MissionLocals[kMissionLocalsSize];
@@ -77,24 +79,8 @@ constexpr int32_t kModelNameSize = 24;
 // Threads whose cutscenes cannot be skipped.
 constexpr const char* kUnskippable[] = {"cat3", "cat4", "zero1", "la1fin1", "bcrash1"};
 
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-int16_t ReadI16(const uint8_t* p)
-{
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
+int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(OsReadLE32(p)); }
+int16_t ReadI16(const uint8_t* p) { return static_cast<int16_t>(OsReadLE16(p)); }
 
 // The jump target of the segment header at `at`, or -1 when the header or the target lie outside the bytes read.
 int32_t SegmentTarget(int32_t at, int32_t bytes)
@@ -121,7 +107,7 @@ bool ReadLayout(int32_t bytes, ScriptLayout* layout, const char** problem)
         *problem = "the model name segment lies outside the file";
         return false;
     }
-    const uint32_t count = ReadU32(ScriptSpace + layout->modelNames + kSegmentHeader) & 0xFFFF;
+    const uint32_t count = OsReadLE32(ScriptSpace + layout->modelNames + kSegmentHeader) & 0xFFFF;
     if (count > static_cast<uint32_t>(CScriptEngine::kModelNameCount) ||
         layout->modelNames + kSegmentHeader + 4 + static_cast<int64_t>(count) * kModelNameSize > bytes) {
         *problem = "the model name count does not fit the table or the file";
@@ -322,7 +308,7 @@ bool CScriptEngine::ReadModelNames()
     if (loadedBytes <= 0 || !ReadLayout(loadedBytes, &layout, &problem))
         return false;
     const uint8_t* segment = ScriptSpace + layout.modelNames;
-    modelNameCount = static_cast<uint16_t>(ReadU32(segment + kSegmentHeader) & 0xFFFF);
+    modelNameCount = static_cast<uint16_t>(OsReadLE32(segment + kSegmentHeader) & 0xFFFF);
     for (int32_t i = 0; i < modelNameCount; ++i) {
         std::memcpy(modelNames[i].name, segment + kSegmentHeader + 4 + kModelNameSize * i, kModelNameSize);
         modelNames[i].modelId = 0;
@@ -348,13 +334,13 @@ bool CScriptEngine::ReadMissionTable()
     if (loadedBytes <= 0 || !ReadLayout(loadedBytes, &layout, &problem))
         return false;
     const uint8_t* segment = ScriptSpace + layout.missionTable + kSegmentHeader;
-    mainSize = ReadU32(segment);
-    largestMissionSize = ReadU32(segment + 4);
+    mainSize = OsReadLE32(segment);
+    largestMissionSize = OsReadLE32(segment + 4);
     missionCount = ReadI16(segment + 8);
     secondCount = ReadI16(segment + 10);
-    fifthValue = ReadU32(segment + 12);
+    fifthValue = OsReadLE32(segment + 12);
     for (int32_t i = 0; i < missionCount; ++i)
-        missionOffsets[i] = ReadU32(segment + 16 + 4 * i);
+        missionOffsets[i] = OsReadLE32(segment + 16 + 4 * i);
     return true;
 }
 

@@ -8,20 +8,20 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/NameKey.h"
 #include "Code/streaming/ArchiveReader.h"
+#include "OS/OsByteReader.h"
+#include "OS/OsLog.h"
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 } // namespace
 
 CArchiveDirectoryEntry ParseArchiveDirectoryEntry(std::span<const uint8_t, kArchiveEntrySize> bytes)
 {
     CArchiveDirectoryEntry e;
-    e.offset = ReadU32(&bytes[0]);
-    e.streamingSize = ReadU16(&bytes[4]);
-    e.archiveSize = ReadU16(&bytes[6]);
+    e.offset = OsReadLE32(&bytes[0]);
+    e.streamingSize = OsReadLE16(&bytes[4]);
+    e.archiveSize = OsReadLE16(&bytes[6]);
     std::memcpy(e.name, &bytes[8], sizeof(e.name));
     e.name[sizeof(e.name) - 1] = '\0';
     return e;
@@ -38,7 +38,7 @@ bool ReadArchiveDirectoryFile(const char* fileName, void (*onEntry)(const CArchi
     uint8_t header[kArchiveHeaderSize];
     bool ok = fileSize >= int32_t(kArchiveHeaderSize) &&
               CFileAccess::ReadBlock(file, header, kArchiveHeaderSize) == int32_t(kArchiveHeaderSize);
-    const uint32_t count = ok ? ReadU32(&header[4]) : 0;
+    const uint32_t count = ok ? OsReadLE32(&header[4]) : 0;
     // The count must fit in what the file holds after its header.
     ok = ok && count <= (uint32_t(fileSize) - kArchiveHeaderSize) / kArchiveEntrySize;
     std::vector<uint8_t> entries;
@@ -49,7 +49,7 @@ bool ReadArchiveDirectoryFile(const char* fileName, void (*onEntry)(const CArchi
     }
     CFileAccess::Close(file);
     if (!ok) {
-        std::fprintf(stderr, "Archive %s: bad directory\n", fileName);
+        OsLogFormat("Archive %s: bad directory", fileName);
         return false;
     }
     if (outFileSectors)
@@ -83,7 +83,7 @@ CArchiveDirectory::~CArchiveDirectory()
 void CArchiveDirectory::AddEntry(const CArchiveDirectoryEntry& entry)
 {
     if (m_count >= m_capacity) {
-        std::fprintf(stderr, "Too many objects without modelinfo structures\n");
+        OsLogString("Too many objects without modelinfo structures");
         return;
     }
     m_entries[m_count++] = entry;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "OS/OsFile.h"
+#include "OS/OsLog.h"
 #include "OS/OsThread.h"
 
 namespace {
@@ -121,7 +122,7 @@ int64_t CArchiveReader::OpenArchive(const char* fileName)
         std::snprintf(g_reader.names[slot], kArchiveNameLength, "%s", fileName);
         return static_cast<int64_t>(slot) << 24;
     }
-    std::fprintf(stderr, "CdStream: no free archive slot for %s\n", fileName);
+    OsLogFormat("CdStream: no free archive slot for %s", fileName);
     return kArchiveOpenFailed;
 }
 

@@ -172,21 +172,6 @@ bool SitsIn(const CVehicleEntity* v, const CWorldEntity* e)
 
 CPedEntity* PlayerPed() { return CPlayerRecord::ms_players[CPlayerRecord::currentPlayer & 1].ped; }
 
-// Up to 12 bone spheres of a ped, from its clump when it has one.
-CCollisionShape* PedBoneShape(CWorldEntity* e)
-{
-    CModelDef* model = e->GetModel();
-    if (!model)
-        return nullptr;
-    if (model->GetModelType() == 7 && e->m_renderObject && e->m_renderObject->type == SG_OBJECT_CLUMP) {
-        CPedModelDef* ped = static_cast<CPedModelDef*>(model);
-        ped->UpdateBoneSpheres(reinterpret_cast<SgClump*>(e->m_renderObject));
-        if (ped->hitSpheres)
-            return ped->hitSpheres;
-    }
-    return model->colShape;
-}
-
 void Remember(CWorldEntity* e)
 {
     for (int32_t i = 0; i < g_hiddenCount; ++i)
@@ -575,7 +560,7 @@ bool CCollisionTests::HidePedsInSector(int32_t x, int32_t y, const CVec3& positi
         const CVec3 p = ped->GetPosition();
         if (std::fabs(p.x - position.x) >= kPedHideRadius || std::fabs(p.y - position.y) >= kPedHideRadius)
             continue;
-        CCollisionShape* bones = PedBoneShape(ped);
+        CCollisionShape* bones = CWorldGrid::HitShape(ped);
         if (!bones || !bones->data)
             continue;
         const CCollisionShapeData* d = bones->data;

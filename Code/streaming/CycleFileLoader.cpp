@@ -9,6 +9,7 @@
 #include "Code/peds/PedSpawner.h"
 #include "Code/streaming/PopulationCycle.h"
 #include "Code/worldfx/EnvironmentCycleTables.h"
+#include "OS/OsLog.h"
 
 uint8_t CPopulationCycle::values[POP_CYCLE_VALUES][POP_CYCLE_SLOTS][POP_CYCLE_DAY_KINDS][POP_CYCLE_ZONE_TYPES];
 uint8_t CPopulationCycle::shares[POP_CYCLE_SLOTS][POP_CYCLE_DAY_KINDS][POP_CYCLE_ZONE_TYPES][POP_CYCLE_GROUPS];
@@ -39,7 +40,7 @@ const char* NextDataLine(OsFile* file)
 
 void ReportCycleFailure(const char* fileName, const char* what, int32_t line)
 {
-    std::fprintf(stderr, "%s: %s at data line %d\n", fileName, what, line);
+    OsLogFormat("%s: %s at data line %d", fileName, what, line);
 }
 
 OsFile* OpenInDataFolder(const char* fileName)
@@ -54,7 +55,7 @@ bool ReadTimeCycle()
 {
     OsFile* file = OpenInDataFolder("TIMECYC.DAT");
     if (!file) {
-        std::fprintf(stderr, "TIMECYC.DAT: cannot be opened\n");
+        OsLogString("TIMECYC.DAT: cannot be opened");
         return false;
     }
     CEnvironmentCycleTables& t = environmentCycleTables;
@@ -111,7 +112,7 @@ bool ReadColourCycle()
 {
     OsFile* file = CFileAccess::Open("data/colorcycle.dat", "rb");
     if (!file) {
-        std::fprintf(stderr, "data/colorcycle.dat: cannot be opened\n");
+        OsLogString("data/colorcycle.dat: cannot be opened");
         return false;
     }
     bool ok = true;
@@ -185,7 +186,7 @@ bool CDataFileLoader::LoadPopulationCycle()
 {
     OsFile* file = OpenInDataFolder("POPCYCLE.DAT");
     if (!file) {
-        std::fprintf(stderr, "POPCYCLE.DAT: cannot be opened\n");
+        OsLogString("POPCYCLE.DAT: cannot be opened");
         return false;
     }
     bool ok = true;

@@ -25,6 +25,7 @@
 #include "Code/scene/SgWorld.h"
 #include "Code/worldfx/EffectTexture.h"
 #include "Code/worldfx/PlayerSkin.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void LoadTextureDatabase(const char* name, int32_t format)
 {
     TextureDatabase* db = TextureDatabase::Load(name, format);
     if (!db) {
-        std::fprintf(stderr, "texture database \"%s\" could not be loaded\n", name);
+        OsLogFormat("texture database \"%s\" could not be loaded", name);
         return;
     }
     if (CGameApp::textureDatabaseCount < CGameApp::kMaxTextureDatabases)
@@ -91,7 +92,7 @@ void LoadSpriteDictionary(const char* slotName, const char* path, CSprite2D* spr
     if (slot < 0)
         return;
     if (CTextureDictPool::LoadSlot(slot) == 0)
-        std::fprintf(stderr, "sprite dictionary \"%s\" could not be loaded\n", path);
+        OsLogFormat("sprite dictionary \"%s\" could not be loaded", path);
     CTextureDictPool::AddRef(slot);
     CTextureDictPool::PushCurrent();
     CTextureDictPool::SetCurrent(slot, "txd");

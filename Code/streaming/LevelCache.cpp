@@ -15,6 +15,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/StreamingSettings.h"
+#include "OS/OsByteReader.h"
 #include "OS/OsFile.h"
 
 int32_t CLevelCache::ms_mode = CLevelCache::MODE_OFF;
@@ -107,62 +108,11 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-class ByteIn {
-public:
-    ByteIn(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
-    bool Has(size_t n) const { return m_n - m_at >= n; }
-    bool AtEnd() const { return m_at == m_n; }
-    uint32_t U32()
-    {
-        if (!Has(4)) { m_at = m_n; m_bad = true; return 0; }
-        const uint8_t* p = m_p + m_at;
-        m_at += 4;
-        return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-    }
-    int32_t S32() { return static_cast<int32_t>(U32()); }
-    int16_t S16()
-    {
-        if (!Has(2)) { m_at = m_n; m_bad = true; return 0; }
-        const uint8_t* p = m_p + m_at;
-        m_at += 2;
-        return static_cast<int16_t>(p[0] | p[1] << 8);
-    }
-    uint8_t U8()
-    {
-        if (!Has(1)) { m_bad = true; return 0; }
-        return m_p[m_at++];
-    }
-    float F32()
-    {
-        const uint32_t u = U32();
-        float v;
-        std::memcpy(&v, &u, 4);
-        return v;
-    }
-    CVec3 Vec()
-    {
-        const float x = F32(), y = F32(), z = F32();
-        return CVec3(x, y, z);
-    }
-    void Raw(void* out, size_t n)
-    {
-        if (!Has(n)) { m_at = m_n; m_bad = true; std::memset(out, 0, n); return; }
-        std::memcpy(out, m_p + m_at, n);
-        m_at += n;
-    }
-    void Skip(size_t n)
-    {
-        if (!Has(n)) { m_at = m_n; m_bad = true; return; }
-        m_at += n;
-    }
-    bool Bad() const { return m_bad; }
-
-private:
-    const uint8_t* m_p;
-    size_t m_n;
-    size_t m_at = 0;
-    bool m_bad = false;
-};
+CVec3 ReadVec(OsByteReader& in)
+{
+    const float x = in.F32(), y = in.F32(), z = in.F32();
+    return CVec3(x, y, z);
+}
 
 void WriteShape(ByteOut& out, const ShapeRecord& r)
 {
@@ -176,12 +126,12 @@ void WriteShape(ByteOut& out, const ShapeRecord& r)
     out.Zeros(2);
 }
 
-ShapeRecord ReadShape(ByteIn& in)
+ShapeRecord ReadShape(OsByteReader& in)
 {
     ShapeRecord r;
-    r.box.min = in.Vec();
-    r.box.max = in.Vec();
-    r.sphere.centre = in.Vec();
+    r.box.min = ReadVec(in);
+    r.box.max = ReadVec(in);
+    r.sphere.centre = ReadVec(in);
     r.sphere.radius = in.F32();
     r.modelId = in.S32();
     r.slot = in.U8();
@@ -204,7 +154,7 @@ void WritePlacement(ByteOut& out, const PlacementRecord& r)
     out.Zeros(CLevelCache::kPlacementRecordSize - 44);
 }
 
-PlacementRecord ReadPlacement(ByteIn& in)
+PlacementRecord ReadPlacement(OsByteReader& in)
 {
     PlacementRecord r;
     for (float& b : r.bounds)
@@ -213,7 +163,7 @@ PlacementRecord ReadPlacement(ByteIn& in)
     r.lastBuilding = in.S16();
     r.firstDummy = in.S16();
     r.lastDummy = in.S16();
-    in.Raw(r.name, sizeof(r.name));
+    in.Bytes(r.name, sizeof(r.name));
     r.name[sizeof(r.name) - 1] = '\0';
     r.hasFarEntities = in.U8();
     r.recorded = in.U8();
@@ -224,7 +174,7 @@ PlacementRecord ReadPlacement(ByteIn& in)
 // The whole file into the tables; false when it does not read whole or holds more than the tables do.
 bool ParseFile(const std::vector<uint8_t>& bytes, uint32_t fingerprint, CacheTables& t)
 {
-    ByteIn in(bytes.data(), bytes.size());
+    OsByteReader in(bytes.data(), bytes.size());
     if (in.U32() != CLevelCache::kMagic || in.U32() != CLevelCache::kVersion || in.U32() != fingerprint)
         return false;
     const uint32_t shapes = in.U32();
@@ -276,7 +226,7 @@ bool ParseFile(const std::vector<uint8_t>& bytes, uint32_t fingerprint, CacheTab
             return false;
         previous = end;
     }
-    return !in.Bad() && in.AtEnd();
+    return in.Ok() && in.AtEnd();
 }
 
 std::vector<uint8_t> BuildFile(const CacheTables& t)

@@ -144,7 +144,7 @@ CClumpModelDef* ClumpDef(int32_t modelId)
 // One clump chunk, read with the vehicle set-up around it when the model is a vehicle.
 SgClump* ReadOneClump(SgStream* stream, CClumpModelDef* def)
 {
-    const bool vehicle = def->GetModelType() == 6;
+    const bool vehicle = def->GetModelType() == MODEL_TYPE_VEHICLE;
     if (vehicle) {
         SetCollisionPluginModel(def);
         InstallTxdFallbackLookup();
@@ -220,7 +220,7 @@ int32_t LoadClumpModel(SgStream* stream, int32_t modelId)
         SgClumpDestroy(clump);
         return 0;
     }
-    if (modelId == 508 && def->GetModelType() == 6)
+    if (modelId == 508 && def->GetModelType() == MODEL_TYPE_VEHICLE)
         static_cast<CVehicleModelDef*>(def)->doorCount = 2;
     return 1;
 }

@@ -15,6 +15,8 @@
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/PlacementStoreState.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
+#include "OS/OsByteReader.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -28,45 +30,7 @@ constexpr int32_t kLineBufferSize = 256;
 
 char g_line[kLineBufferSize];
 
-// Little-endian reads inside a byte range; a read past the end fails and yields zero.
-class SpanReader {
-public:
-    SpanReader(const uint8_t* data, uint32_t size) : m_data(data), m_size(size) {}
-    bool Seek(uint64_t offset)
-    {
-        if (offset > m_size)
-            return false;
-        m_pos = static_cast<uint32_t>(offset);
-        return true;
-    }
-    uint32_t U32()
-    {
-        if (m_size - m_pos < 4) {
-            m_ok = false;
-            return 0;
-        }
-        const uint8_t* p = m_data + m_pos;
-        m_pos += 4;
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    }
-    int32_t S32() { return static_cast<int32_t>(U32()); }
-    float F32()
-    {
-        const uint32_t bits = U32();
-        float f;
-        std::memcpy(&f, &bits, sizeof(f));
-        return f;
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    const uint8_t* m_data;
-    uint32_t m_size;
-    uint32_t m_pos = 0;
-    bool m_ok = true;
-};
-
-void ReadInstance(SpanReader& r, CPlacementInstance& out)
+void ReadInstance(OsByteReader& r, CPlacementInstance& out)
 {
     out.x = r.F32();
     out.y = r.F32();
@@ -80,7 +44,7 @@ void ReadInstance(SpanReader& r, CPlacementInstance& out)
     out.lodIndex = r.S32();
 }
 
-void ReadParkedCar(SpanReader& r, CPlacementParkedCar& out)
+void ReadParkedCar(OsByteReader& r, CPlacementParkedCar& out)
 {
     out.x = r.F32();
     out.y = r.F32();
@@ -113,7 +77,7 @@ bool ReadBinaryHeader(const uint8_t* data, uint32_t size, BinaryLayout& out)
 {
     if (size < kPlacementBinaryHeaderSize)
         return false;
-    SpanReader r(data, size);
+    OsByteReader r(data, size);
     r.U32(); // magic
     out.instances = UsableCount(r.S32());
     r.Seek(20);
@@ -263,7 +227,7 @@ CWorldEntity* CPlacementFiles::CreateInstance(const CPlacementInstance& in)
 
     CWorldEntity* e;
     if (def->objectTuning < 0) {
-        const bool animated = def->GetModelType() == 5 && (def->flags & 0x100);
+        const bool animated = def->GetModelType() == MODEL_TYPE_CLUMP && (def->flags & 0x100);
         e = animated ? new CAnimatedBuildingEntity : new CBuildingEntity;
         if (!e)
             return nullptr;
@@ -350,10 +314,10 @@ bool CPlacementFiles::LoadFile(int32_t slot, const uint8_t* data, uint32_t size)
     if (binary) {
         BinaryLayout layout;
         if (!ReadBinaryHeader(data, size, layout)) {
-            std::fprintf(stderr, "Placement file %s: header does not fit the file\n", s->name);
+            OsLogFormat("Placement file %s: header does not fit the file", s->name);
             return false;
         }
-        SpanReader r(data, size);
+        OsByteReader r(data, size);
         r.Seek(layout.instanceOffset);
         for (int32_t i = 0; i < layout.instances; ++i) {
             CPlacementInstance record;

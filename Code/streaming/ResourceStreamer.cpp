@@ -10,6 +10,7 @@
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/ArchiveReader.h"
 #include "Code/streaming/StreamerState.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void BindEntry(const CArchiveDirectoryEntry& e, void* user)
     const uint32_t size = e.archiveSize ? e.archiveSize : e.streamingSize;
     // An entry outside its archive can never be read: it gets no id.
     if (size == 0 || e.offset > 0xFFFFFF || uint64_t(e.offset) + size > b.fileSectors) {
-        std::fprintf(stderr, "Archive %s: entry %s lies outside the archive\n", b.archiveName, e.name);
+        OsLogFormat("Archive %s: entry %s lies outside the archive", b.archiveName, e.name);
         b.prevId = -1;
         return;
     }
@@ -189,7 +190,7 @@ void StreamerMarkBad(int32_t id, const char* why)
     CResourceStreamer::RemoveResource(id);
     CResourceRecord& r = Rec(id);
     if (!r.bad)
-        std::fprintf(stderr, "Streaming: resource %d given up (%s)\n", id, why);
+        OsLogFormat("Streaming: resource %d given up (%s)", id, why);
     r.bad = 1;
 }
 
@@ -552,7 +553,7 @@ int32_t CResourceStreamer::AddArchive(const char* fileName, uint8_t streamed)
         e.opened = base != kArchiveOpenFailed;
         e.position = e.opened ? static_cast<uint32_t>(base) : 0;
         if (!e.opened)
-            std::fprintf(stderr, "Streaming: archive %s does not open\n", fileName);
+            OsLogFormat("Streaming: archive %s does not open", fileName);
         return i;
     }
     return -1;

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/scene/ModelType.h"
 #include "Code/streaming/ResourceConverter.h"
 
 class CArchiveDirectory;
@@ -55,8 +56,8 @@ constexpr uint8_t RESSTATE_READING = 3;
 constexpr uint8_t RESSTATE_SECOND_HALF = 4;
 
 // Model types the streamer treats apart.
-constexpr int32_t kModelTypeVehicle = 6;
-constexpr int32_t kModelTypePed = 7;
+constexpr int32_t kModelTypeVehicle = MODEL_TYPE_VEHICLE;
+constexpr int32_t kModelTypePed = MODEL_TYPE_PED;
 
 // Failed reads and conversions a resource is given before it is marked bad and no longer requested.
 constexpr int32_t kMaxReadRetries = 3;

@@ -94,6 +94,7 @@
 #include "Code/worldfx/WaterCreatures.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ int32_t LoadGameDataOnce()
     for (int32_t i = 0; i < 5; ++i)
         CHandlingData::Store().globals[i] = globals[i];
     if (!GAME_STEP(CSurfaceTable::ms_table.Load()))
-        std::fprintf(stderr, "surface tables: a surface file is missing or short\n");
+        OsLogString("surface tables: a surface file is missing or short");
     GAME_STEP(SetDefaultPedStats());
     GAME_STEP(CDataFileLoader::LoadPedStats());
     GAME_STEP(CDataFileLoader::LoadDecisionDefaults());
@@ -284,7 +285,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     const int32_t particle = GAME_STEP(CTextureDictPool::AddSlot("particle", "txd", 1));
     if (particle >= 0) {
         if (!GAME_STEP(CTextureDictPool::LoadSlot(particle)))
-            std::fprintf(stderr, "texture dictionary \"particle\" could not be loaded\n");
+            OsLogString("texture dictionary \"particle\" could not be loaded");
         CTextureDictPool::AddRef(particle);
     }
     if (generic >= 0)
@@ -356,7 +357,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CResourceStreamer::LoadRequestedNow(false));
     Caption("Load animations");
     if (!GAME_STEP(CAnimLibrary::Load()))
-        std::fprintf(stderr, "animations: the ped animation file could not be read\n");
+        OsLogString("animations: the ped animation file could not be read");
     Caption("Setup streaming");
     GAME_STEP(CResourceStreamer::RequestStartModels());
     GAME_STEP(CResourceStreamer::LoadRequestedNow(false));

@@ -9,6 +9,7 @@
 #include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamerState.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ void CResourceStreamer::MakeSpaceFor(uint64_t bytes)
             if (s.memoryInUse >= target) {
                 // The conversion goes ahead over budget; counted so that it can be reported.
                 ++s.overBudgetConversions;
-                std::fprintf(stderr, "Streaming: over budget by %llu bytes for a %llu-byte file\n",
+                OsLogFormat("Streaming: over budget by %llu bytes for a %llu-byte file",
                              static_cast<unsigned long long>(s.memoryInUse + bytes - s.memoryBudget),
                              static_cast<unsigned long long>(bytes));
             }

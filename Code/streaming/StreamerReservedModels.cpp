@@ -7,6 +7,7 @@
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/StreamerState.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void CResourceStreamer::SetSpecialModel(int32_t modelId, const char* name, uint8
     std::snprintf(fileName, sizeof(fileName), "%s.dff", name);
     if (!s.modelLess || !s.modelLess->FindByName(fileName, &offset, &size) || (offset >> 24) >= uint32_t(kArchiveListSize)) {
         // No file of that name: nothing can be read for the model.
-        std::fprintf(stderr, "Streaming: no model file %s for special model %d\n", name, modelId);
+        OsLogFormat("Streaming: no model file %s for special model %d", name, modelId);
         r.sectors = 0;
         r.offset = 0;
         r.nextOnDisc = -1;

@@ -42,7 +42,7 @@ CVehicleCollisionSlot s_collisionSlots[CVehicleEntity::kCollisionSlots];
 CVehicleModelDef* VehicleModelOf(const CWorldEntity* e)
 {
     CModelDef* model = CModelDefStore::Get(e->m_modelIndex);
-    return model && model->GetModelType() == 6 ? static_cast<CVehicleModelDef*>(model) : nullptr;
+    return model && model->GetModelType() == MODEL_TYPE_VEHICLE ? static_cast<CVehicleModelDef*>(model) : nullptr;
 }
 
 SgClump* ClumpOf(const CWorldEntity* e)

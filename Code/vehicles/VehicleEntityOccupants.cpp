@@ -45,7 +45,7 @@ bool IsModelIn(int32_t model, std::initializer_list<int32_t> set)
 CVehicleModelDef* VehicleModelOf(const CWorldEntity* e)
 {
     CModelDef* model = CModelDefStore::Get(e->m_modelIndex);
-    return model && model->GetModelType() == 6 ? static_cast<CVehicleModelDef*>(model) : nullptr;
+    return model && model->GetModelType() == MODEL_TYPE_VEHICLE ? static_cast<CVehicleModelDef*>(model) : nullptr;
 }
 
 const CPlacementMatrix& MatrixOf(const CVehicleEntity* v)

@@ -11,8 +11,8 @@
 
 namespace {
 
-double g_now = 0.0;
-double FakeNow() { return g_now; }
+double g_splashNow = 0.0;
+double SplashNow() { return g_splashNow; }
 
 // A section of `lines` short lines.
 std::string Lines(int lines)
@@ -27,8 +27,8 @@ class LegalSplashTest : public ::testing::Test, public LegalSplashDelegate {
 protected:
     void SetUp() override
     {
-        g_now = 50.0;
-        UiSetClock(FakeNow);
+        g_splashNow = 50.0;
+        UiSetClock(SplashNow);
         UiRunLoopReset();
         m_window.makeKeyAndVisible();
     }
@@ -41,7 +41,7 @@ protected:
     void Advance(double seconds)
     {
         for (double t = 0.0; t < seconds - 1e-9; t += 0.25) {
-            g_now += 0.25;
+            g_splashNow += 0.25;
             UiRunLoopRunDue();
         }
     }

@@ -9,10 +9,10 @@
 
 namespace {
 
-double g_now = 1000.0;
+double g_cloudNow = 1000.0;
 double FakeClock()
 {
-    return g_now;
+    return g_cloudNow;
 }
 
 std::string Text(const iCloudSaveData* d)
@@ -26,7 +26,7 @@ protected:
     {
         m_folders.Install();
         OsCloudReset();
-        g_now = 1000.0;
+        g_cloudNow = 1000.0;
         OsCloudSetClock(FakeClock);
     }
     void TearDown() override
@@ -69,17 +69,17 @@ TEST_F(OsCloudTest, UpdatesReloadAtMostEveryThirtySeconds)
     OsCloudStartQuery();
     ASSERT_EQ(Text(OsCloudSaveSlot(0)), "first");
 
-    g_now = 1010.0;
+    g_cloudNow = 1010.0;
     WriteDoc("QZCloudSave0.mps", "second!");
     OsCloudService();
     EXPECT_EQ(Text(OsCloudSaveSlot(0)), "first");   // 10 seconds after the load: dropped
 
-    g_now = 1030.0;
+    g_cloudNow = 1030.0;
     WriteDoc("QZCloudSave0.mps", "third!!!");
     OsCloudService();
     EXPECT_EQ(Text(OsCloudSaveSlot(0)), "third!!!");
 
-    g_now = 1100.0;
+    g_cloudNow = 1100.0;
     OsCloudService();   // nothing changed: no notice, the slot stays
     EXPECT_EQ(Text(OsCloudSaveSlot(0)), "third!!!");
 }
@@ -94,7 +94,7 @@ TEST_F(OsCloudTest, SavedSlotDocumentIsFoundByTheQuery)
     OsCloudAccess()->SaveDataToCloud(2, bytes, 4);
     EXPECT_EQ(testkit::ReadFile(m_folders.UserFolder() + "/iCloud/Documents/QZCloudSave2.mps"),
               std::vector<uint8_t>(bytes, bytes + 4));
-    g_now += 30.0;
+    g_cloudNow += 30.0;
     OsCloudService();
     ASSERT_NE(OsCloudSaveSlot(2), nullptr);
     EXPECT_EQ(OsCloudSaveSlot(2)->m_pData, std::vector<uint8_t>(bytes, bytes + 4));

@@ -77,8 +77,8 @@ public:
     }
 };
 
-double g_cloudNow = 1000.0;
-double CloudClock() { return g_cloudNow; }
+double g_startupCloudNow = 1000.0;
+double CloudClock() { return g_startupCloudNow; }
 
 // What the engine's start would see of the device (its settings defaults follow the phone flag).
 std::atomic<int32_t> g_phoneAtEngineStart{-1};
@@ -108,7 +108,7 @@ protected:
         g_phoneAtEngineStart = -1;
         g_networkUp = true;
         OsReachabilitySetInterfaceSource(TestInterfaces);
-        g_cloudNow = 1000.0;
+        g_startupCloudNow = 1000.0;
         OsCloudReset();
         OsCloudSetClock(CloudClock);
         OsCloudSetContainerName("QZCloudSave");
@@ -204,7 +204,7 @@ TEST_F(PlatformStartupTest, ApplicationLoopBringsEveryPlatformServiceUp)
             g_networkUp = false;
             AddTrack("3.mp3");
             m_folders.WriteUser("iCloud/Documents/QZCloudSave2.mps", "two");
-            g_cloudNow += 31.0;
+            g_startupCloudNow += 31.0;
             return false;
         }
         // Slice 0 only asks whether the read-ahead thread has completed the read; it reads nothing itself.

@@ -17,16 +17,16 @@
 
 namespace {
 
-double g_now = 0.0;
-double FakeNow() { return g_now; }
+double g_shellNow = 0.0;
+double ShellNow() { return g_shellNow; }
 
 class ShellLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_folders.Install();
-        g_now = 1000.0;
-        UiSetClock(FakeNow);
+        g_shellNow = 1000.0;
+        UiSetClock(ShellNow);
         UiRunLoopReset();
         SaveData::instance().reset();
         OsSetCustomCommandHook(&m_custom);
@@ -58,12 +58,12 @@ protected:
     // Runs the run loop in 0.05-second steps up to `until`, logging every change of screen with its time.
     void RunUntil(double until)
     {
-        while (g_now - 1000.0 < until - 1e-9) {
-            g_now += 0.05;
+        while (g_shellNow - 1000.0 < until - 1e-9) {
+            g_shellNow += 0.05;
             UiRunLoopRunDue();
             const std::string top = Top();
             if (m_log.empty() || m_log.back().second != top)
-                m_log.push_back({g_now - 1000.0, top});
+                m_log.push_back({g_shellNow - 1000.0, top});
         }
     }
 

@@ -17,15 +17,15 @@
 
 namespace {
 
-double g_now = 0.0;
-double FakeNow() { return g_now; }
+double g_uiNow = 0.0;
+double UiNow() { return g_uiNow; }
 
 class UiLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_now = 0.0;
-        UiSetClock(FakeNow);
+        g_uiNow = 0.0;
+        UiSetClock(UiNow);
         UiRunLoopReset();
         UiSetMainThread();
     }
@@ -106,19 +106,19 @@ TEST_F(UiLayerTest, TimersAnimationsAndTheMainQueue)
     UiAnimate(2.0, [&](float t) { progress = t; }, [&] { done = true; });
     UiDispatchAsync([&] { log.push_back("async"); });
 
-    g_now = 0.5;
+    g_uiNow = 0.5;
     UiRunLoopRunDue();
     EXPECT_FLOAT_EQ(progress, 0.25f);
-    g_now = 1.6;
+    g_uiNow = 1.6;
     UiRunLoopRunDue();
     EXPECT_FALSE(done);
     EXPECT_FALSE(once->isValid());
-    g_now = 2.0;
+    g_uiNow = 2.0;
     UiRunLoopRunDue();
     EXPECT_TRUE(done);
     EXPECT_FLOAT_EQ(progress, 1.0f);
     repeating->invalidate();
-    g_now = 10.0;
+    g_uiNow = 10.0;
     UiRunLoopRunDue();
     EXPECT_EQ(log, (std::vector<std::string>{"async", "tick", "once", "tick"}));
 

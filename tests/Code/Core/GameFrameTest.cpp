@@ -26,23 +26,23 @@
 
 namespace {
 
-std::vector<std::string> g_steps;
+std::vector<std::string> g_frameSteps;
 
-std::string Name(const std::string& call) { return call.substr(0, call.find('(')); }
+std::string StepName(const std::string& call) { return call.substr(0, call.find('(')); }
 
-int32_t IndexOf(const std::string& name, size_t from = 0)
+int32_t StepIndex(const std::string& name, size_t from = 0)
 {
-    for (size_t i = from; i < g_steps.size(); ++i)
-        if (Name(g_steps[i]) == name)
+    for (size_t i = from; i < g_frameSteps.size(); ++i)
+        if (StepName(g_frameSteps[i]) == name)
             return static_cast<int32_t>(i);
     return -1;
 }
 
-void ExpectOrder(const std::vector<std::string>& names)
+void ExpectStepOrder(const std::vector<std::string>& names)
 {
     int32_t last = -1;
     for (const std::string& n : names) {
-        const int32_t at = IndexOf(n, static_cast<size_t>(last + 1));
+        const int32_t at = StepIndex(n, static_cast<size_t>(last + 1));
         EXPECT_GT(at, last) << n << " missing or out of order";
         if (at >= 0)
             last = at;
@@ -62,8 +62,8 @@ class GameFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_steps.clear();
-        gameStepObserver = [](const char* call) { g_steps.emplace_back(call); };
+        g_frameSteps.clear();
+        gameStepObserver = [](const char* call) { g_frameSteps.emplace_back(call); };
         CFrameClock::Init();
         CFrameClock::timerFunction = Timer;
         g_stepPerRead = 0;
@@ -105,7 +105,7 @@ TEST_F(GameFrameTest, ADrawnFrameRunsUpdateThenTheRenderPassesInOrder)
     EXPECT_GT(CGameApp::renderWidth, 0);
     EXPECT_EQ(CGameApp::renderWidth % 4, 0);
     EXPECT_EQ(CGameApp::renderHeight % 4, 0);
-    ExpectOrder({"EmuSetRenderSize", "CFrameClock::Update", "CScreenSprite::BeginFrame", "Update", "CControlPad::UpdateAll",
+    ExpectStepOrder({"EmuSetRenderSize", "CFrameClock::Update", "CScreenSprite::BeginFrame", "Update", "CControlPad::UpdateAll",
                  "CResourceStreamer::Update", "CScriptEngine::Update", "CPedSpawner::Update", "CWorldGrid::Process",
                  "CGameCamera::Update", "CWaterSurface::Update", "CAudioSystem::Update", "CTouchControls::UpdateWidgets",
                  "AppCameraShowRaster", "CWorldRenderer::BuildLists", "CWorldGrid::ProcessPedMinds", "BeginScene",
@@ -114,17 +114,17 @@ TEST_F(GameFrameTest, ADrawnFrameRunsUpdateThenTheRenderPassesInOrder)
                  "CHudDisplay::Draw", "RenderFades", "CHudDisplay::DrawLate", "DrawDebugOverlay", "CTextRenderer::DrawQueuedText",
                  "CInputDevices::DrawDeferred", "SgCameraEndUpdate", "CInputDevices::DetectDevices"});
     // The script runs before the camera in the world update.
-    EXPECT_LT(IndexOf("CScriptEngine::Update"), IndexOf("CGameCamera::Update"));
+    EXPECT_LT(StepIndex("CScriptEngine::Update"), StepIndex("CGameCamera::Update"));
 }
 
 TEST_F(GameFrameTest, FirstFrameAfterAnotherEventPresentsNothing)
 {
     CGameApp::RunFrame(1, 1);
-    EXPECT_EQ(IndexOf("AppCameraShowRaster"), -1);
-    g_steps.clear();
+    EXPECT_EQ(StepIndex("AppCameraShowRaster"), -1);
+    g_frameSteps.clear();
     CGameApp::RunFrame(0, 0);   // no draw: ends after audio and lights
-    EXPECT_EQ(IndexOf("AppCameraShowRaster"), -1);
-    EXPECT_EQ(g_steps.back(), "UpdateSceneWorldLights(sceneWorld)");
+    EXPECT_EQ(StepIndex("AppCameraShowRaster"), -1);
+    EXPECT_EQ(g_frameSteps.back(), "UpdateSceneWorldLights(sceneWorld)");
 }
 
 TEST_F(GameFrameTest, WithTheMenuOpenThe3dPassesAreSkippedButTheWorldUpdates)
@@ -133,18 +133,18 @@ TEST_F(GameFrameTest, WithTheMenuOpenThe3dPassesAreSkippedButTheWorldUpdates)
     CGameApp::RunFrame(1, 0);
     EXPECT_EQ(CGameApp::renderWidth, 0);
     EXPECT_EQ(CGameApp::renderHeight, 0);
-    EXPECT_GE(IndexOf("CWorldGrid::Process"), 0);
-    EXPECT_EQ(IndexOf("BeginScene"), -1);
-    ExpectOrder({"AppCameraShowRaster", "SgCameraClear", "AppCameraBeginUpdate", "MenuManager::Draw", "RenderFades"});
+    EXPECT_GE(StepIndex("CWorldGrid::Process"), 0);
+    EXPECT_EQ(StepIndex("BeginScene"), -1);
+    ExpectStepOrder({"AppCameraShowRaster", "SgCameraClear", "AppCameraBeginUpdate", "MenuManager::Draw", "RenderFades"});
 }
 
 TEST_F(GameFrameTest, PausedUpdateMovesOnlyTheCameraAndKind3Manager)
 {
     CFrameClock::userPause = 1;
     CGameApp::Update();
-    EXPECT_EQ(IndexOf("CScriptEngine::Update"), -1);
-    EXPECT_EQ(IndexOf("CWorldGrid::Process"), -1);
-    ExpectOrder({"CResourceStreamer::Update", "CGameCamera::Update", "CVehicleKind3::UpdateManager",
+    EXPECT_EQ(StepIndex("CScriptEngine::Update"), -1);
+    EXPECT_EQ(StepIndex("CWorldGrid::Process"), -1);
+    ExpectStepOrder({"CResourceStreamer::Update", "CGameCamera::Update", "CVehicleKind3::UpdateManager",
                  "CWaterSurface::Update"});
 }
 
@@ -162,21 +162,21 @@ TEST_F(GameFrameTest, ALoadingRedrawDrawsTheWorldWithoutAdvancingTime)
 
     KeepLoadingScreenAlive();
 
-    EXPECT_GE(IndexOf("CGameApp::RedrawWhileLoading"), 0);
-    EXPECT_GE(IndexOf("RunFrame"), 0);
+    EXPECT_GE(StepIndex("CGameApp::RedrawWhileLoading"), 0);
+    EXPECT_GE(StepIndex("RunFrame"), 0);
     EXPECT_EQ(CFrameClock::frameCounter, frames);
     EXPECT_EQ(CFrameClock::gameTimeMs, time);
-    EXPECT_EQ(IndexOf("CFrameClock::Update"), -1);
-    EXPECT_EQ(IndexOf("Update"), -1);
-    EXPECT_EQ(IndexOf("RenderEffects"), -1);
-    EXPECT_GE(IndexOf("RenderScene"), 0);
+    EXPECT_EQ(StepIndex("CFrameClock::Update"), -1);
+    EXPECT_EQ(StepIndex("Update"), -1);
+    EXPECT_EQ(StepIndex("RenderEffects"), -1);
+    EXPECT_GE(StepIndex("RenderScene"), 0);
     EXPECT_EQ(CControlPad::redrawOnly, 0);
 
     // An ordinary frame afterwards advances time again.
-    g_steps.clear();
+    g_frameSteps.clear();
     CGameApp::RunFrame(1, 0);
-    EXPECT_GE(IndexOf("CFrameClock::Update"), 0);
-    EXPECT_GE(IndexOf("RenderEffects"), 0);
+    EXPECT_GE(StepIndex("CFrameClock::Update"), 0);
+    EXPECT_GE(StepIndex("RenderEffects"), 0);
 
     CResourceStreamer::SetMissingModelThisFrame(false);
     CResourceStreamer::loadingRedraw = 0;
@@ -187,15 +187,15 @@ TEST_F(GameFrameTest, HeavyStreamingSkipsSpawningAndTraffic)
 {
     g_stepPerRead = 0;
     CGameApp::Update();
-    EXPECT_GE(IndexOf("CPedSpawner::Update"), 0);
-    EXPECT_EQ(g_steps[static_cast<size_t>(IndexOf("CPedSpawner::Update"))], "CPedSpawner::Update(1)");
-    EXPECT_GE(IndexOf("CTrafficControl::Update"), 0);
+    EXPECT_GE(StepIndex("CPedSpawner::Update"), 0);
+    EXPECT_EQ(g_frameSteps[static_cast<size_t>(StepIndex("CPedSpawner::Update"))], "CPedSpawner::Update(1)");
+    EXPECT_GE(StepIndex("CTrafficControl::Update"), 0);
 
-    g_steps.clear();
+    g_frameSteps.clear();
     g_stepPerRead = 4000;   // every clock reading is 4 ms later
     CGameApp::Update();
-    EXPECT_EQ(g_steps[static_cast<size_t>(IndexOf("CPedSpawner::Update"))], "CPedSpawner::Update(0)");
-    EXPECT_EQ(IndexOf("CTrafficControl::Update"), -1);
+    EXPECT_EQ(g_frameSteps[static_cast<size_t>(StepIndex("CPedSpawner::Update"))], "CPedSpawner::Update(0)");
+    EXPECT_EQ(StepIndex("CTrafficControl::Update"), -1);
 }
 
 TEST_F(GameFrameTest, TheWorldUpdateRefreshesTheDayNightFactorOverTheDay)
@@ -208,12 +208,12 @@ TEST_F(GameFrameTest, TheWorldUpdateRefreshesTheDayNightFactorOverTheDay)
     for (const Case& c : cases) {
         CTimeOfDay::SetTime(c.hours, c.minutes, 1);
         gDayNightFactor = -1.0f;
-        g_steps.clear();
+        g_frameSteps.clear();
         CGameApp::Update();
         EXPECT_NEAR(gDayNightFactor, c.factor, 0.02f) << c.hours << ":" << c.minutes;
     }
     // After the clock has moved on.
-    ExpectOrder({"CTimeOfDay::Update", "CProceduralGrass::Update", "UpdateDayNightFactor"});
+    ExpectStepOrder({"CTimeOfDay::Update", "CProceduralGrass::Update", "UpdateDayNightFactor"});
 
     // A paused world keeps its factor.
     CFrameClock::userPause = 1;

@@ -26,7 +26,7 @@
 
 namespace {
 
-std::vector<int32_t> g_events;        // written by whichever thread relays; read after the join
+std::vector<int32_t> g_threadEvents;        // written by whichever thread relays; read after the join
 std::atomic<int32_t> g_frames{0};
 std::atomic<int32_t> g_answer24{1}, g_answer21{1};
 
@@ -48,7 +48,7 @@ uint8_t Inactive() { return 0; }
 
 int32_t Recorder(int32_t code, void*)
 {
-    g_events.push_back(code);
+    g_threadEvents.push_back(code);
     HoldBack(code);
     switch (code) {
     case 24:
@@ -90,7 +90,7 @@ protected:
         OsTimeInit();
         GameThreadReset();
         CGameFlow::firstStartPending = 1;
-        g_events.clear();
+        g_threadEvents.clear();
         g_frames = 0;
         g_holdCode = -1;
         g_holdMs = 0;
@@ -131,15 +131,15 @@ TEST_F(GameThreadTest, FirstFrameStopsAtAFailedStep)
 {
     g_answer24 = 0;
     EXPECT_EQ(EngineStartFirstFrame(), 0);
-    EXPECT_EQ(g_events, std::vector<int32_t>{24});
+    EXPECT_EQ(g_threadEvents, std::vector<int32_t>{24});
     EXPECT_EQ(renderQueueStarted, 0);
     EXPECT_EQ(gRenderQueue, nullptr);
 
-    g_events.clear();
+    g_threadEvents.clear();
     g_answer24 = 1;
     g_answer21 = 0;
     EXPECT_EQ(EngineStartFirstFrame(), 0);
-    EXPECT_EQ(g_events, (std::vector<int32_t>{24, 21, 25}));
+    EXPECT_EQ(g_threadEvents, (std::vector<int32_t>{24, 21, 25}));
     g_answer21 = 1;
     RenderQueue::Stop();
 }
@@ -147,7 +147,7 @@ TEST_F(GameThreadTest, FirstFrameStopsAtAFailedStep)
 TEST_F(GameThreadTest, StartRunResignResumeAndQuit)
 {
     ASSERT_EQ(EngineStartFirstFrame(), 1);
-    EXPECT_EQ(g_events, (std::vector<int32_t>{24, 21}));
+    EXPECT_EQ(g_threadEvents, (std::vector<int32_t>{24, 21}));
     ASSERT_NE(gRenderQueue, nullptr);
     EXPECT_EQ(gRenderQueue->lastCommand, static_cast<int32_t>(rqInit));
     CGameFlow::state = 0;
@@ -174,11 +174,11 @@ TEST_F(GameThreadTest, StartRunResignResumeAndQuit)
     // Quit returns only once the game thread has shut the game down and ended.
     EngineHandlePlatformEvent(0);
     EXPECT_EQ(MainThreadHandle, nullptr);
-    ASSERT_GE(g_events.size(), 6u);
-    EXPECT_EQ(g_events[2], 0);    // the view is sized first
-    EXPECT_EQ(g_events[3], 27);   // the front end
-    EXPECT_EQ(g_events[g_events.size() - 2], 22);
-    EXPECT_EQ(g_events.back(), 25);
+    ASSERT_GE(g_threadEvents.size(), 6u);
+    EXPECT_EQ(g_threadEvents[2], 0);    // the view is sized first
+    EXPECT_EQ(g_threadEvents[3], 27);   // the front end
+    EXPECT_EQ(g_threadEvents[g_threadEvents.size() - 2], 22);
+    EXPECT_EQ(g_threadEvents.back(), 25);
     EXPECT_EQ(gRenderQueue, nullptr);   // flushed and stopped by the game thread
     EXPECT_EQ(EnsureMainThread(), 0);
     EngineHandlePlatformEvent(0);   // a second quit finds nothing to join
@@ -192,7 +192,7 @@ TEST_F(GameThreadTest, QuitBeforeTheThreadRunsEndsItCleanly)
     EngineHandlePlatformEvent(0);
     EXPECT_EQ(MainThreadHandle, nullptr);
     EXPECT_EQ(EnsureMainThread(), 0);
-    EXPECT_EQ(g_events, (std::vector<int32_t>{0, 22, 25}));
+    EXPECT_EQ(g_threadEvents, (std::vector<int32_t>{0, 22, 25}));
 }
 
 TEST_F(GameThreadTest, LifecycleWithoutAGameThread)
@@ -224,7 +224,7 @@ TEST_F(GameThreadTest, LifecycleWithoutAGameThread)
         EXPECT_EQ(memoryWarningPending.load(), 0) << code;
         EXPECT_EQ(pauseMenuRequested.load(), 0) << code;
     }
-    EXPECT_TRUE(g_events.empty());
+    EXPECT_TRUE(g_threadEvents.empty());
 }
 
 // The quit hand-over: the UI thread sends code 0 and waits for the game thread to shut the game down, serving what
@@ -258,7 +258,7 @@ TEST_F(GameThreadTest, QuitEndsInTimeWhereverTheGameThreadIsHeldBack)
         CGameFlow::firstStartPending = 1;
         g_appWindow.quitRequested = 0;
         CFrontEndOptions::restartRequested = 0;
-        g_events.clear();
+        g_threadEvents.clear();
         g_frames = 0;
         g_held = false;
         g_uiWorkDone = false;
@@ -303,9 +303,9 @@ TEST_F(GameThreadTest, QuitEndsInTimeWhereverTheGameThreadIsHeldBack)
         EXPECT_LT(seconds, 2.0);
         EXPECT_EQ(MainThreadHandle, nullptr);
         EXPECT_EQ(gRenderQueue, nullptr);   // flushed and stopped by the game's own shut-down
-        ASSERT_GE(g_events.size(), 2u);
-        EXPECT_EQ(g_events[g_events.size() - 2], 22);
-        EXPECT_EQ(g_events.back(), 25);
+        ASSERT_GE(g_threadEvents.size(), 2u);
+        EXPECT_EQ(g_threadEvents[g_threadEvents.size() - 2], 22);
+        EXPECT_EQ(g_threadEvents.back(), 25);
         EXPECT_EQ(g_uiWorkDone.load(), c.uiWork);
         EXPECT_EQ(EnsureMainThread(), 0);
     }

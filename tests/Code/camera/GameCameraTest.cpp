@@ -574,13 +574,16 @@ TEST_F(CameraTest, NearClipFollowsTheVehicleAndPedRules)
     }
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
 
-    // A ped under a parachute high above the ground: raised to min(distance x 0.3, pull-in x 2).
+    // A player flying the jetpack high above the ground: raised to min(distance x 0.3, pull-in x 2).
     ASSERT_NE(ped->mind, nullptr);
-    ped->mind->usingParachute = 1;
+    ped->pedType = 0;
+    ped->mind->taskManager.AssignPrimary(new StubTask(1303), 3, 0);
+    ASSERT_NE(ped->mind->JetpackTask(), nullptr);
     SgCameraSetNearClip(camera, 0.3f);
     CGameCamera::obstructionPullIn = 1.0f;
     CGameCamera::AdjustNearClip(nullptr, ped, CVec3(0, 0, 40), CVec3(5, 0, 40));
     EXPECT_NEAR(SgCameraGetNearClip(camera), 1.5f, 1e-6f);
+    ped->mind->taskManager.Clear();
     delete ped;
     delete aircraft;
 }

@@ -49,7 +49,7 @@ public:
     AnimClipTest() { m_clips.reserve(64); }
 };
 
-ClipKeyRecord Key(float time, float zDegrees, float x)
+ClipKeyRecord ClipKey(float time, float zDegrees, float x)
 {
     const float h = zDegrees * 3.14159265f / 360.0f;
     return {{0, 0, std::sin(h), std::cos(h)}, time, {x, 0, 0}};
@@ -60,10 +60,10 @@ constexpr uint16_t kLoop = ANIM_ASSOC_PLAYING | ANIM_ASSOC_LOOPING;
 
 TEST_F(AnimClipTest, LoadNormalisationGivesIntervalsLengthAndAlignedKeys)
 {
-    ClipKeyRecord flipped = Key(2.0f, 20, 0);
+    ClipKeyRecord flipped = ClipKey(2.0f, 20, 0);
     for (float& v : flipped.q)
         v = -v;
-    CAnimClip& clip = MakeClip({{Key(0, 0, 0), Key(0.5f, 10, 0), flipped}, {Key(0.25f, 0, 0), Key(3.0f, 0, 0)}},
+    CAnimClip& clip = MakeClip({{ClipKey(0, 0, 0), ClipKey(0.5f, 10, 0), flipped}, {ClipKey(0.25f, 0, 0), ClipKey(3.0f, 0, 0)}},
                                true, false);
     EXPECT_FLOAT_EQ(clip.length, 3.0f);
     const CAnimSequence& a = clip.sequences[0];
@@ -95,9 +95,9 @@ TEST_F(AnimClipTest, ChannelTable)
         float timeLeft;
         float x;   // weighted translation
     };
-    const std::vector<ClipKeyRecord> three = {Key(0, 0, 0), Key(1, 0, 10), Key(2, 0, 20)};
+    const std::vector<ClipKeyRecord> three = {ClipKey(0, 0, 0), ClipKey(1, 0, 10), ClipKey(2, 0, 20)};
     const Case cases[] = {
-        {"one key never advances", {Key(0, 30, 7)}, 0.7f, false, {kPlay, 1, 0.5f}, 1, 1, false, 0, 0, -0.5f, 7},
+        {"one key never advances", {ClipKey(0, 30, 7)}, 0.7f, false, {kPlay, 1, 0.5f}, 1, 1, false, 0, 0, -0.5f, 7},
         {"seek between keys", three, 0.25f, false, {kPlay, 1, 0}, 1, 1, false, 0, 1, 0.75f, 2.5f},
         {"seek across a key", three, 1.5f, false, {kPlay, 1, 0}, 1, 1, false, 1, 2, 0.5f, 15},
         {"non-looping past the end holds the last pair", three, 1.5f, false, {kPlay, 1, 5}, 1, 1, false, 1, 2, 0, 20},
@@ -109,7 +109,7 @@ TEST_F(AnimClipTest, ChannelTable)
         {"partials ignore the normaliser", three, 0.5f, false, {kPlay | ANIM_ASSOC_PARTIAL, 0.5f, 0}, 0.5f, 1, false,
          0, 1, 0.5f, 2.5f},
         {"no weight gives nothing", three, 0.5f, false, {kPlay, 0, 0}, 1, 1, false, 0, 1, 0.5f, 0},
-        {"zero interval gives factor 0", {Key(0, 0, 3), Key(0, 0, 6), Key(1, 0, 9)}, 0, false, {0, 1, 0}, 1, 1,
+        {"zero interval gives factor 0", {ClipKey(0, 0, 3), ClipKey(0, 0, 6), ClipKey(1, 0, 9)}, 0, false, {0, 1, 0}, 1, 1,
          false, 0, 1, 0, 3},
     };
     for (const Case& c : cases) {
@@ -146,7 +146,7 @@ CAnimChannel& Drive(CAnimChannel& ch, uint16_t flags, float blendAmount, float t
 
 TEST_F(AnimClipTest, ChannelSlerpsRotationsAndReportsTheEndTranslation)
 {
-    CAnimClip& clip = MakeClip({{Key(0, 0, 0), Key(1, 90, 4)}}, true, false);
+    CAnimClip& clip = MakeClip({{ClipKey(0, 0, 0), ClipKey(1, 90, 4)}}, true, false);
     CAnimChannel ch;
     ch.sequence = &clip.sequences[0];
     ch.Seek(0.5f, false);
@@ -158,7 +158,7 @@ TEST_F(AnimClipTest, ChannelSlerpsRotationsAndReportsTheEndTranslation)
     EXPECT_NEAR(Drive(ch, kPlay, 0.5f, 0).GetEndTranslation(1).x, 2.0f, 1e-6f);
 
     // A single key yields its own rotation.
-    CAnimClip& single = MakeClip({{Key(0, 60, 0)}}, false, false);
+    CAnimClip& single = MakeClip({{ClipKey(0, 60, 0)}}, false, false);
     ch.sequence = &single.sequences[0];
     ch.Seek(0, true);
     EXPECT_EQ(ch.slerpAngle, 0.0f);
@@ -169,7 +169,7 @@ TEST_F(AnimClipTest, ChannelSlerpsRotationsAndReportsTheEndTranslation)
 
 TEST_F(AnimClipTest, ZeroLengthLoopsEndTheWalk)
 {
-    CAnimClip& clip = MakeClip({{Key(0, 0, 0), Key(0, 0, 1), Key(0, 0, 2)}}, true, false);
+    CAnimClip& clip = MakeClip({{ClipKey(0, 0, 0), ClipKey(0, 0, 1), ClipKey(0, 0, 2)}}, true, false);
     CAnimChannel ch;
     ch.sequence = &clip.sequences[0];
     EXPECT_EQ(ch.Seek(1.0f, true), 1);
@@ -183,9 +183,9 @@ TEST_F(AnimClipTest, ZeroLengthLoopsEndTheWalk)
 TEST_F(AnimClipTest, CyclesOfCloseKeysAreSkippedNotWalked)
 {
     // 0.5 ms keys in a 4000-second clip: millions of cycles per seek and per step.
-    std::vector<std::vector<ClipKeyRecord>> tracks = {{Key(0, 0, 0), Key(4000, 90, 1)}};
+    std::vector<std::vector<ClipKeyRecord>> tracks = {{ClipKey(0, 0, 0), ClipKey(4000, 90, 1)}};
     for (int i = 0; i < 40; i++)
-        tracks.push_back({Key(0, 0, 0), Key(0.0005f, 10, 1), Key(0.001f, 20, 2)});
+        tracks.push_back({ClipKey(0, 0, 0), ClipKey(0.0005f, 10, 1), ClipKey(0.001f, 20, 2)});
     CAnimClip& clip = MakeClip(tracks, true, false);
     ASSERT_FLOAT_EQ(clip.length, 4000.0f);
     const auto start = std::chrono::steady_clock::now();
@@ -207,7 +207,7 @@ TEST_F(AnimClipTest, CyclesOfCloseKeysAreSkippedNotWalked)
 TEST_F(AnimClipTest, CompressedKeysExpandWithinOneQuantisationStep)
 {
     const std::vector<std::vector<ClipKeyRecord>> tracks = {
-        {Key(0, 0, 0.5f), Key(0.5f, 40, -1.25f), Key(1.25f, 100, 3.0f)}, {Key(0, 10, 0), Key(2.0f, 20, 0)}};
+        {ClipKey(0, 0, 0.5f), ClipKey(0.5f, 40, -1.25f), ClipKey(1.25f, 100, 3.0f)}, {ClipKey(0, 10, 0), ClipKey(2.0f, 20, 0)}};
     CAnimClip& clip = MakeClip(tracks, true, true);
     ASSERT_TRUE(clip.Prepare());
     EXPECT_EQ(clip.compressed, 0);
@@ -242,7 +242,7 @@ TEST_F(AnimClipTest, TheFiftyFirstClipEvictsTheLeastRecentlyPrepared)
 {
     std::vector<CAnimClip*> clips;
     for (int i = 0; i < 51; i++)
-        clips.push_back(&MakeClip({{Key(0, 0, float(i)), Key(1, 30, 1)}}, true, true));
+        clips.push_back(&MakeClip({{ClipKey(0, 0, float(i)), ClipKey(1, 30, 1)}}, true, true));
     for (int i = 0; i < 50; i++)
         ASSERT_TRUE(clips[i]->Prepare());
     EXPECT_EQ(CAnimClipCache::UsedCount(), 50);
@@ -266,10 +266,10 @@ TEST_F(AnimClipTest, TheFiftyFirstClipEvictsTheLeastRecentlyPrepared)
 
 TEST_F(AnimClipTest, DirectCompressedChannelsPlayTheSixteenBitKeys)
 {
-    ClipKeyRecord far = Key(1.0f, 60, 2);
+    ClipKeyRecord far = ClipKey(1.0f, 60, 2);
     for (float& v : far.q)
         v = -v;
-    CAnimClip& clip = MakeClip({{Key(0, 0, 0), far, Key(3.0f, 0, 8)}}, true, true);
+    CAnimClip& clip = MakeClip({{ClipKey(0, 0, 0), far, ClipKey(3.0f, 0, 8)}}, true, true);
     clip.directCompressed = 1;
     ASSERT_TRUE(clip.Prepare());
     EXPECT_EQ(clip.compressed, 1) << "never expanded";

@@ -7,7 +7,7 @@
 namespace {
 
 // Field of view and roll: time, value, in, out. Position and target: time, xyz, in xyz, out xyz.
-const char* kPath =
+const char* kCameraPath =
     "# cutscene camera\n"
     "2\n"
     "0, 70, 70, 70\n"
@@ -40,14 +40,14 @@ protected:
 
 TEST_F(CutsceneCameraPathTest, ParseAcceptsWellFormedAndRefusesBadPaths)
 {
-    EXPECT_TRUE(Parse(kPath));
+    EXPECT_TRUE(Parse(kCameraPath));
     EXPECT_EQ(CCutscenePlayer::cameraTracks[2][0], 2.0f);
     EXPECT_EQ(CCutscenePlayer::cameraTracks[3][1 + 10 + 3], 8.0f);
     struct Case {
         const char* what;
         std::string text;
     } bad[] = {
-        {"only three tracks", std::string(kPath).substr(0, std::string(kPath).find("; bezier"))},
+        {"only three tracks", std::string(kCameraPath).substr(0, std::string(kCameraPath).find("; bezier"))},
         {"short key line", "1\n0 70 70\n;\n1\n0 0 0 0\n;\n1\n0 0 0 0 0 0 0 0 0 0\n;\n1\n0 0 0 0 0 0 0 0 0 0\n"},
         {"long key line", "1\n0 70 70 70" + std::string(300, ' ') + "\n"},
         {"too many values", "1\n0 70 70 70 70\n"},
@@ -63,7 +63,7 @@ TEST_F(CutsceneCameraPathTest, ParseAcceptsWellFormedAndRefusesBadPaths)
 
 TEST_F(CutsceneCameraPathTest, PathFollowsLinearAndBezierTracks)
 {
-    ASSERT_TRUE(Parse(kPath));
+    ASSERT_TRUE(Parse(kCameraPath));
     CCutscenePlayer::cameraOffset = CVec3(100, 0, 0);
     CCutscenePlayer::RestartCamera();
     CCutscenePlayer::UpdateCamera(1.0f);

@@ -147,7 +147,8 @@ TEST_F(ArchiveReaderTest, TruncatedArchiveReportsReadErrorOnce)
     testkit::ArchiveWriter w;
     w.AddPattern("a.dff", 4, 1);
     std::vector<uint8_t> bytes = w.Build();
-    bytes.resize(bytes.size() - 3000); // the file's last sectors are cut short
+    ASSERT_GT(bytes.size(), 3000u);
+    bytes.erase(bytes.end() - 3000, bytes.end()); // the file's last sectors are cut short
     m_folders.WriteData("CUT.IMG", bytes);
     ASSERT_EQ(CArchiveReader::OpenArchive("CUT.IMG"), 0);
 

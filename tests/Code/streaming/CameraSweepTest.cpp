@@ -11,7 +11,7 @@
 
 namespace {
 
-CCollisionSphere Sphere(CVec3 c, float r)
+CCollisionSphere SweepSphere(CVec3 c, float r)
 {
     CCollisionSphere s;
     s.Set(c, r, 0, 0, 0);
@@ -74,7 +74,7 @@ protected:
     static bool Sweep(CVec3 from, CVec3 to, float radius, float& fraction)
     {
         fraction = -1.0f;
-        return CCollisionTests::SweepCameraSphere(Sphere(from, radius), to, fraction, 0.0f);
+        return CCollisionTests::SweepCameraSphere(SweepSphere(from, radius), to, fraction, 0.0f);
     }
 };
 
@@ -154,13 +154,13 @@ TEST_F(CameraSweepTest, PrimitiveTestsTable)
         {"passes beside an edge beyond the radius", {-0.6f, 2, 5}, {-0.6f, 2, -5}, 0.5f, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CCollisionTests::CapsuleTouchesTriangle(Sphere(c.from, c.r), Sphere(c.to, c.r), tri, plane, v),
+        EXPECT_EQ(CCollisionTests::CapsuleTouchesTriangle(SweepSphere(c.from, c.r), SweepSphere(c.to, c.r), tri, plane, v),
                   c.hit)
             << c.what;
 
-    CCollisionSphere ball = Sphere({5, 0, 0}, 1.0f);
-    EXPECT_TRUE(CCollisionTests::CapsuleTouchesSphere(Sphere({0, 1.4f, 0}, 0.5f), Sphere({10, 1.4f, 0}, 0.5f), ball));
-    EXPECT_FALSE(CCollisionTests::CapsuleTouchesSphere(Sphere({0, 1.6f, 0}, 0.5f), Sphere({3.5f, 1.6f, 0}, 0.5f), ball));
+    CCollisionSphere ball = SweepSphere({5, 0, 0}, 1.0f);
+    EXPECT_TRUE(CCollisionTests::CapsuleTouchesSphere(SweepSphere({0, 1.4f, 0}, 0.5f), SweepSphere({10, 1.4f, 0}, 0.5f), ball));
+    EXPECT_FALSE(CCollisionTests::CapsuleTouchesSphere(SweepSphere({0, 1.6f, 0}, 0.5f), SweepSphere({3.5f, 1.6f, 0}, 0.5f), ball));
     EXPECT_TRUE(CCollisionTests::PointInTrianglePlane({2, 0, 0}, {0, 0, 1}, v[0], v[1], v[2])) << "on an edge";
     EXPECT_FALSE(CCollisionTests::PointInTrianglePlane({3, 3, 0}, {0, 0, 1}, v[0], v[1], v[2]));
     EXPECT_NEAR(CCollisionTests::SegmentDistanceSq({0, 0, 1}, {4, 0, 0}, {2, -1, 0}, {2, 1, 0}, 16.0f), 1.0f, 1e-5f);
@@ -176,7 +176,7 @@ TEST_F(CameraSweepTest, FullObstacleListReportsAnObstructionAtOnce)
     other.sphere.Set(CVec3(3, 0, 0), 5.0f);
     other.flags |= COLSHAPE_NOT_EMPTY;
     AddAt<TestBuilding>(0, 0, 0, kOther);
-    ASSERT_TRUE(CCollisionTests::GatherSweepObstacles(Sphere({-3, 0, 0}, 0.5f), CVec3(10, 0, 0)));
+    ASSERT_TRUE(CCollisionTests::GatherSweepObstacles(SweepSphere({-3, 0, 0}, 0.5f), CVec3(10, 0, 0)));
     EXPECT_EQ(CCollisionTests::SweepObstacleCount(), int(CCollisionTests::MAX_SWEEP_RECORDS));
     const CSweepObstacle* list = CCollisionTests::SweepObstacles();
     EXPECT_EQ(list[0].kind, CSweepObstacle::KIND_ENTITY);

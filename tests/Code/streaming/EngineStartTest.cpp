@@ -3,6 +3,7 @@
 #include "Code/scene/SgMatrix.h"
 
 #include "Code/Core/GameApp.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/render/RenderLists.h"
 #include "Code/render/RqCaps.h"
 #include "Code/render/SceneCamera.h"
@@ -129,6 +130,8 @@ TEST_F(EngineStartTest, FixedSceneHasTheMainCameraInTheWorldWithoutGameData)
     ReleaseSceneWorldLights(world);
     SgWorldRemoveCamera(world, camera);
     SgWorldDestroy(world);
+    // The game camera took the main camera; it must not keep it for the tests after this one.
+    CGameCamera::sceneCamera = nullptr;
     DestroyCamera(camera);
     CGameApp::mainCamera = nullptr;
     CGameApp::sceneWorld = nullptr;
