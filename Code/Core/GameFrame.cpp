@@ -362,7 +362,7 @@ void CGameApp::Update()
 
         GAME_STEP(CGroundSpots::Update());
         GAME_STEP(CEnvironmentCycle::Update());
-        GAME_STEP(CPedSpawner::UpdateGroups());
+        GAME_STEP(CPedSpawner::UpdateArea());
         if (CPedIntelligence::scannersEnabled)
             GAME_STEP(CPedIntelligence::UpdateScanners());
         GAME_STEP(CGameCamera::Update());

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/ai/PedSquadOrders.h"
 
 class CPedEntity;
@@ -40,6 +41,8 @@ struct CPedSquad {
     // INTERIM: the ped takes the leader's place; the squad's update (its member check) does nothing yet.
     void AppointLeader(CPedEntity* ped) { members[kLeaderSlot] = ped; }
     void Update() {}
+    // INTERIM: creates a gang squad of new peds on a ring around the centre; no squad is made yet.
+    static bool SpawnSquad(int32_t, int32_t, const CVec3&) { return false; }
     // INTERIM: the first free squad of the eight, marked used; -1 when none is free.
     static int32_t Allocate();
     // INTERIM: disbanding empties the squad and frees it.

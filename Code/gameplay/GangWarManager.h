@@ -10,9 +10,12 @@ struct CGangWarManager {
     // INTERIM: whether a gang war is in progress, kept as set.
     inline static uint8_t warInProgress = 0;
     static bool IsWarInProgress() { return warInProgress != 0; }
-    // INTERIM: whether a gang fight runs, kept as set.
+    // INTERIM: whether gang wars are switched on, a gang fight runs or an attack is pending (flag 6); kept as set.
+    inline static uint8_t gangWarsOn = 0;
     inline static uint8_t fightInProgress = 0;
+    inline static uint8_t attackPending = 0;
     static bool IsFightInProgress() { return fightInProgress != 0; }
+    static bool IsAttackPending() { return attackPending != 0; }
     // INTERIM: the riot: the player in its area, its second flag and the script riot flag, kept as set.
     inline static uint8_t playerInRiotArea = 0, riotSecondFlag = 0, scriptRiot = 0;
     static bool IsPlayerInRiotArea() { return playerInRiotArea != 0; }

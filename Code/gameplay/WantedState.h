@@ -8,6 +8,11 @@ struct CWantedState {
     static void Update() {}
     uint32_t flags = 0;
     int32_t wantedLevel = 0;
+    // INTERIM: the police limits of the wanted level and the traffic's police-car count; none until the wanted
+    // level's own work sets them.
+    int32_t maxPoliceOnFoot = 0;
+    int32_t maxPoliceCars = 0;
+    int32_t policeCarCount = 0;
     void Init() { flags = 0; wantedLevel = 0; }
     // INTERIM: the police limits of the wanted level, the pursuer count and the forced tier-4 flag, kept as set.
     int32_t maxRandomCopCars = 0;

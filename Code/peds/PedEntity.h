@@ -210,6 +210,8 @@ public:
 
     // At game start and level load: the ped-type relation table, then the interior anim set-up.
     static void InitialisePedData();
+    // A gang member's model: the preferred one, else a loaded model of the gang's group in random order; -1 none.
+    static int32_t ChooseGangModel(int32_t gang);
 
     void SetModel(int32_t index) override;
     void DestroyDrawable() override;

@@ -1,4 +1,5 @@
 #include "Code/peds/PedPopulation.h"
 
-// INTERIM: ped population limit of the population code; only the value store until that code is built.
-int32_t pedPopulationMax = 0;
+#include "Code/peds/PedSpawner.h"
+
+int32_t& pedPopulationMax = CPedSpawner::maxPeds;

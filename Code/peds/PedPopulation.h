@@ -1,5 +1,5 @@
 #pragma once
 #include <cstdint>
 
-// Upper limit of the ped population.
-extern int32_t pedPopulationMax;
+// Upper limit of the ped population: the population's max peds.
+extern int32_t& pedPopulationMax;

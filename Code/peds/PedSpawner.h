@@ -1,30 +1,21 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedModelGroups.h"
 #include "Code/streaming/ModelGroups.h"
 
+struct CZoneInfo;
 class CVehicleEntity;
+struct C2dEffect;
+class CWorldEntity;
 
-// INTERIM: the ped population's counters and the calls the world and the peds make; no population runs yet.
+// The ped population: keeps the streets around the player filled for the place, the hour and the day, and makes
+// the peds (one, a couple, a gang group, attractor peds, an interior's people).
 struct CPedSpawner {
-    static void DestroyPed(CPedEntity* ped);
-    // Reads the ped and car groups.
-    static void Init();
-    // The driver models a vehicle model needs (both candidates for 463): requested with the game hold and the keep
-    // flag, or their game holds released. Vehicles without a fixed driver: nothing.
-    static void RequestFixedDriverModel(int32_t vehicleModel);
-    static void ReleaseFixedDriverModel(int32_t vehicleModel);
-    // INTERIM: the refresh of the objects and dummies around the player; no population yet.
-    static void RefreshObjectsAroundPlayer() {}
-    // INTERIM: the population's per-frame steps; no population yet.
-    static void Update(int32_t) {}
-    static void UpdateGroups() {}
-    // INTERIM: the population's current zone record and zone type reset after the population cycle is read.
-    static void ResetZoneState() {}
-    // INTERIM: the ped density multiplier; kept, nothing reads it yet.
-    inline static float densityMultiplier = 1.0f;
+    enum : int32_t { TARGET_DEALERS = 0, TARGET_GANGS = 1, TARGET_POLICE = 2, TARGET_OTHER = 3 };
+    static constexpr int32_t kFallbackModel = 7;
 
     // Counted peds by category: the constructor of every ped adds it, the destructor removes it.
     inline static int32_t civilianMen = 0;
@@ -33,15 +24,102 @@ struct CPedSpawner {
     inline static int32_t emergency = 0;
     inline static int32_t gangCounts[10] = {};
     inline static int32_t dealers = 0;
+    inline static int32_t civilianTotal = 0;
+    inline static int32_t gangTotal = 0;
+    inline static int32_t total = 0;
     // The counter that mission-script commands raise; a ped with flag 48 is taken off it when destroyed.
     inline static int32_t scriptCount = 0;
-    // Adds the ped to its category's count (once, marked by flag word 2 bit 2), or removes it.
+
+    inline static uint8_t framesToFirstFill = 5;
+    inline static uint8_t thinOut = 0;
+    inline static uint8_t noGangs = 0;
+    inline static uint8_t gangsEverywhere = 0;
+    inline static uint8_t noPolice = 0;
+    inline static uint8_t trafficBoost = 0;
+    inline static uint8_t policeAtAttractors = 0;
+    inline static int32_t townVariant = 0;
+    inline static CZoneInfo* zoneRecord = nullptr;
+    inline static int32_t zoneType = -1;
+    inline static int32_t timeSlot = 0;
+    inline static int32_t weekend = 0;
+    inline static float fractions[4] = {};
+    inline static float pedTargets[4] = {};
+    inline static float carTargets[4] = {};
+    inline static uint8_t gangHeavyZone = 0;
+    inline static float riotAmbientFactor = 1.0f;
+
+    // Tunables kept beside the record.
+    inline static float densityMultiplier = 1.0f;   // the ped density
+    inline static int32_t forcedPedType = -1;
+    inline static int32_t maxPeds = 25;
+    inline static int32_t interiorMaxPeds = 40;
+
+    // ---- Population ----
+    static void Init();
+    static void UpdateArea();
+    static void UpdateTargets();
+    static void Update(bool spawningAllowed);
+    static void FirstFill();
+    static bool AddPed(float minOnScreen, float maxOnScreen, float minOffScreen, float maxOffScreen);
+    // 0 when nothing is to be added.
+    static int32_t ChooseCategory(int32_t* type, int32_t* model, bool noGangsFlag, bool noPoliceFlag);
+    // A gang ped type 7..16, or 0.
+    static int32_t ChooseGangType();
+    static float SpawnDistanceFactor();
     static void CountPed(CPedEntity* ped, bool remove);
-    // INTERIM: a driver (or a passenger for the seat) made for a vehicle and seated in it: the population makes none
-    // yet.
+    static void RefreshTotals();
+    // The weekend flag for a weekday 0..7 and hour; a weekday above 7 keeps the flag given.
+    static int32_t WeekendFor(int32_t weekday, int32_t hour, int32_t previous);
+    static void DecrementDealerDensity();
+    static bool IsBeachModel(int32_t model);
+    static float TrafficFactor() { return trafficBoost ? 1.7f : 1.0f; }
+    static int32_t GangModelForRow(int32_t gang) { return CPedEntity::ChooseGangModel(gang); }
+
+    // ---- Model groups and the streamer's queries ----
+    // The ped group of a population row (0..29) for the current town variant; -1 outside the table.
+    static int32_t GroupForRow(int32_t row);
+    static bool IsModelInRow(int32_t model, int32_t row);
+    // INTERIM: a driver (or a passenger for the seat) made for a vehicle and seated in it: the vehicle occupants are
+    // not made yet.
     static CPedEntity* CreateVehicleOccupant(CVehicleEntity*, bool, int32_t, int32_t, int32_t) { return nullptr; }
-    // INTERIM: whether a model is in the groups of a population row: no rows are read yet.
-    static bool IsModelInRow(int32_t, int32_t) { return false; }
+    static int32_t PickGroupRow();
+    static int32_t PickModelToStream();
+    static bool IsModelWantedHere(int32_t model);
+    static bool IsModelAllowedInZone(int32_t model);
+    // The population's current zone record and zone type, cleared when the population cycle is read.
+    static void ResetZoneState();
+
+    // ---- Model choice ----
+    static int32_t ChooseModel(bool menOnly, bool womenOnly, int32_t animGroup, int32_t excludedModel,
+                               int32_t partnerStats, bool attractorCapableOnly, bool failWithMinusOne,
+                               bool attractorFilter, const char* attractorName);
+    static bool IsAttractorModelSuitable(int32_t model, const char* name);
+    static bool CanPairStats(int32_t candidate, int32_t partner);
+    static void ChooseCoupleModels(int32_t* man, int32_t* woman);
+    static int32_t ChooseOccupantModel(bool menOnly, const CWorldEntity* vehicle);
+
+    // ---- Ped creation ----
+    // Null for types outside 4..31, for type 21 and when the pool is full.
+    static CPedEntity* CreatePed(int32_t type, int32_t model, const CVec3& position, bool defaultTasks);
+    static void AddCouple(int32_t manType, int32_t manModel, int32_t womanType, int32_t womanModel,
+                          const CVec3& point);
+    static int32_t AddAttractorPeds(int32_t table, int32_t count, const CVec3& centre, float minOnScreen,
+                                    float maxOnScreen, float minOffScreen, float maxOffScreen);
+    static int32_t AddAttractorPed(int32_t model, const C2dEffect* effect, CWorldEntity* owner, int32_t table,
+                                   const CVec3& position);
+    static void FillInterior(int32_t count, const CVec3& position);
+    static void DestroyPed(CPedEntity* ped);
+
+    // ---- Driver models and the removal side ----
+    // The driver models a vehicle model needs (both candidates for 463): requested with the game hold and the keep
+    // flag, or their game holds released. Vehicles without a fixed driver: nothing.
+    static void RequestFixedDriverModel(int32_t vehicleModel);
+    static void ReleaseFixedDriverModel(int32_t vehicleModel);
+    // INTERIM: the refresh of the objects and dummies around the player; the removal side is not built yet.
+    static void RefreshObjectsAroundPlayer() {}
+    // INTERIM: the removal scans and the pool relief; the removal side is not built yet.
+    static void ScanSlices() {}
+    static void RelievePedPool() {}
 
     // INTERIM: the zone's car weights the population publishes (class 25, gangs, police, ordinary), its ten gang
     // densities, its ordinary car and boat lists, the two script switches and the dense-traffic flag; until zones

@@ -66,6 +66,7 @@ public:
     uint32_t pedStats = 16;
     uint16_t firstMask = 0;
     uint16_t secondMask = 0;
+    uint8_t restrictionIndex = 0;  // 0 anywhere; 1..4 only in zones whose restriction bit n - 1 is set
     CCollisionShape* hitSpheres = nullptr; // owned
     uint8_t radio1 = 0;
     uint8_t radio2 = 0;

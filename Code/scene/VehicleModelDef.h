@@ -77,6 +77,7 @@ public:
     uint8_t level = 0;
     uint8_t wheelUpgradeClass = 255;
     int16_t frequency = 0;
+    int8_t priority = 0;           // sort key of the loaded-car lists
     uint32_t extraRules = 0;
     float bikeSteering = 999.99f;
     CVehicleStructure* structure = nullptr;

@@ -18,4 +18,6 @@ public:
     // INTERIM: the brain table's reset and the per-frame scan around the player; no brain is registered yet.
     static void Init() {}
     static void ScanAroundPlayer() {}
+    // INTERIM: starts a ped brain for a newly made entity; no brain is registered yet, so none starts.
+    static void TryStartForEntity(int32_t, CWorldEntity*, int32_t, int32_t) {}
 };

@@ -24,6 +24,7 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
@@ -291,6 +292,7 @@ public:
     {
         TextureDatabase::UpdateResidency(frontendUp, seconds);
     }
+    int32_t PickZonePedModel() override { return CPedSpawner::PickModelToStream(); }
     void GetWorldView(CStreamerWorldView& view) override
     {
         view.cameraPosition = CGameCamera::GetPosition();
@@ -301,7 +303,18 @@ public:
         if ((CFrameClock::frameCounter & 127) == 106)
             view.specialCarNodeNear = CRoadNetwork::IsWaterNodeNear(view.cameraTarget.x, view.cameraTarget.y, 80.0f);
         // INTERIM: the camera's forward vector and target ground height, the renderer's frame values, the
-        // population and the wanted level keep their neutral values.
+        // population's ambient group and zone flags and the wanted level keep their neutral values.
+        if (const CZoneInfo* zone = CPedSpawner::zoneRecord; zone && CPedSpawner::zoneType >= 0) {
+            view.populationZoneKnown = true;
+            view.zoneGroup = CPedSpawner::zoneType;
+            view.popTimeSlot = CPedSpawner::timeSlot;
+            view.popDayKind = CPedSpawner::weekend;
+            view.popZoneType = CPedSpawner::zoneType;
+            for (int32_t g = 0; g < 10; ++g)
+                if (zone->values[g] != 0)
+                    view.gangDensityMask = static_cast<uint16_t>(view.gangDensityMask | (1u << g));
+        }
+        view.populationDensityFactor = CPedSpawner::densityMultiplier;
         const int32_t player = CPlayerRecord::currentPlayer;
         if (const CPedEntity* ped = CPlayerRecord::Get(player).ped) {
             view.hasPlayer = true;

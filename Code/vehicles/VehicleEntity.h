@@ -116,6 +116,8 @@ public:
     static constexpr int32_t kPoolSize = 110;
     static constexpr int32_t kSeats = 8;
     static constexpr int32_t kUpgradeSlots = 15;
+    // INTERIM: the byte a police officer sets to 255 on a tracked suspect's vehicle; kept, nothing reads it yet.
+    uint8_t suspectByte = 0;
     static constexpr int32_t kCollisionSlots = 4;
 
     CVehicleSoundEmitter soundEmitter;

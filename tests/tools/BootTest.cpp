@@ -17,8 +17,10 @@
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/peds/PedModelGroups.h"
 #include "Code/render/EmuState.h"
 #include "Code/scene/AnimBlendAssociation.h"
@@ -125,6 +127,8 @@ struct FrameProbe {
     std::vector<Clock::time_point> frames;
     size_t presents = 0;
     std::deque<std::vector<uint8_t>> pixels;   // the last frames presented, oldest first; RGBA rows bottom first
+    // Screen rectangles (pixels, y from the top) of the street peds in front of the camera, one list a frame.
+    std::deque<std::vector<std::array<float, 4>>> pedRects;
     CameraView view;
     int32_t flowState = -1;        // the game flow's state, read on the game thread that writes it
     std::atomic<bool> capture{false};
@@ -162,6 +166,45 @@ void ProbeOverlay()
     }
 }
 
+// The screen rectangle of a box around each street ped (1.2 m wide, 2.4 m high about its position) in front of the
+// camera; peds walk and animate, so the still-picture check leaves these pixels out.
+std::vector<std::array<float, 4>> PedScreenRects(const CameraView& view)
+{
+    std::vector<std::array<float, 4>> rects;
+    const CEntityPool* pool = CEntityPools::ms_pedPool;
+    if (!view.valid || !pool)
+        return rects;
+    const SgMatrix& c = view.world;
+    for (int32_t i = 0; i < pool->m_count; i++) {
+        if (!pool->IsInUse(i))
+            continue;
+        const CPedEntity* ped = static_cast<const CPedEntity*>(pool->Slot(i));
+        if (ped->IsPlayerType())
+            continue;
+        const CVec3 at = ped->GetPosition();
+        std::array<float, 4> r = {1e9f, 1e9f, -1e9f, -1e9f};
+        bool front = true;
+        for (int corner = 0; corner < 8 && front; corner++) {
+            const double dx = at.x + (corner & 1 ? 0.6 : -0.6) - c.pos.x;
+            const double dy = at.y + (corner & 2 ? 0.6 : -0.6) - c.pos.y;
+            const double dz = at.z + (corner & 4 ? 1.2 : -1.2) - c.pos.z;
+            const double depth = dx * c.at.x + dy * c.at.y + dz * c.at.z;
+            if (depth <= 0.5) {
+                front = false;
+                break;
+            }
+            const double side = -(dx * c.right.x + dy * c.right.y + dz * c.right.z) / depth;
+            const double lift = (dx * c.up.x + dy * c.up.y + dz * c.up.z) / depth;
+            const float x = static_cast<float>(((side + view.offset.x) / view.window.x + 1.0) * 0.5 * kWidth);
+            const float y = static_cast<float>((1.0 - (lift + view.offset.y) / view.window.y) * 0.5 * kHeight);
+            r = {std::min(r[0], x), std::min(r[1], y), std::max(r[2], x), std::max(r[3], y)};
+        }
+        if (front)
+            rects.push_back(r);
+    }
+    return rects;
+}
+
 int32_t FrameRecorder(int32_t code, void* argument)
 {
     if (code == 26 && g_probe) {
@@ -192,6 +235,9 @@ int32_t FrameRecorder(int32_t code, void* argument)
         }
         g_probe->frames.push_back(Clock::now());
         g_probe->view = view;
+        g_probe->pedRects.push_back(PedScreenRects(view));
+        if (g_probe->pedRects.size() > 2 * FrameProbe::kKeptFrames)
+            g_probe->pedRects.pop_front();
         g_probe->flowState = CGameFlow::state;
     }
     return answer;
@@ -324,6 +370,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     constexpr size_t kFramesToRun = 300;
     constexpr size_t kNightFrames = 20;
     std::deque<std::vector<uint8_t>> noonFrames;
+    std::deque<std::vector<std::array<float, 4>>> noonPedRects;
     {
         IOSViewController vc;
         ASSERT_TRUE(vc.awakeFromNib(kWidth, kHeight));
@@ -372,6 +419,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 if (frames >= framesAtRunning + kFramesToRun && probe.forceHour == 12) {
                     std::lock_guard<std::mutex> hold(probe.lock);
                     noonFrames = probe.pixels;
+                    noonPedRects = probe.pedRects;
                     probe.forceHour = 0;
                 }
                 if (frames >= framesAtRunning + kFramesToRun + kNightFrames || Clock::now() > runDeadline ||
@@ -477,10 +525,29 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         ASSERT_EQ(f.size(), static_cast<size_t>(kWidth) * kHeight * 4);
     const std::vector<uint8_t>& last = probe.pixels.back();
 
-    // Consecutive frames of a still world show the same picture.
+    // Consecutive frames of a still world show the same picture, away from the street peds, which move and animate:
+    // their boxes over the last frames, with a margin, are left out.
+    constexpr float kPedMargin = 3.0f;
+    std::vector<uint8_t> pedMask(static_cast<size_t>(kWidth) * kHeight, 0);
+    for (const std::vector<std::array<float, 4>>& frame : noonPedRects)
+        for (const std::array<float, 4>& r : frame) {
+            const int x0 = std::max(0, static_cast<int>(r[0] - kPedMargin));
+            const int x1 = std::min(kWidth, static_cast<int>(r[2] + kPedMargin) + 1);
+            const int y0 = std::max(0, static_cast<int>(r[1] - kPedMargin));
+            const int y1 = std::min(kHeight, static_cast<int>(r[3] + kPedMargin) + 1);
+            for (int y = y0; y < y1; y++)
+                for (int x = x0; x < x1; x++)
+                    pedMask[static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)] = 1;
+        }
+    size_t masked = 0;
+    for (uint8_t m : pedMask)
+        masked += m;
+    EXPECT_LT(masked, pedMask.size() / 2) << "street peds hide most of the picture";
     for (size_t i = 1; i < probe.pixels.size(); i++) {
         size_t changed = 0;
         for (size_t k = 0; k < last.size(); k += 4) {
+            if (pedMask[k / 4])
+                continue;
             const Rgb a = {probe.pixels[i - 1][k], probe.pixels[i - 1][k + 1], probe.pixels[i - 1][k + 2]};
             const Rgb b = {probe.pixels[i][k], probe.pixels[i][k + 1], probe.pixels[i][k + 2]};
             if (Distance(a, b) > 12 || IsBlockOrange(a) != IsBlockOrange(b))
@@ -502,6 +569,9 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     size_t inside[2] = {0, 0}, insideOrange[2] = {0, 0}, strayOrange = 0;
     for (int y = 0; y < kHeight; y++)
         for (int x = 0; x < kWidth; x++) {
+            // A street ped in front of a block hides it.
+            if (pedMask[static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)])
+                continue;
             const Point p = {x + 0.5f, y + 0.5f};
             const Rgb c = PixelAt(last, p.x / kWidth, p.y / kHeight);
             bool outsideAll = true;

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/peds/PedEntity.h"
+
+// A police officer (ped type 6). The police kind picks model, weapons, aim and armour.
+class CPolicePed : public CPedEntity {
+public:
+    static constexpr int32_t kTrackedSlots = 5;
+
+    int32_t policeKind = 0;
+    int32_t reserved0 = 0;
+    CPolicePed* partner = nullptr;                   // tracked
+    CPedEntity* trackedPeds[kTrackedSlots] = {};     // tracked
+    uint8_t reserved1 = 0;
+
+    explicit CPolicePed(int32_t kind);
+    ~CPolicePed() override;
+    void ControlStep() override;
+
+    void SetPartner(CPolicePed* officer);
+    // The slot 0..4 the suspect is held in, or -1 when refused or full.
+    int32_t AddTrackedPed(CPedEntity* ped);
+    void ReleaseTrackedPeds();
+    // The model a police kind asks for; the town's police model for kind 0, model 7 when that is not a ped model.
+    static int32_t ModelForKind(int32_t kind);
+};
