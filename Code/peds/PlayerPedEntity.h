@@ -51,28 +51,34 @@ public:
     // The look heading of the head-follows-camera rule, or a negative value when the look ends.
     static float HeadLookHeading(float cameraHeading, float pedHeading, float storedLook, bool crouching);
 
-    // INTERIM: ends the player's slow motion: the player data's slow-motion flag (bit 1) is cleared.
+    // Ends the slow motion at once: the game runs at full speed and the next move-anim update clears the flag.
     void ClearSlowMotion();
     // INTERIM: drops the lock-on target; none is kept yet. The static form serves any ped of a player type.
     void DropLockOn() { DropLockOn(this); }
     static void DropLockOn(CPedEntity* ped) { ped->SetTargetEntity(nullptr); }
     // INTERIM: whether the ped stands where the rain falls on it; no rain test yet, so it does not.
     static bool IsStandingInRain(const CPedEntity*) { return false; }
-    // INTERIM: raises the wanted level kept in the player's wanted state.
+    // The wanted-level forwards to the wanted state of the player data.
     void RaiseWantedLevel(int32_t level);
-    // INTERIM: sets the wanted level kept in the player's wanted state, capped at the global maximum.
     void ForceWantedLevel(int32_t level);
+    void ForceWantedLevelAndMaximum(int32_t level);
     // INTERIM: the player ped's statics and HUD drawing; nothing drawn yet.
     static void InitStatics() {}
     static void DrawHud(CPedEntity*) {}
     static void DrawTargetInfo(CPedEntity*, int32_t, float, float) {}
     static void RenderTargeting(CPedEntity*) {}
-    // INTERIM: the sprint multiplier of a movement kind, kept as set.
-    float sprintMultiplier = 0.0f;
-    float GetSprintMultiplier(int32_t) const { return sprintMultiplier; }
-    // INTERIM: the sprint stamina; no stamina statistic yet, so a restore is only counted.
-    int32_t staminaRestores = 0;
-    void RestoreStamina() { ++staminaRestores; }
+    // Tap-to-sprint: the speed multiplier of a movement kind (0 on foot, 1 cycling, 2 and 3 swimming); updates the
+    // sprint energy and the stamina.
+    float GetSprintMultiplier(int32_t kind);
+    float GetSprintEnergyFactor(int32_t kind) const;
+    // Sets the stamina to its full ability value and returns it.
+    float RestoreStamina();
+    // Spends stamina at the rate (true while the player may go on), or recovers it when not spending.
+    bool UseStamina(bool spend, float rate);
+    // Leaves the sniper view while the ped is in sniper mode.
+    void LeaveSniperView();
+    // Raises the temper byte of the ped's statistics record (the second byte), wrapping from 55 to 46 when allowed.
+    void RaiseTemperByte(bool allowWrap);
     // INTERIM: weapon switching by swipe; the calls are counted.
     int32_t weaponSwitchSteps = 0;
     void ProcessWeaponSwitch(CControlPad*) { ++weaponSwitchSteps; }

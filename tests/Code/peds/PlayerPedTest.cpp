@@ -4,7 +4,12 @@
 #include <vector>
 
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/hud/TouchWidget.h"
+#include "Code/peds/PedStats.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/LockOnReticles.h"
 #include "Code/peds/PlayerPedEntity.h"
@@ -444,3 +449,193 @@ TEST_F(PlayerPedTest, AnimGroupByBuildOnlyWhileItsBlockIsLoaded)
 }
 
 } // namespace
+
+class PlayerSprintTest : public PlayerPedTest {
+protected:
+    static constexpr int32_t kSprintWidget = 168;
+    static constexpr int32_t kMoveStick = 167;
+    CTouchWidget widgets[2];
+    CPlayerPedEntity* player = nullptr;
+
+    void SetUp() override
+    {
+        PlayerPedTest::SetUp();
+        CTouchControls::widgets[kSprintWidget] = &widgets[0];
+        CTouchControls::widgets[kMoveStick] = &widgets[1];
+        CPlayerRecord::currentPlayer = 0;
+        CFrameClock::timeStep = 1.0f;
+        player = Player(0);
+        ASSERT_NE(player, nullptr);
+        player->moveSpeed = CVec3(0.0f, 0.1f, 0.0f);
+    }
+    void TearDown() override
+    {
+        CTouchControls::widgets[kSprintWidget] = nullptr;
+        CTouchControls::widgets[kMoveStick] = nullptr;
+        CPlayerRecord::ms_players[0].neverTired = 0;
+        PlayerPedTest::TearDown();
+    }
+    // One step of the sprint input: a tap (released this frame), a hold, or neither; the stick pushed forward.
+    float Step(int32_t kind, bool tap, bool hold, float stickY = -100.0f)
+    {
+        widgets[0].released = tap;
+        widgets[0].held = hold;
+        widgets[1].held = stickY != 0.0f;
+        widgets[1].valueY = stickY;
+        return player->GetSprintMultiplier(kind);
+    }
+};
+
+TEST_F(PlayerSprintTest, SprintStepByKindEnergyAndStamina)
+{
+    struct Case {
+        const char* what;
+        int32_t kind;
+        float energy, stamina;
+        bool tap, hold, neverTired, slowMotion;
+        float stickY;
+        float multiplier, energyAfter, staminaAfter;
+    };
+    const Case cases[] = {
+        {"tap at 8 caps at 10", 0, 8.0f, 100.0f, true, false, false, false, -100.0f, 1.3f, 10.0f, 99.5f},
+        {"first tap from rest", 0, 0.0f, 100.0f, true, false, false, false, -100.0f, 1.0f, 4.0f, 99.0f},
+        {"hold drains to 1", 0, 1.5f, 100.0f, false, true, false, false, -100.0f, 1.0f, 1.0f, 99.0f},
+        {"hold keeps 1", 0, 1.0f, 100.0f, false, true, false, false, -100.0f, 1.0f, 1.0f, 99.0f},
+        {"release decays", 0, 3.0f, 100.0f, false, false, false, false, -100.0f, 1.0f, 2.8f, 99.0f},
+        {"cycling costs nothing near the threshold", 1, 3.0f, 100.0f, false, false, false, false, -100.0f, 1.0f,
+         2.8f, 100.0f},
+        {"cycling above the threshold", 1, 10.0f, 100.0f, false, false, false, false, -100.0f, 1.96f, 9.8f,
+         99.6f},
+        {"floor empties the energy", 0, 8.0f, -150.0f, true, false, false, false, -100.0f, 0.0f, 0.0f, -150.0f},
+        {"cost stops at the floor", 0, 10.0f, -149.8f, true, false, false, false, -100.0f, 1.3f, 10.0f, -150.0f},
+        {"never tired", 0, 8.0f, -150.0f, true, false, true, false, -100.0f, 1.3f, 10.0f, -150.0f},
+        {"slow motion costs nothing", 0, 8.0f, 5.0f, true, false, false, true, -100.0f, 1.3f, 10.0f, 5.0f},
+        {"no stick: energy kept, no speed", 0, 8.0f, 100.0f, true, false, false, false, 0.0f, 0.0f, 10.0f,
+         100.0f},
+        {"blocked when both empty", 0, 0.0f, 0.0f, true, false, false, false, -100.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->playerData->firstAbility = c.energy;
+        player->playerData->statValue7 = c.stamina;
+        player->playerData->flags = c.slowMotion ? 2u : 0u;
+        CPlayerRecord::ms_players[0].neverTired = c.neverTired;
+        EXPECT_NEAR(Step(c.kind, c.tap, c.hold, c.stickY), c.multiplier, 1e-4f);
+        EXPECT_NEAR(player->playerData->firstAbility, c.energyAfter, 1e-4f);
+        EXPECT_NEAR(player->playerData->statValue7, c.staminaAfter, 1e-4f);
+    }
+}
+
+TEST_F(PlayerSprintTest, ThreeTapsFromRestThenHoldingSettlesAtOne)
+{
+    player->playerData->firstAbility = 0.0f;
+    player->playerData->statValue7 = 100.0f;
+    Step(0, true, false);
+    Step(0, true, false);
+    EXPECT_NEAR(Step(0, true, false), 1.3f, 1e-5f);
+    EXPECT_FLOAT_EQ(player->playerData->firstAbility, 10.0f);
+    EXPECT_FLOAT_EQ(player->GetSprintEnergyFactor(0), 1.3f);
+    for (int32_t i = 0; i < 30; ++i)
+        Step(0, false, true);
+    EXPECT_FLOAT_EQ(player->playerData->firstAbility, 1.0f);
+    EXPECT_FLOAT_EQ(Step(0, false, true), 1.0f);
+    EXPECT_FLOAT_EQ(player->GetSprintEnergyFactor(0), 1.0f);
+    // Blocked: the energy only decays and there is no sprint.
+    player->playerData->sprintBlocked = 1;
+    EXPECT_EQ(Step(0, true, false), 0.0f);
+    EXPECT_FLOAT_EQ(player->playerData->firstAbility, 0.8f);
+}
+
+TEST_F(PlayerSprintTest, StaminaUseRestoreAndSlowMotion)
+{
+    CStatTracker::SetAbilityModifier(7, 200.0f);
+    CPlayerData& data = *player->playerData;
+    data.statValue7 = -149.0f;
+    EXPECT_TRUE(player->UseStamina(true, 2.0f));
+    EXPECT_FLOAT_EQ(data.statValue7, -150.0f);
+    EXPECT_FALSE(player->UseStamina(true, 2.0f));
+    EXPECT_TRUE(player->UseStamina(true, 0.0f));
+    EXPECT_FALSE(player->UseStamina(false, 2.0f));
+    EXPECT_FLOAT_EQ(data.statValue7, -149.0f);
+    EXPECT_FLOAT_EQ(player->RestoreStamina(), 200.0f);
+    EXPECT_FALSE(player->UseStamina(false, 2.0f));   // full: no recovery beyond the ability
+    EXPECT_FLOAT_EQ(data.statValue7, 200.0f);
+
+    // Slow motion for 20000 ms: clearing it restores the game speed at once, the flag goes on the next update.
+    CFrameClock::gameTimeMs = 1000;
+    data.flags |= 2u;
+    data.slowMotionEnd = 21000;
+    data.statValue7 = 0.0f;
+    EXPECT_TRUE(player->UseStamina(true, 5.0f));
+    EXPECT_FLOAT_EQ(data.statValue7, 0.0f);
+    CFrameClock::timeScale = 1.0f / 3.0f;
+    player->ClearSlowMotion();
+    EXPECT_EQ(data.slowMotionEnd, 0u);
+    EXPECT_FLOAT_EQ(CFrameClock::timeScale, 1.0f);
+    EXPECT_TRUE(data.flags & 2u);
+    CFrameClock::timeScale = 0.5f;
+    player->ClearSlowMotion();   // already ended: nothing changes
+    EXPECT_FLOAT_EQ(CFrameClock::timeScale, 0.5f);
+}
+
+TEST_F(PlayerPedTest, WantedLevelForwards)
+{
+    CPlayerPedEntity* player = Player(0);
+    ASSERT_NE(player, nullptr);
+    CWantedState& wanted = *player->playerData->wanted;
+    const int32_t savedMax = CWantedState::maximumWantedLevel;
+    const int32_t savedPoints = CWantedState::maximumPoints;
+
+    player->ForceWantedLevel(3);
+    EXPECT_EQ(wanted.wantedLevel, 3);
+    EXPECT_EQ(wanted.points, 570);
+    player->RaiseWantedLevel(2);
+    EXPECT_EQ(wanted.wantedLevel, 3);
+    EXPECT_EQ(wanted.points, 570);
+    player->ForceWantedLevel(2);
+    EXPECT_EQ(wanted.wantedLevel, 2);
+    EXPECT_EQ(wanted.points, 200);
+    wanted.levelBeforeSuspend = 4;   // the remembered level comes back first
+    player->RaiseWantedLevel(1);
+    EXPECT_EQ(wanted.wantedLevel, 4);
+    wanted.levelBeforeSuspend = 0;
+
+    CWantedState::SetMaximumWantedLevel(4);
+    player->ForceWantedLevel(6);
+    EXPECT_EQ(wanted.points, 1220);
+    EXPECT_EQ(wanted.wantedLevel, 4);
+    player->ForceWantedLevelAndMaximum(6);
+    EXPECT_EQ(CWantedState::maximumWantedLevel, 6);
+    EXPECT_EQ(CWantedState::maximumPoints, 6900);
+    EXPECT_EQ(wanted.points, 4620);
+    EXPECT_EQ(wanted.wantedLevel, 6);
+
+    // The never-wanted cheat holds the level.
+    CCheatCodes::flags[CWantedState::kNeverWantedCheat] = 1;
+    player->ForceWantedLevel(0);
+    EXPECT_EQ(wanted.wantedLevel, 6);
+    CCheatCodes::flags[CWantedState::kNeverWantedCheat] = 0;
+    CWantedState::maximumWantedLevel = savedMax;
+    CWantedState::maximumPoints = savedPoints;
+}
+
+TEST_F(PlayerPedTest, TemperByteWrapsOnlyWhenAllowed)
+{
+    CPlayerPedEntity* player = Player(0);
+    ASSERT_NE(player, nullptr);
+    CPedStats* const savedStats = player->pedStats;
+    CPedStats stats{};
+    player->pedStats = &stats;
+    const struct {
+        uint8_t before;
+        bool wrap;
+        uint8_t after;
+    } cases[] = {{50, false, 51}, {51, false, 52}, {52, false, 52}, {52, true, 53}, {54, true, 55},
+                 {55, true, 46}, {60, true, 46}, {60, false, 60}};
+    for (const auto& c : cases) {
+        stats.byte2 = c.before;
+        player->RaiseTemperByte(c.wrap);
+        EXPECT_EQ(stats.byte2, c.after) << int(c.before) << " wrap " << c.wrap;
+    }
+    player->pedStats = savedStats;
+}
