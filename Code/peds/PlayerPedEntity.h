@@ -53,9 +53,10 @@ public:
 
     // Ends the slow motion at once: the game runs at full speed and the next move-anim update clears the flag.
     void ClearSlowMotion();
-    // INTERIM: drops the lock-on target; none is kept yet. The static form serves any ped of a player type.
+    // Clears the weapon target, resets the weapon view mode and lets the reticle expire, for players 0 and 1. The
+    // static form serves any ped of a player type.
     void DropLockOn() { DropLockOn(this); }
-    static void DropLockOn(CPedEntity* ped) { ped->SetTargetEntity(nullptr); }
+    static void DropLockOn(CPedEntity* ped);
     // INTERIM: whether the ped stands where the rain falls on it; no rain test yet, so it does not.
     static bool IsStandingInRain(const CPedEntity*) { return false; }
     // The wanted-level forwards to the wanted state of the player data.
@@ -79,9 +80,19 @@ public:
     void LeaveSniperView();
     // Raises the temper byte of the ped's statistics record (the second byte), wrapping from 55 to 46 when allowed.
     void RaiseTemperByte(bool allowWrap);
-    // INTERIM: weapon switching by swipe; the calls are counted.
-    int32_t weaponSwitchSteps = 0;
-    void ProcessWeaponSwitch(CControlPad*) { ++weaponSwitchSteps; }
+    // Weapon switching by swipe on the weapon icon and away from a spent gun; each step of the player's control.
+    void ProcessWeaponSwitch(CControlPad* pad);
+    // Makes the weapon current, refills its clip and drops the lock-on unless it aims.
+    void MakeChosenSlotCurrent(int32_t weaponType);
+    // Whether the ped may change to the weapon type (its slot empty or holding it).
+    bool CanSwitchToWeapon(int32_t weaponType, bool force) const;
+    // Two-player mode: a chosen slot whose weapon is not allowed there becomes slot 0; answers whether it was allowed.
+    bool ValidateChosenSlot();
+    // The slot a swipe chooses from the current slot (right: upward), and the fallback from a spent gun (-1 none).
+    int32_t FindCycleSlot(bool right) const;
+    int32_t FindFallbackSlot(CControlPad* pad) const;
+    static bool IsAllowedInTwoPlayer(int32_t weaponType);
+    bool IsSlotUsableForCycling(int32_t slot) const;
     // INTERIM: the squad commands of the pad; the calls are counted.
     int32_t squadCommandSteps = 0;
     void ProcessSquadCommands(CControlPad*) { ++squadCommandSteps; }
