@@ -127,7 +127,7 @@ void BlastVehicle(CVehicleEntity* v, const CVec3& centre, CWorldEntity* source, 
     }
     if (v->GetStatus() == 2)
         CTrafficControl::SwitchToPhysicalDriving(v);
-    v->TakeWeaponDamage(creator, kExplosionWeapon, falloff * 1100.0f * scale);
+    v->TakeWeaponDamage(creator, kExplosionWeapon, falloff * 1100.0f * scale, centre);
     if (flag && v->blowUpTimer > 0)
         v->blowUpTimer = static_cast<uint16_t>(v->blowUpTimer / 10 + 1);
 

@@ -730,7 +730,7 @@ void CPlayerRecord::Process(int32_t padIndex)
             if (vehicle->health > 249.0f)
                 vehicle->health = 249.0f;
             if (vehicle->physicsClass == 0) {
-                vehicle->damage.SetEngineStatus(225);
+                vehicle->damage.SetEngineDamage(225);
                 vehicle->damageTimer = 0;
             }
         }

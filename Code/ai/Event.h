@@ -45,6 +45,8 @@ public:
     int32_t GetEventType() const override { return 9; }
     // INTERIM: every hit concerns a living ped.
     bool ConcernsPed(const CPedEntity* ped) const;
+    // Set when the damage the event reports was not applied to the ped.
+    bool damageNotApplied = false;
     CWorldEntity* source;
     uint32_t time;
     int32_t weaponType;
@@ -75,4 +77,25 @@ public:
     explicit CEventKind66(float value) : value(value) {}
     int32_t GetEventType() const override { return 66; }
     float value;
+};
+
+// INTERIM: event type 41, a vehicle harmed by an attacker's weapon: the vehicle, attacker and weapon type.
+class CEventVehicleDamagedByWeapon : public CEvent {
+public:
+    CEventVehicleDamagedByWeapon(CWorldEntity* vehicle, CWorldEntity* attacker, int32_t weaponType)
+        : vehicle(vehicle), attacker(attacker), weaponType(weaponType)
+    {
+    }
+    int32_t GetEventType() const override { return 41; }
+    CWorldEntity* vehicle;
+    CWorldEntity* attacker;
+    int32_t weaponType;
+};
+
+// INTERIM: event type 35, the vehicle the ped is in was wrecked.
+class CEventVehicleWrecked : public CEvent {
+public:
+    explicit CEventVehicleWrecked(CWorldEntity* vehicle) : vehicle(vehicle) {}
+    int32_t GetEventType() const override { return 35; }
+    CWorldEntity* vehicle;
 };

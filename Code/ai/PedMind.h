@@ -72,6 +72,10 @@ public:
     void FlushAll(bool) { taskManager.AbortAndDeleteAll(); }
     // INTERIM: the vehicle of the ped's running car-entry or driving task; none are built yet.
     CWorldEntity* VehicleTaskVehicle() const { return nullptr; }
+    // INTERIM: the vehicle targeted by the ped's current task of type 701, else 700; those tasks are not built, so
+    // the vehicle set here stands in.
+    CWorldEntity* enteringVehicle = nullptr;
+    CWorldEntity* CarEntryTaskVehicle() const { return enteringVehicle; }
     // The task in secondary slot 0 when it is of type 1017 (use gun).
     CTask* UseGunTask() const { return SecondaryOfType(0, 1017); }
     // The active task when it is of type 241 (in the air).

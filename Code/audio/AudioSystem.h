@@ -27,6 +27,9 @@ public:
                                 const CCollisionContact& contact, const CVec3& normal, float unused, float strength,
                                 int32_t reportFlag, int32_t extra);
     static void ReportEvent(CWorldEntity* entity, int32_t event);
+    // INTERIM: the splash of an entity entering water; nothing plays, the calls are counted.
+    inline static int32_t splashCalls = 0;
+    static void PlaySplash(CWorldEntity*, float) { ++splashCalls; }
     static int32_t ms_collisionReports;
     static int32_t ms_lastReportFlag;
     static float ms_lastReportStrength;

@@ -8,6 +8,8 @@ class CWorldEntity;
 // INTERIM: a fire burning on an entity; putting it out is counted.
 class CFireInstance {
 public:
+    // INTERIM: the fire's flag byte (bit 1: it spreads a follow-up fire), kept as set.
+    uint8_t fireFlags = 0;
     void PutOut() { ++putOutCalls; }
     inline static int32_t putOutCalls = 0;
 };

@@ -29,4 +29,12 @@ public:
     static bool IsGarageDoorModel(int32_t) { return false; }
     static bool IsPointInGarage(const CVec3&) { return false; }
     static void ReleaseVehicle(CVehicleEntity*) {}
+    // INTERIM: the garage message shown for a time; the last text key and time are kept.
+    inline static const char* lastMessage = nullptr;
+    inline static int32_t lastMessageMs = 0;
+    static void ShowMessage(const char* key, int32_t ms)
+    {
+        lastMessage = key;
+        lastMessageMs = ms;
+    }
 };

@@ -28,4 +28,7 @@ public:
     inline static int32_t drivingTracks = 0;
     inline static int32_t twoWheelerTracks = 0;
     inline static int32_t thirdClassTracks = 0;
+    // INTERIM: the game's completion percentage, kept as set.
+    inline static float completionPercent = 0.0f;
+    static float GetCompletionPercent() { return completionPercent; }
 };

@@ -17,6 +17,9 @@ public:
     uint8_t onceFlags = 0;
     // INTERIM: whether the player may lift the object.
     uint8_t liftable = 0;
+    // INTERIM: the object's flag word and byte value that vehicle contacts read, kept as set.
+    uint32_t objectFlags = 0;
+    uint8_t byteValue = 0;
 
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
     // INTERIM: a live slot of the object pool whose object is big or is in the world.

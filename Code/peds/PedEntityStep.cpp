@@ -278,7 +278,9 @@ void CPedEntity::ProcessWater()
     CVec3 point(0.0f, 0.0f, 0.0f), impulse(0.0f, 0.0f, 0.0f);
     float level = 0.0f;
     CTaskSimpleSwim* swim = mind ? static_cast<CTaskSimpleSwim*>(mind->SwimTask()) : nullptr;
-    if (!CBuoyancy::Compute(this, limit, point, impulse, level)) {
+    const bool inWater = CBuoyancy::Process(this, point, impulse, limit);
+    level = CBuoyancy::ms_buoyancy.waterLevel;
+    if (!inWater) {
         m_physicalFlags &= ~kPhysWasInWater;
         if (swim)
             swim->surfacingTimer = 1000.0f;

@@ -1,13 +1,13 @@
 #pragma once
 #include <cstdint>
 
-// The handling records filled from "HANDLING.CFG". The record layouts and lookups are the vehicles subsystem's;
-// these stand in until its handling store is built.
+// The handling records filled from "HANDLING.CFG", the handling-name table, the unit conversions and the gearbox.
 
 struct CTransmissionGear {
     float maxSpeed, upShiftSpeed, downShiftSpeed;
 };
 
+// The gearbox of a car record. Speeds are world units per time-step unit; gear 0 is reverse.
 struct CTransmission {
     CTransmissionGear gears[6];
     uint8_t driveType;
@@ -20,6 +20,15 @@ struct CTransmission {
     float cruiseSpeed;
     float reverseTopSpeed;
     float currentSpeed;
+
+    // Rebuilds the gear table from gearCount, topSpeed and reverseTopSpeed.
+    void Setup();
+    // Moves the gear one step for a speed.
+    void UpdateGear(uint8_t& gear, float speed);
+    // The engine force of this frame; may change the gear. The clutch step runs only when both clutch values are
+    // given.
+    float DriveForce(float gas, uint8_t& gear, float speed, float* clutchPosition, float* clutchFactor, bool engaged,
+                     uint8_t boost);
 };
 
 // Car record: fields in storage order; valueN is the N-th value after the name on a car line.
@@ -65,6 +74,12 @@ struct CBoatHandling {
     float values[14];
 };
 
+// Seven words that motorbikes and car kind 2 embed; the owners give them their meaning.
+struct CVehicleAuxRecord {
+    uint32_t words[7];
+    CVehicleAuxRecord() : words{} {}
+};
+
 // Vehicle animation record: 37 words.
 struct CVehicleAnimHandling {
     uint32_t words[37];
@@ -82,7 +97,7 @@ enum {
     HANDLING_ANIM_COUNT = 30,
 };
 
-// INTERIM: the vehicles subsystem's handling store (records, name table, lookups and conversions).
+// The handling store: one static object, zeroed as a whole by ResetHandlingData.
 struct CHandlingData {
     CCarHandling cars[HANDLING_COUNT];
     CBikeHandling bikes[HANDLING_BIKE_COUNT];
@@ -95,30 +110,30 @@ struct CHandlingData {
     // The game's handling records.
     static CHandlingData& Store();
 
-    // INTERIM: the handling-name table; empty rows until the vehicles subsystem supplies its names.
+    // The handling-name table: a row's index is the handling id of the models and lines that name it.
     static char ms_names[HANDLING_COUNT][HANDLING_NAME_SIZE];
     static void SetName(int32_t id, const char* name);
+    // Puts the built-in names back into every row.
+    static void RestoreNames();
 
-    // Getters that never fail: ids outside a kind's range get that kind's first record.
+    // Getters that never fail: ids outside a kind's range get that kind's first record (an unmatched name's id
+    // 210 uses the car record of id 0).
+    CCarHandling* CarHandlingFor(int32_t id);
     CBikeHandling* BikeHandlingFor(int32_t id);
     CFlyingHandling* FlyingHandlingFor(int32_t id);
     CBoatHandling* BoatHandlingFor(int32_t id);
 };
 
-// INTERIM: index of the first row whose name is a prefix of the token; count when none.
+// Zeroes the whole store (start-up).
+void ResetHandlingData();
+// Index of the first row whose name is a prefix of the token (over the row name's length); count when none.
 int32_t FindHandlingIdByPrefix(const char* token, const char (*table)[HANDLING_NAME_SIZE], int32_t width,
                                int32_t count);
-// INTERIM: index of the row equal to the name in its first 14 characters; 210 when none.
+// Index of the row equal to the name in its first 14 characters; 210 when none.
 int32_t FindHandlingId(const char* name);
-// INTERIM: the unit conversions run after a car and a bike line; nothing is converted yet.
+// The unit conversions run after a car line and a bike line.
 void ConvertCarHandling(CCarHandling* record);
 void ConvertBikeHandling(CBikeHandling* record);
 
-// INTERIM: the vehicles subsystem's one handling store; whoever loads "HANDLING.CFG" into a table sets it.
-inline CHandlingData* gHandlingStore = nullptr;
-
-// INTERIM: the model-flags word of a car handling record; 0 without a store or for an index outside the table.
-inline uint32_t HandlingModelFlags(int32_t index)
-{
-    return gHandlingStore && index >= 0 && index < HANDLING_COUNT ? gHandlingStore->cars[index].modelFlags : 0;
-}
+// The model-flags word of a model's car handling record.
+inline uint32_t HandlingModelFlags(int32_t index) { return CHandlingData::Store().CarHandlingFor(index)->modelFlags; }

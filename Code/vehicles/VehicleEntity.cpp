@@ -282,6 +282,8 @@ CVehicleEntity::~CVehicleEntity()
     Track(towed, static_cast<CVehicleEntity*>(nullptr));
     Track(blowUpCulprit, static_cast<CWorldEntity*>(nullptr));
     Track(lastDamageEntity, static_cast<CWorldEntity*>(nullptr));
+    Track(bombOwner, static_cast<CPedEntity*>(nullptr));
+    Track(fireCulprit, static_cast<CWorldEntity*>(nullptr));
     driveState.ReleaseReferences();
 }
 
@@ -367,16 +369,6 @@ void CVehicleEntity::SaveState() {}
 // INTERIM: the vehicle save record of the save-game reader: nothing is read yet.
 void CVehicleEntity::LoadState() {}
 
-// INTERIM: the put-out-and-repair of the damage rules; the car's engine damage is not touched yet.
-void CVehicleEntity::ExtinguishAndRepair()
-{
-    if (GetStatus() != VEHICLE_STATUS_WRECKED && health < 300.0f)
-        health = 300.0f;
-    if (fire) {
-        fire->PutOut();
-        fire = nullptr;
-    }
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Drawing

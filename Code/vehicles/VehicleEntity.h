@@ -6,12 +6,14 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/paths/VehicleDriveState.h"
-#include "Code/vehicles/VehicleDamage.h"
+#include "Code/vehicles/VehicleDamageState.h"
+#include "Code/vehicles/VehicleDoor.h"
 
 class CPedEntity;
 class CCollisionShape;
 class CFireInstance;
 struct CCarHandling;
+struct CBoatHandling;
 struct CFxInstance;
 struct SgTexture;
 struct SgFrame;
@@ -156,7 +158,7 @@ public:
     CVehicleEntity* tower = nullptr;             // tracked
     CVehicleEntity* towed = nullptr;             // tracked
     uint8_t flareRequest = 0;
-    CPedEntity* bombOwner = nullptr;
+    CPedEntity* bombOwner = nullptr;            // tracked
     uint32_t lastDrawTime = 0;
     uint32_t lastShotTime = 0;
     uint32_t wreckTime = 0;
@@ -202,9 +204,19 @@ public:
     // an entry point can be reached.
     uint8_t enterable = 1;
     uint8_t entryReachable = 1;
-    // INTERIM: the car's damage state and its damage timer.
-    CVehicleDamage damage;
+    // INTERIM: the car class's damage state, door-hinge records, loose-panel slots, component-damage switch, fire
+    // culprit (tracked) and engine-fire timer, kept on the vehicle record until the car class holds them.
+    CVehicleDamageState damage;
+    CVehicleDoor doors[6];
+    CVehicleLoosePanel loosePanels[4];
+    uint8_t componentDamageOn = 1;
+    CWorldEntity* fireCulprit = nullptr;
     uint16_t damageTimer = 0;
+    // INTERIM: the boat class's water record (flags, with bit 1 the rudder in the water, and the last buoyancy) and
+    // the car class's length of its last buoyancy.
+    uint8_t boatWaterFlags = 0;
+    CVec3 boatBuoyancy{0.0f, 0.0f, 0.0f};
+    float carBuoyancyLength = 0.0f;
     // INTERIM: the status word the pad tests during one mission.
     uint8_t statusWord = 0;
 
@@ -350,12 +362,44 @@ public:
         Retrack(reinterpret_cast<CWorldEntity**>(&field), reinterpret_cast<CWorldEntity*>(entity));
     }
 
-    // INTERIM: the weapon damage entry point of the damage rules; only lowers the health.
-    void TakeWeaponDamage(CWorldEntity*, int32_t, float amount) { health -= amount; }
     // INTERIM: the blast reaction of the flying kind 4's loose parts: none.
     void BlastReaction(const CVec3&, const CVec3&, int32_t, float) {}
-    // The put-out-and-repair of the damage rules.
+    // Wheel friction, contacts and towing (VehicleFriction.cpp). Vectors are in world space; contactOffset is the
+    // contact point relative to the centre of mass; skidState is the caller's per-wheel state.
+    void ApplyWheelFriction(const CVec3& fwd, const CVec3& side, const CVec3& contactVelocity,
+                            const CVec3& contactOffset, float wheelsSharing, int32_t wheelState, float drive,
+                            float brake, float grip, int32_t& skidState, int32_t surfaceNoise);
+    void ApplyTwoWheelerFriction(const CVec3& fwd, const CVec3& side, const CVec3& contactVelocity,
+                                 const CVec3& contactOffset, float wheelsSharing, int32_t wheelState, float drive,
+                                 float brake, float grip, int32_t& skidState, int32_t surfaceNoise, float lateralGrip,
+                                 bool frontWheel);
+    static float WheelAngularSpeed(int32_t mode, const CVec3& forward, const CVec3& moveSpeed, float radius);
+    int32_t TyreAt(float x, float y);
+    void ClassifyContact(CWorldEntity* other, int32_t firstPass, uint8_t* ignore, uint8_t* touchOnly,
+                         uint8_t* forceResponse, uint8_t* asWheelContact) override;
+    int32_t CountCollisionSubsteps(uint8_t* smallStep, uint8_t* mediumStep) override;
+    void FollowTower(bool posAlreadyChecked, bool correctPosition);
+    void PullTowed(bool skipPull, bool correctPosition);
+
+    // Flight and water model (FlightWaterModel.cpp). A control input of kReadFromPad is read from the driver's pad.
+    static constexpr float kReadFromPad = -9999.99f;
+    void ProcessFlight(int32_t mode, float yaw, float pitch, float roll, float throttle);
+    static void CeilingExcess(int32_t mode, float height, float* first, float* second);
+    bool ProcessWater(const CBoatHandling* boatHandling, float& lastWaterLevel, bool applyTurn, bool suppressed);
+    void ApplyHullDrag(const CBoatHandling* boatHandling, float waterFactor);
+
+    // Damage, bombs and wrecking (VehicleDamageRules.cpp).
+    bool CanTakeDamageFrom(CWorldEntity* attacker, int32_t weaponType, bool* isRangedHit);
+    void ScaleDamageForPlayer(float& damage) const;
+    void TakeWeaponDamage(CWorldEntity* attacker, int32_t weaponType, float damage, const CVec3& hitPoint);
+    void UpdateBlowUpTimer();
+    void NotifyOccupantsWrecked();
+    void HurtPedsEnteringOnBlowUp();
     void ExtinguishAndRepair();
+    void ArmBomb();
+    void UpdateIgnitionBomb();
+    void UpdateEngineSmoke();
+    void ReactToDamageLookAt(CWorldEntity* culprit);
     // INTERIM: whether the player may enter the vehicle at all (its kind and state): as the field says.
     bool CanBeEntered() const { return enterable != 0; }
     // INTERIM: the vehicle facts the ped's placement and seating read: whether it lies upside down, the bike's lean,

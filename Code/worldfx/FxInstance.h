@@ -19,6 +19,16 @@ struct CFxInstance {
     static CFxInstance* Create(const char* effectName, const SgMatrix* placement, const SgMatrix* parent);
     void Play() { playing = 1; }
     void StopEmitting() { stopped = 1; }
+    // INTERIM: the effect held at a time of its life and given a velocity; both kept as set.
+    float frozenTime = -1.0f;
+    float velocity[3] = {};
+    void FreezeAtTime(float t) { frozenTime = t; }
+    void SetVelocity(float x, float y, float z)
+    {
+        velocity[0] = x;
+        velocity[1] = y;
+        velocity[2] = z;
+    }
     static void Destroy(CFxInstance* instance);
     static int32_t LiveCount();
 };

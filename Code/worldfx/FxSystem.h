@@ -14,6 +14,10 @@ public:
     // INTERIM: particle effects attached to an entity; none are started yet.
     static void StartEntityEffect(CWorldEntity*, const char*, const C2dEffect*, const SgMatrix*) {}
     static void StopEntityEffects(CWorldEntity*) {}
+    // INTERIM: particles of the water-splash and wake systems; none are drawn, the emissions are counted.
+    inline static int32_t splashParticles = 0, wakeParticles = 0;
+    static void EmitWaterSplash(const CVec3&, const CVec3&, float, float) { ++splashParticles; }
+    static void EmitWake(const CVec3&, float) { ++wakeParticles; }
     static void Update(float step);
     static void Render();
     static void ResetInstances();

@@ -47,18 +47,19 @@ TEST_F(AreaOperationsTest, BlastTreatsAVehicleOncePerCellLinkWithFalloffAndSourc
         const char* what;
         float x;            // vehicle position on the line y = 25; the blast is at (44, 25) with radius 10 and force 100
         bool isSource;
-        float health;       // after 1100 x falloff of damage per link
+        float health;       // after 1100 x falloff of damage per link, from 3000 so that no blast wrecks it
         float pushX;        // P / mass per link, P = min(mass / 3000, 1) x force x falloff at the hit point
     } cases[] = {
         // Its footprint crosses x = 50, so two cells of the blast list it: pushed and damaged twice.
-        {"spanning two cells", 50.0f, false, 1000.0f - 2.0f * 0.8f * 1100.0f, 2.0f * 50.0f / 1500.0f},
-        {"the exploded vehicle gets a fifth of each push", 50.0f, true, 1000.0f - 2.0f * 0.8f * 1100.0f,
+        {"spanning two cells", 50.0f, false, 3000.0f - 2.0f * 0.8f * 1100.0f, 2.0f * 50.0f / 1500.0f},
+        {"the exploded vehicle gets a fifth of each push", 50.0f, true, 3000.0f - 2.0f * 0.8f * 1100.0f,
          2.0f * 10.0f / 1500.0f},
-        {"within half the radius: full falloff", 48.0f, false, 1000.0f - 1100.0f, 50.0f / 1500.0f},
-        {"exactly at the radius: untouched", 54.0f, false, 1000.0f, 0.0f},
+        {"within half the radius: full falloff", 48.0f, false, 3000.0f - 1100.0f, 50.0f / 1500.0f},
+        {"exactly at the radius: untouched", 54.0f, false, 3000.0f, 0.0f},
     };
     for (const Case& c : cases) {
         CVehicleEntity* v = Add<CVehicleEntity>(c.x, 25.0f, 1500.0f);
+        v->health = 3000.0f;
         CWorldGrid::BlastArea(CVec3(44, 25, 0), c.isSource ? v : nullptr, nullptr, false, 10.0f, 100.0f, 1.0f);
         EXPECT_FLOAT_EQ(v->health, c.health) << c.what;
         EXPECT_NEAR(v->moveSpeed.x, c.pushX, 1e-6f) << c.what;

@@ -293,15 +293,14 @@ protected:
         device = std::make_unique<testkit::SceneDevice>();
         CModelDefStore::Clear();
         CVehicleStructurePool::Create();
-        handling = std::make_unique<CHandlingData>();
-        gHandlingStore = handling.get();
+        ResetHandlingData();
     }
     void TearDown() override
     {
         CVehicleModelDef::RestoreMaterials();
         CModelDefStore::ShutdownAll();
         CModelDefStore::Clear();
-        gHandlingStore = nullptr;
+        ResetHandlingData();
         for (SgTexture** t : {&grime, &CVehicleSharedTextures::lights, &CVehicleSharedTextures::lightsOn})
             if (*t) {
                 SgTextureDestroy(*t);
@@ -348,7 +347,7 @@ protected:
     }
 
     std::unique_ptr<testkit::SceneDevice> device;
-    std::unique_ptr<CHandlingData> handling;
+    CHandlingData* handling = &CHandlingData::Store();
     SgTexture* grime = nullptr;
 };
 

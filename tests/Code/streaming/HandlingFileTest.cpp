@@ -34,8 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        for (auto& row : CHandlingData::ms_names)
-            std::memset(row, 0, sizeof(row));
+        CHandlingData::RestoreNames();
         OsBundleIndexReset();
     }
     void Load(const testkit::HandlingWriter& writer)
@@ -60,8 +59,10 @@ TEST_F(HandlingFileTest, CarLineFillsTheRecordOfItsPrefixName)
     EXPECT_FLOAT_EQ(r.value6, -0.1f);
     EXPECT_EQ(r.value7, 75);
     EXPECT_EQ(r.transmission.gearCount, 5);
-    EXPECT_FLOAT_EQ(r.transmission.topSpeed, 160.0f);
-    EXPECT_FLOAT_EQ(r.transmission.engineAcceleration, 24.0f * 0.4f);
+    // The line is converted to run-time units once read.
+    EXPECT_FLOAT_EQ(r.transmission.engineAcceleration, 24.0f * 0.4f * 0.0004f * 0.5f);
+    EXPECT_LT(r.transmission.cruiseSpeed, 160.0f / 180.0f);
+    EXPECT_FLOAT_EQ(r.transmission.topSpeed, r.transmission.cruiseSpeed * 1.2f);
     EXPECT_EQ(r.transmission.driveType, 'F');
     EXPECT_EQ(r.transmission.engineType, 'P');
     EXPECT_FALSE(r.value19);

@@ -40,8 +40,7 @@ protected:
         SgEngineClose();
         SgEngineTerm();
         OsBundleIndexReset();
-        for (auto& row : CHandlingData::ms_names)
-            std::memset(row, 0, sizeof(row));
+        CHandlingData::RestoreNames();
     }
     void Write(const std::string& path, const std::string& text)
     {

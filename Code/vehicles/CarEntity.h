@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/vehicles/VehiclePhysicsState.h"
+
+// INTERIM: the automobile class; only what the shared vehicle records and rules call of it, on the vehicle record.
+struct CCarEntity {
+    // INTERIM: the car's six door-hinge records and four loose-panel slots, kept on the vehicle record.
+    static CVehicleDoor* Doors(CVehicleEntity* car) { return car->doors; }
+    static CVehicleLoosePanel* LoosePanels(CVehicleEntity* car) { return car->loosePanels; }
+    // INTERIM: the car's component-damage switch: on unless the vehicle record's byte clears it.
+    static bool ComponentDamageOn(const CVehicleEntity* car) { return car->componentDamageOn != 0; }
+    // INTERIM: the car's visual updates after damage (damaged, loose or detached parts): nothing is shown yet; the
+    // updates are counted with the last index.
+    inline static int32_t doorUpdates = 0, panelUpdates = 0, lastDoorUpdated = -1, lastPanelUpdated = -1;
+    inline static bool lastPanelHadLight = false;
+    static void UpdateDoorAppearance(CVehicleEntity*, int32_t door)
+    {
+        ++doorUpdates;
+        lastDoorUpdated = door;
+    }
+    static void UpdatePanelAppearance(CVehicleEntity*, int32_t panel, bool withLight)
+    {
+        ++panelUpdates;
+        lastPanelUpdated = panel;
+        lastPanelHadLight = withLight;
+    }
+    // INTERIM: the movable part's position (0..20000) of the kinds that carry one: the physics record's value.
+    static int32_t MovablePartPosition(const CVehicleEntity* car) { return CVehiclePhysicsState::Get(car).mechanism1; }
+    // INTERIM: the plane and jet facts the flight model reads: the jet nozzle's angle (radians, none turned), the
+    // landing gear (taken as up) and the stall time the plane adds up (counted).
+    static float NozzleAngle(const CVehicleEntity*) { return 0.0f; }
+    static bool LandingGearFullyUp(const CVehicleEntity*) { return true; }
+    inline static float stallTimeAdded = 0.0f;
+    static void AddStallTime(CVehicleEntity*, float ms) { stallTimeAdded += ms; }
+    // INTERIM: the trailer's pivot value (-1000 frees it to swing); no trailer class yet, so no trailer is free.
+    static float TrailerPivot(const CVehicleEntity*) { return 0.0f; }
+};
