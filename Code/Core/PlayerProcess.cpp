@@ -597,7 +597,7 @@ void CountTravel(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t padInde
     }
     CControlPad* pad = CControlPad::ForPlayer(padIndex);
     const float sprint =
-        ped->IsPlayerType() ? static_cast<const CPlayerPedEntity*>(ped)->GetSprintMultiplier(2) : 0.0f;
+        ped->IsPlayerType() ? static_cast<CPlayerPedEntity*>(ped)->GetSprintMultiplier(2) : 0.0f;
     if ((pad && pad->GetPedMoveX() != 0) || sprint >= 1.0f || record.playerData.movementValue > 0.5f)
         CStatTracker::AddValue(26, d);
 }

@@ -147,6 +147,8 @@ public:
     static int32_t IndexOfPedVehicle(const CVehicleEntity* vehicle);
     // The player may hold a gun in a vehicle (read by the ped's weapon stowing).
     uint8_t weaponsInVehicles = 0;
+    // While set, sprinting and exhausting actions cost the player no stamina.
+    uint8_t neverTired = 0;
     // The record whose ped this is, or null.
     static CPlayerRecord* ForPed(const CPedEntity* ped)
     {

@@ -16,4 +16,7 @@ struct CKillFrenzy {
     static void RecordPedKill(const void*, int32_t) { ++pedKillsReported; }
     // INTERIM: the busy flag the two-player mode and the kill frenzy raise; neither raises it yet.
     inline static uint8_t busy = 0;
+    // INTERIM: whether a frenzy runs; kept as set, none starts yet.
+    inline static uint8_t running = 0;
+    static bool IsRunning() { return running != 0; }
 };

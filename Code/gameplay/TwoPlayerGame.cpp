@@ -1,7 +1,7 @@
 #include "Code/gameplay/TwoPlayerGame.h"
 
-// INTERIM: two-player mode never runs yet.
-bool CTwoPlayerGame::IsActive() { return false; }
+// INTERIM: two-player mode never runs yet; the flag stays as set.
+bool CTwoPlayerGame::IsActive() { return active != 0; }
 
 // INTERIM: two-player mode never runs yet.
 void CTwoPlayerGame::Init() {}

@@ -5,6 +5,8 @@
 class CTwoPlayerGame {
 public:
     static bool IsActive();
+    // INTERIM: whether two-player mode runs; kept as set, nothing starts it yet.
+    inline static uint8_t active = 0;
     // INTERIM: two-player mode's reset, end and per-frame update.
     static void Init();
     static void Reset(int32_t flag);

@@ -1,19 +1,28 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
-// INTERIM: the player's wanted state; its flag word and wanted level only.
+#include "Code/gameplay/CheatCodes.h"
+
+// INTERIM: the player's wanted state: its flag word, points and level, and the forced-level operations; no crimes
+// are reported, queued or decayed yet.
 struct CWantedState {
+    static constexpr int32_t kNeverWantedCheat = 73;
+    // Points set when a level is forced, and the points ceiling when a level is the maximum.
+    static constexpr int32_t kForcedPoints[7] = {0, 70, 200, 570, 1220, 2420, 4620};
+    static constexpr int32_t kMaximumPoints[7] = {0, 115, 365, 875, 1800, 3500, 6900};
+
     // INTERIM: crime-report defaults and the player's per-frame wanted update; nothing kept yet.
     static void ResetLimits() {}
     static void Update() {}
     uint32_t flags = 0;
+    int32_t points = 0;
     int32_t wantedLevel = 0;
     // INTERIM: the police limits of the wanted level and the traffic's police-car count; none until the wanted
     // level's own work sets them.
     int32_t maxPoliceOnFoot = 0;
     int32_t maxPoliceCars = 0;
     int32_t policeCarCount = 0;
-    void Init() { flags = 0; wantedLevel = 0; }
     // INTERIM: the police limits of the wanted level, the pursuer count and the forced tier-4 flag, kept as set.
     int32_t maxRandomCopCars = 0;
     int32_t pursuerCount = 0;
@@ -21,6 +30,8 @@ struct CWantedState {
     uint8_t forceTier4 = 0;
     // The response tier the police models follow: the wanted level, at least 4 with the forced flag.
     int32_t ResponseTier() const { return forceTier4 && wantedLevel < 4 ? 4 : wantedLevel; }
+    int32_t levelBeforeSuspend = 0;
+    void Init() { flags = 0, points = 0, wantedLevel = 0, levelBeforeSuspend = 0; }
     // INTERIM: ends the police-radio audio entity the wanted state carries; no audio entity exists yet.
     void TerminateAudio() {}
     // INTERIM: the pursuer list; no pursuers are kept.
@@ -28,7 +39,51 @@ struct CWantedState {
     // INTERIM: the queue of 16 pending crimes; only its length is kept.
     int32_t pendingCrimes = 0;
     void ClearPendingCrimes() { pendingCrimes = 0; }
-    // INTERIM: the global maximum wanted level; its points ceiling is not kept yet.
+    // The global maximum wanted level and points (shared by both players).
     inline static int32_t maximumWantedLevel = 6;
-    static void SetMaximumWantedLevel(int32_t level) { maximumWantedLevel = level; }
+    inline static int32_t maximumPoints = 9200;
+    static void SetMaximumWantedLevel(int32_t level)
+    {
+        if (level < 0 || level > 6)
+            return;
+        maximumWantedLevel = level;
+        maximumPoints = kMaximumPoints[level];
+    }
+
+    // INTERIM: the level from the points under the ceiling; no police limits or statistics yet.
+    void UpdateLevel()
+    {
+        points = std::min(points, maximumPoints);
+        static constexpr int32_t kLevelPoints[7] = {0, 50, 180, 550, 1200, 2400, 4600};
+        int32_t level = 0;
+        while (level < 6 && points >= kLevelPoints[level + 1])
+            ++level;
+        wantedLevel = level;
+    }
+    // Clears the crimes and sets the points of the level (capped at the maximum), which may lower it.
+    void SetLevel(int32_t level)
+    {
+        if (CCheatCodes::flags[kNeverWantedCheat])
+            return;
+        ClearPendingCrimes();
+        const int32_t capped = std::min(level, maximumWantedLevel);
+        if (capped >= 0 && capped <= 6)
+            points = kForcedPoints[capped];
+        UpdateLevel();
+    }
+    // Raises the maximum to the level first when it is below it.
+    void SetLevelRaisingMaximum(int32_t level)
+    {
+        if (maximumWantedLevel < level && level <= 6)
+            SetMaximumWantedLevel(level);
+        SetLevel(level);
+    }
+    // Never lowers the level.
+    void SetLevelNoDrop(int32_t level)
+    {
+        if (wantedLevel < levelBeforeSuspend)
+            SetLevel(levelBeforeSuspend);
+        if (wantedLevel < level)
+            SetLevel(level);
+    }
 };

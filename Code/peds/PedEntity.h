@@ -308,6 +308,8 @@ public:
     static int32_t SlotForWeaponType(int32_t type);
     void SwitchToSlot(int32_t slot);
     void SelectWeapon(int32_t type);
+    // Ends the weapon-fire animation: blends a partial one out at the delta, else blends the idle stance in.
+    void StopFireAnims(float blendDelta);
     void AddAmmo(int32_t type, int32_t amount);
     void SetAmmo(int32_t type, int32_t amount);
     bool HasWeapon(int32_t type) const;

@@ -1032,23 +1032,155 @@ bool CPlayerPedEntity::IsFreeForAction() const
     return IsLiving() && !mind->eventQueue.FindByType(32);
 }
 
-// INTERIM: the slow-motion flag only; its end time is not kept yet.
 void CPlayerPedEntity::ClearSlowMotion()
 {
-    if (playerData)
-        playerData->flags &= ~kFlagSlowMotion;
+    if (playerData && (playerData->flags & kFlagSlowMotion) && playerData->slowMotionEnd != 0) {
+        playerData->slowMotionEnd = 0;
+        CFrameClock::timeScale = 1.0f;
+    }
 }
 
-// INTERIM: the level is set as asked, capped at the maximum; no crimes or points are kept.
 void CPlayerPedEntity::ForceWantedLevel(int32_t level)
 {
     if (playerData && playerData->wanted)
-        playerData->wanted->wantedLevel = std::min(level, static_cast<int32_t>(CWantedState::maximumWantedLevel));
+        playerData->wanted->SetLevel(level);
 }
 
-// INTERIM: the wanted level only rises.
 void CPlayerPedEntity::RaiseWantedLevel(int32_t level)
 {
-    if (playerData && playerData->wanted && playerData->wanted->wantedLevel < level)
-        playerData->wanted->wantedLevel = level;
+    if (playerData && playerData->wanted)
+        playerData->wanted->SetLevelNoDrop(level);
+}
+
+void CPlayerPedEntity::ForceWantedLevelAndMaximum(int32_t level)
+{
+    if (playerData && playerData->wanted)
+        playerData->wanted->SetLevelRaisingMaximum(level);
+}
+
+namespace {
+
+// Tap-to-sprint per movement kind.
+struct SprintRecord {
+    float perTap, heldDrain, decay, threshold, maximum, costAtThreshold, costAbove, slope;
+};
+constexpr SprintRecord kSprintTable[4] = {
+    {4.0f, 0.7f, 0.2f, 5.0f, 10.0f, 1.0f, 0.5f, 0.3f},
+    {4.0f, 0.7f, 0.2f, 5.0f, 10.0f, 0.0f, 0.4f, 1.0f},
+    {4.0f, 0.7f, 0.2f, 5.0f, 10.0f, 1.0f, 0.3f, 0.3f},
+    {4.0f, 0.7f, 0.2f, 5.0f, 10.0f, 0.0f, 0.0f, 1.0f},
+};
+constexpr float kSprintAnimThreshold = 5.0f;
+constexpr float kStaminaFloor = -150.0f;
+
+const SprintRecord& SprintFor(int32_t kind) { return kSprintTable[std::clamp(kind, 0, 3)]; }
+
+bool NeverTired() { return CPlayerRecord::Get(-1).neverTired != 0; }
+
+} // namespace
+
+float CPlayerPedEntity::RestoreStamina()
+{
+    if (!playerData)
+        return 0.0f;
+    playerData->statValue7 = Ability(kAbilityStamina);
+    return playerData->statValue7;
+}
+
+bool CPlayerPedEntity::UseStamina(bool spend, float rate)
+{
+    if (!playerData)
+        return false;
+    float& stamina = playerData->statValue7;
+    const float step = CFrameClock::timeStep;
+    if (!spend) {
+        if (stamina < Ability(kAbilityStamina))
+            stamina += step * rate * 0.5f;
+        return false;
+    }
+    if (NeverTired() || rate == 0.0f || (playerData->flags & kFlagSlowMotion))
+        return true;
+    if (stamina > kStaminaFloor) {
+        stamina = std::max(stamina - step * rate, kStaminaFloor);
+        return true;
+    }
+    return false;
+}
+
+float CPlayerPedEntity::GetSprintMultiplier(int32_t kind)
+{
+    if (!playerData)
+        return 0.0f;
+    const SprintRecord& r = SprintFor(kind);
+    CPlayerData& data = *playerData;
+    float& energy = data.firstAbility;
+    float& stamina = data.statValue7;
+    const float step = CFrameClock::timeStep;
+    CControlPad* pad = CControlPad::ForPlayer(pedType == 1 ? 1 : 0);
+
+    bool sprinting = false;
+    if (data.sprintBlocked || (energy <= 0.0f && stamina <= 0.0f)) {
+        energy = std::max(energy - r.decay * step, 0.0f);
+    } else {
+        sprinting = true;
+        if (pad && pad->IsSprintReleased())
+            energy = std::min(energy + r.perTap, r.maximum);
+        else if (pad && pad->IsSprintPressed(kind))
+            energy = std::max(energy - r.heldDrain * step, std::min(energy, 1.0f));
+        else
+            energy = std::max(energy - r.decay * step, 0.0f);
+    }
+
+    float factor = 0.0f;
+    float cost = 1.0f;
+    if (energy > r.threshold) {
+        factor = energy / r.threshold;
+        cost = r.costAbove;
+    } else if (energy > 0.0f && sprinting) {
+        factor = 1.0f;
+        cost = r.costAtThreshold;
+    }
+
+    const bool sideways = pad && pad->GetPedMoveX() != 0;
+    if (CPlayerRecord::GetVehicle(-1, false) || sideways) {
+        if (factor <= 0.0f)
+            return 0.0f;
+    } else if (factor <= 0.0f || !pad || pad->GetPedMoveY() == 0) {
+        return 0.0f;
+    }
+
+    if (!NeverTired() && cost != 0.0f && !(data.flags & kFlagSlowMotion)) {
+        if (stamina > kStaminaFloor) {
+            stamina = std::max(stamina - cost * step, kStaminaFloor);
+        } else {
+            energy = 0.0f;
+            return 0.0f;
+        }
+    }
+    return std::max(factor - 1.0f, 0.0f) * r.slope + 1.0f;
+}
+
+float CPlayerPedEntity::GetSprintEnergyFactor(int32_t kind) const
+{
+    const float energy = playerData ? playerData->firstAbility : 0.0f;
+    if (energy > kSprintAnimThreshold)
+        return std::max(energy / kSprintAnimThreshold - 1.0f, 0.0f) * SprintFor(kind).slope + 1.0f;
+    return energy > 0.0f ? 1.0f : 0.0f;
+}
+
+void CPlayerPedEntity::LeaveSniperView()
+{
+    if (pedState == PED_SNIPER_MODE)
+        CGameCamera::SetWeaponViewMode(0, 0.0f, 0.0f);
+}
+
+void CPlayerPedEntity::RaiseTemperByte(bool allowWrap)
+{
+    if (!pedStats)
+        return;
+    uint8_t& b = pedStats->byte2;
+    if (b < 52 || (allowWrap && b <= 54))
+        ++b;
+    else if (allowWrap)
+        b = 46;
 }

@@ -51,31 +51,48 @@ public:
     // The look heading of the head-follows-camera rule, or a negative value when the look ends.
     static float HeadLookHeading(float cameraHeading, float pedHeading, float storedLook, bool crouching);
 
-    // INTERIM: ends the player's slow motion: the player data's slow-motion flag (bit 1) is cleared.
+    // Ends the slow motion at once: the game runs at full speed and the next move-anim update clears the flag.
     void ClearSlowMotion();
-    // INTERIM: drops the lock-on target; none is kept yet. The static form serves any ped of a player type.
+    // Clears the weapon target, resets the weapon view mode and lets the reticle expire, for players 0 and 1. The
+    // static form serves any ped of a player type.
     void DropLockOn() { DropLockOn(this); }
-    static void DropLockOn(CPedEntity* ped) { ped->SetTargetEntity(nullptr); }
+    static void DropLockOn(CPedEntity* ped);
     // INTERIM: whether the ped stands where the rain falls on it; no rain test yet, so it does not.
     static bool IsStandingInRain(const CPedEntity*) { return false; }
-    // INTERIM: raises the wanted level kept in the player's wanted state.
+    // The wanted-level forwards to the wanted state of the player data.
     void RaiseWantedLevel(int32_t level);
-    // INTERIM: sets the wanted level kept in the player's wanted state, capped at the global maximum.
     void ForceWantedLevel(int32_t level);
+    void ForceWantedLevelAndMaximum(int32_t level);
     // INTERIM: the player ped's statics and HUD drawing; nothing drawn yet.
     static void InitStatics() {}
     static void DrawHud(CPedEntity*) {}
     static void DrawTargetInfo(CPedEntity*, int32_t, float, float) {}
     static void RenderTargeting(CPedEntity*) {}
-    // INTERIM: the sprint multiplier of a movement kind, kept as set.
-    float sprintMultiplier = 0.0f;
-    float GetSprintMultiplier(int32_t) const { return sprintMultiplier; }
-    // INTERIM: the sprint stamina; no stamina statistic yet, so a restore is only counted.
-    int32_t staminaRestores = 0;
-    void RestoreStamina() { ++staminaRestores; }
-    // INTERIM: weapon switching by swipe; the calls are counted.
-    int32_t weaponSwitchSteps = 0;
-    void ProcessWeaponSwitch(CControlPad*) { ++weaponSwitchSteps; }
+    // Tap-to-sprint: the speed multiplier of a movement kind (0 on foot, 1 cycling, 2 and 3 swimming); updates the
+    // sprint energy and the stamina.
+    float GetSprintMultiplier(int32_t kind);
+    float GetSprintEnergyFactor(int32_t kind) const;
+    // Sets the stamina to its full ability value and returns it.
+    float RestoreStamina();
+    // Spends stamina at the rate (true while the player may go on), or recovers it when not spending.
+    bool UseStamina(bool spend, float rate);
+    // Leaves the sniper view while the ped is in sniper mode.
+    void LeaveSniperView();
+    // Raises the temper byte of the ped's statistics record (the second byte), wrapping from 55 to 46 when allowed.
+    void RaiseTemperByte(bool allowWrap);
+    // Weapon switching by swipe on the weapon icon and away from a spent gun; each step of the player's control.
+    void ProcessWeaponSwitch(CControlPad* pad);
+    // Makes the weapon current, refills its clip and drops the lock-on unless it aims.
+    void MakeChosenSlotCurrent(int32_t weaponType);
+    // Whether the ped may change to the weapon type (its slot empty or holding it).
+    bool CanSwitchToWeapon(int32_t weaponType, bool force) const;
+    // Two-player mode: a chosen slot whose weapon is not allowed there becomes slot 0; answers whether it was allowed.
+    bool ValidateChosenSlot();
+    // The slot a swipe chooses from the current slot (right: upward), and the fallback from a spent gun (-1 none).
+    int32_t FindCycleSlot(bool right) const;
+    int32_t FindFallbackSlot(CControlPad* pad) const;
+    static bool IsAllowedInTwoPlayer(int32_t weaponType);
+    bool IsSlotUsableForCycling(int32_t slot) const;
     // INTERIM: the squad commands of the pad; the calls are counted.
     int32_t squadCommandSteps = 0;
     void ProcessSquadCommands(CControlPad*) { ++squadCommandSteps; }

@@ -21,4 +21,11 @@ public:
         (void)task;
         return false;
     }
+    // INTERIM: whether the task reloads (its state 4) with an animation running; no task state is kept yet.
+    static bool IsReloadingWithAnim(const CTask* task)
+    {
+        (void)task;
+        return task && reloadingWithAnim != 0;
+    }
+    inline static uint8_t reloadingWithAnim = 0;
 };

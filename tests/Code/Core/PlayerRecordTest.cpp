@@ -261,6 +261,8 @@ TEST_F(PlayerRecordTest, SafeStateLocksProtectsAndClearsAroundThePlayer)
     pad->disableFlags = 0;
     r.playerData.flags = 0x10u | 0x8u | 0x2u;
     r.playerData.firstAbility = -5.0f;
+    r.playerData.slowMotionEnd = 20000;
+    CFrameClock::timeScale = 1.0f / 3.0f;
     // A vehicle told to stop (flag bit 0) and a burning one near the player.
     CWorldGrid::AddEntity(m_car);
     m_car->vehicleFlags = 1;
@@ -275,7 +277,10 @@ TEST_F(PlayerRecordTest, SafeStateLocksProtectsAndClearsAroundThePlayer)
     EXPECT_EQ(r.playerData.wanted->flags & 0x4u, 0x4u);
     EXPECT_EQ(pad->disableFlags & 0x20, 0x20);
     EXPECT_EQ(m_p1->m_physicalFlags & immunities, immunities);
-    EXPECT_EQ(r.playerData.flags, 0u);   // 0x10 and 0x8 cleared, slow motion ended
+    // 0x10 and 0x8 cleared; slow motion ended (its flag goes with the next move-anim update).
+    EXPECT_EQ(r.playerData.flags, 0x2u);
+    EXPECT_EQ(r.playerData.slowMotionEnd, 0u);
+    EXPECT_EQ(CFrameClock::timeScale, 1.0f);
     EXPECT_EQ(r.playerData.firstAbility, 0.0f);
     EXPECT_EQ(m_car->moveSpeed, CVec3(0, 0, 0));
     EXPECT_EQ(m_car->vehicleFlags & (1u << 21), 0u);
@@ -286,7 +291,7 @@ TEST_F(PlayerRecordTest, SafeStateLocksProtectsAndClearsAroundThePlayer)
     EXPECT_EQ(r.playerData.wanted->flags & 0x4u, 0u);
     EXPECT_EQ(pad->disableFlags & 0x20, 0);
     EXPECT_EQ(m_p1->m_physicalFlags & immunities, 0u);
-    EXPECT_EQ(r.playerData.flags, 0x10u);
+    EXPECT_EQ(r.playerData.flags, 0x12u);
     EXPECT_EQ(m_car->vehicleFlags & (1u << 21), 1u << 21);
     CWorldGrid::RemoveEntity(m_car);
     delete burning;

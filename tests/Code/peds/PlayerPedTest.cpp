@@ -4,7 +4,15 @@
 #include <vector>
 
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/TwoPlayerGame.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/tasks/UseGunTask.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/hud/TouchWidget.h"
+#include "Code/peds/PedStats.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/LockOnReticles.h"
 #include "Code/peds/PlayerPedEntity.h"
@@ -444,3 +452,398 @@ TEST_F(PlayerPedTest, AnimGroupByBuildOnlyWhileItsBlockIsLoaded)
 }
 
 } // namespace
+
+class PlayerSprintTest : public PlayerPedTest {
+protected:
+    static constexpr int32_t kSprintWidget = 168;
+    static constexpr int32_t kMoveStick = 167;
+    CTouchWidget widgets[2];
+    CPlayerPedEntity* player = nullptr;
+
+    void SetUp() override
+    {
+        PlayerPedTest::SetUp();
+        CTouchControls::widgets[kSprintWidget] = &widgets[0];
+        CTouchControls::widgets[kMoveStick] = &widgets[1];
+        CPlayerRecord::currentPlayer = 0;
+        CFrameClock::timeStep = 1.0f;
+        player = Player(0);
+        ASSERT_NE(player, nullptr);
+        player->moveSpeed = CVec3(0.0f, 0.1f, 0.0f);
+    }
+    void TearDown() override
+    {
+        CTouchControls::widgets[kSprintWidget] = nullptr;
+        CTouchControls::widgets[kMoveStick] = nullptr;
+        CPlayerRecord::ms_players[0].neverTired = 0;
+        PlayerPedTest::TearDown();
+    }
+    // One step of the sprint input: a tap (released this frame), a hold, or neither; the stick pushed forward.
+    float Step(int32_t kind, bool tap, bool hold, float stickY = -100.0f)
+    {
+        widgets[0].released = tap;
+        widgets[0].held = hold;
+        widgets[1].held = stickY != 0.0f;
+        widgets[1].valueY = stickY;
+        return player->GetSprintMultiplier(kind);
+    }
+};
+
+TEST_F(PlayerSprintTest, SprintStepByKindEnergyAndStamina)
+{
+    struct Case {
+        const char* what;
+        int32_t kind;
+        float energy, stamina;
+        bool tap, hold, neverTired, slowMotion;
+        float stickY;
+        float multiplier, energyAfter, staminaAfter;
+    };
+    const Case cases[] = {
+        {"tap at 8 caps at 10", 0, 8.0f, 100.0f, true, false, false, false, -100.0f, 1.3f, 10.0f, 99.5f},
+        {"first tap from rest", 0, 0.0f, 100.0f, true, false, false, false, -100.0f, 1.0f, 4.0f, 99.0f},
+        {"hold drains to 1", 0, 1.5f, 100.0f, false, true, false, false, -100.0f, 1.0f, 1.0f, 99.0f},
+        {"hold keeps 1", 0, 1.0f, 100.0f, false, true, false, false, -100.0f, 1.0f, 1.0f, 99.0f},
+        {"release decays", 0, 3.0f, 100.0f, false, false, false, false, -100.0f, 1.0f, 2.8f, 99.0f},
+        {"cycling costs nothing near the threshold", 1, 3.0f, 100.0f, false, false, false, false, -100.0f, 1.0f,
+         2.8f, 100.0f},
+        {"cycling above the threshold", 1, 10.0f, 100.0f, false, false, false, false, -100.0f, 1.96f, 9.8f,
+         99.6f},
+        {"floor empties the energy", 0, 8.0f, -150.0f, true, false, false, false, -100.0f, 0.0f, 0.0f, -150.0f},
+        {"cost stops at the floor", 0, 10.0f, -149.8f, true, false, false, false, -100.0f, 1.3f, 10.0f, -150.0f},
+        {"never tired", 0, 8.0f, -150.0f, true, false, true, false, -100.0f, 1.3f, 10.0f, -150.0f},
+        {"slow motion costs nothing", 0, 8.0f, 5.0f, true, false, false, true, -100.0f, 1.3f, 10.0f, 5.0f},
+        {"no stick: energy kept, no speed", 0, 8.0f, 100.0f, true, false, false, false, 0.0f, 0.0f, 10.0f,
+         100.0f},
+        {"blocked when both empty", 0, 0.0f, 0.0f, true, false, false, false, -100.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->playerData->firstAbility = c.energy;
+        player->playerData->statValue7 = c.stamina;
+        player->playerData->flags = c.slowMotion ? 2u : 0u;
+        CPlayerRecord::ms_players[0].neverTired = c.neverTired;
+        EXPECT_NEAR(Step(c.kind, c.tap, c.hold, c.stickY), c.multiplier, 1e-4f);
+        EXPECT_NEAR(player->playerData->firstAbility, c.energyAfter, 1e-4f);
+        EXPECT_NEAR(player->playerData->statValue7, c.staminaAfter, 1e-4f);
+    }
+}
+
+TEST_F(PlayerSprintTest, ThreeTapsFromRestThenHoldingSettlesAtOne)
+{
+    player->playerData->firstAbility = 0.0f;
+    player->playerData->statValue7 = 100.0f;
+    Step(0, true, false);
+    Step(0, true, false);
+    EXPECT_NEAR(Step(0, true, false), 1.3f, 1e-5f);
+    EXPECT_FLOAT_EQ(player->playerData->firstAbility, 10.0f);
+    EXPECT_FLOAT_EQ(player->GetSprintEnergyFactor(0), 1.3f);
+    for (int32_t i = 0; i < 30; ++i)
+        Step(0, false, true);
+    EXPECT_FLOAT_EQ(player->playerData->firstAbility, 1.0f);
+    EXPECT_FLOAT_EQ(Step(0, false, true), 1.0f);
+    EXPECT_FLOAT_EQ(player->GetSprintEnergyFactor(0), 1.0f);
+    // Blocked: the energy only decays and there is no sprint.
+    player->playerData->sprintBlocked = 1;
+    EXPECT_EQ(Step(0, true, false), 0.0f);
+    EXPECT_FLOAT_EQ(player->playerData->firstAbility, 0.8f);
+}
+
+TEST_F(PlayerSprintTest, StaminaUseRestoreAndSlowMotion)
+{
+    CStatTracker::SetAbilityModifier(7, 200.0f);
+    CPlayerData& data = *player->playerData;
+    data.statValue7 = -149.0f;
+    EXPECT_TRUE(player->UseStamina(true, 2.0f));
+    EXPECT_FLOAT_EQ(data.statValue7, -150.0f);
+    EXPECT_FALSE(player->UseStamina(true, 2.0f));
+    EXPECT_TRUE(player->UseStamina(true, 0.0f));
+    EXPECT_FALSE(player->UseStamina(false, 2.0f));
+    EXPECT_FLOAT_EQ(data.statValue7, -149.0f);
+    EXPECT_FLOAT_EQ(player->RestoreStamina(), 200.0f);
+    EXPECT_FALSE(player->UseStamina(false, 2.0f));   // full: no recovery beyond the ability
+    EXPECT_FLOAT_EQ(data.statValue7, 200.0f);
+
+    // Slow motion for 20000 ms: clearing it restores the game speed at once, the flag goes on the next update.
+    CFrameClock::gameTimeMs = 1000;
+    data.flags |= 2u;
+    data.slowMotionEnd = 21000;
+    data.statValue7 = 0.0f;
+    EXPECT_TRUE(player->UseStamina(true, 5.0f));
+    EXPECT_FLOAT_EQ(data.statValue7, 0.0f);
+    CFrameClock::timeScale = 1.0f / 3.0f;
+    player->ClearSlowMotion();
+    EXPECT_EQ(data.slowMotionEnd, 0u);
+    EXPECT_FLOAT_EQ(CFrameClock::timeScale, 1.0f);
+    EXPECT_TRUE(data.flags & 2u);
+    CFrameClock::timeScale = 0.5f;
+    player->ClearSlowMotion();   // already ended: nothing changes
+    EXPECT_FLOAT_EQ(CFrameClock::timeScale, 0.5f);
+}
+
+TEST_F(PlayerPedTest, WantedLevelForwards)
+{
+    CPlayerPedEntity* player = Player(0);
+    ASSERT_NE(player, nullptr);
+    CWantedState& wanted = *player->playerData->wanted;
+    const int32_t savedMax = CWantedState::maximumWantedLevel;
+    const int32_t savedPoints = CWantedState::maximumPoints;
+
+    player->ForceWantedLevel(3);
+    EXPECT_EQ(wanted.wantedLevel, 3);
+    EXPECT_EQ(wanted.points, 570);
+    player->RaiseWantedLevel(2);
+    EXPECT_EQ(wanted.wantedLevel, 3);
+    EXPECT_EQ(wanted.points, 570);
+    player->ForceWantedLevel(2);
+    EXPECT_EQ(wanted.wantedLevel, 2);
+    EXPECT_EQ(wanted.points, 200);
+    wanted.levelBeforeSuspend = 4;   // the remembered level comes back first
+    player->RaiseWantedLevel(1);
+    EXPECT_EQ(wanted.wantedLevel, 4);
+    wanted.levelBeforeSuspend = 0;
+
+    CWantedState::SetMaximumWantedLevel(4);
+    player->ForceWantedLevel(6);
+    EXPECT_EQ(wanted.points, 1220);
+    EXPECT_EQ(wanted.wantedLevel, 4);
+    player->ForceWantedLevelAndMaximum(6);
+    EXPECT_EQ(CWantedState::maximumWantedLevel, 6);
+    EXPECT_EQ(CWantedState::maximumPoints, 6900);
+    EXPECT_EQ(wanted.points, 4620);
+    EXPECT_EQ(wanted.wantedLevel, 6);
+
+    // The never-wanted cheat holds the level.
+    CCheatCodes::flags[CWantedState::kNeverWantedCheat] = 1;
+    player->ForceWantedLevel(0);
+    EXPECT_EQ(wanted.wantedLevel, 6);
+    CCheatCodes::flags[CWantedState::kNeverWantedCheat] = 0;
+    CWantedState::maximumWantedLevel = savedMax;
+    CWantedState::maximumPoints = savedPoints;
+}
+
+TEST_F(PlayerPedTest, TemperByteWrapsOnlyWhenAllowed)
+{
+    CPlayerPedEntity* player = Player(0);
+    ASSERT_NE(player, nullptr);
+    CPedStats* const savedStats = player->pedStats;
+    CPedStats stats{};
+    player->pedStats = &stats;
+    const struct {
+        uint8_t before;
+        bool wrap;
+        uint8_t after;
+    } cases[] = {{50, false, 51}, {51, false, 52}, {52, false, 52}, {52, true, 53}, {54, true, 55},
+                 {55, true, 46}, {60, true, 46}, {60, false, 60}};
+    for (const auto& c : cases) {
+        stats.byte2 = c.before;
+        player->RaiseTemperByte(c.wrap);
+        EXPECT_EQ(stats.byte2, c.after) << int(c.before) << " wrap " << c.wrap;
+    }
+    player->pedStats = savedStats;
+}
+
+// A gun task (type 1017) placed in the secondary slot while a test lets it reload.
+class GunTaskStandIn : public CTaskSimple {
+public:
+    CTask* Duplicate() const override { return new GunTaskStandIn; }
+    int32_t GetTypeId() const override { return 1017; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return false; }
+};
+
+class PlayerWeaponSwitchTest : public PlayerPedTest {
+protected:
+    static constexpr int32_t kIconWidget = 160;
+    CWeaponData saved[CWeaponData::kRecordCount];
+    CTouchWidget icon;
+    CPlayerPedEntity* player = nullptr;
+
+    void SetUp() override
+    {
+        PlayerPedTest::SetUp();
+        for (int32_t i = 0; i < CWeaponData::kRecordCount; ++i) {
+            saved[i] = CWeaponData::ms_records[i];
+            CWeaponData& r = CWeaponData::ms_records[i];
+            r.slot = -1, r.modelId1 = r.modelId2 = -1, r.clipSize = 0, r.flags = 0;
+            r.fireType = WEAPON_FIRE_INSTANT_HIT;
+        }
+        CWeaponData::ms_records[0].slot = 0;
+        CWeaponData::ms_records[0].fireType = WEAPON_FIRE_MELEE;
+        CPlayerRecord::currentPlayer = 0;
+        CGameCamera::weaponViewMode = 0;
+        player = Player(0);
+        ASSERT_NE(player, nullptr);
+        for (CWeaponInstance& w : player->weapons)
+            w.weaponType = 0, w.ammoTotal = 0, w.ammoInClip = 0;
+    }
+    void TearDown() override
+    {
+        CTouchControls::widgets[kIconWidget] = nullptr;
+        CTwoPlayerGame::active = 0;
+        CTaskSimpleUseGun::reloadingWithAnim = 0;
+        CGameCamera::ActiveView().mode = 0;
+        CGameCamera::weaponViewMode = 0;
+        for (CWeaponInstance& w : player->weapons)
+            w.weaponType = 0, w.ammoTotal = 0;
+        PlayerPedTest::TearDown();
+        for (int32_t i = 0; i < CWeaponData::kRecordCount; ++i)
+            CWeaponData::ms_records[i] = saved[i];
+    }
+    void Put(int32_t slot, int32_t type, int32_t ammo)
+    {
+        player->weapons[slot].weaponType = static_cast<uint32_t>(type);
+        player->weapons[slot].ammoTotal = ammo;
+        CWeaponData::ms_records[type].slot = slot;
+    }
+    void Swipe(bool right)
+    {
+        CTouchControls::widgets[kIconWidget] = &icon;
+        icon.entryCount = 2;
+        icon.maySwitch = 1;
+        icon.swipedRight = right;
+        icon.swipedLeft = !right;
+    }
+};
+
+TEST_F(PlayerWeaponSwitchTest, CycleSearchTable)
+{
+    struct Slot {
+        int32_t slot, type, ammo;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Slot> slots;
+        int32_t current;
+        bool right;
+        int32_t view;
+        bool twoPlayer;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"right from 12 wraps to 0", {{3, 25, 5}}, 12, true, 0, false, 0},
+        {"left from 1 takes 0 without looking above", {{12, 46, 0}, {5, 30, 9}}, 1, false, 0, false, 0},
+        {"left from 0 wraps to 12", {{12, 46, 0}}, 0, false, 0, false, 12},
+        {"type 10 needs no ammunition", {{10, 10, 0}}, 9, true, 0, false, 10},
+        {"type 22 without ammunition is passed over", {{2, 22, 0}, {4, 28, 3}}, 1, true, 0, false, 4},
+        {"an empty slot is passed over going left", {{2, 22, 7}}, 4, false, 0, false, 2},
+        {"type 35 is out of reach in two-player mode", {{7, 35, 4}}, 6, true, 0, true, 0},
+        {"type 35 is reached in one-player mode", {{7, 35, 4}}, 6, true, 0, false, 7},
+        {"type 46 is out of reach in two-player mode", {{11, 46, 1}, {12, 44, 1}}, 10, true, 0, true, 12},
+        {"view 49 steps over the rifle and the rocket", {{6, 33, 5}, {7, 35, 5}, {8, 16, 2}}, 5, true, 49, false, 8},
+        {"view 49 steps over the rifle only to land on 0", {{12, 34, 5}}, 11, true, 49, false, 0},
+        {"view 0 takes the rifle", {{6, 33, 5}, {7, 35, 5}}, 5, true, 0, false, 6},
+        {"view 54 going left steps over both", {{7, 34, 5}, {6, 36, 5}, {5, 30, 5}}, 8, false, 54, false, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (CWeaponInstance& w : player->weapons)
+            w.weaponType = 0, w.ammoTotal = 0;
+        for (const Slot& s : c.slots)
+            Put(s.slot, s.type, s.ammo);
+        player->currentSlot = static_cast<uint8_t>(c.current);
+        CGameCamera::ActiveView().mode = c.view;
+        CTwoPlayerGame::active = c.twoPlayer;
+        EXPECT_EQ(player->FindCycleSlot(c.right), c.expected);
+    }
+}
+
+TEST_F(PlayerWeaponSwitchTest, SpentGunFallbackOrder)
+{
+    struct Slot {
+        int32_t slot, type, ammo;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Slot> slots;
+        int32_t current;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"slot 5 with ammunition first", {{6, 33, 0}, {5, 30, 9}, {2, 22, 5}}, 6, 5},
+        {"slot 5 empty of ammunition: the next one down", {{6, 33, 0}, {5, 30, 0}, {2, 22, 5}}, 6, 2},
+        {"slots 3 to 5 empty: from the slot below", {{8, 35, 0}, {7, 34, 3}, {6, 33, 2}}, 8, 7},
+        {"slot 5 holding type 5 needs none", {{6, 33, 0}, {5, 5, 0}}, 6, 5},
+        {"nothing: unarmed", {{6, 33, 0}}, 6, 0},
+        {"ammunition left: no change", {{6, 33, 1}, {5, 30, 9}}, 6, -1},
+        {"melee: no change", {{0, 0, 0}}, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (CWeaponInstance& w : player->weapons)
+            w.weaponType = 0, w.ammoTotal = 0;
+        for (const Slot& s : c.slots)
+            Put(s.slot, s.type, s.ammo);
+        player->currentSlot = static_cast<uint8_t>(c.current);
+        EXPECT_EQ(player->FindFallbackSlot(CControlPad::ForPlayer(0)), c.expected);
+    }
+    // A spent gun in the sniper view mode keeps it.
+    Put(6, 33, 0);
+    Put(5, 30, 9);
+    player->currentSlot = 6;
+    CGameCamera::weaponViewMode = 7;
+    EXPECT_EQ(player->FindFallbackSlot(CControlPad::ForPlayer(0)), -1);
+}
+
+TEST_F(PlayerWeaponSwitchTest, SwipeSwitchesDropsTheLockOnAndWaitsForTheReload)
+{
+    Put(2, 38, 30);
+    Put(3, 16, 8);
+    CWeaponData::ms_records[16].clipSize = 6;
+    player->SelectWeapon(38);
+    ASSERT_EQ(player->currentSlot, 2);
+
+    // While the gun task reloads the switch waits; the chosen slot is kept.
+    auto* gun = new GunTaskStandIn;
+    player->mind->taskManager.AssignSecondary(gun, 0);
+    CTaskSimpleUseGun::reloadingWithAnim = 1;
+    Swipe(true);
+    player->ProcessWeaponSwitch(CControlPad::ForPlayer(0));
+    EXPECT_EQ(player->currentSlot, 2);
+    EXPECT_EQ(player->playerData->chosenWeaponSlot, 3);
+
+    CTaskSimpleUseGun::reloadingWithAnim = 0;
+    icon.swipedRight = 0;
+    player->ProcessWeaponSwitch(CControlPad::ForPlayer(0));
+    EXPECT_EQ(player->currentSlot, 3);
+    EXPECT_EQ(player->weapons[3].ammoInClip, 6);   // the clip is refilled
+
+    // A lock-on target blocks the swipe; a weapon without the aim flag drops it when made current.
+    CPedEntity* other = Ped(4, CVec3(3.0f, 0.0f, 0.0f));
+    player->SetTargetEntity(other);
+    CGameCamera::weaponViewMode = 53;
+    Swipe(false);
+    player->ProcessWeaponSwitch(CControlPad::ForPlayer(0));
+    EXPECT_EQ(player->currentSlot, 3);
+    EXPECT_EQ(player->target, other);
+    CWeaponData::ms_records[38].flags = 1;   // aims: the lock-on stays
+    player->MakeChosenSlotCurrent(38);
+    EXPECT_EQ(player->target, other);
+    CLockOnReticles::reticles[0].expiring = 0;
+    player->MakeChosenSlotCurrent(16);
+    EXPECT_EQ(player->target, nullptr);
+    EXPECT_EQ(CGameCamera::weaponViewMode, 0);
+    EXPECT_TRUE(CLockOnReticles::reticles[0].expiring);
+}
+
+TEST_F(PlayerWeaponSwitchTest, SwitchChecksAndTwoPlayerValidation)
+{
+    Put(3, 25, 8);
+    CWeaponData::ms_records[26].slot = 3;
+    CWeaponData::ms_records[30].slot = 5;
+    EXPECT_TRUE(player->CanSwitchToWeapon(25, true));    // already held
+    EXPECT_TRUE(player->CanSwitchToWeapon(30, true));    // its slot is empty
+    EXPECT_FALSE(player->CanSwitchToWeapon(26, true));   // forced onto a taken slot
+    EXPECT_TRUE(player->CanSwitchToWeapon(26, false));
+    player->currentSlot = 3;
+    player->pedState = 22;
+    EXPECT_FALSE(player->CanSwitchToWeapon(26, false));
+
+    Put(7, 35, 2);
+    player->playerData->chosenWeaponSlot = 7;
+    EXPECT_FALSE(player->ValidateChosenSlot());
+    EXPECT_EQ(player->playerData->chosenWeaponSlot, 0);
+    player->playerData->chosenWeaponSlot = 3;
+    EXPECT_TRUE(player->ValidateChosenSlot());
+    EXPECT_EQ(player->playerData->chosenWeaponSlot, 3);
+}

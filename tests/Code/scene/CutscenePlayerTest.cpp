@@ -13,6 +13,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/CutsceneCameraMode.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/gameplay/StatTracker.h"
 #include "Code/input/ControlPad.h"
 #include "Code/paths/CarPopulation.h"
 #include "Code/peds/PedSpawner.h"
@@ -378,6 +379,7 @@ TEST_F(CutscenePlayerTest, PlayerIsHiddenWhileItRunsAndGetsHisStashedWeaponsBack
     player->stashedWeaponAmmo[0] = 30;
     player->stashedWeaponTypes[1] = 25;
     player->stashedWeaponAmmo[1] = 12;
+    player->playerData->statValue7 = -20.0f;   // tired: the cutscene restores the stamina
     // The pistol and the shotgun go into slots of their own.
     const int32_t savedSlots[2] = {CWeaponData::ms_records[22].slot, CWeaponData::ms_records[25].slot};
     CWeaponData::ms_records[22].slot = 2;
@@ -385,7 +387,7 @@ TEST_F(CutscenePlayerTest, PlayerIsHiddenWhileItRunsAndGetsHisStashedWeaponsBack
 
     CCutscenePlayer::LoadScript("arms");
     EXPECT_FALSE(player->m_flags & ENTITY_FLAG_VISIBLE);
-    EXPECT_EQ(player->staminaRestores, 1);
+    EXPECT_EQ(player->playerData->statValue7, CStatTracker::GetAbilityModifier(7));
     CCutscenePlayer::ClearCutscene();
     EXPECT_TRUE(player->m_flags & ENTITY_FLAG_VISIBLE);
     EXPECT_FALSE(player->cutsceneWeaponsStashed);
