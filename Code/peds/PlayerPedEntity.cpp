@@ -44,7 +44,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
 constexpr float kDeg30 = 0.5235988f;
 constexpr float kDeg330 = 5.759587f;
