@@ -6,6 +6,7 @@
 #include "Code/Core/NameKey.h"
 #include "Code/render/GameAlloc.h"
 #include "Code/render/GamePlugins.h"
+#include "Code/render/SceneUtils.h"
 #include "Code/scene/ClumpSkin.h"
 #include "Code/scene/SgAnim.h"
 #include "Code/scene/SgAnimHierarchy.h"
@@ -48,6 +49,14 @@ void* StateDestruct(void* object, int32_t offset, int32_t)
         AnimClumpDestroyAssociations(static_cast<SgClump*>(object));
         DestroyState(state);
         state = nullptr;
+    }
+    // The empty bone-frame animation an instance's skin set-up made current goes with the clump.
+    SgAnimHierarchy* hierarchy = GetClumpHierarchy(static_cast<SgClump*>(object));
+    SgAnimInterpolator* interp = hierarchy ? hierarchy->interpolator : nullptr;
+    if (interp && interp->currentAnim && interp->currentAnim->scheme &&
+        interp->currentAnim->scheme->typeId == static_cast<int32_t>(ANIM_PLUGIN_CLUMP_STATE)) {
+        SgAnimAnimationDestroy(interp->currentAnim);
+        interp->currentAnim = nullptr;
     }
     return object;
 }
