@@ -84,6 +84,29 @@ float RollingResistance(const CVehicleEntity* v, bool twoWheeler, float wanted)
 
 } // namespace
 
+// The wheel's impulse along its forward axis: the drive (the side impulse then held to the grip limit), else what
+// stops the rolling, held to the brake or, without brake and gas, the rolling resistance; a stop that takes more
+// than the grip limit skids (state 3).
+static float ForwardImpulse(const CVehicleEntity* v, bool twoWheeler, bool driveOnly, bool braking, float drive,
+                            float brake, float vFwd, float wheelsSharing, float limit, float& s, int32_t& skidState)
+{
+    if (driveOnly) {
+        s = std::fmin(std::fmax(s, -limit), limit);
+        return drive;
+    }
+    if (vFwd == 0.0f)
+        return 0.0f;
+    const float wanted = -vFwd / wheelsSharing;
+    const float c =
+        !braking && std::fabs(v->gasPedal) < 0.01f ? RollingResistance(v, twoWheeler, wanted) : brake;
+    if (c > limit) {
+        if (std::fabs(vFwd) > 0.005f)
+            skidState = 3;
+        return wanted;
+    }
+    return std::fmin(std::fmax(wanted, -c), c);
+}
+
 void CVehicleEntity::ApplyWheelFriction(const CVec3& fwd, const CVec3& side, const CVec3& contactVelocity,
                                         const CVec3& contactOffset, float wheelsSharing, int32_t wheelState,
                                         float drive, float brake, float grip, int32_t& skidState, int32_t surfaceNoise)
@@ -106,23 +129,7 @@ void CVehicleEntity::ApplyWheelFriction(const CVec3& fwd, const CVec3& side, con
     if (surfaceNoise == 1)
         s += std::fmin(vFwd, 0.3f) * (0.26f * GameRandomUnit() - 0.13f);
 
-    float f;
-    if (driveOnly) {
-        s = std::fmin(std::fmax(s, -limit), limit);
-        f = drive;
-    } else if (vFwd == 0.0f) {
-        f = 0.0f;
-    } else {
-        const float wanted = -vFwd / wheelsSharing;
-        const float c = !braking && std::fabs(gasPedal) < 0.01f ? RollingResistance(this, false, wanted) : brake;
-        if (c > limit) {
-            if (std::fabs(vFwd) > 0.005f)
-                skidState = 3;
-            f = wanted;
-        } else {
-            f = std::fmin(std::fmax(wanted, -c), c);
-        }
-    }
+    float f = ForwardImpulse(this, false, driveOnly, braking, drive, brake, vFwd, wheelsSharing, limit, s, skidState);
 
     if (f * f + s * s > limit * limit) {
         if (skidState != 3) {
@@ -178,23 +185,7 @@ void CVehicleEntity::ApplyTwoWheelerFriction(const CVec3& fwd, const CVec3& side
             s += std::fmin(vFwd, 0.12f) * (0.1f * GameRandomUnit() - 0.05f);
     }
 
-    float f;
-    if (driveOnly) {
-        s = std::fmin(std::fmax(s, -limit), limit);
-        f = drive;
-    } else if (vFwd == 0.0f) {
-        f = 0.0f;
-    } else {
-        const float wanted = -vFwd / wheelsSharing;
-        const float c = !braking && std::fabs(gasPedal) < 0.01f ? RollingResistance(this, true, wanted) : brake;
-        if (c > limit) {
-            if (std::fabs(vFwd) > 0.005f)
-                skidState = 3;
-            f = wanted;
-        } else {
-            f = std::fmin(std::fmax(wanted, -c), c);
-        }
-    }
+    float f = ForwardImpulse(this, true, driveOnly, braking, drive, brake, vFwd, wheelsSharing, limit, s, skidState);
 
     const float sum = f * f + s * s;
     if (sum > limit * limit) {
