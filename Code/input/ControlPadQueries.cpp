@@ -133,6 +133,21 @@ bool Touched(int32_t widget, CVec2& vector, int32_t frames = 1)
     vector = CVec2{0.0f, 0.0f};
     return CTouchControls::IsWidgetTouched(widget, &vector, frames);
 }
+
+// Rhythm mode's part axis: the mapping's axis direction when it is bound to an axis, else the two widgets
+// (-128, +128); false when neither gives a direction.
+bool RhythmAxis(int32_t mapping, int32_t negativeWidget, int32_t positiveWidget, int32_t& value)
+{
+    if (CInputDevices::IsActionOnAxis(mapping)) {
+        value = CInputDevices::IsActionAxisPositive(mapping)   ? 128
+                : CInputDevices::IsActionAxisNegative(mapping) ? -128
+                                                               : 0;
+    } else {
+        value = Touched(negativeWidget) ? -128 : Touched(positiveWidget) ? 128 : 0;
+    }
+    return value != 0;
+}
+
 bool Released(int32_t widget, int32_t frames = 1) { return CTouchControls::IsWidgetReleased(widget, frames); }
 bool DoubleTapped(int32_t widget, int32_t feedback = 1, int32_t frames = 1)
 {
@@ -422,19 +437,8 @@ int32_t CControlPad::GetHandbrakeValue()
 
 int32_t CControlPad::GetVehiclePartUpDown(bool inVehicle, CVehicleEntity* vehicle, bool touchOnly, float target)
 {
-    if (rhythmMode) {
-        if (CInputDevices::IsActionOnAxis(MAPPING_RHYTHM_UP)) {
-            if (CInputDevices::IsActionAxisPositive(MAPPING_RHYTHM_UP))
-                return 128;
-            if (CInputDevices::IsActionAxisNegative(MAPPING_RHYTHM_UP))
-                return -128;
-        } else {
-            if (Touched(W_RHYTHM_UP))
-                return -128;
-            if (Touched(W_RHYTHM_DOWN))
-                return 128;
-        }
-    }
+    if (int32_t value = 0; rhythmMode && RhythmAxis(MAPPING_RHYTHM_UP, W_RHYTHM_UP, W_RHYTHM_DOWN, value))
+        return value;
     if (disableFlags)
         return 0;
     const CPedEntity* p = Player();
@@ -474,19 +478,8 @@ int32_t CControlPad::GetVehiclePartUpDown(bool inVehicle, CVehicleEntity* vehicl
 
 int32_t CControlPad::GetVehiclePartLeftRight(bool inVehicle, bool touchOnly)
 {
-    if (rhythmMode) {
-        if (CInputDevices::IsActionOnAxis(MAPPING_RHYTHM_RIGHT)) {
-            if (CInputDevices::IsActionAxisPositive(MAPPING_RHYTHM_RIGHT))
-                return 128;
-            if (CInputDevices::IsActionAxisNegative(MAPPING_RHYTHM_RIGHT))
-                return -128;
-        } else {
-            if (Touched(W_RHYTHM_LEFT))
-                return -128;
-            if (Touched(W_RHYTHM_RIGHT))
-                return 128;
-        }
-    }
+    if (int32_t value = 0; rhythmMode && RhythmAxis(MAPPING_RHYTHM_RIGHT, W_RHYTHM_LEFT, W_RHYTHM_RIGHT, value))
+        return value;
     if (disableFlags)
         return 0;
     const CPedEntity* p = Player();
