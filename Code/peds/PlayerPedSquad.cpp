@@ -87,9 +87,10 @@ void CPlayerPedEntity::ProcessSquadCommands(CControlPad* pad)
             t = freeAimTarget;
         const int32_t n = squad->FollowerTotal();
         const bool onFoot = CPlayerRecord::GetVehicle(-1, false) == nullptr;
+        // Every follower place is looked at: places emptied by a dismissal leave gaps before the followers that stay.
         bool gang = false;
         if (onFoot)
-            for (int32_t i = 0; i < n; ++i)
+            for (int32_t i = 0; i < CPedSquad::kLeaderSlot; ++i)
                 if (const CPedEntity* m = squad->members[i])
                     gang = gang || m->pedType == kRecruitGang;
         const bool hasTarget = n == 0 || t;
