@@ -22,7 +22,9 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/scene/SgEngine.h"
 #include "Code/scene/SgIm3d.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/OsDevice.h"
@@ -621,7 +623,7 @@ void CPlayerPedEntity::DrawFreeAimMarker()
 {
     CVec3 corners[3];
     uint8_t rgba[4];
-    if (!FreeAimMarker(corners, rgba))
+    if (!sgEngine || !FreeAimMarker(corners, rgba))
         return;
     SgIm3DVertex vertices[3] = {};
     for (int32_t i = 0; i < 3; ++i) {
@@ -629,10 +631,18 @@ void CPlayerPedEntity::DrawFreeAimMarker()
         for (int32_t c = 0; c < 4; ++c)
             vertices[i].colour[c] = rgba[c];
     }
+    static const uint16_t kTriangle[3] = {0, 1, 2};
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     if (SgIm3DTransform(vertices, 3, nullptr, 0)) {
-        SgIm3DRenderPrimitive(SG_PRIM_TRI_LIST);
+        SgIm3DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, kTriangle, 3);
         SgIm3DEnd();
     }
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+    SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
 }
 
 void CPlayerPedEntity::DrawLockOnScores()

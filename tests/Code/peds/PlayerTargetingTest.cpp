@@ -9,6 +9,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/hud/ScreenProjection.h"
+#include "Code/hud/TextRenderer.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
@@ -425,6 +426,41 @@ TEST_F(PlayerTargetingTest, ReticleSpreadAndFreeAimMarker)
     EXPECT_LT(corners[0].z, corners[1].z);
     player->ClearFreeAimTarget();
     EXPECT_FALSE(player->FreeAimMarker(corners, rgba));
+}
+
+TEST_F(PlayerTargetingTest, NearestPedForFightingAndTheScoreDisplay)
+{
+    Arm(0);
+    CPedEntity* driver = Ped(4, CVec3(0.5f, 0.0f, 0.0f));
+    driver->pedState = PED_DRIVING;
+    CPedEntity* near = Ped(4, CVec3(3.0f, 0.0f, 0.0f));
+    CPedEntity* beyond = Ped(4, CVec3(10.5f, 0.0f, 0.0f));
+    player->LockOnNearestPed();
+    EXPECT_EQ(player->target, near);
+    EXPECT_EQ(player->playerData->lockOnManual, 1);
+
+    // Nothing while armed with a gun, or while pad 0 is disabled; the secondary target is not taken again.
+    player->SetTargetEntity(nullptr);
+    Arm(kGun);
+    player->LockOnNearestPed();
+    EXPECT_EQ(player->target, nullptr);
+    Arm(0);
+    CControlPad::ForPlayer(0)->disableFlags = 1;
+    player->LockOnNearestPed();
+    EXPECT_EQ(player->target, nullptr);
+    CControlPad::ForPlayer(0)->disableFlags = 0;
+    player->secondTarget = near;
+    player->LockOnNearestPed();
+    EXPECT_EQ(player->target, nullptr);
+    player->secondTarget = nullptr;
+
+    // The debug display labels every candidate on screen with its state; a dead ped is no candidate.
+    beyond->pedState = PED_DEAD;
+    const int32_t queued = CTextRenderer::queuedStrings;
+    CPlayerPedEntity::lockOnScoresDisplay = 1;
+    CPlayerPedEntity::RenderTargeting(player);
+    CPlayerPedEntity::lockOnScoresDisplay = 0;
+    EXPECT_EQ(CTextRenderer::queuedStrings, queued + 2);
 }
 
 } // namespace
