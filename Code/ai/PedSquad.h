@@ -31,6 +31,13 @@ struct CPedSquad {
     // INTERIM: the first empty follower place takes the ped; no change when it is a member already or all seven
     // follower places are full.
     void Enlist(CPedEntity* ped);
+    // INTERIM: the place holding the ped is emptied.
+    void Expel(const CPedEntity* ped)
+    {
+        for (CPedEntity*& m : members)
+            if (ped && m == ped)
+                m = nullptr;
+    }
     // INTERIM: every follower leaves (with the flag, mission peds stay); the leader too unless it is a player.
     void ExpelAll(bool keepMissionPeds);
     // INTERIM: members that are no longer living leave, a player leader stays; the allocator is not updated yet.

@@ -189,9 +189,7 @@ void CPlayerPedEntity::TryRecruit(CPedEntity* ped)
     }
 
     if (CPedSquad* other = FindSquadOfPed(ped); other && other != squad)
-        for (CPedEntity*& m : other->members)
-            if (m == ped)
-                m = nullptr;
+        other->Expel(ped);
     if (ped->mind) {
         if (CTask* follow = new CTaskComplexFollowGroupOrders(IndexOf(squad), 0)) {
             CEventScriptOrder order(3, follow, 0);

@@ -249,12 +249,14 @@ float CPlayerPedEntity::GetLockOnPriority(CWorldEntity* candidate) const
         priority = ped->vehicle->vehicleKind == 6 ? 0.01f : 0.03f;
     const CPedTaskManager* tasks = ped->mind ? &ped->mind->taskManager : nullptr;
     const CPedSquad* squad = Squad();
-    if (tasks && tasks->FindCurrentTaskOfType(1000))
+    if (tasks && tasks->FindCurrentTaskOfType(1000)) {
         priority = 0.8f;
-    else if (squad && squad->Contains(ped))
-        priority = 0.0f;
-    else if (tasks && tasks->FindCurrentTaskOfType(1101))
-        priority = 0.8f;
+    } else {
+        if (squad && squad->Contains(ped))
+            priority = 0.0f;
+        if (tasks && tasks->FindCurrentTaskOfType(1101))
+            priority = 0.8f;
+    }
     if (ped->HasPedFlag(kFlagPreferredTarget))
         priority = 1.0f;
     return priority;

@@ -119,9 +119,14 @@ TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
     CWeaponData::ms_records[22].slot = 2;
     CPedEntity* ped = Gang();
     ped->SetPedFlag(52, true);
+    // It leaves the gang squad it walked with.
+    const int32_t gangSquad = CPedSquad::Allocate();
+    ASSERT_GE(gangSquad, 0);
+    pedSquads[gangSquad].Enlist(ped);
     const int32_t blips = CRadarMap::blipsAdded;
     player->TryRecruit(ped);
     ASSERT_TRUE(squad->HasFollower(ped));
+    EXPECT_FALSE(pedSquads[gangSquad].Contains(ped));
     EXPECT_EQ(player->voiceEmitter.lastContext, 127);
     EXPECT_EQ(player->voiceEmitter.forcedMoodMs, 10000);
     EXPECT_EQ(ped->voiceEmitter.lastContext, 126);
