@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr int32_t kRespectStat = 66;
-constexpr int32_t kFollowHold = 108;
-constexpr int32_t kHoldHold = 109;
-constexpr int32_t kRecruit = 106;
+constexpr int32_t kSquadRespectStat = 66;
+constexpr int32_t kSquadFollowWidget = 108;
+constexpr int32_t kSquadHoldWidget = 109;
+constexpr int32_t kSquadRecruitWidget = 106;
 
 class PlayerSquadTest : public ::testing::Test, public PedTestWorld {
 protected:
@@ -30,6 +30,8 @@ protected:
     CPedSquad* squad = nullptr;
     CTouchWidget widgets[4];
     uint8_t savedCheats[3] = {};
+    CPlacementMatrix savedCamera;
+    float savedRawStep = 1.0f;
 
     void SetUp() override
     {
@@ -38,6 +40,8 @@ protected:
         CControlPad::ResetAll();
         for (int32_t i = 0; i < 3; ++i)
             savedCheats[i] = CCheatCodes::flags[84 + i];
+        savedCamera = CGameCamera::cameraMatrix;
+        savedRawStep = CFrameClock::timeStepRaw;
         CGameCamera::cameraMatrix.forward = CVec3(0.0f, 1.0f, 0.0f);
         CFrameClock::timeStepRaw = 1.0f;
         player = CPlayerPedEntity::CreatePlayer(0);
@@ -46,14 +50,17 @@ protected:
         squad = player->Squad();
         ASSERT_NE(squad, nullptr);
         for (int32_t i = 0; i < 4; ++i)
-            CTouchControls::widgets[kRecruit + i] = &widgets[i];
+            CTouchControls::widgets[kSquadRecruitWidget + i] = &widgets[i];
     }
     void TearDown() override
     {
         for (int32_t i = 0; i < 4; ++i)
-            CTouchControls::widgets[kRecruit + i] = nullptr;
+            CTouchControls::widgets[kSquadRecruitWidget + i] = nullptr;
         for (int32_t i = 0; i < 3; ++i)
             CCheatCodes::flags[84 + i] = savedCheats[i];
+        CGameCamera::cameraMatrix = savedCamera;
+        CFrameClock::timeStepRaw = savedRawStep;
+        CStatTracker::Init();
         if (player) {
             CWorldGrid::RemoveEntity(player);
             delete player;
@@ -63,7 +70,7 @@ protected:
             s = CPedSquad();
         TearDownWorld();
     }
-    CTouchWidget& Widget(int32_t id) { return widgets[id - kRecruit]; }
+    CTouchWidget& Widget(int32_t id) { return widgets[id - kSquadRecruitWidget]; }
     // A ped of the player's gang with a voice.
     CPedEntity* Gang(float x = 2.0f)
     {
@@ -94,7 +101,7 @@ TEST_F(PlayerSquadTest, RecruitLimitsByRespectCheatsAndTheResetLimit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         squad->ExpelAll(false);
-        CStatTracker::SetValue(kRespectStat, c.respect);
+        CStatTracker::SetValue(kSquadRespectStat, c.respect);
         player->playerData->SetRecruitLimit(c.limit);
         CCheatCodes::flags[84] = c.cheat84;
         std::vector<CPedEntity*> asked;
@@ -115,7 +122,7 @@ TEST_F(PlayerSquadTest, RecruitLimitsByRespectCheatsAndTheResetLimit)
 
 TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
 {
-    CStatTracker::SetValue(kRespectStat, 900.0f);
+    CStatTracker::SetValue(kSquadRespectStat, 900.0f);
     CWeaponData::ms_records[22].slot = 2;
     CPedEntity* ped = Gang();
     ped->SetPedFlag(52, true);
@@ -158,7 +165,7 @@ TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
 
 TEST_F(PlayerSquadTest, HoldingFollowOrHoldWithoutATargetDismisses)
 {
-    for (int32_t widget : {kFollowHold, kHoldHold}) {
+    for (int32_t widget : {kSquadFollowWidget, kSquadHoldWidget}) {
         SCOPED_TRACE(widget);
         squad->ExpelAll(false);
         CPedEntity* a = Gang(1.0f);
@@ -167,7 +174,7 @@ TEST_F(PlayerSquadTest, HoldingFollowOrHoldWithoutATargetDismisses)
         mission->creatorKind = PED_CREATOR_MISSION;
         for (CPedEntity* p : {a, b, mission})
             squad->Enlist(p);
-        uint16_t& timer = widget == kFollowHold ? player->playerData->followWidgetTimer
+        uint16_t& timer = widget == kSquadFollowWidget ? player->playerData->followWidgetTimer
                                                 : player->playerData->holdWidgetTimer;
 
         // 1200 ms of raw step: 30 steps of 40 ms; a release on the way starts the count again.
@@ -260,11 +267,11 @@ TEST_F(PlayerSquadTest, WithoutASquadNothingIsCommanded)
 {
     const int32_t index = player->playerData->squadIndex;
     player->playerData->squadIndex = -1;
-    CStatTracker::SetValue(kRespectStat, 900.0f);
+    CStatTracker::SetValue(kSquadRespectStat, 900.0f);
     CPedEntity* ped = Gang();
     player->SetTargetEntity(ped);
-    Widget(kRecruit).held = 1;
-    Widget(kFollowHold).released = 1;
+    Widget(kSquadRecruitWidget).held = 1;
+    Widget(kSquadFollowWidget).released = 1;
     Step();
     player->TryRecruit(ped);
     player->SetSquadOrder(false, true, true);
@@ -282,31 +289,31 @@ TEST_F(PlayerSquadTest, WithoutASquadNothingIsCommanded)
 
 TEST_F(PlayerSquadTest, ButtonsRecruitTheTargetAndGiveOrders)
 {
-    CStatTracker::SetValue(kRespectStat, 900.0f);
+    CStatTracker::SetValue(kSquadRespectStat, 900.0f);
     CPedEntity* ped = Gang();
     player->SetTargetEntity(ped);
-    Widget(kRecruit).held = 1;
+    Widget(kSquadRecruitWidget).held = 1;
     Step();
     EXPECT_TRUE(squad->HasFollower(ped));
     // The recruit button's query drops the lock-on.
     EXPECT_EQ(player->target, nullptr);
-    Widget(kRecruit).held = 0;
+    Widget(kSquadRecruitWidget).held = 0;
 
     // With followers and no target, releasing the follow or hold widget orders.
-    Widget(kHoldHold).released = 1;
+    Widget(kSquadHoldWidget).released = 1;
     Step();
     EXPECT_EQ(squad->followFlag, 0);
-    Widget(kHoldHold).released = 0;
-    Widget(kFollowHold).released = 1;
+    Widget(kSquadHoldWidget).released = 0;
+    Widget(kSquadFollowWidget).released = 1;
     Step();
     EXPECT_EQ(squad->followFlag, 1);
 
     // Flag bit 8 blocks recruiting and the hold button.
-    Widget(kFollowHold).released = 0;
+    Widget(kSquadFollowWidget).released = 0;
     player->playerData->flags |= 1u << 8;
     CPedEntity* other = Gang(4.0f);
     player->SetTargetEntity(other);
-    Widget(kRecruit).held = 1;
+    Widget(kSquadRecruitWidget).held = 1;
     Step();
     EXPECT_FALSE(squad->Contains(other));
 }

@@ -22,25 +22,25 @@
 
 namespace {
 
-constexpr float kDeg = 3.14159265f / 180.0f;
-constexpr int32_t kGun = 33;   // a gun whose data has one skill row
-constexpr float kPixelsPerUnit = 20.0f;
+constexpr float kTargetingDeg = 3.14159265f / 180.0f;
+constexpr int32_t kTargetingGun = 33;   // a gun whose data has one skill row
+constexpr float kTargetingPixels = 20.0f;
 
 // The test's screen: x to the right and z up around the middle of the screen; points at or behind y = -4 (the
 // camera's plane) do not project.
-bool FakeProjection(const CVec3& p, CVec3* out)
+bool TargetingProjection(const CVec3& p, CVec3* out)
 {
     if (p.y <= -4.0f)
         return false;
-    *out = CVec3(static_cast<float>(OsScreenWidth()) * 0.5f + p.x * kPixelsPerUnit,
-                 static_cast<float>(OsScreenHeight()) * 0.5f + p.z * kPixelsPerUnit, 0.0f);
+    *out = CVec3(static_cast<float>(OsScreenWidth()) * 0.5f + p.x * kTargetingPixels,
+                 static_cast<float>(OsScreenHeight()) * 0.5f + p.z * kTargetingPixels, 0.0f);
     return true;
 }
 
 // An input handler of a chosen kind that answers nothing.
-class KindOnlyDevice : public CInputDevice {
+class TargetingDevice : public CInputDevice {
 public:
-    explicit KindOnlyDevice(int32_t kind) : kind(kind) {}
+    explicit TargetingDevice(int32_t kind) : kind(kind) {}
     int32_t kind;
     bool IsActionBound(int32_t) const override { return false; }
     bool IsActionAvailable(int32_t) const override { return false; }
@@ -53,9 +53,9 @@ public:
 };
 
 // A ped at `distance` along a heading measured from +y (counter-clockwise, degrees).
-CVec3 At(float distance, float degrees, float z = 0.0f)
+CVec3 Bearing(float distance, float degrees, float z = 0.0f)
 {
-    return CVec3(-std::sin(degrees * kDeg) * distance, std::cos(degrees * kDeg) * distance, z);
+    return CVec3(-std::sin(degrees * kTargetingDeg) * distance, std::cos(degrees * kTargetingDeg) * distance, z);
 }
 
 class PlayerTargetingTest : public ::testing::Test, public PedTestWorld {
@@ -63,6 +63,8 @@ protected:
     CWeaponData saved[CWeaponData::kRecordCount];
     CPlayerPedEntity* player = nullptr;
     CInputDevice* savedHandler = nullptr;
+    CPlacementMatrix savedCamera;
+    CCameraView savedView;
 
     void SetUp() override
     {
@@ -78,8 +80,10 @@ protected:
             r.weaponRange = 30.0f;
             r.accuracy = 1.0f;
         }
-        CWeaponData::ms_records[kGun].fireType = WEAPON_FIRE_INSTANT_HIT;
-        CWeaponData::ms_records[kGun].slot = 2;
+        CWeaponData::ms_records[kTargetingGun].fireType = WEAPON_FIRE_INSTANT_HIT;
+        CWeaponData::ms_records[kTargetingGun].slot = 2;
+        savedCamera = CGameCamera::cameraMatrix;
+        savedView = CGameCamera::views[0];
         // The camera stands behind the player looking along +y.
         CGameCamera::views[0].mode = 4;
         CGameCamera::activeView = 0;
@@ -87,18 +91,20 @@ protected:
         CGameCamera::cameraMatrix.forward = CVec3(0.0f, 1.0f, 0.0f);
         CGameCamera::cameraMatrix.up = CVec3(0.0f, 0.0f, 1.0f);
         CGameCamera::cameraMatrix.position = CVec3(0.0f, -4.0f, 1.0f);
-        CScreenProjection::projector = FakeProjection;
+        CScreenProjection::projector = TargetingProjection;
         savedHandler = CInputDevices::handler[0];
         CInputDevices::currentSlot = 0;
         player = CPlayerPedEntity::CreatePlayer(0);
         ASSERT_NE(player, nullptr);
         player->SetModelIndexOnly(kPedModel);
         player->GetFullMatrix().MakeRotationZ(0.0f);
-        Arm(kGun);
+        Arm(kTargetingGun);
     }
     void TearDown() override
     {
         CInputDevices::handler[0] = savedHandler;
+        CGameCamera::cameraMatrix = savedCamera;
+        CGameCamera::views[0] = savedView;
         CScreenProjection::projector = nullptr;
         CTwoPlayerGame::active = 0;
         CPlayerPedEntity::noPlayerTargeting = 0;
@@ -118,19 +124,19 @@ protected:
     {
         for (CWeaponInstance& w : player->weapons)
             w.weaponType = 0;
-        const int32_t slot = type == kGun ? 2 : 0;
+        const int32_t slot = type == kTargetingGun ? 2 : 0;
         player->weapons[slot].weaponType = static_cast<uint32_t>(type);
         player->weapons[slot].ammoTotal = 50;
         player->currentSlot = static_cast<uint8_t>(slot);
     }
-    void UseDevice(KindOnlyDevice* device) { CInputDevices::handler[0] = device; }
+    void UseDevice(TargetingDevice* device) { CInputDevices::handler[0] = device; }
     // A wall (building) between y = 4 and y = 5 across the line ahead.
     void Wall() { Building(BoxModel(CVec3(-3.0f, 4.0f, -1.0f), CVec3(3.0f, 5.0f, 3.0f)), CVec3(0, 0, 0)); }
 };
 
 TEST_F(PlayerTargetingTest, CandidateScoreByAngleDistancePriorityAndLine)
 {
-    const float camera = 90.0f * kDeg;   // the heading of +y
+    const float camera = 90.0f * kTargetingDeg;   // the heading of +y
     struct Case {
         const char* what;
         CVec3 at;
@@ -138,13 +144,13 @@ TEST_F(PlayerTargetingTest, CandidateScoreByAngleDistancePriorityAndLine)
         float expected;   // the best score afterwards; 0 when refused
     };
     const Case cases[] = {
-        {"straight ahead at 16: 1 x 1/2 x 0.1", At(16.0f, 0.0f), true, 0.05f},
-        {"at 1 or nearer the distance factor is 1", At(0.8f, 0.0f), true, 0.1f},
-        {"73 degrees off scores 0", At(4.0f, 73.0f), true, 0.0f},
-        {"half of 45 degrees off", At(1.0f, 45.0f * 0.5f), true, 0.1f * (1.0f - 22.5f * kDeg * 0.7853982f)},
-        {"beyond the range", At(31.0f, 0.0f), true, 0.0f},
-        {"behind the camera is not on screen", At(6.0f, 180.0f), true, 0.0f},
-        {"behind the camera counts without the screen test", At(1.0f, 170.0f), false, 0.0f},
+        {"straight ahead at 16: 1 x 1/2 x 0.1", Bearing(16.0f, 0.0f), true, 0.05f},
+        {"at 1 or nearer the distance factor is 1", Bearing(0.8f, 0.0f), true, 0.1f},
+        {"73 degrees off scores 0", Bearing(4.0f, 73.0f), true, 0.0f},
+        {"half of 45 degrees off", Bearing(1.0f, 45.0f * 0.5f), true, 0.1f * (1.0f - 22.5f * kTargetingDeg * 0.7853982f)},
+        {"beyond the range", Bearing(31.0f, 0.0f), true, 0.0f},
+        {"behind the camera is not on screen", Bearing(6.0f, 180.0f), true, 0.0f},
+        {"behind the camera counts without the screen test", Bearing(1.0f, 170.0f), false, 0.0f},
         {"more than its horizontal distance below", CVec3(0.0f, 2.0f, -3.0f), true, 0.0f},
     };
     for (const Case& c : cases) {
@@ -160,7 +166,7 @@ TEST_F(PlayerTargetingTest, CandidateScoreByAngleDistancePriorityAndLine)
 
     // A wall on the line keeps a better score from winning.
     Wall();
-    CPedEntity* hidden = Ped(4, At(8.0f, 0.0f));
+    CPedEntity* hidden = Ped(4, Bearing(8.0f, 0.0f));
     CWorldEntity* best = nullptr;
     float score = 0.01f;
     player->ScoreLockOnCandidate(hidden, best, score, true, 30.0f, camera);
@@ -170,17 +176,17 @@ TEST_F(PlayerTargetingTest, CandidateScoreByAngleDistancePriorityAndLine)
 
 TEST_F(PlayerTargetingTest, PriorityByKind)
 {
-    CPedEntity* street = Ped(4, At(5.0f, 0.0f));
-    CPedEntity* mission = Ped(4, At(5.0f, 0.0f));
+    CPedEntity* street = Ped(4, Bearing(5.0f, 0.0f));
+    CPedEntity* mission = Ped(4, Bearing(5.0f, 0.0f));
     mission->creatorKind = PED_CREATOR_MISSION;
-    CPedEntity* gang = Ped(8, At(5.0f, 0.0f));
-    CPedEntity* preferred = Ped(8, At(5.0f, 0.0f));
+    CPedEntity* gang = Ped(8, Bearing(5.0f, 0.0f));
+    CPedEntity* preferred = Ped(8, Bearing(5.0f, 0.0f));
     preferred->SetPedFlag(61, true);
-    CPedEntity* follower = Ped(4, At(5.0f, 0.0f));
+    CPedEntity* follower = Ped(4, Bearing(5.0f, 0.0f));
     player->Squad()->members[0] = follower;
-    CVehicleEntity* train = Vehicle(BoxModel(CVec3(-1, -1, -1), CVec3(1, 1, 1)), At(10.0f, 0.0f));
+    CVehicleEntity* train = Vehicle(BoxModel(CVec3(-1, -1, -1), CVec3(1, 1, 1)), Bearing(10.0f, 0.0f));
     train->vehicleKind = 6;
-    CPedEntity* rider = Ped(4, At(10.0f, 0.0f));
+    CPedEntity* rider = Ped(4, Bearing(10.0f, 0.0f));
     rider->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
     rider->SetVehicle(train);
     CObjectEntity barrel, crate;
@@ -213,8 +219,8 @@ TEST_F(PlayerTargetingTest, PriorityByKind)
 
 TEST_F(PlayerTargetingTest, FindKeepsAValidTargetAndDropsADeadOrDistantOne)
 {
-    CPedEntity* near = Ped(4, At(6.0f, 10.0f));
-    CPedEntity* far = Ped(4, At(20.0f, 0.0f));
+    CPedEntity* near = Ped(4, Bearing(6.0f, 10.0f));
+    CPedEntity* far = Ped(4, Bearing(20.0f, 0.0f));
     EXPECT_TRUE(player->FindLockOnTarget());
     EXPECT_EQ(player->target, near);   // nearer and still well inside the angle
     EXPECT_EQ(player->playerData->lockOnManual, 1);
@@ -225,18 +231,18 @@ TEST_F(PlayerTargetingTest, FindKeepsAValidTargetAndDropsADeadOrDistantOne)
     EXPECT_EQ(player->target, far);
 
     // Beyond target range x range factor it is dropped and the best is chosen afresh.
-    far->GetFullMatrix().position = At(31.0f, 0.0f);
+    far->GetFullMatrix().position = Bearing(31.0f, 0.0f);
     EXPECT_TRUE(player->FindLockOnTarget());
     EXPECT_EQ(player->target, near);
 
     // A dead target is dropped; the only one left is 73 degrees off both headings and is never chosen.
     near->pedState = PED_DEAD;
-    far->GetFullMatrix().position = At(5.0f, 73.0f);
+    far->GetFullMatrix().position = Bearing(5.0f, 73.0f);
     EXPECT_FALSE(player->FindLockOnTarget());
     EXPECT_EQ(player->target, nullptr);
 
     // Excluded peds: script-untargetable, squad members, players while the flag is set.
-    far->GetFullMatrix().position = At(5.0f, 0.0f);
+    far->GetFullMatrix().position = Bearing(5.0f, 0.0f);
     far->SetPedFlag(60, true);
     EXPECT_FALSE(player->FindLockOnTarget());
     far->SetPedFlag(60, false);
@@ -251,12 +257,12 @@ TEST_F(PlayerTargetingTest, FindKeepsAValidTargetAndDropsADeadOrDistantOne)
 
     // Manual targeting away from a game controller leaves the choice to the player.
     player->SetTargetEntity(nullptr);
-    KindOnlyDevice keyboard(2);
+    TargetingDevice keyboard(2);
     UseDevice(&keyboard);
     const int32_t savedRow = CMobileSettings::rows[6].value;
     CMobileSettings::rows[6].value = 1;
     EXPECT_FALSE(player->FindLockOnTarget());
-    KindOnlyDevice controller(1);
+    TargetingDevice controller(1);
     UseDevice(&controller);
     EXPECT_TRUE(player->FindLockOnTarget());
     CMobileSettings::rows[6].value = savedRow;
@@ -264,11 +270,11 @@ TEST_F(PlayerTargetingTest, FindKeepsAValidTargetAndDropsADeadOrDistantOne)
 
 TEST_F(PlayerTargetingTest, CyclingPicksTheNearestOnTheAskedSide)
 {
-    CPedEntity* ahead = Ped(4, At(8.0f, 0.0f));
-    CPedEntity* left = Ped(4, At(8.0f, 20.0f));
-    CPedEntity* farLeft = Ped(4, At(8.0f, 35.0f));
-    CPedEntity* right = Ped(4, At(8.0f, -30.0f));
-    CPedEntity* wide = Ped(4, At(8.0f, 80.0f));   // 56 degrees off as seen from the camera
+    CPedEntity* ahead = Ped(4, Bearing(8.0f, 0.0f));
+    CPedEntity* left = Ped(4, Bearing(8.0f, 20.0f));
+    CPedEntity* farLeft = Ped(4, Bearing(8.0f, 35.0f));
+    CPedEntity* right = Ped(4, Bearing(8.0f, -30.0f));
+    CPedEntity* wide = Ped(4, Bearing(8.0f, 80.0f));   // 56 degrees off as seen from the camera
     (void)farLeft, (void)wide;
     player->SetTargetEntity(ahead);
 
@@ -291,7 +297,7 @@ TEST_F(PlayerTargetingTest, CyclingPicksTheNearestOnTheAskedSide)
     // A candidate 50 degrees or more off the reference is never reached; nor one on the wrong side.
     CWorldEntity* best = nullptr;
     float score = -10000.0f;
-    const float bearing = 90.0f * kDeg;
+    const float bearing = 90.0f * kTargetingDeg;
     for (CPedEntity* p : {wide, right}) {
         player->ScoreCycleCandidate(p, best, score, true, 30.0f, bearing);
         EXPECT_EQ(best, nullptr);
@@ -310,8 +316,8 @@ TEST_F(PlayerTargetingTest, TapLockOnBoxesTiesAndDisplayOnly)
     CPedEntity* second = Ped(4, CVec3(0.0f, 10.0f, 0.0f));
     ASSERT_LT(CEntityPools::ms_pedPool->IndexOf(first), CEntityPools::ms_pedPool->IndexOf(second));
     // The box runs from the hands (0.5 left, 0.2 down) to the head (0.5 right, 0.2 up), widened by the margin.
-    const float left = w * 0.5f - 0.5f * kPixelsPerUnit - m;
-    const float top = h * 0.5f + 0.2f * kPixelsPerUnit + m;
+    const float left = w * 0.5f - 0.5f * kTargetingPixels - m;
+    const float top = h * 0.5f + 0.2f * kTargetingPixels + m;
 
     player->LockOnAtScreenPoint(true, w * 0.5f, h * 0.5f);
     EXPECT_EQ(player->target, nullptr);
@@ -330,7 +336,7 @@ TEST_F(PlayerTargetingTest, TapLockOnBoxesTiesAndDisplayOnly)
     EXPECT_TRUE(CLockOnReticles::reticles[0].expiring);
 
     // A tap near the second corner asks for the head-aim.
-    player->LockOnAtScreenPoint(false, w * 0.5f, h * 0.5f - 0.2f * kPixelsPerUnit);
+    player->LockOnAtScreenPoint(false, w * 0.5f, h * 0.5f - 0.2f * kTargetingPixels);
     EXPECT_EQ(player->target, second);
     EXPECT_EQ(player->playerData->headAimSwitch, 1);
 
@@ -352,16 +358,16 @@ TEST_F(PlayerTargetingTest, TapLockOnBoxesTiesAndDisplayOnly)
 
 TEST_F(PlayerTargetingTest, FreeAimTargetLapsesASecondAfterTheCrosshairLeaves)
 {
-    KindOnlyDevice keyboard(2);
+    TargetingDevice keyboard(2);
     UseDevice(&keyboard);
     CCameraView& view = CGameCamera::ActiveView();
     view.source = CVec3(0.0f, -4.0f, 0.3f);
     view.front = CVec3(0.0f, 1.0f, 0.0f);
     CPedEntity* aimed = Ped(4, CVec3(0.0f, 8.0f, 0.0f));
-    aimed->GetFullMatrix().MakeRotationZ(180.0f * kDeg);
+    aimed->GetFullMatrix().MakeRotationZ(180.0f * kTargetingDeg);
     aimed->GetFullMatrix().position = CVec3(0.0f, 8.0f, 0.0f);
-    aimed->heading = 180.0f * kDeg;
-    CWeaponData::ms_records[kGun].flags = 1;
+    aimed->heading = 180.0f * kTargetingDeg;
+    CWeaponData::ms_records[kTargetingGun].flags = 1;
 
     CFrameClock::gameTimeMs = 5000;
     EXPECT_EQ(player->UpdateFreeAimTarget(false), aimed);
@@ -379,7 +385,7 @@ TEST_F(PlayerTargetingTest, FreeAimTargetLapsesASecondAfterTheCrosshairLeaves)
     // Without the keyboard the target is only kept until it lapses.
     aimed->GetFullMatrix().position = CVec3(0.0f, 8.0f, 0.0f);
     EXPECT_EQ(player->UpdateFreeAimTarget(false), aimed);
-    KindOnlyDevice controller(1);
+    TargetingDevice controller(1);
     UseDevice(&controller);
     CFrameClock::gameTimeMs = 7500;
     EXPECT_EQ(player->UpdateFreeAimTarget(false), nullptr);
@@ -395,7 +401,7 @@ TEST_F(PlayerTargetingTest, FreeAimTargetLapsesASecondAfterTheCrosshairLeaves)
 
 TEST_F(PlayerTargetingTest, ReticleSpreadAndFreeAimMarker)
 {
-    CWeaponData& gun = CWeaponData::ms_records[kGun];
+    CWeaponData& gun = CWeaponData::ms_records[kTargetingGun];
     gun.accuracy = 1.0f;
     gun.weaponRange = 30.0f;
     EXPECT_FLOAT_EQ(player->GetReticleSpread(), 0.25f);   // 0.5 x 15/30
@@ -441,7 +447,7 @@ TEST_F(PlayerTargetingTest, NearestPedForFightingAndTheScoreDisplay)
 
     // Nothing while armed with a gun, or while pad 0 is disabled; the secondary target is not taken again.
     player->SetTargetEntity(nullptr);
-    Arm(kGun);
+    Arm(kTargetingGun);
     player->LockOnNearestPed();
     EXPECT_EQ(player->target, nullptr);
     Arm(0);
