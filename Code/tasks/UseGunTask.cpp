@@ -344,9 +344,10 @@ bool CTaskSimpleUseGun::Perform(CPedEntity* ped)
             if (aim.x != 0.0f || aim.y != 0.0f) {
                 CVec3 dir = aim - pos;
                 dir.MakeUnit();
+                // Headings grow to the left: a target on the right has a negative offset.
                 const float off = WrapAngle(HeadingOf(dir) - ped->heading);
                 const float narrow = lyingTarget ? kLyingNarrowing : 0.0f;
-                if (off > kRightArcLimit - narrow || off < kLeftArcLimit + narrow)
+                if (-off > kRightArcLimit - narrow || -off < kLeftArcLimit + narrow)
                     outOfArc = true;
                 if (lyingTarget && CVec3::Dot(dir, ped->GetFullMatrix().up) < -0.8f)
                     outOfArc = true;
