@@ -15,6 +15,8 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedStats.h"
 #include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/tasks/FightTasks.h"
 #include "Code/tasks/MeleeData.h"
 #include "Code/worldfx/Glass.h"
@@ -288,6 +290,44 @@ TEST_F(FightTest, AMissedPlayerStrikeMakesANoiseAndMarksTheHitPoint)
     CPedEntity* other = world.AddPed();
     fight.HitTest(other, CVec3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(NoisesAt(40.0f), 0);
+}
+
+TEST_F(FightTest, TheHitTestStrikesScannedPedsWhoseHitSpheresAreInReach)
+{
+    // Without a skeleton the model's hit spheres sit around the world origin: a ped standing there is struck at it.
+    constexpr int32_t kModel = 150;
+    CPedModelDef model;
+    CModelDefStore::ms_models[kModel] = &model;
+    CPedEntity* attacker = Player();
+    Place(attacker, 0.0f, -1.0f, 0.0f);
+    CPedEntity* near = world.AddPed();
+    CPedEntity* far = world.AddPed();
+    CPedEntity* dead = world.AddPed();
+    for (CPedEntity* p : {near, far, dead})
+        p->m_modelIndex = kModel;
+    Place(near, 0.0f, 0.0f, 0.0f);
+    Place(far, 3.0f, 0.0f, 0.0f);
+    Place(dead, 0.0f, 0.0f, 0.0f);
+    dead->pedState = PED_DEAD;
+    CNearbyEntityScan& scan = attacker->mind->pedScanner;
+    scan.entries[0] = far->TrackPointer(&scan.entries[0]);
+    scan.entries[1] = dead->TrackPointer(&scan.entries[1]);
+    scan.entries[15] = near->TrackPointer(&scan.entries[15]);
+
+    Fight fight(nullptr, Fight::FIGHT_STANCE, 1000);
+    fight.style = 4;
+    fight.move = 1;
+    fight.HitTest(attacker, CVec3(0.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(near->health, 100.0f - 11.0f);
+    EXPECT_FLOAT_EQ(far->health, 100.0f);
+    EXPECT_FLOAT_EQ(dead->health, 100.0f);
+    EXPECT_EQ(NoisesAt(40.0f), 0);
+    EXPECT_EQ(NoisesAt(55.0f), 1);
+
+    scan.ReleaseAll();
+    for (CPedEntity* p : {near, far, dead})
+        p->m_modelIndex = -1;
+    CModelDefStore::ms_models[kModel] = nullptr;
 }
 
 TEST_F(FightTest, AFlagFortyStyleSparesAWantedHealthyPlayerItsThirdMove)
