@@ -296,7 +296,7 @@ TEST_F(UseGunTest, BlockedAimDropsTheAim)
             EXPECT_EQ(gun->state, USEGUN_AIM);
             ASSERT_NE(gun->anim, nullptr);
             EXPECT_EQ(gun->anim->flags & ANIM_ASSOC_PLAYING, 0);
-            EXPECT_TRUE(gun->anim->blendDelta == -4.0f || gun->anim->blendAmount < 1.0f);
+            EXPECT_EQ(gun->anim->blendDelta, -4.0f);
             EXPECT_EQ(ped->bodyPose.poseFlags & 0x10, 0u);
         }
         ped->mind->taskManager.DeleteAll();
