@@ -80,7 +80,7 @@ ClumpRecord PlayerPartClump(const PlayerPartRecord& part)
     const std::vector<uint8_t> hierarchyBytes = h.Take();
 
     const std::pair<const char*, const PlayerPartShape*> shapes[] = {
-        {"normal", &part.normal}, {"fat", part.withFat ? &part.fat : nullptr},
+        {"normal", part.withNormal ? &part.normal : nullptr}, {"fat", part.withFat ? &part.fat : nullptr},
         {"ripped", part.withRipped ? &part.ripped : nullptr}};
     for (const auto& [name, shape] : shapes) {
         if (!shape)

@@ -22,11 +22,12 @@ struct PlayerPartShape {
     std::vector<std::array<float, 4>> weights;
 };
 
-// A player part model: a root frame with one child frame per shape, named "normal", "fat" and "ripped" (the two
-// last optional), each carrying the part's bone hierarchy and one skinned atomic over the part's triangles.
+// A player part model: a root frame with one child frame per shape, named "normal", "fat" and "ripped" (each may be
+// left out), each carrying the part's bone hierarchy and one skinned atomic over the part's triangles.
 struct PlayerPartRecord {
     std::vector<int32_t> boneIds = {1};
     std::vector<GeometryRecord::Triangle> triangles;
+    bool withNormal = true;
     PlayerPartShape normal;
     bool withFat = true;
     PlayerPartShape fat;
