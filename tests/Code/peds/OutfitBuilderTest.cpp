@@ -11,6 +11,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/peds/OutfitBuilder.h"
 #include "Code/render/GamePlugins.h"
+#include "Code/render/TextureDictPool.h"
 #include "Code/render/TextureDatabase.h"
 #include "Code/scene/ClumpSkin.h"
 #include "Code/scene/ModelDefStore.h"
@@ -460,6 +461,36 @@ TEST_F(OutfitBuilderTest, OnlyChangesRebuildAndCutsceneBuildsKeepTheDictionary)
     EXPECT_EQ(g->matList.materials[g->triangles[2].matIndex]->texture, torso);   // the hands
     ASSERT_NE(Build(outfit, nullptr, false), nullptr);
     EXPECT_EQ(SgTexDictionaryFindNamedTexture(m_dictionary, "torso"), nullptr);
+}
+
+TEST_F(OutfitBuilderTest, TheModelTakesANewClumpOnlyWhenTheOutfitChanged)
+{
+    SetUpPlayer(DefaultParts());
+    CTextureDictPool::Init();
+    CClumpModelDef* def = CModelDefStore::AddClump(1);
+    def->texDictSlot = static_cast<int16_t>(CTextureDictPool::AddSlot("playerdict", "player", 0));
+    def->SetClump(ReadClump(testkit::ClumpFile({testkit::SkinnedClump("player", {1, 2, 3, 4})})));
+    const COutfit lastBefore = COutfitBuilder::lastBuilt;
+
+    COutfit outfit;
+    outfit.Clear();
+    COutfitBuilder::BuildModel(1, &outfit, nullptr, true);
+    SgClump* built = def->GetClump();
+    EXPECT_EQ(BuiltGeometry(built)->numVertices, 15);
+    EXPECT_NE(CTextureDictPool::GetSlot(def->texDictSlot)->dictionary, nullptr);
+    EXPECT_EQ(std::memcmp(&COutfitBuilder::lastBuilt, &lastBefore, sizeof(COutfit)), 0);
+
+    // Built from the new clump's own skeleton, again and again.
+    COutfit last = outfit;
+    COutfitBuilder::BuildModel(1, &outfit, &last, false);
+    EXPECT_EQ(def->GetClump(), built);
+    outfit.muscle = 400;
+    COutfitBuilder::BuildModel(1, &outfit, &last, false);
+    ASSERT_NE(def->GetClump(), built);
+    EXPECT_EQ(BuiltGeometry(def->GetClump())->numVertices, 15);
+
+    def->DeleteSceneObject();
+    CTextureDictPool::Shutdown();
 }
 
 TEST_F(OutfitBuilderTest, ClothesRulesActOnTheBuildsCopyOnly)
