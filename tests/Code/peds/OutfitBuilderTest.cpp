@@ -28,6 +28,9 @@
 #include "OS/OsFile.h"
 #include "testkit/OutfitWriter.h"
 #include "testkit/SceneDevice.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/streaming/StreamerFixture.h"
 
 namespace {
@@ -108,6 +111,7 @@ protected:
         ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
         ASSERT_EQ(SgAnimPluginAttach(), 1);
         ASSERT_EQ(SgSkinPluginAttach(), 1);
+        ASSERT_EQ(AnimClumpPluginAttach(), 1);
         ASSERT_EQ(AttachFrameNodeNamePlugin(), 1);
         ASSERT_EQ(AttachGamePlugins(), 1);
         ASSERT_EQ(SgEngineOpen(&m_display), 1);
@@ -549,6 +553,79 @@ TEST_F(OutfitBuilderTest, ComposedTexturesLayClothesOverTheBlendedBody)
     EXPECT_EQ(PixelsOf(feet)[0], (Px{7, 7, 7, 7}));
     EXPECT_NE(SgTexDictionaryFindNamedTexture(m_dictionary, "necklace"), nullptr);
     EXPECT_EQ(SgTexDictionaryFindNamedTexture(m_dictionary, "hat"), nullptr);
+}
+
+// The player ped on the world of the ped tests: his outfit, the last-built outfit and his model's clump.
+class OutfitPlayerTest : public OutfitBuilderTest, public PedTestWorld {
+protected:
+    void SetUp() override
+    {
+        SetUpWorld();
+        OutfitBuilderTest::SetUp();
+        CModelDefStore::ms_models[kPedModel] = &pedModel;
+        SetUpPlayer(DefaultParts());
+        pedModel.SetClump(ReadClump(testkit::ClumpFile({testkit::SkinnedClump("player", {1, 2, 3, 4})})));
+        player = CPlayerPedEntity::CreatePlayer(0);
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(player->playerData, nullptr);
+        player->SetModelIndexOnly(kPedModel);
+        player->playerData->outfit->Clear();
+        COutfitBuilder::lastBuilt.Clear();
+    }
+    void TearDown() override
+    {
+        for (CPlayerRecord& r : CPlayerRecord::ms_players) {
+            if (r.ped) {
+                CWorldGrid::RemoveEntity(r.ped);
+                delete r.ped;
+            }
+            r.ped = nullptr;
+        }
+        pedModel.DeleteSceneObject();
+        OutfitBuilderTest::TearDown();
+        TearDownWorld();
+    }
+
+    CPlayerPedEntity* player = nullptr;
+};
+
+TEST_F(OutfitPlayerTest, RemakesTakeTheBodyFromTheStatisticsAndRememberTheOutfit)
+{
+    CStatTracker::SetValue(21, 600);
+    CStatTracker::SetValue(23, 100);
+    COutfit& outfit = *player->playerData->outfit;
+    COutfitBuilder::RemakePlayerClump(player, false);
+    EXPECT_EQ(outfit.fat, 600.0f);
+    EXPECT_EQ(outfit.muscle, 100.0f);
+    EXPECT_EQ(std::memcmp(&COutfitBuilder::lastBuilt, &outfit, sizeof(COutfit)), 0);
+    SgClump* built = pedModel.GetClump();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(BuiltGeometry(built)->numVertices, 15);
+    ASSERT_NE(player->GetClump(), nullptr);
+    EXPECT_NE(player->GetClump(), built);   // the ped holds an instance of the new clump
+
+    // Kept body values are not read again; unchanged statistics rebuild nothing.
+    CStatTracker::SetValue(21, 900);
+    COutfitBuilder::RemakeIfBodyChanged(player);
+    EXPECT_EQ(outfit.fat, 900.0f);
+    EXPECT_NE(pedModel.GetClump(), built);
+    built = pedModel.GetClump();
+    COutfitBuilder::RemakeIfBodyChanged(player);
+    EXPECT_EQ(pedModel.GetClump(), built);
+    outfit.fat = 100;
+    COutfitBuilder::RemakePlayerClump(player, true);
+    EXPECT_EQ(outfit.fat, 100.0f);
+
+    // A cutscene build after a normal one builds fully on its own model and leaves the last-built outfit.
+    CClumpModelDef* cutsceneModel = CModelDefStore::AddClump(1);
+    cutsceneModel->SetClump(ReadClump(testkit::ClumpFile({testkit::SkinnedClump("csplayer", {1, 2, 3, 4})})));
+    SgClump* cutsceneBase = cutsceneModel->GetClump();
+    const COutfit lastBefore = COutfitBuilder::lastBuilt;
+    COutfitBuilder::RebuildForCutscene(player, 1);
+    EXPECT_NE(cutsceneModel->GetClump(), cutsceneBase);
+    EXPECT_EQ(outfit.fat, 900.0f);
+    EXPECT_EQ(std::memcmp(&COutfitBuilder::lastBuilt, &lastBefore, sizeof(COutfit)), 0);
+    cutsceneModel->DeleteSceneObject();
 }
 
 } // namespace
