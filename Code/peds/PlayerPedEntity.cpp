@@ -78,7 +78,6 @@ constexpr int32_t kAnimTurnRight = 138;
 
 constexpr int32_t kGroupPlayer = 54;
 constexpr int32_t kGroupFat = 55;
-constexpr int32_t kGroupMuscular = 56;
 constexpr int32_t kGroupSneak = 69;
 constexpr int32_t kGroupJetpack = 70;
 constexpr int32_t kGroupFatTired = 76;
