@@ -9,6 +9,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgStream.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "fuzz/FuzzSupport.h"
