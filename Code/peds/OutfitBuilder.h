@@ -50,11 +50,15 @@ struct COutfitBuilder {
 
     // Textures.
     static void ComposeTextures(SgTexDictionary* dictionary, const COutfit& outfit, const Weights& w);
+    // A texture of the "player" database by the base name of a clothing key: "<base>_<suffix>", or without a suffix
+    // the first entry named "<base>_...". Base names are the names before an underscore in the database's entry
+    // names (at most 390); a key of none of them finds nothing.
     static SgTexture* FindPlayerTexture(uint32_t key, const char* suffix);
     static SgTexture* CopyTexture(SgTexture* source);
     static void CompositeTexture(SgTexture* destination, SgTexture* source, bool hard);
-    // Each writes `destination` (a copy of the normal or face texture) from the sources; a source of another size or
-    // depth than the destination stands back for the normal one, or leaves the blend out.
+    // Each writes `destination` (a copy of the normal or face texture) from the sources, which must match its width,
+    // height and depth: a fat or ripped form that does not blends as the normal one; a missing or mismatched
+    // overlay, normal or face leaves that layer out.
     static void BlendBody(SgTexture* destination, SgTexture* normal, SgTexture* fat, SgTexture* ripped,
                           const Weights& w);
     static void BlendBodyWithOverlay(SgTexture* destination, SgTexture* normal, SgTexture* fat, SgTexture* ripped,
