@@ -27,6 +27,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "OS/OsFile.h"
 #include "bench/BenchRatio.h"
+#include "testkit/ArchiveWriter.h"
 #include "testkit/OutfitWriter.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/TempFolders.h"
@@ -132,8 +133,11 @@ struct OutfitWorld {
         for (const char* model : kModels)
             parts.push_back({model, part});
         folders.WriteData("texdb/PLAYER.IMG", testkit::PlayerArchive(parts));
+        // A level's archive: its largest file sizes the streamer's read buffer.
+        folders.WriteData("texdb/VRX3.IMG", testkit::ArchiveWriter().AddPattern("big.dat", 64, 1).Build());
         folders.WriteData("data/CLOTHES.DAT", testkit::ClothesRulesFile({{"tex cap cap"}}));
         OsBundleIndexReset();
+        CResourceStreamer::AddArchive("TEXDB\\VRX3.IMG", 1);
         CResourceStreamer::Init();
         COutfitBuilder::Init();
         // Positions, normals, texture coordinates, weights and bone indices of three shapes per part.

@@ -244,8 +244,16 @@ bool RequestPart(const COutfit& outfit, int32_t slot)
     CModelDef* def = CModelDefStore::Get(COutfitBuilder::kFirstPartModel + slot);
     uint32_t offset = 0, size = 0;
     if (!def || def->GetSceneObjectKind() != 2 || COutfitBuilder::archiveIndex < 0 ||
-        !FindPartEntry(outfit.modelKeys[slot], &offset, &size))
+        !FindPartEntry(outfit.modelKeys[slot], &offset, &size)) {
+        OsLogFormat("Outfit: no model for body part %d in %s", slot, kArchiveName);
         return false;
+    }
+    // The streamer sized its read buffer before this archive was opened: a larger part would be given up on for
+    // good, so it is left out here instead.
+    if (size > 2 * CResourceStreamer::BufferHalfSectors()) {
+        OsLogFormat("Outfit: the model of body part %d is larger than the streaming buffer", slot);
+        return false;
+    }
     def->flags |= kDefinitionPartFlag;
     CResourceStreamer::RequestAtLocation(COutfitBuilder::kFirstPartModel + slot, offset, size,
                                          static_cast<uint8_t>(COutfitBuilder::archiveIndex), kPartRequestFlags);
@@ -706,10 +714,8 @@ void COutfitBuilder::LoadPartGeometries(const COutfit& outfit, const Weights& w,
         if (outfit.modelKeys[slot] == 0)
             continue;
         const int32_t id = kFirstPartModel + slot;
-        if (!RequestPart(outfit, slot)) {
-            OsLogFormat("Outfit: no model for body part %d in %s", slot, kArchiveName);
+        if (!RequestPart(outfit, slot))
             continue;
-        }
         CResourceStreamer::LoadRequestedNow(false);
         // The next part loads while this one is worked on.
         if (slot + 1 < COutfit::kModelSlots && outfit.modelKeys[slot + 1] != 0)

@@ -404,16 +404,30 @@ TEST_F(OutfitBuilderTest, MissingPartsAndShapesAreLeftOut)
     testkit::PlayerPartRecord noNormal = testkit::TrianglePart({2}, 0, 0, 0);
     noNormal.withNormal = false;
     parts.push_back({"cap", noNormal});
+    // A part larger than the streamer's read buffer (two sectors here).
+    testkit::PlayerPartRecord big = testkit::TrianglePart({2}, 0, 0, 0);
+    for (int32_t v = 0; v < 200; ++v) {
+        for (testkit::PlayerPartShape* shape : {&big.normal, &big.fat, &big.ripped}) {
+            shape->positions.insert(shape->positions.end(), {0, 0, 0});
+            shape->normals.insert(shape->normals.end(), {0, 0, 1});
+            shape->uvs.insert(shape->uvs.end(), {0, 0});
+            shape->bones.push_back(0);
+            shape->weights.push_back({1, 0, 0, 0});
+        }
+    }
+    parts.push_back({"chain", big});
     SetUpPlayer(parts);
     COutfit outfit;
     outfit.Clear();
     outfit.fat = 1000;   // all fat
     outfit.SetModelName("watch_missing", 6);
     outfit.SetModelName("cap", 8);
+    outfit.SetModelName("chain", 5);
     SgClump* clump = Build(outfit, nullptr);
     ASSERT_NE(clump, nullptr);
     SgGeometry* g = BuiltGeometry(clump);
     ASSERT_EQ(g->numVertices, 15);
+    EXPECT_FALSE(CResourceStreamer::IsResourceBad(COutfitBuilder::kFirstPartModel + 5));
     // The torso took its fat shape; the head without one kept its normal shape.
     EXPECT_NEAR(g->morphTargets[0].vertices[0].x, 1.0f, 1e-5f);
     EXPECT_NEAR(g->morphTargets[0].vertices[3].x, 10.0f, 1e-5f);
