@@ -278,17 +278,6 @@ struct CGameCamera {
     inline static uint8_t weaponViewFirstPerson = 0;
     inline static int32_t activeViewMouseLook = 0;
     static bool IsPlayerAimingView() { return playerAiming || weaponViewFirstPerson; }
-    // INTERIM: the aim line through the crosshair for a range, starting level with a point: along the camera's
-    // forward vector from its position moved forward to the point's level (when the point lies ahead).
-    static void GetCrosshairAimLine(CVec3& start, CVec3& end, float range, const CVec3& level)
-    {
-        const CVec3& forward = cameraMatrix.forward;
-        start = cameraMatrix.position;
-        const float ahead = CVec3::Dot(level - start, forward);
-        if (ahead > 0.0f)
-            start = start + forward * ahead;
-        end = start + forward * range;
-    }
     static bool IsWeaponViewFirstPerson() { return weaponViewFirstPerson != 0; }
     // The active view follows the mouse: the keyboard-and-mouse handler is active and the view is in mode 4.
     static bool IsActiveViewMouseFollowPed();

@@ -533,7 +533,8 @@ CWorldEntity* CPlayerPedEntity::UpdateFreeAimTarget(bool useWeaponCamera)
         const CWeaponData& weapon = CWeaponData::Get(type, CurrentWeaponSkill());
         CVec3 start, end;
         if (useWeaponCamera) {
-            CGameCamera::GetCrosshairAimLine(start, end, weapon.targetRange, GetPosition());
+            const CVec3& at = GetPosition();
+            CGameCamera::GetCrosshairAimLine(start, end, weapon.targetRange, at.x, at.y, at.z);
         } else {
             const CCameraView& view = CGameCamera::ActiveView();
             start = view.source;

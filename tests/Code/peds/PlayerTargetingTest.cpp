@@ -369,6 +369,10 @@ TEST_F(PlayerTargetingTest, FreeAimTargetLapsesASecondAfterTheCrosshairLeaves)
     aimed->heading = 180.0f * kTargetingDeg;
     CWeaponData::ms_records[kTargetingGun].flags = 1;
 
+    // The weapon camera's crosshair line finds it too.
+    CFrameClock::gameTimeMs = 4000;
+    EXPECT_EQ(player->UpdateFreeAimTarget(true), aimed);
+    EXPECT_EQ(player->freeAimExpiry, 5000u);
     CFrameClock::gameTimeMs = 5000;
     EXPECT_EQ(player->UpdateFreeAimTarget(false), aimed);
     EXPECT_EQ(player->freeAimExpiry, 6000u);
