@@ -17,6 +17,7 @@
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/FontWriter.h"
 #include "testkit/KeyboardMappingsWriter.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/NativeTextureWriter.h"
@@ -259,6 +260,22 @@ void KeyboardMappingsSeeds()
     Seed("KeyboardMappings", Bytes(text.begin(), text.end()));
 }
 
+void FontSeeds()
+{
+    auto prefixed = [](uint8_t choice, const std::string& text) {
+        Bytes bytes{choice};
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return bytes;
+    };
+    testkit::FontWidthsRecord zero{0, testkit::LatinFontWidths(), 10, 20};
+    testkit::FontWidthsRecord one{1, testkit::LatinFontWidths(), 12, 22};
+    Seed("Fonts", prefixed(0, testkit::FontsDatText({zero, one})));
+    const std::vector<testkit::AtlasGlyphLine> glyphs = {
+        {0x3000, 0, 0, 15, 16}, {0x3002, 16, 0, 30, 16}, {0x41, 32, 0, 44, 16}, {0x0416, 48, 0, 62, 16}};
+    Seed("Fonts", prefixed(1, testkit::AtlasMetricsText({"METRICS1", "RussianFont"}, glyphs)));
+    Seed("Fonts", prefixed(2, testkit::AtlasMetricsText({"METRICS1", "JapaneseFont"}, glyphs)));
+}
+
 void ModelSeeds(const SampleFiles& sample)
 {
     Seed("Model", testkit::ClumpFile({testkit::NamedClump({"crate"})}));
@@ -442,6 +459,7 @@ int main(int argc, char** argv)
     SettingsSeeds();
     TaskRecordSeeds();
     KeyboardMappingsSeeds();
+    FontSeeds();
     ModelSeeds(sample);
     TexDictSeeds();
     AnimSeeds();
