@@ -440,8 +440,12 @@ void CTextRenderer::SetShadowOffset(int32_t offset)
     current.outlineSize = 0;
 }
 
-// INTERIM: no glyph queue yet.
-void CTextRenderer::InitFrame() {}
+// INTERIM: no glyph queue yet; the frame start clears the pending icon and keeps the device depth range.
+void CTextRenderer::InitFrame()
+{
+    pendingIcon = 0;
+    CScreenSprite::CacheDepthRange();
+}
 // INTERIM: no glyph queue yet.
 void CTextRenderer::DrawQueuedText() {}
 
