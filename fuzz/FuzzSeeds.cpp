@@ -19,6 +19,7 @@
 #include "testkit/CollisionWriter.h"
 #include "testkit/FontWriter.h"
 #include "testkit/KeyboardMappingsWriter.h"
+#include "testkit/KtfWriter.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/NativeTextureWriter.h"
 #include "testkit/PlacementWriter.h"
@@ -276,6 +277,17 @@ void FontSeeds()
     Seed("Fonts", prefixed(2, testkit::AtlasMetricsText({"METRICS1", "JapaneseFont"}, glyphs)));
 }
 
+void TextTableSeeds(const SampleFiles& sample)
+{
+    Seed("TextTable", sample.Read("TEXT/AMERICAN.KTF"));
+    testkit::KtfFile f;
+    f.main = {{"HELLO", u"Hello"}, {"FEM_OK", u"OK"}};
+    f.missions = {{"INTRO", {{"M1", u"one"}}}, {"OUTRO", {{"M2", u"two"}}}};
+    f.dataFirst = true;
+    f.extraBlocks = true;
+    Seed("TextTable", f.Bytes());
+}
+
 void ModelSeeds(const SampleFiles& sample)
 {
     Seed("Model", testkit::ClumpFile({testkit::NamedClump({"crate"})}));
@@ -460,6 +472,7 @@ int main(int argc, char** argv)
     TaskRecordSeeds();
     KeyboardMappingsSeeds();
     FontSeeds();
+    TextTableSeeds(sample);
     ModelSeeds(sample);
     TexDictSeeds();
     AnimSeeds();

@@ -14,6 +14,7 @@
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
 #include "testkit/FontWriter.h"
+#include "testkit/KtfWriter.h"
 #include "testkit/SampleActors.h"
 #include "testkit/Rng.h"
 #include "testkit/SurfaceFiles.h"
@@ -739,6 +740,13 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
             if (!w.Write(format))
                 return fail(std::string("texture database ") + db);
     }
+
+    // The text of the one language: a few keys the game and the sample show.
+    KtfFile language;
+    language.main = {{kSampleTextKey, kSampleText}, {"FEM_OK", u"OK"}, {"DEAD", u"WASTED"}, {"CKP_SAV", u"SAVED"}};
+    const std::vector<uint8_t> languageBytes = language.Bytes();
+    if (WriteFile(Join(dataFolder, "TEXT/AMERICAN.KTF"), languageBytes.data(), languageBytes.size()).empty())
+        return fail("text");
 
     // The widths of the two fonts.
     const std::vector<int32_t> widths = LatinFontWidths();

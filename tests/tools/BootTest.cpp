@@ -21,6 +21,7 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/hud/TextRenderer.h"
+#include "Code/hud/TextTable.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedModelGroups.h"
 #include "Code/render/EmuState.h"
@@ -77,6 +78,7 @@ struct ContentSeen {
     bool latinFonts = false;
     int32_t buttonIcons = 0;
     int32_t fontWidthOfA = -1;
+    std::u16string sampleText;
 };
 
 // Tracks of a template bound to bones of the reference skeleton; -1 when the template or its clip is missing.
@@ -126,6 +128,8 @@ ContentSeen LookAtContent()
     for (int32_t code = 1; code <= 4; code++)
         c.buttonIcons += CTextRenderer::buttonSprites[code].texture ? 1 : 0;
     c.fontWidthOfA = CTextRenderer::fontWidths[1].proportional['A' - 32];
+    for (const uint16_t* t = CTextTable::Lookup(testkit::kSampleTextKey); *t; ++t)
+        c.sampleText.push_back(static_cast<char16_t>(*t));
     return c;
 }
 
@@ -510,6 +514,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_TRUE(content.latinFonts);
     EXPECT_EQ(content.buttonIcons, 4);
     EXPECT_EQ(content.fontWidthOfA, testkit::LatinFontWidths()['A' - 32]);
+    // The language file's text.
+    EXPECT_EQ(content.sampleText, std::u16string(testkit::kSampleText));
 
     // Pacing: the frames came; no stall, and a steady rate even under the sanitizers. The first frames of the
     // running game take the world streamed around the start and build the GPU programs it is drawn with (no
