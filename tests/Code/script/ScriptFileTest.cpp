@@ -294,7 +294,7 @@ TEST_F(ScriptFileTest, PackMissionsComeFromThePackFile)
     }
     ScriptFileLayout packLayout;
     folders.WriteUser("MPACK/MPACK2/SCR.SCM", testkit::WriteScriptFile(pack, &packLayout));
-    folders.WriteUser("MPACK/MPACK2/TEXT.KTF", std::string("text"));
+    folders.WriteUser("MPACK/MPACK2/TEXT.KTF", testkit::KtfFile{{{"PACKKEY", u"pack"}}, {}, false}.Bytes());
     CScriptEngine::activeMissionPack = 2;
     CScriptEngine::Init();
     layout = packLayout;
