@@ -13,7 +13,6 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/SprayTagRegistry.h"
 #include "Code/gameplay/TwoPlayerGame.h"
-#include "Code/hud/ScreenProjection.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/input/ControlPad.h"

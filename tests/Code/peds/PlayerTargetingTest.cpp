@@ -8,7 +8,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
-#include "Code/hud/ScreenProjection.h"
+#include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevice.h"
@@ -16,6 +16,7 @@
 #include "Code/objects/LockOnReticles.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
+#include "Code/scene/SgCamera.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "OS/OsDevice.h"
 #include "tests/Code/peds/PedTestWorld.h"
@@ -24,18 +25,9 @@ namespace {
 
 constexpr float kTargetingDeg = 3.14159265f / 180.0f;
 constexpr int32_t kTargetingGun = 33;   // a gun whose data has one skill row
-constexpr float kTargetingPixels = 20.0f;
 
-// The test's screen: x to the right and z up around the middle of the screen; points at or behind y = -4 (the
-// camera's plane) do not project.
-bool TargetingProjection(const CVec3& p, CVec3* out)
-{
-    if (p.y <= -4.0f)
-        return false;
-    *out = CVec3(static_cast<float>(OsScreenWidth()) * 0.5f + p.x * kTargetingPixels,
-                 static_cast<float>(OsScreenHeight()) * 0.5f + p.z * kTargetingPixels, 0.0f);
-    return true;
-}
+// The screen point of a world point through the test's camera; false when it does not project.
+bool ScreenPoint(const CVec3& p, CVec3& out) { return ProjectWorldToScreen(p, &out, nullptr, nullptr, 1, 1); }
 
 // An input handler of a chosen kind that answers nothing.
 class TargetingDevice : public CInputDevice {
@@ -65,6 +57,8 @@ protected:
     CInputDevice* savedHandler = nullptr;
     CPlacementMatrix savedCamera;
     CCameraView savedView;
+    SgCamera sceneCamera{};
+    SgCamera* savedSceneCamera = nullptr;
 
     void SetUp() override
     {
@@ -91,7 +85,17 @@ protected:
         CGameCamera::cameraMatrix.forward = CVec3(0.0f, 1.0f, 0.0f);
         CGameCamera::cameraMatrix.up = CVec3(0.0f, 0.0f, 1.0f);
         CGameCamera::cameraMatrix.position = CVec3(0.0f, -4.0f, 1.0f);
-        CScreenProjection::projector = TargetingProjection;
+        // The scene camera stands at (0, -4, 1) looking along +y, with z up; points nearer than 1.1 in front of it
+        // do not project.
+        savedSceneCamera = CGameCamera::sceneCamera;
+        sceneCamera = SgCamera{};
+        sceneCamera.viewMatrix.right = {1, 0, 0};
+        sceneCamera.viewMatrix.up = {0, 0, 1};
+        sceneCamera.viewMatrix.at = {0, 1, 0};
+        sceneCamera.viewMatrix.pos = {0, -1, 4};
+        sceneCamera.nearPlane = 0.1f;
+        sceneCamera.farPlane = 1000.0f;
+        CGameCamera::sceneCamera = &sceneCamera;
         savedHandler = CInputDevices::handler[0];
         CInputDevices::currentSlot = 0;
         player = CPlayerPedEntity::CreatePlayer(0);
@@ -105,7 +109,7 @@ protected:
         CInputDevices::handler[0] = savedHandler;
         CGameCamera::cameraMatrix = savedCamera;
         CGameCamera::views[0] = savedView;
-        CScreenProjection::projector = nullptr;
+        CGameCamera::sceneCamera = savedSceneCamera;
         CTwoPlayerGame::active = 0;
         CPlayerPedEntity::noPlayerTargeting = 0;
         CVehicleEntity::SetSpecialVehicle(nullptr);
@@ -308,21 +312,25 @@ TEST_F(PlayerTargetingTest, CyclingPicksTheNearestOnTheAskedSide)
 
 TEST_F(PlayerTargetingTest, TapLockOnBoxesTiesAndDisplayOnly)
 {
-    const float w = static_cast<float>(OsScreenWidth());
-    const float h = static_cast<float>(OsScreenHeight());
-    const float m = w * 0.05f * 0.5f;
+    const float m = static_cast<float>(OsScreenWidth()) * 0.05f * 0.5f;
     // Two peds at one spot: equal scores, the later one of the pool wins.
     CPedEntity* first = Ped(4, CVec3(0.0f, 10.0f, 0.0f));
     CPedEntity* second = Ped(4, CVec3(0.0f, 10.0f, 0.0f));
     ASSERT_LT(CEntityPools::ms_pedPool->IndexOf(first), CEntityPools::ms_pedPool->IndexOf(second));
-    // The box runs from the hands (0.5 left, 0.2 down) to the head (0.5 right, 0.2 up), widened by the margin.
-    const float left = w * 0.5f - 0.5f * kTargetingPixels - m;
-    const float top = h * 0.5f + 0.2f * kTargetingPixels + m;
+    // The box runs from the hands (0.5 left, 0.2 down: the second corner) to the head (0.5 right, 0.2 up: the
+    // first corner), widened by the margin.
+    CVec3 head, hands;
+    ASSERT_TRUE(ScreenPoint(CVec3(0.5f, 10.0f, 0.2f), head));
+    ASSERT_TRUE(ScreenPoint(CVec3(-0.5f, 10.0f, -0.2f), hands));
+    const float left = hands.x - m;
+    const float top = head.y + m;
+    const float midX = (head.x + hands.x) * 0.5f;
+    const float midY = (head.y + hands.y) * 0.5f;
 
-    player->LockOnAtScreenPoint(true, w * 0.5f, h * 0.5f);
+    player->LockOnAtScreenPoint(true, midX, midY);
     EXPECT_EQ(player->target, nullptr);
 
-    player->LockOnAtScreenPoint(false, left, h * 0.5f);   // exactly on the edge: a miss
+    player->LockOnAtScreenPoint(false, left, midY);   // exactly on the edge: a miss
     EXPECT_EQ(player->target, nullptr);
     player->LockOnAtScreenPoint(false, left + 0.5f, top - 0.5f);
     EXPECT_EQ(player->target, second);
@@ -335,24 +343,24 @@ TEST_F(PlayerTargetingTest, TapLockOnBoxesTiesAndDisplayOnly)
     EXPECT_EQ(player->target, nullptr);
     EXPECT_TRUE(CLockOnReticles::reticles[0].expiring);
 
-    // A tap near the second corner asks for the head-aim.
-    player->LockOnAtScreenPoint(false, w * 0.5f, h * 0.5f - 0.2f * kTargetingPixels);
+    // A tap by the second corner asks for the head-aim.
+    player->LockOnAtScreenPoint(false, midX, hands.y);
     EXPECT_EQ(player->target, second);
     EXPECT_EQ(player->playerData->headAimSwitch, 1);
 
     // With the display-only flag a miss changes nothing either.
-    player->LockOnAtScreenPoint(true, 5.0f, 5.0f);
+    player->LockOnAtScreenPoint(true, 500.0f, 500.0f);
     EXPECT_EQ(player->target, second);
     // A real miss drops the target.
-    player->LockOnAtScreenPoint(false, 5.0f, 5.0f);
+    player->LockOnAtScreenPoint(false, 500.0f, 500.0f);
     EXPECT_EQ(player->target, nullptr);
 
     // With a melee weapon only the player's gang is picked.
     Arm(0);
-    player->LockOnAtScreenPoint(false, w * 0.5f, h * 0.5f);
+    player->LockOnAtScreenPoint(false, midX, midY);
     EXPECT_EQ(player->target, nullptr);
     second->pedType = 8;
-    player->LockOnAtScreenPoint(false, w * 0.5f, h * 0.5f);
+    player->LockOnAtScreenPoint(false, midX, midY);
     EXPECT_EQ(player->target, second);
 }
 
