@@ -460,7 +460,7 @@ int32_t CScriptEngine::GetThreadIndex(const CScriptThread* thread) { return stat
 void CScriptEngine::Update()
 {
     const float step = CFrameClock::timeStepRaw > 0.0f ? CFrameClock::timeStepRaw : 0.0f;
-    const uint32_t elapsed = static_cast<uint32_t>(step / 50.0f * 1000.0f);
+    const uint32_t elapsed = CFrameClock::WholeMs(step / 50.0f * 1000.0f);
 
     UpdateUpsideDownCars();
     UpdateStuckCars();
