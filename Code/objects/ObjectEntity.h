@@ -21,7 +21,18 @@ public:
     uint32_t objectFlags = 0;
     uint8_t byteValue = 0;
 
+    // INTERIM: the object facts the population's removal reads: the expiry time of a temporary object (game ms),
+    // the dummy the object was made from (tracked) and the entity whose distance also keeps it from turning back
+    // into its dummy (none yet).
+    uint32_t expiryTime = 0;
+    CWorldEntity* sourceDummy = nullptr;
+    CWorldEntity* relatedEntity = nullptr;
+    static constexpr uint32_t kFadingOut = 0x400000;
+    bool IsFadingOut() const { return (objectFlags & kFadingOut) != 0; }
+    void SetSourceDummy(CWorldEntity* dummy);
+
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
+    ~CObjectEntity() override { SetSourceDummy(nullptr); }
     // INTERIM: a live slot of the object pool whose object is big or is in the world.
     static bool IsValidInWorld(const CWorldEntity* object);
     // Objects of a mission or held by an owner (owner kinds 2, 4, 5 and 6) stay.
