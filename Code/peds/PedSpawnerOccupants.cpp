@@ -24,6 +24,7 @@ namespace {
 constexpr int32_t kOfficersByWanted[7] = {0, 1, 2, 4, 5, 6, 7};
 constexpr int32_t kCarsByWanted[7] = {0, 0, 0, 1, 1, 2, 2};
 constexpr int32_t kExitNodes = 3;
+constexpr int32_t kCarNodes = 0;   // the road network's node kind of car paths
 constexpr float kExitNodeRange = 30.0f;
 constexpr int32_t kOfficerTries = 20;
 constexpr int32_t kOfficerWeapon = 22;
@@ -97,7 +98,7 @@ void AddPoliceCars(int32_t cars, float x, float y, float z)
     const CVec3 exit(x, y, z);
     for (int32_t n = 0; n < kExitNodes && cars > 0; ++n) {
         const CNodeAddress address =
-            CRoadNetwork::FindNthNearestNode(1, false, n, false, false, nullptr, x, y, z + 1.0f, kExitNodeRange);
+            CRoadNetwork::FindNthNearestNode(kCarNodes, false, n, false, false, nullptr, x, y, z + 1.0f, kExitNodeRange);
         const CRoadNode* node = CRoadNetwork::NodeAt(address);
         if (!node)
             break;
