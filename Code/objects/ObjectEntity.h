@@ -46,9 +46,8 @@ public:
     // INTERIM: the sweep of temporary objects (owner kind 3) within a radius: none cleared.
     static void ClearArea(const CVec3&, float) {}
     static void RemoveAllTemporary() {}
-    // INTERIM: the restart clearing of script, temporary and random objects; nothing is cleared.
+    // INTERIM: the restart clearing of script and temporary objects; nothing is cleared.
     static void RemoveObjectsOfOwnerKind(int) {}
-    static void RestoreRandomObjects() {}
     // INTERIM: the object's damage; records the call in its physics record, breaks nothing.
     static void TakeDamage(CWorldEntity* object, const CVec3& point, const CVec3& normal, CWorldEntity* by,
                            int32_t weapon, float amount);
