@@ -8,10 +8,18 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/SgAnim.h"
+#include "Code/scene/SgAnimHierarchy.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "tests/Code/peds/PedTestWorld.h"
+#include "testkit/SceneDevice.h"
 
 namespace {
 
@@ -225,6 +233,70 @@ TEST_F(PedRemovalTest, RemovingAllDisposablePedsKeepsPlayersAndOwnedPeds)
     EXPECT_TRUE(IsLive(CEntityPools::ms_pedPool, player));
     EXPECT_TRUE(IsLive(CEntityPools::ms_pedPool, mission));
     EXPECT_TRUE(IsLive(CEntityPools::ms_pedPool, owned));
+}
+
+// Peds with a clump that carries the game's alpha.
+class PedRemovalClumpTest : public PedRemovalTest {
+protected:
+    int32_t display = 0;
+    testkit::SceneDevice* device = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+        testkit::AttachSceneObjectModules();
+        ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
+        ASSERT_EQ(SgAnimPluginAttach(), 1);
+        ASSERT_EQ(AnimClumpPluginAttach(), 1);
+        ASSERT_EQ(AttachGamePlugins(), 1);
+        ASSERT_EQ(SgEngineOpen(&display), 1);
+        ASSERT_EQ(SgEngineStart(), 1);
+        device = new testkit::SceneDevice;
+        PedRemovalTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PedRemovalTest::TearDown();
+        delete device;
+        SgEngineStop();
+        SgEngineClose();
+        SgEngineTerm();
+    }
+    CPedEntity* ClumpPed(const CVec3& at)
+    {
+        CPedEntity* ped = LoosePed(4, at);
+        SgClump* clump = SgClumpCreate();
+        SgClumpSetFrame(clump, SgFrameCreate());
+        ped->m_renderObject = reinterpret_cast<SgObject*>(clump);
+        return ped;
+    }
+};
+
+TEST_F(PedRemovalClumpTest, AMarkedPedIsDeletedOnTheStepItsAlphaReachesZero)
+{
+    CPedEntity* ped = ClumpPed(CVec3(5.0f, 0.0f, 1.0f));
+    ped->pedState = PED_DEAD;
+    ped->bloodyFootprintCountdown = static_cast<int32_t>(kNow - 30001);
+    SetClumpAlpha(ped->GetClump(), 16);
+    CPedSpawner::ProcessPed(ped, CVec3(0.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(IsLive(CEntityPools::ms_pedPool, ped)) << "still fading";
+    EXPECT_TRUE(ped->HasPedFlag(PED_FLAG_REMOVE_WHEN_UNSEEN));
+    // The ped's own step fades it out.
+    ped->ControlStep();
+    ped->ControlStep();
+    ASSERT_EQ(GetClumpAlpha(ped->GetClump()), 0);
+    CPedSpawner::ProcessPed(ped, CVec3(0.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(IsLive(CEntityPools::ms_pedPool, ped));
+
+    // A far ped in view is marked and kept until it has faded out as well.
+    CPedEntity* far = ClumpPed(CVec3(90.0f, 0.0f, 1.0f));
+    SetClumpAlpha(far->GetClump(), 255);
+    Look(far->GetPosition());
+    CPedSpawner::ProcessPed(far, CVec3(0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(IsLive(CEntityPools::ms_pedPool, far));
+    EXPECT_TRUE(far->HasPedFlag(PED_FLAG_REMOVE_WHEN_UNSEEN));
+    CPedSpawner::ProcessPed(far, CVec3(0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(IsLive(CEntityPools::ms_pedPool, far));
 }
 
 // ---- Objects and dummies ----
