@@ -20,6 +20,12 @@ public:
     // INTERIM: the object's flag word and byte value that vehicle contacts read, kept as set.
     uint32_t objectFlags = 0;
     uint8_t byteValue = 0;
+    // INTERIM: what a melee push reads: the fixed mark, the 8-bit object state, the object data's weight and the
+    // uproot value, kept as set.
+    uint8_t fixed = 0;
+    uint8_t objectState = 0;
+    float dataWeight = 1.0f;
+    float uprootValue = 0.0f;
 
     // INTERIM: the object facts the population's removal reads: the expiry time of a temporary object (game ms),
     // the dummy the object was made from (tracked) and the entity whose distance also keeps it from turning back
