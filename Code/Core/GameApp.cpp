@@ -27,6 +27,7 @@
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedGroupIntelligence.h"
 #include "Code/ai/PedIntelligence.h"
+#include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
@@ -456,6 +457,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CWaterCreatures::Shutdown());
     GAME_STEP(CRopeManager::Shutdown());
     GAME_STEP(CWorldGrid::RemovePedsAndVehicles());
+    GAME_STEP(CDecisionTableStore::ReleaseSlotsFrom10());
 
     GAME_STEP(CTwoPlayerGame::Reset(0));
     GAME_STEP(CFrameClock::ClearRunning());

@@ -90,6 +90,7 @@ void CPedSquadOrders::Clear()
         scriptTasks[i].Reset();
         defaultTasks[i].Reset();
     }
+    decisionTable = -1;
 }
 
 // INTERIM: the orders' script task of a member.
