@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kRowBytes = 60;
 constexpr int32_t kMissionCleanupDecisionTable = 9;
 
 const char* const kPedDecisionFiles[kPedDecisionFileCount] = {"m_empty.ped", "m_norm.ped", "m_tough.ped",
