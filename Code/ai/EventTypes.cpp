@@ -74,7 +74,7 @@ bool CEventKind43::ConcernsPed(CPedEntity* ped) const { return vehicle && ped &&
 CWorldEntity* CEventKind43::SourceEntity() const { return DriverOf(vehicle); }
 
 CEventForGroup::CEventForGroup(const CEventForGroup& other)
-    : CEvent(other), squad(other.squad), event(other.event ? other.event->Copy() : nullptr)
+    : CEvent(other), sourcePed(other.sourcePed), wrapped(other.wrapped ? other.wrapped->Copy() : nullptr)
 {
 }
 

@@ -360,16 +360,17 @@ public:
     CVec3 position;
 };
 
-// INTERIM: an event for a squad: the squad index and the wrapped event (owned); no promotion yet.
+// INTERIM: an event for a squad: the ped on whose behalf the squad hears it and the wrapped event (owned); its
+// squad tests and ranking keep the base behaviour.
 class CEventForGroup : public CEvent {
 public:
-    CEventForGroup(int32_t squad, CEvent* event) : squad(squad), event(event) {}
+    CEventForGroup(CWorldEntity* sourcePed, CEvent* wrapped) : sourcePed(sourcePed), wrapped(wrapped) {}
     CEventForGroup(const CEventForGroup& other);
-    ~CEventForGroup() override { delete event; }
+    ~CEventForGroup() override { delete wrapped; }
     VRX_EVENT_PLAIN(CEventForGroup, 47, 41)
     float SoundLevel() const override { return 100.0f; }
-    int32_t squad;
-    CEvent* event;
+    CEventRef sourcePed;
+    CEvent* wrapped;
 };
 
 class CEventKind48 : public CEventAttractor {
