@@ -19,9 +19,12 @@
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
 #include "testkit/DecisionFileWriter.h"
+#include "testkit/FontWriter.h"
 #include "testkit/KeyboardMappingsWriter.h"
+#include "testkit/KtfWriter.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/NativeTextureWriter.h"
+#include "testkit/OutfitWriter.h"
 #include "testkit/PlacementWriter.h"
 #include "testkit/RoadAreaWriter.h"
 #include "testkit/SampleWorld.h"
@@ -261,6 +264,33 @@ void KeyboardMappingsSeeds()
     Seed("KeyboardMappings", Bytes(text.begin(), text.end()));
 }
 
+void FontSeeds()
+{
+    auto prefixed = [](uint8_t choice, const std::string& text) {
+        Bytes bytes{choice};
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return bytes;
+    };
+    testkit::FontWidthsRecord zero{0, testkit::LatinFontWidths(), 10, 20};
+    testkit::FontWidthsRecord one{1, testkit::LatinFontWidths(), 12, 22};
+    Seed("Fonts", prefixed(0, testkit::FontsDatText({zero, one})));
+    const std::vector<testkit::AtlasGlyphLine> glyphs = {
+        {0x3000, 0, 0, 15, 16}, {0x3002, 16, 0, 30, 16}, {0x41, 32, 0, 44, 16}, {0x0416, 48, 0, 62, 16}};
+    Seed("Fonts", prefixed(1, testkit::AtlasMetricsText({"METRICS1", "RussianFont"}, glyphs)));
+    Seed("Fonts", prefixed(2, testkit::AtlasMetricsText({"METRICS1", "JapaneseFont"}, glyphs)));
+}
+
+void TextTableSeeds(const SampleFiles& sample)
+{
+    Seed("TextTable", sample.Read("TEXT/AMERICAN.KTF"));
+    testkit::KtfFile f;
+    f.main = {{"HELLO", u"Hello"}, {"FEM_OK", u"OK"}};
+    f.missions = {{"INTRO", {{"M1", u"one"}}}, {"OUTRO", {{"M2", u"two"}}}};
+    f.dataFirst = true;
+    f.extraBlocks = true;
+    Seed("TextTable", f.Bytes());
+}
+
 void ModelSeeds(const SampleFiles& sample)
 {
     Seed("Model", testkit::ClumpFile({testkit::NamedClump({"crate"})}));
@@ -272,6 +302,21 @@ void ModelSeeds(const SampleFiles& sample)
     for (const auto& [name, bytes] : ArchiveEntries(sample.Read("texdb/VRX3.IMG")))
         if (EndsWith(name, ".dff"))
             Seed("Model", bytes);
+}
+
+void OutfitSeeds()
+{
+    const auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    const std::string rules = testkit::ClothesRulesFile(
+        {{"cuts torso torso_c", "exclusive torso", "setc torso hands - -", "ENDEXCLUSIVE torso", "hide torso legs"},
+         {"ignore head", "tex torso vest", "x legs jeans", "ENDIGNORE head", "setc torso legs jeans -"}});
+    testkit::PlayerPartRecord part = testkit::TrianglePart({1, 2, 3}, 0, 1, 2);
+    part.normal.bones = {0x0100, 0x0201, 0x0002};
+    part.normal.weights = {{0.5f, 0.5f, 0, 0}, {0.7f, 0.3f, 0, 0}, {0.2f, 0.8f, 0, 0}};
+    Seed("Outfit", fuzz::JoinParts({bytes(rules), testkit::ClumpFile({testkit::PlayerPartClump(part)})}));
+    part.withFat = false;
+    Seed("Outfit", fuzz::JoinParts({bytes("rule\nhide torso\nend\n"),
+                                    testkit::ClumpFile({testkit::PlayerPartClump(part)})}));
 }
 
 void TexDictSeeds()
@@ -477,7 +522,10 @@ int main(int argc, char** argv)
     SettingsSeeds();
     TaskRecordSeeds();
     KeyboardMappingsSeeds();
+    FontSeeds();
+    TextTableSeeds(sample);
     ModelSeeds(sample);
+    OutfitSeeds();
     TexDictSeeds();
     AnimSeeds();
     DataFileSeeds(sample);
