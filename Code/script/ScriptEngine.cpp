@@ -11,6 +11,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/DecisionTableStore.h"
+#include "Code/ai/DelayedEvents.h"
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/LoadingProgress.h"
@@ -299,6 +300,8 @@ void CScriptEngine::Init()
         CTextureDictPool::ClearSlot(slot);
 
     CDecisionTableStore::Instance();
+    CDelayedEvents::ClearPeds();
+    CDelayedEvents::ClearSquads();
 }
 
 bool CScriptEngine::ReadModelNames()
