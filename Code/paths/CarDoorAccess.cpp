@@ -13,6 +13,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/input/ControlPad.h"
 #include "Code/paths/CarAnimGroupRecord.h"
+#include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/DriveTasks.h"
 #include "Code/paths/SeatChangeTasks.h"
 #include "Code/peds/PedEntity.h"
@@ -25,7 +26,6 @@
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/MotorbikeEntity.h"
-#include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
@@ -642,11 +642,7 @@ bool CCarDoorAccess::CanPedTakeVehicle(CVehicleEntity* v, CPedEntity* ped)
     const CPlacementMatrix& m = v->GetFullMatrix();
     if ((m.up.z < 0.0f || (m.up.z < 0.3f && v->WheelsOnGround() < 4)) && v->IsAtRest(false))
         return false;
-    if (v->HasVehicleFlag(VehicleFlag::isRemoteControlModel) || SeatDummy(v, 10) == CVec3(0.0f, 0.0f, 0.0f))
-        return false;
-    if (v->physicsClass == 6 && CTrainEntity::TrackOf(v) != 0)
-        return false;
-    if (v->IsPoliceModel())
+    if (!v->HasSeatPoint() || v->IsPoliceModel())
         return false;
     if (const CPedEntity* d = v->driver) {
         const uint32_t bit = d->pedType >= 0 && d->pedType < 32 ? 1u << d->pedType : 0u;
@@ -661,7 +657,9 @@ bool CCarDoorAccess::CanPedTakeVehicle(CVehicleEntity* v, CPedEntity* ped)
             if (member->vehicle == v && member->IsInVehicle())
                 return false;
             const CTask* t = PrimaryTask(member);
-            if (t && (t->GetTypeId() == 700 || t->GetTypeId() == 701) && member->vehicle == v)
+            const int32_t type = t ? t->GetTypeId() : -1;
+            if ((type == 700 && static_cast<const CTaskComplexCarEntry700*>(t)->vehicle == v) ||
+                (type == 701 && static_cast<const CTaskComplexCarEntry701*>(t)->vehicle == v))
                 return false;
         }
     }
@@ -686,7 +684,6 @@ void CCarDoorAccess::StopPartialAnimsAndIdle(CPedEntity* ped)
     SgClump* clump = ped->GetClump();
     if (!clump)
         return;
-    StopFlagged16Anims(ped);
     for (CAnimBlendAssociation* a = AnimClumpGetAssociationWithFlags(clump, 0x1000); a; a = a->GetNextWithFlags(0x1000)) {
         a->flags |= ANIM_ASSOC_DELETE_FADED;
         a->blendDelta = -1000.0f;

@@ -378,7 +378,8 @@ public:
     int32_t UpgradeInSlot(int32_t slot);
     int32_t UpgradeOnFrame(int32_t slot);
     void RemovePartAtomics(int32_t slot);
-    static void ShowPartState(SgFrame* frame, int32_t state, CVehicleEntity* vehicle = nullptr);
+    // State 2 (damaged) also marks the vehicle as showing part damage.
+    void ShowPartState(SgFrame* frame, int32_t state);
     static void SetFrameRotation(SgFrame* frame, int32_t axis, bool absolute, float angle);
     static void AimFrameBetween(SgFrame* frame, bool flip, float a, float b, float c, float d, float e);
     void UpdateFade();

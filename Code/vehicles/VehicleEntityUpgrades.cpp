@@ -435,15 +435,15 @@ void CVehicleEntity::RefitUpgrades()
     }
 }
 
-void CVehicleEntity::ShowPartState(SgFrame* frame, int32_t state, CVehicleEntity* vehicle)
+void CVehicleEntity::ShowPartState(SgFrame* frame, int32_t state)
 {
     ForEachSubtreeAtomic(frame, [state](SgAtomic* a) {
         const uint16_t bits = GetAtomicFlags(a) & kPartStateMask;
         if (bits)
             SetVisible(a, bits == state);
     });
-    if (state == 2 && vehicle)
-        vehicle->vehicleFlags |= VehicleFlag::showsPartDamage;
+    if (state == 2)
+        vehicleFlags |= VehicleFlag::showsPartDamage;
 }
 
 void CVehicleEntity::SetFrameRotation(SgFrame* frame, int32_t axis, bool absolute, float angle)

@@ -5,6 +5,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedTypeRelations.h"
+#include "Code/paths/CarEntryTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "tests/Code/paths/CarDoorFixture.h"
 
@@ -362,6 +363,69 @@ TEST_F(CarDoorAccessTest, ForcedPassengerSitsBehindItsDoorAndRespectsTheCrew)
     CTask* drive = newDriver->mind->taskManager.GetPrimary(3);
     ASSERT_NE(drive, nullptr);
     EXPECT_EQ(drive->GetTypeId(), 711);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CarDoorAccessTest, WhichVehiclesAPedMayTake)
+{
+    struct Case {
+        const char* name;
+        void (*setUp)(CarDoorAccessTest& t, PartsVehicle* v, CPedEntity* ped);
+        bool takes;
+    };
+    const Case cases[] = {
+        {"a random car", nullptr, true},
+        {"a mission car", [](CarDoorAccessTest&, PartsVehicle* v, CPedEntity*) { v->creationSource = 2; }, false},
+        {"the ped's own mission car",
+         [](CarDoorAccessTest&, PartsVehicle* v, CPedEntity* ped) {
+             v->creationSource = 2;
+             ped->vehicle = v;
+         },
+         true},
+        {"a helicopter", [](CarDoorAccessTest&, PartsVehicle* v, CPedEntity*) { v->vehicleKind = 3; }, false},
+        {"a boat", [](CarDoorAccessTest&, PartsVehicle* v, CPedEntity*) { v->physicsClass = 5; }, false},
+        {"a badly hurt car", [](CarDoorAccessTest&, PartsVehicle* v, CPedEntity*) { v->health = 600.0f; }, false},
+        {"a car without a seat point",
+         [](CarDoorAccessTest& t, PartsVehicle*, CPedEntity*) { t.m_carStructure.dummies[4] = CVec3(0, 0, 0); }, false},
+        {"a car with a mission driver",
+         [](CarDoorAccessTest& t, PartsVehicle* v, CPedEntity*) {
+             v->driver = t.Ped(9);
+             v->driver->creatorKind = PED_CREATOR_MISSION;
+         },
+         false},
+        {"a car whose driver the ped respects",
+         [](CarDoorAccessTest& t, PartsVehicle* v, CPedEntity* ped) {
+             v->driver = t.Ped(9);
+             ped->relationWords[0] = 1u << 9;
+         },
+         false},
+        {"a car with a stranger driving", [](CarDoorAccessTest& t, PartsVehicle* v, CPedEntity*) { v->driver = t.Ped(9); },
+         true},
+        {"a car a squad mate is entering",
+         [](CarDoorAccessTest& t, PartsVehicle* v, CPedEntity* ped) {
+             CPedEntity* mate = t.Ped(4);
+             pedSquads[1].active = 1;
+             pedSquads[1].members[0] = ped;
+             pedSquads[1].members[1] = mate;
+             mate->mind->taskManager.AssignPrimary(new CTaskComplexCarEntry701(v), 3);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_carStructure.dummies[4] = kFrontSeat;
+        PartsVehicle* v = MakeVehicle();
+        CPedEntity* ped = Ped(4);
+        if (c.setUp)
+            c.setUp(*this, v, ped);
+        EXPECT_EQ(CCarDoorAccess::CanPedTakeVehicle(v, ped), c.takes);
+        ped->vehicle = nullptr;
+        for (CPedSquad& s : pedSquads)
+            s = CPedSquad();
+    }
 }
 
 } // namespace

@@ -305,14 +305,14 @@ TEST_F(VehicleUpgradesTest, PartStatesFadingAndMarks)
     SgClumpAddAtomic(m_clump, damaged);
     SetAtomicFlagsValue(intact, 1);
     SetAtomicFlagsValue(damaged, 2);
-    CVehicleEntity::ShowPartState(frame, 2, m_car);
+    m_car->ShowPartState(frame, 2);
     EXPECT_FALSE(intact->base.object.flags & SG_ATOMIC_RENDER);
     EXPECT_TRUE(damaged->base.object.flags & SG_ATOMIC_RENDER);
     EXPECT_TRUE(m_car->HasVehicleFlag(VehicleFlag::showsPartDamage));
     bool own = false;
     PartsOn(2, &own);
     EXPECT_TRUE(own);   // no part state: left alone
-    CVehicleEntity::ShowPartState(frame, 1, m_car);
+    m_car->ShowPartState(frame, 1);
     EXPECT_TRUE(intact->base.object.flags & SG_ATOMIC_RENDER);
     EXPECT_FALSE(damaged->base.object.flags & SG_ATOMIC_RENDER);
 
