@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedTypeRelations.h"
@@ -426,6 +427,32 @@ TEST_F(CarDoorAccessTest, WhichVehiclesAPedMayTake)
         for (CPedSquad& s : pedSquads)
             s = CPedSquad();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CarDoorAccessTest, PassengersHearOfABoardingButNotTheDriver)
+{
+    PartsVehicle* v = MakeVehicle();
+    v->maxPassengers = 3;
+    CPedEntity* driver = Ped();
+    CPedEntity* front = Ped();
+    CPedEntity* rear = Ped();
+    CPedEntity* deaf = Ped();
+    CPedEntity* boarder = Ped();
+    v->driver = driver;
+    v->passengers[0] = front;
+    v->passengers[1] = rear;
+    v->passengers[2] = deaf;
+    deaf->SetPedFlag(55, true);
+    // Without decision tables no response is kept, but each ped's mind notes the events that reached it.
+    CCarDoorAccess::TellOccupantsOfBoarding(v, rear, boarder);
+    EXPECT_EQ(front->mind->topEventTypeSinceScript, 17);
+    EXPECT_EQ(rear->mind->topEventTypeSinceScript, 0);
+    EXPECT_EQ(deaf->mind->topEventTypeSinceScript, 0);
+    EXPECT_EQ(driver->mind->topEventTypeSinceScript, 0);
 }
 
 } // namespace
