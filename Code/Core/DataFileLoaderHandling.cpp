@@ -45,12 +45,6 @@ int32_t IndexOf(const char* name)
 uint32_t Hex(const char* s) { return static_cast<uint32_t>(std::strtoul(s, nullptr, 16)); }
 float F(const char* s) { return static_cast<float>(std::atof(s)); }
 uint8_t U8(const char* s) { return static_cast<uint8_t>(std::atoi(s)); }
-uint32_t FloatBits(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
 
 void ReadCarLine(CHandlingData& table, const Tokens& t)
 {
@@ -150,25 +144,31 @@ void ReadAnimLine(CHandlingData& table, const Tokens& t)
     const int32_t number = std::atoi(t.token[1]);
     if (number < 0 || number >= HANDLING_ANIM_COUNT)
         return;
-    CVehicleAnimHandling& r = table.anims[number];
+    CCarAnimGroupRecord& r = table.anims[number];
     auto field = [&](int32_t f) -> const char* { return f < t.count ? t.token[f] : nullptr; };
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(&r.words[0]);
     if (field(2))
-        bytes[0] = static_cast<uint8_t>(std::atoi(field(2)) + 88);
+        r.groupA = static_cast<uint8_t>(std::atoi(field(2)) + 88);
     if (field(3))
-        bytes[1] = static_cast<uint8_t>(std::atoi(field(3)) + 88);
+        r.groupB = static_cast<uint8_t>(std::atoi(field(3)) + 88);
     uint32_t flags = 0;
     for (int32_t f = 4; f <= 21; ++f) {
         if (field(f) && std::atoi(field(f)) != 0)
             flags |= 1u << (f - 4);
     }
-    r.words[1] = flags;
+    r.stepFlags = flags;
     if (field(35))
-        r.words[2] = static_cast<uint32_t>(std::atoi(field(35)));
-    static const int8_t kFloatFields[13] = {22, 23, 24, 25, 26, 27, 29, 31, 33, 28, 30, 32, 34};
-    for (int32_t i = 0; i < 13; ++i) {
-        if (field(kFloatFields[i]))
-            r.words[3 + i] = FloatBits(F(field(kFloatFields[i])));
+        r.options = std::atoi(field(35));
+    // Fields 22-26 the ramps; the door-swing windows come as start/end pairs (27/28 ... 33/34).
+    float* const ramps[5] = {&r.rampEnter, &r.rampRollOut, &r.rampGetOut, &r.rampJacked, &r.rampFallOut};
+    for (int32_t i = 0; i < 5; ++i) {
+        if (field(22 + i))
+            *ramps[i] = F(field(22 + i));
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        if (field(27 + 2 * i))
+            r.doorSwingStart[i] = F(field(27 + 2 * i));
+        if (field(28 + 2 * i))
+            r.doorSwingEnd[i] = F(field(28 + 2 * i));
     }
 }
 

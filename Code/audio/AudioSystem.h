@@ -27,6 +27,9 @@ public:
                                 const CCollisionContact& contact, const CVec3& normal, float unused, float strength,
                                 int32_t reportFlag, int32_t extra);
     static void ReportEvent(CWorldEntity* entity, int32_t event);
+    // INTERIM: the bass boost of the stereo upgrade (0 none, 1 on, 2 off); kept as set.
+    inline static int32_t bassBoost = 0;
+    static void SetBassBoost(int32_t state) { bassBoost = state; }
     // INTERIM: the splash of an entity entering water; nothing plays, the calls are counted.
     inline static int32_t splashCalls = 0;
     static void PlaySplash(CWorldEntity*, float) { ++splashCalls; }

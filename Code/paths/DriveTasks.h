@@ -70,5 +70,45 @@ public:
     CTask* SuperviseChild(CPedEntity*) override { return child; }
 };
 
+// INTERIM: drive task type 725: the ped drives its vehicle, which keeps its mission, style and cruise speed. Its
+// vehicle (tracked) and flag are kept; its only child is a type-709 drive step.
+class CTaskComplexDrive : public CTaskComplex {
+public:
+    CVehicleEntity* vehicle = nullptr;   // tracked
+    bool flag;
+
+    CTaskComplexDrive(CVehicleEntity* car, bool flagIn) : flag(flagIn)
+    {
+        if (car)
+            vehicle = reinterpret_cast<CVehicleEntity*>(
+                reinterpret_cast<CWorldEntity*>(car)->TrackPointer(reinterpret_cast<CWorldEntity**>(&vehicle)));
+    }
+    ~CTaskComplexDrive() override
+    {
+        if (vehicle)
+            reinterpret_cast<CWorldEntity*>(vehicle)->UntrackPointer(reinterpret_cast<CWorldEntity**>(&vehicle));
+    }
+    CTask* Duplicate() const override { return new CTaskComplexDrive(vehicle, flag); }
+    int32_t GetTypeId() const override { return 725; }
+    CTask* MakeNextChild(CPedEntity*) override { return nullptr; }
+    CTask* MakeFirstChild(CPedEntity*) override { return new CTaskSimpleDriveCar(vehicle, nullptr, 0); }
+    CTask* SuperviseChild(CPedEntity*) override { return child; }
+};
+
+// INTERIM: drive task type 711: cruise the roads at the task's speed and style; its arguments are kept.
+class CTaskComplexDrive711 : public CTaskComplexDrive {
+public:
+    uint8_t style;
+    float speed;
+
+    CTaskComplexDrive711(CVehicleEntity* car, uint8_t styleIn, float speedIn, bool flagIn)
+        : CTaskComplexDrive(car, flagIn), style(styleIn), speed(speedIn)
+    {
+    }
+    CTask* Duplicate() const override { return new CTaskComplexDrive711(vehicle, style, speed, flag); }
+    int32_t GetTypeId() const override { return 711; }
+};
+
 static_assert(sizeof(CTaskSimpleDriveCar) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskComplexDrive711) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexDriveToEntity) <= CEntityPools::kTaskSlotSize);

@@ -200,6 +200,8 @@ public:
     uint8_t holdPosition = 0;                 // police only
     uint8_t removeWhenUnseen = 0;             // police only
     uint8_t crouchBlocked = 0;                // crouch requests are ignored while set
+    // INTERIM: the friendly flag of the ped's flag byte that the vehicle entry reads; kept as set.
+    uint8_t friendly = 0;
     CVec3 lastMeleeHitPoint{0.0f, 0.0f, 0.0f};
 
     explicit CPedEntity(int32_t type = 4);

@@ -240,6 +240,7 @@ int32_t LoadGameDataOnce()
 {
     GAME_STEP(BuildStaticCollisionShapes());
     ResetHandlingData();
+    CCarAnimGroupRecord::ClearAll();
     GAME_STEP(CDataFileLoader::LoadHandling(&CHandlingData::Store()));
     const float globals[5] = {0.1f, 0.9f, 1.0f, 0.8f, 0.98f};
     for (int32_t i = 0; i < 5; ++i)

@@ -15,6 +15,57 @@ public:
     // INTERIM: settling the car's wheels on the ground; the car keeps the height it was given.
     void SettleOnGround() {}
 
+    // INTERIM: the car's nitro: a positive count sets handling flag 19 and the charges, a negative one clears both,
+    // 0 (the per-step update) changes nothing yet.
+    static void SetNitroCharges(CVehicleEntity* car, int32_t count)
+    {
+        if (count > 0) {
+            car->handlingFlags |= 1u << 19;
+            car->nitroCharges = static_cast<int8_t>(count);
+        } else if (count < 0) {
+            car->handlingFlags &= ~(1u << 19);
+            car->nitroCharges = 0;
+        }
+    }
+    // INTERIM: the reset of the car's suspension state: the wheels back at rest and the vertical speed set.
+    static void ResetSuspension(CVehicleEntity* car, float verticalSpeed)
+    {
+        CVehiclePhysicsState& state = CVehiclePhysicsState::Get(car);
+        for (float& c : state.wheelCompression)
+            c = 1.0f;
+        car->moveSpeed.z = verticalSpeed;
+    }
+    // INTERIM: the car's door queries, by door index (0-5) and by door id (8-11 give doors 3, 5, 2, 4; 18 is
+    // passable and missing), from its damage state and hinge records.
+    static int32_t DoorIndexOfId(int32_t id)
+    {
+        switch (id) {
+        case 8: return 3;
+        case 9: return 5;
+        case 10: return 2;
+        case 11: return 4;
+        default: return -1;
+        }
+    }
+    bool IsDoorMissing(int32_t door) override { return damage.DoorState(door) == CVehicleDamageState::kDoorMissing; }
+    bool IsDoorShut(int32_t door) override { return door >= 0 && door < 6 && doors[door].IsClosed(); }
+    bool IsDoorFullyOpen(int32_t door) override
+    {
+        return IsDoorMissing(door) || (door >= 0 && door < 6 && doors[door].IsFullyOpen());
+    }
+    bool IsDoorPassable(int32_t door) override { return IsDoorShut(door) || IsDoorMissing(door); }
+    float DoorOpenAmount(int32_t door) override { return door >= 0 && door < 6 ? doors[door].OpenRatio() : 0.0f; }
+    void SetDoorOpening(int32_t door, float amount, bool) override
+    {
+        if (door >= 0 && door < 6 && !IsDoorMissing(door))
+            doors[door].Open(amount);
+    }
+    bool IsDoorMissingById(int32_t id) override { return id == 18 || IsDoorMissing(DoorIndexOfId(id)); }
+    bool IsDoorShutById(int32_t id) override { return IsDoorShut(DoorIndexOfId(id)); }
+    bool IsDoorFullyOpenById(int32_t id) override { return IsDoorFullyOpen(DoorIndexOfId(id)); }
+    bool IsDoorPassableById(int32_t id) override { return id == 18 || IsDoorPassable(DoorIndexOfId(id)); }
+    float DoorOpenAmountById(int32_t id) override { return DoorOpenAmount(DoorIndexOfId(id)); }
+
     // INTERIM: the car's six door-hinge records and four loose-panel slots, kept on the vehicle record.
     static CVehicleDoor* Doors(CVehicleEntity* car) { return car->doors; }
     static CVehicleLoosePanel* LoosePanels(CVehicleEntity* car) { return car->loosePanels; }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/paths/CarAnimGroupRecord.h"
+
 // The handling records filled from "HANDLING.CFG", the handling-name table, the unit conversions and the gearbox.
 
 struct CTransmissionGear {
@@ -80,11 +82,6 @@ struct CVehicleAuxRecord {
     CVehicleAuxRecord() : words{} {}
 };
 
-// Vehicle animation record: 37 words.
-struct CVehicleAnimHandling {
-    uint32_t words[37];
-};
-
 enum {
     HANDLING_COUNT = 210,
     HANDLING_NAME_SIZE = 14,
@@ -103,7 +100,7 @@ struct CHandlingData {
     CBikeHandling bikes[HANDLING_BIKE_COUNT];
     CFlyingHandling flying[HANDLING_FLYING_COUNT];
     CBoatHandling boats[HANDLING_BOAT_COUNT];
-    CVehicleAnimHandling anims[HANDLING_ANIM_COUNT];
+    CCarAnimGroupRecord anims[HANDLING_ANIM_COUNT];   // the enter/exit animation records
     // The first five values of the global block, set after the file is read.
     float globals[5];
 

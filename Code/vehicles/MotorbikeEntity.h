@@ -16,6 +16,19 @@ public:
     }
     // INTERIM: the bike's leaning render matrix: its placement turned about its forward axis by its lean angle.
     static CPlacementMatrix ApplyLean(CVehicleEntity* bike);
+    // INTERIM: the lean-aware point of a seat: the seat point moved back by the displacement, through the leaning
+    // render matrix.
+    static CVec3 LeanSeatPoint(CVehicleEntity* bike, const CVec3& seat, const CVec3& displacement)
+    {
+        return MultiplyPoint(ApplyLean(bike), seat - displacement);
+    }
+    // INTERIM: the anim group of the rider's ride anim: the standard group until the rider record exists.
+    static int32_t RideAnimGroup(const CVehicleEntity*) { return 0; }
+    // Two-wheelers have no doors: every door is passable and missing.
+    bool IsDoorPassable(int32_t) override { return true; }
+    bool IsDoorMissing(int32_t) override { return true; }
+    bool IsDoorPassableById(int32_t) override { return true; }
+    bool IsDoorMissingById(int32_t) override { return true; }
     // INTERIM: settling the bike on the ground; it keeps the height it was given.
     void SettleOnGround() {}
     uint8_t madeByTraffic = 0;

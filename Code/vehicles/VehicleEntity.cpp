@@ -358,12 +358,6 @@ bool CVehicleEntity::TowCouplingPosition(CVec3& out, bool asked)
     return true;
 }
 
-// INTERIM: the door driven by an enter or exit animation (upgrades and seat animations): no doors move yet.
-void CVehicleEntity::DriveDoorByAnim(CPedEntity*, int32_t, int32_t, float) {}
-
-// INTERIM: the seat animation choice of a seated ped (upgrades and seat animations): none is chosen yet.
-void CVehicleEntity::ChooseSeatAnims(CPedEntity*, int32_t) {}
-
 // INTERIM: the vehicle save record of the save-game writer: nothing is written yet.
 void CVehicleEntity::SaveState() {}
 

@@ -18,6 +18,7 @@ struct CFxInstance;
 struct SgTexture;
 struct SgFrame;
 class CVehicleEntity;
+struct SgAtomic;
 
 // Vehicle statuses (the entity status bits).
 enum : uint8_t {
@@ -219,6 +220,8 @@ public:
     uint8_t boatWaterFlags = 0;
     CVec3 boatBuoyancy{0.0f, 0.0f, 0.0f};
     float carBuoyancyLength = 0.0f;
+    // INTERIM: the car class's bass state of the stereo upgrade (0, 1 or 2).
+    uint8_t bassState = 0;
     // INTERIM: the status word the pad tests during one mission.
     uint8_t statusWord = 0;
 
@@ -251,7 +254,7 @@ public:
     virtual void PartPosition(int32_t, CVec3&) {}
     virtual bool HasPart(int32_t) { return false; }
     virtual void SetDoorOpening(int32_t, float, bool) {}
-    virtual void DriveDoorByAnim(CPedEntity* ped, int32_t doorId, int32_t animId, float animTime);
+    virtual void DriveDoorByAnim(CPedEntity* ped, int32_t doorId, int32_t animGroup, int32_t animId, float animTime);
     virtual float DoorOpenAmount(int32_t) { return 0.0f; }
     virtual bool IsDoorPassable(int32_t) { return false; }
     virtual bool IsDoorFullyOpen(int32_t) { return false; }
@@ -269,7 +272,7 @@ public:
     virtual bool BuildWheelSpheres(CCollisionShape&) { return false; }
     virtual bool PunctureTyre(int32_t, bool) { return false; }
     virtual bool HasWheels() { return false; }
-    virtual void ChooseSeatAnims(CPedEntity* ped, int32_t radioState);
+    virtual void ChooseSeatAnims(CPedEntity* ped, int32_t forceDriveAnim);
     virtual void* GetTwoWheelerState() { return nullptr; }
     virtual void BuildWheelProbeLines() {}
     virtual CVec3 MovingPartVelocity(const CVec3&) const { return CVec3(0.0f, 0.0f, 0.0f); }
@@ -373,15 +376,34 @@ public:
 
     // INTERIM: the blast reaction of the flying kind 4's loose parts: none.
     void BlastReaction(const CVec3&, const CVec3&, int32_t, float) {}
-    // INTERIM: fitting an upgrade; the id is kept in the first free upgrade slot.
-    void AddUpgrade(int32_t id)
-    {
-        for (int16_t& u : upgrades)
-            if (u < 0) {
-                u = static_cast<int16_t>(id);
-                return;
-            }
-    }
+    // Upgrades and parts (VehicleEntityUpgrades.cpp). Slots are the upgrade slots of the models' flags.
+    // Fits the upgrade model and its partner; answers the upgrade it replaced, or -1. Nothing is fitted (-1) when
+    // the upgrade table has no entry left for it.
+    int32_t AddUpgrade(int32_t model);
+    void RemoveUpgrade(int32_t model);
+    void RefitUpgrades();
+    int32_t UpgradeInSlot(int32_t slot);
+    int32_t UpgradeOnFrame(int32_t slot);
+    void RemovePartAtomics(int32_t slot);
+    // State 2 (damaged) also marks the vehicle as showing part damage.
+    void ShowPartState(SgFrame* frame, int32_t state);
+    static void SetFrameRotation(SgFrame* frame, int32_t axis, bool absolute, float angle);
+    static void AimFrameBetween(SgFrame* frame, bool flip, float a, float b, float c, float d, float e);
+    void UpdateFade();
+    static void SetPartMaterialByte(SgAtomic* atomic, uint8_t value);
+    void MarkPartAtomics(int32_t slot);
+    void UnmarkPartAtomics(int32_t slot);
+    // The four seat anims (base, steer left, steer right, reverse) of a vehicle for the driver's skill statistic and
+    // the vehicle's speed.
+    struct SeatAnimSet {
+        int32_t base, steerLeft, steerRight, reverse;
+    };
+    SeatAnimSet ChooseSeatAnimSet(float skill, float speed) const;
+    // The door opening an enter/exit anim gives at a time; false when the anim leaves the door alone. `current` is
+    // the door's opening now.
+    bool DoorOpeningForAnim(int32_t animGroup, int32_t animId, float animTime, float current, float* amount) const;
+    // The upgrade models looked up by name: "nto_b_s", "nto_b_l", "nto_b_tw", "hydralics", "stereo", "wheel_or1".
+    static int32_t NamedUpgradeModel(int32_t which);
     // Wheel friction, contacts and towing (VehicleFriction.cpp). Vectors are in world space; contactOffset is the
     // contact point relative to the centre of mass; skidState is the caller's per-wheel state.
     void ApplyWheelFriction(const CVec3& fwd, const CVec3& side, const CVec3& contactVelocity,

@@ -133,17 +133,33 @@ TEST_F(HandlingFileTest, BikeFlyingBoatAndAnimationLines)
     EXPECT_EQ(m_table->boats[0].id, 0);   // a boat line naming a car writes the first boat record
     EXPECT_FLOAT_EQ(m_table->boats[0].values[0], 2.0f);
 
-    const CVehicleAnimHandling& a = m_table->anims[3];
-    EXPECT_EQ(a.words[0] & 0xFFFF, (90u << 8) | 89u);
-    EXPECT_EQ(a.words[1], 0x2AAAAu);   // fields 5, 7, ..., 21 set bits 1, 3, ..., 17
-    EXPECT_EQ(a.words[2], 7u);
-    float f;
-    std::memcpy(&f, &a.words[3], 4);
-    EXPECT_FLOAT_EQ(f, 22.5f);
-    std::memcpy(&f, &a.words[9], 4);
-    EXPECT_FLOAT_EQ(f, 29.5f);
-    std::memcpy(&f, &a.words[15], 4);
-    EXPECT_FLOAT_EQ(f, 34.5f);
+    // The record as the enter/exit animation lines fill it: groups + 88, 18 flags, options, five ramps, then the
+    // door-swing windows from the start/end pairs 27/28, 29/30, 31/32, 33/34.
+    const CCarAnimGroupRecord& a = m_table->anims[3];
+    EXPECT_EQ(a.groupA, 89);
+    EXPECT_EQ(a.groupB, 90);
+    EXPECT_EQ(a.stepFlags, 0x2AAAAu);   // fields 5, 7, ..., 21 set bits 1, 3, ..., 17
+    EXPECT_EQ(a.options, 7);
+    const float ramps[5] = {a.rampEnter, a.rampRollOut, a.rampGetOut, a.rampJacked, a.rampFallOut};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(ramps[i], 22.5f + float(i)) << i;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(a.doorSwingStart[i], 27.5f + 2.0f * float(i)) << i;
+        EXPECT_FLOAT_EQ(a.doorSwingEnd[i], 28.5f + 2.0f * float(i)) << i;
+    }
+    // Byte for byte: words 2 to 15 hold field 35, then fields 22-27, 29, 31, 33, 28, 30, 32, 34.
+    uint32_t words[37];
+    std::memcpy(words, &a, sizeof(words));
+    EXPECT_EQ(words[0] & 0xFFFF, (90u << 8) | 89u);
+    EXPECT_EQ(words[2], 7u);
+    const int fieldOfWord[13] = {22, 23, 24, 25, 26, 27, 29, 31, 33, 28, 30, 32, 34};
+    for (int w = 0; w < 13; ++w) {
+        float f;
+        std::memcpy(&f, &words[3 + w], 4);
+        EXPECT_FLOAT_EQ(f, float(fieldOfWord[w]) + 0.5f) << "word " << 3 + w;
+    }
+    for (int w = 16; w < 37; ++w)
+        EXPECT_EQ(words[w], 0u) << "displacements start zero";
 }
 
 TEST_F(HandlingFileTest, OnlyTheExactEndLineStopsReading)
