@@ -386,27 +386,6 @@ void CTrafficControl::WarnPedsAround(CVehicleEntity* vehicle)
 
 namespace {
 
-// What the steering scan shares between its entity tests.
-struct CSteerScan {
-    CVehicleEntity* vehicle;
-    const CWorldEntity* ignored;
-    CVec3 pos;
-    CVec3 forward;     // horizontal, normalised
-    CBoxExtent box;
-    float speed;       // horizontal move speed
-    float half;
-    float cw, ccw;
-};
-
-bool SegmentsCross(const CVec3& a, const CVec3& b, const CVec3& c, const CVec3& d)
-{
-    const auto side = [](const CVec3& p, const CVec3& q, const CVec3& r) {
-        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
-    };
-    const float d1 = side(c, d, a), d2 = side(c, d, b), d3 = side(a, b, c), d4 = side(a, b, d);
-    return ((d1 > 0.0f) != (d2 > 0.0f)) && ((d3 > 0.0f) != (d4 > 0.0f));
-}
-
 // A vehicle box in the plane: centre, forward and right axes, extents grown by 0.2.
 struct CFlatBox {
     CVec3 pos, f, r;
@@ -425,6 +404,28 @@ CFlatBox FlatBoxOf(const CWorldEntity* e)
     b.l = x.l + 0.2f;
     b.rear = x.r - 0.2f;
     return b;
+}
+
+// What the steering scan shares between its entity tests.
+struct CSteerScan {
+    CVehicleEntity* vehicle;
+    const CWorldEntity* ignored;
+    CVec3 pos;
+    CVec3 forward;     // horizontal, normalised
+    CBoxExtent box;
+    float speed;       // horizontal move speed
+    float half;
+    float cw, ccw;
+    CFlatBox ownBox;
+};
+
+bool SegmentsCross(const CVec3& a, const CVec3& b, const CVec3& c, const CVec3& d)
+{
+    const auto side = [](const CVec3& p, const CVec3& q, const CVec3& r) {
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    };
+    const float d1 = side(c, d, a), d2 = side(c, d, b), d3 = side(a, b, c), d4 = side(a, b, d);
+    return ((d1 > 0.0f) != (d2 > 0.0f)) && ((d3 > 0.0f) != (d4 > 0.0f));
 }
 
 // The end edge and the side edge of a box that face a point: three corners forming an L.
@@ -446,6 +447,24 @@ bool SweptEdgesHit(const CFlatBox& moving, const CFlatBox& fixed, const CVec3& s
     FacingEdges(moving, fixed.pos, edge);
     const CVec3 box[4] = {fixed.Corner(-fixed.w, fixed.rear), fixed.Corner(fixed.w, fixed.rear),
                           fixed.Corner(fixed.w, fixed.l), fixed.Corner(-fixed.w, fixed.l)};
+    // Bounding rectangles first: most swept edges pass well clear.
+    float lo[2] = {1.0e30f, 1.0e30f}, hi[2] = {-1.0e30f, -1.0e30f};
+    for (const CVec3& p : edge)
+        for (const CVec3& q : {p, p + sweep}) {
+            lo[0] = std::min(lo[0], q.x), hi[0] = std::max(hi[0], q.x);
+            lo[1] = std::min(lo[1], q.y), hi[1] = std::max(hi[1], q.y);
+        }
+    bool apart = true;
+    for (const CVec3& q : box)
+        apart = apart && (q.x < lo[0] || q.x > hi[0] || q.y < lo[1] || q.y > hi[1]);
+    if (apart) {
+        const float bx0 = std::min(std::min(box[0].x, box[1].x), std::min(box[2].x, box[3].x));
+        const float bx1 = std::max(std::max(box[0].x, box[1].x), std::max(box[2].x, box[3].x));
+        const float by0 = std::min(std::min(box[0].y, box[1].y), std::min(box[2].y, box[3].y));
+        const float by1 = std::max(std::max(box[0].y, box[1].y), std::max(box[2].y, box[3].y));
+        if (bx1 < lo[0] || bx0 > hi[0] || by1 < lo[1] || by0 > hi[1])
+            return false;
+    }
     for (int32_t e = 0; e < 2; ++e) {
         const CVec3 p = edge[e], q = edge[e + 1];
         const CVec3 quad[4] = {p, q, q + sweep, p + sweep};
@@ -457,16 +476,15 @@ bool SweptEdgesHit(const CFlatBox& moving, const CFlatBox& fixed, const CVec3& s
     return false;
 }
 
-bool VehicleContactAt(const CSteerScan& s, CVehicleEntity* other, float heading)
+bool VehicleContactAt(const CSteerScan& s, const CFlatBox& obstacle, const CVec3& obstacleMove, float heading)
 {
-    const CFlatBox own = FlatBoxOf(s.vehicle), obstacle = FlatBoxOf(other);
     const CVec3 dir(std::cos(heading), std::sin(heading), 0.0f);
     // The obstacle's movement relative to this vehicle driving along the heading, over 100 frames.
-    CVec3 sweep = (other->moveSpeed - dir * s.speed) * 100.0f;
+    CVec3 sweep = (obstacleMove - dir * s.speed) * 100.0f;
     sweep.z = 0.0f;
-    if (own.w < obstacle.w)
-        return SweptEdgesHit(own, obstacle, sweep * -1.0f);
-    return SweptEdgesHit(obstacle, own, sweep);
+    if (s.ownBox.w < obstacle.w)
+        return SweptEdgesHit(s.ownBox, obstacle, sweep * -1.0f);
+    return SweptEdgesHit(obstacle, s.ownBox, sweep);
 }
 
 bool SkipForMission(const CSteerScan& s, CVehicleEntity* other)
@@ -508,9 +526,10 @@ void SteerForVehicle(CSteerScan& s, CVehicleEntity* other)
         return;
     if (SkipForMission(s, other) || Dot2(other->GetPosition() - s.pos, s.forward) < 0.0f)
         return;
-    for (int32_t i = 0; i < kMaxEdgeSteps && VehicleContactAt(s, other, s.cw); ++i)
+    const CFlatBox obstacle = FlatBoxOf(other);
+    for (int32_t i = 0; i < kMaxEdgeSteps && VehicleContactAt(s, obstacle, other->moveSpeed, s.cw); ++i)
         s.cw = WrapHeading(s.cw - kSteerStep);
-    for (int32_t i = 0; i < kMaxEdgeSteps && VehicleContactAt(s, other, s.ccw); ++i)
+    for (int32_t i = 0; i < kMaxEdgeSteps && VehicleContactAt(s, obstacle, other->moveSpeed, s.ccw); ++i)
         s.ccw = WrapHeading(s.ccw + kSteerStep);
 }
 
@@ -600,6 +619,7 @@ float CTrafficControl::SteerAroundObstacles(CVehicleEntity* vehicle, const CWorl
     s.speed = std::sqrt(vehicle->moveSpeed.x * vehicle->moveSpeed.x + vehicle->moveSpeed.y * vehicle->moveSpeed.y);
     s.half = std::min(s.speed / 0.4f + 1.0f, 2.0f) * 12.0f * scanFactor;
     s.cw = s.ccw = wanted;
+    s.ownBox = FlatBoxOf(vehicle);
 
     if (wanted != kNoHeading) {
         const CCellRange cells(s.pos, s.half);
