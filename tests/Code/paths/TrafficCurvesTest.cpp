@@ -227,6 +227,30 @@ TEST_F(TrafficCurvesTest, APathCoupledCarIsPlacedOnItsCurveAndAdvancesAtTheEndOf
     delete v;
 }
 
+TEST_F(TrafficCurvesTest, TheCarsControlStepDrivesTrafficAndTheCollisionStepHoldsFrozenCarsOnTheRoad)
+{
+    AddGround(-50, 0, 0.0f, 100);
+    const std::vector<int32_t> n = Street(false, 4.0f);
+    CCarEntity* v = CarOnLink(n[1], n[2], n[0]);
+    CWorldGrid::AddEntity(v);
+    CVehicleDriveState& d = v->driveState;
+    CFrameClock::frameCounter = 1u - v->m_random;
+    d.linkStartTime = CFrameClock::gameTimeMs - 1000;
+    const CVec3 before = v->GetPosition();
+    v->ControlStep();
+    EXPECT_NE(v->GetPosition().x, before.x) << "placed on its link curve";
+    EXPECT_FALSE(d.HasFlag(DRIVE_FLAG_LOST_ROAD));
+
+    // Status 12: held at the road height between its nodes (4 at the node at -30, 0 at -70) plus its ride height.
+    v->SetStatus(VEHICLE_STATUS_PHYSICS_FROZEN);
+    v->SetPosition(CVec3(-40, 0, 9));
+    v->moveSpeed = CVec3(0, 0, 0);
+    v->CollisionStep();
+    EXPECT_NEAR(v->GetPosition().z, 3.0f + v->RideHeight(), 1e-4f);
+    CWorldGrid::RemoveEntity(v);
+    delete v;
+}
+
 TEST_F(TrafficCurvesTest, TheHeightWindowWidensAfterSixteenPlacementsWithoutAHit)
 {
     AddGround(0, 0, -50.0f, 100);
