@@ -14,7 +14,7 @@ public:
         vehicleKind = kind;
         SetModel(model);
     }
-    // INTERIM: the two-wheeler's control step: only the road AI's part (re-routing, path-coupled traffic along its
+    // The two-wheeler's control step: for now only the road AI's part (re-routing, path-coupled traffic along its
     // link curve, the ped warnings) on top of the physical entity's step.
     void ControlStep() override;
     // INTERIM: the bike's leaning render matrix: its placement turned about its forward axis by its lean angle.
