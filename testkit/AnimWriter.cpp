@@ -1,8 +1,17 @@
 #include "testkit/AnimWriter.h"
 
+#include <algorithm>
+
 #include "testkit/ByteWriter.h"
 
 namespace testkit {
+
+namespace {
+
+// A fixed-point key value, saturated at the 16-bit range (a quaternion part of 1 times 4096 fits; 8 would not).
+int16_t Fixed16(float v) { return static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f)); }
+
+} // namespace
 
 std::vector<uint8_t> StdKeyFrameData(const std::vector<StdKeyFrameRecord>& frames)
 {
@@ -89,11 +98,11 @@ std::vector<uint8_t> ClipKeyData(const std::vector<ClipKeyRecord>& keys, bool tr
     for (const ClipKeyRecord& k : keys) {
         if (compressed) {
             for (float v : k.q)
-                w.I16(static_cast<int16_t>(v * 4096.0f));
-            w.I16(static_cast<int16_t>(k.time * 60.0f + 0.5f));
+                w.I16(Fixed16(v * 4096.0f));
+            w.I16(Fixed16(k.time * 60.0f + 0.5f));
             if (translation)
                 for (float v : k.t)
-                    w.I16(static_cast<int16_t>(v * 1024.0f));
+                    w.I16(Fixed16(v * 1024.0f));
         } else {
             for (float v : k.q)
                 w.F32(v);

@@ -599,7 +599,7 @@ std::vector<uint8_t> SamplePedAnimationFile() { return PackedAnimFile(true, "ped
 
 const SampleCar& SampleCarModel()
 {
-    static const SampleCar car = {400, "smp_car", "SMPCAR", "SMPCAR", 0.9f, 2.2f, 0.35f};
+    static const SampleCar car = {400, "smp_car", "CAR000", "SMPCAR", 0.9f, 2.2f, 0.35f};
     return car;
 }
 

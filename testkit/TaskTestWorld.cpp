@@ -1,6 +1,7 @@
 #include "testkit/TaskTestWorld.h"
 
 #include <string>
+#include <string_view>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
@@ -17,6 +18,7 @@
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/scene/SgStream.h"
 #include "Code/tasks/TaskLists.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/SceneDevice.h"
@@ -24,27 +26,44 @@
 
 namespace testkit {
 
-std::vector<uint8_t> DefaultGroupAnimFile(const std::map<int32_t, float>& lengths)
+namespace {
+
+void AddGroupClips(int32_t group, const std::map<int32_t, float>& lengths, std::vector<AnimFileClip>& clips)
 {
-    const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(0);
-    std::vector<std::string> names;
-    std::vector<AnimFileClip> clips;
+    const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(group);
     if (!def || !def->names || !def->descriptors)
-        return PackedAnimFile(false, "ped", clips);
-    names.reserve(static_cast<size_t>(def->animCount));
-    for (int32_t k = 0; k < def->animCount; ++k)
-        names.emplace_back(def->names[k]);
+        return;
     for (int32_t k = 0; k < def->animCount; ++k) {
-        const auto it = lengths.find(def->descriptors[0].animId + k);
+        const auto it = lengths.find(def->descriptors[k].animId);
         const float length = it != lengths.end() ? it->second : 1.0f;
         const std::vector<ClipKeyRecord> keys = {{{0, 0, 0, 1}, 0.0f, {0, 0, 0}}, {{0, 0, 0, 1}, length, {0, 0, 0}}};
         AnimFileSequence root{"root", 1, "", -1, -1, {}, ClipKeyData(keys, false, false)};
-        clips.push_back({names[static_cast<size_t>(k)], {root}});
+        const std::string_view name = def->names[k];
+        bool known = false;
+        for (const AnimFileClip& c : clips)
+            known = known || c.name == name;
+        if (!known)
+            clips.push_back({name, {root}});
     }
-    return PackedAnimFile(false, "ped", clips);
 }
 
-TaskTestWorld::TaskTestWorld(const std::map<int32_t, float>& clipLengths)
+} // namespace
+
+std::vector<uint8_t> DefaultGroupAnimFile(const std::map<int32_t, float>& lengths)
+{
+    return GroupsAnimFile("ped", {0}, lengths);
+}
+
+std::vector<uint8_t> GroupsAnimFile(const char* blockName, const std::vector<int32_t>& groups,
+                                    const std::map<int32_t, float>& lengths)
+{
+    std::vector<AnimFileClip> clips;
+    for (int32_t group : groups)
+        AddGroupClips(group, lengths, clips);
+    return PackedAnimFile(false, blockName, clips);
+}
+
+TaskTestWorld::TaskTestWorld(const std::map<int32_t, float>& clipLengths, const std::vector<int32_t>& groups)
 {
     CEntityPools::Create();
     CMatrixLinkPool::Init();
@@ -65,9 +84,24 @@ TaskTestWorld::TaskTestWorld(const std::map<int32_t, float>& clipLengths)
     CAnimLibrary::StaticInit();
     CAnimLibrary::Initialise();
     m_folders = std::make_unique<TempFolders>();
-    m_folders->WriteData("anim/ped.ifp", DefaultGroupAnimFile(clipLengths));
+    std::map<std::string, std::vector<int32_t>> blocks{{"ped", {0}}};
+    for (int32_t group : groups)
+        if (const char* block = CAnimLibrary::GetGroupBlockName(group))
+            blocks[block].push_back(group);
+    for (const auto& [block, members] : blocks)
+        m_folders->WriteData("anim/" + block + ".ifp", GroupsAnimFile(block.c_str(), members, clipLengths));
     m_folders->Install();
-    m_ok = CAnimLibrary::Load() && CAnimLibrary::GetTemplate(0, 3) != nullptr;
+    bool extraOk = true;
+    for (const auto& [block, members] : blocks) {
+        if (block == "ped")
+            continue;
+        std::string path = "ANIM\\" + block + ".IFP";
+        SgStream* stream = SgStreamOpen(SG_STREAM_FILENAME, SG_STREAM_READ, path.c_str());
+        extraOk = extraOk && stream && CAnimLibrary::ReadAnimFile(stream, true, nullptr);
+        if (stream)
+            SgStreamClose(stream, nullptr);
+    }
+    m_ok = extraOk && CAnimLibrary::Load() && CAnimLibrary::GetTemplate(0, 3) != nullptr;
 }
 
 TaskTestWorld::~TaskTestWorld()

@@ -15,6 +15,10 @@ class TempFolders;
 // The ped animation file of the default group: every clip the group names (block "ped"), each one second long unless
 // the map gives the length in seconds for its anim id.
 std::vector<uint8_t> DefaultGroupAnimFile(const std::map<int32_t, float>& lengths);
+// The same for further groups: the clips every group names, packed under the block name given; groups that read the
+// same block share the file.
+std::vector<uint8_t> GroupsAnimFile(const char* blockName, const std::vector<int32_t>& groups,
+                                    const std::map<int32_t, float>& lengths);
 
 // A small world for task tests, built from the real engine parts that exist:
 // - the entity pools (tasks, peds, minds) and tracked references;
@@ -28,7 +32,9 @@ class TaskTestWorld {
 public:
     static constexpr uint32_t kStartTime = 100000;
 
-    explicit TaskTestWorld(const std::map<int32_t, float>& clipLengths = {});
+    // Extra groups bring their clips (with the same length map): those reading block "ped" go into the ped file,
+    // the others into a file of their own block, loaded beside it.
+    explicit TaskTestWorld(const std::map<int32_t, float>& clipLengths = {}, const std::vector<int32_t>& groups = {});
     ~TaskTestWorld();
     TaskTestWorld(const TaskTestWorld&) = delete;
     TaskTestWorld& operator=(const TaskTestWorld&) = delete;

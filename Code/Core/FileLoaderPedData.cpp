@@ -12,6 +12,7 @@
 #include "Code/peds/PedStats.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/tasks/FightTasks.h"
 #include "Code/tasks/MeleeData.h"
 
 namespace {
@@ -172,7 +173,7 @@ void ReadMeleeLine(const char* line)
     r.modelId2 = model2;
     r.slot = slot;
     r.fightExtra = static_cast<uint8_t>(meleeValue);
-    r.fightStyle = FightStyleByName(styleName);
+    r.fightStyle = static_cast<uint8_t>(CTaskSimpleFight::StyleFromName(styleName));
     r.flags = flags;
     SetWeaponAnimGroup(r, groupName);
     if (model1 > 0)

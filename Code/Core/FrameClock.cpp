@@ -3,6 +3,20 @@
 #include "Code/worldfx/Markers.h"
 #include "OS/OsThread.h"
 
+namespace {
+
+// The whole milliseconds of a step: none for a negative or invalid step, at most a counter's range.
+uint32_t WholeMs(double ms)
+{
+    if (!(ms > 0.0))
+        return 0;
+    if (ms >= 4294967295.0)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(ms);
+}
+
+} // namespace
+
 uint32_t CFrameClock::gameTimeMs = 0;
 uint32_t CFrameClock::scaledTimeMs = 1;
 uint32_t CFrameClock::realTimeMs = 1;
@@ -76,13 +90,14 @@ void CFrameClock::Update()
     const float step = paused ? rawStep : rawStep * timeScale;
     const float perMs = static_cast<float>(ticksPerMillisecond);
 
-    // Sums in double: a float sum stops resolving milliseconds after a few hours of play.
-    realTimeMs = static_cast<uint32_t>(static_cast<double>(realTimeMs) + step / perMs);
+    // Whole milliseconds are added to the integer clocks (a float sum stops resolving milliseconds after a few
+    // hours of play); they wrap like any millisecond counter.
+    realTimeMs += WholeMs(step / perMs);
     const float gameStepMs = paused ? 0.0f : step / perMs;
-    scaledTimeMs = static_cast<uint32_t>(static_cast<double>(scaledTimeMs) + gameStepMs);
+    scaledTimeMs += WholeMs(gameStepMs);
     timeStepRaw = gameStepMs / 20.0f;
 
-    uint32_t cappedMs = static_cast<uint32_t>(gameStepMs);
+    uint32_t cappedMs = WholeMs(gameStepMs);
     if (cappedMs > 300)
         cappedMs = 300;
     gameTimeMs += cappedMs;

@@ -16,6 +16,9 @@ struct SgTexture;
 struct CPlayerData {
     CWantedState* wanted = nullptr;
     COutfit* outfit = nullptr;
+    // The fight shuffle input: x sideways (positive right), y negative forward.
+    float fightMoveX = 0.0f;
+    float fightMoveY = 0.0f;
     uint32_t flags = 0;
     uint32_t topByteWord = 0;
     float moveInputMagnitude = 0.0f;   // the stick's push; standing still resets it

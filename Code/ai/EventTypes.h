@@ -58,6 +58,7 @@ public:
     explicit CEventVehicleContact(CWorldEntity* other) : other(other) {}
     VRX_EVENT_PLAIN(CEventVehicleContact, 1, 58)
     CEventRef other;
+    CVec3 direction{0.0f, 0.0f, 0.0f};   // the push of the contact on the ped, unit or zero
 };
 
 // INTERIM: as the vehicle contact: the ped touched.
@@ -88,6 +89,7 @@ public:
     explicit CEventObjectContact(CWorldEntity* other) : other(other) {}
     VRX_EVENT_PLAIN(CEventObjectContact, 5, 57)
     CEventRef other;
+    CVec3 direction{0.0f, 0.0f, 0.0f};   // the push of the contact on the ped, unit or zero
 };
 
 // INTERIM: as the vehicle contact: the building touched.
@@ -96,6 +98,7 @@ public:
     explicit CEventBuildingContact(CWorldEntity* other) : other(other) {}
     VRX_EVENT_PLAIN(CEventBuildingContact, 6, 59)
     CEventRef other;
+    CVec3 direction{0.0f, 0.0f, 0.0f};   // the push of the contact on the ped, unit or zero
 };
 
 // ---- Table classes ----

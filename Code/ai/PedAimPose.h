@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
+
 class CPedEntity;
 
 // INTERIM: the per-ped body pose record: slope pitch, pitch limit factor, body roll, body lean and pose flags; its
@@ -17,4 +19,18 @@ public:
     explicit CPedAimPose(CPedEntity* ped) : owner(ped) {}
     // INTERIM: poses the skeleton from the slope pitch, roll and lean; nothing is posed yet.
     void ApplyToSkeleton() {}
+    // INTERIM: the torso aim at a world point, at an absolute yaw and pitch, and the partial torso turn toward a
+    // point outside the aim range; the bones are not turned yet, the aims are counted and always within limits.
+    int32_t aimCalls = 0;
+    bool AimAt(const CVec3&, float)
+    {
+        ++aimCalls;
+        return true;
+    }
+    bool SetAim(bool, float, float, float)
+    {
+        ++aimCalls;
+        return true;
+    }
+    void TurnTorsoToward(const CVec3&) {}
 };

@@ -82,7 +82,7 @@ struct AiTimerSection {
 void ResetGunStance(CTask* gun, CPedEntity* ped)
 {
     if (gun)
-        static_cast<CTaskSimpleUseGun*>(gun)->Reset(ped);
+        static_cast<CTaskSimpleUseGun*>(gun)->DropAnim(ped);
 }
 
 } // namespace

@@ -312,6 +312,12 @@ struct CGameCamera {
     static const CVec3& GetPosition() { return cameraMatrix.position; }
     static const CVec3& GetViewPosition() { return finalPosition; }
     static CVec3 GetViewDirection() { return cameraMatrix.forward; }
+    // INTERIM: the aim line through the crosshair: here along the view direction from the given point.
+    static void GetCrosshairAimLine(CVec3& start, CVec3& end, float range, float x, float y, float z)
+    {
+        start = CVec3(x, y, z);
+        end = start + cameraMatrix.forward * range;
+    }
     static int16_t GetActiveMode() { return views[activeView].mode; }
     static bool IsCutThisFrame() { return cutThisFrame; }
     // The frame is drawn from under the water surface.

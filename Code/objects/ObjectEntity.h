@@ -20,6 +20,12 @@ public:
     // INTERIM: the object's flag word and byte value that vehicle contacts read, kept as set.
     uint32_t objectFlags = 0;
     uint8_t byteValue = 0;
+    // INTERIM: what a melee push reads: the fixed mark, the 8-bit object state, the object data's weight and the
+    // uproot value, kept as set.
+    uint8_t fixed = 0;
+    uint8_t objectState = 0;
+    float dataWeight = 1.0f;
+    float uprootValue = 0.0f;
 
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
     // INTERIM: a live slot of the object pool whose object is big or is in the world.

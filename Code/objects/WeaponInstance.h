@@ -56,6 +56,19 @@ public:
     inline static CVec3 lastFrom{0.0f, 0.0f, 0.0f};
     inline static CVec3 lastTo{0.0f, 0.0f, 0.0f};
     inline static float lastRange = 0.0f;
+    // INTERIM: one shot of the slot's weapon from the ped (source, muzzle, target entity, target point, unused);
+    // no projectile or line test yet: the shot is counted and the slot's state becomes firing.
+    inline static int32_t fired = 0;
+    inline static CVec3 lastMuzzle{0.0f, 0.0f, 0.0f};
+    bool Fire(CPedEntity* ped, const CVec3& source, const CVec3& muzzle, CWorldEntity* target, const CVec3* point,
+              const CVec3* unused)
+    {
+        (void)ped, (void)source, (void)target, (void)point, (void)unused;
+        ++fired;
+        lastMuzzle = muzzle;
+        state = STATE_FIRING;
+        return true;
+    }
 
 private:
     static int32_t ClipSizeFor(int32_t type, const CPedEntity* ped);

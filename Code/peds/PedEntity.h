@@ -197,6 +197,7 @@ public:
     uint8_t holdPosition = 0;                 // police only
     uint8_t removeWhenUnseen = 0;             // police only
     uint8_t crouchBlocked = 0;                // crouch requests are ignored while set
+    CVec3 lastMeleeHitPoint{0.0f, 0.0f, 0.0f};
 
     explicit CPedEntity(int32_t type = 4);
     ~CPedEntity() override;

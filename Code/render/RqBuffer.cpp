@@ -408,9 +408,9 @@ void RqExecSetVertexDescription(RqReader& r)
             if (!c.enabled)
                 glEnableVertexAttribArray(i);
             if (sourceChanged || std::memcmp(&e, &c, sizeof(e)) != 0 || base) {
-                const uint8_t* pointer = base + e.offset;
-                if (!base)
-                    pointer = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(e.offset));
+                // Without a client array the offset is into the bound buffer object.
+                const uint8_t* pointer =
+                    base ? base + e.offset : reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(e.offset));
                 glVertexAttribPointer(i, static_cast<GLint>(e.components), GLType(e.type),
                                       e.normalized ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(e.stride), pointer);
             }
@@ -433,9 +433,8 @@ void RqExecDrawIndexed(RqReader& r)
     uint32_t primitive = word & ~kRqIndex32;
     GLenum type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     uint32_t indexSize = wide ? 4 : 2;
-    const uint8_t* indices = g_clientIndex.data + offset;
-    if (!g_clientIndex.data)
-        indices = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(offset));
+    const uint8_t* indices = g_clientIndex.data ? g_clientIndex.data + offset
+                                                : reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(offset));
     if (primitive == RQ_QUADS) {
         for (uint32_t k = 0; k < count; k += 4) {
             glDrawElements(GL_TRIANGLE_FAN, 4, type, indices + static_cast<uintptr_t>(k) * indexSize);

@@ -126,6 +126,8 @@ public:
     static bool HasPointArm(int32_t arm, CPedEntity* ped);
     static void CancelPointArm(int32_t arm, CPedEntity* ped, int32_t blendOutMs);
     static bool IsPointing(CPedEntity* ped, int32_t subTask);
+    // Arm 1 right or 2 left points at its target and is fully blended in.
+    static bool IsArmOnTarget(CPedEntity* ped, int32_t arm);
 
 private:
     static CIkChain ms_chains[kMaxChains];

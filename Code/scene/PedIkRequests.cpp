@@ -191,3 +191,12 @@ bool CPedIkRequests::IsPointing(CPedEntity* ped, int32_t subTask)
     auto* task = static_cast<CTaskIkPointArm*>(ik->GetSubTask(subTask));
     return task && task->state.chain && task->state.chain->IsAimed();
 }
+
+bool CPedIkRequests::IsArmOnTarget(CPedEntity* ped, int32_t arm)
+{
+    CTaskIkController* ik = IkTask(ped);
+    if (!ik || arm < 1 || arm >= CTaskIkController::kSubTasks)
+        return false;
+    auto* task = static_cast<CTaskIkPointArm*>(ik->GetSubTask(arm));
+    return task && task->state.chain && task->state.chain->blend > 0.98f && task->state.chain->IsAimed();
+}

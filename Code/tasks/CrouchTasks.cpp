@@ -47,7 +47,7 @@ void ResetGunTask(CPedEntity* ped)
 {
     CTask* gun = ped->mind ? ped->mind->taskManager.GetSecondary(CPedTaskManager::kSlotAttack) : nullptr;
     if (gun && gun->GetTypeId() == 1017)
-        static_cast<CTaskSimpleUseGun*>(gun)->Reset(ped);
+        static_cast<CTaskSimpleUseGun*>(gun)->DropAnim(ped);
 }
 
 // Shot limits above the int16 range saturate rather than wrap negative.

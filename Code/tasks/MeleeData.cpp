@@ -1,7 +1,5 @@
 #include "Code/tasks/MeleeData.h"
 
-#include <cstring>
-
 CMeleeCombo CMeleeCombo::ms_combos[kCount];
 float CMeleeCombo::ms_levels[kLevelCount][3];
 
@@ -25,18 +23,4 @@ void CMeleeCombo::ResetAll()
         level[1] = 0.75f;
         level[2] = 0.0f;
     }
-}
-
-uint8_t FightStyleByName(const char* name)
-{
-    static const struct {
-        const char* word;
-        uint8_t style;
-    } kStyles[] = {{"UNARMED", 4}, {"BBALLBAT", 8}, {"KNIFE", 9},  {"GOLFCLUB", 10},
-                   {"SWORD", 11},  {"CHAINSAW", 12}, {"DILDO", 13}, {"FLOWERS", 14}};
-    if (name)
-        for (const auto& s : kStyles)
-            if (std::strcmp(s.word, name) == 0)
-                return s.style;
-    return 4;
 }

@@ -28,7 +28,3 @@ struct CMeleeCombo {
     static void ResetAll();
 };
 static_assert(sizeof(CMeleeCombo) == 136, "fight combo records are 136 bytes");
-
-// INTERIM: stands in for CTaskSimpleFight::StyleFromName of the fight task: the fighting style of a melee
-// weapon's style word; any other word gives 4.
-uint8_t FightStyleByName(const char* name);

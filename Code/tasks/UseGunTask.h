@@ -1,31 +1,99 @@
 #pragma once
+#include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/tasks/Task.h"
 
-// INTERIM: the gun task (type 1017, secondary slot 0): its two shared target pointers and its reset; no gun task is
-// built yet.
+class CWorldEntity;
+struct CWeaponData;
+
+// What the gun task is told to do, and the state it carries out.
+enum UseGunCommand : int8_t {
+    USEGUN_NONE = 0,
+    USEGUN_AIM = 1,
+    USEGUN_FIRE = 2,
+    USEGUN_BURST = 3,
+    USEGUN_RELOAD = 4,
+    USEGUN_STRIKE = 5,
+    USEGUN_STOP = 6,
+    USEGUN_STOP_AT_BREAKOUT = 7,
+};
+
+// Type 1017, in secondary slot 0: holds, aims, fires and reloads the firearm of the ped's current slot, strikes with
+// it, points the arms and head at the target and blends the move anims while aiming. Its owner commands it every
+// frame; left without commands it ends itself.
 class CTaskSimpleUseGun : public CTaskSimple {
 public:
-    // INTERIM: the current time and time step of the task's firing animation; no firing animation plays yet.
-    static bool FiringAnimTimes(const void* task, float* time, float* step)
-    {
-        (void)task, (void)time, (void)step;
-        return false;
-    }
+    static constexpr int32_t kAnimFire = 224;
+    static constexpr int32_t kAnimCrouchFire = 225;
+    static constexpr int32_t kAnimReload = 226;
+    static constexpr int32_t kAnimCrouchReload = 227;
+
+    bool finished = false;
+    bool commanded = true;
+    bool moving = false;
+    bool fired = false;
+    bool aimBlocked = false;    // read and cleared by the owner
+    uint8_t fireEvents = 0;     // bit 0 right hand, bit 1 left hand; fired in AlignPed
+    bool outOfArc = false;
+    int8_t requestedCommand;
+    int8_t state = -1;
+    float moveX = 0.0f;         // positive right
+    float moveY = 0.0f;         // negative forward
+    CWorldEntity* targetEntity = nullptr;   // tracked
+    CVec3 targetPoint;          // (0, 0, z) is no point
+    CAnimBlendAssociation* anim = nullptr;
+    const CWeaponData* weaponData = nullptr;
+    uint16_t burstLength;
+    int16_t shotsLeft = 0;      // burst shots, or reload repeats in state 4
+    uint8_t keepAlive = 255;
+    bool armsPointing = false;
+    bool looking = false;
+    bool snapArms;
+
+    CTaskSimpleUseGun(CWorldEntity* entity, int32_t command, uint16_t burst, bool snap, float x, float y, float z);
+    ~CTaskSimpleUseGun() override;
+    CTask* Duplicate() const override;
+    int32_t GetTypeId() const override { return 1017; }
+    bool RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event) override;
+    void WriteSave() const override;
+    bool Perform(CPedEntity* ped) override;
+    bool AlignPed(CPedEntity* ped) override;
+
+    bool SetCommand(CPedEntity* ped, CWorldEntity* entity, int32_t command);
+    // Lowers the gun when only aiming; the answer says whether the stop was asked for.
+    bool RequestStop();
+    void SetMoveVector(float x, float y);
+    // Blends the anim out and forgets it; the task goes back to no state.
+    void DropAnim(CPedEntity* ped);
+    bool IsPedCloseInFront(CPedEntity* ped, CWorldEntity* entity);
+    void StartCommandAnim(CPedEntity* ped);
+    void FireFromHand(CPedEntity* ped, int32_t hand);
+    void AimIk(CPedEntity* ped);
+    void ClearIk(CPedEntity* ped);
+    void UpdateMoveAnims(CPedEntity* ped);
+    void StopGunAnims(CPedEntity* ped);
+    static void AnimFinishedCB(CAnimBlendAssociation* association, void* task);
+
+    bool HasTargetPoint() const { return targetPoint.x != 0.0f || targetPoint.y != 0.0f; }
+
+    // The current time and time step of the task's fire anim; false without one.
+    static bool FiringAnimTimes(const CTask* task, float* time, float* step);
+    // The task reloads (state 4) with its anim running.
+    static bool IsReloadingWithAnim(const CTask* task);
     static void ClearSharedTargets();
-    // INTERIM: blends the fire anim out, returns the state to aiming and ends the arm pointing; nothing to reset yet.
-    void Reset(CPedEntity*) {}
-    // INTERIM: whether a use-gun task (type 1017) aims at a target with its flag bit 1; no such task exists yet.
+    // INTERIM: whether a use-gun task aims at a target with its flag bit 1; no such flag is kept.
     static bool TargetsWithFlag1(const void* task)
     {
         (void)task;
         return false;
     }
-    // INTERIM: whether the task reloads (its state 4) with an animation running; no task state is kept yet.
-    static bool IsReloadingWithAnim(const CTask* task)
-    {
-        (void)task;
-        return task && reloadingWithAnim != 0;
-    }
-    inline static uint8_t reloadingWithAnim = 0;
+
+private:
+    void SetTarget(CWorldEntity* entity);
+    void FireCycle(CPedEntity* ped);
+    void GunStrike(CPedEntity* ped);
+    void Finish(CPedEntity* ped);
 };
+
+static_assert(sizeof(CTaskSimpleUseGun) <= CEntityPools::kTaskSlotSize);

@@ -282,7 +282,13 @@ public:
     virtual float RideHeight();
     virtual void RandomHornOrSpeech() {}
     virtual int32_t WheelsOnGround() { return 4; }
-    virtual void ApplyImpactDamage() {}
+    // INTERIM: a collision or explicit hit (piece, other entity, point, normal, weapon type, impulse); no damage
+    // is done yet, the calls are counted.
+    inline static int32_t impactDamageCalls = 0;
+    virtual void ApplyImpactDamage(int32_t, CWorldEntity*, const CVec3&, const CVec3&, int32_t, float)
+    {
+        ++impactDamageCalls;
+    }
     virtual bool IsAtRest(bool ignoreLinear);
     virtual bool CanLeaveNow(CPedEntity* ped);
     virtual bool TowHookPosition(CVec3& out, bool asked);

@@ -46,6 +46,9 @@ public:
     inline static uint8_t dustSwitch = 0;
     // INTERIM: sparks; only counted.
     inline static int32_t sparksEmitted = 0;
+    // INTERIM: two puffs of impact dust at a point; only counted.
+    inline static int32_t impactDust = 0;
+    static void EmitImpactDust(const CVec3&, const CVec3&) { ++impactDust; }
     static void EmitSparks(const CVec3&, const CVec3&, int32_t, int32_t, float, const CVec3&, float, float)
     {
         ++sparksEmitted;

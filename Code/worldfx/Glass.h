@@ -12,4 +12,7 @@ public:
     // INTERIM: no glass effects.
     static void ShatterObject(CWorldEntity*, float, const CVec3&, const CVec3&) {}
     static void CrackObject(CWorldEntity*, float) {}
+    // INTERIM: panes within a melee strike's sphere crack or shatter; the calls are counted.
+    inline static int32_t paneHits = 0;
+    static void HitPanesInSphere(float, float, float, float) { ++paneHits; }
 };

@@ -30,6 +30,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/vehicles/HandlingData.h"
 #include "OS/OsFile.h"
 #include "testkit/SampleActors.h"
 #include "testkit/SampleWorld.h"
@@ -313,6 +314,12 @@ TEST(SampleTables, CyclesHoldEveryDataLine)
     EXPECT_EQ(dataLines("data/TIMECYC.DAT", 52), 23u * 8u);
     EXPECT_EQ(dataLines("data/colorcycle.dat", 12), 23u * 8u);
     EXPECT_EQ(dataLines("data/POPCYCLE.DAT", 24), 480u);
+}
+
+// The car's handling line names a row of the handling table, so the car gets a record.
+TEST(SampleTables, TheCarsHandlingNameIsARowOfTheTable)
+{
+    EXPECT_LT(FindHandlingId(testkit::SampleCarModel().handling), HANDLING_COUNT);
 }
 
 } // namespace

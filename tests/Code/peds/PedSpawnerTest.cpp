@@ -33,7 +33,6 @@ struct FakePed {
 
 class PedSpawnerTest : public ::testing::Test, public PedTestWorld {
 protected:
-    static constexpr int32_t kFirstFake = 200;
     CPedModelDef fakes[8];
     int32_t fakeIds[8] = {};
     int32_t fakeCount = 0;

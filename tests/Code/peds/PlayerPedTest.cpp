@@ -644,14 +644,6 @@ TEST_F(PlayerPedTest, TemperByteWrapsOnlyWhenAllowed)
 }
 
 // A gun task (type 1017) placed in the secondary slot while a test lets it reload.
-class GunTaskStandIn : public CTaskSimple {
-public:
-    CTask* Duplicate() const override { return new GunTaskStandIn; }
-    int32_t GetTypeId() const override { return 1017; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return false; }
-};
-
 class PlayerWeaponSwitchTest : public PlayerPedTest {
 protected:
     static constexpr int32_t kIconWidget = 160;
@@ -681,7 +673,6 @@ protected:
     {
         CTouchControls::widgets[kIconWidget] = nullptr;
         CTwoPlayerGame::active = 0;
-        CTaskSimpleUseGun::reloadingWithAnim = 0;
         CGameCamera::ActiveView().mode = 0;
         CGameCamera::weaponViewMode = 0;
         for (CWeaponInstance& w : player->weapons)
@@ -794,15 +785,18 @@ TEST_F(PlayerWeaponSwitchTest, SwipeSwitchesDropsTheLockOnAndWaitsForTheReload)
     ASSERT_EQ(player->currentSlot, 2);
 
     // While the gun task reloads the switch waits; the chosen slot is kept.
-    auto* gun = new GunTaskStandIn;
+    // A gun task reloading with an anim running: the anim is an unbound association the task lets go of below.
+    CAnimBlendAssociation reloadAnim;
+    auto* gun = new CTaskSimpleUseGun(nullptr, USEGUN_AIM, 1, false, 0.0f, 0.0f, 0.0f);
     player->mind->taskManager.AssignSecondary(gun, 0);
-    CTaskSimpleUseGun::reloadingWithAnim = 1;
+    gun->state = USEGUN_RELOAD;
+    gun->anim = &reloadAnim;
     Swipe(true);
     player->ProcessWeaponSwitch(CControlPad::ForPlayer(0));
     EXPECT_EQ(player->currentSlot, 2);
     EXPECT_EQ(player->playerData->chosenWeaponSlot, 3);
 
-    CTaskSimpleUseGun::reloadingWithAnim = 0;
+    gun->anim = nullptr;
     icon.swipedRight = 0;
     player->ProcessWeaponSwitch(CControlPad::ForPlayer(0));
     EXPECT_EQ(player->currentSlot, 3);

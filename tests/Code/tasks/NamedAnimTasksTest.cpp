@@ -81,7 +81,8 @@ TEST_F(NamedAnimTasksTest, EveryMemberFixesGroupAnimTypeAndBlendAndCopiesItself)
         ASSERT_NE(copy, nullptr) << m.type;
         for (const CTask* t : {task.get(), copy.get()}) {
             EXPECT_EQ(t->GetTypeId(), m.type);
-            EXPECT_EQ(typeid(*t), typeid(*task)) << m.type;
+            const CTask& original = *task;
+            EXPECT_EQ(typeid(*t), typeid(original)) << m.type;
             if (m.timed) {
                 const auto* a = static_cast<const CTaskSimplePlayAnimTimed*>(t);
                 EXPECT_EQ(a->animGroup, 0) << m.type;

@@ -136,7 +136,8 @@ TEST_F(SmallTasksTest, FixedArgumentClassesRunTheirBasesWithTheirModesAndIds)
         TaskPtr copy(t->Duplicate());
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->GetTypeId(), t->GetTypeId());
-        EXPECT_EQ(typeid(*copy), typeid(*t));
+        const CTask& made = *copy;
+        EXPECT_EQ(typeid(made), typeid(*t));
     }
     TaskPtr toCopy(to.Duplicate());
     EXPECT_EQ(static_cast<const CTaskComplexCar729*>(toCopy.get())->target, ped);
