@@ -159,16 +159,24 @@ std::vector<uint8_t> RoadNetworkWriter::BuildArea(int32_t area) const
     }
     for (int32_t v : navs) {
         const NavLinkRecord& nl = m_navLinks[static_cast<size_t>(v)];
-        const NodeRecord& a = m_nodes[static_cast<size_t>(nl.nodeA)];
-        const NodeRecord& b = m_nodes[static_cast<size_t>(nl.nodeB)];
-        const float dx = b.x - a.x, dy = b.y - a.y;
+        // Node A is the end with the lower address, as the road data has it: a link given the other way round is
+        // written as the same road seen from its other end.
+        const bool swap = Address(nl.nodeB) != Address(nl.nodeA) &&
+                          (AreaOf(nl.nodeB) < AreaOf(nl.nodeA) ||
+                           (AreaOf(nl.nodeB) == AreaOf(nl.nodeA) && IndexOf(nl.nodeB) < IndexOf(nl.nodeA)));
+        const int32_t nodeA = swap ? nl.nodeB : nl.nodeA, nodeB = swap ? nl.nodeA : nl.nodeB;
+        const uint8_t toA = swap ? nl.lanesFromA : nl.lanesToA, fromA = swap ? nl.lanesToA : nl.lanesFromA;
+        const NodeRecord& a = m_nodes[static_cast<size_t>(nodeA)];
+        const NodeRecord& b = m_nodes[static_cast<size_t>(nodeB)];
+        // The direction points towards node A: travel in direction +1 (towards A) runs along it.
+        const float dx = a.x - b.x, dy = a.y - b.y;
         const float len = std::sqrt(dx * dx + dy * dy);
         w.I16(Eighths((a.x + b.x) * 0.5f)).I16(Eighths((a.y + b.y) * 0.5f));
-        w.U16(static_cast<uint16_t>(AreaOf(nl.nodeA))).U16(IndexOf(nl.nodeA));
+        w.U16(static_cast<uint16_t>(AreaOf(nodeA))).U16(IndexOf(nodeA));
         w.I8(static_cast<int8_t>(len > 0 ? std::lround(dx / len * 100.0f) : 100));
         w.I8(static_cast<int8_t>(len > 0 ? std::lround(dy / len * 100.0f) : 0));
         w.U8(nl.medianWidth);
-        w.U16(static_cast<uint16_t>((nl.lanesToA & 7) | ((nl.lanesFromA & 7) << 3) | (nl.extraBits & ~0x3Fu)));
+        w.U16(static_cast<uint16_t>((toA & 7) | ((fromA & 7) << 3) | (nl.extraBits & ~0x3Fu)));
         w.U8(0);
     }
     if (!links.empty()) {

@@ -66,7 +66,9 @@ public:
     void Link(int32_t from, int32_t to, uint8_t cost, uint8_t flags = 0, int32_t navLink = -1);
     // Both directions with the same cost, flags and navigation link.
     void Connect(int32_t a, int32_t b, uint8_t cost, uint8_t flags = 0, int32_t navLink = -1);
-    // A navigation link from node A to node B, stored in A's area; its reference point is the midpoint.
+    // A navigation link between node A and node B with the lanes towards A and away from it, stored in A's area;
+    // its reference point is the midpoint. The data names the end with the lower address node A and points the
+    // direction towards it, so a link given the other way round is written from its other end.
     int32_t AddNavLink(int32_t nodeA, int32_t nodeB, uint8_t lanesToA, uint8_t lanesFromA, uint8_t medianWidth = 0,
                        uint16_t extraBits = 0);
 

@@ -441,7 +441,8 @@ void CPhysicalEntity::CollisionStep()
     if (GetStatus() == 12 && IsVehicle()) {
         CVehiclePhysicsState& v = CVehiclePhysicsState::Get(this);
         CCollisionShape* shape = GetCollisionShape();
-        const float h = v.roadHeight;
+        CVehicleEntity* vehicle = static_cast<CVehicleEntity*>(this);
+        const float h = CTrafficControl::RoadHeightAt(vehicle, GetPosition().x, GetPosition().y);
         if (shape && shape->data && !shape->data->HasDiscs()) {
             int32_t lines = std::min<int32_t>(shape->data->numLines, 4);
             for (int32_t i = 0; i < lines; ++i) {
@@ -471,7 +472,7 @@ void CPhysicalEntity::CollisionStep()
         moveSpeed.z = 0.0f;
         turnSpeed.x = turnSpeed.y = 0.0f;
         m_matrix->SetUpAxis(CVec3(0, 0, 1));
-        m_matrix->position.z = h + v.rideHeight;
+        m_matrix->position.z = h + vehicle->RideHeight();
         ApplySpeed();
         m_matrix->Reorthonormalise();
         UpdateSectorLinks();

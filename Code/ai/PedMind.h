@@ -45,6 +45,9 @@ public:
     CPedBumpWatch bumpWatch;
     CPedEventScanners scanners;
     uint8_t hitByVehicleThisFrame = 0;
+    // Raised when a player drives at the ped; the time of the last rise limits how often.
+    uint8_t complaintCount = 0;
+    uint32_t lastComplaintTime = 0;
     CPedStuckWatch stuckWatch;
     int32_t stuckFrames = 0;
     int32_t framesSinceCollision = 0;

@@ -224,9 +224,6 @@ void CRoadNetwork::UnloadArea(int32_t area)
         FreeArea(area);
 }
 
-// INTERIM: road switching inside one area; no switch box is stored until the switching commands exist.
-void CRoadNetwork::SwitchNodesInArea(uint8_t, uint8_t, int32_t, bool, float, float, float, float, float, float) {}
-
 void CRoadNetwork::UpdateAreaStreaming(bool force)
 {
     // Once per 512 ms of game time: the current and previous frame times differ in bit 9 or above.

@@ -46,6 +46,11 @@ enum : uint32_t {
     NODE_BEHAVIOUR_SHIFT = 20,
 };
 
+// Navigation-link lane bits above the two lane counts.
+enum : uint16_t {
+    NAVLINK_SCRIPT_MARK = 1u << 10,
+};
+
 // Link flag bits.
 enum : uint8_t {
     LINK_CROSSING = 0x01,
@@ -142,6 +147,7 @@ public:
     static constexpr int32_t kSpareBlockSize = 12;
     static constexpr int32_t kRelocationsPerArea = 16;
     static constexpr int32_t kMaxSwitchBoxes = 64;
+    static constexpr int32_t kKeptSwitchBoxes = 54;
     static constexpr int32_t kRouteBuckets = 512;
     static constexpr int32_t kVisitedCapacity = 5000;
     static constexpr int32_t kVisitedGiveUp = 4950;
@@ -193,6 +199,18 @@ public:
     static bool IsLightCrossing(CNodeAddress a, CNodeAddress b);
     static bool IsVehicleOnQuietLink(const CVehicleEntity* vehicle);
 
+    // Road switching: value 1 switches off, 0 on; kind 1 car nodes, 0 footpath nodes; restore returns the nodes in
+    // the box to their loaded state. Boxes are kept (at most 64) and applied again to every area that loads.
+    static void SwitchRoadsInBox(uint8_t value, uint8_t kind, bool restore, float xmin, float xmax, float ymin,
+                                 float ymax, float zmin, float zmax);
+    static void SwitchPedRoadsInBox(uint8_t value, bool restore, float xmin, float xmax, float ymin, float ymax,
+                                    float zmin, float zmax);
+    // Mission cleanup keeps the first 54 boxes.
+    static void TrimSwitchBoxes();
+    static void MarkNearestCarNode(float x, float y, float z);
+    static void ClearCarNodeMarks();
+    // Sets the script mark of the navigation links whose reference point lies strictly inside the rectangle.
+    static void SetNavLinkMarks(uint8_t value, float xmin, float xmax, float ymin, float ymax);
     // One area's part of road switching; also applied to every area as it loads.
     static void SwitchNodesInArea(uint8_t value, uint8_t kind, int32_t area, bool restore, float xmin, float xmax,
                                   float ymin, float ymax, float zmin, float zmax);

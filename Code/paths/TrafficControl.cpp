@@ -51,9 +51,6 @@ void CTrafficControl::UpdateHook() {}
 // INTERIM: the car AI's release of a vehicle being deleted: nothing is held.
 void CTrafficControl::ReleaseVehicle(CWorldEntity*) {}
 
-// INTERIM: the next-node choice's link lookup; the vehicle keeps the navigation links it has.
-void CTrafficControl::ChooseNavLinks(CVehicleEntity*) {}
-
 // INTERIM: staged police chases; none is staged.
 bool CTrafficControl::StagePoliceChase(CVehicleEntity*, int32_t, CNodeAddress) { return false; }
 // INTERIM: convoys; none is formed.
@@ -69,50 +66,6 @@ void CTrafficControl::AddPoliceOccupants(CVehicleEntity* vehicle, bool)
 void CTrafficControl::AddEmergencyCrew(CVehicleEntity*, int32_t) {}
 // INTERIM: emergency dispatch; nothing is sent.
 void CTrafficControl::DispatchEmergencyServices() {}
-
-// INTERIM: the link curve's length: the straight line between the two lane points.
-float CTrafficControl::CurveLength(const CVec3& from, const CVec3&, const CVec3& to, const CVec3&)
-{
-    return Dist2D(from, to);
-}
-
-// INTERIM: a point of the link curve: the straight blend of the two lane points, at a steady velocity per 1/50 s.
-void CTrafficControl::CurvePoint(const CVec3& from, const CVec3&, const CVec3& to, const CVec3&, float t,
-                                 float duration, CVec3* position, CVec3* velocity)
-{
-    *position = from + (to - from) * t;
-    *velocity = duration > 0.0f ? (to - from) * (20.0f / duration) : CVec3(0.0f, 0.0f, 0.0f);
-}
-
-// INTERIM: the cruising step to the next link: the first loaded link of the next node that does not lead back, with
-// no random order, speeds or signals.
-void CTrafficControl::CruiseNextLink(CVehicleEntity* vehicle)
-{
-    CVehicleDriveState& d = vehicle->driveState;
-    const CRoadNode* next = CRoadNetwork::NodeAt(d.nextNode);
-    if (!next)
-        return;
-    for (int32_t k = 0; k < next->LinkCount(); ++k) {
-        const CNodeAddress c = CRoadNetwork::LinkTargetOf(d.nextNode, k);
-        if (c == d.currentNode || !CRoadNetwork::NodeAt(c))
-            continue;
-        const CNavLinkAddress nav = CRoadNetwork::LinkNavLink(d.nextNode.area, next->firstLink + k);
-        if (nav.IsNone() || !CRoadNetwork::IsAreaLoaded(nav.Area()))
-            continue;
-        d.previousNode = d.currentNode;
-        d.currentNode = d.nextNode;
-        d.previousNavLink = d.currentNavLink;
-        d.currentNavLink = d.nextNavLink;
-        d.nextNavLink = nav.value;
-        d.previousLinkDir = d.currentLinkDir;
-        d.currentLinkDir = d.nextLinkDir;
-        const bool below = d.nextNode.area < c.area || (d.nextNode.area == c.area && d.nextNode.index < c.index);
-        d.nextLinkDir = below ? -1 : 1;
-        d.nextNode = c;
-        d.currentLane = d.nextLane;
-        return;
-    }
-}
 
 void CTrafficControl::CountVehicle(CVehicleEntity* vehicle, bool remove)
 {

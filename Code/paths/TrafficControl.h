@@ -51,11 +51,41 @@ public:
     static void AddPoliceOccupants(CVehicleEntity* vehicle, bool force);
     static void AddEmergencyCrew(CVehicleEntity* vehicle, int32_t model);
     static void DispatchEmergencyServices();
-    // Link curves and the next-link step of cruising.
-    static float CurveLength(const CVec3& from, const CVec3& fromDir, const CVec3& to, const CVec3& toDir);
-    static void CurvePoint(const CVec3& from, const CVec3& fromDir, const CVec3& to, const CVec3& toDir, float t,
-                           float duration, CVec3* position, CVec3* velocity);
+    // Path-coupled driving and link curves. Curve points and directions are horizontal lane points and the link
+    // directions times their direction signs; speeds are in units per second.
+    static void ProcessPathCoupled(CVehicleEntity* vehicle);
+    static void UpdatePathSpeed(CVehicleEntity* vehicle);
+    static float CurveLength(const CVec3& a, const CVec3& b, const CVec3& dirA, const CVec3& dirB);
+    static void CurvePoint(const CVec3& a, const CVec3& b, const CVec3& dirA, const CVec3& dirB, float duration,
+                           CVec3* position, CVec3* velocity, float fraction);
+    static void PlaceOnCurve(CVehicleEntity* vehicle, const CVec3& front);
+    static float RoadHeightAt(const CVehicleEntity* vehicle, float x, float y);
+
+    // Cruising route choice and path speed.
     static void CruiseNextLink(CVehicleEntity* vehicle);
+    // Changes the path speed and keeps the vehicle's place on its link curve.
+    static void SetPathSpeed(CVehicleEntity* vehicle, float speed);
+    static void MarkWaiting(CVehicleEntity* vehicle);
+    static void WaitAtNode(CVehicleEntity* vehicle, uint32_t ms);
+
+    // Link advance and next-node choice. The choices answer 0 when the vehicle has a new next node, 1 when not.
+    static int32_t AdvanceLink(CVehicleEntity* vehicle);
+    static int32_t NextLinkTowardsPoint(CVehicleEntity* vehicle, float x, float y, float z);
+    static int32_t NextLinkAlongRoute(CVehicleEntity* vehicle);
+    static void CheckReroute(CVehicleEntity* vehicle);
+    static void FindLinkUnderVehicle(const CVehicleEntity* vehicle, CNodeAddress* nodeA, CNodeAddress* nodeB);
+    static bool MayEnterNode(const CVehicleEntity* vehicle, CNodeAddress previous, CNodeAddress current,
+                             CNodeAddress candidate, bool strict);
+    // 1 straight on, 2 or 4 a turn to either side, 0 when a node or a leg is missing; sharp is set on a U-turn.
+    static int32_t ClassifyTurn(CNodeAddress a, CNodeAddress b, CNodeAddress c, bool* sharp);
+
+    // Obstacles: the speed after slowing for what is ahead (cruise-speed units), the ped warnings alone, and the
+    // free heading nearest the course. A wanted heading of kNoHeading skips the steering scan.
+    static constexpr float kNoHeading = -9999.9f;
+    static float SlowForObstacles(CVehicleEntity* vehicle);
+    static void WarnPedsAround(CVehicleEntity* vehicle);
+    static float SteerAroundObstacles(CVehicleEntity* vehicle, const CWorldEntity* ignored, float wanted,
+                                      float present, float scanFactor);
 
     // Placing vehicles on the roads.
     static void LinkVehicleToRoads(CVehicleEntity* vehicle);

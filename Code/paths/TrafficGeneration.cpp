@@ -48,30 +48,10 @@ int32_t WantedLevel()
 
 bool IsGangClass(int32_t c) { return c >= CTrafficControl::kClassFirstGang && c < CTrafficControl::kClassFirstGang + 10; }
 
-// Node order for the link direction fields: area first, then index.
-bool NodeBelow(CNodeAddress a, CNodeAddress b) { return a.area < b.area || (a.area == b.area && a.index < b.index); }
-
 CVec3 NavLinkPoint(CNavLinkAddress link)
 {
     const CNavLink* l = CRoadNetwork::NavLinkAt(link);
     return l ? CVec3(l->posX * 0.125f, l->posY * 0.125f, 0.0f) : CVec3(0.0f, 0.0f, 0.0f);
-}
-
-// The lane point of a navigation link travelled in direction `dir` (1 or -1) in a lane, and the travel direction.
-void LanePoint(CNavLinkAddress link, int32_t dir, int32_t lane, bool bicycle, CVec3* point, CVec3* direction)
-{
-    const CNavLink* l = CRoadNetwork::NavLinkAt(link);
-    if (!l) {
-        *point = CVec3(0.0f, 0.0f, 0.0f);
-        *direction = CVec3(1.0f, 0.0f, 0.0f);
-        return;
-    }
-    const float dx = l->dirX * 0.01f * dir, dy = l->dirY * 0.01f * dir;
-    float offset = (CRoadNetwork::LaneOffset(*l) + lane) * 5.4f;
-    if (bicycle)
-        offset += 1.458f;
-    *point = CVec3(l->posX * 0.125f + dy * offset, l->posY * 0.125f - dx * offset, 0.0f);
-    *direction = CVec3(dx, dy, 0.0f);
 }
 
 } // namespace
@@ -706,12 +686,12 @@ void CTrafficControl::GenerateRandomVehicle()
     CVec3 from, fromDir, to, toDir;
     LanePoint(CNavLinkAddress{d.currentNavLink}, d.currentLinkDir, d.currentLane, bicycle, &from, &fromDir);
     LanePoint(CNavLinkAddress{d.nextNavLink}, d.nextLinkDir, d.nextLane, bicycle, &to, &toDir);
-    const float duration = d.pathSpeed > 0.0f ? 1000.0f / d.pathSpeed * CurveLength(from, fromDir, to, toDir) : 0.0f;
+    const float duration = d.pathSpeed > 0.0f ? 1000.0f / d.pathSpeed * CurveLength(from, to, fromDir, toDir) : 0.0f;
     d.linkDuration = std::max(static_cast<int32_t>(duration), 1);
     d.linkStartTime = static_cast<uint32_t>(static_cast<int64_t>(now - u * d.linkDuration));
     CVec3 q, vel;
-    CurvePoint(from, fromDir, to, toDir, static_cast<float>(now - d.linkStartTime) / d.linkDuration,
-               static_cast<float>(d.linkDuration), &q, &vel);
+    CurvePoint(from, to, fromDir, toDir, static_cast<float>(d.linkDuration), &q, &vel,
+               static_cast<float>(now - d.linkStartTime) / d.linkDuration);
 
     // Position.
     CVec3 back = pa - pb;

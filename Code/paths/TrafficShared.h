@@ -6,6 +6,7 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/Vec3.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/paths/RoadNetwork.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -48,6 +49,16 @@ inline bool AnythingWithin(const CVec3& centre, float radius)
     CWorldGrid::GatherOverlappingRadius(centre, radius, false, &count, 1, found, false, true, true, true, false);
     return count > 0;
 }
+
+// Node order: area first, then index.
+inline bool NodeBelow(CNodeAddress a, CNodeAddress b)
+{
+    return a.area < b.area || (a.area == b.area && a.index < b.index);
+}
+
+// The lane point of a navigation link travelled in direction `dir` (1 or -1) in a lane, at height 0, and the travel
+// direction; bicycles ride 1.458 further out. A link that is not loaded gives the origin and (1, 0, 0).
+void LanePoint(CNavLinkAddress link, int32_t dir, int32_t lane, bool bicycle, CVec3* point, CVec3* direction);
 
 // The ground under a point: the hit nearer to z of a probe from 1000 above and one from 1000 below.
 bool GroundNear(float x, float y, float z, float* out);

@@ -9,6 +9,9 @@
 class CCarEntity : public CVehicleEntity {
 public:
     CCarEntity(int32_t model, uint8_t creationSource, uint8_t flag, int32_t kind = 0);
+    // The car's control step: for now only the road AI's part (re-routing, path-coupled traffic along its link
+    // curve, the ped warnings) on top of the physical entity's step; the car's own driving physics is not built yet.
+    void ControlStep() override;
     // INTERIM: the random damage of a new traffic car; the calls are counted, nothing is damaged yet.
     inline static int32_t randomDamageCalls = 0;
     void DamageRandomly(bool) { ++randomDamageCalls; }

@@ -1,9 +1,24 @@
 #include "Code/vehicles/MotorbikeEntity.h"
 
+#include "Code/paths/TrafficControl.h"
+
 // INTERIM: the lean is the vehicle's stored angle; nothing is written to the render object yet.
 CPlacementMatrix CMotorbikeEntity::ApplyLean(CVehicleEntity* bike)
 {
     CPlacementMatrix lean;
     lean.MakeRotationY(bike->leanAngle);
     return MultiplyMatrices(bike->GetFullMatrix(), lean);
+}
+
+// INTERIM: the road AI's part of the two-wheeler's control step.
+void CMotorbikeEntity::ControlStep()
+{
+    constexpr uint64_t kScannedForObstacles = 1ull << 13;
+    SetVehicleFlag(kScannedForObstacles, false);
+    CTrafficControl::CheckReroute(this);
+    CPhysicalEntity::ControlStep();
+    if (GetStatus() == VEHICLE_STATUS_TRAFFIC)
+        CTrafficControl::ProcessPathCoupled(this);
+    else if (!HasVehicleFlag(kScannedForObstacles))
+        CTrafficControl::WarnPedsAround(this);
 }

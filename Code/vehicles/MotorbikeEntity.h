@@ -14,6 +14,9 @@ public:
         vehicleKind = kind;
         SetModel(model);
     }
+    // The two-wheeler's control step: for now only the road AI's part (re-routing, path-coupled traffic along its
+    // link curve, the ped warnings) on top of the physical entity's step.
+    void ControlStep() override;
     // INTERIM: the bike's leaning render matrix: its placement turned about its forward axis by its lean angle.
     static CPlacementMatrix ApplyLean(CVehicleEntity* bike);
     // INTERIM: the lean-aware point of a seat: the seat point moved back by the displacement, through the leaning

@@ -6,6 +6,7 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/paths/VehicleDriveState.h"
+#include "Code/streaming/Collision.h"
 #include "Code/vehicles/VehicleDamageState.h"
 #include "Code/vehicles/VehicleDoor.h"
 
@@ -144,6 +145,8 @@ public:
     int8_t nitroCharges = 0;
     int8_t collisionSlot = -1;
     CWorldEntity* groundEntity = nullptr;
+    // The ground triangles last hit under the front and rear ends by the path-coupled placement.
+    CCollisionHitTriangle pathGroundTriangles[2] = {};
     CFireInstance* fire = nullptr;
     float steerAngle = 0.0f;
     float rearSteerAngle = 0.0f;

@@ -18,8 +18,6 @@ struct CVehiclePhysicsState {
     int16_t mechanism1 = 0, mechanism2 = 0;
     bool hasRider = false;
     CWorldEntity* towPartner = nullptr;
-    float rideHeight = 0.0f;
-    float roadHeight = 0.0f;
     float wheelCompression[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     CCollisionContact wheelContacts[4] = {};
     CVec3 wheelContactOffsets[4] = {};

@@ -17,6 +17,8 @@ struct CWeatherSystem {
     // INTERIM: the old and new weather types (8 and 16 are rain); dry until the weather runs.
     inline static int16_t oldWeatherType = 0;
     inline static int16_t newWeatherType = 0;
+    // INTERIM: the weather region at the player's position (0..4); region 0 until the weather update keeps it.
+    inline static uint16_t weatherRegion = 0;
     // INTERIM: the rain strength; dry until the weather runs.
     inline static float rain = 0.0f;
     // INTERIM: the push of the active wind sources within a range of a point; none exist yet.

@@ -99,7 +99,7 @@ TEST_F(RoadAreasTest, LoadReadsNodesNavigationLinksAndLinkTables)
     EXPECT_EQ(l->medianWidth, 5);
     EXPECT_EQ(l->laneBits & 0x300, 0x100);
     EXPECT_EQ(l->posX, static_cast<int16_t>(std::lround(115.125f * 8)));
-    EXPECT_EQ(l->dirX, 100);
+    EXPECT_EQ(l->dirX, -100) << "pointing towards node A";
     EXPECT_EQ(l->dirY, 0);
 
     EXPECT_TRUE(CRoadNetwork::AreNodesLinked(A(c0), A(p0)));

@@ -145,9 +145,9 @@ protected:
     }
 
     // A two-way road between two nodes with a navigation link from a to b.
-    void Road(int32_t a, int32_t b, uint8_t lanesToA = 1, uint8_t lanesFromA = 1)
+    void Road(int32_t a, int32_t b, uint8_t lanesToA = 1, uint8_t lanesFromA = 1, uint8_t cost = 10)
     {
-        w.Connect(a, b, 10, 0, w.AddNavLink(a, b, lanesToA, lanesFromA));
+        w.Connect(a, b, cost, 0, w.AddNavLink(a, b, lanesToA, lanesFromA));
     }
 
     // A street along -x from the origin: nodes at x = 0, -30, -70 (-38 is crossed by the near radius) and, unless
