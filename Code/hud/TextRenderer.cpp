@@ -736,6 +736,7 @@ int32_t CTextRenderer::LayoutString(bool draw, const uint16_t* text, float x, fl
     float wordEndWidth = 0.0f;
     uint16_t carried = 0;
     int32_t lines = 0;
+    const uint16_t* progressMark = text;   // where the line's own text starts, after a carried token
     newLine = 0;
 
     while (*p) {
@@ -752,8 +753,13 @@ int32_t CTextRenderer::LayoutString(bool draw, const uint16_t* text, float x, fl
         const float limit = centre ? centreWidth : right ? x - rightLimit : wrapLimit;
         float newWidth = lineWidth + wordWidth;
         const bool japanese = JapaneseAtlasText();
-        const bool breaks = newLine || (!firstWord && newWidth > limit && !IsTrailingPunctuation(*p) &&
-                                        !(japanese && IsPunctuationGlyph(*p)));
+        // A token is three characters here: an icon token moves to the next line, a ~n~ is not printed.
+        const uint16_t* nextStart = iconRead ? p - 3 : p;
+        // A line that would hold nothing but its carried colour token does not break: the next line would be
+        // the same line again.
+        const bool breaks = (newLine || (!firstWord && newWidth > limit && !IsTrailingPunctuation(*p) &&
+                                         !(japanese && IsPunctuationGlyph(*p)))) &&
+                            nextStart > progressMark;
         if (!breaks) {
             p = FindWordEnd(p);
             if (!*p) {
@@ -775,8 +781,6 @@ int32_t CTextRenderer::LayoutString(bool draw, const uint16_t* text, float x, fl
             continue;
         }
 
-        // A token is three characters here: an icon token moves to the next line, a ~n~ is not printed.
-        const uint16_t* nextStart = iconRead ? p - 3 : p;
         const uint16_t* lineEnd = newLine ? p - 3 : nextStart;
         float gap = 0.0f;
         if (fullJustify && !centre && gaps > 0)
@@ -796,10 +800,12 @@ int32_t CTextRenderer::LayoutString(bool draw, const uint16_t* text, float x, fl
             carry[1] = carried;
             carry[2] = '~';
             carry[3 + n] = 0;
-            nextStart = carry;
+            lineStart = p = carry;
+            progressMark = carry + 3;
             carried = 0;
+        } else {
+            lineStart = p = progressMark = nextStart;
         }
-        lineStart = p = nextStart;
         newLine = 0;
         y += 18.0f * current.scaleY;
         lineWidth = restartWidth;

@@ -11,6 +11,7 @@
 #include "Code/hud/TouchControls.h"
 #include "Code/render/SceneUtils.h"
 #include "testkit/Im2DRecording.h"
+#include "testkit/Rng.h"
 
 namespace {
 
@@ -146,6 +147,9 @@ TEST_F(TextLayoutTest, LinesWrapBreakAndAlignAsTheStateSays)
         {"carried colour", 1, 160.0f, 100.0f, "AAAA ~r~BBBB", {{100, 50, "AAAA ~r~"}, {100, 68, "~r~BBBB"}}},
         // An icon token moves to the next line with its word.
         {"icon", 1, 160.0f, 100.0f, "AAAA ~u~BBBB", {{100, 50, "AAAA "}, {100, 68, "~u~BBBB"}}},
+        // An icon word behind a carried colour stays on the line rather than leave it empty forever.
+        {"carried colour before an icon", 1, 130.0f, 100.0f, "AAAA ~r~~u~BBBB",
+         {{100, 50, "AAAA ~r~"}, {100, 68, "~r~~u~BBBB"}}},
         {"star", 1, 640.0f, 100.0f, "*HIDDEN", {}},
         {"empty", 1, 640.0f, 100.0f, "", {}},
     };
@@ -206,6 +210,17 @@ TEST_F(TextLayoutTest, ColourTokensColourTheirWordsAndTheColourIsRestored)
     EXPECT_EQ(lines[4].colour.r, CHudColours::GetColour(12).r);
     EXPECT_FLOAT_EQ(lines[4].top, 68.0f);
     EXPECT_EQ(CTextRenderer::current.colour.r, 10);
+
+    // Under a fade the colour comes back as set, not faded a second time.
+    CTextRenderer::SetFadeAlpha(128);
+    CTextRenderer::SetTextColour(CColourRgba(10, 20, 30, 200));
+    const uint8_t faded = CTextRenderer::current.colour.a;
+    EXPECT_EQ(faded, 100);
+    CTextRenderer::DrawString(P(text), 100.0f, 50.0f);
+    CTextRenderer::DrawString(P(text), 100.0f, 80.0f);
+    EXPECT_EQ(CTextRenderer::current.colour.a, faded);
+    EXPECT_EQ(Queued().back().head.colour.a, faded);
+    CTextRenderer::SetFadeAlpha(255);
 }
 
 TEST_F(TextLayoutTest, FullJustifyEndsEveryLineButTheLastAtTheWrapLimit)
@@ -440,6 +455,39 @@ TEST_F(TextLayoutTest, TokensParseAndStrip)
     std::u16string longText(300, u'B');
     CTextRenderer::StripTokens(reinterpret_cast<uint16_t*>(longText.data()));
     EXPECT_EQ(std::u16string(longText.c_str()).size(), 255u);
+}
+
+TEST_F(TextLayoutTest, AnyTextLaysOutAndDrawsWithinItsBuffers)
+{
+    // Token-heavy texts of every length at narrow and wide limits, every alignment, shadow and outline: each ends
+    // (no line makes no progress) and nothing is read or written outside a buffer.
+    const char16_t alphabet[] = u"AB ~~~rnmuhsx*12.";
+    testkit::SeededRng rng(77);
+    for (int32_t round = 0; round < 400; ++round) {
+        std::u16string text(static_cast<size_t>(rng.Range(0, 600)), u'A');
+        for (char16_t& c : text)
+            c = alphabet[rng.Range(0, static_cast<int32_t>(std::size(alphabet)) - 2)];
+        CTextRenderer::SetAlignment(rng.Range(0, 2));
+        const float limit = rng.Float(0.0f, 700.0f);
+        CTextRenderer::SetWrapLimit(limit);
+        CTextRenderer::SetCentreWidth(limit);
+        CTextRenderer::SetRightWrapLimit(rng.Float(0.0f, 300.0f));
+        CTextRenderer::SetFullJustify(rng.Range(0, 1));
+        if (rng.Range(0, 1))
+            CTextRenderer::SetShadowOffset(rng.Range(-2, 2));
+        else
+            CTextRenderer::SetOutlineSize(rng.Range(0, 2));
+        CTextRenderer::SetTypeface(rng.Range(0, 1));
+        CTextRenderer::DrawString(P(text), rng.Float(0.0f, 640.0f), rng.Float(0.0f, 448.0f));
+        if (rng.Range(0, 3) == 0)
+            CTextRenderer::DrawQueuedText();
+        EXPECT_LE(CTextRenderer::queueWrite, CTextRenderer::kQueueBytes);
+        std::u16string stripped = text;
+        CTextRenderer::StripTokens(reinterpret_cast<uint16_t*>(stripped.data()));
+        EXPECT_EQ(std::u16string(stripped.c_str()).find(u'~'), std::u16string::npos);
+    }
+    CTextRenderer::DrawQueuedText();
+    recording.Clear();
 }
 
 } // namespace
