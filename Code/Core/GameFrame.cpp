@@ -622,7 +622,7 @@ void CGameApp::DrawFpsMeter()
     CTextRenderer::SetBox(0, 0);
     CTextRenderer::SetBoxColour(CColourRgba(0, 0, 0, 128));
     CTextRenderer::SetTextScale(1.12f);
-    CTextRenderer::SetAlignment(1);
+    CTextRenderer::SetAlignment(0);
     CTextRenderer::SetFullJustify(0);
     CTextRenderer::SetWrapLimit(640.0f);
     CTextRenderer::SetProportionalSpacing(0);
@@ -662,14 +662,14 @@ void CGameApp::DrawDebugOverlay()
     CTextRenderer::SetBox(0, 0);
     CTextRenderer::SetWrapLimit(width / 640.0f * 640.0f);
     CTextRenderer::SetTextScale(height / 448.0f * 0.66f);
-    CTextRenderer::SetAlignment(1);
+    CTextRenderer::SetAlignment(0);
     CTextRenderer::SetProportionalSpacing(1);
     CTextRenderer::SetTextColour(CColourRgba(255, 255, 0, 200));
     CTextRenderer::SetShadowColour(CColourRgba(64, 64, 64, 255));
     CTextRenderer::SetShadowColour(CColourRgba(0, 0, 0, 255));
     CTextRenderer::SetOutlineSize(1);
     CTextRenderer::SetTextScale(0.77f);
-    CTextRenderer::SetAlignment(0);
+    CTextRenderer::SetAlignment(1);
     const float y = height - CTextRenderer::GetLineHeight();
     char text[96];
     std::snprintf(text, sizeof text, "FrameRate: %.1f", static_cast<double>(overlayAverage));

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Code/Core/FileAccess.h"
+#include "Code/hud/ScreenSprite.h"
 #include "Code/script/ScriptEngine.h"
 
 uint8_t CFrontEndOptions::restartRequested = 0;
@@ -45,4 +46,11 @@ bool CFrontEndOptions::CheckMissionPack()
     ShowMessageScreen("NO_PAK", 1, 0);
     CScriptEngine::activeMissionPack = 0;
     return false;
+}
+
+// INTERIM: the plain fill only.
+void CFrontEndOptions::DrawTextBox(const CScreenRect& rect, const uint16_t*, CColourRgba colour, int32_t filled)
+{
+    if (filled)
+        CScreenSprite::DrawRect(rect, colour);
 }

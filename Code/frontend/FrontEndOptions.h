@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/ColourRgba.h"
+
+struct CScreenRect;
+
 // INTERIM: the front end's options record; only the fields the game core reads and writes.
 class CFrontEndOptions {
 public:
@@ -30,4 +34,7 @@ public:
     // INTERIM: the draw-distance setting and the fade-persistence flag; the options screens do not set them yet.
     inline static float drawDistance = 1.2f;
     inline static uint8_t fadePersistence = 0;
+    // INTERIM: the box drawer of framed text boxes: only the fill of the rectangle in the colour; the menu boxes'
+    // own look is not drawn yet.
+    static void DrawTextBox(const CScreenRect& rect, const uint16_t* text, CColourRgba colour, int32_t filled);
 };

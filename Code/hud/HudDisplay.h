@@ -1,6 +1,18 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/ColourRgba.h"
+
+// The sixteen HUD colours: the text tokens, the blips, the menu boxes and the widgets index them by number.
+class CHudColours {
+public:
+    static constexpr int32_t kCount = 16;
+    static CColourRgba GetColour(int32_t index);
+    static CColourRgba GetColourWithAlpha(int32_t index, uint8_t alpha);
+    // red << 24 | green << 16 | blue << 8 | 255
+    static uint32_t GetPacked(int32_t index);
+};
+
 // INTERIM: the HUD's help box; only the call the game core makes.
 class CHudDisplay {
 public:

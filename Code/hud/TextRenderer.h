@@ -20,17 +20,40 @@ struct CAtlasGlyph {
     int32_t height;
 };
 
-// What the fonts read of a text state: the current one, or the one of the line being drawn.
+// A text state as the fonts and the glyph loop read it: the current one, or the one of the line being drawn.
 struct CTextState {
     CColourRgba colour{255, 255, 255, 0};
     float scaleX = 0.54f;
     float scaleY = 1.0f;
     float slope = 0.0f;
+    float slopeRefX = 0.0f;
+    float slopeRefY = 0.0f;
     uint8_t proportional = 1;
     uint8_t fontSlot = 0;
     uint8_t remapMode = 0;
-    int8_t outlineSize = 0;
+    int8_t outlineSize = 0;   // the kept copy: queued with each line, it widens every character
+    uint8_t copy = 0;         // set while shadow or outline copies are queued
+    float gap = 0.0f;         // the justification gap after each space (drawing only)
 };
+
+// The head of a line in the glyph queue; the line's 16-bit characters, a terminator and padding to 4 bytes follow.
+struct CQueuedLine {
+    uint32_t unused0;
+    float x, y;
+    float scaleX, scaleY;
+    CColourRgba colour;
+    float gap;
+    float slope;
+    float slopeRefX, slopeRefY;
+    uint8_t copy;
+    uint8_t remapMode;
+    uint8_t proportional;
+    uint8_t unused43;
+    uint16_t fontSlot;
+    int8_t outlineSize;
+    uint8_t unused47;
+};
+static_assert(sizeof(CQueuedLine) == 48);
 
 class CTextRenderer {
 public:
@@ -94,29 +117,76 @@ public:
     static void SetProportionalSpacing(int32_t on);
     static void SetShadowOffset(int32_t offset);
     static void SetFadeAlpha(uint8_t alpha) { fadeAlpha = alpha; }
-    static float GetLineHeight() { return 18.0f * current.scaleY; }
+    // 18 x scale y of the current state, or of the line being drawn.
+    static float GetLineHeight(bool useDrawingState = false)
+    {
+        return 18.0f * (useDrawingState ? drawing.scaleY : current.scaleY);
+    }
 
-    // INTERIM: the text layout and the glyph queue; the state below is kept, nothing is drawn.
-    static void InitFrame();
-    static void DrawQueuedText();
-    // INTERIM: queued strings are counted and the last one kept (text, position, scale); none is drawn yet.
-    static void DrawString(const uint16_t* text, float x, float y);
-    inline static int32_t queuedStrings = 0;
-    inline static const uint16_t* lastText = nullptr;
-    inline static float lastX = 0.0f, lastY = 0.0f, lastScale = 0.0f;
-    // INTERIM: the width of a text (its first word, or the whole text) at the current scale; no layout yet, so
-    // every text measures 0.
-    static float MeasureWidth(const uint16_t* text, int32_t wholeText, int32_t scriptStyle);
-    static void SetAlignment(int32_t alignment);
-    static void SetBox(int32_t on, int32_t framed);
-    static void SetBoxColour(CColourRgba colour);
-    static void SetFullJustify(int32_t on);
-    static void SetShadowColour(CColourRgba colour);
-    static void SetWrapLimit(float x);
-    static void SetRightWrapLimit(float x);
-    // INTERIM: the layout's widths, kept as set.
-    inline static float wrapWidth = 0.0f;
-    inline static float centreWidth = 0.0f;
-    static void SetWrapWidth(float width) { wrapWidth = width; }
+    // ---- layout state ----
+
+    static constexpr int32_t kQueueBytes = 1024;
+    static constexpr int32_t kMaxLineChars = 487;
+    static constexpr int32_t kMeasureChars = 399;
+    static constexpr int32_t kCarryChars = 400;
+    static constexpr int32_t kStripChars = 255;
+
+    inline static uint8_t fullJustify = 0;
+    inline static uint8_t centre = 0;
+    inline static uint8_t right = 0;
+    inline static uint8_t box = 0;          // for the next string only
+    inline static uint8_t boxFramed = 0;
+    inline static CColourRgba boxColour{128, 128, 128, 128};
+    inline static float wrapLimit = 640.0f;     // right edge of left-aligned text
+    inline static float centreWidth = 640.0f;   // line width of centred text
+    inline static float rightLimit = 0.0f;      // left edge of right-aligned text
+    inline static CColourRgba shadowColour{0, 0, 0, 255};   // also the outline colour
+    // The outline copy that asks for the eight copies; cleared while they are queued. The kept copy is
+    // current.outlineSize.
+    inline static int8_t outlineRequest = 0;
+    inline static uint8_t newLine = 0;
+
+    // The glyph queue: lines of one font slot, drawn with one texture bind.
+    alignas(4) inline static uint8_t glyphQueue[kQueueBytes] = {};
+    inline static int32_t queueWrite = 0;
+    inline static int32_t queueSlot = -1;   // -1: none since the frame started
+
+    static void SetAlignment(int32_t alignment);   // 0 centre, 1 left, 2 right
+    static void SetWrapLimit(float x) { wrapLimit = x; }
     static void SetCentreWidth(float width) { centreWidth = width; }
+    static void SetRightWrapLimit(float x) { rightLimit = x; }
+    static void SetFullJustify(int32_t on) { fullJustify = on ? 1 : 0; }
+    static void SetBox(int32_t on, int32_t framed)
+    {
+        box = on ? 1 : 0;
+        boxFramed = framed ? 1 : 0;
+    }
+    static void SetBoxColour(CColourRgba colour) { boxColour = colour; }
+    static void SetShadowColour(CColourRgba colour);
+    static void SetSlope(float k) { current.slope = k; }
+    static void SetSlopeRefPoint(float x, float y)
+    {
+        current.slopeRefX = x;
+        current.slopeRefY = y;
+    }
+
+    // ---- drawing and measuring ----
+
+    static void InitFrame();
+    // Lays out and queues a text: (x, y) is the top-left of the first line (left), its centre x (centred) or its
+    // right edge (right aligned). An empty text or one beginning with '*' draws nothing.
+    static void DrawString(const uint16_t* text, float x, float y);
+    static void DrawStringAbove(const uint16_t* text, float x, float y);
+    static int32_t CountLines(const uint16_t* text, float x, float y);
+    static CScreenRect GetTextBox(const uint16_t* text, float x, float y);
+    static float MeasureWidth(const uint16_t* text, int32_t wholeText, int32_t scriptStyle);
+    static float MeasureWord(const uint16_t* text, int32_t toEnd);
+    static const uint16_t* FindWordEnd(const uint16_t* p);
+    static void StripTokens(uint16_t* text);
+    static int32_t LayoutString(bool draw, const uint16_t* text, float x, float y);
+    static void PrintLine(const uint16_t* first, const uint16_t* last, float x, float y, float gap);
+    // Interprets the token at p (a '~'); the letter of a colour or highlight token goes to *letter. Returns the
+    // position after the closing '~'.
+    static const uint16_t* ParseToken(const uint16_t* p, CColourRgba* colour, bool parseOnly, uint16_t* letter);
+    static void DrawQueuedText();
 };

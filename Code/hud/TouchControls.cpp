@@ -130,3 +130,12 @@ void CTouchControls::EndMobileTextures(TextureDatabase* database)
     if (database)
         TextureDatabase::Deactivate(database);
 }
+
+// INTERIM: no widget draws its icon yet.
+void CTouchControls::DrawWidgetIconInText(const char*, int32_t, float x, float y, float size)
+{
+    ++textIconCalls;
+    textIconX = x;
+    textIconY = y;
+    textIconSize = size;
+}

@@ -48,4 +48,9 @@ public:
     static TextureDatabase* BeginMobileTextures();
     // INTERIM: the touch interface's texture set.
     static void EndMobileTextures(TextureDatabase* database);
+    // INTERIM: the icon of a ~m~ token in a text (the 8-bit text from the token on); no widget draws it yet, so
+    // only the calls are counted and the last place kept.
+    static void DrawWidgetIconInText(const char* text, int32_t alpha, float x, float y, float size);
+    inline static int32_t textIconCalls = 0;
+    inline static float textIconX = 0.0f, textIconY = 0.0f, textIconSize = 0.0f;
 };

@@ -19,6 +19,15 @@ struct CScriptHandleSlot {
 };
 static_assert(sizeof(CScriptHandleSlot) == 4);
 
+// The script text list's current text-draw entry, as the text widths read it. Style 3 is font slot 1 with remap
+// mode 1, style 2 slot 0 with remap mode 2, other styles that slot without remap.
+struct CScriptTextDraw {
+    float scaleX;
+    uint8_t proportional;
+    int8_t extraSpacing;
+    int32_t style;
+};
+
 // The mission script engine: the script file, the thread records and their lists, the per-frame update.
 class CScriptEngine {
 public:
@@ -117,4 +126,7 @@ public:
     static bool HoldsModel(int32_t) { return false; }
     // INTERIM: the player-mode word the script commands set; none sets it yet.
     inline static int32_t playerModeWord = 0;
+    // INTERIM: the current entry of the script's text list; no text command fills the list yet, so it is kept as
+    // set.
+    inline static CScriptTextDraw currentTextDraw{0.54f, 1, 0, 0};
 };

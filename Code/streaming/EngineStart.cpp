@@ -139,7 +139,7 @@ void LoadButtonTextures()
     int32_t height = 0;
     ScreenSize(&width, &height);
     CTextRenderer::SetTextScale(1.0f);
-    CTextRenderer::SetWrapWidth(static_cast<float>(width));
+    CTextRenderer::SetWrapLimit(static_cast<float>(width));
     CTextRenderer::SetCentreWidth(static_cast<float>(width));
     CTextRenderer::SetTextColour(CColourRgba{255, 255, 255, 0});
     CTextRenderer::SetAlignment(1);
@@ -151,6 +151,8 @@ void LoadButtonTextures()
     CTextRenderer::SetRightWrapLimit(0.0f);
     CTextRenderer::SetFadeAlpha(255);
     CTextRenderer::SetShadowOffset(0);
+    CTextRenderer::SetSlopeRefPoint(static_cast<float>(width), 0.0f);
+    CTextRenderer::SetSlope(0.0f);
     // Button icons 1 to 4.
     LoadSpriteDictionary("ps2btns", "MODELS\\PCBTNS.TXD", &CTextRenderer::buttonSprites[1], kButtonSprites, 4);
 }

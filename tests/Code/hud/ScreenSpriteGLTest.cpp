@@ -137,4 +137,53 @@ TEST_F(ScreenSpriteGLTest, OneGlyphOfAGridFontLandsOnItsQuadOnly)
     CTextRenderer::drawing = CTextState{};
 }
 
+TEST_F(ScreenSpriteGLTest, AQueuedStringLandsOnItsGlyphsOnly)
+{
+    // Only glyph 33 ('A') is opaque; 'A' advances by 32 units.
+    const std::vector<uint8_t> font = testkit::LatinFontPixels(
+        128, 128, false, [](int32_t glyph) { return glyph == 33 ? 0xFFFFFFFFu : 0x00000000u; });
+    SgRaster* raster = SgRasterCreate(128, 128, 32, SG_RASTER_TYPE_TEXTURE | 0x500);
+    ASSERT_NE(raster, nullptr);
+    uint8_t* texels = SgRasterLock(raster, 0, SG_RASTER_LOCK_WRITE);
+    ASSERT_NE(texels, nullptr);
+    std::memcpy(texels, font.data(), font.size());
+    SgRasterUnlock(raster);
+    CScreenSprite& sprite = CTextRenderer::fontSprites[0];
+    sprite.texture = SgTextureCreate(raster);
+    const CFontWidths savedWidths = CTextRenderer::fontWidths[0];
+    CTextRenderer::fontWidths[0].proportional[33] = 32;
+    CTextRenderer::fontWidths[0].proportional[0] = 32;
+
+    // "A A" in white at scale 0.5, left-aligned at (5, 6): two 8.64 x 10 glyphs 17.28 apart, the space empty.
+    CTextRenderer::InitFrame();
+    CTextRenderer::current = CTextState{};
+    CTextRenderer::SetTextScale(0.5f);
+    CTextRenderer::SetTypeface(0);
+    CTextRenderer::SetProportionalSpacing(1);
+    CTextRenderer::SetAlignment(1);
+    CTextRenderer::SetWrapLimit(static_cast<float>(kSize));
+    CTextRenderer::SetTextColour(CColourRgba(255, 255, 255, 255));
+    const uint16_t text[] = {'A', ' ', 'A', 0};
+    CTextRenderer::DrawString(text, 5.0f, 6.0f);
+    CTextRenderer::DrawQueuedText();
+    const std::vector<uint8_t> red = Channel(0);
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const bool rows = y >= 7 && y <= 14;
+            const bool inside = rows && ((x >= 6 && x <= 12) || (x >= 24 && x <= 29));
+            const bool outside = y < 5 || y > 17 || x < 4 || (x > 14 && x < 21);
+            if (inside) {
+                EXPECT_GT(red[y * kSize + x], 200) << x << "," << y;
+            } else if (outside) {
+                EXPECT_LT(red[y * kSize + x], 50) << x << "," << y;
+            }
+        }
+    }
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+    sprite.Release();
+    CTextRenderer::fontWidths[0] = savedWidths;
+    CTextRenderer::current = CTextState{};
+    CTextRenderer::drawing = CTextState{};
+}
+
 } // namespace

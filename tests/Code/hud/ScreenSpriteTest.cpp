@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TextRenderer.h"
+#include "Code/hud/TextTable.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgEngine.h"
@@ -44,6 +47,7 @@ protected:
     }
     void TearDown() override
     {
+        CTextRenderer::queueWrite = 0;
         CScreenSprite::quadVertexCount = CScreenSprite::quadIndexCount = 0;
         CScreenSprite::spriteQuadCount = 0;
         renderWidth = savedWidth;
@@ -175,7 +179,8 @@ TEST_F(ScreenSpriteTest, PercentBarsFillFrameAndPlaceTheirText)
     const CColourRgba colour(200, 100, 50, 180), marker(1, 2, 3, 4);
     for (const Case& c : cases) {
         recording.Clear();
-        const int32_t strings = CTextRenderer::queuedStrings;
+        CTextRenderer::queueWrite = 0;
+        CTextRenderer::queueSlot = 1;
         CScreenSprite::DrawPercentBar(200, 10, 0, true, false, colour, marker, 100, 50, c.percent);
         const auto draws = recording.Draws();
         ASSERT_EQ(draws.size(), size_t(c.filled) + size_t(c.rest)) << c.percent;
@@ -194,10 +199,18 @@ TEST_F(ScreenSpriteTest, PercentBarsFillFrameAndPlaceTheirText)
             EXPECT_EQ(v[0].g, 50);
             EXPECT_EQ(v[0].a, 180);
         }
-        ASSERT_EQ(CTextRenderer::queuedStrings, strings + 1);
-        EXPECT_FLOAT_EQ(CTextRenderer::lastX, c.textX) << c.percent;
-        EXPECT_FLOAT_EQ(CTextRenderer::lastY, 52.0f);
-        EXPECT_FLOAT_EQ(CTextRenderer::lastScale, 10.0f * 0.04f);
+        // One line queued: left-aligned after a short fill, else right-aligned at the fill's end.
+        CQueuedLine line;
+        std::memcpy(&line, CTextRenderer::glyphQueue, sizeof(line));
+        const auto* chars = reinterpret_cast<const uint16_t*>(CTextRenderer::glyphQueue + sizeof(line));
+        const int32_t recordBytes = static_cast<int32_t>(sizeof(line)) + (WideStrLength(chars) + 1) * 2;
+        EXPECT_EQ(CTextRenderer::queueWrite, (recordBytes + 3) & ~3) << c.percent;
+        const float rightShift = c.percent >= 50.0f ? CTextRenderer::MeasureWidth(chars, 1, 0) : 0.0f;
+        EXPECT_FLOAT_EQ(line.x + rightShift, c.textX) << c.percent;
+        EXPECT_FLOAT_EQ(line.y, 52.0f);
+        EXPECT_FLOAT_EQ(line.scaleY, 10.0f * 0.04f);
+        EXPECT_EQ(line.colour.a, 180);
+        EXPECT_EQ(line.fontSlot, 1);
         EXPECT_EQ(CTextRenderer::current.colour.r, 0);
         EXPECT_EQ(CTextRenderer::current.colour.a, 180);
         EXPECT_EQ(CTextRenderer::current.fontSlot, 1);

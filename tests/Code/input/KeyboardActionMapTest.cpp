@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -7,6 +8,9 @@
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TextRenderer.h"
+#include "Code/hud/TextTable.h"
+#include "Code/Core/NameKey.h"
+#include "Code/render/SceneUtils.h"
 #include "Code/input/InputDevices.h"
 #include "Code/input/KeyboardActionMap.h"
 #include "Code/scene/SgTexture.h"
@@ -46,6 +50,36 @@ std::vector<Binding> Defaults()
     map.FillDefaults();
     return BindingsOf(map);
 }
+
+// A main text table in which every key name reads "K", on a 640 x 448 screen; both restored afterwards.
+struct TextOfEveryKey {
+    TextOfEveryKey()
+    {
+        savedWidth = renderWidth;
+        savedHeight = renderHeight;
+        renderWidth = 640;
+        renderHeight = 448;
+        for (int32_t code = 0; code < 98; ++code)
+            rows.push_back(CTextKeyRow{text, NameKeyUpperCase(CKeyboardActionMap::KeyName(code))});
+        rows.push_back(CTextKeyRow{text, NameKeyUpperCase("KEY_UNK")});
+        std::sort(rows.begin(), rows.end(), [](const CTextKeyRow& a, const CTextKeyRow& b) { return a.hash < b.hash; });
+        rows.erase(std::unique(rows.begin(), rows.end(),
+                               [](const CTextKeyRow& a, const CTextKeyRow& b) { return a.hash == b.hash; }),
+                   rows.end());
+        CTextTable::mainRows = rows.data();
+        CTextTable::mainRowCount = static_cast<uint32_t>(rows.size());
+    }
+    ~TextOfEveryKey()
+    {
+        CTextTable::mainRows = nullptr;
+        CTextTable::mainRowCount = 0;
+        renderWidth = savedWidth;
+        renderHeight = savedHeight;
+    }
+    const uint16_t text[2] = {'K', 0};
+    std::vector<CTextKeyRow> rows;
+    int32_t savedWidth = 0, savedHeight = 0;
+};
 
 class KeyboardActionMapTest : public ::testing::Test {
 protected:
@@ -239,13 +273,35 @@ TEST_F(KeyboardActionMapTest, KeyHintsDrawTheCapAndWriteTheKeyOnIt)
     EXPECT_FLOAT_EQ(IconOf(*recording.Draws().back()).uv[0], 0.0f);
     EXPECT_FLOAT_EQ(IconOf(*recording.Draws().back()).uv[6], k);
     ASSERT_EQ(map.iconRequestCount, 1);
-    const int32_t strings = CTextRenderer::queuedStrings;
+    // Every key name reads "K"; each hint is drawn at once, eight outline copies first, then the line.
+    TextOfEveryKey keyTexts;
+    const auto glyphDraws = [&] {
+        int32_t n = 0;
+        for (const testkit::Im2DCall* call : recording.Draws())
+            n += call->vertices.size() == 9 * 4;
+        return n;
+    };
+    recording.Clear();
     map.DrawDeferred();
     EXPECT_EQ(map.iconRequestCount, 0);
-    ASSERT_EQ(CTextRenderer::queuedStrings, strings + 1);
-    EXPECT_FLOAT_EQ(CTextRenderer::lastScale, 0.045f * 32.0f);
-    EXPECT_FLOAT_EQ(CTextRenderer::lastX, 104.0f + 16.0f);   // the cap's centre
-    EXPECT_FLOAT_EQ(CTextRenderer::lastY, 54.0f + 16.0f - CTextRenderer::GetLineHeight() / 2.0f);
+    ASSERT_EQ(glyphDraws(), 1);
+    EXPECT_FLOAT_EQ(CTextRenderer::drawing.scaleY, 0.045f * 32.0f);
+    EXPECT_EQ(CTextRenderer::drawing.colour.a, 200);
+    {
+        // The line's glyph sits centred on the cap's centre, half a line above its middle.
+        const auto& v = recording.Draws().back()->vertices;
+        float left = v[32].x, top = v[32].y;
+        for (size_t i = 33; i < 36; ++i) {
+            left = std::min(left, v[i].x);
+            top = std::min(top, v[i].y);
+        }
+        CTextRenderer::SetTextScale(0.045f * 32.0f);
+        CTextRenderer::SetOutlineSize(1);
+        const float width = CTextRenderer::MeasureWidth(CTextTable::Lookup("KEY_UNK"), 1, 0);
+        CTextRenderer::SetOutlineSize(0);
+        EXPECT_FLOAT_EQ(left, 104.0f + 16.0f - width / 2.0f);
+        EXPECT_FLOAT_EQ(top, 54.0f + 16.0f - CTextRenderer::GetLineHeight() / 2.0f);
+    }
 
     // The wheel shows its cell; a binding on the pointer without text is drawn but never written on.
     map.DrawActionIcon(nullptr, MAPPING_CAMERA_CLOSER, 255, 0, 0.0f, 0.0f, 10.0f);
@@ -254,16 +310,18 @@ TEST_F(KeyboardActionMapTest, KeyHintsDrawTheCapAndWriteTheKeyOnIt)
     map.Rebind(MAPPING_JUMP, kPointer, 0, 7);   // a pointer input without a cell: blank cap, no text
     map.DrawActionIcon(nullptr, MAPPING_JUMP, 255, 0, 0.0f, 0.0f, 10.0f);
     ASSERT_EQ(map.iconRequestCount, 1);
+    recording.Clear();
     map.DrawDeferred();
-    EXPECT_EQ(CTextRenderer::queuedStrings, strings + 1);
+    EXPECT_EQ(glyphDraws(), 0);
 
     // At most 100 hints a frame are written.
     map.FillDefaults();
     for (int32_t i = 0; i < 101; ++i)
         map.DrawActionIcon(nullptr, MAPPING_JUMP, 255, 0, 0.0f, 0.0f, 10.0f);
     EXPECT_EQ(map.iconRequestCount, 100);
+    recording.Clear();
     map.DrawDeferred();
-    EXPECT_EQ(CTextRenderer::queuedStrings, strings + 101);
+    EXPECT_EQ(glyphDraws(), 100);
     map.DrawActionIcon(nullptr, MAPPING_JUMP, 255, 0, 0.0f, 0.0f, 10.0f);
     map.ClearDeferred();
     EXPECT_EQ(map.iconRequestCount, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <vector>
 
@@ -474,11 +476,24 @@ TEST_F(PlayerTargetingTest, NearestPedForFightingAndTheScoreDisplay)
 
     // The debug display labels every candidate on screen with its state; a dead ped is no candidate.
     beyond->pedState = PED_DEAD;
-    const int32_t queued = CTextRenderer::queuedStrings;
+    CTextRenderer::queueWrite = 0;
     CPlayerPedEntity::lockOnScoresDisplay = 1;
     CPlayerPedEntity::RenderTargeting(player);
     CPlayerPedEntity::lockOnScoresDisplay = 0;
-    EXPECT_EQ(CTextRenderer::queuedStrings, queued + 2);
+    // The labels wait in the glyph queue: count its lines that are not shadow or outline copies.
+    int32_t labels = 0;
+    for (int32_t pos = 0; pos < CTextRenderer::queueWrite;) {
+        CQueuedLine line;
+        std::memcpy(&line, CTextRenderer::glyphQueue + pos, sizeof(line));
+        labels += line.copy == 0;
+        const auto* chars = reinterpret_cast<const uint16_t*>(CTextRenderer::glyphQueue + pos + sizeof(line));
+        int32_t n = 0;
+        while (chars[n])
+            ++n;
+        pos = (pos + static_cast<int32_t>(sizeof(line)) + (n + 1) * 2 + 3) & ~3;
+    }
+    CTextRenderer::queueWrite = 0;
+    EXPECT_EQ(labels, 2);
 }
 
 } // namespace

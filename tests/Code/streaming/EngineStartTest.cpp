@@ -113,7 +113,7 @@ TEST_F(EngineStartTest, FixedSceneHasTheMainCameraInTheWorldWithoutGameData)
     EXPECT_EQ(SgLightGetWorld(gSceneLights.directional), world);
     EXPECT_NE(GetRenderList(RENDER_LIST_FADED), nullptr);
     // The text renderer wraps and centres at the screen width.
-    EXPECT_FLOAT_EQ(CTextRenderer::wrapWidth, static_cast<float>(camera->frameBuffer->width));
+    EXPECT_FLOAT_EQ(CTextRenderer::wrapLimit, static_cast<float>(camera->frameBuffer->width));
     EXPECT_FLOAT_EQ(CTextRenderer::centreWidth, static_cast<float>(camera->frameBuffer->width));
     EXPECT_EQ(CTextRenderer::shadowOffset, 0);
     // No texture database could be read: none is kept.
