@@ -4,6 +4,7 @@
 
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
 
@@ -65,6 +66,8 @@ CTask* CTaskFactory::CreateFromSave()
         const int16_t limit = CTaskSaveRecord::ReadI16();
         return new CTaskSimpleCrouch(mode, duration, limit);
     }
+    case 907:
+        return CTaskComplexSeekEntity::ReadSave();
     case 1306:
         return new CTaskSimpleSetCrouch(CTaskSaveRecord::ReadI32());
     default:
