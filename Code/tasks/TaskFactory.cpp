@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
@@ -68,6 +69,8 @@ CTask* CTaskFactory::CreateFromSave()
     }
     case 907:
         return CTaskComplexSeekEntity::ReadSave();
+    case 1020:
+        return CTaskSimpleAimAndFire::ReadSave();
     case 1306:
         return new CTaskSimpleSetCrouch(CTaskSaveRecord::ReadI32());
     default:
