@@ -20,6 +20,7 @@
 #include "testkit/KeyboardMappingsWriter.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/NativeTextureWriter.h"
+#include "testkit/OutfitWriter.h"
 #include "testkit/PlacementWriter.h"
 #include "testkit/RoadAreaWriter.h"
 #include "testkit/SampleWorld.h"
@@ -272,6 +273,21 @@ void ModelSeeds(const SampleFiles& sample)
             Seed("Model", bytes);
 }
 
+void OutfitSeeds()
+{
+    const auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    const std::string rules = testkit::ClothesRulesFile(
+        {{"cuts torso torso_c", "exclusive torso", "setc torso hands - -", "ENDEXCLUSIVE torso", "hide torso legs"},
+         {"ignore head", "tex torso vest", "x legs jeans", "ENDIGNORE head", "setc torso legs jeans -"}});
+    testkit::PlayerPartRecord part = testkit::TrianglePart({1, 2, 3}, 0, 1, 2);
+    part.normal.bones = {0x0100, 0x0201, 0x0002};
+    part.normal.weights = {{0.5f, 0.5f, 0, 0}, {0.7f, 0.3f, 0, 0}, {0.2f, 0.8f, 0, 0}};
+    Seed("Outfit", fuzz::JoinParts({bytes(rules), testkit::ClumpFile({testkit::PlayerPartClump(part)})}));
+    part.withFat = false;
+    Seed("Outfit", fuzz::JoinParts({bytes("rule\nhide torso\nend\n"),
+                                    testkit::ClumpFile({testkit::PlayerPartClump(part)})}));
+}
+
 void TexDictSeeds()
 {
     testkit::NativeTexture dxt;
@@ -443,6 +459,7 @@ int main(int argc, char** argv)
     TaskRecordSeeds();
     KeyboardMappingsSeeds();
     ModelSeeds(sample);
+    OutfitSeeds();
     TexDictSeeds();
     AnimSeeds();
     DataFileSeeds(sample);

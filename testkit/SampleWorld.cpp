@@ -12,6 +12,7 @@
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/OutfitWriter.h"
 #include "testkit/SampleActors.h"
 #include "testkit/Rng.h"
 #include "testkit/SurfaceFiles.h"
@@ -547,7 +548,8 @@ std::vector<std::string> SampleWorldFiles()
                                       "data/TIMECYC.DAT", "data/colorcycle.dat", "data/POPCYCLE.DAT",
                                       "data/surface.dat", "data/surfinfo.dat", "data/surfaud.dat",
                                       kSampleScriptFile, "data/PEDSTATS.DAT", "data/PEDGRP.DAT",
-                                      "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT"};
+                                      "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT",
+                                      "texdb/PLAYER.IMG", "data/CLOTHES.DAT"};
     for (const char* db : kDatabases) {
         const std::string base = std::string("texdb/") + db + "/" + db;
         files.push_back(base + ".txt");
@@ -668,6 +670,15 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     const std::vector<uint8_t> interiors = ArchiveWriter().Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX_INT.IMG"), interiors.data(), interiors.size()).empty())
         return fail("interiors archive");
+    // The player archive: the default body's five parts, each a triangle on the skeleton's root bone. No rules.
+    std::vector<std::pair<std::string, PlayerPartRecord>> parts;
+    for (const char* part : {"torso", "head", "hands", "legs", "feet"})
+        parts.push_back({part, TrianglePart({SamplePedBones()[0].id}, 0.0f, 0.1f, 0.05f)});
+    const std::vector<uint8_t> playerArchive = PlayerArchive(parts);
+    if (WriteFile(Join(dataFolder, "texdb/PLAYER.IMG"), playerArchive.data(), playerArchive.size()).empty())
+        return fail("player archive");
+    if (!text("data/CLOTHES.DAT", "# the clothes rules of the sample world: none yet\n"))
+        return fail("clothes rules");
     // The ped animation file.
     const std::vector<uint8_t> pedAnimations = SamplePedAnimationFile();
     if (WriteFile(Join(dataFolder, "anim/ped.ifp"), pedAnimations.data(), pedAnimations.size()).empty())

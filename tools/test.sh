@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs dependencies, checks the layer rules, builds with AddressSanitizer and UBSan, and runs every test in
-# parallel. VRX_UNITY_BUILD=ON compiles the tests in batches (CI does); VRX_BENCH=OFF leaves the benchmarks out;
+# parallel. VRX_UNITY_BUILD=ON compiles the tests in batches; VRX_BENCH=OFF leaves the benchmarks out;
 # VRX_DEBUG_FLAGS replaces the optimisation and debug-information flags (default "-O1 -g").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -27,6 +27,7 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/paths/CarPopulation.h"
 #include "Code/peds/Outfit.h"
+#include "Code/peds/OutfitBuilder.h"
 #include "Code/peds/PedStats.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimLibrary.h"
@@ -77,7 +78,6 @@ constexpr int32_t kAnimTurnRight = 138;
 
 constexpr int32_t kGroupPlayer = 54;
 constexpr int32_t kGroupFat = 55;
-constexpr int32_t kGroupMuscular = 56;
 constexpr int32_t kGroupSneak = 69;
 constexpr int32_t kGroupJetpack = 70;
 constexpr int32_t kGroupFatTired = 76;
@@ -148,26 +148,9 @@ bool BlockLoaded(int32_t block)
     return b && b->loaded;
 }
 
-bool GroupBlockLoaded(int32_t group)
-{
-    const char* name = CAnimLibrary::GetGroupBlockName(group);
-    const int32_t block = name ? CAnimLibrary::GetBlockIndex(name) : -1;
-    return block >= 0 && BlockLoaded(block);
-}
-
 } // namespace
 
-int32_t PlayerBodyAnimGroup()
-{
-    const float fat = CStatTracker::GetValue(21);
-    const float muscle = CStatTracker::GetValue(23);
-    int32_t base = kGroupPlayer;
-    if (fat > 500.0f && muscle < fat)
-        base = kGroupFat;
-    else if (muscle > 500.0f)
-        base = kGroupMuscular;
-    return base != kGroupPlayer && !GroupBlockLoaded(base) ? kGroupPlayer : base;
-}
+int32_t PlayerBodyAnimGroup() { return COutfitBuilder::PlayerMoveAnimGroup(); }
 
 void TickFlashCountdown()
 {

@@ -369,10 +369,10 @@ void CCutscenePlayer::AddUncompressedAnim(const char* clipName)
 void CCutscenePlayer::LoadScript(const char* cutsceneName)
 {
     Initialise();
-    COutfitBuilder::RebuildPlayerIfChanged();
+    COutfitBuilder::RemakeIfBodyChanged(CPlayerRecord::GetPed(-1));
     CResourceStreamer::RequestResource(kPlayerModel, kCutsceneHolds);
     CResourceStreamer::LoadRequestedNow(false);
-    COutfitBuilder::BuildCutscenePlayerModel();
+    COutfitBuilder::RebuildForCutscene(CPlayerRecord::GetPed(-1), kPlayerModel);
     if (directory->Count() == 0)
         directory->ReadFile(kArchiveName);
     StartLoading(cutsceneName);

@@ -41,7 +41,7 @@ void CopyName(char* to, const char* from, size_t size)
 {
     std::memset(to, 0, size);
     if (from)
-        std::strncpy(to, from, size - 1);
+        std::memcpy(to, from, strnlen(from, size - 1));
 }
 
 bool BlockLoaded(int32_t index)
