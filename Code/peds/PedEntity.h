@@ -197,6 +197,7 @@ public:
     uint8_t holdPosition = 0;                 // police only
     uint8_t removeWhenUnseen = 0;             // police only
     uint8_t crouchBlocked = 0;                // crouch requests are ignored while set
+    uint8_t ikFlags = 0;                      // bit 3: a stealth kill poses the ped
     CVec3 lastMeleeHitPoint{0.0f, 0.0f, 0.0f};
 
     explicit CPedEntity(int32_t type = 4);

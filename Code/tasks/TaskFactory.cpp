@@ -8,6 +8,7 @@
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
+#include "Code/tasks/WeaponReactionTasks.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ CTask* CTaskFactory::CreateFromSave()
         const uint8_t leader = CTaskSaveRecord::ReadU8();
         return new CTaskComplexFollowGroupOrders(squad, leader);
     }
+    case 263:
+        return CTaskSimpleChoke::ReadSave();
     case 275:
         return ReadScriptListUser();
     case 276:
