@@ -4,7 +4,6 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
-#include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedGeometry.h"
@@ -41,7 +40,6 @@ constexpr int32_t kBoatKind = 5;
 constexpr float kMountStep = 0.25f;
 constexpr float kMountArc = 0.2f;
 constexpr int32_t kSpeechFollowing = 91;
-constexpr float kHalfPi = 1.5707964f;
 
 // Factory values of a rebuilt member.
 constexpr int32_t kSavedGiveUpMs = 50000;
@@ -289,9 +287,12 @@ void CTaskComplexSeekEntity::BoatRide(CPedEntity* ped, CTask*& answer)
             point = snapped;
         const CPlacementMatrix& m = boat->GetFullMatrix();
         const CVec3 offset = MultiplyDirectionTransposed(point - m.position, m);
-        // The side of the boat the ped stands on, as a mount direction: 0 front, 1 left, 2 back, 3 right.
-        const float side = WrapAngleRadians(DirectionAngleRadians(u.x, u.y, 0.0f, 0.0f) - boat->GetHeading());
-        const int32_t direction = (static_cast<int32_t>(std::lround(side / kHalfPi)) % 4 + 4) % 4;
+        // The side of the boat the mount point lies on: 0 front, 1 left, 2 back, 3 right.
+        int32_t direction;
+        if (std::fabs(offset.y) >= std::fabs(offset.x))
+            direction = offset.y >= 0.0f ? 0 : 2;
+        else
+            direction = offset.x < 0.0f ? 1 : 3;
         ped->MountOnEntity(boat, static_cast<int16_t>(direction), ped->CurrentWeaponType(), offset.x, offset.y,
                            offset.z, kMountArc);
         answer = BuildChild(kHoldStill, ped);

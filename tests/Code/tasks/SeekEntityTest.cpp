@@ -7,6 +7,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/frontend/SerialStream.h"
+#include "Code/paths/CarExitTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/FaceTargetTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
@@ -14,6 +15,7 @@
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskFactory.h"
 #include "Code/tasks/TaskLists.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
 
 namespace {
@@ -95,9 +97,13 @@ TEST_F(SeekEntityTest, FirstChildByDistanceVehicleAndApproach)
         SCOPED_TRACE(c.name);
         other->SetPosition(c.target);
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, c.inVehicle);
-        ped->vehicle = c.inVehicle ? reinterpret_cast<CVehicleEntity*>(other) : nullptr;   // only its presence is read
+        std::unique_ptr<CVehicleEntity> car(c.inVehicle ? new CVehicleEntity : nullptr);
+        ped->vehicle = car.get();
         ped->RequestMoveState(4);
         Seek* seek = Give(other, 50000, c.approach, c.flags);
+        if (c.inVehicle) {
+            EXPECT_EQ(static_cast<const CTaskComplexGetOutOfCar*>(seek->child)->vehicle, car.get());
+        }
         ped->vehicle = nullptr;
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
         ASSERT_EQ(ChildType(), c.child);
@@ -251,6 +257,47 @@ TEST_F(SeekEntityTest, SubTypeZeroSeeksTheEntityPositionAndCopiesKeepParameters)
     EXPECT_EQ(c->approachDistance, 3.5f);
     EXPECT_EQ(c->moveMode, 7);
     EXPECT_EQ(c->flags, 0x0B) << "bits 0 and 3 kept, bit 1 set, bit 2 clear";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SeekEntityTest, SquadMatesOnOneBoatRideItMountedOnTheSideTheyStandAndDismountWhenTheyPart)
+{
+    struct Case {
+        CVec3 boatAt;   // relative to the ped; the boat looks along +y
+        int32_t direction;
+    };
+    const Case cases[] = {
+        {{0.0f, 3.0f, 0.0f}, 2}, {{0.0f, -3.0f, 0.0f}, 0}, {{3.0f, 0.0f, 0.0f}, 1}, {{-3.0f, 0.0f, 0.0f}, 3},
+        {{-2.0f, -2.5f, 0.0f}, 0},
+    };
+    pedSquads[0].active = 1;
+    pedSquads[0].members[CPedSquad::kLeaderSlot] = other;
+    pedSquads[0].members[0] = ped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.boatAt.x << " " << c.boatAt.y);
+        auto* boat = new CVehicleEntity;
+        ASSERT_NE(boat, nullptr);
+        boat->vehicleKind = 5;
+        boat->GetFullMatrix().position = c.boatAt;
+        ped->SetGroundEntity(boat);
+        other->SetGroundEntity(boat);
+        Give(other);
+        ASSERT_EQ(ChildType(), 906);
+        world.Frame();
+        EXPECT_EQ(ChildType(), 203);
+        EXPECT_EQ(ped->attachedTo, boat);
+        EXPECT_EQ(ped->mountDirection, c.direction);
+
+        other->SetGroundEntity(nullptr);   // the mate leaves the boat
+        world.Frame();
+        EXPECT_EQ(ped->attachedTo, nullptr);
+        ped->mind->taskManager.AssignPrimary(nullptr, 3);
+        ped->SetGroundEntity(nullptr);
+        delete boat;
+    }
 }
 
 } // namespace
