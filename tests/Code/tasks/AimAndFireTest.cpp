@@ -142,6 +142,35 @@ TEST_F(AimAndFireTest, OneBurstFiresItsShotsAndTheGunRunsOutOnItsKeepAlive)
     EXPECT_EQ(Gun(), nullptr);
 }
 
+TEST_F(AimAndFireTest, RepeatedBurstsComeADrawnDelayApart)
+{
+    ped->accuracy = 50;   // bursts of 5 or 6 shots, 750 to 1250 ms apart
+    Aim* aim = Give(3, 1, -1);
+    std::vector<uint32_t> starts, ends;
+    bool inBurst = false;
+    for (int32_t f = 0; f < 600; ++f) {
+        world.Frame();
+        ped->mind->AfterAnimation();
+        const bool now = aim->nextBurstTime == Aim::kBurstUnderWay;
+        if (now && !inBurst)
+            starts.push_back(TaskTestWorld::Time());
+        if (!now && inBurst)
+            ends.push_back(TaskTestWorld::Time());
+        inBurst = now;
+        if (now) {
+            EXPECT_GE(aim->burstLength, 5);
+            EXPECT_LE(aim->burstLength, 6);
+        }
+    }
+    ASSERT_GE(starts.size(), 3u);
+    for (size_t i = 1; i < starts.size(); ++i) {
+        // The delay is drawn on the frame the burst is seen over and runs out on a later frame.
+        EXPECT_GE(starts[i] - ends[i - 1], 750u - 20u);
+        EXPECT_LE(starts[i] - ends[i - 1], 1250u + 20u);
+    }
+    EXPECT_NE(Slot(), nullptr) << "no duration limit";
+}
+
 TEST_F(AimAndFireTest, BurstLengthFollowsAccuracy)
 {
     std::set<int32_t> seen;
