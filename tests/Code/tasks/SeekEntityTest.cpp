@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/frontend/SerialStream.h"
@@ -298,6 +301,41 @@ TEST_F(SeekEntityTest, SquadMatesOnOneBoatRideItMountedOnTheSideTheyStandAndDism
         ped->SetGroundEntity(nullptr);
         delete boat;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SeekEntityTest, APlayersSquadMateRunningAfterThePlayerSpeaksOnceEvery16384Frames)
+{
+    ped->voiceEmitter.Init(ped);
+    other->pedType = 0;
+    pedSquads[1].active = 1;
+    pedSquads[1].members[0] = ped;
+    CPlayerData& data = CPlayerRecord::Get(-1).playerData;
+    const int32_t oldSquad = data.squadIndex;
+    data.squadIndex = 1;
+    ped->m_random = 5;
+    Give(other);
+    int32_t lines = 0;
+    std::vector<uint32_t> frames;
+    CFrameClock::frameCounter = 0x4000 - 5 - 3;
+    for (int32_t f = 0; f < 8; ++f) {
+        const int32_t before = ped->voiceEmitter.linesQueued;
+        const uint32_t frame = CFrameClock::frameCounter;
+        world.Frame();
+        if (ped->voiceEmitter.linesQueued != before && ped->voiceEmitter.lastContext == 91) {
+            ++lines;
+            frames.push_back(frame);
+        }
+    }
+    EXPECT_EQ(lines, 1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ((frames[0] + 5) & 0x3FFF, 0u);
+
+    data.squadIndex = oldSquad;
+    other->pedType = 4;
 }
 
 } // namespace
