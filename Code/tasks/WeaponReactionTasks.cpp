@@ -564,8 +564,6 @@ bool CTaskSimpleStealthKill::Perform(CPedEntity* ped)
         if (!killerSide)
             ped->ChangeState(kStateDieByStealth);
         StartAnim(ped);
-        if (finished)
-            return true;
         if (!anim && started)
             return false;
     }
