@@ -20,7 +20,9 @@
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/FontWriter.h"
 #include "testkit/KeyboardMappingsWriter.h"
+#include "testkit/KtfWriter.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/NativeTextureWriter.h"
 #include "testkit/OutfitWriter.h"
@@ -269,6 +271,33 @@ void KeyboardMappingsSeeds()
     Seed("KeyboardMappings", Bytes(text.begin(), text.end()));
 }
 
+void FontSeeds()
+{
+    auto prefixed = [](uint8_t choice, const std::string& text) {
+        Bytes bytes{choice};
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return bytes;
+    };
+    testkit::FontWidthsRecord zero{0, testkit::LatinFontWidths(), 10, 20};
+    testkit::FontWidthsRecord one{1, testkit::LatinFontWidths(), 12, 22};
+    Seed("Fonts", prefixed(0, testkit::FontsDatText({zero, one})));
+    const std::vector<testkit::AtlasGlyphLine> glyphs = {
+        {0x3000, 0, 0, 15, 16}, {0x3002, 16, 0, 30, 16}, {0x41, 32, 0, 44, 16}, {0x0416, 48, 0, 62, 16}};
+    Seed("Fonts", prefixed(1, testkit::AtlasMetricsText({"METRICS1", "RussianFont"}, glyphs)));
+    Seed("Fonts", prefixed(2, testkit::AtlasMetricsText({"METRICS1", "JapaneseFont"}, glyphs)));
+}
+
+void TextTableSeeds(const SampleFiles& sample)
+{
+    Seed("TextTable", sample.Read("TEXT/AMERICAN.KTF"));
+    testkit::KtfFile f;
+    f.main = {{"HELLO", u"Hello"}, {"FEM_OK", u"OK"}};
+    f.missions = {{"INTRO", {{"M1", u"one"}}}, {"OUTRO", {{"M2", u"two"}}}};
+    f.dataFirst = true;
+    f.extraBlocks = true;
+    Seed("TextTable", f.Bytes());
+}
+
 void ModelSeeds(const SampleFiles& sample)
 {
     Seed("Model", testkit::ClumpFile({testkit::NamedClump({"crate"})}));
@@ -467,6 +496,8 @@ int main(int argc, char** argv)
     SettingsSeeds();
     TaskRecordSeeds();
     KeyboardMappingsSeeds();
+    FontSeeds();
+    TextTableSeeds(sample);
     ModelSeeds(sample);
     OutfitSeeds();
     TexDictSeeds();

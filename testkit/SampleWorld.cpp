@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/FontWriter.h"
+#include "testkit/KtfWriter.h"
 #include "testkit/OutfitWriter.h"
 #include "testkit/SampleActors.h"
 #include "testkit/Rng.h"
@@ -238,6 +241,32 @@ TexDbImage MipChainOf(const std::vector<uint8_t>& pixels, uint16_t size)
         image.data.insert(image.data.end(), smaller.begin(), smaller.end());
     }
     return image;
+}
+
+// The two Latin fonts: white 5 x 7 letters on a transparent 256 x 256 grid.
+std::vector<uint8_t> SampleFontPixels()
+{
+    return LatinFontPixels(256, 256, true, [](int32_t) { return 0xFFFFFFFFu; });
+}
+
+// A 32 x 32 white arrow on transparent pixels pointing up, down, left or right (0 to 3).
+std::vector<uint8_t> ArrowPixels(int direction)
+{
+    constexpr int kSize = 32;
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    for (int y = 0; y < kSize; y++)
+        for (int x = 0; x < kSize; x++) {
+            // In the arrow's own frame: a = along it (0 at the tail), b = across it.
+            const int a = direction == 0 ? kSize - 1 - y : direction == 1 ? y : direction == 2 ? kSize - 1 - x : x;
+            const int b = direction < 2 ? x : y;
+            const int across = std::abs(b - kSize / 2);
+            const bool head = a >= kSize / 2 && across < kSize - a;
+            const bool shaft = a < kSize / 2 && across < 4;
+            if (head || shaft)
+                for (int ch = 0; ch < 4; ch++)
+                    pixels[(y * kSize + x) * 4 + ch] = 255;
+        }
+    return pixels;
 }
 
 // ---- tables ----------------------------------------------------------------------------------------------------
@@ -707,10 +736,33 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                     return fail("texture source " + t);
             }
         }
+        if (std::string(db) == "txd") {
+            // The fonts and the button icons of the text renderer.
+            const std::vector<uint8_t> font = SampleFontPixels();
+            for (const char* name : {"font1", "font2"})
+                w.Texture(name, "cat=0 width=256 height=256", ImageOf(font, 256), ImageOf(font, 256));
+            const char* arrows[4] = {"up", "down", "left", "right"};
+            for (int i = 0; i < 4; i++) {
+                const std::vector<uint8_t> arrow = ArrowPixels(i);
+                w.Texture(arrows[i], "cat=0 width=32 height=32", ImageOf(arrow, 32), ImageOf(arrow, 32));
+            }
+        }
         for (int format : kDbFormats)
             if (!w.Write(format))
                 return fail(std::string("texture database ") + db);
     }
+
+    // The text of the one language: a few keys the game and the sample show.
+    KtfFile language;
+    language.main = {{kSampleTextKey, kSampleText}, {"FEM_OK", u"OK"}, {"DEAD", u"WASTED"}, {"CKP_SAV", u"SAVED"}};
+    const std::vector<uint8_t> languageBytes = language.Bytes();
+    if (WriteFile(Join(dataFolder, "TEXT/AMERICAN.KTF"), languageBytes.data(), languageBytes.size()).empty())
+        return fail("text");
+
+    // The widths of the two fonts.
+    const std::vector<int32_t> widths = LatinFontWidths();
+    if (!text("data/FONTS.DAT", FontsDatText({{0, widths, 14, 26}, {1, widths, 14, 26}})))
+        return fail("font widths");
 
     // Cycles and surfaces.
     if (!text("data/TIMECYC.DAT", TimeCycleText()) || !text("data/colorcycle.dat", ColourCycleText()) ||

@@ -75,4 +75,8 @@ std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width
 
 constexpr uint64_t kSampleSeed = 0x5A3D1E27ULL;
 
+// A key of the sample world's text ("TEXT\\AMERICAN.KTF") and its text.
+constexpr const char* kSampleTextKey = "SMP_HI";
+constexpr const char16_t* kSampleText = u"WELCOME TO THE SAMPLE CITY";
+
 } // namespace testkit

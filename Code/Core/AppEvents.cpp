@@ -150,7 +150,7 @@ int32_t AppSetWindowDefaults()
     CFrontEndOptions::textLanguage = static_cast<uint8_t>(language);
     CMobileSettings::rows[CMobileSettings::kLanguage].value = language;
     CTextTable::Unload(false);
-    CTextTable::LoadLanguage(language);
+    CTextTable::LoadLanguage(false);
 
     CGameFlow::state = 0;
     CFrontEndOptions::LoadSettings();

@@ -290,6 +290,8 @@ void CPlayerRecord::InitPlayerData()
     playerData.sprintBlocked = 0;
     playerData.lockOnManual = 0;
     playerData.vehicleViewToggle = 1;
+    playerData.holdWidgetTimer = 0;
+    playerData.followWidgetTimer = 0;
     if (playerData.wanted)
         playerData.wanted->Init();
 }

@@ -60,6 +60,12 @@ struct CPlayerData {
     uint8_t headAimSwitch = 0;    // the lock-on follows the head
     uint8_t sprintBlocked = 0;
     uint8_t vehicleViewToggle = 1;
+    // Milliseconds the squad hold (109) and follow (108) widgets have been held.
+    uint16_t holdWidgetTimer = 0;
+    uint16_t followWidgetTimer = 0;
+    // The squad recruit limit is the top byte of topByteWord (99 after the per-life reset; a script sets it).
+    int32_t RecruitLimit() const { return static_cast<int32_t>(topByteWord >> 24); }
+    void SetRecruitLimit(uint8_t limit) { topByteWord = (topByteWord & 0x00FFFFFFu) | (uint32_t{limit} << 24); }
 };
 
 struct CTurretAim {

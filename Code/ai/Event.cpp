@@ -61,6 +61,9 @@ bool CEventEditableResponse::AllowsResponse(CPedEntity*, int32_t) const { return
 // INTERIM: the decision tables' weighted pick; no response is chosen yet, a chosen one stays.
 void CEventEditableResponse::ChooseResponse(CPedEntity*, bool) {}
 
+// INTERIM: the squad's decision-table choice; squads have no tables yet, so no response is chosen.
+void CEventEditableResponse::ChooseResponse(CPedSquad*) {}
+
 // INTERIM: the squad spreading; nothing is handed on yet.
 void CEventEditableResponse::InformSquad(CPedEntity*) {}
 

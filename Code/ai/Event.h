@@ -100,6 +100,9 @@ public:
     // Response choice and spreading by the decision tables.
     bool AllowsResponse(CPedEntity* ped, int32_t response) const;
     void ChooseResponse(CPedEntity* ped, bool savedTable);
+    // The response a squad's decision table gives, chosen while none is (200).
+    void ChooseResponse(CPedSquad* squad);
+    bool HasResponse() const { return responseTaskType != 200; }
     void InformSquad(CPedEntity* ped);
     void InformNearbyFriends(CPedEntity* ped);
     void LookAtSource(CPedEntity* ped);

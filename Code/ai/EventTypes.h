@@ -568,6 +568,7 @@ public:
     using CEventAboutSquad::CEventAboutSquad;
     CEventKind76(const CEventKind76& other) : CEventAboutSquad(other) { kind = 2; }
     VRX_EVENT_EDITABLE(CEventKind76, 76, 45)
+    bool Outranks(const CEvent&) const override { return true; }
 };
 
 class CEventKind77 : public CEventKind67 {

@@ -454,3 +454,14 @@ void CPedMind::ApplyDefaultTaskNow(bool apply, bool clearSecondaries)
         }
     }
 }
+
+bool CPedMind::IsAwareOfPoint(const CVec3& point) const
+{
+    if (!ped)
+        return false;
+    const CVec3 d = point - ped->GetPosition();
+    if (CVec3::Dot(d, d) > perceptionRange * perceptionRange)
+        return false;
+    const float h = ped->heading;
+    return d.x * -std::sin(h) + d.y * std::cos(h) > 0.0f;
+}

@@ -120,6 +120,8 @@ public:
     void SetSightRange(float value) { sightRange = value; }
     bool CanSeePointInFront(const CVec3& point) const;
     bool IsUsingParachute() const;
+    // INTERIM: the point lies within the ped's awareness radius (its perception range) and in front of it.
+    bool IsAwareOfPoint(const CVec3& point) const;
     // Whether the player's weapon handling may treat the target as a bystander within reach of this ped.
     bool IsBystanderInReach(CPedEntity* target, bool quick) const;
 

@@ -15,11 +15,42 @@ struct CPedSquad {
 
     uint8_t active = 0;
     uint8_t playersSquad = 0;
+    uint8_t followFlag = 1;      // 1: the followers keep up with the leader; 0: they wait where they are
     int32_t allocator = 0;       // the default task allocator chosen for the squad
     CPedEntity* members[kMembers] = {};
     CPedSquadOrders orders;
-    // INTERIM: the squad's intake of an event (a copy it may keep); no squad takes events yet.
-    void TakeEvent(const CEvent* event) { (void)event; }
+    float recruitValue = 0.0f;   // set to 120 on each recruitment by the player
+    // INTERIM: the squad's intake of an event (a copy it may keep); no squad keeps events yet, so every event is
+    // accepted and only its type (the wrapped event's for a wrapper) and a count are recorded.
+    int32_t eventsTaken = 0;
+    int32_t lastEventType = -1;
+    bool TakeEvent(const CEvent* event);
+    // INTERIM: drops the two events the squad holds; none are held yet, the calls are counted.
+    int32_t eventClears = 0;
+    void ClearEvents() { ++eventClears; }
+    // INTERIM: the first empty follower place takes the ped; no change when it is a member already or all seven
+    // follower places are full.
+    void Enlist(CPedEntity* ped);
+    // INTERIM: the place holding the ped is emptied.
+    void Expel(const CPedEntity* ped)
+    {
+        for (CPedEntity*& m : members)
+            if (ped && m == ped)
+                m = nullptr;
+    }
+    // INTERIM: every follower leaves (with the flag, mission peds stay); the leader too unless it is a player.
+    void ExpelAll(bool keepMissionPeds);
+    // INTERIM: members that are no longer living leave, a player leader stays; the allocator is not updated yet.
+    void Reset();
+    int32_t FollowerTotal() const
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < kLeaderSlot; ++i)
+            n += members[i] != nullptr;
+        return n;
+    }
+    // The largest 3-D distance of a follower from the leader; 0 without a leader or a follower.
+    float FarthestFollowerDistance() const;
     // INTERIM: the squad's refresh of a member's default task; no allocator gives one yet.
     void RefreshDefaultTask(CPedEntity* ped) { (void)ped; }
     static void UpdateAll() {}

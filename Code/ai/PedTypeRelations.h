@@ -17,6 +17,12 @@ public:
     static const uint32_t* WordsOf(int32_t type);
     // Adds the mask to one of a ped's words and takes it out of the other four, unless the word already shares a bit.
     static void AddRelation(uint32_t* words, int32_t word, uint32_t mask);
+    // Clears the type bits of the mask in one of a ped's words.
+    static void RemoveRelation(uint32_t* words, int32_t word, uint32_t mask)
+    {
+        if (word >= 0 && word < kWords)
+            words[word] &= ~mask;
+    }
 
 private:
     static uint32_t ms_words[kTypes][kWords];

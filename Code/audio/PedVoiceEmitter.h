@@ -68,6 +68,15 @@ public:
         speaking = 0;
         ++stops;
     }
+    // INTERIM: overrides the player's speech mood and three more settings for a while; kept as asked.
+    int32_t forcedMood = 0;
+    int32_t forcedMoodMs = 0;
+    void ForcePlayerMood(int32_t mood, int32_t durationMs, int32_t a, int32_t b, int32_t c)
+    {
+        (void)a, (void)b, (void)c;
+        forcedMood = mood;
+        forcedMoodMs = durationMs;
+    }
     // INTERIM: the voice's table for context 169, as set.
     bool HasLineForContext169() const { return hasLine169 != 0; }
 };

@@ -21,6 +21,10 @@ public:
     inline static uint8_t offerCheckpointSave = 0;
     inline static int32_t missionReplayWord = 0;
     inline static uint8_t scriptRanSinceLoad = 0;
+    // INTERIM: the loader's pending mission-text record: the mission text name of the game being loaded (empty when
+    // none) and the restoring flag; the loader does not fill them yet.
+    inline static char pendingMissionText[8] = {};
+    inline static uint8_t restoringMissionText = 0;
     // INTERIM: the loader; with no save-game reader yet every load fails (not a missing mission pack).
     static int32_t PrepareLoad();
     static int32_t Load(uint8_t* missingMissionPack);

@@ -12,6 +12,8 @@ struct CSprayTagRegistry {
     // INTERIM: a spray-tag model's atomic: first material alpha 0, colour modulation, game flags cleared.
     static void PrepareTagAtomic(SgAtomic*) {}
     static uint8_t GetAlpha(const CWorldEntity*) { return 0; }
+    // INTERIM: how far a tag is painted over, 255 fully: the tag's alpha.
+    static uint8_t GetPaintLevel(const CWorldEntity* tag) { return GetAlpha(tag); }
     static void SetAlpha(CWorldEntity*, uint8_t) {}
     // INTERIM: draws a tag atomic with its alpha; nothing is drawn yet.
     static void Draw(SgAtomic*) {}

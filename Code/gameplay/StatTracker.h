@@ -15,6 +15,22 @@ public:
     // INTERIM: the derived ability values (kinds 0..15) kept as set; Init makes kind 9 (the player's maximum health)
     // 100 and the others 1.
     static float GetAbilityModifier(int32_t kind);
+    // INTERIM: the respect level from the respect statistic (66): 0 below 10, 2 below 60 (never 1), 3 below 160, 4
+    // below 330, 5 below 540, 6 below 800, else 7.
+    static int32_t GetRespectLevel()
+    {
+        const float respect = GetValue(66);
+        if (respect < 10.0f)
+            return 0;
+        const float bounds[] = {60.0f, 160.0f, 330.0f, 540.0f, 800.0f};
+        int32_t level = 2;
+        for (float bound : bounds) {
+            if (respect < bound)
+                return level;
+            ++level;
+        }
+        return 7;
+    }
     static void SetAbilityModifier(int32_t kind, float value);
     // INTERIM: the per-frame skill progress of driving, two-wheelers and aircraft; the calls are counted.
     // INTERIM: the running and sprinting time of the step; the calls are counted.

@@ -51,6 +51,15 @@ struct CScreenMessages {
         rememberedKeys[rememberedCount++ & 7] = key;
     }
     static void ClearSlot(int32_t) {}
+    // INTERIM: drops every message (keeping the remembered briefs' keys while keep is 1); nothing is queued yet, so
+    // the calls are counted and the last keep argument kept.
+    inline static int32_t clearAllCount = 0;
+    inline static int32_t lastClearAllKeep = -1;
+    static void ClearAll(int32_t keep)
+    {
+        ++clearAllCount;
+        lastClearAllKeep = keep;
+    }
     static void Init() {}
     static void Draw(int32_t) {}
 };

@@ -12,7 +12,7 @@
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/hud/HelpWidget.h"
 #include "Code/hud/HudDisplay.h"
-#include "Code/hud/ScreenProjection.h"
+#include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
 #include "Code/input/ControlPad.h"

@@ -186,7 +186,7 @@ CPlayerPedEntity::CPlayerPedEntity(int32_t playerIndex, bool keepSquad) : CPedEn
     health = maxHealth = Ability(kAbilityHealth);
     fightStyle = 15;
     fightMoves = 15;
-    freeAimTarget = nullptr;
+    ClearFreeAimTarget();
     freeAimExpiry = 0;
     voiceEmitter.Init(this);
     if (mind) {
@@ -197,6 +197,7 @@ CPlayerPedEntity::CPlayerPedEntity(int32_t playerIndex, bool keepSquad) : CPedEn
 
 CPlayerPedEntity::~CPlayerPedEntity()
 {
+    ClearFreeAimTarget();
     if (playerData) {
         for (int32_t* held : {&playerData->meleeStyleBlock, &playerData->fightStyleBlock})
             if (*held) {
@@ -255,7 +256,7 @@ void CPlayerPedEntity::SetInitialState(bool keepSquad)
             mind->taskManager.AssignSecondary(faces, 3);
     }
     if (!keepSquad)
-        SetSquadOrder(0, false, true);
+        SetSquadOrder(true, false, true);
     for (CPlayerRecord& record : CPlayerRecord::ms_players)
         if (&record.playerData == playerData)
             record.InitPlayerData();
@@ -473,7 +474,7 @@ void CPlayerPedEntity::ReticleColour(float fraction, uint8_t& r, uint8_t& g, uin
 void CPlayerPedEntity::UpdateLockOnReticle()
 {
     CPlayerData& data = *playerData;
-    freeAimTarget = nullptr;
+    ClearFreeAimTarget();
     const float step = CFrameClock::timeStep;
     CVec3 point = target->GetPosition();
     float fraction = 1.0f;
@@ -600,7 +601,7 @@ void CPlayerPedEntity::SquadChatter()
     if (index < 0 || index >= 8 || chatterSuppression)
         return;
     const CPedSquad& squad = pedSquads[index];
-    if (!squad.active || squad.Leader() != this)
+    if (!squad.active || !squad.followFlag || squad.Leader() != this)
         return;
     int32_t followers = 0;
     float nearest = 1e10f;

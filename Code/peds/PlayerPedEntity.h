@@ -5,6 +5,8 @@
 #include "Code/peds/PedEntity.h"
 
 class CControlPad;
+class CEvent;
+struct CPedSquad;
 
 // The ped a player controls: at most one per player record. It wraps the ped's step with the player's own control,
 // blends its walk, run and sprint itself, keeps its breath under water, picks its animation group and fighting
@@ -12,8 +14,10 @@ class CControlPad;
 class CPlayerPedEntity : public CPedEntity {
 public:
     // The free-aim target (tracked) and when it expires (game ms).
-    CPedEntity* freeAimTarget = nullptr;
+    CWorldEntity* freeAimTarget = nullptr;
     uint32_t freeAimExpiry = 0;
+    // Flag word 2 bit 14 of each follower, kept while the squad is made untargetable.
+    uint8_t squadTargetableBits[7] = {};
 
     // Set to 1 while player 2's ped runs its step.
     inline static int32_t processingSecondPlayer = 0;
@@ -23,6 +27,10 @@ public:
     inline static int32_t chatterSuppression = 0;
     // The rope attachment the automatic lock-on drop waits for.
     inline static int32_t ropeAttachment = 0;
+    // While set, the automatic lock-on passes over the player peds.
+    inline static uint8_t noPlayerTargeting = 0;
+    // The debug display of the lock-on scores, switched by a cheat toggle.
+    inline static uint8_t lockOnScoresDisplay = 0;
 
     CPlayerPedEntity(int32_t playerIndex, bool keepSquad = false);
     ~CPlayerPedEntity() override;
@@ -67,7 +75,39 @@ public:
     static void InitStatics() {}
     static void DrawHud(CPedEntity*) {}
     static void DrawTargetInfo(CPedEntity*, int32_t, float, float) {}
-    static void RenderTargeting(CPedEntity*) {}
+    // The 3-D pass's targeting helpers: the free-aim marker and, under the debug toggle, the lock-on scores.
+    static void RenderTargeting(CPedEntity* ped);
+
+    // ---- Lock-on ----
+    // Keeps the current target while it is still valid, else chooses the best by score; true with a target.
+    bool FindLockOnTarget();
+    // Scores one candidate against a reference heading and makes it the best when it beats the best score.
+    void ScoreLockOnCandidate(CWorldEntity* candidate, CWorldEntity*& best, float& bestScore, bool onScreenOnly,
+                              float range, float referenceHeading);
+    float GetLockOnPriority(CWorldEntity* candidate) const;
+    // Something other than the candidate lies on the line from the player to it.
+    bool IsTargetBlocked(CWorldEntity* candidate);
+    bool IsLockOnCandidateRejected(CWorldEntity* candidate, int32_t weaponSlot) const;
+    // Moves the lock-on to the best candidate on one side of the reference (null: the camera's heading).
+    bool CycleLockOnTarget(CWorldEntity* reference, bool toLeft);
+    void ScoreCycleCandidate(CWorldEntity* candidate, CWorldEntity*& best, float& bestScore, bool toLeft, float range,
+                             float referenceBearing) const;
+    // The tap lock-on at screen pixel (x, y); with display only nothing changes.
+    void LockOnAtScreenPoint(bool displayOnly, float x, float y);
+    // The nearest ped for unarmed and melee fighting.
+    void LockOnNearestPed();
+    // The spray tag ahead that is not fully painted, or null.
+    CWorldEntity* FindSprayTagTarget();
+    // Keeps the living ped under the keyboard crosshair as the free-aim target for a second.
+    CWorldEntity* UpdateFreeAimTarget(bool useWeaponCamera);
+    void ClearFreeAimTarget();
+    bool AllowsRetargetOnDeath() const { return true; }
+    // The spread factor of the crosshair and the reticle.
+    float GetReticleSpread() const;
+    void DrawFreeAimMarker();
+    // The free-aim marker's three corners and colour; false without a free-aim target.
+    bool FreeAimMarker(CVec3 corners[3], uint8_t rgba[4]);
+    void DrawLockOnScores();
     // Tap-to-sprint: the speed multiplier of a movement kind (0 on foot, 1 cycling, 2 and 3 swimming); updates the
     // sprint energy and the stamina.
     float GetSprintMultiplier(int32_t kind);
@@ -93,16 +133,23 @@ public:
     int32_t FindFallbackSlot(CControlPad* pad) const;
     static bool IsAllowedInTwoPlayer(int32_t weaponType);
     bool IsSlotUsableForCycling(int32_t slot) const;
-    // INTERIM: the squad commands of the pad; the calls are counted.
-    int32_t squadCommandSteps = 0;
-    void ProcessSquadCommands(CControlPad*) { ++squadCommandSteps; }
-    // INTERIM: the squad order; the last one given is kept (0 follow).
-    int32_t squadOrder = -1;
-    void SetSquadOrder(int32_t order, bool speech, bool forced)
-    {
-        (void)speech, (void)forced;
-        squadOrder = order;
-    }
+
+    // ---- Squad ----
+    // The four squad buttons and the gang's hatred of the police; each step of the player's control.
+    void ProcessSquadCommands(CControlPad* pad);
+    void TryRecruit(CPedEntity* ped);
+    // Follow (true) or hold; refused under the other order's script lock, and without followers unless forced.
+    void SetSquadOrder(bool follow, bool speak, bool forced);
+    void SetSquadFollowLocked(bool on);
+    void SetSquadHoldLocked(bool on);
+    void OrderSquadToAttack();
+    // The ped the squad is sent at: nearest the camera's line ahead, gang members preferred; null when none.
+    CPedEntity* FindSquadTarget();
+    void ForwardEventToSquad(const CEvent& event);
+    void MakeSquadNonTargetable();
+    void RestoreSquadTargetable();
+    // The player's squad, or null when the player has none.
+    CPedSquad* Squad() const;
 
     // The weapons put away for a cutscene: a flag, a count and parallel lists of weapon types and ammunition.
     enum { kWeaponStash = 13 };
@@ -121,6 +168,10 @@ private:
     void RegenerateStamina();
 };
 static_assert(sizeof(CPlayerPedEntity) <= CEntityPools::kPedSlotSize);
+
+// The range factor of a lock-on candidate for the asking ped: 3 for a vehicle that is not a two-wheeler and for a ped
+// in or on one; for a player asker 2 in camera view mode 49 and 3 in mode 45; else 1.
+float GetTargetRangeFactor(const CWorldEntity* target, const CPedEntity* asker);
 
 // The global flash countdown the weapon code and a script command start: a flag and a count.
 struct CFlashCountdown {

@@ -350,6 +350,11 @@ int32_t Im2DRenderLine(void* vertices, int32_t count, int32_t vert1, int32_t ver
     return SgIm2DRenderLine(vertices, count, vert1, vert2);
 }
 
+int32_t Im2DRenderTriangle(void* vertices, int32_t count, int32_t vert1, int32_t vert2, int32_t vert3)
+{
+    return SgIm2DRenderTriangle(vertices, count, vert1, vert2, vert3);
+}
+
 int32_t Im2DRenderPrimitive(int32_t primType, void* vertices, int32_t count)
 {
     return SgIm2DRenderPrimitive(primType, vertices, count);

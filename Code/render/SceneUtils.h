@@ -68,5 +68,6 @@ void SizeCameraToScreen(SgCamera* camera, const int32_t* rect, float viewValue, 
 int32_t DestroyCamera(SgCamera* camera);
 
 int32_t Im2DRenderLine(void* vertices, int32_t count, int32_t vert1, int32_t vert2);
+int32_t Im2DRenderTriangle(void* vertices, int32_t count, int32_t vert1, int32_t vert2, int32_t vert3);
 int32_t Im2DRenderPrimitive(int32_t primType, void* vertices, int32_t count);
 int32_t Im2DRenderIndexedPrimitive(int32_t primType, void* vertices, int32_t count, void* indices, int32_t indexCount);

@@ -249,7 +249,7 @@ void CScriptEngine::Init()
             fromPack = true;
             loadedBytes = bytes;
             scriptFileSize = size;
-            CTextTable::LoadLanguage(CFrontEndOptions::textLanguage);
+            CTextTable::LoadLanguage(false);
         } else {
             // A pack that cannot be used counts as a missing one.
             activeMissionPack = 0;

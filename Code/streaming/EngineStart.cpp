@@ -7,10 +7,10 @@
 #include "Code/Core/GameApp.h"
 #include "Code/Core/GameSteps.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/frontend/FrontEndOptions.h"
 #include "Code/hud/HudDisplay.h"
-#include "Code/hud/Sprite2D.h"
+#include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TextRenderer.h"
-#include "Code/hud/TextTable.h"
 #include "Code/render/RenderLists.h"
 #include "Code/render/RenderServices.h"
 #include "Code/render/SceneCamera.h"
@@ -82,10 +82,9 @@ const SpriteName kHudSprites[6] = {{"fist", "fistm"},           {"siteM16", "sit
                                    {"siterocket", "siterocketm"}, {"radardisc", "radardiscA"},
                                    {"radarRingPlane", "radarRingPlaneA"}, {"skipicon", "SkipIconA"}};
 
-CSprite2D g_buttonSprites[4];
-CSprite2D g_hudSprites[6];
+CScreenSprite g_hudSprites[6];
 
-void LoadSpriteDictionary(const char* slotName, const char* path, CSprite2D* sprites, const SpriteName* names,
+void LoadSpriteDictionary(const char* slotName, const char* path, CScreenSprite* sprites, const SpriteName* names,
                           int32_t count)
 {
     const int32_t slot = CTextureDictPool::AddSlot(slotName, "txd", 0);
@@ -97,7 +96,7 @@ void LoadSpriteDictionary(const char* slotName, const char* path, CSprite2D* spr
     CTextureDictPool::PushCurrent();
     CTextureDictPool::SetCurrent(slot, "txd");
     for (int32_t i = 0; i < count; ++i)
-        sprites[i].SetTexture(names[i].name, names[i].mask);
+        sprites[i].SetTextureWithMask(names[i].name, names[i].mask);
     CTextureDictPool::PopCurrent();
 }
 
@@ -127,8 +126,15 @@ SgWorld* CreateSceneLights(SgWorld* world)
 
 void LoadButtonTextures()
 {
-    CTextRenderer::SetUpForLanguage(CTextTable::loadedLanguage);
-    CTextRenderer::LoadFonts();
+    CTextRenderer::ResetFontFlags();
+    CTextRenderer::fontsEnabled = 1;
+    if (CFrontEndOptions::textLanguage == 5)
+        CTextRenderer::UseRussianFont();
+    else if (CFrontEndOptions::textLanguage == 6)
+        CTextRenderer::UseJapaneseFont();
+    else
+        CTextRenderer::UseLatinFonts();
+    CTextRenderer::LoadFontsDat();
     int32_t width = 0;
     int32_t height = 0;
     ScreenSize(&width, &height);
@@ -142,10 +148,11 @@ void LoadButtonTextures()
     CTextRenderer::SetBoxColour(CColourRgba{128, 128, 128, 128});
     CTextRenderer::SetProportionalSpacing(1);
     CTextRenderer::SetTypeface(0);
-    CTextRenderer::SetWrapLimit(0.0f);
+    CTextRenderer::SetRightWrapLimit(0.0f);
     CTextRenderer::SetFadeAlpha(255);
     CTextRenderer::SetShadowOffset(0);
-    LoadSpriteDictionary("ps2btns", "MODELS\\PCBTNS.TXD", g_buttonSprites, kButtonSprites, 4);
+    // Button icons 1 to 4.
+    LoadSpriteDictionary("ps2btns", "MODELS\\PCBTNS.TXD", &CTextRenderer::buttonSprites[1], kButtonSprites, 4);
 }
 
 void LoadHudTextures()

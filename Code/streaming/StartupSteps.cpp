@@ -227,7 +227,7 @@ void BuildStaticCollisionShapes()
 
 int32_t InitialiseBootData()
 {
-    GAME_STEP(CTextTable::LoadLanguage(0));
+    GAME_STEP(CTextTable::LoadLanguage(false));
     if (!GAME_STEP(CreateReflectivePipeline()) || !GAME_STEP(CreateBuildingPipelines()))
         return 0;
     GAME_STEP(CFrameClock::Init());

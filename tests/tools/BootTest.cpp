@@ -20,6 +20,8 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/hud/TextRenderer.h"
+#include "Code/hud/TextTable.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedModelGroups.h"
 #include "Code/render/EmuState.h"
@@ -39,6 +41,7 @@
 #include "OS/OsGLContext.h"
 #include "OS/OsInput.h"
 #include "OS/OsThread.h"
+#include "testkit/FontWriter.h"
 #include "testkit/Headless.h"
 #include "testkit/SampleActors.h"
 #include "testkit/SampleWorld.h"
@@ -72,6 +75,10 @@ struct ContentSeen {
     int32_t carDoors = -1;
     CVec3 frontSeat;
     int32_t pedGroupModels = -1, carGroupModels = -1;
+    bool latinFonts = false;
+    int32_t buttonIcons = 0;
+    int32_t fontWidthOfA = -1;
+    std::u16string sampleText;
 };
 
 // Tracks of a template bound to bones of the reference skeleton; -1 when the template or its clip is missing.
@@ -116,6 +123,13 @@ ContentSeen LookAtContent()
     }
     c.pedGroupModels = CPedModelGroups::counts[0];
     c.carGroupModels = CCarModelGroups::counts[0];
+    c.latinFonts = CTextRenderer::latinActive && CTextRenderer::fontSprites[0].texture &&
+                   CTextRenderer::fontSprites[1].texture;
+    for (int32_t code = 1; code <= 4; code++)
+        c.buttonIcons += CTextRenderer::buttonSprites[code].texture ? 1 : 0;
+    c.fontWidthOfA = CTextRenderer::fontWidths[1].proportional['A' - 32];
+    for (const uint16_t* t = CTextTable::Lookup(testkit::kSampleTextKey); *t; ++t)
+        c.sampleText.push_back(static_cast<char16_t>(*t));
     return c;
 }
 
@@ -496,6 +510,12 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_NEAR(content.frontSeat.y, -0.15f, 1e-4f);
     EXPECT_EQ(content.pedGroupModels, static_cast<int32_t>(testkit::SamplePeds().size() - 1));
     EXPECT_EQ(content.carGroupModels, 1);
+    // The text's fonts, their widths and the four button icons.
+    EXPECT_TRUE(content.latinFonts);
+    EXPECT_EQ(content.buttonIcons, 4);
+    EXPECT_EQ(content.fontWidthOfA, testkit::LatinFontWidths()['A' - 32]);
+    // The language file's text.
+    EXPECT_EQ(content.sampleText, std::u16string(testkit::kSampleText));
 
     // Pacing: the frames came; no stall, and a steady rate even under the sanitizers. The first frames of the
     // running game take the world streamed around the start and build the GPU programs it is drawn with (no

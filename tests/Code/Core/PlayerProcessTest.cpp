@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -25,7 +26,10 @@
 #include "Code/tasks/WaterTasks.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/render/SceneUtils.h"
+#include "OS/OsDevice.h"
 #include "WorldTestEntities.h"
+#include "testkit/Im2DRecording.h"
 
 namespace {
 
@@ -552,16 +556,37 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
         p.Process(0);
     EXPECT_FLOAT_EQ(p.turretAim.x, 0.9f);  // clamped
 
-    // Five trail entries of three rings of four quads; the oldest entry is player 2's colour halved four times.
-    CScreenSprite::queuedQuads = 0;
-    CPlayerRecord::DrawTurretAim(p.turretAim, 1);
-    EXPECT_EQ(CScreenSprite::queuedQuads, 60);
-    EXPECT_EQ(CScreenSprite::lastQuad.r, 50 >> 4);
-    EXPECT_EQ(CScreenSprite::lastQuad.g, 0);
-    EXPECT_EQ(CScreenSprite::lastQuad.b, 255 >> 4);
-    EXPECT_EQ(CScreenSprite::lastQuad.alpha, 255);
-    EXPECT_FLOAT_EQ(CScreenSprite::lastQuad.halfWidth, 15.0f);
-    p.turretAim.on = 0;
-    CPlayerRecord::DrawTurretAim(p.turretAim, 1);
-    EXPECT_EQ(CScreenSprite::queuedQuads, 60);
+    // Five trail entries of three rings of four quads, each drawn at once as a 30-unit strip; the oldest entry is
+    // player 2's colour halved four times, at full intensity.
+    const int32_t savedWidth = renderWidth, savedHeight = renderHeight;
+    renderWidth = OsScreenWidth();
+    renderHeight = OsScreenHeight();
+    {
+        testkit::Im2DRecording recording;
+        CPlayerRecord::DrawTurretAim(p.turretAim, 1);
+        const auto draws = recording.Draws();
+        ASSERT_EQ(draws.size(), 60u);
+        for (const testkit::Im2DCall* d : draws) {
+            EXPECT_EQ(d->kind, testkit::Im2DCall::Primitive);
+            EXPECT_EQ(d->state, 4);
+            ASSERT_EQ(d->vertices.size(), 4u);
+        }
+        const auto& last = draws.back()->vertices;
+        EXPECT_EQ(last[0].r, (50 >> 4) * 255 >> 8);
+        EXPECT_EQ(last[0].g, 0);
+        EXPECT_EQ(last[0].b, (255 >> 4) * 255 >> 8);
+        EXPECT_EQ(last[0].a, 255);
+        float left = last[0].x, right = last[0].x;
+        for (const auto& v : last) {
+            left = std::min(left, v.x);
+            right = std::max(right, v.x);
+        }
+        EXPECT_FLOAT_EQ(right - left, 30.0f);
+        recording.Clear();
+        p.turretAim.on = 0;
+        CPlayerRecord::DrawTurretAim(p.turretAim, 1);
+        EXPECT_TRUE(recording.Draws().empty());
+    }
+    renderWidth = savedWidth;
+    renderHeight = savedHeight;
 }

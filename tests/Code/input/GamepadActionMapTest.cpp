@@ -12,6 +12,7 @@
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneEngine.h"
 #include "tests/Code/input/FakeInputPlatform.h"
+#include "tests/Code/input/RecordedIcon.h"
 
 namespace {
 
@@ -277,9 +278,11 @@ TEST_F(GamepadActionMapTest, AMissingImageSetDrawsNothingButStillAnswersTheCell)
 {
     CGamepadMapXbox360 map("ButtonsXbox360");   // no texture database and no scene library here
     EXPECT_EQ(map.imageSet.texture, nullptr);
-    const int32_t drawn = CScreenSprite::uvQuads;
-    map.DrawActionIcon(nullptr, MAPPING_ATTACK, 255, 0, 10.0f, 20.0f, 32.0f);
-    EXPECT_EQ(CScreenSprite::uvQuads, drawn);
+    {
+        testkit::Im2DRecording recording;
+        map.DrawActionIcon(nullptr, MAPPING_ATTACK, 255, 0, 10.0f, 20.0f, 32.0f);
+        EXPECT_TRUE(recording.Draws().empty());
+    }
 
     float topLeft[2] = {-1.0f, -1.0f};
     float bottomRight[2] = {-1.0f, -1.0f};
@@ -304,16 +307,17 @@ TEST_F(GamepadActionMapTest, TheImageSetIsTakenByNameAndDrawnUpright)
         ASSERT_EQ(map.imageSet.texture, buttons);
         EXPECT_EQ(buttons->refCount, 2);
 
-        const int32_t drawn = CScreenSprite::uvQuads;
+        testkit::Im2DRecording recording;
         map.DrawActionIcon("widget_vehicle_steer_left", MAPPING_JUMP, 77, 0, 10.0f, 20.0f, 32.0f);
-        ASSERT_EQ(CScreenSprite::uvQuads, drawn + 1);
-        const CScreenSprite::UvQuad& q = CScreenSprite::lastUvQuad;
+        const auto draws = recording.Draws();
+        ASSERT_EQ(draws.size(), 1u);
+        const DrawnIcon q = IconOf(*draws[0]);
         EXPECT_EQ(q.left, 10.0f);
         EXPECT_EQ(q.top, 20.0f);
         EXPECT_EQ(q.right, 42.0f);
         EXPECT_EQ(q.bottom, 52.0f);
-        EXPECT_EQ(q.colour.r, 192);
-        EXPECT_EQ(q.colour.a, 77);
+        EXPECT_EQ(q.r, 192);
+        EXPECT_EQ(q.a, 77);
         // Button X is cell (1, 2) of the 4 x 4 set; its top-left texture corner goes to the top-left screen corner.
         const float expected[8] = {0.5f, 0.25f, 0.75f, 0.25f, 0.5f, 0.5f, 0.75f, 0.5f};
         for (int32_t i = 0; i < 8; ++i)

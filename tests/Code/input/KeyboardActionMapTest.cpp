@@ -17,6 +17,7 @@
 #include "testkit/SceneEngine.h"
 #include "testkit/TempFolders.h"
 #include "tests/Code/input/FakeInputPlatform.h"
+#include "tests/Code/input/RecordedIcon.h"
 
 namespace {
 
@@ -218,15 +219,15 @@ TEST_F(KeyboardActionMapTest, KeyHintsDrawTheCapAndWriteTheKeyOnIt)
     const float k = 0.33333f;
 
     // The left pointer button has its own cell and no text.
-    int32_t drawn = CScreenSprite::uvQuads;
+    testkit::Im2DRecording recording;
     map.DrawActionIcon(nullptr, MAPPING_ATTACK, 200, 0, 100.0f, 50.0f, 40.0f);
-    ASSERT_EQ(CScreenSprite::uvQuads, drawn + 1);
-    const CScreenSprite::UvQuad& q = CScreenSprite::lastUvQuad;
+    ASSERT_EQ(recording.Draws().size(), 1u);
+    const DrawnIcon q = IconOf(*recording.Draws().back());
     EXPECT_FLOAT_EQ(q.left, 104.0f);   // a cap of 0.8 of the size, centred
     EXPECT_FLOAT_EQ(q.top, 54.0f);
     EXPECT_FLOAT_EQ(q.right, 136.0f);
     EXPECT_FLOAT_EQ(q.bottom, 86.0f);
-    EXPECT_EQ(q.colour.a, 200);
+    EXPECT_EQ(q.a, 200);
     EXPECT_FLOAT_EQ(q.uv[0], 1 * k);   // cell (0, 1)
     EXPECT_FLOAT_EQ(q.uv[1], 0.0f);
     EXPECT_FLOAT_EQ(q.uv[6], 2 * k);
@@ -235,8 +236,8 @@ TEST_F(KeyboardActionMapTest, KeyHintsDrawTheCapAndWriteTheKeyOnIt)
 
     // A key gets the blank cap and a request to write its name.
     map.DrawActionIcon(nullptr, MAPPING_JUMP, 200, 0, 100.0f, 50.0f, 40.0f);
-    EXPECT_FLOAT_EQ(CScreenSprite::lastUvQuad.uv[0], 0.0f);
-    EXPECT_FLOAT_EQ(CScreenSprite::lastUvQuad.uv[6], k);
+    EXPECT_FLOAT_EQ(IconOf(*recording.Draws().back()).uv[0], 0.0f);
+    EXPECT_FLOAT_EQ(IconOf(*recording.Draws().back()).uv[6], k);
     ASSERT_EQ(map.iconRequestCount, 1);
     const int32_t strings = CTextRenderer::queuedStrings;
     map.DrawDeferred();
@@ -248,8 +249,8 @@ TEST_F(KeyboardActionMapTest, KeyHintsDrawTheCapAndWriteTheKeyOnIt)
 
     // The wheel shows its cell; a binding on the pointer without text is drawn but never written on.
     map.DrawActionIcon(nullptr, MAPPING_CAMERA_CLOSER, 255, 0, 0.0f, 0.0f, 10.0f);
-    EXPECT_FLOAT_EQ(CScreenSprite::lastUvQuad.uv[0], 1 * k);
-    EXPECT_FLOAT_EQ(CScreenSprite::lastUvQuad.uv[1], 1 * k);
+    EXPECT_FLOAT_EQ(IconOf(*recording.Draws().back()).uv[0], 1 * k);
+    EXPECT_FLOAT_EQ(IconOf(*recording.Draws().back()).uv[1], 1 * k);
     map.Rebind(MAPPING_JUMP, kPointer, 0, 7);   // a pointer input without a cell: blank cap, no text
     map.DrawActionIcon(nullptr, MAPPING_JUMP, 255, 0, 0.0f, 0.0f, 10.0f);
     ASSERT_EQ(map.iconRequestCount, 1);
@@ -276,9 +277,9 @@ TEST_F(KeyboardActionMapTest, KeyHintsDrawTheCapAndWriteTheKeyOnIt)
 TEST_F(KeyboardActionMapTest, WithoutTheCapImageNothingIsDrawnOrQueued)
 {
     CKeyboardDefaultMap map("ButtonsKeyboard");   // no scene library: the image set stays empty
-    const int32_t drawn = CScreenSprite::uvQuads;
+    testkit::Im2DRecording recording;
     map.DrawActionIcon(nullptr, MAPPING_JUMP, 255, 0, 0.0f, 0.0f, 10.0f);
-    EXPECT_EQ(CScreenSprite::uvQuads, drawn);
+    EXPECT_TRUE(recording.Draws().empty());
     EXPECT_EQ(map.iconRequestCount, 0);
 }
 

@@ -52,6 +52,8 @@ protected:
     }
     void TearDown() override
     {
+        // The hostile-peds cheat two tests switch on would turn the peds of later tests on the player.
+        CCheatCodes::Reset();
         for (CPlayerRecord& r : CPlayerRecord::ms_players)
             r.Clear();
         CModelDefStore::ms_models[kModel] = nullptr;

@@ -7,6 +7,7 @@
 #include "Code/hud/TextTable.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/script/StreamedScriptStore.h"
+#include "testkit/KtfWriter.h"
 #include "tests/Code/script/ScriptFixture.h"
 
 namespace {
@@ -132,9 +133,9 @@ TEST_F(ScriptFileTest, MissionPacksReplaceTheMainFileWhenBothFilesOpen)
         if (c.script)
             folders.WriteUser("MPACK/MPACK1/SCR.SCM", script);
         if (c.text)
-            folders.WriteUser("MPACK/MPACK1/TEXT.KTF", std::string("text"));
+            folders.WriteUser("MPACK/MPACK1/TEXT.KTF", testkit::KtfFile{{{"PACKKEY", u"pack"}}, {}, false}.Bytes());
         CScriptEngine::activeMissionPack = 1;
-        CTextTable::loadedLanguage = -1;
+        CTextTable::Unload(false);
         const int32_t reads = CStreamedScriptStore::directoryReads;
         const uint32_t errors = CScriptEngine::scriptErrorCount;
 
@@ -146,7 +147,8 @@ TEST_F(ScriptFileTest, MissionPacksReplaceTheMainFileWhenBothFilesOpen)
         EXPECT_EQ(std::memcmp(ScriptSpace, expected.data(), expected.size()), 0);
         EXPECT_EQ(CScriptEngine::activeMissionPack, c.packUsed ? 1 : 0);
         // The pack's text is loaded with it; the streamed-script directory belongs to the main file only.
-        EXPECT_EQ(CTextTable::loadedLanguage, c.packUsed ? CFrontEndOptions::textLanguage : -1);
+        EXPECT_EQ(CTextTable::missionTextLoaded, c.packUsed ? 1 : 0);
+        EXPECT_EQ(CTextTable::Lookup("PACKKEY")[0], c.packUsed ? u'p' : 0);
         EXPECT_EQ(CStreamedScriptStore::directoryReads, reads + (c.packUsed ? 0 : 1));
         EXPECT_EQ(CScriptEngine::scriptErrorCount, errors + (c.consistent ? 0u : 1u));
     }
@@ -292,7 +294,7 @@ TEST_F(ScriptFileTest, PackMissionsComeFromThePackFile)
     }
     ScriptFileLayout packLayout;
     folders.WriteUser("MPACK/MPACK2/SCR.SCM", testkit::WriteScriptFile(pack, &packLayout));
-    folders.WriteUser("MPACK/MPACK2/TEXT.KTF", std::string("text"));
+    folders.WriteUser("MPACK/MPACK2/TEXT.KTF", testkit::KtfFile{{{"PACKKEY", u"pack"}}, {}, false}.Bytes());
     CScriptEngine::activeMissionPack = 2;
     CScriptEngine::Init();
     layout = packLayout;

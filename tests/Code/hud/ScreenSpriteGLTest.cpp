@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Code/hud/ScreenSprite.h"
+#include "Code/hud/TextRenderer.h"
+#include "Code/render/EmuDraw.h"
+#include "Code/render/RenderQueue.h"
+#include "Code/render/RqCaps.h"
+#include "Code/render/RqTarget.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/render/SgDeviceInternal.h"
+#include "Code/scene/SgCamera.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgRaster.h"
+#include "Code/scene/SgRenderState.h"
+#include "Code/scene/SgTexture.h"
+#include "testkit/FontWriter.h"
+#include "testkit/SceneEngine.h"
+#include "tests/Code/render/RenderGLFixture.h"
+
+namespace {
+
+// The GL device on the shared headless context with a 32 x 32 screen, the scene library started and a camera
+// current, so that the 2D drawing runs exactly as in a frame.
+class ScreenSpriteGLTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rendertest::StartQueue());
+        savedCaps = gRqCaps;
+        scene = new testkit::SceneEngineScope;
+        ASSERT_TRUE(scene->Ok());
+        target = RqTargetCreate(kSize, kSize, 1, 1);
+        RqTargetSelect(target, 0);
+        screen = SgRasterCreate(kSize, kSize, 0, 2);
+        gGlDevice.cameraRaster = screen;
+        camera = SgCameraCreate();
+        sgEngine->currentCamera = camera;
+        savedWidth = renderWidth;
+        savedHeight = renderHeight;
+        renderWidth = renderHeight = kSize;
+        SgRenderStateSet(RS_DEPTH_TEST, 0);
+        SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+        const float black[4] = {0, 0, 0, 1};
+        RqClear(3, black, 1.0f, 0);
+        CScreenSprite::BeginFrame();
+    }
+    void TearDown() override
+    {
+        renderWidth = savedWidth;
+        renderHeight = savedHeight;
+        sgEngine->currentCamera = nullptr;
+        SgCameraDestroy(camera);
+        gGlDevice.cameraRaster = nullptr;
+        SgRasterDestroy(screen);
+        delete scene;
+        RqTargetDelete(target);
+        rendertest::StopQueue();
+        gRqCaps = savedCaps;
+    }
+    // One channel of every pixel, rows from the top of the screen.
+    std::vector<uint8_t> Channel(int channel) const
+    {
+        std::vector<uint8_t> pixels(kSize * kSize * 4);
+        EmuReadPixels(0, 0, kSize, kSize, 0, 0, pixels.data());
+        std::vector<uint8_t> out(kSize * kSize);
+        for (uint32_t y = 0; y < kSize; ++y)
+            for (uint32_t x = 0; x < kSize; ++x)
+                out[y * kSize + x] = pixels[((kSize - 1 - y) * kSize + x) * 4 + channel];
+        return out;
+    }
+
+    static constexpr uint32_t kSize = 32;
+    RqCaps savedCaps{};
+    testkit::SceneEngineScope* scene = nullptr;
+    RqTarget* target = nullptr;
+    SgRaster* screen = nullptr;
+    SgCamera* camera = nullptr;
+    int32_t savedWidth = 0, savedHeight = 0;
+};
+
+TEST_F(ScreenSpriteGLTest, AFilledRectangleLandsOnItsPixelsOnly)
+{
+    CScreenSprite::DrawRect(8, 4, 24, 20, CColourRgba(0, 255, 0, 255));
+    const std::vector<uint8_t> green = Channel(1);
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const bool inside = x >= 8 && x < 24 && y >= 4 && y < 20;
+            if (inside) {
+                EXPECT_GT(green[y * kSize + x], 200) << x << "," << y;
+            } else {
+                EXPECT_LT(green[y * kSize + x], 50) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(ScreenSpriteGLTest, OneGlyphOfAGridFontLandsOnItsQuadOnly)
+{
+    // A 128 x 128 grid font whose only opaque cell is glyph 33; every other cell is transparent black.
+    const std::vector<uint8_t> font = testkit::LatinFontPixels(
+        128, 128, false, [](int32_t glyph) { return glyph == 33 ? 0xFFFFFFFFu : 0x00000000u; });
+    SgRaster* raster = SgRasterCreate(128, 128, 32, SG_RASTER_TYPE_TEXTURE | 0x500);
+    ASSERT_NE(raster, nullptr);
+    uint8_t* texels = SgRasterLock(raster, 0, SG_RASTER_LOCK_WRITE);
+    ASSERT_NE(texels, nullptr);
+    std::memcpy(texels, font.data(), font.size());
+    SgRasterUnlock(raster);
+    CScreenSprite& sprite = CTextRenderer::fontSprites[0];
+    sprite.texture = SgTextureCreate(raster);
+
+    // Scale 0.5: the quad is 32 x 0.27 = 8.64 wide and 10 high, at (5, 6).
+    CTextState state;
+    state.scaleX = 0.27f;
+    state.scaleY = 0.5f;
+    state.colour = CColourRgba(255, 255, 255, 255);
+    CTextRenderer::drawing = state;
+    sprite.SetRenderTexture();
+    CTextRenderer::DrawGlyph(33, 5.0f, 6.0f);
+    CScreenSprite::FlushQuads();
+    const std::vector<uint8_t> red = Channel(0);
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const bool inside = x >= 6 && x <= 12 && y >= 7 && y <= 14;
+            const bool outside = x < 4 || x > 14 || y < 5 || y > 17;
+            if (inside) {
+                EXPECT_GT(red[y * kSize + x], 200) << x << "," << y;
+            } else if (outside) {
+                EXPECT_LT(red[y * kSize + x], 50) << x << "," << y;
+            }
+        }
+    }
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+    sprite.Release();
+    CTextRenderer::drawing = CTextState{};
+}
+
+} // namespace

@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/PedDamageInfo.h"
+#include "Code/ai/PedTypeRelations.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/CheatCodes.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/hud/RadarMap.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/hud/TouchWidget.h"
+#include "Code/input/ControlPad.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "tests/Code/peds/PedTestWorld.h"
+
+namespace {
+
+constexpr int32_t kSquadRespectStat = 66;
+constexpr int32_t kSquadFollowWidget = 108;
+constexpr int32_t kSquadHoldWidget = 109;
+constexpr int32_t kSquadRecruitWidget = 106;
+
+class PlayerSquadTest : public ::testing::Test, public PedTestWorld {
+protected:
+    CPlayerPedEntity* player = nullptr;
+    CPedSquad* squad = nullptr;
+    CTouchWidget widgets[4];
+    uint8_t savedCheats[3] = {};
+    CPlacementMatrix savedCamera;
+    float savedRawStep = 1.0f;
+
+    void SetUp() override
+    {
+        SetUpWorld();
+        CStatTracker::Init();
+        CControlPad::ResetAll();
+        for (int32_t i = 0; i < 3; ++i)
+            savedCheats[i] = CCheatCodes::flags[84 + i];
+        savedCamera = CGameCamera::cameraMatrix;
+        savedRawStep = CFrameClock::timeStepRaw;
+        CGameCamera::cameraMatrix.forward = CVec3(0.0f, 1.0f, 0.0f);
+        CFrameClock::timeStepRaw = 1.0f;
+        player = CPlayerPedEntity::CreatePlayer(0);
+        ASSERT_NE(player, nullptr);
+        player->SetModelIndexOnly(kPedModel);
+        squad = player->Squad();
+        ASSERT_NE(squad, nullptr);
+        for (int32_t i = 0; i < 4; ++i)
+            CTouchControls::widgets[kSquadRecruitWidget + i] = &widgets[i];
+    }
+    void TearDown() override
+    {
+        for (int32_t i = 0; i < 4; ++i)
+            CTouchControls::widgets[kSquadRecruitWidget + i] = nullptr;
+        for (int32_t i = 0; i < 3; ++i)
+            CCheatCodes::flags[84 + i] = savedCheats[i];
+        CGameCamera::cameraMatrix = savedCamera;
+        CFrameClock::timeStepRaw = savedRawStep;
+        CStatTracker::Init();
+        if (player) {
+            CWorldGrid::RemoveEntity(player);
+            delete player;
+        }
+        CPlayerRecord::ms_players[0].ped = nullptr;
+        for (CPedSquad& s : pedSquads)
+            s = CPedSquad();
+        TearDownWorld();
+    }
+    CTouchWidget& Widget(int32_t id) { return widgets[id - kSquadRecruitWidget]; }
+    // A ped of the player's gang with a voice.
+    CPedEntity* Gang(float x = 2.0f)
+    {
+        CPedEntity* ped = Ped(8, CVec3(x, 3.0f, 0.0f));
+        ped->voiceEmitter.Init(ped);
+        return ped;
+    }
+    int32_t Followers() const { return squad->FollowerTotal(); }
+    void Step() { player->ProcessSquadCommands(CControlPad::ForPlayer(0)); }
+};
+
+TEST_F(PlayerSquadTest, RecruitLimitsByRespectCheatsAndTheResetLimit)
+{
+    struct Case {
+        const char* what;
+        float respect;
+        uint8_t limit;
+        bool cheat84;
+        int32_t joined;   // of eight asked
+    };
+    const Case cases[] = {
+        {"respect level 3, limit 5: the fourth is refused", 100.0f, 5, false, 3},
+        {"respect level 7, limit 5", 900.0f, 5, false, 5},
+        {"the reset limit and respect exactly 10: two", 10.0f, 99, false, 2},
+        {"respect just below 10: none", 9.9f, 99, false, 0},
+        {"cheat 84: seven whatever the respect", 0.0f, 0, true, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        squad->ExpelAll(false);
+        CStatTracker::SetValue(kSquadRespectStat, c.respect);
+        player->playerData->SetRecruitLimit(c.limit);
+        CCheatCodes::flags[84] = c.cheat84;
+        std::vector<CPedEntity*> asked;
+        for (int32_t i = 0; i < 8; ++i) {
+            CPedEntity* ped = Gang(static_cast<float>(i));
+            asked.push_back(ped);
+            player->TryRecruit(ped);
+        }
+        EXPECT_EQ(Followers(), c.joined);
+        // A refused ped answers 125 after 2.5 s and hears of the player's refusal (event 94).
+        CPedEntity* refused = asked[static_cast<size_t>(c.joined)];
+        EXPECT_EQ(refused->voiceEmitter.lastContext, 125);
+        EXPECT_EQ(refused->voiceEmitter.lastDelay, 2500);
+        EXPECT_EQ(refused->mind->topEventTypeSinceScript, 94);
+        EXPECT_FALSE(squad->Contains(refused));
+    }
+}
+
+TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
+{
+    CStatTracker::SetValue(kSquadRespectStat, 900.0f);
+    CWeaponData::ms_records[22].slot = 2;
+    CPedEntity* ped = Gang();
+    ped->SetPedFlag(52, true);
+    // It leaves the gang squad it walked with.
+    const int32_t gangSquad = CPedSquad::Allocate();
+    ASSERT_GE(gangSquad, 0);
+    pedSquads[gangSquad].Enlist(ped);
+    const int32_t blips = CRadarMap::blipsAdded;
+    player->TryRecruit(ped);
+    ASSERT_TRUE(squad->HasFollower(ped));
+    EXPECT_FALSE(pedSquads[gangSquad].Contains(ped));
+    EXPECT_EQ(player->voiceEmitter.lastContext, 127);
+    EXPECT_EQ(player->voiceEmitter.forcedMoodMs, 10000);
+    EXPECT_EQ(ped->voiceEmitter.lastContext, 126);
+    EXPECT_EQ(ped->CurrentWeaponType(), 22);
+    EXPECT_EQ(ped->CurrentWeapon().ammoTotal, 200);
+    EXPECT_FALSE(ped->HasPedFlag(52));
+    EXPECT_TRUE(ped->HasPedFlag(64 + 13));
+    EXPECT_EQ(CRadarMap::blipsAdded, blips + 1);
+    EXPECT_STREQ(CRadarMap::lastBlipName, "CODEPLR");
+    EXPECT_EQ(CRadarMap::lastBlipScale, 2);
+    EXPECT_TRUE(CRadarMap::lastBlipMarked);
+    EXPECT_FLOAT_EQ(squad->recruitValue, 120.0f);
+    EXPECT_EQ(squad->lastEventType, 90);
+    EXPECT_FLOAT_EQ(CStatTracker::GetValue(238), 1.0f);
+
+    // Refusals before any speech: a ped with the speech trigger makes the player say 82; a stranger of another
+    // gang is passed over without the cheats; a member is not asked twice.
+    CPedEntity* talker = Gang(4.0f);
+    talker->SetPedFlag(64 + 42, true);
+    player->TryRecruit(talker);
+    EXPECT_EQ(player->voiceEmitter.lastContext, 82);
+    CPedEntity* other = Ped(9, CVec3(5.0f, 0.0f, 0.0f));
+    const int32_t lines = player->voiceEmitter.linesQueued;
+    player->TryRecruit(other);
+    player->TryRecruit(ped);
+    EXPECT_EQ(player->voiceEmitter.linesQueued, lines);
+    EXPECT_EQ(Followers(), 1);
+}
+
+TEST_F(PlayerSquadTest, HoldingFollowOrHoldWithoutATargetDismisses)
+{
+    for (int32_t widget : {kSquadFollowWidget, kSquadHoldWidget}) {
+        SCOPED_TRACE(widget);
+        squad->ExpelAll(false);
+        CPedEntity* a = Gang(1.0f);
+        CPedEntity* b = Gang(2.0f);
+        CPedEntity* mission = Gang(3.0f);
+        mission->creatorKind = PED_CREATOR_MISSION;
+        for (CPedEntity* p : {a, b, mission})
+            squad->Enlist(p);
+        uint16_t& timer = widget == kSquadFollowWidget ? player->playerData->followWidgetTimer
+                                                : player->playerData->holdWidgetTimer;
+
+        // 1200 ms of raw step: 30 steps of 40 ms; a release on the way starts the count again.
+        CFrameClock::timeStepRaw = 2.0f;
+        Widget(widget).held = 1;
+        for (int32_t i = 0; i < 20; ++i)
+            Step();
+        EXPECT_EQ(timer, 800);
+        Widget(widget).held = 0;
+        Step();
+        EXPECT_EQ(timer, 0);
+        Widget(widget).held = 1;
+        for (int32_t i = 0; i < 29; ++i)
+            Step();
+        EXPECT_EQ(Followers(), 3);
+        Step();
+        EXPECT_EQ(Followers(), 1);   // the mission ped stays
+        EXPECT_TRUE(squad->HasFollower(mission));
+        EXPECT_EQ(player->voiceEmitter.lastContext, 149);
+        // While it remains and the widget is held, the dismissal and its speech come again each step.
+        const int32_t lines = player->voiceEmitter.linesQueued;
+        Step();
+        EXPECT_EQ(player->voiceEmitter.linesQueued, lines + 1);
+        EXPECT_EQ(player->voiceEmitter.lastContext, 150);
+
+        // A target stops the count.
+        player->SetTargetEntity(a);
+        Step();
+        EXPECT_EQ(timer, 0);
+        player->SetTargetEntity(nullptr);
+        Widget(widget).held = 0;
+    }
+}
+
+TEST_F(PlayerSquadTest, OrdersLocksAndSpeech)
+{
+    // A forced follow order with no followers still sets the flag and the allocator.
+    squad->followFlag = 0;
+    squad->allocator = 0;
+    player->SetSquadOrder(true, true, false);
+    EXPECT_EQ(squad->followFlag, 0);
+    player->SetSquadOrder(true, true, true);
+    EXPECT_EQ(squad->followFlag, 1);
+    EXPECT_EQ(squad->allocator, 5);
+    EXPECT_EQ(player->voiceEmitter.linesQueued, 0);   // nobody to speak to
+
+    CPedEntity* a = Ped(8, CVec3(0.0f, 2.0f, 0.0f));
+    squad->Enlist(a);
+    struct Case {
+        float distance;
+        int32_t followers;
+        int32_t follow, hold;
+    };
+    const Case cases[] = {
+        {2.0f, 1, 156, 160}, {5.0f, 1, 154, 160}, {12.0f, 1, 152, 160},
+        {2.0f, 2, 155, 159}, {5.0f, 2, 153, 159}, {12.0f, 2, 151, 159},
+    };
+    CPedEntity* b = Ped(8, CVec3(0.0f, 1.0f, 0.0f));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        a->GetFullMatrix().position = CVec3(0.0f, c.distance, 0.0f);
+        if (c.followers == 2)
+            squad->Enlist(b);
+        player->SetSquadOrder(false, true, false);
+        EXPECT_EQ(player->voiceEmitter.lastContext, c.hold);
+        EXPECT_EQ(squad->followFlag, 0);
+        player->SetSquadOrder(true, true, false);
+        EXPECT_EQ(player->voiceEmitter.lastContext, c.follow);
+        EXPECT_EQ(squad->followFlag, 1);
+    }
+
+    // The hold lock refuses follow orders; the follow lock refuses hold orders and orders a silent follow.
+    player->SetSquadHoldLocked(true);
+    EXPECT_EQ(squad->followFlag, 0);
+    player->SetSquadOrder(true, true, true);
+    EXPECT_EQ(squad->followFlag, 0);
+    player->SetSquadHoldLocked(false);
+    const int32_t lines = player->voiceEmitter.linesQueued;
+    player->SetSquadFollowLocked(true);
+    EXPECT_EQ(squad->followFlag, 1);
+    EXPECT_EQ(player->voiceEmitter.linesQueued, lines);
+    player->SetSquadOrder(false, true, true);
+    EXPECT_EQ(squad->followFlag, 1);
+    // The hold lock under the follow lock leaves the squad following.
+    player->SetSquadHoldLocked(true);
+    EXPECT_EQ(squad->followFlag, 1);
+}
+
+TEST_F(PlayerSquadTest, WithoutASquadNothingIsCommanded)
+{
+    const int32_t index = player->playerData->squadIndex;
+    player->playerData->squadIndex = -1;
+    CStatTracker::SetValue(kSquadRespectStat, 900.0f);
+    CPedEntity* ped = Gang();
+    player->SetTargetEntity(ped);
+    Widget(kSquadRecruitWidget).held = 1;
+    Widget(kSquadFollowWidget).released = 1;
+    Step();
+    player->TryRecruit(ped);
+    player->SetSquadOrder(false, true, true);
+    player->SetSquadHoldLocked(true);
+    player->OrderSquadToAttack();
+    player->MakeSquadNonTargetable();
+    player->ForwardEventToSquad(CEventKind31(ped));
+    EXPECT_EQ(player->Squad(), nullptr);
+    EXPECT_EQ(player->voiceEmitter.linesQueued, 0);
+    for (const CPedSquad& s : pedSquads)
+        EXPECT_FALSE(s.Contains(ped));
+    player->playerData->squadIndex = index;
+    EXPECT_EQ(squad->followFlag, 1);
+}
+
+TEST_F(PlayerSquadTest, ButtonsRecruitTheTargetAndGiveOrders)
+{
+    CStatTracker::SetValue(kSquadRespectStat, 900.0f);
+    CPedEntity* ped = Gang();
+    player->SetTargetEntity(ped);
+    Widget(kSquadRecruitWidget).held = 1;
+    Step();
+    EXPECT_TRUE(squad->HasFollower(ped));
+    // The recruit button's query drops the lock-on.
+    EXPECT_EQ(player->target, nullptr);
+    Widget(kSquadRecruitWidget).held = 0;
+
+    // With followers and no target, releasing the follow or hold widget orders.
+    Widget(kSquadHoldWidget).released = 1;
+    Step();
+    EXPECT_EQ(squad->followFlag, 0);
+    Widget(kSquadHoldWidget).released = 0;
+    Widget(kSquadFollowWidget).released = 1;
+    Step();
+    EXPECT_EQ(squad->followFlag, 1);
+
+    // Flag bit 8 blocks recruiting and the hold button.
+    Widget(kSquadFollowWidget).released = 0;
+    player->playerData->flags |= 1u << 8;
+    CPedEntity* other = Gang(4.0f);
+    player->SetTargetEntity(other);
+    Widget(kSquadRecruitWidget).held = 1;
+    Step();
+    EXPECT_FALSE(squad->Contains(other));
+}
+
+TEST_F(PlayerSquadTest, AttackOrderAndTargetChoice)
+{
+    // The camera looks along +y from the player at the origin.
+    CPedEntity* civilian = Ped(4, CVec3(2.0f, 10.0f, 0.0f));
+    CPedEntity* gang = Ped(7, CVec3(-6.0f, 10.0f, 0.0f));
+    EXPECT_EQ(player->FindSquadTarget(), gang);   // 6 x 0.5 - 2 = 1 beats 2
+    gang->pedState = PED_DEAD;
+    EXPECT_EQ(player->FindSquadTarget(), civilian);
+    // Far along the line, the distance beyond 20 counts a fifth.
+    civilian->GetFullMatrix().position = CVec3(0.0f, 40.0f, 0.0f);
+    CPedEntity* nearer = Ped(4, CVec3(3.0f, 10.0f, 0.0f));
+    EXPECT_EQ(player->FindSquadTarget(), nearer);   // 3 against 20 x 0.2 = 4
+
+    // No order without followers or while the squad holds.
+    player->OrderSquadToAttack();
+    EXPECT_EQ(squad->eventClears, 0);
+    CPedEntity* follower = Ped(8, CVec3(1.0f, 0.0f, 0.0f));
+    squad->Enlist(follower);
+    squad->followFlag = 0;
+    player->OrderSquadToAttack();
+    EXPECT_EQ(squad->eventClears, 0);
+    squad->followFlag = 1;
+    player->OrderSquadToAttack();
+    EXPECT_EQ(squad->eventClears, 1);
+    EXPECT_EQ(squad->lastEventType, 71);
+    EXPECT_EQ(player->voiceEmitter.lastContext, 148);
+    // A gang target makes the player say 147.
+    player->SetTargetEntity(Ped(9, CVec3(0.0f, 5.0f, 0.0f)));
+    player->OrderSquadToAttack();
+    EXPECT_EQ(player->voiceEmitter.lastContext, 147);
+}
+
+TEST_F(PlayerSquadTest, HurtForwardingUntargetableSquadAndPoliceHatred)
+{
+    CPedEntity* follower = Gang(1.0f);
+    CPedEntity* mission = Gang(2.0f);
+    mission->creatorKind = PED_CREATOR_MISSION;
+    squad->Enlist(follower);
+    squad->Enlist(mission);
+
+    // A player hurt by a ped: the following squad hears of it; a sourceless hurt is not passed on.
+    CPedEntity* attacker = Ped(4, CVec3(0.0f, 4.0f, 0.0f));
+    CPedDamageInfo(attacker, 22, 3, 5.0f).ApplyToPed(player);
+    EXPECT_EQ(squad->lastEventType, 9);
+    const int32_t taken = squad->eventsTaken;
+    CPedDamageInfo(nullptr, 22, 3, 5.0f).ApplyToPed(player);
+    squad->followFlag = 0;
+    CPedDamageInfo(attacker, 22, 3, 5.0f).ApplyToPed(player);
+    EXPECT_EQ(squad->eventsTaken, taken);
+
+    follower->SetPedFlag(64 + 14, false);
+    player->MakeSquadNonTargetable();
+    EXPECT_FALSE(follower->m_flags & ENTITY_FLAG_VISIBLE);
+    EXPECT_FALSE(follower->m_flags & ENTITY_FLAG_USES_COLLISION);
+    EXPECT_TRUE(follower->HasPedFlag(64 + 14));
+    EXPECT_TRUE(mission->m_flags & ENTITY_FLAG_VISIBLE);
+    follower->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    player->RestoreSquadTargetable();
+    EXPECT_TRUE(follower->m_flags & ENTITY_FLAG_VISIBLE);
+    EXPECT_FALSE(follower->m_flags & ENTITY_FLAG_USES_COLLISION);   // in a vehicle it stays non-colliding
+    EXPECT_FALSE(follower->HasPedFlag(64 + 14));
+
+    // Every 32nd frame the player's gang hates the police while the player is wanted, and stops when not.
+    const uint32_t police = CPedTypeRelations::TypeBit(6);
+    player->playerData->wanted->wantedLevel = 1;
+    CFrameClock::frameCounter = 5;
+    Step();
+    EXPECT_FALSE(follower->relationWords[4] & police);
+    CFrameClock::frameCounter = 38;
+    Step();
+    EXPECT_TRUE(follower->relationWords[4] & police);
+    EXPECT_FALSE(attacker->relationWords[4] & police);
+    player->playerData->wanted->wantedLevel = 0;
+    CFrameClock::frameCounter = 70;
+    Step();
+    EXPECT_FALSE(follower->relationWords[4] & police);
+}
+
+} // namespace
