@@ -20,10 +20,3 @@ public:
         out = entity->GetPosition();
     }
 };
-
-// INTERIM: the ground snap of a point (two probes below it); no ground is found, the point is left as it is.
-inline bool SnapPointToGround(CVec3& point)
-{
-    (void)point;
-    return false;
-}

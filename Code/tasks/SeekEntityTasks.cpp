@@ -6,7 +6,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/ai/PedGeometry.h"
+#include "Code/ai/PlacementQueries.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/paths/CarExitTasks.h"
