@@ -42,6 +42,8 @@ struct World {
             CPedEntity* ped = new CPedEntity(4);
             const float x = static_cast<float>(i % 14) * 3.0f, y = static_cast<float>(i / 14) * 3.0f;
             ped->GetFullMatrix().position = CVec3(x, y, 1);
+            // Near enough that the removal keeps every ped.
+            ped->removalDistanceFactor = 0.3f;
             peds.push_back(ped);
         }
         for (int32_t i = 0; i < kObjects; ++i) {
@@ -54,11 +56,15 @@ struct World {
     }
     ~World()
     {
-        for (CPedEntity* p : peds)
-            delete p;
-        for (CObjectEntity* o : objects) {
-            CWorldGrid::RemoveEntity(o);
-            delete o;
+        // The population's own removal may have deleted some of them meanwhile.
+        for (CEntityPool* pool : {CEntityPools::ms_pedPool, CEntityPools::ms_objectPool}) {
+            for (int32_t i = 0; i < pool->m_count; ++i) {
+                if (!pool->IsInUse(i))
+                    continue;
+                CWorldEntity* e = static_cast<CWorldEntity*>(pool->Slot(i));
+                CWorldGrid::RemoveEntity(e);
+                delete e;
+            }
         }
         CPedSpawner::zoneRecord = nullptr;
         CWorldGrid::Shutdown();

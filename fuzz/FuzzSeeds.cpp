@@ -8,6 +8,7 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/ai/DecisionTableStore.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/CrouchTasks.h"
@@ -20,6 +21,7 @@
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/DecisionFileWriter.h"
 #include "testkit/FontWriter.h"
 #include "testkit/KeyboardMappingsWriter.h"
 #include "testkit/KtfWriter.h"
@@ -415,6 +417,39 @@ void DataFileSeeds(const SampleFiles& sample)
     seed(15, text("0 1\n2 3\n\n4 5\n"));
 }
 
+// The ped AI's files, each behind its reader's index byte: the event rows, a decision file, the ped types and the
+// decision-table store's saved blocks.
+void DecisionFileSeeds(const SampleFiles& sample)
+{
+    auto seed = [](uint8_t reader, const Bytes& input) {
+        Bytes bytes = {reader};
+        bytes.insert(bytes.end(), input.begin(), input.end());
+        Seed("DecisionFiles", bytes);
+    };
+    auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    seed(0, text(testkit::EventRowsText({{"EVENT_NONE", 0}, {"EVENT_HURT", 9}, {"EVENT_GUN_AIMED_AT", 31}})));
+    seed(0, sample.Read("data/decision/PedEvent.txt"));
+    seed(1, text(testkit::DecisionFileText({{9, {{1000, 10, 20, 30, 40, 1, 0}, {909, 300, 300, 0, 0, 0, 1}}},
+                                            {31, {{412, 0, 0, 50, 0, 1, 1}}}})));
+    seed(1, sample.Read("data/decision/allowed/RANDOM.ped"));
+    seed(2, text(testkit::PedTypesText({{"COP", {{"Hate", {"GANG1", "GANG2"}}, {"Like", {"MEDIC"}}}},
+                                        {"GANG1", {{"Respect", {"GANG1"}}, {"Dislike", {"COP"}}}}})));
+    seed(2, sample.Read("data/PED.DAT"));
+    CDecisionTableStore& store = CDecisionTableStore::Instance();
+    store.Init();
+    store.CopyIntoFreeSlot(-1, 0, 0);
+    store.CopyIntoFreeSlot(-1, 1, 1);
+    for (const bool sync : {false, true}) {
+        CSerialStream::Reset();
+        CSerialStream::syncFlag = sync;
+        CDecisionTableStore::WriteSave();
+        seed(3, CSerialStream::buffer);
+    }
+    CSerialStream::syncFlag = false;
+    CSerialStream::Reset();
+    store.Init();
+}
+
 // Four areas around the middle of the world with car roads, footpaths, crossings and navigation links that cross
 // area borders; and the sample world's own areas.
 void RoadAreaSeeds(const SampleFiles& sample)
@@ -503,6 +538,7 @@ int main(int argc, char** argv)
     TexDictSeeds();
     AnimSeeds();
     DataFileSeeds(sample);
+    DecisionFileSeeds(sample);
     RoadAreaSeeds(sample);
     ScriptSeeds(sample);
     return 0;

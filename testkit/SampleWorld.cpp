@@ -13,6 +13,7 @@
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/DecisionFileWriter.h"
 #include "testkit/FontWriter.h"
 #include "testkit/KtfWriter.h"
 #include "testkit/OutfitWriter.h"
@@ -343,8 +344,73 @@ std::string PedStatsText()
     return TextLines({"# name, flee distance, heading change rate, fear, temper, lawfulness, sexiness,",
                       "# attack strength, defend weakness, flags, shooting",
                       "PLAYER 20.0 15.0 50 50 50 50 1.0 1.0 0 0",
-                      "STREET_MALE 15.0 12.0 40 30 70 40 1.0 1.0 0 0",
-                      "STREET_FEMALE 15.0 12.0 60 20 80 50 0.8 1.2 0 0"});
+                      "STREET_MALE 15.0 12.0 40 30 70 40 1.0 1.0 0 2",
+                      "STREET_FEMALE 15.0 12.0 60 20 80 50 0.8 1.2 0 2"});
+}
+
+// How the ped types feel about each other: the street peds respect one another, the police hate the criminals and
+// the first two gangs are at war.
+std::string SamplePedTypesText()
+{
+    return PedTypesText({
+        {"PLAYER1", {}},
+        {"CIVMALE", {{"Respect", {"CIVMALE", "CIVFEMALE"}}, {"Dislike", {"CRIMINAL", "GANG1", "GANG2"}}}},
+        {"CIVFEMALE", {{"Respect", {"CIVMALE", "CIVFEMALE"}}, {"Dislike", {"CRIMINAL", "GANG1", "GANG2"}}}},
+        {"COP", {{"Respect", {"COP"}}, {"Like", {"MEDIC", "FIREMAN"}}, {"Hate", {"CRIMINAL"}}}},
+        {"GANG1", {{"Respect", {"GANG1"}}, {"Hate", {"GANG2"}}}},
+        {"GANG2", {{"Respect", {"GANG2"}}, {"Hate", {"GANG1"}}}},
+        {"CRIMINAL", {{"Dislike", {"COP"}}}},
+    });
+}
+
+// The events that decision tables answer, in row order; row 0 stands for every event not listed.
+const std::vector<std::pair<std::string, int32_t>>& SampleDecisionEvents()
+{
+    static const std::vector<std::pair<std::string, int32_t>> events = {
+        {"EVENT_NONE", 0},           {"EVENT_PULLED_OUT", 7},      {"EVENT_HURT", 9},
+        {"EVENT_DEAD_BODY", 11},     {"EVENT_VEHICLE_COMING", 12}, {"EVENT_SHOT_FIRED", 15},
+        {"EVENT_GUN_AIMED_AT", 31},  {"EVENT_HATED_PED", 36},      {"EVENT_DISLIKED_PED", 37},
+        {"EVENT_VEHICLE_HARMED", 41}, {"EVENT_SHOT_LINE", 49},     {"EVENT_NOISE", 62},
+    };
+    return events;
+}
+
+// The decision files: street peds flee from shots and hurt and step aside from cars, gangs and the police fight
+// back, the group tables fight (1502) or flee (1505) together.
+std::vector<std::pair<std::string, std::string>> SampleDecisionFiles()
+{
+    using R = DecisionResponse;
+    const std::vector<DecisionLine> street = {
+        {9, {R{911, 50, 80, 80, 60, 1, 1}, R{1700, 100, 100, 100, 100, 1, 1}}},
+        {12, {R{412, 20, 20, 20, 20, 0, 1}}},
+        {15, {R{909, 70, 70, 70, 70, 0, 1}, R{412, 30, 30, 30, 30, 0, 1}, R{726, 100, 100, 100, 100, 1, 0}}},
+        {31, {R{413, 60, 60, 60, 60, 0, 1}, R{909, 40, 40, 40, 40, 0, 1}}},
+        {49, {R{909, 100, 100, 100, 100, 0, 1}}},
+    };
+    const std::vector<DecisionLine> fighter = {
+        {9, {R{1000, 0, 100, 100, 50, 1, 1}, R{1200, 100, 100, 100, 100, 1, 1}}},
+        {15, {R{1000, 0, 60, 60, 0, 0, 1}, R{415, 40, 40, 40, 40, 0, 1}}},
+        {31, {R{1000, 0, 100, 100, 0, 1, 1}}},
+        {36, {R{1000, 0, 100, 100, 0, 1, 1}}},
+    };
+    const std::vector<DecisionLine> group = {
+        {9, {R{1502, 0, 100, 100, 50, 1, 1}}},
+        {15, {R{1505, 100, 100, 100, 100, 1, 1}}},
+        {36, {R{1502, 0, 100, 100, 0, 1, 1}}},
+    };
+    // The player's table is read after "m_norm.ped" into the same scratch table: its rows are emptied explicitly.
+    const std::vector<DecisionLine> playerOwn = {{9, {}}, {15, {}}, {31, {}}, {36, {}}};
+    return {
+        {"RANDOM.ped", DecisionFileText(street)},  {"m_norm.ped", DecisionFileText(fighter)},
+        {"m_plyr.ped", DecisionFileText(playerOwn)},      {"RANDOM.grp", DecisionFileText(group)},
+        {"MISSION.grp", DecisionFileText(group)},  {"GangMbr.ped", DecisionFileText(fighter)},
+        {"Cop.ped", DecisionFileText(fighter)},    {"R_Norm.ped", DecisionFileText(street)},
+        {"R_Tough.ped", DecisionFileText(fighter)}, {"R_Weak.ped", DecisionFileText(street)},
+        {"Fireman.ped", DecisionFileText(street)}, {"m_empty.ped", DecisionFileText({})},
+        {"Indoors.ped", DecisionFileText(street)}, {"RANDOM2.grp", DecisionFileText(group)},
+        {"m_tough.ped", DecisionFileText(fighter)}, {"m_weak.ped", DecisionFileText(street)},
+        {"m_steal.ped", DecisionFileText(street)},
+    };
 }
 
 // Every population group line names all street peds; the first three lines are the first cycle group's three
@@ -578,7 +644,10 @@ std::vector<std::string> SampleWorldFiles()
                                       "data/surface.dat", "data/surfinfo.dat", "data/surfaud.dat",
                                       kSampleScriptFile, "data/PEDSTATS.DAT", "data/PEDGRP.DAT",
                                       "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT",
-                                      "texdb/PLAYER.IMG", "data/CLOTHES.DAT"};
+                                      "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/PED.DAT",
+                                      "data/decision/PedEvent.txt"};
+    for (const auto& [name, body] : SampleDecisionFiles())
+        files.push_back("data/decision/allowed/" + name);
     for (const char* db : kDatabases) {
         const std::string base = std::string("texdb/") + db + "/" + db;
         files.push_back(base + ".txt");
@@ -773,6 +842,12 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         !text("data/CARGRP.DAT", CarGroupsText()) || !text("data/HANDLING.CFG", HandlingText()) ||
         !text("data/CARCOLS.DAT", CarColoursText()))
         return fail("people and car tables");
+    if (!text("data/PED.DAT", SamplePedTypesText()) ||
+        !text("data/decision/PedEvent.txt", EventRowsText(SampleDecisionEvents())))
+        return fail("ped types and decision events");
+    for (const auto& [name, body] : SampleDecisionFiles())
+        if (!text("data/decision/allowed/" + name, body))
+            return fail("decision file " + name);
     std::string surfInfo = "# name group grip wet skid friction flags bullet\n";
     surfInfo += SurfInfoLine("DEFAULT", "HARD", "1.0", "0.0", "DEFAULT", "NONE", Zero, "NONE");
     surfInfo += SurfInfoLine("TARMAC", "ROAD", "1.0", "-0.1", "DEFAULT", "SPARKS", Zero, "DUST");

@@ -6,6 +6,7 @@
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/ai/PedTypeRelations.h"
 #include "Code/peds/PedStats.h"
 #include "Code/audio/PedVoiceEmitter.h"
 #include "Code/render/TextureDictPool.h"
@@ -22,20 +23,6 @@ namespace {
 constexpr int32_t kStaticShapeHierarchy = 0;
 constexpr int32_t kStaticShapePed = 21;
 constexpr int32_t kStaticShapeWeapon = 31;
-
-// The ped type names in type order; an unknown name gives 32.
-uint32_t PedTypeByName(const char* name)
-{
-    static const char* const kTypes[32] = {
-        "PLAYER1", "PLAYER2", "PLAYER_NETWORK", "PLAYER_UNUSED", "CIVMALE", "CIVFEMALE", "COP", "GANG1",
-        "GANG2", "GANG3", "GANG4", "GANG5", "GANG6", "GANG7", "GANG8", "GANG9", "GANG10", "DEALER", "MEDIC",
-        "FIREMAN", "CRIMINAL", "BUM", "PROSTITUTE", "SPECIAL", "MISSION1", "MISSION2", "MISSION3", "MISSION4",
-        "MISSION5", "MISSION6", "MISSION7", "MISSION8"};
-    for (uint32_t i = 0; i < 32; ++i)
-        if (std::strcmp(name, kTypes[i]) == 0)
-            return i;
-    return 32;
-}
 
 // The animation group of that name; the number of groups when none has it.
 uint32_t AnimGroupByName(const char* name)
@@ -414,8 +401,8 @@ int32_t CDataFileLoader::LoadPedObject(const char* text)
     def->radio1 = static_cast<uint8_t>(radio1 + 1);
     def->radio2 = static_cast<uint8_t>(radio2 + 1);
     def->raceCode = static_cast<uint8_t>(ClassifyPedName(name));
-    def->pedType = PedTypeByName(pedType);
-    def->pedStats = static_cast<uint32_t>(CPedStats::FindByName(stats));
+    def->pedType = static_cast<uint32_t>(CPedTypeRelations::TypeFromName(pedType));
+    def->pedStats = static_cast<uint32_t>(PedStatIndexFromName(stats));
     def->animGroup = AnimGroupByName(animGroup);
     def->voiceType = CPedVoiceEmitter::VoiceTypeFromName(voiceType);
     def->firstVoice = CPedVoiceEmitter::VoiceIndexFromName(voiceFirst, def->voiceType);

@@ -25,7 +25,8 @@ const char* const CModelIdTable::kNames[Count] = {
     "MTraffic4",     "vgsstriptlights1", nullptr,       nullptr,           nullptr,         nullptr,
     "lamppost1",     "lamppost2",     "lamppost3",      "doublestreetlght1", "traincross2", "kmb_deadarm",
     "kmb_deadleg",   "kmb_deadhead",  "kmb_deadtorso",  "grasshouse",      "sw_gas01",      "hydralics",
-    "stereo",
+    "stereo",        "DYN_ROADBARRIER_6", "la_fuckcar1", "la_fuckcar2",   "beachtowel01",  "beachtowel04",
+    "mil_samsite",   "samsite_SFXRF", "bouy",
 };
 
 bool CObjectTuning::SameAs(const CObjectTuning& o) const

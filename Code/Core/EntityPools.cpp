@@ -239,6 +239,8 @@ void CEntityPools::ClearObjectSlot(int32_t slot)
         old->m_damageEntity->UntrackPointer(&old->m_damageEntity);
     if (old->attachedTo)
         old->attachedTo->UntrackPointer(&old->attachedTo);
+    if (old->sourceDummy)
+        old->sourceDummy->UntrackPointer(&old->sourceDummy);
     const CObjectPhysicsState record = CObjectPhysicsState::Get(old);
     std::memcpy(static_cast<void*>(copy), static_cast<const void*>(old), static_cast<size_t>(kObjectSlotSize));
 
@@ -251,6 +253,8 @@ void CEntityPools::ClearObjectSlot(int32_t slot)
         copy->m_damageEntity->TrackPointer(&copy->m_damageEntity);
     if (copy->attachedTo)
         copy->attachedTo->TrackPointer(&copy->attachedTo);
+    if (copy->sourceDummy)
+        copy->sourceDummy->TrackPointer(&copy->sourceDummy);
     CObjectPhysicsState& copied = CObjectPhysicsState::Get(copy);
     copied = record;
     copied.owner = copy;
@@ -263,6 +267,7 @@ void CEntityPools::ClearObjectSlot(int32_t slot)
     old->m_lod = nullptr;
     old->m_damageEntity = nullptr;
     old->attachedTo = nullptr;
+    old->sourceDummy = nullptr;
     old->m_groundSpot = nullptr;
     CObjectPhysicsState::Get(old) = CObjectPhysicsState();   // the object made at this slot next starts afresh
     delete old;

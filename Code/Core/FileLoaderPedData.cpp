@@ -277,9 +277,9 @@ void CDataFileLoader::LoadEventIndex(int32_t* table, const char* fileName)
     while (CFileAccess::GetTextLine(file, line, sizeof line)) {
         if (line[0] == '\0' || line[0] == '\n')
             continue;
-        char name[64];
+        char name[256];
         int32_t event;
-        const bool scanned = std::sscanf(line, "%63s %d", name, &event) == 2;
+        const bool scanned = std::sscanf(line, "%255s %d", name, &event) == 2;
         if (scanned && event >= 0 && event < CDecisionTableStore::kEventCount && position < CDecisionTable::kRowCount)
             table[event] = position;
         ++position;
@@ -287,37 +287,7 @@ void CDataFileLoader::LoadEventIndex(int32_t* table, const char* fileName)
     CFileAccess::Close(file);
 }
 
-void CDataFileLoader::LoadDecisionDefaults()
-{
-    CDecisionTableStore& store = CDecisionTableStore::Instance();
-    store.LoadEventRows();
-    for (int32_t slot = 0; slot < CDecisionTableStore::kSlotCount; ++slot)
-        CDecisionTableStore::Release(slot);
-
-    // One scratch table for all five defaults: rows a later file leaves out keep the earlier file's content.
-    static CDecisionTable scratch;
-    scratch.Reset();
-    const struct {
-        const char* file;
-        CDecisionTable* table;
-    } defaults[] = {
-        {"RANDOM.ped", &store.defaultPed},     {"m_norm.ped", &store.defaultMissionPed},
-        {"m_plyr.ped", &store.defaultPlayer},  {"RANDOM.grp", &store.defaultGroup},
-        {"MISSION.grp", &store.defaultMissionGroup},
-    };
-    for (const auto& d : defaults) {
-        CDecisionTableStore::ReadFile(d.file, scratch);
-        for (int32_t row = 0; row < CDecisionTable::kRowCount; ++row)
-            d.table->rows[row].CopyFrom(scratch.rows[row]);
-    }
-
-    static const char* const kPedTables[] = {"GangMbr.ped", "Cop.ped",     "R_Norm.ped",  "R_Tough.ped",
-                                             "R_Weak.ped",  "Fireman.ped", "m_empty.ped", "Indoors.ped"};
-    for (const char* name : kPedTables)
-        store.Load(name, 0, 0, -1);
-    store.Load("RANDOM.grp", 1, 0, -1);
-    store.Load("RANDOM2.grp", 1, 0, -1);
-}
+void CDataFileLoader::LoadDecisionDefaults() { CDecisionTableStore::Instance().LoadAll(); }
 
 void CDataFileLoader::LoadAnimGroups()
 {

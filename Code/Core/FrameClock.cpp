@@ -3,20 +3,6 @@
 #include "Code/worldfx/Markers.h"
 #include "OS/OsThread.h"
 
-namespace {
-
-// The whole milliseconds of a step: none for a negative or invalid step, at most a counter's range.
-uint32_t WholeMs(double ms)
-{
-    if (!(ms > 0.0))
-        return 0;
-    if (ms >= 4294967295.0)
-        return UINT32_MAX;
-    return static_cast<uint32_t>(ms);
-}
-
-} // namespace
-
 uint32_t CFrameClock::gameTimeMs = 0;
 uint32_t CFrameClock::scaledTimeMs = 1;
 uint32_t CFrameClock::realTimeMs = 1;
@@ -38,6 +24,15 @@ uint8_t CFrameClock::running = 0;
 int32_t CFrameClock::suspendDepth = 0;
 uint64_t CFrameClock::lastTicks = 0;
 uint64_t CFrameClock::suspendStartTicks = 0;
+
+uint32_t CFrameClock::WholeMs(double ms)
+{
+    if (!(ms > 0.0))
+        return 0;
+    if (ms >= 4294967295.0)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(ms);
+}
 
 uint64_t CFrameClock::DefaultTimer() { return static_cast<uint64_t>(OsTimeSeconds() * 1000000.0); }
 

@@ -49,4 +49,6 @@ public:
 
     // Seconds since start x 1000000: the timer Init installs.
     static uint64_t DefaultTimer();
+    // The whole milliseconds of a step: none for a negative or invalid step, at most a counter's range.
+    static uint32_t WholeMs(double ms);
 };

@@ -27,6 +27,8 @@
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedGroupIntelligence.h"
 #include "Code/ai/PedIntelligence.h"
+#include "Code/ai/DecisionTableStore.h"
+#include "Code/ai/DelayedEvents.h"
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
@@ -306,6 +308,8 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CPedEntity::InitialisePedData());
     GAME_STEP(CExplosionManager::Init());
     GAME_STEP(CPedSpawner::Init());
+    GAME_STEP(CDelayedEvents::ClearPeds());
+    GAME_STEP(CDelayedEvents::ClearSquads());
 
     GAME_STEP(CPlayerRecord::Get(0).Clear());
     GAME_STEP(CPlayerRecord::Get(1).Clear());
@@ -370,6 +374,8 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CMovingScenery::Shutdown());
     GAME_STEP(CExplosionManager::Shutdown());
     GAME_STEP(CPedTypeRelations::FreeRelations());
+    GAME_STEP(CDelayedEvents::ClearPeds());
+    GAME_STEP(CDelayedEvents::ClearSquads());
 
     for (int32_t player = 0; player < 2; ++player) {
         CPlayerRecord& record = CPlayerRecord::Get(player);
@@ -456,6 +462,9 @@ void CGameApp::ResetForReload()
     GAME_STEP(CWaterCreatures::Shutdown());
     GAME_STEP(CRopeManager::Shutdown());
     GAME_STEP(CWorldGrid::RemovePedsAndVehicles());
+    GAME_STEP(CDecisionTableStore::ReleaseSlotsFrom10());
+    GAME_STEP(CDelayedEvents::ClearPeds());
+    GAME_STEP(CDelayedEvents::ClearSquads());
 
     GAME_STEP(CTwoPlayerGame::Reset(0));
     GAME_STEP(CFrameClock::ClearRunning());

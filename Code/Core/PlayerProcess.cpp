@@ -621,7 +621,7 @@ void CPlayerRecord::Process(int32_t padIndex)
     }
 
     // Stunts.
-    const uint32_t m = static_cast<uint32_t>(CFrameClock::timeStep / 50.0f * 1000.0f);
+    const uint32_t m = CFrameClock::WholeMs(CFrameClock::timeStep / 50.0f * 1000.0f);
     Stunt wheelie{wheelieTime, wheelieDistance, bestWheelieTime, bestWheelieDistance, 5000, 17, 10};
     Stunt stoppie{stoppieTime, stoppieDistance, bestStoppieTime, bestStoppieDistance, 2000, 18, 11};
     Stunt twoWheels{twoWheelsTime, twoWheelsDistance, bestTwoWheelsTime, bestTwoWheelsDistance, 2000, 19, 12};

@@ -11,6 +11,7 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ProjectileManager.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -219,7 +220,7 @@ void CWorldGrid::RemovePedsAndVehicles()
     CObjectEntity::RemoveObjectsOfOwnerKind(3);
     CObjectEntity::RemoveObjectsOfOwnerKind(2);
     CObjectEntity::RemoveObjectsOfOwnerKind(6);
-    CObjectEntity::RestoreRandomObjects();
+    CPedSpawner::ReturnObjectsToDummies();
 
     // Collected once before any is deleted, as in Shutdown: no walk may reach a destroyed entity.
     std::vector<CWorldEntity*> entities;

@@ -120,7 +120,8 @@ void CWorldGrid::Process()
     for (CPedSquad& squad : pedSquads)
         if (squad.active)
             queue->DeliverToSquad(&squad);
-    DelayedEvents::Dispatch();
+    CDelayedEvents::ProcessPeds();
+    CDelayedEvents::ProcessSquads();
     EventGroups::UpdateAll();
     queue->FlushAll(false);
 

@@ -97,16 +97,23 @@ public:
     // A new pool object of the concrete class with its own fields and the editable defaults, or null.
     virtual CEventEditableResponse* CopyBody() const = 0;
 
-    // Response choice and spreading by the decision tables.
-    bool AllowsResponse(CPedEntity* ped, int32_t response) const;
+    // Response choice by the decision tables: 200 stays when nothing usable is offered. A response already chosen
+    // is kept. The saved-table flag reads the mind's parked index instead of the current one.
     void ChooseResponse(CPedEntity* ped, bool savedTable);
-    // The response a squad's decision table gives, chosen while none is (200).
-    void ChooseResponse(CPedSquad* squad);
+    // Whether the ped's row for this event offers the response code.
+    bool AllowsResponse(CPedEntity* ped, int32_t response) const;
     bool HasResponse() const { return responseTaskType != 200; }
-    void InformSquad(CPedEntity* ped);
-    void InformNearbyFriends(CPedEntity* ped);
-    void LookAtSource(CPedEntity* ped);
-    void InformVehicleOccupants(CPedEntity* ped);
+    // A group response from the squad's table, asked for the leader or, without one or with a player leader, the
+    // first follower.
+    void ChooseSquadResponse(CPedSquad* squad);
+
+    // Spreading: copies with no response and isFirstHand 0 go to the ped's squad (false without one), to nearby
+    // respected peds (true when one was scheduled) and to the other occupants of the ped's vehicle; the ped may
+    // look at the source.
+    bool InformSquad(CPedEntity* ped);
+    bool InformNearbyFriends(CPedEntity* ped);
+    bool LookAtSource(CPedEntity* ped);
+    bool InformVehicleOccupants(CPedEntity* ped);
     // A hurt event's flag that keeps it from nearby friends.
     bool SuppressesInformingFriends() const;
 

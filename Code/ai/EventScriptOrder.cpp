@@ -1,6 +1,7 @@
 #include "Code/ai/EventScriptOrder.h"
 
 #include "Code/peds/PedEntity.h"
+#include "Code/tasks/Task.h"
 
 int32_t CEventScriptOrder::PriorityLevel() const
 {
@@ -8,8 +9,12 @@ int32_t CEventScriptOrder::PriorityLevel() const
         return 75;
     if (!task)
         return 53;
-    // INTERIM: the type-401 task's flag byte is not built; only the listed types rank as dying.
     switch (task->GetTypeId()) {
+    case 401: {
+        // A named anim that only an order may stop.
+        const uint8_t flags = static_cast<const CTaskSimpleWithAnim*>(task)->flags;
+        return flags & CTaskSimpleWithAnim::ANIM_TASK_NOT_INTERRUPTIBLE ? 71 : 53;
+    }
     case 212:
     case 1304:
     case 1600:

@@ -73,9 +73,108 @@ bool CEventKind53::ConcernsPed(CPedEntity* ped) const { return Living(ped); }
 bool CEventKind43::ConcernsPed(CPedEntity* ped) const { return vehicle && ped && !ped->IsPlayerType() && Living(ped); }
 CWorldEntity* CEventKind43::SourceEntity() const { return DriverOf(vehicle); }
 
-CEventForGroup::CEventForGroup(const CEventForGroup& other)
-    : CEvent(other), squad(other.squad), event(other.event ? other.event->Copy() : nullptr)
+bool CEventForGroup::IsSquadOnlyType(int32_t type)
 {
+    switch (type) {
+    case 7: case 54: case 55: case 57: case 71: case 76: case 77:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CEvent* CEventForGroup::Copy() const
+{
+    CEvent* wrappedCopy = wrapped ? wrapped->Copy() : nullptr;
+    if (!wrappedCopy)
+        return nullptr;
+    CEventForGroup* copy = new CEventForGroup(*this, wrappedCopy);
+    if (!copy)
+        delete wrappedCopy;
+    return copy;
+}
+
+bool CEventForGroup::ConcernsSquad(CPedSquad* squad) const
+{
+    const CWorldEntity* source = sourcePed;
+    return squad && source && source->GetType() == ENTITY_TYPE_PED &&
+           squad->Contains(static_cast<const CPedEntity*>(source));
+}
+
+bool CEventForGroup::OutranksForSquad(const CEventForGroup& other) const
+{
+    if (!wrapped || !other.wrapped)
+        return wrapped != nullptr;
+    const bool mineSquadOnly = IsSquadOnlyType(wrapped->TypeId());
+    if (IsSquadOnlyType(other.wrapped->TypeId()))
+        return mineSquadOnly;
+    if (mineSquadOnly)
+        return true;
+    return wrapped->Outranks(*other.wrapped);
+}
+
+namespace {
+
+// The followers present (slots 0 to 6).
+template <typename Test>
+bool AnyFollower(const CPedSquad* squad, Test test)
+{
+    for (int32_t i = 0; i < CPedSquad::kLeaderSlot; ++i)
+        if (squad->members[i] && test(squad->members[i]))
+            return true;
+    return false;
+}
+
+bool SeatedIn(const CPedEntity* ped, const CWorldEntity* vehicle)
+{
+    return vehicle && ped->IsInVehicle() && reinterpret_cast<const CWorldEntity*>(ped->vehicle) == vehicle;
+}
+
+} // namespace
+
+bool CEventKind54::ConcernsSquad(CPedSquad* squad) const
+{
+    const CWorldEntity* v = vehicle;
+    if (!squad || !v)
+        return false;
+    return AnyFollower(squad, [v](const CPedEntity* p) {
+        return !SeatedIn(p, v) || (p->mind && p->mind->FindTaskInPrimaryChains(704));
+    });
+}
+
+bool CEventKind55::ConcernsSquad(CPedSquad* squad) const
+{
+    if (!squad)
+        return false;
+    const CPedEntity* leader = squad->Leader();
+    const CWorldEntity* leaderVehicle =
+        leader && leader->IsInVehicle() ? reinterpret_cast<const CWorldEntity*>(leader->vehicle) : nullptr;
+    return AnyFollower(squad, [leaderVehicle](const CPedEntity* p) {
+        return SeatedIn(p, leaderVehicle) ||
+               (p->mind && (p->mind->FindTaskInPrimaryChains(700) || p->mind->FindTaskInPrimaryChains(718)));
+    });
+}
+
+bool CEventKind57::ConcernsSquad(CPedSquad* squad) const
+{
+    const CEvent* current = squad ? squad->orders.currentEvent : nullptr;
+    return current && current->TypeId() == 47 && static_cast<const CEventForGroup*>(current)->wrapped &&
+           static_cast<const CEventForGroup*>(current)->wrapped->TypeId() == 54;
+}
+
+bool CEventAboutSquad::ConcernsSquad(CPedSquad* squad) const
+{
+    const CPedEntity* leader = squad ? squad->Leader() : nullptr;
+    if (!leader || !leader->IsPlayerType())
+        return false;
+    const uint8_t area = leader->m_area;
+    return !AnyFollower(squad, [area](const CPedEntity* p) { return p->m_area != area; });
+}
+
+bool CEventKind71::ConcernsSquad(CPedSquad* squad) const
+{
+    return CEventAboutSquad::ConcernsSquad(squad) &&
+           AnyFollower(squad, [](const CPedEntity* p) { return !p->HasPedFlag(64 + 5); });
 }
 
 bool CEventKind64::ConcernsPed(CPedEntity* ped) const { return Living(ped) && CurrentPrimaryType(ped) != 208; }

@@ -44,8 +44,11 @@ public:
 class CEventAboutSquad : public CEventEditableResponse {
 public:
     CEventAboutSquad(int32_t kind, CWorldEntity* ped) : kind(kind), ped(ped) {}
-    // These reach squads only.
+    // These reach squads only: a player's squad whose followers are all in the leader's area.
     bool ConcernsPed(CPedEntity*) const override { return false; }
+    bool ConcernsSquad(CPedSquad* squad) const override;
+    bool Outranks(const CEvent&) const override { return true; }
+    CWorldEntity* SourceEntity() const override { return ped; }
     int32_t kind;
     CEventRef ped;
 };
@@ -363,16 +366,32 @@ public:
     CVec3 position;
 };
 
-// INTERIM: an event for a squad: the squad index and the wrapped event (owned); no promotion yet.
+// An event for a squad: the ped on whose behalf the squad hears it and the wrapped event, owned.
 class CEventForGroup : public CEvent {
 public:
-    CEventForGroup(int32_t squad, CEvent* event) : squad(squad), event(event) {}
-    CEventForGroup(const CEventForGroup& other);
-    ~CEventForGroup() override { delete event; }
-    VRX_EVENT_PLAIN(CEventForGroup, 47, 41)
+    // The types that only squads answer; they rank above everything else a squad hears.
+    static bool IsSquadOnlyType(int32_t type);
+
+    CEventForGroup(CWorldEntity* sourcePed, CEvent* wrapped) : sourcePed(sourcePed), wrapped(wrapped) {}
+    CEventForGroup(const CEventForGroup&) = delete;
+    ~CEventForGroup() override { delete wrapped; }
+    int32_t TypeId() const override { return 47; }
+    int32_t PriorityLevel() const override { return 41; }
+    // Null when the wrapped event cannot be copied either: a wrapper always holds an event.
+    CEvent* Copy() const override;
+    bool ConcernsPed(CPedEntity*) const override { return false; }
+    bool ConcernsSquad(CPedSquad* squad) const override;
     float SoundLevel() const override { return 100.0f; }
-    int32_t squad;
-    CEvent* event;
+    // Whether this wrapper takes the place of the squad's current one.
+    bool OutranksForSquad(const CEventForGroup& other) const;
+    CEventRef sourcePed;
+    CEvent* wrapped;
+
+private:
+    CEventForGroup(const CEventForGroup& other, CEvent* wrappedCopy)
+        : CEvent(other), sourcePed(other.sourcePed), wrapped(wrappedCopy)
+    {
+    }
 };
 
 class CEventKind48 : public CEventAttractor {
@@ -415,6 +434,10 @@ public:
     explicit CEventKind54(CWorldEntity* vehicle) : vehicle(vehicle) {}
     VRX_EVENT_EDITABLE(CEventKind54, 54, 46)
     bool ConcernsPed(CPedEntity*) const override { return false; }
+    // While some follower is not seated in the vehicle, or is getting out of it.
+    bool ConcernsSquad(CPedSquad* squad) const override;
+    bool Outranks(const CEvent&) const override { return true; }
+    bool RestartsOnRepeat() const override { return true; }
     CEventRef vehicle;
 };
 
@@ -424,6 +447,9 @@ public:
     CEventKind55() = default;
     VRX_EVENT_EDITABLE(CEventKind55, 55, 47)
     bool ConcernsPed(CPedEntity*) const override { return false; }
+    // While some follower sits in the leader's vehicle or is on its way into a vehicle.
+    bool ConcernsSquad(CPedSquad* squad) const override;
+    bool Outranks(const CEvent&) const override { return true; }
 };
 
 // INTERIM: the event's data: the entity met.
@@ -440,6 +466,9 @@ public:
     CEventKind57() = default;
     VRX_EVENT_PLAIN(CEventKind57, 57, 48)
     bool ConcernsPed(CPedEntity*) const override { return false; }
+    // While the squad answers a type-54 event.
+    bool ConcernsSquad(CPedSquad* squad) const override;
+    bool Outranks(const CEvent&) const override { return true; }
 };
 
 // INTERIM: the burning test keeps the base behaviour.
@@ -532,6 +561,8 @@ public:
     using CEventAboutSquad::CEventAboutSquad;
     CEventKind71(const CEventKind71& other) : CEventAboutSquad(other) { kind = 0; }
     VRX_EVENT_EDITABLE(CEventKind71, 71, 44)
+    // Also needs a follower without bit 5 of its second flag word.
+    bool ConcernsSquad(CPedSquad* squad) const override;
 };
 
 // A cop.

@@ -1,6 +1,9 @@
 #include "Code/ai/PedEventResponder.h"
 
+#include "Code/Core/WorldEntity.h"
 #include "Code/ai/Event.h"
+#include "Code/ai/PedTypeRelations.h"
+#include "Code/peds/PedEntity.h"
 
 // INTERIM: the contact-class test of the event responder.
 bool IsCollisionClassEvent(const CEvent* event)
@@ -29,4 +32,18 @@ void CPedEventResponder::ForgetTasks()
     for (CTask*& t : builtTasks)
         t = nullptr;
     awaitedTask = nullptr;
+}
+
+int32_t EventSourceKind(const CEvent& event, const CPedEntity* ped)
+{
+    const CWorldEntity* source = event.SourceEntity();
+    if (!ped || !source || source->GetType() != ENTITY_TYPE_PED)
+        return 0;
+    const auto* other = static_cast<const CPedEntity*>(source);
+    const uint32_t bit = CPedTypeRelations::TypeBit(other->pedType);
+    if ((ped->relationWords[3] | ped->relationWords[4]) & bit)
+        return 3;
+    if (((ped->relationWords[0] | ped->relationWords[1]) & bit) || other->pedType == ped->pedType)
+        return 2;
+    return other->IsPlayerType() ? 1 : 0;
 }

@@ -5,6 +5,10 @@ class CEvent;
 class CPedEntity;
 class CTask;
 
+// The kind of the event's source for the ped's decision tables: 0 no ped (or a neutral one), 1 a player, 2 a
+// respected or liked ped or one of the ped's own type, 3 a disliked or hated ped.
+int32_t EventSourceKind(const CEvent& event, const CPedEntity* ped);
+
 // INTERIM: the contact-class test of the event responder: event types 1 to 6, 12, 13, 33, 44, 46, 56, 59, 67, 74
 // and 93 (false for no event).
 bool IsCollisionClassEvent(const CEvent* event);

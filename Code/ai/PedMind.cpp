@@ -305,6 +305,42 @@ bool CPedMind::IsUsingParachute() const
     return false;
 }
 
+void CPedMind::SetDecisionTable(int32_t index)
+{
+    if (decisionTable == 0) {
+        savedDecisionTable = index;
+        return;
+    }
+    if (index == 0) {
+        savedDecisionTable = decisionTable;
+        decisionTable = 0;
+        return;
+    }
+    decisionTable = index;
+    if (index == 7) {
+        informCount = 15;
+        informRadius = 5.0f;
+    }
+}
+
+bool CPedMind::RespectsOrLikes(const CPedEntity* other) const
+{
+    if (!other)
+        return false;
+    const uint32_t bit = CPedTypeRelations::TypeBit(other->pedType);
+    return ((ped->relationWords[0] | ped->relationWords[1]) & bit) || other->pedType == ped->pedType;
+}
+
+bool CPedMind::DislikesOrHates(const CPedEntity* other) const
+{
+    return other && ((ped->relationWords[3] | ped->relationWords[4]) & CPedTypeRelations::TypeBit(other->pedType));
+}
+
+bool CPedMind::Respects(const CPedEntity* other) const
+{
+    return other && (ped->relationWords[0] & CPedTypeRelations::TypeBit(other->pedType));
+}
+
 bool CPedMind::IsBystanderInReach(CPedEntity* target, bool quick) const
 {
     if (!target || target->IsInVehicle() || target->HasPedFlag(kFlagNotBystander) || target->health < 1.0f)
@@ -322,8 +358,7 @@ bool CPedMind::IsBystanderInReach(CPedEntity* target, bool quick) const
     if (IsAttackingPed(target, ped))
         return false;
     // A target that dislikes or hates this ped's type and holds an event it caused stays out of reach.
-    const uint32_t typeBit = CPedTypeRelations::TypeBit(ped->pedType);
-    const bool hostile = (target->relationWords[3] | target->relationWords[4]) & typeBit;
+    const bool hostile = target->mind && target->mind->DislikesOrHates(ped);
     const CEvent* held = target->mind ? target->mind->responder.currentEvent : nullptr;
     if (hostile && held && held->SourceEntity() == ped)
         return false;

@@ -110,12 +110,19 @@ public:
     void SetContactResponseTask(CTask* task) { taskManager.AssignPrimary(task, 1); }
     void SetEventResponseTask(CTask* task) { taskManager.AssignPrimary(task, 2); }
 
-    // Keeps the previous index.
-    void SetDecisionTable(int32_t index)
+    // 0 parks the current index in savedDecisionTable (lookups then read slot 0); while parked, a new index only
+    // replaces the saved one. Table 7 (the indoor table) also informs 15 friends within 5.0.
+    void SetDecisionTable(int32_t index);
+    // Brings a parked index back.
+    void RestoreDecisionTable()
     {
-        savedDecisionTable = decisionTable;
-        decisionTable = index;
+        if (decisionTable == 0)
+            decisionTable = savedDecisionTable;
     }
+    // Relations of this ped's own words to the other ped's type; a ped of the same type counts as respected.
+    bool RespectsOrLikes(const CPedEntity* other) const;
+    bool DislikesOrHates(const CPedEntity* other) const;
+    bool Respects(const CPedEntity* other) const;
     void SetPerceptionRange(float value) { perceptionRange = value; }
     void SetSightRange(float value) { sightRange = value; }
     bool CanSeePointInFront(const CVec3& point) const;

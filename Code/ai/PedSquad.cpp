@@ -11,7 +11,7 @@ bool CPedSquad::TakeEvent(const CEvent* event)
         return false;
     const CEvent* inner = event;
     if (event->TypeId() == 47)
-        if (const CEvent* wrapped = static_cast<const CEventForGroup*>(event)->event)
+        if (const CEvent* wrapped = static_cast<const CEventForGroup*>(event)->wrapped)
             inner = wrapped;
     ++eventsTaken;
     lastEventType = inner->TypeId();

@@ -16,6 +16,7 @@ struct CPedSquad {
     uint8_t active = 0;
     uint8_t playersSquad = 0;
     uint8_t followFlag = 1;      // 1: the followers keep up with the leader; 0: they wait where they are
+    uint8_t scriptOwned = 0;     // 1 for squads of the mission script or a player
     int32_t allocator = 0;       // the default task allocator chosen for the squad
     CPedEntity* members[kMembers] = {};
     CPedSquadOrders orders;
@@ -54,6 +55,7 @@ struct CPedSquad {
     // INTERIM: the squad's refresh of a member's default task; no allocator gives one yet.
     void RefreshDefaultTask(CPedEntity* ped) { (void)ped; }
     static void UpdateAll() {}
+    void SetDecisionTable(int32_t index) { orders.decisionTable = index; }
     bool Contains(const CPedEntity* ped) const
     {
         for (const CPedEntity* m : members)

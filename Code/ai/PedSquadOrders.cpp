@@ -1,5 +1,6 @@
 #include "Code/ai/PedSquadOrders.h"
 
+#include "Code/ai/Event.h"
 #include "Code/tasks/Task.h"
 
 namespace {
@@ -90,6 +91,9 @@ void CPedSquadOrders::Clear()
         scriptTasks[i].Reset();
         defaultTasks[i].Reset();
     }
+    delete currentEvent;
+    currentEvent = nullptr;
+    decisionTable = -1;
 }
 
 // INTERIM: the orders' script task of a member.

@@ -3,6 +3,7 @@
 
 class CPedEntity;
 class CTask;
+class CEvent;
 
 // One member's task template: entry i of each table belongs to squad slot i.
 struct CPedSquadMemberTask {
@@ -27,6 +28,9 @@ public:
     CPedSquadMemberTask secondaryTasks[kEntries];
     CPedSquadMemberTask scriptTasks[kEntries];
     CPedSquadMemberTask defaultTasks[kEntries];
+    int32_t decisionTable = -1;   // the squad's decision-table index; -1 the default group table of its kind
+    // INTERIM: the wrapped event the squad answers now (owned); no squad takes events yet, so none is set.
+    CEvent* currentEvent = nullptr;
 
     // The ped's template from the script table, else the response table, else the default table; null when none.
     CTask* PrimaryTaskFor(const CPedEntity* ped) const;
@@ -35,7 +39,7 @@ public:
     int32_t SecondarySlotFor(const CPedEntity* ped) const;
     // The member is done with a template of the task's type: true when the script or response table held it.
     bool ForgetTask(const CPedEntity* ped, const CTask* task);
-    // Every entry of the four tables reset.
+    // Every entry of the four tables reset; no current event and no decision table.
     void Clear();
     // INTERIM: the script task of a member: the template (owned) goes into the ped's script entry, else a free one.
     void SetScriptTask(CPedEntity* ped, CTask* task);

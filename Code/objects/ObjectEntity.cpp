@@ -21,3 +21,12 @@ void CObjectEntity::TakeDamage(CWorldEntity* object, const CVec3&, const CVec3&,
     s.lastWeapon = weapon;
     s.lastDamage = amount;
 }
+
+void CObjectEntity::SetSourceDummy(CWorldEntity* dummy)
+{
+    if (sourceDummy)
+        sourceDummy->UntrackPointer(&sourceDummy);
+    sourceDummy = dummy;
+    if (dummy)
+        dummy->TrackPointer(&sourceDummy);
+}

@@ -27,7 +27,18 @@ public:
     float dataWeight = 1.0f;
     float uprootValue = 0.0f;
 
+    // INTERIM: the object facts the population's removal reads: the expiry time of a temporary object (game ms),
+    // the dummy the object was made from (tracked) and the entity whose distance also keeps it from turning back
+    // into its dummy (none yet).
+    uint32_t expiryTime = 0;
+    CWorldEntity* sourceDummy = nullptr;
+    CWorldEntity* relatedEntity = nullptr;
+    static constexpr uint32_t kFadingOut = 0x400000;
+    bool IsFadingOut() const { return (objectFlags & kFadingOut) != 0; }
+    void SetSourceDummy(CWorldEntity* dummy);
+
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
+    ~CObjectEntity() override { SetSourceDummy(nullptr); }
     // INTERIM: a live slot of the object pool whose object is big or is in the world.
     static bool IsValidInWorld(const CWorldEntity* object);
     // Objects of a mission or held by an owner (owner kinds 2, 4, 5 and 6) stay.
@@ -41,9 +52,8 @@ public:
     // INTERIM: the sweep of temporary objects (owner kind 3) within a radius: none cleared.
     static void ClearArea(const CVec3&, float) {}
     static void RemoveAllTemporary() {}
-    // INTERIM: the restart clearing of script, temporary and random objects; nothing is cleared.
+    // INTERIM: the restart clearing of script and temporary objects; nothing is cleared.
     static void RemoveObjectsOfOwnerKind(int) {}
-    static void RestoreRandomObjects() {}
     // INTERIM: the object's damage; records the call in its physics record, breaks nothing.
     static void TakeDamage(CWorldEntity* object, const CVec3& point, const CVec3& normal, CWorldEntity* by,
                            int32_t weapon, float amount);

@@ -74,10 +74,12 @@ enum : int32_t {
     PED_FLAG_REMOVE_WHEN_UNSEEN = 35,
     PED_FLAG_THROWN_BY_VEHICLE = 36,
     PED_FLAG_SLIPPERY_CONTACT = 37,
+    PED_FLAG_KEEP_TO_FAR_RADIUS = 38,  // the population removes the ped only beyond its far ring
     PED_FLAG_DEATH_CLEARED_A = 40,
     PED_FLAG_POPULATION_EXTRA = 48,   // counted in the population counter the destructor decrements
     PED_FLAG_FLOATING = 51,
     PED_FLAG_PUSHED_OUT = 53,
+    PED_FLAG_KEPT_BY_VEHICLE_LINK = 54,   // not removed by distance while the second vehicle link is set
     PED_FLAG_NO_SLIDE_LANDING = 59,
     PED_FLAG_DEATH_CLEARED_B = 63,    // also cleared when the ped comes to rest
     PED_FLAG2_PLACED_OUTSIDE_VEHICLE = 64 + 0,
@@ -155,6 +157,7 @@ public:
     CWorldEntity* contactEntity = nullptr;    // tracked
     float ceilingHeight = kNoCeiling;
     CVehicleEntity* vehicle = nullptr;        // tracked
+    CVehicleEntity* secondVehicleLink = nullptr;
     int32_t pedType = 4;
     CPedStats* pedStats = nullptr;
     CWeaponInstance weapons[kWeaponSlots];

@@ -15,6 +15,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/GangInfo.h"
@@ -97,8 +98,7 @@ int32_t Roll100() { return static_cast<int32_t>((GameRandom() & 0xFFFF) / 65536.
 
 // INTERIM: the gameplay riot areas; the player is never in one yet.
 bool PlayerInRiotArea() { return false; }
-// INTERIM: the kill frenzy; none runs yet.
-bool KillFrenzyRunning() { return false; }
+bool KillFrenzyRunning() { return CKillFrenzy::IsRunning(); }
 // INTERIM: the day cycle's night factor (1 at night, 0 by day); by day until the day cycle gives it.
 float NightFactor() { return 0.0f; }
 // INTERIM: the camera's ped-generation distance multiplier; 1 until the camera modes set it.
@@ -777,44 +777,4 @@ bool CPedSpawner::IsModelAllowedInZone(int32_t model)
     if (AnyPopulationCheat())
         return true;
     return AllowedByRestriction(model);
-}
-
-// ---- Fixed driver models ----
-
-namespace {
-
-// The fixed driver models of a vehicle model; the count.
-int32_t FixedDriverModels(int32_t vehicleModel, int32_t (&out)[2])
-{
-    switch (vehicleModel) {
-    case 409: out[0] = 255; return 1;
-    case 420:
-    case 438: out[0] = CResourceStreamer::ChooseTownPairPedModel(); return out[0] >= 0 ? 1 : 0;
-    case 423: out[0] = 264; return 1;
-    case 428: out[0] = 71; return 1;
-    case 448: out[0] = 155; return 1;
-    case 463: out[0] = 247; out[1] = 248; return 2;
-    case 481: out[0] = 23; return 1;
-    default: return 0;
-    }
-}
-
-} // namespace
-
-void CPedSpawner::RequestFixedDriverModel(int32_t vehicleModel)
-{
-    int32_t models[2];
-    const int32_t n = FixedDriverModels(vehicleModel, models);
-    for (int32_t i = 0; i < n; ++i)
-        CResourceStreamer::RequestResource(models[i], RESFLAG_GAME_HOLD | RESFLAG_KEEP);
-}
-
-void CPedSpawner::ReleaseFixedDriverModel(int32_t vehicleModel)
-{
-    int32_t models[2];
-    const int32_t n = FixedDriverModels(vehicleModel, models);
-    for (int32_t i = 0; i < n; ++i) {
-        CResourceStreamer::ReleaseGameHold(models[i]);
-        CResourceStreamer::AfterGameHoldReleased(models[i]);
-    }
 }

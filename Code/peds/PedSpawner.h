@@ -10,6 +10,8 @@ struct CZoneInfo;
 class CVehicleEntity;
 struct C2dEffect;
 class CWorldEntity;
+class CObjectEntity;
+class CDummyEntity;
 
 // The ped population: keeps the streets around the player filled for the place, the hour and the day, and makes
 // the peds (one, a couple, a gang group, attractor peds, an interior's people).
@@ -79,9 +81,6 @@ struct CPedSpawner {
     // The ped group of a population row (0..29) for the current town variant; -1 outside the table.
     static int32_t GroupForRow(int32_t row);
     static bool IsModelInRow(int32_t model, int32_t row);
-    // INTERIM: a driver (or a passenger for the seat) made for a vehicle and seated in it: the vehicle occupants are
-    // not made yet.
-    static CPedEntity* CreateVehicleOccupant(CVehicleEntity*, bool, int32_t, int32_t, int32_t) { return nullptr; }
     static int32_t PickGroupRow();
     static int32_t PickModelToStream();
     static bool IsModelWantedHere(int32_t model);
@@ -110,16 +109,38 @@ struct CPedSpawner {
     static void FillInterior(int32_t count, const CVec3& position);
     static void DestroyPed(CPedEntity* ped);
 
-    // ---- Driver models and the removal side ----
+    // ---- Vehicle occupants and police at exits ----
+    // A driver (seat -1) or passenger that fits the vehicle, made and seated. The kind is a ped type, or 14..23 for
+    // the gangs 0..9. Null when no ped could be made.
+    static CPedEntity* CreateVehicleOccupant(CVehicleEntity* vehicle, bool driver, int32_t kind, int32_t seat,
+                                             bool menOnly, bool criminal);
+    // Police cars and armed officers around an interior's door for the current player's wanted level.
+    static void AddPoliceAtExit(float x, float y, float z, float heading);
+    // The driver model a vehicle model always gets in its driver seat, or -1 (model 463: a random one of two, or
+    // none).
+    static int32_t FixedDriverModel(int32_t vehicleModel);
     // The driver models a vehicle model needs (both candidates for 463): requested with the game hold and the keep
     // flag, or their game holds released. Vehicles without a fixed driver: nothing.
     static void RequestFixedDriverModel(int32_t vehicleModel);
     static void ReleaseFixedDriverModel(int32_t vehicleModel);
-    // INTERIM: the refresh of the objects and dummies around the player; the removal side is not built yet.
-    static void RefreshObjectsAroundPlayer() {}
-    // INTERIM: the removal scans and the pool relief; the removal side is not built yet.
-    static void ScanSlices() {}
-    static void RelievePedPool() {}
+
+    // ---- Removal and the objects around the player ----
+    // One slice of 32 of the objects and dummies, then every ped (each frame, from Update).
+    static void ScanSlices();
+    // With fewer than 8 free ped slots, on one frame in eight: deletes the disposable ped nearest the camera.
+    static void RelievePedPool();
+    static void ProcessPed(CPedEntity* ped, const CVec3& focus);
+    static void ProcessObject(CObjectEntity* object, const CVec3& focus);
+    // The dummy back in the world, or null when the dummy's place is taken (the object stays) or the object had
+    // no dummy (the object is deleted).
+    static CDummyEntity* ConvertObjectToDummy(CObjectEntity* object);
+    static CObjectEntity* ConvertDummyToObject(CDummyEntity* dummy);
+    // No vehicle touches the dummy's collision where it stands.
+    static bool IsDummyPlaceFree(CDummyEntity* dummy);
+    // Every object and dummy around the player at once, except the object the player carries.
+    static void RefreshObjectsAroundPlayer();
+    static void RemoveAllDisposablePeds();
+    static void ReturnObjectsToDummies();
 
     // INTERIM: the zone's car weights the population publishes (class 25, gangs, police, ordinary), its ten gang
     // densities, its ordinary car and boat lists, the two script switches and the dense-traffic flag; until zones

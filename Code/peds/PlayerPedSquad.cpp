@@ -50,12 +50,12 @@ void AddHeldMs(uint16_t& timer)
 
 int32_t IndexOf(const CPedSquad* squad) { return static_cast<int32_t>(squad - pedSquads); }
 
-// Hands the squad an event wrapped for squads; false when the pool is full or the squad refuses it.
-bool GiveSquad(CPedSquad* squad, CEvent* event)
+// Hands the squad an event from the player wrapped for squads; false when the pool is full or the squad refuses it.
+bool GiveSquad(CPedEntity* player, CPedSquad* squad, CEvent* event)
 {
     if (!event)
         return false;
-    CEventForGroup wrapper(IndexOf(squad), event);
+    CEventForGroup wrapper(player, event);
     return squad->TakeEvent(&wrapper);
 }
 
@@ -206,7 +206,7 @@ void CPlayerPedEntity::TryRecruit(CPedEntity* ped)
             weapon = 35;
         ped->SwitchToSlot(ped->ReceiveWeapon(weapon, 200));
     }
-    GiveSquad(squad, CEventKind90(ped).Copy());
+    GiveSquad(this, squad, CEventKind90(ped).Copy());
     ped->SetPedFlag(kFlagLeftPlayerSquad, false);
     ped->SetPedFlag(kFlagSquadBlip, true);
     CStatTracker::AddValue(238, 1.0f);
@@ -238,11 +238,11 @@ void CPlayerPedEntity::SetSquadOrder(bool follow, bool speak, bool forced)
     squad->allocator = kPlayerOrdersAllocator;
     if (follow) {
         CEventKind71 probe(0, nullptr);
-        probe.ChooseResponse(squad);
+        probe.ChooseSquadResponse(squad);
         if (probe.HasResponse()) {
             CEventKind76 answer(2, this);
             answer.responseTaskType = probe.responseTaskType;
-            GiveSquad(squad, answer.Copy());
+            GiveSquad(this, squad, answer.Copy());
         }
     }
     if (!speak || n == 0)
@@ -306,7 +306,7 @@ void CPlayerPedEntity::OrderSquadToAttack()
         victim = FindSquadTarget();
     if (!victim)
         return;
-    if (GiveSquad(squad, CEventKind71(0, victim).Copy()) && victim->pedType != kRecruitGang)
+    if (GiveSquad(this, squad, CEventKind71(0, victim).Copy()) && victim->pedType != kRecruitGang)
         Speak(IsGangType(victim->pedType) ? 147 : 148);
 }
 
@@ -347,7 +347,7 @@ void CPlayerPedEntity::ForwardEventToSquad(const CEvent& event)
     CPedSquad* squad = Squad();
     if (!squad || !event.SourceEntity() || squad->FollowerTotal() == 0 || !squad->followFlag)
         return;
-    GiveSquad(squad, event.Copy());
+    GiveSquad(this, squad, event.Copy());
 }
 
 void CPlayerPedEntity::MakeSquadNonTargetable()

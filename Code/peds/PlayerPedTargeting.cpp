@@ -99,7 +99,7 @@ void TellAimedAt(CPedEntity* ped, CPlayerPedEntity* player)
     if (squad == player->Squad())
         return;
     if (CEvent* inner = CEventKind31(player).Copy()) {
-        CEventForGroup wrapper(static_cast<int32_t>(squad - pedSquads), inner);
+        CEventForGroup wrapper(player, inner);
         squad->TakeEvent(&wrapper);
     }
 }

@@ -433,11 +433,14 @@ void RqExecDrawIndexed(RqReader& r)
     uint32_t primitive = word & ~kRqIndex32;
     GLenum type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     uint32_t indexSize = wide ? 4 : 2;
-    const uint8_t* indices = g_clientIndex.data ? g_clientIndex.data + offset
-                                                : reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(offset));
+    // Without a client array the indices are an offset into the bound buffer object, so the address is computed
+    // as an integer (no pointer arithmetic on null).
+    const uintptr_t indexBase = reinterpret_cast<uintptr_t>(g_clientIndex.data) + static_cast<uintptr_t>(offset);
+    const uint8_t* indices = reinterpret_cast<const uint8_t*>(indexBase);
     if (primitive == RQ_QUADS) {
         for (uint32_t k = 0; k < count; k += 4) {
-            glDrawElements(GL_TRIANGLE_FAN, 4, type, indices + static_cast<uintptr_t>(k) * indexSize);
+            glDrawElements(GL_TRIANGLE_FAN, 4, type,
+                           reinterpret_cast<const void*>(indexBase + static_cast<uintptr_t>(k) * indexSize));
             g_drawCalls++;
         }
         return;

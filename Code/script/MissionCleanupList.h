@@ -8,4 +8,11 @@ public:
     // INTERIM: the entry a mission-made entity adds; only counted.
     inline static int32_t added = 0;
     static void Add(const void*, int32_t) { ++added; }
+    // INTERIM: the entry of a script thing known by its handle (slot | generation << 16) and type; only counted.
+    static void Add(int32_t handle, int32_t type)
+    {
+        (void)handle;
+        (void)type;
+        ++added;
+    }
 };

@@ -11,6 +11,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/DecisionTableStore.h"
+#include "Code/ai/DelayedEvents.h"
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/LoadingProgress.h"
@@ -299,6 +300,8 @@ void CScriptEngine::Init()
         CTextureDictPool::ClearSlot(slot);
 
     CDecisionTableStore::Instance();
+    CDelayedEvents::ClearPeds();
+    CDelayedEvents::ClearSquads();
 }
 
 bool CScriptEngine::ReadModelNames()
@@ -460,7 +463,7 @@ int32_t CScriptEngine::GetThreadIndex(const CScriptThread* thread) { return stat
 void CScriptEngine::Update()
 {
     const float step = CFrameClock::timeStepRaw > 0.0f ? CFrameClock::timeStepRaw : 0.0f;
-    const uint32_t elapsed = static_cast<uint32_t>(step / 50.0f * 1000.0f);
+    const uint32_t elapsed = CFrameClock::WholeMs(step / 50.0f * 1000.0f);
 
     UpdateUpsideDownCars();
     UpdateStuckCars();

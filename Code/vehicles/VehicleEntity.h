@@ -314,8 +314,9 @@ public:
     void DropPassenger(CPedEntity* ped);
     bool IsDrivenBy(const CPedEntity* ped) const { return ped && driver == ped; }
     bool CarriesPassenger(const CPedEntity* ped) const;
-    CPedEntity* EnsureDriver(int32_t pedType, int32_t group);
-    CPedEntity* EnsurePassenger(int32_t seat, int32_t pedType, int32_t group);
+    // The occupant kind is a ped type, or 14..23 for the gangs 0..9.
+    CPedEntity* EnsureDriver(int32_t kind, bool menOnly = false, bool criminal = false);
+    CPedEntity* EnsurePassenger(int32_t seat, int32_t kind, bool menOnly = false, bool criminal = false);
     CPedEntity* PickRandomOccupant() const;
     bool OccupantsAreRemovable() const;
     void FixPassengerCount();

@@ -222,16 +222,16 @@ bool CVehicleEntity::CarriesPassenger(const CPedEntity* ped) const
     return false;
 }
 
-CPedEntity* CVehicleEntity::EnsureDriver(int32_t pedType, int32_t group)
+CPedEntity* CVehicleEntity::EnsureDriver(int32_t kind, bool menOnly, bool criminal)
 {
     if (driver)
         return driver;
     if (creationSource != 1)
         return nullptr;
-    return CPedSpawner::CreateVehicleOccupant(this, true, pedType, group, 0);
+    return CPedSpawner::CreateVehicleOccupant(this, true, kind, -1, menOnly, criminal);
 }
 
-CPedEntity* CVehicleEntity::EnsurePassenger(int32_t seat, int32_t pedType, int32_t group)
+CPedEntity* CVehicleEntity::EnsurePassenger(int32_t seat, int32_t kind, bool menOnly, bool criminal)
 {
     if (seat < 0 || seat >= kSeats)
         return nullptr;
@@ -239,12 +239,12 @@ CPedEntity* CVehicleEntity::EnsurePassenger(int32_t seat, int32_t pedType, int32
         return passengers[seat];
     if (seat == 0 && IsModelIn(m_modelIndex, {409, 420, 438}))
         return nullptr;
-    CPedEntity* ped = CPedSpawner::CreateVehicleOccupant(this, false, pedType, group, seat);
+    CPedEntity* ped = CPedSpawner::CreateVehicleOccupant(this, false, kind, seat, menOnly, criminal);
     if (!ped)
         return nullptr;
     const int32_t type = ped->pedType;
     const bool kept = type == 6 || type == 18 || type == 19 || (type >= 7 && type <= 16) ||
-                      (type == 20 && group >= 14 && group <= 23);
+                      (type == 20 && kind >= 14 && kind <= 23);
     if (kept)
         return ped;
     bool repeated = driver && driver != ped && driver->m_modelIndex == ped->m_modelIndex;

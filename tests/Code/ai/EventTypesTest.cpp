@@ -52,7 +52,7 @@ TEST_F(EventTypesTest, EveryTypeHasItsPriority)
         {new CEventKind37(nullptr), 24}, {new CEventKind38(nullptr), 22}, {new CEventKind39(nullptr), 23},
         {new CEventKind41(nullptr, nullptr, 0), 49}, {new CEventKind43(nullptr), 37},
         {new CEventKind44(nullptr), 27}, {new CEventKind45(nullptr), 18}, {new CEventKind46(p), 31},
-        {new CEventForGroup(0, nullptr), 41}, {new CEventKind48(nullptr, nullptr), 0},
+        {new CEventForGroup(nullptr, new CEventKind55), 41}, {new CEventKind48(nullptr, nullptr), 0},
         {new CEventShotLine(nullptr, 200), 36}, {new CEventKind50, 33}, {new CEventKind51, 34},
         {new CEventKind52, 69}, {new CEventKind53, 68}, {new CEventKind54(nullptr), 46}, {new CEventKind55, 47},
         {new CEventKind56(nullptr), 29}, {new CEventKind57, 48}, {new CEventKind58, 66}, {new CEventKind59(p), 17},

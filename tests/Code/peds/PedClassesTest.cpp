@@ -159,6 +159,7 @@ TEST_F(PedClassesTest, PoliceSwitchDecisionTableWhileThePlayerIsWanted)
     CWantedState wanted;
     CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
     CPolicePed* cop = new CPolicePed(1);
+    cop->mind->decisionTable = 2;   // not parked
     cop->mind->SetDecisionTable(7);
     cop->ControlStep();
     EXPECT_EQ(cop->mind->decisionTable, 7) << "not wanted";

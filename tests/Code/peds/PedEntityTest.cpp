@@ -306,8 +306,8 @@ TEST_F(PedEntityTest, DecisionTableAndPerceptionByTypeAndKind)
         {0, PED_CREATOR_RANDOM, false, -2, 15.0f, 5},
         {1, PED_CREATOR_MISSION, false, -2, 30.0f, 5},
         {7, PED_CREATOR_MISSION, false, -1, 30.0f, 0},
-        {4, PED_CREATOR_RANDOM, true, 7, 15.0f, 5},
-        {4, PED_CREATOR_OWNED, true, 7, 15.0f, 5},
+        {4, PED_CREATOR_RANDOM, true, 7, 15.0f, 15},   // table 7 informs 15 friends
+        {4, PED_CREATOR_OWNED, true, 7, 15.0f, 15},
         {4, PED_CREATOR_RANDOM, false, -2, 15.0f, 5},
     };
     for (const Case& c : cases) {

@@ -16,6 +16,7 @@
 #include "Code/streaming/StreamingSettings.h"
 #include "Code/tasks/MeleeData.h"
 #include "OS/OsFile.h"
+#include "testkit/DecisionFileWriter.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TextTableWriter.h"
 
@@ -143,6 +144,9 @@ TEST_F(DataFilesTest, EventIndexMapsEventsToLinePositions)
 TEST_F(DataFilesTest, DecisionDefaultsFillTenSlots)
 {
     Write("data/decision/PedEvent.txt", testkit::TextLines({"E0 3", "E1 7"}));
+    for (const char* name : {"GangMbr.ped", "Cop.ped", "R_Norm.ped", "R_Tough.ped", "R_Weak.ped", "Fireman.ped",
+                             "m_empty.ped", "Indoors.ped", "RANDOM.grp", "RANDOM2.grp"})
+        Write(std::string("data/decision/allowed/") + name, testkit::DecisionFileText({}));
     CDataFileLoader::LoadDecisionDefaults();
 
     CDecisionTableStore& store = CDecisionTableStore::Instance();
