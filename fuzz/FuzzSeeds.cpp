@@ -10,9 +10,12 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/frontend/SerialStream.h"
+#include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskLists.h"
+#include "Code/tasks/WeaponReactionTasks.h"
 #include "fuzz/FuzzSupport.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/ArchiveWriter.h"
@@ -240,8 +243,14 @@ void TaskRecordSeeds()
     CScriptTaskListTable::entries[2].AddStep(new CTaskSimpleCrouch(4, 500, -1));
     CScriptTaskListTable::entries[33].AddStep(new CTaskComplexUseScriptTaskList(2));
     CScriptTaskListTable::entries[33].AddStep(new CTaskComplexFollowGroupOrders(1, 1));
+    const CVec3 point(1.0f, 2.0f, 3.0f);
+    const CTaskComplexSeekEntityFixed seek(CSeekTargetPointFixed(point), nullptr, 50000, 1000, 1.0f, 2.0f, 0.0f, 2.0f,
+                                           6, 3);
+    const CTaskSimpleAimAndFire aim(nullptr, &point, &point, 3, 5, 1000);
+    const CTaskSimpleChoke choke(nullptr, 1);
     const CTask* records[] = {CScriptTaskListTable::entries[2].steps[0], CScriptTaskListTable::entries[2].steps[1],
-                              CScriptTaskListTable::entries[33].steps[0], CScriptTaskListTable::entries[33].steps[1]};
+                              CScriptTaskListTable::entries[33].steps[0], CScriptTaskListTable::entries[33].steps[1],
+                              &seek, &aim, &choke};
     for (const bool sync : {false, true}) {
         CSerialStream::Reset();
         CSerialStream::syncFlag = sync;

@@ -129,7 +129,8 @@ void* CEntityPool::FromHandle(int32_t handle) const
     // Saves and scripts supply handles: an index past the pool is rejected, not read.
     if (index >= m_count)
         return nullptr;
-    if (m_flags[index] != (handle & 0xff))
+    // A free slot's flag byte can match too: it names no object.
+    if (m_flags[index] != (handle & 0xff) || !IsInUse(index))
         return nullptr;
     return Slot(index);
 }

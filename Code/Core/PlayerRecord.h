@@ -45,6 +45,7 @@ struct CPlayerData {
     uint64_t countdownValue = 0;
     int32_t idleTimer = 0;        // game time at which standing still counts as idle
     float aimBuildUp = 0.0f;
+    float throwPower = 0.0f;      // the last throw's strength: held ms x 50 / 1000
     int32_t squadIndex = -1;      // the player's squad (0..7), -1 none
     uint32_t slowMotionEnd = 0;
     uint8_t swayCountdown = 0;    // camera-sway strength x 255

@@ -97,6 +97,13 @@ inline CPedSquad* FindSquadOfPed(const CPedEntity* ped)
     return nullptr;
 }
 
+// True when both peds are members of one active squad.
+inline bool ArePedsInSameSquad(const CPedEntity* a, const CPedEntity* b)
+{
+    const CPedSquad* squad = FindSquadOfPed(a);
+    return squad && b && squad->Contains(b);
+}
+
 inline int32_t CPedSquad::Allocate()
 {
     for (int32_t i = 0; i < 8; ++i)

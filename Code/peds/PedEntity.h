@@ -202,6 +202,7 @@ public:
     uint8_t crouchBlocked = 0;                // crouch requests are ignored while set
     // INTERIM: the friendly flag of the ped's flag byte that the vehicle entry reads; kept as set.
     uint8_t friendly = 0;
+    uint8_t ikFlags = 0;                      // bit 3: a stealth kill poses the ped
     CVec3 lastMeleeHitPoint{0.0f, 0.0f, 0.0f};
 
     explicit CPedEntity(int32_t type = 4);

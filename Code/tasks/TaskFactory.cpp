@@ -2,10 +2,13 @@
 
 #include <cstdint>
 
+#include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
+#include "Code/tasks/WeaponReactionTasks.h"
 
 namespace {
 
@@ -53,6 +56,8 @@ CTask* CTaskFactory::CreateFromSave()
         const uint8_t leader = CTaskSaveRecord::ReadU8();
         return new CTaskComplexFollowGroupOrders(squad, leader);
     }
+    case 263:
+        return CTaskSimpleChoke::ReadSave();
     case 275:
         return ReadScriptListUser();
     case 276:
@@ -65,6 +70,10 @@ CTask* CTaskFactory::CreateFromSave()
         const int16_t limit = CTaskSaveRecord::ReadI16();
         return new CTaskSimpleCrouch(mode, duration, limit);
     }
+    case 907:
+        return CTaskComplexSeekEntity::ReadSave();
+    case 1020:
+        return CTaskSimpleAimAndFire::ReadSave();
     case 1306:
         return new CTaskSimpleSetCrouch(CTaskSaveRecord::ReadI32());
     default:

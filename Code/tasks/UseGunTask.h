@@ -61,6 +61,8 @@ public:
     bool AlignPed(CPedEntity* ped) override;
 
     bool SetCommand(CPedEntity* ped, CWorldEntity* entity, int32_t command);
+    // Re-tracks the target entity.
+    void SetTarget(CWorldEntity* entity);
     // Lowers the gun when only aiming; the answer says whether the stop was asked for.
     bool RequestStop();
     void SetMoveVector(float x, float y);
@@ -90,7 +92,6 @@ public:
     }
 
 private:
-    void SetTarget(CWorldEntity* entity);
     void FireCycle(CPedEntity* ped);
     void GunStrike(CPedEntity* ped);
     void Finish(CPedEntity* ped);

@@ -69,6 +69,7 @@ TEST(EntityPool, HandlesFromOutsideResolveToNull)
     } cases[] = {
         {h, true},         {-1, false},           {h + 1, false},         {(5 << 8) | 1, false},
         {(1 << 8) | 0, false}, {0x7fffff01, false}, {static_cast<int32_t>(0x80000001u), false},
+        {(2 << 8) | 0x80, false}, {(2 << 8) | 0x81, false},   // free slots, whatever their flag byte
     };
     for (const Case& c : cases)
         EXPECT_EQ(pool.FromHandle(c.handle) != nullptr, c.live) << std::hex << c.handle;
