@@ -1,4 +1,5 @@
 #include "Code/ai/PedMind.h"
+#include "Code/tasks/ReachPointTasks.h"
 
 #include <cctype>
 #include <cmath>
@@ -36,11 +37,11 @@ constexpr int32_t kFlag2ClearedAfterPhysics = 64 + 10;
 // A 16-bit random fraction in [0, 1).
 float RandomFraction() { return static_cast<float>(GameRandom() & 0xFFFF) / 65536.0f; }
 
-// INTERIM: the move state of a reach-point task; the reach-point tasks are not built, so every one walks (4).
+// The move mode a straight-line go-to requests.
 int32_t ReachPointMoveState(const CTask* task)
 {
-    (void)task;
-    return 4;
+    const auto* reach = dynamic_cast<const CTaskSimpleReachBase*>(task);
+    return reach ? reach->moveMode : 4;
 }
 
 CVec3 ForwardOf(const CWorldEntity* e)

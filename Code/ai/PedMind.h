@@ -99,6 +99,12 @@ public:
     CTaskSimpleHoldEntity* Task307To309(bool secondaryOnly) const;
     // The crouch (type 415) in secondary slot 1, else (unless told not to look further) the current leaf.
     CTaskSimpleCrouch* CrouchTask(bool secondaryOnly) const;
+    // INTERIM: the check for a vehicle blocking a ped that just left one; raises nothing yet.
+    void CheckBlockingVehicle(CPedEntity* ped, bool flag) const
+    {
+        (void)ped;
+        (void)flag;
+    }
     // The first task of the type in the primary chains 4, 3, 1, 2.
     CTask* FindTaskInPrimaryChains(int32_t type) const;
     CVehicleEntity* VehicleOfVehicleTask() const;

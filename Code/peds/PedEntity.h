@@ -99,6 +99,10 @@ enum : int32_t {
     PED_FLAG2_KEEP_ROLL = 64 + 46,
     PED_FLAG2_NO_ANIM_SPEED = 64 + 48,
     PED_FLAG2_SHOOTING_FROM_VEHICLE = 64 + 52,
+    PED_FLAG2_STEERED_TO_POINT = 64 + 55,       // raised by a go-to step for the frame
+    PED_FLAG2_JUST_LEFT_VEHICLE = 64 + 56,
+    PED_FLAG2_IN_SHOP = 64 + 57,                // raised by the house and office tasks
+    PED_FLAG2_IGNORE_ARRIVAL_HEIGHT = 64 + 58,  // go-to steps arrive at any height
 };
 
 // Creator kinds: who made the ped and owns it.

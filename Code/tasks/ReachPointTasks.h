@@ -6,6 +6,89 @@
 
 // The go-to children that walk a ped to a point and that their parents re-target in place.
 
+// What every straight-line go-to shares: move mode, target, ground arrival radius and the side flags.
+class CTaskSimpleReachBase : public CTaskSimple {
+public:
+    enum : uint8_t {
+        SIDE_X_BELOW = 0x01,
+        SIDE_X_ABOVE = 0x02,
+        SIDE_Y_BELOW = 0x04,
+        SIDE_Y_ABOVE = 0x08,
+        SIDE_LOOK_REQUESTED = 0x10,
+        SIDE_TARGET_CHANGED = 0x20,
+    };
+
+    int32_t moveMode;   // 4 walk, 6 run, 7 sprint
+    CVec3 target;
+    float radius;
+    uint8_t sideFlags = 0;   // bits 6 and 7 belong to the subclasses
+
+    CTaskSimpleReachBase(int32_t mode, const CVec3& point, float arrival)
+        : moveMode(mode), target(point), radius(arrival)
+    {
+        sideFlags &= 0xC0;
+    }
+    // True once the ped has been on both sides of the target along both axes.
+    bool PassedAllSides(CPedEntity* ped);
+    void RequestGoToLookAt(CPedEntity* ped);
+    void CancelGoToLookAt(CPedEntity* ped);
+    // A parent's new target for the running step: the side tracking restarts and the look-at is dropped.
+    void ChangeTarget(const CVec3& point, float arrival);
+};
+
+// Type 900: walks, runs or sprints the ped straight to a point.
+class CTaskSimpleReachPoint : public CTaskSimpleReachBase {
+public:
+    enum : uint8_t {
+        POINT_PLAYER_BLEND = 0x01,
+        POINT_ABORT_ASKED = 0x02,
+        POINT_ARRIVED = 0x04,
+        POINT_PASS_THROUGH = 0x08,
+        POINT_NO_ARRIVAL = 0x10,
+    };
+
+    uint8_t pointFlags = 0;
+    CVec3 lastPosition{0.0f, 0.0f, 0.0f};
+
+    CTaskSimpleReachPoint(int32_t mode, const CVec3& point, float arrival, bool playerBlend = false,
+                          bool passThrough = false)
+        : CTaskSimpleReachBase(mode, point, arrival),
+          pointFlags(static_cast<uint8_t>((playerBlend ? POINT_PLAYER_BLEND : 0) |
+                                          (passThrough ? POINT_PASS_THROUGH : 0)))
+    {
+    }
+    CTask* Duplicate() const override;
+    int32_t GetTypeId() const override { return 900; }
+    bool RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event) override;
+    bool Perform(CPedEntity* ped) override;
+    bool HasArrived() const { return (pointFlags & POINT_ARRIVED) != 0; }
+
+private:
+    void SteerPlayer(CPedEntity* ped);
+};
+
+// Type 902: turns a standing ped to a heading.
+class CTaskSimpleAchvHeading : public CTaskSimple {
+public:
+    float heading;
+    float rateFactor;
+    float tolerance;
+    uint8_t flags = 0;   // bit 0: this step requested a look-at
+
+    CTaskSimpleAchvHeading(float h, float rate, float tol) : heading(h), rateFactor(rate), tolerance(tol) {}
+    CTask* Duplicate() const override { return new CTaskSimpleAchvHeading(heading, rateFactor, tolerance); }
+    int32_t GetTypeId() const override { return 902; }
+    bool RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event) override;
+    bool Perform(CPedEntity* ped) override;
+    void WriteSave() const override;
+
+private:
+    void EndLook(CPedEntity* ped);
+};
+
+static_assert(sizeof(CTaskSimpleReachPoint) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskSimpleAchvHeading) <= CEntityPools::kTaskSlotSize);
+
 // INTERIM: the straight go-to both stand-ins below share: the ped is asked for the move mode and turned toward the
 // point each step, and the step ends once the ped is within the radius in the ground plane. No route, no slowing down
 // and no warp yet.

@@ -6,6 +6,7 @@
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
+#include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/tasks/WeaponReactionTasks.h"
@@ -69,6 +70,12 @@ CTask* CTaskFactory::CreateFromSave()
         const uint16_t duration = CTaskSaveRecord::ReadU16();
         const int16_t limit = CTaskSaveRecord::ReadI16();
         return new CTaskSimpleCrouch(mode, duration, limit);
+    }
+    case 902: {
+        const float heading = CTaskSaveRecord::ReadF32();
+        const float rate = CTaskSaveRecord::ReadF32();
+        const float tolerance = CTaskSaveRecord::ReadF32();
+        return new CTaskSimpleAchvHeading(heading, rate, tolerance);
     }
     case 907:
         return CTaskComplexSeekEntity::ReadSave();

@@ -91,6 +91,8 @@ int32_t CTaskSaveRecord::ReadI32()
                                 static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
 }
 
+float CTaskSaveRecord::ReadF32() { return std::bit_cast<float>(ReadI32()); }
+
 int16_t CTaskSaveRecord::ReadI16() { return static_cast<int16_t>(ReadU16()); }
 
 uint16_t CTaskSaveRecord::ReadU16()

@@ -46,6 +46,7 @@ public:
     static int16_t ReadI16();
     static uint16_t ReadU16();
     static uint8_t ReadU8();
+    static float ReadF32();
 
 private:
     static void WriteValue(const void* data, int32_t length);
