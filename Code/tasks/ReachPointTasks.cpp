@@ -216,7 +216,7 @@ bool CTaskSimpleReachPoint::Perform(CPedEntity* ped)
             crouch->SetMoveInput(0.0f, moveMode == 4 ? -0.75f : -1.1f);
         } else {
             ped->RequestMoveState(moveMode);
-            if (ped->IsPlayerType())
+            if (ped->IsPlayerType() && dynamic_cast<CPlayerPedEntity*>(ped))
                 SteerPlayer(ped);
             else
                 ped->UpdateMoveAnim();
