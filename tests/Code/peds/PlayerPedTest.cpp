@@ -27,6 +27,7 @@
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/ReachPointTasks.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/TempFolders.h"
@@ -547,6 +548,36 @@ TEST_F(PlayerSprintTest, ThreeTapsFromRestThenHoldingSettlesAtOne)
     player->playerData->sprintBlocked = 1;
     EXPECT_EQ(Step(0, true, false), 0.0f);
     EXPECT_FLOAT_EQ(player->playerData->firstAbility, 0.8f);
+}
+
+TEST_F(PlayerSprintTest, GoToSprintIsRefusedToARun)
+{
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool blocked;
+        float stickY;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"sprint with a multiplier of 1", 7, false, -100.0f, 7},
+        {"the no-sprint byte", 7, true, -100.0f, 6},
+        {"a multiplier below 1", 7, false, 0.0f, 6},
+        {"a run stays a run", 6, false, -100.0f, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->playerData->firstAbility = 1.0f;
+        player->playerData->statValue7 = 100.0f;
+        player->playerData->sprintBlocked = c.blocked;
+        widgets[0].held = true;
+        widgets[1].held = c.stickY != 0.0f;
+        widgets[1].valueY = c.stickY;
+        player->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+        CTaskSimpleReachPoint step(c.mode, CVec3(0.0f, 50.0f, 0.0f), 0.5f);
+        EXPECT_FALSE(step.Perform(player));
+        EXPECT_EQ(player->requestedMoveState, c.state);
+    }
 }
 
 TEST_F(PlayerSprintTest, StaminaUseRestoreAndSlowMotion)
