@@ -7,6 +7,7 @@
 #include "Code/Core/WaypointList.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/paths/CarStepTasks.h"
+#include "Code/scene/AnimBlendAssociation.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/TaskFactory.h"
@@ -200,6 +201,58 @@ TEST_F(CarStepTasksTest, SavedWalkIsItsConstructorValuesAndReloadsWithTheEntryDi
     CTaskSimpleCarWaitForDoorFree wait(v, 8, 10);
     wait.WriteSave();
     EXPECT_EQ(CSerialStream::buffer.size(), 4u);
+}
+
+// A step of the animation frame with a fixed anim; counts its extra finish work.
+class TestAnimStep : public CTaskSimpleCarAnimStep {
+public:
+    using CTaskSimpleCarAnimStep::CTaskSimpleCarAnimStep;
+    CTask* Duplicate() const override { return new TestAnimStep(vehicle, door, placement); }
+    int32_t GetTypeId() const override { return 807; }
+    int finishes = 0;
+
+protected:
+    int32_t StepAnim() const override { return 359; }
+    void OnFinished() override { ++finishes; }
+};
+static_assert(sizeof(TestAnimStep) <= CEntityPools::kTaskSlotSize);
+
+TEST_F(CarStepTasksTest, AnimStepFinishesByItsCallbackFadesOnImmediateAbortAndLetsGoOfItsAnim)
+{
+    PartsVehicle* v = MakeVehicle();
+    CPedEntity* ped = Ped();
+    CAnimBlendAssociation anim;
+
+    auto* step = new TestAnimStep(v, DOOR_LEFT_FRONT, nullptr);
+    ASSERT_NE(step, nullptr);
+    step->anim = &anim;
+    anim.SetFinishCallback(CTaskSimpleCarAnimStep::FinishCB, step);
+    anim.blendDelta = 4.0f;
+    EXPECT_FALSE(step->Perform(ped));
+    EXPECT_FALSE(step->RequestAbort(ped, ABORT_URGENCY_ASK, nullptr));
+    EXPECT_FALSE(step->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr));
+    EXPECT_EQ(anim.blendDelta, 4.0f);
+    EXPECT_TRUE(step->RequestAbort(ped, ABORT_URGENCY_IMMEDIATE, nullptr));
+    EXPECT_EQ(anim.blendDelta, -1000.0f);
+
+    // Deleted while its anim still plays: the anim no longer calls into the task.
+    delete step;
+    EXPECT_EQ(anim.callback, &CDefaultAnimCallback::DefaultAnimCB);
+    EXPECT_EQ(anim.callbackData, nullptr);
+
+    auto* done = new TestAnimStep(v, DOOR_LEFT_FRONT, nullptr);
+    done->anim = &anim;
+    CTaskSimpleCarAnimStep::FinishCB(&anim, done);
+    EXPECT_EQ(done->anim, nullptr);
+    EXPECT_EQ(done->finishes, 1);
+    EXPECT_TRUE(done->Perform(ped));
+    EXPECT_TRUE(done->RequestAbort(ped, ABORT_URGENCY_IMMEDIATE, nullptr));   // nothing left to fade
+    delete done;
+
+    // Without its vehicle a step is over.
+    TestAnimStep orphan(v, DOOR_LEFT_FRONT, nullptr);
+    delete v;
+    EXPECT_TRUE(orphan.Perform(ped));
 }
 
 } // namespace
