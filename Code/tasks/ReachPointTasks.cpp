@@ -7,6 +7,7 @@
 #include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
+#include "Code/Core/WaypointList.h"
 #include "Code/ai/PedMind.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/WeaponData.h"
@@ -149,7 +150,7 @@ void CTaskSimpleReachBase::CancelGoToLookAt(CPedEntity* ped)
         CPedIkRequests::CancelLookAt(ped, kLookBlendOutMs);
 }
 
-void CTaskSimpleReachBase::ChangeTarget(const CVec3& point, float arrival)
+void CTaskSimpleReachBase::Retarget(const CVec3& point, float arrival)
 {
     if (point.x == target.x && point.y == target.y && point.z == target.z && arrival == radius)
         return;
@@ -322,4 +323,39 @@ void CTaskSimpleAchvHeading::WriteSave() const
     CTaskSaveRecord::WriteF32(heading);
     CTaskSaveRecord::WriteF32(rateFactor);
     CTaskSaveRecord::WriteF32(tolerance);
+}
+
+// INTERIM: see the class comment.
+CTaskComplexPointRoute::CTaskComplexPointRoute(int32_t mode, const CWaypointList* route, int32_t, int32_t, int32_t,
+                                               int32_t, float arrival, float slowDown)
+    : CTaskComplexReachPointBase(mode, CVec3(0.0f, 0.0f, 0.0f), arrival, slowDown)
+{
+    if (route) {
+        count = route->count < 0 ? 0 : (route->count > 8 ? 8 : route->count);
+        for (int32_t i = 0; i < count; ++i)
+            points[i] = route->points[i];
+    }
+    if (count > 0)
+        target = points[0];
+}
+
+CTask* CTaskComplexPointRoute::Duplicate() const
+{
+    CWaypointList copy;
+    copy.count = count;
+    for (int32_t i = 0; i < count; ++i)
+        copy.points[i] = points[i];
+    return new CTaskComplexPointRoute(moveMode, &copy, 0, 0, 0, 0, radius, slowDownDistance);
+}
+
+// INTERIM: see the class comment.
+bool CTaskComplexPointRoute::Perform(CPedEntity* ped)
+{
+    while (next < count) {
+        target = points[next];
+        if (!CTaskComplexReachPointBase::Perform(ped))
+            return false;
+        ++next;
+    }
+    return true;
 }

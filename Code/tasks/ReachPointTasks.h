@@ -33,7 +33,7 @@ public:
     void RequestGoToLookAt(CPedEntity* ped);
     void CancelGoToLookAt(CPedEntity* ped);
     // A parent's new target for the running step: the side tracking restarts and the look-at is dropped.
-    void ChangeTarget(const CVec3& point, float arrival);
+    void Retarget(const CVec3& point, float arrival);
 };
 
 // Type 900: walks, runs or sprints the ped straight to a point.
@@ -143,5 +143,23 @@ public:
     void SetTarget(CPedEntity* ped, const CVec3& point, int32_t flag, float arrival, float slowDown, float warp);
 };
 
+struct CWaypointList;
+
+// INTERIM: type 905, the walk along a point route: the points are copied and walked in order with the straight
+// walk; no nearest-segment start.
+class CTaskComplexPointRoute : public CTaskComplexReachPointBase {
+public:
+    int32_t count = 0;
+    int32_t next = 0;
+    CVec3 points[8];
+
+    CTaskComplexPointRoute(int32_t mode, const CWaypointList* route, int32_t a, int32_t b, int32_t c, int32_t d,
+                           float arrival, float slowDown);
+    CTask* Duplicate() const override;
+    int32_t GetTypeId() const override { return 905; }
+    bool Perform(CPedEntity* ped) override;
+};
+
+static_assert(sizeof(CTaskComplexPointRoute) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexReachPointAndWait) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexReachPointOrWarp) <= CEntityPools::kTaskSlotSize);

@@ -112,11 +112,11 @@ TEST_F(GoToStepsTest, TargetChangeKeepsLookAndOwnBits)
 {
     CTaskSimpleReachPoint step(4, CVec3(0.0f, 10.0f, 0.0f), 0.5f);
     step.sideFlags = 0xFF & ~CTaskSimpleReachBase::SIDE_TARGET_CHANGED;
-    step.ChangeTarget(CVec3(0.0f, 10.0f, 0.0f), 0.5f);
+    step.Retarget(CVec3(0.0f, 10.0f, 0.0f), 0.5f);
     EXPECT_EQ(step.sideFlags, 0xDF) << "same target and radius change nothing";
-    step.ChangeTarget(CVec3(1.0f, 10.0f, 0.0f), 0.5f);
+    step.Retarget(CVec3(1.0f, 10.0f, 0.0f), 0.5f);
     EXPECT_EQ(step.sideFlags, (0xDF & 0xD0) | 0x20);
-    step.ChangeTarget(CVec3(1.0f, 10.0f, 0.0f), 0.7f);
+    step.Retarget(CVec3(1.0f, 10.0f, 0.0f), 0.7f);
     EXPECT_FLOAT_EQ(step.radius, 0.7f);
 
     Place(CVec3(0.0f, 0.0f, 0.0f));
