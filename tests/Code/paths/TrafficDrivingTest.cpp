@@ -223,6 +223,56 @@ TEST_F(TrafficDrivingTest, GotoPointOnRoadsReversesWhenItStopsAbeamOfItsTarget)
     }
 }
 
+TEST_F(TrafficDrivingTest, AManoeuvreDecidesBeforeTheMission)
+{
+    // A braking manoeuvre overrides the point steering's gas.
+    CCarEntity* v = Car(0, 0, 0, 1, 0.0f);
+    v->driveState.driveMission = DriveMission::GotoPoint;
+    v->driveState.driveStyle = DriveStyle::Heedless;
+    v->driveState.targetPoint = CVec3(0, 50, 0);
+    v->driveState.manoeuvre = DriveManoeuvre::Brake;
+    v->driveState.manoeuvreEndTime = CFrameClock::gameTimeMs + 1000;
+    CTrafficControl::ProcessVehicleAI(v);
+    EXPECT_EQ(v->gasPedal, 0.0f);
+    EXPECT_GT(v->brakePedal, 0.0f);
+
+    // Once it has run out, the mission drives again.
+    v->driveState.manoeuvreEndTime = CFrameClock::gameTimeMs - 1;
+    CTrafficControl::ProcessVehicleAI(v);
+    EXPECT_EQ(v->driveState.manoeuvre, DriveManoeuvre::None);
+    EXPECT_GT(v->gasPedal, 0.0f);
+
+    // A parked vehicle given a mission backs out first, its node memory reversed.
+    CCarEntity* p = Car(0, 0, 0, 1, 0.0f);
+    p->driveState.driveMission = DriveMission::GotoPoint;
+    p->driveState.currentNode = CNodeAddress::FromRaw(1);
+    p->driveState.nextNode = CNodeAddress::FromRaw(2);
+    p->driveState.SetFlag(DRIVE_FLAG_REVERSE_OUT_ON_START, true);
+    CTrafficControl::ProcessVehicleAI(p);
+    EXPECT_EQ(p->driveState.manoeuvre, DriveManoeuvre::ReverseStraight);
+    EXPECT_EQ(p->driveState.manoeuvreEndTime, CFrameClock::gameTimeMs + 2000);
+    EXPECT_EQ(p->driveState.currentNode.Raw(), 2u);
+    EXPECT_EQ(p->driveState.nextNode.Raw(), 1u);
+    EXPECT_LT(p->gasPedal, 0.0f);
+}
+
+TEST_F(TrafficDrivingTest, AFrozenMissionVehicleSettlesWhenItsCollisionIsThere)
+{
+    CCarEntity* v = Car(0, 0, 0, 1, 0.0f);
+    v->m_physicalFlags &= ~PHYS_NO_COLLISION_WAIT;
+    v->creationSource = 2;
+    v->SetStatus(VEHICLE_STATUS_PHYSICS_FROZEN);
+    CTrafficControl::ProcessVehicleAI(v);
+    EXPECT_EQ(v->GetStatus(), VEHICLE_STATUS_PHYSICS);
+
+    // A traffic vehicle is never frozen by the step.
+    CCarEntity* t = Car(0, 0, 0, 1, 0.0f);
+    t->m_physicalFlags &= ~PHYS_NO_COLLISION_WAIT;
+    t->SetStatus(VEHICLE_STATUS_PHYSICS_FROZEN);
+    CTrafficControl::ProcessVehicleAI(t);
+    EXPECT_EQ(t->GetStatus(), VEHICLE_STATUS_PHYSICS_FROZEN);
+}
+
 TEST_F(TrafficDrivingTest, BicycleLanePointLiesFurtherOut)
 {
     const int32_t a = w.AddCarNode(0, 0, 0), b = w.AddCarNode(50, 0, 0);
