@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "Code/Core/Vec3.h"
 #include "Code/Core/WorldEntity.h"
 
@@ -18,5 +20,26 @@ public:
     {
         (void)position;
         out = entity->GetPosition();
+    }
+    // INTERIM: the side (0-3) of the entity's collision box that faces the point; -1 (no side known) for now.
+    static int32_t FacedBoxSide(const CWorldEntity* entity, const CVec3& point)
+    {
+        (void)entity;
+        (void)point;
+        return -1;
+    }
+    // INTERIM: the box corners between two sides at the given height, at most max; none found for now.
+    static bool CornersBetweenSides(const CWorldEntity* entity, int32_t fromSide, int32_t toSide, float z,
+                                    CVec3* corners, int32_t max, int32_t* count)
+    {
+        (void)entity, (void)fromSide, (void)toSide, (void)z, (void)corners, (void)max;
+        *count = 0;
+        return false;
+    }
+    // INTERIM: the point projected onto the plane of a box side; the point itself while sides are unknown.
+    static CVec3 ProjectOntoBoxSide(const CWorldEntity* entity, int32_t side, const CVec3& point)
+    {
+        (void)entity, (void)side;
+        return point;
     }
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Code/Core/WaypointList.h"
 #include "Code/peds/PedEntity.h"
 
 // INTERIM: see the class comment.
@@ -40,4 +41,57 @@ void CTaskComplexReachPointOrWarp::SetTarget(CPedEntity* ped, const CVec3& point
     radius = arrival;
     slowDownDistance = slowDown;
     warpValue = warp;
+}
+
+// INTERIM: see the class comment.
+bool CTaskSimpleReachPoint::Perform(CPedEntity* ped)
+{
+    if (!CTaskComplexReachPointBase::Perform(ped))
+        return false;
+    reachFlags |= REACH_ARRIVED;
+    return true;
+}
+
+void CTaskSimpleReachPoint::Retarget(const CVec3& point, float arrival)
+{
+    if (target == point && radius == arrival)
+        return;
+    target = point;
+    radius = arrival;
+    reachFlags |= REACH_TARGET_CHANGED;
+}
+
+// INTERIM: see the class comment.
+CTaskComplexPointRoute::CTaskComplexPointRoute(int32_t mode, const CWaypointList* route, int32_t, int32_t, int32_t,
+                                               int32_t, float arrival, float slowDown)
+    : CTaskComplexReachPointBase(mode, CVec3(0.0f, 0.0f, 0.0f), arrival, slowDown)
+{
+    if (route) {
+        count = route->count < 0 ? 0 : (route->count > 8 ? 8 : route->count);
+        for (int32_t i = 0; i < count; ++i)
+            points[i] = route->points[i];
+    }
+    if (count > 0)
+        target = points[0];
+}
+
+CTask* CTaskComplexPointRoute::Duplicate() const
+{
+    CWaypointList copy;
+    copy.count = count;
+    for (int32_t i = 0; i < count; ++i)
+        copy.points[i] = points[i];
+    return new CTaskComplexPointRoute(moveMode, &copy, 0, 0, 0, 0, radius, slowDownDistance);
+}
+
+// INTERIM: see the class comment.
+bool CTaskComplexPointRoute::Perform(CPedEntity* ped)
+{
+    while (next < count) {
+        target = points[next];
+        if (!CTaskComplexReachPointBase::Perform(ped))
+            return false;
+        ++next;
+    }
+    return true;
 }

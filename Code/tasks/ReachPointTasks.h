@@ -60,5 +60,46 @@ public:
     void SetTarget(CPedEntity* ped, const CVec3& point, int32_t flag, float arrival, float slowDown, float warp);
 };
 
+// INTERIM: type 900, the plain go-to step: the shared straight walk, an arrival flag and the target-changed bits that
+// a supervisor raises when it moves the target.
+class CTaskSimpleReachPoint : public CTaskComplexReachPointBase {
+public:
+    enum : uint8_t {
+        REACH_ARRIVED = 0x01,
+        REACH_TARGET_CHANGED = 0x06,
+    };
+    uint8_t reachFlags = 0;
+
+    CTaskSimpleReachPoint(int32_t mode, const CVec3& point, float arrival)
+        : CTaskComplexReachPointBase(mode, point, arrival, 0.0f)
+    {
+    }
+    CTask* Duplicate() const override { return new CTaskSimpleReachPoint(moveMode, target, radius); }
+    int32_t GetTypeId() const override { return 900; }
+    bool Perform(CPedEntity* ped) override;
+    bool HasArrived() const { return (reachFlags & REACH_ARRIVED) != 0; }
+    // A new target and radius; nothing when both are already the same.
+    void Retarget(const CVec3& point, float arrival);
+};
+
+struct CWaypointList;
+
+// INTERIM: type 905, the walk along a point route: the points are copied and walked in order with the straight
+// walk; no nearest-segment start.
+class CTaskComplexPointRoute : public CTaskComplexReachPointBase {
+public:
+    int32_t count = 0;
+    int32_t next = 0;
+    CVec3 points[8];
+
+    CTaskComplexPointRoute(int32_t mode, const CWaypointList* route, int32_t a, int32_t b, int32_t c, int32_t d,
+                           float arrival, float slowDown);
+    CTask* Duplicate() const override;
+    int32_t GetTypeId() const override { return 905; }
+    bool Perform(CPedEntity* ped) override;
+};
+
+static_assert(sizeof(CTaskSimpleReachPoint) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskComplexPointRoute) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexReachPointAndWait) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexReachPointOrWarp) <= CEntityPools::kTaskSlotSize);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Code/paths/CarStepTasks.h"
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
@@ -70,6 +71,8 @@ CTask* CTaskFactory::CreateFromSave()
         const int16_t limit = CTaskSaveRecord::ReadI16();
         return new CTaskSimpleCrouch(mode, duration, limit);
     }
+    case 800:
+        return CTaskComplexGoToCarDoor::ReadSave();
     case 907:
         return CTaskComplexSeekEntity::ReadSave();
     case 1020:
