@@ -1,10 +1,13 @@
 #pragma once
+#include <cstdint>
 
 // INTERIM: the car recordings and their playback slots.
 class CCarRecordings {
 public:
     static void Init();
     static void FreeAll();
+    // INTERIM: whether a playback slot lets the AI steer; no slot does yet.
+    static bool IsSlotAiSteered(int32_t) { return false; }
 };
 
 // INTERIM: the car recordings' playback step.

@@ -87,6 +87,17 @@ public:
     static float SteerAroundObstacles(CVehicleEntity* vehicle, const CWorldEntity* ignored, float wanted,
                                       float present, float scanFactor);
 
+    // The AI driving step: writes steering, gas, brake and handbrake from the vehicle's mission and manoeuvre.
+    static void ProcessVehicleAI(CVehicleEntity* vehicle);
+    // The mission's law; outputs it does not write keep the values the caller gave.
+    static void ComputeMissionControls(CVehicleEntity* vehicle, float* steer, float* gas, float* brake,
+                                       bool* handbrake);
+    static void SteerTowardsPoint(CVehicleEntity* vehicle, const CWorldEntity* ignored, float* steer, float* gas,
+                                  float* brake, bool* handbrake, float x, float y);
+    static void FollowRoad(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
+    static void FollowRouteToPoint(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
+    static float MaxSteerForSpeed(const CVehicleEntity* vehicle);
+
     // Placing vehicles on the roads.
     static void LinkVehicleToRoads(CVehicleEntity* vehicle);
     static CVehicleEntity* CreateVehicleAt(int32_t model, int32_t byMission, float x, float y, float z);

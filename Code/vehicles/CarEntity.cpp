@@ -16,8 +16,12 @@ void CCarEntity::ControlStep()
     SetVehicleFlag(kScannedForObstacles, false);
     CTrafficControl::CheckReroute(this);
     CPhysicalEntity::ControlStep();
-    if (GetStatus() == VEHICLE_STATUS_TRAFFIC)
+    if (GetStatus() == VEHICLE_STATUS_TRAFFIC) {
         CTrafficControl::ProcessPathCoupled(this);
-    else if (!HasVehicleFlag(kScannedForObstacles))
+        return;
+    }
+    if (GetStatus() == VEHICLE_STATUS_PHYSICS || GetStatus() == VEHICLE_STATUS_PHYSICS_FROZEN)
+        CTrafficControl::ProcessVehicleAI(this);
+    if (!HasVehicleFlag(kScannedForObstacles))
         CTrafficControl::WarnPedsAround(this);
 }

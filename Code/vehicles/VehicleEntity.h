@@ -206,6 +206,11 @@ public:
     uint8_t wheelOnGround[4] = {1, 1, 1, 1};
     uint8_t stuntCondition = 1;
     uint16_t fareWord = 0;
+    // INTERIM: the plane's throttle and rudder controls and the bicycle's pedal boost, kept on the vehicle record
+    // until the plane and bicycle classes hold them.
+    float throttleControl = 0.0f;
+    float rudderControl = 0.0f;
+    float pedalBoost = 0.0f;
     // INTERIM: the door and seat access answers the enter step reads: whether the vehicle may be entered and whether
     // an entry point can be reached.
     uint8_t enterable = 1;

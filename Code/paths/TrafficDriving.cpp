@@ -1,0 +1,351 @@
+#include <algorithm>
+#include <cmath>
+
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GeneralMaths.h"
+#include "Code/Core/PhysicalEntity.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/gameplay/TrafficLights.h"
+#include "Code/paths/CarRecordings.h"
+#include "Code/paths/DriveMissions.h"
+#include "Code/paths/TrafficControl.h"
+#include "Code/paths/TrafficShared.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/streaming/CollisionFiles.h"
+#include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/MotorbikeEntity.h"
+#include "Code/vehicles/VehicleEntity.h"
+
+namespace {
+
+constexpr float kTurnSlack = 0.4f;
+constexpr float kTurnRange = 0.8000001f;
+constexpr float kLostRoadMargin = 270.0f;
+constexpr float kJoinPull = 0.35f;
+constexpr float kNearLink = 40.0f;
+constexpr uint32_t kReverseMs = 2000;
+constexpr int32_t kPlaneModel = 539;
+constexpr int32_t kBicycleKind = 10;
+
+CVec3 ForwardXY(const CVehicleEntity* v)
+{
+    CVec3 f = v->m_matrix ? v->m_matrix->forward : CVec3(0.0f, 1.0f, 0.0f);
+    f.z = 0.0f;
+    const float len = std::sqrt(f.x * f.x + f.y * f.y);
+    return len > 0.0f ? CVec3(f.x / len, f.y / len, 0.0f) : CVec3(1.0f, 0.0f, 0.0f);
+}
+
+float TurnFactor(float unavoided)
+{
+    const float e = std::max(std::fabs(unavoided) - kTurnSlack, 0.0f);
+    return e > kTurnRange ? 0.4f : 1.0f - 0.6f * e / kTurnRange;
+}
+
+bool AvoidingStyle(uint8_t style)
+{
+    return style == DriveStyle::Evasive || style == DriveStyle::EvasiveWithSignals ||
+           style == DriveStyle::EvasivePedSafe;
+}
+
+void BicyclePush(CVehicleEntity* v, float diff)
+{
+    if (diff > 3.0f && v->vehicleKind == kBicycleKind && v->pedalBoost <= 0.0f)
+        v->pedalBoost = 10.0f;
+}
+
+CVec3 PlayerPosition()
+{
+    if (CVehicleEntity* pv = CPlayerRecord::GetVehicle(-1, false))
+        return pv->GetPosition();
+    if (CPedEntity* ped = CPlayerRecord::GetPed(-1))
+        return ped->GetPosition();
+    return CVec3(0.0f, 0.0f, 0.0f);
+}
+
+bool LinkLoaded(uint16_t link) { return link != 0xFFFF && CRoadNetwork::NavLinkAt(CNavLinkAddress{link}) != nullptr; }
+bool NodeLoaded(CNodeAddress n) { return !n.IsNone() && CRoadNetwork::NodeAt(n) != nullptr; }
+
+} // namespace
+
+float CTrafficControl::MaxSteerForSpeed(const CVehicleEntity* vehicle)
+{
+    const float s = vehicle->moveSpeed.Length();
+    return std::min(s > 0.7f ? 0.2f : 0.9f - s, 0.7f);
+}
+
+void CTrafficControl::ProcessVehicleAI(CVehicleEntity* vehicle)
+{
+    CVehicleDriveState& d = vehicle->driveState;
+    if (d.recordingSlot >= 0 && !CCarRecordings::IsSlotAiSteered(d.recordingSlot))
+        return;
+
+    if (!vehicle->HasPhys(PHYS_NO_COLLISION_WAIT) && vehicle->creationSource == 2 && vehicle->vehicleKind != 3 &&
+        vehicle->vehicleKind != 4 && vehicle->vehicleKind != 5) {
+        const bool loaded = CCollisionFiles::IsLoadedAt(vehicle->GetPosition(), vehicle->m_area);
+        if (vehicle->GetStatus() == VEHICLE_STATUS_PHYSICS_FROZEN && loaded) {
+            vehicle->SetStatus(VEHICLE_STATUS_PHYSICS);
+            if (vehicle->physicsClass == 0)
+                static_cast<CCarEntity*>(vehicle)->SettleOnGround();
+            else if (vehicle->physicsClass == 9)
+                static_cast<CMotorbikeEntity*>(vehicle)->SettleOnGround();
+        } else if (vehicle->GetStatus() == VEHICLE_STATUS_PHYSICS && !loaded) {
+            vehicle->SetStatus(VEHICLE_STATUS_PHYSICS_FROZEN);
+            if (vehicle->vehicleKind == 0)
+                for (int32_t w = 0; w < 4; ++w)
+                    vehicle->damage.SetWheelState(w, 0);
+        }
+    }
+
+    d.SetBlockingVehicle(nullptr);
+    CDriveMissions::ApplyMissingTargetRule(d);
+
+    CDriveControls c;
+    if (d.HasFlag(DRIVE_FLAG_LOST_ROAD)) {
+        c.brake = 0.2f;
+        const CVec3 p = vehicle->GetPosition();
+        if (CRoadNetwork::AreAreasLoaded(p.x - kLostRoadMargin, p.x + kLostRoadMargin, p.y - kLostRoadMargin,
+                                         p.y + kLostRoadMargin)) {
+            d.SetFlag(DRIVE_FLAG_LOST_ROAD, false);
+            RelinkVehicle(vehicle);
+        }
+    } else {
+        const uint32_t now = CFrameClock::gameTimeMs;
+        CDriveMissions::ApplyReverseOutOnStart(d, now);
+        const int32_t m = d.manoeuvre;
+        if (CDriveMissions::IsManoeuvre(m)) {
+            if (m >= DriveManoeuvre::PlaneLoop && m <= DriveManoeuvre::PlaneTurnCounterClockwise)
+                CDriveMissions::EndExpiredManoeuvre(d, now);
+            const bool missionFirst = m == DriveManoeuvre::Reverse || m == DriveManoeuvre::Marker2 ||
+                                      m == DriveManoeuvre::Marker12 ||
+                                      (m >= DriveManoeuvre::PlaneLoop && m <= DriveManoeuvre::PlaneTurnCounterClockwise);
+            if (missionFirst)
+                ComputeMissionControls(vehicle, &c.steer, &c.gas, &c.brake, &c.handbrake);
+            if (!CDriveMissions::ProcessManoeuvre(*vehicle, c, MaxSteerForSpeed(vehicle)) && !missionFirst)
+                ComputeMissionControls(vehicle, &c.steer, &c.gas, &c.brake, &c.handbrake);
+        } else {
+            ComputeMissionControls(vehicle, &c.steer, &c.gas, &c.brake, &c.handbrake);
+        }
+    }
+
+    vehicle->steerAngle = c.steer;
+    vehicle->gasPedal = c.gas;
+    vehicle->brakePedal = c.brake;
+    vehicle->SetVehicleFlag(VehicleFlag::handbrake, c.handbrake);
+    if (vehicle->m_modelIndex == kPlaneModel) {
+        vehicle->throttleControl = c.gas;
+        vehicle->rudderControl = c.steer;
+    }
+}
+
+void CTrafficControl::ComputeMissionControls(CVehicleEntity* vehicle, float* steer, float* gas, float* brake,
+                                             bool* handbrake)
+{
+    CVehicleDriveState& d = vehicle->driveState;
+    const int32_t mission = d.driveMission;
+    CDriveControls fixed;
+    if (CDriveMissions::FixedOutputs(mission, &fixed)) {
+        if (mission == DriveMission::Stopped || mission == DriveMission::Halted || mission == DriveMission::Arrived) {
+            *steer = fixed.steer;
+            *gas = fixed.gas;
+            *brake = fixed.brake;
+            *handbrake = fixed.handbrake;
+        }
+        return;
+    }
+    switch (mission) {
+    case 1: case 2: case 4: case 8: case 12: case 15: case 17: case 43: case 52: case 54: case 61:
+    case 65: case 66: case 67: case 68:
+        FollowRoad(vehicle, steer, gas, brake, handbrake);
+        return;
+    case 9: case 13: case 24:
+        SteerTowardsPoint(vehicle, nullptr, steer, gas, brake, handbrake, d.targetPoint.x, d.targetPoint.y);
+        return;
+    case 16: case 55:
+        if (d.targetEntity) {
+            const CVec3 t = d.targetEntity->GetPosition();
+            SteerTowardsPoint(vehicle, d.targetEntity, steer, gas, brake, handbrake, t.x, t.y);
+        }
+        return;
+    case 25: {
+        const CVec3 p = PlayerPosition();
+        SteerTowardsPoint(vehicle, nullptr, steer, gas, brake, handbrake, p.x, p.y);
+        return;
+    }
+    case 33:
+        FollowRouteToPoint(vehicle, steer, gas, brake, handbrake);
+        return;
+    default:
+        break;
+    }
+    // INTERIM: the ground mission laws and the aircraft laws; the vehicle steers at its target (the target entity, the
+    // player, or the target point) by point steering.
+    CVec3 aim = d.targetPoint;
+    if (d.targetEntity)
+        aim = d.targetEntity->GetPosition();
+    else if (mission == 3 || mission == 5 || mission == 21 || mission == 26 || mission == 44 || mission == 60 ||
+             mission == 64)
+        aim = PlayerPosition();
+    SteerTowardsPoint(vehicle, d.targetEntity, steer, gas, brake, handbrake, aim.x, aim.y);
+}
+
+// INTERIM: the route law of mission 33; point steering at the target point.
+void CTrafficControl::FollowRouteToPoint(CVehicleEntity* vehicle, float* steer, float* gas, float* brake,
+                                         bool* handbrake)
+{
+    const CVec3& t = vehicle->driveState.targetPoint;
+    SteerTowardsPoint(vehicle, nullptr, steer, gas, brake, handbrake, t.x, t.y);
+}
+
+void CTrafficControl::SteerTowardsPoint(CVehicleEntity* vehicle, const CWorldEntity* ignored, float* steer,
+                                        float* gas, float* brake, bool* handbrake, float x, float y)
+{
+    const CVehicleDriveState& d = vehicle->driveState;
+    *handbrake = false;
+    const CVec3 pos = vehicle->GetPosition();
+    const CVec3 fwd = ForwardXY(vehicle);
+    const float carHeading = HeadingOfXY(fwd.x, fwd.y);
+    const float direct = HeadingOfXY(x - pos.x, y - pos.y);
+    float aim = direct;
+    if (AvoidingStyle(d.driveStyle))
+        aim = SteerAroundObstacles(vehicle, ignored, aim, carHeading, 1.0f);
+    const float a = WrapAngleRadians(aim - carHeading);
+    const float s = vehicle->moveSpeed.Length();
+    if (s > 0.3f && std::fabs(a) > 0.7f)
+        *handbrake = true;
+    const float limit = MaxSteerForSpeed(vehicle);
+    *steer = std::clamp(a, -limit, limit);
+
+    const float turnFactor = TurnFactor(WrapAngleRadians(direct - carHeading));
+    const float wanted = turnFactor * d.cruiseSpeed;
+    const float v = s * 60.0f;
+    const float diff = wanted - v;
+    *brake = 0.0f;
+    if (diff > 0.0f) {
+        *gas = v < 25.0f ? std::min(diff / 10.0f, 1.0f) : 1.0f;
+        BicyclePush(vehicle, diff);
+    } else {
+        *gas = 0.0f;
+        *brake = std::min(diff / -20.0f, 0.5f);
+    }
+}
+
+void CTrafficControl::FollowRoad(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake)
+{
+    CVehicleDriveState& d = vehicle->driveState;
+    if (!LinkLoaded(d.currentNavLink) || !LinkLoaded(d.nextNavLink) || !NodeLoaded(d.currentNode) ||
+        !NodeLoaded(d.nextNode)) {
+        d.SetFlag(DRIVE_FLAG_LOST_ROAD, true);
+        return;
+    }
+    const bool bicycle = vehicle->vehicleKind == kBicycleKind;
+    const CVec3 pos = vehicle->GetPosition();
+    CVec3 l1, l2, d1, d2;
+    auto lanes = [&] {
+        traffic::LanePoint(CNavLinkAddress{d.currentNavLink}, d.currentLinkDir, d.currentLane, bicycle, &l1, &d1);
+        traffic::LanePoint(CNavLinkAddress{d.nextNavLink}, d.nextLinkDir, d.nextLane, bicycle, &l2, &d2);
+    };
+    lanes();
+    float m = std::hypot(pos.x - l1.x, pos.y - l1.y);
+    const float sx = l2.x - l1.x, sy = l2.y - l1.y;
+    const float dot = sx * (pos.x - l1.x) + sy * (pos.y - l1.y);
+    const float span = std::hypot(sx, sy);
+    const bool passed = m < 5.0f || (dot > 0.0f && m < 8.0f) || (m * span > 0.0f && dot / (m * span) > 0.7f) ||
+                        d.currentNavLink == d.nextNavLink;
+    if (passed) {
+        if (AdvanceLink(vehicle) != 0) {
+            CVec3 aim;
+            bool steerAt = true;
+            switch (d.driveMission) {
+            case 2: case 4: case 43:
+                d.driveMission = static_cast<int8_t>(d.driveMission + 1);
+                aim = PlayerPosition();
+                break;
+            case 8: case 12:
+                d.driveMission = static_cast<int8_t>(d.driveMission + 1);
+                aim = d.targetPoint;
+                break;
+            case 15: case 17: case 65: case 66: case 67: case 68:
+                d.driveMission = static_cast<int8_t>(d.driveMission >= 65 ? d.driveMission - 36 : d.driveMission + 1);
+                aim = d.targetEntity ? d.targetEntity->GetPosition() : d.targetPoint;
+                break;
+            default:
+                steerAt = false;
+                break;
+            }
+            if (steerAt) {
+                SteerTowardsPoint(vehicle, nullptr, steer, gas, brake, handbrake, aim.x, aim.y);
+                return;
+            }
+        }
+        if (!LinkLoaded(d.currentNavLink) || !LinkLoaded(d.nextNavLink)) {
+            *steer = 0.0f;
+            *gas = 0.0f;
+            *brake = 1.0f;
+            *handbrake = false;
+            return;
+        }
+        lanes();
+        m = std::hypot(pos.x - l1.x, pos.y - l1.y);
+    }
+
+    const CVec3 fwd = ForwardXY(vehicle);
+    const float carHeading = HeadingOfXY(fwd.x, fwd.y);
+    CVec3 target = l1;
+    if (m <= kNearLink)
+        target = l1 - d1 * (m * kJoinPull);
+    float aim = HeadingOfXY(target.x - pos.x, target.y - pos.y);
+    if (AvoidingStyle(d.driveStyle))
+        aim = SteerAroundObstacles(vehicle, nullptr, aim, carHeading, 1.0f);
+    const float limit = MaxSteerForSpeed(vehicle);
+    *steer = std::clamp(WrapAngleRadians(aim - carHeading), -limit, limit);
+
+    const uint8_t style = d.driveStyle;
+    float obstacleFactor = 1.0f;
+    if (style == DriveStyle::Cautious || style == DriveStyle::Orderly || style == DriveStyle::CautiousNoSignals ||
+        style == DriveStyle::EvasivePedSafe)
+        obstacleFactor = d.cruiseSpeed > 0 ? SlowForObstacles(vehicle) / d.cruiseSpeed : 0.0f;
+    const uint32_t now = CFrameClock::gameTimeMs;
+    if ((style == DriveStyle::Cautious || style == DriveStyle::Orderly || style == DriveStyle::EvasiveWithSignals ||
+         style == DriveStyle::EvasivePedSafe) &&
+        CTrafficLights::MustStopAtLight(vehicle, false)) {
+        d.lastUnblockedTime = now;
+        obstacleFactor = 0.0f;
+    }
+    if (CTrafficLights::MustGiveWay(vehicle)) {
+        d.lastUnblockedTime = now;
+        obstacleFactor = 0.0f;
+    }
+
+    const float turnFactor = TurnFactor(WrapAngleRadians(HeadingOfXY(l1.x - pos.x, l1.y - pos.y) - carHeading));
+    float bendFactor = 1.0f;
+    if (m <= kNearLink && d.cruiseSpeed >= 12) {
+        const float y = WrapAngleRadians(HeadingOfXY(d2.x, d2.y) - HeadingOfXY(d1.x, d1.y));
+        const float bend = 0.6f * std::min(std::max(std::fabs(y) - 0.1f, 0.0f), 1.1f) / 1.1f;
+        bendFactor = 1.0f - (1.0f - m / kNearLink) * bend;
+    }
+    const float wanted = std::min({turnFactor, bendFactor, obstacleFactor}) * d.cruiseSpeed;
+    const float v = CVec3::Dot(vehicle->moveSpeed, vehicle->m_matrix ? vehicle->m_matrix->forward : fwd) * 60.0f;
+    const float diff = wanted - v;
+    *brake = 0.0f;
+    if (wanted < 0.05f && diff < 0.03f) {
+        *brake = 1.0f;
+        *gas = 0.0f;
+    } else if (diff > 0.0f) {
+        *gas = std::min(v < 2.0f ? diff * 0.25f : diff * 0.125f, 1.0f);
+        BicyclePush(vehicle, diff);
+    } else {
+        *gas = 0.0f;
+        *brake = std::min(diff / -12.0f, 0.5f);
+    }
+    *handbrake = false;
+
+    if ((d.driveMission == 8 || d.driveMission == 12) && !CDriveMissions::IsManoeuvre(d.manoeuvre)) {
+        const CVec3 rel = vehicle->GetPosition() - d.targetPoint;
+        const float dist = rel.Length();
+        const CVec3 f = vehicle->m_matrix ? vehicle->m_matrix->forward : fwd;
+        if (dist < 8.0f && dist > 0.0f && std::fabs(CVec3::Dot(rel, f)) / dist < 0.2f) {
+            d.manoeuvre = DriveManoeuvre::Reverse;
+            d.manoeuvreEndTime = now + kReverseMs;
+        }
+    }
+}
