@@ -499,16 +499,9 @@ void CScreenSprite::DrawClippedQuadNow(uint8_t r, uint8_t g, uint8_t b, uint8_t 
     Im2DRenderPrimitive(kPrimTriangleStrip, immediate, 4);
 }
 
-void CScreenSprite::QueueRotatedSquare(uint8_t r, uint8_t g, uint8_t b, uint8_t intensity, uint8_t alpha, float x,
-                                       float y, float z, float halfWidth, float halfHeight, float recipW, float angle)
+void CScreenSprite::QueueCornerQuad(const float cx[4], const float cy[4], uint8_t r, uint8_t g, uint8_t b,
+                                    uint8_t intensity, uint8_t alpha, float z, float recipW)
 {
-    float dx[4], dy[4];
-    TurnedSquare(angle, halfWidth, halfHeight, dx, dy);
-    float cx[4], cy[4];
-    for (int i = 0; i < 4; ++i) {
-        cx[i] = x + dx[i];
-        cy[i] = y + dy[i];
-    }
     if (AllBeyondOneEdge(cx, cy))
         return;
     const CColourRgba colour = SpriteColour(r, g, b, intensity, alpha);
@@ -519,6 +512,19 @@ void CScreenSprite::QueueRotatedSquare(uint8_t r, uint8_t g, uint8_t b, uint8_t 
         quad[i] = Vertex(cx[i], cy[i], depth, recipW, colour, uv[i][0], uv[i][1]);
     spriteDepthTestOff = false;
     AppendSpriteQuad(quad);
+}
+
+void CScreenSprite::QueueRotatedSquare(uint8_t r, uint8_t g, uint8_t b, uint8_t intensity, uint8_t alpha, float x,
+                                       float y, float z, float halfWidth, float halfHeight, float recipW, float angle)
+{
+    float dx[4], dy[4];
+    TurnedSquare(angle, halfWidth, halfHeight, dx, dy);
+    float cx[4], cy[4];
+    for (int i = 0; i < 4; ++i) {
+        cx[i] = x + dx[i];
+        cy[i] = y + dy[i];
+    }
+    QueueCornerQuad(cx, cy, r, g, b, intensity, alpha, z, recipW);
 }
 
 void CScreenSprite::QueueRotatedRect(uint8_t r, uint8_t g, uint8_t b, uint8_t intensity, uint8_t alpha, float x,
@@ -532,16 +538,7 @@ void CScreenSprite::QueueRotatedRect(uint8_t r, uint8_t g, uint8_t b, uint8_t in
         cx[i] = x + c * ox[i] - s * oy[i];
         cy[i] = y + s * ox[i] + c * oy[i];
     }
-    if (AllBeyondOneEdge(cx, cy))
-        return;
-    const CColourRgba colour = SpriteColour(r, g, b, intensity, alpha);
-    const float depth = SpriteDepth(z);
-    const float uv[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    CScreenVertex quad[4];
-    for (int i = 0; i < 4; ++i)
-        quad[i] = Vertex(cx[i], cy[i], depth, recipW, colour, uv[i][0], uv[i][1]);
-    spriteDepthTestOff = false;
-    AppendSpriteQuad(quad);
+    QueueCornerQuad(cx, cy, r, g, b, intensity, alpha, z, recipW);
 }
 
 void CScreenSprite::QueueScreenRect(uint8_t r, uint8_t g, uint8_t b, uint8_t intensity, uint8_t alpha, float x,

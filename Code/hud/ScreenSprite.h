@@ -133,6 +133,9 @@ public:
 private:
     static void DrawImmediateRect(const CScreenRect& rect, CColourRgba colour);
     static void AppendSpriteQuad(const CScreenVertex quad[4]);
+    // Queues the quad of four screen corners as a sprite, unless it lies wholly beyond one screen edge.
+    static void QueueCornerQuad(const float cx[4], const float cy[4], uint8_t r, uint8_t g, uint8_t b,
+                                uint8_t intensity, uint8_t alpha, float z, float recipW);
 };
 
 // The screen position of a world point with its depth in z, and the scales of a unit at that depth; false when

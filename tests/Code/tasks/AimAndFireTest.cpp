@@ -315,7 +315,7 @@ TEST_F(AimAndFireTest, ASavedTaskComesBackAsOneBurstWithoutLimit)
     Aim saved(target, &point, &offset, 3, 9, 5000);
     saved.WriteSave();
     EXPECT_EQ(CSerialStream::buffer.size(), 4u * 9u);
-    std::unique_ptr<CTask, void (*)(CTask*)> back{CTaskFactory::CreateFromSave(), [](CTask* t) { delete t; }};
+    std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->GetTypeId(), 1020);
     const auto* aim = static_cast<const Aim*>(back.get());

@@ -46,10 +46,7 @@ struct CTaskTestMatrix {
     }
 };
 
-struct TaskDeleter {
-    void operator()(CTask* t) const { delete t; }
-};
-using TaskPtr = std::unique_ptr<CTask, TaskDeleter>;
+using TaskPtr = std::unique_ptr<CTask>;
 
 class AnimTasksTest : public ::testing::Test {
 protected:

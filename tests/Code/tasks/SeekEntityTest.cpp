@@ -218,7 +218,7 @@ TEST_F(SeekEntityTest, SavedRecordIsTypeSubTypeAndEntityAndRebuildsWithFactoryVa
     EXPECT_EQ(values[2], 3);
     EXPECT_EQ(values[3], CEntityPools::PedHandle(other));
 
-    std::unique_ptr<CTask, void (*)(CTask*)> back{CTaskFactory::CreateFromSave(), [](CTask* t) { delete t; }};
+    std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
     ASSERT_NE(back, nullptr);
     const auto* seek = static_cast<const Seek*>(back.get());
     EXPECT_EQ(seek->GetTypeId(), 907);
@@ -240,7 +240,7 @@ TEST_F(SeekEntityTest, SavedRecordIsTypeSubTypeAndEntityAndRebuildsWithFactoryVa
         std::unique_ptr<Seek, void (*)(CTask*)> made{Seek::CreateOfSubType(sub, nullptr), [](CTask* t) { delete t; }};
         ASSERT_NE(made, nullptr);
         made->WriteSave();
-        std::unique_ptr<CTask, void (*)(CTask*)> again{CTaskFactory::CreateFromSave(), [](CTask* t) { delete t; }};
+        std::unique_ptr<CTask> again(CTaskFactory::CreateFromSave());
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(static_cast<const Seek*>(again.get())->SubType(), sub);
         EXPECT_EQ(static_cast<const Seek*>(again.get())->entity, nullptr);
@@ -253,7 +253,7 @@ TEST_F(SeekEntityTest, SubTypeZeroSeeksTheEntityPositionAndCopiesKeepParameters)
     CTaskComplexSeekEntityAny any({}, other, 100, 200, 1.5f, 2.5f, 3.5f, 4.5f, 7, 0x0D);
     const CVec3 t = any.ComputeTarget(ped);
     EXPECT_EQ(t.y, 20.0f);
-    std::unique_ptr<CTask, void (*)(CTask*)> copy{any.Duplicate(), [](CTask* t) { delete t; }};
+    std::unique_ptr<CTask> copy(any.Duplicate());
     const auto* c = static_cast<const Seek*>(copy.get());
     EXPECT_EQ(c->SubType(), 0);
     EXPECT_EQ(c->giveUpTime, 100);

@@ -15,10 +15,7 @@ namespace {
 
 using testkit::TaskTestWorld;
 
-struct TaskDeleter {
-    void operator()(CTask* t) const { delete t; }
-};
-using TaskPtr = std::unique_ptr<CTask, TaskDeleter>;
+using TaskPtr = std::unique_ptr<CTask>;
 
 class SmallTasksTest : public ::testing::Test {
 protected:
