@@ -398,7 +398,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     testing::internal::CaptureStderr();
 
     bool reachedRunning = false;
-    size_t framesAtRunning = 0;
+    size_t framesAtRunning = 0, framesAtMeter = 0;
     // Ten seconds of frames at noon: what drifts from frame to frame has time to show; then a few at midnight, and
     // a few more at midnight with the frame-rate meter's text on.
     constexpr size_t kFramesToRun = 300;
@@ -457,14 +457,16 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                     noonPedRects = probe.pedRects;
                     probe.forceHour = 0;
                 }
+                // The meter's frames are counted from its switch: this loop may see the frames some at a time.
                 if (frames >= framesAtRunning + kFramesToRun + kNightFrames && !probe.fpsMeter) {
                     std::lock_guard<std::mutex> hold(probe.lock);
                     midnightFrames = probe.pixels;
                     midnightPedRects = probe.pedRects;
+                    framesAtMeter = probe.frames.size();
                     probe.fpsMeter = true;
                 }
-                if (frames >= framesAtRunning + kFramesToRun + kNightFrames + kMeterFrames ||
-                    Clock::now() > runDeadline || vc.processEndRequested())
+                if ((probe.fpsMeter && frames >= framesAtMeter + kMeterFrames) || Clock::now() > runDeadline ||
+                    vc.processEndRequested())
                     break;
                 vc.drawFrame();
                 OsSleepMicroseconds(1000);
@@ -678,6 +680,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     // Text drawn in a running frame reaches the presented picture: the frame-rate meter, switched on for the last
     // frames, brightens pixels in its line (centred on x = width / 160, so only its right half shows; its top at
     // y = height x 200 / 448; glyphs 20 x 1.12 pixels high) and nowhere else.
+    ASSERT_GE(frames.size(), framesAtMeter + kMeterFrames) << "frames stopped coming with the meter on";
     ASSERT_FALSE(meterFrames.empty());
     ASSERT_EQ(meterFrames.back().size(), last.size());
     std::vector<uint8_t> nightPedMask(static_cast<size_t>(kWidth) * kHeight, 0);
