@@ -21,6 +21,7 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/MenuManager.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
 #include "Code/peds/PedEntity.h"
@@ -149,6 +150,7 @@ struct FrameProbe {
     std::atomic<bool> capture{false};
     std::atomic<int32_t> forceHour{-1};   // the game clock is held at this hour, set on the game thread each frame
     std::atomic<bool> fpsMeter{false};    // the frame-rate meter's switch, set on the game thread each frame
+    std::atomic<bool> menuOpen{false};    // a menu screen held open from the game thread: no 3-D is drawn
     ContentSeen content;
     // The camera after each running frame: the fade state, the field of view, the LOD scales and how many frames
     // after the first were cuts.
@@ -228,6 +230,8 @@ int32_t FrameRecorder(int32_t code, void* argument)
         if (hour >= 0)
             CTimeOfDay::SetTime(hour, 0, CTimeOfDay::weekday);
         CFrontEndOptions::showFps = g_probe->fpsMeter.load() ? 1 : 0;
+        if (g_probe->menuOpen.load())
+            MenuManager::screenCount = 1;
     }
     const int32_t answer = RelayAppEvent(code, argument);
     if (code == 26 && g_probe) {
@@ -398,14 +402,15 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     testing::internal::CaptureStderr();
 
     bool reachedRunning = false;
-    size_t framesAtRunning = 0, framesAtMeter = 0;
-    // Ten seconds of frames at noon: what drifts from frame to frame has time to show; then a few at midnight, and
-    // a few more at midnight with the frame-rate meter's text on.
+    size_t framesAtRunning = 0, framesAtMeter = 0, framesAtMenu = 0;
+    // Ten seconds of frames at noon: what drifts from frame to frame has time to show; then a few at midnight, a few
+    // more at midnight with the frame-rate meter's text on, and a few with a menu open over the world.
     constexpr size_t kFramesToRun = 300;
     constexpr size_t kNightFrames = 20;
     constexpr size_t kMeterFrames = 8;
-    std::deque<std::vector<uint8_t>> noonFrames, midnightFrames;
-    std::deque<std::vector<std::array<float, 4>>> noonPedRects, midnightPedRects;
+    constexpr size_t kMenuFrames = 8;
+    std::deque<std::vector<uint8_t>> noonFrames, midnightFrames, meterFrames;
+    std::deque<std::vector<std::array<float, 4>>> noonPedRects, midnightPedRects, meterPedRects;
     {
         IOSViewController vc;
         ASSERT_TRUE(vc.awakeFromNib(kWidth, kHeight));
@@ -457,7 +462,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                     noonPedRects = probe.pedRects;
                     probe.forceHour = 0;
                 }
-                // The meter's frames are counted from its switch: this loop may see the frames some at a time.
+                // The meter's and the menu's frames are counted from their switches: this loop may see the frames some
+                // at a time.
                 if (frames >= framesAtRunning + kFramesToRun + kNightFrames && !probe.fpsMeter) {
                     std::lock_guard<std::mutex> hold(probe.lock);
                     midnightFrames = probe.pixels;
@@ -465,7 +471,14 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                     framesAtMeter = probe.frames.size();
                     probe.fpsMeter = true;
                 }
-                if ((probe.fpsMeter && frames >= framesAtMeter + kMeterFrames) || Clock::now() > runDeadline ||
+                if (probe.fpsMeter && frames >= framesAtMeter + kMeterFrames && !probe.menuOpen) {
+                    std::lock_guard<std::mutex> hold(probe.lock);
+                    meterFrames = probe.pixels;
+                    meterPedRects = probe.pedRects;
+                    framesAtMenu = probe.frames.size();
+                    probe.menuOpen = true;
+                }
+                if ((probe.menuOpen && frames >= framesAtMenu + kMenuFrames) || Clock::now() > runDeadline ||
                     vc.processEndRequested())
                     break;
                 vc.drawFrame();
@@ -568,8 +581,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 
     // The picture: the framebuffer of the last frames at noon.
     ASSERT_GT(probe.presents, 0u) << "no frame was presented";
-    const std::deque<std::vector<uint8_t>> meterFrames = probe.pixels;
-    const std::deque<std::vector<std::array<float, 4>>> meterPedRects = probe.pedRects;
+    const std::deque<std::vector<uint8_t>> menuFrames = probe.pixels;
     probe.pixels = noonFrames;
     ASSERT_EQ(probe.pixels.size(), FrameProbe::kKeptFrames) << "the last frames were not all seen";
     for (const std::vector<uint8_t>& f : probe.pixels)
@@ -703,6 +715,18 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         }
     EXPECT_GE(textPixels, 8u) << "no text of the frame-rate meter in the presented frame";
     EXPECT_EQ(strayPixels, 0u) << "pixels brightened away from the frame-rate meter";
+
+    // With a menu open the frame draws no 3-D; the meter's white text still reaches the presented picture.
+    ASSERT_GE(frames.size(), framesAtMenu + kMenuFrames) << "frames stopped coming with the menu open";
+    ASSERT_FALSE(menuFrames.empty());
+    ASSERT_EQ(menuFrames.back().size(), last.size());
+    size_t whiteAtMeter = 0;
+    for (int y = static_cast<int>(meterTop); y < static_cast<int>(meterTop + lineHeight); y++)
+        for (int x = 0; x < kWidth * 3 / 4; x++) {
+            const Rgb c = PixelAt(menuFrames.back(), (x + 0.5f) / kWidth, (y + 0.5f) / kHeight);
+            whiteAtMeter += std::min({c.r, c.g, c.b}) >= 200 ? 1 : 0;
+        }
+    EXPECT_GE(whiteAtMeter, 8u) << "no text of the frame-rate meter in a frame with a menu open";
 
     // The emulation state the game ran with kept the start-up defaults wherever nothing set its own: the lights the
     // world never used and the texture-coordinate stack.
