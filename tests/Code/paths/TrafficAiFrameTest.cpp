@@ -7,6 +7,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/DriveMissions.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/tasks/PoliceTasks.h"
 #include "TrafficFixture.h"
 
@@ -172,6 +173,83 @@ TEST_F(TrafficAiFrameTest, APoliceCarArrestsAStillPlayerAfter157Frames)
             CTrafficControl::UpdateDrivingMission(v);
         EXPECT_EQ(PrimaryType(v->driver) == 704, c.arrests);
     }
+}
+
+TEST_F(TrafficAiFrameTest, MissionsSwitchBetweenRoadAndDirectVariantsByDistance)
+{
+    CFrameClock::frameCounter = 1;
+    constexpr float kNone = -1.0f;
+    const struct {
+        int32_t mission;
+        float targetX, entityX, playerX;
+        int32_t expected;
+        bool sirenAfter;
+    } cases[] = {
+        {8, 10, kNone, 100, 9, false},   {8, 30, kNone, 100, 8, false},   {12, 10, kNone, 100, 13, false},
+        {9, 2, kNone, 100, 0, false},    {9, 4, kNone, 100, 9, false},    {13, 2, kNone, 100, 13, false},
+        {13, 0.5f, kNone, 100, 0, false}, {15, 0, 10, 100, 16, false},    {15, 0, kNone, 100, 0, false},
+        {17, 0, 10, 100, 18, true},      {18, 0, 30, 100, 17, false},     {53, 0, 30, 100, 52, false},
+        {60, 0, 30, 100, 61, false},     {61, 0, 10, 100, 60, false},     {16, 0, kNone, 100, 1, false},
+        {59, 0, kNone, 100, 22, false},  {24, 1, kNone, 100, 25, false},  {25, 0, kNone, 12, 11, false},
+        {25, 0, kNone, 30, 25, false},   {25, 0, kNone, 80, 11, false},   {43, 0, kNone, 10, 44, true},
+        {26, 0, kNone, 100, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mission " << c.mission << " target " << c.targetX << " entity "
+                                        << c.entityX << " player " << c.playerX);
+        PlayerAt(0, c.playerX);
+        CCarEntity* v = Car(0, 0, 0, 1, 0.0f, kPoliceCar);
+        CVehicleDriveState& d = v->driveState;
+        d.driveMission = static_cast<int8_t>(c.mission);
+        d.targetPoint = CVec3(c.targetX, 0, 0);
+        if (c.entityX != kNone)
+            d.SetTargetEntity(Car(c.entityX, 0, 1, 0, 0.0f));
+        v->SetVehicleFlag(VehicleFlag::sirenOn, c.mission == 18);
+        CTrafficControl::UpdateDrivingMission(v);
+        EXPECT_EQ(d.driveMission, c.expected);
+        EXPECT_EQ(v->HasVehicleFlag(VehicleFlag::sirenOn), c.sirenAfter);
+        if (c.mission == 59) {
+            EXPECT_EQ(d.targetPoint.x, -6000.0f);
+            EXPECT_EQ(d.targetPoint.y, 10000.0f);
+        }
+    }
+}
+
+TEST_F(TrafficAiFrameTest, PoliceCruisingAmongGangMembersSlowDown)
+{
+    CPedSpawner::gangDensities[0] = 15;
+    CPedSpawner::gangDensities[3] = 6;
+    PlayerAt(500, 500);
+    CCarEntity* v = Car(0, 0, 0, 1, 0.0f, kPoliceCar);
+    v->SetVehicleFlag(VehicleFlag::countedAsPolice, true);
+    v->driveState.driveMission = DriveMission::Cruise;
+    v->driveState.cruiseSpeed = 20;
+    wanted.wantedLevel = 0;
+    const float spots[][2] = {{3, 0}, {-4, 2}, {0, 9}, {0, 12}};
+    const int32_t types[] = {8, 17, 7, 8};
+    for (int32_t i = 0; i < 4; ++i) {
+        CPedEntity* p = Ped(types[i]);
+        p->SetPosition(CVec3(spots[i][0], spots[i][1], 0));
+        CWorldGrid::AddEntity(p);
+    }
+    CPedEntity* civilian = Ped(4);
+    civilian->SetPosition(CVec3(1, 1, 0));
+    CWorldGrid::AddEntity(civilian);
+
+    CFrameClock::frameCounter = 13;
+    CTrafficControl::UpdateDrivingMission(v);
+    EXPECT_EQ(v->driveState.cruiseSpeed, 20) << "only every 16th frame";
+    CFrameClock::frameCounter = 14;
+    CTrafficControl::UpdateDrivingMission(v);
+    EXPECT_EQ(v->driveState.cruiseSpeed, 7) << "three gang members within 10 units";
+
+    CPedSpawner::gangDensities[3] = 5;
+    v->driveState.cruiseSpeed = 20;
+    CTrafficControl::UpdateDrivingMission(v);
+    EXPECT_EQ(v->driveState.cruiseSpeed, 20) << "densities of 20 are no gang zone";
+    for (CPedEntity* p : m_peds)
+        CWorldGrid::RemoveEntity(p);
+    CPedSpawner::gangDensities[0] = CPedSpawner::gangDensities[3] = 0;
 }
 
 TEST_F(TrafficAiFrameTest, OccupantsLeaveByTheirCrewTaskOrByAGetOutTask)
