@@ -102,6 +102,18 @@ TEST_F(TrafficRouteTest, ACornerSlowsByTurnAndDistanceAndIsIgnoredBeyond60Units)
     EXPECT_NEAR(aim, HeadingOfXY(20.0f, -2.7f), 2e-3f);
 }
 
+TEST_F(TrafficRouteTest, ATurnBackOnTheSameLineAimsAtTheEntryLanePoint)
+{
+    // The exit runs exactly against the entry: the two lane lines never meet, so the corner is the entry's point.
+    Corner(3.14159265f, 1);
+    CCarEntity* v = Vehicle(20, 0, 1, 0, 0.0f);
+    float aim = 0.0f, fraction = 0.0f;
+    ASSERT_TRUE(Evaluate(v, &aim, &fraction));
+    EXPECT_TRUE(std::isfinite(aim));
+    EXPECT_NEAR(std::fabs(WrapAngleRadians(aim)), 1.5707964f, 1e-3f) << "straight across to the lane point";
+    EXPECT_NEAR(fraction, 0.4f, 1e-3f);
+}
+
 TEST_F(TrafficRouteTest, TheLaneWindowTurnsAnAimThatMissesIt)
 {
     // A link along x with its reference point at (100, 0), one lane each way: edges 0.7 lanes either side.
