@@ -252,6 +252,32 @@ TEST_F(TrafficAiFrameTest, PoliceCruisingAmongGangMembersSlowDown)
     CPedSpawner::gangDensities[0] = CPedSpawner::gangDensities[3] = 0;
 }
 
+TEST_F(TrafficAiFrameTest, PoliceSpeedFollowsTheDistanceToThePlayer)
+{
+    const struct {
+        int32_t level;
+        bool inVehicle;
+        float distance, playerSpeed;
+        uint8_t cruise;
+    } cases[] = {
+        {1, true, 9.9f, 0, 15},   {1, true, 10, 0, 22},     {1, true, 20, 0, 25},    {1, false, 19.9f, 0.1f, 5},
+        {1, false, 20, 0.1f, 13}, {1, false, 40, 0.1f, 25}, {2, true, 9, 0, 27},     {2, true, 15, 0, 30},
+        {2, true, 25, 0, 34},     {2, false, 30, 0.1f, 18}, {2, false, 50, 0.1f, 34}, {2, false, 29, 0.0f, 10},
+        {2, false, 31, 0.0f, 18}, {3, true, 5, 0, 33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << (c.inVehicle ? " driving" : " on foot") << " at "
+                                        << c.distance);
+        wanted.wantedLevel = c.level;
+        CPedEntity* player = PlayerAt(c.distance, 0, c.inVehicle ? Car(0, 0, 0, 1, 0.0f) : nullptr);
+        player->moveSpeed = CVec3(c.playerSpeed, 0, 0);
+        CCarEntity* v = PoliceCar(0, 0, DriveMission::Cruise);
+        v->driveState.cruiseSpeed = 33;
+        CTrafficControl::CopSpeedByDistance(v);
+        EXPECT_EQ(v->driveState.cruiseSpeed, c.cruise);
+    }
+}
+
 TEST_F(TrafficAiFrameTest, OccupantsLeaveByTheirCrewTaskOrByAGetOutTask)
 {
     CCarEntity* v = Car(0, 0, 0, 1, 0.0f);
