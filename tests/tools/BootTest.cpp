@@ -494,6 +494,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     CGameFlow::eventRelay = RelayAppEvent;
     g_probe = nullptr;
     CFrontEndOptions::showFps = 0;
+    MenuManager::screenCount = 0;
     const std::string log = testing::internal::GetCapturedStderr();
     OsSetPlatformEventSink(nullptr);
     OsSetEngineEntry(OsEngineEntry{});
