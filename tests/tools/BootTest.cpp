@@ -402,7 +402,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     testing::internal::CaptureStderr();
 
     bool reachedRunning = false;
-    size_t framesAtRunning = 0, framesAtMeter = 0, framesAtMenu = 0;
+    size_t framesAtRunning = 0, framesAtMidnight = 0, framesAtMeter = 0, framesAtMenu = 0;
     // Ten seconds of frames at noon: what drifts from frame to frame has time to show; then a few at midnight, a few
     // more at midnight with the frame-rate meter's text on, and a few with a menu open over the world.
     constexpr size_t kFramesToRun = 300;
@@ -456,15 +456,19 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 }
                 if (frames + FrameProbe::kKeptFrames + 1 >= framesAtRunning + kFramesToRun)
                     probe.capture = true;
+                // Noon lasts until the kept frames are all captured ones, however late this loop saw the count.
                 if (frames >= framesAtRunning + kFramesToRun && probe.forceHour == 12) {
                     std::lock_guard<std::mutex> hold(probe.lock);
-                    noonFrames = probe.pixels;
-                    noonPedRects = probe.pedRects;
-                    probe.forceHour = 0;
+                    if (probe.pixels.size() == FrameProbe::kKeptFrames) {
+                        noonFrames = probe.pixels;
+                        noonPedRects = probe.pedRects;
+                        framesAtMidnight = probe.frames.size();
+                        probe.forceHour = 0;
+                    }
                 }
-                // The meter's and the menu's frames are counted from their switches: this loop may see the frames some
-                // at a time.
-                if (frames >= framesAtRunning + kFramesToRun + kNightFrames && !probe.fpsMeter) {
+                // Midnight's, the meter's and the menu's frames are counted from their switches: this loop may see the
+                // frames some at a time.
+                if (probe.forceHour == 0 && frames >= framesAtMidnight + kNightFrames && !probe.fpsMeter) {
                     std::lock_guard<std::mutex> hold(probe.lock);
                     midnightFrames = probe.pixels;
                     midnightPedRects = probe.pedRects;
