@@ -13,6 +13,7 @@
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/WeaponReactionTasks.h"
@@ -248,9 +249,11 @@ void TaskRecordSeeds()
                                            6, 3);
     const CTaskSimpleAimAndFire aim(nullptr, &point, &point, 3, 5, 1000);
     const CTaskSimpleChoke choke(nullptr, 1);
+    const CTaskComplexReachPointAndWait wait(6, point, false, true, 0.5f, 2.0f);
+    const CTaskComplexReachPointAndTurn turn(4, point, 1.5f, 0.5f, 0.5f, 0.2f);
     const CTask* records[] = {CScriptTaskListTable::entries[2].steps[0], CScriptTaskListTable::entries[2].steps[1],
                               CScriptTaskListTable::entries[33].steps[0], CScriptTaskListTable::entries[33].steps[1],
-                              &seek, &aim, &choke};
+                              &seek, &aim, &choke, &wait, &turn};
     for (const bool sync : {false, true}) {
         CSerialStream::Reset();
         CSerialStream::syncFlag = sync;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Code/paths/CarStepTasks.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
@@ -11,6 +12,7 @@
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/tasks/WeaponReactionTasks.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 namespace {
 
@@ -79,6 +81,19 @@ CTask* CTaskFactory::CreateFromSave()
         const float rate = CTaskSaveRecord::ReadF32();
         const float tolerance = CTaskSaveRecord::ReadF32();
         return new CTaskSimpleAchvHeading(heading, rate, tolerance);
+    }
+    case 903: {
+        const int32_t mode = CTaskSaveRecord::ReadI32();
+        const CVec3 point = CTaskSaveRecord::ReadVec3();
+        const float radius = CTaskSaveRecord::ReadF32();
+        const float slowDown = CTaskSaveRecord::ReadF32();
+        return new CTaskComplexReachPointAndWait(mode, point, false, false, radius, slowDown);
+    }
+    case 904: {
+        const int32_t mode = CTaskSaveRecord::ReadI32();
+        const CVec3 point = CTaskSaveRecord::ReadVec3();
+        const float heading = CTaskSaveRecord::ReadF32();
+        return new CTaskComplexReachPointAndTurn(mode, point, heading, 0.5f, 0.5f, 0.2f);
     }
     case 907:
         return CTaskComplexSeekEntity::ReadSave();
