@@ -11,6 +11,7 @@
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
@@ -251,9 +252,12 @@ void TaskRecordSeeds()
     const CTaskSimpleChoke choke(nullptr, 1);
     const CTaskComplexReachPointAndWait wait(6, point, false, true, 0.5f, 2.0f);
     const CTaskComplexReachPointAndTurn turn(4, point, 1.5f, 0.5f, 0.5f, 0.2f);
+    const CTaskComplexWaitForLights lights;
+    const CTaskComplexFaceAndWaitForLights faceLights(2000, 1.0f);
+    const CTaskComplexLookBeforeCrossing look(2000, -1.0f);
     const CTask* records[] = {CScriptTaskListTable::entries[2].steps[0], CScriptTaskListTable::entries[2].steps[1],
                               CScriptTaskListTable::entries[33].steps[0], CScriptTaskListTable::entries[33].steps[1],
-                              &seek, &aim, &choke, &wait, &turn};
+                              &seek, &aim, &choke, &wait, &turn, &lights, &faceLights, &look};
     for (const bool sync : {false, true}) {
         CSerialStream::Reset();
         CSerialStream::syncFlag = sync;

@@ -5,6 +5,7 @@
 #include "Code/paths/CarStepTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
@@ -50,6 +51,16 @@ CTask* CTaskFactory::CreateFromSave()
         return new CTaskSimpleSetStayInPlace(CTaskSaveRecord::ReadU8());
     case 219:
         return new CTaskSimpleTiredIdle(CTaskSaveRecord::ReadI32());
+    case 224:
+        return new CTaskComplexWaitForLights;
+    case 225: {
+        const int32_t duration = CTaskSaveRecord::ReadI32();
+        return new CTaskComplexFaceAndWaitForLights(duration, CTaskSaveRecord::ReadF32());
+    }
+    case 227: {
+        const int32_t duration = CTaskSaveRecord::ReadI32();
+        return new CTaskComplexLookBeforeCrossing(duration, CTaskSaveRecord::ReadF32());
+    }
     case 228:
         return new CTaskSimpleTurn180;
     case 239:
