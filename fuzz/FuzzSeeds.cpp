@@ -13,6 +13,7 @@
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
+#include "Code/tasks/FaceTargetTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
@@ -255,9 +256,11 @@ void TaskRecordSeeds()
     const CTaskComplexWaitForLights lights;
     const CTaskComplexFaceAndWaitForLights faceLights(2000, 1.0f);
     const CTaskComplexLookBeforeCrossing look(2000, -1.0f);
+    const CTaskComplexAvoidOthPed avoid(nullptr, point, 4);
+    const CTaskComplexFaceTarget face(point, 0.5f, 0.2f);
     const CTask* records[] = {CScriptTaskListTable::entries[2].steps[0], CScriptTaskListTable::entries[2].steps[1],
                               CScriptTaskListTable::entries[33].steps[0], CScriptTaskListTable::entries[33].steps[1],
-                              &seek, &aim, &choke, &wait, &turn, &lights, &faceLights, &look};
+                              &seek, &aim, &choke, &wait, &turn, &lights, &faceLights, &look, &avoid, &face};
     for (const bool sync : {false, true}) {
         CSerialStream::Reset();
         CSerialStream::syncFlag = sync;

@@ -7,6 +7,7 @@
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
+#include "Code/tasks/FaceTargetTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
@@ -108,6 +109,24 @@ CTask* CTaskFactory::CreateFromSave()
     }
     case 907:
         return CTaskComplexSeekEntity::ReadSave();
+    case 917: {
+        CPedEntity* other = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
+        const int32_t mode = CTaskSaveRecord::ReadI32();
+        return new CTaskComplexAvoidOthPed(other, CTaskSaveRecord::ReadVec3(), mode);
+    }
+    case 920: {
+        const int32_t kind = CTaskSaveRecord::ReadI32();
+        CWorldEntity* entity = nullptr;
+        if (kind == ENTITY_TYPE_VEHICLE)
+            entity = CEntityPools::VehicleFromHandle(CTaskSaveRecord::ReadI32());
+        else if (kind == ENTITY_TYPE_PED)
+            entity = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
+        CTaskSaveRecord::ReadU8();   // the entity-mode byte; the constructor chosen sets the mode
+        const CVec3 point = CTaskSaveRecord::ReadVec3();
+        if (entity)
+            return new CTaskComplexFaceTarget(entity, 0.5f, 0.2f);
+        return new CTaskComplexFaceTarget(point, 0.5f, 0.2f);
+    }
     case 1020:
         return CTaskSimpleAimAndFire::ReadSave();
     case 1306:
