@@ -14,6 +14,7 @@
 #include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
+#include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
@@ -258,9 +259,12 @@ void TaskRecordSeeds()
     const CTaskComplexLookBeforeCrossing look(2000, -1.0f);
     const CTaskComplexAvoidOthPed avoid(nullptr, point, 4);
     const CTaskComplexFaceTarget face(point, 0.5f, 0.2f);
+    const CTaskComplexStandUp standUp;
+    const CTaskComplexKnockedDown knockedDown(2, 3000);
+    const CTaskComplexLieDown lieDown(24, 0);
     const CTask* records[] = {CScriptTaskListTable::entries[2].steps[0], CScriptTaskListTable::entries[2].steps[1],
                               CScriptTaskListTable::entries[33].steps[0], CScriptTaskListTable::entries[33].steps[1],
-                              &seek, &aim, &choke, &wait, &turn, &lights, &faceLights, &look, &avoid, &face};
+                              &seek, &aim, &choke, &wait, &turn, &lights, &faceLights, &look, &avoid, &face, &standUp, &knockedDown, &lieDown};
     for (const bool sync : {false, true}) {
         CSerialStream::Reset();
         CSerialStream::syncFlag = sync;

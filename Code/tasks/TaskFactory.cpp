@@ -8,6 +8,7 @@
 #include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
+#include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
@@ -50,6 +51,19 @@ CTask* CTaskFactory::CreateFromSave()
         return new CTaskSimpleHoldStill(kSavedHoldMs, 0, 0, kHoldBlend);
     case 204:
         return new CTaskSimpleSetStayInPlace(CTaskSaveRecord::ReadU8());
+    case 205:
+        return new CTaskSimpleStandUp;
+    case 206:
+        return new CTaskComplexStandUp;
+    case 208: {
+        const int32_t anim = CTaskSaveRecord::ReadI32();
+        const int32_t group = CTaskSaveRecord::ReadI32();
+        return new CTaskComplexKnockedDown(anim, group, CTaskSaveRecord::ReadI32());
+    }
+    case 209: {
+        const int32_t anim = CTaskSaveRecord::ReadI32();
+        return new CTaskComplexLieDown(anim, CTaskSaveRecord::ReadI32());
+    }
     case 219:
         return new CTaskSimpleTiredIdle(CTaskSaveRecord::ReadI32());
     case 224:
