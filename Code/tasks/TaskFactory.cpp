@@ -4,6 +4,7 @@
 
 #include "Code/paths/CarStepTasks.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/AttackVehicleTasks.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
@@ -82,8 +83,12 @@ CTask* CTaskFactory::CreateFromSave()
     }
     case 907:
         return CTaskComplexSeekEntity::ReadSave();
+    case 1003:
+        return CTaskComplexAttackVehicle::ReadSave();
     case 1020:
         return CTaskSimpleAimAndFire::ReadSave();
+    case 1022:
+        return CTaskSimpleShootFromVehicle::ReadSave();
     case 1306:
         return new CTaskSimpleSetCrouch(CTaskSaveRecord::ReadI32());
     default:

@@ -348,6 +348,10 @@ public:
     int32_t HandlingCategory() const;
     bool HasRoof() const;
     bool AllowsDriveByFor(const CPedEntity* ped) const;
+    // INTERIM: marks the atomics under a door's frame (door ids 8..11) with atomic flag 0x1000; the calls are
+    // counted.
+    inline static int32_t doorAtomicMarks = 0;
+    void SetDoorAtomicFlag(int32_t) { ++doorAtomicMarks; }
     bool HasSeatPoint() const;
     bool IsOverturned() const;
     bool IsLyingSideways() const;
