@@ -3,6 +3,7 @@
 
 #include "Code/Core/Vec3.h"
 #include "Code/Core/WorldEntity.h"
+#include "Code/peds/PedEntity.h"
 
 class CPedEntity;
 
@@ -14,6 +15,12 @@ public:
     {
         (void)ped;
         out = point;
+    }
+    // INTERIM: whether the viewer sees the target (in front only when asked, within 40 units, line clear): the
+    // ped's own sight test stands in.
+    static bool CanPedSeePed(CPedEntity* viewer, CPedEntity* target, bool inFrontOnly)
+    {
+        return viewer && target && viewer->CanSeeEntity(target, !inFrontOnly);
     }
     // INTERIM: the nearest point of the entity's box outline; the entity's position stands in.
     static void NearestPointOnEntityBox(const CWorldEntity* entity, const CVec3& position, CVec3& out)

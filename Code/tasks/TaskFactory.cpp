@@ -4,6 +4,7 @@
 
 #include "Code/paths/CarStepTasks.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/AttackPedTasks.h"
 #include "Code/tasks/AttackVehicleTasks.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
@@ -83,6 +84,8 @@ CTask* CTaskFactory::CreateFromSave()
     }
     case 907:
         return CTaskComplexSeekEntity::ReadSave();
+    case 1000:
+        return CTaskComplexAttackPed::ReadSave();
     case 1003:
         return CTaskComplexAttackVehicle::ReadSave();
     case 1020:
