@@ -480,6 +480,8 @@ public:
     uint8_t tractionFlag = 0;
     uint16_t partPosition = 0;
     uint8_t stateFlag2 = 0;
+    // INTERIM: the vehicle's state byte (3 is reported by the police radio), kept as set.
+    uint8_t stateByte = 0;
     uint8_t handlingFlagByte = 0;
     uint8_t planeInputs[2] = {};
     CWorldEntity* DetachFrontPanel() { return nullptr; }
