@@ -561,7 +561,21 @@ bool CPedGeometry::DetourAroundSphere(const CPedEntity* ped, const CCollisionSph
         return false;
     }
     const CVec3 k = s + d * CVec3::Dot(sphere.centre - s, d);
-    detour = sphere.centre + Unit(k - sphere.centre) * sphere.radius;
+    CVec3 away = Unit(k - sphere.centre);
+    // A way straight through the centre passes on its left rather than at the centre itself.
+    if (away.LengthSquared() == 0.0f)
+        away = Unit(CVec3(-d.y, d.x, 0.0f));
+    detour = sphere.centre + away * sphere.radius;
+    return true;
+}
+
+bool CPedGeometry::PointRoundSphere(const CPedEntity* ped, const CBoundingSphere& sphere, const CVec3& start,
+                                    const CVec3& target, CVec3& out)
+{
+    CCollisionSphere around;
+    around.Set(sphere.centre, sphere.radius, 0, 0, 255);
+    CVec3 movedTarget;
+    DetourAroundSphere(ped, around, start, target, movedTarget, out);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 class CPedEntity;
 class CPhysicalEntity;
+struct CBoundingSphere;
 struct CCollisionSphere;
 struct CWaypointList;
 
@@ -55,6 +56,10 @@ public:
     // The point to head for past a sphere on the way to the target; true when a detour point was made.
     static bool DetourAroundSphere(const CPedEntity* ped, const CCollisionSphere& sphere, const CVec3& reference,
                                    const CVec3& target, CVec3& outTarget, CVec3& detour);
+    // The point to head for past a sphere (the detour point, or the target itself when the way keeps clear); always
+    // gives one.
+    static bool PointRoundSphere(const CPedEntity* ped, const CBoundingSphere& sphere, const CVec3& start,
+                                 const CVec3& target, CVec3& out);
     static bool LineMissesEntityModel(const CVec3& from, const CVec3& to, const CWorldEntity* entity);
     // Whether a ped can walk straight from one point to the other in 1-unit steps (WALK_* codes).
     static int32_t CheckWalkable(const CVec3& from, const CVec3& to, int32_t steps, float heightLimit);

@@ -140,6 +140,36 @@ TEST_F(PedGeometryTest, ARouteAroundTheCarPassesTheNearerEnd)
     EXPECT_EQ(route.count, 0);
 }
 
+TEST_F(PedGeometryTest, DetoursPassASphereInTheWay)
+{
+    CPedEntity* ped = Ped(4, CVec3(0, 0, 1));
+    CCollisionSphere sphere;
+    sphere.Set(CVec3(0, 5, 1), 1.0f, 0, 0, 255);
+    struct Case {
+        const char* what;
+        CVec3 target;
+        bool detours;
+        CVec3 point;
+    } cases[] = {
+        {"clear of the way", CVec3(5, 0, 1), false, CVec3(5, 0, 1)},
+        {"short of the sphere", CVec3(0, 3, 1), false, CVec3(0, 3, 1)},
+        {"through the middle: passed on the left", CVec3(0, 10, 1), true, CVec3(-1, 5, 1)},
+        {"off the middle: passed on that side", CVec3(0.5f, 10, 1), true, CVec3(1, 5, 1)},
+        {"inside: moved to the far side first", CVec3(0, 5.5f, 1), true, CVec3(-1, 5, 1)},
+    };
+    for (const Case& c : cases) {
+        CVec3 target, detour;
+        EXPECT_EQ(CPedGeometry::DetourAroundSphere(ped, sphere, CVec3(0, 0, 1), c.target, target, detour), c.detours)
+            << c.what;
+        if (c.detours) {
+            EXPECT_NEAR((detour - sphere.centre).Length(), 1.0f, 1e-4f) << c.what;
+            EXPECT_EQ(detour.x > 0.0f, c.point.x > 0.0f) << c.what;
+        } else {
+            ExpectNear(detour, c.point, c.what);
+        }
+    }
+}
+
 TEST_F(PedGeometryTest, WalkabilityAndSight)
 {
     Ground();
