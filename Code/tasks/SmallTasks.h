@@ -54,6 +54,39 @@ public:
     bool Perform(CPedEntity* ped) override;
 };
 
+// INTERIM: type 200, the no-response placeholder: finishes at its first step and agrees to every abort.
+class CTaskSimpleNone : public CTaskSimple {
+public:
+    CTask* Duplicate() const override { return new CTaskSimpleNone; }
+    int32_t GetTypeId() const override { return 200; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return true; }
+};
+
+// INTERIM: type 208, knocked down: the ped lies for the time and the task ends; the fall and stand-up anims are not
+// played yet. The anim group and id are kept.
+class CTaskComplexKnockedDown : public CTaskSimple {
+public:
+    int32_t animGroup;
+    int32_t animId;
+    int32_t time;   // ms
+    CTaskTimer timer;
+
+    CTaskComplexKnockedDown(int32_t group, int32_t anim, int32_t ms) : animGroup(group), animId(anim), time(ms) {}
+    CTask* Duplicate() const override { return new CTaskComplexKnockedDown(animGroup, animId, time); }
+    int32_t GetTypeId() const override { return 208; }
+    bool RequestAbort(CPedEntity*, AbortUrgency urgency, const CEvent*) override
+    {
+        return urgency == ABORT_URGENCY_IMMEDIATE;
+    }
+    bool Perform(CPedEntity*) override
+    {
+        if (!timer.started)
+            timer.Start(time);
+        return timer.IsDone();
+    }
+};
+
 // Type 1801: given to a brain script's ped when the script ends; finishes on its first step.
 class CTaskSimpleFinishNow : public CTaskSimple {
 public:

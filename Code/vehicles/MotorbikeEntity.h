@@ -35,6 +35,12 @@ public:
     // INTERIM: settling the bike on the ground; it keeps the height it was given.
     void SettleOnGround() {}
     uint8_t madeByTraffic = 0;
+    // The two-wheeler state byte the ped steps write.
+    static constexpr uint8_t kPickedUp = 1u << 3;
+    static constexpr uint8_t kParked = 1u << 4;
+    static constexpr uint8_t kBeingMounted = 1u << 5;
+    uint8_t twoWheelerState = 0;
+    void* GetTwoWheelerState() override { return &twoWheelerState; }
 };
 
 // INTERIM: the bicycle: a two-wheeler of vehicle kind 10.
