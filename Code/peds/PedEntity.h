@@ -214,6 +214,7 @@ public:
     // INTERIM: the friendly flag of the ped's flag byte that the vehicle entry reads; kept as set.
     uint8_t friendly = 0;
     uint8_t ikFlags = 0;                      // bit 3: a stealth kill poses the ped
+    uint8_t rollFlags = 0;                    // bit 3: rolled out of a moving car
     CVec3 lastMeleeHitPoint{0.0f, 0.0f, 0.0f};
 
     explicit CPedEntity(int32_t type = 4);
