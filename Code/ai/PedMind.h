@@ -95,6 +95,14 @@ public:
     CTask* SecondaryTask1016() const { return SecondaryOfType(0, 1016); }
     CTask* UseGunTask() const { return SecondaryOfType(0, 1017); }
     CTask* SecondaryTask1018() const { return SecondaryOfType(0, 1018); }
+    // The top task of the first secondary slot that holds one of the type.
+    CTask* FindSecondaryTask(int32_t type) const
+    {
+        for (int32_t slot = 0; slot < CPedTaskManager::kSecondarySlots; ++slot)
+            if (CTask* t = SecondaryOfType(slot, type))
+                return t;
+        return nullptr;
+    }
     // The secondary slot 4 task of type 307, else (unless told not to) the current leaf of type 308 or 309.
     CTaskSimpleHoldEntity* Task307To309(bool secondaryOnly) const;
     // The crouch (type 415) in secondary slot 1, else (unless told not to look further) the current leaf.

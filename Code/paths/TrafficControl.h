@@ -7,6 +7,7 @@
 
 class CVehicleEntity;
 class CWorldEntity;
+class CPedTaskManager;
 
 // Traffic generation, removal and bookkeeping, and the operations the AI and scripts call on vehicles.
 class CTrafficControl {
@@ -97,6 +98,34 @@ public:
     static void FollowRoad(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
     static void FollowRouteToPoint(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
     static float MaxSteerForSpeed(const CVehicleEntity* vehicle);
+
+    // Route following with corner look-ahead. A corner is taken from entry link a to exit link b (c and d may stand
+    // in for b when they start within 10 units of it); false when the vehicle is not near enough or the turn too
+    // small for its class. v is the forward speed in cruise-speed units.
+    static bool EvaluateRouteCorner(const CVehicleEntity* vehicle, uint16_t a, uint16_t b, uint16_t c, uint16_t d,
+                                     int32_t signA, int32_t signB, int32_t signC, int32_t signD, float v,
+                                     float* aimHeading, float* speedFraction);
+    // Turns the aim heading so that it passes between the link's edge points at Q, when both lie to one side of it.
+    static void NarrowForLane(const CVehicleEntity* vehicle, uint16_t link, int32_t sign, float* aimHeading,
+                              const CVec3& q);
+
+    // The per-vehicle AI frame, run before the driving step of a vehicle of status 2, 3 or 12.
+    static void UpdateDrivingMission(CVehicleEntity* vehicle);
+    static void AllOccupantsLeave(CVehicleEntity* vehicle);
+    static bool IsHeadOnWith(const CWorldEntity* entity, const CVehicleEntity* vehicle);
+    static void PoliceStandDown(CVehicleEntity* vehicle);
+    static void CopSpeedByDistance(CVehicleEntity* vehicle);
+    static bool HasTaskOfType(const CPedTaskManager& manager, int32_t type);
+    static float SignalSpeedFactor(int32_t signal);
+    // The drive-to-point setters answer the horizontal distance from the vehicle to the point.
+    static float DriveToPointOnRoads(CVehicleEntity* vehicle, const CVec3& point, uint8_t style, bool setSpeed);
+    static float DriveToPointDirect(CVehicleEntity* vehicle, const CVec3& point, uint8_t style, bool setSpeed);
+    static float DriveToPointOnRoadsB(CVehicleEntity* vehicle, const CVec3& point, uint8_t style, bool setSpeed);
+    static float DriveToPointByRoute(CVehicleEntity* vehicle, const CVec3& point, uint8_t style, bool setSpeed);
+    static float PullOverTo(CVehicleEntity* vehicle, const CVec3& point);
+    static void EscortEntity(CVehicleEntity* vehicle, CWorldEntity* entity, float distance);
+    // Traffic near the player's siren car makes way; called every eighth frame while the siren sounds.
+    static void YieldToSiren(CVehicleEntity* vehicle);
 
     // Placing vehicles on the roads.
     static void LinkVehicleToRoads(CVehicleEntity* vehicle);

@@ -188,14 +188,6 @@ void CTrafficControl::ComputeMissionControls(CVehicleEntity* vehicle, float* ste
     SteerTowardsPoint(vehicle, d.targetEntity, steer, gas, brake, handbrake, aim.x, aim.y);
 }
 
-// INTERIM: the route law of mission 33; point steering at the target point.
-void CTrafficControl::FollowRouteToPoint(CVehicleEntity* vehicle, float* steer, float* gas, float* brake,
-                                         bool* handbrake)
-{
-    const CVec3& t = vehicle->driveState.targetPoint;
-    SteerTowardsPoint(vehicle, nullptr, steer, gas, brake, handbrake, t.x, t.y);
-}
-
 void CTrafficControl::SteerTowardsPoint(CVehicleEntity* vehicle, const CWorldEntity* ignored, float* steer,
                                         float* gas, float* brake, bool* handbrake, float x, float y)
 {
