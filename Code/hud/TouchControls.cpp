@@ -368,15 +368,32 @@ bool ServedByDevice(const CTouchWidget& w)
     return served;
 }
 
-// Texture databases the widgets activated themselves, so that only those are deactivated again.
-int32_t g_textureDepth = 0;
-bool g_mobileWasActive = false;
-bool g_txdWasActive = false;
+// A texture database the widgets make searchable, nested: only one that was not already active is deactivated
+// again when the outermost user is done.
+struct WidgetDatabase {
+    const char* name;
+    int32_t depth = 0;
+    bool wasActive = false;
+};
+WidgetDatabase g_mobile{"mobile"};
+WidgetDatabase g_txd{"txd"};
 
-bool IsActive(TextureDatabase* db)
+void Push(WidgetDatabase& d)
 {
-    return std::find(TextureDatabase::active.begin(), TextureDatabase::active.end(), db) !=
-           TextureDatabase::active.end();
+    if (d.depth++ > 0)
+        return;
+    TextureDatabase* db = TextureDatabase::GetByName(d.name);
+    d.wasActive = std::find(TextureDatabase::active.begin(), TextureDatabase::active.end(), db) !=
+                  TextureDatabase::active.end();
+    TextureDatabase::Activate(db);
+}
+
+void Pop(WidgetDatabase& d)
+{
+    if (d.depth == 0 || --d.depth > 0)
+        return;
+    if (!d.wasActive)
+        TextureDatabase::Deactivate(TextureDatabase::GetByName(d.name));
 }
 
 } // namespace
@@ -424,7 +441,7 @@ void CTouchControls::CreateWidget(int32_t id)
 void CTouchControls::CreateWidgets()
 {
     DeleteAllWidgets();
-    ActivateWidgetTextures();
+    ActivateMobileTextures();
     for (const WidgetRow& row : kRows)
         if (!IsControlSchemeId(row.id) && !IsSteeringId(row.id))
             CreateWidget(row.id);
@@ -447,7 +464,7 @@ void CTouchControls::CreateWidgets()
         widgets[109]->AttachGlow("hud_ticks", 0, CColourRgba(255, 255, 255, 255), 0);
     RebuildControlSchemeWidgets();
     RebuildSteeringWidgets();
-    DeactivateWidgetTextures();
+    DeactivateMobileTextures();
 }
 
 void CTouchControls::DeleteWidget(int32_t widgetId)
@@ -470,7 +487,7 @@ void CTouchControls::RebuildControlSchemeWidgets()
 {
     for (int32_t id : {2, 32, 34, 31, 158, 168})
         DeleteWidget(id);
-    ActivateWidgetTextures();
+    ActivateMobileTextures();
     switch (CMobileSettings::GetValue(kRowControlScheme)) {
     case 0:
         CreateWidget(2);
@@ -483,7 +500,7 @@ void CTouchControls::RebuildControlSchemeWidgets()
         break;
     default: break;
     }
-    DeactivateWidgetTextures();
+    DeactivateMobileTextures();
 }
 
 void CTouchControls::RebuildSteeringWidgets()
@@ -494,7 +511,7 @@ void CTouchControls::RebuildSteeringWidgets()
     if ((mode == 1 && widgets[5]) || (mode == 0 && widgets[172]) || (mode == 2 && widgets[173]) || mode < 0 ||
         mode > 2)
         return;
-    ActivateWidgetTextures();
+    ActivateMobileTextures();
     for (int32_t id : {5, 6, 172, 173})
         DeleteWidget(id);
     if (mode == 0) {
@@ -505,7 +522,7 @@ void CTouchControls::RebuildSteeringWidgets()
         CreateWidget(5);
         CreateWidget(6);
     }
-    DeactivateWidgetTextures();
+    DeactivateMobileTextures();
 }
 
 void CTouchControls::ApplyLayout()
@@ -517,25 +534,18 @@ void CTouchControls::ApplyLayout()
 
 void CTouchControls::ActivateWidgetTextures()
 {
-    if (g_textureDepth++ > 0)
-        return;
-    TextureDatabase* mobile = TextureDatabase::GetByName("mobile");
-    TextureDatabase* txd = TextureDatabase::GetByName("txd");
-    g_mobileWasActive = IsActive(mobile);
-    g_txdWasActive = IsActive(txd);
-    TextureDatabase::Activate(mobile);
-    TextureDatabase::Activate(txd);
+    Push(g_mobile);
+    Push(g_txd);
 }
 
 void CTouchControls::DeactivateWidgetTextures()
 {
-    if (g_textureDepth == 0 || --g_textureDepth > 0)
-        return;
-    if (!g_mobileWasActive)
-        TextureDatabase::Deactivate(TextureDatabase::GetByName("mobile"));
-    if (!g_txdWasActive)
-        TextureDatabase::Deactivate(TextureDatabase::GetByName("txd"));
+    Pop(g_txd);
+    Pop(g_mobile);
 }
+
+void CTouchControls::ActivateMobileTextures() { Push(g_mobile); }
+void CTouchControls::DeactivateMobileTextures() { Pop(g_mobile); }
 
 // ---- Per frame ----
 
@@ -933,21 +943,6 @@ void CTouchControls::CreateShopList()
 void CTouchControls::SetEnterExitIcon(void*, int32_t vehicleKind, uint64_t, int32_t, const void*, int32_t)
 {
     enterExitIconKind = vehicleKind;
-}
-
-// INTERIM: only the texture database switch.
-TextureDatabase* CTouchControls::BeginMobileTextures()
-{
-    TextureDatabase* database = TextureDatabase::GetByName("mobile");
-    TextureDatabase::Activate(database);
-    return database;
-}
-
-// INTERIM: only the texture database switch.
-void CTouchControls::EndMobileTextures(TextureDatabase* database)
-{
-    if (database)
-        TextureDatabase::Deactivate(database);
 }
 
 // INTERIM: no widget draws its icon yet.

@@ -4,7 +4,6 @@
 #include "Code/Core/Vec3.h"
 
 class CTouchWidget;
-class TextureDatabase;
 
 // The platform input and clock the touch controls read: the Os functions, or fakes in tests.
 struct CTouchPlatform {
@@ -72,8 +71,13 @@ public:
     static void RebuildControlSchemeWidgets();
     static void RebuildSteeringWidgets();
     static void ApplyLayout();
+    // The "mobile" and "txd" dictionaries together (the lists draw from both).
     static void ActivateWidgetTextures();
     static void DeactivateWidgetTextures();
+    // The "mobile" dictionary alone, where the widgets look their textures up. Nested uses are counted; a
+    // dictionary that was already active stays so.
+    static void ActivateMobileTextures();
+    static void DeactivateMobileTextures();
 
     // Per frame.
     static void ProcessTouches();
@@ -134,11 +138,6 @@ public:
     inline static int32_t enterExitIconKind = -1;
     static void SetEnterExitIcon(void* widget, int32_t vehicleKind, uint64_t pedFlags, int32_t extra,
                                  const void* vehicle, int32_t model);
-    // INTERIM: the touch interface's texture set: the "mobile" database made searchable by texture lookups (null
-    // when it is not loaded) and unsearchable again.
-    static TextureDatabase* BeginMobileTextures();
-    // INTERIM: the touch interface's texture set.
-    static void EndMobileTextures(TextureDatabase* database);
     // INTERIM: the icon of a ~m~ token in a text (the 8-bit text from the token on); no widget draws it yet, so
     // only the calls are counted and the last place kept.
     static void DrawWidgetIconInText(const char* text, int32_t alpha, float x, float y, float size);

@@ -366,9 +366,9 @@ void CTouchWidget::SetTexture(CScreenSprite& target, const char* name, bool forc
     }
     if (target.texture && strcasecmp(target.texture->name, name) == 0)
         return;
-    CTouchControls::ActivateWidgetTextures();
+    CTouchControls::ActivateMobileTextures();
     target.SetTexture(name);
-    CTouchControls::DeactivateWidgetTextures();
+    CTouchControls::DeactivateMobileTextures();
 }
 
 void CTouchWidget::SetScreenRect(const CWidgetRect& rect)
@@ -482,9 +482,9 @@ void CTouchButton::DrawIconByName(int32_t action, const char* textureName, uint8
     if (!textureName)
         return;
     if (!shared.texture || strcasecmp(shared.texture->name, textureName) != 0) {
-        CTouchControls::ActivateWidgetTextures();
+        CTouchControls::ActivateMobileTextures();
         shared.SetTexture(textureName);
-        CTouchControls::DeactivateWidgetTextures();
+        CTouchControls::DeactivateMobileTextures();
     }
     DrawSprite(shared, CWidgetRect{x, y + size, x + size, y}, CColourRgba(255, 255, 255, alpha));
 }

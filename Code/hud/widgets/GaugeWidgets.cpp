@@ -20,9 +20,9 @@ CTouchProgressRing::CTouchProgressRing(const char* textureName, uint8_t large, C
     : largeRadius(large), ringColour(colour), ownerDraws(owner)
 {
     if (textureName) {
-        CTouchControls::ActivateWidgetTextures();
+        CTouchControls::ActivateMobileTextures();
         ringSprite.SetTexture(textureName);
-        CTouchControls::DeactivateWidgetTextures();
+        CTouchControls::DeactivateMobileTextures();
     }
     next = first;
     if (first)
@@ -98,9 +98,9 @@ CTapFeedbackRing* CTapFeedbackRing::Create(float x, float y, const char* texture
     auto* ring = new CTapFeedbackRing();
     ring->centre = CVec2(x / static_cast<float>(renderWidth) * 640.0f, y / static_cast<float>(renderHeight) * 448.0f);
     if (textureName) {
-        CTouchControls::ActivateWidgetTextures();
+        CTouchControls::ActivateMobileTextures();
         ring->ringSprite.SetTexture(textureName);
-        CTouchControls::DeactivateWidgetTextures();
+        CTouchControls::DeactivateMobileTextures();
     }
     ring->prev = last;
     if (last)
