@@ -509,12 +509,14 @@ void CTouchLookRegion::Update()
 {
     CTouchRegion::Update();
     const int32_t kind = CInputDevices::GetActiveDeviceKind();
-    const CTouchWidget* sprint = CTouchControls::widgets[kSprintWidget];
+    const CPedEntity* ped = CPlayerRecord::GetPed(-1);
+    CTouchWidget* sprint = CTouchControls::widgets[kSprintWidget];
     const bool jetpack = CControlPad::ForPlayer(0)->jetpackActive != 0;
-    if ((sprint && const_cast<CTouchWidget*>(sprint)->IsTouched(nullptr)) || CTouchControls::pinchOwner == this ||
+    if ((sprint && sprint->IsTouched(nullptr)) || CTouchControls::pinchOwner == this ||
         ((kind != 0 || !jetpack) &&
          (CGameCamera::IsWeaponViewFirstPerson() || CGameCamera::ActiveView().mode == 53)) ||
-        MissionIs("pool2") || touchNearButton || kind == 2)
+        MissionIs("pool2") || touchNearButton || (ped && !ped->IsInVehicle() && ped->IsLookDisabled()) ||
+        kind == 2)
         holdTime = 0.0f;
     if (holdTime > 0.5f)
         lookBackLatched = 1;
