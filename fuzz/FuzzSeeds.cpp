@@ -11,8 +11,12 @@
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
+#include "Code/tasks/FaceTargetTasks.h"
+#include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/WeaponReactionTasks.h"
@@ -249,9 +253,19 @@ void TaskRecordSeeds()
                                            6, 3);
     const CTaskSimpleAimAndFire aim(nullptr, &point, &point, 3, 5, 1000);
     const CTaskSimpleChoke choke(nullptr, 1);
+    const CTaskComplexReachPointAndWait wait(6, point, false, true, 0.5f, 2.0f);
+    const CTaskComplexReachPointAndTurn turn(4, point, 1.5f, 0.5f, 0.5f, 0.2f);
+    const CTaskComplexWaitForLights lights;
+    const CTaskComplexFaceAndWaitForLights faceLights(2000, 1.0f);
+    const CTaskComplexLookBeforeCrossing look(2000, -1.0f);
+    const CTaskComplexAvoidOthPed avoid(nullptr, point, 4);
+    const CTaskComplexFaceTarget face(point, 0.5f, 0.2f);
+    const CTaskComplexStandUp standUp;
+    const CTaskComplexKnockedDown knockedDown(2, 3000);
+    const CTaskComplexLieDown lieDown(24, 0);
     const CTask* records[] = {CScriptTaskListTable::entries[2].steps[0], CScriptTaskListTable::entries[2].steps[1],
                               CScriptTaskListTable::entries[33].steps[0], CScriptTaskListTable::entries[33].steps[1],
-                              &seek, &aim, &choke};
+                              &seek, &aim, &choke, &wait, &turn, &lights, &faceLights, &look, &avoid, &face, &standUp, &knockedDown, &lieDown};
     for (const bool sync : {false, true}) {
         CSerialStream::Reset();
         CSerialStream::syncFlag = sync;

@@ -684,7 +684,7 @@ std::vector<std::string> SampleWorldFiles()
                                       kSampleScriptFile, "data/PEDSTATS.DAT", "data/PEDGRP.DAT",
                                       "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT",
                                       "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/PED.DAT",
-                                      "data/decision/PedEvent.txt", "data/TouchDefaultTablet4x3.cfg",
+                                      "data/decision/PedEvent.txt", kSampleIconFile, "data/TouchDefaultTablet4x3.cfg",
                                       "data/TouchDefaultTabletWidescreen.cfg", "data/TouchDefaultPhone3x2.cfg",
                                       "data/TouchDefaultPhoneWidescreen.cfg"};
     for (const auto& [name, body] : SampleDecisionFiles())
@@ -915,6 +915,25 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     const SampleScript script = SampleMainScript();
     if (WriteFile(Join(dataFolder, kSampleScriptFile), script.bytes.data(), script.bytes.size()).empty())
         return fail("main script");
+
+    // The icon: an orange block on green ground under a dusk sky, inside a white frame.
+    std::vector<uint8_t> icon(static_cast<size_t>(kSampleIconSize) * kSampleIconSize * 4);
+    for (uint32_t y = 0; y < kSampleIconSize; y++)
+        for (uint32_t x = 0; x < kSampleIconSize; x++) {
+            uint8_t* p = &icon[(static_cast<size_t>(y) * kSampleIconSize + x) * 4];
+            const bool frame = x < 6 || y < 6 || x >= kSampleIconSize - 6 || y >= kSampleIconSize - 6;
+            const bool block = x >= 52 && x < 92 && y >= 30 && y < 104;
+            const bool ground = y >= 104;
+            const uint8_t rgb[3] = {static_cast<uint8_t>(frame ? 255 : block ? 236 : ground ? 62 : 40),
+                                    static_cast<uint8_t>(frame ? 255 : block ? 112 : ground ? 140 : 60),
+                                    static_cast<uint8_t>(frame ? 255 : block ? 32 : ground ? 56 : 120)};
+            p[0] = rgb[0];
+            p[1] = rgb[1];
+            p[2] = rgb[2];
+            p[3] = 255;
+        }
+    if (!WritePngRgba(Join(dataFolder, kSampleIconFile), kSampleIconSize, icon))
+        return fail("icon");
     return true;
 }
 

@@ -63,6 +63,9 @@ struct SampleScript {
 };
 SampleScript SampleMainScript();
 constexpr const char* kSampleScriptFile = "data/script/mainV1.scm";
+// The application icon the start-up splash shows, a 144 x 144 RGBA image in the data folder.
+constexpr const char* kSampleIconFile = "Icon_144.png";
+constexpr uint32_t kSampleIconSize = 144;
 
 // The textures of the people and the car (SampleActors.h), in the world's database after the world's own: the
 // player's, each street ped's (named after its model) and the car's.

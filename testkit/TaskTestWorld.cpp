@@ -3,22 +3,28 @@
 #include <string>
 #include <string_view>
 
+#include "Code/Core/BuildingEntity.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAnim.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgStream.h"
+#include "Code/streaming/Collision.h"
+#include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/TaskLists.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/SceneDevice.h"
@@ -61,6 +67,50 @@ std::vector<uint8_t> GroupsAnimFile(const char* blockName, const std::vector<int
     for (int32_t group : groups)
         AddGroupClips(group, lengths, clips);
     return PackedAnimFile(false, blockName, clips);
+}
+
+struct TaskTestWorld::Boxes {
+    CAtomicModelDef models[kMaxBoxModels];
+    CCollisionShape shapes[kMaxBoxModels];
+    int32_t count = 0;
+    bool collisionUp = false;
+    std::vector<CBuildingEntity*> buildings;
+};
+
+int32_t TaskTestWorld::BoxModel(const CVec3& min, const CVec3& max)
+{
+    if (!m_boxes)
+        m_boxes = std::make_unique<Boxes>();
+    if (m_boxes->count >= kMaxBoxModels)
+        return -1;
+    const int32_t i = m_boxes->count++;
+    CCollisionShape& shape = m_boxes->shapes[i];
+    shape.AllocateData(0, 1, 0, 0, 0, false);
+    shape.data->boxes[0].Set(min, max, 0, 0, 0xff);
+    shape.box.Set(min, max);
+    shape.sphere.Set((min + max) * 0.5f, (max - min).Length() * 0.5f);
+    shape.flags |= COLSHAPE_NOT_EMPTY;
+    m_boxes->models[i].SetCollision(&shape, false);
+    CModelDefStore::ms_models[kFirstBoxModel + i] = &m_boxes->models[i];
+    return kFirstBoxModel + i;
+}
+
+CBuildingEntity* TaskTestWorld::AddGround(float z)
+{
+    const int32_t model = BoxModel(CVec3(-30.0f, -30.0f, -2.0f), CVec3(30.0f, 30.0f, 0.0f));
+    if (model < 0)
+        return nullptr;
+    if (!m_boxes->collisionUp) {
+        CCollisionTests::Init();
+        CWorldGrid::scanCounter = 0;
+        m_boxes->collisionUp = true;
+    }
+    auto* ground = new CBuildingEntity;
+    ground->SetModelIndexOnly(model);
+    ground->SetPosition(CVec3(0.0f, 0.0f, z));
+    CWorldGrid::AddEntity(ground);
+    m_boxes->buildings.push_back(ground);
+    return ground;
 }
 
 TaskTestWorld::TaskTestWorld(const std::map<int32_t, float>& clipLengths, const std::vector<int32_t>& groups)
@@ -114,6 +164,19 @@ TaskTestWorld::~TaskTestWorld()
     for (Ped& p : m_peds)
         SgClumpDestroy(p.clump);
     m_peds.clear();
+    if (m_boxes) {
+        for (CBuildingEntity* b : m_boxes->buildings) {
+            CWorldGrid::RemoveEntity(b);
+            delete b;
+        }
+        if (m_boxes->collisionUp) {
+            CWorldGrid::Shutdown();
+            CCollisionTests::Shutdown();
+        }
+        for (int32_t i = 0; i < m_boxes->count; ++i)
+            CModelDefStore::ms_models[kFirstBoxModel + i] = nullptr;
+        m_boxes.reset();
+    }
     CScriptTaskListTable::Reset();
     for (CPedSquad& squad : pedSquads) {
         squad.orders.Clear();

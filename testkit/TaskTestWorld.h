@@ -5,7 +5,9 @@
 #include <vector>
 
 class CPedEntity;
+class CBuildingEntity;
 struct CAnimBlendAssociation;
+struct CVec3;
 struct SgClump;
 
 namespace testkit {
@@ -44,6 +46,14 @@ public:
     // A ped of the type with a clump; without tasks when asked (the constructor's default tasks are deleted).
     CPedEntity* AddPed(int32_t pedType = 4, bool keepDefaultTasks = false);
 
+    static constexpr int32_t kFirstBoxModel = 130;
+    static constexpr int32_t kMaxBoxModels = 4;
+    // A model whose collision shape is one box (model space); -1 when all box models are taken.
+    int32_t BoxModel(const CVec3& min, const CVec3& max);
+    // A flat ground slab, 60 units square round the origin, whose top is at the height; in the world grid, so that
+    // ground probes find it.
+    CBuildingEntity* AddGround(float z);
+
     static void SetTime(uint32_t ms);
     static uint32_t Time();
     // In fiftieths of a second; a frame lasts step / 50 x 1000 ms.
@@ -65,8 +75,11 @@ private:
         SgClump* clump;
     };
 
+    struct Boxes;
+
     bool m_ok = false;
     int m_display = 0;
+    std::unique_ptr<Boxes> m_boxes;
     std::unique_ptr<TempFolders> m_folders;
     std::vector<Ped> m_peds;
 };

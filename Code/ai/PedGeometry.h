@@ -3,6 +3,7 @@
 
 #include "Code/Core/Vec3.h"
 #include "Code/Core/WorldEntity.h"
+#include "Code/streaming/CollisionShape.h"
 
 class CPedEntity;
 
@@ -15,6 +16,11 @@ public:
         (void)ped;
         out = point;
     }
+    // INTERIM: the point to head for round a sphere in the ground plane: the target (moved onto the sphere along the
+    // start-to-target line when it lies inside) when the way from the ped keeps out of the sphere, else the point of
+    // the sphere's surface nearest that way. No walls or further peds are considered.
+    static bool PointRoundSphere(const CPedEntity* ped, const CBoundingSphere& sphere, const CVec3& start,
+                                 const CVec3& target, CVec3& out);
     // INTERIM: the nearest point of the entity's box outline; the entity's position stands in.
     static void NearestPointOnEntityBox(const CWorldEntity* entity, const CVec3& position, CVec3& out)
     {

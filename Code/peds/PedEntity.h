@@ -76,6 +76,11 @@ enum : int32_t {
     PED_FLAG_SLIPPERY_CONTACT = 37,
     PED_FLAG_KEEP_TO_FAR_RADIUS = 38,  // the population removes the ped only beyond its far ring
     PED_FLAG_DEATH_CLEARED_A = 40,
+    PED_FLAG_ALIGN_TO_GROUND = 41,        // this step: body pitch and roll follow the ground
+    PED_FLAG_PINNED_UNDER_VEHICLE = 42,   // a vehicle keeps the ped down
+    PED_FLAG_LANDED_IN_WATER = 46,
+    PED_FLAG_FALLING_OVER = 47,
+    PED_FLAG_BEING_ARRESTED = 49,
     PED_FLAG_POPULATION_EXTRA = 48,   // counted in the population counter the destructor decrements
     PED_FLAG_FLOATING = 51,
     PED_FLAG_PUSHED_OUT = 53,

@@ -224,6 +224,7 @@ void CPedEntity::ControlStep()
 
     SetPedFlag(PED_FLAG2_AIM_MARK, false);
     SetPedFlag(PED_FLAG2_LYING, false);
+    SetPedFlag(PED_FLAG_ALIGN_TO_GROUND, false);
     if (mind)
         mind->Process();
 

@@ -1,5 +1,6 @@
 #include "Code/tasks/ReachPointTasks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,9 +9,12 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WaypointList.h"
+#include "Code/ai/PedEventResponder.h"
 #include "Code/ai/PedMind.h"
+#include "Code/ai/PlacementQueries.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/WeaponData.h"
+#include "Code/paths/CarExitTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/AnimLibrary.h"
@@ -34,11 +38,6 @@ bool CTaskComplexReachPointBase::Perform(CPedEntity* ped)
     ped->RequestMoveState(moveMode);
     ped->desiredHeading = std::atan2(-dx, dy);
     return false;
-}
-
-CTask* CTaskComplexReachPointAndWait::Duplicate() const
-{
-    return new CTaskComplexReachPointAndWait(moveMode, target, arg1, arg2, radius, slowDownDistance);
 }
 
 CTask* CTaskComplexReachPointOrWarp::Duplicate() const
@@ -74,18 +73,6 @@ bool PlayerControlsEnabled(const CPedEntity* ped)
     return ped->IsPlayerType() && CControlPad::ForPlayer(ped->pedType)->disableFlags == 0;
 }
 
-// The look-at preconditions the go-to and heading steps share.
-bool MayRequestLook(CPedEntity* ped, const CTask* step)
-{
-    if (PlayerControlsEnabled(ped) || !ped->IsBoundingSphereInView())
-        return false;
-    if (CPedIkRequests::GetLookAtTarget(ped))
-        return false;
-    if (ped->mind && ped->mind->taskManager.GetSecondary(5))
-        return false;
-    return !(step->parent && step->parent->GetTypeId() == kAvoidPedTaskType);
-}
-
 void RequestLookAtPoint(const char* tag, CPedEntity* ped, const CVec3& point)
 {
     const SgV3d offset{point.x, point.y, point.z};
@@ -108,6 +95,17 @@ bool CarriesObject(const CPedEntity* ped)
 
 } // namespace
 
+bool CTaskSimpleReachBase::MayRequestLookAt(CPedEntity* ped, const CTask* asking)
+{
+    if (PlayerControlsEnabled(ped) || !ped->IsBoundingSphereInView())
+        return false;
+    if (CPedIkRequests::GetLookAtTarget(ped))
+        return false;
+    if (ped->mind && ped->mind->taskManager.GetSecondary(5))
+        return false;
+    return !(asking->parent && asking->parent->GetTypeId() == kAvoidPedTaskType);
+}
+
 bool CTaskSimpleReachBase::PassedAllSides(CPedEntity* ped)
 {
     const CVec3& p = ped->GetPosition();
@@ -126,7 +124,7 @@ bool CTaskSimpleReachBase::PassedAllSides(CPedEntity* ped)
 
 void CTaskSimpleReachBase::RequestGoToLookAt(CPedEntity* ped)
 {
-    if ((sideFlags & SIDE_LOOK_REQUESTED) || !MayRequestLook(ped, this))
+    if ((sideFlags & SIDE_LOOK_REQUESTED) || !MayRequestLookAt(ped, this))
         return;
     const CVec3& p = ped->GetPosition();
     const CVec3 d(target.x - p.x, target.y - p.y, target.z - p.z);
@@ -293,7 +291,7 @@ bool CTaskSimpleAchvHeading::Perform(CPedEntity* ped)
         EndLook(ped);
         return true;
     }
-    if (!(flags & 1) && MayRequestLook(ped, this)) {
+    if (!(flags & 1) && CTaskSimpleReachBase::MayRequestLookAt(ped, this)) {
         const CVec3& p = ped->GetPosition();
         RequestLookAtPoint("TaskAchvHeading", ped,
                            CVec3(p.x - 2.0f * std::sin(heading), p.y + 2.0f * std::cos(heading), p.z + kLookHeight));
@@ -358,4 +356,257 @@ bool CTaskComplexPointRoute::Perform(CPedEntity* ped)
         ++next;
     }
     return true;
+}
+
+// ---- Go and stand (903), the timed variant, go and turn (904) ----
+
+namespace {
+
+constexpr int32_t kGoToType = 900;
+constexpr int32_t kHoldType = 203;
+constexpr int32_t kLeaveVehicleType = 704;
+constexpr float kSprintToRunDistanceSq = 100.0f;
+constexpr float kRunToSprintDistanceSq = 1.0e16f;
+constexpr int32_t kSettleHoldMs = 2000;
+constexpr float kStandBlend = 8.0f;
+constexpr float kAtPointBlend = 16.0f;
+
+bool SittingInVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
+
+float GroundDistanceSq(const CPedEntity* ped, const CVec3& point)
+{
+    const CVec3& p = ped->GetPosition();
+    const float dx = point.x - p.x;
+    const float dy = point.y - p.y;
+    return dx * dx + dy * dy;
+}
+
+CVec3 PedForward(const CPedEntity* ped)
+{
+    return ped->m_matrix ? ped->m_matrix->forward : CVec3(-std::sin(ped->heading), std::cos(ped->heading), 0.0f);
+}
+
+} // namespace
+
+CTaskComplexReachPointAndWait::CTaskComplexReachPointAndWait(int32_t mode, const CVec3& point, bool passThrough,
+                                                             bool settle, float arrival, float slowDown)
+    : moveMode(mode), target(point), radius(arrival), slowDownDistance(slowDown),
+      flags(static_cast<uint8_t>((passThrough ? WAIT_PASS_THROUGH : 0) | (settle ? WAIT_SETTLE : 0) |
+                                 WAIT_TARGET_CHANGED))
+{
+    ApplySettleLimits();
+}
+
+void CTaskComplexReachPointAndWait::ApplySettleLimits()
+{
+    if (!(flags & WAIT_SETTLE))
+        return;
+    flags &= static_cast<uint8_t>(~WAIT_PASS_THROUGH);
+    radius = std::max(radius, moveMode < 5 ? 0.5f : 1.0f);
+    slowDownDistance = 0.0f;
+}
+
+void CTaskComplexReachPointAndWait::SetTarget(const CVec3& point, float arrival, float slowDown)
+{
+    if (point.x != target.x || point.y != target.y || point.z != target.z || arrival != radius ||
+        slowDown != slowDownDistance) {
+        target = point;
+        radius = arrival;
+        slowDownDistance = slowDown;
+        flags |= WAIT_TARGET_CHANGED;
+    }
+    ApplySettleLimits();
+}
+
+CTask* CTaskComplexReachPointAndWait::Duplicate() const
+{
+    return new CTaskComplexReachPointAndWait(moveMode, target, (flags & WAIT_PASS_THROUGH) != 0,
+                                             (flags & WAIT_SETTLE) != 0, radius, slowDownDistance);
+}
+
+void CTaskComplexReachPointAndWait::WriteSave() const
+{
+    CTaskSaveRecord::WriteTypeId(*this);
+    if (!CTaskSaveRecord::MatchesType(*this, 903))
+        return;
+    CTaskSaveRecord::WriteI32(moveMode);
+    CTaskSaveRecord::WriteVec3(target);
+    CTaskSaveRecord::WriteF32(radius);
+    CTaskSaveRecord::WriteF32(slowDownDistance);
+}
+
+int32_t CTaskComplexReachPointAndWait::AdjustMoveMode(const CPedEntity* ped, int32_t mode) const
+{
+    if (mode != 6 && mode != 7)
+        return mode;
+    const float d2 = GroundDistanceSq(ped, target);
+    if (d2 < slowDownDistance * slowDownDistance)
+        return 4;
+    return d2 >= (mode == 7 ? kSprintToRunDistanceSq : kRunToSprintDistanceSq) ? 7 : 6;
+}
+
+float CTaskComplexReachPointAndWait::SettleBlend(const CPedEntity* ped) const
+{
+    const CVec3 forward = PedForward(ped);
+    const float v = ped->animVelocity[0] * forward.x + ped->animVelocity[1] * forward.y;
+    if (v < 0.01f)
+        return kStandBlend;
+    const CVec3 d = target - ped->GetPosition();
+    const float a = d.x * forward.x + d.y * forward.y + d.z * forward.z;
+    if (!(a > 0.01f))
+        return kAtPointBlend;
+    // Inside half a step of the point the blend would be negative or infinite: the ped is as good as there.
+    const float frames = a / (v * 0.5f) - 1.0f;
+    if (!(frames > 0.0f))
+        return kAtPointBlend;
+    return std::min(50.0f / (frames * CFrameClock::timeStep), kAtPointBlend);
+}
+
+CTask* CTaskComplexReachPointAndWait::BuildChild(CPedEntity* ped, int32_t type) const
+{
+    switch (type) {
+    case kGoToType: {
+        auto* step = new CTaskSimpleReachPoint(moveMode, target, radius, false, (flags & WAIT_PASS_THROUGH) != 0);
+        if (!step)
+            return nullptr;
+        if (flags & WAIT_NO_FIRST_ARRIVAL)
+            step->pointFlags |= CTaskSimpleReachPoint::POINT_NO_ARRIVAL;
+        step->moveMode = AdjustMoveMode(ped, moveMode);
+        return step;
+    }
+    case kHoldType:
+        if ((flags & WAIT_SETTLE) && child && child->GetTypeId() == kGoToType)
+            return new CTaskSimpleHoldStill(kSettleHoldMs, 0, 1, SettleBlend(ped));
+        return new CTaskSimpleHoldStill(1, 0, 0, kStandBlend);
+    case kLeaveVehicleType:
+        return new CTaskComplexGetOutOfCar(ped->vehicle, 0, 0);
+    default:
+        return nullptr;
+    }
+}
+
+CTask* CTaskComplexReachPointAndWait::MakeFirstChild(CPedEntity* ped)
+{
+    flags &= static_cast<uint8_t>(~WAIT_TARGET_CHANGED);
+    return BuildChild(ped, SittingInVehicle(ped) ? kLeaveVehicleType : kGoToType);
+}
+
+CTask* CTaskComplexReachPointAndWait::MakeNextChild(CPedEntity* ped)
+{
+    switch (child ? child->GetTypeId() : -1) {
+    case kGoToType:
+        if (static_cast<const CTaskSimpleReachPoint*>(child)->HasArrived())
+            flags |= WAIT_ARRIVED;
+        else
+            flags &= static_cast<uint8_t>(~WAIT_ARRIVED);
+        return BuildChild(ped, kHoldType);
+    case kLeaveVehicleType:
+        return SittingInVehicle(ped) ? nullptr : BuildChild(ped, kGoToType);
+    default:
+        return nullptr;
+    }
+}
+
+CTask* CTaskComplexReachPointAndWait::SuperviseChild(CPedEntity* ped)
+{
+    if (flags & WAIT_TARGET_CHANGED) {
+        if (child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
+            return MakeFirstChild(ped);
+        return child;
+    }
+    if (child->GetTypeId() == kGoToType) {
+        auto* step = static_cast<CTaskSimpleReachPoint*>(child);
+        step->moveMode = AdjustMoveMode(ped, moveMode);
+    }
+    return child;
+}
+
+CTaskComplexReachPointAndWaitTimed::CTaskComplexReachPointAndWaitTimed(int32_t mode, const CVec3& point,
+                                                                       int32_t limitMs, float arrival, float slowDown)
+    : CTaskComplexReachPointAndWait(mode, point, false, false, arrival, slowDown), timeLimit(limitMs)
+{
+}
+
+CTask* CTaskComplexReachPointAndWaitTimed::Duplicate() const
+{
+    return new CTaskComplexReachPointAndWaitTimed(moveMode, target, timeLimit, radius, slowDownDistance);
+}
+
+void CTaskComplexReachPointAndWaitTimed::PauseFor(const CEvent* event)
+{
+    // A pause already pending has kept the remaining time; taking it again would count the time since the start
+    // twice.
+    if (timer.started && !timer.restartPending && !IsCollisionClassEvent(event))
+        timer.Suspend();
+}
+
+void CTaskComplexReachPointAndWaitTimed::SuspendTimer(const CEvent* event) { PauseFor(event); }
+
+bool CTaskComplexReachPointAndWaitTimed::RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event)
+{
+    const bool agreed = CTaskComplexReachPointAndWait::RequestAbort(ped, urgency, event);
+    if (urgency == ABORT_URGENCY_URGENT && agreed)
+        PauseFor(event);
+    return agreed;
+}
+
+CTask* CTaskComplexReachPointAndWaitTimed::MakeFirstChild(CPedEntity* ped)
+{
+    if (timeLimit >= 0)
+        timer.Start(timeLimit);
+    return CTaskComplexReachPointAndWait::MakeFirstChild(ped);
+}
+
+CTask* CTaskComplexReachPointAndWaitTimed::SuperviseChild(CPedEntity* ped)
+{
+    if (child->GetTypeId() != kHoldType && timer.IsDone()) {
+        CVec3 snapped = target;
+        if (SnapPointToGround(snapped)) {
+            target = snapped;
+            ped->SetPosition(snapped);
+        }
+    }
+    return CTaskComplexReachPointAndWait::SuperviseChild(ped);
+}
+
+CTask* CTaskComplexReachPointAndTurn::Duplicate() const
+{
+    return new CTaskComplexReachPointAndTurn(moveMode, target, heading, radius, rateFactor, tolerance);
+}
+
+void CTaskComplexReachPointAndTurn::WriteSave() const
+{
+    CTaskSaveRecord::WriteTypeId(*this);
+    if (!CTaskSaveRecord::MatchesType(*this, 904))
+        return;
+    CTaskSaveRecord::WriteI32(moveMode);
+    CTaskSaveRecord::WriteVec3(target);
+    CTaskSaveRecord::WriteF32(heading);
+}
+
+CTask* CTaskComplexReachPointAndTurn::MakeFirstChild(CPedEntity*)
+{
+    flags &= static_cast<uint8_t>(~1);
+    return new CTaskSimpleReachPoint(moveMode, target, radius);
+}
+
+CTask* CTaskComplexReachPointAndTurn::MakeNextChild(CPedEntity*)
+{
+    switch (child ? child->GetTypeId() : -1) {
+    case kGoToType:
+        return new CTaskSimpleHoldStill(0, 0, 0, kStandBlend);
+    case kHoldType:
+        return new CTaskSimpleAchvHeading(heading, rateFactor, tolerance);
+    default:
+        return nullptr;
+    }
+}
+
+CTask* CTaskComplexReachPointAndTurn::SuperviseChild(CPedEntity* ped)
+{
+    if (flags & 1)
+        return MakeFirstChild(ped);
+    if (child->GetTypeId() == kGoToType)
+        static_cast<CTaskSimpleReachPoint*>(child)->moveMode = moveMode;
+    return child;
 }

@@ -34,6 +34,9 @@ public:
     void CancelGoToLookAt(CPedEntity* ped);
     // A parent's new target for the running step: the side tracking restarts and the look-at is dropped.
     void Retarget(const CVec3& point, float arrival);
+    // What every walking look-at asks first: no player in control, in view, no look-at target or look-at task, and
+    // the asking task not under an avoidance.
+    static bool MayRequestLookAt(CPedEntity* ped, const CTask* asking);
 };
 
 // Type 900: walks, runs or sprints the ped straight to a point.
@@ -89,7 +92,7 @@ private:
 static_assert(sizeof(CTaskSimpleReachPoint) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskSimpleAchvHeading) <= CEntityPools::kTaskSlotSize);
 
-// INTERIM: the straight go-to both stand-ins below share: the ped is asked for the move mode and turned toward the
+// INTERIM: the straight go-to the stand-ins below share: the ped is asked for the move mode and turned toward the
 // point each step, and the step ends once the ped is within the radius in the ground plane. No route, no slowing down
 // and no warp yet.
 class CTaskComplexReachPointBase : public CTaskSimple {
@@ -107,20 +110,89 @@ public:
     bool Perform(CPedEntity* ped) override;
 };
 
-// Type 903: walks to the point and stands there. Flags: bit 2 the target was changed by a supervisor, bit 3 given by
-// the creator, bit 4 the target must not be changed.
-class CTaskComplexReachPointAndWait : public CTaskComplexReachPointBase {
+// Type 903: the ordinary order to go to a point: out of a vehicle first, then a go-to step that drops to a walk near
+// the end, then standing still for an instant or with a smooth stop into the idle.
+class CTaskComplexReachPointAndWait : public CTaskComplex {
 public:
-    int32_t arg1;
-    int32_t arg2;
-    uint8_t flags = 0;
+    enum : uint8_t {
+        WAIT_PASS_THROUGH = 0x01,
+        WAIT_SETTLE = 0x02,
+        WAIT_TARGET_CHANGED = 0x04,   // the go-to restarts once the running child lets go
+        WAIT_NO_FIRST_ARRIVAL = 0x08, // handed to the go-to step's no-arrival bit
+        WAIT_ARRIVED = 0x10,          // the go-to ended by arriving, not by an abort
+    };
 
-    CTaskComplexReachPointAndWait(int32_t mode, const CVec3& point, int32_t a, int32_t b, float arrival, float slowDown)
-        : CTaskComplexReachPointBase(mode, point, arrival, slowDown), arg1(a), arg2(b)
+    int32_t moveMode;   // 4 walk, 6 run, 7 sprint
+    CVec3 target;
+    float radius;
+    float slowDownDistance;
+    uint8_t flags;
+
+    CTaskComplexReachPointAndWait(int32_t mode, const CVec3& point, bool passThrough, bool settle, float arrival,
+                                  float slowDown);
+    CTask* Duplicate() const override;
+    int32_t GetTypeId() const override { return 903; }
+    void WriteSave() const override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
+
+    // A new point, radius or slow-down distance marks the target changed; settle then keeps its own limits.
+    void SetTarget(const CVec3& point, float arrival, float slowDown);
+    // Sprint and run drop to a walk inside the slow-down distance; sprint drops to a run inside 10 units.
+    int32_t AdjustMoveMode(const CPedEntity* ped, int32_t mode) const;
+    // The children by type: 900 the go-to, 203 the stop, 704 leaving the vehicle.
+    CTask* BuildChild(CPedEntity* ped, int32_t type) const;
+    // The idle blend of a settling stop for the ped's forward anim speed and distance to the point.
+    float SettleBlend(const CPedEntity* ped) const;
+    bool HasArrived() const { return (flags & WAIT_ARRIVED) != 0; }
+
+protected:
+    // Settle stops short of the point with a wide radius and no slow-down or pass-through.
+    void ApplySettleLimits();
+};
+
+// Type 903 with a time limit after which the ped is placed at the point. Saved as a plain 903.
+class CTaskComplexReachPointAndWaitTimed : public CTaskComplexReachPointAndWait {
+public:
+    int32_t timeLimit;   // ms; below 0 none
+    CTaskTimer timer;
+
+    CTaskComplexReachPointAndWaitTimed(int32_t mode, const CVec3& point, int32_t limitMs, float arrival,
+                                       float slowDown);
+    CTask* Duplicate() const override;
+    // Pauses the limit while a non-collision event has the ped.
+    void SuspendTimer(const CEvent* event) override;
+    bool RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event) override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
+
+private:
+    void PauseFor(const CEvent* event);
+};
+
+// Type 904: goes to a point, stops and turns to a heading.
+class CTaskComplexReachPointAndTurn : public CTaskComplex {
+public:
+    int32_t moveMode;
+    CVec3 target;
+    float radius;
+    float heading;
+    float rateFactor;
+    float tolerance;
+    uint8_t flags = 1;   // bit 0: restart the go-to
+
+    CTaskComplexReachPointAndTurn(int32_t mode, const CVec3& point, float finalHeading, float arrival, float rate,
+                                  float tol)
+        : moveMode(mode), target(point), radius(arrival), heading(finalHeading), rateFactor(rate), tolerance(tol)
     {
     }
     CTask* Duplicate() const override;
-    int32_t GetTypeId() const override { return 903; }
+    int32_t GetTypeId() const override { return 904; }
+    void WriteSave() const override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
 };
 
 // Type 906: walks to the point and may place the ped there when its time runs out.
@@ -162,4 +234,6 @@ public:
 
 static_assert(sizeof(CTaskComplexPointRoute) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexReachPointAndWait) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskComplexReachPointAndWaitTimed) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskComplexReachPointAndTurn) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexReachPointOrWarp) <= CEntityPools::kTaskSlotSize);

@@ -7,6 +7,7 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/ai/PedGeometry.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/streaming/CollisionShape.h"
 
 namespace {
 
@@ -20,6 +21,19 @@ void ForwardOf(const CWorldEntity* entity, float& x, float& y)
         const float h = entity->m_placement.heading;
         x = -std::sin(h);
         y = std::cos(h);
+    }
+}
+
+// The entity's right and forward axes: the matrix rows, else flat axes from its heading.
+void AxesOf(const CWorldEntity* entity, CVec3& right, CVec3& forward)
+{
+    if (entity->m_matrix) {
+        right = entity->m_matrix->right;
+        forward = entity->m_matrix->forward;
+    } else {
+        const float h = entity->m_placement.heading;
+        right = CVec3(std::cos(h), std::sin(h), 0.0f);
+        forward = CVec3(-std::sin(h), std::cos(h), 0.0f);
     }
 }
 
@@ -39,7 +53,8 @@ void CSeekTargetPointRadial::ComputePoint(const CPedEntity* ped, const CWorldEnt
 {
     float fx, fy;
     ForwardOf(entity, fx, fy);
-    const float h = WrapAngleRadians(WrapAngleRadians(DirectionAngleRadians(fx, fy, 0.0f, 0.0f)) + angle);
+    // The heading from the tip of the forward axis back to the origin: angle 0 lies behind the entity.
+    const float h = WrapAngleRadians(WrapAngleRadians(DirectionAngleRadians(0.0f, 0.0f, fx, fy)) + angle);
     const CVec3& p = entity->GetPosition();
     CPedGeometry::AdjustSeekPoint(ped, CVec3(p.x - std::sin(h) * radius, p.y + std::cos(h) * radius, p.z), out);
 }
@@ -54,10 +69,22 @@ void CSeekTargetPointBoxNearest::ComputePoint(const CPedEntity* ped, const CWorl
     CPedGeometry::NearestPointOnEntityBox(entity, ped->GetPosition(), out);
 }
 
-// INTERIM: the box-side point needs the model's collision box; the entity's position stands in.
 void CSeekTargetPointBoxSide::ComputePoint(const CPedEntity*, const CWorldEntity* entity, CVec3& out) const
 {
-    out = entity->GetPosition();
+    constexpr float kClearance = 0.5f;
+    // An entity without a collision shape counts as a point.
+    CVec3 boxMin(0.0f, 0.0f, 0.0f);
+    CVec3 boxMax(0.0f, 0.0f, 0.0f);
+    if (const CCollisionShape* shape = entity->GetCollisionShape()) {
+        boxMin = shape->box.min;
+        boxMax = shape->box.max;
+    }
+    const float across = side < 3 ? boxMin.x - kClearance : boxMax.x + kClearance;
+    const int32_t place = side % 3;
+    const float along = place == 0 ? boxMax.y * 0.5f : (place == 1 ? 0.0f : boxMin.y * 0.5f);
+    CVec3 right, forward;
+    AxesOf(entity, right, forward);
+    out = entity->GetPosition() + right * across + forward * along;
 }
 
 void CSeekTargetPointEntity::ComputePoint(const CPedEntity* ped, const CWorldEntity* entity, CVec3& out) const

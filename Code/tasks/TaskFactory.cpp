@@ -3,14 +3,19 @@
 #include <cstdint>
 
 #include "Code/paths/CarStepTasks.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
+#include "Code/tasks/FaceTargetTasks.h"
+#include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/tasks/WeaponReactionTasks.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 namespace {
 
@@ -46,8 +51,31 @@ CTask* CTaskFactory::CreateFromSave()
         return new CTaskSimpleHoldStill(kSavedHoldMs, 0, 0, kHoldBlend);
     case 204:
         return new CTaskSimpleSetStayInPlace(CTaskSaveRecord::ReadU8());
+    case 205:
+        return new CTaskSimpleStandUp;
+    case 206:
+        return new CTaskComplexStandUp;
+    case 208: {
+        const int32_t anim = CTaskSaveRecord::ReadI32();
+        const int32_t group = CTaskSaveRecord::ReadI32();
+        return new CTaskComplexKnockedDown(anim, group, CTaskSaveRecord::ReadI32());
+    }
+    case 209: {
+        const int32_t anim = CTaskSaveRecord::ReadI32();
+        return new CTaskComplexLieDown(anim, CTaskSaveRecord::ReadI32());
+    }
     case 219:
         return new CTaskSimpleTiredIdle(CTaskSaveRecord::ReadI32());
+    case 224:
+        return new CTaskComplexWaitForLights;
+    case 225: {
+        const int32_t duration = CTaskSaveRecord::ReadI32();
+        return new CTaskComplexFaceAndWaitForLights(duration, CTaskSaveRecord::ReadF32());
+    }
+    case 227: {
+        const int32_t duration = CTaskSaveRecord::ReadI32();
+        return new CTaskComplexLookBeforeCrossing(duration, CTaskSaveRecord::ReadF32());
+    }
     case 228:
         return new CTaskSimpleTurn180;
     case 239:
@@ -80,8 +108,39 @@ CTask* CTaskFactory::CreateFromSave()
         const float tolerance = CTaskSaveRecord::ReadF32();
         return new CTaskSimpleAchvHeading(heading, rate, tolerance);
     }
+    case 903: {
+        const int32_t mode = CTaskSaveRecord::ReadI32();
+        const CVec3 point = CTaskSaveRecord::ReadVec3();
+        const float radius = CTaskSaveRecord::ReadF32();
+        const float slowDown = CTaskSaveRecord::ReadF32();
+        return new CTaskComplexReachPointAndWait(mode, point, false, false, radius, slowDown);
+    }
+    case 904: {
+        const int32_t mode = CTaskSaveRecord::ReadI32();
+        const CVec3 point = CTaskSaveRecord::ReadVec3();
+        const float heading = CTaskSaveRecord::ReadF32();
+        return new CTaskComplexReachPointAndTurn(mode, point, heading, 0.5f, 0.5f, 0.2f);
+    }
     case 907:
         return CTaskComplexSeekEntity::ReadSave();
+    case 917: {
+        CPedEntity* other = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
+        const int32_t mode = CTaskSaveRecord::ReadI32();
+        return new CTaskComplexAvoidOthPed(other, CTaskSaveRecord::ReadVec3(), mode);
+    }
+    case 920: {
+        const int32_t kind = CTaskSaveRecord::ReadI32();
+        CWorldEntity* entity = nullptr;
+        if (kind == ENTITY_TYPE_VEHICLE)
+            entity = CEntityPools::VehicleFromHandle(CTaskSaveRecord::ReadI32());
+        else if (kind == ENTITY_TYPE_PED)
+            entity = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
+        CTaskSaveRecord::ReadU8();   // the entity-mode byte; the constructor chosen sets the mode
+        const CVec3 point = CTaskSaveRecord::ReadVec3();
+        if (entity)
+            return new CTaskComplexFaceTarget(entity, 0.5f, 0.2f);
+        return new CTaskComplexFaceTarget(point, 0.5f, 0.2f);
+    }
     case 1020:
         return CTaskSimpleAimAndFire::ReadSave();
     case 1306:

@@ -93,6 +93,19 @@ int32_t CTaskSaveRecord::ReadI32()
 
 float CTaskSaveRecord::ReadF32() { return std::bit_cast<float>(ReadI32()); }
 
+CVec3 CTaskSaveRecord::ReadVec3()
+{
+    uint8_t b[12] = {};
+    if (!ReadValue(b, 12))
+        return CVec3(0.0f, 0.0f, 0.0f);
+    float xyz[3];
+    for (int32_t i = 0; i < 3; ++i)
+        xyz[i] = std::bit_cast<float>(static_cast<uint32_t>(b[4 * i]) | static_cast<uint32_t>(b[4 * i + 1]) << 8 |
+                                      static_cast<uint32_t>(b[4 * i + 2]) << 16 |
+                                      static_cast<uint32_t>(b[4 * i + 3]) << 24);
+    return CVec3(xyz[0], xyz[1], xyz[2]);
+}
+
 int16_t CTaskSaveRecord::ReadI16() { return static_cast<int16_t>(ReadU16()); }
 
 uint16_t CTaskSaveRecord::ReadU16()

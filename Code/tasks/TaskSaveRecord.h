@@ -47,6 +47,8 @@ public:
     static uint16_t ReadU16();
     static uint8_t ReadU8();
     static float ReadF32();
+    // Three floats written as one value by WriteVec3.
+    static CVec3 ReadVec3();
 
 private:
     static void WriteValue(const void* data, int32_t length);

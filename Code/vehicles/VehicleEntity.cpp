@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/MobileSettings.h"
@@ -445,4 +446,12 @@ void CVehicleEntity::DrawOccupants()
     for (CPedEntity* p : passengers)
         if (p && p->pedState == PED_DRIVING)
             ms_drawHooks.drawPed(p);
+}
+
+bool CVehicleEntity::IsLiveAndKind8OrColliding(const CVehicleEntity* vehicle)
+{
+    const CEntityPool* pool = CEntityPools::ms_vehiclePool;
+    if (!vehicle || !pool || !pool->IsInUse(pool->IndexOf(vehicle)))
+        return false;
+    return vehicle->physicsClass == 8 || vehicle->m_sectorLinks != nullptr;
 }

@@ -370,6 +370,8 @@ public:
     void UpdateHornTimer();
 
     bool IsTwoWheeler() const { return physicsClass == 9; }
+    // A live vehicle of the pool whose physics class is 8 or that is linked into the world's sectors.
+    static bool IsLiveAndKind8OrColliding(const CVehicleEntity* vehicle);
     bool Flies() const { return vehicleKind == 3 || vehicleKind == 4; }
     bool HasVehicleFlag(uint64_t bit) const { return (vehicleFlags & bit) != 0; }
     void SetVehicleFlag(uint64_t bit, bool on) { vehicleFlags = on ? (vehicleFlags | bit) : (vehicleFlags & ~bit); }

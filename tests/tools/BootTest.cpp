@@ -20,6 +20,8 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/MenuManager.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
@@ -150,6 +152,9 @@ struct FrameProbe {
     int32_t flowState = -1;        // the game flow's state, read on the game thread that writes it
     std::atomic<bool> capture{false};
     std::atomic<int32_t> forceHour{-1};   // the game clock is held at this hour, set on the game thread each frame
+    std::atomic<bool> fpsMeter{false};    // the frame-rate meter's switch, set on the game thread each frame
+    std::atomic<bool> menuOpen{false};    // a menu screen held open from the game thread: no 3-D is drawn
+    std::atomic<bool> menuClosing{false}; // the held menu is closed again on the game thread
     ContentSeen content;
     // The camera after each running frame: the fade state, the field of view, the LOD scales and how many frames
     // after the first were cuts.
@@ -232,6 +237,11 @@ int32_t FrameRecorder(int32_t code, void* argument)
         const int32_t hour = g_probe->forceHour.load();
         if (hour >= 0)
             CTimeOfDay::SetTime(hour, 0, CTimeOfDay::weekday);
+        CFrontEndOptions::showFps = g_probe->fpsMeter.load() ? 1 : 0;
+        if (g_probe->menuOpen.load())
+            MenuManager::screenCount = 1;
+        else if (g_probe->menuClosing.exchange(false))
+            MenuManager::screenCount = 0;
     }
     const int32_t answer = RelayAppEvent(code, argument);
     if (code == 26 && g_probe) {
@@ -290,6 +300,22 @@ Rgb PixelAt(const std::vector<uint8_t>& pixels, float fx, float fyFromTop)
     return {p[0], p[1], p[2]};
 }
 int Distance(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// Marks the pixels (rows bottom first) of the street peds' boxes, with a margin, over the frames given.
+void MaskPeds(const std::deque<std::vector<std::array<float, 4>>>& frames, std::vector<uint8_t>& mask)
+{
+    constexpr float kPedMargin = 3.0f;
+    for (const std::vector<std::array<float, 4>>& frame : frames)
+        for (const std::array<float, 4>& r : frame) {
+            const int x0 = std::max(0, static_cast<int>(r[0] - kPedMargin));
+            const int x1 = std::min(kWidth, static_cast<int>(r[2] + kPedMargin) + 1);
+            const int y0 = std::max(0, static_cast<int>(r[1] - kPedMargin));
+            const int y1 = std::min(kHeight, static_cast<int>(r[3] + kPedMargin) + 1);
+            for (int y = y0; y < y1; y++)
+                for (int x = x0; x < x1; x++)
+                    mask[static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)] = 1;
+        }
+}
 
 // The blocks' plain orange walls.
 bool IsBlockOrange(const Rgb& c) { return c.r > 170 && c.g > 70 && c.g < 150 && c.b < 70; }
@@ -394,14 +420,17 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     testing::internal::CaptureStderr();
 
     bool reachedRunning = false;
-    size_t framesAtRunning = 0;
+    size_t framesAtRunning = 0, framesAtMidnight = 0, framesAtMeter = 0, framesAtMenu = 0;
     bool lookTouchedOnDown = false, lookReleasedOnUp = false;
     int32_t framesToTouch = 0, framesToTouchDown = 0, framesToTouchUp = 0;
-    // Ten seconds of frames at noon: what drifts from frame to frame has time to show; then a few at midnight.
+    // Ten seconds of frames at noon: what drifts from frame to frame has time to show; then a few at midnight, a few
+    // more at midnight with the frame-rate meter's text on, and a few with a menu open over the world.
     constexpr size_t kFramesToRun = 300;
     constexpr size_t kNightFrames = 20;
-    std::deque<std::vector<uint8_t>> noonFrames;
-    std::deque<std::vector<std::array<float, 4>>> noonPedRects;
+    constexpr size_t kMeterFrames = 8;
+    constexpr size_t kMenuFrames = 8;
+    std::deque<std::vector<uint8_t>> noonFrames, midnightFrames, meterFrames;
+    std::deque<std::vector<std::array<float, 4>>> noonPedRects, midnightPedRects, meterPedRects;
     {
         IOSViewController vc;
         ASSERT_TRUE(vc.awakeFromNib(kWidth, kHeight));
@@ -447,13 +476,33 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 }
                 if (frames + FrameProbe::kKeptFrames + 1 >= framesAtRunning + kFramesToRun)
                     probe.capture = true;
+                // Noon lasts until the kept frames are all captured ones, however late this loop saw the count.
                 if (frames >= framesAtRunning + kFramesToRun && probe.forceHour == 12) {
                     std::lock_guard<std::mutex> hold(probe.lock);
-                    noonFrames = probe.pixels;
-                    noonPedRects = probe.pedRects;
-                    probe.forceHour = 0;
+                    if (probe.pixels.size() == FrameProbe::kKeptFrames) {
+                        noonFrames = probe.pixels;
+                        noonPedRects = probe.pedRects;
+                        framesAtMidnight = probe.frames.size();
+                        probe.forceHour = 0;
+                    }
                 }
-                if (frames >= framesAtRunning + kFramesToRun + kNightFrames || Clock::now() > runDeadline ||
+                // Midnight's, the meter's and the menu's frames are counted from their switches: this loop may see the
+                // frames some at a time.
+                if (probe.forceHour == 0 && frames >= framesAtMidnight + kNightFrames && !probe.fpsMeter) {
+                    std::lock_guard<std::mutex> hold(probe.lock);
+                    midnightFrames = probe.pixels;
+                    midnightPedRects = probe.pedRects;
+                    framesAtMeter = probe.frames.size();
+                    probe.fpsMeter = true;
+                }
+                if (probe.fpsMeter && frames >= framesAtMeter + kMeterFrames && !probe.menuOpen) {
+                    std::lock_guard<std::mutex> hold(probe.lock);
+                    meterFrames = probe.pixels;
+                    meterPedRects = probe.pedRects;
+                    framesAtMenu = probe.frames.size();
+                    probe.menuOpen = true;
+                }
+                if ((probe.menuOpen && frames >= framesAtMenu + kMenuFrames) || Clock::now() > runDeadline ||
                     vc.processEndRequested())
                     break;
                 vc.drawFrame();
@@ -486,6 +535,10 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 }
                 return false;
             };
+            // The menu held open above is closed first, and the game runs a frame without it.
+            probe.menuOpen = false;
+            probe.menuClosing = true;
+            runUntil(false);
             CWidgetRect rect;
             {
                 std::lock_guard<std::mutex> hold(probe.lock);
@@ -514,6 +567,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     OsSetOverlayHook(nullptr);
     CGameFlow::eventRelay = RelayAppEvent;
     g_probe = nullptr;
+    CFrontEndOptions::showFps = 0;
+    MenuManager::screenCount = 0;
     const std::string log = testing::internal::GetCapturedStderr();
     OsSetPlatformEventSink(nullptr);
     OsSetEngineEntry(OsEngineEntry{});
@@ -611,7 +666,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 
     // The picture: the framebuffer of the last frames at noon.
     ASSERT_GT(probe.presents, 0u) << "no frame was presented";
-    const std::deque<std::vector<uint8_t>> midnightFrames = probe.pixels;
+    const std::deque<std::vector<uint8_t>> menuFrames = probe.pixels;
     probe.pixels = noonFrames;
     ASSERT_EQ(probe.pixels.size(), FrameProbe::kKeptFrames) << "the last frames were not all seen";
     for (const std::vector<uint8_t>& f : probe.pixels)
@@ -620,18 +675,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 
     // Consecutive frames of a still world show the same picture, away from the street peds, which move and animate:
     // their boxes over the last frames, with a margin, are left out.
-    constexpr float kPedMargin = 3.0f;
     std::vector<uint8_t> pedMask(static_cast<size_t>(kWidth) * kHeight, 0);
-    for (const std::vector<std::array<float, 4>>& frame : noonPedRects)
-        for (const std::array<float, 4>& r : frame) {
-            const int x0 = std::max(0, static_cast<int>(r[0] - kPedMargin));
-            const int x1 = std::min(kWidth, static_cast<int>(r[2] + kPedMargin) + 1);
-            const int y0 = std::max(0, static_cast<int>(r[1] - kPedMargin));
-            const int y1 = std::min(kHeight, static_cast<int>(r[3] + kPedMargin) + 1);
-            for (int y = y0; y < y1; y++)
-                for (int x = x0; x < x1; x++)
-                    pedMask[static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)] = 1;
-        }
+    MaskPeds(noonPedRects, pedMask);
     size_t masked = 0;
     for (uint8_t m : pedMask)
         masked += m;
@@ -728,6 +773,45 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     const Rgb night = PixelAt(midnightFrames.back(), 0.5f, 0.2f);
     EXPECT_LT(night.r + night.g + night.b + 120, tower.r + tower.g + tower.b)
         << "the block at midnight: " << night.r << "," << night.g << "," << night.b;
+
+    // Text drawn in a running frame reaches the presented picture: the frame-rate meter, switched on for the last
+    // frames, brightens pixels in its line (centred on x = width / 160, so only its right half shows; its top at
+    // y = height x 200 / 448; glyphs 20 x 1.12 pixels high) and nowhere else.
+    ASSERT_GE(frames.size(), framesAtMeter + kMeterFrames) << "frames stopped coming with the meter on";
+    ASSERT_FALSE(meterFrames.empty());
+    ASSERT_EQ(meterFrames.back().size(), last.size());
+    std::vector<uint8_t> nightPedMask(static_cast<size_t>(kWidth) * kHeight, 0);
+    MaskPeds(midnightPedRects, nightPedMask);
+    MaskPeds(meterPedRects, nightPedMask);
+    const float meterTop = kHeight * 200.0f / 448.0f;
+    const float lineHeight = 20.0f * 1.12f;
+    size_t textPixels = 0, strayPixels = 0;
+    for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++) {
+            const size_t k = static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x);
+            if (nightPedMask[k])
+                continue;
+            const Rgb before = PixelAt(midnightFrames.back(), (x + 0.5f) / kWidth, (y + 0.5f) / kHeight);
+            const Rgb after = PixelAt(meterFrames.back(), (x + 0.5f) / kWidth, (y + 0.5f) / kHeight);
+            if (after.r + after.g + after.b < before.r + before.g + before.b + 90)
+                continue;
+            const bool atMeter = x < kWidth * 3 / 4 && y >= meterTop - 2.0f && y <= meterTop + lineHeight + 2.0f;
+            (atMeter ? textPixels : strayPixels)++;
+        }
+    EXPECT_GE(textPixels, 8u) << "no text of the frame-rate meter in the presented frame";
+    EXPECT_EQ(strayPixels, 0u) << "pixels brightened away from the frame-rate meter";
+
+    // With a menu open the frame draws no 3-D; the meter's white text still reaches the presented picture.
+    ASSERT_GE(frames.size(), framesAtMenu + kMenuFrames) << "frames stopped coming with the menu open";
+    ASSERT_FALSE(menuFrames.empty());
+    ASSERT_EQ(menuFrames.back().size(), last.size());
+    size_t whiteAtMeter = 0;
+    for (int y = static_cast<int>(meterTop); y < static_cast<int>(meterTop + lineHeight); y++)
+        for (int x = 0; x < kWidth * 3 / 4; x++) {
+            const Rgb c = PixelAt(menuFrames.back(), (x + 0.5f) / kWidth, (y + 0.5f) / kHeight);
+            whiteAtMeter += std::min({c.r, c.g, c.b}) >= 200 ? 1 : 0;
+        }
+    EXPECT_GE(whiteAtMeter, 8u) << "no text of the frame-rate meter in a frame with a menu open";
 
     // The emulation state the game ran with kept the start-up defaults wherever nothing set its own: the lights the
     // world never used and the texture-coordinate stack.

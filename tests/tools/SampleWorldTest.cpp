@@ -32,6 +32,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/HandlingData.h"
 #include "OS/OsFile.h"
+#include "OS/ui/UiView.h"
 #include "testkit/SampleActors.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/SceneDevice.h"
@@ -104,6 +105,20 @@ TEST_F(SampleWorldTest, EveryFileIsWrittenAndTheSameSeedGivesTheSameBytes)
     std::string error;
     EXPECT_FALSE(testkit::WriteSampleWorld("/proc/no-such-folder", kSampleSeed, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// The start-up's icon splash finds its image in the data folder and shows an opaque picture.
+TEST_F(SampleWorldTest, TheSplashIconIsAnOpaqueSquareImageOfTheDataFolder)
+{
+    const std::shared_ptr<UiImage> icon = UiImage::Named("Icon_144");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->width, static_cast<int32_t>(testkit::kSampleIconSize));
+    EXPECT_EQ(icon->height, static_cast<int32_t>(testkit::kSampleIconSize));
+    ASSERT_EQ(icon->rgba.size(), static_cast<size_t>(icon->width) * icon->height * 4);
+    bool opaque = true;
+    for (size_t i = 3; i < icon->rgba.size(); i += 4)
+        opaque = opaque && icon->rgba[i] == 255;
+    EXPECT_TRUE(opaque);
 }
 
 TEST_F(SampleWorldTest, LevelListsNameTheArchiveDefinitionsAndPlacements)

@@ -148,7 +148,10 @@ TEST_F(SeekEntityTest, TheGoToChildIsReTargetedInPlaceAtTheReplanInterval)
     world.Frames(51);
     EXPECT_EQ(ChildType(), 903) << "within approach + 1 the child is re-targeted";
     EXPECT_EQ(static_cast<const CTaskComplexReachPointAndWait*>(near->child)->target.y, 9.0f);
-    EXPECT_NE(static_cast<const CTaskComplexReachPointAndWait*>(near->child)->flags & 0x04, 0);
+    // The walk-and-wait restarted its go-to toward the new target.
+    const CTask* step = near->child->GetChild();
+    ASSERT_TRUE(step && step->GetTypeId() == 900);
+    EXPECT_EQ(static_cast<const CTaskSimpleReachPoint*>(step)->target.y, 9.0f);
     other->SetPosition(CVec3(0.0f, 30.0f, 0.0f));
     world.Frames(51);
     EXPECT_EQ(ChildType(), 906);
