@@ -247,6 +247,8 @@ public:
     bool IsDisposable() const;
     bool IsUnowned() const { return creatorKind != PED_CREATOR_MISSION && creatorKind != PED_CREATOR_OWNED; }
     bool IsInVehicle() const { return HasPedFlag(PED_FLAG_IN_VEHICLE); }
+    // INTERIM: the look-disable status bit (set: the touch look area stops its look-back hold); nothing sets it yet.
+    bool IsLookDisabled() const { return false; }
     bool IsStanding() const { return HasPedFlag(PED_FLAG_ON_GROUND); }
     // INTERIM: the surface id the ped stands on; surface 0 until the ped keeps the one its feet found.
     uint8_t StandingSurface() const { return 0; }

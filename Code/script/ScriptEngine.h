@@ -38,6 +38,16 @@ public:
     // INTERIM: makes a mission vehicle an ordinary one again; only counted.
     inline static int32_t vehiclesReleased = 0;
     static void ReleaseMissionVehicle(const void*) { ++vehiclesReleased; }
+    // INTERIM: the script's 4:3 rectangle transform (a centre and half sizes in the 640 x 448 virtual screen to
+    // pixels); the plain scale to the screen stands in.
+    static void TransformRect4x3(float* x, float* y, float* halfWidth, float* halfHeight, float screenWidth,
+                                 float screenHeight)
+    {
+        *x *= screenWidth / 640.0f;
+        *y *= screenHeight / 448.0f;
+        *halfWidth *= screenWidth / 640.0f;
+        *halfHeight *= screenHeight / 448.0f;
+    }
     static constexpr int32_t kThreadCount = 96;
     static constexpr int32_t kModelNameCount = 395;
     static constexpr int32_t kMissionCount = 200;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "testkit/TouchFakes.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
@@ -519,7 +520,7 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
     CPlayerRecord& p = Player();
     p.turretAim = CTurretAim{1, 0.0f, 0.0f};
     // The steering stick gives y at full deflection; the merged stick's x replaces x on touch play.
-    CTouchWidget stick, vehicleWeapon;
+    testkit::FakeTouchWidget stick, vehicleWeapon;
     stick.held = 1;
     stick.valueY = -128.0f;
     CTouchControls::widgets[172] = &stick;
