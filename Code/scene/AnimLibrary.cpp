@@ -186,10 +186,11 @@ const int32_t kAttractorFlags[] = {0x18, 0x6, 0x18, 0x18, 0x6};
 const char* const kMoveNames[] = {"walk", "run", "sprint", "idle", "cross", "start"};
 const int32_t kMoveFlags[] = {0x162, 0x162, 0x162, 0x2, 0x1c, 0x40};
 
-const char* const kSwimNames[] = {"tread", "breast", "crawl", "dive_under", "under", "glide", "jump_out", "dive_go"};
-const int32_t kSwimFlags[] = {0x6, 0x6, 0x6, 0x18, 0x6, 0x18, 0x18, 0x18};
-const char* const kDrivebyNames[] = {"l", "r", "fwd", "back", "look_l", "look_r"};
-const int32_t kDrivebyFlags[] = {0x1014, 0x1014, 0x1014, 0x1014, 0x1014, 0x1014};
+const char* const kSwimNames[] = {"breast", "crawl", "dive_under", "under", "glide", "jump_out"};
+const int32_t kSwimFlags[] = {0x6, 0x6, 0x18, 0x6, 0x18, 0x18};
+// Left, right, front and back of the shooter, then the same four seen from the right-hand seat.
+const char* const kDrivebyNames[] = {"l", "r", "fwd", "back", "rhs_r", "rhs_l", "rhs_fwd", "rhs_back"};
+const int32_t kDrivebyFlags[] = {0x1014, 0x1014, 0x1014, 0x1014, 0x1014, 0x1014, 0x1014, 0x1014};
 const char* const kTiredNames[] = {"fat_tired"};
 const int32_t kTiredFlags[] = {0x16};
 const char* const kCarryNames[] = {"pickup", "hold", "putdown"};
@@ -237,8 +238,8 @@ const BuiltInRole kStrip = VRX_ROLE(272, kStripNames, kStripFlags, false);
 const BuiltInRole kGangs = VRX_ROLE(279, kGangNames, kGangFlags, false);
 const BuiltInRole kAttractors = VRX_ROLE(306, kAttractorNames, kAttractorFlags, false);
 const BuiltInRole kMove = VRX_ROLE(0, kMoveNames, kMoveFlags, true);
-const BuiltInRole kSwim = VRX_ROLE(231, kSwimNames, kSwimFlags, true);
-const BuiltInRole kDriveby = VRX_ROLE(311, kDrivebyNames, kDrivebyFlags, true);
+const BuiltInRole kSwim = VRX_ROLE(311, kSwimNames, kSwimFlags, true);
+const BuiltInRole kDriveby = VRX_ROLE(231, kDrivebyNames, kDrivebyFlags, true);
 const BuiltInRole kTired = VRX_ROLE(10, kTiredNames, kTiredFlags, false);
 const BuiltInRole kCarry = VRX_ROLE(317, kCarryNames, kCarryFlags, true);
 const BuiltInRole kSign = VRX_ROLE(320, kSignNames, kSignFlags, true);
@@ -299,7 +300,7 @@ constexpr BuiltInRow kBuiltInRows[CAnimLibrary::kBuiltInGroupCount - 1] = {
     {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6},  // 54-59
     {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6},  // 60-65
     {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6}, {&kMove, 0, 6},                  // 66-70
-    {&kSwim, 0, 8}, {&kDriveby, 0, 6}, {&kDriveby, 0, 6}, {&kDriveby, 0, 6}, {&kDriveby, 0, 6},      // 71-75
+    {&kSwim, 0, 6}, {&kDriveby, 0, 8}, {&kDriveby, 0, 4}, {&kDriveby, 0, 4}, {&kDriveby, 0, 4},      // 71-75
     {&kTired, 0, 1}, {&kSign, 0, 5}, {&kSign, 0, 5}, {&kSign, 0, 5}, {&kSign, 0, 5},                 // 76-80
     {&kCarry, 0, 3}, {&kCarry, 0, 3}, {&kCarry, 0, 3}, {&kHouse, 0, 10}, {&kOffice, 0, 9},           // 81-85
     {&kShop, 0, 3}, {&kStealth, 0, 4},                                                               // 86-87

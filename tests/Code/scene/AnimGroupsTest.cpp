@@ -93,6 +93,25 @@ bool InRoleRange(int32_t row, int32_t id)
     return (id >= 231 && id <= 238) || (id >= 311 && id <= 350) || id == 10;
 }
 
+TEST_F(AnimGroupsTest, SwimmingAndDriveByRowsTakeTheIdsTheTasksAsk)
+{
+    // The swim task asks 311..316 of row 71; the drive-by asks 231..238 of row 72 and 231..234 of rows 73 to 75.
+    struct Row {
+        int32_t row, firstId, count;
+        const char* firstName;
+    };
+    const Row rows[] = {{71, 311, 6, "swim_breast"}, {72, 231, 8, "drivebys_l"}, {73, 231, 4, "bike_dbz_l"},
+                        {74, 231, 4, "cop_dbz_l"}, {75, 231, 4, "quad_dbz_l"}};
+    for (const Row& r : rows) {
+        const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(r.row);
+        ASSERT_EQ(def->animCount, r.count) << r.row;
+        EXPECT_EQ(def->descriptors[0].animId, r.firstId) << r.row;
+        EXPECT_EQ(def->descriptors[r.count - 1].animId, r.firstId + r.count - 1) << r.row;
+        EXPECT_STREQ(def->names[0], r.firstName) << r.row;
+    }
+    EXPECT_STREQ(CAnimLibrary::GetGroupDefinition(71)->names[5], "swim_jump_out");
+}
+
 TEST_F(AnimGroupsTest, EveryBuiltInRowBuildsItsTemplatesOverTheReferenceSkeleton)
 {
     // One animation file per block, holding the clips of every row that reads it.
