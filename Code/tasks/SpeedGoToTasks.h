@@ -29,4 +29,39 @@ private:
     void Stop(CPedEntity* ped);
 };
 
+class CWorldEntity;
+
+// Type 925: keeps a ped at an entity's position plus an offset, with the speed-blended go-to while near (its speed
+// tuned to the distance left) and a walk to the point while far.
+class CTaskComplexFollowEntityAtOffset : public CTaskComplex {
+public:
+    CWorldEntity* target = nullptr;   // tracked
+    CVec3 offset;
+    uint8_t noSpeedCap;
+    int32_t duration;   // ms; -1 none
+    float nearDistance;
+    float farDistance;
+    uint8_t entityFrame;   // the offset is along the target's right and forward vectors
+    CTaskTimer timer;
+    float currentSpeed;   // negative until first set
+    float wantedSpeed = 0.0f;
+    CVec3 targetPoint{0.0f, 0.0f, 0.0f};
+    float distanceSq = 0.0f;   // ground plane, ped to the target point
+
+    CTaskComplexFollowEntityAtOffset(CWorldEntity* entity, const CVec3& offsetIn, bool noCap, int32_t durationMs,
+                                     float nearIn, float farIn, bool inEntityFrame, float speed);
+    ~CTaskComplexFollowEntityAtOffset() override;
+    CTask* Duplicate() const override;
+    int32_t GetTypeId() const override { return 925; }
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
+
+    // Where the ped should be this frame (a moving target led by one frame) and the distance to it.
+    void UpdateTargetPoint(CPedEntity* ped);
+    // The speed the distance asks for: 0 within 0.2, rising to 3 at 5.0 and beyond, capped at 2 unless uncapped.
+    float SpeedForDistance(float groundDistanceSq) const;
+};
+
 static_assert(sizeof(CTaskSimpleReachPointAtSpeed) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskComplexFollowEntityAtOffset) <= CEntityPools::kTaskSlotSize);
