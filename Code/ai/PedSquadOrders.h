@@ -1,20 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/tasks/Task.h"
-
 class CPedEntity;
+class CTask;
 class CEvent;
-
-// Type 200: does nothing; finishes at its first step and agrees to every abort. Stands in where a task is required
-// but none is wanted.
-class CTaskSimpleNoOp : public CTaskSimple {
-public:
-    CTask* Duplicate() const override { return new CTaskSimpleNoOp; }
-    int32_t GetTypeId() const override { return 200; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return true; }
-};
 
 // One member's task template: entry i of each table belongs to squad slot i.
 struct CPedSquadMemberTask {

@@ -10,7 +10,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedGeometry.h"
 #include "Code/ai/PedMind.h"
-#include "Code/ai/PedSquadOrders.h"
+#include "Code/ai/NoOpTask.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/ReachPointTasks.h"
