@@ -215,6 +215,7 @@ public:
     // INTERIM: the friendly flag of the ped's flag byte that the vehicle entry reads; kept as set.
     uint8_t friendly = 0;
     uint8_t ikFlags = 0;                      // bit 3: a stealth kill poses the ped
+    uint8_t rollFlags = 0;                    // bit 3: rolled out of a moving car
     CVec3 lastMeleeHitPoint{0.0f, 0.0f, 0.0f};
 
     explicit CPedEntity(int32_t type = 4);
@@ -248,6 +249,10 @@ public:
     bool IsUnowned() const { return creatorKind != PED_CREATOR_MISSION && creatorKind != PED_CREATOR_OWNED; }
     bool IsInVehicle() const { return HasPedFlag(PED_FLAG_IN_VEHICLE); }
     bool IsStanding() const { return HasPedFlag(PED_FLAG_ON_GROUND); }
+    // INTERIM: the surface id the ped stands on; surface 0 until the ped keeps the one its feet found.
+    uint8_t StandingSurface() const { return 0; }
+    // INTERIM: the ped flag that spares the ped the unsupported test; no ped carries it yet.
+    bool IsExemptFromUnsupportedTest() const { return false; }
 
     void SetCreatorKind(uint8_t kind);
     // Sets the mind's decision table as SetCreatorKind does; answers the index.

@@ -35,6 +35,9 @@ public:
     // per-vehicle check entries that hold a handle; no blockers are looked for and no checks are kept yet.
     static void RemoveBlockersAt(const void*) {}
     static void ResetVehicleWatch(int32_t) {}
+    // INTERIM: makes a mission vehicle an ordinary one again; only counted.
+    inline static int32_t vehiclesReleased = 0;
+    static void ReleaseMissionVehicle(const void*) { ++vehiclesReleased; }
     static constexpr int32_t kThreadCount = 96;
     static constexpr int32_t kModelNameCount = 395;
     static constexpr int32_t kMissionCount = 200;
