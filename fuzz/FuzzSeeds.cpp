@@ -8,6 +8,7 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/Core/WaypointList.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/tasks/AimAndFireTask.h"
@@ -16,6 +17,7 @@
 #include "Code/tasks/FaceTargetTasks.h"
 #include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/PointRouteTask.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskLists.h"
@@ -263,9 +265,15 @@ void TaskRecordSeeds()
     const CTaskComplexStandUp standUp;
     const CTaskComplexKnockedDown knockedDown(2, 3000);
     const CTaskComplexLieDown lieDown(24, 0);
+    CWaypointList corners;
+    corners.Clear();
+    corners.Add(point);
+    corners.Add(CVec3(5.0f, 2.0f, 3.0f));
+    const CTaskComplexPointRoute route(6, &corners, 1, false, true, true, 0.5f, 2.0f);
     const CTask* records[] = {CScriptTaskListTable::entries[2].steps[0], CScriptTaskListTable::entries[2].steps[1],
                               CScriptTaskListTable::entries[33].steps[0], CScriptTaskListTable::entries[33].steps[1],
-                              &seek, &aim, &choke, &wait, &turn, &lights, &faceLights, &look, &avoid, &face, &standUp, &knockedDown, &lieDown};
+                              &seek, &aim, &choke, &wait, &turn, &lights, &faceLights, &look, &avoid, &face, &standUp, &knockedDown, &lieDown,
+                              &route};
     for (const bool sync : {false, true}) {
         CSerialStream::Reset();
         CSerialStream::syncFlag = sync;

@@ -776,3 +776,31 @@ bool CPedGeometry::IsPointDeepInsideEntity(const CWorldEntity* entity, const CVe
             return false;
     return true;
 }
+
+// INTERIM: see the declaration.
+bool CPedGeometry::PointInEntityFootprint(const CWorldEntity* entity, const CVec3& point, float width)
+{
+    const CCollisionShape* shape = entity ? entity->GetCollisionShape() : nullptr;
+    if (!shape)
+        return false;
+    const CVec3& centre = entity->GetPosition();
+    if (std::fabs(point.z - centre.z) > 3.0f)
+        return false;
+    CVec3 right(1.0f, 0.0f, 0.0f);
+    CVec3 forward(0.0f, 1.0f, 0.0f);
+    if (entity->m_matrix) {
+        right = entity->m_matrix->right;
+        forward = entity->m_matrix->forward;
+    } else {
+        const float h = entity->GetHeading();
+        right = CVec3(std::cos(h), std::sin(h), 0.0f);
+        forward = CVec3(-std::sin(h), std::cos(h), 0.0f);
+    }
+    const float dx = point.x - centre.x;
+    const float dy = point.y - centre.y;
+    const float x = dx * right.x + dy * right.y;
+    const float y = dx * forward.x + dy * forward.y;
+    const float margin = width * 0.5f;
+    return x >= shape->box.min.x + margin && x <= shape->box.max.x - margin && y >= shape->box.min.y + margin &&
+           y <= shape->box.max.y - margin;
+}

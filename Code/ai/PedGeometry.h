@@ -86,6 +86,9 @@ public:
         *count = 0;
         return false;
     }
+    // INTERIM: whether the point lies at least half the width inside the entity's collision box in the ground plane
+    // (box axes from the entity's matrix) and within 3.0 of the entity's height; false without a collision shape.
+    static bool PointInEntityFootprint(const CWorldEntity* entity, const CVec3& point, float width);
     // INTERIM: the point projected onto the plane of a box side; the point itself while sides are unknown.
     static CVec3 ProjectOntoBoxSide(const CWorldEntity* entity, int32_t side, const CVec3& point)
     {

@@ -4,6 +4,7 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/WaypointList.h"
+#include "Code/tasks/PointRouteTask.h"
 #include "Code/ai/Event.h"
 #include "Code/ai/PedGeometry.h"
 #include "Code/paths/CarAnimGroupRecord.h"

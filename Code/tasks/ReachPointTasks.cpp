@@ -8,7 +8,6 @@
 #include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
-#include "Code/Core/WaypointList.h"
 #include "Code/ai/PedEventResponder.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PlacementQueries.h"
@@ -321,41 +320,6 @@ void CTaskSimpleAchvHeading::WriteSave() const
     CTaskSaveRecord::WriteF32(heading);
     CTaskSaveRecord::WriteF32(rateFactor);
     CTaskSaveRecord::WriteF32(tolerance);
-}
-
-// INTERIM: see the class comment.
-CTaskComplexPointRoute::CTaskComplexPointRoute(int32_t mode, const CWaypointList* route, int32_t, int32_t, int32_t,
-                                               int32_t, float arrival, float slowDown)
-    : CTaskComplexReachPointBase(mode, CVec3(0.0f, 0.0f, 0.0f), arrival, slowDown)
-{
-    if (route) {
-        count = route->count < 0 ? 0 : (route->count > 8 ? 8 : route->count);
-        for (int32_t i = 0; i < count; ++i)
-            points[i] = route->points[i];
-    }
-    if (count > 0)
-        target = points[0];
-}
-
-CTask* CTaskComplexPointRoute::Duplicate() const
-{
-    CWaypointList copy;
-    copy.count = count;
-    for (int32_t i = 0; i < count; ++i)
-        copy.points[i] = points[i];
-    return new CTaskComplexPointRoute(moveMode, &copy, 0, 0, 0, 0, radius, slowDownDistance);
-}
-
-// INTERIM: see the class comment.
-bool CTaskComplexPointRoute::Perform(CPedEntity* ped)
-{
-    while (next < count) {
-        target = points[next];
-        if (!CTaskComplexReachPointBase::Perform(ped))
-            return false;
-        ++next;
-    }
-    return true;
 }
 
 // ---- Go and stand (903), the timed variant, go and turn (904) ----

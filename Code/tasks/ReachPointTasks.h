@@ -215,24 +215,6 @@ public:
     void SetTarget(CPedEntity* ped, const CVec3& point, int32_t flag, float arrival, float slowDown, float warp);
 };
 
-struct CWaypointList;
-
-// INTERIM: type 905, the walk along a point route: the points are copied and walked in order with the straight
-// walk; no nearest-segment start.
-class CTaskComplexPointRoute : public CTaskComplexReachPointBase {
-public:
-    int32_t count = 0;
-    int32_t next = 0;
-    CVec3 points[8];
-
-    CTaskComplexPointRoute(int32_t mode, const CWaypointList* route, int32_t a, int32_t b, int32_t c, int32_t d,
-                           float arrival, float slowDown);
-    CTask* Duplicate() const override;
-    int32_t GetTypeId() const override { return 905; }
-    bool Perform(CPedEntity* ped) override;
-};
-
-static_assert(sizeof(CTaskComplexPointRoute) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexReachPointAndWait) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexReachPointAndWaitTimed) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexReachPointAndTurn) <= CEntityPools::kTaskSlotSize);

@@ -14,6 +14,7 @@
 #include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
+#include "Code/tasks/PointRouteTask.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
@@ -134,6 +135,8 @@ CTask* CTaskFactory::CreateFromSave()
         const float heading = CTaskSaveRecord::ReadF32();
         return new CTaskComplexReachPointAndTurn(mode, point, heading, 0.5f, 0.5f, 0.2f);
     }
+    case 905:
+        return CTaskComplexPointRoute::ReadSave();
     case 907:
         return CTaskComplexSeekEntity::ReadSave();
     case 917: {

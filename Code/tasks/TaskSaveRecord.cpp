@@ -121,3 +121,9 @@ uint8_t CTaskSaveRecord::ReadU8()
     uint8_t b = 0;
     return ReadValue(&b, 1) ? b : 0;
 }
+
+void CTaskSaveRecord::ReadBytes(void* data, int32_t length)
+{
+    if (!ReadValue(static_cast<uint8_t*>(data), length))
+        std::memset(data, 0, static_cast<size_t>(length));
+}

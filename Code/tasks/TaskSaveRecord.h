@@ -49,6 +49,8 @@ public:
     static float ReadF32();
     // Three floats written as one value by WriteVec3.
     static CVec3 ReadVec3();
+    // A fixed-size field written by WriteBytes; zeros where the stream cannot deliver it.
+    static void ReadBytes(void* data, int32_t length);
 
 private:
     static void WriteValue(const void* data, int32_t length);
