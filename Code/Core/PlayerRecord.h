@@ -124,6 +124,7 @@ public:
     uint8_t maxArmour = 100;
     uint8_t maxHealthCopy = 100;
     uint8_t byteSetToOne = 1;
+    uint8_t driveByMark = 0;   // set when the player's drive-by ends, cleared while it runs
     uint8_t arrestClearedByte = 0;
     uint16_t wordSetToOne = 1;
     CTurretAim turretAim{0, 0.0f, 0.0f};

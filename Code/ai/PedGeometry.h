@@ -4,6 +4,7 @@
 #include "Code/Core/Vec3.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/peds/PedEntity.h"
 
 class CPedEntity;
 
@@ -21,6 +22,12 @@ public:
     // the sphere's surface nearest that way. No walls or further peds are considered.
     static bool PointRoundSphere(const CPedEntity* ped, const CBoundingSphere& sphere, const CVec3& start,
                                  const CVec3& target, CVec3& out);
+    // INTERIM: whether the viewer sees the target (in front only when asked, within 40 units, line clear): the
+    // ped's own sight test stands in.
+    static bool CanPedSeePed(CPedEntity* viewer, CPedEntity* target, bool inFrontOnly)
+    {
+        return viewer && target && viewer->CanSeeEntity(target, !inFrontOnly);
+    }
     // INTERIM: the nearest point of the entity's box outline; the entity's position stands in.
     static void NearestPointOnEntityBox(const CWorldEntity* entity, const CVec3& position, CVec3& out)
     {

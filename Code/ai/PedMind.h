@@ -143,6 +143,14 @@ public:
     void SetPerceptionRange(float value) { perceptionRange = value; }
     void SetSightRange(float value) { sightRange = value; }
     bool CanSeePointInFront(const CVec3& point) const;
+    // INTERIM: the field-of-view cosine of the event sight tests: the half-space in front until those tests exist.
+    static constexpr float kSightFieldCos = 0.0f;
+    // INTERIM: above 0 while the ped looks at the entity; every ped counts as looking.
+    float LookValue(const CWorldEntity* entity, int32_t mode) const
+    {
+        (void)entity, (void)mode;
+        return 1.0f;
+    }
     bool IsUsingParachute() const;
     // INTERIM: the point lies within the ped's awareness radius (its perception range) and in front of it.
     bool IsAwareOfPoint(const CVec3& point) const;

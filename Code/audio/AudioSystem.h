@@ -9,6 +9,16 @@ struct CCollisionContact;
 // INTERIM: the audio front end; only the calls of the game flow.
 class CAudioSystem {
 public:
+    // INTERIM: an audio event tied to a ped (event kind, sound id, ped); nothing plays, the last sound is kept and
+    // the calls are counted.
+    inline static int32_t pedEventCalls = 0;
+    inline static int32_t lastPedEventSound = -1;
+    static void PlayPedEvent(int32_t kind, int32_t sound, const void* ped)
+    {
+        (void)kind, (void)ped;
+        ++pedEventCalls;
+        lastPedEventSound = sound;
+    }
     // INTERIM: a front-end sound; only the last one asked for is kept.
     inline static int32_t lastFrontEndSound = -1;
     static void PlayFrontEndSound(int32_t sound, float offset, float speed)

@@ -28,6 +28,14 @@ struct CWantedState {
     int32_t pursuerCount = 0;
     int32_t maxPursuers = 0;
     uint8_t forceTier4 = 0;
+    // The pursuit count the police tasks read: 12, 18, 24 and 30 at levels 3 to 6, 0 below and while any of flag
+    // bits 0 to 2 is set.
+    int32_t PursuitCount() const
+    {
+        if ((flags & 0x7) != 0 || wantedLevel < 3)
+            return 0;
+        return 12 + 6 * (std::min(wantedLevel, 6) - 3);
+    }
     // The response tier the police models follow: the wanted level, at least 4 with the forced flag.
     int32_t ResponseTier() const { return forceTier4 && wantedLevel < 4 ? 4 : wantedLevel; }
     int32_t levelBeforeSuspend = 0;

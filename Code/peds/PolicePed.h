@@ -12,7 +12,7 @@ public:
     int32_t reserved0 = 0;
     CPolicePed* partner = nullptr;                   // tracked
     CPedEntity* trackedPeds[kTrackedSlots] = {};     // tracked
-    uint8_t reserved1 = 0;
+    uint8_t crewFlag = 0;                            // the officer came with a police vehicle
 
     explicit CPolicePed(int32_t kind);
     ~CPolicePed() override;

@@ -35,3 +35,13 @@ public:
 };
 static_assert(sizeof(CTaskSimpleFaceExpression) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexFaceExpressions) <= CEntityPools::kTaskSlotSize);
+
+// INTERIM: task type 302, the rude gesture; without its anim it finishes on its first step.
+class CTaskSimpleRudeGesture : public CTaskSimple {
+public:
+    CTask* Duplicate() const override { return new CTaskSimpleRudeGesture; }
+    int32_t GetTypeId() const override { return 302; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return true; }
+};
+static_assert(sizeof(CTaskSimpleRudeGesture) <= CEntityPools::kTaskSlotSize);

@@ -5,6 +5,8 @@
 #include "Code/paths/CarStepTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/AttackPedTasks.h"
+#include "Code/tasks/AttackVehicleTasks.h"
 #include "Code/tasks/ClimbTasks.h"
 #include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
@@ -166,8 +168,14 @@ CTask* CTaskFactory::CreateFromSave()
             return new CTaskComplexFaceTarget(entity, 0.5f, 0.2f);
         return new CTaskComplexFaceTarget(point, 0.5f, 0.2f);
     }
+    case 1000:
+        return CTaskComplexAttackPed::ReadSave();
+    case 1003:
+        return CTaskComplexAttackVehicle::ReadSave();
     case 1020:
         return CTaskSimpleAimAndFire::ReadSave();
+    case 1022:
+        return CTaskSimpleShootFromVehicle::ReadSave();
     case 1306:
         return new CTaskSimpleSetCrouch(CTaskSaveRecord::ReadI32());
     default:

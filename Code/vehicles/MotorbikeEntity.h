@@ -35,6 +35,9 @@ public:
     // INTERIM: settling the bike on the ground; it keeps the height it was given.
     void SettleOnGround() {}
     uint8_t madeByTraffic = 0;
+    // INTERIM: the police-bike field (2 for a police bike) and the mark a shooting rider sets, kept as set.
+    uint8_t policeBike = 0;
+    uint8_t riderShooting = 0;
 };
 
 // INTERIM: the bicycle: a two-wheeler of vehicle kind 10.

@@ -348,6 +348,10 @@ public:
     int32_t HandlingCategory() const;
     bool HasRoof() const;
     bool AllowsDriveByFor(const CPedEntity* ped) const;
+    // INTERIM: marks the atomics under a door's frame (door ids 8..11) with atomic flag 0x1000; the calls are
+    // counted.
+    inline static int32_t doorAtomicMarks = 0;
+    void SetDoorAtomicFlag(int32_t) { ++doorAtomicMarks; }
     bool HasSeatPoint() const;
     bool IsOverturned() const;
     bool IsLyingSideways() const;
@@ -478,6 +482,8 @@ public:
     uint8_t tractionFlag = 0;
     uint16_t partPosition = 0;
     uint8_t stateFlag2 = 0;
+    // INTERIM: the vehicle's state byte (3 is reported by the police radio), kept as set.
+    uint8_t stateByte = 0;
     uint8_t handlingFlagByte = 0;
     uint8_t planeInputs[2] = {};
     CWorldEntity* DetachFrontPanel() { return nullptr; }

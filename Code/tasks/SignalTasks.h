@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/WorldEntity.h"
+#include "Code/tasks/Task.h"
+
+// INTERIM: task type 1210, signalling at a ped: the ped (tracked), the hold time and the talk flag are kept; without
+// the turn, look and hand sign it only waits out the hold time.
+class CTaskComplexSignalAtPed : public CTaskSimple {
+public:
+    CWorldEntity* ped = nullptr;   // tracked
+    int32_t holdTime;              // ms
+    uint8_t talk;
+    CTaskTimer timer;
+
+    CTaskComplexSignalAtPed(CWorldEntity* other, int32_t holdMs, uint8_t talkFlag) : holdTime(holdMs), talk(talkFlag)
+    {
+        ped = other ? other->TrackPointer(&ped) : nullptr;
+    }
+    ~CTaskComplexSignalAtPed() override
+    {
+        if (ped)
+            ped->UntrackPointer(&ped);
+    }
+    CTask* Duplicate() const override { return new CTaskComplexSignalAtPed(ped, holdTime, talk); }
+    int32_t GetTypeId() const override { return 1210; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override
+    {
+        if (!timer.started)
+            timer.Start(holdTime);
+        return timer.IsDone();
+    }
+};
+static_assert(sizeof(CTaskComplexSignalAtPed) <= CEntityPools::kTaskSlotSize);
