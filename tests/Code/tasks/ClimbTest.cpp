@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedMind.h"
+#include "Code/frontend/SerialStream.h"
+#include "Code/tasks/TaskFactory.h"
 #include "Code/Core/BuildingEntity.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/peds/PedEntity.h"
@@ -258,6 +261,35 @@ TEST_F(ClimbTest, ALowLedgeIsStoodOnOrVaultedWhenNoFloorLiesBehindIt)
         EXPECT_NEAR((ped->GetPosition() - end).Length(), 0.0f, 1e-3f);
         CWorldGrid::RemoveEntity(wall);
     }
+}
+
+TEST_F(ClimbTest, SaveRecordKeepsAVehicleByHandleAndDropsABuilding)
+{
+    auto* train = new CVehicleEntity;
+    ASSERT_TRUE(train);
+    CBuildingEntity* wall = Wall(0.6f, 3.0f, 1.2f);
+    CSerialStream::Reset();
+    CTaskSimpleClimb(train, CVec3(1.0f, 2.0f, 3.0f), 7, 2, true, 0.25f).WriteSave();
+    CTaskSimpleClimb(wall, CVec3(4.0f, 5.0f, 6.0f), 3, 1, false, -1.0f).WriteSave();
+    std::unique_ptr<CTask> a(CTaskFactory::CreateFromSave());
+    std::unique_ptr<CTask> b(CTaskFactory::CreateFromSave());
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->GetTypeId(), 254);
+    const auto* onTrain = static_cast<const CTaskSimpleClimb*>(a.get());
+    EXPECT_EQ(onTrain->entity, train);
+    EXPECT_FLOAT_EQ(onTrain->grabPoint.y, 2.0f);
+    EXPECT_FLOAT_EQ(onTrain->heading, 0.25f);
+    EXPECT_EQ(onTrain->surface, 7);
+    EXPECT_EQ(onTrain->targetStage, 2);
+    EXPECT_TRUE(onTrain->forced);
+    ASSERT_EQ(b->GetTypeId(), 254);
+    const auto* onWall = static_cast<const CTaskSimpleClimb*>(b.get());
+    EXPECT_EQ(onWall->entity, nullptr) << "a building has no handle; the climb lets go when it runs";
+    EXPECT_FLOAT_EQ(onWall->grabPoint.z, 6.0f);
+    EXPECT_FALSE(onWall->forced);
+    a.reset();
+    CSerialStream::Reset();
+    delete train;
 }
 
 } // namespace
