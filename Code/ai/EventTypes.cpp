@@ -43,6 +43,16 @@ bool CEventPulledOutOfVehicle::ConcernsSquad(CPedSquad* squad) const
 
 CEventKind10::CEventKind10(uint8_t flag) : flag(flag), time(CFrameClock::gameTimeMs) {}
 
+CEventKind63::CEventKind63(const CEventKind63& other)
+    : CEventWithEntity(other), time(other.time), position(other.position)
+{
+    if (time != -1)
+        return;
+    time = static_cast<int32_t>(CFrameClock::gameTimeMs);
+    if (entity)
+        position = entity->GetPosition();
+}
+
 bool CEventVehicleComing::ConcernsPed(CPedEntity* ped) const
 {
     if (!Living(ped) || ped->attachedTo || ped->IsInVehicle() || !vehicle)

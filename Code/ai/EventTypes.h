@@ -502,11 +502,18 @@ public:
     float level;
 };
 
-// A hated ped, barely seen.
+// A hated ped, barely seen: the time and place of the sighting. A copy made while the time is -1 takes the current
+// time and the entity's current position.
 class CEventKind63 : public CEventWithEntity {
 public:
-    using CEventWithEntity::CEventWithEntity;
+    explicit CEventKind63(CWorldEntity* entity, int32_t time = -1, const CVec3& position = CVec3(0.0f, 0.0f, 0.0f))
+        : CEventWithEntity(entity), time(time), position(position)
+    {
+    }
+    CEventKind63(const CEventKind63& other);
     VRX_EVENT_EDITABLE(CEventKind63, 63, 25)
+    int32_t time;
+    CVec3 position;
 };
 
 class CEventKind64 : public CEvent {

@@ -360,7 +360,7 @@ bool CPedMind::IsBystanderInReach(CPedEntity* target, bool quick) const
         return false;
     // A target that dislikes or hates this ped's type and holds an event it caused stays out of reach.
     const bool hostile = target->mind && target->mind->DislikesOrHates(ped);
-    const CEvent* held = target->mind ? target->mind->responder.currentEvent : nullptr;
+    const CEvent* held = target->mind ? target->mind->responder.CurrentEvent() : nullptr;
     if (hostile && held && held->SourceEntity() == ped)
         return false;
     // INTERIM: the squad's current event is not kept yet, so only the target's own held event is asked.

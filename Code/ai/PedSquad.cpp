@@ -58,3 +58,13 @@ float CPedSquad::FarthestFollowerDistance() const
             farthest = std::max(farthest, (m->GetPosition() - leader->GetPosition()).Length());
     return farthest;
 }
+
+bool IsMemberOfSquadZero(const CPedEntity* ped)
+{
+    if (!ped || ped->playerData)
+        return false;
+    for (const CPedEntity* m : pedSquads[0].members)
+        if (m == ped)
+            return true;
+    return false;
+}

@@ -89,6 +89,9 @@ struct CPedSquad {
 inline CPedSquad pedSquads[8];
 
 // INTERIM: the active squad a ped leads or follows, or null.
+// False for a player; else whether the ped holds any place of squad 0, in use or not.
+bool IsMemberOfSquadZero(const CPedEntity* ped);
+
 inline CPedSquad* FindSquadOfPed(const CPedEntity* ped)
 {
     for (CPedSquad& s : pedSquads)

@@ -249,6 +249,10 @@ public:
     bool IsUnowned() const { return creatorKind != PED_CREATOR_MISSION && creatorKind != PED_CREATOR_OWNED; }
     bool IsInVehicle() const { return HasPedFlag(PED_FLAG_IN_VEHICLE); }
     bool IsStanding() const { return HasPedFlag(PED_FLAG_ON_GROUND); }
+    // INTERIM: the surface id the ped stands on; surface 0 until the ped keeps the one its feet found.
+    uint8_t StandingSurface() const { return 0; }
+    // INTERIM: the ped flag that spares the ped the unsupported test; no ped carries it yet.
+    bool IsExemptFromUnsupportedTest() const { return false; }
 
     void SetCreatorKind(uint8_t kind);
     // Sets the mind's decision table as SetCreatorKind does; answers the index.

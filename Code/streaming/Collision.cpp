@@ -295,6 +295,21 @@ bool CCollisionTests::PointInSphere(const CCollisionSphere& s, const CVec3& p)
     return (p - s.centre).LengthSquared() < Sq(s.radius);
 }
 
+bool CCollisionTests::RayHitsSphere(const CCollisionSphere& sphere, const CVec3& origin, const CVec3& dir,
+                                    CVec3& nearPoint, CVec3& farPoint)
+{
+    const CVec3 toCentre = sphere.centre - origin;
+    const float along = CVec3::Dot(toCentre, dir);
+    const float missSq = toCentre.LengthSquared() - along * along;
+    const float rSq = Sq(sphere.radius);
+    if (missSq > rSq)
+        return false;
+    const float half = std::sqrt(rSq - missSq);
+    nearPoint = origin + dir * (along - half);
+    farPoint = origin + dir * (along + half);
+    return true;
+}
+
 bool CCollisionTests::SpheresOverlap(const CCollisionSphere& a, const CCollisionSphere& b)
 {
     return (a.centre - b.centre).LengthSquared() < Sq(a.radius + b.radius);

@@ -44,6 +44,10 @@ public:
     static bool LineTouchesTriangle(const CCollisionLine& line, const CVec3* vertices, const CCollisionTriangle& tri,
                                     const CCollisionTrianglePlane& plane);
     static bool PointInSphere(const CCollisionSphere& sphere, const CVec3& point);
+    // The line from the origin along a unit direction against the sphere: false when it misses, else both crossings
+    // (the near one may lie behind the origin).
+    static bool RayHitsSphere(const CCollisionSphere& sphere, const CVec3& origin, const CVec3& dir, CVec3& nearPoint,
+                              CVec3& farPoint);
     static bool SpheresOverlap(const CCollisionSphere& a, const CCollisionSphere& b);
     static bool SegmentsCross2D(const CVec3& p1, const CVec3& d1, const CVec3& p2, const CVec3& d2);
 

@@ -32,6 +32,18 @@ public:
     CTask* MakeNextChild(CPedEntity* ped) override;
     CTask* MakeFirstChild(CPedEntity* ped) override;
     CTask* SuperviseChild(CPedEntity*) override { return child; }
+    // INTERIM: asks for an expression for a time, then the next one; the request is kept, not shown yet.
+    void SetExpression(int32_t kind, int32_t durationMs, int32_t nextKind, int32_t nextDurationMs)
+    {
+        requestedKind = kind;
+        requestedDuration = durationMs;
+        requestedNextKind = nextKind;
+        requestedNextDuration = nextDurationMs;
+    }
+    int32_t requestedKind = -1;
+    int32_t requestedDuration = 0;
+    int32_t requestedNextKind = -1;
+    int32_t requestedNextDuration = 0;
 };
 static_assert(sizeof(CTaskSimpleFaceExpression) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexFaceExpressions) <= CEntityPools::kTaskSlotSize);

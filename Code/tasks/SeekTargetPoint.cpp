@@ -56,17 +56,17 @@ void CSeekTargetPointRadial::ComputePoint(const CPedEntity* ped, const CWorldEnt
     // The heading from the tip of the forward axis back to the origin: angle 0 lies behind the entity.
     const float h = WrapAngleRadians(WrapAngleRadians(DirectionAngleRadians(0.0f, 0.0f, fx, fy)) + angle);
     const CVec3& p = entity->GetPosition();
-    CPedGeometry::AdjustSeekPoint(ped, CVec3(p.x - std::sin(h) * radius, p.y + std::cos(h) * radius, p.z), out);
+    CPedGeometry::AdjustTargetForNearbyEntities(ped, CVec3(p.x - std::sin(h) * radius, p.y + std::cos(h) * radius, p.z), out);
 }
 
 void CSeekTargetPointOffset::ComputePoint(const CPedEntity* ped, const CWorldEntity* entity, CVec3& out) const
 {
-    CPedGeometry::AdjustSeekPoint(ped, entity->GetPosition() + offset, out);
+    CPedGeometry::AdjustTargetForNearbyEntities(ped, entity->GetPosition() + offset, out);
 }
 
 void CSeekTargetPointBoxNearest::ComputePoint(const CPedEntity* ped, const CWorldEntity* entity, CVec3& out) const
 {
-    CPedGeometry::NearestPointOnEntityBox(entity, ped->GetPosition(), out);
+    CPedGeometry::NearestPointOnEntityBox(ped, entity, out);
 }
 
 void CSeekTargetPointBoxSide::ComputePoint(const CPedEntity*, const CWorldEntity* entity, CVec3& out) const
@@ -89,10 +89,10 @@ void CSeekTargetPointBoxSide::ComputePoint(const CPedEntity*, const CWorldEntity
 
 void CSeekTargetPointEntity::ComputePoint(const CPedEntity* ped, const CWorldEntity* entity, CVec3& out) const
 {
-    CPedGeometry::AdjustSeekPoint(ped, entity->GetPosition(), out);
+    CPedGeometry::AdjustTargetForNearbyEntities(ped, entity->GetPosition(), out);
 }
 
 void CSeekTargetPointFixed::ComputePoint(const CPedEntity* ped, const CWorldEntity*, CVec3& out) const
 {
-    CPedGeometry::AdjustSeekPoint(ped, point, out);
+    CPedGeometry::AdjustTargetForNearbyEntities(ped, point, out);
 }

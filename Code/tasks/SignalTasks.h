@@ -34,3 +34,30 @@ public:
     }
 };
 static_assert(sizeof(CTaskComplexSignalAtPed) <= CEntityPools::kTaskSlotSize);
+
+// INTERIM: type 1211, passing an object between two peds (the other ped, and whether this one gives); the arguments
+// are kept; a leaf that ends at its first step and always agrees to stop.
+class CTaskComplexPassObject : public CTaskSimple {
+public:
+    CTaskComplexPassObject(CWorldEntity* partner, uint8_t giver) : partner(partner), giver(giver) {}
+    CTask* Duplicate() const override { return new CTaskComplexPassObject(partner, giver); }
+    int32_t GetTypeId() const override { return 1211; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return true; }
+    CWorldEntity* partner;
+    uint8_t giver;
+};
+
+// INTERIM: type 1219, the answer to the player's invitation (1 yes, 0 no); kept; a leaf that ends at its first step
+// and always agrees to stop.
+class CTaskComplexAnswerInvite : public CTaskSimple {
+public:
+    explicit CTaskComplexAnswerInvite(uint8_t answer) : answer(answer) {}
+    CTask* Duplicate() const override { return new CTaskComplexAnswerInvite(answer); }
+    int32_t GetTypeId() const override { return 1219; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return true; }
+    uint8_t answer;
+};
+static_assert(sizeof(CTaskComplexPassObject) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskComplexAnswerInvite) <= CEntityPools::kTaskSlotSize);

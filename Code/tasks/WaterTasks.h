@@ -2,7 +2,10 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/Task.h"
+
+class CWorldEntity;
 
 // INTERIM: task type 268 that runs a ped's time in the water; a target point can be given for a while. It stands in
 // the task chains as a leaf that never finishes and always agrees to stop.
@@ -36,3 +39,34 @@ public:
     float surfacingTimer = 0.0f;
 };
 static_assert(sizeof(CTaskSimpleSwim) <= CEntityPools::kTaskSlotSize);
+
+// INTERIM: type 1308, standing on an escalator: built as a hold-still and held still as one; the ride on the steps
+// comes with its own unit.
+class CTaskSimpleStandOnEscalator : public CTaskSimpleHoldStill {
+public:
+    using CTaskSimpleHoldStill::CTaskSimpleHoldStill;
+    CTask* Duplicate() const override
+    {
+        return new CTaskSimpleStandOnEscalator(duration, endless, finishOnIdle, blendDelta);
+    }
+    int32_t GetTypeId() const override { return 1308; }
+};
+
+// INTERIM: type 1307, waiting until the entity is in the ped's area: the entity is kept and the wait ends at its
+// first step; it stops only when told to at once.
+class CTaskSimpleWaitForSameArea : public CTaskSimpleHoldStill {
+public:
+    explicit CTaskSimpleWaitForSameArea(CWorldEntity* entity) : CTaskSimpleHoldStill(1000, 1, 0, 8.0f), entity(entity)
+    {
+    }
+    CTask* Duplicate() const override { return new CTaskSimpleWaitForSameArea(entity); }
+    int32_t GetTypeId() const override { return 1307; }
+    bool RequestAbort(CPedEntity*, AbortUrgency urgency, const CEvent*) override
+    {
+        return urgency == ABORT_URGENCY_IMMEDIATE;
+    }
+    bool Perform(CPedEntity*) override { return true; }
+    CWorldEntity* entity;
+};
+static_assert(sizeof(CTaskSimpleStandOnEscalator) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskSimpleWaitForSameArea) <= CEntityPools::kTaskSlotSize);

@@ -27,6 +27,15 @@ public:
     int32_t type;
 };
 
+// A response that refuses to stop.
+class StubbornLeaf : public CTaskSimple {
+public:
+    CTask* Duplicate() const override { return new StubbornLeaf; }
+    int32_t GetTypeId() const override { return 9301; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return false; }
+    bool Perform(CPedEntity*) override { return false; }
+};
+
 int32_t TypeIn(const CTask* t) { return t ? t->GetTypeId() : -1; }
 
 class PedMindTest : public ::testing::Test {
@@ -159,6 +168,8 @@ TEST_F(PedMindTest, DefaultTaskIsOrderedOncePerFrameAndSecondariesEnd)
     CPedMind* mind = world.AddPed()->mind;
     mind->taskManager.AssignSecondary(new TypedLeaf(602), 0);
     mind->taskManager.AssignSecondary(new TypedLeaf(305), 3);
+    // A response that will not stop keeps the order queued.
+    mind->taskManager.AssignPrimary(new StubbornLeaf, 2);
     mind->ApplyDefaultTaskNow(true, true);
     mind->ApplyDefaultTaskNow(true, false);
     int32_t orders = 0;
