@@ -38,6 +38,7 @@
 #include "testkit/ScriptFileWriter.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TexDbWriter.h"
+#include "testkit/TouchLayoutWriter.h"
 
 namespace {
 
@@ -279,6 +280,13 @@ void TaskRecordSeeds()
     CSerialStream::Reset();
     CScriptTaskListTable::Reset();
     CEntityPools::Destroy();
+}
+
+void TouchLayoutSeeds()
+{
+    Seed("TouchLayout", testkit::TouchLayoutText(testkit::SampleTouchLayout()));
+    Seed("TouchLayout", testkit::TouchLayoutText({{"WIDGET_POSITION_RADAR", 100, 50, "SCALE_LARGEST_PHONE"},
+                                                  {"widget_position_horn", 500, 20, "", 12.5f, 30}}));
 }
 
 void KeyboardMappingsSeeds()
@@ -545,6 +553,7 @@ int main(int argc, char** argv)
     SettingsSeeds();
     TaskRecordSeeds();
     KeyboardMappingsSeeds();
+    TouchLayoutSeeds();
     FontSeeds();
     TextTableSeeds(sample);
     ModelSeeds(sample);

@@ -23,6 +23,7 @@
 #include "testkit/TempFolders.h"
 #include "testkit/ScriptFileWriter.h"
 #include "testkit/TexDbWriter.h"
+#include "testkit/TouchLayoutWriter.h"
 #include "testkit/TextTableWriter.h"
 
 namespace testkit {
@@ -266,6 +267,33 @@ std::vector<uint8_t> ArrowPixels(int direction)
             if (head || shaft)
                 for (int ch = 0; ch < 4; ch++)
                     pixels[(y * kSize + x) * 4 + ch] = 255;
+        }
+    return pixels;
+}
+
+// The touch widgets' pictures: a disc with a light rim, tinted by the name; the stick's nub is solid, the ticks
+// ring is a thin circle.
+std::vector<uint8_t> WidgetIconPixels(const std::string& name)
+{
+    constexpr int kSize = 32;
+    uint32_t hash = 2166136261u;
+    for (char c : name)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    const uint8_t tint[3] = {static_cast<uint8_t>(96 + (hash & 127)), static_cast<uint8_t>(96 + ((hash >> 8) & 127)),
+                             static_cast<uint8_t>(96 + ((hash >> 16) & 127))};
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    for (int y = 0; y < kSize; y++)
+        for (int x = 0; x < kSize; x++) {
+            const float dx = static_cast<float>(x) + 0.5f - kSize / 2.0f, dy = static_cast<float>(y) + 0.5f - kSize / 2.0f;
+            const float d = std::sqrt(dx * dx + dy * dy) / (kSize / 2.0f);
+            uint8_t* p = &pixels[(y * kSize + x) * 4];
+            const bool rim = d > 0.85f && d <= 1.0f;
+            const bool inside = d <= 0.85f;
+            if (name == "hud_ticks" ? rim : (rim || inside)) {
+                for (int ch = 0; ch < 3; ch++)
+                    p[ch] = rim ? 255 : tint[ch];
+                p[3] = rim || name == "hud_analognub" ? 255 : 160;
+            }
         }
     return pixels;
 }
@@ -635,6 +663,17 @@ RoadNetworkWriter SampleWorldRoads()
     return roads;
 }
 
+std::vector<std::string> SampleWidgetTextures()
+{
+    return {"hud_car", "punch", "accelerate", "brake", "handbrake", "hud_left", "hud_right", "horn",
+            "hud_Cellphone", "Gift", "kiss", "shoot", "fadeinbox", "menu_up", "menu_down", "menu_back",
+            "crane_release", "drop_item", "leftshoot", "cam-toggle", "hud_lockon", "hud_rockets", "hud_detonator",
+            "hud_tank_left", "hud_tank_right", "hud_buy", "hud_swapgun", "hud_nitro", "hud_circle", "hud_crouch",
+            "hud_dive", "crane_up", "crane_down", "hud_plus", "hud_minus", "hud_check", "hud_drop_jetpack",
+            "StoreBuy", "DialogBox", "StopHand", "hud_magnet", "hud_stinger", "mission_start", "hud_x",
+            "hud_parachute", "circle", "hud_analognub", "hud_ticks"};
+}
+
 std::vector<std::string> SampleWorldFiles()
 {
     std::vector<std::string> files = {"data/DEFAULT.DAT", "data/DEFAULT.IDE",  "data/VRX.DAT",
@@ -645,7 +684,9 @@ std::vector<std::string> SampleWorldFiles()
                                       kSampleScriptFile, "data/PEDSTATS.DAT", "data/PEDGRP.DAT",
                                       "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT",
                                       "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/PED.DAT",
-                                      "data/decision/PedEvent.txt", kSampleIconFile};
+                                      "data/decision/PedEvent.txt", kSampleIconFile, "data/TouchDefaultTablet4x3.cfg",
+                                      "data/TouchDefaultTabletWidescreen.cfg", "data/TouchDefaultPhone3x2.cfg",
+                                      "data/TouchDefaultPhoneWidescreen.cfg"};
     for (const auto& [name, body] : SampleDecisionFiles())
         files.push_back("data/decision/allowed/" + name);
     for (const char* db : kDatabases) {
@@ -805,6 +846,13 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                     return fail("texture source " + t);
             }
         }
+        if (std::string(db) == "mobile") {
+            // The touch widgets' pictures.
+            for (const std::string& t : SampleWidgetTextures()) {
+                const std::vector<uint8_t> icon = WidgetIconPixels(t);
+                w.Texture(t, "cat=0 width=32 height=32", ImageOf(icon, 32), ImageOf(icon, 32));
+            }
+        }
         if (std::string(db) == "txd") {
             // The fonts and the button icons of the text renderer.
             const std::vector<uint8_t> font = SampleFontPixels();
@@ -820,6 +868,13 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
             if (!w.Write(format))
                 return fail(std::string("texture database ") + db);
     }
+
+    // The default touch layouts, one per device class and screen shape.
+    const std::string layout = TouchLayoutText(SampleTouchLayout());
+    for (const char* name : {"TouchDefaultTablet4x3.cfg", "TouchDefaultTabletWidescreen.cfg",
+                             "TouchDefaultPhone3x2.cfg", "TouchDefaultPhoneWidescreen.cfg"})
+        if (!text(std::string("data/") + name, layout))
+            return fail(std::string("touch layout ") + name);
 
     // The text of the one language: a few keys the game and the sample show.
     KtfFile language;

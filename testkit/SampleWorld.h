@@ -70,6 +70,8 @@ constexpr uint32_t kSampleIconSize = 144;
 // The textures of the people and the car (SampleActors.h), in the world's database after the world's own: the
 // player's, each street ped's (named after its model) and the car's.
 std::vector<std::string> SampleActorTextures();
+// The touch widgets' textures in the "mobile" database.
+std::vector<std::string> SampleWidgetTextures();
 // Where the parked car stands: position of its centre and heading (radians, counter-clockwise, 0 facing north).
 constexpr float kSampleParkedCar[4] = {21.5f, -48.0f, 0.7f, 0.0f};
 

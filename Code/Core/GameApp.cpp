@@ -265,7 +265,14 @@ int32_t CGameApp::Initialise(const char* levelFile)
     GAME_STEP(CScriptEngine::Update());
     scriptStartupRunning = 0;
     GAME_STEP(CGameCamera::Update());
-    return GAME_STEP(InitialiseGameStage3());
+    if (!GAME_STEP(InitialiseGameStage3()))
+        return 0;
+    // The touch widgets are made once, for the first game; later games keep them.
+    if (!touchWidgetsCreated) {
+        GAME_STEP(CTouchControls::CreateWidgets());
+        touchWidgetsCreated = 1;
+    }
+    return 1;
 }
 
 void CGameApp::StartNewGame()
@@ -402,7 +409,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CModelDefStore::ReleaseShared());
 
     GAME_STEP(CRadarMap::Shutdown());
-    GAME_STEP(CTouchControls::DeleteAll());
+    GAME_STEP(CTouchControls::DeleteAllWidgets());
     GAME_STEP(CResourceStreamer::Shutdown());
     GAME_STEP(CTextureDictPool::RemoveUnused());
     GAME_STEP(CCollisionShapeStore::FreeAll());

@@ -22,6 +22,8 @@ public:
 
     // Scene objects made by the post-start step and released by ShutDown.
     static SgCamera* mainCamera;
+    // Set once the first game has made the touch widgets.
+    inline static uint8_t touchWidgetsCreated = 0;
     static SgWorld* sceneWorld;
     // The two scene matrices the renderer keeps; destroyed at shut-down.
     static SgMatrix* renderMatrices[2];

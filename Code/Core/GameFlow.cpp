@@ -45,7 +45,7 @@ bool InputArrived()
 {
     CControlPad::UpdateAll();
     if (CGameFlow::skipRequested || CActionBindings::FirstNewControllerButton() != 0 ||
-        CControlPad::HasAnyInput(CControlPad::ForPlayer(0)->currentState) || CTouchControls::IsPauseTapped())
+        CControlPad::HasAnyInput(CControlPad::ForPlayer(0)->currentState) || CTouchControls::IsWidgetReleased(161, nullptr, 1))
         return true;
     for (int32_t key : {53, 67, 69, 27}) {
         if (OsKeyJustPressed(key))

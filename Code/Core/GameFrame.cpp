@@ -189,7 +189,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
 
     if (CControlPad::hudWidget && CHudWidget::IsShown(CControlPad::hudWidget))
         GAME_STEP(CTouchControls::IsWidgetTouched(160, nullptr, 1));
-    GAME_STEP(CTouchControls::UpdateWidgets());
+    GAME_STEP(CTouchControls::UpdateAll());
     GAME_STEP(CCoronaRegistry::UpdateLensFlare());
 
     if (has3d) {
@@ -265,7 +265,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
 void CGameApp::Update()
 {
     GAME_STEP(CControlPad::UpdateAll());
-    GAME_STEP(CTouchControls::Update());
+    GAME_STEP(CTouchControls::ProcessTouches());
     GAME_STEP(CInputDevices::ResumeInput());
 
     GAME_STEP(CFrameStats::ms_stats.Begin());

@@ -74,6 +74,8 @@ public:
     uint8_t m_spareByte = 0;
     uint8_t m_touchedCount = 0;
     uint8_t m_counterByte = 0;   // a counter of the derived classes; physical driving starts it from 0
+    // INTERIM: the in-water flag the buoyancy sets; nothing sets it yet.
+    uint8_t inWater = 0;
     CWorldEntity* m_touched[6] = {};
     float m_stepDistance = 0.0f;
     float m_damageImpulse = 0.0f;

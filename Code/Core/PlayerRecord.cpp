@@ -204,8 +204,17 @@ void CPlayerRecord::SetLastExitedVehicle(CVehicleEntity* vehicle)
         vehicle->TrackPointer(&lastExitedVehicle);
 }
 
+void CPlayerRecord::SetEntryVehicle(CVehicleEntity* vehicle)
+{
+    auto** slot = reinterpret_cast<CWorldEntity**>(&entryVehicle);
+    if (entryVehicle)
+        entryVehicle->UntrackPointer(slot);
+    entryVehicle = vehicle ? static_cast<CVehicleEntity*>(vehicle->TrackPointer(slot)) : nullptr;
+}
+
 void CPlayerRecord::Clear()
 {
+    SetEntryVehicle(nullptr);
     ped = nullptr;
     remoteVehicle = nullptr;
     money = 0;

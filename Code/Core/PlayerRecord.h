@@ -15,6 +15,7 @@ struct SgTexture;
 // The player-data sub-record the player ped points to.
 struct CPlayerData {
     CWantedState* wanted = nullptr;
+    uint8_t inVehicleMarker = 0;   // set when the player is seated in a vehicle
     COutfit* outfit = nullptr;
     // The fight shuffle input: x sideways (positive right), y negative forward.
     float fightMoveX = 0.0f;
@@ -82,6 +83,7 @@ public:
     CPlayerData playerData;
     CVehicleEntity* remoteVehicle = nullptr;
     CVehicleEntity* flaggedVehicle = nullptr;
+    CVehicleEntity* entryVehicle = nullptr;   // tracked: the car at whose door the ped was knocked down
     int32_t money = 0;
     int32_t displayedMoney = 0;
     int32_t moneyWordA = 0;
@@ -139,6 +141,8 @@ public:
     // A negative index means the current player.
     static CPlayerRecord& Get(int32_t index);
     static CPedEntity* GetPed(int32_t index);
+    // Replaces the remembered entry vehicle (null forgets it).
+    void SetEntryVehicle(CVehicleEntity* vehicle);
     static CVehicleEntity* GetVehicle(int32_t index, bool includeRemote);
     static CVehicleEntity* GetTrain(int32_t index);
     static CVec3 GetPosition(int32_t index);

@@ -13,7 +13,9 @@
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/ScriptTaskStatusTable.h"
-#include "Code/paths/DriveCarTasks.h"
+#include "Code/paths/CarEntryTasks.h"
+#include "Code/paths/DriveTasks.h"
+#include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/RoamTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
@@ -270,9 +272,30 @@ CTask* CPedMind::FindTaskInPrimaryChains(int32_t type) const
     return nullptr;
 }
 
-// INTERIM: the vehicle of the ped's running car-entry or driving task (types 701, 700, 709); those tasks are not
-// built yet.
-CVehicleEntity* CPedMind::VehicleOfVehicleTask() const { return nullptr; }
+CVehicleEntity* CPedMind::VehicleOfVehicleTask() const
+{
+    if (const CTask* t = taskManager.FindCurrentTaskOfType(701))
+        return static_cast<const CTaskComplexCarEntry*>(t)->vehicle;
+    if (const CTask* t = taskManager.FindCurrentTaskOfType(700))
+        return static_cast<const CTaskComplexCarEntry*>(t)->vehicle;
+    if (const CTask* t = taskManager.FindCurrentTaskOfType(709))
+        return static_cast<const CTaskSimpleDriveCar*>(t)->vehicle;
+    return nullptr;
+}
+
+CWorldEntity* CPedMind::CarEntryTaskVehicle() const
+{
+    for (int32_t type : {701, 700})
+        if (const CTask* t = taskManager.FindCurrentTaskOfType(type))
+            return static_cast<const CTaskComplexCarEntry*>(t)->vehicle;
+    return nullptr;
+}
+
+void CPedMind::OrderTask(CTask* task, bool overrides)
+{
+    if (task)
+        eventQueue.Post(CEventScriptOrder(3, task, overrides ? 1 : 0), 0);
+}
 
 bool CPedMind::IsInTask800() const
 {
@@ -467,8 +490,9 @@ void CPedMind::ApplyDefaultTaskNow(bool apply, bool clearSecondaries)
         if (ped->IsInVehicle() && ped->vehicle) {
             if (!eventQueue.HasScriptOrderOfTaskType(709)) {
                 const CTask* slot4 = taskManager.GetPrimary(4);
-                CTask* drive = slot4 && slot4->GetTypeId() == 709 ? new CTaskSimpleDriveCar(ped->vehicle, 719)
-                                                                  : CTaskSimpleDriveCar::Create(ped->vehicle);
+                CTask* drive = slot4 && slot4->GetTypeId() == 709
+                                   ? static_cast<CTask*>(new CTaskSimpleCar719(ped->vehicle, 0))
+                                   : new CTaskSimpleDriveCar(ped->vehicle, nullptr, 0);
                 eventQueue.Post(CEventScriptOrder(3, drive, 0), 0);
             }
         } else if (!eventQueue.HasScriptOrderOfTaskType(203)) {

@@ -116,10 +116,11 @@ public:
     // The first task of the type in the primary chains 4, 3, 1, 2.
     CTask* FindTaskInPrimaryChains(int32_t type) const;
     CVehicleEntity* VehicleOfVehicleTask() const;
-    // INTERIM: the vehicle targeted by the ped's current task of type 701, else 700; those tasks are not built, so
-    // the vehicle set here stands in.
-    CWorldEntity* enteringVehicle = nullptr;
-    CWorldEntity* CarEntryTaskVehicle() const { return enteringVehicle; }
+    // INTERIM: gives the ped a task by a script order (mode 3) in its own queue; the squad order list that takes the
+    // task for a non-player squad member is not built yet.
+    void OrderTask(CTask* task, bool overrides);
+    // The vehicle targeted by the ped's current task of type 701, else 700; null without one.
+    CWorldEntity* CarEntryTaskVehicle() const;
     bool IsInTask800() const;
     bool HasHeldEventOfType(int32_t type) const { return responder.HasEventOfType(type); }
 

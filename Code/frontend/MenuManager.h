@@ -7,6 +7,8 @@ public:
     static int32_t screenCount;     // screens on the stack
     static uint8_t screenPending;
     static bool IsMenuOpen() { return screenCount > 0 || screenPending; }
+    // INTERIM: the frames after a menu closes during which the confirm key is ignored; no menu closes yet.
+    inline static int32_t inputCooldown = 0;
     static void PrepareBackdrop();
     static void OpenStartMenu();
     static void OpenDownloadScreen();

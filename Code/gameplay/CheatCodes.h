@@ -13,6 +13,9 @@ public:
     // INTERIM: the input-block flag that one cheat toggles; no cheat toggles it yet. While it is set the device
     // handlers withhold every action.
     inline static uint8_t inputBlock = 0;
+    // INTERIM: the cheat toggle that makes every button draw the device's icon for its action; no cheat toggles it
+    // yet.
+    inline static uint8_t showDeviceIcons = 0;
 
     static bool IsFastClockOn();
     // INTERIM: the upgrade the traffic cheat gives new cars (-1 none); no cheat sets it yet.

@@ -1,134 +1,948 @@
 #include "Code/hud/TouchControls.h"
 
-#include "Code/Core/Vec3.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Code/Core/MobileSettings.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/frontend/MenuManager.h"
 #include "Code/hud/TouchWidget.h"
+#include "Code/hud/widgets/GaugeWidgets.h"
 #include "Code/input/ControlPad.h"
+#include "Code/input/InputDevices.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/render/SceneUtils.h"
 #include "Code/render/TextureDatabase.h"
+#include "OS/OsDevice.h"
+#include "OS/OsInput.h"
+#include "OS/OsThread.h"
+
+CTouchPlatform CTouchControls::platform = {OsTouchSlotCount, OsTouchGetState, OsTouchGetPosition, OsKeyGetState,
+                                           OsTimeSeconds,    OsDeviceIsPhone, OsScreenWidth,      OsScreenHeight};
 
 namespace {
 
-// The widget a query may ask about: null for an empty slot, or while pad 0's controls are locked for a widget
-// without the live-while-locked flag. A positive frame count enables the widget for at least that many frames.
-CTouchWidget* Queryable(int32_t widgetId, int32_t frames)
+constexpr int32_t kRowControlScheme = 9;   // "FEC_TOU"
+
+// How a row of the widget table is built.
+enum WidgetKind : uint8_t {
+    K_BUTTON,   // CTouchButton: style, flags, action
+    K_REGION,   // CTouchRegion: flags, action
+    K_LOOK,
+    K_MOVE,
+    K_STEER,
+    K_LATER_BUTTON,   // a button class of a later issue: tag, flags, action
+    K_LATER_REGION,   // a region class of a later issue
+};
+
+// Fixed rects given directly instead of a layout position.
+constexpr const char* kRectSmall = "#small";   // {0, 0, 10, 10}
+constexpr const char* kRectCentre = "#centre"; // {320, 224, 30, 30}
+constexpr const char* kRectNone = "#none";     // no layout entry: {0, 0, 10, 10}
+
+struct WidgetRow {
+    int16_t id;
+    WidgetKind kind;
+    const char* tag;
+    const char* texture;   // the up texture of a later class that takes two; else from the name table
+    const char* position;
+    uint32_t style;
+    uint32_t flags;
+    int32_t action;
+};
+
+// The widgets CreateWidgets makes, and the control-scheme and steering sets, in id order.
+constexpr WidgetRow kRows[] = {
+    {0, K_LATER_BUTTON, "BTN EC", nullptr, "ENTER_CAR", 0, 0, 0},
+    {1, K_LATER_BUTTON, "BTN ATK", nullptr, "TARGETING_AND_ATTACK", 0, 0, 1},
+    {2, K_BUTTON, "BTN", nullptr, "ACCELERATE", 1, 0x40, 8},
+    {3, K_BUTTON, "BTN", nullptr, "BRAKE", 1, 0x40, 6},
+    {4, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0x40, 7},
+    {5, K_BUTTON, "BTN", nullptr, "VEHICLE_STEER_LEFT", 1, 0x40, 26},
+    {6, K_BUTTON, "BTN", nullptr, "VEHICLE_STEER_RIGHT", 1, 0x40, 27},
+    {7, K_BUTTON, "BTN", nullptr, "HORN", 1, 0, 11},
+    {8, K_BUTTON, "BTN", nullptr, "PHONE", 1, 0, 52},
+    {9, K_BUTTON, "BTN", nullptr, "PHONE", 1, 0x800, 14},
+    {10, K_BUTTON, "BTN", nullptr, "PHONE", 1, 0, 103},
+    {11, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0, 1},
+    {12, K_LATER_BUTTON, "Hydraulics", nullptr, "HYDRAULICS", 0, 0, 85},
+    {13, K_LATER_BUTTON, "Auto Hydraulics", nullptr, "CAR_SHOOT", 0, 0, 0},
+    {14, K_LATER_BUTTON, "BTN DROP", nullptr, "ENTER_CAR", 0, 0x400 | 0x800, 50},
+    {15, K_LATER_BUTTON, "BTN DROP", nullptr, "TARGETING_AND_ATTACK", 0, 0x400 | 0x800, 51},
+    {16, K_LATER_BUTTON, "BTN VEH SHOOT", nullptr, "VEHICLE_SHOOT_LEFT", 0, 0, 19},
+    {17, K_LATER_BUTTON, "BTN VEH SHOOT", nullptr, "VEHICLE_SHOOT_RIGHT", 0, 0, 20},
+    {18, K_BUTTON, "BTN", nullptr, "CAM_TOGGLE", 1, 0, 9},
+    {19, K_LATER_BUTTON, "TGT", nullptr, "TARGETING_AND_ATTACK", 0, 0, 0},
+    {20, K_LATER_BUTTON, "TGT", nullptr, "TARGETING_AND_ATTACK", 0, 0, 0},
+    {21, K_LATER_BUTTON, "KQ Shoot", nullptr, "KQ_SHOOT", 0, 0, 0},
+    {22, K_LATER_BUTTON, "KQ Shoot", nullptr, "KQ_SHOOT_ALT", 0, 0, 0},
+    {23, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0, 88},
+    {24, K_LATER_BUTTON, "RKT", nullptr, "CAR_SHOOT", 0, 0, 0},
+    {25, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 37},
+    {26, K_BUTTON, "BTN", nullptr, "VEHICLE_SHOOT_LEFT", 1, 0, 38},
+    {27, K_BUTTON, "BTN", nullptr, "VEHICLE_SHOOT_RIGHT", 1, 0, 39},
+    {28, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 33},
+    {29, K_LATER_BUTTON, "BTN SW", nullptr, "SWAP_WEAPONS", 0, 0, 0},
+    {30, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0, 53},
+    {31, K_LATER_BUTTON, "BTN SPRINT", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
+    {33, K_BUTTON, "BTN", nullptr, "KQ_SHOOT", 1, 0x40, 1},
+    {34, K_LATER_BUTTON, "BTN SWIM", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
+    {35, K_LATER_REGION, "Pool English", nullptr, "POOL_ENGLISH", 0, 0, 0},
+    {36, K_LATER_REGION, "Pool BIH", nullptr, kRectCentre, 0, 0, 0},
+    {37, K_LATER_BUTTON, "BTN AN", "ArcadeGreenReleased", "ARCADE_BUTTON", 0, 0x1c14, 67},
+    {38, K_LATER_BUTTON, "BTN AN", "ArcadeButton_ExitUp", "ARCADE_POWER_OFF", 0, 0x3c14, 68},
+    {39, K_LATER_BUTTON, "BTN AN", "ArcadeButton_ResetUp", "ARCADE_RESET", 0, 0x1c14, 69},
+    {40, K_LATER_REGION, "STICK", nullptr, "ARCADE_JOYSTICK", 0, 0x1c14, 70},
+    {41, K_LATER_BUTTON, "BT Skip", nullptr, "SKIP_CUTSCENE", 0, 0, 0},
+    {42, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc04, 56},
+    {43, K_BUTTON, "BTN", nullptr, "TAP_METER_BUTTON", 1, 0xc04, 71},
+    {44, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0x4, 54},
+    {45, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0x4, 55},
+    {46, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0xc04, 83},
+    {47, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0xc04, 84},
+    {48, K_BUTTON, "BTN", nullptr, "BLACK_JACK_DOUBLE", 1, 0xc04, 72},
+    {49, K_BUTTON, "BTN", nullptr, "BLACK_JACK_HIT", 1, 0xc04, 73},
+    {50, K_LATER_BUTTON, "BT Zoom", nullptr, "VEHICLE_STEER_LEFT", 0, 0, 34},
+    {51, K_LATER_BUTTON, "BT Zoom", nullptr, "VEHICLE_STEER_RIGHT", 0, 0, 35},
+    {52, K_BUTTON, "BTN", nullptr, "RACE_LEFT", 1, 0xc04, 62},
+    {53, K_BUTTON, "BTN", nullptr, "RACE_RIGHT", 1, 0xc04, 63},
+    {54, K_BUTTON, "BTN", nullptr, "STORE_ACCEPT", 1, 0xc04, 56},
+    {55, K_BUTTON, "BTN", nullptr, "STORE_CANCEL", 1, 0x2c04, 57},
+    {56, K_BUTTON, "BTN", nullptr, "STORE_CANCEL", 1, 0x2c04, 57},
+    {57, K_BUTTON, "BTN", nullptr, "STORE_BUY", 1, 0xc04, 56},
+    {58, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0x414, 61},
+    {59, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0x414, 60},
+    {60, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0x414, 62},
+    {61, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0x414, 63},
+    {62, K_BUTTON, "BTN", nullptr, "PLACE_BET", 1, 0xc04, 78},
+    {63, K_BUTTON, "BTN", nullptr, "REMOVE_BET", 1, 0xc04, 79},
+    {64, K_LATER_REGION, "Steering Selection", nullptr, "STEERING_SELECTION", 0, 0, 0},
+    {65, K_LATER_REGION, "Touch Layout Selection", nullptr, "TOUCH_LAYOUT_SELECTION", 0, 0, 0},
+    {66, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 58},
+    {67, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0xc00, 40},
+    {68, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 59},
+    {69, K_LATER_BUTTON, "BT Start", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 22},
+    {70, K_LATER_BUTTON, "BT Start", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 23},
+    {71, K_LATER_BUTTON, "BT Cancel", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 22},
+    {72, K_LATER_BUTTON, "BT Cancel", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 23},
+    {73, K_BUTTON, "BTN", nullptr, "ENTER_CAR", 1, 0xc80, 22},
+    {74, K_BUTTON, "BTN", nullptr, "MINIGAME_CANCEL", 1, 0x2c14, 22},
+    {75, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_EXIT", 0, 0x3c14, 65},
+    {76, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_LEFT", 0, 0x1414, 62},
+    {77, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_RIGHT", 0, 0x1414, 63},
+    {78, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_START", 0, 0x1c14, 64},
+    {79, K_BUTTON, "BTN", nullptr, "SCHOOL_CONTINUE", 1, 0xc14, 56},
+    {80, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_TITLE_BACKGROUND", 0, 0x10, 0},
+    {81, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_AWARD", 0, 0x10, 0},
+    {82, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_RESULTS", 0, 0x10, 0},
+    {83, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_FRAME_ONE", 0, 0x10, 0},
+    {84, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_FRAME_TWO", 0, 0x10, 0},
+    {85, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_FRAME_THREE", 0, 0x10, 0},
+    {86, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_FRAME_FOUR", 0, 0x10, 0},
+    {87, K_LATER_REGION, "Basketball Shoot", nullptr, "BASKETBALL_SHOOT", 0, 0, 0},
+    {88, K_BUTTON, "BTN", nullptr, "BASKETBALL_TRICK", 1, 0x4, 3},
+    {89, K_BUTTON, "BTN", nullptr, "GAMBLING_QUIT", 1, 0x2c14, 57},
+    {90, K_BUTTON, "BTN", nullptr, "GAMBLING_CONTINUE", 1, 0xc14, 56},
+    {91, K_BUTTON, "BTN", nullptr, "BLACK_JACK_SPLIT", 1, 0xc04, 74},
+    {92, K_BUTTON, "BTN", nullptr, "BLACK_JACK_DOUBLE", 1, 0xc04, 75},
+    {93, K_BUTTON, "BTN", nullptr, "BLACK_JACK_HIT", 1, 0xc04, 76},
+    {94, K_BUTTON, "BTN", nullptr, "BLACK_JACK_STAND", 1, 0xc04, 77},
+    {95, K_REGION, "RGN", nullptr, "BLACK_JACK_REGION", 0, 0x4, 0},
+    {97, K_BUTTON, "BTN", nullptr, "RHYTHM_UP", 1, 0x4, 46},
+    {98, K_BUTTON, "BTN", nullptr, "RHYTHM_DOWN", 1, 0x4, 47},
+    {99, K_BUTTON, "BTN", nullptr, "RHYTHM_LEFT", 1, 0x4, 48},
+    {100, K_BUTTON, "BTN", nullptr, "RHYTHM_RIGHT", 1, 0x4, 49},
+    {102, K_BUTTON, "BTN", nullptr, "RHYTHM_EXIT", 1, 0x2c04, 22},
+    {103, K_LATER_REGION, "InfoFrame", nullptr, "PLAYER_SCORE", 0, 0x10, 0},
+    {104, K_LATER_REGION, "InfoFrame", nullptr, "OPPOSITION_SCORE", 0, 0x10, 0},
+    {105, K_LATER_REGION, "Gang", nullptr, "GANG_REGION", 0, 0, 0},
+    {106, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0xc04, 42},
+    {107, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0xc04, 43},
+    {108, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0xc04, 44},
+    {109, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0xc04, 45},
+    {110, K_BUTTON, "BTN", nullptr, "POSITIVE", 1, 0x2c04, 42},
+    {111, K_BUTTON, "BTN", nullptr, "NEGATIVE", 1, 0xc04, 43},
+    {112, K_LATER_REGION, "Color Pick", nullptr, "COLOR_PICKER", 0, 0, 0},
+    {115, K_BUTTON, "BTN", nullptr, "WOF_FIRST_BET", 0, 0x4, 0},
+    {116, K_BUTTON, "BTN", nullptr, "WOF_SECOND_BET", 0, 0x4, 0},
+    {117, K_BUTTON, "BTN", nullptr, "WOF_THIRD_BET", 0, 0x4, 0},
+    {118, K_BUTTON, "BTN", nullptr, "WOF_FOURTH_BET", 0, 0x4, 0},
+    {119, K_BUTTON, "BTN", nullptr, "WOF_FIFTH_BET", 0, 0x4, 0},
+    {120, K_BUTTON, "BTN", nullptr, "WOF_SIXTH_BET", 0, 0x4, 0},
+    {121, K_LATER_BUTTON, "BTN AN", "ArrowRight", "VIDEO_POKER_ADD_COIN", 0, 0x1c14, 56},
+    {122, K_LATER_BUTTON, "BTN AN", "ArrowLeft", "VIDEO_POKER_REMOVE_COIN", 0, 0x1c14, 56},
+    {123, K_LATER_BUTTON, "BTN AN", "PokerButton", "VIDEO_POKER_DEAL", 0, 0x1c14, 56},
+    {124, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FIRST_CARD", 0, 0x1c14, 56},
+    {125, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_SECOND_CARD", 0, 0x1c14, 56},
+    {126, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_THIRD_CARD", 0, 0x1c14, 56},
+    {127, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FOURTH_CARD", 0, 0x1c14, 56},
+    {128, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FIFTH_CARD", 0, 0x1c14, 56},
+    {129, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_FIRST_CARD_REGION", 0, 0x1014, 0},
+    {130, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_SECOND_CARD_REGION", 0, 0x1014, 0},
+    {131, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_THIRD_CARD_REGION", 0, 0x1014, 0},
+    {132, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_FOURTH_CARD_REGION", 0, 0x1014, 0},
+    {133, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_FIFTH_CARD_REGION", 0, 0x1014, 0},
+    {134, K_LATER_BUTTON, "BTN AN", "PokerButton", "VIDEO_POKER_EXIT", 0, 0x3c14, 56},
+    {135, K_REGION, "RGN", nullptr, "ITB_FIRST_HORSE", 0, 0x1014, 0},
+    {136, K_REGION, "RGN", nullptr, "ITB_SECOND_HORSE", 0, 0x1014, 0},
+    {137, K_REGION, "RGN", nullptr, "ITB_THIRD_HORSE", 0, 0x1014, 0},
+    {138, K_REGION, "RGN", nullptr, "ITB_FOURTH_HORSE", 0, 0x1014, 0},
+    {139, K_REGION, "RGN", nullptr, "ITB_FIFTH_HORSE", 0, 0x1014, 0},
+    {140, K_REGION, "RGN", nullptr, "ITB_FIRST_BET", 0, 0x1014, 0},
+    {141, K_REGION, "RGN", nullptr, "ITB_SECOND_BET", 0, 0x1014, 0},
+    {142, K_REGION, "RGN", nullptr, "ITB_THIRD_BET", 0, 0x1014, 0},
+    {143, K_REGION, "RGN", nullptr, "ITB_FOURTH_BET", 0, 0x1014, 0},
+    {144, K_REGION, "RGN", nullptr, "ITB_FIFTH_BET", 0, 0x1014, 0},
+    {145, K_REGION, "RGN", nullptr, "ITB_SIXTH_BET", 0, 0x1014, 0},
+    {146, K_REGION, "RGN", nullptr, "ITB_SEVENTH_BET", 0, 0x1014, 0},
+    {147, K_REGION, "RGN", nullptr, "ITB_EIGHTH_BET", 0, 0x1014, 0},
+    {148, K_REGION, "RGN", nullptr, "ITB_PLACE_BET", 0, 0x1014, 0},
+    {149, K_LATER_BUTTON, "BTN AN", nullptr, "ITB_EXIT", 0, 0x3c14, 57},
+    {150, K_LATER_REGION, "Map", nullptr, "MAP", 0, 0x4, 0},
+    {157, K_LATER_REGION, "Response", nullptr, "RESPONSE", 0, 0, 0},
+    {158, K_LATER_REGION, "Drive Hybrid", nullptr, "DRIVE", 0, 0, 0},
+    {159, K_LATER_REGION, "Replay", nullptr, "REPLAY", 0, 0, 0},
+    {160, K_LATER_REGION, "PlayerInfo", nullptr, "PLAYER_INFO", 0, 0, 0},
+    {161, K_LATER_REGION, "Radar", nullptr, "RADAR", 0, 0, 0},
+    {162, K_LATER_REGION, "Help", nullptr, "HELP_TEXT", 0, 0, 0},
+    {163, K_LATER_REGION, "Tap", nullptr, "TAP_METER", 0, 0x2 | 0x4, 0},
+    {164, K_LATER_REGION, "Circle", nullptr, "THUMB_CIRCLE", 0, 0x2 | 0x4, 71},
+    {166, K_LATER_REGION, "Radio", nullptr, "SWIPE_RADIO", 0, 0, 0},
+    {167, K_MOVE, "Move", nullptr, "PED_MOVE", 0, 0, 0},
+    {168, K_LATER_REGION, "Sprint", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
+    {169, K_LATER_REGION, "BB Jump", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
+    {172, K_STEER, "Steer", nullptr, "VEHICLE_STEER_ANALOG", 0, 0, 0},
+    {173, K_LATER_REGION, "Flick Steer", nullptr, "VEHICLE_FLICK", 0, 0, 0},
+    {174, K_REGION, "RGN", nullptr, "PLAYER_INFO", 0, 0, 0},
+    {175, K_LOOK, "Look", nullptr, "LOOK", 0, 0, 0},
+    {176, K_LATER_REGION, "Timers", nullptr, "MISSION_TIMERS", 0, 0, 0},
+    {177, K_LATER_REGION, "Race", nullptr, "RACING", 0, 0, 0},
+    {178, K_LATER_REGION, "Race Results", nullptr, "RACE_RESULTS", 0, 0, 0},
+    {179, K_LATER_REGION, "Horse Results", nullptr, "HORSE_RESULTS", 0, 0, 0},
+    {180, K_LATER_REGION, "Wager", nullptr, "WAGER", 0, 0, 0},
+    {181, K_LATER_REGION, "Pool", nullptr, "POOL", 0, 0, 0},
+    {182, K_LATER_REGION, "InfoFrame", nullptr, "POKER_PAYOUT", 0, 0x10, 0},
+    {183, K_LATER_REGION, "Vital Stats", nullptr, "VITAL_STATS", 0, 0, 0},
+    {184, K_LATER_REGION, "Rte Spin", nullptr, kRectNone, 0, 0, 0},
+    {185, K_REGION, "RGN", nullptr, "AIRPORT_LEFT", 0, 0x4, 62},
+    {186, K_REGION, "RGN", nullptr, "AIRPORT_RIGHT", 0, 0x4, 63},
+    {187, K_BUTTON, "BTN", nullptr, "TARGETING_AND_ATTACK", 1, 0xc00, 1},
+    {188, K_REGION, "RGN", nullptr, "TATTOO_PREVIEW", 0, 0, 0},
+    {189, K_LATER_REGION, "Save Notify", nullptr, "SAVE_NOTIFICATION", 0, 0, 0},
+};
+
+// The default texture names Init writes into the name table.
+struct TextureName {
+    int16_t id;
+    const char* name;
+};
+constexpr TextureName kTextureNames[] = {
+    {0, "hud_car"}, {1, "punch"}, {2, "accelerate"}, {3, "brake"}, {4, "handbrake"}, {5, "hud_left"},
+    {6, "hud_right"}, {7, "horn"}, {8, "hud_Cellphone"}, {9, "Gift"}, {10, "kiss"}, {11, "shoot"},
+    {12, "fadeinbox"}, {13, "menu_up"}, {14, "crane_release"}, {15, "drop_item"}, {16, "leftshoot"},
+    {17, "shoot"}, {18, "cam-toggle"}, {19, "hud_lockon"}, {20, "hud_lockon"}, {21, "shoot"}, {22, "shoot"},
+    {23, "shoot"}, {24, "hud_rockets"}, {25, "hud_detonator"}, {26, "hud_tank_left"}, {27, "hud_tank_right"},
+    {28, "hud_buy"}, {29, "hud_swapgun"}, {30, "hud_nitro"}, {31, "hud_circle"}, {32, "hud_crouch"},
+    {33, "hud_dive"}, {34, "hud_circle"}, {37, "ArcadeGreenReleased"}, {38, "ArcadeButton_ExitUp"},
+    {39, "ArcadeButton_ResetUp"}, {40, "ArcadeJoystick_Knob"}, {41, "hud_right"}, {42, "hud_right"},
+    {43, "crane_up"}, {44, "crane_up"}, {45, "crane_down"}, {46, "crane_up"}, {47, "crane_down"},
+    {48, "hud_left"}, {49, "hud_right"}, {50, "hud_plus"}, {51, "hud_minus"}, {52, "hud_left"},
+    {53, "hud_right"}, {54, "hud_check"}, {55, "hud_drop_jetpack"}, {56, "menu_back"}, {57, "StoreBuy"},
+    {58, "menu_up"}, {59, "menu_down"}, {60, "hud_left"}, {61, "hud_right"}, {62, "hud_plus"},
+    {63, "hud_minus"}, {64, "DialogBox"}, {65, "DialogBox"}, {66, "StopHand"}, {67, "hud_magnet"},
+    {68, "hud_stinger"}, {69, "mission_start"}, {70, "mission_start"}, {71, "hud_x"}, {72, "hud_x"},
+    {73, "mission_start"}, {74, "hud_drop_jetpack"}, {76, "TVArrow_Left"}, {77, "TVArrow_Right"},
+    {79, "hud_right"}, {87, "basketball_shoot"}, {88, "basketball_trick"}, {89, "hud_x"}, {90, "hud_check"},
+    {91, "BJSplit"}, {92, "BJDouble"}, {93, "BJHit"}, {94, "BJStand"}, {97, "YellowArrow"}, {98, "BlueArrow"},
+    {99, "RedArrow"}, {100, "GreenArrow"}, {102, "hud_drop_jetpack"}, {105, "GangBackground"},
+    {106, "FistBump"}, {107, "hud_x"}, {108, "LetsGoHand"}, {109, "StopHand"}, {110, "Yes"}, {111, "No"},
+    {159, "circle"}, {164, "hud_circle"}, {167, "hud_circle"}, {172, "hud_circle"}, {187, "hud_parachute"},
+};
+
+// The adjustable widgets and their layout positions.
+constexpr int16_t kAdjustable[49][2] = {
+    {0, 0},   {14, 0},  {73, 0},  {1, 14},  {15, 14}, {19, 14}, {20, 14}, {21, 15}, {33, 15},  {22, 16},
+    {29, 17}, {25, 38}, {28, 38}, {42, 38}, {68, 38}, {69, 38}, {71, 38}, {70, 38}, {72, 38},  {66, 38},
+    {2, 2},   {3, 4},   {4, 12},  {23, 12}, {45, 12}, {47, 12}, {67, 12}, {50, 5},  {5, 5},    {51, 6},
+    {6, 6},   {7, 7},   {18, 13}, {16, 10}, {26, 10}, {17, 11}, {27, 11}, {11, 1},  {13, 1},   {12, 110},
+    {24, 1},  {30, 1},  {44, 1},  {46, 1},  {34, 3},  {31, 3},  {8, 9},   {9, 9},   {10, 9},
+};
+
+bool IsControlSchemeId(int32_t id) { return id == 2 || id == 31 || id == 34 || id == 158 || id == 168; }
+bool IsSteeringId(int32_t id) { return id == 5 || id == 6 || id == 172 || id == 173; }
+
+// INTERIM: a widget class of a later issue: a button with the table's tag.
+class CTouchLaterButton : public CTouchButton {
+public:
+    CTouchLaterButton(const char* tag, const char* texture, const CLayoutPosition& layout, uint32_t flags,
+                      int32_t action)
+        : CTouchButton(texture, layout, 0, flags, action), m_tag(tag)
+    {
+    }
+    const char* GetTypeTag() const override { return m_tag; }
+
+private:
+    const char* m_tag;
+};
+
+// INTERIM: a widget class or list of a later issue: a region with the table's tag.
+class CTouchLaterRegion : public CTouchRegion {
+public:
+    CTouchLaterRegion(const char* tag, const char* texture, const CLayoutPosition& layout, uint32_t flags,
+                      int32_t action)
+        : CTouchRegion(texture, layout, flags, action), m_tag(tag)
+    {
+    }
+    const char* GetTypeTag() const override { return m_tag; }
+
+private:
+    const char* m_tag;
+};
+
+const WidgetRow* RowOf(int32_t id)
 {
-    CTouchWidget* w = CTouchControls::GetWidget(widgetId);
+    for (const WidgetRow& r : kRows)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
+CLayoutPosition PositionOf(const char* name)
+{
+    if (name == kRectCentre)
+        return CLayoutPosition{320.0f, 224.0f, 30.0f, 30.0f};
+    if (name == kRectSmall || name == kRectNone)
+        return CLayoutPosition{0.0f, 0.0f, 10.0f, 10.0f};
+    for (int32_t i = 0; i < CTouchControls::kLayoutPositions; ++i)
+        if (std::strcmp(CTouchControls::layoutPositionNames[i], name) == 0)
+            return CTouchControls::layoutPositions[i];
+    return CLayoutPosition{0.0f, 0.0f, 10.0f, 10.0f};
+}
+
+bool ValidId(int32_t id) { return id >= 0 && id < CTouchControls::kWidgetSlots; }
+
+bool PadLocked() { return CControlPad::ForPlayer(0)->disableFlags != 0; }
+
+// The widget a query may ask about: null for an empty slot or a bad id, or, when guarded, while pad 0 is locked
+// for a widget that is not live when locked. Frames > 0 keep it enabled that long; 0 with `enableNow` enables it
+// for this frame only.
+CTouchWidget* Asked(int32_t id, int32_t frames, bool guarded, bool enableNow)
+{
+    if (!ValidId(id))
+        return nullptr;
+    CTouchWidget* w = CTouchControls::widgets[id];
     if (!w)
         return nullptr;
-    if (CControlPad::ForPlayer(0)->disableFlags != 0 && !(w->flags & WF_LIVE_WHILE_LOCKED))
+    if (guarded && PadLocked() && !(w->flags & WF_LIVE_WHEN_LOCKED))
         return nullptr;
     if (frames > 0) {
-        w->enabled = 1;
-        if (w->keepAliveFrames < frames)
-            w->keepAliveFrames = frames;
+        w->isEnabled = 1;
+        w->enableFrames = std::max(w->enableFrames, frames);
+    } else if (enableNow) {
+        w->isEnabled = 1;
     }
     return w;
 }
 
+bool SlotStateDown(int32_t state) { return state == 2 || state == 3; }
+
+float DistanceSquared(CVec2 a, CVec2 b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+CVec2 RectCentre(const CWidgetRect& r) { return CVec2((r.left + r.right) * 0.5f, (r.bottom + r.top) * 0.5f); }
+
+// Whether the device handler of player 0, or else of player 1, serves the widget's action itself.
+bool ServedByDevice(const CTouchWidget& w)
+{
+    if (w.actionId <= 0)
+        return false;
+    if (CInputDevices::IsActionAvailable(w.actionId))
+        return true;
+    CInputDevices::currentSlot = 1;
+    const bool served = CInputDevices::IsActionAvailable(w.actionId);
+    CInputDevices::currentSlot = 0;
+    return served;
+}
+
+// A texture database the widgets make searchable, nested: only one that was not already active is deactivated
+// again when the outermost user is done.
+struct WidgetDatabase {
+    const char* name;
+    int32_t depth = 0;
+    bool wasActive = false;
+};
+WidgetDatabase g_mobile{"mobile"};
+WidgetDatabase g_txd{"txd"};
+
+void Push(WidgetDatabase& d)
+{
+    if (d.depth++ > 0)
+        return;
+    TextureDatabase* db = TextureDatabase::GetByName(d.name);
+    d.wasActive = std::find(TextureDatabase::active.begin(), TextureDatabase::active.end(), db) !=
+                  TextureDatabase::active.end();
+    TextureDatabase::Activate(db);
+}
+
+void Pop(WidgetDatabase& d)
+{
+    if (d.depth == 0 || --d.depth > 0)
+        return;
+    if (!d.wasActive)
+        TextureDatabase::Deactivate(TextureDatabase::GetByName(d.name));
+}
+
 } // namespace
 
-// INTERIM: no widgets exist yet.
-bool CTouchControls::AnyPauseBlockingWidget() { return false; }
+// ---- Life cycle and layout ----
 
-// INTERIM: no widgets exist yet.
-bool CTouchControls::IsPauseTapped() { return false; }
-
-// INTERIM: no widgets exist yet.
-void CTouchControls::Update() {}
-// INTERIM: no widgets exist yet.
-void CTouchControls::UpdateWidgets() {}
-// INTERIM: no widgets exist yet.
-void CTouchControls::DrawPass(int32_t) {}
-// INTERIM: no widgets exist yet.
-void CTouchControls::DeleteAll() {}
-CTouchWidget* CTouchControls::GetWidget(int32_t widgetId)
+void CTouchControls::Init()
 {
-    return widgetId >= 0 && widgetId < kWidgetSlots ? widgets[widgetId] : nullptr;
+    touchCount = std::min(platform.touchSlotCount(), kTouchSlots);
+    ResetLayoutPositions();
+    LoadDefaultLayout();
+    ReadLayoutFile("Adjustable.cfg", false);
+    std::memset(textureNames, 0, sizeof textureNames);
+    for (const TextureName& t : kTextureNames)
+        std::strncpy(textureNames[t.id], t.name, kTextureNameSize - 1);
 }
 
-// INTERIM: the widget's held test and value vector as set.
+void CTouchControls::CreateWidget(int32_t id)
+{
+    const WidgetRow* row = RowOf(id);
+    if (!row)
+        return;
+    const char* position = row->position;
+    if (id == 112 && platform.deviceIsPhone())
+        position = "COLOR_PICKER_PHONES";
+    const CLayoutPosition layout = PositionOf(position);
+    const char* texture = row->texture ? row->texture : textureNames[id];
+    if (!texture[0])
+        texture = nullptr;
+    CTouchWidget* w = nullptr;
+    switch (row->kind) {
+    case K_BUTTON: w = new CTouchButton(texture, layout, row->style, row->flags, row->action); break;
+    case K_REGION: w = new CTouchRegion(texture, layout, row->flags, row->action); break;
+    case K_LOOK: w = new CTouchLookRegion(layout); break;
+    case K_MOVE: w = new CTouchMoveRegion(texture, layout); break;
+    case K_STEER: w = new CTouchSteerRegion(texture, layout); break;
+    // INTERIM: the classes of later issues are stood in by a button or region with the table's tag.
+    case K_LATER_BUTTON: w = new CTouchLaterButton(row->tag, texture, layout, row->flags, row->action); break;
+    case K_LATER_REGION: w = new CTouchLaterRegion(row->tag, texture, layout, row->flags, row->action); break;
+    }
+    delete widgets[id];
+    widgets[id] = w;
+}
+
+void CTouchControls::CreateWidgets()
+{
+    DeleteAllWidgets();
+    ActivateMobileTextures();
+    for (const WidgetRow& row : kRows)
+        if (!IsControlSchemeId(row.id) && !IsSteeringId(row.id))
+            CreateWidget(row.id);
+    for (int32_t id = 80; id <= 86; ++id) {
+        if (widgets[id])
+            widgets[id]->flags &= ~WF_LATE_DRAW;
+    }
+    if (widgets[80])
+        widgets[80]->fadeRate = 9999.0f;
+    for (int32_t id = 75; id <= 78; ++id) {
+        if (CTouchWidget* w = widgets[id]) {
+            w->fadeRate = 9999.0f;
+            w->hitScale = (id == 75 || id == 78) ? 1.75f : 3.0f;
+        }
+    }
+    for (int32_t id : {121, 122, 123, 124, 125, 126, 127, 128, 134})
+        if (widgets[id])
+            widgets[id]->fadeRate = 9999.9f;
+    if (widgets[109])
+        widgets[109]->AttachGlow("hud_ticks", 0, CColourRgba(255, 255, 255, 255), 0);
+    RebuildControlSchemeWidgets();
+    RebuildSteeringWidgets();
+    DeactivateMobileTextures();
+}
+
+void CTouchControls::DeleteWidget(int32_t widgetId)
+{
+    if (!ValidId(widgetId))
+        return;
+    CTouchWidget* w = widgets[widgetId];
+    widgets[widgetId] = nullptr;
+    delete w;
+}
+
+void CTouchControls::DeleteAllWidgets()
+{
+    for (int32_t id = 0; id < kWidgetSlots; ++id)
+        DeleteWidget(id);
+    CTapFeedbackRing::DeleteAll();
+}
+
+void CTouchControls::RebuildControlSchemeWidgets()
+{
+    for (int32_t id : {2, 32, 34, 31, 158, 168})
+        DeleteWidget(id);
+    ActivateMobileTextures();
+    switch (CMobileSettings::GetValue(kRowControlScheme)) {
+    case 0:
+        CreateWidget(2);
+        CreateWidget(34);
+        CreateWidget(31);
+        break;
+    case 1:
+        CreateWidget(158);
+        CreateWidget(168);
+        break;
+    default: break;
+    }
+    DeactivateMobileTextures();
+}
+
+void CTouchControls::RebuildSteeringWidgets()
+{
+    if (!CPlayerRecord::GetPed(-1))
+        return;
+    const int32_t mode = CControlPad::ForPlayer(0)->GetSteeringMode();
+    if ((mode == 1 && widgets[5]) || (mode == 0 && widgets[172]) || (mode == 2 && widgets[173]) || mode < 0 ||
+        mode > 2)
+        return;
+    ActivateMobileTextures();
+    for (int32_t id : {5, 6, 172, 173})
+        DeleteWidget(id);
+    if (mode == 0) {
+        CreateWidget(172);
+    } else if (mode == 2) {
+        CreateWidget(173);
+    } else {
+        CreateWidget(5);
+        CreateWidget(6);
+    }
+    DeactivateMobileTextures();
+}
+
+void CTouchControls::ApplyLayout()
+{
+    for (const auto& pair : kAdjustable)
+        if (CTouchWidget* w = widgets[pair[0]])
+            w->layoutRect = layoutPositions[pair[1]];
+}
+
+void CTouchControls::ActivateWidgetTextures()
+{
+    Push(g_mobile);
+    Push(g_txd);
+}
+
+void CTouchControls::DeactivateWidgetTextures()
+{
+    Pop(g_txd);
+    Pop(g_mobile);
+}
+
+void CTouchControls::ActivateMobileTextures() { Push(g_mobile); }
+void CTouchControls::DeactivateMobileTextures() { Pop(g_mobile); }
+
+// ---- Per frame ----
+
+void CTouchControls::ProcessTouches()
+{
+    swipeThreshold = 0.015f * static_cast<float>(renderWidth);
+    const double t = platform.timeSeconds();
+    frameTime = t - now;
+    now = t;
+
+    int32_t states[kTouchSlots] = {1, 1, 1, 1};
+    for (int32_t i = 0; i < touchCount; ++i) {
+        CTouchSlotState& s = slots[i];
+        states[i] = platform.touchGetState(i, 0);
+        int32_t x = 0, y = 0;
+        platform.touchGetPosition(i, &x, &y, nullptr);
+        const CVec2 p(static_cast<float>(x), static_cast<float>(y));
+        const bool wasZero = s.current.x == 0.0f && s.current.y == 0.0f;
+        if (wasZero || states[i] == 2 || (x == 0 && y == 0))
+            s.delta = CVec2(0.0f, 0.0f);
+        else
+            s.delta = CVec2(p.x - s.current.x, p.y - s.current.y);
+        s.current = p;
+    }
+
+    for (int32_t i = 0; i < touchCount; ++i) {
+        CTouchSlotState& s = slots[i];
+        s.released = nullptr;
+        s.swiped = nullptr;
+        if (SlotStateDown(states[i]) || !s.active)
+            continue;
+        for (CTouchWidget* w : widgets) {
+            if (!w || !w->isEnabled || w != s.owner)
+                continue;
+            if (w->HitTest(s.current, true) || (w->flags & WF_RELEASE_ANYWHERE)) {
+                s.released = w;
+                w->OnTouchEnd();
+                if (!(w->flags & WF_PASS_THROUGH))
+                    break;
+            }
+        }
+        for (CTouchWidget* w : widgets) {
+            if (!w || !w->isEnabled || w != s.owner)
+                continue;
+            if (std::fabs(s.current.x - s.begin.x) > swipeThreshold ||
+                std::fabs(s.current.y - s.begin.y) > swipeThreshold) {
+                s.swiped = w;
+                w->OnSwipeBegin();
+                if (!(w->flags & WF_PASS_THROUGH))
+                    break;
+            }
+        }
+        s.owner = nullptr;
+        s.active = 0;
+    }
+
+    for (int32_t i = 0; i < touchCount; ++i) {
+        CTouchSlotState& s = slots[i];
+        if (!SlotStateDown(states[i]) || s.active)
+            continue;
+        s.begin = s.current;
+        CTouchWidget* taken = nullptr;
+        for (CTouchWidget* w : widgets) {
+            if (!w || !w->isEnabled || !w->HitTest(s.current, false))
+                continue;
+            taken = w;
+            s.owner = w;
+            w->touchIndex = i;
+            w->OnTouchBegin();
+            if (!(w->flags & WF_PASS_THROUGH))
+                break;
+        }
+        if (!taken || !taken->AcceptsNearestTouch()) {
+            float best = 99999.9f;
+            for (CTouchWidget* w : widgets) {
+                if (!w || !w->isEnabled || !w->AcceptsNearestTouch() || !w->HitTest(s.current, true))
+                    continue;
+                const float d = DistanceSquared(s.current, RectCentre(w->screenRect));
+                if (d < best) {
+                    best = d;
+                    s.owner = w;
+                    w->touchIndex = i;
+                    w->OnTouchBegin();
+                }
+            }
+        }
+        s.active = 1;
+    }
+
+    if (CountTouches() >= 2) {
+        if (!pinchStarted) {
+            for (CTouchWidget* w : widgets) {
+                if (!w || !w->isEnabled || !w->HitTest(slots[0].current, false) ||
+                    !w->HitTest(slots[1].current, false))
+                    continue;
+                int32_t owned = 0;
+                for (const CTouchSlotState& s : slots)
+                    owned += s.owner == w ? 1 : 0;
+                if (owned == 2) {
+                    pinchOwner = w;
+                    w->OnPinchBegin();
+                } else {
+                    pinchOwner = nullptr;
+                }
+                if (!(w->flags & WF_PASS_THROUGH))
+                    break;
+            }
+            pinchStarted = 1;
+        }
+    } else {
+        pinchOwner = nullptr;
+        pinchStarted = 0;
+    }
+
+    for (CTouchWidget* w : widgets) {
+        if (!w)
+            continue;
+        w->enableFrames = std::max(w->enableFrames - 1, 0);
+        if (w->enableFrames == 0)
+            w->isEnabled = 0;
+    }
+}
+
+void CTouchControls::UpdateAll()
+{
+    RebuildSteeringWidgets();
+    if (PadLocked()) {
+        for (CTouchWidget* w : widgets)
+            if (w && !(w->flags & WF_LIVE_WHEN_LOCKED))
+                w->isEnabled = 0;
+    }
+    for (CTouchWidget* w : widgets)
+        if (w)
+            w->Update();
+    CTapFeedbackRing::UpdateAll();
+}
+
+void CTouchControls::DrawPass(int32_t pass)
+{
+    if (CFlashCountdown::flag || MenuManager::IsMenuOpen())
+        return;
+    for (CTouchWidget* w : widgets) {
+        if (!w)
+            continue;
+        if (ServedByDevice(*w) && !(w->flags & WF_DRAW_WITH_DEVICE))
+            continue;
+        if (((w->flags & WF_LATE_DRAW) != 0) == (pass != 0))
+            w->Draw();
+        w->wasEnabled = w->isEnabled;
+    }
+    if (pass == 0) {
+        CTapFeedbackRing::DrawAll();
+        CTouchProgressRing::DrawAll();
+    }
+}
+
+void CTouchControls::DrawDebugAll(bool all)
+{
+    for (int32_t id = kWidgetSlots - 1; id >= 0; --id)
+        if (CTouchWidget* w = widgets[id]; w && (all || w->isEnabled))
+            w->DrawDebug();
+}
+
+// ---- Touch slots ----
+
+bool CTouchControls::IsTouchDown(int32_t slot) { return SlotStateDown(platform.touchGetState(slot, 0)); }
+
+CVec2 CTouchControls::GetTouchPosition(int32_t slot)
+{
+    return slot >= 0 && slot < kTouchSlots ? slots[slot].current : CVec2(0.0f, 0.0f);
+}
+
+CVec2 CTouchControls::GetTouchDelta(int32_t slot)
+{
+    return slot >= 0 && slot < kTouchSlots ? slots[slot].delta : CVec2(0.0f, 0.0f);
+}
+
+int32_t CTouchControls::CountTouches()
+{
+    int32_t n = 0;
+    for (const CTouchSlotState& s : slots)
+        n += s.active ? 1 : 0;
+    return n;
+}
+
+CTouchWidget* CTouchControls::GetWidget(int32_t widgetId) { return ValidId(widgetId) ? widgets[widgetId] : nullptr; }
+
+// ---- Queries and setters ----
+
 bool CTouchControls::IsWidgetTouched(int32_t widgetId, CVec2* outVector, int32_t frames)
 {
-    const CTouchWidget* w = Queryable(widgetId, frames);
-    if (!w)
-        return false;
-    if (outVector) {
-        outVector->x = w->valueX;
-        outVector->y = w->valueY;
-    }
-    return w->held != 0;
+    CTouchWidget* w = Asked(widgetId, frames, true, false);
+    return w && w->IsTouched(outVector);
 }
 
-// INTERIM: the widget's released test as set.
-bool CTouchControls::IsWidgetReleased(int32_t widgetId, int32_t frames)
+bool CTouchControls::IsWidgetReleased(int32_t widgetId, const void*, int32_t frames)
 {
-    const CTouchWidget* w = Queryable(widgetId, frames);
-    return w && w->released;
+    CTouchWidget* w = Asked(widgetId, frames, true, false);
+    return w && w->IsReleased();
 }
 
-// INTERIM: the widget's double-tap test as set; no tap mark is drawn.
-bool CTouchControls::IsWidgetDoubleTapped(int32_t widgetId, int32_t, int32_t frames)
+bool CTouchControls::IsWidgetPinched(int32_t widgetId, int32_t, int32_t frames)
 {
-    const CTouchWidget* w = Queryable(widgetId, frames);
-    return w && w->doubleTapped;
+    CTouchWidget* w = Asked(widgetId, frames, true, false);
+    return w && w->IsPinched();
 }
 
-// INTERIM: the widget's swipe test as set.
 bool CTouchControls::IsWidgetSwipedLeft(int32_t widgetId, int32_t frames)
 {
-    const CTouchWidget* w = Queryable(widgetId, frames);
-    return w && w->swipedLeft;
+    CTouchWidget* w = Asked(widgetId, frames, true, false);
+    return w && w->IsSwipedLeft();
 }
 
-// INTERIM: the widget's swipe test as set.
 bool CTouchControls::IsWidgetSwipedRight(int32_t widgetId, int32_t frames)
 {
-    const CTouchWidget* w = Queryable(widgetId, frames);
-    return w && w->swipedRight;
+    CTouchWidget* w = Asked(widgetId, frames, true, false);
+    return w && w->IsSwipedRight();
 }
 
-// INTERIM: the widget's long-press test as set.
 bool CTouchControls::IsWidgetLongPressed(int32_t widgetId, int32_t frames)
 {
-    const CTouchWidget* w = Queryable(widgetId, frames);
-    return w && w->longPressed;
+    CTouchWidget* w = Asked(widgetId, frames, true, false);
+    return w && w->IsLongPressed();
 }
 
-// INTERIM: no tap times are kept; the reset is counted and the double tap forgotten.
+bool CTouchControls::IsWidgetDoubleTapped(int32_t widgetId, int32_t feedback, int32_t frames)
+{
+    CTouchWidget* w = Asked(widgetId, frames, true, false);
+    if (!w || !w->IsDoubleTapped())
+        return false;
+    if (feedback && !(w->actionId > 0 && CInputDevices::IsActionBound(w->actionId))) {
+        const CVec2 p = slots[w->touchIndex & (kTouchSlots - 1)].current;
+        CTapFeedbackRing::Create(p.x, p.y, "hud_circle");
+    }
+    return true;
+}
+
+float CTouchControls::GetWidgetValue(int32_t widgetId)
+{
+    CTouchWidget* w = Asked(widgetId, 0, true, true);
+    return w ? w->GetValue() : 0.0f;
+}
+
+void CTouchControls::GetWidgetDrag(int32_t widgetId, float* outX, float* outY)
+{
+    if (!outX || !outY || !ValidId(widgetId) || !widgets[widgetId])
+        return;
+    CTouchWidget* w = widgets[widgetId];
+    if (PadLocked() && !(w->flags & WF_LIVE_WHEN_LOCKED)) {
+        *outX = 0.0f;
+        *outY = 0.0f;
+    }
+    w->isEnabled = 1;
+    w->GetDrag(outX, outY);
+}
+
+void CTouchControls::SetWidgetValue(int32_t widgetId, float value)
+{
+    if (CTouchWidget* w = Asked(widgetId, 0, true, true))
+        w->SetValue(value);
+}
+
+void CTouchControls::SetWidgetParams2(int32_t widgetId, float a, float b)
+{
+    if (CTouchWidget* w = Asked(widgetId, 0, true, true))
+        w->SetParams2(a, b);
+}
+
+void CTouchControls::SetWidgetParams3(int32_t widgetId, float a, float b, float c)
+{
+    if (CTouchWidget* w = Asked(widgetId, 0, true, true))
+        w->SetParams3(a, b, c);
+}
+
+void CTouchControls::SetWidgetIntPair(int32_t widgetId, int32_t a, int32_t b)
+{
+    if (CTouchWidget* w = Asked(widgetId, 0, true, true))
+        w->SetIntPair(a, b);
+}
+
+void CTouchControls::SetWidgetInfoText(int32_t widgetId, const char* key, int32_t number)
+{
+    if (CTouchWidget* w = Asked(widgetId, 0, false, true))
+        w->SetInfoText(key, number);
+}
+
+void CTouchControls::SetWidgetResultRow(int32_t widgetId, int32_t row, const char* key, int32_t number)
+{
+    if (CTouchWidget* w = Asked(widgetId, 0, false, true))
+        w->SetResultRow(row, key, number);
+}
+
+void CTouchControls::SetWidgetSelection(int32_t widgetId, int32_t index)
+{
+    if (CTouchWidget* w = GetWidget(widgetId))
+        w->SetSelection(index);
+}
+
+void CTouchControls::SetWidgetTexture(int32_t widgetId, const char* name)
+{
+    if (CTouchWidget* w = GetWidget(widgetId))
+        w->SetTexture(w->sprite, name, true);
+}
+
+void CTouchControls::SetWidgetFlags(int32_t widgetId, uint32_t bits)
+{
+    if (CTouchWidget* w = GetWidget(widgetId))
+        w->flags |= bits;
+}
+
+void CTouchControls::ClearWidgetFlags(int32_t widgetId, uint32_t bits)
+{
+    if (CTouchWidget* w = GetWidget(widgetId))
+        w->flags &= ~bits;
+}
+
+void CTouchControls::SetButtonStyleBits(int32_t widgetId, uint32_t bits)
+{
+    if (CTouchWidget* w = GetWidget(widgetId); w && w->AcceptsNearestTouch())
+        static_cast<CTouchButton*>(w)->buttonStyle |= bits;
+}
+
+void CTouchControls::ClearButtonStyleBits(int32_t widgetId, uint32_t bits)
+{
+    if (CTouchWidget* w = GetWidget(widgetId); w && w->AcceptsNearestTouch())
+        static_cast<CTouchButton*>(w)->buttonStyle &= ~bits;
+}
+
+int32_t CTouchControls::GetWidgetLayoutRect(int32_t widgetId, float* x, float* y, float* halfWidth,
+                                            float* halfHeight)
+{
+    const CTouchWidget* w = GetWidget(widgetId);
+    if (!w)
+        return 0;
+    *x = w->layoutRect.x;
+    *y = w->layoutRect.y;
+    *halfWidth = w->layoutRect.halfWidth;
+    *halfHeight = w->layoutRect.halfHeight;
+    return 1;
+}
+
+void CTouchControls::GetLayoutPosition(int32_t index, float* x, float* y, float* halfWidth, float* halfHeight)
+{
+    if (index < 0 || index >= kLayoutPositions)
+        return;
+    *x = layoutPositions[index].x;
+    *y = layoutPositions[index].y;
+    *halfWidth = layoutPositions[index].halfWidth;
+    *halfHeight = layoutPositions[index].halfHeight;
+}
+
 void CTouchControls::ResetTapHistory(int32_t widgetId)
 {
-    if (CTouchWidget* w = GetWidget(widgetId)) {
-        ++w->tapHistoryResets;
-        w->doubleTapped = 0;
-    }
+    if (CTouchWidget* w = GetWidget(widgetId))
+        std::fill(std::begin(w->tapTimes), std::end(w->tapTimes), 0.0f);
+}
+
+bool CTouchControls::IsConfirmKeyWidgetEnabled()
+{
+    for (const CTouchWidget* w : widgets)
+        if (w && w->isEnabled && (w->flags & WF_CONFIRM_KEY))
+            return true;
+    return false;
 }
 
 bool CTouchControls::AnySlideInWidgetEnabled()
 {
     for (const CTouchWidget* w : widgets)
-        if (w && w->IsEnabled() && (w->flags & WF_SHARED_TOUCH))
+        if (w && w->isEnabled && (w->flags & WF_SHARED_TOUCH))
             return true;
     return false;
+}
+
+// INTERIM: the list is stood in by a region with its tag and rect.
+void CTouchControls::CreateListWidget(const char* const*, int32_t, int32_t widgetId)
+{
+    if (widgetId < 151 || widgetId > 156)
+        return;
+    DeleteWidget(widgetId);
+    const CLayoutPosition rect{320.0f, 220.0f, widgetId == 152 ? 60.0f : 100.0f, 200.0f};
+    ActivateWidgetTextures();
+    widgets[widgetId] = new CTouchLaterRegion("ListText", textureNames[widgetId][0] ? textureNames[widgetId] : nullptr,
+                                              rect, 0, 0);
+    DeactivateWidgetTextures();
+}
+
+// INTERIM: the shop list is stood in by a region with its tag.
+void CTouchControls::CreateShopList()
+{
+    DeleteWidget(156);
+    widgets[156] = new CTouchLaterRegion("ListShop", nullptr, CLayoutPosition{320.0f, 220.0f, 100.0f, 200.0f}, 0, 0);
 }
 
 // INTERIM: only the kind is kept.
 void CTouchControls::SetEnterExitIcon(void*, int32_t vehicleKind, uint64_t, int32_t, const void*, int32_t)
 {
     enterExitIconKind = vehicleKind;
-}
-
-// INTERIM: only the texture database switch; the widgets that look their textures up do not exist yet.
-TextureDatabase* CTouchControls::BeginMobileTextures()
-{
-    TextureDatabase* database = TextureDatabase::GetByName("mobile");
-    TextureDatabase::Activate(database);
-    return database;
-}
-
-// INTERIM: only the texture database switch.
-void CTouchControls::EndMobileTextures(TextureDatabase* database)
-{
-    if (database)
-        TextureDatabase::Deactivate(database);
 }
 
 // INTERIM: no widget draws its icon yet.

@@ -1,56 +1,149 @@
 #pragma once
 #include <cstdint>
 
-struct CVec2;
-class CTouchWidget;
-class TextureDatabase;
+#include "Code/Core/Vec3.h"
 
-// INTERIM: the touch widgets; only the queries the game core makes.
+class CTouchWidget;
+
+// The platform input and clock the touch controls read: the Os functions, or fakes in tests.
+struct CTouchPlatform {
+    int32_t (*touchSlotCount)();
+    int32_t (*touchGetState)(int32_t slot, int32_t index);
+    int32_t (*touchGetPosition)(int32_t slot, int32_t* x, int32_t* y, int32_t* third);
+    int32_t (*keyGetState)(int32_t key);
+    double (*timeSeconds)();
+    int32_t (*deviceIsPhone)();
+    int32_t (*screenWidth)();
+    int32_t (*screenHeight)();
+};
+
+// One entry of the layout position table, in the 640 x 448 virtual screen.
+struct CLayoutPosition {
+    float x, y, halfWidth, halfHeight;
+};
+
+// What the touch pass keeps of one platform touch slot.
+struct CTouchSlotState {
+    CVec2 current{0.0f, 0.0f};
+    CVec2 delta{0.0f, 0.0f};
+    CVec2 begin{0.0f, 0.0f};
+    uint8_t active = 0;
+    CTouchWidget* owner = nullptr;
+    CTouchWidget* released = nullptr;
+    CTouchWidget* swiped = nullptr;
+};
+
+// The on-screen touch widgets: 190 slots by widget id, the four touch slots routed to them every frame, their
+// update and two draw passes, and the questions the game asks by widget id. A widget is live only while asked.
 class CTouchControls {
 public:
-    // An enabled widget carries the blocks-pause flag (0x20).
-    static bool AnyPauseBlockingWidget();
-    // The pause widget was tapped this frame (first touch flag set, second clear).
-    static bool IsPauseTapped();
-    // INTERIM: the widgets' per-frame update, drawing and deletion; no widgets exist yet.
-    static void Update();
-    static void UpdateWidgets();
-    static void DrawPass(int32_t flag);
-    static void DeleteAll();
-    // INTERIM: the touch layouts; none are read yet.
-    static void LoadLayouts() {}
-    static bool IsWidgetTouched(int32_t widgetId, CVec2* outVector, int32_t frames);
-    // INTERIM: whether the touch interface has built its on-screen controls; no layout builds them yet.
-    static bool AreControlsBuilt() { return false; }
     static constexpr int32_t kWidgetSlots = 190;
-    // INTERIM: the widget slots by id; no layout fills them yet.
+    static constexpr int32_t kTouchSlots = 4;
+    static constexpr int32_t kLayoutPositions = 138;
+    static constexpr int32_t kTextureNameSize = 128;
+
+    static CTouchPlatform platform;
+    // Owning; deleted only through DeleteWidget, DeleteAllWidgets and the set rebuilds.
     inline static CTouchWidget* widgets[kWidgetSlots] = {};
+    inline static char textureNames[kWidgetSlots][kTextureNameSize] = {};
+    static CLayoutPosition layoutPositions[kLayoutPositions];
+    static const char* const layoutPositionNames[kLayoutPositions];
+    inline static int32_t touchCount = 0;
+    inline static CTouchSlotState slots[kTouchSlots] = {};
+    inline static CTouchWidget* pinchOwner = nullptr;
+    inline static uint8_t pinchStarted = 0;
+    inline static float swipeThreshold = 0.0f;
+    inline static double now = 0.0;
+    inline static double frameTime = 0.0;
+
+    // Life cycle and layout.
+    static void Init();
+    static void LoadDefaultLayout();
+    // The default layout file for the device class and screen size.
+    static const char* DefaultLayoutName(bool phone, int32_t width, int32_t height);
+    static void ReadLayoutFile(const char* name, bool isDefault);
+    // One cleaned line of a layout file; `wideScreen` selects the scale words' second sizes.
+    static void ApplyLayoutLine(const char* line, bool isDefault, bool wideScreen);
+    // Every entry back to {0, 0, 10, 10}.
+    static void ResetLayoutPositions();
+    static void CreateWidgets();
+    static void DeleteAllWidgets();
+    static void RebuildControlSchemeWidgets();
+    static void RebuildSteeringWidgets();
+    static void ApplyLayout();
+    // The "mobile" and "txd" dictionaries together (the lists draw from both).
+    static void ActivateWidgetTextures();
+    static void DeactivateWidgetTextures();
+    // The "mobile" dictionary alone, where the widgets look their textures up. Nested uses are counted; a
+    // dictionary that was already active stays so.
+    static void ActivateMobileTextures();
+    static void DeactivateMobileTextures();
+
+    // Per frame.
+    static void ProcessTouches();
+    static void UpdateAll();
+    static void DrawPass(int32_t pass);
+    static void DrawDebugAll(bool all);
+
+    // Touch slots.
+    static bool IsTouchDown(int32_t slot);
+    static CVec2 GetTouchPosition(int32_t slot);
+    static CVec2 GetTouchDelta(int32_t slot);
+    static int32_t CountTouches();
+
     // The widget of an id, or null for an empty slot or an id out of range.
     static CTouchWidget* GetWidget(int32_t widgetId);
-    static bool IsWidgetReleased(int32_t widgetId, int32_t frames);
-    static bool IsWidgetDoubleTapped(int32_t widgetId, int32_t feedback, int32_t frames);
+
+    // Queries and setters by widget id; ids outside 0..189 answer false or 0 and change nothing.
+    static bool IsWidgetTouched(int32_t widgetId, CVec2* outVector, int32_t frames);
+    static bool IsWidgetReleased(int32_t widgetId, const void* unused, int32_t frames);
+    static bool IsWidgetPinched(int32_t widgetId, int32_t unused, int32_t frames);
     static bool IsWidgetSwipedLeft(int32_t widgetId, int32_t frames);
     static bool IsWidgetSwipedRight(int32_t widgetId, int32_t frames);
     static bool IsWidgetLongPressed(int32_t widgetId, int32_t frames);
-    // INTERIM: clears the widget's remembered tap times; only counted.
+    static bool IsWidgetDoubleTapped(int32_t widgetId, int32_t feedback, int32_t frames);
+    static float GetWidgetValue(int32_t widgetId);
+    static void GetWidgetDrag(int32_t widgetId, float* outX, float* outY);
+    static void SetWidgetValue(int32_t widgetId, float value);
+    static void SetWidgetParams2(int32_t widgetId, float a, float b);
+    static void SetWidgetParams3(int32_t widgetId, float a, float b, float c);
+    static void SetWidgetIntPair(int32_t widgetId, int32_t a, int32_t b);
+    static void SetWidgetInfoText(int32_t widgetId, const char* key, int32_t value);
+    static void SetWidgetResultRow(int32_t widgetId, int32_t row, const char* key, int32_t value);
+    static void SetWidgetSelection(int32_t widgetId, int32_t index);
+    static void SetWidgetTexture(int32_t widgetId, const char* name);
+    static void SetWidgetFlags(int32_t widgetId, uint32_t bits);
+    static void ClearWidgetFlags(int32_t widgetId, uint32_t bits);
+    static void SetButtonStyleBits(int32_t widgetId, uint32_t bits);
+    static void ClearButtonStyleBits(int32_t widgetId, uint32_t bits);
+    static int32_t GetWidgetLayoutRect(int32_t widgetId, float* x, float* y, float* halfWidth, float* halfHeight);
+    static void GetLayoutPosition(int32_t index, float* x, float* y, float* halfWidth, float* halfHeight);
     static void ResetTapHistory(int32_t widgetId);
-    // INTERIM: the number of touches down now, kept as set.
-    inline static int32_t touchCount = 0;
-    static int32_t CountTouches() { return touchCount; }
-    // An enabled widget carries the shared-touch flag (0x20).
+    static void DeleteWidget(int32_t widgetId);
+    static bool IsConfirmKeyWidgetEnabled();
+
+    // An enabled widget carries the shared-touch flag (0x20): a slide-in panel is up, which also blocks the
+    // pause.
     static bool AnySlideInWidgetEnabled();
+    static bool AnyPauseBlockingWidget() { return AnySlideInWidgetEnabled(); }
+
+    // INTERIM: the list widgets of the script and debug menus; a region with the list's tag stands in.
+    static void CreateListWidget(const char* const* items, int32_t itemCount, int32_t widgetId);
+    // INTERIM: the shop list; a region with the list's tag stands in.
+    static void CreateShopList();
+
+    // INTERIM: whether the touch interface has built its on-screen controls; no layout builds them yet.
+    static bool AreControlsBuilt() { return false; }
     // INTERIM: chooses the enter/exit widget's image; only the vehicle kind asked for is kept.
     inline static int32_t enterExitIconKind = -1;
     static void SetEnterExitIcon(void* widget, int32_t vehicleKind, uint64_t pedFlags, int32_t extra,
                                  const void* vehicle, int32_t model);
-    // INTERIM: the touch interface's texture set: the "mobile" database made searchable by texture lookups (null
-    // when it is not loaded) and unsearchable again.
-    static TextureDatabase* BeginMobileTextures();
-    // INTERIM: the touch interface's texture set.
-    static void EndMobileTextures(TextureDatabase* database);
     // INTERIM: the icon of a ~m~ token in a text (the 8-bit text from the token on); no widget draws it yet, so
     // only the calls are counted and the last place kept.
     static void DrawWidgetIconInText(const char* text, int32_t alpha, float x, float y, float size);
     inline static int32_t textIconCalls = 0;
     inline static float textIconX = 0.0f, textIconY = 0.0f, textIconSize = 0.0f;
+
+private:
+    static void CreateWidget(int32_t widgetId);
 };

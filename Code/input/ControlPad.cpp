@@ -381,7 +381,7 @@ void CControlPad::Pad0Rules()
         chooserShown = 1;
         CFrameClock::Pause();
         const CTouchWidget* chooser = CTouchControls::GetWidget(kWidgetSteeringChooser);
-        if (CTouchControls::IsWidgetReleased(kWidgetSteeringChooser, 1) && chooser->selection != -1) {
+        if (CTouchControls::IsWidgetReleased(kWidgetSteeringChooser, nullptr, 1) && chooser->selection != -1) {
             CMobileSettings::rows[kRowSteering].value = chooser->selection;
             CFrontEndOptions::SaveSettings();
             CFrameClock::Unpause();

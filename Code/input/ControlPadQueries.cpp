@@ -1,6 +1,7 @@
 // The control queries: each answers from the current device handler by mapping id, the touch widgets by widget id
 // and the pad's merged state, in an order that differs per query.
 #include <cmath>
+#include <cstring>
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
@@ -148,7 +149,7 @@ bool RhythmAxis(int32_t mapping, int32_t negativeWidget, int32_t positiveWidget,
     return value != 0;
 }
 
-bool Released(int32_t widget, int32_t frames = 1) { return CTouchControls::IsWidgetReleased(widget, frames); }
+bool Released(int32_t widget, int32_t frames = 1) { return CTouchControls::IsWidgetReleased(widget, nullptr, frames); }
 bool DoubleTapped(int32_t widget, int32_t feedback = 1, int32_t frames = 1)
 {
     return CTouchControls::IsWidgetDoubleTapped(widget, feedback, frames);
@@ -780,7 +781,7 @@ bool PinchStep(int32_t direction)
         CControlPad::pinchReferenceValid = 0;
         return false;
     }
-    const float d = look->pinchDistance;
+    const float d = look->GetPinchDistance();
     if (!CControlPad::pinchReferenceValid) {
         CControlPad::pinchReference = d;
         CControlPad::pinchReferenceValid = 1;
@@ -1038,7 +1039,9 @@ bool CControlPad::IsPushingStraightForward()
     if (!Touched(W_MOVE_STICK, v) || v.y >= -32.0f)
         return false;
     const CTouchWidget* stick = Widget(W_MOVE_STICK);
-    const float angle = stick ? stick->angle : 0.0f;
+    const float angle = stick && std::strcmp(stick->GetTypeTag(), "Move") == 0
+                            ? static_cast<const CTouchMoveRegion*>(stick)->stickAngle
+                            : 0.0f;
     return angle > 5.8831854f || (angle >= 0.0f && angle < 0.4f);
 }
 

@@ -200,9 +200,9 @@ bool WithinDoubleTap(float lastRelease) { return Now() - static_cast<double>(las
 CGamepadActionMap::CGamepadActionMap(const char* imageSetName)
 {
     if (imageSetName) {
-        TextureDatabase* mobile = CTouchControls::BeginMobileTextures();
+        CTouchControls::ActivateMobileTextures();
         imageSet.SetTexture(imageSetName);
-        CTouchControls::EndMobileTextures(mobile);
+        CTouchControls::DeactivateMobileTextures();
     }
 }
 

@@ -243,9 +243,9 @@ CKeyboardActionMap::CKeyboardActionMap(const char* imageSetName)
         keyNames.Append(row);
     }
     if (imageSetName) {
-        TextureDatabase* mobile = CTouchControls::BeginMobileTextures();
+        CTouchControls::ActivateMobileTextures();
         imageSet.SetTexture(imageSetName);
-        CTouchControls::EndMobileTextures(mobile);
+        CTouchControls::DeactivateMobileTextures();
     }
 }
 

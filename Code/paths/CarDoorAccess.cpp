@@ -781,7 +781,7 @@ bool CCarDoorAccess::StickBreaksOff(float x, float y, float cameraHeading, float
 bool CCarDoorAccess::ForcePedIntoVehicle(CPedEntity* ped, CVehicleEntity* v, int32_t door, bool asDriver)
 {
     if (asDriver) {
-        CTaskSimplePlaceInCar place(v, door, true);
+        CTaskSimplePlaceInCar place(v, nullptr);
         place.warp = true;
         place.Perform(ped);
         if (ped->mind)
@@ -791,7 +791,7 @@ bool CCarDoorAccess::ForcePedIntoVehicle(CPedEntity* ped, CVehicleEntity* v, int
         return true;
     }
     const int32_t seat = HasTwoWheelerSeating(v) ? (door == 9 || door == 11 ? 0 : -1) : SeatOfDoor(v, door);
-    CTaskSimplePlaceInCarAsPassenger place(v, door);
+    CTaskSimplePlaceInCarAsPassenger place(v, door, nullptr);
     place.warp = true;
     place.Perform(ped);
     if (v->physicsClass == 9 && ped->mind)

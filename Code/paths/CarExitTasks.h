@@ -9,16 +9,33 @@ class CVehicleEntity;
 // in the task chains as a leaf that never finishes and always agrees to stop.
 class CTaskComplexGetOutOfCar : public CTaskSimple {
 public:
-    CTaskComplexGetOutOfCar(CVehicleEntity* vehicle, int32_t door, int32_t delay, uint8_t flagA = 0, uint8_t flagB = 0)
-        : vehicle(vehicle), door(door), delay(delay), flagA(flagA), flagB(flagB)
+    CTaskComplexGetOutOfCar(CVehicleEntity* vehicle, int32_t door, int32_t delay, bool stopVehicleFirst = false,
+                            bool hurry = false)
+        : vehicle(vehicle), door(door), delay(delay), stopVehicleFirst(stopVehicleFirst), hurry(hurry)
     {
     }
-    CTask* Duplicate() const override { return new CTaskComplexGetOutOfCar(vehicle, door, delay, flagA, flagB); }
+    CTask* Duplicate() const override
+    {
+        return new CTaskComplexGetOutOfCar(vehicle, door, delay, stopVehicleFirst, hurry);
+    }
     int32_t GetTypeId() const override { return 704; }
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
     bool Perform(CPedEntity*) override { return false; }
     CVehicleEntity* vehicle;
     int32_t door, delay;
-    uint8_t flagA, flagB;
+    bool stopVehicleFirst, hurry;
+};
+
+// INTERIM: task type 705 that takes a dead or dying occupant out of the vehicle; its arguments are kept, a leaf like
+// type 704.
+class CTaskComplexLeaveCarAndDie : public CTaskComplexGetOutOfCar {
+public:
+    using CTaskComplexGetOutOfCar::CTaskComplexGetOutOfCar;
+    CTask* Duplicate() const override
+    {
+        return new CTaskComplexLeaveCarAndDie(vehicle, door, delay, stopVehicleFirst, hurry);
+    }
+    int32_t GetTypeId() const override { return 705; }
 };
 static_assert(sizeof(CTaskComplexGetOutOfCar) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskComplexLeaveCarAndDie) <= CEntityPools::kTaskSlotSize);

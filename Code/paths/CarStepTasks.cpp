@@ -59,26 +59,67 @@ CTaskSimpleCarAnimStep::~CTaskSimpleCarAnimStep()
         anim->SetFinishCallback(CDefaultAnimCallback::DefaultAnimCB, nullptr);
 }
 
+int32_t CTaskSimpleCarAnimStep::StepGroup(int32_t animId)
+{
+    return CCarAnimGroupRecord::ForVehicle(vehicle).GroupForAnim(animId);
+}
+
+bool CTaskSimpleCarAnimStep::StartAnim(CPedEntity* ped)
+{
+    if (anim)
+        return true;
+    if (!ped->GetClump())
+        return false;
+    m_animId = StepAnim(ped);
+    m_animGroup = StepGroup(m_animId);
+    anim = AnimClumpBlendAnimation(ped->GetClump(), m_animGroup, m_animId, StepBlend());
+    if (anim) {
+        anim->SetFinishCallback(FinishCB, this);
+        return true;
+    }
+    // An anim that cannot be played (its group is not loaded) would hold the ped at the door for ever: the step
+    // ends as if it had played through.
+    finished = true;
+    OnFinished(nullptr);
+    return false;
+}
+
+void CTaskSimpleCarAnimStep::DriveDoor(CPedEntity* ped, float time)
+{
+    if (!vehicle)
+        return;
+    if (m_animId < 0 && ped) {
+        m_animId = StepAnim(ped);
+        m_animGroup = StepGroup(m_animId);
+    }
+    vehicle->DriveDoorByAnim(ped, door, m_animGroup, m_animId, time < 0.0f ? AnimTime() : time);
+}
+
+float CTaskSimpleCarAnimStep::AnimTime() const { return anim ? anim->currentTime : 0.0f; }
+
+void CTaskSimpleCarAnimStep::DropAnim()
+{
+    if (!anim)
+        return;
+    anim->blendDelta = -1000.0f;
+    anim->SetFinishCallback(CDefaultAnimCallback::DefaultAnimCB, nullptr);
+    anim = nullptr;
+}
+
 bool CTaskSimpleCarAnimStep::Perform(CPedEntity* ped)
 {
     if (finished || !vehicle)
         return true;
-    if (!anim && ped->GetClump()) {
-        const int32_t animId = StepAnim();
-        const int32_t group = CCarAnimGroupRecord::ForVehicle(vehicle).GroupForAnim(animId);
-        anim = AnimClumpBlendAnimation(ped->GetClump(), group, animId, StepBlend());
-        if (anim)
-            anim->SetFinishCallback(FinishCB, this);
-    }
+    StartAnim(ped);
     return finished;
 }
 
-void CTaskSimpleCarAnimStep::FinishCB(CAnimBlendAssociation*, void* data)
+void CTaskSimpleCarAnimStep::FinishCB(CAnimBlendAssociation* association, void* data)
 {
     auto* task = static_cast<CTaskSimpleCarAnimStep*>(data);
     task->anim = nullptr;
     task->finished = true;
-    task->OnFinished();
+    task->OnFinished(association);
 }
 
 bool CTaskSimpleCarAnimStep::AlignPed(CPedEntity* ped)

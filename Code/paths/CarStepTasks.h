@@ -33,9 +33,22 @@ public:
     static void FinishCB(CAnimBlendAssociation* association, void* task);
 
 protected:
-    virtual int32_t StepAnim() const = 0;
+    // The step anim for the ped, and the group it plays from (the vehicle's anim record's choice).
+    virtual int32_t StepAnim(CPedEntity* ped) = 0;
+    virtual int32_t StepGroup(int32_t animId);
     virtual float StepBlend() const { return 1000.0f; }
-    virtual void OnFinished() {}
+    // Extra finish work; the association is the one that just finished.
+    virtual void OnFinished(CAnimBlendAssociation*) {}
+    // Blends the step anim in when none plays yet; false when there is no clump or no anim.
+    bool StartAnim(CPedEntity* ped);
+    // Drives the door by the step anim at the time (the playing anim's when negative).
+    void DriveDoor(CPedEntity* ped, float time);
+    float AnimTime() const;
+    // Fades the anim out at once and hands it back to the default callback.
+    void DropAnim();
+    int32_t m_animId = -1;
+    int32_t m_animGroup = 0;
+    bool m_started = false;   // the first Perform has run
 };
 
 // Type 800: walks the ped to the entry point of a chosen or found door, around the vehicle when it is in the way,

@@ -216,6 +216,7 @@ public:
     // INTERIM: the friendly flag of the ped's flag byte that the vehicle entry reads; kept as set.
     uint8_t friendly = 0;
     uint8_t ikFlags = 0;                      // bit 3: a stealth kill poses the ped
+    uint8_t rollFlags = 0;                    // bit 3: rolled out of a moving car
     CVec3 lastMeleeHitPoint{0.0f, 0.0f, 0.0f};
 
     explicit CPedEntity(int32_t type = 4);
@@ -248,6 +249,8 @@ public:
     bool IsDisposable() const;
     bool IsUnowned() const { return creatorKind != PED_CREATOR_MISSION && creatorKind != PED_CREATOR_OWNED; }
     bool IsInVehicle() const { return HasPedFlag(PED_FLAG_IN_VEHICLE); }
+    // INTERIM: the look-disable status bit (set: the touch look area stops its look-back hold); nothing sets it yet.
+    bool IsLookDisabled() const { return false; }
     bool IsStanding() const { return HasPedFlag(PED_FLAG_ON_GROUND); }
     // INTERIM: the surface id the ped stands on; surface 0 until the ped keeps the one its feet found.
     uint8_t StandingSurface() const { return 0; }

@@ -642,7 +642,7 @@ void CPlayerPedEntity::AutoDropLockOn()
     }
     if (ropeAttachment || CWeaponData::Get(type, 1).fireType == 0)
         return;
-    if (!CTouchControls::IsWidgetReleased(1, 1))
+    if (!CTouchControls::IsWidgetReleased(1, nullptr, 1))
         return;
     playerData->flags &= ~kFlagLockOnKept;
     SetTargetEntity(nullptr);

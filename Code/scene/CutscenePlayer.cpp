@@ -23,6 +23,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/paths/CarPopulation.h"
+#include "Code/paths/CarDoorAccess.h"
 #include "Code/paths/SeatChangeTasks.h"
 #include "Code/peds/OutfitBuilder.h"
 #include "Code/peds/PedSpawner.h"
@@ -516,7 +517,7 @@ bool CCutscenePlayer::ParseScript()
     if (g_offsetRead) {
         CPedEntity* player = CPlayerRecord::GetPed(-1);
         if (player && player->IsInVehicle() && player->vehicle) {
-            CTaskSimpleRemoveFromCar remove(player->vehicle);
+            CTaskSimpleRemoveFromCar remove(player->vehicle, CCarDoorAccess::DoorOfOccupant(player->vehicle, player), 1);
             remove.Perform(player);
         }
         CPlacementFiles::SetSecondFocus(offset);

@@ -15,4 +15,7 @@ public:
         (void)type;
         ++added;
     }
+    // INTERIM: drops the entry of a mission-made entity of the type; only counted.
+    inline static int32_t removed = 0;
+    static void Remove(const void*, int32_t) { ++removed; }
 };

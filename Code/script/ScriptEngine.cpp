@@ -580,7 +580,7 @@ bool CScriptEngine::IsSkipCutsceneRequested()
         return true;
     if (!CTouchControls::AreControlsBuilt() && CControlPad::screenTouched && !CControlPad::screenTouchedPrevious)
         return true;
-    return CTouchControls::IsWidgetReleased(41, 3);
+    return CTouchControls::IsWidgetReleased(41, nullptr, 3);
 }
 
 // INTERIM: the upside-down vehicle watches; none exist yet.

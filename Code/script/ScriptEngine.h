@@ -35,6 +35,19 @@ public:
     // per-vehicle check entries that hold a handle; no blockers are looked for and no checks are kept yet.
     static void RemoveBlockersAt(const void*) {}
     static void ResetVehicleWatch(int32_t) {}
+    // INTERIM: makes a mission vehicle an ordinary one again; only counted.
+    inline static int32_t vehiclesReleased = 0;
+    static void ReleaseMissionVehicle(const void*) { ++vehiclesReleased; }
+    // INTERIM: the script's 4:3 rectangle transform (a centre and half sizes in the 640 x 448 virtual screen to
+    // pixels); the plain scale to the screen stands in.
+    static void TransformRect4x3(float* x, float* y, float* halfWidth, float* halfHeight, float screenWidth,
+                                 float screenHeight)
+    {
+        *x *= screenWidth / 640.0f;
+        *y *= screenHeight / 448.0f;
+        *halfWidth *= screenWidth / 640.0f;
+        *halfHeight *= screenHeight / 448.0f;
+    }
     static constexpr int32_t kThreadCount = 96;
     static constexpr int32_t kModelNameCount = 395;
     static constexpr int32_t kMissionCount = 200;

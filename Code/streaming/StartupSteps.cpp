@@ -231,7 +231,7 @@ int32_t InitialiseBootData()
     if (!GAME_STEP(CreateReflectivePipeline()) || !GAME_STEP(CreateBuildingPipelines()))
         return 0;
     GAME_STEP(CFrameClock::Init());
-    GAME_STEP(CTouchControls::LoadLayouts());
+    GAME_STEP(CTouchControls::Init());
     GAME_STEP(CShopTextures::Load());
     return 1;
 }

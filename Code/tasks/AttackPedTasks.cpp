@@ -285,7 +285,7 @@ CTask* CTaskComplexAttackPed::MakeNextChild(CPedEntity* ped)
     }
     case 703: {
         const auto* jack = static_cast<const CTaskComplexCarEntry703*>(child);
-        return BuildChild((jack->flags & CTaskComplexCarEntry703::kFlagStarted) ? 1003 : ByWeapon(ped), ped);
+        return BuildChild(jack->DragOutTarget() ? 1003 : ByWeapon(ped), ped);
     }
     case 704:
         if (ped->IsInVehicle() && ped->vehicle)

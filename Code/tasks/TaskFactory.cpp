@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/CarStepTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/AimAndFireTask.h"
@@ -127,6 +128,16 @@ CTask* CTaskFactory::CreateFromSave()
         const int16_t limit = CTaskSaveRecord::ReadI16();
         return new CTaskSimpleCrouch(mode, duration, limit);
     }
+    case 700:
+        return CTaskComplexCarEntry700::ReadSave();
+    case 701:
+        return CTaskComplexCarEntry701::ReadSave();
+    case 703:
+        return CTaskComplexCarEntry703::ReadSave();
+    case 722:
+        return CTaskComplexCarEntry722::ReadSave();
+    case 728:
+        return CTaskComplexCarEntry728::ReadSave();
     case 800:
         return CTaskComplexGoToCarDoor::ReadSave();
     case 902: {

@@ -38,6 +38,12 @@ public:
     // INTERIM: the police-bike field (2 for a police bike) and the mark a shooting rider sets, kept as set.
     uint8_t policeBike = 0;
     uint8_t riderShooting = 0;
+    // The two-wheeler state byte the ped steps write.
+    static constexpr uint8_t kPickedUp = 1u << 3;
+    static constexpr uint8_t kParked = 1u << 4;
+    static constexpr uint8_t kBeingMounted = 1u << 5;
+    uint8_t twoWheelerState = 0;
+    void* GetTwoWheelerState() override { return &twoWheelerState; }
 };
 
 // INTERIM: the bicycle: a two-wheeler of vehicle kind 10.

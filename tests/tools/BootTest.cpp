@@ -24,6 +24,8 @@
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/hud/TouchWidget.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedModelGroups.h"
 #include "Code/render/EmuState.h"
@@ -36,6 +38,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "OS/EAGLView.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsDevice.h"
@@ -151,12 +154,17 @@ struct FrameProbe {
     std::atomic<int32_t> forceHour{-1};   // the game clock is held at this hour, set on the game thread each frame
     std::atomic<bool> fpsMeter{false};    // the frame-rate meter's switch, set on the game thread each frame
     std::atomic<bool> menuOpen{false};    // a menu screen held open from the game thread: no 3-D is drawn
+    std::atomic<bool> menuClosing{false}; // the held menu is closed again on the game thread
     ContentSeen content;
     // The camera after each running frame: the fade state, the field of view, the LOD scales and how many frames
     // after the first were cuts.
     int32_t fadeState = -1;
     float fov = 0.0f, lodDistanceScale = 0.0f, lodScale = 0.0f;
     int32_t cutsAfterFirst = 0;
+    // The look region (widget 175), asked every running frame: its answer, its screen rect and the frame count.
+    bool lookExists = false, lookTouched = false;
+    CWidgetRect lookRect{};
+    int32_t widgetCount = 0;
 };
 FrameProbe* g_probe = nullptr;
 
@@ -232,6 +240,8 @@ int32_t FrameRecorder(int32_t code, void* argument)
         CFrontEndOptions::showFps = g_probe->fpsMeter.load() ? 1 : 0;
         if (g_probe->menuOpen.load())
             MenuManager::screenCount = 1;
+        else if (g_probe->menuClosing.exchange(false))
+            MenuManager::screenCount = 0;
     }
     const int32_t answer = RelayAppEvent(code, argument);
     if (code == 26 && g_probe) {
@@ -253,6 +263,14 @@ int32_t FrameRecorder(int32_t code, void* argument)
             g_probe->fov = currentFieldOfView;
             g_probe->lodDistanceScale = CGameCamera::lodDistanceScale;
             g_probe->lodScale = CGameCamera::lodScale;
+            g_probe->lookTouched = CTouchControls::IsWidgetTouched(175, nullptr, 1);
+            const CTouchWidget* look = CTouchControls::GetWidget(175);
+            g_probe->lookExists = look != nullptr;
+            if (look)
+                g_probe->lookRect = look->screenRect;
+            g_probe->widgetCount = 0;
+            for (const CTouchWidget* w : CTouchControls::widgets)
+                g_probe->widgetCount += w ? 1 : 0;
         }
         g_probe->frames.push_back(Clock::now());
         g_probe->view = view;
@@ -403,6 +421,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 
     bool reachedRunning = false;
     size_t framesAtRunning = 0, framesAtMidnight = 0, framesAtMeter = 0, framesAtMenu = 0;
+    bool lookTouchedOnDown = false, lookReleasedOnUp = false;
+    int32_t framesToTouch = 0, framesToTouchDown = 0, framesToTouchUp = 0;
     // Ten seconds of frames at noon: what drifts from frame to frame has time to show; then a few at midnight, a few
     // more at midnight with the frame-rate meter's text on, and a few with a menu open over the world.
     constexpr size_t kFramesToRun = 300;
@@ -490,6 +510,56 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             }
         }
 
+        // A finger on the look region: touched on the next frame, and no longer once it lifts.
+        if (reachedRunning) {
+            auto runUntil = [&](bool touched) {
+                const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+                while (Clock::now() < deadline) {
+                    SDL_Event e;
+                    while (SDL_PollEvent(&e))
+                        if (vc.view())
+                            vc.view()->handleTouchEvent(e);
+                    size_t before;
+                    {
+                        std::lock_guard<std::mutex> hold(probe.lock);
+                        before = probe.frames.size();
+                    }
+                    vc.drawFrame();
+                    std::lock_guard<std::mutex> hold(probe.lock);
+                    if (probe.frames.size() > before) {
+                        framesToTouch++;
+                        if (probe.lookTouched == touched)
+                            return true;
+                    }
+                    OsSleepMicroseconds(1000);
+                }
+                return false;
+            };
+            // The menu held open above is closed first, and the game runs a frame without it.
+            probe.menuOpen = false;
+            probe.menuClosing = true;
+            runUntil(false);
+            CWidgetRect rect;
+            {
+                std::lock_guard<std::mutex> hold(probe.lock);
+                rect = probe.lookRect;
+            }
+            SDL_Event finger{};
+            finger.type = SDL_FINGERDOWN;
+            finger.tfinger.x = (rect.left + rect.right) * 0.5f / static_cast<float>(kWidth);
+            finger.tfinger.y = (rect.top + rect.bottom) * 0.5f / static_cast<float>(kHeight);
+            finger.tfinger.pressure = 1.0f;
+            SDL_PushEvent(&finger);
+            framesToTouch = 0;
+            lookTouchedOnDown = runUntil(true);
+            framesToTouchDown = framesToTouch;
+            finger.type = SDL_FINGERUP;
+            SDL_PushEvent(&finger);
+            framesToTouch = 0;
+            lookReleasedOnUp = runUntil(false);
+            framesToTouchUp = framesToTouch;
+        }
+
         // Quit: the lifecycle code 0 reaches the engine, which shuts the game down and joins its threads.
         app.willTerminate();
         EXPECT_FALSE(vc.isAnimating());
@@ -512,6 +582,16 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_NEAR(probe.lodDistanceScale, 0.96f, 1e-5f);
     EXPECT_NEAR(probe.lodScale, 0.875f, 1e-5f);
     EXPECT_EQ(probe.cutsAfterFirst, 0);
+
+    // The touch widgets were made from the sample layout: the look region answers a finger on the next frame.
+    EXPECT_GT(probe.widgetCount, 150);
+    EXPECT_TRUE(probe.lookExists);
+    EXPECT_GT(probe.lookRect.right, probe.lookRect.left);
+    EXPECT_TRUE(lookTouchedOnDown);
+    // A frame already past its input step when the finger arrived may come first.
+    EXPECT_LE(framesToTouchDown, 2) << "frames until the finger was seen";
+    EXPECT_TRUE(lookReleasedOnUp);
+    EXPECT_LE(framesToTouchUp, 2) << "frames until the lifted finger was let go";
 
     // Shut-down: code 0 was sent, the game thread is joined and will not start again.
     ASSERT_FALSE(g_codes.empty());

@@ -290,8 +290,14 @@ TEST(SampleTextures, TheWorldDatabaseLoadsEveryTextureAndTheSurfaceTablesLoad)
             ASSERT_NE(db, nullptr);
             for (const char* name : {"smp_grass", "smp_wall_a", "smp_wall_b", "smp_wall_c", "smp_roof"})
                 EXPECT_GE(db->FindEntry(name, nullptr), 0) << name;
-            for (const char* other : {"mobile", "txd", "vrx_int", "cutscene", "player", "menu"})
-                EXPECT_NE(TextureDatabase::Load(other, format), nullptr) << other;
+            for (const char* other : {"mobile", "txd", "vrx_int", "cutscene", "player", "menu"}) {
+                TextureDatabase* loaded = TextureDatabase::Load(other, format);
+                EXPECT_NE(loaded, nullptr) << other;
+                if (!loaded || std::string(other) != "mobile")
+                    continue;
+                for (const std::string& name : testkit::SampleWidgetTextures())
+                    EXPECT_GE(loaded->FindEntry(name.c_str(), nullptr), 0) << name;
+            }
             TextureDatabaseShutdown();
         }
     }

@@ -107,7 +107,7 @@ TEST_F(GameFrameTest, ADrawnFrameRunsUpdateThenTheRenderPassesInOrder)
     EXPECT_EQ(CGameApp::renderHeight % 4, 0);
     ExpectStepOrder({"EmuSetRenderSize", "CFrameClock::Update", "CScreenSprite::BeginFrame", "Update", "CControlPad::UpdateAll",
                  "CResourceStreamer::Update", "CScriptEngine::Update", "CPedSpawner::Update", "CWorldGrid::Process",
-                 "CGameCamera::Update", "CWaterSurface::Update", "CAudioSystem::Update", "CTouchControls::UpdateWidgets",
+                 "CGameCamera::Update", "CWaterSurface::Update", "CAudioSystem::Update", "CTouchControls::UpdateAll",
                  "AppCameraShowRaster", "CWorldRenderer::BuildLists", "CWorldGrid::ProcessPedMinds", "BeginScene",
                  "CSky::DrawBackground", "RenderScene", "CWorldRenderer::RenderRoads", "CWorldRenderer::RenderVisibleEntities",
                  "RenderDeferredAtomics", "RenderEffects", "CFxSystem::Render", "CPostProcessing::Render", "Render2d",

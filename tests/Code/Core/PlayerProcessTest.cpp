@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "testkit/TouchFakes.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
@@ -20,7 +21,11 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/paths/CarEntryTasks.h"
+#include "Code/paths/CarDoorAccess.h"
 #include "Code/paths/CarExitTasks.h"
+#include "Code/paths/CarStepTasks.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/ReachPointTasks.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/WaterTasks.h"
@@ -515,7 +520,7 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
     CPlayerRecord& p = Player();
     p.turretAim = CTurretAim{1, 0.0f, 0.0f};
     // The steering stick gives y at full deflection; the merged stick's x replaces x on touch play.
-    CTouchWidget stick, vehicleWeapon;
+    testkit::FakeTouchWidget stick, vehicleWeapon;
     stick.held = 1;
     stick.valueY = -128.0f;
     CTouchControls::widgets[172] = &stick;
@@ -589,4 +594,49 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
     }
     renderWidth = savedWidth;
     renderHeight = savedHeight;
+}
+
+TEST_F(PlayerEnterExitTest, ThePlayersEntryRunsFromTheButtonToTheDriversSeat)
+{
+    // Flat open ground round the car.
+    const CCarDoorAccess::Probes saved = CCarDoorAccess::ms_probes;
+    CCarDoorAccess::ms_probes.lineClear = [](const CVec3&, const CVec3&) { return true; };
+    CCarDoorAccess::ms_probes.sphereContact = [](const CVec3&, float, bool, const CWorldEntity*) {
+        return static_cast<CWorldEntity*>(nullptr);
+    };
+    CCarDoorAccess::ms_probes.probeUp = [](const CVec3&, float, float*) { return false; };
+    CCarDoorAccess::ms_probes.probeDown = [](const CVec3& p, float, float* z) {
+        *z = p.z - 1.0f;
+        return true;
+    };
+    ped->pedType = 0;
+    CVehicleEntity* car = Car(0, 4);
+    car->driveState.cruiseSpeed = 10;
+    pad->enterRequested = 1;
+    Player().Process(0);
+    ASSERT_EQ(AssignedType(), 701);
+    // Frames of the task manager; the walk is carried to its target and each door anim plays through at once.
+    for (int frame = 0; frame < 60 && car->driver != ped; ++frame) {
+        CFrameClock::gameTimeMs += 20;
+        ped->mind->taskManager.Update();
+        CTask* leaf = ped->mind->taskManager.CurrentLeaf();
+        if (!leaf)
+            continue;
+        const int32_t type = leaf->GetTypeId();
+        if (type == 900)
+            ped->SetPosition(static_cast<CTaskSimpleReachPoint*>(leaf)->target);
+        else if (type >= 801 && type <= 808 && type != 806)
+            CTaskSimpleCarAnimStep::FinishCB(nullptr, static_cast<CTaskSimpleCarAnimStep*>(leaf));
+    }
+    EXPECT_EQ(car->driver, ped);
+    EXPECT_TRUE(ped->IsInVehicle());
+    EXPECT_EQ(car->GetStatus(), VEHICLE_STATUS_PLAYER);
+    const CTask* drive = ped->mind->taskManager.GetPrimary(4);
+    EXPECT_EQ(drive ? drive->GetTypeId() : -1, 709);
+    ped->mind->taskManager.Update();   // the entry winds up and lets go of the door
+    EXPECT_EQ(AssignedType(), -1);
+    EXPECT_EQ(car->doorsEntering, 0);
+    EXPECT_EQ(car->pedsAtDoors, 0);
+    CVehicleEntity::Track(car->driver, static_cast<CPedEntity*>(nullptr));
+    CCarDoorAccess::ms_probes = saved;
 }

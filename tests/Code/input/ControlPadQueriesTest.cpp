@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "testkit/TouchFakes.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
@@ -54,7 +55,7 @@ public:
 class ControlPadQueriesTest : public ::testing::Test {
 public:
     FakeInputPlatform platform;
-    CTouchWidget widgets[CTouchControls::kWidgetSlots];
+    testkit::FakeTouchWidget widgets[CTouchControls::kWidgetSlots];
     int32_t savedSettings[CMobileSettings::kRowCount];
     CPedEntity* ped = nullptr;
     CVehicleEntity* vehicle = nullptr;
@@ -77,7 +78,8 @@ public:
         MenuManager::screenCount = 0;
         MenuManager::screenPending = 0;
         CHelpWidget::notifiedActions = 0;
-        CTouchControls::touchCount = 0;
+        for (CTouchSlotState& slot : CTouchControls::slots)
+            slot = CTouchSlotState{};
         CGameCamera::playerAiming = 0;
         CGameCamera::weaponViewFirstPerson = 0;
         CGameCamera::views[0].mode = 0;
@@ -116,7 +118,7 @@ public:
         CMobileSettings::rows[CMobileSettings::FindRow(key)].value = value;
     }
     static CControlPad& Pad() { return *CControlPad::ForPlayer(0); }
-    CTouchWidget& W(int32_t id)
+    testkit::FakeTouchWidget& W(int32_t id)
     {
         CTouchControls::widgets[id] = &widgets[id];
         return widgets[id];
@@ -270,7 +272,7 @@ TEST_F(ControlPadQueriesTest, HandbrakeSpinLatchesPedalsUntilReleased)
 {
     AddPlayer(true, 0);
     CCarHandling handling{};
-    CTouchWidget& handbrake = W(4);
+    testkit::FakeTouchWidget& handbrake = W(4);
     handbrake.held = 1;
     EXPECT_EQ(Pad().GetHandbrakeValue(), 0);
     EXPECT_EQ(Pad().GetAccelerateValue(), 255);
@@ -368,7 +370,7 @@ TEST_F(ControlPadQueriesTest, WidgetQueriesAnswerZeroWhileDisabled)
 {
     AddPlayer(false);
     for (int32_t id = 0; id < CTouchControls::kWidgetSlots; ++id) {
-        CTouchWidget& w = W(id);
+        testkit::FakeTouchWidget& w = W(id);
         w.held = w.released = w.doubleTapped = w.swipedLeft = w.swipedRight = w.longPressed = 1;
         w.valueX = 100.0f;
         w.valueY = -100.0f;
@@ -396,23 +398,23 @@ TEST_F(ControlPadQueriesTest, WidgetQueriesAnswerZeroWhileDisabled)
         {"gang hold", [](CControlPad& p) { return static_cast<int32_t>(p.IsGangHoldPressed(true, false)); }},
         {"look behind", [](CControlPad& p) { return static_cast<int32_t>(p.IsLookBehindPressed()); }},
     };
-    widgets[14].enabled = 0;
+    widgets[14].isEnabled = 0;
     ped->moveSpeed = CVec3(0.1f, 0.0f, 0.0f);
     for (const Query& q : queries) {
         SCOPED_TRACE(q.what);
         Pad().disableFlags = 0;
-        widgets[14].enabled = 0;
+        widgets[14].isEnabled = 0;
         EXPECT_NE(q.ask(Pad()), 0);
         Pad().disableFlags = 0x40;
         EXPECT_EQ(q.ask(Pad()), 0);
     }
     // Asking kept the widgets on screen.
     EXPECT_TRUE(widgets[167].IsEnabled());
-    EXPECT_GE(widgets[167].keepAliveFrames, 1);
+    EXPECT_GE(widgets[167].enableFrames, 1);
 
     // A widget that answers while locked still needs the pad enabled for the pad's own gate.
     Pad().disableFlags = 0x40;
-    widgets[1].flags = WF_LIVE_WHILE_LOCKED;
+    widgets[1].flags = WF_LIVE_WHEN_LOCKED;
     EXPECT_TRUE(CTouchControls::IsWidgetTouched(1, nullptr, 1));
     EXPECT_FALSE(Pad().IsFireTouched());
 }
@@ -440,9 +442,9 @@ TEST_F(ControlPadQueriesTest, FireHeldBackAfterAWeaponIconSwipe)
 {
     AddPlayer(false);
     ped->CurrentWeapon().weaponType = 9;
-    CTouchWidget& fire = W(1);
+    testkit::FakeTouchWidget& fire = W(1);
     fire.held = 1;
-    CTouchWidget& icon = W(160);
+    testkit::FakeTouchWidget& icon = W(160);
     icon.swipedLeft = 1;
     EXPECT_EQ(Pad().GetFireInput(), 0);
     EXPECT_FLOAT_EQ(CControlPad::fireSuppression, 0.3f);
@@ -455,8 +457,10 @@ TEST_F(ControlPadQueriesTest, FireHeldBackAfterAWeaponIconSwipe)
     // A double tap on touch play fires the second mode and clears the tap history.
     fire.held = 0;
     fire.doubleTapped = 1;
+    fire.tapTimes[0] = fire.tapTimes[1] = 1.0f;
     EXPECT_EQ(Pad().GetFireInput(), 2);
-    EXPECT_EQ(fire.tapHistoryResets, 1);
+    EXPECT_EQ(fire.tapTimes[0], 0.0f);
+    EXPECT_EQ(fire.tapTimes[1], 0.0f);
 }
 
 TEST_F(ControlPadQueriesTest, AimTargetingByWeaponClass)
@@ -525,12 +529,12 @@ TEST_F(ControlPadQueriesTest, PauseRequestAndSharedTouchWidgets)
     // the pause widget's release keeps it on, so it stays off only while a menu is open).
     platform.key[0] = 0;
     EXPECT_TRUE(CControlPad::IsPauseRequested());
-    W(40).enabled = 1;
+    W(40).isEnabled = 1;
     widgets[40].flags = WF_SHARED_TOUCH;
     MenuManager::screenPending = 1;
-    widgets[161].enabled = 0;
+    widgets[161].isEnabled = 0;
     EXPECT_FALSE(CControlPad::IsPauseRequested());
-    widgets[161].enabled = 1;
+    widgets[161].isEnabled = 1;
     EXPECT_TRUE(CControlPad::IsPauseRequested());
     CTouchControls::widgets[161] = nullptr;
     EXPECT_FALSE(CControlPad::IsPauseRequested());
@@ -538,8 +542,8 @@ TEST_F(ControlPadQueriesTest, PauseRequestAndSharedTouchWidgets)
 
 TEST_F(ControlPadQueriesTest, PinchZoomStepsFromItsReference)
 {
-    CTouchWidget& look = W(175);
-    CTouchControls::touchCount = 2;
+    testkit::FakeTouchWidget& look = W(175);
+    CTouchControls::slots[0].active = CTouchControls::slots[1].active = 1;
     look.pinchDistance = 100.0f;
     EXPECT_FALSE(Pad().IsZoomInPressed());   // the first frame takes the reference
     const float step = 0.005f * static_cast<float>(OsScreenWidth()) + 1.0f;
@@ -548,7 +552,7 @@ TEST_F(ControlPadQueriesTest, PinchZoomStepsFromItsReference)
     EXPECT_FALSE(Pad().IsZoomInPressed());   // the step became the reference
     look.pinchDistance = 100.0f;
     EXPECT_TRUE(Pad().IsZoomOutPressed());
-    CTouchControls::touchCount = 1;
+    CTouchControls::slots[1].active = 0;
     EXPECT_FALSE(Pad().IsZoomOutPressed());
     EXPECT_EQ(CControlPad::pinchReferenceValid, 0);
     W(50).held = 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "testkit/TouchFakes.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
@@ -292,7 +293,7 @@ TEST_F(ControlPadTest, RumbleNearActsOnlyCloseToTheCamera)
 
 TEST_F(ControlPadTest, PointerIsCapturedOnlyForKeyboardPlay)
 {
-    CTouchWidget rhythm, chooser;
+    testkit::FakeTouchWidget rhythm, chooser;
     CTouchControls::widgets[102] = &rhythm;
     CTouchControls::widgets[64] = &chooser;
     auto movePointer = [](int32_t x, int32_t y) {
@@ -318,12 +319,12 @@ TEST_F(ControlPadTest, PointerIsCapturedOnlyForKeyboardPlay)
 
     struct Case {
         const char* what;
-        void (*set)(bool on, CTouchWidget& rhythm, CTouchWidget& chooser);
+        void (*set)(bool on, testkit::FakeTouchWidget& rhythm, testkit::FakeTouchWidget& chooser);
     } cases[] = {
-        {"pad locked", [](bool on, CTouchWidget&, CTouchWidget&) { Pad(0).disableFlags = on ? 8 : 0; }},
-        {"menu open", [](bool on, CTouchWidget&, CTouchWidget&) { MenuManager::screenPending = on; }},
-        {"rhythm widget on", [](bool on, CTouchWidget& r, CTouchWidget&) { r.enabled = on; }},
-        {"chooser widget on", [](bool on, CTouchWidget&, CTouchWidget& c) { c.enabled = on; }},
+        {"pad locked", [](bool on, testkit::FakeTouchWidget&, testkit::FakeTouchWidget&) { Pad(0).disableFlags = on ? 8 : 0; }},
+        {"menu open", [](bool on, testkit::FakeTouchWidget&, testkit::FakeTouchWidget&) { MenuManager::screenPending = on; }},
+        {"rhythm widget on", [](bool on, testkit::FakeTouchWidget& r, testkit::FakeTouchWidget&) { r.isEnabled = on; }},
+        {"chooser widget on", [](bool on, testkit::FakeTouchWidget&, testkit::FakeTouchWidget& c) { c.isEnabled = on; }},
     };
     for (const Case& c : cases) {
         c.set(true, rhythm, chooser);
@@ -440,7 +441,7 @@ TEST_F(ControlPadTest, BikeLeanTimers)
 {
     AddPlayer(true, 522, 9);
     CMobileSettings::rows[kRowSteering].value = 1;
-    CTouchWidget drive, brake;
+    testkit::FakeTouchWidget drive, brake;
     CTouchControls::widgets[158] = &drive;
     CTouchControls::widgets[3] = &brake;
 
@@ -496,7 +497,7 @@ TEST_F(ControlPadTest, BikeLeanTimers)
 TEST_F(ControlPadTest, SteeringChooserNeverLeavesTheClockPaused)
 {
     AddPlayer(true, 400, 0);
-    CTouchWidget chooser;
+    testkit::FakeTouchWidget chooser;
     CTouchControls::widgets[64] = &chooser;
     CFrontEndOptions::settingsSaves = 0;
     CScreenMessages::rememberedCount = 0;

@@ -212,8 +212,8 @@ public:
     int finishes = 0;
 
 protected:
-    int32_t StepAnim() const override { return 359; }
-    void OnFinished() override { ++finishes; }
+    int32_t StepAnim(CPedEntity*) override { return 359; }
+    void OnFinished(CAnimBlendAssociation*) override { ++finishes; }
 };
 static_assert(sizeof(TestAnimStep) <= CEntityPools::kTaskSlotSize);
 

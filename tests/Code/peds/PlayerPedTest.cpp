@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "testkit/TouchFakes.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
@@ -458,7 +459,7 @@ class PlayerSprintTest : public PlayerPedTest {
 protected:
     static constexpr int32_t kSprintWidget = 168;
     static constexpr int32_t kMoveStick = 167;
-    CTouchWidget widgets[2];
+    testkit::FakeTouchWidget widgets[2];
     CPlayerPedEntity* player = nullptr;
 
     void SetUp() override
@@ -679,7 +680,7 @@ class PlayerWeaponSwitchTest : public PlayerPedTest {
 protected:
     static constexpr int32_t kIconWidget = 160;
     CWeaponData saved[CWeaponData::kRecordCount];
-    CTouchWidget icon;
+    testkit::FakeTouchWidget icon;
     CPlayerPedEntity* player = nullptr;
 
     void SetUp() override

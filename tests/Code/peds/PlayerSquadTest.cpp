@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "testkit/TouchFakes.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedDamageInfo.h"
 #include "Code/ai/PedTypeRelations.h"
@@ -28,7 +29,7 @@ class PlayerSquadTest : public ::testing::Test, public PedTestWorld {
 protected:
     CPlayerPedEntity* player = nullptr;
     CPedSquad* squad = nullptr;
-    CTouchWidget widgets[4];
+    testkit::FakeTouchWidget widgets[4];
     uint8_t savedCheats[3] = {};
     CPlacementMatrix savedCamera;
     float savedRawStep = 1.0f;
@@ -70,7 +71,7 @@ protected:
             s = CPedSquad();
         TearDownWorld();
     }
-    CTouchWidget& Widget(int32_t id) { return widgets[id - kSquadRecruitWidget]; }
+    testkit::FakeTouchWidget& Widget(int32_t id) { return widgets[id - kSquadRecruitWidget]; }
     // A ped of the player's gang with a voice.
     CPedEntity* Gang(float x = 2.0f)
     {

@@ -417,7 +417,7 @@ TEST_F(CutscenePlayerTest, AnOffsetTakesThePlayerOutOfHisVehicle)
 
     CCutscenePlayer::LoadScript("drive");
     EXPECT_EQ(player->IsInVehicle(), 0);
-    EXPECT_EQ(player->vehicle, nullptr);
+    EXPECT_EQ(player->vehicle, car);   // still his last vehicle
     EXPECT_EQ(car->driver, nullptr);
     CCutscenePlayer::ClearCutscene();
 

@@ -174,14 +174,15 @@ TEST_F(AttackPedTest, ChildTransitions)
         car->moveSpeed = CVec3(0.0f, 0.11f, 0.0f);
         std::unique_ptr<CTask> next(attack.SuperviseChild(ped));
         EXPECT_EQ(TypeOf(next.get()), 1003);
-        // A jack that started and ended: the car attack follows; one that never started: fight by weapon.
+        // A jack that ended before its pull-out finished (drag-out mark still set): the car attack follows; one whose
+        // pull-out finished: fight by weapon.
         auto* jack = new CTaskComplexCarEntry703(target, 0);
         attack.SetChild(jack);
-        std::unique_ptr<CTask> unstarted(attack.MakeNextChild(ped));
-        EXPECT_EQ(TypeOf(unstarted.get()), 1001);
-        jack->Perform(ped);
-        std::unique_ptr<CTask> started(attack.MakeNextChild(ped));
-        EXPECT_EQ(TypeOf(started.get()), 1003);
+        std::unique_ptr<CTask> abandoned(attack.MakeNextChild(ped));
+        EXPECT_EQ(TypeOf(abandoned.get()), 1003);
+        jack->SetMode(CTaskComplexCarEntry::kDragOutTarget, false);
+        std::unique_ptr<CTask> pulledOut(attack.MakeNextChild(ped));
+        EXPECT_EQ(TypeOf(pulledOut.get()), 1001);
         car->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
         target->SetVehicle(nullptr);
         target->SetPedFlag(PED_FLAG_IN_VEHICLE, false);

@@ -8,6 +8,8 @@
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/paths/CarEntryTasks.h"
+#include "Code/tasks/PedTaskManager.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/ModelDefStore.h"
@@ -280,7 +282,7 @@ TEST_F(VehicleDamageRulesTest, OccupantsHearOfDamageAndWrecks)
     // A ped getting in when the car blows up is hurt for 1000.
     CPedEntity* entering = Ped(4);
     entering->health = 100.0f;
-    entering->mind->enteringVehicle = v;
+    entering->mind->taskManager.AssignPrimary(new CTaskComplexCarEntry701(v), 3);
     CPedEntity* bystander = Ped(4);
     v->HurtPedsEnteringOnBlowUp();
     EXPECT_LE(entering->health, -900.0f);
