@@ -100,6 +100,13 @@ CBuildingEntity* TaskTestWorld::AddGround(float z)
     const int32_t model = BoxModel(CVec3(-30.0f, -30.0f, -2.0f), CVec3(30.0f, 30.0f, 0.0f));
     if (model < 0)
         return nullptr;
+    return AddBuilding(model, CVec3(0.0f, 0.0f, z));
+}
+
+CBuildingEntity* TaskTestWorld::AddBuilding(int32_t model, const CVec3& position)
+{
+    if (model < 0 || !m_boxes)
+        return nullptr;
     if (!m_boxes->collisionUp) {
         CCollisionTests::Init();
         CWorldGrid::scanCounter = 0;
@@ -107,7 +114,7 @@ CBuildingEntity* TaskTestWorld::AddGround(float z)
     }
     auto* ground = new CBuildingEntity;
     ground->SetModelIndexOnly(model);
-    ground->SetPosition(CVec3(0.0f, 0.0f, z));
+    ground->SetPosition(position);
     CWorldGrid::AddEntity(ground);
     m_boxes->buildings.push_back(ground);
     return ground;

@@ -47,12 +47,14 @@ public:
     CPedEntity* AddPed(int32_t pedType = 4, bool keepDefaultTasks = false);
 
     static constexpr int32_t kFirstBoxModel = 130;
-    static constexpr int32_t kMaxBoxModels = 4;
+    static constexpr int32_t kMaxBoxModels = 8;
     // A model whose collision shape is one box (model space); -1 when all box models are taken.
     int32_t BoxModel(const CVec3& min, const CVec3& max);
     // A flat ground slab, 60 units square round the origin, whose top is at the height; in the world grid, so that
     // ground probes find it.
     CBuildingEntity* AddGround(float z);
+    // A building of a box model at the position, in the world grid.
+    CBuildingEntity* AddBuilding(int32_t model, const CVec3& position);
 
     static void SetTime(uint32_t ms);
     static uint32_t Time();

@@ -98,6 +98,7 @@
 #include "Code/streaming/StartupSteps.h"
 #include "Code/streaming/StreamingServices.h"
 #include "Code/tasks/JetpackTasks.h"
+#include "Code/tasks/ClimbTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/UseGunTask.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
@@ -423,6 +424,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(FreeEntityDoubleList(CAiWorldList::nodes));
     GAME_STEP(CPedGroupIntelligence::Shutdown());
     GAME_STEP(CScriptTaskListTable::Reset());
+    GAME_STEP(CTaskSimpleClimb::Shutdown());
     GAME_STEP(CGlobalEventQueue::Flush());
     GAME_STEP(CEventHandlerHistory::Flush());
     GAME_STEP(CEntityPools::Destroy());

@@ -200,6 +200,10 @@ public:
     bool IsSprintDoubleTappedAlt();
     bool IsJumpPressed();
     bool IsJumpOrClimbPressed();
+    // The jump double tap (widgets 168 and 31), the stick pushed forward and pushed back.
+    bool IsJumpTapped() { return IsSprintDoubleTapped(); }
+    bool IsMoveForwardPressed() { return IsPushingStraightForward(); }
+    bool IsMoveBackPressed() { return IsPushingBack(); }
     bool IsSprintPressed(int32_t mode);
     bool IsSprintReleased();
     bool IsWeaponWidgetReleased();

@@ -78,6 +78,8 @@ enum : int32_t {
     PED_FLAG_DEATH_CLEARED_A = 40,
     PED_FLAG_ALIGN_TO_GROUND = 41,        // this step: body pitch and roll follow the ground
     PED_FLAG_PINNED_UNDER_VEHICLE = 42,   // a vehicle keeps the ped down
+    PED_FLAG_FALLING = 44,                // in the air
+    PED_FLAG_LANDING = 45,
     PED_FLAG_LANDED_IN_WATER = 46,
     PED_FLAG_FALLING_OVER = 47,
     PED_FLAG_BEING_ARRESTED = 49,

@@ -8,6 +8,7 @@
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/AttackPedTasks.h"
 #include "Code/tasks/AttackVehicleTasks.h"
+#include "Code/tasks/ClimbTasks.h"
 #include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
@@ -19,6 +20,7 @@
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/tasks/WeaponReactionTasks.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
@@ -42,6 +44,27 @@ CTask* ReadScriptListUser()
         task->nestedStartStep = nested;
     }
     return task;
+}
+
+// A climb's entity is found again by its pool handle; a building cannot be, and the climb then lets go at once.
+CTask* ReadClimb()
+{
+    const int32_t kind = CTaskSaveRecord::ReadI32();
+    CWorldEntity* entity = nullptr;
+    if (kind == 2)
+        entity = CEntityPools::VehicleFromHandle(CTaskSaveRecord::ReadI32());
+    else if (kind == 3)
+        entity = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
+    else if (kind == 4)
+        entity = CEntityPools::ObjectFromHandle(CTaskSaveRecord::ReadI32());
+    const CVec3 point = CTaskSaveRecord::ReadVec3();
+    const float heading = CTaskSaveRecord::ReadF32();
+    const uint8_t surface = CTaskSaveRecord::ReadU8();
+    const uint8_t stage = CTaskSaveRecord::ReadU8();
+    const bool forced = CTaskSaveRecord::ReadU8() != 0;
+    if (stage < 1 || stage > 6)
+        return nullptr;
+    return new CTaskSimpleClimb(entity, point, surface, static_cast<int8_t>(stage), forced, heading);
 }
 
 } // namespace
@@ -68,6 +91,8 @@ CTask* CTaskFactory::CreateFromSave()
         const int32_t anim = CTaskSaveRecord::ReadI32();
         return new CTaskComplexLieDown(anim, CTaskSaveRecord::ReadI32());
     }
+    case 254:
+        return ReadClimb();
     case 219:
         return new CTaskSimpleTiredIdle(CTaskSaveRecord::ReadI32());
     case 224:
