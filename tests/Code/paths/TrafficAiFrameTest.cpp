@@ -46,15 +46,7 @@ protected:
     // A vehicle at a point facing along (fx, fy), moving along it at `speed` units per frame.
     CCarEntity* Car(float x, float y, float fx, float fy, float speed, int32_t model = kCar, uint8_t source = 1)
     {
-        CCarEntity* v = new CCarEntity(model, source, 1, 0);
-        v->SetStatus(VEHICLE_STATUS_PHYSICS);
-        v->EnsureMatrix();
-        v->m_matrix->forward = CVec3(fx, fy, 0.0f);
-        v->m_matrix->right = CVec3(fy, -fx, 0.0f);
-        v->m_matrix->up = CVec3(0, 0, 1);
-        v->SetPosition(CVec3(x, y, 0.0f));
-        v->moveSpeed = CVec3(fx, fy, 0.0f) * speed;
-        return v;
+        return MovingVehicle(model, source, 0, x, y, fx, fy, speed);
     }
 
     // Seats a driver; the seating dip leaves the vehicle's speed as it was.
