@@ -15,6 +15,7 @@
 #include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/DriveTasks.h"
+#include "Code/tasks/ClimbTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/RoamTasks.h"
 #include "Code/peds/PedEntity.h"
@@ -239,6 +240,12 @@ void CPedMind::AfterAnimation()
     if (CTask* gun = UseGunTask())
         static_cast<CTaskSimple*>(gun)->AlignPed(ped);
     // INTERIM: the weapon effect placement on the hand and the rider's hands on a two-wheeler are not built.
+}
+
+int32_t CPedMind::ActiveTask254SubState() const
+{
+    const CTask* climb = ActiveTask254();
+    return climb ? static_cast<const CTaskSimpleClimb*>(climb)->currentStage : -1;
 }
 
 CTask* CPedMind::JetpackTask() const { return ped && ped->IsPlayerType() ? ActiveOfType(1303) : nullptr; }

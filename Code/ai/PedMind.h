@@ -89,8 +89,8 @@ public:
     CTask* SwimTask() const { return ActiveOfType(1304); }
     CTask* JetpackTask() const;
     CTask* ActiveTask254() const { return ActiveOfType(254); }
-    // INTERIM: the sub-state of the active climb task (type 254), -1 without one; no climb task exists yet.
-    int32_t ActiveTask254SubState() const { return -1; }
+    // The stage the active climb task (type 254) is in, -1 without one.
+    int32_t ActiveTask254SubState() const;
     CTask* ActiveTask241() const { return ActiveOfType(241); }
     CTask* SecondaryTask1016() const { return SecondaryOfType(0, 1016); }
     CTask* UseGunTask() const { return SecondaryOfType(0, 1017); }

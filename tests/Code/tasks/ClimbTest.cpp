@@ -245,8 +245,11 @@ TEST_F(ClimbTest, ALowLedgeIsStoodOnOrVaultedWhenNoFloorLiesBehindIt)
         int32_t frames = 0;
         int8_t stage = 0;
         bool vaulted = false;
+        bool seenStage = false;   // the mind reports the climb's stage to the collision step
         while (ped->mind->taskManager.GetPrimary(3) && frames < 300) {
             stage = climb->targetStage;
+            EXPECT_EQ(ped->mind->ActiveTask254SubState(), ped->mind->ActiveTask254() ? climb->currentStage : -1);
+            seenStage |= ped->mind->ActiveTask254SubState() > 0;
             vaulted |= TaskTestWorld::Anim(ped, 133) != nullptr;
             world.Frame();
             ++frames;
@@ -255,6 +258,7 @@ TEST_F(ClimbTest, ALowLedgeIsStoodOnOrVaultedWhenNoFloorLiesBehindIt)
         EXPECT_LT(frames, 300);
         EXPECT_EQ(stage, r.lastStage);
         EXPECT_EQ(vaulted, !r.onGround);
+        EXPECT_TRUE(seenStage);
         EXPECT_EQ(ped->HasPedFlag(PED_FLAG_ON_GROUND), r.onGround);
         EXPECT_TRUE(ped->HasPedFlag(PED_FLAG_WAS_ON_GROUND));
         const CVec3 end = r.onGround ? StagePoint(grab, 0.15f, 1.0f) : StagePoint(grab, 0.5f, 0.0f);
