@@ -53,7 +53,6 @@ constexpr uint32_t kPlayerDriveByFlag = 0x8;   // the player data's flag word, b
 uint32_t Now() { return CFrameClock::gameTimeMs; }
 
 float Uniform() { return static_cast<float>(GameRandom() & 0xffff) / 65536.0f; }
-int32_t RandomBelow(int32_t n) { return static_cast<int32_t>(Uniform() * static_cast<float>(n)); }
 
 void TrackVehicle(CVehicleEntity*& field, CVehicleEntity* vehicle)
 {
@@ -542,7 +541,7 @@ bool CTaskSimpleShootFromVehicle::HasLineOfFire(CPedEntity* ped)
             if (own)
                 own->m_flags = savedFlags;
         }
-        lineTestTime = now + 1750 + static_cast<uint32_t>(RandomBelow(500));
+        lineTestTime = now + 1750 + static_cast<uint32_t>(GameRandomBelow(500));
     }
     return !lineBlocked;
 }
@@ -832,7 +831,7 @@ bool CTaskSimpleShootFromVehicle::Perform(CPedEntity* ped)
         return true;
     const uint32_t now = Now();
     if (!weaponData) {
-        lineTestTime = now + static_cast<uint32_t>(RandomBelow(1000));
+        lineTestTime = now + static_cast<uint32_t>(GameRandomBelow(1000));
         weaponData = &weapon;
     }
     if (!SitsInVehicle(ped) || ped->health < 1.0f) {
