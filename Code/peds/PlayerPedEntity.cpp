@@ -9,6 +9,8 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/ai/EventScriptOrder.h"
+#include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
@@ -26,6 +28,8 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/paths/CarPopulation.h"
+#include "Code/paths/DriveMissions.h"
+#include "Code/paths/TrafficControl.h"
 #include "Code/peds/Outfit.h"
 #include "Code/peds/OutfitBuilder.h"
 #include "Code/peds/PedStats.h"
@@ -37,6 +41,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/tasks/FaceExpressionTasks.h"
+#include "Code/tasks/FleeTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/PlayerControlTasks.h"
 #include "Code/tasks/UseGunTask.h"
@@ -1166,4 +1171,61 @@ void CPlayerPedEntity::RaiseTemperByte(bool allowWrap)
         ++b;
     else if (allowWrap)
         b = 46;
+}
+
+void CPlayerPedEntity::ScatterNearbyTraffic()
+{
+    constexpr int32_t kFleeTaskType = 911;
+    constexpr int32_t kFleeMode = 4;
+    if (mind) {
+        const int32_t squadIndex = CPlayerRecord::Get(CPlayerRecord::IndexOfPed(this)).playerData.squadIndex;
+        const CPedSquad* squad = squadIndex >= 0 && squadIndex < 8 ? &pedSquads[squadIndex] : nullptr;
+        for (CWorldEntity* entry : mind->pedScanner.entries) {
+            if (!entry || entry->GetType() != ENTITY_TYPE_PED)
+                continue;
+            auto* ped = static_cast<CPedEntity*>(entry);
+            if (ped->creatorKind != PED_CREATOR_RANDOM || ped->IsInVehicle() || !ped->IsLiving() ||
+                (squad && squad->Contains(ped)))
+                continue;
+            if (!ped->IsBoundingSphereInView() || ped->HasPedFlag(64 + 36)) {
+                ped->MarkForRemoval();
+                continue;
+            }
+            if (!ped->mind)
+                continue;
+            const auto* fleeing = static_cast<const CTaskComplexSmartFleeEntity*>(
+                ped->mind->FindTaskInPrimaryChains(kFleeTaskType));
+            if ((fleeing && fleeing->entity == this) || ped->mind->eventQueue.HasScriptOrderOfTaskType(kFleeTaskType))
+                continue;
+            auto* flee = new CTaskComplexSmartFleeEntity(this, 0, 100000, 1000, 1000.0f, 1.0f);
+            if (!flee)
+                continue;
+            flee->mode = kFleeMode;
+            ped->mind->eventQueue.Post(CEventScriptOrder(3, flee, 0), 0);
+        }
+    }
+
+    const CVec3 centre = IsInVehicle() && vehicle ? vehicle->GetPosition() : GetPosition();
+    CWorldEntity* found[6] = {};
+    int16_t count = 0;
+    CWorldGrid::GatherInRadius(centre, 15.0f, false, &count, 6, found, false, true, false, false, false);
+    const uint32_t now = CFrameClock::gameTimeMs;
+    for (int32_t i = 0; i < count; ++i) {
+        auto* car = static_cast<CVehicleEntity*>(found[i]);
+        const uint8_t status = car->GetStatus();
+        if (car->creationSource == 2 || status == VEHICLE_STATUS_PLAYER || status == VEHICLE_STATUS_PLAYER_REMOTE_HOME)
+            continue;
+        const CVec3 offset = centre - car->GetPosition();
+        const CVec3 toPlayer = GetPosition() - car->GetPosition();
+        CVehicleDriveState& drive = car->driveState;
+        if (CVec3::Dot(offset, offset) > 25.0f) {
+            drive.manoeuvre = DriveManoeuvre::Wait;
+            drive.manoeuvreEndTime = now + 5000;
+        } else {
+            const bool playerAhead = CVec3::Dot(toPlayer, car->GetFullMatrix().forward) > 0.0f;
+            drive.manoeuvre = playerAhead ? DriveManoeuvre::Reverse : DriveManoeuvre::Forward;
+            drive.manoeuvreEndTime = now + 2000;
+        }
+        CTrafficControl::UpdateDrivingMission(car);
+    }
 }

@@ -61,6 +61,9 @@ public:
 
     // Ends the slow motion at once: the game runs at full speed and the next move-anim update clears the flag.
     void ClearSlowMotion();
+    // While the pad is disabled: random peds near the player flee it (or are removed out of view) and up to six
+    // vehicles around make way.
+    void ScatterNearbyTraffic();
     // Clears the weapon target, resets the weapon view mode and lets the reticle expire, for players 0 and 1. The
     // static form serves any ped of a player type.
     void DropLockOn() { DropLockOn(this); }

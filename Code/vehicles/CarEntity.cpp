@@ -24,6 +24,7 @@ void CCarEntity::ControlStep()
     if ((CFrameClock::frameCounter & 7) == 5 && HasVehicleFlag(VehicleFlag::sirenOn) && HasSiren() &&
         m_modelIndex != kNoYieldSirenModel && CPlayerRecord::GetVehicle(-1, false) == this)
         CTrafficControl::YieldToSiren(this);
+    ScatterTrafficWhilePadDisabled();
     CTrafficControl::CheckReroute(this);
     const uint8_t status = GetStatus();
     if (status == VEHICLE_STATUS_TRAFFIC || status == VEHICLE_STATUS_PHYSICS || status == VEHICLE_STATUS_PHYSICS_FROZEN)

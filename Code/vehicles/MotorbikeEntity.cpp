@@ -15,6 +15,7 @@ void CMotorbikeEntity::ControlStep()
 {
     constexpr uint64_t kScannedForObstacles = 1ull << 13;
     SetVehicleFlag(kScannedForObstacles, false);
+    ScatterTrafficWhilePadDisabled();
     CTrafficControl::CheckReroute(this);
     const uint8_t status = GetStatus();
     if (status == VEHICLE_STATUS_TRAFFIC || status == VEHICLE_STATUS_PHYSICS || status == VEHICLE_STATUS_PHYSICS_FROZEN)

@@ -6,13 +6,16 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/RopeManager.h"
 #include "Code/hud/RadarMap.h"
+#include "Code/input/ControlPad.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgTexture.h"
@@ -454,4 +457,16 @@ bool CVehicleEntity::IsLiveAndKind8OrColliding(const CVehicleEntity* vehicle)
     if (!vehicle || !pool || !pool->IsInUse(pool->IndexOf(vehicle)))
         return false;
     return vehicle->physicsClass == 8 || vehicle->m_sectorLinks != nullptr;
+}
+
+void CVehicleEntity::ScatterTrafficWhilePadDisabled()
+{
+    if (GetStatus() != VEHICLE_STATUS_PLAYER || !driver)
+        return;
+    const int32_t player = CPlayerRecord::IndexOfPed(driver);
+    if (player < 0)
+        return;
+    const CControlPad* pad = CControlPad::ForPlayer(player);
+    if (pad && pad->disableFlags)
+        static_cast<CPlayerPedEntity*>(driver)->ScatterNearbyTraffic();
 }

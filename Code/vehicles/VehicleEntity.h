@@ -324,6 +324,8 @@ public:
     bool AddPassengerAtSeat(CPedEntity* ped, int32_t seat);
     void DropPassenger(CPedEntity* ped);
     bool IsDrivenBy(const CPedEntity* ped) const { return ped && driver == ped; }
+    // A player's vehicle, driven while that player's pad is disabled, has the traffic around it scattered.
+    void ScatterTrafficWhilePadDisabled();
     bool CarriesPassenger(const CPedEntity* ped) const;
     // The occupant kind is a ped type, or 14..23 for the gangs 0..9.
     CPedEntity* EnsureDriver(int32_t kind, bool menOnly = false, bool criminal = false);

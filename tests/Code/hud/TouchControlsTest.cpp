@@ -18,6 +18,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/SceneUtils.h"
+#include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
 
 namespace {
@@ -28,28 +29,7 @@ using testkit::FakeTouchPlatform;
 constexpr float kScale = 3.125f;
 constexpr float L(float pixels) { return pixels / kScale; }
 
-// A device handler whose bindings and answers a test sets by mapping id.
-class FakeHandler : public CInputDevice {
-public:
-    std::map<int32_t, float> down;
-    std::set<int32_t> bound;
-    bool IsActionBound(int32_t a) const override { return bound.count(a) || down.count(a); }
-    bool IsActionAvailable(int32_t a) const override { return IsActionBound(a); }
-    bool IsActionDoubleTapped(int32_t) const override { return false; }
-    bool IsActionJustPressed(int32_t) const override { return false; }
-    bool IsActionDown(int32_t a, float* value) const override
-    {
-        const auto it = down.find(a);
-        if (it == down.end())
-            return false;
-        if (value)
-            *value = it->second;
-        return true;
-    }
-    bool IsActionJustReleased(int32_t) const override { return false; }
-    int32_t GetDeviceKind() const override { return 1; }
-    void Update(int32_t) override {}
-};
+using FakeHandler = testkit::FakeInputDevice;
 
 // A region that counts its draws.
 class CountingRegion : public CTouchRegion {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
@@ -26,31 +27,7 @@
 
 namespace {
 
-// A device handler whose answers a test sets by mapping id.
-class FakeHandler : public CInputDevice {
-public:
-    explicit FakeHandler(int32_t kind) : kind(kind) {}
-    int32_t kind;
-    std::map<int32_t, float> down;
-    std::set<int32_t> bound;
-    std::set<int32_t> released;
-    bool IsActionBound(int32_t a) const override { return bound.count(a) || down.count(a); }
-    bool IsActionAvailable(int32_t a) const override { return IsActionBound(a); }
-    bool IsActionDoubleTapped(int32_t) const override { return false; }
-    bool IsActionJustPressed(int32_t) const override { return false; }
-    bool IsActionDown(int32_t a, float* value) const override
-    {
-        const auto it = down.find(a);
-        if (it == down.end())
-            return false;
-        if (value)
-            *value = it->second;
-        return true;
-    }
-    bool IsActionJustReleased(int32_t a) const override { return released.count(a) != 0; }
-    int32_t GetDeviceKind() const override { return kind; }
-    void Update(int32_t) override {}
-};
+using FakeHandler = testkit::FakeInputDevice;
 
 class ControlPadQueriesTest : public ::testing::Test {
 public:

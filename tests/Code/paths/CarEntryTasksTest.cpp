@@ -50,16 +50,22 @@ protected:
         walk->doorPoint = CCarDoorAccess::DoorPosition(v, door);
     }
     static void Start(CTaskComplexCarEntry& t, CPedEntity* ped) { t.SetChild(t.MakeFirstChild(ped)); }
+    // A driver entry by the ped from beside the left front door, started and arrived at that door.
+    static std::unique_ptr<CTaskComplexCarEntry701> EntryAtLeftFront(CCarEntity* car, CPedEntity* ped)
+    {
+        ped->SetPosition(CVec3(-3.0f, 0.6f, 0.0f));
+        auto entry = std::make_unique<CTaskComplexCarEntry701>(car);
+        Start(*entry, ped);
+        Arrive(*entry, car, DOOR_LEFT_FRONT);
+        return entry;
+    }
 };
 
 TEST_F(CarEntryTasksTest, DriverEntryWalksAlignsOpensGetsInClosesAndSits)
 {
     CCarEntity* car = Car();
     CPedEntity* ped = Ped();
-    ped->SetPosition(CVec3(-3.0f, 0.6f, 0.0f));
-    auto entry = std::make_unique<CTaskComplexCarEntry701>(car);
-    Start(*entry, ped);
-    Arrive(*entry, car, DOOR_LEFT_FRONT);
+    auto entry = EntryAtLeftFront(car, ped);
     ASSERT_TRUE(Next(*entry, ped));
     EXPECT_EQ(Type(*entry), 801);
     EXPECT_EQ(entry->door, DOOR_LEFT_FRONT);
@@ -158,10 +164,7 @@ TEST_F(CarEntryTasksTest, AMovingCarKnocksDownANonPlayerButOnlyEndsThePlayersEnt
     for (bool player : {false, true}) {
         CCarEntity* car = Car();
         CPedEntity* ped = player ? Player() : Ped();
-        ped->SetPosition(CVec3(-3.0f, 0.6f, 0.0f));
-        auto entry = std::make_unique<CTaskComplexCarEntry701>(car);
-        Start(*entry, ped);
-        Arrive(*entry, car, DOOR_LEFT_FRONT);
+        auto entry = EntryAtLeftFront(car, ped);
         ASSERT_TRUE(Next(*entry, ped));
         ASSERT_EQ(Type(*entry), 801);
         car->moveSpeed = CVec3(0.15f, 0.0f, 0.0f);
@@ -192,10 +195,7 @@ TEST_F(CarEntryTasksTest, ALockedCarPlaysTheHandleAndEndsWithItsSpeedBack)
     CCarEntity* car = Car();
     car->doorLock = DOOR_LOCK_LOCKED;
     CPedEntity* ped = Ped();
-    ped->SetPosition(CVec3(-3.0f, 0.6f, 0.0f));
-    auto entry = std::make_unique<CTaskComplexCarEntry701>(car);
-    Start(*entry, ped);
-    Arrive(*entry, car, DOOR_LEFT_FRONT);
+    auto entry = EntryAtLeftFront(car, ped);
     ASSERT_TRUE(Next(*entry, ped));
     ASSERT_TRUE(Next(*entry, ped));
     EXPECT_EQ(Type(*entry), 803);
@@ -252,10 +252,7 @@ TEST_F(CarEntryTasksTest, AStrangerAtTheWheelIsPulledOutAndThePlayerSeesTheHelpO
     car->doors[2].Open(1.0f);   // the door stands open: no open step
     for (int32_t round = 0; round < 2; ++round) {
         CPedEntity* player = Player();
-        player->SetPosition(CVec3(-3.0f, 0.6f, 0.0f));
-        auto entry = std::make_unique<CTaskComplexCarEntry701>(car);
-        Start(*entry, player);
-        Arrive(*entry, car, DOOR_LEFT_FRONT);
+        auto entry = EntryAtLeftFront(car, player);
         ASSERT_TRUE(Next(*entry, player));
         ASSERT_EQ(Type(*entry), 801);
         ASSERT_TRUE(Next(*entry, player));

@@ -7,7 +7,9 @@
 #include "Code/ai/PedMind.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/DriveMissions.h"
+#include "Code/input/ControlPad.h"
 #include "Code/peds/PedSpawner.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/tasks/PoliceTasks.h"
 #include "TrafficFixture.h"
 
@@ -44,15 +46,7 @@ protected:
     // A vehicle at a point facing along (fx, fy), moving along it at `speed` units per frame.
     CCarEntity* Car(float x, float y, float fx, float fy, float speed, int32_t model = kCar, uint8_t source = 1)
     {
-        CCarEntity* v = new CCarEntity(model, source, 1, 0);
-        v->SetStatus(VEHICLE_STATUS_PHYSICS);
-        v->EnsureMatrix();
-        v->m_matrix->forward = CVec3(fx, fy, 0.0f);
-        v->m_matrix->right = CVec3(fy, -fx, 0.0f);
-        v->m_matrix->up = CVec3(0, 0, 1);
-        v->SetPosition(CVec3(x, y, 0.0f));
-        v->moveSpeed = CVec3(fx, fy, 0.0f) * speed;
-        return v;
+        return MovingVehicle(model, source, 0, x, y, fx, fy, speed);
     }
 
     // Seats a driver; the seating dip leaves the vehicle's speed as it was.
@@ -570,6 +564,60 @@ TEST_F(TrafficAiFrameTest, TrafficMakesWayForTheSiren)
         }
         v->SetPosition(CVec3(1000, 1000, 0));
     }
+}
+
+
+TEST_F(TrafficAiFrameTest, APlayerWithItsPadDisabledScattersTheVehiclesAround)
+{
+    CPlayerPedEntity* player = new CPlayerPedEntity(0);
+    player->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+    CPlayerRecord::currentPlayer = 0;
+    CPlayerRecord::ms_players[0].ped = player;
+    struct Case {
+        float x, y, fx, fy;
+        uint8_t source;
+        int8_t manoeuvre;
+        uint32_t until;
+    };
+    const uint32_t now = CFrameClock::gameTimeMs;
+    const Case cases[] = {
+        {3.0f, 0.0f, -1.0f, 0.0f, 1, DriveManoeuvre::Reverse, now + 2000},  // close, player ahead: backs off
+        {0.0f, 4.0f, 0.0f, 1.0f, 1, DriveManoeuvre::Forward, now + 2000},   // close, player behind: drives on
+        {10.0f, 0.0f, 0.0f, 1.0f, 1, DriveManoeuvre::Wait, now + 5000},     // beyond 5 units: waits
+        {0.0f, -8.0f, 0.0f, 1.0f, 2, DriveManoeuvre::None, 0},              // a mission vehicle is left alone
+        {20.0f, 0.0f, 0.0f, 1.0f, 1, DriveManoeuvre::None, 0},              // beyond 15 units
+    };
+    std::vector<CCarEntity*> cars;
+    for (const Case& c : cases) {
+        CCarEntity* v = Car(c.x, c.y, c.fx, c.fy, 0.0f, kCar, c.source);
+        CWorldGrid::AddEntity(v);
+        cars.push_back(v);
+    }
+    player->ScatterNearbyTraffic();
+    for (size_t i = 0; i < cars.size(); ++i) {
+        EXPECT_EQ(cars[i]->driveState.manoeuvre, cases[i].manoeuvre) << i;
+        if (cases[i].until) {
+            EXPECT_EQ(cars[i]->driveState.manoeuvreEndTime, cases[i].until) << i;
+        }
+    }
+
+    // The car step calls it only for a player's car while that player's pad is disabled.
+    CCarEntity* own = Car(0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    CWorldGrid::AddEntity(own);
+    own->SetStatus(VEHICLE_STATUS_PLAYER);
+    own->driver = player;
+    cars[2]->driveState.manoeuvre = DriveManoeuvre::None;
+    own->ScatterTrafficWhilePadDisabled();
+    EXPECT_EQ(cars[2]->driveState.manoeuvre, DriveManoeuvre::None);
+    CControlPad* pad = CControlPad::ForPlayer(0);
+    const uint16_t saved = pad->disableFlags;
+    pad->disableFlags = 1;
+    own->ScatterTrafficWhilePadDisabled();
+    pad->disableFlags = saved;
+    EXPECT_EQ(cars[2]->driveState.manoeuvre, DriveManoeuvre::Wait);
+    own->driver = nullptr;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete player;
 }
 
 } // namespace

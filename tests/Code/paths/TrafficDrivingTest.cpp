@@ -13,14 +13,7 @@ protected:
     // A physics-driven car at a point, facing along (fx, fy), moving along it at `speed` units per frame.
     CCarEntity* Car(float x, float y, float fx, float fy, float speed, int32_t model = kCar)
     {
-        CCarEntity* v = new CCarEntity(model, 1, 1, model == kBicycle ? 10 : 0);
-        v->SetStatus(VEHICLE_STATUS_PHYSICS);
-        v->EnsureMatrix();
-        v->m_matrix->forward = CVec3(fx, fy, 0.0f);
-        v->m_matrix->right = CVec3(fy, -fx, 0.0f);
-        v->m_matrix->up = CVec3(0, 0, 1);
-        v->SetPosition(CVec3(x, y, 0.0f));
-        v->moveSpeed = CVec3(fx, fy, 0.0f) * speed;
+        CCarEntity* v = MovingVehicle(model, 1, model == kBicycle ? 10 : 0, x, y, fx, fy, speed);
         v->m_physicalFlags |= PHYS_NO_COLLISION_WAIT;
         return v;
     }

@@ -30,6 +30,21 @@ class TrafficFixture : public RoadFixture, public WorldFixtureBase {
 protected:
     static constexpr int32_t kCar = 400, kBus = 431, kBicycle = 510, kPoliceCar = 596, kPolicePed = 280;
 
+    // A physics-driven vehicle at a point, facing along (fx, fy) and moving along it at `speed` units per frame.
+    static CCarEntity* MovingVehicle(int32_t model, uint8_t source, int32_t kind, float x, float y, float fx, float fy,
+                                     float speed)
+    {
+        CCarEntity* v = new CCarEntity(model, source, 1, kind);
+        v->SetStatus(VEHICLE_STATUS_PHYSICS);
+        v->EnsureMatrix();
+        v->m_matrix->forward = CVec3(fx, fy, 0.0f);
+        v->m_matrix->right = CVec3(fy, -fx, 0.0f);
+        v->m_matrix->up = CVec3(0, 0, 1);
+        v->SetPosition(CVec3(x, y, 0.0f));
+        v->moveSpeed = CVec3(fx, fy, 0.0f) * speed;
+        return v;
+    }
+
     void SetUp() override
     {
         RoadFixture::SetUp();

@@ -13,14 +13,7 @@ class TrafficRouteTest : public TrafficFixture {
 protected:
     CCarEntity* Vehicle(float x, float y, float fx, float fy, float speed, bool bicycle = false)
     {
-        CCarEntity* v = new CCarEntity(bicycle ? kBicycle : kCar, 1, 1, bicycle ? 10 : 0);
-        v->SetStatus(VEHICLE_STATUS_PHYSICS);
-        v->EnsureMatrix();
-        v->m_matrix->forward = CVec3(fx, fy, 0.0f);
-        v->m_matrix->right = CVec3(fy, -fx, 0.0f);
-        v->m_matrix->up = CVec3(0, 0, 1);
-        v->SetPosition(CVec3(x, y, 0.0f));
-        v->moveSpeed = CVec3(fx, fy, 0.0f) * speed;
+        CCarEntity* v = MovingVehicle(bicycle ? kBicycle : kCar, 1, bicycle ? 10 : 0, x, y, fx, fy, speed);
         v->driveState.driveStyle = DriveStyle::Heedless;
         return v;
     }
@@ -28,6 +21,19 @@ protected:
     // The direction sign of travel from one node to the next.
     int32_t Sign(int32_t from, int32_t to) const { return traffic::NodeBelow(A(from), A(to)) ? -1 : 1; }
     uint16_t Link(int32_t a, int32_t b) const { return CRoadNetwork::NavLinkBetween(A(a), A(b)).value; }
+    // Following a route to a point at cruise speed 20, on the link n[0] - n[1] heading for n[2].
+    void FollowingRoute(CVehicleDriveState& d) const
+    {
+        d.driveMission = DriveMission::FollowRouteToPoint;
+        d.cruiseSpeed = 20;
+        d.previousNode = A(n[0]);
+        d.currentNode = A(n[1]);
+        d.nextNode = A(n[2]);
+        d.currentNavLink = Link(n[0], n[1]);
+        d.nextNavLink = Link(n[1], n[2]);
+        d.currentLinkDir = static_cast<int8_t>(Sign(n[0], n[1]));
+        d.nextLinkDir = static_cast<int8_t>(Sign(n[1], n[2]));
+    }
 
     // Nodes (0,0) - (40,0) - the exit node 40 units on at the angle; the entry link's reference point is (20,0).
     void Corner(float angle, uint8_t lanes)
@@ -157,15 +163,7 @@ TEST_F(TrafficRouteTest, RouteFollowingSlowsForACornerAhead)
         Load();
         CCarEntity* v = Vehicle(10, -2.7f, 1, 0, 0.25f);
         CVehicleDriveState& d = v->driveState;
-        d.driveMission = DriveMission::FollowRouteToPoint;
-        d.cruiseSpeed = 20;
-        d.previousNode = A(n[0]);
-        d.currentNode = A(n[1]);
-        d.nextNode = A(n[2]);
-        d.currentNavLink = Link(n[0], n[1]);
-        d.nextNavLink = Link(n[1], n[2]);
-        d.currentLinkDir = static_cast<int8_t>(Sign(n[0], n[1]));
-        d.nextLinkDir = static_cast<int8_t>(Sign(n[1], n[2]));
+        FollowingRoute(d);
         d.routeNodes[0] = A(n[3]);
         d.routeNodeCount = 1;
         d.targetPoint = CVec3(c.corner ? 40.0f : 120.0f, c.corner ? 80.0f : 0.0f, 0);
@@ -194,15 +192,7 @@ TEST_F(TrafficRouteTest, AnEmptyRouteTurnsIntoTheDirectMission)
     Load();
     CCarEntity* v = Vehicle(20, -2.7f, 1, 0, 0.1f);   // on the lane point of the current link: passed
     CVehicleDriveState& d = v->driveState;
-    d.driveMission = DriveMission::FollowRouteToPoint;
-    d.cruiseSpeed = 20;
-    d.previousNode = A(n[0]);
-    d.currentNode = A(n[1]);
-    d.nextNode = A(n[2]);
-    d.currentNavLink = Link(n[0], n[1]);
-    d.nextNavLink = Link(n[1], n[2]);
-    d.currentLinkDir = static_cast<int8_t>(Sign(n[0], n[1]));
-    d.nextLinkDir = static_cast<int8_t>(Sign(n[1], n[2]));
+    FollowingRoute(d);
     d.targetPoint = CVec3(80, 20, 0);
     float steer = 0, gas = 0, brake = 0;
     bool handbrake = false;

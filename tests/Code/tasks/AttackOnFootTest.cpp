@@ -14,6 +14,7 @@
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/AttackOnFootTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
+#include "AttackTestSetup.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
 
@@ -31,12 +32,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CWeaponData& w = CWeaponData::ms_records[kGunType];
-        w.fireType = WEAPON_FIRE_INSTANT_HIT;
-        w.flags = 0;
-        w.targetRange = 35.0f;
-        w.weaponRange = 40.0f;
-        w.clipSize = 30;
+        SetUpTestGun(kGunType);
         ped = world.AddPed();
         target = world.AddPed();
         ped->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
@@ -62,8 +58,6 @@ protected:
     CPedEntity* ped = nullptr;
     CPedEntity* target = nullptr;
 };
-
-int32_t TypeOf(const CTask* task) { return task ? task->GetTypeId() : -1; }
 
 TEST_F(AttackOnFootTest, MeleeAttackerStayingInPlaceWaitsAtMostThreeSeconds)
 {

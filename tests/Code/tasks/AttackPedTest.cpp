@@ -17,6 +17,7 @@
 #include "Code/tasks/AttackPedTasks.h"
 #include "Code/tasks/TaskFactory.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "AttackTestSetup.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
 
@@ -30,8 +31,6 @@ constexpr int32_t kGunType = 33;
 constexpr int32_t kCarModel = 152;
 constexpr int32_t kInCombat = 64 + 22;
 
-int32_t TypeOf(const CTask* task) { return task ? task->GetTypeId() : -1; }
-
 bool g_doorLineClear = true;
 
 class AttackPedTest : public ::testing::Test {
@@ -40,12 +39,7 @@ protected:
     {
         ASSERT_TRUE(world.Ok());
         CSerialStream::Reset();
-        CWeaponData& w = CWeaponData::ms_records[kGunType];
-        w.fireType = WEAPON_FIRE_INSTANT_HIT;
-        w.flags = 0;
-        w.targetRange = 35.0f;
-        w.weaponRange = 40.0f;
-        w.clipSize = 30;
+        SetUpTestGun(kGunType);
         CModelDefStore::ms_models[kCarModel] = &model;
         ped = world.AddPed();
         target = world.AddPed();
@@ -71,10 +65,7 @@ protected:
     {
         ped->mind->taskManager.DeleteAll();
         for (CPedEntity* p : {ped, target})
-            if (p->vehicle) {
-                p->SetVehicle(nullptr);
-                p->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
-            }
+            LeaveVehicle(p);
         car->driver = nullptr;
         car->m_modelIndex = -1;
         delete car;
@@ -83,12 +74,7 @@ protected:
         target->playerData = nullptr;
         CSerialStream::Reset();
     }
-    void Drive(CPedEntity* p)
-    {
-        p->SetVehicle(car);
-        p->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
-        car->driver = p;
-    }
+    void Drive(CPedEntity* p) { SeatDriver(p, car); }
     void Arm(int32_t slot, int32_t ammo)
     {
         ped->weapons[slot].weaponType = kGunType;

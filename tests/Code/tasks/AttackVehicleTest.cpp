@@ -19,6 +19,7 @@
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskFactory.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "AttackTestSetup.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
 
@@ -34,20 +35,13 @@ constexpr int32_t kGunType = 33;
 constexpr int32_t kCarModel = 151;
 constexpr float kCarRadius = 2.5f;
 
-int32_t TypeOf(const CTask* task) { return task ? task->GetTypeId() : -1; }
-
 class AttackVehicleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
         CSerialStream::Reset();
-        CWeaponData& w = CWeaponData::ms_records[kGunType];
-        w.fireType = WEAPON_FIRE_INSTANT_HIT;
-        w.flags = 0;
-        w.targetRange = 35.0f;
-        w.weaponRange = 40.0f;
-        w.clipSize = 30;
+        SetUpTestGun(kGunType);
         shape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), kCarRadius);
         shape.box.Set(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
         model.colShape = &shape;
@@ -79,12 +73,7 @@ protected:
         p->weapons[slot].ammoInClip = ammo > 30 ? 30 : ammo;
         p->currentSlot = static_cast<uint8_t>(slot);
     }
-    void Seat()
-    {
-        ped->SetVehicle(car);
-        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
-        car->driver = ped;
-    }
+    void Seat() { SeatDriver(ped, car); }
     // A point at the distance and bearing (degrees, counter-clockwise from the vehicle's heading +y).
     static CVec3 AtBearing(float degrees, float distance)
     {

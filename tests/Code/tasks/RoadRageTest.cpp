@@ -16,6 +16,7 @@
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "AttackTestSetup.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
 
@@ -24,8 +25,6 @@ namespace {
 using testkit::TaskTestWorld;
 
 constexpr int32_t kGunType = 33;
-
-int32_t TypeOf(const CTask* task) { return task ? task->GetTypeId() : -1; }
 
 class RoadRageTest : public ::testing::Test {
 protected:
@@ -43,10 +42,7 @@ protected:
     {
         ped->mind->taskManager.DeleteAll();
         for (CPedEntity* p : {ped, target})
-            if (p->vehicle) {
-                p->SetVehicle(nullptr);
-                p->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
-            }
+            LeaveVehicle(p);
         for (CVehicleEntity* v : cars) {
             v->driver = nullptr;
             delete v;
@@ -60,9 +56,7 @@ protected:
         auto* car = new CVehicleEntity;
         cars.push_back(car);
         car->SetPosition(p->GetPosition());
-        p->SetVehicle(car);
-        p->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
-        car->driver = p;
+        SeatDriver(p, car);
         return car;
     }
     void Arm(CPedEntity* p)
