@@ -6,3 +6,8 @@ void GameRandomSeed(uint32_t seed);
 int32_t GameRandom();
 // One draw scaled by 2^-31, kept strictly below 1 in single precision (the top 24 bits of the draw).
 inline float GameRandomUnit() { return static_cast<float>(GameRandom() >> 7) * (1.0f / 16777216.0f); }
+// A draw of 0..n-1 from the low 16 bits of one draw: (draw & 0xFFFF) / 65536 x n.
+inline int32_t GameRandomBelow(int32_t n)
+{
+    return static_cast<int32_t>(static_cast<float>(GameRandom() & 0xFFFF) / 65536.0f * static_cast<float>(n));
+}

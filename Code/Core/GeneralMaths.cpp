@@ -42,6 +42,15 @@ float WrapAngleDegrees(float angle)
     return angle;
 }
 
+float WrapAngleToPi(float angle)
+{
+    while (angle > kPi)
+        angle -= kTwoPi;
+    while (angle < -kPi)
+        angle += kTwoPi;
+    return angle;
+}
+
 float WrapAngleRadians(float angle)
 {
     if (angle > 25.0f)

@@ -10,6 +10,8 @@ float DirectionAngleDegrees(float x1, float y1, float x2, float y2);
 float WrapAngleDegrees(float angle);
 // Clamped to [-25, 25], then into [-pi, pi).
 float WrapAngleRadians(float angle);
+// Into [-pi, pi], unclamped: pi and -pi stay as they are.
+float WrapAngleToPi(float angle);
 // Heading of (x, y) in [0, 2pi]; a positive x with y exactly 0 gives 2pi, the zero vector 0.
 float HeadingOfXY(float x, float y);
 // Eight-way sector 0..7 of the direction from (x, y) to the origin.

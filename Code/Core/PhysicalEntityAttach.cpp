@@ -3,6 +3,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/Quaternion.h"
 #include "Code/Core/WorldGrid.h"
@@ -14,8 +15,6 @@
 #include "Code/vehicles/VehiclePhysicsState.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 bool IsCarrierKind(const CWorldEntity* e)
 {
@@ -53,15 +52,6 @@ CPlacementMatrix RotationOf(const float q[4])
     r.forward = CVec3(s * (x * y - w * z), 1.0f - s * (x * x + z * z), s * (y * z + w * x));
     r.up = CVec3(s * (x * z + w * y), s * (y * z - w * x), 1.0f - s * (x * x + y * y));
     return r;
-}
-
-float WrapAngle(float a)
-{
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
 }
 
 } // namespace
@@ -255,7 +245,7 @@ void CPhysicalEntity::UpdateAttachment()
         if (p && IsCarrierKind(parent)) {
             if (parent->HasFlag(ENTITY_FLAG_USES_COLLISION) && !p->HasPhys(PHYS_FIXED))
                 p->ApplyImpulse(true, -j, c + now - parent->GetPosition());
-            float diff = std::clamp(WrapAngle(parent->GetHeading() - GetHeading()), -0.5f, 0.5f);
+            float diff = std::clamp(WrapAngleToPi(parent->GetHeading() - GetHeading()), -0.5f, 0.5f);
             turnSpeed.z += diff * m_mass * 0.00001f;
         }
     } else if (p && IsCarrierKind(parent)) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/Event.h"
@@ -25,15 +26,6 @@ constexpr float kPi = 3.14159265f;
 constexpr int32_t kCheatProofVehicle = 60;
 constexpr int32_t kPlayerHeldFlag = 64 + 26;   // second ped flag word: the player may be held at the door
 constexpr uint32_t kProofFlags = 0x800000u | 0x40000u;
-
-float WrapPi(float a)
-{
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
-}
 
 // The heading whose forward vector is (x, y).
 float HeadingOf(float x, float y) { return std::atan2(-x, y); }
@@ -94,7 +86,7 @@ bool CTaskSimpleCarAlign::Perform(CPedEntity* ped)
             const float nf = CVec3::Dot(n, f);
             if (nf > 0.0f && nf < 0.1f) {
                 const CVec3 r = f - n * (2.0f * nf);
-                ped->heading = ped->desiredHeading = WrapPi(HeadingOf(r.x, r.y));
+                ped->heading = ped->desiredHeading = WrapAngleToPi(HeadingOf(r.x, r.y));
             }
         }
     }
@@ -479,7 +471,7 @@ bool CTaskSimpleCarJumpOut::Perform(CPedEntity* ped)
         float h = vehicle->GetHeading();
         if (m.up.z < 0.0f)
             h += kPi;
-        ped->heading = ped->desiredHeading = WrapPi(h);
+        ped->heading = ped->desiredHeading = WrapAngleToPi(h);
         ped->moveSpeed = vehicle->moveSpeed;
         ped->ignoredEntity = vehicle;
         ped->SetPedFlag(PED_FLAG_DEATH_CLEARED_B, true);

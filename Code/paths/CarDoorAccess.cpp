@@ -51,15 +51,6 @@ bool UsesGroup15Or16(const CVehicleEntity* v)
 
 float Distance2D(const CVec3& a, const CVec3& b) { return (a - b).Length2D(); }
 
-float WrapPi(float a)
-{
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
-}
-
 // Whether the segment from a to b passes within the sphere.
 bool SegmentTouchesSphere(const CVec3& a, const CVec3& b, const CVec3& centre, float radius)
 {
@@ -505,7 +496,7 @@ bool CCarDoorAccess::FindDriverDoor(CPedEntity* ped, CVehicleEntity* v, CVec3* p
         const CTask* primary = PrimaryTask(ped);
         const CPlacementMatrix& m = v->GetFullMatrix();
         const CVec3 to = ped->GetPosition() - m.position;
-        const float off = WrapPi(std::atan2(-to.x, to.y) - v->GetHeading());
+        const float off = WrapAngleToPi(std::atan2(-to.x, to.y) - v->GetHeading());
         if ((!primary || primary->GetTypeId() != 700) && std::fabs(m.right.z) < 0.1f &&
             std::fabs(off) < 0.5235988f) {
             bool tryFront = false;
@@ -749,7 +740,7 @@ bool CCarDoorAccess::PlayerWantsToBreakOff(CPedEntity* ped, CVehicleEntity* v, u
             b = v->GetHeading() + (right ? kPi / 2.0f : -kPi / 2.0f);
             if (m.up.z < 0.0f)
                 b += kPi;
-            b = WrapPi(b);
+            b = WrapAngleToPi(b);
             break;
         }
         default: break;

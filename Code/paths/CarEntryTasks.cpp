@@ -5,6 +5,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventTypes.h"
@@ -75,15 +76,6 @@ void OpenShutDoor(CVehicleEntity* v, int32_t door)
     const uint8_t state = v->damage.DoorStateById(door);
     if (state == 0 || state == 2)
         v->damage.SetDoorStateById(door, static_cast<uint8_t>(state + 1));
-}
-
-float WrapPi(float a)
-{
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
 }
 
 } // namespace
@@ -667,7 +659,7 @@ void CTaskComplexCarEntry::AssistEntryCamera(CTaskComplexCarEntry* task, CPedEnt
     const int32_t mode = task->cameraMode;
     const float vh = v->GetHeading();
     float wanted = mode == 1 ? vh + 90.0f * kDeg + offset : vh - 90.0f * kDeg - offset;
-    wanted = heading + WrapPi(wanted - heading);
+    wanted = heading + WrapAngleToPi(wanted - heading);
     float diff = wanted - heading;
     const bool firstPair = (y <= 0.0f && mode == 1) || (y > 0.0f && mode != 1);
     if (firstPair ? diff >= 90.0f * kDeg : diff <= -90.0f * kDeg)

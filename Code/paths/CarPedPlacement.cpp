@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/Quaternion.h"
@@ -18,15 +19,6 @@
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-float WrapPi(float a)
-{
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
-}
 
 int32_t AnimIdOf(const CAnimBlendAssociation* anim) { return anim ? anim->animId : -1; }
 
@@ -209,7 +201,7 @@ void CCarPedPlacement::PlacePedByAnimProgress(CPedEntity* ped, CVehicleEntity* v
         wanted = vehicleHeading + kPi;
     else if (mode != 2)
         wanted = vehicleHeading;
-    wanted = WrapPi(wanted);
+    wanted = WrapAngleToPi(wanted);
     ped->desiredHeading = wanted;
 
     float h = 0.0f, e = 0.0f;
@@ -265,7 +257,7 @@ void CCarPedPlacement::PlacePedByAnimProgress(CPedEntity* ped, CVehicleEntity* v
         x.y -= j * startOffset.y;
         startOffset.z = 0.0f;
         const float c = ped->heading;
-        float target = WrapPi(wanted);
+        float target = WrapAngleToPi(wanted);
         if (target - c > kPi)
             target -= 2.0f * kPi;
         else if (c - target > kPi)

@@ -50,25 +50,6 @@ CNavLinkAddress NavLinkOf(CNodeAddress from, int32_t k)
     return CRoadNetwork::LinkNavLink(from.area, n->firstLink + k);
 }
 
-// Travel from a node to one with a lower address runs in direction +1.
-int8_t DirectionFrom(CNodeAddress from, CNodeAddress to) { return NodeBelow(from, to) ? -1 : 1; }
-
-// Moves the memory one link on, to next node `to` over link k of the new current node.
-void ShiftMemory(CVehicleDriveState& d, CNodeAddress to, int32_t k)
-{
-    d.previousNode = d.currentNode;
-    d.currentNode = d.nextNode;
-    d.nextNode = to;
-    d.linkStartTime += static_cast<uint32_t>(d.linkDuration);
-    d.previousNavLink = d.currentNavLink;
-    d.currentNavLink = d.nextNavLink;
-    d.previousLinkDir = d.currentLinkDir;
-    d.currentLinkDir = d.nextLinkDir;
-    d.currentLane = d.nextLane;
-    d.nextNavLink = NavLinkOf(d.currentNode, k).value;
-    d.nextLinkDir = DirectionFrom(d.currentNode, to);
-}
-
 // The lanes of the next link in its travel direction.
 int32_t NextLinkLanes(const CVehicleDriveState& d)
 {
@@ -182,6 +163,21 @@ bool AnyVehicleWithin(const CVec3& centre, float radius)
 }
 
 } // namespace
+
+void traffic::ShiftLinkMemory(CVehicleDriveState& d, CNodeAddress to, uint16_t nextNavLink)
+{
+    d.previousNode = d.currentNode;
+    d.currentNode = d.nextNode;
+    d.nextNode = to;
+    d.linkStartTime += static_cast<uint32_t>(d.linkDuration);
+    d.previousNavLink = d.currentNavLink;
+    d.currentNavLink = d.nextNavLink;
+    d.previousLinkDir = d.currentLinkDir;
+    d.currentLinkDir = d.nextLinkDir;
+    d.currentLane = d.nextLane;
+    d.nextNavLink = nextNavLink;
+    d.nextLinkDir = DirectionFrom(d.currentNode, to);
+}
 
 int32_t CTrafficControl::ClassifyTurn(CNodeAddress a, CNodeAddress b, CNodeAddress c, bool* sharp)
 {
@@ -340,7 +336,7 @@ int32_t CTrafficControl::NextLinkTowardsPoint(CVehicleEntity* vehicle, float x, 
         to = CRoadNetwork::LinkTargetOf(d.nextNode, k);
     }
 
-    ShiftMemory(d, to, k);
+    ShiftLinkMemory(d, to, NavLinkOf(d.nextNode, k).value);
     if (!MemoryLoaded(d)) {
         d.SetFlag(DRIVE_FLAG_LOST_ROAD, true);
         return 1;
@@ -382,7 +378,7 @@ int32_t CTrafficControl::NextLinkAlongRoute(CVehicleEntity* vehicle)
         d.routeNodeCount = 0;
         return 1;
     }
-    ShiftMemory(d, to, k);
+    ShiftLinkMemory(d, to, NavLinkOf(d.nextNode, k).value);
 
     if (LinkLongEnough(d) && (GameRandom() & 0x600) == 0)
         StepLaneAtRandom(d);

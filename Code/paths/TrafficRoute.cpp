@@ -49,8 +49,6 @@ CVec3 ForwardXY(const CVehicleEntity* v)
 
 float HeadingTo(const CVec3& from, const CVec3& to) { return HeadingOfXY(to.x - from.x, to.y - from.y); }
 
-int8_t DirectionFrom(CNodeAddress from, CNodeAddress to) { return NodeBelow(from, to) ? -1 : 1; }
-
 // The two outermost lane points of a link, on the right of its direction and on the left.
 void OuterLanePoints(const CNavLink& l, int32_t sign, CVec3* right, CVec3* left)
 {
@@ -219,17 +217,7 @@ void CTrafficControl::FollowRouteToPoint(CVehicleEntity* vehicle, float* steer, 
         }
         const CNodeAddress to = d.routeNodes[0];
         d.DropFirstRouteNode();
-        d.previousNode = d.currentNode;
-        d.currentNode = d.nextNode;
-        d.nextNode = to;
-        d.linkStartTime += static_cast<uint32_t>(d.linkDuration);
-        d.previousNavLink = d.currentNavLink;
-        d.currentNavLink = d.nextNavLink;
-        d.previousLinkDir = d.currentLinkDir;
-        d.currentLinkDir = d.nextLinkDir;
-        d.currentLane = d.nextLane;
-        d.nextNavLink = CRoadNetwork::NavLinkBetween(d.currentNode, d.nextNode).value;
-        d.nextLinkDir = DirectionFrom(d.currentNode, d.nextNode);
+        ShiftLinkMemory(d, to, CRoadNetwork::NavLinkBetween(d.nextNode, to).value);
         if (!LoadedLink(d.currentNavLink) || !LoadedLink(d.nextNavLink)) {
             *steer = 0.0f;
             *gas = 0.0f;

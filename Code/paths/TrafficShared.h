@@ -12,6 +12,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 
 class CVehicleEntity;
+struct CVehicleDriveState;
 
 namespace traffic {
 
@@ -55,6 +56,12 @@ inline bool NodeBelow(CNodeAddress a, CNodeAddress b)
 {
     return a.area < b.area || (a.area == b.area && a.index < b.index);
 }
+
+// Travel from a node to one with a lower address runs in direction +1.
+inline int8_t DirectionFrom(CNodeAddress from, CNodeAddress to) { return NodeBelow(from, to) ? -1 : 1; }
+
+// Moves the node and link memory one link on, to next node `to` reached over `nextNavLink` from the new current node.
+void ShiftLinkMemory(CVehicleDriveState& d, CNodeAddress to, uint16_t nextNavLink);
 
 // The lane point of a navigation link travelled in direction `dir` (1 or -1) in a lane, at height 0, and the travel
 // direction; bicycles ride 1.458 further out. A link that is not loaded gives the origin and (1, 0, 0).

@@ -101,12 +101,7 @@ void CTaskSimpleAimAndFire::WriteSave() const
 
 CTask* CTaskSimpleAimAndFire::ReadSave()
 {
-    const int32_t kind = CTaskSaveRecord::ReadI32();
-    CWorldEntity* target = nullptr;
-    if (kind == ENTITY_TYPE_VEHICLE)
-        target = CEntityPools::VehicleFromHandle(CTaskSaveRecord::ReadI32());
-    else if (kind == ENTITY_TYPE_PED)
-        target = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
+    CWorldEntity* target = CTaskSaveRecord::ReadEntityRef(CTaskSaveRecord::KINDS_VEHICLE_PED);
     CVec3 point, pointOffset;
     point.x = ReadF32();
     point.y = ReadF32();

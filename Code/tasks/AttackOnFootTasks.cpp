@@ -55,12 +55,6 @@ constexpr float kHoldBlend = 8.0f;
 
 uint32_t Now() { return CFrameClock::gameTimeMs; }
 
-// A draw of 0..n-1 from the uniform 16-bit value.
-int32_t RandomBelow(int32_t n)
-{
-    return static_cast<int32_t>(static_cast<float>(GameRandom() & 0xffff) / 65536.0f * static_cast<float>(n));
-}
-
 void TrackPed(CPedEntity*& field, CPedEntity* ped)
 {
     if (field)
@@ -378,7 +372,7 @@ CTask* CTaskComplexShootPedOnFoot::BuildChild(int32_t type, CPedEntity* ped)
             if (aim)
                 aim->snapArms = snapArms;
             snapArms = 0;
-            stopAimingTime = Now() + 4000 + static_cast<uint32_t>(RandomBelow(4000));
+            stopAimingTime = Now() + 4000 + static_cast<uint32_t>(GameRandomBelow(4000));
             if (InSquad(ped))
                 ped->Speak(kSpeechShooting);
             task = aim;
@@ -612,7 +606,7 @@ CTask* CTaskComplexShootPedOnFoot::SuperviseChild(CPedEntity* ped)
     if ((behaviourFlags & BEHAVIOUR_CROUCH_AT_INTERVALS) &&
         now > crouchDecisionTime + static_cast<uint32_t>(crouchDuration) + 2000 &&
         !ped->HasPedFlag(PED_FLAG_CROUCHING)) {
-        if (d < 20.0f && RandomBelow(100) < crouchChance && ped->mind)
+        if (d < 20.0f && GameRandomBelow(100) < crouchChance && ped->mind)
             ped->mind->StartCrouching(crouchDuration);
         crouchDecisionTime = now;
     }

@@ -6,6 +6,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
@@ -52,7 +53,6 @@ constexpr uint32_t kPlayerDriveByFlag = 0x8;   // the player data's flag word, b
 uint32_t Now() { return CFrameClock::gameTimeMs; }
 
 float Uniform() { return static_cast<float>(GameRandom() & 0xffff) / 65536.0f; }
-int32_t RandomBelow(int32_t n) { return static_cast<int32_t>(Uniform() * static_cast<float>(n)); }
 
 void TrackVehicle(CVehicleEntity*& field, CVehicleEntity* vehicle)
 {
@@ -73,15 +73,6 @@ const CWeaponData& WeaponOf(const CPedEntity* ped)
 bool SitsInVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
 
 float HeadingTowards(const CVec3& from, const CVec3& to) { return std::atan2(-(to.x - from.x), to.y - from.y); }
-
-float WrapAngle(float a)
-{
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
-}
 
 float VehicleHeading(CVehicleEntity* vehicle)
 {
@@ -490,12 +481,7 @@ void CTaskSimpleShootFromVehicle::WriteSave() const
 
 CTask* CTaskSimpleShootFromVehicle::ReadSave()
 {
-    const int32_t kind = CTaskSaveRecord::ReadI32();
-    CWorldEntity* target = nullptr;
-    if (kind == ENTITY_TYPE_VEHICLE)
-        target = CEntityPools::VehicleFromHandle(CTaskSaveRecord::ReadI32());
-    else if (kind == ENTITY_TYPE_PED)
-        target = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
+    CWorldEntity* target = CTaskSaveRecord::ReadEntityRef(CTaskSaveRecord::KINDS_VEHICLE_PED);
     CVec3 point;
     point.x = CTaskSaveRecord::ReadF32();
     point.y = CTaskSaveRecord::ReadF32();
@@ -555,7 +541,7 @@ bool CTaskSimpleShootFromVehicle::HasLineOfFire(CPedEntity* ped)
             if (own)
                 own->m_flags = savedFlags;
         }
-        lineTestTime = now + 1750 + static_cast<uint32_t>(RandomBelow(500));
+        lineTestTime = now + 1750 + static_cast<uint32_t>(GameRandomBelow(500));
     }
     return !lineBlocked;
 }
@@ -565,7 +551,7 @@ void CTaskSimpleShootFromVehicle::ChooseSide(CPedEntity* ped)
     CVehicleEntity* vehicle = ped->vehicle;
     const CVec3 aim = AimPosition();
     const CVec3 d = aim - ped->GetPosition();
-    const float angle = WrapAngle(std::atan2(-d.x, d.y) - VehicleHeading(vehicle));
+    const float angle = WrapAngleToPi(std::atan2(-d.x, d.y) - VehicleHeading(vehicle));
     const float distance = d.Length();
     inArc = 0;
     inRange = distance < weaponData->weaponRange ? 1 : 0;
@@ -662,7 +648,8 @@ void CTaskSimpleShootFromVehicle::ChoosePlayerSide(CPedEntity* ped)
     const int16_t mode = CGameCamera::GetActiveMode();
     if (mode == 55 || mode == 49) {
         const CVec3 view = CGameCamera::GetViewDirection();
-        const float angle = WrapAngle(std::atan2(-view.x, view.y) - VehicleHeading(ped->vehicle) + 45.0f * kDegrees);
+        const float angle =
+            WrapAngleToPi(std::atan2(-view.x, view.y) - VehicleHeading(ped->vehicle) + 45.0f * kDegrees);
         float turns = angle < 0.0f ? angle + 2.0f * kPi : angle;
         const int32_t quarter = static_cast<int32_t>(turns / (90.0f * kDegrees)) & 3;
         animId = QuarterAnim(quarter, rightSide);
@@ -833,7 +820,7 @@ void CTaskSimpleShootFromVehicle::AimIk(CPedEntity* ped)
     default:
         break;
     }
-    ped->bodyPose.SetAim(overShoulder, WrapAngle(heading), pitch, -1.0f);
+    ped->bodyPose.SetAim(overShoulder, WrapAngleToPi(heading), pitch, -1.0f);
 }
 
 bool CTaskSimpleShootFromVehicle::Perform(CPedEntity* ped)
@@ -844,7 +831,7 @@ bool CTaskSimpleShootFromVehicle::Perform(CPedEntity* ped)
         return true;
     const uint32_t now = Now();
     if (!weaponData) {
-        lineTestTime = now + static_cast<uint32_t>(RandomBelow(1000));
+        lineTestTime = now + static_cast<uint32_t>(GameRandomBelow(1000));
         weaponData = &weapon;
     }
     if (!SitsInVehicle(ped) || ped->health < 1.0f) {

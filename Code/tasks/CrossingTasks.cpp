@@ -19,11 +19,6 @@ constexpr float kHoldBlend = 8.0f;
 constexpr float kTurnRate = 0.5f;
 constexpr float kTurnTolerance = 0.2f;
 
-int32_t RandomBelow(int32_t n)
-{
-    return static_cast<int32_t>(static_cast<float>(GameRandom() & 0xFFFF) / 65536.0f * static_cast<float>(n));
-}
-
 CTask* LookBothWays(const CPedEntity* ped)
 {
     return new CTaskSimplePlayAnim(ped->animGroup, kLookBothWaysAnim, false, kLookBlend);
@@ -47,7 +42,7 @@ CTask* CTaskComplexWaitForLights::MakeNextChild(CPedEntity* ped)
     case kHoldType:
         return LookBothWays(ped);
     case kLookType:
-        return new CTaskSimpleHoldStill(3000 + RandomBelow(2000), 0, 0, kHoldBlend);
+        return new CTaskSimpleHoldStill(3000 + GameRandomBelow(2000), 0, 0, kHoldBlend);
     default:
         return nullptr;
     }

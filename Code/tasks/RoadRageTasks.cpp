@@ -38,11 +38,6 @@ constexpr int32_t kRadioSuspectInVehicle = 173;
 constexpr int32_t kRadioSuspectOnFoot = 175;
 constexpr uint32_t kPhysTargetDown = 0x100;
 
-int32_t RandomBelow(int32_t n)
-{
-    return static_cast<int32_t>(static_cast<float>(GameRandom() & 0xffff) / 65536.0f * static_cast<float>(n));
-}
-
 void TrackPed(CPedEntity*& field, CPedEntity* ped)
 {
     if (field)
@@ -111,8 +106,8 @@ CTask* CTaskComplexRoadRage::MakeFirstChild(CPedEntity* ped)
     if (ped->pedType >= 7 && ped->pedType <= 16) {
         ped->SetPendingWeapon(kPistol, 2000);
         ped->SelectWeapon(kPistol);
-    } else if (RandomBelow(100) <= 49) {
-        const int32_t roll = RandomBelow(100);
+    } else if (GameRandomBelow(100) <= 49) {
+        const int32_t roll = GameRandomBelow(100);
         const int32_t weapon = roll <= 33 ? kBaseballBat : (roll <= 66 ? kGolfClub : kShovel);
         ped->ReceiveWeapon(weapon, 1);
         ped->SelectWeapon(weapon);
@@ -221,7 +216,7 @@ CTask* CTaskComplexAttackSquad::BuildChild(int32_t type, CPedEntity*)
     case 200:
         return new CTaskSimpleNoOp;
     case 422:
-        return new CTaskSimpleLookAbout(3000 + RandomBelow(1000));
+        return new CTaskSimpleLookAbout(3000 + GameRandomBelow(1000));
     case 1000:
         return AttackPed(target);
     default:

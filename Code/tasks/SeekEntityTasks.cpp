@@ -143,21 +143,7 @@ CTaskComplexSeekEntity* CTaskComplexSeekEntity::CreateOfSubType(int32_t subType,
 CTask* CTaskComplexSeekEntity::ReadSave()
 {
     const int32_t subType = CTaskSaveRecord::ReadI32();
-    const int32_t kind = CTaskSaveRecord::ReadI32();
-    CWorldEntity* target = nullptr;
-    switch (kind) {
-    case ENTITY_TYPE_VEHICLE:
-        target = CEntityPools::VehicleFromHandle(CTaskSaveRecord::ReadI32());
-        break;
-    case ENTITY_TYPE_PED:
-        target = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
-        break;
-    case ENTITY_TYPE_OBJECT:
-        target = CEntityPools::ObjectFromHandle(CTaskSaveRecord::ReadI32());
-        break;
-    default:
-        break;
-    }
+    CWorldEntity* target = CTaskSaveRecord::ReadEntityRef(CTaskSaveRecord::KINDS_VEHICLE_PED_OBJECT);
     return CreateOfSubType(subType, target);
 }
 

@@ -49,14 +49,7 @@ CTask* ReadScriptListUser()
 // A climb's entity is found again by its pool handle; a building cannot be, and the climb then lets go at once.
 CTask* ReadClimb()
 {
-    const int32_t kind = CTaskSaveRecord::ReadI32();
-    CWorldEntity* entity = nullptr;
-    if (kind == 2)
-        entity = CEntityPools::VehicleFromHandle(CTaskSaveRecord::ReadI32());
-    else if (kind == 3)
-        entity = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
-    else if (kind == 4)
-        entity = CEntityPools::ObjectFromHandle(CTaskSaveRecord::ReadI32());
+    CWorldEntity* entity = CTaskSaveRecord::ReadEntityRef(CTaskSaveRecord::KINDS_VEHICLE_PED_OBJECT);
     const CVec3 point = CTaskSaveRecord::ReadVec3();
     const float heading = CTaskSaveRecord::ReadF32();
     const uint8_t surface = CTaskSaveRecord::ReadU8();
@@ -170,12 +163,7 @@ CTask* CTaskFactory::CreateFromSave()
         return new CTaskComplexAvoidOthPed(other, CTaskSaveRecord::ReadVec3(), mode);
     }
     case 920: {
-        const int32_t kind = CTaskSaveRecord::ReadI32();
-        CWorldEntity* entity = nullptr;
-        if (kind == ENTITY_TYPE_VEHICLE)
-            entity = CEntityPools::VehicleFromHandle(CTaskSaveRecord::ReadI32());
-        else if (kind == ENTITY_TYPE_PED)
-            entity = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
+        CWorldEntity* entity = CTaskSaveRecord::ReadEntityRef(CTaskSaveRecord::KINDS_VEHICLE_PED);
         CTaskSaveRecord::ReadU8();   // the entity-mode byte; the constructor chosen sets the mode
         const CVec3 point = CTaskSaveRecord::ReadVec3();
         if (entity)

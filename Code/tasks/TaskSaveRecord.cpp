@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SerialStream.h"
@@ -92,6 +93,22 @@ int32_t CTaskSaveRecord::ReadI32()
 }
 
 float CTaskSaveRecord::ReadF32() { return std::bit_cast<float>(ReadI32()); }
+
+CWorldEntity* CTaskSaveRecord::ReadEntityRef(EntityKinds accepted)
+{
+    switch (ReadI32()) {
+    case ENTITY_TYPE_VEHICLE:
+        return CEntityPools::VehicleFromHandle(ReadI32());
+    case ENTITY_TYPE_PED:
+        return CEntityPools::PedFromHandle(ReadI32());
+    case ENTITY_TYPE_OBJECT:
+        if (accepted == KINDS_VEHICLE_PED_OBJECT)
+            return CEntityPools::ObjectFromHandle(ReadI32());
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
 
 CVec3 CTaskSaveRecord::ReadVec3()
 {

@@ -49,6 +49,9 @@ public:
     static float ReadF32();
     // Three floats written as one value by WriteVec3.
     static CVec3 ReadVec3();
+    // What WriteEntityRef wrote: the kind and, for a kind the record accepts, the entity its pool handle names (null
+    // for none, another kind or a handle no longer in use).
+    static CWorldEntity* ReadEntityRef(EntityKinds accepted);
     // A fixed-size field written by WriteBytes; zeros where the stream cannot deliver it.
     static void ReadBytes(void* data, int32_t length);
 
