@@ -61,7 +61,6 @@ void KeepCrouchStill(CPedEntity* ped)
         crouch->KeepStill();
 }
 
-float ReadF32() { return std::bit_cast<float>(CTaskSaveRecord::ReadI32()); }
 
 } // namespace
 
@@ -102,13 +101,8 @@ void CTaskSimpleAimAndFire::WriteSave() const
 CTask* CTaskSimpleAimAndFire::ReadSave()
 {
     CWorldEntity* target = CTaskSaveRecord::ReadEntityRef(CTaskSaveRecord::KINDS_VEHICLE_PED);
-    CVec3 point, pointOffset;
-    point.x = ReadF32();
-    point.y = ReadF32();
-    point.z = ReadF32();
-    pointOffset.x = ReadF32();
-    pointOffset.y = ReadF32();
-    pointOffset.z = ReadF32();
+    CVec3 point = CTaskSaveRecord::ReadVec3();
+    CVec3 pointOffset = CTaskSaveRecord::ReadVec3();
     return new CTaskSimpleAimAndFire(target, &point, &pointOffset, AIMFIRE_ONE_BURST, 1, -1);
 }
 

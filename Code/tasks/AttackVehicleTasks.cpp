@@ -483,9 +483,7 @@ CTask* CTaskSimpleShootFromVehicle::ReadSave()
 {
     CWorldEntity* target = CTaskSaveRecord::ReadEntityRef(CTaskSaveRecord::KINDS_VEHICLE_PED);
     CVec3 point;
-    point.x = CTaskSaveRecord::ReadF32();
-    point.y = CTaskSaveRecord::ReadF32();
-    point.z = CTaskSaveRecord::ReadF32();
+    point = CTaskSaveRecord::ReadVec3();
     const float giveUp = CTaskSaveRecord::ReadF32();
     const int8_t fireFrequency = static_cast<int8_t>(CTaskSaveRecord::ReadU8());
     const int8_t side = static_cast<int8_t>(CTaskSaveRecord::ReadU8());

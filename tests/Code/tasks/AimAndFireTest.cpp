@@ -312,19 +312,28 @@ TEST_F(AimAndFireTest, UrgentAbortsFromContactOrMinorEventsAreRefused)
 TEST_F(AimAndFireTest, ASavedTaskComesBackAsOneBurstWithoutLimit)
 {
     const CVec3 point(1.0f, 2.0f, 3.0f), offset(4.0f, 5.0f, 6.0f);
-    Aim saved(target, &point, &offset, 3, 9, 5000);
-    saved.WriteSave();
-    EXPECT_EQ(CSerialStream::buffer.size(), 4u * 9u);
-    std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
-    ASSERT_NE(back, nullptr);
-    ASSERT_EQ(back->GetTypeId(), 1020);
-    const auto* aim = static_cast<const Aim*>(back.get());
-    EXPECT_EQ(aim->targetEntity, target);
-    EXPECT_EQ(aim->targetPoint.z, 3.0f);
-    EXPECT_EQ(aim->offset.y, 5.0f);
-    EXPECT_EQ(aim->firePattern, 1);
-    EXPECT_EQ(aim->burstLength, 1);
-    EXPECT_EQ(aim->duration, -1);
+    // Plain and with sync counters: each value read back as it was written.
+    for (const bool sync : {false, true}) {
+        SCOPED_TRACE(sync ? "sync" : "plain");
+        CSerialStream::Reset();
+        CSerialStream::syncFlag = sync;
+        Aim saved(target, &point, &offset, 3, 9, 5000);
+        saved.WriteSave();
+        if (!sync) {
+            EXPECT_EQ(CSerialStream::buffer.size(), 4u * 9u);
+        }
+        std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
+        CSerialStream::syncFlag = false;
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->GetTypeId(), 1020);
+        const auto* aim = static_cast<const Aim*>(back.get());
+        EXPECT_EQ(aim->targetEntity, target);
+        EXPECT_EQ(aim->targetPoint.z, 3.0f);
+        EXPECT_EQ(aim->offset.y, 5.0f);
+        EXPECT_EQ(aim->firePattern, 1);
+        EXPECT_EQ(aim->burstLength, 1);
+        EXPECT_EQ(aim->duration, -1);
+    }
 }
 
 } // namespace

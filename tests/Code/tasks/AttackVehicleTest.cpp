@@ -337,12 +337,16 @@ TEST_F(AttackVehicleTest, SaveRecordsComeBack)
         EXPECT_EQ(a->params[0], 4);
         EXPECT_EQ(a->params[2], 6);
     }
-    CSerialStream::Reset();
-    {
+    // The drive-by's record, plain and with sync counters.
+    for (const bool sync : {false, true}) {
+        SCOPED_TRACE(sync ? "sync" : "plain");
+        CSerialStream::Reset();
+        CSerialStream::syncFlag = sync;
         const CVec3 point(1.0f, 2.0f, 3.0f);
         DriveBy saved(target, &point, 40, 7, 1, 12.5f);
         saved.WriteSave();
         std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
+        CSerialStream::syncFlag = false;
         ASSERT_EQ(TypeOf(back.get()), 1022);
         const auto* d = static_cast<const DriveBy*>(back.get());
         EXPECT_EQ(d->targetEntity, target);
