@@ -326,6 +326,10 @@ public:
     bool IsDrivenBy(const CPedEntity* ped) const { return ped && driver == ped; }
     // A player's vehicle, driven while that player's pad is disabled, has the traffic around it scattered.
     void ScatterTrafficWhilePadDisabled();
+    // INTERIM: the road AI's part of a car's or two-wheeler's control step (the scatter, a car's making way for the
+    // player's siren, reroute, AI frame, path or physics driving and the warning of peds ahead) around the physical
+    // step.
+    void RoadAiControlStep(bool yieldsToSiren);
     bool CarriesPassenger(const CPedEntity* ped) const;
     // The occupant kind is a ped type, or 14..23 for the gangs 0..9.
     CPedEntity* EnsureDriver(int32_t kind, bool menOnly = false, bool criminal = false);
