@@ -68,6 +68,11 @@ void CTaskSaveRecord::WriteVehicleHandle(const CVehicleEntity* vehicle)
     WriteI32(CSaveGame::GetVehicleHandle(vehicle));
 }
 
+void CTaskSaveRecord::WritePedHandleOf(const CWorldEntity* entity)
+{
+    WritePedHandle(entity && entity->GetType() == ENTITY_TYPE_PED ? static_cast<const CPedEntity*>(entity) : nullptr);
+}
+
 void CTaskSaveRecord::WriteEntityRef(const CWorldEntity* entity, EntityKinds accepted)
 {
     const int32_t kind = entity ? entity->GetType() : 0;

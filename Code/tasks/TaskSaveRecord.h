@@ -40,6 +40,8 @@ public:
     // Pool handles, -1 for none.
     static void WritePedHandle(const CPedEntity* ped);
     static void WriteVehicleHandle(const CVehicleEntity* vehicle);
+    // The ped handle of an entity kept as a plain entity: -1 unless it is a ped.
+    static void WritePedHandleOf(const CWorldEntity* entity);
     // The kind (0 none, else the entity's type) and, for a kind the record accepts, its pool handle.
     static void WriteEntityRef(const CWorldEntity* entity, EntityKinds accepted);
 

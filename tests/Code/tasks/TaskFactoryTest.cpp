@@ -317,13 +317,13 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(As<CTaskSimpleSpeakLine>(t).timer.started, 0);
          }},
         {302, Saved<CTaskSimpleRudeGesture>(), 302, none},
-        {303, [] { R::WriteI32(303); R::WriteI32(4); R::WriteI32(2500); }, 303,
+        {303, Saved<CTaskSimpleFaceExpression>(4, 2500), 303,
          [](const CTask& t) {
              EXPECT_EQ(As<CTaskSimpleFaceExpression>(t).kind, 4);
              EXPECT_EQ(As<CTaskSimpleFaceExpression>(t).duration, 2500);
          }},
         {305, Saved<CTaskComplexFaceExpressions>(), 305, none},
-        {310, [p] { R::WriteI32(310); R::WriteEntityRef(p, R::KINDS_VEHICLE_PED_OBJECT); R::WriteI32(17); }, 310,
+        {310, [p] { CTaskComplexFetchObject(p, 17).WriteSave(); }, 310,
          [p](const CTask& t) {
              EXPECT_EQ(As<CTaskComplexFetchObject>(t).object, p);
              EXPECT_EQ(As<CTaskComplexFetchObject>(t).animBlock, 17);
@@ -541,19 +541,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(r.Point(1).z, point2.z);
              EXPECT_EQ(r.endSlowDown, 2.0f);
          }},
-        {906,
-         [point] {
-             R::WriteI32(906);
-             R::WriteI32(6);
-             R::WriteVec3(point);
-             R::WriteF32(1.0f);
-             R::WriteF32(2.0f);
-             R::WriteF32(3.0f);
-             R::WriteI32(5);
-             R::WriteI32(8000);
-             R::WriteI32(0);
-         },
-         906,
+        {906, [point] { CTaskComplexReachPointOrWarp(6, point, 5, 8000, 0, 1.0f, 2.0f, 3.0f).WriteSave(); }, 906,
          [](const CTask& t) {
              const auto& r = As<CTaskComplexReachPointOrWarp>(t);
              EXPECT_EQ(r.radius, 1.0f);
@@ -576,7 +564,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(s.replanInterval, 1000);
              EXPECT_EQ(s.moveMode, 6);
          }},
-        {911, [p] { R::WriteI32(911); R::WriteEntityRef(p, R::KINDS_VEHICLE_PED_OBJECT); }, 911,
+        {911, [p] { CTaskComplexSmartFleeEntity(p, 1, 2, 3, 4.0f, 5.0f).WriteSave(); }, 911,
          [p](const CTask& t) {
              const auto& f = As<CTaskComplexSmartFleeEntity>(t);
              EXPECT_EQ(f.entity, p);
@@ -653,7 +641,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(s.frequency, 40);
              EXPECT_EQ(s.giveUpDistance, 25.0f);
          }},
-        {1219, [] { R::WriteI32(1219); R::WriteU8(1); }, 1219,
+        {1219, Saved<CTaskComplexAnswerInvite>(uint8_t{1}), 1219,
          [](const CTask& t) { EXPECT_EQ(As<CTaskComplexAnswerInvite>(t).answer, 1); }},
         {1303,
          [p, point] {
@@ -667,7 +655,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
         {1304, [p, point] { R::WriteI32(1304); R::WritePedHandle(p); R::WriteVec3(point); }, 1304, none},
         {1306, Saved<CTaskSimpleSetCrouch>(2), 1306,
          [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleSetCrouch>(t).mode, 2); }},
-        {1307, [p] { R::WriteI32(1307); R::WritePedHandle(p); }, 1307,
+        {1307, [p] { CTaskSimpleWaitForSameArea(p).WriteSave(); }, 1307,
          [p](const CTask& t) { EXPECT_EQ(As<CTaskSimpleWaitForSameArea>(t).entity, p); }},
         {1308, [] { CTaskSimpleStandOnEscalator(5, 0, 1, 2.0f).WriteSave(); }, 1308,
          [](const CTask& t) {
