@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/WaypointList.h"
@@ -54,11 +55,10 @@ void CTaskSaveRecord::WriteText(const char* text, int32_t size)
 {
     if (size <= 0)
         return;
-    char field[256] = {};
-    const int32_t length = size < static_cast<int32_t>(sizeof field) ? size : static_cast<int32_t>(sizeof field);
+    std::vector<char> field(static_cast<size_t>(size), '\0');
     if (text)
-        std::memcpy(field, text, strnlen(text, static_cast<size_t>(length - 1)));
-    WriteValue(field, length);
+        std::memcpy(field.data(), text, strnlen(text, static_cast<size_t>(size - 1)));
+    WriteValue(field.data(), size);
 }
 
 void CTaskSaveRecord::WritePedHandle(const CPedEntity* ped) { WriteI32(CSaveGame::GetPedHandle(ped)); }
