@@ -155,6 +155,8 @@ CTask* CTaskFactory::CreateFromSave()
     }
     case 905:
         return CTaskComplexPointRoute::ReadSave();
+    case 906:
+        return CTaskComplexReachPointOrWarp::ReadSave();
     case 907:
         return CTaskComplexSeekEntity::ReadSave();
     case 917: {
