@@ -5,6 +5,7 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/WaypointList.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedGeometry.h"
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/SerialStream.h"
@@ -14,6 +15,7 @@
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/SpeedGoToTasks.h"
 #include "Code/tasks/TaskFactory.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "TaskTestTasks.h"
 #include "testkit/RoadAreaWriter.h"
 #include "testkit/TaskTestWorld.h"
@@ -278,6 +280,47 @@ TEST_F(FootpathRouteTest, ARunnerEasesIntoACornerOfTheRoute)
     const float speed = static_cast<CTaskSimpleReachPointAtSpeed*>(task.child)->speed;
     EXPECT_GE(speed, 1.75f);
     EXPECT_LT(speed, 3.0f);
+}
+
+TEST_F(FootpathRouteTest, AStandingCarOnARouteNodeCountsAsReachedAfterABump)
+{
+    ped->SetPedFlag(PED_FLAG2_SKIP_WALK_TEST, true);
+    Line({CVec3(0, 5, 0), CVec3(0, 50, 0)});
+    const int32_t model = world.BoxModel(CVec3(-1, -2, -0.5f), CVec3(1, 2, 0.5f));
+    ASSERT_GE(model, 0);
+    std::unique_ptr<CVehicleEntity> car(new CVehicleEntity);
+    car->SetModelIndexOnly(model);
+    car->GetFullMatrix().position = CVec3(0.0f, 5.0f, 0.0f);
+    Warp task(4, CVec3(0.0f, 70.0f, 1.0f), 0, -1, 0, 0.5f, 2.0f, 2.0f);
+    task.SetChild(task.MakeFirstChild(ped));
+    ASSERT_EQ(task.PointCount(), 3);
+    ASSERT_EQ(task.child->GetTypeId(), 900);
+    auto* leg = static_cast<CTaskSimpleReachPoint*>(task.child);
+    ped->SetPosition(CVec3(0.0f, 2.0f, 1.0f));
+
+    struct Case {
+        const char* what;
+        CVec3 speed;
+        bool inTheWay;
+        int32_t index;
+        float radius;
+    };
+    const Case cases[] = {
+        {"a moving car", CVec3(0.2f, 0, 0), false, 0, 0.5f},
+        {"a standing car, vehicle contact", CVec3(0.1f, 0, 0), false, 0, 3.0f},
+        {"a standing car in the way", CVec3(0, 0, 0), true, 0, 3.0f},
+        {"at the last point", CVec3(0, 0, 0), true, 2, 0.5f},
+    };
+    for (const Case& k : cases) {
+        car->moveSpeed = k.speed;
+        leg->radius = 0.5f;
+        task.index = k.index;
+        CEventVehicleContact contact(car.get());
+        CEventKind56 inTheWay(car.get());
+        const CEvent* event = k.inTheWay ? static_cast<const CEvent*>(&inTheWay) : &contact;
+        EXPECT_TRUE(task.RequestAbort(ped, ABORT_URGENCY_URGENT, event)) << k.what;
+        EXPECT_FLOAT_EQ(leg->radius, k.radius) << k.what;
+    }
 }
 
 TEST_F(FootpathRouteTest, RoutesThePoolsCannotSupply)
