@@ -50,6 +50,8 @@ public:
     uint32_t lastComplaintTime = 0;
     CPedStuckWatch stuckWatch;
     int32_t stuckFrames = 0;
+    // Within it a ped walks straight to a point instead of along the footpath route.
+    float directWalkDistance = 30.0f;
     int32_t framesSinceCollision = 0;
     CVec3 stillPosition{0.0f, 0.0f, 0.0f};
     CWorldEntity* interestingEntities[3] = {};
