@@ -144,7 +144,7 @@ bool MayScanAcquaintances(CPedEntity* ped, const CPedEventScanners& scanners)
             return false;
     }
     CPedMind* mind = ped->mind;
-    const CEvent* current = mind->responder.CurrentEvent();
+    const CEvent* current = mind->responder.currentEvent;
     if (current && current->TypeId() == 36) {
         const auto* editable = static_cast<const CEventEditableResponse*>(current);
         return mind->informCount != 0 && editable->AllowsResponse(ped, 1700) &&

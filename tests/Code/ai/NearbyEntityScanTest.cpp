@@ -7,6 +7,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/NearbyEntityScan.h"
 #include "Code/ai/PedEventScanners.h"
+#include "Code/ai/PedTypeRelations.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -254,6 +255,94 @@ TEST_F(NearbyEntityScanTest, AttractorsAreFoundByKindRangeAndRainAndNotPostedTwi
         seeker.Process(ped);
         EXPECT_EQ(ped->mind->eventQueue.FindByType(27), nullptr) << "the same attractor is not posted twice running";
     }
+}
+
+TEST_F(NearbyEntityScanTest, AcquaintancesRaiseTheEventOfTheStrongestRelationSeen)
+{
+    CDecisionTableStore& store = CDecisionTableStore::Instance();
+    const float w[4] = {100.0f, 100.0f, 100.0f, 100.0f};
+    for (int32_t type : {36, 37, 38, 39, 40, 63, 72})
+        store.rowOfEvent[type] = 4;
+    store.defaultPed.rows[4].AddResponse(1000, w, 1, 1);
+    struct Case {
+        uint32_t words[5];   // P's relation words, as bits of the other's type
+        int32_t otherType;
+        bool behind;
+        std::vector<int32_t> events;
+    } cases[] = {
+        {{1, 0, 0, 0, 0}, 4, false, {39}},
+        {{0, 1, 0, 0, 0}, 4, false, {38}},
+        {{0, 0, 0, 1, 0}, 4, false, {37}},
+        {{0, 0, 0, 0, 1}, 4, false, {36}},
+        {{1, 1, 0, 1, 1}, 4, false, {36}},   // the strongest relation only
+        {{0, 0, 0, 0, 0}, 6, false, {72}},   // a cop is always noticed
+        {{0, 0, 0, 0, 0}, 4, false, {}},
+        {{0, 0, 0, 0, 1}, 4, true, {}},      // out of sight behind the ped
+    };
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        x += 100.0f;
+        CPedEntity* ped = Scanner(CVec3(x, 0, 0));
+        CPedEntity* other = Ped(c.otherType, CVec3(x, c.behind ? -3.0f : 3.0f, 0));
+        for (int32_t i = 0; i < 5; ++i)
+            ped->relationWords[i] = c.words[i] ? CPedTypeRelations::TypeBit(c.otherType) : 0;
+        ped->mind->pedScanner.Scan(CNearbyEntityScan::SCAN_PEDS, ped);
+        CPedEventScanners& scanners = ped->mind->scanners;
+        scanners.ScanAcquaintances(ped);   // starts the timer
+        CFrameClock::gameTimeMs += CPedEventScanners::kAcquaintanceInterval;
+        scanners.ScanAcquaintances(ped);
+        std::vector<int32_t> events;
+        for (int32_t i = 0; i < ped->mind->eventQueue.count; ++i)
+            events.push_back(ped->mind->eventQueue.events[i]->TypeId());
+        EXPECT_EQ(events, c.events) << "case at " << x;
+        if (!events.empty()) {
+            EXPECT_EQ(static_cast<const CEventWithEntity*>(ped->mind->eventQueue.events[0])->entity.Get(), other);
+            EXPECT_EQ(scanners.acquaintanceTimer.duration, 3000) << "a noticed ped holds the scanner off";
+        }
+    }
+}
+
+TEST_F(NearbyEntityScanTest, ThePlayersVisibilityFallsWithDarknessAndDistance)
+{
+    CPedEntity* ped = Scanner(CVec3(0, 0, 0));
+    struct Case {
+        int32_t type;
+        float light;
+        float distance;
+        float score;
+    } cases[] = {
+        {4, 0.0f, 30.0f, 0.3f},                                  // not a player
+        {0, 0.5f, 30.0f, 0.3f},                                  // well lit
+        {0, 0.2f, 0.7f, 0.04f},                                  // dim but close
+        {0, 0.1f, 30.7f, 0.0f},                                  // dark and away
+        {0, 0.0f, 300.7f, -(0.81f - 0.09f * 300.0f / 50.0f)},    // dark and far
+    };
+    for (const Case& c : cases) {
+        CPedEntity* other = Ped(c.type, CVec3(0, c.distance, 0));
+        other->m_lightLevel = c.light;
+        EXPECT_NEAR(CPedEventScanners::PlayerVisibilityScore(ped, other), c.score, 1e-4f)
+            << c.type << " " << c.light << " " << c.distance;
+    }
+}
+
+TEST_F(NearbyEntityScanTest, DyingPedsShareOneRetryTime)
+{
+    CPedEventScanners::ms_dyingRetryTime = 0;
+    CPedEntity* a = Scanner(CVec3(0, 0, 0));
+    CPedEntity* b = Scanner(CVec3(10, 0, 0));
+    for (CPedEntity* p : {a, b})
+        p->health = 0.0f;
+    CPedEventScanners::CheckDying(a);
+    CPedEventScanners::CheckDying(b);
+    EXPECT_EQ(a->health, -10.0f) << "weapon 54 takes 10";
+    EXPECT_EQ(b->health, 0.0f) << "the second dying ped waits for the shared time";
+    CFrameClock::gameTimeMs += 1999;
+    CPedEventScanners::CheckDying(b);
+    EXPECT_EQ(b->health, 0.0f);
+    CFrameClock::gameTimeMs += 1;
+    CPedEventScanners::CheckDying(b);
+    EXPECT_EQ(b->health, -10.0f);
+    CPedEventScanners::ms_dyingRetryTime = 0;
 }
 
 } // namespace
