@@ -345,4 +345,46 @@ TEST_F(NearbyEntityScanTest, DyingPedsShareOneRetryTime)
     CPedEventScanners::ms_dyingRetryTime = 0;
 }
 
+TEST_F(NearbyEntityScanTest, AWalkerWhoseRouteCrossesTheNearestVehicleNoticesIt)
+{
+    CDecisionTableStore& store = CDecisionTableStore::Instance();
+    const float w[4] = {100.0f, 100.0f, 100.0f, 100.0f};
+    store.rowOfEvent[56] = 5;
+    store.defaultPed.rows[5].AddResponse(917, w, 1, 1);
+    struct Case {
+        CVec3 car;        // relative to the walker, who walks 10 units along +y at height 1
+        float pedZ;
+        bool ignoreDistance;
+        bool raised;
+    } cases[] = {
+        {CVec3(0, 4, 0), 1.0f, false, true},
+        {CVec3(0, 6, 0), 1.0f, false, false},   // 5 units or more away
+        {CVec3(0, 6, 0), 1.0f, true, true},     // unless the ped ignores the distance
+        {CVec3(4, 4, 0), 1.0f, false, false},   // the route passes beside it
+        {CVec3(0, 4, 0), 2.1f, false, false},   // above its roof
+    };
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        x += 100.0f;
+        CVehicleEntity* car = Vehicle(CarModel(), CVec3(x, 0, 0) + c.car);
+        CPedEntity* ped = Scanner(CVec3(x, 0, c.pedZ));
+        ped->SetPedFlag(64 + 3, c.ignoreDistance);
+        ped->mind->taskManager.AssignPrimary(new CTaskSimpleReachPoint(4, CVec3(x, 10, c.pedZ), 0.5f), 3);
+        ped->mind->UpdateVehicleScanner();
+        ASSERT_EQ(ped->mind->vehicleScanner.Nearest(), car);
+        CPedEventScanners& scanners = ped->mind->scanners;
+        scanners.ScanVehicleInPath(ped);   // starts the timer
+        EXPECT_EQ(ped->mind->eventQueue.FindByType(56), nullptr);
+        scanners.ForceVehicleScan(ped, true);
+        EXPECT_EQ(ped->mind->eventQueue.FindByType(56), nullptr) << "a skipped forced scan does nothing";
+        scanners.ForceVehicleScan(ped, false);
+        const auto* event = static_cast<const CEventKind56*>(ped->mind->eventQueue.FindByType(56));
+        ASSERT_EQ(event != nullptr, c.raised) << "case at " << x;
+        if (event) {
+            EXPECT_EQ(event->entity.Get(), car);
+            EXPECT_EQ(event->flag, 4);
+        }
+    }
+}
+
 } // namespace
