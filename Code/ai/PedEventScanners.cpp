@@ -74,7 +74,10 @@ int32_t WalkMoveState(const CPedEntity* ped)
     return reach ? reach->moveMode : 1;
 }
 
-CPedEntity* AsPedEntry(CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_PED ? static_cast<CPedEntity*>(e) : nullptr; }
+CPedEntity* AsPedEntry(CWorldEntity* e)
+{
+    return e && e->GetType() == ENTITY_TYPE_PED ? static_cast<CPedEntity*>(e) : nullptr;
+}
 
 bool IsInVehicle(const CPedEntity* ped) { return ped->vehicle && ped->IsInVehicle(); }
 
