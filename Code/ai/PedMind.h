@@ -82,6 +82,7 @@ public:
     void UpdateStuckCount();
     void GlanceAtInterestingEntities();
     void UpdateVehicleScanner();
+    void UpdatePedScanner();
     void ProcessCollisionEvents();
 
     // Keeps the most urgent non-script event noted since the script last reset the note.
@@ -143,6 +144,8 @@ public:
     bool RespectsOrLikes(const CPedEntity* other) const;
     bool DislikesOrHates(const CPedEntity* other) const;
     bool Respects(const CPedEntity* other) const;
+    // Some ped of the ped scanner whose type this ped respects stands within the inform radius.
+    bool HasRespectedPedWithinInformRadius() const;
     void SetPerceptionRange(float value) { perceptionRange = value; }
     void SetSightRange(float value) { sightRange = value; }
     bool CanSeePointInFront(const CVec3& point) const;
