@@ -86,7 +86,7 @@ public:
     static constexpr int32_t kRouteSlotSize = 4 + 8 * 16;
     static constexpr int32_t kNodeRouteSlotSize = 4 + 8 * 4;
     static constexpr int32_t kGroupTaskSlotSize = 64;
-    static constexpr int32_t kPedMindSlotSize = 1088;
+    static constexpr int32_t kPedMindSlotSize = 1152;
     static constexpr int32_t kAttractorSlotSize = 256;
 
     static CEntityPool* ms_listNodePool;

@@ -54,22 +54,56 @@ public:
 };
 
 // ---- Contact events ----
+// The normal of a contact points from the obstacle toward the ped; the move state is the walk move state of the ped
+// whose collision raised the event (1 when it was not walking to a point).
 
-// INTERIM: the contact events' data: the entity touched; their operations keep the base behaviour.
+// A vehicle touched. The forced flag makes the raised event concern the ped whatever else holds; copies drop it.
 class CEventVehicleContact : public CEvent {
 public:
-    explicit CEventVehicleContact(CWorldEntity* other) : other(other) {}
+    CEventVehicleContact(int16_t pieceId, CWorldEntity* vehicle, const CVec3& normal, const CVec3& point,
+                         uint8_t moveState, int16_t forced, float impact)
+        : pieceId(pieceId), forced(forced), impact(impact), other(vehicle), normal(normal), point(point),
+          moveState(moveState)
+    {
+    }
+    CEventVehicleContact(const CEventVehicleContact& o)
+        : CEvent(o), pieceId(o.pieceId), forced(0), impact(o.impact), other(o.other), normal(o.normal),
+          point(o.point), moveState(o.moveState)
+    {
+    }
     VRX_EVENT_PLAIN(CEventVehicleContact, 1, 58)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    bool Outranks(const CEvent&) const override { return true; }
+    int16_t pieceId;
+    int16_t forced;
+    float impact;
     CEventRef other;
-    CVec3 direction{0.0f, 0.0f, 0.0f};   // the push of the contact on the ped, unit or zero
+    CVec3 normal;
+    CVec3 point;
+    uint8_t moveState;
+    uint8_t spare = 0;
 };
 
-// INTERIM: as the vehicle contact: the ped touched.
+// Another ped touched; the other move state is that ped's.
 class CEventPedContact : public CEvent {
 public:
-    explicit CEventPedContact(CWorldEntity* other) : other(other) {}
+    CEventPedContact(int16_t pieceId, CWorldEntity* otherPed, const CVec3& normal, const CVec3& point,
+                     int16_t moveState, int16_t otherMoveState, float impact)
+        : pieceId(pieceId), impact(impact), other(otherPed), normal(normal), point(point), moveState(moveState),
+          otherMoveState(otherMoveState)
+    {
+    }
     VRX_EVENT_PLAIN(CEventPedContact, 2, 60)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    // Above every collision-class event; the default against the others.
+    bool Outranks(const CEvent& other) const override;
+    int16_t pieceId;
+    float impact;
     CEventRef other;
+    CVec3 normal;
+    CVec3 point;
+    int16_t moveState;
+    int16_t otherMoveState;
 };
 
 // A non-player ped touched by the player.
@@ -86,22 +120,49 @@ public:
     VRX_EVENT_PLAIN(CEventKind4, 4, 60)
 };
 
-// INTERIM: as the vehicle contact: the object touched.
+// An object touched.
 class CEventObjectContact : public CEvent {
 public:
-    explicit CEventObjectContact(CWorldEntity* other) : other(other) {}
+    CEventObjectContact(int16_t pieceId, CWorldEntity* object, const CVec3& normal, const CVec3& point,
+                        int16_t moveState, float impact)
+        : pieceId(pieceId), moveState(moveState), impact(impact), other(object), normal(normal), point(point)
+    {
+    }
     VRX_EVENT_PLAIN(CEventObjectContact, 5, 57)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    bool Outranks(const CEvent&) const override { return true; }
+    // The ped walks straight into it: the horizontal normal against the ped's forward direction.
+    bool IsFacing(const CPedEntity* ped) const;
+    int16_t pieceId;
+    int16_t moveState;
+    float impact;
     CEventRef other;
-    CVec3 direction{0.0f, 0.0f, 0.0f};   // the push of the contact on the ped, unit or zero
+    CVec3 normal;
+    CVec3 point;
 };
 
-// INTERIM: as the vehicle contact: the building touched.
+// A building touched.
 class CEventBuildingContact : public CEvent {
 public:
-    explicit CEventBuildingContact(CWorldEntity* other) : other(other) {}
+    CEventBuildingContact(int16_t pieceId, CWorldEntity* building, const CVec3& normal, const CVec3& point,
+                          int16_t moveState, float impact)
+        : pieceId(pieceId), moveState(moveState), impact(impact), other(building), normal(normal), point(point)
+    {
+    }
     VRX_EVENT_PLAIN(CEventBuildingContact, 6, 59)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    bool Outranks(const CEvent& o) const override { return o.TypeId() != TypeId(); }
+    bool RestartsOnRepeat() const override { return true; }
+    // As IsFacing of the object contact, with a wider cone.
+    bool IsHeadOn(const CPedEntity* ped) const;
+    // Something to walk round rather than a wall: flagged so, or small by its model's bounding box.
+    bool IsSmallObstacle() const;
+    int16_t pieceId;
+    int16_t moveState;
+    float impact;
     CEventRef other;
-    CVec3 direction{0.0f, 0.0f, 0.0f};   // the push of the contact on the ped, unit or zero
+    CVec3 normal;
+    CVec3 point;
 };
 
 // ---- Table classes ----
@@ -152,17 +213,21 @@ public:
     CEventRef vehicle;
 };
 
-// INTERIM: the ped-coming event's data: the ped coming.
+// A ped coming the way a walking ped goes: the walker's target point and its move state as the flag (1, standing,
+// disables the event).
 class CEventPedComing : public CEventEditableResponse {
 public:
-    explicit CEventPedComing(CWorldEntity* ped, const CVec3& position = CVec3(0.0f, 0.0f, 0.0f), int32_t flag = 0)
-        : position(position), ped(ped), flag(flag)
+    CEventPedComing(CWorldEntity* ped, const CVec3& position, int32_t flag) : position(position), ped(ped), flag(flag)
     {
     }
     VRX_EVENT_EDITABLE(CEventPedComing, 13, 28)
+    bool ConcernsPed(CPedEntity* p) const override;
+    // Above every collision-class event; the default against the others.
+    bool Outranks(const CEvent& other) const override;
+    CWorldEntity* SourceEntity() const override { return ped; }
     CVec3 position;
     CEventRef ped;
-    int32_t flag;   // the raiser's move state; 1 disables the event
+    int32_t flag;
 };
 
 // INTERIM: the player-crime report of this event keeps the base behaviour.
@@ -284,11 +349,12 @@ public:
     CEventRef ped;
 };
 
-// INTERIM: the falling test keeps the base behaviour.
+// The ped falls.
 class CEventKind33 : public CEvent {
 public:
     CEventKind33() = default;
     VRX_EVENT_PLAIN(CEventKind33, 33, 61)
+    bool ConcernsPed(CPedEntity* ped) const override;
 };
 
 // INTERIM: the wrecked-vehicle test (which notes the leaving flag) keeps the base behaviour.
@@ -347,13 +413,15 @@ public:
     CEventRef vehicle;
 };
 
-// INTERIM: the event's data: the entity met.
+// An object in a walking ped's way; the flag is the walker's move state (1 disables the event).
 class CEventKind44 : public CEventEditableResponse {
 public:
-    explicit CEventKind44(CWorldEntity* entity, int32_t flag = 0) : entity(entity), flag(flag) {}
+    CEventKind44(CWorldEntity* entity, int32_t flag) : entity(entity), flag(flag) {}
     VRX_EVENT_EDITABLE(CEventKind44, 44, 27)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    bool Outranks(const CEvent&) const override { return true; }
     CEventRef entity;
-    int32_t flag;   // the raiser's move state; 1 disables the event
+    int32_t flag;
 };
 
 // INTERIM: the test of who is concerned keeps the base behaviour.
@@ -364,17 +432,26 @@ public:
     CEventRef entity;
 };
 
-// INTERIM: a fire on the route: its position; the test keeps the base behaviour.
+// A fire on a walking ped's route: its position and strength, the radius to keep from it, and the walker's move
+// state (1, standing, disables the event).
 class CEventKind46 : public CEventEditableResponse {
 public:
-    explicit CEventKind46(const CVec3& position, int32_t moveState = 4, float strength = 0.0f)
-        : position(position), strength(strength), moveState(moveState)
+    CEventKind46(const CVec3& position, int32_t moveState, float strength)
+        : position(position), strength(strength), radius(RadiusFor(strength)), moveState(moveState)
+    {
+    }
+    CEventKind46(const CEventKind46& o)
+        : CEventEditableResponse(o), position(o.position), strength(o.strength), radius(RadiusFor(o.strength)),
+          moveState(o.moveState)
     {
     }
     VRX_EVENT_EDITABLE(CEventKind46, 46, 31)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    static float RadiusFor(float strength) { return strength < 1.0f ? 1.05f : strength < 2.0f ? 1.35f : 1.85f; }
     CVec3 position;
     float strength;
-    int32_t moveState;   // 1, standing, disables the event
+    float radius;
+    int32_t moveState;
 };
 
 // An event for a squad: the ped on whose behalf the squad hears it and the wrapped event, owned.
@@ -463,13 +540,15 @@ public:
     bool Outranks(const CEvent&) const override { return true; }
 };
 
-// INTERIM: the event's data: the entity met.
+// A vehicle near a walking ped's route; the flag is the walker's move state (1 disables the event).
 class CEventKind56 : public CEventEditableResponse {
 public:
-    explicit CEventKind56(CWorldEntity* entity, int32_t flag = 0) : entity(entity), flag(flag) {}
+    CEventKind56(CWorldEntity* entity, int32_t flag) : entity(entity), flag(flag) {}
     VRX_EVENT_EDITABLE(CEventKind56, 56, 29)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    bool Outranks(const CEvent&) const override { return true; }
     CEventRef entity;
-    int32_t flag;   // the raiser's move state; 1 disables the event
+    int32_t flag;
 };
 
 // Reaches squads only.
@@ -483,19 +562,22 @@ public:
     bool Outranks(const CEvent&) const override { return true; }
 };
 
-// INTERIM: the burning test keeps the base behaviour.
+// The ped burns.
 class CEventKind58 : public CEvent {
 public:
     CEventKind58() = default;
     VRX_EVENT_PLAIN(CEventKind58, 58, 66)
+    bool ConcernsPed(CPedEntity* ped) const override;
     float SoundLevel() const override { return 60.0f; }
 };
 
-// INTERIM: a fire nearby: its position; the test keeps the base behaviour.
+// A fire nearby.
 class CEventKind59 : public CEventEditableResponse {
 public:
     explicit CEventKind59(const CVec3& position) : position(position) {}
     VRX_EVENT_EDITABLE(CEventKind59, 59, 17)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    bool Outranks(const CEvent&) const override { return true; }
     CVec3 position;
 };
 
@@ -558,6 +640,8 @@ class CEventKind67 : public CEvent {
 public:
     explicit CEventKind67(CWorldEntity* ped) : ped(ped) {}
     VRX_EVENT_PLAIN(CEventKind67, 67, 55)
+    // Above every collision-class event; the default against the others.
+    bool Outranks(const CEvent& other) const override;
     CEventRef ped;
 };
 
@@ -597,10 +681,12 @@ public:
     VRX_EVENT_EDITABLE(CEventKind73, 73, 49)
 };
 
+// The ped stands on an escalator step.
 class CEventKind74 : public CEvent {
 public:
     CEventKind74() = default;
     VRX_EVENT_PLAIN(CEventKind74, 74, 56)
+    bool ConcernsPed(CPedEntity* ped) const override;
     bool Outranks(const CEvent& other) const override { return other.TypeId() != TypeId(); }
 };
 
@@ -675,11 +761,17 @@ public:
     int32_t value;
 };
 
-// INTERIM: the computed priority (0) and the tests of this event keep the base behaviour.
+// The ped's stuck watch found it hanging without ground under it.
 class CEventKind93 : public CEvent {
 public:
     explicit CEventKind93(CWorldEntity* ped) : ped(ped) {}
-    VRX_EVENT_PLAIN(CEventKind93, 93, 0)
+    int32_t TypeId() const override { return 93; }
+    // 75 while the ped has other events waiting and is not answering one of these already, else 63.
+    int32_t PriorityLevel() const override;
+    CEvent* Copy() const override { return new CEventKind93(*this); }
+    bool ConcernsPed(CPedEntity* p) const override;
+    bool Outranks(const CEvent& other) const override;
+    bool RestartsOnRepeat() const override { return true; }
     CEventRef ped;
 };
 

@@ -94,7 +94,7 @@ void ResetGunStance(CTask* gun, CPedEntity* ped)
 CPedMind::CPedMind(CPedEntity* owner) : ped(owner), taskManager(owner), responder(owner), eventQueue(owner)
 {
     const uint32_t now = CFrameClock::gameTimeMs;
-    bumpWatch.timer.Set(now, 0);
+    bumpWatch.bumpTimer.Set(now, 0);
     scanners.startTime = static_cast<int32_t>(now) + static_cast<int32_t>(RandomFraction() * 3000.0f);
     scanners.attractors.enabled = 1;
     scanners.attractors.Reset();
@@ -124,7 +124,7 @@ void CPedMind::ProcessBeforePhysics()
 {
     AiTimerSection timer;
     UpdateStuckCount();
-    if (!stuckWatch.Process(ped))
+    if (!stuckWatch.Process(ped, eventQueue))
         ProcessCollisionEvents();
     CWorldEntity* other = ped->m_damageEntity;
     if (ped->m_damageImpulse > 0.0f && other && other->GetType() != ENTITY_TYPE_PED &&
@@ -165,9 +165,6 @@ void CPedMind::UpdateStuckCount()
         stillPosition = ped->GetPosition();
     }
 }
-
-// INTERIM: the contact and condition events of the mind; none are raised yet.
-void CPedMind::ProcessCollisionEvents() {}
 
 void CPedMind::UpdateVehicleScanner()
 {

@@ -83,7 +83,13 @@ public:
     void GlanceAtInterestingEntities();
     void UpdateVehicleScanner();
     void UpdatePedScanner();
+    // The contact events of the ped's last collision this frame, the hurt of a vehicle or heavy object, and the noise
+    // of a player in disguise; always clears hitByVehicleThisFrame.
     void ProcessCollisionEvents();
+    // When the disguised player's last collision noises were made, shared by all peds: a turning object's and any
+    // other bump's.
+    inline static uint32_t lastTurningObjectNoiseTime = 0;
+    inline static uint32_t lastBumpNoiseTime = 0;
 
     // Keeps the most urgent non-script event noted since the script last reset the note.
     void NoteTopEvent(int32_t type, int32_t priority);

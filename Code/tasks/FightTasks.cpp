@@ -97,11 +97,11 @@ CVec3 ContactDirection(const CEvent& event)
 {
     switch (event.TypeId()) {
     case 1:
-        return static_cast<const CEventVehicleContact&>(event).direction;
+        return static_cast<const CEventVehicleContact&>(event).normal;
     case 5:
-        return static_cast<const CEventObjectContact&>(event).direction;
+        return static_cast<const CEventObjectContact&>(event).normal;
     case 6:
-        return static_cast<const CEventBuildingContact&>(event).direction;
+        return static_cast<const CEventBuildingContact&>(event).normal;
     default:
         return CVec3(0.0f, 0.0f, 0.0f);
     }

@@ -35,13 +35,16 @@ TEST_F(EventTypesTest, EveryTypeHasItsPriority)
 {
     const CVec3 p(0, 0, 0);
     const std::vector<std::pair<CEvent*, int32_t>> table = {
-        {new CEventVehicleContact(nullptr), 58}, {new CEventPedContact(nullptr), 60},
-        {new CEventKind3(nullptr), 60}, {new CEventKind4(nullptr), 60},
-        {new CEventObjectContact(nullptr), 57}, {new CEventBuildingContact(nullptr), 59},
+        {new CEventVehicleContact(0, nullptr, p, p, 1, 0, 1.0f), 58},
+        {new CEventPedContact(0, nullptr, p, p, 1, 1, 1.0f), 60},
+        {new CEventKind3(0, nullptr, p, p, 1, 1, 1.0f), 60},
+        {new CEventKind4(0, nullptr, p, p, 1, 1, 1.0f), 60},
+        {new CEventObjectContact(0, nullptr, p, p, 1, 1.0f), 57},
+        {new CEventBuildingContact(0, nullptr, p, p, 1, 1.0f), 59},
         {new CEventPulledOutOfVehicle(nullptr, nullptr, 1), 40}, {new CEventThrownOffBike(nullptr, 49), 70},
         {new CEventHurt(nullptr, 0, 0, 0, 0), 65}, {new CEventKind10(0), 73},
         {new CEventDeadBody(nullptr, 0, 0), 15}, {new CEventVehicleComing(nullptr), 51},
-        {new CEventPedComing(nullptr), 28}, {new CEventKind14(nullptr, nullptr), 14},
+        {new CEventPedComing(nullptr, p, 4), 28}, {new CEventKind14(nullptr, nullptr), 14},
         {new CEventShotFired(nullptr, 0), 35}, {new CEventPoliceCarEntered(nullptr, nullptr), 38},
         {new CEventVehicleBoarded(nullptr, nullptr, 8), 39}, {new CEventKind18, 74},
         {new CEventTalkPartner(0, nullptr), 5}, {new CEventKind20(nullptr), 4},
@@ -51,18 +54,18 @@ TEST_F(EventTypesTest, EveryTypeHasItsPriority)
         {new CEventVehicleWrecked(nullptr), 72}, {new CEventAssignedResponse(nullptr, 200), 26},
         {new CEventKind37(nullptr), 24}, {new CEventKind38(nullptr), 22}, {new CEventKind39(nullptr), 23},
         {new CEventKind41(nullptr, nullptr, 0), 49}, {new CEventKind43(nullptr), 37},
-        {new CEventKind44(nullptr), 27}, {new CEventKind45(nullptr), 18}, {new CEventKind46(p), 31},
+        {new CEventKind44(nullptr, 4), 27}, {new CEventKind45(nullptr), 18}, {new CEventKind46(p, 4, 1.0f), 31},
         {new CEventForGroup(nullptr, new CEventKind55), 41}, {new CEventKind48(nullptr, nullptr), 0},
         {new CEventShotLine(nullptr, 200), 36}, {new CEventKind50, 33}, {new CEventKind51, 34},
         {new CEventKind52, 69}, {new CEventKind53, 68}, {new CEventKind54(nullptr), 46}, {new CEventKind55, 47},
-        {new CEventKind56(nullptr), 29}, {new CEventKind57, 48}, {new CEventKind58, 66}, {new CEventKind59(p), 17},
+        {new CEventKind56(nullptr, 4), 29}, {new CEventKind57, 48}, {new CEventKind58, 66}, {new CEventKind59(p), 17},
         {new CEventNoise(nullptr, p, 60), 8}, {new CEventKind63(nullptr), 25}, {new CEventKind64(p, p), 64},
         {new CEventKind65(nullptr), 13}, {new CEventKind66(0), 62}, {new CEventKind67(nullptr), 55},
         {new CEventKind70(0, nullptr, 0, 0), 6}, {new CEventKind71(0, nullptr), 44}, {new CEventKind72(nullptr), 21},
         {new CEventKind73(nullptr, nullptr, 0), 49}, {new CEventKind74, 56}, {new CEventKind75(nullptr, 1), 20},
         {new CEventKind76(0, nullptr), 45}, {new CEventKind77(nullptr), 55}, {new CEventVehicleBurning(nullptr), 54},
         {new CEventKind81(nullptr, nullptr, 0, 0), 9}, {new CEventKind89(nullptr, 0), 11},
-        {new CEventKind90(nullptr), 42}, {new CEventKind92(nullptr, 0), 12}, {new CEventKind93(nullptr), 0},
+        {new CEventKind90(nullptr), 42}, {new CEventKind92(nullptr, 0), 12}, {new CEventKind93(nullptr), 63},
         {new CEventKind94(nullptr), 43},
     };
     const std::set<int32_t> none = {22, 23, 24, 29, 30, 34, 40, 42, 60, 61, 68, 69, 78, 80, 82, 83, 84, 85, 86, 87, 88, 91};
@@ -135,7 +138,7 @@ TEST_F(EventTypesTest, WhomTheTableRowsConcern)
     CEventKind10 urgent(0);
     EXPECT_TRUE(e66.Outranks(hurt));
     EXPECT_FALSE(e66.Outranks(urgent));
-    EXPECT_TRUE(e66.Outranks(e93)) << "by priority";
+    EXPECT_FALSE(e66.Outranks(e93)) << "62 against 63";
     EXPECT_TRUE(strong.Outranks(e93));
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "Code/Core/BuildingEntity.h"
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedEventResponder.h"
 #include "Code/ai/PedMind.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/tasks/AnimRouteTasks.h"
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/HassleTasks.h"
@@ -142,7 +145,7 @@ TEST_F(PedEventResponderTest, PrecedenceAgainstAHeldContactEventUsesGreaterOrEqu
     for (const Case& c : cases) {
         SCOPED_TRACE(c.priority);
         AbortProbeTask* contactResponse = Give(1, true);
-        responder().currentContactEvent = CEventVehicleContact(nullptr).Copy();   // priority 58
+        responder().currentContactEvent = CEventVehicleContact(0, nullptr, CVec3(), CVec3(), 1, 0, 1.0f).Copy();   // 58
 
         CEvent* queued = Queue(ProbeEvent(94, c.priority));
         queued->keepAlive = 1;
@@ -185,6 +188,10 @@ TEST_F(PedEventResponderTest, AContactEventParksTheRunningResponseUntilSlotOneEm
     AbortProbeTask* shotResponse = Give(2, true);
     responder().currentEvent = CEventShotFired(nullptr, 40.0f).Copy();
 
+    // On an escalator step.
+    const int32_t step = world.BoxModel(CVec3(-1, -1, -1), CVec3(1, 1, 0));
+    CModelDefStore::ms_models[step]->SetName("Esc_step");
+    ped->SetGroundEntity(world.AddBuilding(step, CVec3(0, 0, 0)));
     Queue(CEventKind74());
     responder().Process();
     EXPECT_EQ(TypeOf(Slot(1)), 1308) << "the contact response runs in slot 1";

@@ -109,7 +109,7 @@ TEST_F(AnimTasksTest, PlayAnimStartsEndsWithItsClipAndWaitsWhileTheSameIdPlays)
 TEST_F(AnimTasksTest, AbortByUrgencyEventAndInterruptibility)
 {
     CTask* noTask = nullptr;
-    CEventBuildingContact plainEvent(nullptr);
+    CEventBuildingContact plainEvent(0, nullptr, CVec3(0.0f, 0.0f, 0.0f), CVec3(0.0f, 0.0f, 0.0f), 1, 1.0f);
     CEventScriptOrder order(3, noTask, 0);
     struct Case {
         const char* what;
@@ -242,7 +242,8 @@ TEST_F(AnimTasksTest, NamedAnimNotInterruptibleFlushesEventsEveryFrameButScriptO
         auto* task = new CTaskSimplePlayNamedAnim("handsCOWER", "ped", c.animFlags, -1, true, true, false, 4.0f, false);
         Tasks().AssignPrimary(task, 3);
         world.Frame();
-        const CEventBuildingContact contact(nullptr);
+        // A wall ahead of the walking ped.
+        const CEventBuildingContact contact(0, nullptr, ped->GetFullMatrix().forward * -1.0f, CVec3(), 4, 1.0f);
         const CEventScriptOrder order(3, nullptr, 0);
         ASSERT_NE(queue.Post(contact, 0), nullptr);
         ASSERT_NE(queue.Post(order, 0), nullptr);

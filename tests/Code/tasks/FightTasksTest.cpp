@@ -368,11 +368,11 @@ TEST_F(FightTest, AbortRules)
     world.Frame();
     EXPECT_FALSE(fight->RequestAbort(ped, ABORT_URGENCY_ASK, nullptr));
     EXPECT_EQ(fight->requestedCommand, Fight::FIGHT_LEAVE);
-    CEventPedContact pedContact(target);   // priority 60
+    CEventPedContact pedContact(0, target, CVec3(), CVec3(), 1, 1, 1.0f);   // priority 60
     CEventNoise noise(target, CVec3(0.0f, 0.0f, 0.0f), 60.0f);
     EXPECT_FALSE(fight->RequestAbort(ped, ABORT_URGENCY_URGENT, &pedContact));
     EXPECT_FALSE(fight->RequestAbort(ped, ABORT_URGENCY_URGENT, &noise));
-    CEventObjectContact objectContact(target);   // priority 57
+    CEventObjectContact objectContact(0, target, CVec3(), CVec3(), 1, 1.0f);   // priority 57
     EXPECT_TRUE(fight->RequestAbort(ped, ABORT_URGENCY_URGENT, &objectContact));
     EXPECT_TRUE(fight->finished);
 
@@ -383,11 +383,9 @@ TEST_F(FightTest, AbortRules)
         bool withTarget;
         bool accepted;
     };
-    CEventVehicleContact towards(target);
-    towards.direction = CVec3(0.0f, 1.0f, 0.0f);
-    CEventVehicleContact away(target);
-    away.direction = CVec3(0.0f, -1.0f, 0.0f);
-    CEventKind3 touched(target);
+    CEventVehicleContact towards(0, target, CVec3(0.0f, 1.0f, 0.0f), CVec3(0.0f, 0.0f, 0.0f), 1, 0, 1.0f);
+    CEventVehicleContact away(0, target, CVec3(0.0f, -1.0f, 0.0f), CVec3(0.0f, 0.0f, 0.0f), 1, 0, 1.0f);
+    CEventKind3 touched(0, target, CVec3(0.0f, 0.0f, 0.0f), CVec3(0.0f, 0.0f, 0.0f), 1, 1, 1.0f);
     const Case cases[] = {
         {"a polite ask is refused", ABORT_URGENCY_ASK, nullptr, true, false},
         {"clearing the ped is accepted", ABORT_URGENCY_IMMEDIATE, nullptr, true, true},

@@ -315,8 +315,8 @@ TEST_F(FootpathRouteTest, AStandingCarOnARouteNodeCountsAsReachedAfterABump)
         car->moveSpeed = k.speed;
         leg->radius = 0.5f;
         task.index = k.index;
-        CEventVehicleContact contact(car.get());
-        CEventKind56 inTheWay(car.get());
+        CEventVehicleContact contact(0, car.get(), CVec3(), CVec3(), 1, 0, 1.0f);
+        CEventKind56 inTheWay(car.get(), 0);
         const CEvent* event = k.inTheWay ? static_cast<const CEvent*>(&inTheWay) : &contact;
         EXPECT_TRUE(task.RequestAbort(ped, ABORT_URGENCY_URGENT, event)) << k.what;
         EXPECT_FLOAT_EQ(leg->radius, k.radius) << k.what;

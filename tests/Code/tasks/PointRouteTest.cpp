@@ -266,13 +266,13 @@ TEST_F(PointRouteTest, AStandingCarOnARoutePointCountsAsReachedAfterABump)
     for (const Case& k : cases) {
         car->moveSpeed = k.speed;
         leg->radius = 0.5f;
-        CEventVehicleContact contact(car.get());
+        CEventVehicleContact contact(0, car.get(), CVec3(0.0f, 0.0f, 0.0f), CVec3(0.0f, 0.0f, 0.0f), 4, 0, 1.0f);
         EXPECT_TRUE(Slot()->RequestAbort(ped, ABORT_URGENCY_URGENT, &contact));
         EXPECT_FLOAT_EQ(leg->radius, k.radius) << k.what;
     }
     leg->radius = 0.5f;
     car->moveSpeed = CVec3(0, 0, 0);
-    CEventKind56 inTheWay(car.get());
+    CEventKind56 inTheWay(car.get(), 4);
     Slot()->RequestAbort(ped, ABORT_URGENCY_URGENT, &inTheWay);
     EXPECT_FLOAT_EQ(leg->radius, 3.0f) << "a vehicle in the way";
 
