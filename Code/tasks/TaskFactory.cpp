@@ -13,6 +13,7 @@
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
 #include "Code/tasks/GetUpTasks.h"
+#include "Code/tasks/HitReactionTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/PointRouteTask.h"
@@ -86,6 +87,30 @@ CTask* CTaskFactory::CreateFromSave()
     }
     case 254:
         return ReadClimb();
+    case 213:
+        return new CTaskSimpleDrown;
+    case 214: {
+        const int32_t group = CTaskSaveRecord::ReadI32();
+        return new CTaskSimpleDieInCar(group, CTaskSaveRecord::ReadI32());
+    }
+    case 215:
+        return new CTaskComplexDieInCar(CTaskSaveRecord::ReadI32());
+    case 216:
+        return new CTaskSimpleDrownInCar;
+    case 217: {
+        // A thrown death comes back as a plain one: the flags and the direction are not restored.
+        const int32_t kind = CTaskSaveRecord::ReadI32();
+        const int32_t group = CTaskSaveRecord::ReadI32();
+        const int32_t anim = CTaskSaveRecord::ReadI32();
+        const float blend = CTaskSaveRecord::ReadF32();
+        const float speed = CTaskSaveRecord::ReadF32();
+        CTaskSaveRecord::ReadI32();
+        return new CTaskComplexDying(kind, group, anim, 0, 0, 0, 0, blend, speed);
+    }
+    case 218: {
+        const int32_t time = CTaskSaveRecord::ReadI32();
+        return new CTaskSimpleDead(time, CTaskSaveRecord::ReadU8() != 0);
+    }
     case 219:
         return new CTaskSimpleTiredIdle(CTaskSaveRecord::ReadI32());
     case 224:
@@ -102,6 +127,10 @@ CTask* CTaskFactory::CreateFromSave()
         return new CTaskSimpleTurn180;
     case 239:
         return new CTaskSimpleShortPause;
+    case 230:
+        return new CTaskComplexHitResponse(CTaskSaveRecord::ReadI32());
+    case 231:
+        return new CTaskComplexHitByGunResponse(CTaskSaveRecord::ReadI32());
     case 243: {
         CTaskSaveRecord::ReadI32();   // the ped handle, rebuilt from the ped that runs the task
         const int32_t squad = CTaskSaveRecord::ReadI32();
