@@ -21,11 +21,11 @@ bool Clear(const CVec3& a, const CVec3& b) { return CWorldGrid::IsLineClear(a, b
 
 } // namespace
 
-bool CTaskComplexDieInAir::ChooseThrowSide(CPedEntity* ped, int32_t* side, bool* high)
+bool CTaskComplexDieInAir::ChooseThrowSide(CPedEntity* ped, uint8_t& outSide, bool& outHigh)
 {
     if (ped->HasPedFlag(PED_FLAG_IN_VEHICLE) || ped->HasPhys(kPhysInWater))
         return false;
-    int32_t order[4] = {0, 1, 2, 3};
+    uint8_t order[4] = {0, 1, 2, 3};
     for (int32_t i = 0; i < 8; ++i) {
         const int32_t a = GameRandomBelow(4);
         const int32_t b = GameRandomBelow(4);
@@ -42,8 +42,8 @@ bool CTaskComplexDieInAir::ChooseThrowSide(CPedEntity* ped, int32_t* side, bool*
         if (!Clear(a, a - CVec3(0.0f, 0.0f, kDropDepth)) || !Clear(a + d * kEdgeOut, raised))
             continue;
         const CVec3 low = pos - CVec3(0.0f, 0.0f, kLipDrop);
-        *side = order[i];
-        *high = !Clear(low, low + d * kLipOut);
+        outSide = order[i];
+        outHigh = !Clear(low, low + d * kLipOut);
         return true;
     }
     return false;

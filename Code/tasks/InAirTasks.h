@@ -52,7 +52,7 @@ public:
 
     // Whether a killing blow throws the ped over a drop: the side (0 forward, 1 left, 2 back, 3 right) and whether
     // a lip has to be cleared (high).
-    static bool ChooseThrowSide(CPedEntity* ped, int32_t* side, bool* high);
+    static bool ChooseThrowSide(CPedEntity* ped, uint8_t& outSide, bool& outHigh);
 
     CVec3 pushDirection;
     uint8_t side;

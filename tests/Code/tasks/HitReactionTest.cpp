@@ -21,6 +21,7 @@
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/tasks/HitReactionTasks.h"
 #include "Code/tasks/InAirTasks.h"
+#include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/TaskFactory.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -219,6 +220,24 @@ TEST_F(HitReactionTest, ADeathStepAgreesToAnUrgentAbortOnlyForTheDeathEventAndAn
     EXPECT_FALSE(inCar.RequestAbort(ped, ABORT_URGENCY_IMMEDIATE, &death));
 }
 
+TEST_F(HitReactionTest, TheResponderAnswersTheDeathEventWithTheCorpse)
+{
+    CPedEntity* ped = Ped();
+    ped->SetPedFlag(PED_FLAG_ON_GROUND, true);
+    ped->mind->taskManager.AssignPrimary(new CTaskComplexDying(22, 0, CTaskSimpleDie::kNoAnim, 0, 0, 0, 0, 4.0f, 0.0f),
+                                         CPedTaskManager::kSlotEventResponse);
+    world.Frame();
+    ASSERT_NE(DeathEvent(ped), nullptr);
+    const uint32_t posted = DeathEvent(ped)->time;
+    ped->mind->RunResponder();
+    const CTask* corpse = ped->mind->taskManager.GetPrimary(CPedTaskManager::kSlotEventResponse);
+    ASSERT_NE(corpse, nullptr);
+    ASSERT_EQ(corpse->GetTypeId(), 218);
+    EXPECT_EQ(static_cast<const CTaskSimpleDead*>(corpse)->timeOfDeath, static_cast<int32_t>(posted));
+    world.Frame();
+    EXPECT_EQ(ped->pedState, PED_DEAD);
+}
+
 // ---- The dying task ----
 
 TEST_F(HitReactionTest, DyingSaysItsLineByDamageKindAndPicksTheDeathStep)
@@ -273,7 +292,7 @@ TEST_F(HitReactionTest, AThrownDeathPushesAlongTheSideOfTheBlow)
         const auto* air = static_cast<const CTaskComplexDieInAir*>(step.get());
         EXPECT_EQ(air->side, side);
         EXPECT_EQ(air->pushDirection, expected[side]) << side;
-        EXPECT_EQ(air->high, side == 2);
+        EXPECT_EQ(air->high != 0, side == 2);
     }
 }
 
@@ -641,9 +660,9 @@ TEST_F(ThrowSideTest, OnlyTheFirstTwoShuffledSidesAreTriedAndTheDropMustBeDeep)
         Shuffled(seed, order);
         const bool reachable = order[0] == 3 || order[1] == 3;
         GameRandomSeed(seed);
-        int32_t side = -1;
+        uint8_t side = 255;
         bool high = true;
-        EXPECT_EQ(CTaskComplexDieInAir::ChooseThrowSide(ped, &side, &high), reachable) << seed;
+        EXPECT_EQ(CTaskComplexDieInAir::ChooseThrowSide(ped, side, high), reachable) << seed;
         if (reachable) {
             EXPECT_EQ(side, 3) << "only the right side has a drop";
             EXPECT_FALSE(high) << "no lip";
@@ -660,32 +679,32 @@ TEST_F(ThrowSideTest, OnlyTheFirstTwoShuffledSidesAreTriedAndTheDropMustBeDeep)
     Shuffled(seed, order);
     while (order[0] != 3)
         Shuffled(++seed, order);
-    int32_t side = -1;
+    uint8_t side = 255;
     bool high = false;
     // A lip at the edge must be cleared.
     world.AddBuilding(world.BoxModel(CVec3(0.5f, -20, -1), CVec3(0.8f, 20, 0.7f)), CVec3(0, 0, -1));
     GameRandomSeed(seed);
-    ASSERT_TRUE(CTaskComplexDieInAir::ChooseThrowSide(ped, &side, &high));
+    ASSERT_TRUE(CTaskComplexDieInAir::ChooseThrowSide(ped, side, high));
     EXPECT_TRUE(high);
     // A floor 3.375 below the probe point is no drop; 3.7 below the ped it is.
     const int32_t floor = world.BoxModel(CVec3(0.8f, -20, -5), CVec3(20, 20, 0));
     CBuildingEntity* lower = world.AddBuilding(floor, CVec3(0, 0, -3.0f));
     GameRandomSeed(seed);
-    EXPECT_FALSE(CTaskComplexDieInAir::ChooseThrowSide(ped, &side, &high));
+    EXPECT_FALSE(CTaskComplexDieInAir::ChooseThrowSide(ped, side, high));
     CWorldGrid::RemoveEntity(lower);
     lower->SetPosition(CVec3(0, 0, -3.7f));
     CWorldGrid::AddEntity(lower);
     GameRandomSeed(seed);
-    EXPECT_TRUE(CTaskComplexDieInAir::ChooseThrowSide(ped, &side, &high));
+    EXPECT_TRUE(CTaskComplexDieInAir::ChooseThrowSide(ped, side, high));
 
     // Nobody is thrown from a vehicle seat or in water.
     ped->m_physicalFlags |= kInWater;
     GameRandomSeed(seed);
-    EXPECT_FALSE(CTaskComplexDieInAir::ChooseThrowSide(ped, &side, &high));
+    EXPECT_FALSE(CTaskComplexDieInAir::ChooseThrowSide(ped, side, high));
     ped->m_physicalFlags &= ~kInWater;
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
     GameRandomSeed(seed);
-    EXPECT_FALSE(CTaskComplexDieInAir::ChooseThrowSide(ped, &side, &high));
+    EXPECT_FALSE(CTaskComplexDieInAir::ChooseThrowSide(ped, side, high));
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
 }
 
