@@ -17,6 +17,7 @@
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
 #include "Code/tasks/GetUpTasks.h"
+#include "Code/tasks/HitReactionTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/PointRouteTask.h"
 #include "Code/tasks/ReachPointTasks.h"
@@ -266,6 +267,10 @@ void TaskRecordSeeds()
     const CTaskComplexStandUp standUp;
     const CTaskComplexKnockedDown knockedDown(2, 3000);
     const CTaskComplexLieDown lieDown(24, 0);
+    const CTaskComplexDying dying(53, 0, 140, 0, 1, 2, 1, 4.0f, 0.0f);
+    const CTaskSimpleDead dead(12345, true);
+    const CTaskSimpleDieInCar dieInCar(0, 187);
+    const CTaskComplexHitByGunResponse shot(3);
     CWaypointList corners;
     corners.Clear();
     corners.Add(point);
@@ -277,7 +282,7 @@ void TaskRecordSeeds()
     const CTask* records[] = {CScriptTaskListTable::entries[2].steps[0], CScriptTaskListTable::entries[2].steps[1],
                               CScriptTaskListTable::entries[33].steps[0], CScriptTaskListTable::entries[33].steps[1],
                               &seek, &aim, &choke, &wait, &turn, &lights, &faceLights, &look, &avoid, &face, &standUp, &knockedDown, &lieDown,
-                              &route, &named, &timed, &warp};
+                              &route, &named, &timed, &warp, &dying, &dead, &dieInCar, &shot};
     for (const bool sync : {false, true}) {
         CSerialStream::Reset();
         CSerialStream::syncFlag = sync;

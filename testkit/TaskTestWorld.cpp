@@ -241,6 +241,8 @@ void TaskTestWorld::AdvanceAnims()
     const float seconds = CFrameClock::timeStep / 50.0f;
     for (Ped& p : m_peds)
         AnimClumpUpdate(p.clump, true, seconds);
+    // As the clock's update: the next frame sees this frame's time as the last one.
+    CFrameClock::history[0] = CFrameClock::gameTimeMs;
     CFrameClock::gameTimeMs += FrameMs();
     ++CFrameClock::frameCounter;
 }

@@ -44,6 +44,10 @@ public:
     static void SetRandomLinkOrder(int32_t n);
     static int32_t RandomLinkIndex(int32_t k);
 
+    // INTERIM: a vehicle touched while it moved without physics becomes undriven: status 3 and no driving mission;
+    // the traffic code's 2000 ms timer is not started.
+    static void SetVehicleUndriven(CVehicleEntity* vehicle);
+
     // Occupants, staged chases, convoys and emergency dispatch.
     static bool StagePoliceChase(CVehicleEntity* vehicle, int32_t trafficClass, CNodeAddress node);
     static bool AddConvoy(CVehicleEntity* vehicle, int32_t trafficClass);

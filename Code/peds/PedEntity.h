@@ -102,6 +102,9 @@ enum : int32_t {
     PED_FLAG2_BRAIN_RUNNING = 64 + 24,
     PED_FLAG2_DRAWN = 64 + 29,
     PED_FLAG2_DOOR_WALK_SUPERVISED = 64 + 31,
+    PED_FLAG2_DEATH_ANIM_OVER = 64 + 33,         // a death step's anim has ended and its death event is not posted yet
+    PED_FLAG2_DYING_FINISHED = 64 + 34,          // the dying task ended after its death step
+    PED_FLAG2_STAY_IN_VEHICLE_WHEN_DEAD = 64 + 35,
     PED_FLAG2_CHECK_CEILING = 64 + 40,
     PED_FLAG2_SPEECH_TRIGGER = 64 + 42,
     PED_FLAG2_TAUNT_DEAD = 64 + 44,
@@ -169,6 +172,8 @@ public:
     CWorldEntity* groundEntity = nullptr;     // tracked
     CVec3 groundOffset{0.0f, 0.0f, 0.0f};
     CVec3 groundNormal{0.0f, 0.0f, 1.0f};
+    float bodyRoll = 0.0f;                    // radians; a corpse's tilt to the ground under it
+    float bodyPitch = 0.0f;
     CWorldEntity* contactEntity = nullptr;    // tracked
     float ceilingHeight = kNoCeiling;
     CVehicleEntity* vehicle = nullptr;        // tracked
@@ -342,6 +347,10 @@ public:
     void AddAmmo(int32_t type, int32_t amount);
     void SetAmmo(int32_t type, int32_t amount);
     bool HasWeapon(int32_t type) const;
+    // INTERIM: a dead ped's weapons left as pickups at its feet; no pickups exist yet.
+    void DropWeaponPickups() {}
+    // INTERIM: a dead ped's money left as a pickup; no pickups exist yet.
+    void DropMoney() {}
     // INTERIM: whether the ped may take a weapon of the type: always.
     bool CanTakeWeapon(int32_t) const { return true; }
     void RemoveWeapon(int32_t type);

@@ -247,25 +247,31 @@ CTask* CTaskFactory::CreateFromSave()
         return DropRecord({F_U8});
     case 211:
         return Build<CTaskComplexLeap>(R::ReadI32());
-    // INTERIM: type 213 (drown) has no class yet; its record is read and dropped.
     case 213:
-        return DropRecord({});
-    // INTERIM: type 214 (die in car) has no class yet; its record is read and dropped.
-    case 214:
-        return DropRecord({F_I32, F_I32});
-    // INTERIM: type 215 (complex die in car) has no class yet; its record is read and dropped.
+        return Build<CTaskSimpleDrown>();
+    case 214: {
+        const int32_t group = R::ReadI32();
+        const int32_t anim = R::ReadI32();
+        return Build<CTaskSimpleDieInCar>(group, anim);
+    }
     case 215:
-        return DropRecord({F_I32});
-    // INTERIM: type 216 (drown in car) has no class yet; its record is read and dropped.
+        return Build<CTaskComplexDieInCar>(R::ReadI32());
     case 216:
-        return DropRecord({});
-    // INTERIM: type 217 (dying) has no class yet; its record is read and dropped.
-    case 217:
-        return DropRecord({F_I32, F_I32, F_I32, F_F32, F_F32, F_I32});
+        return Build<CTaskSimpleDrownInCar>();
+    case 217: {
+        // A thrown death comes back as a plain one: the flags and the direction are not restored.
+        const int32_t kind = R::ReadI32();
+        const int32_t group = R::ReadI32();
+        const int32_t anim = R::ReadI32();
+        const float blend = R::ReadF32();
+        const float speed = R::ReadF32();
+        R::ReadI32();
+        return Build<CTaskComplexDying>(kind, group, anim, 0, 0, 0, 0, blend, speed);
+    }
     case 218: {
         const int32_t time = R::ReadI32();
         const bool thrown = R::ReadU8() != 0;
-        return Build<CTaskSimpleDead>(time, static_cast<uint8_t>(thrown));
+        return Build<CTaskSimpleDead>(time, thrown);
     }
     case 219:
         return Build<CTaskSimpleTiredIdle>(R::ReadI32());
@@ -297,12 +303,10 @@ CTask* CTaskFactory::CreateFromSave()
         return Build<CTaskSimpleTurn180>();
     case 229:
         return Build<CTaskSimpleHailTaxi>();
-    // INTERIM: type 230 (hit response) has no class yet; its record is read and dropped.
     case 230:
-        return DropRecord({F_I32});
-    // INTERIM: type 231 (hit-by-gun response) has no class yet; its record is read and dropped.
+        return Build<CTaskComplexHitResponse>(R::ReadI32());
     case 231:
-        return DropRecord({F_I32});
+        return Build<CTaskComplexHitByGunResponse>(R::ReadI32());
     // INTERIM: type 236 (shelter from rain) has no class yet; its record is read and dropped.
     case 236:
         return DropRecord({});

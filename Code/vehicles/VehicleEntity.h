@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -324,6 +325,28 @@ public:
     bool AddPassengerAtSeat(CPedEntity* ped, int32_t seat);
     void DropPassenger(CPedEntity* ped);
     bool IsDrivenBy(const CPedEntity* ped) const { return ped && driver == ped; }
+    // INTERIM: the vehicle classes' own standing-still tests; every class answers by the common rule for now. A
+    // vehicle on its side needs to be at rest; relaxed, only its turn speed counts.
+    bool IsStandingStill(bool relaxed) const
+    {
+        const float flat = moveSpeed.x * moveSpeed.x + moveSpeed.y * moveSpeed.y;
+        const float turn = turnSpeed.x * turnSpeed.x + turnSpeed.y * turnSpeed.y + turnSpeed.z * turnSpeed.z;
+        const float upZ = m_matrix ? m_matrix->up.z : 1.0f;
+        if (upZ >= -0.1f && upZ <= 0.1f)
+            return std::fabs(moveSpeed.z) <= 0.05f && flat <= 0.01f * 0.01f && turn <= 0.0004f;
+        if (physicsClass == 5)
+            return true;
+        if (relaxed)
+            return turn <= 0.0004f;
+        return flat <= 0.01f * 0.01f && std::fabs(moveSpeed.z) <= 0.05f && turn <= 0.0004f;
+    }
+    // INTERIM: moving vehicles' wheels passing over a body (bloody wheels, bump and jolt); counted, nothing reacts.
+    inline static int32_t wheelsOverBodyChecks = 0;
+    static void CheckWheelsOverBody(CPedEntity* body)
+    {
+        (void)body;
+        ++wheelsOverBodyChecks;
+    }
     // A player's vehicle, driven while that player's pad is disabled, has the traffic around it scattered.
     void ScatterTrafficWhilePadDisabled();
     // INTERIM: the road AI's part of a car's or two-wheeler's control step (the scatter, a car's making way for the

@@ -20,7 +20,7 @@ public:
     static void CastSimpleShadow(const CWorldEntity*) { ++simpleShadows; }
     // INTERIM: persistent ground decals (blood drops, footprints); none are drawn yet, the calls are counted and the
     // last one kept. Textures: 0 blood, 1 footprint.
-    enum { DECAL_BLOOD = 0, DECAL_FOOTPRINT = 1 };
+    enum { DECAL_BLOOD = 0, DECAL_FOOTPRINT = 1, DECAL_BLOOD_POOL = 2 };
     struct DecalCall {
         int32_t texture;
         CVec3 point;
@@ -39,6 +39,30 @@ public:
         ++decalsAdded;
         lastDecal = DecalCall{texture, point, intensity1, intensity2, colour1, colour2, lifetimeMs, {ax, ay}, {bx, by},
                               height};
+    }
+    // INTERIM: static shadows refreshed each frame under a key (a corpse's growing blood pool); none are drawn yet,
+    // the calls are counted and the last one kept.
+    struct StaticShadowCall {
+        const void* key;
+        int32_t kind, texture;
+        CVec3 point;
+        uint8_t intensity, r, g, b;
+        float front[2], side[2];
+        float depth, textureScale, drawDistance;
+    };
+    inline static int32_t staticShadowUpdates = 0;
+    inline static StaticShadowCall lastStaticShadow{};
+    static int32_t UpdateStaticShadow(const void* key, int32_t kind, int32_t texture, const CVec3& point,
+                                      uint8_t intensity, uint8_t r, uint8_t g, uint8_t b, float frontX, float frontY,
+                                      float sideX, float sideY, float depth, float textureScale, float drawDistance,
+                                      float moveTolerance, bool keep)
+    {
+        (void)moveTolerance, (void)keep;
+        ++staticShadowUpdates;
+        lastStaticShadow = StaticShadowCall{key,       kind,  texture,        point,        intensity,
+                                            r,         g,     b,              {frontX, frontY}, {sideX, sideY},
+                                            depth,     textureScale, drawDistance};
+        return 1;
     }
     // Peds nearer the camera than this cast shadows (32 at shadow quality 2, else 15).
     inline static float pedShadowDistance = 15.0f;

@@ -4,11 +4,17 @@ class CWaterSurface {
 public:
     // INTERIM: the water start; no water is loaded yet.
     static void Init() {}
-    // INTERIM: the water height at a point; no water is loaded, so none can be sampled.
-    static bool SampleBaseHeight(float, float, float*) { return false; }
     // INTERIM: the water height at a point; no water is loaded, so none is found unless one flat level is set.
     inline static bool flatLevelSet = false;
     inline static float flatLevel = 0.0f;
+    // INTERIM: the flat water height at a point; the one flat level when set, else none.
+    static bool SampleBaseHeight(float x, float y, float* out)
+    {
+        (void)x, (void)y;
+        if (flatLevelSet)
+            *out = flatLevel;
+        return flatLevelSet;
+    }
     static bool SampleHeight(float* out, bool forced, float x, float y, float z)
     {
         (void)forced, (void)x, (void)y, (void)z;
