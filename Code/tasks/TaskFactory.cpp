@@ -14,6 +14,8 @@
 #include "Code/tasks/FaceTargetTasks.h"
 #include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/InAirTasks.h"
+#include "Code/tasks/LeapTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/PointRouteTask.h"
 #include "Code/tasks/ReachPointTasks.h"
@@ -84,6 +86,24 @@ CTask* CTaskFactory::CreateFromSave()
         const int32_t anim = CTaskSaveRecord::ReadI32();
         return new CTaskComplexLieDown(anim, CTaskSaveRecord::ReadI32());
     }
+    case 210:
+        return new CTaskSimpleJumpLaunch(CTaskSaveRecord::ReadU8() != 0);
+    case 211:
+        return new CTaskComplexLeap(CTaskSaveRecord::ReadI32());
+    case 240: {
+        const bool jump = CTaskSaveRecord::ReadU8() != 0;
+        return new CTaskComplexInAirAndLand(jump, CTaskSaveRecord::ReadU8() != 0);
+    }
+    case 241: {
+        const bool jump = CTaskSaveRecord::ReadU8() != 0;
+        const bool thrown = CTaskSaveRecord::ReadU8() != 0;
+        return new CTaskSimpleInAir(jump, thrown, CTaskSaveRecord::ReadU8() != 0);
+    }
+    case 242: {
+        // A landing anim outside the standard group would never play and so never end: it lands without one.
+        const int32_t anim = CTaskSaveRecord::ReadI32();
+        return new CTaskSimpleLand(anim >= 0 && anim <= 190 ? anim : -1);
+    }
     case 254:
         return ReadClimb();
     case 219:
@@ -112,6 +132,12 @@ CTask* CTaskFactory::CreateFromSave()
         return CTaskSimpleChoke::ReadSave();
     case 275:
         return ReadScriptListUser();
+    case 277: {
+        const uint8_t side = CTaskSaveRecord::ReadU8();
+        const CVec3 direction = CTaskSaveRecord::ReadVec3();
+        const bool high = CTaskSaveRecord::ReadU8() != 0;
+        return new CTaskComplexDieInAir(side, direction, high, CTaskSaveRecord::ReadU8() != 0);
+    }
     case 276:
         return new CTaskSimpleSetNoTaunts(CTaskSaveRecord::ReadU8());
     case 311:
