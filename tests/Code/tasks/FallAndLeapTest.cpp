@@ -30,6 +30,7 @@
 #include "Code/tasks/InAirTasks.h"
 #include "Code/tasks/LeapTasks.h"
 #include "Code/tasks/TaskFactory.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
 
 namespace {
@@ -373,6 +374,22 @@ TEST_F(FallAndLeapTest, AnInAirJumpClimbsALedgeItHoldsUnlessClimbingWasRefused)
             task.SetChild(next);
         }
     }
+
+    // On a vehicle the ledge point is in the vehicle's frame; its height above the ped is taken in the world.
+    auto* train = new CVehicleEntity;
+    ASSERT_TRUE(train);
+    train->SetPosition(CVec3(0.0f, 0.0f, 1.0f));
+    for (const float above : {0.5f, -0.1f}) {
+        CTaskComplexInAirAndLand task(true, false);
+        auto* inAir = new CTaskSimpleInAir(true, false, false);
+        task.SetChild(inAir);
+        inAir->ledgePoint = CVec3(0.0f, 0.6f, above);
+        inAir->ledgeEntity = train->TrackPointer(&inAir->ledgeEntity);
+        std::unique_ptr<CTask> climb(task.SuperviseChild(ped));
+        ASSERT_TRUE(climb && climb.get() != inAir);
+        EXPECT_EQ(static_cast<CTaskSimpleClimb*>(climb.get())->targetStage, above > 0.0f ? 1 : 2) << above;
+    }
+    delete train;
 
     // A ledge without head room refuses every later climb of the same flight.
     const int32_t slab = world.BoxModel(CVec3(-2.0f, 0.7f, 2.1f), CVec3(2.0f, 3.0f, 2.2f));
