@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/peds/PedEntity.h"
 
@@ -67,4 +68,13 @@ bool IsMemberOfSquadZero(const CPedEntity* ped)
         if (m == ped)
             return true;
     return false;
+}
+
+bool IsInPlayerSquad(const CPedEntity* ped)
+{
+    if (!ped || ped->IsPlayerType())
+        return false;
+    const CPedEntity* player = CPlayerRecord::GetPed(-1);
+    const int32_t index = player && player->playerData ? player->playerData->squadIndex : -1;
+    return index >= 0 && index < 8 && pedSquads[index].Contains(ped);
 }

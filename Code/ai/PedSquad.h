@@ -91,6 +91,8 @@ inline CPedSquad pedSquads[8];
 // INTERIM: the active squad a ped leads or follows, or null.
 // False for a player; else whether the ped holds any place of squad 0, in use or not.
 bool IsMemberOfSquadZero(const CPedEntity* ped);
+// True for a non-player ped that leads or follows in the current player's squad.
+bool IsInPlayerSquad(const CPedEntity* ped);
 
 inline CPedSquad* FindSquadOfPed(const CPedEntity* ped)
 {

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+class CPedEntity;
+
 // INTERIM: two-player mode; only the query the game core makes.
 class CTwoPlayerGame {
 public:
@@ -11,4 +13,6 @@ public:
     static void Init();
     static void Reset(int32_t flag);
     static void Update();
+    // INTERIM: whether the leash between the two players lets the ped move in the direction; no leash yet, so yes.
+    static bool CanPlayerMoveInDirection(const CPedEntity*, float, float, float) { return true; }
 };

@@ -316,6 +316,8 @@ public:
     void AbortGangHandSign();
     void ProcessWater();
     void ProcessFootsteps();
+    // The footstep sounds, noises and marks of the walk, run and sprint anims.
+    void ProcessGaitFootsteps();
     void DoFootEffects(bool rightFoot, bool bob);
     void UpdateHeading();
     void ApplyGroundVelocity();

@@ -236,7 +236,7 @@ void CPedEntity::PreDraw()
         static_cast<CTaskSimpleJetpackFlight*>(jet)->PoseForDraw(this);
         bodyPose.poseFlags &= ~kPoseFollowSlope;
     } else if (CTask* air = mind ? mind->ActiveTask241() : nullptr) {
-        static_cast<CTaskSimpleInAir*>(air)->PoseForDraw(this);
+        static_cast<CTaskSimpleInAir*>(air)->PoseBones(this);
         bodyPose.poseFlags &= ~kPoseFollowSlope;
     } else if ((bodyPose.poseFlags & kPoseFollowSlope) || (!IsPlayerType() && bodyPose.slopePitch != 0.0f)) {
         bodyPose.ApplyToSkeleton();

@@ -11,6 +11,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
+#include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/peds/Outfit.h"
@@ -22,6 +23,7 @@
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/streaming/Collision.h"
+#include "Code/tasks/InAirTasks.h"
 #include "Code/tasks/WaterTasks.h"
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -355,6 +357,20 @@ void CPedEntity::ProcessFootsteps()
         if (--bloodyFootprintCountdown == 0)
             SetPedFlag(PED_FLAG_BLOODY_FEET, false);
     }
+    ProcessGaitFootsteps();
+    // The two steps of a landing anim leave their marks as well.
+    CTask* leaf = mind ? mind->taskManager.CurrentLeaf() : nullptr;
+    if (HasPedFlag(PED_FLAG_UNTARGETABLE_B) && leaf && leaf->GetTypeId() == 242) {
+        const auto* land = static_cast<const CTaskSimpleLand*>(leaf);
+        if (land->FirstFootstepDue())
+            DoFootEffects(false, true);
+        else if (land->SecondFootstepDue())
+            DoFootEffects(true, true);
+    }
+}
+
+void CPedEntity::ProcessGaitFootsteps()
+{
     SgClump* clump = GetClump();
     if (!IsStanding() || !clump)
         return;

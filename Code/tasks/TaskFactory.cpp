@@ -242,9 +242,8 @@ CTask* CTaskFactory::CreateFromSave()
         const int32_t group = R::ReadI32();
         return Build<CTaskComplexLieDown>(anim, group);
     }
-    // INTERIM: type 210 (jump launch) has no class yet; its record is read and dropped.
     case 210:
-        return DropRecord({F_U8});
+        return Build<CTaskSimpleJumpLaunch>(R::ReadU8() != 0);
     case 211:
         return Build<CTaskComplexLeap>(R::ReadI32());
     case 213:
@@ -321,17 +320,19 @@ CTask* CTaskFactory::CreateFromSave()
     case 240: {
         const bool jump = R::ReadU8() != 0;
         const bool thrown = R::ReadU8() != 0;
-        return Build<CTaskComplexInAirAndLand>(static_cast<uint8_t>(jump), static_cast<uint8_t>(thrown));
+        return Build<CTaskComplexInAirAndLand>(jump, thrown);
     }
-    // The in-air step keeps none of its three flags yet; they are read and the step rebuilt plain.
-    case 241:
-        R::ReadU8();
-        R::ReadU8();
-        R::ReadU8();
-        return Build<CTaskSimpleInAir>();
-    // INTERIM: type 242 (land) has no class yet; its record is read and dropped.
-    case 242:
-        return DropRecord({F_I32});
+    case 241: {
+        const bool jump = R::ReadU8() != 0;
+        const bool thrown = R::ReadU8() != 0;
+        const bool spare = R::ReadU8() != 0;
+        return Build<CTaskSimpleInAir>(jump, thrown, spare);
+    }
+    case 242: {
+        // A landing anim outside the standard group would never play and so never end: it lands without one.
+        const int32_t anim = R::ReadI32();
+        return Build<CTaskSimpleLand>(anim >= 0 && anim <= 190 ? anim : -1);
+    }
     case 243: {
         R::ReadI32();   // the ped handle, rebuilt from the ped that runs the task
         const int32_t squad = R::ReadI32();
@@ -372,9 +373,13 @@ CTask* CTaskFactory::CreateFromSave()
         return ReadScriptListUser();
     case 276:
         return Build<CTaskSimpleSetNoTaunts>(R::ReadU8());
-    // INTERIM: type 277 (die in air) has no class yet; its record is read and dropped.
-    case 277:
-        return DropRecord({F_U8, F_VEC3, F_U8, F_U8});
+    case 277: {
+        const uint8_t side = R::ReadU8();
+        const CVec3 direction = R::ReadVec3();
+        const bool high = R::ReadU8() != 0;
+        const bool spare = R::ReadU8() != 0;
+        return Build<CTaskComplexDieInAir>(side, direction, high, spare);
+    }
     // INTERIM: type 278 (follow into area) has no class yet; its record is read and dropped.
     case 278:
         return DropRecord({F_PED});

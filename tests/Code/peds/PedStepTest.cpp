@@ -14,6 +14,8 @@
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/ai/PedMind.h"
+#include "Code/tasks/InAirTasks.h"
 #include "Code/tasks/Task.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "tests/Code/peds/PedTestWorld.h"
@@ -479,6 +481,34 @@ TEST_F(PedClumpStepTest, FootstepsMakeSoundsNoiseAndEffects)
     run->currentTime = 0.1f;
     player->ProcessFootsteps();
     EXPECT_EQ(player->soundEmitter.events, sounds);
+}
+
+TEST_F(PedClumpStepTest, ALandingStepLeavesFootprintsAtItsTwoSteps)
+{
+    CPedEntity* ped = ClumpPed(4, CVec3(0, 0, 1));
+    ASSERT_TRUE(ped->mind);
+    ped->SetPedFlag(PED_FLAG2_BONES_CURRENT, true);
+    ped->SetPedFlag(PED_FLAG_BLOODY_FEET, true);
+    auto* land = new CTaskSimpleLand(122);
+    ped->mind->taskManager.AssignPrimary(land, 3);
+    land->anim = Association(ped, 0, 122);
+    land->anim->timeStep = 0.05f;
+    struct Case {
+        bool flag;
+        float time;
+        int32_t decals;
+    } cases[] = {{true, 0.12f, 1}, {true, 0.22f, 1}, {true, 0.16f, 0}, {false, 0.12f, 0}};
+    for (const Case& c : cases) {
+        ped->bloodyFootprintCountdown = 500;
+        ped->SetPedFlag(PED_FLAG_BLOODY_FEET, true);
+        ped->SetPedFlag(PED_FLAG_UNTARGETABLE_B, c.flag);
+        land->anim->currentTime = c.time;
+        const int32_t decals = CShadowStore::decalsAdded;
+        ped->ProcessFootsteps();
+        EXPECT_EQ(CShadowStore::decalsAdded - decals, c.decals) << c.time << (c.flag ? "" : " flag clear");
+    }
+    land->anim = nullptr;
+    ped->mind->taskManager.AssignPrimary(nullptr, 3);
 }
 
 } // namespace
