@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Code/paths/CarEntryTasks.h"
+#include "Code/paths/CarExitTasks.h"
 #include "Code/paths/CarStepTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/AimAndFireTask.h"
@@ -128,10 +129,26 @@ CTask* CTaskFactory::CreateFromSave()
         return CTaskComplexCarEntry701::ReadSave();
     case 703:
         return CTaskComplexCarEntry703::ReadSave();
+    case 704:
+        return CTaskComplexGetOutOfCar::ReadSave();
+    case 705:
+        return CTaskComplexLeaveCarAndDie::ReadSave();
+    case 706:
+        return CTaskComplexCar706::ReadSave();
+    case 707:
+        return CTaskComplexCar707::ReadSave();
+    case 708:
+        return CTaskComplexCarWaitThenFlee::ReadSave();
+    case 714:
+        return CTaskComplexLeaveAnyCar::ReadSave();
+    case 716:
+        return CTaskComplexLeaveBoat::ReadSave();
     case 722:
         return CTaskComplexCarEntry722::ReadSave();
     case 728:
         return CTaskComplexCarEntry728::ReadSave();
+    case 730:
+        return CTaskComplexPassengerLeaveCar::ReadSave();
     case 800:
         return CTaskComplexGoToCarDoor::ReadSave();
     case 902: {
