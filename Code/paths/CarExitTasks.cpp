@@ -533,7 +533,10 @@ CTask* CTaskComplexCar707::MakeNextChild(CPedEntity* ped)
 
 // ---- 708
 
-CTaskComplexCarWaitThenFlee::CTaskComplexCarWaitThenFlee(CVehicleEntity* v, int32_t n) : value(n) { Track(&vehicle, v); }
+CTaskComplexCarWaitThenFlee::CTaskComplexCarWaitThenFlee(CVehicleEntity* v, int32_t n) : value(n)
+{
+    Track(&vehicle, v);
+}
 
 CTaskComplexCarWaitThenFlee::~CTaskComplexCarWaitThenFlee() { Track<CVehicleEntity>(&vehicle, nullptr); }
 

@@ -50,7 +50,10 @@ protected:
         }
     }
     static int32_t Type(const CTaskComplex& t) { return t.child ? t.child->GetTypeId() : -1; }
-    static int32_t LineOf(const CPedEntity* ped) { return ped->voiceEmitter.linesQueued ? ped->voiceEmitter.lastContext : -1; }
+    static int32_t LineOf(const CPedEntity* ped)
+    {
+        return ped->voiceEmitter.linesQueued ? ped->voiceEmitter.lastContext : -1;
+    }
 };
 
 TEST_F(JackingTasksTest, TheLinesOfBothSidesFollowTheDrawAndFallBackWhenRefused)
