@@ -77,6 +77,8 @@ public:
         forcedMood = mood;
         forcedMoodMs = durationMs;
     }
+    // INTERIM: the voice flag the jacking lines read, kept as set.
+    uint8_t voiceFlag = 0;
     // INTERIM: the voice's table for context 169, as set.
     bool HasLineForContext169() const { return hasLine169 != 0; }
 };

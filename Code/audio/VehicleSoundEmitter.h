@@ -36,6 +36,9 @@ public:
         if (ms_observer.event)
             ms_observer.event(this, event, value);
     }
+    // INTERIM: the vehicle's sound class (0 cars, 1 and 2 the other kinds), kept as set.
+    int32_t soundClass = 0;
+    int32_t GetSoundClass() const { return soundClass; }
     // INTERIM: the player left the wheel: the player's radio would stop.
     void PlayerLeft()
     {

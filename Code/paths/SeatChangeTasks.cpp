@@ -245,22 +245,27 @@ bool CTaskSimpleRemoveFromCar::Perform(CPedEntity* ped)
             if (auto* state = static_cast<uint8_t*>(v->GetTwoWheelerState()))
                 *state |= CMotorbikeEntity::kParked;
     }
-    if (ped->mind) {
-        CTask* task = nullptr;
-        if (ped->IsPlayerType())
-            task = new CTaskSimplePlayerControl;
-        else if (ped->creatorKind == PED_CREATOR_MISSION)
-            task = new CTaskSimpleHoldStill(999999, 1, 0, 8.0f);
-        else
-            task = CTaskComplexRoam::CreateForPed(ped);
-        ped->mind->taskManager.AssignPrimary(task, CPedTaskManager::kSlotDefault);
-    }
+    RestoreDefaultTask(ped);
     ped->RestoreStowedWeapon();
     ped->SetPedFlag(PED_FLAG2_HEADING_TO_DOOR, true);
     ped->ChangeState(PED_IDLE);
     if (vehicle && (vehicle->m_physicalFlags & kPhysicalFlag27))
         ped->m_physicalFlags |= kPhysicalFlag27;
     return true;
+}
+
+void CTaskSimpleRemoveFromCar::RestoreDefaultTask(CPedEntity* ped)
+{
+    if (!ped->mind)
+        return;
+    CTask* task = nullptr;
+    if (ped->IsPlayerType())
+        task = new CTaskSimplePlayerControl;
+    else if (ped->creatorKind == PED_CREATOR_MISSION)
+        task = new CTaskSimpleHoldStill(999999, 1, 0, 8.0f);
+    else
+        task = CTaskComplexRoam::CreateForPed(ped);
+    ped->mind->taskManager.AssignPrimary(task, CPedTaskManager::kSlotDefault);
 }
 
 // ---- 815

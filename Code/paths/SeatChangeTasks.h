@@ -65,6 +65,9 @@ public:
     int32_t GetTypeId() const override { return 816; }
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return false; }
     bool Perform(CPedEntity* ped) override;
+    // Puts the ped's default task on foot back into its default slot: the player's control, a mission ped's hold,
+    // else its roam.
+    static void RestoreDefaultTask(CPedEntity* ped);
 };
 
 // Type 815: puts the ped outside beside its door once the way out is free.

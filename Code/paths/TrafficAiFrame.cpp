@@ -630,7 +630,7 @@ void CTrafficControl::AllOccupantsLeave(CVehicleEntity* vehicle)
             static_cast<CTaskComplexPoliceCarCrew*>(crew)->flags |= kCrewLeaveBit;
             return;
         }
-        if (CTask* task = new CTaskComplexGetOutOfCar(vehicle, 0, 0))
+        if (CTask* task = new CTaskComplexGetOutOfCar(vehicle, 0, 0, true, false))
             ped->mind->taskManager.AssignPrimary(task, CPedTaskManager::kSlotPrimaryTask);
     };
     leave(vehicle->driver);

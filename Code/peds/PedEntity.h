@@ -401,6 +401,10 @@ public:
     void MuteAmbientSpeech(bool stopNow);
     void UnmuteAmbientSpeech();
     bool HasVoiceLineFor169() const;
+    // INTERIM: a driving non-player picks one of its vehicle model's two radio stations; no station values are
+    // known yet, the choices are counted.
+    inline static int32_t radioStationChoices = 0;
+    void ChooseRadioStation() { ++radioStationChoices; }
     int32_t SayScripted(int32_t a, int32_t b, int32_t c, int32_t d);
     void RemoveBodyPart(int32_t bodyPart);
     bool IsBoneAboveHeight(float height);

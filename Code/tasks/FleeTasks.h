@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/tasks/Task.h"
 #include "Code/tasks/TaskSaveRecord.h"
@@ -44,3 +45,23 @@ public:
     bool Perform(CPedEntity*) override { return false; }
 };
 static_assert(sizeof(CTaskComplexSmartFleeEntity) <= CEntityPools::kTaskSlotSize);
+
+// INTERIM: type 910, fleeing a point along the paths (the point, the scream flag, the duration in ms and the safe
+// distance); the arguments are kept; a leaf that never finishes and always agrees to stop.
+class CTaskComplexSmartFleePoint : public CTaskSimple {
+public:
+    CVec3 point;
+    uint8_t scream;
+    int32_t duration;
+    float safeDistance;
+
+    CTaskComplexSmartFleePoint(const CVec3& fleePoint, uint8_t screamFlag, int32_t durationMs, float distance)
+        : point(fleePoint), scream(screamFlag), duration(durationMs), safeDistance(distance)
+    {
+    }
+    CTask* Duplicate() const override { return new CTaskComplexSmartFleePoint(point, scream, duration, safeDistance); }
+    int32_t GetTypeId() const override { return 910; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return false; }
+};
+static_assert(sizeof(CTaskComplexSmartFleePoint) <= CEntityPools::kTaskSlotSize);

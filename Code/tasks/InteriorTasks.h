@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/tasks/Task.h"
 
 struct CModelEffect;
@@ -29,3 +30,9 @@ public:
     uint8_t placeAtOnce;
 };
 static_assert(sizeof(CTaskComplexUseInteriorPoint) <= CEntityPools::kTaskSlotSize);
+
+// INTERIM: the root offsets the interior tasks measure when the animations are prepared; only the get-up start (root
+// translation of the first key of "Getup") is kept, zero until measured.
+struct CInteriorAnimOffsets {
+    inline static CVec3 getupStart{0.0f, 0.0f, 0.0f};
+};

@@ -271,7 +271,7 @@ CTask* CTaskComplexPointRoute::BuildChild(CPedEntity* ped, int32_t type)
         return new CTaskSimpleReachPointAtSpeed(CTaskSimpleReachPointAtSpeed::SpeedForMoveMode(moveMode),
                                                 Point(index), kLegRadius);
     case kLeaveVehicleType:
-        return new CTaskComplexGetOutOfCar(ped->vehicle, 0, 0);
+        return new CTaskComplexGetOutOfCar(ped->vehicle, 0, 0, true, false);
     case kNoOpType:
         return new CTaskSimpleNoOp;
     default:

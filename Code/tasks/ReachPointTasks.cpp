@@ -417,7 +417,7 @@ CTask* CTaskComplexReachPointAndWait::BuildChild(CPedEntity* ped, int32_t type) 
             return new CTaskSimpleHoldStill(kSettleHoldMs, 0, 1, SettleBlend(ped));
         return new CTaskSimpleHoldStill(1, 0, 0, kStandBlend);
     case kLeaveVehicleType:
-        return new CTaskComplexGetOutOfCar(ped->vehicle, 0, 0);
+        return new CTaskComplexGetOutOfCar(ped->vehicle, 0, 0, true, false);
     default:
         return nullptr;
     }

@@ -176,7 +176,7 @@ CTask* CTaskComplexSeekEntity::BuildChild(int32_t type, CPedEntity* ped)
         return list;
     }
     case kGetOut:
-        return new CTaskComplexGetOutOfCar(ped->vehicle, 0, 0);
+        return new CTaskComplexGetOutOfCar(ped->vehicle, 0, 0, true, false);
     case kDriveAway:
         return new CTaskSimpleCar719(ped->vehicle, 2000);
     case kReachAndWait: {

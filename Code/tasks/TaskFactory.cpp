@@ -549,15 +549,12 @@ CTask* CTaskFactory::CreateFromSave()
         const int32_t delay = R::ReadI32();
         return Build<CTaskComplexLeaveCarAndDie>(vehicle, door, delay, false, true);
     }
-    // INTERIM: type 706 has no class yet; its record is read and dropped.
     case 706:
-        return DropRecord({F_VEHICLE, F_VEC3, F_I32, F_I32, F_U8});
-    // INTERIM: type 707 has no class yet; its record is read and dropped.
+        return Checked(CTaskComplexCar706::ReadSave());
     case 707:
-        return DropRecord({F_VEHICLE, F_I32, F_I32, F_U8});
-    // INTERIM: type 708 (car wait then flee) has no class yet; its record is read and dropped.
+        return Checked(CTaskComplexCar707::ReadSave());
     case 708:
-        return DropRecord({F_VEHICLE, F_I32});
+        return Checked(CTaskComplexCarWaitThenFlee::ReadSave());
     case 709:
         return Build<CTaskSimpleDriveCar>(R::ReadVehicle(), nullptr, 0);
     // INTERIM: type 710 (drive to position) has no class yet; its record is read and dropped.
@@ -576,14 +573,12 @@ CTask* CTaskFactory::CreateFromSave()
     // hand-over to the current ped comes with the class.
     case 713:
         return DropRecord({F_VEHICLE});
-    // INTERIM: type 714 (leave any car) has no class yet; its record is read and dropped.
     case 714:
-        return DropRecord({F_I32, F_U8, F_U8});
+        return Checked(CTaskComplexLeaveAnyCar::ReadSave());
     case 715:
         return Build<CTaskComplexEnterBoatAsDriver>(R::ReadVehicle());
-    // INTERIM: type 716 (leave boat) has no class yet; its record is read and dropped.
     case 716:
-        return DropRecord({F_VEHICLE, F_I32});
+        return Checked(CTaskComplexLeaveBoat::ReadSave());
     // INTERIM: type 717 (steal nearby car) has no class yet; its record is read and dropped.
     case 717:
         return DropRecord({});
@@ -629,9 +624,8 @@ CTask* CTaskFactory::CreateFromSave()
         CWorldEntity* target = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
         return Build<CTaskComplexCar729>(vehicle, target);
     }
-    // INTERIM: type 730 (passenger leave car) has no class yet; its record is read and dropped.
     case 730:
-        return DropRecord({F_VEHICLE});
+        return Checked(CTaskComplexPassengerLeaveCar::ReadSave());
     case 800:
         return Checked(CTaskComplexGoToCarDoor::ReadSave());
     // INTERIM: type 901 (reach point shooting) has no class yet; its record is read and dropped.

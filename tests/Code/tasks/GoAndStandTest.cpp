@@ -185,8 +185,11 @@ TEST_F(GoAndStandTest, APedInAVehicleLeavesItFirst)
     ped->vehicle = car.get();
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
     ped->mind->taskManager.AssignPrimary(new Wait(4, CVec3(0.0f, 20.0f, 0.0f), false, false, 0.5f, 2.0f), 3);
-    world.Frame();
     EXPECT_EQ(ChildType(), 704);
+    // Flagged in the car without a seat in it, the ped is only tidied out and goes on on foot.
+    world.Frame();
+    EXPECT_FALSE(ped->IsInVehicle());
+    EXPECT_EQ(ChildType(), 900);
     ped->mind->taskManager.AssignPrimary(nullptr, 3);
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     ped->vehicle = nullptr;

@@ -476,7 +476,9 @@ TEST_F(HitReactionTest, ADyingOccupantLeavesAStillVehicleAndADyingDriverRollsOnF
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     EXPECT_EQ(dieInCar.MakeNextChild(ped), nullptr);
     EXPECT_FALSE(dieInCar.RequestAbort(ped, ABORT_URGENCY_ASK, nullptr));
-    EXPECT_TRUE(dieInCar.RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr));
+    // Other urgencies are the child's answer: the leave-and-die step refuses an urgent abort without a cause.
+    EXPECT_FALSE(dieInCar.RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr));
+    EXPECT_TRUE(dieInCar.RequestAbort(ped, ABORT_URGENCY_IMMEDIATE, nullptr));
 }
 
 TEST_F(HitReactionTest, TheHurtThatKillsAnOccupantIsPassedToTheOthersInTheVehicle)

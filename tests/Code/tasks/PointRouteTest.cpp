@@ -311,8 +311,11 @@ TEST_F(PointRouteTest, APedInAVehicleGetsOutFirst)
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
     const CWaypointList abc = Points({a, b, c});
     ped->mind->taskManager.AssignPrimary(new Route(4, &abc, 0, false, false, false, 0.5f, 3.0f), 3);
-    world.Frame();
     EXPECT_EQ(ChildType(), 704);
+    // Flagged in the car without a seat in it, the ped is only tidied out and goes on on foot.
+    world.Frame();
+    EXPECT_FALSE(ped->IsInVehicle());
+    EXPECT_EQ(ChildType(), 900);
     ped->mind->taskManager.AssignPrimary(nullptr, 3);
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     ped->vehicle = nullptr;
