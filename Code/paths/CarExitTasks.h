@@ -37,5 +37,20 @@ public:
     }
     int32_t GetTypeId() const override { return 705; }
 };
+// INTERIM: task type 714 that takes a ped out of whatever vehicle it is in; its arguments are kept, a leaf like
+// type 704.
+class CTaskComplexLeaveAnyCar : public CTaskSimple {
+public:
+    CTaskComplexLeaveAnyCar(int32_t delay, bool stopVehicleFirst, bool hurry)
+        : delay(delay), stopVehicleFirst(stopVehicleFirst), hurry(hurry)
+    {
+    }
+    CTask* Duplicate() const override { return new CTaskComplexLeaveAnyCar(delay, stopVehicleFirst, hurry); }
+    int32_t GetTypeId() const override { return 714; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return false; }
+    int32_t delay;
+    bool stopVehicleFirst, hurry;
+};
 static_assert(sizeof(CTaskComplexGetOutOfCar) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexLeaveCarAndDie) <= CEntityPools::kTaskSlotSize);

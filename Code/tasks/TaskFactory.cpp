@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "Code/paths/CarEntryTasks.h"
+#include "Code/paths/CarEntryVariantTasks.h"
+#include "Code/paths/DriveTasks.h"
 #include "Code/paths/CarStepTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/AimAndFireTask.h"
@@ -126,8 +128,36 @@ CTask* CTaskFactory::CreateFromSave()
         return CTaskComplexCarEntry700::ReadSave();
     case 701:
         return CTaskComplexCarEntry701::ReadSave();
+    case 702:
+        return CTaskComplexCar702::ReadSave();
     case 703:
         return CTaskComplexCarEntry703::ReadSave();
+    case 709:
+        return CTaskSimpleDriveCar::ReadSave();
+    case 710:
+        return CTaskComplexDriveToPosition::ReadSave();
+    case 711:
+        return CTaskComplexDrive711::ReadSave();
+    case 712:
+        return CTaskComplexEnterCarAsPassengerTimed::ReadSave();
+    case 713:
+        return CTaskComplexEnterCarAsDriverTimed::ReadSave();
+    case 715:
+        return CTaskComplexEnterBoatAsDriver::ReadSave();
+    case 717:
+        return new CTaskComplexStealNearbyCar;
+    case 718:
+        return CTaskComplexJoinCarAsPassenger::ReadSave();
+    case 720:
+        return CTaskComplexShuffleSeats::ReadSave();
+    case 721:
+        return CTaskComplexDriveWaypoints::ReadSave();
+    case 723:
+        return CTaskSimpleCarDriveManoeuvre::ReadSave();
+    case 724:
+        return CTaskComplexDriveToEntity::ReadSave();
+    case 725:
+        return CTaskComplexDrive::ReadSave();
     case 722:
         return CTaskComplexCarEntry722::ReadSave();
     case 728:
