@@ -246,8 +246,6 @@ bool CTaskSimpleDriveCar::AlignPed(CPedEntity* ped)
 bool CTaskSimpleDriveCar::CloseDriverDoor(CPedEntity* ped)
 {
     CVehicleEntity* v = vehicle;
-    if (v->IsDoorMissingById(kDriverDoor))
-        return false;
     if (HasFlag(kClosingDoor)) {
         if (closeDoorAnim)
             v->DriveDoorByAnim(ped, kDriverDoor, CCarAnimGroupRecord::ForVehicle(v).GroupForAnim(kCloseDoorAnim),
@@ -331,12 +329,13 @@ bool CTaskSimpleDriveCar::Perform(CPedEntity* ped)
                 VibeToRadio(ped, true);
             }
         } else if (v->physicsClass == 0 && (v->damage.DoorStateById(kDriverDoor) == 1 || HasFlag(kClosingDoor))) {
-            const bool started = !HasFlag(kClosingDoor) && CloseDriverDoor(ped);
-            if (!started && HasFlag(kClosingDoor))
-                CloseDriverDoor(ped);
-            VibeToRadio(ped, false);
-            if (started)
-                return false;
+            if (v->HasPart(kDriverDoor) || HasFlag(kClosingDoor)) {
+                const bool closingBefore = HasFlag(kClosingDoor);
+                const bool started = CloseDriverDoor(ped);
+                VibeToRadio(ped, false);
+                if (started && !closingBefore)
+                    return false;
+            }
         } else {
             v->ChooseSeatAnims(ped, ms_radioState());
             VibeToRadio(ped, true);

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
 #include "Code/Core/WaypointList.h"
 #include "Code/ai/EventScriptOrder.h"
+#include "Code/frontend/SerialStream.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedMind.h"
+#include "Code/paths/CarEntryVariantTasks.h"
 #include "Code/paths/DriveTasks.h"
 #include "Code/paths/SeatChangeTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/SmallTasks.h"
+#include "Code/tasks/TaskFactory.h"
 #include "Code/tasks/TaskLists.h"
 #include "tests/Code/paths/CarDoorFixture.h"
 
@@ -352,6 +356,62 @@ TEST_F(DriveTasksTest, AWaypointRouteWhoseVehicleIsDeletedDrivesOnWithoutIt)
         drive.SetChild(nullptr);
     }
     delete ped;
+}
+
+TEST_F(DriveTasksTest, SaveRecordsReloadThroughTheFactoryAndWriteTheSameBytesAgain)
+{
+    PartsVehicle* car = MakeVehicle();
+    CPedEntity* target = Ped();
+    CWaypointList route;
+    route.Add(CVec3(1.0f, 2.0f, 3.0f));
+    route.Add(CVec3(4.0f, 5.0f, 6.0f));
+    struct Case {
+        std::unique_ptr<CTask> task;
+        size_t bytes;
+    };
+    Case cases[] = {
+        {std::make_unique<CTaskSimpleDriveCar>(car, nullptr, false), 8},
+        {std::make_unique<CTaskSimpleCarDriveManoeuvre>(car, 7, 1500), 16},
+        {std::make_unique<CTaskComplexDrive>(car, 410, 3, 17.5f), 20},
+        {std::make_unique<CTaskComplexDrive711>(car, 2, 10.5f), 16},
+        {std::make_unique<CTaskComplexDriveToEntity>(car, target, 15, 0, 10.0f), 20},
+        {std::make_unique<CTaskComplexDriveToEntity>(car, nullptr, 4, 0, 10.0f), 16},
+        {std::make_unique<CTaskComplexDriveToPosition>(car, CVec3(9.0f, 8.0f, 7.0f), 3, 411, 5, 22.0f, 4.5f), 40},
+        {std::make_unique<CTaskComplexDriveWaypoints>(car, route, 1, -1, 2, 12.0f, 3.5f), 128},
+        {std::make_unique<CTaskComplexStealNearbyCar>(), 4},
+        {std::make_unique<CTaskComplexEnterCarAsPassengerTimed>(car, 0, 20000, false), 8},
+        {std::make_unique<CTaskComplexEnterCarAsDriverTimed>(car, 20000), 8},
+        {std::make_unique<CTaskComplexEnterBoatAsDriver>(car), 8},
+        {std::make_unique<CTaskComplexJoinCarAsPassenger>(car, target, true, 6), 17},
+        {std::make_unique<CTaskComplexCar702>(car), 8},
+        {std::make_unique<CTaskComplexShuffleSeats>(car), 8},
+    };
+    for (Case& c : cases) {
+        CSerialStream::Reset();
+        c.task->WriteSave();
+        const std::vector<uint8_t> written = CSerialStream::buffer;
+        EXPECT_EQ(written.size(), c.bytes) << c.task->GetTypeId();
+        std::unique_ptr<CTask> back{CTaskFactory::CreateFromSave()};
+        ASSERT_NE(back, nullptr) << c.task->GetTypeId();
+        EXPECT_EQ(back->GetTypeId(), c.task->GetTypeId());
+        CSerialStream::Reset();
+        back->WriteSave();
+        EXPECT_EQ(CSerialStream::buffer, written) << c.task->GetTypeId();
+    }
+
+    // A route record holds 1 to 8 points; any other count is refused.
+    for (int32_t count : {0, 9, -1}) {
+        CSerialStream::Reset();
+        cases[7].task->WriteSave();
+        std::memcpy(CSerialStream::buffer.data() + 8, &count, 4);
+        std::unique_ptr<CTask> back{CTaskFactory::CreateFromSave()};
+        EXPECT_EQ(back, nullptr) << count;
+    }
+    CSerialStream::Reset();
+    for (Case& c : cases)
+        c.task.reset();
+    delete target;
+    delete car;
 }
 
 } // namespace
