@@ -12,6 +12,7 @@
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
@@ -270,10 +271,13 @@ void TaskRecordSeeds()
     corners.Add(point);
     corners.Add(CVec3(5.0f, 2.0f, 3.0f));
     const CTaskComplexPointRoute route(6, &corners, 1, false, true, true, 0.5f, 2.0f);
+    const CTaskSimplePlayNamedAnim named("handsCOWER", "ped", 0x8, 900, false, true, false, 4.0f, false);
+    const CTaskSimplePlayAnimTimed timed(0, 3, 1000, false, 4.0f, -4.0f);
+    const CTaskComplexReachPointOrWarp warp(6, point, 1, 5000, 0, 0.5f, 2.0f, 2.0f);
     const CTask* records[] = {CScriptTaskListTable::entries[2].steps[0], CScriptTaskListTable::entries[2].steps[1],
                               CScriptTaskListTable::entries[33].steps[0], CScriptTaskListTable::entries[33].steps[1],
                               &seek, &aim, &choke, &wait, &turn, &lights, &faceLights, &look, &avoid, &face, &standUp, &knockedDown, &lieDown,
-                              &route};
+                              &route, &named, &timed, &warp};
     for (const bool sync : {false, true}) {
         CSerialStream::Reset();
         CSerialStream::syncFlag = sync;

@@ -985,17 +985,15 @@ void CTaskComplexDriveWaypoints::WriteSave() const
 CTask* CTaskComplexDriveWaypoints::ReadSave()
 {
     CVehicleEntity* v = CEntityPools::VehicleFromHandle(CTaskSaveRecord::ReadI32());
-    uint8_t record[CWaypointList::kRecordSize] = {};
-    CTaskSaveRecord::ReadBytes(record, CWaypointList::kRecordSize);
     CWaypointList route;
-    route.FromRecord(record);
+    const bool routeRead = CTaskSaveRecord::ReadWaypointList(route);
     const float speed = CTaskSaveRecord::ReadF32();
     const int32_t kind = CTaskSaveRecord::ReadI32();
     const int32_t fallback = CTaskSaveRecord::ReadI32();
     const float radius = CTaskSaveRecord::ReadF32();
     const int32_t style = CTaskSaveRecord::ReadI32();
     // A route holds 1 to 8 points; any other count is a damaged record.
-    if (route.count < 1 || route.count > CWaypointList::kMaxPoints)
+    if (!routeRead || route.count < 1)
         return nullptr;
     return new CTaskComplexDriveWaypoints(v, route, kind, fallback, style, speed, radius);
 }

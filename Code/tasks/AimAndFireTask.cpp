@@ -103,6 +103,8 @@ CTask* CTaskSimpleAimAndFire::ReadSave()
     CWorldEntity* target = CTaskSaveRecord::ReadEntityRef(CTaskSaveRecord::KINDS_VEHICLE_PED);
     CVec3 point = CTaskSaveRecord::ReadVec3();
     CVec3 pointOffset = CTaskSaveRecord::ReadVec3();
+    if (CTaskSaveRecord::ReadFailed())
+        return nullptr;
     return new CTaskSimpleAimAndFire(target, &point, &pointOffset, AIMFIRE_ONE_BURST, 1, -1);
 }
 

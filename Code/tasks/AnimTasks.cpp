@@ -222,8 +222,8 @@ void CTaskSimplePlayNamedAnim::WriteSave() const
     CTaskSaveRecord::WriteTypeId(*this);
     if (!CTaskSaveRecord::MatchesType(*this, 401))
         return;
-    CTaskSaveRecord::WriteBytes(animName, kAnimNameSize);
-    CTaskSaveRecord::WriteBytes(blockName, kBlockNameSize);
+    CTaskSaveRecord::WriteText(animName, kAnimNameSize);
+    CTaskSaveRecord::WriteText(blockName, kBlockNameSize);
     CTaskSaveRecord::WriteI32(animFlags);
     CTaskSaveRecord::WriteF32(blendDelta);
     CTaskSaveRecord::WriteI32(timeLimit);

@@ -126,6 +126,8 @@ void CTaskComplexAttackPed::WriteSave() const
 CTask* CTaskComplexAttackPed::ReadSave()
 {
     CPedEntity* ped = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
+    if (CTaskSaveRecord::ReadFailed())
+        return nullptr;
     return new CTaskComplexAttackPed(ped, -1, 0, 0, 0, 1);
 }
 

@@ -136,6 +136,8 @@ CTask* CTaskComplexAttackVehicle::ReadSave()
     const int32_t p1 = CTaskSaveRecord::ReadI32();
     const int32_t p2 = CTaskSaveRecord::ReadI32();
     const int32_t p3 = CTaskSaveRecord::ReadI32();
+    if (CTaskSaveRecord::ReadFailed())
+        return nullptr;
     return new CTaskComplexAttackVehicle(target, p1, p2, p3);
 }
 
@@ -488,6 +490,8 @@ CTask* CTaskSimpleShootFromVehicle::ReadSave()
     const int8_t fireFrequency = static_cast<int8_t>(CTaskSaveRecord::ReadU8());
     const int8_t side = static_cast<int8_t>(CTaskSaveRecord::ReadU8());
     const uint8_t right = CTaskSaveRecord::ReadU8();
+    if (CTaskSaveRecord::ReadFailed())
+        return nullptr;
     return new CTaskSimpleShootFromVehicle(target, &point, fireFrequency, side, right, giveUp);
 }
 

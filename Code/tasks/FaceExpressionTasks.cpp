@@ -1,7 +1,18 @@
 #include "Code/tasks/FaceExpressionTasks.h"
 
+#include "Code/tasks/TaskSaveRecord.h"
+
 // INTERIM: the expression step's copy.
 CTask* CTaskSimpleFaceExpression::Duplicate() const { return new CTaskSimpleFaceExpression(kind, duration); }
+
+void CTaskSimpleFaceExpression::WriteSave() const
+{
+    CTaskSaveRecord::WriteTypeId(*this);
+    if (!CTaskSaveRecord::MatchesType(*this, 303))
+        return;
+    CTaskSaveRecord::WriteI32(kind);
+    CTaskSaveRecord::WriteI32(duration);
+}
 
 // INTERIM: the expression step without anims: done when its time is up.
 bool CTaskSimpleFaceExpression::Perform(CPedEntity*)

@@ -15,6 +15,8 @@ public:
     }
     CTask* Duplicate() const override;
     int32_t GetTypeId() const override { return 303; }
+    // Kind, duration.
+    void WriteSave() const override;
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
     bool Perform(CPedEntity* ped) override;
 };

@@ -3,6 +3,7 @@
 
 #include "Code/Core/WorldEntity.h"
 #include "Code/tasks/Task.h"
+#include "Code/tasks/TaskSaveRecord.h"
 
 // INTERIM: type 911, fleeing an entity along the paths: the entity (tracked), the arguments and the mode field (7
 // unless set) are kept; without the route search it is a leaf that never finishes and always agrees to stop.
@@ -31,6 +32,14 @@ public:
         return copy;
     }
     int32_t GetTypeId() const override { return 911; }
+    // The entity fled from (any entity kind); the rest is rebuilt from fixed values.
+    void WriteSave() const override
+    {
+        CTaskSaveRecord::WriteTypeId(*this);
+        if (!CTaskSaveRecord::MatchesType(*this, 911))
+            return;
+        CTaskSaveRecord::WriteEntityRef(entity, CTaskSaveRecord::KINDS_VEHICLE_PED_OBJECT);
+    }
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
     bool Perform(CPedEntity*) override { return false; }
 };

@@ -3,6 +3,7 @@
 
 #include "Code/Core/Vec3.h"
 #include "Code/tasks/Task.h"
+#include "Code/tasks/TaskSaveRecord.h"
 
 class CWorldEntity;
 
@@ -43,6 +44,15 @@ public:
     CTaskComplexFetchObject(CWorldEntity* object, int32_t animBlock) : object(object), animBlock(animBlock) {}
     CTask* Duplicate() const override { return new CTaskComplexFetchObject(object, animBlock); }
     int32_t GetTypeId() const override { return 310; }
+    // The object (any entity kind), the anim block.
+    void WriteSave() const override
+    {
+        CTaskSaveRecord::WriteTypeId(*this);
+        if (!CTaskSaveRecord::MatchesType(*this, 310))
+            return;
+        CTaskSaveRecord::WriteEntityRef(object, CTaskSaveRecord::KINDS_VEHICLE_PED_OBJECT);
+        CTaskSaveRecord::WriteI32(animBlock);
+    }
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
     bool Perform(CPedEntity*) override { return false; }
     CWorldEntity* object;

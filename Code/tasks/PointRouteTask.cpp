@@ -124,16 +124,16 @@ void CTaskComplexPointRoute::WriteSave() const
 CTask* CTaskComplexPointRoute::ReadSave()
 {
     const int32_t mode = CTaskSaveRecord::ReadI32();
-    uint8_t bytes[CWaypointList::kRecordSize];
-    CTaskSaveRecord::ReadBytes(bytes, CWaypointList::kRecordSize);
     CWaypointList points;
-    points.FromRecord(bytes);
+    const bool countOk = CTaskSaveRecord::ReadWaypointList(points);
     const int32_t routeModeRead = CTaskSaveRecord::ReadI32();
     const float radius = CTaskSaveRecord::ReadF32();
     const float slowDown = CTaskSaveRecord::ReadF32();
     const bool passThrough = CTaskSaveRecord::ReadU8() != 0;
     const bool easing = CTaskSaveRecord::ReadU8() != 0;
     const bool endStand = CTaskSaveRecord::ReadU8() != 0;
+    if (!countOk || CTaskSaveRecord::ReadFailed())
+        return nullptr;
     return new CTaskComplexPointRoute(mode, &points, routeModeRead, passThrough, easing, endStand, radius, slowDown);
 }
 

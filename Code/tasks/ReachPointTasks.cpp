@@ -45,6 +45,21 @@ CTask* CTaskComplexReachPointOrWarp::Duplicate() const
                                             warpValue);
 }
 
+void CTaskComplexReachPointOrWarp::WriteSave() const
+{
+    CTaskSaveRecord::WriteTypeId(*this);
+    if (!CTaskSaveRecord::MatchesType(*this, 906))
+        return;
+    CTaskSaveRecord::WriteI32(moveMode);
+    CTaskSaveRecord::WriteVec3(target);
+    CTaskSaveRecord::WriteF32(radius);
+    CTaskSaveRecord::WriteF32(slowDownDistance);
+    CTaskSaveRecord::WriteF32(warpValue);
+    CTaskSaveRecord::WriteI32(flag1);
+    CTaskSaveRecord::WriteI32(timeLimit);
+    CTaskSaveRecord::WriteI32(flag2);
+}
+
 // INTERIM: the new target is stored; the flag is not used by the stand-in.
 void CTaskComplexReachPointOrWarp::SetTarget(CPedEntity* ped, const CVec3& point, int32_t flag, float arrival,
                                              float slowDown, float warp)

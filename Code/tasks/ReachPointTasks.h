@@ -211,6 +211,8 @@ public:
     }
     CTask* Duplicate() const override;
     int32_t GetTypeId() const override { return 906; }
+    // Move mode, point, radius, slow-down distance, warp value, first flag, time limit, second flag.
+    void WriteSave() const override;
     // A new target for the running task.
     void SetTarget(CPedEntity* ped, const CVec3& point, int32_t flag, float arrival, float slowDown, float warp);
 };

@@ -144,6 +144,8 @@ CTask* CTaskComplexSeekEntity::ReadSave()
 {
     const int32_t subType = CTaskSaveRecord::ReadI32();
     CWorldEntity* target = CTaskSaveRecord::ReadEntityRef(CTaskSaveRecord::KINDS_VEHICLE_PED_OBJECT);
+    if (CTaskSaveRecord::ReadFailed())
+        return nullptr;
     return CreateOfSubType(subType, target);
 }
 

@@ -4,6 +4,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/tasks/Task.h"
+#include "Code/tasks/TaskSaveRecord.h"
 
 // INTERIM: task type 1210, signalling at a ped: the ped (tracked), the hold time and the talk flag are kept; without
 // the turn, look and hand sign it only waits out the hold time.
@@ -55,6 +56,13 @@ public:
     explicit CTaskComplexAnswerInvite(uint8_t answer) : answer(answer) {}
     CTask* Duplicate() const override { return new CTaskComplexAnswerInvite(answer); }
     int32_t GetTypeId() const override { return 1219; }
+    // The answer.
+    void WriteSave() const override
+    {
+        CTaskSaveRecord::WriteTypeId(*this);
+        if (CTaskSaveRecord::MatchesType(*this, 1219))
+            CTaskSaveRecord::WriteU8(answer);
+    }
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
     bool Perform(CPedEntity*) override { return true; }
     uint8_t answer;

@@ -1,46 +1,159 @@
 #include "Code/tasks/TaskFactory.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
+#include "Code/Core/WaypointList.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/CarEntryVariantTasks.h"
-#include "Code/paths/DriveTasks.h"
+#include "Code/paths/CarExitTasks.h"
 #include "Code/paths/CarStepTasks.h"
+#include "Code/paths/DriveTasks.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/AnimLibrary.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/AttackPedTasks.h"
 #include "Code/tasks/AttackVehicleTasks.h"
 #include "Code/tasks/ClimbTasks.h"
 #include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
+#include "Code/tasks/EvadeTasks.h"
+#include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
+#include "Code/tasks/FireFightingTasks.h"
+#include "Code/tasks/FleeTasks.h"
 #include "Code/tasks/GetUpTasks.h"
+#include "Code/tasks/HitReactionTasks.h"
+#include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
-#include "Code/tasks/SeekEntityTasks.h"
+#include "Code/tasks/InAirTasks.h"
+#include "Code/tasks/JetpackTasks.h"
+#include "Code/tasks/LeapTasks.h"
+#include "Code/tasks/NamedAnimTasks.h"
 #include "Code/tasks/PointRouteTask.h"
 #include "Code/tasks/ReachPointTasks.h"
+#include "Code/tasks/ScriptBrainTasks.h"
+#include "Code/tasks/SeekEntityTasks.h"
+#include "Code/tasks/SignalTasks.h"
+#include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
+#include "Code/tasks/UnstuckTasks.h"
+#include "Code/tasks/UseGunTask.h"
+#include "Code/tasks/WaterTasks.h"
 #include "Code/tasks/WeaponReactionTasks.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
+// Every case reads its type's fields in writing order into locals, then builds through Build, which answers null when
+// the stream failed somewhere in the record (the values are zeros then, not the saved ones). A full task pool makes
+// `new` answer null without running the constructor, so a case that sets fields after construction tests the result.
+
 namespace {
+
+using R = CTaskSaveRecord;
 
 constexpr int32_t kSavedHoldMs = 20000;
 constexpr float kHoldBlend = 8.0f;
+
+template <class T, class... Args>
+T* Build(Args&&... args)
+{
+    if (R::ReadFailed())
+        return nullptr;
+    return new T(std::forward<Args>(args)...);
+}
+
+// A task some class reads itself; dropped when the stream failed inside its record.
+CTask* Checked(CTask* task)
+{
+    if (task && R::ReadFailed()) {
+        delete task;
+        return nullptr;
+    }
+    return task;
+}
+
+// The fields of a record whose class is not built yet, so that it can be read whole and the next record stays in step.
+enum SavedField : uint8_t {
+    F_I32,
+    F_I16,
+    F_I8,
+    F_U8,
+    F_F32,
+    F_VEC3,
+    F_PED,
+    F_VEHICLE,
+    F_ENTITY,      // kinds 2, 3 and 4
+    F_ENTITY_VP,   // kinds 2 and 3
+    F_WAYPOINTS,
+    F_ANIM_ROUTE,
+    F_TEXT8,
+    F_TEXT32,
+};
+
+CTask* DropRecord(std::initializer_list<SavedField> fields)
+{
+    for (const SavedField field : fields) {
+        switch (field) {
+        case F_I32:
+        case F_F32:
+        case F_PED:
+        case F_VEHICLE:
+            R::ReadI32();
+            break;
+        case F_I16:
+            R::ReadI16();
+            break;
+        case F_I8:
+        case F_U8:
+            R::ReadU8();
+            break;
+        case F_VEC3:
+            R::ReadVec3();
+            break;
+        case F_ENTITY:
+            R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+            break;
+        case F_ENTITY_VP:
+            R::ReadEntityRef(R::KINDS_VEHICLE_PED);
+            break;
+        case F_WAYPOINTS: {
+            CWaypointList list;
+            R::ReadWaypointList(list);
+            break;
+        }
+        case F_ANIM_ROUTE:
+            R::ReadAnimRoute();
+            break;
+        case F_TEXT8: {
+            char text[8];
+            R::ReadText(text, sizeof text);
+            break;
+        }
+        case F_TEXT32: {
+            char text[32];
+            R::ReadText(text, sizeof text);
+            break;
+        }
+        }
+    }
+    return nullptr;
+}
 
 // A saved script task-list user is rebuilt only when its entry and its step places name places that exist: the save
 // file is outside input.
 CTask* ReadScriptListUser()
 {
-    const int32_t entry = CTaskSaveRecord::ReadI32();
-    const int32_t step = CTaskSaveRecord::ReadI32();
-    const int32_t nested = CTaskSaveRecord::ReadI32();
-    if (entry < -1 || entry >= CScriptTaskListTable::kEntries || step < 0 || step >= CTaskComplexTaskList::kSteps ||
+    const int32_t entry = R::ReadI32();
+    const int32_t step = R::ReadI32();
+    const int32_t nested = R::ReadI32();
+    if (entry < 0 || entry >= CScriptTaskListTable::kEntries || step < 0 || step >= CTaskComplexTaskList::kSteps ||
         nested < -1 || nested >= CTaskComplexTaskList::kSteps)
         return nullptr;
-    auto* task = new CTaskComplexUseScriptTaskList(entry);
+    auto* task = Build<CTaskComplexUseScriptTaskList>(entry);
     if (task) {
         task->stepIndex = step;
         task->nestedStartStep = nested;
@@ -51,165 +164,570 @@ CTask* ReadScriptListUser()
 // A climb's entity is found again by its pool handle; a building cannot be, and the climb then lets go at once.
 CTask* ReadClimb()
 {
-    CWorldEntity* entity = CTaskSaveRecord::ReadEntityRef(CTaskSaveRecord::KINDS_VEHICLE_PED_OBJECT);
-    const CVec3 point = CTaskSaveRecord::ReadVec3();
-    const float heading = CTaskSaveRecord::ReadF32();
-    const uint8_t surface = CTaskSaveRecord::ReadU8();
-    const uint8_t stage = CTaskSaveRecord::ReadU8();
-    const bool forced = CTaskSaveRecord::ReadU8() != 0;
+    CWorldEntity* entity = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+    const CVec3 point = R::ReadVec3();
+    const float heading = R::ReadF32();
+    const uint8_t surface = R::ReadU8();
+    const uint8_t stage = R::ReadU8();
+    const bool forced = R::ReadU8() != 0;
     if (stage < 1 || stage > 6)
         return nullptr;
-    return new CTaskSimpleClimb(entity, point, surface, static_cast<int8_t>(stage), forced, heading);
+    return Build<CTaskSimpleClimb>(entity, point, surface, static_cast<int8_t>(stage), forced, heading);
+}
+
+// The script's anim: rebuilt only while the block it names is loaded; the saved time limit is not used.
+CTask* ReadNamedAnim()
+{
+    char anim[CTaskSimplePlayNamedAnim::kAnimNameSize];
+    char block[CTaskSimplePlayNamedAnim::kBlockNameSize];
+    R::ReadText(anim, sizeof anim);
+    R::ReadText(block, sizeof block);
+    const int32_t animFlags = R::ReadI32();
+    const float blend = R::ReadF32();
+    R::ReadI32();
+    const CAnimBlock* found = CAnimLibrary::FindBlock(block);
+    if (!found || !found->loaded)
+        return nullptr;
+    return Build<CTaskSimplePlayNamedAnim>(anim, block, animFlags, -1, false, false, false, blend, false);
+}
+
+// The timed anim writes its group, anim and blends but no duration: the rebuilt one plays the anim and lets it go at
+// its first step, as a task whose time has run out.
+CTask* ReadTimedAnim()
+{
+    const int32_t group = R::ReadI32();
+    const int32_t anim = R::ReadI32();
+    const float blend = R::ReadF32();
+    const float blendOut = R::ReadF32();
+    return Build<CTaskSimplePlayAnimTimed>(group, anim, 0, false, blend, blendOut);
 }
 
 } // namespace
 
-// INTERIM: the task factory knows the types built so far; every other type id reads as none after the type id.
 CTask* CTaskFactory::CreateFromSave()
 {
-    const int32_t type = CTaskSaveRecord::ReadI32();
+    const int32_t type = R::ReadI32();
     switch (type) {
+    // INTERIM: type 100 (medic crew) has no class yet; its record is read and dropped.
+    case 100:
+        return DropRecord({F_VEHICLE, F_PED, F_U8});
+    // INTERIM: type 101 (treat accident) has no class yet; its record is read and dropped.
+    case 101:
+        return DropRecord({F_PED});
+    // INTERIM: type 102 (treat accident step) has no class yet; its record is read and dropped.
+    case 102:
+        return DropRecord({F_PED});
+    // INTERIM: type 110 (extinguish fire on foot) has no class yet; its record is read and dropped.
+    case 110:
+        return DropRecord({F_VEC3});
+    case 202:
+        return Build<CTaskSimpleTimedWait>(R::ReadI32());
     case 203:
-        return new CTaskSimpleHoldStill(kSavedHoldMs, 0, 0, kHoldBlend);
+        return Build<CTaskSimpleHoldStill>(kSavedHoldMs, 0, 0, kHoldBlend);
     case 204:
-        return new CTaskSimpleSetStayInPlace(CTaskSaveRecord::ReadU8());
+        return Build<CTaskSimpleSetStayInPlace>(R::ReadU8());
     case 205:
-        return new CTaskSimpleStandUp;
-    case 206:
-        return new CTaskComplexStandUp;
+        return Build<CTaskSimpleStandUp>();
+    // The knocked-down lying step comes back as the task that stands the ped up.
+    case 207:
+        return Build<CTaskComplexStandUp>();
     case 208: {
-        const int32_t anim = CTaskSaveRecord::ReadI32();
-        const int32_t group = CTaskSaveRecord::ReadI32();
-        return new CTaskComplexKnockedDown(anim, group, CTaskSaveRecord::ReadI32());
+        const int32_t anim = R::ReadI32();
+        const int32_t group = R::ReadI32();
+        const int32_t time = R::ReadI32();
+        return Build<CTaskComplexKnockedDown>(anim, group, time);
     }
     case 209: {
-        const int32_t anim = CTaskSaveRecord::ReadI32();
-        return new CTaskComplexLieDown(anim, CTaskSaveRecord::ReadI32());
+        const int32_t anim = R::ReadI32();
+        const int32_t group = R::ReadI32();
+        return Build<CTaskComplexLieDown>(anim, group);
     }
-    case 254:
-        return ReadClimb();
+    // INTERIM: type 210 (jump launch) has no class yet; its record is read and dropped.
+    case 210:
+        return DropRecord({F_U8});
+    case 211:
+        return Build<CTaskComplexLeap>(R::ReadI32());
+    // INTERIM: type 213 (drown) has no class yet; its record is read and dropped.
+    case 213:
+        return DropRecord({});
+    // INTERIM: type 214 (die in car) has no class yet; its record is read and dropped.
+    case 214:
+        return DropRecord({F_I32, F_I32});
+    // INTERIM: type 215 (complex die in car) has no class yet; its record is read and dropped.
+    case 215:
+        return DropRecord({F_I32});
+    // INTERIM: type 216 (drown in car) has no class yet; its record is read and dropped.
+    case 216:
+        return DropRecord({});
+    // INTERIM: type 217 (dying) has no class yet; its record is read and dropped.
+    case 217:
+        return DropRecord({F_I32, F_I32, F_I32, F_F32, F_F32, F_I32});
+    case 218: {
+        const int32_t time = R::ReadI32();
+        const bool thrown = R::ReadU8() != 0;
+        return Build<CTaskSimpleDead>(time, static_cast<uint8_t>(thrown));
+    }
     case 219:
-        return new CTaskSimpleTiredIdle(CTaskSaveRecord::ReadI32());
+        return Build<CTaskSimpleTiredIdle>(R::ReadI32());
+    // INTERIM: type 220 (sit down) has no class yet; its record is read and dropped.
+    case 220:
+        return DropRecord({F_U8});
+    // INTERIM: type 221 (sit idle) has no class yet; its record is read and dropped.
+    case 221:
+        return DropRecord({F_I32, F_U8});
+    // INTERIM: type 222 (get up from seat) has no class yet; its record is read and dropped.
+    case 222:
+        return DropRecord({F_U8});
+    // INTERIM: type 223 (sit) has no class yet; its record is read and dropped.
+    case 223:
+        return DropRecord({F_I32, F_U8, F_U8});
     case 224:
-        return new CTaskComplexWaitForLights;
+        return Build<CTaskComplexWaitForLights>();
     case 225: {
-        const int32_t duration = CTaskSaveRecord::ReadI32();
-        return new CTaskComplexFaceAndWaitForLights(duration, CTaskSaveRecord::ReadF32());
+        const int32_t duration = R::ReadI32();
+        const float heading = R::ReadF32();
+        return Build<CTaskComplexFaceAndWaitForLights>(duration, heading);
     }
     case 227: {
-        const int32_t duration = CTaskSaveRecord::ReadI32();
-        return new CTaskComplexLookBeforeCrossing(duration, CTaskSaveRecord::ReadF32());
+        const int32_t duration = R::ReadI32();
+        const float heading = R::ReadF32();
+        return Build<CTaskComplexLookBeforeCrossing>(duration, heading);
     }
     case 228:
-        return new CTaskSimpleTurn180;
+        return Build<CTaskSimpleTurn180>();
+    case 229:
+        return Build<CTaskSimpleHailTaxi>();
+    // INTERIM: type 230 (hit response) has no class yet; its record is read and dropped.
+    case 230:
+        return DropRecord({F_I32});
+    // INTERIM: type 231 (hit-by-gun response) has no class yet; its record is read and dropped.
+    case 231:
+        return DropRecord({F_I32});
+    // INTERIM: type 236 (shelter from rain) has no class yet; its record is read and dropped.
+    case 236:
+        return DropRecord({});
+    // INTERIM: type 237 (board stopped vehicle) has no class yet; its record is read and dropped.
+    case 237:
+        return DropRecord({});
+    // INTERIM: type 238 (wait for stopped vehicle) has no class yet; its record is read and dropped.
+    case 238:
+        return DropRecord({});
     case 239:
-        return new CTaskSimpleShortPause;
-    case 243: {
-        CTaskSaveRecord::ReadI32();   // the ped handle, rebuilt from the ped that runs the task
-        const int32_t squad = CTaskSaveRecord::ReadI32();
-        const uint8_t leader = CTaskSaveRecord::ReadU8();
-        return new CTaskComplexFollowGroupOrders(squad, leader);
+        return Build<CTaskSimpleShortPause>();
+    case 240: {
+        const bool jump = R::ReadU8() != 0;
+        const bool thrown = R::ReadU8() != 0;
+        return Build<CTaskComplexInAirAndLand>(static_cast<uint8_t>(jump), static_cast<uint8_t>(thrown));
     }
+    // The in-air step keeps none of its three flags yet; they are read and the step rebuilt plain.
+    case 241:
+        R::ReadU8();
+        R::ReadU8();
+        R::ReadU8();
+        return Build<CTaskSimpleInAir>();
+    // INTERIM: type 242 (land) has no class yet; its record is read and dropped.
+    case 242:
+        return DropRecord({F_I32});
+    case 243: {
+        R::ReadI32();   // the ped handle, rebuilt from the ped that runs the task
+        const int32_t squad = R::ReadI32();
+        const uint8_t leader = R::ReadU8();
+        return Build<CTaskComplexFollowGroupOrders>(squad, leader);
+    }
+    // INTERIM: type 250 (on fire) has no class yet; its record is read and dropped.
+    case 250:
+        return DropRecord({});
+    case 254:
+        return ReadClimb();
+    // INTERIM: type 255 (player on fire) has no class yet; its record is read and dropped.
+    case 255:
+        return DropRecord({});
+    case 258:
+        return Build<CTaskComplexUseNearestScriptAttractor>();
+    case 261:
+        return Build<CTaskComplexBasic261>();
+    case 262:
+        return Build<CTaskComplexBasic262>();
     case 263:
-        return CTaskSimpleChoke::ReadSave();
+        return Checked(CTaskSimpleChoke::ReadSave());
+    case 268:
+        return Build<CTaskComplexInWater>();
+    // INTERIM: type 269 (trigger look-at) has no class yet; its record is read and dropped.
+    case 269:
+        return DropRecord({F_PED, F_I32, F_I32, F_VEC3, F_U8, F_F32, F_I32, F_U8, F_I8});
+    // INTERIM: type 270 (clear look-at) has no class yet; its record is read and dropped.
+    case 270:
+        return DropRecord({});
+    // INTERIM: type 271 (set decision table) has no class yet; its record is read and dropped.
+    case 271:
+        return DropRecord({F_I32});
+    // INTERIM: type 274 (wait in place) has no class yet; its record is read and dropped.
+    case 274:
+        return DropRecord({});
     case 275:
         return ReadScriptListUser();
     case 276:
-        return new CTaskSimpleSetNoTaunts(CTaskSaveRecord::ReadU8());
-    case 311:
-        return new CTaskSimpleDuckFromShots(CTaskSaveRecord::ReadU16());
-    case 415: {
-        const uint8_t mode = CTaskSaveRecord::ReadU8();
-        const uint16_t duration = CTaskSaveRecord::ReadU16();
-        const int16_t limit = CTaskSaveRecord::ReadI16();
-        return new CTaskSimpleCrouch(mode, duration, limit);
+        return Build<CTaskSimpleSetNoTaunts>(R::ReadU8());
+    // INTERIM: type 277 (die in air) has no class yet; its record is read and dropped.
+    case 277:
+        return DropRecord({F_U8, F_VEC3, F_U8, F_U8});
+    // INTERIM: type 278 (follow into area) has no class yet; its record is read and dropped.
+    case 278:
+        return DropRecord({F_PED});
+    case 279:
+        return Build<CTaskSimpleHailTaxiAndPause>(R::ReadI32());
+    case 301: {
+        const int32_t speech = R::ReadI32();
+        const int32_t duration = R::ReadI32();
+        return Build<CTaskSimpleSpeakLine>(speech, duration);
     }
+    case 302:
+        return Build<CTaskSimpleRudeGesture>();
+    case 303: {
+        const int32_t kind = R::ReadI32();
+        const int32_t duration = R::ReadI32();
+        return Build<CTaskSimpleFaceExpression>(kind, duration);
+    }
+    case 305:
+        return Build<CTaskComplexFaceExpressions>();
+    case 310: {
+        CWorldEntity* object = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+        const int32_t block = R::ReadI32();
+        return Build<CTaskComplexFetchObject>(object, block);
+    }
+    case 311:
+        return Build<CTaskSimpleDuckFromShots>(R::ReadU16());
+    case 401:
+        return ReadNamedAnim();
+    // Not among the restored types, but its writer saves four fields: they are read so the stream stays in step.
+    case 402:
+        return ReadTimedAnim();
+    case 403:
+        return Build<CTaskSimpleHitFromBack>();
+    case 404:
+        return Build<CTaskSimpleHitFromFront>();
+    case 405:
+        return Build<CTaskSimpleHitFromLeft>();
+    case 406:
+        return Build<CTaskSimpleHitFromRight>();
+    case 407:
+        return Build<CTaskSimpleHitByGunFromRear>();
+    case 408:
+        return Build<CTaskSimpleHitByGunFromFront>();
+    case 409:
+        return Build<CTaskSimpleHitByGunFromLeft>();
+    case 410:
+        return Build<CTaskSimpleHitByGunFromRight>();
+    case 411:
+        return Build<CTaskSimpleHitWall>();
+    case 412:
+        return Build<CTaskSimpleCower>();
+    case 413:
+        return Build<CTaskSimpleHandsUp>(R::ReadI32());
+    case 414:
+        return Build<CTaskSimpleHitFromBehind>();
+    case 415: {
+        const uint8_t mode = R::ReadU8();
+        const uint16_t duration = R::ReadU16();
+        const int16_t limit = R::ReadI16();
+        return Build<CTaskSimpleCrouch>(mode, duration, limit);
+    }
+    case 416:
+        return Build<CTaskSimpleChat>(R::ReadI32());
+    case 419:
+        return Build<CTaskSimpleDetonate>(R::ReadI32());
+    case 420:
+        return Build<CTaskSimpleUseAtm>();
+    case 421:
+        return Build<CTaskSimpleScratchHead>();
+    case 422:
+        return Build<CTaskSimpleLookAbout>(R::ReadI32());
+    case 423:
+        return Build<CTaskSimpleAbseil>();
+    case 425: {
+        const int32_t sign = R::ReadI32();
+        const float blend = R::ReadF32();
+        const bool secondPair = R::ReadU8() != 0;
+        const bool keepAnim = R::ReadU8() != 0;
+        return Build<CTaskSimpleGangHandSign>(sign, secondPair, keepAnim, blend);
+    }
+    case 426: {
+        const int32_t sign = R::ReadI32();
+        const float blend = R::ReadF32();
+        return Build<CTaskComplexGangHandSign>(sign, blend);
+    }
+    // INTERIM: type 500 (run into wall) has no class yet; its record is read and dropped.
+    case 500:
+        return DropRecord({});
+    // INTERIM: type 501 (evade step) has no class yet; its record is read and dropped.
+    case 501:
+        return DropRecord({F_ENTITY});
+    // INTERIM: type 502 (complex evade step) has no class yet; its record is read and dropped.
+    case 502:
+        return DropRecord({F_ENTITY, F_VEC3});
+    // INTERIM: type 503 (simple evade dive) has no class yet; its record is read and dropped.
+    case 503:
+        return DropRecord({F_VEHICLE});
+    case 504: {
+        CVehicleEntity* vehicle = R::ReadVehicle();
+        const int32_t mode = R::ReadI32();
+        const CVec3 point = R::ReadVec3();
+        const uint8_t flag = R::ReadU8();
+        return Build<CTaskComplexEvadeDive>(vehicle, mode, point, flag);
+    }
+    // INTERIM: type 505 (hit by vehicle) has no class yet; its record is read and dropped.
+    case 505:
+        return DropRecord({F_VEHICLE, F_F32});
+    // INTERIM: type 506 (run down by vehicle) has no class yet; its record is read and dropped.
+    case 506:
+        return DropRecord({F_VEHICLE, F_F32});
+    // INTERIM: type 507 (bumped by vehicle) has no class yet; its record is read and dropped.
+    case 507:
+        return DropRecord({F_VEHICLE, F_F32});
+    // INTERIM: type 508 (walk round car) has no class yet; its record is read and dropped.
+    case 508:
+        return DropRecord({F_VEHICLE, F_I8, F_VEC3, F_I32});
+    // INTERIM: type 509 (walk round building) has no class yet; its record is read and dropped.
+    case 509:
+        return DropRecord({F_PED, F_I8, F_VEC3, F_VEC3, F_VEC3, F_VEC3, F_U8});
+    // INTERIM: type 510 (walk round object) has no class yet; its record is read and dropped.
+    case 510:
+        return DropRecord({F_I32, F_VEC3, F_ENTITY});
+    // INTERIM: type 511 (hit wall then climb) has no class yet; its record is read and dropped.
+    case 511:
+        return DropRecord({});
+    // INTERIM: type 512 (turn and cower) has no class yet; its record is read and dropped.
+    case 512:
+        return DropRecord({F_ENTITY, F_VEC3});
+    // The dive away comes back with its saved lying time.
+    case 513:
+        return Build<CTaskComplexDiveAway>(nullptr, R::ReadI32(), CVec3(0.0f, 0.0f, 0.0f), static_cast<uint8_t>(1));
+    // INTERIM: type 514 (walk round fire) has no class yet; its record is read and dropped.
+    case 514:
+        return DropRecord({F_I32, F_VEC3, F_F32, F_VEC3});
+    case 515:
+        return Build<CTaskComplexStuckResponse>();
+    // INTERIM: type 600 (investigate dead ped) has no class yet; its record is read and dropped.
+    case 600:
+        return DropRecord({F_PED});
+    // INTERIM: type 601 (react to gun aimed at) has no class yet; its record is read and dropped.
+    case 601:
+        return DropRecord({F_PED});
+    // INTERIM: type 602 (fire at until close) has no class yet; its record is read and dropped.
+    case 602:
+        return DropRecord({F_PED, F_PED, F_F32});
+    case 604:
+        return Build<CTaskComplexExtinguishFires>();
     case 700:
-        return CTaskComplexCarEntry700::ReadSave();
+        return Checked(CTaskComplexCarEntry700::ReadSave());
     case 701:
-        return CTaskComplexCarEntry701::ReadSave();
+        return Checked(CTaskComplexCarEntry701::ReadSave());
     case 702:
-        return CTaskComplexCar702::ReadSave();
+        return Checked(CTaskComplexCar702::ReadSave());
     case 703:
-        return CTaskComplexCarEntry703::ReadSave();
+        return Checked(CTaskComplexCarEntry703::ReadSave());
+    case 704: {
+        CVehicleEntity* vehicle = R::ReadVehicle();
+        const int32_t door = R::ReadI32();
+        const int32_t delay = R::ReadI32();
+        const bool stopFirst = R::ReadU8() != 0;
+        const bool hurry = R::ReadU8() != 0;
+        return Build<CTaskComplexGetOutOfCar>(vehicle, door, delay, stopFirst, hurry);
+    }
+    case 705: {
+        CVehicleEntity* vehicle = R::ReadVehicle();
+        const int32_t door = R::ReadI32();
+        const int32_t delay = R::ReadI32();
+        return Build<CTaskComplexLeaveCarAndDie>(vehicle, door, delay, false, true);
+    }
+    // INTERIM: type 706 has no class yet; its record is read and dropped.
+    case 706:
+        return DropRecord({F_VEHICLE, F_VEC3, F_I32, F_I32, F_U8});
+    // INTERIM: type 707 has no class yet; its record is read and dropped.
+    case 707:
+        return DropRecord({F_VEHICLE, F_I32, F_I32, F_U8});
+    // INTERIM: type 708 (car wait then flee) has no class yet; its record is read and dropped.
+    case 708:
+        return DropRecord({F_VEHICLE, F_I32});
     case 709:
-        return CTaskSimpleDriveCar::ReadSave();
+        return Checked(CTaskSimpleDriveCar::ReadSave());
     case 710:
-        return CTaskComplexDriveToPosition::ReadSave();
+        return Checked(CTaskComplexDriveToPosition::ReadSave());
     case 711:
-        return CTaskComplexDrive711::ReadSave();
+        return Checked(CTaskComplexDrive711::ReadSave());
     case 712:
-        return CTaskComplexEnterCarAsPassengerTimed::ReadSave();
+        return Checked(CTaskComplexEnterCarAsPassengerTimed::ReadSave());
     case 713:
-        return CTaskComplexEnterCarAsDriverTimed::ReadSave();
+        return Checked(CTaskComplexEnterCarAsDriverTimed::ReadSave());
+    // INTERIM: type 714 (leave any car) has no class yet; its record is read and dropped.
+    case 714:
+        return DropRecord({F_I32, F_U8, F_U8});
     case 715:
-        return CTaskComplexEnterBoatAsDriver::ReadSave();
+        return Checked(CTaskComplexEnterBoatAsDriver::ReadSave());
+    // INTERIM: type 716 (leave boat) has no class yet; its record is read and dropped.
+    case 716:
+        return DropRecord({F_VEHICLE, F_I32});
     case 717:
-        return new CTaskComplexStealNearbyCar;
+        return Build<CTaskComplexStealNearbyCar>();
     case 718:
-        return CTaskComplexJoinCarAsPassenger::ReadSave();
+        return Checked(CTaskComplexJoinCarAsPassenger::ReadSave());
+    case 719: {
+        CVehicleEntity* vehicle = R::ReadVehicle();
+        const int32_t duration = R::ReadI32();
+        return Build<CTaskSimpleCar719>(vehicle, duration);
+    }
     case 720:
-        return CTaskComplexShuffleSeats::ReadSave();
+        return Checked(CTaskComplexShuffleSeats::ReadSave());
     case 721:
-        return CTaskComplexDriveWaypoints::ReadSave();
-    case 723:
-        return CTaskSimpleCarDriveManoeuvre::ReadSave();
-    case 724:
-        return CTaskComplexDriveToEntity::ReadSave();
-    case 725:
-        return CTaskComplexDrive::ReadSave();
+        return Checked(CTaskComplexDriveWaypoints::ReadSave());
     case 722:
-        return CTaskComplexCarEntry722::ReadSave();
+        return Checked(CTaskComplexCarEntry722::ReadSave());
+    case 723:
+        return Checked(CTaskSimpleCarDriveManoeuvre::ReadSave());
+    case 724:
+        return Checked(CTaskComplexDriveToEntity::ReadSave());
+    case 725:
+        return Checked(CTaskComplexDrive::ReadSave());
+    case 726:
+        return Build<CTaskComplexCar726>(R::ReadVehicle());
     case 728:
-        return CTaskComplexCarEntry728::ReadSave();
+        return Checked(CTaskComplexCarEntry728::ReadSave());
+    case 729: {
+        CVehicleEntity* vehicle = R::ReadVehicle();
+        CWorldEntity* target = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+        return Build<CTaskComplexCar729>(vehicle, target);
+    }
+    // INTERIM: type 730 (passenger leave car) has no class yet; its record is read and dropped.
+    case 730:
+        return DropRecord({F_VEHICLE});
     case 800:
-        return CTaskComplexGoToCarDoor::ReadSave();
+        return Checked(CTaskComplexGoToCarDoor::ReadSave());
+    // INTERIM: type 901 (reach point shooting) has no class yet; its record is read and dropped.
+    case 901:
+        return DropRecord({F_I32, F_VEC3, F_ENTITY, F_VEC3, F_F32, F_F32});
     case 902: {
-        const float heading = CTaskSaveRecord::ReadF32();
-        const float rate = CTaskSaveRecord::ReadF32();
-        const float tolerance = CTaskSaveRecord::ReadF32();
-        return new CTaskSimpleAchvHeading(heading, rate, tolerance);
+        const float heading = R::ReadF32();
+        const float rate = R::ReadF32();
+        const float tolerance = R::ReadF32();
+        return Build<CTaskSimpleAchvHeading>(heading, rate, tolerance);
     }
     case 903: {
-        const int32_t mode = CTaskSaveRecord::ReadI32();
-        const CVec3 point = CTaskSaveRecord::ReadVec3();
-        const float radius = CTaskSaveRecord::ReadF32();
-        const float slowDown = CTaskSaveRecord::ReadF32();
-        return new CTaskComplexReachPointAndWait(mode, point, false, false, radius, slowDown);
+        const int32_t mode = R::ReadI32();
+        const CVec3 point = R::ReadVec3();
+        const float radius = R::ReadF32();
+        const float slowDown = R::ReadF32();
+        return Build<CTaskComplexReachPointAndWait>(mode, point, false, false, radius, slowDown);
     }
     case 904: {
-        const int32_t mode = CTaskSaveRecord::ReadI32();
-        const CVec3 point = CTaskSaveRecord::ReadVec3();
-        const float heading = CTaskSaveRecord::ReadF32();
-        return new CTaskComplexReachPointAndTurn(mode, point, heading, 0.5f, 0.5f, 0.2f);
+        const int32_t mode = R::ReadI32();
+        const CVec3 point = R::ReadVec3();
+        const float heading = R::ReadF32();
+        return Build<CTaskComplexReachPointAndTurn>(mode, point, heading, 0.5f, 0.5f, 0.2f);
     }
     case 905:
-        return CTaskComplexPointRoute::ReadSave();
+        return Checked(CTaskComplexPointRoute::ReadSave());
+    case 906: {
+        const int32_t mode = R::ReadI32();
+        const CVec3 point = R::ReadVec3();
+        const float radius = R::ReadF32();
+        const float slowDown = R::ReadF32();
+        const float warp = R::ReadF32();
+        const int32_t flag1 = R::ReadI32() != 0;
+        const int32_t limit = R::ReadI32();
+        const int32_t flag2 = R::ReadI32() != 0;
+        return Build<CTaskComplexReachPointOrWarp>(mode, point, flag1, limit, flag2, radius, slowDown, warp);
+    }
     case 907:
-        return CTaskComplexSeekEntity::ReadSave();
+        return Checked(CTaskComplexSeekEntity::ReadSave());
+    case 911:
+        return Build<CTaskComplexSmartFleeEntity>(R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT), 0, 1000000, 1000,
+                                                  60.0f, 1.0f);
     case 917: {
-        CPedEntity* other = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
-        const int32_t mode = CTaskSaveRecord::ReadI32();
-        return new CTaskComplexAvoidOthPed(other, CTaskSaveRecord::ReadVec3(), mode);
+        CPedEntity* other = R::ReadPed();
+        const int32_t mode = R::ReadI32();
+        const CVec3 point = R::ReadVec3();
+        return Build<CTaskComplexAvoidOthPed>(other, point, mode);
     }
+    // INTERIM: type 918 (travel to point) has no class yet; its record is read and dropped.
+    case 918:
+        return DropRecord({F_VEC3, F_I32, F_F32, F_VEHICLE, F_I32});
     case 920: {
-        CWorldEntity* entity = CTaskSaveRecord::ReadEntityRef(CTaskSaveRecord::KINDS_VEHICLE_PED);
-        CTaskSaveRecord::ReadU8();   // the entity-mode byte; the constructor chosen sets the mode
-        const CVec3 point = CTaskSaveRecord::ReadVec3();
+        CWorldEntity* entity = R::ReadEntityRef(R::KINDS_VEHICLE_PED);
+        R::ReadU8();   // the entity-mode byte; the constructor chosen sets the mode
+        const CVec3 point = R::ReadVec3();
         if (entity)
-            return new CTaskComplexFaceTarget(entity, 0.5f, 0.2f);
-        return new CTaskComplexFaceTarget(point, 0.5f, 0.2f);
+            return Build<CTaskComplexFaceTarget>(entity, 0.5f, 0.2f);
+        return Build<CTaskComplexFaceTarget>(point, 0.5f, 0.2f);
     }
+    // INTERIM: type 924 (reach point aiming) has no class yet; its record is read and dropped.
+    case 924:
+        return DropRecord({F_I32, F_ENTITY, F_VEC3, F_VEC3});
+    // INTERIM: type 927 (escape entity) has no class yet; its record is read and dropped.
+    case 927:
+        return DropRecord({F_ENTITY, F_U8, F_F32, F_I32, F_I32, F_I32, F_F32, F_I32, F_F32});
+    // INTERIM: type 931 (point route with anims) has no class yet; its record is read and dropped.
+    case 931:
+        return DropRecord({F_I16, F_ANIM_ROUTE, F_I16, F_F32, F_F32});
+    // INTERIM: type 933 (approach and aim) has no class yet; its record is read and dropped.
+    case 933:
+        return DropRecord({F_ENTITY, F_F32, F_F32});
     case 1000:
-        return CTaskComplexAttackPed::ReadSave();
+        return Checked(CTaskComplexAttackPed::ReadSave());
     case 1003:
-        return CTaskComplexAttackVehicle::ReadSave();
+        return Checked(CTaskComplexAttackVehicle::ReadSave());
+    case 1017: {
+        CWorldEntity* target = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+        const CVec3 point = R::ReadVec3();
+        const int8_t command = static_cast<int8_t>(R::ReadU8());
+        const int16_t burst = R::ReadI16();
+        const bool snap = R::ReadU8() != 0;
+        return Build<CTaskSimpleUseGun>(target, command, static_cast<uint16_t>(burst), snap, point.x, point.y,
+                                        point.z);
+    }
     case 1020:
-        return CTaskSimpleAimAndFire::ReadSave();
+        return Checked(CTaskSimpleAimAndFire::ReadSave());
     case 1022:
-        return CTaskSimpleShootFromVehicle::ReadSave();
+        return Checked(CTaskSimpleShootFromVehicle::ReadSave());
+    // INTERIM: type 1204 (chat with partner) has no class yet; its record is read and dropped.
+    case 1204:
+        return DropRecord({F_PED, F_TEXT32, F_U8, F_F32, F_I8, F_U8, F_U8, F_VEC3});
+    case 1219:
+        return Build<CTaskComplexAnswerInvite>(R::ReadU8());
+    // INTERIM: type 1301 (set mind flags) has no class yet; its record is read and dropped.
+    case 1301:
+        return DropRecord({F_U8, F_U8, F_U8});
+    // The jetpack flight keeps none of its values yet; they are read and the flight rebuilt plain.
+    case 1303:
+        R::ReadVec3();
+        R::ReadF32();
+        R::ReadI32();
+        R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+        return Build<CTaskSimpleJetpackFlight>();
+    // The swim step keeps none of its values yet; they are read and the step rebuilt plain.
+    case 1304:
+        R::ReadPed();
+        R::ReadVec3();
+        return Build<CTaskSimpleSwim>();
     case 1306:
-        return new CTaskSimpleSetCrouch(CTaskSaveRecord::ReadI32());
+        return Build<CTaskSimpleSetCrouch>(R::ReadI32());
+    case 1307:
+        return Build<CTaskSimpleWaitForSameArea>(R::ReadPed());
+    case 1308:
+        return Build<CTaskSimpleStandOnEscalator>(0, 1, 0, kHoldBlend);
+    // INTERIM: type 1309 has no class yet; its record is read and dropped.
+    case 1309:
+        return DropRecord({F_PED});
+    // INTERIM: type 1600 (use mobile phone) has no class yet; its record is read and dropped.
+    case 1600:
+        return DropRecord({F_I32});
+    // INTERIM: type 1604 (use goggles) has no class yet; its record is read and dropped.
+    case 1604:
+        return DropRecord({});
+    // INTERIM: type 1800 (script brain tasks) has no class yet; its record is read and dropped.
+    case 1800:
+        return DropRecord({F_TEXT8});
+    case 1801:
+        return Build<CTaskSimpleFinishNow>();
     default:
         return nullptr;
     }

@@ -2,8 +2,10 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/WaypointList.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SerialStream.h"
@@ -49,11 +51,26 @@ void CTaskSaveRecord::WriteVec3(const CVec3& value)
 
 void CTaskSaveRecord::WriteBytes(const void* data, int32_t length) { WriteValue(data, length); }
 
+void CTaskSaveRecord::WriteText(const char* text, int32_t size)
+{
+    if (size <= 0)
+        return;
+    std::vector<char> field(static_cast<size_t>(size), '\0');
+    if (text)
+        std::memcpy(field.data(), text, strnlen(text, static_cast<size_t>(size - 1)));
+    WriteValue(field.data(), size);
+}
+
 void CTaskSaveRecord::WritePedHandle(const CPedEntity* ped) { WriteI32(CSaveGame::GetPedHandle(ped)); }
 
 void CTaskSaveRecord::WriteVehicleHandle(const CVehicleEntity* vehicle)
 {
     WriteI32(CSaveGame::GetVehicleHandle(vehicle));
+}
+
+void CTaskSaveRecord::WritePedHandleOf(const CWorldEntity* entity)
+{
+    WritePedHandle(entity && entity->GetType() == ENTITY_TYPE_PED ? static_cast<const CPedEntity*>(entity) : nullptr);
 }
 
 void CTaskSaveRecord::WriteEntityRef(const CWorldEntity* entity, EntityKinds accepted)
@@ -144,3 +161,40 @@ void CTaskSaveRecord::ReadBytes(void* data, int32_t length)
     if (!ReadValue(static_cast<uint8_t*>(data), length))
         std::memset(data, 0, static_cast<size_t>(length));
 }
+
+void CTaskSaveRecord::ReadText(char* text, int32_t size)
+{
+    if (size <= 0)
+        return;
+    ReadBytes(text, size);
+    text[size - 1] = '\0';
+}
+
+CPedEntity* CTaskSaveRecord::ReadPed() { return CEntityPools::PedFromHandle(ReadI32()); }
+
+CVehicleEntity* CTaskSaveRecord::ReadVehicle() { return CEntityPools::VehicleFromHandle(ReadI32()); }
+
+bool CTaskSaveRecord::ReadWaypointList(CWaypointList& list)
+{
+    uint8_t bytes[CWaypointList::kRecordSize];
+    ReadBytes(bytes, CWaypointList::kRecordSize);
+    list.FromRecord(bytes);
+    if (list.count >= 0 && list.count <= CWaypointList::kMaxPoints)
+        return true;
+    list.Clear();
+    return false;
+}
+
+bool CTaskSaveRecord::ReadAnimRoute()
+{
+    constexpr int32_t kEntries = 8;
+    uint8_t bytes[4 + kEntries * (24 + 16) + kEntries * 12];
+    static_assert(sizeof bytes == 420);
+    ReadBytes(bytes, static_cast<int32_t>(sizeof bytes));
+    const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                                               static_cast<uint32_t>(bytes[2]) << 16 |
+                                               static_cast<uint32_t>(bytes[3]) << 24);
+    return count >= 0 && count <= kEntries;
+}
+
+bool CTaskSaveRecord::ReadFailed() { return CSerialStream::failed; }

@@ -8,6 +8,7 @@ class CTask;
 class CWorldEntity;
 class CPedEntity;
 class CVehicleEntity;
+struct CWaypointList;
 
 // The writer and reader every task's save record goes through: values back to back, little-endian, each one preceded in the
 // stream's sync mode by an explicit sync counter (besides the one the stream itself adds).
@@ -34,9 +35,13 @@ public:
     static void WriteVec3(const CVec3& value);
     // A fixed-size field written as one value (a text field of N bytes, a waypoint list, an anim route).
     static void WriteBytes(const void* data, int32_t length);
+    // A text field of exactly size bytes: the text cut to size - 1 characters, then zeros, so no stale bytes are saved.
+    static void WriteText(const char* text, int32_t size);
     // Pool handles, -1 for none.
     static void WritePedHandle(const CPedEntity* ped);
     static void WriteVehicleHandle(const CVehicleEntity* vehicle);
+    // The ped handle of an entity kept as a plain entity: -1 unless it is a ped.
+    static void WritePedHandleOf(const CWorldEntity* entity);
     // The kind (0 none, else the entity's type) and, for a kind the record accepts, its pool handle.
     static void WriteEntityRef(const CWorldEntity* entity, EntityKinds accepted);
 
@@ -54,6 +59,18 @@ public:
     static CWorldEntity* ReadEntityRef(EntityKinds accepted);
     // A fixed-size field written by WriteBytes; zeros where the stream cannot deliver it.
     static void ReadBytes(void* data, int32_t length);
+    // A text field of size bytes, terminated at size - 1 whatever the record held.
+    static void ReadText(char* text, int32_t size);
+    // A pool handle turned back into its ped or vehicle: null for -1, a stale handle or a slot outside the pool.
+    static CPedEntity* ReadPed();
+    static CVehicleEntity* ReadVehicle();
+    // A waypoint list (count, then 8 points); false, with the list emptied, when the count is outside 0..8.
+    static bool ReadWaypointList(CWaypointList& list);
+    // An anim route (count, 8 names of anim and block, 8 points), 420 bytes; only its count is judged: false when
+    // outside 0..8.
+    static bool ReadAnimRoute();
+    // True once the stream could not deliver a value: what was read since is zeros and must not be built on.
+    static bool ReadFailed();
 
 private:
     static void WriteValue(const void* data, int32_t length);

@@ -4,6 +4,7 @@
 #include "Code/Core/Vec3.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/Task.h"
+#include "Code/tasks/TaskSaveRecord.h"
 
 class CWorldEntity;
 
@@ -61,6 +62,13 @@ public:
     }
     CTask* Duplicate() const override { return new CTaskSimpleWaitForSameArea(entity); }
     int32_t GetTypeId() const override { return 1307; }
+    // The ped waited for (-1 for none or another kind of entity).
+    void WriteSave() const override
+    {
+        CTaskSaveRecord::WriteTypeId(*this);
+        if (CTaskSaveRecord::MatchesType(*this, 1307))
+            CTaskSaveRecord::WritePedHandleOf(entity);
+    }
     bool RequestAbort(CPedEntity*, AbortUrgency urgency, const CEvent*) override
     {
         return urgency == ABORT_URGENCY_IMMEDIATE;

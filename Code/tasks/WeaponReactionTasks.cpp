@@ -382,6 +382,8 @@ CTask* CTaskSimpleChoke::ReadSave()
 {
     CPedEntity* from = CEntityPools::PedFromHandle(CTaskSaveRecord::ReadI32());
     const uint8_t tear = CTaskSaveRecord::ReadU8();
+    if (CTaskSaveRecord::ReadFailed())
+        return nullptr;
     return new CTaskSimpleChoke(from, tear);
 }
 

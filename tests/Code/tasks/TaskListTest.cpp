@@ -409,7 +409,7 @@ TEST_F(TaskListSaveTest, SavedUsersOutsideTheTableComeBackAsNoTask)
         bool rebuilt;
     };
     const Case cases[] = {
-        {5, 0, -1, true},   {-1, 7, 7, true},   {64, 0, -1, false}, {-2, 0, -1, false},
+        {5, 0, -1, true},   {-1, 7, 7, false},   {64, 0, -1, false}, {-2, 0, -1, false},
         {5, 8, -1, false},  {5, -1, -1, false}, {5, 0, 8, false},   {5, 0, -2, false},
     };
     std::vector<uint8_t> bytes(256 + 64, 0);
