@@ -26,7 +26,7 @@ const char* const CModelIdTable::kNames[Count] = {
     "lamppost1",     "lamppost2",     "lamppost3",      "doublestreetlght1", "traincross2", "kmb_deadarm",
     "kmb_deadleg",   "kmb_deadhead",  "kmb_deadtorso",  "grasshouse",      "sw_gas01",      "hydralics",
     "stereo",        "DYN_ROADBARRIER_6", "la_fuckcar1", "la_fuckcar2",   "beachtowel01",  "beachtowel04",
-    "mil_samsite",   "samsite_SFXRF", "bouy",
+    "mil_samsite",   "samsite_SFXRF", "bouy",          "Esc_step",        "Esc_step8",
 };
 
 bool CObjectTuning::SameAs(const CObjectTuning& o) const

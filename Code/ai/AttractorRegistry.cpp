@@ -1,3 +1,57 @@
 #include "Code/ai/AttractorRegistry.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "Code/Core/PlacementMatrix.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/ai/AttractorSeeker.h"
+#include "Code/ai/PedGeometry.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/streaming/CollisionShape.h"
+
 int32_t CAttractorRegistry::usedCount = 0;
+
+namespace {
+
+constexpr uint8_t kAttractorType = 3;
+constexpr int32_t kForwardOffset = 40;
+
+CVec3 EffectVector(const C2dEffect* effect, int32_t offset)
+{
+    const uint32_t x = effect->GetU32(offset), y = effect->GetU32(offset + 4), z = effect->GetU32(offset + 8);
+    CVec3 v;
+    std::memcpy(&v.x, &x, 4);
+    std::memcpy(&v.y, &y, 4);
+    std::memcpy(&v.z, &z, 4);
+    return v;
+}
+
+} // namespace
+
+// INTERIM: see the declaration.
+bool CAttractorRegistry::HasRoom(const C2dEffect* effect, const CWorldEntity*)
+{
+    return effect && effect->type == kAttractorType;
+}
+
+bool CAttractorRegistry::CanPedUseAttractor(const C2dEffect* effect, const CPlacementMatrix& matrix,
+                                            const CPedEntity* ped)
+{
+    const CVec3 at = MultiplyPoint(matrix, effect->position);
+    const CVec3& p = ped->GetPosition();
+    if (CAttractorSeeker::KindOf(effect) == CAttractorSeeker::kShelterKind) {
+        CCollisionContact contact{};
+        CWorldEntity* hit = nullptr;
+        return !CWorldGrid::TraceLine(p, at, contact, hit, true, false, false, false, false);
+    }
+    const CVec3 forward = MultiplyDirection(matrix, EffectVector(effect, kForwardOffset));
+    if (!(CVec3::Dot(forward, p) - CVec3::Dot(forward, at) > 0.0f))
+        return false;
+    CVec3 away(p.x - at.x, p.y - at.y, 0.0f);
+    away.MakeUnit();
+    if (!(CVec3::Dot(forward, away) > 0.25f))
+        return false;
+    return CPedGeometry::CheckWalkable(p, at, 0, 2.0f) == CPedGeometry::WALK_OK;
+}

@@ -145,7 +145,7 @@ bool CEventEditableResponse::InformNearbyFriends(CPedEntity* ped)
     const uint32_t respected = ped->relationWords[0];
     const CWantedState* wanted = CPlayerRecord::GetWanted(0);
     int32_t scheduled = 0;
-    for (CWorldEntity* entry : mind->pedScanner.entries) {
+    for (CWorldEntity* entry : mind->pedScanner.entities) {
         if (scheduled >= mind->informCount)
             break;
         if (!entry || entry->GetType() != ENTITY_TYPE_PED)

@@ -155,9 +155,14 @@ public:
 // INTERIM: the ped-coming event's data: the ped coming.
 class CEventPedComing : public CEventEditableResponse {
 public:
-    explicit CEventPedComing(CWorldEntity* ped) : ped(ped) {}
+    explicit CEventPedComing(CWorldEntity* ped, const CVec3& position = CVec3(0.0f, 0.0f, 0.0f), int32_t flag = 0)
+        : position(position), ped(ped), flag(flag)
+    {
+    }
     VRX_EVENT_EDITABLE(CEventPedComing, 13, 28)
+    CVec3 position;
     CEventRef ped;
+    int32_t flag;   // the raiser's move state; 1 disables the event
 };
 
 // INTERIM: the player-crime report of this event keeps the base behaviour.
@@ -345,9 +350,10 @@ public:
 // INTERIM: the event's data: the entity met.
 class CEventKind44 : public CEventEditableResponse {
 public:
-    explicit CEventKind44(CWorldEntity* entity) : entity(entity) {}
+    explicit CEventKind44(CWorldEntity* entity, int32_t flag = 0) : entity(entity), flag(flag) {}
     VRX_EVENT_EDITABLE(CEventKind44, 44, 27)
     CEventRef entity;
+    int32_t flag;   // the raiser's move state; 1 disables the event
 };
 
 // INTERIM: the test of who is concerned keeps the base behaviour.
@@ -361,9 +367,14 @@ public:
 // INTERIM: a fire on the route: its position; the test keeps the base behaviour.
 class CEventKind46 : public CEventEditableResponse {
 public:
-    explicit CEventKind46(const CVec3& position) : position(position) {}
+    explicit CEventKind46(const CVec3& position, int32_t moveState = 4, float strength = 0.0f)
+        : position(position), strength(strength), moveState(moveState)
+    {
+    }
     VRX_EVENT_EDITABLE(CEventKind46, 46, 31)
     CVec3 position;
+    float strength;
+    int32_t moveState;   // 1, standing, disables the event
 };
 
 // An event for a squad: the ped on whose behalf the squad hears it and the wrapped event, owned.
@@ -455,9 +466,10 @@ public:
 // INTERIM: the event's data: the entity met.
 class CEventKind56 : public CEventEditableResponse {
 public:
-    explicit CEventKind56(CWorldEntity* entity) : entity(entity) {}
+    explicit CEventKind56(CWorldEntity* entity, int32_t flag = 0) : entity(entity), flag(flag) {}
     VRX_EVENT_EDITABLE(CEventKind56, 56, 29)
     CEventRef entity;
+    int32_t flag;   // the raiser's move state; 1 disables the event
 };
 
 // Reaches squads only.

@@ -728,7 +728,7 @@ void CPedGeometry::AdjustTargetForNearbyEntities(const CPedEntity* ped, const CV
     const CVec3& from = ped->GetPosition();
     if (CPedMind* mind = ped->mind) {
         for (const CNearbyEntityScan* scan : {&mind->vehicleScanner, &mind->pedScanner}) {
-            for (CWorldEntity* e : scan->entries) {
+            for (CWorldEntity* e : scan->entities) {
                 if (!e || (e->GetPosition() - out).LengthSquared() > 25.0f || !IsNearEntity(ped, out, e))
                     continue;
                 float inside = 0.0f;

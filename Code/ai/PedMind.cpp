@@ -96,8 +96,8 @@ CPedMind::CPedMind(CPedEntity* owner) : ped(owner), taskManager(owner), responde
     const uint32_t now = CFrameClock::gameTimeMs;
     bumpWatch.timer.Set(now, 0);
     scanners.startTime = static_cast<int32_t>(now) + static_cast<int32_t>(RandomFraction() * 3000.0f);
-    scanners.attractorScannerEnabled = 1;
-    scanners.ResetAttractorTables();
+    scanners.attractors.enabled = 1;
+    scanners.attractors.Reset();
     if (owner && owner->pedType >= 7 && owner->pedType <= 16) {
         perceptionRange = kGangAndCopRange;
         sightRange = kGangAndCopRange;
@@ -169,15 +169,31 @@ void CPedMind::UpdateStuckCount()
 // INTERIM: the contact and condition events of the mind; none are raised yet.
 void CPedMind::ProcessCollisionEvents() {}
 
-// INTERIM: the vehicle scanner's refresh; nothing is scanned yet.
-void CPedMind::UpdateVehicleScanner() {}
+void CPedMind::UpdateVehicleScanner()
+{
+    if (!ped->IsLiving())
+        return;
+    if (!ped->vehicle || !ped->IsInVehicle()) {
+        vehicleScanner.Scan(CNearbyEntityScan::SCAN_VEHICLES, ped);
+        return;
+    }
+    // A mission ped keeps its list fresh for the scripts even while seated.
+    if (ped->creatorKind == PED_CREATOR_MISSION)
+        vehicleScanner.Scan(CNearbyEntityScan::SCAN_VEHICLES, ped);
+    vehicleScanner.SetNearest(ped->vehicle);
+}
+
+void CPedMind::UpdatePedScanner()
+{
+    if (ped->IsLiving())
+        pedScanner.Scan(CNearbyEntityScan::SCAN_PEDS, ped);
+}
 
 void CPedMind::Process()
 {
     AiTimerSection timer;
     UpdateVehicleScanner();
-    if (ped->IsLiving())
-        pedScanner.Scan(ped, true);
+    UpdatePedScanner();
     scanners.Process(ped);
     responder.Process();
     taskManager.Update();
@@ -372,6 +388,18 @@ bool CPedMind::Respects(const CPedEntity* other) const
     return other && (ped->relationWords[0] & CPedTypeRelations::TypeBit(other->pedType));
 }
 
+bool CPedMind::HasRespectedPedWithinInformRadius() const
+{
+    for (CWorldEntity* e : pedScanner.entities) {
+        if (!e || e->GetType() != ENTITY_TYPE_PED)
+            continue;
+        const CPedEntity* other = static_cast<const CPedEntity*>(e);
+        if (Respects(other) && (other->GetPosition() - ped->GetPosition()).Length() < informRadius)
+            return true;
+    }
+    return false;
+}
+
 bool CPedMind::IsBystanderInReach(CPedEntity* target, bool quick) const
 {
     if (!target || target->IsInVehicle() || target->HasPedFlag(kFlagNotBystander) || target->health < 1.0f)
@@ -442,7 +470,7 @@ void CPedMind::ResetAll(bool deleteFlag)
     eventQueue.FlushAll(false);
     vehicleScanner.ReleaseAll();
     pedScanner.ReleaseAll();
-    scanners.ResetAttractorTables();
+    scanners.attractors.Reset();
 }
 
 void CPedMind::FlushAll(bool giveDefaultTask)

@@ -50,6 +50,8 @@ public:
     uint32_t lastComplaintTime = 0;
     CPedStuckWatch stuckWatch;
     int32_t stuckFrames = 0;
+    // Within it a ped walks straight to a point instead of along the footpath route.
+    float directWalkDistance = 30.0f;
     int32_t framesSinceCollision = 0;
     CVec3 stillPosition{0.0f, 0.0f, 0.0f};
     CWorldEntity* interestingEntities[3] = {};
@@ -80,6 +82,7 @@ public:
     void UpdateStuckCount();
     void GlanceAtInterestingEntities();
     void UpdateVehicleScanner();
+    void UpdatePedScanner();
     void ProcessCollisionEvents();
 
     // Keeps the most urgent non-script event noted since the script last reset the note.
@@ -141,6 +144,8 @@ public:
     bool RespectsOrLikes(const CPedEntity* other) const;
     bool DislikesOrHates(const CPedEntity* other) const;
     bool Respects(const CPedEntity* other) const;
+    // Some ped of the ped scanner whose type this ped respects stands within the inform radius.
+    bool HasRespectedPedWithinInformRadius() const;
     void SetPerceptionRange(float value) { perceptionRange = value; }
     void SetSightRange(float value) { sightRange = value; }
     bool CanSeePointInFront(const CVec3& point) const;

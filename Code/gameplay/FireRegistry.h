@@ -10,6 +10,10 @@ class CFireInstance {
 public:
     // INTERIM: the fire's flag byte (bit 1: it spreads a follow-up fire), kept as set.
     uint8_t fireFlags = 0;
+    // INTERIM: where it burns, how strongly and who lit it; kept as set.
+    CVec3 position{0.0f, 0.0f, 0.0f};
+    float strength = 1.0f;
+    CWorldEntity* creator = nullptr;
     void PutOut() { ++putOutCalls; }
     inline static int32_t putOutCalls = 0;
 };
@@ -31,4 +35,6 @@ public:
     }
     static int32_t CountBurningNear(float, float, float) { return 0; }
     static void ExtinguishArea(const CVec3&, float) {}
+    // INTERIM: the nearest active fire in 2-D (fires on peds ignored); none burns yet.
+    static CFireInstance* ClosestActiveFire(const CVec3&, int32_t) { return nullptr; }
 };

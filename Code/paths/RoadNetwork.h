@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/Vec3.h"
 
 struct SgStream;
@@ -127,11 +129,23 @@ struct CLinkRelocation {
     int32_t blockStart;
 };
 
-// A footpath route of at most eight nodes, the target first.
+// A footpath route of at most eight nodes, the target first. Kept by tasks, it comes from a pool of 64 lists; `new`
+// yields null when the pool is full.
 struct CNodeRoute {
     int32_t count;
     CNodeAddress nodes[8];
+
+    static void* operator new(size_t) noexcept
+    {
+        return CEntityPools::ms_nodeRoutePool ? CEntityPools::ms_nodeRoutePool->Allocate() : nullptr;
+    }
+    static void operator delete(void* block)
+    {
+        if (CEntityPools::ms_nodeRoutePool)
+            CEntityPools::ms_nodeRoutePool->Release(block);
+    }
 };
+static_assert(sizeof(CNodeRoute) <= CEntityPools::kNodeRouteSlotSize);
 
 // The road and footpath network: 64 streamed outdoor areas of 750 x 750 units over -3000..3000 and 8 interior areas
 // built at run time. Every query treats an area that is not loaded as absent.

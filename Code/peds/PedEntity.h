@@ -112,6 +112,7 @@ enum : int32_t {
     PED_FLAG2_JUST_LEFT_VEHICLE = 64 + 56,
     PED_FLAG2_IN_SHOP = 64 + 57,                // raised by the house and office tasks
     PED_FLAG2_IGNORE_ARRIVAL_HEIGHT = 64 + 58,  // go-to steps arrive at any height
+    PED_FLAG2_SKIP_WALK_TEST = 64 + 59,         // route planning takes a straight walk as possible
     PED_FLAG2_RESTART_MOVE_ANIMS = 64 + 60,     // the speed-blended go-to restarts walk, run and sprint at 0
 };
 

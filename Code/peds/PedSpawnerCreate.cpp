@@ -145,9 +145,7 @@ CPedEntity* CPedSpawner::CreatePed(int32_t type, int32_t model, const CVec3& pos
 
     if (defaultTasks && ped->mind) {
         if (type == 6) {
-            CTaskComplexRoam* roam = new CTaskComplexRoam(4, CompassDirection(), 1, 0.5f);
-            if (roam)
-                roam->variant = CTaskComplexRoam::VARIANT_POLICE;
+            CTaskComplexRoam* roam = new CTaskComplexRoamCop(4, static_cast<uint8_t>(CompassDirection()), true, 0.5f);
             ped->mind->taskManager.AssignPrimary(roam, 3, 0);
             CTaskSimpleHoldStill* hold = new CTaskSimpleHoldStill(0, 1, 0, 8.0f);
             ped->mind->taskManager.AssignPrimary(hold, 4, 0);

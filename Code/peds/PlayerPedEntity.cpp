@@ -1180,7 +1180,7 @@ void CPlayerPedEntity::ScatterNearbyTraffic()
     if (mind) {
         const int32_t squadIndex = CPlayerRecord::Get(CPlayerRecord::IndexOfPed(this)).playerData.squadIndex;
         const CPedSquad* squad = squadIndex >= 0 && squadIndex < 8 ? &pedSquads[squadIndex] : nullptr;
-        for (CWorldEntity* entry : mind->pedScanner.entries) {
+        for (CWorldEntity* entry : mind->pedScanner.entities) {
             if (!entry || entry->GetType() != ENTITY_TYPE_PED)
                 continue;
             auto* ped = static_cast<CPedEntity*>(entry);

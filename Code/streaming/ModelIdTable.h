@@ -11,12 +11,13 @@ struct CModelIdTable {
         MTraffic4, Vgsstriptlights1, TrafficLightExtra1, TrafficLightExtra2, TrafficLightExtra3, TrafficLightExtra4,
         Lamppost1, Lamppost2, Lamppost3, Doublestreetlght1, Traincross2,
         DeadArm, DeadLeg, DeadHead, DeadTorso, GrassHouse, SwGas01, Hydralics, Stereo,
-        DynRoadbarrier6, LaFuckcar1, LaFuckcar2, Beachtowel01, Beachtowel04, MilSamsite, SamsiteSfxrf, Bouy, Count
+        DynRoadbarrier6, LaFuckcar1, LaFuckcar2, Beachtowel01, Beachtowel04, MilSamsite, SamsiteSfxrf, Bouy,
+        EscStep, EscStep8, Count
     };
     static const char* const kNames[Count];
     inline static int16_t ids[Count] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                        -1, -1, -1, -1, -1, -1, -1, -1};
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
     static bool IsSet(int32_t id) { return id > 0; }
     static void Reset()

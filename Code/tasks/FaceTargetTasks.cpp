@@ -118,7 +118,7 @@ CBoundingSphere CTaskComplexAvoidOthPed::BuildAvoidSphere(const CPedEntity* ped)
 
     const CPedEntity* candidates[CNearbyEntityScan::kEntries];
     int32_t candidateCount = 0;
-    for (CWorldEntity* e : ped->mind->pedScanner.entries) {
+    for (CWorldEntity* e : ped->mind->pedScanner.entities) {
         const CPedEntity* near = AsPed(e);
         if (near && near != other && near != ped && !ArePedsInSameSquad(ped, near))
             candidates[candidateCount++] = near;

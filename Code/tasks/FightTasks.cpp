@@ -617,7 +617,7 @@ void CTaskSimpleFight::TurnToNearestPed(CPedEntity* ped)
     const CVec3 pos = ped->GetPosition();
     float best = 10.0f;
     CPedEntity* choice = nullptr;
-    for (CWorldEntity* e : ped->mind->pedScanner.entries) {
+    for (CWorldEntity* e : ped->mind->pedScanner.entities) {
         CPedEntity* other = AsPed(e);
         if (!other || other == ped || !other->IsLiving())
             continue;
@@ -680,7 +680,7 @@ bool CTaskSimpleFight::IsLyingTargetInReach(CPedEntity* ped)
         CPedEntity* choice = nullptr;
         bool choiceLiving = false;
         float bestAngle = 10.0f;
-        for (CWorldEntity* e : ped->mind->pedScanner.entries) {
+        for (CWorldEntity* e : ped->mind->pedScanner.entities) {
             CPedEntity* other = AsPed(e);
             if (!other || other == ped)
                 continue;
@@ -725,7 +725,7 @@ void CTaskSimpleFight::HitTest(CPedEntity* ped, CVec3 point)
     bool hitSomething = false;
     CPedEntity* hitVictim = nullptr;
     if (ped->mind) {
-        for (CWorldEntity* e : ped->mind->pedScanner.entries) {
+        for (CWorldEntity* e : ped->mind->pedScanner.entities) {
             CPedEntity* victim = AsPed(e);
             // Collision off means the ped is not in the open to be struck (riding, attached and the like).
             if (!victim || victim == ped || !victim->HasFlag(ENTITY_FLAG_USES_COLLISION) || !victim->IsLiving())
@@ -792,7 +792,7 @@ void CTaskSimpleFight::HitTest(CPedEntity* ped, CVec3 point)
             return true;
         };
 
-        for (CWorldEntity* e : ped->mind->vehicleScanner.entries) {
+        for (CWorldEntity* e : ped->mind->vehicleScanner.entities) {
             if (!e || e->GetType() != ENTITY_TYPE_VEHICLE)
                 continue;
             auto* vehicle = static_cast<CVehicleEntity*>(e);

@@ -6,12 +6,18 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/Core/SurfaceTable.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedEventResponder.h"
+#include "Code/ai/PedGeometry.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PlacementQueries.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/Interior.h"
+#include "Code/objects/InteriorManager.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/peds/PedEntity.h"
@@ -22,55 +28,8 @@
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/SpeedGoToTasks.h"
 #include "Code/tasks/TaskSaveRecord.h"
-
-// INTERIM: see the class comment.
-bool CTaskComplexReachPointBase::Perform(CPedEntity* ped)
-{
-    const CVec3& p = ped->GetPosition();
-    const float dx = target.x - p.x;
-    const float dy = target.y - p.y;
-    if (dx * dx + dy * dy < radius * radius) {
-        ped->RequestMoveState(1);
-        return true;
-    }
-    ped->RequestMoveState(moveMode);
-    ped->desiredHeading = std::atan2(-dx, dy);
-    return false;
-}
-
-CTask* CTaskComplexReachPointOrWarp::Duplicate() const
-{
-    return new CTaskComplexReachPointOrWarp(moveMode, target, flag1, timeLimit, flag2, radius, slowDownDistance,
-                                            warpValue);
-}
-
-void CTaskComplexReachPointOrWarp::WriteSave() const
-{
-    CTaskSaveRecord::WriteTypeId(*this);
-    if (!CTaskSaveRecord::MatchesType(*this, 906))
-        return;
-    CTaskSaveRecord::WriteI32(moveMode);
-    CTaskSaveRecord::WriteVec3(target);
-    CTaskSaveRecord::WriteF32(radius);
-    CTaskSaveRecord::WriteF32(slowDownDistance);
-    CTaskSaveRecord::WriteF32(warpValue);
-    CTaskSaveRecord::WriteI32(flag1);
-    CTaskSaveRecord::WriteI32(timeLimit);
-    CTaskSaveRecord::WriteI32(flag2);
-}
-
-// INTERIM: the new target is stored; the flag is not used by the stand-in.
-void CTaskComplexReachPointOrWarp::SetTarget(CPedEntity* ped, const CVec3& point, int32_t flag, float arrival,
-                                             float slowDown, float warp)
-{
-    (void)ped;
-    (void)flag;
-    target = point;
-    radius = arrival;
-    slowDownDistance = slowDown;
-    warpValue = warp;
-}
 
 namespace {
 
@@ -588,4 +547,477 @@ CTask* CTaskComplexReachPointAndTurn::SuperviseChild(CPedEntity* ped)
     if (child->GetTypeId() == kGoToType)
         static_cast<CTaskSimpleReachPoint*>(child)->moveMode = moveMode;
     return child;
+}
+
+// ---- Type 906: footpath route to a point ----
+
+namespace {
+
+constexpr int32_t kWarpHoldType = 203;
+constexpr int32_t kWarpLeaveVehicleType = 704;
+constexpr int32_t kWarpGoToType = 900;
+constexpr int32_t kWarpGoAndStandType = 903;
+constexpr int32_t kWarpSpeedGoToType = 926;
+constexpr int32_t kFootpathKind = 1;
+constexpr int32_t kWalkTestSteps = 4;
+constexpr float kWarpLegRadius = 0.5f;
+constexpr float kWarpHoldBlend = 8.0f;
+constexpr float kNodePointHeight = 1.0f;
+constexpr float kDefaultDirectWalk = 30.0f;
+constexpr float kNearMargin = 3.0f;
+constexpr float kFarMargin = 50.0f;
+constexpr float kCornerFloorExtra = 0.75f;
+constexpr float kStandingSpeedSq = 0.015625f;
+constexpr float kWarpPi = 3.14159265f;
+
+float DirectWalkDistance(const CPedEntity* ped) { return ped->mind ? ped->mind->directWalkDistance : kDefaultDirectWalk; }
+
+bool CanWalkStraight(const CPedEntity* ped, const CVec3& from, const CVec3& to, float heightLimit)
+{
+    return ped->HasPedFlag(PED_FLAG2_SKIP_WALK_TEST) ||
+           CPedGeometry::CheckWalkable(from, to, kWalkTestSteps, heightLimit) == CPedGeometry::WALK_OK;
+}
+
+float GroundDistance(const CVec3& a, const CVec3& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+float DistanceSq3(const CVec3& a, const CVec3& b)
+{
+    const CVec3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+void GroundUnitBetween(const CVec3& a, const CVec3& b, float& x, float& y)
+{
+    x = b.x - a.x;
+    y = b.y - a.y;
+    const float length = std::sqrt(x * x + y * y);
+    if (length > 0.0f) {
+        x /= length;
+        y /= length;
+    }
+}
+
+// The standing vehicle of a vehicle contact (1) or vehicle-in-the-way (56) event; none for others.
+CWorldEntity* StandingEventVehicle(const CEvent* event)
+{
+    CWorldEntity* e = nullptr;
+    if (event->TypeId() == 1)
+        e = static_cast<const CEventVehicleContact*>(event)->other;
+    else if (event->TypeId() == 56)
+        e = static_cast<const CEventKind56*>(event)->entity;
+    if (!e || e->GetType() != ENTITY_TYPE_VEHICLE)
+        return nullptr;
+    const CVec3& v = static_cast<const CPhysicalEntity*>(e)->moveSpeed;
+    return v.x * v.x + v.y * v.y + v.z * v.z < kStandingSpeedSq ? e : nullptr;
+}
+
+// A route from the node nearest `from` (or `fromNode` when given) toward `to`, listed from the `from` end.
+void SearchFootpathRoute(CNodeRoute* route, const CVec3& from, const CVec3& to, CNodeAddress fromNode)
+{
+    CRoadNetwork::FindPedRoute(kFootpathKind, from, to, fromNode, route);
+}
+
+} // namespace
+
+CTaskComplexReachPointOrWarp::CTaskComplexReachPointOrWarp(int32_t mode, const CVec3& point, int32_t keepRoute,
+                                                           int32_t limitMs, int32_t cornerEasing, float arrival,
+                                                           float slowDown, float heightLimit)
+    : target(point), moveMode(mode), endRadius(arrival), endSlowDown(slowDown), heightTolerance(heightLimit),
+      timeLimit(limitMs),
+      flags(static_cast<uint8_t>((keepRoute ? WARP_KEEP_ROUTE : 0) | (cornerEasing ? WARP_CORNER_EASING : 0)))
+{
+    nodeRoute = new CNodeRoute;
+    if (nodeRoute)
+        nodeRoute->count = 0;
+    routePoints = new CWaypointList;
+    if (routePoints)
+        routePoints->Clear();
+}
+
+CTaskComplexReachPointOrWarp::~CTaskComplexReachPointOrWarp()
+{
+    delete nodeRoute;
+    delete routePoints;
+}
+
+CTask* CTaskComplexReachPointOrWarp::Duplicate() const
+{
+    auto* copy = new CTaskComplexReachPointOrWarp(moveMode, target, (flags & WARP_KEEP_ROUTE) ? 1 : 0, timeLimit,
+                                                  HasEasing() ? 1 : 0, endRadius, endSlowDown, heightTolerance);
+    if (copy)
+        copy->searchStamp = searchStamp;
+    return copy;
+}
+
+void CTaskComplexReachPointOrWarp::WriteSave() const
+{
+    CTaskSaveRecord::WriteTypeId(*this);
+    if (!CTaskSaveRecord::MatchesType(*this, 906))
+        return;
+    CTaskSaveRecord::WriteI32(moveMode);
+    CTaskSaveRecord::WriteVec3(target);
+    CTaskSaveRecord::WriteF32(endRadius);
+    CTaskSaveRecord::WriteF32(endSlowDown);
+    CTaskSaveRecord::WriteF32(heightTolerance);
+    CTaskSaveRecord::WriteI32((flags & WARP_KEEP_ROUTE) ? 1 : 0);
+    CTaskSaveRecord::WriteI32(timeLimit);
+    CTaskSaveRecord::WriteI32(HasEasing() ? 1 : 0);
+}
+
+CTask* CTaskComplexReachPointOrWarp::ReadSave()
+{
+    const int32_t mode = CTaskSaveRecord::ReadI32();
+    const CVec3 point = CTaskSaveRecord::ReadVec3();
+    const float radius = CTaskSaveRecord::ReadF32();
+    const float slowDown = CTaskSaveRecord::ReadF32();
+    const float heightLimit = CTaskSaveRecord::ReadF32();
+    const int32_t keepRoute = CTaskSaveRecord::ReadI32();
+    const int32_t limit = CTaskSaveRecord::ReadI32();
+    const int32_t easing = CTaskSaveRecord::ReadI32();
+    return new CTaskComplexReachPointOrWarp(mode, point, keepRoute != 0, limit, easing != 0, radius, slowDown,
+                                            heightLimit);
+}
+
+void CTaskComplexReachPointOrWarp::SuspendTimer(const CEvent* event)
+{
+    if (timer.started)
+        timer.SuspendFor(event);
+}
+
+void CTaskComplexReachPointOrWarp::ClearEasingValues()
+{
+    approachRadius = leaveRadius = approachCut = leaveCut = 0.0f;
+}
+
+void CTaskComplexReachPointOrWarp::SetTarget(CPedEntity* ped, const CVec3& point, int32_t force, float arrival,
+                                             float slowDown, float heightLimit)
+{
+    if (!force && point.x == target.x && point.y == target.y && point.z == target.z && arrival == endRadius &&
+        slowDown == endSlowDown && heightLimit == heightTolerance)
+        return;
+    target = point;
+    endRadius = arrival;
+    endSlowDown = slowDown;
+    heightTolerance = heightLimit;
+    if (HasEasing()) {
+        ClearEasingValues();
+        flags = static_cast<uint8_t>((flags & ~WARP_EASING_IN) | WARP_SPEEDING_UP);
+    }
+    PlanRoute(ped);
+    BuildPointRoute();
+    flags |= WARP_RESTART;
+}
+
+// ---- Planning ----
+
+void CTaskComplexReachPointOrWarp::PlanRoute(CPedEntity* ped)
+{
+    uint8_t found = 0;
+    const float ground = CWorldGrid::GroundHeightBelow(&found, nullptr, target.x, target.y, target.z + 1.0f);
+    if (found)
+        target.z = ground + 1.0f;
+    // Without a node list (the pool had none) there is no route: the ped walks straight.
+    if (!nodeRoute)
+        return;
+    CNodeRoute& route = *nodeRoute;
+    route.count = 0;
+
+    const CVec3 pedPos = ped->GetPosition();
+    const float reach = DirectWalkDistance(ped);
+    if (DistanceSq3(pedPos, target) > reach * reach || !CanWalkStraight(ped, pedPos, target, heightTolerance))
+        SearchFootpathRoute(&route, pedPos, target, CNodeAddress{});
+
+    if (!(flags & WARP_KEEP_ROUTE) && route.count > 0) {
+        if (const CRoadNode* first = CRoadNetwork::NodeAt(route.nodes[0])) {
+            const float margin = std::fabs(pedPos.z - target.z) < heightTolerance ? kNearMargin : kFarMargin;
+            if (GroundDistance(first->Position(), target) > GroundDistance(pedPos, target) + margin)
+                route.count = 0;
+        }
+    }
+
+    if (!CInteriorManager::FindGroupOfPed(ped)) {
+        for (int32_t i = 0; i < route.count; ++i) {
+            const CRoadNode* node = CRoadNetwork::NodeAt(route.nodes[i]);
+            if (!node)
+                continue;
+            CVec3 from = node->Position();
+            from.z += kNodePointHeight;
+            if (DistanceSq3(from, target) <= reach * reach && CanWalkStraight(ped, from, target, heightTolerance)) {
+                route.count = i + 1;
+                break;
+            }
+        }
+    } else if (route.count > 0) {
+        if (const CRoadNode* first = CRoadNetwork::NodeAt(route.nodes[0])) {
+            const CInterior* own = CInteriorManager::FindInteriorOfPed(ped);
+            const CInterior* atNode = CInteriorManager::FindInteriorAt(first->Position());
+            if (own && own != atNode &&
+                !CRoadNetwork::AreNodesLinked(route.nodes[0], CNodeAddress::FromRaw(own->entryNode))) {
+                SearchFootpathRoute(&route, pedPos, target, CNodeAddress::FromRaw(own->entryNode));
+            } else if (!own && atNode &&
+                       !CRoadNetwork::AreNodesLinked(route.nodes[0], CNodeAddress::FromRaw(atNode->entryNode))) {
+                SearchFootpathRoute(&route, target, pedPos, CNodeAddress::FromRaw(atNode->entryNode));
+                std::reverse(route.nodes, route.nodes + std::clamp(route.count, 0, kRouteNodes));
+            }
+        }
+    }
+
+    index = 0;
+    for (int32_t i = 0; i < route.count && currentNode.IsValid(); ++i) {
+        if (route.nodes[i] == currentNode) {
+            index = i;
+            break;
+        }
+    }
+    if (route.count > 0)
+        currentNode = route.nodes[index];
+}
+
+void CTaskComplexReachPointOrWarp::BuildPointRoute()
+{
+    if (!routePoints)
+        return;
+    routePoints->Clear();
+    for (int32_t i = 0; i < NodeCount() && routePoints->count < CWaypointList::kMaxPoints; ++i)
+        if (CRoadNetwork::NodeAt(nodeRoute->nodes[i]))
+            routePoints->Add(CRoadNetwork::NodePosition(nodeRoute->nodes[i]));
+    if (routePoints->count < CWaypointList::kMaxPoints) {
+        routePoints->Add(target);
+        flags |= WARP_TARGET_LISTED;
+    } else {
+        flags &= static_cast<uint8_t>(~WARP_TARGET_LISTED);
+    }
+}
+
+int32_t CTaskComplexReachPointOrWarp::NextStepType() const
+{
+    if (!(flags & WARP_TARGET_LISTED))
+        return kWarpGoToType;
+    const int32_t n = PointCount();
+    if (index >= n)
+        return kEnd;
+    return index + 1 == n ? kWarpGoAndStandType : kWarpGoToType;
+}
+
+// ---- Corner easing ----
+
+CVec3 CTaskComplexReachPointOrWarp::PointBefore(CPedEntity* ped, int32_t i) const
+{
+    if (PointCount() == 1)
+        return routePoints->points[0];
+    if (i <= 0)
+        return ped->GetPosition();
+    return routePoints->points[std::min(i, CWaypointList::kMaxPoints) - 1];
+}
+
+int32_t CTaskComplexReachPointOrWarp::PlanCornerEasing(CPedEntity* ped, int32_t type)
+{
+    flags &= static_cast<uint8_t>(~WARP_CORNER_AHEAD);
+    leaveCut = approachCut;
+    const int32_t n = PointCount();
+    const int32_t e = std::min(index, n - 1);
+    if (moveMode > 4 && e >= 0) {
+        const CVec3* points = routePoints->points;
+        const CVec3 before = PointBefore(ped, e);
+        CVec3 after;
+        if (n == 1)
+            after = points[0];
+        else if (e + 1 < n)
+            after = points[e + 1];
+        else
+            after = points[e - 1];
+        float inX, inY, outX, outY;
+        GroundUnitBetween(before, points[e], inX, inY);
+        GroundUnitBetween(points[e], after, outX, outY);
+        const float c = inX * outX + inY * outY;
+        if (c < 0.707f) {
+            const float m = std::clamp(1.0f - (c + 1.0f) / 1.707f, 0.0f, 1.0f);
+            approachRadius = leaveRadius = moveMode == 7 ? 5.0f : 4.0f;
+            approachCut = m * (moveMode == 7 ? 3.0f : 1.5f);
+            flags |= WARP_CORNER_AHEAD;
+        }
+    }
+    if ((flags & WARP_EASING_IN) && type == kWarpGoToType) {
+        flags = static_cast<uint8_t>((flags & ~WARP_EASING_IN) | WARP_SPEEDING_UP);
+        return kWarpSpeedGoToType;
+    }
+    flags &= static_cast<uint8_t>(~(WARP_EASING_IN | WARP_SPEEDING_UP));
+    return type;
+}
+
+float CTaskComplexReachPointOrWarp::CornerSpeed(CPedEntity* ped, bool approaching) const
+{
+    if (PointCount() == 0)
+        return -1.0f;
+    const CVec3& point = routePoints->points[std::clamp(index, 0, PointCount() - 1)];
+    float d2;
+    float r;
+    float cut;
+    if (approaching) {
+        d2 = DistanceSq3(ped->GetPosition(), point);
+        r = approachRadius;
+        cut = approachCut;
+    } else {
+        d2 = DistanceSq3(PointBefore(ped, index), ped->GetPosition());
+        r = leaveRadius;
+        cut = leaveCut;
+    }
+    if (d2 >= r * r)
+        return -1.0f;
+    const float x = std::clamp(d2 / (r * r), 0.0f, 1.0f);
+    const float k = std::cos(x * kWarpPi) * 0.5f + 0.5f;
+    return std::max(CTaskSimpleReachPointAtSpeed::SpeedForMoveMode(4) + kCornerFloorExtra,
+                    CTaskSimpleReachPointAtSpeed::SpeedForMoveMode(moveMode) - cut * k);
+}
+
+// ---- Children ----
+
+CTask* CTaskComplexReachPointOrWarp::BuildChild(CPedEntity* ped, int32_t type)
+{
+    const CVec3 point = PointCount() > 0 ? routePoints->points[std::clamp(index, 0, PointCount() - 1)] : target;
+    switch (type) {
+    case kWarpGoToType:
+        return new CTaskSimpleReachPoint(moveMode, point, kWarpLegRadius);
+    case kWarpGoAndStandType:
+        return new CTaskComplexReachPointAndWait(moveMode, point, false, false, endRadius, endSlowDown);
+    case kWarpSpeedGoToType:
+        return new CTaskSimpleReachPointAtSpeed(CTaskSimpleReachPointAtSpeed::SpeedForMoveMode(moveMode), point,
+                                                kWarpLegRadius);
+    case kWarpLeaveVehicleType:
+        return new CTaskComplexGetOutOfCar(ped->vehicle, 0, 0, true, false);
+    case kWarpHoldType: {
+        CTask* hold = new CTaskSimpleHoldStill(0, 0, 0, kWarpHoldBlend);
+        ped->Teleport(target.x, target.y, target.z);
+        return hold;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+CTask* CTaskComplexReachPointOrWarp::StepFor(CPedEntity* ped, int32_t type)
+{
+    if (HasEasing() && type == kWarpGoToType)
+        type = PlanCornerEasing(ped, type);
+    return BuildChild(ped, type);
+}
+
+CTask* CTaskComplexReachPointOrWarp::MakeFirstChild(CPedEntity* ped)
+{
+    if (timeLimit >= 0)
+        timer.Start(timeLimit);
+    if (HasEasing())
+        ClearEasingValues();
+    if (ped->IsInVehicle() && ped->vehicle)
+        return BuildChild(ped, kWarpLeaveVehicleType);
+    // A route list the pools could not supply is an empty route: there is nothing to walk.
+    if (!routePoints)
+        return nullptr;
+    if (HasEasing()) {
+        ClearEasingValues();
+        flags |= WARP_SPEEDING_UP;
+    }
+    PlanRoute(ped);
+    BuildPointRoute();
+    flags &= static_cast<uint8_t>(~WARP_RESTART);
+    return StepFor(ped, NextStepType());
+}
+
+CTask* CTaskComplexReachPointOrWarp::MakeNextChild(CPedEntity* ped)
+{
+    const int32_t finished = child ? child->GetTypeId() : -1;
+    if (finished == kWarpHoldType && timer.IsDone()) {
+        ped->Teleport(target.x, target.y, target.z);
+        return nullptr;
+    }
+    if (finished == kWarpLeaveVehicleType)
+        return ped->IsInVehicle() && ped->vehicle ? nullptr : MakeFirstChild(ped);
+    if (!routePoints)
+        return nullptr;
+    if (flags & WARP_TARGET_LISTED) {
+        if (finished == kWarpGoToType || finished == kWarpSpeedGoToType) {
+            ++index;
+            if (index < NodeCount())
+                currentNode = nodeRoute->nodes[index];
+            return StepFor(ped, NextStepType());
+        }
+        if (finished == kWarpGoAndStandType) {
+            ++index;
+            return StepFor(ped, NextStepType());
+        }
+        return nullptr;
+    }
+    if (finished != kWarpGoToType && finished != kWarpSpeedGoToType)
+        return nullptr;
+    if (index >= PointCount() - 1) {
+        // The route was longer than the points hold: plan on from here.
+        PlanRoute(ped);
+        BuildPointRoute();
+        flags |= WARP_RESTART;
+        return MakeFirstChild(ped);
+    }
+    ++index;
+    if (index < NodeCount())
+        currentNode = nodeRoute->nodes[index];
+    return StepFor(ped, kWarpGoToType);
+}
+
+CTask* CTaskComplexReachPointOrWarp::SuperviseChild(CPedEntity* ped)
+{
+    const int32_t type = child->GetTypeId();
+    if ((flags & WARP_RESTART) && type != kWarpLeaveVehicleType)
+        return MakeFirstChild(ped);
+    if (type != kWarpHoldType && timer.started && timer.IsDone()) {
+        if (child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
+            return BuildChild(ped, kWarpHoldType);
+        return child;
+    }
+    if (!HasEasing())
+        return child;
+    const float fullSpeed = CTaskSimpleReachPointAtSpeed::SpeedForMoveMode(moveMode);
+    if ((flags & WARP_EASING_IN) && type == kWarpSpeedGoToType) {
+        const float w = CornerSpeed(ped, true);
+        static_cast<CTaskSimpleReachPointAtSpeed*>(child)->SetSpeed(w == -1.0f ? fullSpeed : w);
+    } else if ((flags & WARP_SPEEDING_UP) && type == kWarpSpeedGoToType) {
+        const float w = CornerSpeed(ped, false);
+        if (w >= 0.0f) {
+            static_cast<CTaskSimpleReachPointAtSpeed*>(child)->SetSpeed(w);
+        } else {
+            flags &= static_cast<uint8_t>(~WARP_SPEEDING_UP);
+            static_cast<CTaskSimpleReachPointAtSpeed*>(child)->SetSpeed(fullSpeed);
+            return BuildChild(ped, kWarpGoToType);
+        }
+    }
+    if ((flags & WARP_CORNER_AHEAD) && !(flags & WARP_EASING_IN) && type != kWarpGoAndStandType) {
+        const float w = CornerSpeed(ped, true);
+        if (w >= 0.0f) {
+            flags = static_cast<uint8_t>((flags & ~(WARP_CORNER_AHEAD | WARP_SPEEDING_UP)) | WARP_EASING_IN);
+            if (type == kWarpSpeedGoToType) {
+                static_cast<CTaskSimpleReachPointAtSpeed*>(child)->SetSpeed(w);
+                return child;
+            }
+            auto* step = static_cast<CTaskSimpleReachPointAtSpeed*>(BuildChild(ped, kWarpSpeedGoToType));
+            if (!step)
+                return child;
+            step->SetSpeed(w);
+            return step;
+        }
+    }
+    return child;
+}
+
+bool CTaskComplexReachPointOrWarp::RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event)
+{
+    if (event && index != PointCount() - 1 && child &&
+        (child->GetTypeId() == kWarpGoToType || child->GetTypeId() == kWarpSpeedGoToType)) {
+        auto* leg = static_cast<CTaskSimpleReachBase*>(child);
+        CWorldEntity* vehicle = StandingEventVehicle(event);
+        if (vehicle && CPedGeometry::PointInEntityFootprint(vehicle, leg->target, leg->radius))
+            leg->radius = GroundDistance(vehicle->GetPosition(), ped->GetPosition());
+    }
+    return CTaskComplex::RequestAbort(ped, urgency, event);
 }

@@ -2,6 +2,8 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/Core/WaypointList.h"
+#include "Code/paths/RoadNetwork.h"
 #include "Code/tasks/Task.h"
 
 // The go-to children that walk a ped to a point and that their parents re-target in place.
@@ -92,24 +94,6 @@ private:
 static_assert(sizeof(CTaskSimpleReachPoint) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskSimpleAchvHeading) <= CEntityPools::kTaskSlotSize);
 
-// INTERIM: the straight go-to the stand-ins below share: the ped is asked for the move mode and turned toward the
-// point each step, and the step ends once the ped is within the radius in the ground plane. No route, no slowing down
-// and no warp yet.
-class CTaskComplexReachPointBase : public CTaskSimple {
-public:
-    int32_t moveMode;
-    CVec3 target;
-    float radius;
-    float slowDownDistance;
-
-    CTaskComplexReachPointBase(int32_t mode, const CVec3& point, float arrival, float slowDown)
-        : moveMode(mode), target(point), radius(arrival), slowDownDistance(slowDown)
-    {
-    }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity* ped) override;
-};
-
 // Type 903: the ordinary order to go to a point: out of a vehicle first, then a go-to step that drops to a walk near
 // the end, then standing still for an instant or with a smooth stop into the idle.
 class CTaskComplexReachPointAndWait : public CTaskComplex {
@@ -195,26 +179,77 @@ public:
     CTask* SuperviseChild(CPedEntity* ped) override;
 };
 
-// Type 906: walks to the point and may place the ped there when its time runs out.
-class CTaskComplexReachPointOrWarp : public CTaskComplexReachPointBase {
+// Type 906: takes a ped to a point that may be far away. Out of walking reach it plans a footpath route of at most 8
+// nodes, walks it node by node and ends with a go-and-stand at the point; a longer route is planned again from its
+// last listed node. Runners may ease off at sharp corners. With a time limit the ped is placed at the point once the
+// limit has run out.
+class CTaskComplexReachPointOrWarp : public CTaskComplex {
 public:
-    int32_t flag1;
-    int32_t timeLimit;
-    int32_t flag2;
-    float warpValue;
+    enum : uint8_t {
+        WARP_KEEP_ROUTE = 0x01,      // never drop the node route for a direct walk
+        WARP_TARGET_LISTED = 0x02,   // the point is the last route point
+        WARP_RESTART = 0x04,
+        WARP_CORNER_EASING = 0x08,
+        WARP_CORNER_AHEAD = 0x10,
+        WARP_EASING_IN = 0x20,
+        WARP_SPEEDING_UP = 0x40,
+    };
+    // Step types beside the task type ids: the end of the route.
+    static constexpr int32_t kEnd = -1;
+    static constexpr int32_t kRouteNodes = 8;
 
-    CTaskComplexReachPointOrWarp(int32_t mode, const CVec3& point, int32_t f1, int32_t limit, int32_t f2, float arrival,
-                                 float slowDown, float warp)
-        : CTaskComplexReachPointBase(mode, point, arrival, slowDown), flag1(f1), timeLimit(limit), flag2(f2),
-          warpValue(warp)
-    {
-    }
+    CVec3 target;
+    int32_t moveMode;   // 4 walk, 6 run, 7 sprint
+    float endRadius;
+    float endSlowDown;
+    float heightTolerance;
+    uint32_t searchStamp = 0;
+    CNodeRoute* nodeRoute = nullptr;       // owned; none when the pool had no list
+    CWaypointList* routePoints = nullptr;  // owned; none when the pool had no list
+    CNodeAddress currentNode;
+    int32_t index = 0;
+    int32_t timeLimit;   // ms; below 0 none
+    CTaskTimer timer;
+    uint8_t flags;
+    float approachRadius = 0.0f;
+    float leaveRadius = 0.0f;
+    float approachCut = 0.0f;
+    float leaveCut = 0.0f;
+
+    CTaskComplexReachPointOrWarp(int32_t mode, const CVec3& point, int32_t keepRoute, int32_t limitMs,
+                                 int32_t cornerEasing, float arrival, float slowDown, float heightLimit);
+    ~CTaskComplexReachPointOrWarp() override;
     CTask* Duplicate() const override;
     int32_t GetTypeId() const override { return 906; }
-    // Move mode, point, radius, slow-down distance, warp value, first flag, time limit, second flag.
+    void SuspendTimer(const CEvent* event) override;
+    bool RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event) override;
     void WriteSave() const override;
-    // A new target for the running task.
-    void SetTarget(CPedEntity* ped, const CVec3& point, int32_t flag, float arrival, float slowDown, float warp);
+    static CTask* ReadSave();
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
+
+    // A new target for the running task; unchanged values are ignored unless forced.
+    void SetTarget(CPedEntity* ped, const CVec3& point, int32_t force, float arrival, float slowDown,
+                   float heightLimit);
+    // The footpath nodes from the ped toward the point; none when a straight walk will do.
+    void PlanRoute(CPedEntity* ped);
+    // The route points: the loaded nodes, then the point itself when it fits.
+    void BuildPointRoute();
+    int32_t NextStepType() const;
+    int32_t PlanCornerEasing(CPedEntity* ped, int32_t type);
+    // The eased speed near the corner ahead (approaching) or the one just passed, or -1 outside its radius.
+    float CornerSpeed(CPedEntity* ped, bool approaching) const;
+    CTask* BuildChild(CPedEntity* ped, int32_t type);
+
+    int32_t NodeCount() const { return nodeRoute ? nodeRoute->count : 0; }
+    int32_t PointCount() const { return routePoints ? routePoints->count : 0; }
+    bool HasEasing() const { return (flags & WARP_CORNER_EASING) != 0; }
+
+private:
+    CVec3 PointBefore(CPedEntity* ped, int32_t i) const;
+    CTask* StepFor(CPedEntity* ped, int32_t type);
+    void ClearEasingValues();
 };
 
 static_assert(sizeof(CTaskComplexReachPointAndWait) <= CEntityPools::kTaskSlotSize);

@@ -906,7 +906,7 @@ bool CTaskSimpleUseGun::IsPedCloseInFront(CPedEntity* ped, CWorldEntity* entity)
     if (counts(AsPed(entity)))
         return true;
     if (ped->mind)
-        for (CWorldEntity* e : ped->mind->pedScanner.entries)
+        for (CWorldEntity* e : ped->mind->pedScanner.entities)
             if (counts(AsPed(e)))
                 return true;
     return false;

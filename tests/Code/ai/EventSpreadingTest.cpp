@@ -72,7 +72,7 @@ protected:
     static void Scan(CPedEntity* ped, const std::vector<CPedEntity*>& seen)
     {
         for (size_t i = 0; i < seen.size(); ++i)
-            Track(&ped->mind->pedScanner.entries[i], seen[i]);
+            Track(&ped->mind->pedScanner.entities[i], seen[i]);
     }
     static int32_t PedEntriesInUse()
     {

@@ -59,7 +59,7 @@ TEST_F(PedMindTest, NewMindsTakeTheTabledDefaultsAndSpreadTheirScannerStarts)
         EXPECT_FLOAT_EQ(mind->informRadiusOuter, 30.0f);
         EXPECT_EQ(mind->scriptTaskListIndex, -1);
         EXPECT_EQ(mind->vehicleScanner.interval, 16);
-        EXPECT_EQ(mind->scanners.attractorScannerEnabled, 1);
+        EXPECT_EQ(mind->scanners.attractors.enabled, 1);
     }
 
     GameRandomSeed(77);

@@ -38,7 +38,7 @@ protected:
         CNearbyEntityScan& scan = ped->mind->pedScanner;
         CPedEntity* seen[] = {other, crowd[0], crowd[1], crowd[2]};
         for (int32_t i = 0; i < 4; ++i)
-            scan.entries[i] = seen[i]->TrackPointer(&scan.entries[i]);
+            scan.entities[i] = seen[i]->TrackPointer(&scan.entities[i]);
     }
     void TearDown() override
     {

@@ -310,9 +310,9 @@ TEST_F(FightTest, TheHitTestStrikesScannedPedsWhoseHitSpheresAreInReach)
     Place(dead, 0.0f, 0.0f, 0.0f);
     dead->pedState = PED_DEAD;
     CNearbyEntityScan& scan = attacker->mind->pedScanner;
-    scan.entries[0] = far->TrackPointer(&scan.entries[0]);
-    scan.entries[1] = dead->TrackPointer(&scan.entries[1]);
-    scan.entries[15] = near->TrackPointer(&scan.entries[15]);
+    scan.entities[0] = far->TrackPointer(&scan.entities[0]);
+    scan.entities[1] = dead->TrackPointer(&scan.entities[1]);
+    scan.entities[15] = near->TrackPointer(&scan.entities[15]);
 
     Fight fight(nullptr, Fight::FIGHT_STANCE, 1000);
     fight.style = 4;

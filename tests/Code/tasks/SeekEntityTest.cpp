@@ -183,7 +183,9 @@ TEST_F(SeekEntityTest, ArrivingFacesTheEntityThenEndsAndTheEntityDyingEndsTheSee
     ASSERT_EQ(ChildType(), 906) << "outside the arrival radius";
     ped->SetPosition(CVec3(0.0f, 19.5f, 0.0f));
     ped->desiredHeading = 1.0f;
-    world.Frame();
+    // The go-and-stand of the walk arrives and stops, the walk ends, the seek faces the entity.
+    for (int32_t i = 0; i < 10 && Slot(); ++i)
+        world.Frame();
     EXPECT_EQ(Slot(), nullptr) << "faced, then done";
     EXPECT_NEAR(ped->desiredHeading, 0.0f, 1e-5f) << "turned to the entity straight ahead";
 
@@ -202,7 +204,8 @@ TEST_F(SeekEntityTest, AnUnurgentAbortMakesTheNextSupervisionGiveUp)
 {
     Seek* seek = Give(other, 50000, 0.0f, 1);
     ASSERT_EQ(ChildType(), 906);
-    EXPECT_TRUE(seek->RequestAbort(ped, ABORT_URGENCY_ASK, nullptr));
+    // The walk's go-to refuses to be asked; the seek still gives up at its next supervision.
+    EXPECT_FALSE(seek->RequestAbort(ped, ABORT_URGENCY_ASK, nullptr));
     EXPECT_EQ(seek->giveUpTime, -1);
     world.Frame();
     EXPECT_EQ(ChildType(), 219);

@@ -552,12 +552,12 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
         {906, [point] { CTaskComplexReachPointOrWarp(6, point, 5, 8000, 0, 1.0f, 2.0f, 3.0f).WriteSave(); }, 906,
          [](const CTask& t) {
              const auto& r = As<CTaskComplexReachPointOrWarp>(t);
-             EXPECT_EQ(r.radius, 1.0f);
-             EXPECT_EQ(r.slowDownDistance, 2.0f);
-             EXPECT_EQ(r.warpValue, 3.0f);
-             EXPECT_EQ(r.flag1, 1);
+             EXPECT_EQ(r.endRadius, 1.0f);
+             EXPECT_EQ(r.endSlowDown, 2.0f);
+             EXPECT_EQ(r.heightTolerance, 3.0f);
+             EXPECT_TRUE(r.flags & CTaskComplexReachPointOrWarp::WARP_KEEP_ROUTE);
              EXPECT_EQ(r.timeLimit, 8000);
-             EXPECT_EQ(r.flag2, 0);
+             EXPECT_FALSE(r.flags & CTaskComplexReachPointOrWarp::WARP_CORNER_EASING);
          }},
         // A seek member comes back with the factory's fixed values whatever it was built with.
         {907,
