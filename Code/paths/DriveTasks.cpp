@@ -917,7 +917,7 @@ CTask* CTaskComplexDriveToPosition::SuperviseDriving(CPedEntity* ped)
     const CVec3 pd = ped->GetPosition() - targetPoint;
     if (ped->mind && pd.x * pd.x + pd.y * pd.y + pd.z * pd.z <= 36.0f) {
         const float ownRadius = v->BoundingRadius();
-        for (CWorldEntity* e : ped->mind->vehicleScanner.entries) {
+        for (CWorldEntity* e : ped->mind->vehicleScanner.entities) {
             if (!e || e == v)
                 continue;
             const float r = static_cast<CVehicleEntity*>(e)->BoundingRadius();
@@ -1020,27 +1020,18 @@ CVehicleEntity* CTaskComplexStealNearbyCar::FindVehicle(CPedEntity* ped)
 {
     if (!ped->mind)
         return nullptr;
-    CVehicleEntity* nearest = nullptr;
-    CVehicleEntity* nearestTakeable = nullptr;
-    float best = 0.0f, bestTakeable = 0.0f;
-    for (CWorldEntity* e : ped->mind->vehicleScanner.entries) {
-        if (!e || e->GetType() != ENTITY_TYPE_VEHICLE)
-            continue;
-        auto* v = static_cast<CVehicleEntity*>(e);
-        const CVec3 d = v->GetPosition() - ped->GetPosition();
-        const float dist = d.x * d.x + d.y * d.y + d.z * d.z;
-        if (!nearest || dist < best) {
-            nearest = v;
-            best = dist;
-        }
-        if ((!nearestTakeable || dist < bestTakeable) && CCarDoorAccess::CanPedTakeVehicle(v, ped)) {
-            nearestTakeable = v;
-            bestTakeable = dist;
-        }
-    }
-    if (nearest && CCarDoorAccess::CanPedTakeVehicle(nearest, ped))
-        return nearest;
-    return nearestTakeable;
+    const CNearbyEntityScan& scan = ped->mind->vehicleScanner;
+    auto takeable = [ped](CWorldEntity* e) {
+        return e && e->GetType() == ENTITY_TYPE_VEHICLE &&
+               CCarDoorAccess::CanPedTakeVehicle(static_cast<CVehicleEntity*>(e), ped);
+    };
+    if (takeable(scan.Closest()))
+        return static_cast<CVehicleEntity*>(scan.Closest());
+    // The scanned list holds the nearest first.
+    for (CWorldEntity* e : scan.entities)
+        if (takeable(e))
+            return static_cast<CVehicleEntity*>(e);
+    return nullptr;
 }
 
 CTask* CTaskComplexStealNearbyCar::MakeFirstChild(CPedEntity* ped)

@@ -50,7 +50,7 @@ uint8_t PedSeed(const CPedEntity* ped) { return static_cast<uint8_t>(ped->m_rand
 // The nearest entry of a scanner (entries are nearest first and may be none).
 CWorldEntity* ClosestScanned(const CNearbyEntityScan& scan)
 {
-    for (CWorldEntity* e : scan.entries)
+    for (CWorldEntity* e : scan.entities)
         if (e)
             return e;
     return nullptr;

@@ -272,8 +272,8 @@ TEST_F(RoamTest, ACrowdedNodeStopsTheWalk)
 {
     LoadPaths();
     CPedEntity* other = world.AddPed();
-    ped->mind->pedScanner.entries[0] = other;
-    other->TrackPointer(&ped->mind->pedScanner.entries[0]);
+    ped->mind->pedScanner.entities[0] = other;
+    other->TrackPointer(&ped->mind->pedScanner.entities[0]);
 
     // Crowded B with a free way on: the go-to is asked to stop and the walk goes on past B.
     Start(new CTaskComplexRoamNormal(4, 0, true, 0.5f));
