@@ -8,6 +8,7 @@
 #include "Code/paths/CarAnimSteps.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/CarEntryVariantTasks.h"
+#include "Code/paths/DriveTasks.h"
 #include "Code/paths/SeatChangeTasks.h"
 #include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
@@ -271,6 +272,58 @@ TEST_F(CarEntryVariantTasksTest, BoatEntryWalksSitsAndTakesTheWheelOnlyFromTheDe
     ped->SetGroundEntity(nullptr);
     delete ped;
     delete boat;
+}
+
+TEST_F(CarEntryVariantTasksTest, ACarThiefGivesUpAfterTenSecondsOrHandsTheCarToTrafficAndDrivesOff)
+{
+    PartsVehicle* car = MakeVehicle();
+    CPedEntity* owner = Ped();
+    car->SetDriver(owner);
+    CPedEntity* thief = Ped(20);
+    thief->SetPosition(CVec3(-6.0f, 0.0f, 0.0f));
+    {
+        CTaskComplexCar702 steal(car);
+        Start(steal, thief);
+        ASSERT_EQ(Type(steal), 701);
+        EXPECT_EQ(steal.previousDriver, owner);
+        Start(*static_cast<CTaskComplexCarEntry*>(steal.child), thief);
+        const uint32_t start = CFrameClock::gameTimeMs;
+        CFrameClock::gameTimeMs = start + 9999;
+        EXPECT_EQ(steal.SuperviseChild(thief), steal.child);
+        CFrameClock::gameTimeMs = start + 10000;
+        CTask* next = steal.SuperviseChild(thief);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->GetTypeId(), 202);
+        steal.SetChild(next);
+        EXPECT_EQ(steal.MakeNextChild(thief), nullptr);
+    }
+    car->DropDriver(true);
+
+    CTaskComplexCar702 steal(car);
+    Start(steal, thief);
+    CTaskSimplePlaceInCar seat(car, nullptr);
+    seat.Perform(thief);
+    thief->voiceEmitter.initialised = 1;
+    steal.SetChild(steal.MakeNextChild(thief));
+    EXPECT_EQ(Type(steal), 827);
+    EXPECT_EQ(thief->voiceEmitter.lastContext, 146);
+    steal.SetChild(steal.MakeNextChild(thief));
+    ASSERT_EQ(Type(steal), 726);
+    const auto* drive = static_cast<const CTaskComplexDriveToEntity*>(steal.child);
+    EXPECT_EQ(drive->mission, 1);
+    EXPECT_EQ(drive->driveStyle, 2);
+    EXPECT_EQ(drive->speed, 40.0f);
+    EXPECT_TRUE(car->HasVehicleFlag(VehicleFlag::recklessDriver));
+    EXPECT_TRUE(thief->HasPedFlag(64 + 43));
+    car->driveState.driveMission = 7;
+    car->driveState.cruiseSpeed = 33;
+    EXPECT_EQ(steal.MakeNextChild(thief), nullptr);
+    EXPECT_EQ(car->driveState.driveMission, 1);
+    EXPECT_EQ(car->driveState.cruiseSpeed, 10);
+    steal.SetChild(nullptr);
+    delete thief;
+    delete owner;
+    delete car;
 }
 
 } // namespace
