@@ -26,6 +26,9 @@ public:
         (void)offset, (void)speed;
         lastFrontEndSound = sound;
     }
+    // INTERIM: the radio layer's state that the seated peds' anims follow; the radio is off (0).
+    inline static int32_t radioState = 0;
+    static int32_t GetRadioState() { return radioState; }
     // Front-end event 50 and a reset of the front-end sounds.
     static void PrepareGameStart();
     static void Start();

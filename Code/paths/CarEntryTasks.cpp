@@ -19,6 +19,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/paths/CarAnimSteps.h"
 #include "Code/paths/CarDoorAccess.h"
+#include "Code/paths/CarEntryVariantTasks.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/CarPedPlacement.h"
 #include "Code/paths/CarStepTasks.h"
@@ -836,19 +837,4 @@ CTask* CTaskComplexCarEntry728::ReadSave()
 {
     CVehicleEntity* v = CEntityPools::VehicleFromHandle(CTaskSaveRecord::ReadI32());
     return new CTaskComplexCarEntry728(v, CTaskSaveRecord::ReadI32());
-}
-
-// ---- type 715
-
-CTaskComplexEnterBoatAsDriver::CTaskComplexEnterBoatAsDriver(CVehicleEntity* v) { Track(&vehicle, v); }
-
-CTaskComplexEnterBoatAsDriver::~CTaskComplexEnterBoatAsDriver() { Track<CVehicleEntity>(&vehicle, nullptr); }
-
-bool CTaskComplexEnterBoatAsDriver::Perform(CPedEntity* ped)
-{
-    if (vehicle) {
-        CTaskSimplePlaceInCar place(vehicle, nullptr);
-        place.Perform(ped);
-    }
-    return true;
 }

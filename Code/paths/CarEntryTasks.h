@@ -139,17 +139,5 @@ public:
     static CTask* ReadSave();
 };
 
-// INTERIM: type 715, entering a boat as its driver; the ped is seated at once and the task ends.
-class CTaskComplexEnterBoatAsDriver : public CTaskSimple {
-public:
-    explicit CTaskComplexEnterBoatAsDriver(CVehicleEntity* vehicle);
-    ~CTaskComplexEnterBoatAsDriver() override;
-    CTask* Duplicate() const override { return new CTaskComplexEnterBoatAsDriver(vehicle); }
-    int32_t GetTypeId() const override { return 715; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity* ped) override;
-    CVehicleEntity* vehicle = nullptr;   // tracked
-};
-
 static_assert(sizeof(CTaskComplexCarEntry700) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexCarEntry703) <= CEntityPools::kTaskSlotSize);

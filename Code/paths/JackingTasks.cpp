@@ -18,7 +18,7 @@
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/tasks/GetUpTasks.h"
-#include "Code/tasks/InteriorTasks.h"
+#include "Code/tasks/FurnitureTasks.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 

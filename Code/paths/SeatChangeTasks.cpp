@@ -96,10 +96,12 @@ void SettleSeated(CPedEntity* ped, CVehicleEntity* v)
         v->hornTimer = 15000;
 }
 
-void GiveDriveTask(CPedEntity* ped, CVehicleEntity* v)
+// The drive step takes over the seating's placement (none after a warp) for its first alignment.
+void GiveDriveTask(CPedEntity* ped, CVehicleEntity* v, const CCarPedPlacement* placement)
 {
     if (ped->mind)
-        ped->mind->taskManager.AssignPrimary(new CTaskSimpleDriveCar(v, nullptr, 0), CPedTaskManager::kSlotDefault);
+        ped->mind->taskManager.AssignPrimary(new CTaskSimpleDriveCar(v, placement, false),
+                                             CPedTaskManager::kSlotDefault);
 }
 
 } // namespace
@@ -145,7 +147,7 @@ bool CTaskSimplePlaceInCar::Perform(CPedEntity* ped)
     ped->StowWeaponForVehicle(0);
     ped->SetPedFlag(PED_FLAG_DRAWN_IN_VEHICLE,
                     !(v->HasVehicleFlag(VehicleFlag::anyFreeSeatFromFront) && v->m_modelIndex != 431));
-    GiveDriveTask(ped, v);
+    GiveDriveTask(ped, v, warp ? nullptr : placement);
     if (ped->IsPlayerType() && v->IsPoliceModel())
         CGlobalEventQueue::Instance()->Post(CEventPoliceCarEntered(ped, v), 0);
     return true;
@@ -198,7 +200,7 @@ bool CTaskSimplePlaceInCarAsPassenger::Perform(CPedEntity* ped)
     CCarDoorAccess::BlendSeatedAnim(v, ped, false);
     if (!warp && placement)
         placement->PlacePedByAnimProgress(ped, v, nullptr);
-    GiveDriveTask(ped, v);
+    GiveDriveTask(ped, v, warp ? nullptr : placement);
     return true;
 }
 

@@ -31,8 +31,3 @@ public:
 };
 static_assert(sizeof(CTaskComplexUseInteriorPoint) <= CEntityPools::kTaskSlotSize);
 
-// INTERIM: the root offsets the interior tasks measure when the animations are prepared; only the get-up start (root
-// translation of the first key of "Getup") is kept, zero until measured.
-struct CInteriorAnimOffsets {
-    inline static CVec3 getupStart{0.0f, 0.0f, 0.0f};
-};

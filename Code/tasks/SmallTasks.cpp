@@ -75,5 +75,5 @@ void CTaskComplexCar729::WriteSave() const
     if (!CTaskSaveRecord::MatchesType(*this, 729))
         return;
     CTaskSaveRecord::WriteVehicleHandle(vehicle);
-    CTaskSaveRecord::WriteEntityRef(target, CTaskSaveRecord::KINDS_VEHICLE_PED_OBJECT);
+    CTaskSaveRecord::WriteEntityRef(targetEntity, CTaskSaveRecord::KINDS_VEHICLE_PED_OBJECT);
 }

@@ -103,7 +103,7 @@ public:
     int32_t GetTypeId() const override { return 262; }
 };
 
-// Type 726: drives the vehicle with no target (1, mission 2, speed 40).
+// Type 726: drives the vehicle with no target (mission 1, style 2, speed 40).
 class CTaskComplexCar726 : public CTaskComplexDriveToEntity {
 public:
     explicit CTaskComplexCar726(CVehicleEntity* car) : CTaskComplexDriveToEntity(car, nullptr, 1, 2, 40.0f) {}
@@ -113,14 +113,14 @@ public:
     void WriteSave() const override;
 };
 
-// Type 729: drives the vehicle to the target entity (54, mission 3, speed 40).
+// Type 729: drives the vehicle to the target entity (mission 54, style 3, speed 40).
 class CTaskComplexCar729 : public CTaskComplexDriveToEntity {
 public:
     CTaskComplexCar729(CVehicleEntity* car, CWorldEntity* targetEntity)
         : CTaskComplexDriveToEntity(car, targetEntity, 54, 3, 40.0f)
     {
     }
-    CTask* Duplicate() const override { return new CTaskComplexCar729(vehicle, target); }
+    CTask* Duplicate() const override { return new CTaskComplexCar729(vehicle, targetEntity); }
     int32_t GetTypeId() const override { return 729; }
     // Vehicle handle (-1 none), target entity (kind, handle).
     void WriteSave() const override;

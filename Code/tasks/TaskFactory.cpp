@@ -532,7 +532,7 @@ CTask* CTaskFactory::CreateFromSave()
     case 701:
         return Checked(CTaskComplexCarEntry701::ReadSave());
     case 702:
-        return Build<CTaskComplexCar702>(R::ReadVehicle());
+        return Checked(CTaskComplexCar702::ReadSave());
     case 703:
         return Checked(CTaskComplexCarEntry703::ReadSave());
     case 704: {
@@ -556,65 +556,42 @@ CTask* CTaskFactory::CreateFromSave()
     case 708:
         return Checked(CTaskComplexCarWaitThenFlee::ReadSave());
     case 709:
-        return Build<CTaskSimpleDriveCar>(R::ReadVehicle(), nullptr, 0);
-    // INTERIM: type 710 (drive to position) has no class yet; its record is read and dropped.
+        return Checked(CTaskSimpleDriveCar::ReadSave());
     case 710:
-        return DropRecord({F_VEHICLE, F_VEC3, F_F32, F_I32, F_I32, F_F32, F_I32});
-    case 711: {
-        CVehicleEntity* vehicle = R::ReadVehicle();
-        const int32_t mission = R::ReadI32();
-        const float speed = R::ReadF32();
-        return Build<CTaskComplexDrive711>(vehicle, static_cast<uint8_t>(mission), speed, false);
-    }
-    // INTERIM: type 712 (enter car as passenger, timed) has no class yet; its record is read and dropped.
+        return Checked(CTaskComplexDriveToPosition::ReadSave());
+    case 711:
+        return Checked(CTaskComplexDrive711::ReadSave());
     case 712:
-        return DropRecord({F_VEHICLE});
-    // INTERIM: type 713 (enter car as driver, timed) has no class yet; its record is read and dropped. Its
-    // hand-over to the current ped comes with the class.
+        return Checked(CTaskComplexEnterCarAsPassengerTimed::ReadSave());
     case 713:
-        return DropRecord({F_VEHICLE});
+        return Checked(CTaskComplexEnterCarAsDriverTimed::ReadSave());
     case 714:
         return Checked(CTaskComplexLeaveAnyCar::ReadSave());
     case 715:
-        return Build<CTaskComplexEnterBoatAsDriver>(R::ReadVehicle());
+        return Checked(CTaskComplexEnterBoatAsDriver::ReadSave());
     case 716:
         return Checked(CTaskComplexLeaveBoat::ReadSave());
-    // INTERIM: type 717 (steal nearby car) has no class yet; its record is read and dropped.
     case 717:
-        return DropRecord({});
-    // INTERIM: type 718 (join car as passenger) has no class yet; its record is read and dropped.
+        return Build<CTaskComplexStealNearbyCar>();
     case 718:
-        return DropRecord({F_VEHICLE, F_PED, F_U8, F_I32});
+        return Checked(CTaskComplexJoinCarAsPassenger::ReadSave());
     case 719: {
         CVehicleEntity* vehicle = R::ReadVehicle();
         const int32_t duration = R::ReadI32();
         return Build<CTaskSimpleCar719>(vehicle, duration);
     }
-    // INTERIM: type 720 (shuffle seats) has no class yet; its record is read and dropped.
     case 720:
-        return DropRecord({F_VEHICLE});
-    // INTERIM: type 721 (drive waypoints) has no class yet; its record is read and dropped.
+        return Checked(CTaskComplexShuffleSeats::ReadSave());
     case 721:
-        return DropRecord({F_VEHICLE, F_WAYPOINTS, F_F32, F_I32, F_I32, F_F32, F_I32});
+        return Checked(CTaskComplexDriveWaypoints::ReadSave());
     case 722:
         return Checked(CTaskComplexCarEntry722::ReadSave());
-    // INTERIM: type 723 (drive manoeuvre) has no class yet; its record is read and dropped.
     case 723:
-        return DropRecord({F_VEHICLE, F_I32, F_I32});
-    case 724: {
-        CVehicleEntity* vehicle = R::ReadVehicle();
-        CWorldEntity* target = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
-        const int32_t mode = R::ReadI32();
-        return Build<CTaskComplexDriveToEntity>(vehicle, target, mode, 0, 10.0f);
-    }
-    // The drive task keeps none of its speed and values yet; they are read and the task rebuilt on its vehicle.
-    case 725: {
-        CVehicleEntity* vehicle = R::ReadVehicle();
-        R::ReadF32();
-        R::ReadI32();
-        R::ReadI32();
-        return Build<CTaskComplexDrive>(vehicle, false);
-    }
+        return Checked(CTaskSimpleCarDriveManoeuvre::ReadSave());
+    case 724:
+        return Checked(CTaskComplexDriveToEntity::ReadSave());
+    case 725:
+        return Checked(CTaskComplexDrive::ReadSave());
     case 726:
         return Build<CTaskComplexCar726>(R::ReadVehicle());
     case 728:

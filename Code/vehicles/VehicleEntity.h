@@ -385,6 +385,24 @@ public:
     bool IsOverturned() const;
     bool IsLyingSideways() const;
     bool IsNearlyStill() const;
+    // INTERIM: upside down or on its side and at rest (move and turn speeds nearly zero).
+    bool IsStuckOverturned() const
+    {
+        return (IsOverturned() || IsLyingSideways()) && moveSpeed.LengthSquared() <= 0.0004f &&
+               turnSpeed.LengthSquared() <= 0.0004f;
+    }
+    // INTERIM: the side windows by door id (8-11); no window is drawn yet, the last change is kept per door.
+    uint8_t windowsLowered = 0;
+    void LowerWindow(int32_t door)
+    {
+        if (door >= 8 && door <= 11)
+            windowsLowered = static_cast<uint8_t>(windowsLowered | (1u << (door - 8)));
+    }
+    void RaiseWindow(int32_t door)
+    {
+        if (door >= 8 && door <= 11)
+            windowsLowered = static_cast<uint8_t>(windowsLowered & ~(1u << (door - 8)));
+    }
     bool IsPointInBounds(float x, float y, float z, float margin) const;
     static bool IsLiveWithContacts(const void* p);
     CVec3 ModelPointOrPosition() const;

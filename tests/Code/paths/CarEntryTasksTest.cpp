@@ -90,6 +90,7 @@ TEST_F(CarEntryTasksTest, DriverEntryWalksAlignsOpensGetsInClosesAndSits)
     entry.reset();
     EXPECT_EQ(car->doorsEntering, 0);
     EXPECT_EQ(car->pedsAtDoors, 0);
+    delete ped;   // its drive step owns the placement it took over
     delete car;
 }
 

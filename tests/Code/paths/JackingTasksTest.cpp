@@ -7,7 +7,7 @@
 #include "Code/paths/JackingTasks.h"
 #include "Code/paths/SeatChangeTasks.h"
 #include "Code/scene/AnimBlendAssociation.h"
-#include "Code/tasks/InteriorTasks.h"
+#include "Code/tasks/FurnitureTasks.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "tests/Code/paths/CarDoorFixture.h"
 

@@ -76,8 +76,8 @@ TEST_F(SmallTasksTest, FinishingAndAbortingTheLeaves)
         {"finish now agrees", [] { return new CTaskSimpleFinishNow; }, 1, true, 1},
         {"speak line for 1000 ms", [] { return new CTaskSimpleSpeakLine(77, 1000); }, -1, false, msSteps},
         {"speak line agrees", [] { return new CTaskSimpleSpeakLine(77, 1000); }, 0, true, msSteps},
-        {"719 drives for its 2000 ms", [] { return new CTaskSimpleCar719(nullptr, 2000); }, -1, false,
-         static_cast<int32_t>(2000 / frameMs) + 1},
+        {"719 without a vehicle ends with its drive step", [] { return new CTaskSimpleCar719(nullptr, 2000); }, -1,
+         false, 1},
     };
     for (const Case& c : cases) {
         TaskTestWorld::SetTime(TaskTestWorld::kStartTime);
@@ -118,15 +118,15 @@ TEST_F(SmallTasksTest, FixedArgumentClassesRunTheirBasesWithTheirModesAndIds)
     EXPECT_EQ(leap.mode, 1);
     const CTaskComplexCar726 drive(nullptr);
     EXPECT_EQ(drive.GetTypeId(), 726);
-    EXPECT_EQ(drive.mode, 1);
-    EXPECT_EQ(drive.mission, 2);
+    EXPECT_EQ(drive.mission, 1);
+    EXPECT_EQ(drive.driveStyle, 2);
     EXPECT_EQ(drive.speed, 40.0f);
-    EXPECT_EQ(drive.target, nullptr);
+    EXPECT_EQ(drive.targetEntity, nullptr);
     const CTaskComplexCar729 to(nullptr, ped);
     EXPECT_EQ(to.GetTypeId(), 729);
-    EXPECT_EQ(to.mode, 54);
-    EXPECT_EQ(to.mission, 3);
-    EXPECT_EQ(to.target, ped);
+    EXPECT_EQ(to.mission, 54);
+    EXPECT_EQ(to.driveStyle, 3);
+    EXPECT_EQ(to.targetEntity, ped);
 
     const CTask* originals[] = {&a, &b, &leap, &drive, &to};
     for (const CTask* t : originals) {
@@ -137,7 +137,7 @@ TEST_F(SmallTasksTest, FixedArgumentClassesRunTheirBasesWithTheirModesAndIds)
         EXPECT_EQ(typeid(made), typeid(*t));
     }
     TaskPtr toCopy(to.Duplicate());
-    EXPECT_EQ(static_cast<const CTaskComplexCar729*>(toCopy.get())->target, ped);
+    EXPECT_EQ(static_cast<const CTaskComplexCar729*>(toCopy.get())->targetEntity, ped);
     TaskPtr waitCopy(CTaskSimpleTimedWait(1234).Duplicate());
     EXPECT_EQ(static_cast<const CTaskSimpleTimedWait*>(waitCopy.get())->duration, 1234);
     EXPECT_EQ(static_cast<const CTaskSimpleTimedWait*>(waitCopy.get())->timer.started, 0);

@@ -447,7 +447,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
         {711, [v] { R::WriteI32(711); R::WriteVehicleHandle(v); R::WriteI32(3); R::WriteF32(12.5f); }, 711,
          [v](const CTask& t) {
              EXPECT_EQ(As<CTaskComplexDrive711>(t).vehicle, v);
-             EXPECT_EQ(As<CTaskComplexDrive711>(t).style, 3);
+             EXPECT_EQ(As<CTaskComplexDrive711>(t).driveStyle, 3);
              EXPECT_EQ(As<CTaskComplexDrive711>(t).speed, 12.5f);
          }},
         {715, [v] { R::WriteI32(715); R::WriteVehicleHandle(v); }, 715, none},
@@ -469,19 +469,27 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
          [v, p](const CTask& t) {
              const auto& d = As<CTaskComplexDriveToEntity>(t);
              EXPECT_EQ(d.vehicle, v);
-             EXPECT_EQ(d.target, p);
-             EXPECT_EQ(d.mode, 9);
-             EXPECT_EQ(d.mission, 0);
+             EXPECT_EQ(d.targetEntity, p);
+             EXPECT_EQ(d.mission, 9);
+             EXPECT_EQ(d.driveStyle, 0);
              EXPECT_EQ(d.speed, 10.0f);
          }},
         {725, [v] { R::WriteI32(725); R::WriteVehicleHandle(v); R::WriteF32(20.0f); R::WriteI32(1); R::WriteI32(2); },
-         725, [v](const CTask& t) { EXPECT_EQ(As<CTaskComplexDrive>(t).vehicle, v); }},
+         725,
+         [v](const CTask& t) {
+             const auto& d = As<CTaskComplexDrive>(t);
+             EXPECT_EQ(d.vehicle, v);
+             EXPECT_EQ(d.speed, 20.0f);
+             EXPECT_EQ(d.fallbackModel, 1);
+             EXPECT_EQ(d.driveStyle, 2);
+         }},
         {726, [v] { CTaskComplexCar726(v).WriteSave(); }, 726,
          [v](const CTask& t) {
              const auto& d = As<CTaskComplexCar726>(t);
              EXPECT_EQ(d.vehicle, v);
-             EXPECT_EQ(d.target, nullptr);
-             EXPECT_EQ(d.mission, 2);
+             EXPECT_EQ(d.targetEntity, nullptr);
+             EXPECT_EQ(d.mission, 1);
+             EXPECT_EQ(d.driveStyle, 2);
              EXPECT_EQ(d.speed, 40.0f);
          }},
         {728, [v] { CTaskComplexCarEntry728(v, 12).WriteSave(); }, 728,
@@ -490,9 +498,9 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
          [v, p](const CTask& t) {
              const auto& d = As<CTaskComplexCar729>(t);
              EXPECT_EQ(d.vehicle, v);
-             EXPECT_EQ(d.target, p);
-             EXPECT_EQ(d.mode, 54);
-             EXPECT_EQ(d.mission, 3);
+             EXPECT_EQ(d.targetEntity, p);
+             EXPECT_EQ(d.mission, 54);
+             EXPECT_EQ(d.driveStyle, 3);
          }},
         {800, [v] { CTaskComplexGoToCarDoor(v, 4, true, 9, 7000, 1.5f, 0.25f, 30.0f).WriteSave(); }, 800,
          [v](const CTask& t) {
@@ -932,7 +940,12 @@ TEST_F(TaskFactoryTest, HostileRecordsGiveNoTaskOrNullEntitiesAndKeepTheStreamIn
              R::WriteU8(0);
          },
          noTask},
-        {"timed car entry of a class not built", [&] { R::WriteI32(713); R::WriteI32(-1); }, noTask},
+        {"timed car entry without a vehicle", [&] { R::WriteI32(713); R::WriteI32(-1); },
+         [](const CTask* t) {
+             ASSERT_NE(t, nullptr);
+             ASSERT_EQ(t->GetTypeId(), 713);
+             EXPECT_EQ(static_cast<const CTaskComplexEnterCarAsDriverTimed*>(t)->vehicle, nullptr);
+         }},
         {"escape entity of a class not built",
          [&] {
              R::WriteI32(927);
