@@ -42,6 +42,14 @@ struct CCameraView {
     // The follow-ped zoom values (view 0 only).
     float zoomDistances[3] = {};
     float zoomPitchOffsets[4] = {};
+    // The follow-ped view's orbit: the view direction, its speeds and the points behind the target from which the
+    // next frame takes its direction and its distance.
+    float heading = 0.0f;
+    float pitch = 0.0f;
+    float headingSpeed = 0.0f;
+    float pitchSpeed = 0.0f;
+    CVec3 directionPoint{0.0f, 0.0f, 0.0f};
+    CVec3 distancePoint{0.0f, 0.0f, 0.0f};
     // What RecordFrameChanges last recorded; filled by its first call.
     bool recorded = false;
     CVec3 recordedSource{0.0f, 0.0f, 0.0f};
@@ -57,8 +65,10 @@ struct CCameraView {
     void RecordFrameChanges(const CVec3& newSource, const CVec3& newTarget, const CVec3& newUp, float pitch,
                             float heading, float newFov);
     void RebuildUp();
-    // Mode 4.
-    void ProcessFollowPed(const CVec3& point, float heading, float motion);
+    // Mode 4: orbits the player's ped, looking at the point; a hard reset places the view from the ped at once.
+    void ProcessFollowPed(const CVec3& point, bool hardReset);
+    // INTERIM: the start view of mode 4 while no player ped is followed: behind and above the start position.
+    void PlaceStartView();
     // The placement of a mode without a function of its own: the origin, looking along +y with +z up.
     void PlaceDefault();
     // INTERIM: the right look, the left look and the look behind; the view keeps its placement.
@@ -125,6 +135,11 @@ struct CGameCamera {
     inline static float alignHeading = 0.0f;
     inline static bool zoneViewActive = false;
     inline static bool zoneViewEnded = false;
+    // INTERIM: the on-foot zoom level and its distance, kept as set (zoom 2 by default).
+    inline static int32_t pedZoomLevel = 2;
+    inline static float pedDistance = 1.5f;
+    // Crouch height offsets: the follow view's and the aiming view's.
+    inline static float crouchOffset[2] = {0.0f, 0.0f};
 
     // Per-frame state.
     inline static bool cutThisFrame = false;
@@ -400,6 +415,19 @@ inline CVec3 followPointSmoothed{0.0f, 0.0f, 10000.0f};
 inline float followPointVelocity[2] = {0.0f, 0.0f};
 inline bool flipWarningActive = false;
 inline float crosshairPosition[2] = {0.53f, 0.4f};
+
+// The follow-ped view's tuning: row 0 outdoors, row 1 inside an interior.
+inline constexpr float followPedTuning[2][15] = {
+    {0.6f, 2.0f, 0.15f, 2.0f, 4.0f, 0.8f, 0.1f, 0.0f, 0.8f, 0.1f, 0.1f, 0.02f, 0.0f, 0.785398f, 1.48353f},
+    {0.6f, 2.0f, 0.15f, 2.0f, 3.0f, 0.9f, 0.1f, 0.0f, 0.8f, 0.1f, 0.3f, 0.05f, 0.0f, 0.785398f, 0.785398f},
+};
+// The follow-ped view's state across frames.
+inline float lastFollowDistance = 0.0f;
+inline bool recentreLatched = false;
+inline float mouseHeading = 0.0f;
+inline float mousePitch = 0.0f;
+inline float lastFollowPitch = -9999.0f;
+inline float lastFollowHeading = -9999.0f;
 
 // The field of view in degrees, widened by 11 degrees from a 4:3 to a 16:9 screen. The flag has no effect.
 void SetCameraFieldOfView(bool flag, float degrees);
