@@ -64,6 +64,7 @@ protected:
     // A level 40 x 40 square whose box spans the given heights and half width, with its origin at height z.
     void AddFloor(float z, float boxBottom, float boxTop, float halfWidth)
     {
+        shape.RemoveData();
         shape.AllocateData(0, 0, 0, 4, 2, false);
         CVec3* q = shape.data->vertices;
         q[0] = CVec3(-20, -20, 0);
