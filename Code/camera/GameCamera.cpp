@@ -1152,8 +1152,3 @@ void ResetTimeScaleAndCameraSway()
     CFrameClock::timeScale = 1.0f;
     cameraSwayAmount = 0.0f;
 }
-
-bool CGameCamera::IsActiveViewMouseFollowPed()
-{
-    return GetActiveMode() == 4 && CInputDevices::GetActiveDeviceKind() == 2;
-}
