@@ -105,8 +105,10 @@ bool CEventShotFired::ConcernsPed(CPedEntity* ped) const
             return false;
         CCollisionContact contact{};
         CWorldEntity* hit = nullptr;
+        // The line ends inside the hearer: its own body is not in the way.
         if (CWorldGrid::TraceLine(shotStart, ped->GetPosition(), contact, hit, true, true, true, true, true, false,
-                                  false))
+                                  false) &&
+            hit != ped)
             return false;
     }
     return true;
