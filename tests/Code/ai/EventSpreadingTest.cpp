@@ -25,11 +25,12 @@ using testkit::TaskTestWorld;
 
 constexpr uint32_t Bit(int32_t type) { return 1u << type; }
 
-// A shot that is also passed to the other occupants of the hearer's vehicle.
+// A shot that every ped hears and that is also passed to the other occupants of the hearer's vehicle.
 class CEventSharedShot : public CEventShotFired {
 public:
     using CEventShotFired::CEventShotFired;
     CEventEditableResponse* CopyBody() const override { return new CEventSharedShot(*this); }
+    bool ConcernsPed(CPedEntity*) const override { return true; }
     bool PassesToOccupants(CPedEntity*) const override { return true; }
 };
 
@@ -262,7 +263,7 @@ TEST_F(EventSpreadingTest, DelayedPedDeliveries)
     // Eight entries: the ninth is refused and the caller keeps its event.
     for (int32_t i = 0; i < 8; ++i) {
         CPedEntity* p = i == 0 ? target : i == 1 ? doomed : Ped(4);
-        CEvent* e = CEventShotFired(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)).Copy();
+        CEvent* e = CEventSharedShot(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)).Copy();
         static_cast<CEventEditableResponse*>(e)->responseTaskType = 1000;
         ASSERT_TRUE(CDelayedEvents::AddForPed(p, e));
     }
