@@ -138,10 +138,11 @@ void CTaskSimplePlayerControl::MoveOnFoot(CPedEntity* ped, bool noCrouchOrJump)
     }
     data->moveInputMagnitude = StepMoveRatio(data->moveInputMagnitude, m, CFrameClock::timeStep, allowed);
 
-    auto* player = static_cast<CPlayerPedEntity*>(ped);
-    if (pad->IsSprintPressed(0) && player->GetSprintMultiplier(0) >= 1.0f)
+    auto* player = dynamic_cast<CPlayerPedEntity*>(ped);
+    if (player && pad->IsSprintPressed(0) && player->GetSprintMultiplier(0) >= 1.0f)
         ped->RequestMoveState(7);
-    player->UpdateMoveAnims();
+    if (player)
+        player->UpdateMoveAnims();
 
     if (noCrouchOrJump)
         return;
