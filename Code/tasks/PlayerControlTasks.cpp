@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/SurfaceTable.h"
 #include "Code/ai/Event.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/TwoPlayerGame.h"
@@ -21,13 +24,20 @@
 #include "Code/tasks/ClimbTasks.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/FightTasks.h"
+#include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/LeapTasks.h"
+#include "Code/tasks/UseGunTask.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/objects/WeaponInstance.h"
 
 namespace {
 
 constexpr int32_t kFightType = 1016;
 constexpr int32_t kLeapType = 211;
 constexpr int32_t kPhoneType = 1600;
+constexpr int32_t kCrouchType = 415;
+constexpr uint32_t kAimFreeFlag = 0x2;    // aim record flag bit 1: moves as on foot
+constexpr uint32_t kAimStillFlag = 0x4;   // aim record flag bit 2: no movement while aiming
 constexpr float kMaxRatioStep = 0.07f;
 constexpr float kClimbHeadingWindow = 0.75f;
 
@@ -40,6 +50,21 @@ CTaskSimpleFight* FightTask(CPedEntity* ped)
 float ApproachBy(float value, float target, float step)
 {
     return value < target ? std::min(value + step, target) : std::max(value - step, target);
+}
+
+bool RunAndSprintShareAnim(int32_t group)
+{
+    const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(group);
+    if (!def || !def->names || def->animCount < 3)
+        return false;
+    return std::strcmp(def->names[1], def->names[2]) == 0;
+}
+
+bool CarryAnimPlaying(const CPedEntity* ped)
+{
+    const CTaskSimpleHoldEntity* carry = ped->mind ? ped->mind->Task307To309(false) : nullptr;
+    SgClump* clump = carry ? ped->GetClump() : nullptr;
+    return clump && carry->animId >= 0 && AnimClumpGetAssociation(clump, carry->animId);
 }
 
 bool JumpBlockedByView()
@@ -107,7 +132,8 @@ bool CTaskSimplePlayerControl::Perform(CPedEntity* ped)
             MoveCrouched(ped);
         else if (fight && !moving)
             MoveInFightStance(ped);
-        else if (!gun)
+        else if (!gun || !static_cast<CTaskSimpleUseGun*>(gun)->weaponData ||
+                 (static_cast<CTaskSimpleUseGun*>(gun)->weaponData->flags & kAimFreeFlag))
             MoveOnFoot(ped, false);
         else
             MoveWhileAiming(ped);
@@ -139,8 +165,17 @@ void CTaskSimplePlayerControl::MoveOnFoot(CPedEntity* ped, bool noCrouchOrJump)
     data->moveInputMagnitude = StepMoveRatio(data->moveInputMagnitude, m, CFrameClock::timeStep, allowed);
 
     auto* player = dynamic_cast<CPlayerPedEntity*>(ped);
-    if (player && pad->IsSprintPressed(0) && player->GetSprintMultiplier(0) >= 1.0f)
-        ped->RequestMoveState(7);
+    const bool heavyWeapon = (CWeaponData::Get(ped->CurrentWeaponType(), ped->CurrentWeaponSkill()).flags & 0x200) != 0;
+    const bool onMovingEntity = ped->groundEntity && (ped->groundEntity->GetStatus() & 0xc) == 4;
+    if (!heavyWeapon && !onMovingEntity && !CarryAnimPlaying(ped)) {
+        if (data->sprintBlocked || CSurfaceTable::ms_table.GetFlagBit28(ped->m_spareByte) != 0 ||
+            RunAndSprintShareAnim(ped->animGroup)) {
+            if (pad->IsSprintPressed(0))
+                ped->RequestMoveState(6);
+        } else if (player && player->GetSprintMultiplier(0) >= 1.0f) {
+            ped->RequestMoveState(7);
+        }
+    }
     if (player)
         player->UpdateMoveAnims();
 
@@ -149,7 +184,9 @@ void CTaskSimplePlayerControl::MoveOnFoot(CPedEntity* ped, bool noCrouchOrJump)
     if (CTaskSimpleCrouch::IsAllowedForWeapon(ped) && pad->IsCrouchPressed() && ped->mind)
         ped->mind->StartCrouching(0);
     CPedTaskManager& tasks = ped->mind->taskManager;
-    if (!attached && pad->IsJumpPressed() && !JumpBlockedByView()) {
+    const bool jumpBlocked = ped->HasPedFlag(9) ||
+                             (CWeaponData::Get(ped->CurrentWeaponType(), 1).flags & 0x200) != 0 || attached;
+    if (!jumpBlocked && pad->IsJumpPressed() && !JumpBlockedByView()) {
         CPlayerPedEntity::DropLockOn(ped);
         CTask* active = tasks.GetPrimary(3);
         if (!active || active->GetTypeId() != kLeapType)
@@ -167,8 +204,106 @@ void CTaskSimplePlayerControl::MoveOnFoot(CPedEntity* ped, bool noCrouchOrJump)
 void CTaskSimplePlayerControl::MoveCrouched(CPedEntity* ped)
 {
     CControlPad* pad = ped->GetControlPad();
-    if (pad && ped->mind && (pad->IsCrouchPressed() || pad->IsJumpPressed() || !CTaskSimpleCrouch::IsAllowedForWeapon(ped)))
+    CPlayerData* data = ped->playerData;
+    CTask* slot = ped->mind ? ped->mind->taskManager.GetSecondary(1) : nullptr;
+    if (!pad || !data || !slot || slot->GetTypeId() != kCrouchType)
+        return;
+    auto* crouch = static_cast<CTaskSimpleCrouch*>(slot);
+    float x = static_cast<float>(pad->GetPedMoveX()) / 128.0f;
+    float y = static_cast<float>(pad->GetPedMoveY()) / 128.0f;
+    const bool attached = ped->attachedTo != nullptr;
+    float d = attached ? 0.0f : std::min(1.0f, std::sqrt(x * x + y * y));
+    if (crouch->finishing)
+        return;
+    const bool sprint = pad->IsSprintPressed(0);
+    if (pad->IsCrouchPressed() || pad->IsJumpPressed() || !CTaskSimpleCrouch::IsAllowedForWeapon(ped)) {
         ped->mind->StopCrouching();
+        auto* gun = static_cast<CTaskSimpleUseGun*>(ped->mind->UseGunTask());
+        SgClump* clump = ped->GetClump();
+        if (gun && gun->weaponData && !(gun->weaponData->flags & kAimFreeFlag)) {
+            if (d > 0.5f && clump) {
+                if (CAnimBlendAssociation* a = AnimClumpBlendAnimation(clump, 0, 50, 4.0f))
+                    a->flags |= 0x1;
+                data->moveInputMagnitude = 1.0f;
+                gun->SetMoveVector(1.0f, 0.0f);
+            }
+        } else if (d > 0.5f && clump) {
+            if (CAnimBlendAssociation* a = AnimClumpBlendAnimation(clump, ped->animGroup, sprint ? 1 : 0, 4.0f))
+                a->flags |= 0x1;
+            data->moveInputMagnitude = 1.5f;
+            ped->currentMoveState = sprint ? 6 : 4;
+            ped->RequestMoveState(sprint ? 6 : 4);
+        }
+        return;
+    }
+    const bool aiming = CGameCamera::IsPlayerAimingView();
+    if ((!ped->target && !aiming && !sprint) || ped->CurrentWeapon().IsMelee()) {
+        if (d > 0.0f) {
+            const float heading = StickHeading(pad->GetPedMoveX(), pad->GetPedMoveY(), CGameCamera::viewHeading);
+            if (CTwoPlayerGame::CanPlayerMoveInDirection(ped, -std::sin(heading), std::cos(heading), 0.0f))
+                ped->desiredHeading = heading;
+            else
+                d = 0.0f;
+        }
+        data->moveInputMagnitude = d;
+        crouch->SetMoveInput(0.0f, -d);
+        return;
+    }
+    if (CTwoPlayerGame::IsActive())
+        ToPedFrame(ped, x, y);
+    crouch->SetMoveInput(x, y);
+    data->moveInputMagnitude = 0.0f;
+}
+
+void CTaskSimplePlayerControl::MoveWhileAiming(CPedEntity* ped)
+{
+    CControlPad* pad = ped->GetControlPad();
+    auto* gun = ped->mind ? static_cast<CTaskSimpleUseGun*>(ped->mind->UseGunTask()) : nullptr;
+    if (!pad || !gun || !gun->weaponData)
+        return;
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!(gun->weaponData->flags & kAimStillFlag) || CTwoPlayerGame::IsActive()) {
+        x = static_cast<float>(pad->GetPedMoveX()) / 128.0f;
+        y = static_cast<float>(pad->GetPedMoveY()) / 128.0f;
+    }
+    if (CTwoPlayerGame::IsActive()) {
+        if (ped->target) {
+            ToPedFrame(ped, x, y);
+        } else if (x != 0.0f || y != 0.0f) {
+            ped->desiredHeading = StickHeading(pad->GetPedMoveX(), pad->GetPedMoveY(), CGameCamera::viewHeading);
+            y = -std::sqrt(x * x + y * y);
+            x = 0.0f;
+        }
+    }
+    const float length = std::sqrt(x * x + y * y);
+    if (length > 1.0f) {
+        x /= length;
+        y /= length;
+    }
+    gun->SetMoveVector(x, y);
+    if (pad->IsCrouchPressed() && CTaskSimpleCrouch::IsAllowedForWeapon(ped))
+        ped->mind->StartCrouching(0);
+}
+
+void CTaskSimplePlayerControl::ToPedFrame(CPedEntity* ped, float& x, float& y)
+{
+    const float o = std::sqrt(x * x + y * y);
+    if (o <= 0.0f)
+        return;
+    const float heading = WrapAngleRadians(DirectionAngleRadians(0.0f, 0.0f, -x, y) - CGameCamera::viewHeading);
+    CVec3 dir(-std::sin(heading), std::cos(heading), 0.0f);
+    if (!CTwoPlayerGame::CanPlayerMoveInDirection(ped, dir.x, dir.y, 0.0f))
+        dir = CVec3(0.0f, 0.0f, 0.0f);
+    const float h = ped->heading;
+    const CVec3 forward(-std::sin(h), std::cos(h), 0.0f);
+    const CVec3 right(std::cos(h), std::sin(h), 0.0f);
+    x = o * (right.x * dir.x + right.y * dir.y);
+    y = -o * (forward.x * dir.x + forward.y * dir.y);
+    if (ped->target) {
+        const CVec3 to = ped->target->GetPosition() - ped->GetPosition();
+        ped->desiredHeading = std::atan2(-to.x, to.y);
+    }
 }
 
 void CTaskSimplePlayerControl::MoveInFightStance(CPedEntity* ped)
@@ -275,11 +410,23 @@ bool CTaskSimplePlayerControl::RequestAbort(CPedEntity* ped, AbortUrgency urgenc
         if (event && event->PriorityLevel() < 61)
             return false;
         if (event && event->TypeId() == 9) {
-            if (weapon->GetTypeId() == 1018)
+            if (weapon->GetTypeId() == 1018 || (static_cast<const CEventHurt*>(event)->flag & 0x2))
                 weapon->RequestAbort(ped, ABORT_URGENCY_URGENT, event);
         } else if (!weapon->RequestAbort(ped, ABORT_URGENCY_URGENT, event)) {
             return false;
         }
+    }
+    if (event && (event->TypeId() == 9 || event->TypeId() == 66) &&
+        (ped->target || CGameCamera::IsPlayerAimingView() || CGameCamera::IsWeaponViewFirstPerson())) {
+        bool keep = false;
+        if (event->TypeId() == 9) {
+            const auto* hurt = static_cast<const CEventHurt*>(event);
+            const bool noHit = ped->attachedTo ||
+                               ((hurt->weaponType < 48 || hurt->weaponType == 52) && !(hurt->flag & 0x2));
+            keep = !hurt->source || noHit;
+        }
+        if (!keep)
+            CPlayerPedEntity::DropLockOn(ped);
     }
     return true;
 }

@@ -38,11 +38,14 @@ public:
     void MoveOnFoot(CPedEntity* ped, bool noCrouchOrJump);
     void MoveInFightStance(CPedEntity* ped);
     void UpdateIdles(CPedEntity* ped);
-    // INTERIM: crouched and aiming movement and weapon handling; crouched movement only stops the crouch when
-    // crouch is pressed, the others do nothing.
     void MoveCrouched(CPedEntity* ped);
-    void MoveWhileAiming(CPedEntity*) {}
+    void MoveWhileAiming(CPedEntity* ped);
+    // INTERIM: weapon handling (fight commands, use-gun commands, throws, weapon views, lock-on, stealth kills and
+    // the weapon look-at); nothing is handled yet.
     void HandleWeapon(CPedEntity*) {}
+    // A stick push (scaled to -1..1) turned camera-relative into the ped's own right and forward inputs, zeroed
+    // when the leash forbids it; a ped with a target faces it.
+    static void ToPedFrame(CPedEntity* ped, float& x, float& y);
 
     // The stick's move magnitude: a full push on one axis gives about 2.13; button 17 held caps it at 1.0.
     static float MoveMagnitude(int32_t x, int32_t y, bool capped);

@@ -10,7 +10,10 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/input/ControlPad.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/FightTasks.h"
+#include "Code/tasks/UseGunTask.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/PlayerControlTasks.h"
 #include "testkit/TaskTestWorld.h"
@@ -155,6 +158,51 @@ TEST_F(PlayerControlTest, RequestAbortAnswers)
     player->playerData->moveInputMagnitude = 1.0f;
     EXPECT_TRUE(task.RequestAbort(player, ABORT_URGENCY_IMMEDIATE, &low));
     EXPECT_FLOAT_EQ(player->playerData->moveInputMagnitude, 0.0f);
+}
+
+TEST_F(PlayerControlTest, CrouchWalkFollowsTheStickAndAimingMovementIsNormalised)
+{
+    Control task;
+    auto* crouch = new CTaskSimpleCrouch(1, 0, -1);
+    player->mind->taskManager.AssignSecondary(crouch, 1);
+    player->SetPedFlag(PED_FLAG_CROUCHING, true);
+    Pad()->currentState.LeftStickY = -64;   // half a push forward
+    task.Perform(player);
+    EXPECT_FLOAT_EQ(crouch->sideInput, 0.0f);
+    EXPECT_LT(crouch->forwardInput, 0.0f);   // eases toward -0.5
+    EXPECT_FLOAT_EQ(player->playerData->moveInputMagnitude, 0.5f);
+    player->SetPedFlag(PED_FLAG_CROUCHING, false);
+
+    // A diagonal full push while aiming is cut to length 1 before the use-gun task gets it.
+    CWeaponData& data = CWeaponData::Get(22, 1);
+    const uint32_t keptFlags = data.flags;
+    data.flags &= ~0x6u;
+    auto* gun = new CTaskSimpleUseGun(nullptr, 1, 1, false, 0.0f, 0.0f, 0.0f);
+    gun->weaponData = &data;
+    player->mind->taskManager.AssignSecondary(gun, 0);
+    Pad()->currentState.LeftStickX = 128;
+    Pad()->currentState.LeftStickY = -128;
+    for (int32_t frame = 0; frame < 20; ++frame)
+        task.Perform(player);
+    EXPECT_NEAR(gun->moveX, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(gun->moveY, -std::sqrt(0.5f), 1e-5f);
+    data.flags |= 0x4;   // weapons that hold the ped still while aiming
+    for (int32_t frame = 0; frame < 20; ++frame)
+        task.Perform(player);
+    EXPECT_FLOAT_EQ(gun->moveX, 0.0f);
+    EXPECT_FLOAT_EQ(gun->moveY, 0.0f);
+    data.flags = keptFlags;
+}
+
+TEST_F(PlayerControlTest, FlushGivesThePlayerAFreshControlTask)
+{
+    player->mind->taskManager.AssignPrimary(new CTaskSimplePlayerControl, 4);
+    CTask* before = player->mind->taskManager.GetPrimary(4);
+    player->mind->FlushAll(true);
+    CTask* after = player->mind->taskManager.GetPrimary(4);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetTypeId(), 0);
+    EXPECT_NE(after, before);
 }
 
 }   // namespace
