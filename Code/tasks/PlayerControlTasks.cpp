@@ -13,6 +13,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/input/ControlPad.h"
 #include "Code/peds/PedEntity.h"
@@ -357,7 +358,7 @@ void CTaskSimplePlayerControl::MoveInFightStance(CPedEntity* ped)
 
 void CTaskSimplePlayerControl::UpdateIdles(CPedEntity* ped)
 {
-    if (CTwoPlayerGame::IsActive() || idleBlock < 0)
+    if (CTwoPlayerGame::IsActive())
         return;
     CControlPad* pad = ped->GetControlPad();
     CPlayerData* data = ped->playerData;
@@ -365,10 +366,12 @@ void CTaskSimplePlayerControl::UpdateIdles(CPedEntity* ped)
         return;
     const int32_t now = static_cast<int32_t>(CFrameClock::gameTimeMs);
     const bool group = ped->animGroup >= 54 && ped->animGroup <= 56;
-    if (ped->HasPedFlag(PED_FLAG_CROUCHING) || pad->disableFlags || ped->requestedMoveState > 1 || !group ||
+    if (CGameCamera::cinematic || ped->HasPedFlag(PED_FLAG_CROUCHING) || pad->disableFlags || ped->requestedMoveState > 1 || !group ||
         (ped->mind && ped->mind->Task307To309(false)))
         data->idleTimer = now;
     const int32_t idleTime = now - data->idleTimer;
+    if (idleBlock < 0)
+        return;
     const int32_t resource = kIdleResourceBase + idleBlock;
     SgClump* clump = ped->GetClump();
     if (idleTime <= 10000) {
@@ -395,6 +398,8 @@ void CTaskSimplePlayerControl::UpdateIdles(CPedEntity* ped)
         a->flags |= kIdleAnimFlag;
     lastIdleStart = idleTime;
     lastIdleIndex = index;
+    if (CStatTracker::GetValue(303) != 0.0f && CFrameClock::gameTimeMs > 1200000)
+        ped->Speak(336, 0, 0, 0, 0, 0, 0.2f);
 }
 
 bool CTaskSimplePlayerControl::RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event)
