@@ -189,7 +189,7 @@ void CTaskSimplePlayerControl::MoveOnFoot(CPedEntity* ped, bool noCrouchOrJump)
                              (CWeaponData::Get(ped->CurrentWeaponType(), 1).flags & 0x200) != 0 || attached;
     if (!jumpBlocked && pad->IsJumpPressed() && !JumpBlockedByView()) {
         CPlayerPedEntity::DropLockOn(ped);
-        CTask* active = tasks.GetPrimary(3);
+        CTask* active = tasks.CurrentPrimary();
         if (!active || active->GetTypeId() != kLeapType)
             tasks.AssignPrimary(new CTaskComplexLeap(0), 3);
     }
