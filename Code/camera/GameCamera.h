@@ -158,8 +158,6 @@ struct CGameCamera {
     // INTERIM: the on-foot zoom level and its distance, kept as set (zoom 2 by default).
     inline static int32_t pedZoomLevel = 2;
     inline static float pedDistance = 1.5f;
-    // Crouch height offsets: the follow view's and the aiming view's.
-    inline static float crouchOffset[2] = {0.0f, 0.0f};
 
     // Per-frame state.
     inline static bool cutThisFrame = false;
