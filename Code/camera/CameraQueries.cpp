@@ -178,13 +178,12 @@ int32_t CGameCamera::VehicleZoomColumn(int32_t handlingCategory)
 // ---------------------------------------------------------------------------------------------------------------
 // Requests
 
-void CGameCamera::RestoreToPlayer()
+void CGameCamera::TargetPlayer(uint16_t switchStyle)
 {
     nearClipOverride = false;
-    restoreRequest = true;
     followingPlayer = true;
     focusOnPoint = false;
-    requestedSwitchStyle = 2;
+    requestedSwitchStyle = switchStyle;
     focusRequester = 0;
     cutsceneProgress = 0.0f;
     cutsceneCameraStarted = false;
@@ -209,6 +208,12 @@ void CGameCamera::RestoreToPlayer()
             SetEntity(targetEntity, ped);
         }
     }
+}
+
+void CGameCamera::RestoreToPlayer()
+{
+    TargetPlayer(2);
+    restoreRequest = true;
 
     CPedEntity* first = CPlayerRecord::GetPed(0);
     CPedEntity* second = CPlayerRecord::GetPed(1);
@@ -233,34 +238,7 @@ void CGameCamera::RestoreToPlayer()
 
 void CGameCamera::RestoreToPlayerSmooth()
 {
-    nearClipOverride = false;
-    followingPlayer = true;
-    focusOnPoint = false;
-    requestedSwitchStyle = 1;
-    focusRequester = 0;
-    cutsceneProgress = 0.0f;
-    cutsceneCameraStarted = false;
-    cinematicShotIndex = 30;
-    transitionOverride = false;
-    justRestored = true;
-
-    CPedEntity* ped = CPlayerRecord::GetPed(-1);
-    if (CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, false)) {
-        requestedMode = 18;
-        SetEntity(targetEntity, vehicle);
-    } else {
-        requestedMode = 4;
-        SetEntity(targetEntity, ped);
-    }
-    if (ped) {
-        const int32_t state = ped->pedState;
-        if (state == PED_ENTER_CAR || state == PED_CARJACK || state == PED_OPEN_DOOR) {
-            requestedMode = 18;
-        } else if (state == PED_EXIT_CAR) {
-            requestedMode = 4;
-            SetEntity(targetEntity, ped);
-        }
-    }
+    TargetPlayer(1);
     ReleaseEntity(secondaryEntity);
     modeChangeRequested = true;
 

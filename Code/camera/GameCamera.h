@@ -439,6 +439,8 @@ struct CGameCamera {
     static void EndTransition() { transitionActive = false; }
     static void ReleaseEntity(CWorldEntity*& slot);
     static void SetEntity(CWorldEntity*& slot, CWorldEntity* entity);
+    // Follows the player again: the ped, or its vehicle, or the vehicle it is getting into; no two-player choice.
+    static void TargetPlayer(uint16_t switchStyle);
 
     // Fades, shakes and screen effects.
     static void StartFade(int16_t direction, float seconds);
