@@ -25,6 +25,7 @@
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgMatrix.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/ClimbTasks.h"
@@ -88,6 +89,7 @@ void CCameraView::Construct()
     requestedLookSide = 3;
     lastProcessedMode = -1;
     CGameCamera::inCinematicSequence = false;
+    CScriptEngine::showPlayerInFixedView = true;
 }
 
 void CCameraView::RebuildUp()
@@ -836,6 +838,7 @@ void CGameCamera::Init()
     lodDistanceScale = 1.0f;
     positionPhase1 = 0.25f;
     positionPhase2 = 0.75f;
+    InitViewModeChoice();
 
     CWorldEntity* target = CPlayerRecord::GetVehicle(-1, false);
     if (!target)
@@ -886,8 +889,26 @@ void CGameCamera::SetStartPosition(const CVec3& start, float headingDegrees)
 // INTERIM: the target choice; the camera keeps what it follows (the player's ped by default).
 void CGameCamera::ChooseTarget() {}
 
-// INTERIM: the view-mode choice; the active view stays in the mode it has (mode 4 from Init).
-void CGameCamera::ChooseViewMode() {}
+// INTERIM: the view switch without its blend: the active view is rebuilt for the mode (kept from 4 to 18 and back)
+// and takes the request's targets at once.
+void CGameCamera::StartViewTransition(uint16_t mode)
+{
+    CCameraView& v = ActiveView();
+    realignedThisFrame = false;
+    const int16_t old = v.mode;
+    if (!((old == 4 && mode == 18) || (old == 18 && mode == 4))) {
+        const float heading = v.heading;
+        v.Construct();
+        v.heading = heading;
+    }
+    v.fixedTarget = focusPoint;
+    SetEntity(v.targetEntity, targetEntity);
+    v.fixedSource = fixedViewPosition;
+    v.fixedUpOffset = fixedViewLookAt;
+    v.useFixedTarget = focusOnPoint;
+    v.mode = static_cast<int16_t>(mode);
+    v.resetPending2 = true;
+}
 
 void CGameCamera::PushToSceneCamera(bool keepPrevious)
 {

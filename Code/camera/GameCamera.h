@@ -6,7 +6,10 @@
 #include "Code/Core/Vec3.h"
 
 struct SgCamera;
+class CControlPad;
+class CGarage;
 class CPedEntity;
+class CVehicleEntity;
 class CWorldEntity;
 
 // One view of the camera: the mode it runs, what it follows and the placement its mode function leaves.
@@ -79,6 +82,12 @@ struct CCameraView {
     float kickHeading = 0.0f;
     float kickPitch = 0.0f;
     uint32_t kickStartTime = 0;
+
+    // What the view-mode choice hands the fixed views (position and up tilt) and the gunner view (its heading on a
+    // realigned frame).
+    CVec3 fixedSource{0.0f, 0.0f, 0.0f};
+    CVec3 fixedUpOffset{0.0f, 0.0f, 0.0f};
+    float realignHeading = 0.0f;
 
     // The keyboard-and-mouse handler is active and the view is in mode 4.
     bool IsMouseFollowPed() const;
@@ -155,9 +164,6 @@ struct CGameCamera {
     inline static float alignHeading = 0.0f;
     inline static bool zoneViewActive = false;
     inline static bool zoneViewEnded = false;
-    // INTERIM: the on-foot zoom level and its distance, kept as set (zoom 2 by default).
-    inline static int32_t pedZoomLevel = 2;
-    inline static float pedDistance = 1.5f;
 
     // Per-frame state.
     inline static bool cutThisFrame = false;
@@ -352,7 +358,7 @@ struct CGameCamera {
 
     // Kept here for other subsystems: the water surface's values and the garage link.
     inline static float waterInfo[2] = {0.0f, 0.0f};
-    inline static uint64_t garageLink[2] = {0, 0};
+    inline static CGarage* garageLink[2] = {nullptr, nullptr};
 
     // Queries.
     static float GetViewFieldOfView() { return ActiveView().fov; }
@@ -425,6 +431,42 @@ struct CGameCamera {
     // The frame is drawn from under the water surface.
     static bool IsUnderwater();
 
+    // View-mode choice: the zoom levels and follow offsets, the zone and garage view, the one-frame flags and the
+    // requests the chooser acts on.
+    inline static int32_t pedZoomLevel = 2;
+    inline static float pedDistanceGoal = 0.0f;
+    inline static float pedDistance = 0.0f;
+    inline static int32_t vehicleZoomLevel = 2;
+    inline static float vehicleOffsetGoal = 0.0f;
+    inline static float vehicleOffset = 0.0f;
+    inline static bool closeCameraZone = false;
+    inline static int32_t zoneCheckPeriod = 6;
+    inline static int32_t zoneCheckCounter = 0;
+    inline static bool pedCinematicRequest = false;
+    inline static bool vehicleCinematicRequest = false;
+    inline static bool realignedThisFrame = false;
+    inline static bool retargetedThisFrame = false;
+    inline static bool requestDeferred = false;
+    inline static bool chainTransition = false;
+    inline static bool noInVehicleView = false;
+    // The pad of the player the camera serves; null for player 0's.
+    inline static CControlPad* pad = nullptr;
+    // A vehicle cinematic sequence runs (the shot selectors set it every frame of one).
+    inline static bool cinematicShotRunning = false;
+    static void ChooseViewMode();
+    // The chooser's start state (zoom levels 2, offsets 0, the zone check period).
+    static void InitViewModeChoice();
+    // Puts the mode on the active view at once: a cut.
+    static void ApplyModeAtOnce(uint16_t mode);
+    // INTERIM: the view switch of the transitions: the active view takes the mode and the request's targets.
+    static void StartViewTransition(uint16_t mode);
+    // INTERIM: the vehicle cinematic shot selectors; each takes its fallback view.
+    static void SelectPlaneShot();
+    static void SelectHandling3Shot();
+    static void SelectTrainShot();
+    static void SelectBoatShot();
+    static void SelectVehicleShot();
+
     // Frame update.
     static void Init();
     static void Update();
@@ -433,8 +475,6 @@ struct CGameCamera {
     static void UpdateHeadroom();
     // INTERIM: the target choice; the camera keeps following the player's ped.
     static void ChooseTarget();
-    // INTERIM: the view-mode choice; view 0 stays in mode 4.
-    static void ChooseViewMode();
     // INTERIM: ends a view transition.
     static void EndTransition() { transitionActive = false; }
     static void ReleaseEntity(CWorldEntity*& slot);
@@ -520,6 +560,20 @@ inline float mouseHeading = 0.0f;
 inline float mousePitch = 0.0f;
 inline float lastFollowPitch = -9999.0f;
 inline float lastFollowHeading = -9999.0f;
+
+// The view-mode choice's state across frames.
+inline uint16_t chosenMode = 0;
+inline int32_t lastPlayerPedState = 0;
+inline bool arrestViewShown = false;
+inline bool justLeftArrest = false;
+inline bool aimPointDone = false;
+inline float pedKeyZoomAccumulator = 0.0f;
+inline float vehicleKeyZoomAccumulator = 0.0f;
+inline float pedPinchStartDistance = 0.0f;
+inline float vehiclePinchStartDistance = 0.0f;
+inline int32_t pedPinchStartZoom = 2;
+inline int32_t vehiclePinchStartZoom = 2;
+inline int32_t vehicleZoomStep = 1;
 
 // The field of view in degrees, widened by 11 degrees from a 4:3 to a 16:9 screen. The flag has no effect.
 void SetCameraFieldOfView(bool flag, float degrees);

@@ -37,6 +37,8 @@ protected:
         CCollisionTests::sweepIgnoredEntity = nullptr;
         currentArea = 0;
         CGameCamera::Init();
+        // The distance the mode choice keeps at zoom 2.
+        CGameCamera::pedDistance = 1.5f;
         ResetStatics();
         ped = Place<CPedEntity>(0.0f, 0.0f, 0.0f);
         ped->pedType = 0;
@@ -54,8 +56,6 @@ protected:
         if (CControlPad* pad = CControlPad::ForPlayer(0))
             pad->recentreHeld = 0;
         currentArea = 0;
-        CGameCamera::pedZoomLevel = 2;
-        CGameCamera::pedDistance = 1.5f;
         ResetStatics();
         TearDownWorld();
         SceneTest::TearDown();
