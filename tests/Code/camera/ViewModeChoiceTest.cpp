@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Code/Core/AttributeZones.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedMind.h"
@@ -95,6 +96,8 @@ protected:
         pad->disableFlags = 0;
         CGarageManager::placedGarage = nullptr;
         CGarageManager::cameraFlag = 0;
+        CAttributeZones::zoneCount = 0;
+        CAttributeZones::playerZoneFlags = 0;
         CFrameClock::Unpause();
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
         ped->SetVehicle(nullptr);
@@ -303,6 +306,27 @@ TEST_F(ViewModeChoiceTest, AGarageGivesTheFixedPointBehindTheDoorsWhileThePlayer
     ped->SetPosition(CVec3(0.0f, 15.0f, 0.0f));
     Choose();
     EXPECT_EQ(view().mode, 4);
+}
+
+TEST_F(ViewModeChoiceTest, ACameraZoneGivesAPointOutsideItTowardsTheFreeSideAndOutranksTheWeaponView)
+{
+    // A 20 x 20 camera zone centred on the origin; the player stands 5 east of the centre on empty ground.
+    CAttributeZones::zones[0] = CAttributeZone{-10, -10, 20, 0, 0, 20, -5, 5, 0x0002};
+    CAttributeZones::zoneCount = 1;
+    CAttributeZones::playerZoneFlags = 0x0002;
+    ped->SetPosition(CVec3(5.0f, 0.0f, 0.0f));
+    CGameCamera::SetWeaponViewMode(34, -1, 1);
+    Choose();
+    EXPECT_NEAR(CGameCamera::fixedViewPosition.x, 0.7f * 20.0f + 3.75f, 1e-4f);
+    EXPECT_NEAR(CGameCamera::fixedViewPosition.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(CGameCamera::fixedViewPosition.z, -0.2f + 3.1f, 1e-4f) << "no ground: 0.2 below the player, 3.1 up";
+    EXPECT_EQ(view().mode, 15);
+    EXPECT_TRUE(CGameCamera::zoneViewActive);
+    // New script points make the chooser compute its own point again.
+    CGameCamera::SetFixedViewPoints(CVec3(1.0f, 2.0f, 3.0f), CVec3(0.0f, 0.0f, 0.0f));
+    Choose();
+    EXPECT_TRUE(CGameCamera::fixedViewUsed);
+    EXPECT_NEAR(CGameCamera::fixedViewPosition.x, 17.75f, 1e-4f);
 }
 
 TEST_F(ViewModeChoiceTest, LeavingTheWeaponViewAndTheAimShotAtADeadTarget)
