@@ -538,7 +538,7 @@ void CCameraView::ProcessFollowPed(const CVec3& point, bool hardReset)
 // INTERIM: the start view of mode 4 while no player ped is followed.
 void CCameraView::PlaceStartView()
 {
-    const float heading = CGameCamera::startHeading * kPi / 180.0f;
+    const float heading = CGameCamera::startViewHeading * kPi / 180.0f;
     const CVec3 forward(-std::sin(heading), std::cos(heading), 0.0f);
     const CVec3 start = CGameCamera::startPosition;
     source = start - forward * CGameCamera::followDistance + CVec3(0.0f, 0.0f, CGameCamera::followHeight);
@@ -836,8 +836,7 @@ void CGameCamera::Init()
     speedWindow = 4;
     resetPreviousMatrix = true;
     lodDistanceScale = 1.0f;
-    positionPhase1 = 0.25f;
-    positionPhase2 = 0.75f;
+    ResetTransitionState();
     InitViewModeChoice();
 
     CWorldEntity* target = CPlayerRecord::GetVehicle(-1, false);
@@ -883,32 +882,9 @@ bool CGameCamera::SetSceneCamera(SgCamera* camera)
 void CGameCamera::SetStartPosition(const CVec3& start, float headingDegrees)
 {
     startPosition = start;
-    startHeading = headingDegrees;
+    startViewHeading = headingDegrees;
 }
 
-// INTERIM: the target choice; the camera keeps what it follows (the player's ped by default).
-void CGameCamera::ChooseTarget() {}
-
-// INTERIM: the view switch without its blend: the active view is rebuilt for the mode (kept from 4 to 18 and back)
-// and takes the request's targets at once.
-void CGameCamera::StartViewTransition(uint16_t mode)
-{
-    CCameraView& v = ActiveView();
-    realignedThisFrame = false;
-    const int16_t old = v.mode;
-    if (!((old == 4 && mode == 18) || (old == 18 && mode == 4))) {
-        const float heading = v.heading;
-        v.Construct();
-        v.heading = heading;
-    }
-    v.fixedTarget = focusPoint;
-    SetEntity(v.targetEntity, targetEntity);
-    v.fixedSource = fixedViewPosition;
-    v.fixedUpOffset = fixedViewLookAt;
-    v.useFixedTarget = focusOnPoint;
-    v.mode = static_cast<int16_t>(mode);
-    v.resetPending2 = true;
-}
 
 void CGameCamera::PushToSceneCamera(bool keepPrevious)
 {
@@ -1039,11 +1015,7 @@ void CGameCamera::Update()
         }
         frameFov = view.fov;
     } else {
-        // INTERIM: the transition blend; the camera shows the active view's own placement.
-        source = view.source;
-        front = view.front;
-        up = view.up;
-        frameFov = view.fov;
+        BlendTransition(source, front, up, frameFov);
     }
 
     if (transitionActive && !focusOnPoint && followingPlayer && !(CAttributeZones::playerZoneFlags & 0x02) &&

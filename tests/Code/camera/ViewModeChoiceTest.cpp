@@ -355,18 +355,23 @@ TEST_F(ViewModeChoiceTest, LeavingTheWeaponViewAndTheAimShotAtADeadTarget)
     struct Case {
         float aimDistance;
         int16_t from;
+        bool switching;   // a transition runs
         int32_t expected;
     };
-    const Case cases[] = {{2.5f, 4, 35}, {3.5f, 4, 53}, {3.5f, 35, 35}, {4.5f, 35, 53}};
+    const Case cases[] = {{2.5f, 4, false, 35}, {3.5f, 4, false, 53}, {3.5f, 35, false, 35},
+                          {4.5f, 35, false, 53}, {2.5f, 4, true, 53}, {2.5f, 35, true, 35}};
     for (const Case& c : cases) {
+        CGameCamera::EndTransition();
+        CGameCamera::transitionActive = c.switching;
         view().mode = c.from;
         chosenMode = static_cast<uint16_t>(c.from);
         aimPointDone = false;
         CGameCamera::playerAimPoint = CVec3(c.aimDistance, 0.0f, 0.0f);
         Choose();
-        EXPECT_EQ(view().mode, c.expected) << c.aimDistance << " from " << c.from;
+        EXPECT_EQ(view().mode, c.expected) << c.aimDistance << " from " << c.from << " " << c.switching;
     }
     // The aim shot's point stands 5.6 from the target towards the view's source, 1.15 up.
+    CGameCamera::EndTransition();
     view().mode = 4;
     view().source = CVec3(0.0f, -10.0f, 2.0f);
     chosenMode = 4;
@@ -476,4 +481,46 @@ TEST_F(ViewModeChoiceTest, NoPlayerPedLeavesTheViewAlone)
     view().mode = 33;
     Choose();
     EXPECT_EQ(view().mode, 33);
+}
+
+TEST_F(ViewModeChoiceTest, ASwitchDuringATransitionChainsAndAFarSwitchToElevenOrTwentyEightWaits)
+{
+    // A weapon view asked for while a transition runs starts a chained switch.
+    Choose();
+    CGameCamera::transitionActive = true;
+    CGameCamera::transitionStartTime = CFrameClock::gameTimeMs;
+    CGameCamera::transitionDuration = 1000;
+    CGameCamera::SetWeaponViewMode(53, -1, 1);
+    ped->playerData = &CPlayerRecord::ms_players[0].playerData;
+    ped->playerData->aimingFlag = 1;
+    Choose();
+    EXPECT_EQ(view().mode, 53);
+    EXPECT_TRUE(CGameCamera::chainTransition);
+    CGameCamera::ResetWeaponViewMode();
+    ped->playerData->aimingFlag = 0;
+
+    // Mode 28 for a ped more than 17.5 from the camera is held back while a transition runs.
+    CGameCamera::EndTransition();
+    CGameCamera::transitionActive = true;
+    CGameCamera::cameraMatrix.position = CVec3(0.0f, -20.0f, 0.0f);
+    CGameCamera::restoreRequest = false;
+    CGameCamera::SetWeaponViewMode(28, -1, 1);
+    ped->CurrentWeapon().ammoInClip = 5;
+    Choose();
+    EXPECT_TRUE(CGameCamera::requestDeferred);
+    EXPECT_EQ(view().mode, 53);
+    ped->CurrentWeapon().ammoInClip = 0;
+
+    // A script focus with a smooth switch during a transition chains too; with a cut it applies at once.
+    CGameCamera::EndTransition();
+    CGameCamera::transitionActive = true;
+    CGameCamera::FocusOnEntity(car, 18, 1, 1);
+    Choose();
+    EXPECT_TRUE(CGameCamera::chainTransition);
+    EXPECT_EQ(view().mode, 18);
+    CGameCamera::FocusOnEntity(ped, 4, 2, 1);
+    Choose();
+    EXPECT_FALSE(CGameCamera::transitionActive);
+    EXPECT_EQ(view().mode, 4);
+    EXPECT_TRUE(CGameCamera::cutThisFrame);
 }
