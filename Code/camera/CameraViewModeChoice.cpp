@@ -704,6 +704,8 @@ void CGameCamera::InitViewModeChoice()
     realignedThisFrame = retargetedThisFrame = false;
     requestDeferred = chainTransition = false;
     noInVehicleView = false;
+    pedDistanceScripted = vehicleOffsetScripted = false;
+    pedDistanceScriptValue = vehicleOffsetScriptValue = 0.0f;
     restoreRequest = false;
     fixedViewUsed = false;
     pad = nullptr;
