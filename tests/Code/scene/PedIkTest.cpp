@@ -473,6 +473,18 @@ TEST_F(PedIkRequestTest, AbortsOfChainTasksAndTheManager)
     EXPECT_EQ(spare->chain->priority, 3);
     EXPECT_EQ(spare->chain->baseBone, 3);
     EXPECT_EQ(CPedIkRequests::ActiveCount(), 2);
+    const auto chainTask = [] {
+        return new CTaskSimpleIkChain("spare", 5, 3, 0.0f, 0.05f, 0.0f, nullptr, -1, 0, 0, 1, 1.0f, -1, 100);
+    };
+    CTaskSimpleIkChain* last = chainTask();
+    Manager()->AddIkTask(last, 3);
+    CTaskSimpleIkChain* third = chainTask();
+    Manager()->AddIkTask(third, -1);
+    EXPECT_EQ(Manager()->IkTaskAt(2), third);
+    EXPECT_EQ(Manager()->IkTaskAt(3), last);
+    Manager()->AddIkTask(chainTask(), -1);   // no room: not stored
+    for (int32_t place = 0; place < 4; ++place)
+        EXPECT_NE(Manager()->IkTaskAt(place), nullptr) << place;
     EXPECT_FALSE(Manager()->RequestAbort(m_ped, ABORT_URGENCY_ASK, nullptr));
     Frame();
     EXPECT_EQ(Manager(), nullptr);
