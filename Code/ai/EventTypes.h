@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Code/ai/Event.h"
+#include "Code/ai/PedDamageInfo.h"
 
 class CTask;
 struct CModelEffect;
@@ -782,12 +783,6 @@ public:
     CEventRef entity;
 };
 
-// INTERIM: the result record of a hit: health and armour lost and whether the hit killed the ped.
-struct CPedDamageResult {
-    float healthLost = 0.0f;
-    float armourLost = 0.0f;
-    uint8_t killed = 0;
-};
 
 // INTERIM: event type 9, a hit on a ped: source, time, weapon type, body part, direction quadrant and a flag, the
 // result of the damage, and the knock-down animation the hit asks for (anim id -1 none, its blend delta and speed, and

@@ -193,7 +193,8 @@ public:
     uint8_t weaponSkill = 1;
     uint8_t fightStyle = 4;
     uint8_t fightMoves = 0;
-    uint8_t bleedCountdown = 0;
+    uint8_t bleedCountdown = 0;              // the blade-wound byte
+    uint8_t noInstantKill = 0;               // no hit kills the ped at once
     CFireInstance* fire = nullptr;
     float burnDamageFactor = 1.0f;
     CWorldEntity* lookEntity = nullptr;       // tracked

@@ -538,11 +538,11 @@ void CTaskSimpleStealthKill::StartAnim(CPedEntity* ped)
         anim = Blend(ped, animGroup, kAnimVictimDie, 8.0f);
         CPedEntity* killer = AsPed(other);
         const int32_t weapon = killer ? killer->CurrentWeaponType() : 0;
-        const CPedDamageInfo damage(other, weapon, 3, kDamage);
+        CPedDamageInfo damage(other, weapon, 3, 0, kDamage);
         const uint8_t flag = killer && killer->playerData && (killer->playerData->flags & 0x100) ? 1 : 0;
         CEventHurt hurt(other, CFrameClock::gameTimeMs, weapon, 3, 0, flag);
         if (hurt.ConcernsPed(ped)) {
-            damage.ApplyToPed(ped);
+            damage.ApplyToPed(ped, hurt.result, true);
             hurt.animId = kAnimVictimDie;
             hurt.animBlendDelta = 8.0f;
             hurt.animSpeed = 1.0f;

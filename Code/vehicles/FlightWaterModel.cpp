@@ -333,11 +333,12 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
             vehicleFlags |= kSunk;
             if (driver) {
                 if (driver->IsPlayerType()) {
-                    CPedDamageInfo(this, kWeaponDrowned, 3, driver->health).ApplyToPed(driver);
+                    CPedDamageResult result;
+                    CPedDamageInfo(this, kWeaponDrowned, 3, 0, driver->health).ApplyToPed(driver, result, true);
                 } else {
                     CEventHurt hurt(this, CFrameClock::gameTimeMs, kWeaponDrowned, 3, 0);
                     if (hurt.ConcernsPed(driver))
-                        CPedDamageInfo(this, kWeaponDrowned, 3, driver->health).ApplyToPed(driver);
+                        CPedDamageInfo(this, kWeaponDrowned, 3, 0, driver->health).ApplyToPed(driver, hurt.result, true);
                     else
                         hurt.damageNotApplied = true;
                     if (driver->mind)
