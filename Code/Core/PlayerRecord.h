@@ -60,6 +60,7 @@ struct CPlayerData {
     CVec3 lockOnOffset{0.0f, 0.0f, 0.0f};
     uint8_t lockOnManual = 0;
     uint8_t headAimSwitch = 0;    // the lock-on follows the head
+    uint8_t aimingFlag = 0;       // the player aims; the camera counts it as an aiming view
     uint8_t sprintBlocked = 0;
     uint8_t vehicleViewToggle = 1;
     // Milliseconds the squad hold (109) and follow (108) widgets have been held.

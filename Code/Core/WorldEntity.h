@@ -1,4 +1,5 @@
 #pragma once
+#include <type_traits>
 #include <cstdint>
 
 #include "Code/Core/PositionedObject.h"
@@ -173,6 +174,29 @@ public:
 protected:
     void WalkFootprintCells(const CRectF& rect, bool add);
 };
+
+// Tracked references held in fields of an entity type T: TrackRef fills an empty field, UntrackRef empties it and
+// RetargetRef moves it from its old entity to a new one (either may be null).
+template <typename T>
+void TrackRef(T*& ref, std::type_identity_t<T>* entity)
+{
+    ref = entity ? static_cast<T*>(entity->TrackPointer(reinterpret_cast<CWorldEntity**>(&ref))) : nullptr;
+}
+
+template <typename T>
+void UntrackRef(T*& ref)
+{
+    if (ref)
+        ref->UntrackPointer(reinterpret_cast<CWorldEntity**>(&ref));
+    ref = nullptr;
+}
+
+template <typename T>
+void RetargetRef(T*& ref, std::type_identity_t<T>* entity)
+{
+    UntrackRef(ref);
+    TrackRef(ref, entity);
+}
 
 // Advances and applies a material's UV animation by this frame's step; the material callback of PrepareDraw.
 SgMaterial* UpdateMaterialUvAnimation(SgMaterial* material);

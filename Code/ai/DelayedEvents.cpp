@@ -16,18 +16,6 @@ namespace {
 
 int32_t Now() { return static_cast<int32_t>(CFrameClock::gameTimeMs); }
 
-void Hold(CPedEntity** slot, CPedEntity* ped)
-{
-    *slot = ped ? static_cast<CPedEntity*>(ped->TrackPointer(reinterpret_cast<CWorldEntity**>(slot))) : nullptr;
-}
-
-void Release(CPedEntity** slot)
-{
-    if (*slot)
-        (*slot)->UntrackPointer(reinterpret_cast<CWorldEntity**>(slot));
-    *slot = nullptr;
-}
-
 // The free entry of the table, or null when there is none or the ped already waits for an event of the type.
 template <typename Entry>
 Entry* FreeEntry(Entry (&entries)[CDelayedEvents::kEntries], const CPedEntity* ped, const CEvent* event)
@@ -59,7 +47,7 @@ bool CDelayedEvents::AddForPed(CPedEntity* ped, CEvent* event)
     if (!entry)
         return false;
     const int32_t r = GameRandom() & 0xFFFF;
-    Hold(&entry->ped, ped);
+    TrackRef(entry->ped, ped);
     entry->event = event;
     entry->dueTime = Now() + 300 + static_cast<int32_t>(static_cast<float>(r) / 65536.0f * 500.0f);
     return true;
@@ -85,7 +73,7 @@ bool CDelayedEvents::AddForSquad(CPedEntity* ped, CPedSquad* squad, CEvent* even
             seen->HasResponse())
             delay = 5000;
     }
-    Hold(&entry->ped, ped);
+    TrackRef(entry->ped, ped);
     entry->squad = squad;
     entry->event = event;
     entry->dueTime = Now() + delay;
@@ -100,7 +88,7 @@ void CDelayedEvents::ProcessPeds()
                 continue;
             if (e.event && e.ped->mind)
                 e.ped->mind->eventQueue.Post(*e.event, 0);
-            Release(&e.ped);
+            UntrackRef(e.ped);
         }
         delete e.event;
         e.event = nullptr;
@@ -121,7 +109,7 @@ void CDelayedEvents::ProcessSquads()
                     squad->TakeEvent(&wrapper);
                 }
             }
-            Release(&e.ped);
+            UntrackRef(e.ped);
         }
         delete e.event;
         e.event = nullptr;
@@ -133,7 +121,7 @@ void CDelayedEvents::ProcessSquads()
 void CDelayedEvents::ClearPeds()
 {
     for (PedEntry& e : pedEntries) {
-        Release(&e.ped);
+        UntrackRef(e.ped);
         delete e.event;
         e.event = nullptr;
         e.dueTime = -1;
@@ -143,7 +131,7 @@ void CDelayedEvents::ClearPeds()
 void CDelayedEvents::ClearSquads()
 {
     for (SquadEntry& e : squadEntries) {
-        Release(&e.ped);
+        UntrackRef(e.ped);
         delete e.event;
         e.event = nullptr;
         e.squad = nullptr;

@@ -83,6 +83,10 @@ protected:
     CEvent(const CEvent&) {}
 };
 
+// The amount by which a total in dB grows when a level is added to it: 0 for a silent level, the level itself for a
+// silent total.
+float AddDecibels(float total, float level);
+
 // Base of the events whose response task the decision tables choose.
 class CEventEditableResponse : public CEvent {
 public:

@@ -3,14 +3,14 @@
 
 #include "Code/ai/EventTypes.h"
 
-// INTERIM: event type 49, a shot that passed close to the ped: its source entity and the response task type chosen
-// for it (200 none; 311 answers with crouching); the hearing tests keep the shot's behaviour.
+// A shot that passed close: it concerns the living non-players beside the line ahead of its start.
 class CEventShotLine : public CEventShotFired {
 public:
-    CEventShotLine(CWorldEntity* source, int16_t response) : CEventShotFired(source, 0.0f)
+    CEventShotLine(CWorldEntity* shooter, const CVec3& start, const CVec3& end, bool silenced)
+        : CEventShotFired(shooter, silenced, start, end)
     {
-        responseTaskType = response;
     }
     VRX_EVENT_EDITABLE(CEventShotLine, 49, 36)
+    bool ConcernsPed(CPedEntity* ped) const override;
 };
 VRX_EVENT_FITS(CEventShotLine);

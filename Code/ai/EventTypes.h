@@ -242,15 +242,26 @@ public:
     CEventRef vehicle;
 };
 
-// INTERIM: the shot event's data: the shooter and the loudness at the source.
+// A shot: who fired it, where it started and ended, and whether it was silenced (then it makes no sound).
 class CEventShotFired : public CEventEditableResponse {
 public:
-    CEventShotFired(CWorldEntity* source, float level) : source(source), level(level) {}
+    CEventShotFired(CWorldEntity* shooter, bool silenced, const CVec3& start, const CVec3& end)
+        : source(shooter), shotStart(start), shotEnd(end), silenced(silenced ? 1 : 0)
+    {
+    }
     VRX_EVENT_EDITABLE(CEventShotFired, 15, 35)
     CWorldEntity* SourceEntity() const override { return source; }
-    float SoundLevel() const override { return level; }
+    float SoundLevel() const override { return silenced ? 0.0f : 160.0f; }
+    bool ConcernsPed(CPedEntity* ped) const override;
+    bool IsPlayerCrime() const override;
+    void ReportPlayerCrime(CPedEntity*) override {}
+    // A player's shot outranks a non-player's shot; other events by priority.
+    bool Outranks(const CEvent& other) const override;
+    bool RestartsOnRepeat() const override { return true; }
     CEventRef source;
-    float level;
+    CVec3 shotStart;
+    CVec3 shotEnd;
+    uint8_t silenced;
 };
 
 // INTERIM: the test of who is concerned keeps the base behaviour.
@@ -582,19 +593,21 @@ public:
     CVec3 position;
 };
 
-// INTERIM: a noise: its source, the point and the level in dB at the source.
+// A noise made by a source: its level in dB there, and the game time and place it was made.
 class CEventNoise : public CEventEditableResponse {
 public:
-    CEventNoise(CWorldEntity* source, const CVec3& position, float level)
-        : source(source), position(position), level(level)
-    {
-    }
+    // Made now, at the source's current position.
+    CEventNoise(CWorldEntity* source, float level);
     VRX_EVENT_EDITABLE(CEventNoise, 62, 8)
     CWorldEntity* SourceEntity() const override { return source; }
     float SoundLevel() const override { return level; }
+    // Heard at 30 dB or more by a living non-player; a noise too like the one being answered is ignored.
+    bool ConcernsPed(CPedEntity* ped) const override;
+    bool RestartsOnRepeat() const override { return true; }
     CEventRef source;
-    CVec3 position;
     float level;
+    int32_t time;
+    CVec3 position;
 };
 
 // A hated ped, barely seen: the time and place of the sighting. A copy made while the time is -1 takes the current

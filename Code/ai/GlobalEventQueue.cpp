@@ -1,7 +1,5 @@
 #include "Code/ai/GlobalEventQueue.h"
 
-#include <cmath>
-
 #include "Code/ai/Event.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
@@ -52,8 +50,7 @@ float CGlobalEventQueue::SoundLevelAt(const CWorldEntity* source, const CVec3& p
         const float level = CEvent::HeardLevelAt(*events[i], source, point);
         if (level <= 0.0f)
             continue;
-        total = total == 0.0f ? level
-                              : 10.0f * std::log10(std::pow(10.0f, total / 10.0f) + std::pow(10.0f, level / 10.0f));
+        total += AddDecibels(total, level);
     }
     return total;
 }

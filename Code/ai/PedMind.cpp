@@ -27,6 +27,7 @@
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/PlayerControlTasks.h"
 #include "Code/tasks/UseGunTask.h"
 #include "Code/vehicles/VehicleEntity.h"
 
@@ -507,7 +508,7 @@ void CPedMind::FlushAll(bool giveDefaultTask)
         return;
     CTask* task = nullptr;
     if (ped->IsPlayerType())
-        task = nullptr;   // the player's control task comes with the player ped
+        task = new CTaskSimplePlayerControl;
     else if (ped->creatorKind == PED_CREATOR_MISSION)
         task = new CTaskSimpleHoldStill(0, 1, 0, 8.0f);
     else

@@ -133,7 +133,7 @@ void MakeDisguisedNoise(CPedEntity* player, CWorldEntity* entity, float impulse)
         level = impulse > 3.0f ? 40.0f : 30.0f;
     }
     if (CGlobalEventQueue* global = CGlobalEventQueue::Instance())
-        global->Post(CEventNoise(player, player->GetPosition(), level), 0);
+        global->Post(CEventNoise(player, level), 0);
 }
 
 } // namespace

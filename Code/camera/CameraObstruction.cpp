@@ -172,14 +172,6 @@ bool CGameCamera::PullInObstructed(CVec3& source, const CVec3& target)
     return hit;
 }
 
-float CGameCamera::GetTargetGroundLevel(int32_t)
-{
-    // INTERIM: the ground below the camera position; the kinds of the queries are not told apart yet.
-    uint8_t found = 0;
-    const CVec3& p = cameraMatrix.position;
-    return CWorldGrid::GroundHeightBelow(&found, nullptr, p.x, p.y, p.z);
-}
-
 bool CGameCamera::AdjustNearClip(CWorldEntity* vehicle, CWorldEntity* ped, const CVec3& source, const CVec3& target)
 {
     const float distance = (source - target).Length();

@@ -1,8 +1,11 @@
 #include "Code/camera/GameCamera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Code/Core/AttributeZones.h"
+#include "Code/Core/CurrentArea.h"
+#include "Code/Core/MobileSettings.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PhysicalEntity.h"
@@ -15,13 +18,20 @@
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
 #include "Code/objects/LockOnReticles.h"
+#include "Code/paths/CarEntryTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/CutscenePlayer.h"
+#include "Code/scene/PedIk.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/tasks/ClimbTasks.h"
+#include "Code/tasks/CrouchTasks.h"
+#include "Code/tasks/HoldObjectTasks.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/UseGunTask.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/WaterSurface.h"
@@ -125,8 +135,406 @@ void CCameraView::PlaceDefault()
     up = CVec3(0.0f, 0.0f, 1.0f);
 }
 
-// INTERIM: the follow-ped view; the camera stands behind and above the start position and looks at it.
-void CCameraView::ProcessFollowPed(const CVec3&, float, float)
+namespace {
+
+// Rounds each coordinate to the nearest multiple of 0.0001, halves away from zero.
+void Quantise(CVec3& p)
+{
+    p.x = std::round(p.x * 10000.0f) / 10000.0f;
+    p.y = std::round(p.y * 10000.0f) / 10000.0f;
+    p.z = std::round(p.z * 10000.0f) / 10000.0f;
+}
+
+CVec3 FrontOf(float heading, float pitch)
+{
+    return CVec3(-std::cos(heading) * std::cos(pitch), -std::sin(heading) * std::cos(pitch), std::sin(pitch));
+}
+
+CVec3 ForwardOf(const CPedEntity* ped)
+{
+    if (ped->m_matrix)
+        return ped->m_matrix->forward;
+    const float h = ped->GetHeading();
+    return CVec3(-std::sin(h), std::cos(h), 0.0f);
+}
+
+// Shifts a by whole turns to lie within pi of b.
+float Near(float a, float b)
+{
+    if (a - b > kPi)
+        a -= 2.0f * kPi;
+    else if (a - b < -kPi)
+        a += 2.0f * kPi;
+    return a;
+}
+
+float WrapClosed(float a)
+{
+    while (a > kPi)
+        a -= 2.0f * kPi;
+    while (a < -kPi)
+        a += 2.0f * kPi;
+    return a;
+}
+
+int32_t MouseSetting(const char* key)
+{
+    const int32_t row = CMobileSettings::FindRow(key);
+    return row >= 0 ? CMobileSettings::GetValue(row) : 0;
+}
+
+bool IsTrain(const CWorldEntity* e) { return IsVehicle(e) && static_cast<const CVehicleEntity*>(e)->vehicleKind == 6; }
+
+// The crouch whose height the view follows: the task exists, the ped's crouch flag is set, and it is not ending.
+bool IsCrouched(const CPedEntity* ped)
+{
+    const CTaskSimpleCrouch* crouch = ped->mind ? ped->mind->CrouchTask(false) : nullptr;
+    return crouch && ped->HasPedFlag(PED_FLAG_CROUCHING) && !crouch->finishing;
+}
+
+// INTERIM: the swim task's state; the swim task keeps none yet, so every swimmer reads as state 0.
+int32_t SwimState(const CTask*) { return 0; }
+
+} // namespace
+
+void CCameraView::ProcessFollowPed(const CVec3& point, bool hardReset)
+{
+    if (!IsPed(targetEntity))
+        return;
+    CPedEntity* ped = static_cast<CPedEntity*>(targetEntity);
+    if (!ped->IsPlayerType())
+        return;
+    CControlPad* pad = CControlPad::ForPlayer(ped->pedType == 1 ? 1 : 0);
+    const float step = CFrameClock::timeStep;
+    const bool interior = currentArea != 0;
+    const float* row = followPedTuning[interior ? 1 : 0];
+    CPedMind* mind = ped->mind;
+    const bool onGround = ped->IsStanding();
+    CVec3 t = point;
+
+    // Distance.
+    float dist = row[1];
+    if (CGameCamera::pedZoomLevel == 3 && !onGround && mind && mind->IsUsingParachute())
+        dist *= 2.0f;
+    dist += CGameCamera::pedDistance;
+    const float minPull = dist > lastFollowDistance ? dist : row[3];
+    lastFollowDistance = dist;
+    float offset = row[2];
+    switch (CGameCamera::pedZoomLevel) {
+    case 1: offset += zoomPitchOffsets[0]; break;
+    case 2: offset += zoomPitchOffsets[interior ? 2 : 1]; break;
+    case 3: offset += zoomPitchOffsets[3]; break;
+    default: break;
+    }
+    const float refDist = std::fmax(dist, row[4]);
+
+    // Weights.
+    const CTask* swim = mind ? mind->SwimTask() : nullptr;
+    const bool jetpack = mind && mind->JetpackTask();
+    float turnWeight = 0.0f, pitchWeight = 0.0f;
+    if (swim) {
+        turnWeight = SwimState(swim) == 0 ? 0.0f : 1.0f;
+        pitchWeight = SwimState(swim) == 4 ? 0.0f : 0.5f;
+    } else if (jetpack && !onGround) {
+        if (!(pad && pad->IsAscendHeld())) {
+            turnWeight = 0.5f;
+            pitchWeight = 3.0f;
+        }
+    }
+
+    // Field of view.
+    if (!CGameCamera::transitionActive) {
+        if (resetPending)
+            fov = 70.0f;
+        else
+            fov += std::clamp(70.0f - fov, -step, step);
+    }
+
+    t.z += row[0];
+
+    // Reset decision.
+    CVehicleEntity* playerVehicle = CPlayerRecord::GetVehicle(-1, false);
+    const bool reset = resetPending || hardReset || CGameCamera::alignBehindTarget || CGameCamera::alignToHeading ||
+                       (playerVehicle && playerVehicle->Flies()) ||
+                       (playerVehicle && pad && pad->IsFlyingRemoteAircraft());
+
+    const CVec3 pedForward = ForwardOf(ped);
+    const float groundSlope = -std::asin(std::clamp(CVec3::Dot(ped->groundNormal, pedForward), -1.0f, 1.0f));
+    const float pedHeading = ped->GetHeading();
+    CWorldEntity* standingOn = ped->groundEntity;
+
+    if (!reset) {
+        // Ride along with a train the ped stands on.
+        CWorldEntity* carrier = nullptr;
+        if (IsTrain(standingOn))
+            carrier = standingOn;
+        else if (standingOn && standingOn->IsPhysical() &&
+                 IsTrain(static_cast<CPhysicalEntity*>(standingOn)->attachedTo))
+            carrier = standingOn;
+        if (carrier && carrier->IsPhysical()) {
+            const CVec3 v = static_cast<CPhysicalEntity*>(carrier)->moveSpeed;
+            const float m = v.Length();
+            const float k = std::fmax(m - 0.01f, 0.0f) / std::fmax(m, 0.01f);
+            directionPoint += v * (k * step);
+            distancePoint += v * (k * step);
+        }
+    } else {
+        if (hardReset) {
+            followPointSmoothed = ped->GetPosition();
+            followPointVelocity[0] = followPointVelocity[1] = 0.0f;
+            t = ped->GetPosition();
+            t.z += row[0];
+        }
+        CGameCamera::crouchOffset[0] = CGameCamera::crouchOffset[1] = 0.0f;
+        if (IsCrouched(ped)) {
+            CGameCamera::crouchOffset[0] = ped->moveSpeed.LengthSquared() <= 0.000001f ? -0.7f : -0.2f;
+            CGameCamera::crouchOffset[1] = -0.35f;
+        }
+        recentreLatched = false;
+        periodicTick = true;
+        if (!CGameCamera::zoneViewEnded && !hardReset) {
+            heading = pedHeading - kPi / 2.0f;
+            if (CGameCamera::alignToHeading)
+                heading += kPi;
+            pitch = onGround ? groundSlope : 0.0f;
+        }
+        pitchSpeed = 0.0f;
+        headingSpeed = 0.0f;
+        const CVec3 f = FrontOf(heading, pitch);
+        directionPoint = t - f * refDist;
+        distancePoint = t - f * dist;
+        if (!CGameCamera::zoneViewEnded && !hardReset)
+            pitch = -offset;
+        if (swim && SwimState(swim) != 4)
+            pitch -= 0.2617994f;
+        else if (jetpack)
+            pitch -= 0.34906587f;
+        CControlPad::ClearMouseState();
+    }
+
+    // Direction and distance.
+    const CVec3 u = Unit(t - directionPoint);
+    const float e = (t - distancePoint).Length();
+    if (e < dist && dist > row[3])
+        dist = std::fmax(minPull, e);
+
+    // Turning behind the ped.
+    float hDir = std::atan2(-u.x, u.y) - kPi / 2.0f;
+    if (hDir < -kPi)
+        hDir += 2.0f * kPi;
+    const float hPed = Near(pedHeading - kPi / 2.0f, hDir);
+    const bool lookInput = pad && (pad->GetAimLookX(ped, nullptr) != 0.0f || pad->GetAimLookY(ped, nullptr) != 0);
+    const float pedSpeedSq = ped->moveSpeed.LengthSquared();
+    if (pad && pad->IsRecentreHeld())
+        recentreLatched = true;
+    else if (pedSpeedSq > 0.001f || std::fabs(hPed - hDir) < 0.01f || lookInput)
+        recentreLatched = false;
+    float rate = 0.0f, limit = 0.0f, turn = 0.0f;
+    if (std::fabs(hPed - hDir) < 2.9670596f || turnWeight != 0.0f || recentreLatched) {
+        rate = row[10] * step;
+        limit = row[11] * step;
+        if (turnWeight == 0.0f && !recentreLatched) {
+            CVec3 v = ped->moveSpeed;
+            if (standingOn && standingOn->IsPhysical())
+                v -= static_cast<CPhysicalEntity*>(standingOn)->moveSpeed;
+            rate = std::fmin(rate * v.Length(), 1.0f);
+        } else {
+            rate = std::fmin(rate * 0.5f, 1.0f);
+            limit *= 2.0f;
+            if (turnWeight != 0.0f) {
+                rate *= turnWeight;
+                limit *= turnWeight;
+            }
+        }
+        turn = std::clamp((hPed - hDir) * rate, -limit, limit);
+    }
+    hDir = Near(hDir + turn, heading);
+
+    // Orbit pitch.
+    float p = std::asin(std::clamp(u.z, -1.0f, 1.0f));
+    const float away = std::fabs(hPed - hDir);
+    if (away > kPi / 2.0f && pedSpeedSq > 0.002f) {
+        const float k = std::fmin((away - kPi / 2.0f) * 1.2f / (kPi / 2.0f), 1.0f);
+        const float lim = kPi / 2.0f - 1.2217305f * k;
+        const float f = std::pow(0.9f, step);
+        if (p > lim)
+            p = f * p + (1.0f - f) * lim;
+        else if (p < -lim)
+            p = f * p - (1.0f - f) * lim;
+    }
+    float autoPitch = 0.0f;
+    if (pitchWeight != 0.0f || (recentreLatched && onGround)) {
+        const float goal = jetpack ? -0.34906587f : (swim ? -0.2617994f : (onGround ? groundSlope : 0.0f));
+        float r = std::fmin(rate, 1.0f);
+        float m = 4.0f * limit;
+        if (pitchWeight != 0.0f) {
+            r *= pitchWeight;
+            m *= pitchWeight;
+        }
+        autoPitch = std::clamp(r * (goal - p), -m, m);
+    }
+    const float wanted = std::clamp(p + autoPitch - offset, -row[14], row[13]);
+    const float dp = std::clamp((1.0f - std::pow(row[5], step)) * (wanted - pitch), -row[6] * step, row[6] * step);
+
+    // Look input.
+    bool touchX = false, touchY = false;
+    float lx = pad ? pad->GetAimLookX(ped, &touchX) * -2.6f : 0.0f;
+    float ly = pad ? static_cast<float>(pad->GetAimLookY(ped, &touchY)) * 1.95f : 0.0f;
+    const int32_t moveX = pad ? pad->GetPedMoveX() : 0;
+    const int32_t moveY = pad ? pad->GetPedMoveY() : 0;
+    if (mind) {
+        if (const CTask* gun = mind->UseGunTask()) {
+            const int8_t state = static_cast<const CTaskSimpleUseGun*>(gun)->state;
+            if ((state == 2 || state == 3) && !CTaskSimpleUseGun::TargetsWithFlag1(gun) &&
+                std::fabs(lx) < std::fabs(static_cast<float>(moveX)))
+                lx = -static_cast<float>(moveX);
+        }
+    }
+    if ((lx != 0.0f || ly != 0.0f) && moveX == 0 && moveY == 0) {
+        const CVec3 cameraForward = CGameCamera::cameraMatrix.forward;
+        if (CVec3::Dot(pedForward, cameraForward) > 0.3f) {
+            if (CPedEntity* player = CPlayerRecord::GetPed(-1)) {
+                const CVec3 at = ped->GetPosition() + cameraForward * 5.0f;
+                const SgV3d where{at.x, at.y, at.z};
+                CPedIkRequests::RequestLookAt("FollowPedQZ", player, nullptr, 1500, -1, &where, 0, 500, 3, 0.25f,
+                                              false);
+            }
+        }
+    }
+    const float k = fov / 80.0f;
+    lx = lx * 0.007f * 0.007f * std::fabs(lx) * k / 14.0f;
+    ly = ly * 0.007f * 0.007f * std::fabs(ly) * k * 3.0f / 70.0f;
+
+    // Task hooks.
+    if (CTask* climb = mind ? mind->ActiveTask254() : nullptr) {
+        static_cast<CTaskSimpleClimb*>(climb)->AdjustCamera(ped, pitch, heading, ly, lx);
+    } else if (CTask* primary = mind ? mind->taskManager.CurrentPrimary() : nullptr) {
+        if (primary->GetTypeId() == 701)
+            static_cast<CTaskComplexCarEntry*>(primary)->AdjustCamera(pitch, heading, ly, lx, dist);
+    }
+
+    // Heading.
+    const float f = std::pow(row[8], step);
+    const float hv = std::clamp((hDir - heading) / std::fmax(step, 1.0f) + lx, -row[9], row[9]);
+    headingSpeed = (1.0f - f) * hv + f * headingSpeed;
+    if (std::fabs(headingSpeed) < 0.0001f)
+        headingSpeed = 0.0f;
+    const int32_t device = CInputDevices::GetActiveDeviceKind();
+    const bool mouse = device == 2 && pad && pad->disableFlags == 0;
+    const float seconds = std::floor(step / 50.0f * 1000.0f) / 1000.0f;
+    if (mouse) {
+        const float mx = (fov / -80.0f) * CControlPad::mouseCurrent.deltaX *
+                         (static_cast<float>(MouseSetting("MOB_MSX")) / 100.0f * 0.02f + 0.0005f);
+        if (resetPending2)
+            mouseHeading = heading;
+        mouseHeading = WrapClosed(mouseHeading + mx);
+        heading += WrapClosed(mouseHeading - heading) * std::fmin(12.5f * seconds, 1.0f);
+        headingSpeed = 0.0f;
+    } else if (device == 1) {
+        const float a = k * (pad ? pad->GetAimLookX(ped, nullptr) : 0.0f) *
+                        (static_cast<float>(MouseSetting("MOB_JYX")) / 100.0f * 0.0008f + 0.00025f);
+        ly = step * k * (static_cast<float>(MouseSetting("MOB_JYY")) / 100.0f * 0.0006f + 0.00025f) *
+             static_cast<float>(pad ? pad->GetAimLookY(ped, nullptr) : 0);
+        if (step * a != 0.0f) {
+            heading -= step * a;
+            headingSpeed = 0.0f;
+        } else {
+            heading += headingSpeed * (touchX ? 1.0f : step);
+        }
+    } else if (device == 0) {
+        heading += headingSpeed * (touchX ? 1.0f : step);
+    }
+    heading = WrapClosed(heading);
+
+    // Pitch.
+    pitchSpeed = std::clamp(f * ly + (1.0f - f) * pitchSpeed, -row[9], row[9]);
+    if (std::fabs(pitchSpeed) < 0.0001f)
+        pitchSpeed = 0.0f;
+    const float blendedPitchSpeed = pitchSpeed;
+    if (mouse) {
+        float my = k * CControlPad::mouseCurrent.deltaY *
+                   (static_cast<float>(MouseSetting("MOB_MSY")) / 100.0f * 0.0175f + 0.0005f);
+        if (MouseSetting("FEC_ILU") == 0)
+            my = -my;
+        const bool dark = CGameCamera::fadeAlpha > 200 ||
+                          (CGameCamera::fading && CGameCamera::fadeDirection == 1 && CGameCamera::fadeAlpha > 45);
+        if (dark)
+            my = std::clamp(-offset - pitch, -0.05f, 0.05f);
+        if (resetPending2) {
+            mousePitch = pitch;
+            resetPending2 = false;
+        }
+        mousePitch = WrapClosed(mousePitch + my);
+        pitch += WrapClosed(mousePitch - pitch) * std::fmin(12.5f * seconds, 1.0f);
+        pitchSpeed = 0.0f;
+    } else {
+        pitch += dp;
+    }
+    const float clamped = std::clamp(pitch, -row[14], row[13]);
+    if (clamped != pitch) {
+        pitch = clamped;
+        pitchSpeed = 0.0f;
+    }
+    if (std::fabs(lastFollowPitch - pitch) < 0.0001f)
+        pitch = lastFollowPitch;
+    lastFollowPitch = pitch;
+    if (std::fabs(lastFollowHeading - heading) < 0.0001f)
+        heading = lastFollowHeading;
+    lastFollowHeading = heading;
+
+    // Placement.
+    front = FrontOf(heading, pitch);
+    RebuildUp();
+    CGameCamera::alignBehindTarget = CGameCamera::alignToHeading = false;
+    source = t - front * dist;
+    Quantise(source);
+    const float q = offset + wanted + blendedPitchSpeed * (touchY ? 1.0f : step);
+    const CVec3 back(std::cos(heading) * std::cos(q), std::sin(heading) * std::cos(q), -std::sin(q));
+    directionPoint = t + back * refDist;
+    distancePoint = t + back * dist;
+
+    // The ped turns with the camera.
+    if (pad && pad->IsRecentreHeld() && pad->GetAimLookX(ped, nullptr) != 0.0f &&
+        std::fabs(WrapClosed(heading - (pedHeading - kPi / 2.0f))) < 0.1f * step)
+        ped->desiredHeading = heading + kPi / 2.0f;
+
+    // Crouch height.
+    const float crouchGoal = IsCrouched(ped) ? (pedSpeedSq <= 0.000001f ? -0.7f : -0.2f) : 0.0f;
+    float& c = CGameCamera::crouchOffset[0];
+    c += (crouchGoal - c) * step * 0.1f;
+    source.z += c;
+    t.z += c;
+    target = t;
+    Quantise(source);
+
+    // Obstruction.
+    const int32_t index = CGameCamera::pedZoomLevel + (interior ? 6 : 3);
+    if (index != CGameCamera::cameraCollisionIndex) {
+        CGameCamera::SelectCollisionIndex(index);
+        CGameCamera::obstructionPullIn = 1.0f;
+    }
+    if (requestedLookSide == 3) {
+        CGameCamera::ignoredEntityCount = 0;
+        if (mind)
+            if (CTaskSimpleHoldEntity* hold = mind->Task307To309(false))
+                if (CWorldEntity* carried = hold->entity) {
+                    CGameCamera::ignoredEntities[0] = carried;
+                    CGameCamera::ignoredEntityCount = 1;
+                }
+        CCollisionTests::sweepBuildings = CCollisionTests::sweepVehicles = CCollisionTests::sweepObjects = 1;
+        CGameCamera::PullInObstructed(source, t);
+        CGameCamera::AdjustNearClip(nullptr, ped, source, t);
+        Quantise(source);
+    }
+
+    CGameCamera::alignBehindTarget = CGameCamera::alignToHeading = false;
+    Quantise(source);
+    RebuildUp();
+    resetPending = false;
+}
+
+// INTERIM: the start view of mode 4 while no player ped is followed.
+void CCameraView::PlaceStartView()
 {
     const float heading = CGameCamera::startHeading * kPi / 180.0f;
     const CVec3 forward(-std::sin(heading), std::cos(heading), 0.0f);
@@ -158,7 +566,7 @@ void CCameraView::Process()
 
     const float step = CFrameClock::timeStep;
     CVec3 point(0.0f, 0.0f, 0.0f);
-    float heading = 0.0f;
+    [[maybe_unused]] float heading = 0.0f;   // the target's heading, which the vehicle views take
     float motion = 0.0f;
     CControlPad* pad = CControlPad::ForPlayer(0);
     if (useFixedTarget) {
@@ -266,7 +674,11 @@ void CCameraView::Process()
 
     switch (mode) {
     case 4:
-        ProcessFollowPed(point, heading, motion);
+        if (IsPed(targetEntity) && static_cast<CPedEntity*>(targetEntity)->IsPlayerType())
+            ProcessFollowPed(point, false);
+        else
+            // INTERIM: the start view until the boot creates the player's ped.
+            PlaceStartView();
         break;
     case 17:
         CCutsceneCameraMode::Step(step);
@@ -739,9 +1151,4 @@ void ResetTimeScaleAndCameraSway()
 {
     CFrameClock::timeScale = 1.0f;
     cameraSwayAmount = 0.0f;
-}
-
-bool CGameCamera::IsActiveViewMouseFollowPed()
-{
-    return GetActiveMode() == 4 && CInputDevices::GetActiveDeviceKind() == 2;
 }

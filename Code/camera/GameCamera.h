@@ -6,6 +6,7 @@
 #include "Code/Core/Vec3.h"
 
 struct SgCamera;
+class CPedEntity;
 class CWorldEntity;
 
 // One view of the camera: the mode it runs, what it follows and the placement its mode function leaves.
@@ -42,6 +43,14 @@ struct CCameraView {
     // The follow-ped zoom values (view 0 only).
     float zoomDistances[3] = {};
     float zoomPitchOffsets[4] = {};
+    // The follow-ped view's orbit: the view direction, its speeds and the points behind the target from which the
+    // next frame takes its direction and its distance.
+    float heading = 0.0f;
+    float pitch = 0.0f;
+    float headingSpeed = 0.0f;
+    float pitchSpeed = 0.0f;
+    CVec3 directionPoint{0.0f, 0.0f, 0.0f};
+    CVec3 distancePoint{0.0f, 0.0f, 0.0f};
     // What RecordFrameChanges last recorded; filled by its first call.
     bool recorded = false;
     CVec3 recordedSource{0.0f, 0.0f, 0.0f};
@@ -57,10 +66,31 @@ struct CCameraView {
     void RecordFrameChanges(const CVec3& newSource, const CVec3& newTarget, const CVec3& newUp, float pitch,
                             float heading, float newFov);
     void RebuildUp();
-    // Mode 4.
-    void ProcessFollowPed(const CVec3& point, float heading, float motion);
+    // Mode 4: orbits the player's ped, looking at the point; a hard reset places the view from the ped at once.
+    void ProcessFollowPed(const CVec3& point, bool hardReset);
+    // INTERIM: the start view of mode 4 while no player ped is followed: behind and above the start position.
+    void PlaceStartView();
     // The placement of a mode without a function of its own: the origin, looking along +y with +z up.
     void PlaceDefault();
+    // The cutscene shot this view runs in mode 17: its length and the time into it (ms).
+    uint32_t cutsceneDuration = 0;
+    uint32_t cutsceneElapsed = 0;
+    // The aim kick the script starts; the first-person and aiming views apply and decay it.
+    float kickHeading = 0.0f;
+    float kickPitch = 0.0f;
+    uint32_t kickStartTime = 0;
+
+    // The keyboard-and-mouse handler is active and the view is in mode 4.
+    bool IsMouseFollowPed() const;
+    // The view follows a ped whose current weapon is doing something (not ready).
+    bool IsTargetWeaponActive() const;
+    void StartAimKick(float headingAmplitude, float pitchAmplitude);
+    // INTERIM: the gunner view's aim direction; the view's front and no entity under the crosshair.
+    CWorldEntity* GunnerAimDirection(CVec3& direction) const
+    {
+        direction = front;
+        return nullptr;
+    }
     // INTERIM: the right look, the left look and the look behind; the view keeps its placement.
     void LookRight() {}
     void LookLeft() {}
@@ -125,6 +155,9 @@ struct CGameCamera {
     inline static float alignHeading = 0.0f;
     inline static bool zoneViewActive = false;
     inline static bool zoneViewEnded = false;
+    // INTERIM: the on-foot zoom level and its distance, kept as set (zoom 2 by default).
+    inline static int32_t pedZoomLevel = 2;
+    inline static float pedDistance = 1.5f;
 
     // Per-frame state.
     inline static bool cutThisFrame = false;
@@ -260,33 +293,106 @@ struct CGameCamera {
         return false;
     }
 
-    // INTERIM: the requested weapon view mode with its limits, the cinematic flag (which also hides the HUD) and
-    // the view-distance step, kept as set.
-    inline static int32_t weaponViewMode = 0;
-    inline static float weaponViewLimits[2] = {};
+    // The weapon view the player's weapon handling asks for (0 none) and its limits.
+    inline static uint16_t weaponViewMode = 0;
+    inline static uint32_t weaponViewTime = 0;
+    inline static int16_t weaponViewLimitA = -1;
+    inline static int16_t weaponViewLimitB = 1;
+    // INTERIM: the cinematic flag (which also hides the HUD) and the view-distance step, kept as set.
     inline static uint8_t cinematic = 0;
     inline static int32_t viewDistanceStep = 0;
-    static void SetWeaponViewMode(int32_t mode, float limitA, float limitB)
-    {
-        weaponViewMode = mode;
-        weaponViewLimits[0] = limitA;
-        weaponViewLimits[1] = limitB;
-    }
-    // INTERIM: the view facts the pad and the player ped read, kept as set: whether the player aims, whether the
-    // weapon view is first-person, and the follow-ped view's mouse-look field.
-    inline static uint8_t playerAiming = 0;
-    inline static uint8_t weaponViewFirstPerson = 0;
+    // INTERIM: the follow-ped view's mouse-look field, kept as set.
     inline static int32_t activeViewMouseLook = 0;
-    static bool IsPlayerAimingView() { return playerAiming || weaponViewFirstPerson; }
-    static bool IsWeaponViewFirstPerson() { return weaponViewFirstPerson != 0; }
-    // The active view follows the mouse: the keyboard-and-mouse handler is active and the view is in mode 4.
-    static bool IsActiveViewMouseFollowPed();
-    // INTERIM: whether the camera holds a vehicle view, kept as set.
-    inline static uint8_t vehicleView = 0;
-    static bool IsVehicleView(const void*) { return vehicleView != 0; }
-    // INTERIM: gives the camera back to the player; only counted.
-    inline static int32_t restoreToPlayerCalls = 0;
-    static void RestoreToPlayer() { ++restoreToPlayerCalls; }
+
+    // Focus, attachment and the fixed view point of mode 15.
+    inline static CVec3 attachOffset{0.0f, 0.0f, 0.0f};
+    inline static CVec3 attachLookOffset{0.0f, 0.0f, 0.0f};
+    inline static float attachRoll = 0.0f;
+    inline static CVec3 fixedViewPosition{0.0f, 0.0f, 0.0f};
+    inline static CVec3 fixedViewLookAt{0.0f, 0.0f, 0.0f};
+    inline static bool fixedViewUsed = false;
+    inline static CVec3 cutsceneOffset{0.0f, 0.0f, 0.0f};
+    inline static bool restoreRequest = false;
+    // The list index of the vehicle cinematic shot chosen last; 30 after a restore to the player.
+    inline static int32_t cinematicShotIndex = 30;
+
+    // Two-player settings. Modes: different vehicles, same vehicle with gunner, same vehicle without, otherwise.
+    inline static bool twoPlayerCamera = false;
+    inline static uint16_t twoPlayerModes[4] = {50, 49, 3, 48};
+    inline static bool twoPlayerSharedVehicleGunner = true;
+    inline static int32_t twoPlayerViewSetting = 0;
+
+    // Script values for the mode chooser.
+    inline static bool pedDistanceScripted = false;
+    inline static float pedDistanceScriptValue = 0.0f;
+    inline static bool vehicleOffsetScripted = false;
+    inline static float vehicleOffsetScriptValue = 0.0f;
+    inline static CVec3 playerAimPoint{0.0f, 0.0f, 0.0f};
+    // Vehicle zoom offsets by zoom level 1..3 (rows) and vehicle column (columns).
+    static constexpr float kVehicleZoomOffsets[3][5] = {{-1.0f, -0.2f, -3.2f, 0.05f, -2.41f},
+                                                        {1.0f, 1.4f, 0.65f, 1.9f, 6.49f},
+                                                        {6.0f, 6.0f, 15.9f, 15.9f, 15.0f}};
+    // The column of the vehicle zoom offsets for a handling category.
+    static int32_t VehicleZoomColumn(int32_t handlingCategory);
+
+    // Transition override set by the script.
+    inline static bool transitionOverride = false;
+    inline static float overridePhase1 = 0.0f;
+    inline static float overridePhase2 = 0.0f;
+    inline static int32_t overrideDuration = 0;
+
+    // Crouch offsets of the follow and aiming views.
+    inline static float crouchOffset[2] = {0.0f, 0.0f};
+
+    // Cutscene camera.
+    inline static float cutsceneProgress = 0.0f;
+    inline static bool cutsceneCameraStopped = false;
+    inline static bool cutsceneCameraStarted = false;
+    inline static const void* cutsceneSplines[4] = {};
+
+    // Kept here for other subsystems: the water surface's values and the garage link.
+    inline static float waterInfo[2] = {0.0f, 0.0f};
+    inline static uint64_t garageLink[2] = {0, 0};
+
+    // Queries.
+    static float GetViewFieldOfView() { return ActiveView().fov; }
+    static bool IsSeatViewLookingAway() { return GetActiveMode() == 16 && ActiveView().lookSide != 3; }
+    static bool IsSeatViewLookingAhead() { return GetActiveMode() == 16 && ActiveView().lookSide == 3; }
+    static bool IsWeaponViewFirstPerson();
+    static bool IsPlayerAimingView();
+    static bool IsPedAimingView(const CPedEntity* ped);
+    // The active view follows the mouse.
+    static bool IsActiveViewMouseFollowPed() { return ActiveView().IsMouseFollowPed(); }
+    // The camera holds the ped's vehicle in a view of its own (not the player-following one).
+    static bool IsVehicleView(const CPedEntity* ped);
+    static uint32_t GetCutsceneCameraDuration();
+    static float GetCutsceneProgress() { return cutsceneProgress; }
+
+    // Requests. The requester is 1 for the script and 2 for game code.
+    static void RestoreToPlayer();
+    static void RestoreToPlayerSmooth();
+    static void FocusOnEntity(CWorldEntity* entity, uint16_t mode, uint16_t switchStyle, int32_t requester);
+    static void FocusOnPoint(const CVec3& point, uint16_t switchStyle, int32_t requester);
+    static void AttachToEntity(CWorldEntity* entity, CWorldEntity* lookAt, const CVec3& firstOffset,
+                               const CVec3& secondOffset, uint16_t switchStyle, int32_t requester, float roll);
+    static void FocusOnCutscene(uint16_t switchStyle);
+    static void FollowEntityHeading(CWorldEntity* entity);
+    static void AlignBehindPlayer();
+    static void AlignToPlayerHeading();
+    static void SetWeaponViewMode(uint16_t mode, int16_t limitA, int16_t limitB);
+    static void ResetWeaponViewMode();
+    static void StartCinemaBorders();
+    static void EndCinemaBorders();
+    static void SetFixedViewPoints(const CVec3& position, const CVec3& lookAt);
+    static void SetCutsceneOffset(const CVec3& offset) { cutsceneOffset = offset; }
+    static void SetTransitionTiming(int32_t durationMs, int32_t phase1Percent, int32_t phase2Percent);
+    static void EnableTwoPlayerCamera();
+    static void SetNearClipOverride(float distance);
+    static void SetCrouchOffsets(const CPedEntity* ped);
+    static void SkipCutsceneCamera();
+    static void SetOnFootZoom(uint16_t level);
+    static void SetVehicleZoom(uint16_t level);
+    static void SetPlayerAimPoint(const CVec3& point) { playerAimPoint = point; }
     // INTERIM: the camera's ground correction of a focus point; the point is kept as it is.
     static CVec3 CorrectForGround(const CVec3& point) { return point; }
 
@@ -294,8 +400,8 @@ struct CGameCamera {
     // set.
     inline static float trafficDistanceScale = 1.0f;
     inline static uint8_t removalViewFlags = 0;
-    // The look side of the active view (0 behind, 1 left, 2 right, 3 ahead).
-    static int32_t GetCurrentLookSide() { return ActiveView().lookSide; }
+    // The look side of the active view in a follow or vehicle mode (0 behind, 1 left, 2 right); 3 otherwise.
+    static int32_t GetCurrentLookSide();
 
     // Start view of mode 4 until the follow-ped view runs: the camera stands followDistance behind and
     // followHeight above the start position, facing along the start heading (degrees, 0 north = +y,
@@ -312,12 +418,8 @@ struct CGameCamera {
     static const CVec3& GetPosition() { return cameraMatrix.position; }
     static const CVec3& GetViewPosition() { return finalPosition; }
     static CVec3 GetViewDirection() { return cameraMatrix.forward; }
-    // INTERIM: the aim line through the crosshair: here along the view direction from the given point.
-    static void GetCrosshairAimLine(CVec3& start, CVec3& end, float range, float x, float y, float z)
-    {
-        start = CVec3(x, y, z);
-        end = start + cameraMatrix.forward * range;
-    }
+    // The aim line through the crosshair, from the point of it level with (x, y, z) out to the range.
+    static bool GetCrosshairAimLine(CVec3& start, CVec3& end, float range, float x, float y, float z);
     static int16_t GetActiveMode() { return views[activeView].mode; }
     static bool IsCutThisFrame() { return cutThisFrame; }
     // The frame is drawn from under the water surface.
@@ -337,6 +439,8 @@ struct CGameCamera {
     static void EndTransition() { transitionActive = false; }
     static void ReleaseEntity(CWorldEntity*& slot);
     static void SetEntity(CWorldEntity*& slot, CWorldEntity* entity);
+    // Follows the player again: the ped, or its vehicle, or the vehicle it is getting into; no two-player choice.
+    static void TargetPlayer(uint16_t switchStyle);
 
     // Fades, shakes and screen effects.
     static void StartFade(int16_t direction, float seconds);
@@ -361,8 +465,11 @@ struct CGameCamera {
     static bool SweepSphere(const CVec3& source, const CVec3& target, CVec3& point, float& fraction, float radius,
                             float minFraction);
     static bool AdjustNearClip(CWorldEntity* vehicle, CWorldEntity* ped, const CVec3& source, const CVec3& target);
-    // The ground level under the camera position (kind 0: the ground below).
+    // The ground level under the camera position: 0 the ground (box bottom of a small hit entity), 1 the hit
+    // height, 2 the top of the hit entity's box. Measured again once the camera moves more than 20 on one axis.
     static float GetTargetGroundLevel(int32_t kind);
+    inline static float groundLevels[3] = {0.0f, 0.0f, 0.0f};
+    inline static CVec3 groundLevelPosition{0.0f, 0.0f, 0.0f};
 
     // Scripted moves and hand-held shake.
     static void StartPositionMove(const CVec3& to, const CVec3& from, bool ease, float durationMs);
@@ -400,6 +507,19 @@ inline CVec3 followPointSmoothed{0.0f, 0.0f, 10000.0f};
 inline float followPointVelocity[2] = {0.0f, 0.0f};
 inline bool flipWarningActive = false;
 inline float crosshairPosition[2] = {0.53f, 0.4f};
+
+// The follow-ped view's tuning: row 0 outdoors, row 1 inside an interior.
+inline constexpr float followPedTuning[2][15] = {
+    {0.6f, 2.0f, 0.15f, 2.0f, 4.0f, 0.8f, 0.1f, 0.0f, 0.8f, 0.1f, 0.1f, 0.02f, 0.0f, 0.785398f, 1.48353f},
+    {0.6f, 2.0f, 0.15f, 2.0f, 3.0f, 0.9f, 0.1f, 0.0f, 0.8f, 0.1f, 0.3f, 0.05f, 0.0f, 0.785398f, 0.785398f},
+};
+// The follow-ped view's state across frames.
+inline float lastFollowDistance = 0.0f;
+inline bool recentreLatched = false;
+inline float mouseHeading = 0.0f;
+inline float mousePitch = 0.0f;
+inline float lastFollowPitch = -9999.0f;
+inline float lastFollowHeading = -9999.0f;
 
 // The field of view in degrees, widened by 11 degrees from a 4:3 to a 16:9 screen. The flag has no effect.
 void SetCameraFieldOfView(bool flag, float degrees);

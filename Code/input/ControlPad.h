@@ -115,6 +115,15 @@ public:
     uint8_t hornTapped = 0;
     float HornHeld() const { return disableFlags ? 0.0f : hornHold; }
     bool HornJustPressed() const { return !disableFlags && hornTapped; }
+    // INTERIM: the camera-recentre and ascend inputs, kept as set; clearing the mouse state zeroes its motion.
+    uint8_t recentreHeld = 0;
+    uint8_t ascendHeld = 0;
+    bool IsRecentreHeld() const { return recentreHeld != 0; }
+    bool IsAscendHeld() const { return ascendHeld != 0; }
+    static void ClearMouseState()
+    {
+        mouseCurrent.deltaX = mouseCurrent.deltaY = 0.0f;
+    }
     // INTERIM: the enter-vehicle query.
     bool IsEnterVehicleRequested(int32_t enable, const void* vehicle, int32_t mode, const void* point);
 

@@ -21,19 +21,6 @@
 
 namespace {
 
-void Track(CVehicleEntity** slot, CVehicleEntity* vehicle)
-{
-    auto** s = reinterpret_cast<CWorldEntity**>(slot);
-    *slot = vehicle ? static_cast<CVehicleEntity*>(vehicle->TrackPointer(s)) : nullptr;
-}
-
-void Untrack(CVehicleEntity** slot)
-{
-    if (*slot)
-        (*slot)->UntrackPointer(reinterpret_cast<CWorldEntity**>(slot));
-    *slot = nullptr;
-}
-
 float DistanceSq(const CVec3& a, const CVec3& b)
 {
     const CVec3 d = a - b;
@@ -49,12 +36,12 @@ CTask* HoldBriefly() { return new CTaskSimpleHoldStill(1, 0, 0, 8.0f); }
 CTaskSimpleCarAnimStep::CTaskSimpleCarAnimStep(CVehicleEntity* v, int32_t d, CCarPedPlacement* p)
     : door(d), placement(p)
 {
-    Track(&vehicle, v);
+    TrackRef(vehicle, v);
 }
 
 CTaskSimpleCarAnimStep::~CTaskSimpleCarAnimStep()
 {
-    Untrack(&vehicle);
+    UntrackRef(vehicle);
     // A running anim must never call back into a deleted task.
     if (anim)
         anim->SetFinishCallback(CDefaultAnimCallback::DefaultAnimCB, nullptr);
@@ -146,12 +133,12 @@ CTaskComplexGoToCarDoor::CTaskComplexGoToCarDoor(CVehicleEntity* v, int32_t move
     : moveState(move), asDriver(driver), targetRadius(radius), param4(p4), maxDistance(maxDist), timeLimit(limit),
       doorPreference(preference)
 {
-    Track(&vehicle, v);
+    TrackRef(vehicle, v);
 }
 
 CTaskComplexGoToCarDoor::~CTaskComplexGoToCarDoor()
 {
-    Untrack(&vehicle);
+    UntrackRef(vehicle);
     delete route;
 }
 
@@ -396,10 +383,10 @@ CTask* CTaskComplexGoToCarDoor::SuperviseChild(CPedEntity* ped)
 CTaskSimpleCarWaitForDoorFree::CTaskSimpleCarWaitForDoorFree(CVehicleEntity* v, int32_t a, int32_t b)
     : doorA(a), doorB(b)
 {
-    Track(&vehicle, v);
+    TrackRef(vehicle, v);
 }
 
-CTaskSimpleCarWaitForDoorFree::~CTaskSimpleCarWaitForDoorFree() { Untrack(&vehicle); }
+CTaskSimpleCarWaitForDoorFree::~CTaskSimpleCarWaitForDoorFree() { UntrackRef(vehicle); }
 
 bool CTaskSimpleCarWaitForDoorFree::Perform(CPedEntity*)
 {

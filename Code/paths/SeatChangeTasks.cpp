@@ -39,21 +39,6 @@ constexpr uint64_t kCarEnteredBefore = 1ull << 17;   // vehicle flag: the entry 
 constexpr uint32_t kPhysicalFlag27 = 1u << 27;
 constexpr int32_t kEntryWaitFlag = 64 + 35;   // second ped flag word: a follower need not wait for this ped
 
-template <typename T>
-void Track(T** slot, T* entity)
-{
-    auto** s = reinterpret_cast<CWorldEntity**>(slot);
-    *slot = entity ? static_cast<T*>(entity->TrackPointer(s)) : nullptr;
-}
-
-template <typename T>
-void Untrack(T** slot)
-{
-    if (*slot)
-        (*slot)->UntrackPointer(reinterpret_cast<CWorldEntity**>(slot));
-    *slot = nullptr;
-}
-
 // Occupants that are themselves getting out or being jacked are left in their seats.
 bool IsLeavingOrJacked(const CPedEntity* ped)
 {
@@ -110,10 +95,10 @@ void GiveDriveTask(CPedEntity* ped, CVehicleEntity* v, const CCarPedPlacement* p
 
 CTaskSimplePlaceInCar::CTaskSimplePlaceInCar(CVehicleEntity* v, CCarPedPlacement* p) : placement(p)
 {
-    Track(&vehicle, v);
+    TrackRef(vehicle, v);
 }
 
-CTaskSimplePlaceInCar::~CTaskSimplePlaceInCar() { Untrack(&vehicle); }
+CTaskSimplePlaceInCar::~CTaskSimplePlaceInCar() { UntrackRef(vehicle); }
 
 bool CTaskSimplePlaceInCar::Perform(CPedEntity* ped)
 {
@@ -158,10 +143,10 @@ bool CTaskSimplePlaceInCar::Perform(CPedEntity* ped)
 CTaskSimplePlaceInCarAsPassenger::CTaskSimplePlaceInCarAsPassenger(CVehicleEntity* v, int32_t d, CCarPedPlacement* p)
     : door(d), placement(p)
 {
-    Track(&vehicle, v);
+    TrackRef(vehicle, v);
 }
 
-CTaskSimplePlaceInCarAsPassenger::~CTaskSimplePlaceInCarAsPassenger() { Untrack(&vehicle); }
+CTaskSimplePlaceInCarAsPassenger::~CTaskSimplePlaceInCarAsPassenger() { UntrackRef(vehicle); }
 
 bool CTaskSimplePlaceInCarAsPassenger::Perform(CPedEntity* ped)
 {
@@ -209,10 +194,10 @@ bool CTaskSimplePlaceInCarAsPassenger::Perform(CPedEntity* ped)
 CTaskSimpleRemoveFromCar::CTaskSimpleRemoveFromCar(CVehicleEntity* v, int32_t d, uint8_t mode)
     : door(d), dropDriverMode(mode)
 {
-    Track(&vehicle, v);
+    TrackRef(vehicle, v);
 }
 
-CTaskSimpleRemoveFromCar::~CTaskSimpleRemoveFromCar() { Untrack(&vehicle); }
+CTaskSimpleRemoveFromCar::~CTaskSimpleRemoveFromCar() { UntrackRef(vehicle); }
 
 bool CTaskSimpleRemoveFromCar::Perform(CPedEntity* ped)
 {
@@ -272,9 +257,9 @@ void CTaskSimpleRemoveFromCar::RestoreDefaultTask(CPedEntity* ped)
 
 // ---- 815
 
-CTaskSimpleCarSetPedOut::CTaskSimpleCarSetPedOut(CVehicleEntity* v, int32_t d) : door(d) { Track(&vehicle, v); }
+CTaskSimpleCarSetPedOut::CTaskSimpleCarSetPedOut(CVehicleEntity* v, int32_t d) : door(d) { TrackRef(vehicle, v); }
 
-CTaskSimpleCarSetPedOut::~CTaskSimpleCarSetPedOut() { Untrack(&vehicle); }
+CTaskSimpleCarSetPedOut::~CTaskSimpleCarSetPedOut() { UntrackRef(vehicle); }
 
 bool CTaskSimpleCarSetPedOut::Perform(CPedEntity* ped)
 {
@@ -297,10 +282,10 @@ bool CTaskSimpleCarSetPedOut::Perform(CPedEntity* ped)
 
 CTaskSimpleCarWaitToSlowDown::CTaskSimpleCarWaitToSlowDown(CVehicleEntity* v, int32_t m) : mode(m)
 {
-    Track(&vehicle, v);
+    TrackRef(vehicle, v);
 }
 
-CTaskSimpleCarWaitToSlowDown::~CTaskSimpleCarWaitToSlowDown() { Untrack(&vehicle); }
+CTaskSimpleCarWaitToSlowDown::~CTaskSimpleCarWaitToSlowDown() { UntrackRef(vehicle); }
 
 bool CTaskSimpleCarWaitToSlowDown::Perform(CPedEntity* ped)
 {
@@ -336,9 +321,9 @@ bool CTaskSimpleCarWaitToSlowDown::RequestAbort(CPedEntity*, AbortUrgency urgenc
 
 // ---- 827
 
-CTaskSimpleCarSetUpAsTraffic::CTaskSimpleCarSetUpAsTraffic(CVehicleEntity* v) { Track(&vehicle, v); }
+CTaskSimpleCarSetUpAsTraffic::CTaskSimpleCarSetUpAsTraffic(CVehicleEntity* v) { TrackRef(vehicle, v); }
 
-CTaskSimpleCarSetUpAsTraffic::~CTaskSimpleCarSetUpAsTraffic() { Untrack(&vehicle); }
+CTaskSimpleCarSetUpAsTraffic::~CTaskSimpleCarSetUpAsTraffic() { UntrackRef(vehicle); }
 
 bool CTaskSimpleCarSetUpAsTraffic::Perform(CPedEntity*)
 {
@@ -363,7 +348,7 @@ void CTaskSimpleCreateCarAndGetIn::ReleaseVehicle()
         return;
     CScriptEngine::ReleaseMissionVehicle(createdVehicle);
     CMissionCleanupList::Remove(createdVehicle, 1);
-    Untrack(&createdVehicle);
+    UntrackRef(createdVehicle);
 }
 
 bool CTaskSimpleCreateCarAndGetIn::Perform(CPedEntity* ped)
@@ -405,7 +390,7 @@ bool CTaskSimpleCreateCarAndGetIn::Perform(CPedEntity* ped)
         // A full vehicle pool: nothing to get into.
         if (!made)
             return true;
-        Track(&createdVehicle, made);
+        TrackRef(createdVehicle, made);
         CTaskSimplePlaceInCar place(createdVehicle, nullptr);
         place.warp = true;
         place.Perform(ped);
@@ -421,10 +406,10 @@ bool CTaskSimpleCreateCarAndGetIn::Perform(CPedEntity* ped)
 CTaskSimpleWaitForPedToLeaveCar::CTaskSimpleWaitForPedToLeaveCar(CPedEntity* other, const CVec3& face)
     : faceDirection(face)
 {
-    Track(&otherPed, other);
+    TrackRef(otherPed, other);
 }
 
-CTaskSimpleWaitForPedToLeaveCar::~CTaskSimpleWaitForPedToLeaveCar() { Untrack(&otherPed); }
+CTaskSimpleWaitForPedToLeaveCar::~CTaskSimpleWaitForPedToLeaveCar() { UntrackRef(otherPed); }
 
 bool CTaskSimpleWaitForPedToLeaveCar::Perform(CPedEntity* ped)
 {
@@ -446,9 +431,9 @@ bool CTaskSimpleWaitForPedToLeaveCar::Perform(CPedEntity* ped)
 
 // ---- 833
 
-CTaskSimpleWaitForPedToEnterCar::CTaskSimpleWaitForPedToEnterCar(CPedEntity* other) { Track(&otherPed, other); }
+CTaskSimpleWaitForPedToEnterCar::CTaskSimpleWaitForPedToEnterCar(CPedEntity* other) { TrackRef(otherPed, other); }
 
-CTaskSimpleWaitForPedToEnterCar::~CTaskSimpleWaitForPedToEnterCar() { Untrack(&otherPed); }
+CTaskSimpleWaitForPedToEnterCar::~CTaskSimpleWaitForPedToEnterCar() { UntrackRef(otherPed); }
 
 bool CTaskSimpleWaitForPedToEnterCar::Perform(CPedEntity* ped)
 {

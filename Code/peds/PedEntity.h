@@ -39,6 +39,7 @@ enum : int32_t {
     PED_JUMP = 41,
     PED_ENTER_TRAIN = 47,
     PED_DRIVING = 50,
+    PED_OPEN_DOOR = 53,
     PED_DIE = 54,
     PED_DEAD = 55,
     PED_CARJACK = 57,

@@ -457,7 +457,7 @@ void CPedEntity::ProcessGaitFootsteps()
                     level = 30.0f + (m - 1.0f) * 15.0f;
             }
             if (level > 0.0f)
-                CGlobalEventQueue::Instance()->Post(CEventNoise(this, GetPosition(), level), 0);
+                CGlobalEventQueue::Instance()->Post(CEventNoise(this, level), 0);
         }
         if (soundEmitter.initialised)
             soundEmitter.OnEvent(54, volume, pitch);

@@ -128,6 +128,8 @@ public:
     static void ReleaseScriptSprites();
     static void ReleaseTextures();
     static void RenderDebugMarkers();
+    // The range in which mission peds hear shots, set by the script; -1 while unset.
+    inline static float shotHearingRange = -1.0f;
     // The cutscene-skipped flag the cutscene player keeps for the script commands.
     inline static uint8_t cutsceneSkipped = 0;
     // Deletes a ped, releasing what the script ties to it.

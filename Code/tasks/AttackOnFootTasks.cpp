@@ -55,15 +55,6 @@ constexpr float kHoldBlend = 8.0f;
 
 uint32_t Now() { return CFrameClock::gameTimeMs; }
 
-void TrackPed(CPedEntity*& field, CPedEntity* ped)
-{
-    if (field)
-        field->UntrackPointer(reinterpret_cast<CWorldEntity**>(&field));
-    field = ped;
-    if (ped)
-        ped->TrackPointer(reinterpret_cast<CWorldEntity**>(&field));
-}
-
 bool StaysInPlace(const CPedEntity* ped) { return ped->HasPedFlag(PED_FLAG_STAY_IN_PLACE); }
 bool NoAdvance(const CPedEntity* ped) { return ped->HasPedFlag(kFlagNoAdvance); }
 bool IsDown(const CPedEntity* target) { return target->HasPhys(kPhysTargetDown); }
@@ -101,9 +92,9 @@ bool LineClear(const CVec3& from, const CVec3& to)
 
 // ---- CTaskComplexFightPedOnFoot ----
 
-CTaskComplexFightPedOnFoot::CTaskComplexFightPedOnFoot(CPedEntity* targetPed) { TrackPed(target, targetPed); }
+CTaskComplexFightPedOnFoot::CTaskComplexFightPedOnFoot(CPedEntity* targetPed) { RetargetRef(target, targetPed); }
 
-CTaskComplexFightPedOnFoot::~CTaskComplexFightPedOnFoot() { TrackPed(target, nullptr); }
+CTaskComplexFightPedOnFoot::~CTaskComplexFightPedOnFoot() { RetargetRef(target, nullptr); }
 
 bool CTaskComplexFightPedOnFoot::RefreshRange(CPedEntity* ped)
 {
@@ -228,10 +219,10 @@ CTaskComplexShootPedOnFoot::CTaskComplexShootPedOnFoot(CPedEntity* targetPed, ui
     : behaviourFlags(behaviour), crouchDuration(crouchMs), crouchChance(crouchPercent), coverMode(cover),
       snapArms(instantAim)
 {
-    TrackPed(target, targetPed);
+    RetargetRef(target, targetPed);
 }
 
-CTaskComplexShootPedOnFoot::~CTaskComplexShootPedOnFoot() { TrackPed(target, nullptr); }
+CTaskComplexShootPedOnFoot::~CTaskComplexShootPedOnFoot() { RetargetRef(target, nullptr); }
 
 bool CTaskComplexShootPedOnFoot::RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event)
 {

@@ -91,14 +91,7 @@ CTaskComplexAttackPed::CTaskComplexAttackPed(CPedEntity* targetPed, int32_t dura
 
 CTaskComplexAttackPed::~CTaskComplexAttackPed() { SetTarget(nullptr); }
 
-void CTaskComplexAttackPed::SetTarget(CPedEntity* ped)
-{
-    if (target)
-        target->UntrackPointer(reinterpret_cast<CWorldEntity**>(&target));
-    target = ped;
-    if (ped)
-        ped->TrackPointer(reinterpret_cast<CWorldEntity**>(&target));
-}
+void CTaskComplexAttackPed::SetTarget(CPedEntity* ped) { RetargetRef(target, ped); }
 
 CTask* CTaskComplexAttackPed::Duplicate() const
 {

@@ -54,15 +54,6 @@ uint32_t Now() { return CFrameClock::gameTimeMs; }
 
 float Uniform() { return static_cast<float>(GameRandom() & 0xffff) / 65536.0f; }
 
-void TrackVehicle(CVehicleEntity*& field, CVehicleEntity* vehicle)
-{
-    if (field)
-        field->UntrackPointer(reinterpret_cast<CWorldEntity**>(&field));
-    field = vehicle;
-    if (vehicle)
-        vehicle->TrackPointer(reinterpret_cast<CWorldEntity**>(&field));
-}
-
 bool StaysInPlace(const CPedEntity* ped) { return ped->HasPedFlag(PED_FLAG_STAY_IN_PLACE); }
 
 const CWeaponData& WeaponOf(const CPedEntity* ped)
@@ -108,10 +99,10 @@ bool IsPlaying(const CAnimBlendAssociation* anim) { return (anim->flags & ANIM_A
 CTaskComplexAttackVehicle::CTaskComplexAttackVehicle(CVehicleEntity* target, int32_t p1, int32_t p2, int32_t p3)
     : params{p1, p2, p3}
 {
-    TrackVehicle(vehicle, target);
+    RetargetRef(vehicle, target);
 }
 
-CTaskComplexAttackVehicle::~CTaskComplexAttackVehicle() { TrackVehicle(vehicle, nullptr); }
+CTaskComplexAttackVehicle::~CTaskComplexAttackVehicle() { RetargetRef(vehicle, nullptr); }
 
 bool CTaskComplexAttackVehicle::RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event)
 {
@@ -202,9 +193,9 @@ CTask* CTaskComplexAttackVehicle::SuperviseChild(CPedEntity* ped)
 
 // ---- CTaskComplexAttackVehicleMelee ----
 
-CTaskComplexAttackVehicleMelee::CTaskComplexAttackVehicleMelee(CVehicleEntity* target) { TrackVehicle(vehicle, target); }
+CTaskComplexAttackVehicleMelee::CTaskComplexAttackVehicleMelee(CVehicleEntity* target) { RetargetRef(vehicle, target); }
 
-CTaskComplexAttackVehicleMelee::~CTaskComplexAttackVehicleMelee() { TrackVehicle(vehicle, nullptr); }
+CTaskComplexAttackVehicleMelee::~CTaskComplexAttackVehicleMelee() { RetargetRef(vehicle, nullptr); }
 
 bool CTaskComplexAttackVehicleMelee::Refresh(CPedEntity* ped)
 {
@@ -327,10 +318,10 @@ CTaskComplexAttackVehicleArmed::CTaskComplexAttackVehicleArmed(CVehicleEntity* t
                                                                int32_t p3)
     : params{p1, p2, p3}
 {
-    TrackVehicle(vehicle, target);
+    RetargetRef(vehicle, target);
 }
 
-CTaskComplexAttackVehicleArmed::~CTaskComplexAttackVehicleArmed() { TrackVehicle(vehicle, nullptr); }
+CTaskComplexAttackVehicleArmed::~CTaskComplexAttackVehicleArmed() { RetargetRef(vehicle, nullptr); }
 
 void CTaskComplexAttackVehicleArmed::Refresh(CPedEntity* ped)
 {

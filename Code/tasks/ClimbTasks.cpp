@@ -668,7 +668,7 @@ bool CTaskSimpleClimb::Perform(CPedEntity* ped)
             }
             ped->SetPedFlag(PED_FLAG_WAS_ON_GROUND, true);
             if (ped->IsPlayerType())
-                CGlobalEventQueue::Instance()->Post(CEventNoise(ped, ped->GetPosition(), 50.0f), 0);
+                CGlobalEventQueue::Instance()->Post(CEventNoise(ped, 50.0f), 0);
             DropAnim(-8.0f);
             ClearExempt(ped);
             return true;

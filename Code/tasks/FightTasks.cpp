@@ -821,7 +821,7 @@ void CTaskSimpleFight::HitTest(CPedEntity* ped, CVec3 point)
     }
 
     if (player && !hitSomething)
-        CGlobalEventQueue::Instance()->Post(CEventNoise(ped, ped->GetPosition(), 40.0f), 0);
+        CGlobalEventQueue::Instance()->Post(CEventNoise(ped, 40.0f), 0);
 
     if (style == 7 && move == 1 && strikeAnim &&
         (!hitVictim || !hitVictim->GetClump() || !AnimClumpGetAssociation(hitVictim->GetClump(), kAnimHitReaction))) {
@@ -874,7 +874,7 @@ CPedEntity* CTaskSimpleFight::HitPed(CPedEntity* attacker, CPedEntity* victim, c
         attacker->soundEmitter.OnEvent(kSoundEventMelee, 0.0f, 400.0f * 2.8f, Combo(7).firstSound[1]);
     if (IsPlayer(attacker))
         attacker->Speak(89);
-    CGlobalEventQueue::Instance()->Post(CEventNoise(attacker, attacker->GetPosition(), 55.0f), 0);
+    CGlobalEventQueue::Instance()->Post(CEventNoise(attacker, 55.0f), 0);
 
     const bool heavy = style >= 8 && style <= 12;
     float chance = heavy ? 100.0f : 100.0f - victim->health;

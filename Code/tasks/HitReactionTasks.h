@@ -4,7 +4,7 @@
 #include "Code/tasks/Task.h"
 
 struct CAnimBlendAssociation;
-struct CAnimClip;
+class CAnimClip;
 class CVehicleEntity;
 
 // From a hit to a corpse: the flinches, the dying task and its death steps, and the corpse.

@@ -89,7 +89,7 @@ void LandingNoise(CPedEntity* ped, bool heavy)
         return;
     const bool balaclava = ped->playerData->outfit && ped->playerData->outfit->IsWearingBalaclava();
     const float level = balaclava ? (heavy ? 75.0f : 70.0f) : (heavy ? 60.0f : 55.0f);
-    CGlobalEventQueue::Instance()->Post(CEventNoise(ped, ped->GetPosition(), level), 0);
+    CGlobalEventQueue::Instance()->Post(CEventNoise(ped, level), 0);
 }
 
 } // namespace

@@ -266,7 +266,7 @@ bool CTaskSimpleJumpLaunch::Perform(CPedEntity* ped)
     if (!blocked)
         Launch(ped);
     else if (ped->IsPlayerType())
-        CGlobalEventQueue::Instance()->Post(CEventNoise(ped, ped->GetPosition(), 45.0f), 0);
+        CGlobalEventQueue::Instance()->Post(CEventNoise(ped, 45.0f), 0);
     return true;
 }
 

@@ -33,23 +33,6 @@ const CVec3 kOrigin(0.0f, 0.0f, 0.0f);
 
 bool SittingInVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
 
-float DistanceSq(const CVec3& a, const CVec3& b)
-{
-    const CVec3 d = a - b;
-    return d.x * d.x + d.y * d.y + d.z * d.z;
-}
-
-// The ground-plane unit direction from a to b; zero when they share x and y.
-void GroundUnit(const CVec3& a, const CVec3& b, float& x, float& y)
-{
-    x = b.x - a.x;
-    y = b.y - a.y;
-    const float length = std::sqrt(x * x + y * y);
-    if (length > 0.0f) {
-        x /= length;
-        y /= length;
-    }
-}
 
 // INTERIM: the walk round a car (type 508) tells whether it heads for a car with its flag set; there is no such walk
 // yet, so no route is ever under one.
@@ -212,8 +195,8 @@ int32_t CTaskComplexPointRoute::PlanCornerEasing(CPedEntity* ped, int32_t type)
         else
             after = routeMode == ROUTE_LOOP ? Point(0) : Point(e - 1);
         float inX, inY, outX, outY;
-        GroundUnit(before, Point(e), inX, inY);
-        GroundUnit(Point(e), after, outX, outY);
+        GroundUnitDirection(before, Point(e), inX, inY);
+        GroundUnitDirection(Point(e), after, outX, outY);
         const float c = inX * outX + inY * outY;
         if (c < 0.707f) {
             const float m = std::clamp(1.0f - (c + 1.0f) / 1.707f, 0.0f, 1.0f);
@@ -238,11 +221,11 @@ float CTaskComplexPointRoute::CornerSpeed(CPedEntity* ped, bool approaching) con
     float r;
     float cut;
     if (approaching) {
-        d2 = DistanceSq(ped->GetPosition(), Point(index));
+        d2 = (ped->GetPosition() - Point(index)).LengthSquared();
         r = approachRadius;
         cut = approachCut;
     } else {
-        d2 = DistanceSq(PointBefore(ped, index), ped->GetPosition());
+        d2 = (PointBefore(ped, index) - ped->GetPosition()).LengthSquared();
         r = leaveRadius;
         cut = leaveCut;
     }
@@ -303,7 +286,7 @@ void CTaskComplexPointRoute::ChooseStartIndex(CPedEntity* ped)
     }
     if (best < 0) {
         for (int32_t j = 0; j < n; ++j) {
-            const float d2 = DistanceSq(p, Point(j));
+            const float d2 = (p - Point(j)).LengthSquared();
             if (best < 0 || d2 < bestSq) {
                 best = j;
                 bestSq = d2;

@@ -584,22 +584,6 @@ float GroundDistance(const CVec3& a, const CVec3& b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-float DistanceSq3(const CVec3& a, const CVec3& b)
-{
-    const CVec3 d = a - b;
-    return d.x * d.x + d.y * d.y + d.z * d.z;
-}
-
-void GroundUnitBetween(const CVec3& a, const CVec3& b, float& x, float& y)
-{
-    x = b.x - a.x;
-    y = b.y - a.y;
-    const float length = std::sqrt(x * x + y * y);
-    if (length > 0.0f) {
-        x /= length;
-        y /= length;
-    }
-}
 
 // The standing vehicle of a vehicle contact (1) or vehicle-in-the-way (56) event; none for others.
 CWorldEntity* StandingEventVehicle(const CEvent* event)
@@ -728,7 +712,7 @@ void CTaskComplexReachPointOrWarp::PlanRoute(CPedEntity* ped)
 
     const CVec3 pedPos = ped->GetPosition();
     const float reach = DirectWalkDistance(ped);
-    if (DistanceSq3(pedPos, target) > reach * reach || !CanWalkStraight(ped, pedPos, target, heightTolerance))
+    if ((pedPos - target).LengthSquared() > reach * reach || !CanWalkStraight(ped, pedPos, target, heightTolerance))
         SearchFootpathRoute(&route, pedPos, target, CNodeAddress{});
 
     if (!(flags & WARP_KEEP_ROUTE) && route.count > 0) {
@@ -746,7 +730,7 @@ void CTaskComplexReachPointOrWarp::PlanRoute(CPedEntity* ped)
                 continue;
             CVec3 from = node->Position();
             from.z += kNodePointHeight;
-            if (DistanceSq3(from, target) <= reach * reach && CanWalkStraight(ped, from, target, heightTolerance)) {
+            if ((from - target).LengthSquared() <= reach * reach && CanWalkStraight(ped, from, target, heightTolerance)) {
                 route.count = i + 1;
                 break;
             }
@@ -831,8 +815,8 @@ int32_t CTaskComplexReachPointOrWarp::PlanCornerEasing(CPedEntity* ped, int32_t 
         else
             after = points[e - 1];
         float inX, inY, outX, outY;
-        GroundUnitBetween(before, points[e], inX, inY);
-        GroundUnitBetween(points[e], after, outX, outY);
+        GroundUnitDirection(before, points[e], inX, inY);
+        GroundUnitDirection(points[e], after, outX, outY);
         const float c = inX * outX + inY * outY;
         if (c < 0.707f) {
             const float m = std::clamp(1.0f - (c + 1.0f) / 1.707f, 0.0f, 1.0f);
@@ -858,11 +842,11 @@ float CTaskComplexReachPointOrWarp::CornerSpeed(CPedEntity* ped, bool approachin
     float r;
     float cut;
     if (approaching) {
-        d2 = DistanceSq3(ped->GetPosition(), point);
+        d2 = (ped->GetPosition() - point).LengthSquared();
         r = approachRadius;
         cut = approachCut;
     } else {
-        d2 = DistanceSq3(PointBefore(ped, index), ped->GetPosition());
+        d2 = (PointBefore(ped, index) - ped->GetPosition()).LengthSquared();
         r = leaveRadius;
         cut = leaveCut;
     }
@@ -1020,4 +1004,15 @@ bool CTaskComplexReachPointOrWarp::RequestAbort(CPedEntity* ped, AbortUrgency ur
             leg->radius = GroundDistance(vehicle->GetPosition(), ped->GetPosition());
     }
     return CTaskComplex::RequestAbort(ped, urgency, event);
+}
+
+void GroundUnitDirection(const CVec3& a, const CVec3& b, float& x, float& y)
+{
+    x = b.x - a.x;
+    y = b.y - a.y;
+    const float length = std::sqrt(x * x + y * y);
+    if (length > 0.0f) {
+        x /= length;
+        y /= length;
+    }
 }

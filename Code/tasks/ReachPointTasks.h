@@ -256,3 +256,6 @@ static_assert(sizeof(CTaskComplexReachPointAndWait) <= CEntityPools::kTaskSlotSi
 static_assert(sizeof(CTaskComplexReachPointAndWaitTimed) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexReachPointAndTurn) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexReachPointOrWarp) <= CEntityPools::kTaskSlotSize);
+
+// The ground-plane unit direction from a to b; zero when they share x and y. Used by the route tasks' corner easing.
+void GroundUnitDirection(const CVec3& a, const CVec3& b, float& x, float& y);

@@ -38,15 +38,6 @@ constexpr int32_t kRadioSuspectInVehicle = 173;
 constexpr int32_t kRadioSuspectOnFoot = 175;
 constexpr uint32_t kPhysTargetDown = 0x100;
 
-void TrackPed(CPedEntity*& field, CPedEntity* ped)
-{
-    if (field)
-        field->UntrackPointer(reinterpret_cast<CWorldEntity**>(&field));
-    field = ped;
-    if (ped)
-        ped->TrackPointer(reinterpret_cast<CWorldEntity**>(&field));
-}
-
 bool IsAlive(const CPedEntity* ped) { return ped && ped->IsLiving() && ped->health > 0.0f; }
 
 CWantedState* WantedOf(const CPedEntity* ped) { return ped && ped->playerData ? ped->playerData->wanted : nullptr; }
@@ -63,9 +54,9 @@ CTask* EndlessHold() { return new CTaskSimpleHoldStill(0, 1, 0, kHoldBlend); }
 
 // ---- CTaskComplexRoadRage ----
 
-CTaskComplexRoadRage::CTaskComplexRoadRage(CPedEntity* targetPed) { TrackPed(target, targetPed); }
+CTaskComplexRoadRage::CTaskComplexRoadRage(CPedEntity* targetPed) { RetargetRef(target, targetPed); }
 
-CTaskComplexRoadRage::~CTaskComplexRoadRage() { TrackPed(target, nullptr); }
+CTaskComplexRoadRage::~CTaskComplexRoadRage() { RetargetRef(target, nullptr); }
 
 CTask* CTaskComplexRoadRage::BuildChild(int32_t type, CPedEntity* ped)
 {
@@ -168,10 +159,10 @@ CTask* CTaskComplexRoadRage::SuperviseChild(CPedEntity* ped)
 
 CTaskComplexAttackSquad::CTaskComplexAttackSquad(int32_t squad, CPedEntity* targetPed) : squadIndex(squad)
 {
-    TrackPed(target, targetPed);
+    RetargetRef(target, targetPed);
 }
 
-CTaskComplexAttackSquad::~CTaskComplexAttackSquad() { TrackPed(target, nullptr); }
+CTaskComplexAttackSquad::~CTaskComplexAttackSquad() { RetargetRef(target, nullptr); }
 
 CPedEntity* CTaskComplexAttackSquad::ChooseTarget(CPedEntity* ped, bool skipLeader) const
 {
@@ -227,7 +218,7 @@ CTask* CTaskComplexAttackSquad::BuildChild(int32_t type, CPedEntity*)
 CTask* CTaskComplexAttackSquad::MakeFirstChild(CPedEntity* ped)
 {
     if (!target)
-        TrackPed(target, ChooseTarget(ped, false));
+        RetargetRef(target, ChooseTarget(ped, false));
     if (target && !ArePedsInSameSquad(ped, target))
         return BuildChild(1000, ped);
     return BuildChild(200, ped);
@@ -235,18 +226,18 @@ CTask* CTaskComplexAttackSquad::MakeFirstChild(CPedEntity* ped)
 
 CTask* CTaskComplexAttackSquad::MakeNextChild(CPedEntity* ped)
 {
-    TrackPed(target, nullptr);
+    RetargetRef(target, nullptr);
     if (!child || child->GetTypeId() != 1000)
         return nullptr;
-    TrackPed(target, ChooseTarget(ped, false));
+    RetargetRef(target, ChooseTarget(ped, false));
     return BuildChild(target ? 1000 : 422, ped);
 }
 
 // ---- CTaskComplexPoliceStandGuard ----
 
-CTaskComplexPoliceStandGuard::CTaskComplexPoliceStandGuard(CPedEntity* targetPed) { TrackPed(target, targetPed); }
+CTaskComplexPoliceStandGuard::CTaskComplexPoliceStandGuard(CPedEntity* targetPed) { RetargetRef(target, targetPed); }
 
-CTaskComplexPoliceStandGuard::~CTaskComplexPoliceStandGuard() { TrackPed(target, nullptr); }
+CTaskComplexPoliceStandGuard::~CTaskComplexPoliceStandGuard() { RetargetRef(target, nullptr); }
 
 CTask* CTaskComplexPoliceStandGuard::MakeFirstChild(CPedEntity* ped)
 {
@@ -281,15 +272,15 @@ CTask* CTaskComplexPoliceStandGuard::SuperviseChild(CPedEntity* ped)
 
 CTaskComplexAlertSquadMate::CTaskComplexAlertSquadMate(CPedEntity* targetPed) : squadIndex(-1)
 {
-    TrackPed(target, targetPed);
+    RetargetRef(target, targetPed);
 }
 
 CTaskComplexAlertSquadMate::CTaskComplexAlertSquadMate(int32_t squad) : squadIndex(squad) {}
 
 CTaskComplexAlertSquadMate::~CTaskComplexAlertSquadMate()
 {
-    TrackPed(target, nullptr);
-    TrackPed(mate, nullptr);
+    RetargetRef(target, nullptr);
+    RetargetRef(mate, nullptr);
 }
 
 CTask* CTaskComplexAlertSquadMate::Duplicate() const
@@ -353,12 +344,12 @@ CTask* CTaskComplexAlertSquadMate::MakeFirstChild(CPedEntity* ped)
     // The given target is chosen before it is let go.
     CPedEntity* chosenTarget = ChooseTarget();
     CPedEntity* chosenMate = NearestArmedMate(ped);
-    TrackPed(target, nullptr);
-    TrackPed(mate, nullptr);
+    RetargetRef(target, nullptr);
+    RetargetRef(mate, nullptr);
     if (!chosenTarget || !chosenMate)
         return nullptr;
-    TrackPed(target, chosenTarget);
-    TrackPed(mate, chosenMate);
+    RetargetRef(target, chosenTarget);
+    RetargetRef(mate, chosenMate);
     return BuildRound();
 }
 
@@ -381,13 +372,13 @@ CTask* CTaskComplexAlertSquadMate::SuperviseChild(CPedEntity* ped)
     };
     if (!IsAlive(target)) {
         CPedEntity* chosen = ChooseTarget();
-        TrackPed(target, nullptr);
-        TrackPed(target, chosen);
+        RetargetRef(target, nullptr);
+        RetargetRef(target, chosen);
         if (!target)
             return holdEndlessly();
     }
     if (!IsAlive(mate)) {
-        TrackPed(mate, NearestArmedMate(ped));
+        RetargetRef(mate, NearestArmedMate(ped));
         if (!mate)
             return holdEndlessly();
         if (child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))

@@ -198,7 +198,7 @@ public:
         PlayerProcessTest::SetUp();
         CControlPad::ResetAll();
         pad = CControlPad::ForPlayer(0);
-        CGameCamera::vehicleView = 0;
+        CGameCamera::followingPlayer = true;
         CPlayerRecord::ms_pickupCooldown = 0;
         CPlayerRecord::ms_missionParachuteState = 0;
         CPlayerRecord::ms_missionOnePlayerEntry = 0;
@@ -272,8 +272,18 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
         {"enter the car ahead", [](auto&, auto*, auto*) {}, false, 701, 0, false, -1},
         {"no request, no entry", [](PlayerEnterExitTest& t, auto*, auto*) { t.pad->enterRequested = 0; }, false, -1,
          0, false, -1},
-        {"a vehicle view blocks entry", [](auto&, auto*, auto*) { CGameCamera::vehicleView = 1; }, false, -1, 0, false,
-         -1},
+        {"a vehicle view blocks the driver's exit",
+         [](auto&, CVehicleEntity* c, auto*) {
+             CGameCamera::followingPlayer = false;
+             CGameCamera::SetEntity(CGameCamera::targetEntity, c);
+         },
+         true, -1, 0, false, -1},
+        {"a camera on a vehicle does not block entry on foot",
+         [](auto&, CVehicleEntity* c, auto*) {
+             CGameCamera::followingPlayer = false;
+             CGameCamera::SetEntity(CGameCamera::targetEntity, c);
+         },
+         false, 701, 0, false, -1},
         {"a car that may not be entered", [](auto&, CVehicleEntity* c, auto*) { c->enterable = 0; }, false, -1, 0,
          false, -1},
         {"a car without the enter flag", [](auto&, CVehicleEntity* c, auto*) { c->vehicleFlags = 0; }, false, -1, 0,
@@ -484,13 +494,13 @@ TEST_F(PlayerEnterExitTest, RemoteEndFadesOutThenHandsTheCameraBack)
     // What the frame did to the camera: a hand-back, then the fade it started (direction, tint black).
     auto frame = [&](uint32_t previous, uint32_t now) {
         CGameCamera::fadeStartTime = 0;
-        CGameCamera::restoreToPlayerCalls = 0;
+        CGameCamera::restoreRequest = false;
         CGameCamera::fadeTint = CColourRgba(9, 9, 9, 255);
         CFrameClock::history[0] = previous;
         CFrameClock::gameTimeMs = now;
         p.Process(0);
         std::string calls;
-        if (CGameCamera::restoreToPlayerCalls)
+        if (CGameCamera::restoreRequest)
             calls += "RestoreToPlayer ";
         if (CGameCamera::fadeStartTime == now && CGameCamera::fadeTint.r == 0)
             calls += CGameCamera::fadeDirection == 0 ? "FadeOut" : "FadeIn";

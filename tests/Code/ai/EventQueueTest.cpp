@@ -212,13 +212,15 @@ TEST_F(EventQueueTest, SoundLevelsAddAsPowers)
     CGlobalEventQueue* global = CGlobalEventQueue::Instance();
     const CVec3 here(10, 10, 0);
     EXPECT_EQ(global->SoundLevelAt(nullptr, here), 0.0f);
-    global->Post(CEventNoise(ped, here, 60.0f), 0);
+    ped->SetPosition(here);
+    global->Post(CEventNoise(ped, 60.0f), 0);
     const float one = global->SoundLevelAt(nullptr, here);
     EXPECT_NEAR(one, 60.0f - 0.01f, 1e-4f) << "at distance 1";
-    global->Post(CEventNoise(ped, here, 60.0f), 0);
+    global->Post(CEventNoise(ped, 60.0f), 0);
     EXPECT_NEAR(global->SoundLevelAt(nullptr, here), one + 10.0f * std::log10(2.0f), 1e-3f);
-    global->Post(CEventNoise(ped, here, 0.0f), 0);
-    global->Post(CEventNoise(ped, CVec3(5000, 10, 0), 60.0f), 0);   // below 0 dB there
+    global->Post(CEventNoise(ped, 0.0f), 0);
+    ped->SetPosition(CVec3(5000, 10, 0));
+    global->Post(CEventNoise(ped, 60.0f), 0);   // below 0 dB there
     global->Post(CEventKind10(0), 0);                                 // silent
     EXPECT_NEAR(global->SoundLevelAt(nullptr, here), 63.0f, 0.02f);
     EXPECT_EQ(global->SoundLevelAt(world.AddPed(4), here), 0.0f) << "another source";

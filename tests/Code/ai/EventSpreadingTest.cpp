@@ -25,11 +25,12 @@ using testkit::TaskTestWorld;
 
 constexpr uint32_t Bit(int32_t type) { return 1u << type; }
 
-// A shot that is also passed to the other occupants of the hearer's vehicle.
+// A shot that every ped hears and that is also passed to the other occupants of the hearer's vehicle.
 class CEventSharedShot : public CEventShotFired {
 public:
     using CEventShotFired::CEventShotFired;
     CEventEditableResponse* CopyBody() const override { return new CEventSharedShot(*this); }
+    bool ConcernsPed(CPedEntity*) const override { return true; }
     bool PassesToOccupants(CPedEntity*) const override { return true; }
 };
 
@@ -104,23 +105,23 @@ TEST_F(EventSpreadingTest, SourceKindsAndTheResponseChoice)
                  {gang, Bit(7), 3},  {same, Bit(4), 3}};
     for (const Case& c : kinds) {
         ped->relationWords[4] = c.hate;
-        EXPECT_EQ(EventSourceKind(CEventShotFired(c.source, 0), ped), c.kind);
+        EXPECT_EQ(EventSourceKind(CEventShotFired(c.source, false, CVec3(0, 0, 0), CVec3(0, 1, 0)), ped), c.kind);
     }
     ped->relationWords[1] = 0;
     ped->relationWords[4] = 0;
-    EXPECT_EQ(EventSourceKind(CEventShotFired(player, 0), ped), 1);
+    EXPECT_EQ(EventSourceKind(CEventShotFired(player, false, CVec3(0, 0, 0), CVec3(0, 1, 0)), ped), 1);
 
     // Row 1 of slot 3 offers informing friends and an attack to any source; slot 5 offers fleeing.
     const float all[4] = {100, 100, 100, 100};
     store.slots[3].rows[1].AddResponse(1700, all, 1, 1);
     store.slots[3].rows[1].AddResponse(1000, all, 1, 1);
     store.slots[5].rows[1].AddResponse(909, all, 1, 1);
-    CEventShotFired shot(neutral, 0);
+    CEventShotFired shot(neutral, false, CVec3(0, 0, 0), CVec3(0, 1, 0));
     shot.facialExpression = 4;
     EXPECT_TRUE(shot.AllowsResponse(ped, 1700));
     EXPECT_FALSE(shot.AllowsResponse(ped, 300));
     for (int i = 0; i < 8; ++i) {
-        CEventShotFired fresh(neutral, 0);
+        CEventShotFired fresh(neutral, false, CVec3(0, 0, 0), CVec3(0, 1, 0));
         fresh.ChooseResponse(ped, false);
         EXPECT_EQ(fresh.responseTaskType, 1000) << "1700, 1200 and 300 are never chosen";
     }
@@ -129,7 +130,7 @@ TEST_F(EventSpreadingTest, SourceKindsAndTheResponseChoice)
     ped->mind->savedDecisionTable = 5;
     shot.ChooseResponse(ped, true);
     EXPECT_EQ(shot.responseTaskType, 1000) << "a chosen response stays";
-    CEventShotFired fromSaved(neutral, 0);
+    CEventShotFired fromSaved(neutral, false, CVec3(0, 0, 0), CVec3(0, 1, 0));
     fromSaved.ChooseResponse(ped, true);
     EXPECT_EQ(fromSaved.responseTaskType, 909);
     EXPECT_FALSE(fromSaved.AllowsResponse(ped, 909)) << "the allowed test reads the current table";
@@ -165,7 +166,7 @@ TEST_F(EventSpreadingTest, SquadResponsesAskTheLeaderOrTheFirstFollower)
     for (const Case& c : cases) {
         squad.members[CPedSquad::kLeaderSlot] = c.leader;
         squad.members[2] = c.first;
-        CEventShotFired shot(source, 0);
+        CEventShotFired shot(source, false, CVec3(0, 0, 0), CVec3(0, 1, 0));
         shot.ChooseSquadResponse(&squad);
         EXPECT_EQ(shot.responseTaskType, c.expected);
     }
@@ -174,7 +175,7 @@ TEST_F(EventSpreadingTest, SquadResponsesAskTheLeaderOrTheFirstFollower)
     follower->relationWords[1] = Bit(9);   // kind 2: nothing offered
     squad.members[CPedSquad::kLeaderSlot] = player;
     squad.members[2] = follower;
-    CEventShotFired shot(source, 0);
+    CEventShotFired shot(source, false, CVec3(0, 0, 0), CVec3(0, 1, 0));
     shot.ChooseSquadResponse(&squad);
     EXPECT_EQ(shot.responseTaskType, 1505);
 }
@@ -193,7 +194,7 @@ TEST_F(EventSpreadingTest, NearbyFriendsAreScheduledWithinCountRadiusAndRelation
     civ->mind->informCount = 2;
     civ->mind->informRadius = 10.0f;
 
-    CEventShotFired shot(nullptr, 0);
+    CEventShotFired shot(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0));
     shot.responseTaskType = 1700;
     const int32_t now = static_cast<int32_t>(CFrameClock::gameTimeMs);
     EXPECT_TRUE(shot.InformNearbyFriends(civ));
@@ -214,7 +215,7 @@ TEST_F(EventSpreadingTest, NearbyFriendsAreScheduledWithinCountRadiusAndRelation
     EXPECT_EQ(PedEntriesInUse(), 3);
     EXPECT_FALSE(shot.InformNearbyFriends(civ));
 
-    CEventShotFired handedOn(nullptr, 0);
+    CEventShotFired handedOn(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0));
     handedOn.isFirstHand = 0;
     EXPECT_FALSE(handedOn.InformNearbyFriends(civ));
     civ->mind->informCount = 0;
@@ -236,7 +237,7 @@ TEST_F(EventSpreadingTest, CopsTellCopsWhileNobodyIsWantedAndPlayersTellThoseWho
     for (const Case& c : cases) {
         CDelayedEvents::ClearPeds();
         wanted.wantedLevel = c.wantedLevel;
-        EXPECT_EQ(CEventShotFired(nullptr, 0).InformNearbyFriends(cop), c.scheduled > 0);
+        EXPECT_EQ(CEventShotFired(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)).InformNearbyFriends(cop), c.scheduled > 0);
         EXPECT_EQ(PedEntriesInUse(), c.scheduled);
         if (c.scheduled) {
             EXPECT_EQ(CDelayedEvents::pedEntries[0].ped, otherCop);
@@ -250,7 +251,7 @@ TEST_F(EventSpreadingTest, CopsTellCopsWhileNobodyIsWantedAndPlayersTellThoseWho
     player->relationWords[0] = Bit(5);   // the player's own respect does not count
     fan->relationWords[0] = Bit(0);
     Scan(player, {liked, fan});
-    EXPECT_TRUE(CEventShotFired(nullptr, 0).InformNearbyFriends(player));
+    EXPECT_TRUE(CEventShotFired(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)).InformNearbyFriends(player));
     EXPECT_EQ(PedEntriesInUse(), 1);
     EXPECT_EQ(CDelayedEvents::pedEntries[0].ped, fan);
 }
@@ -262,7 +263,7 @@ TEST_F(EventSpreadingTest, DelayedPedDeliveries)
     // Eight entries: the ninth is refused and the caller keeps its event.
     for (int32_t i = 0; i < 8; ++i) {
         CPedEntity* p = i == 0 ? target : i == 1 ? doomed : Ped(4);
-        CEvent* e = CEventShotFired(nullptr, 0).Copy();
+        CEvent* e = CEventSharedShot(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)).Copy();
         static_cast<CEventEditableResponse*>(e)->responseTaskType = 1000;
         ASSERT_TRUE(CDelayedEvents::AddForPed(p, e));
     }
@@ -321,7 +322,7 @@ TEST_F(EventSpreadingTest, SquadDeliveriesWaitForDrivingFoesOutsideThePlayersSqu
 
     // Informing the squad schedules a handed-on copy; a ped without a squad has none to inform.
     CDelayedEvents::ClearSquads();
-    CEventShotFired shot(nullptr, 0);
+    CEventShotFired shot(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0));
     shot.responseTaskType = 909;
     EXPECT_TRUE(shot.InformSquad(member));
     const auto* copy = static_cast<const CEventEditableResponse*>(CDelayedEvents::squadEntries[0].event);
@@ -352,7 +353,7 @@ TEST_F(EventSpreadingTest, OccupantsHearFromAFirstHandPassenger)
     informer->SetVehicle(car);
     informer->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
 
-    CEventSharedShot shot(nullptr, 0);
+    CEventSharedShot shot(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0));
     shot.responseTaskType = 909;
     EXPECT_TRUE(shot.InformVehicleOccupants(informer));
     EXPECT_EQ(informer->mind->eventQueue.count, 0);

@@ -94,7 +94,7 @@ TEST_F(PedEventResponderTest, AnEmptyQueueWithNothingRunningDropsTheHeldEventsBu
 {
     CPedEventResponder& r = responder();
     r.currentContactEvent = CEventKind74().Copy();
-    r.parkedEvent = CEventShotFired(nullptr, 0).Copy();
+    r.parkedEvent = CEventShotFired(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)).Copy();
     r.taskAwaitingAbort = reinterpret_cast<CTask*>(&r);   // never followed
 
     r.Process();
@@ -186,7 +186,7 @@ TEST_F(PedEventResponderTest, AContactEventParksTheRunningResponseUntilSlotOneEm
 {
     TaskTestWorld::SetTime(250000);
     AbortProbeTask* shotResponse = Give(2, true);
-    responder().currentEvent = CEventShotFired(nullptr, 40.0f).Copy();
+    responder().currentEvent = CEventShotFired(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)).Copy();
 
     // On an escalator step.
     const int32_t step = world.BoxModel(CVec3(-1, -1, -1), CVec3(1, 1, 0));
@@ -319,8 +319,8 @@ TEST_F(PedEventResponderTest, InlineRowsBuildTheirTasksOnlyWhenTheirConditionsHo
         {"53 other response", with(new CEventKind53, 909), -1},
         {"fire fighting chosen", with(new CEventKind59(spot), 604), 604},
         {"fire without a choice", new CEventKind59(spot), -1},
-        {"noise with a source", with(new CEventNoise(other, spot, 60.0f), 935), 935},
-        {"noise without a source", with(new CEventNoise(nullptr, spot, 60.0f), 935), -1},
+        {"noise with a source", with(new CEventNoise(other, 60.0f), 935), 935},
+        {"noise without a source", with(new CEventNoise(nullptr, 60.0f), 935), -1},
         {"half-seen hater", with(new CEventKind63(other, 5, spot), 935), 935},
         {"half-seen hater, no choice", new CEventKind63(other, 5, spot), -1},
         {"water", new CEventKind66(1.0f), 268},
@@ -340,9 +340,10 @@ TEST_F(PedEventResponderTest, InlineRowsBuildTheirTasksOnlyWhenTheirConditionsHo
     }
     EXPECT_EQ(mind->taskManager.CurrentPrimary(), nullptr) << "a preview never reaches the ped";
 
-    CTask* disturb = PreviewEventResponse(ped, CEventNoise(other, spot, 60.0f));
+    CTask* disturb = PreviewEventResponse(ped, CEventNoise(other, 60.0f));
     EXPECT_EQ(disturb, nullptr);
-    CEventNoise noise(other, spot, 60.0f);
+    CEventNoise noise(other, 60.0f);
+    noise.position = spot;
     noise.responseTaskType = 935;
     disturb = PreviewEventResponse(ped, noise);
     ASSERT_EQ(TypeOf(disturb), 935);

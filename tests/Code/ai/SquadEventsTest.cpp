@@ -53,10 +53,12 @@ TEST_F(SquadEventsTest, WrappersRankSquadOnlyEventsFirst)
         {"55 over a current 54", new CEventKind55, new CEventKind54(nullptr), true},
         {"hurt under a current 54", new CEventHurt(nullptr, 0, 0, 0, 0), new CEventKind54(nullptr), false},
         {"57 over a current hurt", new CEventKind57, new CEventHurt(nullptr, 0, 0, 0, 0), true},
-        {"71 over a current shot", new CEventKind71(0, nullptr), new CEventShotFired(nullptr, 0), true},
-        {"hurt over a current shot", new CEventHurt(nullptr, 0, 0, 0, 0), new CEventShotFired(nullptr, 0), true},
-        {"shot under a current hurt", new CEventShotFired(nullptr, 0), new CEventHurt(nullptr, 0, 0, 0, 0), false},
-        {"equal priority", new CEventShotFired(nullptr, 0), new CEventShotFired(nullptr, 0), true},
+        {"71 over a current shot", new CEventKind71(0, nullptr), new CEventShotFired(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)), true},
+        {"hurt over a current shot", new CEventHurt(nullptr, 0, 0, 0, 0), new CEventShotFired(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)), true},
+        {"shot under a current hurt", new CEventShotFired(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)), new CEventHurt(nullptr, 0, 0, 0, 0), false},
+        {"equal priority", new CEventKind41(nullptr, nullptr, 0), new CEventKind73(nullptr, nullptr, 0), true},
+        {"a shot of one type from no player", new CEventShotFired(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)),
+         new CEventShotFired(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)), false},
     };
     for (const Case& c : cases) {
         const CEventForGroup mine = wrap(c.mine);

@@ -57,8 +57,7 @@ public:
         CHelpWidget::notifiedActions = 0;
         for (CTouchSlotState& slot : CTouchControls::slots)
             slot = CTouchSlotState{};
-        CGameCamera::playerAiming = 0;
-        CGameCamera::weaponViewFirstPerson = 0;
+        CGameCamera::weaponViewMode = 0;
         CGameCamera::views[0].mode = 0;
         CControlPad::fireSuppression = 0.0f;
         CControlPad::handbrakeLatchStatic = 0;
@@ -404,9 +403,9 @@ TEST_F(ControlPadQueriesTest, MoveStickVectorHelpAndFirstPersonView)
     EXPECT_EQ(Pad().GetPedMoveX(), 30);
     EXPECT_EQ(Pad().GetPedMoveY(), -70);
     EXPECT_EQ(CHelpWidget::notifiedActions, 4u);
-    CGameCamera::weaponViewFirstPerson = 1;
+    CGameCamera::weaponViewMode = 7;
     EXPECT_EQ(Pad().GetPedMoveY(), 0);
-    CGameCamera::weaponViewFirstPerson = 0;
+    CGameCamera::weaponViewMode = 0;
     // Without the widget held: the merged stick on touch play only.
     widgets[167].held = 0;
     Pad().currentState.LeftStickX = -128;
@@ -458,16 +457,19 @@ TEST_F(ControlPadQueriesTest, AimTargetingByWeaponClass)
         {34, true, 1, 0, 0, 0},      // special weapon without a target waits for the targeting widget
         {34, true, 0, 0, 1, 255},
     };
+    ped->playerData = &CPlayerRecord::ms_players[0].playerData;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.weapon);
         ped->CurrentWeapon().weaponType = static_cast<uint32_t>(c.weapon);
-        CGameCamera::playerAiming = c.aiming;
+        ped->playerData->aimingFlag = c.aiming;
         W(1).held = c.fireHeld;
         widgets[1].released = c.fireReleased;
         W(21).released = c.targetReleased;
         EXPECT_EQ(Pad().GetAimTargeting(ped), c.expected);
     }
     EXPECT_EQ(Pad().GetAimTargeting(nullptr), 0);
+    ped->playerData->aimingFlag = 0;
+    ped->playerData = nullptr;
 }
 
 TEST_F(ControlPadQueriesTest, SprintByModeAndVariantWidgets)
@@ -488,8 +490,11 @@ TEST_F(ControlPadQueriesTest, SprintByModeAndVariantWidgets)
     EXPECT_TRUE(Pad().IsSprintPressed(2));
     EXPECT_TRUE(Pad().IsSprintPressed(3));
     EXPECT_FALSE(Pad().IsSprintPressed(4));
-    CGameCamera::playerAiming = 1;
+    ped->playerData = &CPlayerRecord::ms_players[0].playerData;
+    ped->playerData->aimingFlag = 1;
     EXPECT_FALSE(Pad().IsSprintPressed(2));
+    ped->playerData->aimingFlag = 0;
+    ped->playerData = nullptr;
 }
 
 TEST_F(ControlPadQueriesTest, PauseRequestAndSharedTouchWidgets)

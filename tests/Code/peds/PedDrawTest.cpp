@@ -354,7 +354,9 @@ TEST_F(PedDrawTest, TeleportingMovesThePedAndStopsIt)
     EXPECT_EQ(player->moveSpeed, CVec3(0, 0, 0));
     EXPECT_EQ(player->turnSpeed, CVec3(0, 0, 0));
     EXPECT_TRUE(player->IsInWorldList());
-    EXPECT_EQ(player->mind->taskManager.CurrentPrimary(), nullptr) << "a player's mind is flushed";
+    // A player's mind is flushed down to a fresh control task.
+    ASSERT_NE(player->mind->taskManager.CurrentPrimary(), nullptr);
+    EXPECT_EQ(player->mind->taskManager.CurrentPrimary()->GetTypeId(), 0);
 
     CPedEntity* ped = Ped(4, CVec3(0, 0, 1));
     ped->PlaceAt(5, 6, 7);

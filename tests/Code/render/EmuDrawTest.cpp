@@ -142,15 +142,23 @@ TEST_F(EmuGLTest, SameStateTwiceSendsNoNewUniformsAndNoNewBuild)
     EXPECT_TRUE(EmuSelectProgram(true));
     RqShader* shader = EmuCurrentProgram();
     ASSERT_NE(shader, nullptr);
-    shader->CommitUniforms();
+    // Uniforms wait, dirty, until the render thread has built the program and knows their locations.
     EXPECT_EQ(Ran(rqBuildShader), 1u);
+    shader->CommitUniforms();
 
     EXPECT_TRUE(EmuSelectProgram(true));
     EXPECT_EQ(EmuCurrentProgram(), shader);
-    for (const RqUniformSlot& u : shader->uniforms)
-        EXPECT_EQ(u.dirty, 0);
-    for (const RqMatrixSlotData& m : shader->matrices)
-        EXPECT_EQ(m.dirty, 0);
+    // Values the program has no location for are never sent, so only the others must be clean.
+    for (const RqUniformSlot& u : shader->uniforms) {
+        if (u.location.load() != -1) {
+            EXPECT_EQ(u.dirty, 0);
+        }
+    }
+    for (const RqMatrixSlotData& m : shader->matrices) {
+        if (m.location.load() != -1) {
+            EXPECT_EQ(m.dirty, 0);
+        }
+    }
     uint8_t* before = q->writePtr;
     shader->CommitUniforms();
     // Command id, the program and the end record only.

@@ -172,9 +172,12 @@ TEST_F(CrouchTest, OfTwoCrouchesOnlyTheOneInSlotOneKeepsItsAnims)
 
 TEST_F(CrouchTest, ShotLinesPassThroughWhileTheShotLimitHolds)
 {
-    CEventShotLine duck(shooter, 311);
-    CEventShotLine other(shooter, 200);
-    CEventShotLine sourceless(nullptr, 311);
+    CEventShotLine duck(shooter, CVec3(0, 0, 0), CVec3(0, 1, 0), false);
+    duck.responseTaskType = 311;
+    CEventShotLine other(shooter, CVec3(0, 0, 0), CVec3(0, 1, 0), false);
+    other.responseTaskType = 200;
+    CEventShotLine sourceless(nullptr, CVec3(0, 0, 0), CVec3(0, 1, 0), false);
+    sourceless.responseTaskType = 311;
     struct Case {
         const char* what;
         int32_t duration;
@@ -275,7 +278,8 @@ TEST_F(CrouchTest, SavedCrouchKeepsModeDurationAndLimit)
 
 TEST_F(CrouchTest, DuckingCowersAtOnceAndGivesWayToTheNextShotOnlyWhileCowering)
 {
-    CEventShotLine shot(shooter, 200);
+    CEventShotLine shot(shooter, CVec3(0, 0, 0), CVec3(0, 1, 0), false);
+    shot.responseTaskType = 200;
     auto* duck = new CTaskSimpleDuckFromShots(3000);
     EXPECT_FALSE(duck->RequestAbort(ped, ABORT_URGENCY_URGENT, &shot)) << "not cowering yet";
     Tasks().AssignPrimary(duck, 2);

@@ -369,7 +369,7 @@ TEST_F(FightTest, AbortRules)
     EXPECT_FALSE(fight->RequestAbort(ped, ABORT_URGENCY_ASK, nullptr));
     EXPECT_EQ(fight->requestedCommand, Fight::FIGHT_LEAVE);
     CEventPedContact pedContact(0, target, CVec3(), CVec3(), 1, 1, 1.0f);   // priority 60
-    CEventNoise noise(target, CVec3(0.0f, 0.0f, 0.0f), 60.0f);
+    CEventNoise noise(target, 60.0f);
     EXPECT_FALSE(fight->RequestAbort(ped, ABORT_URGENCY_URGENT, &pedContact));
     EXPECT_FALSE(fight->RequestAbort(ped, ABORT_URGENCY_URGENT, &noise));
     CEventObjectContact objectContact(0, target, CVec3(), CVec3(), 1, 1.0f);   // priority 57

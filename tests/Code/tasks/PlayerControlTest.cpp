@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/PedMind.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/input/ControlPad.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/tasks/CrouchTasks.h"
+#include "Code/tasks/FightTasks.h"
+#include "Code/tasks/UseGunTask.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/PlayerControlTasks.h"
+#include "testkit/TaskTestWorld.h"
+
+namespace {
+
+using testkit::TaskTestWorld;
+using Control = CTaskSimplePlayerControl;
+
+// An event of a chosen type and priority, for the abort rules.
+class ControlTestEvent : public CEvent {
+public:
+    ControlTestEvent(int32_t type, int32_t priority) : type(type), priority(priority) {}
+    int32_t TypeId() const override { return type; }
+    int32_t PriorityLevel() const override { return priority; }
+    CEvent* Copy() const override { return nullptr; }
+    int32_t type;
+    int32_t priority;
+};
+
+TEST(PlayerControlMath, StickMagnitudeAndButton17Cap)
+{
+    struct Row {
+        int32_t x, y;
+        bool capped;
+        float magnitude;
+    } rows[] = {
+        {128, 0, false, 2.1333333f}, {0, -128, false, 2.1333333f}, {128, 0, true, 1.0f},
+        {30, 0, true, 0.5f},         {0, 0, false, 0.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.x << "," << r.y << " capped " << r.capped);
+        EXPECT_NEAR(Control::MoveMagnitude(r.x, r.y, r.capped), r.magnitude, 1e-5f);
+    }
+}
+
+TEST(PlayerControlMath, MoveRatioStepsAtMostPointZeroSevenPerStepAndDropsWhenForbidden)
+{
+    EXPECT_NEAR(Control::StepMoveRatio(0.0f, 2.13f, 1.0f, true), 0.07f, 1e-6f);
+    EXPECT_NEAR(Control::StepMoveRatio(1.0f, 0.0f, 2.0f, true), 0.86f, 1e-6f);
+    EXPECT_FLOAT_EQ(Control::StepMoveRatio(0.5f, 0.52f, 1.0f, true), 0.52f);   // never overshoots
+    EXPECT_FLOAT_EQ(Control::StepMoveRatio(1.2f, 2.13f, 1.0f, false), 0.0f);
+}
+
+TEST(PlayerControlMath, StanceStepCommandsAndIdlePicks)
+{
+    struct Row {
+        float side, forward;
+        int32_t command;
+    } rows[] = {{0.0f, -0.4f, 3}, {0.1f, 0.4f, 5}, {0.5f, -0.2f, 6}, {-0.5f, 0.2f, 4}, {0.0f, 0.0f, 0}};
+    for (const Row& r : rows)
+        EXPECT_EQ(Control::StanceStepCommand(r.side, r.forward), r.command) << r.side << "," << r.forward;
+    for (int32_t last = -1; last < 4; ++last)
+        for (int32_t i = 0; i < 50; ++i) {
+            const int32_t pick = Control::PickIdle(last);
+            EXPECT_NE(pick, last);
+            EXPECT_GE(pick, 0);
+            EXPECT_LT(pick, 4);
+        }
+}
+
+class PlayerControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(world.Ok());
+        TaskTestWorld::SetTimeStep(1.0f);
+        player = world.AddPed(0);
+        player->playerData = &CPlayerRecord::ms_players[0].playerData;
+        player->playerData->moveInputMagnitude = 0.0f;
+        player->playerData->fightMoveX = player->playerData->fightMoveY = 0.0f;
+        CGameCamera::viewHeading = 0.0f;
+        Pad()->currentState.LeftStickX = Pad()->currentState.LeftStickY = 0;
+    }
+    void TearDown() override
+    {
+        Pad()->currentState.LeftStickX = Pad()->currentState.LeftStickY = 0;
+        Pad()->currentState.Button[17] = 0;
+        player->playerData = nullptr;
+    }
+    static CControlPad* Pad() { return CControlPad::ForPlayer(0); }
+    CTaskSimpleFight* GiveFight()
+    {
+        auto* fight = new CTaskSimpleFight(nullptr, 0, 2000);
+        player->mind->taskManager.AssignSecondary(fight, 0);
+        return fight;
+    }
+
+    TaskTestWorld world;
+    CPedEntity* player = nullptr;
+};
+
+TEST_F(PlayerControlTest, MovingOnFootSetsHeadingAndRatioAndNeverFinishes)
+{
+    Control task;
+    Pad()->currentState.LeftStickY = -128;   // pushed forward
+    for (int32_t frame = 1; frame <= 3; ++frame) {
+        EXPECT_FALSE(task.Perform(player));
+        EXPECT_NEAR(player->playerData->moveInputMagnitude, 0.07f * frame, 1e-5f);
+    }
+    EXPECT_NEAR(player->desiredHeading, Control::StickHeading(0, -128, 0.0f), 1e-5f);
+    EXPECT_EQ(task.lastFrame, CFrameClock::frameCounter);
+
+    // Letting go walks the ratio back down at the same rate.
+    Pad()->currentState.LeftStickY = 0;
+    task.Perform(player);
+    EXPECT_NEAR(player->playerData->moveInputMagnitude, 0.14f, 1e-5f);
+}
+
+TEST_F(PlayerControlTest, FightStanceWithoutTargetEndsAfterTwoSecondsOrAtOnceWhenPulledBack)
+{
+    Control task;
+    CTaskSimpleFight* fight = GiveFight();
+    // Stick still: 20 ms a frame at time step 1, so the 100th frame reaches 2000 ms.
+    for (int32_t frame = 1; frame < 100; ++frame) {
+        task.Perform(player);
+        ASSERT_LT(fight->requestedCommand, CTaskSimpleFight::FIGHT_LEAVE_IDLE) << "frame " << frame;
+    }
+    task.Perform(player);
+    EXPECT_EQ(task.standTime, 2000);
+    EXPECT_EQ(fight->requestedCommand, CTaskSimpleFight::FIGHT_LEAVE_IDLE);
+
+    Control fresh;
+    CTaskSimpleFight* second = GiveFight();
+    Pad()->currentState.LeftStickY = 100;   // pulled back, beyond 0.5
+    fresh.Perform(player);
+    EXPECT_EQ(fresh.standTime, 0);
+    EXPECT_EQ(second->requestedCommand, CTaskSimpleFight::FIGHT_LEAVE_WALKING);
+}
+
+TEST_F(PlayerControlTest, RequestAbortAnswers)
+{
+    Control task;
+    EXPECT_FALSE(task.RequestAbort(player, ABORT_URGENCY_ASK, nullptr));
+    EXPECT_TRUE(task.RequestAbort(player, ABORT_URGENCY_URGENT, nullptr));
+
+    GiveFight();
+    const ControlTestEvent low(20, 60);
+    const ControlTestEvent high(20, 61);
+    EXPECT_FALSE(task.RequestAbort(player, ABORT_URGENCY_URGENT, &low));
+    EXPECT_TRUE(task.RequestAbort(player, ABORT_URGENCY_URGENT, &high));   // the fight gives way
+    player->playerData->moveInputMagnitude = 1.0f;
+    EXPECT_TRUE(task.RequestAbort(player, ABORT_URGENCY_IMMEDIATE, &low));
+    EXPECT_FLOAT_EQ(player->playerData->moveInputMagnitude, 0.0f);
+}
+
+TEST_F(PlayerControlTest, CrouchWalkFollowsTheStickAndAimingMovementIsNormalised)
+{
+    Control task;
+    auto* crouch = new CTaskSimpleCrouch(1, 0, -1);
+    player->mind->taskManager.AssignSecondary(crouch, 1);
+    player->SetPedFlag(PED_FLAG_CROUCHING, true);
+    Pad()->currentState.LeftStickY = -64;   // half a push forward
+    task.Perform(player);
+    EXPECT_FLOAT_EQ(crouch->sideInput, 0.0f);
+    EXPECT_LT(crouch->forwardInput, 0.0f);   // eases toward -0.5
+    EXPECT_FLOAT_EQ(player->playerData->moveInputMagnitude, 0.5f);
+    player->SetPedFlag(PED_FLAG_CROUCHING, false);
+
+    // A diagonal full push while aiming is cut to length 1 before the use-gun task gets it.
+    CWeaponData& data = CWeaponData::Get(22, 1);
+    const uint32_t keptFlags = data.flags;
+    data.flags &= ~0x6u;
+    auto* gun = new CTaskSimpleUseGun(nullptr, 1, 1, false, 0.0f, 0.0f, 0.0f);
+    gun->weaponData = &data;
+    player->mind->taskManager.AssignSecondary(gun, 0);
+    Pad()->currentState.LeftStickX = 128;
+    Pad()->currentState.LeftStickY = -128;
+    for (int32_t frame = 0; frame < 20; ++frame)
+        task.Perform(player);
+    EXPECT_NEAR(gun->moveX, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(gun->moveY, -std::sqrt(0.5f), 1e-5f);
+    data.flags |= 0x4;   // weapons that hold the ped still while aiming
+    for (int32_t frame = 0; frame < 20; ++frame)
+        task.Perform(player);
+    EXPECT_FLOAT_EQ(gun->moveX, 0.0f);
+    EXPECT_FLOAT_EQ(gun->moveY, 0.0f);
+    data.flags = keptFlags;
+}
+
+TEST_F(PlayerControlTest, FlushGivesThePlayerAFreshControlTask)
+{
+    player->mind->taskManager.AssignPrimary(new CTaskSimplePlayerControl, 4);
+    CTask* before = player->mind->taskManager.GetPrimary(4);
+    player->mind->FlushAll(true);
+    CTask* after = player->mind->taskManager.GetPrimary(4);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetTypeId(), 0);
+    EXPECT_NE(after, before);
+}
+
+}   // namespace
