@@ -42,6 +42,8 @@ struct CPlayerData {
     uint8_t quickSwap = 0;        // a weapon-icon swipe holds fire back longer
     uint8_t noTarget = 0;         // target cycling is off
     uint8_t aimingMode = 0;       // 5: every head shot by the player kills at once
+    uint8_t hurtEventsOn = 1;     // hurt events concern the player only while set
+    uint32_t nextHitReactionTime = 0;   // game ms before which a hit plays no new reaction
     // The player ped's own state. statValue7 is the sprint stamina, statValue8 the breath.
     uint8_t resetCountdown = 0;   // at 0 the countdown value is cleared
     uint64_t countdownValue = 0;
@@ -123,6 +125,7 @@ public:
     int32_t lastArmourLossTime = 0;
     int32_t lastHealthLossTime = 0;
     int32_t hitsDealt = 0;
+    uint8_t fireproof = 0;   // fire (weapon types 18 and 37) does not hurt the player
     uint16_t hoursWithoutFood = 0;
     float chaosLevel = 0.0f;
     uint16_t clearedWord16b = 0;

@@ -15,6 +15,7 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptThread.h"
 #include "Code/tasks/FightTasks.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 #include <cstring>
 
@@ -27,20 +28,6 @@ constexpr int32_t kFall = 53;
 constexpr int32_t kBikeFall = 54;
 constexpr int32_t kHead = 9;
 
-bool IsFirearm(int32_t w) { return (w >= 22 && w <= 34) || w == 38 || w == 52; }
-bool IsBlast(int32_t w) { return w == 16 || w == 35 || w == 36 || w == 39 || w == 51; }
-bool IsBareHand(int32_t w) { return w == 0 || w == 1 || w == 46; }
-bool IsBlade(int32_t w) { return w == 4 || w == 8 || w == 9; }
-
-// Either respects or likes the other's type, or both are of one type.
-bool AreFriends(const CPedEntity* a, const CPedEntity* b)
-{
-    if (a->pedType == b->pedType)
-        return true;
-    const uint32_t bitB = CPedTypeRelations::TypeBit(b->pedType);
-    const uint32_t bitA = CPedTypeRelations::TypeBit(a->pedType);
-    return ((a->relationWords[0] | a->relationWords[1]) & bitB) || ((b->relationWords[0] | b->relationWords[1]) & bitA);
-}
 
 bool IsCurrentPlayer(const CPedEntity* ped) { return ped && ped == CPlayerRecord::GetPed(-1); }
 
@@ -57,7 +44,7 @@ void CPedDamageInfo::ApplyToPed(CPedEntity* ped, CPedDamageResult& result, bool 
     result.handled = 1;
     result.damageApplied = 1;
 
-    if (CCheatCodes::playerInvulnerable && ped->IsPlayerType())
+    if (playerInvulnerable && ped->IsPlayerType())
         return;
 
     ScaleAmount(ped);
@@ -81,7 +68,7 @@ void CPedDamageInfo::ApplyToPed(CPedEntity* ped, CPedDamageResult& result, bool 
     const float lost = result.healthLost + result.armourLost;
     if (source && source != ped && lost > 3.0f &&
         (source == CPlayerRecord::GetPed(-1) ||
-         source == reinterpret_cast<CWorldEntity*>(CPlayerRecord::GetVehicle(-1, false))))
+         source == static_cast<CWorldEntity*>(CPlayerRecord::GetVehicle(-1, false))))
         ++CPlayerRecord::Get(-1).hitsDealt;
 
     if (IsCurrentPlayer(ped))
@@ -93,7 +80,7 @@ void CPedDamageInfo::ApplyToPed(CPedEntity* ped, CPedDamageResult& result, bool 
     }
 
     if (lost > 0.0f) {
-        if (!ped->IsPlayerType() && IsBlade(weaponType))
+        if (!ped->IsPlayerType() && IsBladeWeapon(weaponType))
             ped->bleedCountdown = 200;
         if (IsCurrentPlayer(ped))
             CPlayerRecord::Get(-1).lastHealthLossTime = static_cast<int32_t>(CFrameClock::gameTimeMs);
@@ -118,7 +105,7 @@ void CPedDamageInfo::ScaleAmount(CPedEntity* ped)
     if (attacker && attacker->IsPlayerType() && ArePedsInSameSquad(ped, attacker) && weaponType != 37 &&
         weaponType != 51 && passedIn != kScriptedAmount)
         reduce = true;
-    if (attacker && ped->IsPlayerType() && AreFriends(ped, attacker))
+    if (attacker && ped->IsPlayerType() && PedsAreFriendly(ped, attacker))
         reduce = true;
     if (attacker && ped->creatorKind == PED_CREATOR_MISSION && ArePedsInSameSquad(ped, attacker) &&
         weaponType != 37 && weaponType != 51)
@@ -138,7 +125,7 @@ void CPedDamageInfo::TakeHealth(CPedEntity* ped, CPedDamageResult& result, bool 
     const float before = ped->health;
     result.instantKill = IsInstantKill(ped) ? 1 : 0;
 
-    if (CCheatCodes::flags[CCheatCodes::kDeadlyFists] && IsBareHand(weaponType))
+    if (CCheatCodes::flags[CCheatCodes::kDeadlyFists] && IsBareHandWeapon(weaponType))
         amount = ped->maxHealth;
     if (IsCurrentPlayer(ped) && CScriptEngine::activeList && std::strncmp(CScriptEngine::activeList->name, "intro1",
                                                                            sizeof(CScriptEngine::activeList->name)) == 0)
@@ -178,14 +165,14 @@ bool CPedDamageInfo::IsInstantKill(const CPedEntity* ped) const
     if (ped->noInstantKill || weaponType > 52)
         return false;
     const CPedEntity* attacker = AsPed(source);
-    if (IsFirearm(weaponType)) {
+    if (IsFirearmWeapon(weaponType)) {
         bool roll;
         if (ped->IsPlayerType())
             roll = false;
         else if (weaponType == 33 || weaponType == 34)
             roll = true;
         else
-            roll = (GameRandom() & 7) == 0;
+            roll = GameRandomBelow(8) == 0;
         if (!ped->IsPlayerType() && ped->IsInVehicle() && ped->vehicle)
             return bodyPart == kHead;
         if (!ped->IsPlayerType() && attacker && attacker->IsPlayerType()) {
@@ -195,7 +182,7 @@ bool CPedDamageInfo::IsInstantKill(const CPedEntity* ped) const
         }
         return roll && bodyPart == kHead;
     }
-    if (IsBlast(weaponType)) {
+    if (IsBlastWeapon(weaponType)) {
         if (!CContentOptions::AllowsGore())
             return false;
         return !ped->IsPlayerType() && !ped->IsInVehicle() && ped->health < amount + 1.0f;
@@ -203,12 +190,13 @@ bool CPedDamageInfo::IsInstantKill(const CPedEntity* ped) const
     if (weaponType == 8) {
         if (!attacker || !attacker->IsPlayerType() || !attacker->mind)
             return false;
+        // The fight task's style is the current move of the melee data, its move the stage within it.
         const auto* fight = static_cast<const CTaskSimpleFight*>(attacker->mind->SecondaryTask1016());
-        if (!fight || fight->move != 11)
+        if (!fight || fight->style != 11)
             return false;
-        if (fight->MoveStage() == 2 && (GameRandom() & 1))
+        if (fight->move == 2 && GameRandomBelow(2) == 1)
             return true;
-        return (GameRandom() & 7) == 0;
+        return GameRandomBelow(8) == 0;
     }
     return false;
 }

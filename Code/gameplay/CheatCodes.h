@@ -10,8 +10,6 @@ public:
     static constexpr int32_t kNeverHungry = 76;     // the player's hunger does not grow
     static constexpr int32_t kNoWeaponHealthLoss = 69;   // the player loses no health to weapons below 47
     static constexpr int32_t kDeadlyFists = 75;         // bare-hand hits take the victim's full health
-    // INTERIM: the player-invulnerability flag a cheat action toggles; no cheat toggles it yet.
-    inline static uint8_t playerInvulnerable = 0;
     static uint8_t flags[kFlagCount];
     static uint8_t cheated;
     // INTERIM: the input-block flag that one cheat toggles; no cheat toggles it yet. While it is set the device

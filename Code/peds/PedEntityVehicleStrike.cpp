@@ -99,9 +99,9 @@ void PlayHurtAnim(CPedEntity* ped, CEventHurt& hurt)
     SgClump* clump = ped->GetClump();
     if (!clump)
         return;
-    if (CAnimBlendAssociation* a = AnimClumpBlendAnimation(clump, 0, hurt.animId, hurt.animBlendDelta))
+    if (CAnimBlendAssociation* a = AnimClumpBlendAnimation(clump, 0, hurt.animId, hurt.blendDelta))
         a->speed = hurt.animSpeed;
-    hurt.animStarted = 1;
+    hurt.SetAnimStarted();
 }
 
 } // namespace
@@ -247,7 +247,7 @@ void CPedEntity::OnStruckByVehicle(CVehicleEntity* vehicle, bool playAnim, float
         if (hurt.ConcernsPed(this)) {
             damage.ApplyToPed(this, hurt.result, false);
             hurt.animId = anim;
-            hurt.animBlendDelta = speed * (weapon == kWeaponVehicleHit ? 8.0f : 12.0f) + 4.0f;
+            hurt.blendDelta = speed * (weapon == kWeaponVehicleHit ? 8.0f : 12.0f) + 4.0f;
             hurt.animSpeed = weapon == kWeaponVehicleHit ? 1.0f : speed * 16.0f + 1.0f;
             if (playAnim)
                 PlayHurtAnim(this, hurt);
@@ -271,7 +271,7 @@ void CPedEntity::OnStruckByVehicle(CVehicleEntity* vehicle, bool playAnim, float
         if (hurt.ConcernsPed(this)) {
             damage.ApplyToPed(this, hurt.result, false);
             hurt.animId = kAnimSkidFront + side;
-            hurt.animBlendDelta = 8.0f;
+            hurt.blendDelta = 8.0f;
             hurt.animSpeed = 1.0f;
             if (playAnim)
                 PlayHurtAnim(this, hurt);

@@ -56,8 +56,6 @@ public:
     int8_t lastCommand = 0;
 
     CTaskSimpleFight(CWorldEntity* targetEntity, int32_t firstCommand, uint32_t idleLimitMs);
-    // INTERIM: the stage of the current move that the instant-kill test of a hit reads; moves keep no stage yet.
-    int32_t MoveStage() const { return 0; }
     ~CTaskSimpleFight() override;
     CTask* Duplicate() const override { return new CTaskSimpleFight(target, lastCommand, idleLimit); }
     int32_t GetTypeId() const override { return 1016; }

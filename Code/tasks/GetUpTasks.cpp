@@ -100,7 +100,7 @@ void CTaskSimpleStandUp::HurtUnderVehicle(CPedEntity* ped, CWorldEntity* vehicle
     if (hurt.ConcernsPed(ped)) {
         damage.ApplyToPed(ped, hurt.result, true);
     } else {
-        hurt.damageNotApplied = true;
+        hurt.result.handled = 1;
     }
     if (ped->mind)
         ped->mind->eventQueue.Post(hurt, 0);

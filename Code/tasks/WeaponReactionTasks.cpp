@@ -88,7 +88,7 @@ bool HurtBreaksThrow(const CEvent* event)
     if (!event || event->TypeId() != kEventHurt)
         return false;
     const auto* hurt = static_cast<const CEventHurt*>(event);
-    return (!hurt->damageNotApplied && hurt->responseTaskType != 200) || (hurt->flag & 0x02);
+    return (hurt->result.damageApplied && hurt->responseTaskType != 200) || hurt->KnockDown();
 }
 
 float Random01() { return static_cast<float>(GameRandom() & 0xFFFF) / 65536.0f; }
@@ -544,9 +544,9 @@ void CTaskSimpleStealthKill::StartAnim(CPedEntity* ped)
         if (hurt.ConcernsPed(ped)) {
             damage.ApplyToPed(ped, hurt.result, true);
             hurt.animId = kAnimVictimDie;
-            hurt.animBlendDelta = 8.0f;
+            hurt.blendDelta = 8.0f;
             hurt.animSpeed = 1.0f;
-            hurt.flag |= 0x04;
+            hurt.SetAnimStarted();
             if (ped->mind)
                 ped->mind->eventQueue.Post(hurt, 0);
         }

@@ -340,7 +340,7 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
                     if (hurt.ConcernsPed(driver))
                         CPedDamageInfo(this, kWeaponDrowned, 3, 0, driver->health).ApplyToPed(driver, hurt.result, true);
                     else
-                        hurt.damageNotApplied = true;
+                        hurt.result.handled = 1;
                     if (driver->mind)
                         driver->mind->eventQueue.Post(hurt, 0);
                 }

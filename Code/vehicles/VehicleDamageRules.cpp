@@ -261,7 +261,7 @@ void CVehicleEntity::HurtPedsEnteringOnBlowUp()
         if (event.ConcernsPed(ped))
             hit.ApplyToPed(ped, event.result, true);
         else
-            event.damageNotApplied = true;
+            event.result.handled = 1;
         ped->mind->eventQueue.Post(event, 0);
     }
 }
