@@ -12,7 +12,7 @@
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/tasks/AttackPedTasks.h"
-#include "Code/tasks/IkTasks.h"
+#include "Code/scene/PedIk.h"
 #include "Code/tasks/PoliceTasks.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "tests/Code/peds/PedTestWorld.h"
@@ -86,9 +86,7 @@ protected:
     // The ped looks at the entity through its IK task.
     static void LookAt(CPedEntity* ped, CWorldEntity* target)
     {
-        auto* ik = new CTaskIkController;
-        ik->AddSubTask(new CTaskIkLookAt(ped, target, 5000, -1, nullptr, 0, 500, 3, 0.25f), 0);
-        ped->mind->taskManager.AssignSecondary(ik, CPedTaskManager::kSlotIk);
+        CPedIkRequests::RequestLookAt("test", ped, target, 5000, -1, nullptr, 0, 500, 3, 0.25f, true);
     }
     CPedSquad& Squad(int32_t index, CPedEntity* leader, std::initializer_list<CPedEntity*> followers)
     {
