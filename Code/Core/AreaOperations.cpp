@@ -8,6 +8,9 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventThrownOffBike.h"
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/PedDamageInfo.h"
+#include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/gameplay/CrimeReporter.h"
 #include "Code/gameplay/FireRegistry.h"
@@ -19,6 +22,7 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/objects/ProjectileManager.h"
+#include "Code/objects/WeaponInstance.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedSpawner.h"
@@ -113,7 +117,11 @@ void BlastPed(CPedEntity* p, CWorldEntity* creator, float falloff, float force, 
         p->ApplyMoveImpulse(j);
     }
     bool onWreck = p->attachedTo && p->attachedTo->GetType() == ENTITY_TYPE_VEHICLE && p->attachedTo->GetStatus() == 5;
-    p->ApplyHurt(creator, kExplosionWeapon, 3, p->GetSideOfDirection(-u), onWreck ? 1000.0f : falloff * 250.0f);
+    CEventHurt hurt(creator, static_cast<int32_t>(CFrameClock::gameTimeMs), kExplosionWeapon, 3, p->GetSideOfDirection(-u));
+    if (hurt.ConcernsPed(p))
+        CPedDamageInfo(creator, kExplosionWeapon, 3, 0, onWreck ? 1000.0f : falloff * 250.0f).ApplyToPed(p, hurt.result, true);
+    if (p->mind)
+        p->mind->eventQueue.Post(hurt, 0);
     if (creator && creator->GetType() == ENTITY_TYPE_PED)
         CCrimeReporter::Report(p->pedType == 6 ? 5 : 4, p, creator);
 }
@@ -124,7 +132,7 @@ void BlastVehicle(CVehicleEntity* v, const CVec3& centre, CWorldEntity* source, 
     if (v->vehicleKind == 10 && v->driver) {
         if (v->driver->mind)
             v->driver->mind->eventQueue.Post(CEventThrownOffBike(v, kExplosionWeapon), 0);
-        v->driver->ApplyHurt(creator, kExplosionWeapon, 3, 0, falloff * 1100.0f * scale);
+        CWeaponInstance::RaiseDamageEvent(v->driver, creator, kExplosionWeapon, falloff * 1100.0f * scale, 3, 0);
     }
     if (v->GetStatus() == 2)
         CTrafficControl::SwitchToPhysicalDriving(v);
@@ -280,7 +288,8 @@ void CWorldGrid::TearGasInBox(CWorldEntity* attacker, float x, float y, float z,
             return;
         if (!InFlatBox(p, x, y, z, d))
             return;
-        p->ApplyHurt(attacker, kTearGasWeapon, 3, p->GetSideOfDirection(p->GetPosition() - CVec3(x, y, z)), 1.0f);
+        CWeaponInstance::RaiseDamageEvent(p, attacker, kTearGasWeapon, 1.0f, 3,
+                                          p->GetSideOfDirection(p->GetPosition() - CVec3(x, y, z)));
     });
 }
 

@@ -41,6 +41,9 @@ struct CPlayerData {
     uint8_t lightingFlag = 0;     // the physics leaves the cycle's light mix out while set
     uint8_t quickSwap = 0;        // a weapon-icon swipe holds fire back longer
     uint8_t noTarget = 0;         // target cycling is off
+    uint8_t aimingMode = 0;       // 5: every head shot by the player kills at once
+    uint8_t hurtEventsOn = 1;     // hurt events concern the player only while set
+    uint32_t nextHitReactionTime = 0;   // game ms before which a hit plays no new reaction
     // The player ped's own state. statValue7 is the sprint stamina, statValue8 the breath.
     uint8_t resetCountdown = 0;   // at 0 the countdown value is cleared
     uint64_t countdownValue = 0;
@@ -119,6 +122,10 @@ public:
     uint64_t clearedWord64 = 0;
     // The mayhem count: knocking things loose adds 2 (the physics response).
     int32_t mayhemCount = 0;
+    int32_t lastArmourLossTime = 0;
+    int32_t lastHealthLossTime = 0;
+    int32_t hitsDealt = 0;
+    uint8_t fireproof = 0;   // fire (weapon types 18 and 37) does not hurt the player
     uint16_t hoursWithoutFood = 0;
     float chaosLevel = 0.0f;
     uint16_t clearedWord16b = 0;

@@ -205,5 +205,7 @@ bool CEventEditableResponse::InformVehicleOccupants(CPedEntity* ped)
     return true;
 }
 
-// INTERIM: the hurt event's informing flag; no event keeps itself from friends yet.
-bool CEventEditableResponse::SuppressesInformingFriends() const { return false; }
+bool CEventEditableResponse::SuppressesInformingFriends() const
+{
+    return TypeId() == 9 && (static_cast<const CEventHurt*>(this)->hurtFlags & CEventHurt::HURT_FLAG_NO_FRIEND_INFORM);
+}

@@ -208,4 +208,3 @@ bool CEventKind81::IsStillValid(CPedEntity* ped) const { return ValidWhileLiving
 bool CEventKind89::IsStillValid(CPedEntity* ped) const { return ValidWhileLiving(*this, ped); }
 bool CEventKind92::IsStillValid(CPedEntity* ped) const { return ValidWhileLiving(*this, ped); }
 
-bool CEventHurt::ConcernsPed(CPedEntity* ped) const { return Living(ped); }

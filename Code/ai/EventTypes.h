@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Code/ai/Event.h"
+#include "Code/ai/PedDamageInfo.h"
 
 class CTask;
 struct C2dEffect;
@@ -839,40 +840,64 @@ public:
     CEventRef entity;
 };
 
-// INTERIM: the result record of a hit: health and armour lost and whether the hit killed the ped.
-struct CPedDamageResult {
-    float healthLost = 0.0f;
-    float armourLost = 0.0f;
-    uint8_t killed = 0;
-};
 
-// INTERIM: event type 9, a hit on a ped: source, time, weapon type, body part, direction quadrant and a flag, the
-// result of the damage, and the knock-down animation the hit asks for (anim id -1 none, its blend delta and speed, and
-// whether it was started); a hit concerns a living ped.
+// Event type 9: a ped was hit. The dealer applies the damage into the result (or marks it handled without damage),
+// picks the reaction with one of the two pickers and posts the event; copies carry the reaction and the result.
 class CEventHurt : public CEventEditableResponse {
 public:
-    CEventHurt(CWorldEntity* source, uint32_t time, int32_t weaponType, int32_t bodyPart, int32_t direction,
-               uint8_t flag = 0)
-        : source(source), time(time), weaponType(weaponType), bodyPart(bodyPart), direction(direction), flag(flag)
-    {
-    }
+    enum : uint8_t {
+        HURT_FLAG_CONSTRUCTOR = 0x01,        // the flag the dealer passes
+        HURT_FLAG_KNOCK_DOWN = 0x02,         // the reaction throws the ped down
+        HURT_FLAG_ANIM_STARTED = 0x04,       // the dealer already started the reaction animation
+        HURT_FLAG_ALWAYS = 0x08,             // set by the constructor, kept by copies
+        HURT_FLAG_NO_FRIEND_INFORM = 0x10,   // not passed to nearby friends
+    };
+    static constexpr int32_t kAnimNone = 191;
+    static constexpr int32_t kAnimRefused = 192;   // the running task refused the reaction
+
+    CEventHurt(CWorldEntity* source, int32_t time, int32_t weaponType, int32_t bodyPart, int32_t direction,
+               uint8_t flags = 0);
     VRX_EVENT_EDITABLE(CEventHurt, 9, 65)
     bool ConcernsPed(CPedEntity* ped) const override;
-    CWorldEntity* SourceEntity() const override { return source; }
+    bool ConcernsSquad(CPedSquad* squad) const override;
+    bool IsPlayerCrime() const override;
+    void ReportPlayerCrime(CPedEntity* witness) override;
+    // The source; a vehicle with a driver gives the driver.
+    CWorldEntity* SourceEntity() const override;
+    bool Outranks(const CEvent& other) const override;
     float SoundLevel() const override { return 55.0f; }
+    bool PassesToOccupants(CPedEntity* ped) const override;
+    bool RestartsOnRepeat() const override { return true; }
+
+    // Same source and same weapon type.
+    bool SameAttack(const CEventHurt& other) const;
+    // A fatal melee blow or a fatal head shot.
+    void IsFatalBlow(bool& fatal) const;
+    // Severs the body piece a fatal hit takes off.
+    void Dismember(CPedEntity* ped) const;
+    // Fill the reaction fields for a ped the hit killed or only hurt; with askTask the ped's running task may refuse
+    // the reaction.
+    void ChooseDeathReaction(CPedEntity* ped, bool askTask);
+    void ChooseHitReaction(CPedEntity* ped, bool askTask);
+    bool KnockDown() const { return (hurtFlags & HURT_FLAG_KNOCK_DOWN) != 0; }
+    bool AnimStarted() const { return (hurtFlags & HURT_FLAG_ANIM_STARTED) != 0; }
+    void SetAnimStarted() { hurtFlags |= HURT_FLAG_ANIM_STARTED; }
+
     CEventRef source;
-    uint32_t time;
+    int32_t time;          // game ms of the hit, 0 when not given
     int32_t weaponType;
-    int32_t bodyPart;
-    int32_t direction;
-    uint8_t flag;
-    CPedDamageResult result;
-    int32_t animId = -1;
-    float animBlendDelta = 0.0f;
+    int32_t bodyPart;      // 3 whole body, 9 the head, 4 to 8 other parts
+    uint8_t direction;     // side hit: 0 front, 1 left, 2 back, 3 right
+    uint8_t hurtFlags;
+    int32_t animGroup = 0;
+    int32_t animId = kAnimNone;
+    float blendDelta = 8.0f;
     float animSpeed = 1.0f;
-    uint8_t animStarted = 0;
-    // Set when the damage the event reports was not applied to the ped.
-    bool damageNotApplied = false;
+    CPedDamageResult result;
+
+private:
+    bool RefusedByCurrentTask(CPedEntity* ped) const;
+    void Refuse();
 };
 
 VRX_EVENT_FITS(CEventVehicleContact);

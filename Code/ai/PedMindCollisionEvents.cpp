@@ -89,11 +89,11 @@ bool ComesAtPlayer(const CPedEntity* player, CVehicleEntity* vehicle)
 // A ped riding on a vehicle is hurt by it without a reaction of its own.
 void HurtByCarryingVehicle(CPedEntity* ped, CVehicleEntity* vehicle, float impulse)
 {
-    const CPedDamageInfo damage(vehicle, kWeaponVehicle, kBodyPartTorso, impulse);
-    const CEventHurt hurt(vehicle, CFrameClock::gameTimeMs, kWeaponVehicle, kBodyPartTorso,
+    CPedDamageInfo damage(vehicle, kWeaponVehicle, kBodyPartTorso, 0, impulse);
+    CEventHurt hurt(vehicle, CFrameClock::gameTimeMs, kWeaponVehicle, kBodyPartTorso,
                           CPedGeometry::SideHitBy(ped, vehicle), ped->IsInVehicle() ? 1 : 0);
     if (hurt.ConcernsPed(ped))
-        damage.ApplyToPed(ped);
+        damage.ApplyToPed(ped, hurt.result, true);
 }
 
 bool IsAttachedToVehicle(const CPedEntity* ped)

@@ -8,6 +8,8 @@ public:
     static constexpr int32_t kClockMidnight = 63;   // clock frozen at 00:00
     static constexpr int32_t kClockNine = 64;       // clock frozen at 21:00
     static constexpr int32_t kNeverHungry = 76;     // the player's hunger does not grow
+    static constexpr int32_t kNoWeaponHealthLoss = 69;   // the player loses no health to weapons below 47
+    static constexpr int32_t kDeadlyFists = 75;         // bare-hand hits take the victim's full health
     static uint8_t flags[kFlagCount];
     static uint8_t cheated;
     // INTERIM: the input-block flag that one cheat toggles; no cheat toggles it yet. While it is set the device

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/gameplay/CheatCodes.h"
 
 // INTERIM: the player's wanted state: its flag word, points and level, and the forced-level operations; no crimes
@@ -50,6 +51,14 @@ struct CWantedState {
     // INTERIM: the queue of 16 pending crimes; only its length is kept.
     int32_t pendingCrimes = 0;
     void ClearPendingCrimes() { pendingCrimes = 0; }
+    // INTERIM: queues a witnessed crime (kind, position, witness, whether the witness is of a gang or criminal
+    // type); only the count and the last kind are kept.
+    int32_t lastQueuedCrime = -1;
+    void QueueCrime(int32_t kind, const CVec3&, const void*, bool)
+    {
+        ++pendingCrimes;
+        lastQueuedCrime = kind;
+    }
     // The global maximum wanted level and points (shared by both players).
     inline static int32_t maximumWantedLevel = 6;
     inline static int32_t maximumPoints = 9200;

@@ -59,7 +59,7 @@ bool HurtWithBothFlags(const CEvent* event)
     if (!event || event->TypeId() != 9)
         return false;
     const auto* hurt = static_cast<const CEventHurt*>(event);
-    return hurt->flag && hurt->result.killed;
+    return (hurt->hurtFlags & CEventHurt::HURT_FLAG_CONSTRUCTOR) && hurt->result.killed;
 }
 
 void GiveDefaultRoam(CPedEntity* ped)

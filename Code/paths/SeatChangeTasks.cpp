@@ -313,7 +313,8 @@ bool CTaskSimpleCarWaitToSlowDown::RequestAbort(CPedEntity*, AbortUrgency urgenc
     if (urgency == ABORT_URGENCY_IMMEDIATE)
         return true;
     if (urgency == ABORT_URGENCY_URGENT && event && event->TypeId() == 9 &&
-        static_cast<const CEventHurt*>(event)->flag && static_cast<const CEventHurt*>(event)->result.killed)
+        (static_cast<const CEventHurt*>(event)->hurtFlags & CEventHurt::HURT_FLAG_CONSTRUCTOR) &&
+        static_cast<const CEventHurt*>(event)->result.killed)
         return true;
     mode = 2;
     return false;

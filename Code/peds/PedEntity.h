@@ -194,7 +194,12 @@ public:
     uint8_t weaponSkill = 1;
     uint8_t fightStyle = 4;
     uint8_t fightMoves = 0;
-    uint8_t bleedCountdown = 0;
+    uint8_t bleedCountdown = 0;              // the blade-wound byte
+    uint8_t noInstantKill = 0;               // no hit kills the ped at once
+    uint8_t admitsDrowning = 1;              // drowning (weapon type 53) hurts the ped
+    uint8_t ignoresBodyShots = 0;            // instant-hit shots to the body parts 3 and 4 do not hurt it
+    uint8_t noFallFlag1 = 0;                 // the two no-fall flags the hit reactions read
+    uint8_t noFallFlag2 = 0;
     CFireInstance* fire = nullptr;
     float burnDamageFactor = 1.0f;
     CWorldEntity* lookEntity = nullptr;       // tracked
@@ -443,14 +448,6 @@ public:
     bool IsInSpecialState() const { return specialState != 0; }
     // The control pad of a player ped (player types 0 and 1), else null.
     CControlPad* GetControlPad() const;
-    // INTERIM: hurt events lower the health; the count lets callers see each event once.
-    int32_t hurtEvents = 0;
-    // INTERIM: a damage or hurt event applied to the ped and posted to its event queue: lowers the health.
-    void ApplyHurt(CWorldEntity*, int32_t, int32_t, int32_t, float damage)
-    {
-        health -= damage;
-        ++hurtEvents;
-    }
     // INTERIM: the target of the ped's task of a type (1000 kill on foot, 1003 attack vehicle): no such task.
     CWorldEntity* TaskTarget(int32_t) const { return nullptr; }
     // INTERIM: a script order carrying an endless hold-still task: none given.

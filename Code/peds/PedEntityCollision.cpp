@@ -356,7 +356,7 @@ void CPedEntity::LandingDamage(CWorldEntity* other, const CVec3& relative)
     CEventHurt hurt(other, CFrameClock::gameTimeMs, kFallWeapon, kTorso, quadrant);
     if (!hurt.ConcernsPed(this))
         return;
-    CPedDamageInfo(other, kFallWeapon, kTorso, damage).ApplyToPed(this);
+    CPedDamageInfo(other, kFallWeapon, kTorso, 0, damage).ApplyToPed(this, hurt.result, true);
     if (mind)
         mind->eventQueue.Post(hurt, 0);
 }

@@ -99,9 +99,9 @@ void PlayHurtAnim(CPedEntity* ped, CEventHurt& hurt)
     SgClump* clump = ped->GetClump();
     if (!clump)
         return;
-    if (CAnimBlendAssociation* a = AnimClumpBlendAnimation(clump, 0, hurt.animId, hurt.animBlendDelta))
+    if (CAnimBlendAssociation* a = AnimClumpBlendAnimation(clump, 0, hurt.animId, hurt.blendDelta))
         a->speed = hurt.animSpeed;
-    hurt.animStarted = 1;
+    hurt.SetAnimStarted();
 }
 
 } // namespace
@@ -241,13 +241,13 @@ void CPedEntity::OnStruckByVehicle(CVehicleEntity* vehicle, bool playAnim, float
         if (CPedEntity* driver = vehicle->driver)
             CCrimeReporter::Report(pedType == kPedTypeCop ? kCrimeHitCop : kCrimeHitPed, this, driver);
 
-        const CPedDamageInfo damage(vehicle, weapon, kBodyPartTorso, 1000.0f);
+        CPedDamageInfo damage(vehicle, weapon, kBodyPartTorso, 0, 1000.0f);
         CEventHurt hurt(vehicle, now, weapon, kBodyPartTorso, side, HasPedFlag(PED_FLAG_IN_VEHICLE) ? 1 : 0);
         const int32_t anim = KnockDownAnim(side, style, GameRandom() & 3);
         if (hurt.ConcernsPed(this)) {
-            damage.ApplyToPed(this);
+            damage.ApplyToPed(this, hurt.result, false);
             hurt.animId = anim;
-            hurt.animBlendDelta = speed * (weapon == kWeaponVehicleHit ? 8.0f : 12.0f) + 4.0f;
+            hurt.blendDelta = speed * (weapon == kWeaponVehicleHit ? 8.0f : 12.0f) + 4.0f;
             hurt.animSpeed = weapon == kWeaponVehicleHit ? 1.0f : speed * 16.0f + 1.0f;
             if (playAnim)
                 PlayHurtAnim(this, hurt);
@@ -265,13 +265,13 @@ void CPedEntity::OnStruckByVehicle(CVehicleEntity* vehicle, bool playAnim, float
     } else {
         SetPedFlag(PED_FLAG_ON_GROUND, false);
         const int32_t side = GetSideOfDirection(Horizontal(v * -1.0f));
-        const CPedDamageInfo damage(vehicle, kWeaponVehicleHit, kBodyPartTorso, player && isTrain ? 150.0f : 30.0f);
+        CPedDamageInfo damage(vehicle, kWeaponVehicleHit, kBodyPartTorso, 0, player && isTrain ? 150.0f : 30.0f);
         CEventHurt hurt(vehicle, now, kWeaponVehicleHit, kBodyPartTorso, side);
         const bool touchingFixed = HasFlag(ENTITY_FLAG_TOUCHING_FIXED);
         if (hurt.ConcernsPed(this)) {
-            damage.ApplyToPed(this);
+            damage.ApplyToPed(this, hurt.result, false);
             hurt.animId = kAnimSkidFront + side;
-            hurt.animBlendDelta = 8.0f;
+            hurt.blendDelta = 8.0f;
             hurt.animSpeed = 1.0f;
             if (playAnim)
                 PlayHurtAnim(this, hurt);

@@ -971,7 +971,7 @@ bool CTaskSimpleShootFromVehicle::RequestAbort(CPedEntity* ped, AbortUrgency urg
     }
     if (event && event->TypeId() == 9) {
         const auto* hurt = static_cast<const CEventHurt*>(event);
-        if (hurt->damageNotApplied || !hurt->HasResponse())
+        if (!hurt->result.damageApplied || !hurt->HasResponse())
             return false;
     }
     requestedCommand = COMMAND_FINISH;

@@ -95,15 +95,12 @@ void CTaskSimpleStandUp::HurtUnderVehicle(CPedEntity* ped, CWorldEntity* vehicle
             return;
         amount = 1000.0f;
     }
-    const CPedDamageInfo damage(vehicle, kVehicleWeight, kTorso, amount);
+    CPedDamageInfo damage(vehicle, kVehicleWeight, kTorso, 0, amount);
     CEventHurt hurt(vehicle, CFrameClock::gameTimeMs, kVehicleWeight, kTorso, 0);
     if (hurt.ConcernsPed(ped)) {
-        const float before = ped->health;
-        damage.ApplyToPed(ped);
-        hurt.result.healthLost = before - ped->health;
-        hurt.result.killed = ped->health <= 0.0f ? 1 : 0;
+        damage.ApplyToPed(ped, hurt.result, true);
     } else {
-        hurt.damageNotApplied = true;
+        hurt.result.handled = 1;
     }
     if (ped->mind)
         ped->mind->eventQueue.Post(hurt, 0);

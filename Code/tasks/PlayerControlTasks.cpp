@@ -415,7 +415,7 @@ bool CTaskSimplePlayerControl::RequestAbort(CPedEntity* ped, AbortUrgency urgenc
         if (event && event->PriorityLevel() < 61)
             return false;
         if (event && event->TypeId() == 9) {
-            if (weapon->GetTypeId() == 1018 || (static_cast<const CEventHurt*>(event)->flag & 0x2))
+            if (weapon->GetTypeId() == 1018 || static_cast<const CEventHurt*>(event)->KnockDown())
                 weapon->RequestAbort(ped, ABORT_URGENCY_URGENT, event);
         } else if (!weapon->RequestAbort(ped, ABORT_URGENCY_URGENT, event)) {
             return false;
@@ -427,7 +427,7 @@ bool CTaskSimplePlayerControl::RequestAbort(CPedEntity* ped, AbortUrgency urgenc
         if (event->TypeId() == 9) {
             const auto* hurt = static_cast<const CEventHurt*>(event);
             const bool noHit = ped->attachedTo ||
-                               ((hurt->weaponType < 48 || hurt->weaponType == 52) && !(hurt->flag & 0x2));
+                               ((hurt->weaponType < 48 || hurt->weaponType == 52) && !hurt->KnockDown());
             keep = !hurt->source || noHit;
         }
         if (!keep)

@@ -88,7 +88,7 @@ bool HurtBreaksThrow(const CEvent* event)
     if (!event || event->TypeId() != kEventHurt)
         return false;
     const auto* hurt = static_cast<const CEventHurt*>(event);
-    return (!hurt->damageNotApplied && hurt->responseTaskType != 200) || (hurt->flag & 0x02);
+    return (hurt->result.damageApplied && hurt->responseTaskType != 200) || hurt->KnockDown();
 }
 
 float Random01() { return static_cast<float>(GameRandom() & 0xFFFF) / 65536.0f; }
@@ -538,15 +538,15 @@ void CTaskSimpleStealthKill::StartAnim(CPedEntity* ped)
         anim = Blend(ped, animGroup, kAnimVictimDie, 8.0f);
         CPedEntity* killer = AsPed(other);
         const int32_t weapon = killer ? killer->CurrentWeaponType() : 0;
-        const CPedDamageInfo damage(other, weapon, 3, kDamage);
+        CPedDamageInfo damage(other, weapon, 3, 0, kDamage);
         const uint8_t flag = killer && killer->playerData && (killer->playerData->flags & 0x100) ? 1 : 0;
         CEventHurt hurt(other, CFrameClock::gameTimeMs, weapon, 3, 0, flag);
         if (hurt.ConcernsPed(ped)) {
-            damage.ApplyToPed(ped);
+            damage.ApplyToPed(ped, hurt.result, true);
             hurt.animId = kAnimVictimDie;
-            hurt.animBlendDelta = 8.0f;
+            hurt.blendDelta = 8.0f;
             hurt.animSpeed = 1.0f;
-            hurt.flag |= 0x04;
+            hurt.SetAnimStarted();
             if (ped->mind)
                 ped->mind->eventQueue.Post(hurt, 0);
         }

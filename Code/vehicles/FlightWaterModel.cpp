@@ -333,13 +333,14 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
             vehicleFlags |= kSunk;
             if (driver) {
                 if (driver->IsPlayerType()) {
-                    CPedDamageInfo(this, kWeaponDrowned, 3, driver->health).ApplyToPed(driver);
+                    CPedDamageResult result;
+                    CPedDamageInfo(this, kWeaponDrowned, 3, 0, driver->health).ApplyToPed(driver, result, true);
                 } else {
                     CEventHurt hurt(this, CFrameClock::gameTimeMs, kWeaponDrowned, 3, 0);
                     if (hurt.ConcernsPed(driver))
-                        CPedDamageInfo(this, kWeaponDrowned, 3, driver->health).ApplyToPed(driver);
+                        CPedDamageInfo(this, kWeaponDrowned, 3, 0, driver->health).ApplyToPed(driver, hurt.result, true);
                     else
-                        hurt.damageNotApplied = true;
+                        hurt.result.handled = 1;
                     if (driver->mind)
                         driver->mind->eventQueue.Post(hurt, 0);
                 }

@@ -256,12 +256,12 @@ void CVehicleEntity::HurtPedsEnteringOnBlowUp()
             continue;
         if (ped->mind->CarEntryTaskVehicle() != this)
             continue;
-        const CPedDamageInfo hit(this, kWeaponBlowUp, 3, 1000.0f);
+        CPedDamageInfo hit(this, kWeaponBlowUp, 3, 0, 1000.0f);
         CEventHurt event(this, CFrameClock::gameTimeMs, kWeaponBlowUp, 3, 0);
         if (event.ConcernsPed(ped))
-            hit.ApplyToPed(ped);
+            hit.ApplyToPed(ped, event.result, true);
         else
-            event.damageNotApplied = true;
+            event.result.handled = 1;
         ped->mind->eventQueue.Post(event, 0);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Code/Core/NameKey.h"
 #include "Code/ai/EventThrownOffBike.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/peds/PedEntity.h"
@@ -91,15 +92,20 @@ TEST_F(AreaOperationsTest, BlastHurtsPedsThrowsRidersOffAndWakesBarriers)
 
     CWorldGrid::BlastArea(CVec3(44, 25, 0), nullptr, nullptr, false, 10.0f, 100.0f, 1.0f);
 
-    EXPECT_EQ(ped->hurtEvents, 1);
-    EXPECT_FLOAT_EQ(ped->health, 100.0f - 250.0f);
+    // 250 of damage kills the ped; the hurt event carrying the result is queued.
+    const auto* hurt = static_cast<const CEventHurt*>(ped->mind->eventQueue.FindByType(9));
+    ASSERT_NE(hurt, nullptr);
+    EXPECT_EQ(hurt->weaponType, 51);
+    EXPECT_EQ(hurt->result.killed, 1);
+    EXPECT_FLOAT_EQ(ped->health, 0.0f);
     EXPECT_GT(ped->moveSpeed.x, 0.0f);
-    EXPECT_EQ(inCar->hurtEvents, 0);
+    EXPECT_EQ(inCar->mind->eventQueue.FindByType(9), nullptr);
+    EXPECT_FLOAT_EQ(inCar->health, 100.0f);
     // The rider is thrown off the bike by the explosion and takes its damage.
     const auto* thrown = static_cast<const CEventThrownOffBike*>(rider->mind->eventQueue.FindByType(8));
     ASSERT_NE(thrown, nullptr);
     EXPECT_EQ(thrown->cause, 51);
-    EXPECT_EQ(rider->hurtEvents, 1);
+    EXPECT_LT(rider->health, 100.0f);
     // The resting barrier wakes whatever its uproot threshold and is then pushed.
     EXPECT_FALSE(resting->m_flags & ENTITY_FLAG_AT_REST);
     EXPECT_NE(resting->m_movingListNode, nullptr);

@@ -131,12 +131,14 @@ TEST_F(PedCollisionTest, LandingDamageByStateSurfaceAndSpeed)
         ped->moveSpeed = c.speed;
         ped->SetPedFlag(PED_FLAG_NO_SLIDE_LANDING, c.slideFlag);
         ped->CollideWith(ground, contacts);
-        EXPECT_NEAR(ped->health, 100.0f - c.damage, 1e-3f);
+        // A landing that would leave less than 1 health kills.
+        EXPECT_NEAR(ped->health, c.damage > 99.0f ? 0.0f : 100.0f - c.damage, 1e-3f);
         EXPECT_EQ(ped->mind->eventQueue.count, c.hard ? 1 : 0);
         if (c.hard) {
             EXPECT_NE(ped->mind->eventQueue.FindByType(9), nullptr);
-            EXPECT_EQ(ped->lastDamageWeaponType, 54);
-            EXPECT_EQ(ped->lastDamageSource, ground);
+            // Only a landing that takes health is remembered as the ped's last damage.
+            EXPECT_EQ(ped->lastDamageWeaponType, c.damage > 0.0f ? 54 : 255);
+            EXPECT_EQ(ped->lastDamageSource, c.damage > 0.0f ? ground : nullptr);
         }
         EXPECT_TRUE(ped->IsStanding());
         EXPECT_FLOAT_EQ(ped->moveSpeed.z, 0.0f);

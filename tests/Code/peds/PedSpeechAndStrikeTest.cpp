@@ -146,14 +146,14 @@ TEST_F(PedStrikeTest, ImpulseThresholdsByPlayerAndNormal)
         int32_t type;
         float impulse;
         float normalZ;
-        float damage;      // 0 no hit
+        float damage;      // 0 no hit; a player takes a third of it
         int32_t speech;
     };
     const Case cases[] = {
-        {"player at 13: only the soft hit", 0, 13.0f, 0.0f, 30.0f, 345},
-        {"player at 11: soft hit", 0, 11.0f, 0.0f, 30.0f, 345},
+        {"player at 13: only the soft hit", 0, 13.0f, 0.0f, 30.0f * 0.33f, 345},
+        {"player at 11: soft hit", 0, 11.0f, 0.0f, 30.0f * 0.33f, 345},
         {"player at 8: nothing", 0, 8.0f, 0.0f, 0.0f, -1},
-        {"player at 4 pressed from above", 0, 4.0f, -0.9f, 30.0f, 345},
+        {"player at 4 pressed from above", 0, 4.0f, -0.9f, 30.0f * 0.33f, 345},
         {"ped at 13: hard hit", 4, 13.0f, 0.0f, 1000.0f, 342},
         {"ped at 12: soft hit", 4, 12.0f, 0.0f, 30.0f, 345},
         {"ped at 7: soft hit", 4, 7.0f, 0.0f, 30.0f, 345},
@@ -166,7 +166,7 @@ TEST_F(PedStrikeTest, ImpulseThresholdsByPlayerAndNormal)
         ped->health = 2000.0f;
         ped->m_damageNormal = CVec3(0.0f, 0.0f, c.normalZ);
         ped->OnStruckByVehicle(car, false, c.impulse);
-        EXPECT_FLOAT_EQ(2000.0f - ped->health, c.damage);
+        EXPECT_NEAR(2000.0f - ped->health, c.damage, 1e-3f);
         EXPECT_EQ(ped->voiceEmitter.lastContext, c.speech);
         EXPECT_EQ(ped->mind->hitByVehicleThisFrame, c.damage > 0.0f ? 1 : 0);
     }
@@ -211,7 +211,7 @@ TEST_F(PedStrikeTest, HardHitByHowTheVehicleMet)
         }
         EXPECT_EQ(g_lastVehicleSound, c.sound);
         EXPECT_FALSE(ped->HasPedFlag(PED_FLAG_THROWN_BY_VEHICLE));
-        EXPECT_FLOAT_EQ(ped->health, 100.0f - 1000.0f);
+        EXPECT_FLOAT_EQ(ped->health, 0.0f) << "1000 of damage kills";
     }
 }
 

@@ -67,6 +67,7 @@ public:
         for (CPedStats& s : CPedStats::ms_stats) {
             std::memset(&s, 0, sizeof s);
             s.value2 = 15.0f;
+            s.value4 = 1.0f;   // the damage multiplier
         }
         savedSurfaceBits[0] = CSurfaceTable::ms_table.records[kSoftSurface].bits;
         savedSurfaceBits[1] = CSurfaceTable::ms_table.records[kSlipperySurface].bits;

@@ -361,12 +361,21 @@ TEST_F(PlayerSquadTest, HurtForwardingUntargetableSquadAndPoliceHatred)
 
     // A player hurt by a ped: the following squad hears of it; a sourceless hurt is not passed on.
     CPedEntity* attacker = Ped(4, CVec3(0.0f, 4.0f, 0.0f));
-    CPedDamageInfo(attacker, 22, 3, 5.0f).ApplyToPed(player);
+    {
+        CPedDamageResult result;
+        CPedDamageInfo(attacker, 22, 3, 0, 5.0f).ApplyToPed(player, result, false);
+    }
     EXPECT_EQ(squad->lastEventType, 9);
     const int32_t taken = squad->eventsTaken;
-    CPedDamageInfo(nullptr, 22, 3, 5.0f).ApplyToPed(player);
+    {
+        CPedDamageResult result;
+        CPedDamageInfo(nullptr, 22, 3, 0, 5.0f).ApplyToPed(player, result, false);
+    }
     squad->followFlag = 0;
-    CPedDamageInfo(attacker, 22, 3, 5.0f).ApplyToPed(player);
+    {
+        CPedDamageResult result;
+        CPedDamageInfo(attacker, 22, 3, 0, 5.0f).ApplyToPed(player, result, false);
+    }
     EXPECT_EQ(squad->eventsTaken, taken);
 
     follower->SetPedFlag(64 + 14, false);

@@ -100,6 +100,7 @@ TEST_F(GetUpTest, TheWrapperStandsUpHoldsAnInstantAndEnds)
     EXPECT_LE(frames, 55);
 }
 
+// A player takes a third of every hit, so each frame under the car costs it a third of the time step.
 TEST_F(GetUpTest, APinnedPlayerStaysDownAndLosesTheTimeStepEachFrameUntilTheContactCheck)
 {
     auto* car = new CVehicleEntity;
@@ -113,12 +114,12 @@ TEST_F(GetUpTest, APinnedPlayerStaysDownAndLosesTheTimeStepEachFrameUntilTheCont
         ASSERT_EQ((CFrameClock::frameCounter + 5) % 8 == 3, i == 6);
         world.Frame();
         EXPECT_TRUE(player->HasPedFlag(PED_FLAG_PINNED_UNDER_VEHICLE)) << i;
-        EXPECT_FLOAT_EQ(player->health, 100.0f - static_cast<float>(i + 1)) << i;
+        EXPECT_NEAR(player->health, 100.0f - 0.33f * static_cast<float>(i + 1), 1e-4f) << i;
     }
     EXPECT_NE(player->mind->eventQueue.FindByType(9), nullptr) << "each hurt is posted to the ped";
     // Frame 6: (6 + 5) mod 8 = 3, and without collision shapes nothing touches: the ped rises.
     world.Frame();
-    EXPECT_FLOAT_EQ(player->health, 94.0f);
+    EXPECT_NEAR(player->health, 100.0f - 0.33f * 6.0f, 1e-4f);
     EXPECT_EQ(player->m_damageEntity, nullptr);
     EXPECT_TRUE(static_cast<const CTaskSimpleStandUp*>(Slot(player))->anim);
     EXPECT_FALSE(player->HasPedFlag(PED_FLAG_PINNED_UNDER_VEHICLE));

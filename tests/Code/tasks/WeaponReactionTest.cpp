@@ -231,7 +231,7 @@ TEST_F(WeaponReactionTest, TheKillerClosesToOneUnitAndTheVictimDies)
     EXPECT_EQ(victim->anim->animId, CTaskSimpleStealthKill::kAnimVictimHit);
     EXPECT_NEAR(std::fabs(ped->desiredHeading), 3.1415927f, 1e-4f) << "faces away from the killer";
     EXPECT_GT(TimeWhen([&] { return ped->health < health; }, 100), 0u);
-    EXPECT_NEAR(health - ped->health, 5555.55f, 0.01f);
+    EXPECT_EQ(ped->health, 0.0f) << "the 5555.55 of the kill takes all the health";
 
     // The hurt from the killer while dying lets the task go; anything else does not.
     const CEventHurt fromKiller(other, 0, 4, 3, 0);

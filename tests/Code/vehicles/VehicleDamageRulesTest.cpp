@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Code/ai/Event.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/gameplay/CrimeReporter.h"
 #include "Code/gameplay/FireRegistry.h"
@@ -279,14 +280,16 @@ TEST_F(VehicleDamageRulesTest, OccupantsHearOfDamageAndWrecks)
     EXPECT_NE(driver->mind->eventQueue.FindByType(35), nullptr);
     EXPECT_NE(rider->mind->eventQueue.FindByType(35), nullptr);
 
-    // A ped getting in when the car blows up is hurt for 1000.
+    // A ped getting in when the car blows up is hurt for 1000, which kills it.
     CPedEntity* entering = Ped(4);
     entering->health = 100.0f;
     entering->mind->taskManager.AssignPrimary(new CTaskComplexCarEntry701(v), 3);
     CPedEntity* bystander = Ped(4);
     v->HurtPedsEnteringOnBlowUp();
-    EXPECT_LE(entering->health, -900.0f);
-    EXPECT_NE(entering->mind->eventQueue.FindByType(9), nullptr);
+    EXPECT_EQ(entering->health, 0.0f);
+    const auto* hurt = static_cast<const CEventHurt*>(entering->mind->eventQueue.FindByType(9));
+    ASSERT_NE(hurt, nullptr);
+    EXPECT_EQ(hurt->result.killed, 1);
     EXPECT_EQ(bystander->health, 100.0f);
 
     v->DropPassenger(rider);
