@@ -42,6 +42,7 @@
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/tasks/UnstuckTasks.h"
 #include "Code/tasks/UseGunTask.h"
+#include "Code/tasks/SwimTasks.h"
 #include "Code/tasks/WaterTasks.h"
 #include "Code/tasks/WeaponReactionTasks.h"
 #include "Code/objects/ObjectEntity.h"
@@ -706,11 +707,11 @@ CTask* CTaskFactory::CreateFromSave()
         R::ReadI32();
         R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
         return Build<CTaskSimpleJetpackFlight>();
-    // The swim step keeps none of its values yet; they are read and the step rebuilt plain.
-    case 1304:
-        R::ReadPed();
-        R::ReadVec3();
-        return Build<CTaskSimpleSwim>();
+    case 1304: {
+        CPedEntity* ped = R::ReadPed();
+        const CVec3 point = R::ReadVec3();
+        return Build<CTaskSimpleSwim>(&point, ped);
+    }
     case 1306:
         return Build<CTaskSimpleSetCrouch>(R::ReadI32());
     case 1307:

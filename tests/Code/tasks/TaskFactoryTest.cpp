@@ -43,6 +43,7 @@
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/tasks/UseGunTask.h"
+#include "Code/tasks/SwimTasks.h"
 #include "Code/tasks/WaterTasks.h"
 #include "Code/tasks/WeaponReactionTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -660,7 +661,11 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              R::WriteEntityRef(p, R::KINDS_VEHICLE_PED_OBJECT);
          },
          1303, none},
-        {1304, [p, point] { R::WriteI32(1304); R::WritePedHandle(p); R::WriteVec3(point); }, 1304, none},
+        {1304, [p, point] { CTaskSimpleSwim(&point, p).WriteSave(); }, 1304,
+         [p, point](const CTask& t) {
+             EXPECT_EQ(As<CTaskSimpleSwim>(t).targetPed, p);
+             EXPECT_EQ(As<CTaskSimpleSwim>(t).targetPoint.y, point.y);
+         }},
         {1306, Saved<CTaskSimpleSetCrouch>(2), 1306,
          [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleSetCrouch>(t).mode, 2); }},
         {1307, [p] { CTaskSimpleWaitForSameArea(p).WriteSave(); }, 1307,
