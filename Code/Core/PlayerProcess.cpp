@@ -501,7 +501,7 @@ void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t pa
         if (ped->mind->SecondaryTask1016())
             return;
         const CTaskSimpleHoldEntity* carry = ped->mind->Task307To309(false);
-        if (carry && carry->stateWord != 0)
+        if (carry && carry->entity)
             return;
     }
     CPlayerRecord::ms_pickupCooldown -= static_cast<int32_t>(frameMs);

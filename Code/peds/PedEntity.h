@@ -474,6 +474,8 @@ private:
     // Weapon helpers.
     void StartMolotovFlame();
     void DropCarriedKind6Object();
+
+public:
     // The bone's matrix in the clump's hierarchy, or null.
     const SgMatrix* BoneMatrix(int32_t bone) const;
 };

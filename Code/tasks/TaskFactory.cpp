@@ -400,10 +400,19 @@ CTask* CTaskFactory::CreateFromSave()
     }
     case 305:
         return Build<CTaskComplexFaceExpressions>();
+    // The object's kind and handle are both always there; -1 (or a kind without a pool) is none.
     case 310: {
-        CWorldEntity* object = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
-        const int32_t block = R::ReadI32();
-        return Build<CTaskComplexFetchObject>(object, block);
+        const int32_t kind = R::ReadI32();
+        const int32_t handle = R::ReadI32();
+        const int32_t group = R::ReadI32();
+        CWorldEntity* object = nullptr;
+        if (kind == ENTITY_TYPE_VEHICLE)
+            object = CEntityPools::VehicleFromHandle(handle);
+        else if (kind == ENTITY_TYPE_PED)
+            object = CEntityPools::PedFromHandle(handle);
+        else if (kind == ENTITY_TYPE_OBJECT)
+            object = CEntityPools::ObjectFromHandle(handle);
+        return Build<CTaskComplexFetchObject>(object, group);
     }
     case 311:
         return Build<CTaskSimpleDuckFromShots>(R::ReadU16());

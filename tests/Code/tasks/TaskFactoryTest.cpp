@@ -98,7 +98,7 @@ const RecordShape kShapes[] = {
     {250, ""}, {254, "evfbbb"}, {255, ""}, {258, ""}, {261, ""}, {262, ""}, {263, "pb"}, {268, ""},
     {269, "piivbfibb"}, {270, ""}, {271, "i"}, {274, ""}, {275, "iii"}, {276, "b"}, {277, "bvbb"}, {278, "p"},
     {279, "i"},
-    {301, "ii"}, {302, ""}, {303, "ii"}, {305, ""}, {310, "ei"}, {311, "h"},
+    {301, "ii"}, {302, ""}, {303, "ii"}, {305, ""}, {310, "iii"}, {311, "h"},
     {401, "nkifi"}, {403, ""}, {404, ""}, {405, ""}, {406, ""}, {407, ""}, {408, ""}, {409, ""}, {410, ""},
     {411, ""}, {412, ""}, {413, "i"}, {414, ""}, {415, "bhh"}, {416, "i"}, {419, "i"}, {420, ""}, {421, ""},
     {422, "i"}, {423, ""}, {425, "ifbb"}, {426, "if"},
@@ -327,7 +327,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
         {310, [p] { CTaskComplexFetchObject(p, 17).WriteSave(); }, 310,
          [p](const CTask& t) {
              EXPECT_EQ(As<CTaskComplexFetchObject>(t).object, p);
-             EXPECT_EQ(As<CTaskComplexFetchObject>(t).animBlock, 17);
+             EXPECT_EQ(As<CTaskComplexFetchObject>(t).animGroup, 17);
          }},
         {311, Saved<CTaskSimpleDuckFromShots>(uint16_t{600}), 311,
          [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleDuckFromShots>(t).duration, 600); }},
