@@ -329,6 +329,14 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(As<CTaskComplexFetchObject>(t).object, p);
              EXPECT_EQ(As<CTaskComplexFetchObject>(t).animGroup, 17);
          }},
+        // Without an object the handle is -1, not 0 (a live slot).
+        {310,
+         [] { CTaskComplexFetchObject(nullptr, 81).WriteSave(); },
+         310,
+         [](const CTask& t) {
+             EXPECT_EQ(As<CTaskComplexFetchObject>(t).object, nullptr);
+             EXPECT_EQ(As<CTaskComplexFetchObject>(t).animGroup, 81);
+         }},
         {311, Saved<CTaskSimpleDuckFromShots>(uint16_t{600}), 311,
          [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleDuckFromShots>(t).duration, 600); }},
         {401, [] { CTaskSimplePlayNamedAnim("handsCOWER", "ped", 0x8, 900, true, true, true, 2.5f, true).WriteSave(); },
