@@ -275,6 +275,9 @@ bool CTaskSimpleHoldEntity::Perform(CPedEntity* ped)
         headingOffset = WrapAngleRadians(HeadingOf(entity) - ped->heading);
     }
 
+    // The lift, the put-down and a hold without keep anim end with their anim.
+    if (animEnded)
+        return true;
     if (animId != kNoAnim || clip) {
         if (!anim)
             StartAnim(ped);
