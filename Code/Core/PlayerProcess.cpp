@@ -33,7 +33,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/JetpackTasks.h"
-#include "Code/tasks/WaterTasks.h"
+#include "Code/tasks/SwimTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/WorldRenderer.h"
@@ -413,12 +413,13 @@ void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlP
     }
     bool absent = primary == nullptr;
     const int32_t model = chosen->m_modelIndex;
-    if (primary && primary->GetTypeId() == 268 && (model == 417 || model == 447 || model == 460 || model == 539) &&
+    auto* swim = static_cast<CTaskSimpleSwim*>(ped->mind->SwimTask());
+    if (swim && (model == 417 || model == 447 || model == 460 || model == 539) &&
         pad && pad->IsEnterVehicleRequested(1, chosen, ped->onFootMode, nullptr)) {
         CVec3 entry;
         int32_t value = 0;
         if (CCarEnterExit::FindEntryPoint(ped, chosen, &entry, &value)) {
-            static_cast<CTaskComplexInWater*>(primary)->AimAt(entry, 5000);
+            swim->ApproachPoint(entry, 5000);
             absent = true;
         }
     }
@@ -500,7 +501,7 @@ void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t pa
         if (ped->mind->SecondaryTask1016())
             return;
         const CTaskSimpleHoldEntity* carry = ped->mind->Task307To309(false);
-        if (carry && carry->stateWord != 0)
+        if (carry && carry->entity)
             return;
     }
     CPlayerRecord::ms_pickupCooldown -= static_cast<int32_t>(frameMs);

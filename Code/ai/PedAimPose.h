@@ -33,4 +33,12 @@ public:
         return true;
     }
     void TurnTorsoToward(const CVec3&) {}
+    // INTERIM: the torso bend (side, forward) kept as set; no bones are bent yet.
+    float torsoSide = 0.0f;
+    float torsoForward = 0.0f;
+    void SetTorsoAngles(float side, float forward, bool)
+    {
+        torsoSide = side;
+        torsoForward = forward;
+    }
 };

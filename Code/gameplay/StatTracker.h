@@ -38,6 +38,15 @@ public:
     inline static int32_t sprintingSteps = 0;
     static void AddRunningTime() { ++runningSteps; }
     static void AddSprintingTime() { ++sprintingSteps; }
+    // INTERIM: the swimming time of the step (under water, crawling); the calls are counted.
+    inline static int32_t swimSteps = 0;
+    inline static int32_t underWaterSteps = 0;
+    static void TrackMovementTask(bool underWater, bool crawl)
+    {
+        (void)crawl;
+        ++swimSteps;
+        underWaterSteps += underWater ? 1 : 0;
+    }
     static void TrackDriving(const void* vehicle);
     static void TrackTwoWheeler(const void* vehicle);
     static void TrackThirdVehicleClass(const void* vehicle);

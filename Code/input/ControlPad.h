@@ -209,6 +209,11 @@ public:
     bool IsSprintDoubleTappedAlt();
     bool IsJumpPressed();
     bool IsJumpOrClimbPressed();
+    // The swim inputs share the widgets of the on-foot jump: diving reads the jump, the jump out of the water the
+    // jump-or-climb input; the walk to a fetched object gives up on a release of the sprint widgets.
+    bool IsDivePressed() { return IsJumpPressed(); }
+    bool IsSwimJumpPressed() { return IsJumpOrClimbPressed(); }
+    bool IsJumpReleased() { return IsSprintReleased(); }
     // The jump double tap (widgets 168 and 31), the stick pushed forward and pushed back.
     bool IsJumpTapped() { return IsSprintDoubleTapped(); }
     bool IsMoveForwardPressed() { return IsPushingStraightForward(); }

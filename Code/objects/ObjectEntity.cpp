@@ -30,3 +30,12 @@ void CObjectEntity::SetSourceDummy(CWorldEntity* dummy)
     if (dummy)
         dummy->TrackPointer(&sourceDummy);
 }
+
+void CObjectEntity::SetLastToucher(CWorldEntity* entity)
+{
+    if (lastToucher)
+        lastToucher->UntrackPointer(&lastToucher);
+    lastToucher = entity;
+    if (entity)
+        entity->TrackPointer(&lastToucher);
+}

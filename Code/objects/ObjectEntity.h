@@ -39,8 +39,22 @@ public:
     bool IsFadingOut() const { return (objectFlags & kFadingOut) != 0; }
     void SetSourceDummy(CWorldEntity* dummy);
 
+    // INTERIM: what a ped's letting go of a held object writes: the ped that touched it last (tracked), the noise
+    // flag byte (0x20: the object makes a noise when thrown), the state timer and the count of released objects.
+    static constexpr uint32_t kScriptLocked = 0x4;
+    static constexpr uint32_t kHeldByPed = 0x2000000;
+    CWorldEntity* lastToucher = nullptr;
+    uint8_t noiseFlags = 0;
+    uint32_t stateTimer = 0;
+    inline static int32_t releasedCount = 0;
+    void SetLastToucher(CWorldEntity* entity);
+
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
-    ~CObjectEntity() override { SetSourceDummy(nullptr); }
+    ~CObjectEntity() override
+    {
+        SetSourceDummy(nullptr);
+        SetLastToucher(nullptr);
+    }
     // INTERIM: a live slot of the object pool whose object is big or is in the world.
     static bool IsValidInWorld(const CWorldEntity* object);
     // Objects of a mission or held by an owner (owner kinds 2, 4, 5 and 6) stay.

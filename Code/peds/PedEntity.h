@@ -118,6 +118,7 @@ enum : int32_t {
     PED_FLAG2_IGNORE_ARRIVAL_HEIGHT = 64 + 58,  // go-to steps arrive at any height
     PED_FLAG2_SKIP_WALK_TEST = 64 + 59,         // route planning takes a straight walk as possible
     PED_FLAG2_RESTART_MOVE_ANIMS = 64 + 60,     // the speed-blended go-to restarts walk, run and sprint at 0
+    PED_FLAG2_LEAVE_WATER = 64 + 61,            // a swimmer climbs out once near its target point
 };
 
 // Creator kinds: who made the ped and owns it.
@@ -470,6 +471,8 @@ private:
     // Weapon helpers.
     void StartMolotovFlame();
     void DropCarriedKind6Object();
+
+public:
     // The bone's matrix in the clump's hierarchy, or null.
     const SgMatrix* BoneMatrix(int32_t bone) const;
 };

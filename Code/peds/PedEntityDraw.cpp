@@ -28,7 +28,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/InAirTasks.h"
 #include "Code/tasks/JetpackTasks.h"
-#include "Code/tasks/WaterTasks.h"
+#include "Code/tasks/SwimTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/PostProcessing.h"
@@ -230,7 +230,7 @@ void CPedEntity::PreDraw()
     const CVec3 pos = GetPosition();
 
     if (CTask* swim = mind ? mind->SwimTask() : nullptr) {
-        static_cast<CTaskSimpleSwim*>(swim)->PoseForDraw(this);
+        static_cast<CTaskSimpleSwim*>(swim)->ApplyBodyTilt(this);
         bodyPose.poseFlags &= ~kPoseFollowSlope;
     } else if (CTask* jet = mind ? mind->JetpackTask() : nullptr) {
         static_cast<CTaskSimpleJetpackFlight*>(jet)->PoseForDraw(this);

@@ -24,7 +24,7 @@
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/streaming/Collision.h"
 #include "Code/tasks/InAirTasks.h"
-#include "Code/tasks/WaterTasks.h"
+#include "Code/tasks/SwimTasks.h"
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxInstance.h"
@@ -286,7 +286,7 @@ void CPedEntity::ProcessWater()
     if (!inWater) {
         m_physicalFlags &= ~kPhysWasInWater;
         if (swim)
-            swim->surfacingTimer = 1000.0f;
+            swim->outOfWaterTime = 1000.0f;
         return;
     }
 
@@ -301,7 +301,7 @@ void CPedEntity::ProcessWater()
     if (onBoat) {
         m_physicalFlags &= ~kPhysInWater;
         if (swim)
-            swim->surfacingTimer += step;
+            swim->outOfWaterTime += step;
         return;
     }
 
@@ -322,7 +322,7 @@ void CPedEntity::ProcessWater()
         if (IsPlayerType()) {
             const CTask* leaf = mind ? mind->taskManager.CurrentLeaf() : nullptr;
             if (swim)
-                swim->surfacingTimer = 0.0f;
+                swim->outOfWaterTime = 0.0f;
             else if (!(leaf && leaf->GetTypeId() == 254) && mind)
                 mind->eventQueue.Post(CEventKind66(impulse.z / (m_mass * 0.008f * step)), 0);
             SetPedFlag(PED_FLAG_ON_GROUND, false);
@@ -342,7 +342,7 @@ void CPedEntity::ProcessWater()
     }
 
     if (IsStanding() && swim)
-        swim->surfacingTimer += step;
+        swim->outOfWaterTime += step;
     if (playerData) {
         CVec3 head(0.0f, 0.0f, 0.1f);
         TransformByBone(head, 5, false);

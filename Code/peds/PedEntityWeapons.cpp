@@ -568,7 +568,7 @@ CWorldEntity* CPedEntity::GetCarriedObject() const
         return task->entity;
     if (mind)
         if (CTask* fetch = mind->taskManager.FindCurrentTaskOfType(310))
-            return static_cast<CTaskComplexFetchObject*>(fetch)->heldObject;
+            return static_cast<CTaskComplexFetchObject*>(fetch)->object;
     return nullptr;
 }
 
@@ -578,7 +578,7 @@ void CPedEntity::DropCarriedObject(bool destroy)
     if (!task)
         return;
     CWorldEntity* object = task->entity;
-    task->End(this, true);
+    task->ReleaseEntity(this, true);
     if (!destroy || !object || object->GetType() != ENTITY_TYPE_OBJECT)
         return;
     if (static_cast<CObjectEntity*>(object)->ownerKind == 2)
@@ -590,7 +590,7 @@ void CPedEntity::DropCarriedObject(bool destroy)
 void CPedEntity::DropCarriedKind6Object()
 {
     CTaskSimpleHoldEntity* task = GetCarryTask();
-    if (task && task->kind == kCarryKindDroppable)
+    if (task && task->bone == kCarryKindDroppable)
         DropCarriedObject(true);
 }
 
@@ -607,7 +607,7 @@ CWorldEntity* CPedEntity::GiveCarriedObject(int32_t model, bool replace)
     object->SetPosition(GetPosition());
     CWorldGrid::AddEntity(object);
     if (mind) {
-        if (CTask* task = new CTaskSimpleHoldEntity(object, CVec3(0.0f, 0.0f, 0.0f), 6, 16, 191, 0, true))
+        if (CTask* task = new CTaskSimpleHoldEntity(object, nullptr, 6, 16, 191, 0, true))
             mind->taskManager.AssignSecondary(task, 4);
     }
     return object;

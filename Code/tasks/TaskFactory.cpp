@@ -44,6 +44,7 @@
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/tasks/UnstuckTasks.h"
 #include "Code/tasks/UseGunTask.h"
+#include "Code/tasks/SwimTasks.h"
 #include "Code/tasks/WaterTasks.h"
 #include "Code/tasks/WeaponReactionTasks.h"
 #include "Code/objects/ObjectEntity.h"
@@ -402,10 +403,19 @@ CTask* CTaskFactory::CreateFromSave()
     }
     case 305:
         return Build<CTaskComplexFaceExpressions>();
+    // The object's kind and handle are both always there; -1 (or a kind without a pool) is none.
     case 310: {
-        CWorldEntity* object = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
-        const int32_t block = R::ReadI32();
-        return Build<CTaskComplexFetchObject>(object, block);
+        const int32_t kind = R::ReadI32();
+        const int32_t handle = R::ReadI32();
+        const int32_t group = R::ReadI32();
+        CWorldEntity* object = nullptr;
+        if (kind == ENTITY_TYPE_VEHICLE)
+            object = CEntityPools::VehicleFromHandle(handle);
+        else if (kind == ENTITY_TYPE_PED)
+            object = CEntityPools::PedFromHandle(handle);
+        else if (kind == ENTITY_TYPE_OBJECT)
+            object = CEntityPools::ObjectFromHandle(handle);
+        return Build<CTaskComplexFetchObject>(object, group);
     }
     case 311:
         return Build<CTaskSimpleDuckFromShots>(R::ReadU16());
@@ -709,11 +719,11 @@ CTask* CTaskFactory::CreateFromSave()
         R::ReadI32();
         R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
         return Build<CTaskSimpleJetpackFlight>();
-    // The swim step keeps none of its values yet; they are read and the step rebuilt plain.
-    case 1304:
-        R::ReadPed();
-        R::ReadVec3();
-        return Build<CTaskSimpleSwim>();
+    case 1304: {
+        CPedEntity* ped = R::ReadPed();
+        const CVec3 point = R::ReadVec3();
+        return Build<CTaskSimpleSwim>(&point, ped);
+    }
     case 1306:
         return Build<CTaskSimpleSetCrouch>(R::ReadI32());
     case 1307:

@@ -18,6 +18,20 @@ struct CFxInstance {
     // A new instance, or null when the name is empty or every slot is taken.
     static CFxInstance* Create(const char* effectName, const SgMatrix* placement, const SgMatrix* parent);
     void Play() { playing = 1; }
+    // INTERIM: the instance's own placement, moved by its owner each frame; kept as set.
+    float position[3] = {};
+    void SetLocalPosition(float x, float y, float z)
+    {
+        position[0] = x;
+        position[1] = y;
+        position[2] = z;
+    }
+    // INTERIM: a one-shot effect plays and is destroyed when it has finished; nothing plays yet, so at once.
+    static void StartAndAutoDestroy(CFxInstance* instance)
+    {
+        instance->Play();
+        Destroy(instance);
+    }
     void StopEmitting() { stopped = 1; }
     // INTERIM: the effect held at a time of its life and given a velocity; both kept as set.
     float frozenTime = -1.0f;

@@ -30,7 +30,7 @@ public:
     inline static int32_t bloodEmitted = 0;
     static void EmitBlood(const CVec3&, const CVec3&, int32_t, float) { ++bloodEmitted; }
     // INTERIM: single particles of the named particle systems (drips, rain splashes, dust); only counted by kind.
-    enum { PARTICLE_DRIP = 0, PARTICLE_RAIN_SPLASH = 1, PARTICLE_DUST = 2, PARTICLE_KINDS = 3 };
+    enum { PARTICLE_DRIP = 0, PARTICLE_RAIN_SPLASH = 1, PARTICLE_DUST = 2, PARTICLE_BUBBLE = 3, PARTICLE_KINDS = 4 };
     inline static int32_t particlesEmitted[PARTICLE_KINDS] = {};
     static void EmitParticle(int32_t kind, const CVec3&, const CVec3&, float)
     {

@@ -28,6 +28,7 @@
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/tasks/SwimTasks.h"
 #include "Code/tasks/WaterTasks.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -361,12 +362,12 @@ TEST_F(PlayerEnterExitTest, SwimmerIsAimedAtTheSeaplaneThenBoards)
 {
     CVehicleEntity* plane = Car(0, 4);
     plane->SetModelIndexOnly(460);
-    auto* swim = new CTaskComplexInWater;
+    auto* swim = new CTaskSimpleSwim(nullptr, nullptr);
     ped->mind->taskManager.AssignPrimary(swim, 2, 0);
     pad->enterRequested = 1;
     Player().Process(0);
-    EXPECT_EQ(swim->aimDurationMs, 5000u);
-    EXPECT_FLOAT_EQ(swim->target.y, 4.0f);
+    EXPECT_EQ(swim->approachTime, 5000);
+    EXPECT_FLOAT_EQ(swim->targetPoint.y, 4.0f);
     EXPECT_EQ(AssignedType(), 701);
 }
 

@@ -492,7 +492,7 @@ TEST_F(ObjectRefreshTest, TheRefreshLeavesTheCarriedObjectAlone)
     CObjectEntity* carried = Object(CVec3(300.0f, 0.0f, 0.0f), 1);
     CObjectEntity* other = Object(CVec3(300.0f, 5.0f, 0.0f), 1);
     player->mind->taskManager.AssignSecondary(
-        new CTaskSimpleHoldEntity(carried, CVec3(0.0f, 0.0f, 0.0f), 6, 16, 191, 0, true), 4);
+        new CTaskSimpleHoldEntity(carried, nullptr, 6, 16, 191, 0, true), 4);
     CPedSpawner::RefreshObjectsAroundPlayer();
     EXPECT_TRUE(IsLive(CEntityPools::ms_objectPool, carried));
     EXPECT_FALSE(IsLive(CEntityPools::ms_objectPool, other)) << "no dummy: the far object is deleted";

@@ -330,7 +330,7 @@ TEST_F(PedWeaponsTest, CarriedObjectsComeAndGoWithTheCarryTask)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(ped->GetCarriedObject(), box);
     ASSERT_NE(ped->GetCarryTask(), nullptr);
-    EXPECT_EQ(ped->GetCarryTask()->kind, 6);
+    EXPECT_EQ(ped->GetCarryTask()->bone, 6);
     EXPECT_EQ(ped->mind->taskManager.GetSecondary(4), ped->GetCarryTask());
     EXPECT_EQ(ped->GiveCarriedObject(401, false), nullptr) << "already carrying";
     CWorldEntity* other = ped->GiveCarriedObject(401, true);

@@ -225,9 +225,8 @@ TEST_F(CameraSweepTest, PedThroughTheNearPlaneIsHiddenUntilTheNextUpdate)
     for (CWorldEntity* b : {&box, &otherBox})
         b->m_flags |= ENTITY_FLAG_VISIBLE;
     auto hold = [](CPedEntity* ped, CWorldEntity* held) {
-        CTaskSimpleHoldEntity* task = new CTaskSimpleHoldEntity;
+        CTaskSimpleHoldEntity* task = new CTaskSimpleHoldEntity(held, nullptr, 6, 16, 191, 0, true);
         ASSERT_NE(task, nullptr);
-        task->entity = held;
         ASSERT_NE(ped->mind, nullptr);
         ped->mind->taskManager.AssignSecondary(task, 4);
     };

@@ -45,6 +45,7 @@
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/tasks/UseGunTask.h"
+#include "Code/tasks/SwimTasks.h"
 #include "Code/tasks/WaterTasks.h"
 #include "Code/tasks/WeaponReactionTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -99,7 +100,7 @@ const RecordShape kShapes[] = {
     {250, ""}, {254, "evfbbb"}, {255, ""}, {258, ""}, {261, ""}, {262, ""}, {263, "pb"}, {268, ""},
     {269, "piivbfibb"}, {270, ""}, {271, "i"}, {274, ""}, {275, "iii"}, {276, "b"}, {277, "bvbb"}, {278, "p"},
     {279, "i"},
-    {301, "ii"}, {302, ""}, {303, "ii"}, {305, ""}, {310, "ei"}, {311, "h"},
+    {301, "ii"}, {302, ""}, {303, "ii"}, {305, ""}, {310, "iii"}, {311, "h"},
     {401, "nkifi"}, {403, ""}, {404, ""}, {405, ""}, {406, ""}, {407, ""}, {408, ""}, {409, ""}, {410, ""},
     {411, ""}, {412, ""}, {413, "i"}, {414, ""}, {415, "bhh"}, {416, "i"}, {419, "i"}, {420, ""}, {421, ""},
     {422, "i"}, {423, ""}, {425, "ifbb"}, {426, "if"},
@@ -366,7 +367,15 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
         {310, [p] { CTaskComplexFetchObject(p, 17).WriteSave(); }, 310,
          [p](const CTask& t) {
              EXPECT_EQ(As<CTaskComplexFetchObject>(t).object, p);
-             EXPECT_EQ(As<CTaskComplexFetchObject>(t).animBlock, 17);
+             EXPECT_EQ(As<CTaskComplexFetchObject>(t).animGroup, 17);
+         }},
+        // Without an object the handle is -1, not 0 (a live slot).
+        {310,
+         [] { CTaskComplexFetchObject(nullptr, 81).WriteSave(); },
+         310,
+         [](const CTask& t) {
+             EXPECT_EQ(As<CTaskComplexFetchObject>(t).object, nullptr);
+             EXPECT_EQ(As<CTaskComplexFetchObject>(t).animGroup, 81);
          }},
         {311, Saved<CTaskSimpleDuckFromShots>(uint16_t{600}), 311,
          [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleDuckFromShots>(t).duration, 600); }},
@@ -700,7 +709,11 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              R::WriteEntityRef(p, R::KINDS_VEHICLE_PED_OBJECT);
          },
          1303, none},
-        {1304, [p, point] { R::WriteI32(1304); R::WritePedHandle(p); R::WriteVec3(point); }, 1304, none},
+        {1304, [p, point] { CTaskSimpleSwim(&point, p).WriteSave(); }, 1304,
+         [p, point](const CTask& t) {
+             EXPECT_EQ(As<CTaskSimpleSwim>(t).targetPed, p);
+             EXPECT_EQ(As<CTaskSimpleSwim>(t).targetPoint.y, point.y);
+         }},
         {1306, Saved<CTaskSimpleSetCrouch>(2), 1306,
          [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleSetCrouch>(t).mode, 2); }},
         {1307, [p] { CTaskSimpleWaitForSameArea(p).WriteSave(); }, 1307,
