@@ -5,6 +5,7 @@
 
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/ai/AttractorPoint.h"
 #include "Code/ai/AttractorSeeker.h"
 #include "Code/ai/PedGeometry.h"
 #include "Code/peds/PedEntity.h"
@@ -14,6 +15,9 @@
 int32_t CAttractorRegistry::usedCount = 0;
 
 namespace {
+
+constexpr int32_t kMaxPoints = 64;
+CAttractorPoint* g_points[kMaxPoints] = {};
 
 constexpr uint8_t kAttractorType = 3;
 constexpr int32_t kForwardOffset = 40;
@@ -54,4 +58,38 @@ bool CAttractorRegistry::CanPedUseAttractor(const C2dEffect* effect, const CPlac
     if (!(CVec3::Dot(forward, away) > 0.25f))
         return false;
     return CPedGeometry::CheckWalkable(p, at, 0, 2.0f) == CPedGeometry::WALK_OK;
+}
+
+// INTERIM: see the declaration.
+void CAttractorRegistry::AddPoint(CAttractorPoint* point)
+{
+    for (CAttractorPoint*& slot : g_points) {
+        if (!slot) {
+            slot = point;
+            return;
+        }
+    }
+}
+
+// INTERIM: see the declaration.
+void CAttractorRegistry::RemovePoint(const CAttractorPoint* point)
+{
+    for (CAttractorPoint*& slot : g_points)
+        if (slot == point)
+            slot = nullptr;
+}
+
+// INTERIM: see the declaration.
+CPedEntity* CAttractorRegistry::FrontPedAt(const C2dEffect* effect, const CWorldEntity* entity)
+{
+    for (const CAttractorPoint* point : g_points)
+        if (point && point->effect == effect && point->entity == entity)
+            return point->FrontPed();
+    return nullptr;
+}
+
+// INTERIM: see the declaration.
+bool CAttractorRegistry::ReleasePed(CPedEntity* ped, CAttractorPoint* point)
+{
+    return point && point->RemoveFromQueue(ped);
 }

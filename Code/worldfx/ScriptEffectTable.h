@@ -3,9 +3,27 @@
 
 #include "Code/scene/ModelDef.h"
 
+// One way two peds at script attractors meet. Values: 0 -1 when the slot is not set up; 1-3 role A's meet list,
+// exchange list and follow-up (1 own list again, 0 leave the attractor, other end); 4 the partner effect (-1 none),
+// which is also where role B's values start; 5-7 role B's meet list, exchange list and follow-up.
+struct CScriptPairSlot {
+    static constexpr int32_t kRoleBBase = 4;
+    int32_t values[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    uint8_t interrupt = 0;   // a found partner cuts the own-list run short
+};
+
+struct CScriptPairRecord {
+    static constexpr int32_t kSlots = 4;
+    int32_t count = 0;       // slots set up; 0 none
+    CScriptPairSlot slots[kSlots];
+};
+
 // INTERIM: the 64 2D effects the mission script creates; the script commands that fill it are not built, so every
 // entry stays free.
 struct CScriptEffectEntry {
+    int32_t taskListEntry = -1;   // the script task list the attractor's ped runs, -1 none
+    uint8_t repeatFlag = 0;       // run that list again after it finished
+    CScriptPairRecord pairRecord;
     uint8_t inUse = 0;
     float distanceLimit = -1.0f;     // negative: no limit
     int16_t modelIds[4] = {-1, -1, -1, -1};   // -2 allows by ped type instead
@@ -24,5 +42,19 @@ struct CScriptEffectTable {
             if (&entries[i].effect == effect)
                 return i;
         return -1;
+    }
+
+    // The entry of a script effect, null for any other effect.
+    static CScriptEffectEntry* EntryOf(const C2dEffect* effect)
+    {
+        const int32_t index = IndexOf(effect);
+        return index >= 0 ? &entries[index] : nullptr;
+    }
+
+    // The pair record of a script effect, null for any other effect.
+    static CScriptPairRecord* PairRecord(const C2dEffect* effect)
+    {
+        CScriptEffectEntry* entry = EntryOf(effect);
+        return entry ? &entry->pairRecord : nullptr;
     }
 };
