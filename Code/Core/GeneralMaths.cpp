@@ -90,6 +90,15 @@ int32_t DirectionOctant(float x, float y)
     return static_cast<int32_t>(floorf(d / kTwoPi * 8.0f)) & 7;
 }
 
+uint8_t CompassSector(float dx, float dy)
+{
+    if (dy == 0.0f)
+        dy = 0.0001f;
+    // Clockwise from +y, in (-pi, pi].
+    const float angle = atan2f(dx, dy);
+    return static_cast<uint8_t>(static_cast<int32_t>(floorf(angle / (kEighthPi + kEighthPi) + 0.5f)) & 7);
+}
+
 int32_t SolveQuadratic(float* first, float* second, float a, float b, float c)
 {
     const float disc = b * b - 4.0f * a * c;

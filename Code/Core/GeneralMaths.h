@@ -16,5 +16,8 @@ float WrapAngleToPi(float angle);
 float HeadingOfXY(float x, float y);
 // Eight-way sector 0..7 of the direction from (x, y) to the origin.
 int32_t DirectionOctant(float x, float y);
+// Compass sector 0..7 of the ground direction (dx, dy), each centred on its direction: 0 = +y, 2 = +x, 4 = -y,
+// 6 = -x, clockwise in 45-degree steps. A zero dy is taken as 0.0001.
+uint8_t CompassSector(float dx, float dy);
 // 0 when there is no real root; else both roots and 1.
 int32_t SolveQuadratic(float* first, float* second, float a, float b, float c);

@@ -1200,7 +1200,7 @@ void CPlayerPedEntity::ScatterNearbyTraffic()
             auto* flee = new CTaskComplexSmartFleeEntity(this, 0, 100000, 1000, 1000.0f, 1.0f);
             if (!flee)
                 continue;
-            flee->mode = kFleeMode;
+            flee->moveMode = kFleeMode;
             ped->mind->eventQueue.Post(CEventScriptOrder(3, flee, 0), 0);
         }
     }

@@ -3,16 +3,21 @@
 #include <cmath>
 
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/GeneralMaths.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
+#include "Code/ai/PedMind.h"
 #include "Code/ai/PlayerSightings.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/PedIk.h"
 #include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/ReachPointTasks.h"
+#include "Code/tasks/RoamTasks.h"
 #include "Code/tasks/TaskLists.h"
+#include "Code/tasks/TaskSaveRecord.h"
 
 namespace {
 
@@ -28,11 +33,32 @@ constexpr int32_t kTiredIdleMs = 2000;
 constexpr int32_t kLookBlendOutMs = 250;
 constexpr int32_t kSightingFleeing = 13;
 constexpr int32_t kPedHeadBone = 5;
+constexpr int32_t kRunMode = 6;
+constexpr int32_t kWalkMode = 4;
+constexpr float kRoamNodeRadius = 0.5f;
+constexpr float kStopBlend = 8.0f;
 
 bool InVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
 
 // Six chances in 100 each frame.
 bool LookBackDraw() { return GameRandomBelow(100) <= 5; }
+
+CTask* LookAroundAndCatchBreath()
+{
+    auto* list = new CTaskComplexTaskList;
+    if (!list)
+        return nullptr;
+    list->AddStep(new CTaskSimplePlayAnim(0, kLookAroundAnim, false, kLookAroundBlend));
+    list->AddStep(new CTaskSimpleTiredIdle(kTiredIdleMs));
+    return list;
+}
+
+// The compass sector pointing from the point to the ped.
+uint8_t AwayFrom(const CPedEntity* ped, const CVec3& point)
+{
+    const CVec3& p = ped->GetPosition();
+    return CompassSector(p.x - point.x, p.y - point.y);
+}
 
 } // namespace
 
@@ -80,14 +106,7 @@ CTask* CTaskComplexFleePoint::BuildChild(int32_t type) const
         return new CTaskComplexReachPointAndWait(kSprintMode, stepTarget, false, false, kStepRadius,
                                                  kLastStepSlowDown);
     case 714: return new CTaskComplexLeaveAnyCar(0, true, false);
-    case 244: {
-        auto* list = new CTaskComplexTaskList;
-        if (!list)
-            return nullptr;
-        list->AddStep(new CTaskSimplePlayAnim(0, kLookAroundAnim, false, kLookAroundBlend));
-        list->AddStep(new CTaskSimpleTiredIdle(kTiredIdleMs));
-        return list;
-    }
+    case 244: return LookAroundAndCatchBreath();
     default: return nullptr;
     }
 }
@@ -198,6 +217,179 @@ CTask* CTaskComplexFleeEntity::SuperviseChild(CPedEntity* ped)
             }
             flee->scream = scream;
             CGlobalEventQueue::Instance()->Post(CEventKind65(ped), 0);
+        }
+    }
+    return child;
+}
+
+CTaskComplexSmartFleePoint::CTaskComplexSmartFleePoint(const CVec3& point, uint8_t screamFlag, int32_t durationMs,
+                                                       float distance)
+    : fleePoint(point), scream(screamFlag), duration(durationMs), safeDistance(distance)
+{
+    if (duration != -1)
+        timer.Start(duration);
+}
+
+CTask* CTaskComplexSmartFleePoint::Duplicate() const
+{
+    return new CTaskComplexSmartFleePoint(fleePoint, scream, duration, safeDistance);
+}
+
+bool CTaskComplexSmartFleePoint::RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event)
+{
+    if (urgency == ABORT_URGENCY_ASK) {
+        // Over at once: the next supervision of the roam stops the ped.
+        duration = -1;
+        timer.Start(-1);
+    }
+    return CTaskComplex::RequestAbort(ped, urgency, event);
+}
+
+CTask* CTaskComplexSmartFleePoint::BuildChild(CPedEntity* ped, int32_t type) const
+{
+    switch (type) {
+    case 912: return new CTaskComplexRoamFlee(moveMode, direction, kRoamNodeRadius);
+    case 714: return new CTaskComplexLeaveAnyCar(0, false, true);
+    case 203: {
+        // The ped's everyday roam carries on along the path the flight was on.
+        CTask* everyday = ped->mind ? ped->mind->taskManager.GetPrimary(CPedTaskManager::kSlotDefault) : nullptr;
+        if (everyday && everyday->GetTypeId() == 912 && child && child->GetTypeId() == 912)
+            static_cast<CTaskComplexRoam*>(everyday)->CopyTarget(*static_cast<const CTaskComplexRoam*>(child));
+        return new CTaskSimpleHoldStill(0, 0, 0, kStopBlend);
+    }
+    case 244: return moveMode == kRunMode ? LookAroundAndCatchBreath() : nullptr;
+    default: return nullptr;
+    }
+}
+
+CTask* CTaskComplexSmartFleePoint::MakeFirstChild(CPedEntity* ped)
+{
+    startPosition = ped->GetPosition();
+    if (InVehicle(ped))
+        return BuildChild(ped, 714);
+    direction = AwayFrom(ped, fleePoint);
+    return BuildChild(ped, 912);
+}
+
+CTask* CTaskComplexSmartFleePoint::MakeNextChild(CPedEntity* ped)
+{
+    switch (child ? child->GetTypeId() : -1) {
+    case 203: return BuildChild(ped, 244);
+    case 714: direction = AwayFrom(ped, fleePoint); return BuildChild(ped, 912);
+    default: return nullptr;
+    }
+}
+
+CTask* CTaskComplexSmartFleePoint::SuperviseChild(CPedEntity* ped)
+{
+    if (!child || child->GetTypeId() != 912) {
+        if (CPedIkRequests::HasLookAt(ped))
+            CPedIkRequests::CancelLookAt(ped, kLookBlendOutMs);
+        return child;
+    }
+    if (scream)
+        ped->Speak(kSpeechFleeing, 0, 0, 0, 0, 0, 0.1f);
+    auto* roam = static_cast<CTaskComplexRoam*>(child);
+    roam->moveMode = moveMode;
+
+    CTask* answer = child;
+    if (pointChanged) {
+        pointChanged = 0;
+        if (timer.started)
+            timer.Start(duration);
+        const uint8_t away = AwayFrom(ped, fleePoint);
+        if (away != direction) {
+            direction = away;
+            roam->SetDirection(away);
+        }
+    } else if (timer.IsDone()) {
+        answer = BuildChild(ped, 203);
+    } else {
+        const CVec3& position = ped->GetPosition();
+        const float safe = safeDistance * safeDistance;
+        if ((position - fleePoint).LengthSquared() > safe && (position - startPosition).LengthSquared() > safe)
+            answer = BuildChild(ped, 203);
+    }
+
+    if (moveMode == kRunMode && !CPedIkRequests::HasLookAt(ped) && LookBackDraw()) {
+        const SgV3d at{fleePoint.x, fleePoint.y, fleePoint.z};
+        CPedIkRequests::RequestLookAt("TaskSmartFleePoint", ped, nullptr, 2000, -1, &at, 0, 500, 3, 0.25f, false);
+    }
+    return answer;
+}
+
+CTaskComplexSmartFleeEntity::CTaskComplexSmartFleeEntity(CWorldEntity* from, uint8_t screamFlag, int32_t durationMs,
+                                                         int32_t recheckMs, float distance, float threshold)
+    : duration(durationMs), safeDistance(distance), scream(screamFlag), recheckInterval(recheckMs),
+      moveThreshold(threshold)
+{
+    if (from)
+        entity = from->TrackPointer(&entity);
+}
+
+CTaskComplexSmartFleeEntity::~CTaskComplexSmartFleeEntity()
+{
+    if (entity)
+        entity->UntrackPointer(&entity);
+}
+
+CTask* CTaskComplexSmartFleeEntity::Duplicate() const
+{
+    auto* copy =
+        new CTaskComplexSmartFleeEntity(entity, scream, duration, recheckInterval, safeDistance, moveThreshold);
+    if (copy)
+        copy->moveMode = moveMode;
+    return copy;
+}
+
+void CTaskComplexSmartFleeEntity::WriteSave() const
+{
+    CTaskSaveRecord::WriteTypeId(*this);
+    if (!CTaskSaveRecord::MatchesType(*this, 911))
+        return;
+    CTaskSaveRecord::WriteEntityRef(entity, CTaskSaveRecord::KINDS_VEHICLE_PED_OBJECT);
+}
+
+CTask* CTaskComplexSmartFleeEntity::MakeFirstChild(CPedEntity* ped)
+{
+    if (!entity)
+        return nullptr;
+    CPlayerSightings::Offer(kSightingFleeing, ped);
+    if (!ped->IsInVehicle() && !CPedIkRequests::HasLookAt(ped)) {
+        const int32_t bone = entity->GetType() == ENTITY_TYPE_PED ? kPedHeadBone : -1;
+        CPedIkRequests::RequestLookAt("TaskSmartFleeEntity", ped, entity, 3000, bone, nullptr, 1, 500, 3, 0.25f,
+                                      false);
+    }
+    timer.Start(recheckInterval);
+    lastPosition = entity->GetPosition();
+    return new CTaskComplexSmartFleePoint(lastPosition, scream, duration, safeDistance);
+}
+
+CTask* CTaskComplexSmartFleeEntity::SuperviseChild(CPedEntity* ped)
+{
+    if (!entity) {
+        // The smart flee point then stops the ped at its next frame.
+        if (child)
+            child->RequestAbort(ped, ABORT_URGENCY_ASK, nullptr);
+        return child;
+    }
+    if (child && child->GetTypeId() == 910) {
+        auto* flee = static_cast<CTaskComplexSmartFleePoint*>(child);
+        flee->moveMode = moveMode;
+        if (timer.IsDone()) {
+            const CVec3& position = entity->GetPosition();
+            if ((position - lastPosition).LengthSquared() > moveThreshold * moveThreshold) {
+                timer.Start(recheckInterval);
+                lastPosition = position;
+                if (!(flee->fleePoint == lastPosition) || flee->safeDistance != safeDistance) {
+                    flee->fleePoint = lastPosition;
+                    flee->safeDistance = safeDistance;
+                    flee->pointChanged = 1;
+                }
+                flee->scream = scream;
+                if (moveMode > kWalkMode)
+                    CGlobalEventQueue::Instance()->Post(CEventKind65(ped), 0);
+            }
         }
     }
     return child;

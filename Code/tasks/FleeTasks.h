@@ -58,62 +58,60 @@ public:
 static_assert(sizeof(CTaskComplexFleePoint) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexFleeEntity) <= CEntityPools::kTaskSlotSize);
 
-// INTERIM: type 911, fleeing an entity along the paths: the entity (tracked), the arguments and the mode field (7
-// unless set) are kept; without the route search it is a leaf that never finishes and always agrees to stop.
-class CTaskComplexSmartFleeEntity : public CTaskSimple {
+// Type 910: runs from a point along the footpaths, roaming in the compass sector pointing away, until the ped is
+// farther than the safe distance from both the point and where it started, or the time runs out.
+class CTaskComplexSmartFleePoint : public CTaskComplex {
+public:
+    static constexpr int32_t kSpeechFleeing = 347;
+
+    CVec3 startPosition{0.0f, 0.0f, 0.0f};   // the ped's position when the first child was made
+    CVec3 fleePoint;
+    uint8_t scream;
+    int32_t duration;   // ms; -1 no limit
+    float safeDistance;
+    int32_t moveMode = 7;   // 7 sprint, 6 run; set by the parent
+    CTaskTimer timer;
+    uint8_t direction = 0;      // compass sector the roam runs in
+    uint8_t pointChanged = 0;   // set by a parent that moved the flee point
+
+    CTaskComplexSmartFleePoint(const CVec3& point, uint8_t screamFlag, int32_t durationMs, float distance);
+    CTask* Duplicate() const override;
+    int32_t GetTypeId() const override { return 910; }
+    bool RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event) override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
+
+    // 912 the flee roam, 714 leaving the vehicle, 203 the stop (the default roam takes over the path first), 244 the
+    // look-around and tired idle (only at move mode 6).
+    CTask* BuildChild(CPedEntity* ped, int32_t type) const;
+};
+
+// Type 911: flees an entity through one smart-flee-point child whose point follows the entity. The base of the
+// flee-while-shooting and escape tasks.
+class CTaskComplexSmartFleeEntity : public CTaskComplex {
 public:
     CWorldEntity* entity = nullptr;   // tracked
-    int32_t arg1, arg2, arg3;
-    float farDistance, speed;
-    int32_t mode = 7;
-
-    CTaskComplexSmartFleeEntity(CWorldEntity* from, int32_t a1, int32_t a2, int32_t a3, float far, float rate)
-        : arg1(a1), arg2(a2), arg3(a3), farDistance(far), speed(rate)
-    {
-        entity = from ? from->TrackPointer(&entity) : nullptr;
-    }
-    ~CTaskComplexSmartFleeEntity() override
-    {
-        if (entity)
-            entity->UntrackPointer(&entity);
-    }
-    CTask* Duplicate() const override
-    {
-        auto* copy = new CTaskComplexSmartFleeEntity(entity, arg1, arg2, arg3, farDistance, speed);
-        if (copy)
-            copy->mode = mode;
-        return copy;
-    }
-    int32_t GetTypeId() const override { return 911; }
-    // The entity fled from (any entity kind); the rest is rebuilt from fixed values.
-    void WriteSave() const override
-    {
-        CTaskSaveRecord::WriteTypeId(*this);
-        if (!CTaskSaveRecord::MatchesType(*this, 911))
-            return;
-        CTaskSaveRecord::WriteEntityRef(entity, CTaskSaveRecord::KINDS_VEHICLE_PED_OBJECT);
-    }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return false; }
-};
-static_assert(sizeof(CTaskComplexSmartFleeEntity) <= CEntityPools::kTaskSlotSize);
-
-// INTERIM: type 910, fleeing a point along the paths (the point, the scream flag, the duration in ms and the safe
-// distance); the arguments are kept; a leaf that never finishes and always agrees to stop.
-class CTaskComplexSmartFleePoint : public CTaskSimple {
-public:
-    CVec3 point;
-    uint8_t scream;
+    CVec3 lastPosition{0.0f, 0.0f, 0.0f};
     int32_t duration;
     float safeDistance;
+    uint8_t scream;
+    int32_t recheckInterval;
+    float moveThreshold;
+    int32_t moveMode = 7;   // pushed into the child every frame
+    CTaskTimer timer;       // re-check timer
 
-    CTaskComplexSmartFleePoint(const CVec3& fleePoint, uint8_t screamFlag, int32_t durationMs, float distance)
-        : point(fleePoint), scream(screamFlag), duration(durationMs), safeDistance(distance)
-    {
-    }
-    CTask* Duplicate() const override { return new CTaskComplexSmartFleePoint(point, scream, duration, safeDistance); }
-    int32_t GetTypeId() const override { return 910; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return false; }
+    CTaskComplexSmartFleeEntity(CWorldEntity* from, uint8_t screamFlag, int32_t durationMs, int32_t recheckMs,
+                                float distance, float threshold);
+    ~CTaskComplexSmartFleeEntity() override;
+    CTask* Duplicate() const override;
+    int32_t GetTypeId() const override { return 911; }
+    // The entity fled from (any entity kind); the rest is rebuilt from fixed values.
+    void WriteSave() const override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity*) override { return nullptr; }
+    CTask* SuperviseChild(CPedEntity* ped) override;
 };
+
 static_assert(sizeof(CTaskComplexSmartFleePoint) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskComplexSmartFleeEntity) <= CEntityPools::kTaskSlotSize);

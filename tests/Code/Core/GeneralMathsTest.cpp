@@ -49,6 +49,23 @@ TEST(GeneralMaths, HeadingsAndOctants)
     EXPECT_NE(DirectionOctant(0, 10), DirectionOctant(0, -10));
 }
 
+TEST(GeneralMaths, CompassSectorsAreCentredOnTheirDirections)
+{
+    struct Case {
+        float dx, dy;
+        uint8_t sector;
+    };
+    const Case cases[] = {
+        {0, 5, 0}, {3, 3, 1}, {5, 0, 2}, {3, -3, 3}, {0, -5, 4}, {-3, -3, 5}, {-5, 0, 6}, {-3, 3, 7},
+        {0, 0, 0},                                 // zero dy is a hair toward +y
+        {0.38f, 1.0f, 0}, {0.45f, 1.0f, 1},        // either side of 22.5 degrees
+        {-0.38f, 1.0f, 0}, {-0.45f, 1.0f, 7},
+        {0.01f, -1.0f, 4}, {-0.01f, -1.0f, 4},     // both sides of -y
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompassSector(c.dx, c.dy), c.sector) << c.dx << ", " << c.dy;
+}
+
 TEST(GeneralMaths, Quadratic)
 {
     float r1 = 0, r2 = 0;

@@ -621,12 +621,22 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(s.replanInterval, 1000);
              EXPECT_EQ(s.moveMode, 6);
          }},
-        {911, [p] { CTaskComplexSmartFleeEntity(p, 1, 2, 3, 4.0f, 5.0f).WriteSave(); }, 911,
+        {911,
+         [p] {
+             CTaskComplexSmartFleeEntity f(p, 1, 2, 3, 4.0f, 5.0f);
+             f.moveMode = 6;
+             f.WriteSave();
+         },
+         911,
          [p](const CTask& t) {
              const auto& f = As<CTaskComplexSmartFleeEntity>(t);
              EXPECT_EQ(f.entity, p);
-             EXPECT_EQ(f.arg2, 1000000);
-             EXPECT_EQ(f.farDistance, 60.0f);
+             EXPECT_EQ(f.duration, 1000000);
+             EXPECT_EQ(f.recheckInterval, 1000);
+             EXPECT_EQ(f.scream, 0);
+             EXPECT_EQ(f.moveThreshold, 1.0f);
+             EXPECT_EQ(f.moveMode, 7);
+             EXPECT_EQ(f.safeDistance, 60.0f);
          }},
         {917, [p, point] { CTaskComplexAvoidOthPed(p, point, 7).WriteSave(); }, 917,
          [p, point](const CTask& t) {
