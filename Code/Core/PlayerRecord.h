@@ -119,6 +119,7 @@ public:
     uint64_t clearedWord64 = 0;
     // The mayhem count: knocking things loose adds 2 (the physics response).
     int32_t mayhemCount = 0;
+    uint8_t fireproof = 0;   // fire does not hurt the player
     uint16_t hoursWithoutFood = 0;
     float chaosLevel = 0.0f;
     uint16_t clearedWord16b = 0;

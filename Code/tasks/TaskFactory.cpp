@@ -33,6 +33,7 @@
 #include "Code/tasks/JetpackTasks.h"
 #include "Code/tasks/LeapTasks.h"
 #include "Code/tasks/NamedAnimTasks.h"
+#include "Code/tasks/OnFireTasks.h"
 #include "Code/tasks/PointRouteTask.h"
 #include "Code/tasks/ReachPointAimingTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
@@ -341,14 +342,12 @@ CTask* CTaskFactory::CreateFromSave()
         const uint8_t leader = R::ReadU8();
         return Build<CTaskComplexFollowGroupOrders>(squad, leader);
     }
-    // INTERIM: type 250 (on fire) has no class yet; its record is read and dropped.
     case 250:
-        return DropRecord({});
+        return Build<CTaskComplexOnFire>();
     case 254:
         return ReadClimb();
-    // INTERIM: type 255 (player on fire) has no class yet; its record is read and dropped.
     case 255:
-        return DropRecord({});
+        return Build<CTaskSimplePlayerOnFire>();
     case 258:
         return Build<CTaskComplexUseNearestScriptAttractor>();
     case 261:
