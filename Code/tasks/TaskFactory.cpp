@@ -38,6 +38,7 @@
 #include "Code/tasks/ReachPointAimingTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/ScriptBrainTasks.h"
+#include "Code/tasks/SeatTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/SignalTasks.h"
 #include "Code/tasks/SmallTasks.h"
@@ -277,18 +278,21 @@ CTask* CTaskFactory::CreateFromSave()
     }
     case 219:
         return Build<CTaskSimpleTiredIdle>(R::ReadI32());
-    // INTERIM: type 220 (sit down) has no class yet; its record is read and dropped.
     case 220:
-        return DropRecord({F_U8});
-    // INTERIM: type 221 (sit idle) has no class yet; its record is read and dropped.
-    case 221:
-        return DropRecord({F_I32, F_U8});
-    // INTERIM: type 222 (get up from seat) has no class yet; its record is read and dropped.
+        return Build<CTaskSimpleSitDown>(R::ReadU8());
+    case 221: {
+        const int32_t duration = R::ReadI32();
+        const uint8_t stepSeat = R::ReadU8();
+        return Build<CTaskSimpleSitIdle>(duration, stepSeat);
+    }
     case 222:
-        return DropRecord({F_U8});
-    // INTERIM: type 223 (sit) has no class yet; its record is read and dropped.
-    case 223:
-        return DropRecord({F_I32, F_U8, F_U8});
+        return Build<CTaskSimpleGetUpFromSeat>(R::ReadU8());
+    case 223: {
+        const int32_t duration = R::ReadI32();
+        const uint8_t stepSeat = R::ReadU8();
+        const uint8_t seated = R::ReadU8();
+        return Build<CTaskComplexSit>(duration, stepSeat, seated);
+    }
     case 224:
         return Build<CTaskComplexWaitForLights>();
     case 225: {

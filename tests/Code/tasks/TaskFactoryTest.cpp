@@ -37,6 +37,7 @@
 #include "Code/tasks/NamedAnimTasks.h"
 #include "Code/tasks/PointRouteTask.h"
 #include "Code/tasks/ReachPointTasks.h"
+#include "Code/tasks/SeatTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/SignalTasks.h"
 #include "Code/tasks/SmallTasks.h"
@@ -265,6 +266,23 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
          }},
         {219, Saved<CTaskSimpleTiredIdle>(777), 219,
          [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleTiredIdle>(t).duration, 777); }},
+        {220, Saved<CTaskSimpleSitDown>(uint8_t{1}), 220,
+         [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleSitDown>(t).stepSeat, 1); }},
+        {221, Saved<CTaskSimpleSitIdle>(4321, uint8_t{1}), 221,
+         [](const CTask& t) {
+             EXPECT_EQ(As<CTaskSimpleSitIdle>(t).duration, 4321);
+             EXPECT_EQ(As<CTaskSimpleSitIdle>(t).stepSeat, 1);
+         }},
+        {222, Saved<CTaskSimpleGetUpFromSeat>(uint8_t{1}), 222,
+         [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleGetUpFromSeat>(t).stepSeat, 1); }},
+        {223, Saved<CTaskComplexSit>(15000, uint8_t{1}, uint8_t{1}), 223,
+         [](const CTask& t) {
+             const auto& s = As<CTaskComplexSit>(t);
+             EXPECT_EQ(s.duration, 15000);
+             EXPECT_EQ(s.stepSeat, 1);
+             EXPECT_EQ(s.alreadySeated, 1);
+             EXPECT_EQ(s.blockHeld, 0);
+         }},
         {224, Saved<CTaskComplexWaitForLights>(), 224, none},
         {225, Saved<CTaskComplexFaceAndWaitForLights>(1500, 1.25f), 225,
          [](const CTask& t) {
