@@ -4,6 +4,7 @@
 #include "Code/ai/PedEventResponder.h"
 #include "Code/ai/PedMind.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/tasks/OnFireTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 
 // INTERIM: the response to a vehicle touched the ped; builds nothing yet.
@@ -101,7 +102,23 @@ void RespondToScriptOrder(CPedEventResponder& responder, const CEventScriptOrder
     tasks.AssignPrimary(task, slot);
     // INTERIM: the script task status table's entry moves to the started task once the table tracks orders.
 }
-// INTERIM: the response to the ped burning; builds nothing yet.
-void RespondToKind58(CPedEventResponder&, const CEventKind58&) {}
+// A burning ped flees; a burning player keeps control under a burn task in secondary slot 4 when that is free.
+void RespondToKind58(CPedEventResponder& responder, const CEventKind58&)
+{
+    CPedEntity* me = responder.ped;
+    if (!me->IsPlayerType()) {
+        responder.eventResponseTask = new CTaskComplexOnFire;
+    } else if (me->mind && !me->mind->taskManager.GetSecondary(4)) {
+        responder.partialAnimTask = new CTaskSimplePlayerOnFire;
+    }
+}
 // INTERIM: the response to a partner's task; builds nothing yet.
 void RespondToPartnerTask(CPedEventResponder&, const CEventKind70&) {}
+// INTERIM: see the declaration.
+void RecordPedKill(CPedEntity* victim, CWorldEntity* killer, int32_t kind, uint8_t)
+{
+    ++CPedKillLog::calls;
+    CPedKillLog::lastVictim = victim;
+    CPedKillLog::lastKiller = killer;
+    CPedKillLog::lastKind = kind;
+}

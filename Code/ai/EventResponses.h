@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
 
+class CPedEntity;
+class CWorldEntity;
 class CPedEventResponder;
 class CEventAttractiveVehicle;
 class CEventAttractor;
@@ -89,3 +92,13 @@ void RespondToAttractor(CPedEventResponder& responder, const CEventAttractor& ev
 void RespondToScriptOrder(CPedEventResponder& responder, const CEventScriptOrder& event);
 void RespondToKind58(CPedEventResponder& responder, const CEventKind58& event);
 void RespondToPartnerTask(CPedEventResponder& responder, const CEventKind70& event);
+
+// INTERIM: the kill bookkeeping of the crime and statistics systems (victim, killer or null, kill kind, fatal-blow
+// flag); only the calls are counted and the last one kept.
+void RecordPedKill(CPedEntity* victim, CWorldEntity* killer, int32_t kind, uint8_t fatalBlow);
+struct CPedKillLog {
+    inline static int32_t calls = 0;
+    inline static CPedEntity* lastVictim = nullptr;
+    inline static CWorldEntity* lastKiller = nullptr;
+    inline static int32_t lastKind = -1;
+};

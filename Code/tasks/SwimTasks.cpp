@@ -174,12 +174,13 @@ bool CTaskSimpleSwim::LeaveWater(CPedEntity* ped)
 void CTaskSimpleSwim::Drown(CPedEntity* ped)
 {
     const float step = CFrameClock::timeStep;
-    const CPedDamageInfo damage(nullptr, kDrownWeapon, kBodyPartTorso, step);
-    CEventHurt hurt(nullptr, CFrameClock::gameTimeMs, kDrownWeapon, kBodyPartTorso, 0);
+    const CPedDamageInfo damage(nullptr, kDrownWeapon, kBodyPartTorso, 0, step);
+    CEventHurt hurt(nullptr, CFrameClock::gameTimeMs, kDrownWeapon, kBodyPartTorso, 0,
+                    ped->IsInVehicle() ? 1 : 0);
     if (hurt.ConcernsPed(ped))
-        damage.ApplyToPed(ped);
+        damage.ApplyToPed(ped, hurt.result, true);
     else
-        hurt.damageNotApplied = true;
+        hurt.result.handled = 1;
     if (ped->mind)
         ped->mind->eventQueue.Post(hurt, 0);
 }

@@ -33,7 +33,9 @@
 #include "Code/tasks/JetpackTasks.h"
 #include "Code/tasks/LeapTasks.h"
 #include "Code/tasks/NamedAnimTasks.h"
+#include "Code/tasks/OnFireTasks.h"
 #include "Code/tasks/PointRouteTask.h"
+#include "Code/tasks/ReachPointAimingTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/ScriptBrainTasks.h"
 #include "Code/tasks/SeatTasks.h"
@@ -345,14 +347,12 @@ CTask* CTaskFactory::CreateFromSave()
         const uint8_t leader = R::ReadU8();
         return Build<CTaskComplexFollowGroupOrders>(squad, leader);
     }
-    // INTERIM: type 250 (on fire) has no class yet; its record is read and dropped.
     case 250:
-        return DropRecord({});
+        return Build<CTaskComplexOnFire>();
     case 254:
         return ReadClimb();
-    // INTERIM: type 255 (player on fire) has no class yet; its record is read and dropped.
     case 255:
-        return DropRecord({});
+        return Build<CTaskSimplePlayerOnFire>();
     case 258:
         return Build<CTaskComplexUseNearestScriptAttractor>();
     case 261:
@@ -618,9 +618,16 @@ CTask* CTaskFactory::CreateFromSave()
         return Checked(CTaskComplexPassengerLeaveCar::ReadSave());
     case 800:
         return Checked(CTaskComplexGoToCarDoor::ReadSave());
-    // INTERIM: type 901 (reach point shooting) has no class yet; its record is read and dropped.
-    case 901:
-        return DropRecord({F_I32, F_VEC3, F_ENTITY, F_VEC3, F_F32, F_F32});
+    case 901: {
+        const int32_t mode = R::ReadI32();
+        const CVec3 point = R::ReadVec3();
+        CWorldEntity* entity = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+        const CVec3 offset = R::ReadVec3();
+        const float radius = R::ReadF32();
+        const float slowDown = R::ReadF32();
+        return Build<CTaskComplexReachPointShooting>(mode, point, entity, offset.x, offset.y, offset.z, radius,
+                                                     slowDown);
+    }
     case 902: {
         const float heading = R::ReadF32();
         const float rate = R::ReadF32();
@@ -675,9 +682,13 @@ CTask* CTaskFactory::CreateFromSave()
             return Build<CTaskComplexFaceTarget>(entity, 0.5f, 0.2f);
         return Build<CTaskComplexFaceTarget>(point, 0.5f, 0.2f);
     }
-    // INTERIM: type 924 (reach point aiming) has no class yet; its record is read and dropped.
-    case 924:
-        return DropRecord({F_I32, F_ENTITY, F_VEC3, F_VEC3});
+    case 924: {
+        const int32_t mode = R::ReadI32();
+        CWorldEntity* entity = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+        const CVec3 offset = R::ReadVec3();
+        const CVec3 point = R::ReadVec3();
+        return Build<CTaskComplexReachPointAiming>(mode, point, entity, offset.x, offset.y, offset.z, 0.5f, 4.0f);
+    }
     // INTERIM: type 927 (escape entity) has no class yet; its record is read and dropped.
     case 927:
         return DropRecord({F_ENTITY, F_U8, F_F32, F_I32, F_I32, F_I32, F_F32, F_I32, F_F32});

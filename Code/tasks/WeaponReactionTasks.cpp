@@ -455,6 +455,17 @@ void CTaskSimpleBeHit::StartAnim(CPedEntity* ped)
         anim->SetFinishCallback(HitAnimCB, this);
 }
 
+CTask* CTaskSimpleBeHit::Duplicate() const
+{
+    auto* copy = new CTaskSimpleBeHit(attacker, bodyPart, direction, strength);
+    if (copy) {
+        copy->animId = animId;
+        copy->animGroup = animGroup;
+        copy->started = started;
+    }
+    return copy;
+}
+
 bool CTaskSimpleBeHit::Perform(CPedEntity* ped)
 {
     if (finished)

@@ -108,7 +108,8 @@ public:
 
     CTaskSimpleBeHit(CWorldEntity* by, int32_t part, int32_t dir, int32_t hitStrength);
     ~CTaskSimpleBeHit() override;
-    CTask* Duplicate() const override { return new CTaskSimpleBeHit(attacker, bodyPart, direction, strength); }
+    // The copy keeps the chosen anim and whether it was started, so it takes over the running reaction.
+    CTask* Duplicate() const override;
     int32_t GetTypeId() const override { return 1008; }
     bool RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event) override;
     bool Perform(CPedEntity* ped) override;
