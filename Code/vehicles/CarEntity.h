@@ -99,7 +99,47 @@ public:
     static void AddStallTime(CVehicleEntity*, float ms) { stallTimeAdded += ms; }
     // INTERIM: the trailer's pivot value (-1000 frees it to swing); no trailer class yet, so no trailer is free.
     static float TrailerPivot(const CVehicleEntity*) { return 0.0f; }
+
+    // Driver controls (CarDriverControls.cpp). ProcessDriverControl answers 1 when the control step must end at once.
+    virtual int32_t ProcessDriverControl(uint32_t* driveControlBits);
+    void ProcessPlayerControls(int32_t player) override;
+    void CheckAlarmNearPolice();
+    bool IsTouchingCarWheel();
+    void ApplySoftGroundDrag(uint32_t* driveControlBits);
+    void RandomHornOrSpeech() override;
+
+    // ---- Car record fields the driver controls and the control step use; the car record's own layout takes them
+    // over when it lands (remove these then).
+    uint8_t hornRequest = 0;      // bits 0-1: the car AI wants to honk this step
+    uint8_t carFlags = 0x30;
+    uint16_t burnout = 0;
+    uint16_t partAngle = 0;
+    uint16_t prevPartAngle = 0;
+    CCollisionContact wheelContacts[4] = {};
+    float wheelCompression[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float prevWheelCompression[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float wheelContactTimer[4] = {};
+    float gearRevFraction = 0.0f;
+    float driveForceFactor = 0.0f;
+    uint32_t wheelSkidKind[4] = {};
+    uint8_t wheelOnSoftGround[4] = {};
+    float wheelRotation[4] = {};
+    float wheelHubHeight[4] = {};
+    float rotorSpeed = 0.0f;
+    float suspensionTravel[4] = {};
+    float probeLineLength[4] = {};
+    float rideHeightFront = 0.0f;
+    float rideHeightRear = 0.0f;
+    float nitroTimer = 1.0f;
+    CWorldEntity* wheelGroundEntity[4] = {};
+    CVec3 wheelGroundOffset[4] = {};
+    uint8_t wheelsOnGround = 0;
+    uint8_t drivenWheelsOnGround = 0;
+    uint8_t prevDrivenWheelsOnGround = 0;
+    int32_t wheelState[4] = {};
+    // ---- end of the car record fields.
 };
+static_assert(sizeof(CCarEntity) <= CEntityPools::kVehicleSlotSize);
 
 // INTERIM: the car kinds; each sets its vehicle kind on a car.
 class CBigWheelTruckEntity : public CCarEntity {

@@ -315,6 +315,9 @@ public:
     // The global vehicle the player code asks for; null clears it.
     static void SetSpecialVehicle(CVehicleEntity* vehicle);
     static CVehicleEntity* GetSpecialVehicle() { return ms_specialVehicle; }
+    // INTERIM: the player driver's vehicle weapon and drive-by firing; the calls are counted, nothing fires yet.
+    inline static int32_t driverWeaponCalls = 0;
+    void ProcessDriverWeapon() { ++driverWeaponCalls; }
     // The correction the player-control steps add to their smoothed steering: none.
     CVec3 SteeringCorrection() const { return CVec3(0.0f, 0.0f, 0.0f); }
 
