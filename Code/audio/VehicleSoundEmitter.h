@@ -45,4 +45,7 @@ public:
         if (ms_observer.playerLeft)
             ms_observer.playerLeft(this);
     }
+    // INTERIM: the per-step update of the vehicle's engine and road sounds; the steps are counted, nothing plays.
+    int32_t updates = 0;
+    void Update() { ++updates; }
 };

@@ -6,9 +6,3 @@ CCarEntity::CCarEntity(int32_t model, uint8_t creationSource, uint8_t, int32_t k
     vehicleKind = kind;
     SetModel(model);
 }
-
-// INTERIM: the road AI's part of the car's control step.
-void CCarEntity::ControlStep()
-{
-    RoadAiControlStep(true);
-}

@@ -4,13 +4,14 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/vehicles/VehiclePhysicsState.h"
 
+struct CFxInstance;
+
 // INTERIM: the automobile class: a vehicle of physics class 0 and its model, with no driving of its own yet, and what
 // the shared vehicle records and rules call of it, on the vehicle record.
 class CCarEntity : public CVehicleEntity {
 public:
     CCarEntity(int32_t model, uint8_t creationSource, uint8_t flag, int32_t kind = 0);
-    // The car's control step: for now only the road AI's part (re-routing, path-coupled traffic along its link
-    // curve, the ped warnings) on top of the physical entity's step; the car's own driving physics is not built yet.
+    // The car's control step: driver control, sleep, wheels, axles, water, fire, rumble and the residual motion.
     void ControlStep() override;
     // INTERIM: the random damage of a new traffic car; the calls are counted, nothing is damaged yet.
     inline static int32_t randomDamageCalls = 0;
@@ -137,7 +138,64 @@ public:
     uint8_t drivenWheelsOnGround = 0;
     uint8_t prevDrivenWheelsOnGround = 0;
     int32_t wheelState[4] = {};
+    CFxInstance* nitroFlameLeft = nullptr;
+    CFxInstance* nitroFlameRight = nullptr;
+    float turretHeading = 0.0f;
+    uint8_t fireKind = 0;
+    // The physical entity's buoyancy value (mass x 0.008 x 100 / the handling's floating percentage).
+    float buoyancyValue = 0.0f;
+    // The vehicle base's drive-wheel slip level, kept by the control step.
+    float driveWheelSlip = 0.0f;
     // ---- end of the car record fields.
+
+    // Control step and wheel probe lines (CarControlStep.cpp).
+    void BuildWheelProbeLines() override;
+    // The car's water step: floating, sinking and the occupants' breath.
+    void ProcessWater();
+    using CVehicleEntity::ProcessWater;
+    // The engine acceleration, traction and steering factor the axles get this step (control step 14 to 17).
+    struct DriveLimits {
+        float acceleration;
+        float traction;
+        float steerScale;
+    };
+    DriveLimits ComputeDriveLimits(float forwardSpeed, uint32_t driveControlBits);
+    // The steering of the front and rear axles; -999 where an axle does not steer.
+    void AxleSteerAngles(float* front, float* rear) const;
+
+    // ---- Wheels and suspension (their own unit replaces these).
+    // INTERIM: the suspension springs and dampers of the four wheels; nothing is pushed yet.
+    virtual void ProcessWheels() {}
+    // INTERIM: the grip, drive and brake forces of one axle; the last call's inputs are kept, nothing is applied.
+    struct AxleCall {
+        int32_t a, b, axle;
+        float steer, traction, drive, brake;
+    };
+    AxleCall lastAxleCalls[2] = {};
+    int32_t axleCallCount = 0;
+    void ProcessAxle(int32_t a, int32_t b, const CVec3*, const CVec3*, int32_t axle, float steerAngle, float traction,
+                     float driveForce, float brakeForce)
+    {
+        lastAxleCalls[axleCallCount++ & 1] = {a, b, axle, steerAngle, traction, driveForce, brakeForce};
+    }
+
+    // ---- Impact damage, fire, moving parts, nitro, flight and the cutter (their own units replace these).
+    // INTERIM: the fire step with its crash-explosion flag; nothing burns, the last flag is kept.
+    int32_t lastFireFlag = -1;
+    void ProcessFire(bool explodeNow) { lastFireFlag = explodeNow ? 1 : 0; }
+    // INTERIM: the model's movable part, the turret, the tow arm, the hop and the hydraulics; nothing moves.
+    bool ProcessMovablePart(float) { return false; }
+    void ProcessTurret() {}
+    void ProcessTowArm() {}
+    void Hop() {}
+    void ProcessHydraulics() {}
+    // INTERIM: the cheat flight of ordinary cars; nothing flies.
+    virtual void ProcessFlight() {}
+    using CVehicleEntity::ProcessFlight;
+    // INTERIM: the water cannon of the fire engine and the riot truck; nothing is sprayed.
+    void ProcessVehicleWaterCannon() {}
+    // INTERIM: the cutting vehicle's step; nothing is cut.
+    void ProcessCutter() {}
 };
 static_assert(sizeof(CCarEntity) <= CEntityPools::kVehicleSlotSize);
 

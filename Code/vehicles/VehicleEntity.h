@@ -318,6 +318,8 @@ public:
     // INTERIM: the player driver's vehicle weapon and drive-by firing; the calls are counted, nothing fires yet.
     inline static int32_t driverWeaponCalls = 0;
     void ProcessDriverWeapon() { ++driverWeaponCalls; }
+    // INTERIM: clears the passenger byte flag once every seat is empty; no such flag is kept yet.
+    void UpdatePassengerFlag() {}
     // The correction the player-control steps add to their smoothed steering: none.
     CVec3 SteeringCorrection() const { return CVec3(0.0f, 0.0f, 0.0f); }
 
