@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kStepTestPi = 3.1415927f;
 
 class CarControlStepTest : public VehicleTestWorld {
 protected:
@@ -230,7 +230,7 @@ TEST_F(CarControlStepTest, TractionAccelerationAndSteeringLimits)
     CSurfaceTable::ms_table.records[60].bits = 0;
     CSurfaceTable::ms_table.records[1].bits = 0;
     car->wheelContactTimer[0] = 2.0f;
-    const float lock = 30.0f * kPi / 180.0f;
+    const float lock = 30.0f * kStepTestPi / 180.0f;
     const float f = 0.5f;
     const float limited = std::asin(std::min(16.0f * base * 0.9f / (f * f), 1.0f)) / lock;
     struct Case {

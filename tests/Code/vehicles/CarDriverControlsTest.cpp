@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kDriverTestPi = 3.1415927f;
 
 // A car that records being let go by its tower.
 class TowedCar : public CCarEntity {
@@ -216,7 +216,7 @@ TEST_F(CarDriverControlsTest, SteeringSmoothsRearSteersAndWobbles)
 {
     PlayerDrives();
     Pad().currentState.LeftStickX = -128;   // full left
-    const float lock = 30.0f * kPi / 180.0f;
+    const float lock = 30.0f * kDriverTestPi / 180.0f;
 
     CFrameClock::timeStep = 2.0f;
     car->ProcessPlayerControls(0);
@@ -266,7 +266,7 @@ TEST_F(CarDriverControlsTest, HandbrakeWithRearSteering)
     driver->pedState = PED_ARRESTED;   // a forced stop puts the handbrake on
     car->rearSteerAngle = 0.2f;
     car->ProcessPlayerControls(0);
-    const float lock = 30.0f * kPi / 180.0f;
+    const float lock = 30.0f * kDriverTestPi / 180.0f;
     EXPECT_NEAR(car->rearSteerAngle, 0.18f - 0.100000024f * lock, 1e-6f);
 }
 
