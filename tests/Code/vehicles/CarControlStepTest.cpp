@@ -157,8 +157,10 @@ TEST_F(CarControlStepTest, LiftedWheelCountsAsOnTheGroundForFourTimeUnits)
         car->probeLineLength[i] = 0.4f;
     }
     CFrameClock::timeStep = 1.5f;
-    // The probe fraction 0.75 is compression 0.5 along the travel.
+    // The probe fraction 0.75 is compression 0.5 along the travel. Flag 24 says the wheel lines have already been
+    // tested this step, so the collision passes leave the fraction alone.
     car->wheelCompression[0] = 0.75f;
+    car->vehicleFlags |= 1ull << 24;
     car->ControlStep();
     EXPECT_EQ(car->wheelContactTimer[0], 4.0f);
     EXPECT_EQ(car->wheelsOnGround, 1);
@@ -177,6 +179,7 @@ TEST_F(CarControlStepTest, LiftedWheelCountsAsOnTheGroundForFourTimeUnits)
     // A zero-length probe line leaves its compression alone rather than making it NaN.
     car->probeLineLength[2] = 0.0f;
     car->wheelCompression[2] = 0.5f;
+    car->vehicleFlags |= 1ull << 24;
     car->ControlStep();
     EXPECT_FLOAT_EQ(car->prevWheelCompression[2], 0.5f);
 }
