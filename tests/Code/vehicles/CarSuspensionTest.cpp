@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "Code/Core/BuildingEntity.h"
 #include "Code/Core/SurfaceTable.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/streaming/Collision.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -322,6 +325,125 @@ TEST_F(CarSuspensionTest, WheelSpheresSitAtTheWheelFrames)
     EXPECT_EQ(six.data->numSpheres, 6);
     EXPECT_EQ(six.data->spheres[4].piece, 15);
     EXPECT_EQ(six.data->spheres[5].piece, 16);
+}
+
+} // namespace
+
+namespace {
+
+// A car whose four wheel lines run 1 unit down from z = 0 at its corners, over a slab whose top lies 0.5 below it.
+class CarWheelLineTest : public CarSuspensionTest {
+protected:
+    void SetUp() override
+    {
+        CarSuspensionTest::SetUp();
+        CCollisionTests::Init();
+        m_carShape.AllocateData(0, 0, 4, 0, 0, false);
+        const float xs[4] = {-1, -1, 1, 1}, ys[4] = {1.5f, -1.5f, 1.5f, -1.5f};
+        for (int32_t i = 0; i < 4; ++i)
+            m_carShape.data->Lines()[i].Set(CVec3(xs[i], ys[i], 0), CVec3(xs[i], ys[i], -1));
+        m_carShape.box.Set(CVec3(-1, -2, -1), CVec3(1, 2, 1));
+        m_carShape.sphere.Set(CVec3(0, 0, 0), 2.5f);
+        m_carShape.flags |= COLSHAPE_NOT_EMPTY;
+        m_defs.front().second->SetCollision(&m_carShape, false);
+
+        m_groundShape.AllocateData(0, 1, 0, 0, 0, false);
+        m_groundShape.data->boxes[0].Set(CVec3(-10, -10, -2), CVec3(10, 10, -0.5f), kGround, 0, 0x40);
+        m_groundShape.box.Set(CVec3(-10, -10, -2), CVec3(10, 10, -0.5f));
+        m_groundShape.sphere.Set(CVec3(0, 0, -1.25f), 15.0f);
+        m_groundShape.flags |= COLSHAPE_NOT_EMPTY;
+        m_groundModel.SetCollision(&m_groundShape, false);
+        CModelDefStore::ms_models[kGroundModel] = &m_groundModel;
+    }
+    void TearDown() override
+    {
+        CModelDefStore::ms_models[kGroundModel] = nullptr;
+        m_defs.front().second->SetCollision(nullptr, false);
+        m_groundModel.SetCollision(nullptr, false);
+        CarSuspensionTest::TearDown();
+        CCollisionTests::Shutdown();
+    }
+    template <class T>
+    T* Ground(T* e)
+    {
+        e->SetModelIndexOnly(kGroundModel);
+        e->EnsureMatrix();
+        return e;
+    }
+
+    static constexpr int32_t kGroundModel = 1900;
+    CCollisionShape m_carShape, m_groundShape;
+    CAtomicModelDef m_groundModel;
+};
+
+TEST_F(CarWheelLineTest, WheelLinesFindTheGroundButNeverAPed)
+{
+    CCarEntity* car = LevelCar();
+    CBuildingEntity* slab = Ground(new CBuildingEntity);
+    CCollisionContact contacts[CCollisionTests::NUM_CONTACT_SLOTS];
+    car->CollideWith(slab, contacts);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(car->wheelCompression[i], 0.5f, 1e-5f) << i;
+        EXPECT_NEAR(car->wheelContacts[i].point.z, -0.5f, 1e-5f) << i;
+        EXPECT_EQ(car->wheelContacts[i].surfaceB, kGround) << i;
+        EXPECT_EQ(car->wheelLightLevels[i], 0x40) << i;
+    }
+    EXPECT_EQ(car->buildingUnder, slab);
+    EXPECT_EQ(car->lastSurface, kGround);
+    EXPECT_TRUE(car->m_flags & ENTITY_FLAG_TOUCHING_FIXED);
+    EXPECT_TRUE(car->vehicleFlags & (1ull << 24));
+    EXPECT_EQ(m_carShape.data->numLines, 4);
+
+    CCarEntity* other = LevelCar();
+    CPedEntity* ped = Ground(Ped());
+    other->CollideWith(ped, contacts);
+    for (float c : other->wheelCompression)
+        EXPECT_EQ(c, 1.0f);
+    delete ped;
+    car->Track(car->buildingUnder, static_cast<CWorldEntity*>(nullptr));
+    delete slab;
+}
+
+TEST_F(CarWheelLineTest, ALineSunkPastItsTravelOnABuildingAddsABottomingContact)
+{
+    Handling().value21to27[2] = 1.0f;   // bottoming factor
+    struct Case {
+        const char* what;
+        float travel;
+        int32_t burstWheel;   // -1 none
+        int32_t extra;
+    } cases[] = {
+        {"short travel", 0.2f, -1, 4},
+        {"a burst tyre does not bottom", 0.2f, 1, 3},
+        {"long travel", 0.9f, -1, 0},
+    };
+    CBuildingEntity* slab = Ground(new CBuildingEntity);
+    for (const Case& c : cases) {
+        CCarEntity* car = LevelCar();
+        car->moveSpeed = CVec3(0, 0.3f, 0);
+        for (int32_t i = 0; i < 4; ++i) {
+            car->suspensionTravel[i] = c.travel;
+            car->prevWheelCompression[i] = 0.5f;
+        }
+        if (c.burstWheel >= 0)
+            car->damage.SetWheelState(c.burstWheel, 1);
+        CCollisionContact contacts[CCollisionTests::NUM_CONTACT_SLOTS];
+        const int32_t n = car->CollideWith(slab, contacts);
+        ASSERT_EQ(n, c.extra) << c.what;
+        const uint8_t pieces[4] = {13, 15, 14, 16};
+        int32_t k = 0;
+        for (int32_t i = 0; i < 4 && k < n; ++i) {
+            if (i == c.burstWheel)
+                continue;
+            EXPECT_EQ(contacts[k].pieceA, pieces[i]) << c.what;
+            EXPECT_EQ(contacts[k].surfaceA, 60) << c.what;
+            EXPECT_EQ(contacts[k].surfaceB, 60) << c.what;
+            EXPECT_NEAR(contacts[k].depth, 0.2f, 1e-5f) << c.what;
+            ++k;
+        }
+        car->Track(car->buildingUnder, static_cast<CWorldEntity*>(nullptr));
+    }
+    delete slab;
 }
 
 } // namespace
