@@ -165,10 +165,9 @@ void CAttractorSeeker::Process(CPedEntity* ped)
     CWorldEntity* entity = bestEntity[chosen];
     if (effect == lastEffect && entity == lastEntity)
         return;
-    const auto* record = reinterpret_cast<const CModelEffect*>(effect);
     CEvent* stored = nullptr;
     if (chosen != kScriptKind) {
-        stored = ped->mind->eventQueue.Post(CEventAttractor(record, entity), 0);
+        stored = ped->mind->eventQueue.Post(CEventAttractor(effect, entity), 0);
     } else {
         // Only the nearest ped that could use it goes.
         const CPlacementMatrix& matrix = MatrixOf(entity);
@@ -192,7 +191,7 @@ void CAttractorSeeker::Process(CPedEntity* ped)
             }
         }
         if (nearest == ped)
-            stored = ped->mind->eventQueue.Post(CEventKind48(record, entity), 0);
+            stored = ped->mind->eventQueue.Post(CEventKind48(effect, entity), 0);
     }
     if (!stored)
         return;

@@ -4,6 +4,7 @@
 #include "Code/ai/Event.h"
 
 class CTask;
+struct C2dEffect;
 struct CModelEffect;
 
 // Type id, priority and pool copy of a plain event class.
@@ -20,11 +21,23 @@ struct CModelEffect;
 
 // ---- Abstract bases ----
 
+// Another entity a ped has noticed. It concerns living peds outside the entity's squad; against an event of its own
+// type, one about a player outranks one about anybody else.
 class CEventWithEntity : public CEventEditableResponse {
 public:
     explicit CEventWithEntity(CWorldEntity* entity) : entity(entity) {}
+    CWorldEntity* SourceEntity() const override { return entity; }
+    bool ConcernsPed(CPedEntity* ped) const override;
+    // Not about a member; a liked or respected ped (38, 39) also not about the ped the squad greeted last, nor for a
+    // squad led by a player, nor about a member of the player's squad.
+    bool ConcernsSquad(CPedSquad* squad) const override;
+    bool Outranks(const CEvent& other) const override;
+    bool RestartsOnRepeat() const override { return true; }
     CEventRef entity;
 };
+
+// Whether the effect is an attractor effect (type 3) among the 2D effects of the entity's model.
+bool IsAttractorEffectOfEntity(const C2dEffect* effect, const CWorldEntity* entity);
 
 // A vehicle harmed by an attacker with a weapon type.
 class CEventVehicleHarmed : public CEventEditableResponse {
@@ -192,11 +205,14 @@ public:
     uint32_t time;   // game time at construction; copies keep it
 };
 
-// INTERIM: the dead-body event's tests (the ped-sighting family keeps the base behaviour).
+// A dead ped seen. It concerns a living ped within 20 units, or only 8 units ahead when the body's close-notice flag
+// is set; never a body in water or one the ped looks at already.
 class CEventDeadBody : public CEventEditableResponse {
 public:
     CEventDeadBody(CWorldEntity* deadPed, uint8_t flag, int32_t value) : deadPed(deadPed), flag(flag), value(value) {}
     VRX_EVENT_EDITABLE(CEventDeadBody, 11, 15)
+    bool ConcernsPed(CPedEntity* ped) const override;
+    CWorldEntity* SourceEntity() const override { return deadPed; }
     float SoundLevel() const override { return 60.0f; }
     CEventRef deadPed;
     uint8_t flag;
@@ -303,11 +319,12 @@ public:
     CEventRef partner;
 };
 
-// INTERIM: the ped-sighting tests of this event keep the base behaviour.
+// An attractive ped seen. Two peds that both run partner tasks matter only when the tasks differ.
 class CEventKind20 : public CEventEditableResponse {
 public:
     explicit CEventKind20(CWorldEntity* ped) : ped(ped) {}
     VRX_EVENT_EDITABLE(CEventKind20, 20, 4)
+    bool ConcernsPed(CPedEntity* p) const override;
     CEventRef ped;
 };
 
@@ -335,14 +352,20 @@ public:
     CEventRef entity;
 };
 
-// INTERIM: the attractor event's data: the effect record and the entity carrying it; its tests keep the base
-// behaviour.
+// An attractor to use: the effect record and the entity carrying it (none for a script-created effect). Unless
+// forced, the attractor's use chance decides, and a ped that passes it may only glance at the attractor by its look
+// chance.
 class CEventAttractor : public CEventEditableResponse {
 public:
-    CEventAttractor(const CModelEffect* effect, CWorldEntity* entity) : effect(effect), entity(entity) {}
+    CEventAttractor(const C2dEffect* effect, CWorldEntity* entity, uint8_t forced = 0)
+        : effect(effect), entity(entity), forced(forced)
+    {
+    }
     VRX_EVENT_EDITABLE(CEventAttractor, 27, 0)
-    const CModelEffect* effect;
+    bool ConcernsPed(CPedEntity* ped) const override;
+    const C2dEffect* effect;
     CEventRef entity;
+    uint8_t forced;
 };
 
 class CEventKind28 : public CEvent {
@@ -352,11 +375,17 @@ public:
     CEventRef vehicle;
 };
 
-// INTERIM: the ped-sighting tests of this event keep the base behaviour.
+// A ped aiming a gun at the ped. A cop that finds it concerning reports the player each time.
 class CEventKind31 : public CEventEditableResponse {
 public:
     explicit CEventKind31(CWorldEntity* ped) : ped(ped) {}
     VRX_EVENT_EDITABLE(CEventKind31, 31, 50)
+    bool ConcernsPed(CPedEntity* p) const override;
+    bool IsPlayerCrime() const override;
+    void ReportPlayerCrime(CPedEntity*) override {}
+    // About a player: above a hit, a hated or a respected ped from another source.
+    bool Outranks(const CEvent& other) const override;
+    CWorldEntity* SourceEntity() const override { return ped; }
     CEventRef ped;
 };
 
@@ -377,15 +406,15 @@ public:
     mutable uint8_t leaving = 0;
 };
 
-// INTERIM: event type 36, a hated ped well seen, with the assigned response; the table's priority and base only.
-class CEventAssignedResponse : public CEventWithEntity {
+// A hated ped, well seen. A sender that chooses the answer itself gives the response task type.
+class CEventKind36 : public CEventWithEntity {
 public:
-    CEventAssignedResponse(CWorldEntity* entity, int16_t response) : CEventWithEntity(entity)
-    {
-        responseTaskType = response;
-    }
-    VRX_EVENT_EDITABLE(CEventAssignedResponse, 36, 26)
+    explicit CEventKind36(CWorldEntity* entity) : CEventWithEntity(entity) {}
+    CEventKind36(CWorldEntity* entity, int16_t response) : CEventWithEntity(entity) { responseTaskType = response; }
+    VRX_EVENT_EDITABLE(CEventKind36, 36, 26)
 };
+// The name the senders of an assigned response use.
+using CEventAssignedResponse = CEventKind36;
 
 // A disliked ped.
 class CEventKind37 : public CEventWithEntity {
@@ -493,6 +522,7 @@ private:
     }
 };
 
+// An attractor of the linked kind, posted only to the nearest ped that could use it.
 class CEventKind48 : public CEventAttractor {
 public:
     using CEventAttractor::CEventAttractor;
@@ -619,6 +649,9 @@ public:
     }
     CEventKind63(const CEventKind63& other);
     VRX_EVENT_EDITABLE(CEventKind63, 63, 25)
+    // As the others of the family; a sighting of the entity the ped answers already must be 2000 ms newer and 1 unit
+    // away from that one.
+    bool ConcernsPed(CPedEntity* ped) const override;
     int32_t time;
     CVec3 position;
 };
@@ -633,10 +666,14 @@ public:
     CVec3 second;
 };
 
+// A ped fleeing, so that others nearby may flee too: it concerns non-players within 10 units while the fleeing ped
+// answers an event with a source.
 class CEventKind65 : public CEventEditableResponse {
 public:
     explicit CEventKind65(CWorldEntity* ped) : ped(ped) {}
     VRX_EVENT_EDITABLE(CEventKind65, 65, 13)
+    bool ConcernsPed(CPedEntity* p) const override;
+    CWorldEntity* SourceEntity() const override { return ped; }
     CEventRef ped;
 };
 
@@ -649,10 +686,13 @@ public:
     float value;
 };
 
+// The ped a ped attacks (or arrests) went into another area: it concerns the attacker while the two stand on
+// ground of different areas, or while the target goes through an entry.
 class CEventKind67 : public CEvent {
 public:
     explicit CEventKind67(CWorldEntity* ped) : ped(ped) {}
     VRX_EVENT_PLAIN(CEventKind67, 67, 55)
+    bool ConcernsPed(CPedEntity* p) const override;
     // Above every collision-class event; the default against the others.
     bool Outranks(const CEvent& other) const override;
     CEventRef ped;
@@ -720,10 +760,14 @@ public:
     bool Outranks(const CEvent&) const override { return true; }
 };
 
+// As type 67, for the squad the ped leads.
 class CEventKind77 : public CEventKind67 {
 public:
     using CEventKind67::CEventKind67;
     VRX_EVENT_PLAIN(CEventKind77, 77, 55)
+    bool ConcernsSquad(CPedSquad* squad) const override;
+    bool Outranks(const CEvent&) const override { return true; }
+    bool RestartsOnRepeat() const override { return true; }
 };
 
 class CEventVehicleBurning : public CEventEditableResponse {

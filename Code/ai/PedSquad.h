@@ -21,6 +21,7 @@ struct CPedSquad {
     CPedEntity* members[kMembers] = {};
     CPedSquadOrders orders;
     float recruitValue = 0.0f;   // set to 120 on each recruitment by the player
+    CPedEntity* lastGreetedPed = nullptr;   // not tracked: the outsider the squad last greeted or offered a deal to
     // INTERIM: the squad's intake of an event (a copy it may keep); no squad keeps events yet, so every event is
     // accepted and only its type (the wrapped event's for a wrapper) and a count are recorded.
     int32_t eventsTaken = 0;

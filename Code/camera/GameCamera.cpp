@@ -536,7 +536,7 @@ void CCameraView::ProcessFollowPed(const CVec3& point, bool hardReset)
 // INTERIM: the start view of mode 4 while no player ped is followed.
 void CCameraView::PlaceStartView()
 {
-    const float heading = CGameCamera::startHeading * kPi / 180.0f;
+    const float heading = CGameCamera::startViewHeading * kPi / 180.0f;
     const CVec3 forward(-std::sin(heading), std::cos(heading), 0.0f);
     const CVec3 start = CGameCamera::startPosition;
     source = start - forward * CGameCamera::followDistance + CVec3(0.0f, 0.0f, CGameCamera::followHeight);
@@ -834,8 +834,7 @@ void CGameCamera::Init()
     speedWindow = 4;
     resetPreviousMatrix = true;
     lodDistanceScale = 1.0f;
-    positionPhase1 = 0.25f;
-    positionPhase2 = 0.75f;
+    ResetTransitionState();
 
     CWorldEntity* target = CPlayerRecord::GetVehicle(-1, false);
     if (!target)
@@ -880,11 +879,8 @@ bool CGameCamera::SetSceneCamera(SgCamera* camera)
 void CGameCamera::SetStartPosition(const CVec3& start, float headingDegrees)
 {
     startPosition = start;
-    startHeading = headingDegrees;
+    startViewHeading = headingDegrees;
 }
-
-// INTERIM: the target choice; the camera keeps what it follows (the player's ped by default).
-void CGameCamera::ChooseTarget() {}
 
 // INTERIM: the view-mode choice; the active view stays in the mode it has (mode 4 from Init).
 void CGameCamera::ChooseViewMode() {}
@@ -1018,11 +1014,7 @@ void CGameCamera::Update()
         }
         frameFov = view.fov;
     } else {
-        // INTERIM: the transition blend; the camera shows the active view's own placement.
-        source = view.source;
-        front = view.front;
-        up = view.up;
-        frameFov = view.fov;
+        BlendTransition(source, front, up, frameFov);
     }
 
     if (transitionActive && !focusOnPoint && followingPlayer && !(CAttributeZones::playerZoneFlags & 0x02) &&

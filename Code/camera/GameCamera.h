@@ -75,6 +75,11 @@ struct CCameraView {
     // The cutscene shot this view runs in mode 17: its length and the time into it (ms).
     uint32_t cutsceneDuration = 0;
     uint32_t cutsceneElapsed = 0;
+    // The fixed source and second vector the fixed views take, copied from the camera when a mode is applied, and
+    // the heading the gunner view takes on a frame on which the camera realigned.
+    CVec3 fixedSource{0.0f, 0.0f, 0.0f};
+    CVec3 fixedUpOffset{0.0f, 0.0f, 0.0f};
+    float realignHeading = 0.0f;
     // The aim kick the script starts; the first-person and aiming views apply and decay it.
     float kickHeading = 0.0f;
     float kickPitch = 0.0f;
@@ -196,6 +201,21 @@ struct CGameCamera {
     inline static uint32_t transitionTargetDuration = 0;
     inline static float positionPhase1 = 0.25f;
     inline static float positionPhase2 = 0.75f;
+    inline static float targetPhase1 = 0.0f;
+    inline static float targetPhase2 = 0.0f;
+    // Where the switch started and how fast the view moved then (per frame).
+    inline static CVec3 startSource{0.0f, 0.0f, 0.0f}, startTarget{0.0f, 0.0f, 0.0f}, startUp{0.0f, 0.0f, 0.0f};
+    inline static float startFov = 0.0f, startPitch = 0.0f, startHeading = 0.0f;
+    inline static CVec3 startSourceVelocity{0.0f, 0.0f, 0.0f}, startTargetVelocity{0.0f, 0.0f, 0.0f},
+        startUpVelocity{0.0f, 0.0f, 0.0f};
+    inline static float startFovVelocity = 0.0f, startPitchVelocity = 0.0f, startHeadingVelocity = 0.0f;
+    // The first-phase values, frozen when that phase ends, and what the blend drew last frame.
+    inline static CVec3 blendSource{0.0f, 0.0f, 0.0f}, blendTarget{0.0f, 0.0f, 0.0f}, blendUp{0.0f, 0.0f, 0.0f};
+    inline static float blendFov = 0.0f;
+    inline static CVec3 shownSource{0.0f, 0.0f, 0.0f}, shownTarget{0.0f, 0.0f, 0.0f}, shownUp{0.0f, 0.0f, 0.0f};
+    inline static float shownPitch = 0.0f, shownHeading = 0.0f;
+    // A new switch starts from what the running one showed.
+    inline static bool chainTransition = false;
 
     // Fades.
     inline static bool fading = false;
@@ -407,7 +427,7 @@ struct CGameCamera {
     // followHeight above the start position, facing along the start heading (degrees, 0 north = +y,
     // counter-clockwise), and looks at a point lookHeight above it.
     inline static CVec3 startPosition{0.0f, -60.0f, 1.0f};
-    inline static float startHeading = 0.0f;
+    inline static float startViewHeading = 0.0f;
     inline static float followDistance = 8.0f;
     inline static float followHeight = 3.0f;
     inline static float lookHeight = 1.0f;
@@ -431,12 +451,24 @@ struct CGameCamera {
     static bool SetSceneCamera(SgCamera* camera);
     static void PushToSceneCamera(bool keepPrevious);
     static void UpdateHeadroom();
-    // INTERIM: the target choice; the camera keeps following the player's ped.
-    static void ChooseTarget();
     // INTERIM: the view-mode choice; view 0 stays in mode 4.
     static void ChooseViewMode();
-    // INTERIM: ends a view transition.
-    static void EndTransition() { transitionActive = false; }
+
+    // View switching and target choice. The mode chooser's flags the switch reads and sets, and its vehicle zoom
+    // level (0 seat view, 1..3 follow distances, 4 and 5 script).
+    inline static bool realignedThisFrame = false;
+    inline static bool retargetedThisFrame = false;
+    inline static bool requestDeferred = false;
+    inline static int32_t vehicleZoomLevel = 2;
+    // While the camera belongs to the player: follow the player's ped or the vehicle it sits in or gets into.
+    static void ChooseTarget();
+    // Switches the active view to the mode and starts the blend to it.
+    static void StartViewTransition(uint16_t mode);
+    // One frame of the running blend: the frame's source, unit front and up, and field of view.
+    static void BlendTransition(CVec3& source, CVec3& front, CVec3& up, float& fov);
+    static void EndTransition();
+    // Back to no transition and no recorded start state.
+    static void ResetTransitionState();
     static void ReleaseEntity(CWorldEntity*& slot);
     static void SetEntity(CWorldEntity*& slot, CWorldEntity* entity);
     // Follows the player again: the ped, or its vehicle, or the vehicle it is getting into; no two-player choice.

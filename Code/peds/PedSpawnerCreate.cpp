@@ -245,8 +245,12 @@ int32_t CPedSpawner::AddAttractorPed(int32_t model, const C2dEffect* effect, CWo
     }
     CAttractorRegistry::Register(effect, owner, ped, 0.02f);
     ped->SetPedFlag(kPedFlag2AttractorPed, true);
-    if (ped->mind)
+    if (ped->mind) {
+        CEventAttractor event(effect, owner, 1);
+        event.responseTaskType = 233;
+        ped->mind->eventQueue.Post(event, 0);
         ped->mind->RunResponder();
+    }
     return 1;
 }
 

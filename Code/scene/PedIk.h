@@ -113,7 +113,7 @@ public:
     static int32_t ActiveCount();
     static CIkChain* FirstActive() { return ms_active; }
 
-    // Requests through the ped's IK task in secondary slot 5: sub-task 0 the look-at, arm + 1 the pointing.
+    // Requests through the IK manager task in the ped's secondary slot 5: place 0 the look-at, arm + 1 the pointing.
     static bool CanLookAt(CPedEntity* ped);
     static bool RequestLookAt(const char* tag, CPedEntity* ped, CWorldEntity* target, int32_t timeMs, int32_t bone,
                               const SgV3d* offset, uint8_t useTorso, int32_t blendMs, uint8_t priority, float speed,
@@ -121,11 +121,12 @@ public:
     static bool HasLookAt(CPedEntity* ped);
     static void CancelLookAt(CPedEntity* ped, int32_t blendOutMs);
     static CWorldEntity* GetLookAtTarget(CPedEntity* ped);
+    // The time is the blend-in time; the arm points until told to stop.
     static bool RequestPointArm(const char* tag, int32_t arm, CPedEntity* ped, CWorldEntity* target, int32_t bone,
-                                const SgV3d* offset, int32_t timeMs, float speed, float maxDistance);
+                                const SgV3d* offset, int32_t blendMs, float speed, float maxDistance);
     static bool HasPointArm(int32_t arm, CPedEntity* ped);
     static void CancelPointArm(int32_t arm, CPedEntity* ped, int32_t blendOutMs);
-    static bool IsPointing(CPedEntity* ped, int32_t subTask);
+    static bool IsPointing(CPedEntity* ped, int32_t place);
     // Arm 1 right or 2 left points at its target and is fully blended in.
     static bool IsArmOnTarget(CPedEntity* ped, int32_t arm);
 

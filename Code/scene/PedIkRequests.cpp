@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kLookAtSubTask = 0;
 constexpr int32_t kCancelLookAtFlag = 6;    // ped flag 0x40 of the first flag byte
 constexpr int32_t kRefuseLookAtFlag = 12;   // ped flag 0x10 of the second flag byte
 constexpr int32_t kStopMs = 250;
@@ -30,44 +29,38 @@ bool FarFromCamera(CPedEntity* ped, float range)
     return d.LengthSquared() > range * range;
 }
 
-CTaskIkController* IkTask(CPedEntity* ped)
+CTaskSimpleIkManager* IkTask(CPedEntity* ped)
 {
     if (!ped || !ped->mind)
         return nullptr;
-    return static_cast<CTaskIkController*>(ped->mind->taskManager.GetSecondary(CPedTaskManager::kSlotIk));
+    CTask* task = ped->mind->taskManager.GetSecondary(CPedTaskManager::kSlotIk);
+    return task && task->GetTypeId() == 265 ? static_cast<CTaskSimpleIkManager*>(task) : nullptr;
 }
 
-CTaskIkController* IkTaskOrNew(CPedEntity* ped)
+CTaskSimpleIkManager* IkTaskOrNew(CPedEntity* ped)
 {
     if (!ped || !ped->mind)
         return nullptr;
-    if (CTaskIkController* task = IkTask(ped))
+    if (CTaskSimpleIkManager* task = IkTask(ped))
         return task;
-    auto* task = new CTaskIkController();
+    if (ped->mind->taskManager.GetSecondary(CPedTaskManager::kSlotIk))
+        return nullptr;
+    auto* task = new CTaskSimpleIkManager();
     if (task)
         ped->mind->taskManager.AssignSecondary(task, CPedTaskManager::kSlotIk);
-    return task;
+    return IkTask(ped);
 }
 
-CTaskIkLookAt* LookAtTask(CPedEntity* ped)
+CTaskSimpleIkLookAt* LookAtTask(CPedEntity* ped)
 {
-    CTaskIkController* ik = IkTask(ped);
-    return ik ? static_cast<CTaskIkLookAt*>(ik->GetSubTask(kLookAtSubTask)) : nullptr;
+    CTaskSimpleIkManager* ik = IkTask(ped);
+    return ik ? static_cast<CTaskSimpleIkLookAt*>(ik->IkTaskAt(CTaskSimpleIkManager::kLookAtPlace)) : nullptr;
 }
 
-CTaskIkPointArm* PointTask(CPedEntity* ped, int32_t arm)
+CTaskSimpleIkPointArm* PointTask(CPedEntity* ped, int32_t arm)
 {
-    CTaskIkController* ik = IkTask(ped);
-    return ik && arm >= 0 && arm < 2 ? static_cast<CTaskIkPointArm*>(ik->GetSubTask(arm + 1)) : nullptr;
-}
-
-void SetChainTarget(CIkChain* chain, CWorldEntity* target, int32_t bone, const SgV3d& offset)
-{
-    if (!chain)
-        return;
-    chain->SetTargetEntity(target);
-    chain->SetTargetBoneAndOffset(bone, offset.x, offset.y, offset.z);
-    chain->SetTracking(1);
+    CTaskSimpleIkManager* ik = IkTask(ped);
+    return ik && arm >= 0 && arm < 2 ? static_cast<CTaskSimpleIkPointArm*>(ik->IkTaskAt(arm + 1)) : nullptr;
 }
 
 } // namespace
@@ -91,43 +84,32 @@ bool CPedIkRequests::CanLookAt(CPedEntity* ped)
     return true;
 }
 
-bool CPedIkRequests::RequestLookAt(const char*, CPedEntity* ped, CWorldEntity* target, int32_t timeMs, int32_t bone,
-                                   const SgV3d* offset, uint8_t useTorso, int32_t blendMs, uint8_t priority,
-                                   float speed, bool force)
+bool CPedIkRequests::RequestLookAt(const char* tag, CPedEntity* ped, CWorldEntity* target, int32_t timeMs,
+                                   int32_t bone, const SgV3d* offset, uint8_t useTorso, int32_t blendMs,
+                                   uint8_t priority, float speed, bool force)
 {
     if (!force && !CanLookAt(ped))
         return false;
-    CTaskIkController* ik = IkTaskOrNew(ped);
+    CTaskSimpleIkManager* ik = IkTaskOrNew(ped);
     if (!ik)
         return false;
-    auto* running = static_cast<CTaskIkLookAt*>(ik->GetSubTask(kLookAtSubTask));
+    const SgV3d at = offset ? *offset : SgV3d{0.0f, 0.0f, 0.0f};
+    auto* running = static_cast<CTaskSimpleIkLookAt*>(ik->IkTaskAt(CTaskSimpleIkManager::kLookAtPlace));
     if (!running) {
-        auto* task = new CTaskIkLookAt(ped, target, timeMs, bone, offset, useTorso, blendMs, priority, speed);
+        auto* task = new CTaskSimpleIkLookAt(tag, target, timeMs, bone, useTorso, blendMs, priority, at.x, at.y, at.z,
+                                             speed);
         if (!task)
             return false;
-        ik->AddSubTask(task, kLookAtSubTask);
+        ik->AddIkTask(task, CTaskSimpleIkManager::kLookAtPlace);
         return true;
     }
-    CIkRequestState& s = running->state;
-    if (priority < s.priority)
+    if (priority < running->priority)
         return false;
     if (!useTorso && running->torso) {
-        if (s.timeMs < 0)
-            s.timeMs = 0;
-        running->Stop(kStopMs);
+        running->BlendOut(kStopMs);
         return true;
     }
-    running->SetTarget(target);
-    s.bone = bone;
-    s.offset = offset ? *offset : SgV3d{0.0f, 0.0f, 0.0f};
-    s.speed = speed;
-    running->torso = useTorso && running->torso;
-    s.timeMs = timeMs;
-    s.endTime = CFrameClock::gameTimeMs + static_cast<uint32_t>(timeMs < 0 ? 0 : timeMs);
-    s.blendInTime = CFrameClock::gameTimeMs + static_cast<uint32_t>(blendMs < 0 ? 0 : blendMs);
-    s.priority = priority;
-    s.stopping = 0;
-    SetChainTarget(s.chain, target, bone, s.offset);
+    running->Retarget(tag, target, timeMs, bone, useTorso && running->torso, blendMs, at.x, at.y, at.z, speed);
     return true;
 }
 
@@ -135,43 +117,35 @@ bool CPedIkRequests::HasLookAt(CPedEntity* ped) { return LookAtTask(ped) != null
 
 void CPedIkRequests::CancelLookAt(CPedEntity* ped, int32_t blendOutMs)
 {
-    if (CTaskIkLookAt* task = LookAtTask(ped))
-        task->Stop(blendOutMs);
+    if (CTaskSimpleIkLookAt* task = LookAtTask(ped))
+        task->BlendOut(blendOutMs);
 }
 
 CWorldEntity* CPedIkRequests::GetLookAtTarget(CPedEntity* ped)
 {
-    CTaskIkLookAt* task = LookAtTask(ped);
-    return task ? task->state.target : nullptr;
+    CTaskSimpleIkLookAt* task = LookAtTask(ped);
+    return task ? task->GetTarget() : nullptr;
 }
 
-bool CPedIkRequests::RequestPointArm(const char*, int32_t arm, CPedEntity* ped, CWorldEntity* target, int32_t bone,
-                                     const SgV3d* offset, int32_t timeMs, float speed, float maxDistance)
+bool CPedIkRequests::RequestPointArm(const char* tag, int32_t arm, CPedEntity* ped, CWorldEntity* target, int32_t bone,
+                                     const SgV3d* offset, int32_t blendMs, float speed, float maxDistance)
 {
     if (!ped || arm < 0 || arm > 1 || !HasClump(ped) || !ped->IsLiving() || !ped->IsBoundingSphereInView())
         return false;
     if (maxDistance < 999.0f && FarFromCamera(ped, maxDistance))
         return false;
-    CTaskIkController* ik = IkTaskOrNew(ped);
+    CTaskSimpleIkManager* ik = IkTaskOrNew(ped);
     if (!ik)
         return false;
-    if (CTaskIkPointArm* running = PointTask(ped, arm)) {
-        CIkRequestState& s = running->state;
-        running->SetTarget(target);
-        s.bone = bone;
-        s.offset = offset ? *offset : SgV3d{0.0f, 0.0f, 0.0f};
-        s.speed = speed;
-        s.timeMs = timeMs;
-        s.endTime = CFrameClock::gameTimeMs + static_cast<uint32_t>(timeMs < 0 ? 0 : timeMs);
-        s.stopping = 0;
-        running->maxDistance = maxDistance;
-        SetChainTarget(s.chain, target, bone, s.offset);
+    const SgV3d at = offset ? *offset : SgV3d{0.0f, 0.0f, 0.0f};
+    if (CTaskSimpleIkPointArm* running = PointTask(ped, arm)) {
+        running->Retarget(tag, target, bone, blendMs, at.x, at.y, at.z, speed);
         return true;
     }
-    auto* task = new CTaskIkPointArm(ped, arm, target, bone, offset, timeMs, speed, maxDistance);
+    auto* task = new CTaskSimpleIkPointArm(tag, arm, target, bone, blendMs, at.x, at.y, at.z, speed);
     if (!task)
         return false;
-    ik->AddSubTask(task, arm + 1);
+    ik->AddIkTask(task, arm + 1);
     return true;
 }
 
@@ -179,24 +153,22 @@ bool CPedIkRequests::HasPointArm(int32_t arm, CPedEntity* ped) { return PointTas
 
 void CPedIkRequests::CancelPointArm(int32_t arm, CPedEntity* ped, int32_t blendOutMs)
 {
-    if (CTaskIkPointArm* task = PointTask(ped, arm))
-        task->Stop(blendOutMs);
+    if (CTaskSimpleIkPointArm* task = PointTask(ped, arm))
+        task->BlendOut(blendOutMs);
 }
 
 bool CPedIkRequests::IsPointing(CPedEntity* ped, int32_t subTask)
 {
-    CTaskIkController* ik = IkTask(ped);
-    if (!ik || subTask < 1 || subTask >= CTaskIkController::kSubTasks)
-        return false;
-    auto* task = static_cast<CTaskIkPointArm*>(ik->GetSubTask(subTask));
-    return task && task->state.chain && task->state.chain->IsAimed();
+    CTaskSimpleIkManager* ik = IkTask(ped);
+    const CTaskSimpleIkChain* task = ik ? ik->IkTaskAt(subTask) : nullptr;
+    return task && task->chain && task->chain->IsAimed();
 }
 
 bool CPedIkRequests::IsArmOnTarget(CPedEntity* ped, int32_t arm)
 {
-    CTaskIkController* ik = IkTask(ped);
-    if (!ik || arm < 1 || arm >= CTaskIkController::kSubTasks)
+    if (arm < 1 || arm > 2)
         return false;
-    auto* task = static_cast<CTaskIkPointArm*>(ik->GetSubTask(arm));
-    return task && task->state.chain && task->state.chain->blend > 0.98f && task->state.chain->IsAimed();
+    CTaskSimpleIkManager* ik = IkTask(ped);
+    const CTaskSimpleIkChain* task = ik ? ik->IkTaskAt(arm) : nullptr;
+    return task && task->chain && task->chain->blend > 0.98f && task->chain->IsAimed();
 }

@@ -25,3 +25,16 @@ public:
     uint8_t flags;
 };
 static_assert(sizeof(CTaskComplexPoliceCarCrew) <= CEntityPools::kTaskSlotSize);
+
+// INTERIM: task type 1101, an officer arresting a suspect; only the suspect is kept, and it stands in the task chains
+// as a leaf that never finishes and always agrees to stop.
+class CTaskComplexArrestPed : public CTaskSimple {
+public:
+    explicit CTaskComplexArrestPed(CPedEntity* target) : target(target) {}
+    CTask* Duplicate() const override { return new CTaskComplexArrestPed(target); }
+    int32_t GetTypeId() const override { return 1101; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return false; }
+    CPedEntity* target;
+};
+static_assert(sizeof(CTaskComplexArrestPed) <= CEntityPools::kTaskSlotSize);

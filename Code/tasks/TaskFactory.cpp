@@ -21,6 +21,7 @@
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/EvadeTasks.h"
 #include "Code/tasks/FaceExpressionTasks.h"
+#include "Code/tasks/IkTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
 #include "Code/tasks/FireFightingTasks.h"
 #include "Code/tasks/FleeTasks.h"
@@ -357,12 +358,10 @@ CTask* CTaskFactory::CreateFromSave()
         return Checked(CTaskSimpleChoke::ReadSave());
     case 268:
         return Build<CTaskComplexInWater>();
-    // INTERIM: type 269 (trigger look-at) has no class yet; its record is read and dropped.
     case 269:
-        return DropRecord({F_PED, F_I32, F_I32, F_VEC3, F_U8, F_F32, F_I32, F_U8, F_I8});
-    // INTERIM: type 270 (clear look-at) has no class yet; its record is read and dropped.
+        return Checked(CTaskSimpleTriggerLookAt::ReadSave());
     case 270:
-        return DropRecord({});
+        return Build<CTaskSimpleClearLookAt>();
     // INTERIM: type 271 (set decision table) has no class yet; its record is read and dropped.
     case 271:
         return DropRecord({F_I32});

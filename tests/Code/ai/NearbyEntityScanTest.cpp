@@ -73,6 +73,7 @@ protected:
             e->SetF32(44, a.facing.y);
             e->SetF32(48, a.facing.z);
             e->SetByte(52, static_cast<uint8_t>(a.kind));
+            e->SetByte(53, 100);   // always used: the event concerns every ped that may use it
             def->AddEffect(e);
         }
         return Building(model, position);

@@ -293,7 +293,7 @@ TEST_F(PedEventResponderTest, AChosenFacialExpressionShowsForTenSeconds)
     EXPECT_EQ(TypeOf(Slot(2)), 513);
     EXPECT_EQ(face->requestedKind, 3);
     EXPECT_EQ(face->requestedDuration, 10000);
-    EXPECT_EQ(face->requestedNextKind, -1);
+    EXPECT_EQ(face->nextKind, -1);
 }
 
 TEST_F(PedEventResponderTest, InlineRowsBuildTheirTasksOnlyWhenTheirConditionsHold)

@@ -272,11 +272,12 @@ TEST_F(PedOccupantsTest, AnOfficerWithoutAFreePlaceInTwentyTriesIsNotMade)
 {
     Ground();
     Player(2, CVec3(25.0f, -25.0f, 1.0f));
-    // A wall of boxes around the exit blocks every line out of it.
-    Building(BoxModel(CVec3(-7.0f, -7.0f, 0.0f), CVec3(-6.0f, 7.0f, 5.0f)), CVec3(0, 0, 0));
-    Building(BoxModel(CVec3(6.0f, -7.0f, 0.0f), CVec3(7.0f, 7.0f, 5.0f)), CVec3(0, 0, 0));
-    Building(BoxModel(CVec3(-7.0f, -7.0f, 0.0f), CVec3(7.0f, -6.0f, 5.0f)), CVec3(0, 0, 0));
-    Building(BoxModel(CVec3(-7.0f, 6.0f, 0.0f), CVec3(7.0f, 7.0f, 5.0f)), CVec3(0, 0, 0));
+    // A wall of boxes around the exit blocks every line out of it; its inner corners lie nearer than the 8 units of
+    // the closest place, so that no place falls inside it.
+    Building(BoxModel(CVec3(-5.0f, -5.0f, 0.0f), CVec3(-4.0f, 5.0f, 5.0f)), CVec3(0, 0, 0));
+    Building(BoxModel(CVec3(4.0f, -5.0f, 0.0f), CVec3(5.0f, 5.0f, 5.0f)), CVec3(0, 0, 0));
+    Building(BoxModel(CVec3(-5.0f, -5.0f, 0.0f), CVec3(5.0f, -4.0f, 5.0f)), CVec3(0, 0, 0));
+    Building(BoxModel(CVec3(-5.0f, 4.0f, 0.0f), CVec3(5.0f, 5.0f, 5.0f)), CVec3(0, 0, 0));
     CPedSpawner::AddPoliceAtExit(0.0f, 0.0f, 1.0f, 0.0f);
     EXPECT_EQ(CountPolicePeds(), 0);
 }

@@ -283,6 +283,10 @@ TEST_F(PlayerTargetingTest, CyclingPicksTheNearestOnTheAskedSide)
     CPedEntity* wide = Ped(4, Bearing(8.0f, 80.0f));   // 56 degrees off as seen from the camera
     (void)farLeft, (void)wide;
     player->SetTargetEntity(ahead);
+    // Turned to face the player, so that it sees the gun aimed at it.
+    const CVec3 leftAt = left->GetPosition();
+    left->GetFullMatrix().SetHeadingRotation((180.0f + 20.0f) * kTargetingDeg);
+    left->GetFullMatrix().position = leftAt;
 
     // Bearings are taken from the camera at (0, -4): left of the reference, the smaller angle wins.
     EXPECT_TRUE(player->CycleLockOnTarget(ahead, true));

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/ai/PedMind.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/PedIk.h"
@@ -231,7 +234,9 @@ TEST_F(PedIkTest, BuildIsRefusedAndHoldsNothing)
 
 namespace {
 
-// Requests go through the IK task in the ped's secondary slot 5.
+using TaskPtr = std::unique_ptr<CTask>;
+
+// Requests go through the IK manager task in the ped's secondary slot 5.
 class PedIkRequestTest : public PedIkTest {
 protected:
     void SetUp() override
@@ -239,6 +244,8 @@ protected:
         PedIkTest::SetUp();
         CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
         CGameCamera::views[0].mode = 0;
+        CFrameClock::gameTimeMs = 100000;
+        CFrameClock::timeStep = 1.0f;   // 20 ms frames
     }
     void TearDown() override
     {
@@ -252,39 +259,60 @@ protected:
         return CPedIkRequests::RequestLookAt("test", m_ped, target, timeMs, -1, nullptr, torso, 100, priority, 1.0f,
                                              force);
     }
-    CTaskIkLookAt* Running()
+    CTaskSimpleIkManager* Manager()
     {
-        auto* ik = static_cast<CTaskIkController*>(m_ped->mind->taskManager.GetSecondary(5));
-        return ik ? static_cast<CTaskIkLookAt*>(ik->GetSubTask(0)) : nullptr;
+        CTask* t = m_ped->mind->taskManager.GetSecondary(5);
+        return t && t->GetTypeId() == 265 ? static_cast<CTaskSimpleIkManager*>(t) : nullptr;
+    }
+    CTaskSimpleIkLookAt* Running()
+    {
+        CTaskSimpleIkManager* ik = Manager();
+        return ik ? static_cast<CTaskSimpleIkLookAt*>(ik->IkTaskAt(0)) : nullptr;
+    }
+    // One frame of the ped's tasks, then the clock.
+    void Frame()
+    {
+        m_ped->mind->taskManager.Update();
+        CFrameClock::gameTimeMs += 20;
     }
 };
 
-TEST_F(PedIkRequestTest, LookAtIsCreatedThenUpdatedOrRefusedByPriorityAndTorso)
+TEST_F(PedIkRequestTest, LookAtIsCreatedThenRetargetedOrRefusedByPriorityAndTorso)
 {
     CPedEntity a, b;
     ASSERT_TRUE(LookAt(&a, 2, 1));
     ASSERT_NE(Running(), nullptr);
     EXPECT_TRUE(CPedIkRequests::HasLookAt(m_ped));
     EXPECT_EQ(CPedIkRequests::GetLookAtTarget(m_ped), &a);
-    ASSERT_NE(Running()->state.chain, nullptr);
+    EXPECT_EQ(Running()->chain, nullptr) << "the chain is made on the first step";
+    Frame();
+    ASSERT_NE(Running()->chain, nullptr);
     EXPECT_EQ(CPedIkRequests::ActiveCount(), 1);
+    EXPECT_EQ(Running()->chain->effectorBone, 5);
+    EXPECT_EQ(Running()->chain->baseBone, 4);
+    EXPECT_EQ(Running()->chain->priority, 2);
 
     // A lower priority leaves the running look-at as it is.
     EXPECT_FALSE(LookAt(&b, 1, 1));
     EXPECT_EQ(CPedIkRequests::GetLookAtTarget(m_ped), &a);
-    // Equal priority takes the new target, on the chain too.
-    EXPECT_TRUE(LookAt(&b, 2, 1));
+    // Equal priority retargets, on the chain too.
+    EXPECT_TRUE(LookAt(&b, 2, 1, 3000));
     EXPECT_EQ(CPedIkRequests::GetLookAtTarget(m_ped), &b);
-    EXPECT_EQ(Running()->state.chain->targetEntity, &b);
-    // Without the torso while the running one uses it: the running one stops over 250 ms, its unlimited time 0.
+    EXPECT_EQ(Running()->chain->targetEntity, &b);
+    EXPECT_EQ(Running()->duration, 3000);
+    EXPECT_EQ(Running()->endTime, static_cast<int32_t>(CFrameClock::gameTimeMs) + 3000);
+    EXPECT_EQ(Running()->torso, 1);
+    // Without the torso while the running one uses it: the running one blends out over 250 ms.
     EXPECT_TRUE(LookAt(&a, 3, 0));
     EXPECT_EQ(CPedIkRequests::GetLookAtTarget(m_ped), &b);
-    EXPECT_TRUE(Running()->state.stopping);
-    EXPECT_EQ(Running()->state.blendOutMs, 250);
-    EXPECT_EQ(Running()->state.timeMs, 0);
-
+    EXPECT_TRUE(Running()->blendingOut);
+    EXPECT_EQ(Running()->endTime, static_cast<int32_t>(CFrameClock::gameTimeMs) + 250);
+    // With the torso while the running one has none: retargeted without it.
     CPedIkRequests::CancelLookAt(m_ped, 500);
-    EXPECT_EQ(Running()->state.blendOutMs, 500);
+    Running()->torso = 0;
+    EXPECT_TRUE(LookAt(&a, 3, 1));
+    EXPECT_EQ(Running()->torso, 0);
+    EXPECT_FALSE(Running()->blendingOut);
 }
 
 TEST_F(PedIkRequestTest, LookAtIsRefusedFarFromTheCameraForFlaggedOrDeadPeds)
@@ -303,7 +331,7 @@ TEST_F(PedIkRequestTest, LookAtIsRefusedFarFromTheCameraForFlaggedOrDeadPeds)
     // Flag 0x40 refuses and stops the running look-at.
     m_ped->SetPedFlag(6, true);
     EXPECT_FALSE(CPedIkRequests::CanLookAt(m_ped));
-    EXPECT_TRUE(Running()->state.stopping);
+    EXPECT_TRUE(Running()->blendingOut);
     m_ped->SetPedFlag(6, false);
     m_ped->SetPedFlag(12, true);
     EXPECT_FALSE(CPedIkRequests::CanLookAt(m_ped));
@@ -320,34 +348,188 @@ TEST_F(PedIkRequestTest, LookAtIsRefusedFarFromTheCameraForFlaggedOrDeadPeds)
     m_ped->mind = mind;
 }
 
-TEST_F(PedIkRequestTest, EachArmPointsThroughItsOwnSubTask)
+TEST_F(PedIkRequestTest, EachArmPointsFromItsOwnPlace)
 {
     CPedEntity target;
     const SgV3d offset{0.0f, 0.0f, 1.0f};
-    EXPECT_TRUE(CPedIkRequests::RequestPointArm("test", 1, m_ped, &target, -1, &offset, 1000, 1.0f, 999.0f));
+    EXPECT_TRUE(CPedIkRequests::RequestPointArm("test", 1, m_ped, &target, -1, &offset, 300, 1.0f, 999.0f));
     EXPECT_TRUE(CPedIkRequests::HasPointArm(1, m_ped));
     EXPECT_FALSE(CPedIkRequests::HasPointArm(0, m_ped));
-    auto* ik = static_cast<CTaskIkController*>(m_ped->mind->taskManager.GetSecondary(5));
-    auto* task = static_cast<CTaskIkPointArm*>(ik->GetSubTask(2));
+    auto* task = static_cast<CTaskSimpleIkPointArm*>(Manager()->IkTaskAt(2));
     ASSERT_NE(task, nullptr);
-    EXPECT_EQ(task->arm, 1);
-    EXPECT_EQ(task->state.offset.z, 1.0f);
-    // The arm bones are not in this skeleton: no chain, so not pointing.
+    EXPECT_EQ(task->side, 1);
+    EXPECT_EQ(task->effectorBone, 34);
+    EXPECT_EQ(task->rootBone, 4);
+    EXPECT_EQ(task->duration, 999999);
+    EXPECT_EQ(task->blendTime, 300);
+    EXPECT_EQ(task->offset.z, 1.0f);
     EXPECT_FALSE(CPedIkRequests::IsPointing(m_ped, 2));
 
-    // A second request updates the same sub-task.
+    // A second request retargets the same task.
     EXPECT_TRUE(CPedIkRequests::RequestPointArm("test", 1, m_ped, nullptr, -1, nullptr, 500, 2.0f, 999.0f));
-    EXPECT_EQ(ik->GetSubTask(2), task);
-    EXPECT_EQ(task->state.target, nullptr);
-    EXPECT_EQ(task->state.speed, 2.0f);
+    EXPECT_EQ(Manager()->IkTaskAt(2), task);
+    EXPECT_EQ(task->target, nullptr);
+    EXPECT_EQ(task->targetGiven, 0);
+    EXPECT_EQ(task->speed, 2.0f);
+    EXPECT_EQ(task->endTime, static_cast<int32_t>(CFrameClock::gameTimeMs) + 999999);
     CPedIkRequests::CancelPointArm(1, m_ped, 100);
-    EXPECT_TRUE(task->state.stopping);
+    EXPECT_TRUE(task->blendingOut);
 
     // A maximum distance below 999 keeps far peds from pointing.
     m_ped->SetPosition(CVec3(30.0f, 0.0f, 0.0f));
     EXPECT_FALSE(CPedIkRequests::RequestPointArm("test", 0, m_ped, &target, -1, nullptr, 1000, 1.0f, 25.0f));
     EXPECT_TRUE(CPedIkRequests::RequestPointArm("test", 0, m_ped, &target, -1, nullptr, 1000, 1.0f, 35.0f));
+    EXPECT_EQ(static_cast<CTaskSimpleIkPointArm*>(Manager()->IkTaskAt(1))->effectorBone, 24);
     EXPECT_FALSE(CPedIkRequests::RequestPointArm("test", 2, m_ped, &target, -1, nullptr, 1000, 1.0f, 999.0f));
+
+    // The skeleton has no arm bones: both pointing tasks end on their first step, and the manager with them.
+    Frame();
+    EXPECT_EQ(Manager(), nullptr);
+}
+
+// A look-at of 2000 ms with a 500 ms blend, at 20 ms frames: the blend per frame from the first step on.
+TEST_F(PedIkRequestTest, ALookAtBlendsInHoldsBlendsOutAndEndsAfterItsDuration)
+{
+    const SgV3d point{1.0f, 2.0f, 3.0f};
+    ASSERT_TRUE(CPedIkRequests::RequestLookAt("test", m_ped, nullptr, 2000, -1, &point, 0, 500, 3, 0.25f, true));
+    const int32_t start = static_cast<int32_t>(CFrameClock::gameTimeMs);
+    std::vector<float> blends;
+    int32_t endedAt = -1;
+    for (int32_t f = 0; f < 200 && endedAt < 0; ++f) {
+        const int32_t now = static_cast<int32_t>(CFrameClock::gameTimeMs);
+        Frame();
+        if (!Running())
+            endedAt = now;
+        else
+            blends.push_back(Running()->chain->blend);
+    }
+    ASSERT_EQ(endedAt - start, 2020) << "the first frame after the end time";
+    EXPECT_EQ(Manager(), nullptr) << "the manager ends with its last task";
+    EXPECT_EQ(CPedIkRequests::ActiveCount(), 0);
+    ASSERT_EQ(blends.size(), 101u);
+    EXPECT_EQ(blends[0], 0.0f);
+    // A frame's step covers frame / (remaining - frame) of the way: the blend is there with two frames to go, at 460 ms.
+    for (size_t i = 1; i <= 23; ++i) {
+        EXPECT_GT(blends[i], blends[i - 1]) << i;
+        EXPECT_LE(blends[i], 1.0f) << i;
+    }
+    EXPECT_EQ(blends[23], 1.0f);
+    for (size_t i = 24; i < 75; ++i)
+        EXPECT_EQ(blends[i], 1.0f) << i;
+    // From 1500 ms it falls, as fast, to 0 at 1960 ms.
+    for (size_t i = 75; i <= 98; ++i) {
+        EXPECT_LT(blends[i], blends[i - 1]) << i;
+        EXPECT_GE(blends[i], 0.0f) << i;
+    }
+    EXPECT_EQ(blends[98], 0.0f);
+    EXPECT_EQ(blends[100], 0.0f);
+}
+
+TEST_F(PedIkRequestTest, TheBlendTakesItsTargetWhenLessThanAFrameRemains)
+{
+    CTaskSimpleIkLookAt task("test", nullptr, -1, -1, 0, 30, 3, 1.0f, 2.0f, 3.0f, 1.0f);
+    ASSERT_FALSE(task.Perform(m_ped));
+    CFrameClock::gameTimeMs += 20;   // 10 ms to go, a 20 ms frame
+    ASSERT_FALSE(task.Perform(m_ped));
+    EXPECT_EQ(task.blend, 1.0f);
+    EXPECT_EQ(task.chain->blend, 1.0f);
+}
+
+TEST_F(PedIkRequestTest, AbortsOfChainTasksAndTheManager)
+{
+    // A polite abort of an endless look-at becomes a 250 ms blend-out.
+    ASSERT_TRUE(LookAt(nullptr, 3, 0));
+    Frame();
+    CTaskSimpleIkLookAt* look = Running();
+    EXPECT_FALSE(look->RequestAbort(m_ped, ABORT_URGENCY_URGENT, nullptr));
+    EXPECT_EQ(look->duration, 0);
+    EXPECT_EQ(look->endTime, static_cast<int32_t>(CFrameClock::gameTimeMs) + 250);
+    int32_t frames = 0;
+    while (Running() && frames < 100) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 14) << "ends on the first frame past 250 ms";
+    EXPECT_TRUE(look == nullptr || Running() == nullptr);
+
+    // A lost target: a blend-out of 250 ms, the chain no longer tracking.
+    auto* other = new CPedEntity;
+    ASSERT_TRUE(LookAt(other, 3, 0, 5000));
+    Frame();
+    Frame();
+    delete other;
+    Frame();
+    ASSERT_NE(Running(), nullptr);
+    EXPECT_TRUE(Running()->blendingOut);
+    EXPECT_EQ(Running()->targetGiven, 0);
+    EXPECT_EQ(Running()->chain->tracking, 0);
+
+    // The manager: places are filled in order, a polite abort ends it on its next step, an immediate one at once.
+    auto* spare = new CTaskSimpleIkChain("spare", 5, 3, 0.0f, 0.05f, 0.0f, nullptr, -1, 0, 0, 1, 1.0f, -1, 100);
+    Manager()->AddIkTask(spare, -1);
+    EXPECT_EQ(Manager()->IkTaskAt(1), spare);
+    Frame();
+    ASSERT_NE(spare->chain, nullptr);
+    EXPECT_EQ(spare->chain->priority, 3);
+    EXPECT_EQ(spare->chain->baseBone, 3);
+    EXPECT_EQ(CPedIkRequests::ActiveCount(), 2);
+    const auto chainTask = [] {
+        return new CTaskSimpleIkChain("spare", 5, 3, 0.0f, 0.05f, 0.0f, nullptr, -1, 0, 0, 1, 1.0f, -1, 100);
+    };
+    CTaskSimpleIkChain* last = chainTask();
+    Manager()->AddIkTask(last, 3);
+    CTaskSimpleIkChain* third = chainTask();
+    Manager()->AddIkTask(third, -1);
+    EXPECT_EQ(Manager()->IkTaskAt(2), third);
+    EXPECT_EQ(Manager()->IkTaskAt(3), last);
+    Manager()->AddIkTask(chainTask(), -1);   // no room: not stored
+    for (int32_t place = 0; place < 4; ++place)
+        EXPECT_NE(Manager()->IkTaskAt(place), nullptr) << place;
+    EXPECT_FALSE(Manager()->RequestAbort(m_ped, ABORT_URGENCY_ASK, nullptr));
+    Frame();
+    EXPECT_EQ(Manager(), nullptr);
+    EXPECT_EQ(CPedIkRequests::ActiveCount(), 0);
+
+    ASSERT_TRUE(LookAt(nullptr, 3, 0));
+    Frame();
+    CTaskSimpleIkManager* ik = Manager();
+    TaskPtr copy(ik->Duplicate());
+    auto* copied = static_cast<CTaskSimpleIkManager*>(copy.get());
+    ASSERT_NE(copied->IkTaskAt(0), nullptr);
+    EXPECT_EQ(copied->IkTaskAt(0)->GetTypeId(), 266);
+    EXPECT_EQ(copied->IkTaskAt(0)->chain, nullptr);
+    EXPECT_EQ(copied->IkTaskAt(0)->reachTime, ik->IkTaskAt(0)->reachTime) << "a running look-at hands on its blend";
+    EXPECT_TRUE(ik->RequestAbort(m_ped, ABORT_URGENCY_IMMEDIATE, nullptr));
+    EXPECT_EQ(ik->IkTaskAt(0), nullptr);
+    EXPECT_EQ(CPedIkRequests::ActiveCount(), 0);
+}
+
+TEST_F(PedIkRequestTest, TriggerAndClearSteps)
+{
+    auto* gone = new CPedEntity;
+    CTaskSimpleTriggerLookAt trigger(gone, 3000, 5, 1, 400, 2, 0.0f, 0.0f, 0.5f, 0.5f);
+    delete gone;
+    EXPECT_TRUE(trigger.Perform(m_ped));
+    EXPECT_FALSE(CPedIkRequests::HasLookAt(m_ped)) << "no look-at at a ped that has gone";
+    TaskPtr copy(trigger.Duplicate());
+    const auto* c = static_cast<const CTaskSimpleTriggerLookAt*>(copy.get());
+    EXPECT_EQ(c->bone, -1);
+    EXPECT_EQ(c->time, 100);
+    EXPECT_EQ(c->targetGiven, 0);
+    EXPECT_TRUE(static_cast<CTaskSimpleTriggerLookAt*>(copy.get())->Perform(m_ped));
+    ASSERT_TRUE(CPedIkRequests::HasLookAt(m_ped));
+    EXPECT_EQ(Running()->duration, 100);
+    EXPECT_EQ(Running()->targetBone, -1);
+    EXPECT_EQ(Running()->offset.z, 0.5f);
+    EXPECT_EQ(Running()->blendTime, 400);
+    EXPECT_EQ(Running()->priority, 2);
+
+    CTaskSimpleClearLookAt clear;
+    EXPECT_TRUE(clear.Perform(m_ped));
+    EXPECT_TRUE(Running()->blendingOut);
+    EXPECT_EQ(Running()->endTime, static_cast<int32_t>(CFrameClock::gameTimeMs) + 500);
+    m_ped->mind->taskManager.Clear();
+    EXPECT_TRUE(clear.Perform(m_ped)) << "nothing to clear";
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/EvadeTasks.h"
 #include "Code/tasks/FaceExpressionTasks.h"
+#include "Code/tasks/IkTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
 #include "Code/tasks/FleeTasks.h"
 #include "Code/tasks/GetUpTasks.h"
@@ -299,6 +300,27 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(As<CTaskSimpleChoke>(t).tearGas, 1);
          }},
         {268, Saved<CTaskComplexInWater>(), 268, none},
+        {269, [p] { CTaskSimpleTriggerLookAt(p, 3000, 5, 1, 400, 2, 0.5f, -1.0f, 2.0f, 0.25f).WriteSave(); }, 269,
+         [p](const CTask& t) {
+             const auto& l = As<CTaskSimpleTriggerLookAt>(t);
+             EXPECT_EQ(l.target, p);
+             EXPECT_EQ(l.targetGiven, 1);
+             EXPECT_EQ(l.time, 3000);
+             EXPECT_EQ(l.bone, 5);
+             EXPECT_EQ(l.torso, 1);
+             EXPECT_EQ(l.blendTime, 400);
+             EXPECT_EQ(l.priority, 2);
+             EXPECT_EQ(l.offset.x, 0.5f);
+             EXPECT_EQ(l.offset.y, -1.0f);
+             EXPECT_EQ(l.offset.z, 2.0f);
+             EXPECT_EQ(l.speed, 0.25f);
+         }},
+        {269, [v] { CTaskSimpleTriggerLookAt(v, 3000, -1, 0, 400, 2, 1.0f, 1.0f, 1.0f, 0.25f).WriteSave(); }, 269,
+         [](const CTask& t) {
+             EXPECT_EQ(As<CTaskSimpleTriggerLookAt>(t).target, nullptr) << "only a ped target is saved";
+             EXPECT_EQ(As<CTaskSimpleTriggerLookAt>(t).targetGiven, 0);
+         }},
+        {270, Saved<CTaskSimpleClearLookAt>(), 270, none},
         {275, [] { R::WriteI32(275); R::WriteI32(5); R::WriteI32(3); R::WriteI32(-1); }, 275,
          [](const CTask& t) {
              const auto& u = As<CTaskComplexUseScriptTaskList>(t);
