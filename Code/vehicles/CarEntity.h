@@ -126,7 +126,7 @@ public:
 
     // ---- Car wheels and suspension
     int32_t CollideWith(CWorldEntity* other, CCollisionContact* contacts) override;
-    void ResolveCollisions() override;
+    void ResolveCollisions(bool applySpeed) override;
     virtual void ClearWheelContacts();
     void ProcessAxle(int32_t a, int32_t b, const CVec3* groundSpeeds, const CVec3* contactOffsets, int32_t axle,
                      float steerAngle, float traction, float driveForce, float brakeForce);
@@ -139,9 +139,9 @@ public:
     void PlaceAt(float x, float y, float z, bool resetOrientation);
     float RideHeight() override { return rideHeightFront; }
     int32_t WheelsOnGround() override { return wheelsOnGround; }
-    float RollDegrees() const;
-    float PitchRadians() const;
-    // Whether a wheel's tyre and ground let it bottom out, and the axle drive rule.
+    float RollDegrees();
+    float PitchRadians();
+    // Whether the axle (1 front, 0 rear) is driven by the handling's drive type.
     bool IsAxleDriven(int32_t axle) const;
 
     // ---- Car control step and wheel probe lines
@@ -151,6 +151,8 @@ public:
 private:
     // Step 15 of construction: compressions 1, everything else of the wheels zero.
     void ClearWheelState();
+    // One spring and damper pass over four compressions with their contact offsets and ground normals.
+    void SpringPass(const float* compression, const CVec3* contactOffsets, const CVec3* normals);
 
 public:
     // INTERIM: the random damage of a new traffic car; the calls are counted, nothing is damaged yet.

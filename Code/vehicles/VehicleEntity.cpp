@@ -370,7 +370,7 @@ void CVehicleEntity::SaveState() {}
 void CVehicleEntity::LoadState() {}
 
 namespace {
-// INTERIM: the layout of the saved base record: placement, colours, flags, creation source, gas, health, door lock,
+// The stand-in layout of the saved base record: placement, colours, flags, creation source, gas, health, door lock,
 // physical flags and mass, in that order; the rest of the 128 bytes is zero.
 struct BaseRecordCursor {
     uint8_t* bytes;

@@ -261,7 +261,7 @@ public:
     void Draw() override;
 
     // The vehicle operations the subclasses override.
-    virtual void ResolveCollisions() {}
+    virtual void ResolveCollisions(bool) {}
     virtual void ProcessPlayerControls(int32_t) {}
     virtual void PartPosition(int32_t, CVec3&) {}
     virtual bool HasPart(int32_t) { return false; }
