@@ -25,6 +25,7 @@
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgMatrix.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/ClimbTasks.h"
@@ -88,6 +89,7 @@ void CCameraView::Construct()
     requestedLookSide = 3;
     lastProcessedMode = -1;
     CGameCamera::inCinematicSequence = false;
+    CScriptEngine::showPlayerInFixedView = true;
 }
 
 void CCameraView::RebuildUp()
@@ -835,6 +837,7 @@ void CGameCamera::Init()
     resetPreviousMatrix = true;
     lodDistanceScale = 1.0f;
     ResetTransitionState();
+    InitViewModeChoice();
 
     CWorldEntity* target = CPlayerRecord::GetVehicle(-1, false);
     if (!target)
@@ -882,8 +885,6 @@ void CGameCamera::SetStartPosition(const CVec3& start, float headingDegrees)
     startViewHeading = headingDegrees;
 }
 
-// INTERIM: the view-mode choice; the active view stays in the mode it has (mode 4 from Init).
-void CGameCamera::ChooseViewMode() {}
 
 void CGameCamera::PushToSceneCamera(bool keepPrevious)
 {

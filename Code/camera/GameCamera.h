@@ -6,7 +6,10 @@
 #include "Code/Core/Vec3.h"
 
 struct SgCamera;
+class CControlPad;
+class CGarage;
 class CPedEntity;
+class CVehicleEntity;
 class CWorldEntity;
 
 // One view of the camera: the mode it runs, what it follows and the placement its mode function leaves.
@@ -160,9 +163,6 @@ struct CGameCamera {
     inline static float alignHeading = 0.0f;
     inline static bool zoneViewActive = false;
     inline static bool zoneViewEnded = false;
-    // INTERIM: the on-foot zoom level and its distance, kept as set (zoom 2 by default).
-    inline static int32_t pedZoomLevel = 2;
-    inline static float pedDistance = 1.5f;
 
     // Per-frame state.
     inline static bool cutThisFrame = false;
@@ -372,7 +372,7 @@ struct CGameCamera {
 
     // Kept here for other subsystems: the water surface's values and the garage link.
     inline static float waterInfo[2] = {0.0f, 0.0f};
-    inline static uint64_t garageLink[2] = {0, 0};
+    inline static CGarage* garageLink[2] = {nullptr, nullptr};
 
     // Queries.
     static float GetViewFieldOfView() { return ActiveView().fov; }
@@ -445,15 +445,41 @@ struct CGameCamera {
     // The frame is drawn from under the water surface.
     static bool IsUnderwater();
 
+    // View-mode choice: the zoom levels and follow offsets, the zone and garage view, the one-frame flags and the
+    // requests the chooser acts on.
+    inline static int32_t pedZoomLevel = 2;
+    inline static float pedDistanceGoal = 0.0f;
+    inline static float pedDistance = 0.0f;
+    inline static float vehicleOffsetGoal = 0.0f;
+    inline static float vehicleOffset = 0.0f;
+    inline static bool closeCameraZone = false;
+    inline static int32_t zoneCheckPeriod = 6;
+    inline static int32_t zoneCheckCounter = 0;
+    inline static bool pedCinematicRequest = false;
+    inline static bool vehicleCinematicRequest = false;
+    inline static bool noInVehicleView = false;
+    // The pad of the player the camera serves; null for player 0's.
+    inline static CControlPad* pad = nullptr;
+    // A vehicle cinematic sequence runs (the shot selectors set it every frame of one).
+    inline static bool cinematicShotRunning = false;
+    static void ChooseViewMode();
+    // The chooser's start state (zoom levels 2, offsets 0, the zone check period).
+    static void InitViewModeChoice();
+    // Puts the mode on the active view at once: a cut.
+    static void ApplyModeAtOnce(uint16_t mode);
+    // INTERIM: the vehicle cinematic shot selectors; each takes its fallback view.
+    static void SelectPlaneShot();
+    static void SelectHandling3Shot();
+    static void SelectTrainShot();
+    static void SelectBoatShot();
+    static void SelectVehicleShot();
+
     // Frame update.
     static void Init();
     static void Update();
     static bool SetSceneCamera(SgCamera* camera);
     static void PushToSceneCamera(bool keepPrevious);
     static void UpdateHeadroom();
-    // INTERIM: the view-mode choice; view 0 stays in mode 4.
-    static void ChooseViewMode();
-
     // View switching and target choice. The mode chooser's flags the switch reads and sets, and its vehicle zoom
     // level (0 seat view, 1..3 follow distances, 4 and 5 script).
     inline static bool realignedThisFrame = false;
@@ -552,6 +578,20 @@ inline float mouseHeading = 0.0f;
 inline float mousePitch = 0.0f;
 inline float lastFollowPitch = -9999.0f;
 inline float lastFollowHeading = -9999.0f;
+
+// The view-mode choice's state across frames.
+inline uint16_t chosenMode = 0;
+inline int32_t lastPlayerPedState = 0;
+inline bool arrestViewShown = false;
+inline bool justLeftArrest = false;
+inline bool aimPointDone = false;
+inline float pedKeyZoomAccumulator = 0.0f;
+inline float vehicleKeyZoomAccumulator = 0.0f;
+inline float pedPinchStartDistance = 0.0f;
+inline float vehiclePinchStartDistance = 0.0f;
+inline int32_t pedPinchStartZoom = 2;
+inline int32_t vehiclePinchStartZoom = 2;
+inline int32_t vehicleZoomStep = 1;
 
 // The field of view in degrees, widened by 11 degrees from a 4:3 to a 16:9 screen. The flag has no effect.
 void SetCameraFieldOfView(bool flag, float degrees);

@@ -5,6 +5,17 @@
 
 struct SgCamera;
 class CVehicleEntity;
+class CWorldEntity;
+
+// INTERIM: a garage record as the camera reads it: its type, its box and its door entities (nearest first).
+class CGarage {
+public:
+    int32_t type = 0;
+    CVec3 boxMin{0.0f, 0.0f, 0.0f};
+    CVec3 boxMax{0.0f, 0.0f, 0.0f};
+    CWorldEntity* doors[2] = {nullptr, nullptr};
+    CVec3 BoxCentre() const { return (boxMin + boxMax) * 0.5f; }
+};
 
 class CGarageManager {
 public:
@@ -32,6 +43,23 @@ public:
     inline static bool pointsInKeepingGarage = false;
     static bool IsPointInKeepingGarage(const CVec3&) { return pointsInKeepingGarage; }
     static void ReleaseVehicle(CVehicleEntity*) {}
+    // INTERIM: the garage boxes the camera tests; none until the garage table exists, one when placed here.
+    inline static const CGarage* placedGarage = nullptr;
+    static bool IsPointInsideGarage(float x, float y, float z)
+    {
+        const CGarage* g = placedGarage;
+        return g && x >= g->boxMin.x - 0.5f && x <= g->boxMax.x + 0.5f && y >= g->boxMin.y - 0.5f &&
+               y <= g->boxMax.y + 0.5f && z >= g->boxMin.z - 0.5f && z <= g->boxMax.z + 0.5f;
+    }
+    // INTERIM: the garage's door entities as the record keeps them.
+    static void FindDoors(const CGarage* garage, CWorldEntity*& first, CWorldEntity*& second)
+    {
+        first = garage ? garage->doors[0] : nullptr;
+        second = garage ? garage->doors[1] : nullptr;
+    }
+    // INTERIM: the camera flag byte, kept as set.
+    inline static uint8_t cameraFlag = 0;
+    static uint8_t GetCameraFlag() { return cameraFlag; }
     // INTERIM: the garage message shown for a time; the last text key and time are kept.
     inline static const char* lastMessage = nullptr;
     inline static int32_t lastMessageMs = 0;

@@ -229,6 +229,9 @@ public:
     int32_t GetPlaneLatchedInput(bool enable);
     // The game time of the camera's last view change, written by the camera.
     uint32_t lastCameraChangeTime = 0;
+    // INTERIM: the player's request to leave the weapon view, kept as set.
+    uint8_t leaveWeaponView = 0;
+    bool WantsLeaveWeaponView() const { return leaveWeaponView != 0; }
     // INTERIM: pad look query
     bool IsLookBehindOnFootPressed() { return false; }
 

@@ -134,6 +134,9 @@ public:
     static void RenderDebugMarkers();
     // The range in which mission peds hear shots, set by the script; -1 while unset.
     inline static float shotHearingRange = -1.0f;
+    // The player's ped is drawn in the fixed-point camera view (mode 15); set at start and by every camera view
+    // construction.
+    inline static bool showPlayerInFixedView = true;
     // The cutscene-skipped flag the cutscene player keeps for the script commands.
     inline static uint8_t cutsceneSkipped = 0;
     // Deletes a ped, releasing what the script ties to it.

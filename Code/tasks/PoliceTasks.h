@@ -38,3 +38,16 @@ public:
     CPedEntity* target;
 };
 static_assert(sizeof(CTaskComplexArrestPed) <= CEntityPools::kTaskSlotSize);
+
+// INTERIM: task type 1100, the officer's arrest step; only its suspect is kept, and it never finishes and always
+// agrees to stop.
+class CTaskSimpleArrestPed : public CTaskSimple {
+public:
+    explicit CTaskSimpleArrestPed(CPedEntity* target) : target(target) {}
+    CTask* Duplicate() const override { return new CTaskSimpleArrestPed(target); }
+    int32_t GetTypeId() const override { return 1100; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return false; }
+    CPedEntity* target;
+};
+static_assert(sizeof(CTaskSimpleArrestPed) <= CEntityPools::kTaskSlotSize);

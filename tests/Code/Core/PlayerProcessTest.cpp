@@ -491,16 +491,17 @@ TEST_F(PlayerEnterExitTest, RemoteEndFadesOutThenHandsTheCameraBack)
     p.remoteEndPending = 1;
     p.remoteEndFade = 1;
     p.remoteEndTime = 10000;
-    // What the frame did to the camera: a hand-back, then the fade it started (direction, tint black).
+    // What the frame did to the camera: a hand-back (seen by the shot index it resets: the camera's own update
+    // consumes the restore request), then the fade it started (direction, tint black).
     auto frame = [&](uint32_t previous, uint32_t now) {
         CGameCamera::fadeStartTime = 0;
-        CGameCamera::restoreRequest = false;
+        CGameCamera::cinematicShotIndex = 7;
         CGameCamera::fadeTint = CColourRgba(9, 9, 9, 255);
         CFrameClock::history[0] = previous;
         CFrameClock::gameTimeMs = now;
         p.Process(0);
         std::string calls;
-        if (CGameCamera::restoreRequest)
+        if (CGameCamera::cinematicShotIndex == 30)
             calls += "RestoreToPlayer ";
         if (CGameCamera::fadeStartTime == now && CGameCamera::fadeTint.r == 0)
             calls += CGameCamera::fadeDirection == 0 ? "FadeOut" : "FadeIn";

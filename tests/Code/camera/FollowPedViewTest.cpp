@@ -5,6 +5,7 @@
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/input/ControlPad.h"
 #include "Code/peds/PedEntity.h"
@@ -37,6 +38,8 @@ protected:
         CCollisionTests::sweepIgnoredEntity = nullptr;
         currentArea = 0;
         CGameCamera::Init();
+        // The distance the mode choice keeps at zoom 2.
+        CGameCamera::pedDistance = 1.5f;
         ResetStatics();
         ped = Place<CPedEntity>(0.0f, 0.0f, 0.0f);
         ped->pedType = 0;
@@ -54,8 +57,6 @@ protected:
         if (CControlPad* pad = CControlPad::ForPlayer(0))
             pad->recentreHeld = 0;
         currentArea = 0;
-        CGameCamera::pedZoomLevel = 2;
-        CGameCamera::pedDistance = 1.5f;
         ResetStatics();
         TearDownWorld();
         SceneTest::TearDown();
@@ -273,8 +274,10 @@ TEST_F(FollowPedTest, TheCameraUpdateRunsTheViewForAFollowedPlayerPed)
     SgFrame* frame = SgFrameCreate();
     SgCameraSetFrame(camera, frame);
     CGameCamera::SetSceneCamera(camera);
-    CGameCamera::SetEntity(CGameCamera::targetEntity, ped);
+    // The camera's target choice follows the player's ped.
+    CPlayerRecord::ms_players[0].ped = ped;
     CGameCamera::Update();
+    CPlayerRecord::ms_players[0].ped = nullptr;
     EXPECT_NEAR(CGameCamera::GetPosition().y, -3.5f, 0.1f);
     EXPECT_GT(CGameCamera::GetViewDirection().y, 0.95f);
     CGameCamera::SetSceneCamera(nullptr);
