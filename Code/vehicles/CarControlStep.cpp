@@ -414,7 +414,7 @@ void CCarEntity::ControlStep()
         nitroTimer = 1.0f;
     } else {
         if (!HasVehicleFlag(kFlagWheelTouched))
-            ResolveCollisions();
+            ResolveCollisions(true);
         const bool landed = m_damageImpulse > 0.0f && m_damageNormal.z > 0.1f;
         const uint32_t physBefore = m_physicalFlags;
         const uint64_t entityBefore = m_flags;
