@@ -8,6 +8,8 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/Core/PositionedObject.h"
+#include "Code/Core/TrackedRef.h"
 #include "Code/Core/WaypointList.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/frontend/SerialStream.h"
@@ -24,6 +26,7 @@
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/WeaponReactionTasks.h"
+#include "Code/vehicles/CarEntity.h"
 #include "fuzz/FuzzSupport.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/ArchiveWriter.h"
@@ -299,6 +302,28 @@ void TaskRecordSeeds()
     CEntityPools::Destroy();
 }
 
+void CarRecordSeeds()
+{
+    CEntityPools::Create();
+    CMatrixLinkPool::Init();
+    CTrackedRefStore::Init();
+    CCarEntity* car = new CCarEntity(400, 1, false);
+    car->EnsureMatrix();
+    car->damage.SetDoorState(3, 4);
+    car->damage.SetPanelState(1, 2);
+    for (const bool sync : {false, true}) {
+        CSerialStream::Reset();
+        CSerialStream::syncFlag = sync;
+        car->SaveState();
+        Seed("CarRecord", CSerialStream::buffer);
+    }
+    delete car;
+    CSerialStream::syncFlag = false;
+    CSerialStream::Reset();
+    CMatrixLinkPool::Shutdown();
+    CEntityPools::Destroy();
+}
+
 void TouchLayoutSeeds()
 {
     Seed("TouchLayout", testkit::TouchLayoutText(testkit::SampleTouchLayout()));
@@ -569,6 +594,7 @@ int main(int argc, char** argv)
     PngSeeds();
     SettingsSeeds();
     TaskRecordSeeds();
+    CarRecordSeeds();
     KeyboardMappingsSeeds();
     TouchLayoutSeeds();
     FontSeeds();

@@ -141,6 +141,9 @@ public:
     uint8_t fetchingObject = 0;
     SgTexture* texture = nullptr;
     uint8_t holdingJetpackModel = 0;
+    // The tilt value: above 500 the player's car leans its centre of mass with the steering. Hosts without an
+    // accelerometer leave it 0.
+    uint32_t tiltValue = 0;
     uint32_t jetpackHoldTime = 0;
 
     static CPlayerRecord ms_players[2];

@@ -36,6 +36,10 @@ public:
         if (ms_observer.event)
             ms_observer.event(this, event, value);
     }
+    // INTERIM: binds the emitter to its vehicle and releases it; nothing plays yet.
+    const void* owner = nullptr;
+    void Init(const void* vehicle) { owner = vehicle; }
+    void Shutdown() { owner = nullptr; }
     // INTERIM: the vehicle's sound class (0 cars, 1 and 2 the other kinds), kept as set.
     int32_t soundClass = 0;
     int32_t GetSoundClass() const { return soundClass; }
@@ -45,4 +49,7 @@ public:
         if (ms_observer.playerLeft)
             ms_observer.playerLeft(this);
     }
+    // INTERIM: the per-step update of the vehicle's engine and road sounds; the steps are counted, nothing plays.
+    int32_t updates = 0;
+    void Update() { ++updates; }
 };

@@ -135,7 +135,7 @@ bool CTaskSimpleCarOpenDoorFromOutside::Perform(CPedEntity* ped)
             int32_t index = CVehicleDamageState::DoorIndexOfId(door);
             if (index < 0)
                 index = 2;
-            vehicle->SetDoorOpening(index, (1.0f - t / swing) * startOpening, false);
+            vehicle->SetDoorOpening(ped, door, index, false, (1.0f - t / swing) * startOpening);
         } else {
             DriveDoor(ped, -1.0f);
         }

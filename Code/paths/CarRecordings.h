@@ -8,6 +8,8 @@ public:
     static void FreeAll();
     // INTERIM: whether a playback slot lets the AI steer; no slot does yet.
     static bool IsSlotAiSteered(int32_t) { return false; }
+    // INTERIM: whether a playback slot (0-15) is running; none runs yet.
+    static bool IsPlaybackRunning(int32_t) { return false; }
 };
 
 // INTERIM: the car recordings' playback step.

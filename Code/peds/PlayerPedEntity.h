@@ -51,6 +51,9 @@ public:
     static void HandleBreath(CPedEntity* ped, bool underWater, float rate);
     void HandleBreath(bool underWater, float rate) { HandleBreath(this, underWater, rate); }
     void RefillBreath();
+    // INTERIM: the player using breath under water at a rate; the calls are counted, the breath is not lowered yet.
+    inline static int32_t breathUses = 0;
+    void UseBreath(bool) { ++breathUses; }
     void UpdateAnimGroupAndBlocks();
     bool IsFreeForAction() const;
 

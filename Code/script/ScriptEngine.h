@@ -74,6 +74,10 @@ public:
     static uint8_t gosubUnwindCountdown;
     static int32_t playerVehicleHandle;     // the mission's remembered player vehicle, -1 none
     static uint8_t playerVehicleFlag;
+    // INTERIM: the two remote-control switches (the detonator, the toy car's run-over destruction); no command sets
+    // them yet.
+    inline static uint8_t remoteDetonatorDisabled = 0;
+    inline static uint8_t remoteRunOverDisabled = 0;
     static int32_t restoredMissionSkipCount;
     static uint8_t drawListClear;           // non-zero resets the text lines and draw items at the next update
     static uint32_t saveFlowDeadline;       // the save flow's script-side wait

@@ -1,17 +1,160 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/vehicles/VehiclePhysicsState.h"
 
-// INTERIM: the automobile class: a vehicle of physics class 0 and its model, with no driving of its own yet, and what
-// the shared vehicle records and rules call of it, on the vehicle record.
+struct CFxInstance;
+struct SgFrame;
+
+// The handling values a car reads, by their place on a handling line.
+namespace CarHandling {
+inline float TurnMass(const CCarHandling& h) { return h.value2; }
+inline float Drag(const CCarHandling& h) { return h.value3; }
+inline CVec3 CentreOfMass(const CCarHandling& h) { return CVec3(h.value4, h.value5, h.value6); }
+inline float TractionMultiplier(const CCarHandling& h) { return h.value8; }
+inline float TractionBias(const CCarHandling& h) { return h.value10; }
+inline float BrakeDeceleration(const CCarHandling& h) { return h.value17; }
+inline float BrakeBias(const CCarHandling& h) { return h.value18; }
+inline float SteeringLock(const CCarHandling& h) { return h.value20; }
+inline float SuspensionForceLevel(const CCarHandling& h) { return h.value21to27[0]; }
+inline float SuspensionDampingLevel(const CCarHandling& h) { return h.value21to27[1]; }
+inline float SuspensionBottoming(const CCarHandling& h) { return h.value21to27[2]; }
+inline float SuspensionUpperLimit(const CCarHandling& h) { return h.value21to27[3]; }
+inline float SuspensionLowerLimit(const CCarHandling& h) { return h.value21to27[4]; }
+inline float SuspensionBias(const CCarHandling& h) { return h.value21to27[5]; }
+inline uint8_t DriveType(const CCarHandling& h) { return h.transmission.driveType; }
+} // namespace CarHandling
+
+// The four-wheeled road vehicle: vehicle kind 0 and physics class 0. Its damage state, six hinged parts (0 bonnet,
+// 1 boot, 2 front-left, 3 front-right, 4 rear-left, 5 rear-right door), loose panels and fire culprit are the vehicle
+// record's `damage`, `doors`, `loosePanels` and `fireCulprit`. Wheels everywhere: 0 front-left, 1 rear-left,
+// 2 front-right, 3 rear-right.
 class CCarEntity : public CVehicleEntity {
 public:
-    CCarEntity(int32_t model, uint8_t creationSource, uint8_t flag, int32_t kind = 0);
-    // The car's control step: for now only the road AI's part (re-routing, path-coupled traffic along its link
-    // curve, the ped warnings) on top of the physical entity's step; the car's own driving physics is not built yet.
+    static constexpr int32_t kPartCount = 25;
+
+    // carFlags bits.
+    static constexpr uint8_t kCarFlagScript0 = 1u << 0;
+    static constexpr uint8_t kCarFlagGarage = 1u << 1;
+    static constexpr uint8_t kCarFlagKeepNonPlayersWhenSinking = 1u << 2;
+    static constexpr uint8_t kCarFlagNoUpsideDownImpactDamage = 1u << 3;
+    static constexpr uint8_t kCarFlagShowsImpactDamage = 1u << 4;
+    static constexpr uint8_t kCarFlagBit5 = 1u << 5;
+    static constexpr uint8_t kCarFlagDriverInputApplied = 1u << 6;
+    static constexpr uint8_t kCarFlagRawProbeFractions = 1u << 7;
+
+    // ---- Car entity: record
+    CVehicleDoor extraSwingPart;
+    SgFrame* partFrames[kPartCount] = {};
+    CCollisionContact wheelContacts[4] = {};
+    float wheelCompression[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float prevWheelCompression[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float wheelContactTimer[4] = {};
+    float gearRevFraction = 0.0f;
+    float driveForceFactor = 0.0f;
+    uint32_t wheelSkidKind[4] = {};
+    uint8_t wheelFlags[4] = {};
+    uint8_t wheelOnSoftGround[4] = {};
+    float wheelRotation[4] = {};
+    float wheelHubHeight[4] = {};
+    float wheelSpinRate[4] = {};
+    float rotorSpeed = 0.0f;
+    uint8_t carFlags = 0;
+    uint16_t burnout = 0;
+    uint16_t partAngle = 0;
+    uint16_t prevPartAngle = 0;
+    float suspensionTravel[4] = {};
+    float probeLineLength[4] = {};
+    float rideHeightFront = 0.0f;
+    float rideHeightRear = 0.0f;
+    float nitroTimer = 1.0f;
+    float scriptHeading = 0.0f;
+    CVec3 prevMoveSpeed{0.0f, 0.0f, 0.0f};
+    CVec3 prevTurnSpeed{0.0f, 0.0f, 0.0f};
+    float randomVariation[6] = {};
+    float burnTimer = 0.0f;
+    CWorldEntity* wheelGroundEntity[4] = {};   // tracked
+    CVec3 wheelGroundOffset[4] = {};
+    float turretHeading = 0.0f;
+    float turretPitch = 0.05f;
+    float specialPartAngle = 0.0f;
+    float forcedHeading = -1.0f;
+    uint8_t wheelsOnGround = 0;
+    uint8_t drivenWheelsOnGround = 0;
+    uint8_t prevDrivenWheelsOnGround = 0;
+    int32_t wheelState[4] = {};
+    CFxInstance* nitroFlameLeft = nullptr;
+    CFxInstance* nitroFlameRight = nullptr;
+    uint8_t cutterSprayFrames = 0;
+    uint8_t fireKind = 0;
+    float rotorDustLevel = 0.0f;
+    // The flying kinds' two flight parameters, set by the script's flight targets.
+    float flightParams[2] = {};
+    // Model 432's road-wheel line compressions (lines 4..11).
+    float roadWheelCompression[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+
+    // ---- Car entity: construction, frames, doors, saving, script entry points
+    CCarEntity(int32_t modelIndex, uint8_t creationSource, bool buildProbeLines);
+    ~CCarEntity() override;
+
+    void SetModel(int32_t index) override;
+    void PartPosition(int32_t partId, CVec3& out) override;
+    bool HasPart(int32_t partId) override;
+    void SetDoorOpening(CPedEntity* ped, int32_t partId, int32_t door, bool withSound, float fraction) override;
+    float DoorOpenAmount(int32_t door) override;
+    bool IsDoorPassable(int32_t door) override;
+    bool IsDoorFullyOpen(int32_t door) override;
+    bool IsDoorShut(int32_t door) override;
+    bool IsDoorMissing(int32_t door) override;
+    bool HasBothExtras() override;
+    bool HasWheels() override { return true; }
+    void SaveState() override;
+    void LoadState() override;
+
+    void SetFlightTarget(float x, float y, float z, float a, float b);
+    void SetFlightTargetMode22(float x, float y, float z, float a, float b);
+    void SetForcedHeading(float value) { forcedHeading = value; }
+    void ClearForcedHeading() { forcedHeading = -1.0f; }
+    void SetFlagBit0(bool on);
+
+    // The damage state's packed 24-byte layout.
+    static constexpr int32_t kDamageRecordSize = 24;
+    static void PackDamageState(const CVehicleDamageState& state, uint8_t* out);
+    static void UnpackDamageState(const uint8_t* in, CVehicleDamageState& state);
+
+    // ---- Car wheels and suspension
+    int32_t CollideWith(CWorldEntity* other, CCollisionContact* contacts) override;
+    void ResolveCollisions(bool applySpeed) override;
+    virtual void ClearWheelContacts();
+    void ProcessAxle(int32_t a, int32_t b, const CVec3* groundSpeeds, const CVec3* contactOffsets, int32_t axle,
+                     float steerAngle, float traction, float driveForce, float brakeForce);
+    virtual void ProcessWheels();
+    void UpdateWheelsForDraw() override;
+    virtual void WheelsInWater();
+    float WheelWidth(bool rear) override;
+    bool BuildWheelSpheres(CCollisionShape& shape) override;
+    void PlaceAt(float x, float y, float z) override { PlaceAt(x, y, z, false); }
+    void PlaceAt(float x, float y, float z, bool resetOrientation);
+    float RideHeight() override { return rideHeightFront; }
+    int32_t WheelsOnGround() override { return wheelsOnGround; }
+    float RollDegrees();
+    float PitchRadians();
+    // Whether the axle (1 front, 0 rear) is driven by the handling's drive type.
+    bool IsAxleDriven(int32_t axle) const;
+
+    // ---- Car control step and wheel probe lines
+    // The car's control step: driver control, sleep, wheels, axles, water, fire, rumble and the residual motion.
     void ControlStep() override;
+
+private:
+    // Step 15 of construction: compressions 1, everything else of the wheels zero.
+    void ClearWheelState();
+    // One spring and damper pass over four compressions with their contact offsets and ground normals.
+    void SpringPass(const float* compression, const CVec3* contactOffsets, const CVec3* normals);
+
+public:
     // INTERIM: the random damage of a new traffic car; the calls are counted, nothing is damaged yet.
     inline static int32_t randomDamageCalls = 0;
     void DamageRandomly(bool) { ++randomDamageCalls; }
@@ -36,33 +179,14 @@ public:
         CVehiclePhysicsState& state = CVehiclePhysicsState::Get(car);
         for (float& c : state.wheelCompression)
             c = 1.0f;
+        if (CCarEntity* own = dynamic_cast<CCarEntity*>(car))
+            for (float& c : own->wheelCompression)
+                c = 1.0f;
         car->moveSpeed.z = verticalSpeed;
     }
-    // INTERIM: the car's door queries, by door index (0-5) and by door id (8-11 give doors 3, 5, 2, 4; 18 is
-    // passable and missing), from its damage state and hinge records.
-    static int32_t DoorIndexOfId(int32_t id)
-    {
-        switch (id) {
-        case 8: return 3;
-        case 9: return 5;
-        case 10: return 2;
-        case 11: return 4;
-        default: return -1;
-        }
-    }
-    bool IsDoorMissing(int32_t door) override { return damage.DoorState(door) == CVehicleDamageState::kDoorMissing; }
-    bool IsDoorShut(int32_t door) override { return door >= 0 && door < 6 && doors[door].IsClosed(); }
-    bool IsDoorFullyOpen(int32_t door) override
-    {
-        return IsDoorMissing(door) || (door >= 0 && door < 6 && doors[door].IsFullyOpen());
-    }
-    bool IsDoorPassable(int32_t door) override { return IsDoorShut(door) || IsDoorMissing(door); }
-    float DoorOpenAmount(int32_t door) override { return door >= 0 && door < 6 ? doors[door].OpenRatio() : 0.0f; }
-    void SetDoorOpening(int32_t door, float amount, bool) override
-    {
-        if (door >= 0 && door < 6 && !IsDoorMissing(door))
-            doors[door].Open(amount);
-    }
+    // Door ids 8-11 give doors 3, 5, 2, 4; -1 for other ids.
+    static int32_t DoorIndexOfId(int32_t id) { return CVehicleDamageState::DoorIndexOfId(id); }
+    // INTERIM: the car's door queries by door id (18 is passable and missing), on the queries by door index.
     bool IsDoorMissingById(int32_t id) override { return id == 18 || IsDoorMissing(DoorIndexOfId(id)); }
     bool IsDoorShutById(int32_t id) override { return IsDoorShut(DoorIndexOfId(id)); }
     bool IsDoorFullyOpenById(int32_t id) override { return IsDoorFullyOpen(DoorIndexOfId(id)); }
@@ -99,26 +223,79 @@ public:
     static void AddStallTime(CVehicleEntity*, float ms) { stallTimeAdded += ms; }
     // INTERIM: the trailer's pivot value (-1000 frees it to swing); no trailer class yet, so no trailer is free.
     static float TrailerPivot(const CVehicleEntity*) { return 0.0f; }
+
+    // Driver controls (CarDriverControls.cpp). ProcessDriverControl answers 1 when the control step must end at once.
+    virtual int32_t ProcessDriverControl(uint32_t* driveControlBits);
+    void ProcessPlayerControls(int32_t player) override;
+    void CheckAlarmNearPolice();
+    bool IsTouchingCarWheel();
+    void ApplySoftGroundDrag(uint32_t* driveControlBits);
+    void RandomHornOrSpeech() override;
+
+    // The car AI's horn request (bits 0-1), cleared at the start of every driver control.
+    uint8_t hornRequest = 0;
+    // The physical entity's buoyancy value (mass x 0.008 x 100 / the handling's floating percentage).
+    float buoyancyValue = 0.0f;
+    // The vehicle base's drive-wheel slip level, kept by the control step.
+    float driveWheelSlip = 0.0f;
+
+    // Control step and wheel probe lines (CarControlStep.cpp).
+    void BuildWheelProbeLines() override;
+    // The car's water step: floating, sinking and the occupants' breath.
+    void ProcessWater();
+    using CVehicleEntity::ProcessWater;
+    // The engine acceleration, traction and steering factor the axles get this step (control step 14 to 17).
+    struct DriveLimits {
+        float acceleration;
+        float traction;
+        float steerScale;
+    };
+    DriveLimits ComputeDriveLimits(float forwardSpeed, uint32_t driveControlBits);
+    // The steering of the front and rear axles; -999 where an axle does not steer.
+    void AxleSteerAngles(float* front, float* rear) const;
+
+    // ---- Impact damage, fire, moving parts, nitro, flight and the cutter (their own units replace these).
+    // INTERIM: the fire step with its crash-explosion flag; nothing burns, the last flag is kept.
+    int32_t lastFireFlag = -1;
+    void ProcessFire(bool explodeNow) { lastFireFlag = explodeNow ? 1 : 0; }
+    // INTERIM: the model's movable part, the turret, the tow arm, the hop and the hydraulics; nothing moves.
+    bool ProcessMovablePart(float) { return false; }
+    void ProcessTurret() {}
+    void ProcessTowArm() {}
+    void Hop() {}
+    void ProcessHydraulics() {}
+    // INTERIM: the cheat flight of ordinary cars; nothing flies.
+    virtual void ProcessFlight() {}
+    using CVehicleEntity::ProcessFlight;
+    // INTERIM: the water cannon of the fire engine and the riot truck; nothing is sprayed.
+    void ProcessVehicleWaterCannon() {}
+    // INTERIM: the cutting vehicle's step; nothing is cut.
+    void ProcessCutter() {}
 };
+static_assert(sizeof(CCarEntity) <= CEntityPools::kVehicleSlotSize);
 
 // INTERIM: the car kinds; each sets its vehicle kind on a car.
 class CBigWheelTruckEntity : public CCarEntity {
 public:
-    CBigWheelTruckEntity(int32_t model, uint8_t source) : CCarEntity(model, source, 1, 1) {}
+    CBigWheelTruckEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 1; }
 };
 class CQuadBikeEntity : public CCarEntity {
 public:
-    CQuadBikeEntity(int32_t model, uint8_t source) : CCarEntity(model, source, 1, 2) {}
+    CQuadBikeEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 2; }
 };
 class CHelicopterEntity : public CCarEntity {
 public:
-    CHelicopterEntity(int32_t model, uint8_t source) : CCarEntity(model, source, 1, 3) {}
+    CHelicopterEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 3; }
 };
 class CPlaneEntity : public CCarEntity {
 public:
-    CPlaneEntity(int32_t model, uint8_t source) : CCarEntity(model, source, 1, 4) {}
+    CPlaneEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 4; }
 };
 class CTrailerEntity : public CCarEntity {
 public:
-    CTrailerEntity(int32_t model, uint8_t source) : CCarEntity(model, source, 1, 11) {}
+    CTrailerEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true)
+    {
+        vehicleKind = 11;
+        physicsClass = 11;
+    }
 };

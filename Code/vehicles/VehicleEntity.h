@@ -186,6 +186,9 @@ public:
     uint8_t groundLightFront = 0;
     uint8_t groundLightRear = 0;
     uint8_t wheelLightLevels[4] = {0x48, 0x48, 0x48, 0x48};
+    // The building a wheel last stood on and the ground surface of the last wheel contact.
+    CWorldEntity* buildingUnder = nullptr;
+    uint8_t lastSurface = 0;
     CFxInstance* engineSmokeFx = nullptr;
     CFxInstance* fireFx = nullptr;
     CFxInstance* exhaustFx = nullptr;
@@ -258,11 +261,11 @@ public:
     void Draw() override;
 
     // The vehicle operations the subclasses override.
-    virtual void ResolveCollisions() {}
+    virtual void ResolveCollisions(bool) {}
     virtual void ProcessPlayerControls(int32_t) {}
     virtual void PartPosition(int32_t, CVec3&) {}
     virtual bool HasPart(int32_t) { return false; }
-    virtual void SetDoorOpening(int32_t, float, bool) {}
+    virtual void SetDoorOpening(CPedEntity*, int32_t, int32_t, bool, float) {}
     virtual void DriveDoorByAnim(CPedEntity* ped, int32_t doorId, int32_t animGroup, int32_t animId, float animTime);
     virtual float DoorOpenAmount(int32_t) { return 0.0f; }
     virtual bool IsDoorPassable(int32_t) { return false; }
@@ -307,6 +310,11 @@ public:
     virtual float WheelWidth(bool) { return 0.25f; }
     virtual void SaveState();
     virtual void LoadState();
+    // The vehicle's saved base record: SaveBaseRecord writes the size word (128) and the 128 bytes; ApplyBaseRecord
+    // puts such a record back.
+    static constexpr int32_t kBaseRecordSize = 128;
+    void SaveBaseRecord();
+    void ApplyBaseRecord(const uint8_t* record);
 
     // Drawing hooks the world renderer calls around and after drawing a vehicle.
     void BeginRender();
@@ -315,6 +323,11 @@ public:
     // The global vehicle the player code asks for; null clears it.
     static void SetSpecialVehicle(CVehicleEntity* vehicle);
     static CVehicleEntity* GetSpecialVehicle() { return ms_specialVehicle; }
+    // INTERIM: the player driver's vehicle weapon and drive-by firing; the calls are counted, nothing fires yet.
+    inline static int32_t driverWeaponCalls = 0;
+    void ProcessDriverWeapon() { ++driverWeaponCalls; }
+    // INTERIM: clears the passenger byte flag once every seat is empty; no such flag is kept yet.
+    void UpdatePassengerFlag() {}
     // The correction the player-control steps add to their smoothed steering: none.
     CVec3 SteeringCorrection() const { return CVec3(0.0f, 0.0f, 0.0f); }
 

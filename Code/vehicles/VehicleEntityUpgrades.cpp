@@ -672,7 +672,7 @@ bool CVehicleEntity::DoorOpeningForAnim(int32_t animGroup, int32_t animId, float
     return false;
 }
 
-void CVehicleEntity::DriveDoorByAnim(CPedEntity*, int32_t doorId, int32_t animGroup, int32_t animId, float animTime)
+void CVehicleEntity::DriveDoorByAnim(CPedEntity* ped, int32_t doorId, int32_t animGroup, int32_t animId, float animTime)
 {
     int32_t door = 2;
     switch (doorId) {
@@ -686,5 +686,5 @@ void CVehicleEntity::DriveDoorByAnim(CPedEntity*, int32_t doorId, int32_t animGr
         return;
     float amount = 0.0f;
     if (DoorOpeningForAnim(animGroup, animId, animTime, DoorOpenAmount(door), &amount))
-        SetDoorOpening(door, amount, false);
+        SetDoorOpening(ped, doorId, door, false, amount);
 }

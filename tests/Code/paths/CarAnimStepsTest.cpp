@@ -32,6 +32,7 @@ protected:
         auto* car = new CCarEntity(kCarModel, 1, 1);
         car->handling = &m_handling;
         car->EnsureMatrix();
+        GiveDoorFrames(car);
         for (CVehicleDoor& d : car->doors)
             d.openAngle = 1.0f;
         return car;

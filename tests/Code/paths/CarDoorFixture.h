@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Code/ai/PedSquad.h"
 #include "Code/paths/CarAnimGroupRecord.h"
@@ -12,7 +13,10 @@
 #include "Code/paths/CarPedPlacement.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "testkit/SceneEngine.h"
 #include "tests/Code/vehicles/VehicleTestWorld.h"
 
 // A vehicle whose door parts are chosen by the test.
@@ -88,6 +92,10 @@ protected:
     }
     void TearDown() override
     {
+        for (SgFrame* f : m_doorFrames)
+            SgFrameDestroy(f);
+        m_doorFrames.clear();
+        m_scene.reset();
         CModelDefStore::ms_models[kCarModel] = nullptr;
         CModelDefStore::ms_models[kBoatModel] = nullptr;
         for (CPedSquad& s : pedSquads)
@@ -100,6 +108,20 @@ protected:
     }
 
 public:
+    // Gives a car without a clump the part frames of its four side doors (ids 8 to 11), so that its door openings
+    // move; the scene library comes up for them.
+    void GiveDoorFrames(CCarEntity* car)
+    {
+        if (!m_scene)
+            m_scene = std::make_unique<testkit::SceneEngineScope>();
+        for (int32_t id = 8; id <= 11; ++id) {
+            car->partFrames[id] = SgFrameCreate();
+            m_doorFrames.push_back(car->partFrames[id]);
+        }
+    }
+    std::unique_ptr<testkit::SceneEngineScope> m_scene;
+    std::vector<SgFrame*> m_doorFrames;
+
     void AddModel(int32_t id, int32_t type, std::unique_ptr<CVehicleModelDef>& def, CVehicleStructure& structure)
     {
         structure.Reset();

@@ -34,7 +34,10 @@ protected:
     static CCarEntity* MovingVehicle(int32_t model, uint8_t source, int32_t kind, float x, float y, float fx, float fy,
                                      float speed)
     {
-        CCarEntity* v = new CCarEntity(model, source, 1, kind);
+        CCarEntity* v = new CCarEntity(model, source, true);
+        v->vehicleKind = kind;
+        if (kind == 11)
+            v->physicsClass = 11;
         v->SetStatus(VEHICLE_STATUS_PHYSICS);
         v->EnsureMatrix();
         v->m_matrix->forward = CVec3(fx, fy, 0.0f);

@@ -353,7 +353,7 @@ class DoorVehicle : public CVehicleEntity {
 public:
     DoorVehicle() : CVehicleEntity(1) {}
     float DoorOpenAmount(int32_t door) override { return opening[door]; }
-    void SetDoorOpening(int32_t door, float amount, bool) override
+    void SetDoorOpening(CPedEntity*, int32_t, int32_t door, bool, float amount) override
     {
         opening[door] = amount;
         lastDoor = door;
