@@ -42,7 +42,7 @@ void CTaskComplexOnFire::ApplyFireDamage(CPedEntity* ped, CPedDamageResult& resu
     if (ped->HasPhys(PHYS_IMMUNE_TO_FIRE))
         return;
     CWorldEntity* source = ped->fire ? ped->fire->creator : nullptr;
-    const CPedDamageInfo damage(source, kFireWeapon, kBodyWhole, 0,
+    CPedDamageInfo damage(source, kFireWeapon, kBodyWhole, 0,
                                 ped->burnDamageFactor * kBurnRate * CFrameClock::timeStep);
     damage.ApplyToPed(ped, result, true);
 }

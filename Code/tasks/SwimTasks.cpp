@@ -174,7 +174,7 @@ bool CTaskSimpleSwim::LeaveWater(CPedEntity* ped)
 void CTaskSimpleSwim::Drown(CPedEntity* ped)
 {
     const float step = CFrameClock::timeStep;
-    const CPedDamageInfo damage(nullptr, kDrownWeapon, kBodyPartTorso, 0, step);
+    CPedDamageInfo damage(nullptr, kDrownWeapon, kBodyPartTorso, 0, step);
     CEventHurt hurt(nullptr, CFrameClock::gameTimeMs, kDrownWeapon, kBodyPartTorso, 0,
                     ped->IsInVehicle() ? 1 : 0);
     if (hurt.ConcernsPed(ped))

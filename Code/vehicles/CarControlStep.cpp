@@ -762,9 +762,9 @@ void CCarEntity::ProcessWater()
         } else if (playerPed) {
             playerPed->UseBreath(true);
         } else if (!player) {
-            CEventHurt hurt(this, CFrameClock::gameTimeMs, 53, 3, 0);
+            CEventHurt hurt(this, CFrameClock::gameTimeMs, 53, 3, 0, 1);
             if (hurt.ConcernsPed(ped)) {
-                CPedDamageInfo(this, 53, 3, dt).ApplyToPed(ped);
+                CPedDamageInfo(this, 53, 3, 0, dt).ApplyToPed(ped, hurt.result, true);
                 if (ped->mind)
                     ped->mind->eventQueue.Post(hurt, 0);
             }

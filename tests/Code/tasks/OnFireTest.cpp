@@ -114,11 +114,11 @@ TEST_F(OnFireTest, TheBurningPedFleesThePlayerAndScreams)
     const auto& flee = *static_cast<const CTaskComplexSmartFleeEntity*>(task->GetChild());
     EXPECT_EQ(flee.GetTypeId(), 911);
     EXPECT_EQ(flee.entity, lighter);
-    EXPECT_EQ(flee.arg1, 0);
-    EXPECT_EQ(flee.arg2, 100000);
-    EXPECT_EQ(flee.arg3, 1000);
-    EXPECT_EQ(flee.farDistance, 1000.0f);
-    EXPECT_EQ(flee.speed, 1.0f);
+    EXPECT_EQ(flee.scream, 0);
+    EXPECT_EQ(flee.duration, 100000);
+    EXPECT_EQ(flee.recheckInterval, 1000);
+    EXPECT_EQ(flee.safeDistance, 1000.0f);
+    EXPECT_EQ(flee.moveThreshold, 1.0f);
     EXPECT_EQ(task->SuperviseChild(ped), task->GetChild());
     EXPECT_NEAR(ped->health, 99.5f, 1e-4f);
 }
