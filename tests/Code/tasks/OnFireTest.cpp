@@ -170,7 +170,7 @@ TEST_F(OnFireTest, ThePlayerBurnsAtMostFiveSecondsAndPostsTheFatalHurtOnce)
 {
     TaskTestWorld::SetTime(100000);
     CTaskSimplePlayerOnFire burn;
-    ped->health = 1.2f;
+    ped->health = 2.2f;   // a hit leaving less than 1.0 kills
     EXPECT_FALSE(burn.Perform(ped));   // 0.5 lost
     EXPECT_FALSE(burn.Perform(ped));
     EXPECT_EQ(HurtEvents(), 0);
