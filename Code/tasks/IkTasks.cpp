@@ -168,19 +168,17 @@ bool CTaskSimpleIkLookAt::CreateChain(CPedEntity* ped)
     return chain != nullptr;
 }
 
-void CTaskSimpleIkLookAt::Retarget(const char*, CWorldEntity* targetEntity, int32_t durationMs, int32_t boneOfTarget,
-                                   uint8_t useTorso, int32_t blendMs, float ox, float oy, float oz, float chainSpeed)
+void CTaskSimpleIkChain::Reaim(CWorldEntity* targetEntity, int32_t boneOfTarget, int32_t blendMs, float ox, float oy,
+                               float oz, float chainSpeed, int32_t holdMs)
 {
     SetTarget(targetEntity);
     targetGiven = targetEntity != nullptr;
     targetBone = boneOfTarget;
     offset = {ox, oy, oz};
     speed = chainSpeed;
-    torso = useTorso;
-    duration = durationMs;
     blendTime = blendMs;
     const int32_t now = Now();
-    endTime = now + duration;
+    endTime = now + holdMs;
     blendTarget = 1.0f;
     reachTime = now + blendTime;
     blendingOut = 0;
@@ -189,6 +187,14 @@ void CTaskSimpleIkLookAt::Retarget(const char*, CWorldEntity* targetEntity, int3
         chain->SetTargetBoneAndOffset(targetBone, ox, oy, oz);
         chain->SetTracking(1);
     }
+}
+
+void CTaskSimpleIkLookAt::Retarget(const char*, CWorldEntity* targetEntity, int32_t durationMs, int32_t boneOfTarget,
+                                   uint8_t useTorso, int32_t blendMs, float ox, float oy, float oz, float chainSpeed)
+{
+    torso = useTorso;
+    duration = durationMs;
+    Reaim(targetEntity, boneOfTarget, blendMs, ox, oy, oz, chainSpeed, duration);
 }
 
 CTaskSimpleIkPointArm::CTaskSimpleIkPointArm(const char* tag, int32_t armSide, CWorldEntity* targetEntity,
@@ -219,22 +225,7 @@ bool CTaskSimpleIkPointArm::CreateChain(CPedEntity* ped)
 void CTaskSimpleIkPointArm::Retarget(const char*, CWorldEntity* targetEntity, int32_t boneOfTarget, int32_t blendMs,
                                      float ox, float oy, float oz, float chainSpeed)
 {
-    SetTarget(targetEntity);
-    targetGiven = targetEntity != nullptr;
-    targetBone = boneOfTarget;
-    offset = {ox, oy, oz};
-    speed = chainSpeed;
-    blendTime = blendMs;
-    const int32_t now = Now();
-    endTime = now + kPointMs;
-    blendTarget = 1.0f;
-    reachTime = now + blendTime;
-    blendingOut = 0;
-    if (chain) {
-        chain->SetTargetEntity(target);
-        chain->SetTargetBoneAndOffset(targetBone, ox, oy, oz);
-        chain->SetTracking(1);
-    }
+    Reaim(targetEntity, boneOfTarget, blendMs, ox, oy, oz, chainSpeed, kPointMs);
 }
 
 CTaskSimpleIkManager::~CTaskSimpleIkManager()

@@ -50,6 +50,9 @@ public:
 
 protected:
     void SetTarget(CWorldEntity* entity);
+    // A new target: the blend in starts again now and the hold ends holdMs from now.
+    void Reaim(CWorldEntity* targetEntity, int32_t boneOfTarget, int32_t blendMs, float ox, float oy, float oz,
+               float chainSpeed, int32_t holdMs);
     // The blend, end time, blend target and reach time of a running source.
     void CopyRunState(const CTaskSimpleIkChain& from);
 };

@@ -17,21 +17,11 @@
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/WalkRoundTasks.h"
 #include "tests/Code/peds/PedTestWorld.h"
+#include "tests/Code/ai/TypedLeaf.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-// A leaf of any type id, for the tests that only ask which tasks a ped runs.
-class TypedLeaf : public CTaskSimple {
-public:
-    explicit TypedLeaf(int32_t type) : type(type) {}
-    CTask* Duplicate() const override { return new TypedLeaf(type); }
-    int32_t GetTypeId() const override { return type; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return false; }
-    int32_t type;
-};
 
 std::vector<int32_t> TypesIn(const CPedEventQueue& queue)
 {

@@ -16,19 +16,9 @@
 #include "Code/tasks/PoliceTasks.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "tests/Code/peds/PedTestWorld.h"
+#include "tests/Code/ai/TypedLeaf.h"
 
 namespace {
-
-// A leaf of any type id, for the tests that only ask which tasks a ped runs.
-class TypedLeaf : public CTaskSimple {
-public:
-    explicit TypedLeaf(int32_t type) : type(type) {}
-    CTask* Duplicate() const override { return new TypedLeaf(type); }
-    int32_t GetTypeId() const override { return type; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return false; }
-    int32_t type;
-};
 
 struct AttractorSpec {
     int32_t kind = 0;

@@ -9,6 +9,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/peds/PedEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "tests/Code/ai/TypedLeaf.h"
 
 namespace {
 
@@ -32,16 +33,6 @@ public:
     int32_t PriorityLevel() const override { return priority; }
     CEvent* Copy() const override { return new TestOrder(priority, DuplicateTask()); }
     int32_t priority;
-};
-
-class TypedLeaf : public CTaskSimple {
-public:
-    explicit TypedLeaf(int32_t type) : type(type) {}
-    CTask* Duplicate() const override { return new TypedLeaf(type); }
-    int32_t GetTypeId() const override { return type; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return false; }
-    int32_t type;
 };
 
 class EventQueueTest : public ::testing::Test {

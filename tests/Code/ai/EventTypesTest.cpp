@@ -10,20 +10,11 @@
 #include "Code/ai/PedMind.h"
 #include "Code/peds/PedEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "tests/Code/ai/TypedLeaf.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
-
-class TypedLeaf : public CTaskSimple {
-public:
-    explicit TypedLeaf(int32_t type) : type(type) {}
-    CTask* Duplicate() const override { return new TypedLeaf(type); }
-    int32_t GetTypeId() const override { return type; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return false; }
-    int32_t type;
-};
 
 class EventTypesTest : public ::testing::Test {
 protected:

@@ -18,19 +18,9 @@
 #include "Code/tasks/FightTasks.h"
 #include "Code/tasks/MeleeData.h"
 #include "tests/Code/peds/PedTestWorld.h"
+#include "tests/Code/ai/TypedLeaf.h"
 
 namespace {
-
-class TypedLeaf : public CTaskSimple {
-public:
-    TypedLeaf(int32_t type, bool agrees) : type(type), agrees(agrees) {}
-    CTask* Duplicate() const override { return new TypedLeaf(type, agrees); }
-    int32_t GetTypeId() const override { return type; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return agrees; }
-    bool Perform(CPedEntity*) override { return false; }
-    int32_t type;
-    bool agrees;
-};
 
 class HurtEventTest : public ::testing::Test, protected PedTestWorld {
 protected:

@@ -12,20 +12,11 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "tests/Code/ai/TypedLeaf.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
-
-class TypedLeaf : public CTaskSimple {
-public:
-    explicit TypedLeaf(int32_t type) : type(type) {}
-    CTask* Duplicate() const override { return new TypedLeaf(type); }
-    int32_t GetTypeId() const override { return type; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return false; }
-    int32_t type;
-};
 
 // A response that refuses to stop.
 class StubbornLeaf : public CTaskSimple {

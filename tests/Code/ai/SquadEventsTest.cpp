@@ -12,21 +12,11 @@
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "tests/Code/ai/TypedLeaf.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
-
-// A leaf of any type id that never ends.
-class TypedLeaf : public CTaskSimple {
-public:
-    explicit TypedLeaf(int32_t type) : type(type) {}
-    CTask* Duplicate() const override { return new TypedLeaf(type); }
-    int32_t GetTypeId() const override { return type; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return false; }
-    int32_t type;
-};
 
 class SquadEventsTest : public ::testing::Test {
 protected:

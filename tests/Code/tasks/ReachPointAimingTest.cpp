@@ -47,6 +47,7 @@ protected:
         ped->mind->taskManager.DeleteAll();
         CGlobalEventQueue::Flush();
         CSerialStream::Reset();
+        CSerialStream::syncFlag = false;
     }
 
     void SetWeapon(uint32_t flags, int32_t fireType)
