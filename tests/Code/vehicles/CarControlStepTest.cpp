@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Code/Core/SurfaceTable.h"
 #include "Code/camera/GameCamera.h"
@@ -8,8 +10,10 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "OS/OsLog.h"
 #include "tests/Code/vehicles/VehicleTestWorld.h"
 
 namespace {
@@ -296,6 +300,49 @@ TEST_F(CarControlStepTest, PathCarEndsTheStepEarly)
     car->SetStatus(VEHICLE_STATUS_ABANDONED);
     car->ControlStep();
     EXPECT_EQ(car->lastFireFlag, 0);
+}
+
+// Water everywhere at height 10.
+bool DeepWater(float, float, float, bool, float* h)
+{
+    *h = 10.0f;
+    return true;
+}
+bool DeepWaterWithNormal(float x, float y, float z, bool deep, float* h, CVec3* n)
+{
+    *n = CVec3(0.0f, 0.0f, 1.0f);
+    return DeepWater(x, y, z, deep, h);
+}
+
+TEST_F(CarControlStepTest, ABuoyancyOfZeroInTheWaterStepPutsNoInfinityIntoTheCarAndIsLoggedOnce)
+{
+    std::vector<std::string> lines;
+    OsLogSetSink([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                 &lines);
+    CBuoyancy::ms_water = {DeepWater, DeepWaterWithNormal};
+    // A handling id that nothing has reported yet (the report is once per id for the whole run).
+    static int32_t nextId = 41;
+    record->id = nextId++;
+    const std::string name = "handling " + std::to_string(record->id) + ":";
+    record->buoyancy = 0.0f;
+    car->buoyancyValue = 0.0f;
+    car->GetFullMatrix().position = CVec3(0.0f, 0.0f, 5.0f);
+    for (int32_t step = 0; step < 3; ++step) {
+        car->moveSpeed = CVec3(0.1f, 0.2f, -0.3f);
+        car->turnSpeed = CVec3(0.01f, 0.0f, 0.02f);
+        car->ProcessWater();
+        for (const CVec3& v : {car->moveSpeed, car->turnSpeed}) {
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << step;
+        }
+        EXPECT_TRUE(std::isfinite(car->buoyancyValue));
+    }
+    OsLogSetSink(nullptr, nullptr);
+    CBuoyancy::ms_water = CBuoyancyWater::Defaults();
+    int32_t named = 0;
+    for (const std::string& line : lines)
+        named += line.find(name) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(named, 1);
+    EXPECT_TRUE(car->HasPhys(0x08000000)) << "the car still touches the water";
 }
 
 } // namespace

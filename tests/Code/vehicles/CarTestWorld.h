@@ -70,8 +70,12 @@ protected:
         for (CCarEntity* car : m_cars)
             delete car;
         m_cars.clear();
-        for (auto& [model, def] : m_defs)
+        for (auto& [model, def] : m_defs) {
             CModelDefStore::ms_models[model] = nullptr;
+            if (SgClump* own = def->GetClump())
+                SgClumpDestroy(own);
+            def->sceneObject = nullptr;
+        }
         m_defs.clear();
         CGlobalEventQueue::Flush();
         ResetHandlingData();
@@ -92,6 +96,11 @@ protected:
         CModelDefStore::ms_models[model] = def.get();
         m_defs.emplace_back(model, std::move(def));
         return ref;
+    }
+    // Gives the model a clump of its own, so that its frame queries (wheel positions) read the listed frames.
+    static void KeepOwnClump(FrameListCarDef& def)
+    {
+        def.sceneObject = def.CreateInstance();
     }
     // A car on the model, deleted by the fixture.
     CCarEntity* NewCar(int32_t model)

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Code/Core/BuildingEntity.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/streaming/Collision.h"
+#include "Code/streaming/CollisionShape.h"
+#include "tests/Code/vehicles/CarTestWorld.h"
+
+namespace {
+
+// A car on four corner wheels over a flat slab whose top is at z = 0, run through the world update.
+class CarRestTest : public CarTestWorld {
+protected:
+    static constexpr int32_t kCarModel = 400;
+    static constexpr int32_t kGroundModel = 1900;
+    static constexpr float kForce = 1.5f, kUpper = 0.25f, kLower = -0.15f, kWheelSize = 0.7f, kWheelZ = -0.2f;
+
+    void SetUp() override
+    {
+        CarTestWorld::SetUp();
+        CCollisionTests::Init();
+        CWorldGrid::secondControlPass = 0;
+        CWorldGrid::firstCollisionPassDone = 0;
+        CWorldGrid::secondSeparationPass = 0;
+        CFrameClock::frameCounter = 1;
+        CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
+
+        CCarHandling& h = Handling();
+        h.id = kHandling;
+        h.mass = 1500.0f;
+        h.value2 = 4000.0f;           // turn mass
+        h.value8 = 0.8f;              // traction
+        h.value10 = 0.5f;             // traction bias
+        h.value17 = 0.0004f * 8.0f;   // brake
+        h.value18 = 0.5f;             // brake bias
+        h.value20 = 35.0f;            // steering lock
+        h.value21to27[0] = kForce;
+        h.value21to27[1] = 0.1f;      // damping
+        h.value21to27[3] = kUpper;
+        h.value21to27[4] = kLower;
+        h.value21to27[5] = 0.5f;      // suspension bias
+        h.buoyancy = 75.0f;
+        h.transmission.driveType = 'R';
+        h.transmission.gearCount = 5;
+        h.transmission.topSpeed = 1.0f;
+        h.transmission.reverseTopSpeed = -0.3f;
+        h.transmission.engineAcceleration = 0.01f;
+        h.transmission.engineInertia = 10.0f;
+        h.transmission.Setup();
+
+        // Wheels 0..3 (front-left, rear-left, front-right, rear-right) on frames 5, 7, 2, 4.
+        FrameListCarDef& def = Model(kCarModel, {{5, CVec3(-0.8f, 1.3f, kWheelZ)},
+                                                 {7, CVec3(-0.8f, -1.3f, kWheelZ)},
+                                                 {2, CVec3(0.8f, 1.3f, kWheelZ)},
+                                                 {4, CVec3(0.8f, -1.3f, kWheelZ)}});
+        def.frontWheelScale = def.rearWheelScale = kWheelSize;
+        KeepOwnClump(def);
+        m_carShape.AllocateData(0, 1, 0, 0, 0, false);
+        m_carShape.data->boxes[0].Set(CVec3(-0.9f, -2.2f, -0.3f), CVec3(0.9f, 2.2f, 0.8f), 0, 0, 0);
+        m_carShape.box.Set(CVec3(-0.9f, -2.2f, -0.3f), CVec3(0.9f, 2.2f, 0.8f));
+        m_carShape.sphere.Set(CVec3(0, 0, 0), 2.5f);
+        m_carShape.flags |= COLSHAPE_NOT_EMPTY;
+        def.SetCollision(&m_carShape, false);
+
+        m_groundShape.AllocateData(0, 1, 0, 0, 0, false);
+        m_groundShape.data->boxes[0].Set(CVec3(-30, -30, -2), CVec3(30, 30, 0), 0, 0, 0xff);
+        m_groundShape.box.Set(CVec3(-30, -30, -2), CVec3(30, 30, 0));
+        m_groundShape.sphere.Set(CVec3(0, 0, -1), 43.0f);
+        m_groundShape.flags |= COLSHAPE_NOT_EMPTY;
+        m_groundModel.SetCollision(&m_groundShape, false);
+        CModelDefStore::ms_models[kGroundModel] = &m_groundModel;
+        m_ground = new CBuildingEntity;
+        m_ground->SetModelIndexOnly(kGroundModel);
+        m_ground->SetPosition(CVec3(0, 0, 0));
+        CWorldGrid::AddEntity(m_ground);
+    }
+    void TearDown() override
+    {
+        for (CCarEntity* car : m_cars)
+            CWorldGrid::RemoveEntity(car);
+        CWorldGrid::RemoveEntity(m_ground);
+        delete m_ground;
+        CModelDefStore::ms_models[kGroundModel] = nullptr;
+        m_groundModel.SetCollision(nullptr, false);
+        m_defs.front().second->SetCollision(nullptr, false);
+        CWorldGrid::Shutdown();
+        CarTestWorld::TearDown();
+        CCollisionTests::Shutdown();
+        m_carShape.RemoveData();
+        m_groundShape.RemoveData();
+    }
+
+    // A parked car with its wheel lines built, level at a height, in the world.
+    CCarEntity* DropCar(float z)
+    {
+        CCarEntity* car = new CCarEntity(kCarModel, 1, true);
+        m_cars.push_back(car);
+        car->SetStatus(VEHICLE_STATUS_ABANDONED);
+        car->GetFullMatrix().MakeIdentity();
+        car->GetFullMatrix().position = CVec3(0, 0, z);
+        CWorldGrid::AddEntity(car);
+        return car;
+    }
+    static void Frame()
+    {
+        ++CFrameClock::frameCounter;
+        CFrameClock::gameTimeMs += 20;
+        CWorldGrid::Process();
+    }
+
+    CCollisionShape m_carShape, m_groundShape;
+    CAtomicModelDef m_groundModel;
+    CBuildingEntity* m_ground = nullptr;
+};
+
+TEST_F(CarRestTest, ADroppedCarComesToRestAtItsRideHeightAndThenSleeps)
+{
+    // Lines from z + U down to z + L - W/2 under the wheel frames; at rest a wheel is pressed 1/(4k) of its travel.
+    const float travel = kUpper - kLower;
+    const float rideHeight = kWheelSize / 2 + travel * (1.0f - 1.0f / (4.0f * kForce)) - (kWheelZ + kUpper);
+    CCarEntity* car = DropCar(rideHeight + 1.0f);
+    ASSERT_FLOAT_EQ(car->rideHeightFront, rideHeight);
+    ASSERT_FLOAT_EQ(car->rideHeightRear, rideHeight);
+
+    // It falls, lands on its wheel lines and settles: the counter starts counting the quiet steps.
+    int32_t frame = 0;
+    bool landed = false;
+    for (; frame < 300 && !(landed && car->m_counterByte == 1); ++frame) {
+        Frame();
+        landed = landed || car->wheelsOnGround == 4;
+        ASSERT_FALSE(car->HasPhys(PHYS_FROZEN)) << frame;
+    }
+    ASSERT_LT(frame, 300) << "the car never settles";
+    // The springs carry the weight at the ride height. The clean-up of small speeds (below 0.005 a step, against a
+    // gravity of 0.008) holds a car wherever its springs are within 0.625 of its weight: so much of the travel on
+    // either side.
+    const float band = travel * 0.625f / (4.0f * kForce);
+    EXPECT_NEAR(car->GetPosition().z, rideHeight, band);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(car->wheelContacts[i].point.z, 0.0f, 1e-4f) << i;
+        EXPECT_NEAR((1.0f - car->prevWheelCompression[i]) * 4.0f * kForce, 1.0f, 0.625f) << i;
+    }
+    const CPlacementMatrix& m = car->GetFullMatrix();
+    EXPECT_NEAR(m.up.z, 1.0f, 1e-4f);
+    EXPECT_NEAR(m.position.x, 0.0f, 0.01f);
+    EXPECT_NEAR(m.position.y, 0.0f, 0.01f);
+
+    // Quiet steps 2 to 10 count up; the 11th freezes it with the counter at 10, and it stays so.
+    for (int32_t step = 2; step <= 10; ++step) {
+        Frame();
+        ASSERT_FALSE(car->HasPhys(PHYS_FROZEN)) << step;
+        ASSERT_EQ(car->m_counterByte, step);
+    }
+    Frame();
+    EXPECT_TRUE(car->HasPhys(PHYS_FROZEN));
+    EXPECT_EQ(car->m_counterByte, 10);
+    const float restZ = car->GetPosition().z;
+    for (int32_t step = 0; step < 20; ++step) {
+        Frame();
+        EXPECT_TRUE(car->HasPhys(PHYS_FROZEN)) << step;
+        EXPECT_EQ(car->m_counterByte, 10) << step;
+    }
+    EXPECT_EQ(car->GetPosition().z, restZ);
+    EXPECT_EQ(car->moveSpeed, CVec3(0, 0, 0));
+}
+
+} // namespace
