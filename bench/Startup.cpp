@@ -14,7 +14,6 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/GameThread.h"
-#include "Code/camera/GameCamera.h"
 #include "Code/render/RenderQueue.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
@@ -120,8 +119,6 @@ void BM_BootRunQuit(benchmark::State& state)
     OsSetPlatformEventSink(EngineSink);
     CGameFlow::eventRelay = TimedRelay;
     gameStepObserver = StepObserver;
-    CGameCamera::SetStartPosition(
-        CVec3(testkit::kSampleStart[0], testkit::kSampleStart[1], testkit::kSampleStart[2]), 0.0f);
 
     constexpr size_t kFrames = 150;
     RenderQueueProfile profile{};

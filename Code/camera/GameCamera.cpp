@@ -535,7 +535,7 @@ void CCameraView::ProcessFollowPed(const CVec3& point, bool hardReset)
     resetPending = false;
 }
 
-// INTERIM: the start view of mode 4 while no player ped is followed.
+// INTERIM: the view of mode 4 while no player's ped exists.
 void CCameraView::PlaceStartView()
 {
     const float heading = CGameCamera::startViewHeading * kPi / 180.0f;
@@ -676,10 +676,10 @@ void CCameraView::Process()
 
     switch (mode) {
     case 4:
-        if (IsPed(targetEntity) && static_cast<CPedEntity*>(targetEntity)->IsPlayerType())
+        if (targetEntity)
             ProcessFollowPed(point, false);
         else
-            // INTERIM: the start view until the boot creates the player's ped.
+            // INTERIM: the start view while no script has created the player's ped.
             PlaceStartView();
         break;
     case 17:
@@ -877,12 +877,6 @@ bool CGameCamera::SetSceneCamera(SgCamera* camera)
     else
         sceneCameraMatrix.Detach();
     return true;
-}
-
-void CGameCamera::SetStartPosition(const CVec3& start, float headingDegrees)
-{
-    startPosition = start;
-    startViewHeading = headingDegrees;
 }
 
 

@@ -71,7 +71,7 @@ struct CCameraView {
     void RebuildUp();
     // Mode 4: orbits the player's ped, looking at the point; a hard reset places the view from the ped at once.
     void ProcessFollowPed(const CVec3& point, bool hardReset);
-    // INTERIM: the start view of mode 4 while no player ped is followed: behind and above the start position.
+    // INTERIM: the view of mode 4 while no player's ped exists: behind and above the start position.
     void PlaceStartView();
     // The placement of a mode without a function of its own: the origin, looking along +y with +z up.
     void PlaceDefault();
@@ -423,16 +423,15 @@ struct CGameCamera {
     // The look side of the active view in a follow or vehicle mode (0 behind, 1 left, 2 right); 3 otherwise.
     static int32_t GetCurrentLookSide();
 
-    // Start view of mode 4 until the follow-ped view runs: the camera stands followDistance behind and
-    // followHeight above the start position, facing along the start heading (degrees, 0 north = +y,
-    // counter-clockwise), and looks at a point lookHeight above it.
+    // INTERIM: the view of mode 4 while no player's ped exists (a game run without a script that creates one): the
+    // camera stands followDistance behind and followHeight above the start position, facing along the start heading
+    // (degrees, 0 north = +y, counter-clockwise), and looks at a point lookHeight above it.
     inline static CVec3 startPosition{0.0f, -60.0f, 1.0f};
     inline static float startViewHeading = 0.0f;
     inline static float followDistance = 8.0f;
     inline static float followHeight = 3.0f;
     inline static float lookHeight = 1.0f;
     inline static float startViewFov = 70.0f;
-    static void SetStartPosition(const CVec3& position, float headingDegrees);
 
     // Queries.
     static const CVec3& GetPosition() { return cameraMatrix.position; }

@@ -410,9 +410,6 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     OsSetEngineEntry(engine);
     OsSetPlatformEventSink(LifecycleSink);
 
-    const CVec3 start(testkit::kSampleStart[0], testkit::kSampleStart[1], testkit::kSampleStart[2]);
-    CGameCamera::SetStartPosition(start, 0.0f);
-
     FrameProbe probe;
     g_probe = &probe;
     OsSetOverlayHook(ProbeOverlay);

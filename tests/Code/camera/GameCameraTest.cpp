@@ -53,7 +53,7 @@ protected:
         renderHeight = 120;
         CGameCamera::Init();
         CGameCamera::SetSceneCamera(camera);
-        CGameCamera::SetStartPosition(CVec3(0.0f, -60.0f, 1.0f), 0.0f);
+        CGameCamera::startViewHeading = 0.0f;
     }
     void TearDown() override
     {
@@ -163,11 +163,11 @@ TEST_F(CameraTest, AHeadingChangeAboveThreeTenthsIsACutThatResetsTheFrameState)
     } cases[] = {{0.29f, false}, {0.31f, true}, {-0.31f, true}};
     for (const Case& c : cases) {
         CGameCamera::Init();
-        CGameCamera::SetStartPosition(CVec3(0.0f, -60.0f, 1.0f), 0.0f);
+        CGameCamera::startViewHeading = 0.0f;
         Frame();
         Frame();
         CGameCamera::obstructionPullIn = 0.5f;
-        CGameCamera::SetStartPosition(CVec3(0.0f, -60.0f, 1.0f), c.turn * 180.0f / kPi);
+        CGameCamera::startViewHeading = c.turn * 180.0f / kPi;
         Frame();
         EXPECT_EQ(CGameCamera::cutThisFrame, c.cut) << c.turn;
         const CCameraView& v = CGameCamera::views[0];
