@@ -9,6 +9,7 @@
 #include "Code/scene/SgCamera.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/tasks/SwimTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/WaterSurface.h"
 
@@ -208,11 +209,14 @@ bool CGameCamera::AdjustNearClip(CWorldEntity* vehicle, CWorldEntity* ped, const
             const float l = cameraCollisionRadius * std::cos(halfFov);
             const float n = w > l ? l : std::fmax(w, 0.02f);
             SetNearClip(static_cast<float>(static_cast<int32_t>(std::fmin(n, 0.3f) * 100.0f)) / 100.0f);
-        } else if (p->mind && p->mind->SwimTask()) {
+        } else if (const CTask* swim = p->mind ? p->mind->SwimTask() : nullptr) {
             float level = 0.0f;
-            // INTERIM: the swim task's kind and the on-foot zoom level are not kept yet; the water rule alone.
-            if (CWaterSurface::SampleHeight(&level, true, source.x, source.y, source.z) &&
-                std::fabs(level - source.z) <= 0.3f)
+            const bool atSurface = CWaterSurface::SampleHeight(&level, true, source.x, source.y, source.z) &&
+                                   std::fabs(level - source.z) <= 0.3f;
+            const bool closeUnderWater = static_cast<const CTaskSimpleSwim*>(swim)->state ==
+                                             CTaskSimpleSwim::SWIM_UNDER_WATER &&
+                                         pedZoomLevel == 1;
+            if (atSurface || closeUnderWater)
                 SetNearClip(0.1f);
         } else if (p->mind && (p->mind->JetpackTask() || p->mind->IsUsingParachute())) {
             if (source.z > GetTargetGroundLevel(0) + 10.0f)

@@ -30,6 +30,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/ClimbTasks.h"
 #include "Code/tasks/CrouchTasks.h"
+#include "Code/tasks/SwimTasks.h"
 #include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/UseGunTask.h"
@@ -194,8 +195,8 @@ bool IsCrouched(const CPedEntity* ped)
     return crouch && ped->HasPedFlag(PED_FLAG_CROUCHING) && !crouch->finishing;
 }
 
-// INTERIM: the swim task's state; the swim task keeps none yet, so every swimmer reads as state 0.
-int32_t SwimState(const CTask*) { return 0; }
+// The swim task's state (tread 0 ... under water 4).
+int32_t SwimState(const CTask* swim) { return static_cast<const CTaskSimpleSwim*>(swim)->state; }
 
 } // namespace
 

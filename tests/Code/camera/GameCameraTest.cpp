@@ -17,6 +17,7 @@
 #include "Code/streaming/Collision.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/WaterSurface.h"
+#include "Code/tasks/SwimTasks.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/scene/SceneFixture.h"
 
@@ -583,6 +584,28 @@ TEST_F(CameraTest, NearClipFollowsTheVehicleAndPedRules)
     CGameCamera::obstructionPullIn = 1.0f;
     CGameCamera::AdjustNearClip(nullptr, ped, CVec3(0, 0, 40), CVec3(5, 0, 40));
     EXPECT_NEAR(SgCameraGetNearClip(camera), 1.5f, 1e-6f);
+    ped->mind->taskManager.Clear();
+
+    // A swimmer away from any water surface: 0.1 only under water at on-foot zoom 1.
+    auto* swim = new CTaskSimpleSwim(nullptr, nullptr);
+    ped->mind->taskManager.AssignPrimary(swim, 3, 0);
+    ASSERT_EQ(ped->mind->SwimTask(), swim);
+    const int32_t zoom = CGameCamera::pedZoomLevel;
+    struct SwimCase {
+        uint16_t state;
+        int32_t zoom;
+        float nearClip;
+    } swims[] = {{CTaskSimpleSwim::SWIM_UNDER_WATER, 1, 0.1f},
+                 {CTaskSimpleSwim::SWIM_UNDER_WATER, 2, 0.3f},
+                 {CTaskSimpleSwim::SWIM_CRAWL, 1, 0.3f}};
+    for (const SwimCase& c : swims) {
+        swim->state = c.state;
+        CGameCamera::pedZoomLevel = c.zoom;
+        SgCameraSetNearClip(camera, 0.3f);
+        CGameCamera::AdjustNearClip(nullptr, ped, CVec3(0, 0, 1.6f), CVec3(5, 0, 1.6f));
+        EXPECT_NEAR(SgCameraGetNearClip(camera), c.nearClip, 1e-6f) << c.state << " " << c.zoom;
+    }
+    CGameCamera::pedZoomLevel = zoom;
     ped->mind->taskManager.Clear();
     delete ped;
     delete aircraft;
