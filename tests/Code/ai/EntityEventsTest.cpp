@@ -20,7 +20,7 @@
 
 namespace {
 
-struct AttractorSpec {
+struct AttractorSetup {
     int32_t kind = 0;
     uint8_t useChance = 100;
     uint8_t lookChance = 0;
@@ -97,17 +97,17 @@ protected:
     }
 
     // A building at the position whose model carries the attractor, and the attractor's effect record.
-    C2dEffect* Attractor(const AttractorSpec& spec, const CVec3& position, CBuildingEntity** building = nullptr)
+    C2dEffect* Attractor(const AttractorSetup& setup, const CVec3& position, CBuildingEntity** building = nullptr)
     {
         const int32_t model = BoxModel(CVec3(-0.1f, -0.1f, -20.0f), CVec3(0.1f, 0.1f, -19.8f));
         C2dEffect* e = &CModelDefStore::GetEffectStore()[kFirstEffect + usedEffects++];
         std::memset(e, 0, sizeof *e);
         e->position = CVec3(0, 1, 0);
         e->type = 3;
-        e->SetByte(52, static_cast<uint8_t>(spec.kind));
-        e->SetByte(53, spec.useChance);
-        e->SetByte(54, spec.lookChance);
-        std::strncpy(reinterpret_cast<char*>(e->data + (56 - 16)), spec.name, 8);
+        e->SetByte(52, static_cast<uint8_t>(setup.kind));
+        e->SetByte(53, setup.useChance);
+        e->SetByte(54, setup.lookChance);
+        std::strncpy(reinterpret_cast<char*>(e->data + (56 - 16)), setup.name, 8);
         CModelDefStore::ms_models[model]->AddEffect(e);
         CBuildingEntity* b = Building(model, position);
         if (building)
