@@ -468,3 +468,20 @@ TEST_F(PlayerWeaponTest, DeadLockOnTargetIsDroppedAtOnceWithoutGoreElseAfter300M
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(PlayerWeaponTest, GunStrikesAPedLowCloseAhead)
+{
+    Arm(22, WEAPON_FIRE_INSTANT_HIT);
+    Aim();
+    W(kWidgetFire).held = 1;
+    CPedEntity* down = PedAhead(0.8f);
+    down->SetPosition(CVec3(0.0f, 0.8f, 0.5f));   // its head just above the player's feet
+    player->SetTargetEntity(down);
+    task.HandleWeapon(player);
+    ASSERT_TRUE(Slot0() && Slot0()->GetTypeId() == 1017);
+    EXPECT_EQ(static_cast<CTaskSimpleUseGun*>(Slot0())->requestedCommand, USEGUN_STRIKE);
+}
+
+}   // namespace
