@@ -557,7 +557,7 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
     if (onFire && type == 36)
         ClearScopeTimer(data);
 
-    bool reloadOnly = false;
+    bool killed = false;
     CTask* slot0 = tasks.GetSecondary(0);
     if (w.fireType == WEAPON_FIRE_USE) {
         if (pad->IsAimFireReleased(ped, true)) {
@@ -645,7 +645,7 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
                     ped->weaponSoundEmitter.OnPedWeaponEvent(156);
                 }
                 CPlayerPedEntity::DropLockOn(ped);
-                reloadOnly = true;
+                killed = true;
             } else {
                 const int32_t attack = meleeAttack();
                 if (attack == 1) {
@@ -663,7 +663,7 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
                 }
             }
         }
-        if (!reloadOnly) {
+        if (!killed) {
             CTask* slot = tasks.GetSecondary(0);
             CTaskSimpleFight* fight = slot && slot->GetTypeId() == kFightType ? static_cast<CTaskSimpleFight*>(slot)
                                                                                : nullptr;
@@ -695,8 +695,6 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
                 AnimClumpBlendAnimation(clump, w.animGroup, CTaskSimpleUseGun::kAnimCrouchReload, 4.0f);
         }
     }
-    if (reloadOnly)
-        return;
 
     // The nearest ped for a fight.
     if (!ped->target && player && CInputDevices::IsActionDown(MAPPING_ENTER_AND_EXIT_TARGETING, nullptr)) {
