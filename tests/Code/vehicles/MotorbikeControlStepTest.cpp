@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Code/Core/SurfaceTable.h"
+#include "Code/gameplay/StatTracker.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/worldfx/FxInstance.h"
 #include "tests/Code/vehicles/MotorbikeTestWorld.h"
@@ -260,6 +261,65 @@ TEST_F(MotorbikeControlStepTest, LowHealthBurnsAMotorbikeUntilItIsWrecked)
         // Past 5000 ms a motorbike blows up; the bicycle's wreck does nothing.
         EXPECT_EQ(b->GetStatus(), c.bicycle ? VEHICLE_STATUS_ABANDONED : VEHICLE_STATUS_WRECKED);
         EXPECT_EQ(CExplosionManager::explosionsStarted, explosions + (c.bicycle ? 0 : 1));
+    }
+}
+
+TEST_F(MotorbikeControlStepTest, PlayersWheelieIsPulledTowardsItsAngle)
+{
+    // Without traction the rear tyre gives no force, so the pitch rate after the step is the wheelie pull alone:
+    // dt x 0.5 x m12 x N x stabiliser (0.5) x min(speed, 0.1).
+    CHandlingData::Store().cars[kBikeHandling].value8 = 0.0f;
+    const float kept = CStatTracker::GetAbilityModifier(12);
+    CStatTracker::SetAbilityModifier(12, 1.0f);
+    const float target = std::sin(35.0f * kDeg);
+    struct Case {
+        const char* what;
+        float below;   // how far the nose is below the wheelie angle (sine)
+        float pull;    // N
+    };
+    const Case cases[] = {
+        {"0.1 below: pulled up", 0.1f, 0.1f},
+        {"0.2 below: the pull fades", 0.2f, 0.1f},
+        {"0.1 above: pulled down", -0.1f, -0.04f},
+        {"more than 0.14 above: no pull", -0.2f, 0.0f},
+    };
+    bike->SetStatus(VEHICLE_STATUS_PLAYER);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bike->GetFullMatrix().MakeRotationX(std::asin(target - c.below));
+        bike->moveSpeed = bike->GetFullMatrix().forward * 0.2f;
+        bike->turnSpeed = CVec3(0.0f, 0.0f, 0.0f);
+        bike->wheelContactTimer[0] = bike->wheelContactTimer[1] = 0.0f;
+        bike->wheelContactTimer[2] = 4.0f;
+        bike->wheelContacts[2].normal = bike->GetFullMatrix().up;
+        bike->ControlStep();
+        EXPECT_NEAR(Pitch(), 0.5f * c.pull * 0.5f * 0.1f, 1e-6f);
+    }
+    CStatTracker::SetAbilityModifier(12, kept);
+}
+
+TEST_F(MotorbikeControlStepTest, UnriddenBikeTurnsItsBarsToTheSideItTilts)
+{
+    bike->SetStatus(VEHICLE_STATUS_ABANDONED);
+    struct Case {
+        const char* what;
+        float roll;
+        float from;
+        float after;
+    };
+    const Case cases[] = {
+        {"right axis pointing down: towards -25 degrees", 0.2f, 0.0f, -0.5f},
+        {"right axis pointing up: towards +25 degrees", -0.2f, 0.0f, 0.5f},
+        {"at the limit it stays", -0.2f, 25.2f, 25.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bike->GetFullMatrix().MakeRotationY(c.roll);
+        bike->moveSpeed = CVec3(0.05f, 0.0f, 0.0f);   // moving: not at rest
+        bike->turnSpeed = CVec3(0.0f, 0.0f, 0.0f);
+        bike->steerAngle = c.from * kDeg;
+        bike->ControlStep();
+        EXPECT_NEAR(bike->steerAngle, c.after * kDeg, 1e-6f);
     }
 }
 
