@@ -115,9 +115,12 @@ int32_t CMotorbikeEntity::CollideWith(CWorldEntity* other, CCollisionContact* co
         at.attached = nullptr;
         at.ownsAttached = 0;
         at.position = MultiplyPoint(*m_matrix, seat);
+        // The body has no lines; its test keeps clear of the bike's line results.
         CCollisionContact riderContacts[CCollisionTests::NUM_CONTACT_SLOTS];
+        CCollisionContact noLineContacts[1];
+        float noLineValues[1] = {1.0f};
         const int32_t found = CCollisionTests::ShapeVsShape(at, *riderShape, *other->m_matrix, *theirs, riderContacts,
-                                                            lineContacts, lineValues, false);
+                                                            noLineContacts, noLineValues, false);
         if (found > 0) {
             if (playerRiderFrames == 1) {
                 playerRiderFrames = 0;

@@ -104,6 +104,7 @@ int32_t CMotorbikeEntity::ProcessDriverControl(uint32_t* stepFlags)
     case VEHICLE_STATUS_PHYSICS_FROZEN:
         CTrafficControl::UpdateDrivingMission(this);
         CTrafficControl::ProcessVehicleAI(this);
+        CTrafficControl::CheckReroute(this);
         *stepFlags |= kStepRidden;
         bikeFlags = static_cast<uint8_t>(bikeFlags & ~kHighWheelie);
         bikeFlags = static_cast<uint8_t>(bikeFlags & ~kBeingLifted);
