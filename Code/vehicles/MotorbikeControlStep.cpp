@@ -65,7 +65,9 @@ const CAnimBlendAssociation* RiderAnim(CPedEntity* rider, int32_t animId)
 
 } // namespace
 
-// INTERIM: the driver control's status switch; the pad, the pitch push and the surface drag come with the rider.
+// INTERIM: the driver control's status switch: the car AI drives status 2 along its path and statuses 3 and 12 under
+// physics; a player, an AI or a parked bike with someone on it is ridden. The pad, the pitch push, the surface drag,
+// the horn requests and the held-brake settings come with the rider; pedals and health are left as set.
 int32_t CMotorbikeEntity::ProcessDriverControl(uint32_t* stepFlags)
 {
     const uint8_t status = GetStatus();

@@ -87,11 +87,11 @@ public:
     uint8_t drivenWheelsOnGround = 0;
     uint8_t prevDrivenWheelsOnGround = 0;
     int32_t wheelState[2] = {};
-    // Marks the traffic code keeps on the bikes it makes, and the police-bike field (2 for a police bike) with the
-    // mark a shooting rider sets; the riding Parts read them.
     // The physical entity's buoyancy value, from the handling record.
     float buoyancyValue = 0.0f;
+    // The mark the traffic code keeps on the bikes it makes.
     uint8_t madeByTraffic = 0;
+    // INTERIM: the police-bike field (2 for a police bike) and the mark a shooting rider sets, kept as set.
     uint8_t policeBike = 0;
     uint8_t riderShooting = 0;
 
@@ -172,9 +172,7 @@ public:
     }
 
     // ---- Driver control and rider (their own unit replaces these)
-    // INTERIM: the status switch of the driver control: the car AI drives status 2 along its path and statuses 3
-    // and 12 under physics; a player, an AI or a parked bike with someone on it is ridden. Pedals and health are left
-    // as set.
+    // The driver control (the bike's own slot): by status, who drives and whether the bike is ridden this step.
     int32_t ProcessDriverControl(uint32_t* stepFlags);
     // INTERIM: the player's pad controls; the pedals are left as set.
     void ProcessPlayerControls(int32_t) override {}
