@@ -29,7 +29,10 @@ CPlacementMatrix ParentFrame(const CPhysicalEntity* child, CWorldEntity* parent)
     if (parent->GetType() == ENTITY_TYPE_VEHICLE) {
         CVehicleEntity* vehicle = static_cast<CVehicleEntity*>(parent);
         if (CVehiclePhysicsState::Get(vehicle).physicsClass == 9)
-            return CMotorbikeEntity::ApplyLean(vehicle);
+            if (auto* bike = dynamic_cast<CMotorbikeEntity*>(vehicle)) {
+                bike->ApplyLean();
+                return bike->leanMatrix;
+            }
         if (child->IsObject() && vehicle->m_modelIndex == 530 && vehicle->attachmentFrame) {
             CPlacementMatrix frame;
             frame.BindTo(SgFrameGetWorldMatrix(vehicle->attachmentFrame), 0);

@@ -790,7 +790,9 @@ void CTaskSimpleShootFromVehicle::AimIk(CPedEntity* ped)
         const float elevation = std::atan2(d.z, d.Length2D());
         const float relative = heading - VehicleHeading(vehicle);
         const float forwardZ = std::clamp(vehicle->GetFullMatrix().forward.z, -1.0f, 1.0f);
-        pitch = elevation + std::sin(relative) * vehicle->leanAngle + std::cos(relative) * std::asin(forwardZ);
+        const auto* bike = dynamic_cast<CMotorbikeEntity*>(vehicle);
+        const float lean = bike ? bike->riderState.leanAngle : 0.0f;
+        pitch = elevation + std::sin(relative) * lean + std::cos(relative) * std::asin(forwardZ);
     }
     bool overShoulder = false;
     switch (anim ? anim->animId : animId) {

@@ -197,30 +197,7 @@ int32_t CCarEntity::CollideWith(CWorldEntity* other, CCollisionContact* contacts
 
 void CCarEntity::ResolveCollisions(bool applySpeed)
 {
-    if (!m_matrix)
-        return;
-    const CPlacementMatrix saved = *m_matrix;
-    m_flags &= ~(1ull << 4);
-    ClearCollisionState();
-    m_damageImpulse = 0.0f;
-    m_physicalFlags &= ~kPhysNoWheelLines;
-    for (float& c : wheelCompression)
-        c = 1.0f;
-    if (applySpeed) {
-        ApplySpeed();
-        bool hit = CheckCollisions();
-        for (int32_t again = 0; hit && again < 5; ++again) {
-            *m_matrix = saved;
-            ApplySpeed();
-            hit = CheckCollisions();
-        }
-    } else {
-        const uint64_t bit0 = m_flags & 1ull;
-        m_flags &= ~1ull;
-        CheckCollisions();
-        m_flags |= bit0;
-    }
-    m_flags = (m_flags & ~(1ull << 4)) | (1ull << 5);
+    ResolveWheelCollisions(applySpeed, wheelCompression);
 }
 
 void CCarEntity::ClearWheelContacts()

@@ -4,50 +4,187 @@
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/vehicles/VehicleEntity.h"
 
-// INTERIM: the motorbike and bicycle class; the lean that parent frames of attached entities read, and the
-// traffic-made flag.
+struct CBikeHandling;
+struct SgFrame;
+struct SgObject;
+
+// A two-wheeler rider's animation group, the front wheel's effective steering, the drawn lean and the rider's inputs
+// and animation blends. The motorbike, the bicycle and the kind-2 car each keep one.
+struct CBikeRiderState {
+    int32_t animGroup = 0;
+    float wheelSteer = 0.0f;       // radians
+    float leanAngle = 0.0f;        // radians
+    float leanTarget = 0.0f;
+    float pitchInput = 0.0f;       // -1..1, forward positive
+    float leanAnimBlend = 0.0f;    // -1..1
+    float pitchAnimBlend = 0.0f;   // -1..1
+};
+
+// The two-wheeled motor vehicle: physics class 9, vehicle kind 9. Its wheels are four probe lines of the collision
+// model (0 and 1 the front wheel, 2 and 3 the rear); its body leans on a draw matrix of its own.
 class CMotorbikeEntity : public CVehicleEntity {
 public:
-    CMotorbikeEntity(int32_t model, uint8_t creationSource, int32_t kind = 9) : CVehicleEntity(creationSource)
-    {
-        physicsClass = 9;
-        vehicleKind = kind;
-        SetModel(model);
-    }
-    // The two-wheeler's control step: for now only the road AI's part (re-routing, path-coupled traffic along its
-    // link curve, the ped warnings) on top of the physical entity's step.
-    void ControlStep() override;
-    // INTERIM: the bike's leaning render matrix: its placement turned about its forward axis by its lean angle.
-    static CPlacementMatrix ApplyLean(CVehicleEntity* bike);
-    // INTERIM: the lean-aware point of a seat: the seat point moved back by the displacement, through the leaning
-    // render matrix.
-    static CVec3 LeanSeatPoint(CVehicleEntity* bike, const CVec3& seat, const CVec3& displacement)
-    {
-        return MultiplyPoint(ApplyLean(bike), seat - displacement);
-    }
-    // INTERIM: the anim group of the rider's ride anim: the standard group until the rider record exists.
-    static int32_t RideAnimGroup(const CVehicleEntity*) { return 0; }
-    // Two-wheelers have no doors: every door is passable and missing.
-    bool IsDoorPassable(int32_t) override { return true; }
-    bool IsDoorMissing(int32_t) override { return true; }
-    bool IsDoorPassableById(int32_t) override { return true; }
-    bool IsDoorMissingById(int32_t) override { return true; }
-    // INTERIM: settling the bike on the ground; it keeps the height it was given.
-    void SettleOnGround() {}
+    static constexpr int32_t kPartCount = 10;
+    // bikeFlags bits.
+    static constexpr uint8_t kRidersStayInDeepWater = 1u << 2;
+    static constexpr uint8_t kBeingLifted = 1u << 3;   // a ped lifts the parked bike to mount it
+    static constexpr uint8_t kOnStand = 1u << 4;
+    static constexpr uint8_t kRiderTucked = 1u << 5;
+    static constexpr uint8_t kFireCulpritKept = 1u << 6;
+    static constexpr uint8_t kHighWheelie = 1u << 7;
+    // The names the ped steps use for the same byte.
+    static constexpr uint8_t kPickedUp = kBeingLifted;
+    static constexpr uint8_t kParked = kOnStand;
+    static constexpr uint8_t kBeingMounted = 1u << 5;
+
+    // Step flags of one control step, set by the driver control.
+    static constexpr uint32_t kStepRidden = 1u << 1;
+    static constexpr uint32_t kStepOnSand = 1u << 2;
+
+    // Rest bases of the balance damping.
+    static constexpr float kPitchDampingBase = 0.9f;
+    static constexpr float kRollDampingBase = 0.88f;
+
+    SgFrame* partFrames[kPartCount] = {};
+    // Each part frame's position in its parent when the model was set; the draw preparation poses the parts there.
+    CVec3 partRestPositions[kPartCount] = {};
+    uint8_t leanApplied = 0;
+    CPlacementMatrix leanMatrix;
+    uint8_t bikeFlags = 0;
+    CVec3 groundNormal{0.0f, 0.0f, 1.0f};
+    CVec3 lateralAxis{0.0f, 0.0f, 0.0f};
+    CVec3 prevMoveSpeed{0.0f, 0.0f, 0.0f};
+    CBikeHandling* bikeHandling = nullptr;
+    CBikeRiderState riderState;
+    uint8_t tyreState[2] = {};
+    CCollisionContact wheelContacts[4] = {};
+    float wheelCompression[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float prevWheelCompression[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float wheelContactTimer[4] = {};
+    uint32_t wheelSkidKind[2] = {};
+    uint8_t wheelFlags[2] = {};
+    uint8_t wheelOnSoftGround[2] = {};
+    float wheelRotation[2] = {};
+    float wheelSpinRate[2] = {};
+    float wheelHubHeight[2] = {};
+    float wheelPartHeight[2] = {};
+    float suspensionTravel[4] = {};
+    float probeLineLength[4] = {};
+    float rideHeight = 0.0f;
+    float tractionScale = 1.0f;
+    float swingArmLength = 0.0f;
+    float forkPivot[2] = {};
+    float forkRakeTangent = 0.0f;
+    uint16_t burnout = 0;
+    float rearGrip = 1.0f;
+    float looseGripTimer = 0.0f;
+    uint8_t gripHands[2] = {};
+    uint8_t playerRiderFrames = 0;
+    float burnTimer = 0.0f;
+    CWorldEntity* wheelGroundEntity[4] = {};   // tracked
+    CVec3 wheelGroundOffset[4] = {};
+    uint8_t wheelsOnGround = 0;
+    uint8_t drivenWheelsOnGround = 0;
+    uint8_t prevDrivenWheelsOnGround = 0;
+    int32_t wheelState[2] = {};
+    // The physical entity's buoyancy value, from the handling record.
+    float buoyancyValue = 0.0f;
+    // The mark the traffic code keeps on the bikes it makes.
     uint8_t madeByTraffic = 0;
     // INTERIM: the police-bike field (2 for a police bike) and the mark a shooting rider sets, kept as set.
     uint8_t policeBike = 0;
     uint8_t riderShooting = 0;
-    // The two-wheeler state byte the ped steps write.
-    static constexpr uint8_t kPickedUp = 1u << 3;
-    static constexpr uint8_t kParked = 1u << 4;
-    static constexpr uint8_t kBeingMounted = 1u << 5;
-    uint8_t twoWheelerState = 0;
-    void* GetTwoWheelerState() override { return &twoWheelerState; }
+
+    // ---- Entity: construction, parts, placing, wheel lines
+    CMotorbikeEntity(int32_t modelIndex, uint8_t creationSource);
+    ~CMotorbikeEntity() override;
+
+    void SetModel(int32_t index) override;
+    void PlaceAt(float x, float y, float z) override { PlaceAt(false, x, y, z); }
+    void PlaceAt(bool upright, float x, float y, float z);
+    void ResolveCollisions(bool applySpeed) override;
+    void PartPosition(int32_t partId, CVec3& out) override;
+    bool HasPart(int32_t partId) override;
+    void SetDoorOpening(CPedEntity*, int32_t, int32_t, bool, float) override {}
+    void DriveDoorByAnim(CPedEntity*, int32_t, int32_t, int32_t, float) override {}
+    // Two-wheelers have no doors: every door is passable and missing, none is open or shut.
+    bool IsDoorPassable(int32_t) override { return true; }
+    bool IsDoorFullyOpen(int32_t) override { return false; }
+    bool IsDoorShut(int32_t) override { return false; }
+    bool IsDoorMissing(int32_t) override { return true; }
+    float DoorOpenAmountById(int32_t) override { return 0.0f; }
+    bool IsDoorPassableById(int32_t) override { return true; }
+    bool IsDoorFullyOpenById(int32_t) override { return false; }
+    bool IsDoorShutById(int32_t) override { return false; }
+    bool IsDoorMissingById(int32_t) override { return true; }
+    bool HasBothExtras() override { return false; }
+    void ForgetEntity(CWorldEntity* entity) override;
+    void WreckQuietly() override {}
+    // The collision-model set-up: the wheel spheres of a simple model.
+    bool SetupCollisionModel(CCollisionShape& target);
+    bool BuildWheelSpheres(CCollisionShape& target) override { return SetupCollisionModel(target); }
+    bool HasWheels() override { return true; }
+    void* GetTwoWheelerState() override { return &bikeFlags; }
+    CBikeRiderState* RiderStateRecord() { return &riderState; }
+    void BuildWheelProbeLines() override;
+    void Repair() override;
+    float RideHeight() override { return rideHeight; }
+    int32_t WheelsOnGround() override { return wheelsOnGround; }
+    bool AttachToTower(CVehicleEntity*, bool) override { return false; }
+    bool DetachFromTower(bool) override { return false; }
+    static float HandlingFactor() { return 0.15f; }
+    // The skid-mark width the wheel effects ask for is the handling factor.
+    float WheelWidth(bool) override { return HandlingFactor(); }
+    void SettleOnGround();
+    // A frame-walk callback: stores the object in *out when it is drawn (its flag bit 2).
+    static SgObject* StoreDrawnObject(SgObject* object, void* out);
+
+    // ---- Control step
+    void ControlStep() override;
+
+    // Steps 11 to 23 of the control step: the moving bike on its wheels.
+    void ProcessWheels(uint32_t stepFlags, bool knocked);
+
+    // ---- Collision, damage and drawing
+    int32_t CollideWith(CWorldEntity* other, CCollisionContact* contacts) override;
+    bool PunctureTyre(int32_t tyre, bool jolt) override;
+    void ApplyTyreWobble();
+    void UpdateWheelsForDraw() override { ApplyTyreWobble(); }
+    void Wreck(CWorldEntity* culprit, bool flag) override;
+    void PrepareDraw() override;
+    void Draw() override;
+    void ApplyLean();
+    // The lean-aware point of a seat: the seat point moved back by the displacement, through the bike's lean matrix
+    // (the placement for any other vehicle).
+    static CVec3 LeanSeatPoint(CVehicleEntity* vehicle, const CVec3& seat, const CVec3& displacement)
+    {
+        if (auto* bike = dynamic_cast<CMotorbikeEntity*>(vehicle)) {
+            bike->ApplyLean();
+            return MultiplyPoint(bike->leanMatrix, seat - displacement);
+        }
+        return MultiplyPoint(vehicle->GetFullMatrix(), seat - displacement);
+    }
+    // The rider's animation group of a two-wheeler; the standard group (0) for other vehicles.
+    static int32_t RideAnimGroup(const CVehicleEntity* vehicle)
+    {
+        const auto* bike = dynamic_cast<const CMotorbikeEntity*>(vehicle);
+        return bike ? bike->riderState.animGroup : 0;
+    }
+
+    // ---- Driver control and rider (their own unit replaces these)
+    // The driver control (the bike's own slot): by status, who drives and whether the bike is ridden this step.
+    int32_t ProcessDriverControl(uint32_t* stepFlags);
+    // INTERIM: the player's pad controls; the pedals are left as set.
+    void ProcessPlayerControls(int32_t) override {}
+    // INTERIM: the bike's water step; nothing floats or sinks yet.
+    void ProcessWater() {}
 };
+static_assert(sizeof(CMotorbikeEntity) <= CEntityPools::kVehicleSlotSize);
 
 // INTERIM: the bicycle: a two-wheeler of vehicle kind 10.
 class CBicycleEntity : public CMotorbikeEntity {
 public:
-    CBicycleEntity(int32_t model, uint8_t creationSource) : CMotorbikeEntity(model, creationSource, 10) {}
+    CBicycleEntity(int32_t model, uint8_t creationSource) : CMotorbikeEntity(model, creationSource) { vehicleKind = 10; }
+    // A bicycle does not blow up.
+    void Wreck(CWorldEntity*, bool) override {}
 };

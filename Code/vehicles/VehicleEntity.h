@@ -201,9 +201,7 @@ public:
     const char* pendingPaintVariant = nullptr;
     SgTexture* paintTexture = nullptr;
 
-    // INTERIM: a bike's lean about its forward axis (radians), and the carrier's frame that objects attach to (the
-    // model-530 carrier's), null when it has none.
-    float leanAngle = 0.0f;
+    // INTERIM: the carrier's frame that objects attach to (the model-530 carrier's), null when it has none.
     SgFrame* attachmentFrame = nullptr;
     // INTERIM: facts of the car and two-wheeler classes the player process reads: wheel contacts (front left, rear
     // left, front right, rear right), the stunt condition and the fare word.
@@ -262,6 +260,9 @@ public:
 
     // The vehicle operations the subclasses override.
     virtual void ResolveCollisions(bool) {}
+    // The collision resolution the wheeled classes share: moves by the speeds and retests up to five times (or tests
+    // once in place), with the four wheel-line compressions reset to 1.
+    void ResolveWheelCollisions(bool applySpeed, float* wheelCompression);
     virtual void ProcessPlayerControls(int32_t) {}
     virtual void PartPosition(int32_t, CVec3&) {}
     virtual bool HasPart(int32_t) { return false; }
@@ -328,6 +329,17 @@ public:
     void ProcessDriverWeapon() { ++driverWeaponCalls; }
     // INTERIM: clears the passenger byte flag once every seat is empty; no such flag is kept yet.
     void UpdatePassengerFlag() {}
+    // INTERIM: one wheel's skid marks, dust and sparks (wheel state, tyre state, contact, point, rear flag, skid kind,
+    // wheel flags in and out, compression, speed, lean side, flag word); none are made yet, the calls are counted.
+    inline static int32_t wheelEffectCalls = 0;
+    void WheelGroundEffects(int32_t, uint8_t, const CCollisionContact&, const CVec3&, bool, uint32_t, uint8_t&, float,
+                            float, float, uint32_t)
+    {
+        ++wheelEffectCalls;
+    }
+    // INTERIM: the exhaust smoke and the lights of the vehicle on a body matrix with a light mode; none show yet.
+    void ExhaustSmoke() {}
+    void ProcessLights(const CPlacementMatrix&, int32_t) {}
     // The correction the player-control steps add to their smoothed steering: none.
     CVec3 SteeringCorrection() const { return CVec3(0.0f, 0.0f, 0.0f); }
 

@@ -227,6 +227,34 @@ void CVehicleEntity::ApplyTwoWheelerFriction(const CVec3& fwd, const CVec3& side
     ApplyImpulseAtPoint(r * tr, w * CVec3::Dot(contactOffset, w));
 }
 
+void CVehicleEntity::ResolveWheelCollisions(bool applySpeed, float* wheelCompression)
+{
+    if (!m_matrix)
+        return;
+    const CPlacementMatrix saved = *m_matrix;
+    m_flags &= ~(1ull << 4);
+    ClearCollisionState();
+    m_damageImpulse = 0.0f;
+    m_physicalFlags &= ~((1u << 12) | (1u << 15));
+    for (int32_t i = 0; i < 4; ++i)
+        wheelCompression[i] = 1.0f;
+    if (applySpeed) {
+        ApplySpeed();
+        bool hit = CheckCollisions();
+        for (int32_t again = 0; hit && again < 5; ++again) {
+            *m_matrix = saved;
+            ApplySpeed();
+            hit = CheckCollisions();
+        }
+    } else {
+        const uint64_t bit0 = m_flags & 1ull;
+        m_flags &= ~1ull;
+        CheckCollisions();
+        m_flags |= bit0;
+    }
+    m_flags = (m_flags & ~(1ull << 4)) | (1ull << 5);
+}
+
 float CVehicleEntity::WheelAngularSpeed(int32_t mode, const CVec3& forward, const CVec3& moveSpeed, float radius)
 {
     if (mode == 1)

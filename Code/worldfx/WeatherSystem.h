@@ -12,6 +12,8 @@ struct CWeatherSystem {
     inline static float windDirectionY = 0.0f;
     // INTERIM: the weather state's reset and update and the flash byte; nothing changes yet.
     inline static uint8_t flashOn = 0;
+    // INTERIM: the world's light level (0..10); full until the weather computes it.
+    inline static float lightLevel = 10.0f;
     // INTERIM: the sky's light scale.
     inline static float skyLightScale = 1.0f;
     // INTERIM: the old and new weather types (8 and 16 are rain); dry until the weather runs.

@@ -10,6 +10,7 @@
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehiclePhysicsState.h"
 #include "testkit/SceneEngine.h"
 #include "Code/streaming/Collision.h"
@@ -26,6 +27,7 @@ public:
 class PhysicalEntityTest : public ::testing::Test, public WorldFixtureBase {
 protected:
     static constexpr int kBallModel = 101;
+    static constexpr int kNoModel = 19990;
     static constexpr int kWallModel = 102;
     CCollisionShape ballShape;
     CCollisionShape wallShape;
@@ -389,24 +391,34 @@ TEST_F(PhysicalEntityTest, ParentFrameOfALeaningBikeAndOfTheCarrierFrame)
 {
     struct Case {
         const char* what;
-        uint8_t physicsClass;
+        bool bike;
         int32_t model;
         bool withFrame;
         CVec3 expected;   // where an object attached one unit above the parent's origin ends up
     };
+    // A bike leans about its forward axis by its lean and pitches by 0.05 of it; a model without collision keeps its
+    // origin at the same height.
     const float lean = 0.5f;
+    const float pitch = 0.05f * lean;
     const Case cases[] = {
-        {"a car: its placement", 0, kBallModel, false, CVec3(10, 0, 1)},
-        {"a bike: its leaning matrix", 9, kBallModel, false, CVec3(10 + std::sin(lean), 0, std::cos(lean))},
-        {"a model-530 carrier: its attachment frame", 0, 530, true, CVec3(5, 6, 8)},
-        {"a model-530 carrier without the frame", 0, 530, false, CVec3(10, 0, 1)},
+        {"a car: its placement", false, kBallModel, false, CVec3(10, 0, 1)},
+        {"a bike: its leaning matrix", true, kNoModel, false,
+         CVec3(10 + std::cos(pitch) * std::sin(lean), std::sin(pitch), std::cos(pitch) * std::cos(lean))},
+        {"a model-530 carrier: its attachment frame", false, 530, true, CVec3(5, 6, 8)},
+        {"a model-530 carrier without the frame", false, 530, false, CVec3(10, 0, 1)},
     };
     testkit::SceneEngineScope engine(true);
     for (const Case& c : cases) {
-        TestVehicle* parent = Ball<TestVehicle>(10, 0, 0);
-        parent->physicsClass = c.physicsClass;
-        parent->leanAngle = lean;
-        parent->m_modelIndex = static_cast<int16_t>(c.model);
+        CVehicleEntity* parent;
+        if (c.bike) {
+            auto* bike = new CMotorbikeEntity(c.model, 1);
+            bike->SetPosition(CVec3(10, 0, 0));
+            bike->riderState.leanAngle = lean;
+            parent = bike;
+        } else {
+            parent = Ball<TestVehicle>(10, 0, 0);
+            parent->m_modelIndex = static_cast<int16_t>(c.model);
+        }
         SgFrame* frame = nullptr;
         if (c.withFrame) {
             frame = SgFrameCreate();

@@ -123,14 +123,14 @@ TEST_F(CarAnimStepsTest, PickUpSetsThePickedUpBitOnlyLateAndAnAbortClearsIt)
     step.anim = &anim;
     anim.currentTime = 0.46f;
     EXPECT_FALSE(step.Perform(ped));
-    EXPECT_EQ(bike->twoWheelerState & CMotorbikeEntity::kPickedUp, 0);
+    EXPECT_EQ(bike->bikeFlags & CMotorbikeEntity::kPickedUp, 0);
     anim.currentTime = 0.47f;
     step.Perform(ped);
-    EXPECT_NE(bike->twoWheelerState & CMotorbikeEntity::kPickedUp, 0);
+    EXPECT_NE(bike->bikeFlags & CMotorbikeEntity::kPickedUp, 0);
     EXPECT_FALSE(step.RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr));
-    EXPECT_NE(bike->twoWheelerState & CMotorbikeEntity::kPickedUp, 0);
+    EXPECT_NE(bike->bikeFlags & CMotorbikeEntity::kPickedUp, 0);
     EXPECT_TRUE(step.RequestAbort(ped, ABORT_URGENCY_IMMEDIATE, nullptr));
-    EXPECT_EQ(bike->twoWheelerState & CMotorbikeEntity::kPickedUp, 0);
+    EXPECT_EQ(bike->bikeFlags & CMotorbikeEntity::kPickedUp, 0);
     EXPECT_EQ(anim.blendDelta, -1000.0f);
     step.anim = nullptr;
     delete bike;
