@@ -11,6 +11,7 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedSquad.h"
+#include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimLibrary.h"
@@ -25,6 +26,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/tasks/ScriptBrainTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/SceneDevice.h"
@@ -163,6 +165,9 @@ TaskTestWorld::TaskTestWorld(const std::map<int32_t, float>& clipLengths, const 
 
 TaskTestWorld::~TaskTestWorld()
 {
+    // The two script tables let go of their peds and brain tasks while both still exist.
+    CScriptTaskStatusTable::Init();
+    CScriptBrainTaskTable::Clear();
     // Tasks hand their anims back as they go, so the peds go before their clumps.
     for (Ped& p : m_peds) {
         p.ped->m_renderObject = nullptr;

@@ -18,3 +18,24 @@ public:
 };
 
 static_assert(sizeof(CTaskComplexUseNearestScriptAttractor) <= CEntityPools::kTaskSlotSize);
+
+class CPedEntity;
+
+// The tasks brain scripts hand their own peds, one entry per ped; an entry is free while its ped is null.
+class CScriptBrainTaskTable {
+public:
+    static constexpr int32_t kEntries = 48;
+
+    struct Entry {
+        CPedEntity* ped = nullptr;   // tracked
+        CTask* task = nullptr;       // owned
+    };
+    static Entry entries[kEntries];
+
+    // Stores the task for the ped (its entry's old task is deleted), else in the first free entry; with none free
+    // the task is deleted and the answer is null.
+    static CTask* Assign(CPedEntity* ped, CTask* task);
+    static CTask* TaskForPed(const CPedEntity* ped);
+    // Every entry emptied, its task deleted.
+    static void Clear();
+};
