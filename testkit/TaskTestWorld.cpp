@@ -97,6 +97,25 @@ int32_t TaskTestWorld::BoxModel(const CVec3& min, const CVec3& max)
     return kFirstBoxModel + i;
 }
 
+int32_t TaskTestWorld::SphereModel(const CVec3& centre, float radius)
+{
+    if (!m_boxes)
+        m_boxes = std::make_unique<Boxes>();
+    if (m_boxes->count >= kMaxBoxModels)
+        return -1;
+    const int32_t i = m_boxes->count++;
+    CCollisionShape& shape = m_boxes->shapes[i];
+    shape.AllocateData(1, 0, 0, 0, 0, false);
+    shape.data->spheres[0].Set(centre, radius, 0, 0, 0xff);
+    const CVec3 reach(radius, radius, radius);
+    shape.box.Set(centre - reach, centre + reach);
+    shape.sphere.Set(centre, radius);
+    shape.flags |= COLSHAPE_NOT_EMPTY;
+    m_boxes->models[i].SetCollision(&shape, false);
+    CModelDefStore::ms_models[kFirstBoxModel + i] = &m_boxes->models[i];
+    return kFirstBoxModel + i;
+}
+
 CBuildingEntity* TaskTestWorld::AddGround(float z)
 {
     const int32_t model = BoxModel(CVec3(-30.0f, -30.0f, -2.0f), CVec3(30.0f, 30.0f, 0.0f));
