@@ -98,7 +98,7 @@ void RespondToScriptOrder(CPedEventResponder& responder, const CEventScriptOrder
         if (CScriptTaskStatusEntry* entry = CScriptTaskStatusTable::FindByOrder(&order)) {
             // An order the queue refuses is gone: the script reads it as finished rather than queued for ever.
             if (requeued)
-                entry->OrderRequeued(requeued);
+                entry->OrderRequeued(static_cast<CEventScriptOrder*>(requeued));
             else
                 entry->Reset();
         }

@@ -2,6 +2,7 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/WorldEntity.h"
+#include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/peds/PedEntity.h"
@@ -18,7 +19,7 @@ void CScriptTaskStatusEntry::Reset()
     commandId = -1;
 }
 
-void CScriptTaskStatusEntry::Fill(CPedEntity* newPed, int32_t newCommandId, CEvent* newOrder, CTask* newTask,
+void CScriptTaskStatusEntry::Fill(CPedEntity* newPed, int32_t newCommandId, CEventScriptOrder* newOrder, CTask* newTask,
                                   int32_t newStatus)
 {
     Reset();
@@ -29,7 +30,7 @@ void CScriptTaskStatusEntry::Fill(CPedEntity* newPed, int32_t newCommandId, CEve
     status = newStatus;
 }
 
-void CScriptTaskStatusEntry::SetWaitingOrder(CPedEntity* p, int32_t id, CEvent* o)
+void CScriptTaskStatusEntry::SetWaitingOrder(CPedEntity* p, int32_t id, CEventScriptOrder* o)
 {
     Fill(p, id, o, nullptr, kWaitingOrder);
 }
@@ -46,7 +47,7 @@ void CScriptTaskStatusEntry::SetRegisteredTask(CPedEntity* p, int32_t id, CTask*
     Fill(p, id, nullptr, t, kRegisteredTask);
 }
 
-void CScriptTaskStatusEntry::OrderRequeued(CEvent* o)
+void CScriptTaskStatusEntry::OrderRequeued(CEventScriptOrder* o)
 {
     order = o;
     status = kWaitingOrder;
@@ -73,7 +74,7 @@ int32_t CScriptTaskStatusTable::FirstFree()
     return -1;
 }
 
-CScriptTaskStatusEntry* CScriptTaskStatusTable::FindByOrder(const CEvent* order)
+CScriptTaskStatusEntry* CScriptTaskStatusTable::FindByOrder(const CEventScriptOrder* order)
 {
     if (!order)
         return nullptr;

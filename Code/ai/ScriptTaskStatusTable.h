@@ -2,7 +2,7 @@
 #include <cstdint>
 
 class CPedEntity;
-class CEvent;
+class CEventScriptOrder;
 class CTask;
 
 // One task a script command gave a ped, followed by the route it travels: the queued order, then the task.
@@ -19,7 +19,7 @@ struct CScriptTaskStatusEntry {
     };
 
     int32_t commandId = -1;      // the script command that gave the task; -1 when free
-    CEvent* order = nullptr;     // not owned: the order while it waits in the ped's queue
+    CEventScriptOrder* order = nullptr;   // not owned: the order while it waits in the ped's queue
     CTask* task = nullptr;       // not owned: the task once it is on its way; compared, never used
     CPedEntity* ped = nullptr;   // tracked: null once the ped is destroyed
     int32_t status = kNothing;
@@ -27,17 +27,17 @@ struct CScriptTaskStatusEntry {
     bool IsFree() const { return !order && !task && !ped; }
 
     void Reset();
-    void SetWaitingOrder(CPedEntity* ped, int32_t commandId, CEvent* order);
+    void SetWaitingOrder(CPedEntity* ped, int32_t commandId, CEventScriptOrder* order);
     void SetStartedTask(CPedEntity* ped, int32_t commandId, CTask* task);
     void SetSquadTask(CPedEntity* ped, int32_t commandId, CTask* task);
     void SetRegisteredTask(CPedEntity* ped, int32_t commandId, CTask* task);
     // The responder re-posted the order: the entry follows the new queued copy.
-    void OrderRequeued(CEvent* order);
+    void OrderRequeued(CEventScriptOrder* order);
     // The responder assigned the ordered task.
     void OrderStarted(CTask* task);
 
 private:
-    void Fill(CPedEntity* ped, int32_t commandId, CEvent* order, CTask* task, int32_t status);
+    void Fill(CPedEntity* ped, int32_t commandId, CEventScriptOrder* order, CTask* task, int32_t status);
 };
 
 // The tasks that script commands gave peds, so that the script can ask how far each has got.
@@ -50,7 +50,7 @@ public:
     static void Init();
     // The first free entry in table order, or -1 when all are in use.
     static int32_t FirstFree();
-    static CScriptTaskStatusEntry* FindByOrder(const CEvent* order);
+    static CScriptTaskStatusEntry* FindByOrder(const CEventScriptOrder* order);
     // The status of the first entry of the ped with the command (any command for -1); -1 when there is none.
     static int32_t StatusOf(const CPedEntity* ped, int32_t commandId);
     static bool HasPed(const CPedEntity* ped);

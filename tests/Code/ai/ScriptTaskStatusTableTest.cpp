@@ -40,7 +40,7 @@ protected:
     // What a script command does for a ped in no squad: posts the order and records the queued copy.
     CScriptTaskStatusEntry& Order(CPedEntity* p, CTask* task, int32_t mode = 3, int32_t command = kSequenceCommand)
     {
-        CEvent* queued = p->mind->eventQueue.Post(CEventScriptOrder(mode, task, 0), 0);
+        auto* queued = static_cast<CEventScriptOrder*>(p->mind->eventQueue.Post(CEventScriptOrder(mode, task, 0), 0));
         EXPECT_NE(queued, nullptr);
         const int32_t i = CScriptTaskStatusTable::FirstFree();
         EXPECT_GE(i, 0);
@@ -151,7 +151,7 @@ TEST_F(ScriptTaskStatusTableTest, AnOrderRefusedByABusyTaskFollowsEachNewQueuedC
     for (int32_t frame = 0; frame < 3; ++frame) {
         SCOPED_TRACE(frame);
         Frame(ped);
-        const CEvent* queued = ped->mind->eventQueue.FindByType(32);
+        const auto* queued = static_cast<const CEventScriptOrder*>(ped->mind->eventQueue.FindByType(32));
         ASSERT_NE(queued, nullptr);
         EXPECT_NE(queued, previous) << "a new copy every time the task refuses";
         EXPECT_EQ(entry.order, queued);
@@ -184,7 +184,7 @@ TEST_F(ScriptTaskStatusTableTest, AnOrderTheFullQueueCannotTakeBackIsForgotten)
     }
     ASSERT_EQ(ped->mind->eventQueue.count, CPedEventQueue::kMaxEvents);
     CEvent* top = ped->mind->eventQueue.TopEvent();
-    ASSERT_EQ(top, entry.order) << "the recorded order outranks the later ones";
+    ASSERT_EQ(top, static_cast<CEvent*>(entry.order)) << "the recorded order outranks the later ones";
     ped->mind->responder.BuildResponse(*top);
     EXPECT_TRUE(entry.IsFree());
     EXPECT_EQ(Status(ped), -1);
