@@ -11,6 +11,7 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedSquad.h"
+#include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimLibrary.h"
@@ -25,6 +26,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/tasks/ScriptBrainTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/SceneDevice.h"
@@ -89,6 +91,25 @@ int32_t TaskTestWorld::BoxModel(const CVec3& min, const CVec3& max)
     shape.data->boxes[0].Set(min, max, 0, 0, 0xff);
     shape.box.Set(min, max);
     shape.sphere.Set((min + max) * 0.5f, (max - min).Length() * 0.5f);
+    shape.flags |= COLSHAPE_NOT_EMPTY;
+    m_boxes->models[i].SetCollision(&shape, false);
+    CModelDefStore::ms_models[kFirstBoxModel + i] = &m_boxes->models[i];
+    return kFirstBoxModel + i;
+}
+
+int32_t TaskTestWorld::SphereModel(const CVec3& centre, float radius)
+{
+    if (!m_boxes)
+        m_boxes = std::make_unique<Boxes>();
+    if (m_boxes->count >= kMaxBoxModels)
+        return -1;
+    const int32_t i = m_boxes->count++;
+    CCollisionShape& shape = m_boxes->shapes[i];
+    shape.AllocateData(1, 0, 0, 0, 0, false);
+    shape.data->spheres[0].Set(centre, radius, 0, 0, 0xff);
+    const CVec3 reach(radius, radius, radius);
+    shape.box.Set(centre - reach, centre + reach);
+    shape.sphere.Set(centre, radius);
     shape.flags |= COLSHAPE_NOT_EMPTY;
     m_boxes->models[i].SetCollision(&shape, false);
     CModelDefStore::ms_models[kFirstBoxModel + i] = &m_boxes->models[i];
@@ -163,6 +184,9 @@ TaskTestWorld::TaskTestWorld(const std::map<int32_t, float>& clipLengths, const 
 
 TaskTestWorld::~TaskTestWorld()
 {
+    // The two script tables let go of their peds and brain tasks while both still exist.
+    CScriptTaskStatusTable::Init();
+    CScriptBrainTaskTable::Clear();
     // Tasks hand their anims back as they go, so the peds go before their clumps.
     for (Ped& p : m_peds) {
         p.ped->m_renderObject = nullptr;

@@ -50,6 +50,8 @@ public:
     static constexpr int32_t kMaxBoxModels = 8;
     // A model whose collision shape is one box (model space); -1 when all box models are taken.
     int32_t BoxModel(const CVec3& min, const CVec3& max);
+    // The same with one sphere (a ped's shape is made of spheres; box against box finds no contacts).
+    int32_t SphereModel(const CVec3& centre, float radius);
     // A flat ground slab, 60 units square round the origin, whose top is at the height; in the world grid, so that
     // ground probes find it.
     CBuildingEntity* AddGround(float z);

@@ -3,6 +3,7 @@
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/PedEventResponder.h"
 #include "Code/ai/PedMind.h"
+#include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/OnFireTasks.h"
 #include "Code/tasks/PedTaskManager.h"
@@ -93,14 +94,26 @@ void RespondToScriptOrder(CPedEventResponder& responder, const CEventScriptOrder
     // A busy task is asked to wind down and the order waits in the queue for it.
     if (CTask* current = tasks.GetPrimary(slot); current && !current->RequestAbort(me, ABORT_URGENCY_URGENT, &order)) {
         current->RequestAbort(me, ABORT_URGENCY_ASK, &order);
-        me->mind->eventQueue.Post(order, 0);
-        // INTERIM: the script task status table's entry follows the queued copy once the table tracks orders.
+        CEvent* requeued = me->mind->eventQueue.Post(order, 0);
+        if (CScriptTaskStatusEntry* entry = CScriptTaskStatusTable::FindByOrder(&order)) {
+            // An order the queue refuses is gone: the script reads it as finished rather than queued for ever.
+            if (requeued)
+                entry->OrderRequeued(static_cast<CEventScriptOrder*>(requeued));
+            else
+                entry->Reset();
+        }
         return;
     }
     CTask* task = order.DuplicateTask();
     tasks.ClearEventResponse();
     tasks.AssignPrimary(task, slot);
-    // INTERIM: the script task status table's entry moves to the started task once the table tracks orders.
+    if (CScriptTaskStatusEntry* entry = CScriptTaskStatusTable::FindByOrder(&order)) {
+        // An order that lost its task (the task pool was full) has started nothing.
+        if (task)
+            entry->OrderStarted(task);
+        else
+            entry->Reset();
+    }
 }
 // A burning ped flees; a burning player keeps control under a burn task in secondary slot 4 when that is free.
 void RespondToKind58(CPedEventResponder& responder, const CEventKind58&)

@@ -9,7 +9,7 @@ public:
     static void UpdateScanners();
 };
 
-// INTERIM: the ped intelligence's per-frame step.
+// The ped intelligence's per-frame step after the peds: the script task status table follows its tasks.
 struct PedIntelligence {
-    static void Update() {}
+    static void Update();
 };

@@ -55,6 +55,8 @@ public:
     int32_t framesSinceCollision = 0;
     CVec3 stillPosition{0.0f, 0.0f, 0.0f};
     CWorldEntity* interestingEntities[3] = {};
+    // Set by the set-mind-flags step; their meaning belongs to the tasks that read them.
+    uint8_t behaviourFlags[3] = {1, 0, 0};
 
     explicit CPedMind(CPedEntity* owner);
     ~CPedMind();

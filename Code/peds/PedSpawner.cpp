@@ -12,6 +12,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/ai/PedSquad.h"
+#include "Code/ai/PlacementQueries.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/GangWarManager.h"
@@ -130,10 +131,7 @@ int32_t WeatherRegion() { return CZoneMap::currentRegion; }
 
 bool IsAreaFree(const CVec3& point, float radius)
 {
-    int16_t count = 0;
-    CWorldEntity* found[2];
-    CWorldGrid::GatherOverlappingRadius(point, radius, true, &count, 2, found, false, true, true, true, false);
-    return count == 0;
+    return IsAreaClearOfEntities(point, -1, nullptr, true, true, true, radius);
 }
 
 } // namespace spawner

@@ -108,7 +108,7 @@ void CTaskSimpleStandUp::HurtUnderVehicle(CPedEntity* ped, CWorldEntity* vehicle
 
 bool CTaskSimpleStandUp::StartAnim(CPedEntity* ped)
 {
-    CVehicleEntity* onTop = FindVehicleTouchingPed(ped);
+    CVehicleEntity* onTop = FindVehicleOverlappingPed(ped);
     if (onTop && CanPin(onTop) && onTop != ped->vehicle && static_cast<CWorldEntity*>(onTop) != ped->groundEntity) {
         HurtUnderVehicle(ped, onTop);
         return false;

@@ -368,9 +368,8 @@ CTask* CTaskFactory::CreateFromSave()
         return Checked(CTaskSimpleTriggerLookAt::ReadSave());
     case 270:
         return Build<CTaskSimpleClearLookAt>();
-    // INTERIM: type 271 (set decision table) has no class yet; its record is read and dropped.
     case 271:
-        return DropRecord({F_I32});
+        return Build<CTaskSimpleSetDecisionTable>(R::ReadI32());
     // INTERIM: type 274 (wait in place) has no class yet; its record is read and dropped.
     case 274:
         return DropRecord({});
@@ -731,9 +730,12 @@ CTask* CTaskFactory::CreateFromSave()
         return DropRecord({F_PED, F_TEXT32, F_U8, F_F32, F_I8, F_U8, F_U8, F_VEC3});
     case 1219:
         return Build<CTaskComplexAnswerInvite>(R::ReadU8());
-    // INTERIM: type 1301 (set mind flags) has no class yet; its record is read and dropped.
-    case 1301:
-        return DropRecord({F_U8, F_U8, F_U8});
+    case 1301: {
+        const uint8_t first = R::ReadU8();
+        const uint8_t second = R::ReadU8();
+        const uint8_t third = R::ReadU8();
+        return Build<CTaskSimpleSetMindFlags>(first, second, third);
+    }
     // The jetpack flight keeps none of its values yet; they are read and the flight rebuilt plain.
     case 1303:
         R::ReadVec3();
@@ -761,9 +763,11 @@ CTask* CTaskFactory::CreateFromSave()
     // INTERIM: type 1604 (use goggles) has no class yet; its record is read and dropped.
     case 1604:
         return DropRecord({});
-    // INTERIM: type 1800 (script brain tasks) has no class yet; its record is read and dropped.
-    case 1800:
-        return DropRecord({F_TEXT8});
+    case 1800: {
+        char name[8];
+        R::ReadText(name, sizeof name);
+        return Build<CTaskComplexScriptBrainTasks>(name);
+    }
     case 1801:
         return Build<CTaskSimpleFinishNow>();
     default:

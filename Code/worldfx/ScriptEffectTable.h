@@ -26,6 +26,7 @@ struct CScriptEffectEntry {
     CScriptPairRecord pairRecord;
     uint8_t inUse = 0;
     float distanceLimit = -1.0f;     // negative: no limit
+    uint8_t restricted = 0;          // only peds the model and ped-type slots name may use it
     int16_t modelIds[4] = {-1, -1, -1, -1};   // -2 allows by ped type instead
     int16_t pedTypes[4] = {-1, -1, -1, -1};
     C2dEffect effect{};

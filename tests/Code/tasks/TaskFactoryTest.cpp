@@ -38,6 +38,7 @@
 #include "Code/tasks/NamedAnimTasks.h"
 #include "Code/tasks/PointRouteTask.h"
 #include "Code/tasks/ReachPointTasks.h"
+#include "Code/tasks/ScriptBrainTasks.h"
 #include "Code/tasks/SeatTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/SignalTasks.h"
@@ -752,6 +753,25 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(h.blendDelta, 8.0f);
          }},
         {1801, Saved<CTaskSimpleFinishNow>(), 1801, none},
+        {271, Saved<CTaskSimpleSetDecisionTable>(-2), 271,
+         [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleSetDecisionTable>(t).tableIndex, -2); }},
+        {1301, Saved<CTaskSimpleSetMindFlags>(uint8_t{0}, uint8_t{1}, uint8_t{200}), 1301,
+         [](const CTask& t) {
+             const auto& f = As<CTaskSimpleSetMindFlags>(t);
+             EXPECT_EQ(f.values[0], 0);
+             EXPECT_EQ(f.values[1], 1);
+             EXPECT_EQ(f.values[2], 200);
+         }},
+        {1800, Saved<CTaskComplexScriptBrainTasks>("brain1"), 1800,
+         [](const CTask& t) {
+             EXPECT_STREQ(As<CTaskComplexScriptBrainTasks>(t).scriptName, "brain1");
+             EXPECT_EQ(As<CTaskComplexScriptBrainTasks>(t).currentTableTask, nullptr);
+         }},
+        // A stored name of eight characters keeps seven and its terminator.
+        {1800, [] { R::WriteI32(1800); R::WriteBytes("ABCDEFGH", 8); }, 1800,
+         [](const CTask& t) { EXPECT_STREQ(As<CTaskComplexScriptBrainTasks>(t).scriptName, "ABCDEFG"); }},
+        {259, [] { CTaskComplexUseAttractorMode6(nullptr, nullptr).WriteSave(); }, -1, none},
+        {260, [] { CTaskComplexUseAttractorMode7(nullptr, nullptr).WriteSave(); }, -1, none},
     };
     // The named anims without parameters.
     const std::function<void()> named[] = {
