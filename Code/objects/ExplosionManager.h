@@ -1,4 +1,9 @@
 #pragma once
+#include <cstdint>
+
+#include "Code/Core/Vec3.h"
+
+class CWorldEntity;
 
 class CExplosionManager {
 public:
@@ -7,4 +12,16 @@ public:
     static void Shutdown();
     // INTERIM: no explosions are kept, so none to clear.
     static void ClearArea(float, float, float, float) {}
+    // INTERIM: an explosion of a kind at a point with its victim and culprit; none goes off yet, the explosions are
+    // counted and the last kind and point kept.
+    inline static int32_t started = 0;
+    inline static int32_t lastKind = -1;
+    inline static CVec3 lastPosition{0.0f, 0.0f, 0.0f};
+    static void StartExplosion(CWorldEntity* victim, CWorldEntity* culprit, int32_t kind, const CVec3& position)
+    {
+        (void)victim, (void)culprit;
+        ++started;
+        lastKind = kind;
+        lastPosition = position;
+    }
 };
