@@ -155,6 +155,13 @@ void StrikeEntitiesInList(CVehicleEntity* aircraft, Node* list, CCollisionShape&
             continue;
         if (!e->m_matrix)
             e->EnsureMatrix();
+        // Bounding spheres apart: the shapes cannot touch.
+        const CPlacementMatrix& em = *e->m_matrix;
+        const CVec3& c = other->sphere.centre;
+        const CVec3 otherCentre = em.right * c.x + em.forward * c.y + em.up * c.z + em.position;
+        const float reach = shape.sphere.radius + other->sphere.radius;
+        if ((otherCentre - worldCentre).LengthSquared() > reach * reach)
+            continue;
         const int32_t count = CCollisionTests::ShapeVsShape(matrix, shape, *e->m_matrix, *other, probe.contacts,
                                                             nullptr, nullptr, false);
         if (count <= 0)
