@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/gameplay/RopeManager.h"
@@ -14,6 +15,7 @@
 #include "Code/tasks/AbseilTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/HelicopterEntity.h"
+#include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/worldfx/WindSources.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
@@ -295,6 +297,57 @@ TEST_F(HelicopterTest, APlayerFlyingAnAircraftIsNeverHunted)
     EXPECT_EQ(CWeaponFire::heliShots, 0);
     player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     player->vehicle = nullptr;
+}
+
+// Lit helicopters add their light to the frame's list at night only; the list takes four and drops the rest.
+TEST_F(HelicopterTest, PrepareDrawListsLitSearchLightsAtNightAndTurnsTheRotors)
+{
+    CPoliceHeliManager::Init();
+    const uint8_t hour = CTimeOfDay::hours;
+    CTimeOfDay::hours = 12;
+    CHelicopterEntity* heli = NewHeli(497);
+    heli->searchLightOn = 1;
+    heli->lightIntensity = 0.5f;
+    heli->lightPoint = CVec3(1.0f, 2.0f, 3.0f);
+    heli->rotorSpeed = 0.2f;
+    heli->PrepareDraw();
+    EXPECT_EQ(CPoliceHeliManager::searchLightCount, 0u);
+    EXPECT_NEAR(heli->mainRotorAngle, -0.2f * 1.66f, 1e-5f);
+    EXPECT_NEAR(heli->tailRotorAngle, -0.2f * 2.3f, 1e-5f);
+    for (int32_t i = 0; i < 20; ++i)
+        heli->PrepareDraw();
+    EXPECT_GT(heli->mainRotorAngle, -6.2831853f);
+    EXPECT_LE(heli->mainRotorAngle, 0.0f);
+
+    CTimeOfDay::hours = 22;
+    heli->PrepareDraw();
+    ASSERT_EQ(CPoliceHeliManager::searchLightCount, 1u);
+    const CSearchLightRecord& r = CPoliceHeliManager::searchLights[0];
+    EXPECT_EQ(r.aim, heli->lightPoint);
+    EXPECT_FLOAT_EQ(r.intensity, 0.5f);
+    EXPECT_FLOAT_EQ(r.farRadius, 20.0f);
+    EXPECT_NEAR(r.origin.y, 3.5f, 1e-5f);
+    EXPECT_NEAR(r.origin.z, -0.3f, 1e-5f);
+    EXPECT_EQ(r.drawSpot, 1);
+    for (int32_t i = 0; i < 5; ++i)
+        heli->PrepareDraw();
+    EXPECT_EQ(CPoliceHeliManager::searchLightCount, 4u) << "a fifth light is dropped";
+    CTimeOfDay::hours = hour;
+    CPoliceHeliManager::Init();
+}
+
+TEST_F(HelicopterTest, ADamagedHelicopterSinksAndTurnsWhateverThePilotAsks)
+{
+    CPedEntity* player = PlayerAt(CVec3(0.0f, 0.0f, 0.0f));
+    (void)player;
+    CHelicopterEntity* heli = NewHeli(497);
+    heli->SetStatus(VEHICLE_STATUS_PLAYER);
+    heli->health = 200.0f;
+    heli->ProcessPlayerControls(0);
+    EXPECT_FLOAT_EQ(heli->throttleControl, -0.1f);
+    EXPECT_FLOAT_EQ(heli->yawControl, 0.5f);
+    EXPECT_FLOAT_EQ(heli->brakePedal, 1.0f);
+    EXPECT_FLOAT_EQ(heli->gasPedal, 0.0f);
 }
 
 class AbseilTest : public HelicopterTest {
