@@ -440,6 +440,22 @@ TEST_F(AbseilTest, AFullPedPoolReleasesTheRopeAndKeepsTheDescent)
     }
 }
 
+TEST_F(AbseilTest, AFullTaskPoolLetsTheOfficerAndTheRopeGo)
+{
+    CHelicopterEntity* heli = HuntingHeli();
+    const int32_t pedsBefore = CEntityPools::ms_pedPool->CountInUse();
+    std::vector<void*> taken;
+    while (void* slot = CEntityPools::ms_taskPool->Allocate())
+        taken.push_back(slot);
+    EXPECT_FALSE(DropWithin(heli, 2000));
+    EXPECT_EQ(heli->ropeDescentsLeft, 4);
+    EXPECT_EQ(CEntityPools::ms_pedPool->CountInUse(), pedsBefore) << "the half-made officer is gone";
+    for (const CRopeManager::CRopeSlot& r : CRopeManager::ropes)
+        EXPECT_FALSE(r.inUse);
+    for (void* slot : taken)
+        CEntityPools::ms_taskPool->Release(slot);
+}
+
 TEST_F(HelicopterTest, AShotDownAiHelicopterFallsInMissionFiftyEightAndExplodesWhenWreckedAgain)
 {
     CHelicopterEntity* heli = NewHeli();
