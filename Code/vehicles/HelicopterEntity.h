@@ -113,3 +113,4 @@ private:
     // Control step 11: the hanging ropes.
     void UpdateRopes();
 };
+static_assert(sizeof(CHelicopterEntity) <= CEntityPools::kVehicleSlotSize);
