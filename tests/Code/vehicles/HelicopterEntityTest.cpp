@@ -191,6 +191,14 @@ TEST_F(HelicopterTest, AGapOfThreeAndAHalfSecondsShiftsTheTrailByThreeSamples)
     EXPECT_FLOAT_EQ(heli->lightPoint.y, 20.0f);
     EXPECT_TRUE(heli->searchLightOn);
     EXPECT_EQ(CWeaponFire::heliShots, 0) << "following is not hunting";
+
+    // A gap longer than the trail refills all six samples and no more.
+    target->SetPosition(CVec3(-4.0f, 7.0f, 0.0f));
+    heli->lightTrailTime = CFrameClock::gameTimeMs - 20500;
+    heli->ProcessSearchLightAndGun();
+    for (int32_t i = 0; i < CHelicopterEntity::kTrailSamples; ++i)
+        EXPECT_FLOAT_EQ(heli->lightTrailX[i], -4.0f) << i;
+    EXPECT_EQ(heli->lightTrailTime, CFrameClock::gameTimeMs - 500);
 }
 
 TEST_F(HelicopterTest, TheLightFadesBetweenFortyAndSixtyUnitsAndLosesTheTargetBelowNineTenths)
