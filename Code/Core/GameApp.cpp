@@ -102,9 +102,9 @@
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/UseGunTask.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
+#include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/vehicles/VehicleKind3.h"
 #include "Code/vehicles/VehicleKind4.h"
 #include "Code/worldfx/2dEffectPlugin.h"
 #include "Code/worldfx/CoronaRegistry.h"
@@ -334,7 +334,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CTimeOfDay::Init(1000));
 
     GAME_STEP(CParkedCarSpawners::Init(1000));
-    GAME_STEP(CVehicleKind3::ResetManager());
+    GAME_STEP(CPoliceHeliManager::Init());
     GAME_STEP(CMovingScenery::Init());
     GAME_STEP(CKillFrenzy::Init());
     GAME_STEP(CStatTracker::Init());

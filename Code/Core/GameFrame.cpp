@@ -72,7 +72,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamingServices.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
-#include "Code/vehicles/VehicleKind3.h"
+#include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxSystem.h"
@@ -294,7 +294,7 @@ void CGameApp::Update()
         GAME_STEP(CWeatherSystem::Update());
         GAME_STEP(CScriptEngine::Update());
         GAME_STEP(CRoadNetwork::UpdateAreaStreaming(false));
-        GAME_STEP(CVehicleKind3::UpdateManager());
+        GAME_STEP(CPoliceHeliManager::Update());
         GAME_STEP(CKillFrenzy::Update());
         GAME_STEP(CSkidMarks::Update());
         GAME_STEP(CGlass::Update());
@@ -389,11 +389,11 @@ void CGameApp::Update()
         GAME_STEP(CWaterCreatures::Update(CFrameClock::timeStep / 50.0f));
     }
 
-    // Paused (at the start, or by something this frame): only the camera and the kind-3 manager move.
+    // Paused (at the start, or by something this frame): only the camera and the police helicopters move.
     if (CFrameClock::IsPaused()) {
         if (!MenuManager::IsMenuOpen())
             GAME_STEP(CGameCamera::Update());
-        GAME_STEP(CVehicleKind3::UpdateManager());
+        GAME_STEP(CPoliceHeliManager::Update());
     }
 
     GAME_STEP(CWaterSurface::Update());
@@ -538,11 +538,11 @@ void CGameApp::RenderEffects()
     GAME_STEP(CCoronaRegistry::RenderReflections());
     GAME_STEP(CFxSystem::Render());
     GAME_STEP(CRopeTrails::RenderSound());
-    if (CVehicleKind3::HasRecords() || CScriptEngine::HasDebugMarkers()) {
-        GAME_STEP(CVehicleKind3::BeginRender());
-        GAME_STEP(CVehicleKind3::Render());
+    if (CPoliceHeliManager::HasSearchLights() || CScriptEngine::HasDebugMarkers()) {
+        GAME_STEP(CPoliceHeliManager::SetSearchLightStates());
+        GAME_STEP(CPoliceHeliManager::DrawSearchLights());
         GAME_STEP(CScriptEngine::RenderDebugMarkers());
-        GAME_STEP(CVehicleKind3::EndRender());
+        GAME_STEP(CPoliceHeliManager::RestoreRenderStates());
     }
     GAME_STEP(CWeaponEffects::Render());
     CControlPad* pad = CControlPad::ForPlayer(0);

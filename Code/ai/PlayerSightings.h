@@ -7,6 +7,8 @@ class CWorldEntity;
 class CPlayerSightings {
 public:
     inline static int32_t offers = 0;
+    // Whether the list takes offers at all.
+    inline static uint8_t active = 0;
     inline static int32_t lastKind = -1;
     inline static const CWorldEntity* lastEntity = nullptr;
 

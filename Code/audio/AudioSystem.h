@@ -46,6 +46,26 @@ public:
     // INTERIM: the splash of an entity entering water; nothing plays, the calls are counted.
     inline static int32_t splashCalls = 0;
     static void PlaySplash(CWorldEntity*, float) { ++splashCalls; }
+    // INTERIM: a weapon sound event on an entity and a context speech line for an entity; nothing plays, the calls
+    // are counted and the last ones kept.
+    inline static int32_t weaponSounds = 0;
+    inline static int32_t lastWeaponSoundEvent = -1;
+    inline static int32_t lastWeaponSoundType = -1;
+    static void PlayWeaponSound(int32_t event, int32_t weaponType, const CWorldEntity* entity)
+    {
+        (void)entity;
+        ++weaponSounds;
+        lastWeaponSoundEvent = event;
+        lastWeaponSoundType = weaponType;
+    }
+    inline static int32_t speechRequests = 0;
+    inline static int32_t lastSpeechContext = -1;
+    static void SayForEntity(int32_t event, int32_t context, const CWorldEntity* entity)
+    {
+        (void)event, (void)entity;
+        ++speechRequests;
+        lastSpeechContext = context;
+    }
     static int32_t ms_collisionReports;
     static int32_t ms_lastReportFlag;
     static float ms_lastReportStrength;

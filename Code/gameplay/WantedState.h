@@ -40,7 +40,20 @@ struct CWantedState {
     // The response tier the police models follow: the wanted level, at least 4 with the forced flag.
     int32_t ResponseTier() const { return forceTier4 && wantedLevel < 4 ? 4 : wantedLevel; }
     int32_t levelBeforeSuspend = 0;
-    void Init() { flags = 0, points = 0, wantedLevel = 0, levelBeforeSuspend = 0; }
+    // The news-helicopter permission: withdrawn on reset and when a news helicopter is wrecked.
+    uint8_t newsHeliPermission = 0;
+    void Init() { flags = 0, points = 0, wantedLevel = 0, levelBeforeSuspend = 0, newsHeliPermission = 0; }
+    // Any of the three police-off bits.
+    bool PoliceSuppressed() const { return (flags & 0x7) != 0; }
+    // How many helicopters may hunt the player: none while suppressed, 1 at level 3, 2 at levels 4-6.
+    static int32_t HelicoptersAllowed(const CWantedState* wanted)
+    {
+        if (!wanted || wanted->PoliceSuppressed())
+            return 0;
+        if (wanted->wantedLevel == 3)
+            return 1;
+        return wanted->wantedLevel >= 4 && wanted->wantedLevel <= 6 ? 2 : 0;
+    }
     // INTERIM: ends the police-radio audio entity the wanted state carries; no audio entity exists yet.
     void TerminateAudio() {}
     // INTERIM: the pursuer list; no pursuers are kept.

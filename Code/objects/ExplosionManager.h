@@ -12,12 +12,17 @@ public:
     static void Shutdown();
     // INTERIM: no explosions are kept, so none to clear.
     static void ClearArea(float, float, float, float) {}
-    // INTERIM: an explosion (position, source, culprit, kind, flag); none goes off yet, the calls are counted with the
-    // last kind.
-    inline static int32_t explosionsStarted = 0, lastKind = -1;
-    static void StartExplosion(const CVec3&, CWorldEntity*, CWorldEntity*, int32_t kind, bool)
+    // INTERIM: an explosion of a kind at a point with its victim, culprit and flag; none goes off yet, the explosions
+    // are counted and the last kind and point kept.
+    inline static int32_t started = 0;
+    inline static int32_t lastKind = -1;
+    inline static CVec3 lastPosition{0.0f, 0.0f, 0.0f};
+    static void StartExplosion(CWorldEntity* victim, CWorldEntity* culprit, int32_t kind, const CVec3& position,
+                               bool flag = false)
     {
-        ++explosionsStarted;
+        (void)victim, (void)culprit, (void)flag;
+        ++started;
         lastKind = kind;
+        lastPosition = position;
     }
 };

@@ -27,6 +27,7 @@
 #include "Code/vehicles/BoatEntity.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "Code/vehicles/TrainEntity.h"

@@ -101,7 +101,7 @@ void SetupClumpDistanceAt(const SgV3d& p)
     const float dx = c.x - p.x;
     const float dy = c.y - p.y;
     const float dz = c.z - p.z;
-    gRenderDistances.clumpDistance2 = dx * dx + dy * dy + dz * dz;
+    gRenderDistances.clumpDistance2 = (dx * dx + dy * dy + dz * dz) * gRenderDistances.clumpDistanceScale;
     gRenderDistances.clumpElevation = std::atan2(dz, std::sqrt(dx * dx + dy * dy));
 }
 

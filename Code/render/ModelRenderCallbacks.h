@@ -20,6 +20,7 @@ struct RenderDistanceState {
     SgV3d cameraPosition;
     float worldFarDistance;     // the camera's far clip at the start of the pass
     float clumpDistance2;       // d2
+    float clumpDistanceScale = 1.0f;   // d2 is scaled by it (a helicopter's rotors are seen from nearer)
     float clumpElevation;
 };
 

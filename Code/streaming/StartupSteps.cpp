@@ -79,7 +79,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
-#include "Code/vehicles/VehicleKind3.h"
+#include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/worldfx/Checkpoints.h"
 #include "Code/worldfx/Clouds.h"
 #include "Code/worldfx/EffectRecords.h"
@@ -385,7 +385,7 @@ int32_t InitialiseGameStage2()
     Caption("Setup game variables");
     GAME_STEP(CTimeOfDay::Init(1000));
     GAME_STEP(CTimeOfDay::SetTime(12, 0, CTimeOfDay::weekday));
-    GAME_STEP(CVehicleKind3::ResetManager());
+    GAME_STEP(CPoliceHeliManager::Init());
     Redraw();
     GAME_STEP(CMovingScenery::Init());
     GAME_STEP(CKillFrenzy::Init());

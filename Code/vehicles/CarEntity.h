@@ -271,6 +271,12 @@ public:
     void ProcessVehicleWaterCannon() {}
     // INTERIM: the cutting vehicle's step; nothing is cut.
     void ProcessCutter() {}
+    // INTERIM: placing a wheel frame for drawing, the rotor wash dust and a part thrown off as an object; the calls
+    // are counted.
+    inline static int32_t wheelsPlaced = 0, rotorDustCalls = 0, partsDetached = 0;
+    void PlaceWheel(int32_t, int32_t) { ++wheelsPlaced; }
+    void UpdateRotorDust(float, float) { ++rotorDustCalls; }
+    void DetachPart(int32_t, int32_t) { ++partsDetached; }
 };
 static_assert(sizeof(CCarEntity) <= CEntityPools::kVehicleSlotSize);
 
@@ -282,10 +288,6 @@ public:
 class CQuadBikeEntity : public CCarEntity {
 public:
     CQuadBikeEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 2; }
-};
-class CHelicopterEntity : public CCarEntity {
-public:
-    CHelicopterEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 3; }
 };
 class CPlaneEntity : public CCarEntity {
 public:

@@ -269,7 +269,7 @@ void CMotorbikeEntity::Wreck(CWorldEntity* culprit, bool flag)
     bombState = static_cast<uint8_t>(bombState & ~0x18u);
     vehicleFlags &= ~(VehicleFlag::engineOn | VehicleFlag::lightsOn);
     SetCountedAsPolice(false);
-    CExplosionManager::StartExplosion(pos, this, culprit, 4, flag);
+    CExplosionManager::StartExplosion(this, culprit, 4, pos, flag);
     CKillFrenzy::RecordVehicleDestroyed(this, false);
 }
 

@@ -13,6 +13,28 @@ public:
     static uint8_t shadowIntensity;
     // INTERIM: ground shadows, light pools and lamp light pools for this frame; none are drawn yet.
     static void QueueFrameShadow(int32_t, const CVec3&, float, uint8_t, uint8_t, uint8_t, uint8_t, float) {}
+    // INTERIM: a vehicle's ground shadow of a shadow kind (0, 2, 3, 5); none is drawn, the calls are counted.
+    inline static int32_t vehicleShadows = 0;
+    static void QueueVehicleShadow(const CWorldEntity*, int32_t) { ++vehicleShadows; }
+    // INTERIM: a frame shadow with its texture, colour, additive flag, two edge vectors and distance (at most 48 a
+    // frame); none is drawn yet, the calls are counted and the last one kept.
+    enum { TEXTURE_SEARCH_LIGHT_SPOT = 7 };
+    struct FrameShadowCall {
+        int32_t kind, texture;
+        CVec3 position;
+        uint8_t r, g, b, a, additive;
+        float edgeA[2], edgeB[2];
+        float distance;
+    };
+    inline static int32_t frameShadows = 0;
+    inline static FrameShadowCall lastFrameShadow{};
+    static void QueueFrameShadow(int32_t kind, int32_t texture, const CVec3& position, uint8_t r, uint8_t g,
+                                 uint8_t b, uint8_t a, uint8_t additive, float ax, float ay, float bx, float by,
+                                 float distance)
+    {
+        ++frameShadows;
+        lastFrameShadow = FrameShadowCall{kind, texture, position, r, g, b, a, additive, {ax, ay}, {bx, by}, distance};
+    }
     static void QueueLampLight(const CWorldEntity*, float, float, float, float, float) {}
     // INTERIM: real-time shadow records; none exist, so every entity falls back to the simple shadow, counted here.
     inline static int32_t simpleShadows = 0;

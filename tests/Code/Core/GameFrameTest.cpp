@@ -144,7 +144,7 @@ TEST_F(GameFrameTest, PausedUpdateMovesOnlyTheCameraAndKind3Manager)
     CGameApp::Update();
     EXPECT_EQ(StepIndex("CScriptEngine::Update"), -1);
     EXPECT_EQ(StepIndex("CWorldGrid::Process"), -1);
-    ExpectStepOrder({"CResourceStreamer::Update", "CGameCamera::Update", "CVehicleKind3::UpdateManager",
+    ExpectStepOrder({"CResourceStreamer::Update", "CGameCamera::Update", "CPoliceHeliManager::Update",
                  "CWaterSurface::Update"});
 }
 

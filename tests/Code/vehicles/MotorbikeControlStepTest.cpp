@@ -246,7 +246,7 @@ TEST_F(MotorbikeControlStepTest, LowHealthBurnsAMotorbikeUntilItIsWrecked)
         b->SetStatus(VEHICLE_STATUS_ABANDONED);
         b->vehicleFlags |= VehicleFlag::canBeDamaged;
         b->health = 200.0f;
-        const int32_t explosions = CExplosionManager::explosionsStarted;
+        const int32_t explosions = CExplosionManager::started;
         b->ControlStep();
         if (c.bicycle) {
             EXPECT_EQ(b->fireFx, nullptr);
@@ -260,7 +260,7 @@ TEST_F(MotorbikeControlStepTest, LowHealthBurnsAMotorbikeUntilItIsWrecked)
         EXPECT_EQ(b->burnTimer, 5020.0f);
         // Past 5000 ms a motorbike blows up; the bicycle's wreck does nothing.
         EXPECT_EQ(b->GetStatus(), c.bicycle ? VEHICLE_STATUS_ABANDONED : VEHICLE_STATUS_WRECKED);
-        EXPECT_EQ(CExplosionManager::explosionsStarted, explosions + (c.bicycle ? 0 : 1));
+        EXPECT_EQ(CExplosionManager::started, explosions + (c.bicycle ? 0 : 1));
     }
 }
 
