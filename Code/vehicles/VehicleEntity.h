@@ -227,10 +227,7 @@ public:
     uint8_t componentDamageOn = 1;
     CWorldEntity* fireCulprit = nullptr;
     uint16_t damageTimer = 0;
-    // INTERIM: the boat class's water record (flags, with bit 1 the rudder in the water, and the last buoyancy) and
-    // the car class's length of its last buoyancy.
-    uint8_t boatWaterFlags = 0;
-    CVec3 boatBuoyancy{0.0f, 0.0f, 0.0f};
+    // INTERIM: the car class's length of its last buoyancy.
     float carBuoyancyLength = 0.0f;
     // INTERIM: the car class's bass state of the stereo upgrade (0, 1 or 2).
     uint8_t bassState = 0;
@@ -323,6 +320,9 @@ public:
     // The global vehicle the player code asks for; null clears it.
     static void SetSpecialVehicle(CVehicleEntity* vehicle);
     static CVehicleEntity* GetSpecialVehicle() { return ms_specialVehicle; }
+    // INTERIM: the spray of a hull moving on water at a strength; no particles yet, the calls are counted.
+    inline static int32_t hullSprayCalls = 0;
+    void EmitHullSpray(float) { ++hullSprayCalls; }
     // INTERIM: the player driver's vehicle weapon and drive-by firing; the calls are counted, nothing fires yet.
     inline static int32_t driverWeaponCalls = 0;
     void ProcessDriverWeapon() { ++driverWeaponCalls; }
