@@ -60,6 +60,7 @@ int32_t CaptureDraw(SgPipelineNode*, const SgPipelineNodeParam* params)
 }
 
 std::vector<std::pair<int32_t, intptr_t>> g_states;
+float WrapTest(float a) { return std::remainder(a, 6.2831853f); }
 void RecordState(int32_t state, intptr_t value) { g_states.emplace_back(state, value); }
 void NoBody(CVehicleEntity*) {}
 
@@ -429,6 +430,46 @@ TEST_F(BoatEntityTest, WreckSinksTheBoatAndThrowsOffItsPart)
     safe->SetVehicleFlag(VehicleFlag::canBeDamaged, false);
     safe->Wreck(nullptr, false);
     EXPECT_NE(safe->GetStatus(), VEHICLE_STATUS_WRECKED);
+}
+
+TEST_F(BoatEntityTest, PrepareDrawTurnsRuddersAndPropellersAndRunsThePropellerSpray)
+{
+    CBoatEntity* boat = NewBoat(kSpeedBoat, VEHICLE_STATUS_PLAYER, 1,
+                                {{3, CVec3(0.0f, -3.0f, 0.0f)}, {8, CVec3(0.5f, -3.0f, 0.0f)},
+                                 {9, CVec3(0.5f, -3.0f, 0.0f)}, {10, CVec3(-0.5f, -3.0f, 0.0f)},
+                                 {11, CVec3(-0.5f, -3.0f, 0.0f)}});
+    boat->steerAngle = 0.5f;
+    boat->propellerSpeed = 0.2f;
+    boat->propellerAngle = 6.2f;
+    boat->moveSpeed = CVec3(0.0f, 0.3f, 0.0f);
+    const int32_t sprays = CVehicleEntity::hullSprayCalls;
+    boat->PrepareDraw();
+    EXPECT_EQ(boat->m_lightLevel, 0.5f);
+    EXPECT_NEAR(boat->propellerAngle, 6.4f - 6.2831853f, 1e-5f);
+    // The rudder turns about z by minus the steering, keeping its place.
+    const SgMatrix* rudder = SgFrameGetMatrix(boat->partFrames[3]);
+    EXPECT_NEAR(rudder->right.x, std::cos(-0.5f), 1e-5f);
+    EXPECT_NEAR(rudder->right.y, std::sin(-0.5f), 1e-5f);
+    EXPECT_NEAR(rudder->pos.y, -3.0f, 1e-5f);
+    // Blades turn about y at twice the disc's rate.
+    const SgMatrix* blade = SgFrameGetMatrix(boat->partFrames[8]);
+    EXPECT_NEAR(std::atan2(-blade->right.z, blade->right.x), WrapTest(2.0f * boat->propellerAngle), 1e-4f);
+    for (CFxInstance* fx : boat->propellerFx) {
+        ASSERT_NE(fx, nullptr);
+        EXPECT_STREQ(fx->name, "boat_prop");
+        EXPECT_NEAR(fx->strength, 0.6f, 1e-5f);
+        EXPECT_FALSE(fx->stopped);
+    }
+    EXPECT_EQ(CVehicleEntity::hullSprayCalls, sprays + 1);
+    EXPECT_EQ(boat->previousMoveSpeed.y, 0.3f);
+
+    // Out of the water the spray stops; back in, it starts again.
+    boat->m_physicalFlags &= ~(1u << 8);
+    boat->PrepareDraw();
+    EXPECT_TRUE(boat->propellerFx[0]->stopped);
+    boat->m_physicalFlags |= 1u << 8;
+    boat->PrepareDraw();
+    EXPECT_FALSE(boat->propellerFx[0]->stopped);
 }
 
 bool FlatSea(float, float, float, bool, float* h)
