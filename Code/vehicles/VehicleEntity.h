@@ -502,6 +502,21 @@ public:
     bool ProcessWater(const CBoatHandling* boatHandling, float& lastWaterLevel, bool applyTurn, bool suppressed);
     void ApplyHullDrag(const CBoatHandling* boatHandling, float waterFactor);
 
+    // Lights (VehicleLights.cpp). ProcessLights options: bit 0 four lamps, bit 2 every lamp intact, bit 4 no
+    // headlights, bit 5 no tail lights. Lamp pairs are the model structure's points 0-3.
+    static constexpr uint32_t kLightsFourLamps = 1u << 0;
+    static constexpr uint32_t kLightsAllIntact = 1u << 2;
+    static constexpr uint32_t kLightsNoHeadlights = 1u << 4;
+    static constexpr uint32_t kLightsNoTailLights = 1u << 5;
+    float popUpLampAngle = 0.0f;   // model 477
+    bool LightsWanted() const;
+    void ProcessLights(const CPlacementMatrix& matrix, uint32_t options);
+    bool AddHeadlightCorona(int32_t pair, const CPlacementMatrix& matrix, bool right, bool hidden);
+    bool AddTailLightCorona(int32_t pair, const CPlacementMatrix& matrix, bool right, bool hidden, bool dim);
+    void AddHeadlightShadow(const CPlacementMatrix& matrix, bool right);
+    void AddWideHeadlightShadow(const CPlacementMatrix& matrix);
+    void DrawHeadlightBeam(int32_t pair, const CPlacementMatrix& matrix, bool right);
+
     // Damage, bombs and wrecking (VehicleDamageRules.cpp).
     bool CanTakeDamageFrom(CWorldEntity* attacker, int32_t weaponType, bool* isRangedHit);
     void ScaleDamageForPlayer(float& damage) const;
