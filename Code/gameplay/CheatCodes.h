@@ -20,6 +20,10 @@ public:
     inline static uint8_t showDeviceIcons = 0;
 
     static bool IsFastClockOn();
+    // INTERIM: the game switches that let gang drivers keep their lights off and that turn vehicle lights on at all;
+    // kept as set.
+    inline static uint8_t gangLightsSwitch = 0;
+    inline static uint8_t vehicleLightsSwitch = 1;
     // INTERIM: the upgrade the traffic cheat gives new cars (-1 none); no cheat sets it yet.
     inline static int32_t trafficUpgradeId = -1;
     static void Reset();

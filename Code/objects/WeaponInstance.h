@@ -73,3 +73,9 @@ public:
 private:
     static int32_t ClipSizeFor(int32_t type, const CPedEntity* ped);
 };
+
+class CVehicleEntity;
+// INTERIM: the two forward guns of a vehicle, fired at most once every 150 ms; nothing fires yet, the calls are
+// counted.
+inline int32_t g_vehicleGunCalls = 0;
+inline void FireVehicleGuns(CVehicleEntity*) { ++g_vehicleGunCalls; }

@@ -312,9 +312,12 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
     const CPlacementMatrix& m = GetFullMatrix();
     const CVec3 right = m.right, forward = m.forward, up = m.up;
     const CVec3 com = CentreOfMassOffset(true);
+    // Boats keep their own water record and a buoyancy constant that a sinking wreck lowers.
+    CBoatEntity* boat = vehicleKind == 5 ? dynamic_cast<CBoatEntity*>(this) : nullptr;
+    const float constant = boat ? boat->buoyancyConstant : handling ? handling->buoyancy : 0.0f;
 
     CVec3 point(0.0f, 0.0f, 0.0f), buoyancy(0.0f, 0.0f, 0.0f);
-    if (!CBuoyancy::Process(this, point, buoyancy, handling ? handling->buoyancy : 0.0f)) {
+    if (!CBuoyancy::Process(this, point, buoyancy, constant)) {
         m_physicalFlags &= ~kInWater;
         return false;
     }
@@ -387,8 +390,8 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
         // Propulsion and rudder.
         const float horizontal = std::sqrt(moveSpeed.x * moveSpeed.x + moveSpeed.y * moveSpeed.y);
         if (up.z > -0.6f && (std::fabs(gasPedal) > 0.05f || horizontal > 0.01f)) {
-            if (vehicleKind == 5 && floating && moveSpeed.Length() > 0.05f)
-                CBoatEntity::AddWakePoint(this, GetPosition());
+            if (boat && floating && moveSpeed.Length() > 0.05f)
+                boat->AddWakePoint(GetPosition().x, GetPosition().y);
             float t = 1.0f;
             if (GetStatus() == VEHICLE_STATUS_PLAYER) {
                 float loss = roles.steeringLoss * forwardSpeed;
@@ -406,12 +409,12 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
                 CBuoyancy::ms_water.sampleHeight(rudderWorld.x, rudderWorld.y, rudderWorld.z, false, &wave);
             const float d = water ? wave - rudderWorld.z : -1.0f;
             if (d <= -0.5f) {
-                if (vehicleKind == 5)
-                    boatWaterFlags = static_cast<uint8_t>(boatWaterFlags & ~2u);
+                if (boat)
+                    boat->boatFlags = static_cast<uint8_t>(boat->boatFlags & ~CBoatEntity::kFlagRudderInWater);
             } else {
                 const float k = std::fmin(1.0f, (d + 0.5f) * (d + 0.5f));
-                if (vehicleKind == 5)
-                    boatWaterFlags |= 2u;
+                if (boat)
+                    boat->boatFlags |= CBoatEntity::kFlagRudderInWater;
                 const float steer = std::sin(t * steerAngle);
                 if (std::fabs(gasPedal) > 0.01f && !amphibious) {
                     const CVec3 direction(steer, std::cos(t * steerAngle), -std::fabs(steerAngle));
@@ -490,8 +493,8 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
     }
 
     lastWaterLevel = level;
-    if (vehicleKind == 5)
-        boatBuoyancy = buoyancy;
+    if (boat)
+        boat->waterImpact = buoyancy;
     else if (physicsClass == 0)
         carBuoyancyLength = buoyancy.Length();
     return floating;

@@ -225,10 +225,7 @@ public:
     uint8_t componentDamageOn = 1;
     CWorldEntity* fireCulprit = nullptr;
     uint16_t damageTimer = 0;
-    // INTERIM: the boat class's water record (flags, with bit 1 the rudder in the water, and the last buoyancy) and
-    // the car class's length of its last buoyancy.
-    uint8_t boatWaterFlags = 0;
-    CVec3 boatBuoyancy{0.0f, 0.0f, 0.0f};
+    // INTERIM: the car class's length of its last buoyancy.
     float carBuoyancyLength = 0.0f;
     // INTERIM: the car class's bass state of the stereo upgrade (0, 1 or 2).
     uint8_t bassState = 0;
@@ -324,6 +321,9 @@ public:
     // The global vehicle the player code asks for; null clears it.
     static void SetSpecialVehicle(CVehicleEntity* vehicle);
     static CVehicleEntity* GetSpecialVehicle() { return ms_specialVehicle; }
+    // INTERIM: the spray of a hull moving on water at a strength; no particles yet, the calls are counted.
+    inline static int32_t hullSprayCalls = 0;
+    void EmitHullSpray(float) { ++hullSprayCalls; }
     // INTERIM: the player driver's vehicle weapon and drive-by firing; the calls are counted, nothing fires yet.
     inline static int32_t driverWeaponCalls = 0;
     void ProcessDriverWeapon() { ++driverWeaponCalls; }
@@ -513,6 +513,21 @@ public:
     static void CeilingExcess(int32_t mode, float height, float* first, float* second);
     bool ProcessWater(const CBoatHandling* boatHandling, float& lastWaterLevel, bool applyTurn, bool suppressed);
     void ApplyHullDrag(const CBoatHandling* boatHandling, float waterFactor);
+
+    // Lights (VehicleLights.cpp). ProcessLights options: bit 0 four lamps, bit 2 every lamp intact, bit 4 no
+    // headlights, bit 5 no tail lights. Lamp pairs are the model structure's points 0-3.
+    static constexpr uint32_t kLightsFourLamps = 1u << 0;
+    static constexpr uint32_t kLightsAllIntact = 1u << 2;
+    static constexpr uint32_t kLightsNoHeadlights = 1u << 4;
+    static constexpr uint32_t kLightsNoTailLights = 1u << 5;
+    float popUpLampAngle = 0.0f;   // model 477
+    bool LightsWanted() const;
+    void ProcessLights(const CPlacementMatrix& matrix, uint32_t options);
+    bool AddHeadlightCorona(int32_t pair, const CPlacementMatrix& matrix, bool right, bool hidden);
+    bool AddTailLightCorona(int32_t pair, const CPlacementMatrix& matrix, bool right, bool hidden, bool dim);
+    void AddHeadlightShadow(const CPlacementMatrix& matrix, bool right);
+    void AddWideHeadlightShadow(const CPlacementMatrix& matrix);
+    void DrawHeadlightBeam(int32_t pair, const CPlacementMatrix& matrix, bool right);
 
     // Damage, bombs and wrecking (VehicleDamageRules.cpp).
     bool CanTakeDamageFrom(CWorldEntity* attacker, int32_t weaponType, bool* isRangedHit);

@@ -11,7 +11,8 @@ public:
     // INTERIM: one corona for this frame; none are drawn yet.
     static void RequestCorona(const void*, int32_t, CColourRgba, const CVec3&, float, float) {}
     // INTERIM: a glow of an owner id for this frame (entity, colour, position, texture, size, far distance, two
-    // further values, flags); none is drawn yet, the requests are counted and the last one kept.
+    // further values such as intensity and fade, flags); none is drawn yet, the requests are counted, the last one
+    // kept and each handed to the observer when one is set.
     struct CRequest {
         uint32_t ownerId;
         const void* entity;
@@ -23,13 +24,18 @@ public:
     };
     inline static int32_t requests = 0;
     inline static CRequest lastRequest{};
+    inline static void (*ms_observer)(const CRequest& request) = nullptr;
     static void RequestCorona(uint32_t ownerId, const void* entity, CColourRgba colour, const CVec3& position,
                               int32_t texture, float size, float farDistance, float valueA, float valueB,
-                              uint32_t flags)
+                              uint32_t flags = 0)
     {
         ++requests;
         lastRequest = CRequest{ownerId, entity, colour, position, texture, size, farDistance, valueA, valueB, flags};
+        if (ms_observer)
+            ms_observer(lastRequest);
     }
+    // INTERIM: the corona distance setting that scales the far distances of vehicle lamps; 1 until it is kept.
+    inline static float distanceSetting = 1.0f;
     // INTERIM: the raster of a corona texture slot; no corona textures are loaded yet.
     static SgRaster* TextureRaster(int32_t) { return nullptr; }
     static void UpdateSun();

@@ -57,6 +57,7 @@ CFxInstance* CFxInstance::Create(const char* effectName, const SgMatrix*, const 
         fx.stopped = 0;
         fx.frozenTime = -1.0f;
         fx.velocity[0] = fx.velocity[1] = fx.velocity[2] = 0.0f;
+        fx.strength = 1.0f;
         return &fx;
     }
     return nullptr;

@@ -43,6 +43,9 @@ struct CFxInstance {
         velocity[1] = y;
         velocity[2] = z;
     }
+    // INTERIM: the effect's strength 0..1; kept as set.
+    float strength = 1.0f;
+    void SetStrength(float s) { strength = s; }
     static void Destroy(CFxInstance* instance);
     static int32_t LiveCount();
 };

@@ -36,6 +36,25 @@ public:
         lastFrameShadow = FrameShadowCall{kind, texture, position, r, g, b, a, additive, {ax, ay}, {bx, by}, distance};
     }
     static void QueueLampLight(const CWorldEntity*, float, float, float, float, float) {}
+    // INTERIM: a shadow projected for this frame by a named texture, with its two edge vectors; none are drawn yet,
+    // each one is handed to the observer when one is set.
+    struct Projected {
+        int32_t kind;
+        const char* texture;
+        CVec3 position;
+        uint8_t r, g, b, a;
+        float edgeA[2], edgeB[2];
+        float distance;
+    };
+    inline static void (*ms_projectedObserver)(const Projected& shadow) = nullptr;
+    static void QueueFrameShadow(int32_t kind, const char* texture, const CVec3& position, uint8_t r, uint8_t g,
+                                 uint8_t b, uint8_t a, float edgeAX, float edgeAY, float edgeBX, float edgeBY,
+                                 float distance)
+    {
+        if (ms_projectedObserver)
+            ms_projectedObserver(Projected{kind, texture, position, r, g, b, a, {edgeAX, edgeAY}, {edgeBX, edgeBY},
+                                           distance});
+    }
     // INTERIM: real-time shadow records; none exist, so every entity falls back to the simple shadow, counted here.
     inline static int32_t simpleShadows = 0;
     static bool RegisterRealTimeShadow(const CWorldEntity*) { return false; }

@@ -6,6 +6,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/vehicles/BoatEntity.h"
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -68,12 +69,13 @@ protected:
         v->SetStatus(VEHICLE_STATUS_PHYSICS);
         return v;
     }
-    CVehicleEntity* Boat(float z)
+    CBoatEntity* Boat(float z)
     {
-        CVehicleEntity* v = Car(400);
-        v->vehicleKind = 5;
-        v->physicsClass = 5;
+        CBoatEntity* v = new CBoatEntity(400, 1);
+        v->m_mass = 1000.0f;
+        v->m_turnMass = 2000.0f;
         v->handling = car;
+        v->buoyancyConstant = car->buoyancy;
         v->GetFullMatrix().MakeIdentity();
         v->SetPosition(CVec3(0.0f, 0.0f, z));
         v->SetStatus(VEHICLE_STATUS_PHYSICS);
@@ -185,7 +187,7 @@ TEST_F(FlightWaterModelTest, NothingWithoutHandlingOrTime)
 
 TEST_F(FlightWaterModelTest, CapsizedStillBoatSinksAndItsDriverDrowns)
 {
-    CVehicleEntity* v = Boat(-5.0f);
+    CBoatEntity* v = Boat(-5.0f);
     v->GetFullMatrix().MakeRotationY(std::acos(-0.8f));
     v->SetPosition(CVec3(0.0f, 0.0f, -5.0f));
     ASSERT_NEAR(v->GetFullMatrix().up.z, -0.8f, 1e-5f);
@@ -223,18 +225,18 @@ TEST_F(FlightWaterModelTest, RudderAndThrust)
         {"rudder out of the water", 2.0f, 1.0f, 0.5f, CVec3(), CVec3()},
     };
     for (const Case& c : cases) {
-        CVehicleEntity* v = Boat(c.z);
+        CBoatEntity* v = Boat(c.z);
         v->gasPedal = c.gas;
         v->steerAngle = c.steer;
         v->moveSpeed = c.speed;
         float last = 0.25f;   // the hull's submersion: not entering the water
         v->ProcessWater(&boat, last, false, false);
-        const CVec3 buoyancy = v->boatBuoyancy * (1.0f / 1000.0f);
+        const CVec3 buoyancy = v->waterImpact * (1.0f / 1000.0f);
         const CVec3 d = v->moveSpeed - c.speed - buoyancy;
         EXPECT_NEAR(d.x, c.change.x, 1e-5f) << c.what;
         EXPECT_NEAR(d.y, c.change.y, 1e-5f) << c.what;
         EXPECT_NEAR(d.z, c.change.z, 1e-5f) << c.what;
-        EXPECT_EQ((v->boatWaterFlags & 2) != 0, c.z < 1.0f) << c.what;
+        EXPECT_EQ((v->boatFlags & CBoatEntity::kFlagRudderInWater) != 0, c.z < 1.0f) << c.what;
         delete v;
     }
 }
@@ -243,7 +245,7 @@ TEST_F(FlightWaterModelTest, LostSteeringKeepsTheRudderFinite)
 {
     car->value18 = 0.5f;
     car->value21to27[2] = 2.0f;   // steering loss: t = 1 - 2 x forward speed
-    CVehicleEntity* v = Boat(0.0f);
+    CBoatEntity* v = Boat(0.0f);
     v->SetStatus(VEHICLE_STATUS_PLAYER);
     v->gasPedal = 0.2f;
     v->steerAngle = 0.5f;

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Code/Core/AttributeZones.h"
+#include "Code/Core/TimeOfDay.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/CheatCodes.h"
+#include "Code/scene/SgIm3d.h"
+#include "Code/scene/SgPipeline.h"
+#include "Code/worldfx/CoronaRegistry.h"
+#include "Code/worldfx/DynamicLights.h"
+#include "Code/worldfx/ShadowStore.h"
+#include "Code/worldfx/WeatherSystem.h"
+#include "tests/Code/vehicles/CarTestWorld.h"
+
+namespace {
+
+constexpr int32_t kCarModel = 411;
+
+std::vector<CCoronaRegistry::CRequest> g_coronas;
+std::vector<CShadowStore::Projected> g_shadows;
+std::vector<CDynamicLights::Light> g_lights;
+struct Beam {
+    std::vector<SgIm3DVertex> vertices;
+    std::vector<uint32_t> indexCounts;
+} g_beam;
+
+int32_t CaptureTransform(SgPipelineNode*, const SgPipelineNodeParam* params)
+{
+    const auto* batch = static_cast<const SgIm3DBatch*>(params->data);
+    g_beam.vertices.assign(batch->vertices, batch->vertices + batch->numVertices);
+    return 1;
+}
+int32_t CaptureDraw(SgPipelineNode*, const SgPipelineNodeParam* params)
+{
+    g_beam.indexCounts.push_back(static_cast<const SgIm3DRenderState*>(params->data)->numIndices);
+    return 1;
+}
+
+class VehicleLightsTest : public CarTestWorld {
+protected:
+    void SetUp() override
+    {
+        CarTestWorld::SetUp();
+        FrameListCarDef& def = Model(kCarModel);
+        structure = CVehicleStructure{};
+        structure.dummies[0] = CVec3(0.7f, 2.2f, 0.1f);    // headlights
+        structure.dummies[1] = CVec3(0.75f, -2.3f, 0.2f);  // tail lights
+        def.structure = &structure;
+        m_def = &def;
+        car = Car(kCarModel);
+        car->GetFullMatrix().MakeIdentity();
+        car->SetStatus(VEHICLE_STATUS_PHYSICS);
+        car->m_random = 30;   // switches at minute 30; weather threshold 0.0006
+        CVehicleEntity::ms_drawHooks.visualQuality = [] { return 2; };
+        CameraAt(CVec3(0.0f, 20.0f, 1.0f));
+        SetTime(0, 0);
+        CWeatherSystem::fog = CWeatherSystem::rain = 0.0f;
+        CAttributeZones::cameraZoneFlags = 0;
+        CCheatCodes::gangLightsSwitch = 0;
+        CCheatCodes::vehicleLightsSwitch = 1;
+        g_coronas.clear();
+        g_shadows.clear();
+        g_lights.clear();
+        CCoronaRegistry::ms_observer = [](const CCoronaRegistry::CRequest& r) { g_coronas.push_back(r); };
+        CShadowStore::ms_projectedObserver = [](const CShadowStore::Projected& s) { g_shadows.push_back(s); };
+        CDynamicLights::ms_observer = [](const CDynamicLights::Light& l) { g_lights.push_back(l); };
+    }
+    void TearDown() override
+    {
+        CCoronaRegistry::ms_observer = nullptr;
+        CShadowStore::ms_projectedObserver = nullptr;
+        CDynamicLights::ms_observer = nullptr;
+        CWeatherSystem::fog = CWeatherSystem::rain = 0.0f;
+        CAttributeZones::cameraZoneFlags = 0;
+        CCheatCodes::gangLightsSwitch = 0;
+        car->driver = nullptr;
+        delete car;
+        delete ped;
+        m_def->structure = nullptr;
+        CarTestWorld::TearDown();
+    }
+    static void SetTime(int32_t h, int32_t m)
+    {
+        CTimeOfDay::hours = static_cast<uint8_t>(h);
+        CTimeOfDay::minutes = static_cast<uint8_t>(m);
+    }
+    static void CameraAt(const CVec3& at)
+    {
+        CGameCamera::cameraMatrix.MakeIdentity();
+        CGameCamera::cameraMatrix.position = at;
+    }
+    void Lights(uint32_t options = CVehicleEntity::kLightsFourLamps)
+    {
+        g_coronas.clear();
+        g_shadows.clear();
+        g_lights.clear();
+        car->ProcessLights(car->GetFullMatrix(), options);
+    }
+    // The owner ids of a car's lamp coronas count from its address.
+    uint32_t LampBase() const
+    {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(static_cast<const CVehicleEntity*>(car)));
+    }
+    int32_t Coronas(uint32_t id) const
+    {
+        int32_t n = 0;
+        for (const auto& c : g_coronas)
+            n += c.entity == static_cast<const CVehicleEntity*>(car) && c.ownerId - LampBase() == id;
+        return n;
+    }
+
+    CVehicleStructure structure{};
+    FrameListCarDef* m_def = nullptr;
+    CVehicleEntity* car = nullptr;
+    CPedEntity* ped = nullptr;
+};
+
+TEST_F(VehicleLightsTest, LightsWantedByClockWeatherAndDarkness)
+{
+    struct Case {
+        const char* what;
+        int32_t h, m;
+        float rain;
+        bool wanted;
+    } cases[] = {
+        {"dusk, after the vehicle's minute", 20, 31, 0.0f, true},
+        {"dusk, before it, clear", 20, 29, 0.0f, false},
+        {"dusk, before it, raining", 20, 29, 0.5f, true},
+        {"dawn, before the minute", 6, 29, 0.0f, true},
+        {"dawn, after it", 6, 31, 0.0f, false},
+        {"midday", 12, 0, 0.0f, false},
+        {"midday in rain", 12, 0, 0.01f, true},
+        {"night", 23, 0, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        SetTime(c.h, c.m);
+        CWeatherSystem::rain = c.rain;
+        EXPECT_EQ(car->LightsWanted(), c.wanted) << c.what;
+    }
+    CWeatherSystem::rain = 0.0f;
+    SetTime(12, 0);
+    // Dark under a roof with no weather.
+    car->m_lightLevel = 0.04f;
+    CAttributeZones::cameraZoneFlags = 0x0008;
+    EXPECT_TRUE(car->LightsWanted());
+    // A gang driver with an odd random value keeps them off under the gang-lights switch.
+    SetTime(23, 0);
+    ped = Ped(8);
+    ped->m_random = 3;
+    car->driver = ped;
+    CCheatCodes::gangLightsSwitch = 1;
+    EXPECT_FALSE(car->LightsWanted());
+    ped->m_random = 4;
+    EXPECT_TRUE(car->LightsWanted());
+}
+
+TEST_F(VehicleLightsTest, AbandonedCarSwitchesOffOnlyOutOfTheCamerasWay)
+{
+    car->SetStatus(VEHICLE_STATUS_ABANDONED);
+    car->SetVehicleFlag(VehicleFlag::lightsOn, true);
+    SetTime(12, 0);
+    struct Case {
+        CVec3 camera;
+        bool on;
+    } cases[] = {{CVec3(0.0f, 20.0f, 1.0f), true}, {CVec3(60.0f, 40.0f, 1.0f), true}, {CVec3(60.0f, 41.0f, 1.0f), false}};
+    for (const Case& c : cases) {
+        CameraAt(c.camera);
+        Lights();
+        EXPECT_EQ(car->HasVehicleFlag(VehicleFlag::lightsOn), c.on) << c.camera.y;
+    }
+    // An abandoned car never switches its lights on by itself.
+    SetTime(0, 0);
+    Lights();
+    EXPECT_FALSE(car->HasVehicleFlag(VehicleFlag::lightsOn));
+}
+
+TEST_F(VehicleLightsTest, OverrideAlarmAndEngine)
+{
+    struct Case {
+        const char* what;
+        int32_t h;
+        int32_t override;
+        uint16_t alarm;
+        uint32_t time;
+        bool engine;
+        uint8_t bits;   // lightBits low nibble (camera ahead: headlights only)
+    } cases[] = {
+        {"night: both headlights", 0, 0, 0, 0, true, 3},
+        {"override 1 keeps it dark", 0, 1, 0, 0, true, 0},
+        {"override 2 lights it at noon", 12, 2, 0, 0, true, 3},
+        {"alarm, lit half", 12, 0, 5000, 0x100, true, 3},
+        {"alarm, dark half", 12, 0, 5000, 0x0FF, true, 0},
+        {"alarm at night, dark half hides them", 0, 0, 5000, 0x200, true, 0},
+        {"armed alarm does not flash", 12, 0, 0xFFFF, 0x100, true, 0},
+        {"engine off", 0, 0, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SetTime(c.h, 0);
+        car->bombState = static_cast<uint8_t>(c.override << 3);
+        car->hornTimer = c.alarm;
+        CFrameClock::gameTimeMs = 50000u * 4096u + c.time;
+        car->SetVehicleFlag(VehicleFlag::engineOn, c.engine);
+        car->SetVehicleFlag(VehicleFlag::lightsOn, false);
+        Lights();
+        EXPECT_EQ(car->lightBits & 0x0F, c.bits) << c.what;
+        EXPECT_EQ(Coronas(0) > 0, (c.bits & 1) != 0) << c.what;
+    }
+}
+
+TEST_F(VehicleLightsTest, PopUpLampsShineOnlyOnceRaised)
+{
+    FrameListCarDef& def = Model(477);
+    def.structure = &structure;
+    CVehicleEntity* popUp = Car(477);
+    popUp->GetFullMatrix().MakeIdentity();
+    popUp->SetStatus(VEHICLE_STATUS_PHYSICS);
+    // 0.01 a step up to 40 degrees: dark for 69 steps, lit on the 70th.
+    for (int32_t i = 0; i < 69; ++i)
+        popUp->ProcessLights(popUp->GetFullMatrix(), CVehicleEntity::kLightsFourLamps);
+    EXPECT_EQ(popUp->lightBits & 3, 0);
+    popUp->ProcessLights(popUp->GetFullMatrix(), CVehicleEntity::kLightsFourLamps);
+    EXPECT_EQ(popUp->lightBits & 3, 3);
+    EXPECT_NEAR(popUp->popUpLampAngle, 0.69813174f, 1e-6f);
+    // Switched off by day they fold away again.
+    SetTime(12, 0);
+    popUp->ProcessLights(popUp->GetFullMatrix(), CVehicleEntity::kLightsFourLamps);
+    EXPECT_NEAR(popUp->popUpLampAngle, 0.68813174f, 1e-5f);
+    def.structure = nullptr;
+    delete popUp;
+}
+
+TEST_F(VehicleLightsTest, BrokenFrontLeftLampShowsOnlyTheRightOne)
+{
+    Lights();
+    ASSERT_EQ(g_shadows.size(), 1u);
+    const float wideHalfWidth = g_shadows[0].edgeB[0];
+    EXPECT_NEAR(wideHalfWidth, 0.7f * 8.0f * 0.5f, 1e-5f);
+    EXPECT_NEAR(g_shadows[0].position.x, 0.0f, 1e-5f);
+    EXPECT_EQ(g_lights.size(), 1u);
+
+    car->damage.SetLightState(0, 1);
+    Lights();
+    EXPECT_EQ(car->lightBits & 3, 1);
+    EXPECT_EQ(Coronas(0), 1);   // the right glow
+    EXPECT_EQ(Coronas(1), 0);
+    ASSERT_EQ(g_shadows.size(), 1u);
+    EXPECT_STREQ(g_shadows[0].texture, "headlight");
+    EXPECT_EQ(g_shadows[0].kind, 7);
+    EXPECT_NEAR(g_shadows[0].position.x, 0.7f, 1e-5f);   // shifted to the right lamp
+    EXPECT_NEAR(g_shadows[0].position.y, 2.2f + 2.0f * 2.8f + 1.0f, 1e-5f);
+
+    // Close and straight ahead, the lamp also shows its small source corona.
+    car->damage.SetLightState(0, 0);
+    CameraAt(CVec3(0.7f, 10.0f, 0.1f));
+    Lights();
+    EXPECT_EQ(Coronas(2), 1);
+    for (const auto& c : g_coronas) {
+        if (c.ownerId - LampBase() == 2) {
+            EXPECT_EQ(c.texture, 4);
+        }
+    }
+}
+
+TEST_F(VehicleLightsTest, TailLightsDimWhenOnRedWhenBrakingDarkWhenOff)
+{
+    CameraAt(CVec3(0.0f, -20.0f, 1.0f));
+    Lights();
+    EXPECT_EQ(car->lightBits & 0x0F, 0x0C);
+    ASSERT_FALSE(g_coronas.empty());
+    const uint8_t dim = g_coronas[0].colour.r;
+    EXPECT_GT(dim, 0);
+
+    ped = Ped(4);
+    car->driver = ped;
+    car->brakePedal = 0.5f;
+    car->SetVehicleFlag(VehicleFlag::handbrake, true);   // the handbrake is no brake light
+    Lights();
+    EXPECT_EQ(g_coronas[0].colour.r, dim);
+    car->SetVehicleFlag(VehicleFlag::handbrake, false);
+    Lights();
+    EXPECT_GT(g_coronas[0].colour.r, dim);
+    ASSERT_EQ(g_lights.size(), 2u);   // the headlamps' light and the brake light
+    EXPECT_EQ(g_lights[1].radius, 10.0f);
+    EXPECT_NEAR(g_lights[1].position.y, -4.0f, 1e-5f);
+
+    // Daytime: tail lamps show only while braking.
+    SetTime(12, 0);
+    car->brakePedal = 0.0f;
+    Lights();
+    EXPECT_EQ(car->lightBits & 0x0F, 0);
+    car->brakePedal = 0.5f;
+    Lights();
+    EXPECT_EQ(car->lightBits & 0x0F, 0x0C);
+
+    // A broken rear lamp shows nothing.
+    car->damage.SetLightState(3, 1);
+    Lights();
+    EXPECT_TRUE(g_coronas.empty());
+}
+
+TEST_F(VehicleLightsTest, HeadlightBeamIsAFiveVertexFanFadingOut)
+{
+    SgNodeDefinition transformNode{}, renderNode{};
+    transformNode.name = "transform";
+    transformNode.methods.body = CaptureTransform;
+    renderNode.name = "render";
+    renderNode.methods.body = CaptureDraw;
+    auto one = [](SgNodeDefinition* def) {
+        SgPipeline* p = SgPipelineCreate();
+        SgPipelineLock(p);
+        SgPipelineLockAddNodes(p, nullptr, def, nullptr);
+        return SgPipelineUnlock(p);
+    };
+    SgPipeline* transform = one(&transformNode);
+    SgPipeline* render = one(&renderNode);
+    SgIm3DSetTransformPipeline(transform);
+    SgIm3DSetRenderPipeline(render, SG_PRIM_TRI_LIST);
+
+    CameraAt(CVec3(10.0f, 2.2f, 0.1f));   // beside the lamp: the beam is seen side on
+    car->DrawHeadlightBeam(0, car->GetFullMatrix(), true);
+    ASSERT_EQ(g_beam.vertices.size(), 5u);
+    EXPECT_EQ(g_beam.indexCounts, std::vector<uint32_t>{12u});
+    EXPECT_EQ(g_beam.vertices[0].colour[3], 32);   // (1 - |d . forward|) x 32, d straight across
+    EXPECT_EQ(g_beam.vertices[2].colour[3], 0);
+    EXPECT_NEAR(g_beam.vertices[0].position.y, 2.2f - 0.1f * std::cos(std::atan(0.15f)), 1e-4f);
+
+    SgIm3DSetRenderPipeline(nullptr, SG_PRIM_TRI_LIST);
+    SgIm3DSetTransformPipeline(nullptr);
+    SgPipelineDestroy(render);
+    SgPipelineDestroy(transform);
+}
+
+} // namespace
