@@ -11,6 +11,7 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedSquad.h"
+#include "Code/ai/PedSquadTaskAllocator.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimLibrary.h"
@@ -31,6 +32,27 @@
 #include "testkit/TempFolders.h"
 
 namespace testkit {
+
+void ResetPedSquads()
+{
+    for (int32_t i = 0; i < CPedSquad::kSquads; ++i) {
+        CPedSquad& squad = CPedSquad::squadTable[i];
+        squad.orders.Clear();
+        squad.ClearMembers();
+        squad.orders.defaultAllocator = CPedSquadTaskAllocator::OfKind(2);
+        squad.members.separationDistance = 60.0f;
+        squad.lastGreetedPed = nullptr;
+        squad.followFlag = 1;
+        squad.scriptOwned = 0;
+        squad.recruitValue = 0.0f;
+        CPedSquad::squadInUse[i] = 0;
+        CPedSquad::squadHandleGeneration[i] = 0;
+    }
+    CPedSquad::wasOnMission = 0;
+    CPedSquad::playerKillsThisMission = 0;
+    CPedSquad::cigaretteModel = CPedSquad::kNoPropModel;
+    CPedSquad::bottleModel = CPedSquad::kNoPropModel;
+}
 
 namespace {
 
@@ -163,6 +185,8 @@ TaskTestWorld::TaskTestWorld(const std::map<int32_t, float>& clipLengths, const 
 
 TaskTestWorld::~TaskTestWorld()
 {
+    // The squads let go of their members while the peds are still there.
+    ResetPedSquads();
     // Tasks hand their anims back as they go, so the peds go before their clumps.
     for (Ped& p : m_peds) {
         p.ped->m_renderObject = nullptr;
@@ -185,10 +209,7 @@ TaskTestWorld::~TaskTestWorld()
         m_boxes.reset();
     }
     CScriptTaskListTable::Reset();
-    for (CPedSquad& squad : pedSquads) {
-        squad.orders.Clear();
-        squad = CPedSquad{};
-    }
+    ResetPedSquads();   // again: templates made while the peds went
     CAnimLibrary::Shutdown();
     CAnimLibrary::StaticInit();
     CAnimLibrary::ResetGroupDefinitions();
