@@ -11,7 +11,6 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedSquad.h"
-#include "Code/ai/PedSquadTaskAllocator.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimLibrary.h"
@@ -185,9 +184,8 @@ TaskTestWorld::TaskTestWorld(const std::map<int32_t, float>& clipLengths, const 
 
 TaskTestWorld::~TaskTestWorld()
 {
-    // The squads let go of their members while the peds are still there.
-    ResetPedSquads();
     // Tasks hand their anims back as they go, so the peds go before their clumps.
+    ResetPedSquads();   // first the squads let go of their members
     for (Ped& p : m_peds) {
         p.ped->m_renderObject = nullptr;
         delete p.ped;

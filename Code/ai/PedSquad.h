@@ -3,6 +3,7 @@
 
 #include "Code/Core/Vec3.h"
 #include "Code/ai/PedSquadOrders.h"
+#include "Code/ai/PedSquadTaskAllocator.h"
 
 class CPedEntity;
 class CEvent;
