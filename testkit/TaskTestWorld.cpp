@@ -34,6 +34,27 @@
 
 namespace testkit {
 
+void ResetPedSquads()
+{
+    for (int32_t i = 0; i < CPedSquad::kSquads; ++i) {
+        CPedSquad& squad = CPedSquad::squadTable[i];
+        squad.orders.Clear();
+        squad.ClearMembers();
+        squad.orders.defaultAllocator = CPedSquadTaskAllocator::OfKind(2);
+        squad.members.separationDistance = 60.0f;
+        squad.lastGreetedPed = nullptr;
+        squad.followFlag = 1;
+        squad.scriptOwned = 0;
+        squad.recruitValue = 0.0f;
+        CPedSquad::squadInUse[i] = 0;
+        CPedSquad::squadHandleGeneration[i] = 0;
+    }
+    CPedSquad::wasOnMission = 0;
+    CPedSquad::playerKillsThisMission = 0;
+    CPedSquad::cigaretteModel = CPedSquad::kNoPropModel;
+    CPedSquad::bottleModel = CPedSquad::kNoPropModel;
+}
+
 namespace {
 
 void AddGroupClips(int32_t group, const std::map<int32_t, float>& lengths, std::vector<AnimFileClip>& clips)
@@ -188,6 +209,7 @@ TaskTestWorld::~TaskTestWorld()
     CScriptTaskStatusTable::Init();
     CScriptBrainTaskTable::Clear();
     // Tasks hand their anims back as they go, so the peds go before their clumps.
+    ResetPedSquads();   // first the squads let go of their members
     for (Ped& p : m_peds) {
         p.ped->m_renderObject = nullptr;
         delete p.ped;
@@ -209,10 +231,7 @@ TaskTestWorld::~TaskTestWorld()
         m_boxes.reset();
     }
     CScriptTaskListTable::Reset();
-    for (CPedSquad& squad : pedSquads) {
-        squad.orders.Clear();
-        squad = CPedSquad{};
-    }
+    ResetPedSquads();   // again: templates made while the peds went
     CAnimLibrary::Shutdown();
     CAnimLibrary::StaticInit();
     CAnimLibrary::ResetGroupDefinitions();

@@ -22,6 +22,10 @@ std::vector<uint8_t> DefaultGroupAnimFile(const std::map<int32_t, float>& length
 std::vector<uint8_t> GroupsAnimFile(const char* blockName, const std::vector<int32_t>& groups,
                                     const std::map<int32_t, float>& lengths);
 
+// Puts the eight squads back as the program starts: free, empty, no templates or events, allocator kind 2,
+// generations 0, no mission state and no prop models.
+void ResetPedSquads();
+
 // A small world for task tests, built from the real engine parts that exist:
 // - the entity pools (tasks, peds, minds) and tracked references;
 // - the frame clock at a settable time and time step, and the engine's random generator seeded;

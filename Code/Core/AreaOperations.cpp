@@ -506,7 +506,7 @@ void CWorldGrid::HoldBackAtRectangle(float x1, float y1, float x2, float y2)
                 if (ped == playerPed || !(p.x > x1 && p.x < x2 && p.y > y1 && p.y < y2))
                     continue;
                 const CPedSquad* squad = FindSquadOfPed(ped);
-                if (squad && playerPed && squad->Leader() == playerPed)
+                if (squad && playerPed && squad->LeaderPed() == playerPed)
                     continue;
                 bool chasing = (playerPed && ped->TaskTarget(1000) == playerPed) ||
                                (playerVehicle && ped->TaskTarget(1003) == playerVehicle);

@@ -182,8 +182,10 @@ CWorldEntity* CWorldEntity::DetachPlayerReferences()
     CPedEntity* ped = CPlayerRecord::GetPed(-1);
     if (!ped)
         return nullptr;
+    // Found first: the squad's slots are tracked references too and are cleared with the rest.
+    CPedSquad* squad = FindSquadOfPed(ped);
     ped->ClearTrackedReferences();
-    if (CPedSquad* squad = FindSquadOfPed(ped)) {
+    if (squad) {
         squad->AppointLeader(ped);
         squad->Update();
     }

@@ -117,8 +117,8 @@ void CWorldGrid::Process()
     for (CEntityDListNode* n = movingList; n; n = n->next)
         if (Item(n)->GetType() == ENTITY_TYPE_PED)
             queue->DeliverToPed(static_cast<CPedEntity*>(Item(n)));
-    for (CPedSquad& squad : pedSquads)
-        if (squad.active)
+    for (CPedSquad& squad : CPedSquad::squadTable)
+        if (squad.InUse())
             queue->DeliverToSquad(&squad);
     CDelayedEvents::ProcessPeds();
     CDelayedEvents::ProcessSquads();

@@ -169,7 +169,7 @@ bool CEventPedContact::ConcernsPed(CPedEntity* ped) const
         return false;
     if (moveState <= 3) {
         const CPedSquad* squad = FindSquadOfPed(o);
-        if (!squad || squad->Leader() != o)
+        if (!squad || squad->LeaderPed() != o)
             return false;
     }
     if (CVec3::Dot(normal, ForwardOf(ped)) > -0.5f)

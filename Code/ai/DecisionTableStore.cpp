@@ -389,8 +389,8 @@ void CDecisionTableStore::ReleaseSlot(int32_t slot)
     if (!ValidSlot(slot) || !slotInUse[slot])
         return;
     if (slotIsGroup[slot]) {
-        for (CPedSquad& squad : pedSquads)
-            if (squad.active && squad.orders.decisionTable == slot)
+        for (CPedSquad& squad : CPedSquad::squadTable)
+            if (squad.InUse() && squad.orders.decisionTable == slot)
                 squad.SetDecisionTable(-1);
     } else if (CEntityPools::ms_pedPool) {
         for (int32_t i = 0; i < CEntityPools::ms_pedPool->m_count; ++i) {

@@ -34,7 +34,7 @@ Entry* FreeEntry(Entry (&entries)[CDelayedEvents::kEntries], const CPedEntity* p
 bool InPlayersSquad(const CPedEntity* ped)
 {
     const int32_t index = CPlayerRecord::Get(CPlayerRecord::currentPlayer).playerData.squadIndex;
-    return index >= 0 && index < 8 && pedSquads[index].Contains(ped);
+    return index >= 0 && index < 8 && CPedSquad::squadTable[index].Contains(ped);
 }
 
 } // namespace
@@ -103,7 +103,7 @@ void CDelayedEvents::ProcessSquads()
             if (e.dueTime >= Now())
                 continue;
             CPedSquad* squad = FindSquadOfPed(e.ped);
-            if (squad && squad->active && e.event) {
+            if (squad && squad->InUse() && e.event) {
                 if (CEvent* copy = e.event->Copy()) {
                     CEventForGroup wrapper(e.ped, copy);
                     squad->TakeEvent(&wrapper);

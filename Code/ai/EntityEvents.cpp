@@ -103,7 +103,7 @@ CPedSquad* CurrentPlayerSquad()
 {
     const CPedEntity* player = CPlayerRecord::GetPed(-1);
     const int32_t index = player && player->playerData ? player->playerData->squadIndex : -1;
-    return index >= 0 && index < 8 ? &pedSquads[index] : nullptr;
+    return index >= 0 && index < 8 ? &CPedSquad::squadTable[index] : nullptr;
 }
 
 const CWorldEntity* GroundOf(const CPedEntity* ped) { return ped->groundEntity; }
@@ -135,7 +135,7 @@ bool CEventWithEntity::ConcernsSquad(CPedSquad* squad) const
         return false;
     if (TypeId() != 38 && TypeId() != 39)
         return true;
-    const CPedEntity* leader = squad->Leader();
+    const CPedEntity* leader = squad->LeaderPed();
     const CPedSquad* playerSquad = CurrentPlayerSquad();
     return entity.Get() != squad->lastGreetedPed && !(leader && leader->IsPlayerType()) &&
            !(playerSquad && other && playerSquad->Contains(other));
@@ -310,5 +310,5 @@ bool CEventKind67::ConcernsPed(CPedEntity* p) const
 
 bool CEventKind77::ConcernsSquad(CPedSquad* squad) const
 {
-    return squad && ped && squad->Leader() == ped.Get();
+    return squad && ped && squad->LeaderPed() == ped.Get();
 }

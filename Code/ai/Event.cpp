@@ -91,10 +91,10 @@ void CEventEditableResponse::ChooseSquadResponse(CPedSquad* squad)
 {
     if (responseTaskType != 200 || !squad)
         return;
-    CPedEntity* leader = squad->Leader();
+    CPedEntity* leader = squad->LeaderPed();
     CPedEntity* asked = leader && !leader->IsPlayerType() ? leader : nullptr;
     for (int32_t i = 0; !asked && i < CPedSquad::kLeaderSlot; ++i)
-        asked = squad->members[i];
+        asked = squad->members.slots[i];
     const CDecisionTableStore& store = CDecisionTableStore::Instance();
     if (asked) {
         responseTaskType = static_cast<int16_t>(store.PickForSquad(*squad, TypeId(), EventSourceKind(*this, asked),

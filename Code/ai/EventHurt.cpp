@@ -253,7 +253,7 @@ bool CEventHurt::ConcernsSquad(CPedSquad* squad) const
     const CPedEntity* attacker = AsPed(source);
     if (!attacker || CurrentPrimaryType(attacker) != kSeizeType)
         return true;
-    for (const CPedEntity* member : squad->members)
+    for (const CPedEntity* member : squad->members.slots)
         if (member && member != attacker && CPedEventScanners::PlayerVisibilityScore(member, attacker) > 0.0f) {
             CVec3 toAttacker = attacker->GetPosition() - member->GetPosition();
             toAttacker.MakeUnit();

@@ -38,7 +38,7 @@ bool CEventPulledOutOfVehicle::ConcernsPed(CPedEntity* ped) const { return Livin
 bool CEventPulledOutOfVehicle::ConcernsSquad(CPedSquad* squad) const
 {
     const CPedEntity* player = CPlayerRecord::GetPed(-1);
-    return squad && player && squad->Leader() == player;
+    return squad && player && squad->LeaderPed() == player;
 }
 
 CEventKind10::CEventKind10(uint8_t flag) : flag(flag), time(CFrameClock::gameTimeMs) {}
@@ -130,7 +130,7 @@ template <typename Test>
 bool AnyFollower(const CPedSquad* squad, Test test)
 {
     for (int32_t i = 0; i < CPedSquad::kLeaderSlot; ++i)
-        if (squad->members[i] && test(squad->members[i]))
+        if (squad->members.slots[i] && test(squad->members.slots[i]))
             return true;
     return false;
 }
@@ -156,7 +156,7 @@ bool CEventKind55::ConcernsSquad(CPedSquad* squad) const
 {
     if (!squad)
         return false;
-    const CPedEntity* leader = squad->Leader();
+    const CPedEntity* leader = squad->LeaderPed();
     const CWorldEntity* leaderVehicle =
         leader && leader->IsInVehicle() ? reinterpret_cast<const CWorldEntity*>(leader->vehicle) : nullptr;
     return AnyFollower(squad, [leaderVehicle](const CPedEntity* p) {
@@ -174,7 +174,7 @@ bool CEventKind57::ConcernsSquad(CPedSquad* squad) const
 
 bool CEventAboutSquad::ConcernsSquad(CPedSquad* squad) const
 {
-    const CPedEntity* leader = squad ? squad->Leader() : nullptr;
+    const CPedEntity* leader = squad ? squad->LeaderPed() : nullptr;
     if (!leader || !leader->IsPlayerType())
         return false;
     const uint8_t area = leader->m_area;

@@ -297,7 +297,7 @@ bool CPedEventScanners::RiotRuleHolds(const CPedEntity* ped, const CPedEntity* o
     if (other->IsPlayerType())
         return !(respected & CPedTypeRelations::TypeBit(other->pedType));
     if (const CPedSquad* squad = FindSquadOfPed(other)) {
-        const CPedEntity* leader = squad->Leader();
+        const CPedEntity* leader = squad->LeaderPed();
         if (leader && leader->IsPlayerType())
             return !(respected & CPedTypeRelations::TypeBit(leader->pedType));
     }

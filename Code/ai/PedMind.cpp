@@ -452,7 +452,7 @@ void CPedMind::StopCrouching()
 void CPedMind::GiveTaskViaScriptOrder(CTask* task, int32_t mode)
 {
     if (CPedSquad* squad = FindSquadOfPed(ped); squad && !ped->IsPlayerType()) {
-        squad->orders.SetScriptTask(ped, task ? task->Duplicate() : nullptr);
+        squad->orders.SetScriptTask(ped, task);
         delete task;
         return;
     }

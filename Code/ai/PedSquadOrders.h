@@ -3,7 +3,10 @@
 
 class CPedEntity;
 class CTask;
-class CEvent;
+class CEventForGroup;
+class CPedSquadOrder;
+class CPedSquadTaskAllocator;
+struct CPedSquad;
 
 // One member's task template: entry i of each table belongs to squad slot i.
 struct CPedSquadMemberTask {
@@ -17,30 +20,71 @@ struct CPedSquadMemberTask {
     void Reset();
 };
 
-// INTERIM: what a squad tells its members: the four tables of task templates (script orders first, then the response
-// to the squad event, then the default allocator's; a fourth for secondary slots) with their look-ups; no squad
-// events, allocators or orders yet, so the tables hold what is put into them.
+// What a squad tells its members: four tables of task templates (script orders first, then the response to the
+// current squad event, then the default allocator's; a fourth for secondary slots), the current and pending squad
+// events and the order the response returned.
 class CPedSquadOrders {
 public:
     static constexpr int32_t kEntries = 8;
 
+    CPedSquad* squad = nullptr;
+    CEventForGroup* currentEvent = nullptr;   // owned
+    CEventForGroup* pendingEvent = nullptr;   // owned; decided at the next update
     CPedSquadMemberTask responseTasks[kEntries];
     CPedSquadMemberTask secondaryTasks[kEntries];
     CPedSquadMemberTask scriptTasks[kEntries];
     CPedSquadMemberTask defaultTasks[kEntries];
-    int32_t decisionTable = -1;   // the squad's decision-table index; -1 the default group table of its kind
-    // INTERIM: the wrapped event the squad answers now (owned); no squad takes events yet, so none is set.
-    CEvent* currentEvent = nullptr;
+    const CPedSquadTaskAllocator* defaultAllocator;
+    CPedSquadOrder* responseOrder = nullptr;   // owned
+    int32_t decisionTable = -1;         // -1: the default group table of the squad's kind
+    int32_t scriptTaskListIndex = -1;   // into the script's task-list table; -1 none
+
+    CPedSquadOrders();
+    CPedSquadOrders(const CPedSquadOrders&) = delete;
+    CPedSquadOrders& operator=(const CPedSquadOrders&) = delete;
+    ~CPedSquadOrders() = default;
+
+    // Every template deleted, both events and the order deleted; no decision table. The allocator stays.
+    void Clear();
+    // Drops every reference without deleting anything (program exit).
+    void Forget();
+    // The per-frame step, after the squad's membership upkeep.
+    void Update();
+
+    // Stores a copy of the task in the member's entry of the table; a present template of the same type stays
+    // unless forced. The caller keeps the task; a ped without an entry is ignored.
+    void SetMemberTask(const CPedEntity* ped, const CTask* task, CPedSquadMemberTask* table, int32_t secondarySlot,
+                       bool force);
+    void SetResponseTasks(const CPedEntity* ped, bool usePrimary, const CTask* primary, bool useSecondary,
+                          const CTask* secondary, int32_t secondarySlot);
+    // Always replaces the member's script template by a copy of the task (null clears it).
+    void SetScriptTask(const CPedEntity* ped, const CTask* task);
+    void SetDefaultTask(const CPedEntity* ped, const CTask* task);
 
     // The ped's template from the script table, else the response table, else the default table; null when none.
     CTask* PrimaryTaskFor(const CPedEntity* ped) const;
-    CTask* SecondaryTaskFor(const CPedEntity* ped) const;
+    CTask* TaskInTable(const CPedEntity* ped, const CPedSquadMemberTask* table) const;
+    CTask* ScriptTaskFor(const CPedEntity* ped) const { return TaskInTable(ped, scriptTasks); }
+    CTask* DefaultTaskFor(const CPedEntity* ped) const { return TaskInTable(ped, defaultTasks); }
+    CTask* SecondaryTaskFor(const CPedEntity* ped) const { return TaskInTable(ped, secondaryTasks); }
     // -1 when the ped has no secondary entry.
     int32_t SecondarySlotFor(const CPedEntity* ped) const;
     // The member is done with a template of the task's type: true when the script or response table held it.
     bool ForgetTask(const CPedEntity* ped, const CTask* task);
-    // Every entry of the four tables reset; no current event and no decision table.
-    void Clear();
-    // INTERIM: the script task of a member: the template (owned) goes into the ped's script entry, else a free one.
-    void SetScriptTask(CPedEntity* ped, CTask* task);
+    // Deletes the templates of one member (all members for null) in one table.
+    static void ClearTasks(CPedSquadMemberTask* table, const CPedEntity* ped);
+    static void ClearTable(CPedSquadMemberTask* table) { ClearTasks(table, nullptr); }
+    void ClearResponseTables();
+    // Some response or secondary entry has both a ped and a template.
+    bool HasResponseTasks() const;
+
+    // False only while the current event is a type-71 event whose source has joined the squad.
+    bool KeepsCurrentEvent() const;
+    // While the current player's wanted state carries flag 4: drops a current event that concerns the player's squad.
+    void DropEventsWhilePlayerFlagged();
+    // Script templates follow their peds to their new slots; templates of peds that left are deleted.
+    void RealignScriptTasks();
+
+    // The squad's response to a squad event: writes templates and may return an order (owned by the caller).
+    static CPedSquadOrder* BuildResponse(CEventForGroup* event, CPedSquad* squad);
 };

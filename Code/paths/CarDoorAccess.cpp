@@ -647,7 +647,7 @@ bool CCarDoorAccess::CanPedTakeVehicle(CVehicleEntity* v, CPedEntity* ped)
             return false;
     }
     if (const CPedSquad* squad = FindSquadOfPed(ped)) {
-        for (const CPedEntity* member : squad->members) {
+        for (const CPedEntity* member : squad->members.slots) {
             if (!member)
                 continue;
             if (member->vehicle == v && member->IsInVehicle())

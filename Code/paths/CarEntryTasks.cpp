@@ -65,7 +65,7 @@ bool HasSeatingFlag(const CVehicleEntity* v) { return v->handling && (v->handlin
 bool LeadsSquad(const CPedEntity* ped)
 {
     const CPedSquad* squad = FindSquadOfPed(ped);
-    return squad && squad->active && squad->Leader() == ped;
+    return squad && squad->InUse() && squad->LeaderPed() == ped;
 }
 
 bool IsDead(const CPedEntity* ped) { return ped->health <= 0.0f || !ped->IsLiving(); }
@@ -128,7 +128,7 @@ void CTaskComplexCarEntry::RestoreCruiseSpeed()
 void CTaskComplexCarEntry::SendLeaderEvent(CPedEntity* ped, int32_t kind)
 {
     CPedSquad* squad = FindSquadOfPed(ped);
-    if (!squad || !squad->active || squad->Leader() != ped)
+    if (!squad || !squad->InUse() || squad->LeaderPed() != ped)
         return;
     CEvent* event = nullptr;
     switch (kind) {

@@ -321,7 +321,7 @@ CTask* CTaskComplexJoinCarAsPassenger::SuperviseChild(CPedEntity* ped)
                 spoken = 1;
             }
         } else if (const CPedSquad* squad = FindSquadOfPed(ped);
-                   squad && squad->active && squad->Leader() && squad->Leader()->IsPlayerType()) {
+                   squad && squad->InUse() && squad->LeaderPed() && squad->LeaderPed()->IsPlayerType()) {
             ped->Speak(40);
             spoken = 1;
         }

@@ -184,7 +184,7 @@ CTask* CTaskComplexGetOutOfCar::MakeFirstChild(CPedEntity* ped)
         return BuildChild(202, ped);
     if (vehicle->driver == ped) {
         CPedSquad* squad = FindSquadOfPed(ped);
-        if (squad && squad->active && squad->Leader() == ped)
+        if (squad && squad->InUse() && squad->LeaderPed() == ped)
             if (CEvent* event = new CEventKind55()) {
                 CEventForGroup wrapper(ped, event);
                 squad->TakeEvent(&wrapper);

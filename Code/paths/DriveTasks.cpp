@@ -67,13 +67,13 @@ void Track(T** slot, T* entity)
 bool InSquadNotLeading(const CPedEntity* ped)
 {
     const CPedSquad* squad = FindSquadOfPed(ped);
-    return squad && squad->active && squad->Leader() != ped;
+    return squad && squad->InUse() && squad->LeaderPed() != ped;
 }
 
 bool InSquad(const CPedEntity* ped)
 {
     const CPedSquad* squad = FindSquadOfPed(ped);
-    return squad && squad->active;
+    return squad && squad->InUse();
 }
 
 CPedEntity* CurrentPlayerPed() { return CPlayerRecord::GetPed(CPlayerRecord::currentPlayer); }

@@ -741,7 +741,7 @@ void CPedEntity::UpdateMoveAnim()
         break;
     case 7: {
         const CPedSquad* squad = FindSquadOfPed(this);
-        const CPedEntity* leader = squad ? squad->Leader() : nullptr;
+        const CPedEntity* leader = squad ? squad->LeaderPed() : nullptr;
         if (squad && squad->HasFollower(this) && leader && leader->requestedMoveState >= 6)
             AnimClumpBlendAnimation(clump, kSquadSprintGroup, 2, 1.0f);
         else

@@ -180,9 +180,9 @@ CPlayerPedEntity::CPlayerPedEntity(int32_t playerIndex, bool keepSquad) : CPedEn
     if (!keepSquad) {
         playerData->squadIndex = CPedSquad::Allocate();
         if (playerData->squadIndex >= 0) {
-            CPedSquad& squad = pedSquads[playerData->squadIndex];
-            squad.allocator = 5;
-            squad.playersSquad = 1;
+            CPedSquad& squad = CPedSquad::squadTable[playerData->squadIndex];
+            squad.SetDefaultTaskAllocator(5);
+            squad.scriptOwned = 1;
             squad.AppointLeader(this);
             squad.Update();
         }
@@ -210,7 +210,7 @@ CPlayerPedEntity::~CPlayerPedEntity()
                 *held = 0;
             }
         if (playerData->squadIndex >= 0 && playerData->squadIndex < 8)
-            pedSquads[playerData->squadIndex].Disband();
+            CPedSquad::Disband(playerData->squadIndex);
     }
 }
 
@@ -606,13 +606,13 @@ void CPlayerPedEntity::SquadChatter()
     const int32_t index = playerData->squadIndex;
     if (index < 0 || index >= 8 || chatterSuppression)
         return;
-    const CPedSquad& squad = pedSquads[index];
-    if (!squad.active || !squad.followFlag || squad.Leader() != this)
+    const CPedSquad& squad = CPedSquad::squadTable[index];
+    if (!squad.InUse() || !squad.followFlag || squad.LeaderPed() != this)
         return;
     int32_t followers = 0;
     float nearest = 1e10f;
     for (int32_t i = 0; i < CPedSquad::kLeaderSlot; ++i)
-        if (const CPedEntity* m = squad.members[i]) {
+        if (const CPedEntity* m = squad.members.slots[i]) {
             ++followers;
             nearest = std::min(nearest, (m->GetPosition() - GetPosition()).Length());
         }
@@ -620,7 +620,7 @@ void CPlayerPedEntity::SquadChatter()
         return;
     Speak(followers == 1 ? 158 : 157);
     for (int32_t i = 0; i < CPedSquad::kLeaderSlot; ++i)
-        if (CPedEntity* m = squad.members[i]) {
+        if (CPedEntity* m = squad.members.slots[i]) {
             if (static_cast<float>(GameRandom()) * (1.0f / 2147483648.0f) < 0.5f) {
                 const float extra = static_cast<float>(GameRandom() & 0xffff) / 65536.0f * 1500.0f;
                 m->Speak(92, 3000 + static_cast<int32_t>(extra));
@@ -1180,7 +1180,7 @@ void CPlayerPedEntity::ScatterNearbyTraffic()
     constexpr int32_t kFleeMode = 4;
     if (mind) {
         const int32_t squadIndex = CPlayerRecord::Get(CPlayerRecord::IndexOfPed(this)).playerData.squadIndex;
-        const CPedSquad* squad = squadIndex >= 0 && squadIndex < 8 ? &pedSquads[squadIndex] : nullptr;
+        const CPedSquad* squad = squadIndex >= 0 && squadIndex < 8 ? &CPedSquad::squadTable[squadIndex] : nullptr;
         for (CWorldEntity* entry : mind->pedScanner.entities) {
             if (!entry || entry->GetType() != ENTITY_TYPE_PED)
                 continue;

@@ -48,8 +48,6 @@ void AddHeldMs(uint16_t& timer)
     timer = static_cast<uint16_t>(std::min(static_cast<int32_t>(timer) + std::max(RawStepMs(), 0), 0xFFFF));
 }
 
-int32_t IndexOf(const CPedSquad* squad) { return static_cast<int32_t>(squad - pedSquads); }
-
 // Hands the squad an event from the player wrapped for squads; false when the pool is full or the squad refuses it.
 bool GiveSquad(CPedEntity* player, CPedSquad* squad, CEvent* event)
 {
@@ -91,13 +89,13 @@ void CPlayerPedEntity::ProcessSquadCommands(CControlPad* pad)
         bool gang = false;
         if (onFoot)
             for (int32_t i = 0; i < CPedSquad::kLeaderSlot; ++i)
-                if (const CPedEntity* m = squad->members[i])
+                if (const CPedEntity* m = squad->members.slots[i])
                     gang = gang || m->pedType == kRecruitGang;
         const bool hasTarget = n == 0 || t;
         CPedEntity* targetPed = AsPed(t);
         auto dismiss = [&]() {
             Speak(n == 1 ? 150 : 149);
-            squad->ExpelAll(true);
+            squad->ExpelFollowers(true);
         };
 
         if (onFoot) {
@@ -191,13 +189,13 @@ void CPlayerPedEntity::TryRecruit(CPedEntity* ped)
     if (CPedSquad* other = FindSquadOfPed(ped); other && other != squad)
         other->Expel(ped);
     if (ped->mind) {
-        if (CTask* follow = new CTaskComplexFollowGroupOrders(IndexOf(squad), 0)) {
+        if (CTask* follow = new CTaskComplexFollowGroupOrders(CPedSquad::IndexOf(squad), 0)) {
             CEventScriptOrder order(3, follow, 0);
             ped->mind->eventQueue.Post(order, 0);
         }
     }
     squad->Enlist(ped);
-    squad->Reset();
+    squad->Update();
     if (ped->CurrentWeaponType() == 0 && ped->pendingWeaponType == kNoWeaponType) {
         int32_t weapon = 22;
         if (CCheatCodes::flags[85])
@@ -235,7 +233,7 @@ void CPlayerPedEntity::SetSquadOrder(bool follow, bool speak, bool forced)
     if (!forced && n == 0)
         return;
     squad->followFlag = follow ? 1 : 0;
-    squad->allocator = kPlayerOrdersAllocator;
+    squad->SetDefaultTaskAllocator(kPlayerOrdersAllocator);
     if (follow) {
         CEventKind71 probe(0, nullptr);
         probe.ChooseSquadResponse(squad);
@@ -282,7 +280,7 @@ void CPlayerPedEntity::SetSquadHoldLocked(bool on)
     CPedSquad* squad = Squad();
     if (squad && !(playerData->flags & kFlagFollowLocked)) {
         squad->followFlag = 0;
-        squad->allocator = kPlayerOrdersAllocator;
+        squad->SetDefaultTaskAllocator(kPlayerOrdersAllocator);
     }
 }
 
@@ -291,7 +289,7 @@ void CPlayerPedEntity::OrderSquadToAttack()
     CPedSquad* squad = Squad();
     if (!squad || squad->FollowerTotal() == 0 || !squad->followFlag)
         return;
-    squad->ClearEvents();
+    squad->orders.ClearResponseTables();
     CWorldEntity* t = target;
     if (!t && CInputDevices::GetActiveDeviceKind() == 2)
         t = freeAimTarget;
@@ -306,8 +304,7 @@ void CPlayerPedEntity::OrderSquadToAttack()
         victim = FindSquadTarget();
     if (!victim)
         return;
-    if (GiveSquad(this, squad, CEventKind71(0, victim).Copy()) && victim->pedType != kRecruitGang)
-        Speak(IsGangType(victim->pedType) ? 147 : 148);
+    squad->TakeEventAbout(this, victim);
 }
 
 CPedEntity* CPlayerPedEntity::FindSquadTarget()
@@ -356,7 +353,7 @@ void CPlayerPedEntity::MakeSquadNonTargetable()
     if (!squad)
         return;
     for (int32_t i = 0; i < CPedSquad::kLeaderSlot; ++i) {
-        CPedEntity* m = squad->members[i];
+        CPedEntity* m = squad->members.slots[i];
         if (!m || m->creatorKind == PED_CREATOR_MISSION)
             continue;
         m->m_flags &= ~(kEntityCollides | kEntityVisible);
@@ -371,7 +368,7 @@ void CPlayerPedEntity::RestoreSquadTargetable()
     if (!squad)
         return;
     for (int32_t i = 0; i < CPedSquad::kLeaderSlot; ++i) {
-        CPedEntity* m = squad->members[i];
+        CPedEntity* m = squad->members.slots[i];
         if (!m || m->creatorKind == PED_CREATOR_MISSION)
             continue;
         m->m_flags |= kEntityVisible;

@@ -132,7 +132,7 @@ float GetTargetRangeFactor(const CWorldEntity* target, const CPedEntity* asker)
 CPedSquad* CPlayerPedEntity::Squad() const
 {
     const int32_t index = playerData ? playerData->squadIndex : -1;
-    return index >= 0 && index < 8 ? &pedSquads[index] : nullptr;
+    return index >= 0 && index < 8 ? &CPedSquad::squadTable[index] : nullptr;
 }
 
 // ---- Automatic lock-on ----

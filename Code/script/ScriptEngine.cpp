@@ -12,6 +12,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/DelayedEvents.h"
+#include "Code/ai/PedSquad.h"
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/LoadingProgress.h"
@@ -302,6 +303,7 @@ void CScriptEngine::Init()
     CDecisionTableStore::Instance();
     CDelayedEvents::ClearPeds();
     CDelayedEvents::ClearSquads();
+    CPedSquad::ClearAll();
 }
 
 bool CScriptEngine::ReadModelNames()

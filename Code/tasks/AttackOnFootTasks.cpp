@@ -286,7 +286,7 @@ bool CTaskComplexShootPedOnFoot::HasLineOfFire(CPedEntity* ped)
 bool CTaskComplexShootPedOnFoot::InLeadersLineOfFire(CPedEntity* ped) const
 {
     const CPedSquad* squad = FindSquadOfPed(ped);
-    const CPedEntity* leader = squad ? squad->Leader() : nullptr;
+    const CPedEntity* leader = squad ? squad->LeaderPed() : nullptr;
     if (!leader || leader == ped || !target)
         return false;
     // Between the leader and the target, within a unit of the line the leader shoots along.

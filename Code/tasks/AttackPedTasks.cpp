@@ -212,7 +212,7 @@ CTask* CTaskComplexAttackPed::BuildChild(int32_t type, CPedEntity* ped)
             ped->Speak(kSpeechTauntPlayer);
         } else {
             const CPedSquad* squad = FindSquadOfPed(target);
-            if (!squad || squad->Leader() != player || !player)
+            if (!squad || squad->LeaderPed() != player || !player)
                 ped->Speak(kSpeechTaunt);
         }
         const int32_t hold = static_cast<int32_t>(static_cast<float>(GameRandom() & 0xffff) / 65536.0f * 1500.0f);

@@ -44,7 +44,7 @@ CWantedState* WantedOf(const CPedEntity* ped) { return ped && ped->playerData ? 
 
 float Distance(const CPedEntity* a, const CPedEntity* b) { return (a->GetPosition() - b->GetPosition()).Length(); }
 
-CPedSquad* SquadAt(int32_t index) { return index >= 0 && index < 8 ? &pedSquads[index] : nullptr; }
+CPedSquad* SquadAt(int32_t index) { return index >= 0 && index < 8 ? &CPedSquad::squadTable[index] : nullptr; }
 
 CTask* AttackPed(CPedEntity* target) { return new CTaskComplexAttackPed(target, -1, 0, 0, 0, 1); }
 
@@ -172,7 +172,7 @@ CPedEntity* CTaskComplexAttackSquad::ChooseTarget(CPedEntity* ped, bool skipLead
     CPedEntity* candidate = nullptr;
     if (!skipLeader) {
         const CPedSquad* own = FindSquadOfPed(ped);
-        CPedEntity* leader = own ? own->Leader() : nullptr;
+        CPedEntity* leader = own ? own->LeaderPed() : nullptr;
         if (leader && leader != ped) {
             if (leader->target && leader->target->GetType() == ENTITY_TYPE_PED)
                 candidate = static_cast<CPedEntity*>(leader->target);
@@ -183,7 +183,7 @@ CPedEntity* CTaskComplexAttackSquad::ChooseTarget(CPedEntity* ped, bool skipLead
     const bool randomCivilian = ped->creatorKind == PED_CREATOR_RANDOM && ped->pedType != 6;
     CPedEntity* best = nullptr;
     float bestDistance = 0.0f;
-    for (CPedEntity* member : attacked->members) {
+    for (CPedEntity* member : attacked->members.slots) {
         if (!member || member == candidate || member == ped || !IsAlive(member) || ArePedsInSameSquad(ped, member))
             continue;
         // A random ped leaves a player the police are already after to them.
@@ -297,11 +297,11 @@ CPedEntity* CTaskComplexAlertSquadMate::ChooseTarget() const
     const CPedSquad* squad = SquadAt(squadIndex);
     if (!squad)
         return nullptr;
-    if (IsAlive(squad->Leader()))
-        return squad->Leader();
+    if (IsAlive(squad->LeaderPed()))
+        return squad->LeaderPed();
     for (int32_t slot = 0; slot < CPedSquad::kLeaderSlot; ++slot)
-        if (IsAlive(squad->members[slot]))
-            return squad->members[slot];
+        if (IsAlive(squad->members.slots[slot]))
+            return squad->members.slots[slot];
     return nullptr;
 }
 
@@ -312,7 +312,7 @@ CPedEntity* CTaskComplexAlertSquadMate::NearestArmedMate(CPedEntity* ped)
         return nullptr;
     CPedEntity* best = nullptr;
     float bestDistance = 0.0f;
-    for (CPedEntity* member : squad->members) {
+    for (CPedEntity* member : squad->members.slots) {
         if (!member || member == ped || !IsAlive(member) || member->CurrentWeapon().IsMelee())
             continue;
         const float d = Distance(ped, member);

@@ -82,7 +82,7 @@ CTaskComplexSeekEntity* MakeSaved(CWorldEntity* target)
 bool InPlayersSquad(const CPedEntity* ped)
 {
     const int32_t index = CPlayerRecord::Get(-1).playerData.squadIndex;
-    return index >= 0 && index < 8 && pedSquads[index].Contains(ped);
+    return index >= 0 && index < 8 && CPedSquad::squadTable[index].Contains(ped);
 }
 
 } // namespace

@@ -254,7 +254,7 @@ void CTaskSimpleSwim::SteerToTarget(CPedEntity* ped)
     }
     float distance = 0.0f;
     const CPedSquad* squad = FindSquadOfPed(ped);
-    const bool followsLeader = targetPed && squad && squad->Leader() == targetPed;
+    const bool followsLeader = targetPed && squad && squad->LeaderPed() == targetPed;
     if (targetPoint.x != 0.0f || targetPoint.y != 0.0f || targetPoint.z != 0.0f) {
         const CVec3 d = targetPoint - pos;
         ped->desiredHeading = std::atan2(-d.x, d.y);

@@ -332,7 +332,7 @@ CTaskComplexFollowGroupOrders::~CTaskComplexFollowGroupOrders()
 
 CPedSquad* CTaskComplexFollowGroupOrders::Squad() const
 {
-    return squadIndex >= 0 && squadIndex < static_cast<int32_t>(std::size(pedSquads)) ? &pedSquads[squadIndex]
+    return squadIndex >= 0 && squadIndex < static_cast<int32_t>(std::size(CPedSquad::squadTable)) ? &CPedSquad::squadTable[squadIndex]
                                                                                        : nullptr;
 }
 

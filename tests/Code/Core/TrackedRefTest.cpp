@@ -4,6 +4,7 @@
 #include "Code/ai/PedSquad.h"
 #include "Code/peds/PedEntity.h"
 #include "WorldTestEntities.h"
+#include "testkit/TaskTestWorld.h"
 
 namespace {
 
@@ -156,20 +157,22 @@ TEST_F(TrackedRefTest, DetachingThePlayerClearsEveryReferenceToItsVehicleAndPed)
     player->TrackPointer(&toPlayer);
     bystander->TrackPointer(&toBystander);
 
-    // The player follows in its squad; it is made the leader again.
-    CPedSquad& squad = pedSquads[0];
-    squad.active = 1;
-    squad.members[0] = player;
+    // The player follows in its squad; it is made the leader again, the leader slot its one tracked reference.
+    CPedSquad& squad = CPedSquad::squadTable[0];
+    CPedSquad::squadInUse[CPedSquad::IndexOf(&squad)] = 1;
+    squad.scriptOwned = 1;
+    squad.Enlist(player);
 
     EXPECT_EQ(CWorldEntity::DetachPlayerReferences(), player);
-    EXPECT_EQ(squad.Leader(), player);
+    EXPECT_EQ(squad.LeaderPed(), player);
     EXPECT_EQ(toCar, nullptr);
     EXPECT_EQ(toPlayer, nullptr);
     EXPECT_EQ(toBystander, bystander);
     EXPECT_EQ(car->CountTrackedPointers(), 0);
-    EXPECT_EQ(player->CountTrackedPointers(), 0);
+    EXPECT_EQ(player->CountTrackedPointers(), 1);
+    EXPECT_EQ(squad.FollowerTotal(), 0);
 
-    squad = CPedSquad();
+    testkit::ResetPedSquads();
     CPlayerRecord::ms_players[0].ped = nullptr;
     delete bystander;
     delete car;

@@ -62,8 +62,8 @@ protected:
     }
     void TearDown() override
     {
-        for (CPedSquad& s : pedSquads)
-            s.active = 0, s.scriptOwned = 0, s.orders.decisionTable = -1;
+        for (CPedSquad& s : CPedSquad::squadTable)
+            CPedSquad::squadInUse[CPedSquad::IndexOf(&s)] = 0, s.scriptOwned = 0, s.orders.decisionTable = -1;
         CSerialStream::syncFlag = false;
         CSerialStream::Reset();
         store.Init();
@@ -211,7 +211,7 @@ TEST_F(DecisionTablesTest, PedsAndSquadsPickFromTheTableTheirIndexSelects)
     store.PickForPed(ped, 44, 0, 0, -1, -1, -1, -1, false, &type, nullptr);
     EXPECT_EQ(type, 123);
 
-    CPedSquad& squad = pedSquads[0];
+    CPedSquad& squad = CPedSquad::squadTable[0];
     struct SquadCase {
         int32_t table;
         uint8_t scriptOwned;
@@ -314,12 +314,12 @@ TEST_F(DecisionTablesTest, ReleasingASlotMovesItsUsersBack)
     const float w[4] = {1, 1, 1, 1};
     store.slots[pedSlot].rows[0].AddResponse(1000, w, 1, 1);
 
-    pedSquads[0].active = 1;
-    pedSquads[0].orders.decisionTable = groupSlot;
-    pedSquads[1].active = 0;
-    pedSquads[1].orders.decisionTable = groupSlot;   // a free squad is left alone
-    pedSquads[2].active = 1;
-    pedSquads[2].orders.decisionTable = 5;
+    CPedSquad::squadInUse[0] = 1;
+    CPedSquad::squadTable[0].orders.decisionTable = groupSlot;
+    CPedSquad::squadInUse[1] = 0;
+    CPedSquad::squadTable[1].orders.decisionTable = groupSlot;   // a free squad is left alone
+    CPedSquad::squadInUse[2] = 1;
+    CPedSquad::squadTable[2].orders.decisionTable = 5;
 
     CPedStats::ms_stats[30].byte5 = 4;
     CPedEntity* user = world.AddPed(6);
@@ -333,15 +333,15 @@ TEST_F(DecisionTablesTest, ReleasingASlotMovesItsUsersBack)
     store.ReleaseSlot(pedSlot);
     EXPECT_EQ(user->mind->decisionTable, 4);
     EXPECT_EQ(other->mind->decisionTable, 2);
-    EXPECT_EQ(pedSquads[0].orders.decisionTable, groupSlot);
+    EXPECT_EQ(CPedSquad::squadTable[0].orders.decisionTable, groupSlot);
     EXPECT_EQ(store.slotInUse[pedSlot], 0);
     EXPECT_EQ(store.slots[pedSlot].rows[0].responseTypes[0], 1000) << "rows are kept";
     EXPECT_EQ(store.loadedCount, 1);
 
     store.ReleaseSlot(groupSlot);
-    EXPECT_EQ(pedSquads[0].orders.decisionTable, -1);
-    EXPECT_EQ(pedSquads[1].orders.decisionTable, groupSlot);
-    EXPECT_EQ(pedSquads[2].orders.decisionTable, 5);
+    EXPECT_EQ(CPedSquad::squadTable[0].orders.decisionTable, -1);
+    EXPECT_EQ(CPedSquad::squadTable[1].orders.decisionTable, groupSlot);
+    EXPECT_EQ(CPedSquad::squadTable[2].orders.decisionTable, 5);
     EXPECT_EQ(store.slotIsGroup[groupSlot], 0);
     EXPECT_EQ(store.loadedCount, 0);
 

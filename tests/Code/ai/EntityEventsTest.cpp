@@ -80,8 +80,8 @@ protected:
     }
     CPedSquad& Squad(int32_t index, CPedEntity* leader, std::initializer_list<CPedEntity*> followers)
     {
-        CPedSquad& squad = pedSquads[index];
-        squad.active = 1;
+        CPedSquad& squad = CPedSquad::squadTable[index];
+        CPedSquad::squadInUse[CPedSquad::IndexOf(&squad)] = 1;
         squad.AppointLeader(leader);
         for (CPedEntity* f : followers)
             squad.Enlist(f);
@@ -219,7 +219,7 @@ TEST_F(EntityEventsTest, SquadsAreNotGreetedByTheirOwnOrThePlayersPeople)
     CPedEntity* playersMate = Ped(4, CVec3());
     CPedSquad& squad = Squad(1, leader, {member});
     Squad(5, player, {playersMate});
-    CPedSquad& playerLed = pedSquads[5];
+    CPedSquad& playerLed = CPedSquad::squadTable[5];
 
     for (int32_t type : {36, 37, 38, 39, 63, 72}) {
         auto about = [type](CPedEntity* e) -> CEventWithEntity* {

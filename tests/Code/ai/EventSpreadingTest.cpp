@@ -55,8 +55,7 @@ protected:
         for (CPedEntity* p : peds)
             if (p->mind)
                 p->mind->pedScanner.ReleaseAll();
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
         CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
         CPlayerRecord::ms_players[0].playerData.squadIndex = -1;
         store.Init();
@@ -150,8 +149,8 @@ TEST_F(EventSpreadingTest, SquadResponsesAskTheLeaderOrTheFirstFollower)
     row.AddResponse(1505, w0, 1, 1);
     row.AddResponse(1502, w3, 1, 1);
 
-    CPedSquad& squad = pedSquads[0];
-    squad.active = 1;
+    CPedSquad& squad = CPedSquad::squadTable[0];
+    CPedSquad::squadInUse[CPedSquad::IndexOf(&squad)] = 1;
     struct Case {
         CPedEntity* leader;
         CPedEntity* first;
@@ -164,8 +163,8 @@ TEST_F(EventSpreadingTest, SquadResponsesAskTheLeaderOrTheFirstFollower)
         {nullptr, nullptr, 200},
     };
     for (const Case& c : cases) {
-        squad.members[CPedSquad::kLeaderSlot] = c.leader;
-        squad.members[2] = c.first;
+        squad.members.slots[CPedSquad::kLeaderSlot] = c.leader;
+        squad.members.slots[2] = c.first;
         CEventShotFired shot(source, false, CVec3(0, 0, 0), CVec3(0, 1, 0));
         shot.ChooseSquadResponse(&squad);
         EXPECT_EQ(shot.responseTaskType, c.expected);
@@ -173,8 +172,8 @@ TEST_F(EventSpreadingTest, SquadResponsesAskTheLeaderOrTheFirstFollower)
     // A player leader asks again when the follower's pick is 200.
     follower->relationWords[4] = 0;
     follower->relationWords[1] = Bit(9);   // kind 2: nothing offered
-    squad.members[CPedSquad::kLeaderSlot] = player;
-    squad.members[2] = follower;
+    squad.members.slots[CPedSquad::kLeaderSlot] = player;
+    squad.members.slots[2] = follower;
     CEventShotFired shot(source, false, CVec3(0, 0, 0), CVec3(0, 1, 0));
     shot.ChooseSquadResponse(&squad);
     EXPECT_EQ(shot.responseTaskType, 1505);
@@ -292,8 +291,8 @@ TEST_F(EventSpreadingTest, SquadDeliveriesWaitForDrivingFoesOutsideThePlayersSqu
     CPedEntity* member = Ped(7);
     CPedEntity* foe = Ped(8);
     foe->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
-    pedSquads[1].active = 1;
-    pedSquads[1].members[0] = member;
+    CPedSquad::squadInUse[1] = 1;
+    CPedSquad::squadTable[1].members.slots[0] = member;
 
     struct Case {
         int32_t playerSquad;
@@ -312,12 +311,12 @@ TEST_F(EventSpreadingTest, SquadDeliveriesWaitForDrivingFoesOutsideThePlayersSqu
         member->creatorKind = c.creator;
         auto* seen = static_cast<CEventEditableResponse*>(CEventAssignedResponse(foe, c.response).Copy());
         const int32_t now = static_cast<int32_t>(CFrameClock::gameTimeMs);
-        ASSERT_TRUE(CDelayedEvents::AddForSquad(member, &pedSquads[1], seen));
+        ASSERT_TRUE(CDelayedEvents::AddForSquad(member, &CPedSquad::squadTable[1], seen));
         EXPECT_EQ(CDelayedEvents::squadEntries[0].dueTime, now + c.delay) << c.playerSquad << " " << int(c.creator);
-        EXPECT_EQ(CDelayedEvents::squadEntries[0].squad, &pedSquads[1]);
+        EXPECT_EQ(CDelayedEvents::squadEntries[0].squad, &CPedSquad::squadTable[1]);
     }
     CEvent* again = CEventAssignedResponse(foe, 1502).Copy();
-    EXPECT_FALSE(CDelayedEvents::AddForSquad(member, &pedSquads[1], again)) << "same ped, same type";
+    EXPECT_FALSE(CDelayedEvents::AddForSquad(member, &CPedSquad::squadTable[1], again)) << "same ped, same type";
     delete again;
 
     // Informing the squad schedules a handed-on copy; a ped without a squad has none to inform.

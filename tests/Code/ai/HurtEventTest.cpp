@@ -19,6 +19,7 @@
 #include "Code/tasks/MeleeData.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/ai/TypedLeaf.h"
+#include "testkit/TaskTestWorld.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ protected:
             delete player;
         }
         CPlayerRecord::ms_players[0].ped = nullptr;
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
         TearDownWorld();
     }
     CPedEntity* Civilian(const CVec3& at = CVec3(0.0f, 0.0f, 0.0f)) { return Ped(4, at); }
@@ -108,8 +108,8 @@ TEST_F(HurtEventTest, WhoIsConcerned)
     CPedEntity* outsider = Civilian(CVec3(0, 5, 0));
     const int32_t index = CPedSquad::Allocate();
     ASSERT_GE(index, 0);
-    pedSquads[index].AppointLeader(mate);
-    pedSquads[index].Enlist(victim);
+    CPedSquad::squadTable[index].AppointLeader(mate);
+    CPedSquad::squadTable[index].Enlist(victim);
 
     EXPECT_FALSE(CEventHurt(mate, 0, 22, 3, 0).ConcernsPed(victim)) << "a squad mate's shot";
     EXPECT_TRUE(CEventHurt(mate, 0, 51, 3, 0).ConcernsPed(victim)) << "a squad mate's blast";
@@ -196,12 +196,12 @@ TEST_F(HurtEventTest, HandedOnCopies)
     EXPECT_TRUE(seize.ConcernsPed(away)) << "first hand";
 
     const int32_t index = CPedSquad::Allocate();
-    pedSquads[index].AppointLeader(facing);
-    EXPECT_TRUE(seize.ConcernsSquad(&pedSquads[index]));
-    pedSquads[index].AppointLeader(away);
-    EXPECT_FALSE(seize.ConcernsSquad(&pedSquads[index]));
-    EXPECT_FALSE(CEventHurt(nullptr, 0, 23, 3, 0).ConcernsSquad(&pedSquads[index]));
-    EXPECT_TRUE(CEventHurt(nullptr, 0, 22, 3, 0).ConcernsSquad(&pedSquads[index]));
+    CPedSquad::squadTable[index].AppointLeader(facing);
+    EXPECT_TRUE(seize.ConcernsSquad(&CPedSquad::squadTable[index]));
+    CPedSquad::squadTable[index].AppointLeader(away);
+    EXPECT_FALSE(seize.ConcernsSquad(&CPedSquad::squadTable[index]));
+    EXPECT_FALSE(CEventHurt(nullptr, 0, 23, 3, 0).ConcernsSquad(&CPedSquad::squadTable[index]));
+    EXPECT_TRUE(CEventHurt(nullptr, 0, 22, 3, 0).ConcernsSquad(&CPedSquad::squadTable[index]));
 }
 
 TEST_F(HurtEventTest, SourcesCrimesAndRanks)

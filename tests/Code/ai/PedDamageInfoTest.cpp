@@ -17,6 +17,7 @@
 #include "Code/script/ScriptThread.h"
 #include "Code/tasks/FightTasks.h"
 #include "tests/Code/peds/PedTestWorld.h"
+#include "testkit/TaskTestWorld.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ protected:
             delete player;
         }
         CPlayerRecord::ms_players[0].ped = nullptr;
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
         TearDownWorld();
     }
 
@@ -98,7 +98,7 @@ TEST_F(PedDamageInfoTest, ArmourThenHealthWithTheVictimsScaling)
     };
     const int32_t squadIndex = CPedSquad::Allocate();
     ASSERT_GE(squadIndex, 0);
-    CPedSquad& squad = pedSquads[squadIndex];
+    CPedSquad& squad = CPedSquad::squadTable[squadIndex];
     squad.AppointLeader(missionMate);
     for (const Case& c : cases) {
         CPedEntity* ped = c.playerVictim ? player : Victim(c.health, c.armour);

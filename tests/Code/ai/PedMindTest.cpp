@@ -130,8 +130,8 @@ TEST_F(PedMindTest, FlushKeepsFollowOrdersAndFacialTasksAndGivesTheDefaultTask)
         ped->creatorKind = c.creator;
         CPedMind* mind = ped->mind;
         if (c.inSquad) {
-            pedSquads[0].active = 1;
-            pedSquads[0].members[0] = ped;
+            CPedSquad::squadInUse[0] = 1;
+            CPedSquad::squadTable[0].members.slots[0] = ped;
         }
         mind->taskManager.AssignPrimary(new TypedLeaf(243), 3);
         mind->taskManager.AssignPrimary(new TypedLeaf(600), 2);
@@ -150,7 +150,7 @@ TEST_F(PedMindTest, FlushKeepsFollowOrdersAndFacialTasksAndGivesTheDefaultTask)
         EXPECT_EQ(mind->taskManager.GetSecondary(0), nullptr) << c.what;
         EXPECT_EQ(mind->eventQueue.count, 1) << c.what << ": the follow-orders script order stays queued";
         EXPECT_TRUE(mind->eventQueue.HasScriptOrderOfTaskType(243));
-        pedSquads[0] = CPedSquad{};
+        testkit::ResetPedSquads();
     }
 }
 

@@ -23,10 +23,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(world.Ok()); }
     void TearDown() override
     {
-        for (CPedSquad& s : pedSquads) {
-            s.orders.Clear();
-            s = CPedSquad();
-        }
+        testkit::ResetPedSquads();
     }
     TaskTestWorld world;
 };
@@ -66,13 +63,13 @@ TEST_F(SquadEventsTest, AWrapperConcernsTheSquadOfItsPedAndCopiesWholeOrNotAtAll
 {
     CPedEntity* member = world.AddPed(7);
     CPedEntity* outsider = world.AddPed(7);
-    pedSquads[0].active = 1;
-    pedSquads[0].members[3] = member;
+    CPedSquad::squadInUse[0] = 1;
+    CPedSquad::squadTable[0].members.slots[3] = member;
     CEventForGroup wrapper(member, new CEventHurt(outsider, 0, 0, 0, 0));
-    EXPECT_TRUE(wrapper.ConcernsSquad(&pedSquads[0]));
-    EXPECT_FALSE(wrapper.ConcernsSquad(&pedSquads[1]));
+    EXPECT_TRUE(wrapper.ConcernsSquad(&CPedSquad::squadTable[0]));
+    EXPECT_FALSE(wrapper.ConcernsSquad(&CPedSquad::squadTable[1]));
     EXPECT_FALSE(wrapper.ConcernsPed(member));
-    EXPECT_FALSE(CEventForGroup(outsider, new CEventKind55).ConcernsSquad(&pedSquads[0]));
+    EXPECT_FALSE(CEventForGroup(outsider, new CEventKind55).ConcernsSquad(&CPedSquad::squadTable[0]));
 
     CEvent* copy = wrapper.Copy();
     ASSERT_NE(copy, nullptr);
@@ -141,11 +138,11 @@ TEST_F(SquadEventsTest, SquadEventsConcernSquadsByTheirMembersPlaces)
     CPedEntity* a = world.AddPed(7);
     CPedEntity* b = world.AddPed(7);
     CVehicleEntity* car = new CVehicleEntity;
-    CPedSquad& squad = pedSquads[2];
-    squad.active = 1;
-    squad.members[CPedSquad::kLeaderSlot] = leader;
-    squad.members[0] = a;
-    squad.members[4] = b;
+    CPedSquad& squad = CPedSquad::squadTable[2];
+    CPedSquad::squadInUse[CPedSquad::IndexOf(&squad)] = 1;
+    squad.members.slots[CPedSquad::kLeaderSlot] = leader;
+    squad.members.slots[0] = a;
+    squad.members.slots[4] = b;
     auto seat = [car](CPedEntity* p, bool in) {
         p->SetVehicle(in ? car : nullptr);
         p->SetPedFlag(PED_FLAG_IN_VEHICLE, in);
@@ -197,7 +194,7 @@ TEST_F(SquadEventsTest, SquadEventsConcernSquadsByTheirMembersPlaces)
     b->m_area = 3;
     EXPECT_FALSE(regroup.ConcernsSquad(&squad)) << "a follower in another area";
     b->m_area = 0;
-    squad.members[CPedSquad::kLeaderSlot] = a;
+    squad.members.slots[CPedSquad::kLeaderSlot] = a;
     EXPECT_FALSE(regroup.ConcernsSquad(&squad)) << "not a player's squad";
 
     // Squad events outrank anything.

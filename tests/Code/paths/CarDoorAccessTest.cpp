@@ -9,6 +9,7 @@
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "tests/Code/paths/CarDoorFixture.h"
+#include "testkit/TaskTestWorld.h"
 
 namespace {
 
@@ -247,9 +248,9 @@ TEST_F(CarDoorAccessTest, DriverDoorChoice)
         {"driver is a squad mate", {-3.0f, 0.6f, 0.0f}, 0,
          [](CarDoorAccessTest& t, PartsVehicle* v, CPedEntity* ped) {
              v->driver = t.Ped();
-             pedSquads[0].active = 1;
-             pedSquads[0].members[0] = ped;
-             pedSquads[0].members[1] = v->driver;
+             CPedSquad::squadInUse[0] = 1;
+             CPedSquad::squadTable[0].members.slots[0] = ped;
+             CPedSquad::squadTable[0].members.slots[1] = v->driver;
          },
          false, 0},
         {"driver carries the friendly flag", {-3.0f, 0.6f, 0.0f}, 0,
@@ -303,8 +304,7 @@ TEST_F(CarDoorAccessTest, DriverDoorChoice)
             EXPECT_EQ(door, c.door);
             ExpectNear(point, CCarDoorAccess::DoorPosition(v, c.door));
         }
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
     }
 }
 
@@ -408,9 +408,9 @@ TEST_F(CarDoorAccessTest, WhichVehiclesAPedMayTake)
         {"a car a squad mate is entering",
          [](CarDoorAccessTest& t, PartsVehicle* v, CPedEntity* ped) {
              CPedEntity* mate = t.Ped(4);
-             pedSquads[1].active = 1;
-             pedSquads[1].members[0] = ped;
-             pedSquads[1].members[1] = mate;
+             CPedSquad::squadInUse[1] = 1;
+             CPedSquad::squadTable[1].members.slots[0] = ped;
+             CPedSquad::squadTable[1].members.slots[1] = mate;
              mate->mind->taskManager.AssignPrimary(new CTaskComplexCarEntry701(v), 3);
          },
          false},
@@ -424,8 +424,7 @@ TEST_F(CarDoorAccessTest, WhichVehiclesAPedMayTake)
             c.setUp(*this, v, ped);
         EXPECT_EQ(CCarDoorAccess::CanPedTakeVehicle(v, ped), c.takes);
         ped->vehicle = nullptr;
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
     }
 }
 

@@ -18,6 +18,7 @@
 #include "Code/vehicles/HandlingData.h"
 #include "testkit/SceneEngine.h"
 #include "tests/Code/vehicles/VehicleTestWorld.h"
+#include "testkit/TaskTestWorld.h"
 
 // A vehicle whose door parts are chosen by the test.
 class PartsVehicle : public CVehicleEntity {
@@ -98,8 +99,7 @@ protected:
         m_scene.reset();
         CModelDefStore::ms_models[kCarModel] = nullptr;
         CModelDefStore::ms_models[kBoatModel] = nullptr;
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
         CCarAnimGroupRecord::ms_readRootTranslation = m_savedReader;
         CCarDoorAccess::ms_probes = m_savedProbes;
         CCarPedPlacement::ms_snapToGround = m_savedSnap;

@@ -22,6 +22,7 @@
 #include "Code/script/ScriptBrains.h"
 #include "Code/tasks/Task.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "testkit/TaskTestWorld.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ protected:
         for (CPlayerRecord& r : CPlayerRecord::ms_players)
             r.Clear();
         CPlayerRecord::currentPlayer = 0;
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
         CPedSpawner::civilianMen = CPedSpawner::civilianWomen = CPedSpawner::police = 0;
         CPedSpawner::emergency = CPedSpawner::dealers = CPedSpawner::scriptCount = 0;
         for (int32_t& g : CPedSpawner::gangCounts)
@@ -260,8 +260,8 @@ TEST_F(PedEntityTest, DisposabilityByCreatorVehicleAndSquad)
 {
     CPedEntity* player = new CPedEntity(0);
     CPlayerRecord::ms_players[0].ped = player;
-    pedSquads[2].active = 1;
-    pedSquads[2].members[CPedSquad::kLeaderSlot] = player;
+    CPedSquad::squadInUse[2] = 1;
+    CPedSquad::squadTable[2].members.slots[CPedSquad::kLeaderSlot] = player;
     struct Case {
         const char* what;
         uint8_t kind;
@@ -279,12 +279,12 @@ TEST_F(PedEntityTest, DisposabilityByCreatorVehicleAndSquad)
         CPedEntity* ped = new CPedEntity(4);
         ped->creatorKind = c.kind;
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, c.inVehicle);
-        pedSquads[2].members[0] = c.inSquad ? ped : nullptr;
+        CPedSquad::squadTable[2].members.slots[0] = c.inSquad ? ped : nullptr;
         EXPECT_EQ(ped->IsDisposable(), c.disposable) << c.what;
         EXPECT_EQ(ped->IsUnowned(), c.unowned) << c.what;
         delete ped;
     }
-    pedSquads[2].active = 0;
+    CPedSquad::squadInUse[2] = 0;
     CPlayerRecord::ms_players[0].ped = nullptr;
     delete player;
 }

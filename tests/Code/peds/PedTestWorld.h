@@ -23,6 +23,7 @@
 #include "Code/streaming/StartupSteps.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TempFolders.h"
+#include "testkit/TaskTestWorld.h"
 
 // A small world for ped tests: the ped collision shapes of the start-up, a ped model, and box-shaped buildings and
 // vehicles placed where a test wants them. Entities made here are deleted at the end.
@@ -62,8 +63,7 @@ public:
         for (CPlayerRecord& r : CPlayerRecord::ms_players)
             r.Clear();
         CPlayerRecord::currentPlayer = 0;
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
         for (CPedStats& s : CPedStats::ms_stats) {
             std::memset(&s, 0, sizeof s);
             s.value2 = 15.0f;

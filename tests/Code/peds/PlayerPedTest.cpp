@@ -32,6 +32,7 @@
 #include "tests/Code/peds/PedTestWorld.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/TempFolders.h"
+#include "testkit/TaskTestWorld.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ protected:
             }
             r.ped = nullptr;
         }
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
         TearDownWorld();
         CFrameClock::timeScale = 1.0f;
     }
@@ -105,14 +105,14 @@ TEST_F(PlayerPedTest, CreatePlayerSetsTypePadHealthStyleAndTasks)
     const int32_t squad = one->playerData->squadIndex;
     ASSERT_GE(squad, 0);
     EXPECT_NE(two->playerData->squadIndex, squad);
-    EXPECT_EQ(pedSquads[squad].Leader(), one);
-    EXPECT_EQ(pedSquads[squad].playersSquad, 1);
+    EXPECT_EQ(CPedSquad::squadTable[squad].LeaderPed(), one);
+    EXPECT_EQ(CPedSquad::squadTable[squad].scriptOwned, 1);
 }
 
 TEST_F(PlayerPedTest, NoFreeSquadLeavesTheIndexUnset)
 {
-    for (CPedSquad& s : pedSquads)
-        s.active = 1;
+    for (CPedSquad& s : CPedSquad::squadTable)
+        CPedSquad::squadInUse[CPedSquad::IndexOf(&s)] = 1;
     CPlayerPedEntity* one = Player(0);
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->playerData->squadIndex, -1);
@@ -122,8 +122,8 @@ TEST_F(PlayerPedTest, NoFreeSquadLeavesTheIndexUnset)
     CWorldGrid::RemoveEntity(one);
     delete one;
     CPlayerRecord::ms_players[0].ped = nullptr;
-    for (const CPedSquad& s : pedSquads)
-        EXPECT_EQ(s.active, 1);
+    for (const CPedSquad& s : CPedSquad::squadTable)
+        EXPECT_EQ(s.InUse(), 1);
 }
 
 TEST_F(PlayerPedTest, CreatePlayerOnAFullPoolBuildsNothing)

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "testkit/TouchFakes.h"
+#include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedDamageInfo.h"
+#include "Code/ai/PedSquadTaskAllocator.h"
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -17,6 +19,7 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "tests/Code/peds/PedTestWorld.h"
+#include "testkit/TaskTestWorld.h"
 
 namespace {
 
@@ -67,9 +70,27 @@ protected:
             delete player;
         }
         CPlayerRecord::ms_players[0].ped = nullptr;
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
+        CDecisionTableStore::Instance().defaultMissionGroup.Reset();
         TearDownWorld();
+    }
+    // The wrapped type of the squad event waiting for the squad's next update; -1 when none.
+    int32_t PendingType() const
+    {
+        const CEventForGroup* e = squad->orders.pendingEvent;
+        return e && e->wrapped ? e->wrapped->TypeId() : -1;
+    }
+    // The player's squad answers the event type with a group response, whoever the source.
+    void OfferGroupResponse(int32_t eventType)
+    {
+        CDecisionTableStore& store = CDecisionTableStore::Instance();
+        const float weights[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        store.defaultMissionGroup.rows[store.RowOf(eventType)].AddResponse(1502, weights, 1, 1);
+    }
+    void DropPending()
+    {
+        delete squad->orders.pendingEvent;
+        squad->orders.pendingEvent = nullptr;
     }
     testkit::FakeTouchWidget& Widget(int32_t id) { return widgets[id - kSquadRecruitWidget]; }
     // A ped of the player's gang with a voice.
@@ -101,7 +122,7 @@ TEST_F(PlayerSquadTest, RecruitLimitsByRespectCheatsAndTheResetLimit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        squad->ExpelAll(false);
+        squad->ExpelFollowers(false);
         CStatTracker::SetValue(kSquadRespectStat, c.respect);
         player->playerData->SetRecruitLimit(c.limit);
         CCheatCodes::flags[84] = c.cheat84;
@@ -130,11 +151,11 @@ TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
     // It leaves the gang squad it walked with.
     const int32_t gangSquad = CPedSquad::Allocate();
     ASSERT_GE(gangSquad, 0);
-    pedSquads[gangSquad].Enlist(ped);
+    CPedSquad::squadTable[gangSquad].Enlist(ped);
     const int32_t blips = CRadarMap::blipsAdded;
     player->TryRecruit(ped);
     ASSERT_TRUE(squad->HasFollower(ped));
-    EXPECT_FALSE(pedSquads[gangSquad].Contains(ped));
+    EXPECT_FALSE(CPedSquad::squadTable[gangSquad].Contains(ped));
     EXPECT_EQ(player->voiceEmitter.lastContext, 127);
     EXPECT_EQ(player->voiceEmitter.forcedMoodMs, 10000);
     EXPECT_EQ(ped->voiceEmitter.lastContext, 126);
@@ -147,7 +168,7 @@ TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
     EXPECT_EQ(CRadarMap::lastBlipScale, 2);
     EXPECT_TRUE(CRadarMap::lastBlipMarked);
     EXPECT_FLOAT_EQ(squad->recruitValue, 120.0f);
-    EXPECT_EQ(squad->lastEventType, 90);
+    EXPECT_EQ(PendingType(), 90);
     EXPECT_FLOAT_EQ(CStatTracker::GetValue(238), 1.0f);
 
     // Refusals before any speech: a ped with the speech trigger makes the player say 82; a stranger of another
@@ -168,7 +189,7 @@ TEST_F(PlayerSquadTest, HoldingFollowOrHoldWithoutATargetDismisses)
 {
     for (int32_t widget : {kSquadFollowWidget, kSquadHoldWidget}) {
         SCOPED_TRACE(widget);
-        squad->ExpelAll(false);
+        squad->ExpelFollowers(false);
         CPedEntity* a = Gang(1.0f);
         CPedEntity* b = Gang(2.0f);
         CPedEntity* mission = Gang(3.0f);
@@ -214,12 +235,13 @@ TEST_F(PlayerSquadTest, OrdersLocksAndSpeech)
 {
     // A forced follow order with no followers still sets the flag and the allocator.
     squad->followFlag = 0;
-    squad->allocator = 0;
+    squad->SetDefaultTaskAllocator(0);
     player->SetSquadOrder(true, true, false);
     EXPECT_EQ(squad->followFlag, 0);
     player->SetSquadOrder(true, true, true);
     EXPECT_EQ(squad->followFlag, 1);
-    EXPECT_EQ(squad->allocator, 5);
+    ASSERT_NE(squad->orders.defaultAllocator, nullptr);
+    EXPECT_EQ(squad->orders.defaultAllocator->KindId(), 5);
     EXPECT_EQ(player->voiceEmitter.linesQueued, 0);   // nobody to speak to
 
     CPedEntity* a = Ped(8, CVec3(0.0f, 2.0f, 0.0f));
@@ -282,7 +304,7 @@ TEST_F(PlayerSquadTest, WithoutASquadNothingIsCommanded)
     player->ForwardEventToSquad(CEventKind31(ped));
     EXPECT_EQ(player->Squad(), nullptr);
     EXPECT_EQ(player->voiceEmitter.linesQueued, 0);
-    for (const CPedSquad& s : pedSquads)
+    for (const CPedSquad& s : CPedSquad::squadTable)
         EXPECT_FALSE(s.Contains(ped));
     player->playerData->squadIndex = index;
     EXPECT_EQ(squad->followFlag, 1);
@@ -333,18 +355,19 @@ TEST_F(PlayerSquadTest, AttackOrderAndTargetChoice)
     EXPECT_EQ(player->FindSquadTarget(), nearer);   // 3 against 20 x 0.2 = 4
 
     // No order without followers or while the squad holds.
+    OfferGroupResponse(71);
     player->OrderSquadToAttack();
-    EXPECT_EQ(squad->eventClears, 0);
+    EXPECT_EQ(PendingType(), -1);
     CPedEntity* follower = Ped(8, CVec3(1.0f, 0.0f, 0.0f));
     squad->Enlist(follower);
     squad->followFlag = 0;
     player->OrderSquadToAttack();
-    EXPECT_EQ(squad->eventClears, 0);
+    EXPECT_EQ(PendingType(), -1);
     squad->followFlag = 1;
     player->OrderSquadToAttack();
-    EXPECT_EQ(squad->eventClears, 1);
-    EXPECT_EQ(squad->lastEventType, 71);
+    EXPECT_EQ(PendingType(), 71);
     EXPECT_EQ(player->voiceEmitter.lastContext, 148);
+    DropPending();
     // A gang target makes the player say 147.
     player->SetTargetEntity(Ped(9, CVec3(0.0f, 5.0f, 0.0f)));
     player->OrderSquadToAttack();
@@ -360,13 +383,14 @@ TEST_F(PlayerSquadTest, HurtForwardingUntargetableSquadAndPoliceHatred)
     squad->Enlist(mission);
 
     // A player hurt by a ped: the following squad hears of it; a sourceless hurt is not passed on.
+    OfferGroupResponse(9);
     CPedEntity* attacker = Ped(4, CVec3(0.0f, 4.0f, 0.0f));
     {
         CPedDamageResult result;
         CPedDamageInfo(attacker, 22, 3, 0, 5.0f).ApplyToPed(player, result, false);
     }
-    EXPECT_EQ(squad->lastEventType, 9);
-    const int32_t taken = squad->eventsTaken;
+    EXPECT_EQ(PendingType(), 9);
+    DropPending();
     {
         CPedDamageResult result;
         CPedDamageInfo(nullptr, 22, 3, 0, 5.0f).ApplyToPed(player, result, false);
@@ -376,7 +400,7 @@ TEST_F(PlayerSquadTest, HurtForwardingUntargetableSquadAndPoliceHatred)
         CPedDamageResult result;
         CPedDamageInfo(attacker, 22, 3, 0, 5.0f).ApplyToPed(player, result, false);
     }
-    EXPECT_EQ(squad->eventsTaken, taken);
+    EXPECT_EQ(PendingType(), -1);
 
     follower->SetPedFlag(64 + 14, false);
     player->MakeSquadNonTargetable();

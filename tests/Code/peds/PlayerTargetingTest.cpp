@@ -22,6 +22,7 @@
 #include "Code/peds/PlayerPedEntity.h"
 #include "OS/OsDevice.h"
 #include "tests/Code/peds/PedTestWorld.h"
+#include "testkit/TaskTestWorld.h"
 
 namespace {
 
@@ -120,8 +121,7 @@ protected:
             delete player;
         }
         CPlayerRecord::ms_players[0].ped = nullptr;
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
         TearDownWorld();
         for (int32_t i = 0; i < CWeaponData::kRecordCount; ++i)
             CWeaponData::ms_records[i] = saved[i];
@@ -189,7 +189,7 @@ TEST_F(PlayerTargetingTest, PriorityByKind)
     CPedEntity* preferred = Ped(8, Bearing(5.0f, 0.0f));
     preferred->SetPedFlag(61, true);
     CPedEntity* follower = Ped(4, Bearing(5.0f, 0.0f));
-    player->Squad()->members[0] = follower;
+    player->Squad()->members.slots[0] = follower;
     CVehicleEntity* train = Vehicle(BoxModel(CVec3(-1, -1, -1), CVec3(1, 1, 1)), Bearing(10.0f, 0.0f));
     train->vehicleKind = 6;
     CPedEntity* rider = Ped(4, Bearing(10.0f, 0.0f));
@@ -210,7 +210,7 @@ TEST_F(PlayerTargetingTest, PriorityByKind)
     EXPECT_FLOAT_EQ(player->GetLockOnPriority(&barrel), 0.1f);
     EXPECT_FLOAT_EQ(player->GetLockOnPriority(&crate), 0.03f);
     rider->SetVehicle(nullptr);
-    player->Squad()->members[0] = nullptr;
+    player->Squad()->members.slots[0] = nullptr;
 
     // Vehicles and peds in or on them have three times the range; so do the drive-by view's targets.
     EXPECT_FLOAT_EQ(GetTargetRangeFactor(train, player), 3.0f);
@@ -252,9 +252,9 @@ TEST_F(PlayerTargetingTest, FindKeepsAValidTargetAndDropsADeadOrDistantOne)
     far->SetPedFlag(60, true);
     EXPECT_FALSE(player->FindLockOnTarget());
     far->SetPedFlag(60, false);
-    player->Squad()->members[0] = far;
+    player->Squad()->members.slots[0] = far;
     EXPECT_FALSE(player->FindLockOnTarget());
-    player->Squad()->members[0] = nullptr;
+    player->Squad()->members.slots[0] = nullptr;
     far->pedType = 1;
     CPlayerPedEntity::noPlayerTargeting = 1;
     EXPECT_FALSE(player->FindLockOnTarget());

@@ -43,8 +43,7 @@ protected:
     void TearDown() override
     {
         CSerialStream::Reset();
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
     }
 
     static void Place(CPedEntity* p, const CVec3& at, float heading)
@@ -98,11 +97,11 @@ TEST_F(AvoidAndFaceTest, AvoidSphereFit)
     for (const Case& c : cases) {
         Place(crowd[0], c.first, 0.0f);
         Place(crowd[1], c.second, 0.0f);
-        pedSquads[0] = CPedSquad();
+        testkit::ResetPedSquads();
         if (c.squadMate) {
-            pedSquads[0].active = 1;
-            pedSquads[0].members[CPedSquad::kLeaderSlot] = ped;
-            pedSquads[0].members[0] = crowd[0];
+            CPedSquad::squadInUse[0] = 1;
+            CPedSquad::squadTable[0].members.slots[CPedSquad::kLeaderSlot] = ped;
+            CPedSquad::squadTable[0].members.slots[0] = crowd[0];
         }
         const Avoid avoid(other, CVec3(0.0f, 20.0f, 0.0f), 4);
         const CBoundingSphere s = avoid.BuildAvoidSphere(ped);
@@ -110,7 +109,7 @@ TEST_F(AvoidAndFaceTest, AvoidSphereFit)
         EXPECT_NEAR(s.centre.y, c.centre.y, 1e-4f) << c.what;
         EXPECT_NEAR(s.radius, c.radius, 1e-4f) << c.what;
     }
-    pedSquads[0] = CPedSquad();
+    testkit::ResetPedSquads();
 }
 
 TEST_F(AvoidAndFaceTest, DetoursRoundTheOtherAndIgnoresArrivalHeight)

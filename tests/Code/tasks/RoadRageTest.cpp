@@ -47,8 +47,7 @@ protected:
             v->driver = nullptr;
             delete v;
         }
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
         target->playerData = nullptr;
     }
     CVehicleEntity* Drive(CPedEntity* p)
@@ -133,11 +132,11 @@ TEST_F(RoadRageTest, SquadAttackerTakesTheNearestLivingMemberThenLooksAbout)
     CPedEntity* near = world.AddPed();
     far->SetPosition(CVec3(0.0f, 30.0f, 0.0f));
     near->SetPosition(CVec3(0.0f, 10.0f, 0.0f));
-    CPedSquad& squad = pedSquads[2];
-    squad.active = 1;
-    squad.members[0] = far;
-    squad.members[3] = near;
-    squad.members[7] = target;
+    CPedSquad& squad = CPedSquad::squadTable[2];
+    CPedSquad::squadInUse[CPedSquad::IndexOf(&squad)] = 1;
+    squad.members.slots[0] = far;
+    squad.members.slots[3] = near;
+    squad.members.slots[7] = target;
     target->SetPosition(CVec3(0.0f, 20.0f, 0.0f));
 
     CTaskComplexAttackSquad attack(2, nullptr);
@@ -178,12 +177,12 @@ TEST_F(RoadRageTest, SquadAttackerSkipsWantedPlayersAndItsOwnSquad)
     target->playerData = &data;
     CPedEntity* mate = world.AddPed();
     mate->SetPosition(CVec3(0.0f, 2.0f, 0.0f));
-    pedSquads[1].active = 1;
-    pedSquads[1].members[0] = target;
-    pedSquads[1].members[1] = mate;
-    pedSquads[4].active = 1;
-    pedSquads[4].members[0] = ped;
-    pedSquads[4].members[2] = mate;
+    CPedSquad::squadInUse[1] = 1;
+    CPedSquad::squadTable[1].members.slots[0] = target;
+    CPedSquad::squadTable[1].members.slots[1] = mate;
+    CPedSquad::squadInUse[4] = 1;
+    CPedSquad::squadTable[4].members.slots[0] = ped;
+    CPedSquad::squadTable[4].members.slots[2] = mate;
     CTaskComplexAttackSquad attack(1, nullptr);
     EXPECT_EQ(attack.ChooseTarget(ped, false), target) << "its own squad mate is spared";
     wanted.pursuerCount = 2;
@@ -230,10 +229,10 @@ TEST_F(RoadRageTest, AlertedPedWalksBehindItsNearestArmedMate)
     unarmed->SetPosition(CVec3(1.0f, 0.0f, 0.0f));
     gunman->SetPosition(CVec3(6.0f, 0.0f, 0.0f));
     Arm(gunman);
-    pedSquads[0].active = 1;
-    pedSquads[0].members[0] = ped;
-    pedSquads[0].members[1] = unarmed;
-    pedSquads[0].members[2] = gunman;
+    CPedSquad::squadInUse[0] = 1;
+    CPedSquad::squadTable[0].members.slots[0] = ped;
+    CPedSquad::squadTable[0].members.slots[1] = unarmed;
+    CPedSquad::squadTable[0].members.slots[2] = gunman;
     EXPECT_EQ(CTaskComplexAlertSquadMate::NearestArmedMate(ped), gunman);
 
     CTaskComplexAlertSquadMate alert(target);

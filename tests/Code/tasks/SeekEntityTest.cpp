@@ -40,8 +40,7 @@ protected:
     void TearDown() override
     {
         CSerialStream::Reset();
-        for (CPedSquad& s : pedSquads)
-            s = CPedSquad();
+        testkit::ResetPedSquads();
     }
 
     // A seek of the entity position (sub-type 1) with a 1000 ms re-plan.
@@ -282,9 +281,9 @@ TEST_F(SeekEntityTest, SquadMatesOnOneBoatRideItMountedOnTheSideTheyStandAndDism
         {{0.0f, 3.0f, 0.0f}, 2}, {{0.0f, -3.0f, 0.0f}, 0}, {{3.0f, 0.0f, 0.0f}, 1}, {{-3.0f, 0.0f, 0.0f}, 3},
         {{-2.0f, -2.5f, 0.0f}, 0},
     };
-    pedSquads[0].active = 1;
-    pedSquads[0].members[CPedSquad::kLeaderSlot] = other;
-    pedSquads[0].members[0] = ped;
+    CPedSquad::squadInUse[0] = 1;
+    CPedSquad::squadTable[0].members.slots[CPedSquad::kLeaderSlot] = other;
+    CPedSquad::squadTable[0].members.slots[0] = ped;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.boatAt.x << " " << c.boatAt.y);
         auto* boat = new CVehicleEntity;
@@ -317,8 +316,8 @@ TEST_F(SeekEntityTest, APlayersSquadMateRunningAfterThePlayerSpeaksOnceEvery1638
 {
     ped->voiceEmitter.Init(ped);
     other->pedType = 0;
-    pedSquads[1].active = 1;
-    pedSquads[1].members[0] = ped;
+    CPedSquad::squadInUse[1] = 1;
+    CPedSquad::squadTable[1].members.slots[0] = ped;
     CPlayerData& data = CPlayerRecord::Get(-1).playerData;
     const int32_t oldSquad = data.squadIndex;
     data.squadIndex = 1;

@@ -248,7 +248,7 @@ TEST_F(TaskListTest, ANestedListStartsAtTheStepItWasToldAndTheOuterKeepsItsOwn)
 
 TEST_F(TaskListTest, GroupOrdersFollowTheSquadsChoice)
 {
-    CPedSquadOrders& orders = pedSquads[2].orders;
+    CPedSquadOrders& orders = CPedSquad::squadTable[2].orders;
     for (int32_t i = 0; i < CPedSquadOrders::kEntries; ++i)
         orders.responseTasks[i].ped = orders.secondaryTasks[i].ped = orders.defaultTasks[i].ped = nullptr;
     orders.responseTasks[4].ped = ped;
@@ -306,7 +306,7 @@ TEST_F(TaskListTest, GroupOrdersFollowTheSquadsChoice)
 
 TEST_F(TaskListTest, AnImmediateAbortGivesTheOrdersBack)
 {
-    CPedSquadOrders& orders = pedSquads[1].orders;
+    CPedSquadOrders& orders = CPedSquad::squadTable[1].orders;
     orders.scriptTasks[0].ped = ped;
     orders.scriptTasks[0].task = new TestLeaf(-1, true, 9100);
     auto* follow = new CTaskComplexFollowGroupOrders(1, 1);
