@@ -106,15 +106,6 @@ bool CScriptTaskStatusTable::HasPed(const CPedEntity* ped)
 
 namespace {
 
-// The squad's script template for the member; what the squad copy recorded for the entry is compared with it.
-const CTask* SquadScriptTaskFor(const CPedSquad& squad, const CPedEntity* ped)
-{
-    for (const CPedSquadMemberTask& e : squad.orders.scriptTasks)
-        if (e.ped == ped)
-            return e.task;
-    return nullptr;
-}
-
 // Where a task handed out directly now sits in the ped's task manager; kNothing when it is gone.
 int32_t StatusInTaskManager(const CPedEntity* ped, const CTask* task)
 {
@@ -144,7 +135,7 @@ bool FollowEntry(CScriptTaskStatusEntry& e)
     switch (e.status) {
     case CScriptTaskStatusEntry::kSquadTask: {
         const CPedSquad* squad = FindSquadOfPed(ped);
-        return squad && SquadScriptTaskFor(*squad, ped) == e.task;
+        return squad && squad->orders.ScriptTaskFor(ped) == e.task;
     }
     case CScriptTaskStatusEntry::kRegisteredTask:
         return CScriptBrainTaskTable::TaskForPed(ped) == e.task;

@@ -246,7 +246,7 @@ TEST_F(ScriptTaskStatusTableTest, SquadAndBrainTasksKeepTheirStatusWhileTheirHol
     // The squad route: the member's script template.
     const int32_t index = CPedSquad::Allocate();
     ASSERT_GE(index, 0);
-    pedSquads[index].Enlist(ped);
+    CPedSquad::squadTable[index].Enlist(ped);
     CPedSquad* squad = FindSquadOfPed(ped);
     ASSERT_NE(squad, nullptr);
     CPedSquadMemberTask& member = squad->orders.scriptTasks[0];
