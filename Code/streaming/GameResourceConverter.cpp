@@ -180,7 +180,12 @@ public:
         CModelDef* def = CModelDefStore::Get(id);
         if (!def)
             return;
+        // A shared shape the definition line gave (a ped's, a weapon's) stays: the new file brings none, and a ped
+        // without it would fall through the ground.
+        CCollisionShape* shared = (def->flags & CModelDef::FLAG_OWNS_COLLISION) ? nullptr : def->colShape;
         def->Init();
+        if (shared)
+            def->SetCollision(shared, false);
         if (!CTextureDictPool::IsCreated())
             return;
         if (CTextureDictPool::FindSlot(name) >= 0)
