@@ -68,6 +68,13 @@ struct CPlayerData {
     // Milliseconds the squad hold (109) and follow (108) widgets have been held.
     uint16_t holdWidgetTimer = 0;
     uint16_t followWidgetTimer = 0;
+    // The on-foot weapon handling: the scope timer (game ms a homing-rocket view started) with the two words the
+    // view's lock-on keeps after it, the action-taken byte (cleared every player step) and the counter cleared when
+    // a use-gun task is created.
+    int32_t scopeTimer = 0;
+    int32_t scopeWords[2] = {};
+    uint8_t actionTaken = 0;
+    int32_t gunCounter = 0;
     // The squad recruit limit is the top byte of topByteWord (99 after the per-life reset; a script sets it).
     int32_t RecruitLimit() const { return static_cast<int32_t>(topByteWord >> 24); }
     void SetRecruitLimit(uint8_t limit) { topByteWord = (topByteWord & 0x00FFFFFFu) | (uint32_t{limit} << 24); }

@@ -170,6 +170,14 @@ public:
     bool IsBystanderInReach(CPedEntity* target, bool quick) const;
 
     // The crouch of secondary slot 1 (a kept one in mode 4, else a new one that has taken its first step).
+    // INTERIM: whether the ped may stealth-kill the target now (or, test only, would): answered from a switch kept
+    // as set, off; no rule decides it yet.
+    inline static bool stealthKillAllowed = false;
+    bool CanStealthKill(const CPedEntity* target, bool testOnly) const
+    {
+        (void)testOnly;
+        return stealthKillAllowed && target && target != ped;
+    }
     CTaskSimpleCrouch* StartCrouching(int32_t durationMs);
     void StopCrouching();
     // A squad member (not a player) gets the task through its squad's orders, anyone else a script order.

@@ -332,6 +332,7 @@ void CPlayerPedEntity::ControlStep()
     CPlayerData& data = *playerData;
 
     TickFlashCountdown();
+    data.actionTaken = 0;
 
     if (data.resetCountdown)
         --data.resetCountdown;

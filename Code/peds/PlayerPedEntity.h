@@ -108,6 +108,11 @@ public:
     CWorldEntity* UpdateFreeAimTarget(bool useWeaponCamera);
     void ClearFreeAimTarget();
     bool AllowsRetargetOnDeath() const { return true; }
+    // The lock-on target no longer qualifies for the weapon: a dying or dead ped, a candidate the weapon rejects, or
+    // one beyond the weapon's target range times its range factor.
+    bool ShouldDropLockOn(CWorldEntity* candidate, const CWeaponInstance& weapon) const;
+    // Lets go of the ped's second target.
+    static void ReleaseSecondTarget(CPedEntity* ped);
     // The spread factor of the crosshair and the reticle.
     float GetReticleSpread() const;
     void DrawFreeAimMarker();

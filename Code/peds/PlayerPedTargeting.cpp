@@ -275,6 +275,29 @@ bool CPlayerPedEntity::IsTargetBlocked(CWorldEntity* candidate)
     return CWorldGrid::TraceLine(from, to, contact, hit, true, false, false, true, false) && hit != candidate;
 }
 
+bool CPlayerPedEntity::ShouldDropLockOn(CWorldEntity* candidate, const CWeaponInstance& weapon) const
+{
+    if (!candidate)
+        return false;
+    const CPedEntity* ped = AsPed(candidate);
+    if (ped && !ped->IsLiving())
+        return true;
+    const int32_t slot = &weapon >= weapons && &weapon < weapons + kWeaponSlots ? static_cast<int32_t>(&weapon - weapons)
+                                                                               : currentSlot;
+    if (IsLockOnCandidateRejected(candidate, slot))
+        return true;
+    const int32_t type = static_cast<int32_t>(weapon.weaponType);
+    const CWeaponData& data = CWeaponData::Get(type, WeaponSkillFor(type));
+    return Distance2D(candidate->GetPosition(), GetPosition()) > data.targetRange * GetTargetRangeFactor(candidate, this);
+}
+
+void CPlayerPedEntity::ReleaseSecondTarget(CPedEntity* ped)
+{
+    if (ped->secondTarget)
+        ped->secondTarget->UntrackPointer(&ped->secondTarget);
+    ped->secondTarget = nullptr;
+}
+
 bool CPlayerPedEntity::IsLockOnCandidateRejected(CWorldEntity* candidate, int32_t weaponSlot) const
 {
     if (!(candidate->m_flags & ENTITY_FLAG_VISIBLE))

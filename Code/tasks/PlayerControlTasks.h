@@ -40,9 +40,15 @@ public:
     void UpdateIdles(CPedEntity* ped);
     void MoveCrouched(CPedEntity* ped);
     void MoveWhileAiming(CPedEntity* ped);
-    // INTERIM: weapon handling (fight commands, use-gun commands, throws, weapon views, lock-on, stealth kills and
-    // the weapon look-at); nothing is handled yet.
-    void HandleWeapon(CPedEntity*) {}
+    // The current weapon each frame: lock-on upkeep, first-person weapon views, fight and use-gun commands, throws,
+    // stealth kills, reload anims, targeting, first-person aiming and the weapon look-at.
+    void HandleWeapon(CPedEntity* ped);
+    // A gun aimed at a ped that sees the player makes the player threaten it and tells the ped (or its squad).
+    void ThreatenTarget(CPedEntity* ped, CPedEntity* target);
+    // The first-person weapon view a weapon type asks for.
+    static uint16_t WeaponViewModeFor(int32_t weaponType);
+    // The stealth-ready anim of a melee weapon.
+    static constexpr int32_t kStealthReadyAnim = 347;
     // A stick push (scaled to -1..1) turned camera-relative into the ped's own right and forward inputs, zeroed
     // when the leash forbids it; a ped with a target faces it.
     static void ToPedFrame(CPedEntity* ped, float& x, float& y);

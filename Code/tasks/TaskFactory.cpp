@@ -24,6 +24,7 @@
 #include "Code/tasks/IkTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
 #include "Code/tasks/FireFightingTasks.h"
+#include "Code/tasks/EscapeTasks.h"
 #include "Code/tasks/FleeTasks.h"
 #include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/HitReactionTasks.h"
@@ -689,9 +690,19 @@ CTask* CTaskFactory::CreateFromSave()
         const CVec3 point = R::ReadVec3();
         return Build<CTaskComplexReachPointAiming>(mode, point, entity, offset.x, offset.y, offset.z, 0.5f, 4.0f);
     }
-    // INTERIM: type 927 (escape entity) has no class yet; its record is read and dropped.
-    case 927:
-        return DropRecord({F_ENTITY, F_U8, F_F32, F_I32, F_I32, F_I32, F_F32, F_I32, F_F32});
+    case 927: {
+        CWorldEntity* entity = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+        const uint8_t armed = R::ReadU8();
+        const float safeDistance = R::ReadF32();
+        const int32_t duration = R::ReadI32();
+        const int32_t drawInterval = R::ReadI32();
+        const int32_t fireInterval = R::ReadI32();
+        const float vehicleDistance = R::ReadF32();
+        const int32_t recheckInterval = R::ReadI32();
+        const float moveThreshold = R::ReadF32();
+        return Build<CTaskComplexEscapeEntity>(entity, armed, duration, drawInterval, fireInterval, recheckInterval,
+                                               safeDistance, vehicleDistance, moveThreshold);
+    }
     // INTERIM: type 931 (point route with anims) has no class yet; its record is read and dropped.
     case 931:
         return DropRecord({F_I16, F_ANIM_ROUTE, F_I16, F_F32, F_F32});

@@ -881,8 +881,11 @@ void CTaskSimpleUseGun::StopGunAnims(CPedEntity* ped)
 
 bool CTaskSimpleUseGun::IsPedCloseInFront(CPedEntity* ped, CWorldEntity* entity)
 {
-    if (state == USEGUN_STRIKE)
-        return false;
+    return state != USEGUN_STRIKE && IsPedDownInFront(ped, entity);
+}
+
+bool IsPedDownInFront(CPedEntity* ped, CWorldEntity* entity)
+{
     const CVec3 pos = ped->GetPosition();
     const CVec3 forward = ped->GetFullMatrix().forward;
     const CTask* leaf = ped->mind ? ped->mind->taskManager.CurrentLeaf() : nullptr;

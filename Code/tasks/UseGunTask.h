@@ -98,3 +98,8 @@ private:
 };
 
 static_assert(sizeof(CTaskSimpleUseGun) <= CEntityPools::kTaskSlotSize);
+
+// The target ped, or one of the ped's scanned peds, is living and low close in front of the ped: its head above the
+// ped's feet and less than 1.5 above them, ahead within 1.0 and 30 degrees of the ped's forward axis. A lying ped
+// counts only while the ped's current leaf is the stand-up step (205).
+bool IsPedDownInFront(CPedEntity* ped, CWorldEntity* entity);

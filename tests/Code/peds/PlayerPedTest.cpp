@@ -258,6 +258,8 @@ TEST_F(PlayerPedTest, ReticleColourAndSize)
     }
     // A target of another kind 50 units away: full health, size 0; a ped target at 0 health: black.
     CPlayerPedEntity* player = Player(0);
+    // Only the reticle is looked at: without the control task nothing drops a lock-on beyond the weapon's range.
+    player->mind->taskManager.AssignPrimary(nullptr, CPedTaskManager::kSlotDefault);
     player->GetFullMatrix().position = CVec3(0, 0, 1);
     CBuildingEntity* far = Building(BoxModel(CVec3(-1, -1, -1), CVec3(1, 1, 1)), CVec3(0, 50, 1));
     player->SetTargetEntity(far);

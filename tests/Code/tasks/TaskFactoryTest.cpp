@@ -27,6 +27,7 @@
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/IkTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
+#include "Code/tasks/EscapeTasks.h"
 #include "Code/tasks/FleeTasks.h"
 #include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/HitReactionTasks.h"
@@ -638,6 +639,20 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(f.moveMode, 7);
              EXPECT_EQ(f.safeDistance, 60.0f);
          }},
+        {927, Saved<CTaskComplexEscapeEntity>(v, uint8_t{0}, 900, 4000, 1500, 700, 55.0f, 20.0f, 2.5f), 927,
+         [v](const CTask& t) {
+             const auto& e = As<CTaskComplexEscapeEntity>(t);
+             EXPECT_EQ(e.entity, v);
+             EXPECT_EQ(e.armed, 0);
+             EXPECT_EQ(e.duration, 900);
+             EXPECT_EQ(e.drawInterval, 4000);
+             EXPECT_EQ(e.fireInterval, 1500);
+             EXPECT_EQ(e.recheckInterval, 700);
+             EXPECT_EQ(e.safeDistance, 55.0f);
+             EXPECT_EQ(e.vehicleDistance, 20.0f);
+             EXPECT_EQ(e.moveThreshold, 2.5f);
+         }},
+        {928, Saved<CTaskComplexFleeWhileShooting>(p, uint8_t{1}, 900, 4000, 1500, 700, 55.0f, 2.5f), -1, none},
         {917, [p, point] { CTaskComplexAvoidOthPed(p, point, 7).WriteSave(); }, 917,
          [p, point](const CTask& t) {
              const auto& a = As<CTaskComplexAvoidOthPed>(t);
@@ -1009,7 +1024,7 @@ TEST_F(TaskFactoryTest, HostileRecordsGiveNoTaskOrNullEntitiesAndKeepTheStreamIn
              ASSERT_EQ(t->GetTypeId(), 713);
              EXPECT_EQ(static_cast<const CTaskComplexEnterCarAsDriverTimed*>(t)->vehicle, nullptr);
          }},
-        {"escape entity of a class not built",
+        {"escape entity",
          [&] {
              R::WriteI32(927);
              R::WriteI32(3);
@@ -1023,7 +1038,21 @@ TEST_F(TaskFactoryTest, HostileRecordsGiveNoTaskOrNullEntitiesAndKeepTheStreamIn
              R::WriteI32(4);
              R::WriteF32(3.0f);
          },
-         noTask},
+         [&](const CTask* t) {
+             ASSERT_NE(t, nullptr);
+             ASSERT_EQ(t->GetTypeId(), 927);
+             const auto* escape = static_cast<const CTaskComplexEscapeEntity*>(t);
+             EXPECT_EQ(escape->entity, other);
+             EXPECT_EQ(escape->armed, 1);
+             EXPECT_EQ(escape->safeDistance, 1.0f);
+             EXPECT_EQ(escape->duration, 1);
+             EXPECT_EQ(escape->drawInterval, 2);
+             EXPECT_EQ(escape->fireInterval, 3);
+             EXPECT_EQ(escape->vehicleDistance, 2.0f);
+             EXPECT_EQ(escape->recheckInterval, 4);
+             EXPECT_EQ(escape->moveThreshold, 3.0f);
+             EXPECT_EQ(escape->scream, 0);
+         }},
         {"chat with an unterminated tag",
          [&] {
              R::WriteI32(1204);
