@@ -3,7 +3,8 @@
 namespace testkit {
 
 // Points SDL at its offscreen video driver and OpenAL Soft at its null back end, so a test can open a
-// real GL ES context and a real sound device with no display and no sound card. Call before opening either.
+// real GL ES context and a real sound device with no display and no sound card. Call before opening either. The GL
+// context is made without the anisotropic filtering extension, which the software rasteriser draws very slowly.
 void UseHeadlessDevices();
 
 // Keeps the GL driver modules now loaded (Mesa's *_dri.so, libgallium) mapped until the process exits. The driver

@@ -13,7 +13,6 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/GlobalPedScanner.h"
 #include "Code/ai/PedMind.h"
-#include "Code/camera/CutsceneCameraMode.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
@@ -569,7 +568,7 @@ void CCameraView::Process()
 
     const float step = CFrameClock::timeStep;
     CVec3 point(0.0f, 0.0f, 0.0f);
-    [[maybe_unused]] float heading = 0.0f;   // the target's heading, which the vehicle views take
+    float heading = 0.0f;   // the target's heading, which the vehicle views take
     float motion = 0.0f;
     CControlPad* pad = CControlPad::ForPlayer(0);
     if (useFixedTarget) {
@@ -684,7 +683,7 @@ void CCameraView::Process()
             PlaceStartView();
         break;
     case 17:
-        CCutsceneCameraMode::Step(step);
+        ProcessCutsceneView(point, heading, targetMotionSmoothed, motion);
         break;
     case 33:
         break;

@@ -75,9 +75,12 @@ struct CCameraView {
     void PlaceStartView();
     // The placement of a mode without a function of its own: the origin, looking along +y with +z up.
     void PlaceDefault();
+    // Mode 17, kept with the cutscene player: the view follows the cutscene's camera path. It takes the arguments of
+    // every mode function (the follow point, the target's heading, the smoothed and the forward motion) and uses none.
+    void ProcessCutsceneView(const CVec3& point, float targetHeading, float smoothedMotion, float forwardMotion);
     // The cutscene shot this view runs in mode 17: its length and the time into it (ms).
     uint32_t cutsceneDuration = 0;
-    uint32_t cutsceneElapsed = 0;
+    float cutsceneElapsed = 0.0f;
     // The fixed source and second vector the fixed views take, copied from the camera when a mode is applied, and
     // the heading the gunner view takes on a frame on which the camera realigned.
     CVec3 fixedSource{0.0f, 0.0f, 0.0f};

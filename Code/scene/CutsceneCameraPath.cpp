@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/scene/CutscenePlayer.h"
 
 namespace {
@@ -65,6 +67,13 @@ float Bezier(float p0, float c0, float c1, float p1, float f)
     return g * g * g * p0 + 3.0f * f * g * g * c0 + 3.0f * f * f * g * c1 + f * f * f * p1;
 }
 
+// The game camera reads the tracks as its cutscene key tables.
+void HandTracksToCamera()
+{
+    for (int32_t k = 0; k < CCutscenePlayer::NUM_TRACKS; ++k)
+        CGameCamera::cutsceneSplines[k] = CCutscenePlayer::cameraTracks[k];
+}
+
 } // namespace
 
 void CCutscenePlayer::FreeCameraPath()
@@ -73,7 +82,8 @@ void CCutscenePlayer::FreeCameraPath()
         delete[] t;
         t = nullptr;
     }
-    cameraStarted = 0;
+    HandTracksToCamera();
+    CGameCamera::cutsceneCameraStarted = false;
 }
 
 bool CCutscenePlayer::ParseCameraPath(const char* text, size_t length)
@@ -133,6 +143,7 @@ bool CCutscenePlayer::ParseCameraPath(const char* text, size_t length)
         FreeCameraPath();
         return false;
     }
+    HandTracksToCamera();
     return true;
 }
 
@@ -177,47 +188,49 @@ CVec3 CCutscenePlayer::EvaluatePointTrack(int32_t track, float timeMs)
     const bool linear = p0[0] == c0[0] && p0[1] == c0[1] && p0[2] == c0[2];
     for (int32_t k = 0; k < 3; ++k)
         r[k] = linear ? p0[k] + f * (p1[k] - p0[k]) : Bezier(p0[k], c0[k], c1[k], p1[k], f);
-    return CVec3(r[0], r[1], r[2]) + cameraOffset;
+    return CVec3(r[0], r[1], r[2]) + CGameCamera::cutsceneOffset;
 }
 
-void CCutscenePlayer::UpdateCamera(float timeStep)
+void CCutscenePlayer::UpdateCamera(CCameraView& view, float timeStep)
 {
-    if (cameraSkip)
+    if (CGameCamera::cutsceneCameraStopped)
         return;
     for (float* t : cameraTracks)
         if (!t)
             return;
-    if (!cameraStarted) {
-        cameraElapsedMs = 0.0f;
-        cameraEndMs = cameraTracks[2][LastKey(2)] * 1000.0f;
-        cameraStarted = 1;
+    if (!CGameCamera::cutsceneCameraStarted) {
+        view.cutsceneElapsed = 0.0f;
+        view.cutsceneDuration = static_cast<uint32_t>(cameraTracks[2][LastKey(2)] * 1000.0f);
+        CGameCamera::cutsceneCameraStarted = true;
         for (int32_t k = 0; k < NUM_TRACKS; ++k)
             cameraCursors[k] = 1 + kStride[k] <= LastKey(k) ? 1 + kStride[k] : LastKey(k);
-        cameraFov = cameraTracks[0][2];
+        view.fov = cameraTracks[0][2];
     } else {
-        cameraElapsedMs += timeStep / 50.0f * 1000.0f;
+        view.cutsceneElapsed += timeStep / 50.0f * 1000.0f;
     }
+    const float elapsed = view.cutsceneElapsed;
+    const float end = static_cast<float>(view.cutsceneDuration);
     CVec3 position, target;
     float roll;
-    if (cameraElapsedMs < cameraEndMs) {
-        cameraProgress = cameraElapsedMs / cameraEndMs;
+    if (elapsed < end) {
+        CGameCamera::cutsceneProgress = elapsed / end;
         for (int32_t k = 0; k < NUM_TRACKS; ++k) {
             const float* tr = cameraTracks[k];
-            while (cameraCursors[k] <= LastKey(k) && (tr[cameraCursors[k]] - tr[1]) * 1000.0f <= cameraElapsedMs)
+            while (cameraCursors[k] <= LastKey(k) && (tr[cameraCursors[k]] - tr[1]) * 1000.0f <= elapsed)
                 cameraCursors[k] += kStride[k];
         }
-        position = EvaluatePointTrack(2, cameraElapsedMs);
-        target = EvaluatePointTrack(3, cameraElapsedMs);
-        roll = EvaluateScalarTrack(1, cameraElapsedMs);
-        cameraFov = EvaluateScalarTrack(0, cameraElapsedMs);
+        position = EvaluatePointTrack(2, elapsed);
+        target = EvaluatePointTrack(3, elapsed);
+        roll = EvaluateScalarTrack(1, elapsed);
+        view.fov = EvaluateScalarTrack(0, elapsed);
     } else {
         for (int32_t k = 0; k < NUM_TRACKS; ++k)
             cameraCursors[k] = LastKey(k);
-        position = EvaluatePointTrack(2, cameraElapsedMs);
-        target = EvaluatePointTrack(3, cameraElapsedMs);
-        roll = EvaluateScalarTrack(1, cameraElapsedMs);
-        cameraFov = EvaluateScalarTrack(0, cameraElapsedMs);
-        cameraProgress = 1.0f;
+        position = EvaluatePointTrack(2, elapsed);
+        target = EvaluatePointTrack(3, elapsed);
+        roll = EvaluateScalarTrack(1, elapsed);
+        view.fov = EvaluateScalarTrack(0, elapsed);
+        CGameCamera::cutsceneProgress = 1.0f;
         for (int32_t& c : cameraCursors)
             c = 0;
     }
@@ -225,15 +238,19 @@ void CCutscenePlayer::UpdateCamera(float timeStep)
     const CVec3 upHint(std::cos(a), 0.0f, std::sin(a));
     CVec3 front = target - position;
     front.MakeUnit();
-    CVec3 right = CVec3::Cross(upHint, front);
+    const CVec3 right = CVec3::Cross(upHint, front);
     CVec3 up = CVec3::Cross(front, right);
     up.MakeUnit();
-    cameraPose.source = position;
-    cameraPose.lookAt = target;
-    cameraPose.front = front;
-    cameraPose.right = right;
-    cameraPose.up = up;
-    cameraPose.fieldOfView = cameraFov;
+    view.source = position;
+    view.target = target;
+    view.front = front;
+    view.up = up;
+}
+
+// Mode 17: the view follows the cutscene's camera path.
+void CCameraView::ProcessCutsceneView(const CVec3&, float, float, float)
+{
+    CCutscenePlayer::UpdateCamera(*this, CFrameClock::timeStep);
 }
 
 float CCutscenePlayer::CameraEndMs()
@@ -241,12 +258,4 @@ float CCutscenePlayer::CameraEndMs()
     if (!cameraTracks[2])
         return 0.0f;
     return cameraTracks[2][LastKey(2)] * 1000.0f;
-}
-
-void CCutscenePlayer::JumpCameraToEnd()
-{
-    cameraEndMs = CameraEndMs();
-    cameraElapsedMs = cameraEndMs;
-    cameraProgress = 1.0f;
-    cameraSkip = 1;
 }

@@ -16,7 +16,6 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/audio/AudioSystem.h"
-#include "Code/camera/CutsceneCameraMode.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
@@ -169,7 +168,7 @@ void StartSkip()
     CScriptEngine::cutsceneSkipped = 1;
     if (CCutscenePlayer::cameraPathPresent) {
         CCutscenePlayer::time = CCutscenePlayer::CameraEndMs() / 1000.0f;
-        CCutscenePlayer::JumpCameraToEnd();
+        CGameCamera::SkipCutsceneCamera();
     }
     ShowPlayer(true);
     CPlayerRecord::SetSafeState(-1, false, kSafeRadius);
@@ -497,7 +496,7 @@ bool CCutscenePlayer::ParseScript()
     uncompressed[0][0] = '\0';
     for (CCutsceneObject& o : objects)
         o.model = 0;
-    CCutsceneCameraMode::cutsceneValue = 0.1f;
+    CGameCamera::cutsceneProgress = 0.1f;
     NoOpSceneToggle(0);
     ClearPendingCrimes();
     ShowPlayer(false);
@@ -683,7 +682,7 @@ void CCutscenePlayer::UpdatePlaying()
         SetShapeRadius(shape, r < cap ? r : cap);
     }
 
-    if (cameraPathPresent && !IsFinale() && CCutsceneCameraMode::mode == 17 && stage == 2) {
+    if (cameraPathPresent && !IsFinale() && CGameCamera::ActiveView().mode == 17 && stage == 2) {
         if (CameraEndMs() < now + 1000.0f && !fadeStarted) {
             CGameCamera::StartFade(0, 1.0f);
             fadeStarted = 1;
@@ -846,15 +845,17 @@ void CCutscenePlayer::HideWorldObjects()
 void CCutscenePlayer::Start()
 {
     playbackStep = 1;
-    if (cameraPathPresent)
-        CCutsceneCameraMode::Start(offset);
+    if (cameraPathPresent) {
+        CGameCamera::SetCutsceneOffset(offset);
+        CGameCamera::FocusOnCutscene(2);
+    }
     CHudDisplay::ShowHelp(nullptr, nullptr);
     CProcSurfaceManager::Refresh(CGameCamera::GetPosition());
 }
 
 uint32_t CCutscenePlayer::GetTime() { return static_cast<uint32_t>(time * 1000.0f); }
 
-bool CCutscenePlayer::HasFinished() { return !cameraPathPresent || cameraProgress == 1.0f; }
+bool CCutscenePlayer::HasFinished() { return !cameraPathPresent || CGameCamera::GetCutsceneProgress() == 1.0f; }
 
 void CCutscenePlayer::Skip() { StartSkip(); }
 
@@ -908,8 +909,8 @@ void CCutscenePlayer::Finish()
     uncompressedCount = 0;
     uncompressed[0][0] = '\0';
     if (cameraPathPresent) {
-        CCutsceneCameraMode::RestoreToPlayer();
-        CCutsceneCameraMode::cutsceneValue = 0.0f;
+        CGameCamera::RestoreToPlayer();
+        CGameCamera::cutsceneProgress = 0.0f;
         FreeCameraPath();
         cameraPathPresent = 0;
     }

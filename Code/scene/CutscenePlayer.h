@@ -10,16 +10,7 @@ class CArchiveDirectory;
 class CAnimTemplateGroup;
 struct CAnimBlendAssociation;
 struct CFxInstance;
-
-// What the cutscene camera path hands the game camera each step.
-struct CCutsceneCameraPose {
-    CVec3 source;
-    CVec3 lookAt;
-    CVec3 front;
-    CVec3 right;
-    CVec3 up;
-    float fieldOfView;
-};
+struct CCameraView;
 
 struct CCutsceneObject {
     char modelName[32];
@@ -158,30 +149,17 @@ struct CCutscenePlayer {
     // Camera path: four tracks (field of view, roll, position, target); element 0 of each is the key count.
     enum { NUM_TRACKS = 4, MAX_PATH_LINE = 255, MAX_PATH_KEYS = 4096 };
     inline static float* cameraTracks[NUM_TRACKS] = {};
-    inline static float cameraElapsedMs = 0.0f;
-    inline static float cameraEndMs = 0.0f;
-    inline static uint8_t cameraStarted = 0;
     inline static int32_t cameraCursors[NUM_TRACKS] = {};
-    inline static float cameraFov = 70.0f;
-    inline static float cameraProgress = 0.0f;
-    // Set by a skip, cleared by the start of the camera's cutscene mode.
-    inline static uint8_t cameraSkip = 0;
-    // The cutscene's world offset, added to the 3-D tracks.
-    inline static CVec3 cameraOffset{0.0f, 0.0f, 0.0f};
-    inline static CCutsceneCameraPose cameraPose{};
 
-    // Reads "%s.DAT" camera path text; false (and no tracks) on a malformed or unreadable file.
+    // Reads "%s.DAT" camera path text; false (and no tracks) on a malformed or unreadable file. The tracks are handed
+    // to the game camera as its cutscene key tables.
     static bool ReadCameraPath(const char* fileName);
     static bool ParseCameraPath(const char* text, size_t length);
     static void FreeCameraPath();
-    // The camera's cutscene-mode step; timeStep in 1/50-second units.
-    static void UpdateCamera(float timeStep);
-    // Starts the path again from its first key on the next step.
-    static void RestartCamera() { cameraStarted = 0; }
+    // The game camera's cutscene-mode step on the view in mode 17; timeStep in 1/50-second units.
+    static void UpdateCamera(CCameraView& view, float timeStep);
     // The path's end in milliseconds (the last key of the position track); 0 without a path.
     static float CameraEndMs();
-    // Jumps the path to its end, as a skip does.
-    static void JumpCameraToEnd();
     static float EvaluateScalarTrack(int32_t track, float timeMs);
     static CVec3 EvaluatePointTrack(int32_t track, float timeMs);
 };

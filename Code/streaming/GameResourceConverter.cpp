@@ -180,7 +180,12 @@ public:
         CModelDef* def = CModelDefStore::Get(id);
         if (!def)
             return;
+        // A shared shape the definition line gave (a ped's, a weapon's) stays: the new file brings none, and a ped
+        // without it would fall through the ground.
+        CCollisionShape* shared = (def->flags & CModelDef::FLAG_OWNS_COLLISION) ? nullptr : def->colShape;
         def->Init();
+        if (shared)
+            def->SetCollision(shared, false);
         if (!CTextureDictPool::IsCreated())
             return;
         if (CTextureDictPool::FindSlot(name) >= 0)
@@ -296,14 +301,16 @@ public:
     void GetWorldView(CStreamerWorldView& view) override
     {
         view.cameraPosition = CGameCamera::GetPosition();
+        view.cameraForward = CGameCamera::cameraMatrix.forward;
         view.cameraTarget = CGameCamera::GetPosition();
+        view.cameraHeightAboveGround = view.cameraTarget.z - CGameCamera::GetTargetGroundLevel(0);
         view.cameraFarClip = CEnvironmentCycle::farClip;
         view.cameraFadeState = CGameCamera::GetFadeState();
         // Asked only on the frame the streamer reads it.
         if ((CFrameClock::frameCounter & 127) == 106)
             view.specialCarNodeNear = CRoadNetwork::IsWaterNodeNear(view.cameraTarget.x, view.cameraTarget.y, 80.0f);
-        // INTERIM: the camera's forward vector and target ground height, the renderer's frame values, the
-        // population's ambient group and zone flags and the wanted level keep their neutral values.
+        // INTERIM: the renderer's frame values, the population's ambient group and zone flags and the wanted level
+        // keep their neutral values.
         if (const CZoneInfo* zone = CPedSpawner::zoneRecord; zone && CPedSpawner::zoneType >= 0) {
             view.populationZoneKnown = true;
             view.zoneGroup = CPedSpawner::zoneType;

@@ -17,8 +17,10 @@
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
@@ -28,6 +30,7 @@
 #include "Code/hud/TouchWidget.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedModelGroups.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/EmuState.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimLibrary.h"
@@ -38,6 +41,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/tasks/PlayerControlTasks.h"
 #include "OS/EAGLView.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
@@ -146,7 +150,7 @@ struct FrameProbe {
     std::vector<Clock::time_point> frames;
     size_t presents = 0;
     std::deque<std::vector<uint8_t>> pixels;   // the last frames presented, oldest first; RGBA rows bottom first
-    // Screen rectangles (pixels, y from the top) of the street peds in front of the camera, one list a frame.
+    // Screen rectangles (pixels, y from the top) of the peds in front of the camera, one list a frame.
     std::deque<std::vector<std::array<float, 4>>> pedRects;
     CameraView view;
     int32_t flowState = -1;        // the game flow's state, read on the game thread that writes it
@@ -161,6 +165,11 @@ struct FrameProbe {
     int32_t fadeState = -1;
     float fov = 0.0f, lodDistanceScale = 0.0f, lodScale = 0.0f;
     int32_t cutsAfterFirst = 0;
+    // The player's ped the test made at the start, and the active view's mode and target after each running frame.
+    bool playerMade = false;
+    CVec3 playerPosition;
+    int32_t viewMode = -1;
+    bool viewFollowsPlayer = false;
     // The look region (widget 175), asked every running frame: its answer, its screen rect and the frame count.
     bool lookExists = false, lookTouched = false;
     CWidgetRect lookRect{};
@@ -192,8 +201,8 @@ void ProbeOverlay()
     }
 }
 
-// The screen rectangle of a box around each street ped (1.2 m wide, 2.4 m high about its position) in front of the
-// camera; peds walk and animate, so the still-picture check leaves these pixels out.
+// The screen rectangle of a box around each ped, the player's too (1.2 m wide, 2.4 m high about its position), in front
+// of the camera; peds walk and animate, so the still-picture check leaves these pixels out.
 std::vector<std::array<float, 4>> PedScreenRects(const CameraView& view)
 {
     std::vector<std::array<float, 4>> rects;
@@ -205,8 +214,6 @@ std::vector<std::array<float, 4>> PedScreenRects(const CameraView& view)
         if (!pool->IsInUse(i))
             continue;
         const CPedEntity* ped = static_cast<const CPedEntity*>(pool->Slot(i));
-        if (ped->IsPlayerType())
-            continue;
         const CVec3 at = ped->GetPosition();
         std::array<float, 4> r = {1e9f, 1e9f, -1e9f, -1e9f};
         bool front = true;
@@ -233,6 +240,24 @@ std::vector<std::array<float, 4>> PedScreenRects(const CameraView& view)
 
 int32_t FrameRecorder(int32_t code, void* argument)
 {
+    // The first running frame makes player 1's ped at the sample start as the main script's create-player command
+    // does: the "player" model file bound to model 0 and loaded, the ped made, placed at the start and put under the
+    // player's control. The camera takes it up by itself.
+    if (code == 26 && g_probe && CGameFlow::state == CGameFlow::kRunning && !CPlayerRecord::ms_players[0].ped) {
+        if (!CResourceStreamer::IsModelLoaded(0)) {
+            CResourceStreamer::SetSpecialModel(0, testkit::kSamplePlayerModel, 26);
+            CResourceStreamer::LoadRequestedNow(false);
+        }
+        if (CPlayerPedEntity* player = CPlayerPedEntity::CreatePlayer(0)) {
+            player->SetCreatorKind(2);
+            player->Teleport(testkit::kSampleStart[0], testkit::kSampleStart[1],
+                             testkit::kSampleStart[2] + player->GetBaseHeight());
+            if (player->mind)
+                player->mind->taskManager.AssignPrimary(new CTaskSimplePlayerControl, 4);
+            std::lock_guard<std::mutex> hold(g_probe->lock);
+            g_probe->playerMade = player->GetClump() != nullptr;
+        }
+    }
     if (code == 26 && g_probe) {
         const int32_t hour = g_probe->forceHour.load();
         if (hour >= 0)
@@ -263,6 +288,11 @@ int32_t FrameRecorder(int32_t code, void* argument)
             g_probe->fov = currentFieldOfView;
             g_probe->lodDistanceScale = CGameCamera::lodDistanceScale;
             g_probe->lodScale = CGameCamera::lodScale;
+            if (const CPedEntity* player = CPlayerRecord::ms_players[0].ped)
+                g_probe->playerPosition = player->GetPosition();
+            g_probe->viewMode = CGameCamera::ActiveView().mode;
+            g_probe->viewFollowsPlayer = CGameCamera::ActiveView().targetEntity == CPlayerRecord::ms_players[0].ped &&
+                                         CPlayerRecord::ms_players[0].ped;
             g_probe->lookTouched = CTouchControls::IsWidgetTouched(175, nullptr, 1);
             const CTouchWidget* look = CTouchControls::GetWidget(175);
             g_probe->lookExists = look != nullptr;
@@ -301,7 +331,7 @@ Rgb PixelAt(const std::vector<uint8_t>& pixels, float fx, float fyFromTop)
 }
 int Distance(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-// Marks the pixels (rows bottom first) of the street peds' boxes, with a margin, over the frames given.
+// Marks the pixels (rows bottom first) of the peds' boxes, with a margin, over the frames given.
 void MaskPeds(const std::deque<std::vector<std::array<float, 4>>>& frames, std::vector<uint8_t>& mask)
 {
     constexpr float kPedMargin = 3.0f;
@@ -580,6 +610,26 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_NEAR(probe.lodScale, 0.875f, 1e-5f);
     EXPECT_EQ(probe.cutsAfterFirst, 0);
 
+    // The camera follows player 1's ped in mode 4: after the fade it stands behind the ped's look-at point (0.6 above
+    // the ped) at the zoom-2 distance (2.0 + 1.5), looking north. The ped stands where it was placed.
+    ASSERT_TRUE(probe.playerMade) << "player 1's ped was not made with its model";
+    EXPECT_EQ(probe.viewMode, 4);
+    EXPECT_TRUE(probe.viewFollowsPlayer) << "the view's target is not the player's ped";
+    EXPECT_NEAR(probe.playerPosition.x, testkit::kSampleStart[0], 0.01f) << "the ped left the start";
+    EXPECT_NEAR(probe.playerPosition.y, testkit::kSampleStart[1], 0.01f) << "the ped left the start";
+    EXPECT_GT(probe.playerPosition.z, testkit::kSampleStart[2] - 1.0f) << "the ped fell through the ground";
+    EXPECT_LT(probe.playerPosition.z, testkit::kSampleStart[2] + 1.0f) << "the ped is not on the ground";
+    {
+        const SgMatrix& w = probe.view.world;
+        const float dx = w.pos.x - probe.playerPosition.x, dy = w.pos.y - probe.playerPosition.y;
+        const float dz = w.pos.z - (probe.playerPosition.z + 0.6f);
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 3.5f, 0.1f) << "the camera's distance from the ped";
+        EXPECT_NEAR(dx, 0.0f, 0.05f) << "the camera is not straight behind the ped";
+        EXPECT_LT(dy, -3.0f) << "the camera is not south of the ped";
+        EXPECT_GT(w.at.y, 0.9f) << "the view does not look north";
+        EXPECT_NEAR(w.at.x, 0.0f, 0.02f) << "the view does not look north";
+    }
+
     // The touch widgets were made from the sample layout: the look region answers a finger on the next frame.
     EXPECT_GT(probe.widgetCount, 150);
     EXPECT_TRUE(probe.lookExists);
@@ -670,14 +720,14 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         ASSERT_EQ(f.size(), static_cast<size_t>(kWidth) * kHeight * 4);
     const std::vector<uint8_t>& last = probe.pixels.back();
 
-    // Consecutive frames of a still world show the same picture, away from the street peds, which move and animate:
+    // Consecutive frames of a still world show the same picture, away from the peds, which move and animate:
     // their boxes over the last frames, with a margin, are left out.
     std::vector<uint8_t> pedMask(static_cast<size_t>(kWidth) * kHeight, 0);
     MaskPeds(noonPedRects, pedMask);
     size_t masked = 0;
     for (uint8_t m : pedMask)
         masked += m;
-    EXPECT_LT(masked, pedMask.size() / 2) << "street peds hide most of the picture";
+    EXPECT_LT(masked, pedMask.size() / 2) << "peds hide most of the picture";
     for (size_t i = 1; i < probe.pixels.size(); i++) {
         size_t changed = 0;
         for (size_t k = 0; k < last.size(); k += 4) {
@@ -704,7 +754,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     size_t inside[2] = {0, 0}, insideOrange[2] = {0, 0}, strayOrange = 0;
     for (int y = 0; y < kHeight; y++)
         for (int x = 0; x < kWidth; x++) {
-            // A street ped in front of a block hides it.
+            // A ped in front of a block hides it.
             if (pedMask[static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)])
                 continue;
             const Point p = {x + 0.5f, y + 0.5f};
@@ -729,10 +779,12 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     }
     EXPECT_EQ(strayOrange, 0u) << "block walls where no block stands";
 
-    // The camera stands 8 m behind and 3 m above the start looking north: the ground fills the lower screen, the
-    // heading block (30 m high, 33 m ahead) the upper middle, sky the rest of the top rows.
+    // The camera stands 3.2 m behind and 2 m above the ped at the start, looking north: the ped stands in the
+    // middle, seen from behind, the ground fills the lower screen, the heading block (30 m high, 28 m ahead) the top
+    // middle, sky the rest of the top rows.
     const Rgb ground = PixelAt(last, 0.5f, 0.9f);
-    const Rgb tower = PixelAt(last, 0.5f, 0.2f);
+    const Rgb tower = PixelAt(last, 0.5f, 0.1f);
+    const Rgb ped = PixelAt(last, 0.5f, 0.6f);
     // The sky: the commonest colour of the top row beside the blocks.
     std::vector<Rgb> top;
     for (int x = 0; x < kWidth; x++)
@@ -755,19 +807,21 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         if (Distance(p, sky) > 24)
             differing++;
     }
-    EXPECT_GE(skyCount, static_cast<size_t>(kWidth / 5)) << "sky across the top";
+    EXPECT_GE(skyCount, static_cast<size_t>(kWidth / 8)) << "sky across the top";
     // The sample colour cycle's day sky is blue, its grass green, the block's walls orange.
     EXPECT_GT(sky.b, sky.r + 40) << "the colour cycle's sky: " << sky.r << "," << sky.g << "," << sky.b;
     EXPECT_GT(Distance(ground, sky), 24) << "ground below the camera";
     EXPECT_GT(ground.g, std::max(ground.r, ground.b) + 20)
         << "grass texture on the ground: " << ground.r << "," << ground.g << "," << ground.b;
     EXPECT_TRUE(IsBlockOrange(tower)) << "the block ahead: " << tower.r << "," << tower.g << "," << tower.b;
+    EXPECT_TRUE(Distance(ped, ground) > 60 && Distance(ped, sky) > 24)
+        << "no ped in the middle of the picture: " << ped.r << "," << ped.g << "," << ped.b;
     EXPECT_GT(differing, static_cast<size_t>(kWidth * kHeight / 4)) << "the world fills a good part of the frame";
 
     // The lit block follows the clock: its day colours at noon (the orange above), its dim night colours at midnight.
     ASSERT_FALSE(midnightFrames.empty());
     ASSERT_EQ(midnightFrames.back().size(), last.size());
-    const Rgb night = PixelAt(midnightFrames.back(), 0.5f, 0.2f);
+    const Rgb night = PixelAt(midnightFrames.back(), 0.5f, 0.1f);
     EXPECT_LT(night.r + night.g + night.b + 120, tower.r + tower.g + tower.b)
         << "the block at midnight: " << night.r << "," << night.g << "," << night.b;
 

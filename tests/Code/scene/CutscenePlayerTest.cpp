@@ -11,7 +11,7 @@
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/camera/CutsceneCameraMode.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/input/ControlPad.h"
@@ -71,6 +71,7 @@ protected:
     void SetUp() override
     {
         StreamerFixture::SetUp();
+        CGameCamera::Init();
         ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
         testkit::AttachSceneObjectModules();
         ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
@@ -108,7 +109,7 @@ protected:
         CCutscenePlayer::ClearCutscene();
         CCutscenePlayer::Shutdown();
         CControlPad::ForPlayer(0)->currentState = CPadInputState();
-        CCutsceneCameraMode::mode = 0;
+        CGameCamera::Init();
         StreamerFixture::TearDown();
         CWorldGrid::Shutdown();
         CModelDefStore::ShutdownAll();
@@ -134,7 +135,13 @@ protected:
     void Frame()
     {
         CCutscenePlayer::Update();
-        CCutsceneCameraMode::Step(CFrameClock::timeStep);
+        // The camera takes a requested cut at once and runs its view's mode function.
+        if (CGameCamera::modeChangeRequested && CGameCamera::requestedSwitchStyle == 2) {
+            CGameCamera::ApplyModeAtOnce(CGameCamera::requestedMode);
+            CGameCamera::modeChangeRequested = false;
+        }
+        if (CGameCamera::ActiveView().mode == 17)
+            CGameCamera::ActiveView().ProcessCutsceneView(CVec3(0, 0, 0), 0.0f, 0.0f, 0.0f);
     }
 
     static bool MissionHeld(int32_t id) { return CResourceStreamer::GetRecord(id).flags & RESFLAG_MISSION_HOLD; }
@@ -196,7 +203,13 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
 
     const uint16_t scanStamp = CWorldGrid::scanCounter;
     CCutscenePlayer::Start();
-    EXPECT_EQ(CCutsceneCameraMode::mode, 17);
+    // The camera is asked for the cutscene view, a cut, from the cutscene's offset; until it takes it no view runs
+    // a shot.
+    EXPECT_EQ(CGameCamera::requestedMode, 17);
+    EXPECT_EQ(CGameCamera::requestedSwitchStyle, 2);
+    EXPECT_FALSE(CGameCamera::followingPlayer);
+    EXPECT_FLOAT_EQ(CGameCamera::cutsceneOffset.x, 100.0f);
+    EXPECT_EQ(CGameCamera::GetCutsceneCameraDuration(), 0u);
     EXPECT_NE(CWorldGrid::scanCounter, scanStamp);
     const int32_t briefsBefore = CScreenMessages::briefCount;
     int32_t firstShownAt = -1, secondShownAt = -1;
@@ -225,7 +238,10 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_EQ(secondShownAt, 7);
     EXPECT_STREQ(CScreenMessages::briefKey, "SECOND");
     EXPECT_FALSE(CCutscenePlayer::HasFinished());
-    EXPECT_NEAR(CCutscenePlayer::cameraPose.source.x, 100.0f + 10.0f * 0.4f, 0.3f);   // offset added to the path
+    ASSERT_EQ(CGameCamera::ActiveView().mode, 17);
+    EXPECT_EQ(CGameCamera::GetCutsceneCameraDuration(), 1000u);
+    EXPECT_NEAR(CGameCamera::GetCutsceneProgress(), 0.4f, 0.03f);
+    EXPECT_NEAR(CGameCamera::ActiveView().source.x, 100.0f + 10.0f * 0.4f, 0.3f);   // offset added to the path
 
     // The skip button (pad button 12) goes down.
     CControlPad::ForPlayer(0)->currentState.Button[12] = 255;
@@ -233,6 +249,12 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_TRUE(CScriptEngine::cutsceneSkipped);
     EXPECT_TRUE(CCutscenePlayer::HasFinished());
     EXPECT_EQ(CCutscenePlayer::GetTime(), 1000u);
+    // The camera jumped to the end of its shot and stopped there.
+    EXPECT_EQ(CGameCamera::ActiveView().cutsceneElapsed, 1000.0f);
+    EXPECT_TRUE(CGameCamera::cutsceneCameraStopped);
+    const CVec3 stoppedAt = CGameCamera::ActiveView().source;
+    CGameCamera::ActiveView().ProcessCutsceneView(CVec3(0, 0, 0), 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(CGameCamera::ActiveView().source.x, stoppedAt.x);
     EXPECT_NE(CPlayerRecord::Get(-1).playerData.flags & 0x10u, 0u);
 
     EXPECT_EQ(CGameApp::cutsceneFrameFlag, 0);
@@ -247,7 +269,10 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_FALSE(CCutscenePlayer::cutsceneRunning);
     EXPECT_FALSE(CScriptEngine::cutsceneSkipped);
     EXPECT_FALSE(CCutscenePlayer::cameraPathPresent);
-    EXPECT_EQ(CCutsceneCameraMode::mode, 0);
+    // The camera is given back to the player.
+    EXPECT_TRUE(CGameCamera::restoreRequest);
+    EXPECT_TRUE(CGameCamera::followingPlayer);
+    EXPECT_EQ(CGameCamera::GetCutsceneProgress(), 0.0f);
     EXPECT_EQ(CFxInstance::LiveCount(), 0);
     EXPECT_FALSE(MissionHeld(1));
     EXPECT_FALSE(MissionHeld(CCutscenePlayer::FIRST_SPECIAL_MODEL));

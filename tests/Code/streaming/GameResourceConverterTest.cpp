@@ -2,6 +2,7 @@
 
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/streaming/ResourceConverter.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -65,6 +66,21 @@ TEST_F(GameWorldViewTest, ThePlayerFactsComeFromTheCurrentPlayersRecord)
     CPlayerRecord::ms_players[0].ped = nullptr;
     delete car;
     delete player;
+}
+
+TEST_F(GameWorldViewTest, TheCameraGivesItsForwardRowAndItsHeightAboveTheGround)
+{
+    const CPlacementMatrix saved = CGameCamera::cameraMatrix;
+    CGameCamera::cameraMatrix.position = CVec3(300.0f, 0.0f, 40.0f);
+    CGameCamera::cameraMatrix.forward = CVec3(1.0f, 0.0f, 0.0f);
+    CStreamerWorldView view;
+    GameResourceConverter().GetWorldView(view);
+    EXPECT_EQ(view.cameraForward, CVec3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(view.cameraTarget, CVec3(300.0f, 0.0f, 40.0f));
+    // Nothing below the camera: the ground level stays at its start value, 0.
+    EXPECT_FLOAT_EQ(view.cameraHeightAboveGround, 40.0f - CGameCamera::GetTargetGroundLevel(0));
+    EXPECT_FLOAT_EQ(view.cameraHeightAboveGround, 40.0f);
+    CGameCamera::cameraMatrix = saved;
 }
 
 TEST_F(GameWorldViewTest, TheTownIsTheZoneMapsRegionOfThePlayer)

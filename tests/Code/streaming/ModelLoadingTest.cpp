@@ -17,6 +17,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/ArchiveDirectory.h"
+#include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/ModelFileLoader.h"
 #include "OS/OsFile.h"
 #include "testkit/ClumpWriter.h"
@@ -321,6 +322,25 @@ TEST_F(ModelLoadingTest, SpecialModelsBindToModelLessFilesByNameUntilANewGame)
     EXPECT_EQ(CResourceStreamer::GetRecord(290).state, RESSTATE_NOT_LOADED);
     EXPECT_EQ(special->GetClump(), nullptr);
     EXPECT_STREQ(special->name, "");
+}
+
+TEST_F(ModelLoadingTest, AReboundPedModelKeepsTheSharedShapeItsDefinitionGave)
+{
+    // The player's definition is bound to the "player" file: the ped shape from its definition line stays, or the
+    // ped would fall through the ground.
+    CPedModelDef* player = CModelDefStore::AddPed(0);
+    CCollisionShape& pedShape = CCollisionFiles::GetStaticShape(21);   // the static ped shape
+    player->SetCollision(&pedShape, false);
+    testkit::ArchiveWriter archive;
+    archive.Add("player.dff", ModelFile({NamedClump({"body"})}));
+    AddArchive("MODELS\\TEST.IMG", archive);
+    CResourceStreamer::Init();
+    CResourceStreamer::SetSpecialModel(0, "player", 26);
+    EXPECT_STREQ(player->name, "player");
+    EXPECT_TRUE(CResourceStreamer::HasArchiveEntry(0));
+    EXPECT_EQ(player->colShape, &pedShape);
+    EXPECT_FALSE(player->flags & CModelDef::FLAG_OWNS_COLLISION);
+    CResourceStreamer::RemoveResource(0);
 }
 
 } // namespace
