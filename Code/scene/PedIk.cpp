@@ -7,6 +7,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/EntityClump.h"
 #include "Code/scene/SgAnimHierarchy.h"
 #include "Code/scene/SgClump.h"
 
@@ -51,13 +52,6 @@ const CIkBoneLimits kLimits[] = {
     {201, 2, {0, 0, 88.1f}, {0, 0, 0}, {0, 0, 0}},
 };
 static_assert(sizeof(kLimits) / sizeof(kLimits[0]) == 32);
-
-SgClump* ClumpOf(const CWorldEntity* e)
-{
-    if (!e || !e->m_renderObject || *reinterpret_cast<const uint8_t*>(e->m_renderObject) != 2)
-        return nullptr;
-    return reinterpret_cast<SgClump*>(e->m_renderObject);
-}
 
 SgAnimHierarchy* HierarchyOf(SgClump* clump)
 {

@@ -19,6 +19,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/EntityClump.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
@@ -57,25 +58,6 @@ constexpr float kBurnOutMs = 5000.0f;
 constexpr float kFireCameraRange = 200.0f;
 
 bool Cheat(int32_t index) { return CCheatCodes::flags[index] != 0; }
-
-SgClump* ClumpOf(const CWorldEntity* e)
-{
-    if (!e->m_renderObject || *reinterpret_cast<const uint8_t*>(e->m_renderObject) != 2)
-        return nullptr;
-    return reinterpret_cast<SgClump*>(e->m_renderObject);
-}
-
-SgAtomic* FirstAtomicOf(SgFrame* frame)
-{
-    if (!frame)
-        return nullptr;
-    for (SgLink* l = frame->objects.next; l != &frame->objects; l = l->next) {
-        SgFrameObject* object = SG_LINK_OWNER(l, SgFrameObject, inFrame);
-        if (object->object.type == SG_OBJECT_ATOMIC)
-            return reinterpret_cast<SgAtomic*>(object);
-    }
-    return nullptr;
-}
 
 // Turns a part to an angle about one of its axes (0 x, 1 y, 2 z) and sets the alpha of its atomics.
 void TurnPart(SgFrame* frame, int32_t axis, float angle)

@@ -12,6 +12,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/EntityClump.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
@@ -27,13 +28,6 @@ CVehicleModelDef* VehicleModelAt(int32_t index)
 {
     CModelDef* model = CModelDefStore::Get(index);
     return model && model->GetModelType() == MODEL_TYPE_VEHICLE ? static_cast<CVehicleModelDef*>(model) : nullptr;
-}
-
-SgClump* ClumpOf(const CWorldEntity* e)
-{
-    if (!e->m_renderObject || *reinterpret_cast<const uint8_t*>(e->m_renderObject) != 2)
-        return nullptr;
-    return reinterpret_cast<SgClump*>(e->m_renderObject);
 }
 
 // Calls f for every atomic hanging directly from the frame.

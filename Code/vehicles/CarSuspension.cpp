@@ -115,28 +115,9 @@ int32_t CCarEntity::CollideWith(CWorldEntity* other, CCollisionContact* contacts
             theirs->data->numSpheres = savedSpheres[1];
     }
 
-    bool wheelHit = false;
-    for (int32_t i = 0; i < std::min(lines, 4); ++i) {
-        const float f = lineValues[i];
-        if (!(f < 1.0f && f < wheelCompression[i]))
-            continue;
-        wheelHit = true;
-        wheelCompression[i] = f;
-        wheelContacts[i] = lineContacts[i];
-        wheelLightLevels[i] = lineContacts[i].lightingB;
-        if (otherVehicle || other->GetType() == ENTITY_TYPE_OBJECT) {
-            Track(wheelGroundEntity[i], other);
-            wheelGroundOffset[i] = lineContacts[i].point - other->GetPosition();
-            if (otherVehicle)
-                wheelLightLevels[i] = otherVehicle->wheelLightLevels[i];
-        }
-        lastSurface = lineContacts[i].surfaceB;
-        if (other->IsBuilding()) {
-            Track(buildingUnder, other);
-            constexpr uint64_t kCopied = (1ull << 30) | (1ull << 31);
-            m_flags = (m_flags & ~kCopied) | (other->m_flags & kCopied);
-        }
-    }
+    const bool wheelHit =
+        TakeWheelLineHits(other, lines, lineValues, lineContacts, wheelCompression,
+                          CWheelLines{wheelCompression, wheelContacts, wheelGroundEntity, wheelGroundOffset});
     if (m_modelIndex == 432)
         for (int32_t j = 0; j < 8 && 4 + j < lines; ++j)
             roadWheelCompression[j] = std::min(roadWheelCompression[j], lineValues[4 + j]);

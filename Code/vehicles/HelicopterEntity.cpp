@@ -34,6 +34,7 @@
 #include "Code/render/GamePlugins.h"
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/scene/ClumpAnimOps.h"
+#include "Code/scene/EntityClump.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
@@ -68,26 +69,6 @@ constexpr int32_t kSightingSeen = 21;
 constexpr int32_t kPolicePedType = 6;
 constexpr int32_t kAbseilAnim = 152;
 constexpr int32_t kAbseilPrimarySlot = 3;
-
-SgClump* ClumpOf(const CWorldEntity* e)
-{
-    if (!e->m_renderObject || *reinterpret_cast<const uint8_t*>(e->m_renderObject) != 2)
-        return nullptr;
-    return reinterpret_cast<SgClump*>(e->m_renderObject);
-}
-
-// The first atomic hanging from a frame, or null.
-SgAtomic* FirstAtomic(SgFrame* frame)
-{
-    if (!frame)
-        return nullptr;
-    for (SgLink* l = frame->objects.next; l != &frame->objects; l = l->next) {
-        SgFrameObject* object = SG_LINK_OWNER(l, SgFrameObject, inFrame);
-        if (object->object.type == SG_OBJECT_ATOMIC)
-            return reinterpret_cast<SgAtomic*>(object);
-    }
-    return nullptr;
-}
 
 // Turns a frame's rotation to an angle about one of its axes (0 x, 2 z), keeping its position.
 void SetFrameAngle(SgFrame* frame, int32_t axis, float angle)
@@ -527,7 +508,7 @@ void CHelicopterEntity::ProcessFlight()
 
     // Rotor strikes.
     SgFrame* rotor = partFrames[kMainRotorPart];
-    SgAtomic* rotorAtomic = FirstAtomic(rotor);
+    SgAtomic* rotorAtomic = FirstAtomicOf(rotor);
     if (rotorSpeed > 0.015f && rotorAtomic && rotorAtomic->boundingSphere.radius > 0.1f &&
         (status == VEHICLE_STATUS_PLAYER || status == VEHICLE_STATUS_REMOTE)) {
         const SgV3d& at = rotor->modelling.pos;
@@ -615,13 +596,13 @@ void CHelicopterEntity::Draw()
     lastDrawTime = CFrameClock::gameTimeMs + 3000;
     if (CVehicleModelDef* model = VehicleModelAt(m_modelIndex))
         model->SetCurrentColours(colours[0], colours[1], colours[2], colours[3]);
-    if (SgAtomic* a = FirstAtomic(partFrames[kMainRotorPart]))
+    if (SgAtomic* a = FirstAtomicOf(partFrames[kMainRotorPart]))
         SetPartMaterialByte(a, 255);
-    if (SgAtomic* a = FirstAtomic(partFrames[kTailRotorPart]))
+    if (SgAtomic* a = FirstAtomicOf(partFrames[kTailRotorPart]))
         SetPartMaterialByte(a, 255);
-    if (SgAtomic* a = FirstAtomic(partFrames[kMainRotor2Part]))
+    if (SgAtomic* a = FirstAtomicOf(partFrames[kMainRotor2Part]))
         SetPartMaterialByte(a, 0);
-    if (SgAtomic* a = FirstAtomic(partFrames[kTailRotor2Part]))
+    if (SgAtomic* a = FirstAtomicOf(partFrames[kTailRotor2Part]))
         SetPartMaterialByte(a, 0);
     // The rotors' level-of-detail callbacks see the helicopter nearer than it is.
     gRenderDistances.clumpDistanceScale = 0.6f;
@@ -678,7 +659,7 @@ void CHelicopterEntity::Wreck(CWorldEntity* culprit, bool)
         for (int32_t door = 0; door < 6; ++door)
             UpdateDoorAppearance(this, door);
         DetachPart(5, 1);
-        if (SgAtomic* a = FirstAtomic(partFrames[5]))
+        if (SgAtomic* a = FirstAtomicOf(partFrames[5]))
             a->base.object.flags &= static_cast<uint8_t>(~SG_ATOMIC_RENDER);
     }
     health = 0.0f;

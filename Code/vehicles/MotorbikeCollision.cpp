@@ -136,29 +136,8 @@ int32_t CMotorbikeEntity::CollideWith(CWorldEntity* other, CCollisionContact* co
     if (myData && linesOff) {
         myData->numLines = 4;
     } else {
-        CVehicleEntity* otherVehicle =
-            other->GetType() == ENTITY_TYPE_VEHICLE ? static_cast<CVehicleEntity*>(other) : nullptr;
-        for (int32_t i = 0; i < std::min(lines, 4); ++i) {
-            const float f = lineValues[i];
-            if (!(f < 1.0f && f < before[i]))
-                continue;
-            lineHit = true;
-            wheelCompression[i] = f;
-            wheelContacts[i] = lineContacts[i];
-            wheelLightLevels[i] = lineContacts[i].lightingB;
-            if (otherVehicle || other->GetType() == ENTITY_TYPE_OBJECT) {
-                Track(wheelGroundEntity[i], other);
-                wheelGroundOffset[i] = lineContacts[i].point - other->GetPosition();
-                if (otherVehicle)
-                    wheelLightLevels[i] = otherVehicle->wheelLightLevels[i];
-            }
-            lastSurface = lineContacts[i].surfaceB;
-            if (other->IsBuilding()) {
-                Track(buildingUnder, other);
-                constexpr uint64_t kCopied = (1ull << 30) | (1ull << 31);
-                m_flags = (m_flags & ~kCopied) | (other->m_flags & kCopied);
-            }
-        }
+        lineHit = TakeWheelLineHits(other, lines, lineValues, lineContacts, before,
+                                    CWheelLines{wheelCompression, wheelContacts, wheelGroundEntity, wheelGroundOffset});
         if (myData)
             myData->numLines = savedLines;
     }

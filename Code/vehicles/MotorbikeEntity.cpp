@@ -8,6 +8,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/EntityClump.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgClump.h"
@@ -32,13 +33,6 @@ CVehicleModelDef* BikeModel(int32_t index)
 {
     CModelDef* def = CModelDefStore::Get(index);
     return def && def->GetModelType() == MODEL_TYPE_VEHICLE ? static_cast<CVehicleModelDef*>(def) : nullptr;
-}
-
-SgClump* ClumpOf(const CWorldEntity* e)
-{
-    if (!e->m_renderObject || *reinterpret_cast<const uint8_t*>(e->m_renderObject) != 2)
-        return nullptr;
-    return reinterpret_cast<SgClump*>(e->m_renderObject);
 }
 
 // The model-space position of a frame of the model's own clump, combined with every parent when asked.

@@ -17,6 +17,7 @@
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/scene/EntityClump.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgTexture.h"
@@ -48,13 +49,6 @@ CVehicleModelDef* VehicleModelOf(const CWorldEntity* e)
 {
     CModelDef* model = CModelDefStore::Get(e->m_modelIndex);
     return model && model->GetModelType() == MODEL_TYPE_VEHICLE ? static_cast<CVehicleModelDef*>(model) : nullptr;
-}
-
-SgClump* ClumpOf(const CWorldEntity* e)
-{
-    if (!e->m_renderObject || *reinterpret_cast<const uint8_t*>(e->m_renderObject) != 2)
-        return nullptr;
-    return reinterpret_cast<SgClump*>(e->m_renderObject);
 }
 
 // Default drawing services.
@@ -433,7 +427,6 @@ void CVehicleEntity::ApplyBaseRecord(const uint8_t* record)
     c.Get(m_physicalFlags);
     c.Get(m_mass);
 }
-
 
 // ---------------------------------------------------------------------------------------------------------------
 // Drawing

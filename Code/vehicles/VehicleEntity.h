@@ -260,6 +260,17 @@ public:
     // The collision resolution the wheeled classes share: moves by the speeds and retests up to five times (or tests
     // once in place), with the four wheel-line compressions reset to 1.
     void ResolveWheelCollisions(bool applySpeed, float* wheelCompression);
+    // Takes the wheel-line hits of a collision test against another entity: a line whose value is below 1 and below
+    // its limit becomes the wheel's compression and contact, with the ground entity, light level, surface and the
+    // building underneath. Answers whether any line hit.
+    struct CWheelLines {
+        float* compression;
+        CCollisionContact* contacts;
+        CWorldEntity** groundEntity;
+        CVec3* groundOffset;
+    };
+    bool TakeWheelLineHits(CWorldEntity* other, int32_t lines, const float* lineValues,
+                           const CCollisionContact* lineContacts, const float* limit, const CWheelLines& wheels);
     virtual void ProcessPlayerControls(int32_t) {}
     virtual void PartPosition(int32_t, CVec3&) {}
     virtual bool HasPart(int32_t) { return false; }

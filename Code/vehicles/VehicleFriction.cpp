@@ -488,3 +488,34 @@ void CVehicleEntity::PullTowed(bool skipPull, bool correctPosition)
     ApplyImpulse(true, StoppingImpulse(v, r, m_mass, m_turnMass), couplingOffset);
     m_damagePieceSpare = 0;   // the collision-response byte
 }
+
+bool CVehicleEntity::TakeWheelLineHits(CWorldEntity* other, int32_t lines, const float* lineValues,
+                                       const CCollisionContact* lineContacts, const float* limit,
+                                       const CWheelLines& wheels)
+{
+    CVehicleEntity* otherVehicle =
+        other->GetType() == ENTITY_TYPE_VEHICLE ? static_cast<CVehicleEntity*>(other) : nullptr;
+    bool hit = false;
+    for (int32_t i = 0; i < std::min(lines, 4); ++i) {
+        const float f = lineValues[i];
+        if (!(f < 1.0f && f < limit[i]))
+            continue;
+        hit = true;
+        wheels.compression[i] = f;
+        wheels.contacts[i] = lineContacts[i];
+        wheelLightLevels[i] = lineContacts[i].lightingB;
+        if (otherVehicle || other->GetType() == ENTITY_TYPE_OBJECT) {
+            Track(wheels.groundEntity[i], other);
+            wheels.groundOffset[i] = lineContacts[i].point - other->GetPosition();
+            if (otherVehicle)
+                wheelLightLevels[i] = otherVehicle->wheelLightLevels[i];
+        }
+        lastSurface = lineContacts[i].surfaceB;
+        if (other->IsBuilding()) {
+            Track(buildingUnder, other);
+            constexpr uint64_t kCopied = (1ull << 30) | (1ull << 31);
+            m_flags = (m_flags & ~kCopied) | (other->m_flags & kCopied);
+        }
+    }
+    return hit;
+}
