@@ -53,6 +53,7 @@
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/RadarMap.h"
+#include "Code/hud/ScreenMessages.h"
 #include "Code/hud/ScriptMenus.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"

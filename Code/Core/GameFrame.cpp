@@ -44,6 +44,7 @@
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/HudWidget.h"
+#include "Code/hud/ScreenMessages.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TouchControls.h"
@@ -241,7 +242,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
     if (has3d) {
         GAME_STEP(DrawDebugOverlay());
         GAME_STEP(EmuSetBrighten(1));
-        GAME_STEP(CScreenMessages::Draw(0));
+        GAME_STEP(CScreenMessages::BuildTexts(0));
         GAME_STEP(CTextRenderer::DrawQueuedText());
         GAME_STEP(CCreditsRoll::Draw());
         GAME_STEP(EmuSetBrighten(0));
@@ -424,7 +425,7 @@ void CGameApp::RunFrontEndFrame()
     GAME_STEP(CHudDisplay::DrawLate());
     GAME_STEP(DrawDebugOverlay());
     GAME_STEP(EmuSetBrighten(1));
-    GAME_STEP(CScreenMessages::Draw(0));
+    GAME_STEP(CScreenMessages::BuildTexts(0));
     GAME_STEP(CTextRenderer::DrawQueuedText());
     GAME_STEP(CCreditsRoll::Draw());
     GAME_STEP(EmuSetBrighten(0));
@@ -574,7 +575,7 @@ void CGameApp::Render2d()
     GAME_STEP(EmuSetBrighten(1));
     GAME_STEP(CMarkers::DrawLabels());
     GAME_STEP(COnscreenCounters::Draw());
-    GAME_STEP(CScreenMessages::Draw(1));
+    GAME_STEP(CScreenMessages::BuildTexts(1));
     GAME_STEP(CKillFrenzy::Draw());
     GAME_STEP(CGarageManager::DrawMessages());
     GAME_STEP(CTextRenderer::DrawQueuedText());

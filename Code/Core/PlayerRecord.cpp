@@ -11,6 +11,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextTable.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"

@@ -14,6 +14,7 @@
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedIntelligence.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/hud/ScreenMessages.h"
 #include "Code/input/InputDevices.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/CarRecordings.h"
@@ -223,7 +224,7 @@ void CWorldGrid::Process()
         n = next;
     }
 
-    TextMessages::Update();
+    CScreenMessages::Process();
     for (int32_t i = 0; i < 2; ++i) {
         if (CPlayerRecord::ms_players[i].ped) {
             CInputDevices::currentSlot = i;

@@ -42,3 +42,33 @@ void CHudDisplay::ReleaseTextures() {}
 void CHudDisplay::Draw() {}
 // INTERIM: nothing drawn yet.
 void CHudDisplay::DrawLate() {}
+
+// INTERIM: the message line as handed; nothing drawn yet.
+void CHudDisplay::SetMessage(const uint16_t* text)
+{
+    int32_t i = 0;
+    for (; text && text[i] && i < 399; ++i)
+        messageText[i] = text[i];
+    messageText[i] = 0;
+}
+
+// INTERIM: the slot text as handed; no style timing yet.
+void CHudDisplay::SetBigMessage(const uint16_t* text, int32_t style)
+{
+    if (style < 0 || style >= 8 || bigMessageBusy[style] != 0.0f)
+        return;
+    int32_t i = 0;
+    for (; text && text[i] && i < 127; ++i)
+        bigMessages[style][i] = text[i];
+    bigMessages[style][i] = 0;
+}
+
+// INTERIM: no place or vehicle names kept yet.
+void CHudDisplay::ClearMessages(bool keepSome)
+{
+    messageText[0] = 0;
+    for (int32_t style = 0; style < 8; ++style) {
+        if (bigMessageBusy[style] == 0.0f && !(keepSome && (style == 1 || style == 4)))
+            bigMessages[style][0] = 0;
+    }
+}

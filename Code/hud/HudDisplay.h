@@ -32,51 +32,14 @@ public:
     static void SetVehicleName(const uint16_t* text) { vehicleName = text; }
     inline static const uint16_t* zoneName = nullptr;
     inline static const uint16_t* vehicleName = nullptr;
-};
 
-// INTERIM: the big on-screen message queue; nothing is shown yet.
-struct CScreenMessages {
-    static void ShowBigMessage(const uint16_t*, int32_t, int32_t) {}
-    // INTERIM: the brief shown at once: its key and duration are kept, nothing is drawn; a clear forgets it.
-    inline static char briefKey[8] = {};
-    inline static int32_t briefDurationMs = 0;
-    inline static int32_t briefCount = 0;
-    static void ShowBriefNow(const char* key, const uint16_t*, int32_t durationMs, int32_t, int32_t)
-    {
-        int32_t i = 0;
-        for (; key && key[i] && i < 7; ++i)
-            briefKey[i] = key[i];
-        briefKey[i] = 0;
-        briefDurationMs = durationMs;
-        ++briefCount;
-    }
-    static void Clear() { briefKey[0] = 0; }
-    // INTERIM: the 8-entry brief queue; nothing is queued yet, so emptying it is only counted.
-    inline static int32_t briefQueueClears = 0;
-    static void ClearBriefs() { ++briefQueueClears; }
-    // INTERIM: the remembered briefs: the keys of the last eight are kept, nothing is drawn.
-    inline static const char* rememberedKeys[8] = {};
-    inline static int32_t rememberedCount = 0;
-    static void RememberBrief(const char* key, const uint16_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                              int32_t)
-    {
-        rememberedKeys[rememberedCount++ & 7] = key;
-    }
-    static void ClearSlot(int32_t) {}
-    // INTERIM: drops every message (keeping the remembered briefs' keys while keep is 1); nothing is queued yet, so
-    // the calls are counted and the last keep argument kept.
-    inline static int32_t clearAllCount = 0;
-    inline static int32_t lastClearAllKeep = -1;
-    static void ClearAll(int32_t keep)
-    {
-        ++clearAllCount;
-        lastClearAllKeep = keep;
-    }
-    static void Init() {}
-    static void Draw(int32_t) {}
-};
-
-// INTERIM: the per-frame step of the on-screen messages.
-struct TextMessages {
-    static void Update() {}
+    // INTERIM: the message line and the eight big-message slots the screen messages hand their texts to; kept as
+    // handed (a busy slot refuses, texts are cut at 399 and 127 characters), nothing is drawn.
+    inline static uint16_t messageText[400] = {};
+    inline static uint16_t bigMessages[8][128] = {};
+    inline static float bigMessageBusy[8] = {};
+    static void SetMessage(const uint16_t* text);
+    static void SetBigMessage(const uint16_t* text, int32_t style);
+    // INTERIM: empties the message line and the big-message slots that are not busy (all but 1 and 4 with keepSome).
+    static void ClearMessages(bool keepSome);
 };

@@ -1,3 +1,4 @@
+#include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextTable.h"
 
 #include <cstdio>
@@ -221,7 +222,7 @@ void CTextTable::LoadMissionText(const char* name)
 {
     if (CScriptEngine::activeMissionPack != 0)
         return;
-    CScreenMessages::ClearAll(1);
+    CScreenMessages::ClearAll(true);
     FreeMission();
     if (!name)
         return;
@@ -260,7 +261,7 @@ void CTextTable::LoadMissionText(const char* name)
 
 void CTextTable::LoadMissionPackText()
 {
-    CScreenMessages::ClearAll(1);
+    CScreenMessages::ClearAll(true);
     CFileAccess::SelectDataFolder("");
     FreeMission();
     CFileAccess::UseUserDirectory();
@@ -290,7 +291,7 @@ void CTextTable::GetMissionTableName(char* buffer)
 
 void CTextTable::Unload(bool keepMissionText)
 {
-    CScreenMessages::ClearAll(0);
+    CScreenMessages::ClearAll(false);
     delete[] mainRows;
     delete[] mainChars;
     mainRows = nullptr;

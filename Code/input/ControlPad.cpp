@@ -16,6 +16,7 @@
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
@@ -390,7 +391,7 @@ void CControlPad::Pad0Rules()
             for (const char* key : {deviceKey, "HELP_44", "HELP22"}) {
                 const uint16_t* text = CTextTable::Lookup(key);
                 CHudDisplay::ShowHelp(key, text);
-                CScreenMessages::RememberBrief(key, text, -1, -1, -1, -1, -1, -1, 0);
+                CScreenMessages::RememberBrief(key, text, -1, -1, -1, -1, -1, -1, nullptr);
             }
             steeringHelpPending = 0;
             chooserShown = 0;

@@ -19,6 +19,8 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/hud/ScreenMessages.h"
+#include "Code/hud/TextTable.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/paths/CarPopulation.h"
@@ -567,7 +569,7 @@ bool CCutscenePlayer::ParseScript()
 
 void CCutscenePlayer::LoadAnimsAndPath()
 {
-    CScreenMessages::ClearSlot(0);
+    CScreenMessages::ClearBigMessageStyle(0);
     CPedSpawner::densityMultiplier = 0.0f;
     CCarPopulation::densityMultiplier = 0.0f;
     CGameApp::cutsceneStateFlag = 0;
@@ -667,7 +669,7 @@ void CCutscenePlayer::UpdatePlaying()
     }
 
     if (nextText < textCount && static_cast<float>(texts[nextText].startMs) < now) {
-        CScreenMessages::ShowBriefNow(texts[nextText].key, nullptr, texts[nextText].durationMs, 1, 1);
+        CScreenMessages::ShowBriefNow(texts[nextText].key, CTextTable::Lookup(texts[nextText].key), texts[nextText].durationMs, 1, 1);
         ++nextText;
     }
 
@@ -883,7 +885,7 @@ void CCutscenePlayer::Finish()
         CFxInstance::Destroy(effects[i].instance);
         effects[i].instance = nullptr;
     }
-    CScreenMessages::Clear();
+    CScreenMessages::Clear(false);
     NoOpSceneToggle(1);
     cutsceneRunning = 0;
     skipped = 0;

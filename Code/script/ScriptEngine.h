@@ -151,4 +151,6 @@ public:
     // INTERIM: the current entry of the script's text list; no text command fills the list yet, so it is kept as
     // set.
     inline static CScriptTextDraw currentTextDraw{0.54f, 1, 0, 0};
+    // INTERIM: the HUD pass the briefs are built in (1 the 2D pass, 0 after the fades); no command sets it yet.
+    inline static uint8_t briefPass = 1;
 };

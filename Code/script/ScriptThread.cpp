@@ -8,6 +8,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/hud/ScreenMessages.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/script/ScriptEngine.h"
 

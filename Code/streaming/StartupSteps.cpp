@@ -47,6 +47,7 @@
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/RadarMap.h"
+#include "Code/hud/ScreenMessages.h"
 #include "Code/hud/ShopTextures.h"
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"

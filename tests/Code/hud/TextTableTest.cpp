@@ -6,7 +6,7 @@
 
 #include "Code/Core/NameKey.h"
 #include "Code/frontend/FrontEndOptions.h"
-#include "Code/hud/HudDisplay.h"
+#include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextTable.h"
 #include "Code/script/ScriptEngine.h"
 #include "OS/OsFile.h"
@@ -76,10 +76,13 @@ TEST_F(TextTableTest, TheMainTextLoadsInEitherBlockOrderAroundOtherBlocks)
         f.dataFirst = dataFirst;
         f.extraBlocks = true;
         Write("AMERICAN.KTF", f.Bytes());
-        const int32_t clears = CScreenMessages::clearAllCount;
+        static const uint16_t kLive[] = {'l', 'i', 'v', 'e', 0};
+        CScreenMessages::QueueBrief("LIVE", kLive, 10000, 0, false);
+        CScreenMessages::ShowBigMessage(kLive, 10000, 1);
         CTextTable::LoadLanguage(false);
-        EXPECT_GT(CScreenMessages::clearAllCount, clears);
-        EXPECT_EQ(CScreenMessages::lastClearAllKeep, 0);
+        // Messages point into the text: a language load drops them all.
+        EXPECT_EQ(CScreenMessages::briefs[0].text, nullptr);
+        EXPECT_EQ(CScreenMessages::bigMessages[1][0].text, nullptr);
         ASSERT_EQ(CTextTable::loaded, 1) << dataFirst;
         EXPECT_EQ(CTextTable::directoryCount, 2);
         for (const char* key : {"HELLO", "hello", "HeLLo"})
@@ -124,9 +127,15 @@ TEST_F(TextTableTest, MissionTextsLoadByExactNameAndSurviveALanguageChange)
         EXPECT_EQ(CTextTable::missionTextLoaded, 0) << missing;
         EXPECT_EQ(CTextTable::missionName[0], 0);
     }
+    static const uint16_t kLive[] = {'l', 'i', 'v', 'e', 0};
+    CScreenMessages::QueueBrief("LIVE", kLive, 10000, 0, false);
+    CScreenMessages::ShowBigMessage(kLive, 10000, 1);
     CTextTable::LoadMissionText("INTRO");
     ASSERT_EQ(CTextTable::missionTextLoaded, 1);
-    EXPECT_EQ(CScreenMessages::lastClearAllKeep, 1);
+    // A mission text load keeps big-message slots 1 and 4.
+    EXPECT_EQ(CScreenMessages::briefs[0].text, nullptr);
+    EXPECT_EQ(CScreenMessages::bigMessages[1][0].text, kLive);
+    CScreenMessages::Init();
     EXPECT_EQ(Text(CTextTable::Lookup("ONLYM")), u"only in the mission");
     EXPECT_EQ(Text(CTextTable::Lookup("BOTH")), u"main");   // the main text wins
     char name[8];

@@ -8,6 +8,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/Core/NameKey.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/camera/GameCamera.h"
@@ -17,6 +18,8 @@
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/hud/ScreenMessages.h"
+#include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
 #include "Code/input/ActionBindings.h"
@@ -500,7 +503,16 @@ TEST_F(ControlPadTest, SteeringChooserNeverLeavesTheClockPaused)
     testkit::FakeTouchWidget chooser;
     CTouchControls::widgets[64] = &chooser;
     CFrontEndOptions::settingsSaves = 0;
-    CScreenMessages::rememberedCount = 0;
+    CScreenMessages::Init();
+    // Distinct texts for the help keys: the remembered briefs keep one entry per text.
+    static const uint16_t kTexts[4][2] = {{'k', 0}, {'4', 0}, {'2', 0}, {'t', 0}};
+    CTextKeyRow rows[4];
+    const char* keys[4] = {"HLPMAPK", "HELP_44", "HELP22", "HLPMAPT"};
+    for (int32_t i = 0; i < 4; ++i)
+        rows[i] = {kTexts[i], NameKeyUpperCase(keys[i])};
+    std::sort(rows, rows + 4, [](const CTextKeyRow& a, const CTextKeyRow& b) { return a.hash < b.hash; });
+    CTextTable::mainRows = rows;
+    CTextTable::mainRowCount = 4;
 
     // Offered while driving by touch: the clock stops until a method is picked.
     Pad(0).steeringHelpPending = 1;
@@ -519,10 +531,11 @@ TEST_F(ControlPadTest, SteeringChooserNeverLeavesTheClockPaused)
     EXPECT_EQ(CFrontEndOptions::settingsSaves, 1);
     EXPECT_EQ(Pad(0).steeringHelpPending, 0);
     EXPECT_EQ(CControlPad::chooserShown, 0);
-    ASSERT_EQ(CScreenMessages::rememberedCount, 3);
-    EXPECT_STREQ(CScreenMessages::rememberedKeys[0], "HLPMAPK");
-    EXPECT_STREQ(CScreenMessages::rememberedKeys[1], "HELP_44");
-    EXPECT_STREQ(CScreenMessages::rememberedKeys[2], "HELP22");
+    // Most recent first.
+    EXPECT_STREQ(CScreenMessages::rememberedBriefs[0].key, "HELP22");
+    EXPECT_STREQ(CScreenMessages::rememberedBriefs[1].key, "HELP_44");
+    EXPECT_STREQ(CScreenMessages::rememberedBriefs[2].key, "HLPMAPK");
+    EXPECT_EQ(CScreenMessages::rememberedBriefs[3].text, nullptr);
 
     // With the keyboard in use the chooser is not offered at all.
     Pad(0).steeringHelpPending = 1;
@@ -549,7 +562,12 @@ TEST_F(ControlPadTest, SteeringChooserNeverLeavesTheClockPaused)
     chooser.selection = 1;
     Frame();
     EXPECT_FALSE(CFrameClock::IsPaused());
-    EXPECT_STREQ(CScreenMessages::rememberedKeys[3], "HLPMAPT");
+    // The two shared texts are remembered already; only the touch one is new.
+    EXPECT_STREQ(CScreenMessages::rememberedBriefs[0].key, "HLPMAPT");
+    EXPECT_STREQ(CScreenMessages::rememberedBriefs[1].key, "HELP22");
+    CTextTable::mainRows = nullptr;
+    CTextTable::mainRowCount = 0;
+    CScreenMessages::Init();
 }
 
 TEST_F(ControlPadTest, NamedMissionRules)

@@ -1,6 +1,7 @@
 // A cutscene loaded from its archive, played frame by frame, skipped and cleared.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/hud/ScreenMessages.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/input/ControlPad.h"
 #include "Code/paths/CarPopulation.h"
@@ -211,7 +213,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_FLOAT_EQ(CGameCamera::cutsceneOffset.x, 100.0f);
     EXPECT_EQ(CGameCamera::GetCutsceneCameraDuration(), 0u);
     EXPECT_NE(CWorldGrid::scanCounter, scanStamp);
-    const int32_t briefsBefore = CScreenMessages::briefCount;
+    CScreenMessages::Init();
     int32_t firstShownAt = -1, secondShownAt = -1;
     for (int32_t frame = 1; frame <= 20; ++frame) {
         Frame();
@@ -220,7 +222,8 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
             EXPECT_FLOAT_EQ(prop->GetPosition().x, 100.0f);
             EXPECT_FLOAT_EQ(prop->GetPosition().z, 11.0f);
         }
-        const int32_t shown = CScreenMessages::briefCount - briefsBefore;
+        const char* briefKey = CScreenMessages::briefs[0].key;
+        const int32_t shown = briefKey[0] == 0 ? 0 : std::strcmp(briefKey, "SECOND") == 0 ? 2 : 1;
         if (shown >= 1 && firstShownAt < 0)
             firstShownAt = frame;
         if (shown >= 2 && secondShownAt < 0)
@@ -236,7 +239,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     // Texts in file order, one a frame: "first" once past 100 ms, "second" the frame after.
     EXPECT_EQ(firstShownAt, 6);
     EXPECT_EQ(secondShownAt, 7);
-    EXPECT_STREQ(CScreenMessages::briefKey, "SECOND");
+    EXPECT_STREQ(CScreenMessages::briefs[0].key, "SECOND");
     EXPECT_FALSE(CCutscenePlayer::HasFinished());
     ASSERT_EQ(CGameCamera::ActiveView().mode, 17);
     EXPECT_EQ(CGameCamera::GetCutsceneCameraDuration(), 1000u);

@@ -7,6 +7,7 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/hud/ScreenMessages.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/frontend/MenuManager.h"
 #include "OS/OsThread.h"
@@ -471,14 +472,16 @@ TEST_F(ScriptThreadTest, TheDeathAndArrestWatchReturnsTheMissionToItsOutermostCa
         CPlayerRecord::Get(0).deathState = c.deathState;
         CSaveGame::saveFlowState = c.flow;
         t->wakeTime = 1000000;
-        const int32_t clears = CScreenMessages::briefQueueClears;
+        static const uint16_t kBrief[] = {'b', 0};
+        CScreenMessages::Init();
+        CScreenMessages::QueueBrief("B", kBrief, 100000, 0, false);
         const uint32_t errors = CScriptEngine::scriptErrorCount;
         if (c.direct)
             t->CheckDiedOrArrested();
         else
             Frame();
         EXPECT_EQ(t->deathArrestExecuted, c.fires);
-        EXPECT_EQ(CScreenMessages::briefQueueClears, clears + (c.fires ? 1 : 0));
+        EXPECT_EQ(CScreenMessages::briefs[0].text == nullptr, c.fires);
         EXPECT_EQ(CScriptEngine::ReadGlobalInt(kOnMissionVar), c.fires ? 0 : 1);
         if (!c.fires) {
             EXPECT_TRUE(g_trace.empty());
