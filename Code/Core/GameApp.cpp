@@ -207,7 +207,7 @@ void CGameApp::ShutDown()
         matrix = nullptr;
     }
     GAME_STEP(CLoadingProgress::End());
-    GAME_STEP(CHudDisplay::ReleaseTextures());
+    GAME_STEP(CHudDisplay::Shutdown());
     GAME_STEP(CTextRenderer::ReleaseFonts());
     GAME_STEP(CPlayerRecord::Get(0).ReleaseTexture());
     GAME_STEP(CPlayerRecord::Get(1).ReleaseTexture());
@@ -303,7 +303,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CPostProcessing::Reset());
 
     CWorldGrid::cutsceneOnlyUpdate = 0;
-    GAME_STEP(CHudDisplay::Init());
+    GAME_STEP(CHudDisplay::Initialise());
     GAME_STEP(CRadarMap::Init());
     GAME_STEP(CTrafficControl::Init());
     GAME_STEP(CRoadNetwork::ResetForNewGame());
@@ -439,7 +439,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CNumberPlates::Shutdown());
     GAME_STEP(CRoadSigns::Shutdown());
 
-    GAME_STEP(CHudDisplay::Init());
+    GAME_STEP(CHudDisplay::Initialise());
     const int32_t generic = GAME_STEP(CTextureDictPool::FindSlot("generic"));
     if (generic != -1)
         GAME_STEP(CTextureDictPool::RemoveSlot(generic));

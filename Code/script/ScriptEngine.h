@@ -127,6 +127,12 @@ public:
     static uint8_t loadingTextShown;      // set when a script text line shows "LOAD_01"
     static uint8_t twoPlayerFrameRate;    // the mission state's switch to 20 frames per second
     static uint8_t activeMissionPack;     // 0 none; the front end owns it
+    // INTERIM: the HUD switches the script commands set; kept at their start values until those commands exist.
+    inline static uint8_t showNames = 1;
+    inline static uint8_t interiorRadar = 0;
+    inline static uint8_t crosshairMode = 0;
+    inline static uint8_t briefPass = 1;
+    inline static uint8_t bigMessage4Pass = 1;
     static bool HasDebugMarkers();
     static void DeleteScriptObjects();
     static void ReleaseScriptSprites();
@@ -151,6 +157,4 @@ public:
     // INTERIM: the current entry of the script's text list; no text command fills the list yet, so it is kept as
     // set.
     inline static CScriptTextDraw currentTextDraw{0.54f, 1, 0, 0};
-    // INTERIM: the HUD pass the briefs are built in (1 the 2D pass, 0 after the fades); no command sets it yet.
-    inline static uint8_t briefPass = 1;
 };

@@ -82,8 +82,6 @@ const SpriteName kHudSprites[6] = {{"fist", "fistm"},           {"siteM16", "sit
                                    {"siterocket", "siterocketm"}, {"radardisc", "radardiscA"},
                                    {"radarRingPlane", "radarRingPlaneA"}, {"skipicon", "SkipIconA"}};
 
-CScreenSprite g_hudSprites[6];
-
 void LoadSpriteDictionary(const char* slotName, const char* path, CScreenSprite* sprites, const SpriteName* names,
                           int32_t count)
 {
@@ -159,8 +157,8 @@ void LoadButtonTextures()
 
 void LoadHudTextures()
 {
-    LoadSpriteDictionary("hud", "MODELS\\HUD.TXD", g_hudSprites, kHudSprites, 6);
-    CHudDisplay::Init();
+    LoadSpriteDictionary("hud", "MODELS\\HUD.TXD", CHudDisplay::sprites, kHudSprites, CHudDisplay::kSpriteCount);
+    CHudDisplay::Initialise();
 }
 
 int32_t StartGameEngine()

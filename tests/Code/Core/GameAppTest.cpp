@@ -149,7 +149,7 @@ TEST_F(GameAppTest, ShutDownGameEmptiesTheWorldBeforeThePoolsGo)
                  "CPlayerRecord::Get", "CPlayerRecord::Get", "CTrackedRefStore::ShutdownHook", "CWorldGrid::Shutdown",
                  "CFxSystem::Shutdown",
                  "CResourceStreamer::Shutdown", "FreeEntityDoubleList", "CEntityPools::Destroy",
-                 "CVehicleEntity::ShutdownShared", "CHudDisplay::Init", "CTextureDictPool::FindSlot",
+                 "CVehicleEntity::ShutdownShared", "CHudDisplay::Initialise", "CTextureDictPool::FindSlot",
                  "CJetpackTasks::Shutdown", "CScriptEngine::ReleaseTextures", "CArchiveReader::SyncAll"});
 }
 

@@ -387,11 +387,11 @@ TEST_F(ZoneNameDisplayTest, VehicleNameFollowsTheSeat)
     Drive(m_p1, m_car);
     int before = CZoneNameDisplay::timers.updates;
     At(0, 0);
-    EXPECT_NE(CHudDisplay::vehicleName, nullptr);
+    EXPECT_NE(CHudDisplay::vehicleNameRequested, nullptr);
     EXPECT_EQ(CZoneNameDisplay::timers.updates, before + 1);
     Drive(m_p1, nullptr);
     At(0, 0);
-    EXPECT_EQ(CHudDisplay::vehicleName, nullptr);
+    EXPECT_EQ(CHudDisplay::vehicleNameRequested, nullptr);
     m_car->SetModelIndexOnly(kModel);
     CModelDefStore::ms_models[kCarModel] = nullptr;
 }

@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Code/Core/CurrentArea.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/frontend/MenuManager.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/hud/TextRenderer.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/script/ScriptEngine.h"
+#include "testkit/Im2DRecording.h"
+
+namespace {
+
+std::u16string W(const char* text) { return std::u16string(text, text + std::strlen(text)); }
+const uint16_t* P(const std::u16string& text) { return reinterpret_cast<const uint16_t*>(text.c_str()); }
+
+// The texts of the lines in the glyph queue, outline and shadow copies folded into one.
+std::vector<std::u16string> QueuedTexts()
+{
+    std::vector<std::u16string> texts;
+    int32_t pos = 0;
+    while (pos < CTextRenderer::queueWrite) {
+        const auto* t = reinterpret_cast<const char16_t*>(CTextRenderer::glyphQueue + pos + sizeof(CQueuedLine));
+        const std::u16string text = t;
+        if (texts.empty() || texts.back() != text)
+            texts.push_back(text);
+        pos = (pos + static_cast<int32_t>(sizeof(CQueuedLine) + (text.size() + 1) * 2) + 3) & ~3;
+    }
+    return texts;
+}
+
+// The tops of the glyph quads drawn so far (the queue flushed first), runs within 6 pixels folded into one: the
+// lines in the order they were drawn.
+std::vector<float> DrawnLineTops(const testkit::Im2DRecording& recording)
+{
+    CTextRenderer::DrawQueuedText();
+    CScreenSprite::FlushQuads();
+    std::vector<float> tops;
+    for (const testkit::Im2DCall* call : recording.Draws()) {
+        if (call->kind != testkit::Im2DCall::Indexed)
+            continue;
+        for (size_t i = 0; i + 3 < call->vertices.size(); i += 4) {
+            float top = call->vertices[i].y;
+            for (size_t k = 1; k < 4; ++k)
+                top = std::min(top, call->vertices[i + k].y);
+            if (tops.empty() || std::abs(tops.back() - top) > 6.0f)
+                tops.push_back(top);
+        }
+    }
+    return tops;
+}
+
+// A 640 x 448 screen, glyphs 10 units wide, 20 ms frames, no fades, a fresh HUD; restored afterwards.
+class HudDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedWidth = renderWidth;
+        savedHeight = renderHeight;
+        renderWidth = 640;
+        renderHeight = 448;
+        std::memcpy(savedWidths, CTextRenderer::fontWidths, sizeof(savedWidths));
+        for (CFontWidths& font : CTextRenderer::fontWidths) {
+            std::fill(std::begin(font.proportional), std::end(font.proportional), uint8_t(10));
+            font.fixed = 10;
+            font.replacementSpace = 10;
+        }
+        CTextRenderer::ResetFontFlags();
+        CTextRenderer::latinActive = 1;
+        CTextRenderer::current = CTextState{};
+        CTextRenderer::queueWrite = 0;
+        CTextRenderer::queueSlot = -1;
+        savedStep = CFrameClock::timeStep;
+        savedFrame = CFrameClock::frameCounter;
+        CFrameClock::timeStep = 1.0f;   // 20 ms
+        CFrameClock::frameCounter = 5;
+        CGameCamera::fading = false;
+        CGameCamera::fadeValue = 0.0f;
+        CGameCamera::cinemaBorders = false;
+        currentArea = 0;
+        CHudDisplay::Initialise();
+        CHudDisplay::ClearMessages(false);
+    }
+    void TearDown() override
+    {
+        CHudDisplay::Initialise();
+        CHudDisplay::ClearMessages(false);
+        CTextRenderer::queueWrite = 0;
+        CTextRenderer::queueSlot = -1;
+        CTextRenderer::SetShadowOffset(0);
+        CTextRenderer::current = CTextState{};
+        CTextRenderer::drawing = CTextState{};
+        std::memcpy(CTextRenderer::fontWidths, savedWidths, sizeof(savedWidths));
+        CScreenSprite::quadVertexCount = CScreenSprite::quadIndexCount = 0;
+        CFrameClock::timeStep = savedStep;
+        CFrameClock::frameCounter = savedFrame;
+        CGameCamera::fadeValue = 0.0f;
+        renderWidth = savedWidth;
+        renderHeight = savedHeight;
+    }
+    // Runs the place name for the given number of 20 ms frames.
+    static void ZoneFrames(int32_t frames)
+    {
+        for (int32_t i = 0; i < frames; ++i) {
+            CHudDisplay::DrawZoneName();
+            CTextRenderer::queueWrite = 0;
+        }
+    }
+    int32_t savedWidth = 0, savedHeight = 0;
+    float savedStep = 0.0f;
+    uint32_t savedFrame = 0;
+    CFontWidths savedWidths[2] = {};
+    testkit::Im2DRecording recording;
+};
+
+TEST(HudColoursTest, PackedEntriesAreRgbWithFullAlpha)
+{
+    EXPECT_EQ(CHudColours::GetPacked(0), 0xB4191DFFu);
+    EXPECT_EQ(CHudColours::GetPacked(7), 0x906210FFu);
+    EXPECT_EQ(CHudColours::GetPacked(15), 0xFFFF00FFu);
+    const CColourRgba c = CHudColours::GetColourWithAlpha(3, 40);
+    EXPECT_EQ(c.r, 172);
+    EXPECT_EQ(c.b, 241);
+    EXPECT_EQ(c.a, 40);
+}
+
+TEST_F(HudDisplayTest, SlotsCutLongTextsRefuseWhileBusyAndClearAsAsked)
+{
+    const std::u16string longText(200, u'x');
+    CHudDisplay::SetBigMessage(P(longText), 3);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(CHudDisplay::bigMessages[3])).size(), 127u);
+
+    CHudDisplay::bigMessageBusy[3] = 1.0f;
+    CHudDisplay::SetBigMessage(P(W("new")), 3);
+    EXPECT_EQ(CHudDisplay::bigMessages[3][0], u'x');
+    CHudDisplay::bigMessageBusy[3] = 0.0f;
+
+    const std::u16string longLine(600, u'm');
+    CHudDisplay::SetMessage(P(longLine));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(CHudDisplay::messageText)).size(), 399u);
+
+    for (int32_t style = 0; style < CHudDisplay::kStyles; ++style)
+        CHudDisplay::SetBigMessage(P(W("t")), style);
+    CHudDisplay::bigMessageBusy[6] = 1.0f;
+    CHudDisplay::ClearMessages(true);
+    EXPECT_EQ(CHudDisplay::messageText[0], 0);
+    for (int32_t style = 0; style < CHudDisplay::kStyles; ++style)
+        EXPECT_EQ(CHudDisplay::bigMessages[style][0] != 0, style == 1 || style == 4 || style == 6) << style;
+    CHudDisplay::ClearMessages(false);
+    EXPECT_EQ(CHudDisplay::bigMessages[1][0], 0);
+    EXPECT_NE(CHudDisplay::bigMessages[6][0], 0);   // still busy
+
+    CHudDisplay::SetBigMessage(P(W("won")), 0);
+    CHudDisplay::bigMessageBusy[0] = 5.0f;
+    CHudDisplay::ClearOutcomeMessages();
+    EXPECT_EQ(CHudDisplay::bigMessages[0][0], 0);
+    EXPECT_EQ(CHudDisplay::bigMessageBusy[0], 0.0f);
+}
+
+TEST_F(HudDisplayTest, ZoneNameRequestsAreIgnoredWithoutForceInsideOrWhileBusy)
+{
+    const std::u16string a = W("A"), b = W("B");
+    currentArea = 3;
+    CHudDisplay::SetZoneName(P(a), false);
+    EXPECT_EQ(CHudDisplay::zoneNameRequested, nullptr);
+    CHudDisplay::SetZoneName(P(a), true);
+    EXPECT_EQ(CHudDisplay::zoneNameRequested, P(a));
+    currentArea = 0;
+    CHudDisplay::zoneNameState = 1;
+    CHudDisplay::SetZoneName(P(b), false);
+    EXPECT_EQ(CHudDisplay::zoneNameRequested, P(a));
+}
+
+TEST_F(HudDisplayTest, PlaceNameFadesInHoldsFadesOutAndSwitches)
+{
+    const std::u16string first = W("FIRST"), second = W("SECOND");
+    CHudDisplay::SetZoneName(P(first), false);
+    ZoneFrames(1);
+    EXPECT_EQ(CHudDisplay::zoneNameState, 2);
+    EXPECT_EQ(CHudDisplay::zoneNameShown, P(first));
+    ZoneFrames(51);   // 1020 ms of fade
+    EXPECT_EQ(CHudDisplay::zoneNameState, 1);
+    EXPECT_EQ(CHudDisplay::zoneNameFade, 1000);
+
+    // The same pointer again does not restart it.
+    CHudDisplay::zoneNameRequested = P(first);
+    ZoneFrames(1);
+    EXPECT_EQ(CHudDisplay::zoneNameState, 1);
+
+    // Shown for 3000 ms from its start, then fading out.
+    ZoneFrames(98);
+    EXPECT_EQ(CHudDisplay::zoneNameState, 1);
+    ZoneFrames(1);
+    EXPECT_EQ(CHudDisplay::zoneNameState, 3);
+    ZoneFrames(10);
+
+    // A new name fades the first out (state 4) and then fades itself in.
+    CHudDisplay::zoneNameRequested = P(second);
+    ZoneFrames(1);
+    EXPECT_EQ(CHudDisplay::zoneNameState, 4);
+    EXPECT_EQ(CHudDisplay::zoneNameShown, P(first));
+    ZoneFrames(41);   // 800 fade units left, 20 a frame
+    EXPECT_EQ(CHudDisplay::zoneNameState, 2);
+    EXPECT_EQ(CHudDisplay::zoneNameShown, P(second));
+    ZoneFrames(51);
+    EXPECT_EQ(CHudDisplay::zoneNameState, 1);
+}
+
+TEST_F(HudDisplayTest, PlaceNameGivesWayToTheMessageLineAndFullScreenFades)
+{
+    const std::u16string name = W("DOCKS"), brief = W("Go");
+    CHudDisplay::SetZoneName(P(name), false);
+    ZoneFrames(10);
+    CHudDisplay::DrawZoneName();
+    EXPECT_EQ(QueuedTexts(), std::vector<std::u16string>{name});
+    CTextRenderer::queueWrite = 0;
+
+    CHudDisplay::SetMessage(P(brief));
+    CHudDisplay::DrawZoneName();
+    EXPECT_EQ(CHudDisplay::zoneNameState, 3);
+    EXPECT_TRUE(QueuedTexts().empty());
+
+    // Fading in while the screen is fully faded: fading out at full strength.
+    CHudDisplay::SetMessage(nullptr);
+    CHudDisplay::zoneNameState = 2;
+    CHudDisplay::zoneNameFade = 300;
+    CGameCamera::fadeValue = 255.0f;
+    CHudDisplay::DrawZoneName();
+    EXPECT_EQ(CHudDisplay::zoneNameState, 3);
+    EXPECT_EQ(CHudDisplay::zoneNameFade, 1000);
+    ZoneFrames(20);
+    EXPECT_EQ(CHudDisplay::zoneNameFade, 1000);   // held while faded
+}
+
+TEST_F(HudDisplayTest, VehicleNameStartsAndSendsThePlaceNameOut)
+{
+    const std::u16string zone = W("HILL"), car = W("CAR");
+    CHudDisplay::SetZoneName(P(zone), false);
+    ZoneFrames(60);
+    ASSERT_EQ(CHudDisplay::zoneNameState, 1);
+    CHudDisplay::SetVehicleName(P(car));
+    CHudDisplay::DrawVehicleName();
+    EXPECT_EQ(CHudDisplay::vehicleNameState, 2);
+    EXPECT_EQ(CHudDisplay::zoneNameState, 3);
+    EXPECT_EQ(QueuedTexts(), std::vector<std::u16string>{car});
+
+    CHudDisplay::SetVehicleName(nullptr);
+    CHudDisplay::DrawVehicleName();
+    EXPECT_EQ(CHudDisplay::vehicleNameState, 0);
+    EXPECT_EQ(CHudDisplay::vehicleNameSeen, nullptr);
+}
+
+TEST_F(HudDisplayTest, StyleZeroStartsByLinesAndOtherSlots)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int32_t otherSlot;   // -1 none
+        float y;             // design units from the centre
+    };
+    const std::vector<Case> cases = {
+        {"one line", W("PASSED"), -1, -10.0f},
+        {"two lines", std::u16string(60, u'w') + u" " + std::u16string(60, u'w'), -1, -25.0f},
+        {"slot 3 shows", W("PASSED"), 3, 15.0f},
+        {"slot 5 shows", std::u16string(60, u'w') + u" " + std::u16string(60, u'w'), 5, 15.0f},
+        {"slot 2 shows", std::u16string(60, u'w') + u" " + std::u16string(60, u'w'), 2, -10.0f},
+    };
+    for (const Case& c : cases) {
+        CHudDisplay::ClearMessages(false);
+        CHudDisplay::bigMessageBusy[0] = 0.0f;
+        CHudDisplay::SetBigMessage(P(c.text), 0);
+        if (c.otherSlot >= 0)
+            CHudDisplay::SetBigMessage(P(W("x")), c.otherSlot);
+        CHudDisplay::DrawBigMessage(0);
+        EXPECT_FLOAT_EQ(CHudDisplay::style0Y, 224.0f + c.y) << c.name;
+        CTextRenderer::queueWrite = 0;
+    }
+}
+
+TEST_F(HudDisplayTest, StyleZeroSweepsHoldsAndFadesAway)
+{
+    CHudDisplay::SetBigMessage(P(W("WASTED")), 0);
+    int32_t frames = 0;
+    while (CHudDisplay::bigMessages[0][0] && frames < 1000) {
+        CHudDisplay::DrawBigMessage(0);
+        CTextRenderer::queueWrite = 0;
+        ++frames;
+    }
+    // The start, the sweep from -60 past 620 at 6 a frame, the hold up to 120 whose last frame starts the fade,
+    // then 255 alpha at 6 a frame.
+    EXPECT_EQ(frames, 1 + 114 + 118 + 43);
+    CHudDisplay::DrawBigMessage(0);
+    EXPECT_EQ(CHudDisplay::bigMessageBusy[0], 0.0f);
+}
+
+TEST_F(HudDisplayTest, StyleFiveBlinksAndShowsAChangedTextAtOnce)
+{
+    const std::u16string text = W("HINT"), other = W("TIP");
+    std::vector<bool> shown;
+    for (int32_t i = 0; i < 400; ++i) {
+        CHudDisplay::SetBigMessage(P(text), 5);
+        CHudDisplay::DrawBigMessage(5);
+        CTextRenderer::queueWrite = 0;
+        shown.push_back(CHudDisplay::style5Drawn);
+    }
+    // Shown frames, then a 5000 ms pause (it runs out on the 250th frame, which shows), then shown again.
+    const auto firstGap = std::find(shown.begin(), shown.end(), false);
+    ASSERT_NE(firstGap, shown.end());
+    const auto back = std::find(firstGap, shown.end(), true);
+    ASSERT_NE(back, shown.end());
+    EXPECT_EQ(back - firstGap, 249);
+
+    // In the middle of the pause a changed text shows on the next frame.
+    CHudDisplay::style5Pause = 3000.0f;
+    CHudDisplay::SetBigMessage(P(text), 5);
+    CHudDisplay::DrawBigMessage(5);
+    EXPECT_FALSE(CHudDisplay::style5Drawn);
+    CHudDisplay::SetBigMessage(P(other), 5);
+    CHudDisplay::DrawBigMessage(5);
+    EXPECT_TRUE(CHudDisplay::style5Drawn);
+}
+
+TEST_F(HudDisplayTest, StyleOneClearsThePlaceNameAndStyleTwoFadesIn)
+{
+    const std::u16string zone = W("BAY");
+    CHudDisplay::SetZoneName(P(zone), false);
+    ZoneFrames(5);
+    CHudDisplay::SetBigMessage(P(W("NEW")), 1);
+    CHudDisplay::DrawBigMessage(1);
+    EXPECT_EQ(CHudDisplay::zoneNameState, 0);
+    EXPECT_TRUE(QueuedTexts().empty());
+    CHudDisplay::DrawBigMessage(1);
+    EXPECT_EQ(QueuedTexts(), std::vector<std::u16string>{W("NEW")});
+    CTextRenderer::queueWrite = 0;
+
+    CHudDisplay::SetBigMessage(P(W("BUSTED")), 2);
+    CHudDisplay::DrawBigMessage(2);
+    EXPECT_TRUE(QueuedTexts().empty());
+    for (int32_t i = 0; i < 3; ++i)
+        CHudDisplay::DrawBigMessage(2);
+    EXPECT_FLOAT_EQ(CHudDisplay::style2Alpha, 24.0f);
+}
+
+TEST_F(HudDisplayTest, PassesDrawTheirMessagesInOrderAndStayQuietWhenTheyMust)
+{
+    CHudDisplay::SetMessage(P(W("m")));
+    for (int32_t style : {0, 3, 4, 6, 7})
+        CHudDisplay::SetBigMessage(P(std::u16string(1, static_cast<char16_t>(u'0' + style))), style);
+
+    CFrameClock::frameCounter = 0;
+    CHudDisplay::Draw();
+    EXPECT_TRUE(DrawnLineTops(recording).empty());
+    CFrameClock::frameCounter = 5;
+
+    // The message line, then styles 4, 6, 7, 3 and 0 (below the centre while slot 3 shows).
+    CHudDisplay::Draw();
+    const std::vector<float> expected = {405.0f, 140.0f - 24.3f, 60.0f, 11.2f, 155.0f, 239.0f};
+    const std::vector<float> tops = DrawnLineTops(recording);
+    ASSERT_EQ(tops.size(), expected.size());
+    for (size_t i = 0; i < tops.size(); ++i)
+        EXPECT_NEAR(tops[i], expected[i], 4.0f) << i;
+    recording.Clear();
+
+    // With the line and style 4 moved to the late pass.
+    CScriptEngine::briefPass = 0;
+    CScriptEngine::bigMessage4Pass = 0;
+    CHudDisplay::DrawLate();
+    const std::vector<float> late = DrawnLineTops(recording);
+    CScriptEngine::briefPass = 1;
+    CScriptEngine::bigMessage4Pass = 1;
+    ASSERT_EQ(late.size(), 2u);
+    EXPECT_NEAR(late[0], 405.0f, 4.0f);
+    EXPECT_NEAR(late[1], 115.7f, 4.0f);
+}
+
+} // namespace
