@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/script/ScriptThread.h"
 
 class CPedEntity;
+class CWorldEntity;
 class CVehicleEntity;
 class CObjectEntity;
 
@@ -33,9 +35,12 @@ struct CScriptTextDraw {
 // The mission script engine: the script file, the thread records and their lists, the per-frame update.
 class CScriptEngine {
 public:
-    // INTERIM: the removal of the peds and vehicles in the way of a placed vehicle, and the clearing of the
-    // per-vehicle check entries that hold a handle; no blockers are looked for and no checks are kept yet.
-    static void RemoveBlockersAt(const void*) {}
+    // Destroys the disposable peds and removable vehicles whose shapes touch the entity's shape placed at the point.
+    static void RemoveBlockersAt(const CVec3& point, CWorldEntity* entity);
+    // Places a ped (or the vehicle it sits in, or the squad it leads) at a point; z <= -100 means the ground.
+    static void MoveEntityTo(CScriptThread* thread, CPedEntity* ped, bool moveSquad, bool addBaseHeight, float x,
+                             float y, float z);
+    // INTERIM: the clearing of the per-vehicle check entries that hold a handle; no checks are kept yet.
     static void ResetVehicleWatch(int32_t) {}
     // Mission entities made ordinary again at the mission's end or when the script lets go of one.
     static void ReleaseMissionVehicle(CVehicleEntity* vehicle);
