@@ -50,6 +50,17 @@ void DestroyVehicleWithOccupants(CVehicleEntity* vehicle)
     delete vehicle;
 }
 
+// Players stay where they are, in a vehicle as on foot.
+bool CarriesPlayer(const CVehicleEntity* vehicle)
+{
+    if (vehicle->driver && vehicle->driver->IsPlayerType())
+        return true;
+    for (const CPedEntity* p : vehicle->passengers)
+        if (p && p->IsPlayerType())
+            return true;
+    return false;
+}
+
 } // namespace
 
 void CScriptEngine::RemoveBlockersAt(const CVec3& point, CWorldEntity* entity)
@@ -75,7 +86,8 @@ void CScriptEngine::RemoveBlockersAt(const CVec3& point, CWorldEntity* entity)
                 CPedSpawner::DestroyPed(ped);
         } else if (other->GetType() == ENTITY_TYPE_VEHICLE) {
             auto* vehicle = static_cast<CVehicleEntity*>(other);
-            if (!(vehicle->vehicleFlags & VehicleFlag::placedVehicle) && vehicle->OccupantsAreRemovable())
+            if (!(vehicle->vehicleFlags & VehicleFlag::placedVehicle) && !CarriesPlayer(vehicle) &&
+                vehicle->OccupantsAreRemovable())
                 DestroyVehicleWithOccupants(vehicle);
         }
     }

@@ -142,7 +142,7 @@ void CScriptEngine::ReleaseMissionPed(CPedEntity* ped)
     if (ped->HasPedFlag(PED_FLAG_THROWN_BY_VEHICLE))
         return;
 
-    CVehicleEntity* vehicle = ped->vehicle;
+    CVehicleEntity* vehicle = ped->IsInVehicle() ? ped->vehicle : nullptr;
     const bool drives = vehicle && vehicle->driver == ped;
     if (drives) {
         CVehicleDriveState& d = vehicle->driveState;
