@@ -89,7 +89,7 @@ CVehicleEntity* CTrafficControl::CreateVehicleAt(int32_t model, int32_t byMissio
     if (v->physicsClass == 6)
         static_cast<CTrainEntity*>(v)->trainFlags |= kTrainPlacedBit;
 
-    CScriptEngine::RemoveBlockersAt(v);
+    CScriptEngine::RemoveBlockersAt(v->GetPosition(), v);
     v->SetStatus(VEHICLE_STATUS_ABANDONED);
     CVehicleDriveState& d = v->driveState;
     if (boat) {
@@ -136,10 +136,10 @@ void CTrafficControl::TeleportVehicle(CVehicleEntity* vehicle, int32_t placeArgu
     vehicle->SetPosition(CVec3(x, y, z));
     vehicle->PlaceAt(x, y, z);
     if (vehicle->physicsClass == 5) {
-        CScriptEngine::RemoveBlockersAt(vehicle);
+        CScriptEngine::RemoveBlockersAt(vehicle->GetPosition(), vehicle);
     } else {
         Settle(vehicle);
-        CScriptEngine::RemoveBlockersAt(vehicle);
+        CScriptEngine::RemoveBlockersAt(vehicle->GetPosition(), vehicle);
         RelinkVehicle(vehicle);
     }
     vehicle->driveState.manoeuvre = 0;

@@ -45,6 +45,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgStream.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/script/ScriptResourceList.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/PlacementFiles.h"
@@ -933,7 +934,7 @@ void CCutscenePlayer::Finish()
         pad->ResetState(0, 0);
     for (int32_t i = 0; i < objectCount; ++i) {
         const int32_t model = objects[i].model;
-        if (model >= 0 && model != kPlayerModel && !CScriptEngine::HoldsModel(model))
+        if (model >= 0 && model != kPlayerModel && !CScriptResourceList::IsHeld(model, 2))
             CResourceStreamer::ReleaseMissionHold(model);
     }
     CResourceStreamer::ReleaseMissionHold(kPlayerModel);

@@ -1,4 +1,223 @@
 #include "Code/script/MissionCleanupList.h"
 
-// INTERIM: no mission entity is listed yet, so none waits for its surroundings to load.
-void CMissionCleanupList::UpdateFrozen() {}
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/PhysicalEntity.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/ai/DecisionTableStore.h"
+#include "Code/ai/PedSquad.h"
+#include "Code/ai/PedTypeRelations.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/TripSkip.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/streaming/CollisionFiles.h"
+#include "Code/streaming/PlacementFiles.h"
+#include "Code/tasks/TaskLists.h"
+#include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/MotorbikeEntity.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+
+namespace {
+
+constexpr uint64_t kFrozenFlag = ENTITY_FLAG_AT_REST_HARD;   // entity flag bit 18
+
+// The live entity of an entity entry; null for other types and stale handles.
+CPhysicalEntity* EntityOf(uint8_t type, int32_t handle)
+{
+    switch (type) {
+    case CMissionCleanupList::kVehicle:
+        return CEntityPools::VehicleFromHandle(handle);
+    case CMissionCleanupList::kPed:
+        return CEntityPools::PedFromHandle(handle);
+    case CMissionCleanupList::kObject:
+        return CEntityPools::ObjectFromHandle(handle);
+    default:
+        return nullptr;
+    }
+}
+
+int32_t HandleOfEntity(const void* entity, int32_t type)
+{
+    if (!entity)
+        return -1;
+    switch (type) {
+    case CMissionCleanupList::kVehicle:
+        return CEntityPools::VehicleHandle(static_cast<const CVehicleEntity*>(entity));
+    case CMissionCleanupList::kPed:
+        return CEntityPools::PedHandle(static_cast<const CPedEntity*>(entity));
+    case CMissionCleanupList::kObject:
+        return CEntityPools::ObjectHandle(static_cast<const CObjectEntity*>(entity));
+    default:
+        return -1;
+    }
+}
+
+void Unfreeze(CPhysicalEntity* entity)
+{
+    entity->m_flags &= ~kFrozenFlag;
+    if (!entity->HasFlag(ENTITY_FLAG_AT_REST))
+        entity->JoinMovingList();
+}
+
+// The settings a mission may have changed in other systems, back to their defaults.
+void ResetMissionSettings()
+{
+    CEnvironmentCycle::ClearExtraColours(0);
+    CTripSkip::Cancel(1);
+    CScriptEngine::playerVehicleHandle = -1;
+    CScriptEngine::playerVehicleFlag = 1;
+    if (!CMissionCleanupList::replayPending) {
+        CPlayerRecord::SetSafeState(CPlayerRecord::currentPlayer, false, 10000.0f);
+        CHudDisplay::ShowHelp(nullptr, nullptr);
+    }
+}
+
+} // namespace
+
+void CMissionCleanupList::Init()
+{
+    for (CMissionCleanupEntry& e : entries)
+        e = {kFree, 0};
+    count = 0;
+    missionFade = 0;
+}
+
+void CMissionCleanupList::Add(int32_t handle, int32_t type)
+{
+    for (CMissionCleanupEntry& e : entries) {
+        if (e.type == kFree) {
+            e.type = static_cast<uint8_t>(type);
+            e.handle = handle;
+            ++count;
+            return;
+        }
+    }
+}
+
+void CMissionCleanupList::Add(const void* entity, int32_t type)
+{
+    const int32_t handle = HandleOfEntity(entity, type);
+    if (handle >= 0)
+        Add(handle, type);
+}
+
+void CMissionCleanupList::Remove(int32_t handle, int32_t type)
+{
+    for (CMissionCleanupEntry& e : entries) {
+        if (e.type != type || e.handle != handle)
+            continue;
+        if (CPhysicalEntity* entity = EntityOf(e.type, e.handle); entity && entity->HasFlag(kFrozenFlag))
+            Unfreeze(entity);
+        e = {kFree, 0};
+        if (count > 0)
+            --count;
+    }
+}
+
+void CMissionCleanupList::Remove(const void* entity, int32_t type)
+{
+    const int32_t handle = HandleOfEntity(entity, type);
+    if (handle >= 0)
+        Remove(handle, type);
+}
+
+void CMissionCleanupList::UpdateFrozen()
+{
+    for (const CMissionCleanupEntry& e : entries) {
+        CPhysicalEntity* entity = EntityOf(e.type, e.handle);
+        if (!entity || !entity->HasFlag(kFrozenFlag))
+            continue;
+        const CVec3 at = entity->GetPosition();
+        if (!CCollisionFiles::IsLoadedAt(at, entity->m_area) || !CPlacementFiles::AreWantedLoadedAt(at, entity->m_area))
+            continue;
+        Unfreeze(entity);
+        if (e.type != kVehicle)
+            continue;
+        auto* vehicle = static_cast<CVehicleEntity*>(entity);
+        if (vehicle->physicsClass == 0 || vehicle->physicsClass == 11)
+            static_cast<CCarEntity*>(vehicle)->SettleOnGround();
+        else if (vehicle->physicsClass == 9)
+            static_cast<CMotorbikeEntity*>(vehicle)->SettleOnGround();
+    }
+}
+
+void CMissionCleanupList::Process()
+{
+    if (missionFade) {
+        missionFade = 0;
+        if (CPlayerRecord::Get(0).deathState == 0) {
+            CGameCamera::StartFade(1, 0.5f);
+            if (CControlPad* pad = CControlPad::ForPlayer(0))
+                pad->disableFlags &= static_cast<uint16_t>(~(1u << 5));
+        }
+    }
+
+    ResetMissionSettings();
+
+    for (CMissionCleanupEntry& e : entries) {
+        const int32_t handle = e.handle;
+        switch (e.type) {
+        case kFree:
+            continue;
+        case kVehicle:
+            if (CVehicleEntity* v = CEntityPools::VehicleFromHandle(handle))
+                CScriptEngine::ReleaseMissionVehicle(v);
+            break;
+        case kPed:
+            if (CPedEntity* p = CEntityPools::PedFromHandle(handle))
+                CScriptEngine::ReleaseMissionPed(p);
+            break;
+        case kObject:
+            if (CObjectEntity* o = CEntityPools::ObjectFromHandle(handle))
+                CScriptEngine::ReleaseMissionObject(o);
+            break;
+        case kEffect:
+            if (const int32_t i = CScriptEngine::HandleToIndex(handle, 1); i >= 0 && CScriptEngine::effectInstances[i])
+                CScriptEngine::RemoveEffectSlot(handle);
+            break;
+        case kSquad:
+            if (const int32_t i = CScriptEngine::HandleToIndex(handle, 8); i >= 0)
+                CPedSquad::Disband(i);
+            break;
+        case kEffect2d:
+            if (const int32_t i = CScriptEngine::HandleToIndex(handle, 6); i >= 0)
+                CScriptEngine::effect2dSlots[i].inUse = 0;
+            break;
+        case kTaskSequence:
+            if (const int32_t i = CScriptEngine::HandleToIndex(handle, 4); i >= 0) {
+                CScriptTaskListTable::ClearEntry(i);
+                CScriptEngine::taskSequenceSlots[i].inUse = 0;
+            }
+            break;
+        case kDecisionTable:
+            if (const int32_t i = CScriptEngine::HandleToIndex(handle, 7); i >= 0)
+                CDecisionTableStore::Release(i);
+            break;
+        case kSearchlight:
+            CScriptEngine::RemoveSearchlight(handle);
+            break;
+        case kCheckpoint:
+            CScriptEngine::RemoveCheckpointSlot(handle);
+            break;
+        case kScriptTextures:
+            CScriptEngine::ReleaseTextures();
+            break;
+        default:
+            break;
+        }
+        Remove(handle, e.type);
+    }
+
+    // Mission ped types 24..31 keep no relation to anyone, nor anyone to them.
+    constexpr uint32_t kMissionTypes = 0xFF000000u;
+    for (int32_t type = 0; type < 24; ++type)
+        for (int32_t word = 0; word < CPedTypeRelations::kWords; ++word)
+            CPedTypeRelations::RemoveTypeRelation(word, type, kMissionTypes);
+    for (int32_t type = 24; type < 32; ++type)
+        for (int32_t word = 0; word < CPedTypeRelations::kWords; ++word)
+            CPedTypeRelations::ClearTypeWord(word, type);
+}

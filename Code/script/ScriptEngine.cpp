@@ -27,6 +27,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptBrains.h"
+#include "Code/script/ScriptResourceList.h"
 #include "Code/script/StreamedScriptStore.h"
 #include "Code/tasks/TaskLists.h"
 #include "OS/OsByteReader.h"
@@ -239,6 +240,8 @@ void CScriptEngine::Init()
     }
 
     CScriptBrains::Init();
+    CMissionCleanupList::Init();
+    CScriptResourceList::Init();
 
     // The main part: from the mission pack when one is set and it opens, else from the main file.
     loadedBytes = 0;

@@ -1,9 +1,13 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/script/ScriptThread.h"
 
 class CPedEntity;
+class CWorldEntity;
+class CVehicleEntity;
+class CObjectEntity;
 
 // One entry of the model name table: a model the script names by -index.
 struct CScriptModelName {
@@ -31,13 +35,38 @@ struct CScriptTextDraw {
 // The mission script engine: the script file, the thread records and their lists, the per-frame update.
 class CScriptEngine {
 public:
-    // INTERIM: the removal of the peds and vehicles in the way of a placed vehicle, and the clearing of the
-    // per-vehicle check entries that hold a handle; no blockers are looked for and no checks are kept yet.
-    static void RemoveBlockersAt(const void*) {}
+    // Destroys the disposable peds and removable vehicles whose shapes touch the entity's shape placed at the point.
+    static void RemoveBlockersAt(const CVec3& point, CWorldEntity* entity);
+    // Places a ped (or the vehicle it sits in, or the squad it leads) at a point; z <= -100 means the ground.
+    static void MoveEntityTo(CScriptThread* thread, CPedEntity* ped, bool moveSquad, bool addBaseHeight, float x,
+                             float y, float z);
+    // INTERIM: the clearing of the per-vehicle check entries that hold a handle; no checks are kept yet.
     static void ResetVehicleWatch(int32_t) {}
-    // INTERIM: makes a mission vehicle an ordinary one again; only counted.
-    inline static int32_t vehiclesReleased = 0;
-    static void ReleaseMissionVehicle(const void*) { ++vehiclesReleased; }
+    // Mission entities made ordinary again at the mission's end or when the script lets go of one.
+    static void ReleaseMissionVehicle(CVehicleEntity* vehicle);
+    static void ReleaseMissionPed(CPedEntity* ped);
+    static void ReleaseMissionObject(CObjectEntity* object);
+    static bool IsPedDead(const CPedEntity* ped);
+
+    // Script table handles: index | generation << 16, generations 1..65534. Kinds: 0 spheres, 1 effects,
+    // 2 searchlights, 3 checkpoints, 4 task sequences, 5 fires, 6 2-D effects, 7 decision tables, 8 ped squads.
+    static constexpr int32_t kHandleKinds = 9;
+    static int32_t HandleToIndex(int32_t handle, int32_t kind);
+    static int32_t MakeHandle(int32_t index, int32_t kind);
+    static int32_t GetHandle(int32_t index, int32_t kind);
+    inline static CScriptHandleSlot sphereSlots[16] = {};
+    inline static CScriptHandleSlot effectSlots[32] = {};
+    inline static void* effectInstances[32] = {};
+    inline static CScriptHandleSlot searchlightSlots[8] = {};
+    inline static CScriptHandleSlot checkpointSlots[20] = {};
+    inline static void* checkpoints[20] = {};
+    inline static int32_t checkpointCount = 0;
+    // INTERIM: the fire table's in-use bits and generations, kept here until the fire registry holds its fires.
+    inline static CScriptHandleSlot fireSlots[60] = {};
+    inline static CScriptHandleSlot effect2dSlots[64] = {};
+    static void RemoveEffectSlot(int32_t handle);
+    static void RemoveCheckpointSlot(int32_t handle);
+    static void RemoveSearchlight(int32_t handle);
     // INTERIM: the script's 4:3 rectangle transform (a centre and half sizes in the 640 x 448 virtual screen to
     // pixels); the plain scale to the screen stands in.
     static void TransformRect4x3(float* x, float* y, float* halfWidth, float* halfHeight, float screenWidth,
@@ -147,11 +176,8 @@ public:
     inline static uint8_t cutsceneSkipped = 0;
     // Deletes a ped, releasing what the script ties to it.
     static void DeletePed(CPedEntity* ped);
-    // INTERIM: the handle slots of the task sequences (kind 4); the task-list table saves and loads them, no command
-    // makes or checks a handle yet.
+    // The handle slots of the task sequences (kind 4); the task-list table saves and loads them.
     inline static CScriptHandleSlot taskSequenceSlots[64] = {};
-    // INTERIM: the mission script's own model holds; none are recorded yet.
-    static bool HoldsModel(int32_t) { return false; }
     // INTERIM: the player-mode word the script commands set; none sets it yet.
     inline static int32_t playerModeWord = 0;
     // INTERIM: the current entry of the script's text list; no text command fills the list yet, so it is kept as

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+class CTask;
+
 // The script memory. The main part of the script file sits at offsets 0..269999 of `ScriptSpace`, the code of the
 // running mission in the mission area after it; the thread that runs a mission keeps its locals in `MissionLocals`.
 constexpr int32_t kScriptSpaceSize = 339000;
@@ -79,6 +81,10 @@ public:
     uint16_t GetGlobalVarOffset();
     void ReadTextLabel(char* buffer, int32_t size);
     void PassArguments(CScriptThread* newThread);
+
+    // Gives the ped of the handle a task from a script command (-1: a step of the sequence being built); the task is
+    // handed on or deleted, and recorded under the tag in the script task status table when it is accepted.
+    void GivePedTask(int32_t handle, CTask* task, int32_t tag);
 
     // Logs a script error with the thread's name and position and marks the thread to stop.
     void ScriptError(const char* what);

@@ -15,7 +15,10 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/LevelCache.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/script/MissionCleanupList.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 static_assert(CCollisionFiles::FIRST_RESOURCE_ID == kFirstCollisionId);
 static_assert(CCollisionFiles::NUM_SLOTS == kCollisionCount);
@@ -317,7 +320,22 @@ void CCollisionFiles::RequestAround(bool exact, float x, float y)
         else
             QueryChosen(view, g_extraPosition.x, g_extraPosition.y);
     }
-    // INTERIM: mission entities of the script cleanup list are not queried until the script engine is built
+    for (const CMissionCleanupEntry& e : CMissionCleanupList::entries) {
+        CWorldEntity* entity = nullptr;
+        if (e.type == CMissionCleanupList::kPed) {
+            CPedEntity* ped = CEntityPools::PedFromHandle(e.handle);
+            if (ped && ped->pedState != 54 && ped->pedState != 55)
+                entity = ped;
+        } else if (e.type == CMissionCleanupList::kVehicle) {
+            CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(e.handle);
+            if (vehicle && vehicle->GetStatus() != 5)
+                entity = vehicle;
+        }
+        if (entity && !(entity->m_flags & 0x60)) {
+            const CVec3& p = entity->GetPosition();
+            Query(p.x, p.y, entity->m_area, false);
+        }
+    }
 
     for (int32_t i = 1; i < NUM_SLOTS; i++) {
         CCollisionFileSlot* s = GetSlot(i);

@@ -14,7 +14,10 @@
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/streaming/LevelCache.h"
 #include "Code/streaming/PlacementStoreState.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/script/MissionCleanupList.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
 
 static_assert(CPlacementFiles::FIRST_RESOURCE_ID == kFirstPlacementId);
@@ -340,7 +343,21 @@ void CPlacementFiles::RequestAround(uint32_t flags, const CVec3& position)
     Mark(p, -1);
     if (g_store.secondFocusSet)
         Mark(g_store.secondFocus, currentArea);
-    // INTERIM: the live peds and cars of the mission cleanup list are not marked until the script engine is built.
+    for (const CMissionCleanupEntry& e : CMissionCleanupList::entries) {
+        CPhysicalEntity* entity = nullptr;
+        if (e.type == CMissionCleanupList::kPed) {
+            CPedEntity* ped = CEntityPools::PedFromHandle(e.handle);
+            if (ped && !ped->attachedTo && ped->pedState != 54 && ped->pedState != 55)
+                entity = ped;
+        } else if (e.type == CMissionCleanupList::kVehicle) {
+            CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(e.handle);
+            const uint8_t status = vehicle ? vehicle->GetStatus() : 0;
+            if (vehicle && !vehicle->attachedTo && status >= 2 && status <= 4)
+                entity = vehicle;
+        }
+        if (entity && !(entity->m_flags & 0x60))
+            Mark(entity->GetPosition(), entity->m_area);
+    }
 
     for (int32_t i = 1; i < NUM_SLOTS; ++i) {
         CPlacementSlot* s = GetSlot(i);

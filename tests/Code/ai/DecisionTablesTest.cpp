@@ -485,9 +485,10 @@ TEST_F(DecisionTablesTest, SavedBlocksRoundTripAndBadBlocksChangeNothing)
         store.Init();
         CSerialStream::Reset();
         CSerialStream::buffer = saved;
-        const int32_t cleanups = CMissionCleanupList::added;
+        CMissionCleanupList::Init();
         ASSERT_TRUE(CDecisionTableStore::ReadSave());
-        EXPECT_EQ(CMissionCleanupList::added, cleanups + 2);
+        EXPECT_EQ(CMissionCleanupList::count, 2);
+        EXPECT_EQ(CMissionCleanupList::entries[1].type, CMissionCleanupList::kDecisionTable);
         EXPECT_EQ(store.slots[16].rows[1].responseTypes[0], 1000) << "mission slot 16 read again from its file";
         store.slots[16] = before.slots[16];
         EXPECT_EQ(std::memcmp(&store, &before, sizeof store), 0) << "sync " << sync;

@@ -260,8 +260,7 @@ TEST_F(CreateCarAndGetInTest, OutOfViewTheCarIsMadeTrackedAndReleasedOrAFullPool
     Street();
     CGameCamera::cameraMatrix.position = CVec3(2000.0f, 2000.0f, 0.0f);
     CPedEntity* ped = MakePed(CVec3(-70.0f, 30.0f, 0.0f));
-    const int32_t releasedBefore = CScriptEngine::vehiclesReleased;
-    const int32_t removedBefore = CMissionCleanupList::removed;
+    CMissionCleanupList::Init();
     {
         CTaskSimpleCreateCarAndGetIn step(CVec3(-70.0f, 0.0f, 0.0f), kCar);
         EXPECT_TRUE(step.Perform(ped));
@@ -270,10 +269,9 @@ TEST_F(CreateCarAndGetInTest, OutOfViewTheCarIsMadeTrackedAndReleasedOrAFullPool
         ASSERT_NE(ped->vehicle, nullptr);
         EXPECT_EQ(ped->vehicle->driver, ped);
         EXPECT_EQ(step.createdVehicle, nullptr);   // made ordinary and let go
-        EXPECT_EQ(CScriptEngine::vehiclesReleased, releasedBefore + 1);
-        EXPECT_EQ(CMissionCleanupList::removed, removedBefore + 1);
+        EXPECT_EQ(ped->vehicle->creationSource, 1) << "made ordinary";
+        EXPECT_EQ(CMissionCleanupList::count, 0) << "and off the mission's cleanup list";
     }
-    EXPECT_EQ(CScriptEngine::vehiclesReleased, releasedBefore + 1);
     CVehicleEntity* made = ped->vehicle;
     CTaskSimpleRemoveFromCar out(made, DOOR_LEFT_FRONT, 1);
     out.stayInPlace = 1;
@@ -293,7 +291,7 @@ TEST_F(CreateCarAndGetInTest, OutOfViewTheCarIsMadeTrackedAndReleasedOrAFullPool
         EXPECT_TRUE(step.Perform(ped));
         EXPECT_EQ(LiveVehicles(), 0);
     }
-    EXPECT_EQ(CScriptEngine::vehiclesReleased, releasedBefore + 1);
+    EXPECT_EQ(CMissionCleanupList::count, 0);
     CGameCamera::SetSphereTestRadius(0.001f);
 
     // A full vehicle pool: nothing to get into, the step ends.

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include "Code/Core/EntityPools.h"
+#include "Code/ai/DecisionTableStore.h"
+#include "Code/ai/EventScriptOrder.h"
+#include "Code/ai/PedMind.h"
+#include "Code/ai/PedSquad.h"
+#include "Code/ai/PedSquadOrders.h"
+#include "Code/ai/PedTypeRelations.h"
+#include "Code/paths/CarExitTasks.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/script/MissionCleanupList.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/script/ScriptResourceList.h"
+#include "Code/tasks/TaskLists.h"
+#include "testkit/TaskTestWorld.h"
+
+namespace {
+
+using testkit::TaskTestWorld;
+
+void ClearHandleSlots()
+{
+    for (CScriptHandleSlot& s : CScriptEngine::effectSlots)
+        s = {};
+    for (CScriptHandleSlot& s : CScriptEngine::taskSequenceSlots)
+        s = {};
+    CPedSquad::squadInUse[2] = 0;
+    CPedSquad::squadHandleGeneration[2] = 0;
+}
+
+TEST(ScriptHandlesTest, GenerationsRunFromOneTo65534AndThenStartAgain)
+{
+    ClearHandleSlots();
+    CScriptEngine::effectSlots[3].inUse = 1;
+    int32_t handle = -1;
+    for (int32_t i = 0; i < 65534; ++i)
+        handle = CScriptEngine::MakeHandle(3, 1);
+    EXPECT_EQ(handle, 3 | 65534 << 16);
+    EXPECT_EQ(CScriptEngine::HandleToIndex(handle, 1), 3);
+    const int32_t wrapped = CScriptEngine::MakeHandle(3, 1);
+    EXPECT_EQ(wrapped, 3 | 1 << 16);
+    EXPECT_EQ(CScriptEngine::HandleToIndex(handle, 1), -1) << "the older handle is stale";
+    EXPECT_EQ(CScriptEngine::HandleToIndex(wrapped, 1), 3);
+}
+
+TEST(ScriptHandlesTest, InvalidHandlesGiveNoIndex)
+{
+    ClearHandleSlots();
+    const int32_t sequence = CScriptEngine::MakeHandle(5, 4);
+    EXPECT_EQ(CScriptEngine::taskSequenceSlots[5].inUse, 1) << "kind 4 marks its slot in use";
+    const int32_t effect = CScriptEngine::MakeHandle(7, 1);   // kind 1's creator marks the slot itself
+    struct Case {
+        int32_t handle, kind, index;
+    } cases[] = {
+        {sequence, 4, 5},
+        {-1, 4, -1},
+        {-1, 1, -1},
+        {sequence, 9, -1},
+        {sequence, 100, -1},
+        {sequence + (1 << 16), 4, -1},   // another generation
+        {effect, 1, -1},                 // not in use
+        {5 | 1 << 16 | 0, 3, -1},        // a slot never used
+        {70 | 1 << 16, 4, -1},           // outside the table
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CScriptEngine::HandleToIndex(c.handle, c.kind), c.index) << std::hex << c.handle << " kind " << c.kind;
+}
+
+TEST(ScriptHandlesTest, GetHandleAnswersForDecisionTablesAndSquadsOnly)
+{
+    ClearHandleSlots();
+    CPedSquad::squadHandleGeneration[2] = 9;
+    EXPECT_EQ(CScriptEngine::GetHandle(2, 8), 2 | 9 << 16);
+    EXPECT_EQ(CScriptEngine::GetHandle(2, 7),
+              2 | static_cast<int32_t>(CDecisionTableStore::Instance().slotGeneration[2]) << 16);
+    EXPECT_EQ(CScriptEngine::GetHandle(2, 1), -1);
+    EXPECT_EQ(CScriptEngine::GetHandle(2, 4), -1);
+    EXPECT_EQ(CScriptEngine::GetHandle(9, 8), -1);
+}
+
+TEST(ScriptResourceListTest, OneEntryPerHolderAndTheLastHolderMayRelease)
+{
+    CScriptResourceList::Init();
+    CScriptThread a{}, b{};
+    CScriptResourceList::Add(400, 2, &a);
+    CScriptResourceList::Add(400, 2, &a);
+    int32_t held = 0;
+    for (const CScriptResourceEntry& e : CScriptResourceList::entries)
+        held += e.kind != 0;
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(CScriptResourceList::entries[CScriptResourceList::kEntries - 1].id, 400) << "the last free entry";
+    CScriptResourceList::Add(400, 2, &b);
+    EXPECT_TRUE(CScriptResourceList::IsHeld(400, 2));
+    EXPECT_FALSE(CScriptResourceList::IsHeld(400, 1)) << "kinds are apart";
+    EXPECT_FALSE(CScriptResourceList::Remove(400, 2, &a)) << "b still holds it";
+    EXPECT_TRUE(CScriptResourceList::IsHeld(400, 2));
+    EXPECT_TRUE(CScriptResourceList::Remove(400, 2, &b));
+    EXPECT_FALSE(CScriptResourceList::IsHeld(400, 2));
+
+    // A full list records nothing more.
+    for (int32_t i = 0; i < CScriptResourceList::kEntries; ++i)
+        CScriptResourceList::Add(i, 1, &a);
+    CScriptResourceList::Add(999, 1, &a);
+    EXPECT_FALSE(CScriptResourceList::IsHeld(999, 1));
+}
+
+TEST(MissionCleanupListTest, AddFillsFreeEntriesAndRemoveClearsEveryMatch)
+{
+    CMissionCleanupList::Init();
+    CMissionCleanupList::Add(0x10005, CMissionCleanupList::kEffect);
+    CMissionCleanupList::Add(0x10005, CMissionCleanupList::kEffect);
+    CMissionCleanupList::Add(0x10005, CMissionCleanupList::kSearchlight);
+    EXPECT_EQ(CMissionCleanupList::count, 3);
+    CMissionCleanupList::Remove(0x10005, CMissionCleanupList::kEffect);
+    EXPECT_EQ(CMissionCleanupList::count, 1);
+    EXPECT_EQ(CMissionCleanupList::entries[2].type, CMissionCleanupList::kSearchlight);
+    CMissionCleanupList::Add(7, CMissionCleanupList::kCheckpoint);
+    EXPECT_EQ(CMissionCleanupList::entries[0].type, CMissionCleanupList::kCheckpoint) << "the first free entry";
+
+    for (int32_t i = 0; i < 80; ++i)
+        CMissionCleanupList::Add(100 + i, CMissionCleanupList::kEffect2d);
+    EXPECT_EQ(CMissionCleanupList::count, CMissionCleanupList::kEntries) << "a full list records nothing more";
+    CMissionCleanupList::Add(static_cast<const void*>(nullptr), CMissionCleanupList::kPed);
+    EXPECT_EQ(CMissionCleanupList::count, CMissionCleanupList::kEntries);
+}
+
+class MissionEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(world.Ok());
+        CMissionCleanupList::Init();
+        ClearHandleSlots();
+        CScriptTaskListTable::Init();
+    }
+    TaskTestWorld world;
+};
+
+TEST_F(MissionEndTest, ReleasedPedsRoamAsRandomPedsAndScriptThingsAreFreed)
+{
+    CPedEntity* walker = world.AddPed(4);
+    CPedEntity* leaving = world.AddPed(4);
+    CPedEntity* other = world.AddPed(4);
+    for (CPedEntity* p : {walker, leaving, other})
+        p->SetCreatorKind(PED_CREATOR_MISSION);
+    leaving->SetPedFlag(PED_FLAG_THROWN_BY_VEHICLE, true);
+    other->m_flags |= ENTITY_FLAG_AT_REST_HARD;   // frozen while its surroundings load
+    other->m_flags |= ENTITY_FLAG_AT_REST;
+    for (CPedEntity* p : {walker, leaving, other})
+        CMissionCleanupList::Add(p, CMissionCleanupList::kPed);
+
+    const int32_t sequence = CScriptEngine::MakeHandle(40, 4);
+    CMissionCleanupList::Add(sequence, CMissionCleanupList::kTaskSequence);
+    CPedSquad::squadInUse[2] = 1;
+    const int32_t squad = CScriptEngine::MakeHandle(2, 8);
+    CMissionCleanupList::Add(squad, CMissionCleanupList::kSquad);
+    CMissionCleanupList::Add(0x30003, CMissionCleanupList::kEffect);   // stale: skipped
+
+    CPedTypeRelations::AddTypeRelation(4, 7, CPedTypeRelations::TypeBit(25));
+    CPedTypeRelations::AddTypeRelation(4, 26, CPedTypeRelations::TypeBit(7));
+
+    CMissionCleanupList::Remove(other, CMissionCleanupList::kPed);
+    EXPECT_FALSE(other->HasFlag(ENTITY_FLAG_AT_REST_HARD)) << "removal lifts the frozen flag";
+    CMissionCleanupList::Process();
+
+    EXPECT_EQ(CMissionCleanupList::count, 0);
+    EXPECT_EQ(walker->creatorKind, PED_CREATOR_RANDOM);
+    const auto* order = static_cast<const CEventScriptOrder*>(walker->mind->eventQueue.FindByType(32));
+    ASSERT_NE(order, nullptr) << "the walker is ordered to roam";
+    ASSERT_NE(order->task, nullptr);
+    EXPECT_EQ(leaving->creatorKind, PED_CREATOR_RANDOM);
+    EXPECT_EQ(leaving->mind->eventQueue.FindByType(32), nullptr) << "a ped being removed gets no order";
+    EXPECT_EQ(other->creatorKind, PED_CREATOR_MISSION) << "no longer listed, so not released";
+
+    EXPECT_EQ(CScriptEngine::taskSequenceSlots[40].inUse, 0);
+    EXPECT_EQ(CScriptEngine::HandleToIndex(sequence, 4), -1);
+    EXPECT_EQ(CPedSquad::squadInUse[2], 0) << "the squad is disbanded";
+    EXPECT_EQ(CPedTypeRelations::TypeWord(4, 7) & CPedTypeRelations::TypeBit(25), 0u);
+    EXPECT_EQ(CPedTypeRelations::TypeWord(4, 26), 0u);
+}
+
+TEST_F(MissionEndTest, GivePedTaskRoutesTheTask)
+{
+    CScriptThread thread{};
+    thread.brainKind = 255;
+    CPedEntity* ped = world.AddPed(4);
+    CPedEntity* busy = world.AddPed(4);
+    busy->SetPedFlag(PED_FLAG2_BRAIN_RUNNING, true);
+    CPedEntity* member = world.AddPed(4);
+    CPedEntity* leader = world.AddPed(4);
+    CPedSquad& squad = CPedSquad::squadTable[2];
+    CPedSquad::squadInUse[2] = 1;
+    squad.AppointLeader(leader);
+    squad.Enlist(member);
+    squad.orders.RealignScriptTasks();   // the member's entries follow its slot
+
+    // No sequence is open: the step is dropped (the sanitiser sees a leak otherwise).
+    thread.GivePedTask(-1, new CTaskComplexLeaveAnyCar(0, false, false), 1);
+    // An open sequence takes it as a step.
+    const int32_t open = CScriptTaskListTable::Open(false);
+    ASSERT_GE(open, 0);
+    thread.GivePedTask(-1, new CTaskComplexLeaveAnyCar(0, false, false), 1);
+    EXPECT_NE(CScriptTaskListTable::Entry(open)->steps[0], nullptr);
+    CScriptTaskListTable::Close();
+
+    thread.GivePedTask(CEntityPools::PedHandle(ped), new CTaskComplexLeaveAnyCar(0, false, false), 7);
+    const auto* order = static_cast<const CEventScriptOrder*>(ped->mind->eventQueue.FindByType(32));
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->orderMode, 3);
+
+    thread.GivePedTask(CEntityPools::PedHandle(busy), new CTaskComplexLeaveAnyCar(0, false, false), 7);
+    EXPECT_EQ(busy->mind->eventQueue.FindByType(32), nullptr) << "another thread's brain runs this ped";
+
+    thread.GivePedTask(CEntityPools::PedHandle(member), new CTaskComplexLeaveAnyCar(0, false, false), 7);
+    ASSERT_NE(squad.orders.ScriptTaskFor(member), nullptr);
+    EXPECT_EQ(squad.orders.ScriptTaskFor(member)->GetTypeId(), 714);
+    EXPECT_EQ(member->mind->eventQueue.FindByType(32), nullptr);
+
+    // A stale handle: the task is deleted.
+    thread.GivePedTask(CEntityPools::PedHandle(ped) ^ 0x7F, new CTaskComplexLeaveAnyCar(0, false, false), 7);
+    squad.ClearMembers();
+    CPedSquad::squadInUse[2] = 0;
+}
+
+} // namespace
