@@ -691,7 +691,11 @@ void CCameraView::Process()
     case 61:
         CGameCamera::nearClipOverride = false;
         break;
-    case 3: case 18: case 22:                                   // in-vehicle follow
+    case 3:
+    case 18:
+    case 22:
+        ProcessFollowVehicle(point, false);
+        break;
     case 7: case 34: case 45: case 46: case 8: case 51:         // first-person weapon and free look
     case 53: case 55: case 65:                                  // third-person aiming
     case 39: case 40: case 41: case 42: case 43: case 52:       // head views

@@ -71,6 +71,11 @@ struct CCameraView {
     void RebuildUp();
     // Mode 4: orbits the player's ped, looking at the point; a hard reset places the view from the ped at once.
     void ProcessFollowPed(const CVec3& point, bool hardReset);
+    // Modes 3, 18 and 22: follows the vehicle the view targets, looking at the point; a hard reset keeps the current
+    // heading and pitch when the view resets.
+    void ProcessFollowVehicle(const CVec3& point, bool hardReset);
+    // The distance the in-vehicle follow view wants this frame.
+    float followDistance = 0.0f;
     // INTERIM: the view of mode 4 while no player's ped exists: behind and above the start position.
     void PlaceStartView();
     // The placement of a mode without a function of its own: the origin, looking along +y with +z up.
@@ -345,6 +350,11 @@ struct CGameCamera {
     inline static bool twoPlayerSharedVehicleGunner = true;
     inline static int32_t twoPlayerViewSetting = 0;
 
+    // INTERIM: the vehicle camera tuning chosen per model; neutral values for every vehicle.
+    inline static float vehicleTuningA = 1.0f, vehicleTuningB = 1.0f, vehicleTuningC = 0.0f;
+    // INTERIM: chooses the vehicle camera tuning of the vehicle's model; keeps the neutral values.
+    static void ChooseVehicleTuning(const CVehicleEntity*) {}
+
     // Script values for the mode chooser.
     inline static bool pedDistanceScripted = false;
     inline static float pedDistanceScriptValue = 0.0f;
@@ -580,6 +590,33 @@ inline float mouseHeading = 0.0f;
 inline float mousePitch = 0.0f;
 inline float lastFollowPitch = -9999.0f;
 inline float lastFollowHeading = -9999.0f;
+
+// The in-vehicle follow view's tuning, one row of 15 per camera class (entry 7 unused); row 0 entry 0 is rewritten
+// on every run.
+inline float vehicleFollowTuning[7][15] = {
+    {1.3f, 1.0f, 0.4f, 10.0f, 15.0f, 0.5f, 1.0f, 0.0f, 0.85f, 0.2f, 0.075f, 0.05f, 0.8f, 0.785398f, 1.553343f},
+    {1.1f, 1.0f, 0.1f, 10.0f, 11.0f, 0.5f, 1.0f, 0.0f, 0.85f, 0.2f, 0.075f, 0.05f, 0.75f, 0.785398f, 1.553343f},
+    {1.1f, 1.0f, 0.2f, 10.0f, 15.0f, 0.05f, 0.05f, 0.0f, 0.9f, 0.05f, 0.01f, 0.05f, 1.0f, 0.174533f, 1.221731f},
+    {1.1f, 3.5f, 0.2f, 10.0f, 25.0f, 0.5f, 1.0f, 0.0f, 0.75f, 0.1f, 0.005f, 0.2f, 1.0f, 1.553343f, 1.553343f},
+    {1.3f, 1.0f, 0.4f, 10.0f, 15.0f, 0.5f, 1.0f, 0.0f, 0.9f, 0.05f, 0.005f, 0.05f, 1.0f, 0.349066f, 1.221731f},
+    {1.1f, 1.0f, 0.2f, 10.0f, 5.0f, 0.5f, 1.0f, 0.0f, 0.75f, 0.1f, 0.005f, 0.2f, 1.0f, 0.785398f, 1.553343f},
+    {1.1f, 1.0f, 0.2f, 10.0f, 5.0f, 0.5f, 1.0f, 0.0f, 0.75f, 0.1f, 0.005f, 0.2f, 1.0f, 0.349066f, 1.221731f},
+};
+// How much lower than its orbit the in-vehicle view looks: rows by vehicle zoom level 1..3, columns by handling
+// column.
+inline constexpr float vehiclePitchOffsets[3][5] = {
+    {0.08f, 0.08f, 0.15f, 0.08f, 0.08f},
+    {0.07f, 0.08f, 0.30f, 0.08f, 0.08f},
+    {0.055f, 0.05f, 0.15f, 0.06f, 0.08f},
+};
+// The in-vehicle follow view's state across frames, and the point it looked at last.
+inline float vehicleLoadBlend = 0.0f;
+inline bool autoLevelDone = false;
+inline float vehicleMouseHeading = 0.0f;
+inline float vehicleMousePitch = 0.0f;
+inline float lastVehicleFollowPitch = -9999.0f;
+inline float lastVehicleFollowHeading = -9999.0f;
+inline CVec3 vehicleLookAnchor{0.0f, 0.0f, 0.0f};
 
 // The view-mode choice's state across frames.
 inline uint16_t chosenMode = 0;

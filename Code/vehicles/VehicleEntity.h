@@ -49,6 +49,7 @@ constexpr uint64_t entryRewardPending = 1ull << 7;
 constexpr uint64_t anyFreeSeatFromFront = 1ull << 9;
 constexpr uint64_t lowSeating = 1ull << 11;
 constexpr uint64_t showsPartDamage = 1ull << 16;
+constexpr uint64_t hydraulicsFitted = 1ull << 17;
 constexpr uint64_t fadeOutForRemoval = 1ull << 18;
 constexpr uint64_t roadBlockCrewPending = 1ull << 20;
 constexpr uint64_t canBeDamaged = 1ull << 21;
@@ -411,6 +412,19 @@ public:
     bool IsPoliceModel() const;
     bool UsesCloseInteriorView() const;
     int32_t HandlingCategory() const;
+    // INTERIM: the high-camera car test as the camera sees it: a kind-0 vehicle with flag bits 8 to 10 clear and
+    // none of the low models.
+    bool IsHighCameraCar() const
+    {
+        if (vehicleKind != 0 || (vehicleFlags & 0x700u) != 0)
+            return false;
+        switch (m_modelIndex) {
+        case 407: case 416: case 427: case 432: case 490: case 528: case 530: case 544: case 583: case 601:
+            return false;
+        default:
+            return true;
+        }
+    }
     bool HasRoof() const;
     bool AllowsDriveByFor(const CPedEntity* ped) const;
     // INTERIM: marks the atomics under a door's frame (door ids 8..11) with atomic flag 0x1000; the calls are
