@@ -51,6 +51,7 @@ struct CPlayerData {
     float aimBuildUp = 0.0f;
     float throwPower = 0.0f;      // the last throw's strength: held ms x 50 / 1000
     int32_t squadIndex = -1;      // the player's squad (0..7), -1 none
+    int32_t boardedPassengers = 0;   // raised by 5 when a ped boards the player's vehicle at a stop
     uint32_t slowMotionEnd = 0;
     uint8_t swayCountdown = 0;    // camera-sway strength x 255
     uint8_t swayActive = 0;

@@ -3,6 +3,7 @@
 
 class CWorldEntity;
 class CPedEntity;
+class CTask;
 struct C2dEffect;
 
 // INTERIM: the live record of one attractor on one entity while peds use it; only its effect, its entity and the
@@ -15,6 +16,16 @@ public:
     CWorldEntity* entity;                   // null for script-created effects
     CPedEntity* queue[kMaxQueue] = {};
     int32_t queueCount = 0;
+    char name[8] = {};
+    uint8_t registryOwned = 0;              // made by RegisterPed: deleted when its queue empties                      // the attractor's brain name, for script-brain attractors
+
+    // The task the point holds for each queued ped; a taken task belongs to the ped's task tree.
+    struct TaskEntry {
+        CPedEntity* ped = nullptr;
+        CTask* task = nullptr;
+        uint8_t taken = 0;
+    };
+    TaskEntry tasks[kMaxQueue] = {};
 
     CAttractorPoint(const C2dEffect* attractorEffect, CWorldEntity* owner);
     virtual ~CAttractorPoint();
@@ -27,6 +38,14 @@ public:
     CPedEntity* FrontPed() const { return queueCount > 0 ? queue[0] : nullptr; }
     // Appends the ped to the queue; false when it is full.
     bool AddToQueue(CPedEntity* ped);
-    // Takes the ped out of the queue, the peds behind moving up; false when it was not there.
+    // Takes the ped out of the queue, the peds behind moving up, and drops its task entry; false when it was not
+    // there.
     bool RemoveFromQueue(const CPedEntity* ped);
+    // INTERIM: stores the task for the ped; an untaken task stored before is deleted.
+    void SetTaskForPed(CPedEntity* ped, CTask* task);
+    // INTERIM: the task the point holds for the ped, marked as taken; asking again answers the same task; null when
+    // it holds none.
+    CTask* TaskForPed(const CPedEntity* ped);
+    // INTERIM: whether the ped is queued here.
+    bool HasPed(const CPedEntity* ped) const;
 };

@@ -11,6 +11,8 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/tasks/ScriptAttractorTasks.h"
+#include "Code/tasks/UseAttractorTasks.h"
 
 int32_t CAttractorRegistry::usedCount = 0;
 
@@ -88,8 +90,80 @@ CPedEntity* CAttractorRegistry::FrontPedAt(const C2dEffect* effect, const CWorld
     return nullptr;
 }
 
-// INTERIM: see the declaration.
-bool CAttractorRegistry::ReleasePed(CPedEntity* ped, CAttractorPoint* point)
+namespace {
+
+constexpr int32_t kScriptAttractorKind = 7;
+constexpr int32_t kMaxKind = 9;
+
+CTask* FrontTask(CAttractorPoint* point)
 {
-    return point && point->RemoveFromQueue(ped);
+    if (point->GetKind() == kScriptAttractorKind)
+        return new CTaskComplexScriptAttractor(point);
+    return new CTaskComplexAttractorActivity(point);
+}
+
+bool LeavePoint(CPedEntity* ped, CAttractorPoint* point)
+{
+    if (!point)
+        return false;
+    const bool wasFront = point->FrontPed() == ped;
+    if (!point->RemoveFromQueue(ped))
+        return false;
+    if (point->registryOwned && point->queueCount == 0) {
+        delete point;
+        return true;
+    }
+    if (wasFront && point->registryOwned && point->FrontPed())
+        point->SetTaskForPed(point->FrontPed(), FrontTask(point));
+    return true;
+}
+
+} // namespace
+
+// INTERIM: see the declaration.
+bool CAttractorRegistry::ReleasePed(CPedEntity* ped, CAttractorPoint* point) { return LeavePoint(ped, point); }
+
+// INTERIM: see the declaration.
+bool CAttractorRegistry::RemovePed(CPedEntity* ped, CAttractorPoint* point) { return LeavePoint(ped, point); }
+
+// INTERIM: see the declaration.
+CAttractorPoint* CAttractorRegistry::FindForPed(const CPedEntity* ped, const C2dEffect* effect,
+                                                const CWorldEntity* entity)
+{
+    for (CAttractorPoint* point : g_points)
+        if (point && point->effect == effect && point->entity == entity && point->HasPed(ped))
+            return point;
+    return nullptr;
+}
+
+// INTERIM: see the declaration.
+CAttractorPoint* CAttractorRegistry::RegisterPed(CPedEntity* ped, const C2dEffect* effect, CWorldEntity* entity,
+                                                 int32_t)
+{
+    if (!effect || effect->type != kAttractorType || CAttractorSeeker::KindOf(effect) > kMaxKind)
+        return nullptr;
+    CAttractorPoint* point = nullptr;
+    for (CAttractorPoint* p : g_points)
+        if (p && p->effect == effect && p->entity == entity)
+            point = p;
+    if (point && point->HasPed(ped))
+        return nullptr;
+    if (!point) {
+        bool room = false;
+        for (const CAttractorPoint* p : g_points)
+            room = room || !p;
+        if (!room)
+            return nullptr;
+        point = new CAttractorPoint(effect, entity);
+        point->registryOwned = 1;
+    }
+    if (!point->AddToQueue(ped)) {
+        if (point->queueCount == 0)
+            delete point;
+        return nullptr;
+    }
+    point->SetTaskForPed(ped, point->FrontPed() == ped
+                                  ? FrontTask(point)
+                                  : new CTaskComplexWaitInAttractorQueue(point, point->queueCount - 1));
+    return point;
 }

@@ -60,7 +60,8 @@ struct CWantedState {
     void RemovePursuer(const void*) {}
     // INTERIM: whether the cop is a pursuer, and whether it could be made one; no pursuers are kept.
     bool IsPursuer(const void*) const { return false; }
-    bool MakeRoomForPursuer(const void*) const { return false; }
+    inline static bool roomForPursuers = false;
+    bool MakeRoomForPursuer(const void*) const { return roomForPursuers; }
     // INTERIM: the queue of 16 pending crimes; only its length is kept.
     int32_t pendingCrimes = 0;
     void ClearPendingCrimes() { pendingCrimes = 0; }

@@ -28,6 +28,10 @@ public:
     float uprootValue = 0.0f;
     // INTERIM: the use state byte of the object flags; a sunbather sets 5 on its towel and 3 when it leaves.
     uint8_t useState = 0;
+    // INTERIM: the object flags an attractor reads: broken, and whether a script-brain attractor on it may start
+    // its brain; kept as set.
+    uint8_t broken = 0;
+    uint8_t attractorEnabled = 0;
 
     // INTERIM: the object facts the population's removal reads: the expiry time of a temporary object (game ms),
     // the dummy the object was made from (tracked) and the entity whose distance also keeps it from turning back

@@ -94,6 +94,9 @@ enum : int32_t {
     PED_FLAG2_NOT_DRAWN = 64 + 1,
     PED_FLAG2_POPULATION_COUNTED = 64 + 2,
     PED_FLAG2_HEADING_TO_DOOR = 64 + 3,   // set whenever a walk to a vehicle door point starts
+    PED_FLAG2_PLACED_AT_ATTRACTOR = 64 + 5,   // put straight onto an attractor; cleared when its activity starts
+    PED_FLAG2_ATTRACTOR_BRAIN = 64 + 6,       // runs an attractor's script brain
+    PED_FLAG2_BOARDED_AT_STOP = 64 + 7,       // boarded a vehicle as a passenger at a stop attractor
     PED_FLAG2_BONES_CURRENT = 64 + 10,
     PED_FLAG2_SKIP_STEP_OUTSIDE = 64 + 12,
     PED_FLAG2_HAS_BLIPS = 64 + 13,

@@ -14,6 +14,12 @@ public:
     static void ForgetEntity(const CWorldEntity*, int32_t) { ++forgottenEntities; }
     inline static int32_t forgottenEntities = 0;
     static void AddAttractorUser(const char*) {}
+    // INTERIM: whether the attractor brain of that name exists with its script loaded; none is, unless set.
+    inline static bool attractorBrainsReady = false;
+    static bool IsAttractorBrainReady(const char*) { return attractorBrainsReady; }
+    // INTERIM: starts the attractor brain of that name for the ped; none runs, the call is counted.
+    inline static int32_t attractorBrainStarts = 0;
+    static void StartAttractorBrain(const char*, CWorldEntity*, bool) { ++attractorBrainStarts; }
     static void RemoveAttractorUser(const char*) {}
     // INTERIM: the brain table's reset and the per-frame scan around the player; no brain is registered yet.
     static void Init() {}

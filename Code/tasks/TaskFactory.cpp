@@ -46,6 +46,7 @@
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/tasks/UnstuckTasks.h"
+#include "Code/tasks/UseAttractorTasks.h"
 #include "Code/tasks/UseGunTask.h"
 #include "Code/tasks/SwimTasks.h"
 #include "Code/tasks/WaterTasks.h"
@@ -315,15 +316,12 @@ CTask* CTaskFactory::CreateFromSave()
         return Build<CTaskComplexHitResponse>(R::ReadI32());
     case 231:
         return Build<CTaskComplexHitByGunResponse>(R::ReadI32());
-    // INTERIM: type 236 (shelter from rain) has no class yet; its record is read and dropped.
     case 236:
-        return DropRecord({});
-    // INTERIM: type 237 (board stopped vehicle) has no class yet; its record is read and dropped.
+        return Build<CTaskComplexShelterFromRain>();
     case 237:
-        return DropRecord({});
-    // INTERIM: type 238 (wait for stopped vehicle) has no class yet; its record is read and dropped.
+        return Build<CTaskComplexBoardStoppedVehicle>();
     case 238:
-        return DropRecord({});
+        return Build<CTaskSimpleWaitForStoppedVehicle>();
     case 239:
         return Build<CTaskSimpleShortPause>();
     case 240: {

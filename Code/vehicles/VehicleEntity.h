@@ -144,6 +144,7 @@ public:
     uint8_t doorsEntering = 0;
     uint8_t doorsLeaving = 0;
     uint8_t maxPassengers = kSeats;
+    uint8_t stopHere = 0;   // stops for peds waiting at a stop attractor
     int8_t nitroCharges = 0;
     int8_t collisionSlot = -1;
     CWorldEntity* groundEntity = nullptr;

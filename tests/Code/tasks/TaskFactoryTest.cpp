@@ -17,6 +17,7 @@
 #include "Code/paths/DriveTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimLibrary.h"
+#include "Code/tasks/UseAttractorTasks.h"
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/AttackPedTasks.h"
@@ -296,6 +297,10 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
          [](const CTask& t) { EXPECT_EQ(As<CTaskComplexLookBeforeCrossing>(t).heading, -0.5f); }},
         {228, Saved<CTaskSimpleTurn180>(), 228, none},
         {229, Saved<CTaskSimpleHailTaxi>(), 229, none},
+        {233, [] { CTaskComplexUseAttractor(nullptr, nullptr).WriteSave(); }, -1, none},
+        {236, Saved<CTaskComplexShelterFromRain>(), 236, none},
+        {237, Saved<CTaskComplexBoardStoppedVehicle>(), 237, none},
+        {238, Saved<CTaskSimpleWaitForStoppedVehicle>(), 238, none},
         {239, Saved<CTaskSimpleShortPause>(), 239, none},
         {240, [] { R::WriteI32(240); R::WriteU8(0); R::WriteU8(9); }, 240,
          [](const CTask& t) {
