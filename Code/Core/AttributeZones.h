@@ -60,6 +60,7 @@ public:
     static bool PlayerInCameraZone1() { return (playerZoneFlags & 0x0001) != 0; }
     static bool PlayerInCameraZone2() { return (playerZoneFlags & 0x0002) != 0; }
     static bool PlayerInCameraZone4() { return (playerZoneFlags & 0x0004) != 0; }
+    static bool PlayerZoneFlag04() { return (playerZoneFlags & 0x0004) != 0; }
     static bool PlayerInNoWeatherZone() { return (playerZoneFlags & 0x0008) != 0; }
     static bool CameraInNoWeatherZone() { return (cameraZoneFlags & 0x0008) != 0; }
     static bool PlayerInNoPoliceZone() { return (playerZoneFlags & 0x0010) != 0; }

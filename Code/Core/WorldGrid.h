@@ -173,7 +173,7 @@ public:
                                      bool vehicles, bool peds, bool objects, bool dummies, float radius);
     static CWorldEntity* FindSphereContact(const CWorldEntity* ignore, bool buildings, bool vehicles, bool peds,
                                            bool objects, bool dummies, bool objectFilter, float x, float y,
-                                           float z, float radius);
+                                           float z, float radius, CCollisionContact* contact = nullptr);
     static CVehicleEntity* FindNearestTrafficCarAhead(const CVec3& point, const CVec3& target);
     static CPedEntity* FindNearestStreetPedAhead(const CVec3& point, const CVec3& target);
 

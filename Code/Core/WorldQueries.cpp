@@ -639,7 +639,7 @@ CWorldEntity* CWorldGrid::FindNearest(int32_t model, const CVec3& centre, bool o
 
 CWorldEntity* CWorldGrid::FindSphereContact(const CWorldEntity* ignore, bool buildings, bool vehicles, bool peds,
                                             bool objects, bool dummies, bool objectFilter, float x, float y, float z,
-                                            float radius)
+                                            float radius, CCollisionContact* contact)
 {
     const uint16_t mark = ClaimScanValue();
     const bool on[LIST_COUNT] = {buildings, vehicles, peds, objects, dummies};
@@ -676,6 +676,8 @@ CWorldEntity* CWorldGrid::FindSphereContact(const CWorldEntity* ignore, bool bui
         if (CCollisionTests::ShapeVsShape(probeMatrix, probe, e->GetFullMatrix(), *shape, contacts, lineContacts,
                                           lineValues, false) > 0) {
             found = e;
+            if (contact)
+                *contact = contacts[0];
             return false;
         }
         return true;

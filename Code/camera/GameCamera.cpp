@@ -733,11 +733,11 @@ void CCameraView::Process()
 
     if (active) {
         if (requestedLookSide == 2)
-            LookRight();
+            ApplyLookSide(true);
         else if (requestedLookSide == 1)
-            LookLeft();
+            ApplyLookSide(false);
         else if (requestedLookSide == 0)
-            LookBehind();
+            ApplyLookBehind();
         lookSide = requestedLookSide;
     }
 

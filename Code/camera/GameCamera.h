@@ -12,6 +12,26 @@ class CPedEntity;
 class CVehicleEntity;
 class CWorldEntity;
 
+// What the cinematic shots read from their target.
+struct CinematicTargetInfo {
+    CVec3 position{0.0f, 0.0f, 0.0f};
+    CVec3 savedSource{0.0f, 0.0f, 0.0f};
+    CVec3 right{1.0f, 0.0f, 0.0f};
+    CVec3 forward{0.0f, 1.0f, 0.0f};
+    CVec3 speed{0.0f, 0.0f, 0.0f};
+    float speedLength = 0.0f;
+    CVec3 turnSpeed{0.0f, 0.0f, 0.0f};
+    float turnSpeedLength = 0.0f;
+    float radius = 0.0f;
+    CVec3 sphereCentre{0.0f, 0.0f, 0.0f};   // the test sphere: the bounding centre with that radius
+};
+
+// One entry of the in-vehicle view's per-model tuning; model -1 is an empty entry.
+struct VehicleCameraTuning {
+    int32_t model;
+    float a, b, c;
+};
+
 // One view of the camera: the mode it runs, what it follows and the placement its mode function leaves.
 struct CCameraView {
     int16_t mode = 4;
@@ -101,16 +121,26 @@ struct CCameraView {
     // The view follows a ped whose current weapon is doing something (not ready).
     bool IsTargetWeaponActive() const;
     void StartAimKick(float headingAmplitude, float pitchAmplitude);
-    // INTERIM: the gunner view's aim direction; the view's front and no entity under the crosshair.
-    CWorldEntity* GunnerAimDirection(CVec3& direction) const
-    {
-        direction = front;
-        return nullptr;
-    }
-    // INTERIM: the right look, the left look and the look behind; the view keeps its placement.
-    void LookRight() {}
-    void LookLeft() {}
-    void LookBehind() {}
+    // The gunner's aim: the entity under the crosshair (direction towards it) or null (direction through it).
+    CWorldEntity* GunnerAimDirection(CVec3& direction) const;
+    // The gunner view's screen point and its turn towards the vehicle's heading.
+    float gunnerAimX = 0.0f;
+    float gunnerAimY = 0.0f;
+    bool gunnerTurning = false;
+
+    // Services the mode functions share.
+    bool BustedHeadShot(CPedEntity* arrester, bool random);
+    bool BustedOverShoulder(CWorldEntity* target, CPedEntity* arrester, const CVec3& point, CVec3& out);
+    bool BustedBesidePed(CWorldEntity* target, CPedEntity* arrester, const CVec3& point, CVec3& out);
+    bool BustedFromStreetFurniture(const CVec3& point, CVec3& out);
+    float TwoPlayerPlacement(CVec3& outSource, CVec3& outDirection, CVec3& outMiddle, float yaw);
+    bool GunnerFollowYaw(const CVec3& point, float angle);
+    void GatherCinematicTarget(CinematicTargetInfo& out);
+    void AimWithHandheld(const CVec3& at, const CVec3& lookAt, float roll, float fieldOfView, float strength);
+    // The look behind and the side looks: the placement drawn this frame while a look button is held; true when
+    // the view was placed.
+    bool ApplyLookBehind();
+    bool ApplyLookSide(bool right);
 };
 
 // One hand-held wobble generator: three angles pushed back towards 0 at random, with random kicks.
@@ -350,10 +380,12 @@ struct CGameCamera {
     inline static bool twoPlayerSharedVehicleGunner = true;
     inline static int32_t twoPlayerViewSetting = 0;
 
-    // INTERIM: the vehicle camera tuning chosen per model; neutral values for every vehicle.
+    // The vehicle camera tuning chosen per model from a table of five entries.
+    inline static VehicleCameraTuning vehicleTuning[5] = {};
+    inline static bool vehicleTuningInitialised = false;
     inline static float vehicleTuningA = 1.0f, vehicleTuningB = 1.0f, vehicleTuningC = 0.0f;
-    // INTERIM: chooses the vehicle camera tuning of the vehicle's model; keeps the neutral values.
-    static void ChooseVehicleTuning(const CVehicleEntity*) {}
+    inline static int32_t vehicleTuningModel = -1;
+    static void ChooseVehicleTuning(const CVehicleEntity* vehicle);
 
     // Script values for the mode chooser.
     inline static bool pedDistanceScripted = false;
@@ -552,6 +584,13 @@ struct CGameCamera {
     static void ProcessFovMove();
     static void ProcessHandheldShake();
 
+    // Services the mode functions share.
+    inline static float slideSpeed = 0.0f;
+    inline static int16_t slideSide = 0;
+    static void KeepTargetVisible(const CVec3& wanted, const CVec3& lookAt, CVec3& out, float fieldOfView);
+    static bool TwoPlayerBothVisible(const CVec3& point);
+    static float SphereDistanceAhead(const CWorldEntity* entity);
+
     // Frustum, sphere test and mirror view.
     static void UpdateFrustum(bool mirror, bool refreshHeading);
     static void BuildFrustumPlanes(bool mirror);
@@ -577,6 +616,20 @@ inline CVec3 followPointSmoothed{0.0f, 0.0f, 10000.0f};
 inline float followPointVelocity[2] = {0.0f, 0.0f};
 inline bool flipWarningActive = false;
 inline float crosshairPosition[2] = {0.53f, 0.4f};
+
+// The keep-visible slide, the busted shots' timing and the placement of the last hand-held cinematic aim.
+inline float slideAmount = 0.0f;
+inline float slideRate = 0.0f;
+inline uint32_t bustedShotStart = 0;
+inline bool bustedShotToggle = false;
+inline float bustedLowering = -0.5f;
+inline CVec3 cinematicBaseUp{0.0f, 0.0f, 1.0f};
+inline CVec3 cinematicBaseRight{1.0f, 0.0f, 0.0f};
+inline CVec3 cinematicBaseFront{0.0f, 1.0f, 0.0f};
+inline CVec3 cinematicBaseSource{0.0f, 0.0f, 0.0f};
+inline float cinematicBaseFov = 70.0f;
+inline float cinematicBaseNearClip = 0.4f;
+inline uint32_t cinematicBaseFrame = 0;
 
 // The follow-ped view's tuning: row 0 outdoors, row 1 inside an interior.
 inline constexpr float followPedTuning[2][15] = {
@@ -616,6 +669,7 @@ inline float vehicleMouseHeading = 0.0f;
 inline float vehicleMousePitch = 0.0f;
 inline float lastVehicleFollowPitch = -9999.0f;
 inline float lastVehicleFollowHeading = -9999.0f;
+// The point the in-vehicle follow view looks at.
 inline CVec3 vehicleLookAnchor{0.0f, 0.0f, 0.0f};
 
 // The view-mode choice's state across frames.

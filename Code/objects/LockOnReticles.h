@@ -3,9 +3,22 @@
 
 #include "Code/Core/Vec3.h"
 
+class CWorldEntity;
+
 class CLockOnReticles {
 public:
     static void Init();
+    // INTERIM: the ped or vehicle nearest a screen point within the range; none is found.
+    static CWorldEntity* FindTargetNearScreenPoint(float* outX, float* outY, float screenX, float screenY, float range,
+                                                   float x, float y, float z)
+    {
+        (void)screenX, (void)screenY, (void)range, (void)x, (void)y, (void)z;
+        if (outX)
+            *outX = 0.0f;
+        if (outY)
+            *outY = 0.0f;
+        return nullptr;
+    }
     // INTERIM: the reticle of each player index as last set (colour, alpha, kind, point, size) and whether it was
     // asked to expire; none is drawn yet.
     struct Reticle {

@@ -119,6 +119,18 @@ struct CHandlingData {
     CBikeHandling* BikeHandlingFor(int32_t id);
     CFlyingHandling* FlyingHandlingFor(int32_t id);
     CBoatHandling* BoatHandlingFor(int32_t id);
+
+    // INTERIM: one of the 12 extra records (index bytes 175 to 186) or the shared default; every index gets the
+    // default, whose height is 0.
+    struct ExtraRecord {
+        float height = 0.0f;
+    };
+    static const ExtraRecord& GetExtraRecord(int32_t index)
+    {
+        (void)index;
+        static const ExtraRecord defaultRecord;
+        return defaultRecord;
+    }
 };
 
 // Zeroes the whole store (start-up).
