@@ -256,3 +256,77 @@ TEST_F(ScriptCommandsTest, NoOpCommandsReadTheirOperandsAndGapsHaveNoCase)
 }
 
 } // namespace
+
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/streaming/StreamerState.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/PlayerControlTasks.h"
+#include "tests/Code/peds/PedTestWorld.h"
+
+namespace {
+
+// Opcode 83 in a small ped world: the player's model counts as loaded.
+class CreatePlayerCommandTest : public ScriptCommandsTest, public PedTestWorld {
+protected:
+    void SetUp() override
+    {
+        SetUpWorld();
+        ScriptCommandsTest::SetUp();
+        savedState = Streamer().records[0].state;
+        Streamer().records[0].state = RESSTATE_LOADED;
+    }
+    void TearDown() override
+    {
+        Streamer().records[0].state = savedState;
+        for (CPlayerRecord& r : CPlayerRecord::ms_players) {
+            if (r.ped && r.ped->IsPlayerType()) {
+                CWorldGrid::RemoveEntity(r.ped);
+                delete r.ped;
+            }
+            r.ped = nullptr;
+        }
+        testkit::ResetPedSquads();
+        ScriptCommandsTest::TearDown();
+        TearDownWorld();
+    }
+    void CreatePlayer(float z)
+    {
+        ScriptCode code;
+        code.Label("s").Op(4).Global(kA).Int(99);
+        code.Op(83).Int(0).Float(10.0f).Float(20.0f).Float(z).Global(kA).Op(2503).Global(kA);
+        RunOnce(code);
+    }
+    decltype(Streamer().records[0].state) savedState{};
+};
+
+TEST_F(CreatePlayerCommandTest, MakesThePlayersPedAtThePointUnderThePlayersControl)
+{
+    CreatePlayer(5.0f);
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{0}));
+    CPedEntity* ped = CPlayerRecord::ms_players[0].ped;
+    ASSERT_NE(ped, nullptr);
+    EXPECT_TRUE(ped->IsPlayerType());
+    EXPECT_EQ(ped->creatorKind, PED_CREATOR_MISSION);
+    EXPECT_TRUE(ped->IsInWorldList());
+    const CVec3 at = ped->GetPosition();
+    EXPECT_FLOAT_EQ(at.x, 10.0f);
+    EXPECT_FLOAT_EQ(at.y, 20.0f);
+    EXPECT_FLOAT_EQ(at.z, 5.0f + ped->GetBaseHeight());
+    ASSERT_NE(ped->mind, nullptr);
+    EXPECT_NE(dynamic_cast<CTaskSimplePlayerControl*>(ped->mind->taskManager.GetPrimary(4)), nullptr);
+}
+
+TEST_F(CreatePlayerCommandTest, AFullPedPoolMakesNothingAndStoresMinusOne)
+{
+    std::vector<CPedEntity*> filler;
+    while (CPedEntity* p = new CPedEntity(4))
+        filler.push_back(p);
+    CreatePlayer(5.0f);
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{-1}));
+    EXPECT_EQ(CPlayerRecord::ms_players[0].ped, nullptr);
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u);
+    for (CPedEntity* p : filler)
+        delete p;
+}
+
+} // namespace
