@@ -37,6 +37,11 @@
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
 
+const CColourRgba CTaskSimpleFight::ms_debugColours[4] = {
+    CColourRgba(255, 0, 0, 255), CColourRgba(255, 255, 0, 255), CColourRgba(255, 0, 0, 100), CColourRgba(255, 0, 0, 255)};
+CCollisionShape CTaskSimpleFight::ms_probeShape;
+CCollisionShapeData CTaskSimpleFight::ms_probeShapeData;
+
 namespace {
 
 constexpr int32_t kGroupStandard = 0;

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/ColourRgba.h"
 #include "Code/Core/Vec3.h"
+#include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/Task.h"
 
 class CWorldEntity;
@@ -80,6 +82,10 @@ public:
                     int32_t piece);
     void HitObject(CPedEntity* attacker, CObjectEntity* object, const CVec3& point, const CVec3& normal);
     static bool Blocks(CPedEntity* defender, CPedEntity* attacker, int32_t attackStyle, int32_t attackMove);
+    // The unit's debug colours and its static probe shape with its data record (the shape is destroyed at exit).
+    static const CColourRgba ms_debugColours[4];
+    static CCollisionShape ms_probeShape;
+    static CCollisionShapeData ms_probeShapeData;
     void UpdateShuffle(CPedEntity* ped);
     // The damage of the current move from the attacker, truncated.
     int32_t StrikeDamage(const CPedEntity* attacker) const;

@@ -35,7 +35,7 @@ public:
     // The names the ped steps use for the same byte.
     static constexpr uint8_t kPickedUp = kBeingLifted;
     static constexpr uint8_t kParked = kOnStand;
-    static constexpr uint8_t kBeingMounted = 1u << 5;
+    static constexpr uint8_t kBeingMounted = kBeingLifted;
 
     // Step flags of one control step, set by the driver control.
     static constexpr uint32_t kStepRidden = 1u << 1;
