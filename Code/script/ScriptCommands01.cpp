@@ -1,6 +1,10 @@
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/script/MissionCleanupList.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/script/ScriptArithmetic.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptThread.h"
@@ -10,6 +14,34 @@ using namespace script_arith;
 int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
 {
     switch (op) {
+    case 155: {
+        ReadParameters(1);
+        CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i);
+        if (!ped)
+            return 0;
+        if (isMission)
+            CMissionCleanupList::Remove(ped, 2);
+        CScriptEngine::DeletePed(ped);
+        return 0;
+    }
+    case 160: {
+        ReadParameters(1);
+        const CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i);
+        if (!ped) {
+            // A stale handle leaves the result variables as they are.
+            for (int32_t i = 0; i < 3; ++i)
+                GetVariablePointer();
+            return 0;
+        }
+        const CWorldEntity* at = ped->IsInVehicle() && ped->vehicle ? static_cast<const CWorldEntity*>(ped->vehicle)
+                                                                     : ped;
+        const CVec3 p = at->GetPosition();
+        ScriptParams[0].f = p.x;
+        ScriptParams[1].f = p.y;
+        ScriptParams[2].f = p.z;
+        WriteParameters(3);
+        return 0;
+    }
     case 191:
         ScriptParams[0].i = CTimeOfDay::hours;
         ScriptParams[1].i = CTimeOfDay::minutes;

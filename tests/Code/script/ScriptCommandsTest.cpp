@@ -329,4 +329,26 @@ TEST_F(CreatePlayerCommandTest, AFullPedPoolMakesNothingAndStoresMinusOne)
         delete p;
 }
 
+// 160 reads a ped's position; 155 deletes it, after which its handle names nothing and both commands leave
+// everything alone.
+TEST_F(CreatePlayerCommandTest, PedPositionAndDeletionThroughAHandle)
+{
+    CPedEntity* ped = new CPedEntity(4);
+    ped->SetPosition(CVec3(1.0f, 2.0f, 3.0f));
+    CWorldGrid::AddEntity(ped);
+    const int32_t handle = CEntityPools::PedHandle(ped);
+    const int32_t peds = CEntityPools::ms_pedPool->CountInUse();
+    ScriptCode code;
+    code.Label("s").Op(4).Global(kA).Int(-7);
+    code.Op(160).Int(handle).Global(kA).Global(kB).Global(kZero);
+    code.Op(2503).Global(kA).Op(2503).Global(kB).Op(2503).Global(kZero);
+    code.Op(155).Int(handle).Op(4).Global(kA).Int(-7).Op(155).Int(handle);
+    code.Op(160).Int(handle).Global(kA).Global(kB).Global(kZero).Op(2503).Global(kA);
+    RunOnce(code);
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{Bits(1.0f), Bits(2.0f), Bits(3.0f), -7}));
+    EXPECT_EQ(CEntityPools::PedFromHandle(handle), nullptr);
+    EXPECT_EQ(CEntityPools::ms_pedPool->CountInUse(), peds - 1);
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+}
+
 } // namespace
