@@ -1,7 +1,16 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/ai/PedMind.h"
+#include "Code/peds/PedSpawner.h"
+#include "Code/peds/PolicePed.h"
+#include "Code/peds/RescuePed.h"
+#include "Code/peds/StreetPed.h"
+#include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/PedTaskManager.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -11,9 +20,37 @@
 
 using namespace script_arith;
 
+namespace {
+
+// A model operand: -k names entry k of the script's model name table.
+int32_t ScriptModel(int32_t model)
+{
+    if (model >= 0)
+        return model;
+    const int64_t entry = -static_cast<int64_t>(model);
+    return entry < CScriptEngine::kModelNameCount ? CScriptEngine::modelNames[entry].modelId : -1;
+}
+
+// The police kind of a police model 280..287; any other value is the kind itself.
+int32_t PoliceKind(int32_t model)
+{
+    switch (model) {
+    case 283: return 7;
+    case 285: return 2;
+    case 286: return 4;
+    case 287: return 5;
+    default: return model >= 280 && model <= 287 ? 0 : model;
+    }
+}
+
+} // namespace
+
 int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
 {
     switch (op) {
+    case 154:
+        CreatePedCommand();
+        return 0;
     case 155: {
         ReadParameters(1);
         CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i);
@@ -59,6 +96,8 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
     case 195:
     case 196:
         return 0;
+    // INTERIM: the vehicle creation, placing, area and driving commands (161, 163-171, 173-177), the
+    // messages (186-188, 190) and the camera's sphere test (194); they have no case yet.
     default:
         return ArithmeticBlock01(op);
     }
@@ -118,4 +157,51 @@ int8_t CScriptThread::ArithmeticBlock01(int32_t op)
         return 0;
     }
     return -1;
+}
+
+// Opcode 154: a ped of a type and model made at a point, held still, owned by the script.
+void CScriptThread::CreatePedCommand()
+{
+    ReadParameters(5);
+    const int32_t type = ScriptParams[0].i;
+    const int32_t model = ScriptModel(ScriptParams[1].i);
+    const float x = ScriptParams[2].f, y = ScriptParams[3].f;
+    float z = ScriptParams[4].f;
+    CPedEntity* ped;
+    if (type == 6)
+        ped = new CPolicePed(PoliceKind(model));
+    else if (type == 18 || type == 19)
+        ped = new CRescuePed(type, model);
+    else
+        ped = new CStreetPed(type, model);
+    if (!ped) {
+        // A full ped pool: nothing is made and the result names no ped.
+        ScriptParams[0].i = -1;
+        WriteParameters(1);
+        return;
+    }
+    if (ped->mind)
+        ped->mind->taskManager.AssignPrimary(new CTaskSimpleHoldStill(999999, 1, 0, 8.0f), 4);
+    ped->SetCreatorKind(2);
+    ped->SetPedFlag(31, false);
+    if (z <= -100.0f)
+        z = CWorldGrid::GroundHeightAt(x, y);
+    const CVec3 at(x, y, z + 1.0f);
+    if (ped->m_matrix) {
+        ped->m_matrix->MakeRotationZ(0.0f);
+        ped->m_matrix->position = at;
+    } else {
+        ped->m_placement.heading = 0.0f;
+        ped->m_placement.position = at;
+    }
+    CScriptEngine::RemoveBlockersAt(&at);
+    if (isMission)
+        ped->m_flags |= ENTITY_FLAG_AT_REST_HARD;
+    CWorldGrid::AddEntity(ped);
+    ++CPedSpawner::scriptCount;
+    const int32_t handle = CEntityPools::PedHandle(ped);
+    ScriptParams[0].i = handle;
+    WriteParameters(1);
+    if (isMission)
+        CMissionCleanupList::Add(handle, 2);
 }

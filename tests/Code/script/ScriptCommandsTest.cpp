@@ -257,7 +257,12 @@ TEST_F(ScriptCommandsTest, NoOpCommandsReadTheirOperandsAndGapsHaveNoCase)
 
 } // namespace
 
+#include "Code/Core/PhysicalEntity.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/peds/PolicePed.h"
+#include "Code/script/MissionCleanupList.h"
+#include "Code/tasks/HoldStillTasks.h"
 #include "Code/streaming/StreamerState.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/PlayerControlTasks.h"
@@ -265,8 +270,8 @@ TEST_F(ScriptCommandsTest, NoOpCommandsReadTheirOperandsAndGapsHaveNoCase)
 
 namespace {
 
-// Opcode 83 in a small ped world: the player's model counts as loaded.
-class CreatePlayerCommandTest : public ScriptCommandsTest, public PedTestWorld {
+// The ped commands in a small ped world; the player's model counts as loaded.
+class ScriptPedCommandsTest : public ScriptCommandsTest, public PedTestWorld {
 protected:
     void SetUp() override
     {
@@ -299,7 +304,7 @@ protected:
     decltype(Streamer().records[0].state) savedState{};
 };
 
-TEST_F(CreatePlayerCommandTest, MakesThePlayersPedAtThePointUnderThePlayersControl)
+TEST_F(ScriptPedCommandsTest, MakesThePlayersPedAtThePointUnderThePlayersControl)
 {
     CreatePlayer(5.0f);
     EXPECT_EQ(g_trace, (std::vector<int32_t>{0}));
@@ -316,7 +321,7 @@ TEST_F(CreatePlayerCommandTest, MakesThePlayersPedAtThePointUnderThePlayersContr
     EXPECT_NE(dynamic_cast<CTaskSimplePlayerControl*>(ped->mind->taskManager.GetPrimary(4)), nullptr);
 }
 
-TEST_F(CreatePlayerCommandTest, AFullPedPoolMakesNothingAndStoresMinusOne)
+TEST_F(ScriptPedCommandsTest, AFullPedPoolMakesNothingAndStoresMinusOne)
 {
     std::vector<CPedEntity*> filler;
     while (CPedEntity* p = new CPedEntity(4))
@@ -331,7 +336,7 @@ TEST_F(CreatePlayerCommandTest, AFullPedPoolMakesNothingAndStoresMinusOne)
 
 // 160 reads a ped's position; 155 deletes it, after which its handle names nothing and both commands leave
 // everything alone.
-TEST_F(CreatePlayerCommandTest, PedPositionAndDeletionThroughAHandle)
+TEST_F(ScriptPedCommandsTest, PedPositionAndDeletionThroughAHandle)
 {
     CPedEntity* ped = new CPedEntity(4);
     ped->SetPosition(CVec3(1.0f, 2.0f, 3.0f));
@@ -349,6 +354,78 @@ TEST_F(CreatePlayerCommandTest, PedPositionAndDeletionThroughAHandle)
     EXPECT_EQ(CEntityPools::PedFromHandle(handle), nullptr);
     EXPECT_EQ(CEntityPools::ms_pedPool->CountInUse(), peds - 1);
     EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+}
+
+// 154 by ped type and model: police kinds from the police models, street peds otherwise; placed 1 above the
+// point, held still and owned by the script; a mission thread freezes it and lists it for the cleanup.
+TEST_F(ScriptPedCommandsTest, CreatePedBuildsByTypeAndModel)
+{
+    struct Case {
+        int32_t type;
+        int32_t model;
+        bool mission;
+        int32_t policeKind;   // -1: not a police ped
+    };
+    const Case cases[] = {
+        {6, 286, false, 4}, {6, 283, true, 7}, {6, 281, false, 0}, {6, 3, false, 3}, {4, kPedModel, true, -1},
+        {4, -2, false, -1},   // entry 2 of the model name table
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " model " << c.model << " mission " << c.mission);
+        const int32_t scriptPeds = CPedSpawner::scriptCount;
+        const int32_t listed = CMissionCleanupList::added;
+        ScriptCode code;
+        code.Label("s").Op(154).Int(c.type).Int(c.model).Float(10.0f).Float(20.0f).Float(5.0f).Global(kA);
+        code.Op(2503).Global(kA).Wait(1000).EndThread();
+        file = Script(code);
+        layout = Load(file);
+        StartAt(layout, file, "s")->isMission = c.mission ? 1 : 0;
+        CScriptEngine::modelNames[2].modelId = kPedModel;
+        g_trace.clear();
+        Frame();
+        ASSERT_EQ(g_trace.size(), 1u);
+        CPedEntity* ped = CEntityPools::PedFromHandle(g_trace[0]);
+        ASSERT_NE(ped, nullptr);
+        auto* cop = dynamic_cast<CPolicePed*>(ped);
+        if (c.policeKind >= 0) {
+            ASSERT_NE(cop, nullptr);
+            EXPECT_EQ(cop->policeKind, c.policeKind);
+        } else {
+            EXPECT_EQ(cop, nullptr);
+            EXPECT_EQ(ped->m_modelIndex, kPedModel);
+        }
+        EXPECT_EQ(ped->creatorKind, PED_CREATOR_MISSION);
+        EXPECT_FALSE(ped->HasPedFlag(31));
+        EXPECT_TRUE(ped->IsInWorldList());
+        EXPECT_FLOAT_EQ(ped->GetPosition().z, 6.0f);
+        EXPECT_EQ(ped->HasFlag(ENTITY_FLAG_AT_REST_HARD), c.mission);
+        EXPECT_EQ(CMissionCleanupList::added, listed + (c.mission ? 1 : 0));
+        EXPECT_EQ(CPedSpawner::scriptCount, scriptPeds + 1);
+        ASSERT_NE(ped->mind, nullptr);
+        EXPECT_NE(dynamic_cast<CTaskSimpleHoldStill*>(ped->mind->taskManager.GetPrimary(4)), nullptr);
+        CScriptEngine::DeletePed(ped);
+    }
+}
+
+TEST_F(ScriptPedCommandsTest, CreatePedOnAFullPoolMakesNothing)
+{
+    std::vector<CPedEntity*> filler;
+    while (CPedEntity* p = new CPedEntity(4))
+        filler.push_back(p);
+    const int32_t scriptPeds = CPedSpawner::scriptCount;
+    const int32_t listed = CMissionCleanupList::added;
+    ScriptCode code;
+    code.Label("s").Op(154).Int(6).Int(286).Float(0.0f).Float(0.0f).Float(0.0f).Global(kA).Op(2503).Global(kA);
+    code.Wait(1000).EndThread();
+    file = Script(code);
+    layout = Load(file);
+    StartAt(layout, file, "s")->isMission = 1;
+    Frame();
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{-1}));
+    EXPECT_EQ(CPedSpawner::scriptCount, scriptPeds);
+    EXPECT_EQ(CMissionCleanupList::added, listed);
+    for (CPedEntity* p : filler)
+        delete p;
 }
 
 } // namespace
