@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
@@ -5,6 +7,8 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedMind.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/vehicles/HandlingData.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PolicePed.h"
 #include "Code/peds/RescuePed.h"
@@ -21,6 +25,14 @@
 using namespace script_arith;
 
 namespace {
+
+// The driving mission of a vehicle, unless it is 57 or 58.
+void SetDriveMission(CVehicleEntity* vehicle, int32_t mission)
+{
+    const int8_t now = vehicle->driveState.driveMission;
+    if (now != 57 && now != 58)
+        vehicle->driveState.driveMission = static_cast<int8_t>(mission);
+}
 
 // A model operand: -k names entry k of the script's model name table.
 int32_t ScriptModel(int32_t model)
@@ -79,6 +91,55 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
         WriteParameters(3);
         return 0;
     }
+    case 166: {
+        ReadParameters(1);
+        CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
+        if (!vehicle)
+            return 0;
+        if (isMission)
+            CMissionCleanupList::Remove(vehicle, 1);
+        CWorldGrid::RemoveEntity(vehicle);
+        CWorldGrid::ForgetEntity(vehicle);
+        delete vehicle;
+        return 0;
+    }
+    case 169:
+        ReadParameters(1);
+        if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i))
+            SetDriveMission(vehicle, 0);
+        return 0;
+    case 170: {
+        ReadParameters(1);
+        const CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
+        if (!vehicle) {
+            for (int32_t i = 0; i < 3; ++i)
+                GetVariablePointer();
+            return 0;
+        }
+        const CVec3 p = vehicle->GetPosition();
+        ScriptParams[0].f = p.x;
+        ScriptParams[1].f = p.y;
+        ScriptParams[2].f = p.z;
+        WriteParameters(3);
+        return 0;
+    }
+    case 173: {
+        ReadParameters(2);
+        CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
+        if (!vehicle)
+            return 0;
+        float speed = ScriptParams[1].f;
+        if (vehicle->handling)
+            speed = std::min(speed, vehicle->handling->transmission.topSpeed * 60.0f);
+        // The byte holds 0..255; speeds beyond it saturate.
+        vehicle->driveState.cruiseSpeed = static_cast<uint8_t>(std::clamp(Truncate(speed), 0, 255));
+        return 0;
+    }
+    case 174:
+        ReadParameters(2);
+        if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i))
+            vehicle->driveState.driveStyle = static_cast<uint8_t>(ScriptParams[1].i);
+        return 0;
     case 191:
         ScriptParams[0].i = CTimeOfDay::hours;
         ScriptParams[1].i = CTimeOfDay::minutes;
@@ -93,11 +154,19 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
         ScriptParams[0].i = CTimeOfDay::MinutesUntil(ScriptParams[0].i, ScriptParams[1].i);
         WriteParameters(1);
         return 0;
+    case 194: {
+        ReadParameters(4);
+        CVec3 centre(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f);
+        if (centre.z <= -100.0f)
+            centre.z = CWorldGrid::GroundHeightAt(centre.x, centre.y);
+        UpdateCompareFlag(CGameCamera::SphereInView(centre, ScriptParams[3].f));
+        return 0;
+    }
     case 195:
     case 196:
         return 0;
-    // INTERIM: the vehicle creation, placing, area and driving commands (161, 163-171, 173-177), the
-    // messages (186-188, 190) and the camera's sphere test (194); they have no case yet.
+    // INTERIM: the vehicle creation, placing, area and driving commands (161, 163-165, 167, 168, 171, 175-177)
+    // and the messages (186-188, 190); they have no case yet.
     default:
         return ArithmeticBlock01(op);
     }

@@ -258,7 +258,10 @@ TEST_F(ScriptCommandsTest, NoOpCommandsReadTheirOperandsAndGapsHaveNoCase)
 } // namespace
 
 #include "Code/Core/PhysicalEntity.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/peds/PedSpawner.h"
+#include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/peds/PolicePed.h"
 #include "Code/script/MissionCleanupList.h"
@@ -426,6 +429,73 @@ TEST_F(ScriptPedCommandsTest, CreatePedOnAFullPoolMakesNothing)
     EXPECT_EQ(CMissionCleanupList::added, listed);
     for (CPedEntity* p : filler)
         delete p;
+}
+
+// The vehicle commands by handle: position, style, cruise speed (limited by the handling), stop (kept for missions
+// 57 and 58) and deletion, after which the handle names nothing and every command leaves everything alone.
+TEST_F(ScriptPedCommandsTest, VehicleCommandsThroughAHandle)
+{
+    CCarHandling handling{};
+    handling.transmission.topSpeed = 1.0f;
+    CVehicleEntity* car = new CVehicleEntity;
+    car->GetFullMatrix().position = CVec3(4.0f, 5.0f, 6.0f);
+    CWorldGrid::AddEntity(car);
+    CVehicleEntity* kept = new CVehicleEntity;
+    CWorldGrid::AddEntity(kept);
+    kept->driveState.driveMission = 57;
+    car->driveState.driveMission = 8;
+    const int32_t handle = CEntityPools::VehicleHandle(car);
+    const int32_t keptHandle = CEntityPools::VehicleHandle(kept);
+
+    ScriptCode code;
+    code.Label("s").Op(170).Int(handle).Global(kA).Global(kB).Global(kZero);
+    code.Op(2503).Global(kA).Op(2503).Global(kB).Op(2503).Global(kZero);
+    code.Op(174).Int(handle).Int(3).Op(173).Int(handle).Float(300.5f).Op(169).Int(handle).Op(169).Int(keptHandle);
+    code.Wait(0);
+    code.Op(173).Int(handle).Float(100.0f).Op(173).Int(keptHandle).Float(-5.0f).Wait(0);
+    code.Op(166).Int(handle).Op(166).Int(handle).Op(169).Int(handle).Op(4).Global(kA).Int(-7);
+    code.Op(170).Int(handle).Global(kA).Global(kB).Global(kZero).Op(2503).Global(kA);
+    code.Wait(1000).EndThread();
+    file = Script(code);
+    layout = Load(file);
+    StartAt(layout, file, "s");
+    Frame();
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{Bits(4.0f), Bits(5.0f), Bits(6.0f)}));
+    EXPECT_EQ(car->driveState.driveStyle, 3);
+    EXPECT_EQ(car->driveState.cruiseSpeed, 255);
+    EXPECT_EQ(car->driveState.driveMission, 0);
+    EXPECT_EQ(kept->driveState.driveMission, 57);
+    car->handling = &handling;
+    Frame();
+    EXPECT_EQ(car->driveState.cruiseSpeed, 60);
+    EXPECT_EQ(kept->driveState.cruiseSpeed, 0);
+    Frame();
+    EXPECT_EQ(g_trace.back(), -7);
+    EXPECT_EQ(CEntityPools::VehicleFromHandle(handle), nullptr);
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+    CWorldGrid::RemoveEntity(kept);
+    delete kept;
+}
+
+// A z of -100 or below means the ground: for the player's placement and for the camera's sphere test.
+TEST_F(ScriptPedCommandsTest, GroundHeightForLowZ)
+{
+    Ground(7.0f);
+    const CPlacementMatrix savedCamera = CGameCamera::cameraMatrix;
+    const float savedRadius = CGameCamera::sphereTestRadiusSquared;
+    CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 7.0f);
+    CGameCamera::SetSphereTestRadius(1.0f);
+    ScriptCode code;
+    code.Label("s").Op(194).Float(0.0f).Float(0.0f).Float(-100.0f).Float(0.5f).Op(2504);
+    code.Op(194).Float(0.0f).Float(0.0f).Float(100.0f).Float(0.5f).Op(2504);
+    code.Op(83).Int(0).Float(1.0f).Float(2.0f).Float(-100.0f).Global(kA);
+    RunOnce(code);
+    CGameCamera::cameraMatrix = savedCamera;
+    CGameCamera::sphereTestRadiusSquared = savedRadius;
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{1, 0}));
+    const CPedEntity* player = CPlayerRecord::ms_players[0].ped;
+    ASSERT_NE(player, nullptr);
+    EXPECT_NEAR(player->GetPosition().z, 7.0f + player->GetBaseHeight(), 0.01f);
 }
 
 } // namespace
