@@ -179,7 +179,7 @@ void CScriptThread::CreatePlayerCommand()
     z += ped->GetBaseHeight();
     const CVec3 at(x, y, z);
     ped->SetPosition(at);
-    CScriptEngine::RemoveBlockersAt(&at);
+    CScriptEngine::RemoveBlockersAt(at, ped);
     CWorldGrid::AddEntity(ped);
     ScriptParams[0].i = index;
     WriteParameters(1);

@@ -91,6 +91,12 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
         WriteParameters(3);
         return 0;
     }
+    case 161: {
+        ReadParameters(4);
+        CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i);
+        CScriptEngine::MoveEntityTo(this, ped, true, true, ScriptParams[1].f, ScriptParams[2].f, ScriptParams[3].f);
+        return 0;
+    }
     case 166: {
         ReadParameters(1);
         CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
@@ -165,7 +171,7 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
     case 195:
     case 196:
         return 0;
-    // INTERIM: the vehicle creation, placing, area and driving commands (161, 163-165, 167, 168, 171, 175-177)
+    // INTERIM: the vehicle creation, placing, area and driving commands (163-165, 167, 168, 171, 175-177)
     // and the messages (186-188, 190); they have no case yet.
     default:
         return ArithmeticBlock01(op);
@@ -263,7 +269,7 @@ void CScriptThread::CreatePedCommand()
         ped->m_placement.heading = 0.0f;
         ped->m_placement.position = at;
     }
-    CScriptEngine::RemoveBlockersAt(&at);
+    CScriptEngine::RemoveBlockersAt(at, ped);
     if (isMission)
         ped->m_flags |= ENTITY_FLAG_AT_REST_HARD;
     CWorldGrid::AddEntity(ped);

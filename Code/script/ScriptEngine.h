@@ -4,6 +4,8 @@
 #include "Code/script/ScriptThread.h"
 
 class CPedEntity;
+class CWorldEntity;
+struct CVec3;
 
 // One entry of the model name table: a model the script names by -index.
 struct CScriptModelName {
@@ -34,6 +36,12 @@ public:
     // INTERIM: the removal of the peds and vehicles in the way of a placed vehicle, and the clearing of the
     // per-vehicle check entries that hold a handle; no blockers are looked for and no checks are kept yet.
     static void RemoveBlockersAt(const void*) {}
+    // INTERIM: clearing the spot an entity is placed at; nothing is cleared yet.
+    static void RemoveBlockersAt(const CVec3&, CWorldEntity*) {}
+    // INTERIM: places a ped at a point (z <= -100: the ground, plus its base height when asked); its vehicle and
+    // squad are not moved yet.
+    static void MoveEntityTo(CScriptThread* thread, CPedEntity* ped, bool moveSquad, bool addBaseHeight, float x,
+                             float y, float z);
     static void ResetVehicleWatch(int32_t) {}
     // INTERIM: makes a mission vehicle an ordinary one again; only counted.
     inline static int32_t vehiclesReleased = 0;

@@ -477,7 +477,7 @@ TEST_F(ScriptPedCommandsTest, VehicleCommandsThroughAHandle)
     delete kept;
 }
 
-// A z of -100 or below means the ground: for the player's placement and for the camera's sphere test.
+// A z of -100 or below means the ground: for placing the player and a ped, and for the camera's sphere test.
 TEST_F(ScriptPedCommandsTest, GroundHeightForLowZ)
 {
     Ground(7.0f);
@@ -485,8 +485,10 @@ TEST_F(ScriptPedCommandsTest, GroundHeightForLowZ)
     const float savedRadius = CGameCamera::sphereTestRadiusSquared;
     CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 7.0f);
     CGameCamera::SetSphereTestRadius(1.0f);
+    CPedEntity* walker = Ped(4, CVec3(0.0f, 0.0f, 30.0f));
     ScriptCode code;
-    code.Label("s").Op(194).Float(0.0f).Float(0.0f).Float(-100.0f).Float(0.5f).Op(2504);
+    code.Label("s").Op(161).Int(CEntityPools::PedHandle(walker)).Float(3.0f).Float(4.0f).Float(-100.0f);
+    code.Op(194).Float(0.0f).Float(0.0f).Float(-100.0f).Float(0.5f).Op(2504);
     code.Op(194).Float(0.0f).Float(0.0f).Float(100.0f).Float(0.5f).Op(2504);
     code.Op(83).Int(0).Float(1.0f).Float(2.0f).Float(-100.0f).Global(kA);
     RunOnce(code);
@@ -496,6 +498,9 @@ TEST_F(ScriptPedCommandsTest, GroundHeightForLowZ)
     const CPedEntity* player = CPlayerRecord::ms_players[0].ped;
     ASSERT_NE(player, nullptr);
     EXPECT_NEAR(player->GetPosition().z, 7.0f + player->GetBaseHeight(), 0.01f);
+    EXPECT_FLOAT_EQ(walker->GetPosition().x, 3.0f);
+    EXPECT_FLOAT_EQ(walker->GetPosition().y, 4.0f);
+    EXPECT_NEAR(walker->GetPosition().z, 7.0f + walker->GetBaseHeight(), 0.01f);
 }
 
 } // namespace
