@@ -222,3 +222,73 @@ void BM_PlainOperands(benchmark::State& state)
 BENCHMARK(BM_PlainOperands)->DenseRange(1, 8);
 
 } // namespace
+
+namespace {
+
+constexpr int32_t kArithmeticLoops = 2000;   // adds, a compare, a conditional jump and wait 1234: five commands a loop
+constexpr int32_t kArithmeticCommands = kArithmeticLoops * 5;
+
+// A loop of arithmetic commands in its own main script, loaded the way the game loads it.
+struct ArithmeticFixture {
+    testkit::TempFolders folders;
+    ScriptCode code;
+    testkit::ScriptFileLayout layout;
+    ArithmeticFixture()
+    {
+        code.Label("start").Op(4).Global(16).Int(0).Op(4).Global(20).Int(0);
+        code.Label("loop").Op(8).Global(16).Int(1).Op(88).Global(20).Global(16);
+        code.Op(40).Global(16).Int(kArithmeticLoops).Op(77).LabelRef("loop").Wait(1234);
+        code.Label("end").Wait(0);
+        testkit::ScriptFile file;
+        file.globalBytes = 64;
+        file.modelNames = {""};
+        file.main = code;
+        folders.WriteData("data/script/mainV1.scm", testkit::WriteScriptFile(file, &layout));
+        folders.Install();
+        OsBundleIndexReset();
+        CScriptEngine::Init();
+    }
+    uint8_t* Start() const { return ScriptSpace + layout.code + code.OffsetOf("start"); }
+};
+
+// The same arithmetic on a plain array.
+int32_t PlainArithmetic(int32_t* vars)
+{
+    vars[0] = 0;
+    vars[1] = 0;
+    for (;;) {
+        vars[0] += 1;
+        vars[1] += vars[0];
+        benchmark::DoNotOptimize(vars);
+        if (vars[0] >= kArithmeticLoops)
+            return vars[1];
+    }
+}
+
+void BM_ScriptArithmetic(benchmark::State& state)
+{
+    static ArithmeticFixture f;
+    CScriptThread* t = CScriptEngine::StartThread(f.Start());
+    int64_t runs = 0;
+    const Clock::time_point t0 = Clock::now();
+    for (auto _ : state) {
+        t->ip = f.Start();
+        t->wakeTime = 0;
+        t->Run();
+        ++runs;
+    }
+    const double engine = std::chrono::duration<double>(Clock::now() - t0).count();
+    int32_t vars[2];
+    const Clock::time_point p0 = Clock::now();
+    for (int64_t i = 0; i < runs; ++i)
+        benchmark::DoNotOptimize(PlainArithmetic(vars));
+    const double plain = std::chrono::duration<double>(Clock::now() - p0).count();
+    state.counters["x plain"] = plain > 0 ? engine / plain : 0.0;
+    state.SetItemsProcessed(runs * kArithmeticCommands);
+    if (CScriptEngine::ReadGlobalInt(16) != kArithmeticLoops)
+        state.SkipWithError("the script loop did not run to its end");
+    t->EndThread();
+}
+BENCHMARK(BM_ScriptArithmetic);
+
+} // namespace

@@ -8,6 +8,7 @@ class CPedEntity;
 class CWorldEntity;
 class CVehicleEntity;
 class CObjectEntity;
+struct CVec3;
 
 // One entry of the model name table: a model the script names by -index.
 struct CScriptModelName {

@@ -123,6 +123,11 @@ public:
     int8_t HandleOpcodeBlock24(int32_t op);
     int8_t HandleOpcodeBlock25(int32_t op);
     int8_t HandleOpcodeBlock26(int32_t op);
+    // The shared operand forms of blocks 0 and 1, and the commands with longer bodies.
+    int8_t ArithmeticBlock00(int32_t op);
+    int8_t ArithmeticBlock01(int32_t op);
+    void CreatePlayerCommand();
+    void CreatePedCommand();
 
     // Bytecode access at ip, checked against the thread's code; false (with a script error) past its end.
     bool HasCode(int32_t bytes);
