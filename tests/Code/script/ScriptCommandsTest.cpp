@@ -376,7 +376,6 @@ TEST_F(ScriptPedCommandsTest, CreatePedBuildsByTypeAndModel)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " model " << c.model << " mission " << c.mission);
         const int32_t scriptPeds = CPedSpawner::scriptCount;
-        const int32_t listed = CMissionCleanupList::added;
         ScriptCode code;
         code.Label("s").Op(154).Int(c.type).Int(c.model).Float(10.0f).Float(20.0f).Float(5.0f).Global(kA);
         code.Op(2503).Global(kA).Wait(1000).EndThread();
@@ -402,7 +401,10 @@ TEST_F(ScriptPedCommandsTest, CreatePedBuildsByTypeAndModel)
         EXPECT_TRUE(ped->IsInWorldList());
         EXPECT_FLOAT_EQ(ped->GetPosition().z, 6.0f);
         EXPECT_EQ(ped->HasFlag(ENTITY_FLAG_AT_REST_HARD), c.mission);
-        EXPECT_EQ(CMissionCleanupList::added, listed + (c.mission ? 1 : 0));
+        bool listed = false;
+        for (int32_t i = 0; i < CMissionCleanupList::count; ++i)
+            listed |= CMissionCleanupList::entries[i].type == 2 && CMissionCleanupList::entries[i].handle == g_trace[0];
+        EXPECT_EQ(listed, c.mission) << "only a mission thread's ped goes on the cleanup list";
         EXPECT_EQ(CPedSpawner::scriptCount, scriptPeds + 1);
         ASSERT_NE(ped->mind, nullptr);
         EXPECT_NE(dynamic_cast<CTaskSimpleHoldStill*>(ped->mind->taskManager.GetPrimary(4)), nullptr);
@@ -416,7 +418,7 @@ TEST_F(ScriptPedCommandsTest, CreatePedOnAFullPoolMakesNothing)
     while (CPedEntity* p = new CPedEntity(4))
         filler.push_back(p);
     const int32_t scriptPeds = CPedSpawner::scriptCount;
-    const int32_t listed = CMissionCleanupList::added;
+    const int32_t listed = CMissionCleanupList::count;
     ScriptCode code;
     code.Label("s").Op(154).Int(6).Int(286).Float(0.0f).Float(0.0f).Float(0.0f).Global(kA).Op(2503).Global(kA);
     code.Wait(1000).EndThread();
@@ -426,7 +428,7 @@ TEST_F(ScriptPedCommandsTest, CreatePedOnAFullPoolMakesNothing)
     Frame();
     EXPECT_EQ(g_trace, (std::vector<int32_t>{-1}));
     EXPECT_EQ(CPedSpawner::scriptCount, scriptPeds);
-    EXPECT_EQ(CMissionCleanupList::added, listed);
+    EXPECT_EQ(CMissionCleanupList::count, listed);
     for (CPedEntity* p : filler)
         delete p;
 }
