@@ -5,6 +5,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/ai/PedMind.h"
+#include "Code/camera/CameraMath.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/SgCamera.h"
@@ -17,23 +18,13 @@
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 
+using namespace CameraMath;
+
 namespace {
-
-constexpr float kPi = 3.14159265f;
-
 // The on-foot look behind by zoom level 1..3: source raise, look-at raise, swim raise.
 constexpr float kSourceRaise[3] = {0.6f, 0.0f, 0.0f};
 constexpr float kLookAtRaise[3] = {0.6f, 0.6f, 0.6f};
 constexpr float kSwimRaise[3] = {0.0f, 1.0f, 1.0f};
-
-CVec3 Unit(CVec3 v)
-{
-    v.MakeUnit();
-    return v;
-}
-
-bool IsVehicleEntity(const CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_VEHICLE; }
-bool IsPedEntity(const CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_PED; }
 
 void SetNearClip(float value)
 {
@@ -48,7 +39,7 @@ void SetUpLookSweep(CWorldEntity* e)
 {
     CCollisionTests::sweepIgnoredEntity = e;
     CGameCamera::ignoredEntityCount = 0;
-    if (IsVehicleEntity(e))
+    if (IsVehicle(e))
         if (CVehicleEntity* towed = static_cast<CVehicleEntity*>(e)->towed) {
             CGameCamera::ignoredEntities[0] = towed;
             CGameCamera::ignoredEntityCount = 1;
@@ -66,10 +57,10 @@ int32_t ZoomColumn()
 bool CCameraView::ApplyLookBehind()
 {
     CWorldEntity* e = targetEntity;
-    const bool vehicle = IsVehicleEntity(e);
+    const bool vehicle = IsVehicle(e);
     const bool follow = vehicle && (mode == 3 || mode == 18 || mode == 22);
     const bool seat = vehicle && mode == 16;
-    if (!follow && !seat && !IsPedEntity(e))
+    if (!follow && !seat && !IsPed(e))
         return false;
     const CVec3 p = e->GetPosition();
     front = p - source;
@@ -165,11 +156,11 @@ bool CCameraView::ApplyLookSide(bool right)
     else
         lookingLeft = true;
     CWorldEntity* e = targetEntity;
-    const bool vehicle = IsVehicleEntity(e);
+    const bool vehicle = IsVehicle(e);
     const bool follow = vehicle && (mode == 3 || mode == 18 || mode == 22);
     const bool seat = vehicle && mode == 16;
     if (!follow && !seat)
-        return IsPedEntity(e);
+        return IsPed(e);
 
     CVehicleEntity* v = static_cast<CVehicleEntity*>(e);
     const CPlacementMatrix& m = v->GetFullMatrix();

@@ -5,6 +5,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedMind.h"
+#include "Code/camera/CameraMath.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/input/InputDevices.h"
 #include "Code/peds/PedEntity.h"
@@ -12,12 +13,10 @@
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 
+using namespace CameraMath;
+
 namespace {
-
 constexpr int32_t kCrouchTaskType = 415;
-
-bool IsVehicle(const CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_VEHICLE; }
-bool IsPed(const CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_PED; }
 
 float HeadingOfForward(CWorldEntity* e)
 {

@@ -6,6 +6,7 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/camera/CameraMath.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/LockOnReticles.h"
@@ -16,9 +17,9 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntity.h"
 
-namespace {
+using namespace CameraMath;
 
-constexpr float kPi = 3.14159265f;
+namespace {
 constexpr float kKeepVisibleMargin = 0.5f;
 constexpr float kNearClipFloor = 0.15f;
 constexpr float kFrustumScale = 1.15f;
@@ -33,24 +34,6 @@ constexpr float kBesideAhead = 5.0f;
 constexpr float kBesideAcross = 10.0f;
 constexpr float kBesideGround = 0.7f;
 constexpr float kPoleDistance = 17.0f;
-
-float Wrap(float a)
-{
-    while (a >= kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
-}
-
-CVec3 Unit(CVec3 v)
-{
-    v.MakeUnit();
-    return v;
-}
-
-bool IsPedEntity(const CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_PED; }
-bool IsVehicleEntity(const CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_VEHICLE; }
 
 float NearClip() { return CGameCamera::sceneCamera ? SgCameraGetNearClip(CGameCamera::sceneCamera) : viewNearClip; }
 
@@ -160,7 +143,7 @@ void CGameCamera::KeepTargetVisible(const CVec3& wanted, const CVec3& lookAt, CV
             const CVec3 overlap = toPoint * (k / distance);
             sourceOffset = m * -CVec3::Dot(overlap, m);
         }
-        if (IsPedEntity(targetEntity) && NearClip() < 0.3f) {
+        if (IsPed(targetEntity) && NearClip() < 0.3f) {
             const CPlacementMatrix& pm = targetEntity->GetFullMatrix();
             const float facing = CVec3::Dot(m, pm.forward);
             if (facing < 0.0f)
@@ -187,7 +170,7 @@ bool CCameraView::BustedHeadShot(CPedEntity* arrester, bool random)
 {
     if (random && GameRandomUnit() > 0.65f)
         return false;
-    if (!IsPedEntity(targetEntity) || !arrester)
+    if (!IsPed(targetEntity) || !arrester)
         return false;
     float u = static_cast<float>(CFrameClock::gameTimeMs - bustedShotStart) / 1000.0f;
     u = std::clamp(u, 0.0f, 1.0f);
@@ -321,7 +304,7 @@ bool CGameCamera::TwoPlayerBothVisible(const CVec3& point)
 
 bool CCameraView::GunnerFollowYaw(const CVec3& point, float angle)
 {
-    if (!IsVehicleEntity(targetEntity))
+    if (!IsVehicle(targetEntity))
         return true;
     CVehicleEntity* vehicle = static_cast<CVehicleEntity*>(targetEntity);
     const float step = CFrameClock::timeStep;
@@ -341,7 +324,7 @@ bool CCameraView::GunnerFollowYaw(const CVec3& point, float angle)
     const bool active = this == &CGameCamera::ActiveView();
     CPlayerRecord& player = CPlayerRecord::Get(-1);
     const bool aircraft = player.IsRemoteControlActive() ||
-                          (IsVehicleEntity(targetEntity) && (vehicle->physicsClass == 3 || vehicle->physicsClass == 4));
+                          (IsVehicle(targetEntity) && (vehicle->physicsClass == 3 || vehicle->physicsClass == 4));
     if ((active && (aircraft || CGameCamera::alignBehindTarget || CGameCamera::alignToHeading ||
                     CGameCamera::realignedThisFrame)) ||
         gunnerTurning) {

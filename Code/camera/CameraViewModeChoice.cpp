@@ -8,6 +8,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedMind.h"
+#include "Code/camera/CameraMath.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/TwoPlayerGame.h"
@@ -27,15 +28,12 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/PostProcessing.h"
 
-namespace {
+using namespace CameraMath;
 
-constexpr float kPi = 3.14159265f;
+namespace {
 constexpr int32_t kLookRegion = 175;
 constexpr int32_t kArrestTask = 1100;
 constexpr int32_t kPedSeekCar = 24;   // the ped walks to a car to get in
-
-bool IsVehicle(const CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_VEHICLE; }
-bool IsPed(const CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_PED; }
 
 bool OneOf(int32_t v, std::initializer_list<int32_t> set)
 {

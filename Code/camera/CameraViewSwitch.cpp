@@ -5,6 +5,7 @@
 #include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedMind.h"
+#include "Code/camera/CameraMath.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/peds/PedEntity.h"
@@ -12,16 +13,13 @@
 #include "Code/tasks/Task.h"
 #include "Code/vehicles/VehicleEntity.h"
 
-namespace {
+using namespace CameraMath;
 
-constexpr float kPi = 3.14159265f;
+namespace {
 // The closest the blended source comes to the blended look-at point horizontally while following the player.
 constexpr float kMinimumBlendDistance = 1.3f;
 // The task under which a seated player is followed on foot.
 constexpr int32_t kOnFootInVehicleTaskType = 1022;
-
-bool IsVehicle(const CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_VEHICLE; }
-bool IsPed(const CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_PED; }
 
 bool IsHeadOrWeaponView(int32_t mode)
 {
@@ -41,12 +39,6 @@ bool OneOf(int32_t mode, std::initializer_list<int32_t> modes)
         if (m == mode)
             return true;
     return false;
-}
-
-CVec3 Unit(CVec3 v)
-{
-    v.MakeUnit();
-    return v;
 }
 
 // The heading of a horizontal direction.

@@ -6,6 +6,7 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedMind.h"
+#include "Code/camera/CameraMath.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
@@ -15,52 +16,13 @@
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/vehicles/VehicleEntity.h"
 
+using namespace CameraMath;
+
 namespace {
-
-constexpr float kPi = 3.14159265f;
-
-float WrapClosed(float a)
-{
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
-}
-
-// Shifts a by whole turns to lie within pi of b.
-float Near(float a, float b)
-{
-    if (a - b > kPi)
-        a -= 2.0f * kPi;
-    else if (a - b < -kPi)
-        a += 2.0f * kPi;
-    return a;
-}
-
-CVec3 FrontOf(float heading, float pitch)
-{
-    return CVec3(-std::cos(heading) * std::cos(pitch), -std::sin(heading) * std::cos(pitch), std::sin(pitch));
-}
-
-// Rounds each coordinate to the nearest multiple of 0.0001, halves away from zero.
-void Quantise(CVec3& p)
-{
-    p.x = std::round(p.x * 10000.0f) / 10000.0f;
-    p.y = std::round(p.y * 10000.0f) / 10000.0f;
-    p.z = std::round(p.z * 10000.0f) / 10000.0f;
-}
-
 int32_t Setting(const char* key, int32_t fallback)
 {
     const int32_t row = CMobileSettings::FindRow(key);
     return row >= 0 ? CMobileSettings::GetValue(row) : fallback;
-}
-
-CVec3 Unit(CVec3 v)
-{
-    v.MakeUnit();
-    return v;
 }
 
 int32_t CameraClass(const CVehicleEntity* v)

@@ -13,6 +13,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/GlobalPedScanner.h"
 #include "Code/ai/PedMind.h"
+#include "Code/camera/CameraMath.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
@@ -38,28 +39,9 @@
 #include "Code/worldfx/WaterSurface.h"
 #include "OS/OsDevice.h"
 
+using namespace CameraMath;
+
 namespace {
-
-constexpr float kPi = 3.14159265f;
-
-float Wrap(float a)
-{
-    while (a >= kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
-}
-
-CVec3 Unit(CVec3 v)
-{
-    v.MakeUnit();
-    return v;
-}
-
-bool IsVehicle(const CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_VEHICLE; }
-bool IsPed(const CWorldEntity* e) { return e && e->GetType() == ENTITY_TYPE_PED; }
-
 CWorldEntity* PlayerPed() { return CPlayerRecord::GetPed(-1); }
 
 uint32_t Now() { return CFrameClock::gameTimeMs; }
@@ -138,45 +120,12 @@ void CCameraView::PlaceDefault()
 }
 
 namespace {
-
-// Rounds each coordinate to the nearest multiple of 0.0001, halves away from zero.
-void Quantise(CVec3& p)
-{
-    p.x = std::round(p.x * 10000.0f) / 10000.0f;
-    p.y = std::round(p.y * 10000.0f) / 10000.0f;
-    p.z = std::round(p.z * 10000.0f) / 10000.0f;
-}
-
-CVec3 FrontOf(float heading, float pitch)
-{
-    return CVec3(-std::cos(heading) * std::cos(pitch), -std::sin(heading) * std::cos(pitch), std::sin(pitch));
-}
-
 CVec3 ForwardOf(const CPedEntity* ped)
 {
     if (ped->m_matrix)
         return ped->m_matrix->forward;
     const float h = ped->GetHeading();
     return CVec3(-std::sin(h), std::cos(h), 0.0f);
-}
-
-// Shifts a by whole turns to lie within pi of b.
-float Near(float a, float b)
-{
-    if (a - b > kPi)
-        a -= 2.0f * kPi;
-    else if (a - b < -kPi)
-        a += 2.0f * kPi;
-    return a;
-}
-
-float WrapClosed(float a)
-{
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
 }
 
 int32_t MouseSetting(const char* key)
@@ -882,7 +831,6 @@ bool CGameCamera::SetSceneCamera(SgCamera* camera)
         sceneCameraMatrix.Detach();
     return true;
 }
-
 
 void CGameCamera::PushToSceneCamera(bool keepPrevious)
 {
