@@ -222,13 +222,15 @@ TaskTestWorld::~TaskTestWorld()
             CWorldGrid::RemoveEntity(b);
             delete b;
         }
-        if (m_boxes->collisionUp) {
-            CWorldGrid::Shutdown();
+        // What the peds left in the world (a carried prop, a dropped weapon) goes before its model and pool do.
+        CWorldGrid::Shutdown();
+        if (m_boxes->collisionUp)
             CCollisionTests::Shutdown();
-        }
         for (int32_t i = 0; i < m_boxes->count; ++i)
             CModelDefStore::ms_models[kFirstBoxModel + i] = nullptr;
         m_boxes.reset();
+    } else {
+        CWorldGrid::Shutdown();
     }
     CScriptTaskListTable::Reset();
     ResetPedSquads();   // again: templates made while the peds went

@@ -57,6 +57,7 @@ protected:
         for (CPlayerRecord& r : CPlayerRecord::ms_players)
             r.Clear();
         CModelDefStore::ms_models[kModel] = nullptr;
+        testkit::ResetPedSquads();   // the squads let go of their members while the pools still hold them
         CMatrixLinkPool::Shutdown();
         CEntityPools::Destroy();
     }
@@ -282,8 +283,10 @@ TEST_F(PedEntityTest, DisposabilityByCreatorVehicleAndSquad)
         CPedSquad::squadTable[2].members.slots[0] = c.inSquad ? ped : nullptr;
         EXPECT_EQ(ped->IsDisposable(), c.disposable) << c.what;
         EXPECT_EQ(ped->IsUnowned(), c.unowned) << c.what;
+        CPedSquad::squadTable[2].members.slots[0] = nullptr;   // set by hand, so not tracked
         delete ped;
     }
+    CPedSquad::squadTable[2].members.slots[CPedSquad::kLeaderSlot] = nullptr;
     CPedSquad::squadInUse[2] = 0;
     CPlayerRecord::ms_players[0].ped = nullptr;
     delete player;
