@@ -27,6 +27,7 @@
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedGroupIntelligence.h"
 #include "Code/ai/PedIntelligence.h"
+#include "Code/ai/PedSquad.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/DelayedEvents.h"
 #include "Code/ai/PedTypeRelations.h"
@@ -319,6 +320,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CPedSpawner::Init());
     GAME_STEP(CDelayedEvents::ClearPeds());
     GAME_STEP(CDelayedEvents::ClearSquads());
+    GAME_STEP(CPedSquad::InitAll());
 
     GAME_STEP(CPlayerRecord::Get(0).Clear());
     GAME_STEP(CPlayerRecord::Get(1).Clear());
