@@ -4,6 +4,12 @@
 #include "Code/ai/AttractorSeeker.h"
 #include "Code/tasks/Task.h"
 
+namespace {
+
+constexpr int32_t kWalkTaskType = 915;
+
+} // namespace
+
 // INTERIM: see the declaration.
 CAttractorPoint::CAttractorPoint(const C2dEffect* attractorEffect, CWorldEntity* owner)
     : effect(attractorEffect), entity(owner)
@@ -56,6 +62,7 @@ bool CAttractorPoint::RemoveFromQueue(const CPedEntity* ped)
 // INTERIM: see the declaration.
 void CAttractorPoint::SetTaskForPed(CPedEntity* ped, CTask* task)
 {
+    const uint8_t walking = task && task->GetTypeId() == kWalkTaskType ? 1 : 0;
     TaskEntry* free = nullptr;
     for (TaskEntry& entry : tasks) {
         if (entry.ped == ped) {
@@ -63,13 +70,14 @@ void CAttractorPoint::SetTaskForPed(CPedEntity* ped, CTask* task)
                 delete entry.task;
             entry.task = task;
             entry.taken = 0;
+            entry.walking = walking;
             return;
         }
         if (!entry.ped && !free)
             free = &entry;
     }
     if (free)
-        *free = TaskEntry{ped, task, 0};
+        *free = TaskEntry{ped, task, 0, walking};
     else
         delete task;
 }

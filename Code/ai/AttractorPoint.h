@@ -24,6 +24,7 @@ public:
         CPedEntity* ped = nullptr;
         CTask* task = nullptr;
         uint8_t taken = 0;
+        uint8_t walking = 0;   // the task is the walk to the ped's place
     };
     TaskEntry tasks[kMaxQueue] = {};
 

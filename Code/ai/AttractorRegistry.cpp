@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlacementMatrix.h"
+#include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/AttractorPoint.h"
 #include "Code/ai/AttractorSeeker.h"
@@ -11,6 +13,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/tasks/AttractorApproachTasks.h"
 #include "Code/tasks/ScriptAttractorTasks.h"
 #include "Code/tasks/UseAttractorTasks.h"
 
@@ -22,6 +25,8 @@ constexpr int32_t kMaxPoints = 64;
 CAttractorPoint* g_points[kMaxPoints] = {};
 
 constexpr uint8_t kAttractorType = 3;
+constexpr int32_t kQueueOffset = 16;
+constexpr int32_t kUseOffset = 28;
 constexpr int32_t kForwardOffset = 40;
 
 CVec3 EffectVector(const C2dEffect* effect, int32_t offset)
@@ -95,6 +100,26 @@ namespace {
 constexpr int32_t kScriptAttractorKind = 7;
 constexpr int32_t kMaxKind = 9;
 
+// The place of the ped at index i of the queue: the attractor's position, one unit back along the queue direction
+// per ped ahead; the front faces along the use direction, the others along the queue.
+void QueuePlace(const CAttractorPoint* point, int32_t i, CVec3& at, float& heading)
+{
+    const CPlacementMatrix& m = point->entity ? point->entity->GetFullMatrix() : CPositionedObject::Identity();
+    const CVec3 queue = MultiplyDirection(m, EffectVector(point->effect, kQueueOffset));
+    const CVec3 facing = i == 0 ? MultiplyDirection(m, EffectVector(point->effect, kUseOffset)) : queue;
+    at = MultiplyPoint(m, point->effect->position) - queue * static_cast<float>(i);
+    heading = DirectionAngleRadians(facing.x, facing.y, 0.0f, 0.0f);
+}
+
+// Whether the task the point holds for the ped is the walk to its place.
+bool IsWalking(const CAttractorPoint* point, const CPedEntity* ped)
+{
+    for (const CAttractorPoint::TaskEntry& entry : point->tasks)
+        if (entry.ped == ped)
+            return entry.walking != 0;
+    return false;
+}
+
 CTask* FrontTask(CAttractorPoint* point)
 {
     if (point->GetKind() == kScriptAttractorKind)
@@ -113,7 +138,7 @@ bool LeavePoint(CPedEntity* ped, CAttractorPoint* point)
         delete point;
         return true;
     }
-    if (wasFront && point->registryOwned && point->FrontPed())
+    if (wasFront && point->registryOwned && point->FrontPed() && !IsWalking(point, point->FrontPed()))
         point->SetTaskForPed(point->FrontPed(), FrontTask(point));
     return true;
 }
@@ -122,6 +147,18 @@ bool LeavePoint(CPedEntity* ped, CAttractorPoint* point)
 
 // INTERIM: see the declaration.
 bool CAttractorRegistry::ReleasePed(CPedEntity* ped, CAttractorPoint* point) { return LeavePoint(ped, point); }
+
+// INTERIM: see the declaration.
+bool CAttractorRegistry::HandOverPed(CPedEntity* ped, CAttractorPoint* point)
+{
+    if (!point || !point->HasPed(ped))
+        return false;
+    int32_t place = 0;
+    while (point->queue[place] != ped)
+        ++place;
+    point->SetTaskForPed(ped, place == 0 ? FrontTask(point) : new CTaskComplexWaitInAttractorQueue(point, place));
+    return true;
+}
 
 // INTERIM: see the declaration.
 bool CAttractorRegistry::RemovePed(CPedEntity* ped, CAttractorPoint* point) { return LeavePoint(ped, point); }
@@ -138,7 +175,7 @@ CAttractorPoint* CAttractorRegistry::FindForPed(const CPedEntity* ped, const C2d
 
 // INTERIM: see the declaration.
 CAttractorPoint* CAttractorRegistry::RegisterPed(CPedEntity* ped, const C2dEffect* effect, CWorldEntity* entity,
-                                                 int32_t)
+                                                 int32_t mode)
 {
     if (!effect || effect->type != kAttractorType || CAttractorSeeker::KindOf(effect) > kMaxKind)
         return nullptr;
@@ -162,8 +199,10 @@ CAttractorPoint* CAttractorRegistry::RegisterPed(CPedEntity* ped, const C2dEffec
             delete point;
         return nullptr;
     }
-    point->SetTaskForPed(ped, point->FrontPed() == ped
-                                  ? FrontTask(point)
-                                  : new CTaskComplexWaitInAttractorQueue(point, point->queueCount - 1));
+    const int32_t place = point->queueCount - 1;
+    CVec3 at;
+    float heading = 0.0f;
+    QueuePlace(point, place, at, heading);
+    point->SetTaskForPed(ped, new CTaskComplexGoToAttractor(point, at, place, mode, heading, 0.0f));
     return point;
 }

@@ -27,12 +27,15 @@ struct CAttractorRegistry {
     // INTERIM: the front ped of the queue of the live point of that effect and entity, or null.
     static CPedEntity* FrontPedAt(const C2dEffect* effect, const CWorldEntity* entity);
     // INTERIM: the ped is done using the attractor and leaves its queue. At a point RegisterPed made, a new front
-    // ped is handed the activity and a point left empty is deleted.
+    // ped that is not walking to its place is handed the activity, and a point left empty is deleted.
     static bool ReleasePed(CPedEntity* ped, CAttractorPoint* point);
-    // INTERIM: finds or creates the point of a ped attractor (kinds 0..9) and queues the ped there: the front ped
-    // is handed the activity (the script attractor task for kind 7), the others the queue wait. Null when the effect
-    // is no ped attractor, the ped is registered there already or the queue is full.
+    // INTERIM: finds or creates the point of a ped attractor (kinds 0..9) and queues the ped there; it is handed the
+    // walk to its place in the queue (HandOverPed follows on arrival). Null when the effect is no ped attractor, the
+    // ped is registered there already or the queue is full.
     static CAttractorPoint* RegisterPed(CPedEntity* ped, const C2dEffect* effect, CWorldEntity* entity, int32_t mode);
+    // INTERIM: the ped reached its place at the point: the front ped is handed the activity (the script attractor
+    // task for kind 7), the others the queue wait. False for no point or a ped not queued there.
+    static bool HandOverPed(CPedEntity* ped, CAttractorPoint* point);
     // INTERIM: takes the ped out of the point; a point left empty is deleted.
     static bool RemovePed(CPedEntity* ped, CAttractorPoint* point);
     // INTERIM: the point of that effect and entity the ped is queued at, or null.

@@ -891,7 +891,7 @@ void CTaskComplexDriveToPosition::SetUpVehicle(CPedEntity*)
 
 CTask* CTaskComplexDriveToPosition::MakeNoVehicleChild(CPedEntity*)
 {
-    return new CTaskComplexTravelToPoint(6, targetPoint, fallbackModel, 0.5f);
+    return new CTaskComplexTravelToPoint(targetPoint, 6, fallbackModel, 0.5f);
 }
 
 CTask* CTaskComplexDriveToPosition::Arrive()

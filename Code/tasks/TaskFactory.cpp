@@ -45,6 +45,7 @@
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
+#include "Code/tasks/TravelToPointTasks.h"
 #include "Code/tasks/UnstuckTasks.h"
 #include "Code/tasks/UseAttractorTasks.h"
 #include "Code/tasks/UseGunTask.h"
@@ -669,9 +670,16 @@ CTask* CTaskFactory::CreateFromSave()
         const CVec3 point = R::ReadVec3();
         return Build<CTaskComplexAvoidOthPed>(other, point, mode);
     }
-    // INTERIM: type 918 (travel to point) has no class yet; its record is read and dropped.
-    case 918:
-        return DropRecord({F_VEC3, F_I32, F_F32, F_VEHICLE, F_I32});
+    case 918: {
+        const CVec3 point = R::ReadVec3();
+        const int32_t mode = R::ReadI32();
+        const float radius = R::ReadF32();
+        CVehicleEntity* vehicle = R::ReadVehicle();
+        const int32_t model = R::ReadI32();
+        if (vehicle)
+            return Build<CTaskComplexTravelToPoint>(mode, point, vehicle, model, radius);
+        return Build<CTaskComplexTravelToPoint>(point, mode, model, radius);
+    }
     case 920: {
         CWorldEntity* entity = R::ReadEntityRef(R::KINDS_VEHICLE_PED);
         R::ReadU8();   // the entity-mode byte; the constructor chosen sets the mode

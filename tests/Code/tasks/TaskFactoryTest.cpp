@@ -20,6 +20,7 @@
 #include "Code/tasks/UseAttractorTasks.h"
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/AnimTasks.h"
+#include "Code/tasks/AttractorApproachTasks.h"
 #include "Code/tasks/AttackPedTasks.h"
 #include "Code/tasks/AttackVehicleTasks.h"
 #include "Code/tasks/CrossingTasks.h"
@@ -47,6 +48,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
+#include "Code/tasks/TravelToPointTasks.h"
 #include "Code/tasks/UseGunTask.h"
 #include "Code/tasks/SwimTasks.h"
 #include "Code/tasks/WaterTasks.h"
@@ -628,6 +630,30 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(s.replanInterval, 1000);
              EXPECT_EQ(s.moveMode, 6);
          }},
+        // A travel task comes back with its vehicle, or through the point constructor when it had none.
+        {918, [point, v] { CTaskComplexTravelToPoint(6, point, v, 411, 2.5f).WriteSave(); }, 918,
+         [point, v](const CTask& t) {
+             const auto& m = As<CTaskComplexTravelToPoint>(t);
+             EXPECT_EQ(m.vehicle, v);
+             EXPECT_EQ(m.moveMode, 6);
+             EXPECT_EQ(m.vehicleModel, 411);
+             EXPECT_EQ(m.endRadius, 2.5f);
+             EXPECT_EQ(m.point.z, point.z);
+         }},
+        {918, [point2] { CTaskComplexTravelToPoint(point2, 4, -1, 0.5f).WriteSave(); }, 918,
+         [point2](const CTask& t) {
+             const auto& m = As<CTaskComplexTravelToPoint>(t);
+             EXPECT_EQ(m.vehicle, nullptr);
+             EXPECT_EQ(m.moveMode, 4);
+             EXPECT_EQ(m.vehicleModel, -1);
+             EXPECT_EQ(m.point.y, point2.y);
+         }},
+        // The attractor walk and the slide save their type id alone and are not rebuilt.
+        {915, [point] { CTaskComplexGoToAttractor(nullptr, point, 2, 4, 1.0f, 3.0f).WriteSave(); }, -1, none},
+        {934, [point] { CTaskSimpleSlideIntoPlace(point, 1.0f, 0.5f).WriteSave(); }, -1, none},
+        {934,
+         [point] { CTaskSimpleSlideIntoPlace(point, "handsCOWER", "ped", 8, 4.0f, 1.0f, 0.5f).WriteSave(); }, -1,
+         none},
         {911,
          [p] {
              CTaskComplexSmartFleeEntity f(p, 1, 2, 3, 4.0f, 5.0f);

@@ -67,6 +67,7 @@ protected:
         CAttractorPoint* point = CAttractorRegistry::RegisterPed(ped, Effect(kind), nullptr, 4);
         if (!point)
             return nullptr;
+        CAttractorRegistry::HandOverPed(ped, point);   // as the walk to the attractor does on arrival
         CTask* handed = point->TaskForPed(ped);
         if (handed->GetTypeId() != 235) {   // a script attractor's front ped gets its own task
             EXPECT_EQ(handed->GetTypeId(), 246);
@@ -125,6 +126,7 @@ TEST_F(UseAttractorTest, ScriptBrainStartsOnlyWhenReady)
     CAttractorPoint* point = CAttractorRegistry::RegisterPed(ped, Effect(5), owner, 4);
     ASSERT_TRUE(point);
     std::strcpy(point->name, "brain");
+    CAttractorRegistry::HandOverPed(ped, point);
     std::unique_ptr<CTask> activity(point->TaskForPed(ped));
     CScriptBrainTaskTable::Assign(ped, new CTaskSimpleTimedWait(5));
     const int32_t starts = CScriptBrains::attractorBrainStarts;
@@ -208,21 +210,29 @@ TEST_F(UseAttractorTest, ShelterHoldsWhileItRains)
 
 TEST_F(UseAttractorTest, RunsTheAttractorsTasksAndLeavesWhenDone)
 {
+    // The ped walks to the attractor (already on the spot here), slides into place, and is handed the activity.
     CTaskComplexUseAttractor* use = new CTaskComplexUseAttractor(Effect(6), nullptr);
     ped->mind->taskManager.AssignPrimary(use, 3);
     world.Frame();
     ASSERT_EQ(Primary(), use);
     ASSERT_TRUE(use->attractor);
-    EXPECT_EQ(use->child->GetTypeId(), 235);
+    ASSERT_EQ(use->child->GetTypeId(), 915);
+    const auto RunUntil = [this](const CTaskComplexUseAttractor* task, int32_t type) {
+        for (int32_t i = 0; i < 200 && task->child && task->child->GetTypeId() != type; ++i)
+            world.Frame();
+        return task->child ? task->child->GetTypeId() : -1;
+    };
+    ASSERT_EQ(RunUntil(use, 235), 235);
     EXPECT_EQ(use->child->GetChild()->GetTypeId(), 203);
 
-    // A second ped queues behind and moves up when the first is done.
+    // A second ped walks to its place behind, waits there and moves up when the first is done.
     CPedEntity* second = world.AddPed();
     auto* secondUse = new CTaskComplexUseAttractor(&CScriptEffectTable::entries[0].effect, nullptr);
     second->mind->taskManager.AssignPrimary(secondUse, 3);
     world.Frame();
     EXPECT_EQ(secondUse->attractor, use->attractor);
-    EXPECT_EQ(secondUse->child->GetTypeId(), 234);
+    EXPECT_EQ(secondUse->child->GetTypeId(), 915);
+    EXPECT_EQ(RunUntil(secondUse, 234), 234);
 
     world.Frames(350);   // the short stop lasts 3 to 6 s
     EXPECT_EQ(Primary(), nullptr) << "the first ped ends after its activity";
