@@ -151,7 +151,11 @@ bool CAttractorRegistry::ReleasePed(CPedEntity* ped, CAttractorPoint* point) { r
 // INTERIM: see the declaration.
 bool CAttractorRegistry::HandOverPed(CPedEntity* ped, CAttractorPoint* point)
 {
-    if (!point || !point->HasPed(ped))
+    // A walk may outlive its point: only a listed point is looked at.
+    bool listed = false;
+    for (const CAttractorPoint* p : g_points)
+        listed = listed || (point && p == point);
+    if (!listed || !point->HasPed(ped))
         return false;
     int32_t place = 0;
     while (point->queue[place] != ped)

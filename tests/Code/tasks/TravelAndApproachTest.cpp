@@ -317,6 +317,15 @@ TEST_F(GoToAttractorTest, ArrivalHandsThePedToTheAttractor)
     EXPECT_EQ(point->TaskForPed(stranger), nullptr);
 
     CAttractorRegistry::RemovePed(second, point);
+
+    // A walk whose attractor has gone hands the ped to no one and drops the placed flag.
+    auto* gone = new CAttractorPoint(Effect(6), nullptr);
+    gone->AddToQueue(stranger);
+    CTaskComplexGoToAttractor late(gone, CVec3(), 0, 4, 0.0f, 0.0f);
+    delete gone;
+    stranger->SetPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR, true);
+    EXPECT_EQ(late.MakeNextChild(stranger), nullptr);
+    EXPECT_FALSE(stranger->HasPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR));
 }
 
 // ---- Slide into place ----
