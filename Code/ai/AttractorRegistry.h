@@ -34,7 +34,7 @@ struct CAttractorRegistry {
     // ped is registered there already or the queue is full.
     static CAttractorPoint* RegisterPed(CPedEntity* ped, const C2dEffect* effect, CWorldEntity* entity, int32_t mode);
     // INTERIM: the ped reached its place at the point: the front ped is handed the activity (the script attractor
-    // task for kind 7), the others the queue wait. False for a point that is no longer listed or a ped not queued there.
+    // task for kind 7), the others the queue wait. False for a point no longer listed or a ped not queued there.
     static bool HandOverPed(CPedEntity* ped, CAttractorPoint* point);
     // INTERIM: takes the ped out of the point; a point left empty is deleted.
     static bool RemovePed(CPedEntity* ped, CAttractorPoint* point);
