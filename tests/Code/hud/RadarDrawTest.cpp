@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/SineTable.h"
 #include "Code/camera/GameCamera.h"
@@ -12,9 +13,12 @@
 #include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/worldfx/Markers.h"
 #include "testkit/Im2DRecording.h"
+#include "testkit/TaskTestWorld.h"
 #include "testkit/TouchFakes.h"
 
 namespace {
@@ -109,10 +113,11 @@ protected:
         CRadarMap::radarCos = 1.0f;
     }
     // Strips of four vertices: rectangles, as the traces' squares are drawn.
-    std::vector<const Im2DCall*> Rects() const
+    std::vector<const Im2DCall*> Rects() const { return Rects(recording); }
+    static std::vector<const Im2DCall*> Rects(const testkit::Im2DRecording& from)
     {
         std::vector<const Im2DCall*> out;
-        for (const Im2DCall* c : recording.Draws())
+        for (const Im2DCall* c : from.Draws())
             if (c->kind == Im2DCall::Primitive && c->vertices.size() == 4)
                 out.push_back(c);
         return out;
@@ -346,6 +351,55 @@ TEST_F(RadarDrawing, TheOnFootRangeFollowsTheRadarZoom)
     CScriptEngine::radarZoom = 0;
     CRadarMap::Update();
     EXPECT_FLOAT_EQ(CRadarMap::radarRange, 180.0f);
+}
+
+TEST_F(RadarDrawing, EntityBlipsDrawInEveryLayerWhileTheirEntityLivesAndRaiseAWorldMarker)
+{
+    testkit::TaskTestWorld world;
+    ASSERT_TRUE(world.Ok());
+    CPedEntity* ped = world.AddPed(7);
+    ped->GetFullMatrix().position = CVec3(-50.0f, 0.0f, 0.0f);
+    const int32_t handle = CEntityPools::PedHandle(ped);
+    const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_PED, handle, 0, 3, "T");
+    CRadarMap::SetBlipFriendly(blip, true);
+    // The world's scene library takes the device over: record anew.
+    testkit::Im2DRecording calls;
+
+    CRadarMap::DrawBlips(-1.0f);
+    // The north icon, then a black and a blue square in each of the three layers, at (150, 200).
+    const auto rects = Rects(calls);
+    ASSERT_EQ(rects.size(), 1u + 6u);
+    const CColourRgba blue = CHudColours::GetColour(14);
+    for (size_t i = 1; i < rects.size(); ++i) {
+        const CVec2 m = Middle(*rects[i]);
+        EXPECT_NEAR(m.x, 150.0f, 1e-3f);
+        EXPECT_NEAR(m.y, 200.0f, 1e-3f);
+        EXPECT_EQ(rects[i]->vertices[0].b, i % 2 ? 0 : blue.b);
+    }
+
+    const int32_t placed = CWorldMarkers::placed;
+    CRadarMap::PlaceBlipMarkers();
+    ASSERT_EQ(CWorldMarkers::placed, placed + 1);
+    EXPECT_EQ(CWorldMarkers::last.position, CVec3(-50.0f, 0.0f, 2.7f));
+    EXPECT_FLOAT_EQ(CWorldMarkers::last.size, 1.2f);
+    EXPECT_EQ(CWorldMarkers::last.b, blue.b);
+    EXPECT_EQ(CWorldMarkers::last.id, static_cast<uint32_t>(blip));
+
+    // Radar only: no marker.
+    CRadarMap::SetBlipDisplay(blip, 2);
+    CRadarMap::PlaceBlipMarkers();
+    EXPECT_EQ(CWorldMarkers::placed, placed + 1);
+    CRadarMap::SetBlipDisplay(blip, 3);
+
+    // A stale or negative handle draws nothing and keeps the record.
+    CRadarMap::blips[0].entityHandle = -handle - 1;
+    calls.Clear();
+    CRadarMap::DrawBlips(-1.0f);
+    CRadarMap::PlaceBlipMarkers();
+    EXPECT_EQ(Rects(calls).size(), 1u);
+    EXPECT_EQ(CWorldMarkers::placed, placed + 1);
+    EXPECT_EQ(CRadarMap::GetBlipIndex(blip), 0);
+    CRadarMap::RemoveBlip(blip);
 }
 
 } // namespace
