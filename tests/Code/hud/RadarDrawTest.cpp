@@ -100,6 +100,9 @@ protected:
         CScriptEngine::interiorRadar = 0;
         CScriptEngine::radarZoom = 0;
         CHudDisplay::flashingItem = -1;
+        MenuManager::mapMode = 0;
+        MenuManager::mapScale = 1.0f;
+        CRadarMap::ResetMapLegend();
         CFrameClock::gameTimeMs = savedTime;
         renderWidth = savedWidth;
         renderHeight = savedHeight;
@@ -351,6 +354,50 @@ TEST_F(RadarDrawing, TheOnFootRangeFollowsTheRadarZoom)
     CScriptEngine::radarZoom = 0;
     CRadarMap::Update();
     EXPECT_FLOAT_EQ(CRadarMap::radarRange, 180.0f);
+}
+
+TEST_F(RadarDrawing, TheMaskClearsTheSquareAndFillsTheFourCornersOutsideTheEllipse)
+{
+    CRadarMap::DrawMask();
+    EXPECT_EQ(recording.StateValues(29), (std::vector<intptr_t>{8, 5}));
+    const auto fans = Fans();
+    ASSERT_EQ(fans.size(), 5u);
+    ASSERT_EQ(fans[0]->vertices.size(), 4u);
+    for (const auto& v : fans[0]->vertices) {
+        EXPECT_EQ(v.a, 0);
+        EXPECT_FLOAT_EQ(std::fabs(v.x - 200.0f), 100.0f);
+    }
+    // Each corner fan: the corner, then seven points of the ellipse in its quarter.
+    for (size_t f = 1; f < 5; ++f) {
+        ASSERT_EQ(fans[f]->vertices.size(), 8u);
+        EXPECT_EQ(fans[f]->indices.size(), 18u);
+        for (size_t i = 1; i < 8; ++i) {
+            const float dx = (fans[f]->vertices[i].x - 200.0f) / 100.0f, dy = (fans[f]->vertices[i].y - 200.0f) / 100.0f;
+            EXPECT_NEAR(dx * dx + dy * dy, 1.0f, 1e-4f);
+        }
+    }
+}
+
+TEST_F(RadarDrawing, TheMapLegendListsEachKindOnceWithItsColour)
+{
+    MenuManager::mapMode = 1;
+    MenuManager::mapScale = 100.0f;
+    CRadarMap::ResetMapLegend();
+    const int32_t a = CRadarMap::AddBlipForPoint(BLIP_POINT, 0, 2, 100.0f, 0.0f, 0.0f, "T");
+    const int32_t b = CRadarMap::AddBlipForPoint(BLIP_POINT, 0, 2, -100.0f, 0.0f, 0.0f, "T");
+    CRadarMap::SetBlipColour(a, 1);
+    CRadarMap::SetBlipColour(b, 4);
+    CRadarMap::DrawBlips(-1.0f);
+    // Points (-1) once, in the first one's colour, then the player's marker (3).
+    ASSERT_EQ(CRadarMap::legendCount, 2);
+    EXPECT_EQ(CRadarMap::legendCodes[0], -1);
+    EXPECT_EQ(CRadarMap::legendCodes[1], 3);
+    const CColourRgba green = CHudColours::GetColour(1);
+    EXPECT_EQ(CRadarMap::legendColours[1].g, green.g);
+    EXPECT_EQ(CRadarMap::legendColours[1].a, 255);
+    CRadarMap::ResetMapLegend();
+    EXPECT_EQ(CRadarMap::legendCount, 0);
+    EXPECT_FLOAT_EQ(CRadarMap::radarRange, 2990.0f);
 }
 
 TEST_F(RadarDrawing, EntityBlipsDrawInEveryLayerWhileTheirEntityLivesAndRaiseAWorldMarker)
