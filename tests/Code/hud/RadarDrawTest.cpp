@@ -91,6 +91,7 @@ protected:
     void TearDown() override
     {
         CTouchControls::DeleteWidget(161);
+        CRadarMap::ResetMapLegend();
         CRadarMap::Init();
         CRadarMap::radarCentre = CVec2(0.0f, 0.0f);
         CRadarMap::radarRange = 350.0f;
@@ -102,7 +103,6 @@ protected:
         CHudDisplay::flashingItem = -1;
         MenuManager::mapMode = 0;
         MenuManager::mapScale = 1.0f;
-        CRadarMap::ResetMapLegend();
         CFrameClock::gameTimeMs = savedTime;
         renderWidth = savedWidth;
         renderHeight = savedHeight;
