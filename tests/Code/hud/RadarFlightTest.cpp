@@ -58,6 +58,9 @@ protected:
         CRadarMap::Init();
         CRadarMap::radarCentre = CVec2(0.0f, 0.0f);
         CRadarMap::radarRange = 350.0f;
+        CRadarMap::radarAngle = 0.0f;
+        CRadarMap::radarSin = 0.0f;
+        CRadarMap::radarCos = 1.0f;
         for (CPlayerRecord& r : CPlayerRecord::ms_players)
             r.Clear();
         pilot->SetVehicle(nullptr);
