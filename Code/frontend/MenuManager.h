@@ -21,4 +21,9 @@ public:
     static void OpenSaveScreen() { ++saveScreensOpened; }
     static void Update();
     static void Draw();
+    // INTERIM: the map page's map mode, scale and centre (design units); no map page opens yet.
+    inline static uint8_t mapMode = 0;
+    inline static float mapScale = 1.0f;
+    inline static float mapX = 320.0f;
+    inline static float mapY = 224.0f;
 };

@@ -4,6 +4,7 @@
 #include "Code/Core/Vec3.h"
 
 struct C2dEffect;
+struct CInteriorLinkMarker;
 
 class CInteriorLinkMarkers {
 public:
@@ -29,6 +30,10 @@ public:
     };
     inline static int32_t markersAdded = 0;
     inline static CAddedMarker lastAdded{};
+    // INTERIM: the transition through a marker (1 and 2 while one runs) and the move of an interior point to the
+    // marker's outside entrance; no marker records or transitions exist yet.
+    inline static uint8_t transitionState = 0;
+    static void MapToOutside(const CInteriorLinkMarker*, CVec3&) {}
     static void Update();
     static void Reset();
     static void Shutdown();

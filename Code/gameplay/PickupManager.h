@@ -30,6 +30,9 @@ struct CPickupManager {
         char textKey[8];
         CVec3 position;
     };
+    // INTERIM: the slot of a pickup handle (-1 none) and its position; no pickup table exists yet.
+    static int32_t ResolveHandle(int32_t) { return -1; }
+    static CVec3 GetPosition(int32_t) { return CVec3(0.0f, 0.0f, 0.0f); }
     inline static int32_t pickupsCreated = 0;
     inline static CCreatedPickup lastCreated{};
     // INTERIM: a pickup (model, kind, amount, rate, no-default-ammunition flag, text key or null, position); no pickup

@@ -7,6 +7,8 @@ class CPedEntity;
 class CTwoPlayerGame {
 public:
     static bool IsActive();
+    // INTERIM: the shared-view setting (0 follows player 1, 1 player 2, other values both); kept as set.
+    inline static int32_t twoPlayerViewSetting = 2;
     // INTERIM: whether two-player mode runs; kept as set, nothing starts it yet.
     inline static uint8_t active = 0;
     // INTERIM: two-player mode's reset, end and per-frame update.

@@ -7,6 +7,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/HelpWidget.h"
+#include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/ScriptMenus.h"
 #include "Code/hud/TextRenderer.h"
@@ -79,8 +80,6 @@ bool ExtraTallScreen() { return false; }
 // INTERIM: the pad's replay button and player-info hold; no such widgets exist yet.
 bool PadReplayReleased() { return false; }
 bool PadPlayerInfoHeld() { return false; }
-// INTERIM: the world markers of the radar blips; no blips exist yet.
-void PlaceBlipMarkers() {}
 // INTERIM: the control pad's widget-debug input (debug display, all widgets); never held yet.
 bool WidgetDebugHeld() { return false; }
 bool WidgetDebugAll() { return false; }
@@ -316,7 +315,7 @@ void CHudDisplay::Draw()
         DrawRadar();
     }
     if (drawBlipMarkers && !borders)
-        PlaceBlipMarkers();
+        CRadarMap::PlaceBlipMarkers();
     if (CFrameClock::userPause.load(std::memory_order_relaxed))
         return;
 
@@ -375,9 +374,6 @@ void CHudDisplay::DrawCrosshair() {}
 
 // INTERIM: the script's text records; none exist yet.
 void CHudDisplay::DrawScriptTexts(int32_t) {}
-
-// INTERIM: the radar disc and its blips; no radar yet.
-void CHudDisplay::DrawRadar() {}
 
 void CHudDisplay::DrawZoneName()
 {

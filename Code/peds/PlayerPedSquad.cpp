@@ -13,6 +13,7 @@
 #include "Code/gameplay/SprayTagRegistry.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
+#include "Code/hud/HudDisplay.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
@@ -209,12 +210,10 @@ void CPlayerPedEntity::TryRecruit(CPedEntity* ped)
     ped->SetPedFlag(kFlagSquadBlip, true);
     CStatTracker::AddValue(238, 1.0f);
     CStatTracker::DisplayStatIncrease(0, 336, 1.0f);
-    uint8_t r = 0, g = 0, b = 0;
-    CRadarMap::ColourEntry(1, r, g, b);
-    const uint32_t colour = (uint32_t{r} << 24) | (uint32_t{g} << 16) | (uint32_t{b} << 8) | 255u;
-    const int32_t blip = CRadarMap::AddBlipForEntity(2, CEntityPools::PedHandle(ped), colour, 2, "CODEPLR");
+    const int32_t blip =
+        CRadarMap::AddBlipForEntity(BLIP_PED, CEntityPools::PedHandle(ped), CHudColours::GetPacked(1), 2, "CODEPLR");
     CRadarMap::SetBlipScale(blip, 2);
-    CRadarMap::SetEntityBlipMark(blip, true);
+    CRadarMap::SetBlipFriendly(blip, true);
     squad->recruitValue = 120.0f;
     ped->Speak(126, 2500, 1);
 }

@@ -163,6 +163,11 @@ public:
     inline static uint8_t crosshairMode = 0;
     inline static uint8_t briefPass = 1;
     inline static uint8_t bigMessage4Pass = 1;
+    inline static uint8_t radarZoom = 0;
+    inline static uint8_t radarHeightMarks = 0;
+    inline static uint8_t mapPlayerHidden = 0;
+    // INTERIM: the centre and radius of the sphere record of a script handle; no sphere records are kept yet.
+    static bool GetSphere(int32_t, CVec3*, float*) { return false; }
     static bool HasDebugMarkers();
     static void DeleteScriptObjects();
     static void ReleaseScriptSprites();

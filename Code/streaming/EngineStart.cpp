@@ -9,6 +9,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/render/RenderLists.h"
@@ -159,6 +160,13 @@ void LoadHudTextures()
 {
     LoadSpriteDictionary("hud", "MODELS\\HUD.TXD", CHudDisplay::sprites, kHudSprites, CHudDisplay::kSpriteCount);
     CHudDisplay::Initialise();
+    const int32_t slot = CTextureDictPool::FindSlot("hud");
+    if (slot < 0)
+        return;
+    CTextureDictPool::PushCurrent();
+    CTextureDictPool::SetCurrent(slot, "txd");
+    CRadarMap::LoadTextures();
+    CTextureDictPool::PopCurrent();
 }
 
 int32_t StartGameEngine()

@@ -551,7 +551,7 @@ void CResourceStreamer::LoadAroundPointNow(const CVec3& p)
     CPlacementFiles::RequestAround(1, p);
     LoadRequestedNow(false);
     RequestMapModelsAround(p, RESFLAG_AREA_PRELOAD);
-    GAME_STEP(CRadarMap::RequestTilesAround(p));
+    GAME_STEP(CRadarMap::StreamTilesAround(p));
     CRoadNetwork::RequestAreasAroundPoint(p.x, p.y);
     if (currentArea == 0) {
         // Arriving in another zone: some cars of its groups are read now rather than popping in later.

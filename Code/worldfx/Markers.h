@@ -18,3 +18,34 @@ public:
     // INTERIM: one streak between two points for this frame; none is drawn yet.
     static void QueueStreak(const void*, CColourRgba, const CVec3&, const CVec3&) {}
 };
+
+// The world markers placed over things each frame.
+class CWorldMarkers {
+public:
+    struct CPlaced {
+        uint32_t id;
+        int32_t kind;   // -1 for a blip marker
+        CVec3 position;
+        uint8_t r, g, b, a;
+        int32_t rate;
+        float size, pulse;
+        uint8_t kindFlag;
+    };
+    // INTERIM: a blip's marker (id, position, colour, an ignored value, rotate value, an ignored value, size, pulse,
+    // kind flag); no marker is drawn yet, the calls are counted and the last kept.
+    static void PlaceBlipMarker(uint32_t id, const CVec3& position, uint8_t r, uint8_t g, uint8_t b, uint8_t,
+                                int32_t rotate, float, float size, float pulse, uint8_t kindFlag)
+    {
+        ++placed;
+        last = CPlaced{id, -1, position, r, g, b, 0, rotate, size, pulse, kindFlag};
+    }
+    // INTERIM: a marker of a kind (id, kind, position, colour, alpha, rate, size, pulse); counted and kept as above.
+    static void PlaceMarker(uint32_t id, int32_t kind, const CVec3& position, uint8_t r, uint8_t g, uint8_t b,
+                            uint8_t a, int32_t rate, float size, float pulse)
+    {
+        ++placed;
+        last = CPlaced{id, kind, position, r, g, b, a, rate, size, pulse, 0};
+    }
+    inline static int32_t placed = 0;
+    inline static CPlaced last{};
+};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedMind.h"
@@ -116,10 +117,11 @@ TEST_F(PedSquadTest, EnlistingLeadingAndLeaving)
     player->playerData = &CPlayerRecord::ms_players[0].playerData;
     squad.AppointLeader(player);
     followers[1]->SetPedFlag(kSquadBlip, true);
-    const int32_t removals = CRadarMap::blipRemovals;
+    CRadarMap::Init();
+    const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_PED, CEntityPools::PedHandle(followers[1]), 0, 3, "T");
     squad.Expel(followers[1]);
     EXPECT_FALSE(followers[1]->HasPedFlag(kSquadBlip));
-    EXPECT_EQ(CRadarMap::blipRemovals, removals + 1);
+    EXPECT_EQ(CRadarMap::GetBlipIndex(blip), -1);
     EXPECT_TRUE(followers[1]->HasPedFlag(kLeftPlayerSquad));
     squad.Enlist(followers[1]);
     EXPECT_FALSE(followers[1]->HasPedFlag(kLeftPlayerSquad)) << "joining the player's squad again";

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/ai/CoverPoints.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/camera/GameCamera.h"
@@ -191,7 +192,8 @@ TEST_F(PedSeatTest, MarkingForRemovalTakesThePedOutOfItsVehicle)
         CCoverPlace cover;
         cover.users[0] = ped;
         ped->coverPoint = &cover;
-        const int32_t removals = CRadarMap::blipRemovals;
+        CRadarMap::Init();
+        const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_PED, CEntityPools::PedHandle(ped), 0, 3, "T");
         ped->MarkForRemoval();
         EXPECT_EQ(ped->pedState, c.state) << c.what;
         EXPECT_TRUE(ped->HasFlag(1ull << 11)) << c.what;
@@ -202,11 +204,9 @@ TEST_F(PedSeatTest, MarkingForRemovalTakesThePedOutOfItsVehicle)
             EXPECT_NE(p, ped) << c.what;
         EXPECT_EQ(car->GetStatus(), c.status) << c.what;
         const bool mission = c.kind == PED_CREATOR_MISSION;
-        EXPECT_EQ(CRadarMap::blipRemovals, removals + (mission ? 1 : 0)) << c.what;
+        EXPECT_EQ(CRadarMap::GetBlipIndex(blip) == -1, mission) << c.what;
         EXPECT_EQ(cover.users[0], mission ? nullptr : ped) << c.what;
-        if (mission) {
-            EXPECT_EQ(CRadarMap::lastRemovedHandle, CEntityPools::PedHandle(ped)) << c.what;
-        }
+        CRadarMap::RemoveBlip(blip);
         ped->coverPoint = nullptr;
     }
 }

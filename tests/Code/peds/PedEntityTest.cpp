@@ -184,6 +184,8 @@ TEST_F(PedEntityTest, DestructionReleasesWhatThePedHeld)
     ped->weapons[3] = CWeaponInstance(24, 50);
     ped->currentSlot = 3;
     const int32_t handle = CEntityPools::PedHandle(ped);
+    CRadarMap::Init();
+    const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_PED, handle, 0, 3, "T");
     const int32_t forgotten = CScriptBrains::forgottenEntities;
     const int32_t fires = CFireInstance::putOutCalls;
     ASSERT_EQ(car->CountTrackedPointers(), 2);
@@ -191,8 +193,7 @@ TEST_F(PedEntityTest, DestructionReleasesWhatThePedHeld)
 
     delete ped;
     EXPECT_EQ(CScriptBrains::forgottenEntities, forgotten + 1);
-    EXPECT_EQ(CRadarMap::lastRemovedKind, 2);
-    EXPECT_EQ(CRadarMap::lastRemovedHandle, handle);
+    EXPECT_EQ(CRadarMap::GetBlipIndex(blip), -1) << "the ped's blip went with it";
     EXPECT_EQ(CFireInstance::putOutCalls, fires + 1);
     EXPECT_EQ(cover.users[1], nullptr);
     EXPECT_EQ(CPedSpawner::scriptCount, 3);
@@ -374,13 +375,15 @@ TEST_F(PedEntityTest, DyingStatesReleaseCoverAndBlips)
         cover.users[0] = ped;
         ped->coverPoint = &cover;
         ped->SetPedFlag(PED_FLAG2_HAS_BLIPS, true);
-        const int32_t removals = CRadarMap::blipRemovals;
+        CRadarMap::Init();
+        const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_PED, CEntityPools::PedHandle(ped), 0, 3, "T");
         ped->ChangeState(state);
         const bool dying = state == PED_DIE || state == PED_DEAD;
         EXPECT_EQ(ped->pedState, state);
         EXPECT_EQ(ped->coverPoint == nullptr, dying) << state;
         EXPECT_EQ(cover.users[0] == nullptr, dying) << state;
-        EXPECT_EQ(CRadarMap::blipRemovals, removals + (dying ? 1 : 0)) << state;
+        EXPECT_EQ(CRadarMap::GetBlipIndex(blip) == -1, dying) << state;
+        CRadarMap::RemoveBlip(blip);
         EXPECT_EQ(ped->requestedMoveState, 1) << "no other change";
         delete ped;
     }

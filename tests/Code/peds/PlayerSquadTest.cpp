@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "testkit/TouchFakes.h"
+#include "Code/Core/EntityPools.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedDamageInfo.h"
@@ -12,6 +13,7 @@
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
+#include "Code/hud/HudDisplay.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
@@ -152,7 +154,7 @@ TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
     const int32_t gangSquad = CPedSquad::Allocate();
     ASSERT_GE(gangSquad, 0);
     CPedSquad::squadTable[gangSquad].Enlist(ped);
-    const int32_t blips = CRadarMap::blipsAdded;
+    CRadarMap::Init();
     player->TryRecruit(ped);
     ASSERT_TRUE(squad->HasFollower(ped));
     EXPECT_FALSE(CPedSquad::squadTable[gangSquad].Contains(ped));
@@ -163,10 +165,16 @@ TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
     EXPECT_EQ(ped->CurrentWeapon().ammoTotal, 200);
     EXPECT_FALSE(ped->HasPedFlag(52));
     EXPECT_TRUE(ped->HasPedFlag(64 + 13));
-    EXPECT_EQ(CRadarMap::blipsAdded, blips + 1);
-    EXPECT_STREQ(CRadarMap::lastBlipName, "CODEPLR");
-    EXPECT_EQ(CRadarMap::lastBlipScale, 2);
-    EXPECT_TRUE(CRadarMap::lastBlipMarked);
+    // A friendly (blue) radar-only blip of scale 2 on the recruit.
+    const CBlip& blip = CRadarMap::blips[0];
+    EXPECT_TRUE(blip.InUse());
+    EXPECT_EQ(blip.Type(), BLIP_PED);
+    EXPECT_EQ(blip.entityHandle, CEntityPools::PedHandle(ped));
+    EXPECT_EQ(blip.Display(), 2);
+    EXPECT_EQ(blip.size, 2);
+    EXPECT_TRUE(blip.Friendly());
+    EXPECT_EQ(CRadarMap::GetBlipColour(blip.colour, blip.Friendly()), CHudColours::GetPacked(14));
+    CRadarMap::Init();
     EXPECT_FLOAT_EQ(squad->recruitValue, 120.0f);
     EXPECT_EQ(PendingType(), 90);
     EXPECT_FLOAT_EQ(CStatTracker::GetValue(238), 1.0f);

@@ -381,7 +381,7 @@ TEST_F(StreamerFrameUpdate, AreaLoadPrimesTheZonesCarsAndHoldsThePoliceOfTheTown
         EXPECT_EQ(IsLoaded(440) || IsLoaded(441), c.cars);
         EXPECT_EQ(IsLoaded(280) && IsLoaded(596), c.police);
         EXPECT_EQ(std::count(g_areaSteps.begin(), g_areaSteps.end(), "CPedSpawner::RefreshObjectsAroundPlayer()"), 1);
-        EXPECT_EQ(std::count(g_areaSteps.begin(), g_areaSteps.end(), "CRadarMap::RequestTilesAround(p)"), 1);
+        EXPECT_EQ(std::count(g_areaSteps.begin(), g_areaSteps.end(), "CRadarMap::StreamTilesAround(p)"), 1);
     }
     CResourceStreamer::SetZoneCarPriming(0);
     CCarModelGroups::Clear();

@@ -156,13 +156,12 @@ TEST_F(VehicleEntityTest, DestructionReleasesOccupantsFireSlotsAndCounters)
     CTrafficControl::medicVehicleCount = 1;
     EXPECT_EQ(driver->CountTrackedPointers(), 1);
     const int32_t putOut = CFireInstance::putOutCalls;
-    const int32_t blips = CRadarMap::blipRemovals;
+    CRadarMap::Init();
+    const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_VEHICLE, handle, 0, 3, "T");
 
     delete v;
     EXPECT_EQ(CFireInstance::putOutCalls, putOut + 1);
-    EXPECT_EQ(CRadarMap::blipRemovals, blips + 1);
-    EXPECT_EQ(CRadarMap::lastRemovedKind, 1);
-    EXPECT_EQ(CRadarMap::lastRemovedHandle, handle);
+    EXPECT_EQ(CRadarMap::GetBlipIndex(blip), -1);
     EXPECT_EQ(CTrafficControl::randomVehicleCount, 0);
     EXPECT_EQ(CTrafficControl::randomCopCount, 0);
     EXPECT_EQ(CTrafficControl::medicVehicleCount, 0);
