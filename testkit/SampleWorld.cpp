@@ -715,9 +715,16 @@ SampleScript SampleMainScript()
     file.modelNames.push_back("");
     for (const SampleModel& m : SampleWorldModels())
         file.modelNames.push_back(m.name);
-    file.main.Label("loop").Wait(0).Jump("loop").Label("end");
-    ScriptFileLayout layout;
     SampleScript script;
+    // The global variables follow segment 1's 8-byte header.
+    script.playerVar = 8;
+    script.frameVar = 12;
+    file.main.Op(192).Int(kSampleScriptHours).Int(0);
+    file.main.Op(83).Int(0).Float(kSampleStart[0]).Float(kSampleStart[1]).Float(kSampleStart[2]);
+    file.main.Global(script.playerVar);
+    file.main.Op(883);   // the camera behind the player
+    file.main.Label("loop").Op(8).Global(script.frameVar).Int(1).Wait(0).Jump("loop").Label("end");
+    ScriptFileLayout layout;
     script.bytes = WriteScriptFile(file, &layout);
     script.loopStart = layout.code + file.main.OffsetOf("loop");
     script.loopEnd = layout.code + file.main.OffsetOf("end");

@@ -54,13 +54,18 @@ constexpr float kSampleStreetX = 25.0f;
 // Writes the whole set under dataFolder (created as needed). False with a reason when a file cannot be written.
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error);
 
-// The main script: the segments, the sample models' names, an empty mission table and a main loop that waits 0
-// each frame. `loopStart` and `loopEnd` bound the loop's bytes in script space.
+// The main script: the segments, the sample models' names, an empty mission table and a main thread that sets the
+// clock to 13:00, creates player 0 at the start (his number in global `playerVar`), puts the camera behind him, then
+// adds 1 to global `frameVar` and waits 0, every frame. `loopStart` and `loopEnd` bound the loop's bytes in script
+// space.
 struct SampleScript {
     std::vector<uint8_t> bytes;
     int32_t loopStart;
     int32_t loopEnd;
+    uint16_t playerVar;
+    uint16_t frameVar;
 };
+constexpr int32_t kSampleScriptHours = 13;
 SampleScript SampleMainScript();
 constexpr const char* kSampleScriptFile = "data/script/mainV1.scm";
 // The application icon the start-up splash shows, a 144 x 144 RGBA image in the data folder.

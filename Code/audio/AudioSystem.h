@@ -83,6 +83,9 @@ public:
     static void StopAllSounds();
     static void ResetEntities();
     static void DrawRadioStationName();
+    // INTERIM: stops a mission audio slot (0..3); no slot plays yet, the calls are counted.
+    inline static int32_t missionAudioClears = 0;
+    static void ClearMissionAudio(int32_t) { ++missionAudioClears; }
     // INTERIM: the cutscene track: the preloaded id and whether it plays; bank loading is only flagged.
     inline static int32_t cutsceneTrack = -1;
     inline static uint8_t cutsceneTrackPlaying = 0;

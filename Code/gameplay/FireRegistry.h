@@ -34,6 +34,10 @@ public:
         return 1;
     }
     static int32_t CountBurningNear(float, float, float) { return 0; }
+    // INTERIM: how far fires may spread; kept as set, no fire spreads yet.
+    inline static int32_t spreadLimit = 999999;
+    // INTERIM: every scripted fire becomes ordinary; no fire is scripted yet.
+    static void ClearScriptFlags() {}
     static void ExtinguishArea(const CVec3&, float) {}
     // INTERIM: the nearest active fire in 2-D (fires on peds ignored); none burns yet.
     static CFireInstance* ClosestActiveFire(const CVec3&, int32_t) { return nullptr; }

@@ -36,6 +36,9 @@ public:
     };
     inline static int32_t garagesAdded = 0;
     inline static CAddedGarage lastAdded{};
+    // INTERIM: every respray garage's state; no garage of type 5 exists yet, the last state asked for is kept.
+    inline static int32_t resprayState = -1;
+    static void SetAllResprayStates(int32_t state) { resprayState = state; }
     // INTERIM: no garage exists yet, so no door model, no point inside one and nothing to release.
     static bool IsGarageDoorModel(int32_t) { return false; }
     static bool IsPointInGarage(const CVec3&) { return false; }

@@ -9,6 +9,8 @@ class CWorldEntity;
 // INTERIM: the pickups; none exist, so the table reset, the per-frame step and the money messages do nothing.
 struct CPickupManager {
     static void Reset() {}
+    // INTERIM: the weapons dropped in a mission (kind 22) go; none exist.
+    static void RemoveDroppedWeapons() {}
     // INTERIM: the pickups of an area cleared by the world: none exist.
     static void ProcessArea(float, float, float, float) {}
     static void Update() {}

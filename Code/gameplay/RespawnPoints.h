@@ -4,4 +4,6 @@
 class CRespawnPoints {
 public:
     static void Reset();
+    // INTERIM: the script's search-position override is cleared; none is kept yet.
+    static void CancelSearchPointOverride() {}
 };

@@ -10,6 +10,8 @@ public:
     static void SetValue(int32_t statId, float value);
     static void RaiseToAtLeast(int32_t statId, float value);
     static void DisplayStatIncrease(int32_t kind, int32_t statId, float amount);
+    // INTERIM: the stat-messages flag; kept as set, no banner or threshold message is shown yet.
+    inline static uint8_t messagesOn = 1;
     // INTERIM: clears every statistic; none are kept yet.
     static void Init();
     // INTERIM: the derived ability values (kinds 0..15) kept as set; Init makes kind 9 (the player's maximum health)

@@ -40,6 +40,8 @@ struct CWantedState {
     // The response tier the police models follow: the wanted level, at least 4 with the forced flag.
     int32_t ResponseTier() const { return forceTier4 && wantedLevel < 4 ? 4 : wantedLevel; }
     int32_t levelBeforeSuspend = 0;
+    // INTERIM: the factor the script sets on crimes reported against the player; kept as set.
+    float multiplier = 1.0f;
     // The news-helicopter permission: withdrawn on reset and when a news helicopter is wrecked.
     uint8_t newsHeliPermission = 0;
     void Init() { flags = 0, points = 0, wantedLevel = 0, levelBeforeSuspend = 0, newsHeliPermission = 0; }

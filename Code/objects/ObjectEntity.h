@@ -32,6 +32,8 @@ public:
     // its brain; kept as set.
     uint8_t broken = 0;
     uint8_t attractorEnabled = 0;
+    // INTERIM: the script brain that runs for the object, -1 none; no brain starts yet.
+    int16_t brainIndex = -1;
 
     // INTERIM: the object facts the population's removal reads: the expiry time of a temporary object (game ms),
     // the dummy the object was made from (tracked) and the entity whose distance also keeps it from turning back

@@ -1,29 +1,51 @@
 #include "Code/script/MissionCleanupList.h"
 
+#include <cstring>
+
+#include "Code/Core/AttributeZones.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/ZoneMap.h"
 #include "Code/ai/DecisionTableStore.h"
+#include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedTypeRelations.h"
+#include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/PickupManager.h"
+#include "Code/gameplay/RespawnPoints.h"
+#include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TripSkip.h"
+#include "Code/gameplay/TwoPlayerGame.h"
+#include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/paths/CarPopulation.h"
+#include "Code/paths/RoadNetwork.h"
+#include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/PlacementFiles.h"
+#include "Code/streaming/ResourceStreamer.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/PostProcessing.h"
 
 namespace {
 
 constexpr uint64_t kFrozenFlag = ENTITY_FLAG_AT_REST_HARD;   // entity flag bit 18
+constexpr int32_t kPlayerSquadAllocator = 5;   // the allocator a player's squad starts with
+constexpr int32_t kPhoneTaskType = 1600;
 
 // The live entity of an entity entry; null for other types and stale handles.
 CPhysicalEntity* EntityOf(uint8_t type, int32_t handle)
@@ -63,14 +85,67 @@ void Unfreeze(CPhysicalEntity* entity)
         entity->JoinMovingList();
 }
 
-// The settings a mission may have changed in other systems, back to their defaults.
+// The settings a mission may have changed in other systems, back to their defaults; the releases come after.
 void ResetMissionSettings()
 {
+    // Vehicles: the two remote-control locks.
+    CScriptEngine::remoteDetonatorDisabled = 0;
+    CScriptEngine::remoteRunOverDisabled = 0;
+    // Traffic and population.
+    CCarPopulation::densityMultiplier = 1.0f;
+    CPedSpawner::densityMultiplier = 1.0f;
+    CTrafficControl::forcedTrafficModel = -1;
+    CScriptEngine::shotHearingRange = -1.0f;
+    CAttributeZones::restrictedAreaOff = 0;
+    if (CGangWarManager::singleZoneMode) {
+        CGangWarManager::singleZoneMode = 0;
+        CZoneMap::UpdateTerritoryColours(false);
+    }
+    CGangWarManager::allowedZoneCount = 0;
+    CGarageManager::SetAllResprayStates(1);
+    if (CWantedState* wanted = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer))
+        wanted->multiplier = 1.0f;
+    CPickupManager::RemoveDroppedWeapons();
+    CRoadNetwork::TrimSwitchBoxes();
+    CGameCamera::ResetScriptedMoves();
+    CPostProcessing::Reset();
     CEnvironmentCycle::ClearExtraColours(0);
+    for (int32_t slot = 0; slot < 4; ++slot)
+        CAudioSystem::ClearMissionAudio(slot);
+    CAudioSystem::Update();
+    CFireRegistry::spreadLimit = 99999;
+    for (int32_t slot = 0; slot < 10; ++slot)
+        CResourceStreamer::ReleaseSpecialModel(slot);
+    CScriptEngine::ClearSuppressedModels();
+    // The HUD's script switches.
+    CHudDisplay::radarHidden = 0;
+    CHudDisplay::vehicleNameHidden = 0;
+    CHudDisplay::zoneNameHidden = 0;
+    CScriptEngine::briefPass = 1;
+    CScriptEngine::bigMessage4Pass = 1;
+
+    CPlayerRecord& player = CPlayerRecord::Get(CPlayerRecord::currentPlayer);
+    if (const int32_t squad = player.playerData.squadIndex; squad >= 0 && squad < CPedSquad::kSquads)
+        CPedSquad::squadTable[squad].SetDefaultTaskAllocator(kPlayerSquadAllocator);
+    if (CControlPad* pad = CControlPad::ForPlayer(0)) {
+        pad->scriptValue = 0;
+        std::memset(pad->scriptLocks, 0, sizeof pad->scriptLocks);
+    }
+    CPedEntity* playerPed = CPlayerRecord::GetPed(CPlayerRecord::currentPlayer);
+    if (playerPed && playerPed->mind)
+        if (CTask* phone = playerPed->mind->FindTaskInPrimaryChains(kPhoneTaskType))
+            phone->RequestAbort(playerPed, ABORT_URGENCY_URGENT, nullptr);
     CTripSkip::Cancel(1);
+    const bool playerDown = playerPed && (playerPed->pedState == PED_DIE || playerPed->pedState == PED_DEAD);
+    if (CTwoPlayerGame::active != 1 && CTwoPlayerGame::active != 2 && !playerDown)
+        CRespawnPoints::CancelSearchPointOverride();
+    CFireRegistry::ClearScriptFlags();
     CScriptEngine::playerVehicleHandle = -1;
     CScriptEngine::playerVehicleFlag = 1;
+    CStatTracker::messagesOn = 1;
     if (!CMissionCleanupList::replayPending) {
+        if (!player.IsRemoteControlActive())
+            CGameCamera::RestoreToPlayer();
         CPlayerRecord::SetSafeState(CPlayerRecord::currentPlayer, false, 10000.0f);
         CHudDisplay::ShowHelp(nullptr, nullptr);
     }

@@ -611,6 +611,8 @@ void CScriptEngine::ReleaseScriptSprites() {}
 void CScriptEngine::ReleaseTextures() {}
 // INTERIM: no helper markers yet.
 void CScriptEngine::RenderDebugMarkers() {}
+// INTERIM: the models the script keeps out of the population; no command suppresses one yet.
+void CScriptEngine::ClearSuppressedModels() {}
 
 void CScriptEngine::DeletePed(CPedEntity* ped)
 {

@@ -172,6 +172,7 @@ public:
     static void DeleteScriptObjects();
     static void ReleaseScriptSprites();
     static void ReleaseTextures();
+    static void ClearSuppressedModels();
     static void RenderDebugMarkers();
     // The range in which mission peds hear shots, set by the script; -1 while unset.
     inline static float shotHearingRange = -1.0f;

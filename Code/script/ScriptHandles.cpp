@@ -8,6 +8,7 @@
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/tasks/RoamTasks.h"
 #include "Code/tasks/TaskLists.h"
@@ -134,14 +135,11 @@ void CScriptEngine::ReleaseMissionVehicle(CVehicleEntity* vehicle)
     vehicle->SetCreationSource(1, false);
 }
 
-void CScriptEngine::ReleaseMissionPed(CPedEntity* ped)
-{
-    if (!ped || ped->creatorKind != PED_CREATOR_MISSION)
-        return;
-    ped->SetCreatorKind(PED_CREATOR_RANDOM);
-    if (ped->HasPedFlag(PED_FLAG_THROWN_BY_VEHICLE))
-        return;
+namespace {
 
+// The released ped's own way on: a driver drives on by itself, a passenger leaves and roams, a ped on foot roams.
+void SendOnItsWay(CPedEntity* ped)
+{
     CVehicleEntity* vehicle = ped->IsInVehicle() ? ped->vehicle : nullptr;
     const bool drives = vehicle && vehicle->driver == ped;
     if (drives) {
@@ -187,12 +185,27 @@ void CScriptEngine::ReleaseMissionPed(CPedEntity* ped)
     }
 }
 
+} // namespace
+
+void CScriptEngine::ReleaseMissionPed(CPedEntity* ped)
+{
+    if (!ped || ped->creatorKind != PED_CREATOR_MISSION)
+        return;
+    ped->SetCreatorKind(PED_CREATOR_RANDOM);
+    // A ped on its way out only leaves the count.
+    if (!ped->HasPedFlag(PED_FLAG_THROWN_BY_VEHICLE))
+        SendOnItsWay(ped);
+    if (CPedSpawner::scriptCount > 0)
+        --CPedSpawner::scriptCount;
+}
+
 void CScriptEngine::ReleaseMissionObject(CObjectEntity* object)
 {
     if (!object || (object->ownerKind != 2 && object->ownerKind != 6))
         return;
     object->ownerKind = 3;
     object->expiryTime = CFrameClock::gameTimeMs + 20000000u;
+    object->brainIndex = -1;
     object->objectFlags &= ~(1u << 7);
     ++CObjectEntity::temporaryCount;
 }

@@ -30,7 +30,6 @@
 #include "Code/hud/TouchWidget.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedModelGroups.h"
-#include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/EmuState.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimLibrary.h"
@@ -41,7 +40,6 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "Code/tasks/PlayerControlTasks.h"
 #include "OS/EAGLView.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
@@ -155,7 +153,7 @@ struct FrameProbe {
     CameraView view;
     int32_t flowState = -1;        // the game flow's state, read on the game thread that writes it
     std::atomic<bool> capture{false};
-    std::atomic<int32_t> forceHour{-1};   // the game clock is held at this hour, set on the game thread each frame
+    std::atomic<int32_t> forceHour{-1};   // when set, the game clock is held at this hour on the game thread each frame
     std::atomic<bool> fpsMeter{false};    // the frame-rate meter's switch, set on the game thread each frame
     std::atomic<bool> menuOpen{false};    // a menu screen held open from the game thread: no 3-D is drawn
     std::atomic<bool> menuClosing{false}; // the held menu is closed again on the game thread
@@ -165,7 +163,8 @@ struct FrameProbe {
     int32_t fadeState = -1;
     float fov = 0.0f, lodDistanceScale = 0.0f, lodScale = 0.0f;
     int32_t cutsAfterFirst = 0;
-    // The player's ped the test made at the start, and the active view's mode and target after each running frame.
+    // The player's ped the main script made at the start, and the active view's mode and target after each running
+    // frame.
     bool playerMade = false;
     CVec3 playerPosition;
     int32_t viewMode = -1;
@@ -174,6 +173,10 @@ struct FrameProbe {
     bool lookExists = false, lookTouched = false;
     CWidgetRect lookRect{};
     int32_t widgetCount = 0;
+    // After each running frame: the running frames so far, the main script's frame counter and the game clock.
+    int32_t runningFrames = 0;
+    int32_t scriptFrameCount = 0;
+    int32_t clockHours = -1, clockMinutes = -1;
 };
 FrameProbe* g_probe = nullptr;
 
@@ -240,24 +243,6 @@ std::vector<std::array<float, 4>> PedScreenRects(const CameraView& view)
 
 int32_t FrameRecorder(int32_t code, void* argument)
 {
-    // The first running frame makes player 1's ped at the sample start as the main script's create-player command
-    // does: the "player" model file bound to model 0 and loaded, the ped made, placed at the start and put under the
-    // player's control. The camera takes it up by itself.
-    if (code == 26 && g_probe && CGameFlow::state == CGameFlow::kRunning && !CPlayerRecord::ms_players[0].ped) {
-        if (!CResourceStreamer::IsModelLoaded(0)) {
-            CResourceStreamer::SetSpecialModel(0, testkit::kSamplePlayerModel, 26);
-            CResourceStreamer::LoadRequestedNow(false);
-        }
-        if (CPlayerPedEntity* player = CPlayerPedEntity::CreatePlayer(0)) {
-            player->SetCreatorKind(2);
-            player->Teleport(testkit::kSampleStart[0], testkit::kSampleStart[1],
-                             testkit::kSampleStart[2] + player->GetBaseHeight());
-            if (player->mind)
-                player->mind->taskManager.AssignPrimary(new CTaskSimplePlayerControl, 4);
-            std::lock_guard<std::mutex> hold(g_probe->lock);
-            g_probe->playerMade = player->GetClump() != nullptr;
-        }
-    }
     if (code == 26 && g_probe) {
         const int32_t hour = g_probe->forceHour.load();
         if (hour >= 0)
@@ -288,8 +273,15 @@ int32_t FrameRecorder(int32_t code, void* argument)
             g_probe->fov = currentFieldOfView;
             g_probe->lodDistanceScale = CGameCamera::lodDistanceScale;
             g_probe->lodScale = CGameCamera::lodScale;
-            if (const CPedEntity* player = CPlayerRecord::ms_players[0].ped)
+            if (const CPedEntity* player = CPlayerRecord::ms_players[0].ped) {
                 g_probe->playerPosition = player->GetPosition();
+                g_probe->playerMade = player->GetClump() != nullptr;
+            }
+            g_probe->runningFrames++;
+            static const uint16_t frameVar = testkit::SampleMainScript().frameVar;
+            g_probe->scriptFrameCount = CScriptEngine::ReadGlobalInt(frameVar);
+            g_probe->clockHours = CTimeOfDay::hours;
+            g_probe->clockMinutes = CTimeOfDay::minutes;
             g_probe->viewMode = CGameCamera::ActiveView().mode;
             g_probe->viewFollowsPlayer = CGameCamera::ActiveView().targetEntity == CPlayerRecord::ms_players[0].ped &&
                                          CPlayerRecord::ms_players[0].ped;
@@ -449,15 +441,17 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     bool reachedRunning = false;
     size_t framesAtRunning = 0, framesAtMidnight = 0, framesAtMeter = 0, framesAtMenu = 0;
     bool lookTouchedOnDown = false, lookReleasedOnUp = false;
+    int32_t dayRunningFrames = 0, dayScriptFrames = -1, dayHours = -1, dayMinutes = -1;
     int32_t framesToTouch = 0, framesToTouchDown = 0, framesToTouchUp = 0;
-    // Ten seconds of frames at noon: what drifts from frame to frame has time to show; then a few at midnight, a few
-    // more at midnight with the frame-rate meter's text on, and a few with a menu open over the world.
+    // Ten seconds of frames by day, from the 13:00 the main script sets: what drifts from frame to frame has time to
+    // show; then a few at midnight, a few more at midnight with the frame-rate meter's text on, and a few with a menu
+    // open over the world.
     constexpr size_t kFramesToRun = 300;
     constexpr size_t kNightFrames = 20;
     constexpr size_t kMeterFrames = 8;
     constexpr size_t kMenuFrames = 8;
-    std::deque<std::vector<uint8_t>> noonFrames, midnightFrames, meterFrames;
-    std::deque<std::vector<std::array<float, 4>>> noonPedRects, midnightPedRects, meterPedRects;
+    std::deque<std::vector<uint8_t>> dayFrames, midnightFrames, meterFrames;
+    std::deque<std::vector<std::array<float, 4>>> dayPedRects, midnightPedRects, meterPedRects;
     {
         IOSViewController vc;
         ASSERT_TRUE(vc.awakeFromNib(kWidth, kHeight));
@@ -483,7 +477,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 std::lock_guard<std::mutex> hold(probe.lock);
                 framesAtRunning = probe.frames.size();
             }
-            probe.forceHour = 12;
+            // The day runs on the clock the main script set; midnight is held by the test.
+            bool day = true;
             const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(40);
             for (;;) {
                 size_t frames;
@@ -494,7 +489,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                     faded = probe.fadeState != 0;
                 }
                 // The read-back waits for the start's fade-in to end.
-                if (faded && probe.forceHour == 12) {
+                if (faded && day) {
                     if (Clock::now() > runDeadline)
                         break;
                     vc.drawFrame();
@@ -503,13 +498,18 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 }
                 if (frames + FrameProbe::kKeptFrames + 1 >= framesAtRunning + kFramesToRun)
                     probe.capture = true;
-                // Noon lasts until the kept frames are all captured ones, however late this loop saw the count.
-                if (frames >= framesAtRunning + kFramesToRun && probe.forceHour == 12) {
+                // The day lasts until the kept frames are all captured ones, however late this loop saw the count.
+                if (frames >= framesAtRunning + kFramesToRun && day) {
                     std::lock_guard<std::mutex> hold(probe.lock);
                     if (probe.pixels.size() == FrameProbe::kKeptFrames) {
-                        noonFrames = probe.pixels;
-                        noonPedRects = probe.pedRects;
+                        dayFrames = probe.pixels;
+                        dayPedRects = probe.pedRects;
                         framesAtMidnight = probe.frames.size();
+                        dayRunningFrames = probe.runningFrames;
+                        dayScriptFrames = probe.scriptFrameCount;
+                        dayHours = probe.clockHours;
+                        dayMinutes = probe.clockMinutes;
+                        day = false;
                         probe.forceHour = 0;
                     }
                 }
@@ -612,7 +612,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 
     // The camera follows player 1's ped in mode 4: after the fade it stands behind the ped's look-at point (0.6 above
     // the ped) at the zoom-2 distance (2.0 + 1.5), looking north. The ped stands where it was placed.
-    ASSERT_TRUE(probe.playerMade) << "player 1's ped was not made with its model";
+    ASSERT_TRUE(probe.playerMade) << "the main script made no player ped with its model";
     EXPECT_EQ(probe.viewMode, 4);
     EXPECT_TRUE(probe.viewFollowsPlayer) << "the view's target is not the player's ped";
     EXPECT_NEAR(probe.playerPosition.x, testkit::kSampleStart[0], 0.01f) << "the ped left the start";
@@ -653,6 +653,12 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                                 line.find("physicalWidth") != std::string::npos;
         EXPECT_TRUE(sizeReport) << "printed at the start: " << line;
     }
+
+    // The main script set the clock once, and its counter went up once a frame: by the end of the day it had counted
+    // the running frames (within one: the first frame made the player and stopped at the camera command).
+    EXPECT_EQ(dayHours, testkit::kSampleScriptHours) << "the clock after the day's frames";
+    EXPECT_GE(dayMinutes, 0);
+    EXPECT_NEAR(dayScriptFrames, dayRunningFrames, 1) << "the script's frame counter";
 
     // The sample world's main script ran: its one thread waits inside the main loop, without a script error.
     const testkit::SampleScript script = testkit::SampleMainScript();
@@ -711,10 +717,10 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_LT(median, target * 2.5) << "median frame time (ms)";
     EXPECT_LT(worst, 1000.0) << "longest frame (ms)";
 
-    // The picture: the framebuffer of the last frames at noon.
+    // The picture: the framebuffer of the last frames by day.
     ASSERT_GT(probe.presents, 0u) << "no frame was presented";
     const std::deque<std::vector<uint8_t>> menuFrames = probe.pixels;
-    probe.pixels = noonFrames;
+    probe.pixels = dayFrames;
     ASSERT_EQ(probe.pixels.size(), FrameProbe::kKeptFrames) << "the last frames were not all seen";
     for (const std::vector<uint8_t>& f : probe.pixels)
         ASSERT_EQ(f.size(), static_cast<size_t>(kWidth) * kHeight * 4);
@@ -723,7 +729,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     // Consecutive frames of a still world show the same picture, away from the peds, which move and animate:
     // their boxes over the last frames, with a margin, are left out.
     std::vector<uint8_t> pedMask(static_cast<size_t>(kWidth) * kHeight, 0);
-    MaskPeds(noonPedRects, pedMask);
+    MaskPeds(dayPedRects, pedMask);
     size_t masked = 0;
     for (uint8_t m : pedMask)
         masked += m;
@@ -818,7 +824,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         << "no ped in the middle of the picture: " << ped.r << "," << ped.g << "," << ped.b;
     EXPECT_GT(differing, static_cast<size_t>(kWidth * kHeight / 4)) << "the world fills a good part of the frame";
 
-    // The lit block follows the clock: its day colours at noon (the orange above), its dim night colours at midnight.
+    // The lit block follows the clock: its day colours in the afternoon (the orange above), its dim night colours at
+    // midnight.
     ASSERT_FALSE(midnightFrames.empty());
     ASSERT_EQ(midnightFrames.back().size(), last.size());
     const Rgb night = PixelAt(midnightFrames.back(), 0.5f, 0.1f);

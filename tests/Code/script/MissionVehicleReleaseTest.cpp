@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Code/Core/WorldGrid.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
 #include "tests/Code/paths/TrafficFixture.h"
@@ -62,6 +65,75 @@ TEST_F(MissionVehicleReleaseTest, MissionDriversFlyAwayOrJoinTheRoadsAtTheMissio
         EXPECT_EQ(v->driver->creatorKind, PED_CREATOR_RANDOM);
     }
     EXPECT_EQ(CMissionCleanupList::count, 0);
+}
+
+// One sphere of radius 1.5 at the origin, so that any two such entities within 3 units of each other touch.
+void MakeSphereShape(CCollisionShape& shape)
+{
+    shape.AllocateData(1, 0, 0, 0, 0, false);
+    shape.data->spheres[0].Set(CVec3(0.0f, 0.0f, 0.0f), 1.5f, 0, 0, 0);
+    shape.flags |= COLSHAPE_NOT_EMPTY;
+    shape.box.Set(CVec3(-1.5f, -1.5f, -1.5f), CVec3(1.5f, 1.5f, 1.5f));
+    shape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 2.0f);
+}
+
+TEST_F(MissionVehicleReleaseTest, PlacingAMissionCarClearsOnlyWhatMayBeRemoved)
+{
+    for (Model& m : m_models)
+        if (m.id == kCar) {
+            m.shape->RemoveData();
+            MakeSphereShape(*m.shape);
+        }
+    constexpr int32_t kPedShapeModel = kModel + 40;
+    CCollisionShape pedShape;
+    MakeSphereShape(pedShape);
+    CAtomicModelDef pedModel;
+    pedModel.SetCollision(&pedShape, false);
+    CModelDefStore::ms_models[kPedShapeModel] = &pedModel;
+
+    const auto car = [this](float x, float y, uint8_t source) {
+        CCarEntity* v = MovingVehicle(kCar, source, 0, x, y, 0.0f, 1.0f, 0.0f);
+        CWorldGrid::AddEntity(v);
+        return v;
+    };
+    const auto ped = [this](int32_t type, uint8_t creator, float x, float y) {
+        auto* p = new CPedEntity(type);
+        p->SetModelIndexOnly(kPedShapeModel);
+        p->SetCreatorKind(creator);
+        p->SetPosition(CVec3(x, y, 0.0f));
+        CWorldGrid::AddEntity(p);
+        return p;
+    };
+
+    CCarEntity* placed = car(0.0f, 0.0f, 2);
+    const int32_t parked = CEntityPools::VehicleHandle(car(0.8f, 0.0f, 3));
+    CCarEntity* kept = car(-0.8f, 0.0f, 3);
+    kept->SetVehicleFlag(VehicleFlag::placedVehicle, true);
+    CCarEntity* playersCar = car(0.0f, 0.8f, 3);
+    CPedEntity* player = ped(0, PED_CREATOR_RANDOM, 0.0f, 0.8f);
+    player->ChangeState(PED_DRIVING);
+    playersCar->SetDriver(player);
+    player->SetVehicle(playersCar);
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    CPedEntity* missionPed = ped(4, PED_CREATOR_MISSION, 0.0f, -0.8f);
+    const int32_t stranger = CEntityPools::PedHandle(ped(4, PED_CREATOR_RANDOM, 0.5f, -0.5f));
+
+    CScriptEngine::RemoveBlockersAt(placed->GetPosition(), placed);
+
+    EXPECT_EQ(CEntityPools::VehicleFromHandle(parked), nullptr) << "an empty parked car makes way";
+    EXPECT_EQ(CEntityPools::PedFromHandle(stranger), nullptr) << "so does a random ped";
+    EXPECT_NE(CEntityPools::VehicleFromHandle(CEntityPools::VehicleHandle(placed)), nullptr);
+    EXPECT_EQ(playersCar->driver, player) << "the player's car stays with the player in it";
+    EXPECT_TRUE(CEntityPools::PedFromHandle(CEntityPools::PedHandle(missionPed))) << "a mission ped stays";
+    EXPECT_TRUE(CEntityPools::VehicleFromHandle(CEntityPools::VehicleHandle(kept))) << "a placed car stays";
+
+    playersCar->SetDriver(nullptr);
+    player->SetVehicle(nullptr);
+    for (CPedEntity* p : {player, missionPed}) {
+        CWorldGrid::RemoveEntity(p);
+        delete p;
+    }
+    CModelDefStore::ms_models[kPedShapeModel] = nullptr;
 }
 
 } // namespace

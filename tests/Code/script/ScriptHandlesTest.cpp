@@ -1,14 +1,30 @@
 #include <gtest/gtest.h>
 
+#include "Code/Core/AttributeZones.h"
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedSquadOrders.h"
 #include "Code/ai/PedTypeRelations.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/paths/CarExitTasks.h"
+#include "Code/paths/CarPopulation.h"
+#include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptResourceList.h"
@@ -160,6 +176,15 @@ TEST_F(MissionEndTest, ReleasedPedsRoamAsRandomPedsAndScriptThingsAreFreed)
     CPedTypeRelations::AddTypeRelation(4, 7, CPedTypeRelations::TypeBit(25));
     CPedTypeRelations::AddTypeRelation(4, 26, CPedTypeRelations::TypeBit(7));
 
+    auto* object = new CObjectEntity;
+    ASSERT_NE(object, nullptr);
+    object->ownerKind = 2;
+    object->brainIndex = 4;
+    object->objectFlags = 1u << 7;
+    CMissionCleanupList::Add(object, CMissionCleanupList::kObject);
+    const int16_t temporaries = CObjectEntity::temporaryCount;
+    CPedSpawner::scriptCount = 3;
+
     CMissionCleanupList::Remove(other, CMissionCleanupList::kPed);
     EXPECT_FALSE(other->HasFlag(ENTITY_FLAG_AT_REST_HARD)) << "removal lifts the frozen flag";
     CMissionCleanupList::Process();
@@ -172,12 +197,96 @@ TEST_F(MissionEndTest, ReleasedPedsRoamAsRandomPedsAndScriptThingsAreFreed)
     EXPECT_EQ(leaving->creatorKind, PED_CREATOR_RANDOM);
     EXPECT_EQ(leaving->mind->eventQueue.FindByType(32), nullptr) << "a ped being removed gets no order";
     EXPECT_EQ(other->creatorKind, PED_CREATOR_MISSION) << "no longer listed, so not released";
+    EXPECT_EQ(CPedSpawner::scriptCount, 1) << "both released peds leave the count, the one being removed too";
+    EXPECT_EQ(object->ownerKind, 3) << "a temporary object now";
+    EXPECT_EQ(object->expiryTime, CFrameClock::gameTimeMs + 20000000u);
+    EXPECT_EQ(object->brainIndex, -1);
+    EXPECT_EQ(object->objectFlags, 0u);
+    EXPECT_EQ(CObjectEntity::temporaryCount, temporaries + 1);
+    delete object;
+    CObjectEntity::temporaryCount = temporaries;
+    CPedSpawner::scriptCount = 0;
 
     EXPECT_EQ(CScriptEngine::taskSequenceSlots[40].inUse, 0);
     EXPECT_EQ(CScriptEngine::HandleToIndex(sequence, 4), -1);
     EXPECT_EQ(CPedSquad::squadInUse[2], 0) << "the squad is disbanded";
     EXPECT_EQ(CPedTypeRelations::TypeWord(4, 7) & CPedTypeRelations::TypeBit(25), 0u);
     EXPECT_EQ(CPedTypeRelations::TypeWord(4, 26), 0u);
+}
+
+TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
+{
+    CWantedState wanted;
+    CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
+    wanted.multiplier = 3.0f;
+    CControlPad& pad = *CControlPad::ForPlayer(0);
+    const uint16_t savedDisable = pad.disableFlags;
+
+    struct Case {
+        uint8_t deathState;
+        bool fades;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}, Case{2, false}}) {
+        SCOPED_TRACE(c.deathState);
+        CPlayerRecord::ms_players[0].deathState = c.deathState;
+        CGameCamera::fading = false;
+        CMissionCleanupList::missionFade = 1;
+        pad.disableFlags = 0x20 | 0x04;
+        CMissionCleanupList::Process();
+        EXPECT_EQ(CMissionCleanupList::missionFade, 0);
+        EXPECT_EQ(CGameCamera::fading, c.fades);
+        EXPECT_EQ(pad.disableFlags, c.fades ? 0x04 : 0x24) << "only the fade's own bit is lifted";
+    }
+    CPlayerRecord::ms_players[0].deathState = 0;
+    CGameCamera::fading = false;
+    pad.disableFlags = savedDisable;
+
+    // Every setting a mission may change, away from its default.
+    CScriptEngine::remoteDetonatorDisabled = 1;
+    CScriptEngine::remoteRunOverDisabled = 1;
+    CCarPopulation::densityMultiplier = 0.25f;
+    CPedSpawner::densityMultiplier = 0.5f;
+    CTrafficControl::forcedTrafficModel = 400;
+    CScriptEngine::shotHearingRange = 30.0f;
+    CAttributeZones::restrictedAreaOff = 1;
+    CGangWarManager::allowedZoneCount = 4;
+    CFireRegistry::spreadLimit = 5;
+    CHudDisplay::radarHidden = CHudDisplay::vehicleNameHidden = CHudDisplay::zoneNameHidden = 1;
+    CScriptEngine::briefPass = CScriptEngine::bigMessage4Pass = 0;
+    CScriptEngine::playerVehicleHandle = 0x1234;
+    CScriptEngine::playerVehicleFlag = 0;
+    CStatTracker::messagesOn = 0;
+    pad.scriptValue = 9;
+    for (uint8_t& lock : pad.scriptLocks)
+        lock = 1;
+    const int32_t audioClears = CAudioSystem::missionAudioClears;
+
+    CMissionCleanupList::Process();
+
+    EXPECT_EQ(CScriptEngine::remoteDetonatorDisabled, 0);
+    EXPECT_EQ(CScriptEngine::remoteRunOverDisabled, 0);
+    EXPECT_EQ(CCarPopulation::densityMultiplier, 1.0f);
+    EXPECT_EQ(CPedSpawner::densityMultiplier, 1.0f);
+    EXPECT_EQ(CTrafficControl::forcedTrafficModel, -1);
+    EXPECT_EQ(CScriptEngine::shotHearingRange, -1.0f);
+    EXPECT_EQ(CAttributeZones::restrictedAreaOff, 0);
+    EXPECT_EQ(CGangWarManager::allowedZoneCount, 0);
+    EXPECT_EQ(CGarageManager::resprayState, 1);
+    EXPECT_EQ(wanted.multiplier, 1.0f);
+    EXPECT_EQ(CAudioSystem::missionAudioClears, audioClears + 4) << "the four mission audio slots";
+    EXPECT_EQ(CFireRegistry::spreadLimit, 99999) << "not the start value 999999";
+    EXPECT_EQ(CHudDisplay::radarHidden + CHudDisplay::vehicleNameHidden + CHudDisplay::zoneNameHidden, 0);
+    EXPECT_EQ(CScriptEngine::briefPass, 1);
+    EXPECT_EQ(CScriptEngine::bigMessage4Pass, 1);
+    EXPECT_EQ(pad.scriptValue, 0);
+    for (uint8_t lock : pad.scriptLocks)
+        EXPECT_EQ(lock, 0);
+    EXPECT_EQ(CScriptEngine::playerVehicleHandle, -1);
+    EXPECT_EQ(CScriptEngine::playerVehicleFlag, 1);
+    EXPECT_EQ(CStatTracker::messagesOn, 1);
+
+    CGarageManager::resprayState = -1;
+    CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
 }
 
 TEST_F(MissionEndTest, GivePedTaskRoutesTheTask)
