@@ -70,6 +70,7 @@ void ResetMissionSettings()
     CTripSkip::Cancel(1);
     CScriptEngine::playerVehicleHandle = -1;
     CScriptEngine::playerVehicleFlag = 1;
+    scriptFixedViewAvoidance = false;
     if (!CMissionCleanupList::replayPending) {
         CPlayerRecord::SetSafeState(CPlayerRecord::currentPlayer, false, 10000.0f);
         CHudDisplay::ShowHelp(nullptr, nullptr);
