@@ -72,6 +72,7 @@ void CCameraView::Construct()
     lastProcessedMode = -1;
     CGameCamera::inCinematicSequence = false;
     CScriptEngine::showPlayerInFixedView = true;
+    targetLift = 0.5f;
 }
 
 void CCameraView::RebuildUp()
@@ -648,7 +649,6 @@ void CCameraView::Process()
     case 7: case 34: case 45: case 46: case 8: case 51:         // first-person weapon and free look
     case 53: case 55: case 65:                                  // third-person aiming
     case 39: case 40: case 41: case 42: case 43: case 52:       // head views
-    case 14: case 15: case 16: case 35: case 47:                // fixed and attached views
     case 48: case 49: case 50: case 54:                         // two-player views
     case 32:                                                    // busted
     case 56: case 57: case 58: case 59: case 62: case 63: case 64:   // cinematic shots
@@ -656,9 +656,23 @@ void CCameraView::Process()
         // INTERIM: these modes place the view by default until their functions run.
         PlaceDefault();
         break;
+    case 14:
+        ProcessAttachedView();
+        break;
+    case 15:
+        ProcessFixedPointView(point);
+        break;
+    case 16:
+        ProcessSeatView(heading);
+        break;
+    case 35:
+        ProcessFixedTrackingView(point);
+        break;
+    case 47:
+        ProcessEntityAttachedView();
+        break;
     case 29:
-        // INTERIM: the attached view places the view by default until its function runs.
-        PlaceDefault();
+        ProcessOverheadView();
         CGameCamera::zoneViewActive = false;
         CGameCamera::zoneViewEnded = false;
         break;
@@ -752,6 +766,7 @@ void CGameCamera::Init()
     shakeStrength = 0.0f;
     shakeStartTime = 0;
     seatViewActive = false;
+    overheadStartTime = 0;
     inCinematicSequence = false;
     cinematicShotState = -1;
     mirrorEnabled = false;

@@ -96,6 +96,21 @@ struct CCameraView {
     void ProcessFollowVehicle(const CVec3& point, bool hardReset);
     // The distance the in-vehicle follow view wants this frame.
     float followDistance = 0.0f;
+    // The fixed and attached views. Mode 14: fixed beside the target; true when the line from the new source to
+    // the target is free of buildings and objects.
+    bool ProcessAttachedView();
+    // Mode 15: from `fixedSource`, looking at the point.
+    void ProcessFixedPointView(const CVec3& point);
+    // Mode 16: on the vehicle's seat. It takes the target's heading and does not need it.
+    void ProcessSeatView(float targetHeading);
+    // Mode 29: above the target, rising and swaying.
+    void ProcessOverheadView();
+    // Mode 35: from `fixedSource`, tracking the point and keeping it visible.
+    void ProcessFixedTrackingView(const CVec3& point);
+    // Mode 47: on the camera's secondary entity, at `attachOffset`.
+    void ProcessEntityAttachedView();
+    // Added to the height of the point mode 35 looks at.
+    float targetLift = 0.5f;
     // INTERIM: the view of mode 4 while no player's ped exists: behind and above the start position.
     void PlaceStartView();
     // The placement of a mode without a function of its own: the origin, looking along +y with +z up.
@@ -215,6 +230,8 @@ struct CGameCamera {
     inline static bool resetPreviousMatrix = true;
     inline static bool inCinematicSequence = false;
     inline static bool seatViewActive = false;
+    // When the overhead view of mode 29 started (ms).
+    inline static uint32_t overheadStartTime = 0;
     inline static int32_t cinematicShotState = -1;
 
     // Speed and headroom.
@@ -616,6 +633,12 @@ inline CVec3 followPointSmoothed{0.0f, 0.0f, 10000.0f};
 inline float followPointVelocity[2] = {0.0f, 0.0f};
 inline bool flipWarningActive = false;
 inline float crosshairPosition[2] = {0.53f, 0.4f};
+
+// The fixed and attached views: the height the seat view adds while the vehicle is upside down, the script's
+// request that mode 15 keeps clear of obstacles, and when a two-wheeler's outside view last held (-1 at start).
+inline float seatViewLift = 0.0f;
+inline bool scriptFixedViewAvoidance = false;
+inline int32_t seatViewExteriorTime = -1;
 
 // The keep-visible slide, the busted shots' timing and the placement of the last hand-held cinematic aim.
 inline float slideAmount = 0.0f;

@@ -143,6 +143,7 @@ void ResetMissionSettings()
     CScriptEngine::playerVehicleHandle = -1;
     CScriptEngine::playerVehicleFlag = 1;
     CStatTracker::messagesOn = 1;
+    scriptFixedViewAvoidance = false;
     if (!CMissionCleanupList::replayPending) {
         if (!player.IsRemoteControlActive())
             CGameCamera::RestoreToPlayer();

@@ -579,6 +579,8 @@ public:
     uint8_t driverPreference = 0;
     bool IsUpsideDown() const { return upsideDown != 0; }
     bool IsOpenToAir() const { return openToAir != 0; }
+    // Set while the seat view shows a two-wheeler from its side instead of its seat.
+    uint8_t exteriorView = 0;
     // INTERIM: the exit position of a door; no door positions are known yet.
     bool GetDoorExitPosition(int32_t door, CVec3& out)
     {
