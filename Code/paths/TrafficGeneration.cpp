@@ -24,6 +24,7 @@
 #include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/AircraftTraffic.h"
+#include "Code/vehicles/BigWheelTruckEntity.h"
 #include "Code/vehicles/BoatEntity.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"

@@ -283,11 +283,7 @@ public:
 };
 static_assert(sizeof(CCarEntity) <= CEntityPools::kVehicleSlotSize);
 
-// INTERIM: the car kinds; each sets its vehicle kind on a car.
-class CBigWheelTruckEntity : public CCarEntity {
-public:
-    CBigWheelTruckEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 1; }
-};
+// INTERIM: the quad bike: a car of vehicle kind 2.
 class CQuadBikeEntity : public CCarEntity {
 public:
     CQuadBikeEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 2; }

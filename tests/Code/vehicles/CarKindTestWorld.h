@@ -70,6 +70,7 @@ protected:
     T* NewKind(int32_t model)
     {
         T* v = new T(model, 1);
+        v->EnsureMatrix();
         v->GetFullMatrix().MakeIdentity();
         m_cars.push_back(v);
         return v;
