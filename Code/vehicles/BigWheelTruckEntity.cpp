@@ -127,9 +127,11 @@ int32_t CBigWheelTruckEntity::CollideWith(CWorldEntity* other, CCollisionContact
     const int32_t discs = std::min<int32_t>(myData->numLines, 4);
     CCollisionContact discContacts[CCollisionTests::MAX_LINES_A];
     float depths[CCollisionTests::MAX_LINES_A];
+    // Each disc starts from its wheel's height: a rise of more than 0.35 radius is a step, met by the body too.
     std::fill(std::begin(depths), std::end(depths), kNoDepth);
-    other->EnsureMatrix();
-    const int32_t n = CCollisionTests::ShapeVsShape(*m_matrix, *mine, *other->m_matrix, *theirs, contacts,
+    for (int32_t j = 0; j < discs; ++j)
+        depths[j] = wheelHubHeight[j];
+    const int32_t n = CCollisionTests::ShapeVsShape(*m_matrix, *mine, other->GetFullMatrix(), *theirs, contacts,
                                                     discContacts, depths, false);
     myData->numLines = savedDiscs;
 

@@ -244,8 +244,7 @@ int32_t CTrailerEntity::CollideWith(CWorldEntity* other, CCollisionContact* cont
     float lineValues[CCollisionTests::MAX_LINES_A];
     const int32_t lines = std::min<int32_t>(myData->numLines, CCollisionTests::MAX_LINES_A);
     std::fill(std::begin(lineValues), std::end(lineValues), 1.0f);
-    other->EnsureMatrix();
-    const int32_t n = CCollisionTests::ShapeVsShape(*m_matrix, *mine, *other->m_matrix, *theirs, contacts,
+    const int32_t n = CCollisionTests::ShapeVsShape(*m_matrix, *mine, other->GetFullMatrix(), *theirs, contacts,
                                                     lineContacts, lineValues, false);
     if (towPartner) {
         myData->numSpheres = savedSpheres[0];

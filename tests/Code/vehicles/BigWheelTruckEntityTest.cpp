@@ -38,7 +38,7 @@ protected:
         truck->SetStatus(VEHICLE_STATUS_ABANDONED);
         return truck;
     }
-    // A parked car whose box top lies 0.3 below the truck's front-left wheel centre.
+    // A parked car whose box top lies 0.45 below the truck's front-left wheel centre.
     DamageRecordingCar* ParkedCarUnderFrontLeftWheel()
     {
         if (!CModelDefStore::ms_models[kParkedCar]) {
@@ -50,7 +50,7 @@ protected:
         }
         DamageRecordingCar* car = NewKind<DamageRecordingCar>(kParkedCar);
         car->m_mass = 1000.0f;
-        car->GetFullMatrix().position = CVec3(-1.0f, 1.5f, -0.8f);
+        car->GetFullMatrix().position = CVec3(-1.0f, 1.5f, -0.95f);
         return car;
     }
 };
@@ -90,10 +90,46 @@ TEST_F(BigWheelTruckTest, WheelDiscsReplaceTheProbeLines)
     EXPECT_EQ(truck->diskContactRatios[2], 1.0f);
 }
 
-TEST_F(BigWheelTruckTest, APedUnderAWheelIsNeverTouchedByTheDiscs)
+TEST_F(BigWheelTruckTest, AWheelClimbsOntoAParkedCarAndCrushesItButNeverTouchesAPed)
 {
+    CBigWheelTruckEntity* truck = Truck();
     DamageRecordingCar* car = ParkedCarUnderFrontLeftWheel();
     CCollisionContact contacts[CCollisionTests::NUM_CONTACT_SLOTS];
+    EXPECT_EQ(truck->CollideWith(car, contacts), 0);
+    // The disc rests on the roof at -0.45 + 0.5, above the wheel's height -0.05: the wheel climbs.
+    EXPECT_EQ(truck->wheelCompression[0], 0.0f);
+    EXPECT_NEAR(truck->wheelHubHeight[0], 0.05f, 1e-5f);
+    EXPECT_EQ(truck->wheelGroundEntity[0], car);
+    EXPECT_EQ(truck->wheelLightLevels[0], car->wheelLightLevels[0]);
+    for (int32_t j = 1; j < 4; ++j)
+        EXPECT_EQ(truck->wheelCompression[j], 1.0f) << j;
+    EXPECT_TRUE(truck->HasTouched(car));
+
+    // The collision pass turns the height into a compression: (0.2 - 0.05) / 0.5.
+    truck->wheelCompression[0] = truck->CompressionOfHeight(0);
+    EXPECT_NEAR(truck->wheelCompression[0], 0.3f, 1e-5f);
+    truck->ProcessWheels();
+    ASSERT_EQ(car->hits.size(), 1u);
+    EXPECT_EQ(car->hits[0].culprit, truck);
+    EXPECT_EQ(car->hits[0].type, 49);
+    EXPECT_NEAR(car->hits[0].amount, 0.7f * 0.05f * 2000.0f, 1e-3f);
+    EXPECT_LT(car->moveSpeed.z, 0.0f);
+    EXPECT_EQ(truck->wheelGroundEntity[0], nullptr);
+
+    // A step higher than 0.35 radius is met by the body too; the wheel still climbs it, unless the truck does not
+    // use collision (entity flag bit 0).
+    car->GetFullMatrix().position.z = -0.8f;
+    CBigWheelTruckEntity* stepped = Truck();
+    ASSERT_TRUE(stepped->m_flags & ENTITY_FLAG_USES_COLLISION);
+    EXPECT_EQ(stepped->CollideWith(car, contacts), 1);
+    EXPECT_EQ(stepped->wheelCompression[0], 0.0f);
+    EXPECT_NEAR(stepped->wheelHubHeight[0], 0.2f, 1e-5f);
+    stepped->Track(stepped->wheelGroundEntity[0], static_cast<CWorldEntity*>(nullptr));
+    CBigWheelTruckEntity* inert = Truck();
+    inert->m_flags &= ~ENTITY_FLAG_USES_COLLISION;
+    EXPECT_EQ(inert->CollideWith(car, contacts), 1);
+    EXPECT_EQ(inert->wheelCompression[0], 1.0f);
+
     CBigWheelTruckEntity* other = Truck();
     CPedEntity* ped = Ped();
     ped->SetModelIndexOnly(kParkedCar);
@@ -169,3 +205,5 @@ TEST_F(BigWheelTruckTest, AMovingTrucksFreeWheelsDropToTheirLowerLimit)
 }
 
 } // namespace
+
+
