@@ -31,6 +31,7 @@
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
+#include "Code/vehicles/QuadBikeEntity.h"
 #include "Code/vehicles/TrailerEntity.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/TrainService.h"

@@ -283,11 +283,6 @@ public:
 };
 static_assert(sizeof(CCarEntity) <= CEntityPools::kVehicleSlotSize);
 
-// INTERIM: the quad bike: a car of vehicle kind 2.
-class CQuadBikeEntity : public CCarEntity {
-public:
-    CQuadBikeEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 2; }
-};
 class CPlaneEntity : public CCarEntity {
 public:
     CPlaneEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 4; }
