@@ -169,4 +169,40 @@ TEST_F(QuadBikeTest, AirborneSteeringYawsWithTheHandbrakeAndRollsOtherwise)
     EXPECT_NEAR(quad->turnSpeed.z, -1.5f * 0.0015f, 1e-7f);
 }
 
+TEST_F(QuadBikeTest, ThePlayersRiderLeansWithThePadAndStopsWhenHeCannotRide)
+{
+    CHandlingData::Store().bikes[0].values[7 - 1] = 0.9f;   // handlebar smoothing
+    CQuadBikeEntity* quad = Quad();
+    CPedEntity* rider = Player();
+    quad->driver = rider;
+    CControlPad& pad = *CControlPad::ForPlayer(0);
+
+    // A disabled pad drops the lean; the handlebars settle toward the steering.
+    pad.disableFlags = 1;
+    quad->LeanInput() = -0.8f;
+    quad->riderState.wheelSteer = 0.5f;
+    Wheels(quad, true, true);
+    uint32_t bits = 0;
+    EXPECT_EQ(quad->ProcessDriverControl(&bits), 0);
+    EXPECT_EQ(quad->LeanInput(), 0.0f);
+    // Without a steering factor only the smoothing acts: 0.9 of the last angle.
+    EXPECT_NEAR(quad->riderState.wheelSteer, 0.45f, 1e-6f);
+    EXPECT_EQ(Pitch(quad), 0.0f);
+
+    // An arrested rider brakes hard with the handbrake on, and his lean does nothing.
+    pad.disableFlags = 0;
+    rider->pedState = PED_ARRESTED;
+    quad->LeanInput() = -1.0f;
+    quad->gasPedal = 1.0f;
+    quad->moveSpeed = CVec3(0.0f, 0.2f, 0.0f);
+    quad->ProcessDriverControl(&bits);
+    EXPECT_TRUE(quad->HasVehicleFlag(VehicleFlag::handbrake));
+    EXPECT_EQ(quad->gasPedal, 0.0f);
+    EXPECT_EQ(quad->brakePedal, 1.0f);
+    EXPECT_EQ(Pitch(quad), 0.0f);
+
+    quad->driver = nullptr;
+    delete rider;
+}
+
 } // namespace

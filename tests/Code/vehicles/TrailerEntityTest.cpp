@@ -289,4 +289,35 @@ TEST_F(TrailerEntityTest, StandingLegsPushUpAndBrakeButTowedLegsDoNotBrake)
     }
 }
 
+TEST_F(TrailerEntityTest, TheDrawnLegsFollowTheirExtensionUpToTheRestHeight)
+{
+    KindModel(436, 11, {{CTrailerEntity::kLegFramePart, CVec3(-0.5f, 2.0f, 0.3f)}});
+    CTrailerEntity* trailer = NewKind<CTrailerEntity>(436);
+    EXPECT_FLOAT_EQ(trailer->legFrameRestHeight, 0.3f);
+    SgFrame* leg = trailer->partFrames[CTrailerEntity::kLegFramePart];
+    ASSERT_NE(leg, nullptr);
+    // r = 2 / 2.5 of the way along the leg line from the top (1) to the bottom (-0.55), less 0.2 x ride height.
+    const float r = 0.8f, v = 0.55f;
+    struct Case {
+        const char* what;
+        float extension;
+        bool moving;
+        uint8_t restCounter;
+        float height;
+    } cases[] = {
+        {"legs down", 1.0f, true, 0, r * (1.0f - 1.55f) - (1.0f - r) * v},
+        {"half down", 0.5f, true, 0, r * (1.0f - 0.5f * 1.55f) - (1.0f - r) * v},
+        {"raised: held at the rest height", 0.0f, true, 0, 0.3f},
+        {"still and resting: left as it was", 1.0f, false, 3, 0.3f},
+    };
+    for (const Case& c : cases) {
+        SgFrameGetMatrix(leg)->pos.z = 0.3f;
+        trailer->legExtension = c.extension;
+        trailer->moveSpeed = c.moving ? CVec3(0.0f, 0.01f, 0.0f) : CVec3(0.0f, 0.0f, 0.0f);
+        trailer->m_counterByte = c.restCounter;
+        trailer->PrepareDraw();
+        EXPECT_NEAR(SgFrameGetMatrix(leg)->pos.z, c.height, 1e-5f) << c.what;
+    }
+}
+
 } // namespace
