@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Code/vehicles/BigWheelTruckEntity.h"
@@ -204,6 +205,25 @@ TEST_F(BigWheelTruckTest, AMovingTrucksFreeWheelsDropToTheirLowerLimit)
     }
 }
 
+TEST_F(BigWheelTruckTest, DrawingHoldsTheFrontLeftWheelUnderItsLimitAndTiltsTheAxles)
+{
+    KindModel(445, 1, {{CBigWheelTruckEntity::kFrontAxlePart, CVec3(0.0f, 1.5f, 0.0f)},
+                       {CBigWheelTruckEntity::kRearAxlePart, CVec3(0.0f, -1.5f, 0.0f)}});
+    CBigWheelTruckEntity* truck = NewKind<CBigWheelTruckEntity>(445);
+    truck->wheelHubHeight[0] = 0.5f;
+    truck->wheelHubHeight[2] = -0.2f;
+    truck->wheelHubHeight[1] = truck->wheelHubHeight[3] = -0.1f;
+    const int32_t placed = CCarEntity::wheelsPlaced;
+    truck->PrepareDraw();
+    EXPECT_FLOAT_EQ(truck->wheelHubHeight[0], 0.2f);
+    EXPECT_EQ(CCarEntity::wheelsPlaced - placed, 3);
+    // The front axle rolls by atan2(0.2 - -0.2, 2 x 1); the level rear axle does not.
+    const SgMatrix* front = SgFrameGetMatrix(truck->partFrames[CBigWheelTruckEntity::kFrontAxlePart]);
+    const SgMatrix* rear = SgFrameGetMatrix(truck->partFrames[CBigWheelTruckEntity::kRearAxlePart]);
+    const float roll = std::atan2(0.4f, 2.0f);
+    EXPECT_NEAR(std::fabs(front->right.z), std::sin(roll), 1e-4f);
+    EXPECT_NEAR(rear->right.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(front->pos.y, 1.5f, 1e-5f);
+}
+
 } // namespace
-
-

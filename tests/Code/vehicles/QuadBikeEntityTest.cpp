@@ -205,4 +205,25 @@ TEST_F(QuadBikeTest, ThePlayersRiderLeansWithThePadAndStopsWhenHeCannotRide)
     delete rider;
 }
 
+TEST_F(QuadBikeTest, DrawingTurnsTheHandlebarsAndTheFrontArms)
+{
+    KindModel(472, 2, {{CQuadBikeEntity::kHandlebarsPart, CVec3(0.0f, 1.0f, 0.5f)},
+                       {CQuadBikeEntity::kSuspensionLeftPart, CVec3(-0.5f, 1.5f, 0.0f)},
+                       {CQuadBikeEntity::kSuspensionRightPart, CVec3(0.5f, 1.5f, 0.0f)}});
+    CQuadBikeEntity* quad = NewKind<CQuadBikeEntity>(472);
+    quad->riderState.wheelSteer = 0.5f;
+    quad->wheelHubHeight[0] = 0.3f;
+    quad->wheelHubHeight[2] = 0.3f;
+    quad->PrepareDraw();
+    const SgMatrix* bars = SgFrameGetMatrix(quad->partFrames[CQuadBikeEntity::kHandlebarsPart]);
+    EXPECT_NEAR(bars->right.y, std::sin(-0.2f), 1e-4f);
+    EXPECT_NEAR(bars->pos.z, 0.5f, 1e-5f);
+    // Both arms rise by atan2(0.3, 1), mirrored.
+    const SgMatrix* left = SgFrameGetMatrix(quad->partFrames[CQuadBikeEntity::kSuspensionLeftPart]);
+    const SgMatrix* right = SgFrameGetMatrix(quad->partFrames[CQuadBikeEntity::kSuspensionRightPart]);
+    EXPECT_NEAR(left->right.z, -right->right.z, 1e-5f);
+    EXPECT_NEAR(std::fabs(left->right.z), std::sin(std::atan2(0.3f, 1.0f)), 1e-4f);
+    EXPECT_NEAR(left->pos.x, -0.5f, 1e-5f);
+}
+
 } // namespace
