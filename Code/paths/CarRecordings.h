@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+class CVehicleEntity;
+
 // INTERIM: the car recordings and their playback slots.
 class CCarRecordings {
 public:
@@ -10,6 +12,8 @@ public:
     static bool IsSlotAiSteered(int32_t) { return false; }
     // INTERIM: whether a playback slot (0-15) is running; none runs yet.
     static bool IsPlaybackRunning(int32_t) { return false; }
+    // INTERIM: whether a playback slot holds the vehicle: its driving state names a slot.
+    static bool IsPlayingBack(const CVehicleEntity* vehicle);
 };
 
 // INTERIM: the car recordings' playback step.

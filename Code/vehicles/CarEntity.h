@@ -221,8 +221,11 @@ public:
     static bool LandingGearFullyUp(const CVehicleEntity*) { return true; }
     inline static float stallTimeAdded = 0.0f;
     static void AddStallTime(CVehicleEntity*, float ms) { stallTimeAdded += ms; }
-    // INTERIM: the trailer's pivot value (-1000 frees it to swing); no trailer class yet, so no trailer is free.
-    static float TrailerPivot(const CVehicleEntity*) { return 0.0f; }
+    // A trailer's leg extension (-1000 for the legless dollies, which swing free on the tow link); 0 for others.
+    static float TrailerPivot(const CVehicleEntity* vehicle);
+    // Gives the shape's collision data an array of `count` lines (or discs) of its own, unless it already owns one of
+    // that kind and size; false when there is no data or no memory.
+    static bool TakeOwnedLines(CCollisionShape& shape, int32_t count, bool discs);
 
     // Driver controls (CarDriverControls.cpp). ProcessDriverControl answers 1 when the control step must end at once.
     virtual int32_t ProcessDriverControl(uint32_t* driveControlBits);
@@ -280,24 +283,7 @@ public:
 };
 static_assert(sizeof(CCarEntity) <= CEntityPools::kVehicleSlotSize);
 
-// INTERIM: the car kinds; each sets its vehicle kind on a car.
-class CBigWheelTruckEntity : public CCarEntity {
-public:
-    CBigWheelTruckEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 1; }
-};
-class CQuadBikeEntity : public CCarEntity {
-public:
-    CQuadBikeEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 2; }
-};
 class CPlaneEntity : public CCarEntity {
 public:
     CPlaneEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 4; }
-};
-class CTrailerEntity : public CCarEntity {
-public:
-    CTrailerEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true)
-    {
-        vehicleKind = 11;
-        physicsClass = 11;
-    }
 };

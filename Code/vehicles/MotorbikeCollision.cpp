@@ -345,7 +345,7 @@ void CMotorbikeEntity::PrepareDraw()
     }
 
     // 7. Lights on the leaning body, and the shadow.
-    ProcessLights(leanMatrix, 4);
+    ProcessLights(leanMatrix, kLightsAllIntact);
     CShadowStore::CastSimpleShadow(this);
 
     // 8. Wheel spin from the ground contact.

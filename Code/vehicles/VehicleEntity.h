@@ -350,9 +350,8 @@ public:
     {
         ++wheelEffectCalls;
     }
-    // INTERIM: the exhaust smoke and the lights of the vehicle on a body matrix with a light mode; none show yet.
+    // INTERIM: the exhaust smoke of the vehicle; none shows yet.
     void ExhaustSmoke() {}
-    void ProcessLights(const CPlacementMatrix&, int32_t) {}
     // The correction the player-control steps add to their smoothed steering: none.
     CVec3 SteeringCorrection() const { return CVec3(0.0f, 0.0f, 0.0f); }
 

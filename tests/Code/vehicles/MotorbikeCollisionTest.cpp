@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Code/Core/TimeOfDay.h"
+#include "Code/gameplay/CheatCodes.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/scene/SgFrame.h"
 #include "tests/Code/vehicles/MotorbikeTestWorld.h"
@@ -228,6 +230,21 @@ TEST_F(MotorbikeCollisionTest, DrawPreparationEasesTheHubsAndPosesASafeSwingArm)
     // Clamped to straight up: the arm is turned a quarter turn about x.
     EXPECT_NEAR(std::fabs(arm->up.z), 1.0f, 1e-5f);
     EXPECT_NEAR(arm->up.y, 0.0f, 1e-5f);
+}
+
+TEST_F(MotorbikeCollisionTest, DrawPreparationSwitchesTheLightsOnAtNight)
+{
+    const uint8_t hours = CTimeOfDay::hours, minutes = CTimeOfDay::minutes, lightsSwitch = CCheatCodes::vehicleLightsSwitch;
+    CTimeOfDay::hours = 0;
+    CTimeOfDay::minutes = 0;
+    CCheatCodes::vehicleLightsSwitch = 1;
+    bike->SetStatus(VEHICLE_STATUS_PHYSICS);
+    bike->vehicleFlags |= 1ull << 24;
+    bike->PrepareDraw();
+    EXPECT_TRUE(bike->HasVehicleFlag(VehicleFlag::lightsOn));
+    CTimeOfDay::hours = hours;
+    CTimeOfDay::minutes = minutes;
+    CCheatCodes::vehicleLightsSwitch = lightsSwitch;
 }
 
 } // namespace
