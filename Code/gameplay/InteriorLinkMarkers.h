@@ -29,6 +29,9 @@ public:
     };
     inline static int32_t markersAdded = 0;
     inline static CAddedMarker lastAdded{};
+    // INTERIM: the transition state (1 and 2 while a transition runs); no marker starts one yet.
+    inline static int32_t transitionState = 0;
+    static bool IsTransitionRunning() { return transitionState == 1 || transitionState == 2; }
     static void Update();
     static void Reset();
     static void Shutdown();

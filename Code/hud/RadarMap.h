@@ -7,6 +7,8 @@
 class CRadarMap {
 public:
     static void Init();
+    // INTERIM: places the world markers of the blips; no blips exist yet.
+    static void PlaceBlipMarkers() {}
     // INTERIM: removes every blip bound to an entity (kind 2 = ped, with its pool handle); no blips exist yet, the
     // call is counted.
     static void RemoveBlipsForEntity(int32_t kind, int32_t handle)
