@@ -262,11 +262,11 @@ void CHudDisplay::ClearOutcomeMessages()
 
 void CHudDisplay::ShowHelp(const char* key, const uint16_t* text, bool, bool isLong, bool remember, int32_t actionCode)
 {
-    if (CHelpWidget::Exists()) {
+    if (CHelpWidget* help = CHelpWidget::InSlot()) {
         if (text)
-            CHelpWidget::AddMessage(text, isLong, 0, actionCode, 0.0f, 0.0f);
+            help->AddMessage(text, isLong, 0, actionCode, 0.0f, 0.0f);
         else
-            CHelpWidget::Clear(false);
+            help->Clear(false);
     }
     if (remember)
         CScreenMessages::RememberBrief(key, text, -1, -1, -1, -1, -1, -1, nullptr);
@@ -276,8 +276,8 @@ void CHudDisplay::ShowStatChange(bool increase, int32_t statId, float statChange
 {
     static const uint16_t kPlus[2] = {'+', 0};
     static const uint16_t kMinus[2] = {'-', 0};
-    if (CHelpWidget::Exists())
-        CHelpWidget::AddMessage(increase ? kPlus : kMinus, false, statId, 0, statChange, statMaximum);
+    if (CHelpWidget* help = CHelpWidget::InSlot())
+        help->AddMessage(increase ? kPlus : kMinus, false, statId, 0, statChange, statMaximum);
 }
 
 void CHudDisplay::Draw()
@@ -357,8 +357,8 @@ void CHudDisplay::DrawLate()
     CTouchControls::DrawPass(1);
 
     if (!CCutscenePlayer::cutsceneRunning && !CGarageManager::IsMessagePending()) {
-        if (CHelpWidget::Exists())
-            CHelpWidget::Process();
+        if (CHelpWidget* help = CHelpWidget::InSlot())
+            help->Process();
         if (CTouchWidget* skip = CTouchControls::GetWidget(41))
             skip->Draw();
     }
@@ -744,7 +744,8 @@ void CHudDisplay::DrawBigMessage(int32_t style)
             busy = 1.0f;
             zoneNameState = 0;
             zoneNameFade = 0;
-            CHelpWidget::Clear(false);
+            if (CHelpWidget* help = CHelpWidget::InSlot())
+                help->Clear(false);
             return;
         }
         if (style1Sweep < w - 20.0f) {
