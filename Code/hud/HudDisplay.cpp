@@ -17,7 +17,7 @@
 #include "Code/hud/RadarMap.h"
 #include "Code/hud/HelpWidget.h"
 #include "Code/hud/ScreenMessages.h"
-#include "Code/hud/ScriptMenus.h"
+#include "Code/hud/MenuBoxes.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
@@ -321,8 +321,8 @@ void CHudDisplay::Draw()
 
     EmuSetBrighten(1);
     if (SlotEmpty(0)) {
-        if (CScriptMenus::AnyShown())
-            CScriptMenus::Draw();
+        if (CMenuBoxes::count > 0)
+            CMenuBoxes::DrawAndProcess(CMenuBoxes::kDrawAll);
         DrawScriptTexts(1);
     }
     if (CScriptEngine::briefPass == 1)
