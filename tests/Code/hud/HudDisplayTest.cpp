@@ -14,6 +14,10 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/OnscreenCounters.h"
+#include "Code/hud/HelpWidget.h"
+#include "Code/input/ControlPad.h"
 #include "Code/hud/TextTable.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedSpawner.h"
@@ -25,6 +29,7 @@
 #include "Code/render/SceneUtils.h"
 #include "Code/script/ScriptEngine.h"
 #include "testkit/Im2DRecording.h"
+#include "testkit/TouchFakes.h"
 
 namespace {
 
@@ -639,6 +644,60 @@ TEST_F(CrosshairTest, FreeAimCentresTheSmallCrosshairOnTheCrosshairPosition)
     CHudDisplay::DrawCrosshair();
     CGameCamera::transitionActive = false;
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(HudDisplayTest, MainPassKeepsTheTimersReplayAndPlayerPanelsUpAsAsked)
+{
+    testkit::FakeTouchWidget timers, replay, playerInfo, vitalStats;
+    CTouchControls::widgets[176] = &timers;
+    CTouchControls::widgets[159] = &replay;
+    CTouchControls::widgets[160] = &playerInfo;
+    CTouchControls::widgets[183] = &vitalStats;
+    struct Case {
+        const char* name;
+        bool counters, slot4, keep, garage;
+        bool timersUp;
+    };
+    const Case cases[] = {
+        {"counters show", true, false, false, false, true},
+        {"nothing to show", false, false, false, false, false},
+        {"style 4 shows", true, true, false, false, false},
+        {"style 4 shows, kept", true, true, true, false, true},
+        {"garage message", true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        timers.isEnabled = 0;
+        timers.enableFrames = 0;
+        COnscreenCounters::anythingShown = c.counters ? 1 : 0;
+        CHudDisplay::bigMessages[4][0] = c.slot4 ? u'4' : 0;
+        CHudDisplay::keepTimersWithStyle4 = c.keep ? 1 : 0;
+        CGarageManager::pendingMessage[0] = c.garage ? 'G' : 0;
+        CHudDisplay::Draw();
+        EXPECT_EQ(timers.enableFrames == 2, c.timersUp) << c.name;
+        CTextRenderer::queueWrite = 0;
+    }
+    COnscreenCounters::anythingShown = 0;
+    CGarageManager::pendingMessage[0] = 0;
+    EXPECT_EQ(replay.isEnabled, 1);   // asked every frame the radar shows
+
+    // The player-info panel held past its long press brings up the vital stats and tells the help box.
+    CHelpWidget help(nullptr, {0.0f, 0.0f, 10.0f, 10.0f});
+    static const uint16_t kText[] = {'s', 0};
+    help.AddMessage(kText, true, 0, 512, 0.0f, 0.0f);
+    playerInfo.longPressed = 1;
+    CHudDisplay::Draw();
+    EXPECT_EQ(CHudDisplay::playerInfoHeld, 1);
+    EXPECT_EQ(vitalStats.enableFrames, 2);
+    EXPECT_EQ(help.messages[0].duration, 5.0f);
+    // While held, the timers give way to the player panel.
+    COnscreenCounters::anythingShown = 1;
+    timers.enableFrames = 0;
+    CHudDisplay::Draw();
+    EXPECT_EQ(timers.enableFrames, 0);
+    COnscreenCounters::anythingShown = 0;
+    CHudDisplay::playerInfoHeld = 0;
+    for (int32_t id : {176, 159, 160, 183})
+        CTouchControls::widgets[id] = nullptr;
 }
 
 } // namespace
