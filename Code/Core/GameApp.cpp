@@ -55,7 +55,7 @@
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenMessages.h"
-#include "Code/hud/ScriptMenus.h"
+#include "Code/hud/MenuBoxes.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
@@ -330,7 +330,7 @@ void CGameApp::InitialiseWorld()
     CSaveGame::simpleVariableBytes[0] = 0;
     CSaveGame::simpleVariableBytes[1] = 0;
     GAME_STEP(CScriptEngine::Init());
-    GAME_STEP(CScriptMenus::Init());
+    GAME_STEP(CMenuBoxes::RemoveAll());
     GAME_STEP(CPlayerPedEntity::InitStatics());
 
     GAME_STEP(CFrameClock::Init());

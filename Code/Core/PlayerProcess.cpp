@@ -16,7 +16,7 @@
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/ScreenSprite.h"
-#include "Code/hud/ScriptMenus.h"
+#include "Code/hud/MenuBoxes.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponInstance.h"
@@ -124,7 +124,7 @@ int32_t MoneyStep(int32_t difference)
 void CPlayerRecord::UpdateHunger()
 {
     if (CCheatCodes::flags[CCheatCodes::kNeverHungry] || CTwoPlayerGame::IsActive() || remoteVehicle || !ped ||
-        ped->IsInSpecialState() || CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
+        ped->IsInSpecialState() || CCutscenePlayer::cutsceneRunning || CMenuBoxes::count > 0)
         return;
     CControlPad* pad = CControlPad::ForPlayer(0);
     if (pad && pad->disableFlags)
@@ -428,7 +428,7 @@ void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlP
         if (type == 1022 || type == 1303 || type == 504 || type == 401 || !AgreesToStop(ped, primary))
             return;
     }
-    if (CCutscenePlayer::cutsceneRunning || CScriptMenus::AnyShown())
+    if (CCutscenePlayer::cutsceneRunning || CMenuBoxes::count > 0)
         return;
     const int32_t weapon = ped->CurrentWeaponType();
     if ((weapon == 37 || weapon == 38) && tasks.GetSecondary(0))

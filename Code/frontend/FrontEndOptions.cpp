@@ -1,9 +1,13 @@
 #include "Code/frontend/FrontEndOptions.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Code/Core/FileAccess.h"
 #include "Code/hud/ScreenSprite.h"
+#include "Code/hud/TextRenderer.h"
+#include "Code/hud/TextTable.h"
+#include "Code/render/SceneUtils.h"
 #include "Code/script/ScriptEngine.h"
 
 uint8_t CFrontEndOptions::restartRequested = 0;
@@ -53,4 +57,22 @@ void CFrontEndOptions::DrawTextBox(const CScreenRect& rect, const uint16_t*, CCo
 {
     if (filled)
         CScreenSprite::DrawRect(rect, colour);
+}
+
+void CFrontEndOptions::DrawTitledBox(const CScreenRect& rect, const char* titleKey, int32_t darkening,
+                                     CColourRgba colour, bool)
+{
+    CScreenSprite::DrawRect(rect, colour);
+    if (!titleKey || !titleKey[0])
+        return;
+    const float w = static_cast<float>(renderWidth), h = static_cast<float>(renderHeight);
+    const uint8_t grey = static_cast<uint8_t>(225 - darkening);
+    CTextRenderer::SetTextScale(1.4f * h / 448.0f);
+    CTextRenderer::SetTypeface(0);
+    CTextRenderer::SetAlignment(1);
+    CTextRenderer::SetOutlineSize(2);
+    CTextRenderer::SetTextColour({grey, grey, grey, 255});
+    CTextRenderer::DrawString(CTextTable::Lookup(titleKey), std::min(rect.x1, rect.x2) + 10.0f * w / 640.0f,
+                              std::min(rect.y1, rect.y2) - 16.0f * h / 448.0f);
+    CTextRenderer::SetOutlineSize(0);
 }

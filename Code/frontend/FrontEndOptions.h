@@ -37,4 +37,9 @@ public:
     // INTERIM: the box drawer of framed text boxes: only the fill of the rectangle in the colour; the menu boxes'
     // own look is not drawn yet.
     static void DrawTextBox(const CScreenRect& rect, const uint16_t* text, CColourRgba colour, int32_t filled);
+    // INTERIM: the box drawer of titled boxes: the rectangle filled in the colour and the title key's text above
+    // it (left + 10, top - 16 design units; scale 1.4, typeface 0, left-aligned, outline 2, grey 225 - darkening);
+    // no frame is drawn yet.
+    static void DrawTitledBox(const CScreenRect& rect, const char* titleKey, int32_t darkening, CColourRgba colour,
+                              bool framed);
 };

@@ -63,6 +63,9 @@ public:
     // INTERIM: the camera flag byte, kept as set.
     inline static uint8_t cameraFlag = 0;
     static uint8_t GetCameraFlag() { return cameraFlag; }
+    // INTERIM: the pending garage message's text key, empty when none; no garage posts one yet.
+    inline static char pendingMessage[8] = {};
+    static bool IsMessagePending() { return pendingMessage[0] != 0; }
     // INTERIM: the garage message shown for a time; the last text key and time are kept.
     inline static const char* lastMessage = nullptr;
     inline static int32_t lastMessageMs = 0;

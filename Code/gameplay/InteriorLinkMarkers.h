@@ -34,6 +34,7 @@ public:
     // marker's outside entrance; no marker records or transitions exist yet.
     inline static uint8_t transitionState = 0;
     static void MapToOutside(const CInteriorLinkMarker*, CVec3&) {}
+    static bool IsTransitionRunning() { return transitionState == 1 || transitionState == 2; }
     static void Update();
     static void Reset();
     static void Shutdown();

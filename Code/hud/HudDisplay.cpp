@@ -1,19 +1,36 @@
 #include "Code/hud/HudDisplay.h"
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/Core/ZoneMap.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/MenuManager.h"
-#include "Code/hud/HelpWidget.h"
+#include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
+#include "Code/gameplay/OnscreenCounters.h"
 #include "Code/hud/RadarMap.h"
+#include "Code/hud/HelpWidget.h"
 #include "Code/hud/ScreenMessages.h"
-#include "Code/hud/ScriptMenus.h"
+#include "Code/hud/MenuBoxes.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
+#include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/ai/PedMind.h"
+#include "Code/hud/TextTable.h"
+#include "Code/peds/PedSpawner.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/render/TextureDatabase.h"
+#include "Code/scene/SgTexture.h"
+#include "Code/tasks/UseGunTask.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/render/EmuState.h"
 #include "Code/render/SceneUtils.h"
@@ -23,6 +40,7 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/OsDevice.h"
+#include "online/ScreenShape.h"
 
 namespace {
 
@@ -67,26 +85,7 @@ float DesignY(float y) { return y * ScreenH() / 448.0f; }
 void SetScale(float s) { CTextRenderer::SetTextScale(s * ScreenH() / 448.0f); }
 bool SlotEmpty(int32_t style) { return CHudDisplay::bigMessages[style][0] == 0; }
 
-// INTERIM: the photo camera's snapshot flash; no weapon runs one yet.
-bool PhotoFlashRunning() { return false; }
-// INTERIM: whether a garage message is pending; garages post none yet.
-bool GarageMessagePending() { return false; }
-// INTERIM: whether the script's on-screen timer and counters have something to show; none exist yet.
-bool OnscreenTimersShown() { return false; }
-// INTERIM: whether an interior-link transition runs; none does yet.
-bool InteriorTransitionRunning() { return false; }
-// INTERIM: the tall-screen test; every screen counts as ordinary yet.
-bool ExtraTallScreen() { return false; }
-// INTERIM: the pad's replay button and player-info hold; no such widgets exist yet.
-bool PadReplayReleased() { return false; }
-bool PadPlayerInfoHeld() { return false; }
-// INTERIM: the control pad's widget-debug input (debug display, all widgets); never held yet.
-bool WidgetDebugHeld() { return false; }
-bool WidgetDebugAll() { return false; }
-// INTERIM: the front end's subtitles option; on until the option exists.
-bool SubtitlesOn() { return true; }
-// INTERIM: the message position the script sets (x and width in design units); never set yet.
-bool ScriptMessagePosition(float*, float*) { return false; }
+bool PhotoFlashRunning() { return CWeaponData::photoFlash != 0; }
 
 bool CameraFadeBusy() { return CGameCamera::IsFadeActive() || CGameCamera::GetFadeState() == 2; }
 
@@ -263,11 +262,11 @@ void CHudDisplay::ClearOutcomeMessages()
 
 void CHudDisplay::ShowHelp(const char* key, const uint16_t* text, bool, bool isLong, bool remember, int32_t actionCode)
 {
-    if (CHelpWidget::Exists()) {
+    if (CHelpWidget* help = CHelpWidget::InSlot()) {
         if (text)
-            CHelpWidget::AddMessage(text, isLong, 0, actionCode, 0.0f, 0.0f);
+            help->AddMessage(text, isLong, 0, actionCode, 0.0f, 0.0f);
         else
-            CHelpWidget::Clear(false);
+            help->Clear(false);
     }
     if (remember)
         CScreenMessages::RememberBrief(key, text, -1, -1, -1, -1, -1, -1, nullptr);
@@ -277,8 +276,8 @@ void CHudDisplay::ShowStatChange(bool increase, int32_t statId, float statChange
 {
     static const uint16_t kPlus[2] = {'+', 0};
     static const uint16_t kMinus[2] = {'-', 0};
-    if (CHelpWidget::Exists())
-        CHelpWidget::AddMessage(increase ? kPlus : kMinus, false, statId, 0, statChange, statMaximum);
+    if (CHelpWidget* help = CHelpWidget::InSlot())
+        help->AddMessage(increase ? kPlus : kMinus, false, statId, 0, statChange, statMaximum);
 }
 
 void CHudDisplay::Draw()
@@ -303,13 +302,14 @@ void CHudDisplay::Draw()
         DrawCrosshair();
         if (!vehicleNameHidden)
             DrawVehicleName();
-        if (!playerInfoHeld && OnscreenTimersShown() && (SlotEmpty(4) || keepTimersWithStyle4) &&
-            !GarageMessagePending())
+        if (!playerInfoHeld && COnscreenCounters::anythingShown && (SlotEmpty(4) || keepTimersWithStyle4) &&
+            !CGarageManager::IsMessagePending())
             CTouchControls::IsWidgetReleased(176, nullptr, 2);
     }
     if (!radarHidden && !borders) {
-        PadReplayReleased();
-        playerInfoHeld = PadPlayerInfoHeld() ? 1 : 0;
+        CControlPad* pad = CControlPad::ForPlayer(0);
+        pad->IsReplayReleased();
+        playerInfoHeld = pad->IsPlayerInfoHeld() ? 1 : 0;
         if (playerInfoHeld)
             CTouchControls::IsWidgetReleased(183, nullptr, 2);
         DrawRadar();
@@ -321,8 +321,8 @@ void CHudDisplay::Draw()
 
     EmuSetBrighten(1);
     if (SlotEmpty(0)) {
-        if (CScriptMenus::AnyShown())
-            CScriptMenus::Draw();
+        if (CMenuBoxes::count > 0)
+            CMenuBoxes::DrawAndProcess(CMenuBoxes::kDrawAll);
         DrawScriptTexts(1);
     }
     if (CScriptEngine::briefPass == 1)
@@ -352,13 +352,13 @@ void CHudDisplay::DrawLate()
         DrawScriptTexts(0);
     EmuSetBrighten(0);
 
-    if (WidgetDebugHeld() && CInputDevices::GetActiveDeviceKind() != 2)
-        CTouchControls::DrawDebugAll(WidgetDebugAll());
+    if (CControlPad::widgetDebugInput[1] && CInputDevices::GetActiveDeviceKind() != 2)
+        CTouchControls::DrawDebugAll(CControlPad::widgetDebugInput[0] != 0);
     CTouchControls::DrawPass(1);
 
-    if (!CCutscenePlayer::cutsceneRunning && !GarageMessagePending()) {
-        if (CHelpWidget::Exists())
-            CHelpWidget::Process();
+    if (!CCutscenePlayer::cutsceneRunning && !CGarageManager::IsMessagePending()) {
+        if (CHelpWidget* help = CHelpWidget::InSlot())
+            help->Process();
         if (CTouchWidget* skip = CTouchControls::GetWidget(41))
             skip->Draw();
     }
@@ -369,11 +369,156 @@ void CHudDisplay::DrawLate()
         DrawBigMessage(4);
 }
 
-// INTERIM: the weapon crosshairs; nothing is drawn until the ped's aim and weapon data are read here.
-void CHudDisplay::DrawCrosshair() {}
+namespace {
 
-// INTERIM: the script's text records; none exist yet.
-void CHudDisplay::DrawScriptTexts(int32_t) {}
+bool OneOf(int32_t value, std::initializer_list<int32_t> list)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The quadrant texture four times around (cx, cy) as white squares of side s, mirrored outward, each pushed out
+// by the gaps.
+void DrawQuadrants(const CScreenSprite& sprite, float cx, float cy, float s, float gapX, float gapY)
+{
+    const CColourRgba white{255, 255, 255, 255};
+    // Texture coordinates of the corners top-left, top-right, bottom-left, bottom-right.
+    const float plain[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const float mirrorX[8] = {1, 0, 0, 0, 1, 1, 0, 1};
+    const float mirrorY[8] = {0, 1, 1, 1, 0, 0, 1, 0};
+    const float mirrorXY[8] = {1, 1, 0, 1, 1, 0, 0, 0};
+    sprite.DrawQuadUV(cx - gapX - s, cy - gapY, cx - gapX, cy - gapY - s, white, plain);
+    sprite.DrawQuadUV(cx + gapX, cy - gapY, cx + gapX + s, cy - gapY - s, white, mirrorX);
+    sprite.DrawQuadUV(cx - gapX - s, cy + gapY + s, cx - gapX, cy + gapY, white, mirrorY);
+    sprite.DrawQuadUV(cx + gapX, cy + gapY + s, cx + gapX + s, cy + gapY, white, mirrorXY);
+}
+
+// The rifle sight into four squares of a quarter of the side around (cx, cy).
+void DrawFourPieceCrosshair(float cx, float cy, float side)
+{
+    DrawQuadrants(CHudDisplay::sprites[CHudDisplay::kSpriteRifleSight], cx, cy, side / 4.0f, 0.0f, 0.0f);
+}
+
+} // namespace
+
+void CHudDisplay::DrawCrosshair()
+{
+    const CPedEntity* ped = CPlayerRecord::GetPed(-1);
+    if (!ped)
+        return;
+    const int32_t mode = CGameCamera::GetActiveMode();
+    const int32_t weapon = ped->CurrentWeaponType();
+    const int32_t crosshairMode = CScriptEngine::crosshairMode;
+
+    bool scope = false;
+    bool freeAim = false;
+    if (OneOf(mode, {7, 8, 34, 45, 46, 51}) && !ped->CurrentWeapon().IsMelee())
+        scope = true;
+    if (mode == 16) {
+        const CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, false);
+        scope = vehicle && (vehicle->m_modelIndex == 520 || vehicle->m_modelIndex == 425);
+    }
+    if (OneOf(mode, {39, 40, 42, 52})) {
+        freeAim = true;
+    } else if (OneOf(mode, {53, 55, 65})) {
+        const CTask* gun = ped->mind ? ped->mind->UseGunTask() : nullptr;
+        const bool lockedOn = gun && CTaskSimpleUseGun::TargetsWithFlag1(gun);
+        freeAim = !ped->attachedTo && ped->playerData && ped->playerData->aimingFlag && !lockedOn &&
+                  ped->pedState != 57 && ped->pedState != 59 &&
+                  ((weapon >= 22 && weapon <= 33) || weapon == 37 || weapon == 38) &&
+                  !(mode == 53 && CGameCamera::transitionActive);
+    }
+    if (!scope && !freeAim && crosshairMode == 0)
+        return;
+    SgRenderStateSet(9, 2);
+    SgRenderStateSet(8, 0);
+
+    const float w = ScreenW(), h = ScreenH();
+    if (freeAim && OneOf(mode, {53, 55, 65})) {
+        const float cx = crosshairPosition[0] * w, cy = crosshairPosition[1] * h;
+        const float f = static_cast<const CPlayerPedEntity*>(ped)->GetReticleSpread();
+        if (f == 0.2f)
+            CScreenSprite::DrawRect(cx - 1.0f, cy + 1.0f, cx + 1.0f, cy - 1.0f, {255, 255, 255, 255});
+        DrawFourPieceCrosshair(cx, cy, 64.0f * h / 448.0f * f);
+    } else {
+        const float cx = w / 2, cy = h / 2;
+        const CScreenSprite* quadrant = nullptr;
+        CScreenSprite scopeSprite;
+        float size = 0.0f, gapX = 0.0f, gapY = 0.0f;
+        if (OneOf(mode, {34, 41, 42, 45}) && crosshairMode != 2) {
+            DrawFourPieceCrosshair(cx, cy, 64.0f * h / 448.0f);
+        } else if (crosshairMode == 2 || weapon == 43 || weapon == 34) {
+            const bool photo = weapon == 43 || crosshairMode == 2;
+            if (CWeaponData::Get(weapon, ped->CurrentWeaponSkill()).modelId1 >= 1 || crosshairMode == 2) {
+                if (TextureDatabase* db = TextureDatabase::GetByName("vrx3")) {
+                    const bool wasActive = std::find(TextureDatabase::active.begin(), TextureDatabase::active.end(),
+                                                     db) != TextureDatabase::active.end();
+                    TextureDatabase::Activate(db);
+                    scopeSprite.texture = TextureDatabase::LookupTexture(photo ? "cameraCrosshair" : "SNIPERcrosshair");
+                    if (scopeSprite.texture)
+                        SgTextureAddRef(scopeSprite.texture);
+                    if (!wasActive)
+                        TextureDatabase::Deactivate(db);
+                }
+                quadrant = &scopeSprite;
+                size = std::min(w, h) * (photo ? 0.275f : 0.4f);
+            }
+        } else if (OneOf(mode, {8, 16, 40, 51, 52})) {
+            quadrant = &sprites[kSpriteRocketSight];
+            size = std::min(w, h) * 0.04f;
+            gapX = DesignX(20.0f);
+            gapY = DesignY(20.0f);
+        }
+        if (quadrant) {
+            if (mode == 7) {
+                // Black outside the scope square, one pixel of overlap.
+                const CColourRgba black{0, 0, 0, 255};
+                const float l = cx - size, r = cx + size, t = cy - size, b = cy + size;
+                CScreenSprite::DrawRect(0.0f, t + 1.0f, w, 0.0f, black);
+                CScreenSprite::DrawRect(0.0f, h, w, b - 1.0f, black);
+                CScreenSprite::DrawRect(0.0f, b, l + 1.0f, t, black);
+                CScreenSprite::DrawRect(r - 1.0f, b, w, t, black);
+            }
+            SgRenderStateSet(6, 0);
+            SgRenderStateSet(2, 3);
+            quadrant->SetRenderTexture();
+            DrawQuadrants(*quadrant, cx, cy, size, gapX, gapY);
+            SgRenderStateSet(8, 1);
+        }
+    }
+    SgRenderStateSet(10, 5);
+    SgRenderStateSet(11, 6);
+    SgRenderStateSet(8, 1);
+}
+
+void CHudDisplay::DrawScriptTexts(int32_t pass)
+{
+    const float w = ScreenW(), h = ScreenH();
+    for (const CScriptTextLine& line : CScriptEngine::textLines) {
+        if (!line.textKey[0] || line.layer != pass)
+            continue;
+        CTextRenderer::SetTextScale(line.scaleY * h / 448.0f);
+        CTextRenderer::SetTextColour(line.colour);
+        CTextRenderer::SetFullJustify(line.fullJustify);
+        CTextRenderer::SetAlignment(line.rightAlign ? 2 : line.centre ? 0 : 1);
+        CTextRenderer::SetWrapLimit(line.wrapX * w / 640.0f);
+        CTextRenderer::SetCentreWidth(line.centreWidth * w / 640.0f);
+        CTextRenderer::SetBox(line.box, 0);
+        CTextRenderer::SetBoxColour(line.boxColour);
+        CTextRenderer::SetProportionalSpacing(line.proportional);
+        CTextRenderer::SetShadowColour(line.shadowColour);
+        if (line.outline)
+            CTextRenderer::SetOutlineSize(line.outline);
+        else
+            CTextRenderer::SetShadowOffset(line.shadowOffset);
+        CTextRenderer::SetTypeface(line.font);
+        char key[sizeof line.textKey + 1] = {};
+        std::memcpy(key, line.textKey, sizeof line.textKey);
+        uint16_t text[CScreenMessages::kBufferChars];
+        CScreenMessages::FillNumberTokens(CTextTable::Lookup(key), line.number1, line.number2, -1, -1, -1, -1, text);
+        CTextRenderer::DrawString(text, line.x * w / 640.0f, line.y * h / 448.0f);
+        CTextRenderer::SetOutlineSize(0);
+    }
+}
 
 void CHudDisplay::DrawZoneName()
 {
@@ -383,7 +528,7 @@ void CHudDisplay::DrawZoneName()
     if (zoneNameRequested != zoneNameSeen) {
         switch (zoneNameState) {
         case 0:
-            if ((CScriptEngine::showNames && !CScriptEngine::interiorRadar) || InteriorTransitionRunning()) {
+            if ((CScriptEngine::showNames && !CScriptEngine::interiorRadar) || CInteriorLinkMarkers::IsTransitionRunning()) {
                 zoneNameState = 2;
                 zoneNameTime = 0;
                 zoneNameFade = 0;
@@ -417,12 +562,15 @@ void CHudDisplay::DrawZoneName()
     zoneNameTime += ms;
 
     CColourRgba colour = CHudColours::GetColourWithAlpha(3, alpha);
+    if (const CZoneInfo* zone = CPedSpawner::zoneRecord;
+        CGangWarManager::gangWarsOn && zone && zone->colourR && zone->colourG && zone->colourB)
+        colour = CColourRgba(zone->colourR, zone->colourG, zone->colourB, alpha);
     const float w = ScreenW(), h = ScreenH();
     PlainTextSettings(0, 2, colour);
     SetScale(1.2f);
     CTextRenderer::SetAlignment(2);
     CTextRenderer::SetRightWrapLimit(DesignX(180.0f));
-    const float x = std::min(w - DesignX(10.0f), w) - (ExtraTallScreen() ? 100.0f : 0.0f);
+    const float x = std::min(w - DesignX(10.0f), w) - (IsExtraTallScreen() ? 100.0f : 0.0f);
     const float y = std::min(h - DesignY(30.0f), h - CTextRenderer::GetLineHeight());
     CTextRenderer::DrawString(zoneNameShown, x, y);
     CTextRenderer::SetSlope(0.0f);
@@ -474,7 +622,7 @@ void CHudDisplay::DrawVehicleName()
     SetScale(0.9f);
     CTextRenderer::SetAlignment(2);
     CTextRenderer::SetRightWrapLimit(0.0f);
-    const float x = std::min(w - DesignX(10.0f), w - (ExtraTallScreen() ? 0.05f * w : 0.0f));
+    const float x = std::min(w - DesignX(10.0f), w - (IsExtraTallScreen() ? 0.05f * w : 0.0f));
     const float y = std::min(h - DesignY(20.0f), h - CTextRenderer::GetLineHeight());
     CTextRenderer::DrawString(vehicleNameShown, x, y);
 }
@@ -501,11 +649,11 @@ void CHudDisplay::DrawMessage()
 
     if (CGameCamera::cinemaBorders) {
         messageInBorders = true;
-        if (SubtitlesOn()) {
+        if (CMobileSettings::subtitles) {
             CTextRenderer::SetCentreWidth(w - DesignX(40.0f));
             CTextRenderer::SetTextScale((OsDeviceIsPhone() ? 1.02f : 0.85f) * h / 448.0f);
             const float border = CGameCamera::GetLetterboxHeight();
-            const float t = ExtraTallScreen() ? 0.05f : 0.0f;
+            const float t = IsExtraTallScreen() ? 0.05f : 0.0f;
             const float y = h - std::max(border, t * h);
             const float textHeight =
                 CTextRenderer::GetLineHeight() * static_cast<float>(CTextRenderer::CountLines(messageText, w / 2, y));
@@ -519,11 +667,10 @@ void CHudDisplay::DrawMessage()
             CTextRenderer::SetShadowOffset(0);
             return;
         }
-        float scriptX = 0.0f, scriptWidth = 0.0f;
-        if (ScriptMessagePosition(&scriptX, &scriptWidth)) {
-            CTextRenderer::SetCentreWidth(DesignX(scriptWidth));
+        if (CScriptEngine::messagePositionSet) {
+            CTextRenderer::SetCentreWidth(DesignX(CScriptEngine::messageWidth));
             SetScale(1.22f);
-            CTextRenderer::DrawString(messageText, DesignX(scriptX), h - DesignY(105.0f) - DesignY(2.0f));
+            CTextRenderer::DrawString(messageText, DesignX(CScriptEngine::messageX), h - DesignY(105.0f) - DesignY(2.0f));
         } else {
             float width = w - DesignX(280.0f);
             for (int32_t id : {180, 156}) {
@@ -594,7 +741,8 @@ void CHudDisplay::DrawBigMessage(int32_t style)
             busy = 1.0f;
             zoneNameState = 0;
             zoneNameFade = 0;
-            CHelpWidget::Clear(false);
+            if (CHelpWidget* help = CHelpWidget::InSlot())
+                help->Clear(false);
             return;
         }
         if (style1Sweep < w - 20.0f) {
@@ -615,7 +763,7 @@ void CHudDisplay::DrawBigMessage(int32_t style)
         SetScale(1.3f);
         CTextRenderer::SetAlignment(2);
         CTextRenderer::SetRightWrapLimit(0.0f);
-        CTextRenderer::DrawStringAbove(text, std::min(w - DesignX(20.0f), w - (ExtraTallScreen() ? 0.05f * w : 0.0f)),
+        CTextRenderer::DrawStringAbove(text, std::min(w - DesignX(20.0f), w - (IsExtraTallScreen() ? 0.05f * w : 0.0f)),
                                        h - DesignY(115.0f));
         return;
     }

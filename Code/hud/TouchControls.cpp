@@ -7,6 +7,7 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/hud/HelpWidget.h"
 #include "Code/hud/TouchWidget.h"
 #include "Code/hud/widgets/GaugeWidgets.h"
 #include "Code/input/ControlPad.h"
@@ -34,6 +35,7 @@ enum WidgetKind : uint8_t {
     K_STEER,
     K_LATER_BUTTON,   // a button class of a later issue: tag, flags, action
     K_LATER_REGION,   // a region class of a later issue
+    K_HELP,
 };
 
 // Fixed rects given directly instead of a layout position.
@@ -205,7 +207,7 @@ constexpr WidgetRow kRows[] = {
     {159, K_LATER_REGION, "Replay", nullptr, "REPLAY", 0, 0, 0},
     {160, K_LATER_REGION, "PlayerInfo", nullptr, "PLAYER_INFO", 0, 0, 0},
     {161, K_LATER_REGION, "Radar", nullptr, "RADAR", 0, 0, 0},
-    {162, K_LATER_REGION, "Help", nullptr, "HELP_TEXT", 0, 0, 0},
+    {162, K_HELP, "Help", nullptr, "HELP_TEXT", 0, 0, 0},
     {163, K_LATER_REGION, "Tap", nullptr, "TAP_METER", 0, 0x2 | 0x4, 0},
     {164, K_LATER_REGION, "Circle", nullptr, "THUMB_CIRCLE", 0, 0x2 | 0x4, 71},
     {166, K_LATER_REGION, "Radio", nullptr, "SWIPE_RADIO", 0, 0, 0},
@@ -430,6 +432,7 @@ void CTouchControls::CreateWidget(int32_t id)
     case K_LOOK: w = new CTouchLookRegion(layout); break;
     case K_MOVE: w = new CTouchMoveRegion(texture, layout); break;
     case K_STEER: w = new CTouchSteerRegion(texture, layout); break;
+    case K_HELP: w = new CHelpWidget(texture, layout); break;
     // INTERIM: the classes of later issues are stood in by a button or region with the table's tag.
     case K_LATER_BUTTON: w = new CTouchLaterButton(row->tag, texture, layout, row->flags, row->action); break;
     case K_LATER_REGION: w = new CTouchLaterRegion(row->tag, texture, layout, row->flags, row->action); break;

@@ -76,6 +76,9 @@ public:
     static uint8_t mtbikerRunning;
     static uint8_t chooserShown;
 
+    // The pads' held debug input: [1] asks for the touch widgets' debug display, [0] for all widgets in it.
+    // INTERIM: no debug input sets them yet.
+    inline static uint8_t widgetDebugInput[2] = {};
     // INTERIM: the pad layer's screen-touch flag, this frame and the previous one; nothing sets it yet.
     inline static uint8_t screenTouched = 0;
     inline static uint8_t screenTouchedPrevious = 0;
@@ -231,6 +234,11 @@ public:
     bool IsGangFollowReleased(bool allowed);
     bool IsGangHoldReleased(bool allowed);
     static bool IsPauseRequested();
+    // The Replay widget's release (which keeps it enabled for the frame); 0 while the pad is disabled or the game
+    // paused.
+    bool IsReplayReleased();
+    // The player-info widget held past its long press (which keeps it enabled for the frame); 0 while disabled.
+    bool IsPlayerInfoHeld();
     int32_t GetPlaneLatchedInput(bool enable);
     // The game time of the camera's last view change, written by the camera.
     uint32_t lastCameraChangeTime = 0;

@@ -1220,3 +1220,19 @@ int32_t CControlPad::GetPlaneLatchedInput(bool enable)
     planeLatch = 0;
     return 0;
 }
+
+// INTERIM: the script's replay lock byte is not kept yet; the disable flags and the pauses hold the widget back.
+bool CControlPad::IsReplayReleased()
+{
+    if (disableFlags || CFrameClock::IsPaused())
+        return false;
+    return Released(159);
+}
+
+bool CControlPad::IsPlayerInfoHeld()
+{
+    if (disableFlags || !LongPressed(160))
+        return false;
+    Notify(512);
+    return true;
+}

@@ -61,6 +61,9 @@ struct CWeaponData {
     static constexpr int32_t kFirstAimGroup = 11;
 
     static CWeaponData ms_records[kRecordCount];
+    // INTERIM: the camera weapon's photo flag (set while its flash shows or it takes a picture); no camera weapon
+    // sets it yet.
+    inline static uint8_t photoFlash = 0;
     static CWeaponAimRecord ms_aimRecords[kAimRecordCount];
 
     // Every record and aim record to its defaults, then "DATA\\WEAPON.DAT" is read; at game start and on a new game

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/ColourRgba.h"
 #include "Code/Core/Vec3.h"
 #include "Code/script/ScriptThread.h"
 
@@ -31,6 +32,30 @@ struct CScriptTextDraw {
     uint8_t proportional;
     int8_t extraSpacing;
     int32_t style;
+};
+
+// One script text line: a text key with two numbers and the text settings captured when it was queued.
+struct CScriptTextLine {
+    float scaleX = 0.48f;
+    float scaleY = 1.12f;
+    CColourRgba colour{225, 225, 225, 255};
+    uint8_t fullJustify = 0;
+    uint8_t centre = 0;
+    uint8_t box = 0;
+    uint8_t spare = 0;
+    float wrapX = 182.0f;        // design units
+    float centreWidth = 640.0f;  // design units
+    CColourRgba boxColour{128, 128, 128, 128};
+    uint8_t proportional = 1;
+    CColourRgba shadowColour{0, 0, 0, 255};
+    uint8_t shadowOffset = 2;
+    uint8_t outline = 0;
+    uint8_t layer = 0;
+    uint8_t rightAlign = 0;
+    int32_t font = 1;
+    float x = 0.0f, y = 0.0f;    // design units
+    char textKey[8] = {};
+    int32_t number1 = -1, number2 = -1;
 };
 
 // The mission script engine: the script file, the thread records and their lists, the per-frame update.
@@ -168,6 +193,13 @@ public:
     inline static uint8_t mapPlayerHidden = 0;
     // INTERIM: the centre and radius of the sphere record of a script handle; no sphere records are kept yet.
     static bool GetSphere(int32_t, CVec3*, float*) { return false; }
+    // INTERIM: the message position override (x and width in design units) and the script's text lines; no text
+    // command sets them yet.
+    inline static uint8_t messagePositionSet = 0;
+    inline static int16_t messageX = 0;
+    inline static int16_t messageWidth = 0;
+    static constexpr int32_t kTextLineCount = 96;
+    inline static CScriptTextLine textLines[kTextLineCount] = {};
     static bool HasDebugMarkers();
     static void DeleteScriptObjects();
     static void ReleaseScriptSprites();

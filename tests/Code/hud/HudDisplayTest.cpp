@@ -7,7 +7,21 @@
 #include <vector>
 
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/PositionedObject.h"
+#include "Code/Core/NameKey.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/OnscreenCounters.h"
+#include "Code/hud/HelpWidget.h"
+#include "Code/input/ControlPad.h"
+#include "Code/hud/TextTable.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/peds/PedSpawner.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/HudDisplay.h"
@@ -15,6 +29,7 @@
 #include "Code/render/SceneUtils.h"
 #include "Code/script/ScriptEngine.h"
 #include "testkit/Im2DRecording.h"
+#include "testkit/TouchFakes.h"
 
 namespace {
 
@@ -378,6 +393,311 @@ TEST_F(HudDisplayTest, PassesDrawTheirMessagesInOrderAndStayQuietWhenTheyMust)
     ASSERT_EQ(late.size(), 2u);
     EXPECT_NEAR(late[0], 405.0f, 4.0f);
     EXPECT_NEAR(late[1], 115.7f, 4.0f);
+}
+
+// The queued lines that are not shadow or outline copies, with their heads.
+std::vector<std::pair<CQueuedLine, std::u16string>> QueuedLines()
+{
+    std::vector<std::pair<CQueuedLine, std::u16string>> lines;
+    int32_t pos = 0;
+    while (pos < CTextRenderer::queueWrite) {
+        CQueuedLine head;
+        std::memcpy(&head, CTextRenderer::glyphQueue + pos, sizeof head);
+        const auto* t = reinterpret_cast<const char16_t*>(CTextRenderer::glyphQueue + pos + sizeof(CQueuedLine));
+        const std::u16string text = t;
+        if (!head.copy)
+            lines.emplace_back(head, text);
+        pos = (pos + static_cast<int32_t>(sizeof(CQueuedLine) + (text.size() + 1) * 2) + 3) & ~3;
+    }
+    return lines;
+}
+
+TEST_F(HudDisplayTest, PlaceNameTakesTheZoneColourDuringGangWars)
+{
+    const std::u16string name = W("GROVE");
+    CZoneInfo zone{};
+    zone.colourR = 10;
+    zone.colourG = 20;
+    zone.colourB = 30;
+    CZoneInfo* savedZone = CPedSpawner::zoneRecord;
+    CPedSpawner::zoneRecord = &zone;
+    struct Case {
+        uint8_t wars;
+        uint8_t blue;
+        CColourRgba expected;
+    };
+    const CColourRgba hud = CHudColours::GetColour(3);
+    const Case cases[] = {{1, 30, {10, 20, 30, 0}}, {0, 30, hud}, {1, 0, hud}};
+    for (const Case& c : cases) {
+        CGangWarManager::gangWarsOn = c.wars;
+        zone.colourB = c.blue;
+        CHudDisplay::Initialise();
+        CHudDisplay::SetZoneName(P(name), false);
+        ZoneFrames(60);
+        CHudDisplay::DrawZoneName();
+        const auto lines = QueuedLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].first.colour.r, c.expected.r) << int(c.wars) << int(c.blue);
+        EXPECT_EQ(lines[0].first.colour.b, c.expected.b) << int(c.wars) << int(c.blue);
+        CTextRenderer::queueWrite = 0;
+    }
+    CGangWarManager::gangWarsOn = 0;
+    CPedSpawner::zoneRecord = savedZone;
+}
+
+TEST_F(HudDisplayTest, ScriptTextsDrawTheirPassWithNumbersFilledAndSettingsScaled)
+{
+    static const uint16_t kScore[] = {'S', 'C', 'O', 'R', 'E', ' ', '~', '1', '~', '/', '~', '1', '~', 0};
+    CTextKeyRow row{kScore, NameKeyUpperCase("SCORE")};
+    CTextTable::mainRows = &row;
+    CTextTable::mainRowCount = 1;
+    renderWidth = 1280;
+    renderHeight = 896;
+
+    CScriptTextLine& late = CScriptEngine::textLines[3];
+    std::memcpy(late.textKey, "SCORE", 5);
+    late.number1 = 3;
+    late.number2 = 10;
+    late.x = 100.0f;
+    late.y = 50.0f;
+    CScriptTextLine& early = CScriptEngine::textLines[7];
+    std::memcpy(early.textKey, "SCORE", 5);
+    early.layer = 1;
+    early.rightAlign = 1;
+    early.centre = 1;
+    early.x = 600.0f;
+
+    CHudDisplay::DrawScriptTexts(0);
+    const auto lines = QueuedLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].second, u"SCORE 3/10");
+    EXPECT_FLOAT_EQ(lines[0].first.x, 200.0f);    // left-aligned at x * W / 640
+    EXPECT_FLOAT_EQ(lines[0].first.scaleY, 1.12f * 2.0f);
+    EXPECT_EQ(CTextRenderer::right, 0);
+    EXPECT_EQ(CTextRenderer::centre, 0);
+    EXPECT_FLOAT_EQ(CTextRenderer::wrapLimit, 364.0f);
+    CTextRenderer::queueWrite = 0;
+
+    CHudDisplay::DrawScriptTexts(1);
+    ASSERT_EQ(QueuedLines().size(), 1u);
+    EXPECT_EQ(CTextRenderer::right, 1);   // right before centred
+
+    CScriptEngine::textLines[3] = CScriptTextLine{};
+    CScriptEngine::textLines[7] = CScriptTextLine{};
+    CTextTable::mainRows = nullptr;
+    CTextTable::mainRowCount = 0;
+}
+
+// A player ped holding one weapon, every weapon record a plain gun (accuracy 10, range 15: the aim spread is 0.2).
+class CrosshairTest : public HudDisplayTest {
+protected:
+    void SetUp() override
+    {
+        HudDisplayTest::SetUp();
+        std::memcpy(savedRecords, CWeaponData::ms_records, sizeof savedRecords);
+        for (CWeaponData& record : CWeaponData::ms_records) {
+            record = CWeaponData{};
+            record.fireType = WEAPON_FIRE_INSTANT_HIT;
+            record.accuracy = 10.0f;
+            record.weaponRange = 15.0f;
+            record.modelId1 = 1;
+        }
+        savedView = CGameCamera::views[CGameCamera::activeView];
+        CEntityPools::Create();
+        CMatrixLinkPool::Init();
+        ped = new CPlayerPedEntity(0);
+        CPlayerRecord::ms_players[0].ped = ped;
+    }
+    void TearDown() override
+    {
+        CPlayerRecord::ms_players[0].ped = nullptr;
+        CPlayerRecord::FreeOwnedRecords(ped->playerData);
+        delete ped;
+        CMatrixLinkPool::Shutdown();
+        CEntityPools::Destroy();
+        CGameCamera::views[CGameCamera::activeView] = savedView;
+        CScriptEngine::crosshairMode = 0;
+        std::memcpy(CWeaponData::ms_records, savedRecords, sizeof savedRecords);
+        HudDisplayTest::TearDown();
+    }
+    void Hold(int32_t weapon, int32_t mode)
+    {
+        ped->weapons[ped->currentSlot].weaponType = static_cast<decltype(ped->weapons[0].weaponType)>(weapon);
+        CGameCamera::views[CGameCamera::activeView].mode = static_cast<int16_t>(mode);
+    }
+    struct Box {
+        float left, top, right, bottom;
+        CColourRgba colour;
+    };
+    // The drawn rectangles as bounding boxes with their first vertex's colour.
+    std::vector<Box> Boxes() const
+    {
+        std::vector<Box> boxes;
+        for (const testkit::Im2DCall* call : recording.Draws()) {
+            if (call->vertices.empty())
+                continue;
+            Box b{1e9f, 1e9f, -1e9f, -1e9f, {}};
+            for (const testkit::Im2DVertex& v : call->vertices) {
+                b.left = std::min(b.left, v.x);
+                b.right = std::max(b.right, v.x);
+                b.top = std::min(b.top, v.y);
+                b.bottom = std::max(b.bottom, v.y);
+            }
+            const testkit::Im2DVertex& v = call->vertices[0];
+            b.colour = {v.r, v.g, v.b, v.a};
+            boxes.push_back(b);
+        }
+        return boxes;
+    }
+    static bool Black(const Box& b) { return b.colour.r == 0 && b.colour.g == 0 && b.colour.b == 0 && b.colour.a == 255; }
+    static bool White(const Box& b) { return b.colour.r == 255 && b.colour.g == 255 && b.colour.b == 255; }
+    // The union of the white boxes.
+    Box WhiteUnion() const
+    {
+        Box u{1e9f, 1e9f, -1e9f, -1e9f, {}};
+        for (const Box& b : Boxes()) {
+            if (!White(b))
+                continue;
+            u.left = std::min(u.left, b.left);
+            u.top = std::min(u.top, b.top);
+            u.right = std::max(u.right, b.right);
+            u.bottom = std::max(u.bottom, b.bottom);
+        }
+        return u;
+    }
+
+    CPlayerPedEntity* ped = nullptr;
+    CCameraView savedView;
+    CWeaponData savedRecords[CWeaponData::kRecordCount];
+};
+
+TEST_F(CrosshairTest, SniperScopeBlacksOutEverythingOutsideItsSquare)
+{
+    Hold(34, 7);
+    CHudDisplay::DrawCrosshair();
+    const float s = 0.4f * 448.0f;
+    auto covered = [&](float x, float y) {
+        for (const Box& b : Boxes())
+            if (Black(b) && x >= b.left && x <= b.right && y >= b.top && y <= b.bottom)
+                return true;
+        return false;
+    };
+    for (const CVec2& p : {CVec2(1, 1), CVec2(639, 447), CVec2(320 - s - 3, 224), CVec2(320 + s + 3, 224),
+                           CVec2(320, 224 - s - 3), CVec2(320, 224 + s + 3)})
+        EXPECT_TRUE(covered(p.x, p.y)) << p.x << "," << p.y;
+    for (const CVec2& p : {CVec2(320, 224), CVec2(320 - s + 3, 224 - s + 3), CVec2(320 + s - 3, 224 + s - 3)})
+        EXPECT_FALSE(covered(p.x, p.y)) << p.x << "," << p.y;
+    const Box scope = WhiteUnion();
+    EXPECT_NEAR(scope.left, 320 - s, 0.01f);
+    EXPECT_NEAR(scope.bottom, 224 + s, 0.01f);
+
+    // A sniper rifle outside the scope view draws no black.
+    recording.Clear();
+    Hold(34, 4);
+    CHudDisplay::DrawCrosshair();
+    EXPECT_TRUE(std::none_of(Boxes().begin(), Boxes().end(), [](const Box& b) { return Black(b); }));
+}
+
+TEST_F(CrosshairTest, PhotoModeShowsTheCameraCrosshairWhateverTheWeapon)
+{
+    for (int32_t weapon : {0, 24}) {
+        recording.Clear();
+        Hold(weapon, 4);
+        CHudDisplay::DrawCrosshair();
+        EXPECT_TRUE(Boxes().empty()) << weapon;   // nothing without a reason to aim
+
+        CScriptEngine::crosshairMode = 2;
+        CHudDisplay::DrawCrosshair();
+        CScriptEngine::crosshairMode = 0;
+        const float s = 0.275f * 448.0f;
+        const Box u = WhiteUnion();
+        EXPECT_EQ(Boxes().size(), 4u) << weapon;
+        EXPECT_NEAR(u.left, 320 - s, 0.01f) << weapon;
+        EXPECT_NEAR(u.right, 320 + s, 0.01f) << weapon;
+        EXPECT_NEAR(u.top, 224 - s, 0.01f) << weapon;
+    }
+}
+
+TEST_F(CrosshairTest, FreeAimCentresTheSmallCrosshairOnTheCrosshairPosition)
+{
+    Hold(24, 53);
+    ped->playerData->aimingFlag = 1;
+    CHudDisplay::DrawCrosshair();
+    const std::vector<Box> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 5u);   // the dot, then the four pieces
+    const float cx = 0.53f * 640.0f, cy = 0.4f * 448.0f;
+    EXPECT_NEAR(boxes[0].left, cx - 1.0f, 0.01f);
+    EXPECT_NEAR(boxes[0].bottom, cy + 1.0f, 0.01f);
+    const Box u = WhiteUnion();
+    const float half = 64.0f * 0.2f / 4.0f;
+    EXPECT_NEAR(u.left, cx - half, 0.01f);
+    EXPECT_NEAR(u.right, cx + half, 0.01f);
+    EXPECT_NEAR(u.top, cy - half, 0.01f);
+
+    // Without the aim flag, or while the aiming view is still blending in, there is no free aim.
+    recording.Clear();
+    ped->playerData->aimingFlag = 0;
+    CHudDisplay::DrawCrosshair();
+    EXPECT_TRUE(Boxes().empty());
+    ped->playerData->aimingFlag = 1;
+    CGameCamera::transitionActive = true;
+    CHudDisplay::DrawCrosshair();
+    CGameCamera::transitionActive = false;
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(HudDisplayTest, MainPassKeepsTheTimersReplayAndPlayerPanelsUpAsAsked)
+{
+    testkit::FakeTouchWidget timers, replay, playerInfo, vitalStats;
+    CTouchControls::widgets[176] = &timers;
+    CTouchControls::widgets[159] = &replay;
+    CTouchControls::widgets[160] = &playerInfo;
+    CTouchControls::widgets[183] = &vitalStats;
+    struct Case {
+        const char* name;
+        bool counters, slot4, keep, garage;
+        bool timersUp;
+    };
+    const Case cases[] = {
+        {"counters show", true, false, false, false, true},
+        {"nothing to show", false, false, false, false, false},
+        {"style 4 shows", true, true, false, false, false},
+        {"style 4 shows, kept", true, true, true, false, true},
+        {"garage message", true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        timers.isEnabled = 0;
+        timers.enableFrames = 0;
+        COnscreenCounters::anythingShown = c.counters ? 1 : 0;
+        CHudDisplay::bigMessages[4][0] = c.slot4 ? u'4' : 0;
+        CHudDisplay::keepTimersWithStyle4 = c.keep ? 1 : 0;
+        CGarageManager::pendingMessage[0] = c.garage ? 'G' : 0;
+        CHudDisplay::Draw();
+        EXPECT_EQ(timers.enableFrames == 2, c.timersUp) << c.name;
+        CTextRenderer::queueWrite = 0;
+    }
+    COnscreenCounters::anythingShown = 0;
+    CGarageManager::pendingMessage[0] = 0;
+    EXPECT_EQ(replay.isEnabled, 1);   // asked every frame the radar shows
+
+    // The player-info panel held past its long press brings up the vital stats and tells the help box.
+    CHelpWidget help(nullptr, {0.0f, 0.0f, 10.0f, 10.0f});
+    static const uint16_t kText[] = {'s', 0};
+    help.AddMessage(kText, true, 0, 512, 0.0f, 0.0f);
+    playerInfo.longPressed = 1;
+    CHudDisplay::Draw();
+    EXPECT_EQ(CHudDisplay::playerInfoHeld, 1);
+    EXPECT_EQ(vitalStats.enableFrames, 2);
+    EXPECT_EQ(help.messages[0].duration, 5.0f);
+    // While held, the timers give way to the player panel.
+    COnscreenCounters::anythingShown = 1;
+    timers.enableFrames = 0;
+    CHudDisplay::Draw();
+    EXPECT_EQ(timers.enableFrames, 0);
+    COnscreenCounters::anythingShown = 0;
+    CHudDisplay::playerInfoHeld = 0;
+    for (int32_t id : {176, 159, 160, 183})
+        CTouchControls::widgets[id] = nullptr;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <map>
 #include <set>
@@ -36,6 +38,17 @@ public:
     int32_t savedSettings[CMobileSettings::kRowCount];
     CPedEntity* ped = nullptr;
     CVehicleEntity* vehicle = nullptr;
+    std::unique_ptr<CHelpWidget> help;
+
+    // The action codes the pad has told the help box about.
+    uint32_t Notified() const
+    {
+        uint32_t codes = 0;
+        for (const HelpMessage& m : help->messages)
+            if (m.duration == CHelpWidget::kShortSeconds)
+                codes |= static_cast<uint32_t>(m.actionCode);
+        return codes;
+    }
 
     void SetUp() override
     {
@@ -54,7 +67,12 @@ public:
         CFrameClock::timeStep = 1.0f;
         MenuManager::screenCount = 0;
         MenuManager::screenPending = 0;
-        CHelpWidget::notifiedActions = 0;
+        // A help box with a long message for each action code 1..512: a notified action shortens its message.
+        help = std::make_unique<CHelpWidget>(nullptr, CLayoutPosition{0.0f, 0.0f, 10.0f, 10.0f});
+        for (int32_t i = 0; i < CHelpWidget::kMessages; ++i) {
+            const uint16_t text[2] = {static_cast<uint16_t>('a' + i), 0};
+            help->AddMessage(text, true, 0, 1 << i, 0.0f, 0.0f);
+        }
         for (CTouchSlotState& slot : CTouchControls::slots)
             slot = CTouchSlotState{};
         CGameCamera::weaponViewMode = 0;
@@ -67,6 +85,7 @@ public:
     }
     void TearDown() override
     {
+        help.reset();
         CPlayerRecord::ms_players[0].ped = nullptr;
         CPlayerRecord::ms_players[0].remoteVehicle = nullptr;
         if (vehicle) {
@@ -183,7 +202,7 @@ TEST_F(ControlPadQueriesTest, AccelerateAnswersBySourceInPrecedence)
         SetUp();
         c.setup(*this);
         EXPECT_EQ(Pad().GetAccelerateValue(), c.expected);
-        EXPECT_EQ((CHelpWidget::notifiedActions & 2) != 0, c.notified);
+        EXPECT_EQ((Notified() & 2) != 0, c.notified);
     }
 }
 
@@ -402,7 +421,7 @@ TEST_F(ControlPadQueriesTest, MoveStickVectorHelpAndFirstPersonView)
     widgets[167].valueY = -70.0f;
     EXPECT_EQ(Pad().GetPedMoveX(), 30);
     EXPECT_EQ(Pad().GetPedMoveY(), -70);
-    EXPECT_EQ(CHelpWidget::notifiedActions, 4u);
+    EXPECT_EQ(Notified(), 4u);
     CGameCamera::weaponViewMode = 7;
     EXPECT_EQ(Pad().GetPedMoveY(), 0);
     CGameCamera::weaponViewMode = 0;
