@@ -1,5 +1,6 @@
 #include "Code/Core/WorldEntity.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Code/Core/BuildingEntity.h"
@@ -460,6 +461,19 @@ float CWorldEntity::GetBaseHeight() const
 {
     CCollisionShape* shape = GetCollisionShape();
     return shape ? -shape->box.min.z : 0.0f;
+}
+
+bool CWorldEntity::IsInRect2D(float x1, float y1, float x2, float y2) const
+{
+    const CVec3 p = GetPosition();
+    return p.x >= std::min(x1, x2) && p.x <= std::max(x1, x2) && p.y >= std::min(y1, y2) && p.y <= std::max(y1, y2);
+}
+
+bool CWorldEntity::IsInBox3D(const CVec3& corner1, const CVec3& corner2) const
+{
+    const CVec3 p = GetPosition();
+    return IsInRect2D(corner1.x, corner1.y, corner2.x, corner2.y) && p.z >= std::min(corner1.z, corner2.z) &&
+           p.z <= std::max(corner1.z, corner2.z);
 }
 
 bool CWorldEntity::IsSwayModel() const

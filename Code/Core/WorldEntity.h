@@ -137,6 +137,9 @@ public:
     bool IsDrawnAndInView();
     bool TouchesSphere(const CVec3& point, float radius);
     float GetBaseHeight() const;
+    // The position lies in the rectangle (box) spanned by the two corners, bounds included.
+    bool IsInRect2D(float x1, float y1, float x2, float y2) const;
+    bool IsInBox3D(const CVec3& corner1, const CVec3& corner2) const;
     CCollisionShape* GetCollisionShape() const;
     bool IsSwayModel() const;
     void SetNonColliding();

@@ -34,6 +34,9 @@ public:
     // INTERIM: the draw-distance setting and the fade-persistence flag; the options screens do not set them yet.
     inline static float drawDistance = 1.2f;
     inline static uint8_t fadePersistence = 0;
+    // INTERIM: the subtitles option (texts beginning "~z~" show only while it is on); the options screens do not
+    // set it yet.
+    inline static uint8_t subtitles = 1;
     // INTERIM: the box drawer of framed text boxes: only the fill of the rectangle in the colour; the menu boxes'
     // own look is not drawn yet.
     static void DrawTextBox(const CScreenRect& rect, const uint16_t* text, CColourRgba colour, int32_t filled);

@@ -116,6 +116,9 @@ CVehicleEntity* CTrafficControl::CreateVehicleAt(int32_t model, int32_t byMissio
             d.SetFlag(DRIVE_FLAG_LOST_ROAD, true);
     }
 
+    // A mission's vehicle stays frozen until its surroundings are loaded.
+    if (byMission)
+        v->m_flags |= ENTITY_FLAG_AT_REST_HARD;
     CWorldGrid::AddEntity(v);
     if (byMission)
         CMissionCleanupList::Add(v, 1);

@@ -1,13 +1,22 @@
 #include <algorithm>
+#include <cstring>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameFlow.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/SaveGame.h"
+#include "Code/hud/ScreenMessages.h"
+#include "Code/hud/TextTable.h"
+#include "Code/input/ControlPad.h"
+#include "Code/paths/TrafficControl.h"
+#include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PolicePed.h"
@@ -55,6 +64,148 @@ int32_t PoliceKind(int32_t model)
     }
 }
 
+// Where an area test looks: the ped's vehicle while it sits in one, else the ped.
+const CWorldEntity* AreaEntity(const CPedEntity* ped)
+{
+    if (ped->IsInVehicle() && ped->vehicle)
+        return ped->vehicle;
+    return ped;
+}
+
+// The marker of an area command: one per thread and command site.
+uint64_t AreaMarkerOwner(const CScriptThread* thread)
+{
+    return reinterpret_cast<uint64_t>(thread) + reinterpret_cast<uint64_t>(thread->ip);
+}
+
+// Opcodes 163, 164, 176 and 177: operands entity, the corners (2-D or 3-D) and the marker switch. The condition is
+// false for a handle that names nothing.
+void AreaCommand(CScriptThread* thread, const CWorldEntity* (*resolve)(int32_t handle), bool box)
+{
+    thread->ReadParameters(box ? 8 : 6);
+    const CWorldEntity* entity = resolve(ScriptParams[0].i);
+    bool inside = false;
+    float z = -100.0f;
+    int32_t marker;
+    const float x1 = ScriptParams[1].f, y1 = ScriptParams[2].f;
+    float x2, y2;
+    if (box) {
+        const float z1 = ScriptParams[3].f, z2 = ScriptParams[6].f;
+        x2 = ScriptParams[4].f;
+        y2 = ScriptParams[5].f;
+        marker = ScriptParams[7].i;
+        z = (z1 + z2) * 0.5f;
+        inside = entity && entity->IsInBox3D(CVec3(x1, y1, z1), CVec3(x2, y2, z2));
+    } else {
+        x2 = ScriptParams[3].f;
+        y2 = ScriptParams[4].f;
+        marker = ScriptParams[5].i;
+        inside = entity && entity->IsInRect2D(x1, y1, x2, y2);
+    }
+    thread->UpdateCompareFlag(inside);
+    if (entity && marker != 0)
+        CScriptEngine::DrawAreaMarker(AreaMarkerOwner(thread), x1, y1, x2, y2, z);
+}
+
+const CWorldEntity* PedAreaEntity(int32_t handle)
+{
+    const CPedEntity* ped = CEntityPools::PedFromHandle(handle);
+    return ped ? AreaEntity(ped) : nullptr;
+}
+
+const CWorldEntity* VehicleAreaEntity(int32_t handle)
+{
+    return CEntityPools::VehicleFromHandle(handle);
+}
+
+// A driving order: the engine runs unless it is locked off, and the order is timed now.
+void DrivingOrderStatus(CVehicleEntity* vehicle)
+{
+    vehicle->SetVehicleFlag(VehicleFlag::engineOn, !vehicle->HasVehicleFlag(VehicleFlag::engineLockedOff));
+    vehicle->driveState.lastUnblockedTime = CFrameClock::gameTimeMs;
+}
+
+// The end of the drive commands: the order's status, and a stopped cruise speed made 1.
+void DrivingOrderTail(CVehicleEntity* vehicle)
+{
+    if (vehicle->driveState.cruiseSpeed < 2)
+        vehicle->driveState.cruiseSpeed = 1;
+    DrivingOrderStatus(vehicle);
+}
+
+// Opcode 165: a vehicle of a model made at a point through the traffic code, which lists a mission's vehicle for
+// the cleanup.
+void CreateVehicleCommand(CScriptThread* thread)
+{
+    thread->ReadParameters(4);
+    const int32_t model = ScriptModel(ScriptParams[0].i);
+    CVehicleEntity* vehicle = nullptr;
+    if (model >= 0) {
+        // A mission that has just named itself may not have its vehicle streamed in yet.
+        if (!CResourceStreamer::IsModelLoaded(model) && CGameFlow::lastAutoSaveReason == 5) {
+            CResourceStreamer::RequestResource(model, 0x08);
+            CResourceStreamer::LoadRequestedNow(false);
+        }
+        vehicle = CTrafficControl::CreateVehicleAt(model, thread->isMission, ScriptParams[1].f, ScriptParams[2].f,
+                                                   ScriptParams[3].f);
+    }
+    // A full vehicle pool (or a model the name table does not give): nothing is made and the result names no
+    // vehicle.
+    ScriptParams[0].i = vehicle ? CEntityPools::VehicleHandle(vehicle) : -1;
+    thread->WriteParameters(1);
+}
+
+bool ThreadNamed(const CScriptThread* thread, const char* name)
+{
+    return std::strncmp(thread->name, name, sizeof(thread->name)) == 0;
+}
+
+// A mission failure message starts the save flow's failure countdown while a checkpoint save is on offer.
+void StartFailureCountdown()
+{
+    if (CSaveGame::saveFlowState == 0 && CSaveGame::offerCheckpointSave)
+        CSaveGame::saveFlowState = 2;
+}
+
+// Texts beginning "~z~" are shown only with subtitles on.
+bool IsHiddenSubtitle(const uint16_t* text)
+{
+    return CFrontEndOptions::subtitles == 0 && text[0] == '~' && text[1] == 'z' && text[2] == '~';
+}
+
+// Opcodes 186-188: operands label, time and style (186) or flag (187, 188).
+void MessageCommand(CScriptThread* thread, int32_t op)
+{
+    char label[9] = {};
+    thread->ReadTextLabel(label, 8);
+    thread->ReadParameters(2);
+    const int32_t time = ScriptParams[0].i;
+    const int32_t value = ScriptParams[1].i;
+    const uint16_t* text = CTextTable::Lookup(label);
+    if (op == 186) {
+        if (std::strcmp(label, "M_FAIL") == 0 && !ThreadNamed(thread, "desert5"))
+            StartFailureCountdown();
+        if (ThreadNamed(thread, "mtbiker") && std::strcmp(label, "RACES_8") == 0)
+            CSaveGame::saveFlowState = 2;
+        CScreenMessages::ShowBigMessage(text, time, value - 1);
+        return;
+    }
+    if (op == 187) {
+        if (std::strcmp(label, "DES9_42") == 0 && !ThreadNamed(thread, "desert5"))
+            StartFailureCountdown();
+        if (std::strcmp(label, "WUZ1_DA") == 0 || std::strcmp(label, "GAR2_10") == 0)
+            CControlPad::ForPlayer(0)->steeringHelpPending = 1;
+    }
+    if (IsHiddenSubtitle(text))
+        return;
+    const bool remember = CScriptEngine::printHistory != 0;
+    if (op == 187)
+        CScreenMessages::QueueBrief(label, text, time, value, remember);
+    else
+        CScreenMessages::ShowBriefNow(label, text, time, value, remember);
+    CScriptEngine::printHistory = 1;
+}
+
 } // namespace
 
 int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
@@ -97,6 +248,13 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
         CScriptEngine::MoveEntityTo(this, ped, true, true, ScriptParams[1].f, ScriptParams[2].f, ScriptParams[3].f);
         return 0;
     }
+    case 163:
+    case 164:
+        AreaCommand(this, PedAreaEntity, op == 164);
+        return 0;
+    case 165:
+        CreateVehicleCommand(this);
+        return 0;
     case 166: {
         ReadParameters(1);
         CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
@@ -109,6 +267,31 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
         delete vehicle;
         return 0;
     }
+    case 167: {
+        ReadParameters(4);
+        CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
+        if (!vehicle)
+            return 0;
+        const float x = ScriptParams[1].f, y = ScriptParams[2].f;
+        float z = ScriptParams[3].f;
+        if (z <= -100.0f)
+            z = CWorldGrid::GroundHeightAt(x, y);
+        const CVec3 target(x, y, z + vehicle->GetBaseHeight());
+        // A route of fewer than two nodes sends the vehicle straight at the point.
+        const bool direct = CTrafficControl::SetVehicleDestination(vehicle, target, false) != 0;
+        SetDriveMission(vehicle, direct ? 9 : 8);
+        vehicle->SetStatus(3);
+        DrivingOrderTail(vehicle);
+        return 0;
+    }
+    case 168:
+        ReadParameters(1);
+        if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i)) {
+            CTrafficControl::LinkVehicleToRoads(vehicle);
+            SetDriveMission(vehicle, 1);
+            DrivingOrderTail(vehicle);
+        }
+        return 0;
     case 169:
         ReadParameters(1);
         if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i))
@@ -129,6 +312,12 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
         WriteParameters(3);
         return 0;
     }
+    case 171:
+        ReadParameters(4);
+        if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i))
+            CTrafficControl::TeleportVehicle(vehicle, 0, true, ScriptParams[1].f, ScriptParams[2].f,
+                                             ScriptParams[3].f);
+        return 0;
     case 173: {
         ReadParameters(2);
         CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
@@ -145,6 +334,25 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
         ReadParameters(2);
         if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i))
             vehicle->driveState.driveStyle = static_cast<uint8_t>(ScriptParams[1].i);
+        return 0;
+    case 175:
+        ReadParameters(2);
+        if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i)) {
+            SetDriveMission(vehicle, ScriptParams[1].i);
+            DrivingOrderStatus(vehicle);
+        }
+        return 0;
+    case 176:
+    case 177:
+        AreaCommand(this, VehicleAreaEntity, op == 177);
+        return 0;
+    case 186:
+    case 187:
+    case 188:
+        MessageCommand(this, op);
+        return 0;
+    case 190:
+        CScreenMessages::Clear(false);
         return 0;
     case 191:
         ScriptParams[0].i = CTimeOfDay::hours;
@@ -171,8 +379,6 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
     case 195:
     case 196:
         return 0;
-    // INTERIM: the vehicle creation, placing, area and driving commands (163-165, 167, 168, 171, 175-177)
-    // and the messages (186-188, 190); they have no case yet.
     default:
         return ArithmeticBlock01(op);
     }
@@ -280,3 +486,4 @@ void CScriptThread::CreatePedCommand()
     if (isMission)
         CMissionCleanupList::Add(handle, 2);
 }
+

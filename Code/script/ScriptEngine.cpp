@@ -1,5 +1,6 @@
 #include "Code/script/ScriptEngine.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "Code/script/ScriptResourceList.h"
 #include "Code/script/StreamedScriptStore.h"
 #include "Code/tasks/TaskLists.h"
+#include "Code/worldfx/WorldMarkers.h"
 #include "OS/OsByteReader.h"
 #include "OS/OsFile.h"
 #include "OS/OsInput.h"
@@ -623,4 +625,15 @@ void CScriptEngine::DeletePed(CPedEntity* ped)
     ped->RemoveFromWorld();
     ped->LeaveMovingList();
     delete ped;
+}
+
+void CScriptEngine::DrawAreaMarker(uint64_t ownerId, float x1, float y1, float x2, float y2, float z)
+{
+    const float cx = (x1 + x2) * 0.5f;
+    const float cy = (y1 + y2) * 0.5f;
+    const float hx = std::max(x1, x2) - cx;
+    const float hy = std::max(y1, y2) - cy;
+    if (z <= -100.0f)
+        z = CWorldGrid::GroundHeightAt(cx, cy) + 2.0f;
+    CWorldMarkers::RequestTripleRing(ownerId, CVec3(cx, cy, z), hx, hy);
 }

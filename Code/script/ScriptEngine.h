@@ -66,6 +66,9 @@ public:
     // Places a ped (or the vehicle it sits in, or the squad it leads) at a point; z <= -100 means the ground.
     static void MoveEntityTo(CScriptThread* thread, CPedEntity* ped, bool moveSquad, bool addBaseHeight, float x,
                              float y, float z);
+    // Requests this frame's locate rings over the rectangle (x1, y1)-(x2, y2) at height z (z <= -100: 2 above the
+    // ground at its centre); the owner id keeps one marker per thread and command.
+    static void DrawAreaMarker(uint64_t ownerId, float x1, float y1, float x2, float y2, float z);
     // INTERIM: the clearing of the per-vehicle check entries that hold a handle; no checks are kept yet.
     static void ResetVehicleWatch(int32_t) {}
     // Mission entities made ordinary again at the mission's end or when the script lets go of one.
@@ -213,6 +216,8 @@ public:
     inline static bool showPlayerInFixedView = true;
     // The cutscene-skipped flag the cutscene player keeps for the script commands.
     inline static uint8_t cutsceneSkipped = 0;
+    // The remember flag the brief commands pass on: 1 unless a command cleared it for the next brief.
+    inline static uint8_t printHistory = 1;
     // Deletes a ped, releasing what the script ties to it.
     static void DeletePed(CPedEntity* ped);
     // The handle slots of the task sequences (kind 4); the task-list table saves and loads them.

@@ -263,6 +263,12 @@ TEST_F(CreateCarAndGetInTest, OutOfViewTheCarIsMadeTrackedAndReleasedOrAFullPool
     CMissionCleanupList::Init();
     {
         CTaskSimpleCreateCarAndGetIn step(CVec3(-70.0f, 0.0f, 0.0f), kCar);
+        // The new car is frozen until its surroundings are loaded; the step waits for that.
+        EXPECT_FALSE(step.Perform(ped));
+        ASSERT_EQ(LiveVehicles(), 1);
+        ASSERT_NE(step.createdVehicle, nullptr);
+        EXPECT_TRUE(step.createdVehicle->HasFlag(ENTITY_FLAG_AT_REST_HARD));
+        step.createdVehicle->m_flags &= ~ENTITY_FLAG_AT_REST_HARD;
         EXPECT_TRUE(step.Perform(ped));
         ASSERT_EQ(LiveVehicles(), 1);
         EXPECT_TRUE(ped->IsInVehicle());

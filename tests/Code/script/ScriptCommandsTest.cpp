@@ -506,3 +506,496 @@ TEST_F(ScriptPedCommandsTest, GroundHeightForLowZ)
 }
 
 } // namespace
+
+#include "Code/Core/GameFlow.h"
+#include "Code/frontend/FrontEndOptions.h"
+#include "Code/paths/TrafficControl.h"
+#include "Code/scene/VehicleModelDef.h"
+#include "Code/vehicles/CarEntity.h"
+#include "Code/worldfx/WorldMarkers.h"
+#include "tests/Code/paths/RoadFixture.h"
+
+namespace {
+
+// The vehicle and area commands over flat ground at height 2 with a loaded car model; a road runs along y = 0 from
+// x = 0 to 80 when a test lays it.
+class ScriptVehicleCommandsTest : public ScriptPedCommandsTest {
+protected:
+    static constexpr int32_t kCarModel = 400;
+
+    void SetUp() override
+    {
+        ScriptPedCommandsTest::SetUp();
+        CRoadNetwork::Init();
+        CTrafficControl::Init();
+        CWorldMarkers::ringRequestCount = 0;
+        carShape.box.Set(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
+        carShape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 2.5f);
+        carDef.vehicleType = 0;
+        carDef.SetCollision(&carShape, false);
+        CModelDefStore::ms_models[kCarModel] = &carDef;
+        savedCarState = Streamer().records[kCarModel].state;
+        Streamer().records[kCarModel].state = RESSTATE_LOADED;
+        Ground(2.0f);
+    }
+    void TearDown() override
+    {
+        for (int32_t i = 0; i < CEntityPools::ms_vehiclePool->m_count; ++i)
+            if (CEntityPools::ms_vehiclePool->IsInUse(i)) {
+                auto* v = static_cast<CVehicleEntity*>(CEntityPools::ms_vehiclePool->Slot(i));
+                CWorldGrid::RemoveEntity(v);
+                delete v;
+            }
+        CModelDefStore::ms_models[kCarModel] = nullptr;
+        Streamer().records[kCarModel].state = savedCarState;
+        CWorldMarkers::ringRequestCount = 0;
+        CTrafficControl::Init();
+        CRoadNetwork::Init();
+        ScriptPedCommandsTest::TearDown();
+    }
+
+    // The road, and a stretch of another road network at y = 25 that it does not reach.
+    void LayRoad()
+    {
+        std::vector<int32_t> n;
+        for (int32_t i = 0; i < 5; ++i) {
+            n.push_back(road.AddCarNode(20.0f * i, 0.0f, 2.0f));
+            if (i > 0)
+                road.Connect(n[i - 1], n[i], 20, 0, road.AddNavLink(n[i - 1], n[i], 1, 1));
+        }
+        const int32_t a = road.AddCarNode(-25.0f, 25.0f, 2.0f), b = road.AddCarNode(-5.0f, 25.0f, 2.0f);
+        road.Node(a).region = road.Node(b).region = 2;
+        road.Connect(a, b, 20, 0, road.AddNavLink(a, b, 1, 1));
+        for (int32_t area : road.UsedAreas())
+            ASSERT_TRUE(LoadAreaBytes(area, road.BuildArea(area)));
+    }
+
+    // A car facing +x.
+    static CCarEntity* Car(const CVec3& at)
+    {
+        CCarEntity* car = new CCarEntity(kCarModel, 2, true);
+        car->EnsureMatrix();
+        car->m_matrix->right = CVec3(0.0f, -1.0f, 0.0f);
+        car->m_matrix->forward = CVec3(1.0f, 0.0f, 0.0f);
+        car->m_matrix->up = CVec3(0.0f, 0.0f, 1.0f);
+        car->SetPosition(at);
+        CWorldGrid::AddEntity(car);
+        return car;
+    }
+
+    // Runs `code` once in a thread of its own.
+    CScriptThread* Run(ScriptCode& code, bool mission = false)
+    {
+        code.Wait(1000).EndThread();
+        file = Script(code);
+        layout = Load(file);
+        CScriptThread* t = StartAt(layout, file, "s");
+        t->isMission = mission ? 1 : 0;
+        Frame();
+        return t;
+    }
+
+    CCollisionShape carShape;
+    CVehicleModelDef carDef;
+    decltype(Streamer().records[0].state) savedCarState{};
+    testkit::RoadNetworkWriter road;
+};
+
+// The area tests look at a ped (or the vehicle it sits in) or a vehicle; corners may come in either order and the
+// bounds count as inside; a handle that names nothing answers false and marks nothing.
+TEST_F(ScriptVehicleCommandsTest, AreaTestsByRectangleAndBox)
+{
+    CPedEntity* walker = Ped(4, CVec3(5.0f, 5.0f, 3.0f));
+    CPedEntity* rider = Ped(4, CVec3(50.0f, 50.0f, 3.0f));
+    CCarEntity* car = Car(CVec3(10.0f, 2.0f, 3.0f));
+    rider->SetVehicle(car);
+    rider->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    CPedEntity* gonePed = new CPedEntity(4);
+    const int32_t goneHandle = CEntityPools::PedHandle(gonePed);
+    delete gonePed;
+    CVehicleEntity* goneVehicle = new CVehicleEntity;
+    const int32_t goneVehicleHandle = CEntityPools::VehicleHandle(goneVehicle);
+    delete goneVehicle;
+    const int32_t w = CEntityPools::PedHandle(walker), r = CEntityPools::PedHandle(rider);
+    const int32_t c = CEntityPools::VehicleHandle(car);
+
+    struct Case {
+        const char* what;
+        uint16_t op;
+        int32_t handle;
+        CVec3 a, b;
+        bool inside;
+        bool named = true;
+    };
+    const Case cases[] = {
+        {"ped in the rectangle", 163, w, {0, 0, 0}, {10, 10, 0}, true},
+        {"corners the other way", 163, w, {10, 10, 0}, {0, 0, 0}, true},
+        {"on the bound", 163, w, {5, 5, 0}, {8, 8, 0}, true},
+        {"outside", 163, w, {6, 0, 0}, {10, 10, 0}, false},
+        {"a rider by its vehicle", 163, r, {9, 1, 0}, {11, 3, 0}, true},
+        {"not by the rider's own place", 163, r, {40, 40, 0}, {60, 60, 0}, false},
+        {"ped in the box", 164, w, {0, 0, 2}, {10, 10, 4}, true},
+        {"ped under the box", 164, w, {0, 0, 4}, {10, 10, 8}, false},
+        {"a rider in the box by its vehicle", 164, r, {9, 1, 3}, {11, 3, 3}, true},
+        {"vehicle in the rectangle", 176, c, {10, 2, 0}, {0, 0, 0}, true},
+        {"vehicle outside the rectangle", 176, c, {11, 0, 0}, {20, 10, 0}, false},
+        {"vehicle in the box", 177, c, {0, 0, 0}, {20, 20, 5}, true},
+        {"vehicle above the box", 177, c, {0, 0, 0}, {20, 20, 2.5f}, false},
+        {"a ped handle that names nothing", 163, goneHandle, {-100, -100, 0}, {100, 100, 0}, false, false},
+        {"a ped handle that names nothing, box", 164, goneHandle, {-100, -100, -100}, {100, 100, 100}, false, false},
+        {"a vehicle handle that names nothing", 176, goneVehicleHandle, {-100, -100, 0}, {100, 100, 0}, false, false},
+        {"a vehicle handle that names nothing, box", 177, goneVehicleHandle, {-100, -100, -100}, {100, 100, 100},
+         false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const bool box = k.op == 164 || k.op == 177;
+        ScriptCode code;
+        code.Label("s").Op(2500).Op(k.op).Int(k.handle).Float(k.a.x).Float(k.a.y);
+        if (box)
+            code.Float(k.a.z);
+        code.Float(k.b.x).Float(k.b.y);
+        if (box)
+            code.Float(k.b.z);
+        code.Int(1).Op(2504);
+        g_trace.clear();
+        CWorldMarkers::ringRequestCount = 0;
+        Run(code);
+        EXPECT_EQ(g_trace, (std::vector<int32_t>{k.inside ? 1 : 0}));
+        EXPECT_EQ(CWorldMarkers::ringRequestCount, k.named ? 1 : 0);
+    }
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+}
+
+// The area marker: centred on the area with half sizes to the larger corner, 2 above the ground for a rectangle and
+// halfway up a box; none with the switch at 0; one owner per thread and command site, the same on every frame.
+TEST_F(ScriptVehicleCommandsTest, AreaMarkersOnePerThreadAndCommand)
+{
+    CPedEntity* walker = Ped(4, CVec3(5.0f, 5.0f, 3.0f));
+    const int32_t w = CEntityPools::PedHandle(walker);
+    ScriptCode code;
+    code.Label("s").Op(163).Int(w).Float(10.0f).Float(-4.0f).Float(0.0f).Float(6.0f).Int(1);
+    code.Op(164).Int(w).Float(0.0f).Float(0.0f).Float(1.0f).Float(4.0f).Float(8.0f).Float(5.0f).Int(1);
+    code.Op(163).Int(w).Float(0.0f).Float(0.0f).Float(1.0f).Float(1.0f).Int(0);
+    code.Wait(0).Jump("s");
+    file = Script(code);
+    layout = Load(file);
+    StartAt(layout, file, "s");
+    StartAt(layout, file, "s");
+    Frame();
+    ASSERT_EQ(CWorldMarkers::ringRequestCount, 4);
+    const CTripleRingRequest* q = CWorldMarkers::ringRequests;
+    EXPECT_EQ(q[0].position, CVec3(5.0f, 1.0f, 4.0f)) << "2 above the ground at the centre";
+    EXPECT_FLOAT_EQ(q[0].halfX, 5.0f);
+    EXPECT_FLOAT_EQ(q[0].halfY, 5.0f);
+    EXPECT_EQ(q[1].position, CVec3(2.0f, 4.0f, 3.0f)) << "halfway up the box";
+    EXPECT_FLOAT_EQ(q[1].halfX, 2.0f);
+    EXPECT_FLOAT_EQ(q[1].halfY, 4.0f);
+    std::vector<uint64_t> owners;
+    for (int32_t i = 0; i < 4; ++i)
+        owners.push_back(q[i].ownerId);
+    std::vector<uint64_t> distinct = owners;
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end()) << "two threads, two sites each";
+
+    CWorldMarkers::ringRequestCount = 0;
+    Frame();
+    ASSERT_EQ(CWorldMarkers::ringRequestCount, 4);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(CWorldMarkers::ringRequests[i].ownerId, owners[i]) << "the same marker next frame";
+}
+
+// 165 makes the vehicle through the traffic code: on the ground for z -100, standing on its base height, abandoned
+// and on no mission; a mission thread's vehicle is frozen and listed for the cleanup. A full pool makes nothing.
+TEST_F(ScriptVehicleCommandsTest, CreateVehicleThroughTheTrafficCode)
+{
+    struct Case {
+        float z;
+        bool mission;
+        int32_t model;
+        float expectedZ;   // before the base height
+    };
+    const Case cases[] = {{-100.0f, false, kCarModel, 2.0f}, {7.0f, true, kCarModel, 7.0f}, {-100.0f, true, -3, 2.0f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "z " << k.z << " mission " << k.mission);
+        ScriptCode code;
+        code.Label("s").Op(165).Int(k.model).Float(3.0f).Float(4.0f).Float(k.z).Global(kA).Op(2503).Global(kA);
+        code.Wait(1000).EndThread();
+        file = Script(code);
+        layout = Load(file);
+        StartAt(layout, file, "s")->isMission = k.mission ? 1 : 0;
+        CScriptEngine::modelNames[3].modelId = kCarModel;
+        g_trace.clear();
+        Frame();
+        ASSERT_EQ(g_trace.size(), 1u);
+        CVehicleEntity* v = CEntityPools::VehicleFromHandle(g_trace[0]);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->m_modelIndex, kCarModel);
+        EXPECT_FLOAT_EQ(v->GetPosition().x, 3.0f);
+        EXPECT_NEAR(v->GetPosition().z, k.expectedZ + 0.5f, 0.01f);
+        EXPECT_EQ(v->GetStatus(), VEHICLE_STATUS_ABANDONED);
+        EXPECT_EQ(v->HasFlag(ENTITY_FLAG_AT_REST_HARD), k.mission);
+        int32_t listed = 0;
+        for (const CMissionCleanupEntry& e : CMissionCleanupList::entries)
+            listed += e.type == 1 && e.handle == g_trace[0];
+        EXPECT_EQ(listed, k.mission ? 1 : 0);
+    }
+
+    std::vector<CVehicleEntity*> filler;
+    while (CVehicleEntity* v = new CVehicleEntity)
+        filler.push_back(v);
+    ScriptCode code;
+    code.Label("s").Op(4).Global(kA).Int(99).Op(165).Int(kCarModel).Float(3.0f).Float(4.0f).Float(5.0f).Global(kA);
+    code.Op(2503).Global(kA);
+    g_trace.clear();
+    Run(code, true);
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{-1}));
+    EXPECT_EQ(CMissionCleanupList::count, 0) << "nothing listed";
+    for (CVehicleEntity* v : filler)
+        delete v;
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+}
+
+// 167 sends a vehicle to a point: on mission 8 along a planned road route, on mission 9 straight at a point no route
+// reaches; the target stands on the vehicle's base height (the ground for z -100); the traffic AI drives it, its
+// engine runs unless locked off, a stopped cruise speed becomes 1 and the order is timed. Missions 57 and 58 stay.
+TEST_F(ScriptVehicleCommandsTest, DriveToAPoint)
+{
+    LayRoad();
+    struct Case {
+        const char* what;
+        CVec3 target;
+        int8_t mission;
+        uint8_t cruise;
+        bool lockedOff;
+        int8_t expectedMission;
+        uint8_t expectedCruise;
+        float expectedZ;
+    };
+    const Case cases[] = {
+        {"along the road", {79.0f, 1.0f, 2.0f}, 0, 0, false, 8, 1, 2.0f},
+        {"where the road does not lead", {-15.0f, 25.0f, -100.0f}, 0, 5, true, 9, 5, 2.0f},
+        {"kept mission 57", {79.0f, 1.0f, 6.0f}, 57, 1, false, 57, 1, 6.0f},
+        {"kept mission 58", {79.0f, 1.0f, 6.0f}, 58, 2, false, 58, 2, 6.0f},
+    };
+    CFrameClock::gameTimeMs = 50000;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CCarEntity* car = Car(CVec3(1.0f, 1.0f, 2.5f));
+        car->driveState.driveMission = k.mission;
+        car->driveState.cruiseSpeed = k.cruise;
+        car->SetVehicleFlag(VehicleFlag::engineLockedOff, k.lockedOff);
+        car->SetVehicleFlag(VehicleFlag::engineOn, k.lockedOff);
+        ScriptCode code;
+        code.Label("s").Op(167).Int(CEntityPools::VehicleHandle(car)).Float(k.target.x).Float(k.target.y);
+        code.Float(k.target.z);
+        Run(code);
+        const CVehicleDriveState& d = car->driveState;
+        EXPECT_EQ(d.driveMission, k.expectedMission);
+        EXPECT_EQ(d.cruiseSpeed, k.expectedCruise);
+        EXPECT_EQ(d.targetPoint, CVec3(k.target.x, k.target.y, k.expectedZ + 0.5f));
+        EXPECT_EQ(car->GetStatus(), 3);
+        EXPECT_EQ(car->HasVehicleFlag(VehicleFlag::engineOn), !k.lockedOff);
+        EXPECT_EQ(d.lastUnblockedTime, CFrameClock::gameTimeMs);
+        CWorldGrid::RemoveEntity(car);
+        delete car;
+    }
+}
+
+// 168 puts a vehicle on the roads to drive around (mission 1, 57 and 58 kept) with the end of a driving order; 175
+// sets any mission with the engine rule and the order time but leaves the cruise speed; 171 moves a vehicle to a
+// point standing on its base height. Handles that name nothing change nothing.
+TEST_F(ScriptVehicleCommandsTest, DriveAroundSetMissionAndPlace)
+{
+    LayRoad();
+    CFrameClock::gameTimeMs = 60000;
+    CCarEntity* wanderer = Car(CVec3(21.0f, 1.0f, 2.5f));
+    CCarEntity* kept = Car(CVec3(41.0f, 1.0f, 2.5f));
+    CCarEntity* ordered = Car(CVec3(-10.0f, -10.0f, 2.5f));
+    kept->driveState.driveMission = 58;
+    wanderer->driveState.cruiseSpeed = 0;
+    ordered->driveState.cruiseSpeed = 0;
+    ordered->SetVehicleFlag(VehicleFlag::engineLockedOff, true);
+    ordered->SetVehicleFlag(VehicleFlag::engineOn, true);
+    CVehicleEntity* gone = new CVehicleEntity;
+    const int32_t goneHandle = CEntityPools::VehicleHandle(gone);
+    delete gone;
+
+    ScriptCode code;
+    code.Label("s").Op(168).Int(CEntityPools::VehicleHandle(wanderer)).Op(168).Int(CEntityPools::VehicleHandle(kept));
+    code.Op(175).Int(CEntityPools::VehicleHandle(ordered)).Int(12);
+    code.Op(171).Int(CEntityPools::VehicleHandle(ordered)).Float(-5.0f).Float(6.0f).Float(-100.0f);
+    code.Op(167).Int(goneHandle).Float(1.0f).Float(1.0f).Float(1.0f).Op(168).Int(goneHandle);
+    code.Op(171).Int(goneHandle).Float(1.0f).Float(1.0f).Float(1.0f).Op(175).Int(goneHandle).Int(3);
+    Run(code);
+
+    EXPECT_FALSE(wanderer->driveState.currentNode.IsNone()) << "on the road";
+    EXPECT_EQ(wanderer->driveState.driveMission, 1);
+    EXPECT_EQ(wanderer->driveState.cruiseSpeed, 1);
+    EXPECT_TRUE(wanderer->HasVehicleFlag(VehicleFlag::engineOn));
+    EXPECT_EQ(wanderer->driveState.lastUnblockedTime, CFrameClock::gameTimeMs);
+    EXPECT_EQ(kept->driveState.driveMission, 58);
+    EXPECT_FALSE(kept->driveState.currentNode.IsNone());
+
+    EXPECT_EQ(ordered->driveState.driveMission, 12);
+    EXPECT_EQ(ordered->driveState.cruiseSpeed, 0);
+    EXPECT_FALSE(ordered->HasVehicleFlag(VehicleFlag::engineOn));
+    EXPECT_EQ(ordered->driveState.lastUnblockedTime, CFrameClock::gameTimeMs);
+    EXPECT_FLOAT_EQ(ordered->GetPosition().x, -5.0f);
+    EXPECT_FLOAT_EQ(ordered->GetPosition().y, 6.0f);
+    EXPECT_NEAR(ordered->GetPosition().z, 2.5f, 0.05f) << "on the ground, on its base height";
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+}
+
+} // namespace
+
+#include "Code/Core/NameKey.h"
+#include "Code/hud/ScreenMessages.h"
+#include "Code/hud/TextTable.h"
+#include "Code/input/ControlPad.h"
+
+namespace {
+
+// The message commands over a small text table.
+class ScriptMessageCommandsTest : public ScriptCommandsTest {
+protected:
+    void SetUp() override
+    {
+        ScriptCommandsTest::SetUp();
+        CScreenMessages::Init();
+        savedRows = CTextTable::mainRows;
+        savedRowCount = CTextTable::mainRowCount;
+        static const uint16_t kTexts[][8] = {{'H', 'i', 0}, {'~', 'z', '~', 'S', 'u', 'b', 0}, {'F', 'a', 'i', 'l', 0}};
+        const char* keys[] = {"HELLO", "SUB1", "M_FAIL"};
+        for (int32_t i = 0; i < 3; ++i)
+            rows[i] = {kTexts[i], NameKeyUpperCase(keys[i])};
+        std::sort(rows, rows + 3, [](const CTextKeyRow& a, const CTextKeyRow& b) { return a.hash < b.hash; });
+        CTextTable::mainRows = rows;
+        CTextTable::mainRowCount = 3;
+    }
+    void TearDown() override
+    {
+        CTextTable::mainRows = savedRows;
+        CTextTable::mainRowCount = savedRowCount;
+        CScreenMessages::Init();
+        CFrontEndOptions::subtitles = 1;
+        CScriptEngine::printHistory = 1;
+        CSaveGame::saveFlowState = 0;
+        CSaveGame::offerCheckpointSave = 0;
+        CControlPad::ResetAll();
+        ScriptCommandsTest::TearDown();
+    }
+
+    // Runs `code` once in a thread of that name.
+    void RunNamed(ScriptCode& code, const char* name)
+    {
+        code.Wait(1000).EndThread();
+        file = Script(code);
+        layout = Load(file);
+        scripttest::NameThread(StartAt(layout, file, "s"), name);
+        Frame();
+    }
+
+    CTextKeyRow rows[3];
+    CTextKeyRow* savedRows = nullptr;
+    uint32_t savedRowCount = 0;
+};
+
+// 186 shows the label's text in style slot style - 1; 187 queues a brief and 188 shows one now, passing the flag and
+// remembering it unless the print-history byte was cleared, which they set again; 190 clears briefs and big
+// messages.
+TEST_F(ScriptMessageCommandsTest, BigMessagesBriefsAndClearing)
+{
+    const uint16_t* hi = CTextTable::Lookup("HELLO");
+    ScriptCode code;
+    code.Label("s").Op(186).ShortText("HELLO").Int(3000).Int(2);
+    code.Op(187).ShortText("HELLO").Int(2000).Int(7).Op(187).ShortText("M_FAIL").Int(1000).Int(0);
+    RunNamed(code, "intro");
+    EXPECT_EQ(CScreenMessages::bigMessages[1][0].text, hi);
+    EXPECT_EQ(CScreenMessages::bigMessages[1][0].duration, 3000);
+    EXPECT_EQ(CScreenMessages::briefs[0].text, hi);
+    EXPECT_STREQ(CScreenMessages::briefs[0].key, "HELLO");
+    EXPECT_EQ(CScreenMessages::briefs[0].duration, 2000);
+    EXPECT_EQ(CScreenMessages::briefs[0].callerValue, 7);
+    EXPECT_EQ(CScreenMessages::briefs[0].remember, 1);
+    EXPECT_EQ(CScreenMessages::briefs[1].text, CTextTable::Lookup("M_FAIL"));
+
+    CScriptEngine::printHistory = 0;
+    ScriptCode now;
+    now.Label("s").Op(188).ShortText("M_FAIL").Int(500).Int(3);
+    RunNamed(now, "intro");
+    EXPECT_EQ(CScreenMessages::briefs[0].text, CTextTable::Lookup("M_FAIL"));
+    EXPECT_EQ(CScreenMessages::briefs[0].callerValue, 3);
+    EXPECT_EQ(CScreenMessages::briefs[0].remember, 0) << "the cleared byte holds the brief out of the history";
+    EXPECT_EQ(CScriptEngine::printHistory, 1);
+
+    ScriptCode clear;
+    clear.Label("s").Op(190);
+    RunNamed(clear, "intro");
+    for (const CScreenMessage& b : CScreenMessages::briefs)
+        EXPECT_EQ(b.text, nullptr);
+    EXPECT_EQ(CScreenMessages::bigMessages[1][0].text, nullptr);
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+}
+
+// Texts beginning "~z~" are briefed only while subtitles are on; other texts always.
+TEST_F(ScriptMessageCommandsTest, SubtitleTextsFollowTheSubtitlesOption)
+{
+    struct Case {
+        uint16_t op;
+        const char* label;
+        uint8_t subtitles;
+        bool shown;
+    };
+    const Case cases[] = {
+        {187, "SUB1", 0, false}, {188, "SUB1", 0, false}, {187, "SUB1", 1, true},
+        {188, "SUB1", 1, true},  {187, "HELLO", 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.op << " " << k.label << " subtitles " << int{k.subtitles});
+        CScreenMessages::Init();
+        CFrontEndOptions::subtitles = k.subtitles;
+        ScriptCode code;
+        code.Label("s").Op(k.op).ShortText(k.label).Int(1000).Int(0);
+        RunNamed(code, "intro");
+        EXPECT_EQ(CScreenMessages::briefs[0].text != nullptr, k.shown);
+    }
+}
+
+// Failure messages start the save flow's countdown (state 2) while a checkpoint save is on offer and the flow is
+// idle, except in "desert5"; "mtbiker" showing "RACES_8" starts it whatever the state; two briefs ask pad 0 to offer
+// the steering help.
+TEST_F(ScriptMessageCommandsTest, SpecialLabels)
+{
+    struct Case {
+        uint16_t op;
+        const char* label;
+        const char* thread;
+        uint8_t offer;
+        int32_t state, expectedState;
+        bool steeringHelp;
+    };
+    const Case cases[] = {
+        {186, "M_FAIL", "intro", 1, 0, 2, false},   {186, "M_FAIL", "intro", 0, 0, 0, false},
+        {186, "M_FAIL", "desert5", 1, 0, 0, false}, {186, "M_FAIL", "intro", 1, 5, 5, false},
+        {187, "DES9_42", "intro", 1, 0, 2, false},  {187, "DES9_42", "desert5", 1, 0, 0, false},
+        {187, "M_FAIL", "intro", 1, 0, 0, false},   {186, "DES9_42", "intro", 1, 0, 0, false},
+        {186, "RACES_8", "mtbiker", 0, 0, 2, false}, {186, "RACES_8", "mtbiker", 0, 5, 2, false},
+        {186, "RACES_8", "intro", 1, 0, 0, false},  {187, "WUZ1_DA", "intro", 0, 0, 0, true},
+        {187, "GAR2_10", "intro", 0, 0, 0, true},   {188, "WUZ1_DA", "intro", 0, 0, 0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.op << " " << k.label << " in " << k.thread << " offer "
+                                        << int{k.offer} << " state " << k.state);
+        CControlPad::ResetAll();
+        CSaveGame::offerCheckpointSave = k.offer;
+        CSaveGame::saveFlowState = k.state;
+        ScriptCode code;
+        code.Label("s").Op(k.op).ShortText(k.label).Int(1000).Int(1);
+        RunNamed(code, k.thread);
+        EXPECT_EQ(CSaveGame::saveFlowState, k.expectedState);
+        EXPECT_EQ(CControlPad::ForPlayer(0)->steeringHelpPending != 0, k.steeringHelp);
+    }
+}
+
+} // namespace
