@@ -36,8 +36,6 @@ public:
     using ReadFn = int32_t (*)(void* context, void* buffer, int32_t size);
 
     static CMobileSettingRow rows[kRowCount];
-    // INTERIM: the subtitles option (the message line inside the cinema borders); on until the options screen has it.
-    inline static uint8_t subtitles = 1;
     static uint8_t loaded;
 
     static void Init();

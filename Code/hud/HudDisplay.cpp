@@ -9,6 +9,7 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/GarageManager.h"
@@ -649,7 +650,7 @@ void CHudDisplay::DrawMessage()
 
     if (CGameCamera::cinemaBorders) {
         messageInBorders = true;
-        if (CMobileSettings::subtitles) {
+        if (CFrontEndOptions::subtitles) {
             CTextRenderer::SetCentreWidth(w - DesignX(40.0f));
             CTextRenderer::SetTextScale((OsDeviceIsPhone() ? 1.02f : 0.85f) * h / 448.0f);
             const float border = CGameCamera::GetLetterboxHeight();
