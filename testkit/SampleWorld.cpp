@@ -723,6 +723,11 @@ SampleScript SampleMainScript()
     file.main.Op(83).Int(0).Float(kSampleStart[0]).Float(kSampleStart[1]).Float(kSampleStart[2]);
     file.main.Global(script.playerVar);
     file.main.Op(883);   // the camera behind the player
+    // The car a few metres beside the player, its model loaded first.
+    script.carVar = 16;
+    const int32_t car = SampleCarModel().id;
+    file.main.Op(583).Int(car).Op(907);
+    file.main.Op(165).Int(car).Float(kSampleCarAt[0]).Float(kSampleCarAt[1]).Float(-100.0f).Global(script.carVar);
     file.main.Label("loop").Op(8).Global(script.frameVar).Int(1).Wait(0).Jump("loop").Label("end");
     ScriptFileLayout layout;
     script.bytes = WriteScriptFile(file, &layout);

@@ -27,6 +27,8 @@ struct SampleInstance {
 };
 
 constexpr float kSampleStart[3] = {0.0f, -60.0f, 1.0f};
+// Where the main script parks the car: a few metres left of the start, outside the start view.
+constexpr float kSampleCarAt[2] = {-6.0f, -61.0f};
 constexpr float kSampleTileSize = 100.0f;
 constexpr int32_t kSampleTilesPerSide = 4;
 constexpr const char* kSampleTexDictionary = "smp_world";
@@ -64,6 +66,7 @@ struct SampleScript {
     int32_t loopEnd;
     uint16_t playerVar;
     uint16_t frameVar;
+    uint16_t carVar;
 };
 constexpr int32_t kSampleScriptHours = 13;
 SampleScript SampleMainScript();

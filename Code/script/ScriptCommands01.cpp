@@ -43,15 +43,6 @@ void SetDriveMission(CVehicleEntity* vehicle, int32_t mission)
         vehicle->driveState.driveMission = static_cast<int8_t>(mission);
 }
 
-// A model operand: -k names entry k of the script's model name table.
-int32_t ScriptModel(int32_t model)
-{
-    if (model >= 0)
-        return model;
-    const int64_t entry = -static_cast<int64_t>(model);
-    return entry < CScriptEngine::kModelNameCount ? CScriptEngine::modelNames[entry].modelId : -1;
-}
-
 // The police kind of a police model 280..287; any other value is the kind itself.
 int32_t PoliceKind(int32_t model)
 {
@@ -138,7 +129,7 @@ void DrivingOrderTail(CVehicleEntity* vehicle)
 void CreateVehicleCommand(CScriptThread* thread)
 {
     thread->ReadParameters(4);
-    const int32_t model = ScriptModel(ScriptParams[0].i);
+    const int32_t model = CScriptEngine::ModelOperand(ScriptParams[0].i);
     CVehicleEntity* vehicle = nullptr;
     if (model >= 0) {
         // A mission that has just named itself may not have its vehicle streamed in yet.
@@ -445,7 +436,7 @@ void CScriptThread::CreatePedCommand()
 {
     ReadParameters(5);
     const int32_t type = ScriptParams[0].i;
-    const int32_t model = ScriptModel(ScriptParams[1].i);
+    const int32_t model = CScriptEngine::ModelOperand(ScriptParams[1].i);
     const float x = ScriptParams[2].f, y = ScriptParams[3].f;
     float z = ScriptParams[4].f;
     CPedEntity* ped;

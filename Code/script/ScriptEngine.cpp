@@ -31,7 +31,7 @@
 #include "Code/script/ScriptResourceList.h"
 #include "Code/script/StreamedScriptStore.h"
 #include "Code/tasks/TaskLists.h"
-#include "Code/worldfx/WorldMarkers.h"
+#include "Code/worldfx/Markers.h"
 #include "OS/OsByteReader.h"
 #include "OS/OsFile.h"
 #include "OS/OsInput.h"

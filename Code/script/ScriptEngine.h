@@ -117,6 +117,14 @@ public:
 
     static CScriptModelName modelNames[kModelNameCount];
     static uint16_t modelNameCount;
+    // A model operand: -k names entry k of the model name table; -1 when the table gives no model.
+    static int32_t ModelOperand(int32_t model)
+    {
+        if (model >= 0)
+            return model;
+        const int64_t entry = -static_cast<int64_t>(model);
+        return entry < kModelNameCount ? modelNames[entry].modelId : -1;
+    }
 
     // The mission table of the script file.
     static uint32_t mainSize;

@@ -19,9 +19,28 @@ public:
     static void QueueStreak(const void*, CColourRgba, const CVec3&, const CVec3&) {}
 };
 
+// One locate-ring request.
+struct CTripleRingRequest {
+    uint64_t ownerId;
+    CVec3 position;
+    float halfX, halfY;
+};
+
 // The world markers placed over things each frame.
 class CWorldMarkers {
 public:
+    static constexpr int32_t kRingRequests = 32;
+
+    // INTERIM: the three locate rings of a script area check; with no marker slots yet the first kRingRequests
+    // requests are only kept.
+    static void RequestTripleRing(uint64_t ownerId, const CVec3& position, float halfX, float halfY)
+    {
+        if (ringRequestCount < kRingRequests)
+            ringRequests[ringRequestCount++] = {ownerId, position, halfX, halfY};
+    }
+    inline static CTripleRingRequest ringRequests[kRingRequests] = {};
+    inline static int32_t ringRequestCount = 0;
+
     struct CPlaced {
         uint32_t id;
         int32_t kind;   // -1 for a blip marker

@@ -40,6 +40,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "OS/EAGLView.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
@@ -167,11 +168,17 @@ struct FrameProbe {
     // frame.
     bool playerMade = false;
     CVec3 playerPosition;
+    // The car the main script parked, where it stands.
+    bool carMade = false;
+    CVec3 carPosition;
     int32_t viewMode = -1;
     bool viewFollowsPlayer = false;
     // The look region (widget 175), asked every running frame: its answer, its screen rect and the frame count.
     bool lookExists = false, lookTouched = false;
     CWidgetRect lookRect{};
+    // The radar (widget 161): its tiles stream in and its blips blink, so the still-picture checks leave it out.
+    bool radarExists = false;
+    CWidgetRect radarRect{};
     int32_t widgetCount = 0;
     // After each running frame: the running frames so far, the main script's frame counter and the game clock.
     int32_t runningFrames = 0;
@@ -277,6 +284,11 @@ int32_t FrameRecorder(int32_t code, void* argument)
                 g_probe->playerPosition = player->GetPosition();
                 g_probe->playerMade = player->GetClump() != nullptr;
             }
+            static const uint16_t carVar = testkit::SampleMainScript().carVar;
+            if (const CVehicleEntity* car = CEntityPools::VehicleFromHandle(CScriptEngine::ReadGlobalInt(carVar))) {
+                g_probe->carMade = true;
+                g_probe->carPosition = car->GetPosition();
+            }
             g_probe->runningFrames++;
             static const uint16_t frameVar = testkit::SampleMainScript().frameVar;
             g_probe->scriptFrameCount = CScriptEngine::ReadGlobalInt(frameVar);
@@ -286,6 +298,10 @@ int32_t FrameRecorder(int32_t code, void* argument)
             g_probe->viewFollowsPlayer = CGameCamera::ActiveView().targetEntity == CPlayerRecord::ms_players[0].ped &&
                                          CPlayerRecord::ms_players[0].ped;
             g_probe->lookTouched = CTouchControls::IsWidgetTouched(175, nullptr, 1);
+            if (const CTouchWidget* radar = CTouchControls::GetWidget(161)) {
+                g_probe->radarExists = true;
+                g_probe->radarRect = radar->screenRect;
+            }
             const CTouchWidget* look = CTouchControls::GetWidget(175);
             g_probe->lookExists = look != nullptr;
             if (look)
@@ -337,6 +353,17 @@ void MaskPeds(const std::deque<std::vector<std::array<float, 4>>>& frames, std::
                 for (int x = x0; x < x1; x++)
                     mask[static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)] = 1;
         }
+}
+
+// The radar's square, when the layout has one.
+void MaskRadar(const FrameProbe& probe, std::vector<uint8_t>& mask)
+{
+    if (!probe.radarExists)
+        return;
+    const CWidgetRect& r = probe.radarRect;
+    std::deque<std::vector<std::array<float, 4>>> square{{{std::min(r.left, r.right), std::min(r.top, r.bottom),
+                                                           std::max(r.left, r.right), std::max(r.top, r.bottom)}}};
+    MaskPeds(square, mask);
 }
 
 // The blocks' plain orange walls.
@@ -619,6 +646,12 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_NEAR(probe.playerPosition.y, testkit::kSampleStart[1], 0.01f) << "the ped left the start";
     EXPECT_GT(probe.playerPosition.z, testkit::kSampleStart[2] - 1.0f) << "the ped fell through the ground";
     EXPECT_LT(probe.playerPosition.z, testkit::kSampleStart[2] + 1.0f) << "the ped is not on the ground";
+    // The car stands a few metres beside him, on the ground.
+    ASSERT_TRUE(probe.carMade) << "the main script made no car";
+    EXPECT_NEAR(probe.carPosition.x, testkit::kSampleCarAt[0], 0.5f);
+    EXPECT_NEAR(probe.carPosition.y, testkit::kSampleCarAt[1], 0.5f);
+    EXPECT_GT(probe.carPosition.z, 0.0f) << "the car fell through the ground";
+    EXPECT_LT(probe.carPosition.z, 2.0f) << "the car is not on the ground";
     {
         const SgMatrix& w = probe.view.world;
         const float dx = w.pos.x - probe.playerPosition.x, dy = w.pos.y - probe.playerPosition.y;
@@ -730,6 +763,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     // their boxes over the last frames, with a margin, are left out.
     std::vector<uint8_t> pedMask(static_cast<size_t>(kWidth) * kHeight, 0);
     MaskPeds(dayPedRects, pedMask);
+    MaskRadar(probe, pedMask);
     size_t masked = 0;
     for (uint8_t m : pedMask)
         masked += m;
@@ -841,6 +875,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     std::vector<uint8_t> nightPedMask(static_cast<size_t>(kWidth) * kHeight, 0);
     MaskPeds(midnightPedRects, nightPedMask);
     MaskPeds(meterPedRects, nightPedMask);
+    MaskRadar(probe, nightPedMask);
     const float meterTop = kHeight * 200.0f / 448.0f;
     const float lineHeight = 20.0f * 1.12f;
     size_t textPixels = 0, strayPixels = 0;

@@ -512,7 +512,7 @@ TEST_F(ScriptPedCommandsTest, GroundHeightForLowZ)
 #include "Code/paths/TrafficControl.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/CarEntity.h"
-#include "Code/worldfx/WorldMarkers.h"
+#include "Code/worldfx/Markers.h"
 #include "tests/Code/paths/RoadFixture.h"
 
 namespace {
