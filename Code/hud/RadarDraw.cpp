@@ -35,7 +35,6 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int32_t kRadarWidget = 161;
 constexpr int32_t kPlaneKind = 4;
 constexpr int32_t kHeliKind = 3;
 constexpr int32_t kNotAPlaneModel = 539;
@@ -61,7 +60,7 @@ float H() { return static_cast<float>(renderHeight); }
 
 bool MapMode() { return MenuManager::mapMode != 0; }
 
-CTouchWidget* RadarWidget() { return CTouchControls::GetWidget(kRadarWidget); }
+CTouchWidget* RadarWidget() { return CTouchControls::GetWidget(CRadarMap::kRadarWidget); }
 
 // The Radar widget's alpha: 255 while a menu is open or without the widget.
 uint8_t WidgetAlpha()

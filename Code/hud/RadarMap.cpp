@@ -87,7 +87,6 @@ const char* const CRadarMap::iconNames[kIconCount] = {
 namespace {
 
 constexpr int32_t kFirstGeneration = 1;
-constexpr int32_t kRadarWidget = 161;
 
 uint16_t NextGeneration(uint16_t generation)
 {

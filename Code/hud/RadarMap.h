@@ -68,6 +68,8 @@ public:
     static constexpr float kTileSize = 500.0f;
     static constexpr int32_t kIconCount = 64;
     static constexpr float kStartRange = 350.0f;
+    // The touch widget whose square the radar fills.
+    static constexpr int32_t kRadarWidget = 161;
 
     // Blips.
     static int32_t AddBlipForPoint(int32_t type, uint32_t colour, int32_t display, float x, float y, float z,

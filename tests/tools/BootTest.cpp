@@ -27,6 +27,7 @@
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/hud/RadarMap.h"
 #include "Code/hud/TouchWidget.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedModelGroups.h"
@@ -176,7 +177,7 @@ struct FrameProbe {
     // The look region (widget 175), asked every running frame: its answer, its screen rect and the frame count.
     bool lookExists = false, lookTouched = false;
     CWidgetRect lookRect{};
-    // The radar (widget 161): its tiles stream in and its blips blink, so the still-picture checks leave it out.
+    // The radar: its tiles stream in and its blips blink, so the still-picture checks leave it out.
     bool radarExists = false;
     CWidgetRect radarRect{};
     int32_t widgetCount = 0;
@@ -298,7 +299,7 @@ int32_t FrameRecorder(int32_t code, void* argument)
             g_probe->viewFollowsPlayer = CGameCamera::ActiveView().targetEntity == CPlayerRecord::ms_players[0].ped &&
                                          CPlayerRecord::ms_players[0].ped;
             g_probe->lookTouched = CTouchControls::IsWidgetTouched(175, nullptr, 1);
-            if (const CTouchWidget* radar = CTouchControls::GetWidget(161)) {
+            if (const CTouchWidget* radar = CTouchControls::GetWidget(CRadarMap::kRadarWidget)) {
                 g_probe->radarExists = true;
                 g_probe->radarRect = radar->screenRect;
             }
