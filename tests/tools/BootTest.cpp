@@ -880,6 +880,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     const float meterTop = kHeight * 200.0f / 448.0f;
     const float lineHeight = 20.0f * 1.12f;
     size_t textPixels = 0, strayPixels = 0;
+    std::string strayPlaces;
     for (int y = 0; y < kHeight; y++)
         for (int x = 0; x < kWidth; x++) {
             const size_t k = static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x);
@@ -891,9 +892,11 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 continue;
             const bool atMeter = x < kWidth * 3 / 4 && y >= meterTop - 2.0f && y <= meterTop + lineHeight + 2.0f;
             (atMeter ? textPixels : strayPixels)++;
+            if (!atMeter && strayPlaces.size() < 200)
+                strayPlaces += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
         }
     EXPECT_GE(textPixels, 8u) << "no text of the frame-rate meter in the presented frame";
-    EXPECT_EQ(strayPixels, 0u) << "pixels brightened away from the frame-rate meter";
+    EXPECT_EQ(strayPixels, 0u) << "pixels brightened away from the frame-rate meter, at" << strayPlaces;
 
     // With a menu open the frame draws no 3-D; the meter's white text still reaches the presented picture.
     ASSERT_GE(frames.size(), framesAtMenu + kMenuFrames) << "frames stopped coming with the menu open";
