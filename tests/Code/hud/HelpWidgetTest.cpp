@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/Code/hud/FixedTextScreen.h"
 #include "Code/Core/NameKey.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/gameplay/StatTracker.h"
@@ -48,19 +49,7 @@ class HelpWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 448;
-        std::memcpy(savedWidths, CTextRenderer::fontWidths, sizeof(savedWidths));
-        for (CFontWidths& font : CTextRenderer::fontWidths) {
-            std::fill(std::begin(font.proportional), std::end(font.proportional), uint8_t(10));
-            font.fixed = 10;
-            font.replacementSpace = 10;
-        }
-        CTextRenderer::ResetFontFlags();
-        CTextRenderer::latinActive = 1;
-        CTextRenderer::current = CTextState{};
+        screen.Set();
         CTextRenderer::queueWrite = 0;
         CTextRenderer::queueSlot = -1;
         standard = PositionIndex("HELP_TEXT_ALT");
@@ -84,12 +73,7 @@ protected:
         CTouchControls::frameTime = 0.0;
         CTextRenderer::queueWrite = 0;
         CTextRenderer::queueSlot = -1;
-        CTextRenderer::current = CTextState{};
-        CTextRenderer::drawing = CTextState{};
-        std::memcpy(CTextRenderer::fontWidths, savedWidths, sizeof(savedWidths));
-        CScreenSprite::quadVertexCount = CScreenSprite::quadIndexCount = 0;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
+        screen.Restore();
     }
     // Frames of the HUD's late pass: the widget update and the help box's step.
     void Frames(int32_t count)
@@ -124,8 +108,7 @@ protected:
     TappableHelp* help = nullptr;
     int32_t standard = -1, panel = -1;
     CLayoutPosition savedStandard{}, savedPanel{};
-    int32_t savedWidth = 0, savedHeight = 0;
-    CFontWidths savedWidths[2] = {};
+    FixedTextScreen screen;
 };
 
 TEST_F(HelpWidgetTest, QueueKeepsTenDropsDuplicateTextsButNotRepeatedNotices)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/Code/hud/FixedTextScreen.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
@@ -77,19 +78,7 @@ class HudDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 448;
-        std::memcpy(savedWidths, CTextRenderer::fontWidths, sizeof(savedWidths));
-        for (CFontWidths& font : CTextRenderer::fontWidths) {
-            std::fill(std::begin(font.proportional), std::end(font.proportional), uint8_t(10));
-            font.fixed = 10;
-            font.replacementSpace = 10;
-        }
-        CTextRenderer::ResetFontFlags();
-        CTextRenderer::latinActive = 1;
-        CTextRenderer::current = CTextState{};
+        screen.Set();
         CTextRenderer::queueWrite = 0;
         CTextRenderer::queueSlot = -1;
         savedStep = CFrameClock::timeStep;
@@ -110,15 +99,10 @@ protected:
         CTextRenderer::queueWrite = 0;
         CTextRenderer::queueSlot = -1;
         CTextRenderer::SetShadowOffset(0);
-        CTextRenderer::current = CTextState{};
-        CTextRenderer::drawing = CTextState{};
-        std::memcpy(CTextRenderer::fontWidths, savedWidths, sizeof(savedWidths));
-        CScreenSprite::quadVertexCount = CScreenSprite::quadIndexCount = 0;
         CFrameClock::timeStep = savedStep;
         CFrameClock::frameCounter = savedFrame;
         CGameCamera::fadeValue = 0.0f;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
+        screen.Restore();
     }
     // Runs the place name for the given number of 20 ms frames.
     static void ZoneFrames(int32_t frames)
@@ -128,10 +112,9 @@ protected:
             CTextRenderer::queueWrite = 0;
         }
     }
-    int32_t savedWidth = 0, savedHeight = 0;
+    FixedTextScreen screen;
     float savedStep = 0.0f;
     uint32_t savedFrame = 0;
-    CFontWidths savedWidths[2] = {};
     testkit::Im2DRecording recording;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/Code/hud/FixedTextScreen.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/NameKey.h"
 #include "Code/audio/AudioSystem.h"
@@ -28,19 +29,7 @@ class MenuBoxesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 448;
-        std::memcpy(savedWidths, CTextRenderer::fontWidths, sizeof(savedWidths));
-        for (CFontWidths& font : CTextRenderer::fontWidths) {
-            std::fill(std::begin(font.proportional), std::end(font.proportional), uint8_t(10));
-            font.fixed = 10;
-            font.replacementSpace = 10;
-        }
-        CTextRenderer::ResetFontFlags();
-        CTextRenderer::latinActive = 1;
-        CTextRenderer::current = CTextState{};
+        screen.Set();
         CTextRenderer::queueWrite = 0;
         CTextRenderer::queueSlot = -1;
         savedWrap = CTextRenderer::wrapLimit;
@@ -64,12 +53,7 @@ protected:
         CTextRenderer::queueWrite = 0;
         CTextRenderer::queueSlot = -1;
         CTextRenderer::SetShadowOffset(0);
-        CTextRenderer::current = CTextState{};
-        CTextRenderer::drawing = CTextState{};
-        std::memcpy(CTextRenderer::fontWidths, savedWidths, sizeof(savedWidths));
-        CScreenSprite::quadVertexCount = CScreenSprite::quadIndexCount = 0;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
+        screen.Restore();
     }
     // A text menu with keys in rows 0 and 5 of column 0 only.
     static int32_t RowsZeroAndFive()
@@ -96,9 +80,8 @@ protected:
     testkit::FakeTouchPlatform platform;
     testkit::FakeInputDevice device{1};
     CInputDevice* savedHandler = nullptr;
-    int32_t savedWidth = 0, savedHeight = 0;
+    FixedTextScreen screen;
     float savedWrap = 640.0f;
-    CFontWidths savedWidths[2] = {};
 };
 
 TEST_F(MenuBoxesTest, RowsFollowTheLastFirstColumnKeyAndGapsCannotBeSelected)
