@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "StepWorld.h"
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
@@ -29,15 +30,7 @@ namespace {
 
 constexpr int32_t kCars = 110;
 constexpr int32_t kCarModel = 400;
-constexpr int32_t kGroundModel = 100;
 constexpr int32_t kHandling = 7;
-
-class PlainPhysical : public CPhysicalEntity {
-public:
-    PlainPhysical() { SetType(ENTITY_TYPE_OBJECT); }
-    static void* operator new(size_t) noexcept { return CEntityPools::ms_objectPool->Allocate(); }
-    static void operator delete(void* p) { CEntityPools::ms_objectPool->Release(p); }
-};
 
 // A car model whose instance is a root frame with the four wheel frames (5, 7, 2, 4) at the corners.
 class CornerWheelsDef : public CVehicleModelDef {
@@ -63,18 +56,11 @@ public:
     }
 };
 
-void AttachPlugins()
-{
-    AttachFrameNodeNamePlugin();
-    AttachGamePlugins();
-}
-
 struct World {
-    testkit::SceneEngineScope engine{true, AttachPlugins};
-    CCollisionShape carShape, groundShape;
+    testkit::SceneEngineScope engine{true, AttachVehiclePlugins};
+    CCollisionShape carShape;
     CornerWheelsDef carModel;
-    CAtomicModelDef groundModel;
-    CBuildingEntity* ground = nullptr;
+    FlatGround ground;
     std::vector<CCarEntity*> cars;
     std::vector<PlainPhysical*> plain;
 
@@ -123,17 +109,7 @@ struct World {
         carModel.SetCollision(&carShape, false);
         CModelDefStore::ms_models[kCarModel] = &carModel;
 
-        groundShape.AllocateData(0, 1, 0, 0, 0, false);
-        groundShape.data->boxes[0].Set(CVec3(-100, -100, -2), CVec3(100, 100, 0), 0, 0, 0xff);
-        groundShape.box.Set(CVec3(-100, -100, -2), CVec3(100, 100, 0));
-        groundShape.sphere.Set(CVec3(0, 0, -1), 142.0f);
-        groundShape.flags |= COLSHAPE_NOT_EMPTY;
-        groundModel.SetCollision(&groundShape, false);
-        CModelDefStore::ms_models[kGroundModel] = &groundModel;
-        ground = new CBuildingEntity;
-        ground->SetModelIndexOnly(kGroundModel);
-        ground->SetPosition(CVec3(0, 0, 0));
-        CWorldGrid::AddEntity(ground);
+        ground.Add();
 
         // An AI-physics car never sleeps, so every frame runs its wheels.
         for (int32_t i = 0; i < kCars; ++i) {
@@ -162,17 +138,13 @@ struct World {
         }
         for (PlainPhysical* p : plain)
             delete p;
-        CWorldGrid::RemoveEntity(ground);
-        delete ground;
+        ground.Remove();
         CWorldGrid::Shutdown();
         CModelDefStore::ms_models[kCarModel] = nullptr;
-        CModelDefStore::ms_models[kGroundModel] = nullptr;
         carModel.SetCollision(nullptr, false);
-        groundModel.SetCollision(nullptr, false);
         SgClumpDestroy(carModel.GetClump());
         carModel.sceneObject = nullptr;
         carShape.RemoveData();
-        groundShape.RemoveData();
         CCollisionTests::Shutdown();
         CMatrixLinkPool::Shutdown();
         CEntityPools::Destroy();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "StepWorld.h"
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
@@ -30,15 +31,7 @@ namespace {
 
 constexpr int32_t kBikes = 50;
 constexpr int32_t kBikeModel = 461;
-constexpr int32_t kGroundModel = 100;
 constexpr int32_t kHandling = 162;
-
-class PlainPhysical : public CPhysicalEntity {
-public:
-    PlainPhysical() { SetType(ENTITY_TYPE_OBJECT); }
-    static void* operator new(size_t) noexcept { return CEntityPools::ms_objectPool->Allocate(); }
-    static void operator delete(void* p) { CEntityPools::ms_objectPool->Release(p); }
-};
 
 // A bike model whose instance is a root frame with the chassis, forks, wheels and swing arm.
 class BikeFramesDef : public CVehicleModelDef {
@@ -64,18 +57,11 @@ public:
     }
 };
 
-void AttachPlugins()
-{
-    AttachFrameNodeNamePlugin();
-    AttachGamePlugins();
-}
-
 struct World {
-    testkit::SceneEngineScope engine{true, AttachPlugins};
-    CCollisionShape bikeShape, groundShape;
+    testkit::SceneEngineScope engine{true, AttachVehiclePlugins};
+    CCollisionShape bikeShape;
     BikeFramesDef bikeModel;
-    CAtomicModelDef groundModel;
-    CBuildingEntity* ground = nullptr;
+    FlatGround ground;
     std::vector<CMotorbikeEntity*> bikes;
     std::vector<PlainPhysical*> plain;
 
@@ -133,17 +119,7 @@ struct World {
         bikeModel.SetCollision(&bikeShape, false);
         CModelDefStore::ms_models[kBikeModel] = &bikeModel;
 
-        groundShape.AllocateData(0, 1, 0, 0, 0, false);
-        groundShape.data->boxes[0].Set(CVec3(-100, -100, -2), CVec3(100, 100, 0), 0, 0, 0xff);
-        groundShape.box.Set(CVec3(-100, -100, -2), CVec3(100, 100, 0));
-        groundShape.sphere.Set(CVec3(0, 0, -1), 142.0f);
-        groundShape.flags |= COLSHAPE_NOT_EMPTY;
-        groundModel.SetCollision(&groundShape, false);
-        CModelDefStore::ms_models[kGroundModel] = &groundModel;
-        ground = new CBuildingEntity;
-        ground->SetModelIndexOnly(kGroundModel);
-        ground->SetPosition(CVec3(0, 0, 0));
-        CWorldGrid::AddEntity(ground);
+        ground.Add();
 
         // Ridden bikes under physics, circling on a little gas and steering.
         for (int32_t i = 0; i < kBikes; ++i) {
@@ -172,17 +148,13 @@ struct World {
         }
         for (PlainPhysical* p : plain)
             delete p;
-        CWorldGrid::RemoveEntity(ground);
-        delete ground;
+        ground.Remove();
         CWorldGrid::Shutdown();
         CModelDefStore::ms_models[kBikeModel] = nullptr;
-        CModelDefStore::ms_models[kGroundModel] = nullptr;
         bikeModel.SetCollision(nullptr, false);
-        groundModel.SetCollision(nullptr, false);
         SgClumpDestroy(bikeModel.GetClump());
         bikeModel.sceneObject = nullptr;
         bikeShape.RemoveData();
-        groundShape.RemoveData();
         CCollisionTests::Shutdown();
         CMatrixLinkPool::Shutdown();
         CEntityPools::Destroy();

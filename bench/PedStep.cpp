@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "StepWorld.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PhysicalEntity.h"
@@ -17,13 +18,6 @@
 namespace {
 
 constexpr int32_t kCount = 140;
-
-class PlainPhysical : public CPhysicalEntity {
-public:
-    PlainPhysical() { SetType(ENTITY_TYPE_OBJECT); }
-    static void* operator new(size_t) noexcept { return CEntityPools::ms_objectPool->Allocate(); }
-    static void operator delete(void* p) { CEntityPools::ms_objectPool->Release(p); }
-};
 
 struct World {
     std::vector<CPedEntity*> peds;
