@@ -12,8 +12,7 @@
 #include "Code/streaming/Collision.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "tests/Code/Core/WorldTestEntities.h"
-#include "tests/Code/scene/SceneFixture.h"
+#include "tests/Code/camera/CameraWorldTest.h"
 
 namespace {
 
@@ -33,23 +32,11 @@ CVec3 Unit(CVec3 v)
 }
 
 // View 0 looking from a vehicle or a ped over an empty world, with a real scene camera.
-class CameraLookTest : public SceneTest, public WorldFixtureBase {
+class CameraLookTest : public CameraWorldTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
-        SetUpWorld();
-        camera = SgCameraCreate();
-        frame = SgFrameCreate();
-        ASSERT_TRUE(camera && frame);
-        SgCameraSetFrame(camera, frame);
-        SgCameraSetFarClip(camera, 500.0f);
-        CFrameClock::timeStep = 1.0f;
-        CFrameClock::gameTimeMs = 10000;
-        CCollisionTests::sweepIgnoredEntity = nullptr;
-        screenAspectRatio = 4.0f / 3.0f;
-        CGameCamera::Init();
-        CGameCamera::SetSceneCamera(camera);
+        CameraWorldTest::SetUp();
         SgCameraSetNearClip(camera, 0.3f);
         ResetPlayerRecords();
         car = Place<CVehicleEntity>(10.0f, 20.0f, 1.0f);
@@ -62,16 +49,12 @@ protected:
         CGameCamera::ReleaseEntity(view().targetEntity);
         ResetPlayerRecords();
         CGameCamera::Init();
-        CGameCamera::SetSceneCamera(nullptr);
         car->handling = nullptr;
         delete car;
         delete ped;
-        TearDownWorld();
-        SgCameraDestroy(camera);
-        SgFrameDestroy(frame);
+        CameraWorldTest::TearDown();
         vehicleLookAnchor = CVec3(0.0f, 0.0f, 0.0f);
         CGameCamera::crouchOffset[0] = 0.0f;
-        SceneTest::TearDown();
     }
     static CCameraView& view() { return CGameCamera::views[0]; }
     // Turns the car to face the heading (radians from +x, counter-clockwise).
@@ -87,10 +70,7 @@ protected:
         CGameCamera::SetEntity(view().targetEntity, e);
         view().mode = mode;
     }
-    static float Near() { return SgCameraGetNearClip(CGameCamera::sceneCamera); }
 
-    SgCamera* camera = nullptr;
-    SgFrame* frame = nullptr;
     CCarHandling handling{};
     CVehicleEntity* car = nullptr;
     CPedEntity* ped = nullptr;

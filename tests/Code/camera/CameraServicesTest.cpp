@@ -12,8 +12,7 @@
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "tests/Code/Core/WorldTestEntities.h"
-#include "tests/Code/scene/SceneFixture.h"
+#include "tests/Code/camera/CameraWorldTest.h"
 
 namespace {
 
@@ -29,24 +28,11 @@ float Wrap(float a)
 }
 
 // The camera's shared services over a hand-built world with a real scene camera.
-class CameraServicesTest : public SceneTest, public WorldFixtureBase {
+class CameraServicesTest : public CameraWorldTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
-        SetUpWorld();
-        CTrianglePlaneCache::Init();
-        camera = SgCameraCreate();
-        frame = SgFrameCreate();
-        ASSERT_TRUE(camera && frame);
-        SgCameraSetFrame(camera, frame);
-        SgCameraSetFarClip(camera, 500.0f);
-        CFrameClock::timeStep = 1.0f;
-        CFrameClock::gameTimeMs = 10000;
-        CCollisionTests::sweepIgnoredEntity = nullptr;
-        screenAspectRatio = 4.0f / 3.0f;
-        CGameCamera::Init();
-        CGameCamera::SetSceneCamera(camera);
+        CameraWorldTest::SetUp();
         SgCameraSetNearClip(camera, 0.3f);
         ResetPlayerRecords();
         slideAmount = slideRate = 0.0f;
@@ -57,39 +43,9 @@ protected:
     {
         ResetPlayerRecords();
         CGameCamera::Init();
-        CGameCamera::SetSceneCamera(nullptr);
-        for (CWorldEntity* e : added) {
-            CWorldGrid::RemoveEntity(e);
-            delete e;
-        }
         for (CWorldEntity* e : loose)
             delete e;
-        shape.RemoveData();
-        CTrianglePlaneCache::Shutdown();
-        TearDownWorld();
-        SgCameraDestroy(camera);
-        SgFrameDestroy(frame);
-        SceneTest::TearDown();
-    }
-    // A 40 x 40 square of two triangles spanned by u and v, placed at p.
-    void AddSquare(CVec3 u, CVec3 v, CVec3 p)
-    {
-        shape.AllocateData(0, 0, 0, 4, 2, false);
-        CVec3* q = shape.data->vertices;
-        q[0] = u * -20.0f + v * -20.0f;
-        q[1] = u * 20.0f + v * -20.0f;
-        q[2] = u * 20.0f + v * 20.0f;
-        q[3] = u * -20.0f + v * 20.0f;
-        shape.data->triangles[0] = CCollisionTriangle{0, 1, 2, 0, 0};
-        shape.data->triangles[1] = CCollisionTriangle{0, 2, 3, 0, 0};
-        shape.box.Set(CVec3(-30, -30, -30), CVec3(30, 30, 30));
-        shape.box.Normalise();
-        shape.sphere.Set(CVec3(0, 0, 0), 35.0f);
-        shape.flags |= COLSHAPE_NOT_EMPTY;
-        TestBuilding* b = Place<TestBuilding>(p.x, p.y, p.z);
-        b->m_flags |= ENTITY_FLAG_USES_COLLISION;
-        CWorldGrid::AddEntity(b);
-        added.push_back(b);
+        CameraWorldTest::TearDown();
     }
     CPedEntity* AddPlayer(int32_t index, CVec3 at)
     {
@@ -98,11 +54,6 @@ protected:
         CPlayerRecord::ms_players[index].ped = ped;
         return ped;
     }
-    static float Near() { return SgCameraGetNearClip(CGameCamera::sceneCamera); }
-
-    SgCamera* camera = nullptr;
-    SgFrame* frame = nullptr;
-    std::vector<CWorldEntity*> added;
     std::vector<CWorldEntity*> loose;
 };
 

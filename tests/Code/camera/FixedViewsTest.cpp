@@ -16,8 +16,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/WaterSurface.h"
-#include "tests/Code/Core/WorldTestEntities.h"
-#include "tests/Code/scene/SceneFixture.h"
+#include "tests/Code/camera/CameraWorldTest.h"
 
 namespace {
 
@@ -42,25 +41,12 @@ CVec3 Unit(CVec3 v)
 
 // View 0 on a stand-in car at (10, 20, 1) facing +y over a hand-built world, with a real scene camera. The car's
 // box is the fixture's 2 x 2 x 2 cube (left side at x = -1, top at z = 1); walls have a model of their own.
-class FixedViewsTest : public SceneTest, public WorldFixtureBase {
+class FixedViewsTest : public CameraWorldTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
-        SetUpWorld();
-        CTrianglePlaneCache::Init();
-        camera = SgCameraCreate();
-        frame = SgFrameCreate();
-        ASSERT_TRUE(camera && frame);
-        SgCameraSetFrame(camera, frame);
-        SgCameraSetFarClip(camera, 500.0f);
-        CFrameClock::timeStep = 1.0f;
-        CFrameClock::gameTimeMs = 10000;
-        CCollisionTests::sweepIgnoredEntity = nullptr;
+        CameraWorldTest::SetUp();
         CCollisionTests::sweepBuildings = 1;
-        screenAspectRatio = 4.0f / 3.0f;
-        CGameCamera::Init();
-        CGameCamera::SetSceneCamera(camera);
         SgCameraSetNearClip(camera, 0.3f);
         ResetPlayerRecords();
         slideAmount = slideRate = 0.0f;
@@ -81,11 +67,6 @@ protected:
         CGameCamera::ReleaseEntity(view().targetEntity);
         ResetPlayerRecords();
         CGameCamera::Init();
-        CGameCamera::SetSceneCamera(nullptr);
-        for (CWorldEntity* e : added) {
-            CWorldGrid::RemoveEntity(e);
-            delete e;
-        }
         for (CPedEntity* p : peds) {
             p->SetTargetEntity(nullptr);
             delete p;
@@ -94,13 +75,10 @@ protected:
         car->handling = nullptr;
         car->driver = nullptr;
         delete car;
+        CameraWorldTest::TearDown();
         CModelDefStore::ms_models[430] = nullptr;
         CModelDefStore::ms_models[kWallModel] = nullptr;
         wallShape.RemoveData();
-        CTrianglePlaneCache::Shutdown();
-        TearDownWorld();
-        SgCameraDestroy(camera);
-        SgFrameDestroy(frame);
         CWaterSurface::flatLevelSet = false;
         CWaterSurface::flatLevel = 0.0f;
         for (float& c : CEnvironmentCycle::current.water)
@@ -109,7 +87,6 @@ protected:
         seatViewExteriorTime = -1;
         scriptFixedViewAvoidance = false;
         slideAmount = slideRate = 0.0f;
-        SceneTest::TearDown();
     }
     static CCameraView& view() { return CGameCamera::views[0]; }
     static void Orient(CWorldEntity* e, CVec3 right, CVec3 forward, CVec3 up)
@@ -129,23 +106,7 @@ protected:
     // A 40 x 40 square of two triangles spanned by u and v, placed at p.
     void AddSquare(CVec3 u, CVec3 v, CVec3 p)
     {
-        wallShape.AllocateData(0, 0, 0, 4, 2, false);
-        CVec3* q = wallShape.data->vertices;
-        q[0] = u * -20.0f + v * -20.0f;
-        q[1] = u * 20.0f + v * -20.0f;
-        q[2] = u * 20.0f + v * 20.0f;
-        q[3] = u * -20.0f + v * 20.0f;
-        wallShape.data->triangles[0] = CCollisionTriangle{0, 1, 2, 0, 0};
-        wallShape.data->triangles[1] = CCollisionTriangle{0, 2, 3, 0, 0};
-        wallShape.box.Set(CVec3(-30, -30, -30), CVec3(30, 30, 30));
-        wallShape.box.Normalise();
-        wallShape.sphere.Set(CVec3(0, 0, 0), 35.0f);
-        wallShape.flags |= COLSHAPE_NOT_EMPTY;
-        TestBuilding* b = Place<TestBuilding>(p.x, p.y, p.z);
-        b->SetModelIndexOnly(kWallModel);
-        b->m_flags |= ENTITY_FLAG_USES_COLLISION;
-        CWorldGrid::AddEntity(b);
-        added.push_back(b);
+        AddSquareOf(wallShape, kWallModel, u, v, p);
     }
     CPedEntity* AddPed(CVec3 at)
     {
@@ -165,11 +126,8 @@ protected:
     static constexpr int32_t kWallModel = 101;
     CCollisionShape wallShape;
     CAtomicModelDef wallModel;
-    SgCamera* camera = nullptr;
-    SgFrame* frame = nullptr;
     CCarHandling handling{};
     CVehicleEntity* car = nullptr;
-    std::vector<CWorldEntity*> added;
     std::vector<CPedEntity*> peds;
 };
 

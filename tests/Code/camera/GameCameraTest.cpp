@@ -18,8 +18,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/tasks/SwimTasks.h"
-#include "tests/Code/Core/WorldTestEntities.h"
-#include "tests/Code/scene/SceneFixture.h"
+#include "tests/Code/camera/CameraWorldTest.h"
 
 namespace {
 
@@ -32,74 +31,28 @@ CVec3 Unit(CVec3 v)
 }
 
 // The camera over a hand-built world (model 100 is a 40 x 40 square) with a real scene camera.
-class CameraTest : public SceneTest, public WorldFixtureBase {
+class CameraTest : public CameraWorldTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
-        SetUpWorld();
-        CTrianglePlaneCache::Init();
-        camera = SgCameraCreate();
-        frame = SgFrameCreate();
-        ASSERT_TRUE(camera && frame);
-        SgCameraSetFrame(camera, frame);
-        SgCameraSetFarClip(camera, 500.0f);
-        CFrameClock::gameTimeMs = 10000;
-        CFrameClock::timeStep = 1.0f;
+        CameraWorldTest::SetUp();
         CFrameClock::timeStepRaw = 1.0f;
         CFrameClock::frameCounter = 1;
-        CCollisionTests::sweepIgnoredEntity = nullptr;
-        screenAspectRatio = 4.0f / 3.0f;
         renderWidth = 160;
         renderHeight = 120;
-        CGameCamera::Init();
-        CGameCamera::SetSceneCamera(camera);
         CGameCamera::startViewHeading = 0.0f;
     }
     void TearDown() override
     {
-        CGameCamera::Init();
-        CGameCamera::SetSceneCamera(nullptr);
         CGameCamera::pushedRows[0] = CGameCamera::pushedRows[1] = CGameCamera::pushedRows[2] =
             CGameCamera::pushedRows[3] = CVec3(-99999.0f, -99999.0f, -99999.0f);
         CWaterSurface::flatLevelSet = false;
         CCutscenePlayer::cutsceneRunning = 0;
         CAudioSystem::frontEndEventPending = 0;
         CCollisionTests::sweepIgnoredEntity = nullptr;
-        for (CWorldEntity* e : added) {
-            CWorldGrid::RemoveEntity(e);
-            delete e;
-        }
-        CGameCamera::Init();
-        shape.RemoveData();
-        CTrianglePlaneCache::Shutdown();
-        TearDownWorld();
-        SgCameraDestroy(camera);
-        SgFrameDestroy(frame);
+        CameraWorldTest::TearDown();
         CFrameClock::timeStep = 1.0f;
         CFrameClock::timeStepRaw = 1.0f;
-        SceneTest::TearDown();
-    }
-    // A 40 x 40 square of two triangles spanned by u and v, placed at p.
-    void AddSquare(CVec3 u, CVec3 v, CVec3 p)
-    {
-        shape.AllocateData(0, 0, 0, 4, 2, false);
-        CVec3* q = shape.data->vertices;
-        q[0] = u * -20.0f + v * -20.0f;
-        q[1] = u * 20.0f + v * -20.0f;
-        q[2] = u * 20.0f + v * 20.0f;
-        q[3] = u * -20.0f + v * 20.0f;
-        shape.data->triangles[0] = CCollisionTriangle{0, 1, 2, 0, 0};
-        shape.data->triangles[1] = CCollisionTriangle{0, 2, 3, 0, 0};
-        shape.box.Set(CVec3(-30, -30, -30), CVec3(30, 30, 30));
-        shape.box.Normalise();
-        shape.sphere.Set(CVec3(0, 0, 0), 35.0f);
-        shape.flags |= COLSHAPE_NOT_EMPTY;
-        TestBuilding* b = Place<TestBuilding>(p.x, p.y, p.z);
-        b->SetModelIndexOnly(kModel);
-        b->m_flags |= ENTITY_FLAG_USES_COLLISION;
-        CWorldGrid::AddEntity(b);
-        added.push_back(b);
     }
     // Puts view 0 in mode 33 at a placement, so that Update draws exactly that.
     static void Hold(CVec3 source, CVec3 front)
@@ -123,10 +76,6 @@ protected:
         EXPECT_NEAR(a.y, b.y, tolerance) << what;
         EXPECT_NEAR(a.z, b.z, tolerance) << what;
     }
-
-    SgCamera* camera = nullptr;
-    SgFrame* frame = nullptr;
-    std::vector<CWorldEntity*> added;
 };
 
 } // namespace
