@@ -12,6 +12,7 @@
 #include "Code/render/SceneUtils.h"
 #include "testkit/Im2DRecording.h"
 #include "testkit/Rng.h"
+#include "tests/Code/hud/FixedTextScreen.h"
 
 namespace {
 
@@ -72,19 +73,7 @@ class TextLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 448;
-        std::memcpy(savedWidths, CTextRenderer::fontWidths, sizeof(savedWidths));
-        for (CFontWidths& font : CTextRenderer::fontWidths) {
-            std::fill(std::begin(font.proportional), std::end(font.proportional), uint8_t(10));
-            font.fixed = 10;
-            font.replacementSpace = 10;
-        }
-        CTextRenderer::ResetFontFlags();
-        CTextRenderer::latinActive = 1;
-        CTextRenderer::current = CTextState{};
+        screen.Set();
         CTextRenderer::current.scaleX = 1.0f;
         CTextRenderer::current.colour = CColourRgba(255, 255, 255, 255);
         CTextRenderer::SetAlignment(1);
@@ -107,15 +96,9 @@ protected:
         CTextRenderer::queueWrite = 0;
         CTextRenderer::queueSlot = -1;
         CTextRenderer::SetShadowOffset(0);
-        CTextRenderer::current = CTextState{};
-        CTextRenderer::drawing = CTextState{};
-        std::memcpy(CTextRenderer::fontWidths, savedWidths, sizeof(savedWidths));
-        CScreenSprite::quadVertexCount = CScreenSprite::quadIndexCount = 0;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
+        screen.Restore();
     }
-    int32_t savedWidth = 0, savedHeight = 0;
-    CFontWidths savedWidths[2] = {};
+    FixedTextScreen screen;
     testkit::Im2DRecording recording;
 };
 
