@@ -578,27 +578,29 @@ template <bool Compressed> bool CAnimChannel::AdvanceOf(float normalise, CAnimCh
     return wrapped;
 }
 
+template <bool Compressed> CVec3 CAnimChannel::TranslationOf(float normalise) const
+{
+    const float w = Weight(*association, normalise);
+    if (!sequence || !sequence->HasTranslation() || w <= 0.0f || nextKey < 0)
+        return CVec3(0.0f, 0.0f, 0.0f);
+    return Lerp(KeyTranslation<Compressed>(sequence, prevKey), KeyTranslation<Compressed>(sequence, nextKey),
+                FactorOf<Compressed>()) * w;
+}
+
+template <bool Compressed> CVec3 CAnimChannel::EndTranslationOf(float normalise) const
+{
+    const float w = Weight(*association, normalise);
+    if (!sequence || !sequence->HasTranslation() || w <= 0.0f || sequence->numKeys <= 0)
+        return CVec3(0.0f, 0.0f, 0.0f);
+    return KeyTranslation<Compressed>(sequence, sequence->numKeys - 1) * w;
+}
+
 bool CAnimChannel::NextKey(bool looping) { return NextKeyOf<false>(looping); }
 float CAnimChannel::GetFactor() const { return FactorOf<false>(); }
 bool CAnimChannel::Advance(float normalise, CAnimChannelSample* out) { return AdvanceOf<false>(normalise, out); }
 
-CVec3 CAnimChannel::GetTranslation(float normalise) const
-{
-    const CAnimBlendAssociation& drive = *association;
-    const float w = Weight(drive, normalise);
-    if (!sequence || !sequence->HasTranslation() || w <= 0.0f || nextKey < 0)
-        return CVec3(0.0f, 0.0f, 0.0f);
-    return Lerp(sequence->Translation(prevKey), sequence->Translation(nextKey), GetFactor()) * w;
-}
-
-CVec3 CAnimChannel::GetEndTranslation(float normalise) const
-{
-    const CAnimBlendAssociation& drive = *association;
-    const float w = Weight(drive, normalise);
-    if (!sequence || !sequence->HasTranslation() || w <= 0.0f || sequence->numKeys <= 0)
-        return CVec3(0.0f, 0.0f, 0.0f);
-    return sequence->Translation(sequence->numKeys - 1) * w;
-}
+CVec3 CAnimChannel::GetTranslation(float normalise) const { return TranslationOf<false>(normalise); }
+CVec3 CAnimChannel::GetEndTranslation(float normalise) const { return EndTranslationOf<false>(normalise); }
 
 // CAnimChannel, 16-bit keys
 
@@ -635,20 +637,5 @@ bool CAnimChannel::NextKeyCompressed(bool looping) { return NextKeyOf<true>(loop
 float CAnimChannel::GetFactorCompressed() const { return FactorOf<true>(); }
 bool CAnimChannel::AdvanceCompressed(float normalise, CAnimChannelSample* out) { return AdvanceOf<true>(normalise, out); }
 
-CVec3 CAnimChannel::GetTranslationCompressed(float normalise) const
-{
-    const CAnimBlendAssociation& drive = *association;
-    const float w = Weight(drive, normalise);
-    if (!sequence || !sequence->HasTranslation() || w <= 0.0f || nextKey < 0)
-        return CVec3(0.0f, 0.0f, 0.0f);
-    return Lerp(sequence->UnpackTranslation(prevKey), sequence->UnpackTranslation(nextKey), GetFactorCompressed()) * w;
-}
-
-CVec3 CAnimChannel::GetEndTranslationCompressed(float normalise) const
-{
-    const CAnimBlendAssociation& drive = *association;
-    const float w = Weight(drive, normalise);
-    if (!sequence || !sequence->HasTranslation() || w <= 0.0f || sequence->numKeys <= 0)
-        return CVec3(0.0f, 0.0f, 0.0f);
-    return sequence->UnpackTranslation(sequence->numKeys - 1) * w;
-}
+CVec3 CAnimChannel::GetTranslationCompressed(float normalise) const { return TranslationOf<true>(normalise); }
+CVec3 CAnimChannel::GetEndTranslationCompressed(float normalise) const { return EndTranslationOf<true>(normalise); }

@@ -210,4 +210,6 @@ private:
     template <bool Compressed> bool NextKeyOf(bool looping);
     template <bool Compressed> float FactorOf() const;
     template <bool Compressed> bool AdvanceOf(float normalise, CAnimChannelSample* out);
+    template <bool Compressed> CVec3 TranslationOf(float normalise) const;
+    template <bool Compressed> CVec3 EndTranslationOf(float normalise) const;
 };
