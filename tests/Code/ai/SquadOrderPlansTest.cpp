@@ -2,8 +2,10 @@
 
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedSquadOrder.h"
+#include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "tests/Code/ai/TypedLeaf.h"
 
 namespace {
 
@@ -138,6 +140,58 @@ TEST_F(SquadOrderPlansTest, SquadsArePairedByDistanceWithTheLeaderAsFallback)
     EXPECT_EQ(targets[CPedSquad::kLeaderSlot], o0);
     for (int32_t i = 2; i < CPedSquad::kLeaderSlot; ++i)
         EXPECT_EQ(targets[i], nullptr) << "an empty slot gets nothing";
+}
+
+TEST_F(SquadOrderPlansTest, FightPlansByWeapons)
+{
+    constexpr int32_t kGun = 22;
+    const int32_t savedFireType = CWeaponData::ms_records[kGun].fireType;
+    CWeaponData::ms_records[kGun].fireType = WEAPON_FIRE_MELEE + 1;
+    CPedSquad& q = CPedSquad::squadTable[CPedSquad::Allocate()];
+    CPedEntity* leader = PedAt(0.0f, 0.0f);
+    CPedEntity* brawler = PedAt(1.0f, 0.0f);
+    CPedEntity* gunner = PedAt(2.0f, 0.0f);
+    gunner->CurrentWeapon().weaponType = kGun;
+    q.AppointLeader(leader);
+    q.Enlist(brawler);
+    q.Enlist(gunner);
+    q.Update();
+    CPedEntity* target = PedAt(5.0f, 0.0f, 9);
+    auto type = [&](const CPedEntity* p) {
+        const CTask* t = q.orders.TaskInTable(p, q.orders.responseTasks);
+        return t ? t->GetTypeId() : -1;
+    };
+
+    // A street fight against a gun: melee members go to an armed mate (1034), the gunner attacks (a list).
+    struct Row {
+        int32_t targetWeapon;
+        int32_t brawlerType;
+    } rows[] = {{kGun, 1034}, {0, 244}};
+    for (const Row& r : rows) {
+        target->CurrentWeapon().weaponType = static_cast<uint8_t>(r.targetWeapon);
+        CPedSquadOrder* fight = new CPedSquadOrderStreetFight(target);
+        EXPECT_EQ(fight->Update(&q.orders), fight) << "plans at the first update";
+        EXPECT_EQ(type(brawler), r.brawlerType) << r.targetWeapon;
+        EXPECT_EQ(type(leader), r.brawlerType) << r.targetWeapon;
+        EXPECT_EQ(type(gunner), 244) << r.targetWeapon;
+        EXPECT_FALSE(fight->IsFinished(&q.orders));
+        delete fight;
+    }
+
+    // The attack plan leaves a gunner that is busy fighting alone and never orders the leader.
+    target->CurrentWeapon().weaponType = kGun;
+    q.orders.ClearResponseTables();
+    const TypedLeaf busy(1020);
+    q.orders.SetResponseTasks(gunner, true, &busy, false, nullptr, -1);
+    CPedSquadOrderAttackPlan plan(target, -1);
+    plan.Assign(&q.orders);
+    EXPECT_EQ(type(gunner), 1020);
+    EXPECT_EQ(type(brawler), 244);
+    EXPECT_EQ(type(leader), -1);
+
+    target->CurrentWeapon().weaponType = 0;
+    gunner->CurrentWeapon().weaponType = 0;
+    CWeaponData::ms_records[kGun].fireType = savedFireType;
 }
 
 } // namespace
