@@ -20,6 +20,18 @@ public:
 };
 static_assert(sizeof(CTaskComplexInWater) <= CEntityPools::kTaskSlotSize);
 
+// INTERIM: type 274, a squad member waiting where it stands: a leaf that ends at its first step and always agrees to
+// stop.
+class CTaskComplexWaitInPlace : public CTaskSimple {
+public:
+    CTaskComplexWaitInPlace() = default;
+    CTask* Duplicate() const override { return new CTaskComplexWaitInPlace; }
+    int32_t GetTypeId() const override { return 274; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return true; }
+};
+static_assert(sizeof(CTaskComplexWaitInPlace) <= CEntityPools::kTaskSlotSize);
+
 // INTERIM: type 1308, standing on an escalator: built as a hold-still and held still as one; the ride on the steps
 // comes with its own unit.
 class CTaskSimpleStandOnEscalator : public CTaskSimpleHoldStill {

@@ -248,7 +248,7 @@ TEST_F(SquadOrdersTest, ScriptTemplatesFollowTheirPedsAcrossSlots)
     for (const CPedSquadMemberTask& e : orders().scriptTasks)
         EXPECT_TRUE(e.ped || !e.task);
 
-    // Every table mirrors the slots; the default templates are reassigned from empty.
+    // Every table mirrors the slots; the default templates are reassigned from empty (kind 2: type 274 each).
     const TypedLeaf roam(912);
     orders().SetDefaultTask(b, &roam);
     squad().Expel(b);
@@ -256,7 +256,8 @@ TEST_F(SquadOrdersTest, ScriptTemplatesFollowTheirPedsAcrossSlots)
     for (int32_t i = 0; i < CPedSquad::kMembers; ++i) {
         EXPECT_EQ(orders().responseTasks[i].ped, squad().PedInSlot(i));
         EXPECT_EQ(orders().defaultTasks[i].ped, squad().PedInSlot(i));
-        EXPECT_EQ(orders().defaultTasks[i].task, nullptr);
+        const CTask* task = orders().defaultTasks[i].task;
+        EXPECT_EQ(task ? task->GetTypeId() : -1, squad().PedInSlot(i) ? 274 : -1) << i;
     }
     EXPECT_EQ(orders().ScriptTaskFor(b), nullptr);
 
