@@ -771,15 +771,20 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_LT(masked, pedMask.size() / 2) << "peds hide most of the picture";
     for (size_t i = 1; i < probe.pixels.size(); i++) {
         size_t changed = 0;
+        std::string places;
         for (size_t k = 0; k < last.size(); k += 4) {
             if (pedMask[k / 4])
                 continue;
             const Rgb a = {probe.pixels[i - 1][k], probe.pixels[i - 1][k + 1], probe.pixels[i - 1][k + 2]};
             const Rgb b = {probe.pixels[i][k], probe.pixels[i][k + 1], probe.pixels[i][k + 2]};
-            if (Distance(a, b) > 12 || IsBlockOrange(a) != IsBlockOrange(b))
+            if (Distance(a, b) > 12 || IsBlockOrange(a) != IsBlockOrange(b)) {
                 changed++;
+                if (places.size() < 200)
+                    places += " (" + std::to_string(k / 4 % kWidth) + ", " + std::to_string(k / 4 / kWidth) + ")";
+            }
         }
-        EXPECT_EQ(changed, 0u) << "pixels changed between frames " << i - 1 << " and " << i << " of the last";
+        EXPECT_EQ(changed, 0u) << "pixels changed between frames " << i - 1 << " and " << i << " of the last, at"
+                               << places;
     }
 
     // The two rotated blocks, one placed by a heading only and one by a full rotation, stand where their placements
