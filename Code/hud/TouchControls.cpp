@@ -10,6 +10,7 @@
 #include "Code/hud/HelpWidget.h"
 #include "Code/hud/TouchWidget.h"
 #include "Code/hud/widgets/GaugeWidgets.h"
+#include "Code/hud/widgets/ReplayWidget.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
 #include "Code/peds/PlayerPedEntity.h"
@@ -36,6 +37,7 @@ enum WidgetKind : uint8_t {
     K_LATER_BUTTON,   // a button class of a later issue: tag, flags, action
     K_LATER_REGION,   // a region class of a later issue
     K_HELP,
+    K_REPLAY,
 };
 
 // Fixed rects given directly instead of a layout position.
@@ -204,7 +206,7 @@ constexpr WidgetRow kRows[] = {
     {150, K_LATER_REGION, "Map", nullptr, "MAP", 0, 0x4, 0},
     {157, K_LATER_REGION, "Response", nullptr, "RESPONSE", 0, 0, 0},
     {158, K_LATER_REGION, "Drive Hybrid", nullptr, "DRIVE", 0, 0, 0},
-    {159, K_LATER_REGION, "Replay", nullptr, "REPLAY", 0, 0, 0},
+    {159, K_REPLAY, "Replay", nullptr, "REPLAY", 0, 0, 0},
     {160, K_LATER_REGION, "PlayerInfo", nullptr, "PLAYER_INFO", 0, 0, 0},
     {161, K_LATER_REGION, "Radar", nullptr, "RADAR", 0, 0, 0},
     {162, K_HELP, "Help", nullptr, "HELP_TEXT", 0, 0, 0},
@@ -433,6 +435,7 @@ void CTouchControls::CreateWidget(int32_t id)
     case K_MOVE: w = new CTouchMoveRegion(texture, layout); break;
     case K_STEER: w = new CTouchSteerRegion(texture, layout); break;
     case K_HELP: w = new CHelpWidget(texture, layout); break;
+    case K_REPLAY: w = new CReplayWidget(layout); break;
     // INTERIM: the classes of later issues are stood in by a button or region with the table's tag.
     case K_LATER_BUTTON: w = new CTouchLaterButton(row->tag, texture, layout, row->flags, row->action); break;
     case K_LATER_REGION: w = new CTouchLaterRegion(row->tag, texture, layout, row->flags, row->action); break;
