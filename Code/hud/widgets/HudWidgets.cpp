@@ -10,6 +10,7 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
@@ -40,6 +41,7 @@ constexpr int32_t kDebugSetting = 22;   // "MOB_DEB"
 constexpr int32_t kWagerWidget = 180;
 constexpr float kArrowSeconds = 0.66f;
 constexpr uint16_t kStarGlyph = 93;
+constexpr int32_t kBreathAbility = 8;
 
 float ScreenW() { return static_cast<float>(renderWidth); }
 float Width(const CWidgetRect& r) { return std::fabs(r.right - r.left); }
@@ -396,11 +398,11 @@ void CPlayerInfoWidget::DrawClockAndMoney(uint8_t alpha)
     CTextRenderer::DrawString(wide, x, r.top + 0.255f * height);
 }
 
-void CPlayerInfoWidget::DrawBars(uint8_t alpha)
+void CPlayerInfoWidget::DrawBars(const CPedEntity* ped, const CPlayerRecord& player, float shift, uint8_t alpha)
 {
-    const CPedEntity* ped = CPlayerRecord::GetPed(-1);
-    const CPlayerRecord& player = CPlayerRecord::Get(-1);
-    const CWidgetRect& r = screenRect;
+    CWidgetRect r = screenRect;
+    r.top += shift;
+    r.bottom += shift;
     const float width = Width(r), height = Height(r);
     const float barHeight = std::trunc(0.095f * height);
     const float right = r.left + 0.55f * width;
@@ -421,6 +423,20 @@ void CPlayerInfoWidget::DrawBars(uint8_t alpha)
         CScreenSprite::DrawPercentBar(length, barHeight, 0.0f, false, true,
                                       CHudColours::GetColourWithAlpha(5, alpha), none, right - length,
                                       r.top + 0.565f * height, std::min(ped->armour / maximum, 1.0f) * 100.0f);
+    }
+    if (shift != 0.0f)
+        return;
+    // Breath: while swimming, and until it is full again once shown.
+    const float breath = ped->playerData ? ped->playerData->statValue8 : 0.0f;
+    const float maximum = std::max(CStatTracker::GetAbilityModifier(kBreathAbility), 1.0f);
+    const bool swims = ped->mind && ped->mind->SwimTask();
+    const int32_t t = static_cast<int32_t>(now);
+    if (swims || (breath < maximum && t - lastBreathTime < 500)) {
+        lastBreathTime = t;
+        if (CHudDisplay::flashingItem != 10 || BlinkOn(now))
+            CScreenSprite::DrawPercentBar(std::trunc(0.55f * width), barHeight, 0.0f, false, true,
+                                          CColourRgba(137, 162, 192, alpha), none, r.left, r.top + 0.675f * height,
+                                          std::min(breath / maximum, 1.0f) * 100.0f);
     }
 }
 
@@ -500,11 +516,23 @@ void CPlayerInfoWidget::Draw()
         DrawClockAndMoney(alpha);
         if (!compact) {
             if (const CPedEntity* ped = CPlayerRecord::GetPed(-1)) {
-                DrawBars(alpha);
+                // The second player's bars, icon and ammunition one panel height lower.
+                const float shift = Height(screenRect);
+                CWidgetRect lower = infoBox;
+                lower.top += shift;
+                lower.bottom += shift;
+                const CPedEntity* second = CGameCamera::twoPlayerCamera ? CPlayerRecord::ms_players[1].ped : nullptr;
+                DrawBars(ped, CPlayerRecord::Get(-1), 0.0f, alpha);
+                if (second)
+                    DrawBars(second, CPlayerRecord::ms_players[1], shift, alpha);
                 DrawWeaponIcon(ped, infoBox, alpha);
+                if (second)
+                    DrawWeaponIcon(second, lower, alpha);
                 if (glow)
                     glow->Draw();
                 DrawAmmo(ped, infoBox, alpha);
+                if (second)
+                    DrawAmmo(second, lower, alpha);
                 DrawWantedStars(alpha);
             }
         }

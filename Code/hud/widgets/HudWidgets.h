@@ -5,6 +5,7 @@
 #include "Code/hud/TouchWidget.h"
 
 class CPedEntity;
+class CPlayerRecord;
 
 // A labelled box with an optional value that the mission script fills (widgets 80-86, 103, 104, 182). It shows
 // only while the script sets it at least every other frame.
@@ -80,7 +81,8 @@ public:
 private:
     void DrawArrows(uint8_t alpha);
     void DrawClockAndMoney(uint8_t alpha);
-    void DrawBars(uint8_t alpha);
+    // Health and armour bars of a player, moved down by shift; the breath bar with the current player's.
+    void DrawBars(const CPedEntity* ped, const CPlayerRecord& player, float shift, uint8_t alpha);
     void DrawAmmo(const CPedEntity* ped, const CWidgetRect& box, uint8_t alpha);
     void DrawWantedStars(uint8_t alpha);
 };
