@@ -188,9 +188,6 @@ struct FrameProbe {
     // The radar: its tiles stream in and its blips blink, so the still-picture checks leave it out.
     bool radarExists = false;
     CWidgetRect radarRect{};
-    // The player panel: its clock runs and its bars blink, so they are left out too.
-    bool panelExists = false;
-    CWidgetRect panelRect{};
     int32_t widgetCount = 0;
     // After each running frame: the running frames so far, the main script's frame counter and the game clock.
     int32_t runningFrames = 0;
@@ -321,10 +318,6 @@ int32_t FrameRecorder(int32_t code, void* argument)
                 g_probe->radarExists = true;
                 g_probe->radarRect = radar->screenRect;
             }
-            if (const CTouchWidget* panel = CTouchControls::GetWidget(160)) {
-                g_probe->panelExists = true;
-                g_probe->panelRect = panel->screenRect;
-            }
             const CTouchWidget* look = CTouchControls::GetWidget(175);
             g_probe->lookExists = look != nullptr;
             if (look)
@@ -381,18 +374,15 @@ void MaskPeds(const std::deque<std::vector<std::array<float, 4>>>& frames, std::
         }
 }
 
-// The radar's and the player panel's squares, when the layout has them.
+// The radar's square, when the layout has one.
 void MaskRadar(const FrameProbe& probe, std::vector<uint8_t>& mask)
 {
-    auto maskRect = [&](const CWidgetRect& r) {
-        std::deque<std::vector<std::array<float, 4>>> square{{{std::min(r.left, r.right), std::min(r.top, r.bottom),
-                                                               std::max(r.left, r.right), std::max(r.top, r.bottom)}}};
-        MaskPeds(square, mask);
-    };
-    if (probe.radarExists)
-        maskRect(probe.radarRect);
-    if (probe.panelExists)
-        maskRect(probe.panelRect);
+    if (!probe.radarExists)
+        return;
+    const CWidgetRect& r = probe.radarRect;
+    std::deque<std::vector<std::array<float, 4>>> square{{{std::min(r.left, r.right), std::min(r.top, r.bottom),
+                                                           std::max(r.left, r.right), std::max(r.top, r.bottom)}}};
+    MaskPeds(square, mask);
 }
 
 // The blocks' plain orange walls.
@@ -488,6 +478,9 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     OsSetEngineEntry(engine);
     OsSetPlatformEventSink(LifecycleSink);
 
+    // At this screen size the player panel stands over the leaning block: with the HUD display option off it draws
+    // no content, and the picture checks see the world.
+    CFrontEndOptions::hudDisplay = 0;
     FrameProbe probe;
     g_probe = &probe;
     OsSetOverlayHook(ProbeOverlay);
@@ -676,6 +669,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     CGameFlow::eventRelay = RelayAppEvent;
     g_probe = nullptr;
     CFrontEndOptions::showFps = 0;
+    CFrontEndOptions::hudDisplay = 1;
     MenuManager::screenCount = 0;
     const std::string log = testing::internal::GetCapturedStderr();
     OsSetPlatformEventSink(nullptr);
