@@ -21,6 +21,7 @@
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
 #include "Code/hud/widgets/GaugeWidgets.h"
+#include "Code/input/ControlPad.h"
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
 #include "Code/objects/WeaponData.h"
@@ -253,7 +254,8 @@ bool CPlayerInfoWidget::WeaponCyclingAvailable()
     bool armed = false;
     for (const CWeaponInstance& w : ped->weapons)
         armed = armed || w.weaponType != 0;
-    if (!armed || ped->pedState >= 47 || ped->pedState == PED_ANSWER_MOBILE || CKillFrenzy::IsRunning())
+    if (!armed || ped->pedState >= 47 || ped->pedState == PED_ANSWER_MOBILE || CKillFrenzy::IsRunning() ||
+        ped->attachedTo || ped->secondVehicleLink || CControlPad::ForPlayer(0)->jetpackActive)
         return false;
     if (ped->playerData && (ped->playerData->flags & ((1u << 3) | (1u << 11))))
         return false;

@@ -286,6 +286,41 @@ TEST_F(HudWidgetsTest, AmmunitionTexts)
     CKillFrenzy::running = 0;
 }
 
+TEST_F(HudWidgetsTest, WeaponCyclingBlockedTurnsTheArrowsRed)
+{
+    EXPECT_FALSE(CPlayerInfoWidget::WeaponCyclingAvailable()) << "no player ped";
+    MakePlayer();
+    EXPECT_FALSE(CPlayerInfoWidget::WeaponCyclingAvailable()) << "no weapon in any slot";
+    ped->weapons[5].weaponType = 22;
+    EXPECT_TRUE(CPlayerInfoWidget::WeaponCyclingAvailable());
+
+    CPedEntity* other = new CPedEntity(0);
+    struct Case {
+        const char* name;
+        void (*apply)(CPedEntity*, CPedEntity*);
+        void (*undo)(CPedEntity*);
+    };
+    const Case cases[] = {
+        {"ped state 47", [](CPedEntity* p, CPedEntity*) { p->pedState = 47; },
+         [](CPedEntity* p) { p->pedState = PED_IDLE; }},
+        {"answering the phone", [](CPedEntity* p, CPedEntity*) { p->pedState = PED_ANSWER_MOBILE; },
+         [](CPedEntity* p) { p->pedState = PED_IDLE; }},
+        {"kill frenzy", [](CPedEntity*, CPedEntity*) { CKillFrenzy::running = 1; },
+         [](CPedEntity*) { CKillFrenzy::running = 0; }},
+        {"attached", [](CPedEntity* p, CPedEntity* o) { p->attachedTo = o; },
+         [](CPedEntity* p) { p->attachedTo = nullptr; }},
+        {"jetpack", [](CPedEntity*, CPedEntity*) { CControlPad::ForPlayer(0)->jetpackActive = 1; },
+         [](CPedEntity*) { CControlPad::ForPlayer(0)->jetpackActive = 0; }},
+    };
+    for (const Case& c : cases) {
+        c.apply(ped, other);
+        EXPECT_FALSE(CPlayerInfoWidget::WeaponCyclingAvailable()) << c.name;
+        c.undo(ped);
+        EXPECT_TRUE(CPlayerInfoWidget::WeaponCyclingAvailable()) << c.name;
+    }
+    delete other;
+}
+
 TEST_F(HudWidgetsTest, PanelVisibility)
 {
     auto* panel = new CPlayerInfoWidget(CLayoutPosition{560.0f, 60.0f, 60.0f, 60.0f});
