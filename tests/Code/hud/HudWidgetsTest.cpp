@@ -24,6 +24,8 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/hud/TextRenderer.h"
+#include "Code/hud/TextTable.h"
+#include "Code/Core/NameKey.h"
 #include "testkit/Im2DRecording.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/hud/FixedTextScreen.h"
@@ -85,6 +87,23 @@ protected:
     CPedEntity* ped = nullptr;
 };
 
+// The queued lines that are not shadow or outline copies.
+std::vector<std::pair<CQueuedLine, std::u16string>> QueuedLines()
+{
+    std::vector<std::pair<CQueuedLine, std::u16string>> lines;
+    int32_t pos = 0;
+    while (pos < CTextRenderer::queueWrite) {
+        CQueuedLine head;
+        std::memcpy(&head, CTextRenderer::glyphQueue + pos, sizeof head);
+        const auto* t = reinterpret_cast<const char16_t*>(CTextRenderer::glyphQueue + pos + sizeof(CQueuedLine));
+        const std::u16string text = t;
+        if (!head.copy)
+            lines.emplace_back(head, text);
+        pos = (pos + static_cast<int32_t>(sizeof(CQueuedLine) + (text.size() + 1) * 2) + 3) & ~3;
+    }
+    return lines;
+}
+
 TEST_F(HudWidgetsTest, InfoFrameShowsWhileSetAtLeastEveryOtherFrame)
 {
     auto* frame = new CInfoFrameWidget(CLayoutPosition{320.0f, 100.0f, 80.0f, 20.0f});
@@ -118,6 +137,75 @@ TEST_F(HudWidgetsTest, InfoFrameShowsWhileSetAtLeastEveryOtherFrame)
     EXPECT_FALSE(frame->isEnabled);
 }
 
+// Drawn at full alpha: the label in white, the value (flushed at once) in its style's colour; a long label shrinks
+// to fit 0.6125 of the width.
+TEST_F(HudWidgetsTest, InfoFrameDrawsLabelAndStyledValue)
+{
+    FixedTextScreen screen;
+    screen.Set();
+    testkit::Im2DRecording recording;
+    CInfoFrameWidget frame(CLayoutPosition{320.0f, 100.0f, 80.0f, 20.0f});
+    frame.Update();
+    frame.colour.a = 255;
+    const CWidgetRect& r = frame.screenRect;
+    const float width = r.right - r.left, height = r.bottom - r.top;
+    static const uint16_t kScore[] = {'S', 'C', 'O', 'R', 'E', 0};
+    CTextKeyRow row{kScore, NameKeyUpperCase("SCORE")};
+    CTextTable::mainRows = &row;
+    CTextTable::mainRowCount = 1;
+    struct Case {
+        int32_t style;
+        bool number;
+        CColourRgba colour;   // of the last text set up
+    };
+    for (const Case& c : {Case{1, true, CColourRgba(93, 142, 190, 255)}, Case{3, true, CColourRgba(255, 0, 0, 255)},
+                          Case{4, true, CColourRgba(154, 204, 151, 255)},
+                          Case{7, true, CColourRgba(255, 255, 255, 255)},
+                          Case{1, false, CColourRgba(255, 255, 255, 255)}}) {
+        SCOPED_TRACE(c.style);
+        frame.SetInfoText("SCORE", true, false, false, c.number, c.style, 42.0f);
+        CTextRenderer::queueWrite = 0;
+        frame.Draw();
+        const auto lines = QueuedLines();
+        // The value's text is flushed with the label; without a value the label stays queued.
+        if (!c.number) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].second, u"SCORE");
+            EXPECT_NEAR(lines[0].first.scaleY, 0.02f * height, 1e-4f);
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+        const CColourRgba drawn = CTextRenderer::current.colour;
+        EXPECT_EQ(drawn.r, c.colour.r);
+        EXPECT_EQ(drawn.g, c.colour.g);
+        EXPECT_EQ(drawn.b, c.colour.b);
+    }
+    // Nothing but the box while showValue is clear.
+    frame.SetInfoText("SCORE", false, false, false, true, 1, 42.0f);
+    CTextRenderer::queueWrite = 0;
+    frame.Draw();
+    EXPECT_TRUE(QueuedLines().empty());
+
+    // A label wider than 0.6125 of the box is drawn at the scale that fits it.
+    static const uint16_t kLong[] = {'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W',
+                                     'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 0};
+    CTextKeyRow longRow{kLong, NameKeyUpperCase("LONG")};
+    CTextTable::mainRows = &longRow;
+    frame.SetInfoText("LONG", true, false, false, false, 0, 0.0f);
+    CTextRenderer::queueWrite = 0;
+    frame.Draw();
+    const auto lines = QueuedLines();
+    ASSERT_EQ(lines.size(), 1u);
+    CTextRenderer::SetTextScale(lines[0].first.scaleY);
+    EXPECT_LT(lines[0].first.scaleY, 0.02f * height);
+    EXPECT_NEAR(CTextRenderer::MeasureWidth(kLong, 1, 0), 0.6125f * width, 0.5f);
+
+    CTextRenderer::queueWrite = 0;
+    CTextTable::mainRows = nullptr;
+    CTextTable::mainRowCount = 0;
+    screen.Restore();
+}
+
 TEST_F(HudWidgetsTest, InfoFrameValueFormats)
 {
     CInfoFrameWidget frame(CLayoutPosition{320.0f, 100.0f, 80.0f, 20.0f});
@@ -149,23 +237,6 @@ TEST_F(HudWidgetsTest, InfoFramesLeaveTheListWhenDeleted)
     delete c;
     EXPECT_EQ(CInfoFrameWidget::firstFrame, nullptr);
     EXPECT_EQ(CInfoFrameWidget::lastFrame, nullptr);
-}
-
-// The queued lines that are not shadow or outline copies.
-std::vector<std::pair<CQueuedLine, std::u16string>> QueuedLines()
-{
-    std::vector<std::pair<CQueuedLine, std::u16string>> lines;
-    int32_t pos = 0;
-    while (pos < CTextRenderer::queueWrite) {
-        CQueuedLine head;
-        std::memcpy(&head, CTextRenderer::glyphQueue + pos, sizeof head);
-        const auto* t = reinterpret_cast<const char16_t*>(CTextRenderer::glyphQueue + pos + sizeof(CQueuedLine));
-        const std::u16string text = t;
-        if (!head.copy)
-            lines.emplace_back(head, text);
-        pos = (pos + static_cast<int32_t>(sizeof(CQueuedLine) + (text.size() + 1) * 2) + 3) & ~3;
-    }
-    return lines;
 }
 
 TEST_F(HudWidgetsTest, ClockAndMoneyOfThePanel)
