@@ -43,7 +43,7 @@
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
-#include "Code/hud/HudWidget.h"
+#include "Code/hud/widgets/HudWidgets.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TextRenderer.h"
@@ -188,7 +188,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
     if (!draw)
         return;
 
-    if (CControlPad::hudWidget && CHudWidget::IsShown(CControlPad::hudWidget))
+    if (CControlPad::hudWidget && CPlayerInfoWidget::IsPanelVisible(CControlPad::hudWidget))
         GAME_STEP(CTouchControls::IsWidgetTouched(160, nullptr, 1));
     GAME_STEP(CTouchControls::UpdateAll());
     GAME_STEP(CCoronaRegistry::UpdateLensFlare());

@@ -37,6 +37,11 @@ public:
     // INTERIM: the subtitles option (texts beginning "~z~" show only while it is on); the options screens do not
     // set it yet.
     inline static uint8_t subtitles = 1;
+    // INTERIM: the screen-recording setting (the replay widget answers taps only while it is on); the options
+    // screens do not set it yet.
+    inline static uint8_t screenRecording = 0;
+    // INTERIM: the HUD display option; the options screens do not set it yet.
+    inline static uint8_t hudDisplay = 1;
     // INTERIM: the box drawer of framed text boxes: only the fill of the rectangle in the colour; the menu boxes'
     // own look is not drawn yet.
     static void DrawTextBox(const CScreenRect& rect, const uint16_t* text, CColourRgba colour, int32_t filled);

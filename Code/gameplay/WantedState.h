@@ -19,6 +19,10 @@ struct CWantedState {
     uint32_t flags = 0;
     int32_t points = 0;
     int32_t wantedLevel = 0;
+    // INTERIM: the level kept in suspense and the game time of the last level change; kept as set until the wanted
+    // level's own work keeps them.
+    int32_t rememberedLevel = 0;
+    uint32_t levelChangeTime = 0;
     // INTERIM: the police limits of the wanted level and the traffic's police-car count; none until the wanted
     // level's own work sets them.
     int32_t maxPoliceOnFoot = 0;

@@ -10,6 +10,8 @@
 #include "Code/hud/HelpWidget.h"
 #include "Code/hud/TouchWidget.h"
 #include "Code/hud/widgets/GaugeWidgets.h"
+#include "Code/hud/widgets/HudWidgets.h"
+#include "Code/hud/widgets/ReplayWidget.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
 #include "Code/peds/PlayerPedEntity.h"
@@ -36,6 +38,10 @@ enum WidgetKind : uint8_t {
     K_LATER_BUTTON,   // a button class of a later issue: tag, flags, action
     K_LATER_REGION,   // a region class of a later issue
     K_HELP,
+    K_REPLAY,
+    K_INFO_FRAME,
+    K_PLAYER_INFO,
+    K_RADAR,
 };
 
 // Fixed rects given directly instead of a layout position.
@@ -135,13 +141,13 @@ constexpr WidgetRow kRows[] = {
     {77, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_RIGHT", 0, 0x1414, 63},
     {78, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_START", 0, 0x1c14, 64},
     {79, K_BUTTON, "BTN", nullptr, "SCHOOL_CONTINUE", 1, 0xc14, 56},
-    {80, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_TITLE_BACKGROUND", 0, 0x10, 0},
-    {81, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_AWARD", 0, 0x10, 0},
-    {82, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_RESULTS", 0, 0x10, 0},
-    {83, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_FRAME_ONE", 0, 0x10, 0},
-    {84, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_FRAME_TWO", 0, 0x10, 0},
-    {85, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_FRAME_THREE", 0, 0x10, 0},
-    {86, K_LATER_REGION, "InfoFrame", nullptr, "SCHOOL_FRAME_FOUR", 0, 0x10, 0},
+    {80, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_TITLE_BACKGROUND", 0, 0, 0},
+    {81, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_AWARD", 0, 0, 0},
+    {82, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_RESULTS", 0, 0, 0},
+    {83, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_FRAME_ONE", 0, 0, 0},
+    {84, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_FRAME_TWO", 0, 0, 0},
+    {85, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_FRAME_THREE", 0, 0, 0},
+    {86, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_FRAME_FOUR", 0, 0, 0},
     {87, K_LATER_REGION, "Basketball Shoot", nullptr, "BASKETBALL_SHOOT", 0, 0, 0},
     {88, K_BUTTON, "BTN", nullptr, "BASKETBALL_TRICK", 1, 0x4, 3},
     {89, K_BUTTON, "BTN", nullptr, "GAMBLING_QUIT", 1, 0x2c14, 57},
@@ -156,8 +162,8 @@ constexpr WidgetRow kRows[] = {
     {99, K_BUTTON, "BTN", nullptr, "RHYTHM_LEFT", 1, 0x4, 48},
     {100, K_BUTTON, "BTN", nullptr, "RHYTHM_RIGHT", 1, 0x4, 49},
     {102, K_BUTTON, "BTN", nullptr, "RHYTHM_EXIT", 1, 0x2c04, 22},
-    {103, K_LATER_REGION, "InfoFrame", nullptr, "PLAYER_SCORE", 0, 0x10, 0},
-    {104, K_LATER_REGION, "InfoFrame", nullptr, "OPPOSITION_SCORE", 0, 0x10, 0},
+    {103, K_INFO_FRAME, "InfoFrame", nullptr, "PLAYER_SCORE", 0, 0, 0},
+    {104, K_INFO_FRAME, "InfoFrame", nullptr, "OPPOSITION_SCORE", 0, 0, 0},
     {105, K_LATER_REGION, "Gang", nullptr, "GANG_REGION", 0, 0, 0},
     {106, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0xc04, 42},
     {107, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0xc04, 43},
@@ -204,9 +210,9 @@ constexpr WidgetRow kRows[] = {
     {150, K_LATER_REGION, "Map", nullptr, "MAP", 0, 0x4, 0},
     {157, K_LATER_REGION, "Response", nullptr, "RESPONSE", 0, 0, 0},
     {158, K_LATER_REGION, "Drive Hybrid", nullptr, "DRIVE", 0, 0, 0},
-    {159, K_LATER_REGION, "Replay", nullptr, "REPLAY", 0, 0, 0},
-    {160, K_LATER_REGION, "PlayerInfo", nullptr, "PLAYER_INFO", 0, 0, 0},
-    {161, K_LATER_REGION, "Radar", nullptr, "RADAR", 0, 0, 0},
+    {159, K_REPLAY, "Replay", nullptr, "REPLAY", 0, 0, 0},
+    {160, K_PLAYER_INFO, "PlayerInfo", nullptr, "PLAYER_INFO", 0, 0, 0},
+    {161, K_RADAR, "Radar", nullptr, "RADAR", 0, 0, 0},
     {162, K_HELP, "Help", nullptr, "HELP_TEXT", 0, 0, 0},
     {163, K_LATER_REGION, "Tap", nullptr, "TAP_METER", 0, 0x2 | 0x4, 0},
     {164, K_LATER_REGION, "Circle", nullptr, "THUMB_CIRCLE", 0, 0x2 | 0x4, 71},
@@ -224,7 +230,7 @@ constexpr WidgetRow kRows[] = {
     {179, K_LATER_REGION, "Horse Results", nullptr, "HORSE_RESULTS", 0, 0, 0},
     {180, K_LATER_REGION, "Wager", nullptr, "WAGER", 0, 0, 0},
     {181, K_LATER_REGION, "Pool", nullptr, "POOL", 0, 0, 0},
-    {182, K_LATER_REGION, "InfoFrame", nullptr, "POKER_PAYOUT", 0, 0x10, 0},
+    {182, K_INFO_FRAME, "InfoFrame", nullptr, "POKER_PAYOUT", 0, 0, 0},
     {183, K_LATER_REGION, "Vital Stats", nullptr, "VITAL_STATS", 0, 0, 0},
     {184, K_LATER_REGION, "Rte Spin", nullptr, kRectNone, 0, 0, 0},
     {185, K_REGION, "RGN", nullptr, "AIRPORT_LEFT", 0, 0x4, 62},
@@ -433,6 +439,13 @@ void CTouchControls::CreateWidget(int32_t id)
     case K_MOVE: w = new CTouchMoveRegion(texture, layout); break;
     case K_STEER: w = new CTouchSteerRegion(texture, layout); break;
     case K_HELP: w = new CHelpWidget(texture, layout); break;
+    case K_REPLAY: w = new CReplayWidget(layout); break;
+    case K_INFO_FRAME: w = new CInfoFrameWidget(layout); break;
+    case K_PLAYER_INFO:
+        w = new CPlayerInfoWidget(layout);
+        CControlPad::hudWidget = static_cast<CPlayerInfoWidget*>(w);
+        break;
+    case K_RADAR: w = new CRadarWidget(layout); break;
     // INTERIM: the classes of later issues are stood in by a button or region with the table's tag.
     case K_LATER_BUTTON: w = new CTouchLaterButton(row->tag, texture, layout, row->flags, row->action); break;
     case K_LATER_REGION: w = new CTouchLaterRegion(row->tag, texture, layout, row->flags, row->action); break;
@@ -476,6 +489,8 @@ void CTouchControls::DeleteWidget(int32_t widgetId)
         return;
     CTouchWidget* w = widgets[widgetId];
     widgets[widgetId] = nullptr;
+    if (w && w == CControlPad::hudWidget)
+        CControlPad::hudWidget = nullptr;
     delete w;
 }
 
@@ -829,10 +844,11 @@ void CTouchControls::SetWidgetIntPair(int32_t widgetId, int32_t a, int32_t b)
         w->SetIntPair(a, b);
 }
 
-void CTouchControls::SetWidgetInfoText(int32_t widgetId, const char* key, int32_t number)
+void CTouchControls::SetWidgetInfoText(int32_t widgetId, const char* key, bool show, bool percent, bool time,
+                                       bool number, int32_t style, float value)
 {
     if (CTouchWidget* w = Asked(widgetId, 0, false, true))
-        w->SetInfoText(key, number);
+        w->SetInfoText(key, show, percent, time, number, style, value);
 }
 
 void CTouchControls::SetWidgetResultRow(int32_t widgetId, int32_t row, const char* key, int32_t number)

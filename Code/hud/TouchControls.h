@@ -108,7 +108,10 @@ public:
     static void SetWidgetParams2(int32_t widgetId, float a, float b);
     static void SetWidgetParams3(int32_t widgetId, float a, float b, float c);
     static void SetWidgetIntPair(int32_t widgetId, int32_t a, int32_t b);
-    static void SetWidgetInfoText(int32_t widgetId, const char* key, int32_t value);
+    // The InfoFrame's label key, whether it shows, its value formats (percent, time, number), value colour and
+    // value.
+    static void SetWidgetInfoText(int32_t widgetId, const char* key, bool show, bool percent, bool time, bool number,
+                                  int32_t style, float value);
     static void SetWidgetResultRow(int32_t widgetId, int32_t row, const char* key, int32_t value);
     static void SetWidgetSelection(int32_t widgetId, int32_t index);
     static void SetWidgetTexture(int32_t widgetId, const char* name);

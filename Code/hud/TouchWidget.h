@@ -69,7 +69,11 @@ public:
     virtual void SetValue(float v) { value = v; }
     virtual void SetParams2(float a, float b) { (void)a, (void)b; }
     virtual void SetParams3(float a, float b, float c) { (void)a, (void)b, (void)c; }
-    virtual void SetInfoText(const char* key, int32_t number) { (void)key, (void)number; }
+    virtual void SetInfoText(const char* key, bool show, bool percent, bool time, bool number, int32_t style,
+                             float v)
+    {
+        (void)key, (void)show, (void)percent, (void)time, (void)number, (void)style, (void)v;
+    }
     virtual void SetResultRow(int32_t row, const char* key, int32_t number) { (void)row, (void)key, (void)number; }
     virtual void Update();
     virtual void DrawDebug();

@@ -153,7 +153,7 @@ uint8_t CControlPad::gangWarWantedCapSet = 0;
 uint8_t CControlPad::mtbikerRunning = 0;
 uint8_t CControlPad::chooserShown = 0;
 uint8_t CControlPad::redrawOnly = 0;
-CHudWidget* CControlPad::hudWidget = nullptr;
+CPlayerInfoWidget* CControlPad::hudWidget = nullptr;
 
 CControlPad* CControlPad::ForPlayer(int32_t player) { return &g_pads[player]; }
 

@@ -3,7 +3,7 @@
 
 #include "Code/Core/Vec3.h"
 
-class CHudWidget;
+class CPlayerInfoWidget;
 class CPedEntity;
 class CVehicleEntity;
 
@@ -84,8 +84,8 @@ public:
     inline static uint8_t screenTouchedPrevious = 0;
     // Set while a redraw made during loading runs a frame.
     static uint8_t redrawOnly;
-    // The HUD widget the pad layer holds, if any.
-    static CHudWidget* hudWidget;
+    // The player panel (widget 160) the pad layer holds, if any.
+    static CPlayerInfoWidget* hudWidget;
 
     // Player 0 or 1 (not range checked).
     static CControlPad* ForPlayer(int32_t player);

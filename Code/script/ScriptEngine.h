@@ -195,6 +195,7 @@ public:
     static uint8_t activeMissionPack;     // 0 none; the front end owns it
     // INTERIM: the HUD switches the script commands set; kept at their start values until those commands exist.
     inline static uint8_t showNames = 1;
+    inline static uint8_t displayHud = 1;
     inline static uint8_t interiorRadar = 0;
     inline static uint8_t crosshairMode = 0;
     inline static uint8_t briefPass = 1;

@@ -25,6 +25,7 @@
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/RadarMap.h"
+#include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
@@ -62,6 +63,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kWidth = 160;
 constexpr int32_t kHeight = 120;
+// How long the brief the test queues stays up (game milliseconds).
+constexpr int32_t kBriefMs = 3000;
 
 // Where the scene camera stands and how it projects, taken on the game thread after a frame.
 struct CameraView {
@@ -159,6 +162,11 @@ struct FrameProbe {
     std::atomic<bool> fpsMeter{false};    // the frame-rate meter's switch, set on the game thread each frame
     std::atomic<bool> menuOpen{false};    // a menu screen held open from the game thread: no 3-D is drawn
     std::atomic<bool> menuClosing{false}; // the held menu is closed again on the game thread
+    // A brief of the sample text is queued on the game thread at the next frame; the frame count when it was
+    // queued, whether it is still the current brief after each frame, and the frame count when it went.
+    std::atomic<bool> briefRequest{false};
+    bool briefQueued = false, briefCurrent = false;
+    size_t briefQueuedAt = 0, briefGoneAt = 0;
     ContentSeen content;
     // The camera after each running frame: the fade state, the field of view, the LOD scales and how many frames
     // after the first were cuts.
@@ -260,6 +268,13 @@ int32_t FrameRecorder(int32_t code, void* argument)
             MenuManager::screenCount = 1;
         else if (g_probe->menuClosing.exchange(false))
             MenuManager::screenCount = 0;
+        if (g_probe->briefRequest.exchange(false)) {
+            CScreenMessages::QueueBrief(testkit::kSampleTextKey, CTextTable::Lookup(testkit::kSampleTextKey),
+                                        kBriefMs, 0, false);
+            std::lock_guard<std::mutex> hold(g_probe->lock);
+            g_probe->briefQueued = true;
+            g_probe->briefQueuedAt = g_probe->frames.size();
+        }
     }
     const int32_t answer = RelayAppEvent(code, argument);
     if (code == 26 && g_probe) {
@@ -311,6 +326,9 @@ int32_t FrameRecorder(int32_t code, void* argument)
             for (const CTouchWidget* w : CTouchControls::widgets)
                 g_probe->widgetCount += w ? 1 : 0;
         }
+        g_probe->briefCurrent = CScreenMessages::briefs[0].text != nullptr;
+        if (g_probe->briefQueued && !g_probe->briefCurrent && g_probe->briefGoneAt == 0)
+            g_probe->briefGoneAt = g_probe->frames.size();
         g_probe->frames.push_back(Clock::now());
         g_probe->view = view;
         g_probe->pedRects.push_back(PedScreenRects(view));
@@ -460,6 +478,9 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     OsSetEngineEntry(engine);
     OsSetPlatformEventSink(LifecycleSink);
 
+    // At this screen size the player panel stands over the leaning block: with the HUD display option off it draws
+    // no content, and the picture checks see the world.
+    CFrontEndOptions::hudDisplay = 0;
     FrameProbe probe;
     g_probe = &probe;
     OsSetOverlayHook(ProbeOverlay);
@@ -472,14 +493,18 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     int32_t dayRunningFrames = 0, dayScriptFrames = -1, dayHours = -1, dayMinutes = -1;
     int32_t framesToTouch = 0, framesToTouchDown = 0, framesToTouchUp = 0;
     // Ten seconds of frames by day, from the 13:00 the main script sets: what drifts from frame to frame has time to
-    // show; then a few at midnight, a few more at midnight with the frame-rate meter's text on, and a few with a menu
-    // open over the world.
+    // show; then a few at midnight, a few more at midnight with the frame-rate meter's text on, a few while a queued
+    // brief shows, a few after it went, and a few with a menu open over the world.
     constexpr size_t kFramesToRun = 300;
     constexpr size_t kNightFrames = 20;
     constexpr size_t kMeterFrames = 8;
+    constexpr size_t kBriefFrames = FrameProbe::kKeptFrames + 2;
+    constexpr size_t kAfterBriefFrames = 8;
     constexpr size_t kMenuFrames = 8;
-    std::deque<std::vector<uint8_t>> dayFrames, midnightFrames, meterFrames;
-    std::deque<std::vector<std::array<float, 4>>> dayPedRects, midnightPedRects, meterPedRects;
+    std::deque<std::vector<uint8_t>> dayFrames, midnightFrames, meterFrames, briefFrames, afterBriefFrames;
+    std::deque<std::vector<std::array<float, 4>>> dayPedRects, midnightPedRects, meterPedRects, briefPedRects,
+        afterBriefPedRects;
+    bool briefCaptured = false, briefShownAtCapture = false;
     {
         IOSViewController vc;
         ASSERT_TRUE(vc.awakeFromNib(kWidth, kHeight));
@@ -507,7 +532,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             }
             // The day runs on the clock the main script set; midnight is held by the test.
             bool day = true;
-            const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(40);
+            const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(60);
             for (;;) {
                 size_t frames;
                 bool faded;
@@ -543,19 +568,40 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 }
                 // Midnight's, the meter's and the menu's frames are counted from their switches: this loop may see the
                 // frames some at a time.
-                if (probe.forceHour == 0 && frames >= framesAtMidnight + kNightFrames && !probe.fpsMeter) {
+                if (probe.forceHour == 0 && frames >= framesAtMidnight + kNightFrames &&
+                    midnightFrames.empty()) {
                     std::lock_guard<std::mutex> hold(probe.lock);
                     midnightFrames = probe.pixels;
                     midnightPedRects = probe.pedRects;
                     framesAtMeter = probe.frames.size();
                     probe.fpsMeter = true;
                 }
-                if (probe.fpsMeter && frames >= framesAtMeter + kMeterFrames && !probe.menuOpen) {
+                if (probe.fpsMeter && frames >= framesAtMeter + kMeterFrames && meterFrames.empty()) {
                     std::lock_guard<std::mutex> hold(probe.lock);
                     meterFrames = probe.pixels;
                     meterPedRects = probe.pedRects;
-                    framesAtMenu = probe.frames.size();
-                    probe.menuOpen = true;
+                    // The meter's text may wrap onto the message line: it is off while the brief is looked at.
+                    probe.fpsMeter = false;
+                    probe.briefRequest = true;
+                }
+                // The brief's frames are counted from the frame that queued it, the frames after it from the one
+                // that found it gone.
+                {
+                    std::lock_guard<std::mutex> hold(probe.lock);
+                    if (probe.briefQueued && !briefCaptured && frames >= probe.briefQueuedAt + kBriefFrames) {
+                        briefFrames = probe.pixels;
+                        briefPedRects = probe.pedRects;
+                        briefShownAtCapture = probe.briefCurrent;
+                        briefCaptured = true;
+                    }
+                    if (briefCaptured && probe.briefGoneAt > 0 && frames >= probe.briefGoneAt + kAfterBriefFrames &&
+                        !probe.menuOpen) {
+                        afterBriefFrames = probe.pixels;
+                        afterBriefPedRects = probe.pedRects;
+                        framesAtMenu = probe.frames.size();
+                        probe.fpsMeter = true;
+                        probe.menuOpen = true;
+                    }
                 }
                 if ((probe.menuOpen && frames >= framesAtMenu + kMenuFrames) || Clock::now() > runDeadline ||
                     vc.processEndRequested())
@@ -623,6 +669,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     CGameFlow::eventRelay = RelayAppEvent;
     g_probe = nullptr;
     CFrontEndOptions::showFps = 0;
+    CFrontEndOptions::hudDisplay = 1;
     MenuManager::screenCount = 0;
     const std::string log = testing::internal::GetCapturedStderr();
     OsSetPlatformEventSink(nullptr);
@@ -874,7 +921,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 
     // Text drawn in a running frame reaches the presented picture: the frame-rate meter, switched on for the last
     // frames, brightens pixels in its line (centred on x = width / 160, so only its right half shows; its top at
-    // y = height x 200 / 448; glyphs 20 x 1.12 pixels high) and nowhere else.
+    // y = height x 200 / 448; glyphs 20 x 1.12 pixels high; a long reading wraps onto a second line) and nowhere
+    // else.
     ASSERT_GE(frames.size(), framesAtMeter + kMeterFrames) << "frames stopped coming with the meter on";
     ASSERT_FALSE(meterFrames.empty());
     ASSERT_EQ(meterFrames.back().size(), last.size());
@@ -895,13 +943,56 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             const Rgb after = PixelAt(meterFrames.back(), (x + 0.5f) / kWidth, (y + 0.5f) / kHeight);
             if (after.r + after.g + after.b < before.r + before.g + before.b + 90)
                 continue;
-            const bool atMeter = x < kWidth * 3 / 4 && y >= meterTop - 2.0f && y <= meterTop + lineHeight + 2.0f;
+            const bool atMeter = x < kWidth * 3 / 4 && y >= meterTop - 2.0f && y <= meterTop + 2.0f * lineHeight + 2.0f;
             (atMeter ? textPixels : strayPixels)++;
             if (!atMeter && strayPlaces.size() < 200)
                 strayPlaces += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
         }
     EXPECT_GE(textPixels, 8u) << "no text of the frame-rate meter in the presented frame";
     EXPECT_EQ(strayPixels, 0u) << "pixels brightened away from the frame-rate meter, at" << strayPlaces;
+
+    // A queued brief shows on the message line: light text pixels in its band at the bottom centre (above
+    // H - 25 x H / 448, the line's width centred), and none there once it has expired.
+    ASSERT_TRUE(briefCaptured) << "no frames while the brief showed";
+    EXPECT_TRUE(briefShownAtCapture) << "the brief had gone before its frames were read back";
+    ASSERT_GT(probe.briefGoneAt, 0u) << "the brief never expired";
+    ASSERT_FALSE(briefFrames.empty());
+    ASSERT_FALSE(afterBriefFrames.empty());
+    ASSERT_EQ(briefFrames.back().size(), last.size());
+    ASSERT_EQ(afterBriefFrames.back().size(), last.size());
+    {
+        const float bandBottom = kHeight - 25.0f * kHeight / 448.0f + 3.0f;
+        const float bandTop = kHeight * 0.5f;
+        const float bandHalfWidth = (kWidth - 280.0f * kWidth / 640.0f) * 0.5f + 2.0f;
+        auto lightInBand = [&](const std::vector<uint8_t>& frame,
+                               const std::deque<std::vector<std::array<float, 4>>>& peds, std::string* places) {
+            std::vector<uint8_t> mask(static_cast<size_t>(kWidth) * kHeight, 0);
+            MaskPeds(midnightPedRects, mask);
+            MaskPeds(peds, mask);
+            MaskRadar(probe, mask);
+            size_t count = 0;
+            for (int y = static_cast<int>(bandTop); y < std::min(kHeight, static_cast<int>(bandBottom)); y++)
+                for (int x = 0; x < kWidth; x++) {
+                    if (std::fabs(x + 0.5f - kWidth * 0.5f) > bandHalfWidth ||
+                        mask[static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)])
+                        continue;
+                    const Rgb before = PixelAt(midnightFrames.back(), (x + 0.5f) / kWidth, (y + 0.5f) / kHeight);
+                    const Rgb after = PixelAt(frame, (x + 0.5f) / kWidth, (y + 0.5f) / kHeight);
+                    if (after.r + after.g + after.b < before.r + before.g + before.b + 90 ||
+                        std::min({after.r, after.g, after.b}) < 100)
+                        continue;
+                    count++;
+                    if (places && places->size() < 200)
+                        *places += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                }
+            return count;
+        };
+        EXPECT_GE(lightInBand(briefFrames.back(), briefPedRects, nullptr), 8u)
+            << "no text of the brief on the message line";
+        std::string places;
+        EXPECT_EQ(lightInBand(afterBriefFrames.back(), afterBriefPedRects, &places), 0u)
+            << "light pixels on the message line after the brief expired, at" << places;
+    }
 
     // With a menu open the frame draws no 3-D; the meter's white text still reaches the presented picture.
     ASSERT_GE(frames.size(), framesAtMenu + kMenuFrames) << "frames stopped coming with the menu open";

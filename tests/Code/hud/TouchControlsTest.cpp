@@ -428,6 +428,8 @@ TEST_F(TouchControlsTest, SetsFollowTheSteeringModeAndControlSchemeWhileWidgetsO
     EXPECT_STREQ(CTouchControls::widgets[175]->GetTypeTag(), "Look");
     EXPECT_STREQ(CTouchControls::widgets[167]->GetTypeTag(), "Move");
     EXPECT_STREQ(CTouchControls::widgets[3]->GetTypeTag(), "BTN");
+    EXPECT_STREQ(CTouchControls::widgets[159]->GetTypeTag(), "Replay");
+    EXPECT_EQ(CTouchControls::widgets[159]->actionId, 108);
     EXPECT_STREQ(CTouchControls::widgets[0]->GetTypeTag(), "BTN EC");
     EXPECT_EQ(CTouchControls::widgets[3]->flags, 0x40u | WF_ROUND | WF_SQUARE);
     EXPECT_EQ(CTouchControls::widgets[3]->actionId, 6);

@@ -1,4 +1,0 @@
-#include "Code/hud/HudWidget.h"
-
-// INTERIM: no HUD widgets yet.
-bool CHudWidget::IsShown(const CHudWidget*) { return false; }
