@@ -1,6 +1,6 @@
 // The script command loop and operand reads against plain C++ loops that read the same bytes without the engine's
 // checks. Each engine benchmark also times its plain loop in the same run and reports "x plain" (engine time over
-// plain time).
+// plain time), or "ratio" for the arithmetic loop, whose plain loop is timed in turn with it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "Code/script/ScriptEngine.h"
 #include "OS/OsFile.h"
 #include "testkit/ScriptFileWriter.h"
@@ -225,8 +226,9 @@ BENCHMARK(BM_PlainOperands)->DenseRange(1, 8);
 
 namespace {
 
-constexpr int32_t kArithmeticLoops = 2000;   // adds, a compare, a conditional jump and wait 1234: five commands a loop
-constexpr int32_t kArithmeticCommands = kArithmeticLoops * 5;
+// wait 1234 (which does not yield), two adds, a compare and a conditional jump: five commands a loop.
+constexpr int32_t kArithmeticLoops = 2000;
+constexpr int32_t kArithmeticCommands = 2 + kArithmeticLoops * 5 + 1;
 
 // A loop of arithmetic commands in its own main script, loaded the way the game loads it.
 struct ArithmeticFixture {
@@ -236,8 +238,8 @@ struct ArithmeticFixture {
     ArithmeticFixture()
     {
         code.Label("start").Op(4).Global(16).Int(0).Op(4).Global(20).Int(0);
-        code.Label("loop").Op(8).Global(16).Int(1).Op(88).Global(20).Global(16);
-        code.Op(40).Global(16).Int(kArithmeticLoops).Op(77).LabelRef("loop").Wait(1234);
+        code.Label("loop").Wait(1234).Op(8).Global(16).Int(1).Op(88).Global(20).Global(16);
+        code.Op(40).Global(16).Int(kArithmeticLoops).Op(77).LabelRef("loop");
         code.Label("end").Wait(0);
         testkit::ScriptFile file;
         file.globalBytes = 64;
@@ -251,44 +253,39 @@ struct ArithmeticFixture {
     uint8_t* Start() const { return ScriptSpace + layout.code + code.OffsetOf("start"); }
 };
 
-// The same arithmetic on a plain array.
+// The same arithmetic on a plain array: vars[0] counts, vars[1] sums.
 int32_t PlainArithmetic(int32_t* vars)
 {
     vars[0] = 0;
     vars[1] = 0;
-    for (;;) {
+    do {
+        benchmark::DoNotOptimize(vars);
         vars[0] += 1;
         vars[1] += vars[0];
-        benchmark::DoNotOptimize(vars);
-        if (vars[0] >= kArithmeticLoops)
-            return vars[1];
-    }
+    } while (!(vars[0] >= kArithmeticLoops));
+    return vars[1];
 }
 
+// Commands per second of the script loop; "ratio" is its time over the plain loop's, both timed in turn in one run.
 void BM_ScriptArithmetic(benchmark::State& state)
 {
     static ArithmeticFixture f;
     CScriptThread* t = CScriptEngine::StartThread(f.Start());
-    int64_t runs = 0;
-    const Clock::time_point t0 = Clock::now();
-    for (auto _ : state) {
-        t->ip = f.Start();
-        t->wakeTime = 0;
-        t->Run();
-        ++runs;
-    }
-    const double engine = std::chrono::duration<double>(Clock::now() - t0).count();
-    int32_t vars[2];
-    const Clock::time_point p0 = Clock::now();
-    for (int64_t i = 0; i < runs; ++i)
-        benchmark::DoNotOptimize(PlainArithmetic(vars));
-    const double plain = std::chrono::duration<double>(Clock::now() - p0).count();
-    state.counters["x plain"] = plain > 0 ? engine / plain : 0.0;
-    state.SetItemsProcessed(runs * kArithmeticCommands);
-    if (CScriptEngine::ReadGlobalInt(16) != kArithmeticLoops)
-        state.SkipWithError("the script loop did not run to its end");
+    int32_t vars[2] = {};
+    bench::AgainstBaseline(
+        state, kArithmeticCommands,
+        [&] {
+            t->ip = f.Start();
+            t->wakeTime = 0;
+            t->Run();
+        },
+        [&] { benchmark::DoNotOptimize(PlainArithmetic(vars)); });
+    const int32_t sum = kArithmeticLoops * (kArithmeticLoops + 1) / 2;
+    if (CScriptEngine::ReadGlobalInt(16) != kArithmeticLoops || CScriptEngine::ReadGlobalInt(20) != sum ||
+        vars[1] != sum)
+        state.SkipWithError("a loop did not run to its end");
     t->EndThread();
 }
-BENCHMARK(BM_ScriptArithmetic);
+BENCHMARK(BM_ScriptArithmetic)->UseManualTime();
 
 } // namespace

@@ -5,7 +5,7 @@ bool CTwoPlayerGame::IsActive() { return active != 0; }
 
 // INTERIM: two-player mode never runs yet.
 void CTwoPlayerGame::Init() {}
-// INTERIM: two-player mode never runs yet.
-void CTwoPlayerGame::Reset(int32_t) {}
+// INTERIM: two-player mode never runs yet; only the script's byte is cleared.
+void CTwoPlayerGame::Reset(int32_t) { scriptSwitch = 0; }
 // INTERIM: two-player mode never runs yet.
 void CTwoPlayerGame::Update() {}

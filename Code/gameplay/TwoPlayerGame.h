@@ -11,6 +11,8 @@ public:
     inline static int32_t twoPlayerViewSetting = 2;
     // INTERIM: whether two-player mode runs; kept as set, nothing starts it yet.
     inline static uint8_t active = 0;
+    // INTERIM: a byte of the two-player state that a script command sets; cleared by the mission's end.
+    inline static uint8_t scriptSwitch = 0;
     // INTERIM: two-player mode's reset, end and per-frame update.
     static void Init();
     static void Reset(int32_t flag);

@@ -8,6 +8,9 @@ class CCarRecordings {
 public:
     static void Init();
     static void FreeAll();
+    // INTERIM: frees the loaded recordings that no playback uses; none is loaded yet, so the calls are only counted.
+    inline static int32_t unusedReleases = 0;
+    static void ReleaseUnused() { ++unusedReleases; }
     // INTERIM: whether a playback slot lets the AI steer; no slot does yet.
     static bool IsSlotAiSteered(int32_t) { return false; }
     // INTERIM: whether a playback slot (0-15) is running; none runs yet.

@@ -16,6 +16,7 @@
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/OnscreenCounters.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/RespawnPoints.h"
 #include "Code/gameplay/StatTracker.h"
@@ -26,6 +27,8 @@
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/CarPopulation.h"
+#include "Code/paths/CarRecordings.h"
+#include "Code/paths/RoadBlocks.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
@@ -39,6 +42,7 @@
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/PostProcessing.h"
 
 namespace {
@@ -88,9 +92,10 @@ void Unfreeze(CPhysicalEntity* entity)
 // The settings a mission may have changed in other systems, back to their defaults; the releases come after.
 void ResetMissionSettings()
 {
-    // Vehicles: the two remote-control locks.
+    // Vehicles: the two remote-control locks and the light hold.
     CScriptEngine::remoteDetonatorDisabled = 0;
     CScriptEngine::remoteRunOverDisabled = 0;
+    CScriptEngine::vehicleLightHold = 0;
     // Traffic and population.
     CCarPopulation::densityMultiplier = 1.0f;
     CPedSpawner::densityMultiplier = 1.0f;
@@ -106,8 +111,16 @@ void ResetMissionSettings()
     if (CWantedState* wanted = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer))
         wanted->multiplier = 1.0f;
     CPickupManager::RemoveDroppedWeapons();
+    // Traffic: the road-block slots, the road network's script switches and the recordings no playback uses.
+    CRoadBlocks::ClearSlots();
     CRoadNetwork::TrimSwitchBoxes();
+    CRoadNetwork::ClearCarNodeMarks();
+    CRoadNetwork::ClearLoadBox();
+    CCarRecordings::ReleaseUnused();
+    // The camera: scripted moves, the refocus switch and the fixed view's obstacle test.
     CGameCamera::ResetScriptedMoves();
+    CGameCamera::inCinematicSequence = false;
+    scriptFixedViewAvoidance = false;
     CPostProcessing::Reset();
     CEnvironmentCycle::ClearExtraColours(0);
     for (int32_t slot = 0; slot < 4; ++slot)
@@ -117,10 +130,17 @@ void ResetMissionSettings()
     for (int32_t slot = 0; slot < 10; ++slot)
         CResourceStreamer::ReleaseSpecialModel(slot);
     CScriptEngine::ClearSuppressedModels();
-    // The HUD's script switches.
+    // The HUD's script settings: the mission timer, the name displays, the radar and map, the crosshair and the
+    // message lines.
+    COnscreenCounters::timerVariable = 0;
+    COnscreenCounters::frozen = 0;
+    CHudDisplay::flashingItem = -1;
     CHudDisplay::radarHidden = 0;
     CHudDisplay::vehicleNameHidden = 0;
     CHudDisplay::zoneNameHidden = 0;
+    CHudDisplay::keepTimersWithStyle4 = 0;
+    CScriptEngine::mapPlayerHidden = 0;
+    CScriptEngine::crosshairMode = 0;
     CScriptEngine::briefPass = 1;
     CScriptEngine::bigMessage4Pass = 1;
 
@@ -142,8 +162,9 @@ void ResetMissionSettings()
     CFireRegistry::ClearScriptFlags();
     CScriptEngine::playerVehicleHandle = -1;
     CScriptEngine::playerVehicleFlag = 1;
+    CScriptEngine::ClearVehicleWatches();
     CStatTracker::messagesOn = 1;
-    scriptFixedViewAvoidance = false;
+    CTwoPlayerGame::scriptSwitch = 0;
     if (!CMissionCleanupList::replayPending) {
         if (!player.IsRemoteControlActive())
             CGameCamera::RestoreToPlayer();
@@ -252,8 +273,10 @@ void CMissionCleanupList::Process()
                 CScriptEngine::ReleaseMissionObject(o);
             break;
         case kEffect:
-            if (const int32_t i = CScriptEngine::HandleToIndex(handle, 1); i >= 0 && CScriptEngine::effectInstances[i])
+            if (const int32_t i = CScriptEngine::HandleToIndex(handle, 1); i >= 0 && CScriptEngine::effectInstances[i]) {
+                CFxInstance::MarkForDestruction(CScriptEngine::effectInstances[i]);
                 CScriptEngine::RemoveEffectSlot(handle);
+            }
             break;
         case kSquad:
             if (const int32_t i = CScriptEngine::HandleToIndex(handle, 8); i >= 0)

@@ -241,8 +241,9 @@ void CScriptEngine::Init()
         idleList = &t;
     }
 
-    CScriptBrains::Init();
     CMissionCleanupList::Init();
+    ClearVehicleWatches();
+    CScriptBrains::Init();
     CScriptResourceList::Init();
 
     // The main part: from the mission pack when one is set and it opens, else from the main file.
@@ -588,6 +589,21 @@ bool CScriptEngine::IsSkipCutsceneRequested()
     if (!CTouchControls::AreControlsBuilt() && CControlPad::screenTouched && !CControlPad::screenTouchedPrevious)
         return true;
     return CTouchControls::IsWidgetReleased(41, nullptr, 3);
+}
+
+void CScriptEngine::ClearVehicleWatches()
+{
+    for (CScriptUpsideDownWatch& w : upsideDownWatches)
+        w = {};
+    for (CScriptVehicleWatch& w : vehicleWatches)
+        w = {};
+}
+
+void CScriptEngine::ResetVehicleWatch(int32_t handle)
+{
+    for (CScriptVehicleWatch& w : vehicleWatches)
+        if (w.vehicle == handle)
+            w.stuck = 0;
 }
 
 // INTERIM: the upside-down vehicle watches; none exist yet.

@@ -10,6 +10,7 @@ class CWorldEntity;
 class CVehicleEntity;
 class CObjectEntity;
 struct CVec3;
+struct CFxInstance;
 
 // One entry of the model name table: a model the script names by -index.
 struct CScriptModelName {
@@ -58,6 +59,27 @@ struct CScriptTextLine {
     int32_t number1 = -1, number2 = -1;
 };
 
+// A vehicle the script watches for lying upside down: the time it has done so, in ms; handle -1 when free.
+struct CScriptUpsideDownWatch {
+    int32_t vehicle = -1;
+    uint32_t time = 0;
+};
+
+// A vehicle the script watches for getting stuck, and whether and how it is warped back onto the road.
+struct CScriptVehicleWatch {
+    int32_t vehicle = -1;   // -1 when free
+    float lastPosition[3] = {-5000.0f, -5000.0f, -5000.0f};
+    uint32_t lastCheckTime = 0;
+    float radius = 0.0f;
+    uint32_t interval = 0;   // ms
+    uint8_t stuck = 0;
+    uint8_t warpEnabled = 0;
+    uint8_t warpIfStuck = 0;
+    uint8_t warpIfUpsideDown = 0;
+    uint8_t warpIfFlagged = 0;
+    int8_t warpNodes = 0;   // < 0: onto the vehicle's own road link; n > 0: up to n nearest road nodes
+};
+
 // The mission script engine: the script file, the thread records and their lists, the per-frame update.
 class CScriptEngine {
 public:
@@ -69,8 +91,13 @@ public:
     // Requests this frame's locate rings over the rectangle (x1, y1)-(x2, y2) at height z (z <= -100: 2 above the
     // ground at its centre); the owner id keeps one marker per thread and command.
     static void DrawAreaMarker(uint64_t ownerId, float x1, float y1, float x2, float y2, float z);
-    // INTERIM: the clearing of the per-vehicle check entries that hold a handle; no checks are kept yet.
-    static void ResetVehicleWatch(int32_t) {}
+    // The 6 upside-down watches and the 16 stuck watches.
+    inline static CScriptUpsideDownWatch upsideDownWatches[6] = {};
+    inline static CScriptVehicleWatch vehicleWatches[16] = {};
+    // Frees every upside-down and stuck watch.
+    static void ClearVehicleWatches();
+    // Clears the stuck byte of every stuck watch of the vehicle handle.
+    static void ResetVehicleWatch(int32_t handle);
     // Mission entities made ordinary again at the mission's end or when the script lets go of one.
     static void ReleaseMissionVehicle(CVehicleEntity* vehicle);
     static void ReleaseMissionPed(CPedEntity* ped);
@@ -85,7 +112,7 @@ public:
     static int32_t GetHandle(int32_t index, int32_t kind);
     inline static CScriptHandleSlot sphereSlots[16] = {};
     inline static CScriptHandleSlot effectSlots[32] = {};
-    inline static void* effectInstances[32] = {};
+    inline static CFxInstance* effectInstances[32] = {};
     inline static CScriptHandleSlot searchlightSlots[8] = {};
     inline static CScriptHandleSlot checkpointSlots[20] = {};
     inline static void* checkpoints[20] = {};
@@ -144,6 +171,8 @@ public:
     // them yet.
     inline static uint8_t remoteDetonatorDisabled = 0;
     inline static uint8_t remoteRunOverDisabled = 0;
+    // INTERIM: the vehicle-light hold; no command sets it and no light update reads it yet.
+    inline static uint8_t vehicleLightHold = 0;
     static int32_t restoredMissionSkipCount;
     static uint8_t drawListClear;           // non-zero resets the text lines and draw items at the next update
     static uint32_t saveFlowDeadline;       // the save flow's script-side wait

@@ -130,7 +130,8 @@ void CScriptEngine::ReleaseMissionVehicle(CVehicleEntity* vehicle)
 {
     if (!vehicle || vehicle->creationSource != 2)
         return;
-    vehicle->SetVehicleFlag(1ull << 3, false);
+    vehicle->SetVehicleFlag(VehicleFlag::placedVehicle, false);
+    vehicle->m_physicalFlags &= ~(PHYS_FIXED | PHYS_FROZEN);
     CTrafficControl::ForgetVehicle(vehicle);
     vehicle->SetCreationSource(1, false);
 }

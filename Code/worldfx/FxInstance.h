@@ -33,6 +33,12 @@ struct CFxInstance {
         Destroy(instance);
     }
     void StopEmitting() { stopped = 1; }
+    // INTERIM: stops emitting and is destroyed once its particles are gone; there are none yet, so at once.
+    static void MarkForDestruction(CFxInstance* instance)
+    {
+        instance->StopEmitting();
+        Destroy(instance);
+    }
     // INTERIM: the effect held at a time of its life and given a velocity; both kept as set.
     float frozenTime = -1.0f;
     float velocity[3] = {};

@@ -50,6 +50,16 @@ TEST_F(MissionVehicleReleaseTest, MissionDriversFlyAwayOrJoinTheRoadsAtTheMissio
     CVehicleEntity* plane = DrivenMissionVehicle(4, 8);
     CVehicleEntity* car = DrivenMissionVehicle(0, 8);
     CVehicleEntity* kept = DrivenMissionVehicle(3, 57);
+    // Held in place by the mission; a random car held the same way is not the mission's to let go.
+    constexpr uint32_t kHeld = PHYS_FIXED | PHYS_FROZEN;
+    for (CVehicleEntity* v : {heli, plane, car, kept}) {
+        v->m_physicalFlags |= kHeld;
+        v->SetVehicleFlag(VehicleFlag::placedVehicle, true);
+    }
+    CCarEntity* random = MovingVehicle(kCar, 1, 0, 10.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    random->m_physicalFlags |= kHeld;
+    random->SetVehicleFlag(VehicleFlag::placedVehicle, true);
+    CMissionCleanupList::Add(random, CMissionCleanupList::kVehicle);
     CMissionCleanupList::Process();
 
     EXPECT_EQ(heli->driveState.driveMission, 20);
@@ -61,9 +71,13 @@ TEST_F(MissionVehicleReleaseTest, MissionDriversFlyAwayOrJoinTheRoadsAtTheMissio
     EXPECT_EQ(kept->driveState.driveMission, 57) << "missions 57 and 58 are never overwritten";
     for (CVehicleEntity* v : {heli, plane, car, kept}) {
         EXPECT_EQ(v->creationSource, 1) << "an ordinary vehicle now";
+        EXPECT_EQ(v->m_physicalFlags & kHeld, 0u) << "free to move";
+        EXPECT_FALSE(v->HasVehicleFlag(VehicleFlag::placedVehicle));
         ASSERT_NE(v->driver, nullptr);
         EXPECT_EQ(v->driver->creatorKind, PED_CREATOR_RANDOM);
     }
+    EXPECT_EQ(random->m_physicalFlags & kHeld, kHeld);
+    EXPECT_TRUE(random->HasVehicleFlag(VehicleFlag::placedVehicle));
     EXPECT_EQ(CMissionCleanupList::count, 0);
 }
 

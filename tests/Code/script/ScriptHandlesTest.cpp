@@ -15,6 +15,8 @@
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/OnscreenCounters.h"
+#include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
@@ -22,6 +24,9 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/CarPopulation.h"
+#include "Code/paths/CarRecordings.h"
+#include "Code/paths/RoadBlocks.h"
+#include "Code/paths/RoadNetwork.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedSpawner.h"
@@ -29,6 +34,7 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptResourceList.h"
 #include "Code/tasks/TaskLists.h"
+#include "Code/worldfx/FxInstance.h"
 #include "testkit/TaskTestWorld.h"
 
 namespace {
@@ -172,6 +178,14 @@ TEST_F(MissionEndTest, ReleasedPedsRoamAsRandomPedsAndScriptThingsAreFreed)
     const int32_t squad = CScriptEngine::MakeHandle(2, 8);
     CMissionCleanupList::Add(squad, CMissionCleanupList::kSquad);
     CMissionCleanupList::Add(0x30003, CMissionCleanupList::kEffect);   // stale: skipped
+    CFxInstance* smoke = CFxInstance::Create("smoke", nullptr, nullptr);
+    ASSERT_NE(smoke, nullptr);
+    smoke->Play();
+    const int32_t liveEffects = CFxInstance::LiveCount();
+    CScriptEngine::effectSlots[5].inUse = 1;
+    CScriptEngine::effectInstances[5] = smoke;
+    const int32_t effect = CScriptEngine::MakeHandle(5, 1);
+    CMissionCleanupList::Add(effect, CMissionCleanupList::kEffect);
 
     CPedTypeRelations::AddTypeRelation(4, 7, CPedTypeRelations::TypeBit(25));
     CPedTypeRelations::AddTypeRelation(4, 26, CPedTypeRelations::TypeBit(7));
@@ -207,6 +221,9 @@ TEST_F(MissionEndTest, ReleasedPedsRoamAsRandomPedsAndScriptThingsAreFreed)
     CObjectEntity::temporaryCount = temporaries;
     CPedSpawner::scriptCount = 0;
 
+    EXPECT_EQ(CFxInstance::LiveCount(), liveEffects - 1) << "the mission's effect is let go";
+    EXPECT_EQ(CScriptEngine::effectSlots[5].inUse, 0);
+    EXPECT_EQ(CScriptEngine::effectInstances[5], nullptr);
     EXPECT_EQ(CScriptEngine::taskSequenceSlots[40].inUse, 0);
     EXPECT_EQ(CScriptEngine::HandleToIndex(sequence, 4), -1);
     EXPECT_EQ(CPedSquad::squadInUse[2], 0) << "the squad is disbanded";
@@ -244,6 +261,7 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     // Every setting a mission may change, away from its default.
     CScriptEngine::remoteDetonatorDisabled = 1;
     CScriptEngine::remoteRunOverDisabled = 1;
+    CScriptEngine::vehicleLightHold = 1;
     CCarPopulation::densityMultiplier = 0.25f;
     CPedSpawner::densityMultiplier = 0.5f;
     CTrafficControl::forcedTrafficModel = 400;
@@ -251,7 +269,21 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     CAttributeZones::restrictedAreaOff = 1;
     CGangWarManager::allowedZoneCount = 4;
     CFireRegistry::spreadLimit = 5;
+    CRoadNetwork::SetLoadBox(-10.0f, 10.0f, -10.0f, 10.0f);
+    CGameCamera::inCinematicSequence = true;
+    scriptFixedViewAvoidance = true;
+    COnscreenCounters::timerVariable = 40;
+    COnscreenCounters::frozen = 1;
+    CHudDisplay::flashingItem = 8;
     CHudDisplay::radarHidden = CHudDisplay::vehicleNameHidden = CHudDisplay::zoneNameHidden = 1;
+    CHudDisplay::keepTimersWithStyle4 = 1;
+    CScriptEngine::mapPlayerHidden = 1;
+    CScriptEngine::crosshairMode = 2;
+    CTwoPlayerGame::scriptSwitch = 1;
+    CScriptEngine::upsideDownWatches[5] = {0x1200, 1500};
+    CScriptEngine::vehicleWatches[15].vehicle = 0x1300;
+    CScriptEngine::vehicleWatches[15].lastPosition[0] = 12.0f;
+    CScriptEngine::vehicleWatches[15].stuck = 1;
     CScriptEngine::briefPass = CScriptEngine::bigMessage4Pass = 0;
     CScriptEngine::playerVehicleHandle = 0x1234;
     CScriptEngine::playerVehicleFlag = 0;
@@ -260,11 +292,14 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     for (uint8_t& lock : pad.scriptLocks)
         lock = 1;
     const int32_t audioClears = CAudioSystem::missionAudioClears;
+    const int32_t roadBlockClears = CRoadBlocks::slotClears;
+    const int32_t recordingReleases = CCarRecordings::unusedReleases;
 
     CMissionCleanupList::Process();
 
     EXPECT_EQ(CScriptEngine::remoteDetonatorDisabled, 0);
     EXPECT_EQ(CScriptEngine::remoteRunOverDisabled, 0);
+    EXPECT_EQ(CScriptEngine::vehicleLightHold, 0);
     EXPECT_EQ(CCarPopulation::densityMultiplier, 1.0f);
     EXPECT_EQ(CPedSpawner::densityMultiplier, 1.0f);
     EXPECT_EQ(CTrafficControl::forcedTrafficModel, -1);
@@ -275,7 +310,24 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     EXPECT_EQ(wanted.multiplier, 1.0f);
     EXPECT_EQ(CAudioSystem::missionAudioClears, audioClears + 4) << "the four mission audio slots";
     EXPECT_EQ(CFireRegistry::spreadLimit, 99999) << "not the start value 999999";
+    EXPECT_EQ(CRoadBlocks::slotClears, roadBlockClears + 1);
+    EXPECT_FALSE(CRoadNetwork::ms_loadBoxOn);
+    EXPECT_EQ(CCarRecordings::unusedReleases, recordingReleases + 1);
+    EXPECT_FALSE(CGameCamera::inCinematicSequence) << "the refocus switch";
+    EXPECT_FALSE(scriptFixedViewAvoidance);
+    EXPECT_EQ(COnscreenCounters::timerVariable, 0u);
+    EXPECT_EQ(COnscreenCounters::frozen, 0);
+    EXPECT_EQ(CHudDisplay::flashingItem, -1);
     EXPECT_EQ(CHudDisplay::radarHidden + CHudDisplay::vehicleNameHidden + CHudDisplay::zoneNameHidden, 0);
+    EXPECT_EQ(CHudDisplay::keepTimersWithStyle4, 0);
+    EXPECT_EQ(CScriptEngine::mapPlayerHidden, 0);
+    EXPECT_EQ(CScriptEngine::crosshairMode, 0);
+    EXPECT_EQ(CTwoPlayerGame::scriptSwitch, 0);
+    EXPECT_EQ(CScriptEngine::upsideDownWatches[5].vehicle, -1);
+    EXPECT_EQ(CScriptEngine::upsideDownWatches[5].time, 0u);
+    EXPECT_EQ(CScriptEngine::vehicleWatches[15].vehicle, -1);
+    EXPECT_EQ(CScriptEngine::vehicleWatches[15].lastPosition[0], -5000.0f) << "a free watch's position";
+    EXPECT_EQ(CScriptEngine::vehicleWatches[15].stuck, 0);
     EXPECT_EQ(CScriptEngine::briefPass, 1);
     EXPECT_EQ(CScriptEngine::bigMessage4Pass, 1);
     EXPECT_EQ(pad.scriptValue, 0);
