@@ -449,7 +449,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
          504,
          [v, point](const CTask& t) {
              const auto& d = As<CTaskComplexEvadeDive>(t);
-             EXPECT_EQ(d.entity, static_cast<CWorldEntity*>(v));
+             EXPECT_EQ(d.vehicle, v);
              EXPECT_EQ(d.lyingTime, 3);
              EXPECT_EQ(d.direction.y, point.y);
              EXPECT_EQ(d.turnFirst, 1);
@@ -458,7 +458,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
         {513, [] { R::WriteI32(513); R::WriteI32(2200); }, 513,
          [](const CTask& t) {
              const auto& d = As<CTaskComplexDiveAway>(t);
-             EXPECT_EQ(d.entity, nullptr);
+             EXPECT_EQ(d.vehicle, nullptr);
              EXPECT_EQ(d.lyingTime, 2200);
              EXPECT_EQ(d.turnFirst, 1);
          }},
