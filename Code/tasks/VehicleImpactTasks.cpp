@@ -159,8 +159,8 @@ bool CTaskSimpleRunDownByVehicle::Perform(CPedEntity* ped)
         const float time = run / vs.Length();
         const float rise = time > 0.0f && std::isfinite(time) ? (top - ped->GetPosition().z) / time : 0.0f;
         ped->moveSpeed = Unit(vs) * rise;
-        if (v->vehicleKind == 0) {
-            if (CPhysicalEntity* bonnet = static_cast<CCarEntity*>(v)->KnockOffBonnet()) {
+        if (auto* plainCar = v->vehicleKind == 0 ? dynamic_cast<CCarEntity*>(v) : nullptr) {
+            if (CPhysicalEntity* bonnet = plainCar->KnockOffBonnet()) {
                 const float sign = GameRandomUnit() > 0.5f ? 1.0f : -1.0f;
                 const CVec3& s = ped->moveSpeed;
                 bonnet->moveSpeed = CVec3(s.x + sign * 0.1f * R.x + 0.5f * U.x, s.y + sign * 0.1f * R.y + 0.5f * U.y,
