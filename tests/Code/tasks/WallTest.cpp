@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Code/Core/BuildingEntity.h"
+#include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/WaypointList.h"
 #include "Code/Core/WorldGrid.h"
@@ -11,7 +12,9 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/LeapTasks.h"
 #include "Code/tasks/PointRouteTask.h"
+#include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/WallTasks.h"
 #include "testkit/TaskTestWorld.h"
 
@@ -210,6 +213,28 @@ TEST_F(WallTest, TheWallHitStepFinishesItsAnimUnlessStoppedUrgently)
     EXPECT_TRUE(hit->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr));
     EXPECT_EQ(hit->anim, nullptr);
     EXPECT_TRUE(hit->finished);
+}
+
+TEST_F(WallTest, ClimbingAfterTheWallHitAndCoweringAfterTheTurn)
+{
+    CTaskComplexHitWallThenClimb climb;
+    climb.SetChild(climb.MakeFirstChild(ped));
+    ASSERT_EQ(climb.child->GetTypeId(), 411);
+    climb.SetChild(climb.MakeNextChild(ped));
+    ASSERT_EQ(climb.child->GetTypeId(), 211);
+    EXPECT_EQ(static_cast<const CTaskComplexLeap*>(climb.child)->mode, 0);
+    EXPECT_EQ(climb.MakeNextChild(ped), nullptr);
+
+    // Turned to face against the direction, then cowering.
+    CTaskComplexTurnAndCower cower(nullptr, CVec3(1.0f, 0.0f, 0.0f));
+    cower.SetChild(cower.MakeFirstChild(ped));
+    ASSERT_EQ(cower.child->GetTypeId(), 902);
+    const auto* turn = static_cast<const CTaskSimpleAchvHeading*>(cower.child);
+    EXPECT_FLOAT_EQ(turn->heading, DirectionAngleRadians(-1.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(turn->rateFactor, 2.0f);
+    cower.SetChild(cower.MakeNextChild(ped));
+    EXPECT_EQ(cower.child->GetTypeId(), 412);
+    EXPECT_EQ(cower.MakeNextChild(ped), nullptr);
 }
 
 } // namespace
