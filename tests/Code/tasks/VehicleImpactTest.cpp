@@ -172,6 +172,22 @@ TEST_F(VehicleImpactTest, RunDownByWhereThePedMeetsTheCar)
     }
 }
 
+TEST_F(VehicleImpactTest, AThrowByAVehicleWithoutLengthGivesNoEndlessRise)
+{
+    // No collision model: the run over the bonnet is 0 long and would be covered in no time.
+    std::unique_ptr<CVehicleEntity> shapeless(new CVehicleEntity);
+    shapeless->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+    shapeless->m_mass = 1000.0f;
+    shapeless->moveSpeed = CVec3(0.0f, 0.5f, 0.0f);
+    CPedEntity* ped = PedAt(CVec3(0.0f, 0.5f, 0.5f));
+    ped->mind->taskManager.AssignPrimary(new CTaskSimpleRunDownByVehicle(shapeless.get(), 30.0f), 3);
+    world.Frame();
+    ASSERT_TRUE(Hurt(ped));
+    EXPECT_EQ(Hurt(ped)->bodyPart, 4) << "thrown";
+    EXPECT_TRUE(std::isfinite(ped->moveSpeed.y));
+    EXPECT_FLOAT_EQ(ped->moveSpeed.y, 0.0f);
+}
+
 TEST_F(VehicleImpactTest, TheCarIsPushedBackLessWhenItIsLight)
 {
     struct Case {
