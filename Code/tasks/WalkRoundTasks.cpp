@@ -241,7 +241,7 @@ CTask* CTaskComplexWalkRoundCar::SuperviseChild(CPedEntity* ped)
         return child;
     if (child && !child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
         return child;
-    if (playerDoor)
+    if (playerDoor && ped->mind)
         if (CTask* entry = ped->mind->taskManager.GetPrimary(kCarEntrySlot); entry && entry->GetTypeId() == kCarEntryType)
             entry->RequestAbort(ped, ABORT_URGENCY_ASK, nullptr);
     return nullptr;
