@@ -306,7 +306,7 @@ void CPedEventResponder::BuildResponse(const CEvent& event)
     case 52:
     case 53:
         if (response == 513)
-            main = new CTaskComplexDiveAway(nullptr, 0, CVec3(0.0f, 0.0f, 0.0f), 1);
+            main = new CTaskComplexDiveAway(0);
         break;
     case 56: RespondToKind56(*this, As<CEventKind56>(event)); break;
     case 58: RespondToKind58(*this, As<CEventKind58>(event)); break;

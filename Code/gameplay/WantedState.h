@@ -79,6 +79,15 @@ struct CWantedState {
         ++pendingCrimes;
         lastQueuedCrime = kind;
     }
+    // INTERIM: registers a crime against the player (kind, position, victim, flag); only the count and the last
+    // kind are kept.
+    int32_t registeredCrimes = 0;
+    int32_t lastRegisteredCrime = -1;
+    void RegisterCrime(int32_t kind, const CVec3&, const void*, int32_t)
+    {
+        ++registeredCrimes;
+        lastRegisteredCrime = kind;
+    }
     // The global maximum wanted level and points (shared by both players).
     inline static int32_t maximumWantedLevel = 6;
     inline static int32_t maximumPoints = 9200;

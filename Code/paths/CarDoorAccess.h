@@ -96,3 +96,12 @@ public:
     // Squad mates, or a ped carrying the friendly flag: the peds an entry never pulls out.
     static bool IsSquadMateOrFriendly(const CPedEntity* ped, const CPedEntity* other);
 };
+
+// INTERIM: whether a player's movement input heads it toward the vehicle's door while the running task is a go-to
+// or car kind; the input is not read yet, so never.
+inline bool PlayerStickTowardDoor(const CPedEntity* ped, const CVehicleEntity* vehicle, int32_t door,
+                                  const CTask* running)
+{
+    (void)ped, (void)vehicle, (void)door, (void)running;
+    return false;
+}

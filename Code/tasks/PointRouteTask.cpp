@@ -16,6 +16,7 @@
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/SpeedGoToTasks.h"
 #include "Code/tasks/TaskSaveRecord.h"
+#include "Code/tasks/WalkRoundTasks.h"
 
 namespace {
 
@@ -34,12 +35,10 @@ const CVec3 kOrigin(0.0f, 0.0f, 0.0f);
 bool SittingInVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
 
 
-// INTERIM: the walk round a car (type 508) tells whether it heads for a car with its flag set; there is no such walk
-// yet, so no route is ever under one.
+// Whether the parent walk round a car (type 508) heads for a car with its flag set.
 bool WalkRoundCarHeadsForCarWithFlag(const CTask* walk)
 {
-    (void)walk;
-    return false;
+    return static_cast<const CTaskComplexWalkRoundCar*>(walk)->HeadsForCarWithFlag();
 }
 
 // The vehicle of a vehicle contact (1) or vehicle-in-the-way (56) event; none for other events.

@@ -14,6 +14,7 @@
 #include "Code/scene/AnimLibrary.h"
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/AnimTasks.h"
+#include "Code/tasks/ApproachAndFollowTasks.h"
 #include "Code/tasks/AttackPedTasks.h"
 #include "Code/tasks/AttackVehicleTasks.h"
 #include "Code/tasks/ClimbTasks.h"
@@ -49,6 +50,9 @@
 #include "Code/tasks/UnstuckTasks.h"
 #include "Code/tasks/UseAttractorTasks.h"
 #include "Code/tasks/UseGunTask.h"
+#include "Code/tasks/VehicleImpactTasks.h"
+#include "Code/tasks/WalkRoundTasks.h"
+#include "Code/tasks/WallTasks.h"
 #include "Code/tasks/SwimTasks.h"
 #include "Code/tasks/WaterTasks.h"
 #include "Code/tasks/WeaponReactionTasks.h"
@@ -477,18 +481,17 @@ CTask* CTaskFactory::CreateFromSave()
         const float blend = R::ReadF32();
         return Build<CTaskComplexGangHandSign>(sign, blend);
     }
-    // INTERIM: type 500 (run into wall) has no class yet; its record is read and dropped.
     case 500:
-        return DropRecord({});
-    // INTERIM: type 501 (evade step) has no class yet; its record is read and dropped.
+        return Build<CTaskSimpleRunIntoWall>();
     case 501:
-        return DropRecord({F_ENTITY});
-    // INTERIM: type 502 (complex evade step) has no class yet; its record is read and dropped.
-    case 502:
-        return DropRecord({F_ENTITY, F_VEC3});
-    // INTERIM: type 503 (simple evade dive) has no class yet; its record is read and dropped.
+        return Build<CTaskSimpleEvadeStep>(R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT));
+    case 502: {
+        CWorldEntity* entity = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+        const CVec3 direction = R::ReadVec3();
+        return Build<CTaskComplexEvadeStep>(entity, direction);
+    }
     case 503:
-        return DropRecord({F_VEHICLE});
+        return Build<CTaskSimpleEvadeDive>(R::ReadVehicle());
     case 504: {
         CVehicleEntity* vehicle = R::ReadVehicle();
         const int32_t mode = R::ReadI32();
@@ -496,36 +499,54 @@ CTask* CTaskFactory::CreateFromSave()
         const uint8_t flag = R::ReadU8();
         return Build<CTaskComplexEvadeDive>(vehicle, mode, point, flag);
     }
-    // INTERIM: type 505 (hit by vehicle) has no class yet; its record is read and dropped.
-    case 505:
-        return DropRecord({F_VEHICLE, F_F32});
-    // INTERIM: type 506 (run down by vehicle) has no class yet; its record is read and dropped.
-    case 506:
-        return DropRecord({F_VEHICLE, F_F32});
-    // INTERIM: type 507 (bumped by vehicle) has no class yet; its record is read and dropped.
-    case 507:
-        return DropRecord({F_VEHICLE, F_F32});
-    // INTERIM: type 508 (walk round car) has no class yet; its record is read and dropped.
-    case 508:
-        return DropRecord({F_VEHICLE, F_I8, F_VEC3, F_I32});
-    // INTERIM: type 509 (walk round building) has no class yet; its record is read and dropped.
+    case 505: {
+        CVehicleEntity* vehicle = R::ReadVehicle();
+        const float strength = R::ReadF32();
+        return Build<CTaskComplexHitByVehicle>(vehicle, strength);
+    }
+    case 506: {
+        CVehicleEntity* vehicle = R::ReadVehicle();
+        const float strength = R::ReadF32();
+        return Build<CTaskSimpleRunDownByVehicle>(vehicle, strength);
+    }
+    case 507: {
+        CVehicleEntity* vehicle = R::ReadVehicle();
+        const float strength = R::ReadF32();
+        return Build<CTaskSimpleBumpedByVehicle>(vehicle, strength);
+    }
+    // The passing side is not saved.
+    case 508: {
+        CVehicleEntity* vehicle = R::ReadVehicle();
+        const uint8_t moveState = R::ReadU8();
+        const CVec3 target = R::ReadVec3();
+        const bool headsForCar = R::ReadI32() != 0;
+        return Build<CTaskComplexWalkRoundCar>(moveState, target, vehicle, headsForCar, static_cast<int8_t>(0));
+    }
     case 509:
-        return DropRecord({F_PED, F_I8, F_VEC3, F_VEC3, F_VEC3, F_VEC3, F_U8});
-    // INTERIM: type 510 (walk round object) has no class yet; its record is read and dropped.
-    case 510:
-        return DropRecord({F_I32, F_VEC3, F_ENTITY});
-    // INTERIM: type 511 (hit wall then climb) has no class yet; its record is read and dropped.
+        return Checked(CTaskComplexWalkRoundBuilding::ReadSave());
+    case 510: {
+        const int32_t moveState = R::ReadI32();
+        const CVec3 target = R::ReadVec3();
+        CWorldEntity* entity = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+        return Build<CTaskComplexWalkRoundObject>(moveState, target, entity);
+    }
     case 511:
-        return DropRecord({});
-    // INTERIM: type 512 (turn and cower) has no class yet; its record is read and dropped.
-    case 512:
-        return DropRecord({F_ENTITY, F_VEC3});
+        return Build<CTaskComplexHitWallThenClimb>();
+    case 512: {
+        CWorldEntity* entity = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+        const CVec3 direction = R::ReadVec3();
+        return Build<CTaskComplexTurnAndCower>(entity, direction);
+    }
     // The dive away comes back with its saved lying time.
     case 513:
-        return Build<CTaskComplexDiveAway>(nullptr, R::ReadI32(), CVec3(0.0f, 0.0f, 0.0f), static_cast<uint8_t>(1));
-    // INTERIM: type 514 (walk round fire) has no class yet; its record is read and dropped.
-    case 514:
-        return DropRecord({F_I32, F_VEC3, F_F32, F_VEC3});
+        return Build<CTaskComplexDiveAway>(R::ReadI32());
+    case 514: {
+        const int32_t moveState = R::ReadI32();
+        const CVec3 centre = R::ReadVec3();
+        const float radius = R::ReadF32();
+        const CVec3 target = R::ReadVec3();
+        return Build<CTaskComplexWalkRoundFire>(moveState, centre, target, radius);
+    }
     case 515:
         return Build<CTaskComplexStuckResponse>();
     // INTERIM: type 600 (investigate dead ped) has no class yet; its record is read and dropped.
@@ -711,9 +732,12 @@ CTask* CTaskFactory::CreateFromSave()
     // INTERIM: type 931 (point route with anims) has no class yet; its record is read and dropped.
     case 931:
         return DropRecord({F_I16, F_ANIM_ROUTE, F_I16, F_F32, F_F32});
-    // INTERIM: type 933 (approach and aim) has no class yet; its record is read and dropped.
-    case 933:
-        return DropRecord({F_ENTITY, F_F32, F_F32});
+    case 933: {
+        CWorldEntity* entity = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+        const float standRange = R::ReadF32();
+        const float aimRange = R::ReadF32();
+        return Build<CTaskComplexApproachAndAim>(entity, standRange, aimRange);
+    }
     case 1000:
         return Checked(CTaskComplexAttackPed::ReadSave());
     case 1003:

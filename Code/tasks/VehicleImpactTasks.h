@@ -4,29 +4,59 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/tasks/Task.h"
 
+class CVehicleEntity;
+
 // What a ped on foot does in the frame a moving vehicle hits it.
 
-// INTERIM: type 505, the reaction to a vehicle's hit: the vehicle (tracked) and the impact strength are kept; a leaf
-// that ends at its first step and always agrees to stop. No reaction is chosen yet.
-class CTaskComplexHitByVehicle : public CTaskSimple {
+// Type 505: run down, bumped (then knocked down) or a step out of the way, by the impact strength.
+class CTaskComplexHitByVehicle : public CTaskComplex {
 public:
-    CTaskComplexHitByVehicle(CWorldEntity* hitter, float strength) : strength(strength)
-    {
-        vehicle = hitter ? hitter->TrackPointer(&vehicle) : nullptr;
-    }
-    ~CTaskComplexHitByVehicle() override
-    {
-        if (vehicle)
-            vehicle->UntrackPointer(&vehicle);
-    }
+    CVehicleEntity* vehicle = nullptr;   // tracked
+    float strength;
+    int32_t impactDirection = 0;         // 0 front, 1 left, 2 back, 3 right
+    int32_t lyingTime = 1000;            // ms
+
+    CTaskComplexHitByVehicle(CVehicleEntity* hitter, float impactStrength);
+    ~CTaskComplexHitByVehicle() override;
     CTask* Duplicate() const override { return new CTaskComplexHitByVehicle(vehicle, strength); }
     int32_t GetTypeId() const override { return 505; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return true; }
+    void WriteSave() const override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity*) override { return child; }
+};
 
-    CWorldEntity* vehicle = nullptr;   // tracked
+// Type 506: the fatal hit, applied in one frame.
+class CTaskSimpleRunDownByVehicle : public CTaskSimple {
+public:
+    CVehicleEntity* vehicle = nullptr;   // tracked
     float strength;
-    int32_t lyingTime = 1000;
+
+    CTaskSimpleRunDownByVehicle(CVehicleEntity* hitter, float impactStrength);
+    ~CTaskSimpleRunDownByVehicle() override;
+    CTask* Duplicate() const override { return new CTaskSimpleRunDownByVehicle(vehicle, strength); }
+    int32_t GetTypeId() const override { return 506; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return false; }
+    void WriteSave() const override;
+    bool Perform(CPedEntity* ped) override;
+};
+
+// Type 507: the survivable bump, applied in one frame.
+class CTaskSimpleBumpedByVehicle : public CTaskSimple {
+public:
+    CVehicleEntity* vehicle = nullptr;   // tracked
+    float strength;
+    bool killed = false;
+
+    CTaskSimpleBumpedByVehicle(CVehicleEntity* hitter, float impactStrength);
+    ~CTaskSimpleBumpedByVehicle() override;
+    CTask* Duplicate() const override { return new CTaskSimpleBumpedByVehicle(vehicle, strength); }
+    int32_t GetTypeId() const override { return 507; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return false; }
+    void WriteSave() const override;
+    bool Perform(CPedEntity* ped) override;
 };
 
 static_assert(sizeof(CTaskComplexHitByVehicle) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskSimpleRunDownByVehicle) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskSimpleBumpedByVehicle) <= CEntityPools::kTaskSlotSize);

@@ -6,69 +6,97 @@
 #include "Code/tasks/Task.h"
 
 class CVehicleEntity;
+struct CWaypointList;
 
-// Detours round something in a walking ped's way.
+// Detours round something in a walking ped's way. A route list the pool cannot supply counts as an empty route.
 
-// INTERIM: type 508, the walk round a standing vehicle: its arguments are kept (the vehicle tracked); a leaf that ends
-// at its first step and always agrees to stop. No route is planned yet.
-class CTaskComplexWalkRoundCar : public CTaskSimple {
+// Type 508: around a standing vehicle.
+class CTaskComplexWalkRoundCar : public CTaskComplex {
 public:
-    CTaskComplexWalkRoundCar(uint8_t moveState, const CVec3& target, CWorldEntity* vehicle, bool headsForCar,
-                             int8_t passingSide)
-        : moveState(moveState), headsForCar(headsForCar), passingSide(passingSide), target(target)
-    {
-        SetVehicle(vehicle, passingSide);
-        restartRequested = 0;
-    }
-    ~CTaskComplexWalkRoundCar() override { SetVehicle(nullptr, passingSide); }
-    CTask* Duplicate() const override
-    {
-        return new CTaskComplexWalkRoundCar(moveState, target, vehicle, headsForCar, passingSide);
-    }
-    int32_t GetTypeId() const override { return 508; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return true; }
-    // Another vehicle to walk round: the route starts again.
-    void SetVehicle(CWorldEntity* other, int8_t side)
-    {
-        if (vehicle)
-            vehicle->UntrackPointer(&vehicle);
-        vehicle = other ? other->TrackPointer(&vehicle) : nullptr;
-        passingSide = side;
-        restartRequested = 1;
-    }
+    enum : uint8_t {
+        HEADS_FOR_CAR = 0x01,       // a target inside the box outline is pushed out of it
+        RESTART_REQUESTED = 0x02,
+        PLAN_CODE_SHIFT = 2,        // bits 2-5: the code of the last route planning
+    };
 
-    uint8_t moveState;
-    uint8_t headsForCar;
-    uint8_t restartRequested = 0;
+    uint8_t moveState;   // 4 walk, 6 run, 7 sprint
+    uint8_t flags;
     int8_t passingSide;
     CVec3 target;
-    CWorldEntity* vehicle = nullptr;   // tracked
+    CVehicleEntity* vehicle = nullptr;   // tracked
+    CWaypointList* route = nullptr;      // owned
+    CTaskTimer giveUpTimer;
+    CVec3 vehiclePosition{0.0f, 0.0f, 0.0f};
+    CVec3 vehicleForward{0.0f, 0.0f, 0.0f};
+    CVec3 vehicleRight{0.0f, 0.0f, 0.0f};
+    int32_t door = -1;   // a player's car-entry door, -1 none
+
+    CTaskComplexWalkRoundCar(uint8_t moveState, const CVec3& target, CVehicleEntity* vehicle, bool headsForCar,
+                             int8_t passingSide);
+    ~CTaskComplexWalkRoundCar() override;
+    CTask* Duplicate() const override;
+    int32_t GetTypeId() const override { return 508; }
+    void WriteSave() const override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
+
+    // Another vehicle to walk round: the route starts again.
+    void SetVehicle(CVehicleEntity* other, int8_t side);
+    bool HeadsForCarWithFlag() const;
+    bool HeadsForCar() const { return (flags & HEADS_FOR_CAR) != 0; }
+
+private:
+    // Plans round the box from the point; returns the point's plane distance from the side it stands at.
+    float PlanPlain(CPedEntity* ped, const CVec3& from);
+    void PlanCloseHugging(CPedEntity* ped);
 };
 
-// INTERIM: type 510, the walk round an object or other entity: its arguments are kept (the entity tracked); a leaf
-// that ends at its first step and always agrees to stop.
-class CTaskComplexWalkRoundObject : public CTaskSimple {
+// Type 510: around an object or other entity.
+class CTaskComplexWalkRoundObject : public CTaskComplex {
 public:
-    CTaskComplexWalkRoundObject(int32_t moveState, const CVec3& target, CWorldEntity* obstacle)
-        : moveState(moveState), target(target)
-    {
-        entity = obstacle ? obstacle->TrackPointer(&entity) : nullptr;
-    }
-    ~CTaskComplexWalkRoundObject() override
-    {
-        if (entity)
-            entity->UntrackPointer(&entity);
-    }
-    CTask* Duplicate() const override { return new CTaskComplexWalkRoundObject(moveState, target, entity); }
-    int32_t GetTypeId() const override { return 510; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return true; }
-
     int32_t moveState;
     CVec3 target;
     CWorldEntity* entity = nullptr;   // tracked
+    CWaypointList* route = nullptr;   // owned
+    CTaskTimer giveUpTimer;
+    CVec3 entityPosition{0.0f, 0.0f, 0.0f};
+    CVec3 entityForward{0.0f, 0.0f, 0.0f};
+    CVec3 entityRight{0.0f, 0.0f, 0.0f};
+
+    CTaskComplexWalkRoundObject(int32_t moveState, const CVec3& target, CWorldEntity* obstacle);
+    ~CTaskComplexWalkRoundObject() override;
+    CTask* Duplicate() const override { return new CTaskComplexWalkRoundObject(moveState, target, entity); }
+    int32_t GetTypeId() const override { return 510; }
+    void WriteSave() const override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
+};
+
+// Type 514: around a burning fire, toward a detour point past it.
+class CTaskComplexWalkRoundFire : public CTaskComplex {
+public:
+    int32_t moveState;
+    CVec3 centre;
+    float radius;
+    CVec3 target;
+    CVec3 start{0.0f, 0.0f, 0.0f};   // the ped's position when the detour began
+
+    CTaskComplexWalkRoundFire(int32_t moveState, const CVec3& centre, const CVec3& target, float radius)
+        : moveState(moveState), centre(centre), radius(radius), target(target)
+    {
+    }
+    CTask* Duplicate() const override { return new CTaskComplexWalkRoundFire(moveState, centre, target, radius); }
+    int32_t GetTypeId() const override { return 514; }
+    void WriteSave() const override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity*) override { return nullptr; }
+    CTask* SuperviseChild(CPedEntity* ped) override;
+
+    CVec3 DetourPoint(CPedEntity* ped) const;
 };
 
 static_assert(sizeof(CTaskComplexWalkRoundCar) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexWalkRoundObject) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskComplexWalkRoundFire) <= CEntityPools::kTaskSlotSize);

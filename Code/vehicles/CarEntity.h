@@ -160,6 +160,8 @@ public:
     void DamageRandomly(bool) { ++randomDamageCalls; }
     // INTERIM: settling the car's wheels on the ground; the car keeps the height it was given.
     void SettleOnGround() {}
+    // INTERIM: a loose bonnet knocked off by a fast hit, as a free object; no part hangs loose yet, so none comes off.
+    CPhysicalEntity* KnockOffBonnet() { return nullptr; }
 
     // INTERIM: the car's nitro: a positive count sets handling flag 19 and the charges, a negative one clears both,
     // 0 (the per-step update) changes nothing yet.

@@ -635,9 +635,9 @@ TEST_F(FallAndLeapTest, LeapOutcomes)
     // Under a low ceiling the take-off gives no forward speed: what there is afterwards is the flight's own
     // minimum of 0.05, where an open jump leaves at 0.1.
     const Row rows[] = {
-        // The wall-hit step ends at once, and with it the leap.
-        {"no head room", true, 0, 1, -1, false, 45.0f, -1, 0.0f},
-        {"no head room, other ped", false, 0, 1, -1, false, -1.0f, -1, 0.0f},
+        // The wall-hit step plays "HIT_wall"; the leap ends with it.
+        {"no head room", true, 0, 1, 500, false, 45.0f, 38, 0.0f},
+        {"no head room, other ped", false, 0, 1, 500, false, -1.0f, 38, 0.0f},
         {"low ceiling", false, 0, 2, 240, true, -1.0f, 128, 0.05f},
         {"ledge", true, 0, 3, 254, true, -1.0f, -1, -1.0f},
         {"ledge, never climb", true, -1, 3, 240, true, -1.0f, -1, -1.0f},

@@ -46,6 +46,10 @@
 #include "Code/tasks/SignalTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskFactory.h"
+#include "Code/tasks/WallTasks.h"
+#include "Code/tasks/WalkRoundTasks.h"
+#include "Code/tasks/VehicleImpactTasks.h"
+#include "Code/tasks/ApproachAndFollowTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/tasks/TravelToPointTasks.h"
@@ -438,6 +442,91 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(As<CTaskComplexGangHandSign>(t).sign, 322);
              EXPECT_EQ(As<CTaskComplexGangHandSign>(t).blendDelta, 3.0f);
          }},
+        {500, Saved<CTaskSimpleRunIntoWall>(), 500, none},
+        {501, [v] { CTaskSimpleEvadeStep(v).WriteSave(); }, 501,
+         [v](const CTask& t) { EXPECT_EQ(As<CTaskSimpleEvadeStep>(t).entity, static_cast<CWorldEntity*>(v)); }},
+        {502, [p, point] { CTaskComplexEvadeStep(p, point).WriteSave(); }, 502,
+         [p, point](const CTask& t) {
+             EXPECT_EQ(As<CTaskComplexEvadeStep>(t).entity, static_cast<CWorldEntity*>(p));
+             EXPECT_EQ(As<CTaskComplexEvadeStep>(t).direction.z, point.z);
+         }},
+        {503, [v] { CTaskSimpleEvadeDive(v).WriteSave(); }, 503,
+         [v](const CTask& t) { EXPECT_EQ(As<CTaskSimpleEvadeDive>(t).vehicle, v); }},
+        {505, [v] { CTaskComplexHitByVehicle(v, 12.5f).WriteSave(); }, 505,
+         [v](const CTask& t) {
+             EXPECT_EQ(As<CTaskComplexHitByVehicle>(t).vehicle, v);
+             EXPECT_EQ(As<CTaskComplexHitByVehicle>(t).strength, 12.5f);
+             EXPECT_EQ(As<CTaskComplexHitByVehicle>(t).lyingTime, 1000);
+         }},
+        {506, [v] { CTaskSimpleRunDownByVehicle(v, 25.0f).WriteSave(); }, 506,
+         [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleRunDownByVehicle>(t).strength, 25.0f); }},
+        {507, [] { CTaskSimpleBumpedByVehicle(nullptr, 7.5f).WriteSave(); }, 507,
+         [](const CTask& t) {
+             EXPECT_EQ(As<CTaskSimpleBumpedByVehicle>(t).vehicle, nullptr);
+             EXPECT_EQ(As<CTaskSimpleBumpedByVehicle>(t).strength, 7.5f);
+         }},
+        // The passing side is not saved.
+        {508, [v, point] { CTaskComplexWalkRoundCar(6, point, v, true, -2).WriteSave(); }, 508,
+         [v, point](const CTask& t) {
+             const auto& w = As<CTaskComplexWalkRoundCar>(t);
+             EXPECT_EQ(w.vehicle, v);
+             EXPECT_EQ(w.moveState, 6);
+             EXPECT_EQ(w.target.y, point.y);
+             EXPECT_TRUE(w.HeadsForCar());
+             EXPECT_EQ(w.passingSide, 0);
+         }},
+        {509, [point, point2] { CTaskComplexWalkRoundBuilding(6, point, point2, CVec3(0, -2, 0), true).WriteSave(); },
+         509,
+         [point, point2](const CTask& t) {
+             const auto& w = As<CTaskComplexWalkRoundBuilding>(t);
+             EXPECT_EQ(w.entity, nullptr);
+             EXPECT_EQ(w.moveState, 6);
+             EXPECT_EQ(w.target.x, point.x);
+             EXPECT_EQ(w.contactPoint.z, point2.z);
+             EXPECT_EQ(w.normal.y, -1.0f);
+             EXPECT_TRUE(w.Has(CTaskComplexWalkRoundBuilding::SEARCH_BOTH_SIDES));
+         }},
+        // A chased ped comes back in the entity form with its offset.
+        {509, [p, point, point2] { CTaskComplexWalkRoundBuilding(4, p, point, point2, CVec3(1, 0, 0), false).WriteSave(); },
+         509,
+         [p, point](const CTask& t) {
+             const auto& w = As<CTaskComplexWalkRoundBuilding>(t);
+             EXPECT_EQ(w.entity, p);
+             EXPECT_EQ(w.offset.y, point.y);
+             EXPECT_TRUE(w.Has(CTaskComplexWalkRoundBuilding::FOLLOWS_ENTITY));
+             EXPECT_FALSE(w.Has(CTaskComplexWalkRoundBuilding::SEARCH_BOTH_SIDES));
+         }},
+        {510, [p, point] { CTaskComplexWalkRoundObject(7, point, p).WriteSave(); }, 510,
+         [p, point](const CTask& t) {
+             EXPECT_EQ(As<CTaskComplexWalkRoundObject>(t).entity, static_cast<CWorldEntity*>(p));
+             EXPECT_EQ(As<CTaskComplexWalkRoundObject>(t).moveState, 7);
+             EXPECT_EQ(As<CTaskComplexWalkRoundObject>(t).target.z, point.z);
+         }},
+        {511, Saved<CTaskComplexHitWallThenClimb>(), 511, none},
+        {512, [point] { CTaskComplexTurnAndCower(nullptr, point).WriteSave(); }, 512,
+         [point](const CTask& t) {
+             EXPECT_EQ(As<CTaskComplexTurnAndCower>(t).entity, nullptr);
+             EXPECT_EQ(As<CTaskComplexTurnAndCower>(t).direction.x, point.x);
+         }},
+        {514, [point, point2] { CTaskComplexWalkRoundFire(4, point, point2, 2.5f).WriteSave(); }, 514,
+         [point, point2](const CTask& t) {
+             const auto& f = As<CTaskComplexWalkRoundFire>(t);
+             EXPECT_EQ(f.centre.x, point.x);
+             EXPECT_EQ(f.target.y, point2.y);
+             EXPECT_EQ(f.radius, 2.5f);
+         }},
+        {933, [v] { CTaskComplexApproachAndAim(v, 10.0f, 5.0f).WriteSave(); }, 933,
+         [v](const CTask& t) {
+             EXPECT_EQ(As<CTaskComplexApproachAndAim>(t).entity, static_cast<CWorldEntity*>(v));
+             EXPECT_EQ(As<CTaskComplexApproachAndAim>(t).standRange, 10.0f);
+             EXPECT_EQ(As<CTaskComplexApproachAndAim>(t).aimRange, 5.0f);
+         }},
+        // No entity: the kind 0 without a handle, then both ranges.
+        {933, [] { CTaskComplexApproachAndAim(nullptr, 3.0f, 2.0f).WriteSave(); }, 933,
+         [](const CTask& t) {
+             EXPECT_EQ(As<CTaskComplexApproachAndAim>(t).entity, nullptr);
+             EXPECT_EQ(As<CTaskComplexApproachAndAim>(t).aimRange, 2.0f);
+         }},
         {504,
          [v, point] {
              R::WriteI32(504);
@@ -449,7 +538,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
          504,
          [v, point](const CTask& t) {
              const auto& d = As<CTaskComplexEvadeDive>(t);
-             EXPECT_EQ(d.entity, static_cast<CWorldEntity*>(v));
+             EXPECT_EQ(d.vehicle, v);
              EXPECT_EQ(d.lyingTime, 3);
              EXPECT_EQ(d.direction.y, point.y);
              EXPECT_EQ(d.turnFirst, 1);
@@ -458,7 +547,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
         {513, [] { R::WriteI32(513); R::WriteI32(2200); }, 513,
          [](const CTask& t) {
              const auto& d = As<CTaskComplexDiveAway>(t);
-             EXPECT_EQ(d.entity, nullptr);
+             EXPECT_EQ(d.vehicle, nullptr);
              EXPECT_EQ(d.lyingTime, 2200);
              EXPECT_EQ(d.turnFirst, 1);
          }},
