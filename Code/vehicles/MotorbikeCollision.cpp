@@ -309,9 +309,8 @@ void CMotorbikeEntity::PrepareDraw()
                 flags |= 2u;
             if (w == 0 && wheelState[1] != 2)
                 flags |= 4u;
-            WheelGroundEffects(wheelState[w], tyreState[w], wheelContacts[line], point, w == 1, wheelSkidKind[w],
-                               wheelFlags[w], prevWheelCompression[line], moveSpeed.Length(),
-                               lean > 0.0f ? -1.0f : 1.0f, flags);
+            ProcessWheelEffects(wheelState[w], tyreState[w] == 1, wheelContacts[line], point, w, wheelSkidKind[w],
+                                wheelFlags[w], prevWheelCompression[line], moveSpeed.Length(), flags);
         }
     }
 
@@ -323,7 +322,7 @@ void CMotorbikeEntity::PrepareDraw()
     const float forwardKmh = CVec3::Dot(moveSpeed, m.forward) * 180.0f;
     if (HasVehicleFlag(VehicleFlag::engineOn) && !HasVehicleFlag(kFlagSinking) && !(handlingFlags & (1u << 12)) &&
         forwardKmh < 130.0f)
-        ExhaustSmoke();
+        EmitExhaust();
     UpdateEngineSmoke();
 
     // 6. The police bike's flashing lights.

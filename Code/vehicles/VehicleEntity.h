@@ -334,24 +334,26 @@ public:
     // The global vehicle the player code asks for; null clears it.
     static void SetSpecialVehicle(CVehicleEntity* vehicle);
     static CVehicleEntity* GetSpecialVehicle() { return ms_specialVehicle; }
-    // INTERIM: the spray of a hull moving on water at a strength; no particles yet, the calls are counted.
-    inline static int32_t hullSprayCalls = 0;
-    void EmitHullSpray(float) { ++hullSprayCalls; }
     // INTERIM: the player driver's vehicle weapon and drive-by firing; the calls are counted, nothing fires yet.
     inline static int32_t driverWeaponCalls = 0;
     void ProcessDriverWeapon() { ++driverWeaponCalls; }
     // INTERIM: clears the passenger byte flag once every seat is empty; no such flag is kept yet.
     void UpdatePassengerFlag() {}
-    // INTERIM: one wheel's skid marks, dust and sparks (wheel state, tyre state, contact, point, rear flag, skid kind,
-    // wheel flags in and out, compression, speed, lean side, flag word); none are made yet, the calls are counted.
-    inline static int32_t wheelEffectCalls = 0;
-    void WheelGroundEffects(int32_t, uint8_t, const CCollisionContact&, const CVec3&, bool, uint32_t, uint8_t&, float,
-                            float, float, uint32_t)
-    {
-        ++wheelEffectCalls;
-    }
-    // INTERIM: the exhaust smoke of the vehicle; none shows yet.
-    void ExhaustSmoke() {}
+    // Wheel, exhaust and water effects (VehicleEffects.cpp). Once per wheel per step: smoke, surface particles, rim
+    // sparks and the tyre mark by the wheel's skid state (0 gripping, 1 spinning, 2 sliding, 3 locked); options bit 1
+    // soft ground, bit 2 a front wheel; skidActive is the wheel's blood-trail flag the mark may clear.
+    void ProcessWheelEffects(int32_t skidState, bool rimOnGround, const CCollisionContact& contact,
+                             const CVec3& contactPoint, int32_t wheel, uint32_t skidKind, uint8_t& skidActive,
+                             float compression, float slipAmount, uint32_t options);
+    // The surface's particles under a wheel; whether the caller may add tyre smoke.
+    bool WheelSurfaceParticles(const CCollisionContact& contact, bool forced, const CVec3& point, bool water);
+    void UpdateDirtLevel(const CCollisionContact& contact);
+    void EmitExhaust();
+    void EmitRainOnBody();
+    void EmitHullSpray(float strength);
+    bool HasTwinExhausts() const;
+    // The idle exhaust's drift along the forward axis: one factor for the whole program, drawn at first use.
+    static float IdleExhaustDrift();
     // The correction the player-control steps add to their smoothed steering: none.
     CVec3 SteeringCorrection() const { return CVec3(0.0f, 0.0f, 0.0f); }
 

@@ -38,7 +38,6 @@ constexpr int32_t kSlotExhaust = 19;
 constexpr uint32_t kHydraulicsFitted = 1u << 17;
 constexpr uint32_t kNitroFitted = 1u << 19;
 constexpr uint32_t kOffRoadWheels = 1u << 20;
-constexpr uint32_t kTwinExhausts = 0x2000;
 constexpr uint64_t kStereoFitted = 1ull << 52;
 
 constexpr uint16_t kPartStateMask = 0x3;
@@ -306,7 +305,7 @@ int32_t CVehicleEntity::AddUpgrade(int32_t model)
                 SetVisible(a, false);
         });
         AddPartAtomic(clump, part, frame, 0);
-        if (frameId == kSlotExhaust && (handlingFlags & kTwinExhausts)) {
+        if (frameId == kSlotExhaust && HasTwinExhausts()) {
             if (SgFrame* twin = SgFrameCreate()) {
                 const SgV3d offset = {-2.0f * SgFrameGetMatrix(frame)->pos.x, 0.0f, 0.0f};
                 SgFrameTranslate(twin, &offset, SG_COMBINE_REPLACE);

@@ -1,7 +1,23 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
+
 struct SgMatrix;
+
+// What a single emitted particle looks like: colour and alpha, the size and rotation-speed factors (each 0-1) and the
+// factor on the life the emitter draws.
+struct CFxParticleParams {
+    float red = 1.0f, green = 1.0f, blue = 1.0f, alpha = 1.0f;
+    float sizeFactor = 1.0f, rotationFactor = 1.0f, lifeFactor = 1.0f;
+
+    CFxParticleParams() = default;
+    CFxParticleParams(float r, float g, float b, float a, float size, float rotation, float life)
+        : red(r), green(g), blue(b), alpha(a), sizeFactor(size), rotationFactor(rotation), lifeFactor(life)
+    {
+    }
+    void SetDefaults() { *this = CFxParticleParams(); }
+};
 
 // Makes a matrix safe to hand on: an element beyond +-70000 turns it into the identity; then an axis with a component
 // that is not finite, or with all three 0, becomes its unit axis, and a position that is not finite becomes 0.
@@ -52,6 +68,22 @@ struct CFxInstance {
     // INTERIM: the effect's strength 0..1; kept as set.
     float strength = 1.0f;
     void SetStrength(float s) { strength = s; }
+    // INTERIM: one particle emitted through the effect (position, velocity, look, local flag, time offset, fixed
+    // angle, light, light threshold); nothing is drawn yet, each particle is handed to the observer when one is set.
+    struct Particle {
+        const CFxInstance* effect;
+        CVec3 position, velocity;
+        CFxParticleParams params;
+        float light;
+    };
+    inline static void (*ms_particleObserver)(const Particle& particle) = nullptr;
+    void EmitParticle(const CVec3& position, const CVec3& velocity, const CFxParticleParams& params, int32_t localFlag,
+                      float timeOffset, float fixedAngle, float light, float threshold) const
+    {
+        (void)localFlag, (void)timeOffset, (void)fixedAngle, (void)threshold;
+        if (ms_particleObserver)
+            ms_particleObserver(Particle{this, position, velocity, params, light});
+    }
     static void Destroy(CFxInstance* instance);
     static int32_t LiveCount();
 };

@@ -1,5 +1,28 @@
 #include "Code/worldfx/FxSystem.h"
 
+#include <cstdio>
+
+#include "Code/worldfx/FxInstance.h"
+
+// INTERIM: plain named instances in the start-up order; nothing is loaded.
+CFxInstance* CFxSystem::PreCreated(int32_t index)
+{
+    static const char* const kNames[FX_PRECREATED_COUNT] = {
+        "prt_blood", "prt_boatsplash", "prt_bubble", "prt_cardebris", "prt_collisionsmoke", "prt_gunshell",
+        "prt_sand", "prt_sand2", "prt_smoke_huge", "prt_smokeII_3_expand", "prt_spark", "prt_spark_2", "prt_splash",
+        "prt_wake", "prt_watersplash", "prt_wheeldirt", "prt_glass"};
+    static CFxInstance effects[FX_PRECREATED_COUNT];
+    static bool named = false;
+    if (index < 0 || index >= FX_PRECREATED_COUNT)
+        return nullptr;
+    if (!named) {
+        for (int32_t i = 0; i < FX_PRECREATED_COUNT; ++i)
+            std::snprintf(effects[i].name, sizeof(effects[i].name), "%s", kNames[i]);
+        named = true;
+    }
+    return &effects[index];
+}
+
 // INTERIM: nothing loaded or drawn yet.
 void CFxSystem::Update(float) {}
 // INTERIM: nothing loaded or drawn yet.

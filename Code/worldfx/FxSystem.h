@@ -5,7 +5,9 @@
 
 struct SgMatrix;
 struct C2dEffect;
+struct CFxInstance;
 class CWorldEntity;
+class CVehicleEntity;
 
 class CFxSystem {
 public:
@@ -49,8 +51,60 @@ public:
     // INTERIM: two puffs of impact dust at a point; only counted.
     inline static int32_t impactDust = 0;
     static void EmitImpactDust(const CVec3&, const CVec3&) { ++impactDust; }
-    static void EmitSparks(const CVec3&, const CVec3&, int32_t, int32_t, float, const CVec3&, float, float)
+    static void EmitSparks(const CVec3& position, const CVec3& direction, int32_t count, int32_t, float, const CVec3&,
+                           float, float)
     {
         ++sparksEmitted;
+        Report(Call{"sparks", nullptr, position, direction, static_cast<float>(count)});
+    }
+
+    // The seventeen effects made at start-up that single particles are sprayed through, by index.
+    enum {
+        FX_BLOOD, FX_BOATSPLASH, FX_BUBBLE, FX_CARDEBRIS, FX_COLLISIONSMOKE, FX_GUNSHELL, FX_SAND, FX_SAND2,
+        FX_SMOKE_HUGE, FX_SMOKE_EXPAND, FX_SPARK, FX_SPARK_2, FX_SPLASH, FX_WAKE, FX_WATERSPLASH, FX_WHEELDIRT, FX_GLASS,
+        FX_PRECREATED_COUNT
+    };
+    // INTERIM: the start-up effects are plain named instances; what they emit goes to the particle observer.
+    static CFxInstance* PreCreated(int32_t index);
+
+    // INTERIM: the vehicles' wheel dirt, sand, dust and boat splashes (and the sparks above); nothing is drawn yet,
+    // each call is handed to the observer when one is set with its operation, vehicle, point, velocity or direction
+    // and a flag or count (bit 0 the moving flag, bit 1 the big flag).
+    struct Call {
+        const char* op;
+        const CVehicleEntity* vehicle;
+        CVec3 position, direction;
+        float value;
+    };
+    inline static void (*ms_observer)(const Call& call) = nullptr;
+    static void Report(const Call& call)
+    {
+        if (ms_observer)
+            ms_observer(call);
+    }
+    static void EmitWheelGrass(const CVehicleEntity* vehicle, float x, float y, float z, float)
+    {
+        Report(Call{"wheelgrass", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), 0.0f});
+    }
+    static void EmitWheelGravel(const CVehicleEntity* vehicle, float x, float y, float z, float)
+    {
+        Report(Call{"wheelgravel", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), 0.0f});
+    }
+    static void EmitWheelMud(const CVehicleEntity* vehicle, float x, float y, float z, float)
+    {
+        Report(Call{"wheelmud", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), 0.0f});
+    }
+    static void EmitWheelSand(const CVehicleEntity* vehicle, int32_t, bool moving, float x, float y, float z, float)
+    {
+        Report(Call{"wheelsand", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), moving ? 1.0f : 0.0f});
+    }
+    static void EmitWheelDust(const CVehicleEntity* vehicle, int32_t, bool moving, float x, float y, float z, float)
+    {
+        Report(Call{"wheeldust", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), moving ? 1.0f : 0.0f});
+    }
+    static void EmitBoatSplash(const CVehicleEntity* vehicle, bool moving, bool big, float x, float y, float z, float)
+    {
+        Report(Call{"boatsplash", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f),
+                    (moving ? 1.0f : 0.0f) + (big ? 2.0f : 0.0f)});
     }
 };

@@ -442,7 +442,6 @@ TEST_F(BoatEntityTest, PrepareDrawTurnsRuddersAndPropellersAndRunsThePropellerSp
     boat->propellerSpeed = 0.2f;
     boat->propellerAngle = 6.2f;
     boat->moveSpeed = CVec3(0.0f, 0.3f, 0.0f);
-    const int32_t sprays = CVehicleEntity::hullSprayCalls;
     boat->PrepareDraw();
     EXPECT_EQ(boat->m_lightLevel, 0.5f);
     EXPECT_NEAR(boat->propellerAngle, 6.4f - 6.2831853f, 1e-5f);
@@ -460,7 +459,6 @@ TEST_F(BoatEntityTest, PrepareDrawTurnsRuddersAndPropellersAndRunsThePropellerSp
         EXPECT_NEAR(fx->strength, 0.6f, 1e-5f);
         EXPECT_FALSE(fx->stopped);
     }
-    EXPECT_EQ(CVehicleEntity::hullSprayCalls, sprays + 1);
     EXPECT_EQ(boat->previousMoveSpeed.y, 0.3f);
 
     // Out of the water the spray stops; back in, it starts again.
