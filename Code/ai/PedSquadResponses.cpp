@@ -313,6 +313,8 @@ CPedSquadOrder* CPedSquadOrders::BuildResponse(CEventForGroup* event, CPedSquad*
     }
     case 72: {
         CWorldEntity* target = static_cast<CEventWithEntity*>(wrapped)->entity;
+        if (!target)
+            return nullptr;
         switch (response()) {
         case 1502:
             if (CPedEntity* ped = PedOf(target))

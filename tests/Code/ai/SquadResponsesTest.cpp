@@ -11,6 +11,8 @@
 #include "Code/ai/PedSquadOrder.h"
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/paths/CarEntryVariantTasks.h"
+#include "Code/paths/CarExitTasks.h"
+#include "Code/worldfx/FxInstance.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/HassleTasks.h"
@@ -269,6 +271,41 @@ TEST_F(SquadBoardingTest, MissionPedsBoardFirstAndThoseWithoutASeatGetOut)
         EXPECT_TRUE(squad().PedInSlot(slot)->HasPedFlag(64 + 25)) << slot;
     }
     EXPECT_FALSE(squad().PedInSlot(1)->HasPedFlag(64 + 25));
+}
+
+TEST_F(SquadBoardingTest, FollowersLeaveTheLeadersCarWithStaggeredDelaysAndRunFromItWhenItBurns)
+{
+    for (CPedEntity* ped : {leader, squad().PedInSlot(0), squad().PedInSlot(1)}) {
+        ped->vehicle = car.get();
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    }
+    CFxInstance fire{};
+    for (bool burning : {false, true}) {
+        fire.playing = burning ? 1 : 0;
+        car->fireFx = &fire;
+        Respond(CEventKind55().Copy());
+        car->fireFx = nullptr;
+        EXPECT_EQ(ResponseType(2), -1) << "on foot without a boarding task";
+        EXPECT_EQ(ResponseType(7), -1) << "the leader stays";
+        for (int32_t slot : {0, 1}) {
+            const CTask* task = squad().orders.responseTasks[slot].task;
+            ASSERT_NE(task, nullptr);
+            if (burning) {
+                ASSERT_EQ(task->GetTypeId(), 244);
+                const auto* list = static_cast<const CTaskComplexTaskList*>(task);
+                task = list->steps[0];
+                EXPECT_EQ(list->steps[1]->GetTypeId(), kFlee);
+            }
+            ASSERT_EQ(task->GetTypeId(), 704);
+            const int32_t delay = static_cast<const CTaskComplexGetOutOfCar*>(task)->delay;
+            EXPECT_GE(delay, 250 + 500 * slot) << slot;
+            EXPECT_LT(delay, 750 + 500 * slot) << slot;
+        }
+    }
+    for (CPedEntity* ped : {leader, squad().PedInSlot(0), squad().PedInSlot(1)}) {
+        ped->vehicle = nullptr;
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    }
 }
 
 } // namespace
