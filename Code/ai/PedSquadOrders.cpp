@@ -328,11 +328,3 @@ void CPedSquadOrders::Update()
         delete heldBack;
     }
 }
-
-// INTERIM: the squad's response to a squad event; no templates or orders are built yet.
-CPedSquadOrder* CPedSquadOrders::BuildResponse(CEventForGroup* event, CPedSquad* squad)
-{
-    (void)event;
-    (void)squad;
-    return nullptr;
-}

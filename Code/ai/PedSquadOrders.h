@@ -3,7 +3,10 @@
 
 class CPedEntity;
 class CTask;
+class CEvent;
 class CEventForGroup;
+class CWorldEntity;
+class CVehicleEntity;
 class CPedSquadOrder;
 class CPedSquadTaskAllocator;
 struct CPedSquad;
@@ -87,4 +90,30 @@ public:
 
     // The squad's response to a squad event: writes templates and may return an order (owned by the caller).
     static CPedSquadOrder* BuildResponse(CEventForGroup* event, CPedSquad* squad);
+
+    // The responses by group response code and event type. Each writes the members' response templates.
+    // Fight: an order when the squad can take the target on (owned by the caller), else the flight.
+    static CPedSquadOrder* RespondFight(CPedSquad* squad, CPedEntity* target);
+    static void RespondAttackAll(CPedSquad* squad, CPedEntity* target);
+    // Nothing while the target is more than 8 units from the leader.
+    static void RespondFlee(CPedSquad* squad, CWorldEntity* target);
+    // Stare times (a - b) + a draw below 2b, per member; nothing beyond 8 units from the leader.
+    static void RespondStare(CPedSquad* squad, CWorldEntity* target, int32_t a, int32_t b);
+    // Mode 2 on the ped only, mode 1 also at the target's car; nothing beyond 12 units from the leader.
+    static void RespondHassle(CPedSquad* squad, CWorldEntity* target, int32_t mode);
+    static void RespondPartly(CPedSquad* squad, CWorldEntity* target);
+    static void RespondSignalAt(CPedSquad* squad, CWorldEntity* target);
+    // Each living member answers a copy of the event by its own (parked) decision table.
+    static void RespondEachAlone(CPedSquad* squad, const CEvent* event);
+    // The nearest follower 4 to 10 units from a roaming outsider offers a deal or greets it while the leader stands.
+    static void RespondOfferDeal(CPedSquad* squad, CPedEntity* target);
+    static void RespondGreet(CPedSquad* squad, CPedEntity* target);
+    // Followers board the vehicle behind the leader, mission peds first; the code 1513 runs the script task list.
+    static void RespondBoardVehicle(CPedSquad* squad, CVehicleEntity* vehicle, int32_t response);
+    static void RespondLeaveVehicles(CPedSquad* squad);
+    static void RespondAbandonVehicles(CPedSquad* squad);
+    static void RespondGather(CPedSquad* squad, CWorldEntity* source);
+    static void RespondRejoinLeader(CPedSquad* squad);
+    static void RespondFetch(CPedSquad* squad, const CEvent* event);
+    static void RespondKind92(CPedSquad* squad, const CEvent* event);
 };

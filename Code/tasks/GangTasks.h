@@ -67,5 +67,28 @@ public:
     CTask* SuperviseChild(CPedEntity*) override { return child; }
 };
 
+// INTERIM: type 1216, a gang leader leaning on a parked car: the car (tracked) and the lean time (ms, negative: no
+// limit) are kept; a leaf that ends at its first step and always agrees to stop.
+class CTaskComplexLeanOnVehicle : public CTaskSimple {
+public:
+    CWorldEntity* vehicle = nullptr;   // tracked
+    int32_t leanTime;
+
+    CTaskComplexLeanOnVehicle(CWorldEntity* car, int32_t leanMs) : leanTime(leanMs)
+    {
+        vehicle = car ? car->TrackPointer(&vehicle) : nullptr;
+    }
+    ~CTaskComplexLeanOnVehicle() override
+    {
+        if (vehicle)
+            vehicle->UntrackPointer(&vehicle);
+    }
+    CTask* Duplicate() const override { return new CTaskComplexLeanOnVehicle(vehicle, leanTime); }
+    int32_t GetTypeId() const override { return 1216; }
+    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
+    bool Perform(CPedEntity*) override { return true; }
+};
+
 static_assert(sizeof(CTaskComplexGangFollower) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskComplexLeanOnVehicle) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexGangLeader) <= CEntityPools::kTaskSlotSize);

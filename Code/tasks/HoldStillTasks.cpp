@@ -1,4 +1,5 @@
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/WaterTasks.h"
 
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedMind.h"
@@ -243,4 +244,17 @@ bool CTaskSimpleShortPause::Perform(CPedEntity*)
     if (!timer.started)
         timer.Start(kPauseMs);
     return timer.IsDone();
+}
+
+bool CTaskSimpleFollowIntoArea::Perform(CPedEntity* ped)
+{
+    if (!entity || entity->m_area == ped->m_area) {
+        ped->m_flags |= ENTITY_FLAG_USES_COLLISION;
+        return true;
+    }
+    if (!foundRunning && ped->mind && ped->mind->taskManager.FindCurrentTaskOfType(GetTypeId())) {
+        foundRunning = 1;
+        ped->m_flags &= ~static_cast<uint64_t>(ENTITY_FLAG_USES_COLLISION);
+    }
+    return false;
 }

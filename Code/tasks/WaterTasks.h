@@ -67,5 +67,19 @@ public:
     bool Perform(CPedEntity*) override { return true; }
     CWorldEntity* entity;
 };
+// Type 278: a follower waiting until its leader is in its area. While it runs, the ped's collision bit is off.
+class CTaskSimpleFollowIntoArea : public CTaskSimpleWaitForSameArea {
+public:
+    uint8_t foundRunning = 0;
+
+    explicit CTaskSimpleFollowIntoArea(CWorldEntity* leader) : CTaskSimpleWaitForSameArea(leader) {}
+    CTask* Duplicate() const override { return new CTaskSimpleFollowIntoArea(entity); }
+    int32_t GetTypeId() const override { return 278; }
+    // INTERIM: finishes (collision bit back on) without the leader or once the areas match; the entry and exit
+    // transitions and the hold-still of a ped on foot are not looked at yet.
+    bool Perform(CPedEntity* ped) override;
+};
+
 static_assert(sizeof(CTaskSimpleStandOnEscalator) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskSimpleFollowIntoArea) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskSimpleWaitForSameArea) <= CEntityPools::kTaskSlotSize);

@@ -134,7 +134,8 @@ TEST_F(SquadOrdersTest, PendingEventsArePromotedOrHeldOverAtTheUpdate)
 
 TEST_F(SquadOrdersTest, AnEventEndsWhenItsTemplatesAreForgottenOrItsTargetJoins)
 {
-    CEventForGroup heard(a, Shot(outsider));
+    // 1512 has no squad builder: the response writes no templates.
+    CEventForGroup heard(a, Shot(outsider, 1512));
     ASSERT_TRUE(squad().TakeEvent(&heard));
     squad().Update();
     ASSERT_NE(orders().currentEvent, nullptr);
