@@ -593,7 +593,7 @@ RoadNetworkWriter SampleWorldRoads()
 {
     RoadNetworkWriter roads;
     constexpr float kStep = 25.0f;
-    constexpr float kSide = 8.0f;   // footpaths beside the street's centre line
+    constexpr float kSide = kSampleFootpathSide;
     auto street = [&](bool eastWest, const std::vector<float>& along, const std::vector<int32_t>& shared) {
         std::vector<int32_t> nodes;
         for (size_t i = 0; i < along.size(); ++i) {
@@ -610,14 +610,16 @@ RoadNetworkWriter SampleWorldRoads()
         }
         return nodes;
     };
+    // Both streets stay on the ground tiles; they meet at the east-west street's node 8 and the north-south
+    // street's node 9.
     std::vector<float> xs, ys;
-    for (int32_t k = 0; k < 15; ++k) {
-        xs.push_back(-175.0f + kStep * k);   // passes x = 25 at k = 8
-        ys.push_back(-180.0f + kStep * k);   // passes y = -30 at k = 6
-    }
+    for (int32_t k = 0; k < 15; ++k)
+        xs.push_back(kSampleStreetX + kStep * static_cast<float>(k - 8));
+    for (int32_t k = 0; k < 14; ++k)
+        ys.push_back(kSampleStreetY + kStep * static_cast<float>(k - 9));
     const std::vector<int32_t> eastWest = street(true, xs, std::vector<int32_t>(xs.size(), -1));
     std::vector<int32_t> shared(ys.size(), -1);
-    shared[6] = eastWest[8];
+    shared[9] = eastWest[8];
     street(false, ys, shared);
 
     // The four corners of the junction's footpaths, joined by crossings over each street.

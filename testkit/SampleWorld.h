@@ -46,12 +46,14 @@ void SampleInstanceQuaternion(const SampleInstance& in, float out[4]);
 // The data-folder-relative paths of every file written, in writing order.
 std::vector<std::string> SampleWorldFiles();
 
-// The road areas of the sample world: two crossing streets, east-west along y = -30 and north-south along x = 25,
-// each with a footpath on both sides and crossings at the junction. Every area is in the archive as "nodes<n>.dat",
-// most of them empty.
+// The road areas of the sample world: two crossing streets, east-west along y = 60 and north-south along x = 28,
+// each with a footpath on both sides (kSampleFootpathSide from the centre line) and crossings at the junction.
+// Streets and footpaths keep clear of every building. Every area is in the archive as "nodes<n>.dat", most of them
+// empty.
 RoadNetworkWriter SampleWorldRoads();
-constexpr float kSampleStreetY = -30.0f;
-constexpr float kSampleStreetX = 25.0f;
+constexpr float kSampleStreetY = 60.0f;
+constexpr float kSampleStreetX = 28.0f;
+constexpr float kSampleFootpathSide = 6.0f;
 
 // Writes the whole set under dataFolder (created as needed). False with a reason when a file cannot be written.
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error);

@@ -220,25 +220,32 @@ void ProbeOverlay()
     }
 }
 
-// The screen rectangle of a box around each ped, the player's too (1.2 m wide, 2.4 m high about its position), in front
-// of the camera; peds walk and animate, so the still-picture check leaves these pixels out.
+// The screen rectangle of a box around each ped, the player's too (1.2 m wide, 2.4 m high about its position), and
+// each traffic car (6 m wide and long), in front of the camera; peds walk and animate and the traffic drives, so the
+// still-picture check leaves these pixels out.
 std::vector<std::array<float, 4>> PedScreenRects(const CameraView& view)
 {
     std::vector<std::array<float, 4>> rects;
     const CEntityPool* pool = CEntityPools::ms_pedPool;
-    if (!view.valid || !pool)
+    const CEntityPool* cars = CEntityPools::ms_vehiclePool;
+    if (!view.valid || !pool || !cars)
         return rects;
     const SgMatrix& c = view.world;
-    for (int32_t i = 0; i < pool->m_count; i++) {
-        if (!pool->IsInUse(i))
+    for (int32_t i = 0; i < pool->m_count + cars->m_count; i++) {
+        const bool isPed = i < pool->m_count;
+        const int32_t slot = isPed ? i : i - pool->m_count;
+        if (!(isPed ? pool : cars)->IsInUse(slot))
             continue;
-        const CPedEntity* ped = static_cast<const CPedEntity*>(pool->Slot(i));
-        const CVec3 at = ped->GetPosition();
+        if (!isPed && static_cast<const CVehicleEntity*>(cars->Slot(slot))->creationSource != 1)
+            continue;
+        const CWorldEntity* entity = static_cast<const CWorldEntity*>((isPed ? pool : cars)->Slot(slot));
+        const CVec3 at = entity->GetPosition();
+        const double half = isPed ? 0.6 : 3.0;
         std::array<float, 4> r = {1e9f, 1e9f, -1e9f, -1e9f};
         bool front = true;
         for (int corner = 0; corner < 8 && front; corner++) {
-            const double dx = at.x + (corner & 1 ? 0.6 : -0.6) - c.pos.x;
-            const double dy = at.y + (corner & 2 ? 0.6 : -0.6) - c.pos.y;
+            const double dx = at.x + (corner & 1 ? half : -half) - c.pos.x;
+            const double dy = at.y + (corner & 2 ? half : -half) - c.pos.y;
             const double dz = at.z + (corner & 4 ? 1.2 : -1.2) - c.pos.z;
             const double depth = dx * c.at.x + dy * c.at.y + dz * c.at.z;
             if (depth <= 0.5) {

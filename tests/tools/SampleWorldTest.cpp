@@ -209,22 +209,24 @@ TEST_F(SampleWorldTest, RoadAreasHoldTwoCrossingStreetsWithFootpaths)
     ASSERT_NE(lanes, nullptr);
     EXPECT_EQ(lanes->LanesToA() + lanes->LanesFromA(), 2) << "a lane each way";
 
-    // From the west end of one street to the north end of the other: 8 nodes kept of the 17, 400 units.
+    // From the west end of one street to the north end of the other: 8 nodes kept of the 13, 300 units.
     CNodeAddress route[8];
     int16_t count = 0;
     float distance = 0;
-    CRoadNetwork::FindRoute(0, CNodeAddress{}, route, &count, 8, &distance, nullptr, CVec3(x, 170, 0),
-                            CVec3(-175, y, 0), 5, 10000, true, kExcludedRouteNode, false, false);
+    CRoadNetwork::FindRoute(0, CNodeAddress{}, route, &count, 8, &distance, nullptr, CVec3(x, y + 100, 0),
+                            CVec3(x - 200, y, 0), 5, 10000, true, kExcludedRouteNode, false, false);
     EXPECT_EQ(count, 8);
-    EXPECT_EQ(distance, 400.0f);
+    EXPECT_EQ(distance, 300.0f);
 
     // Footpaths on both sides, joined across the streets by crossings.
-    const CNodeAddress a = CRoadNetwork::FindNearestNode(1, false, false, false, false, x - 8, y + 8, 0, 3);
-    const CNodeAddress b = CRoadNetwork::FindNearestNode(1, false, false, false, false, x + 8, y + 8, 0, 3);
+    const float side = testkit::kSampleFootpathSide;
+    const CNodeAddress a = CRoadNetwork::FindNearestNode(1, false, false, false, false, x - side, y + side, 0, 3);
+    const CNodeAddress b = CRoadNetwork::FindNearestNode(1, false, false, false, false, x + side, y + side, 0, 3);
     ASSERT_FALSE(a.IsNone());
     ASSERT_FALSE(b.IsNone());
     EXPECT_TRUE(CRoadNetwork::IsCrossing(a, b));
-    const CNodeAddress farEnd = CRoadNetwork::FindNearestNode(1, false, false, false, false, 175, y - 8, 0, 3);
+    const CNodeAddress farEnd =
+        CRoadNetwork::FindNearestNode(1, false, false, false, false, x + 150, y - side, 0, 3);
     ASSERT_FALSE(farEnd.IsNone());
     CRoadNetwork::FindRoute(1, farEnd, nullptr, &count, 0, &distance, &a, CVec3(0, 0, 0), CVec3(0, 0, 0), 5, 10000,
                             false, kExcludedRouteNode, false, false);

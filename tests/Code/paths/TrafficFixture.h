@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Code/Core/CurrentArea.h"
@@ -216,8 +217,18 @@ protected:
             if (CEntityPools::ms_vehiclePool->IsInUse(i)) {
                 auto* v = static_cast<CVehicleEntity*>(CEntityPools::ms_vehiclePool->Slot(i));
                 if (v->creationSource == 1) {
+                    // The traffic seats a driver (and maybe passengers): they go with the car.
+                    std::vector<CPedEntity*> occupants;
+                    if (v->driver)
+                        occupants.push_back(v->driver);
+                    for (CPedEntity*& p : v->passengers)
+                        if (p)
+                            occupants.push_back(std::exchange(p, nullptr));
+                    v->driver = nullptr;
                     CWorldGrid::RemoveEntity(v);
                     delete v;
+                    for (CPedEntity* p : occupants)
+                        CPedSpawner::DestroyPed(p);
                 }
             }
     }

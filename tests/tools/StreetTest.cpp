@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Code/Core/AppEvents.h"
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameFlow.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/GameThread.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "OS/IOSAppDelegate.h"
+#include "OS/IOSViewController.h"
+#include "OS/OsFile.h"
+#include "OS/OsInput.h"
+#include "OS/OsThread.h"
+#include "testkit/Headless.h"
+#include "testkit/SampleWorld.h"
+#include "testkit/TempFolders.h"
+
+// The street around the start of the sample world: the population puts walkers on the footpaths and cars with
+// drivers on the roads, and they move. Each run is a child process (the game thread starts once per process) on a
+// game clock that steps only while the game loop waits for its next frame, with a fixed random seed from the first
+// running frame and model requests loaded before each frame, so two runs make the same street.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kChildVariable = "VRX_STREET_CHILD";
+constexpr const char* kReport = "street: ";
+constexpr int32_t kFrames = 600;          // 20 s of game time at the 30 frames a second the loop keeps
+constexpr int32_t kSampleEvery = 30;
+constexpr uint32_t kSeed = 20240611;
+
+// A street ped or traffic car seen in one pool slot since a frame, from a place.
+struct Tracked {
+    bool live = false;
+    int32_t since = 0;
+    float x = 0, y = 0;
+};
+
+struct Street {
+    std::mutex lock;
+    int32_t runningFrames = 0;
+    std::vector<Tracked> peds, cars;
+    int32_t pedsMoved = 0, carsMoved = 0, pedsSeen = 0, carsSeen = 0, carsWithDrivers = 0;
+    std::vector<std::string> faults;
+    std::string finalPositions;
+    bool done = false;
+};
+Street* g_street = nullptr;
+
+// The game clock: steps only while the loop waits for its next frame, a third of a frame at each wait, so every
+// frame is as long as every other (33.336 ms) whatever the machine's load.
+std::atomic<uint64_t> g_ticks{1000000};
+uint64_t StreetTimer() { return g_ticks.load(); }
+void StreetSleep(int32_t)
+{
+    g_ticks += 11112;
+    OsSleepMicroseconds(20);
+}
+
+// The buildings of the sample world (every instance but the ground tiles), with a margin: their footprints, the
+// leaning block's widened by its lean.
+bool InsideBuilding(float x, float y, std::string* which)
+{
+    const std::vector<testkit::SampleModel>& models = testkit::SampleWorldModels();
+    for (const testkit::SampleInstance& in : testkit::SampleWorldInstances(testkit::kSampleSeed)) {
+        if (in.model == 0)
+            continue;
+        const testkit::SampleModel& m = models[static_cast<size_t>(in.model)];
+        const float h = in.headingDegrees * static_cast<float>(M_PI) / 180.0f;
+        const float dx = x - in.x, dy = y - in.y;
+        const float lx = dx * std::cos(h) + dy * std::sin(h), ly = -dx * std::sin(h) + dy * std::cos(h);
+        const float lean = m.height * std::fabs(std::sin(in.tiltDegrees * static_cast<float>(M_PI) / 180.0f));
+        constexpr float kMargin = 0.3f;
+        if (std::fabs(lx) < m.halfX + kMargin && std::fabs(ly) < m.halfY + lean + kMargin) {
+            *which = m.name;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Street peds on foot and traffic cars: their slots followed frame by frame; places checked every sample frame.
+void LookAtStreet(Street& s, bool sample)
+{
+    const CEntityPool* pedPool = CEntityPools::ms_pedPool;
+    const CEntityPool* carPool = CEntityPools::ms_vehiclePool;
+    s.peds.resize(static_cast<size_t>(pedPool->m_count));
+    s.cars.resize(static_cast<size_t>(carPool->m_count));
+    char line[160];
+    auto follow = [&](Tracked& t, bool live, const CVec3& at, bool isPed, int32_t slot) {
+        if (!live) {
+            t.live = false;
+            return;
+        }
+        if (!t.live) {
+            t = {true, s.runningFrames, at.x, at.y};
+            (isPed ? s.pedsSeen : s.carsSeen)++;
+        }
+        if (!sample)
+            return;
+        // Peds stand 1 m above the ground (the tiles' top is at 0); cars on their wheels.
+        const float low = isPed ? 0.8f : 0.3f, high = isPed ? 1.3f : 1.5f;
+        if (at.z < low || at.z > high) {
+            std::snprintf(line, sizeof line, "%s %d at height %.2f at (%.1f, %.1f)", isPed ? "ped" : "car", slot,
+                          at.z, at.x, at.y);
+            s.faults.push_back(line);
+        }
+        std::string building;
+        if (InsideBuilding(at.x, at.y, &building)) {
+            std::snprintf(line, sizeof line, "%s %d inside %s at (%.1f, %.1f)", isPed ? "ped" : "car", slot,
+                          building.c_str(), at.x, at.y);
+            s.faults.push_back(line);
+        }
+    };
+    for (int32_t i = 0; i < pedPool->m_count; i++) {
+        const CPedEntity* ped =
+            pedPool->IsInUse(i) ? static_cast<const CPedEntity*>(pedPool->Slot(i)) : nullptr;
+        const bool street = ped && !ped->IsPlayerType() && !ped->IsInVehicle();
+        follow(s.peds[static_cast<size_t>(i)], street, street ? ped->GetPosition() : CVec3(), true, i);
+    }
+    for (int32_t i = 0; i < carPool->m_count; i++) {
+        const CVehicleEntity* car =
+            carPool->IsInUse(i) ? static_cast<const CVehicleEntity*>(carPool->Slot(i)) : nullptr;
+        const bool traffic = car && car->creationSource == 1;
+        follow(s.cars[static_cast<size_t>(i)], traffic, traffic ? car->GetPosition() : CVec3(), false, i);
+    }
+}
+
+// At the end: who moved at least 1 m over at least 2 s, the cars with drivers, and everyone's place.
+void Conclude(Street& s)
+{
+    std::ostringstream places;
+    places.setf(std::ios::fixed);
+    places.precision(3);
+    auto moved = [&](const Tracked& t, const CVec3& at) {
+        return s.runningFrames - t.since >= 60 && std::hypot(at.x - t.x, at.y - t.y) >= 1.0f;
+    };
+    for (int32_t i = 0; i < CEntityPools::ms_pedPool->m_count; i++)
+        if (s.peds[static_cast<size_t>(i)].live) {
+            const CVec3 at = static_cast<const CPedEntity*>(CEntityPools::ms_pedPool->Slot(i))->GetPosition();
+            s.pedsMoved += moved(s.peds[static_cast<size_t>(i)], at) ? 1 : 0;
+            places << " p" << i << "(" << at.x << "," << at.y << "," << at.z << ")";
+        }
+    for (int32_t i = 0; i < CEntityPools::ms_vehiclePool->m_count; i++)
+        if (s.cars[static_cast<size_t>(i)].live) {
+            const CVehicleEntity* car = static_cast<const CVehicleEntity*>(CEntityPools::ms_vehiclePool->Slot(i));
+            const CVec3 at = car->GetPosition();
+            s.carsMoved += moved(s.cars[static_cast<size_t>(i)], at) ? 1 : 0;
+            s.carsWithDrivers += car->driver ? 1 : 0;
+            places << " c" << i << "(" << at.x << "," << at.y << "," << at.z << ")";
+        }
+    s.finalPositions = places.str();
+}
+
+int32_t StreetRelay(int32_t code, void* argument)
+{
+    Street* s = g_street;
+    const bool running = code == 26 && s && CGameFlow::state == CGameFlow::kRunning;
+    if (running) {
+        std::lock_guard<std::mutex> hold(s->lock);
+        if (s->runningFrames == 0)
+            GameRandomSeed(kSeed);
+        // What the last frame asked the streamer for is there before this one, however busy the machine is.
+        CResourceStreamer::LoadRequestedNow(false);
+    }
+    const int32_t answer = RelayAppEvent(code, argument);
+    if (running) {
+        std::lock_guard<std::mutex> hold(s->lock);
+        if (!s->done) {
+            s->runningFrames++;
+            LookAtStreet(*s, s->runningFrames % kSampleEvery == 0);
+            if (s->runningFrames == kFrames) {
+                Conclude(*s);
+                s->done = true;
+            }
+        }
+    }
+    return answer;
+}
+
+void StreetSink(uint32_t code, const void*) { EngineHandlePlatformEvent(code); }
+
+void Report(const std::string& line)
+{
+    std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
+    std::fflush(stdout);
+}
+
+// The child: the sample world from start-up to 20 s of running game, then the quit; its findings on stdout.
+int RunStreet()
+{
+    testkit::UseHeadlessDevices();
+    testkit::TempFolders folders;
+    std::string error;
+    if (!testkit::WriteSampleWorld(folders.DataFolder(), testkit::kSampleSeed, &error)) {
+        Report("error " + error);
+        return 1;
+    }
+    folders.Install();
+    OsBundleIndexReset();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Report(std::string("error ") + SDL_GetError());
+        return 1;
+    }
+    OsThreadLocalInit();
+    OsTimeInit();
+    OsInputReset();
+    OsAppDelegateReset();
+    OsEngineEntry engine;
+    engine.startupHook = AppStartupHook;
+    engine.startFirstFrame = EngineStartFirstFrame;
+    engine.ensureMainThread = EnsureMainThread;
+    OsSetEngineEntry(engine);
+    OsSetPlatformEventSink(StreetSink);
+    Street street;
+    g_street = &street;
+    CGameFlow::eventRelay = StreetRelay;
+    CGameFlow::sleepMicroseconds = StreetSleep;
+    CFrameClock::timerFunction = StreetTimer;
+    bool finished = false;
+    {
+        IOSViewController vc;
+        if (!vc.awakeFromNib(160, 120)) {
+            Report("error no view");
+            return 1;
+        }
+        testkit::KeepGLDriverLoaded();
+        vc.viewWillAppear();
+        IOSAppDelegate app(&vc);
+        if (!app.didFinishLaunching()) {
+            Report("error no launch");
+            return 1;
+        }
+        // Bounded by the wall clock for a stuck start only; the frames themselves are counted.
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(240);
+        while (Clock::now() < deadline && !vc.processEndRequested()) {
+            vc.drawFrame();
+            {
+                std::lock_guard<std::mutex> hold(street.lock);
+                if ((finished = street.done))
+                    break;
+            }
+            OsSleepMicroseconds(200);
+        }
+        app.willTerminate();
+    }
+    CGameFlow::eventRelay = RelayAppEvent;
+    CGameFlow::sleepMicroseconds = OsSleepMicroseconds;
+    CFrameClock::timerFunction = nullptr;
+    g_street = nullptr;
+    OsSetPlatformEventSink(nullptr);
+    OsSetEngineEntry(OsEngineEntry{});
+    SDL_Quit();
+
+    Report("frames " + std::to_string(street.runningFrames));
+    if (!finished)
+        return 1;
+    Report("peds " + std::to_string(street.pedsSeen) + " " + std::to_string(street.pedsMoved));
+    Report("cars " + std::to_string(street.carsSeen) + " " + std::to_string(street.carsMoved) + " " +
+           std::to_string(street.carsWithDrivers));
+    for (const std::string& f : street.faults)
+        Report("fault " + f);
+    Report("places" + street.finalPositions);
+    return 0;
+}
+
+class StreetChild : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (std::getenv(kChildVariable))
+            std::exit(RunStreet());
+    }
+};
+const ::testing::Environment* const g_streetChild = ::testing::AddGlobalTestEnvironment(new StreetChild);
+
+// One run of the child: its report lines (without the prefix) and its exit status.
+struct ChildRun {
+    std::vector<std::string> lines;
+    int status = -1;
+    std::string Find(const std::string& key) const
+    {
+        for (const std::string& l : lines)
+            if (l.rfind(key + " ", 0) == 0)
+                return l.substr(key.size() + 1);
+        return {};
+    }
+    std::string All() const
+    {
+        std::string all;
+        for (const std::string& l : lines)
+            all += "\n  " + l;
+        return all;
+    }
+};
+
+ChildRun RunChild()
+{
+    ChildRun run;
+    int out[2];
+    if (pipe(out) != 0)
+        return run;
+    const pid_t child = fork();
+    if (child < 0)
+        return run;
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        setenv(kChildVariable, "1", 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        const std::string filter = "--gtest_filter=StreetTest.*";
+        execl("/proc/self/exe", "street-child", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    waitpid(child, &run.status, 0);
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind(kReport, 0) == 0)
+            run.lines.push_back(l.substr(std::strlen(kReport)));
+    return run;
+}
+
+TEST(StreetTest, WalkersAndTrafficAppearMoveAndRepeatOnTheSameSeed)
+{
+    const ChildRun first = RunChild();
+    ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0)
+        << "status " << first.status << first.All();
+    ASSERT_EQ(first.Find("frames"), std::to_string(kFrames)) << first.All();
+
+    int pedsSeen = 0, pedsMoved = 0, carsSeen = 0, carsMoved = 0, drivers = 0;
+    ASSERT_EQ(std::sscanf(first.Find("peds").c_str(), "%d %d", &pedsSeen, &pedsMoved), 2) << first.All();
+    ASSERT_EQ(std::sscanf(first.Find("cars").c_str(), "%d %d %d", &carsSeen, &carsMoved, &drivers), 3)
+        << first.All();
+    EXPECT_GE(pedsMoved, 1) << "no street ped walked" << first.All();
+    EXPECT_GE(carsMoved, 1) << "no traffic car drove" << first.All();
+    EXPECT_GE(drivers, 1) << "no traffic car has a driver" << first.All();
+    for (const std::string& l : first.lines)
+        EXPECT_NE(l.rfind("fault ", 0), 0u) << l;
+
+    // The same seed and the same frames make the same street.
+    const ChildRun second = RunChild();
+    ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0)
+        << "status " << second.status << second.All();
+    EXPECT_FALSE(first.Find("places").empty());
+    EXPECT_EQ(first.Find("places"), second.Find("places"));
+}
+
+} // namespace
