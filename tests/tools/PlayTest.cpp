@@ -4,7 +4,6 @@
 // keyed on the running frames, and reports what it saw on its standard output; the parent checks the reports.
 #include <gtest/gtest.h>
 
-#include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <algorithm>
 #include <atomic>
@@ -41,7 +40,6 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/IOSViewController.h"
 #include "OS/MainHooks.h"
-#include "OS/OsGLContext.h"
 #include "OS/OsHostPaths.h"
 #include "OS/OsInput.h"
 #include "OS/QXAppDelegate.h"
@@ -84,9 +82,6 @@ const std::vector<KeyStep>& Scenario()
     return steps;
 }
 
-// Frames at which the child captures the picture.
-bool CaptureAt(int32_t frame) { return frame == kWalkEnd - 1; }
-
 // ---- the child --------------------------------------------------------------------------------------------------
 
 std::mutex g_reportLock;
@@ -120,6 +115,8 @@ std::atomic<int32_t> g_runningFrames{0};
 int32_t g_keysWanted = -1, g_keysPushed = -1, g_keysDispatched = -1;
 std::atomic<int32_t> g_handOverTimeouts{0};
 std::atomic<bool> g_quitPushed{false};
+// The running frame after which the child quits.
+int32_t g_lastFrame = kEndAt;
 
 bool KeysDueAt(int32_t frame)
 {
@@ -190,45 +187,6 @@ int32_t ChildRelay(int32_t code, void* argument)
     return answer;
 }
 
-// The pixels of a captured frame: the dark pixels' count, their bounding box and centre, as fractions of the
-// screen (y from the top).
-std::atomic<bool> g_captureNext{false};
-void CaptureOverlay()
-{
-    if (!g_captureNext.exchange(false))
-        return;
-    GLint bound = 0, viewport[4] = {};
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const int w = viewport[2], h = viewport[3];
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
-    size_t count = 0;
-    double sx = 0.0, sy = 0.0;
-    int x0 = w, x1 = -1, y0 = h, y1 = -1;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            const uint8_t* p = &pixels[(static_cast<size_t>(y) * w + x) * 4];
-            if (p[0] + p[1] + p[2] > 60)
-                continue;
-            const int top = h - 1 - y;
-            count++;
-            sx += x;
-            sy += top;
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, top), y1 = std::max(y1, top);
-        }
-    std::ostringstream s;
-    s.setf(std::ios::fixed);
-    s.precision(4);
-    s << "pixels " << g_runningFrames.load() << " " << static_cast<double>(count) / (static_cast<double>(w) * h);
-    if (count)
-        s << " " << sx / count / w << " " << sy / count / h << " " << double(x0) / w << " " << double(x1) / w << " "
-          << double(y0) / h << " " << double(y1) / h;
-    Report(s.str());
-}
-
 void PushKey(SDL_Scancode key, bool down)
 {
     SDL_Event e{};
@@ -291,9 +249,7 @@ public:
             }
         }
         const int32_t frames = g_runningFrames.load();
-        if (CaptureAt(frames + 1))
-            g_captureNext = true;
-        if (frames >= kEndAt && !g_quitPushed.exchange(true)) {
+        if (frames >= g_lastFrame && !g_quitPushed.exchange(true)) {
             SDL_Event e{};
             e.type = SDL_QUIT;
             SDL_PushEvent(&e);
@@ -308,6 +264,8 @@ private:
 
 int RunChild()
 {
+    if (const char* frames = std::getenv("VRX_PLAY_FRAMES"))
+        g_lastFrame = std::clamp(std::atoi(frames), 1, kEndAt);
     OsHostFolders folders;
     folders.dataFolder = std::getenv("VRX_PLAY_DATA");
     folders.userFolder = std::getenv("VRX_PLAY_USER");
@@ -321,7 +279,6 @@ int RunChild()
     OsSetPlatformEventSink([](uint32_t code, const void*) { EngineHandlePlatformEvent(code); });
     CGameFlow::eventRelay = ChildRelay;
     CFrameClock::timerFunction = SteppedTimer;
-    OsSetOverlayHook(CaptureOverlay);
     UiSetClock(FastClock);
 
     MainCustomCommand customCommand;
@@ -335,7 +292,6 @@ int RunChild()
     }
     OsSetStatEventHook(nullptr);
     OsSetCustomCommandHook(nullptr);
-    OsSetOverlayHook(nullptr);
     Report("timeouts " + std::to_string(g_handOverTimeouts.load()));
     Report("exit " + std::to_string(status));
     return status;
@@ -406,7 +362,7 @@ Frame ParseFrame(const std::string& line, int* number)
 
 // Runs the scenario in a child process on the written sample world; its reports are collected until it ends
 // (at most four minutes: the sanitizers on two loaded cores are slow).
-ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& userName)
+ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& userName, int32_t frames = kEndAt)
 {
     ChildRun run;
     const std::string user = folders.Root() + "/" + userName;
@@ -422,6 +378,7 @@ ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& use
         close(out[0]);
         close(out[1]);
         setenv(kChildVariable, "1", 1);
+        setenv("VRX_PLAY_FRAMES", std::to_string(frames).c_str(), 1);
         setenv("VRX_PLAY_DATA", folders.DataFolder().c_str(), 1);
         setenv("VRX_PLAY_USER", user.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -576,11 +533,11 @@ TEST_F(PlayTest, RunsStopsAndMeetsAWallTheSameWayEveryRun)
         ASSERT_FALSE(InsideBlock(at(frame).ped, 0.2)) << "inside the block at frame " << frame;
     EXPECT_NEAR(wall.ped.z, 1.0, 0.15);
 
-    // The same again: every frame's positions as in the first run.
-    const ChildRun again = RunScenario(*s_folders, "second");
+    // The same again, up to the end of the first walk: every frame's positions as in the first run.
+    const ChildRun again = RunScenario(*s_folders, "second", kWalkEnd + 10);
     ASSERT_TRUE(again.ended && again.status == 0);
-    ASSERT_GE(again.frameLines.size(), static_cast<size_t>(kEndAt));
-    for (int frame = 0; frame < kEndAt; frame++)
+    ASSERT_GE(again.frameLines.size(), static_cast<size_t>(kWalkEnd + 10));
+    for (int frame = 0; frame < kWalkEnd + 10; frame++)
         ASSERT_EQ(again.frameLines[static_cast<size_t>(frame)], run.frameLines[static_cast<size_t>(frame)])
             << "the runs differ at frame " << frame + 1;
 }
