@@ -417,8 +417,14 @@ ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& use
                 int number = 0;
                 const Frame f = ParseFrame(report, &number);
                 run.frames[number] = f;
-                // The positions of the people and the car; the camera's first frames follow the real time of the loading.
-                run.frameLines.push_back(report.substr(0, report.find(" camera ")));
+                // The positions of the player and the car (the camera's first frames follow the real time of the
+                // loading).
+                std::ostringstream p;
+                p.setf(std::ios::fixed);
+                p.precision(4);
+                p << "frame " << number << " player " << f.ped.x << " " << f.ped.y << " " << f.ped.z << " " << f.heading
+                  << " car " << f.carAt.x << " " << f.carAt.y << " " << f.carAt.z;
+                run.frameLines.push_back(p.str());
             } else {
                 run.reports.push_back(report);
             }
