@@ -200,6 +200,8 @@ bool EAGLView::handleTouchEvent(const SDL_Event& e)
             MovieTouchBegan();
         return true;
     case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+            OsPointerMotion(float(e.motion.xrel) * contentScale, float(e.motion.yrel) * contentScale);
         if (m_mouseDown && e.motion.which != SDL_TOUCH_MOUSEID)
             OsTouchEvent(3, float(e.motion.x) * contentScale, float(e.motion.y) * contentScale, now, 0.0f);
         return true;

@@ -305,6 +305,7 @@ int OsApplicationMain(OsApplicationDelegate& app)
             double nextRefresh = OsTimeSeconds();
             double nextNoticeLook = nextRefresh;
             bool quit = false;
+            bool pointerHeld = false;
             while (!quit && !vc.processEndRequested()) {
                 if (g_quitSignal) {
                     app.willTerminate();
@@ -326,6 +327,11 @@ int OsApplicationMain(OsApplicationDelegate& app)
                 }
                 if (quit)
                     break;
+                // Mouse look holds the pointer in the window while the game asks for it.
+                if (const bool captured = OsInputCaptured(); captured != pointerHeld) {
+                    pointerHeld = captured;
+                    SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+                }
                 ServeHostNotices(OsTimeSeconds(), &nextNoticeLook);
                 app.runLoopPass();
                 const double period = double(vc.animationFrameInterval()) / 60.0;

@@ -36,6 +36,12 @@ SDL_GameController* g_sdlPads[OS_GAMEPADS];
 float g_motion[3];
 std::mutex g_motionLock;
 
+// The pointer held for mouse look: while captured, slot 0 reports the screen centre moved by the mouse's motion of
+// the last frame, so the pad's offset from the centre is that motion and a still mouse turns nothing.
+std::atomic<bool> g_inputCapture{false};
+float g_captureMotionX = 0.0f, g_captureMotionY = 0.0f;   // under g_deviceLock
+int32_t g_capturedX = 0, g_capturedY = 0;
+
 void ResetDevice(OsButtonDevice& d, int32_t buttons, float doubleTapTime)
 {
     d.buttonCount = buttons;
@@ -144,6 +150,9 @@ void OsInputReset()
     for (OsButtonDevice& d : g_gamepads)
         ResetDevice(d, OS_GAMEPAD_BUTTONS, 0.25f);
     g_advancedByGameThread = false;
+    g_inputCapture = false;
+    g_captureMotionX = g_captureMotionY = 0.0f;
+    g_capturedX = g_capturedY = 0;
     for (int32_t p = 0; p < OS_GAMEPADS; ++p) {
         g_gamepadType[p] = 0;
         g_gamepadMask[p] = 0;
@@ -540,6 +549,9 @@ void OsInputFrameAdvance(int32_t callerFlag)
     AdvanceDevice(g_keyboard);
     for (OsButtonDevice& d : g_gamepads)
         AdvanceDevice(d);
+    g_capturedX = OsScreenWidth() / 2 + int32_t(g_captureMotionX);
+    g_capturedY = OsScreenHeight() / 2 + int32_t(g_captureMotionY);
+    g_captureMotionX = g_captureMotionY = 0.0f;
 }
 
 // ---- Queries ----
@@ -552,10 +564,11 @@ int32_t OsTouchGetPosition(int32_t slot, int32_t* x, int32_t* y, int32_t* third)
         return 0;
     std::lock_guard<std::mutex> lock(g_deviceLock);
     const OsButtonDevice& d = g_pointers[slot];
+    const bool held = slot == 0 && g_inputCapture.load();
     if (x)
-        *x = d.x;
+        *x = held ? g_capturedX : d.x;
     if (y)
-        *y = d.y;
+        *y = held ? g_capturedY : d.y;
     if (third)
         *third = d.third;
     return 1;
@@ -634,7 +647,26 @@ float OsGamepadGetAxis(int32_t pad, int32_t axis)
     return g_gamepadAxes[pad][axis - 64];
 }
 
-void OsSetInputCapture(int32_t) {}
+void OsSetInputCapture(int32_t on)
+{
+    if (g_inputCapture.exchange(on != 0) == (on != 0))
+        return;
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    g_captureMotionX = g_captureMotionY = 0.0f;
+    g_capturedX = OsScreenWidth() / 2;
+    g_capturedY = OsScreenHeight() / 2;
+}
+
+bool OsInputCaptured() { return g_inputCapture.load(); }
+
+void OsPointerMotion(float dx, float dy)
+{
+    if (!g_inputCapture.load())
+        return;
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    g_captureMotionX += dx;
+    g_captureMotionY += dy;
+}
 
 int32_t OsKeyIdForScancode(int32_t scancode)
 {

@@ -131,7 +131,12 @@ int32_t OsGamepadGetKeyState(int32_t pad, int32_t button);
 int32_t OsGamepadGetType(int32_t pad, int32_t* kind);
 int32_t OsGamepadButtonDown(int32_t pad, int32_t bit);
 float OsGamepadGetAxis(int32_t pad, int32_t axis);
+// Mouse look: while on, touch slot 0's position is the screen centre moved by the pointer's motion (OsPointerMotion)
+// of the last frame.
 void OsSetInputCapture(int32_t on);
+bool OsInputCaptured();
+// The pointer moved by (dx, dy) screen pixels (UI thread); counted only while the input is captured.
+void OsPointerMotion(float dx, float dy);
 
 // Back to the start state (all records zero, queues empty); also run at process exit.
 void OsInputReset();

@@ -184,7 +184,10 @@ ColModel BoxCollision(const SampleModel& m, bool ground)
     c.modelId = static_cast<uint16_t>(m.id);
     ColBox box;
     if (ground) {
-        box = ColBox{-m.halfX, -m.halfY, -2.0f, m.halfX, m.halfY, 0.0f};
+        // Neighbouring tiles' boxes overlap: a foot exactly on the seam between two tiles lies inside both.
+        constexpr float kSeamOverlap = 1.0f;
+        box = ColBox{-m.halfX - kSeamOverlap, -m.halfY - kSeamOverlap, -2.0f, m.halfX + kSeamOverlap,
+                     m.halfY + kSeamOverlap, 0.0f};
         box.surface = 1;   // tarmac
     } else {
         box = ColBox{-m.halfX, -m.halfY, 0.0f, m.halfX, m.halfY, m.height};

@@ -242,7 +242,7 @@ void CTaskSimplePlayerControl::MoveOnFoot(CPedEntity* ped, bool noCrouchOrJump)
         if (!allowed)
             m = 0.0f;
     }
-    data->moveInputMagnitude = StepMoveRatio(data->moveInputMagnitude, m, CFrameClock::timeStep, allowed);
+    data->moveBlend = StepMoveRatio(data->moveBlend, m, CFrameClock::timeStep, allowed);
 
     auto* player = dynamic_cast<CPlayerPedEntity*>(ped);
     const bool heavyWeapon = (CWeaponData::Get(ped->CurrentWeaponType(), ped->CurrentWeaponSkill()).flags & 0x200) != 0;
@@ -304,13 +304,13 @@ void CTaskSimplePlayerControl::MoveCrouched(CPedEntity* ped)
             if (d > 0.5f && clump) {
                 if (CAnimBlendAssociation* a = AnimClumpBlendAnimation(clump, 0, 50, 4.0f))
                     a->flags |= 0x1;
-                data->moveInputMagnitude = 1.0f;
+                data->moveBlend = 1.0f;
                 gun->SetMoveVector(1.0f, 0.0f);
             }
         } else if (d > 0.5f && clump) {
             if (CAnimBlendAssociation* a = AnimClumpBlendAnimation(clump, ped->animGroup, sprint ? 1 : 0, 4.0f))
                 a->flags |= 0x1;
-            data->moveInputMagnitude = 1.5f;
+            data->moveBlend = 1.5f;
             ped->currentMoveState = sprint ? 6 : 4;
             ped->RequestMoveState(sprint ? 6 : 4);
         }
@@ -325,14 +325,14 @@ void CTaskSimplePlayerControl::MoveCrouched(CPedEntity* ped)
             else
                 d = 0.0f;
         }
-        data->moveInputMagnitude = d;
+        data->moveBlend = d;
         crouch->SetMoveInput(0.0f, -d);
         return;
     }
     if (CTwoPlayerGame::IsActive())
         ToPedFrame(ped, x, y);
     crouch->SetMoveInput(x, y);
-    data->moveInputMagnitude = 0.0f;
+    data->moveBlend = 0.0f;
 }
 
 void CTaskSimplePlayerControl::MoveWhileAiming(CPedEntity* ped)
@@ -621,7 +621,7 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
             decided = true;
         } else {
             const bool loaded = w.animGroup > 0 && AnimGroupLoaded(w.animGroup);
-            if (pedTarget && data->moveInputMagnitude < 1.9f && !sprinting && !slot0 && loaded &&
+            if (pedTarget && data->moveBlend < 1.9f && !sprinting && !slot0 && loaded &&
                 ped->mind->CanStealthKill(pedTarget, true)) {
                 const CTaskSimpleCrouch* crouch = ped->mind->CrouchTask(true);
                 if (clump && (!crouch || CrouchReady(crouch)) && !AnimClumpGetAssociation(clump, kStealthReadyAnim))
@@ -872,7 +872,7 @@ bool CTaskSimplePlayerControl::RequestAbort(CPedEntity* ped, AbortUrgency urgenc
         return false;
     if (urgency == ABORT_URGENCY_IMMEDIATE) {
         if (ped->playerData)
-            ped->playerData->moveInputMagnitude = 0.0f;
+            ped->playerData->moveBlend = 0.0f;
         if (SgClump* clump = ped->GetClump())
             AnimClumpBlendAnimation(clump, ped->animGroup, 3, 1000.0f);
     } else if (CTask* weapon = ped->mind ? ped->mind->taskManager.GetSecondary(0) : nullptr) {

@@ -314,11 +314,21 @@ TEST_F(ControlPadTest, PointerIsCapturedOnlyForKeyboardPlay)
     EXPECT_EQ(CControlPad::pointerCaptured, 1);
     EXPECT_EQ(CControlPad::mouseCurrent.deltaX, 0.0f);   // the first captured frame
     EXPECT_EQ(CControlPad::mouseCurrent.deltaY, 0.0f);
+    // Held, the pointer answers the screen centre moved by the mouse's motion of the last frame: a touch's place
+    // turns nothing, a still mouse neither.
     movePointer(520, 290);
     Frame();
-    EXPECT_EQ(CControlPad::pointerDeltaX, 520.0f - static_cast<float>(OsScreenWidth() / 2));
-    EXPECT_EQ(CControlPad::mouseCurrent.deltaY, 290.0f - static_cast<float>(OsScreenHeight() / 2));
+    EXPECT_EQ(CControlPad::pointerDeltaX, 0.0f);
+    EXPECT_EQ(CControlPad::mouseCurrent.deltaY, 0.0f);
+    OsPointerMotion(20.0f, -10.0f);
+    OsInputFrameAdvance(1);
+    Frame();
+    EXPECT_EQ(CControlPad::pointerDeltaX, 20.0f);
+    EXPECT_EQ(CControlPad::mouseCurrent.deltaY, -10.0f);
     EXPECT_EQ(Pad(0).lastInputTime, CFrameClock::gameTimeMs - 20);
+    OsInputFrameAdvance(1);
+    Frame();
+    EXPECT_EQ(CControlPad::pointerDeltaX, 0.0f);
 
     struct Case {
         const char* what;

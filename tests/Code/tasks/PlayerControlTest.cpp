@@ -83,7 +83,7 @@ protected:
         TaskTestWorld::SetTimeStep(1.0f);
         player = world.AddPed(0);
         player->playerData = &CPlayerRecord::ms_players[0].playerData;
-        player->playerData->moveInputMagnitude = 0.0f;
+        player->playerData->moveBlend = 0.0f;
         player->playerData->fightMoveX = player->playerData->fightMoveY = 0.0f;
         CGameCamera::viewHeading = 0.0f;
         Pad()->currentState.LeftStickX = Pad()->currentState.LeftStickY = 0;
@@ -112,7 +112,7 @@ TEST_F(PlayerControlTest, MovingOnFootSetsHeadingAndRatioAndNeverFinishes)
     Pad()->currentState.LeftStickY = -128;   // pushed forward
     for (int32_t frame = 1; frame <= 3; ++frame) {
         EXPECT_FALSE(task.Perform(player));
-        EXPECT_NEAR(player->playerData->moveInputMagnitude, 0.07f * frame, 1e-5f);
+        EXPECT_NEAR(player->playerData->moveBlend, 0.07f * frame, 1e-5f);
     }
     EXPECT_NEAR(player->desiredHeading, Control::StickHeading(0, -128, 0.0f), 1e-5f);
     EXPECT_EQ(task.lastFrame, CFrameClock::frameCounter);
@@ -120,7 +120,7 @@ TEST_F(PlayerControlTest, MovingOnFootSetsHeadingAndRatioAndNeverFinishes)
     // Letting go walks the ratio back down at the same rate.
     Pad()->currentState.LeftStickY = 0;
     task.Perform(player);
-    EXPECT_NEAR(player->playerData->moveInputMagnitude, 0.14f, 1e-5f);
+    EXPECT_NEAR(player->playerData->moveBlend, 0.14f, 1e-5f);
 }
 
 TEST_F(PlayerControlTest, FightStanceWithoutTargetEndsAfterTwoSecondsOrAtOnceWhenPulledBack)
@@ -155,9 +155,9 @@ TEST_F(PlayerControlTest, RequestAbortAnswers)
     const ControlTestEvent high(20, 61);
     EXPECT_FALSE(task.RequestAbort(player, ABORT_URGENCY_URGENT, &low));
     EXPECT_TRUE(task.RequestAbort(player, ABORT_URGENCY_URGENT, &high));   // the fight gives way
-    player->playerData->moveInputMagnitude = 1.0f;
+    player->playerData->moveBlend = 1.0f;
     EXPECT_TRUE(task.RequestAbort(player, ABORT_URGENCY_IMMEDIATE, &low));
-    EXPECT_FLOAT_EQ(player->playerData->moveInputMagnitude, 0.0f);
+    EXPECT_FLOAT_EQ(player->playerData->moveBlend, 0.0f);
 }
 
 TEST_F(PlayerControlTest, CrouchWalkFollowsTheStickAndAimingMovementIsNormalised)
@@ -170,7 +170,7 @@ TEST_F(PlayerControlTest, CrouchWalkFollowsTheStickAndAimingMovementIsNormalised
     task.Perform(player);
     EXPECT_FLOAT_EQ(crouch->sideInput, 0.0f);
     EXPECT_LT(crouch->forwardInput, 0.0f);   // eases toward -0.5
-    EXPECT_FLOAT_EQ(player->playerData->moveInputMagnitude, 0.5f);
+    EXPECT_FLOAT_EQ(player->playerData->moveBlend, 0.5f);
     player->SetPedFlag(PED_FLAG_CROUCHING, false);
 
     // A diagonal full push while aiming is cut to length 1 before the use-gun task gets it.

@@ -337,7 +337,7 @@ TEST_F(PlayerWeaponTest, StealthReadyAnimFadesWhenTheKillIsNoLongerPossible)
     CAnimBlendAssociation* ready = TaskTestWorld::Anim(player, Control::kStealthReadyAnim);
     ASSERT_NE(ready, nullptr);
     player->mind->taskManager.AssignSecondary(nullptr, 0);
-    Data().moveInputMagnitude = 1.9f;   // running: no kill
+    Data().moveBlend = 1.9f;   // running: no kill
     task.HandleWeapon(player);
     EXPECT_FLOAT_EQ(ready->blendDelta, -2.0f);
     EXPECT_GE(ready->blendAmount, 0.0f);

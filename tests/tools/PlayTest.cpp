@@ -1,0 +1,551 @@
+// Playing the sample world as a person does: the game starts as its executable starts it, "Play offline" is
+// clicked, and the keyboard's keys go in as SDL key events through the real input path. The game runs in a child
+// process made of this test binary (the game thread starts once per process); the child plays a fixed scenario,
+// keyed on the running frames, and reports what it saw on its standard output; the parent checks the reports.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Code/Core/AppEvents.h"
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameFlow.h"
+#include "Code/Core/GameThread.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/ai/PedMind.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/scene/SgCamera.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "OS/IOSViewController.h"
+#include "OS/MainHooks.h"
+#include "OS/OsHostPaths.h"
+#include "OS/OsInput.h"
+#include "OS/QXAppDelegate.h"
+#include "OS/ui/UiRunLoop.h"
+#include "testkit/SampleWorld.h"
+#include "testkit/TempFolders.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kChildVariable = "VRX_PLAY_CHILD";
+constexpr const char* kReport = "play-child ";
+constexpr uint64_t kFrameMicroseconds = 33334;
+
+// ---- the scenario -----------------------------------------------------------------------------------------------
+
+// A key going down or up at a running frame: the key's state is in the pad from that frame on.
+struct KeyStep {
+    int32_t frame;
+    SDL_Scancode key;
+    bool down;
+};
+
+// Running frames at which each part of the scenario starts.
+constexpr int32_t kWalkAt = 60;                  // forward held 3 s, then let go
+constexpr int32_t kWalkEnd = kWalkAt + 90;
+constexpr int32_t kWallAt = kWalkEnd + 60;       // forward held 5 s, into the block ahead
+constexpr int32_t kWallEnd = kWallAt + 150;
+constexpr int32_t kEndAt = kWallEnd + 30;
+
+const std::vector<KeyStep>& Scenario()
+{
+    static const std::vector<KeyStep> steps = {
+        {kWalkAt, SDL_SCANCODE_W, true},
+        {kWalkEnd, SDL_SCANCODE_W, false},
+        {kWallAt, SDL_SCANCODE_W, true},
+        {kWallEnd, SDL_SCANCODE_W, false},
+    };
+    return steps;
+}
+
+// ---- the child --------------------------------------------------------------------------------------------------
+
+std::mutex g_reportLock;
+
+void Report(const std::string& line)
+{
+    std::lock_guard<std::mutex> hold(g_reportLock);
+    std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
+    std::fflush(stdout);
+}
+
+// Game time in fixed steps: from the first running frame each frame's clock update sees exactly one step, while the
+// running state's pacing between frames sees real time go by.
+std::atomic<bool> g_frozen{false};
+std::atomic<uint64_t> g_frameTicks{0}, g_frameStartReal{0};
+
+uint64_t SteppedTimer()
+{
+    if (g_frozen.load())
+        return g_frameTicks.load();
+    if (g_frameTicks.load() == 0)
+        return CFrameClock::DefaultTimer();
+    return g_frameTicks.load() + (CFrameClock::DefaultTimer() - g_frameStartReal.load());
+}
+
+// The hand-over of key events: the game thread, after a frame that has keys due at the next, waits until the UI
+// thread has pushed them through SDL and dispatched them, so that every run sees them at the same frame.
+std::mutex g_keyLock;
+std::condition_variable g_keyDone;
+std::atomic<int32_t> g_runningFrames{0};
+int32_t g_keysWanted = -1, g_keysPushed = -1, g_keysDispatched = -1;
+std::atomic<int32_t> g_handOverTimeouts{0};
+std::atomic<bool> g_quitPushed{false};
+// The running frame after which the child quits.
+int32_t g_lastFrame = kEndAt;
+
+bool KeysDueAt(int32_t frame)
+{
+    for (const KeyStep& s : Scenario())
+        if (s.frame == frame)
+            return true;
+    return false;
+}
+
+std::string TaskChain(const CPedEntity* ped)
+{
+    std::string chain;
+    if (!ped->mind)
+        return "-";
+    for (const CTask* t = ped->mind->taskManager.CurrentPrimary(); t; t = t->GetChild())
+        chain += (chain.empty() ? "" : ",") + std::to_string(t->GetTypeId());
+    return chain.empty() ? "-" : chain;
+}
+
+// What a frame left: the player, the car, the camera.
+void ReportFrame(int32_t frame)
+{
+    std::ostringstream s;
+    s.setf(std::ios::fixed);
+    s.precision(4);
+    s << "frame " << frame;
+    const CPedEntity* player = CPlayerRecord::ms_players[0].ped;
+    if (player) {
+        const CVec3 p = player->GetPosition();
+        s << " player " << p.x << " " << p.y << " " << p.z << " " << player->heading << " " << player->pedState << " "
+          << (player->IsInVehicle() ? 1 : 0) << " " << TaskChain(player);
+    }
+    static const uint16_t carVar = testkit::SampleMainScript().carVar;
+    if (const CVehicleEntity* car = CEntityPools::VehicleFromHandle(CScriptEngine::ReadGlobalInt(carVar))) {
+        const CVec3 p = car->GetPosition();
+        s << " car " << p.x << " " << p.y << " " << p.z << " " << car->moveSpeed.x << " " << car->moveSpeed.y;
+    }
+    if (SgCamera* camera = CGameCamera::sceneCamera; camera && SgCameraGetFrame(camera)) {
+        const SgMatrix& w = *SgFrameGetWorldMatrix(SgCameraGetFrame(camera));
+        s << " camera " << w.pos.x << " " << w.pos.y << " " << w.pos.z << " " << w.at.x << " " << w.at.y << " "
+          << w.at.z << " " << CGameCamera::ActiveView().mode << " " << CGameCamera::GetFadeState();
+    }
+    Report(s.str());
+}
+
+int32_t ChildRelay(int32_t code, void* argument)
+{
+    const bool frame = code == 26 && CGameFlow::state == CGameFlow::kRunning;
+    if (frame) {
+        if (CFrameClock::timerFunction == SteppedTimer) {
+            g_frameTicks = CFrameClock::lastTicks + kFrameMicroseconds;
+            g_frameStartReal = CFrameClock::DefaultTimer();
+            g_frozen = true;
+        }
+    }
+    const int32_t answer = RelayAppEvent(code, argument);
+    if (!frame)
+        return answer;
+    g_frozen = false;
+    const int32_t n = ++g_runningFrames;
+    ReportFrame(n);
+    if (KeysDueAt(n + 1)) {
+        std::unique_lock<std::mutex> hold(g_keyLock);
+        g_keysWanted = n + 1;
+        if (!g_keyDone.wait_for(hold, std::chrono::seconds(5), [&] { return g_keysDispatched >= n + 1; }))
+            g_handOverTimeouts++;
+    }
+    return answer;
+}
+
+void PushKey(SDL_Scancode key, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    SDL_PushEvent(&e);
+}
+
+void PushClick(float x, float y)
+{
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = static_cast<Sint32>(x);
+        e.button.y = static_cast<Sint32>(y);
+        SDL_PushEvent(&e);
+    }
+}
+
+// The splash screens, timed by the UI clock, pass twenty times faster.
+double FastClock()
+{
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count() * 20.0;
+}
+
+class PlayerApp : public QXAppDelegate {
+public:
+    void splashViewControllerDidFinish() override
+    {
+        QXAppDelegate::splashViewControllerDidFinish();
+        Report("sign-in");
+        m_clickAt = Clock::now() + std::chrono::milliseconds(500);
+        m_clickDue = true;
+    }
+    void runLoopPass() override
+    {
+        // "Play offline", in the middle of the sign-in screen, clicked as a person does.
+        if (m_clickDue && Clock::now() >= m_clickAt) {
+            m_clickDue = false;
+            PushClick(kScreenWidth * 0.5f, kScreenHeight * 0.55f + 24.0f);
+            Report("clicked");
+        }
+        {
+            std::lock_guard<std::mutex> hold(g_keyLock);
+            // The events pushed last pass went through SDL's queue and the key dispatch before this pass.
+            if (g_keysPushed > g_keysDispatched) {
+                g_keysDispatched = g_keysPushed;
+                g_keyDone.notify_all();
+            }
+            if (g_keysWanted > g_keysPushed) {
+                for (const KeyStep& s : Scenario())
+                    if (s.frame == g_keysWanted)
+                        PushKey(s.key, s.down);
+                g_keysPushed = g_keysWanted;
+            }
+        }
+        const int32_t frames = g_runningFrames.load();
+        if (frames >= g_lastFrame && !g_quitPushed.exchange(true)) {
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+        }
+        QXAppDelegate::runLoopPass();
+    }
+
+private:
+    bool m_clickDue = false;
+    Clock::time_point m_clickAt;
+};
+
+int RunChild()
+{
+    if (const char* frames = std::getenv("VRX_PLAY_FRAMES"))
+        g_lastFrame = std::clamp(std::atoi(frames), 1, kEndAt);
+    OsHostFolders folders;
+    folders.dataFolder = std::getenv("VRX_PLAY_DATA");
+    folders.userFolder = std::getenv("VRX_PLAY_USER");
+    OsHostSetFolders(folders);
+
+    OsEngineEntry engine;
+    engine.startupHook = AppStartupHook;
+    engine.startFirstFrame = EngineStartFirstFrame;
+    engine.ensureMainThread = EnsureMainThread;
+    OsSetEngineEntry(engine);
+    OsSetPlatformEventSink([](uint32_t code, const void*) { EngineHandlePlatformEvent(code); });
+    CGameFlow::eventRelay = ChildRelay;
+    CFrameClock::timerFunction = SteppedTimer;
+    UiSetClock(FastClock);
+
+    MainCustomCommand customCommand;
+    MainStatEvent statEvent;
+    OsSetCustomCommandHook(&customCommand);
+    OsSetStatEventHook(&statEvent);
+    int status = 0;
+    {
+        PlayerApp app;
+        status = OsApplicationMain(app);
+    }
+    OsSetStatEventHook(nullptr);
+    OsSetCustomCommandHook(nullptr);
+    Report("timeouts " + std::to_string(g_handOverTimeouts.load()));
+    Report("exit " + std::to_string(status));
+    return status;
+}
+
+// In the child, the run of this binary goes no further than the game.
+class ChildEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (std::getenv(kChildVariable))
+            std::exit(RunChild());
+    }
+};
+const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
+
+} // namespace
+
+// ---- the parent -----------------------------------------------------------------------------------------------
+
+namespace {
+
+struct Vec {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// One running frame as the child reported it.
+struct Frame {
+    bool player = false, car = false, camera = false;
+    Vec ped;
+    double heading = 0.0;
+    int pedState = -1, inVehicle = 0;
+    std::string tasks;
+    Vec carAt, carSpeed;
+    Vec cameraAt, cameraFront;
+    int viewMode = -1, fade = -1;
+};
+
+struct ChildRun {
+    std::vector<std::string> reports;
+    std::map<int, Frame> frames;
+    std::vector<std::string> frameLines;   // the frames' positions as they came, for the comparison of runs
+    int status = -1;
+    bool ended = false;
+};
+
+Frame ParseFrame(const std::string& line, int* number)
+{
+    std::istringstream in(line);
+    std::string word;
+    Frame f;
+    in >> word >> *number;
+    while (in >> word) {
+        if (word == "player") {
+            f.player = true;
+            in >> f.ped.x >> f.ped.y >> f.ped.z >> f.heading >> f.pedState >> f.inVehicle >> f.tasks;
+        } else if (word == "car") {
+            f.car = true;
+            in >> f.carAt.x >> f.carAt.y >> f.carAt.z >> f.carSpeed.x >> f.carSpeed.y;
+        } else if (word == "camera") {
+            f.camera = true;
+            in >> f.cameraAt.x >> f.cameraAt.y >> f.cameraAt.z >> f.cameraFront.x >> f.cameraFront.y >>
+                f.cameraFront.z >> f.viewMode >> f.fade;
+        }
+    }
+    return f;
+}
+
+// Runs the scenario in a child process on the written sample world; its reports are collected until it ends
+// (at most four minutes: the sanitizers on two loaded cores are slow).
+ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& userName, int32_t frames = kEndAt)
+{
+    ChildRun run;
+    const std::string user = folders.Root() + "/" + userName;
+    testkit::WriteFile(user + "/.keep", "", 0);
+    int out[2];
+    if (pipe(out) != 0)
+        return run;
+    const pid_t child = fork();
+    if (child < 0)
+        return run;
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        setenv(kChildVariable, "1", 1);
+        setenv("VRX_PLAY_FRAMES", std::to_string(frames).c_str(), 1);
+        setenv("VRX_PLAY_DATA", folders.DataFolder().c_str(), 1);
+        setenv("VRX_PLAY_USER", user.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":").append("detect_leaks=0").c_str(), 1);
+        const std::string filter =
+            "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+            ".*";
+        execl("/proc/self/exe", "play-child", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string pending;
+    const Clock::time_point deadline = Clock::now() + std::chrono::minutes(4);
+    for (;;) {
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        if (left <= 0)
+            break;
+        pollfd p = {out[0], POLLIN, 0};
+        if (poll(&p, 1, left) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, at);
+            pending.erase(0, at + 1);
+            if (line.rfind(kReport, 0) != 0)
+                continue;
+            const std::string report = line.substr(std::strlen(kReport));
+            if (report.rfind("frame ", 0) == 0) {
+                int number = 0;
+                const Frame f = ParseFrame(report, &number);
+                run.frames[number] = f;
+                // The positions of the player and the car (the camera's first frames follow the real time of the
+                // loading).
+                std::ostringstream p;
+                p.setf(std::ios::fixed);
+                p.precision(4);
+                p << "frame " << number << " player " << f.ped.x << " " << f.ped.y << " " << f.ped.z << " " << f.heading
+                  << " car " << f.carAt.x << " " << f.carAt.y << " " << f.carAt.z;
+                run.frameLines.push_back(p.str());
+            } else {
+                run.reports.push_back(report);
+            }
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) != child) {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        while (waitpid(child, &status, WNOHANG) != child) {
+            if (Clock::now() > end) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    run.ended = WIFEXITED(status);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+bool Reported(const ChildRun& run, const std::string& line)
+{
+    return std::find(run.reports.begin(), run.reports.end(), line) != run.reports.end();
+}
+
+double Horizontal(const Vec& a, const Vec& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The heading block's footprint, in its own frame: the ped stands outside it when it is not inside.
+bool InsideBlock(const Vec& p, double margin)
+{
+    const testkit::SampleInstance block = testkit::SampleWorldInstances(testkit::kSampleSeed)[testkit::kSampleHeadingBlock];
+    const testkit::SampleModel& m = testkit::SampleWorldModels()[static_cast<size_t>(block.model)];
+    const double h = block.headingDegrees * M_PI / 180.0;
+    const double dx = p.x - block.x, dy = p.y - block.y;
+    const double lx = dx * std::cos(h) + dy * std::sin(h), ly = -dx * std::sin(h) + dy * std::cos(h);
+    return std::fabs(lx) < m.halfX + margin && std::fabs(ly) < m.halfY + margin;
+}
+
+class PlayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folders = new testkit::TempFolders;
+        std::string error;
+        s_worldWritten = testkit::WriteSampleWorld(s_folders->DataFolder(), testkit::kSampleSeed, &error);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folders;
+        s_folders = nullptr;
+    }
+
+    inline static testkit::TempFolders* s_folders = nullptr;
+    inline static bool s_worldWritten = false;
+};
+
+// Twice the same scenario: the first run is checked step by step, the second must give the same positions frame by
+// frame (game time goes in fixed steps, the keys come at fixed frames and the game's randomness is seeded).
+TEST_F(PlayTest, RunsStopsAndMeetsAWallTheSameWayEveryRun)
+{
+    ASSERT_TRUE(s_worldWritten);
+    const ChildRun run = RunScenario(*s_folders, "first");
+    std::string seen;
+    for (const std::string& r : run.reports)
+        seen += "\n  " + r;
+    ASSERT_TRUE(run.ended && run.status == 0) << "the game did not end cleanly; reports:" << seen;
+    ASSERT_TRUE(Reported(run, "clicked")) << seen;
+    EXPECT_TRUE(Reported(run, "timeouts 0")) << "keys missed their frames" << seen;
+    ASSERT_GE(run.frames.size(), static_cast<size_t>(kEndAt)) << seen;
+    auto at = [&](int frame) -> const Frame& { return run.frames.at(frame); };
+    for (int frame : {kWalkAt, kWalkEnd, kWallAt, kWallEnd})
+        ASSERT_TRUE(at(frame).player && at(frame).camera) << "frame " << frame;
+
+    // Standing at the start, feet on the ground (the ped's position is 1 m above its feet), the camera behind him.
+    const Frame& start = at(kWalkAt - 1);
+    EXPECT_NEAR(start.ped.x, testkit::kSampleStart[0], 0.01);
+    EXPECT_NEAR(start.ped.y, testkit::kSampleStart[1], 0.01);
+    EXPECT_NEAR(start.ped.z, 1.0, 0.1) << "the feet are not on the ground";
+    EXPECT_EQ(start.fade, 0);
+    EXPECT_LT(start.cameraAt.y, start.ped.y - 2.0) << "the camera is not behind him";
+
+    // Forward for 3 s: north, straight, a run's pace; the camera follows behind.
+    const Frame& walked = at(kWalkEnd);
+    const double north = walked.ped.y - start.ped.y;
+    EXPECT_GT(north, 6.0) << "walked north";
+    EXPECT_LT(north, 15.0) << "walked north";
+    EXPECT_NEAR(walked.ped.x, start.ped.x, 0.3) << "walked off the line";
+    EXPECT_NEAR(walked.ped.z, 1.0, 0.1);
+    EXPECT_NEAR(walked.heading, 0.0, 0.05);
+    EXPECT_LT(walked.cameraAt.y, walked.ped.y - 2.0) << "the camera did not follow";
+    EXPECT_LT(Horizontal(walked.cameraAt, walked.ped), 6.0) << "the camera did not follow";
+    EXPECT_GT(walked.cameraFront.y, 0.8) << "the camera does not look north";
+
+    // Let go: he slows down and stands within a second.
+    const Frame& stopped = at(kWallAt - 1);
+    EXPECT_LT(Horizontal(stopped.ped, at(kWallAt - 11).ped), 0.02) << "still moving after the key was let go";
+    EXPECT_LT(stopped.ped.y - walked.ped.y, 3.0) << "ran on after the key was let go";
+
+    // Forward again for 5 s: he meets the block ahead, whose wall stands slanted across his way, and slides along it
+    // to the north-west, pushing north all the while, never inside it.
+    const Frame& wall = at(kWallEnd);
+    EXPECT_GT(wall.ped.y, stopped.ped.y + 2.0) << "did not walk on to the wall";
+    EXPECT_LT(wall.ped.x, start.ped.x - 2.0) << "not turned aside by the wall";
+    const double freeRun = at(kWalkEnd).ped.y - at(kWalkEnd - 30).ped.y;
+    const double alongWall = wall.ped.y - at(kWallEnd - 30).ped.y;
+    EXPECT_LT(alongWall, freeRun * 0.9) << "the wall did not slow him";
+    EXPECT_NEAR(wall.heading, 0.0, 0.05);
+    for (int frame = kWallAt; frame <= kWallEnd; frame++)
+        ASSERT_FALSE(InsideBlock(at(frame).ped, 0.2)) << "inside the block at frame " << frame;
+    EXPECT_NEAR(wall.ped.z, 1.0, 0.15);
+
+    // The same again, up to the end of the first walk: every frame's positions as in the first run.
+    const ChildRun again = RunScenario(*s_folders, "second", kWalkEnd + 10);
+    ASSERT_TRUE(again.ended && again.status == 0);
+    ASSERT_GE(again.frameLines.size(), static_cast<size_t>(kWalkEnd + 10));
+    for (int frame = 0; frame < kWalkEnd + 10; frame++)
+        ASSERT_EQ(again.frameLines[static_cast<size_t>(frame)], run.frameLines[static_cast<size_t>(frame)])
+            << "the runs differ at frame " << frame + 1;
+}
+
+} // namespace
