@@ -23,9 +23,11 @@
 #include "Code/Core/ZoneNameDisplay.h"
 #include "Code/ai/AiWorldList.h"
 #include "Code/ai/AttractorRegistry.h"
+#include "Code/ai/CoverPoints.h"
 #include "Code/ai/EventHandlerHistory.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedGroupIntelligence.h"
+#include "Code/ai/PlayerSightings.h"
 #include "Code/ai/PedIntelligence.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/DecisionTableStore.h"
@@ -321,6 +323,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CDelayedEvents::ClearPeds());
     GAME_STEP(CDelayedEvents::ClearSquads());
     GAME_STEP(CPedSquad::InitAll());
+    GAME_STEP(CCoverPoints::Init());
 
     GAME_STEP(CPlayerRecord::Get(0).Clear());
     GAME_STEP(CPlayerRecord::Get(1).Clear());
@@ -452,6 +455,8 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CTaskSimpleUseGun::ClearSharedTargets());
     GAME_STEP(CJetpackTasks::Shutdown());
     CAttractorRegistry::usedCount = 0;
+    GAME_STEP(CCoverPoints::Init());
+    GAME_STEP(CPlayerSightings::Reset());
     GAME_STEP(CScriptEngine::ReleaseTextures());
 
     GAME_STEP(CArchiveReader::SyncAll());
@@ -477,6 +482,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CDecisionTableStore::ReleaseSlotsFrom10());
     GAME_STEP(CDelayedEvents::ClearPeds());
     GAME_STEP(CDelayedEvents::ClearSquads());
+    GAME_STEP(CCoverPoints::Init());
 
     GAME_STEP(CTwoPlayerGame::Reset(0));
     GAME_STEP(CFrameClock::ClearRunning());

@@ -537,7 +537,7 @@ C2dEffect* CWorldEntity::PickRandomEffect(uint8_t kind, bool filter)
         C2dEffect* e = model->GetEffect(i);
         if (!e || e->type != kind)
             continue;
-        if (filter && !CAttractorRegistry::AcceptsEffect(e, this))
+        if (filter && !CAttractorRegistry::Instance().AcceptsEffect(e, this))
             continue;
         found[count++] = e;
     }

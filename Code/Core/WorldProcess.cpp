@@ -8,11 +8,13 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/ai/CoverPoints.h"
 #include "Code/ai/DelayedEvents.h"
 #include "Code/ai/EventGroups.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedIntelligence.h"
+#include "Code/ai/PlayerSightings.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/input/InputDevices.h"
@@ -234,6 +236,9 @@ void CWorldGrid::Process()
     CInputDevices::currentSlot = 0;
     PedIntelligence::Update();
     CPedSquad::UpdateAll();
+    CCoverPoints::Update();
+    if (CPlayerSightings::IsEnabled())
+        CPlayerSightings::Update();
 
     if (CFrameClock::frameCounter % 8 == 1)
         RescueFallenPeds();

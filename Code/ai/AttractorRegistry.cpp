@@ -1,62 +1,207 @@
 #include "Code/ai/AttractorRegistry.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlacementMatrix.h"
+#include "Code/Core/PositionedObject.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/ai/AttractorPoint.h"
 #include "Code/ai/AttractorSeeker.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedGeometry.h"
+#include "Code/ai/PedMind.h"
+#include "Code/ai/PlacementQueries.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/tasks/AttractorApproachTasks.h"
-#include "Code/tasks/ScriptAttractorTasks.h"
 #include "Code/tasks/UseAttractorTasks.h"
+#include "Code/worldfx/ScriptEffectTable.h"
 
 int32_t CAttractorRegistry::usedCount = 0;
 
 namespace {
 
-constexpr int32_t kMaxPoints = 64;
-CAttractorPoint* g_points[kMaxPoints] = {};
-
 constexpr uint8_t kAttractorType = 3;
-constexpr int32_t kQueueOffset = 16;
+constexpr int32_t kMaxKind = 9;
 constexpr int32_t kUseOffset = 28;
 constexpr int32_t kForwardOffset = 40;
+constexpr int32_t kUseTaskType = 235;
+constexpr int32_t kWaitTaskType = 234;
 
 CVec3 EffectVector(const C2dEffect* effect, int32_t offset)
 {
-    const uint32_t x = effect->GetU32(offset), y = effect->GetU32(offset + 4), z = effect->GetU32(offset + 8);
     CVec3 v;
-    std::memcpy(&v.x, &x, 4);
-    std::memcpy(&v.y, &y, 4);
-    std::memcpy(&v.z, &z, 4);
+    std::memcpy(&v.x, effect->data + (offset - 16), 4);
+    std::memcpy(&v.y, effect->data + (offset - 12), 4);
+    std::memcpy(&v.z, effect->data + (offset - 8), 4);
     return v;
 }
 
+int32_t KindOf(const C2dEffect* effect) { return CAttractorSeeker::KindOf(effect); }
+
+bool IsAttractor(const C2dEffect* effect) { return effect && effect->type == kAttractorType; }
+
 } // namespace
 
-// INTERIM: see the declaration.
-bool CAttractorRegistry::HasRoom(const C2dEffect* effect, const CWorldEntity*)
+CAttractorRegistry& CAttractorRegistry::Instance()
 {
-    return effect && effect->type == kAttractorType;
+    static CAttractorRegistry registry;
+    return registry;
 }
 
-bool CAttractorRegistry::CanPedUseAttractor(const C2dEffect* effect, const CPlacementMatrix& matrix,
-                                            const CPedEntity* ped)
+CAttractorPoint* CAttractorRegistry::FindPoint(const C2dEffect* effect, const CWorldEntity* entity) const
+{
+    if (!IsAttractor(effect) || KindOf(effect) > kMaxKind)
+        return nullptr;
+    for (CAttractorPoint* point : lists[KindOf(effect)])
+        if (point->effect == effect && point->entity == entity)
+            return point;
+    return nullptr;
+}
+
+bool CAttractorRegistry::IsListed(const CAttractorPoint* point) const
+{
+    if (!point)
+        return false;
+    for (const auto& list : lists)
+        for (const CAttractorPoint* p : list)
+            if (p == point)
+                return true;
+    return false;
+}
+
+bool CAttractorRegistry::IsPedAtAttractor(const CPedEntity* ped, const C2dEffect* effect,
+                                          const CWorldEntity* entity) const
+{
+    return FindPointOfPed(ped, effect, entity) != nullptr;
+}
+
+CAttractorPoint* CAttractorRegistry::FindPointOfPed(const CPedEntity* ped, const C2dEffect* effect,
+                                                    const CWorldEntity* entity) const
+{
+    CAttractorPoint* point = FindPoint(effect, entity);
+    auto* key = const_cast<CPedEntity*>(ped);
+    if (point && (point->arrivals.Find(key) >= 0 || point->queue.Find(key) >= 0))
+        return point;
+    return nullptr;
+}
+
+bool CAttractorRegistry::IsPedRegistered(const CPedEntity* ped) const
+{
+    auto* key = const_cast<CPedEntity*>(ped);
+    for (const auto& list : lists)
+        for (const CAttractorPoint* point : list)
+            if (point->arrivals.Find(key) >= 0 || point->queue.Find(key) >= 0)
+                return true;
+    return false;
+}
+
+CPedEntity* CAttractorRegistry::FrontPedAt(const C2dEffect* effect, const CWorldEntity* entity) const
+{
+    const CAttractorPoint* point = FindPoint(effect, entity);
+    return point ? point->FrontPed() : nullptr;
+}
+
+bool CAttractorRegistry::HasRoom(const C2dEffect* effect, const CWorldEntity* entity) const
+{
+    if (!IsAttractor(effect))
+        return false;
+    if (KindOf(effect) > kMaxKind)
+        return true;
+    const CAttractorPoint* point = FindPoint(effect, entity);
+    return !point || static_cast<int32_t>(point->arrivals.count + point->queue.count) < point->maxPeds;
+}
+
+bool CAttractorRegistry::IsQueueSettled(const C2dEffect* effect, const CWorldEntity* entity) const
+{
+    if (!IsAttractor(effect))
+        return false;
+    if (KindOf(effect) > kMaxKind)
+        return true;
+    const CAttractorPoint* point = FindPoint(effect, entity);
+    if (!point || point->queue.count == 0)
+        return true;
+    const uint32_t n = point->queue.count;
+    const CPedEntity* last = point->queue[n - 1];
+    if (!last)
+        return true;
+    if (!last->mind)
+        return false;
+    if (point->IsAtFront(last))
+        return last->mind->taskManager.FindCurrentTaskOfType(kUseTaskType) != nullptr;
+    const CTask* wait = last->mind->taskManager.FindCurrentTaskOfType(kWaitTaskType);
+    return wait && static_cast<const CTaskComplexWaitInAttractorQueue*>(wait)->queueIndex == static_cast<int32_t>(n - 1);
+}
+
+CAttractorPoint* CAttractorRegistry::Register(CPedEntity* ped, const C2dEffect* effect, CWorldEntity* entity,
+                                              int32_t approachMoveState)
+{
+    if (!effect)
+        return nullptr;
+    if (CScriptEffectTable::IndexOf(effect) < 0 && !IsAttractorEffectOfEntity(effect, entity))
+        return nullptr;
+    if (IsPedAtAttractor(ped, effect, entity))
+        return nullptr;
+    if (effect->type != kAttractorType || KindOf(effect) > kMaxKind)
+        return nullptr;
+    if (CAttractorPoint* point = FindPoint(effect, entity)) {
+        point->AddArrival(ped);
+        return point;
+    }
+    CAttractorPoint* point = NewAttractorPoint(KindOf(effect), effect, entity, approachMoveState);
+    if (!point)
+        return nullptr;
+    if (!lists[KindOf(effect)].Append(point)) {
+        delete point;
+        return nullptr;
+    }
+    point->AddArrival(ped);
+    return point;
+}
+
+bool CAttractorRegistry::PedArrived(CPedEntity* ped, CAttractorPoint* point)
+{
+    // A walk may outlive its point: the point is looked at only once it is known to be listed.
+    if (!point || !IsPedRegistered(ped) || !IsListed(point))
+        return false;
+    return point->OnPedArrived(ped);
+}
+
+void CAttractorRegistry::DeleteIfEmpty(CAttractorPoint* point)
+{
+    if (point->arrivals.count + point->queue.count != 0)
+        return;
+    lists[point->GetKind()].Remove(point);
+    delete point;
+}
+
+bool CAttractorRegistry::ReleasePed(CPedEntity* ped, CAttractorPoint* point)
+{
+    if (!point || !IsPedRegistered(ped) || !IsListed(point))
+        return false;
+    point->RemovePed(ped);
+    DeleteIfEmpty(point);
+    return true;
+}
+
+bool CAttractorRegistry::Deregister(CPedEntity* ped, CAttractorPoint* point)
+{
+    if (!point || !IsPedRegistered(ped) || !IsListed(point))
+        return false;
+    point->RemoveEntry(ped);
+    if (!point->arrivals.Remove(ped))
+        point->RemovePed(ped);
+    DeleteIfEmpty(point);
+    return true;
+}
+
+bool CanPedUseAttractor(const C2dEffect* effect, const CPlacementMatrix& matrix, const CPedEntity* ped)
 {
     const CVec3 at = MultiplyPoint(matrix, effect->position);
     const CVec3& p = ped->GetPosition();
-    if (CAttractorSeeker::KindOf(effect) == CAttractorSeeker::kShelterKind) {
-        CCollisionContact contact{};
-        CWorldEntity* hit = nullptr;
-        return !CWorldGrid::TraceLine(p, at, contact, hit, true, false, false, false, false);
-    }
+    if (CAttractorSeeker::KindOf(effect) == CAttractorSeeker::kShelterKind)
+        return CWorldGrid::IsLineClear(p, at, true, false, false, false, false);
     const CVec3 forward = MultiplyDirection(matrix, EffectVector(effect, kForwardOffset));
     if (!(CVec3::Dot(forward, p) - CVec3::Dot(forward, at) > 0.0f))
         return false;
@@ -67,146 +212,17 @@ bool CAttractorRegistry::CanPedUseAttractor(const C2dEffect* effect, const CPlac
     return CPedGeometry::CheckWalkable(p, at, 0, 2.0f) == CPedGeometry::WALK_OK;
 }
 
-// INTERIM: see the declaration.
-void CAttractorRegistry::AddPoint(CAttractorPoint* point)
+void PlacePedAtAttractor(const C2dEffect* effect, CWorldEntity* entity, CPedEntity* ped, float distance)
 {
-    for (CAttractorPoint*& slot : g_points) {
-        if (!slot) {
-            slot = point;
-            return;
-        }
-    }
-}
-
-// INTERIM: see the declaration.
-void CAttractorRegistry::RemovePoint(const CAttractorPoint* point)
-{
-    for (CAttractorPoint*& slot : g_points)
-        if (slot == point)
-            slot = nullptr;
-}
-
-// INTERIM: see the declaration.
-CPedEntity* CAttractorRegistry::FrontPedAt(const C2dEffect* effect, const CWorldEntity* entity)
-{
-    for (const CAttractorPoint* point : g_points)
-        if (point && point->effect == effect && point->entity == entity)
-            return point->FrontPed();
-    return nullptr;
-}
-
-namespace {
-
-constexpr int32_t kScriptAttractorKind = 7;
-constexpr int32_t kMaxKind = 9;
-
-// The place of the ped at index i of the queue: the attractor's position, one unit back along the queue direction
-// per ped ahead; the front faces along the use direction, the others along the queue.
-void QueuePlace(const CAttractorPoint* point, int32_t i, CVec3& at, float& heading)
-{
-    const CPlacementMatrix& m = point->entity ? point->entity->GetFullMatrix() : CPositionedObject::Identity();
-    const CVec3 queue = MultiplyDirection(m, EffectVector(point->effect, kQueueOffset));
-    const CVec3 facing = i == 0 ? MultiplyDirection(m, EffectVector(point->effect, kUseOffset)) : queue;
-    at = MultiplyPoint(m, point->effect->position) - queue * static_cast<float>(i);
-    heading = DirectionAngleRadians(facing.x, facing.y, 0.0f, 0.0f);
-}
-
-// Whether the task the point holds for the ped is the walk to its place.
-bool IsWalking(const CAttractorPoint* point, const CPedEntity* ped)
-{
-    for (const CAttractorPoint::TaskEntry& entry : point->tasks)
-        if (entry.ped == ped)
-            return entry.walking != 0;
-    return false;
-}
-
-CTask* FrontTask(CAttractorPoint* point)
-{
-    if (point->GetKind() == kScriptAttractorKind)
-        return new CTaskComplexScriptAttractor(point);
-    return new CTaskComplexAttractorActivity(point);
-}
-
-bool LeavePoint(CPedEntity* ped, CAttractorPoint* point)
-{
-    if (!point)
-        return false;
-    const bool wasFront = point->FrontPed() == ped;
-    if (!point->RemoveFromQueue(ped))
-        return false;
-    if (point->registryOwned && point->queueCount == 0) {
-        delete point;
-        return true;
-    }
-    if (wasFront && point->registryOwned && point->FrontPed() && !IsWalking(point, point->FrontPed()))
-        point->SetTaskForPed(point->FrontPed(), FrontTask(point));
-    return true;
-}
-
-} // namespace
-
-// INTERIM: see the declaration.
-bool CAttractorRegistry::ReleasePed(CPedEntity* ped, CAttractorPoint* point) { return LeavePoint(ped, point); }
-
-// INTERIM: see the declaration.
-bool CAttractorRegistry::HandOverPed(CPedEntity* ped, CAttractorPoint* point)
-{
-    // A walk may outlive its point: only a listed point is looked at.
-    bool listed = false;
-    for (const CAttractorPoint* p : g_points)
-        listed = listed || (point && p == point);
-    if (!listed || !point->HasPed(ped))
-        return false;
-    int32_t place = 0;
-    while (point->queue[place] != ped)
-        ++place;
-    point->SetTaskForPed(ped, place == 0 ? FrontTask(point) : new CTaskComplexWaitInAttractorQueue(point, place));
-    return true;
-}
-
-// INTERIM: see the declaration.
-bool CAttractorRegistry::RemovePed(CPedEntity* ped, CAttractorPoint* point) { return LeavePoint(ped, point); }
-
-// INTERIM: see the declaration.
-CAttractorPoint* CAttractorRegistry::FindForPed(const CPedEntity* ped, const C2dEffect* effect,
-                                                const CWorldEntity* entity)
-{
-    for (CAttractorPoint* point : g_points)
-        if (point && point->effect == effect && point->entity == entity && point->HasPed(ped))
-            return point;
-    return nullptr;
-}
-
-// INTERIM: see the declaration.
-CAttractorPoint* CAttractorRegistry::RegisterPed(CPedEntity* ped, const C2dEffect* effect, CWorldEntity* entity,
-                                                 int32_t mode)
-{
-    if (!effect || effect->type != kAttractorType || CAttractorSeeker::KindOf(effect) > kMaxKind)
-        return nullptr;
-    CAttractorPoint* point = nullptr;
-    for (CAttractorPoint* p : g_points)
-        if (p && p->effect == effect && p->entity == entity)
-            point = p;
-    if (point && point->HasPed(ped))
-        return nullptr;
-    if (!point) {
-        bool room = false;
-        for (const CAttractorPoint* p : g_points)
-            room = room || !p;
-        if (!room)
-            return nullptr;
-        point = new CAttractorPoint(effect, entity);
-        point->registryOwned = 1;
-    }
-    if (!point->AddToQueue(ped)) {
-        if (point->queueCount == 0)
-            delete point;
-        return nullptr;
-    }
-    const int32_t place = point->queueCount - 1;
-    CVec3 at;
-    float heading = 0.0f;
-    QueuePlace(point, place, at, heading);
-    point->SetTaskForPed(ped, new CTaskComplexGoToAttractor(point, at, place, mode, heading, 0.0f));
-    return point;
+    const CPlacementMatrix& m = entity ? entity->GetFullMatrix() : CPositionedObject::Identity();
+    const CVec3 at = MultiplyPoint(m, effect->position);
+    const CVec3 use = MultiplyDirection(m, EffectVector(effect, kUseOffset));
+    const CVec3 forward = MultiplyDirection(m, EffectVector(effect, kForwardOffset));
+    CVec3 spot = at + forward * distance;
+    SnapPointToGround(spot);
+    ped->SetPosition(spot);
+    const float heading = WrapAngleRadians(DirectionAngleRadians(use.x, use.y, 0.0f, 0.0f));
+    ped->heading = heading;
+    ped->desiredHeading = heading;
+    ped->ApplyHeading();
 }

@@ -95,7 +95,7 @@ void CAttractorSeeker::Consider(CPedEntity* ped, const C2dEffect* effect, CWorld
         if (limit >= 0.0f && d2 > limit * limit)
             return;
     }
-    if (!CAttractorRegistry::HasRoom(effect, entity) || !CAttractorRegistry::CanPedUseAttractor(effect, matrix, ped))
+    if (!CAttractorRegistry::Instance().HasRoom(effect, entity) || !CanPedUseAttractor(effect, matrix, ped))
         return;
     bestEntity[kind] = entity;
     bestEffect[kind] = effect;
@@ -182,7 +182,7 @@ void CAttractorSeeker::Process(CPedEntity* ped)
             auto* other = static_cast<CPedEntity*>(pool->Slot(i));
             if (IsUsingAttractor(other) ||
                 (index >= 0 && !ScriptFilterAllows(CScriptEffectTable::entries[index], other)) ||
-                !CAttractorRegistry::CanPedUseAttractor(effect, matrix, other))
+                !CanPedUseAttractor(effect, matrix, other))
                 continue;
             const float d2 = (other->GetPosition() - at).LengthSquared();
             if (!nearest || d2 < nearestSq) {

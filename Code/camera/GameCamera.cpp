@@ -13,6 +13,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/GlobalPedScanner.h"
 #include "Code/ai/PedMind.h"
+#include "Code/ai/PlayerSightings.h"
 #include "Code/camera/CameraMath.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/input/ControlPad.h"
@@ -901,6 +902,7 @@ void CGameCamera::UpdateHeadroom()
 
 void CGameCamera::Update()
 {
+    CPlayerSightings::flags &= ~CPlayerSightings::FLAG_ENABLED;
     CCollisionTests::UnhidePeds();
 
     cutThisFrame = false;

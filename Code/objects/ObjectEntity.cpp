@@ -1,6 +1,23 @@
 #include "Code/objects/ObjectEntity.h"
 
 #include "Code/objects/ObjectPhysicsState.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/streaming/CollisionShape.h"
+
+// INTERIM: see the declaration.
+bool CObjectEntity::CanGiveCover(const CObjectEntity* object, float upZ)
+{
+    if (object->objectState == 2)
+        return false;
+    const CModelDef* model = object->GetModel();
+    if (model && model->GetModelType() == MODEL_TYPE_ATOMIC && model->SpecialKind() == 11)
+        return false;
+    const CCollisionShape* shape = object->GetCollisionShape();
+    if (!shape)
+        return false;
+    const float height = shape->box.max.z - shape->box.min.z;
+    return height > 0.75f && height < 1.25f && upZ > 0.9f;
+}
 
 // INTERIM: the validity rule of the object class.
 bool CObjectEntity::IsValidInWorld(const CWorldEntity* object)

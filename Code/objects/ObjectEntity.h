@@ -61,6 +61,10 @@ public:
         SetSourceDummy(nullptr);
         SetLastToucher(nullptr);
     }
+    // INTERIM: whether the object can shelter a ped: not in state 2, not an atomic model of special kind 11, about
+    // waist high (collision box height above 0.75 and below 1.25) and upright (up z above 0.9); the one model that
+    // always gives cover is not known yet.
+    static bool CanGiveCover(const CObjectEntity* object, float upZ);
     // INTERIM: a live slot of the object pool whose object is big or is in the world.
     static bool IsValidInWorld(const CWorldEntity* object);
     // Objects of a mission or held by an owner (owner kinds 2, 4, 5 and 6) stay.

@@ -278,7 +278,7 @@ void CPedEntity::SetModel(int32_t index)
         AnimClumpAddAssociation(clump, animGroup, kIdleAnim);
 
     if (pedState == PED_DRIVING || pedState == PED_DRAGGED_FROM_CAR || HasPedFlag(PED_FLAG_CROUCHING))
-        bodyPose.poseFlags |= kPoseFlagSeated;
+        bodyPose.state |= kPoseFlagSeated;
 
     if (clump) {
         if (CClumpAnimState* state = AnimClumpGetState(clump))

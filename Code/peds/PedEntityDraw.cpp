@@ -231,15 +231,15 @@ void CPedEntity::PreDraw()
 
     if (CTask* swim = mind ? mind->SwimTask() : nullptr) {
         static_cast<CTaskSimpleSwim*>(swim)->ApplyBodyTilt(this);
-        bodyPose.poseFlags &= ~kPoseFollowSlope;
+        bodyPose.state &= ~kPoseFollowSlope;
     } else if (CTask* jet = mind ? mind->JetpackTask() : nullptr) {
         static_cast<CTaskSimpleJetpackFlight*>(jet)->PoseForDraw(this);
-        bodyPose.poseFlags &= ~kPoseFollowSlope;
+        bodyPose.state &= ~kPoseFollowSlope;
     } else if (CTask* air = mind ? mind->ActiveTask241() : nullptr) {
         static_cast<CTaskSimpleInAir*>(air)->PoseBones(this);
-        bodyPose.poseFlags &= ~kPoseFollowSlope;
-    } else if ((bodyPose.poseFlags & kPoseFollowSlope) || (!IsPlayerType() && bodyPose.slopePitch != 0.0f)) {
-        bodyPose.ApplyToSkeleton();
+        bodyPose.state &= ~kPoseFollowSlope;
+    } else if ((bodyPose.state & kPoseFollowSlope) || (!IsPlayerType() && bodyPose.lean != 0.0f)) {
+        bodyPose.ApplyLean();
     }
 
     SetPedFlag(PED_FLAG2_BONES_CURRENT, true);

@@ -584,30 +584,30 @@ void CPedEntity::UpdateHeading()
             RequestMoveState(delta > 0.0f ? 2 : 3);
         else if (requestedMoveState == 2 || requestedMoveState == 3)
             RequestMoveState(1);
-        bodyPose.bodyLean = 0.0f;
+        bodyPose.twist = 0.0f;
     }
 
     // The slope under the feet.
     const CPlacementMatrix& m = GetFullMatrix();
     const float sinPitch = CVec3::Dot(groundNormal, m.forward);
     const float sinRoll = CVec3::Dot(groundNormal, m.right);
-    if (bodyPose.poseFlags & kPoseFollowSlope) {
+    if (bodyPose.state & kPoseFollowSlope) {
         bool follow = true;
         if (pedState == PED_DIE || HasPedFlag(PED_FLAG2_LYING))
-            bodyPose.bodyRoll = ClampedAsin(sinRoll);
+            bodyPose.roll = ClampedAsin(sinRoll);
         else if (requestedMoveState >= 4 && !CSurfaceTable::ms_table.GetFlagBit20(m_spareByte) &&
                  !HasPedFlag(PED_FLAG2_KEEP_ROLL))
-            bodyPose.bodyRoll = 0.0f;
+            bodyPose.roll = 0.0f;
         else
             follow = false;
         if (follow) {
-            bodyPose.slopePitch = 0.25f * ClampedAsin(sinPitch) + 0.75f * bodyPose.slopePitch;
+            bodyPose.lean = 0.25f * ClampedAsin(sinPitch) + 0.75f * bodyPose.lean;
         } else {
-            bodyPose.slopePitch = Decay(bodyPose.slopePitch, step, 0.01f);
-            bodyPose.bodyRoll = Decay(bodyPose.bodyRoll, step, 0.02f);
+            bodyPose.lean = Decay(bodyPose.lean, step, 0.01f);
+            bodyPose.roll = Decay(bodyPose.roll, step, 0.02f);
         }
     } else if (!IsPlayerType() && requestedMoveState >= 4) {
-        bodyPose.bodyRoll = Decay(bodyPose.bodyRoll, step, 0.02f);
+        bodyPose.roll = Decay(bodyPose.roll, step, 0.02f);
     }
 
     // The anims' root motion as a world velocity along the slope.
@@ -696,7 +696,7 @@ void CPedEntity::UpdateMoveAnim()
         return;
     SgClump* clump = GetClump();
     if (requestedMoveState == currentMoveState) {
-        if (currentMoveState < 4 || !clump || !(std::fabs(bodyPose.slopePitch) > 0.01f))
+        if (currentMoveState < 4 || !clump || !(std::fabs(bodyPose.lean) > 0.01f))
             return;
         for (int32_t id = 0; id <= 2; ++id)
             if (CAnimBlendAssociation* a = AnimClumpGetAssociation(clump, id))
@@ -718,7 +718,7 @@ void CPedEntity::UpdateMoveAnim()
             }
         }
         EndSecondaryLook();
-        bodyPose.poseFlags &= ~kPoseSecondaryLook;
+        bodyPose.state &= ~kPoseSecondaryLook;
         lookPoseEndTime = 0;
         if (HasPedFlag(PED_FLAG_LOOK_HEADING))
             EndLook();
@@ -757,7 +757,7 @@ void CPedEntity::SetMoveAnimSpeed(CAnimBlendAssociation* association)
 {
     if (!association || HasPedFlag(PED_FLAG2_NO_ANIM_SPEED))
         return;
-    const float p = bodyPose.slopePitch;
+    const float p = bodyPose.lean;
     float speed;
     if (creatorKind == PED_CREATOR_MISSION) {
         speed = p > 0.3f ? 1.3f : (p < -0.3f ? 0.7f : 1.0f + p);
@@ -778,7 +778,7 @@ void CPedEntity::StartLookAtHeading(bool force, float lookAt)
     Untrack(&lookEntity);
     lookPoseEndTime = 0;
     if (!(pedState == PED_DRIVING || pedState == PED_DRAGGED_FROM_CAR || HasPedFlag(PED_FLAG_CROUCHING)))
-        bodyPose.poseFlags &= ~kPoseSeated;
+        bodyPose.state &= ~kPoseSeated;
 }
 
 void CPedEntity::EndLook()
@@ -789,7 +789,7 @@ void CPedEntity::EndLook()
     SetPedFlag(43, false);
     SetPedFlag(PED_FLAG_LOOK_HEADING_ENDING, true);
     if (!(pedState == PED_DRIVING || pedState == PED_DRAGGED_FROM_CAR || HasPedFlag(PED_FLAG_CROUCHING)))
-        bodyPose.poseFlags &= ~kPoseSeated;
+        bodyPose.state &= ~kPoseSeated;
     lookPoseEndTime = static_cast<int32_t>(CFrameClock::gameTimeMs) + (IsPlayerType() ? 2000 : 4000);
 }
 
@@ -798,7 +798,7 @@ void CPedEntity::EndSecondaryLook()
     if (HasPedFlag(PED_FLAG_LOOK_SECONDARY)) {
         SetPedFlag(PED_FLAG_LOOK_SECONDARY, false);
         SetPedFlag(PED_FLAG_LOOK_SECONDARY_ENDING, true);
-        bodyPose.poseFlags &= ~kPoseSecondaryLook;
+        bodyPose.state &= ~kPoseSecondaryLook;
         lookPoseEndTime = 0;
     }
     if (playerData)

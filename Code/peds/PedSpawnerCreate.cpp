@@ -232,7 +232,7 @@ int32_t CPedSpawner::AddAttractorPed(int32_t model, const C2dEffect* effect, CWo
 {
     if (AnyPedWithin2D(position, 0.35f))
         return 0;
-    if (!CAttractorRegistry::HasRoom(effect, owner))
+    if (!CAttractorRegistry::Instance().HasRoom(effect, owner))
         return 0;
     const CPedModelDef* def = PedDef(model);
     CPedEntity* ped = CreatePed(def ? static_cast<int32_t>(def->pedType) : 4, model, position, false);
@@ -243,7 +243,7 @@ int32_t CPedSpawner::AddAttractorPed(int32_t model, const C2dEffect* effect, CWo
         ped->mind->SetDecisionTable(table == -1 ? 2 : table);
         ped->mind->taskManager.AssignPrimary(CTaskComplexRoam::CreateForPed(ped), 4, 0);
     }
-    CAttractorRegistry::Register(effect, owner, ped, 0.02f);
+    PlacePedAtAttractor(effect, owner, ped, 0.02f);
     ped->SetPedFlag(kPedFlag2AttractorPed, true);
     if (ped->mind) {
         CEventAttractor event(effect, owner, 1);

@@ -35,6 +35,10 @@
 
 namespace {
 
+// The attack reads a held cover place as 0 plain, 1 a left and 2 a right side point. The cover table keeps no side,
+// so every place it hands out is a plain point.
+uint8_t SideOf(const CCoverPlace*) { return 0; }
+
 constexpr int32_t kFlagNoAdvance = 22;          // flag word 1: the ped keeps its ground
 constexpr int32_t kFlagNoCoverCrouch = 24;      // flag word 1
 constexpr uint32_t kPhysTargetDown = 0x100;     // the target lies down: taunt it instead of fighting
@@ -463,7 +467,7 @@ CTask* CTaskComplexShootPedOnFoot::AfterShooting(CPedEntity* ped)
     if (HasGun(target) && ped->coverPoint && CCoverPoints::IsValidAgainst(ped->coverPoint, threat.x, threat.y, threat.z) &&
         CCoverPoints::GetCoverPosition(ped->coverPoint, ped, threat, spot)) {
         coverUsable = true;
-        const uint8_t kind = ped->coverPoint->kind;
+        const uint8_t kind = SideOf(ped->coverPoint);
         if (HorizontalDistance(spot, ped->GetPosition()) > 0.75f) {
             ped->ReleaseCoverPoint();
             coverUsable = false;
@@ -515,7 +519,7 @@ CTask* CTaskComplexShootPedOnFoot::AfterShooting(CPedEntity* ped)
         }
     }
     if ((GameRandom() & 1) && coverMode > 0 && !ped->HasPedFlag(kFlagNoCoverCrouch) &&
-        !(ped->coverPoint && (ped->coverPoint->kind == 1 || ped->coverPoint->kind == 2)) && ped->mind)
+        !(ped->coverPoint && (SideOf(ped->coverPoint) == 1 || SideOf(ped->coverPoint) == 2)) && ped->mind)
         ped->mind->StartCrouching(6000);
     return next;
 }

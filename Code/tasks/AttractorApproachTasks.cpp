@@ -41,7 +41,7 @@ CTask* CTaskComplexGoToAttractor::MakeFirstChild(CPedEntity* ped)
 CTask* CTaskComplexGoToAttractor::MakeNextChild(CPedEntity* ped)
 {
     // A point that has gone in the meantime takes no one, and its pointer is not followed.
-    const bool handed = CAttractorRegistry::HandOverPed(ped, attractor);
+    const bool handed = CAttractorRegistry::Instance().PedArrived(ped, attractor);
     if (ped->HasPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR) && !(handed && attractor->FrontPed() == ped))
         ped->SetPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR, false);
     return nullptr;

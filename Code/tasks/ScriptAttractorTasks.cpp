@@ -81,8 +81,8 @@ void CTaskComplexScriptAttractor::FindPartner(CPedEntity* ped)
         const int32_t partnerEffect = slot.values[kPartnerValue];
         if (slot.values[0] == -1 || partnerEffect < 0 || partnerEffect >= CScriptEffectTable::kCount)
             continue;
-        CPedEntity* candidate = CAttractorRegistry::FrontPedAt(&CScriptEffectTable::entries[partnerEffect].effect,
-                                                               nullptr);
+        CPedEntity* candidate =
+            CAttractorRegistry::Instance().FrontPedAt(&CScriptEffectTable::entries[partnerEffect].effect, nullptr);
         // An effect that names itself finds this ped, which cannot be its own partner.
         if (!candidate || candidate == ped)
             continue;
@@ -111,7 +111,7 @@ CTask* CTaskComplexScriptAttractor::BuildChild(int32_t type, CPedEntity* ped)
         DropPairing();
         return new CTaskComplexScriptAttractorOwnList(attractor);
     case kReleaseType:
-        CAttractorRegistry::ReleasePed(ped, attractor);
+        CAttractorRegistry::Instance().ReleasePed(ped, attractor);
         return nullptr;
     default:
         return nullptr;

@@ -176,7 +176,7 @@ const C2dEffect* CTaskComplexUseNearestScriptAttractor::FindNearest(const CPedEn
         if (!entry.inUse || !Admits(entry, ped))
             continue;
         const float d = (entry.effect.position - at).LengthSquared();
-        if (d < nearest && CAttractorRegistry::HasRoom(&entry.effect, nullptr)) {
+        if (d < nearest && CAttractorRegistry::Instance().HasRoom(&entry.effect, nullptr)) {
             nearest = d;
             found = &entry.effect;
         }

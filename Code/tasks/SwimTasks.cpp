@@ -738,7 +738,7 @@ void CTaskSimpleSwim::UpdateEffects(CPedEntity* ped)
 
 void CTaskSimpleSwim::ApplyBodyTilt(CPedEntity* ped)
 {
-    ped->bodyPose.SetTorsoAngles(bendSide, bendForward, true);
+    ped->bodyPose.SetTorsoAngles(ped->bodyPartFrames[1], bendSide, bendForward, true);
     CPlacementMatrix& m = ped->GetFullMatrix();
     const CVec3 forward = m.forward;
     TurnAbout(m, forward, roll);

@@ -74,20 +74,20 @@ CTaskComplexUseAttractor::CTaskComplexUseAttractor(const C2dEffect* e, CWorldEnt
 CTaskComplexUseAttractor::~CTaskComplexUseAttractor()
 {
     if (ped && StillAtAttractor(ped))
-        CAttractorRegistry::RemovePed(ped, attractor);
+        CAttractorRegistry::Instance().Deregister(ped, attractor);
     UntrackRef(entity);
     UntrackRef(ped);
 }
 
 bool CTaskComplexUseAttractor::StillAtAttractor(const CPedEntity* runner) const
 {
-    return attractor && CAttractorRegistry::FindForPed(runner, effect, entity) == attractor;
+    return attractor && CAttractorRegistry::Instance().FindPointOfPed(runner, effect, entity) == attractor;
 }
 
 void CTaskComplexUseAttractor::LeaveAttractor(CPedEntity* runner)
 {
     if (StillAtAttractor(runner))
-        CAttractorRegistry::RemovePed(runner, attractor);
+        CAttractorRegistry::Instance().Deregister(runner, attractor);
     attractor = nullptr;
 }
 
@@ -98,10 +98,10 @@ CTask* CTaskComplexUseAttractor::MakeFirstChild(CPedEntity* runner)
         attractor = nullptr;
         return new CTaskSimpleNone;
     }
-    attractor = CAttractorRegistry::RegisterPed(runner, effect, entity, mode);
+    attractor = CAttractorRegistry::Instance().Register(runner, effect, entity, mode);
     if (!attractor)
         return new CTaskSimpleNone;
-    return attractor->TaskForPed(runner);
+    return attractor->TakeTaskForPed(runner);
 }
 
 CTask* CTaskComplexUseAttractor::MakeNextChild(CPedEntity* runner)
@@ -110,7 +110,7 @@ CTask* CTaskComplexUseAttractor::MakeNextChild(CPedEntity* runner)
         attractor = nullptr;
         return nullptr;
     }
-    CTask* next = attractor->TaskForPed(runner);
+    CTask* next = attractor->TakeTaskForPed(runner);
     // The point answers the finished task again until it hands out a new one; that one must not run twice.
     return next == child ? nullptr : next;
 }
@@ -133,7 +133,7 @@ CTask* CTaskComplexUseAttractor::SuperviseChild(CPedEntity* runner)
         attractor = nullptr;
         return nullptr;
     }
-    return attractor->TaskForPed(runner);
+    return attractor->TakeTaskForPed(runner);
 }
 
 bool CTaskComplexUseAttractor::RequestAbort(CPedEntity* runner, AbortUrgency urgency, const CEvent* event)
@@ -214,7 +214,7 @@ CTask* CTaskComplexAttractorActivity::MakeFirstChild(CPedEntity* ped)
     CTask* first = BuildActivity(ped);
     // Leaving: the attractor is done with the ped; so is a full task pool.
     if (!first)
-        CAttractorRegistry::ReleasePed(ped, attractor);
+        CAttractorRegistry::Instance().ReleasePed(ped, attractor);
     ped->SetPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR, false);
     return first;
 }
@@ -226,7 +226,7 @@ CTask* CTaskComplexAttractorActivity::MakeNextChild(CPedEntity* ped)
         ped->money = ped->money < kPayment + 1 ? 0 : static_cast<uint16_t>(ped->money - kPayment);
     else if (kind == KIND_CASH_MACHINE)
         ped->money = static_cast<uint16_t>(ped->money + 20 + 20 * GameRandomBelow(50));
-    CAttractorRegistry::ReleasePed(ped, attractor);
+    CAttractorRegistry::Instance().ReleasePed(ped, attractor);
     return nullptr;
 }
 

@@ -328,7 +328,7 @@ bool CTaskSimpleUseGun::Perform(CPedEntity* ped)
 
     if (aimPass && !finished) {
         outOfArc = false;
-        if (ped->bodyPose.poseFlags & kPoseArms) {
+        if (ped->bodyPose.state & kPoseArms) {
             const CVec3 pos = ped->GetPosition();
             CVec3 aim = targetPoint;
             bool lyingTarget = false;
@@ -622,7 +622,7 @@ bool CTaskSimpleUseGun::AlignPed(CPedEntity* ped)
 void CTaskSimpleUseGun::FireFromHand(CPedEntity* ped, int32_t hand)
 {
     const CWeaponData& w = *weaponData;
-    uint32_t& pose = ped->bodyPose.poseFlags;
+    uint32_t& pose = ped->bodyPose.state;
     CVec3 source;
     CVec3 muzzle(w.fireOffset[0], w.fireOffset[1], w.fireOffset[2]);
     if (ped->HasPedFlag(PED_FLAG2_BONES_CURRENT)) {
@@ -658,7 +658,7 @@ void CTaskSimpleUseGun::AimIk(CPedEntity* ped)
         blend = 1.0f;
         snapArms = false;
     }
-    uint32_t& pose = ped->bodyPose.poseFlags;
+    uint32_t& pose = ped->bodyPose.state;
     const bool crouching = ped->HasPedFlag(PED_FLAG_CROUCHING);
     const bool arms = !crouching && (w.flags & kFlagArmsAim);
     if (arms) {
@@ -752,7 +752,7 @@ void CTaskSimpleUseGun::ClearIk(CPedEntity* ped)
         CPedIkRequests::CancelLookAt(ped, 250);
     armsPointing = false;
     looking = false;
-    ped->bodyPose.poseFlags &= ~kPoseTorso;
+    ped->bodyPose.state &= ~kPoseTorso;
 }
 
 void CTaskSimpleUseGun::UpdateMoveAnims(CPedEntity* ped)

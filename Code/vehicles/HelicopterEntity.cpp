@@ -199,7 +199,7 @@ void CHelicopterEntity::ProcessSearchLightAndGun()
     UpdateRopes();
     AttachRope();
     // INTERIM: the vehicle weapons are not built; the helicopter's own guns and rockets do not fire yet.
-    if (CPlayerSightings::active) {
+    if (CPlayerSightings::IsEnabled()) {
         const float chance = CFrameClock::timeStep / 500.0f * (hunting ? 2.0f : 1.0f);
         if (GameRandomUnit() < chance)
             CPlayerSightings::Offer(kSightingSeen, this);

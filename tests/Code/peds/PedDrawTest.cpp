@@ -190,7 +190,7 @@ TEST_F(PedSeatTest, MarkingForRemovalTakesThePedOutOfItsVehicle)
         ped->creatorKind = c.kind;
         ped->SetPedFlag(PED_FLAG2_HAS_BLIPS, true);
         CCoverPlace cover;
-        cover.users[0] = ped;
+        cover.user1 = ped;
         ped->coverPoint = &cover;
         CRadarMap::Init();
         const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_PED, CEntityPools::PedHandle(ped), 0, 3, "T");
@@ -205,7 +205,7 @@ TEST_F(PedSeatTest, MarkingForRemovalTakesThePedOutOfItsVehicle)
         EXPECT_EQ(car->GetStatus(), c.status) << c.what;
         const bool mission = c.kind == PED_CREATOR_MISSION;
         EXPECT_EQ(CRadarMap::GetBlipIndex(blip) == -1, mission) << c.what;
-        EXPECT_EQ(cover.users[0], mission ? nullptr : ped) << c.what;
+        EXPECT_EQ(cover.user1, mission ? nullptr : ped) << c.what;
         CRadarMap::RemoveBlip(blip);
         ped->coverPoint = nullptr;
     }

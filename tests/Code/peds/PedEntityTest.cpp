@@ -119,7 +119,7 @@ TEST_F(PedEntityTest, ConstructionDefaults)
     EXPECT_TRUE(ped->soundEmitter.initialised);
     EXPECT_TRUE(ped->weaponSoundEmitter.initialised);
     EXPECT_FALSE(ped->voiceEmitter.initialised) << "the concrete class binds the voice";
-    EXPECT_EQ(ped->bodyPose.owner, ped);
+    EXPECT_EQ(ped->bodyPose.ped, ped);
     delete ped;
 }
 
@@ -175,7 +175,7 @@ TEST_F(PedEntityTest, DestructionReleasesWhatThePedHeld)
     CFireInstance fire;
     ped->fire = &fire;
     CCoverPlace cover;
-    cover.users[1] = ped;
+    cover.user2 = ped;
     ped->coverPoint = &cover;
     ped->brain = 3;
     ped->SetPedFlag(PED_FLAG2_BRAIN_RUNNING, true);
@@ -195,7 +195,7 @@ TEST_F(PedEntityTest, DestructionReleasesWhatThePedHeld)
     EXPECT_EQ(CScriptBrains::forgottenEntities, forgotten + 1);
     EXPECT_EQ(CRadarMap::GetBlipIndex(blip), -1) << "the ped's blip went with it";
     EXPECT_EQ(CFireInstance::putOutCalls, fires + 1);
-    EXPECT_EQ(cover.users[1], nullptr);
+    EXPECT_EQ(cover.user2, nullptr);
     EXPECT_EQ(CPedSpawner::scriptCount, 3);
     EXPECT_EQ(car->CountTrackedPointers(), 0);
     EXPECT_EQ(other->CountTrackedPointers(), 0) << "no reference into the freed slot is left behind";
@@ -356,7 +356,7 @@ TEST_F(PedEntityTest, SetModelTakesStatisticsAnimGroupAndMoney)
         EXPECT_EQ(ped.mind->decisionTable, 3);
         EXPECT_EQ(ped.animGroup, 54);
         EXPECT_EQ(ped.money, rich ? 400 : first % 25) << seed;
-        EXPECT_EQ(ped.bodyPose.poseFlags & 0x2u, 0x2u) << "a driving ped sits";
+        EXPECT_EQ(ped.bodyPose.state & 0x2u, 0x2u) << "a driving ped sits";
     }
     EXPECT_EQ(seen.size(), 2u);
 
@@ -364,7 +364,7 @@ TEST_F(PedEntityTest, SetModelTakesStatisticsAnimGroupAndMoney)
     CPedEntity ped(4);
     ped.SetModel(kModel);
     EXPECT_EQ(ped.pedStats, &CPedStats::ms_stats[CPedStats::kUnknownIndex]);
-    EXPECT_EQ(ped.bodyPose.poseFlags & 0x2u, 0u);
+    EXPECT_EQ(ped.bodyPose.state & 0x2u, 0u);
 }
 
 TEST_F(PedEntityTest, DyingStatesReleaseCoverAndBlips)
@@ -372,7 +372,7 @@ TEST_F(PedEntityTest, DyingStatesReleaseCoverAndBlips)
     for (int32_t state : {PED_IDLE, PED_DIE, PED_DEAD, PED_ARRESTED}) {
         CPedEntity* ped = new CPedEntity(4);
         CCoverPlace cover;
-        cover.users[0] = ped;
+        cover.user1 = ped;
         ped->coverPoint = &cover;
         ped->SetPedFlag(PED_FLAG2_HAS_BLIPS, true);
         CRadarMap::Init();
@@ -381,7 +381,7 @@ TEST_F(PedEntityTest, DyingStatesReleaseCoverAndBlips)
         const bool dying = state == PED_DIE || state == PED_DEAD;
         EXPECT_EQ(ped->pedState, state);
         EXPECT_EQ(ped->coverPoint == nullptr, dying) << state;
-        EXPECT_EQ(cover.users[0] == nullptr, dying) << state;
+        EXPECT_EQ(cover.user1 == nullptr, dying) << state;
         EXPECT_EQ(CRadarMap::GetBlipIndex(blip) == -1, dying) << state;
         CRadarMap::RemoveBlip(blip);
         EXPECT_EQ(ped->requestedMoveState, 1) << "no other change";

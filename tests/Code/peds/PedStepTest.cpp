@@ -113,12 +113,12 @@ TEST_F(PedStepTest, TurningOnTheSpotAndItsEnd)
         ped->heading = 0.0f;
         ped->desiredHeading = Wrap(c.desired * kDeg);
         ped->RequestMoveState(c.requested);
-        ped->bodyPose.bodyLean = 0.3f;
+        ped->bodyPose.twist = 0.3f;
         if (c.armed)
             ped->mind->taskManager.AssignSecondary(new CountingTask(1017), 0);
         ped->UpdateHeading();
         EXPECT_EQ(ped->requestedMoveState, c.expected) << c.what;
-        EXPECT_FLOAT_EQ(ped->bodyPose.bodyLean, 0.0f) << c.what;
+        EXPECT_FLOAT_EQ(ped->bodyPose.twist, 0.0f) << c.what;
     }
 }
 
@@ -322,7 +322,7 @@ TEST_F(PedStepTest, MoveAnimSpeedFollowsTheSlope)
     };
     for (const Case& c : cases) {
         ped->creatorKind = c.kind;
-        ped->bodyPose.slopePitch = c.pitch;
+        ped->bodyPose.lean = c.pitch;
         ped->m_random = c.seed;
         walk.speed = 1.0f;
         ped->SetMoveAnimSpeed(&walk);

@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "Code/Core/BuildingEntity.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameStats.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/ai/CoverPoints.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
-#include "Code/ai/PlayerSightings.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/AimAndFireTask.h"
@@ -16,6 +16,7 @@
 #include "Code/tasks/SeekEntityTasks.h"
 #include "AttackTestSetup.h"
 #include "TaskTestTasks.h"
+#include "testkit/SightingsWatch.h"
 #include "testkit/TaskTestWorld.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST_F(AttackOnFootTest, MeleeAttackerStayingInPlaceWaitsAtMostThreeSeconds)
 {
     ped->SetPedFlag(PED_FLAG_STAY_IN_PLACE, true);
     PlaceTarget(20.0f);
-    const int32_t offers = CPlayerSightings::offers;
+    testkit::SightingsWatch sightings;
     ped->mind->taskManager.AssignPrimary(new Fight(target), 3);
     const uint32_t start = TaskTestWorld::Time();
     uint32_t ended = 0;
@@ -77,8 +78,8 @@ TEST_F(AttackOnFootTest, MeleeAttackerStayingInPlaceWaitsAtMostThreeSeconds)
     ASSERT_NE(ended, 0u);
     EXPECT_GE(ended - start, 3000u);
     EXPECT_LE(ended - start, 3200u);
-    EXPECT_EQ(CPlayerSightings::offers, offers + 1);
-    EXPECT_EQ(CPlayerSightings::lastKind, 19);
+    EXPECT_EQ(sightings.Listed(), 1);
+    EXPECT_EQ(sightings.Count(19, ped), 1);
 }
 
 TEST_F(AttackOnFootTest, MeleeChildFollowsDistanceAndTargetState)
@@ -260,52 +261,38 @@ TEST_F(AttackOnFootTest, GunmanRefusesPoliteAbortsAndWarningsAboutItsTarget)
     EXPECT_TRUE(shoot.RequestAbort(ped, ABORT_URGENCY_IMMEDIATE, &aboutTarget));
 }
 
-TEST_F(AttackOnFootTest, CoverPlacesByKind)
+TEST_F(AttackOnFootTest, AHeldCoverPlaceIsAPlainPoint)
 {
     ArmPed();
-    // A target with a gun, 8 units off; the ped stands on the spot of its place.
+    // A target with a gun, 8 units off along +y; the ped stands on the spot of a cover effect facing it.
     target->weapons[0].weaponType = kGunType;
     target->currentSlot = 0;
     PlaceTarget(8.0f);
-    struct Case {
-        const char* name;
-        uint8_t kind;
-        uint32_t seed;
-    } cases[] = {{"object", 1, 1}, {"car", 2, 2}, {"effect", 3, 3}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CCoverPlace place;
-        place.kind = c.kind;
-        place.position = ped->GetPosition();
-        place.users[0] = ped;
-        int32_t aims = 0;
-        int32_t crouches = 0;
-        for (uint32_t seed = 0; seed < 40; ++seed) {
-            GameRandomSeed(seed * 7 + c.seed);
-            ped->coverPoint = &place;
-            place.users[0] = ped;
-            Shoot shoot(target, 0, 0, 0, 1, 0);
-            shoot.SetChild(new CTaskSimpleAimAndFire(target, nullptr, nullptr, 3, 5, -1));
-            std::unique_ptr<CTask> next(shoot.MakeNextChild(ped));
-            if (ped->coverPoint && TypeOf(next.get()) == 1020 && shoot.strafeFlip) {
-                ++aims;
-                EXPECT_EQ(shoot.strafeDirection, c.kind == 1 ? 0 : 1);
-            }
-            if (ped->coverPoint && TypeOf(next.get()) == 415)
-                ++crouches;
-            ped->ReleaseCoverPoint();
-            if (ped->mind->taskManager.GetSecondary(1))
-                ped->mind->taskManager.AssignSecondary(nullptr, 1);
-        }
-        // Side places step out to shoot; the plain rule (kind 3) crouches behind it.
-        if (c.kind == 3) {
-            EXPECT_EQ(aims, 0);
-            EXPECT_GT(crouches, 0);
-        } else {
-            EXPECT_GT(aims, 0);
-            EXPECT_EQ(crouches, 0);
-        }
+    CCoverPlace place;
+    place.kind = CCoverPlace::KIND_EFFECT;
+    place.heading = 0;
+    place.entity = world.AddGround(-1.0f);
+    place.position = ped->GetPosition();
+    int32_t aims = 0;
+    int32_t crouches = 0;
+    for (uint32_t seed = 0; seed < 40; ++seed) {
+        GameRandomSeed(seed * 7 + 3);
+        ped->coverPoint = &place;
+        place.user1 = ped;
+        Shoot shoot(target, 0, 0, 0, 1, 0);
+        shoot.SetChild(new CTaskSimpleAimAndFire(target, nullptr, nullptr, 3, 5, -1));
+        std::unique_ptr<CTask> next(shoot.MakeNextChild(ped));
+        if (ped->coverPoint && TypeOf(next.get()) == 1020 && shoot.strafeFlip)
+            ++aims;
+        if (ped->coverPoint && TypeOf(next.get()) == 415)
+            ++crouches;
+        ped->ReleaseCoverPoint();
+        if (ped->mind->taskManager.GetSecondary(1))
+            ped->mind->taskManager.AssignSecondary(nullptr, 1);
     }
+    // No place carries a side to step out of: the ped crouches behind it.
+    EXPECT_EQ(aims, 0);
+    EXPECT_GT(crouches, 0);
 }
 
 } // namespace

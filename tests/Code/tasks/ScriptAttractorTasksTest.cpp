@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Code/ai/AttractorPoint.h"
+#include "Code/ai/AttractorRegistry.h"
 #include "Code/ai/PedMind.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/ScriptAttractorTasks.h"
@@ -42,6 +43,8 @@ public:
     bool asked = false;
 };
 
+constexpr int32_t kKindByte = 36;   // the kind's place in the attractor effect's data
+
 // Own lists, meet and exchange lists are told apart by the type of their one step.
 constexpr int32_t kOwnStep = 9100;   // + effect index
 constexpr int32_t kMeetA = 9201, kExchangeA = 9202, kMeetB = 9205, kExchangeB = 9206;
@@ -64,8 +67,10 @@ protected:
     // The runners' tasks go before their points; the effects are emptied.
     void Reset()
     {
-        for (Runner& r : runners)
+        for (Runner& r : runners) {
             r.ped->mind->taskManager.AssignPrimary(nullptr, 3);
+            CAttractorRegistry::Instance().Deregister(r.ped, r.point);
+        }
         runners.clear();
         ListStep::log.clear();
         for (CScriptEffectEntry& e : CScriptEffectTable::entries)
@@ -97,19 +102,29 @@ protected:
 
     struct Runner {
         CPedEntity* ped;
-        std::unique_ptr<CAttractorPoint> point;
+        const C2dEffect* effect;
+        CAttractorPoint* point;   // the registry's; gone once the ped leaves it
     };
+    // A ped at the front of a linked attractor (kind 7) at script effect i.
     Runner& AddRunner(int32_t effect)
     {
-        Runner r{world.AddPed(), std::make_unique<CAttractorPoint>(&CScriptEffectTable::entries[effect].effect,
-                                                                   nullptr)};
-        r.point->AddToQueue(r.ped);
-        runners.push_back(std::move(r));
+        C2dEffect& e = CScriptEffectTable::entries[effect].effect;
+        e.type = 3;
+        e.data[kKindByte] = 7;
+        CPedEntity* ped = world.AddPed();
+        CAttractorPoint* point = CAttractorRegistry::Instance().Register(ped, &e, nullptr, 4);
+        EXPECT_TRUE(point && CAttractorRegistry::Instance().PedArrived(ped, point));
+        runners.push_back(Runner{ped, &e, point});
         return runners.back();
+    }
+    // Whether the ped is still at the front of its attractor.
+    static bool AtFront(const Runner& r)
+    {
+        return CAttractorRegistry::Instance().FrontPedAt(r.effect, nullptr) == r.ped;
     }
     static void Start(Runner& r)
     {
-        r.ped->mind->taskManager.AssignPrimary(new CTaskComplexScriptAttractor(r.point.get()), 3);
+        r.ped->mind->taskManager.AssignPrimary(new CTaskComplexScriptAttractor(r.point), 3);
     }
     static CTaskComplexScriptAttractor* Controller(const Runner& r)
     {
@@ -168,8 +183,8 @@ TEST_F(ScriptAttractorTest, FirstSearcherTakesRoleAAndBothRunTheirListsInTurn)
     EXPECT_EQ(std::vector<int32_t>(seen[0].begin(), seen[0].begin() + 4), roleB);
     EXPECT_EQ(std::vector<int32_t>(seen[1].begin(), seen[1].begin() + 4), roleA);
     // Follow-up 1 keeps both at the attractor, free to pair again.
-    EXPECT_EQ(a.point->FrontPed(), a.ped);
-    EXPECT_EQ(b.point->FrontPed(), b.ped);
+    EXPECT_TRUE(AtFront(a));
+    EXPECT_TRUE(AtFront(b));
     EXPECT_GT(seen[1].size(), 4u) << "role A pairs again after going back to its own list";
 }
 
@@ -254,7 +269,7 @@ TEST_F(ScriptAttractorTest, FollowUpDecidesWhetherThePedStaysLeavesOrEnds)
         EXPECT_EQ(std::vector<int32_t>(steps.begin(), steps.begin() + std::min(steps.size(), c.steps.size())),
                   c.steps);
         EXPECT_EQ(Controller(a) != nullptr, c.taskLives);
-        EXPECT_EQ(a.point->FrontPed() == a.ped, c.stillQueued);
+        EXPECT_EQ(AtFront(a), c.stillQueued);
     }
 }
 
@@ -283,7 +298,7 @@ TEST_F(ScriptAttractorTest, UnpairedOwnListRepeatsOrReleasesThePed)
         Start(a);
         world.Frames(10);
         EXPECT_EQ(Controller(a) != nullptr, c.taskLives);
-        EXPECT_EQ(a.point->FrontPed() == a.ped, c.taskLives);
+        EXPECT_EQ(AtFront(a), c.taskLives);
     }
 }
 
@@ -355,7 +370,7 @@ TEST_F(ScriptAttractorTest, ChildrenAndCopies)
     OwnList(0, -1, 1);
     Runner& a = AddRunner(0);
     const CScriptPairSlot& slot = Slot(0, 0, 1, 1, 1, 0);
-    CTaskComplexScriptAttractor task(a.point.get());
+    CTaskComplexScriptAttractor task(a.point);
     task.roleFlag = 1;
     task.pairSlot = &slot;
     task.slotIndex = 2;
@@ -368,7 +383,7 @@ TEST_F(ScriptAttractorTest, ChildrenAndCopies)
 
     std::unique_ptr<CTask> copy(task.Duplicate());
     auto* c = static_cast<CTaskComplexScriptAttractor*>(copy.get());
-    EXPECT_EQ(c->attractor, a.point.get());
+    EXPECT_EQ(c->attractor, a.point);
     EXPECT_EQ(c->roleFlag, 0);
     EXPECT_EQ(c->pairSlot, nullptr);
     EXPECT_EQ(c->slotIndex, 0);
@@ -378,7 +393,7 @@ TEST_F(ScriptAttractorTest, ChildrenAndCopies)
     EXPECT_EQ(task.roleFlag, 0);
     EXPECT_EQ(task.pairSlot, nullptr);
     EXPECT_EQ(task.BuildChild(1302, a.ped), nullptr);
-    EXPECT_EQ(a.point->FrontPed(), nullptr);
+    EXPECT_FALSE(AtFront(a));
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/PedMind.h"
-#include "Code/ai/PlayerSightings.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/ScriptBrainTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/worldfx/ScriptEffectTable.h"
+#include "testkit/SightingsWatch.h"
 #include "testkit/TaskTestWorld.h"
 #include "tests/Code/tasks/TaskTestTasks.h"
 
@@ -208,7 +208,7 @@ TEST_F(ScriptBrainTasksTest, NearestScriptAttractorUsesItInTheModeOfItsType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.childType);
-        const int32_t offers = CPlayerSightings::offers;
+        testkit::SightingsWatch sightings;
         std::unique_ptr<CTask> child(c.task->MakeFirstChild(ped));
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->GetTypeId(), c.childType);
@@ -219,9 +219,8 @@ TEST_F(ScriptBrainTasksTest, NearestScriptAttractorUsesItInTheModeOfItsType)
         std::unique_ptr<CTask> copy(use->Duplicate());
         EXPECT_EQ(copy->GetTypeId(), c.childType);
         EXPECT_EQ(static_cast<const CTaskComplexUseAttractor*>(copy.get())->mode, c.mode);
-        EXPECT_EQ(CPlayerSightings::offers, offers + 1);
-        EXPECT_EQ(CPlayerSightings::lastKind, 3);
-        EXPECT_EQ(CPlayerSightings::lastEntity, ped);
+        EXPECT_EQ(sightings.Listed(), 1);
+        EXPECT_EQ(sightings.Count(3, ped), 1);
         delete c.task;
     }
 }

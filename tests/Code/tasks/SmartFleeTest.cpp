@@ -6,7 +6,6 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedMind.h"
-#include "Code/ai/PlayerSightings.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/PedIk.h"
@@ -17,6 +16,7 @@
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "TaskTestTasks.h"
+#include "testkit/SightingsWatch.h"
 #include "testkit/TaskTestWorld.h"
 
 namespace {
@@ -323,12 +323,11 @@ TEST_F(SmartFleeTest, FleeEntityMovesThePointAfterTheEntity)
     TaskTestWorld::SetTime(20000);
     CPedEntity* threat = world.AddPed();
     threat->SetPosition(CVec3(0.0f, -10.0f, 0.0f));
-    const int32_t offers = CPlayerSightings::offers;
+    testkit::SightingsWatch sightings;
     CTaskComplexSmartFleeEntity flee(threat, 1, 7000, 1000, 45.0f, 1.0f);
     flee.SetChild(flee.MakeFirstChild(ped));
-    EXPECT_EQ(CPlayerSightings::offers, offers + 1);
-    EXPECT_EQ(CPlayerSightings::lastKind, 13);
-    EXPECT_EQ(CPlayerSightings::lastEntity, ped);
+    EXPECT_EQ(sightings.Listed(), 1);
+    EXPECT_EQ(sightings.Count(13, ped), 1);
     ASSERT_EQ(TypeOf(flee.child), 910);
     auto* child = static_cast<CTaskComplexSmartFleePoint*>(flee.child);
     EXPECT_EQ(child->fleePoint, CVec3(0.0f, -10.0f, 0.0f));

@@ -9,7 +9,6 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
-#include "Code/ai/PlayerSightings.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedStats.h"
@@ -19,6 +18,7 @@
 #include "Code/tasks/SunbatheTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "testkit/SightingsWatch.h"
 #include "testkit/TaskTestWorld.h"
 
 namespace {
@@ -319,14 +319,13 @@ TEST_F(SunbatheTest, TheTowelIsInUseWhileTheTaskLives)
 TEST_F(SunbatheTest, WomenAreOfferedToThePlayersSightings)
 {
     CPedEntity* woman = world.AddPed(5);
-    const int32_t before = CPlayerSightings::offers;
+    testkit::SightingsWatch sightings;
     CTaskComplexSunbathe task(nullptr, 1);
     task.SetChild(task.MakeFirstChild(woman));
     ASSERT_NE(task.child, nullptr);
     task.SetChild(task.MakeNextChild(woman));
-    EXPECT_EQ(CPlayerSightings::offers, before + 1);
-    EXPECT_EQ(CPlayerSightings::lastKind, 2);
-    EXPECT_EQ(CPlayerSightings::lastEntity, woman);
+    EXPECT_EQ(sightings.Listed(), 1);
+    EXPECT_EQ(sightings.Count(2, woman), 1);
 }
 
 } // namespace

@@ -248,8 +248,8 @@ TEST_F(GoToAttractorTest, WalksThenSlidesShelterIsRunTo)
         int32_t expected;
     } cases[] = {{1, 4, 4}, {0, 6, 6}, {4, 4, 6}};
     for (const auto& c : cases) {
-        CAttractorPoint point(Effect(c.kind), nullptr);
-        CTaskComplexGoToAttractor go(&point, spot, 0, c.moveMode, 1.25f, 0.0f);
+        std::unique_ptr<CAttractorPoint> point(NewAttractorPoint(c.kind, Effect(c.kind), nullptr, 4));
+        CTaskComplexGoToAttractor go(point.get(), spot, 0, c.moveMode, 1.25f, 0.0f);
         std::unique_ptr<CTask> first(go.MakeFirstChild(ped));
         ASSERT_EQ(TypeOf(first.get()), 244);
         const auto* list = static_cast<const CTaskComplexTaskList*>(first.get());
@@ -271,10 +271,10 @@ TEST_F(GoToAttractorTest, WalksThenSlidesShelterIsRunTo)
 
 TEST_F(GoToAttractorTest, APlacedPedIsPutOnTheGroundAndHoldsAnInstant)
 {
-    CAttractorPoint point(Effect(1), nullptr);
+    std::unique_ptr<CAttractorPoint> point(NewAttractorPoint(1, Effect(1), nullptr, 4));
     ped->SetPosition(CVec3(-3.0f, 0.0f, 0.0f));
     ped->SetPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR, true);
-    CTaskComplexGoToAttractor go(&point, CVec3(2.0f, 3.0f, 4.0f), 0, 4, 0.75f, 0.0f);
+    CTaskComplexGoToAttractor go(point.get(), CVec3(2.0f, 3.0f, 4.0f), 0, 4, 0.75f, 0.0f);
     std::unique_ptr<CTask> first(go.MakeFirstChild(ped));
     ASSERT_EQ(TypeOf(first.get()), 203);
     EXPECT_EQ(static_cast<const CTaskSimpleHoldStill*>(first.get())->duration, 0);
@@ -290,37 +290,36 @@ TEST_F(GoToAttractorTest, ArrivalHandsThePedToTheAttractor)
     // Two peds queued at one attractor: the front one gets the activity and keeps its placed flag, the one behind
     // waits in the queue and loses it.
     CPedEntity* second = world.AddPed();
-    CTaskComplexUseAttractor firstUse(Effect(6), nullptr);
+    CTaskComplexUseAttractor firstUse(Effect(3), nullptr);
     std::unique_ptr<CTask> firstChild(firstUse.MakeFirstChild(ped));
     CAttractorPoint* point = firstUse.attractor;
     ASSERT_TRUE(point);
-    ASSERT_TRUE(CAttractorRegistry::RegisterPed(second, Effect(6), nullptr, 4));
-    std::unique_ptr<CTask> secondsFirst(point->TaskForPed(second));
+    ASSERT_TRUE(CAttractorRegistry::Instance().Register(second, Effect(3), nullptr, 4));
+    std::unique_ptr<CTask> secondsFirst(point->TakeTaskForPed(second));
 
     for (CPedEntity* p : {ped, second}) {
         p->SetPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR, true);
         CTaskComplexGoToAttractor go(point, CVec3(), 0, 4, 0.0f, 0.0f);
         EXPECT_EQ(go.MakeNextChild(p), nullptr) << "the walk ends";
     }
-    std::unique_ptr<CTask> front(point->TaskForPed(ped));
+    std::unique_ptr<CTask> front(point->TakeTaskForPed(ped));
     EXPECT_EQ(TypeOf(front.get()), 235);
     EXPECT_TRUE(ped->HasPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR)) << "the first user keeps the flag";
-    std::unique_ptr<CTask> behind(point->TaskForPed(second));
+    std::unique_ptr<CTask> behind(point->TakeTaskForPed(second));
     ASSERT_EQ(TypeOf(behind.get()), 234);
     EXPECT_EQ(static_cast<const CTaskComplexWaitInAttractorQueue*>(behind.get())->queueIndex, 1);
     EXPECT_FALSE(second->HasPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR));
 
     // A ped the attractor does not know is not handed anything.
     CPedEntity* stranger = world.AddPed();
-    EXPECT_FALSE(CAttractorRegistry::HandOverPed(stranger, point));
-    EXPECT_FALSE(CAttractorRegistry::HandOverPed(stranger, nullptr));
-    EXPECT_EQ(point->TaskForPed(stranger), nullptr);
+    EXPECT_FALSE(CAttractorRegistry::Instance().PedArrived(stranger, point));
+    EXPECT_FALSE(CAttractorRegistry::Instance().PedArrived(stranger, nullptr));
+    EXPECT_EQ(point->TakeTaskForPed(stranger), nullptr);
 
-    CAttractorRegistry::RemovePed(second, point);
+    CAttractorRegistry::Instance().Deregister(second, point);
 
     // A walk whose attractor has gone hands the ped to no one and drops the placed flag.
-    auto* gone = new CAttractorPoint(Effect(6), nullptr);
-    gone->AddToQueue(stranger);
+    auto* gone = NewAttractorPoint(3, Effect(3), nullptr, 4);
     CTaskComplexGoToAttractor late(gone, CVec3(), 0, 4, 0.0f, 0.0f);
     delete gone;
     stranger->SetPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR, true);

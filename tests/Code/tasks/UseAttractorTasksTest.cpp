@@ -64,11 +64,11 @@ protected:
     // The activity the attractor of the kind hands the ped at its front, registered through a use-attractor task.
     std::unique_ptr<CTaskComplexAttractorActivity> Activity(int32_t kind)
     {
-        CAttractorPoint* point = CAttractorRegistry::RegisterPed(ped, Effect(kind), nullptr, 4);
+        CAttractorPoint* point = CAttractorRegistry::Instance().Register(ped, Effect(kind), nullptr, 4);
         if (!point)
             return nullptr;
-        CAttractorRegistry::HandOverPed(ped, point);   // as the walk to the attractor does on arrival
-        CTask* handed = point->TaskForPed(ped);
+        CAttractorRegistry::Instance().PedArrived(ped, point);   // as the walk to the attractor does on arrival
+        CTask* handed = point->TakeTaskForPed(ped);
         if (handed->GetTypeId() != 235) {   // a script attractor's front ped gets its own task
             EXPECT_EQ(handed->GetTypeId(), 246);
             delete handed;
@@ -77,6 +77,11 @@ protected:
         return std::unique_ptr<CTaskComplexAttractorActivity>(static_cast<CTaskComplexAttractorActivity*>(handed));
     }
     CTask* Primary() const { return ped->mind->taskManager.GetPrimary(3); }
+    // The point of script effect 0 the ped is registered at, or null.
+    static CAttractorPoint* PointOf(const CPedEntity* p)
+    {
+        return CAttractorRegistry::Instance().FindPointOfPed(p, &CScriptEffectTable::entries[0].effect, nullptr);
+    }
 
     TaskTestWorld world;
     CPedEntity* ped = nullptr;
@@ -109,25 +114,25 @@ TEST_F(UseAttractorTest, ActivityByKind)
         }
         if (first) {
             activity->SetChild(first);
-            EXPECT_EQ(CAttractorRegistry::FindForPed(ped, &CScriptEffectTable::entries[0].effect, nullptr), point);
-            CAttractorRegistry::ReleasePed(ped, point);
+            EXPECT_EQ(PointOf(ped), point);
+            CAttractorRegistry::Instance().ReleasePed(ped, point);
         } else {
-            EXPECT_EQ(CAttractorRegistry::FindForPed(ped, &CScriptEffectTable::entries[0].effect, nullptr), nullptr)
+            EXPECT_EQ(PointOf(ped), nullptr)
                 << "leaving releases the ped";
         }
     }
-    EXPECT_EQ(CAttractorRegistry::RegisterPed(ped, Effect(10), nullptr, 4), nullptr) << "no kind above 9";
+    EXPECT_EQ(CAttractorRegistry::Instance().Register(ped, Effect(10), nullptr, 4), nullptr) << "no kind above 9";
 }
 
 TEST_F(UseAttractorTest, ScriptBrainStartsOnlyWhenReady)
 {
     CScriptBrains::attractorBrainsReady = true;
     CBuildingEntity* owner = world.AddGround(0.0f);
-    CAttractorPoint* point = CAttractorRegistry::RegisterPed(ped, Effect(5), owner, 4);
+    CAttractorPoint* point = CAttractorRegistry::Instance().Register(ped, Effect(5), owner, 4);
     ASSERT_TRUE(point);
     std::strcpy(point->name, "brain");
-    CAttractorRegistry::HandOverPed(ped, point);
-    std::unique_ptr<CTask> activity(point->TaskForPed(ped));
+    CAttractorRegistry::Instance().PedArrived(ped, point);
+    std::unique_ptr<CTask> activity(point->TakeTaskForPed(ped));
     CScriptBrainTaskTable::Assign(ped, new CTaskSimpleTimedWait(5));
     const int32_t starts = CScriptBrains::attractorBrainStarts;
 
@@ -158,7 +163,7 @@ TEST_F(UseAttractorTest, MoneyChangesAfterCashMachineAndPayment)
         EXPECT_GE(gain, 20);
         EXPECT_LE(gain, 1000);
         gains.insert(gain);
-        EXPECT_EQ(CAttractorRegistry::FindForPed(ped, &CScriptEffectTable::entries[0].effect, nullptr), nullptr)
+        EXPECT_EQ(PointOf(ped), nullptr)
             << "released after the activity";
     }
     EXPECT_GT(gains.size(), 20u);
@@ -188,7 +193,7 @@ TEST_F(UseAttractorTest, SeatDurationsSplit59To41)
             ++endless;
         else
             EXPECT_TRUE(d >= 15000 && d <= 59999) << d;
-        CAttractorRegistry::ReleasePed(ped, activity->attractor);
+        CAttractorRegistry::Instance().ReleasePed(ped, activity->attractor);
     }
     EXPECT_NEAR(endless / static_cast<double>(kRuns), 0.59, 0.04);
 }
@@ -211,14 +216,14 @@ TEST_F(UseAttractorTest, ShelterHoldsWhileItRains)
 TEST_F(UseAttractorTest, RunsTheAttractorsTasksAndLeavesWhenDone)
 {
     // The ped walks to the attractor (already on the spot here), slides into place, and is handed the activity.
-    CTaskComplexUseAttractor* use = new CTaskComplexUseAttractor(Effect(6), nullptr);
+    CTaskComplexUseAttractor* use = new CTaskComplexUseAttractor(Effect(3), nullptr);
     ped->mind->taskManager.AssignPrimary(use, 3);
     world.Frame();
     ASSERT_EQ(Primary(), use);
     ASSERT_TRUE(use->attractor);
     ASSERT_EQ(use->child->GetTypeId(), 915);
     const auto RunUntil = [this](const CTaskComplexUseAttractor* task, int32_t type) {
-        for (int32_t i = 0; i < 200 && task->child && task->child->GetTypeId() != type; ++i)
+        for (int32_t i = 0; i < 400 && task->child && task->child->GetTypeId() != type; ++i)
             world.Frame();
         return task->child ? task->child->GetTypeId() : -1;
     };
@@ -234,13 +239,14 @@ TEST_F(UseAttractorTest, RunsTheAttractorsTasksAndLeavesWhenDone)
     EXPECT_EQ(secondUse->child->GetTypeId(), 915);
     EXPECT_EQ(RunUntil(secondUse, 234), 234);
 
-    world.Frames(350);   // the short stop lasts 3 to 6 s
+    for (int32_t i = 0; i < 700 && Primary(); ++i)   // the purchase lasts 6 to 12 s
+        world.Frame();
     EXPECT_EQ(Primary(), nullptr) << "the first ped ends after its activity";
-    EXPECT_EQ(secondUse->child ? secondUse->child->GetTypeId() : -1, 235) << "the next ped is at the front";
+    EXPECT_EQ(RunUntil(secondUse, 235), 235) << "the next ped stands 2 s, then moves up to the front";
 
     // Its task going takes the ped out of the attractor (and the point, now empty, away).
     second->mind->taskManager.AssignPrimary(nullptr, 3);
-    EXPECT_EQ(CAttractorRegistry::FrontPedAt(&CScriptEffectTable::entries[0].effect, nullptr), nullptr);
+    EXPECT_EQ(CAttractorRegistry::Instance().FrontPedAt(&CScriptEffectTable::entries[0].effect, nullptr), nullptr);
 }
 
 TEST_F(UseAttractorTest, RegistrationFailuresEndAtOnce)
@@ -259,7 +265,7 @@ TEST_F(UseAttractorTest, RegistrationFailuresEndAtOnce)
         EXPECT_EQ(first->GetTypeId(), 200);
         EXPECT_EQ(use.attractor, nullptr);
     }
-    EXPECT_EQ(CAttractorRegistry::FrontPedAt(&CScriptEffectTable::entries[0].effect, nullptr), nullptr);
+    EXPECT_EQ(CAttractorRegistry::Instance().FrontPedAt(&CScriptEffectTable::entries[0].effect, nullptr), nullptr);
 
     auto* use = new CTaskComplexUseAttractor(&plain.effect, nullptr);
     ped->mind->taskManager.AssignPrimary(use, 3);
@@ -291,7 +297,7 @@ TEST_F(UseAttractorTest, PoliceLeaveWhenThePursuitTakesThem)
         world.Frame();
         EXPECT_EQ(Primary() != nullptr, c.stays) << c.level << " " << c.room;
     }
-    EXPECT_EQ(CAttractorRegistry::FrontPedAt(&CScriptEffectTable::entries[0].effect, nullptr), nullptr);
+    EXPECT_EQ(CAttractorRegistry::Instance().FrontPedAt(&CScriptEffectTable::entries[0].effect, nullptr), nullptr);
     data.wanted = kept;
 }
 
@@ -327,7 +333,7 @@ TEST_F(UseAttractorTest, ContactOnTheSpotBlocksTheAttractor)
         EXPECT_TRUE(use.RequestAbort(ped, ABORT_URGENCY_URGENT, event.get()));
         EXPECT_EQ(use.blocked, c.blocked);
         EXPECT_EQ(use.attractor, nullptr);
-        EXPECT_EQ(CAttractorRegistry::FrontPedAt(&CScriptEffectTable::entries[0].effect, nullptr), nullptr);
+        EXPECT_EQ(CAttractorRegistry::Instance().FrontPedAt(&CScriptEffectTable::entries[0].effect, nullptr), nullptr);
         if (c.blocked) {
             std::unique_ptr<CTask> again(use.MakeFirstChild(ped));
             EXPECT_EQ(again->GetTypeId(), 200) << "the ped does not try again";

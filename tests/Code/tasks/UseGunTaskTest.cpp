@@ -288,7 +288,7 @@ TEST_F(UseGunTest, BlockedAimDropsTheAim)
             Frame(USEGUN_BURST);
         ASSERT_EQ(gun->state, USEGUN_BURST);
         ASSERT_NE(gun->anim, nullptr);
-        ped->bodyPose.poseFlags |= 0x10;
+        ped->bodyPose.state |= 0x10;
         ped->SetPedFlag(64 + c.contactBit, true);
         Frame(USEGUN_AIM);
         EXPECT_EQ(gun->aimBlocked, c.blocked);
@@ -297,7 +297,7 @@ TEST_F(UseGunTest, BlockedAimDropsTheAim)
             ASSERT_NE(gun->anim, nullptr);
             EXPECT_EQ(gun->anim->flags & ANIM_ASSOC_PLAYING, 0);
             EXPECT_EQ(gun->anim->blendDelta, -4.0f);
-            EXPECT_EQ(ped->bodyPose.poseFlags & 0x10, 0u);
+            EXPECT_EQ(ped->bodyPose.state & 0x10, 0u);
         }
         ped->mind->taskManager.DeleteAll();
     }
@@ -340,7 +340,7 @@ TEST_F(UseGunTest, TheAimArcStopsTheArmsBehindThePed)
         commandTarget = c.lying ? target : nullptr;
         for (int32_t f = 0; f < 10; ++f)
             Frame(USEGUN_AIM);
-        ASSERT_NE(ped->bodyPose.poseFlags & 0x4, 0u);
+        ASSERT_NE(ped->bodyPose.state & 0x4, 0u);
         EXPECT_EQ(gun->outOfArc, c.outOfArc) << c.degreesRight << (c.lying ? " lying" : "");
         EXPECT_EQ(gun->armsPointing, !c.outOfArc);
         EXPECT_NE(gun->anim, nullptr);   // the anim goes on either way
