@@ -433,6 +433,10 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CTaskSimpleClimb::Shutdown());
     GAME_STEP(CGlobalEventQueue::Flush());
     GAME_STEP(CEventHandlerHistory::Flush());
+    // The cover table and the sightings hold list nodes and references in the pools.
+    CAttractorRegistry::usedCount = 0;
+    GAME_STEP(CCoverPoints::Init());
+    GAME_STEP(CPlayerSightings::Reset());
     GAME_STEP(CEntityPools::Destroy());
 
     GAME_STEP(CVehicleDirt::Shutdown());
@@ -454,9 +458,6 @@ int32_t CGameApp::ShutDownGame()
 
     GAME_STEP(CTaskSimpleUseGun::ClearSharedTargets());
     GAME_STEP(CJetpackTasks::Shutdown());
-    CAttractorRegistry::usedCount = 0;
-    GAME_STEP(CCoverPoints::Init());
-    GAME_STEP(CPlayerSightings::Reset());
     GAME_STEP(CScriptEngine::ReleaseTextures());
 
     GAME_STEP(CArchiveReader::SyncAll());
