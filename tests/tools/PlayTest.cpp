@@ -46,6 +46,7 @@
 #include "OS/ui/UiRunLoop.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/TestChild.h"
 
 namespace {
 
@@ -334,6 +335,7 @@ struct ChildRun {
     std::vector<std::string> reports;
     std::map<int, Frame> frames;
     std::vector<std::string> frameLines;   // the frames' positions as they came, for the comparison of runs
+    std::map<int, std::string> frameReports;   // each frame's whole report, for failure messages
     int status = -1;
     bool ended = false;
 };
@@ -367,31 +369,15 @@ ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& use
     ChildRun run;
     const std::string user = folders.Root() + "/" + userName;
     testkit::WriteFile(user + "/.keep", "", 0);
-    int out[2];
-    if (pipe(out) != 0)
+    const TestChild spawned = StartTestChild("play-child", {{{kChildVariable, "1"},
+                                                              {"VRX_PLAY_FRAMES", std::to_string(frames)},
+                                                              {"VRX_PLAY_DATA", folders.DataFolder()},
+                                                              {"VRX_PLAY_USER", user},
+                                                              {"SDL_VIDEODRIVER", "offscreen"}},
+                                                             false});
+    if (spawned.pid < 0)
         return run;
-    const pid_t child = fork();
-    if (child < 0)
-        return run;
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        setenv(kChildVariable, "1", 1);
-        setenv("VRX_PLAY_FRAMES", std::to_string(frames).c_str(), 1);
-        setenv("VRX_PLAY_DATA", folders.DataFolder().c_str(), 1);
-        setenv("VRX_PLAY_USER", user.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":").append("detect_leaks=0").c_str(), 1);
-        const std::string filter =
-            "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
-            ".*";
-        execl("/proc/self/exe", "play-child", filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
+    const pid_t child = spawned.pid;
     std::string pending;
     const Clock::time_point deadline = Clock::now() + std::chrono::minutes(4);
     for (;;) {
@@ -399,11 +385,11 @@ ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& use
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left <= 0)
             break;
-        pollfd p = {out[0], POLLIN, 0};
+        pollfd p = {spawned.output, POLLIN, 0};
         if (poll(&p, 1, left) <= 0)
             continue;
         char buffer[4096];
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        const ssize_t n = read(spawned.output, buffer, sizeof buffer);
         if (n <= 0)
             break;
         pending.append(buffer, static_cast<size_t>(n));
@@ -417,6 +403,7 @@ ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& use
                 int number = 0;
                 const Frame f = ParseFrame(report, &number);
                 run.frames[number] = f;
+                run.frameReports[number] = report;
                 // The positions of the player and the car (the camera's first frames follow the real time of the
                 // loading).
                 std::ostringstream p;
@@ -430,7 +417,7 @@ ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& use
             }
         }
     }
-    close(out[0]);
+    close(spawned.output);
     int status = 0;
     if (waitpid(child, &status, WNOHANG) != child) {
         const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
@@ -512,7 +499,10 @@ TEST_F(PlayTest, RunsStopsAndMeetsAWallTheSameWayEveryRun)
     // Forward for 3 s: north, straight, a run's pace; the camera follows behind.
     const Frame& walked = at(kWalkEnd);
     const double north = walked.ped.y - start.ped.y;
-    EXPECT_GT(north, 6.0) << "walked north";
+    std::string walkReports;
+    for (int frame : {kWalkAt - 1, kWalkAt, kWalkAt + 1, kWalkAt + 2, kWalkAt + 10, kWalkEnd})
+        walkReports += "\n  " + (run.frameReports.count(frame) ? run.frameReports.at(frame) : std::string("-"));
+    EXPECT_GT(north, 6.0) << "walked north; the frames:" << walkReports;
     EXPECT_LT(north, 15.0) << "walked north";
     EXPECT_NEAR(walked.ped.x, start.ped.x, 0.3) << "walked off the line";
     EXPECT_NEAR(walked.ped.z, 1.0, 0.1);

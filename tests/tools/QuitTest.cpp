@@ -38,6 +38,7 @@
 #include "OS/ui/UiRunLoop.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/TestChild.h"
 
 namespace {
 
@@ -346,31 +347,17 @@ TEST_P(QuitMatrix, EndsThroughTheGamesOwnShutDownWithinTwoSeconds)
     const std::string user = s_folders->Root() + "/user-" + CaseName({c, 0});
     testkit::WriteFile(user + "/.keep", "", 0);
 
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        setenv(kChildVariable, c.state, 1);
-        setenv("VRX_QUIT_DATA", s_folders->DataFolder().c_str(), 1);
-        setenv("VRX_QUIT_USER", user.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", c.driver, 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        if (!display.Name().empty())
-            setenv("DISPLAY", display.Name().c_str(), 1);
-        // The run's own leak check is not what this test is about.
-        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":") .append("detect_leaks=0").c_str(), 1);
-        signal(SIGINT, c.interruptIgnored ? SIG_IGN : SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        const std::string filter = "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + ".*";
-        execl("/proc/self/exe", "quit-child", filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
+    TestChildOptions options{{{kChildVariable, c.state},
+                              {"VRX_QUIT_DATA", s_folders->DataFolder()},
+                              {"VRX_QUIT_USER", user},
+                              {"SDL_VIDEODRIVER", c.driver}},
+                             false,   // the run's own leak check is not what this test is about
+                             c.interruptIgnored};
+    if (!display.Name().empty())
+        options.variables.emplace_back("DISPLAY", display.Name());
+    const TestChild spawned = StartTestChild("quit-child", options);
+    ASSERT_GE(spawned.pid, 0);
+    const pid_t child = spawned.pid;
 
     // Reads the child's reports; false at the end of its output or at the deadline.
     std::vector<std::string> reports;
@@ -390,11 +377,11 @@ TEST_P(QuitMatrix, EndsThroughTheGamesOwnShutDownWithinTwoSeconds)
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
             if (left <= 0)
                 return false;
-            pollfd p = {out[0], POLLIN, 0};
+            pollfd p = {spawned.output, POLLIN, 0};
             if (poll(&p, 1, left) <= 0)
                 continue;
             char buffer[512];
-            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            const ssize_t n = read(spawned.output, buffer, sizeof buffer);
             if (n <= 0)
                 return false;
             pending.append(buffer, static_cast<size_t>(n));
@@ -440,7 +427,7 @@ TEST_P(QuitMatrix, EndsThroughTheGamesOwnShutDownWithinTwoSeconds)
         waitpid(child, &status, 0);
     }
     readUntil(Clock::now() + std::chrono::milliseconds(200), "");
-    close(out[0]);
+    close(spawned.output);
 
     std::string seen;
     for (const std::string& r : reports)

@@ -32,6 +32,7 @@
 #include "testkit/Headless.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/TestChild.h"
 
 // The street around the start of the sample world: the population puts walkers on the footpaths and cars with
 // drivers on the roads, and they move. Each run is a child process (the game thread starts once per process) on a
@@ -316,28 +317,15 @@ struct ChildRun {
 ChildRun RunChild()
 {
     ChildRun run;
-    int out[2];
-    if (pipe(out) != 0)
+    const TestChild spawned = StartTestChild("street-child", {{{kChildVariable, "1"}}});
+    if (spawned.pid < 0)
         return run;
-    const pid_t child = fork();
-    if (child < 0)
-        return run;
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        setenv(kChildVariable, "1", 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        const std::string filter = "--gtest_filter=StreetTest.*";
-        execl("/proc/self/exe", "street-child", filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
+    const pid_t child = spawned.pid;
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = read(spawned.output, buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
+    close(spawned.output);
     waitpid(child, &run.status, 0);
     std::istringstream lines(text);
     for (std::string l; std::getline(lines, l);)

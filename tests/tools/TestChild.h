@@ -1,0 +1,59 @@
+#pragma once
+// Runs this test binary again as a child process for the current test suite, with its standard output on a pipe:
+// the given variables set, sound on the null device, SIGINT and SIGTERM at their defaults (or SIGINT ignored).
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TestChild {
+    pid_t pid = -1;     // -1 when the child could not be started
+    int output = -1;    // the read end of the child's standard output
+};
+
+struct TestChildOptions {
+    std::vector<std::pair<std::string, std::string>> variables;
+    bool leakCheck = true;           // false: the child's own leak check is off
+    bool ignoreInterrupt = false;
+};
+
+inline TestChild StartTestChild(const char* name, const TestChildOptions& options)
+{
+    TestChild child;
+    int out[2];
+    if (pipe(out) != 0)
+        return child;
+    const std::string filter =
+        "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + ".*";
+    child.pid = fork();
+    if (child.pid < 0) {
+        close(out[0]);
+        close(out[1]);
+        return child;
+    }
+    if (child.pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        for (const auto& [key, value] : options.variables)
+            setenv(key.c_str(), value.c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        if (!options.leakCheck) {
+            std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+            setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":").append("detect_leaks=0").c_str(), 1);
+        }
+        signal(SIGINT, options.ignoreInterrupt ? SIG_IGN : SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        execl("/proc/self/exe", name, filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    child.output = out[0];
+    return child;
+}
