@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t kRunDownType = 506;
 constexpr int32_t kBumpedType = 507;
 constexpr int32_t kHitByVehicle = 49;
 constexpr int32_t kRunOver = 50;
