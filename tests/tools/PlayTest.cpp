@@ -46,6 +46,7 @@
 #include "OS/ui/UiRunLoop.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/SampleWorldSuite.h"
 #include "tests/tools/TestChild.h"
 
 namespace {
@@ -453,23 +454,7 @@ bool InsideBlock(const Vec& p, double margin)
     return std::fabs(lx) < m.halfX + margin && std::fabs(ly) < m.halfY + margin;
 }
 
-class PlayTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_folders = new testkit::TempFolders;
-        std::string error;
-        s_worldWritten = testkit::WriteSampleWorld(s_folders->DataFolder(), testkit::kSampleSeed, &error);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_folders;
-        s_folders = nullptr;
-    }
-
-    inline static testkit::TempFolders* s_folders = nullptr;
-    inline static bool s_worldWritten = false;
-};
+class PlayTest : public SampleWorldSuite<> {};
 
 // Twice the same scenario: the first run is checked step by step, the second must give the same positions frame by
 // frame (game time goes in fixed steps, the keys come at fixed frames and the game's randomness is seeded).

@@ -38,6 +38,7 @@
 #include "OS/ui/UiRunLoop.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/SampleWorldSuite.h"
 #include "tests/tools/TestChild.h"
 
 namespace {
@@ -317,23 +318,7 @@ std::vector<QuitCase> AllCases()
     return cases;
 }
 
-class QuitMatrix : public ::testing::TestWithParam<QuitCase> {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_folders = new testkit::TempFolders;
-        std::string error;
-        s_worldWritten = testkit::WriteSampleWorld(s_folders->DataFolder(), testkit::kSampleSeed, &error);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_folders;
-        s_folders = nullptr;
-    }
-
-    inline static testkit::TempFolders* s_folders = nullptr;
-    inline static bool s_worldWritten = false;
-};
+class QuitMatrix : public SampleWorldSuite<::testing::TestWithParam<QuitCase>> {};
 
 TEST_P(QuitMatrix, EndsThroughTheGamesOwnShutDownWithinTwoSeconds)
 {
