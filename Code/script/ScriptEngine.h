@@ -4,6 +4,7 @@
 #include "Code/Core/ColourRgba.h"
 #include "Code/Core/Vec3.h"
 #include "Code/script/ScriptThread.h"
+#include "Code/streaming/ResourceStreamer.h"
 
 class CPedEntity;
 class CWorldEntity;
@@ -144,11 +145,12 @@ public:
 
     static CScriptModelName modelNames[kModelNameCount];
     static uint16_t modelNameCount;
-    // A model operand: -k names entry k of the model name table; -1 when the table gives no model.
+    // A model operand: -k names entry k of the model name table; -1 when the table gives no model or the id lies
+    // past the last model.
     static int32_t ModelOperand(int32_t model)
     {
         if (model >= 0)
-            return model;
+            return model < kModelCount ? model : -1;
         const int64_t entry = -static_cast<int64_t>(model);
         return entry < kModelNameCount ? modelNames[entry].modelId : -1;
     }

@@ -754,6 +754,14 @@ TEST_F(ScriptVehicleCommandsTest, CreateVehicleThroughTheTrafficCode)
     for (CVehicleEntity* v : filler)
         delete v;
     EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+
+    // A model id past the last model names no model: nothing is made.
+    ScriptCode past;
+    past.Label("s").Op(165).Int(kModelCount + 65680).Float(3.0f).Float(4.0f).Float(5.0f).Global(kA);
+    past.Op(2503).Global(kA);
+    g_trace.clear();
+    Run(past, true);
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{-1}));
 }
 
 // 167 sends a vehicle to a point: on mission 8 along a planned road route, on mission 9 straight at a point no route
