@@ -79,9 +79,10 @@ void CTimeOfDay::SetTime(int32_t newHours, int32_t newMinutes, int32_t newWeekda
 
 int32_t CTimeOfDay::MinutesUntil(int32_t h, int32_t m)
 {
-    const int32_t target = h * 60 + m;
-    const int32_t now = hours * 60 + minutes;
-    return target < now ? target - now + 1440 : target - now;
+    // Wide sums: a script may ask for any hour and minute.
+    const int64_t target = int64_t{h} * 60 + m;
+    const int64_t now = int64_t{hours} * 60 + minutes;
+    return static_cast<int32_t>(target < now ? target - now + 1440 : target - now);
 }
 
 bool CTimeOfDay::IsHourBetween(int32_t from, int32_t to)

@@ -239,6 +239,9 @@ TEST_F(TimeOfDayTest, HourRangesAndMinutesUntil)
     EXPECT_EQ(CTimeOfDay::MinutesUntil(23, 0), 30);
     EXPECT_EQ(CTimeOfDay::MinutesUntil(22, 30), 0);
     EXPECT_EQ(CTimeOfDay::MinutesUntil(22, 29), 1439);
+    // Any hour a script gives is counted without overflow.
+    EXPECT_EQ(CTimeOfDay::MinutesUntil(-1000000, 0), -60000000 - 1350 + 1440);
+    EXPECT_EQ(CTimeOfDay::MinutesUntil(40000000, 0), static_cast<int32_t>(int64_t{40000000} * 60 - 1350));
 }
 
 TEST_F(TimeOfDayTest, ShiftDayAndStoreRestore)
