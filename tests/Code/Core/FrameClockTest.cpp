@@ -19,7 +19,13 @@ protected:
         CFrameClock::Init();
         CMarkers::noMinimumStep = 0;
     }
-    void TearDown() override { CFrameClock::timerFunction = nullptr; }
+    void TearDown() override
+    {
+        // A running clock with no timer would call through a null pointer in a later test.
+        CFrameClock::ClearRunning();
+        CFrameClock::suspendDepth = 0;
+        CFrameClock::timerFunction = nullptr;
+    }
 
     static void Step(uint64_t us)
     {

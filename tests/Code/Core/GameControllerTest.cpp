@@ -26,6 +26,18 @@ protected:
             r = OsGamepadReading{};
         ClearSources();
     }
+    void TearDown() override
+    {
+        // A button left down would count as new input for the next test's waits.
+        for (OsGamepadReading& r : readings)
+            r = OsGamepadReading{};
+        OsGamepadApplyPoll(readings);
+        OsInputReset();
+        CActionBindings::currentButtonMask = 0;
+        CActionBindings::previousButtonMask = 0;
+        std::memset(CActionBindings::controllerButtons, 0, sizeof(CActionBindings::controllerButtons));
+        ClearSources();
+    }
     void ClearSources()
     {
         std::memset(&CControlPad::ForPlayer(0)->gamepadSource, 0, sizeof(CPadInputState));
