@@ -14,6 +14,9 @@ namespace testkit {
 
 class TempFolders;
 
+// The kind's place in an attractor effect's data.
+constexpr int32_t kAttractorKindByte = 36;
+
 // The ped animation file of the default group: every clip the group names (block "ped"), each one second long unless
 // the map gives the length in seconds for its anim id.
 std::vector<uint8_t> DefaultGroupAnimFile(const std::map<int32_t, float>& lengths);

@@ -43,8 +43,6 @@ public:
     bool asked = false;
 };
 
-constexpr int32_t kKindByte = 36;   // the kind's place in the attractor effect's data
-
 // Own lists, meet and exchange lists are told apart by the type of their one step.
 constexpr int32_t kOwnStep = 9100;   // + effect index
 constexpr int32_t kMeetA = 9201, kExchangeA = 9202, kMeetB = 9205, kExchangeB = 9206;
@@ -110,7 +108,7 @@ protected:
     {
         C2dEffect& e = CScriptEffectTable::entries[effect].effect;
         e.type = 3;
-        e.data[kKindByte] = 7;
+        e.data[testkit::kAttractorKindByte] = 7;
         CPedEntity* ped = world.AddPed();
         CAttractorPoint* point = CAttractorRegistry::Instance().Register(ped, &e, nullptr, 4);
         EXPECT_TRUE(point && CAttractorRegistry::Instance().PedArrived(ped, point));

@@ -27,8 +27,6 @@ namespace {
 
 using testkit::TaskTestWorld;
 
-constexpr int32_t kKindByte = 36;   // the kind's place in the attractor effect's data
-
 int32_t TypeOf(const CTask* task) { return task ? task->GetTypeId() : -1; }
 
 // ---- Travel to a point ----
@@ -231,7 +229,7 @@ protected:
         CScriptEffectEntry& e = CScriptEffectTable::entries[0];
         e.inUse = 1;
         e.effect.type = 3;
-        e.effect.data[kKindByte] = static_cast<uint8_t>(kind);
+        e.effect.data[testkit::kAttractorKindByte] = static_cast<uint8_t>(kind);
         return &e.effect;
     }
 

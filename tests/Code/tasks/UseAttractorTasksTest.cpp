@@ -30,8 +30,6 @@ namespace {
 
 using testkit::TaskTestWorld;
 
-constexpr int32_t kKindByte = 36;   // the kind's place in the attractor effect's data
-
 class UseAttractorTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -58,7 +56,7 @@ protected:
         CScriptEffectEntry& e = CScriptEffectTable::entries[index];
         e.inUse = 1;
         e.effect.type = 3;
-        e.effect.data[kKindByte] = static_cast<uint8_t>(kind);
+        e.effect.data[testkit::kAttractorKindByte] = static_cast<uint8_t>(kind);
         return &e.effect;
     }
     // The activity the attractor of the kind hands the ped at its front, registered through a use-attractor task.
