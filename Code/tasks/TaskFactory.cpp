@@ -13,6 +13,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/AnimRouteTasks.h"
 #include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/ApproachAndFollowTasks.h"
 #include "Code/tasks/AttackPedTasks.h"
@@ -729,9 +730,8 @@ CTask* CTaskFactory::CreateFromSave()
         return Build<CTaskComplexEscapeEntity>(entity, armed, duration, drawInterval, fireInterval, recheckInterval,
                                                safeDistance, vehicleDistance, moveThreshold);
     }
-    // INTERIM: type 931 (point route with anims) has no class yet; its record is read and dropped.
     case 931:
-        return DropRecord({F_I16, F_ANIM_ROUTE, F_I16, F_F32, F_F32});
+        return Checked(CTaskComplexPointRouteWithAnims::ReadSave());
     case 933: {
         CWorldEntity* entity = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
         const float standRange = R::ReadF32();

@@ -19,6 +19,7 @@
 #include "Code/scene/AnimLibrary.h"
 #include "Code/tasks/UseAttractorTasks.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/AnimRouteTasks.h"
 #include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/AttractorApproachTasks.h"
 #include "Code/tasks/AttackPedTasks.h"
@@ -1048,7 +1049,11 @@ TEST_F(TaskFactoryTest, HostileRecordsGiveNoTaskOrNullEntitiesAndKeepTheStreamIn
              R::WriteF32(0.0f);
              R::WriteF32(0.0f);
          },
-         noTask},
+         [](const CTask* t) {
+             ASSERT_TRUE(t);
+             ASSERT_EQ(t->GetTypeId(), 931);
+             EXPECT_EQ(static_cast<const CTaskComplexPointRouteWithAnims*>(t)->PointCount(), 8) << "at most 8 taken";
+         }},
         {"task list 64", [] { R::WriteI32(275); R::WriteI32(64); R::WriteI32(0); R::WriteI32(-1); }, noTask},
         {"task list -1", [] { R::WriteI32(275); R::WriteI32(-1); R::WriteI32(0); R::WriteI32(-1); }, noTask},
         {"task list 0x80000000",
