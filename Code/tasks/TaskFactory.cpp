@@ -388,9 +388,8 @@ CTask* CTaskFactory::CreateFromSave()
         const bool spare = R::ReadU8() != 0;
         return Build<CTaskComplexDieInAir>(side, direction, high, spare);
     }
-    // INTERIM: type 278 (follow into area) has no class yet; its record is read and dropped.
     case 278:
-        return DropRecord({F_PED});
+        return Build<CTaskSimpleFollowIntoArea>(R::ReadPed());
     case 279:
         return Build<CTaskSimpleHailTaxiAndPause>(R::ReadI32());
     case 301: {

@@ -865,6 +865,8 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
          [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleSetCrouch>(t).mode, 2); }},
         {1307, [p] { CTaskSimpleWaitForSameArea(p).WriteSave(); }, 1307,
          [p](const CTask& t) { EXPECT_EQ(As<CTaskSimpleWaitForSameArea>(t).entity, p); }},
+        {278, [p] { CTaskSimpleFollowIntoArea(p).WriteSave(); }, 278,
+         [p](const CTask& t) { EXPECT_EQ(As<CTaskSimpleFollowIntoArea>(t).entity, p); }},
         {1308, [] { CTaskSimpleStandOnEscalator(5, 0, 1, 2.0f).WriteSave(); }, 1308,
          [](const CTask& t) {
              const auto& h = As<CTaskSimpleStandOnEscalator>(t);
