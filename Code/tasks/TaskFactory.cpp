@@ -374,9 +374,8 @@ CTask* CTaskFactory::CreateFromSave()
         return Build<CTaskSimpleClearLookAt>();
     case 271:
         return Build<CTaskSimpleSetDecisionTable>(R::ReadI32());
-    // INTERIM: type 274 (wait in place) has no class yet; its record is read and dropped.
     case 274:
-        return DropRecord({});
+        return Build<CTaskComplexWaitInPlace>();
     case 275:
         return ReadScriptListUser();
     case 276:

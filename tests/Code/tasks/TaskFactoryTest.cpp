@@ -333,6 +333,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(As<CTaskSimpleChoke>(t).tearGas, 1);
          }},
         {268, Saved<CTaskComplexInWater>(), 268, none},
+        {274, Saved<CTaskComplexWaitInPlace>(), 274, none},
         {269, [p] { CTaskSimpleTriggerLookAt(p, 3000, 5, 1, 400, 2, 0.5f, -1.0f, 2.0f, 0.25f).WriteSave(); }, 269,
          [p](const CTask& t) {
              const auto& l = As<CTaskSimpleTriggerLookAt>(t);
