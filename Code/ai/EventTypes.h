@@ -6,7 +6,8 @@
 
 class CTask;
 struct C2dEffect;
-struct CModelEffect;
+class CInterior;
+struct CInteriorInfoPoint;
 
 // Type id, priority and pool copy of a plain event class.
 #define VRX_EVENT_PLAIN(cls, type, priority)                                                                          \
@@ -782,16 +783,17 @@ public:
 // The entity is tracked so that a destroyed one cannot dangle in a queued copy.
 class CEventKind81 : public CEvent {
 public:
-    CEventKind81(const CModelEffect* effect, CWorldEntity* entity, int32_t value, uint8_t flag)
-        : effect(effect), entity(entity), value(value), flag(flag)
+    // An interior info point, its interior, the duration and whether the ped is placed on the point at once.
+    CEventKind81(CInteriorInfoPoint* point, CInterior* interior, int32_t duration, uint8_t firstFlag)
+        : point(point), interior(interior), duration(duration), firstFlag(firstFlag)
     {
     }
     VRX_EVENT_PLAIN(CEventKind81, 81, 9)
     bool IsStillValid(CPedEntity* ped) const override;
-    const CModelEffect* effect;
-    CEventRef entity;
-    int32_t value;
-    uint8_t flag;
+    CInteriorInfoPoint* point;
+    CInterior* interior;
+    int32_t duration;
+    uint8_t firstFlag;
 };
 
 class CEventKind89 : public CEvent {

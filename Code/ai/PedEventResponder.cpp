@@ -336,7 +336,7 @@ void CPedEventResponder::BuildResponse(const CEvent& event)
     case 79: RespondToVehicleBurning(*this, As<CEventVehicleBurning>(event)); break;
     case 81: {
         const auto& point = As<CEventKind81>(event);
-        main = new CTaskComplexUseInteriorPoint(point.effect, point.entity, point.value, point.flag);
+        main = new CTaskComplexUseInteriorPoint(point.point, point.interior, point.duration, point.firstFlag);
         break;
     }
     case 89: {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 struct CVec3;
 class CInterior;
@@ -8,6 +9,8 @@ class CWorldEntity;
 
 class CInteriorManager {
 public:
+    static constexpr int32_t kMaxActiveGroups = 8;
+
     // INTERIM: whether the entity carries the interior-furniture flag; no procedural interior places furniture yet.
     static bool IsFurniture(const CWorldEntity* entity)
     {
@@ -21,24 +24,22 @@ public:
         (void)corners;
         return false;
     }
-    // INTERIM: the active interior group whose peds include the ped; no group exists yet.
-    static CInteriorGroup* FindGroupOfPed(const CPedEntity* ped)
-    {
-        (void)ped;
-        return nullptr;
-    }
-    // INTERIM: the room of the ped's group that holds the ped; no room exists yet.
-    static CInterior* FindInteriorOfPed(const CPedEntity* ped)
-    {
-        (void)ped;
-        return nullptr;
-    }
-    // INTERIM: the first room of the active groups that holds the point; no room exists yet.
-    static CInterior* FindInteriorAt(const CVec3& point)
-    {
-        (void)point;
-        return nullptr;
-    }
+    // The active interior group whose peds include the ped.
+    static CInteriorGroup* FindGroupOfPed(const CPedEntity* ped);
+    // The same, as the interior tasks ask it.
+    static CInteriorGroup* IsPedInInterior(const CPedEntity* ped) { return FindGroupOfPed(ped); }
+    // The room of the ped's group that holds the ped.
+    static CInterior* FindInteriorOfPed(const CPedEntity* ped);
+    // The first room of the active groups that holds the point.
+    static CInterior* FindInteriorAt(const CVec3& point);
+    // Whether an interior anim block is in memory: 0 "int_house", 1 "int_shop", 2 "int_office".
+    static bool IsAnimBlockLoaded(int32_t index);
+    // INTERIM: the groups in play, made active and inactive by their builder (the group code does not exist yet).
+    static bool ActivateGroup(CInteriorGroup* group);
+    static void DeactivateGroup(CInteriorGroup* group);
     static void Update();
     static void Shutdown();
+
+private:
+    static CInteriorGroup* ms_activeGroups[kMaxActiveGroups];
 };

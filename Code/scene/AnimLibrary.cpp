@@ -203,8 +203,8 @@ const char* const kOfficeNames[] = {"off_sit_in",  "off_sit_out", "off_type",   
                                     "off_watch",   "off_stretch", "off_yawn",   "off_phone"};
 const int32_t kOfficeFlags[] = {0x18, 0x18, 0x6, 0x6, 0x6, 0x18, 0x18, 0x18, 0x18};
 const char* const kHouseNames[] = {"hse_bed_in", "hse_bed_loop", "hse_bed_out", "hse_sofa_in", "hse_sofa_loop",
-                                   "hse_sofa_out", "hse_chair_in", "hse_chair_loop", "hse_stay", "hse_point"};
-const int32_t kHouseFlags[] = {0x18, 0x6, 0x18, 0x18, 0x6, 0x18, 0x18, 0x6, 0x6, 0x18};
+                                   "hse_sofa_out", "hse_chair_in", "hse_chair_out", "hse_chair_loop", "hse_point"};
+const int32_t kHouseFlags[] = {0x18, 0x6, 0x18, 0x18, 0x6, 0x18, 0x18, 0x18, 0x6, 0x18};
 const char* const kStealthNames[] = {"stealth_ready", "KILL_Knife_Player", "KILL_Knife_Ped_Damage",
                                      "KILL_Knife_Ped_Die"};
 const int32_t kStealthFlags[] = {0x16, 0x18, 0x18, 0x18};

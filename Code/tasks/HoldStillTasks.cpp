@@ -245,16 +245,3 @@ bool CTaskSimpleShortPause::Perform(CPedEntity*)
         timer.Start(kPauseMs);
     return timer.IsDone();
 }
-
-bool CTaskSimpleFollowIntoArea::Perform(CPedEntity* ped)
-{
-    if (!entity || entity->m_area == ped->m_area) {
-        ped->m_flags |= ENTITY_FLAG_USES_COLLISION;
-        return true;
-    }
-    if (!foundRunning && ped->mind && ped->mind->taskManager.FindCurrentTaskOfType(GetTypeId())) {
-        foundRunning = 1;
-        ped->m_flags &= ~static_cast<uint64_t>(ENTITY_FLAG_USES_COLLISION);
-    }
-    return false;
-}

@@ -13,6 +13,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/AnimRouteTasks.h"
 #include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/ApproachAndFollowTasks.h"
 #include "Code/tasks/AttackPedTasks.h"
@@ -373,9 +374,8 @@ CTask* CTaskFactory::CreateFromSave()
         return Build<CTaskSimpleClearLookAt>();
     case 271:
         return Build<CTaskSimpleSetDecisionTable>(R::ReadI32());
-    // INTERIM: type 274 (wait in place) has no class yet; its record is read and dropped.
     case 274:
-        return DropRecord({});
+        return Build<CTaskComplexWaitInPlace>();
     case 275:
         return ReadScriptListUser();
     case 276:
@@ -387,9 +387,8 @@ CTask* CTaskFactory::CreateFromSave()
         const bool spare = R::ReadU8() != 0;
         return Build<CTaskComplexDieInAir>(side, direction, high, spare);
     }
-    // INTERIM: type 278 (follow into area) has no class yet; its record is read and dropped.
     case 278:
-        return DropRecord({F_PED});
+        return Build<CTaskSimpleFollowIntoArea>(R::ReadPed());
     case 279:
         return Build<CTaskSimpleHailTaxiAndPause>(R::ReadI32());
     case 301: {
@@ -729,9 +728,8 @@ CTask* CTaskFactory::CreateFromSave()
         return Build<CTaskComplexEscapeEntity>(entity, armed, duration, drawInterval, fireInterval, recheckInterval,
                                                safeDistance, vehicleDistance, moveThreshold);
     }
-    // INTERIM: type 931 (point route with anims) has no class yet; its record is read and dropped.
     case 931:
-        return DropRecord({F_I16, F_ANIM_ROUTE, F_I16, F_F32, F_F32});
+        return Checked(CTaskComplexPointRouteWithAnims::ReadSave());
     case 933: {
         CWorldEntity* entity = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
         const float standRange = R::ReadF32();

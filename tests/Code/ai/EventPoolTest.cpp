@@ -118,13 +118,13 @@ TEST_F(EventPoolTest, CopiesStartFreshAndKeepTheirData)
 
 TEST_F(EventPoolTest, TrackedEntitiesReadNullOnceDestroyed)
 {
-    // The shop event keeps its entity tracked like every other event.
+    // The pass-object event keeps its entity tracked like every other event.
     auto* entity = new CWorldEntity;
-    CEventKind81 shop(nullptr, entity, 3, 1);
-    CEvent* queued = shop.Copy();
+    CEventKind89 offer(entity, 1);
+    CEvent* queued = offer.Copy();
     delete entity;
-    EXPECT_EQ(shop.entity.Get(), nullptr);
-    EXPECT_EQ(static_cast<CEventKind81*>(queued)->entity.Get(), nullptr);
+    EXPECT_EQ(offer.entity.Get(), nullptr);
+    EXPECT_EQ(static_cast<CEventKind89*>(queued)->entity.Get(), nullptr);
     delete queued;
 }
 

@@ -136,7 +136,7 @@ TEST_F(EventTypesTest, WhomTheTableRowsConcern)
 TEST_F(EventTypesTest, TimedEventsLiveWhileTheirPedLives)
 {
     CPedEntity* ped = world.AddPed(4);
-    CEventKind81 e81(nullptr, ped, 0, 0);
+    CEventKind81 e81(nullptr, nullptr, 0, 0);
     CEventKind89 e89(ped, 0);
     CEventKind92 e92(ped, 0);
     CEventScriptOrder order(3, nullptr, 0);

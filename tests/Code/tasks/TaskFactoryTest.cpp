@@ -19,6 +19,7 @@
 #include "Code/scene/AnimLibrary.h"
 #include "Code/tasks/UseAttractorTasks.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/AnimRouteTasks.h"
 #include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/AttractorApproachTasks.h"
 #include "Code/tasks/AttackPedTasks.h"
@@ -332,6 +333,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(As<CTaskSimpleChoke>(t).tearGas, 1);
          }},
         {268, Saved<CTaskComplexInWater>(), 268, none},
+        {274, Saved<CTaskComplexWaitInPlace>(), 274, none},
         {269, [p] { CTaskSimpleTriggerLookAt(p, 3000, 5, 1, 400, 2, 0.5f, -1.0f, 2.0f, 0.25f).WriteSave(); }, 269,
          [p](const CTask& t) {
              const auto& l = As<CTaskSimpleTriggerLookAt>(t);
@@ -864,6 +866,8 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
          [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleSetCrouch>(t).mode, 2); }},
         {1307, [p] { CTaskSimpleWaitForSameArea(p).WriteSave(); }, 1307,
          [p](const CTask& t) { EXPECT_EQ(As<CTaskSimpleWaitForSameArea>(t).entity, p); }},
+        {278, [p] { CTaskSimpleFollowIntoArea(p).WriteSave(); }, 278,
+         [p](const CTask& t) { EXPECT_EQ(As<CTaskSimpleFollowIntoArea>(t).entity, p); }},
         {1308, [] { CTaskSimpleStandOnEscalator(5, 0, 1, 2.0f).WriteSave(); }, 1308,
          [](const CTask& t) {
              const auto& h = As<CTaskSimpleStandOnEscalator>(t);
@@ -1048,7 +1052,11 @@ TEST_F(TaskFactoryTest, HostileRecordsGiveNoTaskOrNullEntitiesAndKeepTheStreamIn
              R::WriteF32(0.0f);
              R::WriteF32(0.0f);
          },
-         noTask},
+         [](const CTask* t) {
+             ASSERT_TRUE(t);
+             ASSERT_EQ(t->GetTypeId(), 931);
+             EXPECT_EQ(static_cast<const CTaskComplexPointRouteWithAnims*>(t)->PointCount(), 8) << "at most 8 taken";
+         }},
         {"task list 64", [] { R::WriteI32(275); R::WriteI32(64); R::WriteI32(0); R::WriteI32(-1); }, noTask},
         {"task list -1", [] { R::WriteI32(275); R::WriteI32(-1); R::WriteI32(0); R::WriteI32(-1); }, noTask},
         {"task list 0x80000000",
