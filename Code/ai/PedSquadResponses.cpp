@@ -168,11 +168,11 @@ void Approach(CPedSquad* squad, CPedEntity* target, bool deal)
     const char* tag = deal ? "CompDoDealResp" : "CompGreetResp";
     int32_t kind = 0;
     if (deal) {
-        Give(squad, nearest, new CTaskComplexPartnerDeal(tag, target, 1));
+        Give(squad, nearest, new CTaskComplexPartnerDeal(tag, target, 1, 0.5f, CVec3(0.0f, 0.0f, 0.0f)));
     } else {
         const int32_t variant = GameRandomBelow(6);
         kind = variant + 1;
-        Give(squad, nearest, new CTaskComplexPartnerGreet(tag, target, 1, variant));
+        Give(squad, nearest, new CTaskComplexPartnerGreet(tag, target, 1, variant, 0.5f, CVec3(0.0f, 0.0f, 0.0f)));
     }
     target->mind->eventQueue.Post(CEventKind70(kind, nearest, 0, 0.0f), 0);
     for (CPedEntity* member : squad->members.slots)
