@@ -1,5 +1,7 @@
 #include "Code/ai/PedSquadOrders.h"
 
+#include <initializer_list>
+
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventTypes.h"
@@ -403,7 +405,7 @@ void CPedSquadOrders::RespondSignalAt(CPedSquad* squad, CWorldEntity* target)
 {
     for (CPedEntity* member : squad->members.slots)
         if (member && !member->IsPlayerType())
-            Give(squad, member, new CTaskComplexSignalAtPed(target, -1, 0));
+            Give(squad, member, new CTaskComplexSignalAtPed(PedOf(target), -1, 0));
 }
 
 void CPedSquadOrders::RespondEachAlone(CPedSquad* squad, const CEvent* event)

@@ -65,6 +65,32 @@ bool CanStreamGangAnims()
     return !CResourceStreamer::IsBusy();
 }
 
+void HoldGangAnims(uint8_t& held)
+{
+    if (!CanStreamGangAnims()) {
+        ReleaseGangAnims(held);
+        return;
+    }
+    if (held)
+        return;
+    const int32_t index = CAnimLibrary::GetBlockIndex("gangs");
+    const CAnimBlock* block = CAnimLibrary::GetBlock(index);
+    if (block && block->loaded) {
+        CAnimLibrary::AddBlockRef(index);
+        held = 1;
+    } else if (index >= 0) {
+        CResourceStreamer::RequestResource(kFirstAnimBlockId + index, 8);
+    }
+}
+
+void ReleaseGangAnims(uint8_t& held)
+{
+    if (!held)
+        return;
+    CAnimLibrary::RemoveBlockRef(CAnimLibrary::GetBlockIndex("gangs"));
+    held = 0;
+}
+
 // ---- The meeting ----
 
 CTaskComplexPartnerBase::CTaskComplexPartnerBase(int32_t type, CPedEntity* other, uint8_t leaderFlag, float fraction,

@@ -9,6 +9,11 @@ class CPedEntity;
 // False while the player drives faster than 0.2 units per frame or the streamer is busy: the "gangs" anims are not
 // worth streaming then.
 bool CanStreamGangAnims();
+// The "gangs" block reference a gang task holds while the anims are worth streaming: taken once the block is loaded
+// (requested until then), dropped as soon as they are not. The flag tells whether the reference is held.
+void HoldGangAnims(uint8_t& held);
+// Drops a held reference.
+void ReleaseGangAnims(uint8_t& held);
 
 // Two peds acting together face to face. Each runs its own task of the same type naming the other; the leader works
 // out both spots and writes the partner's into the partner's task, both walk there, face each other and wait for
