@@ -396,4 +396,25 @@ TEST_F(PartnerTasksTest, AChatWhoseConversationCannotStartEndsUnlessItMayMime)
     EXPECT_TRUE(CPedConversation::IsRunning()) << "the other conversation is left alone";
 }
 
+TEST_F(PartnerTasksTest, ASilentLineEndsBothSidesAndALoneSpeakerGivesUpAfterFiftyFrames)
+{
+    PlaceApart(1.0f);
+    // A speaker that says nothing while its partner listens: both lines are over at once.
+    a->mind->taskManager.AssignPrimary(new CTaskComplexChatLine(1, b, 2, -1), kMeetingSlot);
+    b->mind->taskManager.AssignPrimary(new CTaskComplexChatLine(0, a, 2, -1), kMeetingSlot);
+    world.Frames(3);
+    EXPECT_EQ(a->mind->taskManager.FindCurrentTaskOfType(1218), nullptr);
+    EXPECT_EQ(b->mind->taskManager.FindCurrentTaskOfType(1218), nullptr);
+
+    // Alone, the speaker waits 50 silent frames.
+    a->mind->taskManager.AssignPrimary(new CTaskComplexChatLine(1, b, 2, -1), kMeetingSlot);
+    int32_t frames = 0;
+    while (a->mind->taskManager.FindCurrentTaskOfType(1218) && frames < 200) {
+        world.Frame();
+        ++frames;
+    }
+    EXPECT_GE(frames, 50);
+    EXPECT_LE(frames, 53);
+}
+
 } // namespace
