@@ -44,6 +44,7 @@ void ResetPedSquads()
         squad.members.separationDistance = 60.0f;
         squad.lastGreetedPed = nullptr;
         squad.followFlag = 1;
+        squad.noLeaving = 0;
         squad.scriptOwned = 0;
         squad.recruitValue = 0.0f;
         CPedSquad::squadInUse[i] = 0;

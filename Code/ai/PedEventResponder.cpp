@@ -341,7 +341,9 @@ void CPedEventResponder::BuildResponse(const CEvent& event)
     }
     case 89: {
         const auto& offer = As<CEventKind89>(event);
-        main = new CTaskComplexPassObject(offer.entity, offer.flag);
+        CWorldEntity* giver = offer.entity.Get();
+        main = new CTaskComplexPassObject(
+            giver && giver->GetType() == ENTITY_TYPE_PED ? static_cast<CPedEntity*>(giver) : nullptr, offer.flag);
         break;
     }
     case 93: main = new CTaskComplexStuckResponse; break;

@@ -29,6 +29,7 @@ struct CPedSquad {
 
     CPedEntity* lastGreetedPed = nullptr;   // not tracked: the outsider the squad last greeted or offered a deal to
     uint8_t followFlag = 1;   // 1: the followers keep up with the leader; 0: they wait where they are
+    uint8_t noLeaving = 0;    // 1: its gang followers never decide to leave
     CPedSquadMembers members;
     CPedSquadOrders orders;
     uint8_t scriptOwned = 0;   // 1 for squads of the mission script or a player; 0 for population squads

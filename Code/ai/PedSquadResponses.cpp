@@ -1,5 +1,7 @@
 #include "Code/ai/PedSquadOrders.h"
 
+#include <initializer_list>
+
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventTypes.h"
@@ -168,11 +170,11 @@ void Approach(CPedSquad* squad, CPedEntity* target, bool deal)
     const char* tag = deal ? "CompDoDealResp" : "CompGreetResp";
     int32_t kind = 0;
     if (deal) {
-        Give(squad, nearest, new CTaskComplexPartnerDeal(tag, target, 1));
+        Give(squad, nearest, new CTaskComplexPartnerDeal(tag, target, 1, 0.5f, CVec3(0.0f, 0.0f, 0.0f)));
     } else {
         const int32_t variant = GameRandomBelow(6);
         kind = variant + 1;
-        Give(squad, nearest, new CTaskComplexPartnerGreet(tag, target, 1, variant));
+        Give(squad, nearest, new CTaskComplexPartnerGreet(tag, target, 1, variant, 0.5f, CVec3(0.0f, 0.0f, 0.0f)));
     }
     target->mind->eventQueue.Post(CEventKind70(kind, nearest, 0, 0.0f), 0);
     for (CPedEntity* member : squad->members.slots)
@@ -403,7 +405,7 @@ void CPedSquadOrders::RespondSignalAt(CPedSquad* squad, CWorldEntity* target)
 {
     for (CPedEntity* member : squad->members.slots)
         if (member && !member->IsPlayerType())
-            Give(squad, member, new CTaskComplexSignalAtPed(target, -1, 0));
+            Give(squad, member, new CTaskComplexSignalAtPed(PedOf(target), -1, 0));
 }
 
 void CPedSquadOrders::RespondEachAlone(CPedSquad* squad, const CEvent* event)

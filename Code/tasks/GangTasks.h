@@ -7,45 +7,52 @@
 
 struct CPedSquad;
 
-// INTERIM: task type 1207, a gang follower keeping its place round the leader: only the squad, the leader (tracked),
-// the slot, the formation offset, the distance and the keep-up flag are kept; it has no children and ends at once.
+class CTaskComplexRoam;
+
+// The gang formation: per slot, a standing offset (world x, y) round the spot where the leader stands and a moving
+// offset (the leader's right, forward) that turns with the leader while it walks.
+extern const float kGangStandingOffsets[8][2];
+extern const float kGangMovingOffsets[8][2];
+
+// The anim of group 52 a gang member plays with what it holds: a talk gesture, or a drink or a smoke.
+int32_t ChooseGangIdleAnim(const CPedEntity* ped, const CWorldEntity* object);
+
+// Type 1207: a gang follower keeping its formation place round the leader, with the gang's idle life; a follower of
+// a large gang may leave it.
 class CTaskComplexGangFollower : public CTaskComplex {
 public:
-    static constexpr uint8_t kFollowLeader = 0x04;   // keep up with the leader; clear: wait in place
+    enum : uint8_t {
+        FOLLOWER_ANIMS_HELD = 0x01,
+        FOLLOWER_LEAVING = 0x02,
+        kFollowLeader = 0x04,            // keep formation; clear: wait in place
+        FOLLOWER_LEADER_IS_PLAYER = 0x08,
+        FOLLOWER_STANDING_PLACED = 0x10,
+    };
+    static constexpr int32_t kStuckFrames = 30;
 
     CPedSquad* squad;
     CPedEntity* leader = nullptr;   // tracked
-    int32_t slot;
+    CVec3 anchor{0.0f, 0.0f, 0.0f}; // the leader's position when the standing pattern was placed
     CVec3 offset;                   // from the leader's position, world axes
-    float distance;
-    uint8_t flags = kFollowLeader;
+    CVec3 baseOffset;
+    float distance;                 // kept only
+    uint8_t slot;
+    uint8_t flags;
+    CTaskTimer exhaleTimer;
 
     CTaskComplexGangFollower(CPedSquad* ownSquad, CPedEntity* followed, int32_t followerSlot, const CVec3& place,
-                             float stayDistance)
-        : squad(ownSquad), slot(followerSlot), offset(place), distance(stayDistance)
-    {
-        if (followed)
-            followed->TrackPointer(reinterpret_cast<CWorldEntity**>(&leader));
-        leader = followed;
-    }
-    ~CTaskComplexGangFollower() override
-    {
-        if (leader)
-            leader->UntrackPointer(reinterpret_cast<CWorldEntity**>(&leader));
-    }
-    CTask* Duplicate() const override
-    {
-        auto* copy = new CTaskComplexGangFollower(squad, leader, slot, offset, distance);
-        if (copy)
-            copy->SetFollowLeader(FollowsLeader());
-        return copy;
-    }
+                             float stayDistance);
+    ~CTaskComplexGangFollower() override;
+    CTask* Duplicate() const override;
     int32_t GetTypeId() const override { return 1207; }
-    CTask* MakeFirstChild(CPedEntity*) override { return nullptr; }
-    CTask* MakeNextChild(CPedEntity*) override { return nullptr; }
-    CTask* SuperviseChild(CPedEntity*) override { return child; }
-    // INTERIM: the standing and moving formation patterns; the offset given at construction stays.
-    void UpdateFormationOffset() {}
+    bool RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event) override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
+    // The moving pattern while the leader walks, else the standing pattern anchored where the leader stands until it
+    // moves 3.0 from there.
+    void UpdateFormationOffset();
+    CTask* SeekChild(bool faceOnArrival) const;
 
     bool FollowsLeader() const { return (flags & kFollowLeader) != 0; }
     void SetFollowLeader(bool follow)
@@ -54,17 +61,25 @@ public:
     }
 };
 
-// INTERIM: task type 1201, the leader of a gang on the street: the squad is kept; it has no children and ends at once.
+// Type 1201: the leader of a gang on the street: idles or wanders, recruits passing peds of its type, pairs
+// newcomers with members for a deal or a greeting and tells the squad of empty parked cars.
 class CTaskComplexGangLeader : public CTaskComplex {
 public:
     CPedSquad* squad;
+    CTaskTimer wanderTimer;
+    CTaskTimer scanTimer;
+    CTaskTimer exhaleTimer;
+    uint8_t animsHeld = 0;
 
     explicit CTaskComplexGangLeader(CPedSquad* ownSquad) : squad(ownSquad) {}
+    ~CTaskComplexGangLeader() override;
     CTask* Duplicate() const override { return new CTaskComplexGangLeader(squad); }
     int32_t GetTypeId() const override { return 1201; }
-    CTask* MakeFirstChild(CPedEntity*) override { return nullptr; }
-    CTask* MakeNextChild(CPedEntity*) override { return nullptr; }
-    CTask* SuperviseChild(CPedEntity*) override { return child; }
+    bool RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event) override;
+    CTask* MakeFirstChild(CPedEntity* ped) override { return MakeNextChild(ped); }
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
+    virtual void ScanForEncounters(CPedEntity* ped);
 };
 
 // INTERIM: type 1216, a gang leader leaning on a parked car: the car (tracked) and the lean time (ms, negative: no
@@ -84,6 +99,8 @@ public:
             vehicle->UntrackPointer(&vehicle);
     }
     CTask* Duplicate() const override { return new CTaskComplexLeanOnVehicle(vehicle, leanTime); }
+    // INTERIM: whether a vehicle is reserved for a gang leader to lean on; nothing reserves one yet.
+    static bool IsReservedForLeaning(const CWorldEntity*) { return false; }
     int32_t GetTypeId() const override { return 1216; }
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
     bool Perform(CPedEntity*) override { return true; }

@@ -1,71 +1,74 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/Core/FrameClock.h"
-#include "Code/Core/WorldEntity.h"
+#include "Code/Core/Vec3.h"
 #include "Code/tasks/Task.h"
-#include "Code/tasks/TaskSaveRecord.h"
 
-// INTERIM: task type 1210, signalling at a ped: the ped (tracked), the hold time and the talk flag are kept; without
-// the turn, look and hand sign it only waits out the hold time.
-class CTaskComplexSignalAtPed : public CTaskSimple {
+class CPedEntity;
+class CWorldEntity;
+
+// Type 1210: the ped turns to another, looks at it, waits a moment, flashes a gang hand sign and may add a talk
+// gesture.
+class CTaskComplexSignalAtPed : public CTaskComplex {
 public:
-    CWorldEntity* ped = nullptr;   // tracked
-    int32_t holdTime;              // ms
+    CPedEntity* target = nullptr;   // tracked
+    int32_t holdTime;               // ms before the sign; -1: 0..1999 drawn when the wait starts
     uint8_t talk;
-    CTaskTimer timer;
+    uint8_t animsHeld = 0;          // a reference on the "gangs" block
 
-    CTaskComplexSignalAtPed(CWorldEntity* other, int32_t holdMs, uint8_t talkFlag) : holdTime(holdMs), talk(talkFlag)
-    {
-        ped = other ? other->TrackPointer(&ped) : nullptr;
-    }
-    ~CTaskComplexSignalAtPed() override
-    {
-        if (ped)
-            ped->UntrackPointer(&ped);
-    }
-    CTask* Duplicate() const override { return new CTaskComplexSignalAtPed(ped, holdTime, talk); }
+    CTaskComplexSignalAtPed(CPedEntity* other, int32_t holdMs, uint8_t talkFlag);
+    ~CTaskComplexSignalAtPed() override;
+    CTask* Duplicate() const override { return new CTaskComplexSignalAtPed(target, holdTime, talk); }
     int32_t GetTypeId() const override { return 1210; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override
-    {
-        if (!timer.started)
-            timer.Start(holdTime);
-        return timer.IsDone();
-    }
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
 };
-static_assert(sizeof(CTaskComplexSignalAtPed) <= CEntityPools::kTaskSlotSize);
 
-// INTERIM: type 1211, passing an object between two peds (the other ped, and whether this one gives); the arguments
-// are kept; a leaf that ends at its first step and always agrees to stop.
-class CTaskComplexPassObject : public CTaskSimple {
+// Type 1211: two peds standing close hand a carried bottle or cigarette over; the giver and the receiver each run
+// one, and the receiver takes the object when the hand-over time is up.
+class CTaskComplexPassObject : public CTaskComplex {
 public:
-    CTaskComplexPassObject(CWorldEntity* partner, uint8_t giver) : partner(partner), giver(giver) {}
+    static constexpr int32_t kHandOverMs = 1000;
+
+    CPedEntity* partner = nullptr;   // tracked
+    uint8_t giver;
+    CVec3 point{0.0f, 0.0f, 0.0f};   // where the right arm points
+    CTaskTimer handOverTimer;
+    CWorldEntity* object = nullptr;  // tracked
+
+    CTaskComplexPassObject(CPedEntity* other, uint8_t givesObject);
+    ~CTaskComplexPassObject() override;
     CTask* Duplicate() const override { return new CTaskComplexPassObject(partner, giver); }
     int32_t GetTypeId() const override { return 1211; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return true; }
-    CWorldEntity* partner;
-    uint8_t giver;
+    bool RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event) override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
 };
 
-// INTERIM: type 1219, the answer to the player's invitation (1 yes, 0 no); kept; a leaf that ends at its first step
-// and always agrees to stop.
-class CTaskComplexAnswerInvite : public CTaskSimple {
+// Type 1219: the ped turns to the player and nods (1) or shakes its head to the player's invitation.
+class CTaskComplexAnswerInvite : public CTaskComplex {
 public:
-    explicit CTaskComplexAnswerInvite(uint8_t answer) : answer(answer) {}
+    static constexpr int32_t kWaitStepMs = 250;
+    static constexpr int32_t kMaxWaitSteps = 10;
+
+    uint8_t answer;
+    uint8_t animsHeld = 0;
+    int32_t waitCount = 0;   // hold steps spent waiting for the block
+
+    explicit CTaskComplexAnswerInvite(uint8_t yes) : answer(yes) {}
+    ~CTaskComplexAnswerInvite() override;
     CTask* Duplicate() const override { return new CTaskComplexAnswerInvite(answer); }
     int32_t GetTypeId() const override { return 1219; }
     // The answer.
-    void WriteSave() const override
-    {
-        CTaskSaveRecord::WriteTypeId(*this);
-        if (CTaskSaveRecord::MatchesType(*this, 1219))
-            CTaskSaveRecord::WriteU8(answer);
-    }
+    void WriteSave() const override;
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return true; }
-    uint8_t answer;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
 };
+
+static_assert(sizeof(CTaskComplexSignalAtPed) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexPassObject) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexAnswerInvite) <= CEntityPools::kTaskSlotSize);

@@ -37,6 +37,7 @@
 #include "Code/tasks/LeapTasks.h"
 #include "Code/tasks/NamedAnimTasks.h"
 #include "Code/tasks/OnFireTasks.h"
+#include "Code/tasks/PartnerTasks.h"
 #include "Code/tasks/PointRouteTask.h"
 #include "Code/tasks/ReachPointAimingTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
@@ -753,9 +754,18 @@ CTask* CTaskFactory::CreateFromSave()
         return Checked(CTaskSimpleAimAndFire::ReadSave());
     case 1022:
         return Checked(CTaskSimpleShootFromVehicle::ReadSave());
-    // INTERIM: type 1204 (chat with partner) has no class yet; its record is read and dropped.
-    case 1204:
-        return DropRecord({F_PED, F_TEXT32, F_U8, F_F32, F_I8, F_U8, F_U8, F_VEC3});
+    case 1204: {
+        CPedEntity* partner = R::ReadPed();
+        char tag[32];
+        R::ReadText(tag, sizeof tag);
+        const uint8_t leader = R::ReadU8();
+        const float fraction = R::ReadF32();
+        const uint8_t acts = R::ReadU8();
+        const uint8_t conversation = R::ReadU8();
+        const uint8_t fallback = R::ReadU8();
+        const CVec3 point = R::ReadVec3();
+        return Build<CTaskComplexChatWithPartner>(tag, partner, leader, acts, conversation, fallback, fraction, point);
+    }
     case 1219:
         return Build<CTaskComplexAnswerInvite>(R::ReadU8());
     case 1301: {

@@ -39,6 +39,7 @@
 #include "Code/tasks/InAirTasks.h"
 #include "Code/tasks/LeapTasks.h"
 #include "Code/tasks/NamedAnimTasks.h"
+#include "Code/tasks/PartnerTasks.h"
 #include "Code/tasks/PointRouteTask.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/ScriptBrainTasks.h"
@@ -846,6 +847,23 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(s.frequency, 40);
              EXPECT_EQ(s.giveUpDistance, 25.0f);
          }},
+        {1204,
+         [p] {
+             CTaskComplexChatWithPartner("TalkTag", p, 1, 2, 0, 1, 0.25f, CVec3(1.0f, 2.0f, 3.0f)).WriteSave();
+         },
+         1204,
+         [p](const CTask& t) {
+             const auto& c = As<CTaskComplexChatWithPartner>(t);
+             EXPECT_EQ(c.partner, p);
+             EXPECT_STREQ(c.requesterTag, "TalkTag");
+             EXPECT_EQ(c.leader, 1);
+             EXPECT_EQ(c.meetingFraction, 0.25f);
+             EXPECT_EQ(c.actsLeft, 2);
+             EXPECT_EQ(c.conversation, 0);
+             EXPECT_EQ(c.fallback, 1);
+             EXPECT_EQ(c.standPoint.z, 3.0f);
+             EXPECT_EQ(c.state, CTaskComplexPartnerBase::STATE_START);
+         }},
         {1219, Saved<CTaskComplexAnswerInvite>(uint8_t{1}), 1219,
          [](const CTask& t) { EXPECT_EQ(As<CTaskComplexAnswerInvite>(t).answer, 1); }},
         {1303,
@@ -1213,7 +1231,12 @@ TEST_F(TaskFactoryTest, HostileRecordsGiveNoTaskOrNullEntitiesAndKeepTheStreamIn
              R::WriteU8(0);
              R::WriteVec3(point);
          },
-         noTask},
+         [&](const CTask* t) {
+             ASSERT_NE(t, nullptr);
+             const auto* chat = static_cast<const CTaskComplexChatWithPartner*>(t);
+             EXPECT_EQ(std::strlen(chat->requesterTag), 31u);
+             EXPECT_EQ(chat->partner, other);
+         }},
     };
     for (const bool sync : {false, true}) {
         for (const Hostile& c : cases) {
