@@ -79,7 +79,9 @@ struct MeshBuilder {
     GeometryRecord Build(const std::vector<std::string>& textures, float cx, float cy, float cz, float radius) const
     {
         GeometryRecord g;
-        g.flags = 0x02 | 0x04 | 0x08 | 0x10 | 0x20;   // positions, textured, prelit, normals, lit
+        // Positions, textured, prelit, normals; not lit: the static world shows its vertex colours (and its night
+        // colours after dark), the scene's lights are for the models that move.
+        g.flags = 0x02 | 0x04 | 0x08 | 0x10;
         g.vertexCount = static_cast<int32_t>(vertices.size() / 3);
         g.prelit = prelit;
         g.texCoords = {uvs};
