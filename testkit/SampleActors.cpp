@@ -633,6 +633,7 @@ ClumpRecord SampleCarClump(const std::string& texture)
             mesh.Box(lo, hi, bandUv[material], static_cast<int16_t>(material));
         }
         c.geometries.push_back(mesh.Build(materials));
+        c.geometries.back().flags |= 0x40;   // the material colours (the paint) tint the texture
         AtomicRecord a;
         a.frame = frame;
         a.geometry = static_cast<int32_t>(c.geometries.size() - 1);

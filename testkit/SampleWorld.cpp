@@ -79,7 +79,9 @@ struct MeshBuilder {
     GeometryRecord Build(const std::vector<std::string>& textures, float cx, float cy, float cz, float radius) const
     {
         GeometryRecord g;
-        g.flags = 0x02 | 0x04 | 0x08 | 0x10 | 0x20;   // positions, textured, prelit, normals, lit
+        // Positions, textured, prelit, normals; not lit: the static world shows its vertex colours (and its night
+        // colours after dark), the scene's lights are for the models that move.
+        g.flags = 0x02 | 0x04 | 0x08 | 0x10;
         g.vertexCount = static_cast<int32_t>(vertices.size() / 3);
         g.prelit = prelit;
         g.texCoords = {uvs};
@@ -268,6 +270,23 @@ std::vector<uint8_t> ArrowPixels(int direction)
             const bool head = a >= kSize / 2 && across < kSize - a;
             const bool shaft = a < kSize / 2 && across < 4;
             if (head || shaft)
+                for (int ch = 0; ch < 4; ch++)
+                    pixels[(y * kSize + x) * 4 + ch] = 255;
+        }
+    return pixels;
+}
+
+// The bare-fist weapon icon: a white clenched hand (four knuckles over a thumb) on a clear ground.
+std::vector<uint8_t> FistPixels()
+{
+    constexpr int kSize = 32;
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    for (int y = 0; y < kSize; y++)
+        for (int x = 0; x < kSize; x++) {
+            const bool knuckles = y >= 6 && y < 16 && x >= 7 && x < 27 && (x - 7) % 5 != 4;
+            const bool back = y >= 15 && y < 27 && x >= 9 && x < 25;
+            const bool thumb = y >= 16 && y < 21 && x >= 4 && x < 14;
+            if (knuckles || back || thumb)
                 for (int ch = 0; ch < 4; ch++)
                     pixels[(y * kSize + x) * 4 + ch] = 255;
         }
@@ -880,6 +899,9 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 const std::vector<uint8_t> arrow = ArrowPixels(i);
                 w.Texture(arrows[i], "cat=0 width=32 height=32", ImageOf(arrow, 32), ImageOf(arrow, 32));
             }
+            // The HUD's icon of the bare fist.
+            const std::vector<uint8_t> fist = FistPixels();
+            w.Texture("fist", "cat=0 alphamode=2 width=32 height=32", ImageOf(fist, 32), ImageOf(fist, 32));
         }
         for (int format : kDbFormats)
             if (!w.Write(format))

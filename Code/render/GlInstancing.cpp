@@ -654,7 +654,8 @@ int32_t GlLightingIsOn() { return s_light.lightingByUs; }
 void GlAtomicLighting(void* object)
 {
     auto* atomic = static_cast<SgAtomic*>(object);
-    SgWorld* world = SgAtomicGetWorld(atomic);
+    // The lights are those of the world the camera renders: the game never adds its models' clumps to a world.
+    SgWorld* world = sgEngine->currentWorld;
     if (!world || !(atomic->geometry->flags & 0x20)) {
         GlSetLightingEnabled(0);
         return;

@@ -917,6 +917,18 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_TRUE(Distance(ped, ground) > 60 && Distance(ped, sky) > 24)
         << "no ped in the middle of the picture: " << ped.r << "," << ped.g << "," << ped.b;
     EXPECT_GT(differing, static_cast<size_t>(kWidth * kHeight / 4)) << "the world fills a good part of the frame";
+    // The ped is lit by the scene's lights, not drawn as a dark shape: his shirt's colour shows in the middle of the
+    // picture.
+    {
+        const uint8_t* shirt = testkit::SamplePlayerLook().shirt;
+        const Rgb want = {shirt[0], shirt[1], shirt[2]};
+        size_t shirtPixels = 0;
+        for (int y = kHeight * 2 / 5; y < kHeight * 9 / 10; y++)
+            for (int x = kWidth * 2 / 5; x < kWidth * 3 / 5; x++)
+                if (Distance(PixelAt(last, (x + 0.5f) / kWidth, (y + 0.5f) / kHeight), want) <= 45)
+                    shirtPixels++;
+        EXPECT_GE(shirtPixels, 6u) << "no pixel of the ped shows his shirt: the ped is not lit";
+    }
 
     // The lit block follows the clock: its day colours in the afternoon (the orange above), its dim night colours at
     // midnight.

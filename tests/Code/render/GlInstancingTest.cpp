@@ -34,7 +34,7 @@ namespace {
 class GlInstancingTest : public rendertest::SceneGLTest {
 protected:
     // A lit, textured quad clump of half-size 2 at the origin, facing the camera, read from a stream.
-    void ReadQuadClump(uint32_t extraFlags)
+    void ReadQuadClump(uint32_t extraFlags, bool inWorld = true)
     {
         testkit::GeometryRecord g = testkit::QuadGeometry(2.0f);
         g.flags |= 0x20 | extraFlags;
@@ -43,7 +43,7 @@ protected:
         testkit::ClumpRecord r;
         r.geometries = {g};
         r.atomics = {testkit::AtomicRecord{}};
-        ReadClump(r);
+        ReadClump(r, inWorld);
     }
 };
 
@@ -78,6 +78,28 @@ TEST_F(GlInstancingTest, LitTexturedClumpFromAStreamReachesThePixels)
     EXPECT_LT(At(dim, 16, 16)[2], 20);
     // Emulation lighting is switched off again after each atomic.
     EXPECT_EQ(EmuIsEnabled(EMU_GL_LIGHTING), 0);
+}
+
+// The game's peds and cars are never added to a world: they take the lights of the world the camera renders, and
+// are not drawn black.
+TEST_F(GlInstancingTest, ClumpOutsideAnyWorldIsLitByTheCameraWorld)
+{
+    const uint8_t yellow[4] = {255, 255, 0, 255};
+    AddTexture(yellow);
+    ReadQuadClump(0, false);
+    ASSERT_EQ(SgAtomicGetWorld(GetFirstAtomic(clump)), nullptr);
+    AddLight(SG_LIGHT_AMBIENT, 0.2f, 0.2f, 0.2f);
+    SgLight* sun = AddLight(SG_LIGHT_DIRECTIONAL, 1, 1, 1);
+
+    std::vector<uint8_t> lit = Draw();
+    EXPECT_GT(At(lit, 16, 16)[0], 180);
+    EXPECT_GT(At(lit, 16, 16)[1], 180);
+    EXPECT_LT(At(lit, 16, 16)[2], 40);
+    // The ambient light alone still shows the texture.
+    sun->base.object.flags = 0;
+    std::vector<uint8_t> dim = Draw();
+    EXPECT_GT(At(dim, 16, 16)[0], 10);
+    EXPECT_LT(At(dim, 16, 16)[0] + 60, At(lit, 16, 16)[0]);
 }
 
 } // namespace

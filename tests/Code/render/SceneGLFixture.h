@@ -132,8 +132,8 @@ protected:
         SgTexDictionaryAddTexture(dictionary, texture);
     }
 
-    // Writes the clump, reads it back from a stream as clump and adds it to the world.
-    void ReadClump(const testkit::ClumpRecord& r)
+    // Writes the clump, reads it back from a stream as clump and (unless told not to) adds it to the world.
+    void ReadClump(const testkit::ClumpRecord& r, bool inWorld = true)
     {
         testkit::ChunkWriter w;
         testkit::ClumpChunk(w, r);
@@ -146,7 +146,8 @@ protected:
         clump = SgClumpStreamRead(stream);
         SgStreamClose(stream, nullptr);
         ASSERT_NE(clump, nullptr);
-        SgWorldAddClump(world, clump);
+        if (inWorld)
+            SgWorldAddClump(world, clump);
     }
 
     // A light of the colour at the origin, pointing down -z.
