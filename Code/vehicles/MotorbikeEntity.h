@@ -174,7 +174,7 @@ public:
     // ---- Driver control and rider
     // The driver control (the bike's own slot): by status, who drives and whether the bike is ridden this step; 0
     // when the bike's area is switched off, else 1.
-    int32_t ProcessDriverControl(uint32_t* stepFlags);
+    virtual int32_t ProcessDriverControl(uint32_t* stepFlags);
     // The player's pad: nose-dive and sunk throw-offs, handbrake, smoothed steering and pitch, pedals and burnout,
     // wobbly and disabled controls.
     void ProcessPlayerControls(int32_t padIndex) override;
@@ -205,11 +205,3 @@ public:
     uint8_t hornRequest = 0;
 };
 static_assert(sizeof(CMotorbikeEntity) <= CEntityPools::kVehicleSlotSize);
-
-// INTERIM: the bicycle: a two-wheeler of vehicle kind 10.
-class CBicycleEntity : public CMotorbikeEntity {
-public:
-    CBicycleEntity(int32_t model, uint8_t creationSource) : CMotorbikeEntity(model, creationSource) { vehicleKind = 10; }
-    // A bicycle does not blow up.
-    void Wreck(CWorldEntity*, bool) override {}
-};
