@@ -105,7 +105,7 @@ int32_t CMotorbikeEntity::ProcessDriverControl(uint32_t* stepFlags)
     }
     case 1:
         *stepFlags |= kStepRidden;
-        break;
+        return 1;
     case VEHICLE_STATUS_TRAFFIC: {
         CTrafficControl::UpdateDrivingMission(this);
         CPhysicalEntity::ControlStep();

@@ -260,6 +260,8 @@ TEST_F(MotorbikeRiderTest, DriverControlByStatus)
         EXPECT_EQ((flags & CMotorbikeEntity::kStepRidden) != 0, c.ridden);
         EXPECT_FLOAT_EQ(bike->brakePedal, c.brake);
         EXPECT_EQ(bike->HasVehicleFlag(VehicleFlag::handbrake), c.handbrake);
+        EXPECT_EQ((bike->bikeFlags & CMotorbikeEntity::kHighWheelie) != 0, c.status == 1)
+            << "the high-wheelie mark is cleared after the parked, wrecked and held statuses";
     }
     bike->SetStatus(13);
     uint32_t flags = 0;
