@@ -50,6 +50,13 @@ public:
     }
     int32_t PriorityLevel() const override { return 49; }
     float SoundLevel() const override { return 55.0f; }
+    // Only the driver of a vehicle that has one; otherwise the occupants of the harmed vehicle.
+    bool ConcernsPed(CPedEntity* ped) const override;
+    // The attacker, or its driver when the attacker is a driven vehicle.
+    CWorldEntity* SourceEntity() const override;
+    // A player ped, or a vehicle the current player drives.
+    bool IsPlayerCrime() const override;
+    void ReportPlayerCrime(CPedEntity* witness) override;
     CEventRef vehicle;
     CEventRef attacker;
     int32_t weaponType;
@@ -248,12 +255,14 @@ public:
     int32_t flag;
 };
 
-// INTERIM: the player-crime report of this event keeps the base behaviour.
+// A ped struck by a vehicle; a player at the wheel commits a crime.
 class CEventKind14 : public CEvent {
 public:
     CEventKind14(CWorldEntity* ped, CWorldEntity* vehicle) : ped(ped), vehicle(vehicle) {}
     VRX_EVENT_PLAIN(CEventKind14, 14, 14)
     bool ConcernsPed(CPedEntity* ped) const override;
+    bool IsPlayerCrime() const override;
+    void ReportPlayerCrime(CPedEntity* witness) override;
     float SoundLevel() const override { return 100.0f; }
     CEventRef ped;
     CEventRef vehicle;
@@ -281,16 +290,17 @@ public:
     uint8_t silenced;
 };
 
-// INTERIM: the test of who is concerned keeps the base behaviour.
+// Someone got into a cop's car: the cop whose car it is, while he sits in it.
 class CEventPoliceCarEntered : public CEvent {
 public:
     CEventPoliceCarEntered(CWorldEntity* ped, CWorldEntity* vehicle) : ped(ped), vehicle(vehicle) {}
     VRX_EVENT_PLAIN(CEventPoliceCarEntered, 16, 38)
+    bool ConcernsPed(CPedEntity* ped) const override;
     CEventRef ped;
     CEventRef vehicle;
 };
 
-// INTERIM: the test of who is concerned keeps the base behaviour.
+// Someone boarding the vehicle the ped sits in.
 class CEventVehicleBoarded : public CEventEditableResponse {
 public:
     CEventVehicleBoarded(CWorldEntity* boarder, CWorldEntity* vehicle, int32_t doorId)
@@ -298,6 +308,7 @@ public:
     {
     }
     VRX_EVENT_EDITABLE(CEventVehicleBoarded, 17, 39)
+    bool ConcernsPed(CPedEntity* ped) const override;
     CWorldEntity* SourceEntity() const override { return boarder; }
     float SoundLevel() const override { return 60.0f; }
     CEventRef boarder;
@@ -374,6 +385,7 @@ class CEventKind28 : public CEvent {
 public:
     explicit CEventKind28(CWorldEntity* vehicle) : vehicle(vehicle) {}
     VRX_EVENT_PLAIN(CEventKind28, 28, 7)
+    bool ConcernsPed(CPedEntity* ped) const override;
     CEventRef vehicle;
 };
 
@@ -399,11 +411,12 @@ public:
     bool ConcernsPed(CPedEntity* ped) const override;
 };
 
-// INTERIM: the wrecked-vehicle test (which notes the leaving flag) keeps the base behaviour.
+// The vehicle was wrecked. The first question notes in the leaving flag whether the ped is getting out.
 class CEventVehicleWrecked : public CEvent {
 public:
     explicit CEventVehicleWrecked(CWorldEntity* vehicle) : vehicle(vehicle) {}
     VRX_EVENT_PLAIN(CEventVehicleWrecked, 35, 72)
+    bool ConcernsPed(CPedEntity* ped) const override;
     CEventRef vehicle;
     mutable uint8_t leaving = 0;
 };
@@ -466,11 +479,11 @@ public:
     int32_t flag;
 };
 
-// INTERIM: the test of who is concerned keeps the base behaviour.
 class CEventKind45 : public CEvent {
 public:
     explicit CEventKind45(CWorldEntity* entity) : entity(entity) {}
     VRX_EVENT_PLAIN(CEventKind45, 45, 18)
+    bool ConcernsPed(CPedEntity* ped) const override;
     CEventRef entity;
 };
 
@@ -749,6 +762,12 @@ class CEventKind75 : public CEventEditableResponse {
 public:
     CEventKind75(CWorldEntity* entity, float radius) : entity(entity), radius(radius) {}
     VRX_EVENT_EDITABLE(CEventKind75, 75, 20)
+    // The entity, or its driver when it is a driven vehicle.
+    CWorldEntity* SourceEntity() const override;
+    // Peds within the radius (horizontally) of an entity that is not their own vehicle.
+    bool ConcernsPed(CPedEntity* ped) const override;
+    // A squad whose leader is within the radius, about a ped.
+    bool ConcernsSquad(CPedSquad* squad) const override;
     CEventRef entity;
     float radius;
 };
@@ -776,6 +795,8 @@ class CEventVehicleBurning : public CEventEditableResponse {
 public:
     explicit CEventVehicleBurning(CWorldEntity* vehicle) : vehicle(vehicle) {}
     VRX_EVENT_EDITABLE(CEventVehicleBurning, 79, 54)
+    // Its occupants and peds on foot within 10 units; not players, nor seated squad followers.
+    bool ConcernsPed(CPedEntity* ped) const override;
     float SoundLevel() const override { return 60.0f; }
     CEventRef vehicle;
 };

@@ -29,6 +29,7 @@
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/PlayerControlTasks.h"
 #include "Code/tasks/UseGunTask.h"
+#include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
@@ -131,7 +132,9 @@ void CPedMind::ProcessBeforePhysics()
     if (ped->m_damageImpulse > 0.0f && other && other->GetType() != ENTITY_TYPE_PED &&
         CVec3::Dot(ped->m_damageNormal, ForwardOf(ped)) < -0.5f)
         ped->SetPedFlag(kFlag2HeadOnHit, true);
-    // INTERIM: the two-wheeler's grip hands are not built; nothing to clear.
+    if (ped->IsInVehicle() && ped->vehicle && ped->vehicle->physicsClass == 9)
+        if (auto* bike = dynamic_cast<CMotorbikeEntity*>(ped->vehicle))
+            bike->gripHands[0] = bike->gripHands[1] = 0;
     ped->SetPedFlag(kFlag2ClearedBeforePhysics, false);
 }
 
@@ -253,7 +256,10 @@ void CPedMind::AfterAnimation()
         static_cast<CTaskSimple*>(attack)->AlignPed(ped);
     if (CTask* gun = UseGunTask())
         static_cast<CTaskSimple*>(gun)->AlignPed(ped);
-    // INTERIM: the weapon effect placement on the hand and the rider's hands on a two-wheeler are not built.
+    if (ped->IsInVehicle() && ped->vehicle && ped->vehicle->physicsClass == 9)
+        if (auto* bike = dynamic_cast<CMotorbikeEntity*>(ped->vehicle))
+            bike->PlaceRiderHands(ped);
+    // INTERIM: the weapon effect placement on the hand is not built.
 }
 
 int32_t CPedMind::ActiveTask254SubState() const

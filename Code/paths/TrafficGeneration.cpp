@@ -29,6 +29,7 @@
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/HelicopterEntity.h"
+#include "Code/vehicles/BicycleEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "Code/vehicles/QuadBikeEntity.h"

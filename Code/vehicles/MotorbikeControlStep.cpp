@@ -65,69 +65,6 @@ const CAnimBlendAssociation* RiderAnim(CPedEntity* rider, int32_t animId)
 
 } // namespace
 
-// INTERIM: the driver control's status switch: the car AI drives status 2 along its path and statuses 3 and 12 under
-// physics; a player, an AI or a parked bike with someone on it is ridden. The pad, the pitch push, the surface drag,
-// the horn requests and the held-brake settings come with the rider; pedals and health are left as set.
-int32_t CMotorbikeEntity::ProcessDriverControl(uint32_t* stepFlags)
-{
-    const uint8_t status = GetStatus();
-    switch (status) {
-    case VEHICLE_STATUS_PLAYER:
-        *stepFlags |= kStepRidden;
-        bikeFlags = static_cast<uint8_t>(bikeFlags & ~kBeingLifted);
-        if (driver && driver->IsPlayerType())
-            ProcessPlayerControls(driver->pedType);
-        break;
-    case 1:
-        *stepFlags |= kStepRidden;
-        break;
-    case VEHICLE_STATUS_TRAFFIC: {
-        CTrafficControl::UpdateDrivingMission(this);
-        CPhysicalEntity::ControlStep();
-        CTrafficControl::ProcessPathCoupled(this);
-        wheelsOnGround = 2;
-        prevDrivenWheelsOnGround = drivenWheelsOnGround;
-        drivenWheelsOnGround = 2;
-        if (handling)
-            handling->transmission.UpdateGear(gear, static_cast<float>(driveState.cruiseSpeed) / 50.0f);
-        const CVehicleModelDef* def = ModelOf(this);
-        const float forward = CVec3::Dot(moveSpeed, GetFullMatrix().forward);
-        for (int32_t w = 0; w < 2; ++w) {
-            const float size = def ? (w == 0 ? def->frontWheelScale : def->rearWheelScale) : 1.0f;
-            if (size > 0.0f)
-                wheelRotation[w] += CFrameClock::timeStep * -forward / (size * 0.5f);
-        }
-        if (hornLevel > 0)
-            --hornLevel;
-        vehicleFlags &= ~(kFlagWheelHeights | kFlagEngineSound);
-        break;
-    }
-    case VEHICLE_STATUS_PHYSICS:
-    case VEHICLE_STATUS_PHYSICS_FROZEN:
-        CTrafficControl::UpdateDrivingMission(this);
-        CTrafficControl::ProcessVehicleAI(this);
-        CTrafficControl::CheckReroute(this);
-        *stepFlags |= kStepRidden;
-        bikeFlags = static_cast<uint8_t>(bikeFlags & ~kHighWheelie);
-        bikeFlags = static_cast<uint8_t>(bikeFlags & ~kBeingLifted);
-        break;
-    case VEHICLE_STATUS_ABANDONED:
-        if ((driver || passengers[0]) && !(bikeFlags & kOnStand))
-            *stepFlags |= kStepRidden;
-        riderState.leanAnimBlend = riderState.pitchAnimBlend = 0.0f;
-        break;
-    case VEHICLE_STATUS_WRECKED:
-        riderState.leanAnimBlend = riderState.pitchAnimBlend = 0.0f;
-        break;
-    case VEHICLE_STATUS_PLAYER_REMOTE_HOME:
-        *stepFlags |= kStepRidden;
-        break;
-    default:
-        break;
-    }
-    return 1;
-}
-
 void CMotorbikeEntity::ControlStep()
 {
     const float dt = CFrameClock::timeStep;

@@ -171,20 +171,37 @@ public:
         return bike ? bike->riderState.animGroup : 0;
     }
 
-    // ---- Driver control and rider (their own unit replaces these)
-    // The driver control (the bike's own slot): by status, who drives and whether the bike is ridden this step.
-    int32_t ProcessDriverControl(uint32_t* stepFlags);
-    // INTERIM: the player's pad controls; the pedals are left as set.
-    void ProcessPlayerControls(int32_t) override {}
-    // INTERIM: the bike's water step; nothing floats or sinks yet.
-    void ProcessWater() {}
+    // ---- Driver control and rider
+    // The driver control (the bike's own slot): by status, who drives and whether the bike is ridden this step; 0
+    // when the bike's area is switched off, else 1.
+    virtual int32_t ProcessDriverControl(uint32_t* stepFlags);
+    // The player's pad: nose-dive and sunk throw-offs, handbrake, smoothed steering and pitch, pedals and burnout,
+    // wobbly and disabled controls.
+    void ProcessPlayerControls(int32_t padIndex) override;
+    // The rider's pitch input shifts the centre of mass and tips the bike.
+    void ApplyPitchPush();
+    // The drag of sand and of the rough surface on a ridden bike.
+    void ApplySurfaceDrag(uint32_t* stepFlags);
+    // Collision damage to health, the knock-off test and the kept fire culprit; nothing above the threshold 0.
+    void ApplyImpactDamage(int32_t piece, CWorldEntity* other, const CVec3& point, const CVec3& normal,
+                           int32_t weaponType, float threshold) override;
+    // The knock-off test of a two-wheeler's riders (also the kind-2 car's): 1 when they were thrown off.
+    static int32_t ApplyRiderKnockOff(CVehicleEntity* bike, const CVec3& direction, float impulse);
+    // Buoyancy, water damping and the riders of a sunk bike.
+    void ProcessWater();
+    // The rider's animations every frame, and the shared rider animation step of two-wheelers.
+    void ChooseSeatAnims(CPedEntity* ped, int32_t forceDriveAnim) override;
+    static void UpdateRiderAnims(CPedEntity* ped, CVehicleEntity* vehicle, CBikeRiderState& state,
+                                 const CBikeHandling* bikeHandling);
+    // The rider's hands moved onto the grips; run after animation for a ped on a two-wheeler.
+    void PlaceRiderHands(CPedEntity* ped);
+    void RandomHornOrSpeech() override;
+    void RequestHorn();
+    void CountDownHornFrames();
+    // A seat point of the vehicle-entry code from its points (a, b, c) and (d, e, f).
+    void PassengerSeatPoint(CVec3& out, float a, float b, float c, float d, float e, float f);
+
+    // Horn request bits (0 and 1), cleared by every driver control.
+    uint8_t hornRequest = 0;
 };
 static_assert(sizeof(CMotorbikeEntity) <= CEntityPools::kVehicleSlotSize);
-
-// INTERIM: the bicycle: a two-wheeler of vehicle kind 10.
-class CBicycleEntity : public CMotorbikeEntity {
-public:
-    CBicycleEntity(int32_t model, uint8_t creationSource) : CMotorbikeEntity(model, creationSource) { vehicleKind = 10; }
-    // A bicycle does not blow up.
-    void Wreck(CWorldEntity*, bool) override {}
-};

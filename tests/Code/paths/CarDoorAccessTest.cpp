@@ -446,6 +446,10 @@ TEST_F(CarDoorAccessTest, PassengersHearOfABoardingButNotTheDriver)
     v->passengers[1] = rear;
     v->passengers[2] = deaf;
     deaf->SetPedFlag(55, true);
+    for (CPedEntity* p : {front, rear, deaf}) {
+        p->SetVehicle(v);
+        p->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    }
     // Without decision tables no response is kept, but each ped's mind notes the events that reached it.
     CCarDoorAccess::TellOccupantsOfBoarding(v, rear, boarder);
     EXPECT_EQ(front->mind->topEventTypeSinceScript, 17);

@@ -101,9 +101,12 @@ TEST_F(EscapeTest, ArmedEscaperTellsTheNonPlayerOccupants)
     CVehicleEntity* car = Car(CVec3(0.0f, 5.0f, 0.0f));
     CPedEntity* player = world.AddPed(0);
     CPedEntity* passenger = world.AddPed(4);
-    car->driver = player;
+    // Both ride as passengers: a passenger of a driven car would leave the harmed event to its driver.
     car->maxPassengers = 2;
+    car->passengers[0] = player;
     car->passengers[1] = passenger;
+    passenger->SetVehicle(car);
+    passenger->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
     ped->mind->vehicleScanner.SetNearest(car);
 
     CTaskComplexEscapeEntity escape(threat, 1, 1000000, 4000, 4000, 1000, 60.0f, 20.0f, 1.0f);

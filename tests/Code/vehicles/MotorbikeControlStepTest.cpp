@@ -7,6 +7,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/worldfx/FxInstance.h"
+#include "Code/vehicles/BicycleEntity.h"
 #include "tests/Code/vehicles/MotorbikeTestWorld.h"
 
 namespace {

@@ -268,13 +268,17 @@ TEST_F(VehicleDamageRulesTest, OccupantsHearOfDamageAndWrecks)
     ASSERT_NE(driver->mind, nullptr);
     v->SetDriver(driver);
     ASSERT_TRUE(v->AddPassengerAtSeat(rider, 0));
+    for (CPedEntity* p : {driver, rider}) {
+        p->SetVehicle(v);
+        p->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    }
     // Not for a non-ped attacker.
     v->TakeWeaponDamage(nullptr, 19, 10.0f, v->GetPosition());
     EXPECT_EQ(driver->mind->topEventTypeSinceScript, 0);
-    // The weapon-damage event reaches both occupants' minds (the queue keeps it once a response is chosen).
+    // The weapon-damage event concerns the driver; a passenger of a driven car leaves it to him.
     v->TakeWeaponDamage(police, 22, 10.0f, v->GetPosition());
     EXPECT_EQ(driver->mind->topEventTypeSinceScript, 41);
-    EXPECT_EQ(rider->mind->topEventTypeSinceScript, 41);
+    EXPECT_EQ(rider->mind->topEventTypeSinceScript, 0);
 
     v->NotifyOccupantsWrecked();
     EXPECT_NE(driver->mind->eventQueue.FindByType(35), nullptr);

@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/vehicles/MotorbikeEntity.h"
+
+class CAnimBlendAssociation;
+
+// The pedal bicycle: vehicle kind 10 on the motorbike's physics class. The rider's pedal animations drive the crank,
+// a sprint pushes it on, a bunny hop lifts it and pedalling sways the chassis. It cannot blow up, burst a tyre,
+// catch fire or burn out.
+class CBicycleEntity : public CMotorbikeEntity {
+public:
+    static constexpr int32_t kAnimBunnyHop = 206;
+    static constexpr int32_t kAnimCruise = 207;
+    static constexpr int32_t kAnimSprint = 208;
+    static constexpr float kHopChargeMax = 25.0f;
+    static constexpr float kPedalTimerMax = 0.5f;
+
+    // Seconds until any bicycle may hop again, shared by all of them.
+    inline static float pedalTimer = 0.0f;
+
+    float hopCharge = 0.0f;
+    float pedalRate = 0.0f;      // 0 none, 4.9 pedalling, above 5 sprinting
+    float pedalWobble = 0.0f;    // radians
+    float crankAngle = 0.0f;     // radians
+    float pedalAngle[2] = {};    // right and left
+    float wheelBase = 0.0f;
+    float frontWheelShare = 0.0f;
+    uint8_t freewheeling = 0;
+
+    CBicycleEntity(int32_t modelIndex, uint8_t creationSource);
+
+    void ControlStep() override;
+    int32_t ProcessDriverControl(uint32_t* stepFlags) override;
+    void ChooseSeatAnims(CPedEntity* ped, int32_t forceDriveAnim) override;
+    void PrepareDraw() override;
+    // A bicycle is never blown up.
+    void Wreck(CWorldEntity*, bool) override {}
+    void WreckQuietly() override {}
+    bool BuildWheelSpheres(CCollisionShape&) override { return false; }
+    bool PunctureTyre(int32_t, bool) override { return false; }
+    static float HandlingFactor() { return 0.07f; }
+    float WheelWidth(bool) override { return HandlingFactor(); }
+
+    void ProcessBunnyHop();
+    // The hop itself, when animation 206 ends with both wheels down.
+    void OnHopAnimEnd();
+    static void HopAnimEndCallback(CAnimBlendAssociation* association, void* bicycle);
+
+private:
+    void PedalPush();
+};
+static_assert(sizeof(CBicycleEntity) <= CEntityPools::kVehicleSlotSize);
