@@ -325,6 +325,17 @@ std::vector<ClipSpec> ClipSpecs()
                          p.lean = 0.35f + 0.05f * std::sin(t / 1.5f * 2.0f * kPi);
                          return p;
                      }});
+    // Landing after a drop: knees bent on touching down, then straight again.
+    for (const char* name : {"FALL_land", "JUMP_land"})
+        specs.push_back({name, 0.4f, 0.0f, 4, [](float t) {
+                             const float bend = 0.5f * (1.0f - std::clamp(t / 0.4f, 0.0f, 1.0f));
+                             Pose p = Standing(t);
+                             p.lThigh = p.rThigh = bend;
+                             p.lCalf = p.rCalf = -2.0f * bend;
+                             p.lean = 0.5f * bend;
+                             p.rootZ = -0.15f * bend;
+                             return p;
+                         }});
     for (const char* name : {"Turn_L", "Turn_R"}) {
         const float side = name[5] == 'L' ? 1.0f : -1.0f;
         specs.push_back({name, 1.0f, 0.0f, 8, [side](float t) {

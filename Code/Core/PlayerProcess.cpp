@@ -270,7 +270,8 @@ void CPlayerRecord::ScanVehiclesToEnter(CEntityDListNode* list, CPedEntity* ped,
             continue;
         v->m_scanMark = mark;
         const uint8_t status = v->GetStatus();
-        if (status == 5 || status == 6 || !(v->vehicleFlags & 0x20))
+        // The handbrake bit (0x20) is no test here: a parked or abandoned car always has it off.
+        if (status == 5 || status == 6)
             continue;
         if (!(v->GetFullMatrix().up.z > 0.3f) && v->vehicleKind != 9)
             continue;

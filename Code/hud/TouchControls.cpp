@@ -62,7 +62,7 @@ struct WidgetRow {
 
 // The widgets CreateWidgets makes, and the control-scheme and steering sets, in id order.
 constexpr WidgetRow kRows[] = {
-    {0, K_LATER_BUTTON, "BTN EC", nullptr, "ENTER_CAR", 0, 0, 0},
+    {0, K_LATER_BUTTON, "BTN EC", nullptr, "ENTER_CAR", 0, 0, 5},
     {1, K_LATER_BUTTON, "BTN ATK", nullptr, "TARGETING_AND_ATTACK", 0, 0, 1},
     {2, K_BUTTON, "BTN", nullptr, "ACCELERATE", 1, 0x40, 8},
     {3, K_BUTTON, "BTN", nullptr, "BRAKE", 1, 0x40, 6},

@@ -482,9 +482,7 @@ void CControlPad::StartRumbleNear(int16_t duration, uint8_t strength, const CVec
     }
 }
 
-// INTERIM: answers the request as set; no widget or tap is tested yet.
-bool CControlPad::IsEnterVehicleRequested(int32_t enable, const void*, int32_t mode, const void*)
+bool CControlPad::IsEnterVehicleRequested(int32_t enable, CVehicleEntity* vehicle, int32_t mode, const CVec3*)
 {
-    lastEnterMode = mode;
-    return enable != 0 && disableFlags == 0 && enterRequested != 0;
+    return IsEnterExitReleased(enable != 0, CPlayerRecord::GetPed(-1), mode, vehicle);
 }

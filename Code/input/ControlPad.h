@@ -106,10 +106,7 @@ public:
     static CPadInputState Merge(const CPadInputState& a, const CPadInputState& b);
     static void ClearMouseButtons();
 
-    // INTERIM: the enter request the player process reads, answered as set (the last mode asked about is kept),
-    // the drop-jetpack button's release and the invert-look setting.
-    uint8_t enterRequested = 0;
-    int32_t lastEnterMode = -1;
+    // INTERIM: the drop-jetpack button's release and the invert-look setting.
     uint8_t dropJetpackReleased = 0;
     inline static uint8_t invertLook = 0;
     // INTERIM: the horn widget: its hold value (0..1) and whether it was tapped this frame, kept as set; nothing while
@@ -127,8 +124,9 @@ public:
     {
         mouseCurrent.deltaX = mouseCurrent.deltaY = 0.0f;
     }
-    // INTERIM: the enter-vehicle query.
-    bool IsEnterVehicleRequested(int32_t enable, const void* vehicle, int32_t mode, const void* point);
+    // The player asks to get into (or out of) the vehicle: the enter/exit control's release for the local player,
+    // mode being the ped's on-foot mode (0 for the way out).
+    bool IsEnterVehicleRequested(int32_t enable, CVehicleEntity* vehicle, int32_t mode, const CVec3* point);
 
     // ---- Control queries: the device handler by mapping id, the touch widgets, then the merged state ----
     // Statics of the queries: the fire suppression after a weapon-icon swipe (seconds), the last lock-on start

@@ -664,7 +664,8 @@ void CPlayerPedEntity::SetMoveBlendTowards(const CVec3* point)
         const CVec3 d = *point - GetPosition();
         blend = std::min(2.0f * std::sqrt(d.x * d.x + d.y * d.y), 2.0f);
     } else {
-        switch (currentMoveState) {
+        // The state just asked for: the current one is still the standing one when a walk is to begin.
+        switch (requestedMoveState) {
         case 4: blend = 1.0f; break;
         case 6: blend = 1.8f; break;
         case 7: blend = 2.5f; break;

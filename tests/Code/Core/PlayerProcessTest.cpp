@@ -193,6 +193,7 @@ namespace {
 class PlayerEnterExitTest : public PlayerProcessTest {
 public:
     CControlPad* pad = nullptr;
+    testkit::FakeTouchWidget enterExit;   // the enter/exit control; released when the player asks
 
     void SetUp() override
     {
@@ -207,6 +208,14 @@ public:
         CPlayerRecord::ms_players[1] = CPlayerRecord();
         CPlayerRecord::ms_players[0].ped = ped;
         ped->SetModelIndexOnly(kModel);
+        enterExit.released = 0;
+        CTouchControls::widgets[0] = &enterExit;
+    }
+    void TearDown() override
+    {
+        CTouchControls::widgets[0] = nullptr;
+        CPlayerRecord::ms_players[0] = CPlayerRecord();
+        PlayerProcessTest::TearDown();
     }
     CVehicleEntity* Car(float x, float y, float z = 0.0f)
     {
@@ -271,7 +280,7 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
          },
          true, 704, 0, false, -1},
         {"enter the car ahead", [](auto&, auto*, auto*) {}, false, 701, 0, false, -1},
-        {"no request, no entry", [](PlayerEnterExitTest& t, auto*, auto*) { t.pad->enterRequested = 0; }, false, -1,
+        {"no request, no entry", [](PlayerEnterExitTest& t, auto*, auto*) { t.enterExit.released = 0; }, false, -1,
          0, false, -1},
         {"a vehicle view blocks the driver's exit",
          [](auto&, CVehicleEntity* c, auto*) {
@@ -287,8 +296,8 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
          false, 701, 0, false, -1},
         {"a car that may not be entered", [](auto&, CVehicleEntity* c, auto*) { c->enterable = 0; }, false, -1, 0,
          false, -1},
-        {"a car without the enter flag", [](auto&, CVehicleEntity* c, auto*) { c->vehicleFlags = 0; }, false, -1, 0,
-         false, -1},
+        {"a parked car with its handbrake off", [](auto&, CVehicleEntity* c, auto*) { c->vehicleFlags = 0; }, false,
+         701, 0, false, -1},
         {"a car 3 units above", [](auto&, CVehicleEntity* c, auto*) { c->SetPosition(CVec3(0, 4, 3)); }, false, -1, 0,
          false, -1},
         {"a trailer gives its tractor",
@@ -325,7 +334,7 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
         SetUp();
         CVehicleEntity* o = Car(30, 30);
         CVehicleEntity* v = Car(0, 4);
-        pad->enterRequested = 1;
+        enterExit.released = 1;
         Player().playerData.flags = 0x8;
         // The parachute needs a slot of its own to be received.
         const int32_t parachuteSlot = CWeaponData::ms_records[46].slot;
@@ -364,7 +373,7 @@ TEST_F(PlayerEnterExitTest, SwimmerIsAimedAtTheSeaplaneThenBoards)
     plane->SetModelIndexOnly(460);
     auto* swim = new CTaskSimpleSwim(nullptr, nullptr);
     ped->mind->taskManager.AssignPrimary(swim, 2, 0);
-    pad->enterRequested = 1;
+    enterExit.released = 1;
     Player().Process(0);
     EXPECT_EQ(swim->approachTime, 5000);
     EXPECT_FLOAT_EQ(swim->targetPoint.y, 4.0f);
@@ -399,7 +408,7 @@ TEST_F(PlayerEnterExitTest, LiftableObjectAheadIsFetchedBeforeAnyCar)
     CObjectEntity* box = Place<CObjectEntity>(0.0f, 1.5f);
     box->liftable = 1;
     CWorldGrid::AddEntity(box);
-    pad->enterRequested = 1;
+    enterExit.released = 1;
     CPlayerRecord::ms_pickupCooldown = 10;   // counts down by the 20 ms frame
     Player().Process(0);
     EXPECT_TRUE(ped->mind->eventQueue.HasScriptOrderOfTaskType(310));
@@ -624,7 +633,7 @@ TEST_F(PlayerEnterExitTest, ThePlayersEntryRunsFromTheButtonToTheDriversSeat)
     ped->pedType = 0;
     CVehicleEntity* car = Car(0, 4);
     car->driveState.cruiseSpeed = 10;
-    pad->enterRequested = 1;
+    enterExit.released = 1;
     Player().Process(0);
     ASSERT_EQ(AssignedType(), 701);
     // Frames of the task manager; the walk is carried to its target and each door anim plays through at once.

@@ -5,6 +5,8 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/hud/TouchWidget.h"
 #include "Code/input/ActionBindings.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
@@ -153,4 +155,32 @@ TEST_F(KeyboardPathTest, TheKeyboardHandlerStartsFromThePlayersMappingFile)
     EXPECT_EQ(Value(MAPPING_PED_MOVE_Y), -1.0f);
     EXPECT_FALSE(CInputDevices::IsActionBound(MAPPING_ACCELERATE));   // the file replaced the defaults
     EndFrame();
+}
+
+TEST_F(KeyboardPathTest, TheEnterKeyAsksForTheVehicleOnceInTheFrameItIsLetGo)
+{
+    // The enter/exit button serves the enter-car mapping, as the game's widget table makes it.
+    CTouchButton button(nullptr, CLayoutPosition{0.0f, 0.0f, 10.0f, 10.0f}, 1, 0, MAPPING_ENTER_CAR);
+    CTouchControls::widgets[0] = &button;
+    CControlPad& pad = *CControlPad::ForPlayer(0);
+    Key(SDL_SCANCODE_W, true);   // the keyboard takes over
+    BeginFrame();
+    EndFrame();
+    Key(SDL_SCANCODE_W, false);
+    Key(SDL_SCANCODE_TAB, true);
+    BeginFrame();
+    EXPECT_FALSE(pad.IsEnterVehicleRequested(1, nullptr, 0, nullptr)) << "held";
+    EndFrame();
+    Key(SDL_SCANCODE_TAB, false);
+    BeginFrame();
+    EXPECT_FALSE(pad.IsEnterVehicleRequested(0, nullptr, 0, nullptr)) << "not enabled";
+    EXPECT_TRUE(pad.IsEnterVehicleRequested(1, nullptr, 0, nullptr)) << "let go";
+    pad.disableFlags = 0x20;
+    EXPECT_FALSE(pad.IsEnterVehicleRequested(1, nullptr, 0, nullptr)) << "controls disabled";
+    pad.disableFlags = 0;
+    EndFrame();
+    BeginFrame();
+    EXPECT_FALSE(pad.IsEnterVehicleRequested(1, nullptr, 0, nullptr)) << "the frame after";
+    EndFrame();
+    CTouchControls::widgets[0] = nullptr;
 }
