@@ -262,17 +262,16 @@ void CCameraView::ProcessAimingView(const CVec3& point)
         float wantedHeading = std::atan2(-d.x, d.y) - kPi / 2.0f;
         float wantedPitch = std::atan2(d.z, std::sqrt(d.x * d.x + d.y * d.y));
         const float length = d.Length();
-        float aimOh = oh, aimOp = op;
         if (firearm) {
             // A target at the pivot gives no parallax.
             const float f = length > 0.0f ? (length + std::fmin((pivot - source).Length(), row.a)) / length : 1.0f;
-            aimOh *= f;
-            aimOp *= f;
+            oh *= f;
+            op *= f;
         } else {
             wantedPitch *= std::cos(oh);
         }
-        wantedHeading = WrapClosed(wantedHeading + aimOh);
-        wantedPitch = WrapClosed(wantedPitch - aimOp);
+        wantedHeading = WrapClosed(wantedHeading + oh);
+        wantedPitch = WrapClosed(wantedPitch - op);
         const float rate = 0.033f * step;
         heading = WrapClosed(heading + MoveTowards(0.0f, WrapClosed(wantedHeading - heading), rate));
         pitch = MoveTowards(pitch, wantedPitch, rate);

@@ -355,6 +355,17 @@ TEST_F(FirstPersonTest, AimInputByDeviceModeAndInvert)
         EXPECT_NEAR(view().heading - h0, c.headingTurn, 1e-5f);
         EXPECT_NEAR(view().pitch - p0, c.pitchTurn, 1e-5f);
     }
+
+    // The head view's look stick turns by its square: a full push right, past the dead zone (128 - 50).
+    UseDevice(1);
+    CControlPad::mouseCurrent = CMouseState{};
+    view().resetPending = true;
+    Frame(40);
+    const float before = view().heading;
+    CControlPad::ForPlayer(0)->currentState.RightStickX = 128;
+    Frame(40);
+    CControlPad::ForPlayer(0)->currentState.RightStickX = 0;
+    EXPECT_NEAR(view().heading - before, -k * 0.0571429f * 0.78f * 0.78f, 1e-5f);
     ped->m_renderObject = nullptr;
     SgClumpDestroy(clump);
 
