@@ -647,9 +647,19 @@ void CCameraView::Process()
     case 22:
         ProcessFollowVehicle(point, false);
         break;
-    case 7: case 34: case 45: case 46: case 8: case 51:         // first-person weapon and free look
-    case 53: case 55: case 65:                                  // third-person aiming
-    case 39: case 40: case 41: case 42: case 43: case 52:       // head views
+    case 7: case 34: case 45: case 46:
+        ProcessWeaponFirstPerson(point);
+        break;
+    case 8:
+    case 51:
+        ProcessFirstPersonLook(mode == 51);
+        break;
+    case 39: case 40: case 41: case 42: case 43: case 52:
+        ProcessHeadView(heading);
+        break;
+    case 53: case 55: case 65:
+        ProcessAimingView(point);
+        break;
     case 48: case 49: case 50: case 54:                         // two-player views
     case 32:                                                    // busted
     case 56: case 57: case 58: case 59: case 62: case 63: case 64:   // cinematic shots

@@ -126,6 +126,20 @@ struct CCameraView {
     CVec3 fixedSource{0.0f, 0.0f, 0.0f};
     CVec3 fixedUpOffset{0.0f, 0.0f, 0.0f};
     float realignHeading = 0.0f;
+    // Modes 7, 34, 45 and 46: at the eyes of the ped the view follows, aiming its weapon; the point is not used.
+    void ProcessWeaponFirstPerson(const CVec3& point);
+    // Modes 8 and 51 (with the vehicle lock-on): free look from the ped's head.
+    void ProcessFirstPersonLook(bool lockOn);
+    // Modes 39 to 43 and 52: from inside the ped's head, which is hidden; the target's heading is not used.
+    void ProcessHeadView(float targetHeading);
+    // Modes 53, 55 and 65: behind the ped's shoulder while it aims, the crosshair on what it aims at.
+    void ProcessAimingView(const CVec3& point);
+    // The aim input of the first-person views by active device (the weapon view, or the free look).
+    void ApplyFirstPersonInput(CPedEntity* ped, bool freeLook, bool mounted);
+    // Mode 51's lock-on of the vehicle under the view line and its reticle.
+    void UpdateVehicleLockOn(CPedEntity* ped);
+    // The zoom speed of modes 7 and 46 (degrees per frame).
+    float fovSpeed = 0.0f;
     // The aim kick the script starts; the first-person and aiming views apply and decay it.
     float kickHeading = 0.0f;
     float kickPitch = 0.0f;
@@ -639,6 +653,29 @@ inline float crosshairPosition[2] = {0.53f, 0.4f};
 inline float seatViewLift = 0.0f;
 inline bool scriptFixedViewAvoidance = false;
 inline int32_t seatViewExteriorTime = -1;
+
+// The script's aim request (radians, and radians per frame; rate 0 when none): the mounted weapon view and the aiming
+// view turn to the heading at that rate.
+inline float scriptAimHeading = 0.0f;
+inline float scriptAimTurnRate = 0.0f;
+// Turns the heading towards the script's aim heading by its rate, snapping and ending the request within one rate.
+void ApplyScriptAimTurn(float& heading);
+
+// The first-person views: the field of view the zoom moves to, the last near-wall answer, and where the head was
+// in the skeleton when the head view began.
+inline float weaponZoomTargetFov = 70.0f;
+inline bool weaponViewNearBlocked = false;
+inline float headViewStartOffset[2] = {0.0f, 0.0f};
+
+// The aiming view: the smoothed weapon target, the melee side test and offsets (degrees), and the driver's re-centring.
+inline CVec3 aimTargetSmoothed{0.0f, 0.0f, 0.0f};
+inline float meleeSideCheck = 0.0f;
+inline float meleeOffsetPitch = 3.0f;
+inline float meleeOffsetHeading = 20.0f;
+inline float meleeLookBlend = 0.0f;
+inline bool aimFreeLook = true;
+inline uint32_t aimIdleTime = 0;
+inline float aimCentreHeading = -1001.0f;
 
 // The keep-visible slide, the busted shots' timing and the placement of the last hand-held cinematic aim.
 inline float slideAmount = 0.0f;

@@ -19,8 +19,8 @@ public:
             *outY = 0.0f;
         return nullptr;
     }
-    // INTERIM: the reticle of each player index as last set (colour, alpha, kind, point, size) and whether it was
-    // asked to expire; none is drawn yet.
+    // INTERIM: the reticle of each player index as last set (colour, alpha, kind, point, size), whether it was
+    // asked to expire, and the locked value and expiry time its owner writes; none is drawn yet.
     struct Reticle {
         uint8_t r, g, b, a;
         int32_t kind;
@@ -28,6 +28,8 @@ public:
         float size;
         uint8_t set;
         uint8_t expiring;
+        float locked;
+        uint32_t expiry;
     };
     inline static Reticle reticles[2] = {};
     static void SetReticle(int32_t index, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int32_t kind, const CVec3& point,
@@ -35,7 +37,7 @@ public:
     {
         if (index < 0 || index > 1)
             return;
-        reticles[index] = Reticle{r, g, b, a, kind, point, size, 1, 0};
+        reticles[index] = Reticle{r, g, b, a, kind, point, size, 1, 0, reticles[index].locked, reticles[index].expiry};
     }
     static void ExpireSoon(int32_t index)
     {

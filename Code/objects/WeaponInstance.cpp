@@ -1,10 +1,13 @@
 #include "Code/objects/WeaponInstance.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxInstance.h"
 
 namespace {
@@ -119,4 +122,48 @@ bool CWeaponInstance::RaiseDamageEvent(CPedEntity* victim, CWorldEntity*, int32_
         return false;
     victim->health -= damage;
     return true;
+}
+
+// INTERIM: the vehicles' can-be-locked flag is not kept yet, so every live vehicle takes part.
+CVehicleEntity* CWeaponInstance::FindHeatSeekTarget(const CWorldEntity* shooter, bool preferFlying,
+                                                    const CVehicleEntity* preferred, const CVec3& position,
+                                                    const CVec3& direction, float coneFactor)
+{
+    if (!CEntityPools::ms_vehiclePool)
+        return nullptr;
+    const CVec3 start = position + direction * 5.0f;
+    CVehicleEntity* best = nullptr;
+    float bestScore = 99999.9f;
+    for (int32_t i = CEntityPools::ms_vehiclePool->m_count - 1; i >= 0; --i) {
+        CVehicleEntity* v = static_cast<CVehicleEntity*>(CEntityPools::VehicleAt(i));
+        if (!v || v == shooter || v->health <= 0.0f)
+            continue;
+        const float score = HeatSeekScore(v, start, direction, preferFlying, preferred, coneFactor);
+        if (score >= 0.0f && score < bestScore) {
+            bestScore = score;
+            best = v;
+        }
+    }
+    return best;
+}
+
+float CWeaponInstance::HeatSeekScore(const CVehicleEntity* vehicle, const CVec3& start, const CVec3& direction,
+                                     bool preferFlying, const CVehicleEntity* preferred, float coneFactor)
+{
+    const CVec3 end = start + direction * 250.0f;
+    const CVec3 p = vehicle->GetPosition();
+    const CVec3 seg = end - start;
+    const float len2 = seg.LengthSquared();
+    float t = len2 > 0.0f ? CVec3::Dot(p - start, seg) / len2 : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float d = (p - (start + seg * t)).Length();
+    const float b = (p - start).Length();
+    if (b <= d * coneFactor)
+        return -1.0f;
+    float s = std::sqrt(b) * 0.1f + d / b;
+    if (preferFlying && (vehicle->vehicleKind == 3 || vehicle->vehicleKind == 4))
+        s *= 0.25f;
+    if (vehicle == preferred)
+        s *= 0.25f;
+    return s;
 }

@@ -7,6 +7,7 @@ class CWorldEntity;
 class CPedEntity;
 class CWorldEntity;
 struct CFxInstance;
+class CVehicleEntity;
 
 // One ped weapon slot: the weapon type with its ammunition, its state and its timer.
 class CWeaponInstance {
@@ -44,6 +45,14 @@ public:
     bool IsMelee() const;
     bool IsUsable() const;
 
+    // INTERIM: the heat-seeking search without the vehicles' can-be-locked flag (not kept yet): of every live vehicle
+    // other than the shooter with health above 0, the lowest score along the line from position + direction x 5.
+    static CVehicleEntity* FindHeatSeekTarget(const CWorldEntity* shooter, bool preferFlying,
+                                              const CVehicleEntity* preferred, const CVec3& position,
+                                              const CVec3& direction, float coneFactor);
+    // The heat score of a vehicle along the 250-unit line from the start; -1 outside the cone.
+    static float HeatSeekScore(const CVehicleEntity* vehicle, const CVec3& start, const CVec3& direction,
+                               bool preferFlying, const CVehicleEntity* preferred, float coneFactor);
     // INTERIM: the weapon's per-step update; nothing to advance yet.
     void Update(CPedEntity*) {}
     // INTERIM: a damage event on the victim: only the damage is taken off its health; true as if queued.

@@ -117,10 +117,12 @@ void ResetMissionSettings()
     CRoadNetwork::ClearCarNodeMarks();
     CRoadNetwork::ClearLoadBox();
     CCarRecordings::ReleaseUnused();
-    // The camera: scripted moves, the refocus switch and the fixed view's obstacle test.
+    // The camera: scripted moves, the refocus switch, the fixed view's obstacle test and the aim request.
     CGameCamera::ResetScriptedMoves();
     CGameCamera::inCinematicSequence = false;
     scriptFixedViewAvoidance = false;
+    scriptAimHeading = 0.0f;
+    scriptAimTurnRate = 0.0f;
     CPostProcessing::Reset();
     CEnvironmentCycle::ClearExtraColours(0);
     for (int32_t slot = 0; slot < 4; ++slot)
