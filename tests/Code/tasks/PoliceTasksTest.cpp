@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/PedMind.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/paths/CarDoorAccess.h"
+#include "Code/paths/CarEntryTasks.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/VehicleModelDef.h"
+#include "Code/tasks/GetUpTasks.h"
+#include "Code/tasks/PoliceTasks.h"
+#include "Code/tasks/SeekEntityTasks.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "AttackTestSetup.h"
+#include "TaskTestTasks.h"
+#include "testkit/TaskTestWorld.h"
+
+namespace {
+
+using testkit::TaskTestWorld;
+
+constexpr int32_t kCarModel = 152;
+constexpr int32_t kNightstick = 3;
+constexpr int32_t kPistol = 22;
+constexpr int32_t kShotgun = 25;
+constexpr int32_t kArrestAnim = 139;
+
+// Answers of the door line probe, one per door test; an empty queue answers clear.
+std::deque<bool> g_doorLines;
+
+// An officer, a suspect and a car in a small world; the current player's wanted record is a plain one with its ten
+// pursuer slots.
+class PoliceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(world.Ok());
+        CModelDefStore::ms_models[kCarModel] = &model;
+        officer = world.AddPed(6);
+        suspect = world.AddPed(4);
+        officer->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+        suspect->SetPosition(CVec3(0.0f, 6.0f, 0.0f));
+        car = new CVehicleEntity;
+        car->m_modelIndex = kCarModel;
+        car->SetPosition(CVec3(0.0f, 6.0f, 0.0f));
+        savedProbes = CCarDoorAccess::ms_probes;
+        CCarDoorAccess::ms_probes.lineClear = [](const CVec3&, const CVec3&) {
+            if (g_doorLines.empty())
+                return true;
+            const bool clear = g_doorLines.front();
+            g_doorLines.pop_front();
+            return clear;
+        };
+        CCarDoorAccess::ms_probes.sphereContact = [](const CVec3&, float, bool, const CWorldEntity*) {
+            return static_cast<CWorldEntity*>(nullptr);
+        };
+        CCarDoorAccess::ms_probes.probeUp = [](const CVec3&, float, float*) { return false; };
+        CCarDoorAccess::ms_probes.probeDown = [](const CVec3&, float, float* z) {
+            *z = 0.0f;
+            return true;
+        };
+        g_doorLines.clear();
+        savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;
+        CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
+        CPlayerRecord::currentPlayer = 0;
+        CWantedState::roomForPursuers = true;
+        GameRandomSeed(5);
+        for (int32_t type : {kNightstick, kPistol, kShotgun})
+            savedGuns.push_back(CWeaponData::ms_records[type]);
+        CWeaponData::ms_records[kNightstick].fireType = WEAPON_FIRE_MELEE;
+        CWeaponData::ms_records[kNightstick].slot = 1;
+        SetUpTestGun(kPistol);
+        CWeaponData::ms_records[kPistol].slot = 2;
+        SetUpTestGun(kShotgun);
+        CWeaponData::ms_records[kShotgun].slot = 3;
+        DisarmOfficer();
+    }
+    // Only a nightstick in hand.
+    void DisarmOfficer()
+    {
+        for (CWeaponInstance& w : officer->weapons) {
+            w.weaponType = 0;
+            w.ammoTotal = 0;
+        }
+        officer->weapons[1].weaponType = kNightstick;
+        officer->currentSlot = 1;
+    }
+    void TearDown() override
+    {
+        for (CPedEntity* p : {officer, suspect})
+            if (p) {
+                p->mind->taskManager.DeleteAll();
+                LeaveVehicle(p);
+            }
+        if (car) {
+            car->driver = nullptr;
+            car->m_modelIndex = -1;
+            delete car;
+        }
+        CModelDefStore::ms_models[kCarModel] = nullptr;
+        CCarDoorAccess::ms_probes = savedProbes;
+        for (CPlayerRecord& r : CPlayerRecord::ms_players) {
+            if (r.ped)
+                r.ped->playerData = nullptr;
+            r.ped = nullptr;
+            UntrackRef(r.arrestingOfficer);
+        }
+        CPlayerRecord::ms_players[0].playerData.wanted = savedWanted;
+        CWantedState::roomForPursuers = false;
+        g_doorLines.clear();
+        CWeaponData::ms_records[kNightstick] = savedGuns[0];
+        CWeaponData::ms_records[kPistol] = savedGuns[1];
+        CWeaponData::ms_records[kShotgun] = savedGuns[2];
+    }
+    // The ped becomes player 1 or 2.
+    void MakePlayer(CPedEntity* p, int32_t index)
+    {
+        p->pedType = index;
+        CPlayerRecord::ms_players[index].ped = p;
+        p->playerData = &CPlayerRecord::ms_players[index].playerData;
+    }
+    void Knock(CPedEntity* p)
+    {
+        auto* down = new CTaskComplexKnockedDown(0, 5000);
+        down->SetChild(down->MakeFirstChild(p));
+        p->mind->taskManager.AssignPrimary(down, 0);
+    }
+
+    TaskTestWorld world{{{kArrestAnim, 100.0f}}};
+    CVehicleModelDef model;
+    CVehicleEntity* car = nullptr;
+    CPedEntity* officer = nullptr;
+    CPedEntity* suspect = nullptr;
+    CWantedState wanted;
+    CWantedState* savedWanted = nullptr;
+    CCarDoorAccess::Probes savedProbes{};
+    std::vector<CWeaponData> savedGuns;
+};
+
+// ---- Arresting ----
+
+TEST_F(PoliceTest, ArrestStartsBySuspectsPlace)
+{
+    struct Case {
+        const char* name;
+        bool inVehicle;
+        int32_t physicsClass;
+        int32_t kind;
+        bool overturned;
+        bool ownsShotgun;
+        int32_t expected;
+        int32_t weaponAfter;
+    } cases[] = {
+        {"on foot: fight it down", false, 0, 0, false, false, 1000, kNightstick},
+        {"motorbike rider: pull off", true, 9, 0, false, false, 703, kNightstick},
+        {"kind-2 rider: pull off", true, 0, 2, false, false, 703, kNightstick},
+        {"boat: pistol drawn, attack it", true, 5, 5, false, false, 1003, kPistol},
+        {"boat, shotgun owned: shotgun", true, 5, 5, false, true, 1003, kShotgun},
+        {"overturned car: attack it", true, 0, 0, true, false, 1003, kNightstick},
+        {"car: to the driver's door", true, 0, 0, false, false, 722, kNightstick},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisarmOfficer();
+        if (c.ownsShotgun)
+            officer->ReceiveWeapon(kShotgun, 5);
+        LeaveVehicle(suspect);
+        if (c.inVehicle)
+            SeatDriver(suspect, car);
+        car->physicsClass = c.physicsClass;
+        car->vehicleKind = c.kind;
+        car->EnsureMatrix();
+        car->GetFullMatrix().up = CVec3(0.0f, 0.0f, c.overturned ? -1.0f : 1.0f);
+        CTaskComplexArrestPed arrest(suspect);
+        std::unique_ptr<CTask> first(arrest.MakeFirstChild(officer));
+        EXPECT_EQ(TypeOf(first.get()), c.expected);
+        EXPECT_EQ(officer->CurrentWeaponType(), c.weaponAfter);
+        if (c.weaponAfter == kPistol) {
+            EXPECT_EQ(officer->CurrentWeapon().ammoTotal, 10);
+        }
+    }
+}
+
+TEST_F(PoliceTest, ArrestRunsUpToALyingSuspectBeforeTheGunpoint)
+{
+    struct Case {
+        const char* name;
+        CVec3 at;
+        bool lying;
+        float health;
+        bool alreadyArrested;
+        int32_t finished;
+        bool arrived;
+        int32_t expected;
+    } cases[] = {
+        {"lying within 3: gunpoint", CVec3(2.0f, 1.0f, 0.0f), true, 100.0f, false, 1000, false, 1100},
+        {"lying beyond 3: run up", CVec3(3.0f, 1.0f, 0.0f), true, 100.0f, false, 1000, false, 907},
+        {"lying 2.5 below: run up", CVec3(1.0f, 0.0f, -2.5f), true, 100.0f, false, 1000, false, 907},
+        {"standing: fight on", CVec3(1.0f, 0.0f, 0.0f), false, 100.0f, false, 1000, false, 1000},
+        {"dead after the fight: gunpoint", CVec3(1.0f, 0.0f, 0.0f), false, 0.0f, false, 1000, false, 1100},
+        {"run up, arrived, lying near: gunpoint", CVec3(1.0f, 0.0f, 0.0f), true, 100.0f, false, 907, true, 1100},
+        {"run up, not arrived: fight", CVec3(1.0f, 0.0f, 0.0f), true, 100.0f, false, 907, false, 1000},
+        {"arrested by another: run up", CVec3(9.0f, 0.0f, 0.0f), false, 100.0f, true, 1000, false, 907},
+        {"arrested by another, arrived: gunpoint", CVec3(1.0f, 0.0f, 0.0f), false, 100.0f, true, 907, true, 1100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        suspect->mind->taskManager.DeleteAll();
+        suspect->SetPosition(c.at);
+        suspect->health = c.health;
+        suspect->SetPedFlag(PED_FLAG_BEING_ARRESTED, c.alreadyArrested);
+        if (c.lying)
+            Knock(suspect);
+        CTaskComplexArrestPed arrest(suspect);
+        if (c.finished == 907) {
+            auto* seek = static_cast<CTaskComplexSeekEntity*>(arrest.BuildChild(907, officer));
+            if (c.arrived)
+                seek->flags |= CTaskComplexSeekEntity::SEEK_ARRIVED;
+            arrest.SetChild(seek);
+        } else {
+            arrest.SetChild(arrest.BuildChild(c.finished, officer));
+        }
+        std::unique_ptr<CTask> next(arrest.MakeNextChild(officer));
+        ASSERT_EQ(TypeOf(next.get()), c.expected);
+        if (c.expected == 907) {
+            EXPECT_FLOAT_EQ(static_cast<CTaskComplexSeekEntity*>(next.get())->arrivalRadius,
+                            c.alreadyArrested ? 4.0f : 3.0f);
+        }
+        if (c.lying && c.expected == 1100) {
+            auto* down = static_cast<CTaskComplexKnockedDown*>(suspect->mind->taskManager.GetPrimary(0));
+            EXPECT_EQ(down->lyingTime, 100000) << "held down";
+        }
+    }
+}
+
+TEST_F(PoliceTest, ArrestSwitchesDoorsAndAttacksALockedCar)
+{
+    SeatDriver(suspect, car);
+    officer->ReceiveWeapon(kPistol, 30);
+    officer->currentSlot = 1;
+    CTaskComplexArrestPed arrest(suspect);
+    std::unique_ptr<CTask> first(arrest.MakeFirstChild(officer));
+    ASSERT_EQ(TypeOf(first.get()), 722);
+
+    // Driver's door blocked, the other clear: the other door; then both blocked: a gun drawn, attack the car; the
+    // suspect out: fight it.
+    struct Step {
+        const char* name;
+        int32_t running;
+        std::deque<bool> doorLines;
+        bool suspectOut;
+        int32_t expected;
+    } steps[] = {
+        {"driver's door clear: keep", 722, {true}, false, 722},
+        {"driver's door blocked: the other", 722, {false, true}, false, 728},
+        {"both blocked at the driver's: keep", 722, {false, false}, false, 722},
+        {"other door clear: keep", 728, {true}, false, 728},
+        {"other door blocked, driver's clear: back", 728, {false, true}, false, 722},
+        {"both blocked: attack the car", 728, {false, false}, false, 1003},
+        {"out of the car: fight", 1003, {}, true, 1000},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        LeaveVehicle(suspect);
+        if (!st.suspectOut)
+            SeatDriver(suspect, car);
+        arrest.SetChild(new TestLeaf(-1, true, st.running));
+        g_doorLines = st.doorLines;
+        CTask* next = arrest.SuperviseChild(officer);
+        EXPECT_EQ(TypeOf(next), st.expected);
+        if (next != arrest.child)
+            arrest.SetChild(next);
+    }
+    EXPECT_EQ(officer->CurrentWeaponType(), kPistol) << "armed before attacking the car";
+
+    // A door approach that found the car locked: remembered, and the fight is kept while the suspect sits in it.
+    DisarmOfficer();
+    SeatDriver(suspect, car);
+    car->doorLock = DOOR_LOCK_LOCKED;
+    auto* entry = static_cast<CTaskComplexCarEntry*>(arrest.BuildChild(722, officer));
+    entry->modeFlags |= 0x02;
+    arrest.SetChild(entry);
+    arrest.SetChild(arrest.MakeNextChild(officer));
+    EXPECT_EQ(arrest.lockedVehicle, car);
+    ASSERT_EQ(TypeOf(arrest.child), 1000);
+    arrest.SetChild(new TestLeaf(-1, true, 1000));
+    EXPECT_EQ(arrest.SuperviseChild(officer), arrest.child) << "the locked car is not tried again";
+    car->doorLock = DOOR_LOCK_UNLOCKED;
+    UntrackRef(arrest.lockedVehicle);
+    EXPECT_EQ(TypeOf(arrest.SuperviseChild(officer)), 722) << "an open car is";
+    arrest.SetChild(new TestLeaf(-1, true, 1000));
+    RetargetRef(arrest.lockedVehicle, car);
+
+    // The locked car deleted: the reference reads none.
+    LeaveVehicle(suspect);
+    car->driver = nullptr;
+    car->m_modelIndex = -1;
+    delete car;
+    car = nullptr;
+    EXPECT_EQ(arrest.lockedVehicle, nullptr);
+}
+
+TEST_F(PoliceTest, GunpointHoldsTheSuspectUntilEndedFromOutside)
+{
+    MakePlayer(suspect, 0);
+    suspect->SetPosition(CVec3(2.0f, 2.0f, 0.0f));
+    auto* hold = new CTaskSimpleArrestPed(suspect);
+    officer->mind->taskManager.AssignPrimary(hold, 3);
+    world.Frame();
+    EXPECT_EQ(officer->CurrentWeaponType(), kPistol) << "the nightstick gives way to a pistol";
+    EXPECT_EQ(officer->CurrentWeapon().ammoTotal, 10);
+    EXPECT_NE(TaskTestWorld::Anim(officer, kArrestAnim), nullptr);
+    EXPECT_EQ(suspect->pedState, PED_ARRESTED);
+    EXPECT_EQ(officer->pedState, 49);
+    EXPECT_TRUE(suspect->HasPedFlag(PED_FLAG_BEING_ARRESTED));
+    EXPECT_EQ(CPlayerRecord::ms_players[0].arrestingOfficer, officer);
+
+    world.Frames(200);
+    ASSERT_EQ(officer->mind->taskManager.GetPrimary(3), hold) << "never ends by itself";
+    EXPECT_NEAR(officer->desiredHeading, std::atan2(-2.0f, 2.0f), 0.05f) << "faces the suspect";
+    EXPECT_FALSE(hold->RequestAbort(officer, ABORT_URGENCY_ASK, nullptr));
+    EXPECT_FALSE(hold->RequestAbort(officer, ABORT_URGENCY_URGENT, nullptr));
+
+    // An immediate abort takes the anim out at once.
+    CAnimBlendAssociation* anim = hold->anim;
+    ASSERT_NE(anim, nullptr);
+    EXPECT_TRUE(hold->RequestAbort(officer, ABORT_URGENCY_IMMEDIATE, nullptr));
+    EXPECT_FLOAT_EQ(anim->blendDelta, -1000.0f);
+    EXPECT_EQ(hold->anim, nullptr);
+}
+
+TEST_F(PoliceTest, GunpointKeepsTheHeadingWhenTheSuspectVanishes)
+{
+    auto* runaway = new CPedEntity(4);
+    ASSERT_NE(runaway, nullptr);
+    runaway->SetPosition(CVec3(-3.0f, 0.0f, 0.0f));
+    {
+        CTaskSimpleArrestPed hold(runaway);
+        hold.Perform(officer);
+        ASSERT_NE(hold.anim, nullptr);
+        hold.Perform(officer);
+        EXPECT_NEAR(officer->heading, std::atan2(3.0f, 0.0f), 0.05f);
+        officer->heading = 1.0f;
+        delete runaway;
+        EXPECT_EQ(hold.target, nullptr);
+        EXPECT_FALSE(hold.Perform(officer));
+        EXPECT_FLOAT_EQ(officer->heading, 1.0f);
+    }
+    world.Frames(2);
+}
+
+TEST_F(PoliceTest, FatalHurtOfTheOfficerReleasesTheSuspect)
+{
+    for (const bool inCar : {false, true}) {
+        SCOPED_TRACE(inCar ? "in a car" : "on foot");
+        LeaveVehicle(suspect);
+        if (inCar)
+            SeatDriver(suspect, car);
+        CTaskSimpleArrestPed hold(suspect);
+        hold.Perform(officer);
+        ASSERT_EQ(suspect->pedState, PED_ARRESTED);
+        CEventHurt blow(suspect, 0, 0, 3, 0);
+        EXPECT_TRUE(hold.RequestAbort(officer, ABORT_URGENCY_URGENT, &blow)) << "a hurt ends it";
+        EXPECT_EQ(suspect->pedState, PED_ARRESTED) << "not fatal: still held";
+        blow.result.killed = 1;
+        EXPECT_TRUE(hold.RequestAbort(officer, ABORT_URGENCY_URGENT, &blow));
+        EXPECT_EQ(suspect->pedState, inCar ? PED_DRIVING : PED_NONE);
+        EXPECT_FALSE(suspect->HasPedFlag(PED_FLAG_BEING_ARRESTED));
+    }
+}
+
+TEST_F(PoliceTest, ArrestEndsWhenTheSuspectDies)
+{
+    CTaskComplexArrestPed arrest(suspect);
+    arrest.SetChild(arrest.MakeFirstChild(officer));
+    ASSERT_EQ(TypeOf(arrest.child), 1000);
+    EXPECT_EQ(arrest.SuperviseChild(officer), arrest.child);
+    suspect->health = 0.0f;
+    EXPECT_EQ(arrest.SuperviseChild(officer), nullptr);
+}
+
+} // namespace
