@@ -390,4 +390,193 @@ TEST_F(PoliceTest, ArrestEndsWhenTheSuspectDies)
     EXPECT_EQ(arrest.SuperviseChild(officer), nullptr);
 }
 
+// ---- Pursuit ----
+
+TEST_F(PoliceTest, ChaseTakesTheNearerPlayerUnlessDrivingFast)
+{
+    CPedEntity* second = world.AddPed(4);
+    MakePlayer(suspect, 0);
+    MakePlayer(second, 1);
+    CVehicleEntity* other = new CVehicleEntity;
+    ASSERT_NE(other, nullptr);
+    struct Case {
+        const char* name;
+        float firstY, secondY;
+        float firstSpeed;   // in a car when above 0
+        int32_t freeSlots;
+        CPedEntity* expected;
+    } cases[] = {
+        {"equally far: player 1", 6.0f, -6.0f, 0.0f, 10, suspect},
+        {"player 2 nearer", 6.0f, -5.0f, 0.0f, 10, second},
+        {"player 1 driving, d x v = 3.9: still chosen", 6.0f, -7.0f, 0.65f, 10, suspect},
+        {"player 1 driving, d x v = 4.2: left out", 6.0f, -7.0f, 0.7f, 10, second},
+        {"no pursuer slot free: nobody", 6.0f, -7.0f, 0.0f, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LeaveVehicle(suspect);
+        suspect->SetPosition(CVec3(0.0f, c.firstY, 0.0f));
+        second->SetPosition(CVec3(0.0f, c.secondY, 0.0f));
+        if (c.firstSpeed > 0.0f) {
+            SeatDriver(suspect, car);
+            car->moveSpeed = CVec3(c.firstSpeed, 0.0f, 0.0f);
+        }
+        wanted = CWantedState{};
+        for (int32_t i = 0; i < CWantedState::kPursuerSlots - c.freeSlots; ++i)
+            wanted.AddPursuer(other->passengers + i);
+        {
+            CTaskComplexPoliceChasePlayer chase;
+            std::unique_ptr<CTask> first(chase.MakeFirstChild(officer));
+            EXPECT_EQ(chase.player, c.expected);
+            EXPECT_EQ(chase.officer, officer);
+            if (c.expected) {
+                EXPECT_EQ(TypeOf(first.get()), 1101);
+                EXPECT_EQ(static_cast<CTaskComplexArrestPed*>(first.get())->target, c.expected);
+                EXPECT_TRUE(wanted.IsPursuer(officer));
+            } else {
+                EXPECT_EQ(first, nullptr);
+                EXPECT_EQ(chase.flags & CTaskComplexPoliceChasePlayer::CHASE_PLAYER_FOUND, 0);
+            }
+        }
+        EXPECT_FALSE(wanted.IsPursuer(officer)) << "dropped with the task";
+    }
+    delete other;
+    second->playerData = nullptr;
+}
+
+TEST_F(PoliceTest, ChaseEndsBackAtTheCarOrWithAHeadScratch)
+{
+    MakePlayer(suspect, 0);
+    struct Case {
+        const char* name;
+        int32_t level;
+        bool ownCar;
+        float carY;
+        int32_t expected;
+    } cases[] = {
+        {"no car: stand", 2, false, 0.0f, 203},
+        {"car 5 away: stand", 2, true, 5.0f, 203},
+        {"car near: walk to it", 2, true, 4.9f, 907},
+        {"wanted no more: scratch the head", 0, true, 4.0f, 421},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        officer->mind->eventQueue.FlushAll(false);
+        wanted = CWantedState{};
+        wanted.wantedLevel = c.level;
+        officer->SetVehicle(c.ownCar ? car : nullptr);
+        car->SetPosition(CVec3(0.0f, c.carY, 0.0f));
+        CTaskComplexPoliceChasePlayer chase;
+        chase.SetChild(chase.MakeFirstChild(officer));
+        ASSERT_EQ(TypeOf(chase.child), 1101);
+        chase.SetChild(new TestLeaf(-1, true, 1101));
+        EXPECT_EQ(chase.SuperviseChild(officer), chase.child) << "a pursuer goes on";
+        wanted.RemovePursuer(officer);
+        CTask* next = chase.SuperviseChild(officer);
+        EXPECT_EQ(TypeOf(next), c.expected);
+        const CEvent* posted = officer->mind->eventQueue.FindByType(28);
+        EXPECT_EQ(posted != nullptr, c.expected == 421) << "the car event goes with the head scratch";
+        if (posted) {
+            EXPECT_EQ(static_cast<const CEventKind28*>(posted)->vehicle.Get(), car);
+        }
+        chase.SetChild(next);
+    }
+    officer->SetVehicle(nullptr);
+}
+
+TEST_F(PoliceTest, LoneCrewLeavesAfterItsDelaysAndGetsBackInWhenTheTargetDrivesOff)
+{
+    SeatDriver(officer, car);
+    MakePlayer(suspect, 0);
+    CTaskComplexPoliceCarCrew crew(car, nullptr, suspect, false);
+    crew.SetChild(crew.MakeFirstChild(officer));
+    ASSERT_EQ(TypeOf(crew.child), 709);
+    EXPECT_TRUE(crew.flags & CTaskComplexPoliceCarCrew::CREW_ALONE) << "no partner: alone";
+
+    // First stop: 3.0 to 5.0 s; later stops 0.25 to 1.5 s.
+    struct Delay {
+        bool firstStop;
+        int32_t low, high;
+    };
+    for (const Delay d : {Delay{true, 3000, 5000}, Delay{false, 250, 1500}}) {
+        for (int32_t draw = 0; draw < 8; ++draw) {
+            crew.flags = static_cast<uint8_t>(CTaskComplexPoliceCarCrew::CREW_ALONE |
+                                              CTaskComplexPoliceCarCrew::CREW_LEAVE_NEXT |
+                                              (d.firstStop ? CTaskComplexPoliceCarCrew::CREW_FIRST_STOP : 0));
+            crew.exitTimer.started = 0;
+            crew.SetChild(new TestLeaf(-1, true, 709));
+            EXPECT_EQ(crew.SuperviseChild(officer), crew.child);
+            ASSERT_TRUE(crew.exitTimer.started);
+            EXPECT_GE(crew.exitTimer.interval, d.low);
+            EXPECT_LT(crew.exitTimer.interval, d.high);
+        }
+    }
+    // The delay runs out: out of the car (the mission dropped).
+    car->driveState.driveMission = 5;
+    TaskTestWorld::SetTime(TaskTestWorld::Time() + 1500);
+    CTask* next = crew.SuperviseChild(officer);
+    EXPECT_EQ(TypeOf(next), 704);
+    EXPECT_EQ(car->driveState.driveMission, 0);
+    EXPECT_FALSE(crew.flags & CTaskComplexPoliceCarCrew::CREW_LEAVE_NEXT);
+    crew.SetChild(next);
+
+    // On foot chasing while the target sits in another car close by and still: the chase goes on; once that car
+    // moves off, the officer gets back in.
+    LeaveVehicle(officer);
+    officer->SetVehicle(car);
+    car->driver = nullptr;
+    CVehicleEntity* getaway = new CVehicleEntity;
+    ASSERT_NE(getaway, nullptr);
+    getaway->SetPosition(CVec3(0.0f, 8.0f, 0.0f));
+    SeatDriver(suspect, getaway);
+    car->SetPosition(CVec3(0.0f, 3.0f, 0.0f));
+    crew.SetChild(new TestLeaf(-1, true, 1103));
+    EXPECT_EQ(TypeOf(crew.SuperviseChild(officer)), 1103);
+    getaway->moveSpeed = CVec3(0.2f, 0.0f, 0.0f);
+    next = crew.SuperviseChild(officer);
+    EXPECT_EQ(TypeOf(next), 701);
+    EXPECT_EQ(officer->mind->decisionTable, 6);
+    crew.SetChild(next);
+
+    // Back in: the car chase starts, noting that the target drives; the target on foot again gives a fresh chase.
+    SeatDriver(officer, car);
+    next = crew.MakeNextChild(officer);
+    ASSERT_EQ(TypeOf(next), 724);
+    EXPECT_TRUE(crew.flags & CTaskComplexPoliceCarCrew::CREW_TARGET_WAS_IN_VEHICLE);
+    crew.SetChild(new TestLeaf(-1, true, 724));
+    delete next;
+    EXPECT_EQ(TypeOf(crew.SuperviseChild(officer)), 724);
+    EXPECT_EQ(crew.SuperviseChild(officer), crew.child) << "unchanged: kept";
+    LeaveVehicle(suspect);
+    getaway->driver = nullptr;
+    next = crew.SuperviseChild(officer);
+    EXPECT_EQ(TypeOf(next), 724);
+    EXPECT_NE(next, crew.child) << "a fresh chase";
+    EXPECT_FALSE(crew.flags & CTaskComplexPoliceCarCrew::CREW_TARGET_WAS_IN_VEHICLE);
+    crew.SetChild(next);
+    crew.SetChild(nullptr);
+    car->SetCountedAsPolice(false);
+    delete getaway;
+}
+
+TEST_F(PoliceTest, FatalHurtOfTheDrivingOfficerStopsThePoliceCar)
+{
+    SeatDriver(officer, car);
+    car->driveState.driveMission = 5;
+    car->driveState.cruiseSpeed = 30;
+    car->SetStatus(0);
+    CTaskComplexPoliceCarCrew crew(car, nullptr, suspect, true);
+    crew.SetChild(new TestLeaf(-1, true, 709));
+    CEventHurt blow(suspect, 0, 0, 3, 0);
+    EXPECT_TRUE(crew.RequestAbort(officer, ABORT_URGENCY_URGENT, &blow));
+    EXPECT_EQ(car->GetStatus(), 0) << "not fatal";
+    blow.result.killed = 1;
+    EXPECT_TRUE(crew.RequestAbort(officer, ABORT_URGENCY_URGENT, &blow));
+    EXPECT_EQ(car->GetStatus(), 4);
+    EXPECT_EQ(car->driveState.driveMission, 0);
+    EXPECT_EQ(car->driveState.cruiseSpeed, 0);
+    crew.SetChild(new TestLeaf(-1, false, 709));
+    EXPECT_FALSE(crew.RequestAbort(officer, ABORT_URGENCY_URGENT, &blow)) << "a refusing child keeps it";
+}
+
 } // namespace
