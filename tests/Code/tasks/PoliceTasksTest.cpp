@@ -14,6 +14,7 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/paths/CarDoorAccess.h"
 #include "Code/paths/CarEntryTasks.h"
+#include "Code/peds/PolicePed.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ModelDefStore.h"
@@ -298,7 +299,8 @@ TEST_F(PoliceTest, ArrestSwitchesDoorsAndAttacksALockedCar)
     EXPECT_EQ(arrest.SuperviseChild(officer), arrest.child) << "the locked car is not tried again";
     car->doorLock = DOOR_LOCK_UNLOCKED;
     UntrackRef(arrest.lockedVehicle);
-    EXPECT_EQ(TypeOf(arrest.SuperviseChild(officer)), 722) << "an open car is";
+    std::unique_ptr<CTask> retry(arrest.SuperviseChild(officer));
+    EXPECT_EQ(TypeOf(retry.get()), 722) << "an open car is";
     arrest.SetChild(new TestLeaf(-1, true, 1000));
     RetargetRef(arrest.lockedVehicle, car);
 
@@ -577,6 +579,287 @@ TEST_F(PoliceTest, FatalHurtOfTheDrivingOfficerStopsThePoliceCar)
     EXPECT_EQ(car->driveState.cruiseSpeed, 0);
     crew.SetChild(new TestLeaf(-1, false, 709));
     EXPECT_FALSE(crew.RequestAbort(officer, ABORT_URGENCY_URGENT, &blow)) << "a refusing child keeps it";
+}
+
+// ---- Tackling criminal peds ----
+
+// Police officers of the police class and criminals, made outside the world's ped list and deleted by the test.
+class TackleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(world.Ok());
+        savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;
+        CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
+        CPlayerRecord::currentPlayer = 0;
+        GameRandomSeed(11);
+        cop = Cop(CVec3(0.0f, 0.0f, 0.0f));
+        crook = Crook(CVec3(0.0f, 10.0f, 0.0f));
+    }
+    void TearDown() override
+    {
+        tasks.clear();
+        for (CPedEntity* p : peds) {
+            p->mind->taskManager.DeleteAll();
+            LeaveVehicle(p);
+        }
+        for (CVehicleEntity* v : cars) {
+            v->driver = nullptr;
+            for (CPedEntity*& p : v->passengers)
+                p = nullptr;
+            delete v;
+        }
+        for (CPedEntity* p : peds)
+            delete p;
+        CPlayerRecord::ms_players[0].playerData.wanted = savedWanted;
+    }
+    CPolicePed* Cop(const CVec3& at)
+    {
+        auto* p = new CPolicePed(0);
+        p->SetPosition(at);
+        p->mind->taskManager.DeleteAll();
+        peds.push_back(p);
+        return p;
+    }
+    CPedEntity* Crook(const CVec3& at)
+    {
+        auto* p = new CPedEntity(20);
+        p->SetPosition(at);
+        p->mind->taskManager.DeleteAll();
+        peds.push_back(p);
+        return p;
+    }
+    CVehicleEntity* Car(const CVec3& at)
+    {
+        auto* v = new CVehicleEntity;
+        v->SetPosition(at);
+        cars.push_back(v);
+        return v;
+    }
+    void Passenger(CPedEntity* p, CVehicleEntity* v, int32_t seat)
+    {
+        p->SetVehicle(v);
+        p->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+        v->passengers[seat] = p;
+        ++v->passengerCount;
+    }
+    CTaskComplexPoliceTackleCriminal* Task(CPedEntity* criminal, bool reckless)
+    {
+        tasks.emplace_back(new CTaskComplexPoliceTackleCriminal(criminal, reckless));
+        return tasks.back().get();
+    }
+    static const CEventKind36* Order(const CPedEntity* p)
+    {
+        return static_cast<const CEventKind36*>(p->mind->eventQueue.FindByType(36));
+    }
+
+    TaskTestWorld world;
+    CWantedState wanted;
+    CWantedState* savedWanted = nullptr;
+    std::vector<CPedEntity*> peds;
+    std::vector<CVehicleEntity*> cars;
+    std::vector<std::unique_ptr<CTaskComplexPoliceTackleCriminal>> tasks;
+    CPolicePed* cop = nullptr;
+    CPedEntity* crook = nullptr;
+};
+
+TEST_F(TackleTest, RecklessOnlyJobsNeedTheFlagOrOneChanceInThree)
+{
+    EXPECT_EQ(Task(crook, true)->MakeFirstChild(cop), nullptr) << "on foot without the flag";
+    crook->SetPedFlag(64 + 43, true);
+    std::unique_ptr<CTask> first(Task(crook, true)->MakeFirstChild(cop));
+    EXPECT_EQ(TypeOf(first.get()), 1000);
+    crook->SetPedFlag(64 + 43, false);
+
+    CVehicleEntity* getaway = Car(CVec3(0.0f, 10.0f, 0.0f));
+    SeatDriver(crook, getaway);
+    EXPECT_EQ(Task(crook, true)->MakeFirstChild(cop), nullptr) << "a car not driven recklessly";
+    getaway->SetVehicleFlag(VehicleFlag::recklessDriver, true);
+    int32_t started = 0;
+    for (int32_t i = 0; i < 300; ++i) {
+        std::unique_ptr<CTask> child(Task(crook, true)->MakeFirstChild(cop));
+        started += child != nullptr;
+        tasks.clear();
+    }
+    EXPECT_GT(started, 70);
+    EXPECT_LT(started, 130);
+
+    // A copy drops the reckless-only flag; a player or a mission ped is never the criminal.
+    std::unique_ptr<CTask> copy(Task(crook, true)->Duplicate());
+    EXPECT_EQ(static_cast<CTaskComplexPoliceTackleCriminal*>(copy.get())->recklessOnly, 0);
+    EXPECT_EQ(static_cast<CTaskComplexPoliceTackleCriminal*>(copy.get())->criminal, crook);
+    crook->creatorKind = PED_CREATOR_MISSION;
+    EXPECT_EQ(Task(crook, false)->criminal, nullptr);
+}
+
+TEST_F(TackleTest, ThePartnerGetsTheJobByEvent)
+{
+    CVehicleEntity* police = Car(CVec3(0.0f, 0.0f, 0.0f));
+    CPolicePed* mate = Cop(CVec3(0.0f, 0.0f, 0.0f));
+    SeatDriver(cop, police);
+    Passenger(mate, police, 0);
+    CVehicleEntity* getaway = Car(CVec3(0.0f, 30.0f, 0.0f));
+    SeatDriver(crook, getaway);
+
+    auto* lead = Task(crook, false);
+    std::unique_ptr<CTask> first(lead->MakeFirstChild(cop));
+    EXPECT_EQ(TypeOf(first.get()), 724) << "the driver leads the car chase";
+    EXPECT_TRUE(cop->leadingOfficer);
+    EXPECT_EQ(cop->partner, mate);
+    EXPECT_EQ(crook->mind->decisionTable, 6);
+    EXPECT_EQ(cop->trackedPeds[0], crook);
+    const CEventKind36* order = Order(mate);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->responseTaskType, 1105);
+    EXPECT_EQ(order->entity.Get(), crook);
+    EXPECT_TRUE(police->HasVehicleFlag(VehicleFlag::sirenOn));
+
+    // The partner, once the leader runs the job for this criminal, sits in and follows.
+    cop->mind->taskManager.AssignPrimary(Task(crook, false)->Duplicate(), 3);
+    std::unique_ptr<CTask> follow(Task(crook, false)->MakeFirstChild(mate));
+    EXPECT_EQ(TypeOf(follow.get()), 709);
+    EXPECT_FALSE(mate->leadingOfficer);
+}
+
+TEST_F(TackleTest, AStoppedCriminalCarNearThePoliceCarTurnsIntoAFight)
+{
+    CVehicleEntity* police = Car(CVec3(0.0f, 0.0f, 0.0f));
+    SeatDriver(cop, police);
+    cop->leadingOfficer = 1;
+    CVehicleEntity* getaway = Car(CVec3(0.0f, 10.0f, 0.0f));
+    SeatDriver(crook, getaway);
+    auto* job = Task(crook, false);
+    RetargetRef(job->officer, cop);
+    job->SetChild(new TestLeaf(-1, true, 724));
+    TaskTestWorld::SetTimeStep(1.0f);
+
+    struct Case {
+        const char* name;
+        float y;
+        int32_t framesStill;
+        int32_t expectedFrame;   // the first frame answering the fight, -1 none
+    } cases[] = {
+        {"still near: 3.0 units of countdown", 10.0f, 160, 150},
+        {"still but beyond 15 units", 20.0f, 160, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        job->stopCountdown = CTaskComplexPoliceTackleCriminal::kStopCountdown;
+        job->SetChild(new TestLeaf(-1, true, 724));
+        getaway->SetPosition(CVec3(0.0f, c.y, 0.0f));
+        int32_t fought = -1;
+        for (int32_t frame = 1; frame <= c.framesStill && fought < 0; ++frame) {
+            CTask* next = job->SuperviseChild(cop);
+            if (next != job->child) {
+                EXPECT_EQ(TypeOf(next), 1000);
+                fought = frame;
+                job->SetChild(next);
+            }
+        }
+        if (c.expectedFrame < 0) {
+            EXPECT_EQ(fought, -1);
+        } else {
+            EXPECT_NEAR(fought, c.expectedFrame, 1);
+        }
+    }
+    // Moving again sets the countdown to 1.0.
+    getaway->moveSpeed = CVec3(0.12f, 0.0f, 0.0f);
+    job->SetChild(new TestLeaf(-1, true, 724));
+    job->SuperviseChild(cop);
+    EXPECT_FLOAT_EQ(job->stopCountdown, 1.0f);
+}
+
+TEST_F(TackleTest, StopOrderForADamagedOrStandingCar)
+{
+    CVehicleEntity* getaway = Car(CVec3(0.0f, 4.0f, 0.0f));
+    SeatDriver(crook, getaway);
+    CPedEntity* rider = Crook(CVec3(0.0f, 4.0f, 0.0f));
+    Passenger(rider, getaway, 1);
+    struct Case {
+        const char* name;
+        float health;
+        float copY;
+        int16_t expected;   // 0: no order
+    } cases[] = {
+        {"health 249: get out", 249.0f, -50.0f, 704},
+        {"health 250, far: none", 250.0f, -50.0f, 0},
+        {"health 250, within 6 of the officer: flee with it", 250.0f, 0.0f, 1030},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (CPedEntity* p : {crook, rider})
+            p->mind->eventQueue.FlushAll(false);
+        getaway->health = c.health;
+        cop->SetPosition(CVec3(0.0f, c.copY, 0.0f));
+        cop->leadingOfficer = 1;
+        auto* job = Task(crook, false);
+        RetargetRef(job->officer, cop);
+        job->SetChild(new TestLeaf(-1, true, 1000));
+        job->SuperviseChild(cop);
+        for (CPedEntity* p : {crook, rider}) {
+            const CEventKind36* order = Order(p);
+            if (!c.expected) {
+                EXPECT_EQ(order, nullptr);
+                continue;
+            }
+            ASSERT_NE(order, nullptr);
+            EXPECT_EQ(order->responseTaskType, c.expected);
+            EXPECT_EQ(order->entity.Get(), cop);
+        }
+        tasks.clear();
+    }
+}
+
+TEST_F(TackleTest, AnOfficerWhosePartnerDiesLeadsAndLeavesTheCar)
+{
+    CVehicleEntity* police = Car(CVec3(0.0f, 0.0f, 0.0f));
+    CPolicePed* mate = Cop(CVec3(0.0f, 0.0f, 0.0f));
+    SeatDriver(mate, police);
+    Passenger(cop, police, 0);
+    cop->SetPartner(mate);
+    cop->leadingOfficer = 0;
+    auto* job = Task(crook, false);
+    RetargetRef(job->officer, cop);
+    job->SetChild(new TestLeaf(-1, true, 709));
+    CTask* next = job->SuperviseChild(cop);
+    EXPECT_EQ(TypeOf(next), 1022) << "the partner drives, the officer shoots from the car";
+    job->SetChild(next);
+    mate->health = 0.0f;
+    next = job->SuperviseChild(cop);
+    EXPECT_EQ(TypeOf(next), 704);
+    EXPECT_TRUE(cop->leadingOfficer);
+    EXPECT_EQ(cop->partner, nullptr);
+    job->SetChild(next);
+}
+
+TEST_F(TackleTest, HurtByAnotherPedAddsItAndSwitchesOnlyFromAFarTarget)
+{
+    CPedEntity* attacker = Crook(CVec3(3.0f, 0.0f, 0.0f));
+    struct Case {
+        const char* name;
+        float crookY;
+        bool switches;
+    } cases[] = {
+        {"criminal within 25: kept", 20.0f, false},
+        {"criminal 25 away: the attacker", 25.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cop->ReleaseTrackedPeds();
+        crook->SetPosition(CVec3(0.0f, c.crookY, 0.0f));
+        auto* job = Task(crook, false);
+        RetargetRef(job->officer, cop);
+        cop->AddTrackedPed(crook);
+        job->SetChild(new TestLeaf(-1, true, 1000));
+        CEventHurt blow(attacker, 0, 0, 3, 0);
+        EXPECT_FALSE(job->RequestAbort(cop, ABORT_URGENCY_URGENT, &blow));
+        EXPECT_EQ(blow.age, 1);
+        EXPECT_EQ(cop->trackedPeds[1], attacker) << "added to the criminals";
+        EXPECT_EQ(job->criminal, c.switches ? attacker : crook);
+        CEventHurt own(crook, 0, 0, 3, 0);
+        EXPECT_FALSE(job->RequestAbort(cop, ABORT_URGENCY_URGENT, &own)) << "the criminal's own blow is refused";
+        tasks.clear();
+    }
 }
 
 } // namespace
