@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -19,8 +20,10 @@
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/vehicles/HandlingData.h"
 #include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/PoliceTasks.h"
+#include "Code/tasks/RoamTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "AttackTestSetup.h"
@@ -860,6 +863,163 @@ TEST_F(TackleTest, HurtByAnotherPedAddsItAndSwitchesOnlyFromAFarTarget)
         EXPECT_FALSE(job->RequestAbort(cop, ABORT_URGENCY_URGENT, &own)) << "the criminal's own blow is refused";
         tasks.clear();
     }
+}
+
+// ---- Roam scans ----
+
+using ScanTest = TackleTest;
+
+TEST_F(ScanTest, AWalkerAdmiresACostlySoundCarAheadAndThenRestsItsEyes)
+{
+    CPedEntity* walker = Crook(CVec3(0.0f, 0.0f, 0.0f));
+    walker->pedType = 4;
+    CVehicleEntity* shiny = Car(CVec3(0.0f, 4.0f, 0.0f));
+    CCarHandling handling{};
+    shiny->handling = &handling;
+    auto* roam = new CTaskComplexRoamNormal(4, 0, true, 0.5f);
+    walker->mind->taskManager.AssignPrimary(roam, 3);
+    struct Case {
+        const char* name;
+        int32_t value;
+        float health;
+        float y;
+        bool seen;
+    } cases[] = {
+        {"worth 40001, sound, 4 ahead", 40001, 1000.0f, 4.0f, true},
+        {"worth 40000", 40000, 1000.0f, 4.0f, false},
+        {"health 500", 40001, 500.0f, 4.0f, false},
+        {"5 ahead", 40001, 1000.0f, 5.0f, false},
+        {"behind", 40001, 1000.0f, -4.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        walker->mind->eventQueue.FlushAll(false);
+        walker->mind->vehicleScanner.entities[0] = shiny;
+        handling.value30 = c.value;
+        shiny->health = c.health;
+        shiny->SetPosition(CVec3(0.0f, c.y, 0.0f));
+        roam->nextScanTime = 0;
+        roam->scanTimer.started = 0;
+        roam->ScanSurroundings(walker);   // starts the 50 ms timer
+        EXPECT_EQ(walker->mind->eventQueue.FindByType(21), nullptr) << "nothing before 50 ms";
+        TaskTestWorld::SetTime(TaskTestWorld::Time() + 50);
+        roam->ScanSurroundings(walker);
+        EXPECT_EQ(walker->mind->eventQueue.FindByType(21) != nullptr, c.seen);
+        EXPECT_EQ(roam->nextScanTime,
+                  c.seen ? static_cast<int32_t>(TaskTestWorld::Time()) + 100000 : 0) << "postponed by 100 s";
+    }
+    // Postponed: nothing is looked at for 100 s.
+    walker->mind->eventQueue.FlushAll(false);
+    handling.value30 = 50000;
+    shiny->health = 1000.0f;
+    shiny->SetPosition(CVec3(0.0f, 4.0f, 0.0f));
+    roam->nextScanTime = static_cast<int32_t>(TaskTestWorld::Time()) + 100000;
+    TaskTestWorld::SetTime(TaskTestWorld::Time() + 99000);
+    roam->ScanSurroundings(walker);
+    EXPECT_EQ(walker->mind->eventQueue.FindByType(21), nullptr);
+    walker->mind->vehicleScanner.entities[0] = nullptr;
+}
+
+TEST_F(ScanTest, ACopReportsARoamingCriminalAheadOnceAndRemembersIt)
+{
+    CTaskComplexRoamCop roam(4, 0, true, 0.5f);
+    crook->SetPosition(CVec3(0.0f, 8.0f, 0.0f));
+    crook->mind->taskManager.AssignPrimary(new CTaskComplexRoamCriminal(4, 0, true, 0.5f), 3);
+    cop->mind->pedScanner.entities[0] = crook;
+    roam.ScanSurroundings(cop);
+    TaskTestWorld::SetTime(TaskTestWorld::Time() + 50);
+    roam.ScanSurroundings(cop);
+    const auto* seen = static_cast<const CEventKind25*>(cop->mind->eventQueue.FindByType(25));
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->entity.Get(), crook);
+    ASSERT_NE(crook->mind->eventQueue.FindByType(26), nullptr);
+    EXPECT_EQ(roam.lastCriminal, crook);
+    EXPECT_EQ(roam.nextCriminalScan, static_cast<int32_t>(TaskTestWorld::Time()) + 30000);
+
+    // 30 s later the same criminal is skipped.
+    cop->mind->eventQueue.FlushAll(false);
+    TaskTestWorld::SetTime(TaskTestWorld::Time() + 30000);
+    roam.ScanSurroundings(cop);
+    EXPECT_EQ(cop->mind->eventQueue.FindByType(25), nullptr);
+
+    // A reference that reads none once the criminal is gone.
+    cop->mind->pedScanner.entities[0] = nullptr;
+    crook->mind->taskManager.DeleteAll();
+    peds.erase(std::find(peds.begin(), peds.end(), crook));
+    delete crook;
+    crook = nullptr;
+    EXPECT_EQ(roam.lastCriminal, nullptr);
+}
+
+TEST_F(ScanTest, ARoadBlockCopHoldsChasesTheWantedPlayerAndThenStops)
+{
+    cop->roadBlockCop = 1;
+    CTaskComplexRoamCop roam(4, 0, true, 0.5f);
+    roam.SetChild(roam.MakeFirstChild(cop));
+    ASSERT_EQ(TypeOf(roam.child), 203) << "an endless hold";
+    EXPECT_EQ(roam.SuperviseChild(cop), roam.child) << "not wanted: holds";
+
+    wanted.wantedLevel = 1;
+    CWantedState::roomForPursuers = true;
+    CTask* next = roam.SuperviseChild(cop);
+    EXPECT_EQ(TypeOf(next), 1103) << "the hold gives way to the chase";
+    roam.SetChild(next);
+    EXPECT_EQ(roam.MakeNextChild(cop), nullptr) << "the roam ends after the chase";
+
+    // A plain cop roams again after a chase, with a 3 s pause before the next.
+    cop->roadBlockCop = 0;
+    CTaskComplexRoamCop plain(4, 0, true, 0.5f);
+    plain.SetChild(new CTaskComplexPoliceChasePlayer);
+    plain.SetChild(plain.MakeNextChild(cop));
+    EXPECT_TRUE(plain.pursuitCooldown.started);
+    EXPECT_EQ(plain.SuperviseChild(cop), plain.child) << "cooling down";
+    TaskTestWorld::SetTime(TaskTestWorld::Time() + 3000);
+    plain.SetChild(new TestLeaf(-1, true, 900));
+    next = plain.SuperviseChild(cop);
+    EXPECT_EQ(TypeOf(next), 1103);
+    plain.SetChild(next);
+    CWantedState::roomForPursuers = false;
+}
+
+TEST_F(ScanTest, ACriminalEyesFitVehiclesEveryThirtySeconds)
+{
+    CTaskComplexRoamCriminal roam(4, 0, true, 0.5f);
+    crook->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+    CVehicleEntity* near = Car(CVec3(0.0f, 3.0f, 0.0f));
+    CVehicleEntity* far = Car(CVec3(0.0f, 9.0f, 0.0f));
+    crook->mind->vehicleScanner.entities[0] = far;
+    crook->mind->vehicleScanner.entities[1] = near;
+    const int32_t start = static_cast<int32_t>(TaskTestWorld::Time());
+    roam.ScanSurroundings(crook);
+    EXPECT_GE(roam.nextLookTime, start);
+    EXPECT_LT(roam.nextLookTime, start + 30000);
+    int32_t looks = 0;
+    int32_t eyed = 0;
+    for (int32_t period = 0; period < 200; ++period) {
+        crook->mind->eventQueue.FlushAll(false);
+        TaskTestWorld::SetTime(static_cast<uint32_t>(std::max(roam.nextLookTime, start) + 50));
+        roam.scanTimer.Start(0);
+        const int32_t before = roam.nextLookTime;
+        roam.ScanSurroundings(crook);
+        ASSERT_EQ(roam.nextLookTime, static_cast<int32_t>(TaskTestWorld::Time()) + 30000) << "the next look";
+        ASSERT_GT(roam.nextLookTime, before);
+        ++looks;
+        if (const auto* e = static_cast<const CEventKind28*>(crook->mind->eventQueue.FindByType(28))) {
+            ++eyed;
+            EXPECT_EQ(e->vehicle.Get(), near) << "the nearest";
+        }
+    }
+    EXPECT_GT(eyed, looks / 10);
+    EXPECT_LT(eyed, looks * 3 / 10);
+    near->health = 500.0f;
+    far->health = 500.0f;
+    TaskTestWorld::SetTime(static_cast<uint32_t>(roam.nextLookTime + 50));
+    roam.scanTimer.Start(0);
+    const int32_t before = roam.nextLookTime;
+    roam.ScanSurroundings(crook);
+    EXPECT_EQ(roam.nextLookTime, before) << "no fit vehicle: looks again at the next scan";
+    crook->mind->vehicleScanner.entities[0] = nullptr;
+    crook->mind->vehicleScanner.entities[1] = nullptr;
 }
 
 } // namespace
