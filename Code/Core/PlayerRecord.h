@@ -144,6 +144,8 @@ public:
     uint8_t byteSetToOne = 1;
     uint8_t driveByMark = 0;   // set when the player's drive-by ends, cleared while it runs
     uint8_t arrestClearedByte = 0;
+    CPedEntity* arrestingOfficer = nullptr;   // tracked: the first police officer holding the player at gunpoint
+    CPedEntity* lastProstitute = nullptr;     // the prostitute last doing business with the player
     uint16_t wordSetToOne = 1;
     CTurretAim turretAim{0, 0.0f, 0.0f};
     uint8_t fetchingObject = 0;

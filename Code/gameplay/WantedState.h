@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "Code/Core/Vec3.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -62,12 +63,63 @@ struct CWantedState {
     }
     // INTERIM: ends the police-radio audio entity the wanted state carries; no audio entity exists yet.
     void TerminateAudio() {}
-    // INTERIM: the pursuer list; no pursuers are kept.
-    void RemovePursuer(const void*) {}
-    // INTERIM: whether the cop is a pursuer, and whether it could be made one; no pursuers are kept.
-    bool IsPursuer(const void*) const { return false; }
+    // INTERIM: the ten pursuer slots, filled and emptied as asked; nobody is dropped to make room and the nearest
+    // pursuers are those of the first slots.
+    static constexpr int32_t kPursuerSlots = 10;
+    const void* pursuers[kPursuerSlots] = {};
+    bool AddPursuer(const void* cop)
+    {
+        if (IsPursuer(cop))
+            return true;
+        for (const void*& slot : pursuers)
+            if (!slot) {
+                slot = cop;
+                return true;
+            }
+        return false;
+    }
+    void RemovePursuer(const void* cop)
+    {
+        for (const void*& slot : pursuers)
+            if (slot == cop)
+                slot = nullptr;
+    }
+    bool IsPursuer(const void* cop) const
+    {
+        return cop && std::find(std::begin(pursuers), std::end(pursuers), cop) != std::end(pursuers);
+    }
+    // Moves the pursuers to the front slots, keeping their order.
+    void CompactPursuers()
+    {
+        int32_t to = 0;
+        for (const void* cop : pursuers)
+            if (cop)
+                pursuers[to++] = cop;
+        while (to < kPursuerSlots)
+            pursuers[to++] = nullptr;
+    }
+    bool IsAmongNearestPursuers(const void* cop, int32_t count) const
+    {
+        int32_t seen = 0;
+        for (const void* slot : pursuers) {
+            if (!slot)
+                continue;
+            if (seen++ >= count)
+                return false;
+            if (slot == cop)
+                return true;
+        }
+        return false;
+    }
     inline static bool roomForPursuers = false;
-    bool MakeRoomForPursuer(const void*) const { return roomForPursuers; }
+    // Whether the cop may join: while police are let in, when it pursues already or a slot is free.
+    bool MakeRoomForPursuer(const void* cop) const
+    {
+        return roomForPursuers &&
+               (IsPursuer(cop) || std::find(std::begin(pursuers), std::end(pursuers), nullptr) != std::end(pursuers));
+    }
+    // INTERIM: the state byte the wanted system sets and clears around an arrest; kept as set.
+    uint8_t stateByte = 0;
     // INTERIM: the queue of 16 pending crimes; only its length is kept.
     int32_t pendingCrimes = 0;
     void ClearPendingCrimes() { pendingCrimes = 0; }

@@ -13,6 +13,8 @@ public:
     CPolicePed* partner = nullptr;                   // tracked
     CPedEntity* trackedPeds[kTrackedSlots] = {};     // tracked
     uint8_t crewFlag = 0;                            // the officer came with a police vehicle
+    uint8_t leadingOfficer = 0;                      // of a pair, the one who drives and decides
+    uint8_t roadBlockCop = 0;                        // placed by a road block
 
     explicit CPolicePed(int32_t kind);
     ~CPolicePed() override;

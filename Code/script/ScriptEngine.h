@@ -262,6 +262,9 @@ public:
     static void DeletePed(CPedEntity* ped);
     // The handle slots of the task sequences (kind 4); the task-list table saves and loads them.
     inline static CScriptHandleSlot taskSequenceSlots[64] = {};
+    // INTERIM: the switch that lets police officers take on criminal peds; on from the start, no command changes it
+    // yet.
+    inline static bool policeTackling = true;
     // INTERIM: the player-mode word the script commands set; none sets it yet.
     inline static int32_t playerModeWord = 0;
     // INTERIM: the current entry of the script's text list; no text command fills the list yet, so it is kept as

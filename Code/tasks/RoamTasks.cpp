@@ -7,7 +7,21 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
 #include "Code/Core/WorldEntity.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/SurfaceTable.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
+#include "Code/ai/PedSquad.h"
+#include "Code/ai/PedTypeRelations.h"
+#include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/paths/CarDoorAccess.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/peds/PolicePed.h"
+#include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionShape.h"
@@ -17,6 +31,8 @@
 #include "Code/tasks/NamedAnimTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/SmallTasks.h"
+#include "Code/tasks/PoliceTasks.h"
+#include "Code/tasks/ProstituteTasks.h"
 #include "Code/tasks/TaskLists.h"
 
 namespace {
@@ -42,6 +58,28 @@ constexpr float kMissingNodeDistanceSq = 999999.0f;
 constexpr int32_t kStuckLimit = 30;
 constexpr int32_t kWalkSpeech = 45;
 constexpr float kWalkSpeechChance = 0.1f;
+constexpr int32_t kScanIntervalMs = 50;
+constexpr int32_t kScanPostponeMs = 100000;
+constexpr float kGroupReach = 5.0f;
+constexpr int16_t kAvoidGroupTask = 940;
+constexpr float kChatReach = 10.0f;
+constexpr float kAttractiveReach = 5.0f;
+constexpr int32_t kAttractiveValue = 40000;
+constexpr float kAttractiveHealth = 500.0f;
+constexpr int32_t kCopCheckMs = 2000;
+constexpr int32_t kClientValueDraw = 50000;
+constexpr int16_t kBusinessTask = 1309;
+constexpr int32_t kVehicleLookMs = 30000;
+constexpr float kVehicleLookChance = 0.2f;
+constexpr int32_t kPursuitType = 1103;
+constexpr float kAlarmReach = 20.0f;
+constexpr float kCriminalReach = 10.0f;
+constexpr int32_t kCriminalScanMs = 30000;
+constexpr int32_t kRoadBlockHoldMs = 100000;
+constexpr int32_t kPursuitCooldownMs = 3000;
+constexpr int32_t kTalkPartnerEvent = 19;
+constexpr int32_t kChatTask = 1204;
+constexpr int32_t kCoupleTask = 1215;
 
 bool SittingInVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
 
@@ -65,6 +103,37 @@ bool StandsNear(const CWorldEntity* entity, const CVec3& point)
     const CVec3& p = entity->GetPosition();
     const float dx = p.x - point.x, dy = p.y - point.y;
     return dx * dx + dy * dy < reach * reach;
+}
+
+CVec3 Forward(const CPedEntity* ped)
+{
+    const float h = ped->GetHeading();
+    return CVec3(-std::sin(h), std::cos(h), 0.0f);
+}
+
+bool LineClear(const CVec3& from, const CVec3& to)
+{
+    return CWorldGrid::IsLineClear(from, to, true, false, false, true, false);
+}
+
+bool OnChatSurface(const CPedEntity* ped) { return CSurfaceTable::ms_table.GetFlagBit22(ped->StandingSurface()) != 0; }
+
+int32_t VehicleValue(const CVehicleEntity* v) { return v->handling ? v->handling->value30 : 0; }
+
+// Neither chatting, in a couple, about to talk, nor of a type that never chats.
+bool MayChat(const CPedEntity* ped)
+{
+    const int32_t type = ped->pedType;
+    if (type == 6 || type == 20 || ped->IsPlayerType() || (type >= 7 && type <= 16))
+        return false;
+    return !ped->mind->FindTaskInPrimaryChains(kChatTask) && !ped->mind->FindTaskInPrimaryChains(kCoupleTask) &&
+           !ped->mind->eventQueue.FindByType(kTalkPartnerEvent);
+}
+
+bool IsRoadBlockCop(const CPedEntity* ped)
+{
+    const auto* cop = dynamic_cast<const CPolicePed*>(ped);
+    return cop && cop->roadBlockCop;
 }
 
 // Sector difference round the compass: 0 (same) to 4 (opposite).
@@ -105,7 +174,11 @@ CTask* CTaskComplexRoamNormal::Duplicate() const
     return new CTaskComplexRoamNormal(moveMode, direction, HasHabits(), kNodeRadius);
 }
 
-CTaskComplexRoamCop::~CTaskComplexRoamCop() { delete heldTask; }
+CTaskComplexRoamCop::~CTaskComplexRoamCop()
+{
+    delete heldTask;
+    UntrackRef(lastCriminal);
+}
 
 CTask* CTaskComplexRoamCop::Duplicate() const { return new CTaskComplexRoamCop(moveMode, direction, true, kNodeRadius); }
 
@@ -140,17 +213,284 @@ CTask* CTaskComplexRoamProstitute::Duplicate() const
     return new CTaskComplexRoamProstitute(moveMode, direction, HasHabits(), kNodeRadius);
 }
 
-// INTERIM: the normal ped's scans for groups, chat partners and attractive vehicles; nothing is looked for yet.
-void CTaskComplexRoamNormal::ScanSurroundings(CPedEntity* ped) { (void)ped; }
+// ---- Scans ----
 
-// INTERIM: the cop's player checks and criminal scan; nothing is looked for yet.
-void CTaskComplexRoamCop::ScanSurroundings(CPedEntity* ped) { (void)ped; }
+bool CTaskComplexRoamNormal::RunScans(CTaskComplexRoam* roam, CTaskTimer& timer, int32_t nextScanTime,
+                                      CPedEntity* ped)
+{
+    if (!timer.started)
+        timer.Start(kScanIntervalMs);
+    if (static_cast<int32_t>(CFrameClock::gameTimeMs) < nextScanTime || !timer.IsDone())
+        return false;
+    timer.Start(kScanIntervalMs);
+    if (!ScanForGroups(roam, ped) && !ScanForChatPartner(roam, ped) && !ScanForAttractiveVehicle(ped))
+        return false;
+    PostponeScans(ped, roam->GetVariantKind());
+    return true;
+}
 
-// INTERIM: the criminal's look for a vehicle to take; nothing is looked for yet.
-void CTaskComplexRoamCriminal::ScanSurroundings(CPedEntity* ped) { (void)ped; }
+void CTaskComplexRoamNormal::PostponeScans(CPedEntity* ped, int32_t kind)
+{
+    CTask* task = ped->mind ? ped->mind->taskManager.CurrentPrimary() : nullptr;
+    if (!task || task->GetTypeId() != 912)
+        return;
+    auto* roam = static_cast<CTaskComplexRoam*>(task);
+    if (roam->GetVariantKind() != kind)
+        return;
+    const int32_t later = static_cast<int32_t>(CFrameClock::gameTimeMs) + kScanPostponeMs;
+    if (kind == KIND_NORMAL)
+        static_cast<CTaskComplexRoamNormal*>(roam)->SetNextScanTime(later);
+    else if (kind == KIND_PROSTITUTE)
+        static_cast<CTaskComplexRoamProstitute*>(roam)->nextScanTime = later;
+}
 
-// INTERIM: the prostitute's scans and look for clients; nothing is looked for yet.
-void CTaskComplexRoamProstitute::ScanSurroundings(CPedEntity* ped) { (void)ped; }
+bool CTaskComplexRoamNormal::ScanForGroups(CTaskComplexRoam* roam, CPedEntity* ped)
+{
+    if (!ped->mind || FindSquadOfPed(ped) || roam->nextNode.IsNone())
+        return false;
+    const CVec3 n = GoToPoint(ped, roam->nextNode);
+    const CVec3 mine = ped->GetPosition() - n;
+    for (CWorldEntity* e : ped->mind->pedScanner.entities) {
+        if (!e || e == ped)
+            continue;
+        const CVec3 theirs = e->GetPosition() - n;
+        if (CVec3::Dot(mine, theirs) <= 0.0f || theirs.LengthSquared() >= kGroupReach * kGroupReach)
+            continue;
+        const CPedSquad* squad = FindSquadOfPed(static_cast<CPedEntity*>(e));
+        if (!squad || squad->FollowerTotal() <= 0)
+            continue;
+        CEventKind37 seen(e);
+        seen.responseTaskType = kAvoidGroupTask;
+        ped->mind->eventQueue.Post(seen, 0);
+        return true;
+    }
+    return false;
+}
+
+bool CTaskComplexRoamNormal::ScanForChatPartner(CTaskComplexRoam* roam, CPedEntity* ped)
+{
+    if (!ped->mind || !OnChatSurface(ped) || roam->moveMode > 4 || CResourceStreamer::IsBusy() ||
+        CGangWarManager::IsPlayerInRiotArea())
+        return false;
+    if (const CVehicleEntity* v = CPlayerRecord::GetVehicle(-1, false))
+        if (v->moveSpeed.LengthSquared() > 0.04f)
+            return false;
+    if (!MayChat(ped))
+        return false;
+    for (CWorldEntity* e : ped->mind->pedScanner.entities) {
+        if (!e || e == ped)
+            continue;
+        auto* other = static_cast<CPedEntity*>(e);
+        const CTask* primary = other->mind ? other->mind->taskManager.CurrentPrimary() : nullptr;
+        if (!OnChatSurface(other) || !primary || primary->GetTypeId() != 912)
+            continue;
+        if (!MayChat(other) || !PedsAreFriendly(ped, other))
+            continue;
+        const CVec3 d = other->GetPosition() - ped->GetPosition();
+        if (d.LengthSquared() >= kChatReach * kChatReach || CVec3::Dot(Forward(ped), d) <= 0.0f ||
+            CVec3::Dot(Forward(other), d) >= 0.0f || !LineClear(ped->GetPosition(), other->GetPosition()))
+            continue;
+        other->mind->eventQueue.Post(CEventTalkPartner(0, ped), 0);
+        ped->mind->eventQueue.Post(CEventTalkPartner(1, other), 0);
+        const CTask* theirs = other->mind->taskManager.CurrentPrimary();
+        PostponeScans(other, static_cast<const CTaskComplexRoam*>(theirs)->GetVariantKind());
+        return true;
+    }
+    return false;
+}
+
+bool CTaskComplexRoamNormal::ScanForAttractiveVehicle(CPedEntity* ped)
+{
+    if (!ped->mind)
+        return false;
+    for (CWorldEntity* e : ped->mind->vehicleScanner.entities) {
+        auto* v = static_cast<CVehicleEntity*>(e);
+        if (!v || v == ped->vehicle || VehicleValue(v) <= kAttractiveValue || v->health <= kAttractiveHealth)
+            continue;
+        const CVec3 d = v->GetPosition() - ped->GetPosition();
+        if (d.LengthSquared() >= kAttractiveReach * kAttractiveReach || CVec3::Dot(Forward(ped), d) <= 0.0f ||
+            !LineClear(ped->GetPosition(), v->GetPosition()))
+            continue;
+        ped->mind->eventQueue.Post(CEventAttractiveVehicle(v), 0);
+        return true;
+    }
+    return false;
+}
+
+void CTaskComplexRoamNormal::ScanSurroundings(CPedEntity* ped) { RunScans(this, scanTimer, nextScanTime, ped); }
+
+void CTaskComplexRoamProstitute::ScanSurroundings(CPedEntity* ped)
+{
+    const bool due = scanTimer.started && static_cast<int32_t>(CFrameClock::gameTimeMs) >= nextScanTime &&
+                     scanTimer.IsDone();
+    CTaskComplexRoamNormal::RunScans(this, scanTimer, nextScanTime, ped);
+    if (due && static_cast<int32_t>(CFrameClock::gameTimeMs) > nextCopCheck)
+        ScanForClient(ped);
+}
+
+bool CTaskComplexRoamProstitute::ScanForClient(CPedEntity* ped)
+{
+    nextCopCheck = static_cast<int32_t>(CFrameClock::gameTimeMs) + kCopCheckMs;
+    if (!ped->mind)
+        return false;
+    for (CWorldEntity* e : ped->mind->pedScanner.entities)
+        if (e && static_cast<CPedEntity*>(e)->pedType == 6)
+            return false;
+    for (CWorldEntity* e : ped->mind->pedScanner.entities) {
+        auto* client = static_cast<CPedEntity*>(e);
+        CPlayerRecord* record = client ? CPlayerRecord::ForPed(client) : nullptr;
+        const CVehicleEntity* v = client ? client->vehicle : nullptr;
+        if (!record || !v || record->lastProstitute == ped)
+            continue;
+        if (GameRandomBelow(kClientValueDraw) >= VehicleValue(v) || v->moveSpeed.LengthSquared() * 2500.0f >= 4.0f)
+            continue;
+        if (!CTaskComplexProzzy::ClientCanDoBusiness(ped, client))
+            continue;
+        CEventKind39 offer(client);
+        offer.responseTaskType = kBusinessTask;
+        ped->mind->eventQueue.Post(offer, 0);
+        return true;
+    }
+    return false;
+}
+
+void CTaskComplexRoamCriminal::ScanForVehicles(CPedEntity* ped)
+{
+    const int32_t now = static_cast<int32_t>(CFrameClock::gameTimeMs);
+    if (!scanTimer.started) {
+        scanTimer.Start(kScanIntervalMs);
+        nextLookTime = now + GameRandomBelow(kVehicleLookMs);
+        return;
+    }
+    if (!scanTimer.IsDone())
+        return;
+    scanTimer.Start(kScanIntervalMs);
+    if (now < nextLookTime || !ped->mind)
+        return;
+    CVehicleEntity* nearest = nullptr;
+    float best = 0.0f;
+    for (CWorldEntity* e : ped->mind->vehicleScanner.entities) {
+        auto* v = static_cast<CVehicleEntity*>(e);
+        if (!v || !CCarDoorAccess::IsFitForEscape(v, ped))
+            continue;
+        const float d2 = (v->GetPosition() - ped->GetPosition()).LengthSquared();
+        if (!nearest || d2 < best) {
+            nearest = v;
+            best = d2;
+        }
+    }
+    if (!nearest)
+        return;
+    nextLookTime = now + kVehicleLookMs;
+    if (static_cast<float>(GameRandom()) / 2147483648.0f < kVehicleLookChance)
+        ped->mind->eventQueue.Post(CEventKind28(nearest), 0);
+}
+
+void CTaskComplexRoamCop::ScanSurroundings(CPedEntity* ped)
+{
+    if (!scanTimer.started)
+        scanTimer.Start(kScanIntervalMs);
+    if (child && child->GetTypeId() == kPursuitType)
+        return;
+    if (!scanTimer.IsDone())
+        return;
+    scanTimer.Start(kScanIntervalMs);
+    CheckPlayerVehicle(ped);
+    if (static_cast<int32_t>(CFrameClock::gameTimeMs) >= nextCriminalScan)
+        ScanForCriminals(ped);
+}
+
+void CTaskComplexRoamCop::CheckPlayerVehicle(CPedEntity* ped)
+{
+    const CVehicleEntity* v = CPlayerRecord::GetVehicle(-1, false);
+    auto* player = dynamic_cast<CPlayerPedEntity*>(CPlayerRecord::GetPed(-1));
+    if (!v || !player)
+        return;
+    if (v->vehicleKind == 0 && v->hornTimer != 0 && v->hornTimer != 0xFFFF &&
+        v->GetStatus() != VEHICLE_STATUS_WRECKED &&
+        (v->GetPosition() - ped->GetPosition()).LengthSquared() < kAlarmReach * kAlarmReach)
+        player->RaiseWantedLevel(1);
+    const CWantedState* wanted = CPlayerRecord::GetWanted(-1);
+    if (wanted && wanted->wantedLevel == 0 && v->IsPoliceModel())
+        player->RaiseWantedLevel(1);
+}
+
+bool CTaskComplexRoamCop::ScanForCriminals(CPedEntity* ped)
+{
+    if (!ped->mind)
+        return false;
+    for (CWorldEntity* e : ped->mind->pedScanner.entities) {
+        auto* other = static_cast<CPedEntity*>(e);
+        if (!other || other == ped || other == lastCriminal)
+            continue;
+        if (other->pedType != 20 && !(other->pedType >= 7 && other->pedType <= 16))
+            continue;
+        const CTask* primary = other->mind ? other->mind->taskManager.CurrentPrimary() : nullptr;
+        if (!primary || primary->GetTypeId() != 912)
+            continue;
+        const CVec3 d = other->GetPosition() - ped->GetPosition();
+        if (d.LengthSquared() >= kCriminalReach * kCriminalReach || CVec3::Dot(Forward(ped), d) <= 0.0f ||
+            !LineClear(ped->GetPosition(), other->GetPosition()))
+            continue;
+        ped->mind->eventQueue.Post(CEventKind25(other), 0);
+        other->mind->eventQueue.Post(CEventKind26(ped), 0);
+        nextCriminalScan = static_cast<int32_t>(CFrameClock::gameTimeMs) + kCriminalScanMs;
+        RetargetRef(lastCriminal, other);
+        return true;
+    }
+    return false;
+}
+
+// ---- The cop's pursuit ----
+
+CTask* CTaskComplexRoamCop::MakeFirstChild(CPedEntity* ped)
+{
+    if (ped->pedType != 6)
+        return CTaskComplexRoam::MakeFirstChild(ped);
+    if (IsRoadBlockCop(ped))
+        return new CTaskSimpleHoldStill(kRoadBlockHoldMs, 1, 0, kHoldBlend);
+    CWantedState* wanted = CPlayerRecord::GetWanted(-1);
+    if (wanted && wanted->wantedLevel > 0 && !(child && child->GetTypeId() == kPursuitType) &&
+        wanted->MakeRoomForPursuer(ped))
+        return new CTaskComplexPoliceChasePlayer;
+    if (heldTask)
+        return heldTask->Duplicate();
+    return CTaskComplexRoam::MakeFirstChild(ped);
+}
+
+CTask* CTaskComplexRoamCop::MakeNextChild(CPedEntity* ped)
+{
+    if (ped->pedType != 6)
+        return CTaskComplexRoam::MakeNextChild(ped);
+    if (IsRoadBlockCop(ped))
+        return nullptr;
+    const int32_t finished = child ? child->GetTypeId() : -1;
+    if (finished == kPursuitType) {
+        pursuitCooldown.Start(kPursuitCooldownMs);
+        return heldTask ? heldTask->Duplicate() : CTaskComplexRoam::MakeFirstChild(ped);
+    }
+    if (heldTask)
+        return finished == heldTask->GetTypeId() ? nullptr : heldTask->Duplicate();
+    return CTaskComplexRoam::MakeNextChild(ped);
+}
+
+CTask* CTaskComplexRoamCop::SuperviseChild(CPedEntity* ped)
+{
+    if (ped->pedType != 6)
+        return CTaskComplexRoam::SuperviseChild(ped);
+    const int32_t type = child->GetTypeId();
+    CWantedState* wanted = CPlayerRecord::GetWanted(-1);
+    if (wanted && wanted->wantedLevel > 0 && type != kPursuitType && wanted->MakeRoomForPursuer(ped)) {
+        if (pursuitCooldown.started && !pursuitCooldown.IsDone())
+            return child;
+        if (child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
+            return new CTaskComplexPoliceChasePlayer;
+        return child;
+    }
+    if (type == kPursuitType || heldTask)
+        return child;
+    return CTaskComplexRoam::SuperviseChild(ped);
+}
 
 // ---- Outside changes ----
 

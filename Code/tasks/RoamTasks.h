@@ -90,6 +90,18 @@ public:
     int32_t GetVariantKind() const override { return KIND_NORMAL; }
     void ScanSurroundings(CPedEntity* ped) override;
     void SetNextScanTime(int32_t ms) { nextScanTime = ms; }
+
+    // The scans of a walking ped (the prostitute's roam runs them too); each answers whether it posted an event.
+    // A squad with followers near the roam's next node.
+    static bool ScanForGroups(CTaskComplexRoam* roam, CPedEntity* ped);
+    // A roaming ped to chat with: both get a talk-partner event and stop scanning for a while.
+    static bool ScanForChatPartner(CTaskComplexRoam* roam, CPedEntity* ped);
+    // A costly, sound car close ahead.
+    static bool ScanForAttractiveVehicle(CPedEntity* ped);
+    // Every 50 ms from the next-scan time on: the three scans until one fires, which postpones the next by 100 s.
+    static bool RunScans(CTaskComplexRoam* roam, CTaskTimer& timer, int32_t nextScanTime, CPedEntity* ped);
+    // The ped's current primary task, when it is a roam of the kind, scans again only after 100 s.
+    static void PostponeScans(CPedEntity* ped, int32_t kind);
 };
 
 // Kind 1: police officers; a patrol gives it a task to run instead of roaming.
@@ -98,7 +110,7 @@ public:
     CTask* heldTask = nullptr;   // owned
     CTaskTimer scanTimer;
     int32_t nextCriminalScan = 0;
-    CPedEntity* lastCriminal = nullptr;   // not tracked: only compared
+    CPedEntity* lastCriminal = nullptr;   // tracked: the ped last reported, skipped by the next scans
     CTaskTimer pursuitCooldown;
 
     CTaskComplexRoamCop(int32_t mode, uint8_t compassDirection, bool habits, float radius)
@@ -109,6 +121,15 @@ public:
     CTask* Duplicate() const override;
     int32_t GetVariantKind() const override { return KIND_COP; }
     void ScanSurroundings(CPedEntity* ped) override;
+    // An officer (ped type 6) chases the wanted player instead of roaming, and runs its held task between chases.
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
+
+    // A sounding car alarm near the cop, or the player in a police vehicle, makes the player wanted.
+    void CheckPlayerVehicle(CPedEntity* ped);
+    // A criminal or gang member roaming close ahead is reported; true when one was.
+    bool ScanForCriminals(CPedEntity* ped);
 };
 
 // Kind 2: medics; they look at nothing.
@@ -135,7 +156,9 @@ public:
     }
     CTask* Duplicate() const override;
     int32_t GetVariantKind() const override { return KIND_CRIMINAL; }
-    void ScanSurroundings(CPedEntity* ped) override;
+    void ScanSurroundings(CPedEntity* ped) override { ScanForVehicles(ped); }
+    // Now and then a criminal eyes the nearest vehicle fit to get away in.
+    void ScanForVehicles(CPedEntity* ped);
 };
 
 // Kind 4: a roam whose owner (gang and squad code) ends it once its time is up.
@@ -169,7 +192,7 @@ class CTaskComplexRoamProstitute : public CTaskComplexRoam {
 public:
     CTaskTimer scanTimer;
     int32_t nextScanTime = 0;
-    int32_t nextCopCheck = 0;
+    int32_t nextCopCheck = 0;   // game ms of the next look for a client
 
     CTaskComplexRoamProstitute(int32_t mode, uint8_t compassDirection, bool habits, float radius)
         : CTaskComplexRoam(mode, compassDirection, habits, radius)
@@ -178,6 +201,8 @@ public:
     CTask* Duplicate() const override;
     int32_t GetVariantKind() const override { return KIND_PROSTITUTE; }
     void ScanSurroundings(CPedEntity* ped) override;
+    // A slow player car near a prostitute with no police around; true when a client was found.
+    bool ScanForClient(CPedEntity* ped);
 };
 
 static_assert(sizeof(CTaskComplexRoamNormal) <= CEntityPools::kTaskSlotSize);
