@@ -65,6 +65,10 @@ struct CPlayerData {
     uint8_t headAimSwitch = 0;    // the lock-on follows the head
     uint8_t aimingFlag = 0;       // the player aims; the camera counts it as an aiming view
     uint8_t sprintBlocked = 0;
+    uint8_t runOnly = 0;          // sprint input runs instead (set while an item is held in the hand)
+    // The prostitute doing business with the player now, and the last one who did (both tracked).
+    CPedEntity* currentProstitute = nullptr;
+    CPedEntity* lastProstitute = nullptr;
     uint8_t vehicleViewToggle = 1;
     // Milliseconds the squad hold (109) and follow (108) widgets have been held.
     uint16_t holdWidgetTimer = 0;
@@ -145,7 +149,6 @@ public:
     uint8_t driveByMark = 0;   // set when the player's drive-by ends, cleared while it runs
     uint8_t arrestClearedByte = 0;
     CPedEntity* arrestingOfficer = nullptr;   // tracked: the first police officer holding the player at gunpoint
-    CPedEntity* lastProstitute = nullptr;     // the prostitute last doing business with the player
     uint16_t wordSetToOne = 1;
     CTurretAim turretAim{0, 0.0f, 0.0f};
     uint8_t fetchingObject = 0;

@@ -33,6 +33,17 @@ public:
     // INTERIM: the splash of a ped falling into water; counted.
     int32_t splashes = 0;
     void OnWaterEntry(float) { ++splashes; }
+    // INTERIM: the jetpack's engine sounds: started, updated with the thrust and tilt, stopped; kept as set.
+    uint8_t jetpackPlaying = 0;
+    int32_t jetpackThrust = 0;
+    float jetpackTilt = 0.0f;
+    void StartJetpackSound() { jetpackPlaying = 1; }
+    void UpdateJetpackSound(int32_t thrust, float tilt)
+    {
+        jetpackThrust = thrust;
+        jetpackTilt = tilt;
+    }
+    void StopJetpackSound() { jetpackPlaying = 0; }
     // INTERIM: releases the emitter's sounds; none are playing.
     void Shutdown()
     {

@@ -35,6 +35,8 @@ struct CPickupManager {
     // INTERIM: the slot of a pickup handle (-1 none) and its position; no pickup table exists yet.
     static int32_t ResolveHandle(int32_t) { return -1; }
     static CVec3 GetPosition(int32_t) { return CVec3(0.0f, 0.0f, 0.0f); }
+    // INTERIM: a free spot on the ground near the point for a dropped item; no ground search yet, the point itself.
+    static CVec3 FindDropPosition(const CVec3& near) { return near; }
     inline static int32_t pickupsCreated = 0;
     inline static CCreatedPickup lastCreated{};
     // INTERIM: a pickup (model, kind, amount, rate, no-default-ammunition flag, text key or null, position); no pickup

@@ -225,6 +225,12 @@ public:
     bool IsWeaponIconHeld();
     bool IsSwapOrBuyReleased();
     bool IsPhoneDown();
+    // INTERIM: the jetpack's hover input; no hover widget exists yet, so the handbrake action stands in.
+    bool IsJetpackHoverPressed();
+    // INTERIM: the yes and no answers to an offer; no answer widgets exist yet, so the accept and cancel actions
+    // stand in.
+    bool GetAnswerYes();
+    bool GetAnswerNo();
     bool IsGangRecruitPressed();
     bool IsGangIgnorePressed();
     bool IsGangFollowPressed(bool allowed, bool hold);

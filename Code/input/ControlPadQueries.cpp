@@ -1144,6 +1144,13 @@ bool CControlPad::IsPhoneDown()
            !Down(MAPPING_ENTER_AND_EXIT_TARGETING);
 }
 
+// INTERIM: the handbrake action stands in for the hover widget.
+bool CControlPad::IsJetpackHoverPressed() { return !disableFlags && Down(MAPPING_HANDBRAKE); }
+
+// INTERIM: the accept and cancel actions stand in for the answer widgets.
+bool CControlPad::GetAnswerYes() { return !disableFlags && Down(MAPPING_ACCEPT); }
+bool CControlPad::GetAnswerNo() { return !disableFlags && Down(MAPPING_CANCEL); }
+
 bool CControlPad::IsGangRecruitPressed()
 {
     if (disableFlags)

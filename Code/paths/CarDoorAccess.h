@@ -63,6 +63,9 @@ public:
     static bool DoorNeedsClosing(CVehicleEntity* vehicle, int32_t door);
     static bool IsDoorPartlyOpen(CVehicleEntity* vehicle, int32_t door);
     static bool IsVehicleOpenForPed(const CVehicleEntity* vehicle, const CPedEntity* ped);
+    // INTERIM: the world point from which a ped gets in through the door (10 driver's, 8 front passenger's); the
+    // door's own position stands in until the approach points are kept.
+    static CVec3 DoorApproachPoint(CVehicleEntity* vehicle, int32_t door) { return DoorPosition(vehicle, door); }
     static bool IsVehicleNotWrecked(const CVehicleEntity* vehicle);
     static bool IsPedHealthy(const CPedEntity* ped);
 

@@ -114,6 +114,8 @@ enum : int32_t {
     PED_FLAG2_TAUNT_DEAD = 64 + 44,
     PED_FLAG2_KEEP_ROLL = 64 + 46,
     PED_FLAG2_NO_ANIM_SPEED = 64 + 48,
+    PED_FLAG2_USING_JETPACK = 64 + 49,          // raised every step of a jetpack flight
+    PED_FLAG2_BONES_POSED = 64 + 50,            // a task posed the bones for this draw
     PED_FLAG2_SHOOTING_FROM_VEHICLE = 64 + 52,
     PED_FLAG2_STEERED_TO_POINT = 64 + 55,       // raised by a go-to step for the frame
     PED_FLAG2_JUST_LEFT_VEHICLE = 64 + 56,
@@ -122,6 +124,8 @@ enum : int32_t {
     PED_FLAG2_SKIP_WALK_TEST = 64 + 59,         // route planning takes a straight walk as possible
     PED_FLAG2_RESTART_MOVE_ANIMS = 64 + 60,     // the speed-blended go-to restarts walk, run and sprint at 0
     PED_FLAG2_LEAVE_WATER = 64 + 61,            // a swimmer climbs out once near its target point
+    PED_FLAG2_NO_LOOK_AROUND = 64 + 62,         // the mind makes no idle look-ats (the phone is out)
+    PED_FLAG2_PHONE_BUSY = 64 + 63,             // busy with the phone; a loaded game clears it
 };
 
 // Creator kinds: who made the ped and owns it.

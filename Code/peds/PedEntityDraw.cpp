@@ -233,7 +233,7 @@ void CPedEntity::PreDraw()
         static_cast<CTaskSimpleSwim*>(swim)->ApplyBodyTilt(this);
         bodyPose.state &= ~kPoseFollowSlope;
     } else if (CTask* jet = mind ? mind->JetpackTask() : nullptr) {
-        static_cast<CTaskSimpleJetpackFlight*>(jet)->PoseForDraw(this);
+        static_cast<CTaskSimpleJetpackFlight*>(jet)->PoseBones(this);
         bodyPose.state &= ~kPoseFollowSlope;
     } else if (CTask* air = mind ? mind->ActiveTask241() : nullptr) {
         static_cast<CTaskSimpleInAir*>(air)->PoseBones(this);
@@ -417,7 +417,7 @@ void CPedEntity::Draw()
     }
 
     if (CTask* jet = mind ? mind->JetpackTask() : nullptr)
-        static_cast<CTaskSimpleJetpackFlight*>(jet)->DrawJetpack(this);
+        static_cast<CTaskSimpleJetpackFlight*>(jet)->Render(this);
     SetPedFlag(PED_FLAG2_DRAWN, true);
     if (player)
         SgRenderStateSet(kPlayerRenderState, savedState);

@@ -37,6 +37,7 @@
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/tasks/PhoneAndGogglesTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
@@ -156,7 +157,7 @@ void ResetMissionSettings()
     CPedEntity* playerPed = CPlayerRecord::GetPed(CPlayerRecord::currentPlayer);
     if (playerPed && playerPed->mind)
         if (CTask* phone = playerPed->mind->FindTaskInPrimaryChains(kPhoneTaskType))
-            phone->RequestAbort(playerPed, ABORT_URGENCY_URGENT, nullptr);
+            static_cast<CTaskComplexUseMobilePhone*>(phone)->HangUp(playerPed);
     CTripSkip::Cancel(1);
     const bool playerDown = playerPed && (playerPed->pedState == PED_DIE || playerPed->pedState == PED_DEAD);
     if (CTwoPlayerGame::active != 1 && CTwoPlayerGame::active != 2 && !playerDown)

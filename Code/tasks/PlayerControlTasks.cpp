@@ -248,7 +248,7 @@ void CTaskSimplePlayerControl::MoveOnFoot(CPedEntity* ped, bool noCrouchOrJump)
     const bool heavyWeapon = (CWeaponData::Get(ped->CurrentWeaponType(), ped->CurrentWeaponSkill()).flags & 0x200) != 0;
     const bool onMovingEntity = ped->groundEntity && (ped->groundEntity->GetStatus() & 0xc) == 4;
     if (!heavyWeapon && !onMovingEntity && !CarryAnimPlaying(ped)) {
-        if (data->sprintBlocked || CSurfaceTable::ms_table.GetFlagBit28(ped->m_spareByte) != 0 ||
+        if (data->sprintBlocked || data->runOnly || CSurfaceTable::ms_table.GetFlagBit28(ped->m_spareByte) != 0 ||
             RunAndSprintShareAnim(ped->animGroup)) {
             if (pad->IsSprintPressed(0))
                 ped->RequestMoveState(6);

@@ -340,7 +340,7 @@ bool CTaskComplexRoamProstitute::ScanForClient(CPedEntity* ped)
         auto* client = static_cast<CPedEntity*>(e);
         CPlayerRecord* record = client ? CPlayerRecord::ForPed(client) : nullptr;
         const CVehicleEntity* v = client ? client->vehicle : nullptr;
-        if (!record || !v || record->lastProstitute == ped)
+        if (!record || !v || record->playerData.lastProstitute == ped)
             continue;
         if (GameRandomBelow(kClientValueDraw) >= VehicleValue(v) || v->moveSpeed.LengthSquared() * 2500.0f >= 4.0f)
             continue;

@@ -34,6 +34,8 @@
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/InAirTasks.h"
 #include "Code/tasks/JetpackTasks.h"
+#include "Code/tasks/PhoneAndGogglesTasks.h"
+#include "Code/tasks/ProstituteTasks.h"
 #include "Code/tasks/LeapTasks.h"
 #include "Code/tasks/NamedAnimTasks.h"
 #include "Code/tasks/OnFireTasks.h"
@@ -774,13 +776,13 @@ CTask* CTaskFactory::CreateFromSave()
         const uint8_t third = R::ReadU8();
         return Build<CTaskSimpleSetMindFlags>(first, second, third);
     }
-    // The jetpack flight keeps none of its values yet; they are read and the flight rebuilt plain.
-    case 1303:
-        R::ReadVec3();
-        R::ReadF32();
-        R::ReadI32();
-        R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
-        return Build<CTaskSimpleJetpackFlight>();
+    case 1303: {
+        const CVec3 position = R::ReadVec3();
+        const float value = R::ReadF32();
+        const int32_t mode = R::ReadI32();
+        CWorldEntity* target = R::ReadEntityRef(R::KINDS_VEHICLE_PED_OBJECT);
+        return Build<CTaskSimpleJetpackFlight>(&position, mode, target, value);
+    }
     case 1304: {
         CPedEntity* ped = R::ReadPed();
         const CVec3 point = R::ReadVec3();
@@ -792,15 +794,12 @@ CTask* CTaskFactory::CreateFromSave()
         return Build<CTaskSimpleWaitForSameArea>(R::ReadPed());
     case 1308:
         return Build<CTaskSimpleStandOnEscalator>(0, 1, 0, kHoldBlend);
-    // INTERIM: type 1309 has no class yet; its record is read and dropped.
     case 1309:
-        return DropRecord({F_PED});
-    // INTERIM: type 1600 (use mobile phone) has no class yet; its record is read and dropped.
+        return Build<CTaskComplexProzzy>(R::ReadPed());
     case 1600:
-        return DropRecord({F_I32});
-    // INTERIM: type 1604 (use goggles) has no class yet; its record is read and dropped.
+        return Build<CTaskComplexUseMobilePhone>(R::ReadI32());
     case 1604:
-        return DropRecord({});
+        return Build<CTaskComplexUseGoggles>();
     case 1800: {
         char name[8];
         R::ReadText(name, sizeof name);

@@ -58,6 +58,9 @@ CFxInstance* CFxInstance::Create(const char* effectName, const SgMatrix*, const 
         fx.frozenTime = -1.0f;
         fx.velocity[0] = fx.velocity[1] = fx.velocity[2] = 0.0f;
         fx.strength = 1.0f;
+        fx.emissionLevel = 1.0f;
+        fx.localEmission = 0;
+        fx.ownsParent = 0;
         return &fx;
     }
     return nullptr;

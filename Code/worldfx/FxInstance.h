@@ -59,6 +59,19 @@ struct CFxInstance {
     float frozenTime = -1.0f;
     float velocity[3] = {};
     void FreezeAtTime(float t) { frozenTime = t; }
+    // INTERIM: held at a time with an emission level 0..1 (the jetpack's nozzles); both kept as set.
+    float emissionLevel = 1.0f;
+    void FreezeAtTime(int32_t frozen, float level)
+    {
+        frozenTime = static_cast<float>(frozen);
+        emissionLevel = level;
+    }
+    // INTERIM: emission in the effect's own space and a parent matrix the effect copies and keeps; kept as set.
+    uint8_t localEmission = 0;
+    uint8_t ownsParent = 0;
+    void SetLocalEmission(bool on) { localEmission = on ? 1 : 0; }
+    void OwnParentMatrix() { ownsParent = 1; }
+    void SetParentMatrix(const SgMatrix* matrix) { parent = matrix; }
     void SetVelocity(float x, float y, float z)
     {
         velocity[0] = x;

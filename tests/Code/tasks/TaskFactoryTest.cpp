@@ -56,6 +56,7 @@
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/tasks/TravelToPointTasks.h"
 #include "Code/tasks/UseGunTask.h"
+#include "Code/tasks/JetpackTasks.h"
 #include "Code/tasks/SwimTasks.h"
 #include "Code/tasks/WaterTasks.h"
 #include "Code/tasks/WeaponReactionTasks.h"
@@ -866,15 +867,14 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
          }},
         {1219, Saved<CTaskComplexAnswerInvite>(uint8_t{1}), 1219,
          [](const CTask& t) { EXPECT_EQ(As<CTaskComplexAnswerInvite>(t).answer, 1); }},
-        {1303,
-         [p, point] {
-             R::WriteI32(1303);
-             R::WriteVec3(point);
-             R::WriteF32(1.0f);
-             R::WriteI32(2);
-             R::WriteEntityRef(p, R::KINDS_VEHICLE_PED_OBJECT);
-         },
-         1303, none},
+        {1303, [p, point] { CTaskSimpleJetpackFlight(&point, 2, p, 1.0f).WriteSave(); }, 1303,
+         [p, point](const CTask& t) {
+             const auto& j = As<CTaskSimpleJetpackFlight>(t);
+             EXPECT_EQ(j.targetPosition.y, point.y);
+             EXPECT_EQ(j.value, 1.0f);
+             EXPECT_EQ(j.mode, 2);
+             EXPECT_EQ(j.targetEntity, p);
+         }},
         {1304, [p, point] { CTaskSimpleSwim(&point, p).WriteSave(); }, 1304,
          [p, point](const CTask& t) {
              EXPECT_EQ(As<CTaskSimpleSwim>(t).targetPed, p);
