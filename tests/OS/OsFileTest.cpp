@@ -250,13 +250,12 @@ TEST_F(OsFileReadAheadTest, ThreadPassesFillAReadInSlices)
     std::vector<uint8_t> buf(200000, 0);
     EXPECT_EQ(OsFileRead(f, buf.data(), 200000), OS_FILE_OK);   // queued, answered at once
     // Every pass moves the read on by one 61440-byte slice (61440 x 3 + 15680). The process's read-ahead thread, when
-    // an earlier test in this process started it, runs passes of its own, so a pass here may find more done.
+    // an earlier test in this process started it, runs passes of its own, so a pass here may find more done, and the
+    // buffer may be seen in the middle of that thread's slice.
     size_t filled = FilledPrefix(buf);
-    EXPECT_TRUE(filled % 61440 == 0) << filled;
     for (int pass = 0; pass < 4 && filled < 200000; ++pass) {
         OsFileReadAheadPass();
         const size_t now = FilledPrefix(buf);
-        EXPECT_TRUE(now == 200000 || now % 61440 == 0) << now;
         EXPECT_GE(now, std::min<size_t>(filled + 61440, 200000));
         filled = now;
     }
