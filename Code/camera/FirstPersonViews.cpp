@@ -266,20 +266,8 @@ void CCameraView::ProcessWeaponFirstPerson(const CVec3&)
     }
 
     // 4. The script's aim turn.
-    if (mounted && scriptAimTurnRate > 0.0f) {
-        const float r = scriptAimTurnRate;
-        float d = std::fmod(heading - scriptAimHeading, 2.0f * kPi);
-        if (d < 0.0f)
-            d += 2.0f * kPi;
-        if (d < r || 2.0f * kPi - d < r) {
-            heading = scriptAimHeading;
-            scriptAimTurnRate = 0.0f;
-        } else if (d > 2.0f * kPi - d) {
-            heading += r;
-        } else {
-            heading -= r;
-        }
-    }
+    if (mounted)
+        ApplyScriptAimTurn(heading);
 
     // 5. Input and the aim kick.
     ApplyFirstPersonInput(ped, false, mounted);

@@ -17,6 +17,7 @@
 #include "Code/scene/PedIk.h"
 #include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
+#include "Code/tasks/PointRouteTask.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskSaveRecord.h"
@@ -227,36 +228,8 @@ CTask* CTaskComplexPointRouteWithAnims::BuildChild(CPedEntity* ped, int32_t type
 
 void CTaskComplexPointRouteWithAnims::ChooseStartIndex(CPedEntity* ped)
 {
-    const int32_t n = PointCount();
-    const CVec3 p = ped->GetPosition();
-    int32_t best = -1;
-    float bestSq = 0.0f;
-    for (int32_t j = 0; j < n; ++j) {
-        const CVec3& a = Point(j);
-        const CVec3 d = Point((j + 1) % n) - a;
-        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-        if (!(length > 0.0f))
-            continue;
-        const CVec3 r = p - a;
-        const float along = (r.x * d.x + r.y * d.y + r.z * d.z) / length;
-        if (!(along > 0.0f && along < length))
-            continue;
-        const float perpSq = r.x * r.x + r.y * r.y + r.z * r.z - along * along;
-        if (best < 0 || perpSq < bestSq) {
-            best = (j + 1) % n;
-            bestSq = perpSq;
-        }
-    }
-    if (best < 0) {
-        for (int32_t j = 0; j < n; ++j) {
-            const float d2 = (p - Point(j)).LengthSquared();
-            if (best < 0 || d2 < bestSq) {
-                best = j;
-                bestSq = d2;
-            }
-        }
-    }
-    index = static_cast<int16_t>(best < 0 ? 0 : best);
+    index = static_cast<int16_t>(
+        RouteStartIndex(ped->GetPosition(), PointCount(), [this](int32_t j) -> const CVec3& { return Point(j); }));
 }
 
 CTask* CTaskComplexPointRouteWithAnims::Advance(CPedEntity* ped)

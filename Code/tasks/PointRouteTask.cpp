@@ -261,15 +261,13 @@ CTask* CTaskComplexPointRoute::BuildChild(CPedEntity* ped, int32_t type)
     }
 }
 
-void CTaskComplexPointRoute::ChooseStartIndex(CPedEntity* ped)
+int32_t RouteStartIndex(const CVec3& p, int32_t n, const std::function<const CVec3&(int32_t)>& point)
 {
-    const int32_t n = PointCount();
-    const CVec3 p = ped->GetPosition();
     int32_t best = -1;
     float bestSq = 0.0f;
     for (int32_t j = 0; j < n; ++j) {
-        const CVec3& a = Point(j);
-        const CVec3 d = Point((j + 1) % n) - a;
+        const CVec3& a = point(j);
+        const CVec3 d = point((j + 1) % n) - a;
         const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         if (!(length > 0.0f))
             continue;
@@ -285,14 +283,19 @@ void CTaskComplexPointRoute::ChooseStartIndex(CPedEntity* ped)
     }
     if (best < 0) {
         for (int32_t j = 0; j < n; ++j) {
-            const float d2 = (p - Point(j)).LengthSquared();
+            const float d2 = (p - point(j)).LengthSquared();
             if (best < 0 || d2 < bestSq) {
                 best = j;
                 bestSq = d2;
             }
         }
     }
-    index = best < 0 ? 0 : best;
+    return best < 0 ? 0 : best;
+}
+
+void CTaskComplexPointRoute::ChooseStartIndex(CPedEntity* ped)
+{
+    index = RouteStartIndex(ped->GetPosition(), PointCount(), [this](int32_t j) -> const CVec3& { return Point(j); });
 }
 
 CTask* CTaskComplexPointRoute::NextLeg(CPedEntity* ped)

@@ -1,10 +1,15 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "Code/Core/Vec3.h"
 #include "Code/tasks/Task.h"
 
 struct CWaypointList;
+
+// The index a route starts at for a ped at p: the end of the leg of the n points whose span the ped stands
+// beside most closely, else the nearest point.
+int32_t RouteStartIndex(const CVec3& p, int32_t n, const std::function<const CVec3&(int32_t)>& point);
 
 // Type 905: walks a ped through a short list of points: once, there and back, back and forth or round in a loop.
 // Each leg is a go-to step; the last can end with a go-and-stand; runners ease off before sharp corners and speed
