@@ -44,6 +44,9 @@ inline TestChild StartTestChild(const char* name, const TestChildOptions& option
         for (const auto& [key, value] : options.variables)
             setenv(key.c_str(), value.c_str(), 1);
         setenv("ALSOFT_DRIVERS", "null", 1);
+        // The child runs its one suite whole, whatever shard of the suite list the parent runs.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
         if (!options.leakCheck) {
             std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
             setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":").append("detect_leaks=0").c_str(), 1);

@@ -194,6 +194,7 @@ class PlayerEnterExitTest : public PlayerProcessTest {
 public:
     CControlPad* pad = nullptr;
     testkit::FakeTouchWidget enterExit;   // the enter/exit control; released when the player asks
+    CTouchWidget* savedEnterExit = nullptr;
 
     void SetUp() override
     {
@@ -209,11 +210,13 @@ public:
         CPlayerRecord::ms_players[0].ped = ped;
         ped->SetModelIndexOnly(kModel);
         enterExit.released = 0;
+        // A game started by an earlier test may own the real widget: it goes back after the test.
+        savedEnterExit = CTouchControls::widgets[0];
         CTouchControls::widgets[0] = &enterExit;
     }
     void TearDown() override
     {
-        CTouchControls::widgets[0] = nullptr;
+        CTouchControls::widgets[0] = savedEnterExit;
         CPlayerRecord::ms_players[0] = CPlayerRecord();
         PlayerProcessTest::TearDown();
     }
@@ -544,6 +547,8 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
     testkit::FakeTouchWidget stick, vehicleWeapon;
     stick.held = 1;
     stick.valueY = -128.0f;
+    CTouchWidget* const savedStick = CTouchControls::widgets[172];
+    CTouchWidget* const savedVehicleWeapon = CTouchControls::widgets[16];
     CTouchControls::widgets[172] = &stick;
     CTouchControls::widgets[16] = &vehicleWeapon;
     pad->currentState.LeftStickX = 128;
@@ -565,7 +570,8 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
     vehicleWeapon.longPressed = 1;
     p.UpdateTurretAim(p.turretAim, 0, 0);
     CControlPad::invertLook = 0;
-    CTouchControls::widgets[172] = CTouchControls::widgets[16] = nullptr;
+    CTouchControls::widgets[172] = savedStick;
+    CTouchControls::widgets[16] = savedVehicleWeapon;
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     ped->SetVehicle(nullptr);
     EXPECT_FLOAT_EQ(p.turretAim.y, 0.0f);
