@@ -29,7 +29,6 @@ constexpr int32_t kGoToType = 900;
 constexpr int32_t kGoAndStandType = 903;
 constexpr int32_t kNamedAnimType = 401;
 constexpr int32_t kBackToRouteType = 906;
-constexpr float kLegRadius = 0.5f;
 constexpr int32_t kRouteAnimFlags = 88;
 constexpr float kRouteAnimBlend = 4.0f;
 

@@ -3,7 +3,7 @@
 
 #include "Code/vehicles/MotorbikeEntity.h"
 
-class CAnimBlendAssociation;
+struct CAnimBlendAssociation;
 
 // The pedal bicycle: vehicle kind 10 on the motorbike's physics class. The rider's pedal animations drive the crank,
 // a sprint pushes it on, a bunny hop lifts it and pedalling sways the chassis. It cannot blow up, burst a tyre,
