@@ -271,10 +271,9 @@ TEST_F(OsFileReadAheadTest, SeekCompletesThePendingRead)
     std::vector<uint8_t> buf(200000, 0);
     OsFileRead(f, buf.data(), 200000);
     OsFileReadAheadPass();
-    // At least this pass's slice; the process's read-ahead thread, when an earlier test started it, may add more.
-    const size_t filled = FilledPrefix(buf);
-    EXPECT_GE(filled, 61440u);
-    EXPECT_TRUE(filled == 200000 || filled % 61440 == 0) << filled;
+    // At least this pass's slice; the process's read-ahead thread, when an earlier test started it, may add more and
+    // may be seen in the middle of its own slice.
+    EXPECT_GE(FilledPrefix(buf), 61440u);
     EXPECT_EQ(OsFileSeek(f, 0), OS_FILE_OK);
     EXPECT_EQ(FilledPrefix(buf), 200000u);
 
