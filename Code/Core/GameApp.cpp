@@ -224,7 +224,7 @@ void CGameApp::ShutDown()
     }
     // The game camera took the main camera at engine start; it must not keep it past its destruction.
     if (CGameCamera::sceneCamera == mainCamera)
-        CGameCamera::sceneCamera = nullptr;
+        CGameCamera::SetSceneCamera(nullptr);
     GAME_STEP(DestroyCamera(mainCamera));
     mainCamera = nullptr;
     sceneWorld = nullptr;

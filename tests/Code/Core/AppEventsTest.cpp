@@ -157,6 +157,7 @@ TEST_F(AppEventsTest, EngineStartAndStopDriveTheSceneLibrary)
     EXPECT_EQ(CGameApp::mainCamera, nullptr);
     EXPECT_EQ(CGameApp::sceneWorld, nullptr);
     EXPECT_EQ(CGameCamera::sceneCamera, nullptr);
+    EXPECT_FALSE(CGameCamera::sceneCameraMatrix.attached);
 }
 
 TEST_F(AppEventsTest, CallbackSlots)

@@ -13,15 +13,18 @@ protected:
     void SetUp() override
     {
         CEntityPools::Create();
+        ownsPool = CRectTreeNode::GetPool() == nullptr;   // the collision area tree may already live in it
         CRectTreeNode::InitPool();
         root = new CRectTreeNode(CRectF{-3000, 3000, 3000, -3000}, 3);
     }
     void TearDown() override
     {
         delete root;
-        CRectTreeNode::ShutdownPool();
+        if (ownsPool)
+            CRectTreeNode::ShutdownPool();
         CEntityPools::Destroy();
     }
+    bool ownsPool = false;
     std::vector<void*> AtPoint(float x, float y)
     {
         CEntityListNode* out = nullptr;
@@ -98,8 +101,9 @@ TEST_F(RectTreeTest, EraseRemovesEveryLeafOccurrence)
 TEST_F(RectTreeTest, NodePoolExhaustionFailsCleanly)
 {
     // A level-6 tree over the world needs far more than 400 nodes for a full cover.
+    const int32_t before = CRectTreeNode::GetPool()->CountInUse();
     CRectTreeNode* deep = new CRectTreeNode(CRectF{-3000, 3000, 3000, -3000}, 6);
     EXPECT_FALSE(deep->Insert(&a, CRectF{-3000, 3000, 3000, -3000}));
     delete deep;
-    EXPECT_EQ(CRectTreeNode::GetPool()->CountInUse(), 1);   // only the fixture's root remains
+    EXPECT_EQ(CRectTreeNode::GetPool()->CountInUse(), before);   // every node of the failed cover is back
 }

@@ -13,10 +13,10 @@
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/camera/CameraWorldTest.h"
+#include "tests/TestConstants.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 void ExpectVec(const CVec3& a, const CVec3& b, float tolerance, const char* what)
 {

@@ -13,10 +13,10 @@
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/camera/CameraWorldTest.h"
+#include "tests/TestConstants.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 float Wrap(float a)
 {

@@ -14,10 +14,10 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/scene/SceneFixture.h"
+#include "tests/TestConstants.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 // The camera with the player's ped and a car in an empty world; view 0 starts in mode 33 (it keeps what it is
 // given), looking north from the origin.

@@ -25,10 +25,10 @@
 #include "testkit/SceneDevice.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/camera/CameraWorldTest.h"
+#include "tests/TestConstants.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 // A player ped standing at (0, 0, 1) facing north (+y), followed by view 0, with fake touch widgets for zoom (50,
 // 51), the aiming nub (167) and the look region (175), and a fake input device when one is chosen.

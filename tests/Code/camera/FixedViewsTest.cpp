@@ -17,10 +17,10 @@
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "tests/Code/camera/CameraWorldTest.h"
+#include "tests/TestConstants.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 // Game times at which mode 14's roll is at +0.4, 0 and -0.4 rad.
 constexpr uint32_t kRollHigh = 131072u * 2u;
 constexpr uint32_t kRollZero = 131072u * 2u + 32768u;

@@ -15,10 +15,10 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/scene/SceneFixture.h"
+#include "tests/TestConstants.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 CVec3 Unit(CVec3 v)
 {

@@ -10,10 +10,10 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/scene/SceneFixture.h"
+#include "tests/TestConstants.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 // View 0 following a stand-in car at the origin facing north (+y), over an empty world. The car's box is 2 wide,
 // 5 long and 1.5 high with its origin 0.5 above the bottom.

@@ -19,10 +19,10 @@
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/tasks/SwimTasks.h"
 #include "tests/Code/camera/CameraWorldTest.h"
+#include "tests/TestConstants.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 CVec3 Unit(CVec3 v)
 {

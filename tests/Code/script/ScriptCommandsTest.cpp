@@ -22,12 +22,7 @@ int32_t Bits(float f)
     std::memcpy(&v, &f, 4);
     return v;
 }
-float FloatOf(int32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+using scripttest::FloatOf;
 
 constexpr uint16_t kA = 16;      // the target global
 constexpr uint16_t kB = 24;      // the second operand's global

@@ -19,6 +19,14 @@
 
 namespace scripttest {
 
+// The float whose bits these are.
+inline float FloatOf(int32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
 // What the test commands saw, in order.
 inline std::vector<int32_t> g_trace;
 

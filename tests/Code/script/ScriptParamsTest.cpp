@@ -55,12 +55,7 @@ protected:
     uint8_t* start = nullptr;
 };
 
-float FloatOf(int32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+using scripttest::FloatOf;
 
 TEST_F(ScriptParamsTest, ReadParametersDecodesEachTypeAndSkipsItsPayload)
 {

@@ -17,13 +17,13 @@
 #include "Code/tasks/UseGunTask.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
 using Aim = CTaskSimpleAimAndFire;
 
-constexpr int32_t kGunType = 33;
 constexpr int32_t kGunGroup = 13;
 
 // An event of a chosen type and priority, for the abort rules.

@@ -25,7 +25,6 @@ using testkit::TaskTestWorld;
 using Fight = CTaskComplexFightPedOnFoot;
 using Shoot = CTaskComplexShootPedOnFoot;
 
-constexpr int32_t kGunType = 33;
 constexpr uint32_t kTargetDown = 0x100;
 
 class AttackOnFootTest : public ::testing::Test {

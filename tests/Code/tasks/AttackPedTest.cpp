@@ -27,7 +27,6 @@ using testkit::TaskTestWorld;
 using Attack = CTaskComplexAttackPed;
 using SeekAttack = CTaskComplexSeekAndAttackPed;
 
-constexpr int32_t kGunType = 33;
 constexpr int32_t kCarModel = 152;
 constexpr int32_t kInCombat = 64 + 22;
 

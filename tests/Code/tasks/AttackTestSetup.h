@@ -6,9 +6,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/Task.h"
 #include "Code/vehicles/VehicleEntity.h"
-
-// The task's type id, -1 for none.
-inline int32_t TypeOf(const CTask* task) { return task ? task->GetTypeId() : -1; }
+#include "TaskTestNames.h"
 
 // The weapon record of the type made an instant-hit gun with a 30-round clip, aiming from 35 units and reaching 40.
 inline void SetUpTestGun(int32_t type)

@@ -31,7 +31,6 @@ using Melee = CTaskComplexAttackVehicleMelee;
 using Armed = CTaskComplexAttackVehicleArmed;
 using DriveBy = CTaskSimpleShootFromVehicle;
 
-constexpr int32_t kGunType = 33;
 constexpr int32_t kCarModel = 151;
 constexpr float kCarRadius = 2.5f;
 

@@ -10,12 +10,12 @@
 #include "Code/tasks/UseGunTask.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
 
-int32_t TypeOf(const CTask* task) { return task ? task->GetTypeId() : -1; }
 
 class EscapeTest : public ::testing::Test {
 protected:

@@ -14,12 +14,12 @@
 #include "Code/scene/AnimLibrary.h"
 #include "Code/tasks/FurnitureTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
 
-constexpr float kPi = 3.14159265f;
 
 // Keeps the measured offsets of the one static record as they were, so that no later test sees this one's values.
 struct SavedOffsets {

@@ -17,12 +17,12 @@
 #include "Code/tasks/RoamTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
 
-constexpr int32_t kGangsGroup = 52;
 
 class GangTasksTest : public ::testing::Test {
 protected:

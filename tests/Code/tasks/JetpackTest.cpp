@@ -20,13 +20,13 @@
 #include "Code/worldfx/FxInstance.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
 using Jetpack = CTaskSimpleJetpackFlight;
 
-constexpr float kPi = 3.14159265f;
 
 class JetpackTestEvent : public CEvent {
 public:

@@ -17,12 +17,12 @@
 #include "Code/tasks/RoamTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
 
-constexpr int32_t kGangsGroup = 52;
 constexpr int32_t kMeetingSlot = 3;
 
 // The heading that looks from one point to another (heading 0 looks along +y).

@@ -15,6 +15,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "Code/tasks/UseGunTask.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ using Aiming = CTaskComplexReachPointAiming;
 using Shooting = CTaskComplexReachPointShooting;
 using TaskPtr = std::unique_ptr<CTask>;
 
-constexpr int32_t kGunType = 33;
 
 class ReachPointAimingTest : public ::testing::Test {
 protected:

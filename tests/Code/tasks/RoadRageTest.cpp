@@ -24,7 +24,6 @@ namespace {
 
 using testkit::TaskTestWorld;
 
-constexpr int32_t kGunType = 33;
 
 class RoadRageTest : public ::testing::Test {
 protected:

@@ -8,12 +8,12 @@
 #include "Code/tasks/SeekTargetPoint.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
 
-constexpr float kPi = std::numbers::pi_v<float>;
 
 class SeekTargetPointTest : public ::testing::Test {
 protected:

@@ -15,12 +15,12 @@
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/SignalTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
 
-constexpr int32_t kGangsGroup = 52;
 constexpr int32_t kSlot = 3;
 
 class SignalTasksTest : public ::testing::Test {

@@ -22,12 +22,12 @@
 #include "Code/worldfx/ScriptEffectTable.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
 
-int32_t TypeOf(const CTask* task) { return task ? task->GetTypeId() : -1; }
 
 // ---- Travel to a point ----
 

@@ -14,13 +14,13 @@
 #include "Code/tasks/MeleeData.h"
 #include "Code/tasks/UseGunTask.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
 using Gun = CTaskSimpleUseGun;
 
-constexpr int32_t kGunType = 33;       // outside the skill-dependent types: skill 1 reads record 33
 constexpr int32_t kOtherGunType = 34;
 constexpr int32_t kGunGroup = 13;      // "colt45"
 constexpr float kLoopStart = 0.2f;

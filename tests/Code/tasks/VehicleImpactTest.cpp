@@ -19,12 +19,12 @@
 #include "Code/tasks/VehicleImpactTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
 
-constexpr float kPi = 3.14159265f;
 
 class VehicleImpactTest : public ::testing::Test {
 protected:

@@ -18,12 +18,12 @@
 #include "Code/tasks/WallTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "TaskTestNames.h"
 
 namespace {
 
 using testkit::TaskTestWorld;
 
-constexpr float kPi = 3.14159265f;
 
 class WalkRoundTest : public ::testing::Test {
 protected:

@@ -71,11 +71,12 @@ protected:
         for (uint8_t& f : CCheatCodes::flags)
             f = 0;
         CWeatherSystem::roadWetness = 0.0f;
+        savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;   // a player made earlier owns it
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
     }
     void TearDown() override
     {
-        CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
+        CPlayerRecord::ms_players[0].playerData.wanted = savedWanted;
         if (car) {
             car->driver = nullptr;
             delete car;
@@ -128,6 +129,7 @@ protected:
     CCarEntity* car = nullptr;
     CPedEntity* driver = nullptr;
     CWantedState wanted;
+    CWantedState* savedWanted = nullptr;
 };
 
 TEST_F(CarDriverControlsTest, PlayerPedalsByForwardSpeed)

@@ -34,6 +34,7 @@ protected:
     {
         CarTestWorld::SetUp();
         wanted = CWantedState{};
+        savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;   // a player made earlier owns it
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
         CRopeManager::ClearRopes();
         CWeaponFire::heliShots = 0;
@@ -42,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
+        CPlayerRecord::ms_players[0].playerData.wanted = savedWanted;
         CPlayerRecord::ms_players[0].ped = nullptr;
         for (CPedEntity* p : peds) {
             CWorldGrid::RemoveEntity(p);
@@ -91,6 +92,7 @@ protected:
     }
 
     CWantedState wanted;
+    CWantedState* savedWanted = nullptr;
     std::vector<CPedEntity*> peds;
 };
 

@@ -41,6 +41,7 @@ protected:
         SetModelLoaded(CPoliceHeliManager::kPoliceModel, true);
         SetModelLoaded(CPoliceHeliManager::kNewsModel, true);
         wanted = CWantedState{};
+        savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;   // a player made earlier owns it
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
         player = Player();
         player->EnsureMatrix();
@@ -65,7 +66,7 @@ protected:
         CWorldGrid::RemoveEntity(player);
         CPlayerRecord::ms_players[0].ped = nullptr;
         delete player;
-        CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
+        CPlayerRecord::ms_players[0].playerData.wanted = savedWanted;
         SetModelLoaded(CPoliceHeliManager::kPoliceModel, false);
         SetModelLoaded(CPoliceHeliManager::kNewsModel, false);
         CWorldGrid::Shutdown();
@@ -94,6 +95,7 @@ protected:
     }
 
     CWantedState wanted;
+    CWantedState* savedWanted = nullptr;
     CPedEntity* player = nullptr;
 };
 

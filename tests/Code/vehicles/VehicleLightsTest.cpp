@@ -26,13 +26,13 @@ struct Beam {
     std::vector<uint32_t> indexCounts;
 } g_beam;
 
-int32_t CaptureTransform(SgPipelineNode*, const SgPipelineNodeParam* params)
+int32_t CaptureBeamVertices(SgPipelineNode*, const SgPipelineNodeParam* params)
 {
     const auto* batch = static_cast<const SgIm3DBatch*>(params->data);
     g_beam.vertices.assign(batch->vertices, batch->vertices + batch->numVertices);
     return 1;
 }
-int32_t CaptureDraw(SgPipelineNode*, const SgPipelineNodeParam* params)
+int32_t CaptureBeamDraw(SgPipelineNode*, const SgPipelineNodeParam* params)
 {
     g_beam.indexCounts.push_back(static_cast<const SgIm3DRenderState*>(params->data)->numIndices);
     return 1;
@@ -304,9 +304,9 @@ TEST_F(VehicleLightsTest, HeadlightBeamIsAFiveVertexFanFadingOut)
 {
     SgNodeDefinition transformNode{}, renderNode{};
     transformNode.name = "transform";
-    transformNode.methods.body = CaptureTransform;
+    transformNode.methods.body = CaptureBeamVertices;
     renderNode.name = "render";
-    renderNode.methods.body = CaptureDraw;
+    renderNode.methods.body = CaptureBeamDraw;
     auto one = [](SgNodeDefinition* def) {
         SgPipeline* p = SgPipelineCreate();
         SgPipelineLock(p);
