@@ -21,7 +21,7 @@ void CStatTracker::Init()
     for (float& a : g_abilities)
         a = 1.0f;
     g_abilities[9] = 100.0f;
-    drivingTracks = twoWheelerTracks = thirdClassTracks = 0;
+    drivingTracks = twoWheelerTracks = thirdClassTracks = cyclingTracks = sprintCyclingTracks = 0;
 }
 
 float CStatTracker::GetAbilityModifier(int32_t kind) { return kind >= 0 && kind < 16 ? g_abilities[kind] : 1.0f; }
@@ -36,6 +36,12 @@ void CStatTracker::SetAbilityModifier(int32_t kind, float value)
 void CStatTracker::TrackDriving(const void*) { ++drivingTracks; }
 // INTERIM: no skill progress yet; counted.
 void CStatTracker::TrackTwoWheeler(const void*) { ++twoWheelerTracks; }
+// INTERIM: no stamina or skill progress yet; counted.
+void CStatTracker::TrackCycling(bool sprinting, const void*)
+{
+    ++cyclingTracks;
+    sprintCyclingTracks += sprinting ? 1 : 0;
+}
 // INTERIM: no skill progress yet; counted.
 void CStatTracker::TrackThirdVehicleClass(const void*) { ++thirdClassTracks; }
 

@@ -52,6 +52,10 @@ public:
     static void TrackDriving(const void* vehicle);
     static void TrackTwoWheeler(const void* vehicle);
     static void TrackThirdVehicleClass(const void* vehicle);
+    // INTERIM: the cycling progress of a ridden bicycle (sprinting flag); the calls and the sprinting ones are counted.
+    static void TrackCycling(bool sprinting, const void* bicycle);
+    inline static int32_t cyclingTracks = 0;
+    inline static int32_t sprintCyclingTracks = 0;
     inline static int32_t drivingTracks = 0;
     inline static int32_t twoWheelerTracks = 0;
     inline static int32_t thirdClassTracks = 0;

@@ -44,6 +44,7 @@ constexpr int32_t kGangsGroup = 52;
 constexpr int32_t kPedFlagNoLookAt = 64 + 22;   // the mind makes no glances and look-at requests pass the ped by
 constexpr int32_t kSeekType = 907;
 constexpr int32_t kExhaleMs = 2700;
+constexpr uint8_t kCreatedByMission = 2;   // the creation source of a vehicle a mission script made
 
 CTask* Hold(int32_t ms) { return new CTaskSimpleHoldStill(ms, 0, 0, 8.0f); }
 
@@ -264,7 +265,8 @@ void CTaskComplexGangLeader::ScanForEncounters(CPedEntity* ped)
             auto* vehicle = static_cast<CVehicleEntity*>(entity);
             const CVec3 d = vehicle->GetPosition() - at;
             if (vehicle->vehicleKind != 0 || vehicle->GetStatus() != VEHICLE_STATUS_ABANDONED ||
-                CTaskComplexLeanOnVehicle::IsReservedForLeaning(vehicle) || std::fabs(d.z) >= 5.0f ||
+                CTaskComplexLeanOnVehicle::IsReservedForLeaning(vehicle) ||
+                vehicle->creationSource == kCreatedByMission || std::fabs(d.z) >= 5.0f ||
                 d.LengthSquared() >= 300.0f)
                 continue;
             CEvent* lean = new CEventKind92(vehicle, 10000 + GameRandomBelow(15000));

@@ -18,6 +18,7 @@
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgMatrix.h"
+#include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/HandlingData.h"
 
 namespace {
@@ -190,7 +191,8 @@ int32_t CBicycleEntity::ProcessDriverControl(uint32_t* stepFlags)
                 pedalRate = 0.0f;
             }
         }
-        // 5. The explosive charge.
+        // 5. The cycling statistics, and the explosive charge.
+        CStatTracker::TrackCycling((bikeFlags & kRiderSprinting) != 0, this);
         const uint8_t charge = bombState & 7u;
         CControlPad* pad0 = CControlPad::ForPlayer(0);
         if ((charge == 1 || charge == 2) && pad0 && pad0->IsVehicleBombPressed())
@@ -449,18 +451,25 @@ void CBicycleEntity::ChooseSeatAnims(CPedEntity* ped, int32_t forceDriveAnim)
 
 void CBicycleEntity::PrepareDraw()
 {
-    CMotorbikeEntity::PrepareDraw();
+    PrepareWheelsForDraw(true);
+    PoseParts(true);
+    const CVec3 axisX(1.0f, 0.0f, 0.0f), axisY(0.0f, 1.0f, 0.0f);
+    const CVec3* rest = partRestPositions;
+    // The chassis pitches with the difference of the wheels' travel over the wheel base, leans with the rider and
+    // the pedalling sway, and rises by the travel at its own place between the wheels.
+    if (SgFrame* chassis = partFrames[kPartChassis]) {
+        const float front = wheelHubHeight[0] - wheelPartHeight[0];
+        const float rear = wheelHubHeight[1] - wheelPartHeight[1];
+        const float lean = riderState.leanAngle;
+        const CCollisionShape* shape = GetCollisionShape();
+        const float low = shape ? shape->box.min.z : 0.0f;
+        CVec3 at = rest[kPartChassis];
+        at.z += frontWheelShare * rear + (1.0f - frontWheelShare) * front + 0.9f * low * (1.0f - std::cos(lean));
+        PosePart(chassis, at, axisX, std::atan2(front - rear, wheelBase) - 0.05f * std::fabs(lean), &axisY,
+                 lean + pedalWobble);
+    }
     // The crank and the pedals turn with the rider's feet.
-    auto turn = [](SgFrame* frame, float angle) {
-        if (!frame)
-            return;
-        SgMatrix* m = SgFrameGetMatrix(frame);
-        const SgV3d pos = m->pos;
-        const SgV3d axis{1.0f, 0.0f, 0.0f};
-        SgMatrixRotate(m, &axis, angle * 57.29578f, SG_COMBINE_REPLACE);
-        m->pos = pos;
-    };
-    turn(partFrames[7], crankAngle);
-    turn(partFrames[8], pedalAngle[0]);
-    turn(partFrames[9], pedalAngle[1]);
+    PosePart(partFrames[kPartChainset], rest[kPartChainset], axisX, crankAngle);
+    PosePart(partFrames[kPartPedalRight], rest[kPartPedalRight], axisX, pedalAngle[0]);
+    PosePart(partFrames[kPartPedalLeft], rest[kPartPedalLeft], axisX, pedalAngle[1]);
 }

@@ -15,6 +15,11 @@ public:
     static constexpr int32_t kAnimSprint = 208;
     static constexpr float kHopChargeMax = 25.0f;
     static constexpr float kPedalTimerMax = 0.5f;
+    // Part ids of the bicycle model beside the motorbike's forks and wheels; 6 is the handlebars.
+    static constexpr int32_t kPartChassis = 1;
+    static constexpr int32_t kPartChainset = 7;
+    static constexpr int32_t kPartPedalRight = 8;
+    static constexpr int32_t kPartPedalLeft = 9;
 
     // Seconds until any bicycle may hop again, shared by all of them.
     inline static float pedalTimer = 0.0f;

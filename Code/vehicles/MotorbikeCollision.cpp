@@ -55,25 +55,26 @@ float WheelSize(const CWorldEntity* e, bool rear)
     return def ? (rear ? def->rearWheelScale : def->frontWheelScale) : 1.0f;
 }
 
-// Rebuilds a part frame's local matrix: a rotation about one axis (radians), then optionally one about a second, at
-// the given position.
-void PosePart(SgFrame* frame, const CVec3& at, const SgV3d& axis, float angle, const SgV3d* axis2 = nullptr,
-              float angle2 = 0.0f)
+const CVec3 kAxisX(1.0f, 0.0f, 0.0f);
+const CVec3 kAxisY(0.0f, 1.0f, 0.0f);
+const CVec3 kAxisZ(0.0f, 0.0f, 1.0f);
+
+} // namespace
+
+void CMotorbikeEntity::PosePart(SgFrame* frame, const CVec3& at, const CVec3& axis, float angle, const CVec3* axis2,
+                                float angle2)
 {
     if (!frame)
         return;
-    SgFrameRotate(frame, &axis, angle * 57.29578f, SG_COMBINE_REPLACE);
-    if (axis2)
-        SgFrameRotate(frame, axis2, angle2 * 57.29578f, SG_COMBINE_POST);
+    const SgV3d first{axis.x, axis.y, axis.z};
+    SgFrameRotate(frame, &first, angle * 57.29578f, SG_COMBINE_REPLACE);
+    if (axis2) {
+        const SgV3d second{axis2->x, axis2->y, axis2->z};
+        SgFrameRotate(frame, &second, angle2 * 57.29578f, SG_COMBINE_POST);
+    }
     const SgV3d position{at.x, at.y, at.z};
     SgFrameTranslate(frame, &position, SG_COMBINE_POST);
 }
-
-constexpr SgV3d kAxisX{1.0f, 0.0f, 0.0f};
-constexpr SgV3d kAxisY{0.0f, 1.0f, 0.0f};
-constexpr SgV3d kAxisZ{0.0f, 0.0f, 1.0f};
-
-} // namespace
 
 int32_t CMotorbikeEntity::CollideWith(CWorldEntity* other, CCollisionContact* contacts)
 {
@@ -270,6 +271,12 @@ void CMotorbikeEntity::ApplyLean()
 
 void CMotorbikeEntity::PrepareDraw()
 {
+    PrepareWheelsForDraw(false);
+    PoseParts(false);
+}
+
+void CMotorbikeEntity::PrepareWheelsForDraw(bool bicycle)
+{
     CVehicleEntity::PrepareDraw();
     const CCollisionShape* shape = GetCollisionShape();
     const CCollisionShapeData* data = shape ? shape->data : nullptr;
@@ -307,7 +314,7 @@ void CMotorbikeEntity::PrepareDraw()
             uint32_t flags = wheelFlags[w];
             if (wheelOnSoftGround[w])
                 flags |= 2u;
-            if (w == 0 && wheelState[1] != 2)
+            if (bicycle ? w == 0 || wheelState[1] == 3 : w == 0 && wheelState[1] != 2)
                 flags |= 4u;
             ProcessWheelEffects(wheelState[w], tyreState[w] == 1, wheelContacts[line], point, w, wheelSkidKind[w],
                                 wheelFlags[w], prevWheelCompression[line], moveSpeed.Length(), flags);
@@ -318,33 +325,32 @@ void CMotorbikeEntity::PrepareDraw()
     leanApplied = 0;
     ApplyLean();
 
-    // 5. Exhaust and overheat smoke.
-    const float forwardKmh = CVec3::Dot(moveSpeed, m.forward) * 180.0f;
-    if (HasVehicleFlag(VehicleFlag::engineOn) && !HasVehicleFlag(kFlagSinking) && !(handlingFlags & (1u << 12)) &&
-        forwardKmh < 130.0f)
-        EmitExhaust();
-    UpdateEngineSmoke();
-
-    // 6. The police bike's flashing lights.
-    if (m_modelIndex == kPoliceBikeModel && HasVehicleFlag(VehicleFlag::engineOn) &&
-        HasVehicleFlag(kFlagPoliceLights) && HasVehicleFlag(VehicleFlag::sirenOn) && !HasPhys(kPhysWrecked)) {
-        const int32_t t = static_cast<int32_t>(CFrameClock::gameTimeMs & 511u);
-        const uint8_t intensity = static_cast<uint8_t>(CWeatherSystem::lightLevel / 10.0f * 255.0f);
-        const char* self = reinterpret_cast<const char*>(this);
-        if (t <= 255)
-            CCoronaRegistry::RequestCorona(self + 21, 0, CColourRgba(intensity, 0, 0, 255),
-                                           MultiplyPoint(m, CVec3(-0.28f, 0.6f, 0.3f)), 0.4f, 40.0f);
-        else
-            CCoronaRegistry::RequestCorona(self + 22, 0, CColourRgba(0, 0, intensity, 255),
-                                           MultiplyPoint(m, CVec3(0.28f, 0.6f, 0.3f)), 0.4f, 40.0f);
-        const int32_t x = t <= 255 ? t : -t;
-        CDynamicLights::QueueLight(m.position + m.forward + CVec3(0.0f, 0.0f, 0.5f), 10.0f,
-                                   static_cast<float>(x & 255) / 1024.0f, 0.0f,
-                                   static_cast<float>(255 - (x & 255)) / 1024.0f);
+    // 5 to 7. Exhaust and overheat smoke, the police bike's flashing lights, the lamps on the leaning body; a
+    // bicycle has none of them.
+    if (!bicycle) {
+        const float forwardKmh = CVec3::Dot(moveSpeed, m.forward) * 180.0f;
+        if (HasVehicleFlag(VehicleFlag::engineOn) && !HasVehicleFlag(kFlagSinking) && !(handlingFlags & (1u << 12)) &&
+            forwardKmh < 130.0f)
+            EmitExhaust();
+        UpdateEngineSmoke();
+        if (m_modelIndex == kPoliceBikeModel && HasVehicleFlag(VehicleFlag::engineOn) &&
+            HasVehicleFlag(kFlagPoliceLights) && HasVehicleFlag(VehicleFlag::sirenOn) && !HasPhys(kPhysWrecked)) {
+            const int32_t t = static_cast<int32_t>(CFrameClock::gameTimeMs & 511u);
+            const uint8_t intensity = static_cast<uint8_t>(CWeatherSystem::lightLevel / 10.0f * 255.0f);
+            const char* self = reinterpret_cast<const char*>(this);
+            if (t <= 255)
+                CCoronaRegistry::RequestCorona(self + 21, 0, CColourRgba(intensity, 0, 0, 255),
+                                               MultiplyPoint(m, CVec3(-0.28f, 0.6f, 0.3f)), 0.4f, 40.0f);
+            else
+                CCoronaRegistry::RequestCorona(self + 22, 0, CColourRgba(0, 0, intensity, 255),
+                                               MultiplyPoint(m, CVec3(0.28f, 0.6f, 0.3f)), 0.4f, 40.0f);
+            const int32_t x = t <= 255 ? t : -t;
+            CDynamicLights::QueueLight(m.position + m.forward + CVec3(0.0f, 0.0f, 0.5f), 10.0f,
+                                       static_cast<float>(x & 255) / 1024.0f, 0.0f,
+                                       static_cast<float>(255 - (x & 255)) / 1024.0f);
+        }
+        ProcessLights(leanMatrix, kLightsAllIntact);
     }
-
-    // 7. Lights on the leaning body, and the shadow.
-    ProcessLights(leanMatrix, kLightsAllIntact);
     CShadowStore::CastSimpleShadow(this);
 
     // 8. Wheel spin from the ground contact.
@@ -368,36 +374,52 @@ void CMotorbikeEntity::PrepareDraw()
             wheelRotation[1] += wheelSpinRate[1] * dt;
         }
     }
+}
 
-    // 9. Parts.
+void CMotorbikeEntity::PoseParts(bool bicycle)
+{
+    const CCollisionShape* shape = GetCollisionShape();
+    const CCollisionShapeData* data = shape ? shape->data : nullptr;
+    const CCollisionLine* lines =
+        data && data->lines && !data->HasDiscs() && data->numLines >= 4 ? data->Lines() : nullptr;
+    const float lean = riderState.leanAngle;
+    // A bicycle's handlebars take the mudguard's part id; it has no mudguard.
+    const int32_t handlebars = bicycle ? kMudguard : kHandlebars;
     const CVehicleModelDef* def = ModelOf(this);
     const float rake = def ? def->bikeSteering * 0.017453292f : 0.0f;
-    const SgV3d steerAxis{0.0f, std::sin(rake), -std::cos(rake)};
+    const CVec3 steerAxis(0.0f, std::sin(rake), -std::cos(rake));
     PosePart(partFrames[kForksFront], partRestPositions[kForksFront], steerAxis, -riderState.wheelSteer);
     if (GetStatus() == VEHICLE_STATUS_ABANDONED || GetStatus() == VEHICLE_STATUS_WRECKED)
-        PosePart(partFrames[kHandlebars], partRestPositions[kHandlebars], steerAxis, -riderState.wheelSteer);
+        PosePart(partFrames[handlebars], partRestPositions[handlebars], steerAxis, -riderState.wheelSteer);
     else
-        PosePart(partFrames[kHandlebars], partRestPositions[kHandlebars], kAxisX, 0.0f);
+        PosePart(partFrames[handlebars], partRestPositions[handlebars], kAxisX, 0.0f);
     // The clamp keeps a hub beyond the swing arm's reach from making the angle NaN.
     if (partFrames[kForksRear] && swingArmLength != 0.0f) {
         const float sine = std::clamp((wheelHubHeight[1] - wheelPartHeight[1]) / swingArmLength, -1.0f, 1.0f);
         PosePart(partFrames[kForksRear], partRestPositions[kForksRear], kAxisX, -std::asin(sine));
     }
     const CVec3* rest = partRestPositions;
+    // A burst tyre wobbles its wheel about z; a bicycle's wheels wobble less.
+    const float frontWobble = bicycle ? 0.02f : 0.05f, rearWobble = bicycle ? 0.04f : 0.07f;
     if (SgFrame* wheel = partFrames[kWheelFront]) {
-        const float y = lines ? (lines[0].start.y + lines[1].start.y) * 0.5f : rest[kWheelFront].y;
-        const CVec3 at(rest[kWheelFront].x,
+        // A bicycle's front wheel stays where the model put it.
+        CVec3 at = rest[kWheelFront];
+        if (!bicycle) {
+            const float y = lines ? (lines[0].start.y + lines[1].start.y) * 0.5f : rest[kWheelFront].y;
+            at = CVec3(rest[kWheelFront].x,
                        y - forkPivot[0] - (wheelHubHeight[0] - wheelPartHeight[0]) * forkRakeTangent,
                        wheelHubHeight[0] - forkPivot[1] + rest[kWheelFront].z);
+        }
         PosePart(wheel, at, kAxisX, wheelRotation[0], tyreState[0] == 1 ? &kAxisZ : nullptr,
-                 std::sin(wheelRotation[0]) * 0.05f);
-        if (SgFrame* guard = partFrames[kMudguard])
+                 std::sin(wheelRotation[0]) * frontWobble);
+        if (SgFrame* guard = partFrames[kMudguard]; guard && !bicycle)
             PosePart(guard, CVec3(rest[kMudguard].x, at.y, at.z), kAxisX, 0.0f);
     }
     if (SgFrame* wheel = partFrames[kWheelRear])
         PosePart(wheel, rest[kWheelRear], kAxisX, wheelRotation[1], tyreState[1] == 1 ? &kAxisZ : nullptr,
-                 std::sin(wheelRotation[1]) * 0.07f);
-    if (SgFrame* chassis = partFrames[kChassis]) {
+                 std::sin(wheelRotation[1]) * rearWobble);
+    // The bicycle poses its own chassis.
+    if (SgFrame* chassis = partFrames[kChassis]; chassis && !bicycle) {
         CVec3 at = rest[kChassis];
         at.z += 0.9f * (shape ? shape->box.min.z : 0.0f) * (1.0f - std::cos(lean));
         PosePart(chassis, at, kAxisX, -0.05f * std::fabs(lean), &kAxisY, lean);

@@ -203,5 +203,16 @@ public:
 
     // Horn request bits (0 and 1), cleared by every driver control.
     uint8_t hornRequest = 0;
+
+protected:
+    // The draw preparation up to the parts: wheel heights, wheel effects, the lean matrix, smoke and lights (none on a
+    // bicycle), the shadow and the wheel spin.
+    void PrepareWheelsForDraw(bool bicycle);
+    // Forks, handlebars, swing arm, wheels and, on a motorbike, mudguard and chassis.
+    void PoseParts(bool bicycle);
+    // Rebuilds a part frame's local matrix: a rotation about one axis (radians), then optionally one about a second,
+    // at the given position.
+    static void PosePart(SgFrame* frame, const CVec3& at, const CVec3& axis, float angle,
+                         const CVec3* axis2 = nullptr, float angle2 = 0.0f);
 };
 static_assert(sizeof(CMotorbikeEntity) <= CEntityPools::kVehicleSlotSize);

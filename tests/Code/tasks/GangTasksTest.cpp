@@ -10,12 +10,14 @@
 #include "Code/ai/PedSquad.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/tasks/FaceTargetTasks.h"
 #include "Code/tasks/GangTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/RoamTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
 #include "TaskTestNames.h"
 
@@ -227,6 +229,39 @@ TEST_F(GangTasksTest, ARecruitOfTheGangsTypeIsEnlistedAndPairedWithTheNearestMem
     EXPECT_LT(theirs->kind, 7);
     EXPECT_EQ(task.scanTimer.interval, 10000);
     UntrackRef(leader->mind->pedScanner.entities[0]);
+}
+
+TEST_F(GangTasksTest, TheEmptyCarScanPassesOverMissionCars)
+{
+    // A seed whose first encounter draw is below 5.
+    uint32_t seed = 1;
+    for (;; ++seed) {
+        GameRandomSeed(seed);
+        if (GameRandomBelow(100) < 5)
+            break;
+    }
+    struct Case {
+        uint8_t source;
+        bool released;   // a mission car the mission has let go of
+        bool leanedOn;
+    };
+    const Case cases[] = {{1, false, true}, {3, false, true}, {2, false, false}, {2, true, true}};
+    for (const Case& c : cases) {
+        auto* car = new CVehicleEntity(c.source);
+        ASSERT_NE(car, nullptr);
+        car->SetStatus(VEHICLE_STATUS_ABANDONED);
+        car->SetPosition(CVec3(3.0f, 0.0f, 0.0f));
+        if (c.released)
+            CScriptEngine::ReleaseMissionVehicle(car);
+        TrackRef(leader->mind->vehicleScanner.entities[0], static_cast<CWorldEntity*>(car));
+        GameRandomSeed(seed);
+        CTaskComplexGangLeader task(squad);
+        task.ScanForEncounters(leader);
+        EXPECT_EQ(task.scanTimer.started && task.scanTimer.interval == 60000, c.leanedOn)
+            << "source " << int(c.source) << (c.released ? " released" : "");
+        UntrackRef(leader->mind->vehicleScanner.entities[0]);
+        delete car;
+    }
 }
 
 TEST_F(GangTasksTest, IdleAnimsFollowTheProp)

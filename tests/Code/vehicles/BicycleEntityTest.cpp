@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "Code/Core/TimeOfDay.h"
+#include "Code/gameplay/CheatCodes.h"
+#include "Code/gameplay/StatTracker.h"
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/scene/SgMatrix.h"
 #include "Code/vehicles/BicycleEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "testkit/InputFakes.h"
@@ -16,7 +23,11 @@ protected:
     {
         MotorbikeTestWorld::SetUp();
         CBicycleEntity::pedalTimer = 0.0f;
-        BikeModel();
+        std::vector<FrameListCarDef::Part> parts = BikeParts();
+        parts.push_back({7, CVec3(0.0f, 0.0f, -0.1f)});
+        parts.push_back({8, CVec3(0.1f, 0.0f, -0.1f)});
+        parts.push_back({9, CVec3(-0.1f, 0.0f, -0.1f)});
+        BikeModel(kBikeModel, parts);
     }
     void TearDown() override
     {
@@ -37,6 +48,34 @@ protected:
     }
     std::vector<CPedEntity*> peds;
 };
+
+// A part's local matrix posed by a rotation about one axis (radians), optionally a second one after it, at a point.
+SgMatrix Posed(const SgV3d& axis, float angle, const SgV3d* axis2, float angle2, const CVec3& at)
+{
+    SgMatrix m{};
+    SgMatrixRotate(&m, &axis, angle * 57.29578f, SG_COMBINE_REPLACE);
+    if (axis2)
+        SgMatrixRotate(&m, axis2, angle2 * 57.29578f, SG_COMBINE_POST);
+    const SgV3d p{at.x, at.y, at.z};
+    SgMatrixTranslate(&m, &p, SG_COMBINE_POST);
+    return m;
+}
+
+void ExpectMatrix(const SgMatrix& want, const SgFrame* frame, const char* what)
+{
+    const SgMatrix& got = *SgFrameGetMatrix(const_cast<SgFrame*>(frame));
+    const SgV3d* w[4] = {&want.right, &want.up, &want.at, &want.pos};
+    const SgV3d* g[4] = {&got.right, &got.up, &got.at, &got.pos};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(g[i]->x, w[i]->x, 1e-5f) << what << " row " << i;
+        EXPECT_NEAR(g[i]->y, w[i]->y, 1e-5f) << what << " row " << i;
+        EXPECT_NEAR(g[i]->z, w[i]->z, 1e-5f) << what << " row " << i;
+    }
+}
+
+constexpr SgV3d kX{1.0f, 0.0f, 0.0f};
+constexpr SgV3d kY{0.0f, 1.0f, 0.0f};
+constexpr SgV3d kZ{0.0f, 0.0f, 1.0f};
 
 TEST_F(BicycleEntityTest, KindAnimGroupAndWheelBase)
 {
@@ -107,7 +146,10 @@ TEST_F(BicycleEntityTest, NoBurnoutAndThePedalPush)
     h->down[MAPPING_ACCELERATE] = 200.5f / 255.0f;
     h->down[MAPPING_BRAKE] = 160.5f / 255.0f;
     uint32_t flags = 0;
+    const int32_t tracks = CStatTracker::cyclingTracks, sprints = CStatTracker::sprintCyclingTracks;
     b->ProcessDriverControl(&flags);
+    EXPECT_EQ(CStatTracker::cyclingTracks, tracks + 1);
+    EXPECT_EQ(CStatTracker::sprintCyclingTracks, sprints + 1) << "told of the sprint";
     EXPECT_EQ(b->burnout, 0);
     EXPECT_FLOAT_EQ(b->gasPedal, 40.0f / 255.0f);
     EXPECT_FLOAT_EQ(b->brakePedal, 0.0f);
@@ -121,11 +163,73 @@ TEST_F(BicycleEntityTest, NoBurnoutAndThePedalPush)
     b->ProcessDriverControl(&flags);
     EXPECT_NEAR(b->moveSpeed.y, 0.008f * 2.0f * 0.25f, 1e-5f);
 
+    // Without the accelerate control the rider does not sprint, and the statistics hear so; the control step
+    // clears the sprint bit before each driver control.
+    h->down.erase(MAPPING_ACCELERATE);
+    b->bikeFlags = static_cast<uint8_t>(b->bikeFlags & ~CMotorbikeEntity::kRiderTucked);
+    b->ProcessDriverControl(&flags);
+    EXPECT_EQ(CStatTracker::cyclingTracks, tracks + 3);
+    EXPECT_EQ(CStatTracker::sprintCyclingTracks, sprints + 2);
+
     // Statuses 4, 5 and 9 stop pedalling.
     b->SetStatus(VEHICLE_STATUS_ABANDONED);
     b->ProcessDriverControl(&flags);
     EXPECT_EQ(b->pedalRate, 0.0f);
     b->SetDriver(nullptr);
+}
+
+TEST_F(BicycleEntityTest, DrawPreparationPosesChassisCrankPedalsAndHandlebars)
+{
+    CBicycleEntity* b = NewBicycle();
+    b->SetStatus(VEHICLE_STATUS_ABANDONED);
+    const CVec3* rest = b->partRestPositions;
+    // The front wheel's travel is 0.1 up, the rear's 0.04 down, over the 1.4 wheel base; the chassis sits halfway.
+    b->wheelPartHeight[0] = rest[4].z;
+    b->wheelPartHeight[1] = rest[5].z;
+    b->wheelHubHeight[0] = rest[4].z + 0.1f;
+    b->wheelHubHeight[1] = rest[5].z - 0.04f;
+    b->riderState.leanAngle = 0.2f;
+    b->riderState.wheelSteer = 0.3f;
+    b->pedalWobble = 0.05f;
+    b->crankAngle = 1.0f;
+    b->pedalAngle[0] = b->pedalAngle[1] = -1.0f;
+    b->tyreState[0] = b->tyreState[1] = 1;
+    b->wheelRotation[0] = b->wheelRotation[1] = 1.2f;
+    b->PrepareDraw();
+
+    const float pitch = std::atan2(0.1f + 0.04f, 1.4f) - 0.05f * 0.2f;
+    const float low = b->GetCollisionShape()->box.min.z;
+    const float lift = 0.5f * -0.04f + 0.5f * 0.1f + 0.9f * low * (1.0f - std::cos(0.2f));
+    ExpectMatrix(Posed(kX, pitch, &kY, 0.2f + 0.05f, rest[1] + CVec3(0.0f, 0.0f, lift)), b->partFrames[1], "chassis");
+    ExpectMatrix(Posed(kX, 1.0f, nullptr, 0.0f, rest[7]), b->partFrames[7], "chainset");
+    ExpectMatrix(Posed(kX, -1.0f, nullptr, 0.0f, rest[8]), b->partFrames[8], "right pedal");
+    ExpectMatrix(Posed(kX, -1.0f, nullptr, 0.0f, rest[9]), b->partFrames[9], "left pedal");
+    // The front wheel stays at its stored place whatever its travel; burst tyres wobble 0.02 and 0.04.
+    ExpectMatrix(Posed(kX, 1.2f, &kZ, std::sin(1.2f) * 0.02f, rest[4]), b->partFrames[4], "front wheel");
+    ExpectMatrix(Posed(kX, 1.2f, &kZ, std::sin(1.2f) * 0.04f, rest[5]), b->partFrames[5], "rear wheel");
+    // Part 6 is the handlebars, turned with the forks on a parked bicycle and straight while ridden.
+    const float rake = 30.0f * kDeg;
+    const SgV3d steerAxis{0.0f, std::sin(rake), -std::cos(rake)};
+    ExpectMatrix(Posed(steerAxis, -0.3f, nullptr, 0.0f, rest[6]), b->partFrames[6], "parked handlebars");
+    b->SetStatus(VEHICLE_STATUS_PHYSICS);
+    b->PrepareDraw();
+    ExpectMatrix(Posed(kX, 0.0f, nullptr, 0.0f, rest[6]), b->partFrames[6], "ridden handlebars");
+}
+
+TEST_F(BicycleEntityTest, DrawPreparationLightsNoLamps)
+{
+    const uint8_t hours = CTimeOfDay::hours, minutes = CTimeOfDay::minutes, lightsSwitch = CCheatCodes::vehicleLightsSwitch;
+    CTimeOfDay::hours = 0;
+    CTimeOfDay::minutes = 0;
+    CCheatCodes::vehicleLightsSwitch = 1;
+    CBicycleEntity* b = NewBicycle();
+    b->SetStatus(VEHICLE_STATUS_PHYSICS);
+    b->vehicleFlags |= 1ull << 24;
+    b->PrepareDraw();
+    EXPECT_FALSE(b->HasVehicleFlag(VehicleFlag::lightsOn)) << "a motorbike switches its lamps on here";
+    CTimeOfDay::hours = hours;
+    CTimeOfDay::minutes = minutes;
+    CCheatCodes::vehicleLightsSwitch = lightsSwitch;
 }
 
 } // namespace

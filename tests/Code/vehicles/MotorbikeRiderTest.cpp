@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Code/Core/AttributeZones.h"
+#include "Code/Core/TrackedRef.h"
 #include "Code/ai/EventThrownOffBike.h"
 #include "Code/ai/PedMind.h"
 #include "Code/gameplay/StatTracker.h"
@@ -267,6 +268,31 @@ TEST_F(MotorbikeRiderTest, DriverControlByStatus)
     uint32_t flags = 0;
     EXPECT_EQ(bike->ProcessDriverControl(&flags), 1);
     EXPECT_EQ(flags, 0u);
+}
+
+// The player's driver control drops the bike's registrations whose pointer was overwritten without untracking, and
+// keeps those that still point at it.
+TEST_F(MotorbikeRiderTest, PlayerDriverControlDropsStaleRegistrations)
+{
+    bike->SetStatus(VEHICLE_STATUS_PLAYER);
+    Rider(0, -1);
+    CInputDevices::handler[0] = new testkit::FakeInputDevice(0);
+    CWorldEntity* kept = bike->TrackPointer(&kept);
+    CWorldEntity* stale = bike->TrackPointer(&stale);
+    stale = nullptr;
+    auto registered = [this](CWorldEntity** slot) {
+        for (const CTrackedRef* r = bike->m_trackedRefs; r; r = r->next)
+            if (r->slot == slot)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(registered(&stale));
+    uint32_t flags = 0;
+    bike->ProcessDriverControl(&flags);
+    EXPECT_FALSE(registered(&stale));
+    EXPECT_TRUE(registered(&kept));
+    bike->UntrackPointer(&kept);
+    bike->SetDriver(nullptr);
 }
 
 } // namespace
