@@ -417,6 +417,15 @@ TEST_F(HassleTasksTest, AStareLastsWhileTheTargetStaysNearTheLeaderAndTheBlockIs
     std::unique_ptr<CTask> hold(task.MakeNextChild(member));
     EXPECT_EQ(HassleTypeOfTask(hold.get()), 203);
     task.SetChild(nullptr);
+
+    // A copy stares for the time still left; only a live ped of the pool is stared at.
+    task.timer.Start(5000);
+    TaskTestWorld::SetTime(TaskTestWorld::Time() + 1500);
+    std::unique_ptr<CTaskComplexStareAtPed> copy(static_cast<CTaskComplexStareAtPed*>(task.Duplicate()));
+    EXPECT_EQ(copy->stareTimeMs, 3500);
+    EXPECT_EQ(copy->target, target);
+    CTaskComplexStareAtPed atCar(squad, car.get(), 1000);
+    EXPECT_EQ(atCar.target, nullptr);
 }
 
 TEST_F(HassleTasksTest, GangLinesDependOnBothPedTypes)
