@@ -3,6 +3,7 @@
 
 #include "Code/Core/Vec3.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/tasks/LeanOnVehicleTasks.h"
 #include "Code/tasks/Task.h"
 
 struct CPedSquad;
@@ -82,30 +83,5 @@ public:
     virtual void ScanForEncounters(CPedEntity* ped);
 };
 
-// INTERIM: type 1216, a gang leader leaning on a parked car: the car (tracked) and the lean time (ms, negative: no
-// limit) are kept; a leaf that ends at its first step and always agrees to stop.
-class CTaskComplexLeanOnVehicle : public CTaskSimple {
-public:
-    CWorldEntity* vehicle = nullptr;   // tracked
-    int32_t leanTime;
-
-    CTaskComplexLeanOnVehicle(CWorldEntity* car, int32_t leanMs) : leanTime(leanMs)
-    {
-        vehicle = car ? car->TrackPointer(&vehicle) : nullptr;
-    }
-    ~CTaskComplexLeanOnVehicle() override
-    {
-        if (vehicle)
-            vehicle->UntrackPointer(&vehicle);
-    }
-    CTask* Duplicate() const override { return new CTaskComplexLeanOnVehicle(vehicle, leanTime); }
-    // INTERIM: whether a vehicle is reserved for a gang leader to lean on; nothing reserves one yet.
-    static bool IsReservedForLeaning(const CWorldEntity*) { return false; }
-    int32_t GetTypeId() const override { return 1216; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return true; }
-};
-
 static_assert(sizeof(CTaskComplexGangFollower) <= CEntityPools::kTaskSlotSize);
-static_assert(sizeof(CTaskComplexLeanOnVehicle) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplexGangLeader) <= CEntityPools::kTaskSlotSize);

@@ -65,6 +65,9 @@ constexpr uint64_t sirenOn = 1ull << 47;
 constexpr uint64_t recklessDriver = 1ull << 51;
 constexpr uint64_t hasWeakPoint = 1ull << 54;
 constexpr uint64_t keepPrimaryColour = 1ull << 58;
+// INTERIM: the lean reservation (set while a ped leans on the vehicle); its bit is not numbered yet, so one the base
+// leaves unused stands in.
+constexpr uint64_t leanReserved = 1ull << 59;
 } // namespace VehicleFlag
 
 // Door-lock states.
