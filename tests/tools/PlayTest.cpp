@@ -45,8 +45,8 @@
 #include "OS/OsGLContext.h"
 #include "OS/OsHostPaths.h"
 #include "OS/OsInput.h"
-#include "OS/ui/UiOverlay.h"
 #include "OS/QXAppDelegate.h"
+#include "OS/ui/UiOverlay.h"
 #include "OS/ui/UiRunLoop.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
@@ -232,7 +232,7 @@ void PictureProbe()
     int32_t left = width, right = -1, top = height, bottom = -1;
     for (int32_t y = 0; y < height; y++)
         for (int32_t x = 0; x < width; x++) {
-            const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 4];
             if (p[2] < 60 || p[2] < 2 * p[1] || p[2] * 2 < 5 * p[0])
                 continue;
             const int32_t fromTop = height - 1 - y;
