@@ -4,6 +4,7 @@
 // keyed on the running frames, and reports what it saw on its standard output; the parent checks the reports.
 #include <gtest/gtest.h>
 
+#include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <algorithm>
 #include <atomic>
@@ -40,9 +41,12 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/IOSViewController.h"
 #include "OS/MainHooks.h"
+#include "OS/OsDevice.h"
+#include "OS/OsGLContext.h"
 #include "OS/OsHostPaths.h"
 #include "OS/OsInput.h"
 #include "OS/QXAppDelegate.h"
+#include "OS/ui/UiOverlay.h"
 #include "OS/ui/UiRunLoop.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
@@ -71,16 +75,41 @@ constexpr int32_t kWalkAt = 60;                  // forward held 3 s, then let g
 constexpr int32_t kWalkEnd = kWalkAt + 90;
 constexpr int32_t kWallAt = kWalkEnd + 60;       // forward held 5 s, into the block ahead
 constexpr int32_t kWallEnd = kWallAt + 150;
-constexpr int32_t kEndAt = kWallEnd + 30;
+// On foot, wherever he stands: the left key held turns him to the camera's left and moves him that way, first with
+// the walk key (left Alt), then alone (a run), then with the sprint key tapped and held; then everything is let go.
+constexpr int32_t kFootAt = kWallEnd + 30;
+constexpr int32_t kFootRunAt = kFootAt + 45;
+constexpr int32_t kFootSprintAt = kFootRunAt + 35;   // the sprint key tapped, then held from two frames later
+constexpr int32_t kFootEnd = kFootSprintAt + 40;
+constexpr int32_t kEndAt = kFootEnd + 30;
+
+std::vector<KeyStep> FootSteps()
+{
+    return {
+        {kFootAt, SDL_SCANCODE_LALT, true},
+        {kFootAt, SDL_SCANCODE_A, true},
+        {kFootRunAt, SDL_SCANCODE_LALT, false},
+        {kFootSprintAt, SDL_SCANCODE_LSHIFT, true},
+        {kFootSprintAt + 2, SDL_SCANCODE_LSHIFT, false},
+        {kFootSprintAt + 4, SDL_SCANCODE_LSHIFT, true},
+        {kFootEnd, SDL_SCANCODE_LSHIFT, false},
+        {kFootEnd, SDL_SCANCODE_A, false},
+    };
+}
 
 const std::vector<KeyStep>& Scenario()
 {
-    static const std::vector<KeyStep> steps = {
-        {kWalkAt, SDL_SCANCODE_W, true},
-        {kWalkEnd, SDL_SCANCODE_W, false},
-        {kWallAt, SDL_SCANCODE_W, true},
-        {kWallEnd, SDL_SCANCODE_W, false},
-    };
+    static const std::vector<KeyStep> steps = [] {
+        std::vector<KeyStep> all = {
+            {kWalkAt, SDL_SCANCODE_W, true},
+            {kWalkEnd, SDL_SCANCODE_W, false},
+            {kWallAt, SDL_SCANCODE_W, true},
+            {kWallEnd, SDL_SCANCODE_W, false},
+        };
+        for (const KeyStep& step : FootSteps())
+            all.push_back(step);
+        return all;
+    }();
     return steps;
 }
 
@@ -164,6 +193,65 @@ void ReportFrame(int32_t frame)
     Report(s.str());
 }
 
+// The player's requested move state on foot.
+void ReportFoot(int32_t frame)
+{
+    const CPedEntity* player = CPlayerRecord::ms_players[0].ped;
+    if (player && !player->IsInVehicle())
+        Report("foot " + std::to_string(frame) + " " + std::to_string(player->requestedMoveState));
+}
+
+// Pictures are read back about every tenth frame while he runs forward and while he walks.
+bool PictureWindow(int32_t frame)
+{
+    return (frame >= kWalkAt + 20 && frame <= kWalkEnd) || (frame >= kFootAt + 15 && frame < kFootRunAt);
+}
+
+// Just before a swap, on the thread that draws: the pixels of the player's shirt (strongly blue, as no other colour
+// of the sample world is) in the frame that is shown, by their count, centre and extent as fractions of the screen
+// (y from the top).
+std::atomic<int32_t> g_nextPicture{0};
+
+void PictureProbe()
+{
+    const int32_t frame = g_runningFrames.load();
+    if (!PictureWindow(frame) || frame < g_nextPicture.load())
+        return;
+    g_nextPicture = frame + 10;
+    const int32_t width = OsScreenWidth(), height = OsScreenHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    int64_t count = 0;
+    double sumX = 0.0, sumY = 0.0;
+    int32_t left = width, right = -1, top = height, bottom = -1;
+    for (int32_t y = 0; y < height; y++)
+        for (int32_t x = 0; x < width; x++) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 4];
+            if (p[2] < 60 || p[2] < 2 * p[1] || p[2] * 2 < 5 * p[0])
+                continue;
+            const int32_t fromTop = height - 1 - y;
+            count++;
+            sumX += x;
+            sumY += fromTop;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, fromTop), bottom = std::max(bottom, fromTop);
+        }
+    std::ostringstream s;
+    s.setf(std::ios::fixed);
+    s.precision(3);
+    s << "picture " << frame << " " << count;
+    if (count > 0)
+        s << " " << sumX / count / width << " " << sumY / count / height << " " << double(left) / width << " "
+          << double(right + 1) / width << " " << double(top) / height << " " << double(bottom + 1) / height;
+    Report(s.str());
+}
+
 int32_t ChildRelay(int32_t code, void* argument)
 {
     const bool frame = code == 26 && CGameFlow::state == CGameFlow::kRunning;
@@ -180,6 +268,13 @@ int32_t ChildRelay(int32_t code, void* argument)
     g_frozen = false;
     const int32_t n = ++g_runningFrames;
     ReportFrame(n);
+    ReportFoot(n);
+    // The picture probe stands in for the view layer's overlay (nothing of it shows in play) while pictures are
+    // read back.
+    if (n == kWalkAt)
+        OsSetOverlayHook(PictureProbe);
+    else if (n == kFootRunAt)
+        UiOverlayInstall();
     if (KeysDueAt(n + 1)) {
         std::unique_lock<std::mutex> hold(g_keyLock);
         g_keysWanted = n + 1;
@@ -337,6 +432,8 @@ struct ChildRun {
     std::map<int, Frame> frames;
     std::vector<std::string> frameLines;   // the frames' positions as they came, for the comparison of runs
     std::map<int, std::string> frameReports;   // each frame's whole report, for failure messages
+    std::map<int, int> foot;   // on foot: the requested move state
+    std::map<int, std::vector<double>> pictures;   // shirt pixels: count, centre x, y, left, right, top, bottom
     int status = -1;
     bool ended = false;
 };
@@ -413,6 +510,18 @@ ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& use
                 p << "frame " << number << " player " << f.ped.x << " " << f.ped.y << " " << f.ped.z << " " << f.heading
                   << " car " << f.carAt.x << " " << f.carAt.y << " " << f.carAt.z;
                 run.frameLines.push_back(p.str());
+            } else if (report.rfind("foot ", 0) == 0 || report.rfind("picture ", 0) == 0) {
+                std::istringstream in(report);
+                std::string word;
+                int number = 0;
+                in >> word >> number;
+                if (word == "foot") {
+                    in >> run.foot[number];
+                } else {
+                    std::vector<double>& values = run.pictures[number];
+                    for (double v; in >> v;)
+                        values.push_back(v);
+                }
             } else {
                 run.reports.push_back(report);
             }
@@ -456,12 +565,19 @@ bool InsideBlock(const Vec& p, double margin)
 
 class PlayTest : public SampleWorldSuite<> {};
 
+// The scenario's first run, made once for the suite's tests.
+const ChildRun& FirstRun(const testkit::TempFolders& folders)
+{
+    static const ChildRun run = RunScenario(folders, "first");
+    return run;
+}
+
 // Twice the same scenario: the first run is checked step by step, the second must give the same positions frame by
 // frame (game time goes in fixed steps, the keys come at fixed frames and the game's randomness is seeded).
 TEST_F(PlayTest, RunsStopsAndMeetsAWallTheSameWayEveryRun)
 {
     ASSERT_TRUE(s_worldWritten);
-    const ChildRun run = RunScenario(*s_folders, "first");
+    const ChildRun& run = FirstRun(*s_folders);
     std::string seen;
     for (const std::string& r : run.reports)
         seen += "\n  " + r;
@@ -521,6 +637,63 @@ TEST_F(PlayTest, RunsStopsAndMeetsAWallTheSameWayEveryRun)
     for (int frame = 0; frame < kWalkEnd + 10; frame++)
         ASSERT_EQ(again.frameLines[static_cast<size_t>(frame)], run.frameLines[static_cast<size_t>(frame)])
             << "the runs differ at frame " << frame + 1;
+}
+
+// The keyboard on foot, in the same run: the left key turns him to the camera's left; the walk key, no key and the
+// sprint key give three speeds, his clips' own; letting go stops him. While he runs forward and while he walks, his
+// shirt's pixels stay in the lower middle of the picture.
+TEST_F(PlayTest, TurnsWalksRunsAndSprintsFromTheKeyboard)
+{
+    ASSERT_TRUE(s_worldWritten);
+    const ChildRun& run = FirstRun(*s_folders);
+    ASSERT_TRUE(run.ended && run.status == 0);
+    ASSERT_GE(run.frames.size(), static_cast<size_t>(kEndAt));
+    auto at = [&](int frame) -> const Frame& { return run.frames.at(frame); };
+    auto report = [&](int frame) { return run.frameReports.count(frame) ? run.frameReports.at(frame) : "-"; };
+    for (int frame = kFootAt - 1; frame < kEndAt; frame++)
+        ASSERT_TRUE(at(frame).player && at(frame).camera && !at(frame).inVehicle) << "frame " << frame;
+
+    // Turned to the camera's left within half a second, and moving that way from then on.
+    const Frame& before = at(kFootAt - 1);
+    const double cameraHeading = std::atan2(-before.cameraFront.x, before.cameraFront.y);
+    const double left = std::remainder(cameraHeading + M_PI / 2.0, 2.0 * M_PI);
+    const Frame& turned = at(kFootAt + 15);
+    EXPECT_NEAR(std::remainder(turned.heading - left, 2.0 * M_PI), 0.0, 0.05)
+        << "before: " << report(kFootAt - 1) << "\nturned: " << report(kFootAt + 15);
+    EXPECT_GT(std::fabs(std::remainder(turned.heading - before.heading, 2.0 * M_PI)), 1.0) << "did not turn";
+    const Frame& end = at(kFootEnd);
+    const double way = Horizontal(end.ped, turned.ped);
+    ASSERT_GT(way, 1.0);
+    EXPECT_GT(((end.ped.x - turned.ped.x) * -std::sin(left) + (end.ped.y - turned.ped.y) * std::cos(left)) / way, 0.95)
+        << "not moving the way he faces";
+
+    // Speeds in metres a second over the last part of each stretch (a frame is 1/30 s of game time).
+    auto speed = [&](int from, int to) { return Horizontal(at(to).ped, at(from).ped) * 30.0 / (to - from); };
+    const double walk = speed(kFootAt + 15, kFootRunAt);
+    const double jog = speed(kFootRunAt + 15, kFootSprintAt);
+    const double sprint = speed(kFootSprintAt + 15, kFootEnd);
+    EXPECT_NEAR(walk, 1.4, 0.2) << "the walk clip's pace";
+    EXPECT_NEAR(jog, 4.0, 0.4) << "the run clip's pace";
+    EXPECT_NEAR(sprint, 6.2, 0.6) << "the sprint clip's pace";
+    EXPECT_EQ(run.foot.count(kFootEnd - 1) ? run.foot.at(kFootEnd - 1) : -1, 7) << "not sprinting";
+
+    // Let go: he stands within a second.
+    EXPECT_LT(Horizontal(at(kEndAt - 1).ped, at(kEndAt - 6).ped), 0.02) << "still moving after the keys were let go";
+    EXPECT_LT(Horizontal(at(kEndAt - 1).ped, end.ped), 3.0) << "ran on after the keys were let go";
+
+    // The picture: his shirt in the lower middle, while he runs forward and while he walks.
+    int forward = 0, walking = 0;
+    for (const auto& [frame, p] : run.pictures) {
+        (frame <= kWalkEnd ? forward : walking)++;
+        ASSERT_EQ(p.size(), 7u) << "frame " << frame << ": no shirt pixels";
+        EXPECT_GT(p[0], 300.0) << "frame " << frame;
+        EXPECT_NEAR(p[1], 0.5, 0.1) << "frame " << frame << ": not in the middle";
+        EXPECT_GT(p[2], 0.5) << "frame " << frame << ": not in the lower half";
+        EXPECT_LT(p[2], 0.95) << "frame " << frame;
+        EXPECT_LT(p[4] - p[3], 0.3) << "frame " << frame << ": blue pixels spread over the picture";
+    }
+    EXPECT_GE(forward, 3);
+    EXPECT_GE(walking, 2);
 }
 
 } // namespace

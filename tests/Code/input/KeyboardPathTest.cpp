@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <vector>
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
@@ -183,4 +184,65 @@ TEST_F(KeyboardPathTest, TheEnterKeyAsksForTheVehicleOnceInTheFrameItIsLetGo)
     EXPECT_FALSE(pad.IsEnterVehicleRequested(1, nullptr, 0, nullptr)) << "the frame after";
     EndFrame();
     CTouchControls::widgets[0] = nullptr;
+}
+
+TEST_F(KeyboardPathTest, OnFootKeysReachTheMoveStickTheWalkButtonAndTheSprintButton)
+{
+    // The on-foot stick (widget 167) and the sprint button of the classic scheme (widget 31), as the game makes them.
+    CTouchMoveRegion move(nullptr, CLayoutPosition{0.0f, 0.0f, 10.0f, 10.0f});
+    CTouchButton sprint(nullptr, CLayoutPosition{0.0f, 0.0f, 10.0f, 10.0f}, 0, 0x40, MAPPING_SPRINT);
+    CTouchControls::widgets[167] = &move;
+    CTouchControls::widgets[31] = &sprint;
+    CControlPad& pad = *CControlPad::ForPlayer(0);
+    Key(SDL_SCANCODE_A, true);   // the keyboard takes over
+    BeginFrame();
+    EndFrame();
+    Key(SDL_SCANCODE_A, false);
+    BeginFrame();
+    EndFrame();
+
+    // The turning keys push the stick sideways, alone or with forward; the left Alt key holds the walk button.
+    struct Case {
+        const char* name;
+        std::vector<SDL_Scancode> keys;
+        int32_t x, y;
+        bool walk;
+    };
+    const Case cases[] = {
+        {"A", {SDL_SCANCODE_A}, -128, 0, false},
+        {"D", {SDL_SCANCODE_D}, 128, 0, false},
+        {"W A", {SDL_SCANCODE_W, SDL_SCANCODE_A}, -128, -128, false},
+        {"W Alt", {SDL_SCANCODE_W, SDL_SCANCODE_LALT}, 0, -128, true},
+        {"S Alt", {SDL_SCANCODE_S, SDL_SCANCODE_LALT}, 0, 128, true},
+    };
+    for (const Case& c : cases) {
+        for (SDL_Scancode k : c.keys)
+            Key(k, true);
+        BeginFrame();
+        EXPECT_EQ(pad.GetPedMoveX(), c.x) << c.name;
+        EXPECT_EQ(pad.GetPedMoveY(), c.y) << c.name;
+        EXPECT_EQ(pad.currentState.Button[17] != 0, c.walk) << c.name;
+        EndFrame();
+        for (SDL_Scancode k : c.keys)
+            Key(k, false);
+        BeginFrame();
+        EXPECT_EQ(pad.GetPedMoveX(), 0) << c.name << " let go";
+        EXPECT_EQ(pad.currentState.Button[17], 0) << c.name << " let go";
+        EndFrame();
+    }
+
+    // The left Shift key holds the sprint button and taps it when let go.
+    Key(SDL_SCANCODE_LSHIFT, true);
+    BeginFrame();
+    EXPECT_TRUE(pad.IsSprintPressed(0));
+    EXPECT_FALSE(CTouchControls::IsWidgetReleased(31, nullptr, 1));
+    EndFrame();
+    Key(SDL_SCANCODE_LSHIFT, false);
+    BeginFrame();
+    EXPECT_FALSE(pad.IsSprintPressed(0));
+    EXPECT_TRUE(CTouchControls::IsWidgetReleased(31, nullptr, 1));
+    EndFrame();
+
+    CTouchControls::widgets[167] = nullptr;
+    CTouchControls::widgets[31] = nullptr;
 }
