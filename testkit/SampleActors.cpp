@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string_view>
 
 #include "testkit/Rng.h"
@@ -132,7 +133,7 @@ struct Pose {
     float lThigh = 0, rThigh = 0, lCalf = 0, rCalf = 0, lFoot = 0, rFoot = 0;
     float lArm = 0, rArm = 0, lFore = 0, rFore = 0, armOut = 0.08f;
     float lean = 0, head = 0, turn = 0;
-    float rootY = 0, rootZ = 0;
+    float rootX = 0, rootY = 0, rootZ = 0;
 };
 
 Pose Mix(const Pose& a, const Pose& b, float f)
@@ -153,6 +154,7 @@ Pose Mix(const Pose& a, const Pose& b, float f)
     p.lean = m(a.lean, b.lean);
     p.head = m(a.head, b.head);
     p.turn = m(a.turn, b.turn);
+    p.rootX = m(a.rootX, b.rootX);
     p.rootY = m(a.rootY, b.rootY);
     p.rootZ = m(a.rootZ, b.rootZ);
     return p;
@@ -248,8 +250,8 @@ AnimFileClip SampleClip(std::string_view name, float length, float stride, int k
             const float t = length * static_cast<float>(k) / static_cast<float>(keys);
             const Quat q = BoneRotation(poses[static_cast<size_t>(k)], a);
             const float forward = stride * static_cast<float>(k) / static_cast<float>(keys);
-            records.push_back({q, t, {0.0f, forward + poses[static_cast<size_t>(k)].rootY,
-                                      poses[static_cast<size_t>(k)].rootZ}});
+            const Pose& at = poses[static_cast<size_t>(k)];
+            records.push_back({q, t, {at.rootX, forward + at.rootY, at.rootZ}});
         }
         s.rawKeys = ClipKeyData(records, root, false);
         clip.sequences.push_back(s);
@@ -357,29 +359,45 @@ std::vector<ClipSpec> ClipSpecs()
                              return p;
                          }});
     }
-    // Entry and exit: standing at the door reaching for it, sitting down, getting up.
-    for (const char* base : kCarClipBases) {
-        const std::string b = base;
+    // Entry and exit, by the clip's place in the group (animation id 351 + index): standing at the door reaching for
+    // it, sitting down, sitting, getting up. The root carries the body between the door and the seat: a get-in clip
+    // ends kSampleCarGetIn away from where it started (x mirrored for the right-hand clips), a clip played in the seat
+    // holds that offset and a getting-out clip brings it back to zero, so that the placement, which stands the ped at
+    // the seat less that offset, shows the body on the seat.
+    for (size_t i = 0; i < std::size(kCarClipBases); i++) {
+        const std::string b = kCarClipBases[i];
         const std::string name = b[0] == '=' ? b.substr(1) : "stdcaram_" + b;
-        const bool sitDown = b.find("getin") != std::string::npos || b.find("jackdrive") != std::string::npos;
-        const bool standUp = b.find("getout") != std::string::npos || b.find("out_") != std::string::npos ||
-                             b.find("jacked") != std::string::npos || b.find("fallout") != std::string::npos;
-        const bool seated = b.find("shuffle") != std::string::npos || b.find("closedoor") != std::string::npos;
-        const float side = b.back() == 'r' ? -1.0f : 1.0f;
-        specs.push_back({name, 0.8f, 0.0f, 4, [=](float t) {
-                             const float f = std::clamp(t / 0.8f, 0.0f, 1.0f);
-                             Pose reach = Standing(t);
-                             (side > 0 ? reach.rArm : reach.lArm) = 1.2f * std::sin(f * kPi);
-                             if (sitDown)
-                                 return Mix(Standing(t), Seated(0.9f), f);
-                             if (standUp)
-                                 return Mix(Seated(0.9f), Standing(t), f);
-                             if (seated) {
-                                 Pose p = Seated(0.9f);
+        const int id = 351 + static_cast<int>(i);
+        const bool sitDown = id >= 359 && id <= 363;
+        const bool seated = (id >= 367 && id <= 372) || id == 386;
+        const bool standUp = (id >= 373 && id <= 379) || id == 384 || id == 385 || id == 387 || id == 388;
+        static const int kRightHand[] = {352, 354, 356, 358, 360, 362, 365, 368, 370, 372,
+                                         374, 376, 379, 381, 383, 385, 388, 390};
+        const float side = std::find(std::begin(kRightHand), std::end(kRightHand), id) != std::end(kRightHand)
+                               ? -1.0f
+                               : 1.0f;
+        const float length = sitDown || standUp ? 1.0f : 0.8f;
+        specs.push_back({name, length, 0.0f, 8, [=](float t) {
+                             const float f = std::clamp(t / length, 0.0f, 1.0f);
+                             // How far the body is on its way into the seat.
+                             float in = 0.0f;
+                             Pose p = Standing(t);
+                             (side > 0 ? p.rArm : p.lArm) = 1.2f * std::sin(f * kPi);
+                             if (sitDown) {
+                                 in = f;
+                                 p = Mix(Standing(t), Seated(0.9f), f);
+                             } else if (standUp) {
+                                 in = 1.0f - f;
+                                 p = Mix(Seated(0.9f), Standing(t), f);
+                             } else if (seated) {
+                                 in = 1.0f;
+                                 p = Seated(0.9f);
                                  (side > 0 ? p.lArm : p.rArm) = 0.9f + 0.6f * std::sin(f * kPi);
-                                 return p;
                              }
-                             return reach;
+                             p.rootX = side * kSampleCarGetIn[0] * in;
+                             p.rootY = kSampleCarGetIn[1] * in;
+                             p.rootZ += kSampleCarGetIn[2] * in;
+                             return p;
                          }});
     }
     return specs;
@@ -677,9 +695,9 @@ ClumpRecord SampleCarClump(const std::string& texture)
     const int32_t rear = dummy("bump_rear_dummy", 0, -l + 0.15f, -0.25f);
     part("bump_rear_ok", rear, 0, 0, 0, {{-w, -0.15f, -0.12f, w, 0.0f, 0.1f, T}});
     (void)G;
-    // Positions the vehicle code asks for.
-    dummy("ped_frontseat", -0.4f, -0.15f, -0.05f);
-    dummy("ped_backseat", -0.4f, -0.95f, -0.05f);
+    // Positions the vehicle code asks for. The seats are the right-hand ones; the left-hand seats mirror them.
+    dummy("ped_frontseat", 0.4f, -0.15f, -0.05f);
+    dummy("ped_backseat", 0.4f, -0.95f, -0.05f);
     dummy("headlights", w - 0.25f, l - 0.05f, 0.05f);
     dummy("taillights", w - 0.25f, -l + 0.05f, 0.1f);
     dummy("exhaust", 0.5f, -l, -0.4f);

@@ -56,6 +56,10 @@ struct SampleClipInfo {
     float stride;   // metres the root moves over one play; 0 for standing clips
 };
 std::vector<SampleClipInfo> SamplePedClipInfos();
+// The root's way through a left-hand get-in clip of the car group, in the ped's frame (x to his right): from the
+// standing door point to the seat. Right-hand clips mirror x; clips played in the seat hold it, getting-out clips
+// bring it back to zero.
+constexpr float kSampleCarGetIn[3] = {0.7f, 0.0f, -0.35f};
 std::vector<AnimFileClip> SamplePedClips();
 std::vector<uint8_t> SamplePedAnimationFile();
 

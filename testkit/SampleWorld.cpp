@@ -480,6 +480,17 @@ std::string CarGroupsText()
     return TextLines({car + " # cycle group 0", car, car});
 }
 
+// The enter and exit animation record 0: groups A and B (file values, plus 88 in the game), the 18 step bits, the
+// ramps of entering, rolling out, getting out, being jacked and falling out, the door-swing windows (start, end in
+// seconds of the clip) of opening, closing from inside, getting out and closing from outside, and the options.
+std::string CarAnimationLine()
+{
+    std::string line = "^ 0 0 0";
+    for (int bit = 0; bit < 18; bit++)
+        line += " 0";
+    return line + " 0.5 0.5 0.5 0.5 0.5 0.2 0.6 0.2 0.6 0.05 0.35 0.2 0.6 0";
+}
+
 // One car line: the name and 35 values (mass, turn mass, drag, centre of mass, submerged percentage, traction,
 // gearbox and engine, brakes, steering, suspension, seat offset, damage, price, flags, lights, animation group).
 std::string HandlingText()
@@ -488,7 +499,8 @@ std::string HandlingText()
                                                " 1400.0 3000.0 2.5 0.0 0.0 -0.15 75 0.75 0.85 0.5 5 160.0 18.0 10.0"
                                                " R P 8.0 0.5 0 35.0 1.2 0.12 0.0 0.28 -0.15 0.5 0.2 0.25 0.6 20000"
                                                " 0 0 1 1 0",
-                      ";the end"});
+                      "; enter and exit animations: record 0 plays every step from the standard car group",
+                      CarAnimationLine(), ";the end"});
 }
 
 std::string CarColoursText()

@@ -163,8 +163,7 @@ void CTaskComplexCarEntry::ReserveDoor()
 void CTaskComplexCarEntry::MakeEntryPlacement(CPedEntity* ped)
 {
     delete placement;
-    placement = new CCarPedPlacement(CCarDoorAccess::DoorPosition(vehicle, door) - ped->GetPosition(),
-                                     CFrameClock::gameTimeMs + 600, 0, door);
+    placement = new CCarPedPlacement(CCarDoorAccess::DoorPosition(vehicle, door) - ped->GetPosition(), 600, 0, door);
 }
 
 CVec3 CTaskComplexCarEntry::GetTargetPoint() const

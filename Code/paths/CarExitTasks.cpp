@@ -217,7 +217,7 @@ CTask* CTaskComplexGetOutOfCar::GetOutThrough(CPedEntity* ped)
     if (dieAfterLeaving)
         return BuildChild(823, ped);
     delete placement;
-    placement = new CCarPedPlacement(CVec3(0.0f, 0.0f, 0.0f), CFrameClock::gameTimeMs, 0, door);
+    placement = new CCarPedPlacement(CVec3(0.0f, 0.0f, 0.0f), 0, 0, door);
     return BuildChild(813, ped);
 }
 
@@ -242,7 +242,7 @@ CTask* CTaskComplexGetOutOfCar::AfterSlowDown(CPedEntity* ped)
     ReserveExitDoor(ped);
     ped->ChangeState(PED_NONE);
     delete placement;
-    placement = new CCarPedPlacement(CVec3(0.0f, 0.0f, 0.0f), CFrameClock::gameTimeMs, 0, door);
+    placement = new CCarPedPlacement(CVec3(0.0f, 0.0f, 0.0f), 0, 0, door);
     return BuildChild(815, ped);
 }
 

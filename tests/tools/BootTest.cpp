@@ -775,7 +775,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_EQ(content.carColours, 4);
     EXPECT_TRUE(content.carClump) << "the car's model file";
     EXPECT_EQ(content.carDoors, 2);
-    EXPECT_NEAR(content.frontSeat.x, -0.4f, 1e-4f);
+    EXPECT_NEAR(content.frontSeat.x, 0.4f, 1e-4f);   // the right-hand seat
     EXPECT_NEAR(content.frontSeat.y, -0.15f, 1e-4f);
     EXPECT_EQ(content.pedGroupModels, static_cast<int32_t>(testkit::SamplePeds().size() - 1));
     EXPECT_EQ(content.carGroupModels, 1);

@@ -34,6 +34,8 @@
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/script/ScriptEngine.h"
@@ -48,6 +50,7 @@
 #include "OS/QXAppDelegate.h"
 #include "OS/ui/UiOverlay.h"
 #include "OS/ui/UiRunLoop.h"
+#include "testkit/SampleActors.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 #include "tests/tools/SampleWorldSuite.h"
@@ -113,6 +116,47 @@ const std::vector<KeyStep>& Scenario()
     return steps;
 }
 
+// ---- the driving half, after the on-foot half ----
+
+// After kDriveFrom the player is put down a few metres out from the car's driver door, facing it; the enter/exit
+// key then takes him to the door and into the seat. Accelerate drives north, a short steer to the right turns the
+// car, brake stops it short of the block ahead and the enter/exit key puts him out.
+constexpr int32_t kDriveFrom = kEndAt;
+constexpr int32_t kEnterAt = kDriveFrom + 10;
+constexpr int32_t kSeatedBy = kEnterAt + 150;
+constexpr int32_t kDriveAt = kSeatedBy;
+constexpr int32_t kSteerAt = kDriveAt + 10;
+constexpr int32_t kSteerEnd = kSteerAt + 15;
+constexpr int32_t kDriveEnd = kDriveAt + 90;    // 3 s of driving, then the brake
+constexpr int32_t kExitAt = kDriveEnd + 35;
+constexpr int32_t kOutBy = kExitAt + 80;
+constexpr int32_t kDriveDone = kOutBy;
+// Where the player is put, in the car's frame (x to its right, y forward).
+constexpr float kDriveStart[2] = {-3.5f, -1.0f};
+
+const std::vector<KeyStep>& DrivingScenario()
+{
+    static const std::vector<KeyStep> steps = {
+        {kEnterAt, SDL_SCANCODE_TAB, true},      {kEnterAt + 2, SDL_SCANCODE_TAB, false},
+        {kDriveAt, SDL_SCANCODE_W, true},        {kSteerAt, SDL_SCANCODE_D, true},
+        {kSteerEnd, SDL_SCANCODE_D, false},      {kDriveEnd, SDL_SCANCODE_W, false},
+        {kDriveEnd, SDL_SCANCODE_S, true},       {kExitAt, SDL_SCANCODE_S, false},
+        {kExitAt, SDL_SCANCODE_TAB, true},       {kExitAt + 2, SDL_SCANCODE_TAB, false},
+    };
+    return steps;
+}
+
+// Both halves' keys.
+const std::vector<KeyStep>& AllSteps()
+{
+    static const std::vector<KeyStep> steps = [] {
+        std::vector<KeyStep> all = Scenario();
+        all.insert(all.end(), DrivingScenario().begin(), DrivingScenario().end());
+        return all;
+    }();
+    return steps;
+}
+
 // ---- the child --------------------------------------------------------------------------------------------------
 
 std::mutex g_reportLock;
@@ -147,11 +191,11 @@ int32_t g_keysWanted = -1, g_keysPushed = -1, g_keysDispatched = -1;
 std::atomic<int32_t> g_handOverTimeouts{0};
 std::atomic<bool> g_quitPushed{false};
 // The running frame after which the child quits.
-int32_t g_lastFrame = kEndAt;
+int32_t g_lastFrame = kDriveDone;
 
 bool KeysDueAt(int32_t frame)
 {
-    for (const KeyStep& s : Scenario())
+    for (const KeyStep& s : AllSteps())
         if (s.frame == frame)
             return true;
     return false;
@@ -165,6 +209,35 @@ std::string TaskChain(const CPedEntity* ped)
     for (const CTask* t = ped->mind->taskManager.CurrentPrimary(); t; t = t->GetChild())
         chain += (chain.empty() ? "" : ",") + std::to_string(t->GetTypeId());
     return chain.empty() ? "-" : chain;
+}
+
+// The car's forward axis and the enter/exit anims playing on the player.
+void ReportCarExtras(std::ostringstream& s, const CPedEntity* player, const CVehicleEntity* car)
+{
+    const CVec3 f = const_cast<CVehicleEntity*>(car)->GetFullMatrix().forward;
+    s << " carf " << f.x << " " << f.y << " " << car->health;
+    std::string anims;
+    if (SgClump* clump = player ? player->GetClump() : nullptr)
+        for (const CAnimBlendAssociation* a = AnimClumpGetFirstAssociation(clump); a; a = a->GetNext())
+            if (a->animId >= 351 && a->animId <= 390)
+                anims += (anims.empty() ? "" : ",") + std::to_string(a->animId);
+    s << " anims " << (anims.empty() ? "-" : anims);
+}
+
+// Puts the player down beside the car for the driving half, facing the car.
+void PutPlayerBesideCar()
+{
+    CPedEntity* player = CPlayerRecord::ms_players[0].ped;
+    static const uint16_t carVar = testkit::SampleMainScript().carVar;
+    CVehicleEntity* car = CEntityPools::VehicleFromHandle(CScriptEngine::ReadGlobalInt(carVar));
+    if (!player || !car)
+        return;
+    const CPlacementMatrix& m = car->GetFullMatrix();
+    const CVec3 at = m.position + m.right * kDriveStart[0] + m.forward * kDriveStart[1];
+    player->Teleport(at.x, at.y, 1.0f);
+    const float heading = std::atan2(-m.right.x, m.right.y);
+    player->heading = player->desiredHeading = heading;
+    player->ApplyHeading();
 }
 
 // What a frame left: the player, the car, the camera.
@@ -184,6 +257,7 @@ void ReportFrame(int32_t frame)
     if (const CVehicleEntity* car = CEntityPools::VehicleFromHandle(CScriptEngine::ReadGlobalInt(carVar))) {
         const CVec3 p = car->GetPosition();
         s << " car " << p.x << " " << p.y << " " << p.z << " " << car->moveSpeed.x << " " << car->moveSpeed.y;
+        ReportCarExtras(s, player, car);
     }
     if (SgCamera* camera = CGameCamera::sceneCamera; camera && SgCameraGetFrame(camera)) {
         const SgMatrix& w = *SgFrameGetWorldMatrix(SgCameraGetFrame(camera));
@@ -275,6 +349,8 @@ int32_t ChildRelay(int32_t code, void* argument)
         OsSetOverlayHook(PictureProbe);
     else if (n == kFootRunAt)
         UiOverlayInstall();
+    if (n == kDriveFrom)
+        PutPlayerBesideCar();
     if (KeysDueAt(n + 1)) {
         std::unique_lock<std::mutex> hold(g_keyLock);
         g_keysWanted = n + 1;
@@ -339,7 +415,7 @@ public:
                 g_keyDone.notify_all();
             }
             if (g_keysWanted > g_keysPushed) {
-                for (const KeyStep& s : Scenario())
+                for (const KeyStep& s : AllSteps())
                     if (s.frame == g_keysWanted)
                         PushKey(s.key, s.down);
                 g_keysPushed = g_keysWanted;
@@ -362,7 +438,7 @@ private:
 int RunChild()
 {
     if (const char* frames = std::getenv("VRX_PLAY_FRAMES"))
-        g_lastFrame = std::clamp(std::atoi(frames), 1, kEndAt);
+        g_lastFrame = std::clamp(std::atoi(frames), 1, kDriveDone);
     OsHostFolders folders;
     folders.dataFolder = std::getenv("VRX_PLAY_DATA");
     folders.userFolder = std::getenv("VRX_PLAY_USER");
@@ -423,6 +499,9 @@ struct Frame {
     int pedState = -1, inVehicle = 0;
     std::string tasks;
     Vec carAt, carSpeed;
+    Vec carForward;
+    double carHealth = 0.0;
+    std::string anims;
     Vec cameraAt, cameraFront;
     int viewMode = -1, fade = -1;
 };
@@ -451,6 +530,10 @@ Frame ParseFrame(const std::string& line, int* number)
         } else if (word == "car") {
             f.car = true;
             in >> f.carAt.x >> f.carAt.y >> f.carAt.z >> f.carSpeed.x >> f.carSpeed.y;
+        } else if (word == "carf") {
+            in >> f.carForward.x >> f.carForward.y >> f.carHealth;
+        } else if (word == "anims") {
+            in >> f.anims;
         } else if (word == "camera") {
             f.camera = true;
             in >> f.cameraAt.x >> f.cameraAt.y >> f.cameraAt.z >> f.cameraFront.x >> f.cameraFront.y >>
@@ -462,7 +545,7 @@ Frame ParseFrame(const std::string& line, int* number)
 
 // Runs the scenario in a child process on the written sample world; its reports are collected until it ends
 // (at most four minutes: the sanitizers on two loaded cores are slow).
-ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& userName, int32_t frames = kEndAt)
+ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& userName, int32_t frames = kDriveDone)
 {
     ChildRun run;
     const std::string user = folders.Root() + "/" + userName;
@@ -563,6 +646,106 @@ bool InsideBlock(const Vec& p, double margin)
     return std::fabs(lx) < m.halfX + margin && std::fabs(ly) < m.halfY + margin;
 }
 
+// A point in the car's frame of a frame: x to the car's right, y forward.
+Vec InCarFrame(const Frame& f, const Vec& p)
+{
+    const double dx = p.x - f.carAt.x, dy = p.y - f.carAt.y;
+    return {dx * f.carForward.y - dy * f.carForward.x, dx * f.carForward.x + dy * f.carForward.y, p.z - f.carAt.z};
+}
+
+bool Plays(const Frame& f, int anim)
+{
+    std::istringstream in(f.anims);
+    for (std::string id; std::getline(in, id, ',');)
+        if (id == std::to_string(anim))
+            return true;
+    return false;
+}
+
+// The driving half of the run: enter, drive, steer, brake, get out.
+void CheckDriving(const ChildRun& run)
+{
+    auto at = [&](int frame) -> const Frame& { return run.frames.at(frame); };
+    auto lines = [&](int from, int to, int step) {
+        std::string out;
+        for (int frame = from; frame <= to; frame += step)
+            out += "\n  " + (run.frameReports.count(frame) ? run.frameReports.at(frame) : std::string("-"));
+        return out;
+    };
+    ASSERT_GE(run.frames.size(), static_cast<size_t>(kDriveDone));
+    for (int frame : {kEnterAt, kSeatedBy, kDriveEnd, kOutBy})
+        ASSERT_TRUE(at(frame).player && at(frame).car && at(frame).camera) << "frame " << frame;
+    const testkit::SampleCar& model = testkit::SampleCarModel();
+    const Frame& before = at(kEnterAt - 1);
+    ASSERT_EQ(before.inVehicle, 0);
+    const Vec startLocal = InCarFrame(before, before.ped);
+    EXPECT_NEAR(startLocal.x, kDriveStart[0], 0.1) << "not put beside the car";
+
+    // The enter/exit key: he walks to the driver's door, outside the car on its left, where the door anims start;
+    // the door opens, he gets in and closes it.
+    int opening = -1, gettingIn = -1, closing = -1;
+    for (int frame = kEnterAt; frame <= kSeatedBy; frame++) {
+        if (opening < 0 && Plays(at(frame), 355))
+            opening = frame;
+        if (gettingIn < 0 && Plays(at(frame), 359))
+            gettingIn = frame;
+        if (closing < 0 && Plays(at(frame), 367))
+            closing = frame;
+    }
+    const std::string entry = lines(kEnterAt, kSeatedBy, 10);
+    ASSERT_GT(opening, 0) << "the door was not opened; the frames:" << entry;
+    ASSERT_GT(gettingIn, opening) << "he did not get in after opening; the frames:" << entry;
+    EXPECT_GT(closing, gettingIn) << "the door was not closed after getting in; the frames:" << entry;
+    const Vec door = InCarFrame(at(opening), at(opening).ped);
+    EXPECT_LT(door.x, -model.halfWidth - 0.3) << "the door point is not outside the driver's door" << entry;
+    EXPECT_GT(door.x, -model.halfWidth - 1.0) << "the door point is not at the driver's door" << entry;
+    EXPECT_NEAR(door.y, 0.0, 0.6) << "the door point is not beside the front seat" << entry;
+    EXPECT_NEAR(at(opening).ped.z, 1.0, 0.15) << "not standing on the ground at the door";
+
+    // Seated: in the car, the vehicle view.
+    const Frame& seated = at(kSeatedBy);
+    ASSERT_EQ(seated.inVehicle, 1) << "not in the car; the frames:" << entry;
+    EXPECT_NE(seated.viewMode, before.viewMode) << "the camera did not change to the vehicle view";
+    const Vec seat = InCarFrame(seated, seated.ped);
+    EXPECT_LT(std::fabs(seat.x), model.halfWidth) << "not seated inside the car";
+    EXPECT_LT(std::fabs(seat.y), model.halfLength);
+
+    // Accelerate 3 s: the car moves off forward, the camera follows it; the half-second steer to the right turns
+    // it clockwise, and it keeps the new heading once the steer is let go.
+    const Frame& driven = at(kDriveEnd);
+    const std::string drive = lines(kDriveAt, kDriveEnd, 10);
+    const double ahead = (driven.carAt.x - seated.carAt.x) * seated.carForward.x +
+                         (driven.carAt.y - seated.carAt.y) * seated.carForward.y;
+    EXPECT_GT(ahead, 5.0) << "the car did not drive forward; the frames:" << drive;
+    EXPECT_LT(Horizontal(driven.cameraAt, driven.carAt), 15.0) << "the camera did not follow the car";
+    const Vec cameraLocal = InCarFrame(driven, driven.cameraAt);
+    EXPECT_LT(cameraLocal.y, -2.0) << "the camera is not behind the car";
+    const Frame& steered = at(kSteerEnd + 10);
+    const double turn = std::atan2(seated.carForward.x * steered.carForward.y - seated.carForward.y * steered.carForward.x,
+                                   seated.carForward.x * steered.carForward.x + seated.carForward.y * steered.carForward.y);
+    EXPECT_LT(turn, -0.1) << "steering right did not turn the car clockwise; the frames:" << drive;
+    EXPECT_NEAR(at(kSteerAt - 1).carForward.x, seated.carForward.x, 0.02) << "the car turned before steering";
+    EXPECT_NEAR(driven.carForward.x, steered.carForward.x, 0.05) << "the car turned on after the steer was let go";
+
+    // Brake: the car stops short of the block ahead.
+    const std::string braking = lines(kDriveEnd, kExitAt, 5);
+    EXPECT_LT(std::hypot(at(kExitAt).carSpeed.x, at(kExitAt).carSpeed.y), 0.05) << "the brake did not stop the car"
+                                                                               << braking;
+    for (int frame = kDriveAt; frame <= kOutBy; frame++)
+        ASSERT_FALSE(InsideBlock(at(frame).carAt, 0.5)) << "the car is inside the block at frame " << frame << braking;
+
+    // The enter/exit key: he ends on foot beside the car, outside its box, feet on the ground.
+    const Frame& out = at(kOutBy);
+    const std::string exit = lines(kExitAt, kOutBy, 10);
+    ASSERT_EQ(out.inVehicle, 0) << "still in the car; the frames:" << exit;
+    const Vec outside = InCarFrame(out, out.ped);
+    EXPECT_TRUE(std::fabs(outside.x) > model.halfWidth + 0.2 || std::fabs(outside.y) > model.halfLength + 0.2)
+        << "he stands inside the car at " << outside.x << ", " << outside.y << "; the frames:" << exit;
+    EXPECT_LT(Horizontal(out.ped, out.carAt), 2.5) << "not beside the car";
+    EXPECT_NEAR(out.ped.z, 1.0, 0.15) << "the feet are not on the ground";
+    EXPECT_EQ(out.anims, "-") << "an enter/exit anim still plays";
+}
+
 class PlayTest : public SampleWorldSuite<> {};
 
 // The scenario's first run, made once for the suite's tests.
@@ -629,6 +812,9 @@ TEST_F(PlayTest, RunsStopsAndMeetsAWallTheSameWayEveryRun)
     for (int frame = kWallAt; frame <= kWallEnd; frame++)
         ASSERT_FALSE(InsideBlock(at(frame).ped, 0.2)) << "inside the block at frame " << frame;
     EXPECT_NEAR(wall.ped.z, 1.0, 0.15);
+
+    // The driving half of the same run.
+    CheckDriving(run);
 
     // The same again, up to the end of the first walk: every frame's positions as in the first run.
     const ChildRun again = RunScenario(*s_folders, "second", kWalkEnd + 10);

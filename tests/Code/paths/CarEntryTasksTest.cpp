@@ -3,11 +3,13 @@
 #include <cstring>
 #include <memory>
 
+#include "Code/Core/FrameClock.h"
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/paths/CarAnimSteps.h"
 #include "Code/paths/CarEntryTasks.h"
+#include "Code/paths/CarPedPlacement.h"
 #include "Code/paths/CarStepTasks.h"
 #include "Code/paths/SeatChangeTasks.h"
 #include "Code/tasks/TaskFactory.h"
@@ -93,6 +95,26 @@ TEST_F(CarEntryTasksTest, DriverEntryWalksAlignsOpensGetsInClosesAndSits)
     EXPECT_EQ(car->pedsAtDoors, 0);
     delete ped;   // its drive step owns the placement it took over
     delete car;
+}
+
+// The door placement starts the ped where he stood and has blended that start away 600 ms after the entry reached
+// the door, whatever the clock read then.
+TEST_F(CarEntryTasksTest, TheDoorPlacementBlendsFromWhereThePedStoodFor600Ms)
+{
+    const uint32_t savedNow = CFrameClock::gameTimeMs;
+    CFrameClock::gameTimeMs = 40000;
+    CCarEntity* car = Car();
+    CPedEntity* ped = Ped();
+    auto entry = EntryAtLeftFront(car, ped);
+    ASSERT_TRUE(Next(*entry, ped));
+    ASSERT_NE(entry->placement, nullptr);
+    EXPECT_EQ(entry->placement->blendEndTime, 40600u);
+    const CVec3 offset = CCarDoorAccess::DoorPosition(car, DOOR_LEFT_FRONT) - ped->GetPosition();
+    EXPECT_NEAR(entry->placement->startOffset.x, offset.x, 1e-5f);
+    EXPECT_NEAR(entry->placement->startOffset.y, offset.y, 1e-5f);
+    entry.reset();
+    delete car;
+    CFrameClock::gameTimeMs = savedNow;
 }
 
 TEST_F(CarEntryTasksTest, AnAbortAtAnyStepPutsTheCarAndThePedBackAtRest)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Code/Core/FrameClock.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/SerialStream.h"
@@ -386,6 +387,8 @@ TEST_F(CarExitTasksTest, AnExitBrokenOffPartWayLeavesTheDoorsAtRest)
 
 TEST_F(CarExitTasksTest, AfterGettingOutTheDoorIsShutUnlessAHurriedPedLeavesItSwinging)
 {
+    const uint32_t savedNow = CFrameClock::gameTimeMs;
+    CFrameClock::gameTimeMs = 40000;
     const struct {
         bool hurry;
         int32_t lock;
@@ -405,6 +408,8 @@ TEST_F(CarExitTasksTest, AfterGettingOutTheDoorIsShutUnlessAHurriedPedLeavesItSw
         car->doorLock = r.lock;
         CTaskComplexGetOutOfCar t(car, 0, 0, true, r.hurry);
         ASSERT_EQ(ToDoorChoice(t, ped), 813);
+        // The get-out placement starts at the seat: nothing to blend from.
+        EXPECT_EQ(t.placement->blendEndTime, CFrameClock::gameTimeMs);
         EXPECT_EQ(Next(t, ped), r.next) << r.hurry << r.lock;
         EXPECT_EQ(t.placement->mode, 2);
         EXPECT_EQ(car->damage.DoorStateById(DOOR_LEFT_FRONT), r.doorState) << r.hurry << r.lock;
@@ -414,6 +419,7 @@ TEST_F(CarExitTasksTest, AfterGettingOutTheDoorIsShutUnlessAHurriedPedLeavesItSw
         t.SetChild(nullptr);
         delete car;
     }
+    CFrameClock::gameTimeMs = savedNow;
 }
 
 TEST_F(CarExitTasksTest, SaveRecordsOfEachTypeReloadThroughTheFactory)
