@@ -401,6 +401,8 @@ int32_t CGameApp::ShutDownGame()
         GAME_STEP(CPlayerRecord::Get(player).Clear());
     }
 
+    // The script's vehicle-light hold does not outlive the world.
+    CScriptEngine::vehicleLightHold = 0;
     GAME_STEP(CTrackedRefStore::ShutdownHook());
     GAME_STEP(CWorldGrid::Shutdown());
 

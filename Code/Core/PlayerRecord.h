@@ -184,8 +184,9 @@ public:
     static int32_t IndexOfRemoteVehicle(const CVehicleEntity* vehicle);
     // 1 when player 2's ped sits in the vehicle, else 0.
     static int32_t IndexOfPedVehicle(const CVehicleEntity* vehicle);
-    // The player may hold a gun in a vehicle (read by the ped's weapon stowing).
-    uint8_t weaponsInVehicles = 0;
+    // The drive-by switch: the player may ready a gun in a vehicle (read by the ped's weapon stowing). On at start
+    // and after a mission ends; set by the script.
+    uint8_t weaponsInVehicles = 1;
     // While set, sprinting and exhausting actions cost the player no stamina.
     uint8_t neverTired = 0;
     // The record whose ped this is, or null.

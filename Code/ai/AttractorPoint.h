@@ -154,7 +154,6 @@ protected:
 VRX_ATTRACTOR_KIND(CAttractorAtm, 0, 5);
 VRX_ATTRACTOR_KIND(CAttractorSeat, 1, 1);
 VRX_ATTRACTOR_KIND(CAttractorPickupPoint, 2, 5);
-VRX_ATTRACTOR_KIND(CAttractorPurchase, 3, 5);
 VRX_ATTRACTOR_KIND(CAttractorScripted, 5, 1);
 VRX_ATTRACTOR_KIND(CAttractorPause, 6, 1);
 VRX_ATTRACTOR_KIND(CAttractorLinked, 7, 1);
@@ -162,6 +161,18 @@ VRX_ATTRACTOR_KIND(CAttractorSunbathe, 8, 1);
 VRX_ATTRACTOR_KIND(CAttractorSeatAlt, 9, 1);
 
 #undef VRX_ATTRACTOR_KIND
+
+// Kind 3 carries one more operation after the shared ones: a fixed time of 2000.0 that no caller reads yet.
+class CAttractorPurchase : public CAttractorPoint {
+public:
+    CAttractorPurchase(const C2dEffect* attractorEffect, CWorldEntity* owner, int32_t moveState)
+        : CAttractorPoint(attractorEffect, owner, moveState, 5, 1.0f, 30000.0f, 3000.0f, 0.1f, 0.1f)
+    {
+    }
+    int32_t GetKind() const override { return 3; }
+    virtual float PurchaseTime() const { return 2000.0f; }
+};
+static_assert(sizeof(CAttractorPurchase) <= CEntityPools::kAttractorSlotSize);
 
 // Kind 4: up to five peds on spots around the point, in no order; every one of them uses it.
 class CAttractorShelter : public CAttractorPoint {

@@ -152,12 +152,14 @@ void CPedAimPose::ApplyAim(bool mirror)
     const SgV3d axis = mirror ? SgV3d{0.0f, std::cos(f), -std::sin(f)} : SgV3d{0.0f, std::sin(f), std::cos(f)};
     Rotate(upper, axis, aimPitch * kDegrees, SG_COMBINE_POST);
     Rotate(upper, kAxisX, aimYaw * kDegrees, SG_COMBINE_POST);
+    ped->SetPedFlag(PED_FLAG_POSE_ADJUSTED, true);
 }
 
 void CPedAimPose::SetTorsoAngles(CAnimBoneSlot* frame, float aboutX, float aboutZ, bool combine)
 {
     Rotate(frame, kAxisX, aboutX * kDegrees, combine ? SG_COMBINE_PRE : SG_COMBINE_REPLACE);
     Rotate(frame, kAxisZ, aboutZ * kDegrees, SG_COMBINE_PRE);
+    ped->SetPedFlag(PED_FLAG_POSE_ADJUSTED, true);
 }
 
 float CPedAimPose::TorsoTurnDegrees(float angle)
@@ -179,6 +181,7 @@ void CPedAimPose::TurnTorsoToward(const CVec3& point)
         return;
     Rotate(Bone(ped, kUpperBodyBone), kAxisX, turn, SG_COMBINE_POST);
     Rotate(Bone(ped, kSpineBone), kAxisX, turn, SG_COMBINE_POST);
+    ped->SetPedFlag(PED_FLAG_POSE_ADJUSTED, true);
 }
 
 void CPedAimPose::ApplyLean()
@@ -194,6 +197,7 @@ void CPedAimPose::ApplyLean()
 
     SgClump* clump = ClumpOf(ped);
     SgFrame* root = clump ? SgClumpGetFrame(clump) : nullptr;
+    bool posed = false;
     if (dying) {
         // The whole skeleton tilts about a point one unit above its root.
         if (root) {
@@ -211,7 +215,9 @@ void CPedAimPose::ApplyLean()
     } else if (ped->mind && ped->mind->taskManager.CurrentPrimary() &&
                ped->mind->taskManager.CurrentPrimary()->GetTypeId() == kFallingBackTask) {
         Rotate(Bone(ped, kSpineBone), kAxisZ, lean * kDegrees, SG_COMBINE_PRE);
+        posed = true;
     } else {
+        posed = true;
         Rotate(Bone(ped, kSpineBone), kAxisZ, -0.75f * lean * kDegrees, SG_COMBINE_PRE);
         for (const auto& leg : kLegBones) {
             const SgMatrix* upperMatrix = BoneMatrix(ped, leg[0]);
@@ -239,8 +245,11 @@ void CPedAimPose::ApplyLean()
             const SgV3d axis{0.0f, std::cos(h), std::sin(h)};
             Rotate(Bone(ped, id), axis, roll * kDegrees, SG_COMBINE_PRE);
         }
+        posed = true;
     } else {
         roll = 0.0f;
     }
+    if (posed)
+        ped->SetPedFlag(PED_FLAG_POSE_ADJUSTED, true);
     state &= ~STATE_LEAN;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
@@ -133,6 +134,20 @@ void CPlayerSightings::Update()
     RefreshScan scan{CPlayerRecord::GetPed(-1)};
     const CRectF rect{centre.x - radius, centre.y + radius, centre.x + radius, centre.y - radius};
     CWorldGrid::ScanRect(rect, SCAN_VEHICLES | SCAN_PEDS, VisitForRefresh, &scan);
+}
+
+namespace {
+CPlayerSightings s_sightings;
+}
+
+CPlayerSightings::~CPlayerSightings()
+{
+    const bool live = CEntityPools::IsCreated();
+    for (Entry& e : entries) {
+        if (live)
+            UntrackRef(e.entity);
+        e.entity = nullptr;
+    }
 }
 
 void CPlayerSightings::Reset()

@@ -43,6 +43,13 @@ public:
     inline static CVec3 viewDirection{0.0f, 1.0f, 0.0f};
     inline static int8_t protectedEntry = -1;
 
+    CPlayerSightings() = default;
+    // Gives up the references still listed; the one instance goes at exit. With the pools already gone the
+    // entities are gone too and the entries are only cleared.
+    ~CPlayerSightings();
+    CPlayerSightings(const CPlayerSightings&) = delete;
+    CPlayerSightings& operator=(const CPlayerSightings&) = delete;
+
     // May list the entity as a sighting of the kind.
     static void Offer(int32_t kind, CWorldEntity* entity);
     // Every 500 ms while enabled: offers the police, prostitutes, criminals and gang members near the centre, and

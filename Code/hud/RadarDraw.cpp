@@ -752,6 +752,8 @@ void CRadarMap::DrawEntityBlip(int32_t index, bool spritePhase, uint8_t alpha, f
                                                                     : ped;
         position = e->GetPosition();
         heading = e->GetHeading();
+        if (ped->interiorLink)
+            CInteriorLinkMarkers::MapToOutside(ped->interiorLink, position);
         break;
     }
     case BLIP_OBJECT: {

@@ -17,6 +17,7 @@ class CFireInstance;
 struct CPlayerData;
 struct CPedStats;
 struct CCoverPlace;
+struct CInteriorLinkMarker;
 struct CAnimBoneSlot;
 struct SgClump;
 struct SgFrame;
@@ -72,6 +73,7 @@ enum : int32_t {
     PED_FLAG_CROUCHING = 26,
     PED_FLAG_BLOODY_FEET = 28,
     PED_FLAG_ON_BOAT = 33,
+    PED_FLAG_LANDED_IN_WATER = 34,    // a falling or dying ped came down in water
     PED_FLAG_REMOVE_WHEN_UNSEEN = 35,
     PED_FLAG_THROWN_BY_VEHICLE = 36,
     PED_FLAG_SLIPPERY_CONTACT = 37,
@@ -81,7 +83,7 @@ enum : int32_t {
     PED_FLAG_PINNED_UNDER_VEHICLE = 42,   // a vehicle keeps the ped down
     PED_FLAG_FALLING = 44,                // in the air
     PED_FLAG_LANDING = 45,
-    PED_FLAG_LANDED_IN_WATER = 46,
+    PED_FLAG_POSE_ADJUSTED = 46,      // bones turned by the aim and lean pose this frame
     PED_FLAG_FALLING_OVER = 47,
     PED_FLAG_BEING_ARRESTED = 49,
     PED_FLAG_POPULATION_EXTRA = 48,   // counted in the population counter the destructor decrements
@@ -187,6 +189,7 @@ public:
     float ceilingHeight = kNoCeiling;
     CVehicleEntity* vehicle = nullptr;        // tracked
     CVehicleEntity* secondVehicleLink = nullptr;
+    CInteriorLinkMarker* interiorLink = nullptr;   // the marker of the interior the ped is in; null outdoors
     int32_t pedType = 4;
     CPedStats* pedStats = nullptr;
     CWeaponInstance weapons[kWeaponSlots];

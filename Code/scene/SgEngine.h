@@ -221,6 +221,8 @@ struct SgEngine {
     SgFreeList* (*freeListFree)(SgFreeList* list, void* entry);
     int32_t state;
     uint32_t resourceArenaSize;
+    // Called with a model name when the icon texture of that model is missing, before it is looked up again.
+    void (*textureRequestHook)(const char* modelName);
     // engine extension data of the registered modules follows
 };
 

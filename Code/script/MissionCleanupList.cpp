@@ -150,6 +150,7 @@ void ResetMissionSettings()
     CPlayerRecord& player = CPlayerRecord::Get(CPlayerRecord::currentPlayer);
     if (const int32_t squad = player.playerData.squadIndex; squad >= 0 && squad < CPedSquad::kSquads)
         CPedSquad::squadTable[squad].SetDefaultTaskAllocator(kPlayerSquadAllocator);
+    player.weaponsInVehicles = 1;
     if (CControlPad* pad = CControlPad::ForPlayer(0)) {
         pad->scriptValue = 0;
         std::memset(pad->scriptLocks, 0, sizeof pad->scriptLocks);
@@ -158,6 +159,7 @@ void ResetMissionSettings()
     if (playerPed && playerPed->mind)
         if (CTask* phone = playerPed->mind->FindTaskInPrimaryChains(kPhoneTaskType))
             static_cast<CTaskComplexUseMobilePhone*>(phone)->HangUp(playerPed);
+    CScriptEngine::policeResponseOn = 1;
     CTripSkip::Cancel(1);
     const bool playerDown = playerPed && (playerPed->pedState == PED_DIE || playerPed->pedState == PED_DEAD);
     if (CTwoPlayerGame::active != 1 && CTwoPlayerGame::active != 2 && !playerDown)

@@ -35,6 +35,17 @@ void CTask::operator delete(void* block)
         CEntityPools::ms_taskPool->Release(block);
 }
 
+bool CTask::IsInPool(const void* p)
+{
+    const CEntityPool* pool = CEntityPools::ms_taskPool;
+    if (!pool || !p)
+        return false;
+    for (int32_t i = pool->m_count - 1; i >= 0; --i)
+        if (pool->Slot(i) == p)
+            return pool->IsInUse(i);
+    return false;
+}
+
 void CTask::WriteSave() const { CTaskSaveRecord::WriteTypeId(*this); }
 
 CTaskComplex::~CTaskComplex()

@@ -40,6 +40,8 @@ public:
 
     static void* operator new(size_t size) noexcept;
     static void operator delete(void* block);
+    // True when p is the address of a task-pool block in use.
+    static bool IsInPool(const void* p);
 };
 
 // A leaf: it has no child and acts on the ped every frame.

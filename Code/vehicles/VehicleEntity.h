@@ -132,6 +132,7 @@ public:
     void* specialHandling = nullptr;
     uint32_t handlingFlags = 0;
     CVehicleDriveState driveState;
+    static constexpr uint64_t kFlagUnderWater = 1ull << 30;   // sunk or sinking in water
     uint64_t vehicleFlags = 0;
     uint32_t creationTime = 0;
     uint8_t colours[4] = {};

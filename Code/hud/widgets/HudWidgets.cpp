@@ -34,6 +34,7 @@
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "online/ScreenShape.h"
 
 namespace {
@@ -255,9 +256,10 @@ bool CPlayerInfoWidget::WeaponCyclingAvailable()
     for (const CWeaponInstance& w : ped->weapons)
         armed = armed || w.weaponType != 0;
     if (!armed || ped->pedState >= 47 || ped->pedState == PED_ANSWER_MOBILE || CKillFrenzy::IsRunning() ||
-        ped->attachedTo || ped->secondVehicleLink || CControlPad::ForPlayer(0)->jetpackActive)
+        ped->attachedTo || ped->secondVehicleLink || CControlPad::ForPlayer(0)->jetpackActive ||
+        CPlayerRecord::Get(-1).remoteVehicle)
         return false;
-    if (ped->playerData && (ped->playerData->flags & ((1u << 3) | (1u << 11))))
+    if (ped->playerData && ((ped->playerData->flags & ((1u << 3) | (1u << 11))) || ped->playerData->lockOnManual))
         return false;
     return !OneOf(CGameCamera::GetActiveMode(), {7, 8, 34, 39, 40, 42, 46, 51, 52});
 }
@@ -321,6 +323,10 @@ void CPlayerInfoWidget::DrawWeaponIcon(const CPedEntity* ped, const CWidgetRect&
     char name[64];
     std::snprintf(name, sizeof name, "%sicon", model->name);
     SgTexture* texture = TextureDatabase::LookupTexture(name);
+    if (!texture && sgEngine->textureRequestHook) {
+        sgEngine->textureRequestHook(model->name);
+        texture = TextureDatabase::LookupTexture(name);
+    }
     if (!wasActive)
         TextureDatabase::Deactivate(db);
     if (!texture)
@@ -428,12 +434,14 @@ void CPlayerInfoWidget::DrawBars(const CPedEntity* ped, const CPlayerRecord& pla
     }
     if (shift != 0.0f)
         return;
-    // Breath: while swimming, and until it is full again once shown.
+    // Breath: while swimming or sitting in a sunken vehicle, and until it is full again once shown.
     const float breath = ped->playerData ? ped->playerData->statValue8 : 0.0f;
     const float maximum = std::max(CStatTracker::GetAbilityModifier(kBreathAbility), 1.0f);
     const bool swims = ped->mind && ped->mind->SwimTask();
+    const bool sunk =
+        ped->IsInVehicle() && ped->vehicle && ped->vehicle->HasVehicleFlag(CVehicleEntity::kFlagUnderWater);
     const int32_t t = static_cast<int32_t>(now);
-    if (swims || (breath < maximum && t - lastBreathTime < 500)) {
+    if (swims || sunk || (breath < maximum && t - lastBreathTime < 500)) {
         lastBreathTime = t;
         if (CHudDisplay::flashingItem != 10 || BlinkOn(now))
             CScreenSprite::DrawPercentBar(std::trunc(0.55f * width), barHeight, 0.0f, false, true,

@@ -141,9 +141,11 @@ TEST_F(GameAppTest, ShutDownGameEmptiesTheWorldBeforeThePoolsGo)
     ped->SetPosition({10.0f, 10.0f, 1.0f});
     CWorldGrid::AddEntity(ped);
     CPlayerRecord::Get(0).ped = ped;
+    CScriptEngine::vehicleLightHold = 3;
 
     EXPECT_EQ(CGameApp::ShutDownGame(), 1);
     EXPECT_EQ(CPlayerRecord::Get(0).ped, nullptr);
+    EXPECT_EQ(CScriptEngine::vehicleLightHold, 0) << "the script's light hold ends with the world";
     EXPECT_FALSE(CEntityPools::IsCreated());
     ExpectOrder({"CInteriorManager::Shutdown", "CPedTypeRelations::FreeRelations", "CWorldGrid::RemoveEntity",
                  "CPlayerRecord::Get", "CPlayerRecord::Get", "CTrackedRefStore::ShutdownHook", "CWorldGrid::Shutdown",

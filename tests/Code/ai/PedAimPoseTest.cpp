@@ -14,6 +14,9 @@ using testkit::TaskTestWorld;
 
 constexpr float kRad = std::numbers::pi_v<float> / 180.0f;
 
+// A unit step at the angle (degrees, counter-clockwise) from north.
+CVec3 Ahead(float degrees) { return CVec3(-std::sin(degrees * kRad), std::cos(degrees * kRad), 0.0f); }
+
 class PedAimPoseTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -145,6 +148,55 @@ TEST_F(PedAimPoseTest, LeanRollAndTwistStayWithinTheirLimits)
         EXPECT_EQ(pose.state, static_cast<uint32_t>(CPedAimPose::STATE_AIMING));
     }
     ped->pedState = PED_IDLE;
+}
+
+TEST_F(PedAimPoseTest, TurnedBonesMarkThePoseAdjustedForTheFrame)
+{
+    CPedAimPose& pose = ped->bodyPose;
+    struct Case {
+        const char* name;
+        void (*act)(CPedEntity*, CAnimBoneSlot*);
+        bool posed;
+    };
+    const Case cases[] = {
+        {"aim", [](CPedEntity* p, CAnimBoneSlot*) { p->bodyPose.SetAim(false, 20.0f * kRad, 0.0f, 1.0f); }, true},
+        {"torso angles",
+         [](CPedEntity* p, CAnimBoneSlot* bone) { p->bodyPose.SetTorsoAngles(bone, 0.1f, 0.2f, false); }, true},
+        {"torso turn 100 degrees",
+         [](CPedEntity* p, CAnimBoneSlot*) {
+             p->bodyPose.TurnTorsoToward(p->GetPosition() + Ahead(100.0f));
+         },
+         true},
+        {"torso turn 30 degrees: nothing turns",
+         [](CPedEntity* p, CAnimBoneSlot*) {
+             p->bodyPose.TurnTorsoToward(p->GetPosition() + Ahead(30.0f));
+         },
+         false},
+        {"lean",
+         [](CPedEntity* p, CAnimBoneSlot*) {
+             p->bodyPose.lean = 0.2f;
+             p->bodyPose.ApplyLean();
+         },
+         true},
+        {"roll",
+         [](CPedEntity* p, CAnimBoneSlot*) {
+             p->bodyPose.roll = 0.2f;
+             p->bodyPose.ApplyLean();
+         },
+         true},
+        {"no lean and no roll",
+         [](CPedEntity* p, CAnimBoneSlot*) { p->bodyPose.ApplyLean(); }, false},
+    };
+    for (const Case& c : cases) {
+        ResetBone();
+        pose.lean = pose.roll = pose.twist = 0.0f;
+        ped->SetPedFlag(PED_FLAG_POSE_ADJUSTED, false);
+        ped->SetPedFlag(PED_FLAG_LANDED_IN_WATER, false);
+        c.act(ped, &upper);
+        EXPECT_EQ(ped->HasPedFlag(PED_FLAG_POSE_ADJUSTED), c.posed) << c.name;
+        EXPECT_FALSE(ped->HasPedFlag(PED_FLAG_LANDED_IN_WATER)) << c.name << ": a falling ped's water landing is its own";
+    }
+    pose.lean = pose.roll = 0.0f;
 }
 
 } // namespace

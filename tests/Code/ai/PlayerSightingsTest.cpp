@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Code/Core/BuildingEntity.h"
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PlayerSightings.h"
 #include "Code/camera/GameCamera.h"
@@ -113,6 +114,31 @@ TEST_F(PlayerSightingsTest, HigherPrioritiesAndRunOutHoldsDisplaceEntries)
     CPlayerSightings::Offer(27, burning);
     EXPECT_EQ(CPlayerSightings::entries[1].entity, burning) << "entry 0 is kept; the car in entry 1 gives way";
     EXPECT_EQ(KindOf(gang), 7);
+}
+
+TEST_F(PlayerSightingsTest, DestructionGivesUpTheListedReferences)
+{
+    CVehicleEntity* car = Car(CVec3(1.0f, 5.0f, 1.0f));
+    const int32_t before = car->CountTrackedPointers();
+    CPlayerSightings::Offer(14, car);
+    ASSERT_EQ(KindOf(car), 14);
+    ASSERT_EQ(car->CountTrackedPointers(), before + 1);
+    {
+        CPlayerSightings atExit;
+    }
+    EXPECT_EQ(car->CountTrackedPointers(), before);
+    for (const CPlayerSightings::Entry& e : CPlayerSightings::entries)
+        EXPECT_EQ(e.entity, nullptr);
+
+    // Once the pools are gone their entities are too: the entries are cleared without being followed.
+    CEntityPool* const nodes = CEntityPools::ms_listNodePool;
+    CPlayerSightings::entries[2].entity = reinterpret_cast<CWorldEntity*>(alignof(CWorldEntity));
+    CEntityPools::ms_listNodePool = nullptr;
+    {
+        CPlayerSightings atExit;
+    }
+    CEntityPools::ms_listNodePool = nodes;
+    EXPECT_EQ(CPlayerSightings::entries[2].entity, nullptr);
 }
 
 TEST_F(PlayerSightingsTest, OnlyEntitiesNearTheCentreAndInViewAreListed)

@@ -21,12 +21,19 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/render/SceneUtils.h"
+#include "Code/render/TextureDatabase.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
 #include "Code/Core/NameKey.h"
 #include "testkit/Im2DRecording.h"
+#include "testkit/SceneEngine.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/hud/FixedTextScreen.h"
 
@@ -390,6 +397,114 @@ TEST_F(HudWidgetsTest, WeaponCyclingBlockedTurnsTheArrowsRed)
         EXPECT_TRUE(CPlayerInfoWidget::WeaponCyclingAvailable()) << c.name;
     }
     delete other;
+
+    // The player record's remote-controlled vehicle and the player data's lock-on byte block it too.
+    auto* car = new CVehicleEntity;
+    CPlayerRecord::ms_players[0].remoteVehicle = car;
+    EXPECT_FALSE(CPlayerInfoWidget::WeaponCyclingAvailable()) << "remote-controlled vehicle";
+    CPlayerRecord::ms_players[0].remoteVehicle = nullptr;
+    delete car;
+    ped->playerData = &CPlayerRecord::ms_players[0].playerData;
+    ped->playerData->lockOnManual = 1;
+    EXPECT_FALSE(CPlayerInfoWidget::WeaponCyclingAvailable()) << "a lock-on target was just chosen";
+    ped->playerData->lockOnManual = 0;
+    EXPECT_TRUE(CPlayerInfoWidget::WeaponCyclingAvailable());
+    ped->playerData = nullptr;
+}
+
+TEST_F(HudWidgetsTest, BreathBarShowsInASunkenVehicle)
+{
+    FixedTextScreen screen;
+    screen.Set();
+    testkit::Im2DRecording recording;
+    MakePlayer();
+    auto* car = new CVehicleEntity;
+    ped->vehicle = car;
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    CPlayerInfoWidget panel(CLayoutPosition{560.0f, 60.0f, 50.0f, 50.0f});
+    panel.Update();
+    panel.colour.a = 255;
+    const uint32_t savedTime = CFrameClock::gameTimeMs;
+    CFrameClock::gameTimeMs = 100000;
+    for (const bool sunk : {false, true}) {
+        car->SetVehicleFlag(CVehicleEntity::kFlagUnderWater, sunk);
+        panel.lastBreathTime = 0;
+        panel.Draw();
+        EXPECT_EQ(panel.lastBreathTime, sunk ? 100000 : 0) << (sunk ? "sunk" : "afloat");
+    }
+    CTextRenderer::queueWrite = 0;
+    CFrameClock::gameTimeMs = savedTime;
+    ped->vehicle = nullptr;
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    delete car;
+    screen.Restore();
+}
+
+namespace iconhook {
+TextureDatabase* icons = nullptr;
+std::vector<std::string> asked;
+// Brings the icon's dictionary in, as a platform's request would.
+void Request(const char* modelName)
+{
+    asked.emplace_back(modelName);
+    TextureDatabase::Activate(icons);
+}
+} // namespace iconhook
+
+TEST_F(HudWidgetsTest, MissingWeaponIconIsRequestedAndLookedUpAgain)
+{
+    testkit::SceneEngineScope scene;
+    ASSERT_TRUE(scene.Ok());
+    MakePlayer();
+    auto* vrx3 = new TextureDatabase("vrx3");
+    auto* icons = new TextureDatabase("icons");
+    std::string text = "cat=0 name=c\nother cat=0\n";
+    ASSERT_EQ(vrx3->ParseDescription(text.data(), text.size()), 1);
+    text = "cat=0 name=c\ncolticon cat=0\n";
+    ASSERT_EQ(icons->ParseDescription(text.data(), text.size()), 1);
+    for (TextureDatabase* db : {vrx3, icons}) {
+        db->BuildIndex();
+        for (TextureDatabaseEntry& e : db->entries) {
+            e.texture = SgTextureCreate(nullptr);
+            SgTextureSetName(e.texture, e.name);
+        }
+        TextureDatabase::loaded.push_back(db);
+    }
+    CModelDefStore::AddWeapon(346)->SetName("colt");
+    CWeaponData& data = CWeaponData::Get(22, 1);
+    const CWeaponData saved = data;
+    data.modelId1 = 346;
+    ped->weapons[ped->currentSlot].weaponType = 22;
+    iconhook::icons = icons;
+    iconhook::asked.clear();
+
+    struct Case {
+        const char* name;
+        void (*hook)(const char*);
+        bool drawn;
+    };
+    for (const Case& c : {Case{"no hook", nullptr, false}, Case{"the hook brings it in", iconhook::Request, true},
+                          Case{"found at once", iconhook::Request, true}}) {
+        testkit::Im2DRecording recording;
+        sgEngine->textureRequestHook = c.hook;
+        CPlayerInfoWidget::DrawWeaponIcon(ped, CWidgetRect{10.0f, 60.0f, 60.0f, 10.0f}, 200);
+        EXPECT_EQ(!recording.Draws().empty(), c.drawn) << c.name;
+    }
+    EXPECT_EQ(iconhook::asked, (std::vector<std::string>{"colt"})) << "asked once, with the model name";
+
+    sgEngine->textureRequestHook = nullptr;
+    data = saved;
+    ped->weapons[ped->currentSlot] = CWeaponInstance{};
+    CModelDefStore::Clear();
+    for (TextureDatabase* db : {vrx3, icons}) {
+        std::erase(TextureDatabase::loaded, db);
+        TextureDatabase::Deactivate(db);
+        for (TextureDatabaseEntry& e : db->entries) {
+            SgTextureDestroy(e.texture);
+            e.texture = nullptr;
+        }
+        delete db;
+    }
 }
 
 TEST_F(HudWidgetsTest, PanelVisibility)

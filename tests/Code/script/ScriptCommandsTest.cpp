@@ -226,6 +226,24 @@ TEST_F(ScriptCommandsTest, TimeOfDayIsSetReadAndCountedTo)
     EXPECT_EQ(CTimeOfDay::weekday, 3);
 }
 
+TEST_F(ScriptCommandsTest, DriveByAndPoliceResponseSwitches)
+{
+    CScriptThread::opcodeBlocks[25] = savedBlock;
+    ScriptCode code;
+    code.Label("s").Op(1281).Int(1).Int(0).Op(1281).Int(0).Int(7).Op(1281).Int(2).Int(0).Op(2514).Int(0);
+    RunOnce(code);
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+    EXPECT_EQ(CPlayerRecord::Get(0).weaponsInVehicles, 1) << "any non-zero value turns it on";
+    EXPECT_EQ(CPlayerRecord::Get(1).weaponsInVehicles, 0);
+    EXPECT_EQ(CScriptEngine::policeResponseOn, 0);
+
+    ScriptCode again;
+    again.Label("s").Op(1281).Int(1).Int(1).Op(2514).Int(-3);
+    RunOnce(again);
+    EXPECT_EQ(CPlayerRecord::Get(1).weaponsInVehicles, 1);
+    EXPECT_EQ(CScriptEngine::policeResponseOn, 1);
+}
+
 // The commands that do nothing read their operands; an opcode without a case ends the thread's turn and the next
 // frame goes on after it.
 TEST_F(ScriptCommandsTest, NoOpCommandsReadTheirOperandsAndGapsHaveNoCase)

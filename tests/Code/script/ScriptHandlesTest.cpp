@@ -262,6 +262,8 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     CScriptEngine::remoteDetonatorDisabled = 1;
     CScriptEngine::remoteRunOverDisabled = 1;
     CScriptEngine::vehicleLightHold = 1;
+    CScriptEngine::policeResponseOn = 0;
+    CPlayerRecord::ms_players[0].weaponsInVehicles = 0;
     CCarPopulation::densityMultiplier = 0.25f;
     CPedSpawner::densityMultiplier = 0.5f;
     CTrafficControl::forcedTrafficModel = 400;
@@ -300,6 +302,8 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     EXPECT_EQ(CScriptEngine::remoteDetonatorDisabled, 0);
     EXPECT_EQ(CScriptEngine::remoteRunOverDisabled, 0);
     EXPECT_EQ(CScriptEngine::vehicleLightHold, 0);
+    EXPECT_EQ(CScriptEngine::policeResponseOn, 1);
+    EXPECT_EQ(CPlayerRecord::ms_players[0].weaponsInVehicles, 1) << "drive-bys allowed again";
     EXPECT_EQ(CCarPopulation::densityMultiplier, 1.0f);
     EXPECT_EQ(CPedSpawner::densityMultiplier, 1.0f);
     EXPECT_EQ(CTrafficControl::forcedTrafficModel, -1);

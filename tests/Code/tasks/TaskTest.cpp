@@ -126,6 +126,34 @@ TEST_F(TaskTest, FullPoolBuildsNothing)
         CTask::operator delete(b);
 }
 
+TEST_F(TaskTest, InPoolOnlyForABlockInUse)
+{
+    TestLeaf* first = new TestLeaf;
+    std::vector<void*> blocks;
+    while (void* b = CTask::operator new(sizeof(CTask)))
+        blocks.push_back(b);
+    const void* last = blocks.back();
+    const auto* inside = reinterpret_cast<const uint8_t*>(first) + 8;
+    const int32_t onStack = 0;
+    struct Case {
+        const char* name;
+        const void* p;
+        bool inPool;
+    } cases[] = {
+        {"first block", first, true},
+        {"last block", last, true},
+        {"inside a block", inside, false},
+        {"outside the pool", &onStack, false},
+        {"null", nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTask::IsInPool(c.p), c.inPool) << c.name;
+    delete first;
+    EXPECT_FALSE(CTask::IsInPool(first)) << "a freed block";
+    for (void* b : blocks)
+        CTask::operator delete(b);
+}
+
 TEST_F(TaskTest, AnimTaskAbortByUrgencyEventAndFlags)
 {
     struct Case {
