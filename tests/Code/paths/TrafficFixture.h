@@ -116,7 +116,7 @@ protected:
         CGameCamera::cameraMatrix.forward = CVec3(0.0f, 1.0f, 0.0f);
         CGarageManager::pointsInKeepingGarage = false;
         CCutscenePlayer::cutsceneRunning = 0;
-        CGangWarManager::playerInRiotArea = 0;
+        CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
         CParkedCarSpawners::burstCount = 0;
         TearDownWorld();
         RoadFixture::TearDown();
