@@ -323,6 +323,9 @@ bool CWantedState::MakeRoomForPursuer(const CPedEntity* cop) const
 
 bool CWantedState::AddPursuer(CPedEntity* cop)
 {
+    // A cop already in a slot keeps it: a second slot would outlive its removal.
+    if (IsPursuer(cop))
+        return true;
     if (!MakeRoomForPursuer(cop))
         return false;
     int32_t count = pursuerCount;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
@@ -306,6 +310,9 @@ TEST_F(WantedStateTest, PursuersDropTheDeadAndTheFarthest)
     EXPECT_TRUE(wanted.AddPursuer(far));
     EXPECT_TRUE(wanted.AddPursuer(mid));
     EXPECT_EQ(wanted.pursuerCount, 3);
+    EXPECT_TRUE(wanted.AddPursuer(mid)) << "already pursuing";
+    EXPECT_EQ(wanted.pursuerCount, 3);
+    EXPECT_EQ(std::count(std::begin(wanted.pursuers), std::end(wanted.pursuers), mid), 1);
     EXPECT_TRUE(wanted.IsAmongNearestPursuers(mid, 2));
     EXPECT_FALSE(wanted.IsAmongNearestPursuers(far, 2));
     EXPECT_FALSE(wanted.IsAmongNearestPursuers(near, 0));

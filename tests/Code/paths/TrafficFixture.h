@@ -15,6 +15,7 @@
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/RestrictedAreas.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/paths/TrafficControl.h"

@@ -212,7 +212,7 @@ TEST_F(TrafficGenerationTest, PoliceFirstFollowsTheWantedLevelsCadence)
     AddGround(-50, 0, 0, 150);
     Street();
     m_ordinary.Clear();   // only the police rule makes vehicles
-    wanted.maxRandomCopCars = 10;
+    wanted.maxPoliceCars = 10;
     wanted.maxPursuers = 10;
     struct Case {
         int32_t level;
