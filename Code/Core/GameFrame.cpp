@@ -299,7 +299,7 @@ void CGameApp::Update()
         GAME_STEP(CKillFrenzy::Update());
         GAME_STEP(CSkidMarks::Update());
         GAME_STEP(CGlass::Update());
-        GAME_STEP(CWantedState::Update());
+        GAME_STEP(CWantedState::UpdateHelicopterPermission());
         GAME_STEP(CFireRegistry::UpdateGrid());
         GAME_STEP(CPoliceSpawnAreas::Update());
         GAME_STEP(CFireRegistry::Update());

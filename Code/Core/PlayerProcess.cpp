@@ -97,8 +97,8 @@ void GraceStunt(Stunt& s, uint32_t& grace, uint32_t m)
     if (s.time >= s.recordFrom) {
         s.lastTime = s.time;
         s.lastDistance = s.distance;
-        CStatTracker::RaiseToAtLeast(s.timeStat, static_cast<float>(s.time / 1000));
-        CStatTracker::RaiseToAtLeast(s.distanceStat, s.distance);
+        CStatTracker::SetIfGreater(s.timeStat, static_cast<float>(s.time / 1000));
+        CStatTracker::SetIfGreater(s.distanceStat, s.distance);
     }
     s.time = 0;
     s.distance = 0.0f;
@@ -147,16 +147,16 @@ void CPlayerRecord::UpdateHunger()
             ms_hungerWarned = 1;
         } else {
             bool fatReduced = false;
-            if (CStatTracker::GetValue(kStatFat) > 0.0f) {
-                CStatTracker::AddValue(kStatFat, -25.0f);
+            if (CStatTracker::ReadValue(kStatFat) > 0.0f) {
+                CStatTracker::SubtractValue(kStatFat, 25.0f);
                 CStatTracker::DisplayStatIncrease(0, kStatFat, 25.0f);
                 fatReduced = true;
                 if (ms_muscleThreshold == 0)
                     ms_muscleThreshold = static_cast<uint8_t>(hoursWithoutFood + 24);
             }
-            if (CStatTracker::GetValue(kStatMuscle) > 0.0f &&
+            if (CStatTracker::ReadValue(kStatMuscle) > 0.0f &&
                 (ms_muscleThreshold == 0 || ms_muscleThreshold < hoursWithoutFood)) {
-                CStatTracker::AddValue(kStatMuscle, -20.0f);
+                CStatTracker::SubtractValue(kStatMuscle, 20.0f);
                 CStatTracker::DisplayStatIncrease(0, kStatMuscle, 25.0f);
             } else if (!fatReduced) {
                 ped->health -= 1.6f;
@@ -676,7 +676,7 @@ void CPlayerRecord::Process(int32_t padIndex)
         maxHealth = static_cast<uint8_t>(maxHp < 0.0f ? 0.0f : (maxHp > 255.0f ? 255.0f : maxHp));
     }
     UpdateJetpackHold(vehicle && (vehicle->vehicleKind == 3 || vehicle->vehicleKind == 4) &&
-                      CStatTracker::GetValue(kStatFlyingSkill) >= 400.0f);
+                      CStatTracker::ReadValue(kStatFlyingSkill) >= 400.0f);
 
     // Road density: read every 16th frame, easing back toward 1.0 between readings.
     float v = densityFactor;
@@ -744,7 +744,7 @@ void CPlayerRecord::Process(int32_t padIndex)
 
     // Chaos level toward the target of the wanted level.
     const CWantedState* wanted = playerData.wanted;
-    const int32_t level = wanted ? wanted->wantedLevel : 0;
+    const int32_t level = wanted ? wanted->level : 0;
     if (level == 0 || CScriptEngine::IsOnMission()) {
         chaosLevel = 0.0f;
     } else {

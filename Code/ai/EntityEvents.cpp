@@ -205,7 +205,7 @@ bool CEventAttractor::ConcernsPed(CPedEntity* ped) const
     const int32_t kind = effect->data[kAttractorKindOffset - 16];
     if (ped->pedType == kPedTypeCop && modelAttractor) {
         const CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-        if (wanted && wanted->wantedLevel > 0)
+        if (wanted && wanted->level > 0)
             return false;
         char name[kNameLength + 1] = {};
         std::memcpy(name, effect->data + (kNameOffset - 16), kNameLength);

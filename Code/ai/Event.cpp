@@ -153,7 +153,7 @@ bool CEventEditableResponse::InformNearbyFriends(CPedEntity* ped)
         CPedEntity* other = static_cast<CPedEntity*>(entry);
         if (ped->pedType == 6) {
             // Cops tell only cops, and only while player 0 is not wanted.
-            if (other->pedType != 6 || (wanted && wanted->wantedLevel != 0))
+            if (other->pedType != 6 || (wanted && wanted->level != 0))
                 continue;
         } else if (ped->IsPlayerType()) {
             if (!(other->relationWords[0] & CPedTypeRelations::TypeBit(ped->pedType)))

@@ -84,7 +84,7 @@ bool CEventShotFired::ConcernsPed(CPedEntity* ped) const
         return false;
     if (ped->pedType == 6) {
         const CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-        if (wanted && wanted->wantedLevel > 0 && (wanted->IsPursuer(ped) || wanted->MakeRoomForPursuer(ped)) &&
+        if (wanted && wanted->level > 0 && (wanted->IsPursuer(ped) || wanted->MakeRoomForPursuer(ped)) &&
             source.Get() != CPlayerRecord::GetPed(-1))
             return false;
     }

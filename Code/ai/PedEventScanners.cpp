@@ -27,6 +27,7 @@
 #include "Code/tasks/AttackPedTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/gameplay/RestrictedAreas.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ void CPedEventScanners::ScanObjectInPath(CPedEntity* ped)
 
 bool CPedEventScanners::RiotRuleHolds(const CPedEntity* ped, const CPedEntity* other)
 {
-    if (!CGangWarManager::IsPlayerInRiotArea())
+    if (!IsPlayerInRiotArea())
         return false;
     if (ped->pedType == kPedTypeCop || ped->pedType == kPedTypeMedic || ped->pedType == kPedTypeFireman ||
         ped->IsPlayerType() || ped->creatorKind == PED_CREATOR_MISSION)

@@ -29,6 +29,12 @@ public:
     // INTERIM: the radio layer's state that the seated peds' anims follow; the radio is off (0).
     inline static int32_t radioState = 0;
     static int32_t GetRadioState() { return radioState; }
+    // INTERIM: the radio's 14 listen counters; no station is listened to yet.
+    static const int32_t* GetRadioListenTimes()
+    {
+        static const int32_t kNone[14] = {};
+        return kNone;
+    }
     // Front-end event 50 and a reset of the front-end sounds.
     static void PrepareGameStart();
     static void Start();

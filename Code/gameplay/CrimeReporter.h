@@ -1,23 +1,19 @@
 #pragma once
 #include <cstdint>
 
-// INTERIM: crime reports; the count of reports made and the last one's kind, victim and offender.
+class CPedEntity;
+class CWorldEntity;
+
+// The single entry point of crimes: a crime by a player ped is filed with the current player's wanted state, at
+// once when police witness it, else through the crime queue.
 struct CCrimeReporter {
-    inline static int32_t reports = 0;
-    inline static int32_t lastKind = -1;
-    inline static const void* lastVictim = nullptr;
-    inline static const void* lastOffender = nullptr;
-    static void Report(int32_t kind, const void* victim, const void* offender)
-    {
-        ++reports;
-        lastKind = kind;
-        lastVictim = victim;
-        lastOffender = offender;
-    }
-    static void Reset()
-    {
-        reports = 0;
-        lastKind = -1;
-        lastVictim = lastOffender = nullptr;
-    }
+    static constexpr int32_t kGoodCitizenPay = 50;
+    static constexpr int32_t kGoodCitizenMessageMs = 5000;
+
+    // Offenders that are not player peds are ignored.
+    static void Report(int32_t kind, CWorldEntity* victim, CWorldEntity* offenderEntity);
+    // The witness radius of a crime kind.
+    static float WitnessRadius(int32_t kind);
+    // The reporter keeps no state of its own; start-up resets it as one of its steps.
+    static void Reset() {}
 };

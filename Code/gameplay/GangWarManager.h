@@ -16,9 +16,10 @@ struct CGangWarManager {
     inline static uint8_t attackPending = 0;
     static bool IsFightInProgress() { return fightInProgress != 0; }
     static bool IsAttackPending() { return attackPending != 0; }
-    // INTERIM: the riot: the player in its area, its second flag and the script riot flag, kept as set.
-    inline static uint8_t playerInRiotArea = 0, riotSecondFlag = 0, scriptRiot = 0;
-    static bool IsPlayerInRiotArea() { return playerInRiotArea != 0; }
+    // INTERIM: the share (0-1) of the territory the player's gang holds; no territory is held yet.
+    static float TerritoryShare() { return 0.0f; }
+    // INTERIM: the riot's second script flag (no riot police), kept as set.
+    inline static uint8_t riotSecondFlag = 0;
     // INTERIM: the script's single-zone mode and its allowed-zone count; kept as set, no gang war reads them yet.
     inline static uint8_t singleZoneMode = 0;
     inline static int32_t allowedZoneCount = 0;

@@ -17,4 +17,6 @@ struct CSprayTagRegistry {
     static void SetAlpha(CWorldEntity*, uint8_t) {}
     // INTERIM: draws a tag atomic with its alpha; nothing is drawn yet.
     static void Draw(SgAtomic*) {}
+    // INTERIM: the percentage of tags sprayed; none are counted yet.
+    static float CompletionPercent() { return 0.0f; }
 };

@@ -1,65 +1,117 @@
 #pragma once
 #include <cstdint>
 
-// INTERIM: the statistics tracker; only the call the game core makes.
+class CVehicleEntity;
+
+// The game statistics: floats for ids 0-81, integers for ids 120-342, the exercise trackers that turn time into
+// attribute gains, the threshold messages and the values derived from the statistics.
 class CStatTracker {
 public:
-    static void AddValue(int32_t statId, float amount);
-    // INTERIM: a plain table of values; ability modifiers are the table's values too.
-    static float GetValue(int32_t statId);
-    static void SetValue(int32_t statId, float value);
-    static void RaiseToAtLeast(int32_t statId, float value);
-    static void DisplayStatIncrease(int32_t kind, int32_t statId, float amount);
-    // INTERIM: the stat-messages flag; kept as set, no banner or threshold message is shown yet.
-    inline static uint8_t messagesOn = 1;
-    // INTERIM: clears every statistic; none are kept yet.
-    static void Init();
-    // INTERIM: the derived ability values (kinds 0..15) kept as set; Init makes kind 9 (the player's maximum health)
-    // 100 and the others 1.
+    static constexpr int32_t kFloatCount = 82;
+    static constexpr int32_t kFirstIntStat = 120;
+    static constexpr int32_t kIntCount = 223;
+    static constexpr int32_t kRateCount = 59;
+    static constexpr int32_t kMaxMessages = 128;
+    static constexpr int32_t kKillCounters = 32;
+    static constexpr int32_t kTableEntries = 100;
+    static constexpr int32_t kRadioCounters = 14;
+    static constexpr float kNoStanding = -99.0f;
+
+    // One threshold message of "DATA\\STATDISP.DAT".
+    struct ThresholdMessage {
+        uint16_t statId;
+        uint8_t triggered;
+        uint8_t direction;   // 1 "morethan", 0 "lessthan"
+        float threshold;
+        char key[8];
+    };
+
+    // Whether an id names a statistic (0-81 or 120-342); other ids read 0 and ignore writes.
+    static bool IsValidId(int32_t id)
+    {
+        return (id >= 0 && id < kFloatCount) || (id >= kFirstIntStat && id < kFirstIntStat + kIntCount);
+    }
+    static bool IsFloatStat(int32_t id) { return id >= 0 && id < kFloatCount; }
+
+    static float ReadValue(int32_t id);
+    static void WriteValue(int32_t id, float value);
+    static void AddValue(int32_t id, float amount);
+    static void ChangeValue(int32_t id, float amount);
+    static void SubtractValue(int32_t id, float amount);
+    static void SetIfGreater(int32_t id, float value);
+    static void SetIfLess(int32_t id, int32_t value);
+    static void SetIfLessAlt(int32_t id, int32_t value);
+    static bool IsCapped(int32_t id);
+    static float GetCompletionPercent();
+    static int32_t GetTableByte(int32_t n);
+    static bool CopyRadioListenTimes();
+    static const int32_t* GetRadioListenTimes() { return radioListenTimes; }
+    static int32_t FavouriteRadioStation();
+    static void DisplayStatIncrease(int32_t sign, int32_t id, float amount);
+    static int32_t GetRecruitLevel();
     static float GetAbilityModifier(int32_t kind);
-    // INTERIM: the respect level from the respect statistic (66): 0 below 10, 2 below 60 (never 1), 3 below 160, 4
-    // below 330, 5 below 540, 6 below 800, else 7.
-    static int32_t GetRespectLevel()
-    {
-        const float respect = GetValue(66);
-        if (respect < 10.0f)
-            return 0;
-        const float bounds[] = {60.0f, 160.0f, 330.0f, 540.0f, 800.0f};
-        int32_t level = 2;
-        for (float bound : bounds) {
-            if (respect < bound)
-                return level;
-            ++level;
-        }
-        return 7;
-    }
-    static void SetAbilityModifier(int32_t kind, float value);
-    // INTERIM: the per-frame skill progress of driving, two-wheelers and aircraft; the calls are counted.
-    // INTERIM: the running and sprinting time of the step; the calls are counted.
-    inline static int32_t runningSteps = 0;
-    inline static int32_t sprintingSteps = 0;
-    static void AddRunningTime() { ++runningSteps; }
-    static void AddSprintingTime() { ++sprintingSteps; }
-    // INTERIM: the swimming time of the step (under water, crawling); the calls are counted.
-    inline static int32_t swimSteps = 0;
-    inline static int32_t underWaterSteps = 0;
-    static void TrackMovementTask(bool underWater, bool crawl)
-    {
-        (void)crawl;
-        ++swimSteps;
-        underWaterSteps += underWater ? 1 : 0;
-    }
-    static void TrackDriving(const void* vehicle);
-    static void TrackTwoWheeler(const void* vehicle);
-    static void TrackThirdVehicleClass(const void* vehicle);
-    // INTERIM: the cycling progress of a ridden bicycle (sprinting flag); the calls and the sprinting ones are counted.
-    static void TrackCycling(bool sprinting, const void* bicycle);
-    inline static int32_t cyclingTracks = 0;
-    inline static int32_t sprintCyclingTracks = 0;
-    inline static int32_t drivingTracks = 0;
-    inline static int32_t twoWheelerTracks = 0;
-    inline static int32_t thirdClassTracks = 0;
-    // INTERIM: the game's completion percentage, kept as set.
-    inline static float completionPercent = 0.0f;
-    static float GetCompletionPercent() { return completionPercent; }
+    static void CheckMessages(bool silent);
+
+    // Trackers, called by their owners every frame of the activity.
+    static void StepWorkout(float weightRate);
+    static void TrackFootActivity();
+    static void TrackFastFootActivity();
+    static void TrackCycling(bool flag, CVehicleEntity* bicycle);
+    static void TrackMovementTask(bool stateA, bool stateB);
+    static void TrackDriving(CVehicleEntity* vehicle);
+    static void TrackThirdVehicleClass(CVehicleEntity* vehicle);
+    static void TrackTwoWheeler(CVehicleEntity* vehicle);
+    static void AddWeaponSkill(int32_t weaponType);
+    static void CountDeath();
+    static void AddHealthRecovered(float amount) { AddValue(335, amount); }
+    static void UpdateStanding(bool reset);
+    static void UpdateAppeal();
+
+    static void Init();
+    // "DATA\\AR_STATS.DAT" into the rate table and "DATA\\STATDISP.DAT" into the threshold messages. Lines that
+    // do not scan, name a rate outside 0-58, carry a word longer than its field or a direction word other than
+    // "lessthan" and "morethan", and message lines past the 128th, are dropped with a log line.
+    static void LoadRates();
+    static void LoadMessages();
+
+    // The stat-messages flag: gates every banner and threshold message.
+    inline static uint8_t messagesOn = 1;
+    inline static float rates[kRateCount] = {};
+    inline static ThresholdMessage messages[kMaxMessages] = {};
+    inline static int32_t messageCount = 0;
+    inline static int32_t killsByPedType[kKillCounters] = {};
+    inline static int32_t table[kTableEntries] = {};
+    inline static int32_t radioListenTimes[kRadioCounters] = {};
+    inline static char lastMissionPassed[8] = {};
+    // The cheat overrides of the standing and the appeal (loading-screen checks aside, cheats 87 and 88 force 1000).
+    inline static uint8_t standingCheat = 0;
+    inline static uint8_t appealCheat = 0;
+    // Unsaved tracker state.
+    struct Trackers {
+        int32_t workout;
+        int32_t maxHealth;
+        int32_t foot;
+        int32_t fastFoot;
+        int32_t cyclingStamina;
+        float cyclingSkill;
+        int32_t movementStamina;
+        int32_t movementSkill;
+        float driving;
+        float thirdClass;
+        float twoWheeler;
+        uint8_t workoutShowsFat;   // the next workout banner is the "-" for stat 21
+        int32_t deaths;
+        int32_t lastSkillStat;
+        int32_t skillRun;
+        float regainedHealth;
+        float lastShownStanding;
+        float previousStanding;
+    };
+    inline static Trackers trackers = {};
+    // The vehicle the appeal remembers (tracked).
+    inline static CVehicleEntity* appealVehicle = nullptr;
+
+private:
+    static float floats[kFloatCount];
+    static int32_t ints[kIntCount];
 };

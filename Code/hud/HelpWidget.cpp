@@ -356,7 +356,7 @@ void CHelpWidget::DrawNotice(bool panel, float x, float y, float innerCentreY)
         const CPedSquad* squad = player ? player->Squad() : nullptr;
         value = squad ? static_cast<float>(squad->FollowerTotal()) : 0.0f;
     } else {
-        value = CStatTracker::GetValue(notice.statId);
+        value = CStatTracker::ReadValue(notice.statId);
     }
 
     const float sx = ScreenW() / 640.0f;

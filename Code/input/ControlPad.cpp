@@ -404,11 +404,11 @@ void CControlPad::Pad0Rules()
     if (ped) {
         const bool war = CGangWarManager::IsWarInProgress();
         if (war && !gangWarWantedCapSet) {
-            CWantedState::SetMaximumWantedLevel(0);
+            CWantedState::SetMaximumLevel(0);
             static_cast<CPlayerPedEntity*>(ped)->ForceWantedLevel(0);
             gangWarWantedCapSet = 1;
         } else if (!war && gangWarWantedCapSet) {
-            CWantedState::SetMaximumWantedLevel(6);
+            CWantedState::SetMaximumLevel(6);
             static_cast<CPlayerPedEntity*>(ped)->ForceWantedLevel(0);
             gangWarWantedCapSet = 0;
         }

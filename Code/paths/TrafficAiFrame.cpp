@@ -48,7 +48,7 @@ CWantedState* Wanted() { return CPlayerRecord::GetWanted(-1); }
 int32_t WantedLevel()
 {
     const CWantedState* w = Wanted();
-    return w ? w->wantedLevel : 0;
+    return w ? w->level : 0;
 }
 // Bits 0-2 of the wanted state's flag byte turn the police off.
 uint32_t PoliceOffBits()

@@ -37,6 +37,7 @@
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/TrainService.h"
 #include "Code/worldfx/WaterSurface.h"
+#include "Code/gameplay/RestrictedAreas.h"
 
 using namespace traffic;
 
@@ -48,7 +49,7 @@ constexpr float kMaxWalkLength = 230.0f;
 int32_t WantedLevel()
 {
     const CWantedState* w = CPlayerRecord::GetWanted(-1);
-    return w ? w->wantedLevel : 0;
+    return w ? w->level : 0;
 }
 
 bool IsGangClass(int32_t c) { return c >= CTrafficControl::kClassFirstGang && c < CTrafficControl::kClassFirstGang + 10; }
@@ -102,7 +103,7 @@ void CTrafficControl::Update()
     }
     if (CGangWarManager::IsWarInProgress() || currentArea != 0)
         return;
-    if (CGangWarManager::IsPlayerInRiotArea() && chaseTimer > 480.0f)
+    if (IsPlayerInRiotArea() && chaseTimer > 480.0f)
         chaseTimer = 240.0f + RandomTimes(240.0f);
     chaseTimer -= CFrameClock::timeStep / 50.0f;
     if (randomVehicleCount <= 44) {
@@ -127,7 +128,7 @@ void CTrafficControl::Update()
 int32_t CTrafficControl::ChooseCopVehicleModel(bool noBike)
 {
     const CWantedState* w = CPlayerRecord::GetWanted(-1);
-    const int32_t tier = w ? w->ResponseTier() : 0;
+    const int32_t tier = !w ? 0 : (w->NeedsLevel4Units() && w->level < 4 ? 4 : w->level);
     if (tier == 4 && ModelLoaded(427) && ModelLoaded(285)) {
         if (static_cast<int32_t>(Rand16() * 3.0f) == 2)
             return 427;
@@ -421,7 +422,7 @@ void CTrafficControl::GenerateRandomVehicle()
 {
     const uint32_t now = CFrameClock::gameTimeMs;
     const CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-    const int32_t level = wanted ? wanted->wantedLevel : 0;
+    const int32_t level = wanted ? wanted->level : 0;
 
     // Caps.
     const int32_t total =
@@ -438,7 +439,7 @@ void CTrafficControl::GenerateRandomVehicle()
     // Class and model: the police first.
     int32_t trafficClass = kClassOrdinary;
     int32_t model = -1;
-    if (wanted && level > 1 && randomCopCount < wanted->maxRandomCopCars && wanted->pursuerCount < wanted->maxPursuers &&
+    if (wanted && level > 1 && randomCopCount < wanted->maxPoliceCars && wanted->pursuerCount < wanted->maxPursuers &&
         currentArea == 0 && !CGangWarManager::IsFightInProgress() &&
         (level >= 4 || (level == 3 && now > lastCopCarTime + 5000) || now > lastCopCarTime + 8000)) {
         trafficClass = kClassPolice;
@@ -450,7 +451,7 @@ void CTrafficControl::GenerateRandomVehicle()
         if ((trafficClass == kClassPolice || trafficClass == kClassPoliceBoat) && level > 0)
             return;
     }
-    if (CGangWarManager::IsPlayerInRiotArea() && !CGangWarManager::riotSecondFlag && (GameRandom() & 127) < 55) {
+    if (IsPlayerInRiotArea() && !CGangWarManager::riotSecondFlag && (GameRandom() & 127) < 55) {
         trafficClass = kClassPolice;
         model = ChooseCopVehicleModel(false);
     }
@@ -606,7 +607,7 @@ void CTrafficControl::GenerateRandomVehicle()
 
     // Fast driver.
     int32_t odds = 200;
-    if (CGangWarManager::IsPlayerInRiotArea())
+    if (IsPlayerInRiotArea())
         odds = 80;
     else if (v->HandlingCategory() == 2)
         odds = 50;
@@ -774,7 +775,7 @@ void CTrafficControl::GenerateRandomVehicle()
     CWorldGrid::AddEntity(v);
     if (model == 531 || model == 532 || v->vehicleKind == 10)
         d.cruiseSpeed = static_cast<uint8_t>(d.cruiseSpeed / 3);
-    if (CGangWarManager::IsPlayerInRiotArea())
+    if (IsPlayerInRiotArea())
         v->health = static_cast<float>(GameRandom() % 1000);
     if (trafficClass == kClassPolice)
         lastCopCarTime = now;
@@ -800,11 +801,11 @@ void CTrafficControl::GenerateRandomVehicle()
     // Occupants.
     if (trafficClass != kClassPolice && !boat && level == 0 && !special &&
         (CCheatCodes::flags[kCheatFastTraffic] || chaseTimer <= 0.0f) && StagePoliceChase(v, trafficClass, a)) {
-        chaseTimer = CGangWarManager::IsPlayerInRiotArea() ? 240.0f + RandomTimes(240.0f) : 600.0f + RandomTimes(600.0f);
+        chaseTimer = IsPlayerInRiotArea() ? 240.0f + RandomTimes(240.0f) : 600.0f + RandomTimes(600.0f);
     } else if (fastDriver) {
         const bool convoyModel = model == 461 || model == 463 || model == 521 || model == 522 || model == 581 ||
                                  model == 586;
-        if (convoyModel && !CGangWarManager::scriptRiot && OneIn(7) && AddConvoy(v, trafficClass)) {
+        if (convoyModel && !CRestrictedAreas::riotFlag && OneIn(7) && AddConvoy(v, trafficClass)) {
             AddOccupants(v, trafficClass, 1, 1, 0, 99);
         } else {
             AddOccupants(v, trafficClass, 1, 1, 0, 99);
@@ -812,7 +813,7 @@ void CTrafficControl::GenerateRandomVehicle()
             d.driveStyle = DriveStyle::Evasive;
             d.cruiseSpeed = static_cast<uint8_t>(d.cruiseSpeed + 10);
             v->moveSpeed = mat.forward * (d.cruiseSpeed * 0.02f);
-            if (v->driver && (CCheatCodes::flags[kCheatFastTraffic] || CGangWarManager::IsPlayerInRiotArea()))
+            if (v->driver && (CCheatCodes::flags[kCheatFastTraffic] || IsPlayerInRiotArea()))
                 CPedSpawner::MarkRecklessDriver(v->driver);
             v->SetVehicleFlag(VehicleFlag::recklessDriver, true);
         }

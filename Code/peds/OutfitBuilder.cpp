@@ -289,8 +289,8 @@ void COutfitBuilder::RemakePlayerClump(CPedEntity* ped, bool keepBodyValues)
     ped->DestroyDrawable();
     CWorldGrid::RemoveEntity(ped);
     if (!keepBodyValues) {
-        outfit->fat = CStatTracker::GetValue(kStatFat);
-        outfit->muscle = CStatTracker::GetValue(kStatMuscle);
+        outfit->fat = CStatTracker::ReadValue(kStatFat);
+        outfit->muscle = CStatTracker::ReadValue(kStatMuscle);
     }
     BuildModel(ped->m_modelIndex, outfit, &lastBuilt, false);
     ped->ReloadModel();
@@ -302,8 +302,8 @@ void COutfitBuilder::RemakePlayerClump(CPedEntity* ped, bool keepBodyValues)
 void COutfitBuilder::RemakeIfBodyChanged(CPedEntity* ped)
 {
     const COutfit* outfit = ped && ped->playerData ? ped->playerData->outfit : nullptr;
-    if (outfit && (outfit->fat != CStatTracker::GetValue(kStatFat) ||
-                   outfit->muscle != CStatTracker::GetValue(kStatMuscle)))
+    if (outfit && (outfit->fat != CStatTracker::ReadValue(kStatFat) ||
+                   outfit->muscle != CStatTracker::ReadValue(kStatMuscle)))
         RemakePlayerClump(ped, false);
 }
 
@@ -312,8 +312,8 @@ void COutfitBuilder::RebuildForCutscene(CPedEntity* ped, int32_t model)
     COutfit* outfit = ped && ped->playerData ? ped->playerData->outfit : nullptr;
     if (!outfit)
         return;
-    outfit->fat = CStatTracker::GetValue(kStatFat);
-    outfit->muscle = CStatTracker::GetValue(kStatMuscle);
+    outfit->fat = CStatTracker::ReadValue(kStatFat);
+    outfit->muscle = CStatTracker::ReadValue(kStatMuscle);
     BuildModel(model, outfit, nullptr, true);
 }
 
@@ -395,7 +395,7 @@ SgClump* COutfitBuilder::BuildClump(SgClump* base, SgTexDictionary* dictionary, 
 
     COutfit copy = *outfit;
     CClothesRules::Apply(copy, cutscene);
-    const Weights w = BodyWeights(copy.fat, CStatTracker::GetValue(kStatMuscle));
+    const Weights w = BodyWeights(copy.fat, CStatTracker::ReadValue(kStatMuscle));
 
     if ((texturesChanged || bodyChanged) && !cutscene && dictionary) {
         EmptyDictionary(dictionary);
@@ -464,8 +464,8 @@ SgClump* COutfitBuilder::BuildClump(SgClump* base, SgTexDictionary* dictionary, 
 
 void COutfitBuilder::UpdateBodyAnimBlocks()
 {
-    const float fat = CStatTracker::GetValue(kStatFat);
-    const float muscle = CStatTracker::GetValue(kStatMuscle);
+    const float fat = CStatTracker::ReadValue(kStatFat);
+    const float muscle = CStatTracker::ReadValue(kStatMuscle);
     const int32_t fatBlock = CAnimLibrary::GetBlockIndex("fat");
     const int32_t muscularBlock = CAnimLibrary::GetBlockIndex("muscular");
     auto request = [](int32_t block) {
@@ -490,8 +490,8 @@ void COutfitBuilder::UpdateBodyAnimBlocks()
 
 int32_t COutfitBuilder::PlayerMoveAnimGroup()
 {
-    const float fat = CStatTracker::GetValue(kStatFat);
-    const float muscle = CStatTracker::GetValue(kStatMuscle);
+    const float fat = CStatTracker::ReadValue(kStatFat);
+    const float muscle = CStatTracker::ReadValue(kStatMuscle);
     int32_t group = kGroupPlayer;
     if (fat > 500.0f && muscle < fat)
         group = kGroupFat;

@@ -192,6 +192,8 @@ public:
     CInteriorLinkMarker* interiorLink = nullptr;   // the marker of the interior the ped is in; null outdoors
     int32_t pedType = 4;
     CPedStats* pedStats = nullptr;
+    // Hurting this ped pays a player who is not wanted a good-citizen bonus instead of counting as a crime.
+    uint8_t criminalBonus = 0;
     CWeaponInstance weapons[kWeaponSlots];
     int32_t stowedWeaponType = kNoWeaponType;
     int32_t pendingWeaponType = kNoWeaponType;

@@ -357,7 +357,7 @@ int32_t CPedEntity::WeaponSkillFor(int32_t type) const
         return 1;
     if (!IsPlayerType())
         return type == 22 && pedType == 6 ? 3 : weaponSkill;
-    const float value = CStatTracker::GetValue(CWeaponData::GetSkillStat(type));
+    const float value = CStatTracker::ReadValue(CWeaponData::GetSkillStat(type));
     if (value >= static_cast<float>(CWeaponData::Get(type, 2).statThreshold))
         return 2;
     if (value >= static_cast<float>(CWeaponData::Get(type, 1).statThreshold))
@@ -655,6 +655,6 @@ void CPedEntity::ArmWithDefaultWeapon()
 float CPedEntity::RidingSkill() const
 {
     if (playerData)
-        return std::min(CStatTracker::GetValue(229) / 1000.0f, 1.0f);
+        return std::min(CStatTracker::ReadValue(229) / 1000.0f, 1.0f);
     return creatorKind == PED_CREATOR_MISSION ? 1.0f : 0.0f;
 }

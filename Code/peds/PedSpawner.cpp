@@ -37,6 +37,7 @@
 #include "Code/render/GamePlugins.h"
 #include "Code/script/ScriptBrains.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/paths/TrafficControl.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ CVec3 Focus() { return CPlayerRecord::GetFocusPosition(CPlayerRecord::currentPla
 int32_t WantedLevel()
 {
     const CWantedState* w = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer);
-    return w ? w->wantedLevel : 0;
+    return w ? w->level : 0;
 }
 
 int32_t WeatherRegion() { return CZoneMap::currentRegion; }
@@ -395,11 +396,11 @@ bool PoliceOnFootDue()
 {
     const CWantedState* w = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer);
     const CPedEntity* player = PlayerPed();
-    if (!w || w->wantedLevel < 3 || CPedSpawner::police >= w->maxPoliceOnFoot ||
+    if (!w || w->level < 3 || CPedSpawner::police >= w->maxPursuers ||
         CGangWarManager::IsFightInProgress() || !player || player->IsInVehicle())
         return false;
     // Police come on foot only while the traffic cannot bring more police cars.
-    return w->policeCarCount >= w->maxPoliceCars;
+    return CTrafficControl::randomCopCount >= w->maxPoliceCars;
 }
 
 bool AnotherDealerNear(const CVec3& point)

@@ -368,7 +368,8 @@ void CPlayerPedEntity::ControlStep()
     }
 
     CControlPad* pad = GetControlPad();
-    CWantedState::Update();
+    if (playerData && playerData->wanted)
+        playerData->wanted->Update();
     PruneTrackedPointers();
     UpdateMinigunSpin();
     if (target)
@@ -843,7 +844,7 @@ void CPlayerPedEntity::UpdateMoveAnims()
                 } else {
                     walkAmount = 0.0f, runAmount = 1.0f;
                     RequestMoveState(6);
-                    CStatTracker::AddRunningTime();
+                    CStatTracker::TrackFootActivity();
                 }
                 if (walk)
                     walk->blendAmount = walkAmount, walk->blendDelta = 0.0f;
@@ -855,10 +856,10 @@ void CPlayerPedEntity::UpdateMoveAnims()
                     if (run)
                         run->blendDelta = -2.0f;
                 }
-                CStatTracker::AddSprintingTime();
+                CStatTracker::TrackFastFootActivity();
             } else if (run && run->blendAmount >= 1.0f) {
                 AnimClumpBlendAnimation(clump, animGroup, kAnimSprint, 2.0f);
-                CStatTracker::AddSprintingTime();
+                CStatTracker::TrackFastFootActivity();
             } else {
                 if (walk && run && walk->blendAmount == 0.0f && run->blendAmount == 0.0f)
                     walk->blendAmount = 1.0f;

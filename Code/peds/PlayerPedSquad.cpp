@@ -142,7 +142,7 @@ void CPlayerPedEntity::ProcessSquadCommands(CControlPad* pad)
     if ((CFrameClock::frameCounter & 31) != 6)
         return;
     const CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-    const bool isWanted = wanted && wanted->wantedLevel >= 1;
+    const bool isWanted = wanted && wanted->level >= 1;
     const uint32_t police = CPedTypeRelations::TypeBit(kPolice);
     const int32_t count = CEntityPools::ms_pedPool ? CEntityPools::ms_pedPool->m_count : 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -176,8 +176,8 @@ void CPlayerPedEntity::TryRecruit(CPedEntity* ped)
     Speak(127, 0, 1);
 
     const int32_t n = squad->FollowerTotal();
-    int32_t limit = std::min(CStatTracker::GetRespectLevel(), playerData->RecruitLimit());
-    const float stat181 = CStatTracker::GetValue(181);
+    int32_t limit = std::min(CStatTracker::GetRecruitLevel(), playerData->RecruitLimit());
+    const float stat181 = CStatTracker::ReadValue(181);
     if (stat181 == 1.0f || stat181 == 2.0f)
         limit = 0;
     if (!((AnyRecruitCheat() && n < 7) || n < limit)) {

@@ -112,7 +112,7 @@ CPolicePed::~CPolicePed()
 void CPolicePed::ControlStep()
 {
     const CWantedState* wanted = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer);
-    if (wanted && wanted->wantedLevel != 0 && mind && mind->decisionTable == 7)
+    if (wanted && wanted->level != 0 && mind && mind->decisionTable == 7)
         mind->SetDecisionTable(1);
     CPedEntity::ControlStep();
     if (!HasFlag(kEntityFlagSecondPass) && pedState != PED_DEAD) {

@@ -151,7 +151,7 @@ CPlayerPedEntity* PlayerPed()
 void ClearPendingCrimes()
 {
     if (CWantedState* wanted = CPlayerRecord::GetWanted(-1))
-        wanted->ClearPendingCrimes();
+        wanted->ClearQueuedCrimes();
 }
 
 void SetPadCutsceneFlag(bool on)

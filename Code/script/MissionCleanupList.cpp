@@ -110,7 +110,7 @@ void ResetMissionSettings()
     CGangWarManager::allowedZoneCount = 0;
     CGarageManager::SetAllResprayStates(1);
     if (CWantedState* wanted = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer))
-        wanted->multiplier = 1.0f;
+        wanted->sensitivity = 1.0f;
     CPickupManager::RemoveDroppedWeapons();
     // Traffic: the road-block slots, the road network's script switches and the recordings no playback uses.
     CRoadBlocks::ClearSlots();

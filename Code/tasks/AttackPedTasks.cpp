@@ -65,7 +65,7 @@ CWantedState* PlayerWanted(const CPedEntity* target)
 }
 
 bool WantedWaitFlag(const CWantedState* wanted) { return wanted && (wanted->flags & 0x4) != 0; }
-int32_t PursuitCount(const CWantedState* wanted) { return wanted ? wanted->PursuitCount() : 0; }
+int32_t PursuitCount(const CWantedState* wanted) { return wanted ? wanted->roadBlockChance : 0; }
 
 bool IsVehicleCrewCop(const CPedEntity* ped)
 {

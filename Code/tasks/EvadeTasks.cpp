@@ -163,8 +163,8 @@ bool CTaskSimpleEvadeDive::Perform(CPedEntity* ped)
         anim->SetFinishCallback(OnAnimFinished, this);
     if (vehicle && ped->pedType == kPedTypeCop && vehicle->driver && vehicle->driver->IsPlayerType()) {
         if (CWantedState* wanted = CPlayerRecord::GetWanted(-1)) {
-            wanted->RegisterCrime(8, ped->GetPosition(), ped, 0);
-            wanted->RegisterCrime(9, ped->GetPosition(), ped, 0);
+            wanted->ReportCrimeNow(8, ped->GetPosition(), ped, false);
+            wanted->ReportCrimeNow(9, ped->GetPosition(), ped, false);
         }
     }
     return false;

@@ -646,7 +646,7 @@ int32_t CTaskSimpleFight::ChooseAiMove(CPedEntity* ped)
     if (r > 0.8f && (flags & 0x2)) {
         const CPedEntity* t = AsPed(target);
         if ((flags & 0x40) && t && t->playerData && t->playerData->wanted &&
-            t->playerData->wanted->wantedLevel >= 1 && t->health > 20.0f)
+            t->playerData->wanted->level >= 1 && t->health > 20.0f)
             return (flags & 0x1) ? 1 : 0;
         return 2;
     }

@@ -477,7 +477,7 @@ void CTaskSimplePlayerControl::UpdateIdles(CPedEntity* ped)
         a->flags |= kIdleAnimFlag;
     lastIdleStart = idleTime;
     lastIdleIndex = index;
-    if (CStatTracker::GetValue(303) != 0.0f && CFrameClock::gameTimeMs > 1200000)
+    if (CStatTracker::ReadValue(303) != 0.0f && CFrameClock::gameTimeMs > 1200000)
         ped->Speak(336, 0, 0, 0, 0, 0, 0.2f);
 }
 

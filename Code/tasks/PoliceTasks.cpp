@@ -133,7 +133,7 @@ bool CTaskComplexPoliceChasePlayer::StillPursuing(CPedEntity* ped)
         } else if ((flags & CHASE_IN_NO_POLICE_ZONE) && !inZone) {
             flags &= static_cast<uint8_t>(~kZoneBits);
             drop();
-        } else if (wanted && wanted->wantedLevel == 0 && (flags & kZoneBits) == CHASE_HOLD_GROUND) {
+        } else if (wanted && wanted->level == 0 && (flags & kZoneBits) == CHASE_HOLD_GROUND) {
             flags &= static_cast<uint8_t>(~kZoneBits);
             drop();
         }
@@ -149,7 +149,7 @@ bool CTaskComplexPoliceChasePlayer::StillPursuing(CPedEntity* ped)
 void CTaskComplexPoliceChasePlayer::ChooseWeapon(CPedEntity* ped)
 {
     const CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-    const int32_t level = wanted ? wanted->wantedLevel : 0;
+    const int32_t level = wanted ? wanted->level : 0;
     if (level == 0)
         return;
     if (level >= 2) {
@@ -189,7 +189,7 @@ CTask* CTaskComplexPoliceChasePlayer::SuperviseChild(CPedEntity* ped)
                 const CWantedState* wanted = CPlayerRecord::GetWanted(-1);
                 if (!ped->vehicle)
                     next = 203;
-                else if (!wanted || wanted->wantedLevel == 0)
+                else if (!wanted || wanted->level == 0)
                     next = kScratchAfterEvent;
                 else
                     next = Distance2(ped->vehicle, ped) >= 25.0f ? 203 : 907;
@@ -306,7 +306,7 @@ CTask* CTaskComplexPoliceCarCrew::MakeNextChild(CPedEntity* ped)
         return BuildChild(709, ped);
     case 1103: {
         CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-        if (!wanted || wanted->wantedLevel == 0)
+        if (!wanted || wanted->level == 0)
             return nullptr;
         const auto* chase = static_cast<const CTaskComplexPoliceChasePlayer*>(child);
         if (wanted->MakeRoomForPursuer(ped) && (chase->flags & CTaskComplexPoliceChasePlayer::CHASE_PLAYER_FOUND)) {

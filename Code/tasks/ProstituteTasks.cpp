@@ -256,7 +256,7 @@ void CTaskComplexProzzy::ScanSurroundings(CPedEntity* ped, uint32_t now)
             crowdClose = true;
         if (d2 < 400.0f)
             crowdNear = true;
-        if (other->pedType == kPoliceType && wanted && inService && wanted->wantedLevel < 1 && client) {
+        if (other->pedType == kPoliceType && wanted && inService && wanted->level < 1 && client) {
             // The client's own car does not hide him.
             const uint64_t saved = v ? v->m_flags & ENTITY_FLAG_USES_COLLISION : 0;
             if (v)
@@ -317,7 +317,7 @@ CTask* CTaskComplexProzzy::SuperviseRide(CPedEntity* ped)
     const int32_t draw = GameRandom();
     bool police = false;
     CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-    if (seenByPolice && wanted && wanted->wantedLevel < 1) {
+    if (seenByPolice && wanted && wanted->level < 1) {
         wanted->SetLevel(1);
         police = true;
     }

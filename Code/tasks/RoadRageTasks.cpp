@@ -252,7 +252,7 @@ CTask* CTaskComplexPoliceStandGuard::SuperviseChild(CPedEntity* ped)
     if (!child || ped->pedType != 6 || !target || !target->IsPlayerType())
         return child;
     const CWantedState* wanted = WantedOf(target);
-    const int32_t level = wanted ? wanted->wantedLevel : 0;
+    const int32_t level = wanted ? wanted->level : 0;
     const int32_t type = child->GetTypeId();
     if (type == 1000) {
         if (target->IsInVehicle() && target->vehicle && target->vehicle->stateByte == 3)

@@ -34,6 +34,7 @@
 #include "Code/tasks/PoliceTasks.h"
 #include "Code/tasks/ProstituteTasks.h"
 #include "Code/tasks/TaskLists.h"
+#include "Code/gameplay/RestrictedAreas.h"
 
 namespace {
 
@@ -270,7 +271,7 @@ bool CTaskComplexRoamNormal::ScanForGroups(CTaskComplexRoam* roam, CPedEntity* p
 bool CTaskComplexRoamNormal::ScanForChatPartner(CTaskComplexRoam* roam, CPedEntity* ped)
 {
     if (!ped->mind || !OnChatSurface(ped) || roam->moveMode > 4 || CResourceStreamer::IsBusy() ||
-        CGangWarManager::IsPlayerInRiotArea())
+        IsPlayerInRiotArea())
         return false;
     if (const CVehicleEntity* v = CPlayerRecord::GetVehicle(-1, false))
         if (v->moveSpeed.LengthSquared() > 0.04f)
@@ -411,7 +412,7 @@ void CTaskComplexRoamCop::CheckPlayerVehicle(CPedEntity* ped)
         (v->GetPosition() - ped->GetPosition()).LengthSquared() < kAlarmReach * kAlarmReach)
         player->RaiseWantedLevel(1);
     const CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-    if (wanted && wanted->wantedLevel == 0 && v->IsPoliceModel())
+    if (wanted && wanted->level == 0 && v->IsPoliceModel())
         player->RaiseWantedLevel(1);
 }
 
@@ -450,7 +451,7 @@ CTask* CTaskComplexRoamCop::MakeFirstChild(CPedEntity* ped)
     if (IsRoadBlockCop(ped))
         return new CTaskSimpleHoldStill(kRoadBlockHoldMs, 1, 0, kHoldBlend);
     CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-    if (wanted && wanted->wantedLevel > 0 && !(child && child->GetTypeId() == kPursuitType) &&
+    if (wanted && wanted->level > 0 && !(child && child->GetTypeId() == kPursuitType) &&
         wanted->MakeRoomForPursuer(ped))
         return new CTaskComplexPoliceChasePlayer;
     if (heldTask)
@@ -480,7 +481,7 @@ CTask* CTaskComplexRoamCop::SuperviseChild(CPedEntity* ped)
         return CTaskComplexRoam::SuperviseChild(ped);
     const int32_t type = child->GetTypeId();
     CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-    if (wanted && wanted->wantedLevel > 0 && type != kPursuitType && wanted->MakeRoomForPursuer(ped)) {
+    if (wanted && wanted->level > 0 && type != kPursuitType && wanted->MakeRoomForPursuer(ped)) {
         if (pursuitCooldown.started && !pursuitCooldown.IsDone())
             return child;
         if (child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))

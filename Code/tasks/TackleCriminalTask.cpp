@@ -203,7 +203,7 @@ CTask* CTaskComplexPoliceTackleCriminal::MakeFirstChild(CPedEntity* ped)
 {
     CPolicePed* cop = Cop(ped);
     const CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-    if (!criminal || criminal->IsPlayerType() || (wanted && wanted->wantedLevel != 0) ||
+    if (!criminal || criminal->IsPlayerType() || (wanted && wanted->level != 0) ||
         !CScriptEngine::policeTackling || ped->pedType != 6 || !cop)
         return nullptr;
     CVehicleEntity* w = InVehicle(criminal) ? criminal->vehicle : nullptr;
@@ -373,7 +373,7 @@ CTask* CTaskComplexPoliceTackleCriminal::SuperviseChild(CPedEntity* ped)
     if (criminal && Protected(criminal))
         return nullptr;
     CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-    if (wanted && wanted->wantedLevel != 0 && wanted->MakeRoomForPursuer(ped)) {
+    if (wanted && wanted->level != 0 && wanted->MakeRoomForPursuer(ped)) {
         const bool agreed = child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr);
         if (!CScriptEngine::policeTackling || agreed)
             return nullptr;

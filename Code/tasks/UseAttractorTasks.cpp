@@ -119,7 +119,7 @@ CTask* CTaskComplexUseAttractor::SuperviseChild(CPedEntity* runner)
 {
     if (runner->pedType == kPolicePedType) {
         CWantedState* wanted = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer);
-        if (wanted && wanted->wantedLevel != 0 && wanted->MakeRoomForPursuer(runner)) {
+        if (wanted && wanted->level != 0 && wanted->MakeRoomForPursuer(runner)) {
             if (!child || child->RequestAbort(runner, ABORT_URGENCY_URGENT, nullptr)) {
                 LeaveAttractor(runner);
                 return nullptr;

@@ -105,7 +105,7 @@ int32_t CCarEntity::ProcessDriverControl(uint32_t* driveControlBits)
     CVehicleEntity* playerVehicle = CPlayerRecord::GetVehicle(-1, false);
     const CWantedState* wanted = CPlayerRecord::GetWanted(-1);
     const float playerSpeed = playerVehicle ? playerVehicle->moveSpeed.Length() : 0.0f;
-    if (playerVehicle && playerVehicle != this && wanted && wanted->wantedLevel >= 4 && mission >= 2 &&
+    if (playerVehicle && playerVehicle != this && wanted && wanted->level >= 4 && mission >= 2 &&
         mission <= 5 && playerSpeed > 0.3f) {
         *driveControlBits |= 1u;
         const CVec3 toPlayer = CPlayerRecord::GetPosition(-1) - GetPosition();

@@ -299,7 +299,7 @@ void CHelicopterEntity::ShootAtTarget(CWorldEntity* target, const CVec3& aim)
 {
     const uint32_t now = CFrameClock::gameTimeMs;
     CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-    const int32_t level = wanted ? wanted->wantedLevel : 0;
+    const int32_t level = wanted ? wanted->level : 0;
     uint32_t interval;
     switch (level) {
     case 3: interval = 10000; break;
@@ -316,7 +316,7 @@ void CHelicopterEntity::ShootAtTarget(CWorldEntity* target, const CVec3& aim)
     } else {
         interval = 5000;
     }
-    if (wanted && wanted->PoliceSuppressed()) {
+    if (wanted && wanted->BackingOff()) {
         lastLostSightTime = now;
         nextShotTime = now;
         return;
@@ -638,8 +638,7 @@ void CHelicopterEntity::Wreck(CWorldEntity* culprit, bool)
         CStatTracker::AddValue(125, static_cast<float>(4000 + GameRandom() % 6000));
     }
     if (m_modelIndex == CPoliceHeliManager::kNewsModel)
-        if (CWantedState* wanted = CPlayerRecord::GetWanted(-1))
-            wanted->newsHeliPermission = 0;
+        CWantedState::helicopterPermission = 0;
     if (status == VEHICLE_STATUS_PLAYER) {
         m_flags &= ~(ENTITY_FLAG_USES_COLLISION | ENTITY_FLAG_VISIBLE);
         moveSpeed = CVec3(0.0f, 0.0f, 0.0f);

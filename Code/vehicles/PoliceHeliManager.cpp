@@ -71,7 +71,7 @@ void CPoliceHeliManager::Update()
 {
     searchLightCount = 0;
     CWantedState* wanted = CPlayerRecord::GetWanted(-1);
-    int32_t allowed = CWantedState::HelicoptersAllowed(wanted);
+    int32_t allowed = (wanted ? wanted->AllowedAirUnits() : 0);
 
     int32_t count = 0;
     bool livePolice = false, anyNews = false;
@@ -84,7 +84,7 @@ void CPoliceHeliManager::Update()
         if (h->m_modelIndex == kNewsModel)
             anyNews = true;
     }
-    const bool news = livePolice && !anyNews && wanted && wanted->newsHeliPermission;
+    const bool news = livePolice && !anyNews && wanted && CWantedState::helicopterPermission;
 
     if (CAttributeZones::PlayerInNoWeatherZone() || currentArea != 0 || !policeHelisEnabled ||
         CWeatherSystem::oldWeatherType == kNoHelicopterWeather ||

@@ -545,7 +545,7 @@ void CVehicleEntity::ChooseSeatAnims(CPedEntity* ped, int32_t forceDriveAnim)
         AnimClumpBlendAnimation(clump, 0, 189, 4.0f);
         return;
     }
-    const SeatAnimSet set = ChooseSeatAnimSet(CStatTracker::GetValue(160), moveSpeed.Length());
+    const SeatAnimSet set = ChooseSeatAnimSet(CStatTracker::ReadValue(160), moveSpeed.Length());
     CAnimBlendAssociation* base = AnimClumpGetAssociation(clump, set.base);
     if (!base) {
         if (AnimClumpGetAssociation(clump, 60))

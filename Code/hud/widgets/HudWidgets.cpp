@@ -418,7 +418,7 @@ void CPlayerInfoWidget::DrawBars(const CPedEntity* ped, const CPlayerRecord& pla
     const CColourRgba none(0, 0, 0, 0);
 
     if (HealthBarShown(ped->health, CHudDisplay::flashingItem, now)) {
-        const float length = std::trunc(std::min(CStatTracker::GetValue(24) / 1000.0f, 1.0f) * width * 0.55f);
+        const float length = std::trunc(std::min(CStatTracker::ReadValue(24) / 1000.0f, 1.0f) * width * 0.55f);
         const float fill = ped->health / std::max(static_cast<float>(player.maxHealth), 1.0f) * 100.0f;
         CScreenSprite::DrawPercentBar(length, barHeight, 0.0f, false, true,
                                       CHudColours::GetColourWithAlpha(0, alpha), none, right - length,
@@ -475,7 +475,7 @@ void CPlayerInfoWidget::DrawWantedStars(uint8_t alpha)
     const CWantedState* wanted = CPlayerRecord::GetWanted(-1);
     if (!wanted)
         return;
-    const int32_t level = wanted->wantedLevel, remembered = wanted->rememberedLevel;
+    const int32_t level = wanted->level, remembered = wanted->levelBeforeSuspend;
     bool changed = false;
     if (level != lastWantedLevel) {
         lastWantedLevel = level;
@@ -493,7 +493,7 @@ void CPlayerInfoWidget::DrawWantedStars(uint8_t alpha)
     const uint32_t now = CFrameClock::gameTimeMs;
     float x = r.right;
     for (int32_t i = 0; i < 6; ++i, x -= 0.15f * width) {
-        const StarLook look = WantedStar(i, level, remembered, wanted->levelChangeTime, now);
+        const StarLook look = WantedStar(i, level, remembered, wanted->lastLevelChangeTime, now);
         if (look == StarNone)
             continue;
         CTextRenderer::SetTextScale(0.007f * width);

@@ -133,7 +133,7 @@ protected:
         CFrameClock::frameCounter = frame;
         CAttributeZones::Update();
     }
-    int32_t Wanted() const { return CPlayerRecord::GetWanted(-1)->wantedLevel; }
+    int32_t Wanted() const { return CPlayerRecord::GetWanted(-1)->level; }
     CPlayerPedEntity* m_ped = nullptr;
 };
 
@@ -170,7 +170,7 @@ TEST_F(AttributeZonesPlayerTest, RestrictedAreaForcesWantedLevelFiveOnlyForALivi
         int32_t wanted;
     } cases[] = {{1, 0, 0}, {0, 55, 0}, {0, 54, 0}, {0, 0, 5}};
     for (const Case& c : cases) {
-        CPlayerRecord::GetWanted(-1)->wantedLevel = 0;
+        CPlayerRecord::GetWanted(-1)->level = 0;
         CAttributeZones::restrictedAreaOff = c.off;
         m_ped->pedState = c.pedState;
         RunFrame(6);

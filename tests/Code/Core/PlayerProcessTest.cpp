@@ -110,7 +110,7 @@ TEST_F(PlayerProcessTest, StuntsAreRecordedFromTheirThresholds)
         EXPECT_EQ(record.*c.last, 0u) << c.what;
         Ride(1);   // 500 ms passes 499: the stunt ends
         EXPECT_EQ(record.*c.last, c.expected) << c.what;
-        EXPECT_EQ(CStatTracker::GetValue(c.stat), static_cast<float>(c.expected / 1000)) << c.what;
+        EXPECT_EQ(CStatTracker::ReadValue(c.stat), static_cast<float>(c.expected / 1000)) << c.what;
         EXPECT_EQ(record.wheelieTime + record.stoppieTime + record.twoWheelsTime, 0u) << c.what;
         EXPECT_EQ(record.stuntGrace, 0u) << c.what;
     }
@@ -144,8 +144,8 @@ TEST_F(PlayerProcessTest, HungerAfterTwoDaysWarnsThenStarves)
 {
     CTimeOfDay::hours = 0;
     record.Process(0);  // remembers the hour
-    CStatTracker::SetValue(21, 30.0f);   // fat
-    CStatTracker::SetValue(23, 20.0f);   // muscle
+    CStatTracker::WriteValue(21, 30.0f);   // fat
+    CStatTracker::WriteValue(23, 20.0f);   // muscle
     auto nextHour = [&] {
         CTimeOfDay::hours = static_cast<uint8_t>((CTimeOfDay::hours + 1) % 24);
         record.Process(0);
@@ -171,18 +171,18 @@ TEST_F(PlayerProcessTest, HungerAfterTwoDaysWarnsThenStarves)
     EXPECT_EQ(CPlayerRecord::ms_hungerWarned, 1);
     EXPECT_EQ(pad->rumbleDuration, 200);   // the pad keeps half the asked duration
     EXPECT_EQ(pad->rumbleStrength, 110);
-    EXPECT_FLOAT_EQ(CStatTracker::GetValue(21), 30.0f);
+    EXPECT_FLOAT_EQ(CStatTracker::ReadValue(21), 30.0f);
     nextHour();  // 50: fat drops, the muscle threshold becomes 74
-    EXPECT_FLOAT_EQ(CStatTracker::GetValue(21), 5.0f);
-    EXPECT_FLOAT_EQ(CStatTracker::GetValue(23), 20.0f);
+    EXPECT_FLOAT_EQ(CStatTracker::ReadValue(21), 5.0f);
+    EXPECT_FLOAT_EQ(CStatTracker::ReadValue(23), 20.0f);
     nextHour();  // 51: fat drops below zero
-    EXPECT_FLOAT_EQ(CStatTracker::GetValue(21), -20.0f);
+    EXPECT_FLOAT_EQ(CStatTracker::ReadValue(21), -20.0f);
     for (int i = 0; i < 23; ++i)
         nextHour();  // to 74: muscle kept while the count is not past the threshold; health lost each hour
-    EXPECT_FLOAT_EQ(CStatTracker::GetValue(23), 20.0f);
+    EXPECT_FLOAT_EQ(CStatTracker::ReadValue(23), 20.0f);
     EXPECT_NEAR(ped->health, 100.0f - 23 * 1.6f, 1e-3f);
     nextHour();  // 75: muscle drops
-    EXPECT_FLOAT_EQ(CStatTracker::GetValue(23), 0.0f);
+    EXPECT_FLOAT_EQ(CStatTracker::ReadValue(23), 0.0f);
     nextHour();  // 76: nothing left to lose but health
     EXPECT_NEAR(ped->health, 100.0f - 24 * 1.6f, 1e-3f);
 }
@@ -434,14 +434,17 @@ TEST_F(PlayerEnterExitTest, TravelStatisticsByCategory)
         {"bicycle", kModel, 10, 2, 0, 0.5f, 27, -1, 0, 0, 0},
         {"category 1", kModel, 0, 1, 0, 0.5f, 4, -1, 1, 0, 0},
         {"category 2", kModel, 9, 2, 0, 0.5f, 5, -1, 0, 1, 0},
-        {"category 3 fast", kModel, 3, 3, 0, 0.5f, 8, 169, 0, 0, 1},
-        {"category 3 slow", kModel, 3, 3, 0, 0.1f, 8, -1, 0, 0, 1},
+        {"category 3 fast", kModel, 3, 3, 0, 1.5f, 8, 169, 0, 0, 1},
+        {"category 3 slow: too slow to count", kModel, 3, 3, 0, 0.1f, 8, -1, 0, 0, 0},
         {"category 4", kModel, 0, 4, 0, 0.5f, 6, -1, 0, 0, 0},
-        {"category 5 fast", kModel, 4, 5, 0, 0.5f, 9, 169, 0, 0, 1},
+        {"category 5 fast", kModel, 4, 5, 0, 1.5f, 9, 169, 0, 0, 1},
         {"train: no skill", kModel, 6, 0, 6, 0.5f, -1, -1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         CStatTracker::Init();
+        // Long skill intervals: a tracker that counted this frame holds a running timer.
+        for (int32_t interval : {37, 38, 40})
+            CStatTracker::rates[interval] = 1000.0f;
         CVehicleEntity* v = Car(40, 40);
         v->SetModelIndexOnly(c.model);
         v->vehicleKind = c.kind;
@@ -456,11 +459,11 @@ TEST_F(PlayerEnterExitTest, TravelStatisticsByCategory)
         ped->SetVehicle(v);
         Player().Process(0);
         for (int32_t stat : {3, 4, 5, 6, 7, 8, 9, 26, 27, 173})
-            EXPECT_FLOAT_EQ(CStatTracker::GetValue(stat), stat == c.stat ? c.speed : 0.0f) << c.what << " " << stat;
-        EXPECT_FLOAT_EQ(CStatTracker::GetValue(169), c.timeStat == 169 ? 16.0f : 0.0f) << c.what;
-        EXPECT_EQ(CStatTracker::drivingTracks, c.driving) << c.what;
-        EXPECT_EQ(CStatTracker::twoWheelerTracks, c.twoWheeler) << c.what;
-        EXPECT_EQ(CStatTracker::thirdClassTracks, c.third) << c.what;
+            EXPECT_FLOAT_EQ(CStatTracker::ReadValue(stat), stat == c.stat ? c.speed : 0.0f) << c.what << " " << stat;
+        EXPECT_FLOAT_EQ(CStatTracker::ReadValue(169), c.timeStat == 169 ? 16.0f : 0.0f) << c.what;
+        EXPECT_EQ(CStatTracker::trackers.driving > 0.0f, c.driving != 0) << c.what;
+        EXPECT_EQ(CStatTracker::trackers.twoWheeler > 0.0f, c.twoWheeler != 0) << c.what;
+        EXPECT_EQ(CStatTracker::trackers.thirdClass > 0.0f, c.third != 0) << c.what;
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 0);
         ped->SetVehicle(nullptr);
     }
@@ -487,10 +490,10 @@ TEST_F(PlayerEnterExitTest, TravelStatisticsByCategory)
         ped->moveSpeed = CVec3(0.25f, 0.0f, 0.0f);
         Player().Process(0);
         for (int32_t stat : {3, 26, 173})
-            EXPECT_FLOAT_EQ(CStatTracker::GetValue(stat), stat == f.stat ? f.amount : 0.0f) << f.what << " " << stat;
+            EXPECT_FLOAT_EQ(CStatTracker::ReadValue(stat), stat == f.stat ? f.amount : 0.0f) << f.what << " " << stat;
     }
     // The maximum health follows ability 9.
-    CStatTracker::SetAbilityModifier(9, 150.5f);
+    CStatTracker::WriteValue(24, 684.0909f);   // ability 9 of 150.5
     Player().Process(0);
     EXPECT_EQ(Player().maxHealth, 150);
     EXPECT_FLOAT_EQ(ped->maxHealth, 150.5f);

@@ -17,6 +17,7 @@
 #include "Code/worldfx/WeatherSystem.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/ai/TypedLeaf.h"
+#include "testkit/WantedWatch.h"
 
 namespace {
 
@@ -356,9 +357,9 @@ TEST_F(EntityEventsTest, AttractorsRefuseCouplesBusyPedsCopsAndDryShelters)
     EXPECT_FALSE(CEventAttractor(dancer, dancerOwner, 1).ConcernsPed(cop)) << "a name cops may not use";
     EXPECT_TRUE(CEventAttractor(copSeat, scriptedOwner, 1).ConcernsPed(cop));
     EXPECT_TRUE(CEventKind48(atm, owner, 1).ConcernsPed(cop)) << "the cop rule is type 27's";
-    wanted.wantedLevel = 1;
+    wanted.level = 1;
     EXPECT_FALSE(CEventAttractor(copSeat, scriptedOwner, 1).ConcernsPed(cop)) << "the player is wanted";
-    wanted.wantedLevel = 0;
+    wanted.level = 0;
     pedModel.pedType = 4;
 }
 
@@ -412,18 +413,20 @@ TEST_F(EntityEventsTest, AGunAimedAtACopIsReportedEachTimeItConcernsTheCop)
     Face(cop, 3.14159265f);
     EXPECT_TRUE(aimed.ConcernsPed(cop));
     EXPECT_TRUE(aimed.ConcernsPed(cop));
-    EXPECT_EQ(CCrimeReporter::reports, 2);
-    EXPECT_EQ(CCrimeReporter::lastKind, 22);
-    EXPECT_EQ(CCrimeReporter::lastVictim, cop);
-    EXPECT_EQ(CCrimeReporter::lastOffender, player);
+    // The cop witnesses it: the crime counts once, and the player is wanted.
+    EXPECT_EQ(testkit::QueuedCrimeCount(wanted), 1);
+    EXPECT_EQ(testkit::LastQueuedKind(wanted), 22);
+    EXPECT_EQ(wanted.crimes[0].victim, cop);
+    EXPECT_EQ(wanted.level, 1);
+    (void)player;
 
-    CCrimeReporter::Reset();
+    wanted = CWantedState{};
     CPedEntity* civ = Ped(4, CVec3(0, 5, 0));
     Face(civ, 3.14159265f);
     EXPECT_TRUE(aimed.ConcernsPed(civ));
     EXPECT_FALSE(aimed.ConcernsPed(Ped(6, CVec3(0, 5, 0)))) << "a cop with its back to the player";
     EXPECT_FALSE(aimed.ConcernsPed(Ped(1, CVec3(0, -5, 0)))) << "a player";
-    EXPECT_EQ(CCrimeReporter::reports, 0);
+    EXPECT_EQ(testkit::QueuedCrimeCount(wanted), 0);
 
     CPedEntity* reacting = Ped(4, CVec3(0, 5, 0));
     Face(reacting, 3.14159265f);

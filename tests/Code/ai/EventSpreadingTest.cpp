@@ -235,7 +235,7 @@ TEST_F(EventSpreadingTest, CopsTellCopsWhileNobodyIsWantedAndPlayersTellThoseWho
     } cases[] = {{1, 0}, {0, 1}};
     for (const Case& c : cases) {
         CDelayedEvents::ClearPeds();
-        wanted.wantedLevel = c.wantedLevel;
+        wanted.level = c.wantedLevel;
         EXPECT_EQ(CEventShotFired(nullptr, false, CVec3(0, 0, 0), CVec3(0, 1, 0)).InformNearbyFriends(cop), c.scheduled > 0);
         EXPECT_EQ(PedEntriesInUse(), c.scheduled);
         if (c.scheduled) {

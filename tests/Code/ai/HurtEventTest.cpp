@@ -20,6 +20,7 @@
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/ai/TypedLeaf.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/WantedWatch.h"
 
 namespace {
 
@@ -230,13 +231,13 @@ TEST_F(HurtEventTest, SourcesCrimesAndRanks)
     } cases[] = {{0, civilian, 2}, {9, cop, 3}, {10, civilian, 4}, {41, cop, 5}, {49, civilian, 10}, {50, cop, 11},
                  {42, civilian, -1}, {51, civilian, -1}};
     for (const Case& c : cases) {
-        wanted->lastQueuedCrime = -1;
+        wanted->ClearQueuedCrimes();
         CEventHurt(player, 0, c.weapon, 3, 0).ReportPlayerCrime(c.witness);
-        EXPECT_EQ(wanted->lastQueuedCrime, c.kind) << c.weapon;
+        EXPECT_EQ(testkit::LastQueuedKind(*wanted), c.kind) << c.weapon;
     }
-    wanted->lastQueuedCrime = -1;
+    wanted->ClearQueuedCrimes();
     CEventHurt(civilian, 0, 0, 3, 0).ReportPlayerCrime(cop);
-    EXPECT_EQ(wanted->lastQueuedCrime, -1) << "not the player's doing";
+    EXPECT_EQ(testkit::LastQueuedKind(*wanted), -1) << "not the player's doing";
 
     // Ranks: a fatal first-hand hit outranks the weightier 58; different attackers outrank each other.
     CEventHurt fatal(civilian, 0, 22, 3, 0);

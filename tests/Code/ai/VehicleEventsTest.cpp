@@ -15,6 +15,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
 #include "tests/Code/ai/TypedLeaf.h"
+#include "testkit/WantedWatch.h"
 
 namespace {
 
@@ -166,20 +167,20 @@ TEST_F(VehicleEventsTest, CrimesWitnessedByCops)
 
     CEventThrownOffBike knocked(bike, CVec3(), CVec3(1, 0, 0), 49, 0, 0, player, 1.0f, 0.0f, 0);
     knocked.ReportPlayerCrime(civilian);
-    EXPECT_EQ(wanted.pendingCrimes, 0);
+    EXPECT_EQ(testkit::QueuedCrimeCount(wanted), 0);
     knocked.ReportPlayerCrime(cop);
-    EXPECT_EQ(wanted.pendingCrimes, 1);
-    EXPECT_EQ(wanted.lastQueuedCrime, 5);
+    EXPECT_EQ(testkit::QueuedCrimeCount(wanted), 1);
+    EXPECT_EQ(testkit::LastQueuedKind(wanted), 5);
     CEventThrownOffBike byRider(bike, CVec3(), CVec3(1, 0, 0), 49, 0, 0, rider, 1.0f, 0.0f, 0);
     byRider.ReportPlayerCrime(cop);
-    EXPECT_EQ(wanted.pendingCrimes, 1) << "no player culprit";
+    EXPECT_EQ(testkit::QueuedCrimeCount(wanted), 1) << "no player culprit";
 
     CEventKind41 shot(bike, player, 22);
     shot.ReportPlayerCrime(civilian);
-    EXPECT_EQ(wanted.pendingCrimes, 1);
+    EXPECT_EQ(testkit::QueuedCrimeCount(wanted), 1);
     shot.ReportPlayerCrime(cop);
-    EXPECT_EQ(wanted.pendingCrimes, 2);
-    EXPECT_EQ(wanted.lastQueuedCrime, 8);
+    EXPECT_EQ(testkit::QueuedCrimeCount(wanted), 2);
+    EXPECT_EQ(testkit::LastQueuedKind(wanted), 8);
 }
 
 TEST_F(VehicleEventsTest, ThrownRiderConcernsAndCopies)

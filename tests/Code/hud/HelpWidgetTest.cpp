@@ -300,8 +300,8 @@ TEST_F(HelpWidgetTest, NoticeShowsTheStatisticNameGaugeAndChange)
     CTextKeyRow row{kName, NameKeyUpperCase("STAT023")};
     CTextTable::mainRows = &row;
     CTextTable::mainRowCount = 1;
-    const float savedValue = CStatTracker::GetValue(23);
-    CStatTracker::SetValue(23, 500.0f);
+    const float savedValue = CStatTracker::ReadValue(23);
+    CStatTracker::WriteValue(23, 500.0f);
     const auto plus = T("+");
     help->AddMessage(plus.data(), false, 23, 0, 5.0f, 1000.0f);
     Frames(4);
@@ -337,7 +337,7 @@ TEST_F(HelpWidgetTest, NoticeShowsTheStatisticNameGaugeAndChange)
     EXPECT_FLOAT_EQ(changeRight, fillRight);
     EXPECT_FLOAT_EQ(changeRight - changeLeft, 3.0f);
 
-    CStatTracker::SetValue(23, savedValue);
+    CStatTracker::WriteValue(23, savedValue);
     CTextTable::mainRows = nullptr;
     CTextTable::mainRowCount = 0;
 }

@@ -424,17 +424,17 @@ TEST_F(ControlPadTest, OneCheckpointSavePerBoarding)
 TEST_F(ControlPadTest, GangWarsHoldTheWantedLevelAtZero)
 {
     AddPlayer(false);
-    ped->playerData->wanted->wantedLevel = 3;
+    ped->playerData->wanted->level = 3;
     CGangWarManager::warInProgress = 1;
     Frame();
-    EXPECT_EQ(CWantedState::maximumWantedLevel, 0);
-    EXPECT_EQ(ped->playerData->wanted->wantedLevel, 0);
-    CWantedState::maximumWantedLevel = 2;   // the ceiling is set once per war
+    EXPECT_EQ(CWantedState::maximumLevel, 0);
+    EXPECT_EQ(ped->playerData->wanted->level, 0);
+    CWantedState::maximumLevel = 2;   // the ceiling is set once per war
     Frame();
-    EXPECT_EQ(CWantedState::maximumWantedLevel, 2);
+    EXPECT_EQ(CWantedState::maximumLevel, 2);
     CGangWarManager::warInProgress = 0;
     Frame();
-    EXPECT_EQ(CWantedState::maximumWantedLevel, 6);
+    EXPECT_EQ(CWantedState::maximumLevel, 6);
     EXPECT_EQ(CControlPad::gangWarWantedCapSet, 0);
 }
 

@@ -21,7 +21,7 @@ protected:
     {
         TrafficFixture::SetUp();
         AddModel(kSlowArrestModel, 0, 5.0f);
-        wanted.wantedLevel = 2;
+        wanted.level = 2;
         CAttributeZones::playerZoneFlags = 0;
     }
     void TearDown() override
@@ -218,7 +218,7 @@ TEST_F(TrafficAiFrameTest, PoliceCruisingAmongGangMembersSlowDown)
     v->SetVehicleFlag(VehicleFlag::countedAsPolice, true);
     v->driveState.driveMission = DriveMission::Cruise;
     v->driveState.cruiseSpeed = 20;
-    wanted.wantedLevel = 0;
+    wanted.level = 0;
     const float spots[][2] = {{3, 0}, {-4, 2}, {0, 9}, {0, 12}};
     const int32_t types[] = {8, 17, 7, 8};
     for (int32_t i = 0; i < 4; ++i) {
@@ -262,7 +262,7 @@ TEST_F(TrafficAiFrameTest, PoliceSpeedFollowsTheDistanceToThePlayer)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << (c.inVehicle ? " driving" : " on foot") << " at "
                                         << c.distance);
-        wanted.wantedLevel = c.level;
+        wanted.level = c.level;
         CPedEntity* player = PlayerAt(c.distance, 0, c.inVehicle ? Car(0, 0, 0, 1, 0.0f) : nullptr);
         player->moveSpeed = CVec3(c.playerSpeed, 0, 0);
         CCarEntity* v = PoliceCar(0, 0, DriveMission::Cruise);
@@ -448,7 +448,7 @@ TEST_F(TrafficAiFrameTest, PoliceStandDownWhenThePlayerIsNoLongerWanted)
                  {2, 0, 0x10, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.level << " " << c.offBits << " " << c.zoneFlags);
-        wanted.wantedLevel = c.level;
+        wanted.level = c.level;
         wanted.flags = c.offBits;
         CAttributeZones::playerZoneFlags = c.zoneFlags;
         PlayerAt(100, 0);

@@ -15,6 +15,7 @@
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/RestrictedAreas.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/paths/TrafficControl.h"
@@ -116,7 +117,7 @@ protected:
         CGameCamera::cameraMatrix.forward = CVec3(0.0f, 1.0f, 0.0f);
         CGarageManager::pointsInKeepingGarage = false;
         CCutscenePlayer::cutsceneRunning = 0;
-        CGangWarManager::playerInRiotArea = 0;
+        CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
         CParkedCarSpawners::burstCount = 0;
         TearDownWorld();
         RoadFixture::TearDown();

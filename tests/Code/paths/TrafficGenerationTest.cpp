@@ -74,7 +74,7 @@ TEST_F(TrafficGenerationTest, TheRiotShortensTheChaseTimerAndTheTimerCountsDownI
     CFrameClock::timeStep = 2.5f;
     CTrafficControl::Update();
     EXPECT_FLOAT_EQ(CTrafficControl::chaseTimer, 500.0f - 0.05f);
-    CGangWarManager::playerInRiotArea = 1;
+    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 1;   // the player counts as in a riot
     CTrafficControl::Update();
     EXPECT_GE(CTrafficControl::chaseTimer, 240.0f - 0.05f);
     EXPECT_LT(CTrafficControl::chaseTimer, 480.0f);
@@ -212,7 +212,7 @@ TEST_F(TrafficGenerationTest, PoliceFirstFollowsTheWantedLevelsCadence)
     AddGround(-50, 0, 0, 150);
     Street();
     m_ordinary.Clear();   // only the police rule makes vehicles
-    wanted.maxRandomCopCars = 10;
+    wanted.maxPoliceCars = 10;
     wanted.maxPursuers = 10;
     struct Case {
         int32_t level;
@@ -220,7 +220,7 @@ TEST_F(TrafficGenerationTest, PoliceFirstFollowsTheWantedLevelsCadence)
     } cases[] = {{2, 8000}, {3, 5000}, {4, 0}, {6, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
-        wanted.wantedLevel = c.level;
+        wanted.level = c.level;
         CTrafficControl::lastCopCarTime = 0;
         std::vector<uint32_t> times;
         for (uint32_t t = 0; t < 40000; t += 500) {

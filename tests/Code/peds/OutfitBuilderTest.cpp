@@ -605,8 +605,8 @@ protected:
 
 TEST_F(OutfitPlayerTest, RemakesTakeTheBodyFromTheStatisticsAndRememberTheOutfit)
 {
-    CStatTracker::SetValue(21, 600);
-    CStatTracker::SetValue(23, 100);
+    CStatTracker::WriteValue(21, 600);
+    CStatTracker::WriteValue(23, 100);
     COutfit& outfit = *player->playerData->outfit;
     COutfitBuilder::RemakePlayerClump(player, false);
     EXPECT_EQ(outfit.fat, 600.0f);
@@ -619,7 +619,7 @@ TEST_F(OutfitPlayerTest, RemakesTakeTheBodyFromTheStatisticsAndRememberTheOutfit
     EXPECT_NE(player->GetClump(), built);   // the ped holds an instance of the new clump
 
     // Kept body values are not read again; unchanged statistics rebuild nothing.
-    CStatTracker::SetValue(21, 900);
+    CStatTracker::WriteValue(21, 900);
     COutfitBuilder::RemakeIfBodyChanged(player);
     EXPECT_EQ(outfit.fat, 900.0f);
     EXPECT_NE(pedModel.GetClump(), built);

@@ -163,7 +163,7 @@ TEST_F(PedClassesTest, PoliceSwitchDecisionTableWhileThePlayerIsWanted)
     cop->mind->SetDecisionTable(7);
     cop->ControlStep();
     EXPECT_EQ(cop->mind->decisionTable, 7) << "not wanted";
-    wanted.wantedLevel = 1;
+    wanted.level = 1;
     cop->ControlStep();
     EXPECT_EQ(cop->mind->decisionTable, 1);
     delete cop;

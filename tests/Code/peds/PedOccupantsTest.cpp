@@ -111,7 +111,7 @@ protected:
         p->SetPosition(at);
         CPlayerRecord::ms_players[0].ped = p;
         CPlayerRecord::currentPlayer = 0;
-        CPlayerRecord::GetWanted(-1)->wantedLevel = wanted;
+        CPlayerRecord::GetWanted(-1)->level = wanted;
         return p;
     }
     static int32_t CountPolicePeds()
@@ -230,7 +230,7 @@ TEST_F(PedOccupantsTest, OfficersAtAnExitByWantedLevel)
     Player(0, CVec3(25.0f, -25.0f, 1.0f));
     for (int32_t wanted = 0; wanted <= 7; ++wanted) {
         GameRandomSeed(11);
-        CPlayerRecord::GetWanted(-1)->wantedLevel = wanted;
+        CPlayerRecord::GetWanted(-1)->level = wanted;
         CPedSpawner::AddPoliceAtExit(0.0f, 0.0f, 1.0f, 0.0f);
         EXPECT_EQ(CountPolicePeds(), officers[wanted]) << "wanted level " << wanted;
         const CEntityPool* pool = CEntityPools::ms_pedPool;
@@ -303,7 +303,7 @@ TEST_F(PedOccupantsTest, PoliceCarsStandOnTheNearestCarNodesFacingTheExit)
     };
     Player(0, CVec3(25.0f, -25.0f, 1.0f));
     for (const Case& c : {Case{2, 0}, Case{3, 1}, Case{4, 1}, Case{5, 2}, Case{6, 2}}) {
-        CPlayerRecord::GetWanted(-1)->wantedLevel = c.wanted;
+        CPlayerRecord::GetWanted(-1)->level = c.wanted;
         CPedSpawner::AddPoliceAtExit(0.0f, 0.0f, 1.0f, 0.0f);
         const CEntityPool* pool = CEntityPools::ms_vehiclePool;
         int32_t made = 0;

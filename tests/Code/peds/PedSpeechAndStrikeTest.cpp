@@ -12,6 +12,8 @@
 #include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "PedTestWorld.h"
+#include "testkit/WantedWatch.h"
+#include "Code/gameplay/WantedState.h"
 
 namespace {
 
@@ -236,16 +238,21 @@ TEST_F(PedStrikeTest, ThrownOverTheBonnetFliesUpAndMarksTheThrow)
 
 TEST_F(PedStrikeTest, CrimeAgainstTheDriverByVictim)
 {
-    CPedEntity* driver = Ped(4, CVec3(0, 0, 1));
+    // The player drives: the crimes go to the player's wanted state.
+    CWantedState wanted;
+    CWantedState* savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;
+    CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
+    CPedEntity* driver = Ped(0, CVec3(0, 0, 1));
     car->driver = driver;
     car->moveSpeed = CVec3(0, -0.3f, 0);
     for (int32_t type : {6, 4}) {
         CPedEntity* ped = StruckPed(type, CVec3(0, -3, 0.5f));
         ped->OnStruckByVehicle(car, false, 20.0f);
-        EXPECT_EQ(CCrimeReporter::lastKind, type == 6 ? 11 : 10);
-        EXPECT_EQ(CCrimeReporter::lastOffender, driver);
+        EXPECT_EQ(testkit::LastQueuedKind(wanted), type == 6 ? 11 : 10);
+        EXPECT_EQ(wanted.crimes[testkit::QueuedCrimeCount(wanted) - 1].victim, ped);
     }
     car->driver = nullptr;
+    CPlayerRecord::ms_players[0].playerData.wanted = savedWanted;
 }
 
 TEST_F(PedStrikeTest, ExclusionsLeaveThePedAlone)

@@ -236,11 +236,11 @@ TEST_F(PedWeaponsTest, SkillsByPedKindAndStatistic)
         int32_t skill;
     } cases[] = {{0, 0}, {39, 0}, {40, 1}, {499, 1}, {500, 2}, {1000, 2}};
     for (const Case& c : cases) {
-        CStatTracker::SetValue(CWeaponData::GetSkillStat(22), c.stat);
+        CStatTracker::WriteValue(CWeaponData::GetSkillStat(22), c.stat);
         EXPECT_EQ(player->WeaponSkillFor(22), c.skill) << c.stat;
     }
     // A poor shot's clip comes from the poor row.
-    CStatTracker::SetValue(CWeaponData::GetSkillStat(22), 0);
+    CStatTracker::WriteValue(CWeaponData::GetSkillStat(22), 0);
     player->ReceiveWeapon(22, 100);
     EXPECT_EQ(player->weapons[2].ammoInClip, 7);
 }

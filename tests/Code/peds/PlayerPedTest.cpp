@@ -72,7 +72,7 @@ protected:
 
 TEST_F(PlayerPedTest, CreatePlayerSetsTypePadHealthStyleAndTasks)
 {
-    CStatTracker::SetAbilityModifier(9, 150.0f);
+    CStatTracker::WriteValue(24, 681.8182f);   // maximum-health ability 150
     CPlayerPedEntity* one = Player(0);
     CPlayerPedEntity* two = Player(1);
     ASSERT_NE(one, nullptr);
@@ -141,8 +141,9 @@ TEST_F(PlayerPedTest, CreatePlayerOnAFullPoolBuildsNothing)
 TEST_F(PlayerPedTest, StaminaAndBreathTestBeforeTheyAdd)
 {
     CPlayerPedEntity* player = Player(0);
-    CStatTracker::SetAbilityModifier(7, 10.0f);
-    CStatTracker::SetAbilityModifier(8, 20.0f);
+    // Stamina ability 10 and breath ability 20.
+    CStatTracker::WriteValue(22, -140.0f / 3.0f);
+    CStatTracker::WriteValue(225, -1260.0f);
     struct Case {
         int32_t moveState;
         float stamina;
@@ -337,6 +338,8 @@ TEST_F(PlayerMoveAnimTest, WalkRunMixByMoveBlend)
     CPlayerPedEntity* player = ClumpPlayer();
     CAnimBlendAssociation* walk = Association(player, 0, 0.0f);
     CAnimBlendAssociation* run = Association(player, 1, 0.0f);
+    CStatTracker::rates[35] = 1000.0f;   // a long foot-activity interval: its timer keeps what it counted
+    CStatTracker::trackers.foot = 0;
     struct Case {
         float blend;
         float walk, run;
@@ -356,7 +359,7 @@ TEST_F(PlayerMoveAnimTest, WalkRunMixByMoveBlend)
         EXPECT_EQ(player->requestedMoveState, c.moveState);
     }
     // Run at full blend counts running time.
-    EXPECT_GT(CStatTracker::runningSteps, 0);
+    EXPECT_GT(CStatTracker::trackers.foot, 0);
     // SetMoveBlendTowards a point 0.4 away asks for 0.8.
     const CVec3 point = player->GetPosition() + CVec3(0.4f, 0, 0);
     player->SetMoveBlendTowards(&point);
@@ -370,6 +373,8 @@ TEST_F(PlayerMoveAnimTest, SprintLeavesThroughARunStopOrBlendsBackToRun)
     CAnimBlendAssociation* run = Association(player, 1, 1.0f);
     CAnimBlendAssociation* sprint = Association(player, 2, 1.0f);
     player->playerData->firstAbility = 10.0f;   // sprint energy
+    CStatTracker::rates[36] = 1000.0f;   // a long fast-foot interval: its timer keeps what it counted
+    CStatTracker::trackers.fastFoot = 0;
 
     // Sprinting on: a sprint association that is blending out blends back in.
     sprint->blendDelta = -1.0f;
@@ -378,7 +383,7 @@ TEST_F(PlayerMoveAnimTest, SprintLeavesThroughARunStopOrBlendsBackToRun)
     player->UpdateMoveAnims();
     EXPECT_FLOAT_EQ(sprint->blendDelta, 2.0f);
     EXPECT_FLOAT_EQ(run->blendDelta, -2.0f);
-    EXPECT_GT(CStatTracker::sprintingSteps, 0);
+    EXPECT_GT(CStatTracker::trackers.fastFoot, 0);
     // Energy 10 over the threshold 5: speed (10 / 5 - 1) x 0.3 + 1.
     EXPECT_FLOAT_EQ(sprint->speed, 1.3f);
 
@@ -438,8 +443,8 @@ TEST_F(PlayerPedTest, AnimGroupByBuildOnlyWhileItsBlockIsLoaded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fat);
-        CStatTracker::SetValue(21, c.fat);
-        CStatTracker::SetValue(23, c.muscle);
+        CStatTracker::WriteValue(21, c.fat);
+        CStatTracker::WriteValue(23, c.muscle);
         for (int32_t group : {55, 56}) {
             const char* name = CAnimLibrary::GetGroupBlockName(group);
             if (!name)
@@ -585,7 +590,7 @@ TEST_F(PlayerSprintTest, GoToSprintIsRefusedToARun)
 
 TEST_F(PlayerSprintTest, StaminaUseRestoreAndSlowMotion)
 {
-    CStatTracker::SetAbilityModifier(7, 200.0f);
+    CStatTracker::WriteValue(22, 50.0f / 3.0f);   // stamina ability 200
     CPlayerData& data = *player->playerData;
     data.statValue7 = -149.0f;
     EXPECT_TRUE(player->UseStamina(true, 2.0f));
@@ -620,39 +625,39 @@ TEST_F(PlayerPedTest, WantedLevelForwards)
     CPlayerPedEntity* player = Player(0);
     ASSERT_NE(player, nullptr);
     CWantedState& wanted = *player->playerData->wanted;
-    const int32_t savedMax = CWantedState::maximumWantedLevel;
+    const int32_t savedMax = CWantedState::maximumLevel;
     const int32_t savedPoints = CWantedState::maximumPoints;
 
     player->ForceWantedLevel(3);
-    EXPECT_EQ(wanted.wantedLevel, 3);
+    EXPECT_EQ(wanted.level, 3);
     EXPECT_EQ(wanted.points, 570);
     player->RaiseWantedLevel(2);
-    EXPECT_EQ(wanted.wantedLevel, 3);
+    EXPECT_EQ(wanted.level, 3);
     EXPECT_EQ(wanted.points, 570);
     player->ForceWantedLevel(2);
-    EXPECT_EQ(wanted.wantedLevel, 2);
+    EXPECT_EQ(wanted.level, 2);
     EXPECT_EQ(wanted.points, 200);
     wanted.levelBeforeSuspend = 4;   // the remembered level comes back first
     player->RaiseWantedLevel(1);
-    EXPECT_EQ(wanted.wantedLevel, 4);
+    EXPECT_EQ(wanted.level, 4);
     wanted.levelBeforeSuspend = 0;
 
-    CWantedState::SetMaximumWantedLevel(4);
+    CWantedState::SetMaximumLevel(4);
     player->ForceWantedLevel(6);
     EXPECT_EQ(wanted.points, 1220);
-    EXPECT_EQ(wanted.wantedLevel, 4);
+    EXPECT_EQ(wanted.level, 4);
     player->ForceWantedLevelAndMaximum(6);
-    EXPECT_EQ(CWantedState::maximumWantedLevel, 6);
+    EXPECT_EQ(CWantedState::maximumLevel, 6);
     EXPECT_EQ(CWantedState::maximumPoints, 6900);
     EXPECT_EQ(wanted.points, 4620);
-    EXPECT_EQ(wanted.wantedLevel, 6);
+    EXPECT_EQ(wanted.level, 6);
 
     // The never-wanted cheat holds the level.
     CCheatCodes::flags[CWantedState::kNeverWantedCheat] = 1;
     player->ForceWantedLevel(0);
-    EXPECT_EQ(wanted.wantedLevel, 6);
+    EXPECT_EQ(wanted.level, 6);
     CCheatCodes::flags[CWantedState::kNeverWantedCheat] = 0;
-    CWantedState::maximumWantedLevel = savedMax;
+    CWantedState::maximumLevel = savedMax;
     CWantedState::maximumPoints = savedPoints;
 }
 

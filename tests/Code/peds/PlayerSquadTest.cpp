@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int32_t kSquadRespectStat = 66;
+constexpr int32_t kSquadRespectStat = 64;
 constexpr int32_t kSquadFollowWidget = 108;
 constexpr int32_t kSquadHoldWidget = 109;
 constexpr int32_t kSquadRecruitWidget = 106;
@@ -125,7 +125,7 @@ TEST_F(PlayerSquadTest, RecruitLimitsByRespectCheatsAndTheResetLimit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         squad->ExpelFollowers(false);
-        CStatTracker::SetValue(kSquadRespectStat, c.respect);
+        CStatTracker::WriteValue(kSquadRespectStat, c.respect);
         player->playerData->SetRecruitLimit(c.limit);
         CCheatCodes::flags[84] = c.cheat84;
         std::vector<CPedEntity*> asked;
@@ -146,7 +146,7 @@ TEST_F(PlayerSquadTest, RecruitLimitsByRespectCheatsAndTheResetLimit)
 
 TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
 {
-    CStatTracker::SetValue(kSquadRespectStat, 900.0f);
+    CStatTracker::WriteValue(kSquadRespectStat, 900.0f);
     CWeaponData::ms_records[22].slot = 2;
     CPedEntity* ped = Gang();
     ped->SetPedFlag(52, true);
@@ -177,7 +177,7 @@ TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
     CRadarMap::Init();
     EXPECT_FLOAT_EQ(squad->recruitValue, 120.0f);
     EXPECT_EQ(PendingType(), 90);
-    EXPECT_FLOAT_EQ(CStatTracker::GetValue(238), 1.0f);
+    EXPECT_FLOAT_EQ(CStatTracker::ReadValue(238), 1.0f);
 
     // Refusals before any speech: a ped with the speech trigger makes the player say 82; a stranger of another
     // gang is passed over without the cheats; a member is not asked twice.
@@ -298,7 +298,7 @@ TEST_F(PlayerSquadTest, WithoutASquadNothingIsCommanded)
 {
     const int32_t index = player->playerData->squadIndex;
     player->playerData->squadIndex = -1;
-    CStatTracker::SetValue(kSquadRespectStat, 900.0f);
+    CStatTracker::WriteValue(kSquadRespectStat, 900.0f);
     CPedEntity* ped = Gang();
     player->SetTargetEntity(ped);
     Widget(kSquadRecruitWidget).held = 1;
@@ -320,7 +320,7 @@ TEST_F(PlayerSquadTest, WithoutASquadNothingIsCommanded)
 
 TEST_F(PlayerSquadTest, ButtonsRecruitTheTargetAndGiveOrders)
 {
-    CStatTracker::SetValue(kSquadRespectStat, 900.0f);
+    CStatTracker::WriteValue(kSquadRespectStat, 900.0f);
     CPedEntity* ped = Gang();
     player->SetTargetEntity(ped);
     Widget(kSquadRecruitWidget).held = 1;
@@ -424,7 +424,7 @@ TEST_F(PlayerSquadTest, HurtForwardingUntargetableSquadAndPoliceHatred)
 
     // Every 32nd frame the player's gang hates the police while the player is wanted, and stops when not.
     const uint32_t police = CPedTypeRelations::TypeBit(6);
-    player->playerData->wanted->wantedLevel = 1;
+    player->playerData->wanted->level = 1;
     CFrameClock::frameCounter = 5;
     Step();
     EXPECT_FALSE(follower->relationWords[4] & police);
@@ -432,7 +432,7 @@ TEST_F(PlayerSquadTest, HurtForwardingUntargetableSquadAndPoliceHatred)
     Step();
     EXPECT_TRUE(follower->relationWords[4] & police);
     EXPECT_FALSE(attacker->relationWords[4] & police);
-    player->playerData->wanted->wantedLevel = 0;
+    player->playerData->wanted->level = 0;
     CFrameClock::frameCounter = 70;
     Step();
     EXPECT_FALSE(follower->relationWords[4] & police);

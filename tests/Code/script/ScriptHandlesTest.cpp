@@ -235,7 +235,7 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
 {
     CWantedState wanted;
     CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
-    wanted.multiplier = 3.0f;
+    wanted.sensitivity = 3.0f;
     CControlPad& pad = *CControlPad::ForPlayer(0);
     const uint16_t savedDisable = pad.disableFlags;
 
@@ -311,7 +311,7 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     EXPECT_EQ(CAttributeZones::restrictedAreaOff, 0);
     EXPECT_EQ(CGangWarManager::allowedZoneCount, 0);
     EXPECT_EQ(CGarageManager::resprayState, 1);
-    EXPECT_EQ(wanted.multiplier, 1.0f);
+    EXPECT_EQ(wanted.sensitivity, 1.0f);
     EXPECT_EQ(CAudioSystem::missionAudioClears, audioClears + 4) << "the four mission audio slots";
     EXPECT_EQ(CFireRegistry::spreadLimit, 99999) << "not the start value 999999";
     EXPECT_EQ(CRoadBlocks::slotClears, roadBlockClears + 1);

@@ -33,12 +33,12 @@ protected:
         ASSERT_TRUE(world.Ok());
         keptBits = CSurfaceTable::ms_table.records[0].bits;
         CSurfaceTable::ms_table.records[0].bits |= kClimbable;
-        CStatTracker::SetAbilityModifier(0, 1.0f);
+        CStatTracker::WriteValue(21, 500.0f);   // fat 500: climbing ability 1
     }
     void TearDown() override
     {
         CSurfaceTable::ms_table.records[0].bits = keptBits;
-        CStatTracker::SetAbilityModifier(0, 1.0f);
+        CStatTracker::WriteValue(21, 500.0f);
         CTaskSimpleClimb::Shutdown();
     }
     CBuildingEntity* Wall(float faceY, float backY, float top)
@@ -126,7 +126,7 @@ TEST_F(ClimbTest, LedgeHeightsByClimbLevelAndSearch)
         MoveTo(wall, r.top);
         CPedEntity* who = r.level < 0 ? ped : player;
         if (r.level >= 0)
-            CStatTracker::SetAbilityModifier(0, static_cast<float>(r.level));
+            CStatTracker::WriteValue(21, r.level == 0 ? 0.0f : (r.level == 1 ? 500.0f : 900.0f));
         const Found f = Find(who, r.nearSearch);
         SCOPED_TRACE(testing::Message() << "top " << r.top << " level " << r.level << " near " << r.nearSearch);
         EXPECT_EQ(f.entity, r.grabbed ? wall : nullptr);

@@ -50,8 +50,9 @@ protected:
         CGlobalEventQueue::Flush();
         keptBits = CSurfaceTable::ms_table.records[0].bits;
         CSurfaceTable::ms_table.records[0].bits |= kClimbable;
-        CStatTracker::SetAbilityModifier(0, 0.0f);
-        CStatTracker::SetAbilityModifier(2, 1.0f);
+        // No fat and muscle 50: ability 0 is 0 and ability 2 is 1.
+        CStatTracker::WriteValue(21, 0.0f);
+        CStatTracker::WriteValue(23, 50.0f);
         ped = world.AddPed();
         player = world.AddPed(0);
         player->playerData = &CPlayerRecord::ms_players[0].playerData;
@@ -65,8 +66,8 @@ protected:
         player->playerData = nullptr;
         CControlPad::ForPlayer(0)->currentState.LeftStickX = 0;
         CSurfaceTable::ms_table.records[0].bits = keptBits;
-        CStatTracker::SetAbilityModifier(0, 1.0f);
-        CStatTracker::SetAbilityModifier(2, 1.0f);
+        CStatTracker::WriteValue(21, 0.0f);
+        CStatTracker::WriteValue(23, 50.0f);
         CGlobalEventQueue::Flush();
         CSerialStream::Reset();
         CTaskSimpleClimb::Shutdown();
@@ -312,7 +313,7 @@ TEST_F(FallAndLeapTest, LandingPlaysItsAnimThenRestartsTheGait)
         EXPECT_FLOAT_EQ(walk->currentTime, 0.5f);
     }
 
-    CStatTracker::SetAbilityModifier(2, 1.25f);
+    CStatTracker::WriteValue(23, -2325.0f);   // ability 2 of 1.25
     auto* land = new CTaskSimpleLand(122);
     player->mind->taskManager.AssignPrimary(land, 3);
     world.Frame();
@@ -550,7 +551,7 @@ TEST_F(FallAndLeapTest, AThrowNeedsADropOfMoreThanFourUnitsOnOneOfTheFirstTwoSid
 
 TEST_F(FallAndLeapTest, ARunningPlayerLeavesTheGroundAtTheLaunchSpeed)
 {
-    CStatTracker::SetAbilityModifier(2, 1.25f);
+    CStatTracker::WriteValue(23, -2325.0f);   // ability 2 of 1.25
     player->heading = 0.5f;
     player->GetFullMatrix().SetHeadingRotation(0.5f);
     struct Row {

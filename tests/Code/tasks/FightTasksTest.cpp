@@ -62,8 +62,9 @@ protected:
         for (int32_t t = 0; t < 47; ++t)
             CWeaponData::ms_records[t].fightStyle = 4;
         CGlobalEventQueue::Flush();
-        CStatTracker::SetAbilityModifier(3, 1.0f);
-        CStatTracker::SetAbilityModifier(4, 1.0f);
+        // Fat 200 and muscle 50 give fighting abilities 3 and 4 of 1.
+        CStatTracker::WriteValue(21, 200.0f);
+        CStatTracker::WriteValue(23, 50.0f);
         playerData = CPlayerData{};
     }
     void TearDown() override
@@ -231,7 +232,7 @@ TEST_F(FightTest, BlocksDamageAndSounds)
         {"a player in slow motion deals 50", true, true, 0, 4, 0, false, true, 50},
         {"a player deals the move's damage by its ability", true, false, 0, 4, 2, false, true, 18},
     };
-    CStatTracker::SetAbilityModifier(4, 1.5f);
+    CStatTracker::WriteValue(23, 525.0f);   // ability 4 of 1.5
     Record(7, 0x2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,7 +340,7 @@ TEST_F(FightTest, AFlagFortyStyleSparesAWantedHealthyPlayerItsThirdMove)
     GameRandomSeed(7);
     auto movesSeen = [&](uint16_t flags, int32_t level, float health) {
         Record(4, flags);
-        wanted.wantedLevel = level;
+        wanted.level = level;
         target->health = health;
         Fight fight(target, Fight::FIGHT_STANCE, 1000);
         fight.style = 4;

@@ -29,6 +29,8 @@
 #include "testkit/InputFakes.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/TouchFakes.h"
+#include "testkit/WantedWatch.h"
+#include "Code/gameplay/WantedState.h"
 
 namespace {
 
@@ -301,6 +303,8 @@ TEST_F(PlayerWeaponTest, CameraFiresFromAboveThePedOnlyInItsViewAfterItsTimer)
 
 TEST_F(PlayerWeaponTest, StealthKillNeedsTheReadyAnimMoreThanHalfIn)
 {
+    CWantedState wanted;   // the player's, for the crime the kill reports
+    CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
     Arm(4, WEAPON_FIRE_MELEE, 0, kKnifeGroup);
     CPedEntity* victim = PedAhead(1.0f);
     player->SetTargetEntity(victim);
@@ -313,15 +317,16 @@ TEST_F(PlayerWeaponTest, StealthKillNeedsTheReadyAnimMoreThanHalfIn)
     W(kWidgetFire).held = 1;
     task.HandleWeapon(player);
     EXPECT_EQ(player->mind->taskManager.GetPrimary(3), nullptr);
-    EXPECT_EQ(CCrimeReporter::reports, 0);
+    EXPECT_EQ(testkit::QueuedCrimeCount(wanted), 0);
 
     ready->blendAmount = 0.51f;
     task.HandleWeapon(player);
     CTask* kill = player->mind->taskManager.GetPrimary(3);
     ASSERT_NE(kill, nullptr);
     EXPECT_EQ(kill->GetTypeId(), 1027);
-    EXPECT_EQ(CCrimeReporter::lastKind, 18);
-    EXPECT_EQ(CCrimeReporter::lastVictim, victim);
+    EXPECT_EQ(testkit::LastQueuedKind(wanted), 18);
+    EXPECT_EQ(wanted.crimes[0].victim, victim);
+    CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
     EXPECT_EQ(player->weaponSoundEmitter.lastEvent, 156);
     EXPECT_NE(victim->mind->eventQueue.FindByType(9), nullptr);
     EXPECT_EQ(player->target, nullptr);

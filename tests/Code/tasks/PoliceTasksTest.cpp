@@ -78,7 +78,7 @@ protected:
         savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
         CPlayerRecord::currentPlayer = 0;
-        CWantedState::roomForPursuers = true;
+        wanted.maxPursuers = 10;
         GameRandomSeed(5);
         for (int32_t type : {kNightstick, kPistol, kShotgun})
             savedGuns.push_back(CWeaponData::ms_records[type]);
@@ -121,7 +121,6 @@ protected:
             UntrackRef(r.arrestingOfficer);
         }
         CPlayerRecord::ms_players[0].playerData.wanted = savedWanted;
-        CWantedState::roomForPursuers = false;
         g_doorLines.clear();
         CWeaponData::ms_records[kNightstick] = savedGuns[0];
         CWeaponData::ms_records[kPistol] = savedGuns[1];
@@ -415,7 +414,7 @@ TEST_F(PoliceTest, ChaseTakesTheNearerPlayerUnlessDrivingFast)
         {"player 2 nearer", 6.0f, -5.0f, 0.0f, 10, second},
         {"player 1 driving, d x v = 3.9: still chosen", 6.0f, -7.0f, 0.65f, 10, suspect},
         {"player 1 driving, d x v = 4.2: left out", 6.0f, -7.0f, 0.7f, 10, second},
-        {"no pursuer slot free: nobody", 6.0f, -7.0f, 0.0f, 0, nullptr},
+        {"no cop may pursue: nobody", 6.0f, -7.0f, 0.0f, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,8 +426,7 @@ TEST_F(PoliceTest, ChaseTakesTheNearerPlayerUnlessDrivingFast)
             car->moveSpeed = CVec3(c.firstSpeed, 0.0f, 0.0f);
         }
         wanted = CWantedState{};
-        for (int32_t i = 0; i < CWantedState::kPursuerSlots - c.freeSlots; ++i)
-            wanted.AddPursuer(other->passengers + i);
+        wanted.maxPursuers = static_cast<uint8_t>(c.freeSlots);
         {
             CTaskComplexPoliceChasePlayer chase;
             std::unique_ptr<CTask> first(chase.MakeFirstChild(officer));
@@ -468,7 +466,8 @@ TEST_F(PoliceTest, ChaseEndsBackAtTheCarOrWithAHeadScratch)
         SCOPED_TRACE(c.name);
         officer->mind->eventQueue.FlushAll(false);
         wanted = CWantedState{};
-        wanted.wantedLevel = c.level;
+        wanted.maxPursuers = 10;
+        wanted.level = c.level;
         officer->SetVehicle(c.ownCar ? car : nullptr);
         car->SetPosition(CVec3(0.0f, c.carY, 0.0f));
         CTaskComplexPoliceChasePlayer chase;
@@ -959,8 +958,8 @@ TEST_F(ScanTest, ARoadBlockCopHoldsChasesTheWantedPlayerAndThenStops)
     ASSERT_EQ(TypeOf(roam.child), 203) << "an endless hold";
     EXPECT_EQ(roam.SuperviseChild(cop), roam.child) << "not wanted: holds";
 
-    wanted.wantedLevel = 1;
-    CWantedState::roomForPursuers = true;
+    wanted.level = 1;
+    wanted.maxPursuers = 10;
     CTask* next = roam.SuperviseChild(cop);
     EXPECT_EQ(TypeOf(next), 1103) << "the hold gives way to the chase";
     roam.SetChild(next);
@@ -978,7 +977,6 @@ TEST_F(ScanTest, ARoadBlockCopHoldsChasesTheWantedPlayerAndThenStops)
     next = plain.SuperviseChild(cop);
     EXPECT_EQ(TypeOf(next), 1103);
     plain.SetChild(next);
-    CWantedState::roomForPursuers = false;
 }
 
 TEST_F(ScanTest, ACriminalEyesFitVehiclesEveryThirtySeconds)

@@ -330,13 +330,13 @@ TEST_F(ProstituteTest, PoliceWithAClearLineRaiseTheWantedLevelOnlyFromZero)
 {
     for (int32_t level : {0, 2}) {
         SCOPED_TRACE(level);
-        wanted.wantedLevel = level;
+        wanted.level = level;
         Prozzy& p = Start(725);
         StartService(p);
         AddBystander(6, 15.0f);
         p.nextScan = 0;
         Ride(p, 2);
-        EXPECT_EQ(wanted.wantedLevel, level == 0 ? 1 : 2);
+        EXPECT_EQ(wanted.level, level == 0 ? 1 : 2);
         EXPECT_EQ(p.inService, level != 0);
         ClearScanner();
     }

@@ -204,7 +204,7 @@ TEST_F(RoadRageTest, GuardCopAttacksOnlyWhileThePlayerIsWanted)
     EXPECT_TRUE(ped->HasPedFlag(PED_FLAG_STAY_IN_PLACE));
     ASSERT_EQ(TypeOf(guard.child), 203);
     EXPECT_EQ(guard.SuperviseChild(ped), guard.child);
-    wanted.wantedLevel = 1;
+    wanted.level = 1;
     std::unique_ptr<CTask> attack(guard.SuperviseChild(ped));
     ASSERT_EQ(TypeOf(attack.get()), 1000);
     guard.SetChild(attack.release());
@@ -215,7 +215,7 @@ TEST_F(RoadRageTest, GuardCopAttacksOnlyWhileThePlayerIsWanted)
     guard.SuperviseChild(ped);
     EXPECT_EQ(CAudioSystem::pedEventCalls, calls + 1);
     EXPECT_EQ(CAudioSystem::lastPedEventSound, 175);
-    wanted.wantedLevel = 0;
+    wanted.level = 0;
     std::unique_ptr<CTask> standDown(guard.SuperviseChild(ped));
     EXPECT_EQ(TypeOf(standDown.get()), 203);
     target->pedType = 4;

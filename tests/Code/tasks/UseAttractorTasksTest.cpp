@@ -45,9 +45,10 @@ protected:
             e = CScriptEffectEntry{};
         CWeatherSystem::rain = 0.0f;
         CScriptBrains::attractorBrainsReady = false;
-        CWantedState::roomForPursuers = false;
-        if (CWantedState* wanted = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer))
-            wanted->wantedLevel = 0;
+        if (CWantedState* wanted = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer)) {
+            wanted->level = 0;
+            wanted->maxPursuers = 0;
+        }
     }
 
     // Script effect 0 as an attractor of the kind.
@@ -290,8 +291,8 @@ TEST_F(UseAttractorTest, PoliceLeaveWhenThePursuitTakesThem)
         bool stays;
     } cases[] = {{0, true, true}, {2, false, true}, {2, true, false}};
     for (const auto& c : cases) {
-        wanted->wantedLevel = c.level;
-        CWantedState::roomForPursuers = c.room;
+        wanted->level = c.level;
+        wanted->maxPursuers = c.room ? 10 : 0;   // room for a pursuer only while cops may pursue
         world.Frame();
         EXPECT_EQ(Primary() != nullptr, c.stays) << c.level << " " << c.room;
     }

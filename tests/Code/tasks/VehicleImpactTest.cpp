@@ -20,6 +20,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
 #include "TaskTestNames.h"
+#include "testkit/WantedWatch.h"
 
 namespace {
 
@@ -292,8 +293,8 @@ TEST_F(VehicleImpactTest, APoliceOfficerDivingFromThePlayersCarRaisesCrimes)
         world.Frame();
         ped->mind->taskManager.AssignPrimary(nullptr, 3);
     }
-    EXPECT_EQ(wanted.registeredCrimes, 2) << "the officer's two crimes, none for the civilian";
-    EXPECT_EQ(wanted.lastRegisteredCrime, 9);
+    EXPECT_EQ(testkit::RegisteredCrimeCount(wanted), 2) << "the officer's two crimes, none for the civilian";
+    EXPECT_EQ(testkit::LastQueuedKind(wanted), 9);
     car->driver = nullptr;
     CPlayerRecord::ms_players[0].playerData.wanted = saved;
 }

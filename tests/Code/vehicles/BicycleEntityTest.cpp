@@ -4,6 +4,7 @@
 
 #include "Code/Core/TimeOfDay.h"
 #include "Code/gameplay/CheatCodes.h"
+#include "Code/Core/FrameClock.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
@@ -146,10 +147,16 @@ TEST_F(BicycleEntityTest, NoBurnoutAndThePedalPush)
     h->down[MAPPING_ACCELERATE] = 200.5f / 255.0f;
     h->down[MAPPING_BRAKE] = 160.5f / 255.0f;
     uint32_t flags = 0;
-    const int32_t tracks = CStatTracker::cyclingTracks, sprints = CStatTracker::sprintCyclingTracks;
+    // The statistics' workout grows by the sprint rate (27) while sprinting, by the plain rate (26) otherwise.
+    const float savedTimeStep = CFrameClock::timeStep;
+    const float savedRates[3] = {CStatTracker::rates[26], CStatTracker::rates[27], CStatTracker::rates[42]};
+    CFrameClock::timeStep = 1.0f;   // 20 ms
+    CStatTracker::rates[26] = 10.0f;
+    CStatTracker::rates[27] = 30.0f;
+    CStatTracker::rates[42] = 1.0e6f;
+    CStatTracker::trackers.workout = 0;
     b->ProcessDriverControl(&flags);
-    EXPECT_EQ(CStatTracker::cyclingTracks, tracks + 1);
-    EXPECT_EQ(CStatTracker::sprintCyclingTracks, sprints + 1) << "told of the sprint";
+    EXPECT_EQ(CStatTracker::trackers.workout, 60) << "told of the sprint";
     EXPECT_EQ(b->burnout, 0);
     EXPECT_FLOAT_EQ(b->gasPedal, 40.0f / 255.0f);
     EXPECT_FLOAT_EQ(b->brakePedal, 0.0f);
@@ -167,9 +174,14 @@ TEST_F(BicycleEntityTest, NoBurnoutAndThePedalPush)
     // clears the sprint bit before each driver control.
     h->down.erase(MAPPING_ACCELERATE);
     b->bikeFlags = static_cast<uint8_t>(b->bikeFlags & ~CMotorbikeEntity::kRiderTucked);
+    const int32_t workout = CStatTracker::trackers.workout;
     b->ProcessDriverControl(&flags);
-    EXPECT_EQ(CStatTracker::cyclingTracks, tracks + 3);
-    EXPECT_EQ(CStatTracker::sprintCyclingTracks, sprints + 2);
+    EXPECT_EQ(CStatTracker::trackers.workout, workout + 20) << "told it is not a sprint";
+    CStatTracker::trackers.workout = 0;
+    CStatTracker::rates[26] = savedRates[0];
+    CStatTracker::rates[27] = savedRates[1];
+    CStatTracker::rates[42] = savedRates[2];
+    CFrameClock::timeStep = savedTimeStep;
 
     // Statuses 4, 5 and 9 stop pedalling.
     b->SetStatus(VEHICLE_STATUS_ABANDONED);

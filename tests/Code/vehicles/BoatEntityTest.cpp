@@ -73,7 +73,7 @@ protected:
             f = 0;
         CInputDevices::Shutdown();
         CGameCamera::cameraMatrix.MakeIdentity();
-        CStatTracker::completionPercent = 0.0f;
+        CStatTracker::WriteValue(1, 0.0f);   // no progress total: 0 % complete
         Handling().mass = 1000.0f;
         Handling().value2 = 4000.0f;
         Handling().buoyancy = 1000.0f * 0.008f * 100.0f / 75.0f;

@@ -505,7 +505,7 @@ TEST_F(CarDriverControlsTest, PursuitBoostAndCentreOfMass)
     player->SetVehicle(playerCar);
     player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
     ASSERT_EQ(CPlayerRecord::GetVehicle(-1, false), playerCar);
-    CPlayerRecord::GetWanted(-1)->wantedLevel = 4;
+    CPlayerRecord::GetWanted(-1)->level = 4;
     playerCar->moveSpeed = CVec3(0.35f, 0.0f, 0.0f);
 
     car->SetStatus(VEHICLE_STATUS_TOWED);
@@ -528,7 +528,7 @@ TEST_F(CarDriverControlsTest, PursuitBoostAndCentreOfMass)
     EXPECT_EQ(bits, 3u);
 
     // Below level 4 there is no chase: the handling's centre of mass returns.
-    CPlayerRecord::GetWanted(-1)->wantedLevel = 3;
+    CPlayerRecord::GetWanted(-1)->level = 3;
     bits = 0;
     Drive(&bits);
     EXPECT_EQ(bits, 0u);
@@ -561,19 +561,19 @@ TEST_F(CarDriverControlsTest, AlarmNearPoliceRaisesTheWantedLevel)
                           {VEHICLE_STATUS_PLAYER_REMOTE_HOME, 15.0f, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        CPlayerRecord::GetWanted(-1)->wantedLevel = 0;
+        CPlayerRecord::GetWanted(-1)->level = 0;
         car->SetStatus(c.status);
         car->GetFullMatrix().position = CVec3(c.distance, 0.0f, 0.0f);
         Drive();
-        EXPECT_EQ(CPlayerRecord::GetWanted(-1)->wantedLevel, c.wanted);
+        EXPECT_EQ(CPlayerRecord::GetWanted(-1)->level, c.wanted);
     }
     // An armed alarm is silent.
     playerCar->hornTimer = 0xFFFF;
-    CPlayerRecord::GetWanted(-1)->wantedLevel = 0;
+    CPlayerRecord::GetWanted(-1)->level = 0;
     car->SetStatus(VEHICLE_STATUS_TOWED);
     car->GetFullMatrix().position = CVec3(15.0f, 0.0f, 0.0f);
     Drive();
-    EXPECT_EQ(CPlayerRecord::GetWanted(-1)->wantedLevel, 0);
+    EXPECT_EQ(CPlayerRecord::GetWanted(-1)->level, 0);
     car->SetCountedAsPolice(false);
     player->SetVehicle(nullptr);
     playerCar->driver = nullptr;

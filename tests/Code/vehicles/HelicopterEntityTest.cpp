@@ -226,7 +226,7 @@ TEST_F(HelicopterTest, TheLightFadesBetweenFortyAndSixtyUnitsAndLosesTheTargetBe
 
 TEST_F(HelicopterTest, AHuntedPlayerIsFirstShotTwoSecondsAfterTheLastLossOfSightAtLevelSix)
 {
-    wanted.wantedLevel = 6;
+    wanted.level = 6;
     CPedEntity* player = PlayerAt(CVec3(20.0f, 0.0f, 0.0f));
     CHelicopterEntity* heli = NewHeli();
     heli->driveState.driveMission = DriveMission::HeliToEntity;
@@ -266,7 +266,7 @@ TEST_F(HelicopterTest, ShootingWaitsLongerAtLowerLevelsAndNeverWhilePoliceAreSup
         uint32_t firstShot;   // 0: none within 12 s
     };
     for (const Case& c : {Case{3, 0, 10020}, Case{4, 0, 5020}, Case{5, 0, 3520}, Case{6, 1, 0}, Case{2, 0, 0}}) {
-        wanted.wantedLevel = c.level;
+        wanted.level = c.level;
         wanted.flags = c.flags;
         CPedEntity* player = PlayerAt(CVec3(20.0f, 0.0f, 0.0f));
         CHelicopterEntity* heli = NewHeli();
@@ -291,7 +291,7 @@ TEST_F(HelicopterTest, ShootingWaitsLongerAtLowerLevelsAndNeverWhilePoliceAreSup
 
 TEST_F(HelicopterTest, APlayerFlyingAnAircraftIsNeverHunted)
 {
-    wanted.wantedLevel = 6;
+    wanted.level = 6;
     CPedEntity* player = PlayerAt(CVec3(20.0f, 0.0f, 0.0f));
     CHelicopterEntity* own = NewHeli();
     player->vehicle = own;
@@ -494,12 +494,12 @@ TEST_F(HelicopterTest, AShotDownAiHelicopterFallsInMissionFiftyEightAndExplodesW
 
 TEST_F(HelicopterTest, WreckingANewsHelicopterWithdrawsTheNewsPermission)
 {
-    wanted.newsHeliPermission = 1;
+    CWantedState::helicopterPermission = 1;
     CHelicopterEntity* news = NewHeli(488);
     news->vehicleFlags |= VehicleFlag::canBeDamaged;
     news->SetStatus(VEHICLE_STATUS_PLAYER);
     news->Wreck(nullptr, false);
-    EXPECT_EQ(wanted.newsHeliPermission, 0);
+    EXPECT_EQ(CWantedState::helicopterPermission, 0);
     EXPECT_EQ(news->moveSpeed, CVec3(0.0f, 0.0f, 0.0f));
 }
 

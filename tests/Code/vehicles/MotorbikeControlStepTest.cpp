@@ -270,8 +270,8 @@ TEST_F(MotorbikeControlStepTest, PlayersWheelieIsPulledTowardsItsAngle)
     // Without traction the rear tyre gives no force, so the pitch rate after the step is the wheelie pull alone:
     // dt x 0.5 x m12 x N x stabiliser (0.5) x min(speed, 0.1).
     CHandlingData::Store().cars[kBikeHandling].value8 = 0.0f;
-    const float kept = CStatTracker::GetAbilityModifier(12);
-    CStatTracker::SetAbilityModifier(12, 1.0f);
+    const float kept = CStatTracker::ReadValue(229);
+    CStatTracker::WriteValue(229, 0.0f);   // two-wheeler ability 12 of 1
     const float target = std::sin(35.0f * kDeg);
     struct Case {
         const char* what;
@@ -296,7 +296,7 @@ TEST_F(MotorbikeControlStepTest, PlayersWheelieIsPulledTowardsItsAngle)
         bike->ControlStep();
         EXPECT_NEAR(Pitch(), 0.5f * c.pull * 0.5f * 0.1f, 1e-6f);
     }
-    CStatTracker::SetAbilityModifier(12, kept);
+    CStatTracker::WriteValue(229, kept);
 }
 
 TEST_F(MotorbikeControlStepTest, UnriddenBikeTurnsItsBarsToTheSideItTilts)

@@ -27,7 +27,7 @@ protected:
         bike = NewBike();
         bike->SetStatus(VEHICLE_STATUS_PHYSICS);
         bike->vehicleFlags |= VehicleFlag::canBeDamaged;
-        CStatTracker::completionPercent = 0.0f;
+        CStatTracker::WriteValue(1, 0.0f);   // no progress total: 0 % complete
     }
     void TearDown() override
     {

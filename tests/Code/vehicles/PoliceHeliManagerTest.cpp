@@ -101,11 +101,11 @@ protected:
 
 TEST_F(PoliceHeliManagerTest, HelicoptersComeByWantedLevelAndSurplusOnesFlyOffHigh)
 {
-    wanted.wantedLevel = 2;
+    wanted.level = 2;
     Tick();
     EXPECT_EQ(Occupied(), 0);
 
-    wanted.wantedLevel = 3;
+    wanted.level = 3;
     Tick();
     ASSERT_EQ(Occupied(), 1);
     CHelicopterEntity* first = CPoliceHeliManager::helis[0];
@@ -122,12 +122,12 @@ TEST_F(PoliceHeliManagerTest, HelicoptersComeByWantedLevelAndSurplusOnesFlyOffHi
     EXPECT_EQ(Occupied(), 1) << "one helicopter at level 3";
 
     // At level 4 a second police helicopter joins (no news permission); back at 3 the second flies off.
-    wanted.wantedLevel = 4;
+    wanted.level = 4;
     Tick();
     ASSERT_EQ(Occupied(), 2);
     CHelicopterEntity* second = CPoliceHeliManager::helis[1];
     EXPECT_EQ(second->m_modelIndex, CPoliceHeliManager::kPoliceModel);
-    wanted.wantedLevel = 3;
+    wanted.level = 3;
     CPoliceHeliManager::Update();
     EXPECT_EQ(first->driveState.driveMission, DriveMission::HeliToEntity);
     EXPECT_EQ(second->driveState.driveMission, DriveMission::HeliFleePlayer);
@@ -142,9 +142,10 @@ TEST_F(PoliceHeliManagerTest, HelicoptersComeByWantedLevelAndSurplusOnesFlyOffHi
 
 TEST_F(PoliceHeliManagerTest, AtLevelFourWithPermissionTheSecondHelicopterIsTheNews)
 {
-    wanted.wantedLevel = 4;
-    wanted.newsHeliPermission = 1;
+    wanted.level = 4;
+    CWantedState::helicopterPermission = 1;
     Tick();
+    CWantedState::helicopterPermission = 0;
     ASSERT_EQ(Occupied(), 1);
     EXPECT_EQ(CPoliceHeliManager::helis[0]->m_modelIndex, CPoliceHeliManager::kPoliceModel)
         << "no news helicopter without a live police one";
@@ -160,7 +161,7 @@ TEST_F(PoliceHeliManagerTest, AtLevelFourWithPermissionTheSecondHelicopterIsTheN
 
 TEST_F(PoliceHeliManagerTest, NoHelicoptersIndoorsInBadWeatherOrWhenTheScriptSwitchesThemOff)
 {
-    wanted.wantedLevel = 5;
+    wanted.level = 5;
     currentArea = 3;
     Tick();
     currentArea = 0;
@@ -205,7 +206,7 @@ TEST_F(PoliceHeliManagerTest, SpawnPointsOffTheMapAreMirroredAndThoseNearTheAirB
 
 TEST_F(PoliceHeliManagerTest, HelicoptersFlyingOffAreDeletedBeyondAHundredAndSeventyUnits)
 {
-    wanted.wantedLevel = 3;
+    wanted.level = 3;
     Tick();
     ASSERT_EQ(Occupied(), 1);
     CHelicopterEntity* heli = CPoliceHeliManager::helis[0];
@@ -232,7 +233,7 @@ TEST_F(PoliceHeliManagerTest, HelicoptersFlyingOffAreDeletedBeyondAHundredAndSev
 
 TEST_F(PoliceHeliManagerTest, AShotThroughThePilotDownsTheHelicopterButASteepOneNeverHits)
 {
-    wanted.wantedLevel = 3;
+    wanted.level = 3;
     Tick();
     CHelicopterEntity* heli = CPoliceHeliManager::helis[0];
     heli->vehicleFlags |= VehicleFlag::canBeDamaged;

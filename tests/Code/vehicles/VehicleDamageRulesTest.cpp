@@ -22,6 +22,7 @@
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/FxSystem.h"
 #include "tests/Code/vehicles/VehicleTestWorld.h"
+#include "testkit/WantedWatch.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
     void SetUp() override
     {
         VehicleTestWorld::SetUp();
-        CStatTracker::completionPercent = 0.0f;
+        CStatTracker::WriteValue(1, 0.0f);   // no progress total: 0 % complete
         CCrimeReporter::Reset();
         CScriptEngine::activeList = nullptr;
         player = new CPlayerPedEntity(0);
@@ -63,7 +64,7 @@ protected:
     {
         CScriptEngine::activeList = nullptr;
         CModelDefStore::ms_models[400] = nullptr;
-        CStatTracker::completionPercent = 0.0f;
+        CStatTracker::WriteValue(1, 0.0f);   // no progress total: 0 % complete
         delete other;
         delete police;
         CPlayerRecord::ms_players[0].ped = nullptr;
@@ -91,7 +92,7 @@ protected:
         g_mission.isMission = 1;
         CScriptEngine::activeList = &g_mission;
     }
-    int32_t Wanted() const { return player->playerData->wanted->wantedLevel; }
+    int32_t Wanted() const { return player->playerData->wanted->level; }
 
     CPlayerPedEntity* player = nullptr;
     CPedEntity* police = nullptr;
@@ -172,7 +173,8 @@ TEST_F(VehicleDamageRulesTest, PlayerScalingDuringTheProtectedMission)
             RunMission(c.mission);
         else
             CScriptEngine::activeList = nullptr;
-        CStatTracker::completionPercent = c.completion;
+        CStatTracker::WriteValue(0, c.completion);
+        CStatTracker::WriteValue(1, 100.0f);
         RecordingVehicle* v = Vehicle(0, 1000.0f);
         v->TakeWeaponDamage(police, 1, 100.0f, v->GetPosition());
         EXPECT_NEAR(v->health, 1000.0f - 100.0f * c.factor, 1e-3f) << (c.mission ? c.mission : "none");
@@ -221,20 +223,21 @@ TEST_F(VehicleDamageRulesTest, WreckingDelayedBlowUpAndCrimes)
         uint64_t flags;
         int32_t crime;
     } cases[] = {{4, 0, 16}, {3, 0, 12}, {0, 0, 20}, {0, VehicleFlag::isRemoteControlModel, 20}};
+    CWantedState& wanted = *player->playerData->wanted;
     for (const Case& c : cases) {
-        CCrimeReporter::Reset();
+        wanted.ClearQueuedCrimes();
         RecordingVehicle* w = Vehicle(3, 100.0f, c.kind);
         w->vehicleFlags |= c.flags;
         w->TakeWeaponDamage(player, 19, 500.0f, w->GetPosition());
         EXPECT_EQ(w->wrecks, 1);
         EXPECT_EQ(w->wreckCulprit, player);
-        EXPECT_EQ(CCrimeReporter::lastKind, c.crime) << c.kind;
+        EXPECT_EQ(testkit::LastQueuedKind(wanted), c.crime) << c.kind;
         delete w;
     }
-    CCrimeReporter::Reset();
+    wanted.ClearQueuedCrimes();
     RecordingVehicle* w = Vehicle(3, 100.0f);
     w->TakeWeaponDamage(police, 19, 500.0f, w->GetPosition());
-    EXPECT_EQ(CCrimeReporter::reports, 0);
+    EXPECT_EQ(testkit::QueuedCrimeCount(wanted), 0);
     delete w;
 }
 
@@ -313,14 +316,14 @@ TEST_F(VehicleDamageRulesTest, ShootingAPoliceCarRaisesTheWantedLevel)
     v->TakeWeaponDamage(player, 22, 0.0f, v->GetPosition());
     EXPECT_EQ(v->health, 900.0f);
     EXPECT_EQ(Wanted(), 1);
-    player->playerData->wanted->wantedLevel = 0;
+    player->playerData->wanted->level = 0;
     v->health = 0.0f;
     v->TakeWeaponDamage(player, 22, 10.0f, v->GetPosition());
     EXPECT_EQ(Wanted(), 1);
-    player->playerData->wanted->wantedLevel = 3;
+    player->playerData->wanted->level = 3;
     v->TakeWeaponDamage(player, 22, 10.0f, v->GetPosition());
     EXPECT_EQ(Wanted(), 3);
-    player->playerData->wanted->wantedLevel = 0;
+    player->playerData->wanted->level = 0;
     v->TakeWeaponDamage(police, 22, 10.0f, v->GetPosition());
     EXPECT_EQ(Wanted(), 0);
     delete v;

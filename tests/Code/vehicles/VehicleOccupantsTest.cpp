@@ -190,7 +190,7 @@ TEST_F(VehicleOccupantsTest, EntryRewardsAreGivenOnceToThePlayer)
         delete v;
         delete other;
     }
-    EXPECT_EQ(CStatTracker::GetValue(245), 40.0f);
+    EXPECT_EQ(CStatTracker::ReadValue(245), 40.0f);
 }
 
 TEST_F(VehicleOccupantsTest, ThePoliceCameraComesWhenThePlayerLeavesOnce)
