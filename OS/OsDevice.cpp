@@ -133,6 +133,8 @@ int32_t OsGetLanguage()
     return OsLanguageIdFromCode(*preferred ? preferred : "C");
 }
 
+const char* OsPreferredLocale() { return HostPreferredLanguage(); }
+
 void OsSetPreferredResolution(int32_t, int32_t) {}
 
 int32_t OsSkipKeyBindings() { return -1; }

@@ -10,6 +10,8 @@ int32_t OsDeviceIsPhone();
 int32_t OsDeviceModelId();
 const char* OsGetMachineName();
 int32_t OsGetLanguage();
+// The host's preferred language as a locale string ("de_DE.UTF-8"); empty when none is set.
+const char* OsPreferredLocale();
 
 // Detection from given facts (the host's own detection calls these with what it reads).
 void OsDeviceDetectFrom(const char* machineName, bool tabletIdiom);

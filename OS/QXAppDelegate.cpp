@@ -180,7 +180,8 @@ bool QXAppDelegate::launch(bool wakeGameView)
         mainViewController->startAnimation();
         UiOverlayInstall();
     }
-    // 12-13: the language choice is the engine's (no stored choice on this host); the screen stays awake.
+    // 12: the language choice is the engine's, made again each run. 13: the screen stays awake.
+    Localization::removeStoredLanguages();
     SDL_DisableScreenSaver();
     // 14
     g_shared = this;

@@ -36,13 +36,26 @@ public:
     static bool statusBarHidden();
 };
 
+// Localised texts from per-language string tables in the application bundle (the data folder): the folder
+// "<code>.lproj" holds a language's table "Localizable.strings", the bundle itself the main one. The language choice is
+// the user defaults' "AppleLanguages" list; without one, the host's preferred language answers.
 class Localization {
 public:
-    // The text for the key in the current language; an unknown key yields the key itself.
+    // The text for the key from the language bundle's table, each micro sign turned into a no-break space; an unknown
+    // key yields the key itself.
     static std::string getStringWithKey(const std::string& key);
+    // The current language code ("en" when no language is known, which also makes the bundle the main one).
+    static std::string getCurrentLanguage();
+    // Makes the code the current language; the flag is not used.
     static void setCurrentLanguage(const std::string& code, bool flag);
-    static const std::string& currentLanguage();
+    // Logs the stored "AppleLanguages" list.
+    static void printLangauges();
+    // Removes the stored "AppleLanguages" list (the shell does so at every launch); the bundle in use stays.
+    static void removeStoredLanguages();
 };
+
+// The engine's language choice: setCurrentLanguage with the code.
+void AppSetLanguage(const char* code);
 
 class ZVAudio {
 public:

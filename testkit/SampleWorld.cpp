@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "Code/hud/RadarMap.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
@@ -40,7 +41,8 @@ constexpr float kTiltLift = 2.4f;
 
 // Walls of the models after the ground, in model order; the blocks' plain orange shows their outline.
 const char* const kWallTextures[] = {"smp_wall_a", "smp_wall_b", "smp_wall_c", "smp_wall_d"};
-const char* const kTextures[] = {"smp_grass", "smp_wall_a", "smp_wall_b", "smp_wall_c", "smp_wall_d", "smp_roof"};
+const char* const kTextures[] = {"smp_grass", "smp_wall_a", "smp_wall_b", "smp_wall_c", "smp_wall_d", "smp_roof",
+                                 kSampleRoadTexture, kSamplePavementTexture};
 // Databases the engine start loads; only "vrx3" holds the world's textures.
 const char* const kDatabases[] = {"vrx3", "mobile", "txd", "vrx_int", "cutscene", "player", "menu"};
 const int kDbFormats[] = {0, 1, 4, 5};
@@ -121,6 +123,45 @@ GeometryRecord GroundGeometry(float half)
     const float up[3] = {0, 0, 1};
     b.Quad(c, up, 10.0f, 10.0f, 0);
     return b.Build({"smp_grass"}, 0, 0, 0, half * 1.4143f);
+}
+
+// A street piece: the road's quads (material 0) at the road's lift, the pavements' (material 1) at theirs. Road
+// textures run across the road (u) and repeat every 8 m along it (v); the junction takes the road texture's edge,
+// away from the centre line.
+GeometryRecord StreetGeometry(const SampleStreetPiece& piece)
+{
+    MeshBuilder b;
+    const float up[3] = {0, 0, 1};
+    const float r = kSampleRoadHalfWidth, p = kSamplePavementOuter, zr = kSampleRoadLift, zp = kSamplePavementLift;
+    // A rectangle a0..a1 across by b0..b1 along, turned to world axes; u across, v along.
+    auto strip = [&](bool alongX, float a0, float a1, float b0, float b1, float z, float uRepeat, float vRepeat,
+                     int16_t material) {
+        if (alongX) {
+            const float c[4][3] = {{b1, a0, z}, {b1, a1, z}, {b0, a1, z}, {b0, a0, z}};
+            b.Quad(c, up, uRepeat, vRepeat, material);
+        } else {
+            const float c[4][3] = {{a0, b0, z}, {a1, b0, z}, {a1, b1, z}, {a0, b1, z}};
+            b.Quad(c, up, uRepeat, vRepeat, material);
+        }
+    };
+    if (piece.junction) {
+        strip(false, -r, r, -p, p, zr, 0.25f, 2 * p / 8.0f, 0);
+        strip(true, -r, r, r, p, zr, 0.25f, (p - r) / 8.0f, 0);
+        strip(true, -r, r, -p, -r, zr, 0.25f, (p - r) / 8.0f, 0);
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                const float x0 = std::min(sx * r, sx * p), x1 = std::max(sx * r, sx * p);
+                const float y0 = std::min(sy * r, sy * p), y1 = std::max(sy * r, sy * p);
+                strip(false, x0, x1, y0, y1, zp, (p - r) / 3.0f, (p - r) / 3.0f, 1);
+            }
+    } else {
+        const float half = piece.alongX ? piece.model.halfX : piece.model.halfY;
+        strip(piece.alongX, -r, r, -half, half, zr, 1.0f, 2 * half / 8.0f, 0);
+        strip(piece.alongX, r, p, -half, half, zp, (p - r) / 3.0f, 2 * half / 3.0f, 1);
+        strip(piece.alongX, -p, -r, -half, half, zp, (p - r) / 3.0f, 2 * half / 3.0f, 1);
+    }
+    const float hx = piece.model.halfX, hy = piece.model.halfY;
+    return b.Build({kSampleRoadTexture, kSamplePavementTexture}, 0, 0, 0, std::sqrt(hx * hx + hy * hy));
 }
 
 GeometryRecord TowerGeometry(const SampleModel& m, const char* wallTexture)
@@ -291,6 +332,48 @@ std::vector<uint8_t> FistPixels()
                     pixels[(y * kSize + x) * 4 + ch] = 255;
         }
     return pixels;
+}
+
+std::vector<uint8_t> WidgetIconPixels(const std::string& name);
+
+// The HUD's sprites: the fist; the radar's rim, the upper left quarter of a ring around the lower right corner; the
+// plane's ring; the target, a thin circle; the player's and the map's arrows; the north icon, an N on a dark disc;
+// every other blip icon a disc of its own tint with a white rim.
+std::vector<uint8_t> HudSpritePixels(const std::string& name)
+{
+    if (name == "fist")
+        return FistPixels();
+    if (name == "radar_centre" || name == "arrow")
+        return ArrowPixels(0);
+    if (name == "target256" || name == "radarRingPlane")
+        return WidgetIconPixels("hud_ticks");
+    constexpr int kSize = 32;
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    if (name == "radardisc") {
+        for (int y = 0; y < kSize; y++)
+            for (int x = 0; x < kSize; x++) {
+                const float d = std::hypot(kSize - x - 0.5f, kSize - y - 0.5f);
+                if (d >= kSize - 3.0f && d <= kSize)
+                    for (int ch = 0; ch < 4; ch++)
+                        pixels[(y * kSize + x) * 4 + ch] = 255;
+            }
+        return pixels;
+    }
+    if (name == "radar_north") {
+        for (int y = 0; y < kSize; y++)
+            for (int x = 0; x < kSize; x++) {
+                const float d = std::hypot(x + 0.5f - kSize / 2.0f, y + 0.5f - kSize / 2.0f);
+                if (d > kSize / 2.0f)
+                    continue;
+                const bool letter = y >= 8 && y < 24 && ((x >= 9 && x < 12) || (x >= 20 && x < 23) ||
+                                                         (x >= 9 && x < 23 && std::abs((x - 9) - (y - 8) * 13 / 15) < 2));
+                uint8_t* p = &pixels[(y * kSize + x) * 4];
+                p[0] = p[1] = p[2] = letter ? 255 : 30;
+                p[3] = 255;
+            }
+        return pixels;
+    }
+    return WidgetIconPixels(name);
 }
 
 // The touch widgets' pictures: a disc with a light rim, tinted by the name; the stick's nub is solid, the ticks
@@ -541,6 +624,95 @@ std::vector<std::string> SampleActorTextures()
     return names;
 }
 
+KtfTexts SampleLanguageTexts()
+{
+    return {
+        {kSampleTextKey, kSampleText},
+        {"FEM_OK", u"OK"},
+        {"DEAD", u"WASTED"},
+        {"CKP_SAV", u"SAVED"},
+        {"TOR_VEL", u"SAMPLE CITY"},
+        {"THEMAP", u"SAMPLE CITY"},
+        {SampleCarModel().gameName, u"RUNABOUT"},
+        {"JCK_HLP", u"You pulled the driver out. Taking a car that is not yours draws the police's attention."},
+        {"NOTEAT", u"You have not eaten for a long time. Eat something before you grow weak."},
+        {"HLPMAPT", u"Steer with the buttons on the screen. The steering can be changed in the settings."},
+        {"HLPMAPK", u"Steer with the keyboard. The keys can be changed in the settings."},
+        {"HLPMAPH", u"Steer with the controller's stick. The steering can be changed in the settings."},
+        {"HELP_44", u"Hold the brake to slow down; keep holding it to reverse."},
+        {"HELP22", u"Leave the car with the same button that got you in."},
+    };
+}
+
+std::vector<std::pair<std::string, std::string>> SampleShellTexts()
+{
+    return {
+        {"LegalText1", "A sample world made for testing this game."},
+        {"LegalText2", "Every model, picture and text in it is generated."},
+        {"LegalText3", "Places and people in it are made up."},
+    };
+}
+
+std::vector<std::string> SampleHudSprites()
+{
+    std::vector<std::string> names = {"fist", "radardisc", "radarRingPlane"};
+    for (const char* icon : CRadarMap::iconNames)
+        if (icon)
+            names.push_back(icon);
+    names.push_back("target256");
+    return names;
+}
+
+uint32_t SampleRadarTileSize(int32_t tile)
+{
+    // The ground spans -200..200 on both axes: the tiles of columns 5 and 6 and rows 5 and 6.
+    const int32_t column = tile % 12, row = tile / 12;
+    return column >= 5 && column <= 6 && row >= 5 && row <= 6 ? kSampleRadarTileSize : kSampleRadarSeaSize;
+}
+
+std::vector<uint8_t> SampleRadarTilePixels(int32_t tile, uint64_t seed)
+{
+    const uint32_t size = SampleRadarTileSize(tile);
+    const int32_t column = tile % 12, row = tile / 12;
+    const float ground = kSampleTileSize * kSampleTilesPerSide * 0.5f;
+    const std::vector<SampleInstance> instances = SampleWorldInstances(seed);
+    const std::vector<SampleModel>& models = SampleWorldModels();
+    std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
+    for (uint32_t py = 0; py < size; py++)
+        for (uint32_t px = 0; px < size; px++) {
+            // Rows run from the tile's north edge southwards.
+            const float x = 500.0f * static_cast<float>(column) - 3000.0f + (static_cast<float>(px) + 0.5f) * 500.0f / static_cast<float>(size);
+            const float y = 3000.0f - 500.0f * static_cast<float>(row) - (static_cast<float>(py) + 0.5f) * 500.0f / static_cast<float>(size);
+            const uint8_t* colour = kSampleRadarSea;
+            if (std::fabs(x) < ground && std::fabs(y) < ground) {
+                colour = kSampleRadarGrass;
+                for (const SampleStreetPiece& piece : SampleStreetPieces()) {
+                    const float dx = std::fabs(x - piece.x), dy = std::fabs(y - piece.y);
+                    if (dx > piece.model.halfX || dy > piece.model.halfY)
+                        continue;
+                    const float across = piece.junction ? std::min(dx, dy) : piece.alongX ? dy : dx;
+                    colour = across <= kSampleRoadHalfWidth ? kSampleRadarRoad : kSampleRadarPavement;
+                }
+                for (const SampleInstance& in : instances) {
+                    if (in.model == 0)
+                        continue;
+                    const SampleModel& m = models[static_cast<size_t>(in.model)];
+                    const float h = in.headingDegrees * kPi / 180.0f;
+                    const float dx = x - in.x, dy = y - in.y;
+                    const float lx = dx * std::cos(h) + dy * std::sin(h), ly = -dx * std::sin(h) + dy * std::cos(h);
+                    if (std::fabs(lx) <= m.halfX && std::fabs(ly) <= m.halfY)
+                        colour = kSampleRadarBuilding;
+                }
+            }
+            uint8_t* p = &pixels[(static_cast<size_t>(py) * size + px) * 4];
+            p[0] = colour[0];
+            p[1] = colour[1];
+            p[2] = colour[2];
+            p[3] = 255;
+        }
+    return pixels;
+}
+
 const std::vector<SampleModel>& SampleWorldModels()
 {
     static const std::vector<SampleModel> models = {
@@ -551,6 +723,21 @@ const std::vector<SampleModel>& SampleWorldModels()
         {4004, "smp_block", 4.0f, 7.0f, 30.0f},
     };
     return models;
+}
+
+const std::vector<SampleStreetPiece>& SampleStreetPieces()
+{
+    // The streets run 4 m past their end nodes (east-west from x = -172 to 178, north-south from y = -165 to 160).
+    constexpr float kWest = -176.0f, kEast = 182.0f, kSouth = -169.0f, kNorth = 164.0f;
+    constexpr float p = kSamplePavementOuter, x = kSampleStreetX, y = kSampleStreetY;
+    static const std::vector<SampleStreetPiece> pieces = {
+        {{4010, "smp_street_w", (x - p - kWest) * 0.5f, p, 0.0f}, (kWest + x - p) * 0.5f, y, true, false},
+        {{4011, "smp_street_e", (kEast - x - p) * 0.5f, p, 0.0f}, (x + p + kEast) * 0.5f, y, true, false},
+        {{4012, "smp_street_s", p, (y - p - kSouth) * 0.5f, 0.0f}, x, (kSouth + y - p) * 0.5f, false, false},
+        {{4013, "smp_street_n", p, (kNorth - y - p) * 0.5f, 0.0f}, x, (y + p + kNorth) * 0.5f, false, false},
+        {{4014, "smp_junction", p, p, 0.0f}, x, y, true, true},
+    };
+    return pieces;
 }
 
 std::vector<SampleInstance> SampleWorldInstances(uint64_t seed)
@@ -601,6 +788,14 @@ std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width
             int r, g, b;
             if (name == "smp_grass") {
                 r = 70; g = 130; b = 50;
+            } else if (name == kSampleRoadTexture) {
+                // Dark tarmac; a white dash down the middle for the first half of each repeat.
+                const bool dash = x * 2 >= width - width / 16 && x * 2 < width + width / 16 && y < height / 2;
+                r = g = b = dash ? 225 : 62;
+            } else if (name == kSamplePavementTexture) {
+                // Light slabs with darker joints.
+                const bool joint = x % (width / 2) == 0 || y % (height / 2) == 0;
+                r = g = b = joint ? 120 : 170;
             } else if (name == "smp_roof") {
                 r = g = b = 95;
             } else {
@@ -722,7 +917,9 @@ std::vector<std::string> SampleWorldFiles()
                                       "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/PED.DAT",
                                       "data/decision/PedEvent.txt", kSampleIconFile, "data/TouchDefaultTablet4x3.cfg",
                                       "data/TouchDefaultTabletWidescreen.cfg", "data/TouchDefaultPhone3x2.cfg",
-                                      "data/TouchDefaultPhoneWidescreen.cfg"};
+                                      "data/TouchDefaultPhoneWidescreen.cfg", kSampleShellTable,
+                                      std::string("en.lproj/") + kSampleShellTable};
+    files.insert(files.begin() + 5, {"data/maps/STREETS.IDE", "data/maps/STREETS.IPL"});
     for (const auto& [name, body] : SampleDecisionFiles())
         files.push_back("data/decision/allowed/" + name);
     for (const char* db : kDatabases) {
@@ -774,6 +971,34 @@ SampleScript SampleMainScript()
 
 namespace {
 
+// The street pieces' definitions and placements.
+template <class WriteText> bool WriteStreets(WriteText& text)
+{
+    std::vector<std::string> ide = {"# street surfaces: id, name, texture dictionary, draw distance, flags", "objs"};
+    std::vector<std::string> ipl = {"# street surfaces: id, name, area, position, rotation, lod", "inst"};
+    for (const SampleStreetPiece& piece : SampleStreetPieces()) {
+        const SampleModel& m = piece.model;
+        ide.push_back(std::to_string(m.id) + ", " + m.name + ", " + kSampleTexDictionary + ", 299, 0");
+        ipl.push_back(std::to_string(m.id) + ", " + m.name + ", 0, " + Fmt("%.3f, %.3f, 0.000, ", piece.x, piece.y) +
+                      "0, 0, 0, 1, -1");
+    }
+    ide.push_back("end");
+    ipl.push_back("end");
+    return text("data/maps/STREETS.IDE", TextLines(ide)) && text("data/maps/STREETS.IPL", TextLines(ipl));
+}
+
+// The street pieces' models, then their collision boxes in one file.
+void AddStreetsToArchive(ArchiveWriter& archive)
+{
+    std::vector<uint8_t> collision;
+    for (const SampleStreetPiece& piece : SampleStreetPieces()) {
+        archive.Add(std::string(piece.model.name) + ".dff", ModelStream(piece.model.name, StreetGeometry(piece)));
+        const std::vector<uint8_t> chunk = WriteCollisionChunk(BoxCollision(piece.model, true), 2);
+        collision.insert(collision.end(), chunk.begin(), chunk.end());
+    }
+    archive.Add("streets.col", collision);
+}
+
 bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
 {
     auto fail = [&](const std::string& what) {
@@ -792,7 +1017,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     if (!text("data/DEFAULT.DAT", TextLines({"# default data of the sample world", "IDE DATA\\DEFAULT.IDE"})) ||
         !text("data/DEFAULT.IDE", TextLines({"# no shared objects", "objs", "end"}) + ActorDefinitionsText()) ||
         !text("data/VRX.DAT", TextLines({"# the sample world", std::string("IMG ") + kSampleArchive,
-                                         "IDE DATA\\MAPS\\SAMPLE.IDE", "IPL DATA\\MAPS\\SAMPLE.IPL"})))
+                                         "IDE DATA\\MAPS\\SAMPLE.IDE", "IDE DATA\\MAPS\\STREETS.IDE",
+                                         "IPL DATA\\MAPS\\SAMPLE.IPL", "IPL DATA\\MAPS\\STREETS.IPL"})))
         return fail("level lists");
 
     std::vector<std::string> ide = {"# sample world models: id, name, texture dictionary, draw distance, flags", "objs"};
@@ -821,6 +1047,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     ipl.push_back("end");
     if (!text("data/maps/SAMPLE.IPL", TextLines(ipl)))
         return fail("placements");
+    if (!WriteStreets(text))
+        return fail("streets");
 
     // The archive: one model stream per model, the texture dictionary and the collision file.
     ArchiveWriter archive;
@@ -850,6 +1078,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                                           std::string(car.name)})
         archive.Add(dictionary + ".txd", EmptyTexDictionary());
     archive.Add(std::string(car.name) + ".col", WriteCollisionChunk(SampleCarCollision(), 2));
+    AddStreetsToArchive(archive);
     const std::vector<uint8_t> img = archive.Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX3.IMG"), img.data(), img.size()).empty())
         return fail("archive");
@@ -885,6 +1114,21 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 if (!WritePngRgba(w.Folder() + "/src/" + t + ".png", kTextureSize, full))
                     return fail(std::string("texture source ") + t);
             }
+            // The radar's map tiles.
+            for (int32_t tile = 0; tile < 144; tile++) {
+                char name[24];
+                std::snprintf(name, sizeof name, "radar%02d", tile);
+                const uint32_t size = SampleRadarTileSize(tile);
+                const std::vector<uint8_t> pixels = SampleRadarTilePixels(tile, seed);
+                const std::string size2 = std::to_string(size);
+                if (size == kSampleRadarTileSize)
+                    w.Texture(name, "cat=0 mipmode=1 width=" + size2 + " height=" + size2,
+                              ImageOf(Downsample(pixels, size, kThumbSize), kThumbSize),
+                              MipChainOf(pixels, static_cast<uint16_t>(size)));
+                else
+                    w.Texture(name, "cat=0 width=" + size2 + " height=" + size2,
+                              ImageOf(pixels, static_cast<uint16_t>(size)), ImageOf(pixels, static_cast<uint16_t>(size)));
+            }
             for (const std::string& t : SampleActorTextures()) {
                 const std::vector<uint8_t> full = ActorTexturePixels(t, seed);
                 const std::vector<uint8_t> thumb = Downsample(full, kTextureSize, kThumbSize);
@@ -911,9 +1155,14 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 const std::vector<uint8_t> arrow = ArrowPixels(i);
                 w.Texture(arrows[i], "cat=0 width=32 height=32", ImageOf(arrow, 32), ImageOf(arrow, 32));
             }
-            // The HUD's icon of the bare fist.
-            const std::vector<uint8_t> fist = FistPixels();
-            w.Texture("fist", "cat=0 alphamode=2 width=32 height=32", ImageOf(fist, 32), ImageOf(fist, 32));
+            // The HUD's icon of the bare fist, the radar's sprites and the blips' icons.
+            for (const std::string& name : SampleHudSprites()) {
+                const std::vector<uint8_t> sprite = HudSpritePixels(name);
+                const uint16_t size = static_cast<uint16_t>(std::sqrt(static_cast<double>(sprite.size() / 4)));
+                const std::string size2 = std::to_string(size);
+                w.Texture(name, "cat=0 alphamode=2 width=" + size2 + " height=" + size2, ImageOf(sprite, size),
+                          ImageOf(sprite, size));
+            }
         }
         for (int format : kDbFormats)
             if (!w.Write(format))
@@ -929,10 +1178,17 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
 
     // The text of the one language: a few keys the game and the sample show.
     KtfFile language;
-    language.main = {{kSampleTextKey, kSampleText}, {"FEM_OK", u"OK"}, {"DEAD", u"WASTED"}, {"CKP_SAV", u"SAVED"}};
+    language.main = SampleLanguageTexts();
     const std::vector<uint8_t> languageBytes = language.Bytes();
     if (WriteFile(Join(dataFolder, "TEXT/AMERICAN.KTF"), languageBytes.data(), languageBytes.size()).empty())
         return fail("text");
+
+    // The shell's string table: in the bundle itself and in the English folder.
+    std::string shellTable = "/* the texts of the application shell */\n";
+    for (const auto& [key, value] : SampleShellTexts())
+        shellTable += "\"" + key + "\" = \"" + value + "\";\n";
+    if (!text(kSampleShellTable, shellTable) || !text(std::string("en.lproj/") + kSampleShellTable, shellTable))
+        return fail("shell texts");
 
     // The widths of the two fonts.
     const std::vector<int32_t> widths = LatinFontWidths();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/KtfWriter.h"
 #include "testkit/RoadAreaWriter.h"
 
 namespace testkit {
@@ -55,6 +56,43 @@ constexpr float kSampleStreetY = 60.0f;
 constexpr float kSampleStreetX = 28.0f;
 constexpr float kSampleFootpathSide = 6.0f;
 
+// The streets' surfaces: flat pieces of road (kSampleRoadHalfWidth either side of a street's centre line, with a
+// dashed centre line) and pavement (out to kSamplePavementOuter, under the footpaths), drawn a little above the ground
+// (kSampleRoadLift, kSamplePavementLift) so that the grass does not show through. Each piece is a model of its own,
+// placed once at its centre by "data/maps/STREETS.IDE" and ".IPL"; its collision box tops out at the ground's height,
+// where the path nodes lie. Four pieces run from the street ends to the junction piece.
+struct SampleStreetPiece {
+    SampleModel model;   // halfX, halfY: the footprint; height 0
+    float x, y;          // the centre
+    bool alongX;         // runs east-west (the junction: both ways)
+    bool junction;
+};
+const std::vector<SampleStreetPiece>& SampleStreetPieces();
+constexpr float kSampleRoadHalfWidth = 5.0f;
+constexpr float kSamplePavementOuter = 8.0f;
+constexpr float kSampleRoadLift = 0.04f;
+constexpr float kSamplePavementLift = 0.06f;
+// The textures of the street pieces, in the world's database.
+constexpr const char* kSampleRoadTexture = "smp_road";
+constexpr const char* kSamplePavementTexture = "smp_pavement";
+
+// The radar's map tiles ("radar%02d", 12 x 12 tiles of 500 m from the north-west corner at -3000, 3000), in the
+// world's database: the tiles over the sample ground show it from above at kSampleRadarTileSize pixels (grass, the
+// buildings' footprints, roads and pavements), every other tile is plain sea at kSampleRadarSeaSize.
+constexpr uint32_t kSampleRadarTileSize = 128;
+constexpr uint32_t kSampleRadarSeaSize = 8;
+uint32_t SampleRadarTileSize(int32_t tile);
+std::vector<uint8_t> SampleRadarTilePixels(int32_t tile, uint64_t seed);
+// The colours of the radar map.
+constexpr uint8_t kSampleRadarSea[3] = {80, 110, 160};
+constexpr uint8_t kSampleRadarGrass[3] = {90, 140, 70};
+constexpr uint8_t kSampleRadarBuilding[3] = {150, 120, 100};
+constexpr uint8_t kSampleRadarRoad[3] = {60, 60, 60};
+constexpr uint8_t kSampleRadarPavement[3] = {175, 175, 175};
+// The HUD sprites of the "txd" database beside the fonts and button icons: the bare fist, the radar's disc rim and
+// ring, the blip icons by the radar's names and the map page's target.
+std::vector<std::string> SampleHudSprites();
+
 // Writes the whole set under dataFolder (created as needed). False with a reason when a file cannot be written.
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error);
 
@@ -93,5 +131,12 @@ constexpr uint64_t kSampleSeed = 0x5A3D1E27ULL;
 // A key of the sample world's text ("TEXT\\AMERICAN.KTF") and its text.
 constexpr const char* kSampleTextKey = "SMP_HI";
 constexpr const char16_t* kSampleText = u"WELCOME TO THE SAMPLE CITY";
+// The main text of the language file: the key above and every text the game draws in a first play: the world
+// zone's and the car's names, the help texts of a first drive and drag-out, the hunger warning and the big messages.
+KtfTexts SampleLanguageTexts();
+// The shell's own texts, in its string table (kSampleShellTable in the data folder and in "en.lproj"): the legal
+// screen's three lines.
+std::vector<std::pair<std::string, std::string>> SampleShellTexts();
+constexpr const char* kSampleShellTable = "Localizable.strings";
 
 } // namespace testkit

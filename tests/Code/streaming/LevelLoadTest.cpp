@@ -68,8 +68,13 @@ TEST_F(LevelLoad, WholeSampleLevel)
         ASSERT_NE(def, nullptr) << m.name;
         EXPECT_STREQ(def->name, m.name);
     }
+    for (const testkit::SampleStreetPiece& piece : testkit::SampleStreetPieces()) {
+        const CModelDef* def = CModelDefStore::Get(piece.model.id);
+        ASSERT_NE(def, nullptr) << piece.model.name;
+        EXPECT_STREQ(def->name, piece.model.name);
+    }
     const auto instances = testkit::SampleWorldInstances(testkit::kSampleSeed);
-    EXPECT_EQ(CountBuildings(), static_cast<int32_t>(instances.size()));
+    EXPECT_EQ(CountBuildings(), static_cast<int32_t>(instances.size() + testkit::SampleStreetPieces().size()));
     EXPECT_EQ(CPlacementFiles::SkippedInstances(), 0);
     EXPECT_STREQ(CResourceStreamer::GetArchiveListEntry(0).name, "TEXDB\\VRX3.IMG");
 
