@@ -22,11 +22,16 @@
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ClumpAnimOps.h"
+#include "Code/scene/PedIk.h"
+#include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/PartnerTasks.h"
+#include "Code/tasks/UseAttractorTasks.h"
 #include "Code/tasks/UseGunTask.h"
 #include "Code/tasks/WeaponReactionTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxSystem.h"
 
+#include "Code/ai/AttractorRegistry.h"
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/PedEventResponder.h"
 #include "Code/ai/PedMind.h"
@@ -574,16 +579,62 @@ void RespondToVehicleHarmed(CPedEventResponder&, const CEventVehicleHarmed&) {}
 void RespondToKind45(CPedEventResponder&, const CEventKind45&) {}
 // INTERIM: the response to event type 75; builds nothing yet.
 void RespondToKind75(CPedEventResponder&, const CEventKind75&) {}
-// INTERIM: the response to a talk partner; builds nothing yet.
-void RespondToTalkPartner(CPedEventResponder&, const CEventTalkPartner&) {}
-// INTERIM: the response to an attractive vehicle; builds nothing yet.
-void RespondToAttractiveVehicle(CPedEventResponder&, const CEventAttractiveVehicle&) {}
 // INTERIM: the response to event type 25; builds nothing yet.
 void RespondToKind25(CPedEventResponder&, const CEventKind25&) {}
-// INTERIM: the response to event type 26; builds nothing yet.
-void RespondToKind26(CPedEventResponder&, const CEventKind26&) {}
-// INTERIM: the response to an attractor to use (types 27 and 48); builds nothing yet.
-void RespondToAttractor(CPedEventResponder&, const CEventAttractor&) {}
+void RespondToTalkPartner(CPedEventResponder& responder, const CEventTalkPartner& event)
+{
+    CPedEntity* partner = PedOf(event.partner);
+    CPedEntity* me = responder.ped;
+    if (!partner || !me->mind)
+        return;
+    const CPedTaskManager& tasks = me->mind->taskManager;
+    for (int32_t slot : {4, 3, 1, 2})
+        if (tasks.FindInPrimaryChainOfType(slot, 1204))
+            return;
+    responder.eventResponseTask = new CTaskComplexChatWithPartner("EventChatPartnerResponse", partner, event.flag, 4,
+                                                                  1, 0, 0.5f, CVec3(0.0f, 0.0f, 0.0f));
+}
+
+void RespondToAttractiveVehicle(CPedEventResponder& responder, const CEventAttractiveVehicle& event)
+{
+    CWorldEntity* v = event.vehicle;
+    if (!v)
+        return;
+    CPlayerSightings::Offer(8, v);
+    responder.eventResponseTask = new CTaskSimpleHoldStill(5000, 0, 0, 8.0f);
+    CPedIkRequests::RequestLookAt("CompSexyVhclResp", responder.ped, v, 5000, -1, nullptr, 1, 500, 3, 0.25f, false);
+}
+
+void RespondToKind26(CPedEventResponder& responder, const CEventKind26& event)
+{
+    CWorldEntity* e = event.entity;
+    if (!e)
+        return;
+    responder.ped->Speak(69, 0, 0, 0, 0, 0, 1.0f);
+    responder.eventResponseTask = new CTaskComplexSmartFleeEntity(e, 1, -1, 1000, 100.0f, 1.0f);
+}
+
+void RespondToAttractor(CPedEventResponder& responder, const CEventAttractor& event)
+{
+    if (event.TypeId() == 27 && !event.entity)
+        return;
+    if (event.responseTaskType == 233 && CAttractorRegistry::Instance().HasRoom(event.effect, event.entity))
+        responder.eventResponseTask = new CTaskComplexUseAttractor(event.effect, event.entity);
+}
+
+void RespondToPartnerTask(CPedEventResponder& responder, const CEventKind70& event)
+{
+    CPedEntity* partner = PedOf(event.partner);
+    if (!partner)
+        return;
+    const CVec3 spot(0.0f, 0.0f, 0.0f);
+    if (event.kind == 0)
+        responder.eventResponseTask =
+            new CTaskComplexPartnerDeal("CompPartnerTaskResp", partner, event.flag, event.distance, spot);
+    else if (event.kind >= 1 && event.kind <= 6)
+        responder.eventResponseTask = new CTaskComplexPartnerGreet("CompPartnerTaskResp", partner, event.flag,
+                                                                   event.kind - 1, event.distance, spot);
+}
 void RespondToScriptOrder(CPedEventResponder& responder, const CEventScriptOrder& order)
 {
     CPedEntity* me = responder.ped;
@@ -593,13 +644,13 @@ void RespondToScriptOrder(CPedEventResponder& responder, const CEventScriptOrder
     if (CTask* current = tasks.GetPrimary(slot); current && !current->RequestAbort(me, ABORT_URGENCY_URGENT, &order)) {
         current->RequestAbort(me, ABORT_URGENCY_ASK, &order);
         CEvent* requeued = me->mind->eventQueue.Post(order, 0);
-        if (CScriptTaskStatusEntry* entry = CScriptTaskStatusTable::FindByOrder(&order)) {
-            // An order the queue refuses is gone: the script reads it as finished rather than queued for ever.
-            if (requeued)
-                entry->OrderRequeued(static_cast<CEventScriptOrder*>(requeued));
-            else
-                entry->Reset();
+        if (!requeued) {
+            // A full queue or pool: this copy waits in the queue instead, still named by its status entry.
+            order.keepQueued = 1;
+            return;
         }
+        if (CScriptTaskStatusEntry* entry = CScriptTaskStatusTable::FindByOrder(&order))
+            entry->OrderRequeued(static_cast<CEventScriptOrder*>(requeued));
         return;
     }
     CTask* task = order.DuplicateTask();
@@ -623,8 +674,6 @@ void RespondToKind58(CPedEventResponder& responder, const CEventKind58&)
         responder.partialAnimTask = new CTaskSimplePlayerOnFire;
     }
 }
-// INTERIM: the response to a partner's task; builds nothing yet.
-void RespondToPartnerTask(CPedEventResponder&, const CEventKind70&) {}
 // INTERIM: see the declaration.
 void RecordPedKill(CPedEntity* victim, CWorldEntity* killer, int32_t kind, uint8_t)
 {
