@@ -4,11 +4,13 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventThrownOffBike.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedDamageInfo.h"
 #include "Code/ai/PedGeometry.h"
 #include "Code/ai/PedSquad.h"
+#include "Code/gameplay/WantedState.h"
 #include "Code/ai/PlayerSightings.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/CarExitTasks.h"
@@ -569,18 +571,52 @@ void RespondToKind65(CPedEventResponder&, const CEventKind65&) {}
 void RespondToKind72(CPedEventResponder&, const CEventKind72&) {}
 // INTERIM: the response to pulled out of a vehicle; builds nothing yet.
 void RespondToPulledOutOfVehicle(CPedEventResponder&, const CEventPulledOutOfVehicle&) {}
-// INTERIM: the response to a police car entered; builds nothing yet.
-void RespondToPoliceCarEntered(CPedEventResponder&, const CEventPoliceCarEntered&) {}
 // INTERIM: the response to the ped's vehicle boarded; builds nothing yet.
 void RespondToVehicleBoarded(CPedEventResponder&, const CEventVehicleBoarded&) {}
 // INTERIM: the response to the ped's vehicle harmed (types 41 and 73); builds nothing yet.
 void RespondToVehicleHarmed(CPedEventResponder&, const CEventVehicleHarmed&) {}
-// INTERIM: the response to event type 45; builds nothing yet.
-void RespondToKind45(CPedEventResponder&, const CEventKind45&) {}
-// INTERIM: the response to event type 75; builds nothing yet.
-void RespondToKind75(CPedEventResponder&, const CEventKind75&) {}
 // INTERIM: the response to event type 25; builds nothing yet.
 void RespondToKind25(CPedEventResponder&, const CEventKind25&) {}
+void RespondToPoliceCarEntered(CPedEventResponder& responder, const CEventPoliceCarEntered& event)
+{
+    CPedEntity* entering = PedOf(event.ped);
+    CVehicleEntity* v = VehicleOf(event.vehicle);
+    if (!entering || !v)
+        return;
+    CPedEntity* me = responder.ped;
+    if (me->IsInVehicle() && me->vehicle == v)
+        responder.eventResponseTask = new CTaskComplexGetOutOfCar(v, 0, 0, true, false);
+    if (entering->IsPlayerType() && entering->playerData && entering->playerData->wanted) {
+        CWantedState* wanted = entering->playerData->wanted;
+        if (wanted->wantedLevel < 1)
+            wanted->SetLevel(1);
+    }
+}
+
+void RespondToKind45(CPedEventResponder& responder, const CEventKind45& event)
+{
+    CPedEntity* me = responder.ped;
+    if (!me->IsInVehicle() || !me->vehicle || static_cast<CWorldEntity*>(me->vehicle) != event.entity)
+        return;
+    const int32_t delay = 100 + (GameRandom() % 65536) * 300 / 65536;
+    responder.eventResponseTask = new CTaskComplexGetOutOfCar(me->vehicle, 0, delay, true, false);
+}
+
+void RespondToKind75(CPedEventResponder& responder, const CEventKind75& event)
+{
+    CWorldEntity* threat = event.entity;
+    if (!threat)
+        return;
+    CPedEntity* me = responder.ped;
+    const int32_t chosen = event.responseTaskType;
+    if (chosen == 726 && me->IsInVehicle()) {
+        if (me->vehicle && me->vehicle->driver == me)
+            responder.eventResponseTask = new CTaskComplexCar726(me->vehicle);
+    } else if (chosen == 726 || chosen == 911) {
+        responder.eventResponseTask = new CTaskComplexSmartFleeEntity(threat, 1, 1000000, 1000, 100000.0f, 1.0f);
+    }
+}
+
 void RespondToTalkPartner(CPedEventResponder& responder, const CEventTalkPartner& event)
 {
     CPedEntity* partner = PedOf(event.partner);

@@ -5,6 +5,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/EventResponses.h"
@@ -14,6 +15,8 @@
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedSquadOrder.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/paths/CarExitTasks.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
@@ -497,6 +500,76 @@ TEST_F(DamageResponsesTest, AKillingHitOnATwoWheelerThrowsTheRiderOff)
     EXPECT_EQ(bike2->driver, rider2);
     EXPECT_EQ(CPedAttackerLog::calls, before + 1);
     EXPECT_EQ(CPedAttackerLog::lastAttacker, attacker);
+}
+
+TEST_F(DamageResponsesTest, APoliceCarEnteredEmptiesItAndMakesThePlayerWanted)
+{
+    CWantedState wanted;
+    CPlayerData data;
+    data.wanted = &wanted;
+    CVehicleEntity* car = Vehicle(0);
+    CPedEntity* cop = Ped();
+    Seat(car, cop, 0);
+    CPedEntity* player = world.AddPed(0);
+    peds.push_back(player);
+    player->playerData = &data;
+    CPedEventResponder& r = Responder(cop);
+    RespondToPoliceCarEntered(r, CEventPoliceCarEntered(player, car));
+    const auto* getOut = dynamic_cast<const CTaskComplexGetOutOfCar*>(r.eventResponseTask);
+    ASSERT_NE(getOut, nullptr) << "the occupant gets out";
+    EXPECT_EQ(getOut->delay, 0);
+    EXPECT_EQ(wanted.wantedLevel, 1);
+
+    // An already wanted player keeps the higher level; a bystander on foot does nothing.
+    wanted.wantedLevel = 3;
+    CPedEntity* walker = Ped(CVec3(3, 0, 0));
+    CPedEventResponder& r2 = Responder(walker);
+    RespondToPoliceCarEntered(r2, CEventPoliceCarEntered(player, car));
+    EXPECT_EQ(r2.eventResponseTask, nullptr);
+    EXPECT_EQ(wanted.wantedLevel, 3);
+    player->playerData = nullptr;
+}
+
+TEST_F(DamageResponsesTest, AThreatToTheVehicleDrivesAwayOrFlees)
+{
+    CVehicleEntity* car = Vehicle(0);
+    CPedEntity* threat = Ped(CVec3(8, 0, 0));
+    struct Case {
+        int32_t seat;   // -2 on foot, -1 driving, 0 passenger
+        int32_t chosen;
+        int32_t task;
+    } cases[] = {{-1, 726, 726}, {0, 726, -1}, {-2, 726, 911}, {-2, 911, 911}, {0, 911, 911}, {-2, 700, -1}};
+    for (const Case& c : cases) {
+        CPedEntity* p = Ped(CVec3(1, 0, 0));
+        if (c.seat > -2)
+            Seat(car, p, c.seat);
+        CPedEventResponder& r = Responder(p);
+        CEventKind75 e(threat, 20.0f);
+        e.responseTaskType = static_cast<int16_t>(c.chosen);
+        RespondToKind75(r, e);
+        EXPECT_EQ(TypeOfDamageResponse(r.eventResponseTask), c.task) << c.seat << " " << c.chosen;
+        if (c.seat == -1)
+            car->SetDriver(nullptr);
+        if (c.seat == 0) {
+            p->UntrackPointer(reinterpret_cast<CWorldEntity**>(&car->passengers[0]));
+            car->passengers[0] = nullptr;
+        }
+        p->SetVehicle(nullptr);
+        p->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    }
+
+    // Type 45 about the ped's own vehicle gets it out after 100 to 399 ms; about another vehicle nothing.
+    CPedEntity* inside = Ped();
+    Seat(car, inside, -1);
+    CPedEventResponder& r = Responder(inside);
+    RespondToKind45(r, CEventKind45(car));
+    auto* out = dynamic_cast<CTaskComplexGetOutOfCar*>(r.eventResponseTask);
+    ASSERT_NE(out, nullptr);
+    EXPECT_GE(out->delay, 100);
+    EXPECT_LT(out->delay, 400);
+    CPedEventResponder& r2 = Responder(inside);
+    RespondToKind45(r2, CEventKind45(Vehicle(0, CVec3(20, 0, 0))));
+    EXPECT_EQ(r2.eventResponseTask, nullptr);
 }
 
 } // namespace
