@@ -93,6 +93,15 @@ void RespondToScriptOrder(CPedEventResponder& responder, const CEventScriptOrder
 void RespondToKind58(CPedEventResponder& responder, const CEventKind58& event);
 void RespondToPartnerTask(CPedEventResponder& responder, const CEventKind70& event);
 
+class CEvent;
+// INTERIM: the response toward an attacker ped by the event's chosen response type; only the calls are counted and
+// the last attacker kept.
+void RespondToAttacker(CPedEventResponder& responder, const CEvent& event, CPedEntity* attacker);
+struct CPedAttackerLog {
+    inline static int32_t calls = 0;
+    inline static CPedEntity* lastAttacker = nullptr;
+};
+
 // INTERIM: the kill bookkeeping of the crime and statistics systems (victim, killer or null, kill kind, fatal-blow
 // flag); only the calls are counted and the last one kept.
 void RecordPedKill(CPedEntity* victim, CWorldEntity* killer, int32_t kind, uint8_t fatalBlow);

@@ -11,6 +11,8 @@ public:
     int32_t orderMode;   // 3: replaces the primary task; otherwise it becomes the default task
     CTask* task;
     uint8_t overrides;   // applies even to a dead ped and ranks highest
+    // Set by the responder when the order could not be posted again: this copy stays queued, as it is.
+    mutable uint8_t keepQueued = 0;
 
     CEventScriptOrder(int32_t orderMode, CTask* task, uint8_t overrides)
         : orderMode(orderMode), task(task), overrides(overrides)

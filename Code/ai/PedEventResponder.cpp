@@ -178,7 +178,12 @@ void CPedEventResponder::Process()
         if (eventResponseTask)
             StoreRespondedEvent(*top);
         ApplyResponseTasks(*top);
-        queue.Remove(top);
+        if (top->TypeId() == kTypeScriptOrder && static_cast<const CEventScriptOrder*>(top)->keepQueued) {
+            static_cast<const CEventScriptOrder*>(top)->keepQueued = 0;
+            --top->age;
+        } else {
+            queue.Remove(top);
+        }
     } else if (running) {
         --top->age;
         primary->RequestAbort(ped, ABORT_URGENCY_ASK, top);

@@ -5,6 +5,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedEventResponder.h"
 #include "Code/ai/PedMind.h"
+#include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
@@ -279,6 +280,36 @@ TEST_F(PedEventResponderTest, AScriptOrderIsAnsweredButNeverHeld)
     EXPECT_EQ(asked[ABORT_URGENCY_ASK], 1);
     EXPECT_EQ(TypeOf(Slot(4)), 9300);
     EXPECT_NE(Slot(2), nullptr) << "nothing is assigned";
+}
+
+TEST_F(PedEventResponderTest, ARefusedOrderThatCannotBeRepostedWaitsInTheQueueUntilAssigned)
+{
+    CScriptTaskStatusTable::Init();
+    AbortProbeTask* busy = Give(4, false);
+    Give(2, true);
+    CEvent* order = Queue(CEventScriptOrder(0, new CTaskSimpleDead(0, 0), 0));
+    CScriptTaskStatusEntry& entry = CScriptTaskStatusTable::entries[0];
+    entry.SetWaitingOrder(ped, 7, static_cast<CEventScriptOrder*>(order));
+    while (mind->eventQueue.count < CPedEventQueue::kMaxEvents)
+        Queue(ProbeEvent(9301, 0))->keepAlive = 1;
+
+    responder().Process();
+    int32_t orders = 0;
+    for (int32_t i = 0; i < mind->eventQueue.count; ++i)
+        orders += TypeOf(mind->eventQueue.events[i]) == 32 ? 1 : 0;
+    EXPECT_EQ(orders, 1) << "the order is neither lost nor doubled";
+    EXPECT_EQ(entry.order, order) << "the entry still names the queued order";
+    EXPECT_EQ(entry.status, CScriptTaskStatusEntry::kWaitingOrder);
+    EXPECT_EQ(TypeOf(Slot(4)), 9300);
+
+    // Once the default task gives way the order is assigned and its entry follows the task.
+    busy->agrees = true;
+    responder().Process();
+    EXPECT_EQ(TypeOf(Slot(4)), 218);
+    EXPECT_EQ(entry.task, Slot(4));
+    EXPECT_EQ(entry.status, CScriptTaskStatusEntry::kCurrentPrimary);
+    EXPECT_EQ(entry.order, nullptr);
+    CScriptTaskStatusTable::Init();
 }
 
 TEST_F(PedEventResponderTest, AChosenFacialExpressionShowsForTenSeconds)

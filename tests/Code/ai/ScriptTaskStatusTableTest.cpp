@@ -170,7 +170,7 @@ TEST_F(ScriptTaskStatusTableTest, AnOrderRefusedByABusyTaskFollowsEachNewQueuedC
     EXPECT_EQ(Status(ped), 1);
 }
 
-TEST_F(ScriptTaskStatusTableTest, AnOrderTheFullQueueCannotTakeBackIsForgotten)
+TEST_F(ScriptTaskStatusTableTest, AnOrderTheFullQueueCannotTakeBackStaysQueuedAndNamed)
 {
     CPedTaskManager& tasks = ped->mind->taskManager;
     tasks.AssignPrimary(new TypedLeaf(500, false), 3);
@@ -186,8 +186,10 @@ TEST_F(ScriptTaskStatusTableTest, AnOrderTheFullQueueCannotTakeBackIsForgotten)
     CEvent* top = ped->mind->eventQueue.TopEvent();
     ASSERT_EQ(top, static_cast<CEvent*>(entry.order)) << "the recorded order outranks the later ones";
     ped->mind->responder.BuildResponse(*top);
-    EXPECT_TRUE(entry.IsFree());
-    EXPECT_EQ(Status(ped), -1);
+    EXPECT_EQ(static_cast<CEvent*>(entry.order), top) << "the entry keeps naming the order left in the queue";
+    EXPECT_EQ(Status(ped), 0);
+    EXPECT_EQ(ped->mind->eventQueue.count, CPedEventQueue::kMaxEvents);
+    EXPECT_EQ(static_cast<CEventScriptOrder*>(top)->keepQueued, 1) << "marked to stay queued";
 }
 
 TEST_F(ScriptTaskStatusTableTest, StatusQueriesTakeTheFirstEntryOfThePedInTableOrder)
