@@ -588,7 +588,7 @@ void RespondToPoliceCarEntered(CPedEventResponder& responder, const CEventPolice
         responder.eventResponseTask = new CTaskComplexGetOutOfCar(v, 0, 0, true, false);
     if (entering->IsPlayerType() && entering->playerData && entering->playerData->wanted) {
         CWantedState* wanted = entering->playerData->wanted;
-        if (wanted->wantedLevel < 1)
+        if (wanted->level < 1)
             wanted->SetLevel(1);
     }
 }

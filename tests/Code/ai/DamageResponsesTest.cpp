@@ -518,15 +518,15 @@ TEST_F(DamageResponsesTest, APoliceCarEnteredEmptiesItAndMakesThePlayerWanted)
     const auto* getOut = dynamic_cast<const CTaskComplexGetOutOfCar*>(r.eventResponseTask);
     ASSERT_NE(getOut, nullptr) << "the occupant gets out";
     EXPECT_EQ(getOut->delay, 0);
-    EXPECT_EQ(wanted.wantedLevel, 1);
+    EXPECT_EQ(wanted.level, 1);
 
     // An already wanted player keeps the higher level; a bystander on foot does nothing.
-    wanted.wantedLevel = 3;
+    wanted.level = 3;
     CPedEntity* walker = Ped(CVec3(3, 0, 0));
     CPedEventResponder& r2 = Responder(walker);
     RespondToPoliceCarEntered(r2, CEventPoliceCarEntered(player, car));
     EXPECT_EQ(r2.eventResponseTask, nullptr);
-    EXPECT_EQ(wanted.wantedLevel, 3);
+    EXPECT_EQ(wanted.level, 3);
     player->playerData = nullptr;
 }
 
