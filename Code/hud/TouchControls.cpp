@@ -9,6 +9,7 @@
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/HelpWidget.h"
 #include "Code/hud/TouchWidget.h"
+#include "Code/hud/widgets/ButtonWidgets.h"
 #include "Code/hud/widgets/GaugeWidgets.h"
 #include "Code/hud/widgets/HudWidgets.h"
 #include "Code/hud/widgets/ReplayWidget.h"
@@ -35,6 +36,7 @@ enum WidgetKind : uint8_t {
     K_LOOK,
     K_MOVE,
     K_STEER,
+    K_CLASS,          // a widget class of its own, made by CreateClassWidget
     K_LATER_BUTTON,   // a button class of a later issue: tag, flags, action
     K_LATER_REGION,   // a region class of a later issue
     K_HELP,
@@ -62,7 +64,7 @@ struct WidgetRow {
 
 // The widgets CreateWidgets makes, and the control-scheme and steering sets, in id order.
 constexpr WidgetRow kRows[] = {
-    {0, K_LATER_BUTTON, "BTN EC", nullptr, "ENTER_CAR", 0, 0, 5},
+    {0, K_CLASS, "BTN EC", nullptr, "ENTER_CAR", 0, 0, 5},
     {1, K_LATER_BUTTON, "BTN ATK", nullptr, "TARGETING_AND_ATTACK", 0, 0, 1},
     {2, K_BUTTON, "BTN", nullptr, "ACCELERATE", 1, 0x40, 8},
     {3, K_BUTTON, "BTN", nullptr, "BRAKE", 1, 0x40, 6},
@@ -75,34 +77,34 @@ constexpr WidgetRow kRows[] = {
     {10, K_BUTTON, "BTN", nullptr, "PHONE", 1, 0, 103},
     {11, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0, 1},
     {12, K_LATER_BUTTON, "Hydraulics", nullptr, "HYDRAULICS", 0, 0, 85},
-    {13, K_LATER_BUTTON, "Auto Hydraulics", nullptr, "CAR_SHOOT", 0, 0, 0},
+    {13, K_CLASS, "Auto Hydraulics", nullptr, "CAR_SHOOT", 0, 0, 0},
     {14, K_LATER_BUTTON, "BTN DROP", nullptr, "ENTER_CAR", 0, 0x400 | 0x800, 50},
     {15, K_LATER_BUTTON, "BTN DROP", nullptr, "TARGETING_AND_ATTACK", 0, 0x400 | 0x800, 51},
-    {16, K_LATER_BUTTON, "BTN VEH SHOOT", nullptr, "VEHICLE_SHOOT_LEFT", 0, 0, 19},
-    {17, K_LATER_BUTTON, "BTN VEH SHOOT", nullptr, "VEHICLE_SHOOT_RIGHT", 0, 0, 20},
+    {16, K_CLASS, "BTN VEH SHOOT", nullptr, "VEHICLE_SHOOT_LEFT", 0, 0, 19},
+    {17, K_CLASS, "BTN VEH SHOOT", nullptr, "VEHICLE_SHOOT_RIGHT", 0, 0, 20},
     {18, K_BUTTON, "BTN", nullptr, "CAM_TOGGLE", 1, 0, 9},
-    {19, K_LATER_BUTTON, "TGT", nullptr, "TARGETING_AND_ATTACK", 0, 0, 0},
-    {20, K_LATER_BUTTON, "TGT", nullptr, "TARGETING_AND_ATTACK", 0, 0, 0},
-    {21, K_LATER_BUTTON, "KQ Shoot", nullptr, "KQ_SHOOT", 0, 0, 0},
-    {22, K_LATER_BUTTON, "KQ Shoot", nullptr, "KQ_SHOOT_ALT", 0, 0, 0},
+    {19, K_CLASS, "TGT", nullptr, "TARGETING_AND_ATTACK", 0, 0, 0},
+    {20, K_CLASS, "TGT", nullptr, "TARGETING_AND_ATTACK", 0, 0, 0},
+    {21, K_CLASS, "KQ Shoot", nullptr, "KQ_SHOOT", 0, 0, 0},
+    {22, K_CLASS, "KQ Shoot", nullptr, "KQ_SHOOT_ALT", 0, 0, 0},
     {23, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0, 88},
     {24, K_LATER_BUTTON, "RKT", nullptr, "CAR_SHOOT", 0, 0, 0},
     {25, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 37},
     {26, K_BUTTON, "BTN", nullptr, "VEHICLE_SHOOT_LEFT", 1, 0, 38},
     {27, K_BUTTON, "BTN", nullptr, "VEHICLE_SHOOT_RIGHT", 1, 0, 39},
     {28, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 33},
-    {29, K_LATER_BUTTON, "BTN SW", nullptr, "SWAP_WEAPONS", 0, 0, 0},
+    {29, K_CLASS, "BTN SW", nullptr, "SWAP_WEAPONS", 0, 0, 0},
     {30, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0, 53},
     {31, K_LATER_BUTTON, "BTN SPRINT", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
     {33, K_BUTTON, "BTN", nullptr, "KQ_SHOOT", 1, 0x40, 1},
     {34, K_LATER_BUTTON, "BTN SWIM", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
     {35, K_LATER_REGION, "Pool English", nullptr, "POOL_ENGLISH", 0, 0, 0},
     {36, K_LATER_REGION, "Pool BIH", nullptr, kRectCentre, 0, 0, 0},
-    {37, K_LATER_BUTTON, "BTN AN", "ArcadeGreenReleased", "ARCADE_BUTTON", 0, 0x1c14, 67},
-    {38, K_LATER_BUTTON, "BTN AN", "ArcadeButton_ExitUp", "ARCADE_POWER_OFF", 0, 0x3c14, 68},
-    {39, K_LATER_BUTTON, "BTN AN", "ArcadeButton_ResetUp", "ARCADE_RESET", 0, 0x1c14, 69},
+    {37, K_CLASS, "BTN AN", "ArcadeGreenReleased", "ARCADE_BUTTON", 0, 0x1c14, 67},
+    {38, K_CLASS, "BTN AN", "ArcadeButton_ExitUp", "ARCADE_POWER_OFF", 0, 0x3c14, 68},
+    {39, K_CLASS, "BTN AN", "ArcadeButton_ResetUp", "ARCADE_RESET", 0, 0x1c14, 69},
     {40, K_LATER_REGION, "STICK", nullptr, "ARCADE_JOYSTICK", 0, 0x1c14, 70},
-    {41, K_LATER_BUTTON, "BT Skip", nullptr, "SKIP_CUTSCENE", 0, 0, 0},
+    {41, K_CLASS, "BT Skip", nullptr, "SKIP_CUTSCENE", 0, 0, 0},
     {42, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc04, 56},
     {43, K_BUTTON, "BTN", nullptr, "TAP_METER_BUTTON", 1, 0xc04, 71},
     {44, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0x4, 54},
@@ -111,8 +113,8 @@ constexpr WidgetRow kRows[] = {
     {47, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0xc04, 84},
     {48, K_BUTTON, "BTN", nullptr, "BLACK_JACK_DOUBLE", 1, 0xc04, 72},
     {49, K_BUTTON, "BTN", nullptr, "BLACK_JACK_HIT", 1, 0xc04, 73},
-    {50, K_LATER_BUTTON, "BT Zoom", nullptr, "VEHICLE_STEER_LEFT", 0, 0, 34},
-    {51, K_LATER_BUTTON, "BT Zoom", nullptr, "VEHICLE_STEER_RIGHT", 0, 0, 35},
+    {50, K_CLASS, "BT Zoom", nullptr, "VEHICLE_STEER_LEFT", 0, 0, 34},
+    {51, K_CLASS, "BT Zoom", nullptr, "VEHICLE_STEER_RIGHT", 0, 0, 35},
     {52, K_BUTTON, "BTN", nullptr, "RACE_LEFT", 1, 0xc04, 62},
     {53, K_BUTTON, "BTN", nullptr, "RACE_RIGHT", 1, 0xc04, 63},
     {54, K_BUTTON, "BTN", nullptr, "STORE_ACCEPT", 1, 0xc04, 56},
@@ -130,16 +132,16 @@ constexpr WidgetRow kRows[] = {
     {66, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 58},
     {67, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0xc00, 40},
     {68, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 59},
-    {69, K_LATER_BUTTON, "BT Start", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 22},
-    {70, K_LATER_BUTTON, "BT Start", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 23},
-    {71, K_LATER_BUTTON, "BT Cancel", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 22},
-    {72, K_LATER_BUTTON, "BT Cancel", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 23},
+    {69, K_CLASS, "BT Start", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 22},
+    {70, K_CLASS, "BT Start", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 23},
+    {71, K_CLASS, "BT Cancel", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 22},
+    {72, K_CLASS, "BT Cancel", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 23},
     {73, K_BUTTON, "BTN", nullptr, "ENTER_CAR", 1, 0xc80, 22},
     {74, K_BUTTON, "BTN", nullptr, "MINIGAME_CANCEL", 1, 0x2c14, 22},
-    {75, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_EXIT", 0, 0x3c14, 65},
-    {76, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_LEFT", 0, 0x1414, 62},
-    {77, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_RIGHT", 0, 0x1414, 63},
-    {78, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_START", 0, 0x1c14, 64},
+    {75, K_CLASS, "BTN SCHOOL", nullptr, "SCHOOL_EXIT", 0, 0x3c14, 65},
+    {76, K_CLASS, "BTN SCHOOL", nullptr, "SCHOOL_LEFT", 0, 0x1414, 62},
+    {77, K_CLASS, "BTN SCHOOL", nullptr, "SCHOOL_RIGHT", 0, 0x1414, 63},
+    {78, K_CLASS, "BTN SCHOOL", nullptr, "SCHOOL_START", 0, 0x1c14, 64},
     {79, K_BUTTON, "BTN", nullptr, "SCHOOL_CONTINUE", 1, 0xc14, 56},
     {80, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_TITLE_BACKGROUND", 0, 0, 0},
     {81, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_AWARD", 0, 0, 0},
@@ -178,20 +180,20 @@ constexpr WidgetRow kRows[] = {
     {118, K_BUTTON, "BTN", nullptr, "WOF_FOURTH_BET", 0, 0x4, 0},
     {119, K_BUTTON, "BTN", nullptr, "WOF_FIFTH_BET", 0, 0x4, 0},
     {120, K_BUTTON, "BTN", nullptr, "WOF_SIXTH_BET", 0, 0x4, 0},
-    {121, K_LATER_BUTTON, "BTN AN", "ArrowRight", "VIDEO_POKER_ADD_COIN", 0, 0x1c14, 56},
-    {122, K_LATER_BUTTON, "BTN AN", "ArrowLeft", "VIDEO_POKER_REMOVE_COIN", 0, 0x1c14, 56},
-    {123, K_LATER_BUTTON, "BTN AN", "PokerButton", "VIDEO_POKER_DEAL", 0, 0x1c14, 56},
-    {124, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FIRST_CARD", 0, 0x1c14, 56},
-    {125, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_SECOND_CARD", 0, 0x1c14, 56},
-    {126, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_THIRD_CARD", 0, 0x1c14, 56},
-    {127, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FOURTH_CARD", 0, 0x1c14, 56},
-    {128, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FIFTH_CARD", 0, 0x1c14, 56},
+    {121, K_CLASS, "BTN AN", "ArrowRight", "VIDEO_POKER_ADD_COIN", 0, 0x1c14, 56},
+    {122, K_CLASS, "BTN AN", "ArrowLeft", "VIDEO_POKER_REMOVE_COIN", 0, 0x1c14, 56},
+    {123, K_CLASS, "BTN AN", "PokerButton", "VIDEO_POKER_DEAL", 0, 0x1c14, 56},
+    {124, K_CLASS, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FIRST_CARD", 0, 0x1c14, 56},
+    {125, K_CLASS, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_SECOND_CARD", 0, 0x1c14, 56},
+    {126, K_CLASS, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_THIRD_CARD", 0, 0x1c14, 56},
+    {127, K_CLASS, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FOURTH_CARD", 0, 0x1c14, 56},
+    {128, K_CLASS, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FIFTH_CARD", 0, 0x1c14, 56},
     {129, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_FIRST_CARD_REGION", 0, 0x1014, 0},
     {130, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_SECOND_CARD_REGION", 0, 0x1014, 0},
     {131, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_THIRD_CARD_REGION", 0, 0x1014, 0},
     {132, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_FOURTH_CARD_REGION", 0, 0x1014, 0},
     {133, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_FIFTH_CARD_REGION", 0, 0x1014, 0},
-    {134, K_LATER_BUTTON, "BTN AN", "PokerButton", "VIDEO_POKER_EXIT", 0, 0x3c14, 56},
+    {134, K_CLASS, "BTN AN", "PokerButton", "VIDEO_POKER_EXIT", 0, 0x3c14, 56},
     {135, K_REGION, "RGN", nullptr, "ITB_FIRST_HORSE", 0, 0x1014, 0},
     {136, K_REGION, "RGN", nullptr, "ITB_SECOND_HORSE", 0, 0x1014, 0},
     {137, K_REGION, "RGN", nullptr, "ITB_THIRD_HORSE", 0, 0x1014, 0},
@@ -206,7 +208,7 @@ constexpr WidgetRow kRows[] = {
     {146, K_REGION, "RGN", nullptr, "ITB_SEVENTH_BET", 0, 0x1014, 0},
     {147, K_REGION, "RGN", nullptr, "ITB_EIGHTH_BET", 0, 0x1014, 0},
     {148, K_REGION, "RGN", nullptr, "ITB_PLACE_BET", 0, 0x1014, 0},
-    {149, K_LATER_BUTTON, "BTN AN", nullptr, "ITB_EXIT", 0, 0x3c14, 57},
+    {149, K_CLASS, "BTN AN", nullptr, "ITB_EXIT", 0, 0x3c14, 57},
     {150, K_LATER_REGION, "Map", nullptr, "MAP", 0, 0x4, 0},
     {157, K_LATER_REGION, "Response", nullptr, "RESPONSE", 0, 0, 0},
     {158, K_LATER_REGION, "Drive Hybrid", nullptr, "DRIVE", 0, 0, 0},
@@ -307,6 +309,66 @@ public:
 private:
     const char* m_tag;
 };
+
+// The pressed textures and captions of the caption and school buttons.
+struct CaptionRow {
+    int16_t id;
+    const char* pressed;
+    const char* caption;
+};
+constexpr CaptionRow kCaptions[] = {
+    {37, "ArcadeGreenPressed", nullptr},      {38, "ArcadeButton_ExitDown", nullptr},
+    {39, "ArcadeButton_ResetDown", nullptr},  {75, nullptr, "EXIT"},
+    {78, nullptr, "START"},                   {121, "ArrowRightPressed", nullptr},
+    {122, "ArrowLeftPressed", nullptr},       {123, "PokerButtonPressed", "VP21"},
+    {124, "HoldButtonPressed", "VP19"},       {125, "HoldButtonPressed", "VP19"},
+    {126, "HoldButtonPressed", "VP19"},       {127, "HoldButtonPressed", "VP19"},
+    {128, "HoldButtonPressed", "VP19"},       {134, "PokerButtonPressed", "EXIT"},
+    {149, nullptr, "EXIT"},
+};
+
+const CaptionRow* CaptionOf(int32_t id)
+{
+    for (const CaptionRow& r : kCaptions)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
+// The widgets with a class of their own, by id.
+CTouchWidget* CreateClassWidget(const WidgetRow& row, const char* texture, const CLayoutPosition& layout)
+{
+    const CaptionRow* caption = CaptionOf(row.id);
+    const char* pressed = caption ? caption->pressed : nullptr;
+    const char* key = caption ? caption->caption : nullptr;
+    switch (row.id) {
+    case 0: return new CTouchEnterExitButton(texture, layout);
+    case 13: return new CTouchAutoHydraulicsButton(texture, layout);
+    case 16:
+    case 17: return new CTouchVehicleLookButton(texture, layout, row.action);
+    case 19:
+    case 20: return new CTouchTargetButton(texture, layout);
+    case 21:
+    case 22: return new CTouchShootButton(texture, layout);
+    case 29: return new CTouchSwapWeaponButton(texture, layout);
+    case 37: return new CTouchArcadeButton(texture, pressed, layout, 0, row.flags, key, row.action);
+    case 41: return new CTouchSkipButton(texture, layout);
+    case 50:
+    case 51: return new CTouchZoomButton(texture, layout, row.action);
+    case 69:
+    case 70: return new CTouchMissionStartButton(texture, layout, row.action);
+    case 71:
+    case 72: return new CTouchMissionCancelButton(texture, layout, row.action);
+    case 75:
+    case 76:
+    case 77:
+    case 78: return new CTouchSchoolButton(texture, layout, key, row.flags, row.action);
+    default: break;
+    }
+    if (row.id == 38 || row.id == 39 || (row.id >= 121 && row.id <= 128) || row.id == 134 || row.id == 149)
+        return new CTouchCaptionButton(texture, pressed, layout, 0, row.flags, key, row.action);
+    return nullptr;
+}
 
 const WidgetRow* RowOf(int32_t id)
 {
@@ -446,6 +508,7 @@ void CTouchControls::CreateWidget(int32_t id)
         CControlPad::hudWidget = static_cast<CPlayerInfoWidget*>(w);
         break;
     case K_RADAR: w = new CRadarWidget(layout); break;
+    case K_CLASS: w = CreateClassWidget(*row, texture, layout); break;
     // INTERIM: the classes of later issues are stood in by a button or region with the table's tag.
     case K_LATER_BUTTON: w = new CTouchLaterButton(row->tag, texture, layout, row->flags, row->action); break;
     case K_LATER_REGION: w = new CTouchLaterRegion(row->tag, texture, layout, row->flags, row->action); break;
@@ -751,6 +814,14 @@ int32_t CTouchControls::CountTouches()
 
 CTouchWidget* CTouchControls::GetWidget(int32_t widgetId) { return ValidId(widgetId) ? widgets[widgetId] : nullptr; }
 
+const CLayoutPosition* CTouchControls::FindLayoutPosition(const char* name)
+{
+    for (int32_t i = 0; i < kLayoutPositions; ++i)
+        if (std::strcmp(layoutPositionNames[i], name) == 0)
+            return &layoutPositions[i];
+    return nullptr;
+}
+
 // ---- Queries and setters ----
 
 bool CTouchControls::IsWidgetTouched(int32_t widgetId, CVec2* outVector, int32_t frames)
@@ -956,12 +1027,6 @@ void CTouchControls::CreateShopList()
 {
     DeleteWidget(156);
     widgets[156] = new CTouchLaterRegion("ListShop", nullptr, CLayoutPosition{320.0f, 220.0f, 100.0f, 200.0f}, 0, 0);
-}
-
-// INTERIM: only the kind is kept.
-void CTouchControls::SetEnterExitIcon(void*, int32_t vehicleKind, uint64_t, int32_t, const void*, int32_t)
-{
-    enterExitIconKind = vehicleKind;
 }
 
 // INTERIM: no widget draws its icon yet.

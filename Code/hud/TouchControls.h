@@ -93,6 +93,8 @@ public:
 
     // The widget of an id, or null for an empty slot or an id out of range.
     static CTouchWidget* GetWidget(int32_t widgetId);
+    // The layout position entry of a name without the "WIDGET_POSITION_" prefix; null for an unknown name.
+    static const CLayoutPosition* FindLayoutPosition(const char* name);
 
     // Queries and setters by widget id; ids outside 0..189 answer false or 0 and change nothing.
     static bool IsWidgetTouched(int32_t widgetId, CVec2* outVector, int32_t frames);
@@ -137,10 +139,6 @@ public:
 
     // INTERIM: whether the touch interface has built its on-screen controls; no layout builds them yet.
     static bool AreControlsBuilt() { return false; }
-    // INTERIM: chooses the enter/exit widget's image; only the vehicle kind asked for is kept.
-    inline static int32_t enterExitIconKind = -1;
-    static void SetEnterExitIcon(void* widget, int32_t vehicleKind, uint64_t pedFlags, int32_t extra,
-                                 const void* vehicle, int32_t model);
     // INTERIM: the icon of a ~m~ token in a text (the 8-bit text from the token on); no widget draws it yet, so
     // only the calls are counted and the last place kept.
     static void DrawWidgetIconInText(const char* text, int32_t alpha, float x, float y, float size);

@@ -16,6 +16,7 @@
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
+#include "Code/hud/widgets/ButtonWidgets.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/GamepadActionMap.h"
 #include "Code/input/InputDevice.h"
@@ -930,14 +931,24 @@ bool CControlPad::IsFlightControlReleased() { return !disableFlags && Released(W
 
 bool CControlPad::IsEnterExitPressed() { return !EnterExitLocked(*this) && Touched(W_ENTER_EXIT); }
 
-bool CControlPad::IsEnterExitReleased(bool allowed, CPedEntity* ped, int32_t extra, CVehicleEntity* vehicle)
+bool CControlPad::IsEnterExitReleased(bool allowed, CPedEntity* ped, int32_t, CVehicleEntity* vehicle)
 {
     if (EnterExitLocked(*this) || !allowed)
         return false;
     const CVehicleEntity* remote = Remote();
     const CVehicleEntity* shown = remote ? remote : (ped && ped->IsInVehicle() ? ped->vehicle : nullptr);
-    CTouchControls::SetEnterExitIcon(Widget(W_ENTER_EXIT), shown ? shown->vehicleKind : -1,
-                                     ped ? ped->pedFlags[0] : 0, extra, vehicle, ped ? ped->m_modelIndex : -1);
+    if (auto* button = dynamic_cast<CTouchEnterExitButton*>(Widget(W_ENTER_EXIT))) {
+        const CVec3 none(0.0f, 0.0f, 0.0f);
+        if (ped && ped->mind && ped->mind->JetpackTask())
+            button->SetVehicle(-1, 0, false, none, 370);
+        else if (shown)
+            button->SetVehicle(shown->vehicleKind, shown->vehicleFlags, false, none, shown->m_modelIndex);
+        else if (vehicle)
+            button->SetVehicle(vehicle->vehicleKind, vehicle->vehicleFlags, true, vehicle->GetPosition(),
+                               vehicle->m_modelIndex);
+        else
+            button->SetVehicle(-1, 0, true, none, -1);
+    }
     if (!Released(W_ENTER_EXIT))
         return false;
     Notify(HELP_ENTER_EXIT);
