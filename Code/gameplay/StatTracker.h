@@ -34,6 +34,9 @@ public:
         return 7;
     }
     static void SetAbilityModifier(int32_t kind, float value);
+    // INTERIM: the "DATA\\AR_STATS.DAT" rate table (index 0-58), kept as set; no file is read yet.
+    inline static float rates[59] = {};
+    static float GetRate(int32_t index) { return index >= 0 && index < 59 ? rates[index] : 0.0f; }
     // INTERIM: the per-frame skill progress of driving, two-wheelers and aircraft; the calls are counted.
     // INTERIM: the running and sprinting time of the step; the calls are counted.
     inline static int32_t runningSteps = 0;

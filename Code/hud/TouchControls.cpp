@@ -76,10 +76,10 @@ constexpr WidgetRow kRows[] = {
     {9, K_BUTTON, "BTN", nullptr, "PHONE", 1, 0x800, 14},
     {10, K_BUTTON, "BTN", nullptr, "PHONE", 1, 0, 103},
     {11, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0, 1},
-    {12, K_LATER_BUTTON, "Hydraulics", nullptr, "HYDRAULICS", 0, 0, 85},
+    {12, K_CLASS, "Hydraulics", nullptr, "HYDRAULICS", 0, 0, 85},
     {13, K_CLASS, "Auto Hydraulics", nullptr, "CAR_SHOOT", 0, 0, 0},
-    {14, K_LATER_BUTTON, "BTN DROP", nullptr, "ENTER_CAR", 0, 0x400 | 0x800, 50},
-    {15, K_LATER_BUTTON, "BTN DROP", nullptr, "TARGETING_AND_ATTACK", 0, 0x400 | 0x800, 51},
+    {14, K_CLASS, "BTN DROP", nullptr, "ENTER_CAR", 0, 0x400 | 0x800, 50},
+    {15, K_CLASS, "BTN DROP", nullptr, "TARGETING_AND_ATTACK", 0, 0x400 | 0x800, 51},
     {16, K_CLASS, "BTN VEH SHOOT", nullptr, "VEHICLE_SHOOT_LEFT", 0, 0, 19},
     {17, K_CLASS, "BTN VEH SHOOT", nullptr, "VEHICLE_SHOOT_RIGHT", 0, 0, 20},
     {18, K_BUTTON, "BTN", nullptr, "CAM_TOGGLE", 1, 0, 9},
@@ -95,9 +95,9 @@ constexpr WidgetRow kRows[] = {
     {28, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 33},
     {29, K_CLASS, "BTN SW", nullptr, "SWAP_WEAPONS", 0, 0, 0},
     {30, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0, 53},
-    {31, K_LATER_BUTTON, "BTN SPRINT", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
+    {31, K_CLASS, "BTN SPRINT", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
     {33, K_BUTTON, "BTN", nullptr, "KQ_SHOOT", 1, 0x40, 1},
-    {34, K_LATER_BUTTON, "BTN SWIM", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
+    {34, K_CLASS, "BTN SWIM", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
     {35, K_LATER_REGION, "Pool English", nullptr, "POOL_ENGLISH", 0, 0, 0},
     {36, K_LATER_REGION, "Pool BIH", nullptr, kRectCentre, 0, 0, 0},
     {37, K_CLASS, "BTN AN", "ArcadeGreenReleased", "ARCADE_BUTTON", 0, 0x1c14, 67},
@@ -209,21 +209,21 @@ constexpr WidgetRow kRows[] = {
     {147, K_REGION, "RGN", nullptr, "ITB_EIGHTH_BET", 0, 0x1014, 0},
     {148, K_REGION, "RGN", nullptr, "ITB_PLACE_BET", 0, 0x1014, 0},
     {149, K_CLASS, "BTN AN", nullptr, "ITB_EXIT", 0, 0x3c14, 57},
-    {150, K_LATER_REGION, "Map", nullptr, "MAP", 0, 0x4, 0},
+    {150, K_CLASS, "Map", nullptr, "MAP", 0, 0x4, 0},
     {157, K_LATER_REGION, "Response", nullptr, "RESPONSE", 0, 0, 0},
     {158, K_LATER_REGION, "Drive Hybrid", nullptr, "DRIVE", 0, 0, 0},
     {159, K_REPLAY, "Replay", nullptr, "REPLAY", 0, 0, 0},
     {160, K_PLAYER_INFO, "PlayerInfo", nullptr, "PLAYER_INFO", 0, 0, 0},
     {161, K_RADAR, "Radar", nullptr, "RADAR", 0, 0, 0},
     {162, K_HELP, "Help", nullptr, "HELP_TEXT", 0, 0, 0},
-    {163, K_LATER_REGION, "Tap", nullptr, "TAP_METER", 0, 0x2 | 0x4, 0},
-    {164, K_LATER_REGION, "Circle", nullptr, "THUMB_CIRCLE", 0, 0x2 | 0x4, 71},
+    {163, K_CLASS, "Tap", nullptr, "TAP_METER", 0, 0x2 | 0x4, 0},
+    {164, K_CLASS, "Circle", nullptr, "THUMB_CIRCLE", 0, 0x2 | 0x4, 71},
     {166, K_LATER_REGION, "Radio", nullptr, "SWIPE_RADIO", 0, 0, 0},
     {167, K_MOVE, "Move", nullptr, "PED_MOVE", 0, 0, 0},
     {168, K_LATER_REGION, "Sprint", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
     {169, K_LATER_REGION, "BB Jump", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
     {172, K_STEER, "Steer", nullptr, "VEHICLE_STEER_ANALOG", 0, 0, 0},
-    {173, K_LATER_REGION, "Flick Steer", nullptr, "VEHICLE_FLICK", 0, 0, 0},
+    {173, K_CLASS, "Flick Steer", nullptr, "VEHICLE_FLICK", 0, 0, 0},
     {174, K_REGION, "RGN", nullptr, "PLAYER_INFO", 0, 0, 0},
     {175, K_LOOK, "Look", nullptr, "LOOK", 0, 0, 0},
     {176, K_LATER_REGION, "Timers", nullptr, "MISSION_TIMERS", 0, 0, 0},
@@ -233,7 +233,7 @@ constexpr WidgetRow kRows[] = {
     {180, K_LATER_REGION, "Wager", nullptr, "WAGER", 0, 0, 0},
     {181, K_LATER_REGION, "Pool", nullptr, "POOL", 0, 0, 0},
     {182, K_INFO_FRAME, "InfoFrame", nullptr, "POKER_PAYOUT", 0, 0, 0},
-    {183, K_LATER_REGION, "Vital Stats", nullptr, "VITAL_STATS", 0, 0, 0},
+    {183, K_CLASS, "Vital Stats", nullptr, "VITAL_STATS", 0, 0, 0},
     {184, K_LATER_REGION, "Rte Spin", nullptr, kRectNone, 0, 0, 0},
     {185, K_REGION, "RGN", nullptr, "AIRPORT_LEFT", 0, 0x4, 62},
     {186, K_REGION, "RGN", nullptr, "AIRPORT_RIGHT", 0, 0x4, 63},
@@ -343,6 +343,16 @@ CTouchWidget* CreateClassWidget(const WidgetRow& row, const char* texture, const
     const char* key = caption ? caption->caption : nullptr;
     switch (row.id) {
     case 0: return new CTouchEnterExitButton(texture, layout);
+    case 12: return new CHydraulicsButton(texture, layout);
+    case 14:
+    case 15: return new CDropButton(texture, layout, row.action);
+    case 31: return new CSprintButton(texture, layout);
+    case 34: return new CSwimButton(texture, layout);
+    case 150: return new CMapTouchWidget(layout);
+    case 163: return new CTapMeterWidget(layout);
+    case 164: return new CThumbCircleWidget(texture, layout);
+    case 173: return new CFlickSteerRegion(layout);
+    case 183: return new CVitalStatsWidget(layout);
     case 13: return new CTouchAutoHydraulicsButton(texture, layout);
     case 16:
     case 17: return new CTouchVehicleLookButton(texture, layout, row.action);

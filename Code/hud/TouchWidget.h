@@ -109,11 +109,9 @@ public:
     float longPressTime = 1.2f;
 
     // INTERIM: the values of widget classes of later issues that the control pad reads, kept as set: a chooser's
-    // selection (-1 none), the direction pad's direction (0 none, 1 up, 2 down, 3 left, 4 right, 5 up-left,
-    // 6 up-right, 7 down-left, 8 down-right), the weapon icon's entries and whether it may switch, and the gang
-    // pad's recruit and ignore flags.
+    // selection (-1 none), the weapon icon's entries and whether it may switch, and the gang pad's recruit and
+    // ignore flags.
     int32_t selection = -1;
-    int32_t direction = 0;
     int32_t entryCount = 0;
     int32_t currentEntry = 0;
     uint8_t maySwitch = 0;

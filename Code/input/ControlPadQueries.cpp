@@ -17,6 +17,7 @@
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
 #include "Code/hud/widgets/ButtonWidgets.h"
+#include "Code/hud/widgets/GaugeWidgets.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/GamepadActionMap.h"
 #include "Code/input/InputDevice.h"
@@ -467,8 +468,8 @@ int32_t CControlPad::GetVehiclePartUpDown(bool inVehicle, CVehicleEntity* vehicl
             if (Kind() == kKindController)
                 return -currentState.RightStickY;
         } else if (Touched(W_DIRECTION_PAD, 2)) {
-            const CTouchWidget* pad = Widget(W_DIRECTION_PAD);
-            const int32_t d = pad ? pad->direction : 0;
+            const auto* pad = dynamic_cast<const CHydraulicsButton*>(Widget(W_DIRECTION_PAD));
+            const int32_t d = pad ? pad->leanDirection : 0;
             if (IsDirectionUp(d))
                 return -128;
             if (IsDirectionDown(d))
@@ -489,8 +490,8 @@ int32_t CControlPad::GetVehiclePartLeftRight(bool inVehicle, bool touchOnly)
         if (Kind() == kKindController)
             return currentState.RightStickX;
         if (Touched(W_DIRECTION_PAD, 2)) {
-            const CTouchWidget* pad = Widget(W_DIRECTION_PAD);
-            const int32_t d = pad ? pad->direction : 0;
+            const auto* pad = dynamic_cast<const CHydraulicsButton*>(Widget(W_DIRECTION_PAD));
+            const int32_t d = pad ? pad->leanDirection : 0;
             if (IsDirectionLeft(d))
                 return -128;
             if (IsDirectionRight(d))

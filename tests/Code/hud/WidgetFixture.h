@@ -10,11 +10,13 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
+#include "Code/Core/TrackedRef.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
 #include "Code/input/InputDevices.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/render/SceneUtils.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/hud/MobileTextures.h"
@@ -79,6 +81,12 @@ protected:
         CMobileSettings::rows[schemeRow].value = savedScheme;
         std::copy(std::begin(savedLayout), std::end(savedLayout), CTouchControls::layoutPositions);
         if (ped) {
+            if (vehicle) {
+                ped->SetVehicle(nullptr);
+                ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+                delete vehicle;
+                vehicle = nullptr;
+            }
             CPlayerRecord::ms_players[0].ped = nullptr;
             delete ped;
             CMatrixLinkPool::Shutdown();
@@ -92,9 +100,24 @@ protected:
     {
         CEntityPools::Create();
         CMatrixLinkPool::Init();
+        CTrackedRefStore::Init();
         ped = new CPedEntity(0);
+        ped->pedType = 0;
         CPlayerRecord::ms_players[0].ped = ped;
         return ped;
+    }
+    // The player (made when missing) seated in a new vehicle of a kind, model and flag word.
+    CVehicleEntity* SeatPlayer(int32_t kind, int32_t model, uint64_t vehicleFlags)
+    {
+        if (!ped)
+            MakePlayer();
+        vehicle = new CVehicleEntity(1);
+        vehicle->SetModelIndexOnly(model);
+        vehicle->vehicleKind = kind;
+        vehicle->vehicleFlags = vehicleFlags;
+        ped->SetVehicle(vehicle);
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+        return vehicle;
     }
     IconDevice& UseDevice(int32_t kind)
     {
@@ -135,6 +158,7 @@ protected:
     IconDevice* device = nullptr;
     CInputDevice* savedHandler = nullptr;
     CPedEntity* ped = nullptr;
+    CVehicleEntity* vehicle = nullptr;
     int32_t savedWidth = 0, savedHeight = 0;
     int32_t steerRow = 0, schemeRow = 0, savedSteer = 0, savedScheme = 0;
     CLayoutPosition savedLayout[CTouchControls::kLayoutPositions] = {};
