@@ -9,6 +9,7 @@
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/HelpWidget.h"
 #include "Code/hud/TouchWidget.h"
+#include "Code/hud/widgets/ActionWidgets.h"
 #include "Code/hud/widgets/ButtonWidgets.h"
 #include "Code/hud/widgets/GaugeWidgets.h"
 #include "Code/hud/widgets/HudWidgets.h"
@@ -65,7 +66,7 @@ struct WidgetRow {
 // The widgets CreateWidgets makes, and the control-scheme and steering sets, in id order.
 constexpr WidgetRow kRows[] = {
     {0, K_CLASS, "BTN EC", nullptr, "ENTER_CAR", 0, 0, 5},
-    {1, K_LATER_BUTTON, "BTN ATK", nullptr, "TARGETING_AND_ATTACK", 0, 0, 1},
+    {1, K_CLASS, "BTN ATK", nullptr, "TARGETING_AND_ATTACK", 0, 0, 1},
     {2, K_BUTTON, "BTN", nullptr, "ACCELERATE", 1, 0x40, 8},
     {3, K_BUTTON, "BTN", nullptr, "BRAKE", 1, 0x40, 6},
     {4, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0x40, 7},
@@ -88,7 +89,7 @@ constexpr WidgetRow kRows[] = {
     {21, K_CLASS, "KQ Shoot", nullptr, "KQ_SHOOT", 0, 0, 0},
     {22, K_CLASS, "KQ Shoot", nullptr, "KQ_SHOOT_ALT", 0, 0, 0},
     {23, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0, 88},
-    {24, K_LATER_BUTTON, "RKT", nullptr, "CAR_SHOOT", 0, 0, 0},
+    {24, K_CLASS, "RKT", nullptr, "CAR_SHOOT", 0, 0, 0},
     {25, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 37},
     {26, K_BUTTON, "BTN", nullptr, "VEHICLE_SHOOT_LEFT", 1, 0, 38},
     {27, K_BUTTON, "BTN", nullptr, "VEHICLE_SHOOT_RIGHT", 1, 0, 39},
@@ -103,7 +104,7 @@ constexpr WidgetRow kRows[] = {
     {37, K_CLASS, "BTN AN", "ArcadeGreenReleased", "ARCADE_BUTTON", 0, 0x1c14, 67},
     {38, K_CLASS, "BTN AN", "ArcadeButton_ExitUp", "ARCADE_POWER_OFF", 0, 0x3c14, 68},
     {39, K_CLASS, "BTN AN", "ArcadeButton_ResetUp", "ARCADE_RESET", 0, 0x1c14, 69},
-    {40, K_LATER_REGION, "STICK", nullptr, "ARCADE_JOYSTICK", 0, 0x1c14, 70},
+    {40, K_CLASS, "STICK", nullptr, "ARCADE_JOYSTICK", 0, 0x1c14, 70},
     {41, K_CLASS, "BT Skip", nullptr, "SKIP_CUTSCENE", 0, 0, 0},
     {42, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc04, 56},
     {43, K_BUTTON, "BTN", nullptr, "TAP_METER_BUTTON", 1, 0xc04, 71},
@@ -150,7 +151,7 @@ constexpr WidgetRow kRows[] = {
     {84, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_FRAME_TWO", 0, 0, 0},
     {85, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_FRAME_THREE", 0, 0, 0},
     {86, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_FRAME_FOUR", 0, 0, 0},
-    {87, K_LATER_REGION, "Basketball Shoot", nullptr, "BASKETBALL_SHOOT", 0, 0, 0},
+    {87, K_CLASS, "Basketball Shoot", nullptr, "BASKETBALL_SHOOT", 0, 0, 0},
     {88, K_BUTTON, "BTN", nullptr, "BASKETBALL_TRICK", 1, 0x4, 3},
     {89, K_BUTTON, "BTN", nullptr, "GAMBLING_QUIT", 1, 0x2c14, 57},
     {90, K_BUTTON, "BTN", nullptr, "GAMBLING_CONTINUE", 1, 0xc14, 56},
@@ -210,8 +211,8 @@ constexpr WidgetRow kRows[] = {
     {148, K_REGION, "RGN", nullptr, "ITB_PLACE_BET", 0, 0x1014, 0},
     {149, K_CLASS, "BTN AN", nullptr, "ITB_EXIT", 0, 0x3c14, 57},
     {150, K_CLASS, "Map", nullptr, "MAP", 0, 0x4, 0},
-    {157, K_LATER_REGION, "Response", nullptr, "RESPONSE", 0, 0, 0},
-    {158, K_LATER_REGION, "Drive Hybrid", nullptr, "DRIVE", 0, 0, 0},
+    {157, K_CLASS, "Response", nullptr, "RESPONSE", 0, 0, 0},
+    {158, K_CLASS, "Drive Hybrid", nullptr, "DRIVE", 0, 0, 0},
     {159, K_REPLAY, "Replay", nullptr, "REPLAY", 0, 0, 0},
     {160, K_PLAYER_INFO, "PlayerInfo", nullptr, "PLAYER_INFO", 0, 0, 0},
     {161, K_RADAR, "Radar", nullptr, "RADAR", 0, 0, 0},
@@ -221,7 +222,7 @@ constexpr WidgetRow kRows[] = {
     {166, K_LATER_REGION, "Radio", nullptr, "SWIPE_RADIO", 0, 0, 0},
     {167, K_MOVE, "Move", nullptr, "PED_MOVE", 0, 0, 0},
     {168, K_LATER_REGION, "Sprint", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
-    {169, K_LATER_REGION, "BB Jump", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
+    {169, K_CLASS, "BB Jump", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
     {172, K_STEER, "Steer", nullptr, "VEHICLE_STEER_ANALOG", 0, 0, 0},
     {173, K_CLASS, "Flick Steer", nullptr, "VEHICLE_FLICK", 0, 0, 0},
     {174, K_REGION, "RGN", nullptr, "PLAYER_INFO", 0, 0, 0},
@@ -229,7 +230,7 @@ constexpr WidgetRow kRows[] = {
     {176, K_LATER_REGION, "Timers", nullptr, "MISSION_TIMERS", 0, 0, 0},
     {177, K_LATER_REGION, "Race", nullptr, "RACING", 0, 0, 0},
     {178, K_LATER_REGION, "Race Results", nullptr, "RACE_RESULTS", 0, 0, 0},
-    {179, K_LATER_REGION, "Horse Results", nullptr, "HORSE_RESULTS", 0, 0, 0},
+    {179, K_CLASS, "Horse Results", nullptr, "HORSE_RESULTS", 0, 0, 0},
     {180, K_LATER_REGION, "Wager", nullptr, "WAGER", 0, 0, 0},
     {181, K_LATER_REGION, "Pool", nullptr, "POOL", 0, 0, 0},
     {182, K_INFO_FRAME, "InfoFrame", nullptr, "POKER_PAYOUT", 0, 0, 0},
@@ -343,6 +344,14 @@ CTouchWidget* CreateClassWidget(const WidgetRow& row, const char* texture, const
     const char* key = caption ? caption->caption : nullptr;
     switch (row.id) {
     case 0: return new CTouchEnterExitButton(texture, layout);
+    case 1: return new CTouchAttackButton(texture, layout);
+    case 24: return new CTouchRocketButton(texture, layout);
+    case 40: return new CTouchArcadeJoystick(texture, layout);
+    case 87: return new CTouchBasketballShootButton(texture, layout);
+    case 157: return new CTouchResponseRegion(layout);
+    case 158: return new CTouchDriveHybridRegion(layout);
+    case 169: return new CTouchBasketballJumpRegion(layout);
+    case 179: return new CTouchHorseResults(layout);
     case 12: return new CHydraulicsButton(texture, layout);
     case 14:
     case 15: return new CDropButton(texture, layout, row.action);
@@ -932,10 +941,11 @@ void CTouchControls::SetWidgetInfoText(int32_t widgetId, const char* key, bool s
         w->SetInfoText(key, show, percent, time, number, style, value);
 }
 
-void CTouchControls::SetWidgetResultRow(int32_t widgetId, int32_t row, const char* key, int32_t number)
+void CTouchControls::SetWidgetResultRow(int32_t widgetId, int32_t row, int32_t value, int32_t value2,
+                                        int32_t value3, const char* key, const char* text2)
 {
     if (CTouchWidget* w = Asked(widgetId, 0, false, true))
-        w->SetResultRow(row, key, number);
+        w->SetResultRow(row, value, value2, value3, key, text2);
 }
 
 void CTouchControls::SetWidgetSelection(int32_t widgetId, int32_t index)

@@ -114,7 +114,8 @@ public:
     // value.
     static void SetWidgetInfoText(int32_t widgetId, const char* key, bool show, bool percent, bool time, bool number,
                                   int32_t style, float value);
-    static void SetWidgetResultRow(int32_t widgetId, int32_t row, const char* key, int32_t value);
+    static void SetWidgetResultRow(int32_t widgetId, int32_t row, int32_t value, int32_t value2, int32_t value3,
+                                   const char* key, const char* text2);
     static void SetWidgetSelection(int32_t widgetId, int32_t index);
     static void SetWidgetTexture(int32_t widgetId, const char* name);
     static void SetWidgetFlags(int32_t widgetId, uint32_t bits);

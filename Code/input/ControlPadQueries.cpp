@@ -16,6 +16,7 @@
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
+#include "Code/hud/widgets/ActionWidgets.h"
 #include "Code/hud/widgets/ButtonWidgets.h"
 #include "Code/hud/widgets/GaugeWidgets.h"
 #include "Code/input/ControlPad.h"
@@ -1167,9 +1168,9 @@ bool CControlPad::IsGangRecruitPressed()
 {
     if (disableFlags)
         return false;
-    if (const CTouchWidget* pad = Widget(W_GANG_PAD)) {
+    if (const auto* pad = dynamic_cast<const CTouchResponseRegion*>(Widget(W_GANG_PAD))) {
         Touched(W_GANG_PAD);
-        return pad->recruitFlag != 0;
+        return pad->singleTap != 0;
     }
     return Released(W_GANG_RECRUIT);
 }
@@ -1178,9 +1179,9 @@ bool CControlPad::IsGangIgnorePressed()
 {
     if (disableFlags)
         return false;
-    if (const CTouchWidget* pad = Widget(W_GANG_PAD)) {
+    if (const auto* pad = dynamic_cast<const CTouchResponseRegion*>(Widget(W_GANG_PAD))) {
         Touched(W_GANG_PAD);
-        return pad->ignoreFlag != 0;
+        return pad->doubleTap != 0;
     }
     return Released(W_GANG_IGNORE);
 }
