@@ -1049,11 +1049,3 @@ void CTouchControls::CreateShopList()
     widgets[156] = new CTouchLaterRegion("ListShop", nullptr, CLayoutPosition{320.0f, 220.0f, 100.0f, 200.0f}, 0, 0);
 }
 
-// INTERIM: no widget draws its icon yet.
-void CTouchControls::DrawWidgetIconInText(const char*, int32_t, float x, float y, float size)
-{
-    ++textIconCalls;
-    textIconX = x;
-    textIconY = y;
-    textIconSize = size;
-}

@@ -140,11 +140,9 @@ public:
 
     // INTERIM: whether the touch interface has built its on-screen controls; no layout builds them yet.
     static bool AreControlsBuilt() { return false; }
-    // INTERIM: the icon of a ~m~ token in a text (the 8-bit text from the token on); no widget draws it yet, so
-    // only the calls are counted and the last place kept.
+    // The icon of the widget token in a text (the 8-bit text from its ~m~ on), drawn by the widget or as the
+    // device's icon for the token's action, in a square of `size` at {x, y}.
     static void DrawWidgetIconInText(const char* text, int32_t alpha, float x, float y, float size);
-    inline static int32_t textIconCalls = 0;
-    inline static float textIconX = 0.0f, textIconY = 0.0f, textIconSize = 0.0f;
 
 private:
     static void CreateWidget(int32_t widgetId);
