@@ -13,6 +13,7 @@
 #include "Code/hud/widgets/ButtonWidgets.h"
 #include "Code/hud/widgets/GaugeWidgets.h"
 #include "Code/hud/widgets/HudWidgets.h"
+#include "Code/hud/widgets/RegionWidgets.h"
 #include "Code/hud/widgets/ReplayWidget.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
@@ -99,8 +100,8 @@ constexpr WidgetRow kRows[] = {
     {31, K_CLASS, "BTN SPRINT", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
     {33, K_BUTTON, "BTN", nullptr, "KQ_SHOOT", 1, 0x40, 1},
     {34, K_CLASS, "BTN SWIM", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
-    {35, K_LATER_REGION, "Pool English", nullptr, "POOL_ENGLISH", 0, 0, 0},
-    {36, K_LATER_REGION, "Pool BIH", nullptr, kRectCentre, 0, 0, 0},
+    {35, K_CLASS, "Pool English", nullptr, "POOL_ENGLISH", 0, 0, 0},
+    {36, K_CLASS, "Pool BIH", nullptr, kRectCentre, 0, 0, 0},
     {37, K_CLASS, "BTN AN", "ArcadeGreenReleased", "ARCADE_BUTTON", 0, 0x1c14, 67},
     {38, K_CLASS, "BTN AN", "ArcadeButton_ExitUp", "ARCADE_POWER_OFF", 0, 0x3c14, 68},
     {39, K_CLASS, "BTN AN", "ArcadeButton_ResetUp", "ARCADE_RESET", 0, 0x1c14, 69},
@@ -174,7 +175,7 @@ constexpr WidgetRow kRows[] = {
     {109, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0xc04, 45},
     {110, K_BUTTON, "BTN", nullptr, "POSITIVE", 1, 0x2c04, 42},
     {111, K_BUTTON, "BTN", nullptr, "NEGATIVE", 1, 0xc04, 43},
-    {112, K_LATER_REGION, "Color Pick", nullptr, "COLOR_PICKER", 0, 0, 0},
+    {112, K_CLASS, "Color Pick", nullptr, "COLOR_PICKER", 0, 0, 0},
     {115, K_BUTTON, "BTN", nullptr, "WOF_FIRST_BET", 0, 0x4, 0},
     {116, K_BUTTON, "BTN", nullptr, "WOF_SECOND_BET", 0, 0x4, 0},
     {117, K_BUTTON, "BTN", nullptr, "WOF_THIRD_BET", 0, 0x4, 0},
@@ -219,9 +220,9 @@ constexpr WidgetRow kRows[] = {
     {162, K_HELP, "Help", nullptr, "HELP_TEXT", 0, 0, 0},
     {163, K_CLASS, "Tap", nullptr, "TAP_METER", 0, 0x2 | 0x4, 0},
     {164, K_CLASS, "Circle", nullptr, "THUMB_CIRCLE", 0, 0x2 | 0x4, 71},
-    {166, K_LATER_REGION, "Radio", nullptr, "SWIPE_RADIO", 0, 0, 0},
+    {166, K_CLASS, "Radio", nullptr, "SWIPE_RADIO", 0, 0, 0},
     {167, K_MOVE, "Move", nullptr, "PED_MOVE", 0, 0, 0},
-    {168, K_LATER_REGION, "Sprint", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
+    {168, K_CLASS, "Sprint", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
     {169, K_CLASS, "BB Jump", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
     {172, K_STEER, "Steer", nullptr, "VEHICLE_STEER_ANALOG", 0, 0, 0},
     {173, K_CLASS, "Flick Steer", nullptr, "VEHICLE_FLICK", 0, 0, 0},
@@ -345,6 +346,11 @@ CTouchWidget* CreateClassWidget(const WidgetRow& row, const char* texture, const
     switch (row.id) {
     case 0: return new CTouchEnterExitButton(texture, layout);
     case 1: return new CTouchAttackButton(texture, layout);
+    case 35: return new CTouchPoolEnglishRegion(layout);
+    case 36: return new CTouchCueBallRegion(layout);
+    case 112: return new CTouchColourPicker(layout);
+    case 166: return new CTouchRadioRegion(layout);
+    case 168: return new CTouchSprintRegion(layout);
     case 24: return new CTouchRocketButton(texture, layout);
     case 40: return new CTouchArcadeJoystick(texture, layout);
     case 87: return new CTouchBasketballShootButton(texture, layout);
