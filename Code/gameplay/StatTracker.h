@@ -77,6 +77,8 @@ public:
     // The stat-messages flag: gates every banner and threshold message.
     inline static uint8_t messagesOn = 1;
     inline static float rates[kRateCount] = {};
+    // A rate of the table, 0 outside 0-58.
+    static float GetRate(int32_t index) { return index >= 0 && index < kRateCount ? rates[index] : 0.0f; }
     inline static ThresholdMessage messages[kMaxMessages] = {};
     inline static int32_t messageCount = 0;
     inline static int32_t killsByPedType[kKillCounters] = {};

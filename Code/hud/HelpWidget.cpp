@@ -13,6 +13,7 @@
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
+#include "Code/hud/widgets/ButtonWidgets.h"
 #include "Code/hud/widgets/HudWidgets.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/SceneUtils.h"
@@ -131,15 +132,12 @@ void CHelpWidget::NotifyAction(int32_t actionCode)
 
 bool CHelpWidget::IsPanelLayout()
 {
-    if (CInfoFrameWidget::AnyEnabled())
+    if (CInfoFrameWidget::AnyEnabled() || CTouchCaptionButton::AnyEnabled())
         return true;
     for (int32_t id = 0; id < CTouchControls::kWidgetSlots; ++id) {
         const CTouchWidget* w = CTouchControls::widgets[id];
         if (!w || !w->isEnabled)
             continue;
-        const char* tag = w->GetTypeTag();
-        if (std::strcmp(tag, "BTN AN") == 0)
-            return true;
         if (id == 64 || id == 65 || id == 180 || id == 177 || id == 181 || id == 176 || id == 183 || id == 156)
             return true;
     }

@@ -9,8 +9,11 @@
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/HelpWidget.h"
 #include "Code/hud/TouchWidget.h"
+#include "Code/hud/widgets/ActionWidgets.h"
+#include "Code/hud/widgets/ButtonWidgets.h"
 #include "Code/hud/widgets/GaugeWidgets.h"
 #include "Code/hud/widgets/HudWidgets.h"
+#include "Code/hud/widgets/RegionWidgets.h"
 #include "Code/hud/widgets/ReplayWidget.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
@@ -35,6 +38,7 @@ enum WidgetKind : uint8_t {
     K_LOOK,
     K_MOVE,
     K_STEER,
+    K_CLASS,          // a widget class of its own, made by CreateClassWidget
     K_LATER_BUTTON,   // a button class of a later issue: tag, flags, action
     K_LATER_REGION,   // a region class of a later issue
     K_HELP,
@@ -62,8 +66,8 @@ struct WidgetRow {
 
 // The widgets CreateWidgets makes, and the control-scheme and steering sets, in id order.
 constexpr WidgetRow kRows[] = {
-    {0, K_LATER_BUTTON, "BTN EC", nullptr, "ENTER_CAR", 0, 0, 5},
-    {1, K_LATER_BUTTON, "BTN ATK", nullptr, "TARGETING_AND_ATTACK", 0, 0, 1},
+    {0, K_CLASS, "BTN EC", nullptr, "ENTER_CAR", 0, 0, 5},
+    {1, K_CLASS, "BTN ATK", nullptr, "TARGETING_AND_ATTACK", 0, 0, 1},
     {2, K_BUTTON, "BTN", nullptr, "ACCELERATE", 1, 0x40, 8},
     {3, K_BUTTON, "BTN", nullptr, "BRAKE", 1, 0x40, 6},
     {4, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0x40, 7},
@@ -74,35 +78,35 @@ constexpr WidgetRow kRows[] = {
     {9, K_BUTTON, "BTN", nullptr, "PHONE", 1, 0x800, 14},
     {10, K_BUTTON, "BTN", nullptr, "PHONE", 1, 0, 103},
     {11, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0, 1},
-    {12, K_LATER_BUTTON, "Hydraulics", nullptr, "HYDRAULICS", 0, 0, 85},
-    {13, K_LATER_BUTTON, "Auto Hydraulics", nullptr, "CAR_SHOOT", 0, 0, 0},
-    {14, K_LATER_BUTTON, "BTN DROP", nullptr, "ENTER_CAR", 0, 0x400 | 0x800, 50},
-    {15, K_LATER_BUTTON, "BTN DROP", nullptr, "TARGETING_AND_ATTACK", 0, 0x400 | 0x800, 51},
-    {16, K_LATER_BUTTON, "BTN VEH SHOOT", nullptr, "VEHICLE_SHOOT_LEFT", 0, 0, 19},
-    {17, K_LATER_BUTTON, "BTN VEH SHOOT", nullptr, "VEHICLE_SHOOT_RIGHT", 0, 0, 20},
+    {12, K_CLASS, "Hydraulics", nullptr, "HYDRAULICS", 0, 0, 85},
+    {13, K_CLASS, "Auto Hydraulics", nullptr, "CAR_SHOOT", 0, 0, 0},
+    {14, K_CLASS, "BTN DROP", nullptr, "ENTER_CAR", 0, 0x400 | 0x800, 50},
+    {15, K_CLASS, "BTN DROP", nullptr, "TARGETING_AND_ATTACK", 0, 0x400 | 0x800, 51},
+    {16, K_CLASS, "BTN VEH SHOOT", nullptr, "VEHICLE_SHOOT_LEFT", 0, 0, 19},
+    {17, K_CLASS, "BTN VEH SHOOT", nullptr, "VEHICLE_SHOOT_RIGHT", 0, 0, 20},
     {18, K_BUTTON, "BTN", nullptr, "CAM_TOGGLE", 1, 0, 9},
-    {19, K_LATER_BUTTON, "TGT", nullptr, "TARGETING_AND_ATTACK", 0, 0, 0},
-    {20, K_LATER_BUTTON, "TGT", nullptr, "TARGETING_AND_ATTACK", 0, 0, 0},
-    {21, K_LATER_BUTTON, "KQ Shoot", nullptr, "KQ_SHOOT", 0, 0, 0},
-    {22, K_LATER_BUTTON, "KQ Shoot", nullptr, "KQ_SHOOT_ALT", 0, 0, 0},
+    {19, K_CLASS, "TGT", nullptr, "TARGETING_AND_ATTACK", 0, 0, 0},
+    {20, K_CLASS, "TGT", nullptr, "TARGETING_AND_ATTACK", 0, 0, 0},
+    {21, K_CLASS, "KQ Shoot", nullptr, "KQ_SHOOT", 0, 0, 0},
+    {22, K_CLASS, "KQ Shoot", nullptr, "KQ_SHOOT_ALT", 0, 0, 0},
     {23, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0, 88},
-    {24, K_LATER_BUTTON, "RKT", nullptr, "CAR_SHOOT", 0, 0, 0},
+    {24, K_CLASS, "RKT", nullptr, "CAR_SHOOT", 0, 0, 0},
     {25, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 37},
     {26, K_BUTTON, "BTN", nullptr, "VEHICLE_SHOOT_LEFT", 1, 0, 38},
     {27, K_BUTTON, "BTN", nullptr, "VEHICLE_SHOOT_RIGHT", 1, 0, 39},
     {28, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 33},
-    {29, K_LATER_BUTTON, "BTN SW", nullptr, "SWAP_WEAPONS", 0, 0, 0},
+    {29, K_CLASS, "BTN SW", nullptr, "SWAP_WEAPONS", 0, 0, 0},
     {30, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0, 53},
-    {31, K_LATER_BUTTON, "BTN SPRINT", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
+    {31, K_CLASS, "BTN SPRINT", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
     {33, K_BUTTON, "BTN", nullptr, "KQ_SHOOT", 1, 0x40, 1},
-    {34, K_LATER_BUTTON, "BTN SWIM", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
-    {35, K_LATER_REGION, "Pool English", nullptr, "POOL_ENGLISH", 0, 0, 0},
-    {36, K_LATER_REGION, "Pool BIH", nullptr, kRectCentre, 0, 0, 0},
-    {37, K_LATER_BUTTON, "BTN AN", "ArcadeGreenReleased", "ARCADE_BUTTON", 0, 0x1c14, 67},
-    {38, K_LATER_BUTTON, "BTN AN", "ArcadeButton_ExitUp", "ARCADE_POWER_OFF", 0, 0x3c14, 68},
-    {39, K_LATER_BUTTON, "BTN AN", "ArcadeButton_ResetUp", "ARCADE_RESET", 0, 0x1c14, 69},
-    {40, K_LATER_REGION, "STICK", nullptr, "ARCADE_JOYSTICK", 0, 0x1c14, 70},
-    {41, K_LATER_BUTTON, "BT Skip", nullptr, "SKIP_CUTSCENE", 0, 0, 0},
+    {34, K_CLASS, "BTN SWIM", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
+    {35, K_CLASS, "Pool English", nullptr, "POOL_ENGLISH", 0, 0, 0},
+    {36, K_CLASS, "Pool BIH", nullptr, kRectCentre, 0, 0, 0},
+    {37, K_CLASS, "BTN AN", "ArcadeGreenReleased", "ARCADE_BUTTON", 0, 0x1c14, 67},
+    {38, K_CLASS, "BTN AN", "ArcadeButton_ExitUp", "ARCADE_POWER_OFF", 0, 0x3c14, 68},
+    {39, K_CLASS, "BTN AN", "ArcadeButton_ResetUp", "ARCADE_RESET", 0, 0x1c14, 69},
+    {40, K_CLASS, "STICK", nullptr, "ARCADE_JOYSTICK", 0, 0x1c14, 70},
+    {41, K_CLASS, "BT Skip", nullptr, "SKIP_CUTSCENE", 0, 0, 0},
     {42, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc04, 56},
     {43, K_BUTTON, "BTN", nullptr, "TAP_METER_BUTTON", 1, 0xc04, 71},
     {44, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0x4, 54},
@@ -111,8 +115,8 @@ constexpr WidgetRow kRows[] = {
     {47, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0xc04, 84},
     {48, K_BUTTON, "BTN", nullptr, "BLACK_JACK_DOUBLE", 1, 0xc04, 72},
     {49, K_BUTTON, "BTN", nullptr, "BLACK_JACK_HIT", 1, 0xc04, 73},
-    {50, K_LATER_BUTTON, "BT Zoom", nullptr, "VEHICLE_STEER_LEFT", 0, 0, 34},
-    {51, K_LATER_BUTTON, "BT Zoom", nullptr, "VEHICLE_STEER_RIGHT", 0, 0, 35},
+    {50, K_CLASS, "BT Zoom", nullptr, "VEHICLE_STEER_LEFT", 0, 0, 34},
+    {51, K_CLASS, "BT Zoom", nullptr, "VEHICLE_STEER_RIGHT", 0, 0, 35},
     {52, K_BUTTON, "BTN", nullptr, "RACE_LEFT", 1, 0xc04, 62},
     {53, K_BUTTON, "BTN", nullptr, "RACE_RIGHT", 1, 0xc04, 63},
     {54, K_BUTTON, "BTN", nullptr, "STORE_ACCEPT", 1, 0xc04, 56},
@@ -130,16 +134,16 @@ constexpr WidgetRow kRows[] = {
     {66, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 58},
     {67, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0xc00, 40},
     {68, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 59},
-    {69, K_LATER_BUTTON, "BT Start", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 22},
-    {70, K_LATER_BUTTON, "BT Start", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 23},
-    {71, K_LATER_BUTTON, "BT Cancel", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 22},
-    {72, K_LATER_BUTTON, "BT Cancel", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 23},
+    {69, K_CLASS, "BT Start", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 22},
+    {70, K_CLASS, "BT Start", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 23},
+    {71, K_CLASS, "BT Cancel", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 22},
+    {72, K_CLASS, "BT Cancel", nullptr, "MISSION_START_AND_MISSION_CANCEL", 0, 0, 23},
     {73, K_BUTTON, "BTN", nullptr, "ENTER_CAR", 1, 0xc80, 22},
     {74, K_BUTTON, "BTN", nullptr, "MINIGAME_CANCEL", 1, 0x2c14, 22},
-    {75, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_EXIT", 0, 0x3c14, 65},
-    {76, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_LEFT", 0, 0x1414, 62},
-    {77, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_RIGHT", 0, 0x1414, 63},
-    {78, K_LATER_BUTTON, "BTN SCHOOL", nullptr, "SCHOOL_START", 0, 0x1c14, 64},
+    {75, K_CLASS, "BTN SCHOOL", nullptr, "SCHOOL_EXIT", 0, 0x3c14, 65},
+    {76, K_CLASS, "BTN SCHOOL", nullptr, "SCHOOL_LEFT", 0, 0x1414, 62},
+    {77, K_CLASS, "BTN SCHOOL", nullptr, "SCHOOL_RIGHT", 0, 0x1414, 63},
+    {78, K_CLASS, "BTN SCHOOL", nullptr, "SCHOOL_START", 0, 0x1c14, 64},
     {79, K_BUTTON, "BTN", nullptr, "SCHOOL_CONTINUE", 1, 0xc14, 56},
     {80, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_TITLE_BACKGROUND", 0, 0, 0},
     {81, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_AWARD", 0, 0, 0},
@@ -148,7 +152,7 @@ constexpr WidgetRow kRows[] = {
     {84, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_FRAME_TWO", 0, 0, 0},
     {85, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_FRAME_THREE", 0, 0, 0},
     {86, K_INFO_FRAME, "InfoFrame", nullptr, "SCHOOL_FRAME_FOUR", 0, 0, 0},
-    {87, K_LATER_REGION, "Basketball Shoot", nullptr, "BASKETBALL_SHOOT", 0, 0, 0},
+    {87, K_CLASS, "Basketball Shoot", nullptr, "BASKETBALL_SHOOT", 0, 0, 0},
     {88, K_BUTTON, "BTN", nullptr, "BASKETBALL_TRICK", 1, 0x4, 3},
     {89, K_BUTTON, "BTN", nullptr, "GAMBLING_QUIT", 1, 0x2c14, 57},
     {90, K_BUTTON, "BTN", nullptr, "GAMBLING_CONTINUE", 1, 0xc14, 56},
@@ -171,27 +175,27 @@ constexpr WidgetRow kRows[] = {
     {109, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0xc04, 45},
     {110, K_BUTTON, "BTN", nullptr, "POSITIVE", 1, 0x2c04, 42},
     {111, K_BUTTON, "BTN", nullptr, "NEGATIVE", 1, 0xc04, 43},
-    {112, K_LATER_REGION, "Color Pick", nullptr, "COLOR_PICKER", 0, 0, 0},
+    {112, K_CLASS, "Color Pick", nullptr, "COLOR_PICKER", 0, 0, 0},
     {115, K_BUTTON, "BTN", nullptr, "WOF_FIRST_BET", 0, 0x4, 0},
     {116, K_BUTTON, "BTN", nullptr, "WOF_SECOND_BET", 0, 0x4, 0},
     {117, K_BUTTON, "BTN", nullptr, "WOF_THIRD_BET", 0, 0x4, 0},
     {118, K_BUTTON, "BTN", nullptr, "WOF_FOURTH_BET", 0, 0x4, 0},
     {119, K_BUTTON, "BTN", nullptr, "WOF_FIFTH_BET", 0, 0x4, 0},
     {120, K_BUTTON, "BTN", nullptr, "WOF_SIXTH_BET", 0, 0x4, 0},
-    {121, K_LATER_BUTTON, "BTN AN", "ArrowRight", "VIDEO_POKER_ADD_COIN", 0, 0x1c14, 56},
-    {122, K_LATER_BUTTON, "BTN AN", "ArrowLeft", "VIDEO_POKER_REMOVE_COIN", 0, 0x1c14, 56},
-    {123, K_LATER_BUTTON, "BTN AN", "PokerButton", "VIDEO_POKER_DEAL", 0, 0x1c14, 56},
-    {124, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FIRST_CARD", 0, 0x1c14, 56},
-    {125, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_SECOND_CARD", 0, 0x1c14, 56},
-    {126, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_THIRD_CARD", 0, 0x1c14, 56},
-    {127, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FOURTH_CARD", 0, 0x1c14, 56},
-    {128, K_LATER_BUTTON, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FIFTH_CARD", 0, 0x1c14, 56},
+    {121, K_CLASS, "BTN AN", "ArrowRight", "VIDEO_POKER_ADD_COIN", 0, 0x1c14, 56},
+    {122, K_CLASS, "BTN AN", "ArrowLeft", "VIDEO_POKER_REMOVE_COIN", 0, 0x1c14, 56},
+    {123, K_CLASS, "BTN AN", "PokerButton", "VIDEO_POKER_DEAL", 0, 0x1c14, 56},
+    {124, K_CLASS, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FIRST_CARD", 0, 0x1c14, 56},
+    {125, K_CLASS, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_SECOND_CARD", 0, 0x1c14, 56},
+    {126, K_CLASS, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_THIRD_CARD", 0, 0x1c14, 56},
+    {127, K_CLASS, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FOURTH_CARD", 0, 0x1c14, 56},
+    {128, K_CLASS, "BTN AN", "HoldButton", "VIDEO_POKER_HOLD_FIFTH_CARD", 0, 0x1c14, 56},
     {129, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_FIRST_CARD_REGION", 0, 0x1014, 0},
     {130, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_SECOND_CARD_REGION", 0, 0x1014, 0},
     {131, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_THIRD_CARD_REGION", 0, 0x1014, 0},
     {132, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_FOURTH_CARD_REGION", 0, 0x1014, 0},
     {133, K_REGION, "RGN", nullptr, "VIDEO_POKER_HOLD_FIFTH_CARD_REGION", 0, 0x1014, 0},
-    {134, K_LATER_BUTTON, "BTN AN", "PokerButton", "VIDEO_POKER_EXIT", 0, 0x3c14, 56},
+    {134, K_CLASS, "BTN AN", "PokerButton", "VIDEO_POKER_EXIT", 0, 0x3c14, 56},
     {135, K_REGION, "RGN", nullptr, "ITB_FIRST_HORSE", 0, 0x1014, 0},
     {136, K_REGION, "RGN", nullptr, "ITB_SECOND_HORSE", 0, 0x1014, 0},
     {137, K_REGION, "RGN", nullptr, "ITB_THIRD_HORSE", 0, 0x1014, 0},
@@ -206,32 +210,32 @@ constexpr WidgetRow kRows[] = {
     {146, K_REGION, "RGN", nullptr, "ITB_SEVENTH_BET", 0, 0x1014, 0},
     {147, K_REGION, "RGN", nullptr, "ITB_EIGHTH_BET", 0, 0x1014, 0},
     {148, K_REGION, "RGN", nullptr, "ITB_PLACE_BET", 0, 0x1014, 0},
-    {149, K_LATER_BUTTON, "BTN AN", nullptr, "ITB_EXIT", 0, 0x3c14, 57},
-    {150, K_LATER_REGION, "Map", nullptr, "MAP", 0, 0x4, 0},
-    {157, K_LATER_REGION, "Response", nullptr, "RESPONSE", 0, 0, 0},
-    {158, K_LATER_REGION, "Drive Hybrid", nullptr, "DRIVE", 0, 0, 0},
+    {149, K_CLASS, "BTN AN", nullptr, "ITB_EXIT", 0, 0x3c14, 57},
+    {150, K_CLASS, "Map", nullptr, "MAP", 0, 0x4, 0},
+    {157, K_CLASS, "Response", nullptr, "RESPONSE", 0, 0, 0},
+    {158, K_CLASS, "Drive Hybrid", nullptr, "DRIVE", 0, 0, 0},
     {159, K_REPLAY, "Replay", nullptr, "REPLAY", 0, 0, 0},
     {160, K_PLAYER_INFO, "PlayerInfo", nullptr, "PLAYER_INFO", 0, 0, 0},
     {161, K_RADAR, "Radar", nullptr, "RADAR", 0, 0, 0},
     {162, K_HELP, "Help", nullptr, "HELP_TEXT", 0, 0, 0},
-    {163, K_LATER_REGION, "Tap", nullptr, "TAP_METER", 0, 0x2 | 0x4, 0},
-    {164, K_LATER_REGION, "Circle", nullptr, "THUMB_CIRCLE", 0, 0x2 | 0x4, 71},
-    {166, K_LATER_REGION, "Radio", nullptr, "SWIPE_RADIO", 0, 0, 0},
+    {163, K_CLASS, "Tap", nullptr, "TAP_METER", 0, 0x2 | 0x4, 0},
+    {164, K_CLASS, "Circle", nullptr, "THUMB_CIRCLE", 0, 0x2 | 0x4, 71},
+    {166, K_CLASS, "Radio", nullptr, "SWIPE_RADIO", 0, 0, 0},
     {167, K_MOVE, "Move", nullptr, "PED_MOVE", 0, 0, 0},
-    {168, K_LATER_REGION, "Sprint", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
-    {169, K_LATER_REGION, "BB Jump", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
+    {168, K_CLASS, "Sprint", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
+    {169, K_CLASS, "BB Jump", nullptr, "SPRINT_AND_BASKETBALL_JUMP", 0, 0, 0},
     {172, K_STEER, "Steer", nullptr, "VEHICLE_STEER_ANALOG", 0, 0, 0},
-    {173, K_LATER_REGION, "Flick Steer", nullptr, "VEHICLE_FLICK", 0, 0, 0},
+    {173, K_CLASS, "Flick Steer", nullptr, "VEHICLE_FLICK", 0, 0, 0},
     {174, K_REGION, "RGN", nullptr, "PLAYER_INFO", 0, 0, 0},
     {175, K_LOOK, "Look", nullptr, "LOOK", 0, 0, 0},
     {176, K_LATER_REGION, "Timers", nullptr, "MISSION_TIMERS", 0, 0, 0},
     {177, K_LATER_REGION, "Race", nullptr, "RACING", 0, 0, 0},
     {178, K_LATER_REGION, "Race Results", nullptr, "RACE_RESULTS", 0, 0, 0},
-    {179, K_LATER_REGION, "Horse Results", nullptr, "HORSE_RESULTS", 0, 0, 0},
+    {179, K_CLASS, "Horse Results", nullptr, "HORSE_RESULTS", 0, 0, 0},
     {180, K_LATER_REGION, "Wager", nullptr, "WAGER", 0, 0, 0},
     {181, K_LATER_REGION, "Pool", nullptr, "POOL", 0, 0, 0},
     {182, K_INFO_FRAME, "InfoFrame", nullptr, "POKER_PAYOUT", 0, 0, 0},
-    {183, K_LATER_REGION, "Vital Stats", nullptr, "VITAL_STATS", 0, 0, 0},
+    {183, K_CLASS, "Vital Stats", nullptr, "VITAL_STATS", 0, 0, 0},
     {184, K_LATER_REGION, "Rte Spin", nullptr, kRectNone, 0, 0, 0},
     {185, K_REGION, "RGN", nullptr, "AIRPORT_LEFT", 0, 0x4, 62},
     {186, K_REGION, "RGN", nullptr, "AIRPORT_RIGHT", 0, 0x4, 63},
@@ -307,6 +311,89 @@ public:
 private:
     const char* m_tag;
 };
+
+// The pressed textures and captions of the caption and school buttons.
+struct CaptionRow {
+    int16_t id;
+    const char* pressed;
+    const char* caption;
+};
+constexpr CaptionRow kCaptions[] = {
+    {37, "ArcadeGreenPressed", nullptr},      {38, "ArcadeButton_ExitDown", nullptr},
+    {39, "ArcadeButton_ResetDown", nullptr},  {75, nullptr, "EXIT"},
+    {78, nullptr, "START"},                   {121, "ArrowRightPressed", nullptr},
+    {122, "ArrowLeftPressed", nullptr},       {123, "PokerButtonPressed", "VP21"},
+    {124, "HoldButtonPressed", "VP19"},       {125, "HoldButtonPressed", "VP19"},
+    {126, "HoldButtonPressed", "VP19"},       {127, "HoldButtonPressed", "VP19"},
+    {128, "HoldButtonPressed", "VP19"},       {134, "PokerButtonPressed", "EXIT"},
+    {149, nullptr, "EXIT"},
+};
+
+const CaptionRow* CaptionOf(int32_t id)
+{
+    for (const CaptionRow& r : kCaptions)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
+// The widgets with a class of their own, by id.
+CTouchWidget* CreateClassWidget(const WidgetRow& row, const char* texture, const CLayoutPosition& layout)
+{
+    const CaptionRow* caption = CaptionOf(row.id);
+    const char* pressed = caption ? caption->pressed : nullptr;
+    const char* key = caption ? caption->caption : nullptr;
+    switch (row.id) {
+    case 0: return new CTouchEnterExitButton(texture, layout);
+    case 1: return new CTouchAttackButton(texture, layout);
+    case 35: return new CTouchPoolEnglishRegion(layout);
+    case 36: return new CTouchCueBallRegion(layout);
+    case 112: return new CTouchColourPicker(layout);
+    case 166: return new CTouchRadioRegion(layout);
+    case 168: return new CTouchSprintRegion(layout);
+    case 24: return new CTouchRocketButton(texture, layout);
+    case 40: return new CTouchArcadeJoystick(texture, layout);
+    case 87: return new CTouchBasketballShootButton(texture, layout);
+    case 157: return new CTouchResponseRegion(layout);
+    case 158: return new CTouchDriveHybridRegion(layout);
+    case 169: return new CTouchBasketballJumpRegion(layout);
+    case 179: return new CTouchHorseResults(layout);
+    case 12: return new CHydraulicsButton(texture, layout);
+    case 14:
+    case 15: return new CDropButton(texture, layout, row.action);
+    case 31: return new CSprintButton(texture, layout);
+    case 34: return new CSwimButton(texture, layout);
+    case 150: return new CMapTouchWidget(layout);
+    case 163: return new CTapMeterWidget(layout);
+    case 164: return new CThumbCircleWidget(texture, layout);
+    case 173: return new CFlickSteerRegion(layout);
+    case 183: return new CVitalStatsWidget(layout);
+    case 13: return new CTouchAutoHydraulicsButton(texture, layout);
+    case 16:
+    case 17: return new CTouchVehicleLookButton(texture, layout, row.action);
+    case 19:
+    case 20: return new CTouchTargetButton(texture, layout);
+    case 21:
+    case 22: return new CTouchShootButton(texture, layout);
+    case 29: return new CTouchSwapWeaponButton(texture, layout);
+    case 37: return new CTouchArcadeButton(texture, pressed, layout, 0, row.flags, key, row.action);
+    case 41: return new CTouchSkipButton(texture, layout);
+    case 50:
+    case 51: return new CTouchZoomButton(texture, layout, row.action);
+    case 69:
+    case 70: return new CTouchMissionStartButton(texture, layout, row.action);
+    case 71:
+    case 72: return new CTouchMissionCancelButton(texture, layout, row.action);
+    case 75:
+    case 76:
+    case 77:
+    case 78: return new CTouchSchoolButton(texture, layout, key, row.flags, row.action);
+    default: break;
+    }
+    if (row.id == 38 || row.id == 39 || (row.id >= 121 && row.id <= 128) || row.id == 134 || row.id == 149)
+        return new CTouchCaptionButton(texture, pressed, layout, 0, row.flags, key, row.action);
+    return nullptr;
+}
 
 const WidgetRow* RowOf(int32_t id)
 {
@@ -446,6 +533,7 @@ void CTouchControls::CreateWidget(int32_t id)
         CControlPad::hudWidget = static_cast<CPlayerInfoWidget*>(w);
         break;
     case K_RADAR: w = new CRadarWidget(layout); break;
+    case K_CLASS: w = CreateClassWidget(*row, texture, layout); break;
     // INTERIM: the classes of later issues are stood in by a button or region with the table's tag.
     case K_LATER_BUTTON: w = new CTouchLaterButton(row->tag, texture, layout, row->flags, row->action); break;
     case K_LATER_REGION: w = new CTouchLaterRegion(row->tag, texture, layout, row->flags, row->action); break;
@@ -751,6 +839,14 @@ int32_t CTouchControls::CountTouches()
 
 CTouchWidget* CTouchControls::GetWidget(int32_t widgetId) { return ValidId(widgetId) ? widgets[widgetId] : nullptr; }
 
+const CLayoutPosition* CTouchControls::FindLayoutPosition(const char* name)
+{
+    for (int32_t i = 0; i < kLayoutPositions; ++i)
+        if (std::strcmp(layoutPositionNames[i], name) == 0)
+            return &layoutPositions[i];
+    return nullptr;
+}
+
 // ---- Queries and setters ----
 
 bool CTouchControls::IsWidgetTouched(int32_t widgetId, CVec2* outVector, int32_t frames)
@@ -851,10 +947,11 @@ void CTouchControls::SetWidgetInfoText(int32_t widgetId, const char* key, bool s
         w->SetInfoText(key, show, percent, time, number, style, value);
 }
 
-void CTouchControls::SetWidgetResultRow(int32_t widgetId, int32_t row, const char* key, int32_t number)
+void CTouchControls::SetWidgetResultRow(int32_t widgetId, int32_t row, int32_t value, int32_t value2,
+                                        int32_t value3, const char* key, const char* text2)
 {
     if (CTouchWidget* w = Asked(widgetId, 0, false, true))
-        w->SetResultRow(row, key, number);
+        w->SetResultRow(row, value, value2, value3, key, text2);
 }
 
 void CTouchControls::SetWidgetSelection(int32_t widgetId, int32_t index)
@@ -958,17 +1055,3 @@ void CTouchControls::CreateShopList()
     widgets[156] = new CTouchLaterRegion("ListShop", nullptr, CLayoutPosition{320.0f, 220.0f, 100.0f, 200.0f}, 0, 0);
 }
 
-// INTERIM: only the kind is kept.
-void CTouchControls::SetEnterExitIcon(void*, int32_t vehicleKind, uint64_t, int32_t, const void*, int32_t)
-{
-    enterExitIconKind = vehicleKind;
-}
-
-// INTERIM: no widget draws its icon yet.
-void CTouchControls::DrawWidgetIconInText(const char*, int32_t, float x, float y, float size)
-{
-    ++textIconCalls;
-    textIconX = x;
-    textIconY = y;
-    textIconSize = size;
-}

@@ -93,6 +93,8 @@ public:
 
     // The widget of an id, or null for an empty slot or an id out of range.
     static CTouchWidget* GetWidget(int32_t widgetId);
+    // The layout position entry of a name without the "WIDGET_POSITION_" prefix; null for an unknown name.
+    static const CLayoutPosition* FindLayoutPosition(const char* name);
 
     // Queries and setters by widget id; ids outside 0..189 answer false or 0 and change nothing.
     static bool IsWidgetTouched(int32_t widgetId, CVec2* outVector, int32_t frames);
@@ -112,7 +114,8 @@ public:
     // value.
     static void SetWidgetInfoText(int32_t widgetId, const char* key, bool show, bool percent, bool time, bool number,
                                   int32_t style, float value);
-    static void SetWidgetResultRow(int32_t widgetId, int32_t row, const char* key, int32_t value);
+    static void SetWidgetResultRow(int32_t widgetId, int32_t row, int32_t value, int32_t value2, int32_t value3,
+                                   const char* key, const char* text2);
     static void SetWidgetSelection(int32_t widgetId, int32_t index);
     static void SetWidgetTexture(int32_t widgetId, const char* name);
     static void SetWidgetFlags(int32_t widgetId, uint32_t bits);
@@ -137,15 +140,9 @@ public:
 
     // INTERIM: whether the touch interface has built its on-screen controls; no layout builds them yet.
     static bool AreControlsBuilt() { return false; }
-    // INTERIM: chooses the enter/exit widget's image; only the vehicle kind asked for is kept.
-    inline static int32_t enterExitIconKind = -1;
-    static void SetEnterExitIcon(void* widget, int32_t vehicleKind, uint64_t pedFlags, int32_t extra,
-                                 const void* vehicle, int32_t model);
-    // INTERIM: the icon of a ~m~ token in a text (the 8-bit text from the token on); no widget draws it yet, so
-    // only the calls are counted and the last place kept.
+    // The icon of the widget token in a text (the 8-bit text from its ~m~ on), drawn by the widget or as the
+    // device's icon for the token's action, in a square of `size` at {x, y}.
     static void DrawWidgetIconInText(const char* text, int32_t alpha, float x, float y, float size);
-    inline static int32_t textIconCalls = 0;
-    inline static float textIconX = 0.0f, textIconY = 0.0f, textIconSize = 0.0f;
 
 private:
     static void CreateWidget(int32_t widgetId);

@@ -74,7 +74,11 @@ public:
     {
         (void)key, (void)show, (void)percent, (void)time, (void)number, (void)style, (void)v;
     }
-    virtual void SetResultRow(int32_t row, const char* key, int32_t number) { (void)row, (void)key, (void)number; }
+    virtual void SetResultRow(int32_t row, int32_t value, int32_t value2, int32_t value3, const char* key,
+                              const char* text2)
+    {
+        (void)row, (void)value, (void)value2, (void)value3, (void)key, (void)text2;
+    }
     virtual void Update();
     virtual void DrawDebug();
 
@@ -109,16 +113,11 @@ public:
     float longPressTime = 1.2f;
 
     // INTERIM: the values of widget classes of later issues that the control pad reads, kept as set: a chooser's
-    // selection (-1 none), the direction pad's direction (0 none, 1 up, 2 down, 3 left, 4 right, 5 up-left,
-    // 6 up-right, 7 down-left, 8 down-right), the weapon icon's entries and whether it may switch, and the gang
-    // pad's recruit and ignore flags.
+    // selection (-1 none), and the weapon icon's entries and whether it may switch.
     int32_t selection = -1;
-    int32_t direction = 0;
     int32_t entryCount = 0;
     int32_t currentEntry = 0;
     uint8_t maySwitch = 0;
-    uint8_t recruitFlag = 0;
-    uint8_t ignoreFlag = 0;
     bool MaySwitch() const { return maySwitch != 0; }
 
 protected:

@@ -249,6 +249,8 @@ public:
     // INTERIM: the player's request to leave the weapon view, kept as set.
     uint8_t leaveWeaponView = 0;
     bool WantsLeaveWeaponView() const { return leaveWeaponView != 0; }
+    // INTERIM: the pad's special-control mode, which keeps the drive pedal live on foot; no mode sets it yet.
+    bool IsSpecialControl() const { return false; }
     // INTERIM: pad look query
     bool IsLookBehindOnFootPressed() { return false; }
 

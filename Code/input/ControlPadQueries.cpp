@@ -16,6 +16,9 @@
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
+#include "Code/hud/widgets/ActionWidgets.h"
+#include "Code/hud/widgets/ButtonWidgets.h"
+#include "Code/hud/widgets/GaugeWidgets.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/GamepadActionMap.h"
 #include "Code/input/InputDevice.h"
@@ -466,8 +469,8 @@ int32_t CControlPad::GetVehiclePartUpDown(bool inVehicle, CVehicleEntity* vehicl
             if (Kind() == kKindController)
                 return -currentState.RightStickY;
         } else if (Touched(W_DIRECTION_PAD, 2)) {
-            const CTouchWidget* pad = Widget(W_DIRECTION_PAD);
-            const int32_t d = pad ? pad->direction : 0;
+            const auto* pad = dynamic_cast<const CHydraulicsButton*>(Widget(W_DIRECTION_PAD));
+            const int32_t d = pad ? pad->leanDirection : 0;
             if (IsDirectionUp(d))
                 return -128;
             if (IsDirectionDown(d))
@@ -488,8 +491,8 @@ int32_t CControlPad::GetVehiclePartLeftRight(bool inVehicle, bool touchOnly)
         if (Kind() == kKindController)
             return currentState.RightStickX;
         if (Touched(W_DIRECTION_PAD, 2)) {
-            const CTouchWidget* pad = Widget(W_DIRECTION_PAD);
-            const int32_t d = pad ? pad->direction : 0;
+            const auto* pad = dynamic_cast<const CHydraulicsButton*>(Widget(W_DIRECTION_PAD));
+            const int32_t d = pad ? pad->leanDirection : 0;
             if (IsDirectionLeft(d))
                 return -128;
             if (IsDirectionRight(d))
@@ -930,14 +933,24 @@ bool CControlPad::IsFlightControlReleased() { return !disableFlags && Released(W
 
 bool CControlPad::IsEnterExitPressed() { return !EnterExitLocked(*this) && Touched(W_ENTER_EXIT); }
 
-bool CControlPad::IsEnterExitReleased(bool allowed, CPedEntity* ped, int32_t extra, CVehicleEntity* vehicle)
+bool CControlPad::IsEnterExitReleased(bool allowed, CPedEntity* ped, int32_t, CVehicleEntity* vehicle)
 {
     if (EnterExitLocked(*this) || !allowed)
         return false;
     const CVehicleEntity* remote = Remote();
     const CVehicleEntity* shown = remote ? remote : (ped && ped->IsInVehicle() ? ped->vehicle : nullptr);
-    CTouchControls::SetEnterExitIcon(Widget(W_ENTER_EXIT), shown ? shown->vehicleKind : -1,
-                                     ped ? ped->pedFlags[0] : 0, extra, vehicle, ped ? ped->m_modelIndex : -1);
+    if (auto* button = dynamic_cast<CTouchEnterExitButton*>(Widget(W_ENTER_EXIT))) {
+        const CVec3 none(0.0f, 0.0f, 0.0f);
+        if (ped && ped->mind && ped->mind->JetpackTask())
+            button->SetVehicle(-1, 0, false, none, 370);
+        else if (shown)
+            button->SetVehicle(shown->vehicleKind, shown->vehicleFlags, false, none, shown->m_modelIndex);
+        else if (vehicle)
+            button->SetVehicle(vehicle->vehicleKind, vehicle->vehicleFlags, true, vehicle->GetPosition(),
+                               vehicle->m_modelIndex);
+        else
+            button->SetVehicle(-1, 0, true, none, -1);
+    }
     if (!Released(W_ENTER_EXIT))
         return false;
     Notify(HELP_ENTER_EXIT);
@@ -1155,9 +1168,9 @@ bool CControlPad::IsGangRecruitPressed()
 {
     if (disableFlags)
         return false;
-    if (const CTouchWidget* pad = Widget(W_GANG_PAD)) {
+    if (const auto* pad = dynamic_cast<const CTouchResponseRegion*>(Widget(W_GANG_PAD))) {
         Touched(W_GANG_PAD);
-        return pad->recruitFlag != 0;
+        return pad->singleTap != 0;
     }
     return Released(W_GANG_RECRUIT);
 }
@@ -1166,9 +1179,9 @@ bool CControlPad::IsGangIgnorePressed()
 {
     if (disableFlags)
         return false;
-    if (const CTouchWidget* pad = Widget(W_GANG_PAD)) {
+    if (const auto* pad = dynamic_cast<const CTouchResponseRegion*>(Widget(W_GANG_PAD))) {
         Touched(W_GANG_PAD);
-        return pad->ignoreFlag != 0;
+        return pad->doubleTap != 0;
     }
     return Released(W_GANG_IGNORE);
 }

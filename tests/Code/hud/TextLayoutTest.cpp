@@ -12,6 +12,7 @@
 #include "Code/render/SceneUtils.h"
 #include "testkit/Im2DRecording.h"
 #include "testkit/Rng.h"
+#include "testkit/TouchFakes.h"
 #include "tests/Code/hud/FixedTextScreen.h"
 
 namespace {
@@ -297,14 +298,31 @@ TEST_F(TextLayoutTest, TouchIconTokenMeasuresTwentyAndAdvancesEighteen)
     EXPECT_FLOAT_EQ(CTextRenderer::MeasureWidth(P(W(" AB")), 0, 0), 0.0f);
     EXPECT_FLOAT_EQ(CTextRenderer::MeasureWidth(P(W("~x~A ~12~B")), 1, 0), 30.0f);
 
-    const int32_t calls = CTouchControls::textIconCalls;
-    const std::u16string text = W("A~m~B");
+    // The attack widget draws the token's icon at the pen, 18 x scale y square.
+    struct IconWidget : testkit::FakeTouchWidget {
+        void DrawInlineIcon(const char* token, uint8_t, float x, float y, float size) override
+        {
+            ++calls;
+            last = token;
+            at[0] = x, at[1] = y, at[2] = size;
+        }
+        int32_t calls = 0;
+        std::string last;
+        float at[3] = {};
+    };
+    auto* icon = new IconWidget;
+    CTouchControls::widgets[1] = icon;
+    CTextRenderer::SetTextColour(CColourRgba(255, 255, 255, 255));
+    const std::u16string text = W("A~m~~widget_attack~B");
+    EXPECT_FLOAT_EQ(CTextRenderer::MeasureWidth(P(text), 1, 0), 50.0f);
     CTextRenderer::DrawString(P(text), 100.0f, 50.0f);
     CTextRenderer::DrawQueuedText();
-    EXPECT_EQ(CTouchControls::textIconCalls, calls + 1);
-    EXPECT_FLOAT_EQ(CTouchControls::textIconX, 110.0f);
-    EXPECT_FLOAT_EQ(CTouchControls::textIconY, 50.0f);
-    EXPECT_FLOAT_EQ(CTouchControls::textIconSize, 27.0f);
+    EXPECT_EQ(icon->calls, 1);
+    EXPECT_EQ(icon->last, "widget_attack");
+    EXPECT_FLOAT_EQ(icon->at[0], 110.0f);
+    EXPECT_FLOAT_EQ(icon->at[1], 50.0f);
+    EXPECT_FLOAT_EQ(icon->at[2], 27.0f);
+    CTouchControls::DeleteWidget(1);
     const std::vector<Quad> quads = Quads(recording);
     ASSERT_EQ(quads.size(), 2u);
     EXPECT_FLOAT_EQ(quads[1].left, 110.0f + 27.0f);

@@ -1,0 +1,50 @@
+#pragma once
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "Code/render/TextureDatabase.h"
+#include "Code/scene/SgTexture.h"
+#include "testkit/SceneEngine.h"
+
+// An in-memory "mobile" texture dictionary holding empty textures of the given names, with the scene library up
+// for as long as the object lives.
+class MobileTextures {
+public:
+    explicit MobileTextures(std::initializer_list<const char*> names)
+    {
+        if (!scene.Ok())
+            return;
+        db = new TextureDatabase("mobile");
+        std::string text = "cat=0 name=c\n";
+        for (const char* n : names)
+            text += std::string(n) + " cat=0\n";
+        db->ParseDescription(text.data(), text.size());
+        db->BuildIndex();
+        for (TextureDatabaseEntry& e : db->entries) {
+            SgTexture* t = SgTextureCreate(nullptr);
+            SgTextureSetName(t, e.name);
+            e.texture = t;
+        }
+        TextureDatabase::loaded.push_back(db);
+        SgTextureSetDatabaseHooks(TextureDatabase::LookupTexture, nullptr);
+    }
+    ~MobileTextures()
+    {
+        if (!db)
+            return;
+        std::erase(TextureDatabase::loaded, db);
+        TextureDatabase::Deactivate(db);
+        for (TextureDatabaseEntry& e : db->entries) {
+            SgTextureDestroy(e.texture);
+            e.texture = nullptr;
+        }
+        delete db;
+    }
+    MobileTextures(const MobileTextures&) = delete;
+    MobileTextures& operator=(const MobileTextures&) = delete;
+    bool Ok() const { return db != nullptr; }
+
+    testkit::SceneEngineScope scene;
+    TextureDatabase* db = nullptr;
+};
