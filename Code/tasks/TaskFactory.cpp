@@ -37,6 +37,7 @@
 #include "Code/tasks/PhoneAndGogglesTasks.h"
 #include "Code/tasks/ProstituteTasks.h"
 #include "Code/tasks/LeapTasks.h"
+#include "Code/tasks/MedicTasks.h"
 #include "Code/tasks/NamedAnimTasks.h"
 #include "Code/tasks/OnFireTasks.h"
 #include "Code/tasks/PartnerTasks.h"
@@ -225,9 +226,12 @@ CTask* CTaskFactory::CreateFromSave()
 {
     const int32_t type = R::ReadI32();
     switch (type) {
-    // INTERIM: type 100 (medic crew) has no class yet; its record is read and dropped.
-    case 100:
-        return DropRecord({F_VEHICLE, F_PED, F_U8});
+    case 100: {
+        CVehicleEntity* vehicle = R::ReadVehicle();
+        CPedEntity* partner = R::ReadPed();
+        const bool driver = R::ReadU8() != 0;
+        return Build<CTaskComplexMedicCrew>(vehicle, partner, driver);
+    }
     // INTERIM: type 101 (treat accident) has no class yet; its record is read and dropped.
     case 101:
         return DropRecord({F_PED});

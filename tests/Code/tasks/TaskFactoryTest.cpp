@@ -28,6 +28,7 @@
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/EvadeTasks.h"
 #include "Code/tasks/FireFightingTasks.h"
+#include "Code/tasks/MedicTasks.h"
 #include "Code/tasks/ThreatReactionTasks.h"
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/IkTasks.h"
@@ -247,6 +248,14 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
     const auto none = [](const CTask&) {};
 
     std::vector<RoundTrip> cases = {
+        {100, [v, p] { CTaskComplexMedicCrew(v, p, true).WriteSave(); }, 100,
+         [v, p](const CTask& t) {
+             const auto& m = As<CTaskComplexMedicCrew>(t);
+             EXPECT_EQ(m.vehicle, v);
+             EXPECT_EQ(m.partner, p);
+             EXPECT_TRUE(m.driver);
+             EXPECT_EQ(m.accident, nullptr);
+         }},
         {110, Saved<CTaskComplexExtinguishFireOnFoot>(CVec3(4.0f, -5.0f, 6.5f)), 110,
          [](const CTask& t) {
              const CVec3& f = As<CTaskComplexExtinguishFireOnFoot>(t).firePosition;
