@@ -389,7 +389,7 @@ void CPedEventScanners::ScanFires(CPedEntity* ped)
         return;
     fireTimer.Set(Now(), kFireInterval);
     const CVec3& p = ped->GetPosition();
-    CFireInstance* fire = CFireRegistry::ClosestActiveFire(p, 0);
+    CFireInstance* fire = CFireRegistry::ClosestActiveFire(p, false);
     if (!fire)
         return;
     const float dz = std::fabs(fire->position.z - p.z);

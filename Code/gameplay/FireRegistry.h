@@ -14,7 +14,14 @@ public:
     CVec3 position{0.0f, 0.0f, 0.0f};
     float strength = 1.0f;
     CWorldEntity* creator = nullptr;
-    void PutOut() { ++putOutCalls; }
+    // INTERIM: what burns (a ped, a vehicle or an object), kept as set.
+    CWorldEntity* entity = nullptr;
+    // INTERIM: the fire stops burning and being doused; the calls are counted.
+    void PutOut()
+    {
+        ++putOutCalls;
+        fireFlags = static_cast<uint8_t>((fireFlags & ~0x09u) | 0x10u);
+    }
     inline static int32_t putOutCalls = 0;
 };
 
@@ -39,6 +46,10 @@ public:
     // INTERIM: every scripted fire becomes ordinary; no fire is scripted yet.
     static void ClearScriptFlags() {}
     static void ExtinguishArea(const CVec3&, float) {}
-    // INTERIM: the nearest active fire in 2-D (fires on peds ignored); none burns yet.
-    static CFireInstance* ClosestActiveFire(const CVec3&, int32_t) { return nullptr; }
+    // INTERIM: the registry's records, kept as set; no fire is started or simulated in them yet.
+    static constexpr int32_t kFires = 60;
+    inline static CFireInstance fires[kFires] = {};
+    // The nearest active fire (flag bit 0) in 2-D, fires on peds ignored; optionally skipping scripted fires (bit 1)
+    // and fires being doused (bit 3).
+    static CFireInstance* ClosestActiveFire(const CVec3& point, bool skipScripted, bool skipDoused = false);
 };

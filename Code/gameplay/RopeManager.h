@@ -81,4 +81,35 @@ public:
         for (CRopeSlot& r : ropes)
             r = CRopeSlot{};
     }
+    // INTERIM: the length of a rope by its kind (10, 20, 50 or 68); 0 for an id that names no rope.
+    static float TotalLength(int32_t id)
+    {
+        for (const CRopeSlot& r : ropes)
+            if (r.inUse && static_cast<int32_t>(r.id) == id) {
+                switch (r.type) {
+                case 3: return 10.0f;
+                case 4: return 50.0f;
+                case 5: case 6: case 7: return 68.0f;
+                default: return 20.0f;
+                }
+            }
+        return 0.0f;
+    }
+    // INTERIM: the point at a fraction (clamped to 0..0.999) of a rope, which hangs straight down from its top; false
+    // for an id that names no rope. The velocity, when asked for, is zero.
+    static bool GetRopePoint(int32_t id, CVec3& position, CVec3* velocity, float fraction)
+    {
+        const float length = TotalLength(id);
+        if (length <= 0.0f)
+            return false;
+        for (const CRopeSlot& r : ropes)
+            if (r.inUse && static_cast<int32_t>(r.id) == id) {
+                const float f = fraction < 0.0f ? 0.0f : (fraction > 0.999f ? 0.999f : fraction);
+                position = CVec3(r.top.x, r.top.y, r.top.z - f * length);
+                if (velocity)
+                    *velocity = CVec3(0.0f, 0.0f, 0.0f);
+                return true;
+            }
+        return false;
+    }
 };

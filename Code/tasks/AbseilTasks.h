@@ -7,31 +7,28 @@
 
 class CVehicleEntity;
 
-// Type 108: a ped slides down a rope, with or without the helicopter the rope hangs from.
-// INTERIM: the abseil plays its anim and ends; the hanging descent down the rope is not built yet.
+// Type 108: a ped slides down a rope, with or without the helicopter the rope hangs from. It plays the abseil anim,
+// then hangs in a long wait while it moves down the rope each frame, and lets go when the ground is near.
 class CTaskComplexAbseil : public CTaskComplex {
 public:
     static constexpr int32_t kTypeId = 108;
 
     int32_t ropeId = 0;
-    float descent = 0.0f;
-    uint8_t flags = 0;   // bit 0: has a helicopter
-    CWorldEntity* helicopter = nullptr;   // tracked while bit 0 is set
+    float descent = 0.0f;   // length already slid down the rope
+    uint8_t flags = 0;      // bit 0: has a helicopter
+    CVehicleEntity* helicopter = nullptr;   // tracked while bit 0 is set
 
     explicit CTaskComplexAbseil(int32_t rope) : ropeId(rope) {}
-    CTaskComplexAbseil(int32_t rope, CWorldEntity* heli) : ropeId(rope), flags(1) { TrackRef(helicopter, heli); }
-    ~CTaskComplexAbseil() override
-    {
-        if (flags & 1)
-            UntrackRef(helicopter);
-    }
-    CTask* Duplicate() const override
-    {
-        return (flags & 1) ? new CTaskComplexAbseil(ropeId, helicopter) : new CTaskComplexAbseil(ropeId);
-    }
+    CTaskComplexAbseil(int32_t rope, CVehicleEntity* heli);
+    ~CTaskComplexAbseil() override;
+    CTask* Duplicate() const override;
     int32_t GetTypeId() const override { return kTypeId; }
-    CTask* MakeFirstChild(CPedEntity*) override { return new CTaskSimpleAbseil; }
-    // INTERIM: the descent after the anim; the task ends with its anim.
-    CTask* MakeNextChild(CPedEntity*) override { return nullptr; }
-    CTask* SuperviseChild(CPedEntity*) override { return child; }
+    bool RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event) override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
+
+    // The ped drops off the rope: it collides again, leaves the ground flag clear and stops moving.
+    static void LetGo(CPedEntity* ped);
 };
+static_assert(sizeof(CTaskComplexAbseil) <= CEntityPools::kTaskSlotSize);

@@ -1,15 +1,46 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/tasks/Task.h"
 
-// INTERIM: type 604, putting out the fires nearby; a leaf that ends at its first step and always agrees to stop.
-class CTaskComplexExtinguishFires : public CTaskSimple {
+class CFireInstance;
+
+// Type 604: a ped runs to the fires within 20 units and sprays them one after another; without an extinguisher it
+// stands beside the fire for a while and the fire goes out all the same.
+class CTaskComplexExtinguishFires : public CTaskComplex {
 public:
+    static constexpr int32_t kTypeId = 604;
+    static constexpr float kReach = 20.0f;
+
+    CFireInstance* targetFire = nullptr;
+
     CTaskComplexExtinguishFires() = default;
     CTask* Duplicate() const override { return new CTaskComplexExtinguishFires; }
-    int32_t GetTypeId() const override { return 604; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return true; }
+    int32_t GetTypeId() const override { return kTypeId; }
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity* ped) override;
+
+    // The nearest burning fire when it lies within reach, else null.
+    static CFireInstance* NearestFire(const CPedEntity* ped);
 };
+
+// Type 110: goes to the fire within 10 units and aims at it.
+class CTaskComplexExtinguishFireOnFoot : public CTaskComplex {
+public:
+    static constexpr int32_t kTypeId = 110;
+
+    CVec3 firePosition;
+
+    explicit CTaskComplexExtinguishFireOnFoot(const CVec3& position) : firePosition(position) {}
+    CTask* Duplicate() const override { return new CTaskComplexExtinguishFireOnFoot(firePosition); }
+    int32_t GetTypeId() const override { return kTypeId; }
+    void WriteSave() const override;
+    CTask* MakeFirstChild(CPedEntity* ped) override;
+    CTask* MakeNextChild(CPedEntity* ped) override;
+    CTask* SuperviseChild(CPedEntity*) override { return child; }
+};
+
 static_assert(sizeof(CTaskComplexExtinguishFires) <= CEntityPools::kTaskSlotSize);
+static_assert(sizeof(CTaskComplexExtinguishFireOnFoot) <= CEntityPools::kTaskSlotSize);

@@ -37,6 +37,7 @@
 #include "Code/tasks/PhoneAndGogglesTasks.h"
 #include "Code/tasks/ProstituteTasks.h"
 #include "Code/tasks/LeapTasks.h"
+#include "Code/tasks/MedicTasks.h"
 #include "Code/tasks/NamedAnimTasks.h"
 #include "Code/tasks/OnFireTasks.h"
 #include "Code/tasks/PartnerTasks.h"
@@ -50,6 +51,7 @@
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
+#include "Code/tasks/ThreatReactionTasks.h"
 #include "Code/tasks/TravelToPointTasks.h"
 #include "Code/tasks/UnstuckTasks.h"
 #include "Code/tasks/UseAttractorTasks.h"
@@ -224,18 +226,20 @@ CTask* CTaskFactory::CreateFromSave()
 {
     const int32_t type = R::ReadI32();
     switch (type) {
-    // INTERIM: type 100 (medic crew) has no class yet; its record is read and dropped.
-    case 100:
-        return DropRecord({F_VEHICLE, F_PED, F_U8});
+    case 100: {
+        CVehicleEntity* vehicle = R::ReadVehicle();
+        CPedEntity* partner = R::ReadPed();
+        const bool driver = R::ReadU8() != 0;
+        return Build<CTaskComplexMedicCrew>(vehicle, partner, driver);
+    }
     // INTERIM: type 101 (treat accident) has no class yet; its record is read and dropped.
     case 101:
         return DropRecord({F_PED});
     // INTERIM: type 102 (treat accident step) has no class yet; its record is read and dropped.
     case 102:
         return DropRecord({F_PED});
-    // INTERIM: type 110 (extinguish fire on foot) has no class yet; its record is read and dropped.
     case 110:
-        return DropRecord({F_VEC3});
+        return Build<CTaskComplexExtinguishFireOnFoot>(R::ReadVec3());
     case 202:
         return Build<CTaskSimpleTimedWait>(R::ReadI32());
     case 203:
@@ -551,15 +555,16 @@ CTask* CTaskFactory::CreateFromSave()
     }
     case 515:
         return Build<CTaskComplexStuckResponse>();
-    // INTERIM: type 600 (investigate dead ped) has no class yet; its record is read and dropped.
     case 600:
-        return DropRecord({F_PED});
-    // INTERIM: type 601 (react to gun aimed at) has no class yet; its record is read and dropped.
+        return Build<CTaskComplexInvDeadPed>(R::ReadPed());
     case 601:
-        return DropRecord({F_PED});
-    // INTERIM: type 602 (fire at until close) has no class yet; its record is read and dropped.
-    case 602:
-        return DropRecord({F_PED, F_PED, F_F32});
+        return Build<CTaskComplexReactToGunAimedAt>(R::ReadPed());
+    case 602: {
+        CPedEntity* target = R::ReadPed();
+        CPedEntity* watched = R::ReadPed();
+        const float range = R::ReadF32();
+        return Build<CTaskComplexFireAtUntilClose>(target, watched, range);
+    }
     case 604:
         return Build<CTaskComplexExtinguishFires>();
     case 700:

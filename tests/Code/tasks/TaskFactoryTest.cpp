@@ -27,6 +27,9 @@
 #include "Code/tasks/CrossingTasks.h"
 #include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/EvadeTasks.h"
+#include "Code/tasks/FireFightingTasks.h"
+#include "Code/tasks/MedicTasks.h"
+#include "Code/tasks/ThreatReactionTasks.h"
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/IkTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
@@ -245,6 +248,21 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
     const auto none = [](const CTask&) {};
 
     std::vector<RoundTrip> cases = {
+        {100, [v, p] { CTaskComplexMedicCrew(v, p, true).WriteSave(); }, 100,
+         [v, p](const CTask& t) {
+             const auto& m = As<CTaskComplexMedicCrew>(t);
+             EXPECT_EQ(m.vehicle, v);
+             EXPECT_EQ(m.partner, p);
+             EXPECT_TRUE(m.driver);
+             EXPECT_EQ(m.accident, nullptr);
+         }},
+        {110, Saved<CTaskComplexExtinguishFireOnFoot>(CVec3(4.0f, -5.0f, 6.5f)), 110,
+         [](const CTask& t) {
+             const CVec3& f = As<CTaskComplexExtinguishFireOnFoot>(t).firePosition;
+             EXPECT_EQ(f.x, 4.0f);
+             EXPECT_EQ(f.y, -5.0f);
+             EXPECT_EQ(f.z, 6.5f);
+         }},
         {202, Saved<CTaskSimpleTimedWait>(1234), 202,
          [](const CTask& t) { EXPECT_EQ(As<CTaskSimpleTimedWait>(t).duration, 1234); }},
         // An endless hold comes back as a 20-second one.
@@ -556,6 +574,17 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(d.turnFirst, 1);
          }},
         {515, [] { R::WriteI32(515); }, 515, none},
+        {600, [p] { CTaskComplexInvDeadPed(p).WriteSave(); }, 600,
+         [p](const CTask& t) { EXPECT_EQ(As<CTaskComplexInvDeadPed>(t).deadPed, p); }},
+        {601, [p] { CTaskComplexReactToGunAimedAt(p).WriteSave(); }, 601,
+         [p](const CTask& t) { EXPECT_EQ(As<CTaskComplexReactToGunAimedAt>(t).aimer, p); }},
+        {602, [p] { CTaskComplexFireAtUntilClose(nullptr, p, 7.5f).WriteSave(); }, 602,
+         [p](const CTask& t) {
+             const auto& f = As<CTaskComplexFireAtUntilClose>(t);
+             EXPECT_EQ(f.target, nullptr);
+             EXPECT_EQ(f.watched, p);
+             EXPECT_EQ(f.range, 7.5f);
+         }},
         {604, [] { R::WriteI32(604); }, 604, none},
         {700, [v] { CTaskComplexCarEntry700(v, 11, true).WriteSave(); }, 700,
          [v](const CTask& t) {

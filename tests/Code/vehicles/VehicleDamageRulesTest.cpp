@@ -502,7 +502,7 @@ TEST_F(VehicleDamageRulesTest, RepairAndEngineSmoke)
     v->ExtinguishAndRepair();
     EXPECT_EQ(v->health, 300.0f);
     EXPECT_EQ(v->fire, nullptr);
-    EXPECT_EQ(fire.fireFlags, 1);
+    EXPECT_EQ(fire.fireFlags, 0x10);   // the script bit cleared, then put out
     EXPECT_EQ(v->damage.EngineDamage(), 215);
     EXPECT_EQ(v->damageTimer, 0);
     v->health = 700.0f;
