@@ -125,8 +125,8 @@ const CAnimDescriptor kDefaultGroupDescriptors[191] = {
 char g_defaultNames[CAnimLibrary::kDefaultGroupAnimCount][CAnimLibrary::kAnimNameSize];
 
 // Rows 1 to 117 of the built-in table. Rows of one role share animation ids and flags; a role's clip names are
-// "<tag>_<base>" with the row's tag, so that rows reading one block bind clips of their own, except names written
-// with a leading '=' (clips every row of the role shares) and roles whose rows each have a block to themselves.
+// "<tag>_<base>" with the row's tag, so that rows reading one block bind clips of their own, except roles whose rows
+// each have a block to themselves or whose names are the clips' own.
 struct BuiltInRole {
     int32_t firstId;
     int32_t count;
@@ -209,14 +209,28 @@ const char* const kStealthNames[] = {"stealth_ready", "KILL_Knife_Player", "KILL
                                      "KILL_Knife_Ped_Die"};
 const int32_t kStealthFlags[] = {0x16, 0x18, 0x18, 0x18};
 
+// The standard car group's clips by id, 351 to 390; the rear doors share the front doors' clips, and the ids
+// this group has no clip for are empty.
+const char* const kStdCarNames[] = {
+    "CAR_align_LHS",     "CAR_align_RHS",     "CAR_alignHI_LHS",   "CAR_alignHI_RHS",   "CAR_open_LHS",
+    "CAR_open_RHS",      "CAR_open_LHS",      "CAR_open_RHS",      "CAR_getin_LHS",     "CAR_getin_RHS",
+    "CAR_getin_LHS",     "CAR_getin_RHS",     "",                  "CAR_pullout_LHS",   "CAR_pullout_RHS",
+    "",                  "CAR_closedoor_LHS", "CAR_closedoor_RHS", "CAR_closedoor_LHS", "CAR_closedoor_RHS",
+    "CAR_shuffle_RHS",   "CAR_shuffle_RHS",   "CAR_getout_LHS",    "CAR_getout_RHS",    "CAR_getout_LHS",
+    "CAR_getout_RHS",    "",                  "CAR_jackedLHS",     "CAR_jackedRHS",     "CAR_close_LHS",
+    "CAR_close_RHS",     "CAR_close_LHS",     "CAR_close_RHS",     "CAR_rollout_LHS",   "CAR_rollout_RHS",
+    "CAR_rolldoor",      "CAR_fallout_LHS",   "CAR_fallout_RHS",   "CAR_doorlocked_LHS", "CAR_doorlocked_RHS"};
+// The other vehicle groups' clips, in the same order under the row's tag, with a clip of their own where the
+// standard group has none (getting in by the front entry, being pulled out of it, getting off backwards).
 const char* const kVehicleNames[] = {
-    "align_l",    "align_r",    "open_l",        "open_r",        "pullout_l",      "pullout_r",
-    "shuffle",    "shuffle_lo", "getin_l",       "getin_r",       "getin_lo_l",     "getin_lo_r",
-    "kick",       "closedoor_l", "closedoor_r",  "closedoor_lo_l", "closedoor_lo_r", "jackdrive_l",
-    "jackdrive_r", "headbutt",  "openout_l",     "openout_r",     "getout_l",       "getout_r",
-    "getout_lo_l", "getout_lo_r", "getout_back", "jacked_l",      "jacked_r",       "closeout_l",
-    "closeout_r", "closeout_lo_l", "closeout_lo_r", "rollout_l",  "rollout_r",      "=CAR_rolldoor",
-    "fallout_l",  "fallout_r",  "doorlocked_l",  "doorlocked_r"};
+    "align_LHS",     "align_RHS",     "alignHI_LHS",   "alignHI_RHS",   "open_LHS",
+    "open_RHS",      "open_LHS",      "open_RHS",      "getin_LHS",     "getin_RHS",
+    "getin_LHS",     "getin_RHS",     "getin_front",   "pullout_LHS",   "pullout_RHS",
+    "pullout_front", "closedoor_LHS", "closedoor_RHS", "closedoor_LHS", "closedoor_RHS",
+    "shuffle_RHS",   "shuffle_RHS",   "getout_LHS",    "getout_RHS",    "getout_LHS",
+    "getout_RHS",    "getout_back",   "jackedLHS",     "jackedRHS",     "close_LHS",
+    "close_RHS",     "close_LHS",     "close_RHS",     "rollout_LHS",   "rollout_RHS",
+    "rolldoor",      "fallout_LHS",   "fallout_RHS",   "doorlocked_LHS", "doorlocked_RHS"};
 const int32_t kVehicleFlags[] = {0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc,  0xc, 0xc, 0xc,
                                  0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc,  0xc, 0xc, 0xc,
                                  0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0x1c, 0xc, 0xc, 0xc, 0xc};
@@ -247,6 +261,7 @@ const BuiltInRole kShop = VRX_ROLE(325, kShopNames, kShopFlags, false);
 const BuiltInRole kOffice = VRX_ROLE(328, kOfficeNames, kOfficeFlags, false);
 const BuiltInRole kHouse = VRX_ROLE(337, kHouseNames, kHouseFlags, false);
 const BuiltInRole kStealth = VRX_ROLE(347, kStealthNames, kStealthFlags, false);
+const BuiltInRole kStdCar = VRX_ROLE(351, kStdCarNames, kVehicleFlags, false);
 const BuiltInRole kVehicle = VRX_ROLE(351, kVehicleNames, kVehicleFlags, true);
 #undef VRX_ROLE
 static_assert(sizeof(kDoorNames) / sizeof(kDoorNames[0]) == sizeof(kDoorFlags) / sizeof(kDoorFlags[0]));
@@ -273,6 +288,7 @@ static_assert(sizeof(kShopNames) / sizeof(kShopNames[0]) == sizeof(kShopFlags) /
 static_assert(sizeof(kOfficeNames) / sizeof(kOfficeNames[0]) == sizeof(kOfficeFlags) / sizeof(kOfficeFlags[0]));
 static_assert(sizeof(kHouseNames) / sizeof(kHouseNames[0]) == sizeof(kHouseFlags) / sizeof(kHouseFlags[0]));
 static_assert(sizeof(kStealthNames) / sizeof(kStealthNames[0]) == sizeof(kStealthFlags) / sizeof(kStealthFlags[0]));
+static_assert(sizeof(kStdCarNames) / sizeof(kStdCarNames[0]) == sizeof(kVehicleFlags) / sizeof(kVehicleFlags[0]));
 static_assert(sizeof(kVehicleNames) / sizeof(kVehicleNames[0]) == sizeof(kVehicleFlags) / sizeof(kVehicleFlags[0]));
 
 // One row: its role, the first of the role's animations it takes and how many (bicycles ride without the last
@@ -304,7 +320,7 @@ constexpr BuiltInRow kBuiltInRows[CAnimLibrary::kBuiltInGroupCount - 1] = {
     {&kTired, 0, 1}, {&kSign, 0, 5}, {&kSign, 0, 5}, {&kSign, 0, 5}, {&kSign, 0, 5},                 // 76-80
     {&kCarry, 0, 3}, {&kCarry, 0, 3}, {&kCarry, 0, 3}, {&kHouse, 0, 10}, {&kOffice, 0, 9},           // 81-85
     {&kShop, 0, 3}, {&kStealth, 0, 4},                                                               // 86-87
-    {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 88-92
+    {&kStdCar, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40},  // 88-92
     {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 93-97
     {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 98-102
     {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 103-107
@@ -327,8 +343,8 @@ CAnimDescriptor g_builtInDescriptors[BuiltInAnimTotal()];
 // A row's tag: its first eight characters, which tell every row apart.
 void RowClipName(char* out, const char* rowName, const char* base, bool prefixed)
 {
-    if (base[0] == '=' || !prefixed)
-        std::snprintf(out, CAnimLibrary::kAnimNameSize, "%s", base[0] == '=' ? base + 1 : base);
+    if (!prefixed)
+        std::snprintf(out, CAnimLibrary::kAnimNameSize, "%s", base);
     else
         std::snprintf(out, CAnimLibrary::kAnimNameSize, "%.8s_%s", rowName, base);
 }
