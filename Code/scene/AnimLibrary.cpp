@@ -328,6 +328,56 @@ constexpr BuiltInRow kBuiltInRows[CAnimLibrary::kBuiltInGroupCount - 1] = {
     {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 113-117
 };
 
+// The entry and exit ids each vehicle row (88 to 117) holds, as ranges; the others have no clip in that row.
+struct HeldIds {
+    int32_t first, last;
+};
+constexpr HeldIds kCarHeld[] = {{351, 362}, {364, 365}, {367, 376}, {378, 390}};
+constexpr HeldIds kTruckHeld[] = {{351, 362}, {364, 365}, {367, 376}, {378, 383}};
+constexpr HeldIds kBikeCommonHeld[] = {{351, 354}, {364, 366}, {387, 388}};
+constexpr HeldIds kMotorBikeHeld[] = {{359, 363}, {373, 377}, {384, 385}};
+constexpr HeldIds kBicycleHeld[] = {{359, 362}, {373, 377}, {384, 385}};
+constexpr HeldIds kVanHeld[] = {{357, 358}, {361, 362}, {369, 370}, {375, 376}};
+constexpr HeldIds kSmallPlaneHeld[] = {{351, 351}, {355, 355}, {359, 359}, {367, 367}, {373, 373}, {386, 386}};
+constexpr HeldIds kHarrierHeld[] = {{355, 355}, {359, 359}, {367, 367}, {373, 373}, {386, 386}};
+constexpr HeldIds kCoachHeld[] = {{355, 362}, {373, 376}};
+constexpr HeldIds kBusHeld[] = {{355, 357}, {359, 361}, {364, 365}, {367, 367}, {369, 369},
+                                {373, 375}, {378, 380}, {382, 382}};
+constexpr HeldIds kDozerHeld[] = {{351, 354}, {359, 362}, {364, 365}, {373, 376}, {378, 379}};
+constexpr HeldIds kKartHeld[] = {{359, 360}, {373, 374}};
+constexpr HeldIds kTankHeld[] = {{351, 351}, {355, 355}, {359, 359}, {367, 367}, {373, 373}, {389, 389}};
+constexpr HeldIds kJetHeld[] = {{351, 351}, {355, 355}, {359, 359}, {373, 373}};
+constexpr HeldIds kBigPlaneHeld[] = {{359, 359}, {373, 373}};
+
+struct HeldList {
+    const HeldIds* ranges;
+    int32_t count;
+};
+#define VRX_HELD(list) HeldList { list, static_cast<int32_t>(sizeof(list) / sizeof(list[0])) }
+const HeldList kVehicleRowsHeld[CAnimLibrary::kBuiltInGroupCount - 88] = {
+    VRX_HELD(kCarHeld),        VRX_HELD(kCarHeld),        VRX_HELD(kTruckHeld),      VRX_HELD(kBikeCommonHeld), // 88-91
+    VRX_HELD(kMotorBikeHeld),  VRX_HELD(kMotorBikeHeld),  VRX_HELD(kMotorBikeHeld),  VRX_HELD(kMotorBikeHeld),  // 92-95
+    VRX_HELD(kMotorBikeHeld),  VRX_HELD(kBicycleHeld),    VRX_HELD(kBicycleHeld),    VRX_HELD(kBicycleHeld),    // 96-99
+    VRX_HELD(kMotorBikeHeld),  VRX_HELD(kVanHeld),        VRX_HELD(kSmallPlaneHeld), VRX_HELD(kCoachHeld),      // 100-103
+    VRX_HELD(kBusHeld),        VRX_HELD(kDozerHeld),      VRX_HELD(kKartHeld),       VRX_HELD(kCarHeld),        // 104-107
+    VRX_HELD(kTruckHeld),      VRX_HELD(kCoachHeld),      VRX_HELD(kCarHeld),        VRX_HELD(kKartHeld),       // 108-111
+    VRX_HELD(kTankHeld),       VRX_HELD(kKartHeld),       VRX_HELD(kJetHeld),        VRX_HELD(kHarrierHeld),    // 112-115
+    VRX_HELD(kCarHeld),        VRX_HELD(kBigPlaneHeld),                                                         // 116-117
+};
+#undef VRX_HELD
+
+// Whether built-in row `row` has a clip for animation id `id`.
+bool RowHoldsId(int32_t row, int32_t id)
+{
+    if (row < 88)
+        return true;
+    const HeldList& held = kVehicleRowsHeld[row - 88];
+    for (int32_t i = 0; i < held.count; ++i)
+        if (id >= held.ranges[i].first && id <= held.ranges[i].last)
+            return true;
+    return false;
+}
+
 constexpr int32_t BuiltInAnimTotal()
 {
     int32_t total = 0;
@@ -390,7 +440,10 @@ void CAnimLibrary::ResetGroupDefinitions()
         def.descriptors = &g_builtInDescriptors[next];
         for (int32_t k = 0; k < row.count; ++k, ++next) {
             const int32_t a = row.offset + k;
-            RowClipName(g_builtInNames[next], def.name, row.role->bases[a], row.role->prefixed);
+            if (RowHoldsId(i, row.role->firstId + a))
+                RowClipName(g_builtInNames[next], def.name, row.role->bases[a], row.role->prefixed);
+            else
+                g_builtInNames[next][0] = '\0';
             g_builtInDescriptors[next] = {row.role->firstId + a, row.role->flags[a]};
         }
     }

@@ -2,6 +2,7 @@
 // and the reference instances released through the skin release step (the sanitizer reports a leaked bone animation).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -227,17 +228,45 @@ TEST_F(AnimGroupsTest, TheStandardCarGroupBindsEachEntryIdToItsOwnClip)
         EXPECT_EQ(t.clip, CAnimLibrary::FindClipInBlock(e.clip, ped)) << e.id;
     }
 
-    // Another vehicle row reading "ped" binds clips of its own, in the same order, and holds the ids the standard
-    // group leaves empty.
+    // Another vehicle row reading "ped" binds clips of its own, in the same order.
     const CAnimGroupDef* low = CAnimLibrary::GetGroupDefinition(89);
-    const struct {
-        int32_t id;
-        const char* clip;
-    } kLow[] = {{355, "lowcaram_open_LHS"}, {364, "lowcaram_pullout_LHS"}, {363, "lowcaram_getin_front"},
-                {378, "lowcaram_jackedLHS"}, {389, "lowcaram_doorlocked_LHS"}, {390, "lowcaram_doorlocked_RHS"}};
-    for (const auto& e : kLow)
-        EXPECT_STREQ(low->names[e.id - 351], e.clip) << e.id;
+    EXPECT_STREQ(low->names[355 - 351], "lowcaram_open_LHS");
+    EXPECT_STREQ(low->names[364 - 351], "lowcaram_pullout_LHS");
+    EXPECT_STREQ(low->names[378 - 351], "lowcaram_jackedLHS");
+    EXPECT_STREQ(low->names[390 - 351], "lowcaram_doorlocked_RHS");
+    EXPECT_STREQ(low->names[363 - 351], "");
     EXPECT_EQ(CAnimLibrary::GetTemplateGroup(89)->templates[355 - 351].clip, nullptr);
+}
+
+// Each vehicle row names only the entry ids it holds; the others are empty.
+TEST_F(AnimGroupsTest, VehicleRowsNameOnlyTheIdsTheyHold)
+{
+    const struct {
+        int32_t row;
+        std::vector<int32_t> held;
+    } kRows[] = {
+        {91, {351, 352, 353, 354, 364, 365, 366, 387, 388}},
+        {92, {359, 360, 361, 362, 363, 373, 374, 375, 376, 377, 384, 385}},
+        {97, {359, 360, 361, 362, 373, 374, 375, 376, 377, 384, 385}},
+        {101, {357, 358, 361, 362, 369, 370, 375, 376}},
+        {102, {351, 355, 359, 367, 373, 386}},
+        {104, {355, 356, 357, 359, 360, 361, 364, 365, 367, 369, 373, 374, 375, 378, 379, 380, 382}},
+        {108, {351, 352, 353, 354, 355, 356, 357, 358, 359, 360, 361, 362, 364, 365, 367, 368, 369, 370,
+               371, 372, 373, 374, 375, 376, 378, 379, 380, 381, 382, 383}},
+        {112, {351, 355, 359, 367, 373, 389}},
+        {115, {355, 359, 367, 373, 386}},
+        {117, {359, 373}},
+    };
+    for (const auto& r : kRows) {
+        const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(r.row);
+        ASSERT_EQ(def->animCount, 40) << r.row;
+        for (int32_t id = 351; id <= 390; ++id) {
+            const bool held = std::find(r.held.begin(), r.held.end(), id) != r.held.end();
+            EXPECT_EQ(def->names[id - 351][0] != '\0', held) << def->name << " " << id;
+        }
+    }
+    EXPECT_STREQ(CAnimLibrary::GetGroupDefinition(92)->names[363 - 351], "sportbik_getin_front");
+    EXPECT_STREQ(CAnimLibrary::GetGroupDefinition(97)->names[377 - 351], "bmxbikea_getout_back");
 }
 
 // A block's own templates: each clip bound over an instance of the model named like it, or left empty.
