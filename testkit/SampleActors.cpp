@@ -266,15 +266,17 @@ std::vector<std::string>& ClipNameStore()
     return names;
 }
 
-// Car entry and exit clips of the standard car group, and the clip every such group shares.
-const char* const kCarClipBases[] = {
-    "align_l",    "align_r",    "open_l",        "open_r",        "pullout_l",      "pullout_r",
-    "shuffle",    "shuffle_lo", "getin_l",       "getin_r",       "getin_lo_l",     "getin_lo_r",
-    "kick",       "closedoor_l", "closedoor_r",  "closedoor_lo_l", "closedoor_lo_r", "jackdrive_l",
-    "jackdrive_r", "headbutt",  "openout_l",     "openout_r",     "getout_l",       "getout_r",
-    "getout_lo_l", "getout_lo_r", "getout_back", "jacked_l",      "jacked_r",       "closeout_l",
-    "closeout_r", "closeout_lo_l", "closeout_lo_r", "rollout_l",  "rollout_r",      "=CAR_rolldoor",
-    "fallout_l",  "fallout_r",  "doorlocked_l",  "doorlocked_r"};
+// The standard car group's entry and exit clips by id, 351 to 390: the rear doors play the front doors' clips and
+// the ids the group has no clip for are empty.
+const char* const kCarClipNames[] = {
+    "CAR_align_LHS",     "CAR_align_RHS",     "CAR_alignHI_LHS",   "CAR_alignHI_RHS",   "CAR_open_LHS",
+    "CAR_open_RHS",      "CAR_open_LHS",      "CAR_open_RHS",      "CAR_getin_LHS",     "CAR_getin_RHS",
+    "CAR_getin_LHS",     "CAR_getin_RHS",     "",                  "CAR_pullout_LHS",   "CAR_pullout_RHS",
+    "",                  "CAR_closedoor_LHS", "CAR_closedoor_RHS", "CAR_closedoor_LHS", "CAR_closedoor_RHS",
+    "CAR_shuffle_RHS",   "CAR_shuffle_RHS",   "CAR_getout_LHS",    "CAR_getout_RHS",    "CAR_getout_LHS",
+    "CAR_getout_RHS",    "",                  "CAR_jackedLHS",     "CAR_jackedRHS",     "CAR_close_LHS",
+    "CAR_close_RHS",     "CAR_close_LHS",     "CAR_close_RHS",     "CAR_rollout_LHS",   "CAR_rollout_RHS",
+    "CAR_rolldoor",      "CAR_fallout_LHS",   "CAR_fallout_RHS",   "CAR_doorlocked_LHS", "CAR_doorlocked_RHS"};
 
 struct ClipSpec {
     std::string name;
@@ -363,21 +365,21 @@ std::vector<ClipSpec> ClipSpecs()
     // it, sitting down, sitting, getting up. The root carries the body between the door and the seat: a get-in clip
     // ends kSampleCarGetIn away from where it started (x mirrored for the right-hand clips), a clip played in the seat
     // holds that offset and a getting-out clip brings it back to zero, so that the placement, which stands the ped at
-    // the seat less that offset, shows the body on the seat.
-    for (size_t i = 0; i < std::size(kCarClipBases); i++) {
-        const std::string b = kCarClipBases[i];
-        const std::string name = b[0] == '=' ? b.substr(1) : "stdcaram_" + b;
+    // the seat less that offset, shows the body on the seat. A clip two ids share is written once, with the motion of
+    // the first; the right-hand clips end in "RHS".
+    std::vector<std::string_view> written;
+    for (size_t i = 0; i < std::size(kCarClipNames); i++) {
+        const std::string_view name = kCarClipNames[i];
+        if (name.empty() || std::find(written.begin(), written.end(), name) != written.end())
+            continue;
+        written.push_back(name);
         const int id = 351 + static_cast<int>(i);
         const bool sitDown = id >= 359 && id <= 363;
         const bool seated = (id >= 367 && id <= 372) || id == 386;
         const bool standUp = (id >= 373 && id <= 379) || id == 384 || id == 385 || id == 387 || id == 388;
-        static const int kRightHand[] = {352, 354, 356, 358, 360, 362, 365, 368, 370, 372,
-                                         374, 376, 379, 381, 383, 385, 388, 390};
-        const float side = std::find(std::begin(kRightHand), std::end(kRightHand), id) != std::end(kRightHand)
-                               ? -1.0f
-                               : 1.0f;
+        const float side = name.ends_with("RHS") ? -1.0f : 1.0f;
         const float length = sitDown || standUp ? 1.0f : 0.8f;
-        specs.push_back({name, length, 0.0f, 8, [=](float t) {
+        specs.push_back({std::string(name), length, 0.0f, 8, [=](float t) {
                              const float f = std::clamp(t / length, 0.0f, 1.0f);
                              // How far the body is on its way into the seat.
                              float in = 0.0f;

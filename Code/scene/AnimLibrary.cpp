@@ -125,8 +125,8 @@ const CAnimDescriptor kDefaultGroupDescriptors[191] = {
 char g_defaultNames[CAnimLibrary::kDefaultGroupAnimCount][CAnimLibrary::kAnimNameSize];
 
 // Rows 1 to 117 of the built-in table. Rows of one role share animation ids and flags; a role's clip names are
-// "<tag>_<base>" with the row's tag, so that rows reading one block bind clips of their own, except names written
-// with a leading '=' (clips every row of the role shares) and roles whose rows each have a block to themselves.
+// "<tag>_<base>" with the row's tag, so that rows reading one block bind clips of their own, except roles whose rows
+// each have a block to themselves or whose names are the clips' own.
 struct BuiltInRole {
     int32_t firstId;
     int32_t count;
@@ -209,14 +209,28 @@ const char* const kStealthNames[] = {"stealth_ready", "KILL_Knife_Player", "KILL
                                      "KILL_Knife_Ped_Die"};
 const int32_t kStealthFlags[] = {0x16, 0x18, 0x18, 0x18};
 
+// The standard car group's clips by id, 351 to 390; the rear doors share the front doors' clips, and the ids
+// this group has no clip for are empty.
+const char* const kStdCarNames[] = {
+    "CAR_align_LHS",     "CAR_align_RHS",     "CAR_alignHI_LHS",   "CAR_alignHI_RHS",   "CAR_open_LHS",
+    "CAR_open_RHS",      "CAR_open_LHS",      "CAR_open_RHS",      "CAR_getin_LHS",     "CAR_getin_RHS",
+    "CAR_getin_LHS",     "CAR_getin_RHS",     "",                  "CAR_pullout_LHS",   "CAR_pullout_RHS",
+    "",                  "CAR_closedoor_LHS", "CAR_closedoor_RHS", "CAR_closedoor_LHS", "CAR_closedoor_RHS",
+    "CAR_shuffle_RHS",   "CAR_shuffle_RHS",   "CAR_getout_LHS",    "CAR_getout_RHS",    "CAR_getout_LHS",
+    "CAR_getout_RHS",    "",                  "CAR_jackedLHS",     "CAR_jackedRHS",     "CAR_close_LHS",
+    "CAR_close_RHS",     "CAR_close_LHS",     "CAR_close_RHS",     "CAR_rollout_LHS",   "CAR_rollout_RHS",
+    "CAR_rolldoor",      "CAR_fallout_LHS",   "CAR_fallout_RHS",   "CAR_doorlocked_LHS", "CAR_doorlocked_RHS"};
+// The other vehicle groups' clips, in the same order under the row's tag, with a clip of their own where the
+// standard group has none (getting in by the front entry, being pulled out of it, getting off backwards).
 const char* const kVehicleNames[] = {
-    "align_l",    "align_r",    "open_l",        "open_r",        "pullout_l",      "pullout_r",
-    "shuffle",    "shuffle_lo", "getin_l",       "getin_r",       "getin_lo_l",     "getin_lo_r",
-    "kick",       "closedoor_l", "closedoor_r",  "closedoor_lo_l", "closedoor_lo_r", "jackdrive_l",
-    "jackdrive_r", "headbutt",  "openout_l",     "openout_r",     "getout_l",       "getout_r",
-    "getout_lo_l", "getout_lo_r", "getout_back", "jacked_l",      "jacked_r",       "closeout_l",
-    "closeout_r", "closeout_lo_l", "closeout_lo_r", "rollout_l",  "rollout_r",      "=CAR_rolldoor",
-    "fallout_l",  "fallout_r",  "doorlocked_l",  "doorlocked_r"};
+    "align_LHS",     "align_RHS",     "alignHI_LHS",   "alignHI_RHS",   "open_LHS",
+    "open_RHS",      "open_LHS",      "open_RHS",      "getin_LHS",     "getin_RHS",
+    "getin_LHS",     "getin_RHS",     "getin_front",   "pullout_LHS",   "pullout_RHS",
+    "pullout_front", "closedoor_LHS", "closedoor_RHS", "closedoor_LHS", "closedoor_RHS",
+    "shuffle_RHS",   "shuffle_RHS",   "getout_LHS",    "getout_RHS",    "getout_LHS",
+    "getout_RHS",    "getout_back",   "jackedLHS",     "jackedRHS",     "close_LHS",
+    "close_RHS",     "close_LHS",     "close_RHS",     "rollout_LHS",   "rollout_RHS",
+    "rolldoor",      "fallout_LHS",   "fallout_RHS",   "doorlocked_LHS", "doorlocked_RHS"};
 const int32_t kVehicleFlags[] = {0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc,  0xc, 0xc, 0xc,
                                  0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc,  0xc, 0xc, 0xc,
                                  0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0xc, 0x1c, 0xc, 0xc, 0xc, 0xc};
@@ -247,6 +261,7 @@ const BuiltInRole kShop = VRX_ROLE(325, kShopNames, kShopFlags, false);
 const BuiltInRole kOffice = VRX_ROLE(328, kOfficeNames, kOfficeFlags, false);
 const BuiltInRole kHouse = VRX_ROLE(337, kHouseNames, kHouseFlags, false);
 const BuiltInRole kStealth = VRX_ROLE(347, kStealthNames, kStealthFlags, false);
+const BuiltInRole kStdCar = VRX_ROLE(351, kStdCarNames, kVehicleFlags, false);
 const BuiltInRole kVehicle = VRX_ROLE(351, kVehicleNames, kVehicleFlags, true);
 #undef VRX_ROLE
 static_assert(sizeof(kDoorNames) / sizeof(kDoorNames[0]) == sizeof(kDoorFlags) / sizeof(kDoorFlags[0]));
@@ -273,6 +288,7 @@ static_assert(sizeof(kShopNames) / sizeof(kShopNames[0]) == sizeof(kShopFlags) /
 static_assert(sizeof(kOfficeNames) / sizeof(kOfficeNames[0]) == sizeof(kOfficeFlags) / sizeof(kOfficeFlags[0]));
 static_assert(sizeof(kHouseNames) / sizeof(kHouseNames[0]) == sizeof(kHouseFlags) / sizeof(kHouseFlags[0]));
 static_assert(sizeof(kStealthNames) / sizeof(kStealthNames[0]) == sizeof(kStealthFlags) / sizeof(kStealthFlags[0]));
+static_assert(sizeof(kStdCarNames) / sizeof(kStdCarNames[0]) == sizeof(kVehicleFlags) / sizeof(kVehicleFlags[0]));
 static_assert(sizeof(kVehicleNames) / sizeof(kVehicleNames[0]) == sizeof(kVehicleFlags) / sizeof(kVehicleFlags[0]));
 
 // One row: its role, the first of the role's animations it takes and how many (bicycles ride without the last
@@ -304,13 +320,63 @@ constexpr BuiltInRow kBuiltInRows[CAnimLibrary::kBuiltInGroupCount - 1] = {
     {&kTired, 0, 1}, {&kSign, 0, 5}, {&kSign, 0, 5}, {&kSign, 0, 5}, {&kSign, 0, 5},                 // 76-80
     {&kCarry, 0, 3}, {&kCarry, 0, 3}, {&kCarry, 0, 3}, {&kHouse, 0, 10}, {&kOffice, 0, 9},           // 81-85
     {&kShop, 0, 3}, {&kStealth, 0, 4},                                                               // 86-87
-    {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 88-92
+    {&kStdCar, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40},  // 88-92
     {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 93-97
     {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 98-102
     {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 103-107
     {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 108-112
     {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, {&kVehicle, 0, 40}, // 113-117
 };
+
+// The entry and exit ids each vehicle row (88 to 117) holds, as ranges; the others have no clip in that row.
+struct HeldIds {
+    int32_t first, last;
+};
+constexpr HeldIds kCarHeld[] = {{351, 362}, {364, 365}, {367, 376}, {378, 390}};
+constexpr HeldIds kTruckHeld[] = {{351, 362}, {364, 365}, {367, 376}, {378, 383}};
+constexpr HeldIds kBikeCommonHeld[] = {{351, 354}, {364, 366}, {387, 388}};
+constexpr HeldIds kMotorBikeHeld[] = {{359, 363}, {373, 377}, {384, 385}};
+constexpr HeldIds kBicycleHeld[] = {{359, 362}, {373, 377}, {384, 385}};
+constexpr HeldIds kVanHeld[] = {{357, 358}, {361, 362}, {369, 370}, {375, 376}};
+constexpr HeldIds kSmallPlaneHeld[] = {{351, 351}, {355, 355}, {359, 359}, {367, 367}, {373, 373}, {386, 386}};
+constexpr HeldIds kHarrierHeld[] = {{355, 355}, {359, 359}, {367, 367}, {373, 373}, {386, 386}};
+constexpr HeldIds kCoachHeld[] = {{355, 362}, {373, 376}};
+constexpr HeldIds kBusHeld[] = {{355, 357}, {359, 361}, {364, 365}, {367, 367}, {369, 369},
+                                {373, 375}, {378, 380}, {382, 382}};
+constexpr HeldIds kDozerHeld[] = {{351, 354}, {359, 362}, {364, 365}, {373, 376}, {378, 379}};
+constexpr HeldIds kKartHeld[] = {{359, 360}, {373, 374}};
+constexpr HeldIds kTankHeld[] = {{351, 351}, {355, 355}, {359, 359}, {367, 367}, {373, 373}, {389, 389}};
+constexpr HeldIds kJetHeld[] = {{351, 351}, {355, 355}, {359, 359}, {373, 373}};
+constexpr HeldIds kBigPlaneHeld[] = {{359, 359}, {373, 373}};
+
+struct HeldList {
+    const HeldIds* ranges;
+    int32_t count;
+};
+#define VRX_HELD(list) HeldList { list, static_cast<int32_t>(sizeof(list) / sizeof(list[0])) }
+const HeldList kVehicleRowsHeld[CAnimLibrary::kBuiltInGroupCount - 88] = {
+    VRX_HELD(kCarHeld),        VRX_HELD(kCarHeld),        VRX_HELD(kTruckHeld),      VRX_HELD(kBikeCommonHeld), // 88-91
+    VRX_HELD(kMotorBikeHeld),  VRX_HELD(kMotorBikeHeld),  VRX_HELD(kMotorBikeHeld),  VRX_HELD(kMotorBikeHeld),  // 92-95
+    VRX_HELD(kMotorBikeHeld),  VRX_HELD(kBicycleHeld),    VRX_HELD(kBicycleHeld),    VRX_HELD(kBicycleHeld),    // 96-99
+    VRX_HELD(kMotorBikeHeld),  VRX_HELD(kVanHeld),        VRX_HELD(kSmallPlaneHeld), VRX_HELD(kCoachHeld),      // 100-103
+    VRX_HELD(kBusHeld),        VRX_HELD(kDozerHeld),      VRX_HELD(kKartHeld),       VRX_HELD(kCarHeld),        // 104-107
+    VRX_HELD(kTruckHeld),      VRX_HELD(kCoachHeld),      VRX_HELD(kCarHeld),        VRX_HELD(kKartHeld),       // 108-111
+    VRX_HELD(kTankHeld),       VRX_HELD(kKartHeld),       VRX_HELD(kJetHeld),        VRX_HELD(kHarrierHeld),    // 112-115
+    VRX_HELD(kCarHeld),        VRX_HELD(kBigPlaneHeld),                                                         // 116-117
+};
+#undef VRX_HELD
+
+// Whether built-in row `row` has a clip for animation id `id`.
+bool RowHoldsId(int32_t row, int32_t id)
+{
+    if (row < 88)
+        return true;
+    const HeldList& held = kVehicleRowsHeld[row - 88];
+    for (int32_t i = 0; i < held.count; ++i)
+        if (id >= held.ranges[i].first && id <= held.ranges[i].last)
+            return true;
+    return false;
+}
 
 constexpr int32_t BuiltInAnimTotal()
 {
@@ -327,8 +393,8 @@ CAnimDescriptor g_builtInDescriptors[BuiltInAnimTotal()];
 // A row's tag: its first eight characters, which tell every row apart.
 void RowClipName(char* out, const char* rowName, const char* base, bool prefixed)
 {
-    if (base[0] == '=' || !prefixed)
-        std::snprintf(out, CAnimLibrary::kAnimNameSize, "%s", base[0] == '=' ? base + 1 : base);
+    if (!prefixed)
+        std::snprintf(out, CAnimLibrary::kAnimNameSize, "%s", base);
     else
         std::snprintf(out, CAnimLibrary::kAnimNameSize, "%.8s_%s", rowName, base);
 }
@@ -374,7 +440,10 @@ void CAnimLibrary::ResetGroupDefinitions()
         def.descriptors = &g_builtInDescriptors[next];
         for (int32_t k = 0; k < row.count; ++k, ++next) {
             const int32_t a = row.offset + k;
-            RowClipName(g_builtInNames[next], def.name, row.role->bases[a], row.role->prefixed);
+            if (RowHoldsId(i, row.role->firstId + a))
+                RowClipName(g_builtInNames[next], def.name, row.role->bases[a], row.role->prefixed);
+            else
+                g_builtInNames[next][0] = '\0';
             g_builtInDescriptors[next] = {row.role->firstId + a, row.role->flags[a]};
         }
     }

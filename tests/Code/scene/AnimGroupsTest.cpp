@@ -2,6 +2,7 @@
 // and the reference instances released through the skin release step (the sanitizer reports a leaked bone animation).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,7 +123,8 @@ TEST_F(AnimGroupsTest, EveryBuiltInRowBuildsItsTemplatesOverTheReferenceSkeleton
         const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(row);
         ASSERT_GT(def->animCount, 0) << row;
         for (int32_t k = 0; k < def->animCount; ++k)
-            blocks[def->blockName].push_back(def->names[k]);
+            if (def->names[k][0])
+                blocks[def->blockName].push_back(def->names[k]);
     }
     std::vector<std::string> order;
     for (auto& [block, names] : blocks) {
@@ -149,6 +151,11 @@ TEST_F(AnimGroupsTest, EveryBuiltInRowBuildsItsTemplatesOverTheReferenceSkeleton
         EXPECT_EQ(group->firstAnimId, def->descriptors[0].animId);
         for (int32_t k = 0; k < def->animCount; ++k) {
             const CAnimAssocTemplate& t = group->templates[k];
+            if (!def->names[k][0]) {
+                // An id the row has no clip for.
+                EXPECT_EQ(t.clip, nullptr) << def->name << " " << k;
+                continue;
+            }
             EXPECT_EQ(t.animId, def->descriptors[k].animId) << def->name << " " << k;
             EXPECT_EQ(t.animId, def->descriptors[0].animId + k) << def->name;
             EXPECT_TRUE(InRoleRange(row, t.animId)) << def->name << " " << t.animId;
@@ -168,6 +175,98 @@ TEST_F(AnimGroupsTest, EveryBuiltInRowBuildsItsTemplatesOverTheReferenceSkeleton
         CAnimLibrary::RemoveBlock(CAnimLibrary::GetBlockIndex(block.c_str()));
     EXPECT_EQ(CAnimLibrary::GetTemplateGroup(117)->numTemplates, 0);
     EXPECT_EQ(CAnimLibrary::GetTemplateGroup(88)->numTemplates, 40);   // block "ped" stays
+}
+
+// The standard car group names its clips by id, the rear doors playing the front doors' clips; the other vehicle rows
+// keep the same order under their own tag.
+TEST_F(AnimGroupsTest, TheStandardCarGroupBindsEachEntryIdToItsOwnClip)
+{
+    const struct {
+        int32_t id;
+        const char* clip;   // "" for an id the group has no clip for
+    } kStandard[] = {
+        {351, "CAR_align_LHS"},     {352, "CAR_align_RHS"},     {353, "CAR_alignHI_LHS"},   {354, "CAR_alignHI_RHS"},
+        {355, "CAR_open_LHS"},      {356, "CAR_open_RHS"},      {357, "CAR_open_LHS"},      {358, "CAR_open_RHS"},
+        {359, "CAR_getin_LHS"},     {360, "CAR_getin_RHS"},     {361, "CAR_getin_LHS"},     {362, "CAR_getin_RHS"},
+        {363, ""},                  {364, "CAR_pullout_LHS"},   {365, "CAR_pullout_RHS"},   {366, ""},
+        {367, "CAR_closedoor_LHS"}, {368, "CAR_closedoor_RHS"}, {369, "CAR_closedoor_LHS"}, {370, "CAR_closedoor_RHS"},
+        {371, "CAR_shuffle_RHS"},   {372, "CAR_shuffle_RHS"},   {373, "CAR_getout_LHS"},    {374, "CAR_getout_RHS"},
+        {375, "CAR_getout_LHS"},    {376, "CAR_getout_RHS"},    {377, ""},                  {378, "CAR_jackedLHS"},
+        {379, "CAR_jackedRHS"},     {380, "CAR_close_LHS"},     {381, "CAR_close_RHS"},     {382, "CAR_close_LHS"},
+        {383, "CAR_close_RHS"},     {384, "CAR_rollout_LHS"},   {385, "CAR_rollout_RHS"},   {386, "CAR_rolldoor"},
+        {387, "CAR_fallout_LHS"},   {388, "CAR_fallout_RHS"},   {389, "CAR_doorlocked_LHS"}, {390, "CAR_doorlocked_RHS"},
+    };
+    const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(88);
+    ASSERT_STREQ(def->name, "stdcaramims");
+    ASSERT_EQ(def->animCount, 40);
+    std::vector<testkit::AnimFileClip> clips;
+    const std::vector<uint8_t> keys = testkit::ClipKeyData({{{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, {0.0f, 0.0f, 0.0f}}},
+                                                           false, false);
+    for (const auto& e : kStandard) {
+        EXPECT_STREQ(def->names[e.id - 351], e.clip) << e.id;
+        EXPECT_EQ(def->descriptors[e.id - 351].animId, e.id);
+        if (e.clip[0])
+            clips.push_back({e.clip, {{"bone", 1, "", 0, -1, {}, keys}}});
+    }
+    EXPECT_EQ(def->descriptors[386 - 351].flags, 0x1c);
+
+    // Bound from block "ped": ids that share a name share the clip; the empty ids have none.
+    folders.WriteData("ANIM/PED.IFP", testkit::PackedAnimFile(false, "ped", clips));
+    ASSERT_TRUE(CAnimLibrary::Load());
+    CAnimLibrary::BuildTemplateGroups();
+    const int32_t ped = CAnimLibrary::GetBlockIndex("ped");
+    const CAnimTemplateGroup* group = CAnimLibrary::GetTemplateGroup(88);
+    ASSERT_EQ(group->numTemplates, 40);
+    for (const auto& e : kStandard) {
+        const CAnimAssocTemplate& t = group->templates[e.id - 351];
+        if (!e.clip[0]) {
+            EXPECT_EQ(t.clip, nullptr) << e.id;
+            continue;
+        }
+        EXPECT_EQ(t.animId, e.id);
+        ASSERT_NE(t.clip, nullptr) << e.id;
+        EXPECT_EQ(t.clip, CAnimLibrary::FindClipInBlock(e.clip, ped)) << e.id;
+    }
+
+    // Another vehicle row reading "ped" binds clips of its own, in the same order.
+    const CAnimGroupDef* low = CAnimLibrary::GetGroupDefinition(89);
+    EXPECT_STREQ(low->names[355 - 351], "lowcaram_open_LHS");
+    EXPECT_STREQ(low->names[364 - 351], "lowcaram_pullout_LHS");
+    EXPECT_STREQ(low->names[378 - 351], "lowcaram_jackedLHS");
+    EXPECT_STREQ(low->names[390 - 351], "lowcaram_doorlocked_RHS");
+    EXPECT_STREQ(low->names[363 - 351], "");
+    EXPECT_EQ(CAnimLibrary::GetTemplateGroup(89)->templates[355 - 351].clip, nullptr);
+}
+
+// Each vehicle row names only the entry ids it holds; the others are empty.
+TEST_F(AnimGroupsTest, VehicleRowsNameOnlyTheIdsTheyHold)
+{
+    const struct {
+        int32_t row;
+        std::vector<int32_t> held;
+    } kRows[] = {
+        {91, {351, 352, 353, 354, 364, 365, 366, 387, 388}},
+        {92, {359, 360, 361, 362, 363, 373, 374, 375, 376, 377, 384, 385}},
+        {97, {359, 360, 361, 362, 373, 374, 375, 376, 377, 384, 385}},
+        {101, {357, 358, 361, 362, 369, 370, 375, 376}},
+        {102, {351, 355, 359, 367, 373, 386}},
+        {104, {355, 356, 357, 359, 360, 361, 364, 365, 367, 369, 373, 374, 375, 378, 379, 380, 382}},
+        {108, {351, 352, 353, 354, 355, 356, 357, 358, 359, 360, 361, 362, 364, 365, 367, 368, 369, 370,
+               371, 372, 373, 374, 375, 376, 378, 379, 380, 381, 382, 383}},
+        {112, {351, 355, 359, 367, 373, 389}},
+        {115, {355, 359, 367, 373, 386}},
+        {117, {359, 373}},
+    };
+    for (const auto& r : kRows) {
+        const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(r.row);
+        ASSERT_EQ(def->animCount, 40) << r.row;
+        for (int32_t id = 351; id <= 390; ++id) {
+            const bool held = std::find(r.held.begin(), r.held.end(), id) != r.held.end();
+            EXPECT_EQ(def->names[id - 351][0] != '\0', held) << def->name << " " << id;
+        }
+    }
+    EXPECT_STREQ(CAnimLibrary::GetGroupDefinition(92)->names[363 - 351], "sportbik_getin_front");
+    EXPECT_STREQ(CAnimLibrary::GetGroupDefinition(97)->names[377 - 351], "bmxbikea_getout_back");
 }
 
 // A block's own templates: each clip bound over an instance of the model named like it, or left empty.
