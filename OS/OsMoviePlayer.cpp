@@ -7,6 +7,7 @@
 #include "OS/OsFile.h"
 #include "OS/OsInput.h"
 #include "OS/OsMoviePlayerHooks.h"
+#include "OS/OsUtf8.h"
 
 namespace {
 
@@ -73,25 +74,6 @@ bool FindBox(BoxReader& r, int64_t begin, int64_t end, const char* type, int64_t
         at += static_cast<int64_t>(size);
     }
     return false;
-}
-
-void AppendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 } // namespace
@@ -311,7 +293,7 @@ void IOSMoviePlayer::AddMovieTextUnicode(const uint16_t* chars, bool isSubtitle,
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD;   // an unpaired surrogate
         }
-        AppendUtf8(text, c);
+        OsAppendUtf8(text, c);
     }
     AddMovieText(chars ? text.c_str() : nullptr, isSubtitle);
 }

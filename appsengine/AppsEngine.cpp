@@ -13,6 +13,7 @@
 #include "OS/OsDevice.h"
 #include "OS/OsHostPaths.h"
 #include "OS/OsLog.h"
+#include "OS/OsUtf8.h"
 
 namespace {
 
@@ -90,25 +91,6 @@ std::map<std::string, std::string> g_table;
 
 constexpr const char* kTableName = "Localizable.strings";
 
-void AppendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // A table file as UTF-8: UTF-16 with its byte-order mark is converted, a UTF-8 mark dropped.
 std::string TableText(const std::string& bytes)
 {
@@ -127,7 +109,7 @@ std::string TableText(const std::string& bytes)
                     i += 2;
                 }
             }
-            AppendUtf8(out, c);
+            OsAppendUtf8(out, c);
         }
         return out;
     }
@@ -183,7 +165,7 @@ bool ParseStringTable(const std::string& text, std::map<std::string, std::string
                             return false;
                         c = c * 16 + static_cast<uint32_t>(std::stoi(std::string(1, text[i]), nullptr, 16));
                     }
-                    AppendUtf8(s, c);
+                    OsAppendUtf8(s, c);
                 } else
                     s += e;
             }
