@@ -39,6 +39,7 @@ protected:
     static constexpr int32_t kStats[] = {22, 23, 69};
     float saved[70] = {};
     float savedRates[2] = {};
+    float savedStep = 1.0f;
 };
 
 // The target window widens with statistic 23; a tap exactly at its top counts, and the needle rests one frame.
