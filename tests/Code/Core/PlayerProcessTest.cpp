@@ -175,8 +175,8 @@ TEST_F(PlayerProcessTest, HungerAfterTwoDaysWarnsThenStarves)
     nextHour();  // 50: fat drops, the muscle threshold becomes 74
     EXPECT_FLOAT_EQ(CStatTracker::ReadValue(21), 5.0f);
     EXPECT_FLOAT_EQ(CStatTracker::ReadValue(23), 20.0f);
-    nextHour();  // 51: fat drops below zero
-    EXPECT_FLOAT_EQ(CStatTracker::ReadValue(21), -20.0f);
+    nextHour();  // 51: fat drops, and a statistic stops at zero
+    EXPECT_FLOAT_EQ(CStatTracker::ReadValue(21), 0.0f);
     for (int i = 0; i < 23; ++i)
         nextHour();  // to 74: muscle kept while the count is not past the threshold; health lost each hour
     EXPECT_FLOAT_EQ(CStatTracker::ReadValue(23), 20.0f);

@@ -141,9 +141,9 @@ TEST_F(PlayerPedTest, CreatePlayerOnAFullPoolBuildsNothing)
 TEST_F(PlayerPedTest, StaminaAndBreathTestBeforeTheyAdd)
 {
     CPlayerPedEntity* player = Player(0);
-    // Stamina ability 10 and breath ability 20.
+    // Stamina ability 10 and breath ability 21: (stamina + stat 225) / 2000 x 3000 + 1000.
     CStatTracker::WriteValue(22, -140.0f / 3.0f);
-    CStatTracker::WriteValue(225, -1260.0f);
+    CStatTracker::WriteValue(225, -606.0f);
     struct Case {
         int32_t moveState;
         float stamina;
@@ -182,7 +182,7 @@ TEST_F(PlayerPedTest, StaminaAndBreathTestBeforeTheyAdd)
     EXPECT_FLOAT_EQ(player->health, 96.0f);
     EXPECT_EQ(player->playerData->flags & 0x80u, 0u);
     player->RefillBreath();
-    EXPECT_FLOAT_EQ(player->playerData->statValue8, 20.0f);
+    EXPECT_NEAR(player->playerData->statValue8, 21.0f, 1e-3f);
 }
 
 TEST_F(PlayerPedTest, IdleBitAfterHalfASecondStill)

@@ -148,15 +148,19 @@ TEST_F(BicycleEntityTest, NoBurnoutAndThePedalPush)
     h->down[MAPPING_BRAKE] = 160.5f / 255.0f;
     uint32_t flags = 0;
     // The statistics' workout grows by the sprint rate (27) while sprinting, by the plain rate (26) otherwise.
-    const float savedTimeStep = CFrameClock::timeStep;
     const float savedRates[3] = {CStatTracker::rates[26], CStatTracker::rates[27], CStatTracker::rates[42]};
-    CFrameClock::timeStep = 1.0f;   // 20 ms
+    const int32_t frameMs = static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f);
+    ASSERT_GT(frameMs, 0);
+    // Fat 200 and muscle 50 make the pedalling ability 1.
+    const float savedFat = CStatTracker::ReadValue(21), savedMuscle = CStatTracker::ReadValue(23);
+    CStatTracker::WriteValue(21, 200.0f);
+    CStatTracker::WriteValue(23, 50.0f);
     CStatTracker::rates[26] = 10.0f;
     CStatTracker::rates[27] = 30.0f;
     CStatTracker::rates[42] = 1.0e6f;
     CStatTracker::trackers.workout = 0;
     b->ProcessDriverControl(&flags);
-    EXPECT_EQ(CStatTracker::trackers.workout, 60) << "told of the sprint";
+    EXPECT_EQ(CStatTracker::trackers.workout, frameMs * 3) << "told of the sprint";
     EXPECT_EQ(b->burnout, 0);
     EXPECT_FLOAT_EQ(b->gasPedal, 40.0f / 255.0f);
     EXPECT_FLOAT_EQ(b->brakePedal, 0.0f);
@@ -176,12 +180,13 @@ TEST_F(BicycleEntityTest, NoBurnoutAndThePedalPush)
     b->bikeFlags = static_cast<uint8_t>(b->bikeFlags & ~CMotorbikeEntity::kRiderTucked);
     const int32_t workout = CStatTracker::trackers.workout;
     b->ProcessDriverControl(&flags);
-    EXPECT_EQ(CStatTracker::trackers.workout, workout + 20) << "told it is not a sprint";
+    EXPECT_EQ(CStatTracker::trackers.workout, workout) << "neither sprinting nor pedalling: no workout";
     CStatTracker::trackers.workout = 0;
     CStatTracker::rates[26] = savedRates[0];
     CStatTracker::rates[27] = savedRates[1];
     CStatTracker::rates[42] = savedRates[2];
-    CFrameClock::timeStep = savedTimeStep;
+    CStatTracker::WriteValue(21, savedFat);
+    CStatTracker::WriteValue(23, savedMuscle);
 
     // Statuses 4, 5 and 9 stop pedalling.
     b->SetStatus(VEHICLE_STATUS_ABANDONED);

@@ -145,7 +145,6 @@ TEST_F(PoliceHeliManagerTest, AtLevelFourWithPermissionTheSecondHelicopterIsTheN
     wanted.level = 4;
     CWantedState::helicopterPermission = 1;
     Tick();
-    CWantedState::helicopterPermission = 0;
     ASSERT_EQ(Occupied(), 1);
     EXPECT_EQ(CPoliceHeliManager::helis[0]->m_modelIndex, CPoliceHeliManager::kPoliceModel)
         << "no news helicopter without a live police one";
@@ -157,6 +156,7 @@ TEST_F(PoliceHeliManagerTest, AtLevelFourWithPermissionTheSecondHelicopterIsTheN
     EXPECT_EQ(news->driveState.cruiseSpeed, 35);
     EXPECT_FLOAT_EQ(news->flightHeight, 30.0f);
     EXPECT_FLOAT_EQ(news->minGroundClearance, 27.0f);
+    CWantedState::helicopterPermission = 0;
 }
 
 TEST_F(PoliceHeliManagerTest, NoHelicoptersIndoorsInBadWeatherOrWhenTheScriptSwitchesThemOff)

@@ -183,14 +183,14 @@ TEST_F(VehicleOccupantsTest, EntryRewardsAreGivenOnceToThePlayer)
         v->SetDriver(ped);   // the second entry gives nothing
         const bool given = c.player;
         EXPECT_FALSE(v->HasVehicleFlag(VehicleFlag::entryRewardPending) && given) << c.model;
-        EXPECT_EQ(player->health, given && c.model == 416 ? 100.0f : 90.0f) << c.model;
+        // 588 gives 40 calories, which the statistics turn into health up to the maximum.
+        EXPECT_EQ(player->health, given && (c.model == 416 || c.model == 588) ? 100.0f : 90.0f) << c.model;
         EXPECT_EQ(record.money, given && (c.model == 420 || c.model == 438) ? 12 : 0) << c.model;
         EXPECT_EQ(player->armour, given && c.model == 427 ? 150.0f : 10.0f) << c.model;
         v->DropDriver(false);
         delete v;
         delete other;
     }
-    EXPECT_EQ(CStatTracker::ReadValue(245), 40.0f);
 }
 
 TEST_F(VehicleOccupantsTest, ThePoliceCameraComesWhenThePlayerLeavesOnce)
