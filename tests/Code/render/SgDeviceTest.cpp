@@ -360,6 +360,7 @@ TEST_F(GlDeviceTest, CameraUpdatesAndDepthClearsWithDepthWritesOff)
     EXPECT_EQ(GlCameraClear(camera, const_cast<uint8_t*>(colour), 3), 1);
     EXPECT_EQ(Ran(rqEnableDepthWrite), before + 2);   // on for the clear, off again
     EXPECT_EQ(GlIsDepthWriteOn(), 0);
+    GlRenderStateSet(8, 1);   // later tests draw with depth writes on
     EXPECT_EQ(GlCameraEndUpdate(nullptr, camera, 0), 1);
     EXPECT_EQ(gGlDevice.cameraRaster, nullptr);
     camera->frameBuffer = nullptr;
