@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Code/Core/FrameClock.h"
+#include "Code/gameplay/StatTracker.h"
 #include "OS/AppEngineHooks.h"
 #include "OS/OsByteReader.h"
 #include "OS/OsDevice.h"
@@ -98,6 +100,15 @@ UsageTelemetryHooks UsageTelemetryHooks::Defaults()
     h.flushStatEvents = OsFlushStatEvents;
     h.sendProfileStats = AppSendProfileStats;
     h.machineName = OsGetMachineName;
+    h.completionPercent = CStatTracker::GetCompletionPercent;
+    h.gameTimeMs = [] { return CFrameClock::gameTimeMs; };
+    h.collectiblesFound = [] {
+        int32_t found = 0;
+        for (int32_t n = 0; n < CStatTracker::kTableEntries; ++n)
+            found += CStatTracker::GetTableByte(n) == 255 ? 1 : 0;
+        return found;
+    };
+    h.statValue = CStatTracker::ReadValue;
     return h;
 }
 

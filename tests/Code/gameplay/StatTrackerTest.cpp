@@ -8,6 +8,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
+#include "Code/Core/UsageTelemetry.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/peds/PedEntity.h"
@@ -467,3 +468,19 @@ TEST_F(StatTrackerTest, StandingAndAppealFollowTheirInputs)
 }
 
 } // namespace
+
+// The per-frame player step refreshes the standing; the telemetry reads the statistics and counts the table's 255s.
+TEST_F(StatTrackerTest, TheFrameStepRefreshesTheStandingAndTheTelemetryReadsTheStatistics)
+{
+    CStatTracker::WriteValue(68, 100.0f);
+    CTwoPlayerGame::Update();
+    EXPECT_FLOAT_EQ(CStatTracker::ReadValue(64), 40.0f);
+
+    const UsageTelemetryHooks hooks = UsageTelemetryHooks::Defaults();
+    EXPECT_FLOAT_EQ(hooks.statValue(68), 100.0f);
+    CStatTracker::table[3] = 255;
+    CStatTracker::table[7] = 0x1ff;   // the low byte counts
+    CStatTracker::table[9] = 254;
+    EXPECT_EQ(hooks.collectiblesFound(), 2);
+    CStatTracker::table[3] = CStatTracker::table[7] = CStatTracker::table[9] = 0;
+}
