@@ -9,6 +9,7 @@
 #include "Code/render/RqTarget.h"
 #include "OS/OsGLContext.h"
 #include "testkit/HeadlessGL.h"
+#include "bench/QueueRun.h"
 
 // Program selection and uniform upload per draw: a fixed scene of immediate-mode quads, each with its own object
 // matrix and colour, alternating between a textured and an untextured program, drawn through the queue on a real
@@ -16,30 +17,6 @@
 namespace {
 
 constexpr int kQuads = 256;
-
-struct EmuRun {
-    testkit::HeadlessGL gl{64, 64};
-    RqTarget* target = nullptr;
-    EmuRun()
-    {
-        OsMakeGLContextCurrent();
-        OsReleaseGLContext();
-        RenderQueue::Start();
-        RqAppendInit();
-        RenderQueue::Flush(gRenderQueue);
-        EmuStateInit();
-        target = RqTargetCreate(64, 64, 1, 1);
-        RqTargetSelect(target, 0);
-    }
-    ~EmuRun()
-    {
-        EmuProgramCacheReset();
-        RqTargetDelete(target);
-        RenderQueue::Flush(gRenderQueue);
-        RenderQueue::Stop();
-        OsMakeGLContextCurrent();
-    }
-};
 
 void Quad(int i)
 {
@@ -67,7 +44,7 @@ void Quad(int i)
 // Writer side only: the render thread drains in parallel; the frame ends with a finish.
 void BM_EmuImmediateQuads(benchmark::State& state)
 {
-    EmuRun run;
+    bench::QueueRun run;
     if (!run.gl.Ok()) {
         state.SkipWithError("no GL context");
         return;
@@ -84,7 +61,7 @@ BENCHMARK(BM_EmuImmediateQuads)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Program selection alone: the same state twice in a row, then a switch between two cached programs.
 void BM_EmuSelectProgram(benchmark::State& state)
 {
-    EmuRun run;
+    bench::QueueRun run;
     if (!run.gl.Ok()) {
         state.SkipWithError("no GL context");
         return;

@@ -31,6 +31,7 @@
 #include "testkit/Im2DRecording.h"
 #include "testkit/SceneEngine.h"
 #include "testkit/TouchFakes.h"
+#include "bench/QueueRun.h"
 
 // The radar's blip pass over a full table of 250 blips of every type, on foot outdoors with the nine map tiles around
 // the player held and the map drawn through the render queue on a real GL context. Baseline: a plain walk reading
@@ -39,35 +40,6 @@ namespace {
 
 constexpr int32_t kEntitiesPerType = 32;
 const CVec3 kPlayerAt(250.0f, 250.0f, 10.0f);
-
-// Render thread and target on a headless context; the queue is finished between batches.
-struct QueueRun {
-    testkit::HeadlessGL gl{64, 64};
-    RqTarget* target = nullptr;
-    QueueRun()
-    {
-        if (!gl.Ok())
-            return;
-        OsMakeGLContextCurrent();
-        OsReleaseGLContext();
-        RenderQueue::Start();
-        RqAppendInit();
-        RenderQueue::Flush(gRenderQueue);
-        EmuStateInit();
-        target = RqTargetCreate(64, 64, 1, 1);
-        RqTargetSelect(target, 0);
-    }
-    ~QueueRun()
-    {
-        if (!gl.Ok())
-            return;
-        EmuProgramCacheReset();
-        RqTargetDelete(target);
-        RenderQueue::Flush(gRenderQueue);
-        RenderQueue::Stop();
-        OsMakeGLContextCurrent();
-    }
-};
 
 // An in-memory "vrx3" with the 144 "radar%02d" tiles.
 struct TileDictionary {
@@ -236,7 +208,7 @@ int32_t BlipsInUse()
 
 static void BM_RadarDrawBlips(benchmark::State& state)
 {
-    QueueRun run;
+    bench::QueueRun run;
     if (!run.gl.Ok()) {
         state.SkipWithError("no GL context");
         return;

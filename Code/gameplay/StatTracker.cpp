@@ -45,6 +45,23 @@ float Rate(int32_t index) { return CStatTracker::rates[index]; }
 
 int32_t FrameMs() { return static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f); }
 
+// Hands each line of the data file that is neither empty nor a "#" comment to the reader, with its 1-based number.
+template <class Reader>
+void ForEachDataLine(const char* fileName, Reader&& read)
+{
+    OsFile* file = CFileAccess::Open(fileName, "r");
+    if (!file)
+        return;
+    CDataFileReport report(fileName);
+    int32_t lineNumber = 0;
+    while (const char* line = CDataFileLoader::NextCleanLine(file)) {
+        ++lineNumber;
+        if (line[0] != '#' && line[0] != '\0')
+            read(report, lineNumber, line);
+    }
+    CFileAccess::Close(file);
+}
+
 // The ids whose change banner shows with maximum 1000 when the amount exceeds 1.
 bool HasThousandBanner(int32_t id)
 {
@@ -606,16 +623,7 @@ void CStatTracker::Init()
 void CStatTracker::LoadRates()
 {
     std::fill(std::begin(rates), std::end(rates), 0.0f);
-    static const char kFile[] = "DATA\\AR_STATS.DAT";
-    OsFile* file = CFileAccess::Open(kFile, "r");
-    if (!file)
-        return;
-    CDataFileReport report(kFile);
-    int32_t lineNumber = 0;
-    while (const char* line = CDataFileLoader::NextCleanLine(file)) {
-        ++lineNumber;
-        if (line[0] == '#' || line[0] == '\0')
-            continue;
+    ForEachDataLine("DATA\\AR_STATS.DAT", [](CDataFileReport& report, int32_t lineNumber, const char* line) {
         int32_t index = 0;
         char name[64];
         float value = 0.0f;
@@ -625,23 +633,13 @@ void CStatTracker::LoadRates()
             report.Line(lineNumber, "rate index outside 0-58", line);
         else
             rates[index] = value;
-    }
-    CFileAccess::Close(file);
+    });
 }
 
 void CStatTracker::LoadMessages()
 {
     messageCount = 0;
-    static const char kFile[] = "DATA\\STATDISP.DAT";
-    OsFile* file = CFileAccess::Open(kFile, "r");
-    if (!file)
-        return;
-    CDataFileReport report(kFile);
-    int32_t lineNumber = 0;
-    while (const char* line = CDataFileLoader::NextCleanLine(file)) {
-        ++lineNumber;
-        if (line[0] == '#' || line[0] == '\0')
-            continue;
+    ForEachDataLine("DATA\\STATDISP.DAT", [](CDataFileReport& report, int32_t lineNumber, const char* line) {
         int32_t id = 0;
         float threshold = 0.0f;
         char name[64], direction[64], key[64];
@@ -663,6 +661,5 @@ void CStatTracker::LoadMessages()
             m.threshold = threshold;
             messages[messageCount++] = m;
         }
-    }
-    CFileAccess::Close(file);
+    });
 }
