@@ -2,6 +2,8 @@
 
 #include "Code/Core/GameFlow.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/input/ControlPad.h"
+#include "Code/scene/CutscenePlayer.h"
 
 int32_t MenuManager::screenCount = 0;
 uint8_t MenuManager::screenPending = 0;
@@ -12,6 +14,8 @@ void MenuManager::PrepareBackdrop() {}
 namespace {
 // INTERIM: the start menu is the screen on the stack.
 bool startMenuOpen = false;
+// INTERIM: the pause menu is the screen on the stack.
+bool pauseMenuOpen = false;
 } // namespace
 
 // INTERIM: the start menu as one screen on the stack.
@@ -19,6 +23,7 @@ void MenuManager::OpenStartMenu()
 {
     screenCount = 1;
     startMenuOpen = true;
+    pauseMenuOpen = false;
 }
 
 // INTERIM: the data-package screen as one screen on the stack.
@@ -26,6 +31,7 @@ void MenuManager::OpenDownloadScreen()
 {
     screenCount = 1;
     startMenuOpen = false;
+    pauseMenuOpen = false;
 }
 
 // INTERIM: the save-failed screen as one more screen on the stack.
@@ -36,17 +42,31 @@ void MenuManager::OpenPauseMenu()
 {
     screenCount = 1;
     startMenuOpen = false;
+    pauseMenuOpen = true;
 }
 // INTERIM: the load-failed screen as one screen on the stack.
 void MenuManager::ShowLoadFailed()
 {
     screenCount = 1;
     startMenuOpen = false;
+    pauseMenuOpen = false;
 }
 // INTERIM: the start menu chooses a new game at once: it closes and the game loop restarts into the game's
-// initialisation; no other screens update yet.
+// initialisation; the pause menu's back (the pause request again) resumes the game; no other screens update yet.
 void MenuManager::Update()
 {
+    if (screenCount == 0 && !screenPending) {
+        if (CControlPad::IsPauseRequested() && !CCutscenePlayer::cutsceneRunning)
+            OpenPauseMenu();
+        return;
+    }
+    if (pauseMenuOpen) {
+        if (screenCount == 1 && CControlPad::IsPauseRequested()) {
+            pauseMenuOpen = false;
+            screenCount = 0;
+        }
+        return;
+    }
     if (!startMenuOpen || CGameFlow::state != CGameFlow::kFrontEndIdle || CGameFlow::downloadPending)
         return;
     startMenuOpen = false;

@@ -333,7 +333,9 @@ void CRadarMap::DrawMask()
     const CColourRgba clear(0, 0, 0, 0);
     const CVec2 square[4] = {ToScreen(CVec2(-1, 1)), ToScreen(CVec2(1, 1)), ToScreen(CVec2(1, -1)),
                              ToScreen(CVec2(-1, -1))};
-    DrawFan(square, nullptr, 4, clear, SgDeviceGetNearDepth());
+    // The inside of the disc goes to the far depth: the tiles drawn one deeper than the sprites still pass the
+    // less-or-equal test there, while the corners, at the sprite depth, stop them.
+    DrawFan(square, nullptr, 4, clear, SgDeviceGetFarDepth());
     const CVec2 corners[4] = {CVec2(-1, 1), CVec2(1, 1), CVec2(1, -1), CVec2(-1, -1)};
     for (const CVec2& c : corners) {
         CVec2 fan[8];

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "Code/Core/SineTable.h"
+#include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenSprite.h"
+#include "Code/hud/TouchControls.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/render/EmuDraw.h"
 #include "Code/render/RenderQueue.h"
@@ -16,8 +20,10 @@
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/script/ScriptEngine.h"
 #include "testkit/FontWriter.h"
 #include "testkit/SceneEngine.h"
+#include "testkit/TouchFakes.h"
 #include "tests/Code/render/RenderGLFixture.h"
 
 namespace {
@@ -184,6 +190,41 @@ TEST_F(ScreenSpriteGLTest, AQueuedStringLandsOnItsGlyphsOnly)
     CTextRenderer::fontWidths[0] = savedWidths;
     CTextRenderer::current = CTextState{};
     CTextRenderer::drawing = CTextState{};
+}
+
+// The radar's disc mask, then the four flat interior tiles around the centre drawn as the map draws them: the map
+// shows inside the inscribed circle and the corners of the radar square stay as they were.
+TEST_F(ScreenSpriteGLTest, TheRadarMaskLetsTheMapThroughOnlyInsideTheCircle)
+{
+    InitSineTable();
+    auto* radar = new testkit::FakeTouchWidget;
+    radar->screenRect = CWidgetRect{2.0f, 30.0f, 30.0f, 2.0f};
+    radar->colour.a = 255;
+    CTouchControls::widgets[CRadarMap::kRadarWidget] = radar;
+    CRadarMap::radarCentre = CVec2(0.0f, 0.0f);
+    CRadarMap::radarRange = 100.0f;
+    CRadarMap::radarSin = 0.0f;
+    CRadarMap::radarCos = 1.0f;
+    CScriptEngine::interiorRadar = 1;
+
+    CRadarMap::DrawMask();
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    for (int32_t row = 5; row <= 6; ++row)
+        for (int32_t column = 5; column <= 6; ++column)
+            CRadarMap::DrawTile(column, row, 255);
+    SgRenderStateSet(RS_DEPTH_TEST, 0);
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
+
+    const std::vector<uint8_t> red = Channel(0);
+    for (const auto& [x, y] : {std::pair{16u, 16u}, {8u, 16u}, {24u, 16u}, {16u, 8u}, {16u, 24u}})
+        EXPECT_GT(red[y * kSize + x], 150) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{3u, 3u}, {28u, 3u}, {3u, 28u}, {28u, 28u}})
+        EXPECT_LT(red[y * kSize + x], 50) << x << "," << y;
+
+    CScriptEngine::interiorRadar = 0;
+    CRadarMap::radarRange = CRadarMap::kStartRange;
+    CTouchControls::DeleteWidget(CRadarMap::kRadarWidget);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "FakeInputPlatform.h"
@@ -539,6 +540,32 @@ TEST_F(ControlPadQueriesTest, PauseRequestAndSharedTouchWidgets)
     EXPECT_TRUE(CControlPad::IsPauseRequested());
     CTouchControls::widgets[161] = nullptr;
     EXPECT_FALSE(CControlPad::IsPauseRequested());
+}
+
+// The menu step asks for the pause every frame while no screen is up; the request opens the pause menu (not during a
+// cut-scene), and the next one closes it again. Asking keeps the pause widget (the radar) switched on.
+TEST_F(ControlPadQueriesTest, TheMenuStepOpensAndClosesThePauseMenuOnRequest)
+{
+    platform.key[0] = 1;
+    W(161).isEnabled = 0;
+    MenuManager::Update();
+    EXPECT_FALSE(MenuManager::IsMenuOpen());
+    EXPECT_TRUE(widgets[161].IsEnabled());
+
+    platform.key[0] = 0;
+    CCutscenePlayer::cutsceneRunning = 1;
+    MenuManager::Update();
+    EXPECT_FALSE(MenuManager::IsMenuOpen());
+    CCutscenePlayer::cutsceneRunning = 0;
+    MenuManager::Update();
+    EXPECT_TRUE(MenuManager::IsMenuOpen());
+
+    platform.key[0] = 1;
+    MenuManager::Update();
+    EXPECT_TRUE(MenuManager::IsMenuOpen());
+    platform.key[0] = 0;
+    MenuManager::Update();
+    EXPECT_FALSE(MenuManager::IsMenuOpen());
 }
 
 TEST_F(ControlPadQueriesTest, PinchZoomStepsFromItsReference)
