@@ -86,6 +86,15 @@ bool StopsTreatment(int32_t type)
 
 constexpr int32_t kHurtEvent = 9;
 
+// Points the task at an entry of its own holding the patient.
+void HoldOwnEntry(CAccident*& accident, CAccident& own, CPedEntity* patient, uint8_t claimed, uint8_t treated)
+{
+    TrackRef(own.ped, patient);
+    own.claimed = claimed;
+    own.treated = treated;
+    accident = &own;
+}
+
 } // namespace
 
 // ---- The crew ----
@@ -275,6 +284,28 @@ CTask* CTaskComplexMedicCrew::SuperviseChild(CPedEntity* ped)
 
 // ---- Turning to the patient ----
 
+CTaskComplexTreatAccident::~CTaskComplexTreatAccident()
+{
+    UntrackRef(ownEntry.ped);
+}
+
+CTaskComplexTreatAccident* CTaskComplexTreatAccident::FromSave(CPedEntity* patient)
+{
+    auto* task = new CTaskComplexTreatAccident(nullptr);
+    if (task)
+        HoldOwnEntry(task->accident, task->ownEntry, patient, 0, 0);
+    return task;
+}
+
+// A copy of a task with its own entry gets an entry of its own too, so that it never points into this one.
+CTask* CTaskComplexTreatAccident::Duplicate() const
+{
+    auto* copy = new CTaskComplexTreatAccident(accident);
+    if (copy && accident == &ownEntry)
+        HoldOwnEntry(copy->accident, copy->ownEntry, ownEntry.ped, ownEntry.claimed, ownEntry.treated);
+    return copy;
+}
+
 void CTaskComplexTreatAccident::WriteSave() const
 {
     CTaskSaveRecord::WriteTypeId(*this);
@@ -311,6 +342,23 @@ CTaskSimpleTreatAccident::~CTaskSimpleTreatAccident()
 {
     if (anim)
         anim->SetFinishCallback(CDefaultAnimCallback::DefaultAnimCB, nullptr);
+    UntrackRef(ownEntry.ped);
+}
+
+CTaskSimpleTreatAccident* CTaskSimpleTreatAccident::FromSave(CPedEntity* patient)
+{
+    auto* task = new CTaskSimpleTreatAccident(nullptr);
+    if (task)
+        HoldOwnEntry(task->accident, task->ownEntry, patient, 0, 0);
+    return task;
+}
+
+CTask* CTaskSimpleTreatAccident::Duplicate() const
+{
+    auto* copy = new CTaskSimpleTreatAccident(accident);
+    if (copy && accident == &ownEntry)
+        HoldOwnEntry(copy->accident, copy->ownEntry, ownEntry.ped, ownEntry.claimed, ownEntry.treated);
+    return copy;
 }
 
 void CTaskSimpleTreatAccident::WriteSave() const

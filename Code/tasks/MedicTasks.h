@@ -2,10 +2,10 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/gameplay/AccidentList.h"
 #include "Code/tasks/Task.h"
 
 class CVehicleEntity;
-struct CAccident;
 struct CAnimBlendAssociation;
 
 // Type 100: one of an ambulance's two medics. The driver drives around and claims the nearest accident, the partner
@@ -48,11 +48,17 @@ public:
     static constexpr int32_t kTypeId = 101;
 
     CAccident* accident;
+    // A loaded task's entry: its own, outside the list (see FromSave).
+    CAccident ownEntry;
 
     explicit CTaskComplexTreatAccident(CAccident* entry) : accident(entry) {}
-    CTask* Duplicate() const override { return new CTaskComplexTreatAccident(accident); }
+    ~CTaskComplexTreatAccident() override;
+    CTask* Duplicate() const override;
     int32_t GetTypeId() const override { return kTypeId; }
     void WriteSave() const override;
+    // The task rebuilt from a save: an entry of its own holds the patient with both flags clear. Null when the task
+    // pool is full.
+    static CTaskComplexTreatAccident* FromSave(CPedEntity* patient);
     CTask* MakeFirstChild(CPedEntity* ped) override;
     CTask* MakeNextChild(CPedEntity* ped) override;
     CTask* SuperviseChild(CPedEntity*) override { return child; }
@@ -73,12 +79,17 @@ public:
     CAccident* accident;
     CAnimBlendAssociation* anim = nullptr;
     float startHealth = 0.0f;
+    // A loaded task's entry: its own, outside the list (see FromSave).
+    CAccident ownEntry;
 
     explicit CTaskSimpleTreatAccident(CAccident* entry) : accident(entry) {}
     ~CTaskSimpleTreatAccident() override;
-    CTask* Duplicate() const override { return new CTaskSimpleTreatAccident(accident); }
+    CTask* Duplicate() const override;
     int32_t GetTypeId() const override { return kTypeId; }
     void WriteSave() const override;
+    // The step rebuilt from a save: an entry of its own holds the patient with both flags clear. Null when the task
+    // pool is full.
+    static CTaskSimpleTreatAccident* FromSave(CPedEntity* patient);
     bool RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event) override;
     bool Perform(CPedEntity* ped) override;
 

@@ -112,7 +112,7 @@ enum SavedField : uint8_t {
     F_TEXT32,
 };
 
-CTask* DropRecord(std::initializer_list<SavedField> fields)
+[[maybe_unused]] CTask* DropRecord(std::initializer_list<SavedField> fields)
 {
     for (const SavedField field : fields) {
         switch (field) {
@@ -232,12 +232,14 @@ CTask* CTaskFactory::CreateFromSave()
         const bool driver = R::ReadU8() != 0;
         return Build<CTaskComplexMedicCrew>(vehicle, partner, driver);
     }
-    // INTERIM: type 101 (treat accident) has no class yet; its record is read and dropped.
-    case 101:
-        return DropRecord({F_PED});
-    // INTERIM: type 102 (treat accident step) has no class yet; its record is read and dropped.
-    case 102:
-        return DropRecord({F_PED});
+    case 101: {
+        CPedEntity* patient = R::ReadPed();
+        return R::ReadFailed() ? nullptr : CTaskComplexTreatAccident::FromSave(patient);
+    }
+    case 102: {
+        CPedEntity* patient = R::ReadPed();
+        return R::ReadFailed() ? nullptr : CTaskSimpleTreatAccident::FromSave(patient);
+    }
     case 110:
         return Build<CTaskComplexExtinguishFireOnFoot>(R::ReadVec3());
     case 202:

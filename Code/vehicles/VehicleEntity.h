@@ -341,6 +341,14 @@ public:
     // INTERIM: the player driver's vehicle weapon and drive-by firing; the calls are counted, nothing fires yet.
     inline static int32_t driverWeaponCalls = 0;
     void ProcessDriverWeapon() { ++driverWeaponCalls; }
+    // INTERIM: turns no cannon and sprays no water yet; the aims are counted and the last fire aimed at is kept.
+    inline static int32_t waterCannonAims = 0;
+    inline static const CFireInstance* lastWaterCannonFire = nullptr;
+    void AimWaterCannonAt(const CFireInstance* target)
+    {
+        ++waterCannonAims;
+        lastWaterCannonFire = target;
+    }
     // INTERIM: clears the passenger byte flag once every seat is empty; no such flag is kept yet.
     void UpdatePassengerFlag() {}
     // Wheel, exhaust and water effects (VehicleEffects.cpp). Once per wheel per step: smoke, surface particles, rim

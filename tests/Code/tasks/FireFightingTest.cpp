@@ -3,11 +3,14 @@
 #include <memory>
 
 #include "Code/gameplay/FireRegistry.h"
+#include "Code/paths/DriveTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/FireFightingTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
+#include "Code/tasks/SmallTasks.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
 #include "tests/Code/tasks/TaskTestNames.h"
 
@@ -31,6 +34,13 @@ protected:
     {
         ClearFires();
         ped->weapons[0].weaponType = 0;
+        SitIn(nullptr);
+    }
+    // Seats the ped in the truck, or takes it out with null.
+    void SitIn(CVehicleEntity* vehicle)
+    {
+        ped->vehicle = vehicle;
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, vehicle != nullptr);
     }
     static void ClearFires()
     {
@@ -52,6 +62,7 @@ protected:
     TaskTestWorld world;
     CPedEntity* ped = nullptr;
     CPedEntity* other = nullptr;
+    std::unique_ptr<CVehicleEntity> truck{new CVehicleEntity};
 };
 
 // Which fire each task goes for: the fire fighter takes any burning fire within 20; the one on foot keeps to 10,
@@ -181,6 +192,128 @@ TEST_F(FireFightingTest, TheRunFollowsTheNearestFireUntilNoneIsLeft)
 
     second.PutOut();
     EXPECT_EQ(task.SuperviseChild(ped), nullptr);
+}
+
+// Where a fire truck's crew goes: the driver to the nearest burning fire that is neither scripted nor being doused,
+// else cruising; the passenger rides; a crew member out of the vehicle has nothing to do.
+TEST_F(FireFightingTest, TheTruckDriverHeadsForTheFireItMayTake)
+{
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        bool driver;
+        bool seated;
+        int32_t child;
+    };
+    const Case cases[] = {
+        {"burning", 0x01, true, true, 710},   {"scripted", 0x03, true, true, 711}, {"doused", 0x09, true, true, 711},
+        {"out", 0x00, true, true, 711},       {"passenger", 0x01, false, true, 709},
+        {"on foot", 0x01, true, false, -1},
+    };
+    truck->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearFires();
+        // A farther fire than the crew's reach on foot: the truck drives to any distance.
+        CFireInstance& fire = Fire(3, CVec3(0.0f, 300.0f, 1.0f), c.flags);
+        SitIn(c.seated ? truck.get() : nullptr);
+        CTaskComplexFireTruckCrew crew(truck.get(), other, c.driver);
+        std::unique_ptr<CTask> first(crew.MakeFirstChild(ped));
+        ASSERT_EQ(TypeOf(first.get()), c.child);
+        if (c.child == 710) {
+            const auto& drive = *static_cast<const CTaskComplexDriveToPosition*>(first.get());
+            EXPECT_EQ(crew.targetFire, &fire);
+            EXPECT_EQ(drive.vehicle, truck.get());
+            EXPECT_FLOAT_EQ(drive.targetPoint.y, 300.0f);
+            EXPECT_EQ(drive.destinationKind, 2);
+            EXPECT_FLOAT_EQ(drive.speed, 30.0f);
+            EXPECT_FLOAT_EQ(drive.arrivalRadius, 25.0f);
+        } else if (c.child == 711) {
+            const auto& drive = *static_cast<const CTaskComplexDrive711*>(first.get());
+            EXPECT_EQ(crew.targetFire, nullptr);
+            EXPECT_EQ(drive.driveStyle, 0);
+            EXPECT_FLOAT_EQ(drive.speed, 10.0f);
+        }
+    }
+}
+
+// The driver's round: cruise, a fire appears, drive there, switch fires when the target is being doused, cruise on
+// when none is left; at the fire the water cannon, then the round again. Out of the truck the task ends.
+TEST_F(FireFightingTest, TheTruckCrewRoundEndsWhenThePedLeavesTheTruck)
+{
+    SitIn(truck.get());
+    CTaskComplexFireTruckCrew crew(truck.get(), other, true);
+    crew.SetChild(crew.MakeFirstChild(ped));
+    ASSERT_EQ(TypeOf(crew.child), 711);
+    EXPECT_EQ(crew.SuperviseChild(ped), crew.child);
+
+    CFireInstance& first = Fire(0, CVec3(40.0f, 0.0f, 0.0f));
+    CFireInstance& second = Fire(1, CVec3(0.0f, 90.0f, 0.0f));
+    crew.SetChild(crew.SuperviseChild(ped));
+    ASSERT_EQ(TypeOf(crew.child), 710);
+    EXPECT_EQ(crew.targetFire, &first);
+    EXPECT_EQ(crew.SuperviseChild(ped), crew.child) << "a target still burning keeps the drive as it is";
+
+    first.fireFlags |= 0x08;
+    EXPECT_EQ(crew.SuperviseChild(ped), crew.child);
+    EXPECT_EQ(crew.targetFire, &second);
+    EXPECT_FLOAT_EQ(static_cast<const CTaskComplexDriveToPosition*>(crew.child)->targetPoint.y, 90.0f);
+
+    std::unique_ptr<CTask> cannon(crew.MakeNextChild(ped));
+    ASSERT_EQ(TypeOf(cannon.get()), 109);
+    EXPECT_EQ(static_cast<const CTaskComplexUseWaterCannon*>(cannon.get())->fire, &second);
+
+    second.fireFlags |= 0x08;
+    crew.SetChild(crew.SuperviseChild(ped));
+    EXPECT_EQ(TypeOf(crew.child), 711) << "no fire left to drive to";
+
+    crew.SetChild(cannon.release());
+    std::unique_ptr<CTask> again(crew.MakeNextChild(ped));
+    EXPECT_EQ(TypeOf(again.get()), 711);
+
+    SitIn(nullptr);
+    EXPECT_EQ(crew.SuperviseChild(ped), nullptr);
+    EXPECT_EQ(crew.MakeNextChild(ped), nullptr);
+}
+
+// The cannon aims only while the truck stands and the fire burns; otherwise the crew sits on in a timed car step.
+TEST_F(FireFightingTest, TheWaterCannonAimsOnlyAtABurningFireFromAStandingTruck)
+{
+    struct Case {
+        const char* what;
+        uint8_t status;
+        uint8_t flags;
+        bool aims;
+    };
+    const Case cases[] = {
+        {"standing, burning", 3, 0x01, true},
+        {"driven", 2, 0x01, false},
+        {"standing, out", 3, 0x10, false},
+    };
+    SitIn(truck.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFireInstance& fire = Fire(5, CVec3(10.0f, 0.0f, 0.0f), c.flags);
+        truck->SetStatus(c.status);
+        CTaskComplexUseWaterCannon use(&fire);
+        use.SetChild(use.MakeFirstChild(ped));
+        ASSERT_EQ(TypeOf(use.child), 709);
+        const int32_t aimsBefore = CVehicleEntity::waterCannonAims;
+        CTask* next = use.SuperviseChild(ped);
+        EXPECT_EQ(CVehicleEntity::waterCannonAims - aimsBefore, c.aims ? 1 : 0);
+        if (c.aims) {
+            EXPECT_EQ(next, use.child);
+            EXPECT_EQ(CVehicleEntity::lastWaterCannonFire, &fire);
+            continue;
+        }
+        ASSERT_EQ(TypeOf(next), 719);
+        const auto& sit = *static_cast<const CTaskSimpleCar719*>(next);
+        EXPECT_EQ(sit.vehicle, truck.get());
+        EXPECT_EQ(sit.duration, 0);
+        use.SetChild(next);
+        EXPECT_EQ(use.SuperviseChild(ped), next) << "the car step is left to run out";
+        EXPECT_EQ(use.MakeNextChild(ped), nullptr);
+    }
 }
 
 } // namespace

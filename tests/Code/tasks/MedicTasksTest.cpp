@@ -210,4 +210,46 @@ TEST_F(MedicTasksTest, TreatmentEndsWithARevivalAndStopsOnlyForSeriousHurts)
     medic->health = 100.0f;
 }
 
+// A treatment loaded from a save works on an entry of its own: the list's entries are left alone, a copy never points
+// into the task it was copied from, and the patient's removal empties the entry.
+TEST_F(MedicTasksTest, ALoadedTreatmentUsesAnEntryOfItsOwn)
+{
+    CAccident* listed = Patient(CVec3(1.0f, 0.0f, 0.0f));
+    CPedEntity* patient = listed->ped;
+    std::unique_ptr<CTaskComplexTreatAccident> loaded(CTaskComplexTreatAccident::FromSave(patient));
+    ASSERT_NE(loaded, nullptr);
+    std::unique_ptr<CTask> copied(loaded->Duplicate());
+    loaded.reset();
+    auto& turn = static_cast<CTaskComplexTreatAccident&>(*copied);
+    ASSERT_EQ(turn.accident, &turn.ownEntry);
+    EXPECT_EQ(turn.ownEntry.ped, patient);
+
+    turn.SetChild(turn.MakeFirstChild(medic));
+    ASSERT_EQ(TypeOf(turn.child), 902);
+    turn.SetChild(turn.MakeNextChild(medic));
+    ASSERT_EQ(TypeOf(turn.child), 102);
+    auto* treat = static_cast<CTaskSimpleTreatAccident*>(turn.child);
+    EXPECT_EQ(treat->accident, &turn.ownEntry);
+    treat->Perform(medic);
+    treat->flags |= CTaskSimpleTreatAccident::TREAT_ANIM_FINISHED;
+    EXPECT_TRUE(treat->Perform(medic));
+    EXPECT_EQ(turn.ownEntry.treated, 1);
+    EXPECT_EQ(listed->treated, 0);
+    EXPECT_EQ(listed->claimed, 0);
+    ASSERT_NE(patient->mind, nullptr);
+    EXPECT_NE(patient->mind->eventQueue.FindByType(18), nullptr);
+
+    // A loaded step whose patient is removed holds no patient and treats nobody.
+    auto* gone = new CPedEntity(4);
+    std::unique_ptr<CTaskSimpleTreatAccident> step(CTaskSimpleTreatAccident::FromSave(gone));
+    ASSERT_NE(step, nullptr);
+    std::unique_ptr<CTask> stepCopy(step->Duplicate());
+    delete gone;
+    EXPECT_EQ(step->ownEntry.ped, nullptr);
+    EXPECT_EQ(static_cast<CTaskSimpleTreatAccident&>(*stepCopy).ownEntry.ped, nullptr);
+    step->flags |= CTaskSimpleTreatAccident::TREAT_ANIM_FINISHED;
+    EXPECT_TRUE(step->Perform(medic));
+    EXPECT_EQ(step->ownEntry.treated, 0);
+}
+
 } // namespace

@@ -256,6 +256,33 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_TRUE(m.driver);
              EXPECT_EQ(m.accident, nullptr);
          }},
+        // A loaded treatment holds its patient in an entry of its own, flags clear, outside the accident list.
+        {101, [p] { TaskPtr(CTaskComplexTreatAccident::FromSave(p))->WriteSave(); }, 101,
+         [p](const CTask& t) {
+             const auto& m = As<CTaskComplexTreatAccident>(t);
+             EXPECT_EQ(m.accident, &m.ownEntry);
+             EXPECT_EQ(m.ownEntry.ped, p);
+             EXPECT_EQ(m.ownEntry.claimed, 0);
+             EXPECT_EQ(m.ownEntry.treated, 0);
+         }},
+        {102,
+         [p] {
+             CAccident entry;
+             entry.ped = p;
+             entry.claimed = 1;
+             entry.treated = 1;
+             CTaskSimpleTreatAccident(&entry).WriteSave();
+         },
+         102,
+         [p](const CTask& t) {
+             const auto& m = As<CTaskSimpleTreatAccident>(t);
+             EXPECT_EQ(m.accident, &m.ownEntry);
+             EXPECT_EQ(m.ownEntry.ped, p);
+             EXPECT_EQ(m.ownEntry.claimed, 0);
+             EXPECT_EQ(m.ownEntry.treated, 0);
+         }},
+        {107, Saved<CTaskComplexFireTruckCrew>(v, p, true), -1, none},
+        {109, Saved<CTaskComplexUseWaterCannon>(nullptr), -1, none},
         {110, Saved<CTaskComplexExtinguishFireOnFoot>(CVec3(4.0f, -5.0f, 6.5f)), 110,
          [](const CTask& t) {
              const CVec3& f = As<CTaskComplexExtinguishFireOnFoot>(t).firePosition;
