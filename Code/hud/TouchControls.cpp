@@ -13,8 +13,10 @@
 #include "Code/hud/widgets/ButtonWidgets.h"
 #include "Code/hud/widgets/GaugeWidgets.h"
 #include "Code/hud/widgets/HudWidgets.h"
+#include "Code/hud/widgets/ListWidgets.h"
 #include "Code/hud/widgets/RegionWidgets.h"
 #include "Code/hud/widgets/ReplayWidget.h"
+#include "Code/hud/widgets/ShopList.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
 #include "Code/peds/PlayerPedEntity.h"
@@ -1035,23 +1037,25 @@ bool CTouchControls::AnySlideInWidgetEnabled()
     return false;
 }
 
-// INTERIM: the list is stood in by a region with its tag and rect.
-void CTouchControls::CreateListWidget(const char* const*, int32_t, int32_t widgetId)
+void CTouchControls::CreateListWidget(const char* const* items, int32_t itemCount, int32_t widgetId, bool sort,
+                                     bool textKeys, bool numbered)
 {
     if (widgetId < 151 || widgetId > 156)
         return;
     DeleteWidget(widgetId);
     const CLayoutPosition rect{320.0f, 220.0f, widgetId == 152 ? 60.0f : 100.0f, 200.0f};
     ActivateWidgetTextures();
-    widgets[widgetId] = new CTouchLaterRegion("ListText", textureNames[widgetId][0] ? textureNames[widgetId] : nullptr,
-                                              rect, 0, 0);
+    widgets[widgetId] = new CTouchListText(textureNames[widgetId][0] ? textureNames[widgetId] : nullptr, rect, items,
+                                           itemCount, sort, textKeys, numbered);
     DeactivateWidgetTextures();
 }
 
-// INTERIM: the shop list is stood in by a region with its tag.
-void CTouchControls::CreateShopList()
+void CTouchControls::CreateShopList(const char* titleKey, const char* textureName, const CLayoutPosition& layout,
+                                   const char* const* items, int32_t itemCount, bool showIcons)
 {
     DeleteWidget(156);
-    widgets[156] = new CTouchLaterRegion("ListShop", nullptr, CLayoutPosition{320.0f, 220.0f, 100.0f, 200.0f}, 0, 0);
+    ActivateWidgetTextures();
+    widgets[156] = new CTouchShopList(titleKey, textureName, layout, items, itemCount, showIcons);
+    DeactivateWidgetTextures();
 }
 
