@@ -361,6 +361,9 @@ TEST_F(ListWidgetsTest, EdgeRowsFadeByTheirHiddenPart)
     EXPECT_NEAR(fade, 0.5f, 1e-4f);
     ASSERT_TRUE(list->RowFade(1, &fade));
     EXPECT_FLOAT_EQ(fade, 1.0f);
+    // Row 18 runs 14 pixels past the widget bottom (840).
+    ASSERT_TRUE(list->RowFade(18, &fade));
+    EXPECT_NEAR(fade, 1.0f - 14.0f / 44.0f, 1e-4f);
     // Rows wholly outside are not drawn.
     EXPECT_FALSE(list->RowFade(30, &fade));
 
