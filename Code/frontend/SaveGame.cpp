@@ -1,11 +1,18 @@
 #include "Code/frontend/SaveGame.h"
 
 #include "Code/Core/EntityPools.h"
+#include "Code/hud/widgets/PanelWidgets.h"
 
 uint8_t CSaveGame::failed = 0;
 
-// INTERIM: nothing is written yet.
-int32_t CSaveGame::SaveToSlot(int32_t, int32_t) { return 0; }
+// INTERIM: nothing is written yet. A save that succeeds shows the save notice.
+int32_t CSaveGame::SaveToSlot(int32_t, int32_t)
+{
+    const int32_t result = 0;
+    if (result == 0)
+        CTouchSaveNotice::OnGameSaved();
+    return result;
+}
 
 // INTERIM: no slot files to scan yet.
 void CSaveGame::ScanSlots() {}

@@ -13,8 +13,11 @@
 #include "Code/hud/widgets/ButtonWidgets.h"
 #include "Code/hud/widgets/GaugeWidgets.h"
 #include "Code/hud/widgets/HudWidgets.h"
+#include "Code/hud/widgets/ListWidgets.h"
+#include "Code/hud/widgets/PanelWidgets.h"
 #include "Code/hud/widgets/RegionWidgets.h"
 #include "Code/hud/widgets/ReplayWidget.h"
+#include "Code/hud/widgets/ShopList.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
 #include "Code/peds/PlayerPedEntity.h"
@@ -228,20 +231,20 @@ constexpr WidgetRow kRows[] = {
     {173, K_CLASS, "Flick Steer", nullptr, "VEHICLE_FLICK", 0, 0, 0},
     {174, K_REGION, "RGN", nullptr, "PLAYER_INFO", 0, 0, 0},
     {175, K_LOOK, "Look", nullptr, "LOOK", 0, 0, 0},
-    {176, K_LATER_REGION, "Timers", nullptr, "MISSION_TIMERS", 0, 0, 0},
-    {177, K_LATER_REGION, "Race", nullptr, "RACING", 0, 0, 0},
-    {178, K_LATER_REGION, "Race Results", nullptr, "RACE_RESULTS", 0, 0, 0},
+    {176, K_CLASS, "Timers", nullptr, "MISSION_TIMERS", 0, 0, 0},
+    {177, K_CLASS, "Race", nullptr, "RACING", 0, 0, 0},
+    {178, K_CLASS, "Race Results", nullptr, "RACE_RESULTS", 0, 0, 0},
     {179, K_CLASS, "Horse Results", nullptr, "HORSE_RESULTS", 0, 0, 0},
-    {180, K_LATER_REGION, "Wager", nullptr, "WAGER", 0, 0, 0},
-    {181, K_LATER_REGION, "Pool", nullptr, "POOL", 0, 0, 0},
+    {180, K_CLASS, "Wager", nullptr, "WAGER", 0, 0, 0},
+    {181, K_CLASS, "Pool", nullptr, "POOL", 0, 0, 0},
     {182, K_INFO_FRAME, "InfoFrame", nullptr, "POKER_PAYOUT", 0, 0, 0},
     {183, K_CLASS, "Vital Stats", nullptr, "VITAL_STATS", 0, 0, 0},
-    {184, K_LATER_REGION, "Rte Spin", nullptr, kRectNone, 0, 0, 0},
+    {184, K_CLASS, "Rte Spin", nullptr, kRectNone, 0, 0, 0},
     {185, K_REGION, "RGN", nullptr, "AIRPORT_LEFT", 0, 0x4, 62},
     {186, K_REGION, "RGN", nullptr, "AIRPORT_RIGHT", 0, 0x4, 63},
     {187, K_BUTTON, "BTN", nullptr, "TARGETING_AND_ATTACK", 1, 0xc00, 1},
     {188, K_REGION, "RGN", nullptr, "TATTOO_PREVIEW", 0, 0, 0},
-    {189, K_LATER_REGION, "Save Notify", nullptr, "SAVE_NOTIFICATION", 0, 0, 0},
+    {189, K_CLASS, "Save Notify", nullptr, "SAVE_NOTIFICATION", 0, 0, 0},
 };
 
 // The default texture names Init writes into the name table.
@@ -357,7 +360,14 @@ CTouchWidget* CreateClassWidget(const WidgetRow& row, const char* texture, const
     case 157: return new CTouchResponseRegion(layout);
     case 158: return new CTouchDriveHybridRegion(layout);
     case 169: return new CTouchBasketballJumpRegion(layout);
+    case 176: return new CTouchTimersPanel(layout);
+    case 177: return new CTouchRacePanel(layout);
+    case 178: return new CTouchRaceResultsPanel(layout);
     case 179: return new CTouchHorseResults(layout);
+    case 180: return new CTouchWagerPanel(layout);
+    case 181: return new CTouchPoolPanel(layout);
+    case 184: return new CTouchRouletteSpin();
+    case 189: return new CTouchSaveNotice(layout);
     case 12: return new CHydraulicsButton(texture, layout);
     case 14:
     case 15: return new CDropButton(texture, layout, row.action);
@@ -1035,23 +1045,25 @@ bool CTouchControls::AnySlideInWidgetEnabled()
     return false;
 }
 
-// INTERIM: the list is stood in by a region with its tag and rect.
-void CTouchControls::CreateListWidget(const char* const*, int32_t, int32_t widgetId)
+void CTouchControls::CreateListWidget(const char* const* items, int32_t itemCount, int32_t widgetId, bool sort,
+                                     bool textKeys, bool numbered)
 {
     if (widgetId < 151 || widgetId > 156)
         return;
     DeleteWidget(widgetId);
     const CLayoutPosition rect{320.0f, 220.0f, widgetId == 152 ? 60.0f : 100.0f, 200.0f};
     ActivateWidgetTextures();
-    widgets[widgetId] = new CTouchLaterRegion("ListText", textureNames[widgetId][0] ? textureNames[widgetId] : nullptr,
-                                              rect, 0, 0);
+    widgets[widgetId] = new CTouchListText(textureNames[widgetId][0] ? textureNames[widgetId] : nullptr, rect, items,
+                                           itemCount, sort, textKeys, numbered);
     DeactivateWidgetTextures();
 }
 
-// INTERIM: the shop list is stood in by a region with its tag.
-void CTouchControls::CreateShopList()
+void CTouchControls::CreateShopList(const char* titleKey, const char* textureName, const CLayoutPosition& layout,
+                                   const char* const* items, int32_t itemCount, bool showIcons)
 {
     DeleteWidget(156);
-    widgets[156] = new CTouchLaterRegion("ListShop", nullptr, CLayoutPosition{320.0f, 220.0f, 100.0f, 200.0f}, 0, 0);
+    ActivateWidgetTextures();
+    widgets[156] = new CTouchShopList(titleKey, textureName, layout, items, itemCount, showIcons);
+    DeactivateWidgetTextures();
 }
 

@@ -133,10 +133,13 @@ public:
     static bool AnySlideInWidgetEnabled();
     static bool AnyPauseBlockingWidget() { return AnySlideInWidgetEnabled(); }
 
-    // INTERIM: the list widgets of the script and debug menus; a region with the list's tag stands in.
-    static void CreateListWidget(const char* const* items, int32_t itemCount, int32_t widgetId);
-    // INTERIM: the shop list; a region with the list's tag stands in.
-    static void CreateShopList();
+    // A text list of the items in slot 151-156 (replacing the widget there), at {320, 220, 100, 200} (60 wide in
+    // slot 152); the cheat menus' list is unsorted, numbered and holds plain texts.
+    static void CreateListWidget(const char* const* items, int32_t itemCount, int32_t widgetId, bool sort = false,
+                                 bool textKeys = false, bool numbered = true);
+    // The shop list in slot 156, replacing the widget there.
+    static void CreateShopList(const char* titleKey, const char* textureName, const CLayoutPosition& layout,
+                               const char* const* items, int32_t itemCount, bool showIcons);
 
     // INTERIM: whether the touch interface has built its on-screen controls; no layout builds them yet.
     static bool AreControlsBuilt() { return false; }

@@ -48,7 +48,7 @@
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenMessages.h"
-#include "Code/hud/ShopTextures.h"
+#include "Code/hud/widgets/ShopList.h"
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/input/ControlPad.h"
@@ -233,7 +233,7 @@ int32_t InitialiseBootData()
         return 0;
     GAME_STEP(CFrameClock::Init());
     GAME_STEP(CTouchControls::Init());
-    GAME_STEP(CShopTextures::Load());
+    GAME_STEP(LoadShopIcons());
     return 1;
 }
 

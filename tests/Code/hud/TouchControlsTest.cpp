@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/MobileSettings.h"
@@ -430,6 +431,11 @@ TEST_F(TouchControlsTest, SetsFollowTheSteeringModeAndControlSchemeWhileWidgetsO
     EXPECT_STREQ(CTouchControls::widgets[3]->GetTypeTag(), "BTN");
     EXPECT_STREQ(CTouchControls::widgets[159]->GetTypeTag(), "Replay");
     EXPECT_EQ(CTouchControls::widgets[159]->actionId, 108);
+    for (const auto& [id, tag] : {std::pair<int32_t, const char*>{176, "Timers"}, {177, "Race"}, {178, "Race Results"},
+                                  {180, "Wager"}, {181, "Pool"}, {184, "Rte Spin"}, {189, "Save Notify"}}) {
+        EXPECT_STREQ(CTouchControls::widgets[id]->GetTypeTag(), tag);
+        EXPECT_FALSE(CTouchControls::widgets[id]->IsRegion()) << id;
+    }
     EXPECT_STREQ(CTouchControls::widgets[0]->GetTypeTag(), "BTN EC");
     EXPECT_EQ(CTouchControls::widgets[3]->flags, 0x40u | WF_ROUND | WF_SQUARE);
     EXPECT_EQ(CTouchControls::widgets[3]->actionId, 6);
