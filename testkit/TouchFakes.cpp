@@ -17,7 +17,12 @@ int32_t Position(int32_t slot, int32_t* x, int32_t* y, int32_t*)
     *y = FakeTouchPlatform::ys[slot];
     return 1;
 }
-int32_t Key(int32_t key) { return key == 0 ? FakeTouchPlatform::key0 : 1; }
+int32_t Key(int32_t key)
+{
+    if (key == 0)
+        return FakeTouchPlatform::key0;
+    return key > 0 && key < 128 ? FakeTouchPlatform::keys[key] : 1;
+}
 double Time() { return FakeTouchPlatform::time; }
 int32_t Phone() { return FakeTouchPlatform::phone; }
 int32_t Width() { return FakeTouchPlatform::width; }
@@ -32,6 +37,8 @@ FakeTouchPlatform::FakeTouchPlatform() : m_saved(CTouchControls::platform)
         xs[i] = ys[i] = 0;
     }
     key0 = 1;
+    for (int32_t& k : keys)
+        k = 1;
     time = 1.0;
     phone = 0;
     width = 1024;

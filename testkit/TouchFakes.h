@@ -54,6 +54,8 @@ public:
     inline static int32_t states[4] = {1, 1, 1, 1};
     inline static int32_t xs[4] = {}, ys[4] = {};
     inline static int32_t key0 = 1;
+    // The other platform keys' states (1 up, 2 just pressed), all up at construction.
+    inline static int32_t keys[128] = {};
     inline static double time = 1.0;
     inline static int32_t phone = 0;
     inline static int32_t width = 1024, height = 768;
