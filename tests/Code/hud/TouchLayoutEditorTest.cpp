@@ -8,6 +8,7 @@
 
 #include "Code/audio/AudioSystem.h"
 #include "Code/frontend/ControlsScreen.h"
+#include "Code/frontend/MenuManager.h"
 #include "Code/hud/TouchLayoutEditor.h"
 #include "online/ScreenShape.h"
 #include "testkit/TempFolders.h"
@@ -310,11 +311,12 @@ TEST_F(TouchLayoutEditorTest, CancelBackAndEscapeRestoreTheOpeningPlacement)
             TouchAt(editor, 50, 870);   // cancel
             Lift(editor);
         } else {
+            // The menu hands its frames to the open editor.
             FakeTouchPlatform::key0 = 0;   // Escape released
-            editor.Update();
+            MenuManager::Update();
             FakeTouchPlatform::key0 = 1;
             EXPECT_FLOAT_EQ(EditorCx(editor.entries[1].rect), 320.0f);
-            editor.Update();
+            MenuManager::Update();
         }
         EXPECT_EQ(CTouchLayoutEditor::instance, nullptr) << how;
         EXPECT_EQ(UserFile(), kEditorHeader) << how;
