@@ -54,7 +54,7 @@ public:
     inline static int32_t states[4] = {1, 1, 1, 1};
     inline static int32_t xs[4] = {}, ys[4] = {};
     inline static int32_t key0 = 1;
-    // The states of keys 1-127 (1 up, 2 just pressed, 3 held, 0 just released).
+    // The states of keys 1-127, all up at construction (1 up, 2 just pressed, 3 held, 0 just released).
     inline static int32_t keys[128] = {};
     inline static double time = 1.0;
     inline static int32_t phone = 0;

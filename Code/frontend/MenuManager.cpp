@@ -2,6 +2,7 @@
 
 #include "Code/Core/GameFlow.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/hud/TouchLayoutEditor.h"
 #include "Code/input/ControlPad.h"
 #include "Code/scene/CutscenePlayer.h"
 
@@ -55,6 +56,10 @@ void MenuManager::ShowLoadFailed()
 // initialisation; the pause menu's back (the pause request again) resumes the game; no other screens update yet.
 void MenuManager::Update()
 {
+    if (CTouchLayoutEditor::instance) {
+        CTouchLayoutEditor::instance->Update();
+        return;
+    }
     if (screenCount == 0 && !screenPending) {
         if (CControlPad::IsPauseRequested() && !CCutscenePlayer::cutsceneRunning)
             OpenPauseMenu();
@@ -73,5 +78,9 @@ void MenuManager::Update()
     screenCount = 0;
     CFrontEndOptions::restartRequested = 1;
 }
-// INTERIM: no screens to draw yet.
-void MenuManager::Draw() {}
+// INTERIM: no screens or editor backgrounds to draw yet.
+void MenuManager::Draw()
+{
+    if (CTouchLayoutEditor::instance)
+        CTouchLayoutEditor::instance->Draw();
+}

@@ -19,6 +19,9 @@ public:
     // INTERIM: the save screen the script's save flow opens; counted only.
     inline static int32_t saveScreensOpened = 0;
     static void OpenSaveScreen() { ++saveScreensOpened; }
+    // INTERIM: the touch slot the menus follow; the first one.
+    inline static int32_t touchSlot = 0;
+    // While the touch layout editor is open it takes the menu's update and draw.
     static void Update();
     static void Draw();
     // INTERIM: the map page's map mode, scale and centre (design units); no map page opens yet.

@@ -11,6 +11,7 @@
 #include "Code/hud/TouchWidget.h"
 #include "Code/hud/widgets/ActionWidgets.h"
 #include "Code/hud/widgets/ButtonWidgets.h"
+#include "Code/hud/widgets/ChoiceWidgets.h"
 #include "Code/hud/widgets/GaugeWidgets.h"
 #include "Code/hud/widgets/HudWidgets.h"
 #include "Code/hud/widgets/ListWidgets.h"
@@ -132,8 +133,8 @@ constexpr WidgetRow kRows[] = {
     {61, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0x414, 63},
     {62, K_BUTTON, "BTN", nullptr, "PLACE_BET", 1, 0xc04, 78},
     {63, K_BUTTON, "BTN", nullptr, "REMOVE_BET", 1, 0xc04, 79},
-    {64, K_LATER_REGION, "Steering Selection", nullptr, "STEERING_SELECTION", 0, 0, 0},
-    {65, K_LATER_REGION, "Touch Layout Selection", nullptr, "TOUCH_LAYOUT_SELECTION", 0, 0, 0},
+    {64, K_CLASS, "Steering Selection", nullptr, "STEERING_SELECTION", 0, 0, 0},
+    {65, K_CLASS, "Touch Layout Selection", nullptr, "TOUCH_LAYOUT_SELECTION", 0, 0, 0},
     {66, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 58},
     {67, K_BUTTON, "BTN", nullptr, "HANDBRAKE_AND_AIR_SHOOT", 1, 0xc00, 40},
     {68, K_BUTTON, "BTN", nullptr, "MISSION_START_AND_MISSION_CANCEL", 1, 0xc00, 59},
@@ -171,7 +172,7 @@ constexpr WidgetRow kRows[] = {
     {102, K_BUTTON, "BTN", nullptr, "RHYTHM_EXIT", 1, 0x2c04, 22},
     {103, K_INFO_FRAME, "InfoFrame", nullptr, "PLAYER_SCORE", 0, 0, 0},
     {104, K_INFO_FRAME, "InfoFrame", nullptr, "OPPOSITION_SCORE", 0, 0, 0},
-    {105, K_LATER_REGION, "Gang", nullptr, "GANG_REGION", 0, 0, 0},
+    {105, K_CLASS, "Gang", nullptr, "GANG_REGION", 0, 0, 0},
     {106, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0xc04, 42},
     {107, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0xc04, 43},
     {108, K_BUTTON, "BTN", nullptr, kRectSmall, 1, 0xc04, 44},
@@ -349,6 +350,9 @@ CTouchWidget* CreateClassWidget(const WidgetRow& row, const char* texture, const
     switch (row.id) {
     case 0: return new CTouchEnterExitButton(texture, layout);
     case 1: return new CTouchAttackButton(texture, layout);
+    case 64: return new CTouchSteeringChoice(layout);
+    case 65: return new CTouchLayoutChoice(layout);
+    case 105: return new CTouchGangPanel(layout);
     case 35: return new CTouchPoolEnglishRegion(layout);
     case 36: return new CTouchCueBallRegion(layout);
     case 112: return new CTouchColourPicker(layout);

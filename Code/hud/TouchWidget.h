@@ -112,9 +112,8 @@ public:
     CTouchProgressRing* glow = nullptr;
     float longPressTime = 1.2f;
 
-    // INTERIM: the values of widget classes of later issues that the control pad reads, kept as set: a chooser's
-    // selection (-1 none), and the weapon icon's entries and whether it may switch.
-    int32_t selection = -1;
+    // INTERIM: the values of widget classes of later issues that the control pad reads, kept as set: the weapon
+    // icon's entries and whether it may switch.
     int32_t entryCount = 0;
     int32_t currentEntry = 0;
     uint8_t maySwitch = 0;

@@ -20,6 +20,7 @@
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
+#include "Code/hud/widgets/ChoiceWidgets.h"
 #include "Code/input/ActionBindings.h"
 #include "Code/input/InputDevices.h"
 #include "Code/paths/TrafficControl.h"
@@ -381,8 +382,10 @@ void CControlPad::Pad0Rules()
     } else if (offer || chooserShown) {
         chooserShown = 1;
         CFrameClock::Pause();
-        const CTouchWidget* chooser = CTouchControls::GetWidget(kWidgetSteeringChooser);
-        if (CTouchControls::IsWidgetReleased(kWidgetSteeringChooser, nullptr, 1) && chooser->selection != -1) {
+        const auto* chooser =
+            dynamic_cast<const CTouchSteeringChoice*>(CTouchControls::GetWidget(kWidgetSteeringChooser));
+        if (CTouchControls::IsWidgetReleased(kWidgetSteeringChooser, nullptr, 1) && chooser &&
+            chooser->selection != -1) {
             CMobileSettings::rows[kRowSteering].value = chooser->selection;
             CFrontEndOptions::SaveSettings();
             CFrameClock::Unpause();

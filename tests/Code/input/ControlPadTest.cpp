@@ -22,6 +22,7 @@
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
+#include "Code/hud/widgets/ChoiceWidgets.h"
 #include "Code/input/ActionBindings.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
@@ -36,6 +37,14 @@
 #include "OS/OsThread.h"
 
 namespace {
+
+// The steering choice with its release set by the test.
+class PadTestSteeringChoice : public CTouchSteeringChoice {
+public:
+    PadTestSteeringChoice() : CTouchSteeringChoice(CLayoutPosition{0.0f, 0.0f, 10.0f, 10.0f}) {}
+    bool IsReleased() override { return released != 0; }
+    uint8_t released = 0;
+};
 
 constexpr int32_t kRowSteering = 3;
 constexpr int32_t kRowTilt = 8;
@@ -510,7 +519,7 @@ TEST_F(ControlPadTest, BikeLeanTimers)
 TEST_F(ControlPadTest, SteeringChooserNeverLeavesTheClockPaused)
 {
     AddPlayer(true, 400, 0);
-    testkit::FakeTouchWidget chooser;
+    PadTestSteeringChoice chooser;
     CTouchControls::widgets[64] = &chooser;
     CFrontEndOptions::settingsSaves = 0;
     CScreenMessages::Init();

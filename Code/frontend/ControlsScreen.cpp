@@ -1,0 +1,5 @@
+#include "Code/frontend/ControlsScreen.h"
+
+#include "Code/hud/TouchLayoutEditor.h"
+
+void ControlsScreen::DoAdjustableHUD() { CTouchLayoutEditor::Toggle(); }
