@@ -19,6 +19,7 @@
 #include "testkit/KtfWriter.h"
 #include "testkit/OutfitWriter.h"
 #include "testkit/SampleActors.h"
+#include "testkit/StatFileWriter.h"
 #include "testkit/Rng.h"
 #include "testkit/SurfaceFiles.h"
 #include "testkit/TempFolders.h"
@@ -586,6 +587,48 @@ std::string HandlingText()
                       CarAnimationLine(), ";the end"});
 }
 
+std::string SampleStatRatesText()
+{
+    // Index, name, value: gains per interval, intervals in seconds, run lengths and death counts.
+    static const std::pair<const char*, float> kRates[59] = {
+        {"CYCLE_STAMINA", 2.0f},     {"MOVE_STAMINA", 2.0f},      {"FOOT_STAMINA", 1.0f},
+        {"SPRINT_STAMINA", 2.0f},    {"DRIVING_GAIN", 5.0f},      {"FLYING_GAIN", 5.0f},
+        {"CYCLING_GAIN", 5.0f},      {"BIKE_GAIN", 5.0f},         {"UNUSED_8", 0.0f},
+        {"WORKOUT_MUSCLE", 2.0f},    {"SWIM_GAIN", 5.0f},         {"MAX_HEALTH_GAIN", 3.0f},
+        {"PISTOL_SKILL", 5.0f},      {"SILENCED_SKILL", 5.0f},    {"DESERT_SKILL", 5.0f},
+        {"SHOTGUN_SKILL", 5.0f},     {"SAWNOFF_SKILL", 5.0f},     {"COMBAT_SKILL", 5.0f},
+        {"MICRO_SKILL", 5.0f},       {"SMG_SKILL", 5.0f},         {"ASSAULT_SKILL", 5.0f},
+        {"RIFLE_SKILL", 5.0f},       {"SNIPER_SKILL", 5.0f},      {"FAT_BURNT", 10.0f},
+        {"MUSCLE_LOST", 2.0f},       {"DEATH_HEALTH", 5.0f},      {"CYCLE_WORKOUT", 1.0f},
+        {"CYCLE_WORKOUT_X", 2.0f},   {"MOVE_WORKOUT", 1.0f},      {"MOVE_WORKOUT_X", 2.0f},
+        {"FOOT_WORKOUT", 0.5f},      {"SPRINT_WORKOUT", 1.0f},    {"UNUSED_32", 0.0f},
+        {"CYCLE_STAMINA_S", 60.0f},  {"MOVE_STAMINA_S", 60.0f},   {"FOOT_STAMINA_S", 120.0f},
+        {"SPRINT_STAMINA_S", 60.0f}, {"DRIVING_S", kSampleDrivingInterval}, {"FLYING_S", 30.0f},
+        {"CYCLING_S", 30.0f},        {"BIKE_S", 30.0f},           {"UNUSED_41", 0.0f},
+        {"WORKOUT_S", 10.0f},        {"UNUSED_43", 0.0f},         {"SWIM_S", 30.0f},
+        {"MAX_HEALTH_S", 60.0f},     {"PISTOL_RUN", 20.0f},       {"SILENCED_RUN", 20.0f},
+        {"DESERT_RUN", 20.0f},       {"SHOTGUN_RUN", 20.0f},      {"SAWNOFF_RUN", 20.0f},
+        {"COMBAT_RUN", 20.0f},       {"MICRO_RUN", 20.0f},        {"SMG_RUN", 20.0f},
+        {"ASSAULT_RUN", 20.0f},      {"RIFLE_RUN", 20.0f},        {"SNIPER_RUN", 20.0f},
+        {"DEATHS_PER_CHANGE", 5.0f}, {"HEALTH_BACK", 25.0f},
+    };
+    std::vector<std::string> lines = {"# attribute rates: index, name, value", ""};
+    for (int32_t i = 0; i < 59; ++i)
+        lines.push_back(StatRateLine(i, kRates[i].first, kRates[i].second));
+    return TextLines(lines);
+}
+
+std::string SampleStatMessagesText()
+{
+    return TextLines({"# threshold messages: stat id, name, direction, threshold, text key", "",
+                      StatMessageLine(21, "FAT", "morethan", 500.0f, "STAT_FU"),
+                      StatMessageLine(21, "FAT", "lessthan", 500.0f, "STAT_FD"),
+                      StatMessageLine(23, "MUSCLE", "morethan", 500.0f, "STAT_MU"),
+                      StatMessageLine(23, "MUSCLE", "lessthan", 500.0f, "STAT_MD"),
+                      StatMessageLine(22, "STAMINA", "morethan", 800.0f, "STAT_SU"),
+                      StatMessageLine(22, "STAMINA", "lessthan", 800.0f, "STAT_SD")});
+}
+
 std::string CarColoursText()
 {
     return TextLines({"# the colour table: red, green, blue", "col", "0, 0, 0", "245, 245, 245", "40, 70, 160",
@@ -914,6 +957,7 @@ std::vector<std::string> SampleWorldFiles()
                                       "data/surface.dat", "data/surfinfo.dat", "data/surfaud.dat",
                                       kSampleScriptFile, "data/PEDSTATS.DAT", "data/PEDGRP.DAT",
                                       "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT",
+                                      "data/AR_STATS.DAT", "data/STATDISP.DAT",
                                       "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/PED.DAT",
                                       "data/decision/PedEvent.txt", kSampleIconFile, "data/TouchDefaultTablet4x3.cfg",
                                       "data/TouchDefaultTabletWidescreen.cfg", "data/TouchDefaultPhone3x2.cfg",
@@ -1204,6 +1248,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         !text("data/CARGRP.DAT", CarGroupsText()) || !text("data/HANDLING.CFG", HandlingText()) ||
         !text("data/CARCOLS.DAT", CarColoursText()))
         return fail("people and car tables");
+    if (!text("data/AR_STATS.DAT", SampleStatRatesText()) || !text("data/STATDISP.DAT", SampleStatMessagesText()))
+        return fail("statistics files");
     if (!text("data/PED.DAT", SamplePedTypesText()) ||
         !text("data/decision/PedEvent.txt", EventRowsText(SampleDecisionEvents())))
         return fail("ped types and decision events");

@@ -139,4 +139,9 @@ KtfTexts SampleLanguageTexts();
 std::vector<std::pair<std::string, std::string>> SampleShellTexts();
 constexpr const char* kSampleShellTable = "Localizable.strings";
 
+// The statistics files, the 59 rates ("data/AR_STATS.DAT") and the threshold messages ("data/STATDISP.DAT"): the
+// driving interval (rate 37) and the number of messages.
+constexpr float kSampleDrivingInterval = 30.0f;
+constexpr int32_t kSampleStatMessages = 6;
+
 } // namespace testkit

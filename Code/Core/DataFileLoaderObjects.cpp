@@ -17,12 +17,13 @@
 CObjectTuning CObjectTuningStore::ms_records[kCapacity];
 int32_t CObjectTuningStore::ms_count = 0;
 
-// Names the table does not know here (the player harness and four traffic-light models) are left unset.
+// Names the table does not know here (the player harness) are left unset.
 const char* const CModelIdTable::kNames[Count] = {
     "package1",      "Money",         "barrel1",        "barrel2",         "briefcase",     "beachball",
     "flare",         "jellyfish",     "jellyfish01",    "bonyrd_windsock", "magnocrane5_SFS", "DYN_WREKING_BALL",
     "INDUS_MAGNET",  "mini_magnet",   nullptr,          "trafficlight1",   "MTraffic1",     "MTraffic2",
-    "MTraffic4",     "vgsstriptlights1", nullptr,       nullptr,           nullptr,         nullptr,
+    "MTraffic4",     "vgsstriptlights1", "CJ_TRAFFIC_LIGHT3", "CJ_TRAFFIC_LIGHT4", "CJ_TRAFFIC_LIGHT5",
+    "GAY_TRAFFIC_LIGHT",
     "lamppost1",     "lamppost2",     "lamppost3",      "doublestreetlght1", "traincross2", "kmb_deadarm",
     "kmb_deadleg",   "kmb_deadhead",  "kmb_deadtorso",  "grasshouse",      "sw_gas01",      "hydralics",
     "stereo",        "DYN_ROADBARRIER_6", "la_fuckcar1", "la_fuckcar2",   "beachtowel01",  "beachtowel04",

@@ -278,7 +278,7 @@ void UpdateStreetFurniture(CWorldEntity* e)
         if (!IsModel(e->m_modelIndex, row.model))
             continue;
         if (row.lamps)
-            CTrafficLights::UpdateLamps(e);
+            CTrafficLights::DrawLights(e);
         if (row.pool)
             CShadowStore::QueueLampLight(e, row.right, row.forward, 0.0f, 16.0f, 0.4f);
         return;

@@ -588,7 +588,7 @@ void CTrafficControl::UpdateDrivingMission(CVehicleEntity* vehicle)
 
     if ((vehicle->m_random & 7) == 0 && now - d.lastMovingTime > kLongWaitMs &&
         CFrameClock::history[0] - d.lastMovingTime <= kLongWaitMs && d.driveMission == DriveMission::Cruise &&
-        !CTrafficLights::MustGiveWay(vehicle)) {
+        !CTrafficLights::IsEnteringLightJunction(vehicle)) {
         SwitchToPhysicalDriving(vehicle);
         d.driveStyle = DriveStyle::Evasive;
         StartManoeuvre(d, DriveManoeuvre::Reverse, now + 400);

@@ -283,7 +283,8 @@ void CTrafficControl::UpdatePathSpeed(CVehicleEntity* vehicle)
 {
     CVehicleDriveState& d = vehicle->driveState;
     if (((CFrameClock::frameCounter + vehicle->m_random) & 3) == 0) {
-        if (CTrafficLights::MustStopAtLight(vehicle, false) || CTrafficLights::MustGiveWay(vehicle)) {
+        if (CTrafficLights::ShouldStop(vehicle, false) ||
+            CTrafficLights::IsEnteringLightJunction(vehicle)) {
             MarkWaiting(vehicle);
             d.pathTargetSpeed = 0.0f;
         } else {

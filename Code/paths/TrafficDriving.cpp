@@ -299,11 +299,11 @@ void CTrafficControl::FollowRoad(CVehicleEntity* vehicle, float* steer, float* g
     const uint32_t now = CFrameClock::gameTimeMs;
     if ((style == DriveStyle::Cautious || style == DriveStyle::Orderly || style == DriveStyle::EvasiveWithSignals ||
          style == DriveStyle::EvasivePedSafe) &&
-        CTrafficLights::MustStopAtLight(vehicle, false)) {
+        CTrafficLights::ShouldStop(vehicle, false)) {
         d.lastUnblockedTime = now;
         obstacleFactor = 0.0f;
     }
-    if (CTrafficLights::MustGiveWay(vehicle)) {
+    if (CTrafficLights::IsEnteringLightJunction(vehicle)) {
         d.lastUnblockedTime = now;
         obstacleFactor = 0.0f;
     }

@@ -139,8 +139,8 @@ void CTrafficControl::ConsiderRemoval(CVehicleEntity* v)
          (status == VEHICLE_STATUS_PHYSICS &&
           (ds.driveStyle == DriveStyle::Cautious || ds.driveStyle == DriveStyle::CautiousNoSignals))) &&
         now - ds.lastMovingTime > 5000 && v->lastDrawTime == 0 && now > 0 && !inView && d > 22.0f && !remembered &&
-        !placed && removable && !CTrafficLights::MustStopAtLight(v, true) && !CTrafficLights::MustGiveWay(v) &&
-        !CGarageManager::IsPointInKeepingGarage(pos)) {
+        !placed && removable && !CTrafficLights::ShouldStop(v, true) &&
+        !CTrafficLights::IsEnteringLightJunction(v) && !CGarageManager::IsPointInKeepingGarage(pos)) {
         Remove(v);
         return;
     }

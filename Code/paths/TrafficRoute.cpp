@@ -283,7 +283,7 @@ void CTrafficControl::FollowRouteToPoint(CVehicleEntity* vehicle, float* steer, 
     *steer = std::clamp(turn, -limit, limit);
 
     float allowed = 1.0f;
-    if (CTrafficLights::MustGiveWay(vehicle)) {
+    if (CTrafficLights::IsEnteringLightJunction(vehicle)) {
         MarkWaiting(vehicle);
         allowed = 0.0f;
     }

@@ -15,6 +15,10 @@ struct CEnvironmentRecord {
     uint16_t skyTop[3] = {128, 128, 128};
     uint16_t skyBottom[3] = {128, 128, 128};
     float directionalLightScale = 1.0f;
+    // INTERIM: the corona size and brightness (tenths) the traffic-light and entity coronas read; 1.0 until the cycle
+    // runs.
+    float spriteSize = 10.0f;
+    float spriteBrightness = 10.0f;
     // INTERIM: the water colour (red, green, blue, alpha, 0..255 each) the water surface and the camera's under-water
     // tint read; none until the cycle fills it.
     float water[4] = {0.0f, 0.0f, 0.0f, 0.0f};

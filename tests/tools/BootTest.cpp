@@ -23,6 +23,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/gameplay/StatTracker.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenMessages.h"
@@ -91,6 +92,10 @@ struct ContentSeen {
     int32_t buttonIcons = 0;
     int32_t fontWidthOfA = -1;
     std::u16string sampleText;
+    // The statistics after the start: maximum health (24) and stamina (22), the driving interval rate and the
+    // threshold messages read from the two statistics files.
+    float maxHealthStat = -1.0f, staminaStat = -1.0f, drivingInterval = -1.0f;
+    int32_t statMessages = -1;
 };
 
 // Tracks of a template bound to bones of the reference skeleton; -1 when the template or its clip is missing.
@@ -103,6 +108,14 @@ int32_t BoundTracks(int32_t group, int32_t anim)
     for (int32_t i = 0; i < t->numBones; i++)
         bound += t->sequences[i] ? 1 : 0;
     return bound;
+}
+
+void LookAtStatistics(ContentSeen& c)
+{
+    c.maxHealthStat = CStatTracker::ReadValue(24);
+    c.staminaStat = CStatTracker::ReadValue(22);
+    c.drivingInterval = CStatTracker::GetRate(37);
+    c.statMessages = CStatTracker::messageCount;
 }
 
 ContentSeen LookAtContent()
@@ -142,6 +155,7 @@ ContentSeen LookAtContent()
     c.fontWidthOfA = CTextRenderer::fontWidths[1].proportional['A' - 32];
     for (const uint16_t* t = CTextTable::Lookup(testkit::kSampleTextKey); *t; ++t)
         c.sampleText.push_back(static_cast<char16_t>(*t));
+    LookAtStatistics(c);
     return c;
 }
 
@@ -785,6 +799,13 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_EQ(content.fontWidthOfA, testkit::LatinFontWidths()['A' - 32]);
     // The language file's text.
     EXPECT_EQ(content.sampleText, std::u16string(testkit::kSampleText));
+    // The statistics start from their files without a load error.
+    EXPECT_FLOAT_EQ(content.maxHealthStat, 569.0f);
+    EXPECT_FLOAT_EQ(content.staminaStat, 100.0f);
+    EXPECT_FLOAT_EQ(content.drivingInterval, testkit::kSampleDrivingInterval);
+    EXPECT_EQ(content.statMessages, testkit::kSampleStatMessages);
+    EXPECT_EQ(log.find("AR_STATS.DAT:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("STATDISP.DAT:"), std::string::npos) << log;
 
     // Pacing: the frames came; no stall, and a steady rate even under the sanitizers. The first frames of the
     // running game take the world streamed around the start and build the GPU programs it is drawn with (no
