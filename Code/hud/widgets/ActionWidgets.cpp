@@ -329,15 +329,13 @@ void CTouchResponseRegion::Update()
         tapPending = 1;
         singlePending = 1;
     }
-    // The area spans the character from below the feet to above the head.
-    const CVec3 p = ped->GetPosition();
-    CVec3 low, high;
-    if (ProjectWorldToScreen(CVec3(p.x, p.y, p.z - 1.0f), &low, nullptr, nullptr, 1, 1) &&
-        ProjectWorldToScreen(CVec3(p.x, p.y, p.z + 1.0f), &high, nullptr, nullptr, 1, 1)) {
-        const float half = std::max(std::fabs(low.y - high.y) * 0.25f, 1.0f);
-        SetScreenRect(CWidgetRect{std::min(low.x, high.x) - half, std::max(low.y, high.y),
-                                  std::max(low.x, high.x) + half, std::min(low.y, high.y)});
-    }
+    // The area is the screen rect spanned by the ped's head and hands, spread apart in camera space.
+    CVec3 head, hands, first, second;
+    ped->GetHeadAndHandPoints(head, hands, true);
+    if (ProjectWorldToScreen(head, &first, nullptr, nullptr, 1, 1) &&
+        ProjectWorldToScreen(hands, &second, nullptr, nullptr, 1, 1))
+        SetScreenRect(CWidgetRect{std::min(first.x, second.x), std::max(first.y, second.y), std::max(first.x, second.x),
+                                  std::min(first.y, second.y)});
 }
 
 // ---- Horse results ----

@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/hud/ScreenSprite.h"
 #include "Code/hud/widgets/ActionWidgets.h"
 #include "Code/input/ControlPad.h"
+#include "Code/scene/SgCamera.h"
 #include "testkit/Im2DRecording.h"
 #include "tests/Code/hud/WidgetFixture.h"
 
@@ -219,6 +222,41 @@ TEST_F(ActionWidgetsTest, ResponseAreaSingleAndDoubleTaps)
     }
     EXPECT_GT(doubles, 0);
     EXPECT_EQ(singles, 0);
+}
+
+// The area follows the player on the screen: it spans his head and hands spread apart, so it holds his projected
+// position, has a width and a height, and moves with him.
+TEST_F(ActionWidgetsTest, ResponseAreaFramesThePlayerOnTheScreen)
+{
+    MakePlayer();
+    auto* area = Place(157, new CTouchResponseRegion({320.0f, 224.0f, 100.0f, 100.0f}));
+    SgCamera camera{};
+    camera.viewMatrix.right = {1, 0, 0};
+    camera.viewMatrix.up = {0, 1, 0};
+    camera.viewMatrix.at = {0, 0, 1};
+    camera.nearPlane = 0.5f;
+    camera.farPlane = 100.0f;
+    SgCamera* const savedCamera = CGameCamera::sceneCamera;
+    CGameCamera::sceneCamera = &camera;
+
+    CVec3 centres[2];
+    for (int32_t i = 0; i < 2; ++i) {
+        ped->SetPosition(CVec3(static_cast<float>(i) * 2.0f, 0.5f, 10.0f));
+        CTouchControls::IsWidgetTouched(157, nullptr, 100);
+        Frame();
+        const CWidgetRect& r = area->screenRect;
+        CVec3 at;
+        ASSERT_TRUE(ProjectWorldToScreen(ped->GetPosition(), &at, nullptr, nullptr, 1, 1));
+        EXPECT_LT(r.left, at.x);
+        EXPECT_GT(r.right, at.x);
+        EXPECT_LT(r.top, at.y);
+        EXPECT_GT(r.bottom, at.y);
+        centres[i] = at;
+    }
+    const float moved = centres[1].x - centres[0].x;
+    ASSERT_GT(moved, 1.0f);
+    EXPECT_NEAR((area->screenRect.left + area->screenRect.right) * 0.5f - centres[1].x, 0.0f, moved * 0.1f);
+    CGameCamera::sceneCamera = savedCamera;
 }
 
 // Nothing is drawn while a row is empty or "DUMMY"; rows outside 0..6 are ignored.
