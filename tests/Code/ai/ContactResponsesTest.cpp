@@ -14,10 +14,13 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedStats.h"
 #include "Code/tasks/EvadeTasks.h"
+#include "Code/tasks/FaceTargetTasks.h"
+#include "Code/tasks/GangTasks.h"
 #include "Code/tasks/FleeTasks.h"
 #include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/ReachPointTasks.h"
+#include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/VehicleImpactTasks.h"
@@ -50,6 +53,28 @@ class ContactGroupOrders : public CTaskComplexFollowGroupOrders {
 public:
     ContactGroupOrders() : CTaskComplexFollowGroupOrders(0, 0) {}
     CTask* MakeFirstChild(CPedEntity*) override { return new TypedLeaf(203); }
+};
+
+// A follower's chain that stands without its squad: the follower, a seek of the leader whose second distance is
+// given, and a run straight on.
+class ComingSeek : public CTaskComplexSeekEntity {
+public:
+    ComingSeek(CWorldEntity* leader, float q) : CTaskComplexSeekEntity(leader, -1, 1000, 1.0f, q, 0.0f, 2.0f, 6, 0) {}
+    CTask* Duplicate() const override { return new ComingSeek(entity, slowDownDistance); }
+    int32_t SubType() const override { return 1; }
+    const CSeekTargetPoint& TargetPoint() const override { return point; }
+    CTask* MakeFirstChild(CPedEntity*) override { return new CTaskSimpleReachPoint(6, CVec3(0, 20, 0), 0.5f); }
+    CSeekPosCalculatorEntity point;
+};
+
+class ComingFollower : public CTaskComplexGangFollower {
+public:
+    ComingFollower(CPedEntity* followed, float q)
+        : CTaskComplexGangFollower(nullptr, followed, 0, CVec3(0, 0, 0), 10.0f), seekDistance(q)
+    {
+    }
+    CTask* MakeFirstChild(CPedEntity*) override { return new ComingSeek(leader, seekDistance); }
+    float seekDistance;
 };
 
 // What a builder left in the responder: the main task's type and whether a complaint was made.
@@ -273,6 +298,41 @@ TEST_F(ContactResponsesTest, APlayersGroupMemberIgnoresThePlayerWhileTheGroupHas
     EXPECT_TRUE(out.complains);
     EXPECT_EQ(out.main, 502);
     DropMain();
+}
+
+TEST_F(ContactResponsesTest, ARunningFollowerWalksRoundAComingPedNearItsStillLeader)
+{
+    struct Case {
+        bool follows;
+        float leaderDistance;
+        int32_t leaderMode;   // 1 standing
+        int32_t mode;
+        const char* what;
+    } cases[] = {
+        {true, 2.0f, 1, 4, "the leader is near: walk"},
+        {true, 5.0f, 1, 6, "the leader is far: run on"},
+        {true, 2.0f, 6, 6, "the leader runs as well"},
+        {false, 2.0f, 1, 6, "no leader to keep to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPedEntity* leader = Ped(4, CVec3(c.leaderDistance, 0, 0), 0.0f);
+        if (c.leaderMode != 1)
+            Walk(leader, CVec3(20, 20, 0), c.leaderMode);
+        CPedEntity* me = Ped(4, CVec3(0, 0, 0), 0.0f);
+        if (c.follows)
+            me->mind->taskManager.AssignPrimary(new ComingFollower(leader, 2.0f), 3);
+        else
+            Walk(me, CVec3(0, 20, 0), 6);
+        CPedEntity* coming = Ped(4, CVec3(0, 3, 0), kContactPi);
+        CEventPedComing e(coming, CVec3(0, 20, 0), 6);
+        e.responseTaskType = 917;
+        ASSERT_EQ(Run(me, e, RespondToPedComing).main, 917);
+        const auto* avoid = static_cast<const CTaskComplexAvoidOthPed*>(lastMain);
+        EXPECT_EQ(avoid->moveMode, c.mode);
+        EXPECT_EQ((avoid->flags & CTaskComplexAvoidOthPed::AVOID_KEEP_FORMATION) != 0, c.follows);
+        DropMain();
+    }
 }
 
 TEST_F(ContactResponsesTest, BuildingContactsByShapeFacingAndTarget)
