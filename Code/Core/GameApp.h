@@ -55,6 +55,8 @@ public:
     static uint8_t cutsceneStateFlag;
     static uint8_t cutsceneEndFlag;
     static uint8_t cutsceneFrameFlag;
+    // The game's mode word (0, 1 or 2); a ped whose vehicle is harmed only gives chase in mode 0.
+    inline static int32_t gameMode = 0;
 
     // The game's handler of application events: 1 done, 0 failed, 2 not handled.
     static int32_t HandleEvent(int32_t code, void* argument);

@@ -137,6 +137,9 @@ public:
     int32_t lastArmourLossTime = 0;
     int32_t lastHealthLossTime = 0;
     int32_t hitsDealt = 0;
+    // Raised by 10 and 5.0 for every ped the player kills.
+    int32_t killCount = 0;
+    float killScore = 0.0f;
     uint8_t fireproof = 0;   // fire (weapon types 18 and 37) does not hurt the player
     uint16_t hoursWithoutFood = 0;
     float chaosLevel = 0.0f;

@@ -10,6 +10,8 @@
 #include "Code/ai/PedDamageInfo.h"
 #include "Code/ai/PedGeometry.h"
 #include "Code/ai/PedSquad.h"
+#include "Code/gameplay/KillFrenzy.h"
+#include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/ai/PlayerSightings.h"
 #include "Code/paths/CarEntryTasks.h"
@@ -19,6 +21,7 @@
 #include "Code/tasks/HitReactionTasks.h"
 #include "Code/tasks/InAirTasks.h"
 #include "Code/tasks/RoamTasks.h"
+#include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/scene/AnimBlendAssociation.h"
@@ -42,28 +45,6 @@
 #include "Code/tasks/OnFireTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 
-// INTERIM: the response to a vehicle touched the ped; builds nothing yet.
-void RespondToVehicleContact(CPedEventResponder&, const CEventVehicleContact&) {}
-// INTERIM: the response to another ped touched the ped; builds nothing yet.
-void RespondToPedContact(CPedEventResponder&, const CEventPedContact&) {}
-// INTERIM: the response to the player touched a non-player ped; builds nothing yet.
-void RespondToPlayerContact(CPedEventResponder&, const CEventKind3&) {}
-// INTERIM: the response to the player touched a ped; builds nothing yet.
-void RespondToContactAsPlayer(CPedEventResponder&, const CEventKind4&) {}
-// INTERIM: the response to an object touched the ped; builds nothing yet.
-void RespondToObjectContact(CPedEventResponder&, const CEventObjectContact&) {}
-// INTERIM: the response to a building touched the ped; builds nothing yet.
-void RespondToBuildingContact(CPedEventResponder&, const CEventBuildingContact&) {}
-// INTERIM: the response to a vehicle about to run into the ped; builds nothing yet.
-void RespondToVehicleComing(CPedEventResponder&, const CEventVehicleComing&) {}
-// INTERIM: the response to a ped about to run into the ped; builds nothing yet.
-void RespondToPedComing(CPedEventResponder&, const CEventPedComing&) {}
-// INTERIM: the response to an entity in the ped's way; builds nothing yet.
-void RespondToKind44(CPedEventResponder&, const CEventKind44&) {}
-// INTERIM: the response to a fire on the ped's route; builds nothing yet.
-void RespondToKind46(CPedEventResponder&, const CEventKind46&) {}
-// INTERIM: the response to an object in the ped's way; builds nothing yet.
-void RespondToKind56(CPedEventResponder&, const CEventKind56&) {}
 namespace {
 
 // The thrown-rider flag of a bike: set while a rider was pulled off it.
@@ -541,42 +522,13 @@ void RespondToHurt(CPedEventResponder& responder, const CEventHurt& event)
         RecordPedKill(me, source, w, fatalBlow ? 1 : 0);
 }
 
-// INTERIM: the response toward an attacker by the event's chosen type; builds nothing yet.
-void RespondToAttacker(CPedEventResponder&, const CEvent&, CPedEntity* attacker)
+void RespondToKind25(CPedEventResponder& responder, const CEventKind25& event)
 {
-    CPedAttackerLog::lastAttacker = attacker;
-    ++CPedAttackerLog::calls;
+    if (CWorldEntity* e = event.entity)
+        responder.eventResponseTask = new CTaskComplexSeekEntityPosition(
+            CSeekPosCalculatorEntity(), e, 30000, 1000, 1.0f, 2.0f, 0.0f, 2.0f, 6,
+            CTaskComplexSeekEntity::SEEK_TIRED_ON_GIVE_UP | CTaskComplexSeekEntity::SEEK_FACE_ON_ARRIVAL);
 }
-// INTERIM: the response to a dead body seen; builds nothing yet.
-void RespondToDeadBody(CPedEventResponder&, const CEventDeadBody&) {}
-// INTERIM: the response to a shot heard; builds nothing yet.
-void RespondToShotFired(CPedEventResponder&, const CEventShotFired&) {}
-// INTERIM: the response to event type 31; builds nothing yet.
-void RespondToKind31(CPedEventResponder&, const CEventKind31&) {}
-// INTERIM: the response to a hated or disliked ped (types 36 and 37); builds nothing yet.
-void RespondToThreat(CPedEventResponder&, const CEventWithEntity&) {}
-// INTERIM: the response to a liked or respected ped (types 38 and 39); builds nothing yet.
-void RespondToRecognition(CPedEventResponder&, const CEventWithEntity&) {}
-// INTERIM: the response to event type 43; builds nothing yet.
-void RespondToKind43(CPedEventResponder&, const CEventKind43&) {}
-// INTERIM: the response to a shot passing close; builds nothing yet.
-void RespondToShotLine(CPedEventResponder&, const CEventShotLine&) {}
-// INTERIM: the response to event type 50; builds nothing yet.
-void RespondToKind50(CPedEventResponder&, const CEventKind50&) {}
-// INTERIM: the response to event type 51; builds nothing yet.
-void RespondToKind51(CPedEventResponder&, const CEventKind51&) {}
-// INTERIM: the response to event type 65; builds nothing yet.
-void RespondToKind65(CPedEventResponder&, const CEventKind65&) {}
-// INTERIM: the response to a cop seen; builds nothing yet.
-void RespondToKind72(CPedEventResponder&, const CEventKind72&) {}
-// INTERIM: the response to pulled out of a vehicle; builds nothing yet.
-void RespondToPulledOutOfVehicle(CPedEventResponder&, const CEventPulledOutOfVehicle&) {}
-// INTERIM: the response to the ped's vehicle boarded; builds nothing yet.
-void RespondToVehicleBoarded(CPedEventResponder&, const CEventVehicleBoarded&) {}
-// INTERIM: the response to the ped's vehicle harmed (types 41 and 73); builds nothing yet.
-void RespondToVehicleHarmed(CPedEventResponder&, const CEventVehicleHarmed&) {}
-// INTERIM: the response to event type 25; builds nothing yet.
-void RespondToKind25(CPedEventResponder&, const CEventKind25&) {}
 void RespondToPoliceCarEntered(CPedEventResponder& responder, const CEventPoliceCarEntered& event)
 {
     CPedEntity* entering = PedOf(event.ped);
@@ -710,11 +662,21 @@ void RespondToKind58(CPedEventResponder& responder, const CEventKind58&)
         responder.partialAnimTask = new CTaskSimplePlayerOnFire;
     }
 }
-// INTERIM: see the declaration.
-void RecordPedKill(CPedEntity* victim, CWorldEntity* killer, int32_t kind, uint8_t)
+void RecordPedKill(CPedEntity* victim, CWorldEntity* killer, int32_t weaponType, uint8_t fatalBlow)
 {
-    ++CPedKillLog::calls;
-    CPedKillLog::lastVictim = victim;
-    CPedKillLog::lastKiller = killer;
-    CPedKillLog::lastKind = kind;
+    if (!victim)
+        return;
+    if (const CPedEntity* by = AsPed(killer); by && by->IsPlayerType() && by != victim) {
+        CPlayerRecord& record = CPlayerRecord::Get(-1);
+        record.killCount += 10;
+        record.killScore += 5.0f;
+        CKillFrenzy::RegisterPlayerKill(victim, weaponType, fatalBlow, victim->pedType);
+        CPedSquad::CountPlayerKill();
+        return;
+    }
+    if (killer && killer == CPlayerRecord::GetVehicle(-1, false)) {
+        CStatTracker::AddValue(121, 1.0f);
+        return;
+    }
+    CKillFrenzy::RegisterOtherKill(victim, weaponType);
 }

@@ -94,20 +94,10 @@ void RespondToKind58(CPedEventResponder& responder, const CEventKind58& event);
 void RespondToPartnerTask(CPedEventResponder& responder, const CEventKind70& event);
 
 class CEvent;
-// INTERIM: the response toward an attacker ped by the event's chosen response type; only the calls are counted and
-// the last attacker kept.
+// The response toward an attacker ped by the event's chosen response type.
 void RespondToAttacker(CPedEventResponder& responder, const CEvent& event, CPedEntity* attacker);
-struct CPedAttackerLog {
-    inline static int32_t calls = 0;
-    inline static CPedEntity* lastAttacker = nullptr;
-};
 
-// INTERIM: the kill bookkeeping of the crime and statistics systems (victim, killer or null, kill kind, fatal-blow
-// flag); only the calls are counted and the last one kept.
-void RecordPedKill(CPedEntity* victim, CWorldEntity* killer, int32_t kind, uint8_t fatalBlow);
-struct CPedKillLog {
-    inline static int32_t calls = 0;
-    inline static CPedEntity* lastVictim = nullptr;
-    inline static CWorldEntity* lastKiller = nullptr;
-    inline static int32_t lastKind = -1;
-};
+// The kill bookkeeping (victim, killer or null, weapon type, fatal-blow flag): a kill by a player counts on the
+// current player's record, in the kill frenzy and for the squads; a kill with the player's vehicle in the statistics;
+// any other kill in the kill frenzy.
+void RecordPedKill(CPedEntity* victim, CWorldEntity* killer, int32_t weaponType, uint8_t fatalBlow);

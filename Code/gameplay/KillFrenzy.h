@@ -14,6 +14,24 @@ struct CKillFrenzy {
     inline static int32_t pedKillsReported = 0;
     static void RecordVehicleDestroyed(const void*, bool) { ++vehiclesReported; }
     static void RecordPedKill(const void*, int32_t) { ++pedKillsReported; }
+    // INTERIM: a kill by the player (victim, weapon type, fatal-blow flag, victim's ped type) and any other kill
+    // (victim, weapon type); none runs, the reports are counted.
+    inline static int32_t playerKillsReported = 0;
+    inline static int32_t otherKillsReported = 0;
+    inline static const void* lastKillVictim = nullptr;
+    inline static int32_t lastKillWeapon = -1;
+    static void RegisterPlayerKill(const void* victim, int32_t weaponType, uint8_t, int32_t)
+    {
+        ++playerKillsReported;
+        lastKillVictim = victim;
+        lastKillWeapon = weaponType;
+    }
+    static void RegisterOtherKill(const void* victim, int32_t weaponType)
+    {
+        ++otherKillsReported;
+        lastKillVictim = victim;
+        lastKillWeapon = weaponType;
+    }
     // INTERIM: the busy flag the two-player mode and the kill frenzy raise; neither raises it yet.
     inline static uint8_t busy = 0;
     // INTERIM: whether a frenzy runs; kept as set, none starts yet.

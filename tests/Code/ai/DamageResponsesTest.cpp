@@ -15,12 +15,15 @@
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedSquadOrder.h"
+#include "Code/gameplay/KillFrenzy.h"
+#include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimClip.h"
+#include "Code/tasks/AttackPedTasks.h"
 #include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/HitReactionTasks.h"
 #include "Code/tasks/PedTaskManager.h"
@@ -424,21 +427,26 @@ TEST_F(DamageResponsesTest, AHandedOnCopyOfTheSameAttackIsIgnored)
         bool answered;
     } cases[] = {{22, false}, {23, true}};
     for (const Case& c : cases) {
-        const int32_t before = CPedAttackerLog::calls;
         CEventHurt copy(attacker, 0, c.weapon, 3, 0, 0);
         copy.isFirstHand = 0;
+        copy.responseTaskType = 1000;
         RespondToHurt(r, copy);
-        EXPECT_EQ(CPedAttackerLog::calls - before, c.answered ? 1 : 0) << c.weapon;
+        if (!c.answered) {
+            EXPECT_EQ(r.eventResponseTask, nullptr) << c.weapon;
+            continue;
+        }
+        ASSERT_EQ(TypeOfDamageResponse(r.eventResponseTask), 1000) << c.weapon;
+        EXPECT_EQ(static_cast<const CTaskComplexAttackPed*>(r.eventResponseTask)->target, attacker);
     }
     // A player never answers a handed-on copy.
     CPedEntity* player = world.AddPed(0);
     peds.push_back(player);
     CPedEventResponder& pr = Responder(player);
-    const int32_t before = CPedAttackerLog::calls;
     CEventHurt copy(attacker, 0, 23, 3, 0, 0);
     copy.isFirstHand = 0;
+    copy.responseTaskType = 1000;
     RespondToHurt(pr, copy);
-    EXPECT_EQ(CPedAttackerLog::calls, before);
+    EXPECT_EQ(pr.eventResponseTask, nullptr);
 }
 
 TEST_F(DamageResponsesTest, KilledWhileStandingUpDiesByHowFarTheGetUpHasGone)
@@ -469,9 +477,67 @@ TEST_F(DamageResponsesTest, KilledWhileStandingUpDiesByHowFarTheGetUpHasGone)
         const auto* dying = static_cast<const CTaskComplexDying*>(r.eventResponseTask);
         EXPECT_EQ(dying->animId, c.deathAnim) << c.standUpAnim << " at " << c.time;
         EXPECT_EQ(dying->damageKind, 22);
-        EXPECT_EQ(CPedKillLog::lastVictim, p);
-        EXPECT_EQ(CPedKillLog::lastKiller, attacker);
+        EXPECT_EQ(CKillFrenzy::lastKillVictim, p) << "booked as a kill by somebody else";
+        EXPECT_EQ(CKillFrenzy::lastKillWeapon, 22);
     }
+}
+
+TEST_F(DamageResponsesTest, KillsAreBookedByWhoOrWhatKilled)
+{
+    CPedEntity* player = world.AddPed(0);
+    peds.push_back(player);
+    CVehicleEntity* car = Vehicle(0, CVec3(40, 0, 0));
+    CPedEntity* victim = Ped();
+    CPedEntity* stranger = Ped(CVec3(4, 0, 0));
+    CPlayerRecord& record = CPlayerRecord::Get(-1);
+    record.ped = player;
+    CPedSquad::wasOnMission = 1;
+    struct Case {
+        CPedEntity* victim;
+        CWorldEntity* killer;
+        bool seated;
+        int32_t playerKills;   // kill frenzy reports
+        int32_t otherKills;
+        float stat;            // statistic 121
+        const char* what;
+    } cases[] = {
+        {victim, player, false, 1, 0, 0.0f, "a kill by the player"},
+        {player, player, false, 0, 1, 0.0f, "the player's own death is nobody's kill"},
+        {victim, car, true, 0, 0, 1.0f, "run over with the player's car"},
+        {victim, car, false, 0, 1, 0.0f, "a car the player is not in"},
+        {victim, stranger, false, 0, 1, 0.0f, "a kill by a ped"},
+        {victim, nullptr, false, 0, 1, 0.0f, "no killer"},
+        {nullptr, player, false, 0, 0, 0.0f, "no victim"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.seated)
+            Seat(car, player, -1);
+        const int32_t count = record.killCount;
+        const float score = record.killScore;
+        const int32_t players = CKillFrenzy::playerKillsReported;
+        const int32_t others = CKillFrenzy::otherKillsReported;
+        const int32_t missionKills = CPedSquad::playerKillsThisMission;
+        const float stat = CStatTracker::ReadValue(121);
+        RecordPedKill(c.victim, c.killer, 22, 1);
+        EXPECT_EQ(record.killCount - count, 10 * c.playerKills);
+        EXPECT_FLOAT_EQ(record.killScore - score, 5.0f * static_cast<float>(c.playerKills));
+        EXPECT_EQ(CPedSquad::playerKillsThisMission - missionKills, c.playerKills);
+        EXPECT_EQ(CKillFrenzy::playerKillsReported - players, c.playerKills);
+        EXPECT_EQ(CKillFrenzy::otherKillsReported - others, c.otherKills);
+        EXPECT_FLOAT_EQ(CStatTracker::ReadValue(121) - stat, c.stat);
+        if (c.seated) {
+            car->SetDriver(nullptr);
+            player->SetVehicle(nullptr);
+            player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+        }
+    }
+    CStatTracker::WriteValue(121, 0.0f);
+    CPedSquad::wasOnMission = 0;
+    CPedSquad::playerKillsThisMission = 0;
+    record.killCount = 0;
+    record.killScore = 0.0f;
+    record.ped = nullptr;
 }
 
 TEST_F(DamageResponsesTest, AKillingHitOnATwoWheelerThrowsTheRiderOff)
@@ -484,22 +550,23 @@ TEST_F(DamageResponsesTest, AKillingHitOnATwoWheelerThrowsTheRiderOff)
     CPedEventResponder& r = Responder(rider);
     CEventHurt hit(attacker, 0, 22, 3, 3, 0);
     hit.result.killed = 1;
-    const int32_t before = CPedAttackerLog::calls;
+    hit.responseTaskType = 1000;
     RespondToHurt(r, hit);
     EXPECT_EQ(bike->driver, nullptr);
-    ASSERT_EQ(TypeOfDamageResponse(r.eventResponseTask), 217);
+    ASSERT_EQ(TypeOfDamageResponse(r.eventResponseTask), 217) << "dying, not an attack";
     EXPECT_EQ(static_cast<const CTaskComplexDying*>(r.eventResponseTask)->damageKind, 22) << "the hit's weapon";
-    EXPECT_EQ(CPedAttackerLog::calls, before);
 
     // A light hit leaves the rider on and answers the attacker.
     CVehicleEntity* bike2 = Vehicle(9, CVec3(20, 0, 0));
     CPedEntity* rider2 = Ped(bike2->GetPosition());
     Seat(bike2, rider2, -1);
     CPedEventResponder& r2 = Responder(rider2);
-    RespondToHurt(r2, CEventHurt(attacker, 0, 22, 3, 0, 0));
+    CEventHurt light(attacker, 0, 22, 3, 0, 0);
+    light.responseTaskType = 1000;
+    RespondToHurt(r2, light);
     EXPECT_EQ(bike2->driver, rider2);
-    EXPECT_EQ(CPedAttackerLog::calls, before + 1);
-    EXPECT_EQ(CPedAttackerLog::lastAttacker, attacker);
+    ASSERT_EQ(TypeOfDamageResponse(r2.eventResponseTask), 1000);
+    EXPECT_EQ(static_cast<const CTaskComplexAttackPed*>(r2.eventResponseTask)->target, attacker);
 }
 
 TEST_F(DamageResponsesTest, APoliceCarEnteredEmptiesItAndMakesThePlayerWanted)

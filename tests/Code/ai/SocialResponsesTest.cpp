@@ -9,6 +9,7 @@
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/PartnerTasks.h"
 #include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/SeekEntityTasks.h"
 #include "testkit/TaskTestWorld.h"
 
 namespace {
@@ -91,6 +92,27 @@ TEST_F(SocialResponsesTest, AnAttractiveVehicleHoldsTheGazeAndAScareFlees)
     ASSERT_EQ(TypeOfSocialResponse(flee), 911);
     delete flee;
     EXPECT_EQ(Build(CEventKind26(nullptr), RespondToKind26), nullptr);
+}
+
+TEST_F(SocialResponsesTest, Kind25RunsToTheEntityAndGivesUpAfterThirtySeconds)
+{
+    CTask* seek = Build(CEventKind25(other), RespondToKind25);
+    ASSERT_EQ(TypeOfSocialResponse(seek), 907);
+    const auto* s = static_cast<const CTaskComplexSeekEntity*>(seek);
+    EXPECT_EQ(s->entity, other);
+    EXPECT_EQ(s->SubType(), 1) << "to the entity's own position";
+    EXPECT_EQ(s->giveUpTime, 30000);
+    EXPECT_EQ(s->replanInterval, 1000);
+    EXPECT_EQ(s->arrivalRadius, 1.0f);
+    EXPECT_EQ(s->slowDownDistance, 2.0f);
+    EXPECT_EQ(s->approachDistance, 0.0f);
+    EXPECT_EQ(s->warpValue, 2.0f);
+    EXPECT_EQ(s->moveMode, 6);
+    EXPECT_EQ(s->flags, 3);
+    EXPECT_FALSE(s->replanTimer.started);
+    EXPECT_FALSE(s->giveUpTimer.started);
+    delete seek;
+    EXPECT_EQ(Build(CEventKind25(nullptr), RespondToKind25), nullptr);
 }
 
 } // namespace
