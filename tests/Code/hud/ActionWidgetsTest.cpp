@@ -230,18 +230,21 @@ TEST_F(ActionWidgetsTest, ResponseAreaFramesThePlayerOnTheScreen)
 {
     MakePlayer();
     auto* area = Place(157, new CTouchResponseRegion({320.0f, 224.0f, 100.0f, 100.0f}));
+    // A camera at the origin looking north: world x to the screen's right, world z up the screen, y into it.
     SgCamera camera{};
     camera.viewMatrix.right = {1, 0, 0};
-    camera.viewMatrix.up = {0, 1, 0};
-    camera.viewMatrix.at = {0, 0, 1};
+    camera.viewMatrix.up = {0, 0, 1};
+    camera.viewMatrix.at = {0, -1, 0};
     camera.nearPlane = 0.5f;
     camera.farPlane = 100.0f;
     SgCamera* const savedCamera = CGameCamera::sceneCamera;
+    const CVec3 savedForward = CGameCamera::cameraMatrix.forward;
     CGameCamera::sceneCamera = &camera;
+    CGameCamera::cameraMatrix.forward = CVec3(0.0f, 1.0f, 0.0f);
 
     CVec3 centres[2];
     for (int32_t i = 0; i < 2; ++i) {
-        ped->SetPosition(CVec3(static_cast<float>(i) * 2.0f, 0.5f, 10.0f));
+        ped->SetPosition(CVec3(static_cast<float>(i) * 2.0f, 10.0f, 0.5f));
         CTouchControls::IsWidgetTouched(157, nullptr, 100);
         Frame();
         const CWidgetRect& r = area->screenRect;
@@ -257,6 +260,7 @@ TEST_F(ActionWidgetsTest, ResponseAreaFramesThePlayerOnTheScreen)
     ASSERT_GT(moved, 1.0f);
     EXPECT_NEAR((area->screenRect.left + area->screenRect.right) * 0.5f - centres[1].x, 0.0f, moved * 0.1f);
     CGameCamera::sceneCamera = savedCamera;
+    CGameCamera::cameraMatrix.forward = savedForward;
 }
 
 // Nothing is drawn while a row is empty or "DUMMY"; rows outside 0..6 are ignored.
