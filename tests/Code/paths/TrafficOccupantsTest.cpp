@@ -175,6 +175,23 @@ TEST_F(OccupantsTest, ConvoyFollowersLineUpBehindTheLeaderWithItsSeed)
     }
 }
 
+TEST_F(OccupantsTest, AFullVehiclePoolMakesNoConvoyAndNoChase)
+{
+    const std::vector<int32_t> nodes = Street();
+    AddGround(-50, 0, 0.0f, 80.0f);
+    CCarEntity* leader = StandingCar(kCar, -100, 0);
+    leader->driveState.cruiseSpeed = 15;
+    std::vector<CCarEntity*> fillers;
+    while (CCarEntity* v = new CCarEntity(kCar, 1, true))
+        fillers.push_back(v);
+    EXPECT_FALSE(CTrafficControl::AddConvoy(leader, kGangClass));
+    EXPECT_FALSE(CTrafficControl::StagePoliceChase(leader, kGangClass, A(nodes[1])));
+    EXPECT_EQ(leader->GetStatus(), VEHICLE_STATUS_TRAFFIC) << "the leader drives on as it was";
+    EXPECT_EQ(leader->driveState.cruiseSpeed, 15);
+    for (CCarEntity* v : fillers)
+        delete v;
+}
+
 TEST_F(OccupantsTest, AStagedChaseOrdersThePoliceDriverAfterTheCriminal)
 {
     const std::vector<int32_t> nodes = Street();
