@@ -409,7 +409,8 @@ void CTrafficControl::FollowRecording(CVehicleEntity* vehicle, float* steer, flo
         d.driveMission = DriveMission::Arrived;
         return;
     }
-    // A running slot would be followed frame by frame; the playback slots hold no frames yet.
+    // INTERIM: a running slot is not followed frame by frame yet (the playback slots hold no frames): the vehicle
+    // brakes as for a paused slot.
     *steer = 0.0f;
     *gas = 0.0f;
     *brake = 0.5f;
