@@ -421,15 +421,18 @@ public:
     mutable uint8_t leaving = 0;
 };
 
-// A hated ped, well seen. A sender that chooses the answer itself gives the response task type.
-class CEventKind36 : public CEventWithEntity {
+// Tells a ped to respond to an entity (a hated ped well seen, a chased driver, the player) with the task type the
+// sender writes into the response, or with what the decision tables choose when the sender leaves it at 200. A
+// posted copy keeps the response; the entity reads null once it is deleted.
+class CEventAssignedResponse : public CEventWithEntity {
 public:
-    explicit CEventKind36(CWorldEntity* entity) : CEventWithEntity(entity) {}
-    CEventKind36(CWorldEntity* entity, int16_t response) : CEventWithEntity(entity) { responseTaskType = response; }
-    VRX_EVENT_EDITABLE(CEventKind36, 36, 26)
+    explicit CEventAssignedResponse(CWorldEntity* entity) : CEventWithEntity(entity) {}
+    CEventAssignedResponse(CWorldEntity* entity, int16_t response) : CEventWithEntity(entity)
+    {
+        responseTaskType = response;
+    }
+    VRX_EVENT_EDITABLE(CEventAssignedResponse, 36, 26)
 };
-// The name the senders of an assigned response use.
-using CEventAssignedResponse = CEventKind36;
 
 // A disliked ped.
 class CEventKind37 : public CEventWithEntity {

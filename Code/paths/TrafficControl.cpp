@@ -8,7 +8,6 @@
 #include "Code/paths/RoadNetwork.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/paths/TrafficShared.h"
-#include "Code/scene/AnimLibrary.h"
 
 using namespace traffic;
 
@@ -16,16 +15,6 @@ namespace {
 
 constexpr int32_t kAmphibiousModel = 539;
 constexpr float kRouteSearchLimit = 999999.9f;
-
-// A car whose animation block is the one named "van".
-bool IsVanCar(int32_t model)
-{
-    const CVehicleModelDef* def = VehicleDefOf(model);
-    if (!def || def->vehicleType != 0)
-        return false;
-    const int32_t block = def->GetAnimFileIndex();
-    return block >= 0 && block == CAnimLibrary::GetBlockIndex("van");
-}
 
 void Lower(int32_t& counter)
 {
@@ -63,39 +52,6 @@ void CTrafficControl::Reset()
 void CTrafficControl::UpdateHook() {}
 // INTERIM: the car AI's release of a vehicle being deleted: nothing is held.
 void CTrafficControl::ReleaseVehicle(CWorldEntity*) {}
-
-// INTERIM: staged police chases; none is staged.
-bool CTrafficControl::StagePoliceChase(CVehicleEntity*, int32_t, CNodeAddress) { return false; }
-// INTERIM: convoys; none is formed.
-bool CTrafficControl::AddConvoy(CVehicleEntity*, int32_t) { return false; }
-// The driver, then up to the seat limit a passenger for each seat with one chance in eight beyond the minimum. The
-// gangs' hand-held object is not given: the population has no such object yet.
-void CTrafficControl::AddOccupants(CVehicleEntity* vehicle, int32_t trafficClass, int32_t minPassengers,
-                                   int32_t driverArg, int32_t passengerArg, int32_t maxPassengers)
-{
-    if (!vehicle)
-        return;
-    vehicle->EnsureDriver(trafficClass, driverArg != 0, passengerArg != 0);
-    const int32_t limit = std::min<int32_t>(vehicle->maxPassengers, maxPassengers);
-    int32_t n = minPassengers;
-    for (int32_t seat = minPassengers; seat < limit; ++seat)
-        if (RandomTimes(1.0f) < 0.125f)
-            ++n;
-    n = std::min(n, limit);
-    if (n > 0 && IsVanCar(vehicle->m_modelIndex))
-        n = 1;
-    for (int32_t seat = 0; seat < n; ++seat)
-        vehicle->EnsurePassenger(seat, trafficClass, driverArg != 0, passengerArg != 0);
-}
-// INTERIM: police occupants; the vehicle is only marked as having them.
-void CTrafficControl::AddPoliceOccupants(CVehicleEntity* vehicle, bool)
-{
-    vehicle->SetVehicleFlag(VehicleFlag::occupantsCreated, true);
-}
-// INTERIM: the crews of ambulances and fire engines; none is made.
-void CTrafficControl::AddEmergencyCrew(CVehicleEntity*, int32_t) {}
-// INTERIM: emergency dispatch; nothing is sent.
-void CTrafficControl::DispatchEmergencyServices() {}
 
 void CTrafficControl::CountVehicle(CVehicleEntity* vehicle, bool remove)
 {

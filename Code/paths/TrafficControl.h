@@ -53,8 +53,12 @@ public:
     static bool AddConvoy(CVehicleEntity* vehicle, int32_t trafficClass);
     static void AddOccupants(CVehicleEntity* vehicle, int32_t trafficClass, int32_t a, int32_t b, int32_t c,
                              int32_t d);
-    static void AddPoliceOccupants(CVehicleEntity* vehicle, bool force);
-    static void AddEmergencyCrew(CVehicleEntity* vehicle, int32_t model);
+    // Runs once per vehicle.
+    static void AddPoliceOccupants(CVehicleEntity* vehicle, bool forcePassenger);
+    // A driver and a passenger (seat 1 of an ambulance, seat 0 of a fire engine) who drive and then serve.
+    static void AddAmbulanceCrew(CVehicleEntity* vehicle);
+    static void AddFireCrew(CVehicleEntity* vehicle);
+    // Sends an ambulance to an accident or a fire engine to a fire near the player; every 4096 ms from Update.
     static void DispatchEmergencyServices();
     // Path-coupled driving and link curves. Curve points and directions are horizontal lane points and the link
     // directions times their direction signs; speeds are in units per second.
@@ -102,6 +106,28 @@ public:
     static void FollowRoad(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
     static void FollowRouteToPoint(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
     static float MaxSteerForSpeed(const CVehicleEntity* vehicle);
+
+    // The ground mission laws; each fills the outputs it writes. The first five are the dispatch's own laws of
+    // missions 3, 5 and 18, 44, 53 and 60.
+    static void RamPlayer(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
+    static void InterceptTarget(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
+    static void PullAlongsidePlayer(CVehicleEntity* vehicle, float* steer, float* gas, float* brake,
+                                   bool* handbrake);
+    static void EscortTarget(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
+    static void PassTarget(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
+    static void HaltAtTarget(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
+    // Missions 14, 21 and 64 at their aim points.
+    static void DriveSimpleToPoint(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake,
+                                   const CVec3& aim);
+    static void ShadowPlayer(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
+    static void FlankPlayer(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
+    static void BlockPlayerPath(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
+    // Holds the station at `offset` (x right, y forward) from the target entity.
+    static void HoldFormation(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake,
+                              const CVec3& offset);
+    static void FollowRecording(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
+    static void ParkOnRoadside(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
+    static void ParkAtNode(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake);
 
     // Route following with corner look-ahead. A corner is taken from entry link a to exit link b (c and d may stand
     // in for b when they start within 10 units of it); false when the vehicle is not near enough or the turn too

@@ -174,17 +174,70 @@ void CTrafficControl::ComputeMissionControls(CVehicleEntity* vehicle, float* ste
     case 33:
         FollowRouteToPoint(vehicle, steer, gas, brake, handbrake);
         return;
+    case 3:
+        RamPlayer(vehicle, steer, gas, brake, handbrake);
+        return;
+    case 5: case 18:
+        InterceptTarget(vehicle, steer, gas, brake, handbrake);
+        return;
+    case 6: case 19:
+        HaltAtTarget(vehicle, steer, gas, brake, handbrake);
+        return;
+    case 14:
+        DriveSimpleToPoint(vehicle, steer, gas, brake, handbrake, d.targetPoint);
+        return;
+    case 21:
+        ShadowPlayer(vehicle, steer, gas, brake, handbrake);
+        return;
+    case 26:
+        BlockPlayerPath(vehicle, steer, gas, brake, handbrake);
+        return;
+    case 29: case 30: case 31: case 32: {
+        if (!d.targetEntity)
+            return;
+        float wa = 1.0f, la = 2.0f, wb = 1.0f, lb = 2.0f;
+        if (const CCollisionShape* s = vehicle->GetCollisionShape()) {
+            wa = s->box.max.x;
+            la = s->box.max.y;
+        }
+        if (const CCollisionShape* s = d.targetEntity->GetCollisionShape()) {
+            wb = s->box.max.x;
+            lb = s->box.max.y;
+        }
+        const CVec3 offsets[4] = {CVec3(-(wa + wb + 2.0f), 0.0f, 0.0f), CVec3(wa + wb + 2.0f, 0.0f, 0.0f),
+                                  CVec3(0.0f, -(la + lb + 7.0f), 0.0f), CVec3(0.0f, la + lb + 7.0f, 0.0f)};
+        HoldFormation(vehicle, steer, gas, brake, handbrake, offsets[mission - 29]);
+        return;
+    }
+    case 34:
+        FollowRecording(vehicle, steer, gas, brake, handbrake);
+        return;
+    case 44:
+        PullAlongsidePlayer(vehicle, steer, gas, brake, handbrake);
+        return;
+    case 45: case 49:
+        ParkOnRoadside(vehicle, steer, gas, brake, handbrake);
+        return;
+    case 46: case 50:
+        ParkAtNode(vehicle, steer, gas, brake, handbrake);
+        return;
+    case 53:
+        EscortTarget(vehicle, steer, gas, brake, handbrake);
+        return;
+    case 60:
+        PassTarget(vehicle, steer, gas, brake, handbrake);
+        return;
+    case 64:
+        FlankPlayer(vehicle, steer, gas, brake, handbrake);
+        return;
     default:
         break;
     }
-    // INTERIM: the ground mission laws and the aircraft laws; the vehicle steers at its target (the target entity, the
-    // player, or the target point) by point steering.
+    // INTERIM: the aircraft laws; the vehicle steers at its target (the target entity or the target point) by point
+    // steering.
     CVec3 aim = d.targetPoint;
     if (d.targetEntity)
         aim = d.targetEntity->GetPosition();
-    else if (mission == 3 || mission == 5 || mission == 21 || mission == 26 || mission == 44 || mission == 60 ||
-             mission == 64)
-        aim = PlayerPosition();
     SteerTowardsPoint(vehicle, d.targetEntity, steer, gas, brake, handbrake, aim.x, aim.y);
 }
 

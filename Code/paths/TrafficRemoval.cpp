@@ -70,7 +70,7 @@ void CTrafficControl::ProcessVehicles()
         if (!pool->IsInUse(i) || !v->HasVehicleFlag(VehicleFlag::roadBlockCrewPending))
             continue;
         if (Dist2D(v->GetPosition(), focus) < 75.5f) {
-            CRoadBlocks::CreateCrew(v, v->roadBlockCrew, v->IsPoliceModel() ? 6 : 7);
+            CRoadBlocks::CreateCrew(v, v->roadBlockSide, v->IsPoliceModel() ? 6 : 7);
             v->SetVehicleFlag(VehicleFlag::roadBlockCrewPending, false);
         }
     }
@@ -276,11 +276,11 @@ CVehicleEntity* CTrafficControl::CreateCarOnRoadNear(int32_t model, float x, flo
     if (model == 407) {
         car->SetVehicleFlag(VehicleFlag::countedAsFirefighter, true);
         ++firefighterVehicleCount;
-        AddEmergencyCrew(car, model);
+        AddFireCrew(car);
     } else if (model == 416) {
         car->SetVehicleFlag(VehicleFlag::countedAsMedic, true);
         ++medicVehicleCount;
-        AddEmergencyCrew(car, model);
+        AddAmbulanceCrew(car);
     } else if (model == 427 || model == 523 || (model >= 596 && model <= 599)) {
         AddPoliceOccupants(car, false);
     } else {

@@ -118,8 +118,7 @@ TEST_F(TrafficPlacementTest, MissionCarsOnRoads)
     EXPECT_TRUE(car->HasVehicleFlag(VehicleFlag::countedAsMedic));
     EXPECT_TRUE(car->HasVehicleFlag(VehicleFlag::sirenOn));
     EXPECT_EQ(CTrafficControl::medicVehicleCount, 1);
-    CWorldGrid::RemoveEntity(car);
-    delete car;
+    DeleteTraffic();   // with its crew
     EXPECT_EQ(CTrafficControl::medicVehicleCount, 0);
 
     // Driving to a point: an unloaded model makes nothing.

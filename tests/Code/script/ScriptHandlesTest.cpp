@@ -294,7 +294,7 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     for (uint8_t& lock : pad.scriptLocks)
         lock = 1;
     const int32_t audioClears = CAudioSystem::missionAudioClears;
-    const int32_t roadBlockClears = CRoadBlocks::slotClears;
+    CRoadBlocks::AddSlot(0, 0, 0, 0, 10, 0, 0);
     const int32_t recordingReleases = CCarRecordings::unusedReleases;
 
     CMissionCleanupList::Process();
@@ -314,7 +314,7 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     EXPECT_EQ(wanted.sensitivity, 1.0f);
     EXPECT_EQ(CAudioSystem::missionAudioClears, audioClears + 4) << "the four mission audio slots";
     EXPECT_EQ(CFireRegistry::spreadLimit, 99999) << "not the start value 999999";
-    EXPECT_EQ(CRoadBlocks::slotClears, roadBlockClears + 1);
+    EXPECT_EQ(CRoadBlocks::slots[0].used, 0) << "the road-block slots are freed";
     EXPECT_FALSE(CRoadNetwork::ms_loadBoxOn);
     EXPECT_EQ(CCarRecordings::unusedReleases, recordingReleases + 1);
     EXPECT_FALSE(CGameCamera::inCinematicSequence) << "the refocus switch";
