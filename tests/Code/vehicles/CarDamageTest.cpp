@@ -6,6 +6,8 @@
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/Event.h"
+#include "Code/audio/VehicleSoundEmitter.h"
+#include "Code/Core/GameRandom.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/objects/ObjectEntity.h"
@@ -336,6 +338,121 @@ TEST_F(CarDamageTest, LooseLitPanelsSwingButWingsAndWindscreenDoNot)
     car->ShowLitPanelDamage(4, 1);
     EXPECT_EQ(CGlass::windscreensShattered, shattered + 1);
     EXPECT_EQ(CountObjects(377), 0);
+}
+
+std::vector<int32_t> g_carDamageSounds;
+
+TEST_F(CarDamageTest, DoorsShowTheirDamage)
+{
+    CVehicleSoundEmitter::ms_observer.event = [](CVehicleSoundEmitter*, int32_t event, float) {
+        g_carDamageSounds.push_back(event);
+    };
+    g_carDamageSounds.clear();
+
+    // Locked doors cannot swing: a bashed swinging side door is put back shut and bashed.
+    CCarEntity* locked = DamageCar();
+    locked->doorLock = DOOR_LOCK_LOCKED;
+    locked->doors[3].Open(0.5f);
+    locked->damage.SetDoorState(3, 3);
+    locked->ShowDoorDamage(3, 0);
+    EXPECT_EQ(locked->damage.DoorState(3), 2);
+    EXPECT_EQ(locked->doors[3].angle, 0.0f);
+
+    // A bashed door that had moved is slammed shut with the shut sound of its index.
+    CCarEntity* car = DamageCar();
+    car->doors[4].Open(0.5f);
+    car->doors[4].previousAngle = 0.3f;
+    car->damage.SetDoorState(4, 2);
+    car->ShowDoorDamage(4, 0);
+    EXPECT_EQ(car->doors[4].angle, 0.0f);
+    EXPECT_EQ(car->doors[4].previousAngle, 0.0f);
+    EXPECT_EQ(g_carDamageSounds, std::vector<int32_t>{88});
+
+    // A boot of model flag bit 7 never swings: swinging becomes missing (detached), open becomes bashed.
+    Handling().modelFlags = 1u << 7;
+    CCarEntity* van = DamageCar();
+    van->damage.SetDoorState(1, 1);
+    van->ShowDoorDamage(1, 0);
+    EXPECT_EQ(van->damage.DoorState(1), 2);
+    van->damage.SetDoorState(1, 3);
+    van->ShowDoorDamage(1, 0);
+    EXPECT_EQ(van->damage.DoorState(1), 4);
+    EXPECT_EQ(CountObjects(378), 1);
+    Handling().modelFlags = 0;
+
+    // The bonnet flies off with sound 93; quiet keeps it on the car.
+    g_carDamageSounds.clear();
+    CCarEntity* quiet = DamageCar();
+    quiet->damage.SetDoorState(0, 4);
+    quiet->ShowDoorDamage(0, 1);
+    EXPECT_EQ(CountObjects(377), 0);
+    EXPECT_TRUE(g_carDamageSounds.empty());
+    quiet->ShowDoorDamage(0, 0);
+    EXPECT_EQ(CountObjects(377), 1);
+    EXPECT_EQ(g_carDamageSounds, std::vector<int32_t>{93});
+    CVehicleSoundEmitter::ms_observer.event = nullptr;
+}
+
+TEST_F(CarDamageTest, TrafficAndRoadBlockCarsGetRandomDamage)
+{
+    auto damagedPanels = [](const CCarEntity* car) {
+        int32_t n = 0;
+        for (int32_t panel : {0, 1, 5, 6})
+            n += car->damage.PanelState(panel) == 1 ? 1 : 0;
+        return n;
+    };
+    // Light damage: one panel of 0, 1, 5, 6 and no door.
+    for (int32_t seed = 1; seed <= 20; ++seed) {
+        GameRandomSeed(static_cast<uint32_t>(seed));
+        CCarEntity* car = DamageCar();
+        car->DamageRandomly(false);
+        EXPECT_EQ(damagedPanels(car), 1) << seed;
+        for (int32_t door = 0; door < 6; ++door)
+            EXPECT_EQ(car->damage.DoorState(door), 0) << seed;
+        EXPECT_EQ(car->damage.PanelState(2) + car->damage.PanelState(3) + car->damage.PanelState(4), 0);
+    }
+    // Heavy damage: up to five distinct doors bashed; with no door at least one panel.
+    for (int32_t seed = 1; seed <= 40; ++seed) {
+        GameRandomSeed(static_cast<uint32_t>(seed));
+        CCarEntity* car = DamageCar();
+        car->DamageRandomly(true);
+        int32_t doors = 0;
+        for (int32_t door = 0; door < 6; ++door) {
+            EXPECT_TRUE(car->damage.DoorState(door) == 0 || car->damage.DoorState(door) == 2) << seed;
+            doors += car->damage.DoorState(door) == 2 ? 1 : 0;
+        }
+        EXPECT_LE(doors, 5) << seed;
+        if (doors == 0) {
+            EXPECT_GE(damagedPanels(car), 1) << seed;
+        }
+        EXPECT_LE(damagedPanels(car), 3) << seed;
+    }
+
+    // A road-block car without removal: every door bashed and panels 0, 1, 4, 5, 6 damaged.
+    CCarEntity* block = DamageCar();
+    block->DamageForRoadBlock(false);
+    for (int32_t door = 0; door < 6; ++door)
+        EXPECT_EQ(block->damage.DoorState(door), 2) << door;
+    for (int32_t panel : {0, 1, 4, 5, 6})
+        EXPECT_EQ(block->damage.PanelState(panel), 1) << panel;
+    // With removal some parts are gone (about a third), the rest damaged; nothing is thrown off.
+    int32_t removed = 0, total = 0;
+    for (int32_t seed = 1; seed <= 10; ++seed) {
+        GameRandomSeed(static_cast<uint32_t>(seed));
+        CCarEntity* car = DamageCar();
+        car->DamageForRoadBlock(true);
+        for (int32_t door = 0; door < 6; ++door, ++total)
+            removed += car->damage.DoorState(door) == 4 ? 1 : 0;
+        for (int32_t panel : {0, 1, 4, 5, 6}) {
+            const uint8_t state = car->damage.PanelState(panel);
+            EXPECT_TRUE(state == 1 || state == 3) << panel;
+            removed += state == 3 ? 1 : 0;
+            ++total;
+        }
+    }
+    EXPECT_GT(removed, total / 6);
+    EXPECT_LT(removed, total / 2);
+    EXPECT_EQ(CObjectEntity::temporaryCount, 0);
 }
 
 TEST_F(CarDamageTest, TyresDoorsByIdAndWrecks)
