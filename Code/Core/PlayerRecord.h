@@ -134,6 +134,8 @@ public:
     uint64_t clearedWord64 = 0;
     // The mayhem count: knocking things loose adds 2 (the physics response).
     int32_t mayhemCount = 0;
+    // Game time of the last hit the player's car took.
+    uint32_t lastVehicleHitTime = 0;
     int32_t lastArmourLossTime = 0;
     int32_t lastHealthLossTime = 0;
     int32_t hitsDealt = 0;

@@ -58,6 +58,9 @@ public:
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
     ~CObjectEntity() override
     {
+        // A temporary object (owner kind 3) gives its place in the count back.
+        if (ownerKind == 3 && temporaryCount > 0)
+            --temporaryCount;
         SetSourceDummy(nullptr);
         SetLastToucher(nullptr);
     }

@@ -41,7 +41,7 @@ public:
     void PrepareDraw() override;
     // A bicycle is never blown up.
     void Wreck(CWorldEntity*, bool) override {}
-    void WreckQuietly() override {}
+    void WreckQuietly(bool, bool, bool, bool) override {}
     bool BuildWheelSpheres(CCollisionShape&) override { return false; }
     bool PunctureTyre(int32_t, bool) override { return false; }
     static float HandlingFactor() { return 0.07f; }

@@ -6,6 +6,7 @@
 #include "Code/vehicles/VehiclePhysicsState.h"
 
 struct CFxInstance;
+class CObjectEntity;
 struct SgFrame;
 
 // The handling values a car reads, by their place on a handling line.
@@ -155,11 +156,43 @@ private:
     void SpringPass(const float* compression, const CVec3* contactOffsets, const CVec3* normals);
 
 public:
-    // INTERIM: the random damage of a new traffic car; the calls are counted, nothing is damaged yet.
-    inline static int32_t randomDamageCalls = 0;
-    void DamageRandomly(bool) { ++randomDamageCalls; }
-    // INTERIM: settling the car's wheels on the ground; the car keeps the height it was given.
-    void SettleOnGround() {}
+    // ---- Impact damage, visible damage and fire (CarDamage.cpp)
+    void ApplyImpactDamage(int32_t piece, CWorldEntity* other, const CVec3& point, const CVec3& normal,
+                           int32_t weaponType, float impulse) override;
+    void EmitImpactDebris(float amount, const CVec3& point, int32_t weaponType);
+    // Visible update of a panel (plain form: panels 5 to 7; lit form: panels 0 to 4) or a door after its state
+    // changed; quiet bit 0 keeps the part from being detached as an object.
+    void ShowPanelDamage(int32_t panel, uint32_t quiet);
+    void ShowLitPanelDamage(int32_t panel, uint32_t quiet);
+    void ShowDoorDamage(int32_t door, uint32_t quiet);
+    // Turns a part into a separate physics object (kinds: 0 plain panel, 1 wheel, 2 side door, 3 bonnet, 4 boot,
+    // 5 lit panel); null when none is made.
+    CObjectEntity* DetachPart(int32_t partId, int32_t kind);
+    void DamageRandomly(bool heavy);
+    void DamageForRoadBlock(bool removeSome);
+    void ProcessFire(bool explodeNow);
+    // Whether the model marks the part as having a damaged version.
+    bool IsPartDamageable(int32_t partId) const;
+
+    // ---- Wreck, repair, part damage and towing (CarWreck.cpp)
+    void Wreck(CWorldEntity* culprit, bool explosionFlag) override;
+    void WreckQuietly(bool noShake, bool keepParts, bool quiet, bool explosionFlag) override;
+    void Repair() override;
+    bool PunctureTyre(int32_t wheel, bool jolt) override;
+    void ShowPartDamage() override;
+    void ForgetEntity(CWorldEntity* entity) override;
+    bool TowHookPosition(CVec3& out, bool want) override;
+    bool TowCouplingPosition(CVec3& out, bool want, CVehicleEntity* towedVehicle) override;
+    bool AttachToTower(CVehicleEntity* towingVehicle, bool placeNow) override;
+    bool DetachFromTower(bool) override;
+    void SettleOnGround();
+    void FixTyre(int32_t wheel);
+    void FixDoor(int32_t partId, int32_t door);
+    void PopDoor(int32_t partId, int32_t door, bool makeLoose);
+    void FixPanel(int32_t partId, int32_t panel);
+    void PopPanel(int32_t partId, int32_t panel, bool makeLoose);
+    void OpenBootFully();
+    void ShutAllDoors();
     // INTERIM: a loose bonnet knocked off by a fast hit, as a free object; no part hangs loose yet, so none comes off.
     CPhysicalEntity* KnockOffBonnet() { return nullptr; }
 
@@ -188,33 +221,28 @@ public:
     }
     // Door ids 8-11 give doors 3, 5, 2, 4; -1 for other ids.
     static int32_t DoorIndexOfId(int32_t id) { return CVehicleDamageState::DoorIndexOfId(id); }
-    // INTERIM: the car's door queries by door id (18 is passable and missing), on the queries by door index.
-    bool IsDoorMissingById(int32_t id) override { return id == 18 || IsDoorMissing(DoorIndexOfId(id)); }
-    bool IsDoorShutById(int32_t id) override { return IsDoorShut(DoorIndexOfId(id)); }
-    bool IsDoorFullyOpenById(int32_t id) override { return IsDoorFullyOpen(DoorIndexOfId(id)); }
-    bool IsDoorPassableById(int32_t id) override { return id == 18 || IsDoorPassable(DoorIndexOfId(id)); }
-    float DoorOpenAmountById(int32_t id) override { return DoorOpenAmount(DoorIndexOfId(id)); }
+    // The door queries by door id (8..11); other ids answer 0, but id 18 counts as shut-or-missing and missing.
+    bool IsDoorMissingById(int32_t id) override;
+    bool IsDoorShutById(int32_t id) override;
+    bool IsDoorFullyOpenById(int32_t id) override;
+    bool IsDoorPassableById(int32_t id) override;
+    float DoorOpenAmountById(int32_t id) override;
 
     // INTERIM: the car's six door-hinge records and four loose-panel slots, kept on the vehicle record.
     static CVehicleDoor* Doors(CVehicleEntity* car) { return car->doors; }
     static CVehicleLoosePanel* LoosePanels(CVehicleEntity* car) { return car->loosePanels; }
-    // INTERIM: the car's component-damage switch: on unless the vehicle record's byte clears it.
-    static bool ComponentDamageOn(const CVehicleEntity* car) { return car->componentDamageOn != 0; }
-    // INTERIM: the car's visual updates after damage (damaged, loose or detached parts): nothing is shown yet; the
-    // updates are counted with the last index.
-    inline static int32_t doorUpdates = 0, panelUpdates = 0, lastDoorUpdated = -1, lastPanelUpdated = -1;
-    inline static bool lastPanelHadLight = false;
-    static void UpdateDoorAppearance(CVehicleEntity*, int32_t door)
+    // The component-damage switch: a car's car flag bit 4 (visible damage allowed).
+    // INTERIM: other vehicles read the vehicle record's byte until their classes hold a switch of their own.
+    static bool ComponentDamageOn(const CVehicleEntity* vehicle)
     {
-        ++doorUpdates;
-        lastDoorUpdated = door;
+        if (const CCarEntity* car = dynamic_cast<const CCarEntity*>(vehicle))
+            return (car->carFlags & kCarFlagShowsImpactDamage) != 0;
+        return vehicle->componentDamageOn != 0;
     }
-    static void UpdatePanelAppearance(CVehicleEntity*, int32_t panel, bool withLight)
-    {
-        ++panelUpdates;
-        lastPanelUpdated = panel;
-        lastPanelHadLight = withLight;
-    }
+    // The visual update after the damage record changed a door or a panel (the lit form for panels 0 to 4); nothing
+    // for a vehicle that is not a car.
+    static void UpdateDoorAppearance(CVehicleEntity* vehicle, int32_t door);
+    static void UpdatePanelAppearance(CVehicleEntity* vehicle, int32_t panel, bool withLight);
     // INTERIM: the movable part's position (0..20000) of the kinds that carry one: the physics record's value.
     static int32_t MovablePartPosition(const CVehicleEntity* car) { return CVehiclePhysicsState::Get(car).mechanism1; }
     // INTERIM: the plane and jet facts the flight model reads: the jet nozzle's angle (radians, none turned), the
@@ -259,10 +287,7 @@ public:
     // The steering of the front and rear axles; -999 where an axle does not steer.
     void AxleSteerAngles(float* front, float* rear) const;
 
-    // ---- Impact damage, fire, moving parts, nitro, flight and the cutter (their own units replace these).
-    // INTERIM: the fire step with its crash-explosion flag; nothing burns, the last flag is kept.
-    int32_t lastFireFlag = -1;
-    void ProcessFire(bool explodeNow) { lastFireFlag = explodeNow ? 1 : 0; }
+    // ---- Moving parts, nitro, flight and the cutter (their own units replace these).
     // INTERIM: the model's movable part, the turret, the tow arm, the hop and the hydraulics; nothing moves.
     bool ProcessMovablePart(float) { return false; }
     void ProcessTurret() {}
@@ -276,12 +301,10 @@ public:
     void ProcessVehicleWaterCannon() {}
     // INTERIM: the cutting vehicle's step; nothing is cut.
     void ProcessCutter() {}
-    // INTERIM: placing a wheel frame for drawing, the rotor wash dust and a part thrown off as an object; the calls
-    // are counted.
-    inline static int32_t wheelsPlaced = 0, rotorDustCalls = 0, partsDetached = 0;
+    // INTERIM: placing a wheel frame for drawing and the rotor wash dust; the calls are counted.
+    inline static int32_t wheelsPlaced = 0, rotorDustCalls = 0;
     void PlaceWheel(int32_t, int32_t) { ++wheelsPlaced; }
     void UpdateRotorDust(float, float) { ++rotorDustCalls; }
-    void DetachPart(int32_t, int32_t) { ++partsDetached; }
 };
 static_assert(sizeof(CCarEntity) <= CEntityPools::kVehicleSlotSize);
 

@@ -119,7 +119,7 @@ public:
     bool IsDoorMissingById(int32_t) override { return true; }
     bool HasBothExtras() override { return false; }
     void ForgetEntity(CWorldEntity* entity) override;
-    void WreckQuietly() override {}
+    void WreckQuietly(bool, bool, bool, bool) override {}
     // The collision-model set-up: the wheel spheres of a simple model.
     bool SetupCollisionModel(CCollisionShape& target);
     bool BuildWheelSpheres(CCollisionShape& target) override { return SetupCollisionModel(target); }

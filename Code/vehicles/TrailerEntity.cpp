@@ -141,7 +141,7 @@ bool CTrailerEntity::TowHookPosition(CVec3& out, bool allowDefault, const CVehic
     return true;
 }
 
-bool CTrailerEntity::TowCouplingPosition(CVec3& out, bool allowDefault)
+bool CTrailerEntity::TowCouplingPosition(CVec3& out, bool allowDefault, CVehicleEntity*)
 {
     if (!allowDefault && !IsDolly(m_modelIndex))
         return false;
@@ -165,7 +165,7 @@ void CTrailerEntity::HitchAutomatically()
         if (candidate == this)
             continue;
         CVec3 coupling;
-        if (!TowHookPosition(hitch, false, candidate) || !candidate->TowCouplingPosition(coupling, false))
+        if (!TowHookPosition(hitch, false, candidate) || !candidate->TowCouplingPosition(coupling, false, this))
             continue;
         const float dx = coupling.x - hitch.x, dy = coupling.y - hitch.y;
         if (dx * dx + dy * dy < kHitchCaptureHorizontal * kHitchCaptureHorizontal &&
@@ -195,7 +195,7 @@ bool CTrailerEntity::AttachToTower(CVehicleEntity* newTower, bool snap)
         CPlacementMatrix& m = GetFullMatrix();
         m.SetHeadingRotation(newTower->GetHeading());
         CVec3 hook, coupling;
-        if (TowHookPosition(hook, true) && newTower->TowCouplingPosition(coupling, true))
+        if (TowHookPosition(hook, true) && newTower->TowCouplingPosition(coupling, true, this))
             m.position += coupling - hook;
         moveSpeed = newTower->moveSpeed;
         SettleOnGround();

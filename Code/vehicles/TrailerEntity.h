@@ -37,7 +37,7 @@ public:
     void BuildWheelProbeLines() override;
     bool TowHookPosition(CVec3& out, bool allowDefault) override { return TowHookPosition(out, allowDefault, tower); }
     bool TowHookPosition(CVec3& out, bool allowDefault, const CVehicleEntity* forTower);
-    bool TowCouplingPosition(CVec3& out, bool allowDefault) override;
+    bool TowCouplingPosition(CVec3& out, bool allowDefault, CVehicleEntity* towedVehicle) override;
     bool AttachToTower(CVehicleEntity* newTower, bool snap) override;
     bool DetachFromTower(bool) override;
     int32_t ProcessDriverControl(uint32_t* driveControlBits) override;

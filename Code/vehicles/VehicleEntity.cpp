@@ -347,7 +347,7 @@ bool CVehicleEntity::TowHookPosition(CVec3& out, bool asked)
     return true;
 }
 
-bool CVehicleEntity::TowCouplingPosition(CVec3& out, bool asked)
+bool CVehicleEntity::TowCouplingPosition(CVec3& out, bool asked, CVehicleEntity*)
 {
     if (!asked)
         return false;

@@ -195,6 +195,9 @@ public:
     // The building a wheel last stood on and the ground surface of the last wheel contact.
     CWorldEntity* buildingUnder = nullptr;
     uint8_t lastSurface = 0;
+    // The ground surfaces under the front and rear ends the last settling on the ground found.
+    uint8_t frontGroundSurface = 0;
+    uint8_t rearGroundSurface = 0;
     CFxInstance* engineSmokeFx = nullptr;
     CFxInstance* fireFx = nullptr;
     CFxInstance* exhaustFx = nullptr;
@@ -295,7 +298,7 @@ public:
     virtual bool HasBothExtras() { return false; }
     virtual void ForgetEntity(CWorldEntity*) {}
     virtual void Wreck(CWorldEntity*, bool) {}
-    virtual void WreckQuietly() {}
+    virtual void WreckQuietly(bool /*noShake*/, bool /*keepParts*/, bool /*quiet*/, bool /*explosionFlag*/) {}
     virtual bool BuildWheelSpheres(CCollisionShape&) { return false; }
     virtual bool PunctureTyre(int32_t, bool) { return false; }
     virtual bool HasWheels() { return false; }
@@ -319,7 +322,7 @@ public:
     virtual bool IsAtRest(bool ignoreLinear);
     virtual bool CanLeaveNow(CPedEntity* ped);
     virtual bool TowHookPosition(CVec3& out, bool asked);
-    virtual bool TowCouplingPosition(CVec3& out, bool asked);
+    virtual bool TowCouplingPosition(CVec3& out, bool asked, CVehicleEntity* towedVehicle);
     virtual bool AttachToTower(CVehicleEntity*, bool) { return false; }
     virtual bool DetachFromTower(bool) { return false; }
     virtual float WheelWidth(bool) { return 0.25f; }

@@ -438,7 +438,7 @@ void CVehicleEntity::FollowTower(bool posAlreadyChecked, bool correctPosition)
         return;
     const float step = CFrameClock::timeStep;
     CVec3 hook, coupling;
-    const bool hooked = TowHookPosition(hook, true) && t->TowCouplingPosition(coupling, true);
+    const bool hooked = TowHookPosition(hook, true) && t->TowCouplingPosition(coupling, true, this);
     const CPlacementMatrix& m = GetFullMatrix();
     const CPlacementMatrix& tm = t->GetFullMatrix();
     if (!hooked || (hook - coupling).Length() > std::fmax(step, 0.7f) || CVec3::Dot(m.forward, tm.forward) < -0.4f ||
@@ -467,7 +467,7 @@ void CVehicleEntity::PullTowed(bool skipPull, bool correctPosition)
     if (!t)
         return;
     CVec3 hook, coupling;
-    if (!t->TowHookPosition(hook, true) || !TowCouplingPosition(coupling, true))
+    if (!t->TowHookPosition(hook, true) || !TowCouplingPosition(coupling, true, t))
         return;
     if ((m_modelIndex == 525 || m_modelIndex == 531) && CCarEntity::MovablePartPosition(this) > 19900)
         return;

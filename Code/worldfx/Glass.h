@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 #include "Code/Core/Vec3.h"
 
@@ -12,6 +13,9 @@ public:
     // INTERIM: no glass effects.
     static void ShatterObject(CWorldEntity*, float, const CVec3&, const CVec3&) {}
     static void CrackObject(CWorldEntity*, float) {}
+    // INTERIM: a car's windscreen breaking into glass without a thrown part; the breaks are counted.
+    inline static int32_t windscreensShattered = 0;
+    static void ShatterWindscreen(CWorldEntity*) { ++windscreensShattered; }
     // INTERIM: panes within a melee strike's sphere crack or shatter; the calls are counted.
     inline static int32_t paneHits = 0;
     static void HitPanesInSphere(float, float, float, float) { ++paneHits; }

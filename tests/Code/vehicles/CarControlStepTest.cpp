@@ -293,13 +293,15 @@ TEST_F(CarControlStepTest, AxleSteering)
 TEST_F(CarControlStepTest, PathCarEndsTheStepEarly)
 {
     // A car on its path returns from the driver control: no fire step, no clean-up.
+    // A burning car shows whether the fire step ran by its burn timer.
     car->SetStatus(VEHICLE_STATUS_TRAFFIC);
-    car->lastFireFlag = -1;
+    car->health = 100.0f;
+    car->burnTimer = 0.0f;
     car->ControlStep();
-    EXPECT_EQ(car->lastFireFlag, -1);
+    EXPECT_EQ(car->burnTimer, 0.0f);
     car->SetStatus(VEHICLE_STATUS_ABANDONED);
     car->ControlStep();
-    EXPECT_EQ(car->lastFireFlag, 0);
+    EXPECT_GT(car->burnTimer, 0.0f);
 }
 
 // Water everywhere at height 10.

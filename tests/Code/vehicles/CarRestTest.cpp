@@ -168,3 +168,27 @@ TEST_F(CarRestTest, ADroppedCarComesToRestAtItsRideHeightAndThenSleeps)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CarRestTest, SettlingPutsBothEndsOnTheGroundAtTheRideHeight)
+{
+    for (const float z : {3.0f, -0.5f}) {
+        CCarEntity* car = DropCar(z);
+        car->GetFullMatrix().SetHeadingRotation(0.4f);
+        car->SettleOnGround();
+        const CPlacementMatrix& m = car->GetFullMatrix();
+        EXPECT_NEAR(m.position.z, car->rideHeightFront, 1e-4f) << z;
+        EXPECT_NEAR(m.position.x, 0.0f, 1e-4f) << z;
+        EXPECT_NEAR(m.position.y, 0.0f, 1e-4f) << z;
+        EXPECT_NEAR(m.up.z, 1.0f, 1e-4f) << z;
+        EXPECT_NEAR(car->GetHeading(), 0.4f, 1e-4f) << z;
+        EXPECT_EQ(car->buildingUnder, m_ground) << z;
+    }
+    // Out of reach of the traces (more than 5 above the ground) the car keeps its height.
+    CCarEntity* high = DropCar(12.0f);
+    high->SettleOnGround();
+    EXPECT_NEAR(high->GetPosition().z, 12.0f, 1e-4f);
+}
+
+} // namespace

@@ -4,7 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "Code/Core/WorldGrid.h"
 #include "Code/ai/GlobalEventQueue.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
@@ -67,6 +69,14 @@ protected:
     }
     void TearDown() override
     {
+        // Parts thrown off as objects leave with the cars.
+        for (int32_t i = 0; i < CEntityPools::ms_objectPool->m_count; ++i) {
+            if (auto* object = static_cast<CObjectEntity*>(CEntityPools::ObjectAt(i))) {
+                CWorldGrid::RemoveEntity(object);
+                delete object;
+            }
+        }
+        CObjectEntity::temporaryCount = 0;
         for (CCarEntity* car : m_cars)
             delete car;
         m_cars.clear();

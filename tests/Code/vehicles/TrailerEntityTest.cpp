@@ -178,8 +178,8 @@ TEST_F(TrailerEntityTest, RaisedLegsAndTheHitchDummyGateTheHitch)
     EXPECT_NEAR(at.y, 3.5f, 1e-5f);
     EXPECT_NEAR(at.z, 0.5f - dolly->RideHeight(), 1e-5f);
     // Only dollies offer their coupling without the default.
-    EXPECT_FALSE(trailer->TowCouplingPosition(at, false));
-    EXPECT_TRUE(dolly->TowCouplingPosition(at, false));
+    EXPECT_FALSE(trailer->TowCouplingPosition(at, false, nullptr));
+    EXPECT_TRUE(dolly->TowCouplingPosition(at, false, nullptr));
 }
 
 TEST_F(TrailerEntityTest, DolliesSteerToTheTowerAndChain)
@@ -195,7 +195,7 @@ TEST_F(TrailerEntityTest, DolliesSteerToTheTowerAndChain)
     EXPECT_EQ(second->moveSpeed, first->moveSpeed);
     CVec3 hook, coupling;
     ASSERT_TRUE(second->TowHookPosition(hook, true));
-    ASSERT_TRUE(first->TowCouplingPosition(coupling, false));
+    ASSERT_TRUE(first->TowCouplingPosition(coupling, false, second));
     EXPECT_NEAR((hook - coupling).Length(), 0.0f, 1e-4f);
 
     struct Case {

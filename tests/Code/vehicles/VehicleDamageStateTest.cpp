@@ -13,17 +13,11 @@ protected:
     {
         VehicleTestWorld::SetUp();
         car = Car();
-        ResetUpdates();
     }
     void TearDown() override
     {
         delete car;
         VehicleTestWorld::TearDown();
-    }
-    static void ResetUpdates()
-    {
-        CCarEntity::doorUpdates = CCarEntity::panelUpdates = 0;
-        CCarEntity::lastDoorUpdated = CCarEntity::lastPanelUpdated = -1;
     }
     CVehicleEntity* car = nullptr;
 };
@@ -107,49 +101,39 @@ TEST_F(VehicleDamageStateTest, ComponentProgressions)
         EXPECT_EQ(d.ApplyComponentDamage(car, 3, 200.0f), 1);
         EXPECT_EQ(d.WheelState(2), expected);
     }
-    EXPECT_EQ(CCarEntity::doorUpdates + CCarEntity::panelUpdates, 0);
 
-    // An open door is swung shut, marked damaged, then swinging; each step updates the door's look.
+    // An open door is swung shut, marked damaged, then swinging; each step advances the door.
     car->doors[3].openAngle = 1.2f;
     car->doors[3].Open(1.0f);
     d.SetDoorState(3, 1);
     EXPECT_EQ(d.ApplyComponentDamage(car, 8, 100.0f), 1);
     EXPECT_EQ(d.DoorState(3), 2);
     EXPECT_EQ(car->doors[3].angle, 0.0f);
-    EXPECT_EQ(CCarEntity::lastDoorUpdated, 3);
     EXPECT_EQ(d.ApplyComponentDamage(car, 8, 100.0f), 1);
     EXPECT_EQ(d.DoorState(3), 3);
-    EXPECT_EQ(CCarEntity::doorUpdates, 2);
 
     // A swinging door falls off one hit in eight (lowest three bits of a draw); the misses change nothing.
     GameRandomSeed(99);
-    int32_t hits = 0, updatesBefore = CCarEntity::doorUpdates;
+    int32_t hits = 0;
     while (d.DoorState(3) == 3 && hits < 1000) {
         EXPECT_EQ(d.ApplyComponentDamage(car, 8, 100.0f), 1);
         ++hits;
     }
     EXPECT_EQ(d.DoorState(3), 4);
-    EXPECT_EQ(CCarEntity::doorUpdates, updatesBefore + 1);
     EXPECT_EQ(d.ApplyComponentDamage(car, 8, 100.0f), 1);   // missing: nothing more
-    EXPECT_EQ(CCarEntity::doorUpdates, updatesBefore + 1);
 
     // Code 15 breaks light 4 even when panel 4 is gone, and a detached panel shows no change.
     d.SetPanelState(4, 3);
-    ResetUpdates();
     EXPECT_EQ(d.ApplyComponentDamage(car, 15, 100.0f), 1);
     EXPECT_EQ(d.LightState(4), 1);
     EXPECT_EQ(d.PanelState(4), 3);
-    EXPECT_EQ(CCarEntity::panelUpdates, 0);
     // A panel with its light: the light breaks and the panel advances with the lit update.
     EXPECT_EQ(d.ApplyComponentDamage(car, 12, 100.0f), 1);
     EXPECT_EQ(d.LightState(1), 1);
     EXPECT_EQ(d.PanelState(1), 1);
-    EXPECT_EQ(CCarEntity::lastPanelUpdated, 1);
-    EXPECT_TRUE(CCarEntity::lastPanelHadLight);
     EXPECT_EQ(d.ApplyComponentDamage(car, 16, 100.0f), 1);
     EXPECT_EQ(d.PanelState(5), 1);
     EXPECT_EQ(d.LightState(5), 0);
-    EXPECT_FALSE(CCarEntity::lastPanelHadLight);
 }
 
 TEST_F(VehicleDamageStateTest, LoosePanelsFallOffByChance)

@@ -450,7 +450,7 @@ TEST_F(VehicleEntityTest, TowPointsLieAUnitBeyondTheCollisionBox)
     EXPECT_FALSE(v->TowHookPosition(out, false));
     EXPECT_TRUE(v->TowHookPosition(out, true));
     EXPECT_EQ(out, CVec3(10, 24, 1));
-    EXPECT_TRUE(v->TowCouplingPosition(out, true));
+    EXPECT_TRUE(v->TowCouplingPosition(out, true, nullptr));
     EXPECT_EQ(out, CVec3(10, 17, 1));
     EXPECT_EQ(v->RideHeight(), 0.5f);
     delete v;
