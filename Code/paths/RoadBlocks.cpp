@@ -389,11 +389,11 @@ void CRoadBlocks::CreateRoadBlock(int32_t kind, float x1, float y1, float z1, fl
         bool burning = false;
         if (kind == 1) {
             if (static_cast<int32_t>(Rand16() * 4.0f) != 0) {
-                v->WreckQuietly();
+                v->WreckQuietly(true, true, true, true);
                 v->wreckTime += 1000000;
                 burning = true;
             } else if (v->physicsClass == 0) {
-                static_cast<CCarEntity*>(v)->DamageRandomly(false);
+                static_cast<CCarEntity*>(v)->DamageForRoadBlock(true);
             }
         } else if (v->HasSiren()) {
             v->SetVehicleFlag(VehicleFlag::sirenOn, (Rand() & 1) != 0);

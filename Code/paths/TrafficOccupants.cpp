@@ -21,6 +21,7 @@
 #include "Code/peds/PedSpawner.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/streaming/ResourceConverter.h"
+#include "Code/tasks/FireFightingTasks.h"
 #include "Code/tasks/MedicTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/PoliceTasks.h"
@@ -138,9 +139,9 @@ void AddServiceCrew(CVehicleEntity* vehicle, int32_t passengerSeat, bool ambulan
         if (!ped)
             return;
         Assign(ped, new CTaskSimpleDriveCar(vehicle, nullptr, false), CPedTaskManager::kSlotDefault);
-        // The fire crew's service task is not built yet: the fire engine's crew only drives.
-        if (ambulance)
-            Assign(ped, new CTaskComplexMedicCrew(vehicle, other, drives), CPedTaskManager::kSlotPrimaryTask);
+        CTask* service = ambulance ? static_cast<CTask*>(new CTaskComplexMedicCrew(vehicle, other, drives))
+                                   : new CTaskComplexFireTruckCrew(vehicle, other, drives);
+        Assign(ped, service, CPedTaskManager::kSlotPrimaryTask);
     };
     give(driver, mate, true);
     give(mate, driver, false);

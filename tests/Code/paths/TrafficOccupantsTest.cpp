@@ -286,4 +286,20 @@ TEST_F(OccupantsTest, AnAmbulanceGoesToTwoAccidentsAtMostOnceEvery30Seconds)
     EXPECT_EQ(ambulances(), 1);
 }
 
+// A fire engine's crew drives and runs the fire crew's service task, like the ambulance's with its own.
+TEST_F(OccupantsTest, TheFireCrewTakesTheFireServiceTask)
+{
+    AddModel(kAmbulance, 0, 6.0f);
+    traffic::VehicleDefOf(kAmbulance)->doorCount = 4;
+    SetLoaded(kMedicPed, true);
+    CCarEntity* v = StandingCar(kAmbulance, 0, 0);
+    CTrafficControl::AddFireCrew(v);
+    ASSERT_NE(v->driver, nullptr);
+    ASSERT_NE(v->passengers[0], nullptr);
+    for (CPedEntity* crew : {v->driver, v->passengers[0]}) {
+        EXPECT_EQ(SlotType(crew, 4), 709);
+        EXPECT_EQ(SlotType(crew, 3), 107);
+    }
+}
+
 } // namespace
