@@ -955,7 +955,7 @@ std::vector<std::string> SampleWorldFiles()
                                       "texdb/VRX_INT.IMG", "anim/ped.ifp",
                                       "data/TIMECYC.DAT", "data/colorcycle.dat", "data/POPCYCLE.DAT",
                                       "data/surface.dat", "data/surfinfo.dat", "data/surfaud.dat",
-                                      kSampleScriptFile, "data/PEDSTATS.DAT", "data/PEDGRP.DAT",
+                                      kSampleScriptFile, kSampleStreamedArchiveFile, "data/PEDSTATS.DAT", "data/PEDGRP.DAT",
                                       "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT",
                                       "data/AR_STATS.DAT", "data/STATDISP.DAT",
                                       "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/PED.DAT",
@@ -985,10 +985,20 @@ std::vector<std::string> SampleWorldFiles()
     return files;
 }
 
+std::vector<uint8_t> SampleStreamedScript()
+{
+    ScriptCode code;
+    code.Label("idle").Wait(1000).Jump("idle");
+    return code.RelocatableBytes();
+}
+
 SampleScript SampleMainScript()
 {
     ScriptFile file;
     file.globalBytes = 64;
+    const uint32_t streamedSize = static_cast<uint32_t>(SampleStreamedScript().size());
+    file.largestStreamedSize = streamedSize;
+    file.streamed = {{kSampleStreamedScriptName, 0, streamedSize}};
     file.modelNames.push_back("");
     for (const SampleModel& m : SampleWorldModels())
         file.modelNames.push_back(m.name);
@@ -1014,6 +1024,15 @@ SampleScript SampleMainScript()
 }
 
 namespace {
+
+// The streamed-script archive: the one script the main script's directory names.
+bool WriteStreamedScripts(const std::string& dataFolder)
+{
+    ArchiveWriter archive;
+    archive.Add(std::string(kSampleStreamedScriptName) + ".scm", SampleStreamedScript());
+    const std::vector<uint8_t> img = archive.Build();
+    return !WriteFile(Join(dataFolder, kSampleStreamedArchiveFile), img.data(), img.size()).empty();
+}
 
 // The street pieces' definitions and placements.
 template <class WriteText> bool WriteStreets(WriteText& text)
@@ -1061,6 +1080,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     if (!text("data/DEFAULT.DAT", TextLines({"# default data of the sample world", "IDE DATA\\DEFAULT.IDE"})) ||
         !text("data/DEFAULT.IDE", TextLines({"# no shared objects", "objs", "end"}) + ActorDefinitionsText()) ||
         !text("data/VRX.DAT", TextLines({"# the sample world", std::string("IMG ") + kSampleArchive,
+                                         std::string("IMG ") + kSampleStreamedArchive,
                                          "IDE DATA\\MAPS\\SAMPLE.IDE", "IDE DATA\\MAPS\\STREETS.IDE",
                                          "IPL DATA\\MAPS\\SAMPLE.IPL", "IPL DATA\\MAPS\\STREETS.IPL"})))
         return fail("level lists");
@@ -1126,6 +1146,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     const std::vector<uint8_t> img = archive.Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX3.IMG"), img.data(), img.size()).empty())
         return fail("archive");
+    if (!WriteStreamedScripts(dataFolder))
+        return fail("streamed scripts");
     // Every start opens the interiors' archive too; nothing is in it yet.
     const std::vector<uint8_t> interiors = ArchiveWriter().Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX_INT.IMG"), interiors.data(), interiors.size()).empty())

@@ -111,6 +111,11 @@ struct SampleScript {
 constexpr int32_t kSampleScriptHours = 13;
 SampleScript SampleMainScript();
 constexpr const char* kSampleScriptFile = "data/script/mainV1.scm";
+// The streamed-script archive with one script, named in the main script's streamed-script directory.
+constexpr const char* kSampleStreamedArchive = "DATA\\SCRIPT\\SCRIPT.IMG";
+constexpr const char* kSampleStreamedArchiveFile = "data/script/SCRIPTV1.IMG";
+constexpr const char* kSampleStreamedScriptName = "sampleai";
+std::vector<uint8_t> SampleStreamedScript();
 // The application icon the start-up splash shows, a 144 x 144 RGBA image in the data folder.
 constexpr const char* kSampleIconFile = "Icon_144.png";
 constexpr uint32_t kSampleIconSize = 144;

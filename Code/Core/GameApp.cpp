@@ -460,7 +460,7 @@ int32_t CGameApp::ShutDownGame()
 
     GAME_STEP(CTaskSimpleUseGun::ClearSharedTargets());
     GAME_STEP(CJetpackTasks::Shutdown());
-    GAME_STEP(CScriptEngine::ReleaseTextures());
+    GAME_STEP(CScriptEngine::ReleaseScriptTextures());
 
     GAME_STEP(CArchiveReader::SyncAll());
     return 1;
@@ -474,8 +474,8 @@ void CGameApp::ResetForReload()
     GAME_STEP(CPlayerRecord::Get(1).Clear());
 
     std::memset(CZoneMap::visited, 0, sizeof CZoneMap::visited);
-    GAME_STEP(CScriptEngine::DeleteScriptObjects());
-    GAME_STEP(CScriptEngine::ReleaseScriptSprites());
+    GAME_STEP(CScriptEngine::UndoModelSwaps());
+    GAME_STEP(CScriptEngine::RestoreHiddenBuildings());
 
     GAME_STEP(CInteriorManager::Shutdown());
     GAME_STEP(CObjectEntity::RemoveAllTemporary());

@@ -539,10 +539,10 @@ void CGameApp::RenderEffects()
     GAME_STEP(CCoronaRegistry::RenderReflections());
     GAME_STEP(CFxSystem::Render());
     GAME_STEP(CRopeTrails::RenderSound());
-    if (CPoliceHeliManager::HasSearchLights() || CScriptEngine::HasDebugMarkers()) {
+    if (CPoliceHeliManager::HasSearchLights() || CScriptEngine::searchlightCount > 0) {
         GAME_STEP(CPoliceHeliManager::SetSearchLightStates());
         GAME_STEP(CPoliceHeliManager::DrawSearchLights());
-        GAME_STEP(CScriptEngine::RenderDebugMarkers());
+        GAME_STEP(CScriptEngine::RenderSearchlights());
         GAME_STEP(CPoliceHeliManager::RestoreRenderStates());
     }
     GAME_STEP(CWeaponEffects::Render());

@@ -353,7 +353,7 @@ void CWorldEntity::SetUpEffects()
             if (EffectByte(effect, kAttractorKindOffset) == kAttractorScriptBrain) {
                 char name[9];
                 BrainName(effect, name);
-                CScriptBrains::AddAttractorUser(name);
+                CScriptBrains::AddNamedBrainUse(name);
             }
             break;
         case EFFECT_ENTRY_EXIT: {
@@ -425,7 +425,7 @@ void CWorldEntity::RemoveEffects()
             if (EffectByte(effect, kAttractorKindOffset) == kAttractorScriptBrain) {
                 char name[9];
                 BrainName(effect, name);
-                CScriptBrains::RemoveAttractorUser(name);
+                CScriptBrains::RemoveNamedBrainUse(name);
             }
             break;
         case EFFECT_ENTRY_EXIT: {

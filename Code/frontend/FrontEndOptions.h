@@ -48,6 +48,26 @@ public:
     // INTERIM: the box drawer of titled boxes: the rectangle filled in the colour and the title key's text above
     // it (left + 10, top - 16 design units; scale 1.4, typeface 0, left-aligned, outline 2, grey 225 - darkening);
     // no frame is drawn yet.
+    // INTERIM: the boxed help text with a title (title key, text key, alignment, x, y, width); not drawn yet, the
+    // calls are counted and the last kept.
+    static void DrawHelpBox(const char* titleKey, const char* textKey, int32_t alignment, float x, float y,
+                            float width)
+    {
+        ++helpBoxes;
+        lastHelpBox = {{}, {}, alignment, x, y, width};
+        for (int32_t i = 0; i < 8 && titleKey && titleKey[i]; ++i)
+            lastHelpBox.title[i] = titleKey[i];
+        for (int32_t i = 0; i < 8 && textKey && textKey[i]; ++i)
+            lastHelpBox.text[i] = textKey[i];
+    }
+    struct HelpBoxCall {
+        char title[9];
+        char text[9];
+        int32_t alignment;
+        float x, y, width;
+    };
+    inline static int32_t helpBoxes = 0;
+    inline static HelpBoxCall lastHelpBox{};
     static void DrawTitledBox(const CScreenRect& rect, const char* titleKey, int32_t darkening, CColourRgba colour,
                               bool framed);
 };

@@ -493,6 +493,7 @@ void CHudDisplay::DrawCrosshair()
 
 void CHudDisplay::DrawScriptTexts(int32_t pass)
 {
+    CScriptEngine::DrawScriptItems(pass);
     const float w = ScreenW(), h = ScreenH();
     for (const CScriptTextLine& line : CScriptEngine::textLines) {
         if (!line.textKey[0] || line.layer != pass)
@@ -500,7 +501,7 @@ void CHudDisplay::DrawScriptTexts(int32_t pass)
         CTextRenderer::SetTextScale(line.scaleY * h / 448.0f);
         CTextRenderer::SetTextColour(line.colour);
         CTextRenderer::SetFullJustify(line.fullJustify);
-        CTextRenderer::SetAlignment(line.rightAlign ? 2 : line.centre ? 0 : 1);
+        CTextRenderer::SetAlignment(line.rightAlign ? 2 : line.leftAlign ? 0 : 1);
         CTextRenderer::SetWrapLimit(line.wrapX * w / 640.0f);
         CTextRenderer::SetCentreWidth(line.centreWidth * w / 640.0f);
         CTextRenderer::SetBox(line.box, 0);

@@ -289,7 +289,7 @@ void CTouchWidget::BuildRects()
         cy = layoutRect.y;
         hw = layoutRect.halfWidth;
         hh = layoutRect.halfHeight;
-        CScriptEngine::TransformRect4x3(&cx, &cy, &hw, &hh, ScreenW(), ScreenH());
+        CScriptEngine::TransformRect43(&cx, &cy, &hw, &hh);
     } else {
         cx = layoutRect.x * Sx();
         cy = layoutRect.y * Sy();

@@ -32,8 +32,16 @@ public:
     // its brain; kept as set.
     uint8_t broken = 0;
     uint8_t attractorEnabled = 0;
-    // INTERIM: the script brain that runs for the object, -1 none; no brain starts yet.
+    // The script brain that runs for the object, -1 none; its state is in bits 20-21 of objectFlags.
     int16_t brainIndex = -1;
+    // INTERIM: an object of a model for the script; only the entity with its model until objects are built.
+    static CObjectEntity* CreateForModel(int32_t model)
+    {
+        CObjectEntity* object = new CObjectEntity;
+        if (object)
+            object->SetModelIndexOnly(model);
+        return object;
+    }
 
     // INTERIM: the object facts the population's removal reads: the expiry time of a temporary object (game ms),
     // the dummy the object was made from (tracked) and the entity whose distance also keeps it from turning back

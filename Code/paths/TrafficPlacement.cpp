@@ -133,7 +133,7 @@ void CTrafficControl::TeleportVehicle(CVehicleEntity* vehicle, int32_t placeArgu
     if (addBaseHeight)
         z += vehicle->GetBaseHeight();
     vehicle->SetAtRest(false);
-    CScriptEngine::ResetVehicleWatch(CEntityPools::VehicleHandle(vehicle));
+    CScriptEngine::ClearStuckFlag(CEntityPools::VehicleHandle(vehicle));
     // The vehicle classes' placement takes no argument of its own yet; the point is set first for classes without one.
     (void)placeArgument;
     vehicle->SetPosition(CVec3(x, y, z));

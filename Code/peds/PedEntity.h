@@ -105,6 +105,7 @@ enum : int32_t {
     PED_FLAG2_AIM_MARK = 64 + 15,
     PED_FLAG2_AIM_CONTACT_FIRST = 64 + 16,   // 16 to 19
     PED_FLAG2_LYING = 64 + 20,
+    PED_FLAG2_BRAIN_WAITING = 64 + 23,       // listed for a script brain whose script is not loaded yet
     PED_FLAG2_BRAIN_RUNNING = 64 + 24,
     PED_FLAG2_DRAWN = 64 + 29,
     PED_FLAG2_DOOR_WALK_SUPERVISED = 64 + 31,

@@ -563,7 +563,7 @@ bool CPedSpawner::AddPed(float a, float b, float c, float d)
     if (!ped)
         return result;
     if (!PlayerInRiotArea())
-        CScriptBrains::TryStartForEntity(0, ped, 1, 0);
+        CScriptBrains::TryStartForEntity(ped, 0);
     if (SgClump* clump = ped->GetClump())
         SetClumpAlpha(clump, 0);
     return result;

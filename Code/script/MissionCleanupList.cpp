@@ -308,7 +308,7 @@ void CMissionCleanupList::Process()
             CScriptEngine::RemoveCheckpointSlot(handle);
             break;
         case kScriptTextures:
-            CScriptEngine::ReleaseTextures();
+            CScriptEngine::ReleaseScriptTextures();
             break;
         default:
             break;

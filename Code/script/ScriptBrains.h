@@ -2,28 +2,62 @@
 #include <cstdint>
 
 class CWorldEntity;
+class CObjectEntity;
+class CPedEntity;
+struct CVec3;
 
-// INTERIM: the script brains that ped attractors start; no brain is loaded, so no user is counted.
+// One script brain: a streamed script bound to a model (peds or objects, with a chance) or to a name.
+struct CScriptBrain {
+    int16_t script = -1;   // streamed-script slot; -1 marks a free entry
+    uint8_t kind = 0;      // 0 ped by model, 1 object by model, 3 ped by name, 5 ped by attractor name
+    uint8_t group = 0;     // 255 for named brains
+    uint8_t enabled = 1;
+    float radius = 5.0f;   // object brains start within it
+    int16_t model = 0;
+    int16_t percent = 0;
+    char name[8] = {};
+};
+
+// An entity waiting for or running a brain.
+struct CRunningBrain {
+    CWorldEntity* entity = nullptr;   // tracked
+    int16_t brain = -1;
+};
+
+// The brain table, the entities waiting for their brains and the scan that starts them.
 class CScriptBrains {
 public:
-    // A brain's streamed script is resource 26230 + its streamed-script number.
+    static constexpr int32_t kBrainCount = 70;
+    static constexpr int32_t kRunningCount = 150;
+    // A brain's streamed script is resource 26230 + its streamed-script slot.
     static constexpr int32_t kScriptResourceBase = 26230;
-    // INTERIM: the streamed-script number of a brain: none loaded, -1.
-    static int32_t StreamedScriptOf(int32_t) { return -1; }
-    // INTERIM: drops an entity from the running brains; none run, the call is counted.
-    static void ForgetEntity(const CWorldEntity*, int32_t) { ++forgottenEntities; }
-    inline static int32_t forgottenEntities = 0;
-    static void AddAttractorUser(const char*) {}
-    // INTERIM: whether the attractor brain of that name exists with its script loaded; none is, unless set.
-    inline static bool attractorBrainsReady = false;
-    static bool IsAttractorBrainReady(const char*) { return attractorBrainsReady; }
-    // INTERIM: starts the attractor brain of that name for the ped; none runs, the call is counted.
-    inline static int32_t attractorBrainStarts = 0;
-    static void StartAttractorBrain(const char*, CWorldEntity*, bool) { ++attractorBrainStarts; }
-    static void RemoveAttractorUser(const char*) {}
-    // INTERIM: the brain table's reset and the per-frame scan around the player; no brain is registered yet.
-    static void Init() {}
-    static void ScanAroundPlayer() {}
-    // INTERIM: starts a ped brain for a newly made entity; no brain is registered yet, so none starts.
-    static void TryStartForEntity(int32_t, CWorldEntity*, int32_t, int32_t) {}
+    // Object brain states, bits 20-21 of the object flags.
+    static constexpr uint32_t kObjectStateShift = 20;
+    static constexpr uint32_t kObjectStateMask = 3u << kObjectStateShift;
+
+    inline static CScriptBrain brains[kBrainCount] = {};
+    inline static CRunningBrain running[kRunningCount] = {};
+    // Set by the save reader while it restores a save.
+    inline static bool restoringSave = false;
+
+    static void Init();
+    static void AddModelBrain(int32_t script, int32_t model, int32_t percent, int32_t kind, int32_t group,
+                              float radius);
+    static void AddNamedBrain(int32_t script, const char* name, int32_t kind);
+    static void EnableGroup(int32_t group, bool on);
+    static void TryStartForEntity(CWorldEntity* entity, int32_t kind);
+    static void RequestBrain(int32_t brain, CWorldEntity* entity, int32_t kind, bool check);
+    static void StartBrain(int32_t brain, CWorldEntity* entity, int32_t argument);
+    static void StartBrainByName(const char* name, CWorldEntity* entity, int32_t kind);
+    static void AddNamedBrainUse(const char* name);
+    static void RemoveNamedBrainUse(const char* name);
+    static bool IsNamedBrainLoaded(const char* name);
+    static void StartNamedBrainNow(const char* name, CPedEntity* ped, int32_t argument);
+    static void ForgetEntity(const CWorldEntity* entity, int32_t brain);
+    static bool IsObjectInBrainRange(const CObjectEntity* object, const CVec3& point);
+    static void ScanAroundPlayer();
+    // The streamed-script slot of a brain, -1 for none.
+    static int32_t StreamedScriptOf(int32_t brain);
+    static uint32_t ObjectState(const CObjectEntity* object);
+    static void SetObjectState(CObjectEntity* object, uint32_t state);
 };

@@ -243,6 +243,7 @@ void CScriptEngine::Init()
 
     CMissionCleanupList::Init();
     ClearVehicleWatches();
+    InitWorldAids();
     CScriptBrains::Init();
     CScriptResourceList::Init();
 
@@ -292,6 +293,12 @@ void CScriptEngine::Init()
     missionCount = secondCount = 0;
     ReadMissionTable();
 
+    streamedDirectoryAt = streamedDirectoryEnd = -1;
+    const char* layoutProblem = nullptr;
+    if (ScriptLayout layout; scriptLoaded && ReadLayout(loadedBytes, &layout, &layoutProblem)) {
+        streamedDirectoryAt = layout.streamedDirectory;
+        streamedDirectoryEnd = layout.code > layout.streamedDirectory ? layout.code : loadedBytes;
+    }
     if (!fromPack && scriptLoaded)
         CStreamedScriptStore::ReadDirectory();
 
@@ -300,11 +307,9 @@ void CScriptEngine::Init()
     drawListClear = 0;
     saveFlowDeadline = 0;
     saveFlowOneShot = 0;
-    ResetTextLinesAndDrawItems();
+    InitTextLinesAndDrawItems();
+    ReleaseScriptTextures();
     CScriptTaskListTable::Init();
-    const int32_t slot = CTextureDictPool::FindSlot("script");
-    if (slot >= 0)
-        CTextureDictPool::ClearSlot(slot);
 
     CDecisionTableStore::Instance();
     CDelayedEvents::ClearPeds();
@@ -591,46 +596,8 @@ bool CScriptEngine::IsSkipCutsceneRequested()
     return CTouchControls::IsWidgetReleased(41, nullptr, 3);
 }
 
-void CScriptEngine::ClearVehicleWatches()
-{
-    for (CScriptUpsideDownWatch& w : upsideDownWatches)
-        w = {};
-    for (CScriptVehicleWatch& w : vehicleWatches)
-        w = {};
-}
-
-void CScriptEngine::ResetVehicleWatch(int32_t handle)
-{
-    for (CScriptVehicleWatch& w : vehicleWatches)
-        if (w.vehicle == handle)
-            w.stuck = 0;
-}
-
-// INTERIM: the upside-down vehicle watches; none exist yet.
-void CScriptEngine::UpdateUpsideDownCars() {}
-// INTERIM: the stuck-vehicle watches; none exist yet.
-void CScriptEngine::UpdateStuckCars() {}
-// INTERIM: the script spheres; none exist yet.
-void CScriptEngine::DrawSpheres() {}
-// INTERIM: the script searchlights; none exist yet.
-void CScriptEngine::UpdateSearchlights() {}
-// INTERIM: the script text lines and draw items; none exist yet.
-void CScriptEngine::ResetTextLinesAndDrawItems() {}
 // INTERIM: the multi-way switch's case table; no switch command exists yet.
 void CScriptEngine::ResetSwitchState() {}
-
-// INTERIM: no helper markers yet.
-bool CScriptEngine::HasDebugMarkers() { return false; }
-// INTERIM: no script objects yet.
-void CScriptEngine::DeleteScriptObjects() {}
-// INTERIM: no script-held entities yet.
-void CScriptEngine::ReleaseScriptSprites() {}
-// INTERIM: no script sprites yet.
-void CScriptEngine::ReleaseTextures() {}
-// INTERIM: no helper markers yet.
-void CScriptEngine::RenderDebugMarkers() {}
-// INTERIM: the models the script keeps out of the population; no command suppresses one yet.
-void CScriptEngine::ClearSuppressedModels() {}
 
 void CScriptEngine::DeletePed(CPedEntity* ped)
 {

@@ -10,6 +10,7 @@ class CPedEntity;
 class CWorldEntity;
 class CVehicleEntity;
 class CObjectEntity;
+class CScreenSprite;
 struct CVec3;
 struct CFxInstance;
 
@@ -42,7 +43,7 @@ struct CScriptTextLine {
     float scaleY = 1.12f;
     CColourRgba colour{225, 225, 225, 255};
     uint8_t fullJustify = 0;
-    uint8_t centre = 0;
+    uint8_t leftAlign = 0;
     uint8_t box = 0;
     uint8_t spare = 0;
     float wrapX = 182.0f;        // design units
@@ -58,6 +59,61 @@ struct CScriptTextLine {
     float x = 0.0f, y = 0.0f;    // design units
     char textKey[8] = {};
     int32_t number1 = -1, number2 = -1;
+};
+
+// One script draw item: a panel, a filled rectangle or a sprite, drawn in the HUD pass of its layer.
+struct CScriptDrawItem {
+    int32_t kind = 0;       // 0 none, 1 text panel, 2 label panel, 3 filled rectangle, 4 sprite, 5 rotated sprite
+    uint8_t layer = 0;
+    int16_t sprite = -1;    // one of the 128 script sprites
+    float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;   // screen units
+    float angle = 0.0f;     // radians
+    CColourRgba colour{255, 255, 255, 255};
+    char label1[8] = {};
+    char label2[8] = {};
+    uint8_t style1 = 0;
+    uint8_t style2 = 3;
+};
+
+// A script sphere: a pulsing marker drawn every frame under its own marker id (its in-use byte and generation are
+// the handle slot of kind 0).
+struct CScriptSphere {
+    uint32_t markerId = 0;
+    CVec3 position{0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+};
+
+// A script searchlight (its in-use byte and generation are the handle slot of kind 2): a beam from a source to a
+// target that moves by mode: 1 towards A, 2 towards B, 3 after an entity, 4 towards A once.
+struct CScriptSearchlight {
+    uint8_t style[2] = {};
+    int8_t moveState = 0;   // bit 7 moving, low 7 bits the mode
+    CVec3 source{0.0f, 0.0f, 0.0f};   // an offset when mounted
+    CVec3 target{0.0f, 0.0f, 0.0f};
+    float beam[2] = {};
+    int32_t beamValue = 0;
+    CVec3 pointA{0.0f, 0.0f, 0.0f};
+    CVec3 pointB{0.0f, 0.0f, 0.0f};
+    float speed = 0.0f;     // units per frame
+    CWorldEntity* mountedOn = nullptr;   // tracked, as the four below
+    CWorldEntity* follow = nullptr;
+    CWorldEntity* further = nullptr;
+    CWorldEntity* head = nullptr;
+    CWorldEntity* base = nullptr;
+    // The renderer's caches: the beam's ground ellipse centre and its two axes.
+    CVec3 cache[3] = {};
+};
+
+// A building whose model the script swapped, with the model it had before.
+struct CScriptModelSwap {
+    CWorldEntity* building = nullptr;
+    int32_t earlierModel = -1;
+};
+
+// A model whose animation file the script replaced.
+struct CScriptAnimOverride {
+    int32_t model = -1;
+    char name[16] = {};
 };
 
 // A vehicle the script watches for lying upside down: the time it has done so, in ms; handle -1 when free.
@@ -98,12 +154,46 @@ public:
     // Frees every upside-down and stuck watch.
     static void ClearVehicleWatches();
     // Clears the stuck byte of every stuck watch of the vehicle handle.
-    static void ResetVehicleWatch(int32_t handle);
+    static void ClearStuckFlag(int32_t handle);
+    // Upside down: up z below 0, or below 0.3 with fewer than 4 wheels down, and the vehicle's own test agrees.
+    static bool IsVehicleUpsideDown(CVehicleEntity* vehicle);
+    // Puts the vehicle at the point with a heading in degrees, unless the point can be seen or something stands
+    // there.
+    static bool WarpCarToPoint(CVehicleEntity* vehicle, const CVec3& point, float heading);
+    // The spheres, the searchlights and the count of lights in use.
+    inline static CScriptSphere spheres[16] = {};
+    inline static CScriptSearchlight searchlights[8] = {};
+    inline static int32_t searchlightCount = 0;
+    static void RenderSearchlights();
+    // Frees the spheres and searchlights (generation 1), empties the model lists and forgets the swapped and
+    // hidden buildings.
+    static void InitWorldAids();
+    // The model lists: the population models kept out (40 and 20), the object pairs, the swapped and the hidden
+    // buildings and the animation-file overrides.
+    inline static int32_t suppressedModels[40] = {};
+    inline static int32_t suppressedModels2[20] = {};
+    inline static int32_t objectPairs[20] = {};
+    inline static CScriptModelSwap modelSwaps[25] = {};
+    inline static CWorldEntity* hiddenBuildings[20] = {};
+    inline static CScriptAnimOverride animOverrides[8] = {};
+    static bool IsModelSuppressed(int32_t model);
+    static void ClearSuppressedModels2();
+    static bool IsModelSuppressed2(int32_t model);
+    static void ClearObjectPairs();
+    static void ClearModelAnimOverrides();
+    static bool SetModelAnimFile(int32_t model, const char* name);
+    // Shut-down: swapped buildings get their earlier models back, hidden buildings show again.
+    static void UndoModelSwaps();
+    static void RestoreHiddenBuildings();
     // Mission entities made ordinary again at the mission's end or when the script lets go of one.
     static void ReleaseMissionVehicle(CVehicleEntity* vehicle);
     static void ReleaseMissionPed(CPedEntity* ped);
     static void ReleaseMissionObject(CObjectEntity* object);
     static bool IsPedDead(const CPedEntity* ped);
+    // Whether the ped (or the vehicle it sits in) stands still.
+    static bool IsPedStopped(const CPedEntity* ped);
+    // The police kind of a police model 280..287; any other value is the kind itself.
+    static int32_t PoliceKindOfModel(int32_t model);
 
     // Script table handles: index | generation << 16, generations 1..65534. Kinds: 0 spheres, 1 effects,
     // 2 searchlights, 3 checkpoints, 4 task sequences, 5 fires, 6 2-D effects, 7 decision tables, 8 ped squads.
@@ -124,16 +214,11 @@ public:
     static void RemoveEffectSlot(int32_t handle);
     static void RemoveCheckpointSlot(int32_t handle);
     static void RemoveSearchlight(int32_t handle);
-    // INTERIM: the script's 4:3 rectangle transform (a centre and half sizes in the 640 x 448 virtual screen to
-    // pixels); the plain scale to the screen stands in.
-    static void TransformRect4x3(float* x, float* y, float* halfWidth, float* halfHeight, float screenWidth,
-                                 float screenHeight)
-    {
-        *x *= screenWidth / 640.0f;
-        *y *= screenHeight / 448.0f;
-        *halfWidth *= screenWidth / 640.0f;
-        *halfHeight *= screenHeight / 448.0f;
-    }
+    // Maps a rectangle of the 640 x 448 virtual screen onto the render surface in place, keeping it 4:3 and
+    // centred on wider devices.
+    static void TransformRect43(float* x, float* y, float* w, float* h);
+    // The same for a device of the given size.
+    static void TransformRect43On(int32_t deviceWidth, int32_t deviceHeight, float* x, float* y, float* w, float* h);
     static constexpr int32_t kThreadCount = 96;
     static constexpr int32_t kModelNameCount = 395;
     static constexpr int32_t kMissionCount = 200;
@@ -189,6 +274,10 @@ public:
     static char lastScriptError[200];
 
     static void Init();
+    // Where the streamed-script directory segment lies in script space, and where the code after it begins; -1
+    // when no script is loaded.
+    inline static int32_t streamedDirectoryAt = -1;
+    inline static int32_t streamedDirectoryEnd = -1;
     static bool ReadModelNames();
     static void ResolveModelNames();
     static bool ReadMissionTable();
@@ -234,8 +323,8 @@ public:
     inline static uint8_t radarZoom = 0;
     inline static uint8_t radarHeightMarks = 0;
     inline static uint8_t mapPlayerHidden = 0;
-    // INTERIM: the centre and radius of the sphere record of a script handle; no sphere records are kept yet.
-    static bool GetSphere(int32_t, CVec3*, float*) { return false; }
+    // The centre and radius of the sphere of a script handle; false for a stale handle.
+    static bool GetSphere(int32_t handle, CVec3* centre, float* radius);
     // INTERIM: the message position override (x and width in design units) and the script's text lines; no text
     // command sets them yet.
     inline static uint8_t messagePositionSet = 0;
@@ -243,12 +332,20 @@ public:
     inline static int16_t messageWidth = 0;
     static constexpr int32_t kTextLineCount = 96;
     inline static CScriptTextLine textLines[kTextLineCount] = {};
-    static bool HasDebugMarkers();
-    static void DeleteScriptObjects();
-    static void ReleaseScriptSprites();
-    static void ReleaseTextures();
+    inline static int32_t textLineCount = 0;
+    // The draw items and the 128 sprites they draw, loaded from the texture dictionary "script".
+    static constexpr int32_t kDrawItemCount = 128;
+    static constexpr int32_t kScriptSpriteCount = 128;
+    inline static CScriptDrawItem drawItems[kDrawItemCount] = {};
+    inline static int32_t drawItemCount = 0;
+    static CScreenSprite scriptSprites[kScriptSpriteCount];
+    // Draws every draw item of the layer; the HUD's script-text pass calls it before the text lines.
+    static void DrawScriptItems(int32_t layer);
+    // Deletes the script sprites and clears the "script" texture dictionary.
+    static void ReleaseScriptTextures();
+    // The text lines and draw items in the form the engine starts with.
+    static void InitTextLinesAndDrawItems();
     static void ClearSuppressedModels();
-    static void RenderDebugMarkers();
     // The range in which mission peds hear shots, set by the script; -1 while unset.
     inline static float shotHearingRange = -1.0f;
     // The player's ped is drawn in the fixed-point camera view (mode 15); set at start and by every camera view

@@ -114,13 +114,6 @@ void CScriptEngine::RemoveCheckpointSlot(int32_t handle)
         --checkpointCount;
 }
 
-// INTERIM: the searchlight's removal; only its handle slot is freed until the searchlights exist.
-void CScriptEngine::RemoveSearchlight(int32_t handle)
-{
-    if (const int32_t index = HandleToIndex(handle, 2); index >= 0)
-        searchlightSlots[index].inUse = 0;
-}
-
 bool CScriptEngine::IsPedDead(const CPedEntity* ped)
 {
     return ped && (ped->pedState == 54 || ped->pedState == 55 || ped->pedState == 56);

@@ -3,14 +3,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/ScreenMessages.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/script/ScriptBrains.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/script/StreamedScriptStore.h"
+#include "Code/tasks/ScriptBrainTasks.h"
+#include "Code/tasks/SmallTasks.h"
 
 CScriptThread::OpcodeHandler CScriptThread::opcodeBlocks[kBlockCount] = {
     &CScriptThread::HandleOpcodeBlock00, &CScriptThread::HandleOpcodeBlock01, &CScriptThread::HandleOpcodeBlock02,
@@ -239,9 +245,24 @@ void CScriptThread::Terminate()
     ReleaseScriptResources();
 }
 
-// INTERIM: the streamed-script use count and the brain entity's release; no thread runs a streamed script or a
-// brain yet.
-void CScriptThread::ReleaseScriptResources() {}
+void CScriptThread::ReleaseScriptResources()
+{
+    if (isStreamed) {
+        const int32_t slot = CStreamedScriptStore::IndexOfData(baseIp);
+        if (slot < CStreamedScriptStore::kSlotCount && CStreamedScriptStore::slots[slot].useCount > 0)
+            --CStreamedScriptStore::slots[slot].useCount;
+    }
+    if (brainKind == 0 || brainKind == 2 || brainKind == 3 || brainKind == 5) {
+        if (CPedEntity* ped = CEntityPools::PedFromHandle(locals[0])) {
+            ped->SetPedFlag(PED_FLAG2_BRAIN_RUNNING, false);
+            if (brainKind == 5)
+                CScriptBrainTaskTable::Assign(ped, new CTaskSimpleFinishNow);
+        }
+    } else if (brainKind == 1 || brainKind == 4) {
+        if (CObjectEntity* object = CEntityPools::ObjectFromHandle(locals[0]))
+            CScriptBrains::SetObjectState(object, 1);
+    }
+}
 
 void CScriptThread::EndThread()
 {

@@ -128,6 +128,14 @@ public:
     int8_t ArithmeticBlock01(int32_t op);
     void CreatePlayerCommand();
     void CreatePedCommand();
+    // Block 200: the remembered player vehicle (217), the locate tests of a ped against a rectangle or box
+    // (236-241, 254-259) or around another ped (242-244, 260-262), and the created object and seated ped.
+    void RememberPlayerVehicle();
+    void TestPedInArea(int32_t op);
+    void TestPedNearPed(int32_t op);
+    void CreateObjectCommand();
+    void CreatePedInVehicleCommand();
+    static int32_t GetPadValue(int32_t pad, int32_t control);
 
     // Bytecode access at ip, checked against the thread's code; false (with a script error) past its end.
     bool HasCode(int32_t bytes);

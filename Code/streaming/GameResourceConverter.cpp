@@ -26,6 +26,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/script/StreamedScriptStore.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 
@@ -228,8 +229,20 @@ public:
     int32_t RegisterAnimBlock(const char* name) override { return CAnimLibrary::RegisterBlock(name); }
     // INTERIM: car recording store index by name
     int32_t CarRecordingIndex(const char*) override { return -1; }
-    // INTERIM: streamed script store
-    int32_t AddStreamedScript(const char*) override { return -1; }
+    int32_t AddStreamedScript(const char* name) override { return CStreamedScriptStore::AddName(name); }
+    void ResetStreamedScripts() override { CStreamedScriptStore::Init(); }
+    bool IsStreamedScriptUnused(int32_t slot) override
+    {
+        return slot >= 0 && slot < CStreamedScriptStore::kSlotCount && CStreamedScriptStore::slots[slot].useCount == 0;
+    }
+    static bool LoadStreamedScript(int32_t slot, const uint8_t* data, uint32_t size)
+    {
+        SgMemoryArg arg{const_cast<uint8_t*>(data), size};
+        SgStream stream;
+        if (!SgStreamInit(&stream, 0, SG_STREAM_MEMORY, SG_STREAM_READ, &arg))
+            return false;
+        return CStreamedScriptStore::LoadFromStream(&stream, slot);
+    }
     bool Convert(EResourceKind kind, int32_t index, const uint8_t* data, uint32_t size, const char* texDbName) override
     {
         if (kind == RESOURCE_MODEL)
@@ -242,7 +255,9 @@ public:
             return LoadAnimBlock(data, size);
         if (kind == RESOURCE_PATH_AREA)
             return LoadRoadArea(index, data, size);
-        // INTERIM: the loaders of the other kinds (car recordings, scripts)
+        if (kind == RESOURCE_SCRIPT)
+            return LoadStreamedScript(index, data, size);
+        // INTERIM: the loader of car recordings
         return true;
     }
     void Release(EResourceKind kind, int32_t index) override
@@ -261,7 +276,9 @@ public:
             CAnimLibrary::RemoveBlock(index);
         else if (kind == RESOURCE_PATH_AREA)
             CRoadNetwork::UnloadArea(index);
-        // INTERIM: the unloaders of the other kinds
+        else if (kind == RESOURCE_SCRIPT)
+            CStreamedScriptStore::Free(index);
+        // INTERIM: the unloader of car recordings
     }
     int32_t GetAnimBlockRefCount(int32_t block) override { return CAnimLibrary::GetBlockRefCount(block); }
     static bool LoadRoadArea(int32_t area, const uint8_t* data, uint32_t size)

@@ -108,6 +108,8 @@ public:
     virtual int32_t RegisterAnimBlock(const char* name) = 0;
     virtual int32_t CarRecordingIndex(const char* name) = 0;
     virtual int32_t AddStreamedScript(const char* name) = 0;
+    // Empties the streamed-script store before the archives are read again.
+    virtual void ResetStreamedScripts() {}
 
     // Builds a resource from a finished read of `size` bytes; false when the data cannot be used. `texDbName` is the
     // texture database a model's textures come from.

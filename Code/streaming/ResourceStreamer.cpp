@@ -224,6 +224,7 @@ void CResourceStreamer::Init()
     Shutdown();
 
     ResetRecords();
+    conv.ResetStreamedScripts();
     g_state.pendingCount = g_state.priorityCount = 0;
     g_state.memoryInUse = 0;
     g_state.mapStreamingOff = false;

@@ -182,12 +182,13 @@ CTask* CTaskComplexAttractorActivity::BuildActivity(CPedEntity* ped)
         return new CTaskComplexShelterFromRain;
     case KIND_SCRIPT_BRAIN: {
         CWorldEntity* owner = attractor->entity;
-        if (ped->HasPedFlag(PED_FLAG2_ATTRACTOR_BRAIN) || !CScriptBrains::IsAttractorBrainReady(attractor->name) ||
+        if (ped->HasPedFlag(PED_FLAG2_ATTRACTOR_BRAIN) || !CScriptBrains::IsNamedBrainLoaded(attractor->name) ||
             !owner)
             break;
         const CObjectEntity* object = OwnerObject(attractor);
         if (!object || object->attractorEnabled)
-            CScriptBrains::StartAttractorBrain(attractor->name, ped, ped->HasPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR));
+            CScriptBrains::StartNamedBrainNow(attractor->name, ped,
+                                              ped->HasPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR) ? 1 : 0);
         CScriptBrainTaskTable::ForgetTask(CScriptBrainTaskTable::TaskForPed(ped));
         return new CTaskComplexScriptBrainTasks(attractor->name);
     }

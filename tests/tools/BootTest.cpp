@@ -42,6 +42,7 @@
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/script/StreamedScriptStore.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/EAGLView.h"
@@ -209,6 +210,15 @@ struct FrameProbe {
     int32_t clockHours = -1, clockMinutes = -1;
 };
 FrameProbe* g_probe = nullptr;
+
+// The streamed-script archive's one script was registered by name and sized from the main script's directory.
+void ExpectSampleStreamedScriptRegistered()
+{
+    const int32_t slot = CStreamedScriptStore::FindByName(0);
+    ASSERT_GE(slot, 0) << "no slot has directory entry 0";
+    EXPECT_STREQ(CStreamedScriptStore::slots[slot].name, testkit::kSampleStreamedScriptName);
+    EXPECT_EQ(CStreamedScriptStore::slots[slot].size, static_cast<int32_t>(testkit::SampleStreamedScript().size()));
+}
 
 void ProbeOverlay()
 {
@@ -771,6 +781,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     const ptrdiff_t at = CScriptEngine::activeList->ip - ScriptSpace;
     EXPECT_GE(at, script.loopStart);
     EXPECT_LT(at, script.loopEnd);
+    ExpectSampleStreamedScriptRegistered();
 
     // The people and the car are defined and loaded as the start-up reads them: the player's and the street peds'
     // ped definitions, the reference skeleton's clump, the movement, car-sitting and entry clips bound to its bones,

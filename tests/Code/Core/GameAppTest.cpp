@@ -152,7 +152,7 @@ TEST_F(GameAppTest, ShutDownGameEmptiesTheWorldBeforeThePoolsGo)
                  "CFxSystem::Shutdown",
                  "CResourceStreamer::Shutdown", "FreeEntityDoubleList", "CEntityPools::Destroy",
                  "CVehicleEntity::ShutdownShared", "CHudDisplay::Initialise", "CTextureDictPool::FindSlot",
-                 "CJetpackTasks::Shutdown", "CScriptEngine::ReleaseTextures", "CArchiveReader::SyncAll"});
+                 "CJetpackTasks::Shutdown", "CScriptEngine::ReleaseScriptTextures", "CArchiveReader::SyncAll"});
 }
 
 TEST_F(GameAppTest, NewGameFromWithinTheGameResetsAndReloadsWithoutLevelFiles)

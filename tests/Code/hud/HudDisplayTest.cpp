@@ -447,7 +447,7 @@ TEST_F(HudDisplayTest, ScriptTextsDrawTheirPassWithNumbersFilledAndSettingsScale
     std::memcpy(early.textKey, "SCORE", 5);
     early.layer = 1;
     early.rightAlign = 1;
-    early.centre = 1;
+    early.leftAlign = 1;
     early.x = 600.0f;
 
     CHudDisplay::DrawScriptTexts(0);

@@ -186,13 +186,15 @@ TEST_F(PedEntityTest, DestructionReleasesWhatThePedHeld)
     const int32_t handle = CEntityPools::PedHandle(ped);
     CRadarMap::Init();
     const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_PED, handle, 0, 3, "T");
-    const int32_t forgotten = CScriptBrains::forgottenEntities;
+    CScriptBrains::Init();
+    TrackRef(CScriptBrains::running[5].entity, static_cast<CWorldEntity*>(ped));
+    CScriptBrains::running[5].brain = 3;
     const int32_t fires = CFireInstance::putOutCalls;
     ASSERT_EQ(car->CountTrackedPointers(), 2);
     ASSERT_EQ(other->CountTrackedPointers(), 1);
 
     delete ped;
-    EXPECT_EQ(CScriptBrains::forgottenEntities, forgotten + 1);
+    EXPECT_EQ(CScriptBrains::running[5].brain, -1) << "the ped leaves the brain list";
     EXPECT_EQ(CRadarMap::GetBlipIndex(blip), -1) << "the ped's blip went with it";
     EXPECT_EQ(CFireInstance::putOutCalls, fires + 1);
     EXPECT_EQ(cover.user2, nullptr);

@@ -1020,3 +1020,619 @@ TEST_F(ScriptMessageCommandsTest, SpecialLabels)
 }
 
 } // namespace
+
+#include "Code/Core/BuildingEntity.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/script/ScriptBrains.h"
+#include "Code/script/StreamedScriptStore.h"
+
+namespace {
+
+// The upside-down watch counts the clamped frame time while the up axis points down (or lies low with fewer than
+// four wheels down) and the vehicle's own test agrees; a watch of a vehicle that is gone is freed.
+TEST_F(ScriptVehicleCommandsTest, UpsideDownWatchByUpAxisWheelsAndOwnTest)
+{
+    struct Case {
+        const char* what;
+        float upZ;
+        uint8_t wheels, own;
+        bool counts;
+    } cases[] = {
+        {"on its side, 4 wheels down", 0.2f, 4, 1, false}, {"on its side, 2 wheels down", 0.2f, 2, 1, true},
+        {"on its roof", -0.5f, 4, 1, true},               {"its own test disagrees", -0.5f, 0, 0, false},
+        {"upright, no wheels down", 0.9f, 0, 1, false},
+    };
+    CFrameClock::timeStepRaw = 5.0f;   // clamped to 3: 60 ms
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CCarEntity* car = Car(CVec3(0.0f, 0.0f, 3.0f));
+        car->m_matrix->up.z = k.upZ;
+        car->wheelsOnGround = k.wheels;
+        car->upsideDown = k.own;
+        CScriptUpsideDownWatch& watch = CScriptEngine::upsideDownWatches[2];
+        watch = {CEntityPools::VehicleHandle(car), 500};
+        CScriptEngine::UpdateUpsideDownCars();
+        EXPECT_EQ(CScriptEngine::IsVehicleUpsideDown(car), k.counts);
+        EXPECT_EQ(watch.time, k.counts ? 560u : 0u);
+        CWorldGrid::RemoveEntity(car);
+        delete car;
+        CScriptEngine::UpdateUpsideDownCars();
+        EXPECT_EQ(watch.vehicle, -1);
+    }
+    CFrameClock::timeStepRaw = 1.0f;
+}
+
+// A driven car is measured only once more than the interval has passed; a wanted warp waits until the car is out
+// of view and takes the first nearest road node whose roadside point is unseen and free.
+TEST_F(ScriptVehicleCommandsTest, StuckWatchMeasuresAfterItsIntervalAndWarpsUnseenOntoFreeGround)
+{
+    LayRoad();
+    CCarEntity* car = Car(CVec3(31.0f, 9.0f, 3.0f));
+    car->SetDriver(Ped(4, CVec3(31.0f, 9.0f, 3.0f)));
+    const int32_t handle = CEntityPools::VehicleHandle(car);
+    CScriptVehicleWatch& w = CScriptEngine::vehicleWatches[4];
+    w = CScriptVehicleWatch{};
+    w.vehicle = handle;
+    w.radius = 1.0f;
+    w.interval = 2000;
+    CFrameClock::gameTimeMs = 10000;
+    CScriptEngine::UpdateStuckCars();
+    EXPECT_EQ(w.lastCheckTime, 10000u);
+
+    CFrameClock::gameTimeMs = 12000;
+    CScriptEngine::UpdateStuckCars();
+    EXPECT_EQ(w.stuck, 0) << "2000 ms is not more than the interval";
+    EXPECT_EQ(w.lastCheckTime, 10000u);
+    CFrameClock::gameTimeMs = 12001;
+    CScriptEngine::UpdateStuckCars();
+    EXPECT_EQ(w.stuck, 1);
+    EXPECT_EQ(w.lastCheckTime, 12001u);
+
+    // The two nearest nodes' roadside points; a ped stands on the first.
+    CNodeAddress previous{};
+    const CNodeAddress first = CRoadNetwork::FindNthNearestNode(0, false, 1, false, false, &previous, 31, 9, 3, 1e6f);
+    const CNodeAddress second = CRoadNetwork::FindNthNearestNode(0, false, 2, false, false, &previous, 31, 9, 3, 1e6f);
+    bool loaded = false;
+    const CVec3 firstPoint = CRoadNetwork::RoadsidePoint(first, &loaded);
+    ASSERT_TRUE(loaded);
+    const CVec3 secondPoint = CRoadNetwork::RoadsidePoint(second, &loaded);
+    ASSERT_TRUE(loaded);
+    Ped(4, firstPoint);
+
+    w.warpEnabled = w.warpIfStuck = 1;
+    struct Case {
+        const char* what;
+        CVec3 camera;
+        int8_t nodes;
+        bool warped;
+    } cases[] = {
+        {"the car can be seen", CVec3(31.0f, 9.0f, 3.0f), 2, false},
+        {"one try, onto a ped", CVec3(500.0f, 500.0f, 0.0f), 1, false},
+        {"two tries, the second point seen", secondPoint, 2, false},
+        {"two tries", CVec3(500.0f, 500.0f, 0.0f), 2, true},
+    };
+    CGameCamera::SetSphereTestRadius(0.5f);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CGameCamera::cameraMatrix.position = k.camera;
+        w.warpNodes = k.nodes;
+        w.stuck = 1;
+        CScriptEngine::UpdateStuckCars();
+        const CVec3 at = car->GetPosition();
+        if (k.warped) {
+            EXPECT_FLOAT_EQ(at.x, secondPoint.x);
+            EXPECT_FLOAT_EQ(at.y, secondPoint.y);
+            EXPECT_EQ(w.stuck, 0) << "placing the car clears its stuck byte";
+        } else {
+            EXPECT_FLOAT_EQ(at.x, 31.0f);
+            EXPECT_FLOAT_EQ(at.y, 9.0f);
+        }
+    }
+    CGameCamera::SetSphereTestRadius(0.0f);
+    CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
+
+    CWorldGrid::RemoveEntity(car);
+    delete car;
+    CScriptEngine::UpdateStuckCars();
+    EXPECT_EQ(w.vehicle, -1);
+    EXPECT_EQ(w.lastPosition[0], -5000.0f);
+    w = CScriptVehicleWatch{};
+}
+
+// Modes 1 and 2 sweep between A and B for good, mode 4 stops at A and forgets it, mode 3 follows its entity; the
+// base and head objects turn to the target.
+TEST_F(ScriptVehicleCommandsTest, SearchlightsSweepStopAndFollow)
+{
+    CScriptEngine::InitWorldAids();
+    CScriptEngine::searchlightSlots[0].inUse = 1;
+    CScriptSearchlight& light = CScriptEngine::searchlights[0];
+    light.moveState = static_cast<int8_t>(0x80 | 1);
+    light.pointA = CVec3(3.0f, 0.0f, 0.0f);
+    light.pointB = CVec3(-3.0f, 0.0f, 0.0f);
+    light.speed = 2.0f;
+    std::vector<float> xs;
+    for (int32_t i = 0; i < 10; ++i) {
+        CScriptEngine::UpdateSearchlights();
+        xs.push_back(light.target.x);
+    }
+    EXPECT_EQ(xs, (std::vector<float>{2, 3, 1, -1, -3, -1, 1, 3, 1, -1}));
+
+    light.target = CVec3(0.0f, 0.0f, 0.0f);
+    light.moveState = static_cast<int8_t>(0x80 | 4);
+    for (int32_t i = 0; i < 4; ++i)
+        CScriptEngine::UpdateSearchlights();
+    EXPECT_EQ(light.target, CVec3(3.0f, 0.0f, 0.0f));
+    EXPECT_EQ(light.moveState, static_cast<int8_t>(0x80));
+    EXPECT_EQ(light.pointA, CVec3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(light.speed, 0.0f);
+
+    CPedEntity* walker = Ped(4, CVec3(0.0f, 10.0f, 0.0f));
+    auto* base = new CObjectEntity;
+    base->EnsureMatrix();
+    base->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+    TrackRef(light.follow, static_cast<CWorldEntity*>(walker));
+    TrackRef(light.base, static_cast<CWorldEntity*>(base));
+    light.target = CVec3(0.0f, 0.0f, 0.0f);
+    light.speed = 4.0f;
+    light.moveState = static_cast<int8_t>(0x80 | 3);
+    CScriptEngine::UpdateSearchlights();
+    EXPECT_EQ(light.target, CVec3(0.0f, 4.0f, 0.0f));
+    walker->SetPosition(CVec3(-2.0f, 5.0f, 0.0f));
+    CScriptEngine::UpdateSearchlights();
+    EXPECT_EQ(light.target, CVec3(-2.0f, 5.0f, 0.0f)) << "within reach it snaps";
+    const CVec3 forward = base->GetFullMatrix().forward;
+    EXPECT_NEAR(forward.x, -2.0f / std::sqrt(29.0f), 1e-4f);
+    EXPECT_NEAR(forward.y, 5.0f / std::sqrt(29.0f), 1e-4f);
+
+    CScriptEngine::searchlightCount = 1;
+    CScriptEngine::RemoveSearchlight(CScriptEngine::searchlightSlots[0].generation << 16);
+    EXPECT_EQ(CScriptEngine::searchlightSlots[0].inUse, 0);
+    EXPECT_EQ(light.base, nullptr);
+    EXPECT_EQ(light.follow, nullptr);
+    EXPECT_EQ(CScriptEngine::searchlightCount, 0);
+    delete base;
+    CScriptEngine::InitWorldAids();
+}
+
+// Spheres are drawn every frame as red pulsing markers under their own ids; the model lists and the buildings the
+// script changed.
+TEST_F(ScriptVehicleCommandsTest, SpheresModelListsAndBuildingsPutBack)
+{
+    CScriptEngine::InitWorldAids();
+    CScriptEngine::sphereSlots[3].inUse = 1;
+    CScriptEngine::spheres[3] = {77, CVec3(1.0f, 2.0f, 3.0f), 4.5f};
+    const int32_t placed = CWorldMarkers::placed;
+    CScriptEngine::DrawSpheres();
+    EXPECT_EQ(CWorldMarkers::placed, placed + 1);
+    const CWorldMarkers::CPlaced& m = CWorldMarkers::last;
+    EXPECT_EQ(m.id, 77u);
+    EXPECT_EQ(m.kind, 1);
+    EXPECT_EQ(m.position, CVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(m.r, 255);
+    EXPECT_EQ(m.g + m.b, 0);
+    EXPECT_EQ(m.a, 228);
+    EXPECT_EQ(m.rate, 2048);
+    EXPECT_FLOAT_EQ(m.size, 4.5f);
+    EXPECT_FLOAT_EQ(m.pulse, 0.1f);
+    CVec3 centre;
+    float radius = 0.0f;
+    EXPECT_TRUE(CScriptEngine::GetSphere(3 | 1 << 16, &centre, &radius));
+    EXPECT_FLOAT_EQ(radius, 4.5f);
+    EXPECT_FALSE(CScriptEngine::GetSphere(3 | 2 << 16, &centre, &radius)) << "a stale generation";
+
+    EXPECT_FALSE(CScriptEngine::IsModelSuppressed(400));
+    CScriptEngine::suppressedModels[39] = 400;
+    CScriptEngine::suppressedModels2[0] = 401;
+    EXPECT_TRUE(CScriptEngine::IsModelSuppressed(400));
+    EXPECT_FALSE(CScriptEngine::IsModelSuppressed2(400));
+    EXPECT_TRUE(CScriptEngine::IsModelSuppressed2(401));
+
+    CBuildingEntity swapped, hidden;
+    swapped.SetModelIndexOnly(150);
+    hidden.m_flags &= ~(ENTITY_FLAG_VISIBLE | ENTITY_FLAG_USES_COLLISION);
+    CScriptEngine::modelSwaps[24] = {&swapped, 401};
+    CScriptEngine::hiddenBuildings[19] = &hidden;
+    CScriptEngine::UndoModelSwaps();
+    CScriptEngine::RestoreHiddenBuildings();
+    EXPECT_EQ(swapped.m_modelIndex, 401);
+    EXPECT_EQ(CScriptEngine::modelSwaps[24].building, nullptr);
+    EXPECT_TRUE(hidden.HasFlag(ENTITY_FLAG_VISIBLE) && hidden.HasFlag(ENTITY_FLAG_USES_COLLISION));
+    EXPECT_EQ(CScriptEngine::hiddenBuildings[19], nullptr);
+    CScriptEngine::InitWorldAids();
+}
+
+} // namespace
+
+namespace {
+
+int32_t CleanupEntries(int32_t type, int32_t handle)
+{
+    int32_t n = 0;
+    for (const CMissionCleanupEntry& e : CMissionCleanupList::entries)
+        n += e.type == type && e.handle == handle;
+    return n;
+}
+
+// 217 remembers the car a ped sits in as the mission's player vehicle once; a ped on foot answers -1.
+TEST_F(ScriptVehicleCommandsTest, RememberedPlayerVehicle)
+{
+    CCarEntity* car = Car(CVec3(10.0f, 2.0f, 3.0f));
+    car->creationSource = 1;
+    CPedEntity* rider = Ped(4, CVec3(10.0f, 2.0f, 3.0f));
+    rider->SetVehicle(car);
+    rider->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    CPedEntity* walker = Ped(4, CVec3(5.0f, 5.0f, 3.0f));
+    const int32_t c = CEntityPools::VehicleHandle(car);
+    ScriptCode code;
+    code.Label("s").Op(217).Int(CEntityPools::PedHandle(rider)).Global(kA).Op(2503).Global(kA);
+    code.Op(217).Int(CEntityPools::PedHandle(rider)).Global(kA).Op(2503).Global(kA);
+    code.Op(217).Int(CEntityPools::PedHandle(walker)).Global(kA).Op(2503).Global(kA);
+    Run(code, true);
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{c, c, -1}));
+    EXPECT_EQ(CScriptEngine::playerVehicleHandle, c);
+    EXPECT_EQ(car->creationSource, 2);
+    EXPECT_EQ(CScriptEngine::playerVehicleFlag, 1);
+    EXPECT_EQ(CleanupEntries(1, c), 1);
+    CScriptEngine::playerVehicleHandle = -1;
+}
+
+// The locate tests of a ped: the means decide once inside; the marker's owner differs per thread and site.
+TEST_F(ScriptVehicleCommandsTest, PedLocateTestsByMeans)
+{
+    CPedEntity* walker = Ped(4, CVec3(5.0f, 5.0f, 3.0f));
+    CPedEntity* rider = Ped(4, CVec3(50.0f, 50.0f, 3.0f));
+    CCarEntity* car = Car(CVec3(10.0f, 2.0f, 3.0f));
+    rider->SetVehicle(car);
+    rider->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    const int32_t w = CEntityPools::PedHandle(walker), r = CEntityPools::PedHandle(rider);
+    struct Case {
+        uint16_t op;
+        int32_t ped;
+        bool inside;
+    } cases[] = {
+        {236, w, true},  {237, w, true},  {238, w, false}, {236, r, true},  {237, r, false}, {238, r, true},
+        {254, w, true},  {255, w, true},  {256, w, false}, {256, r, true},  {239, w, true},  {240, r, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.op << " " << (k.ped == w ? "on foot" : "in a car"));
+        ScriptCode code;
+        const CVec3 centre = k.ped == w ? CVec3(6.0f, 4.0f, 3.0f) : CVec3(9.0f, 3.0f, 3.0f);
+        code.Label("s").Op(k.op).Int(k.ped).Float(centre.x).Float(centre.y);
+        if (k.op >= 254)
+            code.Float(centre.z);
+        code.Float(2.0f).Float(2.0f);
+        if (k.op >= 254)
+            code.Float(1.0f);
+        code.Int(0).Op(2504);
+        g_trace.clear();
+        Run(code);
+        EXPECT_EQ(g_trace, (std::vector<int32_t>{k.inside ? 1 : 0}));
+    }
+
+    // Ped near ped: 243 asks for ped a on foot, 244 in a vehicle.
+    ScriptCode near;
+    near.Label("s").Op(242).Int(w).Int(r).Float(5.0f).Float(5.0f).Int(0).Op(2504);
+    near.Op(243).Int(w).Int(r).Float(5.0f).Float(5.0f).Int(0).Op(2504);
+    near.Op(244).Int(w).Int(r).Float(5.0f).Float(5.0f).Int(0).Op(2504);
+    near.Op(242).Int(w).Int(r).Float(4.0f).Float(2.0f).Int(0).Op(2504);
+    g_trace.clear();
+    Run(near);
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{1, 1, 0, 0})) << "centred on the rider's car";
+
+    // One site run by two threads gives two markers with two owners.
+    ScriptCode two;
+    two.Label("s").Op(236).Int(w).Float(0.0f).Float(0.0f).Float(1.0f).Float(1.0f).Int(1).Wait(0).Jump("s");
+    file = Script(two);
+    layout = Load(file);
+    StartAt(layout, file, "s");
+    StartAt(layout, file, "s");
+    CWorldMarkers::ringRequestCount = 0;
+    Frame();
+    ASSERT_EQ(CWorldMarkers::ringRequestCount, 2);
+    EXPECT_NE(CWorldMarkers::ringRequests[0].ownerId, CWorldMarkers::ringRequests[1].ownerId);
+    EXPECT_FLOAT_EQ(CWorldMarkers::ringRequests[0].position.z, 4.0f) << "2 above the ground";
+}
+
+// 263 makes an object of a model name entry, owned by the script kind of its thread; 264 deletes it; 280 and 281
+// answer true for entities that are gone; 297 seats its new ped at once.
+TEST_F(ScriptVehicleCommandsTest, ObjectsDeathTestsAndAPedMadeInACar)
+{
+    const int32_t model = BoxModel(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f));
+    CScriptEngine::modelNames[3].modelId = model;
+    struct Case {
+        bool mission, streamed;
+        uint8_t owner;
+    } cases[] = {{false, false, 2}, {true, false, 2}, {false, true, 6}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "mission " << k.mission << " streamed " << k.streamed);
+        ScriptCode code;
+        code.Label("s").Op(263).Int(-3).Float(4.0f).Float(5.0f).Float(-100.0f).Global(kA).Op(2503).Global(kA);
+        code.Wait(1000).EndThread();
+        file = Script(code);
+        layout = Load(file);
+        CScriptEngine::modelNames[3].modelId = model;
+        CScriptThread* t = StartAt(layout, file, "s");
+        t->isMission = k.mission ? 1 : 0;
+        t->isStreamed = k.streamed ? 1 : 0;
+        g_trace.clear();
+        Frame();
+        ASSERT_EQ(g_trace.size(), 1u);
+        CObjectEntity* object = CEntityPools::ObjectFromHandle(g_trace[0]);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->m_modelIndex, model);
+        EXPECT_EQ(object->ownerKind, k.owner);
+        EXPECT_FLOAT_EQ(object->GetPosition().x, 4.0f);
+        EXPECT_GE(object->GetPosition().z, 2.0f) << "on the ground";
+        EXPECT_EQ(CleanupEntries(3, g_trace[0]), k.mission ? 1 : 0);
+        ScriptCode drop;
+        drop.Label("s").Op(264).Int(g_trace[0]);
+        Run(drop, k.mission);
+        EXPECT_EQ(CEntityPools::ObjectFromHandle(g_trace[0]), nullptr);
+        EXPECT_EQ(CleanupEntries(3, g_trace[0]), 0);
+    }
+
+    CCarEntity* car = Car(CVec3(10.0f, 2.0f, 3.0f));
+    CCarEntity* wreck = Car(CVec3(20.0f, 2.0f, 3.0f));
+    wreck->SetStatus(VEHICLE_STATUS_WRECKED);
+    CPedEntity* gone = new CPedEntity(4);
+    const int32_t goneHandle = CEntityPools::PedHandle(gone);
+    delete gone;
+    CCarEntity* goneCar = Car(CVec3(30.0f, 2.0f, 3.0f));
+    const int32_t goneCarHandle = CEntityPools::VehicleHandle(goneCar);
+    CWorldGrid::RemoveEntity(goneCar);
+    delete goneCar;
+    CPedEntity* alive = Ped(4, CVec3(5.0f, 5.0f, 3.0f));
+    ScriptCode tests;
+    tests.Label("s").Op(280).Int(goneHandle).Op(2504).Op(280).Int(CEntityPools::PedHandle(alive)).Op(2504);
+    tests.Op(281).Int(goneCarHandle).Op(2504).Op(281).Int(CEntityPools::VehicleHandle(wreck)).Op(2504);
+    tests.Op(281).Int(CEntityPools::VehicleHandle(car)).Op(2504);
+    tests.Op(297).Int(CEntityPools::VehicleHandle(car)).Int(4).Int(kPedModel).Global(kA).Op(2503).Global(kA);
+    g_trace.clear();
+    Run(tests, true);
+    ASSERT_EQ(g_trace.size(), 6u);
+    EXPECT_EQ(std::vector<int32_t>(g_trace.begin(), g_trace.begin() + 5), (std::vector<int32_t>{1, 0, 1, 1, 0}));
+    CPedEntity* seated = CEntityPools::PedFromHandle(g_trace[5]);
+    ASSERT_NE(seated, nullptr);
+    EXPECT_TRUE(seated->IsInVehicle());
+    EXPECT_EQ(seated->vehicle, car);
+    EXPECT_EQ(car->driver, seated);
+    EXPECT_EQ(seated->creatorKind, PED_CREATOR_MISSION);
+    EXPECT_EQ(CleanupEntries(2, g_trace[5]), 1);
+    CMissionCleanupList::Init();
+    CWorldGrid::RemoveEntity(seated);
+    delete seated;
+}
+
+} // namespace
+
+#include <cstdlib>
+
+#include "Code/scene/SgStream.h"
+#include "Code/tasks/ScriptBrainTasks.h"
+
+namespace {
+
+// A streamed script's bytes as the streamer hands them over: through a memory stream of the archive entry.
+bool LoadStreamed(int32_t slot, std::vector<uint8_t> bytes)
+{
+    SgMemoryArg arg{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    SgStream stream;
+    return SgStreamInit(&stream, 0, SG_STREAM_MEMORY, SG_STREAM_READ, &arg) &&
+           CStreamedScriptStore::LoadFromStream(&stream, slot);
+}
+
+// Streamed scripts and brains over the ped world, with an empty store and brain table.
+class StreamedScriptTest : public ScriptPedCommandsTest {
+protected:
+    void SetUp() override
+    {
+        ScriptPedCommandsTest::SetUp();
+        CStreamedScriptStore::Init();
+        CScriptBrains::Init();
+    }
+    void TearDown() override
+    {
+        for (CObjectEntity* object : objects)
+            delete object;
+        CScriptBrainTaskTable::Clear();
+        CScriptBrains::Init();
+        CStreamedScriptStore::Init();
+        CPlayerRecord::Get(0).ped = nullptr;
+        ScriptPedCommandsTest::TearDown();
+    }
+    // The engine with the directory of the names "SHOP" (60 bytes) and "BAR" (30 bytes), the largest 60; the store
+    // registered "Shop", "bar" and "nomatch" in that order.
+    void LoadDirectory()
+    {
+        CStreamedScriptStore::AddName("Shop");
+        CStreamedScriptStore::AddName("bar");
+        CStreamedScriptStore::AddName("nomatch");
+        ScriptFile f = Script(ScriptCode().Wait(0));
+        f.largestStreamedSize = 60;
+        f.streamed = {{"BAR", 0, 30}, {"SHOP", 0, 60}, {"other", 0, 10}};
+        Load(f);
+    }
+    // A script in slot 0 that traces 1 and 2 around a skipped 99 through a label relative to its buffer, then ends.
+    void LoadTracingScript(int32_t brainKindTrace = 0)
+    {
+        LoadDirectory();
+        ScriptCode s;
+        scripttest::Trace(s, 1);
+        s.Jump("skip");
+        scripttest::Trace(s, 99);
+        s.Label("skip");
+        scripttest::Trace(s, 2);
+        if (brainKindTrace)
+            s.Op(2503).Local(0).Op(2503).Local(1);
+        s.EndThread();
+        std::vector<uint8_t> bytes = s.RelocatableBytes();
+        bytes.resize(60);
+        ASSERT_TRUE(LoadStreamed(0, bytes));
+    }
+    CObjectEntity* Object(int32_t model, const CVec3& at)
+    {
+        auto* object = new CObjectEntity;
+        object->SetModelIndexOnly(model);
+        object->SetPosition(at);
+        objects.push_back(object);
+        return object;
+    }
+    std::vector<CObjectEntity*> objects;
+};
+
+TEST_F(StreamedScriptTest, TheDirectorySizesRegisteredNamesAndLoadsAreChecked)
+{
+    LoadDirectory();
+    EXPECT_EQ(CStreamedScriptStore::largestSize, 60u);
+    EXPECT_EQ(CStreamedScriptStore::slots[0].size, 60);
+    EXPECT_EQ(CStreamedScriptStore::slots[0].directoryIndex, 1);
+    EXPECT_EQ(CStreamedScriptStore::slots[1].size, 30);
+    EXPECT_EQ(CStreamedScriptStore::slots[1].directoryIndex, 0);
+    EXPECT_EQ(CStreamedScriptStore::slots[2].directoryIndex, -1) << "no entry of that name";
+    EXPECT_EQ(CStreamedScriptStore::FindByName(1), 0);
+    EXPECT_EQ(CStreamedScriptStore::FindByName(0), 1);
+    EXPECT_EQ(CStreamedScriptStore::FindByName(2), -1);
+
+    EXPECT_TRUE(LoadStreamed(0, std::vector<uint8_t>(60, 7)));
+    EXPECT_FALSE(LoadStreamed(1, std::vector<uint8_t>(20, 7))) << "the entry gives less than the size";
+    EXPECT_EQ(CStreamedScriptStore::slots[1].data, nullptr);
+    EXPECT_FALSE(LoadStreamed(2, std::vector<uint8_t>(20, 7))) << "no size";
+    CStreamedScriptStore::slots[1].size = 61;
+    EXPECT_FALSE(LoadStreamed(1, std::vector<uint8_t>(61, 7))) << "above the largest size";
+    CStreamedScriptStore::Free(0);
+    EXPECT_EQ(CStreamedScriptStore::slots[0].data, nullptr);
+}
+
+TEST_F(StreamedScriptTest, AStartedScriptJumpsInsideItsBufferAndHoldsAUseWhileItRuns)
+{
+    LoadTracingScript();
+    CScriptThread* t = CStreamedScriptStore::StartScript(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->isStreamed, 1);
+    EXPECT_EQ(CStreamedScriptStore::slots[0].useCount, 1);
+    EXPECT_EQ(CStreamedScriptStore::StartScript(1), nullptr) << "not loaded";
+    g_trace.clear();
+    Frame();
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(CStreamedScriptStore::slots[0].useCount, 0) << "its end gave the use back";
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+}
+
+// Two 50 % brains for one model: the first entry's draw comes first, the second is drawn only when it fails; the
+// ped then waits for the script, which is not loaded.
+TEST_F(StreamedScriptTest, ModelBrainsDrawInOrderOneDrawEach)
+{
+    LoadDirectory();
+    CScriptBrains::AddModelBrain(1, kPedModel, 50, 0, 255, -1.0f);
+    CScriptBrains::AddModelBrain(1, kPedModel, 50, 0, 255, -1.0f);
+    const auto passes = [](int32_t r) { return static_cast<int32_t>((r & 0xFFFF) / 65536.0f * 100.0f) < 50; };
+    for (bool firstPasses : {true, false}) {
+        SCOPED_TRACE(firstPasses);
+        uint32_t seed = 1;
+        int32_t third = 0;
+        for (;; ++seed) {
+            std::srand(seed);
+            const int32_t a = std::rand(), b = std::rand();
+            third = std::rand();
+            if (passes(a) == firstPasses && (firstPasses || passes(b)))
+                break;
+        }
+        std::srand(seed);
+        CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
+        CScriptBrains::TryStartForEntity(ped, 0);
+        EXPECT_EQ(ped->brain, firstPasses ? 0 : 1);
+        EXPECT_TRUE(ped->HasPedFlag(PED_FLAG2_BRAIN_WAITING));
+        if (!firstPasses) {
+            EXPECT_EQ(std::rand(), third) << "two draws, no more";
+        }
+        CScriptBrains::TryStartForEntity(ped, 0);
+        EXPECT_EQ(ped->brain, firstPasses ? 0 : 1) << "a waiting ped is not drawn again";
+        CScriptBrains::ForgetEntity(ped, ped->brain);
+    }
+    CScriptBrains::AddModelBrain(1, 300, 100, 1, 4, 0.0f);
+    EXPECT_FLOAT_EQ(CScriptBrains::brains[2].radius, 5.0f);
+    EXPECT_EQ(CScriptBrains::brains[2].group, 4);
+}
+
+// An object brain whose script is loaded starts when the object is made; one whose script is not loaded starts
+// once the script is in and the player's focus comes within the radius.
+TEST_F(StreamedScriptTest, ObjectBrainsStartByLoadAndDistance)
+{
+    LoadTracingScript();
+    CScriptBrains::AddModelBrain(0, 300, 100, 1, 4, 3.0f);
+    CScriptBrains::AddModelBrain(1, 301, 100, 1, 4, 3.0f);
+    CObjectEntity* near = Object(300, CVec3(100.0f, 0.0f, 0.0f));
+    CScriptBrains::TryStartForEntity(near, 1);
+    EXPECT_EQ(CScriptBrains::ObjectState(near), 3u) << "loaded: started whatever the distance";
+    ASSERT_NE(CScriptEngine::activeList, nullptr);
+    EXPECT_EQ(CScriptEngine::activeList->locals[0], CEntityPools::ObjectHandle(near));
+    EXPECT_EQ(CScriptEngine::activeList->brainKind, 1);
+
+    CObjectEntity* far = Object(301, CVec3(10.0f, 0.0f, 0.0f));
+    CScriptBrains::TryStartForEntity(far, 1);
+    EXPECT_EQ(CScriptBrains::ObjectState(far), 1u);
+    CPedEntity* player = Ped(0, CVec3(0.0f, 0.0f, 0.0f));
+    CPlayerRecord::Get(0).ped = player;
+    std::vector<uint8_t> bytes(30, 0);
+    bytes[0] = 78;   // end thread
+    ASSERT_TRUE(LoadStreamed(1, bytes));
+    CScriptBrains::ScanAroundPlayer();
+    EXPECT_EQ(CScriptBrains::ObjectState(far), 1u) << "the player is 10 away";
+    player->SetPosition(CVec3(8.0f, 0.0f, 0.0f));
+    CScriptBrains::ScanAroundPlayer();
+    EXPECT_EQ(CScriptBrains::ObjectState(far), 3u);
+    EXPECT_TRUE(CScriptBrains::IsObjectInBrainRange(far, CVec3(8.0f, 0.0f, 0.0f)));
+
+    // The brain ends with its script: the object waits for the player again and the use is given back.
+    Frame();
+    EXPECT_EQ(CScriptBrains::ObjectState(far), 1u);
+    EXPECT_EQ(CStreamedScriptStore::slots[1].useCount, 0);
+
+    CScriptBrains::EnableGroup(4, false);
+    CObjectEntity* off = Object(300, CVec3(0.0f, 0.0f, 0.0f));
+    CScriptBrains::TryStartForEntity(off, 1);
+    EXPECT_EQ(CScriptBrains::ObjectState(off), 0u) << "a switched-off group starts nothing";
+}
+
+// Named brains: found without regard to case, counted per user, started at once on a ped with its argument; a
+// script id of -1 registers nothing. When its thread ends the ped is let go with a type-1801 task.
+TEST_F(StreamedScriptTest, NamedBrainsStartAtOnceAndLetTheirPedGo)
+{
+    LoadTracingScript(1);
+    CScriptBrains::AddNamedBrain(-1, "ghost", 5);
+    CScriptBrains::AddNamedBrain(1, "Guard", 3);
+    CScriptBrains::AddNamedBrain(0, "Cook", 5);
+    EXPECT_EQ(CScriptBrains::brains[0].script, 1) << "the -1 script took no entry";
+    EXPECT_FALSE(CScriptBrains::IsNamedBrainLoaded("ghost"));
+    EXPECT_FALSE(CScriptBrains::IsNamedBrainLoaded("GUARD")) << "kind 3 is no attractor brain";
+    EXPECT_TRUE(CScriptBrains::IsNamedBrainLoaded("COOK"));
+    CScriptBrains::AddNamedBrainUse("cook");
+    CScriptBrains::AddNamedBrainUse("cook");
+    CScriptBrains::RemoveNamedBrainUse("cook");
+    EXPECT_EQ(CStreamedScriptStore::slots[0].useCount, 1);
+    CScriptBrains::RemoveNamedBrainUse("cook");
+
+    CPedEntity* guard = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
+    CScriptBrains::StartBrainByName("GUARD", guard, 3);
+    EXPECT_TRUE(guard->HasPedFlag(PED_FLAG2_BRAIN_WAITING)) << "its script is not loaded";
+    CScriptBrains::StartBrain(0, guard, 0);
+    EXPECT_TRUE(guard->HasPedFlag(PED_FLAG2_BRAIN_WAITING)) << "no thread: it keeps waiting";
+    EXPECT_EQ(guard->brain, 0);
+
+    CPedEntity* cook = Ped(4, CVec3(2.0f, 0.0f, 3.0f));
+    CScriptBrains::StartNamedBrainNow("cook", cook, 7);
+    EXPECT_TRUE(cook->HasPedFlag(PED_FLAG2_BRAIN_RUNNING));
+    EXPECT_EQ(CStreamedScriptStore::slots[0].useCount, 1);
+    g_trace.clear();
+    Frame();
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{1, 2, CEntityPools::PedHandle(cook), 7}));
+    EXPECT_FALSE(cook->HasPedFlag(PED_FLAG2_BRAIN_RUNNING));
+    const CTask* task = CScriptBrainTaskTable::TaskForPed(cook);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->GetTypeId(), 1801);
+    EXPECT_EQ(CStreamedScriptStore::slots[0].useCount, 0);
+    CScriptBrainTaskTable::ForgetTask(task);
+    CScriptBrains::ForgetEntity(guard, guard->brain);
+}
+
+} // namespace

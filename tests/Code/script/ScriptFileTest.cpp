@@ -100,7 +100,9 @@ TEST_F(ScriptFileTest, MainFileFillsScriptSpaceAndItsTables)
 
 TEST_F(ScriptFileTest, MissionPacksReplaceTheMainFileWhenBothFilesOpen)
 {
-    const ScriptFile file = SixMissions();
+    ScriptFile file = SixMissions();
+    file.largestStreamedSize = 40;
+    file.streamed = {{"shop", 0, 40}};
     ScriptCode packMain;
     packMain.Label("pack").Wait(0).Jump("pack");
     ScriptFile pack = Script(packMain);
@@ -136,7 +138,8 @@ TEST_F(ScriptFileTest, MissionPacksReplaceTheMainFileWhenBothFilesOpen)
             folders.WriteUser("MPACK/MPACK1/TEXT.KTF", testkit::KtfFile{{{"PACKKEY", u"pack"}}, {}, false}.Bytes());
         CScriptEngine::activeMissionPack = 1;
         CTextTable::Unload(false);
-        const int32_t reads = CStreamedScriptStore::directoryReads;
+        CStreamedScriptStore::Init();
+        CStreamedScriptStore::AddName("SHOP");
         const uint32_t errors = CScriptEngine::scriptErrorCount;
 
         CScriptEngine::Init();
@@ -149,9 +152,10 @@ TEST_F(ScriptFileTest, MissionPacksReplaceTheMainFileWhenBothFilesOpen)
         // The pack's text is loaded with it; the streamed-script directory belongs to the main file only.
         EXPECT_EQ(CTextTable::missionTextLoaded, c.packUsed ? 1 : 0);
         EXPECT_EQ(CTextTable::Lookup("PACKKEY")[0], c.packUsed ? u'p' : 0);
-        EXPECT_EQ(CStreamedScriptStore::directoryReads, reads + (c.packUsed ? 0 : 1));
+        EXPECT_EQ(CStreamedScriptStore::slots[0].size, c.packUsed ? 0 : 40);
         EXPECT_EQ(CScriptEngine::scriptErrorCount, errors + (c.consistent ? 0u : 1u));
     }
+    CStreamedScriptStore::Init();
 }
 
 TEST_F(ScriptFileTest, UnusableMainFilesAreRefusedAndNothingRuns)

@@ -14,7 +14,10 @@
 #include "Code/gameplay/WantedState.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/Core/EntityPools.h"
 #include "Code/script/ScriptBrains.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/script/StreamedScriptStore.h"
 #include "Code/tasks/AttractorApproachTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/ScriptBrainTasks.h"
@@ -44,7 +47,6 @@ protected:
         for (CScriptEffectEntry& e : CScriptEffectTable::entries)
             e = CScriptEffectEntry{};
         CWeatherSystem::rain = 0.0f;
-        CScriptBrains::attractorBrainsReady = false;
         if (CWantedState* wanted = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer)) {
             wanted->level = 0;
             wanted->maxPursuers = 0;
@@ -125,7 +127,17 @@ TEST_F(UseAttractorTest, ActivityByKind)
 
 TEST_F(UseAttractorTest, ScriptBrainStartsOnlyWhenReady)
 {
-    CScriptBrains::attractorBrainsReady = true;
+    // A loaded attractor brain "brain" and one idle script thread for it.
+    CStreamedScriptStore::Init();
+    CStreamedScriptStore::slots[0].data = new uint8_t[8]{};
+    CStreamedScriptStore::slots[0].size = 8;
+    CScriptBrains::Init();
+    CScriptBrains::AddNamedBrain(0, "BRAIN", 5);
+    CScriptThread& thread = CScriptEngine::threads[0];
+    thread.Reset();
+    thread.next = thread.prev = nullptr;
+    CScriptEngine::idleList = &thread;
+    CScriptEngine::activeList = nullptr;
     CBuildingEntity* owner = world.AddGround(0.0f);
     CAttractorPoint* point = CAttractorRegistry::Instance().Register(ped, Effect(5), owner, 4);
     ASSERT_TRUE(point);
@@ -133,13 +145,16 @@ TEST_F(UseAttractorTest, ScriptBrainStartsOnlyWhenReady)
     CAttractorRegistry::Instance().PedArrived(ped, point);
     std::unique_ptr<CTask> activity(point->TakeTaskForPed(ped));
     CScriptBrainTaskTable::Assign(ped, new CTaskSimpleTimedWait(5));
-    const int32_t starts = CScriptBrains::attractorBrainStarts;
 
     CTask* first = static_cast<CTaskComplex*>(activity.get())->MakeFirstChild(ped);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->GetTypeId(), 1800);
     EXPECT_STREQ(static_cast<CTaskComplexScriptBrainTasks*>(first)->scriptName, "brain");
-    EXPECT_EQ(CScriptBrains::attractorBrainStarts, starts + 1) << "the owner is no object: the brain starts";
+    EXPECT_EQ(CScriptEngine::activeList, &thread) << "the owner is no object: the brain starts";
+    EXPECT_EQ(thread.locals[0], CEntityPools::PedHandle(ped));
+    EXPECT_EQ(thread.brainKind, 5);
+    EXPECT_TRUE(ped->HasPedFlag(PED_FLAG2_BRAIN_RUNNING));
+    EXPECT_EQ(CStreamedScriptStore::slots[0].useCount, 1);
     EXPECT_EQ(CScriptBrainTaskTable::TaskForPed(ped), nullptr) << "the ped's stored task is dropped";
     delete first;
 
@@ -147,6 +162,12 @@ TEST_F(UseAttractorTest, ScriptBrainStartsOnlyWhenReady)
     EXPECT_EQ(static_cast<CTaskComplex*>(activity.get())->MakeFirstChild(ped), nullptr)
         << "a ped already running an attractor brain leaves";
     ped->SetPedFlag(PED_FLAG2_ATTRACTOR_BRAIN, false);
+
+    ped->SetPedFlag(PED_FLAG2_BRAIN_RUNNING, false);
+    thread.Reset();
+    CScriptEngine::activeList = CScriptEngine::idleList = nullptr;
+    CScriptBrains::Init();
+    CStreamedScriptStore::Init();
 }
 
 TEST_F(UseAttractorTest, MoneyChangesAfterCashMachineAndPayment)
