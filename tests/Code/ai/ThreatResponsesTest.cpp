@@ -330,7 +330,7 @@ TEST_F(ThreatResponsesTest, APassengerShootsFromTheVehicleOnlyWithinItsRange)
     for (const float x : {44.0f, 46.0f}) {
         CPedEntity* threat = Ped(7, false, CVec3(x, 0, 0));
         CPedEventResponder& r = Responder(passenger);
-        CEventKind36 e(threat);
+        CEventAssignedResponse e(threat);
         e.responseTaskType = 1022;
         RespondToThreat(r, e);
         if (x < 45.0f) {
@@ -342,7 +342,7 @@ TEST_F(ThreatResponsesTest, APassengerShootsFromTheVehicleOnlyWithinItsRange)
         }
     }
     CPedEntity* threat = Ped(7, false, CVec3(5, 0, 0));
-    CEventKind36 e(threat);
+    CEventAssignedResponse e(threat);
     e.responseTaskType = 1022;
     CPedEventResponder& dr = Responder(driver);
     driver->weapons[2].weaponType = kThreatPistol;
@@ -354,7 +354,7 @@ TEST_F(ThreatResponsesTest, APassengerShootsFromTheVehicleOnlyWithinItsRange)
 TEST_F(ThreatResponsesTest, AThreatSmartFleeRunsSlowerForType37)
 {
     CPedEntity* threat = Ped(7, false, CVec3(5, 0, 0));
-    CEventKind36 hated(threat);
+    CEventAssignedResponse hated(threat);
     CEventKind37 disliked(threat);
     for (CEventWithEntity* e : {static_cast<CEventWithEntity*>(&hated), static_cast<CEventWithEntity*>(&disliked)}) {
         CPedEventResponder& r = Responder(Ped());
