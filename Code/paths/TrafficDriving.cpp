@@ -177,8 +177,10 @@ void CTrafficControl::ComputeMissionControls(CVehicleEntity* vehicle, float* ste
     default:
         break;
     }
-    // INTERIM: the ground mission laws and the aircraft laws; the vehicle steers at its target (the target entity, the
-    // player, or the target point) by point steering.
+    if (FlyAircraftMission(vehicle))
+        return;
+    // INTERIM: the ground mission laws; the vehicle steers at its target (the target entity, the player, or the
+    // target point) by point steering.
     CVec3 aim = d.targetPoint;
     if (d.targetEntity)
         aim = d.targetEntity->GetPosition();

@@ -1,0 +1,536 @@
+// The plane: player controls with the landing gear and the nozzles, impact damage to its parts, and the wreck that
+// first sends an AI plane into its crash spin.
+#include "Code/vehicles/PlaneEntity.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/KillFrenzy.h"
+#include "Code/input/ControlPad.h"
+#include "Code/input/InputDevice.h"
+#include "Code/input/InputDevices.h"
+#include "Code/objects/ExplosionManager.h"
+#include "Code/paths/DriveMissions.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/scene/EntityClump.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/VehicleWeapons.h"
+#include "Code/worldfx/FxInstance.h"
+
+namespace {
+
+constexpr uint32_t kWrecked = 1u << 29;         // second entity flag word
+constexpr uint32_t kAircraftFlag = 1u << 24;    // second entity flag word
+constexpr uint64_t kVehicleFlagBit10 = 1ull << 10;
+constexpr uint64_t kChasingCopFlag = 1ull << 38;
+constexpr uint64_t kPlayerFlaggedPlane = 1ull << 15;
+constexpr int32_t kFirstComponent = 12;
+constexpr int32_t kLastComponent = 24;
+constexpr int32_t kTail = 16;
+constexpr int32_t kFloatPlane = 460;
+
+const CFlyingHandling* FlyingOf(const CVehicleEntity* v) { return static_cast<const CFlyingHandling*>(v->specialHandling); }
+
+bool IsPlayerParty(const CWorldEntity* e)
+{
+    return e && (e == CPlayerRecord::GetPed(-1) || e == CPlayerRecord::GetVehicle(-1, false));
+}
+
+} // namespace
+
+CPlaneEntity::CPlaneEntity(int32_t model, uint8_t creationSource) : CCarEntity(model, creationSource, true)
+{
+    vehicleKind = 4;
+    if (model != kHoverPadModel)
+        m_physicalFlags |= kAircraftFlag;
+    cullDistance = 255;
+    vehicleFlags |= kVehicleFlagBit10 | kChasingCopFlag;
+    if (model == kHoverPadModel)
+        loosePanels[0].Init(21, 1, -0.25f);
+    if (model == kNozzleModel)
+        nozzle = previousNozzle = kNozzleMax;
+}
+
+CPlaneEntity::~CPlaneEntity()
+{
+    if (weaponFxArray) {
+        for (int32_t i = 0; i < weaponFxCount; ++i)
+            if (weaponFxArray[i])
+                CFxInstance::Destroy(weaponFxArray[i]);
+        delete[] weaponFxArray;
+        weaponFxArray = nullptr;
+    }
+    for (CFxInstance*& fx : jetThrustFx)
+        if (fx) {
+            CFxInstance::MarkForDestruction(fx);
+            fx = nullptr;
+        }
+    if (damageSmokeFx) {
+        CFxInstance::MarkForDestruction(damageSmokeFx);
+        damageSmokeFx = nullptr;
+    }
+    UntrackRef(lockTarget);
+}
+
+void CPlaneEntity::ControlStep()
+{
+    if ((m_modelIndex == 512 || m_modelIndex == 513) && GetStatus() == VEHICLE_STATUS_PLAYER &&
+        CInputDevices::IsActionJustReleased(HID_MAPPING_TOGGLE_LANDING_GEAR))
+        trailOn ^= 1;
+    if (!(vehicleFlags & VehicleFlag::engineOn) || IsSunk() || !driver)
+        trailOn = 0;
+    if (m_modelIndex == kFloatPlane)
+        for (int32_t w = 0; w < 4; ++w)
+            damage.SetWheelState(w, 2);
+    CCarEntity::ControlStep();
+    pendingFlightSoundMs = 0;
+    CVehicleWeapons::ProcessVehicleWeapons(this);
+    if (damageSmokeFx) {
+        damageSmokeTime -= static_cast<int32_t>(CFrameClock::timeStep * 20.0f);
+        if (damageSmokeTime <= 0 || IsSunk()) {
+            CFxInstance::MarkForDestruction(damageSmokeFx);
+            damageSmokeFx = nullptr;
+        }
+    }
+}
+
+bool CPlaneEntity::HasComponent(int32_t component) const
+{
+    if (hasComponentFrame)
+        return hasComponentFrame(this, component);
+    return component >= 0 && component < kPartCount && partFrames[component] != nullptr;
+}
+
+void CPlaneEntity::SetGearDown()
+{
+    gearPosition = 0.0f;
+    if (handling)
+        m_airResistance = handling->value3 * 0.5f / 1000.0f;
+    for (int32_t w = 0; w < 4; ++w)
+        damage.SetWheelState(w, 0);
+}
+
+void CPlaneEntity::SetGearUp()
+{
+    gearPosition = 1.0f;
+    const CFlyingHandling* fh = FlyingOf(this);
+    if (handling && fh)
+        m_airResistance = fh->values[12 - 1] * handling->value3 * 0.5f / 1000.0f;
+    for (int32_t w = 0; w < 4; ++w)
+        damage.SetWheelState(w, 2);
+}
+
+void CPlaneEntity::MarkAirborne() { takeOffTime = CFrameClock::gameTimeMs - 20000; }
+
+bool CPlaneEntity::MayToggleGear() const
+{
+    for (float c : wheelCompression)
+        if (c != 1.0f)
+            return false;
+    const CFlyingHandling* fh = FlyingOf(this);
+    return fh && fh->values[12 - 1] < 1.0f && m_modelIndex != kRemoteModel;
+}
+
+void CPlaneEntity::UpdateLandingGear(bool buttonReleased, bool accelerating)
+{
+    const CVec3 p = GetPosition();
+    uint8_t found = 0;
+    const float ground = CWorldGrid::GroundHeightBelow(&found, nullptr, p.x, p.y, p.z);
+    const bool low = found && p.z - ground <= kGearToggleHeight;
+    bool toggle;
+    if (low && !accelerating && gearPosition == 1.0f)
+        toggle = true;
+    else if (!low && gearPosition == 0.0f)
+        toggle = true;
+    else
+        toggle = buttonReleased;
+
+    const float step = kGearSpeed * CFrameClock::timeStep;
+    if (toggle && MayToggleGear()) {
+        if (gearPosition == 0.0f) {
+            gearPosition = step;
+            for (int32_t w = 0; w < 4; ++w)
+                damage.SetWheelState(w, 2);
+        } else if (gearPosition == 1.0f) {
+            gearPosition = step - 1.0f;
+        } else {
+            gearPosition = -gearPosition;
+        }
+        return;
+    }
+    if (gearPosition < 0.0f) {
+        gearPosition += step;
+        if (gearPosition >= 0.0f)
+            SetGearDown();
+    } else if (gearPosition > 0.0f && gearPosition < 1.0f) {
+        gearPosition += step;
+        if (gearPosition >= 1.0f)
+            SetGearUp();
+    }
+}
+
+void CPlaneEntity::ProcessPlayerControls(int32_t player)
+{
+    CControlPad* pad = CControlPad::ForPlayer(player);
+    if (!pad)
+        return;
+    const float step = CFrameClock::timeStep;
+    const bool keyboard = CInputDevices::GetActiveDeviceKind() == 2;
+
+    // Steering sources.
+    float rollSource, pitchSource;
+    if (keyboard) {
+        if (CInputDevices::IsActionDown(MAPPING_FLIGHT_ALT_RIGHT, nullptr))
+            rollSource = 1.0f;
+        else if (CInputDevices::IsActionDown(MAPPING_FLIGHT_ALT_LEFT, nullptr))
+            rollSource = -1.0f;
+        else
+            rollSource = 0.12f * CControlPad::mouseCurrent.deltaX;
+        rollSource *= 0.5f + 0.5f * static_cast<float>(CMobileSettings::GetValue(31)) / 100.0f;
+        if (CInputDevices::IsActionDown(MAPPING_FLIGHT_ALT_DOWN, nullptr))
+            pitchSource = 1.0f;
+        else if (CInputDevices::IsActionDown(MAPPING_FLIGHT_ALT_UP, nullptr))
+            pitchSource = -1.0f;
+        else
+            pitchSource = 0.08f * CControlPad::mouseCurrent.deltaY;
+        pitchSource *= 0.5f + 0.5f * static_cast<float>(CMobileSettings::GetValue(32)) / 100.0f;
+        if (m_modelIndex == 513) {
+            rollSource *= 0.75f;
+            pitchSource *= 0.75f;
+        }
+    } else {
+        rollSource = static_cast<float>(pad->GetVehicleSteerX()) / 128.0f;
+        pitchSource = static_cast<float>(pad->GetVehicleSteerY()) / 128.0f;
+    }
+    pitchControl = std::clamp(pitchControl + (pitchSource - pitchControl) * 0.069f * step, -1.0f, 1.0f);
+    rollControl = std::clamp(rollControl + (rollSource - rollControl) * 0.069f * step, -1.0f, 1.0f);
+
+    // Rudder and nose wheel.
+    const float rudderSource = static_cast<float>(pad->GetVehicleSteerX()) / 128.0f;
+    if (m_modelIndex == kHoverPadModel) {
+        rudderControl += (rudderSource - rudderControl) * 0.02f * step;
+        rudderControl += (rudderSource - rudderControl) * 0.2f * step;
+    } else {
+        rudderControl += (rudderSource - rudderControl) * 0.069f * step;
+    }
+    rudderControl = std::clamp(rudderControl, -1.0f, 1.0f);
+    const CPlacementMatrix& m = GetFullMatrix();
+    const float f = CVec3::Dot(moveSpeed, m.forward);
+    const float lock = handling ? handling->value20 : 0.0f;
+    steerAngle = std::max(1.0f - f, 0.1f) * rudderControl * (lock * -3.14159265f / 180.0f);
+    if (m_modelIndex == kHoverPadModel && pad->GetHandbrakeValue() != 0) {
+        steerAngle *= 1.5f;
+        rudderControl *= 1.5f;
+    }
+
+    // Throttle.
+    const int32_t accelerate = pad->GetAccelerateValue(), brake = pad->GetBrakeValue();
+    if (keyboard) {
+        float a = 0.0f, b = 0.0f;
+        const bool ad = CInputDevices::IsActionDown(MAPPING_ACCELERATE, &a);
+        const bool bd = CInputDevices::IsActionDown(MAPPING_BRAKE, &b);
+        throttleControl = ad && bd ? 0.0f : (ad ? a : (bd ? -b : 0.0f));
+    } else {
+        throttleControl = static_cast<float>(accelerate - brake) / 255.0f;
+    }
+
+    UpdateLandingGear(CInputDevices::IsActionJustReleased(HID_MAPPING_TOGGLE_LANDING_GEAR), accelerate > 0);
+
+    // Nozzles.
+    if (m_modelIndex == kNozzleModel) {
+        previousNozzle = nozzle;
+        float value = nozzle;
+        if (keyboard) {
+            value = std::clamp(value + keyboardNozzleDirection * 25.0f * step, 0.0f, static_cast<float>(kNozzleMax));
+            if (CInputDevices::IsActionJustReleased(MAPPING_FLIGHT_DESCEND))
+                keyboardNozzleDirection = -keyboardNozzleDirection;
+        } else {
+            if (f > 0.15f && accelerate > 0)
+                value = std::max(value - 25.0f * step, 0.0f);
+            if (f < 0.88f && brake > 0)
+                value += 25.0f * step;
+        }
+        nozzle = static_cast<uint16_t>(std::min(value, static_cast<float>(kNozzleMax)));
+    }
+
+    // Pedals.
+    vehicleFlags &= ~VehicleFlag::handbrake;
+    gasPedal = 0.0f;
+    if (f > 0.0f && brake > 0)
+        brakePedal = static_cast<float>(brake) / 255.0f * (f > 0.35f ? 0.5f : 1.0f);
+    else if (moveSpeed.Length() < 0.1f && brake <= 9 && accelerate < 10)
+        brakePedal = 0.5f;
+    else
+        brakePedal = 0.0f;
+
+    if (pad->disableFlags) {
+        vehicleFlags |= VehicleFlag::handbrake;
+        gasPedal = 0.0f;
+        brakePedal = 1.0f;
+        if (CPlayerPedEntity* ped = dynamic_cast<CPlayerPedEntity*>(CPlayerRecord::GetPed(player)))
+            ped->ScatterNearbyTraffic();
+        const float length = moveSpeed.Length();
+        if (length > 0.28f)
+            moveSpeed *= 0.28f / length;
+    }
+}
+
+void CPlaneEntity::ProcessFlight()
+{
+    const float step = CFrameClock::timeStep;
+    if (!(step > 0.0f))
+        return;
+    const float stepMs = step * 20.0f;
+    flightTime += static_cast<uint32_t>((0.25f + 1.5f * GameRandomUnit()) * stepMs);
+    const uint8_t status = GetStatus();
+    float rudderBias = 0.0f, pitchBias = 0.0f, rollBias = 0.0f;
+
+    if (health < 250.0f && status == VEHICLE_STATUS_PLAYER) {
+        damage.SetAircraftPartState(12, 2);
+        damage.SetAircraftPartState(13, 2);
+        float a = 0.0f;
+        if (m_matrix) {
+            const CVec3& r = m_matrix->right;
+            const float across = std::sqrt(r.x * r.x + r.y * r.y);
+            a = std::atan2(r.z, m_matrix->up.z < 0.0f ? -across : across);
+        }
+        if (!m_matrix || std::fabs(a) < 0.75f * 3.14159265f)
+            rollBias += 0.75f;
+        rudderBias += 0.5f;
+        if (std::fabs(a) > 3.14159265f / 2.0f)
+            pitchBias += 0.5f;
+    }
+
+    if (m_modelIndex != kRemoteModel) {
+        const float speed = moveSpeed.Length();
+        for (int32_t c = 12; c <= 20; ++c) {
+            const int32_t level = damage.AircraftPartState(c);
+            if (level <= 0 || !HasComponent(c))
+                continue;
+            const float L = static_cast<float>(level);
+            const float G = std::min(3.0f * speed, 1.0f) * L * L;
+            auto shake = [&](float& control) {
+                control *= 1.0f - 0.2f * L;
+                control += step * G * (0.1f * GameRandomUnit() - 0.05f);
+            };
+            if (c == 16)
+                shake(rudderControl);
+            else if (c == 17 || c == 18)
+                shake(pitchControl);
+            else if (c == 19 || c == 20)
+                shake(rollControl);
+            else if (throttleControl > 0.0f)
+                throttleControl += 0.2f * L * L * step * (1.6f * GameRandomUnit() + 0.2f) *
+                                   (std::sin(2.0f * 3.14159265f * static_cast<float>(flightTime) / 2500.0f) - 1.0f);
+        }
+    }
+
+    const bool driven = status == VEHICLE_STATUS_PLAYER || status == VEHICLE_STATUS_PHYSICS ||
+                        status == VEHICLE_STATUS_REMOTE;
+    if (driven) {
+        const float t = throttleControl;
+        const float target = t > 0.0f ? kIdlePower + t * (kFullPower - kIdlePower)
+                                      : kIdlePower + t * (kIdlePower - kLowestPower);
+        enginePower += (target - enginePower) * kPowerSmoothing * step;
+        if (IsSunk()) {
+            enginePower = 0.0f;
+            throttleControl = 0.0f;
+            vehicleFlags &= ~VehicleFlag::engineOn;
+        }
+        const bool engine = (vehicleFlags & VehicleFlag::engineOn) != 0;
+        const float rudder = rudderControl + rudderBias, pitch = pitchControl + pitchBias;
+        const float roll = rollControl + rollBias;
+        if (m_modelIndex == kRemoteModel) {
+            if (engine && !IsSunk())
+                CVehicleEntity::ProcessFlight(1, rudder, pitch, roll, throttleControl);
+        } else if (engine && (enginePower > kLowestPower || moveSpeed.LengthSquared() > 0.05f)) {
+            CVehicleEntity::ProcessFlight(3, rudder, pitch, roll, throttleControl);
+        }
+    } else if (enginePower > step * 0.001f) {
+        enginePower -= step * (enginePower > kIdlePower ? 0.003f : 0.001f);
+    } else {
+        enginePower = 0.0f;
+        vehicleFlags &= ~VehicleFlag::engineOn;
+    }
+}
+
+void CPlaneEntity::Repair()
+{
+    damage.Reset();
+    if (handling && (handling->FlagByte() & 1))
+        for (int32_t door = 2; door <= 5; ++door)
+            damage.SetDoorState(door, 4);
+    vehicleFlags &= ~VehicleFlag::showsPartDamage;
+}
+
+void CPlaneEntity::ShowPartDamage() { vehicleFlags &= ~VehicleFlag::showsPartDamage; }
+
+int32_t CPlaneEntity::NearestComponent(const CVec3& point) const
+{
+    int32_t best = -1;
+    float bestDistance = 1000.0f;
+    for (int32_t c = kFirstComponent; c <= kLastComponent; ++c) {
+        if (!HasComponent(c))
+            continue;
+        CVec3 at = GetPosition();
+        if (c < kPartCount && partFrames[c]) {
+            const SgV3d& p = partFrames[c]->modelling.pos;
+            const CPlacementMatrix& m = const_cast<CPlaneEntity*>(this)->GetFullMatrix();
+            at = m.position + m.right * p.x + m.forward * p.y + m.up * p.z;
+        }
+        const float d = (at - point).Length();
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = c;
+        }
+    }
+    return best;
+}
+
+int32_t CPlaneEntity::ChooseDamagedComponent(int32_t component) const
+{
+    if (component != kTail)
+        return component;
+    int32_t choices[3];
+    int32_t n = 0;
+    for (int32_t c = 16; c <= 18; ++c)
+        if (HasComponent(c))
+            choices[n++] = c;
+    return n > 0 ? choices[GameRandom() % n] : component;
+}
+
+void CPlaneEntity::ApplyImpactDamage(int32_t piece, CWorldEntity* other, const CVec3& point, const CVec3& normal,
+                                     int32_t weaponType, float impulse)
+{
+    if (m_modelIndex == kHoverPadModel) {
+        CCarEntity::ApplyImpactDamage(piece, other, point, normal, weaponType, impulse);
+        return;
+    }
+    if (!(vehicleFlags & VehicleFlag::canBeDamaged))
+        return;
+    const bool playerPlane = GetStatus() == VEHICLE_STATUS_PLAYER;
+    if (!playerPlane && (m_physicalFlags & PHYS_ONLY_PLAYER_HARMS) && !IsPlayerParty(other))
+        return;
+
+    const bool weaponHit = weaponType >= 0;
+    const float massScale = handling ? handling->mass / kReferenceMass : 1.0f;
+    float v, weight;
+    if (!weaponHit) {
+        v = impulse;
+        if (!(v > 0.0f) || (m_physicalFlags & PHYS_IMMUNE_TO_IMPACTS) || (other && other->GetType() == ENTITY_TYPE_PED))
+            return;
+        weight = 1.0f;
+    } else {
+        if (weaponType != 19 && weaponType != 20 && weaponType != 21 && weaponType != 51)
+            return;
+        bool ranged = false;
+        if (!CanTakeDamageFrom(other, weaponType, &ranged))
+            return;
+        v = 0.0f;
+        weight = 0.333f;
+    }
+    const float partThreshold = kPartDamageSpeed * std::max(massScale, 1.0f);
+    const float wreckThreshold = kWreckSpeed * massScale;
+
+    const float multiplier = handling ? handling->value29 : 1.0f;
+    const bool flagged = HasVehicleFlag(kPlayerFlaggedPlane);
+    float divisor;
+    if (playerPlane)
+        divisor = flagged ? 6.0f : 2.0f;
+    else if (flagged)
+        divisor = 12.0f;
+    else
+        divisor = other && other == CPlayerRecord::GetVehicle(-1, false) ? 1.5f : 4.0f;
+    const float loss = v * multiplier / divisor;
+    if (health > 0.0f && loss > 0.0f)
+        health = std::max(health - loss, 1.0f);
+
+    if (v > wreckThreshold || health == 1.0f) {
+        Wreck(this, false);
+        return;
+    }
+    if (!(weaponHit || v > partThreshold) || GetStatus() == VEHICLE_STATUS_WRECKED || !handling ||
+        !(handling->mass > 1000.0f))
+        return;
+    int32_t component = NearestComponent(point);
+    if (component < 0)
+        return;
+    component = ChooseDamagedComponent(component);
+    if (!damage.ProgressAircraftPartDamage(component))
+        return;
+    const uint8_t level = damage.AircraftPartState(component);
+    if (level == 1 && component >= 16 && component <= 22) {
+        bool swinging = false;
+        for (const CVehicleLoosePanel& p : loosePanels)
+            swinging = swinging || p.partId == component;
+        if (!swinging)
+            for (CVehicleLoosePanel& p : loosePanels)
+                if (p.partId == 0xFFFF) {
+                    p.Init(component, 0, -0.02f);
+                    break;
+                }
+    } else if (level == 2 && component < kPartCount && partFrames[component]) {
+        if (SgAtomic* a = FirstAtomicOf(partFrames[component]))
+            a->base.object.flags &= static_cast<uint8_t>(~SG_ATOMIC_RENDER);
+    }
+    damage.ApplyComponentDamage(this, component, weight * v);
+    if (damageSmokeFx)
+        CFxInstance::MarkForDestruction(damageSmokeFx);
+    damageSmokeFx = CFxInstance::Create("fire_med", nullptr, nullptr);
+    if (damageSmokeFx) {
+        const CVec3 at = GetPosition();
+        damageSmokeFx->SetLocalPosition(at.x, at.y, at.z);
+        damageSmokeFx->Play();
+    }
+    damageSmokeTime = 2000 + static_cast<int32_t>(GameRandom() % 2001);
+}
+
+void CPlaneEntity::Wreck(CWorldEntity* culprit, bool)
+{
+    if (!(vehicleFlags & VehicleFlag::canBeDamaged))
+        return;
+    const uint8_t status = GetStatus();
+    const bool remoteModel = IsRemoteControlModel();
+    if (status != VEHICLE_STATUS_PLAYER && driveState.driveMission != DriveMission::FallingSpinA && !remoteModel) {
+        driveState.driveMission = DriveMission::FallingSpinA;
+        health = 0.0f;
+        return;
+    }
+    if (culprit && IsPlayerParty(culprit)) {
+        CPlayerRecord& record = CPlayerRecord::Get(-1);
+        record.mayhemCount += 20;
+        record.chaosLevel += 10.0f;
+    }
+    if (status == VEHICLE_STATUS_PLAYER) {
+        m_flags &= ~(ENTITY_FLAG_USES_COLLISION | ENTITY_FLAG_VISIBLE);
+        moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
+        turnSpeed = CVec3(0.0f, 0.0f, 0.0f);
+    } else {
+        moveSpeed.z += 0.13f;
+    }
+    trailOn = 0;
+    SetStatus(VEHICLE_STATUS_WRECKED);
+    m_physicalFlags |= kWrecked;
+    wreckTime = CFrameClock::gameTimeMs;
+    damage.ApplyBlowUpDamage(0);
+    health = 0.0f;
+    blowUpTimer = 0;
+    damageTimer = 0;
+    const CVec3 position = GetPosition();
+    CGameCamera::ShakeFromPoint(0.4f, position.x, position.y, position.z);
+    NotifyOccupantsWrecked();
+    vehicleFlags &= ~(VehicleFlag::engineOn | VehicleFlag::lightsOn | VehicleFlag::sirenOn);
+    SetCountedAsPolice(false);
+    CFireRegistry::SetEntityOnFire(this, culprit, 1, 7000, 2.8f);
+    CKillFrenzy::RecordVehicleDestroyed(this, false);
+    CExplosionManager::StartExplosion(this, culprit, remoteModel ? 12 : 7, position);
+}

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/objects/ExplosionManager.h"
+#include "Code/paths/DriveMissions.h"
+#include "Code/vehicles/PlaneEntity.h"
+#include "tests/Code/vehicles/CarKindTestWorld.h"
+
+namespace {
+
+class PlaneTest : public CarKindTestWorld {
+protected:
+    static constexpr int32_t kPlaneModel = 476;
+
+    void SetUp() override
+    {
+        CarKindTestWorld::SetUp();
+        CFrameClock::timeStep = 1.0f;
+        CFrameClock::gameTimeMs = 100000;
+        Handling().value3 = 2.0f;    // drag
+        Handling().value29 = 1.0f;   // collision damage multiplier
+        m_flying = CFlyingHandling{};
+        m_flying.values[12 - 1] = 0.5f;   // retracting gear: drag x 0.5 with the gear up
+        KindModel(kPlaneModel, 4);
+        KindModel(CPlaneEntity::kRemoteModel, 4);
+        GameRandomSeed(7);
+    }
+    void TearDown() override
+    {
+        CPlaneEntity::hasComponentFrame = nullptr;
+        CarKindTestWorld::TearDown();
+    }
+
+    CPlaneEntity* NewPlane(float height, int32_t model = kPlaneModel)
+    {
+        CPlaneEntity* p = NewKind<CPlaneEntity>(model);
+        p->specialHandling = &m_flying;
+        p->SetPosition(CVec3(0, 0, height));
+        p->vehicleFlags |= VehicleFlag::canBeDamaged;
+        return p;
+    }
+    // Runs the gear step until the gear stops moving (at most 100 frames).
+    static void SettleGear(CPlaneEntity* p, bool accelerating)
+    {
+        for (int32_t i = 0; i < 100 && p->gearPosition != 0.0f && p->gearPosition != 1.0f; ++i)
+            p->UpdateLandingGear(false, accelerating);
+    }
+
+    CFlyingHandling m_flying{};
+};
+
+TEST_F(PlaneTest, ConstructionGivesTheFlightDefaults)
+{
+    CPlaneEntity* p = NewPlane(0);
+    EXPECT_EQ(p->vehicleKind, 4);
+    EXPECT_EQ(p->cullDistance, 255);
+    EXPECT_TRUE(p->vehicleFlags & (1ull << 10));
+    EXPECT_TRUE(p->vehicleFlags & (1ull << 38));
+    EXPECT_FLOAT_EQ(p->flightHeight, 15.0f);
+    EXPECT_FLOAT_EQ(p->wantedHeight, 25.0f);
+    EXPECT_FLOAT_EQ(p->minGroundClearance, 20.0f);
+    EXPECT_FLOAT_EQ(p->throttleSetting, 1.0f);
+    EXPECT_FLOAT_EQ(p->gearPosition, 0.0f);
+}
+
+TEST_F(PlaneTest, GearRisesAboveThirtyAndComesDownBelowWithoutThrottle)
+{
+    Ground(0.0f);
+    const struct {
+        float height, gear;
+        bool accelerating, button;
+        float after;
+    } cases[] = {
+        {40.0f, 0.0f, false, false, 1.0f},   // climbed out: raised by itself
+        {40.0f, 0.0f, true, false, 1.0f},
+        {20.0f, 1.0f, false, false, 0.0f},   // low and gliding: lowered by itself
+        {20.0f, 1.0f, true, false, 1.0f},    // low under power: stays up
+        {30.0f, 1.0f, false, false, 0.0f},   // thirty counts as low
+        {20.0f, 0.0f, false, false, 0.0f},   // low with the gear down: nothing
+        {40.0f, 1.0f, false, false, 1.0f},   // high with the gear up: nothing
+        {20.0f, 1.0f, true, true, 0.0f},     // the button lowers it under power
+    };
+    for (const auto& c : cases) {
+        CPlaneEntity* p = NewPlane(c.height);
+        if (c.gear == 1.0f)
+            p->SetGearUp();
+        p->UpdateLandingGear(c.button, c.accelerating);
+        SettleGear(p, c.accelerating);
+        EXPECT_FLOAT_EQ(p->gearPosition, c.after) << "height " << c.height << " gear " << c.gear;
+        const uint8_t wheels = c.after == 1.0f ? 2 : 0;
+        for (int32_t w = 0; w < 4; ++w)
+            EXPECT_EQ(p->damage.wheelStates[w], wheels);
+    }
+}
+
+TEST_F(PlaneTest, GearTravelsOverFiftyStepsAndHidesTheWheelsFromTheStart)
+{
+    Ground(0.0f);
+    CPlaneEntity* p = NewPlane(40.0f);
+    p->UpdateLandingGear(false, true);
+    EXPECT_NEAR(p->gearPosition, 0.02f, 1e-6f);
+    EXPECT_EQ(p->damage.wheelStates[0], 2);
+    // The button mid-way reverses the travel.
+    for (int32_t i = 0; i < 10; ++i)
+        p->UpdateLandingGear(false, true);
+    EXPECT_NEAR(p->gearPosition, 0.22f, 1e-5f);
+    p->UpdateLandingGear(true, true);
+    EXPECT_NEAR(p->gearPosition, -0.22f, 1e-5f);
+    SettleGear(p, true);
+    EXPECT_FLOAT_EQ(p->gearPosition, 0.0f);
+    EXPECT_EQ(p->damage.wheelStates[0], 0);
+    EXPECT_FLOAT_EQ(p->m_airResistance, 2.0f * 0.5f / 1000.0f);
+    p->SetGearUp();
+    EXPECT_FLOAT_EQ(p->m_airResistance, 0.5f * 2.0f * 0.5f / 1000.0f);
+}
+
+TEST_F(PlaneTest, GearToggleIsRefusedWhileAWheelTouchesOrWithoutARetractingGear)
+{
+    Ground(0.0f);
+    CPlaneEntity* touching = NewPlane(40.0f);
+    touching->wheelCompression[3] = 0.95f;
+    touching->UpdateLandingGear(true, false);
+    EXPECT_FLOAT_EQ(touching->gearPosition, 0.0f);
+
+    CPlaneEntity* fixedGear = NewPlane(40.0f);
+    m_flying.values[12 - 1] = 1.0f;
+    fixedGear->UpdateLandingGear(true, false);
+    EXPECT_FLOAT_EQ(fixedGear->gearPosition, 0.0f);
+    m_flying.values[12 - 1] = 0.5f;
+
+    CPlaneEntity* toy = NewPlane(40.0f, CPlaneEntity::kRemoteModel);
+    toy->UpdateLandingGear(true, false);
+    EXPECT_FLOAT_EQ(toy->gearPosition, 0.0f);
+}
+
+TEST_F(PlaneTest, ACollisionLeavesOneHealthPointAndThenWrecks)
+{
+    // Mass 2000: parts break above 500, the plane wrecks above 1000; a player's plane loses v / 2.
+    CPlaneEntity* p = NewPlane(50.0f);
+    p->SetStatus(VEHICLE_STATUS_PLAYER);
+    p->health = 100.0f;
+    const int32_t explosions = CExplosionManager::started;
+    p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), -1, 100.0f);
+    EXPECT_FLOAT_EQ(p->health, 50.0f);
+    EXPECT_EQ(p->GetStatus(), VEHICLE_STATUS_PLAYER);
+    p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), -1, 400.0f);
+    EXPECT_EQ(p->GetStatus(), VEHICLE_STATUS_WRECKED) << "the last point is kept and then the plane wrecks";
+    EXPECT_FLOAT_EQ(p->health, 0.0f);
+    EXPECT_EQ(CExplosionManager::started, explosions + 1);
+
+    // An AI plane first goes into its crash spin; a big enough hit wrecks at any health.
+    CPlaneEntity* ai = NewPlane(50.0f);
+    ai->SetStatus(VEHICLE_STATUS_PHYSICS);
+    ai->ApplyImpactDamage(0, nullptr, ai->GetPosition(), CVec3(0, 0, 1), -1, 1001.0f);
+    EXPECT_EQ(ai->driveState.driveMission, DriveMission::FallingSpinA);
+    EXPECT_FLOAT_EQ(ai->health, 0.0f);
+    EXPECT_EQ(ai->GetStatus(), VEHICLE_STATUS_PHYSICS);
+
+    // No damage without an impulse, or when the plane is proof against impacts.
+    CPlaneEntity* proof = NewPlane(50.0f);
+    proof->m_physicalFlags |= PHYS_IMMUNE_TO_IMPACTS;
+    proof->ApplyImpactDamage(0, nullptr, proof->GetPosition(), CVec3(0, 0, 1), -1, 400.0f);
+    EXPECT_FLOAT_EQ(proof->health, 1000.0f);
+}
+
+TEST_F(PlaneTest, ARocketOnTheTailPicksRudderOrElevatorAtRandom)
+{
+    CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c >= 16 && c <= 18; };
+    CPlaneEntity* p = NewPlane(50.0f);
+    std::set<int32_t> chosen;
+    for (int32_t i = 0; i < 40; ++i)
+        chosen.insert(p->ChooseDamagedComponent(16));
+    EXPECT_EQ(chosen, (std::set<int32_t>{16, 17, 18}));
+    EXPECT_EQ(p->ChooseDamagedComponent(19), 19);
+
+    // Without a second elevator the choice never lands on it.
+    CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c == 16 || c == 18; };
+    chosen.clear();
+    for (int32_t i = 0; i < 40; ++i)
+        chosen.insert(p->ChooseDamagedComponent(16));
+    EXPECT_EQ(chosen, (std::set<int32_t>{16, 18}));
+
+    // A rocket hit damages the chosen part, which starts to swing on a loose panel once.
+    CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c >= 16 && c <= 18; };
+    GameRandomSeed(3);
+    p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), 21, 0.0f);
+    int32_t damaged = -1;
+    for (int32_t c = 16; c <= 18; ++c)
+        if (p->damage.AircraftPartState(c) == 1)
+            damaged = c;
+    ASSERT_NE(damaged, -1);
+    EXPECT_EQ(p->loosePanels[0].partId, damaged);
+    EXPECT_GE(p->damageSmokeTime, 2000);
+    EXPECT_LE(p->damageSmokeTime, 4000);
+    EXPECT_FLOAT_EQ(p->health, 1000.0f) << "a weapon hit carries no impulse";
+}
+
+} // namespace
