@@ -21,6 +21,8 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/EntityClump.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/VehicleModelDef.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleWeapons.h"
@@ -37,6 +39,9 @@ constexpr int32_t kFirstComponent = 12;
 constexpr int32_t kLastComponent = 24;
 constexpr int32_t kTail = 16;
 constexpr int32_t kFloatPlane = 460;
+constexpr int32_t kHoverHandlingModel = 425;
+constexpr uint16_t kHoverNozzle = 3000;
+constexpr uint32_t kInWater = 1u << 8;   // second entity flag word
 
 const CFlyingHandling* FlyingOf(const CVehicleEntity* v) { return static_cast<const CFlyingHandling*>(v->specialHandling); }
 
@@ -353,7 +358,19 @@ void CPlaneEntity::ProcessFlight()
             if (engine && !IsSunk())
                 CVehicleEntity::ProcessFlight(1, rudder, pitch, roll, throttleControl);
         } else if (engine && (enginePower > kLowestPower || moveSpeed.LengthSquared() > 0.05f)) {
-            CVehicleEntity::ProcessFlight(3, rudder, pitch, roll, throttleControl);
+            if (status == VEHICLE_STATUS_PLAYER && m_modelIndex == kNozzleModel && nozzle >= kHoverNozzle) {
+                // Hovering on the nozzles flies with the helicopter's handling.
+                void* own = specialHandling;
+                if (CModelDef* def = CModelDefStore::Get(kHoverHandlingModel);
+                    def && def->GetModelType() == MODEL_TYPE_VEHICLE)
+                    specialHandling = CHandlingData::Store().FlyingHandlingFor(
+                        static_cast<CVehicleModelDef*>(def)->handlingIndex);
+                if (throttleControl > 0.0f || WheelsOnGround() < 4 || !(m_physicalFlags & kInWater))
+                    CVehicleEntity::ProcessFlight(6, rudder, pitch, -roll, throttleControl * 0.25f);
+                specialHandling = own;
+            } else {
+                CVehicleEntity::ProcessFlight(3, rudder, pitch, roll, throttleControl);
+            }
         }
     } else if (enginePower > step * 0.001f) {
         enginePower -= step * (enginePower > kIdlePower ? 0.003f : 0.001f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "Code/Core/GameRandom.h"
@@ -196,6 +197,32 @@ TEST_F(PlaneTest, ARocketOnTheTailPicksRudderOrElevatorAtRandom)
     EXPECT_GE(p->damageSmokeTime, 2000);
     EXPECT_LE(p->damageSmokeTime, 4000);
     EXPECT_FLOAT_EQ(p->health, 1000.0f) << "a weapon hit carries no impulse";
+}
+
+TEST_F(PlaneTest, ADamagedAileronMakesTheRollWobbleWithSpeed)
+{
+    CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c == 19; };
+    CPlaneEntity* p = NewPlane(50.0f);
+    p->SetStatus(VEHICLE_STATUS_PHYSICS);
+    p->damage.SetAircraftPartState(19, 1);
+    p->moveSpeed = CVec3(0, 1.0f, 0);   // fast: the full shake of 0.05 either way
+    float low = 1.0f, high = -1.0f;
+    for (int32_t i = 0; i < 50; ++i) {
+        p->rollControl = 0.5f;
+        p->ProcessFlight();
+        EXPECT_GE(p->rollControl, 0.4f - 0.05f);
+        EXPECT_LE(p->rollControl, 0.4f + 0.05f);
+        low = std::min(low, p->rollControl);
+        high = std::max(high, p->rollControl);
+    }
+    EXPECT_GT(high - low, 0.03f) << "the roll input wobbles";
+
+    // At rest the damage only weakens the input.
+    p->moveSpeed = CVec3(0, 0, 0);
+    p->rollControl = 0.5f;
+    p->ProcessFlight();
+    EXPECT_FLOAT_EQ(p->rollControl, 0.4f);
+    EXPECT_FLOAT_EQ(p->pitchControl, 0.0f);
 }
 
 } // namespace
