@@ -90,6 +90,15 @@ TEST_F(VehicleWeaponsTest, GunsFireAtTheirIntervalDividedByTheRate)
     EXPECT_EQ(CWeaponInstance::lastType, 31);
 }
 
+TEST_F(VehicleWeaponsTest, AHelicopterFiresFromItsControlStep)
+{
+    CHelicopterEntity* h = Armed<CHelicopterEntity>(497, CVehicleWeapons::kGun, true);
+    CFrameClock::gameTimeMs += 61;
+    h->ProcessSearchLightAndGun();
+    EXPECT_EQ(CWeaponInstance::shots, 1);
+    EXPECT_EQ(h->lastShotTime, CFrameClock::gameTimeMs);
+}
+
 TEST_F(VehicleWeaponsTest, NoShotWithoutTheWishOrWhileNotDrawn)
 {
     CPlaneEntity* idle = Armed<CPlaneEntity>(520, CVehicleWeapons::kGun, false);
