@@ -343,8 +343,16 @@ void CPlaneEntity::ProcessFlight()
                         status == VEHICLE_STATUS_REMOTE;
     if (driven) {
         const float t = throttleControl;
-        const float target = t > 0.0f ? kIdlePower + t * (kFullPower - kIdlePower)
-                                      : kIdlePower + t * (kIdlePower - kLowestPower);
+        float target = t > 0.0f ? kIdlePower + t * (kFullPower - kIdlePower)
+                                : kIdlePower + t * (kIdlePower - kLowestPower);
+        if (status != VEHICLE_STATUS_PHYSICS) {
+            float excess = 0.0f, second = 0.0f;
+            CeilingExcess(m_modelIndex == kRemoteModel ? 1 : 3, GetPosition().z, &excess, &second);
+            if (excess > 0.0f) {
+                target *= std::max(excess / 50.0f, 0.0f);
+                throttleControl = std::max(throttleControl - excess / 25.0f, -1.0f);
+            }
+        }
         enginePower += (target - enginePower) * kPowerSmoothing * step;
         if (IsSunk()) {
             enginePower = 0.0f;
@@ -378,6 +386,12 @@ void CPlaneEntity::ProcessFlight()
         enginePower = 0.0f;
         vehicleFlags &= ~VehicleFlag::engineOn;
     }
+}
+
+void CPlaneEntity::Draw()
+{
+    lastDrawTime = CFrameClock::gameTimeMs + 3000;
+    CVehicleEntity::Draw();
 }
 
 void CPlaneEntity::Repair()

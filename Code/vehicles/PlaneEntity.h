@@ -78,6 +78,7 @@ public:
     ~CPlaneEntity() override;
 
     void ProcessPlayerControls(int32_t player) override;
+    void Draw() override;
     void Wreck(CWorldEntity* culprit, bool explosionFlag) override;
     bool BuildWheelSpheres(CCollisionShape&) override { return false; }
     bool PunctureTyre(int32_t, bool) override { return false; }
