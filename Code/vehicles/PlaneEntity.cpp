@@ -24,6 +24,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleWeapons.h"
 #include "Code/worldfx/FxInstance.h"
@@ -48,6 +49,18 @@ const CFlyingHandling* FlyingOf(const CVehicleEntity* v) { return static_cast<co
 bool IsPlayerParty(const CWorldEntity* e)
 {
     return e && (e == CPlayerRecord::GetPed(-1) || e == CPlayerRecord::GetVehicle(-1, false));
+}
+
+// Turns a part frame to an angle about an axis of its parent's space, keeping its position.
+void TurnFrame(SgFrame* frame, CVec3 axis, float angle)
+{
+    if (!frame)
+        return;
+    axis.MakeUnit();
+    const SgV3d position = frame->modelling.pos;
+    const SgV3d a{axis.x, axis.y, axis.z};
+    SgFrameRotate(frame, &a, angle * (180.0f / 3.14159265f), SG_COMBINE_REPLACE);
+    SgFrameTranslate(frame, &position, SG_COMBINE_POST);
 }
 
 } // namespace
@@ -385,6 +398,54 @@ void CPlaneEntity::ProcessFlight()
     } else {
         enginePower = 0.0f;
         vehicleFlags &= ~VehicleFlag::engineOn;
+    }
+}
+
+CVec3 CPlaneEntity::HingeAxis(int32_t part, int32_t dummy, const CVec3& fallback) const
+{
+    CModelDef* def = CModelDefStore::Get(m_modelIndex);
+    if (!def || def->GetModelType() != MODEL_TYPE_VEHICLE || part >= kPartCount || !partFrames[part])
+        return fallback;
+    const CVehicleStructure* structure = static_cast<CVehicleModelDef*>(def)->structure;
+    if (!structure)
+        return fallback;
+    const CVec3& d = structure->dummies[dummy];
+    if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
+        return fallback;
+    const SgV3d& at = partFrames[part]->modelling.pos;
+    return d - CVec3(at.x, at.y, at.z);
+}
+
+void CPlaneEntity::PrepareDraw()
+{
+    CVehicleEntity::PrepareDraw();
+    PlaceWheel(4, 1);
+    PlaceWheel(7, 1);
+    PlaceWheel(2, 1);
+    PlaceWheel(5, m_modelIndex == kNozzleModel ? 3 : 1);
+
+    constexpr float kTurn = 6.2831853f;
+    propellerAngle += enginePower * CFrameClock::timeStep;
+    propellerAngle -= kTurn * std::floor(propellerAngle / kTurn);
+
+    if (GetStatus() <= VEHICLE_STATUS_PHYSICS) {
+        TurnFrame(partFrames[kRudderPart], HingeAxis(kRudderPart, kRudderDummy, CVec3(0, 0, 1)),
+                  rudderControl * 0.69813174f);
+        const CVec3 aileron = HingeAxis(kAileronPart, kAileronDummy, CVec3(1, 0, 0));
+        TurnFrame(partFrames[kAileronPart], aileron, rollControl * -0.5235988f);
+        TurnFrame(partFrames[kAileronPart + 1], CVec3(-aileron.x, aileron.y, aileron.z), rollControl * -0.5235988f);
+        const CVec3 elevator = HingeAxis(kElevatorPart, kElevatorDummy, CVec3(1, 0, 0));
+        TurnFrame(partFrames[kElevatorPart], elevator, pitchControl * 0.43633232f);
+        TurnFrame(partFrames[kElevatorPart + 1], CVec3(-elevator.x, elevator.y, elevator.z),
+                  pitchControl * 0.43633232f);
+    }
+
+    static constexpr float kPropellerTurns[4] = {2.0f, -1.0f, -2.0f, 1.0f};
+    for (int32_t i = 0; i < 4; ++i) {
+        SgFrame* frame = partFrames[kFirstPropellerPart + i];
+        TurnFrame(frame, CVec3(0, 1, 0), kPropellerTurns[i] * propellerAngle);
+        if (SgAtomic* a = FirstAtomicOf(frame))
+            SetPartMaterialByte(a, i % 2 == 0 ? 255 : 0);
     }
 }
 

@@ -24,6 +24,14 @@ public:
     static constexpr int32_t kHoverPadModel = 539;
     static constexpr int32_t kRemoteModel = 464;
     static constexpr uint16_t kNozzleMax = 5000;
+    // Part frames and the model dummies the control surfaces hinge toward.
+    static constexpr int32_t kFirstPropellerPart = 12;
+    static constexpr int32_t kRudderPart = 16;
+    static constexpr int32_t kElevatorPart = 17;
+    static constexpr int32_t kAileronPart = 19;
+    static constexpr int32_t kAileronDummy = 9;
+    static constexpr int32_t kElevatorDummy = 10;
+    static constexpr int32_t kRudderDummy = 11;
 
     float pitchControl = 0.0f;
     float rollControl = 0.0f;
@@ -79,6 +87,8 @@ public:
 
     void ProcessPlayerControls(int32_t player) override;
     void Draw() override;
+    // Drawing: wheels, propellers and the control surfaces turned by the controls.
+    void PrepareDraw() override;
     void Wreck(CWorldEntity* culprit, bool explosionFlag) override;
     bool BuildWheelSpheres(CCollisionShape&) override { return false; }
     bool PunctureTyre(int32_t, bool) override { return false; }
@@ -105,6 +115,8 @@ public:
     // The nearest existing component frame 12..24 to a point (within 1000), -1 when none.
     int32_t NearestComponent(const CVec3& point) const;
 
+    // The hinge axis of a control surface: from its frame toward the model's dummy, or the fallback without one.
+    CVec3 HingeAxis(int32_t part, int32_t dummy, const CVec3& fallback) const;
     bool IsRemoteControlModel() const { return m_modelIndex == kRemoteModel; }
     bool IsSunk() const { return HasVehicleFlag(kFlagUnderWater); }
 };

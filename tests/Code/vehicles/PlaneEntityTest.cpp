@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/paths/DriveMissions.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 
@@ -245,6 +247,38 @@ TEST_F(PlaneTest, EnginePowerFollowsTheThrottleAndThePlayersCeiling)
         EXPECT_NEAR(p->enginePower, c.power, 1e-6f) << int(c.status) << " " << c.height;
         EXPECT_NEAR(p->throttleControl, c.throttleAfter, 1e-6f) << int(c.status) << " " << c.height;
     }
+}
+
+TEST_F(PlaneTest, DrawingTurnsTheRudderAndSpinsThePropellers)
+{
+    CPlaneEntity* p = NewPlane(50.0f);
+    SgFrame* rudder = SgFrameCreate();
+    SgFrame* propeller = SgFrameCreate();
+    const SgV3d tail{0.0f, -5.0f, 1.0f};
+    SgFrameTranslate(rudder, &tail, SG_COMBINE_REPLACE);
+    p->partFrames[CPlaneEntity::kRudderPart] = rudder;
+    p->partFrames[CPlaneEntity::kFirstPropellerPart + 1] = propeller;
+    p->SetStatus(VEHICLE_STATUS_PHYSICS);
+    p->rudderControl = 1.0f;
+    p->enginePower = 0.3f;
+    p->PrepareDraw();
+    // Forty degrees about the vertical (no rudder dummy), in place.
+    EXPECT_NEAR(rudder->modelling.right.x, std::cos(0.69813174f), 1e-4f);
+    EXPECT_NEAR(std::fabs(rudder->modelling.right.y), std::sin(0.69813174f), 1e-4f);
+    EXPECT_NEAR(rudder->modelling.pos.y, -5.0f, 1e-5f);
+    EXPECT_NEAR(rudder->modelling.pos.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(p->propellerAngle, 0.3f, 1e-6f);
+    // The second propeller turns back by the angle about the forward axis.
+    EXPECT_NEAR(propeller->modelling.right.x, std::cos(0.3f), 1e-4f);
+    EXPECT_NEAR(propeller->modelling.up.y, 1.0f, 1e-4f);
+    for (int32_t i = 0; i < 40; ++i)
+        p->PrepareDraw();
+    EXPECT_GE(p->propellerAngle, 0.0f);
+    EXPECT_LT(p->propellerAngle, 6.2831853f);
+    p->partFrames[CPlaneEntity::kRudderPart] = nullptr;
+    p->partFrames[CPlaneEntity::kFirstPropellerPart + 1] = nullptr;
+    SgFrameDestroy(rudder);
+    SgFrameDestroy(propeller);
 }
 
 } // namespace
