@@ -40,6 +40,7 @@ constexpr int32_t kFirstComponent = 12;
 constexpr int32_t kLastComponent = 24;
 constexpr int32_t kTail = 16;
 constexpr int32_t kFloatPlane = 460;
+constexpr int32_t kDriverDoor = 2;
 constexpr int32_t kHoverHandlingModel = 425;
 constexpr uint16_t kHoverNozzle = 3000;
 constexpr uint32_t kInWater = 1u << 8;   // second entity flag word
@@ -74,6 +75,21 @@ CPlaneEntity::CPlaneEntity(int32_t model, uint8_t creationSource) : CCarEntity(m
     vehicleFlags |= kVehicleFlagBit10 | kChasingCopFlag;
     if (model == kHoverPadModel)
         loosePanels[0].Init(21, 1, -0.25f);
+    // The driver's door of the models that open one: its angle, hinge code and axis.
+    struct DoorSetUp {
+        int32_t model;
+        float angle;
+        uint8_t hinge, axis;
+    };
+    static constexpr DoorSetUp kDoors[] = {{476, 1.8849556f, 19, 1},  {512, 1.8849556f, 19, 1},
+                                           {520, 1.8849556f, 19, 1},  {513, 1.8849556f, 19, 1},
+                                           {519, -2.3561945f, 18, 1}, {553, -1.2566371f, 20, 2}};
+    for (const DoorSetUp& d : kDoors)
+        if (d.model == model) {
+            doors[kDriverDoor].openAngle = d.angle;
+            doors[kDriverDoor].doorFlags = d.hinge;
+            doors[kDriverDoor].axis = d.axis;
+        }
     if (model == kNozzleModel)
         nozzle = previousNozzle = kNozzleMax;
 }

@@ -67,6 +67,10 @@ TEST_F(PlaneTest, ConstructionGivesTheFlightDefaults)
     EXPECT_FLOAT_EQ(p->minGroundClearance, 20.0f);
     EXPECT_FLOAT_EQ(p->throttleSetting, 1.0f);
     EXPECT_FLOAT_EQ(p->gearPosition, 0.0f);
+    // Model 476 opens its driver's door upward on hinge code 19.
+    EXPECT_FLOAT_EQ(p->doors[2].openAngle, 1.8849556f);
+    EXPECT_EQ(p->doors[2].doorFlags, 19);
+    EXPECT_EQ(p->doors[2].axis, 1);
 }
 
 TEST_F(PlaneTest, GearRisesAboveThirtyAndComesDownBelowWithoutThrottle)
