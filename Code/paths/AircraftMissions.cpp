@@ -13,6 +13,9 @@
 #include "Code/paths/TrafficControl.h"
 #include "Code/paths/TrafficShared.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/ai/PedMind.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/RoamTasks.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -445,7 +448,12 @@ bool CTrafficControl::FlyAircraftMission(CVehicleEntity* vehicle)
             if (toEntity)
                 return;
             if (d.HasFlag(DRIVE_FLAG_STARTLE_TARGET_ON_ARRIVAL) && dd < 25.0f) {
-                if (CVehicleEntity* car = dynamic_cast<CVehicleEntity*>(e)) {
+                if (CPedEntity* ped = dynamic_cast<CPedEntity*>(e)) {
+                    // A roaming ped breaks into a sprint.
+                    CTask* task = ped->mind ? ped->mind->taskManager.CurrentPrimary() : nullptr;
+                    if (task && task->GetTypeId() == 912)
+                        static_cast<CTaskComplexRoam*>(task)->moveMode = 7;
+                } else if (CVehicleEntity* car = dynamic_cast<CVehicleEntity*>(e)) {
                     const uint8_t status = car->GetStatus();
                     if (status == VEHICLE_STATUS_TRAFFIC || status == VEHICLE_STATUS_PHYSICS) {
                         car->SetStatus(VEHICLE_STATUS_PHYSICS);

@@ -3,12 +3,16 @@
 #include <cmath>
 
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/EntitySearch.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/PedMind.h"
+#include "Code/ai/PedSquad.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/RestrictedAreas.h"
 #include "Code/gameplay/WantedState.h"
@@ -31,6 +35,9 @@ constexpr int32_t kStormWeather = 19;
 constexpr uint64_t kChasingCopFlag = 1ull << 38;
 constexpr uint64_t kEntityFlagBit0 = 1ull << 0;
 constexpr int32_t kMaxAircraft = 4;
+constexpr float kSearchLightEventRadius = 200.0f;
+constexpr int16_t kSquadLightResponse = 1505;
+constexpr int16_t kPedLightResponse = 911;
 
 bool IsAircraft(const CVehicleEntity* v) { return v->vehicleKind == 3 || v->vehicleKind == 4; }
 
@@ -112,6 +119,42 @@ void SetEngine(CVehicleEntity* v)
         v->vehicleFlags |= VehicleFlag::engineOn;
 }
 
+// The patrol helicopter follows, search light on, a traffic car or a street ped facing the player, at even odds; the
+// ped's squad, or else the ped itself, notices the light.
+void ChoosePatrolTarget(CHelicopterEntity* heli)
+{
+    const CVec3 player = PlayerPosition();
+    const CVec3 at = heli->GetPosition();
+    CWorldEntity* target = nullptr;
+    CPedEntity* ped = nullptr;
+    if (GameRandom() & 1) {
+        target = FindNearestTrafficCarFacing(at.x, at.y, player.x, player.y, player.z);
+    } else {
+        ped = FindNearestStreetPedFacing(at.x, at.y, player.x, player.y, player.z);
+        target = ped;
+    }
+    if (!target)
+        return;
+    CVehicleDriveState& d = heli->driveState;
+    d.driveMission = DriveMission::HeliFollowEntity;
+    d.SetTargetEntity(target);
+    heli->heliFlags |= CHelicopterEntity::kSearchLightOnTarget;
+    d.SetFlag(DRIVE_FLAG_STARTLE_TARGET_ON_ARRIVAL, true);
+    d.SetFlag(DRIVE_FLAG_TIME_LIMIT, true);
+    if (!ped)
+        return;
+    CEventKind75 light(heli, kSearchLightEventRadius);
+    CPedSquad* squad = FindSquadOfPed(ped);
+    if (squad && squad->scriptOwned != 1) {
+        light.responseTaskType = kSquadLightResponse;
+        CEventForGroup wrapper(ped, light.Copy());
+        squad->TakeEvent(&wrapper);
+    } else if (!ped->IsPlayerType() && ped->creatorKind != PED_CREATOR_MISSION && ped->pedType != 6 && ped->mind) {
+        light.responseTaskType = kPedLightResponse;
+        ped->mind->eventQueue.Post(light, 0);
+    }
+}
+
 } // namespace
 
 void CAircraftTraffic::Init()
@@ -184,6 +227,7 @@ void CAircraftTraffic::CreatePending()
             heli->driveState.cruiseSpeed = 50;
             heli->vehicleFlags |= kChasingCopFlag;
             SetEngine(heli);
+            ChoosePatrolTarget(heli);
         }
     } else {
         const bool large = model == kAirliners[0] || model == kAirliners[1];

@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "Code/ai/PedMind.h"
 #include "Code/objects/ProjectileManager.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/paths/DriveMissions.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/RoamTasks.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "TrafficFixture.h"
@@ -236,6 +240,32 @@ TEST_F(AircraftMissionsTest, FollowedTrafficCarIsStartledIntoDrivingOff)
     h->driveState.SetTargetEntity(nullptr);
     delete h;
     delete car;
+}
+
+TEST_F(AircraftMissionsTest, FollowedRoamingPedSprintsOffOnlyOnceTheHelicopterArrives)
+{
+    const struct {
+        float pedX;
+        int32_t moveMode;
+        bool flagLeft;
+    } cases[] = {{10.0f, 7, false}, {30.0f, 4, true}};
+    for (const auto& c : cases) {
+        CPedEntity* ped = new CPedEntity(4);
+        ped->SetPosition(CVec3(c.pedX, 0, 0));
+        ASSERT_NE(ped->mind, nullptr);
+        auto* roam = static_cast<CTaskComplexRoam*>(CTaskComplexRoam::CreateForPed(ped));
+        ped->mind->taskManager.AssignPrimary(roam, CPedTaskManager::kSlotDefault);
+        ASSERT_EQ(ped->mind->taskManager.CurrentPrimary(), roam);
+        CHelicopterEntity* h = Heli(0, 0, 30, DriveMission::HeliFollowEntity);
+        h->driveState.SetTargetEntity(ped);
+        h->driveState.SetFlag(DRIVE_FLAG_STARTLE_TARGET_ON_ARRIVAL, true);
+        Fly(h);
+        EXPECT_EQ(roam->moveMode, c.moveMode) << "ped at " << c.pedX;
+        EXPECT_EQ(h->driveState.HasFlag(DRIVE_FLAG_STARTLE_TARGET_ON_ARRIVAL), c.flagLeft);
+        h->driveState.SetTargetEntity(nullptr);
+        delete h;
+        delete ped;
+    }
 }
 
 TEST_F(AircraftMissionsTest, CrashSpinsTurnBySeedBit)

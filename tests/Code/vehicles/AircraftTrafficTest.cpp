@@ -5,11 +5,16 @@
 #include <vector>
 
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/EntitySearch.h"
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/RoamTasks.h"
 #include "Code/vehicles/AircraftTraffic.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PlaneEntity.h"
@@ -255,6 +260,130 @@ TEST_F(AircraftTrafficTest, SpawnPointsLieOnARingAroundThePlayerAndHeadAcrossThe
         EXPECT_LE(target.y, 51.0f);
         EXPECT_NEAR(std::cos(heading), (target.x - position.x) / std::hypot(target.x - position.x, target.y - position.y),
                     1e-4f);
+    }
+}
+
+// An entity facing along +x or -x at a point on the x axis.
+void FaceAlongX(CWorldEntity* e, float x, bool towardMinusX)
+{
+    e->EnsureMatrix();
+    CPlacementMatrix& m = e->GetFullMatrix();
+    m.MakeIdentity();
+    m.forward = CVec3(towardMinusX ? -1.0f : 1.0f, 0, 0);
+    m.right = CVec3(0, towardMinusX ? 1.0f : -1.0f, 0);
+    m.position = CVec3(x, 0, 0);
+}
+
+TEST_F(AircraftTrafficTest, TheNearestTrafficCarFacingThePlayerIsFound)
+{
+    // The player stands at the origin; the search is from (100, 0). Nearer cars fail one rule each.
+    const struct {
+        float x;
+        bool facesPlayer;
+        int32_t kind;
+        uint8_t source, status;
+    } cars[] = {
+        {50.0f, true, 0, 1, VEHICLE_STATUS_TRAFFIC},    // the answer
+        {90.0f, false, 0, 1, VEHICLE_STATUS_TRAFFIC},   // faces away
+        {95.0f, true, 0, 2, VEHICLE_STATUS_TRAFFIC},    // a mission car
+        {96.0f, true, 0, 1, VEHICLE_STATUS_PHYSICS},    // off the roads
+        {97.0f, true, 3, 1, VEHICLE_STATUS_TRAFFIC},    // a helicopter
+    };
+    std::vector<CVehicleEntity*> made;
+    for (const auto& c : cars) {
+        CVehicleEntity* v = Car(400, c.source);
+        FaceAlongX(v, c.x, c.facesPlayer);
+        v->vehicleKind = c.kind;
+        v->SetStatus(c.status);
+        made.push_back(v);
+    }
+    EXPECT_EQ(FindNearestTrafficCarFacing(100, 0, 0, 0, 0), made[0]);
+    FaceAlongX(made[1], 90.0f, true);
+    EXPECT_EQ(FindNearestTrafficCarFacing(100, 0, 0, 0, 0), made[1]);
+    // Beyond 9999.9 nothing counts.
+    EXPECT_EQ(FindNearestTrafficCarFacing(20100, 0, 30000, 0, 0), nullptr);
+}
+
+TEST_F(AircraftTrafficTest, TheNearestStreetPedFacingThePlayerIsFound)
+{
+    const struct {
+        float x;
+        bool facesPlayer;
+        int32_t type;
+        bool roaming, dead;
+    } peds[] = {
+        {40.0f, true, 9, false, false},   // a gang member: the answer
+        {90.0f, false, 4, false, false},  // faces away
+        {91.0f, true, 6, false, false},   // police
+        {92.0f, true, 5, false, false},   // not a street type
+        {93.0f, true, 4, true, false},    // roaming
+        {94.0f, true, 17, false, true},   // dead
+    };
+    std::vector<CPedEntity*> made;
+    for (const auto& c : peds) {
+        CPedEntity* p = Ped(c.type);
+        FaceAlongX(p, c.x, c.facesPlayer);
+        if (c.dead)
+            p->pedState = PED_DEAD;
+        if (c.roaming) {
+            ASSERT_NE(p->mind, nullptr);
+            p->mind->taskManager.AssignPrimary(CTaskComplexRoam::CreateForPed(p), CPedTaskManager::kSlotDefault);
+        }
+        made.push_back(p);
+    }
+    EXPECT_EQ(FindNearestStreetPedFacing(100, 0, 0, 0, 0), made[0]);
+    made[5]->pedState = PED_IDLE;
+    made[5]->pedType = 16;
+    EXPECT_EQ(FindNearestStreetPedFacing(100, 0, 0, 0, 0), made[5]);
+    for (CPedEntity* p : made)
+        delete p;
+}
+
+TEST_F(AircraftTrafficTest, APatrolHelicopterLightsUpAStreetPedOrATrafficCar)
+{
+    // Only a ped to find: the ped half of the draws follows it and warns it; the car half finds nothing and flies
+    // its heading. A mission ped is followed but not warned.
+    for (const uint8_t creator : {PED_CREATOR_RANDOM, PED_CREATOR_MISSION}) {
+        int32_t followed = 0, unfollowed = 0;
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            CPedEntity* ped = Ped(4);
+            ped->creatorKind = creator;
+            FaceAlongX(ped, 30.0f, true);
+            ASSERT_NE(ped->mind, nullptr);
+            GameRandomSeed(seed);
+            CAircraftTraffic::aircraftSpawnPending = 1;
+            CAircraftTraffic::pendingAircraftModel = 497;
+            CAircraftTraffic::Update();
+            ASSERT_EQ(LiveVehicles(), 1);
+            CHelicopterEntity* heli = nullptr;
+            for (int32_t i = 0; i < CEntityPools::ms_vehiclePool->m_count; ++i)
+                if (CEntityPools::ms_vehiclePool->IsInUse(i))
+                    heli = static_cast<CHelicopterEntity*>(CEntityPools::ms_vehiclePool->Slot(i));
+            ASSERT_NE(heli, nullptr);
+            const CEvent* light = ped->mind->eventQueue.FindByType(75);
+            if (heli->driveState.driveMission == DriveMission::HeliFollowEntity) {
+                ++followed;
+                EXPECT_EQ(heli->driveState.targetEntity, ped);
+                EXPECT_TRUE(heli->heliFlags & CHelicopterEntity::kSearchLightOnTarget);
+                EXPECT_TRUE(heli->driveState.HasFlag(DRIVE_FLAG_STARTLE_TARGET_ON_ARRIVAL));
+                EXPECT_TRUE(heli->driveState.HasFlag(DRIVE_FLAG_TIME_LIMIT));
+                if (creator == PED_CREATOR_RANDOM) {
+                    ASSERT_NE(light, nullptr);
+                    EXPECT_EQ(static_cast<const CEventEditableResponse*>(light)->responseTaskType, 911);
+                    EXPECT_FLOAT_EQ(static_cast<const CEventKind75*>(light)->radius, 200.0f);
+                } else {
+                    EXPECT_EQ(light, nullptr);
+                }
+            } else {
+                ++unfollowed;
+                EXPECT_EQ(heli->driveState.driveMission, DriveMission::HeliHeading);
+                EXPECT_EQ(light, nullptr);
+            }
+            delete ped;
+            ClearSky();
+        }
+        EXPECT_GT(followed, 0);
+        EXPECT_GT(unfollowed, 0);
     }
 }
 
