@@ -28,6 +28,7 @@
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleWeapons.h"
 #include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxSystem.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ constexpr int32_t kDriverDoor = 2;
 constexpr int32_t kHoverHandlingModel = 425;
 constexpr uint16_t kHoverNozzle = 3000;
 constexpr uint32_t kInWater = 1u << 8;   // second entity flag word
+constexpr int32_t kMouseSensitivityX = 31;   // "MOB_MSX"
+constexpr int32_t kMouseSensitivityY = 32;   // "MOB_MSY"
+constexpr float kSmokeNearCamera = 80.0f;
 
 const CFlyingHandling* FlyingOf(const CVehicleEntity* v) { return static_cast<const CFlyingHandling*>(v->specialHandling); }
 
@@ -130,6 +134,12 @@ void CPlaneEntity::ControlStep()
     CVehicleWeapons::ProcessVehicleWeapons(this);
     if (damageSmokeFx) {
         damageSmokeTime -= static_cast<int32_t>(CFrameClock::timeStep * 20.0f);
+        if (const CFxInstance* smoke = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE)) {
+            const CVec3 at(damageSmokeFx->position[0], damageSmokeFx->position[1], damageSmokeFx->position[2]);
+            const CFxParticleParams look(0.0f, 0.0f, 0.0f, 0.2f, 1.0f, 1.0f, 0.1f);
+            smoke->EmitParticle(at, moveSpeed * -5.0f, look, 0, 0.0f, -1.0f, 1.2f, 0.6f);
+            smoke->EmitParticle(at, moveSpeed * -5.0f, look, 0, 0.05f, -1.0f, 1.2f, 0.6f);
+        }
         if (damageSmokeTime <= 0 || IsSunk()) {
             CFxInstance::MarkForDestruction(damageSmokeFx);
             damageSmokeFx = nullptr;
@@ -229,14 +239,14 @@ void CPlaneEntity::ProcessPlayerControls(int32_t player)
             rollSource = -1.0f;
         else
             rollSource = 0.12f * CControlPad::mouseCurrent.deltaX;
-        rollSource *= 0.5f + 0.5f * static_cast<float>(CMobileSettings::GetValue(31)) / 100.0f;
+        rollSource *= 0.5f + 0.5f * static_cast<float>(CMobileSettings::GetValue(kMouseSensitivityX)) / 100.0f;
         if (CInputDevices::IsActionDown(MAPPING_FLIGHT_ALT_DOWN, nullptr))
             pitchSource = 1.0f;
         else if (CInputDevices::IsActionDown(MAPPING_FLIGHT_ALT_UP, nullptr))
             pitchSource = -1.0f;
         else
             pitchSource = 0.08f * CControlPad::mouseCurrent.deltaY;
-        pitchSource *= 0.5f + 0.5f * static_cast<float>(CMobileSettings::GetValue(32)) / 100.0f;
+        pitchSource *= 0.5f + 0.5f * static_cast<float>(CMobileSettings::GetValue(kMouseSensitivityY)) / 100.0f;
         if (m_modelIndex == 513) {
             rollSource *= 0.75f;
             pitchSource *= 0.75f;
@@ -344,27 +354,51 @@ void CPlaneEntity::ProcessFlight()
             pitchBias += 0.5f;
     }
 
+    float throttleBias = 0.0f;
     if (m_modelIndex != kRemoteModel) {
         const float speed = moveSpeed.Length();
+        const float m = std::min(3.0f * speed, 1.0f);
+        const bool seen = status == VEHICLE_STATUS_PLAYER ||
+                          (GetPosition() - CGameCamera::cameraMatrix.position).Length() < kSmokeNearCamera;
         for (int32_t c = 12; c <= 20; ++c) {
             const int32_t level = damage.AircraftPartState(c);
             if (level <= 0 || !HasComponent(c))
                 continue;
             const float L = static_cast<float>(level);
-            const float G = std::min(3.0f * speed, 1.0f) * L * L;
+            const float G = m * L * L;
             auto shake = [&](float& control) {
                 control *= 1.0f - 0.2f * L;
                 control += step * G * (0.1f * GameRandomUnit() - 0.05f);
             };
-            if (c == 16)
+            float E = 0.0f;
+            float* bias = &throttleBias;
+            if (c == 16) {
                 shake(rudderControl);
-            else if (c == 17 || c == 18)
+                E = 0.2f * L;
+                bias = &rudderBias;
+            } else if (c == 17 || c == 18) {
                 shake(pitchControl);
-            else if (c == 19 || c == 20)
+                E = 0.15f * L;
+                bias = &pitchBias;
+            } else if (c == 19 || c == 20) {
                 shake(rollControl);
-            else if (throttleControl > 0.0f)
-                throttleControl += 0.2f * L * L * step * (1.6f * GameRandomUnit() + 0.2f) *
-                                   (std::sin(2.0f * 3.14159265f * static_cast<float>(flightTime) / 2500.0f) - 1.0f);
+                E = 0.25f * L;
+                bias = &rollBias;
+            } else {
+                if (throttleControl > 0.0f)
+                    throttleControl += 0.2f * L * L * step * (1.6f * GameRandomUnit() + 0.2f) *
+                                       (std::sin(2.0f * 3.14159265f * static_cast<float>(flightTime) / 2500.0f) - 1.0f);
+                E = 0.5f * L;
+            }
+            // A loose surface flaps in the airflow and adds its swing to the input.
+            for (CVehicleLoosePanel& panel : loosePanels)
+                if (panel.partId == c) {
+                    panel.offsetSpeeds[1] += step * G * (0.004f * GameRandomUnit() - 0.002f);
+                    *bias += (c == 19 ? 10.0f : -10.0f) * panel.offsets[1];
+                    break;
+                }
+            if (E > 0.0f && !IsSunk() && (m > 0.3f || (GameRandom() & 7) == 0) && seen)
+                EmitPartSmoke(c, E);
         }
     }
 
@@ -390,10 +424,10 @@ void CPlaneEntity::ProcessFlight()
         }
         const bool engine = (vehicleFlags & VehicleFlag::engineOn) != 0;
         const float rudder = rudderControl + rudderBias, pitch = pitchControl + pitchBias;
-        const float roll = rollControl + rollBias;
+        const float roll = rollControl + rollBias, throttle = throttleControl + throttleBias;
         if (m_modelIndex == kRemoteModel) {
             if (engine && !IsSunk())
-                CVehicleEntity::ProcessFlight(1, rudder, pitch, roll, throttleControl);
+                CVehicleEntity::ProcessFlight(1, rudder, pitch, roll, throttle);
         } else if (engine && (enginePower > kLowestPower || moveSpeed.LengthSquared() > 0.05f)) {
             if (status == VEHICLE_STATUS_PLAYER && m_modelIndex == kNozzleModel && nozzle >= kHoverNozzle) {
                 // Hovering on the nozzles flies with the helicopter's handling.
@@ -403,10 +437,10 @@ void CPlaneEntity::ProcessFlight()
                     specialHandling = CHandlingData::Store().FlyingHandlingFor(
                         static_cast<CVehicleModelDef*>(def)->handlingIndex);
                 if (throttleControl > 0.0f || WheelsOnGround() < 4 || !(m_physicalFlags & kInWater))
-                    CVehicleEntity::ProcessFlight(6, rudder, pitch, -roll, throttleControl * 0.25f);
+                    CVehicleEntity::ProcessFlight(6, rudder, pitch, -roll, throttle * 0.25f);
                 specialHandling = own;
             } else {
-                CVehicleEntity::ProcessFlight(3, rudder, pitch, roll, throttleControl);
+                CVehicleEntity::ProcessFlight(3, rudder, pitch, roll, throttle);
             }
         }
     } else if (enginePower > step * 0.001f) {
@@ -415,6 +449,23 @@ void CPlaneEntity::ProcessFlight()
         enginePower = 0.0f;
         vehicleFlags &= ~VehicleFlag::engineOn;
     }
+}
+
+void CPlaneEntity::EmitPartSmoke(int32_t component, float spread)
+{
+    const CFxInstance* smoke = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE);
+    if (!smoke || component >= kPartCount || !partFrames[component])
+        return;
+    const SgV3d& local = partFrames[component]->modelling.pos;
+    CVec3 at = MultiplyPoint(GetFullMatrix(), CVec3(local.x, local.y, local.z));
+    at.x += spread * (2.0f * GameRandomUnit() - 1.0f);
+    at.y += spread * (2.0f * GameRandomUnit() - 1.0f);
+    at.z += spread * (2.0f * GameRandomUnit() - 1.0f);
+    const CVec3 velocity(12.5f * moveSpeed.x * (0.9f + 0.2f * GameRandomUnit()),
+                         12.5f * moveSpeed.y * (0.9f + 0.2f * GameRandomUnit()),
+                         12.5f * moveSpeed.z * (0.9f + 0.2f * GameRandomUnit()));
+    smoke->EmitParticle(at, velocity, CFxParticleParams(0.0f, 0.0f, 0.0f, 0.2f, 1.0f, 1.0f, spread), 0, 0.0f, -1.0f,
+                        1.2f, 0.6f);
 }
 
 CVec3 CPlaneEntity::HingeAxis(int32_t part, int32_t dummy, const CVec3& fallback) const

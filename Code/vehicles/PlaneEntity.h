@@ -115,6 +115,8 @@ public:
     // The nearest existing component frame 12..24 to a point (within 1000), -1 when none.
     int32_t NearestComponent(const CVec3& point) const;
 
+    // One smoke puff from a damaged component's frame, spread at random by up to `spread` and living as long.
+    void EmitPartSmoke(int32_t component, float spread);
     // The hinge axis of a control surface: from its frame toward the model's dummy, or the fallback without one.
     CVec3 HingeAxis(int32_t part, int32_t dummy, const CVec3& fallback) const;
     bool IsRemoteControlModel() const { return m_modelIndex == kRemoteModel; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
@@ -10,6 +11,7 @@
 #include "Code/paths/DriveMissions.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/vehicles/PlaneEntity.h"
+#include "Code/worldfx/FxInstance.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 
 namespace {
@@ -283,6 +285,71 @@ TEST_F(PlaneTest, DrawingTurnsTheRudderAndSpinsThePropellers)
     p->partFrames[CPlaneEntity::kFirstPropellerPart + 1] = nullptr;
     SgFrameDestroy(rudder);
     SgFrameDestroy(propeller);
+}
+
+std::vector<CFxInstance::Particle> planeSmokePuffs;
+
+void CollectPlaneSmoke(const CFxInstance::Particle& particle) { planeSmokePuffs.push_back(particle); }
+
+TEST_F(PlaneTest, DamageSmokePuffsAgainstTheFlightUntilItBurnsOut)
+{
+    CPlaneEntity* p = NewPlane(50.0f);
+    p->SetStatus(VEHICLE_STATUS_PHYSICS);
+    p->damageSmokeFx = CFxInstance::Create("fire_med", nullptr, nullptr);
+    ASSERT_NE(p->damageSmokeFx, nullptr);
+    p->damageSmokeFx->SetLocalPosition(1.0f, 2.0f, 53.0f);
+    p->damageSmokeTime = 30;
+    p->moveSpeed = CVec3(0, 0.5f, 0);
+    planeSmokePuffs.clear();
+    CFxInstance::ms_particleObserver = CollectPlaneSmoke;
+    p->ControlStep();
+    CFxInstance::ms_particleObserver = nullptr;
+
+    ASSERT_EQ(planeSmokePuffs.size(), 2u);
+    for (const CFxInstance::Particle& puff : planeSmokePuffs) {
+        EXPECT_STREQ(puff.effect->name, "prt_smoke_huge");
+        EXPECT_NEAR(puff.position.z, 53.0f, 1e-5f);
+        EXPECT_NEAR(puff.velocity.y, p->moveSpeed.y * -5.0f, 1e-5f);
+        EXPECT_FLOAT_EQ(puff.params.alpha, 0.2f);
+        EXPECT_FLOAT_EQ(puff.params.lifeFactor, 0.1f);
+        EXPECT_FLOAT_EQ(puff.params.red, 0.0f);
+    }
+    ASSERT_NE(p->damageSmokeFx, nullptr) << "10 ms of smoke left";
+    p->ControlStep();
+    EXPECT_EQ(p->damageSmokeFx, nullptr);
+}
+
+TEST_F(PlaneTest, ADamagedPartSmokesFromItsFrameUnlessThePlaneHasSunk)
+{
+    CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c == 19; };
+    CPlaneEntity* p = NewPlane(50.0f);
+    p->GetFullMatrix().MakeIdentity();
+    p->SetPosition(CVec3(0, 0, 50));
+    SgFrame* aileron = SgFrameCreate();
+    const SgV3d wing{3.0f, 0.0f, 0.0f};
+    SgFrameTranslate(aileron, &wing, SG_COMBINE_REPLACE);
+    p->partFrames[CPlaneEntity::kAileronPart] = aileron;
+    p->SetStatus(VEHICLE_STATUS_PLAYER);
+    p->damage.SetAircraftPartState(19, 2);
+    p->moveSpeed = CVec3(0, 1.0f, 0);
+    planeSmokePuffs.clear();
+    CFxInstance::ms_particleObserver = CollectPlaneSmoke;
+    p->ProcessFlight();
+    ASSERT_EQ(planeSmokePuffs.size(), 1u);
+    const CFxInstance::Particle& puff = planeSmokePuffs[0];
+    EXPECT_NEAR(puff.position.x, 3.0f, 0.5f + 1e-4f);
+    EXPECT_NEAR(puff.position.z, 50.0f, 0.5f + 1e-4f);
+    EXPECT_FLOAT_EQ(puff.params.lifeFactor, 0.5f) << "an aileron at level 2 smokes for 0.25 x 2";
+    EXPECT_GE(puff.velocity.y, 12.5f * 0.9f - 1e-4f);
+    EXPECT_LE(puff.velocity.y, 12.5f * 1.1f + 1e-4f);
+
+    planeSmokePuffs.clear();
+    p->vehicleFlags |= CPlaneEntity::kFlagUnderWater;
+    p->ProcessFlight();
+    EXPECT_TRUE(planeSmokePuffs.empty());
+    CFxInstance::ms_particleObserver = nullptr;
+    p->partFrames[CPlaneEntity::kAileronPart] = nullptr;
+    SgFrameDestroy(aileron);
 }
 
 } // namespace
