@@ -29,6 +29,7 @@
 #include "Code/vehicles/VehicleWeapons.h"
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/ShadowStore.h"
 
 namespace {
 
@@ -514,6 +515,17 @@ void CPlaneEntity::PrepareDraw()
         if (SgAtomic* a = FirstAtomicOf(frame))
             SetPartMaterialByte(a, i % 2 == 0 ? 255 : 0);
     }
+
+    // Loose panels swing with the change of speed since the last frame.
+    for (int32_t i = 0; i < 3; ++i) {
+        CVehicleLoosePanel& panel = loosePanels[i];
+        if (panel.partId < kPartCount && partFrames[panel.partId])
+            panel.Process(this, partFrames[panel.partId], prevMoveSpeed, prevTurnSpeed, 0.03f, 0.98f);
+    }
+    prevMoveSpeed = moveSpeed + m_moveCorrection;
+    prevTurnSpeed = turnSpeed + m_turnCorrection;
+    const bool airliner = m_modelIndex == 577 || m_modelIndex == 592;
+    CShadowStore::QueueVehicleShadow(this, m_modelIndex == kHoverPadModel ? 0 : (airliner ? 5 : 3));
 }
 
 void CPlaneEntity::Draw()

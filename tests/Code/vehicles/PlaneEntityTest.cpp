@@ -12,6 +12,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/ShadowStore.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 
 namespace {
@@ -348,6 +349,32 @@ TEST_F(PlaneTest, ADamagedPartSmokesFromItsFrameUnlessThePlaneHasSunk)
     p->ProcessFlight();
     EXPECT_TRUE(planeSmokePuffs.empty());
     CFxInstance::ms_particleObserver = nullptr;
+    p->partFrames[CPlaneEntity::kAileronPart] = nullptr;
+    SgFrameDestroy(aileron);
+}
+
+TEST_F(PlaneTest, DrawingSwingsALoosePanelByTheJoltAndCastsAShadow)
+{
+    CPlaneEntity* p = NewPlane(50.0f);
+    p->GetFullMatrix().MakeIdentity();
+    SgFrame* aileron = SgFrameCreate();
+    const SgV3d wing{3.0f, 0.0f, 0.0f};
+    SgFrameTranslate(aileron, &wing, SG_COMBINE_REPLACE);
+    p->partFrames[CPlaneEntity::kAileronPart] = aileron;
+    p->loosePanels[0].Init(CPlaneEntity::kAileronPart, 0, -0.02f);
+    p->prevMoveSpeed = CVec3(0, 0, 0);
+    p->moveSpeed = CVec3(0, 0, 0.05f);   // a jolt upward since the last frame
+    const int32_t shadows = CShadowStore::vehicleShadows;
+    p->PrepareDraw();
+    EXPECT_NE(p->loosePanels[0].offsetSpeeds[1], 0.0f);
+    EXPECT_EQ(p->prevMoveSpeed.z, 0.05f) << "this frame's speed is kept for the next";
+    EXPECT_EQ(CShadowStore::vehicleShadows, shadows + 1);
+
+    // Without a further jolt the panel springs back toward rest.
+    const float swing = p->loosePanels[0].offsets[1];
+    for (int32_t i = 0; i < 400; ++i)
+        p->PrepareDraw();
+    EXPECT_LT(std::fabs(p->loosePanels[0].offsets[1]), std::fabs(swing));
     p->partFrames[CPlaneEntity::kAileronPart] = nullptr;
     SgFrameDestroy(aileron);
 }
