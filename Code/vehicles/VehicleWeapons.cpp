@@ -14,6 +14,7 @@
 #include "Code/objects/WeaponInstance.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -119,6 +120,13 @@ void Rumble(CVehicleEntity* v, uint8_t strength, bool remoteOnPadZero)
 }
 
 // The launch point of a kind on the current side (alternating every shot), moved forward by the step.
+// The vehicle's current frame matrix, the parent its muzzle flashes move with; null without a drawable.
+const SgMatrix* VehicleFrameMatrix(const CVehicleEntity* v)
+{
+    const SgFrame* frame = v->m_renderObject ? reinterpret_cast<const SgFrame*>(v->m_renderObject->parent) : nullptr;
+    return frame ? &frame->ltm : nullptr;
+}
+
 CVec3 NextLaunchPoint(CVehicleEntity* v, int32_t kind, bool lead)
 {
     CVec3 local = CVehicleWeapons::LaunchPoint(v, kind);
@@ -216,7 +224,7 @@ void CVehicleWeapons::ShowMuzzleFlash(CVehicleEntity* vehicle, int32_t, const CV
         }
         if (*array && index >= 0 && index < *count) {
             if (!(*array)[index])
-                (*array)[index] = CFxInstance::Create("gunflash", nullptr, nullptr);
+                (*array)[index] = CFxInstance::Create("gunflash", nullptr, VehicleFrameMatrix(vehicle));
             if (CFxInstance* fx = (*array)[index]) {
                 fx->SetLocalPosition(muzzle.x, muzzle.y, muzzle.z);
                 fx->Play();
@@ -460,6 +468,6 @@ void CVehicleWeapons::ProcessVehicleWeapons(CVehicleEntity* vehicle)
                                                     : static_cast<CPlaneEntity*>(vehicle)->weaponFxCount;
         for (int32_t i = 0; array && i < n; ++i)
             if (array[i])
-                array[i]->parent = nullptr;
+                array[i]->parent = VehicleFrameMatrix(vehicle);
     }
 }

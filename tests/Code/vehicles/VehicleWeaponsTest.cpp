@@ -3,9 +3,11 @@
 #include "Code/objects/LockOnReticles.h"
 #include "Code/objects/ProjectileManager.h"
 #include "Code/objects/WeaponInstance.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleWeapons.h"
+#include "Code/worldfx/FxInstance.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 
 namespace {
@@ -196,6 +198,33 @@ TEST_F(VehicleWeaponsTest, TargetingValuesAndMuzzlePointsByModel)
     CVehicleEntity* jet = Car(520);
     EXPECT_FLOAT_EQ(CVehicleWeapons::LaunchPoint(jet, 2).x, 3.92f);
     delete jet;
+}
+
+TEST_F(VehicleWeaponsTest, MuzzleFlashesRideOnTheAircraftsCurrentFrame)
+{
+    SgFrame* first = SgFrameCreate();
+    SgFrame* second = SgFrameCreate();
+    SgObject drawable{};
+    drawable.parent = first;
+    auto* jet = Armed<CPlaneEntity>(520, CVehicleWeapons::kGun, true);
+    jet->m_renderObject = &drawable;
+    HoldFor(jet, 18);
+    ASSERT_NE(jet->weaponFxArray, nullptr);
+    ASSERT_EQ(jet->weaponFxCount, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_NE(jet->weaponFxArray[i], nullptr) << i;
+        EXPECT_STREQ(jet->weaponFxArray[i]->name, "gunflash");
+        EXPECT_EQ(jet->weaponFxArray[i]->parent, &first->ltm);
+    }
+    // The drawable moves to a new frame: the flashes follow on the next step, fired or not.
+    drawable.parent = second;
+    jet->vehicleFlags &= ~CVehicleWeapons::kAiWantsToFire;
+    CVehicleWeapons::ProcessVehicleWeapons(jet);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(jet->weaponFxArray[i]->parent, &second->ltm);
+    jet->m_renderObject = nullptr;
+    SgFrameDestroy(first);
+    SgFrameDestroy(second);
 }
 
 } // namespace
