@@ -29,6 +29,7 @@
 #include "Code/vehicles/VehicleWeapons.h"
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/Markers.h"
 #include "Code/worldfx/ShadowStore.h"
 
 namespace {
@@ -516,6 +517,32 @@ void CPlaneEntity::PrepareDraw()
             SetPartMaterialByte(a, i % 2 == 0 ? 255 : 0);
     }
 
+    // Gear doors open with the gear's travel.
+    struct GearDoor {
+        float angle;
+        bool aboutY;
+    };
+    struct GearDoors {
+        int32_t model;
+        GearDoor doors[4];
+    };
+    static constexpr GearDoors kGearDoors[] = {
+        {476, {{-1.4835298f, true}, {1.4835298f, true}, {0.0f, false}, {0.0f, false}}},
+        {519, {{-1.4835298f, true}, {1.4835298f, true}, {2.268928f, false}, {0.0f, false}}},
+        {577, {{-1.4835298f, true}, {1.4835298f, true}, {2.268928f, false}, {0.0f, false}}},
+        {520, {{-1.5707964f, false}, {-1.5707964f, false}, {-1.3962635f, false}, {2.268928f, false}}},
+        {553, {{1.308997f, false}, {1.308997f, false}, {0.0f, false}, {0.0f, false}}},
+        {592, {{2.268928f, false}, {2.268928f, false}, {-2.268928f, false}, {0.0f, false}}},
+    };
+    for (const GearDoors& g : kGearDoors) {
+        if (g.model != m_modelIndex)
+            continue;
+        for (int32_t i = 0; i < 4; ++i)
+            if (g.doors[i].angle != 0.0f)
+                TurnFrame(partFrames[kFirstGearDoorPart + i], g.doors[i].aboutY ? CVec3(0, 1, 0) : CVec3(1, 0, 0),
+                          g.doors[i].angle * std::fabs(gearPosition));
+    }
+
     // Loose panels swing with the change of speed since the last frame.
     for (int32_t i = 0; i < 3; ++i) {
         CVehicleLoosePanel& panel = loosePanels[i];
@@ -526,6 +553,28 @@ void CPlaneEntity::PrepareDraw()
     prevTurnSpeed = turnSpeed + m_turnCorrection;
     const bool airliner = m_modelIndex == 577 || m_modelIndex == 592;
     CShadowStore::QueueVehicleShadow(this, m_modelIndex == kHoverPadModel ? 0 : (airliner ? 5 : 3));
+
+    // Wing-tip trails, brighter the faster the air flows across the wings.
+    if (m_modelIndex != kRemoteModel && m_modelIndex != kHoverPadModel && !IsSunk()) {
+        const CFlyingHandling* flying = FlyingOf(this);
+        const CVehicleStructure* structure = nullptr;
+        if (CModelDef* def = CModelDefStore::Get(m_modelIndex); def && def->GetModelType() == MODEL_TYPE_VEHICLE)
+            structure = static_cast<CVehicleModelDef*>(def)->structure;
+        if (flying && structure) {
+            const CPlacementMatrix& m = GetFullMatrix();
+            const float lift = std::fabs(CVec3::Dot(moveSpeed, m.up)) * flying->values[11 - 1] * 6400.0f - 32.0f;
+            const uint8_t alpha = static_cast<uint8_t>(std::clamp(lift, 0.0f, 255.0f));
+            const CVec3 tip = structure->dummies[kWingTipDummy];
+            const CColourRgba colour{255, 255, 255, alpha};
+            for (int32_t side = 0; side < 2; ++side) {
+                const float x = side == 0 ? tip.x : -tip.x;
+                const float inward = side == 0 ? -0.1f : 0.1f;
+                CMarkers::QueueStreak(reinterpret_cast<const char*>(this) + side, colour,
+                                      MultiplyPoint(m, CVec3(x, tip.y, tip.z)),
+                                      MultiplyPoint(m, CVec3(x + inward, tip.y, tip.z)));
+            }
+        }
+    }
 }
 
 void CPlaneEntity::Draw()

@@ -29,9 +29,11 @@ public:
     static constexpr int32_t kRudderPart = 16;
     static constexpr int32_t kElevatorPart = 17;
     static constexpr int32_t kAileronPart = 19;
+    static constexpr int32_t kFirstGearDoorPart = 21;
     static constexpr int32_t kAileronDummy = 9;
     static constexpr int32_t kElevatorDummy = 10;
     static constexpr int32_t kRudderDummy = 11;
+    static constexpr int32_t kWingTipDummy = 12;
 
     float pitchControl = 0.0f;
     float rollControl = 0.0f;

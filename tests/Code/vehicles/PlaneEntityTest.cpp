@@ -379,4 +379,32 @@ TEST_F(PlaneTest, DrawingSwingsALoosePanelByTheJoltAndCastsAShadow)
     SgFrameDestroy(aileron);
 }
 
+TEST_F(PlaneTest, GearDoorsOpenWithTheGearsTravel)
+{
+    CPlaneEntity* p = NewPlane(50.0f);
+    SgFrame* doors[3] = {SgFrameCreate(), SgFrameCreate(), SgFrameCreate()};
+    for (int32_t i = 0; i < 3; ++i)
+        p->partFrames[CPlaneEntity::kFirstGearDoorPart + i] = doors[i];
+    const SgV3d untouched = doors[2]->modelling.right;
+    const struct {
+        float gear;
+        float angle;
+    } cases[] = {{0.0f, 0.0f}, {-0.5f, 0.5f * 1.4835298f}, {0.25f, 0.25f * 1.4835298f}, {1.0f, 1.4835298f}};
+    for (const auto& c : cases) {
+        p->gearPosition = c.gear;
+        p->PrepareDraw();
+        // Model 476: the first two doors turn about y, opposite ways; it has no third.
+        EXPECT_NEAR(doors[0]->modelling.right.x, std::cos(c.angle), 1e-4f) << c.gear;
+        EXPECT_NEAR(std::fabs(doors[0]->modelling.right.z), std::sin(c.angle), 1e-4f) << c.gear;
+        EXPECT_NEAR(doors[0]->modelling.right.z, -doors[1]->modelling.right.z, 1e-4f) << c.gear;
+        EXPECT_NEAR(doors[0]->modelling.up.y, 1.0f, 1e-4f) << "about y only";
+        EXPECT_EQ(doors[2]->modelling.right.x, untouched.x);
+        EXPECT_EQ(doors[2]->modelling.right.z, untouched.z);
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        p->partFrames[CPlaneEntity::kFirstGearDoorPart + i] = nullptr;
+        SgFrameDestroy(doors[i]);
+    }
+}
+
 } // namespace
