@@ -501,8 +501,20 @@ void CPlaneEntity::PrepareDraw()
         TurnFrame(partFrames[kRudderPart], HingeAxis(kRudderPart, kRudderDummy, CVec3(0, 0, 1)),
                   rudderControl * 0.69813174f);
         const CVec3 aileron = HingeAxis(kAileronPart, kAileronDummy, CVec3(1, 0, 0));
-        TurnFrame(partFrames[kAileronPart], aileron, rollControl * -0.5235988f);
-        TurnFrame(partFrames[kAileronPart + 1], CVec3(-aileron.x, aileron.y, aileron.z), rollControl * -0.5235988f);
+        // With the gear not fully up the ailerons of a plane with flaps also drop and reach back as flaps.
+        const CFlyingHandling* flying = FlyingOf(this);
+        const bool flaps = flying && flying->values[13 - 1] > 1.0f && std::fabs(gearPosition) < 1.0f &&
+                           (partFrames[kFirstGearDoorPart] || partFrames[kFirstGearDoorPart + 1]);
+        const float drop = flaps ? 0.3f * (1.0f - std::fabs(gearPosition)) : 0.0f;
+        TurnFrame(partFrames[kAileronPart], aileron, rollControl * -0.5235988f + drop);
+        TurnFrame(partFrames[kAileronPart + 1], CVec3(-aileron.x, aileron.y, aileron.z),
+                  rollControl * -0.5235988f - drop);
+        if (flaps && aileron.x != 0.0f && aileron.y == 0.0f && aileron.z == 0.0f) {
+            const float k = 0.5f * (1.0f - std::fabs(gearPosition));
+            for (int32_t i = 0; i < 2; ++i)
+                if (SgFrame* frame = partFrames[kAileronPart + i])
+                    frame->modelling.up.y *= 1.0f + k;
+        }
         const CVec3 elevator = HingeAxis(kElevatorPart, kElevatorDummy, CVec3(1, 0, 0));
         TurnFrame(partFrames[kElevatorPart], elevator, pitchControl * 0.43633232f);
         TurnFrame(partFrames[kElevatorPart + 1], CVec3(-elevator.x, elevator.y, elevator.z),

@@ -407,4 +407,39 @@ TEST_F(PlaneTest, GearDoorsOpenWithTheGearsTravel)
     }
 }
 
+TEST_F(PlaneTest, AileronsDropAsFlapsWhileTheGearIsNotFullyUp)
+{
+    m_flying.values[13 - 1] = 1.5f;   // a plane with flaps
+    CPlaneEntity* p = NewPlane(50.0f);
+    SgFrame* left = SgFrameCreate();
+    SgFrame* right = SgFrameCreate();
+    SgFrame* gearDoor = SgFrameCreate();
+    p->partFrames[CPlaneEntity::kAileronPart] = left;
+    p->partFrames[CPlaneEntity::kAileronPart + 1] = right;
+    p->SetStatus(VEHICLE_STATUS_PHYSICS);
+    const struct {
+        bool door;
+        float gear, drop, stretch;
+    } cases[] = {
+        {true, 0.0f, 0.3f, 1.5f},      // gear down: the full drop, half as long again
+        {true, -0.5f, 0.15f, 1.25f},   // lowering half way
+        {true, 1.0f, 0.0f, 1.0f},      // gear up: no flaps
+        {false, 0.0f, 0.0f, 1.0f},     // no gear-door frame: no flaps
+    };
+    for (const auto& c : cases) {
+        p->partFrames[CPlaneEntity::kFirstGearDoorPart] = c.door ? gearDoor : nullptr;
+        p->gearPosition = c.gear;
+        p->PrepareDraw();
+        // About the x axis: the y axis turns toward z by the drop and is stretched along y.
+        EXPECT_NEAR(left->modelling.up.y, std::cos(c.drop) * c.stretch, 1e-4f) << c.gear << " " << c.door;
+        EXPECT_NEAR(left->modelling.up.z, std::sin(c.drop), 1e-4f) << c.gear << " " << c.door;
+        EXPECT_NEAR(right->modelling.up.z, std::sin(c.drop), 1e-4f) << "the mirrored axis drops the same side";
+    }
+    for (int32_t part : {CPlaneEntity::kAileronPart, CPlaneEntity::kAileronPart + 1, CPlaneEntity::kFirstGearDoorPart})
+        p->partFrames[part] = nullptr;
+    SgFrameDestroy(left);
+    SgFrameDestroy(right);
+    SgFrameDestroy(gearDoor);
+}
+
 } // namespace
