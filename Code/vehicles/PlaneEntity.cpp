@@ -132,7 +132,10 @@ void CPlaneEntity::ControlStep()
         for (int32_t w = 0; w < 4; ++w)
             damage.SetWheelState(w, 2);
     CCarEntity::ControlStep();
-    pendingFlightSoundMs = 0;
+    if (pendingFlightSoundMs != 0) {
+        soundEmitter.flightSoundMs = pendingFlightSoundMs;
+        pendingFlightSoundMs = 0;
+    }
     CVehicleWeapons::ProcessVehicleWeapons(this);
     if (damageSmokeFx) {
         damageSmokeTime -= static_cast<int32_t>(CFrameClock::timeStep * 20.0f);

@@ -292,7 +292,7 @@ std::vector<CFxInstance::Particle> planeSmokePuffs;
 
 void CollectPlaneSmoke(const CFxInstance::Particle& particle) { planeSmokePuffs.push_back(particle); }
 
-TEST_F(PlaneTest, DamageSmokePuffsAgainstTheFlightUntilItBurnsOut)
+TEST_F(PlaneTest, DamageSmokePuffsAgainstTheFlightUntilItBurnsOutAndTheFlightSoundIsHandedOn)
 {
     CPlaneEntity* p = NewPlane(50.0f);
     p->SetStatus(VEHICLE_STATUS_PHYSICS);
@@ -300,12 +300,15 @@ TEST_F(PlaneTest, DamageSmokePuffsAgainstTheFlightUntilItBurnsOut)
     ASSERT_NE(p->damageSmokeFx, nullptr);
     p->damageSmokeFx->SetLocalPosition(1.0f, 2.0f, 53.0f);
     p->damageSmokeTime = 30;
+    p->pendingFlightSoundMs = 40;
     p->moveSpeed = CVec3(0, 0.5f, 0);
     planeSmokePuffs.clear();
     CFxInstance::ms_particleObserver = CollectPlaneSmoke;
     p->ControlStep();
     CFxInstance::ms_particleObserver = nullptr;
 
+    EXPECT_EQ(p->soundEmitter.flightSoundMs, 40u);
+    EXPECT_EQ(p->pendingFlightSoundMs, 0u);
     ASSERT_EQ(planeSmokePuffs.size(), 2u);
     for (const CFxInstance::Particle& puff : planeSmokePuffs) {
         EXPECT_STREQ(puff.effect->name, "prt_smoke_huge");
@@ -318,6 +321,7 @@ TEST_F(PlaneTest, DamageSmokePuffsAgainstTheFlightUntilItBurnsOut)
     ASSERT_NE(p->damageSmokeFx, nullptr) << "10 ms of smoke left";
     p->ControlStep();
     EXPECT_EQ(p->damageSmokeFx, nullptr);
+    EXPECT_EQ(p->soundEmitter.flightSoundMs, 40u) << "an empty count is not handed on";
 }
 
 TEST_F(PlaneTest, ADamagedPartSmokesFromItsFrameUnlessThePlaneHasSunk)
