@@ -109,7 +109,7 @@
 #include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/vehicles/VehicleKind4.h"
+#include "Code/vehicles/AircraftTraffic.h"
 #include "Code/worldfx/2dEffectPlugin.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/EnvironmentCycle.h"
@@ -544,7 +544,7 @@ void CGameApp::ReloadGame()
     GAME_STEP(InitialiseWorld());
     GAME_STEP(CEnvironmentCycle::ClearOverrides());
     GAME_STEP(CLockOnReticles::Init());
-    GAME_STEP(CVehicleKind4::ResetTraffic());
+    GAME_STEP(CAircraftTraffic::Init());
 
     if (loadPending) {
         DrawLoadingFrame();

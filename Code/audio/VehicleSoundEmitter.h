@@ -49,6 +49,8 @@ public:
         if (ms_observer.playerLeft)
             ms_observer.playerLeft(this);
     }
+    // INTERIM: the milliseconds of flight a plane's flight model handed over last; kept as set, nothing plays.
+    uint32_t flightSoundMs = 0;
     // INTERIM: the per-step update of the vehicle's engine and road sounds; the steps are counted, nothing plays.
     int32_t updates = 0;
     void Update() { ++updates; }

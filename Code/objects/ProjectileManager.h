@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+
+#include "Code/Core/Vec3.h"
 
 class CWorldEntity;
 
@@ -9,4 +12,22 @@ public:
     static void DetonateRemoteCharges(const CWorldEntity*) {}
     // INTERIM: true when the object is a live projectile's (which is then retired); none is.
     static bool RemoveForObject(const CWorldEntity*) { return false; }
+    // INTERIM: launches a projectile of the weapon type from the owner at a point (null: the owner's own), toward a
+    // target entity or along a direction; none flies yet, the launches are counted with the last one's facts.
+    struct Launch {
+        const CWorldEntity* owner;
+        int32_t weaponType;
+        CVec3 point;
+        const CWorldEntity* target;
+        CVec3 direction;
+    };
+    inline static int32_t launchCount = 0;
+    inline static Launch lastLaunch{};
+    static bool LaunchProjectile(CWorldEntity* owner, int32_t weaponType, const CVec3* point, CWorldEntity* target,
+                                 const CVec3& direction)
+    {
+        ++launchCount;
+        lastLaunch = Launch{owner, weaponType, point ? *point : CVec3(0.0f, 0.0f, 0.0f), target, direction};
+        return true;
+    }
 };

@@ -139,6 +139,20 @@ public:
     static void NarrowForLane(const CVehicleEntity* vehicle, uint16_t link, int32_t sign, float* aimHeading,
                               const CVec3& q);
 
+    // Aircraft missions: the flying kinds' laws write their flight controls, not steering, gas and brake. The
+    // mission step answers false for a mission (or vehicle kind) that is not flown.
+    static bool FlyAircraftMission(CVehicleEntity* vehicle);
+    static void HeliFly(CVehicleEntity* vehicle, bool approach, float heading, float distance);
+    static void HeliHoldHeading(CVehicleEntity* vehicle, float heading, float x, float y, float z);
+    static void PlaneFly(CVehicleEntity* vehicle);
+    // The highest terrain ahead along the heading (at least 0), or 100000 when the climbing probe is blocked.
+    static float TerrainHeightAhead(CVehicleEntity* vehicle, float heading);
+    static bool ProbeTerrain(CVehicleEntity* vehicle, float* height, float pitchAngle, float heading);
+    static void PlaneAerobatics(CVehicleEntity* vehicle);
+    static void UpdateTargetInSight(CVehicleEntity* vehicle, CWorldEntity* target);
+    static void FireRocketsAtTarget(CVehicleEntity* vehicle, CWorldEntity* target);
+    static void FireGunAtTarget(CVehicleEntity* vehicle, CWorldEntity* target);
+
     // The per-vehicle AI frame, run before the driving step of a vehicle of status 2, 3 or 12.
     static void UpdateDrivingMission(CVehicleEntity* vehicle);
     static void AllOccupantsLeave(CVehicleEntity* vehicle);

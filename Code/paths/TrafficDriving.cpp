@@ -233,8 +233,9 @@ void CTrafficControl::ComputeMissionControls(CVehicleEntity* vehicle, float* ste
     default:
         break;
     }
-    // INTERIM: the aircraft laws; the vehicle steers at its target (the target entity or the target point) by point
-    // steering.
+    if (FlyAircraftMission(vehicle))
+        return;
+    // A mission with no law of its own steers at its target (the target entity or the target point).
     CVec3 aim = d.targetPoint;
     if (d.targetEntity)
         aim = d.targetEntity->GetPosition();

@@ -32,6 +32,7 @@
 #include "Code/vehicles/BicycleEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
+#include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/QuadBikeEntity.h"
 #include "Code/vehicles/TrailerEntity.h"
 #include "Code/vehicles/TrainEntity.h"

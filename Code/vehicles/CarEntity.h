@@ -308,7 +308,3 @@ public:
 };
 static_assert(sizeof(CCarEntity) <= CEntityPools::kVehicleSlotSize);
 
-class CPlaneEntity : public CCarEntity {
-public:
-    CPlaneEntity(int32_t model, uint8_t source) : CCarEntity(model, source, true) { vehicleKind = 4; }
-};

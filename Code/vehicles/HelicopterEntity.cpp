@@ -47,6 +47,7 @@
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/vehicles/RotorStrikes.h"
+#include "Code/vehicles/VehicleWeapons.h"
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WaterSurface.h"
@@ -198,7 +199,7 @@ void CHelicopterEntity::ProcessSearchLightAndGun()
     }
     UpdateRopes();
     AttachRope();
-    // INTERIM: the vehicle weapons are not built; the helicopter's own guns and rockets do not fire yet.
+    CVehicleWeapons::ProcessVehicleWeapons(this);
     if (CPlayerSightings::IsEnabled()) {
         const float chance = CFrameClock::timeStep / 500.0f * (hunting ? 2.0f : 1.0f);
         if (GameRandomUnit() < chance)

@@ -12,6 +12,8 @@ class CHelicopterEntity : public CCarEntity {
 public:
     // heliFlags bits.
     static constexpr uint8_t kSearchLightOnTarget = 1u << 1;
+    // Set by the AI's flight law while its forward probe finds an obstacle.
+    static constexpr uint8_t kObstacleAhead = 1u << 2;
 
     static constexpr int32_t kRopeSlots = 4;
     static constexpr int32_t kTrailSamples = 6;
@@ -52,7 +54,8 @@ public:
     // Created by the vehicle weapons with one entry per muzzle flash of the model; owned here.
     CFxInstance** weaponFxArray = nullptr;
     int32_t weaponFxCount = 0;
-    uint8_t reservedByte2 = 16;
+    // The rate of fire of its gun: 16 normal, the shot interval divided by rate / 16.
+    uint8_t fireRate = 16;
     uint8_t searchLightOn = 0;
     float crashYawRate = 0.0f;
     // The wheel-1 angle at the last blade slap and the pilot-hit float (read outside this class).

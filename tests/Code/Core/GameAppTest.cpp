@@ -169,7 +169,7 @@ TEST_F(GameAppTest, NewGameFromWithinTheGameResetsAndReloadsWithoutLevelFiles)
                  "CGameCamera::Init", "CGameCamera::SetSceneCamera", "SetCameraFieldOfView", "CFrameClock::Init",
                  "CTimeOfDay::Init", "CScriptEngine::StartMainThread", "CTrainEntity::LoadTracks",
                  "CControlPad::ForPlayer", "CEnvironmentCycle::ClearOverrides",
-                 "CVehicleKind4::ResetTraffic", "CFrameClock::Update", "CAudioSystem::StopAllSounds",
+                 "CAircraftTraffic::Init", "CFrameClock::Update", "CAudioSystem::StopAllSounds",
                  "CAudioSystem::UseGameClock", "CFrontEndOptions::ApplyAudioSettings"});
     EXPECT_EQ(Count("CTimeOfDay::Init(1000)"), 1);
     // The procedural surfaces are set up once at start-up; a world start keeps what they watch.

@@ -1,4 +1,0 @@
-#include "Code/vehicles/VehicleKind4.h"
-
-// INTERIM: no kind-4 traffic yet.
-void CVehicleKind4::ResetTraffic() {}

@@ -1,7 +1,0 @@
-#pragma once
-
-// INTERIM: the traffic generation of vehicle kind 4.
-class CVehicleKind4 {
-public:
-    static void ResetTraffic();
-};

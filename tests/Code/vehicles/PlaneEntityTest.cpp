@@ -1,0 +1,449 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/objects/ExplosionManager.h"
+#include "Code/paths/DriveMissions.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/vehicles/PlaneEntity.h"
+#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/ShadowStore.h"
+#include "tests/Code/vehicles/CarKindTestWorld.h"
+
+namespace {
+
+class PlaneTest : public CarKindTestWorld {
+protected:
+    static constexpr int32_t kPlaneModel = 476;
+
+    void SetUp() override
+    {
+        CarKindTestWorld::SetUp();
+        CFrameClock::timeStep = 1.0f;
+        CFrameClock::gameTimeMs = 100000;
+        Handling().value3 = 2.0f;    // drag
+        Handling().value29 = 1.0f;   // collision damage multiplier
+        m_flying = CFlyingHandling{};
+        m_flying.values[12 - 1] = 0.5f;   // retracting gear: drag x 0.5 with the gear up
+        KindModel(kPlaneModel, 4);
+        KindModel(CPlaneEntity::kRemoteModel, 4);
+        GameRandomSeed(7);
+    }
+    void TearDown() override
+    {
+        CPlaneEntity::hasComponentFrame = nullptr;
+        CarKindTestWorld::TearDown();
+    }
+
+    CPlaneEntity* NewPlane(float height, int32_t model = kPlaneModel)
+    {
+        CPlaneEntity* p = NewKind<CPlaneEntity>(model);
+        p->specialHandling = &m_flying;
+        p->SetPosition(CVec3(0, 0, height));
+        p->vehicleFlags |= VehicleFlag::canBeDamaged;
+        return p;
+    }
+    // Runs the gear step until the gear stops moving (at most 100 frames).
+    static void SettleGear(CPlaneEntity* p, bool accelerating)
+    {
+        for (int32_t i = 0; i < 100 && p->gearPosition != 0.0f && p->gearPosition != 1.0f; ++i)
+            p->UpdateLandingGear(false, accelerating);
+    }
+
+    CFlyingHandling m_flying{};
+};
+
+TEST_F(PlaneTest, ConstructionGivesTheFlightDefaults)
+{
+    CPlaneEntity* p = NewPlane(0);
+    EXPECT_EQ(p->vehicleKind, 4);
+    EXPECT_EQ(p->cullDistance, 255);
+    EXPECT_TRUE(p->vehicleFlags & (1ull << 10));
+    EXPECT_TRUE(p->vehicleFlags & (1ull << 38));
+    EXPECT_FLOAT_EQ(p->flightHeight, 15.0f);
+    EXPECT_FLOAT_EQ(p->wantedHeight, 25.0f);
+    EXPECT_FLOAT_EQ(p->minGroundClearance, 20.0f);
+    EXPECT_FLOAT_EQ(p->throttleSetting, 1.0f);
+    EXPECT_FLOAT_EQ(p->gearPosition, 0.0f);
+    // Model 476 opens its driver's door upward on hinge code 19.
+    EXPECT_FLOAT_EQ(p->doors[2].openAngle, 1.8849556f);
+    EXPECT_EQ(p->doors[2].doorFlags, 19);
+    EXPECT_EQ(p->doors[2].axis, 1);
+}
+
+TEST_F(PlaneTest, GearRisesAboveThirtyAndComesDownBelowWithoutThrottle)
+{
+    Ground(0.0f);
+    const struct {
+        float height, gear;
+        bool accelerating, button;
+        float after;
+    } cases[] = {
+        {40.0f, 0.0f, false, false, 1.0f},   // climbed out: raised by itself
+        {40.0f, 0.0f, true, false, 1.0f},
+        {20.0f, 1.0f, false, false, 0.0f},   // low and gliding: lowered by itself
+        {20.0f, 1.0f, true, false, 1.0f},    // low under power: stays up
+        {30.0f, 1.0f, false, false, 0.0f},   // thirty counts as low
+        {20.0f, 0.0f, false, false, 0.0f},   // low with the gear down: nothing
+        {40.0f, 1.0f, false, false, 1.0f},   // high with the gear up: nothing
+        {20.0f, 1.0f, true, true, 0.0f},     // the button lowers it under power
+    };
+    for (const auto& c : cases) {
+        CPlaneEntity* p = NewPlane(c.height);
+        if (c.gear == 1.0f)
+            p->SetGearUp();
+        p->UpdateLandingGear(c.button, c.accelerating);
+        SettleGear(p, c.accelerating);
+        EXPECT_FLOAT_EQ(p->gearPosition, c.after) << "height " << c.height << " gear " << c.gear;
+        const uint8_t wheels = c.after == 1.0f ? 2 : 0;
+        for (int32_t w = 0; w < 4; ++w)
+            EXPECT_EQ(p->damage.wheelStates[w], wheels);
+    }
+}
+
+TEST_F(PlaneTest, GearTravelsOverFiftyStepsAndHidesTheWheelsFromTheStart)
+{
+    Ground(0.0f);
+    CPlaneEntity* p = NewPlane(40.0f);
+    p->UpdateLandingGear(false, true);
+    EXPECT_NEAR(p->gearPosition, 0.02f, 1e-6f);
+    EXPECT_EQ(p->damage.wheelStates[0], 2);
+    // The button mid-way reverses the travel.
+    for (int32_t i = 0; i < 10; ++i)
+        p->UpdateLandingGear(false, true);
+    EXPECT_NEAR(p->gearPosition, 0.22f, 1e-5f);
+    p->UpdateLandingGear(true, true);
+    EXPECT_NEAR(p->gearPosition, -0.22f, 1e-5f);
+    SettleGear(p, true);
+    EXPECT_FLOAT_EQ(p->gearPosition, 0.0f);
+    EXPECT_EQ(p->damage.wheelStates[0], 0);
+    EXPECT_FLOAT_EQ(p->m_airResistance, 2.0f * 0.5f / 1000.0f);
+    p->SetGearUp();
+    EXPECT_FLOAT_EQ(p->m_airResistance, 0.5f * 2.0f * 0.5f / 1000.0f);
+}
+
+TEST_F(PlaneTest, GearToggleIsRefusedWhileAWheelTouchesOrWithoutARetractingGear)
+{
+    Ground(0.0f);
+    CPlaneEntity* touching = NewPlane(40.0f);
+    touching->wheelCompression[3] = 0.95f;
+    touching->UpdateLandingGear(true, false);
+    EXPECT_FLOAT_EQ(touching->gearPosition, 0.0f);
+
+    CPlaneEntity* fixedGear = NewPlane(40.0f);
+    m_flying.values[12 - 1] = 1.0f;
+    fixedGear->UpdateLandingGear(true, false);
+    EXPECT_FLOAT_EQ(fixedGear->gearPosition, 0.0f);
+    m_flying.values[12 - 1] = 0.5f;
+
+    CPlaneEntity* toy = NewPlane(40.0f, CPlaneEntity::kRemoteModel);
+    toy->UpdateLandingGear(true, false);
+    EXPECT_FLOAT_EQ(toy->gearPosition, 0.0f);
+}
+
+TEST_F(PlaneTest, ACollisionLeavesOneHealthPointAndThenWrecks)
+{
+    // Mass 2000: parts break above 500, the plane wrecks above 1000; a player's plane loses v / 2.
+    CPlaneEntity* p = NewPlane(50.0f);
+    p->SetStatus(VEHICLE_STATUS_PLAYER);
+    p->health = 100.0f;
+    const int32_t explosions = CExplosionManager::started;
+    p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), -1, 100.0f);
+    EXPECT_FLOAT_EQ(p->health, 50.0f);
+    EXPECT_EQ(p->GetStatus(), VEHICLE_STATUS_PLAYER);
+    p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), -1, 400.0f);
+    EXPECT_EQ(p->GetStatus(), VEHICLE_STATUS_WRECKED) << "the last point is kept and then the plane wrecks";
+    EXPECT_FLOAT_EQ(p->health, 0.0f);
+    EXPECT_EQ(CExplosionManager::started, explosions + 1);
+
+    // An AI plane first goes into its crash spin; a big enough hit wrecks at any health.
+    CPlaneEntity* ai = NewPlane(50.0f);
+    ai->SetStatus(VEHICLE_STATUS_PHYSICS);
+    ai->ApplyImpactDamage(0, nullptr, ai->GetPosition(), CVec3(0, 0, 1), -1, 1001.0f);
+    EXPECT_EQ(ai->driveState.driveMission, DriveMission::FallingSpinA);
+    EXPECT_FLOAT_EQ(ai->health, 0.0f);
+    EXPECT_EQ(ai->GetStatus(), VEHICLE_STATUS_PHYSICS);
+
+    // No damage without an impulse, or when the plane is proof against impacts.
+    CPlaneEntity* proof = NewPlane(50.0f);
+    proof->m_physicalFlags |= PHYS_IMMUNE_TO_IMPACTS;
+    proof->ApplyImpactDamage(0, nullptr, proof->GetPosition(), CVec3(0, 0, 1), -1, 400.0f);
+    EXPECT_FLOAT_EQ(proof->health, 1000.0f);
+}
+
+TEST_F(PlaneTest, ARocketOnTheTailPicksRudderOrElevatorAtRandom)
+{
+    CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c >= 16 && c <= 18; };
+    CPlaneEntity* p = NewPlane(50.0f);
+    std::set<int32_t> chosen;
+    for (int32_t i = 0; i < 40; ++i)
+        chosen.insert(p->ChooseDamagedComponent(16));
+    EXPECT_EQ(chosen, (std::set<int32_t>{16, 17, 18}));
+    EXPECT_EQ(p->ChooseDamagedComponent(19), 19);
+
+    // Without a second elevator the choice never lands on it.
+    CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c == 16 || c == 18; };
+    chosen.clear();
+    for (int32_t i = 0; i < 40; ++i)
+        chosen.insert(p->ChooseDamagedComponent(16));
+    EXPECT_EQ(chosen, (std::set<int32_t>{16, 18}));
+
+    // A rocket hit damages the chosen part, which starts to swing on a loose panel once.
+    CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c >= 16 && c <= 18; };
+    GameRandomSeed(3);
+    p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), 21, 0.0f);
+    int32_t damaged = -1;
+    for (int32_t c = 16; c <= 18; ++c)
+        if (p->damage.AircraftPartState(c) == 1)
+            damaged = c;
+    ASSERT_NE(damaged, -1);
+    EXPECT_EQ(p->loosePanels[0].partId, damaged);
+    EXPECT_GE(p->damageSmokeTime, 2000);
+    EXPECT_LE(p->damageSmokeTime, 4000);
+    EXPECT_FLOAT_EQ(p->health, 1000.0f) << "a weapon hit carries no impulse";
+}
+
+TEST_F(PlaneTest, ADamagedAileronMakesTheRollWobbleWithSpeed)
+{
+    CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c == 19; };
+    CPlaneEntity* p = NewPlane(50.0f);
+    p->SetStatus(VEHICLE_STATUS_PHYSICS);
+    p->damage.SetAircraftPartState(19, 1);
+    p->moveSpeed = CVec3(0, 1.0f, 0);   // fast: the full shake of 0.05 either way
+    float low = 1.0f, high = -1.0f;
+    for (int32_t i = 0; i < 50; ++i) {
+        p->rollControl = 0.5f;
+        p->ProcessFlight();
+        EXPECT_GE(p->rollControl, 0.4f - 0.05f);
+        EXPECT_LE(p->rollControl, 0.4f + 0.05f);
+        low = std::min(low, p->rollControl);
+        high = std::max(high, p->rollControl);
+    }
+    EXPECT_GT(high - low, 0.03f) << "the roll input wobbles";
+
+    // At rest the damage only weakens the input.
+    p->moveSpeed = CVec3(0, 0, 0);
+    p->rollControl = 0.5f;
+    p->ProcessFlight();
+    EXPECT_FLOAT_EQ(p->rollControl, 0.4f);
+    EXPECT_FLOAT_EQ(p->pitchControl, 0.0f);
+}
+
+TEST_F(PlaneTest, EnginePowerFollowsTheThrottleAndThePlayersCeiling)
+{
+    const struct {
+        uint8_t status;
+        float height, throttle, power, throttleAfter;
+    } cases[] = {
+        {VEHICLE_STATUS_PHYSICS, 100.0f, 1.0f, 0.0034f, 1.0f},     // full power 0.34, one hundredth a step
+        {VEHICLE_STATUS_PHYSICS, 100.0f, -1.0f, 0.0005f, -1.0f},   // the lowest power 0.05
+        {VEHICLE_STATUS_PHYSICS, 900.0f, 1.0f, 0.0034f, 1.0f},     // the AI has no ceiling
+        {VEHICLE_STATUS_PLAYER, 810.0f, 1.0f, 0.00068f, 0.6f},     // 10 above: x 10 / 50, throttle - 10 / 25
+        {VEHICLE_STATUS_PLAYER, 900.0f, 1.0f, 0.0068f, -1.0f},     // far above: 0.34 x 100 / 50, throttle cut to -1
+    };
+    for (const auto& c : cases) {
+        CPlaneEntity* p = NewPlane(c.height);
+        p->SetStatus(c.status);
+        p->throttleControl = c.throttle;
+        p->ProcessFlight();
+        EXPECT_NEAR(p->enginePower, c.power, 1e-6f) << int(c.status) << " " << c.height;
+        EXPECT_NEAR(p->throttleControl, c.throttleAfter, 1e-6f) << int(c.status) << " " << c.height;
+    }
+}
+
+TEST_F(PlaneTest, DrawingTurnsTheRudderAndSpinsThePropellers)
+{
+    CPlaneEntity* p = NewPlane(50.0f);
+    SgFrame* rudder = SgFrameCreate();
+    SgFrame* propeller = SgFrameCreate();
+    const SgV3d tail{0.0f, -5.0f, 1.0f};
+    SgFrameTranslate(rudder, &tail, SG_COMBINE_REPLACE);
+    p->partFrames[CPlaneEntity::kRudderPart] = rudder;
+    p->partFrames[CPlaneEntity::kFirstPropellerPart + 1] = propeller;
+    p->SetStatus(VEHICLE_STATUS_PHYSICS);
+    p->rudderControl = 1.0f;
+    p->enginePower = 0.3f;
+    p->PrepareDraw();
+    // Forty degrees about the vertical (no rudder dummy), in place.
+    EXPECT_NEAR(rudder->modelling.right.x, std::cos(0.69813174f), 1e-4f);
+    EXPECT_NEAR(std::fabs(rudder->modelling.right.y), std::sin(0.69813174f), 1e-4f);
+    EXPECT_NEAR(rudder->modelling.pos.y, -5.0f, 1e-5f);
+    EXPECT_NEAR(rudder->modelling.pos.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(p->propellerAngle, 0.3f, 1e-6f);
+    // The second propeller turns back by the angle about the forward axis.
+    EXPECT_NEAR(propeller->modelling.right.x, std::cos(0.3f), 1e-4f);
+    EXPECT_NEAR(propeller->modelling.up.y, 1.0f, 1e-4f);
+    for (int32_t i = 0; i < 40; ++i)
+        p->PrepareDraw();
+    EXPECT_GE(p->propellerAngle, 0.0f);
+    EXPECT_LT(p->propellerAngle, 6.2831853f);
+    p->partFrames[CPlaneEntity::kRudderPart] = nullptr;
+    p->partFrames[CPlaneEntity::kFirstPropellerPart + 1] = nullptr;
+    SgFrameDestroy(rudder);
+    SgFrameDestroy(propeller);
+}
+
+std::vector<CFxInstance::Particle> planeSmokePuffs;
+
+void CollectPlaneSmoke(const CFxInstance::Particle& particle) { planeSmokePuffs.push_back(particle); }
+
+TEST_F(PlaneTest, DamageSmokePuffsAgainstTheFlightUntilItBurnsOutAndTheFlightSoundIsHandedOn)
+{
+    CPlaneEntity* p = NewPlane(50.0f);
+    p->SetStatus(VEHICLE_STATUS_PHYSICS);
+    p->damageSmokeFx = CFxInstance::Create("fire_med", nullptr, nullptr);
+    ASSERT_NE(p->damageSmokeFx, nullptr);
+    p->damageSmokeFx->SetLocalPosition(1.0f, 2.0f, 53.0f);
+    p->damageSmokeTime = 30;
+    p->pendingFlightSoundMs = 40;
+    p->moveSpeed = CVec3(0, 0.5f, 0);
+    planeSmokePuffs.clear();
+    CFxInstance::ms_particleObserver = CollectPlaneSmoke;
+    p->ControlStep();
+    CFxInstance::ms_particleObserver = nullptr;
+
+    EXPECT_EQ(p->soundEmitter.flightSoundMs, 40u);
+    EXPECT_EQ(p->pendingFlightSoundMs, 0u);
+    ASSERT_EQ(planeSmokePuffs.size(), 2u);
+    for (const CFxInstance::Particle& puff : planeSmokePuffs) {
+        EXPECT_STREQ(puff.effect->name, "prt_smoke_huge");
+        EXPECT_NEAR(puff.position.z, 53.0f, 1e-5f);
+        EXPECT_NEAR(puff.velocity.y, p->moveSpeed.y * -5.0f, 1e-5f);
+        EXPECT_FLOAT_EQ(puff.params.alpha, 0.2f);
+        EXPECT_FLOAT_EQ(puff.params.lifeFactor, 0.1f);
+        EXPECT_FLOAT_EQ(puff.params.red, 0.0f);
+    }
+    ASSERT_NE(p->damageSmokeFx, nullptr) << "10 ms of smoke left";
+    p->ControlStep();
+    EXPECT_EQ(p->damageSmokeFx, nullptr);
+    EXPECT_EQ(p->soundEmitter.flightSoundMs, 40u) << "an empty count is not handed on";
+}
+
+TEST_F(PlaneTest, ADamagedPartSmokesFromItsFrameUnlessThePlaneHasSunk)
+{
+    CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c == 19; };
+    CPlaneEntity* p = NewPlane(50.0f);
+    p->GetFullMatrix().MakeIdentity();
+    p->SetPosition(CVec3(0, 0, 50));
+    SgFrame* aileron = SgFrameCreate();
+    const SgV3d wing{3.0f, 0.0f, 0.0f};
+    SgFrameTranslate(aileron, &wing, SG_COMBINE_REPLACE);
+    p->partFrames[CPlaneEntity::kAileronPart] = aileron;
+    p->SetStatus(VEHICLE_STATUS_PLAYER);
+    p->damage.SetAircraftPartState(19, 2);
+    p->moveSpeed = CVec3(0, 1.0f, 0);
+    planeSmokePuffs.clear();
+    CFxInstance::ms_particleObserver = CollectPlaneSmoke;
+    p->ProcessFlight();
+    ASSERT_EQ(planeSmokePuffs.size(), 1u);
+    const CFxInstance::Particle& puff = planeSmokePuffs[0];
+    EXPECT_NEAR(puff.position.x, 3.0f, 0.5f + 1e-4f);
+    EXPECT_NEAR(puff.position.z, 50.0f, 0.5f + 1e-4f);
+    EXPECT_FLOAT_EQ(puff.params.lifeFactor, 0.5f) << "an aileron at level 2 smokes for 0.25 x 2";
+    EXPECT_GE(puff.velocity.y, 12.5f * 0.9f - 1e-4f);
+    EXPECT_LE(puff.velocity.y, 12.5f * 1.1f + 1e-4f);
+
+    planeSmokePuffs.clear();
+    p->vehicleFlags |= CPlaneEntity::kFlagUnderWater;
+    p->ProcessFlight();
+    EXPECT_TRUE(planeSmokePuffs.empty());
+    CFxInstance::ms_particleObserver = nullptr;
+    p->partFrames[CPlaneEntity::kAileronPart] = nullptr;
+    SgFrameDestroy(aileron);
+}
+
+TEST_F(PlaneTest, DrawingSwingsALoosePanelByTheJoltAndCastsAShadow)
+{
+    CPlaneEntity* p = NewPlane(50.0f);
+    p->GetFullMatrix().MakeIdentity();
+    SgFrame* aileron = SgFrameCreate();
+    const SgV3d wing{3.0f, 0.0f, 0.0f};
+    SgFrameTranslate(aileron, &wing, SG_COMBINE_REPLACE);
+    p->partFrames[CPlaneEntity::kAileronPart] = aileron;
+    p->loosePanels[0].Init(CPlaneEntity::kAileronPart, 0, -0.02f);
+    p->prevMoveSpeed = CVec3(0, 0, 0);
+    p->moveSpeed = CVec3(0, 0, 0.05f);   // a jolt upward since the last frame
+    const int32_t shadows = CShadowStore::vehicleShadows;
+    p->PrepareDraw();
+    EXPECT_NE(p->loosePanels[0].offsetSpeeds[1], 0.0f);
+    EXPECT_EQ(p->prevMoveSpeed.z, 0.05f) << "this frame's speed is kept for the next";
+    EXPECT_EQ(CShadowStore::vehicleShadows, shadows + 1);
+
+    // Without a further jolt the panel springs back toward rest.
+    const float swing = p->loosePanels[0].offsets[1];
+    for (int32_t i = 0; i < 400; ++i)
+        p->PrepareDraw();
+    EXPECT_LT(std::fabs(p->loosePanels[0].offsets[1]), std::fabs(swing));
+    p->partFrames[CPlaneEntity::kAileronPart] = nullptr;
+    SgFrameDestroy(aileron);
+}
+
+TEST_F(PlaneTest, GearDoorsOpenWithTheGearsTravel)
+{
+    CPlaneEntity* p = NewPlane(50.0f);
+    SgFrame* doors[3] = {SgFrameCreate(), SgFrameCreate(), SgFrameCreate()};
+    for (int32_t i = 0; i < 3; ++i)
+        p->partFrames[CPlaneEntity::kFirstGearDoorPart + i] = doors[i];
+    const SgV3d untouched = doors[2]->modelling.right;
+    const struct {
+        float gear;
+        float angle;
+    } cases[] = {{0.0f, 0.0f}, {-0.5f, 0.5f * 1.4835298f}, {0.25f, 0.25f * 1.4835298f}, {1.0f, 1.4835298f}};
+    for (const auto& c : cases) {
+        p->gearPosition = c.gear;
+        p->PrepareDraw();
+        // Model 476: the first two doors turn about y, opposite ways; it has no third.
+        EXPECT_NEAR(doors[0]->modelling.right.x, std::cos(c.angle), 1e-4f) << c.gear;
+        EXPECT_NEAR(std::fabs(doors[0]->modelling.right.z), std::sin(c.angle), 1e-4f) << c.gear;
+        EXPECT_NEAR(doors[0]->modelling.right.z, -doors[1]->modelling.right.z, 1e-4f) << c.gear;
+        EXPECT_NEAR(doors[0]->modelling.up.y, 1.0f, 1e-4f) << "about y only";
+        EXPECT_EQ(doors[2]->modelling.right.x, untouched.x);
+        EXPECT_EQ(doors[2]->modelling.right.z, untouched.z);
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        p->partFrames[CPlaneEntity::kFirstGearDoorPart + i] = nullptr;
+        SgFrameDestroy(doors[i]);
+    }
+}
+
+TEST_F(PlaneTest, AileronsDropAsFlapsWhileTheGearIsNotFullyUp)
+{
+    m_flying.values[13 - 1] = 1.5f;   // a plane with flaps
+    CPlaneEntity* p = NewPlane(50.0f);
+    SgFrame* left = SgFrameCreate();
+    SgFrame* right = SgFrameCreate();
+    SgFrame* gearDoor = SgFrameCreate();
+    p->partFrames[CPlaneEntity::kAileronPart] = left;
+    p->partFrames[CPlaneEntity::kAileronPart + 1] = right;
+    p->SetStatus(VEHICLE_STATUS_PHYSICS);
+    const struct {
+        bool door;
+        float gear, drop, stretch;
+    } cases[] = {
+        {true, 0.0f, 0.3f, 1.5f},      // gear down: the full drop, half as long again
+        {true, -0.5f, 0.15f, 1.25f},   // lowering half way
+        {true, 1.0f, 0.0f, 1.0f},      // gear up: no flaps
+        {false, 0.0f, 0.0f, 1.0f},     // no gear-door frame: no flaps
+    };
+    for (const auto& c : cases) {
+        p->partFrames[CPlaneEntity::kFirstGearDoorPart] = c.door ? gearDoor : nullptr;
+        p->gearPosition = c.gear;
+        p->PrepareDraw();
+        // About the x axis: the y axis turns toward z by the drop and is stretched along y.
+        EXPECT_NEAR(left->modelling.up.y, std::cos(c.drop) * c.stretch, 1e-4f) << c.gear << " " << c.door;
+        EXPECT_NEAR(left->modelling.up.z, std::sin(c.drop), 1e-4f) << c.gear << " " << c.door;
+        EXPECT_NEAR(right->modelling.up.z, std::sin(c.drop), 1e-4f) << "the mirrored axis drops the same side";
+    }
+    for (int32_t part : {CPlaneEntity::kAileronPart, CPlaneEntity::kAileronPart + 1, CPlaneEntity::kFirstGearDoorPart})
+        p->partFrames[part] = nullptr;
+    SgFrameDestroy(left);
+    SgFrameDestroy(right);
+    SgFrameDestroy(gearDoor);
+}
+
+} // namespace

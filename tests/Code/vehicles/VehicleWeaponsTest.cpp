@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "Code/objects/LockOnReticles.h"
+#include "Code/objects/ProjectileManager.h"
+#include "Code/objects/WeaponInstance.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/vehicles/HelicopterEntity.h"
+#include "Code/vehicles/PlaneEntity.h"
+#include "Code/vehicles/VehicleWeapons.h"
+#include "Code/worldfx/FxInstance.h"
+#include "tests/Code/vehicles/CarKindTestWorld.h"
+
+namespace {
+
+// The pad inputs the weapons read in this test; the hook hands them over.
+CVehicleWeapons::PadInputs g_weaponPad{false, false, false, false};
+CVehicleWeapons::PadInputs FakeWeaponPad(CVehicleEntity*) { return g_weaponPad; }
+
+class VehicleWeaponsTest : public CarKindTestWorld {
+protected:
+    void SetUp() override
+    {
+        CarKindTestWorld::SetUp();
+        for (int32_t m : {497, 520, 476})
+            KindModel(m, m == 497 ? 3 : 4);
+        g_weaponPad = {false, false, false, false};
+        CVehicleWeapons::readPad = FakeWeaponPad;
+        CFrameClock::gameTimeMs = 100000;
+        CProjectileManager::launchCount = 0;
+        CWeaponInstance::shots = 0;
+    }
+    void TearDown() override
+    {
+        CVehicleWeapons::readPad = nullptr;
+        CLockOnReticles::reticles[0] = CLockOnReticles::reticles[1] = {};
+        CarKindTestWorld::TearDown();
+    }
+
+    // An armed aircraft, visible, level at `height` facing +y; the AI's flag asks it to fire.
+    template <class T>
+    T* Armed(int32_t model, uint8_t weapon, bool aiFire, float height = 50.0f)
+    {
+        T* v = NewKind<T>(model);
+        v->SetPosition(CVec3(0, 0, height));
+        v->m_flags |= ENTITY_FLAG_VISIBLE;
+        v->SetStatus(VEHICLE_STATUS_PHYSICS);
+        v->builtInWeapon = weapon;
+        v->lastShotTime = CFrameClock::gameTimeMs;
+        if (aiFire)
+            v->vehicleFlags |= CVehicleWeapons::kAiWantsToFire;
+        return v;
+    }
+    // Runs the weapons once a millisecond for `ms` milliseconds.
+    static void HoldFor(CVehicleEntity* v, uint32_t ms)
+    {
+        for (uint32_t i = 0; i < ms; ++i) {
+            ++CFrameClock::gameTimeMs;
+            CVehicleWeapons::ProcessVehicleWeapons(v);
+        }
+    }
+};
+
+TEST_F(VehicleWeaponsTest, GunsFireAtTheirIntervalDividedByTheRate)
+{
+    // A shot needs more than the interval since the last: 17 ms shoots on every 18th millisecond.
+    const struct {
+        int32_t model;
+        uint8_t rate;
+        uint32_t ms;
+        int32_t bullets;
+    } cases[] = {
+        {520, 16, 180, 20},   // twin guns: two bullets a shot, ten shots
+        {520, 32, 180, 40},   // 17 / 2 = 8 ms: a shot every 9
+        {497, 16, 600, 9},    // 60 ms: every 61
+        {497, 32, 600, 19},   // 30 ms: every 31
+    };
+    for (const auto& c : cases) {
+        CVehicleEntity* v;
+        if (c.model == 497) {
+            auto* h = Armed<CHelicopterEntity>(c.model, CVehicleWeapons::kGun, true);
+            h->fireRate = c.rate;
+            v = h;
+        } else {
+            auto* p = Armed<CPlaneEntity>(c.model, CVehicleWeapons::kGun, true);
+            p->fireRate = c.rate;
+            v = p;
+        }
+        const int32_t before = CWeaponInstance::shots;
+        HoldFor(v, c.ms);
+        EXPECT_EQ(CWeaponInstance::shots - before, c.bullets) << "model " << c.model << " rate " << int(c.rate);
+    }
+    EXPECT_EQ(CWeaponInstance::lastType, 31);
+}
+
+TEST_F(VehicleWeaponsTest, AHelicopterFiresFromItsControlStep)
+{
+    CHelicopterEntity* h = Armed<CHelicopterEntity>(497, CVehicleWeapons::kGun, true);
+    CFrameClock::gameTimeMs += 61;
+    h->ProcessSearchLightAndGun();
+    EXPECT_EQ(CWeaponInstance::shots, 1);
+    EXPECT_EQ(h->lastShotTime, CFrameClock::gameTimeMs);
+}
+
+TEST_F(VehicleWeaponsTest, NoShotWithoutTheWishOrWhileNotDrawn)
+{
+    CPlaneEntity* idle = Armed<CPlaneEntity>(520, CVehicleWeapons::kGun, false);
+    HoldFor(idle, 100);
+    CPlaneEntity* hidden = Armed<CPlaneEntity>(520, CVehicleWeapons::kGun, true);
+    hidden->m_flags &= ~ENTITY_FLAG_VISIBLE;
+    HoldFor(hidden, 100);
+    EXPECT_EQ(CWeaponInstance::shots, 0);
+}
+
+TEST_F(VehicleWeaponsTest, TheJetsTapFiresAFreeMissileUntilTheLockIsOlderThan1500Ms)
+{
+    CPlaneEntity* jet = Armed<CPlaneEntity>(520, CVehicleWeapons::kNone, false);
+    jet->SetStatus(VEHICLE_STATUS_PLAYER);
+    CPlaneEntity* quarry = Armed<CPlaneEntity>(476, CVehicleWeapons::kNone, false);
+    quarry->SetPosition(CVec3(0, 120, 50));   // straight ahead along the jet's forward axis
+
+    g_weaponPad.latched = true;
+    CVehicleWeapons::ProcessVehicleWeapons(jet);
+    ASSERT_EQ(jet->lockTarget, quarry);
+    const uint32_t lockStart = jet->lockStartTime;
+    EXPECT_EQ(CLockOnReticles::reticles[0].g, 255);   // white while locking
+
+    const struct {
+        uint32_t after;
+        int32_t weaponType, launches;
+    } cases[] = {{1000, 35, 2}, {1600, 20, 1}};
+    for (const auto& c : cases) {
+        CFrameClock::gameTimeMs = lockStart + c.after - 1;
+        CVehicleWeapons::ProcessVehicleWeapons(jet);   // the lock holds on the same target
+        EXPECT_EQ(jet->lockStartTime, lockStart);
+        ++CFrameClock::gameTimeMs;
+        g_weaponPad.secondaryTap = true;
+        const int32_t before = CProjectileManager::launchCount;
+        CVehicleWeapons::ProcessVehicleWeapons(jet);
+        g_weaponPad.secondaryTap = false;
+        EXPECT_EQ(CProjectileManager::launchCount - before, c.launches) << c.after;
+        EXPECT_EQ(CProjectileManager::lastLaunch.weaponType, c.weaponType) << c.after;
+    }
+    EXPECT_EQ(CProjectileManager::lastLaunch.target, quarry);
+    EXPECT_EQ(jet->builtInWeapon, CVehicleWeapons::kHomingMissile);
+    CVehicleWeapons::ProcessVehicleWeapons(jet);
+    EXPECT_EQ(CLockOnReticles::reticles[0].g, 0);   // red once locked
+
+    // Letting go of the latch drops the lock.
+    g_weaponPad.latched = false;
+    CVehicleWeapons::ProcessVehicleWeapons(jet);
+    EXPECT_EQ(jet->lockTarget, nullptr);
+}
+
+TEST_F(VehicleWeaponsTest, FlaresDropAtMostEveryTwoSeconds)
+{
+    CPlaneEntity* jet = Armed<CPlaneEntity>(520, CVehicleWeapons::kNone, false);
+    jet->SetStatus(VEHICLE_STATUS_PLAYER);
+    jet->lastShotTime = 0;
+    g_weaponPad.flare = true;
+    int32_t flares = 0;
+    for (int32_t frame = 0; frame < 50; ++frame) {   // five seconds in 100 ms frames
+        const int32_t before = CProjectileManager::launchCount;
+        CVehicleWeapons::ProcessVehicleWeapons(jet);
+        if (CProjectileManager::launchCount != before) {
+            ++flares;
+            EXPECT_EQ(CProjectileManager::lastLaunch.weaponType, 58);
+        }
+        CFrameClock::gameTimeMs += 100;
+    }
+    EXPECT_EQ(flares, 3);   // at 0, 2100 and 4200 ms
+
+    // The missile warning asks for a flare once and is cleared either way.
+    g_weaponPad.flare = false;
+    jet->flareRequest = 1;
+    const int32_t before = CProjectileManager::launchCount;
+    CVehicleWeapons::ProcessVehicleWeapons(jet);
+    EXPECT_EQ(CProjectileManager::launchCount, before);   // too soon after the last
+    EXPECT_EQ(jet->flareRequest, 0);
+}
+
+TEST_F(VehicleWeaponsTest, TargetingValuesAndMuzzlePointsByModel)
+{
+    const struct {
+        int32_t model, flashes;
+        float targeting;
+    } cases[] = {{425, 1, 25.0f}, {447, 1, 10.0f}, {464, 1, 30.0f}, {476, 6, 15.0f},
+                 {520, 2, 15.0f}, {564, 0, 20.0f}, {400, 0, 0.0f}};
+    for (const auto& c : cases) {
+        CVehicleEntity* v = Car(c.model);
+        EXPECT_EQ(CVehicleWeapons::MuzzleFlashCount(v), c.flashes) << c.model;
+        EXPECT_FLOAT_EQ(CVehicleWeapons::WeaponTargetingValue(v), c.targeting) << c.model;
+        delete v;
+    }
+    CVehicleEntity* bomber = Car(476);
+    EXPECT_FLOAT_EQ(CVehicleWeapons::MuzzlePoint(bomber, 0).x, 1.99f);
+    EXPECT_FLOAT_EQ(CVehicleWeapons::MuzzlePoint(bomber, 2).x, 2.39f);
+    delete bomber;
+    CVehicleEntity* jet = Car(520);
+    EXPECT_FLOAT_EQ(CVehicleWeapons::LaunchPoint(jet, 2).x, 3.92f);
+    delete jet;
+}
+
+TEST_F(VehicleWeaponsTest, MuzzleFlashesRideOnTheAircraftsCurrentFrame)
+{
+    SgFrame* first = SgFrameCreate();
+    SgFrame* second = SgFrameCreate();
+    SgObject drawable{};
+    drawable.parent = first;
+    auto* jet = Armed<CPlaneEntity>(520, CVehicleWeapons::kGun, true);
+    jet->m_renderObject = &drawable;
+    HoldFor(jet, 18);
+    ASSERT_NE(jet->weaponFxArray, nullptr);
+    ASSERT_EQ(jet->weaponFxCount, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_NE(jet->weaponFxArray[i], nullptr) << i;
+        EXPECT_STREQ(jet->weaponFxArray[i]->name, "gunflash");
+        EXPECT_EQ(jet->weaponFxArray[i]->parent, &first->ltm);
+    }
+    // The drawable moves to a new frame: the flashes follow on the next step, fired or not.
+    drawable.parent = second;
+    jet->vehicleFlags &= ~CVehicleWeapons::kAiWantsToFire;
+    CVehicleWeapons::ProcessVehicleWeapons(jet);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(jet->weaponFxArray[i]->parent, &second->ltm);
+    jet->m_renderObject = nullptr;
+    SgFrameDestroy(first);
+    SgFrameDestroy(second);
+}
+
+} // namespace
