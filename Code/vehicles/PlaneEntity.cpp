@@ -417,7 +417,8 @@ void CPlaneEntity::ProcessFlight()
             float excess = 0.0f, second = 0.0f;
             CeilingExcess(m_modelIndex == kRemoteModel ? 1 : 3, GetPosition().z, &excess, &second);
             if (excess > 0.0f) {
-                target *= std::max(excess / 50.0f, 0.0f);
+                // Power fades out over the first 50 units above the ceiling, as the lift does.
+                target *= std::max(1.0f - excess / 50.0f, 0.0f);
                 throttleControl = std::max(throttleControl - excess / 25.0f, -1.0f);
             }
         }

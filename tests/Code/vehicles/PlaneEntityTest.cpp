@@ -243,8 +243,9 @@ TEST_F(PlaneTest, EnginePowerFollowsTheThrottleAndThePlayersCeiling)
         {VEHICLE_STATUS_PHYSICS, 100.0f, 1.0f, 0.0034f, 1.0f},     // full power 0.34, one hundredth a step
         {VEHICLE_STATUS_PHYSICS, 100.0f, -1.0f, 0.0005f, -1.0f},   // the lowest power 0.05
         {VEHICLE_STATUS_PHYSICS, 900.0f, 1.0f, 0.0034f, 1.0f},     // the AI has no ceiling
-        {VEHICLE_STATUS_PLAYER, 810.0f, 1.0f, 0.00068f, 0.6f},     // 10 above: x 10 / 50, throttle - 10 / 25
-        {VEHICLE_STATUS_PLAYER, 900.0f, 1.0f, 0.0068f, -1.0f},     // far above: 0.34 x 100 / 50, throttle cut to -1
+        {VEHICLE_STATUS_PLAYER, 810.0f, 1.0f, 0.00272f, 0.6f},     // 10 above: x (1 - 10 / 50), throttle - 10 / 25
+        {VEHICLE_STATUS_PLAYER, 840.0f, 1.0f, 0.00068f, -0.6f},    // 40 above: x 0.2
+        {VEHICLE_STATUS_PLAYER, 900.0f, 1.0f, 0.0f, -1.0f},        // far above: no power, throttle cut to -1
     };
     for (const auto& c : cases) {
         CPlaneEntity* p = NewPlane(c.height);
