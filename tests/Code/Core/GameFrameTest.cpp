@@ -21,6 +21,7 @@
 #include "Code/frontend/MenuManager.h"
 #include "Code/Core/GameThread.h"
 #include "Code/input/ControlPad.h"
+#include "Code/input/InputDevices.h"
 #include "Code/render/LoadingScreen.h"
 #include "Code/streaming/ResourceStreamer.h"
 
@@ -71,14 +72,19 @@ protected:
         CFrameClock::codePause = 0;
         CControlPad::redrawOnly = 0;
         MenuManager::screenCount = 0;
+        // Every platform key is up, so the menu step sees no pause request.
+        m_savedInput = CInputDevices::platform;
+        CInputDevices::platform.keyGetState = [](int32_t) { return 1; };
         m_scene = std::make_unique<testkit::SceneEngineScope>();
         m_device = std::make_unique<testkit::SceneDevice>();   // camera updates and clears succeed
         CGameApp::mainCamera = SgCameraCreate();
     }
     std::unique_ptr<testkit::SceneEngineScope> m_scene;
     std::unique_ptr<testkit::SceneDevice> m_device;
+    CInputPlatform m_savedInput{};
     void TearDown() override
     {
+        CInputDevices::platform = m_savedInput;
         gameStepObserver = nullptr;
         if (CGameApp::mainCamera)
             DestroyCamera(CGameApp::mainCamera);   // also makes the render code forget it
