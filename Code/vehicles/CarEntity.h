@@ -177,6 +177,9 @@ public:
     // ---- Wreck, repair, part damage and towing (CarWreck.cpp)
     void Wreck(CWorldEntity* culprit, bool explosionFlag) override;
     void WreckQuietly(bool noShake, bool keepParts, bool quiet, bool explosionFlag) override;
+    // The end of a flying vehicle's wreck: no health, the shake, the occupants told, fire, the tally and the blast
+    // (kind 12 for the remote-controlled models, else 7).
+    void BlowUpAircraft(CWorldEntity* culprit, bool remoteModel);
     void Repair() override;
     bool PunctureTyre(int32_t wheel, bool jolt) override;
     void ShowPartDamage() override;

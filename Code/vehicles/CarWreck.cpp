@@ -229,26 +229,19 @@ bool CCarEntity::PunctureTyre(int32_t wheel, bool jolt)
 
 void CCarEntity::ShowPartDamage()
 {
-    if (partFrames[12])
-        ShowPanelDamage(5, 0);
-    if (partFrames[16])
-        ShowDoorDamage(0, 0);
-    if (partFrames[13])
-        ShowPanelDamage(6, 0);
-    if (partFrames[17])
-        ShowDoorDamage(1, 0);
-    if (partFrames[10])
-        ShowDoorDamage(2, 0);
-    if (partFrames[8])
-        ShowDoorDamage(3, 0);
-    if (partFrames[11])
-        ShowDoorDamage(4, 0);
-    if (partFrames[9])
-        ShowDoorDamage(5, 0);
-    if (partFrames[15])
-        ShowLitPanelDamage(0, 0);
-    if (partFrames[14])
-        ShowLitPanelDamage(1, 0);
+    // Part frame, then the panel (kind 0), door (1) or lit panel (2) it shows, in the order they are shown.
+    static constexpr int32_t kParts[10][3] = {{12, 0, 5}, {16, 1, 0}, {13, 0, 6}, {17, 1, 1}, {10, 1, 2},
+                                              {8, 1, 3},  {11, 1, 4}, {9, 1, 5},  {15, 2, 0}, {14, 2, 1}};
+    for (const auto& [frame, kind, index] : kParts) {
+        if (!partFrames[frame])
+            continue;
+        if (kind == 0)
+            ShowPanelDamage(index, 0);
+        else if (kind == 1)
+            ShowDoorDamage(index, 0);
+        else
+            ShowLitPanelDamage(index, 0);
+    }
 }
 
 void CCarEntity::ForgetEntity(CWorldEntity* entity)

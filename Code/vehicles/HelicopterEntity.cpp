@@ -662,6 +662,11 @@ void CHelicopterEntity::Wreck(CWorldEntity* culprit, bool)
         if (SgAtomic* a = FirstAtomicOf(partFrames[5]))
             a->base.object.flags &= static_cast<uint8_t>(~SG_ATOMIC_RENDER);
     }
+    BlowUpAircraft(culprit, remoteModel);
+}
+
+void CCarEntity::BlowUpAircraft(CWorldEntity* culprit, bool remoteModel)
+{
     health = 0.0f;
     blowUpTimer = 0;
     damageTimer = 0;

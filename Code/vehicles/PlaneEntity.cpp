@@ -758,15 +758,5 @@ void CPlaneEntity::Wreck(CWorldEntity* culprit, bool)
     m_physicalFlags |= kWrecked;
     wreckTime = CFrameClock::gameTimeMs;
     damage.ApplyBlowUpDamage(0);
-    health = 0.0f;
-    blowUpTimer = 0;
-    damageTimer = 0;
-    const CVec3 position = GetPosition();
-    CGameCamera::ShakeFromPoint(0.4f, position.x, position.y, position.z);
-    NotifyOccupantsWrecked();
-    vehicleFlags &= ~(VehicleFlag::engineOn | VehicleFlag::lightsOn | VehicleFlag::sirenOn);
-    SetCountedAsPolice(false);
-    CFireRegistry::SetEntityOnFire(this, culprit, 1, 7000, 2.8f);
-    CKillFrenzy::RecordVehicleDestroyed(this, false);
-    CExplosionManager::StartExplosion(this, culprit, remoteModel ? 12 : 7, position);
+    BlowUpAircraft(culprit, remoteModel);
 }

@@ -24,68 +24,11 @@
 #include "testkit/FontWriter.h"
 #include "testkit/SceneEngine.h"
 #include "testkit/TouchFakes.h"
-#include "tests/Code/render/RenderGLFixture.h"
+#include "tests/Code/hud/Screen2DGLFixture.h"
 
 namespace {
 
-// The GL device on the shared headless context with a 32 x 32 screen, the scene library started and a camera
-// current, so that the 2D drawing runs exactly as in a frame.
-class ScreenSpriteGLTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(rendertest::StartQueue());
-        savedCaps = gRqCaps;
-        scene = new testkit::SceneEngineScope;
-        ASSERT_TRUE(scene->Ok());
-        target = RqTargetCreate(kSize, kSize, 1, 1);
-        RqTargetSelect(target, 0);
-        screen = SgRasterCreate(kSize, kSize, 0, 2);
-        gGlDevice.cameraRaster = screen;
-        camera = SgCameraCreate();
-        sgEngine->currentCamera = camera;
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = renderHeight = kSize;
-        SgRenderStateSet(RS_DEPTH_TEST, 0);
-        SgRenderStateSet(RS_VERTEX_ALPHA, 0);
-        const float black[4] = {0, 0, 0, 1};
-        RqClear(3, black, 1.0f, 0);
-        CScreenSprite::BeginFrame();
-    }
-    void TearDown() override
-    {
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
-        sgEngine->currentCamera = nullptr;
-        SgCameraDestroy(camera);
-        gGlDevice.cameraRaster = nullptr;
-        SgRasterDestroy(screen);
-        delete scene;
-        RqTargetDelete(target);
-        rendertest::StopQueue();
-        gRqCaps = savedCaps;
-    }
-    // One channel of every pixel, rows from the top of the screen.
-    std::vector<uint8_t> Channel(int channel) const
-    {
-        std::vector<uint8_t> pixels(kSize * kSize * 4);
-        EmuReadPixels(0, 0, kSize, kSize, 0, 0, pixels.data());
-        std::vector<uint8_t> out(kSize * kSize);
-        for (uint32_t y = 0; y < kSize; ++y)
-            for (uint32_t x = 0; x < kSize; ++x)
-                out[y * kSize + x] = pixels[((kSize - 1 - y) * kSize + x) * 4 + channel];
-        return out;
-    }
-
-    static constexpr uint32_t kSize = 32;
-    RqCaps savedCaps{};
-    testkit::SceneEngineScope* scene = nullptr;
-    RqTarget* target = nullptr;
-    SgRaster* screen = nullptr;
-    SgCamera* camera = nullptr;
-    int32_t savedWidth = 0, savedHeight = 0;
-};
+class ScreenSpriteGLTest : public Screen2DGLFixture {};
 
 TEST_F(ScreenSpriteGLTest, AFilledRectangleLandsOnItsPixelsOnly)
 {

@@ -19,35 +19,19 @@
 #include "Code/scene/SgTexture.h"
 #include "Code/script/ScriptEngine.h"
 #include "testkit/SceneEngine.h"
-#include "tests/Code/render/RenderGLFixture.h"
+#include "tests/Code/hud/Screen2DGLFixture.h"
 
 namespace {
 
 // The GL device on a 32 x 32 screen, as a frame's 2D pass has it, with script sprite 5 holding a 2 x 2 texture:
 // red, green on the first row, blue, white on the second.
-class ScriptDrawItemsGLTest : public ::testing::Test {
+class ScriptDrawItemsGLTest : public Screen2DGLFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(rendertest::StartQueue());
-        savedCaps = gRqCaps;
-        scene = new testkit::SceneEngineScope;
-        ASSERT_TRUE(scene->Ok());
-        target = RqTargetCreate(kSize, kSize, 1, 1);
-        RqTargetSelect(target, 0);
-        screen = SgRasterCreate(kSize, kSize, 0, 2);
-        gGlDevice.cameraRaster = screen;
-        camera = SgCameraCreate();
-        sgEngine->currentCamera = camera;
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = renderHeight = kSize;
-        SgRenderStateSet(RS_DEPTH_TEST, 0);
-        SgRenderStateSet(RS_VERTEX_ALPHA, 0);
-        const float black[4] = {0, 0, 0, 1};
-        RqClear(3, black, 1.0f, 0);
-        CScreenSprite::BeginFrame();
-
+        Screen2DGLFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         SgRaster* raster = SgRasterCreate(2, 2, 32, SG_RASTER_TYPE_TEXTURE | 0x500);
         ASSERT_NE(raster, nullptr);
         uint8_t* texels = SgRasterLock(raster, 0, SG_RASTER_LOCK_WRITE);
@@ -65,24 +49,7 @@ protected:
             item = CScriptDrawItem{};
         SgRenderStateSet(RS_TEXTURE_RASTER, 0);
         CScriptEngine::scriptSprites[5].Release();
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
-        sgEngine->currentCamera = nullptr;
-        SgCameraDestroy(camera);
-        gGlDevice.cameraRaster = nullptr;
-        SgRasterDestroy(screen);
-        delete scene;
-        RqTargetDelete(target);
-        rendertest::StopQueue();
-        gRqCaps = savedCaps;
-    }
-    // The colour of a pixel, y from the top of the screen.
-    std::array<int, 3> Pixel(int x, int y) const
-    {
-        std::vector<uint8_t> pixels(kSize * kSize * 4);
-        EmuReadPixels(0, 0, kSize, kSize, 0, 0, pixels.data());
-        const uint8_t* p = &pixels[((kSize - 1 - static_cast<uint32_t>(y)) * kSize + static_cast<uint32_t>(x)) * 4];
-        return {p[0], p[1], p[2]};
+        Screen2DGLFixture::TearDown();
     }
     static void Item(int32_t index, int32_t kind, float x, float y, float angle, CColourRgba colour)
     {
@@ -104,14 +71,6 @@ protected:
                 return false;
         return true;
     }
-
-    static constexpr uint32_t kSize = 32;
-    RqCaps savedCaps{};
-    testkit::SceneEngineScope* scene = nullptr;
-    RqTarget* target = nullptr;
-    SgRaster* screen = nullptr;
-    SgCamera* camera = nullptr;
-    int32_t savedWidth = 0, savedHeight = 0;
 };
 
 // A sprite, the same sprite turned by 0 and by a quarter, and a filled rectangle, each in a quarter of the screen:
