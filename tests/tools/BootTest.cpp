@@ -41,6 +41,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/StreamedScriptStore.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -203,6 +204,10 @@ struct FrameProbe {
     // The radar: its tiles stream in and its blips blink, so the still-picture checks leave it out.
     bool radarExists = false;
     CWidgetRect radarRect{};
+    // The attack button (widget 1): its screen rect and the name of the picture it shows.
+    bool attackExists = false;
+    CWidgetRect attackRect{};
+    std::string attackPicture;
     int32_t widgetCount = 0;
     // After each running frame: the running frames so far, the main script's frame counter and the game clock.
     int32_t runningFrames = 0;
@@ -348,6 +353,11 @@ int32_t FrameRecorder(int32_t code, void* argument)
             if (const CTouchWidget* radar = CTouchControls::GetWidget(CRadarMap::kRadarWidget)) {
                 g_probe->radarExists = true;
                 g_probe->radarRect = radar->screenRect;
+            }
+            if (const CTouchWidget* attack = CTouchControls::GetWidget(1)) {
+                g_probe->attackExists = true;
+                g_probe->attackRect = attack->screenRect;
+                g_probe->attackPicture = attack->sprite.texture ? attack->sprite.texture->name : "";
             }
             const CTouchWidget* look = CTouchControls::GetWidget(175);
             g_probe->lookExists = look != nullptr;
@@ -871,6 +881,40 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         }
         EXPECT_EQ(changed, 0u) << "pixels changed between frames " << i - 1 << " and " << i << " of the last, at"
                                << places;
+    }
+
+    // The attack button shows "punch" at its place on foot: the picture's white rim runs round the button, with its
+    // tinted disc inside.
+    ASSERT_TRUE(probe.attackExists) << "no attack button";
+    EXPECT_EQ(probe.attackPicture, "punch");
+    {
+        const CWidgetRect& r = probe.attackRect;
+        const float left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+        const float top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
+        ASSERT_GT(right - left, 8.0f);
+        ASSERT_GT(bottom - top, 8.0f);
+        ASSERT_GE(left, 0.0f);
+        ASSERT_GE(top, 0.0f);
+        ASSERT_LE(right, static_cast<float>(kWidth));
+        ASSERT_LE(bottom, static_cast<float>(kHeight));
+        const float cx = (left + right) * 0.5f, cy = (top + bottom) * 0.5f;
+        const float rx = (right - left) * 0.5f, ry = (bottom - top) * 0.5f;
+        size_t rimWhite = 0, rimPixels = 0, innerWhite = 0;
+        for (int y = static_cast<int>(top); y < static_cast<int>(bottom); y++)
+            for (int x = static_cast<int>(left); x < static_cast<int>(right); x++) {
+                const float dx = (x + 0.5f - cx) / rx, dy = (y + 0.5f - cy) / ry;
+                const float d = std::sqrt(dx * dx + dy * dy);
+                const Rgb c = PixelAt(last, (x + 0.5f) / kWidth, (y + 0.5f) / kHeight);
+                const bool white = c.r > 230 && c.g > 230 && c.b > 230;
+                if (d > 0.88f && d < 0.97f) {
+                    rimPixels++;
+                    rimWhite += white ? 1 : 0;
+                } else if (d < 0.6f) {
+                    innerWhite += white ? 1 : 0;
+                }
+            }
+        EXPECT_GT(rimWhite * 2, rimPixels) << "the button's white rim is not at its place";
+        EXPECT_EQ(innerWhite, 0u) << "the inside of the button is not its tinted disc";
     }
 
     // The two rotated blocks, one placed by a heading only and one by a full rotation, stand where their placements
