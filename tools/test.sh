@@ -2,7 +2,8 @@
 # Installs dependencies, checks the layer rules, builds with AddressSanitizer and UBSan, and runs every test in
 # parallel. VRX_UNITY_BUILD=ON compiles the tests in batches; VRX_BENCH=OFF leaves the benchmarks out;
 # VRX_DEBUG_FLAGS replaces the optimisation and debug-information flags (default "-O1 -g"); VRX_TEST_SHARDS=N runs
-# each binary's tests in N processes instead of one process per test (default 0; ctest's -R then selects shards).
+# each binary's tests in N processes instead of one process per test, and 1 runs each binary whole, once (default 0;
+# ctest's -R then selects shards or binaries).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/install-deps.sh"
@@ -16,37 +17,19 @@ cmake --build "$build"
 cd "$build"
 ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"
 
-# Each test binary once more as a whole, in one process and an empty working folder of its own: faults that show
-# only when a binary's tests share a process (state one test leaves for the next) fail here, and so does a test that
-# writes outside its temporary folders. Not when ctest was given a selection.
+# Each test binary once more as a whole (tools/run_test_binary.sh). Not when ctest was given a selection, nor when
+# VRX_TEST_SHARDS=1, where ctest's tests are those whole runs.
 [ $# -eq 0 ] || exit 0
+[ "${VRX_TEST_SHARDS:-0}" != 1 ] || exit 0
 status=0
-logs=$(mktemp -d)
-run_whole() {
-  local binary=$1 work
-  work=$(mktemp -d)
-  if ! (cd "$work" && "$binary" >"$logs/$(basename "$binary").log" 2>&1); then
-    echo "FAILED when run whole: $binary (log: $logs/$(basename "$binary").log)"
-    rm -rf "$work"
-    return 1
-  fi
-  if [ -n "$(ls -A "$work")" ]; then
-    echo "FAILED: $binary wrote into its working folder: $(ls -A "$work" | tr '\n' ' ')"
-    rm -rf "$work"
-    return 1
-  fi
-  rm -rf "$work"
-  echo "passed when run whole: $(basename "$binary")"
-}
 pids=()
 for binary in "$build"/tests/test_*; do
   [ -f "$binary" ] && [ -x "$binary" ] || continue
   while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do sleep 1; done
-  run_whole "$binary" &
+  bash "$root/tools/run_test_binary.sh" "$binary" &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do
   wait "$pid" || status=1
 done
-[ "$status" -eq 0 ] && rm -rf "$logs"
 exit "$status"
