@@ -5,7 +5,8 @@
 #   tools/fuzz.sh [SECONDS] [TARGET...]     default: 60 seconds for every target
 #
 # Environment: FUZZ_JOBS runs that many targets at once (default 1); FUZZ_BUILD names the build folder
-# (default build/fuzz); FUZZ_FLAGS replaces the optimisation and debug-information flags (default "-O2 -g").
+# (default build/fuzz; one already configured with VRX_FUZZ=ON is used as it is); FUZZ_FLAGS replaces the optimisation
+# and debug-information flags (default "-O2 -g").
 # Grown corpora are kept in <build>/corpus/<Target>; findings (crash-*, leak-*, oom-*, timeout-*) land in
 # <build>/findings/<Target>, each a reproducer to turn into a regression test.
 # Exit status: 0 when no target found anything, 1 when one did, 2 when clang or the build is missing.
@@ -20,9 +21,12 @@ if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ is not installed (tools/install-deps.sh installs it)" >&2
   exit 2
 fi
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_FUZZ=ON -DVRX_TESTS=OFF \
-  -DVRX_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="${FUZZ_FLAGS:--O2 -g}" \
-  -DCMAKE_C_FLAGS_DEBUG="${FUZZ_FLAGS:--O2 -g}" >/dev/null || exit 2
+# A given build folder already configured for fuzzing (CI's test tree) is built as it stands.
+if [ -z "${FUZZ_BUILD:-}" ] || ! grep -q '^VRX_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_FUZZ=ON -DVRX_TESTS=OFF \
+    -DVRX_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="${FUZZ_FLAGS:--O2 -g}" \
+    -DCMAKE_C_FLAGS_DEBUG="${FUZZ_FLAGS:--O2 -g}" >/dev/null || exit 2
+fi
 cmake --build "$build" -j3 >"$build/build.log" 2>&1 || { tail -30 "$build/build.log" >&2; exit 2; }
 
 targets=("$@")

@@ -3,7 +3,8 @@
 # parallel. VRX_UNITY_BUILD=ON compiles the tests in batches; VRX_BENCH=OFF leaves the benchmarks out;
 # VRX_DEBUG_FLAGS replaces the optimisation and debug-information flags (default "-O1 -g"); VRX_TEST_SHARDS=N runs
 # each binary's tests in N processes instead of one process per test, and 1 runs each binary whole, once (default 0;
-# ctest's -R then selects shards or binaries).
+# ctest's -R then selects shards or binaries). VRX_FUZZ=ON, with CC=clang CXX=clang++, builds the fuzz targets in the
+# same tree (tools/fuzz.sh runs them with FUZZ_BUILD=build/test): one build of the engine serves both.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/install-deps.sh"
@@ -12,6 +13,7 @@ build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="${VRX_DEBUG_FLAGS:--O1 -g}" -DCMAKE_C_FLAGS_DEBUG="${VRX_DEBUG_FLAGS:--O1 -g}" \
   -DVRX_UNITY_BUILD="${VRX_UNITY_BUILD:-OFF}" -DVRX_BENCH="${VRX_BENCH:-ON}" -DVRX_TEST_SHARDS="${VRX_TEST_SHARDS:-0}" \
+  -DVRX_FUZZ="${VRX_FUZZ:-OFF}" \
   >/dev/null
 cmake --build "$build"
 cd "$build"

@@ -105,12 +105,12 @@ TEST_F(MissionVehicleReleaseTest, PlacingAMissionCarClearsOnlyWhatMayBeRemoved)
     pedModel.SetCollision(&pedShape, false);
     CModelDefStore::ms_models[kPedShapeModel] = &pedModel;
 
-    const auto car = [this](float x, float y, uint8_t source) {
+    const auto car = [](float x, float y, uint8_t source) {
         CCarEntity* v = MovingVehicle(kCar, source, 0, x, y, 0.0f, 1.0f, 0.0f);
         CWorldGrid::AddEntity(v);
         return v;
     };
-    const auto ped = [this](int32_t type, uint8_t creator, float x, float y) {
+    const auto ped = [](int32_t type, uint8_t creator, float x, float y) {
         auto* p = new CPedEntity(type);
         p->SetModelIndexOnly(kPedShapeModel);
         p->SetCreatorKind(creator);

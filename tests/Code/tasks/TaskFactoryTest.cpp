@@ -643,7 +643,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_FALSE(g.hurry);
          }},
         {705, [v] { R::WriteI32(705); R::WriteVehicleHandle(v); R::WriteI32(8); R::WriteI32(0); }, 705,
-         [v](const CTask& t) {
+         [](const CTask& t) {
              const auto& g = As<CTaskComplexLeaveCarAndDie>(t);
              EXPECT_EQ(g.door, 8);
              EXPECT_FALSE(g.stopVehicleFirst);
