@@ -718,6 +718,13 @@ ColModel SampleCarCollision()
     ColBox cabin{-car.halfWidth + 0.08f, -1.1f, 0.3f, car.halfWidth - 0.08f, 0.5f, 0.85f};
     hull.surface = cabin.surface = 63;
     c.boxes = {hull, cabin};
+    // The body as spheres, since those are what meets buildings: two rows of five along the hull, reaching its
+    // sides and ends, and two in the cabin.
+    for (float x : {-car.halfWidth + 0.4f, car.halfWidth - 0.4f})
+        for (float y : {-1.8f, -0.9f, 0.0f, 0.9f, 1.8f})
+            c.spheres.push_back({x, y * car.halfLength / 2.2f, -0.05f, 0.4f, 63});
+    for (float y : {-0.65f, 0.05f})
+        c.spheres.push_back({0.0f, y, 0.45f, 0.4f, 63});
     // The wheels' suspension lines, from the top of each wheel's travel to below its tyre.
     const float wheelX = car.halfWidth - 0.12f, wheelY = car.halfLength - 0.8f;
     for (float y : {wheelY, -wheelY})

@@ -2,6 +2,8 @@
 
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/scene/ModelDef.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/streaming/CollisionShape.h"
 
 // INTERIM: see the declaration.
@@ -55,4 +57,25 @@ void CObjectEntity::SetLastToucher(CWorldEntity* entity)
     lastToucher = entity;
     if (entity)
         entity->TrackPointer(&lastToucher);
+}
+
+void CObjectEntity::SetColourModel(int32_t model)
+{
+    if (CModelDef* old = CModelDefStore::Get(colourModel))
+        old->RemoveRef();
+    colourModel = -1;
+    if (CModelDef* def = CModelDefStore::Get(model)) {
+        def->AddRef();
+        colourModel = static_cast<int16_t>(model);
+    }
+}
+
+void CObjectEntity::SetRemapTexture(SgTexture* texture, bool owned)
+{
+    if (remapOwned && remapTexture)
+        SgTextureDestroy(remapTexture);
+    remapTexture = texture;
+    remapOwned = owned && texture;
+    if (remapOwned)
+        SgTextureAddRef(texture);
 }

@@ -5,6 +5,8 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/Vec3.h"
 
+struct SgTexture;
+
 // INTERIM: the object entity; only the per-frame model animation of the world update.
 class CObjectEntity : public CPhysicalEntity {
 public:
@@ -50,6 +52,15 @@ public:
     CWorldEntity* sourceDummy = nullptr;
     CWorldEntity* relatedEntity = nullptr;
     static constexpr uint32_t kFadingOut = 0x400000;
+    // A vehicle part is drawn with the colours of its colour model (object flag 0x80): the vehicle model (-1 none; a
+    // reference on it is held while set), its four colour indices and the remap texture (a reference held when owned).
+    static constexpr uint32_t kDrawWithColourModel = 0x80;
+    int16_t colourModel = -1;
+    uint8_t colourIndices[4] = {};
+    bool remapOwned = false;
+    SgTexture* remapTexture = nullptr;
+    void SetColourModel(int32_t model);
+    void SetRemapTexture(SgTexture* texture, bool owned);
     bool IsFadingOut() const { return (objectFlags & kFadingOut) != 0; }
     void SetSourceDummy(CWorldEntity* dummy);
 
@@ -71,6 +82,8 @@ public:
             --temporaryCount;
         SetSourceDummy(nullptr);
         SetLastToucher(nullptr);
+        SetColourModel(-1);
+        SetRemapTexture(nullptr, false);
     }
     // INTERIM: whether the object can shelter a ped: not in state 2, not an atomic model of special kind 11, about
     // waist high (collision box height above 0.75 and below 1.25) and upright (up z above 0.9); the one model that

@@ -549,7 +549,12 @@ CObjectEntity* CCarEntity::DetachPart(int32_t partId, int32_t kind)
     object->m_renderObject = reinterpret_cast<SgObject*>(copy);
     if (CModelDef* def = object->GetModel())
         def->AddRef();
-    object->objectFlags |= 0x80000u;
+    // Drawn with the car's textures and its first two colours.
+    object->SetColourModel(m_modelIndex);
+    object->colourIndices[0] = colours[0];
+    object->colourIndices[1] = colours[1];
+    object->SetRemapTexture(paintTexture, true);
+    object->objectFlags |= 0x80000u | CObjectEntity::kDrawWithColourModel;
     object->m_mass = 10.0f;
     object->m_turnMass = 25.0f;
     object->m_airResistance = 0.97f;

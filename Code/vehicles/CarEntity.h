@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/ColourRgba.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/vehicles/VehiclePhysicsState.h"
@@ -8,6 +9,7 @@
 struct CFxInstance;
 class CObjectEntity;
 struct SgFrame;
+struct SgTexture;
 
 // The handling values a car reads, by their place on a handling line.
 namespace CarHandling {
@@ -45,6 +47,20 @@ public:
     static constexpr uint8_t kCarFlagBit5 = 1u << 5;
     static constexpr uint8_t kCarFlagDriverInputApplied = 1u << 6;
     static constexpr uint8_t kCarFlagRawProbeFractions = 1u << 7;
+
+    // The car unit's colours, its texture-swap record and its fixed model-space points, set at start-up.
+    struct TextureSwap {
+        CColourRgba colour;
+        SgTexture* savedTexture;
+    };
+    static constexpr CColourRgba kColourRed{255, 0, 0, 255};
+    static constexpr CColourRgba kColourYellow{255, 255, 0, 255};
+    static constexpr CColourRgba kColourRedTranslucent{255, 0, 0, 100};
+    inline static TextureSwap textureSwap{{255, 0, 0, 255}, nullptr};
+    // 0: model 443's pivot; 2: model 432's muzzle base (its barrel reaches 4.344 ahead); 5: model 564's gun point.
+    static constexpr CVec3 kUnitPoints[6] = {{0.0f, 0.0f, 2.0f},       {0.0f, 1.0f, -0.5f},
+                                                {0.0f, -1.394f, 2.296f},  {0.0f, 2.95f, 2.97f},
+                                                {0.0f, 4.344f, 0.674f},   {0.0f, 0.5f, 0.2f}};
 
     // ---- Car entity: record
     CVehicleDoor extraSwingPart;

@@ -23,6 +23,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/PlaneEntity.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void CCarEntity::Wreck(CWorldEntity* culprit, bool explosionFlag)
     }
     health = 0.0f;
     damageTimer = 0;
+    damageCauseBits = static_cast<uint8_t>(damageCauseBits & ~7u);
     const CVec3 position = GetPosition();
     CGameCamera::ShakeFromPoint(0.4f, position.x, position.y, position.z);
     NotifyOccupantsWrecked();
@@ -153,6 +155,7 @@ void CCarEntity::WreckQuietly(bool noShake, bool keepParts, bool quiet, bool exp
     }
     health = 0.0f;
     damageTimer = 0;
+    damageCauseBits = static_cast<uint8_t>(damageCauseBits & ~7u);
     const CVec3 position = GetPosition();
     if (!noShake)
         CGameCamera::ShakeFromPoint(0.4f, position.x, position.y, position.z);
@@ -529,4 +532,7 @@ void CCarEntity::SettleOnGround()
     m.forward = forward;
     m.up = CVec3::Cross(m.right, m.forward);
     m.position = (front * (-c) + rear * a) * (1.0f / (a - c));
+    if (vehicleKind == 4)
+        if (CPlaneEntity* plane = dynamic_cast<CPlaneEntity*>(this))
+            plane->groundHeading = m.GetHeading();
 }

@@ -234,6 +234,8 @@ public:
     uint8_t componentDamageOn = 1;
     CWorldEntity* fireCulprit = nullptr;
     uint16_t damageTimer = 0;
+    // The three damage-cause bits (bits 0-2), cleared with the damage timer when the vehicle is wrecked.
+    uint8_t damageCauseBits = 0;
     // INTERIM: the car class's length of its last buoyancy.
     float carBuoyancyLength = 0.0f;
     // INTERIM: the car class's bass state of the stereo upgrade (0, 1 or 2).

@@ -11,6 +11,8 @@
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/worldfx/Glass.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
@@ -315,6 +317,39 @@ TEST_F(CarDamageTest, PartsTurnIntoObjectsUntilTheTemporaryCountIsFull)
     EXPECT_EQ(CObjectEntity::temporaryCount, before - 1);
 }
 
+TEST_F(CarDamageTest, ADetachedPartWearsTheCarsColoursAndHoldsItsOwnReferences)
+{
+    CCarEntity* car = DamageCar();
+    car->colours[0] = 7;
+    car->colours[1] = 12;
+    car->colours[2] = 3;
+    SgTexture* paint = SgTextureCreate(nullptr);
+    ASSERT_NE(paint, nullptr);
+    car->paintTexture = paint;
+    CModelDef* carModel = CModelDefStore::Get(400);
+    ASSERT_NE(carModel, nullptr);
+    const uint16_t carRefs = carModel->refCount;
+
+    CObjectEntity* part = car->DetachPart(16, 3);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->colourModel, 400);
+    EXPECT_EQ(part->colourIndices[0], 7);
+    EXPECT_EQ(part->colourIndices[1], 12);
+    EXPECT_EQ(part->colourIndices[2], 0) << "only the first two colours";
+    EXPECT_EQ(part->remapTexture, paint);
+    EXPECT_NE(part->objectFlags & CObjectEntity::kDrawWithColourModel, 0u);
+    EXPECT_EQ(carModel->refCount, carRefs + 1);
+    EXPECT_EQ(paint->refCount, 2);
+
+    // The car lets go of its texture first; the part still holds it and gives both references back when deleted.
+    car->paintTexture = nullptr;
+    SgTextureDestroy(paint);
+    EXPECT_EQ(paint->refCount, 1);
+    CWorldGrid::RemoveEntity(part);
+    delete part;
+    EXPECT_EQ(carModel->refCount, carRefs);
+}
+
 TEST_F(CarDamageTest, LooseLitPanelsSwingButWingsAndWindscreenDoNot)
 {
     CCarEntity* car = DamageCar();
@@ -493,9 +528,13 @@ TEST_F(CarDamageTest, TyresDoorsByIdAndWrecks)
 
     // A full wreck: status 5, no health, doors gone and the front-left wheel thrown off; repair restores the parts.
     CCarEntity* wreck = DamageCar();
+    wreck->damageTimer = 300;
+    wreck->damageCauseBits = 0xFF;
     wreck->Wreck(nullptr, false);
     EXPECT_EQ(wreck->GetStatus(), VEHICLE_STATUS_WRECKED);
     EXPECT_EQ(wreck->health, 0.0f);
+    EXPECT_EQ(wreck->damageTimer, 0);
+    EXPECT_EQ(wreck->damageCauseBits, 0xF8) << "only the three cause bits are cleared";
     EXPECT_TRUE(wreck->m_physicalFlags & (1u << 29));
     for (int32_t door = 0; door < 6; ++door)
         EXPECT_EQ(wreck->damage.DoorState(door), 4) << door;

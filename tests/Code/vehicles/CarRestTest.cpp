@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/ai/CoverPoints.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/vehicles/PlaneEntity.h"
+#include "testkit/CollisionWriter.h"
+#include "testkit/SampleActors.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -16,6 +21,7 @@ class CarRestTest : public CarTestWorld {
 protected:
     static constexpr int32_t kCarModel = 400;
     static constexpr int32_t kGroundModel = 1900;
+    static constexpr int32_t kWallModel = 1901;
     static constexpr float kForce = 1.5f, kUpper = 0.25f, kLower = -0.15f, kWheelSize = 0.7f, kWheelZ = -0.2f;
 
     void SetUp() override
@@ -81,16 +87,54 @@ protected:
     {
         for (CCarEntity* car : m_cars)
             CWorldGrid::RemoveEntity(car);
+        CCoverPoints::Init();
         CWorldGrid::RemoveEntity(m_ground);
         delete m_ground;
         CModelDefStore::ms_models[kGroundModel] = nullptr;
         m_groundModel.SetCollision(nullptr, false);
+        if (m_wall) {
+            CWorldGrid::RemoveEntity(m_wall);
+            delete m_wall;
+            CModelDefStore::ms_models[kWallModel] = nullptr;
+            m_wallModel.SetCollision(nullptr, false);
+        }
         m_defs.front().second->SetCollision(nullptr, false);
         CWorldGrid::Shutdown();
         CarTestWorld::TearDown();
         CCollisionTests::Shutdown();
         m_carShape.RemoveData();
         m_groundShape.RemoveData();
+        m_wallShape.RemoveData();
+    }
+
+    // The sample car's body spheres on the test car: a car touches buildings only through its spheres and wheel
+    // lines, so a body without spheres runs its wheel lines into a wall and is lifted by them.
+    void GiveSampleCarBody()
+    {
+        const testkit::ColModel sample = testkit::SampleCarCollision();
+        const int32_t count = static_cast<int32_t>(sample.spheres.size());
+        m_carShape.RemoveData();
+        m_carShape.AllocateData(count, 1, 0, 0, 0, false);
+        m_carShape.data->boxes[0].Set(CVec3(-0.9f, -2.2f, -0.3f), CVec3(0.9f, 2.2f, 0.8f), 0, 0, 0);
+        for (int32_t i = 0; i < count; ++i) {
+            const testkit::ColSphere& sphere = sample.spheres[static_cast<size_t>(i)];
+            m_carShape.data->spheres[i].Set(CVec3(sphere.cx, sphere.cy, sphere.cz), sphere.radius, sphere.surface, 0, 0);
+        }
+    }
+    // A building block across the road: 10 wide, 2 deep and 4 high, its near face at y = `face`.
+    void AddWall(float face)
+    {
+        m_wallShape.AllocateData(0, 1, 0, 0, 0, false);
+        m_wallShape.data->boxes[0].Set(CVec3(-5, -1, 0), CVec3(5, 1, 4), 0, 0, 0);
+        m_wallShape.box.Set(CVec3(-5, -1, 0), CVec3(5, 1, 4));
+        m_wallShape.sphere.Set(CVec3(0, 0, 2), 6.5f);
+        m_wallShape.flags |= COLSHAPE_NOT_EMPTY;
+        m_wallModel.SetCollision(&m_wallShape, false);
+        CModelDefStore::ms_models[kWallModel] = &m_wallModel;
+        m_wall = new CBuildingEntity;
+        m_wall->SetModelIndexOnly(kWallModel);
+        m_wall->SetPosition(CVec3(0, face + 1.0f, 0));
+        CWorldGrid::AddEntity(m_wall);
     }
 
     // A parked car with its wheel lines built, level at a height, in the world.
@@ -111,9 +155,10 @@ protected:
         CWorldGrid::Process();
     }
 
-    CCollisionShape m_carShape, m_groundShape;
-    CAtomicModelDef m_groundModel;
+    CCollisionShape m_carShape, m_groundShape, m_wallShape;
+    CAtomicModelDef m_groundModel, m_wallModel;
     CBuildingEntity* m_ground = nullptr;
+    CBuildingEntity* m_wall = nullptr;
 };
 
 TEST_F(CarRestTest, ADroppedCarComesToRestAtItsRideHeightAndThenSleeps)
@@ -185,10 +230,52 @@ TEST_F(CarRestTest, SettlingPutsBothEndsOnTheGroundAtTheRideHeight)
         EXPECT_NEAR(car->GetHeading(), 0.4f, 1e-4f) << z;
         EXPECT_EQ(car->buildingUnder, m_ground) << z;
     }
+    // A plane settled on the ground takes its new heading as the heading it steers along on the ground.
+    CPlaneEntity* plane = new CPlaneEntity(kCarModel, 1);
+    m_cars.push_back(plane);
+    plane->SetStatus(VEHICLE_STATUS_ABANDONED);
+    plane->GetFullMatrix().SetHeadingRotation(-1.1f);
+    plane->GetFullMatrix().position = CVec3(0, 0, 1.0f);
+    CWorldGrid::AddEntity(plane);
+    plane->SettleOnGround();
+    EXPECT_NEAR(plane->groundHeading, -1.1f, 1e-4f);
+    EXPECT_NEAR(plane->GetPosition().z, plane->rideHeightFront, 1e-4f);
+
     // Out of reach of the traces (more than 5 above the ground) the car keeps its height.
     CCarEntity* high = DropCar(12.0f);
     high->SettleOnGround();
     EXPECT_NEAR(high->GetPosition().z, 12.0f, 1e-4f);
+}
+
+TEST_F(CarRestTest, ACarDrivenIntoABuildingAtSixMetresASecondIsNotThrownUp)
+{
+    const float travel = kUpper - kLower;
+    const float rideHeight = kWheelSize / 2 + travel * (1.0f - 1.0f / (4.0f * kForce)) - (kWheelZ + kUpper);
+    AddWall(3.2f);
+    GiveSampleCarBody();
+    CCarEntity* car = DropCar(rideHeight);
+    for (int32_t frame = 0; frame < 10; ++frame)
+        Frame();
+    const float restZ = car->GetPosition().z;
+    ASSERT_NEAR(restZ, rideHeight, 0.05f);
+
+    // 6 m/s is 0.12 a step; the nose is 1 short of the wall.
+    car->moveSpeed = CVec3(0, 0.12f, 0);
+    float top = restZ, furthest = 0.0f, lowestUp = 1.0f, fastestTurn = 0.0f;
+    for (int32_t frame = 0; frame < 60; ++frame) {
+        Frame();
+        const CPlacementMatrix& m = car->GetFullMatrix();
+        top = std::max(top, m.position.z);
+        furthest = std::max(furthest, m.position.y);
+        lowestUp = std::min(lowestUp, m.up.z);
+        fastestTurn = std::max(fastestTurn, car->turnSpeed.Length());
+    }
+    EXPECT_GT(furthest + 2.2f, 3.1f) << "the car reached the wall";
+    EXPECT_LT(furthest + 2.2f, 3.3f) << "and did not go into it";
+    EXPECT_LE(car->moveSpeed.y, 0.0f) << "it stopped or bounced back";
+    EXPECT_LT(top - restZ, 0.05f) << "rise";
+    EXPECT_GT(lowestUp, 0.99f) << "tilt";
+    EXPECT_LT(fastestTurn, 0.02f) << "spin";
 }
 
 } // namespace
