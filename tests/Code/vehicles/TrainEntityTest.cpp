@@ -443,6 +443,38 @@ TEST_F(TrainTest, DoorsSwingOrSlideAndTheLeadDoorsNoiseWhenShut)
     delete ped;
 }
 
+TEST_F(TrainTest, ThePlayersCoachExchangesNoPassengersAtAStop)
+{
+    CTrainEntity* lead = nullptr;
+    ASSERT_TRUE(CTrainService::CreateTrain(1, 1, &lead, nullptr, 0, 0, false, 0, 0, 0));
+    CTrainEntity* coach = lead->carriageBehind;
+    ASSERT_EQ(coach->m_modelIndex, 570);
+    CPedEntity* player = Player();
+    player->SetVehicle(coach->carriageBehind);
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    coach->trainFlags |= CTrainEntity::kFlagDoorsOpen;
+    coach->passengerState = 0;
+    coach->passengerCounts = 0x33;
+    // Each step moves one state on: no one leaves (low nibble 0), no one boards (high nibble 0).
+    const uint8_t states[] = {1, 2, 3, 4, 4};
+    for (uint8_t expected : states) {
+        coach->ControlStep();
+        EXPECT_EQ(coach->passengerState, expected);
+    }
+    EXPECT_EQ(coach->passengerCounts, 0x00);
+
+    // Mission coaches and coaches with closed doors keep their state.
+    coach->passengerState = 0;
+    coach->trainFlags |= CTrainEntity::kFlagMission;
+    coach->ControlStep();
+    coach->trainFlags &= static_cast<uint16_t>(~CTrainEntity::kFlagMission);
+    coach->trainFlags &= static_cast<uint16_t>(~CTrainEntity::kFlagDoorsOpen);
+    coach->ControlStep();
+    EXPECT_EQ(coach->passengerState, 0);
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    player->SetVehicle(nullptr);
+}
+
 TEST_F(TrainTest, SavedCarriagesKeepTheirFlagsAndMissionCarriagesTheServiceSwitch)
 {
     CTrainEntity* lead = Train(9, 100.0f);
