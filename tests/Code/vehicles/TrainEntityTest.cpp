@@ -11,6 +11,9 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/Core/BuildingEntity.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/TrainEntity.h"
@@ -408,6 +411,45 @@ TEST_F(TrainTest, AFastPlayerTrainDerailsOnASharpBend)
         delete player;
         CTrainService::DeleteTrain(lead);
     }
+}
+
+TEST_F(TrainTest, ARoofOverAnyCarriageKeepsAFastTrainOnTheRails)
+{
+    // A box building 20 units over the last carriage of a train standing just past the corner at 400.
+    constexpr int32_t kRoofModel = 130;
+    CCollisionShape roof;
+    roof.AllocateData(0, 1, 0, 0, 0, false);
+    roof.data->boxes[0].Set(CVec3(-20.0f, -20.0f, 0.0f), CVec3(20.0f, 20.0f, 2.0f), 0, 0, 0xff);
+    roof.box.Set(CVec3(-20.0f, -20.0f, 0.0f), CVec3(20.0f, 20.0f, 2.0f));
+    roof.sphere.Set(CVec3(0.0f, 0.0f, 1.0f), 30.0f);
+    roof.flags |= COLSHAPE_NOT_EMPTY;
+    CAtomicModelDef roofDef;
+    roofDef.SetCollision(&roof, false);
+    CModelDefStore::ms_models[kRoofModel] = &roofDef;
+    CCollisionTests::Init();
+
+    CTrainEntity* lead = Train(6, 455.0f);
+    CTrainEntity* last = CTrainService::LastCarriage(lead);
+    auto* building = new CBuildingEntity;
+    building->SetModelIndexOnly(kRoofModel);
+    building->SetPosition(last->GetPosition() + CVec3(0.0f, 0.0f, 20.0f));
+    CWorldGrid::AddEntity(building);
+
+    CPedEntity* player = Player();
+    lead->SetStatus(VEHICLE_STATUS_PLAYER);
+    lead->driver = player;
+    lead->trackSpeed = 1.2f;
+    lead->ControlStep();
+    EXPECT_FALSE(lead->trainFlags & CTrainEntity::kFlagDerailed);
+    EXPECT_TRUE(lead->HasPhys(PHYS_FIXED));
+
+    lead->driver = nullptr;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete player;
+    CWorldGrid::RemoveEntity(building);
+    delete building;
+    CModelDefStore::ms_models[kRoofModel] = nullptr;
+    CCollisionTests::Shutdown();
 }
 
 TEST_F(TrainTest, DoorsSwingOrSlideAndTheLeadDoorsNoiseWhenShut)
