@@ -26,6 +26,7 @@
 #include "testkit/ScriptFileWriter.h"
 #include "testkit/TexDbWriter.h"
 #include "testkit/TouchLayoutWriter.h"
+#include "testkit/TrackFileWriter.h"
 #include "testkit/TextTableWriter.h"
 
 namespace testkit {
@@ -768,6 +769,14 @@ const std::vector<SampleModel>& SampleWorldModels()
     return models;
 }
 
+std::string SampleTrackText()
+{
+    const float y = kSampleStreetY - kSampleTrackSide, h = kSampleTrackHalfLength;
+    std::vector<TrackNodeLine> nodes = StraightTrackLoop(-h, y, h, y, 0.0f, 10.0f, 2.0f * kSampleTrackSide);
+    nodes[nodes.size() / 4].station = 1;
+    return TrackFile(nodes, false);
+}
+
 const std::vector<SampleStreetPiece>& SampleStreetPieces()
 {
     // The streets run 4 m past their end nodes (east-west from x = -172 to 178, north-south from y = -165 to 160).
@@ -963,7 +972,7 @@ std::vector<std::string> SampleWorldFiles()
                                       "data/TouchDefaultTabletWidescreen.cfg", "data/TouchDefaultPhone3x2.cfg",
                                       "data/TouchDefaultPhoneWidescreen.cfg", kSampleShellTable,
                                       std::string("en.lproj/") + kSampleShellTable};
-    files.insert(files.begin() + 5, {"data/maps/STREETS.IDE", "data/maps/STREETS.IPL"});
+    files.insert(files.begin() + 5, {"data/maps/STREETS.IDE", "data/maps/STREETS.IPL", "data/paths/tracks.dat"});
     for (const auto& [name, body] : SampleDecisionFiles())
         files.push_back("data/decision/allowed/" + name);
     for (const char* db : kDatabases) {
@@ -1113,6 +1122,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         return fail("placements");
     if (!WriteStreets(text))
         return fail("streets");
+    if (!text("data/paths/tracks.dat", SampleTrackText()))
+        return fail("tracks");
 
     // The archive: one model stream per model, the texture dictionary and the collision file.
     ArchiveWriter archive;

@@ -56,6 +56,13 @@ constexpr float kSampleStreetY = 60.0f;
 constexpr float kSampleStreetX = 28.0f;
 constexpr float kSampleFootpathSide = 6.0f;
 
+// The main rail loop ("data/paths/tracks.dat"): two lines kSampleTrackSide either side of the east-west street's
+// centre line from x = -kSampleTrackHalfLength to +kSampleTrackHalfLength, at street level, nodes 10 units apart,
+// joined at both ends; its middle node on the south line is a station.
+constexpr float kSampleTrackSide = 1.5f;
+constexpr float kSampleTrackHalfLength = 160.0f;
+std::string SampleTrackText();
+
 // The streets' surfaces: flat pieces of road (kSampleRoadHalfWidth either side of a street's centre line, with a
 // dashed centre line) and pavement (out to kSamplePavementOuter, under the footpaths), drawn a little above the ground
 // (kSampleRoadLift, kSamplePavementLift) so that the grass does not show through. Each piece is a model of its own,

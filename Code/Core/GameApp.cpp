@@ -108,6 +108,7 @@
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/vehicles/TrainEntity.h"
+#include "Code/vehicles/TrainTracks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/vehicles/AircraftTraffic.h"
 #include "Code/worldfx/2dEffectPlugin.h"
@@ -380,7 +381,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CProceduralGrass::Shutdown());
     GAME_STEP(CRopeManager::Shutdown());
     GAME_STEP(CCarRecordings::FreeAll());
-    GAME_STEP(CTrainEntity::FreeTracks());
+    GAME_STEP(CTrainTracks::Shutdown());
     GAME_STEP(CWeatherFlash::Reset());
     GAME_STEP(CMarkers::Shutdown());
     GAME_STEP(CGarageManager::Shutdown());

@@ -74,6 +74,7 @@
 #include "Code/streaming/StreamingServices.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "Code/vehicles/PoliceHeliManager.h"
+#include "Code/vehicles/TrainTracks.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxSystem.h"
@@ -295,6 +296,7 @@ void CGameApp::Update()
         GAME_STEP(CWeatherSystem::Update());
         GAME_STEP(CScriptEngine::Update());
         GAME_STEP(CRoadNetwork::UpdateAreaStreaming(false));
+        GAME_STEP(CTrainTracks::Update());
         GAME_STEP(CPoliceHeliManager::Update());
         GAME_STEP(CKillFrenzy::Update());
         GAME_STEP(CSkidMarks::Update());
