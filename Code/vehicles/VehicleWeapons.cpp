@@ -108,6 +108,8 @@ CVehicleWeapons::PadInputs ReadPlayerPad(CVehicleEntity* v)
     if (!pad)
         return in;
     in.fire = pad->GetVehicleFire(1, 1) == 2;
+    // No widget or key mapping carries a flare button: flares drop on the homing-missile warning alone.
+    in.flare = false;
     in.secondaryTap = CInputDevices::IsActionJustPressed(MAPPING_FLIGHT_SECONDARY_ATTACK);
     in.latched = v->m_modelIndex == kJet && pad->GetPlaneLatchedInput(true) != 0;
     return in;
