@@ -241,6 +241,8 @@ void CEntityPools::ClearObjectSlot(int32_t slot)
         old->attachedTo->UntrackPointer(&old->attachedTo);
     if (old->sourceDummy)
         old->sourceDummy->UntrackPointer(&old->sourceDummy);
+    if (old->m_lod)
+        old->m_lod->UntrackPointer(&old->m_lod);
     const CObjectPhysicsState record = CObjectPhysicsState::Get(old);
     std::memcpy(static_cast<void*>(copy), static_cast<const void*>(old), static_cast<size_t>(kObjectSlotSize));
 
@@ -255,6 +257,8 @@ void CEntityPools::ClearObjectSlot(int32_t slot)
         copy->attachedTo->TrackPointer(&copy->attachedTo);
     if (copy->sourceDummy)
         copy->sourceDummy->TrackPointer(&copy->sourceDummy);
+    if (copy->m_lod)
+        copy->m_lod->TrackPointer(&copy->m_lod);
     CObjectPhysicsState& copied = CObjectPhysicsState::Get(copy);
     copied = record;
     copied.owner = copy;

@@ -71,6 +71,7 @@ CWorldEntity::~CWorldEntity()
 {
     if (m_lod && m_lod->m_lodUsers > 0)
         --m_lod->m_lodUsers;
+    UntrackRef(m_lod);
     CWorldEntity::DestroyDrawable();
     ClearTrackedReferences();
 }

@@ -168,7 +168,7 @@ void CWorldGrid::Shutdown()
     }
     // Every entity goes: level-of-detail links between them must not outlive the first deletion.
     for (CWorldEntity* e : entities)
-        e->m_lod = nullptr;
+        UntrackRef(e->m_lod);
     for (CWorldEntity* e : entities) {
         e->RemoveFromWorld();
         if (e->IsPhysical())

@@ -180,6 +180,13 @@ public:
     static void ClearSuppressedModels2();
     static bool IsModelSuppressed2(int32_t model);
     static void ClearObjectPairs();
+    // Keeps a pair of object handles (10 pairs) so a restored game can attach them again: a pair already kept is
+    // left alone, a new one takes the highest-numbered free entry, and with none free it is not kept.
+    static void RecordObjectPair(int32_t object, int32_t parent);
+    // The object's level-of-detail reference becomes the parent, whose user count grows; the parent leaves the
+    // world and comes back without collision. False when a handle names no object or the parent is the object
+    // itself or hangs from it.
+    static bool AttachObjectToObject(int32_t object, int32_t parent);
     static void ClearModelAnimOverrides();
     static bool SetModelAnimFile(int32_t model, const char* name);
     // Shut-down: swapped buildings get their earlier models back, hidden buildings show again.

@@ -7,6 +7,7 @@
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/scene/AnimLibrary.h"
@@ -297,6 +298,44 @@ void CScriptEngine::ClearObjectPairs()
 {
     for (int32_t& h : objectPairs)
         h = -1;
+}
+
+void CScriptEngine::RecordObjectPair(int32_t object, int32_t parent)
+{
+    constexpr int32_t kPairs = sizeof(objectPairs) / sizeof(objectPairs[0]) / 2;
+    int32_t free = -1;
+    for (int32_t i = 0; i < kPairs; ++i) {
+        if (objectPairs[2 * i] == object && objectPairs[2 * i + 1] == parent)
+            return;
+        if (objectPairs[2 * i] == -1)
+            free = i;
+    }
+    if (free < 0)
+        return;
+    objectPairs[2 * free] = object;
+    objectPairs[2 * free + 1] = parent;
+}
+
+bool CScriptEngine::AttachObjectToObject(int32_t objectHandle, int32_t parentHandle)
+{
+    CObjectEntity* object = CEntityPools::ObjectFromHandle(objectHandle);
+    CObjectEntity* parent = CEntityPools::ObjectFromHandle(parentHandle);
+    if (!object || !parent)
+        return false;
+    // A chain of references that leads back to the object would never end for whoever walks it.
+    for (const CWorldEntity* e = parent; e; e = e->m_lod)
+        if (e == object)
+            return false;
+    if (object->m_lod != parent) {
+        if (object->m_lod && object->m_lod->m_lodUsers > 0)
+            --object->m_lod->m_lodUsers;
+        RetargetRef(object->m_lod, parent);
+        ++parent->m_lodUsers;
+    }
+    CWorldGrid::RemoveEntity(parent);
+    parent->SetNonColliding();
+    CWorldGrid::AddEntity(parent);
+    return true;
 }
 
 void CScriptEngine::ClearModelAnimOverrides()

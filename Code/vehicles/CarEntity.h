@@ -264,12 +264,6 @@ public:
     static void UpdatePanelAppearance(CVehicleEntity* vehicle, int32_t panel, bool withLight);
     // INTERIM: the movable part's position (0..20000) of the kinds that carry one: the physics record's value.
     static int32_t MovablePartPosition(const CVehicleEntity* car) { return CVehiclePhysicsState::Get(car).mechanism1; }
-    // INTERIM: the plane and jet facts the flight model reads: the jet nozzle's angle (radians, none turned), the
-    // landing gear (taken as up) and the stall time the plane adds up (counted).
-    static float NozzleAngle(const CVehicleEntity*) { return 0.0f; }
-    static bool LandingGearFullyUp(const CVehicleEntity*) { return true; }
-    inline static float stallTimeAdded = 0.0f;
-    static void AddStallTime(CVehicleEntity*, float ms) { stallTimeAdded += ms; }
     // A trailer's leg extension (-1000 for the legless dollies, which swing free on the tow link); 0 for others.
     static float TrailerPivot(const CVehicleEntity* vehicle);
     // Gives the shape's collision data an array of `count` lines (or discs) of its own, unless it already owns one of

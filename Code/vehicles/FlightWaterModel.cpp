@@ -16,6 +16,7 @@
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/WeatherSystem.h"
 
@@ -34,6 +35,18 @@ constexpr float kMaxTurnSpeed = 0.2f;
 constexpr float kMinRudderEffect = 0.05f;   // keeps the rudder's counter-roll finite when steering is lost
 
 float Clamp(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
+
+const CPlaneEntity* PlaneOf(const CVehicleEntity* v)
+{
+    return v->vehicleKind == 4 ? dynamic_cast<const CPlaneEntity*>(v) : nullptr;
+}
+
+// The jet's nozzle angle: a quarter turn at the largest nozzle value.
+float NozzleAngle(const CVehicleEntity* v)
+{
+    const CPlaneEntity* plane = PlaneOf(v);
+    return plane ? static_cast<float>(plane->nozzle) * (kPi / 2.0f) / CPlaneEntity::kNozzleMax : 0.0f;
+}
 float Sign(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
 // The car-handling values the water model reads by role; which values hold them is this code's choice.
@@ -124,7 +137,7 @@ void CVehicleEntity::ProcessFlight(int32_t mode, float yaw, float pitch, float r
 
         CVec3 u = up;
         if (m_modelIndex == kJetModel) {
-            const float a = CCarEntity::NozzleAngle(this);
+            const float a = NozzleAngle(this);
             u = up * std::cos(a) + forward * std::sin(a);
         }
         if (vehicleFlags & kFlightFlag28)
@@ -231,7 +244,7 @@ void CVehicleEntity::ProcessFlight(int32_t mode, float yaw, float pitch, float r
 
         CVec3 thrustAxis = forward;
         if (m_modelIndex == kJetModel) {
-            const float a = CCarEntity::NozzleAngle(this);
+            const float a = NozzleAngle(this);
             thrustAxis = forward * std::cos(a) + up * std::sin(a);
         }
         ApplyMoveImpulse(thrustAxis * (0.008f * thrust * m_mass * step));
@@ -259,11 +272,12 @@ void CVehicleEntity::ProcessFlight(int32_t mode, float yaw, float pitch, float r
 
         const float airSpeed = std::fmax(air.Length(), 0.01f);
         const float alpha = std::asin(Clamp(CVec3::Dot(air, up) / airSpeed, -1.0f, 1.0f));
-        if (vehicleKind == 4 && alpha < -0.7330383f)
-            CCarEntity::AddStallTime(this, step / 50.0f * 1000.0f);
+        CPlaneEntity* plane = vehicleKind == 4 ? dynamic_cast<CPlaneEntity*>(this) : nullptr;
+        if (plane && alpha < -0.7330383f)
+            plane->pendingFlightSoundMs += static_cast<uint32_t>(step / 50.0f * 1000.0f);
 
         float c = V(10);
-        if (vehicleKind == 4 && !CCarEntity::LandingGearFullyUp(this))
+        if (plane && plane->gearPosition < 1.0f)
             c *= V(13);
         if (mode == 1 && f * f * c > 0.004f)
             c = 0.004f / (f * f);

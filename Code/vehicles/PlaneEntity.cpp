@@ -98,6 +98,16 @@ CPlaneEntity::CPlaneEntity(int32_t model, uint8_t creationSource) : CCarEntity(m
         }
     if (model == kNozzleModel)
         nozzle = previousNozzle = kNozzleMax;
+    // The wheels hang below gear frames: each rest height moves by the wheel frame's height on its gear minus its
+    // height through the whole frame hierarchy, which the wheel lines were built from.
+    if (CModelDef* def = CModelDefStore::Get(model); def && def->GetModelType() == MODEL_TYPE_VEHICLE) {
+        auto* vehicleDef = static_cast<CVehicleModelDef*>(def);
+        for (int32_t i = 0; i < 4; ++i) {
+            CVec3 onGear, inModel;
+            if (vehicleDef->GetWheelPosition(i, &onGear, 1) && vehicleDef->GetWheelPosition(i, &inModel, 0))
+                wheelHubHeight[i] += onGear.z - inModel.z;
+        }
+    }
 }
 
 CPlaneEntity::~CPlaneEntity()
@@ -559,6 +569,10 @@ void CPlaneEntity::PrepareDraw()
                           g.doors[i].angle * std::fabs(gearPosition));
     }
 
+    // The jet's nozzles turned down blow dust or spray off the ground below, stronger with the throttle.
+    if (m_modelIndex == kNozzleModel && (vehicleFlags & VehicleFlag::engineOn) && nozzle >= kHoverNozzle)
+        UpdateRotorDust((throttleControl + 1.0f) / 2.0f, 2.0f);
+
     // Loose panels swing with the change of speed since the last frame.
     for (int32_t i = 0; i < 3; ++i) {
         CVehicleLoosePanel& panel = loosePanels[i];
@@ -591,6 +605,10 @@ void CPlaneEntity::PrepareDraw()
             }
         }
     }
+
+    // The amphibious plane throws spray off its hull while it is in the water, as strong as the water holds it up.
+    if (m_modelIndex == kFloatPlane && (m_physicalFlags & kInWater))
+        EmitHullSpray(carBuoyancyLength);
 }
 
 void CPlaneEntity::Draw()

@@ -108,7 +108,13 @@ CVehicleWeapons::PadInputs ReadPlayerPad(CVehicleEntity* v)
     if (!pad)
         return in;
     in.fire = pad->GetVehicleFire(1, 1) == 2;
-    in.secondaryTap = CInputDevices::IsActionJustPressed(MAPPING_FLIGHT_SECONDARY_ATTACK);
+    // No widget or key mapping carries a flare button: flares drop on the homing-missile warning alone.
+    in.flare = false;
+    // The rocket button (its key or stick bound through the button's action) of the models with a secondary weapon;
+    // asking for it keeps the button on screen.
+    const int32_t model = v->m_modelIndex;
+    if (model == 425 || model == 576 || model == kTwinBomber || model == kJet)
+        in.secondaryTap = pad->IsFlightControlReleased();
     in.latched = v->m_modelIndex == kJet && pad->GetPlaneLatchedInput(true) != 0;
     return in;
 }

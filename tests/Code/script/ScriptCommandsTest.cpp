@@ -1403,6 +1403,71 @@ TEST_F(ScriptVehicleCommandsTest, ObjectsDeathTestsAndAPedMadeInACar)
     delete seated;
 }
 
+// 2087 hangs the first object from the second: the first's level-of-detail reference takes the second, whose user
+// count grows and which stops colliding; the pair goes into the highest free entry once. Dead handles, an object
+// given itself and a loop back to the object change nothing.
+TEST_F(ScriptVehicleCommandsTest, AttachingAnObjectToAnObject)
+{
+    const int32_t model = BoxModel(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f));
+    auto make = [&](float x) {
+        auto* object = new CObjectEntity;
+        object->SetModelIndexOnly(model);
+        object->EnsureMatrix();
+        object->SetPosition(CVec3(x, 0.0f, 3.0f));
+        object->m_flags |= ENTITY_FLAG_USES_COLLISION;
+        CWorldGrid::AddEntity(object);
+        return object;
+    };
+    CObjectEntity* child = make(0.0f);
+    CObjectEntity* parent = make(5.0f);
+    CObjectEntity* gone = make(10.0f);
+    const int32_t c = CEntityPools::ObjectHandle(child), p = CEntityPools::ObjectHandle(parent);
+    const int32_t g = CEntityPools::ObjectHandle(gone);
+    CWorldGrid::RemoveEntity(gone);
+    delete gone;
+    CScriptEngine::ClearObjectPairs();
+
+    ScriptCode attach;
+    attach.Label("s").Op(2087).Int(c).Int(p).Op(2087).Int(c).Int(p);
+    attach.Op(2087).Int(p).Int(p).Op(2087).Int(p).Int(c).Op(2087).Int(c).Int(g).Op(2087).Int(g).Int(p);
+    Run(attach);
+    EXPECT_EQ(child->m_lod, parent);
+    EXPECT_EQ(parent->m_lodUsers, 1) << "the same pair twice counts once";
+    EXPECT_EQ(parent->m_lod, nullptr) << "neither to itself nor back to the object hanging from it";
+    EXPECT_EQ(child->m_lodUsers, 0);
+    EXPECT_FALSE(parent->m_flags & ENTITY_FLAG_USES_COLLISION);
+    EXPECT_TRUE(child->m_flags & ENTITY_FLAG_USES_COLLISION);
+    EXPECT_EQ(CScriptEngine::objectPairs[18], c);
+    EXPECT_EQ(CScriptEngine::objectPairs[19], p);
+    EXPECT_EQ(std::count(std::begin(CScriptEngine::objectPairs), std::end(CScriptEngine::objectPairs), -1), 18);
+
+    // The table fills from its highest free entry down and then keeps no further pair.
+    constexpr int32_t kFarSlot = 0x7f000000;   // handles of slots no pool has: they cannot meet a real one
+    for (int32_t i = 0; i < 10; ++i)
+        CScriptEngine::RecordObjectPair(kFarSlot + i, kFarSlot + 100 + i);
+    EXPECT_EQ(CScriptEngine::objectPairs[0], kFarSlot + 8);
+    EXPECT_EQ(std::count(std::begin(CScriptEngine::objectPairs), std::end(CScriptEngine::objectPairs), kFarSlot + 9),
+              0);
+    CObjectEntity* hanging = make(20.0f);
+    CObjectEntity* holder = make(25.0f);
+    ASSERT_TRUE(CScriptEngine::AttachObjectToObject(CEntityPools::ObjectHandle(hanging),
+                                                    CEntityPools::ObjectHandle(holder)));
+    EXPECT_EQ(hanging->m_lod, holder);
+
+    // Deleting the object that hangs lowers the count; deleting the one it hangs from clears the reference.
+    CWorldGrid::RemoveEntity(child);
+    delete child;
+    EXPECT_EQ(parent->m_lodUsers, 0);
+    CWorldGrid::RemoveEntity(holder);
+    delete holder;
+    EXPECT_EQ(hanging->m_lod, nullptr);
+    for (CObjectEntity* object : {parent, hanging}) {
+        CWorldGrid::RemoveEntity(object);
+        delete object;
+    }
+    CScriptEngine::ClearObjectPairs();
+}
+
 } // namespace
 
 #include <cstdlib>

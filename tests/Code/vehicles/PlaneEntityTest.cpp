@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/paths/DriveMissions.h"
+#include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/worldfx/FxInstance.h"
@@ -445,6 +448,99 @@ TEST_F(PlaneTest, AileronsDropAsFlapsWhileTheGearIsNotFullyUp)
     SgFrameDestroy(left);
     SgFrameDestroy(right);
     SgFrameDestroy(gearDoor);
+}
+
+// The flight model reads the plane's own state: a gear that is not fully up multiplies the lift by the flying
+// handling's value 13, the jet's nozzle turns its thrust toward up (a quarter turn at 5000), and a stalling plane
+// adds the step's milliseconds to the flight sound it hands on.
+TEST_F(PlaneTest, TheFlightModelReadsTheGearAndTheNozzleAndCountsTheStall)
+{
+    KindModel(CPlaneEntity::kNozzleModel, 4);
+    m_flying.values[10 - 1] = 0.001f;   // form lift
+    m_flying.values[13 - 1] = 2.0f;     // lift factor while the gear is down
+    const struct {
+        float gear;
+        float liftZ;
+    } gears[] = {{1.0f, 0.00025f}, {0.0f, 0.0005f}, {0.5f, 0.0005f}, {-0.5f, 0.0005f}};
+    for (const auto& c : gears) {
+        CPlaneEntity* p = NewPlane(100.0f);
+        p->gearPosition = c.gear;
+        p->moveSpeed = CVec3(0.0f, 0.5f, 0.0f);
+        p->ProcessFlight(3, 0.0f, 0.0f, 0.0f, -1.0f);
+        EXPECT_NEAR(p->moveSpeed.z, c.liftZ, 1e-6f) << "gear " << c.gear;
+        EXPECT_EQ(p->pendingFlightSoundMs, 0u);
+    }
+
+    m_flying.values[10 - 1] = 0.0f;
+    m_flying.values[1 - 1] = 1.0f;   // thrust
+    m_flying.values[2 - 1] = 1.0f;   // no fall-off with speed
+    const struct {
+        uint16_t nozzle;
+        float forward, up;
+    } nozzles[] = {{0, 0.008f, 0.0f}, {5000, 0.0f, 0.008f}, {2500, 0.008f * 0.70710678f, 0.008f * 0.70710678f}};
+    for (const auto& c : nozzles) {
+        CPlaneEntity* jet = NewPlane(100.0f, CPlaneEntity::kNozzleModel);
+        jet->nozzle = c.nozzle;
+        jet->ProcessFlight(3, 0.0f, 0.0f, 0.0f, 1.0f);
+        EXPECT_NEAR(jet->moveSpeed.y, c.forward, 1e-6f) << "nozzle " << c.nozzle;
+        EXPECT_NEAR(jet->moveSpeed.z, c.up, 1e-6f) << "nozzle " << c.nozzle;
+    }
+
+    m_flying.values[1 - 1] = 0.0f;
+    CPlaneEntity* stalling = NewPlane(100.0f);
+    stalling->moveSpeed = CVec3(0.0f, 0.1f, -1.0f);
+    stalling->ProcessFlight(3, 0.0f, 0.0f, 0.0f, -1.0f);
+    stalling->ProcessFlight(3, 0.0f, 0.0f, 0.0f, -1.0f);
+    EXPECT_EQ(stalling->pendingFlightSoundMs, 40u) << "20 ms a step of 1.0";
+}
+
+// The wheels of a plane hang below gear frames: each rest height moves up by the gear's drop, so the wheel frame is
+// placed on its gear and not twice as low.
+TEST_F(PlaneTest, WheelRestHeightsAreMeasuredFromTheGear)
+{
+    FrameListCarDef& def = KindModel(519, 4);
+    SgClump* clump = reinterpret_cast<SgClump*>(def.sceneObject);
+    SgFrame* wheel = FindFrameByNodeId(clump, 5);
+    ASSERT_NE(wheel, nullptr);
+    SgFrame* root = SgFrameGetParent(wheel);
+    SgFrame* gear = SgFrameCreate();
+    const SgV3d drop{0.0f, 0.0f, -1.25f};
+    SgFrameTranslate(gear, &drop, SG_COMBINE_REPLACE);
+    SgFrameRemoveChild(wheel);
+    SgFrameAddChild(gear, wheel);
+    SgFrameAddChild(root, gear);
+    CPlaneEntity* hanging = NewPlane(0.0f, 519);
+    CPlaneEntity* level = NewPlane(0.0f);
+    EXPECT_NEAR(hanging->wheelHubHeight[0] - hanging->wheelHubHeight[2], 1.25f, 1e-5f)
+        << "the lowered wheel rests 1.25 higher on its gear than the wheel on the body";
+    EXPECT_FLOAT_EQ(level->wheelHubHeight[0], level->wheelHubHeight[2]);
+}
+
+// The amphibious plane sprays from its hull only while in the water, with the strength of its last buoyancy.
+TEST_F(PlaneTest, TheAmphibiousPlaneSpraysFromItsHullInTheWater)
+{
+    KindModel(460, 4);
+    CGameCamera::cameraMatrix.MakeIdentity();
+    CGameCamera::cameraMatrix.position = CVec3(0.0f, 5.0f, 2.0f);
+    CFrameClock::frameCounter = 3;
+    for (const bool inWater : {true, false}) {
+        CPlaneEntity* p = NewPlane(2.0f, 460);
+        p->m_flags |= ENTITY_FLAG_VISIBLE;
+        p->moveSpeed = CVec3(0.0f, 0.5f, 0.0f);
+        p->carBuoyancyLength = 10.0f;
+        if (inWater)
+            p->m_physicalFlags |= 1u << 8;   // in the water
+        planeSmokePuffs.clear();
+        CFxInstance::ms_particleObserver = CollectPlaneSmoke;
+        p->PrepareDraw();
+        CFxInstance::ms_particleObserver = nullptr;
+        const size_t splashes = std::count_if(planeSmokePuffs.begin(), planeSmokePuffs.end(),
+                                              [](const CFxInstance::Particle& particle) {
+                                                  return std::strcmp(particle.effect->name, "prt_boatsplash") == 0;
+                                              });
+        EXPECT_EQ(splashes, inWater ? 2u : 0u);
+    }
+    CFrameClock::frameCounter = 0;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Code/Core/PlayerRecord.h"
+#include "Code/hud/TouchControls.h"
 #include "Code/objects/LockOnReticles.h"
 #include "Code/objects/ProjectileManager.h"
 #include "Code/objects/WeaponInstance.h"
@@ -8,6 +10,7 @@
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleWeapons.h"
 #include "Code/worldfx/FxInstance.h"
+#include "testkit/TouchFakes.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 
 namespace {
@@ -225,6 +228,37 @@ TEST_F(VehicleWeaponsTest, MuzzleFlashesRideOnTheAircraftsCurrentFrame)
     jet->m_renderObject = nullptr;
     SgFrameDestroy(first);
     SgFrameDestroy(second);
+}
+
+// Without the test hook a player pilot's secondary tap is the rocket button's release (widget 24), asked only by
+// the models that carry a secondary weapon.
+TEST_F(VehicleWeaponsTest, ThePilotsSecondaryTapIsTheRocketButton)
+{
+    CVehicleWeapons::readPad = nullptr;
+    testkit::FakeTouchWidget rocketButton;
+    CTouchControls::widgets[24] = &rocketButton;
+    CPedEntity* pilot = Player();
+    const struct {
+        int32_t model;
+        bool released;
+        int32_t kind;
+    } cases[] = {{476, true, 1}, {476, false, 0}, {520, true, 1}, {497, true, 0}};
+    for (const auto& c : cases) {
+        CVehicleEntity* v = c.model == 497 ? static_cast<CVehicleEntity*>(NewKind<CHelicopterEntity>(c.model))
+                                           : NewKind<CPlaneEntity>(c.model);
+        v->driver = pilot;
+        v->SetStatus(VEHICLE_STATUS_PLAYER);
+        rocketButton.released = c.released ? 1 : 0;
+        bool fire = true;
+        int32_t kind = -1;
+        CVehicleWeapons::ReadWeaponInput(v, &fire, &kind);
+        EXPECT_EQ(kind, c.kind) << c.model << " " << c.released;
+        EXPECT_FALSE(fire);
+        v->driver = nullptr;
+    }
+    CTouchControls::widgets[24] = nullptr;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete pilot;
 }
 
 } // namespace
