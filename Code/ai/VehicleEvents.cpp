@@ -259,7 +259,7 @@ bool CEventThrownOffBike::PlaceRiderBeside(CPedEntity* rider)
     }
 
     rider->SetPedFlag(kThrownFlag, true);
-    rider->secondVehicleLink = nullptr;
+    UntrackRef(rider->secondVehicleLink);
     rider->SetPedFlag(PED_FLAG_ON_GROUND, false);
     rider->SetPedFlag(PED_FLAG_WAS_ON_GROUND, false);
     CWorldGrid::lineTestIgnoredEntity = nullptr;

@@ -16,6 +16,8 @@ public:
     CWorldEntity* creator = nullptr;
     // INTERIM: what burns (a ped, a vehicle or an object), kept as set.
     CWorldEntity* entity = nullptr;
+    // INTERIM: the 2-D distance from the camera beyond which the fire burns down; kept as set.
+    uint8_t visibleDistance = 60;
     // INTERIM: the fire stops burning and being doused; the calls are counted.
     void PutOut()
     {
@@ -34,7 +36,16 @@ public:
     // INTERIM: fires are counted, not simulated.
     inline static int32_t entityFires = 0;
     inline static int32_t pointFires = 0;
-    static void SetEntityOnFire(CWorldEntity*, CWorldEntity*, int32_t, uint32_t, float) { ++entityFires; }
+    // INTERIM: the fire handed back is the first record that is neither active nor scripted, not lit: it holds
+    // what callers store in it until fires burn.
+    static CFireInstance* SetEntityOnFire(CWorldEntity*, CWorldEntity*, int32_t, uint32_t, float)
+    {
+        ++entityFires;
+        for (CFireInstance& f : fires)
+            if (!(f.fireFlags & 0x03))
+                return &f;
+        return nullptr;
+    }
     static int32_t StartFireAt(const CVec3&, uint32_t, float)
     {
         ++pointFires;

@@ -20,6 +20,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PolicePed.h"
+#include "Code/render/GamePlugins.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/tasks/AttackPedTasks.h"
@@ -44,6 +45,7 @@ constexpr int32_t kMaxVehicles = 5;
 constexpr int32_t kMaxBarriers = 8;
 constexpr uint32_t kTemporaryLifeMs = 600000;
 constexpr int32_t kCrewWeapon = 22;
+constexpr uint32_t kCrewHoldMs = 10000;
 
 // The game thread's rand(): 15 bits of the shared generator.
 int32_t Rand() { return static_cast<int32_t>(GameRandom() & 0x7FFF); }
@@ -94,7 +96,11 @@ CObjectEntity* TemporaryObject(int32_t model, const CPlacementMatrix& m)
     return object;
 }
 
-void SetOnFire(CWorldEntity* entity) { CFireRegistry::SetEntityOnFire(entity, nullptr, 1, 60000, 2.8f); }
+void SetOnFire(CWorldEntity* entity)
+{
+    if (CFireInstance* fire = CFireRegistry::SetEntityOnFire(entity, nullptr, 1, 60000, 2.8f))
+        fire->visibleDistance = 92;
+}
 
 struct Crew {
     int32_t policeKind = 0;
@@ -503,7 +509,8 @@ bool CRoadBlocks::CreateCrew(CVehicleEntity* vehicle, int32_t side, int32_t pedT
         }
     } else {
         for (int32_t g = 0; g < CGangInfo::kGangCount && crew.model < 0; ++g)
-            crew.model = CPedEntity::ChooseGangModel(g);
+            if (CGangInfo::IsActive(g))
+                crew.model = CPedEntity::ChooseGangModel(g);
         if (crew.model < 0)
             return false;
     }
@@ -553,10 +560,14 @@ bool CRoadBlocks::CreateCrew(CVehicleEntity* vehicle, int32_t side, int32_t pedT
         if (ped->mind)
             if (CTask* hold = new CTaskSimpleHoldStill(0, 1, 0, 8.0f))
                 ped->mind->taskManager.AssignPrimary(hold, CPedTaskManager::kSlotDefault);
+        ped->removalHoldTime = static_cast<int32_t>(CFrameClock::gameTimeMs + kCrewHoldMs);
         ped->SetPedFlag(21, true);
         ped->SetPedFlag(24, true);
         ped->SetPedFlag(25, !(crew.special && side == 2));
+        RetargetRef(ped->secondVehicleLink, vehicle);
         ped->SetPedFlag(38, true);
+        if (SgClump* clump = ped->GetClump())
+            SetClumpAlpha(clump, 0);
         if (!police) {
             const int32_t gang = pedType - 7;
             if (gang >= 0 && gang < CGangInfo::kGangCount) {

@@ -46,6 +46,14 @@ bool IsGangClass(int32_t trafficClass)
     return trafficClass >= CTrafficControl::kClassFirstGang && trafficClass <= CTrafficControl::kClassFirstGang + 9;
 }
 
+// A gang member seated by the traffic holds the population's hand-held object one time in two.
+void GiveGangObject(CPedEntity* ped, int32_t trafficClass)
+{
+    const int32_t model = CPedSpawner::gangOccupantHeldModel;
+    if (ped && model >= 0 && IsGangClass(trafficClass) && RandomTimes(1.0f) < 0.5f)
+        ped->GiveCarriedObject(model, false);
+}
+
 // A car whose animation block is the one named "van".
 bool IsVanCar(int32_t model)
 {
@@ -154,8 +162,8 @@ void CTrafficControl::AddOccupants(CVehicleEntity* vehicle, int32_t trafficClass
 {
     if (!vehicle)
         return;
-    // The gangs' hand-held object is not given: the population has no such object yet.
-    vehicle->EnsureDriver(trafficClass, driverArg != 0, passengerArg != 0);
+    CPedEntity* driver = vehicle->EnsureDriver(trafficClass, driverArg != 0, passengerArg != 0);
+    GiveGangObject(driver, trafficClass);
     const int32_t limit = std::min<int32_t>(vehicle->maxPassengers, maxPassengers);
     int32_t n = minPassengers;
     for (int32_t seat = minPassengers; seat < limit; ++seat)
@@ -164,8 +172,12 @@ void CTrafficControl::AddOccupants(CVehicleEntity* vehicle, int32_t trafficClass
     n = std::min(n, limit);
     if (n > 0 && IsVanCar(vehicle->m_modelIndex))
         n = 1;
-    for (int32_t seat = 0; seat < n; ++seat)
-        vehicle->EnsurePassenger(seat, trafficClass, driverArg != 0, passengerArg != 0);
+    for (int32_t seat = 0; seat < n; ++seat) {
+        const bool seated = vehicle->passengers[seat] != nullptr;
+        CPedEntity* passenger = vehicle->EnsurePassenger(seat, trafficClass, driverArg != 0, passengerArg != 0);
+        if (!seated)
+            GiveGangObject(passenger, trafficClass);
+    }
 }
 
 void CTrafficControl::AddPoliceOccupants(CVehicleEntity* vehicle, bool forcePassenger)
@@ -187,6 +199,7 @@ void CTrafficControl::AddPoliceOccupants(CVehicleEntity* vehicle, bool forcePass
             if (CPedEntity* gunner = vehicle->EnsureDriver(kPolicePedType)) {
                 CTaskSimpleRemoveFromCar(vehicle, 0, 0).Perform(gunner);
                 gunner->MountOnEntity(vehicle, 0, kGunnerWeapon, 0.0f, 3.0f, 2.0f, 2.0f * 3.14159265f);
+                gunner->SetPedFlag(PED_FLAG_STAY_IN_PLACE, true);
                 Assign(gunner, new CTaskComplexPoliceStandGuard(player), CPedTaskManager::kSlotPrimaryTask);
             }
         }

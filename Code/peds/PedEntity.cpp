@@ -238,6 +238,7 @@ CPedEntity::~CPedEntity()
     // Every other tracked reference goes too, so that no entity later clears a pointer inside a freed slot.
     Untrack(&groundEntity);
     Untrack(&contactEntity);
+    UntrackRef(secondVehicleLink);
     Untrack(&target);
     Untrack(&secondTarget);
     Untrack(&lastDamageSource);

@@ -154,6 +154,8 @@ struct CPedSpawner {
     inline static uint8_t noGangCars = 0, noPoliceCars = 0;
     inline static uint8_t denseTraffic = 0;
     inline static uint8_t zoneInfoKnown = 0;
+    // The object model that gang members seated in traffic vehicles may be given to hold; -1 none.
+    inline static int32_t gangOccupantHeldModel = -1;
     static float DenseTrafficFactor() { return denseTraffic ? 1.7f : 1.0f; }
     // INTERIM: the ped's reckless-driver flag; no driving behaviour reads it yet.
     static void MarkRecklessDriver(CPedEntity*) {}

@@ -317,7 +317,13 @@ TEST_F(VehicleEventsTest, PlacingTheRiderBesideAWall)
     CVehicleEntity* car = Vehicle(CVec3(0, 0, 1));
     CPedEntity* rider = Ped(4, CVec3(2, 0, 1));
     CEventThrownOffBike e(car, CVec3(), CVec3(), 51, 0, 0, nullptr, 0.0f, 0.0f, 0);
+    auto* ridden = new CVehicleEntity;
+    TrackRef(rider->secondVehicleLink, ridden);
+    ASSERT_EQ(ridden->CountTrackedPointers(), 1);
     ASSERT_TRUE(e.PlaceRiderBeside(rider));
+    EXPECT_EQ(rider->secondVehicleLink, nullptr);
+    EXPECT_EQ(ridden->CountTrackedPointers(), 0) << "the link is released, not only cleared";
+    delete ridden;
     EXPECT_NEAR(rider->GetPosition().z, 1.6f, 1e-4f) << "0.6 higher clears the wall";
     EXPECT_FLOAT_EQ(rider->heading, 0.0f);
     EXPECT_TRUE(rider->HasPedFlag(PED_FLAG_DEATH_CLEARED_B));

@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Code/ai/PedMind.h"
+#include "Code/gameplay/FireRegistry.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/RoadBlocks.h"
+#include "Code/paths/TrafficShared.h"
 #include "Code/peds/PedEntity.h"
 #include "OS/OsFile.h"
 #include "OS/OsHostPaths.h"
@@ -479,6 +483,73 @@ TEST_F(RoadBlockTest, AFullVehiclePoolLeavesTheVehiclesOutButKeepsTheBarriers)
         delete v;
 }
 
+// A scripted block: ordinary cars across the line, three in four wrecked and burning, some left as burnt-out
+// objects; no barriers.
+TEST_F(RoadBlockTest, AScriptedBlockIsOrdinaryCarsAcrossTheLineMostlyWreckedAndBurning)
+{
+    AddBarrierModel();
+    constexpr int32_t kBurntModel = 1901;
+    CAtomicModelDef burntDef;
+    burntDef.SetCollision(m_barrierShape.get(), false);
+    CModelDefStore::ms_models[kBurntModel] = &burntDef;
+    CRoadBlocks::burntCarModel = kBurntModel;
+    // The scripted block's car chooser weighs models by their frequency and passes over models held in the
+    // streamer's lists.
+    traffic::VehicleDefOf(kCar)->frequency = 10;
+    CResourceRecord& carRecord = const_cast<CResourceRecord&>(CResourceStreamer::GetRecord(kCar));
+    const auto savedLinks = std::make_pair(carRecord.next, carRecord.prev);
+    carRecord.next = carRecord.prev = -1;
+    DrivingPlayerAt(15, 60);
+    int32_t cars = 0, wrecked = 0, burnt = 0;
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        GameRandomSeed(seed);
+        CFireRegistry::fires[0].visibleDistance = 60;
+        const int32_t firesBefore = CFireRegistry::entityFires;
+        CRoadBlocks::CreateRoadBlock(1, 0, 0, 0, 30, 0, 0);
+        int32_t burning = 0;
+        for (CVehicleEntity* v : BlockVehicles()) {
+            ++cars;
+            EXPECT_EQ(v->m_modelIndex, kCar);
+            EXPECT_GT(std::fabs(v->GetFullMatrix().forward.x), 0.7f) << "across the road: along the line";
+            if (v->GetStatus() == VEHICLE_STATUS_WRECKED) {
+                ++wrecked;
+                ++burning;
+                EXPECT_GT(v->wreckTime, CFrameClock::gameTimeMs + 900000u) << "kept long after the block";
+            }
+        }
+        std::vector<CObjectEntity*> objects;
+        for (int32_t i = 0; i < CEntityPools::ms_objectPool->m_count; ++i)
+            if (CEntityPools::ms_objectPool->IsInUse(i))
+                objects.push_back(static_cast<CObjectEntity*>(CEntityPools::ms_objectPool->Slot(i)));
+        for (CObjectEntity* o : objects) {
+            EXPECT_EQ(o->m_modelIndex, kBurntModel) << "no barriers";
+            EXPECT_EQ(o->ownerKind, 3);
+            EXPECT_EQ(o->expiryTime, CFrameClock::gameTimeMs + 600000u);
+            ++burnt;
+            ++burning;
+        }
+        EXPECT_EQ(CFireRegistry::entityFires - firesBefore, burning) << "every wreck burns";
+        if (burning > 0) {
+            EXPECT_EQ(CFireRegistry::fires[0].visibleDistance, 92);
+        }
+        RemoveBlockVehicles();
+        for (CObjectEntity* o : objects) {
+            CWorldGrid::RemoveEntity(o);
+            delete o;
+        }
+    }
+    EXPECT_GT(cars, 10);
+    EXPECT_GT(wrecked * 2, cars) << "most cars are wrecked";
+    EXPECT_LT(wrecked, cars) << "some are only damaged";
+    EXPECT_GT(burnt, 0);
+    CFireRegistry::fires[0].visibleDistance = 60;
+    traffic::VehicleDefOf(kCar)->frequency = 0;
+    std::tie(carRecord.next, carRecord.prev) = savedLinks;
+    CRoadBlocks::burntCarModel = -1;
+    CModelDefStore::ms_models[kBurntModel] = nullptr;
+}
+
 // ---- crews ----
 
 TEST_F(RoadBlockTest, CrewsStandAtTheLayoutsOffsetsScaledByTheVehicleSize)
@@ -532,7 +603,14 @@ TEST_F(RoadBlockTest, CrewsStandAtTheLayoutsOffsetsScaledByTheVehicleSize)
             EXPECT_EQ(p->HasPedFlag(25), !(c.model == kSwat && c.side == 2));
             EXPECT_TRUE(p->HasPedFlag(38));
             EXPECT_NE(p->mind->eventQueue.FindByType(32), nullptr) << "ordered to attack the player";
+            EXPECT_EQ(p->removalHoldTime, static_cast<int32_t>(CFrameClock::gameTimeMs + 10000));
+            EXPECT_EQ(p->secondVehicleLink, v);
         }
+        // The crew's link to its vehicle is tracked: it reads null once the vehicle is gone.
+        CWorldGrid::RemoveEntity(v);
+        delete v;
+        for (CPedEntity* p : crew)
+            EXPECT_EQ(p->secondVehicleLink, nullptr);
     }
     // Street crews need a gang model; without one nobody comes.
     CCarEntity* v = MovingVehicle(kCar, 1, 0, 300, 20, 1, 0, 0.0f);

@@ -7,9 +7,12 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/gameplay/AccidentList.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/paths/TrafficShared.h"
 #include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpModelDef.h"
+#include "Code/streaming/StartupSteps.h"
 #include "TrafficFixture.h"
 
 namespace {
@@ -35,6 +38,13 @@ protected:
             if (CEntityPools::ms_pedPool->IsInUse(i))
                 CPedSpawner::DestroyPed(static_cast<CPedEntity*>(CEntityPools::ms_pedPool->Slot(i)));
         SetLoaded(kMedicPed, false);
+        CPedSpawner::gangOccupantHeldModel = -1;
+        for (int32_t i = 0; i < CEntityPools::ms_objectPool->m_count; ++i)
+            if (CEntityPools::ms_objectPool->IsInUse(i)) {
+                auto* o = static_cast<CObjectEntity*>(CEntityPools::ms_objectPool->Slot(i));
+                CWorldGrid::RemoveEntity(o);
+                delete o;
+            }
         CZoneMap::currentRegion = m_savedRegion;
         TrafficFixture::TearDown();
     }
@@ -82,6 +92,96 @@ TEST_F(OccupantsTest, AVanTakesAtMostOnePassenger)
         EXPECT_NE(v->passengers[0], nullptr);
     }
     def->animFileIndex = -1;
+}
+
+TEST_F(OccupantsTest, GangOccupantsHoldThePopulationsObjectOneTimeInTwo)
+{
+    constexpr int32_t kHeldModel = 1485, kFallbackPed = 7;
+    // The fallback occupant is a gang member, so that every seat is kept.
+    CPedModelDef gangPed;
+    gangPed.pedType = 7;
+    gangPed.SetCollision(&StaticCollisionShape(STATIC_SHAPE_PED), false);
+    CModelDef* savedPed = CModelDefStore::ms_models[kFallbackPed];
+    CModelDefStore::ms_models[kFallbackPed] = &gangPed;
+    const struct {
+        int32_t trafficClass, heldModel;
+        bool gives;
+    } cases[] = {
+        {kGangClass, kHeldModel, true},
+        {kGangClass + 9, kHeldModel, true},
+        {kGangClass, -1, false},
+        {CTrafficControl::kClassOrdinary, kHeldModel, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "class " << c.trafficClass << " object " << c.heldModel);
+        CPedSpawner::gangOccupantHeldModel = c.heldModel;
+        int32_t peds = 0, holding = 0;
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            GameRandomSeed(seed);
+            CCarEntity* v = StandingCar(kCar, 0, 0);
+            CTrafficControl::AddOccupants(v, c.trafficClass, 3, 0, 0, 99);
+            std::vector<CPedEntity*> seated = {v->driver};
+            for (CPedEntity* p : v->passengers)
+                if (p)
+                    seated.push_back(p);
+            for (CPedEntity* p : seated) {
+                ASSERT_NE(p, nullptr);
+                ++peds;
+                if (CWorldEntity* held = p->GetCarriedObject()) {
+                    ++holding;
+                    EXPECT_EQ(held->m_modelIndex, kHeldModel);
+                }
+            }
+            for (CPedEntity* p : seated)
+                CPedSpawner::DestroyPed(p);
+            CWorldGrid::RemoveEntity(v);
+            delete v;
+        }
+        EXPECT_EQ(peds, 48) << "a driver and three passengers each time";
+        if (c.gives) {
+            EXPECT_GT(holding, 12);
+            EXPECT_LT(holding, 36);
+        } else {
+            EXPECT_EQ(holding, 0);
+        }
+    }
+    CModelDefStore::ms_models[kFallbackPed] = savedPed;
+}
+
+// A police boat at wanted level 2 or more carries a gunner on its deck as well as its driver.
+TEST_F(OccupantsTest, APoliceBoatMountsAGunnerFromWantedLevelTwo)
+{
+    constexpr int32_t kPoliceBoat = 430;
+    AddModel(kPoliceBoat, 5, 8.0f);
+    float y = 0.0f;
+    for (const int32_t level : {1, 2}) {
+        SCOPED_TRACE(level);
+        wanted.level = level;
+        CCarEntity* boat = StandingCar(kPoliceBoat, 0, y += 20.0f);
+        CTrafficControl::AddPoliceOccupants(boat, false);
+        ASSERT_NE(boat->driver, nullptr);
+        EXPECT_TRUE(boat->driver->IsInVehicle());
+        CPedEntity* gunner = nullptr;
+        for (int32_t i = 0; i < CEntityPools::ms_pedPool->m_count; ++i)
+            if (CEntityPools::ms_pedPool->IsInUse(i)) {
+                auto* p = static_cast<CPedEntity*>(CEntityPools::ms_pedPool->Slot(i));
+                if (p->attachedTo == boat)
+                    gunner = p;
+            }
+        if (level < 2) {
+            EXPECT_EQ(gunner, nullptr);
+            continue;
+        }
+        ASSERT_NE(gunner, nullptr);
+        EXPECT_NE(gunner, boat->driver);
+        EXPECT_FALSE(gunner->IsInVehicle());
+        EXPECT_TRUE(gunner->HasPedFlag(PED_FLAG_STAY_IN_PLACE)) << "kept on its mount";
+        EXPECT_EQ(gunner->mountOffset.y, 3.0f);
+        EXPECT_EQ(gunner->mountOffset.z, 2.0f);
+        EXPECT_FLOAT_EQ(gunner->mountArc, 2.0f * 3.14159265f);
+        EXPECT_EQ(gunner->CurrentWeaponType(), 22);
+        EXPECT_EQ(SlotType(gunner, 3), 1032);
+    }
 }
 
 TEST_F(OccupantsTest, PoliceCrewsFollowTheModelAndTheWantedLevel)
