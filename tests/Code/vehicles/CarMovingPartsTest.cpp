@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/audio/AudioSystem.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/hud/TouchControls.h"
@@ -377,6 +378,44 @@ TEST_F(CarMovingPartsTest, TankShellEvery800Milliseconds)
     EXPECT_NEAR(CExplosionManager::lastPosition.y, 62.95f, 1e-3f);
     EXPECT_LT(tank->moveSpeed.y, 0.0f);   // recoil
     EXPECT_EQ(std::count(movingPartFx.begin(), movingPartFx.end(), "tank_fire"), 2);
+}
+
+TEST_F(CarMovingPartsTest, RemoteMinigunFiresAfterMoreThan60Milliseconds)
+{
+    CCarEntity* toy = Car(564, 1, VEHICLE_STATUS_REMOTE);
+    Widget(11).held = 1;
+    toy->lastShotTime = 100000;
+    const int32_t shots = CWeaponInstance::shots;
+    const int32_t puffs = CWeaponInstance::gunSmokePuffs;
+    for (uint32_t at : {100060u, 100061u}) {
+        CFrameClock::gameTimeMs = at;
+        toy->ProcessTurret();
+    }
+    EXPECT_EQ(CWeaponInstance::shots - shots, 1);
+    EXPECT_EQ(CWeaponInstance::lastType, 38);
+    EXPECT_EQ(toy->lastShotTime, 100061u);
+    EXPECT_EQ(CWeaponInstance::gunSmokePuffs - puffs, 1);
+    EXPECT_NEAR(CWeaponInstance::lastGunSmokePoint.y, 0.5f, 1e-5f);
+    EXPECT_EQ(CAudioSystem::lastWeaponSoundEvent, 145);
+    // Driven as an ordinary car it does not fire.
+    toy->SetStatus(VEHICLE_STATUS_PLAYER);
+    CFrameClock::gameTimeMs = 200000;
+    toy->ProcessTurret();
+    EXPECT_EQ(CWeaponInstance::shots - shots, 1);
+}
+
+TEST_F(CarMovingPartsTest, HopNeedsTheFrontLeftWheelDown)
+{
+    CCarEntity* car = Car(400, 1, VEHICLE_STATUS_PLAYER);
+    PlayerDrives(car);
+    Widget(168).doubleTapped = 1;
+    car->wheelCompression[0] = 1.0f;
+    car->Hop();
+    EXPECT_EQ(car->moveSpeed.z, 0.0f);
+    car->wheelCompression[0] = 0.6f;
+    car->Hop();
+    EXPECT_NEAR(car->moveSpeed.z, 0.15f, 1e-6f);
+    EXPECT_GT(car->turnSpeed.x, 0.0f);   // the nose lifts
 }
 
 TEST_F(CarMovingPartsTest, TowArmHooksOnlyWhenFullyOut)
