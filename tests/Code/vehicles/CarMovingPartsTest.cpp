@@ -9,11 +9,13 @@
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/input/InputDevices.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/FxSystem.h"
+#include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
@@ -82,6 +84,7 @@ protected:
             delete m_player;
             m_player = nullptr;
         }
+        CInputDevices::Shutdown();
         CarTestWorld::TearDown();
         CVehicleEntity::ShutdownCollisionSlots();
         m_shape.RemoveData();
@@ -416,6 +419,38 @@ TEST_F(CarMovingPartsTest, HopNeedsTheFrontLeftWheelDown)
     car->Hop();
     EXPECT_NEAR(car->moveSpeed.z, 0.15f, 1e-6f);
     EXPECT_GT(car->turnSpeed.x, 0.0f);   // the nose lifts
+}
+
+TEST_F(CarMovingPartsTest, PadMovesThePartAndTheTowArm)
+{
+    CInputDevices::handler[0] = new testkit::FakeInputDevice(1);   // a game controller: the right stick moves parts
+    struct Case {
+        int32_t model;
+        int16_t stickY;   // the part input is -stickY
+        uint16_t from, to;
+    };
+    const Case cases[] = {
+        {524, 0, 1000, 993},         // let go, the part sinks back by (u + 100) x 10 / 128
+        {524, 128, 1000, 1020},      // pulled up by 20 x 128 / 128
+        {524, 128, 2495, 2500},
+        {524, 0, 0, 0},
+        {525, -128, 1000, 1768},     // the arm goes out by 6 a unit of input
+        {525, 128, 1000, 744},       // and in by 2
+        {525, 5, 1000, 1000},        // inputs within 10 do nothing
+        {525, -128, 19900, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model * 100000 + c.from);
+        CCarEntity* car = Car(c.model, 1, VEHICLE_STATUS_PLAYER);
+        PlayerDrives(car);
+        CControlPad::ForPlayer(0)->currentState.RightStickY = c.stickY;
+        car->partAngle = c.from;
+        if (c.model == 525)
+            car->ProcessTowArm();
+        else
+            EXPECT_FALSE(car->ProcessMovablePart(-1.0f));
+        EXPECT_EQ(car->partAngle, c.to);
+    }
 }
 
 TEST_F(CarMovingPartsTest, TowArmHooksOnlyWhenFullyOut)
