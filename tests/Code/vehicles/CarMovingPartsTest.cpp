@@ -531,6 +531,37 @@ TEST_F(CarMovingPartsTest, HydraulicsKeepTheGroundUnderTouchingWheels)
         EXPECT_EQ(c, 0.0f);
 }
 
+TEST_F(CarMovingPartsTest, HydraulicsStickRaisesTheCornersItPointsAt)
+{
+    CInputDevices::handler[0] = new testkit::FakeInputDevice(1);
+    struct Case {
+        int16_t stickX, stickY;
+        bool directionPadReleased;
+        float tops[4];
+    };
+    // Stick forward (up/down input 128) lifts the rear wheels 1 and 3; a released direction pad lifts all four.
+    const Case cases[] = {
+        {0, -128, false, {0.3f, 0.1f, 0.3f, 0.1f}},
+        {128, 0, false, {0.3f, 0.3f, 0.1f, 0.1f}},   // stick right: the right wheels 2 and 3
+        {0, 0, false, {0.3f, 0.3f, 0.3f, 0.3f}},
+        {0, -128, true, {0.1f, 0.1f, 0.1f, 0.1f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stickX * 1000 + c.stickY + c.directionPadReleased);
+        CCarEntity* car = Car(400, 1, VEHICLE_STATUS_PLAYER);
+        PlayerDrives(car);
+        car->handlingFlags |= kHydraulicsBit;
+        car->partAngle = 30;   // the pump already running
+        CControlPad::ForPlayer(0)->currentState.RightStickX = c.stickX;
+        CControlPad::ForPlayer(0)->currentState.RightStickY = c.stickY;
+        Widget(12).released = c.directionPadReleased ? 1 : 0;
+        car->ProcessHydraulics();
+        const CCollisionLine* lines = car->GetCollisionShape()->data->Lines();
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(lines[i].start.z, c.tops[i], 1e-5f) << i;
+    }
+}
+
 TEST_F(CarMovingPartsTest, HydraulicsToggleRaisesAndLowersKeepingTheGround)
 {
     CCarEntity* car = Car(400, 1, VEHICLE_STATUS_PLAYER);
