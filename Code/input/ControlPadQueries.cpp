@@ -27,6 +27,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/OsDevice.h"
@@ -459,9 +460,9 @@ int32_t CControlPad::GetVehiclePartUpDown(bool inVehicle, CVehicleEntity* vehicl
             if (!skipToggle && Released(W_PART_SLIDER, 2))
                 slider->SetValue(slider->GetValue() != 0.0f ? 0.0f : target);
             const float value = slider->GetValue();
-            if (value < static_cast<float>(vehicle->partPosition))
+            if (value < static_cast<float>(CCarEntity::MovablePartPosition(vehicle)))
                 return -128;
-            if (value > static_cast<float>(vehicle->partPosition))
+            if (value > static_cast<float>(CCarEntity::MovablePartPosition(vehicle)))
                 return 128;
             return 0;
         }

@@ -79,9 +79,33 @@ public:
         return true;
     }
 
+    // INTERIM: a gun-smoke puff of the weapon at a point with a velocity (x, y) and a strength; no particles yet,
+    // the puffs are counted and the last point kept.
+    inline static int32_t gunSmokePuffs = 0;
+    inline static CVec3 lastGunSmokePoint{0.0f, 0.0f, 0.0f};
+    void EmitGunSmoke(CWorldEntity* shooter, const CVec3& point, float velocityX, float velocityY, float strength)
+    {
+        (void)shooter, (void)velocityX, (void)velocityY, (void)strength;
+        ++gunSmokePuffs;
+        lastGunSmokePoint = point;
+    }
+
 private:
     static int32_t ClipSizeFor(int32_t type, const CPedEntity* ped);
 };
+
+// INTERIM: the damage a turret shell does to the entities along its line; nothing is hit yet, the shells are
+// counted and the last line kept.
+inline int32_t g_tankShellLines = 0;
+inline CVec3 g_lastTankShellFrom{0.0f, 0.0f, 0.0f};
+inline CVec3 g_lastTankShellTo{0.0f, 0.0f, 0.0f};
+inline void FireTankShellAlongLine(CVehicleEntity* vehicle, CPedEntity* shooter, const CVec3& from, const CVec3& to)
+{
+    (void)vehicle, (void)shooter;
+    ++g_tankShellLines;
+    g_lastTankShellFrom = from;
+    g_lastTankShellTo = to;
+}
 
 class CVehicleEntity;
 // INTERIM: the two forward guns of a vehicle, fired at most once every 150 ms; nothing fires yet, the calls are

@@ -22,6 +22,7 @@
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/worldfx/FxInstance.h"
 #include "OS/OsLog.h"
 
 namespace {
@@ -394,10 +395,13 @@ void CCarEntity::ControlStep()
         m_physicalFlags &= ~PHYS_FROZEN;
     }
     if (handlingFlags & kHandlingNitro) {
-        SetNitroCharges(this, 0);
+        ProcessNitro(0);
     } else {
-        nitroFlameLeft = nullptr;
-        nitroFlameRight = nullptr;
+        for (CFxInstance** flame : {&nitroFlameLeft, &nitroFlameRight}) {
+            if (*flame)
+                CFxInstance::MarkForDestruction(*flame);
+            *flame = nullptr;
+        }
     }
 
     // The player's explosive charge.

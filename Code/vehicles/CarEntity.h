@@ -30,6 +30,16 @@ inline float SuspensionBias(const CCarHandling& h) { return h.value21to27[5]; }
 inline uint8_t DriveType(const CCarHandling& h) { return h.transmission.driveType; }
 } // namespace CarHandling
 
+// The hydraulics record kept with each private collision copy (by slot): the probe-line pairs (top, bottom) of the
+// normal, raised and resting suspension and the four corner inputs scripts write for status-3 cars. A raised top of
+// 100 or more means the record is not computed yet.
+struct CHydraulicsRecord {
+    float normalTop = 0.0f, normalBottom = 0.0f;
+    float raisedTop = 100.0f, raisedBottom = 0.0f;
+    float restTop = 0.0f, restBottom = 0.0f;
+    float corners[4] = {};
+};
+
 // The four-wheeled road vehicle: vehicle kind 0 and physics class 0. Its damage state, six hinged parts (0 bonnet,
 // 1 boot, 2 front-left, 3 front-right, 4 rear-left, 5 rear-right door), loose panels and fire culprit are the vehicle
 // record's `damage`, `doors`, `loosePanels` and `fireCulprit`. Wheels everywhere: 0 front-left, 1 rear-left,
@@ -215,18 +225,6 @@ public:
     // INTERIM: a loose bonnet knocked off by a fast hit, as a free object; no part hangs loose yet, so none comes off.
     CPhysicalEntity* KnockOffBonnet() { return nullptr; }
 
-    // INTERIM: the car's nitro: a positive count sets handling flag 19 and the charges, a negative one clears both,
-    // 0 (the per-step update) changes nothing yet.
-    static void SetNitroCharges(CVehicleEntity* car, int32_t count)
-    {
-        if (count > 0) {
-            car->handlingFlags |= 1u << 19;
-            car->nitroCharges = static_cast<int8_t>(count);
-        } else if (count < 0) {
-            car->handlingFlags &= ~(1u << 19);
-            car->nitroCharges = 0;
-        }
-    }
     // INTERIM: the reset of the car's suspension state: the wheels back at rest and the vertical speed set.
     static void ResetSuspension(CVehicleEntity* car, float verticalSpeed)
     {
@@ -262,8 +260,12 @@ public:
     // for a vehicle that is not a car.
     static void UpdateDoorAppearance(CVehicleEntity* vehicle, int32_t door);
     static void UpdatePanelAppearance(CVehicleEntity* vehicle, int32_t panel, bool withLight);
-    // INTERIM: the movable part's position (0..20000) of the kinds that carry one: the physics record's value.
-    static int32_t MovablePartPosition(const CVehicleEntity* car) { return CVehiclePhysicsState::Get(car).mechanism1; }
+    // The movable part's or tow arm's position (`partAngle`) of a car; 0 for other vehicles.
+    static int32_t MovablePartPosition(const CVehicleEntity* vehicle)
+    {
+        const CCarEntity* car = dynamic_cast<const CCarEntity*>(vehicle);
+        return car ? car->partAngle : 0;
+    }
     // A trailer's leg extension (-1000 for the legless dollies, which swing free on the tow link); 0 for others.
     static float TrailerPivot(const CVehicleEntity* vehicle);
     // Gives the shape's collision data an array of `count` lines (or discs) of its own, unless it already owns one of
@@ -300,16 +302,40 @@ public:
     // The steering of the front and rear axles; -999 where an axle does not steer.
     void AxleSteerAngles(float* front, float* rear) const;
 
-    // ---- Moving parts, nitro, flight and the cutter (their own units replace these).
-    // INTERIM: the model's movable part, the turret, the tow arm, the hop and the hydraulics; nothing moves.
-    bool ProcessMovablePart(float) { return false; }
-    void ProcessTurret() {}
-    void ProcessTowArm() {}
-    void Hop() {}
-    void ProcessHydraulics() {}
-    // INTERIM: the cheat flight of ordinary cars; nothing flies.
-    virtual void ProcessFlight() {}
+    // ---- Moving parts, hydraulics, nitro, turret, tow arm and the cheat flight (CarMovingParts.cpp)
+    static constexpr int32_t kMovablePartRange = 2500;
+    static constexpr int32_t kTowArmRange = 20000;
+    static constexpr int32_t kTowArmTowingMinimum = 10000;
+    // Moves the model's part from the driver's pad (fraction < 0) or to the fraction of its range (scripts); true
+    // when the private collision copy was moved.
+    bool ProcessMovablePart(float fraction);
+    // The speed a point (relative to the car's position) riding on the moving part gets from the part's motion.
+    CVec3 MovingPartVelocity(const CVec3& point) const override;
+    // The part's current angle or lift and the rate per unit of `partAngle` (both 0 without a part or at rest).
+    void MovablePartRate(float* amount, float* rate) const;
+    void ProcessHydraulics();
+    // The hydraulics record of a collision copy slot (0..3); claiming a copy resets it.
+    static CHydraulicsRecord& HydraulicsRecord(int32_t slot);
+    static void ResetHydraulicsRecord(int32_t slot);
+    void Hop();
+    // charges > 0 fits nitro with that many charges, < 0 removes it, 0 runs the per-step update.
+    void ProcessNitro(int32_t charges);
+    // Fitting (charges > 0) or removing (< 0) nitro on a vehicle of the car class: the car's nitro step, or only the
+    // fit and the charges of a vehicle record without the car's timer and flames.
+    static void FitNitro(CVehicleEntity* vehicle, int32_t charges);
+    void ProcessTurret();
+    void ProcessTowArm();
+    // The flight a cheat gives ordinary cars.
+    virtual void ProcessFlight();
     using CVehicleEntity::ProcessFlight;
+    // INTERIM: the nitro flames at the exhausts; none are drawn, the updates are counted and the strength kept.
+    inline static int32_t nitroFlameUpdates = 0;
+    inline static float lastNitroFlameStrength = 0.0f;
+    void UpdateNitroFlames(float strength)
+    {
+        ++nitroFlameUpdates;
+        lastNitroFlameStrength = strength;
+    }
     // INTERIM: the water cannon of the fire engine and the riot truck; nothing is sprayed.
     void ProcessVehicleWaterCannon() {}
     // INTERIM: the cutting vehicle's step; nothing is cut.

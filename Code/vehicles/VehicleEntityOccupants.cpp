@@ -18,6 +18,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -650,6 +651,8 @@ bool CVehicleEntity::TakePrivateCollisionSlot()
         shape = model && model->colShape ? *model->colShape : s_empty;
         slot.scale = 100.0f;
         slot.extra[0] = slot.extra[1] = nullptr;
+        CCarEntity::ResetHydraulicsRecord(i);
+        m_physicalFlags |= PHYS_EXTRA_CONTACT_SPEED;
         return true;
     }
     return false;

@@ -340,7 +340,7 @@ int32_t CVehicleEntity::AddUpgrade(int32_t model)
             if (isCar) {
                 const int32_t charges =
                     model == NamedUpgradeModel(NITRO_L) ? 5 : (model == NamedUpgradeModel(NITRO_TW) ? 10 : 2);
-                CCarEntity::SetNitroCharges(this, charges);
+                CCarEntity::FitNitro(this, charges);
             }
             if (vehicleModel && vehicleModel->structure &&
                 vehicleModel->structure->upgrades[kSlotNitro].parentNodeId != -1)
@@ -399,12 +399,13 @@ void CVehicleEntity::RemoveUpgrade(int32_t model)
 
     if (slot == kSlotNitro) {
         if (physicsClass == 0)
-            CCarEntity::SetNitroCharges(this, -1);
+            CCarEntity::FitNitro(this, -1);
         unfit(model);
     } else if (slot == kSlotHydraulics) {
         if (collisionSlot >= 0 && collisionSlot < kCollisionSlots)
             Track(CollisionSlotRecord(collisionSlot).owner, static_cast<CVehicleEntity*>(nullptr));
         collisionSlot = -1;
+        m_physicalFlags &= ~PHYS_EXTRA_CONTACT_SPEED;
         BuildWheelProbeLines();
         CCarEntity::ResetSuspension(this, 0.02f);
         handlingFlags &= ~kHydraulicsFitted;

@@ -82,6 +82,11 @@ public:
         if (ms_observer)
             ms_observer(call);
     }
+    // INTERIM: the turret's muzzle blast "tank_fire" at a point along a direction; nothing plays, the call is reported.
+    static void PlayTankFire(const CVec3& position, const CVec3& direction)
+    {
+        Report(Call{"tank_fire", nullptr, position, direction, 0.0f});
+    }
     static void EmitWheelGrass(const CVehicleEntity* vehicle, float x, float y, float z, float)
     {
         Report(Call{"wheelgrass", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), 0.0f});
