@@ -340,7 +340,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CFrameClock::Init());
     GAME_STEP(CTimeOfDay::Init(1000));
 
-    GAME_STEP(CParkedCarSpawners::Init(1000));
+    GAME_STEP(CParkedCarSpawners::Init());
     GAME_STEP(CPoliceHeliManager::Init());
     GAME_STEP(CMovingScenery::Init());
     GAME_STEP(CKillFrenzy::Init());

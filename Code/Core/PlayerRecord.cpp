@@ -178,9 +178,10 @@ void CPlayerRecord::ArrestPlayer()
 void CPlayerRecord::EndRemoteControl(int32_t blowUp)
 {
     CVehicleEntity* vehicle = remoteVehicle;
-    if (!vehicle || (vehicle->vehicleFlags & 8))
+    // A remote vehicle is always placed (vehicle flag value 8), so only a wrecked one is left alone.
+    if (!vehicle || vehicle->GetStatus() == VEHICLE_STATUS_WRECKED)
         return;
-    CRemoteControl::BeginEnd(blowUp);
+    CRemoteControl::EndControl(blowUp);
     if (blowUp != 0)
         vehicle->Wreck(ms_players[currentPlayer].ped, false);
 }

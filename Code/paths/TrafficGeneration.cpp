@@ -112,7 +112,7 @@ void CTrafficControl::Update()
             if (--burstCountdown == 0) {
                 for (int32_t i = 0; i < 100; ++i)
                     GenerateRandomVehicle();
-                CParkedCarSpawners::burstCount = 20;
+                CParkedCarSpawners::spawnAllFrames = 20;
             }
         } else {
             GenerateRandomVehicle();

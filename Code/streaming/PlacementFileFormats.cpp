@@ -295,12 +295,12 @@ CWorldEntity* CPlacementFiles::CreateInstance(const CPlacementInstance& in)
 void CPlacementFiles::AddParkedCar(const CPlacementParkedCar& r, int32_t slot)
 {
     const int32_t index = CParkedCarSpawners::Add(
-        r.modelId, static_cast<int16_t>(r.colour1 & 0xFFFF), static_cast<int16_t>(r.colour2 & 0xFFFF), r.flags & 1,
-        static_cast<uint8_t>(r.chance1 & 0xFF), static_cast<uint8_t>(r.chance2 & 0xFF),
-        static_cast<uint16_t>(r.timer1 & 0xFFFF), static_cast<uint16_t>(r.timer2 & 0xFFFF), r.x, r.y, r.z,
-        r.heading * 180.0f / 3.1415927f, slot, (r.flags >> 1) & 1);
+        r.modelId, r.colour1, r.colour2, (r.flags & 1) != 0, static_cast<uint8_t>(r.chance1 & 0xFF),
+        static_cast<uint8_t>(r.chance2 & 0xFF), static_cast<uint16_t>(r.timer1 & 0xFFFF),
+        static_cast<uint16_t>(r.timer2 & 0xFFFF), static_cast<uint8_t>(slot), ((r.flags >> 1) & 1) != 0, r.x, r.y,
+        r.z, r.heading * 180.0f / 3.1415927f);
     if (index >= 0)
-        CParkedCarSpawners::ResetSpawner(index);
+        CParkedCarSpawners::Enable(index);
 }
 
 bool CPlacementFiles::LoadFile(int32_t slot, const uint8_t* data, uint32_t size)

@@ -482,5 +482,5 @@ void CPlacementFiles::UnloadFile(int32_t slot)
         }
     }
     // INTERIM: objects made from this slot's dummies go back to their dummies once objects exist.
-    CParkedCarSpawners::RemoveForSlot(slot);
+    CParkedCarSpawners::RemoveForFile(slot);
 }

@@ -17,4 +17,7 @@ public:
     };
     inline static int32_t occludersAdded = 0;
     inline static CAddedOccluder lastAdded{};
+
+    // INTERIM: no occluder table yet, so nothing is hidden.
+    static bool IsPointOccluded(float, float, float, float) { return false; }
 };

@@ -196,6 +196,9 @@ struct FrameProbe {
     // The car the main script parked, where it stands.
     bool carMade = false;
     CVec3 carPosition;
+    // A vehicle the parked-car spot of the placements made, and where it stands.
+    bool parkedCarMade = false;
+    CVec3 parkedCarPosition;
     int32_t viewMode = -1;
     bool viewFollowsPlayer = false;
     // The look region (widget 175), asked every running frame: its answer, its screen rect and the frame count.
@@ -215,6 +218,27 @@ struct FrameProbe {
     int32_t clockHours = -1, clockMinutes = -1;
 };
 FrameProbe* g_probe = nullptr;
+
+// Any vehicle of creation source 3 (the parked-car spots).
+void ProbeParkedCar(FrameProbe& p)
+{
+    for (int32_t i = 0; i < CEntityPools::ms_vehiclePool->m_count; ++i)
+        if (const auto* v = static_cast<const CVehicleEntity*>(CEntityPools::VehicleAt(i)))
+            if (v->creationSource == 3) {
+                p.parkedCarMade = true;
+                p.parkedCarPosition = v->GetPosition();
+            }
+}
+
+// The placements' parked-car spot made its car, on the ground at the spot.
+void ExpectSampleParkedCar(const FrameProbe& p)
+{
+    ASSERT_TRUE(p.parkedCarMade) << "the parked-car spot made no car";
+    EXPECT_NEAR(p.parkedCarPosition.x, testkit::kSampleParkedCar[0], 0.5f);
+    EXPECT_NEAR(p.parkedCarPosition.y, testkit::kSampleParkedCar[1], 0.5f);
+    EXPECT_GT(p.parkedCarPosition.z, 0.0f) << "the parked car fell through the ground";
+    EXPECT_LT(p.parkedCarPosition.z, 2.0f) << "the parked car is not on the ground";
+}
 
 // The streamed-script archive's one script was registered by name and sized from the main script's directory.
 void ExpectSampleStreamedScriptRegistered()
@@ -341,6 +365,7 @@ int32_t FrameRecorder(int32_t code, void* argument)
                 g_probe->carMade = true;
                 g_probe->carPosition = car->GetPosition();
             }
+            ProbeParkedCar(*g_probe);
             g_probe->runningFrames++;
             static const uint16_t frameVar = testkit::SampleMainScript().frameVar;
             g_probe->scriptFrameCount = CScriptEngine::ReadGlobalInt(frameVar);
@@ -741,6 +766,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_NEAR(probe.carPosition.y, testkit::kSampleCarAt[1], 0.5f);
     EXPECT_GT(probe.carPosition.z, 0.0f) << "the car fell through the ground";
     EXPECT_LT(probe.carPosition.z, 2.0f) << "the car is not on the ground";
+    ExpectSampleParkedCar(probe);
     {
         const SgMatrix& w = probe.view.world;
         const float dx = w.pos.x - probe.playerPosition.x, dy = w.pos.y - probe.playerPosition.y;

@@ -116,7 +116,8 @@ void LookAtStreet(Street& s, bool sample)
             t = {true, s.runningFrames, at.x, at.y};
             (isPed ? s.pedsSeen : s.carsSeen)++;
         }
-        if (!sample)
+        // A ped made this frame has not had its first step yet: its place is checked from the next sample on.
+        if (!sample || (isPed && t.since == s.runningFrames))
             return;
         // Peds stand 1 m above the ground (the tiles' top is at 0); cars on their wheels.
         const float low = isPed ? 0.8f : 0.3f, high = isPed ? 1.3f : 1.5f;

@@ -147,10 +147,11 @@ TEST_F(PlayerRecordTest, HealthRemoteEndAndLastExitedVehicle)
 
     EXPECT_FALSE(r.IsRemoteControlActive());
     r.remoteVehicle = m_remote;
-    m_remote->vehicleFlags = 8;
+    m_remote->SetStatus(VEHICLE_STATUS_WRECKED);
     r.EndRemoteControl(1);
-    EXPECT_EQ(r.remoteEndPending, 0);   // flag 8 set: nothing happens
-    m_remote->vehicleFlags = 0;
+    EXPECT_EQ(r.remoteEndPending, 0);   // already wrecked: nothing happens
+    m_remote->SetStatus(VEHICLE_STATUS_REMOTE);
+    m_remote->vehicleFlags = VehicleFlag::placedVehicle;
     CFrameClock::gameTimeMs = 4321;
     r.EndRemoteControl(1);
     EXPECT_EQ(r.remoteEndPending, 1);

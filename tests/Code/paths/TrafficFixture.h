@@ -118,7 +118,7 @@ protected:
         CGarageManager::pointsInKeepingGarage = false;
         CCutscenePlayer::cutsceneRunning = 0;
         CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
-        CParkedCarSpawners::burstCount = 0;
+        CParkedCarSpawners::spawnAllFrames = 0;
         TearDownWorld();
         RoadFixture::TearDown();
     }

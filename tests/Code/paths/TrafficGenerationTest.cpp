@@ -35,11 +35,11 @@ TEST_F(TrafficGenerationTest, UpdateRunsTheBurstAfterACutsceneAndTwoAttemptsBelo
     EXPECT_EQ(frame(3), 0) << "nothing while a cutscene plays";
     EXPECT_EQ(CTrafficControl::burstCountdown, 2);
     CCutscenePlayer::cutsceneRunning = 0;
-    CParkedCarSpawners::burstCount = 0;
+    CParkedCarSpawners::spawnAllFrames = 0;
     EXPECT_EQ(frame(4), 0) << "the first frame after it";
-    EXPECT_EQ(CParkedCarSpawners::burstCount, 0);
+    EXPECT_EQ(CParkedCarSpawners::spawnAllFrames, 0);
     EXPECT_EQ(frame(5), 100) << "then the burst";
-    EXPECT_EQ(CParkedCarSpawners::burstCount, 20);
+    EXPECT_EQ(CParkedCarSpawners::spawnAllFrames, 20);
     EXPECT_EQ(frame(6), 2);
 
     struct Case {

@@ -222,7 +222,7 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     CStuntJumps::jumpsAdded = 0;
     COcclusion::occludersAdded = 0;
     CEnvironmentCycle::colourBoxesAdded = 0;
-    CParkedCarSpawners::addCalls = 0;
+    CParkedCarSpawners::Init();
     const uint16_t zonesBefore = CZoneMap::navZoneCount + CZoneMap::zoneInfoCount + CZoneMap::mapZoneCount;
 
     Write("data/T.IDE", testkit::IdeWriter().Object(500, "crate", "generic", 100, 0).Text());
@@ -303,7 +303,19 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     EXPECT_STREQ(CPickupManager::lastCreated.textKey, "");
     EXPECT_FLOAT_EQ(CPickupManager::lastCreated.position.z, 3);
 
-    EXPECT_EQ(CParkedCarSpawners::addCalls, 1);
+    // The parked car: an enabled spot in eighths, its heading in 1/256 turns, flags 3 as both switches.
+    ASSERT_EQ(CParkedCarSpawners::spotCount, 1);
+    const CParkedCarSpawner& spot = CParkedCarSpawners::spots[0];
+    EXPECT_EQ(spot.model, 400);
+    EXPECT_EQ(spot.x, 40);
+    EXPECT_EQ(spot.z, 56);
+    EXPECT_EQ(spot.heading, 61);
+    EXPECT_EQ(spot.spawnerFlags, CParkedCarSpawners::kFlagSpawnAnywhere | CParkedCarSpawners::kFlagIgnoreLimit);
+    EXPECT_EQ(spot.alarmChance, 50);
+    EXPECT_EQ(spot.lockChance, 10);
+    EXPECT_EQ(spot.param2, 24);
+    EXPECT_EQ(spot.spawnsLeft, -1);
+    CParkedCarSpawners::Init();
 
     ASSERT_EQ(CStuntJumps::jumpsAdded, 1);
     EXPECT_FLOAT_EQ(CStuntJumps::lastAdded.takeOffMax.z, 6);

@@ -32,7 +32,7 @@ protected:
         m_objectModel = &Define(w, "crate", 102);
         m_objectModel->objectTuning = 3;
         m_archive = w;
-        CParkedCarSpawners::addCalls = 0;
+        CParkedCarSpawners::Init();
     }
 
     int32_t Slot(const char* name) { return CPlacementFiles::AddSlot(name); }
@@ -64,7 +64,7 @@ TEST_F(PlacementFiles, BinaryFirstLoadPlacesInstancesAndBoundsLaterLoadsAddCars)
     EXPECT_EQ(s->loaded, 1);
     EXPECT_EQ(CountBuildings(), 2);
     EXPECT_EQ(CEntityPools::ms_dummyPool->CountInUse(), 1);
-    EXPECT_EQ(CParkedCarSpawners::addCalls, 0);
+    EXPECT_EQ(CParkedCarSpawners::spotCount, 0);
     // Model 101 draws beyond 150: the rectangle grows by 350.
     EXPECT_EQ(s->hasFarEntities, 1);
     EXPECT_FLOAT_EQ(s->bounds[0], -30.0f - 350.0f);
@@ -79,7 +79,7 @@ TEST_F(PlacementFiles, BinaryFirstLoadPlacesInstancesAndBoundsLaterLoadsAddCars)
 
     ASSERT_TRUE(CPlacementFiles::LoadFile(slot, data.data(), static_cast<uint32_t>(data.size())));
     EXPECT_EQ(CountBuildings(), 2);
-    EXPECT_EQ(CParkedCarSpawners::addCalls, 2);
+    EXPECT_EQ(CParkedCarSpawners::spotCount, 2);
     EXPECT_FLOAT_EQ(s->bounds[0], -380.0f); // known bounds stay
 }
 
