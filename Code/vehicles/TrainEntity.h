@@ -18,4 +18,8 @@ public:
     static void FreeTracks();
     // INTERIM: the track (0-3) a carriage runs on: the first.
     static int32_t TrackOf(const void*) { return 0; }
+    // INTERIM: sets the track position from the world position; no tracks are read yet, so nothing is set.
+    void PlaceOnTrack() {}
+    // INTERIM: marks the entities near a point for the vehicle passing there; nothing is marked yet.
+    static void SweepAhead(const CVec3&, float, CVehicleEntity*, bool) {}
 };
