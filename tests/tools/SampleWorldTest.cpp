@@ -190,6 +190,7 @@ TEST_F(SampleWorldTest, TheCarRecordingDrivesUpTheNorthSouthStreet)
     ASSERT_FALSE(files.empty());
     ArchiveFile last = files.back();
     ASSERT_EQ(last.name, testkit::kSampleRecordingName);
+    CCarRecordings::Init();   // a game started earlier in this process may have registered the archive's names
     const int32_t index = CCarRecordings::RegisterRecording(last.name.c_str());
     SgMemoryArg arg{last.bytes.data(), static_cast<uint32_t>(last.bytes.size())};
     SgStream stream;
