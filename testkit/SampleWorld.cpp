@@ -12,6 +12,7 @@
 #include "Code/hud/RadarMap.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/ArchiveWriter.h"
+#include "testkit/CarRecordingWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
 #include "testkit/DecisionFileWriter.h"
@@ -994,6 +995,12 @@ std::vector<std::string> SampleWorldFiles()
     return files;
 }
 
+std::vector<uint8_t> SampleCarRecording()
+{
+    return CarRecordingFile(StraightCarDrive(kSampleRecordingFrames, 500, kSampleStreetX, kSampleRecordingStartY, 1.0f,
+                                             kSampleRecordingSpeed));
+}
+
 std::vector<uint8_t> SampleStreamedScript()
 {
     ScriptCode code;
@@ -1154,6 +1161,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         archive.Add(dictionary + ".txd", EmptyTexDictionary());
     archive.Add(std::string(car.name) + ".col", WriteCollisionChunk(SampleCarCollision(), 2));
     AddStreetsToArchive(archive);
+    archive.Add(kSampleRecordingName, SampleCarRecording());
     const std::vector<uint8_t> img = archive.Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX3.IMG"), img.data(), img.size()).empty())
         return fail("archive");

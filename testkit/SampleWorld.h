@@ -140,6 +140,15 @@ std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width
 
 constexpr uint64_t kSampleSeed = 0x5A3D1E27ULL;
 
+// The car recording in the archive (the last file): a drive north up the north-south street from kSampleRecordingStartY
+// at kSampleRecordingSpeed units per frame, kSampleRecordingFrames frames 500 ms apart.
+constexpr const char* kSampleRecordingName = "carrec1.rrr";
+constexpr int32_t kSampleRecordingNumber = 1;
+constexpr int32_t kSampleRecordingFrames = 20;
+constexpr float kSampleRecordingStartY = -40.0f;
+constexpr float kSampleRecordingSpeed = 0.2f;
+std::vector<uint8_t> SampleCarRecording();
+
 // A key of the sample world's text ("TEXT\\AMERICAN.KTF") and its text.
 constexpr const char* kSampleTextKey = "SMP_HI";
 constexpr const char16_t* kSampleText = u"WELCOME TO THE SAMPLE CITY";

@@ -352,7 +352,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CRopeManager::Init());
     GAME_STEP(CRopeTrails::Init());
     GAME_STEP(CPedIntelligence::InitStatics());
-    GAME_STEP(CCarRecordings::Init());
+    GAME_STEP(CCarRecordings::ResetPlayback());
     GAME_STEP(CFireRegistry::Init());
     GAME_STEP(CFurnitureManager::Load());
     GAME_STEP(CObjectEntity::InitTemporaryList());

@@ -207,7 +207,7 @@ void CWorldGrid::Process()
     }
     CFrameStats::ms_stats.EndSection(1);
 
-    CarRecordings::Update();
+    CCarRecordings::Update();
     PedIkRequests::Update(CFrameClock::timeStep / 50.0f);
     UpdateAttachedEntities();
 

@@ -403,17 +403,69 @@ void CTrafficControl::PassTarget(CVehicleEntity* vehicle, float* steer, float* g
 void CTrafficControl::FollowRecording(CVehicleEntity* vehicle, float* steer, float* gas, float* brake,
                                       bool* handbrake)
 {
+    constexpr int32_t kFrame = CCarRecordings::kFrameSize;
     CVehicleDriveState& d = vehicle->driveState;
-    if (d.recordingSlot < 0 || !CCarRecordings::IsPlaybackRunning(d.recordingSlot)) {
+    const int32_t s = d.recordingSlot;
+    if (s < 0 || !CCarRecordings::IsPlaybackRunning(s) || !CCarRecordings::slots[s].frames) {
         Stop(steer, gas, brake, handbrake);
         d.driveMission = DriveMission::Arrived;
         return;
     }
-    // INTERIM: a running slot is not followed frame by frame yet (the playback slots hold no frames): the vehicle
-    // brakes as for a paused slot.
-    *steer = 0.0f;
-    *gas = 0.0f;
-    *brake = 0.5f;
+    CCarPlaybackSlot& slot = CCarRecordings::slots[s];
+    if (slot.paused) {
+        *steer = 0.0f;
+        *gas = 0.0f;
+        *brake = 0.5f;
+        *handbrake = false;
+        return;
+    }
+    auto finish = [&] {
+        CCarRecordings::StopPlaybackSlot(s);
+        d.recordingSlot = -1;
+        Stop(steer, gas, brake, handbrake);
+        d.driveMission = DriveMission::Arrived;
+    };
+    if (slot.frameOffset + kFrame > slot.size) {
+        finish();
+        return;
+    }
+    // The frame to aim at, then the frames already reached are passed.
+    const uint8_t* aimFrame = slot.frames + slot.frameOffset;
+    const CVec3 pos = vehicle->GetPosition();
+    for (;;) {
+        const uint8_t* current = slot.frames + slot.frameOffset;
+        const float here = (CCarRecordings::FramePosition(current) - pos).Length();
+        const bool hasNext = slot.frameOffset + 2 * kFrame <= slot.size;
+        const bool reached =
+            here < 10.0f || (hasNext && (CCarRecordings::FramePosition(current + kFrame) - pos).Length() < here);
+        if (!reached)
+            break;
+        if (!hasNext) {
+            finish();
+            return;
+        }
+        slot.frameOffset += kFrame;
+    }
+
+    const CVec3 aim = CCarRecordings::FramePosition(aimFrame);
+    const float carHeading = CarHeading(vehicle);
+    const float heading =
+        SteerAroundObstacles(vehicle, nullptr, HeadingOfXY(aim.x - pos.x, aim.y - pos.y), carHeading, 2.0f);
+    const float limit = MaxSteerForSpeed(vehicle);
+    *steer = std::clamp(WrapAngleRadians(heading - carHeading), -limit, limit);
+
+    float wanted = slot.speed * 60.0f * Flat(CCarRecordings::FrameVelocity(aimFrame));
+    if (slot.frameOffset < 801)
+        wanted = std::max(wanted, 5.0f);
+    const float own = Flat(vehicle->moveSpeed) * 60.0f;
+    const float diff = wanted - own;
+    if (diff > 0.0f) {
+        *gas = std::min(own < 2.0f ? diff * 0.25f : diff * 0.125f, 1.0f);
+        *brake = 0.0f;
+    } else {
+        *gas = 0.0f;
+        *brake = std::min(diff / -20.0f, 0.5f);
+    }
     *handbrake = false;
 }
 

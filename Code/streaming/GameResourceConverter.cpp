@@ -22,6 +22,7 @@
 #include "Code/streaming/ModelFileLoader.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/paths/CarRecordings.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedSpawner.h"
@@ -227,8 +228,7 @@ public:
         }
     }
     int32_t RegisterAnimBlock(const char* name) override { return CAnimLibrary::RegisterBlock(name); }
-    // INTERIM: car recording store index by name
-    int32_t CarRecordingIndex(const char*) override { return -1; }
+    int32_t CarRecordingIndex(const char* name) override { return CCarRecordings::RegisterRecording(name); }
     int32_t AddStreamedScript(const char* name) override { return CStreamedScriptStore::AddName(name); }
     void ResetStreamedScripts() override { CStreamedScriptStore::Init(); }
     bool IsStreamedScriptUnused(int32_t slot) override
@@ -257,7 +257,8 @@ public:
             return LoadRoadArea(index, data, size);
         if (kind == RESOURCE_SCRIPT)
             return LoadStreamedScript(index, data, size);
-        // INTERIM: the loader of car recordings
+        if (kind == RESOURCE_CAR_RECORDING)
+            return LoadCarRecording(index, data, size);
         return true;
     }
     void Release(EResourceKind kind, int32_t index) override
@@ -278,7 +279,7 @@ public:
             CRoadNetwork::UnloadArea(index);
         else if (kind == RESOURCE_SCRIPT)
             CStreamedScriptStore::Free(index);
-        // INTERIM: the unloader of car recordings
+        // A car recording's block belongs to the recording store, which frees it.
     }
     int32_t GetAnimBlockRefCount(int32_t block) override { return CAnimLibrary::GetBlockRefCount(block); }
     static bool LoadRoadArea(int32_t area, const uint8_t* data, uint32_t size)
@@ -289,6 +290,14 @@ public:
         if (!SgStreamInit(&stream, 0, SG_STREAM_MEMORY, SG_STREAM_READ, &arg))
             return false;
         return CRoadNetwork::LoadArea(&stream, area);
+    }
+    static bool LoadCarRecording(int32_t index, const uint8_t* data, uint32_t size)
+    {
+        SgMemoryArg arg{const_cast<uint8_t*>(data), size};
+        SgStream stream;
+        if (!SgStreamInit(&stream, 0, SG_STREAM_MEMORY, SG_STREAM_READ, &arg))
+            return false;
+        return CCarRecordings::LoadRecording(&stream, index, static_cast<int32_t>(size));
     }
     static bool LoadAnimBlock(const uint8_t* data, uint32_t size)
     {

@@ -561,16 +561,16 @@ void CTrainEntity::BoardPassenger()
     Track(passengerPed, best);
 }
 
-void CTrainEntity::SweepAhead(const CVec3& point, float radius, bool skipMoving)
+void CTrainEntity::SweepAhead(const CVec3& point, float radius, const CWorldEntity* self, bool skipMoving)
 {
     const int32_t x0 = CWorldGrid::ClampSector(CWorldGrid::SectorColumn(point.x - radius));
     const int32_t x1 = CWorldGrid::ClampSector(CWorldGrid::SectorColumn(point.x + radius));
     const int32_t y0 = CWorldGrid::ClampSector(CWorldGrid::SectorRow(point.y - radius));
     const int32_t y1 = CWorldGrid::ClampSector(CWorldGrid::SectorRow(point.y + radius));
-    auto visit = [this](CEntityDListNode* list) {
+    auto visit = [self](CEntityDListNode* list) {
         for (CEntityDListNode* node = list; node; node = node->next) {
             auto* e = static_cast<CWorldEntity*>(node->item);
-            if (e == this || !e->IsPhysical())
+            if (e == self || !e->IsPhysical())
                 continue;
             auto* p = static_cast<CPhysicalEntity*>(e);
             p->m_physicalFlags |= PHYS_KEEP_CHECKING;
@@ -775,7 +775,7 @@ void CTrainEntity::PlaceFromTrack(bool derailedNow)
     m_stepDistance = (GetPosition() - oldPosition).Length();
     if (trainFlags & (kFlagLead | kFlagLast)) {
         const float ahead = shape ? shape->box.max.y : 0.0f;
-        SweepAhead(GetPosition() + m.forward * ahead + moveSpeed * dt, 3.0f, false);
+        SweepAhead(GetPosition() + m.forward * ahead + moveSpeed * dt, 3.0f, this, false);
     }
     if (!HasVehicleFlag(kFlagPedsWarned))
         CTrafficControl::WarnPedsAround(this);

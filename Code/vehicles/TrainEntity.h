@@ -75,7 +75,9 @@ public:
     void LoadState() override;
 
     void PlaceOnTrack();
-    void SweepAhead(const CVec3& point, float radius, bool skipMoving);
+    // Wakes the physical entities within `radius` of `point` for `self` passing there (a carriage ahead of itself, a
+    // vehicle playing a recording); skips the moving list when `skipMoving`.
+    static void SweepAhead(const CVec3& point, float radius, const CWorldEntity* self, bool skipMoving);
     void AlightPassenger();
     void BoardPassenger();
 

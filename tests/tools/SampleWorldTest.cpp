@@ -10,6 +10,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/SurfaceTable.h"
+#include "Code/paths/CarRecordings.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/render/TextureDatabase.h"
 #include "Code/render/GamePlugins.h"
@@ -152,9 +153,9 @@ TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollision
     const std::vector<ArchiveFile> files = ReadArchive(folders.DataFolder());
     const size_t models = testkit::SampleWorldModels().size();
     // The world's models, dictionary and collision, the road areas, then the people, the car and theirs, then the
-    // street pieces and their collision.
+    // street pieces and their collision, then the car recording.
     ASSERT_EQ(files.size(), models + 2 + 64 + testkit::SamplePeds().size() + 1 + 3 + 1 +
-                                testkit::SampleStreetPieces().size() + 1);
+                                testkit::SampleStreetPieces().size() + 1 + 1);
     for (size_t i = 0; i < models; i++)
         EXPECT_EQ(files[i].name, std::string(testkit::SampleWorldModels()[i].name) + ".dff");
     EXPECT_EQ(files[models].name, "smp_world.txd");
@@ -181,6 +182,32 @@ TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollision
     EXPECT_EQ(chunks, testkit::SampleWorldModels().size());
     CTrianglePlaneCache::Shutdown();
     CEntityPools::Destroy();
+}
+
+TEST_F(SampleWorldTest, TheCarRecordingDrivesUpTheNorthSouthStreet)
+{
+    const std::vector<ArchiveFile> files = ReadArchive(folders.DataFolder());
+    ASSERT_FALSE(files.empty());
+    ArchiveFile last = files.back();
+    ASSERT_EQ(last.name, testkit::kSampleRecordingName);
+    CCarRecordings::Init();   // a game started earlier in this process may have registered the archive's names
+    const int32_t index = CCarRecordings::RegisterRecording(last.name.c_str());
+    SgMemoryArg arg{last.bytes.data(), static_cast<uint32_t>(last.bytes.size())};
+    SgStream stream;
+    ASSERT_TRUE(SgStreamInit(&stream, 0, SG_STREAM_MEMORY, SG_STREAM_READ, &arg));
+    ASSERT_TRUE(CCarRecordings::LoadRecording(&stream, index, static_cast<int32_t>(last.bytes.size())));
+    EXPECT_TRUE(CCarRecordings::IsRecordingLoaded(testkit::kSampleRecordingNumber));
+    const CCarRecordingEntry& e = CCarRecordings::entries[index];
+    ASSERT_EQ(e.size, testkit::kSampleRecordingFrames * 32) << "the sector's padding is not played";
+    const CVec3 first = CCarRecordings::FramePosition(e.frames);
+    const CVec3 end = CCarRecordings::FramePosition(e.frames + e.size - 32);
+    EXPECT_FLOAT_EQ(first.x, testkit::kSampleStreetX);
+    EXPECT_FLOAT_EQ(first.y, testkit::kSampleRecordingStartY);
+    EXPECT_FLOAT_EQ(end.x, testkit::kSampleStreetX);
+    EXPECT_GT(end.y, first.y);
+    EXPECT_LT(end.y, testkit::kSampleStreetY) << "short of the junction";
+    CCarRecordings::FreeAll();
+    CCarRecordings::Init();
 }
 
 TEST_F(SampleWorldTest, RoadAreasHoldTwoCrossingStreetsWithFootpaths)

@@ -35,6 +35,8 @@
 #include "Code/script/ScriptResourceList.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/worldfx/FxInstance.h"
+#include "Code/scene/SgStream.h"
+#include "testkit/CarRecordingWriter.h"
 #include "testkit/TaskTestWorld.h"
 
 namespace {
@@ -295,7 +297,14 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
         lock = 1;
     const int32_t audioClears = CAudioSystem::missionAudioClears;
     CRoadBlocks::AddSlot(0, 0, 0, 0, 10, 0, 0);
-    const int32_t recordingReleases = CCarRecordings::unusedReleases;
+    // A recording the mission loaded and no vehicle plays.
+    const int32_t recording = CCarRecordings::RegisterRecording("carrec7.rrr");
+    std::vector<uint8_t> recordingBytes = testkit::CarRecordingFile(testkit::StraightCarDrive(3, 100, 0, 0, 0, 0.1f));
+    SgMemoryArg recordingArg{recordingBytes.data(), static_cast<uint32_t>(recordingBytes.size())};
+    SgStream recordingStream;
+    ASSERT_TRUE(SgStreamInit(&recordingStream, 0, SG_STREAM_MEMORY, SG_STREAM_READ, &recordingArg));
+    CCarRecordings::LoadRecording(&recordingStream, recording, static_cast<int32_t>(recordingBytes.size()));
+    ASSERT_TRUE(CCarRecordings::IsRecordingLoaded(7));
 
     CMissionCleanupList::Process();
 
@@ -316,7 +325,8 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     EXPECT_EQ(CFireRegistry::spreadLimit, 99999) << "not the start value 999999";
     EXPECT_EQ(CRoadBlocks::slots[0].used, 0) << "the road-block slots are freed";
     EXPECT_FALSE(CRoadNetwork::ms_loadBoxOn);
-    EXPECT_EQ(CCarRecordings::unusedReleases, recordingReleases + 1);
+    EXPECT_FALSE(CCarRecordings::IsRecordingLoaded(7)) << "unused recordings are freed";
+    CCarRecordings::Init();
     EXPECT_FALSE(CGameCamera::inCinematicSequence) << "the refocus switch";
     EXPECT_FALSE(scriptFixedViewAvoidance);
     EXPECT_EQ(COnscreenCounters::timerVariable, 0u);

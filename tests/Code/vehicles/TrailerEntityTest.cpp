@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "Code/audio/VehicleSoundEmitter.h"
+#include "Code/paths/CarRecordings.h"
+#include "Code/scene/SgStream.h"
 #include "Code/vehicles/TrailerEntity.h"
+#include "testkit/CarRecordingWriter.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 
 namespace {
@@ -136,7 +139,15 @@ TEST_F(TrailerEntityTest, ATowerWhoseCouplingComesUpToTheHitchTakesTheTrailer)
     };
     for (const Case& c : cases) {
         CTrailerEntity* trailer = Trailer();
-        trailer->driveState.recordingSlot = c.recorded ? 3 : -1;
+        if (c.recorded) {
+            std::vector<uint8_t> bytes = testkit::CarRecordingFile(testkit::StraightCarDrive(2, 100, 0, 0, 0, 0.0f));
+            SgMemoryArg arg{bytes.data(), static_cast<uint32_t>(bytes.size())};
+            SgStream stream;
+            ASSERT_TRUE(SgStreamInit(&stream, 0, SG_STREAM_MEMORY, SG_STREAM_READ, &arg));
+            CCarRecordings::LoadRecording(&stream, CCarRecordings::RegisterRecording("carrec1.rrr"),
+                                          static_cast<int32_t>(bytes.size()));
+            CCarRecordings::StartPlayback(trailer, 1, false, false);
+        }
         InGrid(trailer, CVec3(0.0f, 0.0f, 0.0f));
         CTrailerEntity* tower = Dolly();
         const CVec3 coupling(0.0f, -2.45f, 0.5f - tower->RideHeight());
@@ -152,6 +163,8 @@ TEST_F(TrailerEntityTest, ATowerWhoseCouplingComesUpToTheHitchTakesTheTrailer)
         CWorldGrid::RemoveEntity(trailer);
         CWorldGrid::RemoveEntity(tower);
         m_inGrid.clear();
+        CCarRecordings::FreeAll();
+        CCarRecordings::Init();
     }
 }
 
