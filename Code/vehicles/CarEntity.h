@@ -302,11 +302,20 @@ public:
     using CVehicleEntity::ProcessFlight;
     // INTERIM: the water cannon of the fire engine and the riot truck; nothing is sprayed.
     void ProcessVehicleWaterCannon() {}
-    // INTERIM: the cutting vehicle's step; nothing is cut.
-    void ProcessCutter() {}
-    // INTERIM: the rotor wash dust; the calls are counted.
-    inline static int32_t rotorDustCalls = 0;
-    void UpdateRotorDust(float, float) { ++rotorDustCalls; }
+    // ---- Special effects (CarEffects.cpp)
+    // The nitro flames at the exhaust (and the mirrored one of twin exhausts) at a strength.
+    void UpdateNitroFlames(float strength);
+    // The dust or spray a rotor throws up under a hovering flying kind.
+    void UpdateRotorDust(float strength, float heightScale);
+    // Model 532's cutter: mows plants and peds in the strip ahead and sprays what it cut.
+    void ProcessCutter();
+    // A dead ped under the wheels of the cars and bikes around it; the list form visits one sector list once per
+    // scan mark.
+    static void CheckRunOver(CPedEntity* ped);
+    static void CheckRunOverInList(CPedEntity* ped, CEntityDListNode* list, uint16_t mark);
+    CFxInstance* rotorDustEffect = nullptr;
+    // Set while a cutter works.
+    inline static bool cutterWorking = false;
 
     // ---- Draw preparation and drawing (CarDraw.cpp)
     void PrepareDraw() override;
@@ -348,6 +357,8 @@ private:
     bool HasOwnLamps() const;
     void PoseModelParts();
     void HoverSpray(int32_t wheel, float side);
+    void EndRotorDust();
+    void ThrowBodyPart(int32_t model, const CVec3& point, const CVec3& velocity);
 };
 static_assert(sizeof(CCarEntity) <= CEntityPools::kVehicleSlotSize);
 
