@@ -28,6 +28,7 @@ const char* const CModelIdTable::kNames[Count] = {
     "kmb_deadleg",   "kmb_deadhead",  "kmb_deadtorso",  "grasshouse",      "sw_gas01",      "hydralics",
     "stereo",        "DYN_ROADBARRIER_6", "la_fuckcar1", "la_fuckcar2",   "beachtowel01",  "beachtowel04",
     "mil_samsite",   "samsite_SFXRF", "bouy",          "Esc_step",        "Esc_step8",
+    "grassplant",
 };
 
 bool CObjectTuning::SameAs(const CObjectTuning& o) const

@@ -23,6 +23,7 @@
 #include "Code/tasks/InAirTasks.h"
 #include "Code/tasks/NamedAnimTasks.h"
 #include "Code/tasks/TaskSaveRecord.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WaterSurface.h"
@@ -490,7 +491,7 @@ bool CTaskSimpleDead::Perform(CPedEntity* ped)
         ped->bodyPitch = ClampedAsin(CVec3::Dot(ped->groundNormal, m.forward));
     }
 
-    CVehicleEntity::CheckWheelsOverBody(ped);
+    CCarEntity::CheckRunOver(ped);
 
     if (CContentOptions::AllowsBlood() && !thrown)
         UpdateBloodPool(ped);

@@ -14,6 +14,7 @@
 #include "Code/ai/PedGeometry.h"
 #include "Code/ai/PedMind.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/EvadeTasks.h"
@@ -159,7 +160,7 @@ bool CTaskSimpleRunDownByVehicle::Perform(CPedEntity* ped)
         const float rise = time > 0.0f && std::isfinite(time) ? (top - ped->GetPosition().z) / time : 0.0f;
         ped->moveSpeed = Unit(vs) * rise;
         if (auto* plainCar = v->vehicleKind == 0 ? dynamic_cast<CCarEntity*>(v) : nullptr) {
-            if (CPhysicalEntity* bonnet = plainCar->KnockOffBonnet()) {
+            if (CPhysicalEntity* bonnet = plainCar->KnockBonnetOff()) {
                 const float sign = GameRandomUnit() > 0.5f ? 1.0f : -1.0f;
                 const CVec3& s = ped->moveSpeed;
                 bonnet->moveSpeed = CVec3(s.x + sign * 0.1f * R.x + 0.5f * U.x, s.y + sign * 0.1f * R.y + 0.5f * U.y,

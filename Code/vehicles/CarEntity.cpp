@@ -230,7 +230,7 @@ void CCarEntity::ClearWheelState()
 
 CCarEntity::~CCarEntity()
 {
-    for (CFxInstance** fx : {&fireFx, &nitroFlameLeft, &nitroFlameRight}) {
+    for (CFxInstance** fx : {&fireFx, &nitroFlameLeft, &nitroFlameRight, &rotorDustEffect}) {
         if (*fx) {
             CFxInstance::Destroy(*fx);
             *fx = nullptr;

@@ -9,6 +9,7 @@
 struct CFxInstance;
 class CObjectEntity;
 struct SgFrame;
+struct SgMaterial;
 struct SgTexture;
 
 // The handling values a car reads, by their place on a handling line.
@@ -222,8 +223,6 @@ public:
     void PopPanel(int32_t partId, int32_t panel, bool makeLoose);
     void OpenBootFully();
     void ShutAllDoors();
-    // INTERIM: a loose bonnet knocked off by a fast hit, as a free object; no part hangs loose yet, so none comes off.
-    CPhysicalEntity* KnockOffBonnet() { return nullptr; }
 
     // INTERIM: the reset of the car's suspension state: the wheels back at rest and the vertical speed set.
     static void ResetSuspension(CVehicleEntity* car, float verticalSpeed)
@@ -328,22 +327,65 @@ public:
     // The flight a cheat gives ordinary cars.
     virtual void ProcessFlight();
     using CVehicleEntity::ProcessFlight;
-    // INTERIM: the nitro flames at the exhausts; none are drawn, the updates are counted and the strength kept.
-    inline static int32_t nitroFlameUpdates = 0;
-    inline static float lastNitroFlameStrength = 0.0f;
-    void UpdateNitroFlames(float strength)
-    {
-        ++nitroFlameUpdates;
-        lastNitroFlameStrength = strength;
-    }
     // INTERIM: the water cannon of the fire engine and the riot truck; nothing is sprayed.
     void ProcessVehicleWaterCannon() {}
-    // INTERIM: the cutting vehicle's step; nothing is cut.
-    void ProcessCutter() {}
-    // INTERIM: placing a wheel frame for drawing and the rotor wash dust; the calls are counted.
-    inline static int32_t wheelsPlaced = 0, rotorDustCalls = 0;
-    void PlaceWheel(int32_t, int32_t) { ++wheelsPlaced; }
-    void UpdateRotorDust(float, float) { ++rotorDustCalls; }
+    // ---- Special effects (CarEffects.cpp)
+    // The nitro flames at the exhaust (and the mirrored one of twin exhausts) at a strength.
+    void UpdateNitroFlames(float strength);
+    // The dust or spray a rotor throws up under a hovering flying kind.
+    void UpdateRotorDust(float strength, float heightScale);
+    // Model 532's cutter: mows plants and peds in the strip ahead and sprays what it cut.
+    void ProcessCutter();
+    // A dead ped under the wheels of the cars and bikes around it; the list form visits one sector list once per
+    // scan mark.
+    static void CheckRunOver(CPedEntity* ped);
+    static void CheckRunOverInList(CPedEntity* ped, CEntityDListNode* list, uint16_t mark);
+    CFxInstance* rotorDustEffect = nullptr;
+    // Set while a cutter works.
+    inline static bool cutterWorking = false;
+
+    // ---- Draw preparation and drawing (CarDraw.cpp)
+    void PrepareDraw() override;
+    void Draw() override;
+    // Poses one wheel frame; flags bit 0 no suspension tilt, bit 1 no steering, bit 2 no flat turn and bit 3 no spray
+    // while hovering.
+    void PlaceWheel(int32_t partId, int32_t flags);
+    // Swings a door, the bonnet or the boot and knocks it open, shut or off.
+    void ProcessHingedPart(int32_t partId, int32_t door);
+    // Tears the open bonnet off: the loose bonnet, or null when none came off.
+    CObjectEntity* KnockBonnetOff();
+    // Material callbacks of the draw: put the car's replacement texture on a textured material and back.
+    static SgMaterial* ApplyReplacementTexture(SgMaterial* material, void* car);
+    static SgMaterial* RestoreReplacementTexture(SgMaterial* material, void* car);
+    SgTexture* replacementTexture = nullptr;
+
+    // The emergency light bar of a model at a game time: the dynamic light's colour and the four coronas (model
+    // space, unscaled colours); `present` is false for models without a bar.
+    struct CLightBarState {
+        bool present;
+        float light[3];
+        struct Corona {
+            bool lit;
+            float x, y, z;
+            int32_t r, g, b;
+        } coronas[4];
+    };
+    static CLightBarState LightBarAt(int32_t model, uint32_t gameTimeMs);
+    // The drawn size of a wheel part: its scale and the extra factor across its width.
+    struct CWheelSize {
+        float scale, width;
+    };
+    CWheelSize WheelDrawSize(int32_t partId) const;
+    // The steering angle a wheel part is drawn at (left wheels turned by pi).
+    float WheelSteerAngle(int32_t partId, int32_t flags) const;
+
+private:
+    void UpdateHubHeights();
+    bool HasOwnLamps() const;
+    void PoseModelParts();
+    void HoverSpray(int32_t wheel, float side);
+    void EndRotorDust();
+    void ThrowBodyPart(int32_t model, const CVec3& point, const CVec3& velocity);
 };
 static_assert(sizeof(CCarEntity) <= CEntityPools::kVehicleSlotSize);
 

@@ -396,13 +396,6 @@ public:
             return turn <= 0.0004f;
         return flat <= 0.01f * 0.01f && std::fabs(moveSpeed.z) <= 0.05f && turn <= 0.0004f;
     }
-    // INTERIM: moving vehicles' wheels passing over a body (bloody wheels, bump and jolt); counted, nothing reacts.
-    inline static int32_t wheelsOverBodyChecks = 0;
-    static void CheckWheelsOverBody(CPedEntity* body)
-    {
-        (void)body;
-        ++wheelsOverBodyChecks;
-    }
     // A player's vehicle, driven while that player's pad is disabled, has the traffic around it scattered.
     void ScatterTrafficWhilePadDisabled();
     // INTERIM: the road AI's part of a car's or two-wheeler's control step (the scatter, a car's making way for the

@@ -78,6 +78,13 @@ struct CFxInstance {
         velocity[1] = y;
         velocity[2] = z;
     }
+    // INTERIM: the switches of the effect's first four emitters; kept as set.
+    uint8_t emitterOn[4] = {1, 1, 1, 1};
+    void SetEmitterEnabled(int32_t emitter, bool on)
+    {
+        if (emitter >= 0 && emitter < 4)
+            emitterOn[emitter] = on ? 1 : 0;
+    }
     // INTERIM: the effect's strength 0..1; kept as set.
     float strength = 1.0f;
     void SetStrength(float s) { strength = s; }

@@ -23,6 +23,8 @@ struct CWeatherSystem {
     inline static uint16_t weatherRegion = 0;
     // INTERIM: the rain strength; dry until the weather runs.
     inline static float rain = 0.0f;
+    // INTERIM: the weather type a script or cheat forces, -1 while none is forced; none until the weather runs.
+    inline static int16_t forcedWeatherType = -1;
     // INTERIM: the fog level; clear until the weather runs.
     inline static float fog = 0.0f;
     // INTERIM: the push of the active wind sources within a range of a point; none exist yet.

@@ -213,10 +213,8 @@ TEST_F(BigWheelTruckTest, DrawingHoldsTheFrontLeftWheelUnderItsLimitAndTiltsTheA
     truck->wheelHubHeight[0] = 0.5f;
     truck->wheelHubHeight[2] = -0.2f;
     truck->wheelHubHeight[1] = truck->wheelHubHeight[3] = -0.1f;
-    const int32_t placed = CCarEntity::wheelsPlaced;
     truck->PrepareDraw();
     EXPECT_FLOAT_EQ(truck->wheelHubHeight[0], 0.2f);
-    EXPECT_EQ(CCarEntity::wheelsPlaced - placed, 3);
     // The front axle rolls by atan2(0.2 - -0.2, 2 x 1); the level rear axle does not.
     const SgMatrix* front = SgFrameGetMatrix(truck->partFrames[CBigWheelTruckEntity::kFrontAxlePart]);
     const SgMatrix* rear = SgFrameGetMatrix(truck->partFrames[CBigWheelTruckEntity::kRearAxlePart]);

@@ -264,12 +264,10 @@ TEST_F(CarMovingPartsTest, NitroChargesBurnRechargeAndRunOut)
     one->ProcessNitro(0);   // a status-3 car fires at once
     EXPECT_LT(one->nitroTimer, 0.0f);
     EXPECT_EQ(one->nitroCharges, 0);
-    const int32_t flamesBefore = CCarEntity::nitroFlameUpdates;
     const int32_t burn = stepsUntil(one, [&] { return !(one->handlingFlags & kNitroBit); });
     EXPECT_GE(burn, 100);   // 1000 time units
     EXPECT_LE(burn, 101);
     EXPECT_EQ(one->nitroTimer, 1.0f);
-    EXPECT_EQ(CCarEntity::nitroFlameUpdates - flamesBefore, burn);
     one->ProcessNitro(0);   // no second firing
     EXPECT_EQ(one->nitroTimer, 1.0f);
 
