@@ -61,7 +61,7 @@ void SetUpBeforeFirstPlacement()
 }
 
 // Models an IDE line defines after the set-up get its per-model steps: the model file the archives' directories hold
-// for the name, the animation file, and the special model ids that name them.
+// for the name, the animation file, the special model ids and the object data that name them.
 void LoadLateObjectDefs(const char* fileName)
 {
     std::vector<bool> defined(static_cast<size_t>(CModelDefStore::kCount));
@@ -77,8 +77,11 @@ void LoadLateObjectDefs(const char* fileName)
         CResourceStreamer::BindLateModel(id, def->name);
         def->ConvertAnimFile();
     }
-    if (added)
+    // The object data is read again so that its lines naming the new models take effect.
+    if (added) {
         CDataFileLoader::SetUpSpecialModels();
+        CDataFileLoader::LoadObjectTuning("DATA\\OBJECT.DAT");
+    }
 }
 
 // The whole file, at most 64 MB; empty when it is missing or does not read whole.

@@ -233,6 +233,12 @@ TEST_F(LevelLoad, ModelsDefinedAfterTheFirstPlacementFileStream)
     m_folders.WriteData("data/TEST.IMG", archive.Build());
     Write("data/T.IDE", testkit::IdeWriter().Object(500, "crate", "generic", 100, 0).Text());
     Write("data/LATE.IDE", testkit::IdeWriter().Object(501, "kmb_deadarm", "generic", 100, 0).Text());
+    testkit::ObjectDataLine crate, arm;
+    crate.model = "crate";
+    crate.v[0] = 50.0f;
+    arm.model = "kmb_deadarm";
+    arm.v[0] = 70.0f;
+    Write("data/OBJECT.DAT", testkit::ObjectDataText({crate, arm}));
     Write("data/A.IPL", testkit::IplWriter().Instance({500, "crate", 0, 10, 10, 0}).Text());
     Write("data/B.IPL", testkit::IplWriter().Instance({501, "kmb_deadarm", 0, 20, 20, 0}).Text());
     Write("data/VRX.DAT", testkit::LevelFileWriter()
@@ -249,6 +255,11 @@ TEST_F(LevelLoad, ModelsDefinedAfterTheFirstPlacementFileStream)
     ASSERT_TRUE(CResourceStreamer::HasArchiveEntry(501));
     EXPECT_EQ(CResourceStreamer::GetRecord(501).sectors, 3u);
     EXPECT_EQ(CModelIdTable::ids[CModelIdTable::DeadArm], 501);
+    // The object data reaches the late model too: both instances are dynamic objects.
+    EXPECT_EQ(CModelDefStore::Get(500)->objectTuning, 5);
+    EXPECT_EQ(CModelDefStore::Get(501)->objectTuning, 6);
+    EXPECT_EQ(CEntityPools::ms_dummyPool->CountInUse(), 2);
+    EXPECT_EQ(CountBuildings(), 0);
     CResourceStreamer::RequestResource(501, 0);
     CResourceStreamer::LoadRequestedNow(false);
     EXPECT_EQ(CResourceStreamer::GetRecord(501).state, RESSTATE_LOADED);
