@@ -60,7 +60,7 @@ void SetUpBeforeFirstPlacement()
             def->ConvertAnimFile();
 }
 
-// Models an IDE line defines after the set-up get its per-model steps: the model file the archives' directories hold
+// Models an IDE line defines after the set-up get the set-up's per-model steps: the model file the archives' directories hold
 // for the name, the animation file, the special model ids and the object data that name them.
 void LoadLateObjectDefs(const char* fileName)
 {
