@@ -60,6 +60,30 @@ void SetUpBeforeFirstPlacement()
             def->ConvertAnimFile();
 }
 
+// Models an IDE line defines after the set-up get the set-up's per-model steps: the model file the archives' directories hold
+// for the name, the animation file, the special model ids and the object data that name them.
+void LoadLateObjectDefs(const char* fileName)
+{
+    std::vector<bool> defined(static_cast<size_t>(CModelDefStore::kCount));
+    for (int32_t id = 0; id < CModelDefStore::kCount; ++id)
+        defined[static_cast<size_t>(id)] = CModelDefStore::Get(id) != nullptr;
+    CDataFileLoader::LoadObjectDefs(fileName);
+    bool added = false;
+    for (int32_t id = 0; id < CModelDefStore::kCount; ++id) {
+        CModelDef* def = CModelDefStore::Get(id);
+        if (!def || defined[static_cast<size_t>(id)])
+            continue;
+        added = true;
+        CResourceStreamer::BindLateModel(id, def->name);
+        def->ConvertAnimFile();
+    }
+    // The object data is read again so that its lines naming the new models take effect.
+    if (added) {
+        CDataFileLoader::SetUpSpecialModels();
+        CDataFileLoader::LoadObjectTuning("DATA\\OBJECT.DAT");
+    }
+}
+
 // The whole file, at most 64 MB; empty when it is missing or does not read whole.
 std::vector<uint8_t> ReadWholeDataFile(const char* fileName)
 {
@@ -371,7 +395,10 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
             name = argument(4);
             if (IsDataFolderName(name)) {
                 ShowLoadingText(name);
-                LoadObjectDefs(name);
+                if (placementSeen)
+                    LoadLateObjectDefs(name);
+                else
+                    LoadObjectDefs(name);
             }
         } else if (std::strncmp(line, "IPL", 3) == 0) {
             name = argument(4);

@@ -176,6 +176,9 @@ public:
     static void ReleaseSpecialModel(int32_t slot);
     // Binds a special model id to a model file of the model-less directory by name and requests it.
     static void SetSpecialModel(int32_t modelId, const char* name, uint8_t flags);
+    // A model defined after the archives' directories were read takes its model file from the model-less directory
+    // by name; true when it has an archive entry afterwards.
+    static bool BindLateModel(int32_t modelId, const char* name);
     // A model and the model the vehicle-upgrade link table pairs it with, requested together.
     static void RequestUpgradePair(int32_t modelId, uint8_t flags);
     static bool IsUpgradePairLoaded(int32_t modelId);

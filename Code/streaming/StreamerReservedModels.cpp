@@ -1,6 +1,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 
 #include <cstdio>
+#include <strings.h>
 
 #include "Code/Core/NameKey.h"
 #include "Code/scene/VehicleModelDef.h"
@@ -20,6 +21,40 @@ struct SlotRange {
 constexpr SlotRange kSpecialModelSlots[] = {{290, 299}, {384, 393}, {300, 319}};
 
 } // namespace
+
+bool CResourceStreamer::BindLateModel(int32_t modelId, const char* name)
+{
+    if (modelId < 0 || modelId >= kModelCount || !name || name[0] == '\0')
+        return false;
+    StreamerState& s = Streamer();
+    CResourceRecord& r = Rec(modelId);
+    if (r.sectors != 0)
+        return true;
+    if (!s.modelLess)
+        return false;
+    char fileName[40];
+    std::snprintf(fileName, sizeof(fileName), "%s.dff", name);
+    const CArchiveDirectoryEntry* found = nullptr;
+    for (int32_t i = 0; i < s.modelLess->Count() && !found; ++i)
+        if (strcasecmp(s.modelLess->Entry(i).name, fileName) == 0)
+            found = &s.modelLess->Entry(i);
+    if (!found || (found->offset >> 24) >= uint32_t(kArchiveListSize))
+        return false;
+    // Sized as the directories' reading sizes the entries it binds.
+    r.archive = static_cast<uint8_t>(found->offset >> 24);
+    r.offset = found->offset & 0xFFFFFF;
+    r.sectors = found->archiveSize ? found->archiveSize : found->streamingSize;
+    r.nextOnDisc = -1;
+    r.flags = 0;
+    // A model whose scene object a model file already gave is held, as the directories' reading holds it.
+    CResourceConverter& conv = Converter();
+    if (conv.ModelHasSceneObject(modelId)) {
+        r.state = RESSTATE_LOADED;
+        r.flags = RESFLAG_GAME_HOLD;
+        conv.SetModelAlpha(modelId, 255);
+    }
+    return true;
+}
 
 void CResourceStreamer::SetSpecialModel(int32_t modelId, const char* name, uint8_t flags)
 {

@@ -22,6 +22,7 @@
 #include "OS/OsFile.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ObjectTuning.h"
+#include "testkit/ArchiveWriter.h"
 #include "testkit/CollisionWriter.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/SampleWorld.h"
@@ -209,6 +210,63 @@ TEST_F(LevelLoad, SetUpStepsRunOnceBeforeTheFirstPlacementFile)
     EXPECT_EQ(CountBuildings(), 0);
     EXPECT_EQ(CObjectTuningStore::ms_count, 6);
     EXPECT_EQ(CModelIdTable::ids[CModelIdTable::DeadArm], 501);
+    CModelIdTable::Reset();
+}
+
+// Knows a model file's name only once the model store defines the model, as the game's converter does.
+class StoreNamedConverter : public WorldConverter {
+public:
+    int32_t FindModelByName(const char* name) override
+    {
+        int32_t id = -1;
+        return CModelDefStore::FindByName(name, &id) ? id : -1;
+    }
+};
+
+TEST_F(LevelLoad, ModelsDefinedAfterTheFirstPlacementFileStream)
+{
+    StoreNamedConverter converter;
+    CResourceStreamer::SetConverter(&converter);
+    testkit::ArchiveWriter archive;
+    archive.AddPattern("crate.dff", 1, 1);
+    archive.AddPattern("kmb_deadarm.dff", 3, 2);
+    m_folders.WriteData("data/TEST.IMG", archive.Build());
+    Write("data/T.IDE", testkit::IdeWriter().Object(500, "crate", "generic", 100, 0).Text());
+    Write("data/LATE.IDE", testkit::IdeWriter().Object(501, "kmb_deadarm", "generic", 100, 0).Text());
+    testkit::ObjectDataLine crate, arm;
+    crate.model = "crate";
+    crate.v[0] = 50.0f;
+    arm.model = "kmb_deadarm";
+    arm.v[0] = 70.0f;
+    Write("data/OBJECT.DAT", testkit::ObjectDataText({crate, arm}));
+    Write("data/A.IPL", testkit::IplWriter().Instance({500, "crate", 0, 10, 10, 0}).Text());
+    Write("data/B.IPL", testkit::IplWriter().Instance({501, "kmb_deadarm", 0, 20, 20, 0}).Text());
+    Write("data/VRX.DAT", testkit::LevelFileWriter()
+                              .Archive("DATA\\TEST.IMG")
+                              .Ide("DATA\\T.IDE")
+                              .Ipl("DATA\\A.IPL")
+                              .Ide("DATA\\LATE.IDE")
+                              .Ipl("DATA\\B.IPL")
+                              .Text());
+    CDataFileLoader::LoadLevelFile("DATA\\VRX.DAT");
+
+    // Both models have their files, sized as the archive says, and the late one streams in.
+    ASSERT_TRUE(CResourceStreamer::HasArchiveEntry(500));
+    ASSERT_TRUE(CResourceStreamer::HasArchiveEntry(501));
+    EXPECT_EQ(CResourceStreamer::GetRecord(501).sectors, 3u);
+    EXPECT_EQ(CModelIdTable::ids[CModelIdTable::DeadArm], 501);
+    // The object data reaches the late model too: both instances are dynamic objects.
+    EXPECT_EQ(CModelDefStore::Get(500)->objectTuning, 5);
+    EXPECT_EQ(CModelDefStore::Get(501)->objectTuning, 6);
+    EXPECT_EQ(CEntityPools::ms_dummyPool->CountInUse(), 2);
+    EXPECT_EQ(CountBuildings(), 0);
+    CResourceStreamer::RequestResource(501, 0);
+    CResourceStreamer::LoadRequestedNow(false);
+    EXPECT_EQ(CResourceStreamer::GetRecord(501).state, RESSTATE_LOADED);
+    EXPECT_EQ(converter.CountFor(501), 1);
+
+    testkit::StopStreamer();
+    CResourceStreamer::SetConverter(&m_world);
     CModelIdTable::Reset();
 }
 
