@@ -1,15 +1,12 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/gameplay/OnscreenTimers.h"
-
 struct CZone;
 
 // Chooses, once a frame, the place name and the vehicle name the HUD announces.
 class CZoneNameDisplay {
 public:
     static CZone* shownZone;
-    static COnscreenTimers timers;
 
     static void Init();
     static void Update();
