@@ -6,7 +6,6 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/gameplay/EntryExits.h"
-#include "Code/gameplay/OnscreenCounters.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextTable.h"
 #include "Code/peds/PedEntity.h"
@@ -14,6 +13,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 
 CZone* CZoneNameDisplay::shownZone = nullptr;
+COnscreenCounters CZoneNameDisplay::timers;
 
 namespace {
 
@@ -32,7 +32,7 @@ CVec3 ReferencePosition(const CPedEntity* ped)
 void CZoneNameDisplay::Init()
 {
     shownZone = nullptr;
-    COnscreenCounters::Init();
+    timers.Init();
 }
 
 void CZoneNameDisplay::UpdateZone()
@@ -52,7 +52,7 @@ void CZoneNameDisplay::UpdateZone()
 void CZoneNameDisplay::Update()
 {
     UpdateZone();
-    COnscreenCounters::Update();
+    timers.Update();
     const CPedEntity* ped = CPlayerRecord::GetPed(-1);
     const uint16_t* name = nullptr;
     if (ped && ped->IsInVehicle() && ped->vehicle) {

@@ -1,12 +1,16 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/gameplay/OnscreenCounters.h"
+
 struct CZone;
 
 // Chooses, once a frame, the place name and the vehicle name the HUD announces.
 class CZoneNameDisplay {
 public:
     static CZone* shownZone;
+    // The mission clock and counters, one static record kept with this display.
+    static COnscreenCounters timers;
 
     static void Init();
     static void Update();
