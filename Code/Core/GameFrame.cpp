@@ -576,7 +576,7 @@ void CGameApp::Render2d()
     GAME_STEP(CTouchControls::DrawPass(0));
     GAME_STEP(EmuSetBrighten(1));
     GAME_STEP(CMarkers::DrawLabels());
-    GAME_STEP(COnscreenCounters::Draw());
+    GAME_STEP(COnscreenCounters::Process());
     GAME_STEP(CScreenMessages::BuildTexts(1));
     GAME_STEP(CKillFrenzy::Draw());
     GAME_STEP(CGarageManager::DrawMessages());

@@ -13,7 +13,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 
 CZone* CZoneNameDisplay::shownZone = nullptr;
-COnscreenTimers CZoneNameDisplay::timers;
+COnscreenCounters CZoneNameDisplay::timers;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Code/gameplay/OnscreenTimers.h"
+#include "Code/gameplay/OnscreenCounters.h"
 
 struct CZone;
 
@@ -9,7 +9,8 @@ struct CZone;
 class CZoneNameDisplay {
 public:
     static CZone* shownZone;
-    static COnscreenTimers timers;
+    // The mission clock and counters, one static record kept with this display.
+    static COnscreenCounters timers;
 
     static void Init();
     static void Update();

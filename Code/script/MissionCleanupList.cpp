@@ -135,7 +135,7 @@ void ResetMissionSettings()
     CScriptEngine::ClearSuppressedModels();
     // The HUD's script settings: the mission timer, the name displays, the radar and map, the crosshair and the
     // message lines.
-    COnscreenCounters::timerVariable = 0;
+    COnscreenCounters::timer.variable = 0;
     COnscreenCounters::frozen = 0;
     CHudDisplay::flashingItem = -1;
     CHudDisplay::radarHidden = 0;

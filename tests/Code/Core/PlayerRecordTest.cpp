@@ -7,6 +7,8 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/OnscreenCounters.h"
+#include "Code/script/ScriptThread.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/Core/ZoneNameDisplay.h"
 #include "Code/hud/HudDisplay.h"
@@ -386,10 +388,20 @@ TEST_F(ZoneNameDisplayTest, VehicleNameFollowsTheSeat)
     CModelDefStore::ms_models[kCarModel] = &carModel;
     m_car->SetModelIndexOnly(kCarModel);
     Drive(m_p1, m_car);
-    int before = CZoneNameDisplay::timers.updates;
+    // The same update advances the mission clock: a counting-up clock gains one 20 ms frame.
+    const float step = CFrameClock::timeStep;
+    CFrameClock::timeStep = 1.0f;
+    constexpr uint32_t kClock = 8;
+    std::memset(ScriptSpace + kClock, 0, 4);
+    COnscreenCounters::AddTimer(kClock, nullptr, 0);
     At(0, 0);
     EXPECT_NE(CHudDisplay::vehicleNameRequested, nullptr);
-    EXPECT_EQ(CZoneNameDisplay::timers.updates, before + 1);
+    int32_t clock = 0;
+    std::memcpy(&clock, ScriptSpace + kClock, 4);
+    EXPECT_EQ(clock, 20);
+    COnscreenCounters::ClearTimer(kClock);
+    std::memset(ScriptSpace + kClock, 0, 4);
+    CFrameClock::timeStep = step;
     Drive(m_p1, nullptr);
     At(0, 0);
     EXPECT_EQ(CHudDisplay::vehicleNameRequested, nullptr);

@@ -276,7 +276,7 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     CRoadNetwork::SetLoadBox(-10.0f, 10.0f, -10.0f, 10.0f);
     CGameCamera::inCinematicSequence = true;
     scriptFixedViewAvoidance = true;
-    COnscreenCounters::timerVariable = 40;
+    COnscreenCounters::timer.variable = 40;
     COnscreenCounters::frozen = 1;
     CHudDisplay::flashingItem = 8;
     CHudDisplay::radarHidden = CHudDisplay::vehicleNameHidden = CHudDisplay::zoneNameHidden = 1;
@@ -329,7 +329,7 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     CCarRecordings::Init();
     EXPECT_FALSE(CGameCamera::inCinematicSequence) << "the refocus switch";
     EXPECT_FALSE(scriptFixedViewAvoidance);
-    EXPECT_EQ(COnscreenCounters::timerVariable, 0u);
+    EXPECT_EQ(COnscreenCounters::timer.variable, 0u);
     EXPECT_EQ(COnscreenCounters::frozen, 0);
     EXPECT_EQ(CHudDisplay::flashingItem, -1);
     EXPECT_EQ(CHudDisplay::radarHidden + CHudDisplay::vehicleNameHidden + CHudDisplay::zoneNameHidden, 0);
