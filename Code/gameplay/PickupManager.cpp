@@ -12,6 +12,8 @@
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/hud/RadarMap.h"
+#include "Code/Core/EntityPools.h"
+#include "Code/objects/ExplosionManager.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/peds/PedEntity.h"
@@ -61,6 +63,17 @@ void AddMoney(int32_t& money, int64_t amount)
     if (sum < INT32_MIN)
         sum = INT32_MIN;
     money = static_cast<int32_t>(sum);
+}
+
+// Whether any vehicle of the pool lies within the distance of the point.
+bool AnyVehicleWithin(const CVec3& at, float distance)
+{
+    const int32_t count = CEntityPools::ms_vehiclePool ? CEntityPools::ms_vehiclePool->m_count : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (const CWorldEntity* v = CEntityPools::VehicleAt(i);
+            v && DistanceSq(v->GetPosition(), at) < distance * distance)
+            return true;
+    return false;
 }
 
 bool CameraNear(const CVec3& at) { return GroundDistanceSq(CGameCamera::GetPosition(), at) < 100.0f * 100.0f; }
@@ -304,6 +317,22 @@ bool CPickup::Update(CPickup& p, CPedEntity* ped, CVehicleEntity* vehicle, int32
     }
     if (!p.object && !CreateObject(p))
         return false;
+
+    if (p.kind == 9) {
+        if (vehicle && DistanceSq(vehicle->GetPosition(), at) >= 4.0f) {
+            p.kind = 10;
+            p.timer = now + 10000;
+        }
+        return false;
+    }
+    if (p.kind == 10) {
+        if (now > p.timer || AnyVehicleWithin(at, 1.5f)) {
+            CExplosionManager::StartExplosion(nullptr, nullptr, 8, at);
+            const int32_t slot = static_cast<int32_t>(&p - CPickupManager::ms_pickups);
+            CPickupManager::RemovePickup(CPickupManager::HandleOf(slot));
+        }
+        return false;
+    }
 
     bool collected = false;
     // The on-foot touch: within 2 units in height and a squared ground distance below 1.8.

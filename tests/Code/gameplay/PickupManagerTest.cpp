@@ -10,6 +10,7 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/PickupManager.h"
+#include "Code/objects/ExplosionManager.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDefStore.h"
 
@@ -271,6 +272,28 @@ TEST_F(PickupManagerTest, AssetAccruesWhileAwayUpToItsAmount)
     EXPECT_FLOAT_EQ(p.accrued, 0.0f);
     EXPECT_EQ(p.kind, 16);
     EXPECT_FALSE(CPickupManager::WasCollected(h));
+}
+
+TEST_F(PickupManagerTest, ArmedMineExplodesAfterTenSecondsUntouched)
+{
+    // Asked as an armed mine, it waits to arm (kind 9); the arming needs the player's vehicle, so arm it by hand.
+    const int32_t h = Make(10);
+    CPickup& p = CPickupManager::ms_pickups[CPickupManager::ResolveHandle(h)];
+    ASSERT_EQ(p.kind, 9);
+    RunSixFrames();
+    EXPECT_EQ(p.kind, 9);
+    p.kind = 10;
+    p.timer = CFrameClock::gameTimeMs + 10000;
+    const int32_t before = CExplosionManager::started;
+    CFrameClock::gameTimeMs += 10000;
+    RunSixFrames();
+    EXPECT_EQ(p.kind, 10);
+    CFrameClock::gameTimeMs += 1;
+    RunSixFrames();
+    EXPECT_EQ(p.kind, 0);
+    EXPECT_EQ(p.object, nullptr);
+    EXPECT_EQ(CExplosionManager::started, before + 1);
+    EXPECT_EQ(CExplosionManager::lastKind, 8);
 }
 
 TEST_F(PickupManagerTest, BulkRemovalsAndTimers)
