@@ -122,6 +122,7 @@ void CPickup::DeleteObject(CPickup& pickup)
     pickup.object = nullptr;
 }
 
+// INTERIM: the hiding rules (cutscenes, missions, kill frenzies, two players, the cinematic camera); none hide yet.
 bool CPickup::IsHidden(const CPickup&) { return false; }
 
 void CPickupManager::Init()
