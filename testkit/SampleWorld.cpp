@@ -52,11 +52,21 @@ const int kDbFormats[] = {0, 1, 4, 5};
 
 std::string Join(const std::string& folder, const std::string& rel) { return folder + "/" + rel; }
 
+
 std::string Fmt(const char* format, double a, double b = 0, double c = 0, double d = 0)
 {
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, format, a, b, c, d);
     return buffer;
+}
+
+// The placement file's pickup section: one regenerating weapon pickup near the start.
+void AddSamplePickups(std::vector<std::string>& ipl)
+{
+    ipl.push_back("pick");
+    ipl.push_back(std::to_string(kSamplePickupType) + ", " +
+                  Fmt("%.1f, %.1f, %.1f", kSamplePickup[0], kSamplePickup[1], kSamplePickup[2]));
+    ipl.push_back("end");
 }
 
 // ---- model streams ----------------------------------------------------------------------------------------------
@@ -1125,6 +1135,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                       kSampleParkedCar[3]) +
                   std::to_string(SampleCarModel().id) + ", -1, -1, 1, 0, 0, 0, 0");
     ipl.push_back("end");
+    AddSamplePickups(ipl);
     if (!text("data/maps/SAMPLE.IPL", TextLines(ipl)))
         return fail("placements");
     if (!WriteStreets(text))

@@ -134,6 +134,9 @@ std::vector<std::string> SampleActorTextures();
 std::vector<std::string> SampleWidgetTextures();
 // Where the parked car stands: position of its centre and heading (radians, counter-clockwise, 0 facing north).
 constexpr float kSampleParkedCar[4] = {21.5f, -48.0f, 0.7f, 0.0f};
+// The pickup placed a few steps from the start: weapon type 22 (a kind-2 pickup), x, y, z.
+constexpr int32_t kSamplePickupType = 22;
+constexpr float kSamplePickup[3] = {2.0f, -56.0f, 1.0f};
 
 // Pixels of the sample textures (RGBA8888, width x height), shared by the database and its PNG sources.
 std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width, uint32_t height, uint64_t seed);

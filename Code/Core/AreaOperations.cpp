@@ -423,7 +423,7 @@ void CWorldGrid::ClearArea(const CVec3& centre, bool alsoProjectiles, float radi
         CProjectileManager::ClearAll();
         CShadows::ResetStoredMarks();
     }
-    CPickupManager::ProcessArea(centre.x, centre.y, centre.z, radius);
+    CPickupManager::RemoveDroppedInRadius(centre, radius);
 }
 
 void CWorldGrid::ResetVehiclesInSphere(float x, float y, float z, float radius)

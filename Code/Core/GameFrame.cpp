@@ -568,7 +568,7 @@ void CGameApp::Render2d()
     SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
     SgRenderStateSet(RS_FOG_ENABLE, 0);
     SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
-    GAME_STEP(CPickupManager::RenderMessages());
+    GAME_STEP(CPickupManager::DrawTexts());
     if (CGameCamera::cinemaBorders)
         GAME_STEP(CGameCamera::DrawLetterbox());
     GAME_STEP(CAudioSystem::DrawRadioStationName());

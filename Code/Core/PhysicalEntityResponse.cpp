@@ -342,7 +342,7 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
                    (ms_parkingMeterGModel >= 0 && model == ms_parkingMeterGModel)) {
             if (!loose) {
                 const CVec3& at = b->GetPosition();
-                CPickupManager::ScatterMoney(at.x, at.y, at.z, GameRandom() % 100);
+                CPickupManager::CreateMoneyPickups(GameRandom() % 100, at.x, at.y, at.z);
             }
             o.objectFlags |= 0x40;
         } else if (soft ? !o.breakableGlass : !o.keepLoose) {

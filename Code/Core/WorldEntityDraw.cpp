@@ -182,16 +182,16 @@ void RunObjectCase(CWorldEntity* e, int32_t row)
 {
     switch (row) {
     case 1:
-        CPickupManager::AnimatePackage(e);
+        CPickupManager::AnimatePackageObject(e);
         FrameSync(e);
         break;
     case 2:
-        CPickupManager::AnimateMoney(e);
+        CPickupManager::AnimateMoneyObject(e);
         FrameSync(e);
         break;
     case 3:
         if (ObjectFlags(e) & kObjectPickup) {
-            CPickupManager::AnimateBarrel(e);
+            CPickupManager::AnimateGlowingObject(e);
             FrameSync(e);
         }
         break;
@@ -216,7 +216,7 @@ void RunObjectCase(CWorldEntity* e, int32_t row)
         }
         break;
     case 7:
-        CPickupManager::AnimateGeneric(e);
+        CPickupManager::PrepareObjectDraw(e);
         FrameSync(e);
         break;
     case 8: {

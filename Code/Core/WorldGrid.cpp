@@ -238,7 +238,7 @@ void CWorldGrid::RemovePedsAndVehicles()
         FreeEntityDoubleList(r.peds);
         FreeEntityDoubleList(r.vehicles);
     }
-    CPickupManager::Reset();
+    CPickupManager::Shutdown();
 }
 
 void CWorldGrid::ForgetEntity(CWorldEntity* entity)

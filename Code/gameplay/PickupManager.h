@@ -1,51 +1,103 @@
 #pragma once
 #include <cstdint>
-#include <cstdio>
 
 #include "Code/Core/Vec3.h"
 
 class CWorldEntity;
+class CObjectEntity;
+class CPedEntity;
+class CVehicleEntity;
 
-// INTERIM: the pickups; none exist, so the table reset, the per-frame step and the money messages do nothing.
+// One record of the pickup table.
+struct CPickup {
+    float accrued = 0.0f;
+    CObjectEntity* object = nullptr;
+    uint32_t amount = 0;
+    uint32_t timer = 0;
+    int16_t position[3] = {0, 0, 0};   // eighths of a unit
+    uint16_t rate = 0;
+    uint16_t model = 0;
+    uint16_t generation = 1;
+    uint8_t kind = 0;
+    uint8_t flags = 0;
+
+    static constexpr uint8_t kCollected = 0x01;
+    static constexpr uint8_t kNoDefaultAmmo = 0x02;
+    static constexpr uint8_t kHelpShown = 0x04;
+    static constexpr uint8_t kNear = 0x08;
+    static constexpr uint8_t kTextKindMask = 0x70;
+    static constexpr uint8_t kKept = 0x80;
+
+    CVec3 GetPosition() const;
+    int32_t TextKind() const { return (flags & kTextKindMask) >> 4; }
+    // The object at the pickup's position, added to the world; false when none can be made.
+    static bool CreateObject(CPickup& pickup);
+    static void DeleteObject(CPickup& pickup);
+    // One visit of a near pickup for a player; true when it was collected.
+    static bool Update(CPickup& pickup, CPedEntity* ped, CVehicleEntity* vehicle, int32_t playerIndex);
+    static bool IsHidden(const CPickup& pickup);
+};
+
+// Model ids of the pickup models with their own effects.
+struct CPickupSpecialModels {
+    int32_t adrenaline = -1, bodyarmour = -1, info = -1, health = -1, bonus = -1, bribe = -1, killfrenzy = -1,
+            camerapickup = -1, bigdollar = -1, pickupsave = -1, propertyLocked = -1, propertyForSale = -1,
+            clothes = -1, killfrenzy2plyr = -1, twoPlayer = -1, money = -1, oyster = -1, horseshoe = -1;
+};
+
 struct CPickupManager {
-    static void Reset() {}
-    // INTERIM: the weapons dropped in a mission (kind 22) go; none exist.
-    static void RemoveDroppedWeapons() {}
-    // INTERIM: the pickups of an area cleared by the world: none exist.
-    static void ProcessArea(float, float, float, float) {}
-    static void Update() {}
-    static void RenderMessages() {}
-    // Money scattered round a knocked parking meter: none.
-    static void ScatterMoney(float, float, float, int32_t) {}
-    // INTERIM: the glow and spin of pickup objects; none are animated yet.
-    static void AnimatePackage(CWorldEntity*) {}
-    static void AnimateMoney(CWorldEntity*) {}
-    static void AnimateBarrel(CWorldEntity*) {}
-    static void AnimateGeneric(CWorldEntity*) {}
+    static constexpr int32_t kCount = 620;
+    static constexpr int32_t kRingSize = 20;
+    static constexpr int32_t kSaveRecordSize = 32;
+    static constexpr int32_t kSaveSize = kCount * kSaveRecordSize + 2 + 1 + kRingSize * 4;
 
-    // INTERIM: what the pickup table will hold; the pickups created are counted and the last one kept.
-    struct CCreatedPickup {
-        int32_t model;
-        uint8_t kind;
-        uint32_t amount, rate;
-        uint8_t noDefaultAmmo;
-        char textKey[8];
-        CVec3 position;
-    };
-    // INTERIM: the slot of a pickup handle (-1 none) and its position; no pickup table exists yet.
-    static int32_t ResolveHandle(int32_t) { return -1; }
-    static CVec3 GetPosition(int32_t) { return CVec3(0.0f, 0.0f, 0.0f); }
+    inline static CPickup ms_pickups[kCount];
+    inline static int32_t ms_collected[kRingSize] = {};
+    inline static uint16_t ms_collectedIndex = 0;
+    inline static uint8_t ms_helpCount = 10;
+    inline static uint8_t ms_buttonLatch = 0;
+    inline static uint8_t ms_swapLatch = 0;
+
+    // Model ids of the models with their own effects, found by name at start-up; -1 until then.
+    static CPickupSpecialModels ms_models;
+    static constexpr int32_t kJetpackModel = 370;
+
+    static void Init();
+    static void Shutdown();
+    static int32_t CreatePickup(int32_t model, uint8_t kind, uint32_t amount, uint32_t rate, uint8_t noDefaultAmmo,
+                                const char* textKey, float x, float y, float z);
+    static void RemovePickup(int32_t handle);
+    static int32_t ResolveHandle(int32_t handle);
+    static int32_t HandleOf(int32_t slot) { return slot | (int32_t(ms_pickups[slot].generation) << 16); }
+    static bool WasCollected(int32_t handle);
+    static void SetAssetRate(int32_t handle, uint32_t rate);
+    static void Update();
+    // The position of a used slot (radar blips of pickups).
+    static CVec3 GetPosition(int32_t slot) { return ms_pickups[slot].GetPosition(); }
+
+    // Bulk removals: blips and object go, kind 0, collected bit set.
+    static void RemoveDroppedWeapons();
+    static void RemoveDroppedInRadius(const CVec3& centre, float radius);
+    static void RemoveInBox(float minX, float maxX, float minY, float maxY, float minZ, float maxZ);
+    static void RemoveAllObjects();
+    static void AdvanceRegenTimers(uint32_t ms);
+
+    // The save block: 620 records of 32 bytes, the ring index, the help count and the ring.
+    static void Save(uint8_t* out);
+    static void Load(const uint8_t* in);
+
+    // INTERIM: the money messages over pickups; no text entries are built yet.
+    static void DrawTexts() {}
+    // Money of a total split into up to seven kind-8 pickups that wander round the point on the ground.
+    static void CreateMoneyPickups(int32_t total, float x, float y, float z);
+    // INTERIM: the glow and spin of pickup objects; none are animated yet.
+    static void AnimatePackageObject(CWorldEntity*) {}
+    static void AnimateMoneyObject(CWorldEntity*) {}
+    static void AnimateGlowingObject(CWorldEntity*) {}
+    static void PrepareObjectDraw(CWorldEntity*) {}
     // INTERIM: a free spot on the ground near the point for a dropped item; no ground search yet, the point itself.
     static CVec3 FindDropPosition(const CVec3& near) { return near; }
-    inline static int32_t pickupsCreated = 0;
-    inline static CCreatedPickup lastCreated{};
-    // INTERIM: a pickup (model, kind, amount, rate, no-default-ammunition flag, text key or null, position); no pickup
-    // is made, the call is counted and kept; its handle, the count so far.
-    static int32_t CreatePickup(int32_t model, uint8_t kind, uint32_t amount, uint32_t rate, uint8_t noDefaultAmmo,
-                                const char* textKey, float x, float y, float z)
-    {
-        lastCreated = {model, kind, amount, rate, noDefaultAmmo, {}, CVec3(x, y, z)};
-        std::snprintf(lastCreated.textKey, sizeof(lastCreated.textKey), "%s", textKey ? textKey : "");
-        return pickupsCreated++;
-    }
+
+private:
+    static void Clear(CPickup& pickup, int32_t slot);
 };

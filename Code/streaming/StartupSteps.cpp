@@ -325,7 +325,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
 
     GAME_STEP(ResetSpecialModelIds());
     GAME_STEP(CModelDefStore::Reset());
-    GAME_STEP(CPickupManager::Reset());
+    GAME_STEP(CPickupManager::Init());
     GAME_STEP(CParkedCarSpawners::Init());
     GAME_STEP(CGarageManager::Init(CGameApp::mainCamera));
     GAME_STEP(CSoundZones::Clear());

@@ -23,6 +23,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/RadarMap.h"
@@ -521,6 +522,18 @@ float DepthInside(const std::vector<Point>& hull, const Point& p)
 // The whole product in one process: platform start-up, engine start, the game-flow states into the running game on
 // a freshly written sample world, a run of frames, and the quit. "MainThread" starts once per process, so this
 // file holds one test.
+// The placement file's pickup line made a kind-2 pickup at its position, in eighths of a unit.
+void ExpectSamplePickupPlaced()
+{
+    int32_t found = 0;
+    for (const CPickup& p : CPickupManager::ms_pickups)
+        if (p.kind == 2 && p.position[0] == int16_t(testkit::kSamplePickup[0] * 8) &&
+            p.position[1] == int16_t(testkit::kSamplePickup[1] * 8) &&
+            p.position[2] == int16_t(testkit::kSamplePickup[2] * 8))
+            ++found;
+    EXPECT_EQ(found, 1);
+}
+
 TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 {
     testkit::UseHeadlessDevices();
@@ -596,6 +609,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 std::lock_guard<std::mutex> hold(probe.lock);
                 framesAtRunning = probe.frames.size();
             }
+            ExpectSamplePickupPlaced();
             // The day runs on the clock the main script set; midnight is held by the test.
             bool day = true;
             const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(60);

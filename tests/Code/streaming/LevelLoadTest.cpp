@@ -276,7 +276,7 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     CSoundZones::Clear();
     CGarageManager::garagesAdded = 0;
     CInteriorLinkMarkers::markersAdded = 0;
-    CPickupManager::pickupsCreated = 0;
+    CPickupManager::Init();
     CStuntJumps::jumpsAdded = 0;
     COcclusion::occludersAdded = 0;
     CEnvironmentCycle::colourBoxesAdded = 0;
@@ -354,12 +354,14 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     EXPECT_FLOAT_EQ(marker.values[10], 180);
 
     // Pickups: type 22 only, as a kind-2 pickup of its model.
-    ASSERT_EQ(CPickupManager::pickupsCreated, 1);
-    EXPECT_EQ(CPickupManager::lastCreated.model, 351);
-    EXPECT_EQ(CPickupManager::lastCreated.kind, 2);
-    EXPECT_EQ(CPickupManager::lastCreated.amount, 0u);
-    EXPECT_STREQ(CPickupManager::lastCreated.textKey, "");
-    EXPECT_FLOAT_EQ(CPickupManager::lastCreated.position.z, 3);
+    const CPickup& pickup = CPickupManager::ms_pickups[0];
+    EXPECT_EQ(CPickupManager::ms_pickups[1].kind, 0);
+    EXPECT_EQ(pickup.model, 351);
+    EXPECT_EQ(pickup.kind, 2);
+    EXPECT_EQ(pickup.amount, 0u);
+    EXPECT_EQ(pickup.TextKind(), 0);
+    EXPECT_EQ(pickup.position[2], 24);
+    CPickupManager::Shutdown();
 
     // The parked car: an enabled spot in eighths, its heading in 1/256 turns, flags 3 as both switches.
     ASSERT_EQ(CParkedCarSpawners::spotCount, 1);

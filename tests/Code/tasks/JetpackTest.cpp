@@ -303,12 +303,12 @@ TEST_F(JetpackTest, DroppingThePackLeavesAPickupAndEndsTheFlight)
     jet.Perform(ped);
     jet.hover = true;
     jet.strafe = 0.5f;
-    const int32_t before = CPickupManager::pickupsCreated;
+    CPickupManager::Init();
     jet.DropJetpack(ped);
-    EXPECT_EQ(CPickupManager::pickupsCreated, before + 1);
-    EXPECT_EQ(CPickupManager::lastCreated.model, 370);
-    EXPECT_EQ(CPickupManager::lastCreated.kind, 5);
-    EXPECT_EQ(CPickupManager::lastCreated.position.z, 12.0f);
+    const CPickup& pack = CPickupManager::ms_pickups[0];
+    EXPECT_EQ(pack.model, 370);
+    EXPECT_EQ(pack.kind, 5);
+    EXPECT_EQ(pack.position[2], 96);
     EXPECT_TRUE(jet.done);
     EXPECT_FALSE(jet.hover);
     EXPECT_EQ(jet.strafe, 0.0f);
@@ -316,7 +316,8 @@ TEST_F(JetpackTest, DroppingThePackLeavesAPickupAndEndsTheFlight)
     EXPECT_TRUE(jet.Perform(ped));
     // A second drop leaves no second pack.
     jet.DropJetpack(ped);
-    EXPECT_EQ(CPickupManager::pickupsCreated, before + 1);
+    EXPECT_EQ(CPickupManager::ms_pickups[1].kind, 0);
+    CPickupManager::Shutdown();
 }
 
 // The pack with its two nozzle frames, as found when the pack was made.
