@@ -11,6 +11,19 @@ inline SgClump* ClumpOf(const CWorldEntity* e)
     return reinterpret_cast<SgClump*>(e->m_renderObject);
 }
 
+// Calls f with each atomic hanging directly from a frame (none for a null frame).
+template <typename F>
+void ForEachAtomicOf(SgFrame* frame, const F& f)
+{
+    if (!frame)
+        return;
+    for (SgLink* l = frame->objects.next; l != &frame->objects; l = l->next) {
+        SgFrameObject* object = SG_LINK_OWNER(l, SgFrameObject, inFrame);
+        if (object->object.type == SG_OBJECT_ATOMIC)
+            f(reinterpret_cast<SgAtomic*>(object));
+    }
+}
+
 // The first atomic hanging directly from a frame; null when the frame is null or has none.
 inline SgAtomic* FirstAtomicOf(SgFrame* frame)
 {

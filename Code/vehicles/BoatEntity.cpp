@@ -30,6 +30,7 @@
 #include "Code/scene/SgTexture.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/VehicleSteps.h"
 #include "Code/worldfx/FxInstance.h"
 
 namespace {
@@ -67,13 +68,9 @@ void TurnPart(SgFrame* frame, int32_t axis, float angle)
 
 void SetPartAlpha(SgFrame* frame, int32_t alpha)
 {
-    if (!frame)
-        return;
-    for (SgLink* l = frame->objects.next; l != &frame->objects; l = l->next) {
-        SgFrameObject* object = SG_LINK_OWNER(l, SgFrameObject, inFrame);
-        if (object->object.type == SG_OBJECT_ATOMIC)
-            CVehicleEntity::SetPartMaterialByte(reinterpret_cast<SgAtomic*>(object), static_cast<uint8_t>(alpha));
-    }
+    ForEachAtomicOf(frame, [alpha](SgAtomic* atomic) {
+        CVehicleEntity::SetPartMaterialByte(atomic, static_cast<uint8_t>(alpha));
+    });
 }
 
 CVec3 WorldPosition(SgFrame* frame)
@@ -191,25 +188,12 @@ CBoatEntity::~CBoatEntity()
 void CBoatEntity::SetModel(int32_t index)
 {
     CVehicleEntity::SetModel(index);
-    for (SgFrame*& f : partFrames)
-        f = nullptr;
-    if (SgClump* clump = ClumpOf(this))
-        CollectFramesByNodeId(clump, partFrames, kPartCount);
+    VehicleSteps::CollectPartFrames(this, partFrames, kPartCount);
 }
 
 void CBoatEntity::PlaceAt(float x, float y, float z, bool resetRotation)
 {
-    RemoveFromWorld();
-    SetPosition(CVec3(x, y, z));
-    if (resetRotation) {
-        CPlacementMatrix& m = GetFullMatrix();
-        const CVec3 at = m.position;
-        m.SetHeadingRotation(0.0f);
-        m.position = at;
-    }
-    moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
-    turnSpeed = CVec3(0.0f, 0.0f, 0.0f);
-    AddToWorld();
+    VehicleSteps::PlaceStill(this, x, y, z, resetRotation);
 }
 
 void CBoatEntity::PartPosition(int32_t part, CVec3& out)

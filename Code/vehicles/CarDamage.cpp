@@ -62,11 +62,7 @@ void ForEachAtomicBelow(SgFrame* frame, const F& f)
 {
     if (!frame)
         return;
-    for (SgLink* l = frame->objects.next; l != &frame->objects; l = l->next) {
-        SgFrameObject* object = SG_LINK_OWNER(l, SgFrameObject, inFrame);
-        if (object->object.type == SG_OBJECT_ATOMIC)
-            f(reinterpret_cast<SgAtomic*>(object));
-    }
+    ForEachAtomicOf(frame, f);
     for (SgFrame* child = frame->child; child; child = child->next)
         ForEachAtomicBelow(child, f);
 }

@@ -80,18 +80,12 @@ CVec3 ModelWheelPosition(const CWorldEntity* e, int32_t wheel)
 // Renders every atomic hanging from the frame.
 void RenderFrameAtomics(SgFrame* frame)
 {
-    if (!frame)
-        return;
-    for (SgLink* l = frame->objects.next; l != &frame->objects; l = l->next) {
-        SgFrameObject* object = SG_LINK_OWNER(l, SgFrameObject, inFrame);
-        if (object->object.type != SG_OBJECT_ATOMIC)
-            continue;
-        SgAtomic* atomic = reinterpret_cast<SgAtomic*>(object);
+    ForEachAtomicOf(frame, [](SgAtomic* atomic) {
         if (atomic->renderCallback)
             atomic->renderCallback(atomic);
         else
             SgAtomicRender(atomic);
-    }
+    });
 }
 
 // Sets one value of a part frame's axis row (0 right, 1 forward, 2 up) and marks the frame changed.

@@ -1,4 +1,5 @@
 #include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/VehicleSteps.h"
 
 #include <cmath>
 #include <cstring>
@@ -28,19 +29,6 @@ CVehicleModelDef* VehicleModelAt(int32_t index)
 {
     CModelDef* model = CModelDefStore::Get(index);
     return model && model->GetModelType() == MODEL_TYPE_VEHICLE ? static_cast<CVehicleModelDef*>(model) : nullptr;
-}
-
-// Calls f for every atomic hanging directly from the frame.
-template <typename F>
-void ForEachAtomicOf(SgFrame* frame, const F& f)
-{
-    if (!frame)
-        return;
-    for (SgLink* l = frame->objects.next; l != &frame->objects; l = l->next) {
-        SgFrameObject* object = SG_LINK_OWNER(l, SgFrameObject, inFrame);
-        if (object->object.type == SG_OBJECT_ATOMIC)
-            f(reinterpret_cast<SgAtomic*>(object));
-    }
 }
 
 void SetDoor(CVehicleDoor& d, uint8_t axis, uint16_t flags, float openAngle)
@@ -244,11 +232,8 @@ CCarEntity::~CCarEntity()
 void CCarEntity::SetModel(int32_t index)
 {
     CVehicleEntity::SetModel(index);
-    for (SgFrame*& f : partFrames)
-        f = nullptr;
     // Frame ids outside 1..24 are not part ids; CollectFramesByNodeId skips them.
-    if (SgClump* clump = ClumpOf(this))
-        CollectFramesByNodeId(clump, partFrames, kPartCount);
+    VehicleSteps::CollectPartFrames(this, partFrames, kPartCount);
 }
 
 void CCarEntity::PartPosition(int32_t partId, CVec3& out)

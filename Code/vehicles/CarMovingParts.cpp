@@ -6,6 +6,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/Core/GeneralMaths.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/MenuManager.h"
@@ -124,14 +125,6 @@ const TurningPart* TurningPartOf(int32_t model)
     return nullptr;
 }
 
-float WrapAngle(float a)
-{
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
-}
 
 float StepTowards(float value, float target, float maxStep)
 {
@@ -587,7 +580,7 @@ void CCarEntity::ProcessTurret()
         const CVec3 d = MultiplyDirectionTransposed(CGameCamera::cameraMatrix.forward, m);
         const float heading = std::atan2(-d.x, d.y);
         const float pitch = std::atan2(d.z, std::sqrt(d.x * d.x + d.y * d.y)) + 0.2617994f;
-        turretHeading += std::clamp(WrapAngle(heading - turretHeading), -0.015f * dt, 0.015f * dt);
+        turretHeading += std::clamp(WrapAngleToPi(heading - turretHeading), -0.015f * dt, 0.015f * dt);
         turretPitch = StepTowards(turretPitch, pitch, 0.005f * dt);
     } else {
         const float lr = static_cast<float>(pad->GetVehiclePartLeftRight(true, false));
@@ -595,7 +588,7 @@ void CCarEntity::ProcessTurret()
         turretHeading -= dt * 0.015f * lr / 128.0f;
         turretPitch += dt * 0.005f * ud / 128.0f;
     }
-    turretHeading = WrapAngle(turretHeading);
+    turretHeading = WrapAngleToPi(turretHeading);
     float lowest = -0.122173056f;
     if (std::fabs(turretHeading) > kPi / 2.0f)
         lowest = std::max(std::cos(turretHeading) * 1.3f, -1.0f) * -0.06981318f - 0.122173056f;

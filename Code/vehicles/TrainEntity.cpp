@@ -36,6 +36,7 @@
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/TrainService.h"
+#include "Code/vehicles/VehicleSteps.h"
 
 namespace {
 
@@ -82,18 +83,6 @@ const CCollisionShape* ShapeOf(const CWorldEntity* e)
 
 // The part frame of door record 2 (the driver's side) and 3.
 int32_t DoorPart(int32_t door) { return door == 2 ? 10 : 8; }
-
-template <typename F>
-void ForEachAtomicOf(SgFrame* frame, const F& f)
-{
-    if (!frame)
-        return;
-    for (SgLink* l = frame->objects.next; l != &frame->objects; l = l->next) {
-        SgFrameObject* object = SG_LINK_OWNER(l, SgFrameObject, inFrame);
-        if (object->object.type == SG_OBJECT_ATOMIC)
-            f(reinterpret_cast<SgAtomic*>(object));
-    }
-}
 
 bool IsPlayersTrain(const CTrainEntity* carriage)
 {
@@ -200,25 +189,12 @@ CTrainEntity::~CTrainEntity()
 void CTrainEntity::SetModel(int32_t index)
 {
     CVehicleEntity::SetModel(index);
-    for (SgFrame*& f : partFrames)
-        f = nullptr;
-    if (SgClump* clump = ClumpOf(this))
-        CollectFramesByNodeId(clump, partFrames, kPartCount);
+    VehicleSteps::CollectPartFrames(this, partFrames, kPartCount);
 }
 
 void CTrainEntity::PlaceAt(float x, float y, float z, bool resetRotation)
 {
-    RemoveFromWorld();
-    SetPosition(CVec3(x, y, z));
-    if (resetRotation) {
-        CPlacementMatrix& m = GetFullMatrix();
-        const CVec3 at = m.position;
-        m.SetHeadingRotation(0.0f);
-        m.position = at;
-    }
-    moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
-    turnSpeed = CVec3(0.0f, 0.0f, 0.0f);
-    AddToWorld();
+    VehicleSteps::PlaceStill(this, x, y, z, resetRotation);
 }
 
 void CTrainEntity::PrepareDraw()
