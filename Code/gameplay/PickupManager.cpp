@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Code/Core/FixedPoint.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
@@ -197,9 +198,9 @@ int32_t CPickupManager::CreatePickup(int32_t model, uint8_t kind, uint32_t amoun
     p.flags = static_cast<uint8_t>((p.flags & CPickup::kKept) | (noDefaultAmmo ? CPickup::kNoDefaultAmmo : 0) |
                                    (TextKindOf(textKey) << 4));
     p.model = static_cast<uint16_t>(model);
-    p.position[0] = static_cast<int16_t>(static_cast<int32_t>(x * 8.0f));
-    p.position[1] = static_cast<int16_t>(static_cast<int32_t>(y * 8.0f));
-    p.position[2] = static_cast<int16_t>(static_cast<int32_t>(z * 8.0f));
+    p.position[0] = ToEighths(x);
+    p.position[1] = ToEighths(y);
+    p.position[2] = ToEighths(z);
     p.object = nullptr;
     if (CameraNear(p.GetPosition())) {
         p.flags |= CPickup::kNear;

@@ -5,6 +5,7 @@
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/FixedPoint.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
@@ -179,6 +180,8 @@ void CParkedCarSpawners::Init()
 
 uint8_t CParkedCarSpawners::HeadingToByte(float degrees)
 {
+    if (!std::isfinite(degrees))
+        degrees = 0.0f;
     float wrapped = std::fmod(degrees, 360.0f);
     if (wrapped < 0.0f)
         wrapped += 360.0f;
@@ -199,9 +202,9 @@ int32_t CParkedCarSpawners::Add(int32_t model, int32_t colour1, int32_t colour2,
         s.model = static_cast<int16_t>(model);
         s.colour1 = static_cast<uint8_t>(colour1);
         s.colour2 = static_cast<uint8_t>(colour2);
-        s.x = static_cast<int16_t>(x * 8.0f);
-        s.y = static_cast<int16_t>(y * 8.0f);
-        s.z = static_cast<int16_t>(z * 8.0f);
+        s.x = ToEighths(x);
+        s.y = ToEighths(y);
+        s.z = ToEighths(z);
         s.heading = HeadingToByte(headingDegrees);
         s.alarmChance = alarmChance;
         s.lockChance = lockChance;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/FixedPoint.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/EnvironmentCycle.h"
@@ -34,16 +35,6 @@ const char* CopyTrackLine(const char* at)
     }
     g_trackLine[n] = '\0';
     return at[n] == '\n' ? at + n + 1 : at + n;
-}
-
-int16_t Eighths(float v)
-{
-    const float e = v * 8.0f;
-    if (!(e > -32768.0f))
-        return -32768;
-    if (e > 32767.0f)
-        return 32767;
-    return static_cast<int16_t>(e);
 }
 
 } // namespace
@@ -81,7 +72,7 @@ void CTrainTracks::ReadTrackFile(const char* path, int32_t track)
                 if (std::sscanf(g_trackLine, "%f %f %f %d", &x, &y, &z, &flag) != 4)
                     break;
                 CTrackNode& n = table[read++];
-                n = CTrackNode{Eighths(x), Eighths(y), Eighths(z), 0, 0, 0};
+                n = CTrackNode{ToEighths(x), ToEighths(y), ToEighths(z), 0, 0, 0};
                 if (track == 0 && flag != 0 && nextStation < kStations) {
                     stations[nextStation][0] = x;
                     stations[nextStation][1] = y;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Code/Core/EntityPools.h"
@@ -156,6 +157,21 @@ TEST_F(PickupManagerTest, CreationSetsTimerTextKindAndPosition)
     }
     EXPECT_EQ(CPickupManager::ms_pickups[slot].object, nullptr);
     EXPECT_FALSE(CPickupManager::ms_pickups[slot].flags & CPickup::kNear);
+}
+
+// A "pick" line may carry any number: a position beyond the 16-bit eighths or not a number is held to the range.
+TEST_F(PickupManagerTest, PositionsOutsideTheRecordAreHeld)
+{
+    CGameCamera::cameraMatrix.position = CVec3(500, 0, 0);
+    const int32_t h = CPickupManager::CreatePickup(kPickupTestModel, 3, 0, 0, 0, nullptr, 1.0e9f,
+                                                   std::numeric_limits<float>::quiet_NaN(), -1.0e9f);
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
+    const int32_t slot = CPickupManager::ResolveHandle(h);
+    ASSERT_GE(slot, 0);
+    const CPickup& p = CPickupManager::ms_pickups[slot];
+    EXPECT_EQ(p.position[0], 32767);
+    EXPECT_EQ(p.position[1], -32768);
+    EXPECT_EQ(p.position[2], -32768);
 }
 
 TEST_F(PickupManagerTest, CollectionRingAnswersOncePerCollectionForTheLastTwenty)

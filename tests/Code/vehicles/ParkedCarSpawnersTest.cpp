@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Code/Core/TimeOfDay.h"
@@ -123,6 +124,25 @@ TEST_F(ParkedSpots, HeadingsAreKeptInTurnsOf256)
     EXPECT_EQ(s.spawnsLeft, 0);
     EXPECT_EQ(s.vehicleHandle, -1);
     EXPECT_EQ(s.nextTime, CFrameClock::gameTimeMs + 1);
+}
+
+// A placement line may carry any number: positions beyond the 16-bit eighths and values that are not numbers are
+// held to the record's range, and a heading that is not a number counts as 0.
+TEST_F(ParkedSpots, PositionsAndHeadingsOutsideTheRecordAreHeld)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float x, heading;
+        int16_t storedX;
+        uint8_t storedHeading;
+    };
+    for (const Case& c : {Case{1.0e9f, 90.0f, 32767, 64}, Case{-1.0e9f, 0.0f, -32768, 0}, Case{nan, nan, -32768, 0},
+                          Case{4095.0f, std::numeric_limits<float>::infinity(), 32760, 0}}) {
+        const int32_t i = CParkedCarSpawners::Add(400, 1, 2, false, 0, 0, 0, 0, 0, false, c.x, 0.0f, 0.0f, c.heading);
+        ASSERT_GE(i, 0) << c.x;
+        EXPECT_EQ(CParkedCarSpawners::spots[i].x, c.storedX) << c.x;
+        EXPECT_EQ(CParkedCarSpawners::spots[i].heading, c.storedHeading) << c.heading;
+    }
 }
 
 TEST_F(ParkedSpots, AnEnabledSpotInTheOuterBandMakesAParkedVehicle)
