@@ -156,7 +156,11 @@ uint8_t CControlPad::chooserShown = 0;
 uint8_t CControlPad::redrawOnly = 0;
 CPlayerInfoWidget* CControlPad::hudWidget = nullptr;
 
-CControlPad* CControlPad::ForPlayer(int32_t player) { return &g_pads[player]; }
+// Null for a player index with no pad (script data can name any number).
+CControlPad* CControlPad::ForPlayer(int32_t player)
+{
+    return player >= 0 && player < 2 ? &g_pads[player] : nullptr;
+}
 
 void CControlPad::UpdateAll()
 {

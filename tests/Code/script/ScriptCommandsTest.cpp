@@ -195,6 +195,20 @@ TEST_F(ScriptCommandsTest, TimeStepRatesAddAPerSecondValue)
     EXPECT_NEAR(FloatOf(CScriptEngine::ReadGlobalInt(kB)), 0.0f, 0.01f);
 }
 
+// A pad number from the script that names no pad reads as nothing pressed instead of reading past the pads.
+TEST_F(ScriptCommandsTest, PadValuesOfAPadNumberWithNoPadAreZero)
+{
+    for (int32_t pad : {-1, 2, 72, 1208027650}) {
+        SCOPED_TRACE(pad);
+        g_trace.clear();
+        ScriptCode code;
+        code.Label("s").Op(226).Int(pad).Int(0).Global(kA).Op(2503).Global(kA);
+        RunOnce(code);
+        ASSERT_EQ(g_trace.size(), 1u);
+        EXPECT_EQ(g_trace[0], 0);
+    }
+}
+
 TEST_F(ScriptCommandsTest, RandomNumbersComeFromTheSeededGenerator)
 {
     GameRandomSeed(1234);
