@@ -14,6 +14,7 @@
 #include "Code/ai/PedSquad.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/SerialStream.h"
+#include "Code/gameplay/RestrictedAreas.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/CarDoorAccess.h"
@@ -32,6 +33,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/HandlingData.h"
@@ -51,9 +53,11 @@ constexpr int32_t kRailJointEvent = 100;
 constexpr int32_t kDyingStateFirst = 54;
 constexpr int32_t kDyingStateLast = 56;
 constexpr int32_t kPolicePedType = 6;
+constexpr int32_t kBoardingWalkMode = 4;
+constexpr float kBoardingWalkRadius = 0.5f;
 // INTERIM: the ped flags of a passenger the train made or took on and of a ped kept from such uses; their bits are
 // not numbered yet, so ones the ped flags leave unused stand in.
-constexpr int32_t kTrainPassengerPedFlag = 64 + 8;
+constexpr int32_t kTrainPassengerPedFlag = 64 + 4;
 constexpr int32_t kKeptFromUsePedFlag = 64 + 9;
 
 float WrapAngle(float a)
@@ -309,9 +313,15 @@ void CTrainEntity::ComputeInputs()
             gasInput = -brake;
             brakeInput = accelerate;
         }
-        return;
+    } else {
+        ComputeServiceInputs(along);
     }
+    if (trainFlags & kFlagChecksBoundary)
+        LimitAtGates();
+}
 
+void CTrainEntity::ComputeServiceInputs(float along)
+{
     const uint32_t now = CFrameClock::gameTimeMs;
     const uint32_t t = now - stopStartTime;
     const uint32_t stop = (trainFlags & kFlagLongStops) ? 20000u : 10000u;
@@ -357,6 +367,38 @@ void CTrainEntity::ComputeInputs()
         gasInput = 0.0f;
         brakeInput = std::min(-30.0f * m, 1.0f) * 255.0f;
     }
+}
+
+// The first gate query takes every active gate: near one, the gas may not push toward it. The second takes only the
+// gates ahead of the carriage's motion: near one of those, the train is brought to a full stop.
+void CTrainEntity::LimitAtGates()
+{
+    const CVec3 at = GetPosition();
+    CVec3 offset(0.0f, 0.0f, 0.0f);
+    if (CRestrictedAreas::FindNearestGate(true, at.x, at.y, at.z, 0.0f, 0.0f, 0.0f, &offset) >= kGateRange)
+        return;
+    const CVec3 travel = TravelDirection();
+    if (offset.x * travel.x + offset.y * travel.y > 0.0f)
+        gasInput = std::min(gasInput, 0.0f);
+    else
+        gasInput = std::max(gasInput, 0.0f);
+    if (CRestrictedAreas::FindNearestGate(false, at.x, at.y, at.z, moveSpeed.x, moveSpeed.y, moveSpeed.z, &offset) <
+        kGateRange)
+        brakeInput = kFullStopBrake;
+}
+
+CVec3 CTrainEntity::TravelDirection()
+{
+    const int32_t n = CTrainTracks::nodeCount[trackIndex];
+    const CTrackNode* table = CTrainTracks::nodes[trackIndex];
+    CVec3 d = GetFullMatrix().forward;
+    if (table && n > 1) {
+        const int32_t node = trackNode % n;
+        d = table[(node + 1) % n].Position() - table[node].Position();
+        if (!IsForward())
+            d = d * -1.0f;
+    }
+    return d;
 }
 
 void CTrainEntity::ProcessDerailed()
@@ -526,8 +568,14 @@ void CTrainEntity::BoardPassenger()
     }
     if (!best)
         return;
-    // The entry task walks the ped up to the door from where it stands.
+    // First a walk to 1 unit outward (toward the platform) from the entry point; with no door to enter by, the entry
+    // task alone is given and gives up by itself.
     auto* list = new CTaskComplexTaskList();
+    CVec3 entry(0.0f, 0.0f, 0.0f);
+    int32_t door = 0;
+    if (CCarDoorAccess::FindDriverDoor(best, this, &entry, &door))
+        list->AddStep(new CTaskSimpleReachPoint(kBoardingWalkMode, entry + m.right * (IsForward() ? 1.0f : -1.0f),
+                                                kBoardingWalkRadius));
     if (IsForward())
         list->AddStep(new CTaskComplexCarEntry700(this, 0, false));
     else

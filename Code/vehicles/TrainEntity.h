@@ -28,6 +28,11 @@ public:
     static constexpr uint16_t kFlagChecksBoundary = 1u << 9;
     static constexpr uint16_t kFlagLongStops = 1u << 10;
 
+    // Within this distance of a region gate the gas may not push toward it; a brake input of kFullStopBrake forces a
+    // full stop.
+    static constexpr float kGateRange = 230.0f;
+    static constexpr float kFullStopBrake = 512.0f;
+
     uint16_t trackNode = 0;
     float trackSpeed = 0.0f;      // units per time-step unit, positive toward higher node indices
     float trackPosition = 0.0f;   // in [0, track length)
@@ -99,6 +104,10 @@ public:
 
 private:
     void ComputeInputs();
+    void ComputeServiceInputs(float along);
+    void LimitAtGates();
+    // The direction of travel along the carriage's track segment (not unit length).
+    CVec3 TravelDirection();
     void ProcessDerailed();
     bool DerailTest();
     void ExchangePassengers();

@@ -11,17 +11,23 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/input/InputDevice.h"
+#include "Code/input/InputDevices.h"
 #include "Code/Core/BuildingEntity.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/paths/CarDoorAccess.h"
+#include "Code/tasks/ReachPointTasks.h"
+#include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/TrainService.h"
 #include "Code/vehicles/TrainTracks.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "OS/OsFile.h"
 #include "OS/OsHostPaths.h"
+#include "testkit/InputFakes.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TrackFileWriter.h"
@@ -338,6 +344,66 @@ TEST_F(TrainTest, GasGainsPerStepByTheNumberOfCarriagesAndFollowersKeepTheirGap)
     EXPECT_NEAR(third->trackPosition, at + 2.0f * third->trackSpeed, 1e-3f);
 }
 
+TEST_F(TrainTest, NearAClosedAreasGateTheGasNeverPushesTowardItAndMotionTowardItStopsTheTrain)
+{
+    // Track 2 runs east along y = -1021 through the gate at (82, -1021), 500 along the track; the gate stands while
+    // the story stat is 0 and is gone from 2 on. A carriage at position p is centred 5 further on.
+    const float story = CStatTracker::ReadValue(181);
+    m_folders.WriteData("data/paths/tracks2.dat",
+                        testkit::TrackFile(testkit::StraightTrackLoop(-418, -1021, 582, -1021, 0, 50, 10), false));
+    OsBundleIndexReset();
+    CTrainTracks::ReadTrackFile(CTrainTracks::kFileNames[2], 2);
+    ASSERT_TRUE(CTrainTracks::IsLoaded(2));
+    CPedEntity* player = Player();
+    auto* input = new testkit::FakeInputDevice(0);
+    CInputDevices::handler[0] = input;
+
+    const struct {
+        const char* what;
+        float story;
+        int32_t direction;
+        float position, speed;
+        bool playerBrakes;
+        float gas, brake;
+    } cases[] = {
+        {"295 before it: cruising", 0, 1, 200, 0.0f, false, 255, 0},
+        {"195 before it, standing: no gas toward it", 0, 1, 300, 0.0f, false, 0, 0},
+        {"195 before it, moving toward it: full stop", 0, 1, 300, 0.5f, false, 0, 512},
+        {"205 past it, moving away", 0, 1, 700, 0.5f, false, 255, 0},
+        {"195 behind a westbound train moving away", 0, 0, 300, 0.5f, false, 255, 0},
+        {"no gate once the area is open", 2, 1, 300, 0.5f, false, 255, 0},
+        {"a driver may back away from a gate ahead", 0, 1, 300, 0.0f, true, -255, 0},
+        {"but not back toward a gate behind", 0, 1, 700, 0.0f, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CStatTracker::WriteValue(181, c.story);
+        CTrainEntity* lead = Train(9, c.position, c.direction, 2);
+        ASSERT_NE(lead, nullptr);
+        lead->driveState.cruiseSpeed = 60;
+        if (c.playerBrakes) {
+            lead->SetStatus(VEHICLE_STATUS_PLAYER);
+            lead->driver = player;
+            input->down[MAPPING_BRAKE] = 1.0f;
+        }
+        const float sign = c.direction ? 1.0f : -1.0f;
+        lead->trackSpeed = c.speed * sign;
+        lead->moveSpeed = CVec3(c.speed * sign, 0.0f, 0.0f);
+        CFrameClock::timeStep = 0.00001f;
+        lead->ControlStep();
+        CFrameClock::timeStep = 1.0f;
+        EXPECT_NEAR(lead->gasInput, c.gas, 0.01f);
+        EXPECT_NEAR(lead->brakeInput, c.brake, 0.01f);
+        input->down.clear();
+        lead->driver = nullptr;
+        CTrainService::DeleteTrain(lead);
+    }
+    CStatTracker::WriteValue(181, story);
+    CInputDevices::Shutdown();
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete player;
+}
+
 TEST_F(TrainTest, PositionsWrapIntoTheTrackAndPlaceTheCarriageOnItsSegment)
 {
     const struct {
@@ -515,6 +581,72 @@ TEST_F(TrainTest, ThePlayersCoachExchangesNoPassengersAtAStop)
     EXPECT_EQ(coach->passengerState, 0);
     player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     player->SetVehicle(nullptr);
+}
+
+TEST_F(TrainTest, ABoarderWalksOutsideTheEntryDoorOnThePlatformSideThenGetsIn)
+{
+    // A coach on the first side (y = 0) with its doors 1 unit either side: the platform side is y <= 0 whichever way
+    // the train runs, so the platform door is at y = -1 and the walk ends at y = -2. The nearest candidate stands on
+    // the far side, the next is a police ped. Without ground under the doors no door can be entered: the entry task
+    // alone is given.
+    const CCarDoorAccess::Probes savedProbes = CCarDoorAccess::ms_probes;
+    CCarDoorAccess::ms_probes.probeDown = [](const CVec3&, float, float* z) {
+        *z = 0.0f;
+        return true;
+    };
+    const float savedSide = Handling().value28;
+    Handling().value28 = 1.0f;
+    const struct {
+        int32_t direction;
+        bool ground;
+    } cases[] = {{1, true}, {0, true}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "direction " << c.direction << (c.ground ? "" : " without ground"));
+        if (!c.ground)
+            CCarDoorAccess::ms_probes.probeDown = [](const CVec3&, float, float*) { return false; };
+        CTrainEntity* lead = nullptr;
+        ASSERT_TRUE(CTrainService::CreateTrain(c.direction, 1, &lead, nullptr, 4, 0, false, 0, 0, 0));
+        CTrainEntity* coach = lead->carriageBehind;
+        ASSERT_EQ(coach->m_modelIndex, 570);
+        const CVec3 at = coach->GetPosition();
+        ASSERT_NEAR(at.y, 0.0f, 1e-3f);
+
+        CPedEntity* farSide = Ped();
+        farSide->SetPosition(at + CVec3(0.0f, 2.0f, 0.0f));
+        CPedEntity* police = Ped(6);
+        police->SetPosition(at + CVec3(1.0f, -3.0f, 0.0f));
+        CPedEntity* boarder = Ped();
+        boarder->SetPosition(at + CVec3(-2.0f, -5.0f, 0.0f));
+        coach->passengerCounts = 0x10;
+        coach->BoardPassenger();
+
+        EXPECT_EQ(coach->passengerPed, boarder);
+        EXPECT_EQ(coach->passengerCounts, 0x11);
+        EXPECT_EQ(farSide->mind->taskManager.GetPrimary(3), nullptr);
+        EXPECT_EQ(police->mind->taskManager.GetPrimary(3), nullptr);
+        const auto* list = static_cast<const CTaskComplexTaskList*>(boarder->mind->taskManager.GetPrimary(3));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->GetTypeId(), 244);
+        int32_t step = 0;
+        if (c.ground) {
+            ASSERT_NE(list->steps[0], nullptr);
+            ASSERT_EQ(list->steps[0]->GetTypeId(), 900);
+            const auto* walk = static_cast<const CTaskSimpleReachPoint*>(list->steps[0]);
+            EXPECT_EQ(walk->moveMode, 4);
+            EXPECT_NEAR(walk->target.x, at.x, 1e-3f);
+            EXPECT_NEAR(walk->target.y, -2.0f, 1e-3f) << "one unit out from the platform door";
+            step = 1;
+        }
+        ASSERT_NE(list->steps[step], nullptr);
+        EXPECT_EQ(list->steps[step]->GetTypeId(), c.direction ? 700 : 701);
+        EXPECT_EQ(list->steps[step + 1], nullptr);
+
+        for (CPedEntity* p : {farSide, police, boarder})
+            delete p;
+        CTrainService::DeleteTrain(lead);
+    }
+    Handling().value28 = savedSide;
+    CCarDoorAccess::ms_probes = savedProbes;
 }
 
 TEST_F(TrainTest, SavedCarriagesKeepTheirFlagsAndMissionCarriagesTheServiceSwitch)
