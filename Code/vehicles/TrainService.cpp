@@ -122,12 +122,16 @@ bool CTrainService::CreateTrain(int32_t direction, int32_t config, CTrainEntity*
     for (int32_t i = 0; i < kConfigLength && kConfigModels[config][i] != 0; ++i) {
         auto* c = new CTrainEntity(kConfigModels[config][i], 4);
         if (!c) {
-            // No half trains: what was made goes again.
+            // No half trains: what was made goes again, and the caller is handed none of it.
             while (previous) {
                 CTrainEntity* front = previous->carriageInFront;
                 delete previous;
                 previous = front;
             }
+            if (lead)
+                *lead = nullptr;
+            if (last)
+                *last = nullptr;
             return false;
         }
         CPlacementMatrix& m = c->GetFullMatrix();

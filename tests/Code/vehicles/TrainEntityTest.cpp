@@ -223,8 +223,11 @@ TEST_F(TrainTest, APoolThatFillsMidTrainLeavesNoHalfTrain)
         fill.pop_back();
     }
     CTrainEntity* lead = nullptr;
-    EXPECT_FALSE(CTrainService::CreateTrain(1, 0, &lead, nullptr, 0, 0, false, 0, 0, 0)) << "five carriages, three slots";
+    CTrainEntity* last = nullptr;
+    EXPECT_FALSE(CTrainService::CreateTrain(1, 0, &lead, &last, 0, 0, false, 0, 0, 0)) << "five carriages, three slots";
     EXPECT_EQ(CountCarriages(), 0);
+    EXPECT_EQ(lead, nullptr) << "no deleted carriage is handed back";
+    EXPECT_EQ(last, nullptr);
     EXPECT_TRUE(CTrainService::CreateTrain(1, 6, &lead, nullptr, 0, 0, false, 0, 0, 0)) << "the three slots are free";
     for (CVehicleEntity* v : fill)
         delete v;
