@@ -146,10 +146,12 @@ void ReadAnimLine(CHandlingData& table, const Tokens& t)
         return;
     CCarAnimGroupRecord& r = table.anims[number];
     auto field = [&](int32_t f) -> const char* { return f < t.count ? t.token[f] : nullptr; };
+    // The group numbers are stored 88 up in a byte; counted unsigned so that a number near the top wraps instead
+    // of overflowing.
     if (field(2))
-        r.groupA = static_cast<uint8_t>(std::atoi(field(2)) + 88);
+        r.groupA = static_cast<uint8_t>(static_cast<uint32_t>(std::atoi(field(2))) + 88u);
     if (field(3))
-        r.groupB = static_cast<uint8_t>(std::atoi(field(3)) + 88);
+        r.groupB = static_cast<uint8_t>(static_cast<uint32_t>(std::atoi(field(3))) + 88u);
     uint32_t flags = 0;
     for (int32_t f = 4; f <= 21; ++f) {
         if (field(f) && std::atoi(field(f)) != 0)

@@ -6,6 +6,7 @@
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/FixedPoint.h"
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/peds/PedStats.h"
 #include "Code/audio/PedVoiceEmitter.h"
@@ -398,8 +399,9 @@ int32_t CDataFileLoader::LoadPedObject(const char* text)
     def->SetCollision(&CCollisionFiles::GetStaticShape(kStaticShapePed), false);
     def->firstMask = static_cast<uint16_t>(mask1);
     def->secondMask = static_cast<uint16_t>(mask2);
-    def->radio1 = static_cast<uint8_t>(radio1 + 1);
-    def->radio2 = static_cast<uint8_t>(radio2 + 1);
+    // Stored one up, in a byte; counted unsigned so that the largest number wraps instead of overflowing.
+    def->radio1 = static_cast<uint8_t>(static_cast<uint32_t>(radio1) + 1u);
+    def->radio2 = static_cast<uint8_t>(static_cast<uint32_t>(radio2) + 1u);
     def->raceCode = static_cast<uint8_t>(ClassifyPedName(name));
     def->pedType = static_cast<uint32_t>(CPedTypeRelations::TypeFromName(pedType));
     def->pedStats = static_cast<uint32_t>(PedStatIndexFromName(stats));
@@ -415,7 +417,7 @@ namespace {
 
 // A number truncated to the byte it is stored in.
 uint8_t Byte(int32_t v) { return static_cast<uint8_t>(v); }
-uint8_t Byte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(v)); }
+uint8_t Byte(float v) { return static_cast<uint8_t>(TruncateToInt(v)); }
 
 // Type 0: colour, then the corona and shadow texture names in double quotes, then the numbers after them.
 void ReadLightEffect(C2dEffect* e, const char* rest)

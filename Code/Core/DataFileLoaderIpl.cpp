@@ -303,10 +303,16 @@ int32_t CDataFileLoader::LoadPlacementText(const char* fileName)
     }
     const int32_t m = CPlacementFiles::RegisterLevelFile(fileName, lodTable, g_instances + n, kMaxInstances - n);
 
-    // An index outside the file's own instances (or one naming the instance itself) links nothing.
+    // An index outside the file's own instances (or one naming the instance itself) links nothing, and neither
+    // does one that would close a loop of links: whoever walks up from an instance to its top lod would never end.
     for (int32_t i = 0; i < n; ++i) {
         const int32_t lod = g_lodIndex[i];
         if (lod < 0 || lod >= n || lod == i)
+            continue;
+        bool loop = false;
+        for (const CWorldEntity* up = g_instances[lod]; up && !loop; up = up->m_lod)
+            loop = up == g_instances[i];
+        if (loop)
             continue;
         g_instances[i]->m_lod = g_instances[lod];
         ++g_instances[lod]->m_lodUsers;

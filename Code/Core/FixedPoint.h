@@ -12,3 +12,12 @@ inline int16_t ToEighths(float v)
         return 32767;
     return static_cast<int16_t>(e);
 }
+
+// A float read from a file truncated toward zero to an integer; one past the 32-bit range or not a number gives 0
+// (past that range a float is a whole multiple of 256, so the bytes cut from it are 0 as well).
+inline int32_t TruncateToInt(float v)
+{
+    if (!(v > -2147483648.0f && v < 2147483648.0f))
+        return 0;
+    return static_cast<int32_t>(v);
+}

@@ -153,8 +153,9 @@ void CTextRenderer::LoadAtlasMetrics(const char* fileName, int32_t atlasSize)
         const int32_t index = atlasGlyphCount++;
         CAtlasGlyph& glyph = atlasGlyphs[index];
         glyph.code = static_cast<uint16_t>(code);
-        glyph.width = right - left;
-        glyph.height = bottom - top;
+        // Differences of any two numbers the line holds: counted unsigned, so that they wrap instead of overflowing.
+        glyph.width = static_cast<int32_t>(static_cast<uint32_t>(right) - static_cast<uint32_t>(left));
+        glyph.height = static_cast<int32_t>(static_cast<uint32_t>(bottom) - static_cast<uint32_t>(top));
         const float l = left / size, t = top / size, r = right / size, b = bottom / size;
         const float corners[8] = {l, t, r, t, l, b, r, b};
         std::memcpy(glyph.corners, corners, sizeof(corners));

@@ -18,6 +18,7 @@
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/script/MissionCleanupList.h"
+#include "Code/script/ScriptArithmetic.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptThread.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -343,10 +344,12 @@ int8_t CScriptThread::HandleOpcodeBlock02(int32_t op)
         }
         return 0;
     }
-    case 265:
+    case 265: {
         ReadParameters(2);
-        CPlayerRecord::Get(ScriptParams[0].i).money += ScriptParams[1].i;
+        int32_t& money = CPlayerRecord::Get(ScriptParams[0].i).money;
+        money = script_arith::Add(money, ScriptParams[1].i);   // wraps like the script's own sums
         return 0;
+    }
     case 266:
         ReadParameters(2);
         UpdateCompareFlag(CPlayerRecord::Get(ScriptParams[0].i).money > ScriptParams[1].i);

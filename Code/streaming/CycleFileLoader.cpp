@@ -5,6 +5,7 @@
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/FixedPoint.h"
 #include "Code/Core/Vec3.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/streaming/PopulationCycle.h"
@@ -26,7 +27,7 @@ bool IsIntColumn(int column)
            column == 50 || column == 51;
 }
 
-uint8_t Tenths(float value) { return static_cast<uint8_t>(static_cast<int32_t>(std::floor(value * 10.0f + 0.5f))); }
+uint8_t Tenths(float value) { return static_cast<uint8_t>(TruncateToInt(std::floor(value * 10.0f + 0.5f))); }
 
 // The next line that carries data: comment lines ('/') and empty lines are skipped.
 const char* NextDataLine(OsFile* file)
@@ -89,12 +90,12 @@ bool ReadTimeCycle()
                 else if ((c >= 22 && c <= 24) || c == 30)
                     out = Tenths(floats[c]);
                 else if (c >= 37 && c <= 49)
-                    out = static_cast<uint8_t>(static_cast<int32_t>(floats[c]));
+                    out = static_cast<uint8_t>(TruncateToInt(floats[c]));
                 else if (c == 52)
-                    out = static_cast<uint8_t>(static_cast<int32_t>(floats[c] * 100.0f));
+                    out = static_cast<uint8_t>(TruncateToInt(floats[c] * 100.0f));
             }
-            t.words[0][slot][row] = static_cast<int16_t>(static_cast<int32_t>(floats[28]));
-            t.words[1][slot][row] = static_cast<int16_t>(static_cast<int32_t>(floats[29]));
+            t.words[0][slot][row] = static_cast<int16_t>(TruncateToInt(floats[28]));
+            t.words[1][slot][row] = static_cast<int16_t>(TruncateToInt(floats[29]));
         }
     }
     CFileAccess::Close(file);

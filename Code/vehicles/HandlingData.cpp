@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Code/Core/FrameClock.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -137,9 +138,16 @@ void ConvertCarHandling(CCarHandling* r)
     if (b > 0.0f) {
         const double f = static_cast<double>(a) * 0.16666666666666663;
         const float e = r->value3;
-        do
+        // A step lost in the float's rounding (a top speed far past any car's, or an infinite one) would never
+        // end the search: it stops there and keeps the speed reached.
+        float previous;
+        do {
+            previous = d;
             d = static_cast<float>(static_cast<double>(d) - 0.01);
-        while (Drag(d, e) > f && d > 0.0f);
+        } while (d < previous && Drag(d, e) > f && d > 0.0f);
+        if (!(d < previous))
+            OsLogFormat("car handling %d: top speed %g is too large to search a cruise speed below it\n", r->id,
+                        static_cast<double>(b));
     }
 
     if (r->id == kOwnSpeedRuleId) {

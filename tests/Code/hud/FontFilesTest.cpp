@@ -120,6 +120,17 @@ TEST_F(FontFilesTest, AtlasMetricsReadGlyphsAfterTheHeaderUntilAShortLine)
     }
 }
 
+// Corners at the ends of the integer range give sizes that wrap as 32-bit numbers instead of overflowing.
+TEST_F(FontFilesTest, AtlasGlyphCornersAtTheIntegerEndsGiveWrappedSizes)
+{
+    const std::vector<testkit::AtlasGlyphLine> glyphs = {{0x41, -5, 2147483647, 2147483647, -2147483647 - 1}};
+    folders.WriteData("Textures/Fonts/RussianFont.met", testkit::AtlasMetricsText({"RussianFont"}, glyphs));
+    CTextRenderer::LoadAtlasMetrics("Textures\\Fonts\\RussianFont.met", 512);
+    ASSERT_EQ(CTextRenderer::atlasGlyphCount, 1);
+    EXPECT_EQ(CTextRenderer::atlasGlyphs[0].width, -2147483647 + 3);   // 2^31 + 4, wrapped
+    EXPECT_EQ(CTextRenderer::atlasGlyphs[0].height, 1);
+}
+
 TEST_F(FontFilesTest, AtlasMetricsStopAtTheEighteenHundredthGlyphAndWithoutAFile)
 {
     std::vector<testkit::AtlasGlyphLine> glyphs;

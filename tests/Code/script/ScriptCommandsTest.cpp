@@ -209,6 +209,17 @@ TEST_F(ScriptCommandsTest, PadValuesOfAPadNumberWithNoPadAreZero)
     }
 }
 
+// Money sums wrap as the script's own sums do instead of overflowing.
+TEST_F(ScriptCommandsTest, MoneyAddedPastTheIntegerRangeWraps)
+{
+    ScriptCode code;
+    code.Label("s").Op(265).Int(0).Int(INT32_MAX).Op(265).Int(0).Int(INT32_MAX);
+    code.Op(267).Int(0).Global(kA).Op(2503).Global(kA);
+    code.Op(265).Int(0).Int(INT32_MIN).Op(265).Int(0).Int(INT32_MIN).Op(267).Int(0).Global(kA).Op(2503).Global(kA);
+    RunOnce(code);
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{-2, -2}));
+}
+
 TEST_F(ScriptCommandsTest, RandomNumbersComeFromTheSeededGenerator)
 {
     GameRandomSeed(1234);

@@ -132,6 +132,31 @@ TEST_F(CycleFilesTest, TimeCycleLineMissingColumnsKeepsThePreviousLinesValues)
     EXPECT_EQ(t.bytes[6][3][9], (9 * 8 + 3 + 6) % 200);
 }
 
+// The first line with every float column past the integer range or not a number.
+std::string OutOfRangeFloats(int row, int slot)
+{
+    if (row != 0 || slot != 0)
+        return std::string();
+    const char* floats[] = {"1e30", "-1e30", "nan", "inf", "-inf", "3e9"};
+    std::string line;
+    for (int c = 1, f = 0; c <= 52; ++c)
+        line += std::string(testkit::TimeCycleColumnIsInt(c) ? "7" : floats[f++ % 6]) + " ";
+    return line + "\n";
+}
+
+TEST_F(CycleFilesTest, TimeCycleFloatsPastTheIntegerRangeStoreZero)
+{
+    Write(testkit::TimeCycleText(Distinct, OutOfRangeFloats), testkit::ColourCycleText(), testkit::PopCycleText());
+    ASSERT_TRUE(CDataFileLoader::LoadTimeCycle());
+    const CEnvironmentCycleTables& t = environmentCycleTables;
+    for (int c : {22, 23, 24, 30, 37, 45, 49, 52})
+        EXPECT_EQ(t.bytes[c][0][0], 0) << "column " << c;
+    EXPECT_EQ(t.words[0][0][0], 0);
+    EXPECT_EQ(t.words[1][0][0], 0);
+    EXPECT_EQ(t.bytes[1][0][0], 7);
+    EXPECT_EQ(t.bytes[22][1][0], 30);   // the next line reads as usual
+}
+
 std::string ColourShortLine(int row, int slot)
 {
     return row == 22 && slot == 7 ? std::string("0.5 0.5 0.5 0.5\n") : std::string();

@@ -162,6 +162,16 @@ TEST_F(HandlingFileTest, BikeFlyingBoatAndAnimationLines)
         EXPECT_EQ(words[w], 0u) << "displacements start zero";
 }
 
+// Group numbers are stored 88 up in a byte: numbers at the ends of the integer range wrap like any other.
+TEST_F(HandlingFileTest, AnimationGroupNumbersAtTheIntegerEndsWrapIntoTheirByte)
+{
+    testkit::HandlingWriter w;
+    w.Animation(2, {"2147483647", "-2147483648"});
+    Load(w);
+    EXPECT_EQ(m_table->anims[2].groupA, 87);   // 0x7FFFFFFF + 88, cut to a byte
+    EXPECT_EQ(m_table->anims[2].groupB, 88);
+}
+
 TEST_F(HandlingFileTest, OnlyTheExactEndLineStopsReading)
 {
     testkit::HandlingWriter w;

@@ -78,6 +78,8 @@ TEST_F(LevelFileTest, IdeLineTable)
         {"short animated", CDataFileLoader::LoadAnimatedClumpObject, "141 door doors doorani 90", -1, 0, 0.0f},
         {"ped", CDataFileLoader::LoadPedObject,
          "150 wmyst ped CIVMALE STAT_X man 1fff 0 null 1 9 PED_TYPE_GEN V1 V2", 150, 7, 2000.0f},
+        {"ped, radios at the integer ends", CDataFileLoader::LoadPedObject,
+         "151 wmyst2 ped CIVMALE STAT_X man 1fff 0 null 2147483647 -1 PED_TYPE_GEN V1 V2", 151, 7, 2000.0f},
         {"over-long name", CDataFileLoader::LoadObject,
          "160 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa generic 150 0", 160, 1, 150.0f},
     };
@@ -107,6 +109,10 @@ TEST_F(LevelFileTest, IdeLineTable)
     EXPECT_EQ(ped->pedStats, 16u);
     EXPECT_EQ(ped->firstVoice, -1);
     EXPECT_EQ(ped->radio2, 10);
+    // Stored one up in a byte: the largest number wraps to 0 like -1 does.
+    const auto* radios = static_cast<CPedModelDef*>(CModelDefStore::Get(151));
+    EXPECT_EQ(radios->radio1, 0);
+    EXPECT_EQ(radios->radio2, 0);
     // Animated flags 8: 0x0002 | 0x0004 | 0x0040, and its own animation.
     EXPECT_EQ(CModelDefStore::Get(140)->flags, 0x0002 | 0x0004 | 0x0040 | 0x0100);
 }
@@ -306,6 +312,20 @@ TEST_F(LevelFileTest, EffectLinesOfEveryType)
     EXPECT_EQ(g_lightTexture->refCount, 1);
     SgTextureDestroy(g_lightTexture);
     g_lightTexture = nullptr;
+}
+
+// Floats stored as bytes may be past the integer range or not numbers at all; those store 0, the rest truncate.
+TEST_F(LevelFileTest, EffectFloatsPastTheIntegerRangeStoreZeroBytes)
+{
+    CDataFileLoader::LoadObject("100 lamp generic 150 0");
+    ASSERT_EQ(CDataFileLoader::Load2dEffect("100 0 0 0 5 1 1e30 -3e9 nan 2"), 100);
+    ASSERT_EQ(CDataFileLoader::Load2dEffect("100 0 0 0 5 1 -inf 300.7 2147483520 2"), 100);
+    const C2dEffect* fx = CModelDefStore::GetEffectStore();
+    const int32_t expected[2][3] = {{0, 0, 0}, {0, 44, 128}};
+    for (int32_t i = 0; i < 2; ++i) {
+        for (int32_t j = 0; j < 3; ++j)
+            EXPECT_EQ(fx[i].data[18 + j - 16], expected[i][j]) << i << "," << j;
+    }
 }
 
 TEST_F(LevelFileTest, LevelFileCommandsAndExit)

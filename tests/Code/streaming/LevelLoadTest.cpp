@@ -134,6 +134,36 @@ TEST_F(LevelLoad, PlacementTextSectionsAndLodLinks)
     EXPECT_EQ(e[5]->m_lod, nullptr);
 }
 
+// Lod indices that lead back to the instance would make a loop no walk up the links ever leaves: the link that
+// closes it is refused.
+TEST_F(LevelLoad, LodLinksThatWouldCloseALoopAreRefused)
+{
+    Write("data/L.IDE", "objs\n100 near generic 100 0\nend\n");
+    // 0 and 1 name each other; 2, 3 and 4 form a ring of three.
+    Write("data/L.IPL", "inst\n"
+                        "100, near, 0, 10, 10, 0, 0, 0, 0, 1, 1\n"
+                        "100, near, 0, 11, 10, 0, 0, 0, 0, 1, 0\n"
+                        "100, near, 0, 50, 50, 0, 0, 0, 0, 1, 3\n"
+                        "100, near, 0, 51, 50, 0, 0, 0, 0, 1, 4\n"
+                        "100, near, 0, 52, 50, 0, 0, 0, 0, 1, 2\n"
+                        "end\n");
+    CDataFileLoader::LoadObjectDefs("DATA\\L.IDE");
+    EXPECT_EQ(CDataFileLoader::LoadPlacementText("DATA\\L.IPL"), 5);
+    CWorldEntity* e[5] = {};
+    int32_t n = 0;
+    for (int32_t i = 0; i < CEntityPools::ms_buildingPool->m_count && n < 5; ++i)
+        if (CEntityPools::ms_buildingPool->IsInUse(i))
+            e[n++] = static_cast<CWorldEntity*>(CEntityPools::ms_buildingPool->Slot(i));
+    ASSERT_EQ(n, 5);
+    EXPECT_EQ(e[0]->m_lod, e[1]);
+    EXPECT_EQ(e[1]->m_lod, nullptr);
+    EXPECT_EQ(e[2]->m_lod, e[3]);
+    EXPECT_EQ(e[3]->m_lod, e[4]);
+    EXPECT_EQ(e[4]->m_lod, nullptr);
+    EXPECT_EQ(e[0]->m_lodUsers, 0);
+    EXPECT_EQ(e[1]->m_lodUsers, 1);
+}
+
 TEST_F(LevelLoad, CollisionBufferFindsModelsAndExtendsTheRange)
 {
     Write("data/C.IDE", "objs\n300 crate generic 100 0\n310 wall generic 100 0\n320 lamp generic 100 0\nend\n");

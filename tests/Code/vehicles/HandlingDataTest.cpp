@@ -151,6 +151,20 @@ TEST_F(HandlingDataTest, ConvertCarHandlingUnitsAndSpeedRules)
     EXPECT_FLOAT_EQ(still.transmission.reverseTopSpeed, -0.2f);
 }
 
+// Top speeds whose float cannot take the search's 0.01 step (or infinite ones) end the search where it stands
+// instead of looping for ever.
+TEST_F(HandlingDataTest, CruiseSearchEndsForTopSpeedsPastTheFloatStep)
+{
+    for (const float top : {1.0e9f, 1.0e30f, INFINITY}) {
+        SCOPED_TRACE(top);
+        CCarHandling r = Line(3, top, 10.0f);
+        ConvertCarHandling(&r);
+        const float b = top * 0.00555556f;
+        EXPECT_EQ(r.transmission.cruiseSpeed, b);
+        EXPECT_EQ(r.transmission.topSpeed, b * 1.2f);
+    }
+}
+
 TEST_F(HandlingDataTest, ConvertBikeHandlingTurnsDegreesIntoSinesAndRadians)
 {
     CBikeHandling r{};
