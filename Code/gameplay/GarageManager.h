@@ -66,12 +66,16 @@ public:
     // INTERIM: the pending garage message's text key, empty when none; no garage posts one yet.
     inline static char pendingMessage[8] = {};
     static bool IsMessagePending() { return pendingMessage[0] != 0; }
-    // INTERIM: the garage message shown for a time; the last text key and time are kept.
+    // INTERIM: the garage message shown for a time; the last text key, time and numbers (-1 none) are kept.
     inline static const char* lastMessage = nullptr;
     inline static int32_t lastMessageMs = 0;
-    static void ShowMessage(const char* key, int32_t ms)
+    inline static int32_t lastMessageNumbers[2] = {-1, -1};
+    static void ShowMessage(const char* key, int32_t ms) { ShowMessage(key, -1, ms, -1); }
+    static void ShowMessage(const char* key, int32_t number1, int32_t ms, int32_t number2)
     {
         lastMessage = key;
         lastMessageMs = ms;
+        lastMessageNumbers[0] = number1;
+        lastMessageNumbers[1] = number2;
     }
 };

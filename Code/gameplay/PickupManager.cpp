@@ -55,17 +55,6 @@ uint8_t TextKindOf(const char* key)
     return SameKey(key, "PROP_4") ? 2 : 0;
 }
 
-// Money added to a player saturates at the limits of his signed 32-bit account.
-void AddMoney(int32_t& money, int64_t amount)
-{
-    int64_t sum = static_cast<int64_t>(money) + amount;
-    if (sum > INT32_MAX)
-        sum = INT32_MAX;
-    if (sum < INT32_MIN)
-        sum = INT32_MIN;
-    money = static_cast<int32_t>(sum);
-}
-
 // Whether any vehicle of the pool lies within the distance of the point.
 bool AnyVehicleWithin(const CVec3& at, float distance)
 {
@@ -80,6 +69,16 @@ bool AnyVehicleWithin(const CVec3& at, float distance)
 bool CameraNear(const CVec3& at) { return GroundDistanceSq(CGameCamera::GetPosition(), at) < 100.0f * 100.0f; }
 
 }   // namespace
+
+void AddMoney(int32_t& money, int64_t amount)
+{
+    int64_t sum = static_cast<int64_t>(money) + amount;
+    if (sum > INT32_MAX)
+        sum = INT32_MAX;
+    if (sum < INT32_MIN)
+        sum = INT32_MIN;
+    money = static_cast<int32_t>(sum);
+}
 
 CPickupSpecialModels CPickupManager::ms_models;
 
@@ -109,6 +108,17 @@ bool CPickup::CreateObject(CPickup& pickup)
     objectFlags |= 0x1;
     if (pickup.flags & kNoDefaultAmmo)
         objectFlags |= 0x2;
+    if (IsHidden(pickup))
+        objectFlags |= CPickupManager::kObjectHidden;
+    const CPickupSpecialModels& m = CPickupManager::ms_models;
+    object->pickupAmount =
+        pickup.model == m.bonus || pickup.model == m.clothes ? static_cast<uint8_t>(pickup.amount) : 0;
+    if (pickup.kind == 18) {
+        objectFlags |= CPickupManager::kObjectShowsPrice;
+        object->displayedValue = static_cast<uint16_t>(pickup.amount / 5);
+    }
+    if (pickup.kind == 7)
+        objectFlags |= CPickupManager::kObjectShowsText;
     pickup.object = object;
     CWorldGrid::AddEntity(object);
     return true;
@@ -122,9 +132,6 @@ void CPickup::DeleteObject(CPickup& pickup)
     delete pickup.object;
     pickup.object = nullptr;
 }
-
-// INTERIM: the hiding rules (cutscenes, missions, kill frenzies, two players, the cinematic camera); none hide yet.
-bool CPickup::IsHidden(const CPickup&) { return false; }
 
 void CPickupManager::Init()
 {
@@ -485,6 +492,7 @@ void CPickupManager::Load(const uint8_t* in)
         ms_collectedIndex = 0;
     ms_helpCount = tail[2];
     std::memcpy(ms_collected, tail + 3, sizeof(ms_collected));
+    ms_textCount = 0;
 }
 
 void CPickupManager::CreateMoneyPickups(int32_t total, float x, float y, float z)

@@ -8,6 +8,9 @@ class CObjectEntity;
 class CPedEntity;
 class CVehicleEntity;
 
+// Money added to a player saturates at the limits of his signed 32-bit account.
+void AddMoney(int32_t& money, int64_t amount);
+
 // One record of the pickup table.
 struct CPickup {
     float accrued = 0.0f;
@@ -43,6 +46,16 @@ struct CPickupSpecialModels {
     int32_t adrenaline = -1, bodyarmour = -1, info = -1, health = -1, bonus = -1, bribe = -1, killfrenzy = -1,
             camerapickup = -1, bigdollar = -1, pickupsave = -1, propertyLocked = -1, propertyForSale = -1,
             clothes = -1, killfrenzy2plyr = -1, twoPlayer = -1, money = -1, oyster = -1, horseshoe = -1;
+};
+
+// One floating text over a pickup, rebuilt every frame: screen position, the projection's vertical size there, colour
+// and alpha, whether the text's number tokens are filled, a price (0 none) and a text (null none).
+struct CPickupText {
+    float x = 0.0f, y = 0.0f, sizeY = 0.0f;
+    uint8_t r = 0, g = 0, b = 0, alpha = 0;
+    bool numberTokens = false;
+    int32_t price = 0;
+    const uint16_t* text = nullptr;
 };
 
 struct CPickupManager {
@@ -86,17 +99,49 @@ struct CPickupManager {
     static void Save(uint8_t* out);
     static void Load(const uint8_t* in);
 
-    // INTERIM: the money messages over pickups; no text entries are built yet.
-    static void DrawTexts() {}
     // Money of a total split into up to seven kind-8 pickups that wander round the point on the ground.
     static void CreateMoneyPickups(int32_t total, float x, float y, float z);
-    // INTERIM: the glow and spin of pickup objects; none are animated yet.
-    static void AnimatePackageObject(CWorldEntity*) {}
-    static void AnimateMoneyObject(CWorldEntity*) {}
-    static void AnimateGlowingObject(CWorldEntity*) {}
-    static void PrepareObjectDraw(CWorldEntity*) {}
-    // INTERIM: a free spot on the ground near the point for a dropped item; no ground search yet, the point itself.
-    static CVec3 FindDropPosition(const CVec3& near) { return near; }
+
+    // ---- display, drops and collectables ----
+
+    static constexpr int32_t kMaxTexts = 16;
+    inline static CPickupText ms_texts[kMaxTexts];
+    inline static int32_t ms_textCount = 0;
+
+    // The pickup-object flag word of a pickup's object.
+    static constexpr uint32_t kObjectIsPickup = 0x1;
+    static constexpr uint32_t kObjectNoDefaultAmmo = 0x2;
+    static constexpr uint32_t kObjectShowsPrice = 0x4;
+    static constexpr uint32_t kObjectShowsText = 0x8;
+    static constexpr uint32_t kObjectHidden = 0x2000000;
+
+    // Pre-draw of a pickup object: hiding, the text entry and the spin; the other three for "package1", "Money" and
+    // the glowing pickup models.
+    static void PrepareObjectDraw(CWorldEntity* object);
+    static void AnimatePackageObject(CWorldEntity* object);
+    static void AnimateMoneyObject(CWorldEntity* object);
+    static void AnimateGlowingObject(CWorldEntity* object);
+    // The frame's text entries drawn and emptied (2D pass).
+    static void DrawTexts();
+    // What a dead ped leaves: its money as money pickups, its weapons as weapon pickups.
+    static void DropMoneyOnDeath(CPedEntity* ped);
+    static void DropWeaponsOnDeath(CPedEntity* ped);
+    // A free point on the ground about 1.5 units from the point (or the entity) for a dropped pickup.
+    static void FindDropPoint(float x, float y, float z, float* outX, float* outY, float* outZ);
+    static void FindDropPointNear(const CWorldEntity* entity, float* outX, float* outY, float* outZ);
+    // The collectable series: one more collected, a message, and the reward for the last one.
+    static void CollectOyster();
+    static void CollectHorseshoe();
+    // A photo taken: the nearest photo target (kind 20) in view is collected.
+    static void PhotographSnapshot();
+    // The help key of a property pickup by its text kind.
+    static const char* HelpKeyOf(const CPickup& pickup);
+    // The weapon type a model stands for (0 for a model that is no weapon).
+    static int32_t WeaponTypeOfModel(int32_t model);
+    // Default ammunition of a weapon type (0 outside the table).
+    static uint16_t DefaultAmmo(int32_t weaponType);
+    // The colour-table index of a pickup model.
+    static int32_t IconIndexOf(int32_t model);
 
 private:
     static void Clear(CPickup& pickup, int32_t slot);

@@ -223,6 +223,12 @@ public:
     int32_t bloodyFootprintCountdown = 0;
     uint8_t removedBodyPart = 255;
     uint16_t money = 0;
+    // What the ped's death leaves: money even from a mission ped, no money, no weapons (either flag), weapons that
+    // the mission's end removes.
+    uint8_t moneyDropAllowed = 0;
+    uint8_t noMoneyDrop = 0;
+    uint8_t noWeaponDrop[2] = {};
+    uint8_t missionWeaponDrop = 0;
     float stepBobAngle = 0.0f;
     float stepBobSpeed = 0.0f;
     uint8_t lastDamageWeaponType = 255;
@@ -369,10 +375,6 @@ public:
     void AddAmmo(int32_t type, int32_t amount);
     void SetAmmo(int32_t type, int32_t amount);
     bool HasWeapon(int32_t type) const;
-    // INTERIM: a dead ped's weapons left as pickups at its feet; no pickups exist yet.
-    void DropWeaponPickups() {}
-    // INTERIM: a dead ped's money left as a pickup; no pickups exist yet.
-    void DropMoney() {}
     // INTERIM: whether the ped may take a weapon of the type: always.
     bool CanTakeWeapon(int32_t) const { return true; }
     void RemoveWeapon(int32_t type);

@@ -10,6 +10,7 @@
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedMind.h"
 #include "Code/gameplay/AccidentList.h"
+#include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/paths/CarDoorAccess.h"
@@ -415,8 +416,8 @@ void CTaskSimpleDead::FirstStep(CPedEntity* ped)
     ped->currentSlot = 0;
     if (!ped->IsPlayerType()) {
         ped->StopFireAnims(-kAtOnce);
-        ped->DropWeaponPickups();
-        ped->DropMoney();
+        CPickupManager::DropWeaponsOnDeath(ped);
+        CPickupManager::DropMoneyOnDeath(ped);
     }
     CGlobalEventQueue::Instance()->Post(CEventDeadBody(ped, thrown ? 1 : 0, timeOfDeath), 0);
     CAccidentList::Get().AddPed(ped);

@@ -445,8 +445,9 @@ void CTaskSimpleJetpackFlight::UpdateEffects(CPedEntity* ped)
 void CTaskSimpleJetpackFlight::DropJetpack(CPedEntity* ped)
 {
     if (!done) {
-        const CVec3 spot = CPickupManager::FindDropPosition(ped->GetPosition());
-        CPickupManager::CreatePickup(kPackModel, kPickupKind, 0, 0, 0, nullptr, spot.x, spot.y, spot.z);
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        CPickupManager::FindDropPointNear(ped, &x, &y, &z);
+        CPickupManager::CreatePickup(kPackModel, kPickupKind, 0, 0, 0, nullptr, x, y, z);
     }
     RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr);
     hover = false;

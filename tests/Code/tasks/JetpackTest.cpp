@@ -308,7 +308,7 @@ TEST_F(JetpackTest, DroppingThePackLeavesAPickupAndEndsTheFlight)
     const CPickup& pack = CPickupManager::ms_pickups[0];
     EXPECT_EQ(pack.model, 370);
     EXPECT_EQ(pack.kind, 5);
-    EXPECT_EQ(pack.position[2], 96);
+    EXPECT_EQ(pack.position[2], 99);   // no ground below the flyer: 0.4 above him (12.4, in eighths)
     EXPECT_TRUE(jet.done);
     EXPECT_FALSE(jet.hover);
     EXPECT_EQ(jet.strafe, 0.0f);
