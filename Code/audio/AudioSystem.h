@@ -72,6 +72,16 @@ public:
         ++speechRequests;
         lastSpeechContext = context;
     }
+    // INTERIM: a script sound event played at a point; nothing plays, the calls are counted and the last one kept.
+    inline static int32_t scriptSoundCalls = 0;
+    inline static int32_t lastScriptSound = -1;
+    inline static CVec3 lastScriptSoundPoint{0.0f, 0.0f, 0.0f};
+    static void PlayScriptSoundAt(int16_t sound, const CVec3& point)
+    {
+        ++scriptSoundCalls;
+        lastScriptSound = sound;
+        lastScriptSoundPoint = point;
+    }
     static int32_t ms_collisionReports;
     static int32_t ms_lastReportFlag;
     static float ms_lastReportStrength;

@@ -155,6 +155,8 @@ public:
     static void ClearVehicleWatches();
     // Clears the stuck byte of every stuck watch of the vehicle handle.
     static void ClearStuckFlag(int32_t handle);
+    // The car of the handle is watched and has lain upside down for more than 2000 ms.
+    static bool HasCarBeenUpsideDown(int32_t handle);
     // Upside down: up z below 0, or below 0.3 with fewer than 4 wheels down, and the vehicle's own test agrees.
     static bool IsVehicleUpsideDown(CVehicleEntity* vehicle);
     // Puts the vehicle at the point with a heading in degrees, unless the point can be seen or something stands

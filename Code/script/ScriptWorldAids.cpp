@@ -95,6 +95,17 @@ void CScriptEngine::UpdateUpsideDownCars()
     }
 }
 
+bool CScriptEngine::HasCarBeenUpsideDown(int32_t handle)
+{
+    // A freed watch (-1) may still hold the time it had counted.
+    if (handle < 0)
+        return false;
+    for (const CScriptUpsideDownWatch& w : upsideDownWatches)
+        if (w.vehicle == handle && w.time > 2000)
+            return true;
+    return false;
+}
+
 void CScriptEngine::UpdateStuckCars()
 {
     const uint32_t now = CFrameClock::gameTimeMs;

@@ -105,6 +105,23 @@ public:
                                             depth,     textureScale, drawDistance};
         return 1;
     }
+    // INTERIM: a permanent shadow decal (kind 1-6, two axis vectors, intensity, colour) in one of 48 slots; none is
+    // drawn yet, the calls are counted and the last one kept.
+    struct PermanentShadowCall {
+        uint8_t kind;
+        CVec3 position;
+        float front[2], side[2];
+        int16_t intensity;
+        uint8_t r, g, b;
+    };
+    inline static int32_t permanentShadows = 0;
+    inline static PermanentShadowCall lastPermanentShadow{};
+    static void AddPermanentShadow(uint8_t kind, const CVec3& position, float frontX, float frontY, float sideX,
+                                   float sideY, int16_t intensity, uint8_t r, uint8_t g, uint8_t b)
+    {
+        ++permanentShadows;
+        lastPermanentShadow = PermanentShadowCall{kind, position, {frontX, frontY}, {sideX, sideY}, intensity, r, g, b};
+    }
     // Peds nearer the camera than this cast shadows (32 at shadow quality 2, else 15).
     inline static float pedShadowDistance = 15.0f;
     // INTERIM: a real-time ped shadow from the sun; none are cast yet, the calls are counted.
