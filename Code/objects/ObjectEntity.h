@@ -34,6 +34,8 @@ public:
     // its brain; kept as set.
     uint8_t broken = 0;
     uint8_t attractorEnabled = 0;
+    // A pickup object's displayed value (shown times 5).
+    uint16_t pickupValue = 0;
     // The script brain that runs for the object, -1 none; its state is in bits 20-21 of objectFlags.
     int16_t brainIndex = -1;
     // INTERIM: an object of a model for the script; only the entity with its model until objects are built.
