@@ -670,7 +670,8 @@ bool CPickupManager::ApplyPickupEffect(int32_t model, int32_t playerIndex)
                 CEventScriptOrder(3, new CTaskSimpleJetpackFlight(nullptr, 0, nullptr, 10.0f), 0), 0);
         CAudioSystem::PlayFrontEndSound(11, 0.0f, 1.0f);
     } else if (IsModel(model, m.oyster) || IsModel(model, m.horseshoe)) {
-        // The collectable series of the pickup display: CollectOyster and CollectHorseshoe.
+        // Special, but counted by nothing yet: the collectable series (CollectOyster, CollectHorseshoe) is not
+        // built, and these two calls come with it.
     } else {
         return false;
     }
