@@ -5,6 +5,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/frontend/LoadingProgress.h"
+#include "Code/gameplay/PickupManager.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/render/VehicleDirtTextures.h"
 #include "Code/scene/ModelDefStore.h"
@@ -116,6 +117,7 @@ void CDataFileLoader::SetUpSpecialModels()
         CModelIdTable::ids[i] = LookUpId(CModelIdTable::kNames[i]);
     const int16_t crossing = CModelIdTable::ids[CModelIdTable::Traincross2];
     CPlacementFiles::ms_trainCrossingModel = CModelIdTable::IsSet(crossing) ? crossing : -1;
+    CPickupManager::FindSpecialModels();
 }
 
 void CDataFileLoader::LoadObjectTuning(const char* fileName)

@@ -221,6 +221,7 @@ void CPlayerRecord::Clear()
     remoteVehicle = nullptr;
     money = 0;
     displayedMoney = 0;
+    lastWeaponChangeTime = 0;
     if (flaggedVehicle) {
         flaggedVehicle->m_flags &= ~0x04000000ull;
         flaggedVehicle = nullptr;

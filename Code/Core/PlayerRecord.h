@@ -163,6 +163,8 @@ public:
     // accelerometer leave it 0.
     uint32_t tiltValue = 0;
     uint32_t jetpackHoldTime = 0;
+    // Game time of the player ped's last change of weapon slot.
+    uint32_t lastWeaponChangeTime = 0;
 
     static CPlayerRecord ms_players[2];
     static uint8_t currentPlayer;

@@ -96,12 +96,6 @@ const PickupIconColourRange& PickupIconColour(int32_t index)
     return kPickupIconColours[0];
 }
 
-// Default ammunition by weapon type 0..48.
-constexpr uint16_t kPickupDefaultAmmo[] = {
-    0,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  8,   8,   8,     8,    4,  4,  30, 10, 10,
-    15, 10, 10, 60, 60, 80, 80, 60, 20, 10, 4,  3,  100, 500, 5,     1,    500, 500, 36, 0,  0,  1,  65535, 65535,
-};
-
 // The object's matrix turned by the angle about the vertical and scaled; the position is kept.
 void SpinPickupObject(CWorldEntity* object, float angle, float scale)
 {
@@ -174,7 +168,7 @@ bool CPickup::IsHidden(const CPickup& pickup)
     if (CGameCamera::cinematic && pickup.kind != 16 && model != kPickupCinematicModel366)
         return true;
     if (CTwoPlayerGame::IsActive()) {
-        switch (CPickupManager::WeaponTypeOfModel(model)) {
+        switch (CPickupManager::WeaponTypeForModel(model)) {
         case 9:
         case 19:
         case 20:
@@ -191,20 +185,6 @@ bool CPickup::IsHidden(const CPickup& pickup)
 
 // ---- model facts ----
 
-int32_t CPickupManager::WeaponTypeOfModel(int32_t model)
-{
-    CModelDef* def = CModelDefStore::Get(model);
-    if (!def || def->GetModelType() != MODEL_TYPE_WEAPON)
-        return 0;
-    return static_cast<int32_t>(static_cast<CWeaponModelDef*>(def)->weaponType);
-}
-
-uint16_t CPickupManager::DefaultAmmo(int32_t weaponType)
-{
-    constexpr int32_t count = static_cast<int32_t>(sizeof(kPickupDefaultAmmo) / sizeof(kPickupDefaultAmmo[0]));
-    return weaponType >= 0 && weaponType < count ? kPickupDefaultAmmo[weaponType] : 0;
-}
-
 int32_t CPickupManager::IconIndexOf(int32_t model)
 {
     const CPickupSpecialModels& m = ms_models;
@@ -220,7 +200,7 @@ int32_t CPickupManager::IconIndexOf(int32_t model)
     if (IsPickupModelId(model, m.bribe) || IsPickupModelId(model, m.info) || IsPickupModelId(model, m.killfrenzy) ||
         IsPickupModelId(model, m.propertyLocked) || IsPickupModelId(model, m.pickupsave))
         return 0;
-    return std::clamp(WeaponTypeOfModel(model), 0, 53);
+    return std::clamp(WeaponTypeForModel(model), 0, 53);
 }
 
 const char* CPickupManager::HelpKeyOf(const CPickup& pickup)

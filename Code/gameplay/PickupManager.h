@@ -38,6 +38,9 @@ struct CPickup {
     static void DeleteObject(CPickup& pickup);
     // One visit of a near pickup for a player; true when it was collected.
     static bool Update(CPickup& pickup, CPedEntity* ped, CVehicleEntity* vehicle, int32_t playerIndex);
+    // The pickup's ammunition (or the default ammunition) for the weapon of slot 3, 4 or 5 that its model stands
+    // for; afterwards it gives none.
+    static void GiveAmmoOnly(CPickup& pickup, CPedEntity* ped);
     static bool IsHidden(const CPickup& pickup);
 };
 
@@ -85,6 +88,24 @@ struct CPickupManager {
     static bool WasCollected(int32_t handle);
     static void SetAssetRate(int32_t handle, uint32_t rate);
     static void Update();
+
+    // Collection and effects.
+    // The special model ids by name, from the model definitions read (-1 for a missing one).
+    static void FindSpecialModels();
+    static int32_t CreateWeaponPickup(int32_t weaponType, uint8_t kind, uint32_t amount, uint8_t noDefaultAmmo,
+                                      const char* textKey, float x, float y, float z);
+    // The pickup model of a weapon type (the first model of its weapon data), -1 for none.
+    static int32_t ModelForWeapon(int32_t weaponType);
+    // The weapon type a pickup model stands for: 48 armour and adrenaline, 47 health and the jetpack, a weapon
+    // model's own type, else 0.
+    static int32_t WeaponTypeForModel(int32_t model);
+    // The ammunition a pickup of the weapon type gives when it carries none.
+    static uint16_t DefaultAmmo(int32_t weaponType);
+    // The effect of a special model for the player (a negative index: the current player); false for other models.
+    static bool ApplyPickupEffect(int32_t model, int32_t playerIndex);
+    // The collectable series: one more collected, a message, and the reward for the last one.
+    static void CollectOyster();
+    static void CollectHorseshoe();
     // The position of a used slot (radar blips of pickups).
     static CVec3 GetPosition(int32_t slot) { return ms_pickups[slot].GetPosition(); }
 
@@ -129,17 +150,10 @@ struct CPickupManager {
     // A free point on the ground about 1.5 units from the point (or the entity) for a dropped pickup.
     static void FindDropPoint(float x, float y, float z, float* outX, float* outY, float* outZ);
     static void FindDropPointNear(const CWorldEntity* entity, float* outX, float* outY, float* outZ);
-    // The collectable series: one more collected, a message, and the reward for the last one.
-    static void CollectOyster();
-    static void CollectHorseshoe();
     // A photo taken: the nearest photo target (kind 20) in view is collected.
     static void PhotographSnapshot();
     // The help key of a property pickup by its text kind.
     static const char* HelpKeyOf(const CPickup& pickup);
-    // The weapon type a model stands for (0 for a model that is no weapon).
-    static int32_t WeaponTypeOfModel(int32_t model);
-    // Default ammunition of a weapon type (0 outside the table).
-    static uint16_t DefaultAmmo(int32_t weaponType);
     // The colour-table index of a pickup model.
     static int32_t IconIndexOf(int32_t model);
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
+
 class CPedEntity;
 
 // INTERIM: two-player mode; only the query the game core makes.
@@ -13,6 +15,9 @@ public:
     inline static uint8_t active = 0;
     // INTERIM: a byte of the two-player state that a script command sets; cleared by the mission's end.
     inline static uint8_t scriptSwitch = 0;
+    // Where a two-player game ends, and the heading there (radians); set by the two-player start pickup.
+    inline static CVec3 restartPoint{0.0f, 0.0f, 0.0f};
+    inline static float restartHeading = 0.0f;
     // INTERIM: two-player mode's reset, end and per-frame update.
     static void Init();
     static void Reset(int32_t flag);

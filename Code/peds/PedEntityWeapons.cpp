@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
@@ -115,6 +116,9 @@ void CPedEntity::SwitchToSlot(int32_t slot)
         DiscardWeaponClump(FirstModelOf(0));
     if (CurrentWeaponType() != 0)
         DiscardWeaponClump(FirstModelOf(CurrentWeaponType()));
+    if (slot != currentSlot)
+        if (CPlayerRecord* record = CPlayerRecord::ForPed(this))
+            record->lastWeaponChangeTime = CFrameClock::gameTimeMs;
     currentSlot = static_cast<uint8_t>(slot);
     if (playerData)
         playerData->chosenWeaponSlot = static_cast<int8_t>(slot);

@@ -56,6 +56,8 @@ public:
     void UseBreath(bool) { ++breathUses; }
     void UpdateAnimGroupAndBlocks();
     bool IsFreeForAction() const;
+    // The same test, as the pickups that need a free player ask it.
+    bool IsFreeToInteract() const { return IsFreeForAction(); }
 
     // The lock-on reticle's colour by the target's health fraction: red to green, black at 0 or less.
     static void ReticleColour(float fraction, uint8_t& r, uint8_t& g, uint8_t& b);

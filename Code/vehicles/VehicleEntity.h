@@ -466,6 +466,9 @@ public:
             windowsLowered = static_cast<uint8_t>(windowsLowered & ~(1u << (door - 8)));
     }
     bool IsPointInBounds(float x, float y, float z, float margin) const;
+    // The vehicle lies within the radius of the point: its collision box grown by the radius holds the point (its
+    // centre within the radius for a vehicle without collision).
+    static bool IsNearPoint(float x, float y, float z, float radius, const CVehicleEntity* vehicle);
     static bool IsLiveWithContacts(const void* p);
     CVec3 ModelPointOrPosition() const;
     int32_t CurrentVariantIndex() const;

@@ -511,6 +511,16 @@ bool CVehicleEntity::IsPointInBounds(float x, float y, float z, float margin) co
            local.y <= b.max.y + margin && local.z >= b.min.z - margin && local.z <= b.max.z + margin;
 }
 
+bool CVehicleEntity::IsNearPoint(float x, float y, float z, float radius, const CVehicleEntity* vehicle)
+{
+    if (!vehicle)
+        return false;
+    if (vehicle->GetCollisionShape())
+        return vehicle->IsPointInBounds(x, y, z, radius);
+    const CVec3 d = vehicle->GetPosition() - CVec3(x, y, z);
+    return d.x * d.x + d.y * d.y + d.z * d.z < radius * radius;
+}
+
 bool CVehicleEntity::IsLiveWithContacts(const void* p)
 {
     const CEntityPool* pool = CEntityPools::ms_vehiclePool;
