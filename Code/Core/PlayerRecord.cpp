@@ -1,5 +1,6 @@
 #include "Code/Core/PlayerRecord.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
@@ -405,4 +406,10 @@ int32_t CPlayerRecord::IndexOfPedVehicle(const CVehicleEntity* vehicle)
 {
     const CPedEntity* second = ms_players[1].ped;
     return second && vehicle && VehicleOf(second) == vehicle ? 1 : 0;
+}
+
+void CPlayerRecord::AddMoney(int32_t& money, int64_t amount)
+{
+    const int64_t sum = static_cast<int64_t>(money) + amount;
+    money = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }

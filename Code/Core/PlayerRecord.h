@@ -171,6 +171,8 @@ public:
 
     // A negative index means the current player.
     static CPlayerRecord& Get(int32_t index);
+    // Money added to an account saturates at the limits of its signed 32 bits.
+    static void AddMoney(int32_t& money, int64_t amount);
     static CPedEntity* GetPed(int32_t index);
     // Replaces the remembered entry vehicle (null forgets it).
     void SetEntryVehicle(CVehicleEntity* vehicle);

@@ -126,7 +126,7 @@ void PickupGlow(CWorldEntity* object, uint8_t r, uint8_t g, uint8_t b, float ran
 uint8_t PickupGlowByte(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f)); }
 
 // Money to the current player, saturating.
-void PayPickupMoney(int64_t amount) { AddMoney(CPlayerRecord::Get(-1).money, amount); }
+void PayPickupMoney(int64_t amount) { CPlayerRecord::AddMoney(CPlayerRecord::Get(-1).money, amount); }
 
 // One more of a series: sound, the prize, the count and its message; the last one pays the completion prize.
 void CollectPickupOfSeries(int32_t countStat, int32_t totalStat, const char* one, const char* all)

@@ -303,13 +303,13 @@ bool Collect(CPickup& p, int32_t slot, CPedEntity* ped, CVehicleEntity* vehicle,
         return true;
     case 8:
     case 19:
-        AddMoney(CPlayerRecord::ms_players[0].money, p.amount);
+        CPlayerRecord::AddMoney(CPlayerRecord::ms_players[0].money, p.amount);
         RemoveSlot(slot);
         CAudioSystem::PlayFrontEndSound(7, 0.0f, 1.0f);
         ped->Speak(172);
         return true;
     case 16:
-        AddMoney(record.money, static_cast<int64_t>(p.accrued));
+        CPlayerRecord::AddMoney(record.money, static_cast<int64_t>(p.accrued));
         p.accrued = 0.0f;
         CAudioSystem::PlayFrontEndSound(7, 0.0f, 1.0f);
         return false;
@@ -364,15 +364,6 @@ bool Collect(CPickup& p, int32_t slot, CPedEntity* ped, CVehicleEntity* vehicle,
 
 }   // namespace
 
-void AddMoney(int32_t& money, int64_t amount)
-{
-    int64_t sum = static_cast<int64_t>(money) + amount;
-    if (sum > INT32_MAX)
-        sum = INT32_MAX;
-    if (sum < INT32_MIN)
-        sum = INT32_MIN;
-    money = static_cast<int32_t>(sum);
-}
 
 CPickupSpecialModels CPickupManager::ms_models;
 

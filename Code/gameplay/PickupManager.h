@@ -8,9 +8,6 @@ class CObjectEntity;
 class CPedEntity;
 class CVehicleEntity;
 
-// Money added to a player saturates at the limits of his signed 32-bit account.
-void AddMoney(int32_t& money, int64_t amount);
-
 // One record of the pickup table.
 struct CPickup {
     float accrued = 0.0f;

@@ -346,8 +346,7 @@ int8_t CScriptThread::HandleOpcodeBlock02(int32_t op)
     }
     case 265: {
         ReadParameters(2);
-        int32_t& money = CPlayerRecord::Get(ScriptParams[0].i).money;
-        money = script_arith::Add(money, ScriptParams[1].i);   // wraps like the script's own sums
+        CPlayerRecord::AddMoney(CPlayerRecord::Get(ScriptParams[0].i).money, ScriptParams[1].i);
         return 0;
     }
     case 266:

@@ -209,15 +209,15 @@ TEST_F(ScriptCommandsTest, PadValuesOfAPadNumberWithNoPadAreZero)
     }
 }
 
-// Money sums wrap as the script's own sums do instead of overflowing.
-TEST_F(ScriptCommandsTest, MoneyAddedPastTheIntegerRangeWraps)
+// Money added past the account's range stays at its limit.
+TEST_F(ScriptCommandsTest, MoneyAddedPastTheIntegerRangeSaturates)
 {
     ScriptCode code;
     code.Label("s").Op(265).Int(0).Int(INT32_MAX).Op(265).Int(0).Int(INT32_MAX);
     code.Op(267).Int(0).Global(kA).Op(2503).Global(kA);
     code.Op(265).Int(0).Int(INT32_MIN).Op(265).Int(0).Int(INT32_MIN).Op(267).Int(0).Global(kA).Op(2503).Global(kA);
     RunOnce(code);
-    EXPECT_EQ(g_trace, (std::vector<int32_t>{-2, -2}));
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{INT32_MAX, INT32_MIN}));
 }
 
 TEST_F(ScriptCommandsTest, RandomNumbersComeFromTheSeededGenerator)
