@@ -660,10 +660,14 @@ void CCameraView::Process()
     case 53: case 55: case 65:
         ProcessAimingView(point);
         break;
+    case 32:
+        ProcessBustedView();
+        break;
+    case 44:
+        ProcessDebugFreeCamera();
+        break;
     case 48: case 49: case 50: case 54:                         // two-player views
-    case 32:                                                    // busted
     case 56: case 57: case 58: case 59: case 62: case 63: case 64:   // cinematic shots
-    case 44:                                                    // debug free camera
         // INTERIM: these modes place the view by default until their functions run.
         PlaceDefault();
         break;
@@ -758,6 +762,7 @@ void CGameCamera::Init()
     }
     ReleaseEntity(targetEntity);
     ReleaseEntity(secondaryEntity);
+    ReleaseEntity(bustedArrester);
     activeView = 0;
     focusPoint = CVec3(0.0f, 0.0f, 0.0f);
     focusRequester = 0;

@@ -144,6 +144,11 @@ struct CCameraView {
     float kickHeading = 0.0f;
     float kickPitch = 0.0f;
     uint32_t kickStartTime = 0;
+    // Mode 32: the arrest shot, chosen on the first frame and animated after; false when the target is neither a
+    // ped nor a vehicle, and on later frames of the head shot that service's answer.
+    bool ProcessBustedView();
+    // Mode 44: the development camera flown with the second player's pad.
+    void ProcessDebugFreeCamera();
 
     // The keyboard-and-mouse handler is active and the view is in mode 4.
     bool IsMouseFollowPed() const;
@@ -686,6 +691,12 @@ inline float slideRate = 0.0f;
 inline uint32_t bustedShotStart = 0;
 inline bool bustedShotToggle = false;
 inline float bustedLowering = -0.5f;
+// The busted view's chosen shot (0 while it is set up; 1 head, 2 over the shoulder, 3 to 7 beside the ped still,
+// sliding right, sliding right and rising, sliding left, sliding left and rising; 8 from street furniture), the
+// officer it was placed with (tracked), and the debug camera's speed along its view (-70..70 per frame).
+inline int32_t bustedShotKind = 0;
+inline CWorldEntity* bustedArrester = nullptr;
+inline float freeCameraSpeed = 0.0f;
 inline CVec3 cinematicBaseUp{0.0f, 0.0f, 1.0f};
 inline CVec3 cinematicBaseRight{1.0f, 0.0f, 0.0f};
 inline CVec3 cinematicBaseFront{0.0f, 1.0f, 0.0f};
