@@ -527,6 +527,73 @@ TEST_F(Sc400Test, ObjectPositionMovedAndReadBack)
     ExpectNoScriptError();
 }
 
+// 450-452 release a live mission entity and, in a mission thread only, take its handle off the cleanup list, also
+// when the handle names nothing any more; 453 and 455 only take the handle off the list.
+TEST_F(Sc400Test, ReleasesAndCleanupListRemovals)
+{
+    const int32_t model = BoxModel(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f));
+    auto missionObject = [&]() {
+        CObjectEntity* o = Keep(CObjectEntity::CreateForModel(model));
+        o->ownerKind = 2;
+        CWorldGrid::AddEntity(o);
+        return o;
+    };
+    auto missionPed = [&]() {
+        CPedEntity* p = StandingPed(CVec3(5.0f, 5.0f, 3.0f));
+        p->SetCreatorKind(PED_CREATOR_MISSION);
+        return p;
+    };
+    CObjectEntity* released = missionObject();
+    CObjectEntity* unlisted = missionObject();
+    CPedEntity* pedOutsideMission = missionPed();
+    CPedEntity* pedUnlisted = missionPed();
+    CCarEntity* goneCar = Car(CVec3(0.0f, 0.0f, 5.0f));
+    const int32_t goneCarHandle = Handle(goneCar);
+    cars.pop_back();
+    CWorldGrid::RemoveEntity(goneCar);
+    delete goneCar;
+    const int32_t hr = CEntityPools::ObjectHandle(released), hu = CEntityPools::ObjectHandle(unlisted);
+    const int32_t hp = Handle(pedOutsideMission), hq = Handle(pedUnlisted);
+    const int32_t savedScriptCount = CPedSpawner::scriptCount;
+    CPedSpawner::scriptCount = 5;
+    auto listed = [](int32_t type, int32_t handle) {
+        for (const CMissionCleanupEntry& e : CMissionCleanupList::entries)
+            if (e.type == type && e.handle == handle)
+                return true;
+        return false;
+    };
+    ScriptCode outside;
+    outside.Label("s").Op(450).Int(hp);
+    ScriptCode mission;
+    mission.Label("s").Op(452).Int(hr).Op(451).Int(goneCarHandle).Op(453).Int(hq).Op(455).Int(hu);
+    // Listed after the engine starts: loading the script clears the list.
+    file = Script(outside.Wait(1000).EndThread());
+    layout = Load(file);
+    CMissionCleanupList::Add(hp, 2);
+    StartAt(layout, file, "s");
+    Frame();
+    EXPECT_EQ(pedOutsideMission->creatorKind, PED_CREATOR_RANDOM);
+    EXPECT_TRUE(listed(2, hp)) << "not a mission thread";
+
+    file = Script(mission.Wait(1000).EndThread());
+    layout = Load(file);
+    CMissionCleanupList::Add(hr, 3);
+    CMissionCleanupList::Add(goneCarHandle, 1);
+    CMissionCleanupList::Add(hq, 2);
+    CMissionCleanupList::Add(hu, 3);
+    StartAt(layout, file, "s")->isMission = 1;
+    Frame();
+    EXPECT_EQ(released->ownerKind, 3);
+    EXPECT_FALSE(listed(3, hr));
+    EXPECT_FALSE(listed(1, goneCarHandle)) << "a handle naming nothing leaves the list too";
+    EXPECT_FALSE(listed(2, hq));
+    EXPECT_EQ(pedUnlisted->creatorKind, PED_CREATOR_MISSION) << "only taken off the list";
+    EXPECT_FALSE(listed(3, hu));
+    EXPECT_EQ(unlisted->ownerKind, 2);
+    CPedSpawner::scriptCount = savedScriptCount;
+    ExpectNoScriptError();
+}
+
 // 487 switches car roads on and 488 off in the box with its corners sorted per axis; 496 takes levels 0-6 only.
 TEST_F(Sc400Test, RoadBoxesAndTheMaximumWantedLevel)
 {
