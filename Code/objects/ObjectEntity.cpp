@@ -1,10 +1,20 @@
 #include "Code/objects/ObjectEntity.h"
 
+#include "Code/Core/WorldGrid.h"
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/streaming/CollisionShape.h"
+
+// INTERIM: see the declaration.
+void CObjectEntity::Teleport(float x, float y, float z)
+{
+    CWorldGrid::RemoveEntity(this);
+    SetPosition(CVec3(x, y, z));
+    SyncRenderFrame();
+    CWorldGrid::AddEntity(this);
+}
 
 // INTERIM: see the declaration.
 bool CObjectEntity::CanGiveCover(const CObjectEntity* object, float upZ)

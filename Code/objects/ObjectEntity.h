@@ -107,6 +107,8 @@ public:
     static void RemoveAllTemporary() {}
     // INTERIM: the restart clearing of script and temporary objects; nothing is cleared.
     static void RemoveObjectsOfOwnerKind(int) {}
+    // INTERIM: moves the object to a point: out of the world, placed, its render frame refreshed, back in.
+    void Teleport(float x, float y, float z);
     // INTERIM: the object's damage; records the call in its physics record, breaks nothing.
     static void TakeDamage(CWorldEntity* object, const CVec3& point, const CVec3& normal, CWorldEntity* by,
                            int32_t weapon, float amount);

@@ -420,26 +420,6 @@ int8_t CScriptThread::ArithmeticBlock01(int32_t op)
 }
 
 // Opcode 154: a ped of a type and model made at a point, held still, owned by the script.
-int32_t CScriptEngine::PoliceKindOfModel(int32_t model)
-{
-    switch (model) {
-    case 283: return 7;
-    case 285: return 2;
-    case 286: return 4;
-    case 287: return 5;
-    default: return model >= 280 && model <= 287 ? 0 : model;
-    }
-}
-
-// INTERIM: the stopped test of the locate commands: a ped in a vehicle by the vehicle's speed, a ped on foot by its
-// move state only; the animation and offset tests come with the other locate commands.
-bool CScriptEngine::IsPedStopped(const CPedEntity* ped)
-{
-    if (ped->IsInVehicle() && ped->vehicle)
-        return ped->vehicle->moveSpeed.Length() <= 0.01f * CFrameClock::timeStep;
-    return ped->currentMoveState <= 3;
-}
-
 void CScriptThread::CreatePedCommand()
 {
     ReadParameters(5);
@@ -449,7 +429,7 @@ void CScriptThread::CreatePedCommand()
     float z = ScriptParams[4].f;
     CPedEntity* ped;
     if (type == 6)
-        ped = new CPolicePed(CScriptEngine::PoliceKindOfModel(model));
+        ped = new CPolicePed(CScriptEngine::PoliceKindFromModel(model));
     else if (type == 18 || type == 19)
         ped = new CRescuePed(type, model);
     else

@@ -234,7 +234,7 @@ void CScriptThread::CreatePedInVehicleCommand()
     CPedEntity* ped = nullptr;
     if (vehicle) {
         if (type == 6)
-            ped = new CPolicePed(CScriptEngine::PoliceKindOfModel(model));
+            ped = new CPolicePed(CScriptEngine::PoliceKindFromModel(model));
         else if (type == 18 || type == 19)
             ped = new CRescuePed(type, model);
         else

@@ -151,6 +151,10 @@ public:
     // The 6 upside-down watches and the 16 stuck watches.
     inline static CScriptUpsideDownWatch upsideDownWatches[6] = {};
     inline static CScriptVehicleWatch vehicleWatches[16] = {};
+    // The vehicle handle takes the first free upside-down watch with time 0 (none when all 6 are taken); unwatching
+    // frees every watch of the handle.
+    static void WatchUpsideDownCar(int32_t handle);
+    static void UnwatchUpsideDownCar(int32_t handle);
     // Frees every upside-down and stuck watch.
     static void ClearVehicleWatches();
     // Clears the stuck byte of every stuck watch of the vehicle handle.
@@ -202,7 +206,9 @@ public:
     // Whether the ped (or the vehicle it sits in) stands still.
     static bool IsPedStopped(const CPedEntity* ped);
     // The police kind of a police model 280..287; any other value is the kind itself.
-    static int32_t PoliceKindOfModel(int32_t model);
+    static int32_t PoliceKindFromModel(int32_t model);
+    // Whether the vehicle moves by at most 0.01 of the smaller of this and the last frame's time step.
+    static bool IsVehicleStopped(const CVehicleEntity* vehicle);
 
     // Script table handles: index | generation << 16, generations 1..65534. Kinds: 0 spheres, 1 effects,
     // 2 searchlights, 3 checkpoints, 4 task sequences, 5 fires, 6 2-D effects, 7 decision tables, 8 ped squads.

@@ -135,6 +135,12 @@ public:
     void TestPedNearPed(int32_t op);
     void CreateObjectCommand();
     void CreatePedInVehicleCommand();
+    // Block 400: the locate tests of a ped against a rectangle or box (417-426), of a stopped car against a
+    // rectangle or box (427, 428) and of a car around a point (429-432), and the ped made a passenger (456).
+    void TestPedInBox(int32_t op);
+    void TestCarInBox(int32_t op);
+    void TestCarNearPoint(int32_t op);
+    void CreatePassengerCommand();
     static int32_t GetPadValue(int32_t pad, int32_t control);
 
     // Bytecode access at ip, checked against the thread's code; false (with a script error) past its end.

@@ -65,6 +65,24 @@ void CScriptEngine::ClearVehicleWatches()
         w = {};
 }
 
+void CScriptEngine::WatchUpsideDownCar(int32_t handle)
+{
+    for (CScriptUpsideDownWatch& w : upsideDownWatches) {
+        if (w.vehicle < 0) {
+            w.vehicle = handle;
+            w.time = 0;
+            return;
+        }
+    }
+}
+
+void CScriptEngine::UnwatchUpsideDownCar(int32_t handle)
+{
+    for (CScriptUpsideDownWatch& w : upsideDownWatches)
+        if (w.vehicle == handle)
+            w = {};
+}
+
 void CScriptEngine::ClearStuckFlag(int32_t handle)
 {
     for (CScriptVehicleWatch& w : vehicleWatches)

@@ -35,4 +35,8 @@ struct CWeatherSystem {
     }
     static void Init() {}
     static void Update() {}
+    // INTERIM: the script's and cheats' weather choice; only the types are kept until the weather runs.
+    static void ForceWeather(int16_t type) { forcedWeatherType = type; }
+    static void SetWeatherImmediately(int16_t type) { forcedWeatherType = oldWeatherType = newWeatherType = type; }
+    static void ReleaseWeather() { forcedWeatherType = -1; }
 };

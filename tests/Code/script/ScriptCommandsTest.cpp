@@ -1305,6 +1305,7 @@ TEST_F(ScriptVehicleCommandsTest, RememberedPlayerVehicle)
 TEST_F(ScriptVehicleCommandsTest, PedLocateTestsByMeans)
 {
     CPedEntity* walker = Ped(4, CVec3(5.0f, 5.0f, 3.0f));
+    walker->SetPedFlag(PED_FLAG_ON_GROUND, true);   // standing still
     CPedEntity* rider = Ped(4, CVec3(50.0f, 50.0f, 3.0f));
     CCarEntity* car = Car(CVec3(10.0f, 2.0f, 3.0f));
     rider->SetVehicle(car);

@@ -86,6 +86,9 @@ protected:
         savedBlock = CScriptThread::opcodeBlocks[25];
         CScriptThread::opcodeBlocks[25] = static_cast<CScriptThread::OpcodeHandler>(&TestBlockHandler::Handle);
         g_trace.clear();
+        // Errors logged by earlier tests do not count against this one.
+        CScriptEngine::scriptErrorCount = 0;
+        CScriptEngine::lastScriptError[0] = 0;
         CFrameClock::gameTimeMs = 0;
         CFrameClock::timeStepRaw = 1.0f;   // 20 ms frames
         CSaveGame::saveFlowState = 0;
