@@ -224,11 +224,9 @@ bool CGameCamera::StartVehicleShot(int32_t shot)
         if (!Clear(p.position, point) || c < (wide ? 4.5f : 2.0f) || (c > (wide ? 40.0f : 29.0f) && MovesAway(p, point)))
             return false;
         FixedView(point);
-        if (!CameraDry())
-            return false;
         if (!wide)
             SetShotNearClip();
-        return true;
+        return CameraDry();
     }
     case 3:
     case 5: {

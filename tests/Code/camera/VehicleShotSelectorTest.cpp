@@ -84,6 +84,9 @@ protected:
         ResetPlayerRecords();
         CGameCamera::Init();
         ResetSelectors();
+        chosenMode = 0;
+        lastPlayerPedState = 0;
+        arrestViewShown = justLeftArrest = aimPointDone = false;
         for (CWorldEntity* e : police)
             delete e;
         delete ped;
@@ -456,4 +459,22 @@ TEST_F(VehicleShotSelectorTest, ThePoliceShotsFilmTheLastQualifyingCarBehindWith
     EXPECT_EQ(CGameCamera::targetEntity, earlier);
     EXPECT_FALSE(CGameCamera::StartVehicleShot(8));
     EXPECT_EQ(CGameCamera::requestedMode, 14);
+}
+
+TEST_F(VehicleShotSelectorTest, ACarOnAnOpenRoadWithTheCinematicZoomStartsWithTheFlyPast)
+{
+    CGameCamera::vehicleZoomLevel = 5;
+    CGameCamera::ChooseViewMode();
+    EXPECT_TRUE(CGameCamera::cinematicShotRunning);
+    EXPECT_EQ(CGameCamera::cinematicShotIndex, 20);
+    EXPECT_EQ(CGameCamera::ActiveView().mode, 56) << "the shot's mode is cut to at once";
+    EXPECT_EQ(CGameCamera::focusRequester, 2);
+    EXPECT_EQ(CGameCamera::cinematicShotState, 56);
+
+    // Leaving the cinematic zoom ends the sequence and gives the camera back to the player.
+    CGameCamera::vehicleZoomLevel = 2;
+    CGameCamera::vehicleCinematicRequest = false;
+    CGameCamera::ChooseViewMode();
+    EXPECT_FALSE(CGameCamera::cinematicShotRunning);
+    EXPECT_TRUE(CGameCamera::followingPlayer);
 }
