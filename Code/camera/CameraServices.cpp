@@ -230,6 +230,18 @@ bool CCameraView::BustedBesidePed(CWorldEntity* target, CPedEntity* /*arrester*/
     return true;
 }
 
+bool CCameraView::IsStreetFurniture(CWorldEntity* e)
+{
+    if (!e || (e->m_flags & (0x4ull | 0x40000ull)) == 0)
+        return false;
+    if (!(e->GetFullMatrix().up.z > 0.9f))
+        return false;
+    for (int32_t n = CModelIdTable::Trafficlight1; n <= CModelIdTable::Traincross2; ++n)
+        if (CModelIdTable::IsSet(CModelIdTable::ids[n]) && CModelIdTable::ids[n] == e->m_modelIndex)
+            return true;
+    return false;
+}
+
 bool CCameraView::BustedFromStreetFurniture(const CVec3& point, CVec3& out)
 {
     CWorldEntity* found[15] = {};
@@ -239,16 +251,9 @@ bool CCameraView::BustedFromStreetFurniture(const CVec3& point, CVec3& out)
     bool any = false;
     for (int32_t i = 0; i < count; ++i) {
         CWorldEntity* e = found[i];
-        if (!e || (e->m_flags & (0x4ull | 0x40000ull)) == 0)
+        if (!IsStreetFurniture(e))
             continue;
         const CPlacementMatrix& m = e->GetFullMatrix();
-        if (!(m.up.z > 0.9f))
-            continue;
-        bool furniture = false;
-        for (int32_t n = CModelIdTable::Trafficlight1; n <= CModelIdTable::Traincross2; ++n)
-            furniture |= CModelIdTable::IsSet(CModelIdTable::ids[n]) && CModelIdTable::ids[n] == e->m_modelIndex;
-        if (!furniture)
-            continue;
         const float distance = (e->GetPosition() - point).Length();
         if (!(distance > 5.0f))
             continue;
@@ -364,10 +369,12 @@ void CCameraView::GatherCinematicTarget(CinematicTargetInfo& out)
     if (e->m_matrix) {
         out.right = e->m_matrix->right;
         out.forward = e->m_matrix->forward;
+        out.up = e->m_matrix->up;
     } else {
         const float h = e->GetHeading();
         out.right = CVec3(std::cos(h), std::sin(h), 0.0f);
         out.forward = CVec3(-std::sin(h), std::cos(h), 0.0f);
+        out.up = CVec3(0.0f, 0.0f, 1.0f);
     }
     if (e->GetType() == ENTITY_TYPE_PED || e->GetType() == ENTITY_TYPE_VEHICLE ||
         e->GetType() == ENTITY_TYPE_OBJECT) {

@@ -72,6 +72,7 @@ void CCameraView::Construct()
     requestedLookSide = 3;
     lastProcessedMode = -1;
     CGameCamera::inCinematicSequence = false;
+    CGameCamera::cinematicHelpCount = 2;
     CScriptEngine::showPlayerInFixedView = true;
     targetLift = 0.5f;
 }
@@ -667,9 +668,29 @@ void CCameraView::Process()
         ProcessDebugFreeCamera();
         break;
     case 48: case 49: case 50: case 54:                         // two-player views
-    case 56: case 57: case 58: case 59: case 62: case 63: case 64:   // cinematic shots
         // INTERIM: these modes place the view by default until their functions run.
         PlaceDefault();
+        break;
+    case 56:
+        ProcessFlyPastShot();
+        break;
+    case 57:
+        ProcessStreetLampShot();
+        break;
+    case 58:
+        ProcessRoadsideSlideShot();
+        break;
+    case 59:
+        ProcessGroundPointShot();
+        break;
+    case 62:
+        ProcessAircraftSweepShot();
+        break;
+    case 63:
+        ProcessAircraftOrbitShot();
+        break;
+    case 64:
+        ProcessAircraftNoseShot();
         break;
     case 14:
         ProcessAttachedView();

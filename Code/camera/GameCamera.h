@@ -18,6 +18,7 @@ struct CinematicTargetInfo {
     CVec3 savedSource{0.0f, 0.0f, 0.0f};
     CVec3 right{1.0f, 0.0f, 0.0f};
     CVec3 forward{0.0f, 1.0f, 0.0f};
+    CVec3 up{0.0f, 0.0f, 1.0f};
     CVec3 speed{0.0f, 0.0f, 0.0f};
     float speedLength = 0.0f;
     CVec3 turnSpeed{0.0f, 0.0f, 0.0f};
@@ -171,6 +172,17 @@ struct CCameraView {
     bool GunnerFollowYaw(const CVec3& point, float angle);
     void GatherCinematicTarget(CinematicTargetInfo& out);
     void AimWithHandheld(const CVec3& at, const CVec3& lookAt, float roll, float fieldOfView, float strength);
+    // An upright street-furniture object (lamps, lights, poles) the cinematic and busted shots stand on.
+    static bool IsStreetFurniture(CWorldEntity* entity);
+    // The cinematic shots of the player's vehicle, modes 56 to 59 and 62 to 64: each sets its shot up on its first
+    // call, then places the view and answers true while the shot can go on.
+    bool ProcessFlyPastShot();
+    bool ProcessStreetLampShot();
+    bool ProcessRoadsideSlideShot();
+    bool ProcessGroundPointShot();
+    bool ProcessAircraftSweepShot();
+    bool ProcessAircraftOrbitShot();
+    bool ProcessAircraftNoseShot();
     // The look behind and the side looks: the placement drawn this frame while a look button is held; true when
     // the view was placed.
     bool ApplyLookBehind();
@@ -203,6 +215,13 @@ struct CameraCollisionParams {
     float nearClipThreshold;
     float nearClipValue;
     float pullOutRate;
+};
+
+// A vehicle cinematic shot selector's list index (-1 before the first shot of a sequence) and the game time at
+// which its current shot started.
+struct ShotSelectorState {
+    int32_t shotListIndex = -1;
+    uint32_t shotStartTime = 0;
 };
 
 // The one game camera. Its placement is `cameraMatrix`; every reader of the camera indexes `views` with
@@ -547,12 +566,27 @@ struct CGameCamera {
     static void InitViewModeChoice();
     // Puts the mode on the active view at once: a cut.
     static void ApplyModeAtOnce(uint16_t mode);
-    // INTERIM: the vehicle cinematic shot selectors; each takes its fallback view.
+    // The vehicle cinematic shot selectors: each walks its list of shots, one running at a time.
     static void SelectPlaneShot();
     static void SelectHandling3Shot();
     static void SelectTrainShot();
     static void SelectBoatShot();
     static void SelectVehicleShot();
+    // Starts a shot of the lists; true when it started.
+    static bool StartVehicleShot(int32_t shot);
+    // True when the shot started at the time must end.
+    static bool IsVehicleShotOver(int32_t shot, uint32_t startTime);
+    // The selectors by number (plane, handling category 3, train, boat, other vehicles) and their states.
+    enum ShotSelector : int32_t { SHOTS_PLANE, SHOTS_HANDLING3, SHOTS_TRAIN, SHOTS_BOAT, SHOTS_VEHICLE, SHOTS_COUNT };
+    inline static ShotSelectorState shotSelectors[SHOTS_COUNT];
+    // One frame of a selector with the start and end tests it asks.
+    using ShotStartTest = bool (*)(int32_t shot);
+    using ShotOverTest = bool (*)(int32_t shot, uint32_t startTime);
+    static void StepShotSelector(ShotSelector selector, ShotStartTest start, ShotOverTest over);
+    // How many more sequences show the cinematic help; kept in the saved game.
+    inline static int8_t cinematicHelpCount = 2;
+    // The view-change release that ended the last shot is still reported.
+    inline static bool shotSkipLatch = false;
 
     // Frame update.
     static void Init();
@@ -704,6 +738,63 @@ inline CVec3 cinematicBaseSource{0.0f, 0.0f, 0.0f};
 inline float cinematicBaseFov = 70.0f;
 inline float cinematicBaseNearClip = 0.4f;
 inline uint32_t cinematicBaseFrame = 0;
+
+// The fly-past shot of mode 56.
+struct FlyPastShot {
+    CVec3 endPoint{0.0f, 0.0f, 0.0f};
+    CVec3 startPoint{0.0f, 0.0f, 0.0f};
+    float aheadDistance = 0.0f;
+    float behindDistance = 0.0f;
+    float height = 0.0f;
+    float sideDistance = 0.0f;
+    float zoomInFraction = 0.0f;
+    float wideFov = 70.0f;
+    float closeFov = 22.0f;
+    float leadFactor = 1.0f;
+    float rollFactor = 0.0f;
+    bool lookFrozen = false;
+    int32_t frozenFrames = 30;
+    int32_t frozenFramesStart = 30;
+    CVec3 frozenLookPoint{0.0f, 0.0f, 0.0f};
+    int32_t placementTries = 8;
+    bool inContact = false;
+    int32_t visibilityMax = 60;
+    int32_t visibility = 60;
+    float farStart = 100.0f;
+    float farEnd = 110.0f;
+    float farZoom = 10.0f;
+    float leastHorizontal = 5.0f;
+    float clearRadius = 12.0f;
+    bool skipZoomIn = false;
+    float zoomOutFov = 70.0f;
+    bool zoomingOut = false;
+    int32_t zoomOutStart = 0;
+    int32_t zoomOutEnd = 0;
+    float zoomOutFraction = 0.75f;
+    int32_t zoomOutDuration = 4000;
+};
+
+// The cinematic shots' state across frames, indexed by mode - 56 where per shot: the running shot's start and
+// planned end (game ms), the failed flags, the visibility counters and whether each counter has started, the points
+// the shots saved at set-up and the signs they drew.
+inline constexpr int32_t kCinematicShotModes = 9;
+inline int32_t cinematicShotStart = 0;
+inline int32_t cinematicShotEnd = 0;
+inline bool cinematicShotFailed[kCinematicShotModes] = {};
+inline int32_t cinematicShotVisibility[kCinematicShotModes] = {};
+inline bool cinematicShotVisibilityStarted[kCinematicShotModes] = {};
+inline FlyPastShot flyPastShot;
+inline CVec3 contactPoint{0.0f, 0.0f, 0.0f};
+inline int32_t contactFrames = 100;
+inline CVec3 lampShotPoint{0.0f, 0.0f, 0.0f};
+inline CVec3 slideShotStart{0.0f, 0.0f, 0.0f};
+inline CVec3 slideShotEnd{0.0f, 0.0f, 0.0f};
+inline CVec3 groundShotPoint{0.0f, 0.0f, 0.0f};
+inline bool groundShotZoom = false;
+inline float sweepShotSide = 1.0f;
+inline float sweepShotRight = 1.0f;
+inline float orbitShotForward = 1.0f;
+inline float orbitShotRight = 1.0f;
 
 // The follow-ped view's tuning: row 0 outdoors, row 1 inside an interior.
 inline constexpr float followPedTuning[2][15] = {
