@@ -38,6 +38,7 @@ CVec3 g_extraPosition;
 bool g_extraPositionSet = false;
 int32_t g_queryArea = 0;
 CCollisionShape g_staticShapes[CCollisionFiles::NUM_STATIC_SHAPES];
+bool g_loadingAllOnce = false;
 
 const float kNewMin = 1000000.0f;
 const float kNewMax = -1000000.0f;
@@ -279,6 +280,9 @@ bool CCollisionFiles::LoadFile(int32_t slot, const uint8_t* buffer, uint32_t len
     if (s->lastModel < s->firstModel) {
         // First read: the chunks name the file's models and give its range.
         CDataFileLoader::LoadCollisionBuffer(buffer, length, slot);
+    } else if (g_loadingAllOnce) {
+        // Read again at a later level set-up: models defined since the first read join the range and get shapes.
+        CDataFileLoader::LoadCollisionBuffer(buffer, length, slot, true);
     } else if (!CDataFileLoader::LoadCollisionChunks(buffer, length, slot))
         return false;
     s->loaded = 1;
@@ -428,6 +432,7 @@ void CCollisionFiles::LoadAllOnce()
     // A replayed cache gives every shape its bounds without reading the files.
     if (CLevelCache::IsReplaying() && CLevelCache::ReplayShapes())
         return;
+    g_loadingAllOnce = true;
     for (int32_t i = 1; i < NUM_SLOTS; i++) {
         if (!IsUsed(i))
             continue;
@@ -436,6 +441,7 @@ void CCollisionFiles::LoadAllOnce()
         CResourceStreamer::LoadRequestedNow(true);
         CResourceStreamer::RemoveResource(ResourceId(i));
     }
+    g_loadingAllOnce = false;
 }
 
 void CCollisionFiles::BuildAreaTree()
