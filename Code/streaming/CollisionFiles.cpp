@@ -38,7 +38,7 @@ CVec3 g_extraPosition;
 bool g_extraPositionSet = false;
 int32_t g_queryArea = 0;
 CCollisionShape g_staticShapes[CCollisionFiles::NUM_STATIC_SHAPES];
-bool g_loadingAllOnce = false;
+int32_t g_slotReadOnce = -1;   // the slot LoadAllOnce is reading
 
 const float kNewMin = 1000000.0f;
 const float kNewMax = -1000000.0f;
@@ -280,7 +280,7 @@ bool CCollisionFiles::LoadFile(int32_t slot, const uint8_t* buffer, uint32_t len
     if (s->lastModel < s->firstModel) {
         // First read: the chunks name the file's models and give its range.
         CDataFileLoader::LoadCollisionBuffer(buffer, length, slot);
-    } else if (g_loadingAllOnce) {
+    } else if (slot == g_slotReadOnce) {
         // Read again at a later level set-up: models defined since the first read join the range and get shapes.
         CDataFileLoader::LoadCollisionBuffer(buffer, length, slot, true);
     } else if (!CDataFileLoader::LoadCollisionChunks(buffer, length, slot))
@@ -432,16 +432,16 @@ void CCollisionFiles::LoadAllOnce()
     // A replayed cache gives every shape its bounds without reading the files.
     if (CLevelCache::IsReplaying() && CLevelCache::ReplayShapes())
         return;
-    g_loadingAllOnce = true;
     for (int32_t i = 1; i < NUM_SLOTS; i++) {
         if (!IsUsed(i))
             continue;
         // Loaded at once: a priority request.
+        g_slotReadOnce = i;
         CResourceStreamer::RequestResource(ResourceId(i), RESFLAG_PRIORITY);
         CResourceStreamer::LoadRequestedNow(true);
         CResourceStreamer::RemoveResource(ResourceId(i));
     }
-    g_loadingAllOnce = false;
+    g_slotReadOnce = -1;
 }
 
 void CCollisionFiles::BuildAreaTree()
