@@ -82,8 +82,9 @@ public:
     static bool LoadCollisionChunks(const uint8_t* buffer, uint32_t length, int32_t slot);
     // A streamed collision file read for the first time: every chunk (until an unknown tag or one that overruns the
     // buffer) extends the file's model range, and a model that owns its collision gets a new shape from it (its
-    // earlier shape released). Always true.
-    static bool LoadCollisionBuffer(const uint8_t* buffer, uint32_t length, int32_t slot);
+    // earlier shape released). With `onlyUnbound` (the file read again for models defined since) a model that has
+    // a shape keeps it. Always true.
+    static bool LoadCollisionBuffer(const uint8_t* buffer, uint32_t length, int32_t slot, bool onlyUnbound = false);
     static bool ReadCollisionColl(std::span<const uint8_t> body, CCollisionShape& shape);
     static bool ReadCollisionCol2(std::span<const uint8_t> body, CCollisionShape& shape);
     static bool ReadCollisionCol3(std::span<const uint8_t> body, CCollisionShape& shape);

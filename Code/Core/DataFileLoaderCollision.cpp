@@ -476,7 +476,7 @@ bool CDataFileLoader::LoadCollisionChunks(const uint8_t* buffer, uint32_t length
     return true;
 }
 
-bool CDataFileLoader::LoadCollisionBuffer(const uint8_t* buffer, uint32_t length, int32_t slot)
+bool CDataFileLoader::LoadCollisionBuffer(const uint8_t* buffer, uint32_t length, int32_t slot, bool onlyUnbound)
 {
     if (!buffer)
         return true;
@@ -513,7 +513,7 @@ bool CDataFileLoader::LoadCollisionBuffer(const uint8_t* buffer, uint32_t length
             def = CModelDefStore::FindByName(name, &id);
         if (def) {
             CCollisionFiles::ExtendModelRange(slot, id);
-            if (def->flags & CModelDef::FLAG_OWNS_COLLISION) {
+            if ((def->flags & CModelDef::FLAG_OWNS_COLLISION) && !(onlyUnbound && def->colShape)) {
                 CCollisionShape* shape = new CCollisionShape;   // null when the shape pool is full
                 if (shape && ReadByVersion(version, std::span<const uint8_t>(chunk + COLLISION_CHUNK_HEADER_SIZE, size - 24), *shape)) {
                     shape->slot = static_cast<uint8_t>(slot);

@@ -61,7 +61,8 @@ void SetUpBeforeFirstPlacement()
 }
 
 // Models an IDE line defines after the set-up get the set-up's per-model steps: the model file the archives' directories hold
-// for the name, the animation file, the special model ids and the object data that name them.
+// for the name, the animation file, the collision the collision files hold, the special model ids and the object data
+// that name them.
 void LoadLateObjectDefs(const char* fileName)
 {
     std::vector<bool> defined(static_cast<size_t>(CModelDefStore::kCount));
@@ -79,9 +80,18 @@ void LoadLateObjectDefs(const char* fileName)
     }
     // The object data is read again so that its lines naming the new models take effect.
     if (added) {
+        CCollisionFiles::LoadAllOnce();
         CDataFileLoader::SetUpSpecialModels();
         CDataFileLoader::LoadObjectTuning("DATA\\OBJECT.DAT");
     }
+}
+
+// An archive an IMG line lists after the set-up: its directory is read as the set-up reads them, binding the files
+// no earlier archive holds, and the collision files it brings are read once.
+void LoadLateArchive(const char* fileName)
+{
+    if (CResourceStreamer::AddArchiveAfterInit(fileName, 1))
+        CCollisionFiles::LoadAllOnce();
 }
 
 // The whole file, at most 64 MB; empty when it is missing or does not read whole.
@@ -371,8 +381,12 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
         } else if (std::strncmp(line, "IMG", 3) == 0) {
             name = argument(4);
             char mapped[128];
-            if (IsDataFolderName(name) && MapArchiveName(name, mapped, sizeof(mapped)))
-                CResourceStreamer::AddArchive(mapped, 1);
+            if (IsDataFolderName(name) && MapArchiveName(name, mapped, sizeof(mapped))) {
+                if (placementSeen)
+                    LoadLateArchive(mapped);
+                else
+                    CResourceStreamer::AddArchive(mapped, 1);
+            }
         } else if (std::strncmp(line, "COLFILE", 7) == 0) {
             name = argument(10);
             if (IsDataFolderName(name)) {

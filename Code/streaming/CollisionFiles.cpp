@@ -38,6 +38,7 @@ CVec3 g_extraPosition;
 bool g_extraPositionSet = false;
 int32_t g_queryArea = 0;
 CCollisionShape g_staticShapes[CCollisionFiles::NUM_STATIC_SHAPES];
+int32_t g_slotReadOnce = -1;   // the slot LoadAllOnce is reading
 
 const float kNewMin = 1000000.0f;
 const float kNewMax = -1000000.0f;
@@ -279,6 +280,9 @@ bool CCollisionFiles::LoadFile(int32_t slot, const uint8_t* buffer, uint32_t len
     if (s->lastModel < s->firstModel) {
         // First read: the chunks name the file's models and give its range.
         CDataFileLoader::LoadCollisionBuffer(buffer, length, slot);
+    } else if (slot == g_slotReadOnce) {
+        // Read again at a later level set-up: models defined since the first read join the range and get shapes.
+        CDataFileLoader::LoadCollisionBuffer(buffer, length, slot, true);
     } else if (!CDataFileLoader::LoadCollisionChunks(buffer, length, slot))
         return false;
     s->loaded = 1;
@@ -432,10 +436,12 @@ void CCollisionFiles::LoadAllOnce()
         if (!IsUsed(i))
             continue;
         // Loaded at once: a priority request.
+        g_slotReadOnce = i;
         CResourceStreamer::RequestResource(ResourceId(i), RESFLAG_PRIORITY);
         CResourceStreamer::LoadRequestedNow(true);
         CResourceStreamer::RemoveResource(ResourceId(i));
     }
+    g_slotReadOnce = -1;
 }
 
 void CCollisionFiles::BuildAreaTree()

@@ -41,6 +41,8 @@ public:
     static void RequestAt(const CVec3& position, int32_t areaCode);
     static bool IsLoadedAt(const CVec3& position, int32_t areaCode);
     static void RemoveUnheld();
+    // Reads every collision file and drops it again: the first read gives the file's models their shapes and the
+    // file its model range; a later call gives shapes to models defined since, and extends the range by them.
     static void LoadAllOnce();
     static void BuildAreaTree();
     static void LoadAroundFocus();

@@ -159,6 +159,48 @@ void BindEntry(const CArchiveDirectoryEntry& e, void* user)
     b.prevId = id;
 }
 
+// The list entry of an archive of this name (any case), or -1.
+int32_t FindListedArchive(const char* fileName)
+{
+    for (int32_t i = 0; i < kArchiveListSize; ++i)
+        if (g_state.archives[i].name[0] && strcasecmp(g_state.archives[i].name, fileName) == 0)
+            return i;
+    return -1;
+}
+
+// Reads the directories of the streamed archives of list entries [first, end); the loading screen is redrawn
+// between two archives.
+void ReadStreamedDirectories(int32_t first, int32_t end)
+{
+    CResourceConverter& conv = CResourceStreamer::Converter();
+    conv.BeginModelNameLookups();
+    bool firstArchive = true;
+    for (int32_t i = first; i < end && i < kArchiveListSize && g_state.archives[i].name[0]; ++i) {
+        if (!g_state.archives[i].streamed)
+            continue;
+        if (!firstArchive && CLoadingProgress::active)
+            GAME_STEP(CLoadingProgress::Render());
+        CResourceStreamer::ReadArchiveDirectory(g_state.archives[i], i);
+        firstArchive = false;
+    }
+    conv.EndModelNameLookups();
+}
+
+// The read buffer's size for the largest file: two equal halves, one per read channel; a file larger than a half is
+// read into the whole buffer.
+uint32_t ReadBufferSectors()
+{
+    uint32_t sectors = g_state.largestFileSectors < 2 ? 2 : g_state.largestFileSectors;
+    return (sectors + 1) & ~1u;
+}
+
+void AllocateReadBuffer()
+{
+    const uint32_t sectors = ReadBufferSectors();
+    g_state.readBuffer = static_cast<uint8_t*>(std::aligned_alloc(kArchiveSectorSize, size_t(sectors) * kArchiveSectorSize));
+    g_state.bufferHalfSectors = g_state.readBuffer ? sectors / 2 : 0;
+}
+
 } // namespace
 
 StreamerState& Streamer() { return g_state; }
@@ -260,23 +302,8 @@ void CResourceStreamer::Init()
     g_state.modelLess = new CArchiveDirectory(kModelLessDirectoryCapacity);
 
     g_state.largestFileSectors = 0;
-    conv.BeginModelNameLookups();
-    bool firstArchive = true;
-    for (int32_t i = 0; i < kArchiveListSize && g_state.archives[i].name[0]; ++i) {
-        if (!g_state.archives[i].streamed)
-            continue;
-        if (!firstArchive && CLoadingProgress::active)
-            GAME_STEP(CLoadingProgress::Render());
-        ReadArchiveDirectory(g_state.archives[i], i);
-        firstArchive = false;
-    }
-    conv.EndModelNameLookups();
-
-    // Two equal halves, one per read channel; a file larger than a half is read into the whole buffer.
-    uint32_t sectors = g_state.largestFileSectors < 2 ? 2 : g_state.largestFileSectors;
-    sectors = (sectors + 1) & ~1u;
-    g_state.readBuffer = static_cast<uint8_t*>(std::aligned_alloc(kArchiveSectorSize, size_t(sectors) * kArchiveSectorSize));
-    g_state.bufferHalfSectors = sectors / 2;
+    ReadStreamedDirectories(0, kArchiveListSize);
+    AllocateReadBuffer();
 
     if (conv.IsSmallDevice()) {
         g_state.memoryBudget = 15728640;
@@ -541,9 +568,8 @@ int32_t CResourceStreamer::AddArchive(const char* fileName, uint8_t streamed)
         return -1;
     // An archive already listed (the level file names the standard ones again) keeps its entry: it is opened,
     // read and reported once.
-    for (int32_t i = 0; i < kArchiveListSize; ++i)
-        if (g_state.archives[i].name[0] && strcasecmp(g_state.archives[i].name, fileName) == 0)
-            return i;
+    if (const int32_t listed = FindListedArchive(fileName); listed >= 0)
+        return listed;
     for (int32_t i = 0; i < kArchiveListSize; ++i) {
         CArchiveListEntry& e = g_state.archives[i];
         if (e.name[0])
@@ -558,6 +584,31 @@ int32_t CResourceStreamer::AddArchive(const char* fileName, uint8_t streamed)
         return i;
     }
     return -1;
+}
+
+bool CResourceStreamer::AddArchiveAfterInit(const char* fileName, uint8_t streamed)
+{
+    if (!fileName || !*fileName || FindListedArchive(fileName) >= 0)
+        return false;
+    const int32_t index = AddArchive(fileName, streamed);
+    // Before Init, or after Shutdown, the next Init reads it with the others.
+    if (index < 0 || !g_state.initialised || !g_state.readBuffer)
+        return false;
+    ReadStreamedDirectories(index, index + 1);
+    if (ReadBufferSectors() <= 2 * g_state.bufferHalfSectors)
+        return true;
+    // A read in flight goes into the buffer: it is replaced only while both channels are idle.
+    for (const CReadChannel& ch : g_state.channels) {
+        if (ch.state != 0) {
+            OsLogFormat("Streaming: archive %s holds files larger than the read buffer while reads are under way; "
+                        "they are given up when requested",
+                        fileName);
+            return true;
+        }
+    }
+    std::free(g_state.readBuffer);
+    AllocateReadBuffer();
+    return true;
 }
 
 const CArchiveListEntry& CResourceStreamer::GetArchiveListEntry(int32_t index)

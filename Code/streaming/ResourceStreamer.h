@@ -206,6 +206,10 @@ public:
     // Archive list and directories.
     static void OpenStandardArchives();
     static int32_t AddArchive(const char* fileName, uint8_t streamed); // entry index, or -1 when the list is full
+    // An archive added once Init has read the directories: its directory is read as Init reads them (binding the
+    // files no earlier archive holds) and the read buffer grows to its largest file. True when a new archive's
+    // directory was read; false when the name was listed already, the list is full or Init has not run.
+    static bool AddArchiveAfterInit(const char* fileName, uint8_t streamed);
     static void ClearArchiveList();
     static const CArchiveListEntry& GetArchiveListEntry(int32_t index);
     static void ReadArchiveDirectory(const CArchiveListEntry& entry, int32_t index);

@@ -300,6 +300,168 @@ TEST_F(LevelLoad, ModelsDefinedAfterTheFirstPlacementFileStream)
     CModelIdTable::Reset();
 }
 
+// Also hands collision files to the collision store, as the game's converter does.
+class StoreCollidingConverter : public StoreNamedConverter {
+public:
+    int32_t AddCollisionSlot(const char* name) override { return CCollisionFiles::AddSlot(name); }
+    bool Convert(EResourceKind kind, int32_t index, const uint8_t* data, uint32_t size, const char* texDb) override
+    {
+        const bool converted = StoreNamedConverter::Convert(kind, index, data, size, texDb);
+        return kind == RESOURCE_COLLISION ? CCollisionFiles::LoadFile(index, data, size) : converted;
+    }
+    void Release(EResourceKind kind, int32_t index) override
+    {
+        StoreNamedConverter::Release(kind, index);
+        if (kind == RESOURCE_COLLISION)
+            CCollisionFiles::UnloadFile(index);
+    }
+};
+
+// A collision file of sphere models named without a model id: only the name finds them.
+std::vector<uint8_t> LateLineCollisionFile(std::initializer_list<const char*> names)
+{
+    std::vector<uint8_t> file;
+    for (const char* name : names) {
+        testkit::ColModel model;
+        model.name = name;
+        model.spheres.push_back({0, 0, 0, 1});
+        const std::vector<uint8_t> chunk = testkit::WriteCollisionChunk(model, 2);
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    }
+    return file;
+}
+
+int32_t LateLineCollisionSlot(const char* name)
+{
+    for (int32_t i = 1; i < CCollisionFiles::NUM_SLOTS; ++i)
+        if (CCollisionFiles::GetSlot(i) && std::strcmp(CCollisionFiles::GetSlotName(i), name) == 0)
+            return i;
+    return -1;
+}
+
+bool LateLineSlotCovers(int32_t slot, float x, float y)
+{
+    const CCollisionFileSlot* s = CCollisionFiles::GetSlot(slot);
+    return s && s->minX <= x && x <= s->maxX && s->minY <= y && y <= s->maxY;
+}
+
+// Streams through a store-named, collision-storing converter; the collision store is live.
+class LateLevelLines : public LevelLoad {
+protected:
+    void SetUp() override
+    {
+        LevelLoad::SetUp();
+        CResourceStreamer::SetConverter(&m_converter);
+        CCollisionTests::Init();
+    }
+    void TearDown() override
+    {
+        CWorldGrid::Shutdown();   // the entities leave the grid by their shapes' footprints
+        for (int32_t id = 0; id < CModelDefStore::kCount; ++id)
+            if (CModelDef* def = CModelDefStore::Get(id))
+                def->ReleaseCollision();
+        CCollisionTests::Shutdown();
+        testkit::StopStreamer();
+        CResourceStreamer::SetConverter(&m_world);
+        CModelIdTable::Reset();
+        LevelLoad::TearDown();
+    }
+    StoreCollidingConverter m_converter;
+};
+
+TEST_F(LateLevelLines, ArchiveListedAfterTheFirstPlacementFileIsRead)
+{
+    testkit::ArchiveWriter early;
+    early.AddPattern("crate.dff", 1, 1);
+    m_folders.WriteData("data/EARLY.IMG", early.Build());
+    // The barrel's file is larger than any file of the archives read at the set-up.
+    testkit::ArchiveWriter late;
+    late.AddPattern("barrel.dff", 6, 2);
+    late.AddPattern("kmb_deadarm.dff", 1, 3);
+    late.Add("yard.col", LateLineCollisionFile({"barrel"}));
+    m_folders.WriteData("data/LATE.IMG", late.Build());
+    Write("data/T.IDE", testkit::IdeWriter()
+                            .Object(500, "crate", "generic", 100, 0)
+                            .Object(502, "barrel", "generic", 100, 0)
+                            .Text());
+    Write("data/LATE.IDE", testkit::IdeWriter().Object(501, "kmb_deadarm", "generic", 100, 0).Text());
+    Write("data/A.IPL", testkit::IplWriter().Instance({500, "crate", 0, 10, 10, 0}).Text());
+    Write("data/B.IPL", testkit::IplWriter().Instance({502, "barrel", 0, 300, 300, 0}).Text());
+    Write("data/VRX.DAT", testkit::LevelFileWriter()
+                              .Archive("DATA\\EARLY.IMG")
+                              .Ide("DATA\\T.IDE")
+                              .Ipl("DATA\\A.IPL")
+                              .Archive("DATA\\LATE.IMG")
+                              .Ide("DATA\\LATE.IDE")
+                              .Ipl("DATA\\B.IPL")
+                              .Archive("DATA\\EARLY.IMG")
+                              .Text());
+    CDataFileLoader::LoadLevelFile("DATA\\VRX.DAT");
+
+    // The early archive named again keeps its one entry; the late one's files are bound to it.
+    EXPECT_STREQ(CResourceStreamer::GetArchiveListEntry(1).name, "DATA\\LATE.IMG");
+    EXPECT_EQ(CResourceStreamer::GetArchiveListEntry(2).name[0], '\0');
+    ASSERT_TRUE(CResourceStreamer::HasArchiveEntry(502));
+    EXPECT_EQ(CResourceStreamer::GetRecord(502).archive, 1);
+    EXPECT_EQ(CResourceStreamer::GetRecord(502).sectors, 6u);
+    // A model defined later still finds its file among the late archive's unclaimed ones.
+    ASSERT_TRUE(CResourceStreamer::HasArchiveEntry(501));
+    EXPECT_EQ(CModelIdTable::ids[CModelIdTable::DeadArm], 501);
+    EXPECT_EQ(CResourceStreamer::GetRecord(500).archive, 0);
+
+    // The larger file streams in rather than being given up for the buffer's size.
+    CResourceStreamer::RequestResource(502, 0);
+    CResourceStreamer::LoadRequestedNow(false);
+    EXPECT_EQ(CResourceStreamer::GetRecord(502).state, RESSTATE_LOADED);
+    EXPECT_FALSE(CResourceStreamer::IsResourceBad(502));
+    EXPECT_EQ(m_converter.CountFor(502), 1);
+
+    // The late archive's collision file was read once: the barrel has its shape and the file covers its placement.
+    const int32_t yard = LateLineCollisionSlot("yard");
+    ASSERT_GT(yard, 0);
+    const CCollisionShape* shape = CModelDefStore::Get(502)->colShape;
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->slot, yard);
+    EXPECT_TRUE(LateLineSlotCovers(yard, 300, 300));
+}
+
+TEST_F(LateLevelLines, ModelsDefinedAfterTheFirstPlacementFileGetStreamedCollision)
+{
+    testkit::ArchiveWriter archive;
+    archive.AddPattern("crate.dff", 1, 1);
+    archive.AddPattern("lamp.dff", 1, 2);
+    archive.Add("town.col", LateLineCollisionFile({"crate", "lamp"}));
+    m_folders.WriteData("data/TEST.IMG", archive.Build());
+    Write("data/T.IDE", testkit::IdeWriter().Object(500, "crate", "generic", 100, 0).Text());
+    Write("data/LATE.IDE", testkit::IdeWriter().Object(503, "lamp", "generic", 100, 0).Text());
+    Write("data/A.IPL", testkit::IplWriter().Instance({500, "crate", 0, 10, 10, 0}).Text());
+    Write("data/B.IPL", testkit::IplWriter().Instance({503, "lamp", 0, 400, 400, 0}).Text());
+    Write("data/VRX.DAT", testkit::LevelFileWriter()
+                              .Archive("DATA\\TEST.IMG")
+                              .Ide("DATA\\T.IDE")
+                              .Ipl("DATA\\A.IPL")
+                              .Ide("DATA\\LATE.IDE")
+                              .Ipl("DATA\\B.IPL")
+                              .Text());
+    CDataFileLoader::LoadLevelFile("DATA\\VRX.DAT");
+
+    // As the early crate: a shape from the file, the file's range and area holding the lamp and its placement.
+    const int32_t town = LateLineCollisionSlot("town");
+    ASSERT_GT(town, 0);
+    CModelDef* lamp = CModelDefStore::Get(503);
+    ASSERT_NE(lamp->colShape, nullptr);
+    EXPECT_EQ(lamp->colShape->slot, town);
+    EXPECT_EQ(CCollisionFiles::GetSlot(town)->firstModel, 500);
+    EXPECT_EQ(CCollisionFiles::GetSlot(town)->lastModel, 503);
+    EXPECT_TRUE(LateLineSlotCovers(town, 400, 400));
+    // The file was dropped after the load; streamed in around the lamp, it fills the lamp's shape again.
+    EXPECT_EQ(lamp->colShape->data, nullptr);
+    CCollisionFiles::RequestAround(true, 400, 400);
+    CResourceStreamer::LoadRequestedNow(false);
+    ASSERT_NE(lamp->colShape->data, nullptr);
+    EXPECT_EQ(lamp->colShape->data->numSpheres, 1);
+}
+
 TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
 {
     CAttributeZones::Reset();
