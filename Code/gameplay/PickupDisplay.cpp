@@ -62,17 +62,6 @@ constexpr int32_t kPickupStatHorseshoeProgress = 233;
 
 constexpr float kPickupByteToRadians = 6.2831855f / 256.0f;
 
-float PickupDisplayGroundDistSq(const CVec3& a, const CVec3& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-float PickupDisplayDistSq(const CVec3& a, const CVec3& b)
-{
-    const float dz = a.z - b.z;
-    return PickupDisplayGroundDistSq(a, b) + dz * dz;
-}
 
 bool IsPickupModelId(int32_t model, int32_t id) { return id >= 0 && model == id; }
 
@@ -161,8 +150,8 @@ bool CPickup::IsHidden(const CPickup& pickup)
         return true;
     if (IsPickupModelId(model, m.killfrenzy2plyr) && CContentOptions::IsRestrictedEdition()) {
         const CVec3 at = pickup.GetPosition();
-        if (PickupDisplayGroundDistSq(at, CVec3(1479.0f, -1658.0f, 0.0f)) < 100.0f ||
-            PickupDisplayGroundDistSq(at, CVec3(2511.0f, 1208.0f, 0.0f)) < 100.0f)
+        if (CPickupManager::GroundDistSq(at, CVec3(1479.0f, -1658.0f, 0.0f)) < 100.0f ||
+            CPickupManager::GroundDistSq(at, CVec3(2511.0f, 1208.0f, 0.0f)) < 100.0f)
             return true;
     }
     if (CGameCamera::cinematic && pickup.kind != 16 && model != kPickupCinematicModel366)
@@ -248,7 +237,7 @@ void CPickupManager::PrepareObjectDraw(CWorldEntity* entity)
     }
     flags &= ~kObjectHidden;
 
-    const float cameraDistSq = PickupDisplayGroundDistSq(CGameCamera::GetPosition(), at);
+    const float cameraDistSq = CPickupManager::GroundDistSq(CGameCamera::GetPosition(), at);
     if (((flags & (kObjectShowsPrice | kObjectShowsText)) || object->pickupAmount || object->displayedValue) &&
         ms_textCount < kMaxTexts && cameraDistSq < kPickupTextRange * kPickupTextRange) {
         CVec3 screen;
@@ -292,7 +281,7 @@ void CPickupManager::PrepareObjectDraw(CWorldEntity* entity)
 void CPickupManager::AnimatePackageObject(CWorldEntity* object)
 {
     const uint32_t now = CFrameClock::gameTimeMs;
-    const float d = std::sqrt(PickupDisplayDistSq(CGameCamera::GetPosition(), object->GetPosition()));
+    const float d = std::sqrt(CPickupManager::DistSq(CGameCamera::GetPosition(), object->GetPosition()));
     if (d < kPickupTextRange) {
         const float p = std::sin(static_cast<float>((now + PickupObjectPhase(object)) % 2048) * 0.0030664064f);
         const uint8_t b = PickupGlowByte((kPickupTextRange - d) * (0.5f * p + 0.5f) / kPickupTextRange * 255.0f);
@@ -310,7 +299,7 @@ void CPickupManager::AnimateGlowingObject(CWorldEntity* object)
 {
     constexpr float kRange = 20.0f;
     const uint32_t now = CFrameClock::gameTimeMs;
-    const float d = std::sqrt(PickupDisplayDistSq(CGameCamera::GetPosition(), object->GetPosition()));
+    const float d = std::sqrt(CPickupManager::DistSq(CGameCamera::GetPosition(), object->GetPosition()));
     if (d < kRange) {
         const float p = std::sin(static_cast<float>((now + PickupObjectPhase(object)) % 512) * 0.012265625f);
         const uint8_t b = PickupGlowByte((kRange - d) * (0.5f * p + 0.5f) / kRange * 64.0f);
@@ -387,7 +376,7 @@ void CPickupManager::DropWeaponsOnDeath(CPedEntity* ped)
         const CVec3 at(x, y, z);
         bool merged = false;
         for (CPickup& p : ms_pickups)
-            if (p.kind == 4 && p.model == model && PickupDisplayDistSq(p.GetPosition(), at) < 5.5f * 5.5f) {
+            if (p.kind == 4 && p.model == model && CPickupManager::DistSq(p.GetPosition(), at) < 5.5f * 5.5f) {
                 p.amount += amount;
                 merged = true;
                 break;
@@ -411,11 +400,11 @@ void CPickupManager::FindDropPoint(float x, float y, float z, float* outX, float
             continue;
         const CVec3 candidate(px, py, ground + 0.5f);
         if (attempt <= 16) {
-            if (player && PickupDisplayGroundDistSq(player->GetPosition(), candidate) < 2.0f * 2.0f)
+            if (player && CPickupManager::GroundDistSq(player->GetPosition(), candidate) < 2.0f * 2.0f)
                 continue;
             bool crowded = false;
             for (const CPickup& p : ms_pickups)
-                if (p.kind != 0 && PickupDisplayDistSq(p.GetPosition(), candidate) < 1.3f * 1.3f) {
+                if (p.kind != 0 && CPickupManager::DistSq(p.GetPosition(), candidate) < 1.3f * 1.3f) {
                     crowded = true;
                     break;
                 }
@@ -474,7 +463,7 @@ void CPickupManager::PhotographSnapshot()
         if (p.kind != kPickupPhotoTargetKind)
             continue;
         const CVec3 at = p.GetPosition();
-        const float d = std::sqrt(PickupDisplayDistSq(camera, at));
+        const float d = std::sqrt(CPickupManager::DistSq(camera, at));
         if (d < bestDistance && CGameCamera::SphereInView(at, 0.2f)) {
             best = i;
             bestDistance = d;

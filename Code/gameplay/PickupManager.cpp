@@ -52,17 +52,6 @@ constexpr int32_t kBlipEntityKind = 7;
 // The player data flag of the adrenaline's slow motion.
 constexpr uint32_t kAdrenalineFlag = 1u << 1;
 
-float GroundDistanceSq(const CVec3& a, const CVec3& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-float DistanceSq(const CVec3& a, const CVec3& b)
-{
-    const float dz = a.z - b.z;
-    return GroundDistanceSq(a, b) + dz * dz;
-}
 
 bool SameKey(const char* a, const char* b)
 {
@@ -87,12 +76,12 @@ bool AnyVehicleWithin(const CVec3& at, float distance)
     const int32_t count = CEntityPools::ms_vehiclePool ? CEntityPools::ms_vehiclePool->m_count : 0;
     for (int32_t i = 0; i < count; ++i)
         if (const CWorldEntity* v = CEntityPools::VehicleAt(i);
-            v && DistanceSq(v->GetPosition(), at) < distance * distance)
+            v && CPickupManager::DistSq(v->GetPosition(), at) < distance * distance)
             return true;
     return false;
 }
 
-bool CameraNear(const CVec3& at) { return GroundDistanceSq(CGameCamera::GetPosition(), at) < 100.0f * 100.0f; }
+bool CameraNear(const CVec3& at) { return CPickupManager::GroundDistSq(CGameCamera::GetPosition(), at) < 100.0f * 100.0f; }
 
 // A model id of the special table; a missing model (-1) matches nothing.
 bool IsModel(int32_t model, int32_t id) { return id >= 0 && model == id; }
@@ -145,7 +134,7 @@ bool IsTouched(const CPickup& p, const CVec3& at, CPedEntity* ped, CVehicleEntit
     if (CPickup::IsHidden(p) || IsModel(model, m.camerapickup))
         return false;
     const CVec3 feet = ped->GetPosition();
-    const bool near = std::abs(feet.z - at.z) < 2.0f && GroundDistanceSq(feet, at) < 1.8f;
+    const bool near = std::abs(feet.z - at.z) < 2.0f && CPickupManager::GroundDistSq(feet, at) < 1.8f;
     bool touched;
     if (IsModel(model, m.bribe))
         touched = vehicle ? CVehicleEntity::IsNearPoint(at.x, at.y, at.z, 2.0f, vehicle) : near;
@@ -738,7 +727,7 @@ bool CPickup::Update(CPickup& p, CPedEntity* ped, CVehicleEntity* vehicle, int32
     if (p.kind == 16) {
         const uint32_t elapsed = now - p.timer;
         p.timer = now;
-        if (DistanceSq(player, at) > 100.0f) {
+        if (CPickupManager::DistSq(player, at) > 100.0f) {
             p.accrued += static_cast<float>(static_cast<uint64_t>(elapsed) * p.rate / 1440000.0);
             if (p.accrued > static_cast<float>(p.amount))
                 p.accrued = static_cast<float>(p.amount);
@@ -749,7 +738,7 @@ bool CPickup::Update(CPickup& p, CPedEntity* ped, CVehicleEntity* vehicle, int32
 
     if (p.flags & kCollected) {
         const float limit = p.kind == 1 ? 2.4f : 100.0f;
-        if (now > p.timer && GroundDistanceSq(player, at) > limit) {
+        if (now > p.timer && CPickupManager::GroundDistSq(player, at) > limit) {
             if (!p.object)
                 CreateObject(p);
             p.flags &= ~kCollected;
@@ -763,7 +752,7 @@ bool CPickup::Update(CPickup& p, CPedEntity* ped, CVehicleEntity* vehicle, int32
     bool collected = false;
     switch (p.kind) {
     case 9:
-        if (vehicle && DistanceSq(vehicle->GetPosition(), at) >= 4.0f) {
+        if (vehicle && CPickupManager::DistSq(vehicle->GetPosition(), at) >= 4.0f) {
             p.kind = 10;
             p.timer = now + 10000;
         }
@@ -808,7 +797,7 @@ bool CPickup::Update(CPickup& p, CPedEntity* ped, CVehicleEntity* vehicle, int32
             p.object->SetPosition(CVec3(at.x, at.y, water));
             p.object->SyncRenderFrame();
         }
-        if (vehicle && DistanceSq(vehicle->GetPosition(), at) < 4.0f) {
+        if (vehicle && CPickupManager::DistSq(vehicle->GetPosition(), at) < 4.0f) {
             CPickupManager::RemovePickup(CPickupManager::HandleOf(slot));
             CAudioSystem::PlayFrontEndSound(12, 0.0f, 1.0f);
             collected = true;
@@ -834,7 +823,7 @@ void CPickupManager::RemoveDroppedInRadius(const CVec3& centre, float radius)
 {
     for (int32_t i = 0; i < kCount; ++i) {
         CPickup& p = ms_pickups[i];
-        if ((p.kind == 4 || p.kind == 8) && DistanceSq(p.GetPosition(), centre) < radius * radius)
+        if ((p.kind == 4 || p.kind == 8) && CPickupManager::DistSq(p.GetPosition(), centre) < radius * radius)
             Clear(p, i);
     }
 }

@@ -103,6 +103,17 @@ struct CPickupManager {
     // The collectable series: one more collected, a message, and the reward for the last one.
     static void CollectOyster();
     static void CollectHorseshoe();
+    // Squared distances between two points, on the ground plane and in three dimensions.
+    static float GroundDistSq(const CVec3& a, const CVec3& b)
+    {
+        const float dx = a.x - b.x, dy = a.y - b.y;
+        return dx * dx + dy * dy;
+    }
+    static float DistSq(const CVec3& a, const CVec3& b)
+    {
+        const float dz = a.z - b.z;
+        return GroundDistSq(a, b) + dz * dz;
+    }
     // The position of a used slot (radar blips of pickups).
     static CVec3 GetPosition(int32_t slot) { return ms_pickups[slot].GetPosition(); }
 

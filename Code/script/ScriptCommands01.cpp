@@ -207,9 +207,7 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
         ReadParameters(1);
         const CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i);
         if (!ped) {
-            // A stale handle leaves the result variables as they are.
-            for (int32_t i = 0; i < 3; ++i)
-                GetVariablePointer();
+            SkipResultVariables(3);
             return 0;
         }
         const CWorldEntity* at = ped->IsInVehicle() && ped->vehicle ? static_cast<const CWorldEntity*>(ped->vehicle)
@@ -280,8 +278,7 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
         ReadParameters(1);
         const CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
         if (!vehicle) {
-            for (int32_t i = 0; i < 3; ++i)
-                GetVariablePointer();
+            SkipResultVariables(3);
             return 0;
         }
         const CVec3 p = vehicle->GetPosition();

@@ -10,11 +10,7 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/SeatChangeTasks.h"
 #include "Code/paths/TrafficControl.h"
-#include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
-#include "Code/peds/PolicePed.h"
-#include "Code/peds/RescuePed.h"
-#include "Code/peds/StreetPed.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/script/MissionCleanupList.h"
@@ -231,15 +227,7 @@ void CScriptThread::CreatePedInVehicleCommand()
     CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
     const int32_t type = ScriptParams[1].i;
     const int32_t model = CScriptEngine::ModelOperand(ScriptParams[2].i);
-    CPedEntity* ped = nullptr;
-    if (vehicle) {
-        if (type == 6)
-            ped = new CPolicePed(CScriptEngine::PoliceKindFromModel(model));
-        else if (type == 18 || type == 19)
-            ped = new CRescuePed(type, model);
-        else
-            ped = new CStreetPed(type, model);
-    }
+    CPedEntity* ped = vehicle ? MakePedOfType(type, model) : nullptr;
     if (!ped) {
         ScriptParams[0].i = -1;
         WriteParameters(1);
@@ -249,13 +237,7 @@ void CScriptThread::CreatePedInVehicleCommand()
     ped->SetPedFlag(31, false);
     CTaskSimplePlaceInCar place(vehicle, nullptr);
     place.Perform(ped);
-    CWorldGrid::AddEntity(ped);
-    ++CPedSpawner::scriptCount;
-    const int32_t handle = CEntityPools::PedHandle(ped);
-    ScriptParams[0].i = handle;
-    WriteParameters(1);
-    if (isMission)
-        CMissionCleanupList::Add(handle, 2);
+    AddCreatedPed(ped);
 }
 
 int8_t CScriptThread::HandleOpcodeBlock02(int32_t op)

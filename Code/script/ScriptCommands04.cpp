@@ -143,13 +143,6 @@ void SetVehicleHeavy(CVehicleEntity* vehicle, bool heavy)
         *buoyancy = h->buoyancy * (heavy ? 2.0f : 1.0f);
 }
 
-// Skips the result operands of a command that has nothing to write, leaving the variables as they are.
-void SkipResults(CScriptThread* thread, int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i)
-        thread->GetVariablePointer();
-}
-
 } // namespace
 
 int32_t CScriptEngine::PoliceKindFromModel(int32_t model)
@@ -248,17 +241,7 @@ void CScriptThread::CreatePassengerCommand()
     const int32_t type = ScriptParams[1].i;
     const int32_t model = ScriptParams[2].i;
     const int32_t seat = ScriptParams[3].i;
-    CPedEntity* ped = nullptr;
-    if (vehicle) {
-        if (type == 6)
-            ped = new CPolicePed(CScriptEngine::PoliceKindFromModel(model));
-        else if (model < 0 || model >= kModelCount)
-            ped = nullptr;   // the operand names no model: nothing is made
-        else if (type == 18 || type == 19)
-            ped = new CRescuePed(type, model);
-        else
-            ped = new CStreetPed(type, model);
-    }
+    CPedEntity* ped = vehicle ? MakePedOfType(type, model) : nullptr;
     if (!ped) {
         ScriptParams[0].i = -1;
         WriteParameters(1);
@@ -272,6 +255,22 @@ void CScriptThread::CreatePassengerCommand()
     CTaskSimplePlaceInCarAsPassenger place(vehicle, door, nullptr);
     place.warp = true;
     place.Perform(ped);
+    AddCreatedPed(ped);
+}
+
+CPedEntity* CScriptThread::MakePedOfType(int32_t type, int32_t model)
+{
+    if (type == 6)
+        return new CPolicePed(CScriptEngine::PoliceKindFromModel(model));
+    if (model < 0 || model >= kModelCount)
+        return nullptr;
+    if (type == 18 || type == 19)
+        return new CRescuePed(type, model);
+    return new CStreetPed(type, model);
+}
+
+void CScriptThread::AddCreatedPed(CPedEntity* ped)
+{
     ++CPedSpawner::scriptCount;
     CWorldGrid::AddEntity(ped);
     const int32_t handle = CEntityPools::PedHandle(ped);
@@ -279,6 +278,12 @@ void CScriptThread::CreatePassengerCommand()
     WriteParameters(1);
     if (isMission)
         CMissionCleanupList::Add(handle, 2);
+}
+
+void CScriptThread::SkipResultVariables(int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        GetVariablePointer();
 }
 
 int8_t CScriptThread::HandleOpcodeBlock04(int32_t op)
@@ -355,7 +360,7 @@ int8_t CScriptThread::HandleOpcodeBlock04(int32_t op)
         ReadParameters(1);
         const CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i);
         if (!object) {
-            SkipResults(this, 3);
+            SkipResultVariables(3);
             return 0;
         }
         const CVec3 p = object->GetPosition();
@@ -466,7 +471,7 @@ int8_t CScriptThread::HandleOpcodeBlock04(int32_t op)
         ReadParameters(1);
         const CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
         if (!vehicle) {
-            SkipResults(this, 1);
+            SkipResultVariables(1);
             return 0;
         }
         ScriptParams[0].i = op == 489 ? vehicle->passengerCount : vehicle->maxPassengers;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 class CTask;
+class CPedEntity;
 
 // The script memory. The main part of the script file sits at offsets 0..269999 of `ScriptSpace`, the code of the
 // running mission in the mission area after it; the thread that runs a mission keeps its locals in `MissionLocals`.
@@ -141,6 +142,14 @@ public:
     void TestCarInBox(int32_t op);
     void TestCarNearPoint(int32_t op);
     void CreatePassengerCommand();
+    // A ped of the script's ped type for a vehicle seat: police (kind from the model), rescue or street ped; null
+    // when the model operand names no model.
+    static CPedEntity* MakePedOfType(int32_t type, int32_t model);
+    // A created ped into the world and the script's count, its handle written, and onto the cleanup list in a
+    // mission.
+    void AddCreatedPed(CPedEntity* ped);
+    // Steps past the result operands of a command that has nothing to write, leaving the variables as they are.
+    void SkipResultVariables(int32_t count);
     static int32_t GetPadValue(int32_t pad, int32_t control);
 
     // Bytecode access at ip, checked against the thread's code; false (with a script error) past its end.
