@@ -56,6 +56,8 @@ protected:
     void TearDown() override
     {
         player->playerData = nullptr;
+        // The wanted record is this fixture's own: no later world shut-down may free it.
+        CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
         for (CPedEntity* p : peds)
             delete p;
         for (CVehicleEntity* v : vehicles)

@@ -1360,7 +1360,7 @@ TEST_F(ScriptVehicleCommandsTest, PedLocateTestsByMeans)
 }
 
 // 263 makes an object of a model name entry, owned by the script kind of its thread; 264 deletes it; 280 and 281
-// answer true for entities that are gone; 297 seats its new ped at once.
+// answer true for entities that are gone; 297 seats its new ped at once and makes none of a model that is not one.
 TEST_F(ScriptVehicleCommandsTest, ObjectsDeathTestsAndAPedMadeInACar)
 {
     const int32_t model = BoxModel(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f));
@@ -1413,9 +1413,12 @@ TEST_F(ScriptVehicleCommandsTest, ObjectsDeathTestsAndAPedMadeInACar)
     tests.Op(281).Int(goneCarHandle).Op(2504).Op(281).Int(CEntityPools::VehicleHandle(wreck)).Op(2504);
     tests.Op(281).Int(CEntityPools::VehicleHandle(car)).Op(2504);
     tests.Op(297).Int(CEntityPools::VehicleHandle(car)).Int(4).Int(kPedModel).Global(kA).Op(2503).Global(kA);
+    // A model operand that names no model makes no ped.
+    tests.Op(297).Int(CEntityPools::VehicleHandle(car)).Int(4).Int(25000).Global(kB).Op(2503).Global(kB);
     g_trace.clear();
     Run(tests, true);
-    ASSERT_EQ(g_trace.size(), 6u);
+    ASSERT_EQ(g_trace.size(), 7u);
+    EXPECT_EQ(g_trace[6], -1);
     EXPECT_EQ(std::vector<int32_t>(g_trace.begin(), g_trace.begin() + 5), (std::vector<int32_t>{1, 0, 1, 1, 0}));
     CPedEntity* seated = CEntityPools::PedFromHandle(g_trace[5]);
     ASSERT_NE(seated, nullptr);
