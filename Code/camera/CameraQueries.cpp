@@ -7,6 +7,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/camera/CameraMath.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/input/InputDevices.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionShape.h"
@@ -385,7 +386,7 @@ void CGameCamera::SetTransitionTiming(int32_t durationMs, int32_t phase1Percent,
 void CGameCamera::EnableTwoPlayerCamera()
 {
     twoPlayerCamera = true;
-    twoPlayerViewSetting = 2;
+    CTwoPlayerGame::twoPlayerViewSetting = 2;
 }
 
 void CGameCamera::SetNearClipOverride(float distance)

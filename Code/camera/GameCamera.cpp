@@ -75,6 +75,11 @@ void CCameraView::Construct()
     CGameCamera::cinematicHelpCount = 2;
     CScriptEngine::showPlayerInFixedView = true;
     targetLift = 0.5f;
+    gunnerAimX = gunnerAimY = 0.0f;
+    rearPlayer = 0;
+    swingBlend = 0.0f;
+    zoomFactor = 0.75f;
+    bothSeenTime = turnHoldTime = 0;
 }
 
 void CCameraView::RebuildUp()
@@ -667,9 +672,17 @@ void CCameraView::Process()
     case 44:
         ProcessDebugFreeCamera();
         break;
-    case 48: case 49: case 50: case 54:                         // two-player views
-        // INTERIM: these modes place the view by default until their functions run.
-        PlaceDefault();
+    case 48:
+        ProcessTwoPlayerView();
+        break;
+    case 49:
+        ProcessGunnerView();
+        break;
+    case 50:
+        ProcessTwoVehicleView();
+        break;
+    case 54:
+        ProcessTwoPlayerOverheadView();
         break;
     case 56:
         ProcessFlyPastShot();

@@ -150,6 +150,23 @@ struct CCameraView {
     bool ProcessBustedView();
     // Mode 44: the development camera flown with the second player's pad.
     void ProcessDebugFreeCamera();
+    // The two-player views. Mode 48: both players from a shared point that turns to keep them in sight (or one
+    // player followed, by the two-player view setting); 49: the shared vehicle chased while the gunner aims a free
+    // crosshair and fires through it; 50: behind one player's vehicle looking past it at the other's; 54: both
+    // players from high above.
+    void ProcessTwoPlayerView();
+    void ProcessGunnerView();
+    void ProcessTwoVehicleView();
+    void ProcessTwoPlayerOverheadView();
+    // The side of the vehicle a gunner's shot at the point leaves by, seen from the source: 0 ahead, 1 left,
+    // 2 behind, 3 right of the vehicle's heading.
+    static int32_t GunnerFiringSide(const CVec3& from, const CVec3& aimPoint, float vehicleHeading);
+    // Mode 50: the player (0 or 1) whose vehicle the camera stands behind, and the swing from behind player 1's
+    // vehicle (0) to behind player 2's (1).
+    int32_t rearPlayer = 0;
+    float swingBlend = 0.0f;
+    // Mode 54: the distance scale, eased towards the goal for how many players sit in vehicles.
+    float zoomFactor = 0.75f;
 
     // The keyboard-and-mouse handler is active and the view is in mode 4.
     bool IsMouseFollowPed() const;
@@ -433,7 +450,6 @@ struct CGameCamera {
     inline static bool twoPlayerCamera = false;
     inline static uint16_t twoPlayerModes[4] = {50, 49, 3, 48};
     inline static bool twoPlayerSharedVehicleGunner = true;
-    inline static int32_t twoPlayerViewSetting = 0;
 
     // The vehicle camera tuning chosen per model from a table of five entries.
     inline static VehicleCameraTuning vehicleTuning[5] = {};
@@ -731,6 +747,10 @@ inline float bustedLowering = -0.5f;
 inline int32_t bustedShotKind = 0;
 inline CWorldEntity* bustedArrester = nullptr;
 inline float freeCameraSpeed = 0.0f;
+// The shared two-player view (mode 48): when a probed placement last saw both players, and when it last took a
+// placement off its heading or refused a turn (game ms); turning waits a second after the latter.
+inline uint32_t bothSeenTime = 0;
+inline uint32_t turnHoldTime = 0;
 inline CVec3 cinematicBaseUp{0.0f, 0.0f, 1.0f};
 inline CVec3 cinematicBaseRight{1.0f, 0.0f, 0.0f};
 inline CVec3 cinematicBaseFront{0.0f, 1.0f, 0.0f};

@@ -11,6 +11,10 @@ public:
     static bool IsActive();
     // INTERIM: the shared-view setting (0 follows player 1, 1 player 2, other values both); kept as set.
     inline static int32_t twoPlayerViewSetting = 2;
+    // INTERIM: the time before which no further distance warning shows (game ms) and the warnings shown so far,
+    // which the camera's shared view also counts with; kept as set.
+    inline static uint32_t twoPlayerWarningTime = 0;
+    inline static int32_t twoPlayerWarningCount = 0;
     // INTERIM: whether two-player mode runs; kept as set, nothing starts it yet.
     inline static uint8_t active = 0;
     // INTERIM: a byte of the two-player state that a script command sets; cleared by the mission's end.

@@ -6,6 +6,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/Collision.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -472,8 +473,9 @@ TEST_F(CameraQueriesTest, AlignmentAndScriptSwitchesStoreWhatTheViewsRead)
     CGameCamera::EndCinemaBorders();
     EXPECT_FALSE(CGameCamera::cinemaBordersEnding);
 
+    CTwoPlayerGame::twoPlayerViewSetting = 0;
     CGameCamera::EnableTwoPlayerCamera();
-    EXPECT_EQ(CGameCamera::twoPlayerViewSetting, 2);
+    EXPECT_EQ(CTwoPlayerGame::twoPlayerViewSetting, 2);
     CGameCamera::SetNearClipOverride(0.4f);
     EXPECT_TRUE(CGameCamera::nearClipOverride);
     CGameCamera::RestoreToPlayer();
