@@ -118,6 +118,8 @@ public:
     // INTERIM: the camera-recentre and ascend inputs, kept as set; clearing the mouse state zeroes its motion.
     uint8_t recentreHeld = 0;
     uint8_t ascendHeld = 0;
+    // INTERIM: the car-control flag a script command sets; no car control step reads it yet.
+    uint8_t carControlFlag = 0;
     bool IsRecentreHeld() const { return recentreHeld != 0; }
     bool IsAscendHeld() const { return ascendHeld != 0; }
     static void ClearMouseState()

@@ -142,6 +142,9 @@ public:
     void TestCarInBox(int32_t op);
     void TestCarNearPoint(int32_t op);
     void CreatePassengerCommand();
+    // Block 500: a ped within a rectangle (514-516) or box (517-519) around a car, by any means, on foot or in a
+    // vehicle.
+    void TestPedNearCar(int32_t op);
     // A ped of the script's ped type for a vehicle seat: police (kind from the model), rescue or street ped; null
     // when the model operand names no model.
     static CPedEntity* MakePedOfType(int32_t type, int32_t model);

@@ -598,3 +598,18 @@ void CResourceStreamer::ReleaseSpecialModel(int32_t slot)
     if (slot >= 0 && slot < 10)
         ReleaseMissionHold(290 + slot);
 }
+
+void CResourceStreamer::LoadSpecialCharacter(int32_t slot, const char* name, uint8_t flags)
+{
+    RequestSpecialModel(slot, name, flags);
+}
+
+bool CResourceStreamer::IsSpecialCharacterLoaded(int32_t slot)
+{
+    return slot >= 0 && slot < 10 && IsModelLoaded(290 + slot);
+}
+
+void CResourceStreamer::UnloadSpecialCharacter(int32_t slot)
+{
+    ReleaseSpecialModel(slot);
+}

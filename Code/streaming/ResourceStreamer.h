@@ -174,6 +174,11 @@ public:
     static void ReleaseMarkerPedModels();
     static void RequestSpecialModel(int32_t slot, const char* name, uint8_t flags);
     static void ReleaseSpecialModel(int32_t slot);
+    // Special characters, slots 0..9 (models 290..299): bound to a name and requested; loaded; their mission hold
+    // released.
+    static void LoadSpecialCharacter(int32_t slot, const char* name, uint8_t flags);
+    static bool IsSpecialCharacterLoaded(int32_t slot);
+    static void UnloadSpecialCharacter(int32_t slot);
     // Binds a special model id to a model file of the model-less directory by name and requests it.
     static void SetSpecialModel(int32_t modelId, const char* name, uint8_t flags);
     // A model defined after the archives' directories were read takes its model file from the model-less directory

@@ -11,7 +11,7 @@ public:
     // INTERIM: one corona for this frame; none are drawn yet.
     static void RequestCorona(const void*, int32_t, CColourRgba, const CVec3&, float, float) {}
     // INTERIM: a glow of an owner id for this frame (entity, colour, position, texture, size, far distance, two
-    // further values such as intensity and fade, flags); none is drawn yet, the requests are counted, the last one
+    // further values such as intensity and fade, flags, fade speed); none is drawn yet, the requests are counted, the last one
     // kept and each handed to the observer when one is set.
     struct CRequest {
         uint32_t ownerId;
@@ -21,16 +21,18 @@ public:
         int32_t texture;
         float size, farDistance, valueA, valueB;
         uint32_t flags;
+        float fadeSpeed;
     };
     inline static int32_t requests = 0;
     inline static CRequest lastRequest{};
     inline static void (*ms_observer)(const CRequest& request) = nullptr;
     static void RequestCorona(uint32_t ownerId, const void* entity, CColourRgba colour, const CVec3& position,
                               int32_t texture, float size, float farDistance, float valueA, float valueB,
-                              uint32_t flags = 0)
+                              uint32_t flags = 0, float fadeSpeed = 0.0f)
     {
         ++requests;
-        lastRequest = CRequest{ownerId, entity, colour, position, texture, size, farDistance, valueA, valueB, flags};
+        lastRequest = CRequest{ownerId,     entity, colour, position, texture, size,
+                               farDistance, valueA, valueB, flags,    fadeSpeed};
         if (ms_observer)
             ms_observer(lastRequest);
     }
