@@ -90,7 +90,8 @@ bool Block08ShapeBlocked(CObjectEntity* object, const CPlacementMatrix& placed)
     return false;
 }
 
-// One axis of a slide: towards the target by at most the step, landing on it when within the step.
+// One axis of a slide: towards the target by at most the step, landing on it when within the step. A negative step
+// counts by its size: a slide never moves away from its target.
 float Block08SlideAxis(float from, float to, float step)
 {
     step = std::fabs(step);
@@ -476,6 +477,8 @@ int8_t CScriptThread::HandleOpcodeBlock08(int32_t op)
         const float radius = ScriptParams[3].f;
         const int32_t model = CScriptEngine::ModelOperand(ScriptParams[4].i);
         const bool on = ScriptParams[5].i != 0;
+        if (model < 0)
+            return 0;
         const CVec3 centre(x, y, z);
         CWorldEntity* found[16];
         int16_t count = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -10,6 +11,7 @@
 #include "Code/Core/DummyEntity.h"
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/PickupManager.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/render/SceneUtils.h"
@@ -271,13 +273,14 @@ TEST_F(Sc8CommandsTest, ObjectTurnIntoAWallIsRefusedWhenTested)
     ExpectNoScriptError();
 }
 
-// 846 moves each axis by at most its step, landing on the target within a step; a tested slide into a wall stays.
+// 846 moves each axis by at most its step (a negative step by its size, never away from the target), landing on the
+// target within a step; a tested slide into a wall stays.
 TEST_F(Sc8CommandsTest, ObjectSlidesByAxisStepsAndStopsAtWalls)
 {
     CObjectEntity* object = Object(CVec3(0.0f, 0.0f, 3.0f), SphereArmModel(0.0f));
     ScriptCode code;
     code.Label("s");
-    code.Op(846).Int(Handle(object)).Float(1.0f).Float(-4.0f).Float(3.0f).Float(2.0f).Float(1.5f).Float(1.0f)
+    code.Op(846).Int(Handle(object)).Float(1.0f).Float(-4.0f).Float(3.0f).Float(2.0f).Float(-1.5f).Float(1.0f)
         .Int(0).Op(2504);
     Run(code);
     EXPECT_EQ(g_trace, (std::vector<int32_t>{0}));
@@ -333,6 +336,32 @@ TEST_F(Sc8CommandsTest, LettingAMissionPedGo)
     EXPECT_EQ(CPedSpawner::scriptCount, 3) << "both mission peds left the count";
     for (int32_t h : {driverHandle, walkerHandle, randomHandle})
         EXPECT_FALSE(Listed(h, 2));
+}
+
+// Deleting a seated ped frees its seat: a driver leaves the car abandoned, a drive mission 5 becomes 1 and a police
+// driver's car stops counting as police; a passenger leaves its seat.
+TEST_F(Sc8CommandsTest, DeletingASeatedPedFreesItsSeat)
+{
+    CVehicleEntity* car = Car(CVec3(10.0f, 10.0f, 3.0f));
+    CPedEntity* driver = Rider(car, true);
+    CPedEntity* passenger = Rider(car, false);
+    driver->pedType = 6;
+    driver->SetCreatorKind(PED_CREATOR_MISSION);
+    car->SetCountedAsPolice(true);
+    car->driveState.driveMission = 5;
+    ASSERT_EQ(car->passengers[0], passenger);
+    entities.erase(std::remove(entities.begin(), entities.end(), driver), entities.end());
+    entities.erase(std::remove(entities.begin(), entities.end(), passenger), entities.end());
+    CPedSpawner::scriptCount = 1;
+    CScriptEngine::DeletePed(driver);
+    EXPECT_EQ(car->driver, nullptr);
+    EXPECT_EQ(car->GetStatus(), VEHICLE_STATUS_ABANDONED);
+    EXPECT_EQ(car->driveState.driveMission, 1);
+    EXPECT_FALSE(car->HasVehicleFlag(VehicleFlag::countedAsPolice));
+    EXPECT_EQ(CPedSpawner::scriptCount, 0);
+    CScriptEngine::DeletePed(passenger);
+    EXPECT_EQ(car->passengers[0], nullptr);
+    EXPECT_EQ(CPedSpawner::scriptCount, 0) << "a random ped was not counted";
 }
 
 // 863 adds armour and keeps it within 0 and the maximum: the player record's for a player, 100 for others.
@@ -637,6 +666,56 @@ TEST_F(Sc8CommandsTest, ObjectsCarriedByCarsAndGivenSpeed)
     EXPECT_FLOAT_EQ(object->moveSpeed.y, -2.0f);
     EXPECT_FLOAT_EQ(object->moveSpeed.z, 0.5f);
     ExpectNoScriptError();
+}
+
+// 810 sets the zoom of the current camera mode only: on foot (mode 4) a level of 0-2 picks its distance and any
+// other level only marks the zoom as scripted; other modes are left alone.
+TEST_F(Sc8CommandsTest, CameraZoomByMode)
+{
+    const int16_t savedMode = CGameCamera::ActiveView().mode;
+    struct Row {
+        int16_t mode;
+        int32_t level;
+        bool scripted;
+        float distance;
+    } rows[] = {{4, 1, true, 1.5f}, {4, 2, true, 2.9f}, {4, 7, true, 0.0f}, {15, 1, false, 0.0f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.level);
+        CGameCamera::pedDistanceScripted = false;
+        CGameCamera::pedDistanceScriptValue = 0.0f;
+        ScriptCode code;
+        code.Label("s").Op(810).Int(r.level);
+        Run(code, false, [&] { CGameCamera::ActiveView().mode = r.mode; });
+        EXPECT_EQ(CGameCamera::pedDistanceScripted, r.scripted);
+        EXPECT_FLOAT_EQ(CGameCamera::pedDistanceScriptValue, r.distance);
+    }
+    CGameCamera::ActiveView().mode = savedMode;
+    CGameCamera::pedDistanceScripted = false;
+    CGameCamera::pedDistanceScriptValue = 0.0f;
+    ExpectNoScriptError();
+}
+
+// 811 makes a pickup of the model, kind and ammunition; a ground z stands it 0.5 above the ground.
+TEST_F(Sc8CommandsTest, WeaponPickupOnTheGround)
+{
+    CPickupManager::Init();
+    const int32_t model = BoxModel(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f));
+    ScriptCode code;
+    code.Label("s").Op(811).Int(model).Int(3).Int(60).Float(4.0f).Float(-8.0f).Float(-100.0f).Global(kSc8Var)
+        .Op(2503).Global(kSc8Var);
+    Run(code);
+    ExpectNoScriptError();
+    ASSERT_EQ(g_trace.size(), 1u);
+    const int32_t slot = CPickupManager::ResolveHandle(g_trace[0]);
+    ASSERT_GE(slot, 0);
+    const CPickup& p = CPickupManager::ms_pickups[slot];
+    EXPECT_EQ(p.model, model);
+    EXPECT_EQ(p.kind, 3);
+    EXPECT_EQ(p.amount, 60u);
+    EXPECT_EQ(p.position[0], 32);
+    EXPECT_EQ(p.position[1], -64);
+    EXPECT_EQ(p.position[2], 20);   // 2.5 in eighths
+    CPickupManager::Shutdown();
 }
 
 } // namespace
