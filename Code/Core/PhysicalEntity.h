@@ -183,6 +183,8 @@ public:
     void UpdateAttachment();
     void Detach(bool applyImpulse, float b, float c, float s);
     void PlaceAtLocalPoint(CPhysicalEntity* other, const CVec3& point);
+    // Carries an object along with a vehicle (PlaceAtLocalPoint of the vehicle), its render frame refreshed.
+    static void PlaceRelativeToVehicle(CPhysicalEntity* vehicle, CPhysicalEntity* object, const CVec3& offset);
 
     bool IsVehicle() const { return GetType() == ENTITY_TYPE_VEHICLE; }
     bool IsPed() const { return GetType() == ENTITY_TYPE_PED; }

@@ -340,3 +340,12 @@ void CPhysicalEntity::PlaceAtLocalPoint(CPhysicalEntity* other, const CVec3& poi
     other->moveSpeed = moveSpeed;
     CWorldGrid::AddEntity(other);
 }
+
+void CPhysicalEntity::PlaceRelativeToVehicle(CPhysicalEntity* vehicle, CPhysicalEntity* object, const CVec3& offset)
+{
+    if (!vehicle || !object)
+        return;
+    vehicle->GetFullMatrix();
+    vehicle->PlaceAtLocalPoint(object, offset);
+    object->SyncRenderFrame();
+}

@@ -198,6 +198,8 @@ public:
     uint8_t weaponsInVehicles = 1;
     // While set, sprinting and exhausting actions cost the player no stamina.
     uint8_t neverTired = 0;
+    // The weapon-timing switch the script sets for the player's weapon firing and reloading.
+    uint8_t weaponTiming = 0;
     // The record whose ped this is, or null.
     static CPlayerRecord* ForPed(const CPedEntity* ped)
     {

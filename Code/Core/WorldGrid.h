@@ -152,6 +152,8 @@ public:
     static void GatherModelInRadius(int32_t model, const CVec3& centre, bool only2D, int16_t* count,
                                     int16_t maximum, CWorldEntity** out, bool buildings, bool vehicles, bool peds,
                                     bool objects, bool dummies, float radius);
+    static void GatherDummyModelInRadius(int32_t model, const CVec3& centre, bool only2D, int16_t* count,
+                                         int16_t maximum, CWorldEntity** out, float radius);
     static void GatherModelInBigCells(int32_t model, const CVec3& centre, bool only2D, int16_t* count,
                                       int16_t maximum, CWorldEntity** out, float radius);
     static void GatherOverlappingRadius(const CVec3& centre, float radius, bool only2D, int16_t* count,
@@ -164,6 +166,12 @@ public:
                                     const CVec3& origin, int16_t* count, int16_t maximum, CWorldEntity** out,
                                     bool buildings, bool vehicles, bool peds, bool objects, bool dummies,
                                     float minX, float minY, float maxX, float maxY);
+    // The entities over the rectangle whose shapes touch the shape placed by the matrix (centre: the placed shape's
+    // bounding-sphere centre). staticOnly leaves the vehicle, ped and object lists out; withStatic takes the
+    // building list in.
+    static void CountCollidingWithShape(CCollisionShape& shape, const CPlacementMatrix& matrix, const CVec3& centre,
+                                        int16_t* count, int16_t maximum, CWorldEntity** out, bool staticOnly,
+                                        bool withStatic, float minX, float minY, float maxX, float maxY);
     static void GatherMissionEntitiesInBox(const CVec3& minCorner, const CVec3& maxCorner, int16_t* count,
                                            int16_t maximum, CWorldEntity** out, bool vehicles, bool peds,
                                            bool objects);

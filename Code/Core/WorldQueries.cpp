@@ -500,6 +500,12 @@ void CWorldGrid::GatherModelInRadius(int32_t model, const CVec3& centre, bool on
     c.Finish();
 }
 
+void CWorldGrid::GatherDummyModelInRadius(int32_t model, const CVec3& centre, bool only2D, int16_t* count,
+                                          int16_t maximum, CWorldEntity** out, float radius)
+{
+    GatherModelInRadius(model, centre, only2D, count, maximum, out, false, false, false, false, true, radius);
+}
+
 void CWorldGrid::GatherModelInBigCells(int32_t model, const CVec3& centre, bool only2D, int16_t* count,
                                        int16_t maximum, CWorldEntity** out, float radius)
 {
@@ -591,6 +597,33 @@ void CWorldGrid::GatherInOrientedBox(const CBoundingBox& box, const CPlacementMa
         CCollisionSphere s;
         s.Set(MultiplyDirectionTransposed(e->GetPosition() - origin, orientation), ModelRadius(e), 0, 0, 0);
         return CCollisionTests::SphereTouchesBox(s, box);
+    });
+    c.Finish();
+}
+
+void CWorldGrid::CountCollidingWithShape(CCollisionShape& shape, const CPlacementMatrix& matrix, const CVec3& centre,
+                                         int16_t* count, int16_t maximum, CWorldEntity** out, bool staticOnly,
+                                         bool withStatic, float minX, float minY, float maxX, float maxY)
+{
+    Collector c{count, maximum, out};
+    const bool physical = !staticOnly;
+    const bool on[LIST_COUNT] = {withStatic, physical, physical, physical, false};
+    GatherRect(minX, minY, maxX, maxY, on, c, [&](CWorldEntity* e, int32_t) {
+        CCollisionShape* other = e->GetCollisionShape();
+        if (!other)
+            return false;
+        const float reach = shape.sphere.radius + other->sphere.radius;
+        if ((e->GetBoundingSphereCentre() - centre).LengthSquared() > reach * reach)
+            return false;
+        CCollisionContact contacts[32];
+        const uint8_t lines = shape.data ? shape.data->numLines : 0;
+        if (shape.data)
+            shape.data->numLines = 0;
+        const int32_t hits =
+            CCollisionTests::ShapeVsShape(matrix, shape, e->GetFullMatrix(), *other, contacts, nullptr, nullptr, false);
+        if (shape.data)
+            shape.data->numLines = lines;
+        return hits > 0;
     });
     c.Finish();
 }

@@ -25,4 +25,7 @@ public:
         lastKind = kind;
         lastPosition = position;
     }
+    // INTERIM: an explosion of the kind (-1 any) with its centre in the box, bounds included; no explosion records
+    // are kept yet, so none is found.
+    static bool IsExplosionInBox(int32_t, float, float, float, float, float, float) { return false; }
 };

@@ -65,6 +65,10 @@ public:
     void SetColourModel(int32_t model);
     void SetRemapTexture(SgTexture* texture, bool owned);
     bool IsFadingOut() const { return (objectFlags & kFadingOut) != 0; }
+    // The player may lock on to the object while object flag 0x200 is set.
+    static constexpr uint32_t kTargetable = 0x200;
+    void SetTargetable(bool on) { objectFlags = on ? (objectFlags | kTargetable) : (objectFlags & ~kTargetable); }
+    bool IsTargetable() const { return (objectFlags & kTargetable) != 0; }
     void SetSourceDummy(CWorldEntity* dummy);
 
     // INTERIM: what a ped's letting go of a held object writes: the ped that touched it last (tracked), the noise

@@ -357,6 +357,9 @@ public:
     int32_t PlaceOutsideVehicle(int32_t door, CVehicleEntity* v, bool roadNodeFallback);
     int32_t FindFreeSpotNearby();
     bool CanSeeEntity(CWorldEntity* entity, bool anyDirection);
+    // The other ped lies ahead within range and can be seen; with sightOnly only the line between the two, 1 above
+    // each position, is tested (buildings block it).
+    bool IsFacingPed(CPedEntity* other, bool sightOnly);
     bool IsHeadingTowards(CWorldEntity* entity, float tolerance) const;
     // Quadrant 0..3 of a direction relative to the ped's heading: 0 ahead, 1 left, 2 behind, 3 right.
     int32_t GetSideOfDirection(const CVec3& direction) const;

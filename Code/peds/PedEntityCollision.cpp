@@ -600,6 +600,16 @@ bool CPedEntity::CanSeeEntity(CWorldEntity* entity, bool anyDirection)
                                   anyDirection, false, false, false, anyDirection);
 }
 
+bool CPedEntity::IsFacingPed(CPedEntity* other, bool sightOnly)
+{
+    if (!other)
+        return false;
+    if (!sightOnly)
+        return CanSeeEntity(other, false);
+    const CVec3 eye(0.0f, 0.0f, 1.0f);
+    return CWorldGrid::IsLineClear(GetPosition() + eye, other->GetPosition() + eye, true, false, false, false, false);
+}
+
 bool CPedEntity::IsHeadingTowards(CWorldEntity* entity, float tolerance) const
 {
     const CVec3 from = GetPosition();

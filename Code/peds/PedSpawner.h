@@ -52,6 +52,7 @@ struct CPedSpawner {
 
     // Tunables kept beside the record.
     inline static float densityMultiplier = 1.0f;   // the ped density
+    inline static uint8_t playerShown = 1;          // the script's shown switch of the player's ped
     inline static int32_t forcedPedType = -1;
     inline static int32_t maxPeds = 25;
     inline static int32_t interiorMaxPeds = 40;
@@ -95,6 +96,9 @@ struct CPedSpawner {
     static bool IsAttractorModelSuitable(int32_t model, const char* name);
     static bool CanPairStats(int32_t candidate, int32_t partner);
     static void ChooseCoupleModels(int32_t* man, int32_t* woman);
+    // A loaded population ped model for the zone (the least used of the streamed ones), the fallback model when none
+    // suits.
+    static int32_t ChooseRandomPedModel();
     static int32_t ChooseOccupantModel(bool menOnly, const CWorldEntity* vehicle);
 
     // ---- Ped creation ----

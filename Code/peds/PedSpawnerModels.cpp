@@ -118,6 +118,11 @@ int32_t CPedSpawner::ChooseModel(bool menOnly, bool womenOnly, int32_t animGroup
     return failWithMinusOne ? -1 : kFallbackModel;
 }
 
+int32_t CPedSpawner::ChooseRandomPedModel()
+{
+    return ChooseModel(false, false, -1, -1, -1, false, false, false, nullptr);
+}
+
 void CPedSpawner::ChooseCoupleModels(int32_t* man, int32_t* woman)
 {
     bool menOnly = true, womenOnly = true;

@@ -24,6 +24,7 @@
 #include "Code/hud/TouchControls.h"
 #include "Code/input/ControlPad.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/script/MissionCleanupList.h"
@@ -31,6 +32,7 @@
 #include "Code/script/ScriptResourceList.h"
 #include "Code/script/StreamedScriptStore.h"
 #include "Code/tasks/TaskLists.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Markers.h"
 #include "OS/OsByteReader.h"
 #include "OS/OsFile.h"
@@ -603,11 +605,26 @@ void CScriptEngine::DeletePed(CPedEntity* ped)
 {
     if (!ped)
         return;
-    // INTERIM: the ped's vehicle seat and the script's effects attached to it; no ped drives or carries one yet.
+    if (CVehicleEntity* vehicle = ped->IsInVehicle() ? ped->vehicle : nullptr) {
+        if (vehicle->driver == ped) {
+            if (ped->pedType == 6 && vehicle->HasVehicleFlag(VehicleFlag::countedAsPolice))
+                vehicle->SetCountedAsPolice(false);
+            vehicle->DropDriver(true);
+            vehicle->SetStatus(VEHICLE_STATUS_ABANDONED);
+            if (vehicle->driveState.driveMission == 5)
+                vehicle->driveState.driveMission = 1;
+        } else {
+            vehicle->DropPassenger(ped);
+        }
+    }
+    // INTERIM: the script's effects attached to the ped; no command attaches an effect to a ped yet.
     CWorldGrid::ForgetEntity(ped);
     ped->RemoveFromWorld();
     ped->LeaveMovingList();
+    const bool mission = ped->creatorKind == PED_CREATOR_MISSION;
     delete ped;
+    if (mission && CPedSpawner::scriptCount > 0)
+        --CPedSpawner::scriptCount;
 }
 
 void CScriptEngine::DrawAreaMarker(uint64_t ownerId, float x1, float y1, float x2, float y2, float z)
