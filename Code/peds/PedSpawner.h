@@ -53,6 +53,13 @@ struct CPedSpawner {
     // Tunables kept beside the record.
     inline static float densityMultiplier = 1.0f;   // the ped density
     inline static int32_t forcedPedType = -1;
+    // Special peds (ped types 17 and up) the population counts; a player's kill of one takes it off.
+    inline static int32_t specialCount = 0;
+    static void DecrementSpecialCount()
+    {
+        if (specialCount > 0)
+            --specialCount;
+    }
     inline static int32_t maxPeds = 25;
     inline static int32_t interiorMaxPeds = 40;
 
