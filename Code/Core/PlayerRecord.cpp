@@ -159,7 +159,7 @@ void CPlayerRecord::KillPlayer()
     if (deathState != 0)
         return;
     deathState = 1;
-    CKillFrenzy::EndOnDeath();
+    CKillFrenzy::EndForPlayerDeathOrArrest();
     CScreenMessages::ShowBigMessage(CTextTable::Lookup("DEAD"), 4000, 2);
     CStatTracker::AddValue(135, 1.0f);
     CGangWarManager::Reset(0);
@@ -171,7 +171,7 @@ void CPlayerRecord::ArrestPlayer()
         return;
     deathState = 2;
     arrestClearedByte = 0;
-    CKillFrenzy::EndOnDeath();
+    CKillFrenzy::EndForPlayerDeathOrArrest();
     CStatTracker::AddValue(133, 1.0f);
     CGangWarManager::Reset(0);
 }

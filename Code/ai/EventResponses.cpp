@@ -1,5 +1,6 @@
 #include "Code/ai/EventResponses.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
@@ -670,7 +671,7 @@ void RecordPedKill(CPedEntity* victim, CWorldEntity* killer, int32_t weaponType,
         CPlayerRecord& record = CPlayerRecord::Get(-1);
         record.killCount += 10;
         record.killScore += 5.0f;
-        CKillFrenzy::RegisterPlayerKill(victim, weaponType, fatalBlow, victim->pedType);
+        CKillFrenzy::RegisterPedKill(victim, weaponType, fatalBlow != 0, std::max(CPlayerRecord::IndexOfPed(by), 0));
         CPedSquad::CountPlayerKill();
         return;
     }
@@ -678,5 +679,5 @@ void RecordPedKill(CPedEntity* victim, CWorldEntity* killer, int32_t weaponType,
         CStatTracker::AddValue(121, 1.0f);
         return;
     }
-    CKillFrenzy::RegisterOtherKill(victim, weaponType);
+    CKillFrenzy::RegisterOtherPedDeath(victim, weaponType);
 }

@@ -16,6 +16,8 @@ struct CGangWarManager {
     inline static uint8_t attackPending = 0;
     static bool IsFightInProgress() { return fightInProgress != 0; }
     static bool IsAttackPending() { return attackPending != 0; }
+    // INTERIM: a player's kill of a ped of the type on foot, told to the gang war; no gang war counts it yet.
+    static void OnGangMemberKilled(int32_t) {}
     // INTERIM: the share (0-1) of the territory the player's gang holds; no territory is held yet.
     static float TerritoryShare() { return 0.0f; }
     // INTERIM: the riot's second script flag (no riot police), kept as set.

@@ -22,6 +22,14 @@ public:
     // Where a two-player game ends, and the heading there (radians); set by the two-player start pickup.
     inline static CVec3 restartPoint{0.0f, 0.0f, 0.0f};
     inline static float restartHeading = 0.0f;
+    // 0 none, 1 wasted, 2 busted, 3 two-player game failed, 4 two-player game passed; the game time it was set. While
+    // it is non-zero the player is not free to act.
+    inline static uint8_t restartState = 0;
+    inline static int32_t restartTime = 0;
+    // INTERIM: the copy of the first player's weapon slots (and, with the flag, their hand-over to the second
+    // player); nothing is copied yet, the calls are counted.
+    inline static int32_t weaponSaves = 0;
+    static void SaveFirstPlayerWeapons(bool) { ++weaponSaves; }
     // INTERIM: two-player mode's reset, end and per-frame update.
     static void Init();
     static void Reset(int32_t flag);

@@ -208,7 +208,7 @@ void CWantedState::RegisterCrime(int32_t kind, const CVec3& position, bool victi
         return;
     const int32_t oldLevel = level;
     float s = sensitivity;
-    if (CKillFrenzy::IsRunning())
+    if (CKillFrenzy::GetState() == CKillFrenzy::STATE_RUNNING)
         s *= 0.3f;
     if (s < 0.0f || CGangWarManager::IsFightInProgress())
         s = 0.0f;

@@ -195,6 +195,8 @@ public:
     CPedStats* pedStats = nullptr;
     // Hurting this ped pays a player who is not wanted a good-citizen bonus instead of counting as a crime.
     uint8_t criminalBonus = 0;
+    // A player's kill of this ped goes to the statistics' kill counter 20 instead of its ped type's.
+    uint8_t killCountedSeparately = 0;
     CWeaponInstance weapons[kWeaponSlots];
     int32_t stowedWeaponType = kNoWeaponType;
     int32_t pendingWeaponType = kNoWeaponType;
@@ -384,6 +386,8 @@ public:
     void RemoveAllWeapons();
     void AttachWeaponClump(int32_t model);
     void DiscardWeaponClump(int32_t model);
+    // Fades out the ped's animations of the weapon's animation group at the blend delta; they delete themselves.
+    void BlendOutWeaponAnims(int32_t type, float blendDelta);
     void PutOnGoggles();
     void TakeOffGoggles();
     void RemoveGoggles();

@@ -14,7 +14,9 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/SceneUtils.h"
+#include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimOps.h"
+#include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
@@ -219,6 +221,22 @@ void CPedEntity::DiscardWeaponClump(int32_t model)
     attachedWeaponModel = -1;
     muzzleFlashTime = 0;
     leftMuzzleFlashTime = 0;
+}
+
+void CPedEntity::BlendOutWeaponAnims(int32_t type, float blendDelta)
+{
+    if (!HasRecord(type))
+        return;
+    const int32_t group = CWeaponData::Get(type, WeaponSkillFor(type)).animGroup;
+    SgClump* clump = GetClump();
+    // Group 0 holds the ped's own moves, which no weapon takes away.
+    if (group <= 0 || !clump)
+        return;
+    for (CAnimBlendAssociation* a = AnimClumpGetFirstAssociation(clump); a; a = a->GetNext())
+        if (a->groupId == group) {
+            a->blendDelta = blendDelta;
+            a->flags |= ANIM_ASSOC_DELETE_FADED;
+        }
 }
 
 void CPedEntity::StartMolotovFlame()

@@ -54,6 +54,13 @@ struct CPedSpawner {
     inline static float densityMultiplier = 1.0f;   // the ped density
     inline static uint8_t playerShown = 1;          // the script's shown switch of the player's ped
     inline static int32_t forcedPedType = -1;
+    // Special peds (ped types 17 and up) the population counts; a player's kill of one takes it off.
+    inline static int32_t specialCount = 0;
+    static void DecrementSpecialCount()
+    {
+        if (specialCount > 0)
+            --specialCount;
+    }
     inline static int32_t maxPeds = 25;
     inline static int32_t interiorMaxPeds = 40;
 

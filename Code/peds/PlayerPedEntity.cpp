@@ -17,7 +17,6 @@
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/EntryExits.h"
 #include "Code/gameplay/FireRegistry.h"
-#include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/gameplay/WantedState.h"
@@ -1008,7 +1007,7 @@ void CPlayerPedEntity::UpdateAnimGroupAndBlocks()
 
 bool CPlayerPedEntity::IsFreeForAction() const
 {
-    if (CKillFrenzy::busy || CTwoPlayerGame::IsActive())
+    if (CTwoPlayerGame::restartState != 0 || CTwoPlayerGame::IsActive())
         return false;
     if (!IsTargetable() && pedState != PED_DRIVING)
         return false;

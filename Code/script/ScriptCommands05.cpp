@@ -12,6 +12,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/PedMind.h"
+#include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/RespawnPoints.h"
 #include "Code/gameplay/WantedState.h"
@@ -171,6 +172,21 @@ int8_t CScriptThread::HandleOpcodeBlock05(int32_t op)
         }
         return 0;
     }
+    case 505: {
+        // A kill frenzy: the text (none for "DUMMY"), weapon, time limit, kills, four target models and the
+        // delayed-text option.
+        char key[9] = {};
+        ReadTextLabel(key, 8);
+        ReadParameters(8);
+        const uint16_t* text = std::strcmp(key, "DUMMY") == 0 ? nullptr : CTextTable::Lookup(key);
+        CKillFrenzy::Start(ScriptParams[0].i, ScriptParams[1].i, static_cast<int16_t>(ScriptParams[2].i),
+                           ScriptParams[3].i, text, ScriptParams[4].i, ScriptParams[5].i, ScriptParams[6].i,
+                           ScriptParams[7].i != 0 ? 1 : 0);
+        return 0;
+    case 506:
+        ScriptParams[0].i = CKillFrenzy::GetState();
+        WriteParameters(1);
+        return 0;
     case 507:
         ReadParameters(1);
         ScriptParams[0].f = std::sqrt(ScriptParams[0].f);
@@ -428,6 +444,6 @@ int8_t CScriptThread::HandleOpcodeBlock05(int32_t op)
     default:
         break;
     }
-    // INTERIM: commands 505, 506 and 539 of opcodes 500 to 599; they have no case yet.
+    // INTERIM: command 539 of opcodes 500 to 599; it has no case yet.
     return -1;
 }

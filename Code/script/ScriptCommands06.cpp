@@ -4,6 +4,7 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/KillFrenzy.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
@@ -119,6 +120,15 @@ int8_t CScriptThread::HandleOpcodeBlock06(int32_t op)
             CResourceStreamer::ReleaseSpecialModel(slot - 1);
         return 0;
     }
+    case 663:
+        ReadParameters(1);
+        CKillFrenzy::ClearKillCounts(ScriptParams[0].i);
+        return 0;
+    case 664:
+        ReadParameters(2);
+        ScriptParams[0].i = CKillFrenzy::GetKillCount(ScriptParams[1].i, ScriptParams[0].i);
+        WriteParameters(1);
+        return 0;
     case 667:
         CreateObjectAtPoint(this);
         return 0;
@@ -171,6 +181,6 @@ int8_t CScriptThread::HandleOpcodeBlock06(int32_t op)
     default:
         break;
     }
-    // INTERIM: the other commands of opcodes 600 to 699 (663, 664, 665 and 697); none has a case yet.
+    // INTERIM: the other commands of opcodes 600 to 699 (665 and 697); neither has a case yet.
     return -1;
 }

@@ -479,7 +479,7 @@ void CBoatEntity::Wreck(CWorldEntity* culprit, bool)
     bombState = static_cast<uint8_t>(bombState & ~0x18u);
     SetCountedAsPolice(false);
     CExplosionManager::StartExplosion(this, culprit, kExplosionBoat, at);
-    CKillFrenzy::RecordVehicleDestroyed(this, false);
+    CKillFrenzy::RegisterVehicleDestroyed(this, 0);
     ThrowOffPart();
 }
 

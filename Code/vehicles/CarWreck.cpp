@@ -105,7 +105,7 @@ void CCarEntity::Wreck(CWorldEntity* culprit, bool explosionFlag)
     lightBits = static_cast<uint8_t>(lightBits & ~3u);
     SetCountedAsPolice(false);
     CFireRegistry::SetEntityOnFire(this, culprit, 1, 7000, 2.8f);
-    CKillFrenzy::RecordVehicleDestroyed(this, false);
+    CKillFrenzy::RegisterVehicleDestroyed(this, 0);
 
     const float v = vehicleKind == 0 || vehicleKind == 2 ? 0.75f : 0.1f;
     const CCollisionShape* shape = GetCollisionShape();
@@ -166,7 +166,7 @@ void CCarEntity::WreckQuietly(bool noShake, bool keepParts, bool quiet, bool exp
     lightBits = static_cast<uint8_t>(lightBits & ~3u);
     SetCountedAsPolice(false);
     if (!quiet) {
-        CKillFrenzy::RecordVehicleDestroyed(this, false);
+        CKillFrenzy::RegisterVehicleDestroyed(this, 0);
         CFireRegistry::SetEntityOnFire(this, nullptr, 1, 7000, 2.8f);
         CExplosionManager::StartExplosion(this, nullptr, 1, position, explosionFlag);
     }

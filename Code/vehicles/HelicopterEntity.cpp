@@ -676,7 +676,7 @@ void CCarEntity::BlowUpAircraft(CWorldEntity* culprit, bool remoteModel)
     vehicleFlags &= ~(VehicleFlag::engineOn | VehicleFlag::lightsOn | VehicleFlag::sirenOn);
     SetCountedAsPolice(false);
     CFireRegistry::SetEntityOnFire(this, culprit, 1, 7000, 2.8f);
-    CKillFrenzy::RecordVehicleDestroyed(this, false);
+    CKillFrenzy::RegisterVehicleDestroyed(this, 0);
     CExplosionManager::StartExplosion(this, culprit, remoteModel ? 12 : 7, position);
 }
 

@@ -250,7 +250,7 @@ void CMotorbikeEntity::Wreck(CWorldEntity* culprit, bool flag)
     vehicleFlags &= ~(VehicleFlag::engineOn | VehicleFlag::lightsOn);
     SetCountedAsPolice(false);
     CExplosionManager::StartExplosion(this, culprit, 4, pos, flag);
-    CKillFrenzy::RecordVehicleDestroyed(this, false);
+    CKillFrenzy::RegisterVehicleDestroyed(this, 0);
 }
 
 void CMotorbikeEntity::ApplyLean()

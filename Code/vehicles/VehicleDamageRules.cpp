@@ -232,7 +232,7 @@ void CVehicleEntity::NotifyOccupantsWrecked()
         if (!ped)
             return;
         if (!CTwoPlayerGame::IsActive())
-            CKillFrenzy::RecordPedKill(ped, kWeaponBlowUp);
+            CKillFrenzy::RegisterPedKill(ped, kWeaponBlowUp, false, 0);
         if (ped->mind)
             ped->mind->eventQueue.Post(CEventVehicleWrecked(this), 0);
     };

@@ -272,7 +272,7 @@ CVehicleEntity::~CVehicleEntity()
         CRopeManager::ReleaseLoad(rope);
 
     if (!(m_physicalFlags & kNotCountedFlag) && health < kBurningHealth)
-        CKillFrenzy::RecordVehicleDestroyed(this, false);
+        CKillFrenzy::RegisterVehicleDestroyed(this, 0);
 
     // The references this vehicle holds go with it, so that no entity clears a slot in a freed vehicle.
     Track(driver, static_cast<CPedEntity*>(nullptr));

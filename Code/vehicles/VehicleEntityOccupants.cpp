@@ -299,7 +299,7 @@ void CVehicleEntity::DeleteWithOccupants()
         if (!p)
             return;
         if (!CTwoPlayerGame::IsActive())
-            CKillFrenzy::RecordPedKill(p, kKilledWithVehicleWeapon);
+            CKillFrenzy::RegisterPedKill(p, kKilledWithVehicleWeapon, false, 0);
         p->MarkForRemoval();
     };
     remove(driver);

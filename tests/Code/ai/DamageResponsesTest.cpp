@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Code/Core/FrameClock.h"
@@ -471,14 +473,16 @@ TEST_F(DamageResponsesTest, KilledWhileStandingUpDiesByHowFarTheGetUpHasGone)
         CPedEntity* attacker = Ped(CVec3(3, 0, 0));
         CEventHurt hit(attacker, 0, 22, 3, 0, 0);
         hit.result.killed = 1;
+        const float deaths = CStatTracker::ReadValue(120);
         RespondToHurt(r, hit);
+        const float booked = CStatTracker::ReadValue(120) - deaths;
+        CStatTracker::WriteValue(120, deaths);
         standUp->anim = nullptr;
         ASSERT_EQ(TypeOfDamageResponse(r.eventResponseTask), 217);
         const auto* dying = static_cast<const CTaskComplexDying*>(r.eventResponseTask);
         EXPECT_EQ(dying->animId, c.deathAnim) << c.standUpAnim << " at " << c.time;
         EXPECT_EQ(dying->damageKind, 22);
-        EXPECT_EQ(CKillFrenzy::lastKillVictim, p) << "booked as a kill by somebody else";
-        EXPECT_EQ(CKillFrenzy::lastKillWeapon, 22);
+        EXPECT_EQ(booked, 1.0f) << "booked as a death by somebody else";
     }
 }
 
@@ -496,9 +500,9 @@ TEST_F(DamageResponsesTest, KillsAreBookedByWhoOrWhatKilled)
         CPedEntity* victim;
         CWorldEntity* killer;
         bool seated;
-        int32_t playerKills;   // kill frenzy reports
-        int32_t otherKills;
-        float stat;            // statistic 121
+        int32_t playerKills;   // booked as the player's kills (statistic 121 by the kill reports)
+        int32_t otherKills;    // booked as other deaths (statistic 120)
+        float stat;            // statistic 121 booked directly
         const char* what;
     } cases[] = {
         {victim, player, false, 1, 0, 0.0f, "a kill by the player"},
@@ -509,23 +513,26 @@ TEST_F(DamageResponsesTest, KillsAreBookedByWhoOrWhatKilled)
         {victim, nullptr, false, 0, 1, 0.0f, "no killer"},
         {nullptr, player, false, 0, 0, 0.0f, "no victim"},
     };
+    const float savedDeaths = CStatTracker::ReadValue(120);
+    const float savedKillsThisMission = CStatTracker::ReadValue(176);
+    std::vector<uint8_t> savedCounts(sizeof CKillFrenzy::killCounts);
+    std::memcpy(savedCounts.data(), CKillFrenzy::killCounts, savedCounts.size());
+    std::vector<int32_t> savedByType(std::begin(CStatTracker::killsByPedType), std::end(CStatTracker::killsByPedType));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.seated)
             Seat(car, player, -1);
         const int32_t count = record.killCount;
         const float score = record.killScore;
-        const int32_t players = CKillFrenzy::playerKillsReported;
-        const int32_t others = CKillFrenzy::otherKillsReported;
+        const float others = CStatTracker::ReadValue(120);
         const int32_t missionKills = CPedSquad::playerKillsThisMission;
         const float stat = CStatTracker::ReadValue(121);
         RecordPedKill(c.victim, c.killer, 22, 1);
         EXPECT_EQ(record.killCount - count, 10 * c.playerKills);
         EXPECT_FLOAT_EQ(record.killScore - score, 5.0f * static_cast<float>(c.playerKills));
         EXPECT_EQ(CPedSquad::playerKillsThisMission - missionKills, c.playerKills);
-        EXPECT_EQ(CKillFrenzy::playerKillsReported - players, c.playerKills);
-        EXPECT_EQ(CKillFrenzy::otherKillsReported - others, c.otherKills);
-        EXPECT_FLOAT_EQ(CStatTracker::ReadValue(121) - stat, c.stat);
+        EXPECT_FLOAT_EQ(CStatTracker::ReadValue(120) - others, static_cast<float>(c.otherKills));
+        EXPECT_FLOAT_EQ(CStatTracker::ReadValue(121) - stat, c.stat + static_cast<float>(c.playerKills));
         if (c.seated) {
             car->SetDriver(nullptr);
             player->SetVehicle(nullptr);
@@ -533,6 +540,10 @@ TEST_F(DamageResponsesTest, KillsAreBookedByWhoOrWhatKilled)
         }
     }
     CStatTracker::WriteValue(121, 0.0f);
+    CStatTracker::WriteValue(120, savedDeaths);
+    CStatTracker::WriteValue(176, savedKillsThisMission);
+    std::memcpy(CKillFrenzy::killCounts, savedCounts.data(), savedCounts.size());
+    std::copy(savedByType.begin(), savedByType.end(), std::begin(CStatTracker::killsByPedType));
     CPedSquad::wasOnMission = 0;
     CPedSquad::playerKillsThisMission = 0;
     record.killCount = 0;

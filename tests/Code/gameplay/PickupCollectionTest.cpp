@@ -173,7 +173,7 @@ public:
         CTouchControls::DeleteAllWidgets();
         CPickupManager::Shutdown();
         CPickupManager::ms_models = {};
-        CKillFrenzy::running = 0;
+        CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
         CTwoPlayerGame::active = 0;
         CScriptEngine::WriteGlobalInt(kPcMissionVar, savedMissionValue);
         CScriptEngine::onMissionVarOffset = savedMissionOffset;
@@ -399,13 +399,13 @@ TEST_F(PickupCollectionTest, WeaponChoiceAndSwap)
     swap->released = 0;
 
     // During a kill frenzy no weapon is taken, and the help may show again.
-    CKillFrenzy::running = 1;
+    CKillFrenzy::state = CKillFrenzy::STATE_RUNNING;
     const int32_t shotgun = Make(kPcShotgunModel, 3, 4);
     At(shotgun).flags |= CPickup::kHelpShown;
     RunSixFrames();
     EXPECT_EQ(At(shotgun).kind, 3);
     EXPECT_FALSE(At(shotgun).flags & CPickup::kHelpShown);
-    CKillFrenzy::running = 0;
+    CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
 }
 
 // The pad's pick-up action latches for six frames; the swap latch only counts down.

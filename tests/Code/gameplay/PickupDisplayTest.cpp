@@ -146,7 +146,7 @@ protected:
         CGameCamera::SetSphereTestRadius(0.0f);
         CGameCamera::cinematic = 0;
         CCutscenePlayer::cutsceneRunning = 0;
-        CKillFrenzy::running = 0;
+        CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
         CTwoPlayerGame::active = 0;
         CContentOptions::Init();
         CPlayerRecord::ms_players[0].money = 0;
@@ -418,7 +418,7 @@ TEST_F(PickupDisplayTest, HidingRules)
         {"plain", kDisplayPlainModel, 3, 0, 0, [] {}, false},
         {"cutscene", kDisplayPlainModel, 3, 0, 0, [] { CCutscenePlayer::cutsceneRunning = 1; }, true},
         {"frenzy", kDisplayFrenzyModel, 3, 0, 0, [] {}, false},
-        {"frenzy running", kDisplayFrenzyModel, 3, 0, 0, [] { CKillFrenzy::running = 1; }, true},
+        {"frenzy running", kDisplayFrenzyModel, 3, 0, 0, [] { CKillFrenzy::state = CKillFrenzy::STATE_RUNNING; }, true},
         {"frenzy without content", kDisplayFrenzyModel, 3, 0, 0, [] { CContentOptions::goreAllowed = 0; }, true},
         {"kind 21 with two players", kDisplayPlainModel, 21, 0, 0,
          [] { CPlayerRecord::ms_players[1].ped = secondPlayer; }, true},
@@ -441,7 +441,7 @@ TEST_F(PickupDisplayTest, HidingRules)
         r.set();
         EXPECT_EQ(CPickup::IsHidden(pickup), r.hidden);
         CCutscenePlayer::cutsceneRunning = 0;
-        CKillFrenzy::running = 0;
+        CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
         CContentOptions::Init();
         CPlayerRecord::ms_players[1].ped = nullptr;
         CGameCamera::cinematic = 0;

@@ -358,10 +358,10 @@ TEST_F(HudWidgetsTest, AmmunitionTexts)
     }
     // A running kill frenzy hides it.
     ped->weapons[ped->currentSlot] = CWeaponInstance{};
-    CKillFrenzy::running = 1;
+    CKillFrenzy::state = CKillFrenzy::STATE_RUNNING;
     char text[32];
     EXPECT_FALSE(CPlayerInfoWidget::FormatAmmo(ped, text, sizeof text));
-    CKillFrenzy::running = 0;
+    CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
 }
 
 TEST_F(HudWidgetsTest, WeaponCyclingBlockedTurnsTheArrowsRed)
@@ -383,8 +383,8 @@ TEST_F(HudWidgetsTest, WeaponCyclingBlockedTurnsTheArrowsRed)
          [](CPedEntity* p) { p->pedState = PED_IDLE; }},
         {"answering the phone", [](CPedEntity* p, CPedEntity*) { p->pedState = PED_ANSWER_MOBILE; },
          [](CPedEntity* p) { p->pedState = PED_IDLE; }},
-        {"kill frenzy", [](CPedEntity*, CPedEntity*) { CKillFrenzy::running = 1; },
-         [](CPedEntity*) { CKillFrenzy::running = 0; }},
+        {"kill frenzy", [](CPedEntity*, CPedEntity*) { CKillFrenzy::state = CKillFrenzy::STATE_RUNNING; },
+         [](CPedEntity*) { CKillFrenzy::state = CKillFrenzy::STATE_IDLE; }},
         {"attached", [](CPedEntity* p, CPedEntity* o) { p->attachedTo = o; },
          [](CPedEntity* p) { p->attachedTo = nullptr; }},
         {"jetpack", [](CPedEntity*, CPedEntity*) { CControlPad::ForPlayer(0)->jetpackActive = 1; },

@@ -55,7 +55,7 @@ protected:
         CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
         CGameCamera::ActiveView().mode = 4;
         CGameCamera::removalViewFlags = 0;
-        CKillFrenzy::running = 0;
+        CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
         CGangWarManager::fightInProgress = 0;
         CModelIdTable::Reset();
         TearDownWorld();
@@ -176,7 +176,7 @@ TEST_F(PedRemovalTest, DeadPedsGoAfterTheirTimeShorterInFrenziesAndGangFights)
         {8001, true, false, false},
     };
     for (const Case& c : cases) {
-        CKillFrenzy::running = c.frenzy;
+        CKillFrenzy::state = c.frenzy ? CKillFrenzy::STATE_RUNNING : CKillFrenzy::STATE_IDLE;
         CGangWarManager::fightInProgress = c.gangFight;
         CPedEntity* ped = LoosePed(4, CVec3(5.0f, 0.0f, 1.0f));
         ped->pedState = PED_DEAD;

@@ -12,7 +12,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/gameplay/FireRegistry.h"
-#include "Code/gameplay/KillFrenzy.h"
+#include "Code/gameplay/StatTracker.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/FleeTasks.h"
 #include "Code/tasks/HitReactionTasks.h"
@@ -140,7 +140,7 @@ TEST_F(OnFireTest, AFatalBurnTurnsIntoDyingAndIsRecordedAsBurned)
 {
     auto task = Burning();
     ped->health = 0.3f;
-    const int32_t kills = CKillFrenzy::otherKillsReported;
+    const float deaths = CStatTracker::ReadValue(120);
     TaskPtr next(task->SuperviseChild(ped));
     ASSERT_NE(next, nullptr);
     ASSERT_EQ(next->GetTypeId(), CTaskComplexDying(0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f).GetTypeId());
@@ -151,9 +151,8 @@ TEST_F(OnFireTest, AFatalBurnTurnsIntoDyingAndIsRecordedAsBurned)
     EXPECT_EQ(dying.blendDelta, 4.0f);
     EXPECT_EQ(dying.speed, 0.0f);
     EXPECT_FALSE(dying.thrown);
-    EXPECT_EQ(CKillFrenzy::otherKillsReported, kills + 1) << "the lighter is no player";
-    EXPECT_EQ(CKillFrenzy::lastKillVictim, ped);
-    EXPECT_EQ(CKillFrenzy::lastKillWeapon, 18);
+    EXPECT_EQ(CStatTracker::ReadValue(120), deaths + 1.0f) << "the lighter is no player";
+    CStatTracker::WriteValue(120, deaths);
 }
 
 TEST_F(OnFireTest, AFireProofPedBurnsOnWithoutHarm)

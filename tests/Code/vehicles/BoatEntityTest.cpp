@@ -392,7 +392,7 @@ TEST_F(BoatEntityTest, WreckSinksTheBoatAndThrowsOffItsPart)
     CBoatEntity* boat = NewBoat(kSpinnerBoat, VEHICLE_STATUS_PHYSICS, 1, {{1, CVec3(0.0f, -2.0f, 0.0f)}});
     ASSERT_NE(boat->partFrames[1], nullptr);
     boat->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
-    const int32_t frenzy = CKillFrenzy::vehiclesReported;
+    const int16_t frenzy = CKillFrenzy::killCounts[kSpinnerBoat][0];
     boat->SetVehicleFlag(VehicleFlag::lightsOn, true);
 
     boat->Wreck(nullptr, false);
@@ -401,7 +401,8 @@ TEST_F(BoatEntityTest, WreckSinksTheBoatAndThrowsOffItsPart)
     EXPECT_EQ(boat->health, 0.0f);
     EXPECT_NEAR(boat->moveSpeed.z, 0.13f, 1e-6f);
     EXPECT_FALSE(boat->HasVehicleFlag(VehicleFlag::lightsOn));
-    EXPECT_EQ(CKillFrenzy::vehiclesReported, frenzy + 1);
+    EXPECT_EQ(CKillFrenzy::killCounts[kSpinnerBoat][0], frenzy + 1) << "counted as destroyed by the player";
+    CKillFrenzy::killCounts[kSpinnerBoat][0] = frenzy;
 
     // The thrown part: an object of model 379 leaving upwards, the part hidden on the boat.
     CObjectEntity* part = nullptr;

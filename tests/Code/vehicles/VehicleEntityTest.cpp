@@ -185,9 +185,10 @@ TEST_F(VehicleEntityTest, OnlyAVehicleBelowTheBurningHealthIsReportedToTheKillFr
         CVehicleEntity* v = Car();
         v->health = c.health;
         v->m_physicalFlags |= c.physicalFlags;
-        const int32_t before = CKillFrenzy::vehiclesReported;
+        const int16_t before = CKillFrenzy::killCounts[400][0];
         delete v;
-        EXPECT_EQ(CKillFrenzy::vehiclesReported - before, c.reported ? 1 : 0) << c.health;
+        EXPECT_EQ(CKillFrenzy::killCounts[400][0] - before, c.reported ? 1 : 0) << c.health;
+        CKillFrenzy::killCounts[400][0] = before;
     }
 }
 

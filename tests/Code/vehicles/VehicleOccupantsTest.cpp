@@ -3,7 +3,6 @@
 #include <cmath>
 #include <set>
 
-#include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/scene/ModelDefStore.h"
@@ -574,10 +573,13 @@ TEST_F(VehicleOccupantsTest, DeleteWithOccupantsReportsEachOccupant)
     CPedEntity* p = Ped();
     v->SetDriver(d);
     v->AddPassenger(p);
-    const int32_t kills = CKillFrenzy::pedKillsReported;
+    const float kills = CStatTracker::ReadValue(121);
+    const float killsThisMission = CStatTracker::ReadValue(176);
     const int32_t slot = CEntityPools::ms_vehiclePool->IndexOf(v);
     v->DeleteWithOccupants();
-    EXPECT_EQ(CKillFrenzy::pedKillsReported, kills + 2);
+    EXPECT_EQ(CStatTracker::ReadValue(121), kills + 2.0f) << "both counted as the player's kills";
+    CStatTracker::WriteValue(121, kills);
+    CStatTracker::WriteValue(176, killsThisMission);
     EXPECT_FALSE(CEntityPools::ms_vehiclePool->IsInUse(slot));
     EXPECT_EQ(d->CountTrackedPointers(), 0);
     delete d;
