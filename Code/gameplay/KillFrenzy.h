@@ -37,4 +37,14 @@ struct CKillFrenzy {
     // INTERIM: whether a frenzy runs; kept as set, none starts yet.
     inline static uint8_t running = 0;
     static bool IsRunning() { return running != 0; }
+    // INTERIM: the weapon groups of the script's damage tests until the frenzies are built: group 57 the types 0-45,
+    // 51 and 52, group 56 the types 0-15; any other group is false.
+    static bool IsWeaponOfGroup(int32_t weaponType, int32_t group)
+    {
+        if (group == 57)
+            return (weaponType >= 0 && weaponType <= 45) || weaponType == 51 || weaponType == 52;
+        if (group == 56)
+            return weaponType >= 0 && weaponType <= 15;
+        return false;
+    }
 };
