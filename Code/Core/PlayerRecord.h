@@ -153,6 +153,8 @@ public:
     uint8_t byteSetToOne = 1;
     uint8_t driveByMark = 0;   // set when the player's drive-by ends, cleared while it runs
     uint8_t arrestClearedByte = 0;
+    // A value the script stores; nothing reads it yet.
+    int32_t scriptWord = 0;
     CPedEntity* arrestingOfficer = nullptr;   // tracked: the first police officer holding the player at gunpoint
     uint16_t wordSetToOne = 1;
     CTurretAim turretAim{0, 0.0f, 0.0f};

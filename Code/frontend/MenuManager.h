@@ -19,6 +19,13 @@ public:
     // INTERIM: the save screen the script's save flow opens; counted only.
     inline static int32_t saveScreensOpened = 0;
     static void OpenSaveScreen() { ++saveScreensOpened; }
+    // INTERIM: the rate-the-game prompt, opened only while no menu is; counted only.
+    inline static int32_t ratePromptsShown = 0;
+    static void ShowRatePrompt()
+    {
+        if (!IsMenuOpen())
+            ++ratePromptsShown;
+    }
     // INTERIM: the touch slot the menus follow; the first one.
     inline static int32_t touchSlot = 0;
     // While the touch layout editor is open it takes the menu's update and draw.

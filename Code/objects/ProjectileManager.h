@@ -12,6 +12,9 @@ public:
     static void DetonateRemoteCharges(const CWorldEntity*) {}
     // INTERIM: true when the object is a live projectile's (which is then retired); none is.
     static bool RemoveForObject(const CWorldEntity*) { return false; }
+    // INTERIM: whether a projectile of weapon types 16 to 20 lies in the box (min x, max x, min y, max y, min z,
+    // max z), those inside removed when asked; none flies, so none does.
+    static bool ClearInBox(bool, float, float, float, float, float, float) { return false; }
     // INTERIM: launches a projectile of the weapon type from the owner at a point (null: the owner's own), toward a
     // target entity or along a direction; none flies yet, the launches are counted with the last one's facts.
     struct Launch {

@@ -183,6 +183,7 @@ int8_t CScriptThread::HandleOpcodeBlock05(int32_t op)
                            ScriptParams[3].i, text, ScriptParams[4].i, ScriptParams[5].i, ScriptParams[6].i,
                            ScriptParams[7].i != 0 ? 1 : 0);
         return 0;
+    }
     case 506:
         ScriptParams[0].i = CKillFrenzy::GetState();
         WriteParameters(1);

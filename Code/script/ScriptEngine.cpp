@@ -282,6 +282,8 @@ void CScriptEngine::Init()
 
     playerVehicleHandle = -1;
     playerVehicleFlag = 1;
+    lastRandomPed = -1;
+    missionPassedTime = 0;
     onMissionVarOffset = 0;
 
     std::memset(modelNames, 0, sizeof(modelNames));

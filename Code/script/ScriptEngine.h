@@ -269,6 +269,13 @@ public:
     static uint8_t gosubUnwindCountdown;
     static int32_t playerVehicleHandle;     // the mission's remembered player vehicle, -1 none
     static uint8_t playerVehicleFlag;
+    // The ped the random-ped command took last (-1 none); it is never taken twice in a row.
+    inline static int32_t lastRandomPed = -1;
+    // Game time of the last mission passed.
+    inline static uint32_t missionPassedTime = 0;
+    // The random-ped command's type selection: civilians (types 4, 5), gang members (7-15), criminals (20, 22); no
+    // other type is ever taken.
+    static bool IsPedTypeSelected(int32_t type, bool civilians, bool gangs, bool criminals);
     // INTERIM: the two remote-control switches (the detonator, the toy car's run-over destruction); no command sets
     // them yet.
     inline static uint8_t remoteDetonatorDisabled = 0;
