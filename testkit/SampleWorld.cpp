@@ -1136,6 +1136,12 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                   std::to_string(SampleCarModel().id) + ", -1, -1, 1, 0, 0, 0, 0");
     ipl.push_back("end");
     AddSamplePickups(ipl);
+    // The storage garage: eight coordinates, placement flags, type and name.
+    ipl.push_back("grge");
+    ipl.push_back(Fmt("%.1f %.1f %.1f %.1f ", kSampleGarage[0], kSampleGarage[1], kSampleGarage[2], kSampleGarage[3]) +
+                  Fmt("%.1f %.1f %.1f %.1f ", kSampleGarage[4], kSampleGarage[5], kSampleGarage[6], kSampleGarage[7]) +
+                  "0 " + std::to_string(kSampleGarageType) + " " + kSampleGarageName);
+    ipl.push_back("end");
     if (!text("data/maps/SAMPLE.IPL", TextLines(ipl)))
         return fail("placements");
     if (!WriteStreets(text))

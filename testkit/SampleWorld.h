@@ -137,6 +137,10 @@ constexpr float kSampleParkedCar[4] = {21.5f, -48.0f, 0.7f, 0.0f};
 // The pickup placed a few steps from the start: weapon type 22 (a kind-2 pickup), x, y, z.
 constexpr int32_t kSamplePickupType = 22;
 constexpr float kSamplePickup[3] = {2.0f, -56.0f, 1.0f};
+// The storage garage placed south-west of the start: x1 y1 z1 x2 y2 x3 y3 z2 of its placement line, type and name.
+constexpr float kSampleGarage[8] = {-20.0f, -75.0f, 0.0f, -12.0f, -75.0f, -20.0f, -67.0f, 4.0f};
+constexpr int32_t kSampleGarageType = 16;
+constexpr const char* kSampleGarageName = "smpgar";
 
 // Pixels of the sample textures (RGBA8888, width x height), shared by the database and its PNG sources.
 std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width, uint32_t height, uint64_t seed);

@@ -364,7 +364,8 @@ void RemoveVehicle(CVehicleEntity* v)
             CPedSpawner::DestroyPed(p);
         }
     }
-    CGarageManager::ReleaseVehicle(v);
+    if (v == CTrafficControl::rememberedVehicles[0] || v == CTrafficControl::rememberedVehicles[1])
+        CGarageManager::ImpoundVehicle(v);
     CTrafficControl::ReleaseVehicle(v);
     v->RemoveFromWorld();
     v->LeaveMovingList();
@@ -411,7 +412,7 @@ void CWorldGrid::ClearArea(const CVec3& centre, bool alsoProjectiles, float radi
                 return;
         if (v == excepted || !within2D(v) || (v->vehicleFlags & 0x8) || !v->OccupantsAreRemovable())
             return;
-        if (CGarageManager::IsPointInGarage(v->GetPosition()))
+        if (CGarageManager::IsPointInStorageGarage(v->GetPosition()))
             return;
         RemoveVehicle(v);
     });

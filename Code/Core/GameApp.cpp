@@ -345,7 +345,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CMovingScenery::Init());
     GAME_STEP(CKillFrenzy::Init());
     GAME_STEP(CStatTracker::Init());
-    GAME_STEP(CGarageManager::Init(mainCamera));
+    GAME_STEP(CGarageManager::ResetGarages());
     GAME_STEP(CRoadBlocks::Init());
     GAME_STEP(CModelGroups::SetSpecialFlag(0));
     GAME_STEP(CMarkers::Init());

@@ -579,7 +579,7 @@ void CGameApp::Render2d()
     GAME_STEP(COnscreenCounters::Process());
     GAME_STEP(CScreenMessages::BuildTexts(1));
     GAME_STEP(CKillFrenzy::Draw());
-    GAME_STEP(CGarageManager::DrawMessages());
+    GAME_STEP(CGarageManager::DrawMessage());
     GAME_STEP(CTextRenderer::DrawQueuedText());
     GAME_STEP(EmuSetBrighten(0));
     if (CHudDisplay::showPlayerMarkers)

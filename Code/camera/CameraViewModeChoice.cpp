@@ -17,6 +17,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
@@ -104,12 +105,12 @@ CAttributeZone* PlayerCameraZone()
 // without doors, 10 behind the target away from the garage's centre.
 CVec3 GarageDoorPoint(const CGarage* garage, const CVec3& target)
 {
-    CWorldEntity* doors[2] = {};
-    CGarageManager::FindDoors(garage, doors[0], doors[1]);
+    CObjectEntity* doors[2] = {};
+    const CVec3 centre = CGarage::FindNearestDoors(garage, doors[0], doors[1]);
     CVec3 p = target, r(0.0f, 0.0f, 0.0f);
     int32_t found = 0;
     CVec3 sum(0.0f, 0.0f, 0.0f);
-    for (CWorldEntity* door : doors) {
+    for (CObjectEntity* door : doors) {
         if (!door)
             continue;
         const CPlacementMatrix& m = door->GetFullMatrix();
@@ -120,7 +121,7 @@ CVec3 GarageDoorPoint(const CGarage* garage, const CVec3& target)
     if (found > 0) {
         p = sum * (1.0f / static_cast<float>(found));
     } else {
-        r = FlatUnit(target - garage->BoxCentre());
+        r = FlatUnit(target - centre);
         p = target;
     }
     return CVec3(p.x - 10.0f * r.x, p.y - 10.0f * r.y, p.z - 10.0f * r.z + 2.0f);
@@ -266,7 +267,7 @@ bool ChooseForPed(CPedEntity* target)
     // Garage or camera zone.
     const CVec3 at = target->GetPosition();
     CAttributeZone* zone = PlayerCameraZone();
-    const bool inGarage = CGarageManager::IsPointInsideGarage(at.x, at.y, at.z);
+    const bool inGarage = CGarageManager::IsPointNearAnyGarage(at.x, at.y, at.z);
     CGarage* garage = CGameCamera::garageLink[0];
     if (!zone && !inGarage) {
         EndZoneView();
@@ -285,7 +286,7 @@ bool ChooseForPed(CPedEntity* target)
             CGameCamera::fixedViewLookAt = CVec3(0.0f, 0.0f, 0.0f);
             CGameCamera::fixedViewUsed = true;
         }
-        if ((!zone && !CGarageManager::GetCameraFlag()) || !CGameCamera::followingPlayer ||
+        if ((!zone && !CGarageManager::IsPlayerInGarage()) || !CGameCamera::followingPlayer ||
             !CGameCamera::fixedViewUsed) {
             EndZoneView();
             chosenMode = 4;
@@ -410,7 +411,7 @@ bool ChooseForVehicle(CVehicleEntity* vehicle)
         CAttributeZone* zone = physicsClass == 9 ? PlayerCameraZone() : nullptr;
         zoneFound = zone != nullptr;
         const CVec3 at = vehicle->GetPosition();
-        const bool inGarage = CGarageManager::IsPointInsideGarage(at.x, at.y, at.z);
+        const bool inGarage = CGarageManager::IsPointNearAnyGarage(at.x, at.y, at.z);
         CGarage* garage = CGameCamera::garageLink[0];
         if (!zone && !inGarage) {
             EndZoneView();
@@ -432,7 +433,7 @@ bool ChooseForVehicle(CVehicleEntity* vehicle)
                 CGameCamera::fixedViewLookAt = CVec3(0.0f, 0.0f, 0.0f);
                 CGameCamera::fixedViewUsed = true;
             }
-            if ((!zone && !CGarageManager::GetCameraFlag()) || !CGameCamera::fixedViewUsed ||
+            if ((!zone && !CGarageManager::IsPlayerInGarage()) || !CGameCamera::fixedViewUsed ||
                 (!CGameCamera::followingPlayer && CGameCamera::focusRequester != 2)) {
                 EndZoneView();
                 chosenMode = 18;

@@ -81,6 +81,11 @@ public:
     inline static int32_t releasedCount = 0;
     void SetLastToucher(CWorldEntity* entity);
 
+    // A garage door object: the index of its garage (-1 not yet found).
+    int8_t garageIndex = -1;
+    // INTERIM: the position of the placement record the object was made from, as set.
+    CVec3 placedPosition{0.0f, 0.0f, 0.0f};
+
     CObjectEntity() { SetType(ENTITY_TYPE_OBJECT); }
     ~CObjectEntity() override
     {

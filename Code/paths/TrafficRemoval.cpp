@@ -111,7 +111,7 @@ void CTrafficControl::ConsiderRemoval(CVehicleEntity* v)
             radius = 70.0f;
         radius *= static_cast<float>(v->cullDistance > 170 ? v->cullDistance : 170) / 170.0f;
 
-        if (d > radius && ds.driveMission != kMissionKeep && !CGarageManager::IsPointInKeepingGarage(pos)) {
+        if (d > radius && ds.driveMission != kMissionKeep && !CGarageManager::IsPointInStorageGarage(pos)) {
             if (remembered) {
                 v->m_counterByte = 10;
             } else if (inView) {
@@ -140,7 +140,7 @@ void CTrafficControl::ConsiderRemoval(CVehicleEntity* v)
           (ds.driveStyle == DriveStyle::Cautious || ds.driveStyle == DriveStyle::CautiousNoSignals))) &&
         now - ds.lastMovingTime > 5000 && v->lastDrawTime == 0 && now > 0 && !inView && d > 22.0f && !remembered &&
         !placed && removable && !CTrafficLights::ShouldStop(v, true) &&
-        !CTrafficLights::IsEnteringLightJunction(v) && !CGarageManager::IsPointInKeepingGarage(pos)) {
+        !CTrafficLights::IsEnteringLightJunction(v) && !CGarageManager::IsPointInStorageGarage(pos)) {
         Remove(v);
         return;
     }
@@ -149,7 +149,7 @@ void CTrafficControl::ConsiderRemoval(CVehicleEntity* v)
     if (status == VEHICLE_STATUS_WRECKED && v->wreckTime != 0 && now > v->wreckTime + 60000 && now > v->lastDrawTime &&
         !inView) {
         const CVec3 off = pos - focus;
-        if (off.x * off.x + off.y * off.y + off.z * off.z > 42.25f && !CGarageManager::IsPointInKeepingGarage(pos))
+        if (off.x * off.x + off.y * off.y + off.z * off.z > 42.25f && !CGarageManager::IsPointInStorageGarage(pos))
             Remove(v);
     }
 }

@@ -109,6 +109,7 @@ void ResetMissionSettings()
     }
     CGangWarManager::allowedZoneCount = 0;
     CGarageManager::SetAllResprayStates(1);
+    CGarageManager::respraysDisabled = 0;
     if (CWantedState* wanted = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer))
         wanted->sensitivity = 1.0f;
     CPickupManager::RemoveDroppedWeapons();

@@ -12,6 +12,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/PedMind.h"
+#include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/RespawnPoints.h"
@@ -271,6 +272,14 @@ int8_t CScriptThread::HandleOpcodeBlock05(int32_t op)
                                          static_cast<int16_t>(ScriptParams[1].i - 1));
         return 0;
     }
+    case 539: {
+        // A garage's target car; a stale car is none.
+        const int32_t garage = ReadGarageOperand();
+        ReadParameters(1);
+        if (garage >= 0)
+            CGarageManager::SetTargetCar(garage, CEntityPools::VehicleFromHandle(ScriptParams[0].i));
+        return 0;
+    }
     case 540:
     case 561:
     case 592:
@@ -443,8 +452,6 @@ int8_t CScriptThread::HandleOpcodeBlock05(int32_t op)
         UpdateCompareFlag(CPlayerRecord::Get(ScriptParams[0].i).deathState == 0);
         return 0;
     default:
-        break;
+        return -1;
     }
-    // INTERIM: command 539 of opcodes 500 to 599; it has no case yet.
-    return -1;
 }

@@ -4,6 +4,7 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/objects/ObjectEntity.h"
@@ -129,6 +130,9 @@ int8_t CScriptThread::HandleOpcodeBlock06(int32_t op)
         ScriptParams[0].i = CKillFrenzy::GetKillCount(ScriptParams[1].i, ScriptParams[0].i);
         WriteParameters(1);
         return 0;
+    case 665:
+        CGarageManager::Activate(ReadGarageOperand());
+        return 0;
     case 667:
         CreateObjectAtPoint(this);
         return 0;
@@ -178,9 +182,10 @@ int8_t CScriptThread::HandleOpcodeBlock06(int32_t op)
             SetImmunities(vehicle);
         return 0;
     }
+    case 697:
+        CGarageManager::Deactivate(ReadGarageOperand());
+        return 0;
     default:
-        break;
+        return -1;
     }
-    // INTERIM: the other commands of opcodes 600 to 699 (665 and 697); neither has a case yet.
-    return -1;
 }

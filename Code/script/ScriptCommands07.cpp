@@ -12,6 +12,7 @@
 #include "Code/ai/PedSquad.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/StatTracker.h"
@@ -378,6 +379,13 @@ int8_t CScriptThread::HandleOpcodeBlock07(int32_t op)
     case 741:
     case 742:
     case 755:
+    case 762: {
+        const int32_t garage = ReadGarageOperand();
+        ReadParameters(1);
+        if (garage >= 0)
+            CGarageManager::SetType(garage, static_cast<uint8_t>(ScriptParams[0].i));
+        return 0;
+    }
     case 793:
         return 0;
     case 743:

@@ -13,6 +13,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextTable.h"
@@ -194,6 +195,18 @@ int8_t CScriptThread::HandleOpcodeBlock08(int32_t op)
     }
     case 809:
     case 812:
+    case 821:
+        ReadParameters(1);
+        CGarageManager::freeResprays = ScriptParams[0].i != 0 ? 1 : 0;
+        return 0;
+    case 864:
+        if (CGarage* garage = CGarageManager::Get(ReadGarageOperand()))
+            garage->Open();
+        return 0;
+    case 865:
+        if (CGarage* garage = CGarageManager::Get(ReadGarageOperand()))
+            garage->Close();
+        return 0;
     case 894:
     case 899:
         return 0;

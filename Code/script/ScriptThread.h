@@ -81,6 +81,8 @@ public:
     void* GetVariablePointer();
     uint16_t GetGlobalVarOffset();
     void ReadTextLabel(char* buffer, int32_t size);
+    // A garage named by a label operand: its index, -1 when no garage has the name.
+    int32_t ReadGarageOperand();
     void PassArguments(CScriptThread* newThread);
 
     // Gives the ped of the handle a task from a script command (-1: a step of the sequence being built); the task is

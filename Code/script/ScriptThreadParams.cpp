@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "Code/gameplay/GarageManager.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptThread.h"
 
@@ -326,6 +327,13 @@ void CScriptThread::ReadTextLabel(char* buffer, int32_t size)
         if (text)
             CopyPadded(buffer, text, size < length ? size : length);
     }
+}
+
+int32_t CScriptThread::ReadGarageOperand()
+{
+    char name[9] = {};
+    ReadTextLabel(name, 8);
+    return CGarageManager::FindByName(name);
 }
 
 void CScriptThread::PassArguments(CScriptThread* newThread)

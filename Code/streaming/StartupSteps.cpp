@@ -327,7 +327,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CModelDefStore::Reset());
     GAME_STEP(CPickupManager::Init());
     GAME_STEP(CParkedCarSpawners::Init());
-    GAME_STEP(CGarageManager::Init(CGameApp::mainCamera));
+    GAME_STEP(CGarageManager::Init());
     GAME_STEP(CSoundZones::Clear());
 
     GAME_STEP(CResourceStreamer::OpenStandardArchives());
@@ -379,7 +379,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CWeaponEffects::Init());
     GAME_STEP(CSkidMarks::Init());
     GAME_STEP(CGlass::Init());
-    GAME_STEP(CGarageManager::Init(CGameApp::mainCamera));
+    GAME_STEP(CGarageManager::ResetGarages());
     Caption("Load scripts");
     GAME_STEP(CScriptEngine::Init());
     GAME_STEP(CPlayerPedEntity::InitStatics());

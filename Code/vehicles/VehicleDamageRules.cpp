@@ -295,7 +295,7 @@ void CVehicleEntity::ArmBomb()
     } else {
         return;
     }
-    CGarageManager::ShowMessage("GA_12", 3000);
+    CGarageManager::ShowMessage("GA_12", -1, 3000, -1);
 }
 
 void CVehicleEntity::UpdateIgnitionBomb()

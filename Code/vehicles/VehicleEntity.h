@@ -136,6 +136,7 @@ public:
     uint64_t vehicleFlags = 0;
     uint32_t creationTime = 0;
     uint8_t colours[4] = {};
+    uint8_t radioStation = 0;
     uint8_t extras[2] = {};
     int16_t upgrades[kUpgradeSlots];
     float upgradeFactor = 1.0f;

@@ -23,6 +23,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/frontend/MenuManager.h"
@@ -534,6 +535,17 @@ void ExpectSamplePickupPlaced()
     EXPECT_EQ(found, 1);
 }
 
+// The placement file's garage line made a storage garage found by its name, holding its centre.
+void ExpectSampleGaragePlaced()
+{
+    const int32_t index = CGarageManager::FindByName(testkit::kSampleGarageName);
+    ASSERT_GE(index, 0);
+    const CVec3 centre((testkit::kSampleGarage[0] + testkit::kSampleGarage[3]) * 0.5f,
+                       (testkit::kSampleGarage[1] + testkit::kSampleGarage[6]) * 0.5f,
+                       (testkit::kSampleGarage[2] + testkit::kSampleGarage[7]) * 0.5f);
+    EXPECT_TRUE(CGarageManager::IsPointInStorageGarage(centre));
+}
+
 TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 {
     testkit::UseHeadlessDevices();
@@ -610,6 +622,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 framesAtRunning = probe.frames.size();
             }
             ExpectSamplePickupPlaced();
+            ExpectSampleGaragePlaced();
             // The day runs on the clock the main script set; midnight is held by the test.
             bool day = true;
             const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(60);

@@ -94,8 +94,9 @@ protected:
         CInputDevices::handler[0] = savedHandler;
         pad->leaveWeaponView = 0;
         pad->disableFlags = 0;
-        CGarageManager::placedGarage = nullptr;
-        CGarageManager::cameraFlag = 0;
+        CGarageManager::Init();
+        CGarageManager::playerInGarage = 0;
+        CGameCamera::garageLink[0] = nullptr;
         CAttributeZones::zoneCount = 0;
         CAttributeZones::playerZoneFlags = 0;
         CFrameClock::Unpause();
@@ -267,21 +268,21 @@ TEST_F(ViewModeChoiceTest, DistancesMoveAtMostTwelveHundredthsAStepTowardsTheirG
 TEST_F(ViewModeChoiceTest, AGarageGivesTheFixedPointBehindTheDoorsWhileThePlayerIsInside)
 {
     // Two doors across the line y = 10, their right vectors along +y (into the garage), the garage north of them.
-    CGarage garage;
-    garage.type = 1;
-    garage.boxMin = CVec3(-5.0f, 10.0f, -1.0f);
-    garage.boxMax = CVec3(5.0f, 20.0f, 4.0f);
+    CGarageManager::Init();
+    ASSERT_EQ(CGarageManager::AddGarage(1, "camgar", 0, -5.0f, 10.0f, -1.0f, 5.0f, 10.0f, -5.0f, 20.0f, 4.0f), 0);
+    CGarage& garage = CGarageManager::ms_garages[0];
+    const uint16_t savedModelFlags = model.flags;
+    model.flags = static_cast<uint16_t>((model.flags & ~0x7800u) | 0x3800u);   // a garage door model
     for (int32_t i = 0; i < 2; ++i) {
         TestObject* door = Place<TestObject>(0.0f, 0.0f);
         door->EnsureMatrix();
         door->SetPosition(CVec3(i == 0 ? -2.0f : 2.0f, 10.0f, 1.0f));
         door->GetFullMatrix().right = CVec3(0.0f, 1.0f, 0.0f);
         added.push_back(door);
-        garage.doors[i] = door;
+        door->garageIndex = 0;
     }
-    CGarageManager::placedGarage = &garage;
     CGameCamera::garageLink[0] = &garage;
-    CGarageManager::cameraFlag = 1;
+    CGarageManager::playerInGarage = 1;
     ped->SetPosition(CVec3(0.0f, 15.0f, 0.0f));
     Choose();
     EXPECT_TRUE(CGameCamera::fixedViewUsed);
@@ -301,11 +302,12 @@ TEST_F(ViewModeChoiceTest, AGarageGivesTheFixedPointBehindTheDoorsWhileThePlayer
     Choose();
     EXPECT_FALSE(CGameCamera::zoneViewEnded);
 
-    // Without the garage manager's camera flag the player stays in the follow view.
-    CGarageManager::cameraFlag = 0;
+    // Without the garage manager's player-in-garage flag the player stays in the follow view.
+    CGarageManager::playerInGarage = 0;
     ped->SetPosition(CVec3(0.0f, 15.0f, 0.0f));
     Choose();
     EXPECT_EQ(view().mode, 4);
+    model.flags = savedModelFlags;
 }
 
 TEST_F(ViewModeChoiceTest, ACameraZoneGivesAPointOutsideItTowardsTheFreeSideAndOutranksTheWeaponView)

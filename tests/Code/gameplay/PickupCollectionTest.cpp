@@ -187,8 +187,10 @@ public:
         CPlayerRecord::ms_players[0].ped = nullptr;
         CPlayerRecord::FreeOwnedRecords(player->playerData);
         delete player;
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
+        for (CPlayerRecord& r : CPlayerRecord::ms_players) {
             r.Clear();
+            r.maxHealth = r.maxArmour = 100;   // raised by the special-model test
+        }
         for (int32_t model : {kPcPistolModel, kPcShotgunModel, kPcSpasModel})
             Streamer().records[model].state = RESSTATE_NOT_LOADED;
         std::memcpy(CWeaponData::ms_records, savedWeapons, sizeof savedWeapons);

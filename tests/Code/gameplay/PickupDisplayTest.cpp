@@ -131,7 +131,8 @@ protected:
         CPickupManager::Init();
         CPickupManager::ms_textCount = 0;
         CPlayerRecord::ms_players[0].money = 0;
-        CGarageManager::lastMessage = nullptr;
+        CGarageManager::messageKey[0] = 0;
+        CGarageManager::messageStart = CGarageManager::messageEnd = 0;
     }
     void TearDown() override
     {
@@ -151,7 +152,8 @@ protected:
         CContentOptions::Init();
         CPlayerRecord::ms_players[0].money = 0;
         CPlayerRecord::ms_players[1].ped = nullptr;
-        CGarageManager::lastMessage = nullptr;
+        CGarageManager::messageKey[0] = 0;
+        CGarageManager::messageStart = CGarageManager::messageEnd = 0;
         CStatTracker::Init();
         world.reset();
         CModelDefStore::Clear();
@@ -526,14 +528,15 @@ TEST_F(PickupDisplayTest, CollectableSeriesCountPayAndComplete)
         CStatTracker::WriteValue(r.totalStat, static_cast<float>(r.total));
         CPlayerRecord::ms_players[0].money = 7;
         CAudioSystem::lastFrontEndSound = -1;
+        CGarageManager::messageKey[0] = 0;
         r.collect();
         EXPECT_EQ(CStatTracker::ReadValue(r.countStat), static_cast<float>(r.before + 1));
         EXPECT_EQ(CPlayerRecord::ms_players[0].money, 7 + r.paid);
-        EXPECT_STREQ(CGarageManager::lastMessage, r.message);
-        EXPECT_EQ(CGarageManager::lastMessageMs, 5000);
+        EXPECT_STREQ(CGarageManager::messageKey, r.message);
+        EXPECT_EQ(CGarageManager::messageEnd - CGarageManager::messageStart, 5000u);
         const bool last = r.paid > 100;
-        EXPECT_EQ(CGarageManager::lastMessageNumbers[0], last ? -1 : r.before + 1);
-        EXPECT_EQ(CGarageManager::lastMessageNumbers[1], last ? -1 : r.total);
+        EXPECT_EQ(CGarageManager::messageNumber1, last ? -1 : r.before + 1);
+        EXPECT_EQ(CGarageManager::messageNumber2, last ? -1 : r.total);
         EXPECT_EQ(CAudioSystem::lastFrontEndSound, 13);
     }
     // Each horseshoe adds 1000 / total to the progress statistic; a zero total adds nothing.
@@ -567,7 +570,7 @@ TEST_F(PickupDisplayTest, SnapshotTakesTheNearestPhotoTargetInReach)
     EXPECT_EQ(CPickupManager::ms_pickups[farther & 0xFFFF].kind, 20);
     EXPECT_EQ(CPickupManager::ms_pickups[other & 0xFFFF].kind, 3);
     EXPECT_EQ(CStatTracker::ReadValue(231), 1.0f);
-    EXPECT_STREQ(CGarageManager::lastMessage, "SN_ONE");
+    EXPECT_STREQ(CGarageManager::messageKey, "SN_ONE");
     EXPECT_EQ(CPlayerRecord::ms_players[0].money, 100);
     CPickupManager::PhotographSnapshot();
     EXPECT_EQ(CPickupManager::ms_pickups[farther & 0xFFFF].kind, 0);

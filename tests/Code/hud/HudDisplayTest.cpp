@@ -654,13 +654,13 @@ TEST_F(HudDisplayTest, MainPassKeepsTheTimersReplayAndPlayerPanelsUpAsAsked)
         COnscreenCounters::anythingShown = c.counters ? 1 : 0;
         CHudDisplay::bigMessages[4][0] = c.slot4 ? u'4' : 0;
         CHudDisplay::keepTimersWithStyle4 = c.keep ? 1 : 0;
-        CGarageManager::pendingMessage[0] = c.garage ? 'G' : 0;
+        CGarageManager::messageKey[0] = c.garage ? 'G' : 0;
         CHudDisplay::Draw();
         EXPECT_EQ(timers.enableFrames == 2, c.timersUp) << c.name;
         CTextRenderer::queueWrite = 0;
     }
     COnscreenCounters::anythingShown = 0;
-    CGarageManager::pendingMessage[0] = 0;
+    CGarageManager::messageKey[0] = 0;
     EXPECT_EQ(replay.isEnabled, 1);   // asked every frame the radar shows
 
     // The player-info panel held past its long press brings up the vital stats and tells the help box.

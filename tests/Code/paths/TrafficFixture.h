@@ -115,7 +115,7 @@ protected:
         CTrafficControl::Init();
         CGameCamera::SetSphereTestRadius(0.0f);
         CGameCamera::cameraMatrix.forward = CVec3(0.0f, 1.0f, 0.0f);
-        CGarageManager::pointsInKeepingGarage = false;
+        CGarageManager::Init();
         CCutscenePlayer::cutsceneRunning = 0;
         CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
         CParkedCarSpawners::spawnAllFrames = 0;

@@ -57,7 +57,11 @@ TEST_F(TrafficRemovalTest, DistanceRule)
         v->cullDistance = c.cullDistance;
         CGameCamera::SetSphereTestRadius(c.inView ? 1.0e5f : 0.001f);
         CGameCamera::cameraMatrix.forward = c.straightDown ? CVec3(0.0f, 0.1f, -0.99f) : CVec3(-1.0f, 0.0f, 0.0f);
-        CGarageManager::pointsInKeepingGarage = c.keepingGarage;
+        CGarageManager::Init();
+        if (c.keepingGarage) {
+            const float d = c.distance;
+            CGarageManager::AddGarage(16, "keep", 0, -d - 5.0f, -5.0f, -5.0f, -d + 5.0f, -5.0f, -d - 5.0f, 5.0f, 5.0f);
+        }
         if (c.remembered)
             CTrafficControl::RememberVehicle(v);
         CTrafficControl::ProcessVehicles();

@@ -306,6 +306,10 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     CCarRecordings::LoadRecording(&recordingStream, recording, static_cast<int32_t>(recordingBytes.size()));
     ASSERT_TRUE(CCarRecordings::IsRecordingLoaded(7));
 
+    // A respray garage left shut.
+    CGarageManager::Init();
+    ASSERT_EQ(CGarageManager::AddGarage(5, "spray", 0, 0.0f, 0.0f, 0.0f, 4.0f, 0.0f, 0.0f, 4.0f, 3.0f), 0);
+
     CMissionCleanupList::Process();
 
     EXPECT_EQ(CScriptEngine::remoteDetonatorDisabled, 0);
@@ -319,7 +323,7 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     EXPECT_EQ(CScriptEngine::shotHearingRange, -1.0f);
     EXPECT_EQ(CAttributeZones::restrictedAreaOff, 0);
     EXPECT_EQ(CGangWarManager::allowedZoneCount, 0);
-    EXPECT_EQ(CGarageManager::resprayState, 1);
+    EXPECT_EQ(CGarageManager::ms_garages[0].state, CGarage::STATE_OPEN);
     EXPECT_EQ(wanted.sensitivity, 1.0f);
     EXPECT_EQ(CAudioSystem::missionAudioClears, audioClears + 4) << "the four mission audio slots";
     EXPECT_EQ(CFireRegistry::spreadLimit, 99999) << "not the start value 999999";
@@ -351,7 +355,7 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     EXPECT_EQ(CScriptEngine::playerVehicleFlag, 1);
     EXPECT_EQ(CStatTracker::messagesOn, 1);
 
-    CGarageManager::resprayState = -1;
+    CGarageManager::Init();
     CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
 }
 

@@ -466,7 +466,7 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
 {
     CAttributeZones::Reset();
     CSoundZones::Clear();
-    CGarageManager::garagesAdded = 0;
+    CGarageManager::Init();
     CInteriorLinkMarkers::markersAdded = 0;
     CPickupManager::Init();
     CStuntJumps::jumpsAdded = 0;
@@ -526,11 +526,13 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     EXPECT_EQ(COcclusion::lastAdded.flags, 2);
     EXPECT_FALSE(COcclusion::lastAdded.interior);
 
-    ASSERT_EQ(CGarageManager::garagesAdded, 1);
-    EXPECT_EQ(CGarageManager::lastAdded.type, 16);
-    EXPECT_STREQ(CGarageManager::lastAdded.name, "bodLawN");
-    EXPECT_EQ(CGarageManager::lastAdded.flags, 5u);
-    EXPECT_FLOAT_EQ(CGarageManager::lastAdded.coords[7], 8);
+    ASSERT_EQ(CGarageManager::ms_count, 1u);
+    const CGarage& garage = CGarageManager::ms_garages[0];
+    EXPECT_EQ(garage.type, 16);
+    EXPECT_STREQ(garage.name, "bodLawN");
+    EXPECT_EQ(garage.flags, 0x28);   // placement flags 1 and 4: a swinging door not counted for the player
+    EXPECT_FLOAT_EQ(garage.topZ, 8);
+    CGarageManager::Init();
 
     // Entry-exit: the name without its quotes; the low byte of the flags is set on the made marker.
     ASSERT_EQ(CInteriorLinkMarkers::markersAdded, 1);

@@ -262,7 +262,7 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
                                   "CResourceStreamer::RequestStartModels", "CResourceStreamer::LoadRequestedNow",
                                   "CPedEntity::InitialisePedData", "CRadarMap::Init", "CPedSpawner::Init",
                                   "CShadowStore::Init", "CWeaponEffects::Init", "CSkidMarks::Init",
-                                  "CGarageManager::Init", "CScriptEngine::Init", "CPlayerPedEntity::InitStatics",
+                                  "CGarageManager::ResetGarages", "CScriptEngine::Init", "CPlayerPedEntity::InitStatics",
                                   "CTimeOfDay::Init(1000)",
                                   "CTimeOfDay::SetTime(12, 0", "CGridReferences::Reset", "CStatTracker::Init",
                                   "CClouds::Init", "CCheckpoints::Init", "CRopeTrails::Init",

@@ -427,8 +427,8 @@ TEST_F(VehicleDamageRulesTest, BombStatesUnderTheClock)
     EXPECT_EQ(v->bombState & 7, 4);
     EXPECT_EQ(v->blowUpTimer, 7000);
     EXPECT_EQ(v->blowUpCulprit, player);
-    EXPECT_STREQ(CGarageManager::lastMessage, "GA_12");
-    EXPECT_EQ(CGarageManager::lastMessageMs, 3000);
+    EXPECT_STREQ(CGarageManager::messageKey, "GA_12");
+    EXPECT_EQ(CGarageManager::messageEnd - CGarageManager::messageStart, 3000u);
     CFrameClock::timeStep = 3.0f;   // 50 ms a step
     int32_t steps = 0;
     while (v->wrecks == 0 && steps < 1000) {
@@ -479,11 +479,11 @@ TEST_F(VehicleDamageRulesTest, BombStatesUnderTheClock)
     EXPECT_EQ(x->wreckCulprit, nullptr);
 
     // Other states do not arm.
-    CGarageManager::lastMessage = nullptr;
+    CGarageManager::messageKey[0] = 0;
     x->bombState = 3;
     x->ArmBomb();
     EXPECT_EQ(x->bombState & 7, 3);
-    EXPECT_EQ(CGarageManager::lastMessage, nullptr);
+    EXPECT_STREQ(CGarageManager::messageKey, "");
 
     x->DropDriver(false);
     delete x;
