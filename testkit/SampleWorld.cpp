@@ -1041,6 +1041,10 @@ SampleScript SampleMainScript()
     const int32_t car = SampleCarModel().id;
     file.main.Op(583).Int(car).Op(907);
     file.main.Op(165).Int(car).Float(kSampleCarAt[0]).Float(kSampleCarAt[1]).Float(-100.0f).Global(script.carVar);
+    // A fire the script keeps, strength 1, that spreads to nothing.
+    script.fireVar = 20;
+    file.main.Op(719).Float(kSampleFireAt[0]).Float(kSampleFireAt[1]).Float(kSampleFireAt[2]).Int(0).Int(1);
+    file.main.Global(script.fireVar);
     file.main.Label("loop").Op(8).Global(script.frameVar).Int(1).Wait(0).Jump("loop").Label("end");
     ScriptFileLayout layout;
     script.bytes = WriteScriptFile(file, &layout);

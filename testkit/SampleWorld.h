@@ -30,6 +30,9 @@ struct SampleInstance {
 constexpr float kSampleStart[3] = {0.0f, -60.0f, 1.0f};
 // Where the main script parks the car: a few metres left of the start, outside the start view.
 constexpr float kSampleCarAt[2] = {-6.0f, -61.0f};
+// Where the main script starts its fire (kept by the script, spreading to nothing): a few metres right of the start,
+// on the ground.
+constexpr float kSampleFireAt[3] = {6.0f, -57.0f, 0.0f};
 constexpr float kSampleTileSize = 100.0f;
 constexpr int32_t kSampleTilesPerSide = 4;
 constexpr const char* kSampleTexDictionary = "smp_world";
@@ -104,8 +107,9 @@ std::vector<std::string> SampleHudSprites();
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error);
 
 // The main script: the segments, the sample models' names, an empty mission table and a main thread that sets the
-// clock to 13:00, creates player 0 at the start (his number in global `playerVar`), puts the camera behind him, then
-// adds 1 to global `frameVar` and waits 0, every frame. `loopStart` and `loopEnd` bound the loop's bytes in script
+// clock to 13:00, creates player 0 at the start (his number in global `playerVar`), puts the camera behind him, parks
+// a car (global `carVar`), starts a fire at kSampleFireAt (its handle in global `fireVar`), then adds 1 to global
+// `frameVar` and waits 0, every frame. `loopStart` and `loopEnd` bound the loop's bytes in script
 // space.
 struct SampleScript {
     std::vector<uint8_t> bytes;
@@ -114,6 +118,7 @@ struct SampleScript {
     uint16_t playerVar;
     uint16_t frameVar;
     uint16_t carVar;
+    uint16_t fireVar;
 };
 constexpr int32_t kSampleScriptHours = 13;
 SampleScript SampleMainScript();

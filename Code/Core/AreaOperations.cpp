@@ -258,7 +258,7 @@ void CWorldGrid::SetPedsOnFireInBox(CWorldEntity* creator, float x, float y, flo
             return;
         if ((p->m_physicalFlags & kFireByPlayerOnly) && !playerCreator)
             return;
-        CFireRegistry::SetEntityOnFire(p, creator, 1, 7000, 2.0f);
+        CFireRegistry::SetEntityOnFire(p, creator, 7000, 2);
     });
 }
 
@@ -267,7 +267,7 @@ void CWorldGrid::SetVehiclesOnFireInBox(CWorldEntity* creator, float x, float y,
     ForEachVehicle([&](CVehicleEntity* v) {
         if (v->GetStatus() == 5 || v->fire || v->HasPhys(PHYS_IMMUNE_TO_FIRE) || !InFlatBox(v, x, y, z, d))
             return;
-        CFireRegistry::SetEntityOnFire(v, creator, 1, 7000, 100.0f);
+        CFireRegistry::SetEntityOnFire(v, creator, 7000, 100);
     });
 }
 
@@ -275,10 +275,10 @@ int32_t CWorldGrid::StartFireIfBurnable(float x, float y, float z, float radius)
 {
     if (!FindSphereContact(nullptr, true, false, false, true, false, false, x, y, z, radius))
         return 0;
-    int32_t burning = CFireRegistry::CountBurningNear(x, y, 2.0f);
+    int32_t burning = CFireRegistry::CountFiresNear(x, y, 2.0f);
     if (burning > 0)
         return burning;
-    return CFireRegistry::StartFireAt(CVec3(x, y, z), 7000, 100.0f);
+    return CFireRegistry::StartFireAt(nullptr, 7000, 100, x, y, z) ? 1 : 0;
 }
 
 void CWorldGrid::TearGasInBox(CWorldEntity* attacker, float x, float y, float z, float d)
@@ -417,7 +417,7 @@ void CWorldGrid::ClearArea(const CVec3& centre, bool alsoProjectiles, float radi
         RemoveVehicle(v);
     });
     CObjectEntity::ClearArea(centre, radius);
-    CFireRegistry::ExtinguishArea(centre, radius);
+    CFireRegistry::ExtinguishInSphere(centre.x, centre.y, centre.z, radius);
     ResetVehiclesInSphere(centre.x, centre.y, centre.z, radius);
     CExplosionManager::ClearArea(centre.x, centre.y, centre.z, radius);
     if (alsoProjectiles) {

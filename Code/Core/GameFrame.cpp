@@ -302,7 +302,7 @@ void CGameApp::Update()
         GAME_STEP(CSkidMarks::Update());
         GAME_STEP(CGlass::Update());
         GAME_STEP(CWantedState::UpdateHelicopterPermission());
-        GAME_STEP(CFireRegistry::UpdateGrid());
+        GAME_STEP(CFireRegistry::AgeSpreadCells());
         GAME_STEP(CPoliceSpawnAreas::Update());
         GAME_STEP(CFireRegistry::Update());
 

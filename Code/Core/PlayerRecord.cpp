@@ -370,7 +370,7 @@ void CPlayerRecord::SetSafeState(int32_t index, bool on, float radius)
     if (ped && ped->mind)
         ped->mind->ApplyDefaultTaskNow();
     const CVec3 position = r.GetRecordPosition();
-    CFireRegistry::ExtinguishArea(position, radius);
+    CFireRegistry::ExtinguishInSphere(position.x, position.y, position.z, radius);
     CExplosionManager::ClearArea(position.x, position.y, position.z, 4000.0f);
     CProjectileManager::ClearAll();
     CWorldGrid::SetVehicleFlag21ForAll(false);

@@ -4,63 +4,103 @@
 #include "Code/Core/Vec3.h"
 
 class CWorldEntity;
+struct CFxInstance;
 
-// INTERIM: a fire burning on an entity; putting it out is counted.
+// One fire: at a point or on a vehicle, ped or object.
 class CFireInstance {
 public:
-    // INTERIM: the fire's flag byte (bit 1: it spreads a follow-up fire), kept as set.
+    enum : uint8_t {
+        FIRE_ACTIVE = 0x01,
+        FIRE_SCRIPTED = 0x02,   // never expires by time; owned by a script handle
+        FIRE_STARTED = 0x04,
+        FIRE_DOUSED = 0x08,     // being doused this frame
+        FIRE_UNSPREAD = 0x10,   // clear on fires started by spreading; a scripted fire with it is never reused
+    };
+
     uint8_t fireFlags = 0;
-    // INTERIM: where it burns, how strongly and who lit it; kept as set.
+    uint16_t handleGeneration = 1;
     CVec3 position{0.0f, 0.0f, 0.0f};
-    float strength = 1.0f;
-    CWorldEntity* creator = nullptr;
-    // INTERIM: what burns (a ped, a vehicle or an object), kept as set.
-    CWorldEntity* entity = nullptr;
-    // INTERIM: the 2-D distance from the camera beyond which the fire burns down; kept as set.
-    uint8_t visibleDistance = 60;
-    // INTERIM: the fire stops burning and being doused; the calls are counted.
-    void PutOut()
-    {
-        ++putOutCalls;
-        fireFlags = static_cast<uint8_t>((fireFlags & ~0x09u) | 0x10u);
-    }
-    inline static int32_t putOutCalls = 0;
+    CWorldEntity* entity = nullptr;    // tracked
+    CWorldEntity* creator = nullptr;   // tracked
+    uint32_t endTime = 0;              // game ms at which the current strength band ends
+    float strength = 1.0f;             // also the effect size, at most 3 by growth and merging
+    int8_t spreadCount = 100;          // generations that may still spread from this fire
+    uint8_t visibleDistance = 60;      // beyond this 2-D distance from the camera the fire burns down
+    CFxInstance* effect = nullptr;
+
+    bool IsActive() const { return (fireFlags & FIRE_ACTIVE) != 0; }
+    bool IsScripted() const { return (fireFlags & FIRE_SCRIPTED) != 0; }
+
+    // The record as at start: flags 0x14, generation 1, strength 1, spread count 100, visible distance 60.
+    void Reset();
+    // Stops the fire: its effect is let go and the burning vehicle or ped loses its fire pointer.
+    void PutOut();
+    // Replaces the effect by the one of the current strength ("fire", "fire_med", "fire_large").
+    void CreateEffect();
+    // One frame of an active fire.
+    void Update();
+
+private:
+    void FollowEntity(float step);
+    void IgniteSurroundings(float step);
+    void TryMerge(uint32_t now);
+    void Burn(uint32_t now);
+    void SetEffectPosition(const CVec3& at);
 };
 
+// The world's fires: 60 records, the spread limit and the 32 x 32 spread cells.
 class CFireRegistry {
 public:
+    static constexpr int32_t kFires = 60;
+    static constexpr int32_t kCellSide = 32;
+    static constexpr int32_t kSpreadActiveLimit = 25;
+
+    inline static CFireInstance fires[kFires] = {};
+    // New fires take at most this spread count; a script command sets it, the mission cleanup sets 99999.
+    inline static int32_t spreadLimit = 999999;
+    inline static uint8_t spreadCells[kCellSide * kCellSide] = {};
+    // The game time of the last update, for the riot fires' 500 ms beat.
+    inline static uint32_t lastUpdateTime = 0;
+
     static void Init();
     static void Update();
-    static void UpdateGrid();
+    static void AgeSpreadCells();
+
+    static CFireInstance* StartFireAt(CWorldEntity* creator, uint32_t lifetimeMs, int32_t spreadCount, float x,
+                                      float y, float z);
+    static CFireInstance* SetEntityOnFire(CWorldEntity* entity, CWorldEntity* creator, uint32_t lifetimeMs,
+                                          int32_t spreadCount);
+    // A fire owned by a script at the point or on the entity; the result is its script handle (-1 when every record
+    // is a script's own).
+    static int32_t StartScriptFire(const CVec3& point, CWorldEntity* entity, int32_t spreadCount, int32_t strength);
+    static CFireInstance* FindFreeSlot(bool reuse);
+    static bool SpreadFireNear(int32_t spreadCount, bool scripted, float x, float y, float z, float depth);
+
     static void ExtinguishAll();
-    // INTERIM: fires are counted, not simulated.
-    inline static int32_t entityFires = 0;
-    inline static int32_t pointFires = 0;
-    // INTERIM: the fire handed back is the first record that is neither active nor scripted, not lit: it holds
-    // what callers store in it until fires burn.
-    static CFireInstance* SetEntityOnFire(CWorldEntity*, CWorldEntity*, int32_t, uint32_t, float)
-    {
-        ++entityFires;
-        for (CFireInstance& f : fires)
-            if (!(f.fireFlags & 0x03))
-                return &f;
-        return nullptr;
-    }
-    static int32_t StartFireAt(const CVec3&, uint32_t, float)
-    {
-        ++pointFires;
-        return 1;
-    }
-    static int32_t CountBurningNear(float, float, float) { return 0; }
-    // INTERIM: how far fires may spread; kept as set, no fire spreads yet.
-    inline static int32_t spreadLimit = 999999;
-    // INTERIM: every scripted fire becomes ordinary; no fire is scripted yet.
-    static void ClearScriptFlags() {}
-    static void ExtinguishArea(const CVec3&, float) {}
-    // INTERIM: the registry's records, kept as set; no fire is started or simulated in them yet.
-    static constexpr int32_t kFires = 60;
-    inline static CFireInstance fires[kFires] = {};
+    static void ExtinguishInSphere(float x, float y, float z, float radius);
+    // Water on the fires strictly within the radius; true when any was in range.
+    static bool DouseInSphere(float x, float y, float z, float radius, float amount);
+
+    static bool IsScriptFireOut(int32_t index);
+    static void RemoveScriptFire(int32_t index);
+    static void RemoveAllScriptFires();
+    static void ClearScriptFlags();
+    static CVec3 GetFire(int32_t index);
+
+    static int32_t CountNonScriptFires();
+    static int32_t CountFiresNear(float x, float y, float radius);
+    static int32_t CountFiresInBox(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
+    static int32_t CountActiveFires();
+    static int32_t CountFreeRecords();
+
     // The nearest active fire (flag bit 0) in 2-D, fires on peds ignored; optionally skipping scripted fires (bit 1)
     // and fires being doused (bit 3).
     static CFireInstance* ClosestActiveFire(const CVec3& point, bool skipScripted, bool skipDoused = false);
+
+    // The spread cell of a world point, the coordinates wrapped into 0..31 on both axes.
+    static int32_t SpreadCellOf(float x, float y);
+
+private:
+    static void StartRiotFire(uint32_t now);
+    static void PlaceGlows();
 };

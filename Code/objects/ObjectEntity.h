@@ -6,6 +6,7 @@
 #include "Code/Core/Vec3.h"
 
 struct SgTexture;
+class CFireInstance;
 
 // INTERIM: the object entity; only the per-frame model animation of the world update.
 class CObjectEntity : public CPhysicalEntity {
@@ -34,6 +35,11 @@ public:
     // its brain; kept as set.
     uint8_t broken = 0;
     uint8_t attractorEnabled = 0;
+    // The fire burning on the object (its object data's fire pointer), or null.
+    CFireInstance* fire = nullptr;
+    // INTERIM: fire damage on a burnable object; the amounts taken are summed, nothing burns away yet.
+    float fireDamageTaken = 0.0f;
+    void TakeFireDamage(float amount, CWorldEntity*) { fireDamageTaken += amount; }
     // A pickup object's byte amount and its displayed value (shown times 5).
     uint8_t pickupAmount = 0;
     uint16_t displayedValue = 0;

@@ -98,7 +98,7 @@ CObjectEntity* TemporaryObject(int32_t model, const CPlacementMatrix& m)
 
 void SetOnFire(CWorldEntity* entity)
 {
-    if (CFireInstance* fire = CFireRegistry::SetEntityOnFire(entity, nullptr, 1, 60000, 2.8f))
+    if (CFireInstance* fire = CFireRegistry::SetEntityOnFire(entity, nullptr, 60000, 2))
         fire->visibleDistance = 92;
 }
 

@@ -7,11 +7,13 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
+#include "Code/Core/Vec3.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/PickupManager.h"
@@ -35,6 +37,8 @@
 #include "Code/worldfx/WaterSurface.h"
 
 namespace {
+
+constexpr int32_t kFireHandleKind = 5;
 
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
@@ -255,6 +259,27 @@ int8_t CScriptThread::HandleOpcodeBlock07(int32_t op)
         ScriptParams[0].f =
             CWorldGrid::GroundHeightBelow(&found, &hit, ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f);
         WriteParameters(1);
+        return 0;
+    }
+    case 719: {
+        ReadParameters(5);
+        const CVec3 point(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f);
+        ScriptParams[0].i = CFireRegistry::StartScriptFire(point, nullptr, static_cast<int8_t>(ScriptParams[3].i),
+                                                           ScriptParams[4].i);
+        WriteParameters(1);
+        return 0;
+    }
+    case 720: {
+        ReadParameters(1);
+        const int32_t index = CScriptEngine::HandleToIndex(ScriptParams[0].i, kFireHandleKind);
+        UpdateCompareFlag(index >= 0 && CFireRegistry::IsScriptFireOut(index));
+        return 0;
+    }
+    case 721: {
+        ReadParameters(1);
+        const int32_t index = CScriptEngine::HandleToIndex(ScriptParams[0].i, kFireHandleKind);
+        if (index >= 0)
+            CFireRegistry::RemoveScriptFire(index);
         return 0;
     }
     case 723: {
@@ -480,6 +505,9 @@ int8_t CScriptThread::HandleOpcodeBlock07(int32_t op)
         MissionPassed(key);
         return 0;
     }
+    case 794:
+        CFireRegistry::RemoveAllScriptFires();
+        return 0;
     case 797: {
         // The ped was last damaged by the weapon, or by one of the weapon groups 56 and 57.
         ReadParameters(2);
@@ -494,8 +522,6 @@ int8_t CScriptThread::HandleOpcodeBlock07(int32_t op)
         return 0;
     }
     default:
-        break;
+        return -1;
     }
-    // INTERIM: the other commands of opcodes 700 to 799; none has a case yet.
-    return -1;
 }

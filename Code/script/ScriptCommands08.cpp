@@ -7,12 +7,14 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedDamageInfo.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/hud/ScreenMessages.h"
@@ -36,6 +38,12 @@
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
+
+// A script fire on the entity at its position, spread 0 and strength 1; -1 without an entity.
+int32_t StartScriptFireOn(CWorldEntity* entity)
+{
+    return entity ? CFireRegistry::StartScriptFire(entity->GetPosition(), entity, 0, 1) : -1;
+}
 
 constexpr float kBlock08Pi = 3.1415927f;
 // The damage, weapon type and body part of a scripted shot.
@@ -164,6 +172,16 @@ int8_t CScriptThread::HandleOpcodeBlock08(int32_t op)
             boat->boatFlags &= static_cast<uint8_t>(~4u);
         return 0;
     }
+    case 805:
+        ReadParameters(1);
+        ScriptParams[0].i = StartScriptFireOn(CEntityPools::VehicleFromHandle(ScriptParams[0].i));
+        WriteParameters(1);
+        return 0;
+    case 806:
+        ReadParameters(1);
+        ScriptParams[0].i = StartScriptFireOn(CEntityPools::PedFromHandle(ScriptParams[0].i));
+        WriteParameters(1);
+        return 0;
     case 807: {
         ReadParameters(5);
         const float x1 = ScriptParams[0].f, y1 = ScriptParams[1].f;
@@ -610,8 +628,6 @@ int8_t CScriptThread::HandleOpcodeBlock08(int32_t op)
         return 0;
     }
     default:
-        break;
+        return -1;
     }
-    // INTERIM: the other commands of opcodes 800 to 899; none has a case yet.
-    return -1;
 }

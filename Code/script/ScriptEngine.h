@@ -223,8 +223,6 @@ public:
     inline static CScriptHandleSlot checkpointSlots[20] = {};
     inline static void* checkpoints[20] = {};
     inline static int32_t checkpointCount = 0;
-    // INTERIM: the fire table's in-use bits and generations, kept here until the fire registry holds its fires.
-    inline static CScriptHandleSlot fireSlots[60] = {};
     inline static CScriptHandleSlot effect2dSlots[64] = {};
     static void RemoveEffectSlot(int32_t handle);
     static void RemoveCheckpointSlot(int32_t handle);

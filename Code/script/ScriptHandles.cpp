@@ -5,6 +5,7 @@
 #include "Code/ai/PedSquad.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/gameplay/FireRegistry.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
@@ -18,7 +19,8 @@ namespace {
 
 constexpr uint16_t kLastGeneration = 65534;
 
-// The in-use byte and generation of a slot of a kind; false for a kind or index outside the tables.
+// The in-use byte and generation of a slot of a kind; false for a kind or index outside the tables. Fires keep no
+// in-use byte (their script bit is it): *inUse is null for them.
 bool SlotOf(int32_t kind, int32_t index, uint8_t** inUse, uint16_t** generation)
 {
     CScriptHandleSlot* slots = nullptr;
@@ -29,7 +31,12 @@ bool SlotOf(int32_t kind, int32_t index, uint8_t** inUse, uint16_t** generation)
     case 2: slots = CScriptEngine::searchlightSlots; size = 8; break;
     case 3: slots = CScriptEngine::checkpointSlots; size = 20; break;
     case 4: slots = CScriptEngine::taskSequenceSlots; size = 64; break;
-    case 5: slots = CScriptEngine::fireSlots; size = 60; break;
+    case 5:
+        if (index < 0 || index >= CFireRegistry::kFires)
+            return false;
+        *inUse = nullptr;
+        *generation = &CFireRegistry::fires[index].handleGeneration;
+        return true;
     case 6: slots = CScriptEngine::effect2dSlots; size = 64; break;
     case 7: {
         CDecisionTableStore& store = CDecisionTableStore::Instance();
@@ -66,7 +73,8 @@ int32_t CScriptEngine::HandleToIndex(int32_t handle, int32_t kind)
     uint16_t* generation;
     if (!SlotOf(kind, index, &inUse, &generation))
         return -1;
-    if (*generation != static_cast<uint16_t>(static_cast<uint32_t>(handle) >> 16) || !*inUse)
+    const bool used = inUse ? *inUse != 0 : CFireRegistry::fires[index].IsScripted();
+    if (*generation != static_cast<uint16_t>(static_cast<uint32_t>(handle) >> 16) || !used)
         return -1;
     return index;
 }

@@ -104,7 +104,7 @@ void CCarEntity::Wreck(CWorldEntity* culprit, bool explosionFlag)
     ClearCountedRoles(this);
     lightBits = static_cast<uint8_t>(lightBits & ~3u);
     SetCountedAsPolice(false);
-    CFireRegistry::SetEntityOnFire(this, culprit, 1, 7000, 2.8f);
+    CFireRegistry::SetEntityOnFire(this, culprit, 7000, 2);
     CKillFrenzy::RegisterVehicleDestroyed(this, 0);
 
     const float v = vehicleKind == 0 || vehicleKind == 2 ? 0.75f : 0.1f;
@@ -167,7 +167,7 @@ void CCarEntity::WreckQuietly(bool noShake, bool keepParts, bool quiet, bool exp
     SetCountedAsPolice(false);
     if (!quiet) {
         CKillFrenzy::RegisterVehicleDestroyed(this, 0);
-        CFireRegistry::SetEntityOnFire(this, nullptr, 1, 7000, 2.8f);
+        CFireRegistry::SetEntityOnFire(this, nullptr, 7000, 2);
         CExplosionManager::StartExplosion(this, nullptr, 1, position, explosionFlag);
     }
 }

@@ -675,7 +675,7 @@ void CCarEntity::BlowUpAircraft(CWorldEntity* culprit, bool remoteModel)
     NotifyOccupantsWrecked();
     vehicleFlags &= ~(VehicleFlag::engineOn | VehicleFlag::lightsOn | VehicleFlag::sirenOn);
     SetCountedAsPolice(false);
-    CFireRegistry::SetEntityOnFire(this, culprit, 1, 7000, 2.8f);
+    CFireRegistry::SetEntityOnFire(this, culprit, 7000, 2);
     CKillFrenzy::RegisterVehicleDestroyed(this, 0);
     CExplosionManager::StartExplosion(this, culprit, remoteModel ? 12 : 7, position);
 }

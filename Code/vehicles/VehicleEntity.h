@@ -304,6 +304,19 @@ public:
     virtual void WreckQuietly(bool /*noShake*/, bool /*keepParts*/, bool /*quiet*/, bool /*explosionFlag*/) {}
     virtual bool BuildWheelSpheres(CCollisionShape&) { return false; }
     virtual bool PunctureTyre(int32_t, bool) { return false; }
+    // The wheel on the side of a point: 0 front left, 1 front right, 2 rear left, 3 rear right (tyre components
+    // 13-16); two-wheelers 0 (front) or 2 (rear).
+    int32_t WheelNearestPoint(float x, float y) const
+    {
+        const CVec3 d(x - GetPosition().x, y - GetPosition().y, 0.0f);
+        const float h = GetHeading();
+        const CVec3 forward = m_matrix ? m_matrix->forward : CVec3(-std::sin(h), std::cos(h), 0.0f);
+        const CVec3 right = m_matrix ? m_matrix->right : CVec3(std::cos(h), std::sin(h), 0.0f);
+        const int32_t rear = CVec3::Dot(d, forward) < 0.0f ? 2 : 0;
+        if (IsTwoWheeler())
+            return rear;
+        return rear + (CVec3::Dot(d, right) > 0.0f ? 1 : 0);
+    }
     virtual bool HasWheels() { return false; }
     virtual void ChooseSeatAnims(CPedEntity* ped, int32_t forceDriveAnim);
     virtual void* GetTwoWheelerState() { return nullptr; }

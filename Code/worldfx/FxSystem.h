@@ -31,8 +31,12 @@ public:
     // INTERIM: blood at a point; only counted.
     inline static int32_t bloodEmitted = 0;
     static void EmitBlood(const CVec3&, const CVec3&, int32_t, float) { ++bloodEmitted; }
-    // INTERIM: single particles of the named particle systems (drips, rain splashes, dust); only counted by kind.
-    enum { PARTICLE_DRIP = 0, PARTICLE_RAIN_SPLASH = 1, PARTICLE_DUST = 2, PARTICLE_BUBBLE = 3, PARTICLE_KINDS = 4 };
+    // INTERIM: single particles of the named particle systems (drips, rain splashes, dust, bubbles, steam); only
+    // counted by kind.
+    enum {
+        PARTICLE_DRIP = 0, PARTICLE_RAIN_SPLASH = 1, PARTICLE_DUST = 2, PARTICLE_BUBBLE = 3, PARTICLE_STEAM = 4,
+        PARTICLE_KINDS = 5
+    };
     inline static int32_t particlesEmitted[PARTICLE_KINDS] = {};
     static void EmitParticle(int32_t kind, const CVec3&, const CVec3&, float)
     {

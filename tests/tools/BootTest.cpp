@@ -23,6 +23,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/StatTracker.h"
@@ -198,6 +199,12 @@ struct FrameProbe {
     // The car the main script parked, where it stands.
     bool carMade = false;
     CVec3 carPosition;
+    // The fire the main script started: the record its handle names (-1 stale), what opcode 720 answers for it, the
+    // record's position and the count of active scripted fires.
+    int32_t fireIndex = -1;
+    bool fireOut = true;
+    CVec3 firePosition;
+    int32_t scriptedFires = 0;
     // A vehicle the parked-car spot of the placements made, and where it stands.
     bool parkedCarMade = false;
     CVec3 parkedCarPosition;
@@ -368,6 +375,13 @@ int32_t FrameRecorder(int32_t code, void* argument)
                 g_probe->carPosition = car->GetPosition();
             }
             ProbeParkedCar(*g_probe);
+            static const uint16_t fireVar = testkit::SampleMainScript().fireVar;
+            g_probe->fireIndex = CScriptEngine::HandleToIndex(CScriptEngine::ReadGlobalInt(fireVar), 5);
+            g_probe->fireOut = g_probe->fireIndex >= 0 && CFireRegistry::IsScriptFireOut(g_probe->fireIndex);
+            g_probe->firePosition = CFireRegistry::GetFire(g_probe->fireIndex);
+            g_probe->scriptedFires = 0;
+            for (const CFireInstance& f : CFireRegistry::fires)
+                g_probe->scriptedFires += f.IsActive() && f.IsScripted() ? 1 : 0;
             g_probe->runningFrames++;
             static const uint16_t frameVar = testkit::SampleMainScript().frameVar;
             g_probe->scriptFrameCount = CScriptEngine::ReadGlobalInt(frameVar);
@@ -794,6 +808,12 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_GT(probe.carPosition.z, 0.0f) << "the car fell through the ground";
     EXPECT_LT(probe.carPosition.z, 2.0f) << "the car is not on the ground";
     ExpectSampleParkedCar(probe);
+    // The fire it started burns on, owned by the script, where it was started.
+    EXPECT_EQ(probe.scriptedFires, 1);
+    ASSERT_GE(probe.fireIndex, 0) << "the fire's handle is stale";
+    EXPECT_FALSE(probe.fireOut) << "opcode 720 answers that the fire is out";
+    const CVec3 fireAt(testkit::kSampleFireAt[0], testkit::kSampleFireAt[1], testkit::kSampleFireAt[2]);
+    EXPECT_EQ(probe.firePosition, fireAt);
     {
         const SgMatrix& w = probe.view.world;
         const float dx = w.pos.x - probe.playerPosition.x, dy = w.pos.y - probe.playerPosition.y;

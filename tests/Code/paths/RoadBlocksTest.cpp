@@ -504,8 +504,7 @@ TEST_F(RoadBlockTest, AScriptedBlockIsOrdinaryCarsAcrossTheLineMostlyWreckedAndB
     for (uint32_t seed = 1; seed <= 10; ++seed) {
         SCOPED_TRACE(seed);
         GameRandomSeed(seed);
-        CFireRegistry::fires[0].visibleDistance = 60;
-        const int32_t firesBefore = CFireRegistry::entityFires;
+        CFireRegistry::Init();
         CRoadBlocks::CreateRoadBlock(1, 0, 0, 0, 30, 0, 0);
         int32_t burning = 0;
         for (CVehicleEntity* v : BlockVehicles()) {
@@ -514,7 +513,10 @@ TEST_F(RoadBlockTest, AScriptedBlockIsOrdinaryCarsAcrossTheLineMostlyWreckedAndB
             EXPECT_GT(std::fabs(v->GetFullMatrix().forward.x), 0.7f) << "across the road: along the line";
             if (v->GetStatus() == VEHICLE_STATUS_WRECKED) {
                 ++wrecked;
-                ++burning;
+                // The fires refuse a car whose engine is past burning (engine damage above 224).
+                if (v->physicsClass != 0 || v->damage.EngineDamage() <= 224)
+                    ++burning;
+                EXPECT_EQ(v->fire != nullptr, v->physicsClass != 0 || v->damage.EngineDamage() <= 224);
                 EXPECT_GT(v->wreckTime, CFrameClock::gameTimeMs + 900000u) << "kept long after the block";
             }
         }
@@ -529,10 +531,13 @@ TEST_F(RoadBlockTest, AScriptedBlockIsOrdinaryCarsAcrossTheLineMostlyWreckedAndB
             ++burnt;
             ++burning;
         }
-        EXPECT_EQ(CFireRegistry::entityFires - firesBefore, burning) << "every wreck burns";
-        if (burning > 0) {
-            EXPECT_EQ(CFireRegistry::fires[0].visibleDistance, 92);
+        EXPECT_EQ(CFireRegistry::CountActiveFires(), burning) << "every wreck that may burn burns";
+        for (const CFireInstance& f : CFireRegistry::fires) {
+            if (f.IsActive()) {
+                EXPECT_EQ(f.visibleDistance, 92);
+            }
         }
+        CFireRegistry::ExtinguishAll();
         RemoveBlockVehicles();
         for (CObjectEntity* o : objects) {
             CWorldGrid::RemoveEntity(o);
@@ -543,7 +548,7 @@ TEST_F(RoadBlockTest, AScriptedBlockIsOrdinaryCarsAcrossTheLineMostlyWreckedAndB
     EXPECT_GT(wrecked * 2, cars) << "most cars are wrecked";
     EXPECT_LT(wrecked, cars) << "some are only damaged";
     EXPECT_GT(burnt, 0);
-    CFireRegistry::fires[0].visibleDistance = 60;
+    CFireRegistry::Init();
     traffic::VehicleDefOf(kCar)->frequency = 0;
     std::tie(carRecord.next, carRecord.prev) = savedLinks;
     CRoadBlocks::burntCarModel = -1;

@@ -173,6 +173,7 @@ TEST_F(PedEntityTest, DestructionReleasesWhatThePedHeld)
     ped->target = other->TrackPointer(&ped->target);
     ped->lookEntity = car->TrackPointer(&ped->lookEntity);
     CFireInstance fire;
+    fire.fireFlags = CFireInstance::FIRE_ACTIVE;
     ped->fire = &fire;
     CCoverPlace cover;
     cover.user2 = ped;
@@ -189,14 +190,13 @@ TEST_F(PedEntityTest, DestructionReleasesWhatThePedHeld)
     CScriptBrains::Init();
     TrackRef(CScriptBrains::running[5].entity, static_cast<CWorldEntity*>(ped));
     CScriptBrains::running[5].brain = 3;
-    const int32_t fires = CFireInstance::putOutCalls;
     ASSERT_EQ(car->CountTrackedPointers(), 2);
     ASSERT_EQ(other->CountTrackedPointers(), 1);
 
     delete ped;
     EXPECT_EQ(CScriptBrains::running[5].brain, -1) << "the ped leaves the brain list";
     EXPECT_EQ(CRadarMap::GetBlipIndex(blip), -1) << "the ped's blip went with it";
-    EXPECT_EQ(CFireInstance::putOutCalls, fires + 1);
+    EXPECT_FALSE(fire.IsActive()) << "its fire is put out";
     EXPECT_EQ(cover.user2, nullptr);
     EXPECT_EQ(CPedSpawner::scriptCount, 3);
     EXPECT_EQ(car->CountTrackedPointers(), 0);

@@ -127,10 +127,10 @@ TEST_F(OnFireTest, TheBurningPedFleesThePlayerAndScreams)
 TEST_F(OnFireTest, WaterPutsTheFireOutAndStopsTheFleeInTheSameFrame)
 {
     auto task = Burning();
-    const int32_t putOut = CFireInstance::putOutCalls;
+    fire.fireFlags = CFireInstance::FIRE_ACTIVE;
     ped->inWater = 1;
     EXPECT_EQ(task->SuperviseChild(ped), nullptr);
-    EXPECT_EQ(CFireInstance::putOutCalls, putOut + 1);
+    EXPECT_FALSE(fire.IsActive());
     EXPECT_EQ(ped->fire, nullptr);
     EXPECT_EQ(ped->health, 100.0f);
     ped->inWater = 0;
@@ -187,13 +187,13 @@ TEST_F(OnFireTest, ThePlayerBurnsAtMostFiveSecondsAndPostsTheFatalHurtOnce)
 
     CTaskSimplePlayerOnFire timed;
     ped->health = 100.0f;
-    const int32_t putOut = CFireInstance::putOutCalls;
+    fire.fireFlags = CFireInstance::FIRE_ACTIVE;
     EXPECT_FALSE(timed.Perform(ped));
     TaskTestWorld::SetTime(104999);
     EXPECT_FALSE(timed.Perform(ped));
     TaskTestWorld::SetTime(105000);
     EXPECT_TRUE(timed.Perform(ped));
-    EXPECT_EQ(CFireInstance::putOutCalls, putOut + 1);
+    EXPECT_FALSE(fire.IsActive());
     EXPECT_EQ(ped->fire, nullptr);
     EXPECT_TRUE(CTaskSimplePlayerOnFire().Perform(ped));   // no fire: done at once
 }

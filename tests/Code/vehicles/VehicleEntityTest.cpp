@@ -149,18 +149,18 @@ TEST_F(VehicleEntityTest, DestructionReleasesOccupantsFireSlotsAndCounters)
     v->SetDriver(driver);
     v->AddPassenger(passenger);
     CFireInstance fire;
+    fire.fireFlags = CFireInstance::FIRE_ACTIVE;
     v->fire = &fire;
     ASSERT_TRUE(v->TakePrivateCollisionSlot());
     v->SetCountedAsPolice(true);
     v->vehicleFlags |= VehicleFlag::countedAsMedic;
     CTrafficControl::medicVehicleCount = 1;
     EXPECT_EQ(driver->CountTrackedPointers(), 1);
-    const int32_t putOut = CFireInstance::putOutCalls;
     CRadarMap::Init();
     const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_VEHICLE, handle, 0, 3, "T");
 
     delete v;
-    EXPECT_EQ(CFireInstance::putOutCalls, putOut + 1);
+    EXPECT_FALSE(fire.IsActive()) << "its fire is put out";
     EXPECT_EQ(CRadarMap::GetBlipIndex(blip), -1);
     EXPECT_EQ(CTrafficControl::randomVehicleCount, 0);
     EXPECT_EQ(CTrafficControl::randomCopCount, 0);
