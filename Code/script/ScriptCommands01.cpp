@@ -422,8 +422,7 @@ void CScriptThread::CreatePedCommand()
     ReadParameters(5);
     const int32_t type = ScriptParams[0].i;
     const int32_t model = CScriptEngine::ModelOperand(ScriptParams[1].i);
-    const float x = ScriptParams[2].f, y = ScriptParams[3].f;
-    float z = ScriptParams[4].f;
+    const float x = ScriptParams[2].f, y = ScriptParams[3].f, z = ScriptParams[4].f;
     CPedEntity* ped;
     if (type == 6)
         ped = new CPolicePed(CScriptEngine::PoliceKindFromModel(model));
@@ -437,9 +436,14 @@ void CScriptThread::CreatePedCommand()
         WriteParameters(1);
         return;
     }
+    PlaceCreatedPed(ped, x, y, z);
+}
+
+void CScriptThread::PlaceCreatedPed(CPedEntity* ped, float x, float y, float z)
+{
     if (ped->mind)
         ped->mind->taskManager.AssignPrimary(new CTaskSimpleHoldStill(999999, 1, 0, 8.0f), 4);
-    ped->SetCreatorKind(2);
+    ped->SetCreatorKind(PED_CREATOR_MISSION);
     ped->SetPedFlag(31, false);
     if (z <= -100.0f)
         z = CWorldGrid::GroundHeightAt(x, y);
@@ -454,12 +458,6 @@ void CScriptThread::CreatePedCommand()
     CScriptEngine::RemoveBlockersAt(at, ped);
     if (isMission)
         ped->m_flags |= ENTITY_FLAG_AT_REST_HARD;
-    CWorldGrid::AddEntity(ped);
-    ++CPedSpawner::scriptCount;
-    const int32_t handle = CEntityPools::PedHandle(ped);
-    ScriptParams[0].i = handle;
-    WriteParameters(1);
-    if (isMission)
-        CMissionCleanupList::Add(handle, 2);
+    AddCreatedPed(ped);
 }
 

@@ -586,8 +586,7 @@ int8_t CScriptThread::HandleOpcodeBlock08(int32_t op)
         return 0;
     case 886: {
         ReadParameters(3);
-        const float x = ScriptParams[0].f, y = ScriptParams[1].f;
-        const float z = ScriptParams[2].f <= -100.0f ? CWorldGrid::GroundHeightAt(x, y) : ScriptParams[2].f;
+        const float x = ScriptParams[0].f, y = ScriptParams[1].f, z = ScriptParams[2].f;
         int32_t model = -1, type = -1;
         Block08ChooseCivilian(&model, &type);
         CPedEntity* ped = new CStreetPed(type, model);
@@ -596,22 +595,7 @@ int8_t CScriptThread::HandleOpcodeBlock08(int32_t op)
             WriteParameters(1);
             return 0;
         }
-        if (ped->mind)
-            ped->mind->taskManager.AssignPrimary(new CTaskSimpleHoldStill(999999, 1, 0, 8.0f), 4);
-        ped->SetCreatorKind(PED_CREATOR_MISSION);
-        ped->SetPedFlag(31, false);
-        const CVec3 at(x, y, z + 1.0f);
-        if (ped->m_matrix) {
-            ped->m_matrix->MakeRotationZ(0.0f);
-            ped->m_matrix->position = at;
-        } else {
-            ped->m_placement.heading = 0.0f;
-            ped->m_placement.position = at;
-        }
-        CScriptEngine::RemoveBlockersAt(at, ped);
-        if (isMission)
-            ped->m_flags |= ENTITY_FLAG_AT_REST_HARD;
-        AddCreatedPed(ped);
+        PlaceCreatedPed(ped, x, y, z);
         return 0;
     }
     case 897: {

@@ -153,6 +153,9 @@ public:
     // A created ped into the world and the script's count, its handle written, and onto the cleanup list in a
     // mission.
     void AddCreatedPed(CPedEntity* ped);
+    // A created ped held still, owned by the script and stood upright 1 above the point (above the ground under it
+    // for z at or below -100) with the spot cleared, then added as a created ped.
+    void PlaceCreatedPed(CPedEntity* ped, float x, float y, float z);
     // Steps past the result operands of a command that has nothing to write, leaving the variables as they are.
     void SkipResultVariables(int32_t count);
     static int32_t GetPadValue(int32_t pad, int32_t control);
