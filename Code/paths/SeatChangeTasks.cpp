@@ -223,7 +223,7 @@ bool CTaskSimpleRemoveFromCar::Perform(CPedEntity* ped)
         } else {
             v->DropPassenger(ped);
         }
-        if (CGarageManager::IsPointInStorageGarage(ped->GetPosition())) {
+        if (CGarageManager::IsPointInAnyGarage(ped->GetPosition())) {
             v->bombState = static_cast<uint8_t>(v->bombState & ~0x18u);
             v->SetVehicleFlag(VehicleFlag::lightsOn, false);
         }

@@ -2,6 +2,7 @@
 
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedMind.h"
+#include "Code/gameplay/GarageManager.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/SeatChangeTasks.h"
 #include "Code/script/MissionCleanupList.h"
@@ -184,6 +185,29 @@ TEST_F(SeatChangeTasksTest, RemovingACopFromAPoliceCarStopsItsPoliceCountAndOpen
     out.Perform(player);
     EXPECT_EQ(car->doorLock, DOOR_LOCK_LOCKED);
     EXPECT_EQ(DefaultTaskType(player), 0);
+}
+
+// Getting out inside any garage, not only a storage one, clears the car's light override and lights.
+TEST_F(SeatChangeTasksTest, LeavingACarInsideAGarageClearsItsLightOverride)
+{
+    for (const bool inGarage : {false, true}) {
+        PartsVehicle* car = MakeVehicle();
+        CPedEntity* driver = Ped(4);
+        PlaceAsDriver(car, driver);
+        const CVec3 p = driver->GetPosition();
+        CGarageManager::Init();
+        if (inGarage)   // a respray box around the driver
+            CGarageManager::AddGarage(5, "spray", 0, p.x - 5.0f, p.y - 5.0f, p.z - 5.0f, p.x + 5.0f, p.y - 5.0f,
+                                      p.x - 5.0f, p.y + 5.0f, p.z + 5.0f);
+        car->bombState = 0x1b;
+        car->SetVehicleFlag(VehicleFlag::lightsOn, true);
+        CTaskSimpleRemoveFromCar out(car, DOOR_LEFT_FRONT, 0);
+        out.stayInPlace = 1;
+        out.Perform(driver);
+        EXPECT_EQ(car->bombState, inGarage ? 0x03 : 0x1b) << inGarage;
+        EXPECT_EQ(car->HasVehicleFlag(VehicleFlag::lightsOn), !inGarage) << inGarage;
+        CGarageManager::Shutdown();
+    }
 }
 
 TEST_F(SeatChangeTasksTest, SetOutWaitsForTheDoorAcrossWhileSomeoneIsAhead)
