@@ -35,14 +35,6 @@ using namespace script_arith;
 
 namespace {
 
-// The driving mission of a vehicle, unless it is 57 or 58.
-void SetDriveMission(CVehicleEntity* vehicle, int32_t mission)
-{
-    const int8_t now = vehicle->driveState.driveMission;
-    if (now != 57 && now != 58)
-        vehicle->driveState.driveMission = static_cast<int8_t>(mission);
-}
-
 // Where an area test looks: the ped's vehicle while it sits in one, else the ped.
 const CWorldEntity* AreaEntity(const CPedEntity* ped)
 {
@@ -95,21 +87,6 @@ const CWorldEntity* PedAreaEntity(int32_t handle)
 const CWorldEntity* VehicleAreaEntity(int32_t handle)
 {
     return CEntityPools::VehicleFromHandle(handle);
-}
-
-// A driving order: the engine runs unless it is locked off, and the order is timed now.
-void DrivingOrderStatus(CVehicleEntity* vehicle)
-{
-    vehicle->SetVehicleFlag(VehicleFlag::engineOn, !vehicle->HasVehicleFlag(VehicleFlag::engineLockedOff));
-    vehicle->driveState.lastUnblockedTime = CFrameClock::gameTimeMs;
-}
-
-// The end of the drive commands: the order's status, and a stopped cruise speed made 1.
-void DrivingOrderTail(CVehicleEntity* vehicle)
-{
-    if (vehicle->driveState.cruiseSpeed < 2)
-        vehicle->driveState.cruiseSpeed = 1;
-    DrivingOrderStatus(vehicle);
 }
 
 // Opcode 165: a vehicle of a model made at a point through the traffic code, which lists a mission's vehicle for
@@ -249,30 +226,25 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
         CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
         if (!vehicle)
             return 0;
-        const float x = ScriptParams[1].f, y = ScriptParams[2].f;
-        float z = ScriptParams[3].f;
-        if (z <= -100.0f)
-            z = CWorldGrid::GroundHeightAt(x, y);
-        const CVec3 target(x, y, z + vehicle->GetBaseHeight());
-        // A route of fewer than two nodes sends the vehicle straight at the point.
-        const bool direct = CTrafficControl::SetVehicleDestination(vehicle, target, false) != 0;
-        SetDriveMission(vehicle, direct ? 9 : 8);
+        const bool direct =
+            CScriptEngine::RouteVehicleTo(vehicle, ScriptParams[1].f, ScriptParams[2].f, ScriptParams[3].f);
+        CScriptEngine::SetDriveMission(vehicle, direct ? 9 : 8);
         vehicle->SetStatus(3);
-        DrivingOrderTail(vehicle);
+        CScriptEngine::DrivingOrderTail(vehicle);
         return 0;
     }
     case 168:
         ReadParameters(1);
         if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i)) {
             CTrafficControl::LinkVehicleToRoads(vehicle);
-            SetDriveMission(vehicle, 1);
-            DrivingOrderTail(vehicle);
+            CScriptEngine::SetDriveMission(vehicle, 1);
+            CScriptEngine::DrivingOrderTail(vehicle);
         }
         return 0;
     case 169:
         ReadParameters(1);
         if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i))
-            SetDriveMission(vehicle, 0);
+            CScriptEngine::SetDriveMission(vehicle, 0);
         return 0;
     case 170: {
         ReadParameters(1);
@@ -314,8 +286,8 @@ int8_t CScriptThread::HandleOpcodeBlock01(int32_t op)
     case 175:
         ReadParameters(2);
         if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i)) {
-            SetDriveMission(vehicle, ScriptParams[1].i);
-            DrivingOrderStatus(vehicle);
+            CScriptEngine::SetDriveMission(vehicle, ScriptParams[1].i);
+            CScriptEngine::DrivingOrderStatus(vehicle);
         }
         return 0;
     case 176:

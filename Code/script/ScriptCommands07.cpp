@@ -42,13 +42,6 @@ constexpr int32_t kFireHandleKind = 5;
 
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
-// Missions the script never replaces.
-bool KeepsDriveMission(const CVehicleEntity* vehicle)
-{
-    const int8_t mission = vehicle->driveState.driveMission;
-    return mission == DriveMission::FallingSpinA || mission == DriveMission::FallingSpinB;
-}
-
 // A float operand as a byte: truncated towards zero, then its low 8 bits; values past the 32-bit range (and NaN)
 // give 0.
 uint8_t TruncatedByte(float value)
@@ -56,17 +49,6 @@ uint8_t TruncatedByte(float value)
     if (!(value > -2147483648.0f && value < 2147483648.0f))
         return 0;
     return static_cast<uint8_t>(static_cast<int32_t>(value));
-}
-
-// The end of both drive-to commands: AI-driven, the engine on unless it is locked off, at least crawling, the
-// driving timer restarted.
-void StartScriptedDrive(CVehicleEntity* vehicle)
-{
-    vehicle->SetStatus(VEHICLE_STATUS_PHYSICS);
-    vehicle->SetVehicleFlag(VehicleFlag::engineOn, !vehicle->HasVehicleFlag(VehicleFlag::engineLockedOff));
-    if (vehicle->driveState.cruiseSpeed < 2)
-        vehicle->driveState.cruiseSpeed = 1;
-    vehicle->driveState.lastUnblockedTime = CFrameClock::gameTimeMs;
 }
 
 // Physical flag bit 8; model 539 also counts while its first wheel touches a surface with surface flag 16.
@@ -223,15 +205,11 @@ int8_t CScriptThread::HandleOpcodeBlock07(int32_t op)
         CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
         if (!vehicle)
             return 0;
-        const float x = ScriptParams[1].f, y = ScriptParams[2].f;
-        float z = ScriptParams[3].f;
-        if (z <= -100.0f)
-            z = CWorldGrid::GroundHeightAt(x, y);
-        const CVec3 target(x, y, z + vehicle->GetBaseHeight());
-        const bool direct = CTrafficControl::SetVehicleDestination(vehicle, target, false) != 0;
-        if (!KeepsDriveMission(vehicle))
-            vehicle->driveState.driveMission = direct ? DriveMission::GotoPointB : DriveMission::GotoPointOnRoadsB;
-        StartScriptedDrive(vehicle);
+        const bool direct =
+            CScriptEngine::RouteVehicleTo(vehicle, ScriptParams[1].f, ScriptParams[2].f, ScriptParams[3].f);
+        CScriptEngine::SetDriveMission(vehicle, direct ? DriveMission::GotoPointB : DriveMission::GotoPointOnRoadsB);
+        vehicle->SetStatus(VEHICLE_STATUS_PHYSICS);
+        CScriptEngine::DrivingOrderTail(vehicle);
         return 0;
     }
     case 714: {
@@ -288,13 +266,13 @@ int8_t CScriptThread::HandleOpcodeBlock07(int32_t op)
         if (!vehicle)
             return 0;
         const float x = ScriptParams[1].f, y = ScriptParams[2].f, z = ScriptParams[3].f;
-        if (!KeepsDriveMission(vehicle))
-            vehicle->driveState.driveMission = DriveMission::GotoPointSimple;
+        CScriptEngine::SetDriveMission(vehicle, DriveMission::GotoPointSimple);
         float water = 0.0f;
         if (z <= -100.0f && !CWaterSurface::SampleHeight(&water, false, x, y, z))
             water = 0.0f;
         vehicle->driveState.targetPoint = CVec3(x, y, water);
-        StartScriptedDrive(vehicle);
+        vehicle->SetStatus(VEHICLE_STATUS_PHYSICS);
+        CScriptEngine::DrivingOrderTail(vehicle);
         return 0;
     }
     case 724: {
@@ -302,8 +280,7 @@ int8_t CScriptThread::HandleOpcodeBlock07(int32_t op)
         CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
         if (!vehicle)
             return 0;
-        if (!KeepsDriveMission(vehicle))
-            vehicle->driveState.driveMission = DriveMission::Stopped;
+        CScriptEngine::SetDriveMission(vehicle, DriveMission::Stopped);
         vehicle->SetStatus(VEHICLE_STATUS_PHYSICS);
         vehicle->SetVehicleFlag(VehicleFlag::engineOn, false);
         vehicle->driveState.cruiseSpeed = 0;

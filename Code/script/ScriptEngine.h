@@ -166,6 +166,14 @@ public:
     // Puts the vehicle at the point with a heading in degrees, unless the point can be seen or something stands
     // there.
     static bool WarpCarToPoint(CVehicleEntity* vehicle, const CVec3& point, float heading);
+    // Driving orders: a mission the script gives, unless the vehicle is in one of the two falling spins (57, 58); the
+    // order's status (the engine on unless locked off, the order timed now); its tail (a stopped cruise speed made 1,
+    // then the status); and a drive-to route towards (x, y, z) (z at or below -100: the ground) raised by the
+    // vehicle's base height, true when the route goes straight at the point.
+    static void SetDriveMission(CVehicleEntity* vehicle, int32_t mission);
+    static void DrivingOrderStatus(CVehicleEntity* vehicle);
+    static void DrivingOrderTail(CVehicleEntity* vehicle);
+    static bool RouteVehicleTo(CVehicleEntity* vehicle, float x, float y, float z);
     // The spheres, the searchlights and the count of lights in use.
     inline static CScriptSphere spheres[16] = {};
     inline static CScriptSearchlight searchlights[8] = {};

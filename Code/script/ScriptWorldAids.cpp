@@ -8,6 +8,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/paths/DriveMissions.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/scene/AnimLibrary.h"
@@ -435,4 +436,32 @@ void CScriptEngine::InitWorldAids()
         swap = CScriptModelSwap{};
     for (CWorldEntity*& building : hiddenBuildings)
         building = nullptr;
+}
+
+void CScriptEngine::SetDriveMission(CVehicleEntity* vehicle, int32_t mission)
+{
+    const int8_t now = vehicle->driveState.driveMission;
+    if (now != DriveMission::FallingSpinA && now != DriveMission::FallingSpinB)
+        vehicle->driveState.driveMission = static_cast<int8_t>(mission);
+}
+
+void CScriptEngine::DrivingOrderStatus(CVehicleEntity* vehicle)
+{
+    vehicle->SetVehicleFlag(VehicleFlag::engineOn, !vehicle->HasVehicleFlag(VehicleFlag::engineLockedOff));
+    vehicle->driveState.lastUnblockedTime = CFrameClock::gameTimeMs;
+}
+
+void CScriptEngine::DrivingOrderTail(CVehicleEntity* vehicle)
+{
+    if (vehicle->driveState.cruiseSpeed < 2)
+        vehicle->driveState.cruiseSpeed = 1;
+    DrivingOrderStatus(vehicle);
+}
+
+bool CScriptEngine::RouteVehicleTo(CVehicleEntity* vehicle, float x, float y, float z)
+{
+    if (z <= -100.0f)
+        z = CWorldGrid::GroundHeightAt(x, y);
+    // A route of fewer than two nodes sends the vehicle straight at the point.
+    return CTrafficControl::SetVehicleDestination(vehicle, CVec3(x, y, z + vehicle->GetBaseHeight()), false) != 0;
 }
