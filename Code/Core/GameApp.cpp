@@ -379,7 +379,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CObjectEntity::RemoveAllTemporary());
     GAME_STEP(CWaterCreatures::Shutdown());
     GAME_STEP(CProceduralGrass::Shutdown());
-    GAME_STEP(CRopeManager::Shutdown());
+    GAME_STEP(CRopeManager::RemoveAll());
     GAME_STEP(CCarRecordings::FreeAll());
     GAME_STEP(CTrainTracks::Shutdown());
     GAME_STEP(CWeatherFlash::Reset());
@@ -481,7 +481,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CInteriorManager::Shutdown());
     GAME_STEP(CObjectEntity::RemoveAllTemporary());
     GAME_STEP(CWaterCreatures::Shutdown());
-    GAME_STEP(CRopeManager::Shutdown());
+    GAME_STEP(CRopeManager::RemoveAll());
     GAME_STEP(CWorldGrid::RemovePedsAndVehicles());
     GAME_STEP(CDecisionTableStore::ReleaseSlotsFrom10());
     GAME_STEP(CDelayedEvents::ClearPeds());

@@ -360,7 +360,7 @@ void CGameApp::Update()
             GAME_STEP(CStuntJumps::Update());
             GAME_STEP(CWeatherFlash::Update());
             GAME_STEP(CMarkers::Update());
-            GAME_STEP(CRopeManager::Update());
+            GAME_STEP(CRopeManager::UpdateAll());
         }
 
         GAME_STEP(CGroundSpots::Update());
@@ -534,7 +534,7 @@ void CGameApp::RenderEffects()
     SgRenderStateSet(RS_TEXTURE_ADDRESS, 1);
     if (quality > 0)
         GAME_STEP(CSkidMarks::Render());
-    GAME_STEP(CRopeManager::Render());
+    GAME_STEP(CRopeManager::DrawAll());
     if (quality > 0)
         GAME_STEP(CGlass::Render());
     GAME_STEP(RenderAlphaStates());

@@ -36,7 +36,7 @@ bool EndsAbseil(const CEvent* event)
 
 } // namespace
 
-CTaskComplexAbseil::CTaskComplexAbseil(int32_t rope, CVehicleEntity* heli) : ropeId(rope), flags(1)
+CTaskComplexAbseil::CTaskComplexAbseil(uintptr_t rope, CVehicleEntity* heli) : ropeId(rope), flags(1)
 {
     TrackRef(helicopter, heli);
 }

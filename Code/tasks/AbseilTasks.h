@@ -13,13 +13,13 @@ class CTaskComplexAbseil : public CTaskComplex {
 public:
     static constexpr int32_t kTypeId = 108;
 
-    int32_t ropeId = 0;
+    uintptr_t ropeId = 0;   // the id the rope manager knows the rope by
     float descent = 0.0f;   // length already slid down the rope
     uint8_t flags = 0;      // bit 0: has a helicopter
     CVehicleEntity* helicopter = nullptr;   // tracked while bit 0 is set
 
-    explicit CTaskComplexAbseil(int32_t rope) : ropeId(rope) {}
-    CTaskComplexAbseil(int32_t rope, CVehicleEntity* heli);
+    explicit CTaskComplexAbseil(uintptr_t rope) : ropeId(rope) {}
+    CTaskComplexAbseil(uintptr_t rope, CVehicleEntity* heli);
     ~CTaskComplexAbseil() override;
     CTask* Duplicate() const override;
     int32_t GetTypeId() const override { return kTypeId; }

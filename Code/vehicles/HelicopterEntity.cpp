@@ -351,10 +351,13 @@ void CHelicopterEntity::UpdateRopes()
         if (ropeTimers[i] == 0)
             continue;
         --ropeTimers[i];
-        CRopeManager::RegisterRope(identity + i, 8, 20000, LocalToWorld(kRopeX[i], kRopeY[i], -0.5f));
-        if (ropeTimers[i] == 0)
-            CRopeManager::ReleaseRope(identity + i,
-                                      m.right * kRopeReleaseX[i] + m.forward * kRopeReleaseY[i] + m.up * -0.025f);
+        const CVec3 top = LocalToWorld(kRopeX[i], kRopeY[i], -0.5f);
+        CRopeManager::AttachRope(identity + i, 8, false, 0, false, this, 20000, top.x, top.y, top.z);
+        if (ropeTimers[i] == 0) {
+            // Let go: the rope is no longer held and its top drifts off with a small outward push.
+            const CVec3 push = m.right * kRopeReleaseX[i] + m.forward * kRopeReleaseY[i] + m.up * -0.025f;
+            CRopeManager::SetTopVelocity(identity + i, push.x, push.y, push.z);
+        }
     }
 }
 
@@ -380,13 +383,13 @@ bool CHelicopterEntity::TryDropAbseiler()
         return false;
 
     const uintptr_t ropeId = reinterpret_cast<uintptr_t>(this) + s;
-    if (CRopeManager::RegisterRope(ropeId, 8, 20000, p) < 0)
+    if (!CRopeManager::AttachRope(ropeId, 8, false, 0, false, this, 20000, p.x, p.y, p.z))
         return false;
 
     // A full ped or task pool lets the rope go again and keeps the descent for a later try.
     CPedEntity* officer = CPedSpawner::CreatePed(kPolicePedType, kAbseilerModel, p, true);
     CTaskComplexTaskList* list = officer ? new CTaskComplexTaskList : nullptr;
-    CTask* abseil = list ? new CTaskComplexAbseil(static_cast<int32_t>(ropeId), this) : nullptr;
+    CTask* abseil = list ? new CTaskComplexAbseil(ropeId, this) : nullptr;
     CTask* roam = abseil ? new CTaskComplexRoamCop(4, static_cast<uint8_t>((GameRandom() & 0xFFFF) * 8 / 65536),
                                                    true, 0.5f)
                          : nullptr;
@@ -395,7 +398,7 @@ bool CHelicopterEntity::TryDropAbseiler()
         delete list;
         if (officer)
             CPedSpawner::DestroyPed(officer);
-        CRopeManager::ReleaseRope(ropeId, CVec3(0.0f, 0.0f, 0.0f));
+        CRopeManager::RemoveRope(CRopeManager::FindRopeForEntity(ropeId));
         return false;
     }
     list->AddStep(abseil);

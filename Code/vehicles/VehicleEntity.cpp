@@ -267,9 +267,7 @@ CVehicleEntity::~CVehicleEntity()
         plateTexture = nullptr;
     }
 
-    const int32_t rope = CRopeManager::FindRopeForEntity(this);
-    if (rope >= 0)
-        CRopeManager::ReleaseLoad(rope);
+    CRopeManager::RemoveRope(CRopeManager::FindRopeForEntity(reinterpret_cast<uintptr_t>(this)));
 
     if (!(m_physicalFlags & kNotCountedFlag) && health < kBurningHealth)
         CKillFrenzy::RegisterVehicleDestroyed(this, 0);

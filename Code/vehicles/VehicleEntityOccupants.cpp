@@ -627,18 +627,19 @@ void CVehicleEntity::AttachRope()
         return;
     CVec3 hang(0.0f, 0.0f, kind == 3 ? -0.2f : -0.6f);
     int32_t segments = 0;
-    const int32_t rope = CRopeManager::FindRopeForEntity(this);
+    const uintptr_t id = reinterpret_cast<uintptr_t>(this);
+    const int32_t rope = CRopeManager::FindRopeForEntity(id);
     if (rope >= 0) {
         hang.z -= CRopeManager::Query(rope, CRopeManager::kQueryExtraLength);
         segments = static_cast<int32_t>(CRopeManager::Query(rope, CRopeManager::kQueryLength) * 32.0f);
     }
     const CVec3 top = MultiplyPoint(MatrixOf(this), hang);
-    CRopeManager::CreateRope(this, kind, 0, segments, 0, this, 20000, top.x, top.y, top.z);
+    CRopeManager::AttachRope(id, kind, false, segments, false, this, 20000, top.x, top.y, top.z);
 }
 
 float CVehicleEntity::RopeQuery(int32_t query)
 {
-    const int32_t rope = CRopeManager::FindRopeForEntity(this);
+    const int32_t rope = CRopeManager::FindRopeForEntity(reinterpret_cast<uintptr_t>(this));
     return rope >= 0 ? CRopeManager::Query(rope, query) : 0.0f;
 }
 

@@ -43,6 +43,8 @@ protected:
     {
         player->playerData = nullptr;
         delete player;
+        // The wanted state is this fixture's: the player record must not keep (and later free) it.
+        CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
         for (CPlayerRecord& r : CPlayerRecord::ms_players)
             r.Clear();
         CRestrictedAreas::riotFlag = 0;

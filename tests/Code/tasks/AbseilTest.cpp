@@ -27,7 +27,6 @@ public:
 };
 
 constexpr uintptr_t kAbseilRope = 0x5100;
-constexpr int32_t kAbseilRopeId = static_cast<int32_t>(kAbseilRope);
 
 class AbseilTaskTest : public ::testing::Test {
 protected:
@@ -35,7 +34,7 @@ protected:
     {
         ASSERT_TRUE(world.Ok());
         world.AddGround(0.0f);
-        CRopeManager::ClearRopes();
+        CRopeManager::RemoveAll();
         ped = world.AddPed();
         ped->health = 100.0f;
         TaskTestWorld::SetTimeStep(1.0f);
@@ -43,17 +42,17 @@ protected:
     void TearDown() override
     {
         ped->mind->taskManager.DeleteAll();
-        CRopeManager::ClearRopes();
+        CRopeManager::RemoveAll();
     }
     // A rope of 20 hanging from the top, and a task hanging on it at the top.
     std::unique_ptr<CTaskComplexAbseil> Hanging(const CVec3& top, CVehicleEntity* heli = nullptr)
     {
-        CRopeManager::RegisterRope(kAbseilRope, 8, 20000, top);
+        CRopeManager::AttachRope(kAbseilRope, 8, false, 0, false, nullptr, 20000, top.x, top.y, top.z);
         ped->SetPosition(top);
         ped->m_flags &= ~ENTITY_FLAG_USES_COLLISION;
         ped->SetPedFlag(PED_FLAG_ON_GROUND, true);
-        std::unique_ptr<CTaskComplexAbseil> task(heli ? new CTaskComplexAbseil(kAbseilRopeId, heli)
-                                                      : new CTaskComplexAbseil(kAbseilRopeId));
+        std::unique_ptr<CTaskComplexAbseil> task(heli ? new CTaskComplexAbseil(kAbseilRope, heli)
+                                                      : new CTaskComplexAbseil(kAbseilRope));
         task->SetChild(new CTaskSimpleTimedWait(100000));
         return task;
     }
@@ -90,7 +89,7 @@ TEST_F(AbseilTaskTest, LetsGoOnlyWhenTheGroundIsNear)
             EXPECT_LT(ped->GetPosition().z, c.height);
             EXPECT_FALSE(LetGo());
         }
-        CRopeManager::ClearRopes();
+        CRopeManager::RemoveAll();
     }
 }
 
@@ -117,7 +116,7 @@ TEST_F(AbseilTaskTest, ALostRopeOrHelicopterDropsThePedWhereItIs)
         heli->health = 1000.0f;
         auto task = Hanging(CVec3(0.0f, 0.0f, 15.0f), heli);
         switch (loss) {
-        case kRopeGone: CRopeManager::ClearRopes(); break;
+        case kRopeGone: CRopeManager::RemoveAll(); break;
         case kHeliGone: delete heli; heli = nullptr; break;
         case kHeliCrashing: heli->driveState.driveMission = 58; break;
         case kHeliWrecked: heli->health = 0.0f; break;
@@ -140,7 +139,7 @@ TEST_F(AbseilTaskTest, ALostRopeOrHelicopterDropsThePedWhereItIs)
         EXPECT_FLOAT_EQ(ped->GetPosition().z, loss == kHeliFine ? 15.0f - 0.003f : 15.0f);
         task.reset();
         delete heli;
-        CRopeManager::ClearRopes();
+        CRopeManager::RemoveAll();
     }
 }
 
@@ -168,7 +167,7 @@ TEST_F(AbseilTaskTest, AbortOnlyForTheListedEventsOrLowHealth)
         const AbseilTestEvent event(c.eventType);
         EXPECT_EQ(task->RequestAbort(ped, c.urgency, c.eventType < 0 ? nullptr : &event), c.stops);
         EXPECT_EQ(LetGo(), c.stops);
-        CRopeManager::ClearRopes();
+        CRopeManager::RemoveAll();
     }
 }
 
@@ -186,10 +185,10 @@ TEST_F(AbseilTaskTest, ARefusingChildKeepsThePedOnTheRope)
 TEST_F(AbseilTaskTest, APedRunByItsManagerSlidesDownAndLetsGoAboveTheGround)
 {
     TaskTestWorld::SetTimeStep(3.0f);
-    CRopeManager::RegisterRope(kAbseilRope, 8, 20000, CVec3(1.0f, 1.0f, 4.5f));
+    CRopeManager::AttachRope(kAbseilRope, 8, false, 0, false, nullptr, 20000, 1.0f, 1.0f, 4.5f);
     ped->SetPosition(CVec3(1.0f, 1.0f, 4.5f));
     ped->m_flags &= ~ENTITY_FLAG_USES_COLLISION;
-    ped->mind->taskManager.AssignPrimary(new CTaskComplexAbseil(kAbseilRopeId), 3);
+    ped->mind->taskManager.AssignPrimary(new CTaskComplexAbseil(kAbseilRope), 3);
     int32_t frames = 0;
     while (ped->mind->taskManager.GetPrimary(3) && frames < 400) {
         world.Frame();
@@ -207,7 +206,7 @@ TEST_F(AbseilTaskTest, TheAnimIsFollowedByTheLongHangingWait)
 {
     ped->m_flags &= ~ENTITY_FLAG_USES_COLLISION;
     ped->SetPedFlag(PED_FLAG_ON_GROUND, true);
-    CTaskComplexAbseil task(kAbseilRopeId);
+    CTaskComplexAbseil task(kAbseilRope);
     task.SetChild(task.MakeFirstChild(ped));
     ASSERT_EQ(TypeOf(task.child), 423);
     task.SetChild(task.MakeNextChild(ped));

@@ -36,7 +36,7 @@ protected:
         wanted = CWantedState{};
         savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;   // a player made earlier owns it
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
-        CRopeManager::ClearRopes();
+        CRopeManager::RemoveAll();
         CWeaponFire::heliShots = 0;
         CAudioSystem::weaponSounds = 0;
         CFrameClock::gameTimeMs = 100000;
@@ -50,7 +50,7 @@ protected:
             delete p;
         }
         peds.clear();
-        CRopeManager::ClearRopes();
+        CRopeManager::RemoveAll();
         SetModelLoaded(CHelicopterEntity::kAbseilerModel, false);
         CarTestWorld::TearDown();
     }
@@ -391,7 +391,7 @@ TEST_F(AbseilTest, EachHelicopterSendsAtMostFourOfficersDownTheirRopes)
         ASSERT_TRUE(DropWithin(heli, 2000)) << n;
         const int32_t slot = 3 - n;
         EXPECT_EQ(heli->ropeTimers[slot], CHelicopterEntity::kRopeFrames);
-        EXPECT_GE(CRopeManager::FindRope(reinterpret_cast<uintptr_t>(heli) + slot), 0);
+        EXPECT_GE(CRopeManager::FindRopeForEntity(reinterpret_cast<uintptr_t>(heli) + slot), 0);
     }
     EXPECT_EQ(heli->ropeDescentsLeft, 0);
     EXPECT_FALSE(DropWithin(heli, 2000)) << "no fifth officer";
@@ -413,20 +413,16 @@ TEST_F(AbseilTest, EachHelicopterSendsAtMostFourOfficersDownTheirRopes)
         peds.push_back(officer);
     }
 
-    // The ropes hang for 170 frames and are then let go with a small outward push.
+    // The ropes hang for 170 frames and are then let go with a small outward push on their tops.
     for (int32_t f = 0; f < CHelicopterEntity::kRopeFrames; ++f)
         heli->ProcessSearchLightAndGun();
-    const uintptr_t rope3 = reinterpret_cast<uintptr_t>(heli) + 3;
-    EXPECT_EQ(CRopeManager::FindRope(rope3), -1);
-    bool released = false;
-    for (const CRopeManager::CRopeSlot& r : CRopeManager::ropes)
-        if (r.id == rope3 && r.released) {
-            released = true;
-            EXPECT_NEAR(r.release.x, 0.06f, 1e-6f);
-            EXPECT_NEAR(r.release.y, 0.05f, 1e-6f);
-            EXPECT_NEAR(r.release.z, -0.025f, 1e-6f);
-        }
-    EXPECT_TRUE(released);
+    const int32_t rope3 = CRopeManager::FindRopeForEntity(reinterpret_cast<uintptr_t>(heli) + 3);
+    ASSERT_GE(rope3, 0);
+    const CVec3 push = CRopeManager::ropes[rope3].velocities[0];
+    EXPECT_NEAR(push.x, 0.06f, 1e-6f);
+    EXPECT_NEAR(push.y, 0.05f, 1e-6f);
+    EXPECT_NEAR(push.z, -0.025f, 1e-6f);
+    EXPECT_EQ(CRopeManager::ropes[rope3].owner, heli);
 }
 
 TEST_F(AbseilTest, AFullPedPoolReleasesTheRopeAndKeepsTheDescent)
@@ -437,8 +433,8 @@ TEST_F(AbseilTest, AFullPedPoolReleasesTheRopeAndKeepsTheDescent)
         taken.push_back(slot);
     EXPECT_FALSE(DropWithin(heli, 2000));
     EXPECT_EQ(heli->ropeDescentsLeft, 4);
-    for (const CRopeManager::CRopeSlot& r : CRopeManager::ropes)
-        EXPECT_FALSE(r.inUse);
+    for (const CRope& r : CRopeManager::ropes)
+        EXPECT_EQ(r.type, 0);
     for (void* slot : taken)
         CEntityPools::ms_pedPool->Release(slot);
     EXPECT_TRUE(DropWithin(heli, 2000));
@@ -460,8 +456,8 @@ TEST_F(AbseilTest, AFullTaskPoolLetsTheOfficerAndTheRopeGo)
     EXPECT_FALSE(DropWithin(heli, 2000));
     EXPECT_EQ(heli->ropeDescentsLeft, 4);
     EXPECT_EQ(CEntityPools::ms_pedPool->CountInUse(), pedsBefore) << "the half-made officer is gone";
-    for (const CRopeManager::CRopeSlot& r : CRopeManager::ropes)
-        EXPECT_FALSE(r.inUse);
+    for (const CRope& r : CRopeManager::ropes)
+        EXPECT_EQ(r.type, 0);
     for (void* slot : taken)
         CEntityPools::ms_taskPool->Release(slot);
 }
