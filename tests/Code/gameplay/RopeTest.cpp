@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -275,6 +276,55 @@ TEST_F(RopeTest, EachHookTakesOnlyItsKind)
             thing->m_modelIndex = static_cast<int16_t>(carModel);
         CWorldGrid::RemoveEntity(thing);
         thing->SetPosition(CVec3(500.0f, 500.0f, 0.0f));
+    }
+}
+
+// A container crane's magnet catches a container by the middle of an end edge as well as by its top; other
+// objects only by their top.
+TEST_F(RopeTest, ContainersAreCaughtByTheirEdges)
+{
+    const int32_t container = BoxModel(CVec3(-1.2f, -6.0f, 0.0f), CVec3(1.2f, 6.0f, 2.6f));
+    boxModels[container - kFirstBoxModel].SetName("kmb_container_red");
+    const int32_t barrel = BoxModel(CVec3(-1.2f, -6.0f, 0.0f), CVec3(1.2f, 6.0f, 2.6f));
+    boxModels[barrel - kFirstBoxModel].SetName("barrel4");
+    for (const bool isContainer : {true, false}) {
+        SCOPED_TRACE(isContainer);
+        CObjectEntity* o = Keep(new CObjectEntity);
+        o->SetModelIndexOnly(isContainer ? container : barrel);
+        o->EnsureMatrix();
+        o->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+        CWorldGrid::AddEntity(o);
+        // The hook's top ends up 1.9 above the middle of the far end edge and 6.3 from the top's centre.
+        Hold(kRopeOwnerId, 4, CVec3(0.0f, 6.0f, 54.0f));
+        RopeFrame();
+        EXPECT_EQ(RopeOf(kRopeOwnerId).held == o, isContainer);
+        CRopeManager::RemoveAll();
+        CWorldGrid::RemoveEntity(o);
+        o->SetPosition(CVec3(500.0f, 500.0f, 0.0f));
+    }
+}
+
+// A ground-clamped rope lying on a platform 2 high keeps its points 0.3 above it; an unclamped one goes through.
+TEST_F(RopeTest, AClampedRopeStaysAboveTheGround)
+{
+    Building(BoxModel(CVec3(-5.0f, -5.0f, 0.0f), CVec3(5.0f, 5.0f, 2.0f)), CVec3(0.0f, 0.0f, 0.0f));
+    for (const bool clamp : {true, false}) {
+        SCOPED_TRACE(clamp);
+        for (int32_t i = 0; i < 40; ++i) {
+            ASSERT_EQ(CRopeManager::AttachRope(kRopeOwnerId, 8, false, 0, clamp, nullptr, 0, 0.0f, 0.0f, 8.0f), 1);
+            RopeFrame();
+        }
+        const CRope& r = RopeOf(kRopeOwnerId);
+        float lowest = r.points[0].z;
+        for (const CVec3& p : r.points)
+            lowest = std::min(lowest, p.z);
+        if (clamp) {
+            EXPECT_FLOAT_EQ(r.groundHeight, 2.0f);
+            EXPECT_GT(lowest, 2.25f) << "about 0.3 above, the spacing allowing";
+        } else {
+            EXPECT_LT(lowest, -5.0f);
+        }
+        CRopeManager::RemoveAll();
     }
 }
 
