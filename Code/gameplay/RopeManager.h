@@ -80,8 +80,8 @@ public:
     // The length of the rope with the id (10, 20, 50 or 68); 0 when no rope has it.
     static float TotalLength(uintptr_t id);
 
-    // What Query answers about a rope: its extension, and how far the top must move down so that the wound-in
-    // points (extension x 32 of them, whole) leave the hanging part at the extension's length.
+    // What Query answers about a rope: its extension; and the extension's share of the rope's length less the whole
+    // segments wound in (extension x 32 of them), which owners add below the point they hold the top at.
     static constexpr int32_t kQueryExtraLength = 0;
     static constexpr int32_t kQueryLength = 1;
     static float Query(int32_t rope, int32_t what);
