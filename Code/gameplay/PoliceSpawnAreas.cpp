@@ -126,8 +126,12 @@ void SendOfficerToTarget(CPedEntity* officer, CAreaPoint target, uint32_t now)
         return;
     const CVec3 point(target.x, target.y, CWorldGrid::GroundHeightAt(target.x, target.y));
     CTask* reach = new CTaskComplexReachPointAndWait(6, point, false, false, 0.5f, 2.0f);
-    officer->mind->taskManager.AssignPrimary(new CTaskComplexPolicePatrolWithTask(4, 0, reach),
-                                             CPedTaskManager::kSlotPrimaryTask);
+    CTask* patrol = new CTaskComplexPolicePatrolWithTask(4, 0, reach);
+    if (!patrol) {
+        delete reach;
+        return;
+    }
+    officer->mind->taskManager.AssignPrimary(patrol, CPedTaskManager::kSlotPrimaryTask);
 }
 
 // The player moves towards the point when his velocity points at it.
