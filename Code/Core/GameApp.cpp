@@ -495,7 +495,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CRadarMap::ReleaseTiles());
     GAME_STEP(CFrontEndOptions::ReleaseTextures());
 
-    GAME_STEP(CPoliceSpawnAreas::Reset());
+    GAME_STEP(CPoliceSpawnAreas::Init());
     GAME_STEP(CConversations::Init());
     GAME_STEP(CPedToPlayerConversation::End());
     GAME_STEP(CPedTypeRelations::FreeRelations());

@@ -351,9 +351,9 @@ void CPlayerPedEntity::ControlStep()
             ResetTimeScaleAndCameraSway();
             data.swayActive = 0;
         }
-        if (data.swayCountdown)
-            SetCameraSway(static_cast<float>(data.swayCountdown) / 255.0f);
     }
+    if (data.swayCountdown)
+        SetCameraSway(static_cast<float>(data.swayCountdown) / 255.0f);
 
     if ((data.flags & kFlagOutOfWater) && IsLiving() && data.statValue8 < Ability(kAbilityBreath))
         data.statValue8 += 2.0f * CFrameClock::timeStep;

@@ -15,6 +15,7 @@ public:
     uint8_t crewFlag = 0;                            // the officer came with a police vehicle
     uint8_t leadingOfficer = 0;                      // of a pair, the one who drives and decides
     uint8_t roadBlockCop = 0;                        // placed by a road block
+    uint8_t spawnAreaOfficer = 0;                    // placed by a police spawn area
 
     explicit CPolicePed(int32_t kind);
     ~CPolicePed() override;

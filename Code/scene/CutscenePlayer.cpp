@@ -848,6 +848,7 @@ void CCutscenePlayer::HideWorldObjects()
 void CCutscenePlayer::Start()
 {
     playbackStep = 1;
+    cutsceneFinished = 0;
     if (cameraPathPresent) {
         CGameCamera::SetCutsceneOffset(offset);
         CGameCamera::FocusOnCutscene(2);
@@ -889,6 +890,7 @@ void CCutscenePlayer::Finish()
     CScreenMessages::Clear(false);
     NoOpSceneToggle(1);
     cutsceneRunning = 0;
+    cutsceneFinished = 1;
     skipped = 0;
     CScriptEngine::cutsceneSkipped = 0;
     CGameApp::cutsceneFrameFlag = 1;

@@ -74,6 +74,8 @@ struct CCutscenePlayer {
     inline static uint8_t cutsceneProcessing = 0;
     inline static uint8_t pauseWorld = 0;   // the cutscene's pause byte
     inline static uint8_t skipped = 0;
+    // Set when a cutscene ends, cleared when one starts.
+    inline static uint8_t cutsceneFinished = 0;
     // 0 playing, 1 start requested, 2..4 settling frames.
     inline static int32_t playbackStep = 0;
     inline static uint8_t timeRunning = 0;

@@ -2,6 +2,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/ScriptTaskStatusTable.h"
+#include "Code/gameplay/PoliceSpawnAreas.h"
 #include "Code/gameplay/RopeManager.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedSpawner.h"
@@ -14,6 +15,14 @@
 int8_t CScriptThread::HandleOpcodeBlock12(int32_t op)
 {
     switch (op) {
+    case 1272: {
+        // A police spawn area: its type, two corners, and the start and target points of two approaches.
+        ReadParameters(13);
+        const ScriptParam* p = ScriptParams;
+        CPoliceSpawnAreas::AddArea(static_cast<uint8_t>(p[0].i), p[1].f, p[2].f, p[3].f, p[4].f, p[5].f, p[6].f,
+                                   p[7].f, p[8].f, p[9].f, p[10].f, p[11].f, p[12].f);
+        return 0;
+    }
     case 1281: {
         // The player's drive-by switch.
         ReadParameters(2);

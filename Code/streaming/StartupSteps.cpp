@@ -309,7 +309,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CGridReferences::Load());
     GAME_STEP(CCollisionTests::Init());
     GAME_STEP(CInteriorLinkMarkers::Reset());
-    GAME_STEP(CPoliceSpawnAreas::Reset());
+    GAME_STEP(CPoliceSpawnAreas::Init());
     GAME_STEP(CZoneMap::Init());
     GAME_STEP(CZoneNameDisplay::Init());
     GAME_STEP(CScreenMessages::Init());

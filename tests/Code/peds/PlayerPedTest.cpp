@@ -207,6 +207,29 @@ TEST_F(PlayerPedTest, IdleBitAfterHalfASecondStill)
     EXPECT_EQ(player->playerData->idleTimer, 0);
 }
 
+// A sway level set from outside sways the camera by level / 255 while it is non-zero, fading or not; a fading level
+// drops by one per step and at its end resets the time scale and the sway.
+TEST_F(PlayerPedTest, SwayLevelSwaysTheCamera)
+{
+    CPlayerPedEntity* player = Player(0);
+    player->playerData->swayCountdown = 128;
+    player->playerData->swayActive = 0;
+    player->ControlStep();
+    EXPECT_FLOAT_EQ(cameraSwayAmount, 128.0f / 255.0f);
+    EXPECT_EQ(player->playerData->swayCountdown, 128) << "a level that does not fade stays";
+    player->playerData->swayActive = 1;
+    player->playerData->swayCountdown = 3;
+    CFrameClock::timeScale = 0.5f;
+    player->ControlStep();
+    EXPECT_EQ(player->playerData->swayCountdown, 2);
+    EXPECT_FLOAT_EQ(cameraSwayAmount, 2.0f / 255.0f);
+    player->ControlStep();
+    EXPECT_EQ(player->playerData->swayCountdown, 0);
+    EXPECT_EQ(player->playerData->swayActive, 0);
+    EXPECT_FLOAT_EQ(cameraSwayAmount, 0.0f);
+    EXPECT_FLOAT_EQ(CFrameClock::timeScale, 1.0f);
+}
+
 TEST_F(PlayerPedTest, HeadLookAnglesAroundTheBackOfThePed)
 {
     const float none = 999999.0f;
