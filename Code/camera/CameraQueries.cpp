@@ -383,6 +383,14 @@ void CGameCamera::SetTransitionTiming(int32_t durationMs, int32_t phase1Percent,
     transitionOverride = true;
 }
 
+void CGameCamera::SetScriptBlend(float percent, float value)
+{
+    scriptBlendShare = percent / 100.0f;
+    scriptBlendRest = (100.0f - percent) / 100.0f;
+    scriptBlendValue = value;
+    scriptBlendRequested = true;
+}
+
 void CGameCamera::EnableTwoPlayerCamera()
 {
     twoPlayerCamera = true;

@@ -476,6 +476,12 @@ struct CGameCamera {
     inline static float overridePhase1 = 0.0f;
     inline static float overridePhase2 = 0.0f;
     inline static int32_t overrideDuration = 0;
+    // The script's blend of the follow views: the percent as a fraction, its complement and a value, with their
+    // request flag.
+    inline static bool scriptBlendRequested = false;
+    inline static float scriptBlendShare = 0.0f;
+    inline static float scriptBlendRest = 0.0f;
+    inline static float scriptBlendValue = 0.0f;
 
     // Crouch offsets of the follow and aiming views.
     inline static float crouchOffset[2] = {0.0f, 0.0f};
@@ -522,6 +528,7 @@ struct CGameCamera {
     static void SetFixedViewPoints(const CVec3& position, const CVec3& lookAt);
     static void SetCutsceneOffset(const CVec3& offset) { cutsceneOffset = offset; }
     static void SetTransitionTiming(int32_t durationMs, int32_t phase1Percent, int32_t phase2Percent);
+    static void SetScriptBlend(float percent, float value);
     static void EnableTwoPlayerCamera();
     static void SetNearClipOverride(float distance);
     static void SetCrouchOffsets(const CPedEntity* ped);

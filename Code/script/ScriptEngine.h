@@ -282,9 +282,9 @@ public:
     // The random-ped command's type selection: civilians (types 4, 5), gang members (7-15), criminals (20, 22); no
     // other type is ever taken.
     static bool IsPedTypeSelected(int32_t type, bool civilians, bool gangs, bool criminals);
-    // INTERIM: the two remote-control switches (the detonator, the toy car's run-over destruction); no command sets
-    // them yet.
+    // The remote-control detonation lock: while set, the player cannot blow up the remote-controlled vehicle.
     inline static uint8_t remoteDetonatorDisabled = 0;
+    // INTERIM: the toy car's run-over destruction switch; no command sets it yet.
     inline static uint8_t remoteRunOverDisabled = 0;
     // INTERIM: the vehicle-light hold; no command sets it and no light update reads it yet.
     inline static uint8_t vehicleLightHold = 0;

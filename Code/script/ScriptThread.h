@@ -147,6 +147,10 @@ public:
     // Block 500: a ped within a rectangle (514-516) or box (517-519) around a car, by any means, on foot or in a
     // vehicle.
     void TestPedNearCar(int32_t op);
+    // Block 1100: a ped within a rectangle (1137-1139) or box (1140-1142) around an object, by any means, on foot or
+    // in a vehicle; and the end of every thread of a name (1113), answering 1 when the caller was among them.
+    void TestPedNearObject(int32_t op);
+    int8_t EndThreadsNamed();
     // A ped of the script's ped type for a vehicle seat: police (kind from the model), rescue or street ped; null
     // when the model operand names no model.
     static CPedEntity* MakePedOfType(int32_t type, int32_t model);
@@ -169,7 +173,8 @@ public:
 private:
     // HasCode for ip outside script space: the thread's own block, else a script error.
     bool HasCodeOutsideScriptSpace(int32_t bytes);
-    // Stops the thread after a script error: the mission flag, the record to the idle list, Terminate.
+    // Stops the thread after a script error or when a command ends it by name: the mission flag, the record to the
+    // idle list, Terminate.
     void Abort();
     // The 32-bit variable an operand of type 2, 3, 7 or 8 names (its type byte already read); null on a script
     // error.
