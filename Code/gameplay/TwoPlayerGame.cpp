@@ -69,9 +69,9 @@ void UnlinkFromVehicle(CPedEntity* ped)
     if (!vehicle)
         return;
     if (vehicle->IsDrivenBy(ped)) {
+        const bool wrecked = vehicle->GetStatus() == VEHICLE_STATUS_WRECKED;
         vehicle->DropDriver(true);
-        if (vehicle->GetStatus() != VEHICLE_STATUS_WRECKED)
-            vehicle->SetStatus(VEHICLE_STATUS_ABANDONED);
+        vehicle->SetStatus(wrecked ? VEHICLE_STATUS_WRECKED : VEHICLE_STATUS_ABANDONED);
     } else {
         vehicle->DropPassenger(ped);
     }

@@ -213,6 +213,46 @@ TEST_F(TwoPlayerRestartTest, RestartTable)
     }
 }
 
+// A player who dies at the wheel leaves the vehicle abandoned, or wrecked when it was; a passenger leaves its seat.
+TEST_F(TwoPlayerRestartTest, TheRestartTakesThePlayerOutOfItsVehicle)
+{
+    struct Case {
+        const char* what;
+        bool driver;
+        uint8_t status;
+        uint8_t expectStatus;
+    } cases[] = {
+        {"driver", true, 1, VEHICLE_STATUS_ABANDONED},
+        {"driver of a wreck", true, VEHICLE_STATUS_WRECKED, VEHICLE_STATUS_WRECKED},
+        {"passenger", false, 1, 1},
+    };
+    uint32_t at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVehicleEntity* car = Place<CVehicleEntity>(5.0f, 5.0f, 1.0f);
+        car->vehicleFlags |= 0x8;   // kept by the restart's area clear
+        car->SetStatus(c.status);
+        if (c.driver)
+            car->SetDriver(first);
+        else
+            ASSERT_TRUE(car->AddPassenger(first));
+        first->SetVehicle(car);
+        first->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+        first->pedState = PED_DEAD;
+        UpdateAt(at);
+        UpdateAt(at + 3001);
+        UpdateAt(at + 3002);
+        ASSERT_EQ(CTwoPlayerGame::restartState, 0);
+        EXPECT_FALSE(first->IsInVehicle());
+        EXPECT_EQ(first->vehicle, nullptr);
+        EXPECT_EQ(car->driver, nullptr);
+        EXPECT_FALSE(car->CarriesPassenger(first));
+        EXPECT_EQ(car->GetStatus(), c.expectStatus);
+        delete car;
+        at += 10000;
+    }
+}
+
 // The clock by minutes: hours, days (statistic 134) and weekdays carry; the pickups move by a second a minute.
 TEST_F(TwoPlayerRestartTest, AdvanceClockCarriesAcrossMidnight)
 {
