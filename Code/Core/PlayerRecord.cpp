@@ -170,7 +170,7 @@ void CPlayerRecord::ArrestPlayer()
     if (deathState != 0)
         return;
     deathState = 2;
-    arrestClearedByte = 0;
+    arrestOutcome = 0;
     CKillFrenzy::EndForPlayerDeathOrArrest();
     CStatTracker::AddValue(133, 1.0f);
     CGangWarManager::Reset(0);

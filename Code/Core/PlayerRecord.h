@@ -152,7 +152,12 @@ public:
     uint8_t maxHealthCopy = 100;
     uint8_t byteSetToOne = 1;
     uint8_t driveByMark = 0;   // set when the player's drive-by ends, cleared while it runs
-    uint8_t arrestClearedByte = 0;
+    // How an arrest ends (0 not decided yet; 1 or 2), cleared by every arrest, and the arrests decided so far, 1-28.
+    uint8_t arrestOutcome = 0;
+    uint16_t arrestCounter = 1;
+    // The next restart after death, or the next after an arrest, costs nothing; each is cleared when used.
+    uint8_t freeHospitalVisit = 0;
+    uint8_t freeArrest = 0;
     // A value the script stores; nothing reads it yet.
     int32_t scriptWord = 0;
     CPedEntity* arrestingOfficer = nullptr;   // tracked: the first police officer holding the player at gunpoint

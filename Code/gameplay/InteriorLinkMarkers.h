@@ -40,4 +40,9 @@ public:
     static void Shutdown();
     // INTERIM: the markers' effect set-up at game start; there are no markers to set up yet.
     static void SetUp() {}
+
+    // INTERIM: the move of a position by one marker of the visited stack to the outside, and the emptying of that
+    // stack; no markers are visited yet, so the position stays and the stack is empty.
+    static void ToOutsidePositionFor(const CInteriorLinkMarker*, CVec3&) {}
+    static void ClearVisited() {}
 };

@@ -5,4 +5,6 @@ public:
     // INTERIM: the shops start; none are loaded yet.
     static void Init() {}
     static void Reset();
+    // INTERIM: leaving the shop the player stands in; no shop is ever entered yet.
+    static void LeaveShop() {}
 };

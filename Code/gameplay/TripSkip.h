@@ -5,4 +5,5 @@
 class CTripSkip {
 public:
     static void Cancel(int32_t flag);
+    static void Update();
 };

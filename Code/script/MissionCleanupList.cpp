@@ -163,7 +163,7 @@ void ResetMissionSettings()
     CScriptEngine::policeResponseOn = 1;
     CTripSkip::Cancel(1);
     const bool playerDown = playerPed && (playerPed->pedState == PED_DIE || playerPed->pedState == PED_DEAD);
-    if (CTwoPlayerGame::active != 1 && CTwoPlayerGame::active != 2 && !playerDown)
+    if (CTwoPlayerGame::restartState != 1 && CTwoPlayerGame::restartState != 2 && !playerDown)
         CRespawnPoints::CancelSearchPointOverride();
     CFireRegistry::ClearScriptFlags();
     CScriptEngine::playerVehicleHandle = -1;

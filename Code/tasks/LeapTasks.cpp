@@ -118,7 +118,7 @@ bool CTaskSimpleJumpLaunch::StartLaunch(CPedEntity* ped)
     const bool slopeRule = CSurfaceTable::ms_table.GetFlagBit18(ped->m_spareByte) != 0;
     if ((slopeRule && CVec3::Dot(m.forward, ped->groundNormal) < 0.0f) ||
         (!slopeRule && ped->IsPlayerType() &&
-         !CTwoPlayerGame::CanPlayerMoveInDirection(ped, m.forward.x, m.forward.y, 5.0f))) {
+         !CTwoPlayerGame::CanPlayerMoveInDirection(ped, m.forward.x, m.forward.y, m.forward.z, 5.0f))) {
         ped->SetPedFlag(PED_FLAG_ALIGN_TO_GROUND, true);
         return false;
     }

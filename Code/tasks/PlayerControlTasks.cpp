@@ -238,7 +238,7 @@ void CTaskSimplePlayerControl::MoveOnFoot(CPedEntity* ped, bool noCrouchOrJump)
     if (m > 0.0f) {
         const float heading = StickHeading(x, y, CGameCamera::viewHeading);
         ped->desiredHeading = heading;
-        allowed = CTwoPlayerGame::CanPlayerMoveInDirection(ped, -std::sin(heading), std::cos(heading), 0.0f);
+        allowed = CTwoPlayerGame::CanPlayerMoveInDirection(ped, -std::sin(heading), std::cos(heading), 0.0f, 0.0f);
         if (!allowed)
             m = 0.0f;
     }
@@ -320,7 +320,7 @@ void CTaskSimplePlayerControl::MoveCrouched(CPedEntity* ped)
     if ((!ped->target && !aiming && !sprint) || ped->CurrentWeapon().IsMelee()) {
         if (d > 0.0f) {
             const float heading = StickHeading(pad->GetPedMoveX(), pad->GetPedMoveY(), CGameCamera::viewHeading);
-            if (CTwoPlayerGame::CanPlayerMoveInDirection(ped, -std::sin(heading), std::cos(heading), 0.0f))
+            if (CTwoPlayerGame::CanPlayerMoveInDirection(ped, -std::sin(heading), std::cos(heading), 0.0f, 0.0f))
                 ped->desiredHeading = heading;
             else
                 d = 0.0f;
@@ -373,7 +373,7 @@ void CTaskSimplePlayerControl::ToPedFrame(CPedEntity* ped, float& x, float& y)
         return;
     const float heading = WrapAngleRadians(DirectionAngleRadians(0.0f, 0.0f, -x, y) - CGameCamera::viewHeading);
     CVec3 dir(-std::sin(heading), std::cos(heading), 0.0f);
-    if (!CTwoPlayerGame::CanPlayerMoveInDirection(ped, dir.x, dir.y, 0.0f))
+    if (!CTwoPlayerGame::CanPlayerMoveInDirection(ped, dir.x, dir.y, 0.0f, 0.0f))
         dir = CVec3(0.0f, 0.0f, 0.0f);
     const float h = ped->heading;
     const CVec3 forward(-std::sin(h), std::cos(h), 0.0f);

@@ -429,10 +429,11 @@ void CCarEntity::ProcessPlayerControls(int32_t player)
         brakePedal = u;
     }
     if (gasSet && CTwoPlayerGame::IsActive() && driver) {
-        if (gasPedal > 0.0f && !CTwoPlayerGame::CanPlayerMoveInDirection(driver, m.forward.x, m.forward.y, m.forward.z))
+        if (gasPedal > 0.0f &&
+            !CTwoPlayerGame::CanPlayerMoveInDirection(driver, m.forward.x, m.forward.y, m.forward.z, 0.0f))
             gasPedal = 0.0f;
         else if (gasPedal < 0.0f &&
-                 !CTwoPlayerGame::CanPlayerMoveInDirection(driver, -m.forward.x, -m.forward.y, -m.forward.z))
+                 !CTwoPlayerGame::CanPlayerMoveInDirection(driver, -m.forward.x, -m.forward.y, -m.forward.z, 0.0f))
             gasPedal = 0.0f;
     }
 

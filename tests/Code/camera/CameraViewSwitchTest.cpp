@@ -48,7 +48,6 @@ protected:
             ped->mind->taskManager.Clear();
         Seat(false);
         ped->SetVehicle(nullptr);
-        CTwoPlayerGame::active = 0;
         ResetPlayerRecords();
         CGameCamera::Init();
         CGameCamera::transitionOverride = false;
@@ -435,7 +434,7 @@ TEST_F(ViewSwitchTest, TheTargetIsThePlayersCarOrPedByStateTaskAndZoom)
         Seat(c.inside);
         ped->pedState = c.state;
         car->doorLock = c.lock;
-        CTwoPlayerGame::active = c.twoPlayer ? 1 : 0;
+        CPlayerRecord::ms_players[1].ped = c.twoPlayer ? ped : nullptr;
         CGameCamera::ChooseTarget();
         EXPECT_EQ(CGameCamera::targetEntity, c.targetCar ? static_cast<CWorldEntity*>(car) : ped) << c.what;
         EXPECT_EQ(View().targetEntity, c.viewOnPed ? static_cast<CWorldEntity*>(ped) : car) << c.what;

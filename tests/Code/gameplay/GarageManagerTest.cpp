@@ -310,14 +310,12 @@ TEST_F(GarageManagerTest, ThePlayerIsFoundInsideAGarageForTheCamera)
     EXPECT_EQ(CGarageManager::previousGarage, &CGarageManager::ms_garages[0]);
 
     // Nothing at all happens while the two-player game runs.
-    const uint8_t savedActive = CTwoPlayerGame::active;
-    CTwoPlayerGame::active = 1;
-    if (CTwoPlayerGame::IsActive()) {
-        CGarageManager::playerInGarage = 1;
-        CGarageManager::Update();
-        EXPECT_TRUE(CGarageManager::IsPlayerInGarage());
-    }
-    CTwoPlayerGame::active = savedActive;
+    CPlayerRecord::ms_players[1].ped = ped;
+    ASSERT_TRUE(CTwoPlayerGame::IsActive());
+    CGarageManager::playerInGarage = 1;
+    CGarageManager::Update();
+    EXPECT_TRUE(CGarageManager::IsPlayerInGarage());
+    CPlayerRecord::ms_players[1].ped = nullptr;
 }
 
 TEST_F(GarageManagerTest, ScriptServicesFindRetypeActivateAndTarget)

@@ -97,10 +97,10 @@ public:
         for (size_t i = 0; i < std::size(kKfStats); ++i)
             CStatTracker::WriteValue(kKfStats[i], savedStats[i]);
         std::memcpy(CStatTracker::killsByPedType, savedByType, sizeof savedByType);
-        CTwoPlayerGame::active = 0;
         CTwoPlayerGame::restartState = 0;
         CTwoPlayerGame::restartTime = 0;
-        CTwoPlayerGame::weaponSaves = 0;
+        for (CTwoPlayerGame::CSavedWeapon& w : CTwoPlayerGame::savedWeapons)
+            w = {};
         CPedSpawner::forcedPedType = -1;
         CPedSpawner::specialCount = 0;
         for (int32_t model : {kKfUziModel, kKfTecModel, kKfPistolModel})
@@ -124,7 +124,6 @@ public:
     {
         second = new CPlayerPedEntity(1);
         CPlayerRecord::ms_players[1].ped = second;
-        CTwoPlayerGame::active = 1;
     }
     static void StartFrenzy(int32_t weapon, int32_t limit = 60000, int16_t kills = 10, int32_t target = -1,
                             int32_t options = 0)
@@ -179,7 +178,10 @@ TEST_F(KillFrenzyTest, HandsOutTheWeaponAndGivesBackWhatItsSlotHeld)
         EXPECT_EQ(Refs(kKfUziModel), uziRefs);
         EXPECT_EQ(Refs(kKfTecModel), tecRefs);
     }
-    EXPECT_EQ(CTwoPlayerGame::weaponSaves, 4) << "every two-player start saves the first player's weapons";
+    // Every two-player start saves the first player's weapons as they were before the hand-out.
+    EXPECT_EQ(CTwoPlayerGame::savedWeapons[2].type, kKfPistol);
+    EXPECT_EQ(CTwoPlayerGame::savedWeapons[4].type, kKfTec);
+    EXPECT_EQ(CTwoPlayerGame::savedWeapons[4].ammo, 120);
 }
 
 // Which kills count for which frenzy weapon, against any ped.

@@ -174,7 +174,7 @@ public:
         CPickupManager::Shutdown();
         CPickupManager::ms_models = {};
         CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
-        CTwoPlayerGame::active = 0;
+        CPlayerRecord::ms_players[1].ped = nullptr;
         CScriptEngine::WriteGlobalInt(kPcMissionVar, savedMissionValue);
         CScriptEngine::onMissionVarOffset = savedMissionOffset;
         CContentOptions::goreAllowed = 1;
@@ -255,7 +255,7 @@ TEST_F(PickupCollectionTest, TouchesAndRefusalsByModelAndState)
         {"frenzy without content", kPcFrenzy, 3, [](PickupCollectionTest&) { CContentOptions::goreAllowed = 0; },
          false},
         {"frenzy", kPcFrenzy, 3, nullptr, true},
-        {"save in two-player mode", kPcSave, 3, [](PickupCollectionTest&) { CTwoPlayerGame::active = 1; }, false},
+        {"save in two-player mode", kPcSave, 3, [](PickupCollectionTest& t) { CPlayerRecord::ms_players[1].ped = t.player; }, false},
         {"save", kPcSave, 3, nullptr, true},
         {"jetpack with controls locked", kPcJetpack, 3,
          [](PickupCollectionTest&) { CControlPad::ForPlayer(0)->disableFlags = 1; }, false},
@@ -288,7 +288,7 @@ TEST_F(PickupCollectionTest, TouchesAndRefusalsByModelAndState)
         CPickupManager::RemovePickup(h);
         PcSetOnMission(false);
         CContentOptions::goreAllowed = 1;
-        CTwoPlayerGame::active = 0;
+        CPlayerRecord::ms_players[1].ped = nullptr;
         CControlPad::ForPlayer(0)->disableFlags = 0;
         CPlayerRecord::GetWanted(0)->SetLevel(0);
         for (int32_t slot = 0; slot < CPedTaskManager::kSecondarySlots; ++slot)

@@ -50,6 +50,13 @@ constexpr int32_t kDisplayFrenzy2Model = 1258;
 constexpr int32_t kDisplayRifleModel = 1259;   // a weapon model of type 33
 constexpr int32_t kDisplayPackageModel = 1260;
 
+// Two-player mode runs while both player records have a ped; one ped in both does for the display rules.
+void PdBothPlayers(CPedEntity* ped)
+{
+    CPlayerRecord::ms_players[0].ped = ped;
+    CPlayerRecord::ms_players[1].ped = ped;
+}
+
 std::vector<int32_t> DisplaySlotsOfKind(uint8_t kind)
 {
     std::vector<int32_t> slots;
@@ -148,9 +155,9 @@ protected:
         CGameCamera::cinematic = 0;
         CCutscenePlayer::cutsceneRunning = 0;
         CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
-        CTwoPlayerGame::active = 0;
         CContentOptions::Init();
         CPlayerRecord::ms_players[0].money = 0;
+        CPlayerRecord::ms_players[0].ped = nullptr;
         CPlayerRecord::ms_players[1].ped = nullptr;
         CGarageManager::messageKey[0] = 0;
         CGarageManager::messageStart = CGarageManager::messageEnd = 0;
@@ -430,8 +437,8 @@ TEST_F(PickupDisplayTest, HidingRules)
          [] { CContentOptions::restrictedEdition = 1; }, false},
         {"cinematic", kDisplayPlainModel, 3, 0, 0, [] { CGameCamera::cinematic = 1; }, true},
         {"cinematic asset", kDisplayPlainModel, 16, 0, 0, [] { CGameCamera::cinematic = 1; }, false},
-        {"two players rifle", kDisplayRifleModel, 3, 0, 0, [] { CTwoPlayerGame::active = 1; }, true},
-        {"two players pistol", kDisplayPistolModel, 3, 0, 0, [] { CTwoPlayerGame::active = 1; }, false},
+        {"two players rifle", kDisplayRifleModel, 3, 0, 0, [] { PdBothPlayers(secondPlayer); }, true},
+        {"two players pistol", kDisplayPistolModel, 3, 0, 0, [] { PdBothPlayers(secondPlayer); }, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -447,7 +454,7 @@ TEST_F(PickupDisplayTest, HidingRules)
         CContentOptions::Init();
         CPlayerRecord::ms_players[1].ped = nullptr;
         CGameCamera::cinematic = 0;
-        CTwoPlayerGame::active = 0;
+        CPlayerRecord::ms_players[0].ped = nullptr;
     }
 }
 

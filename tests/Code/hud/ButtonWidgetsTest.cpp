@@ -201,9 +201,10 @@ TEST_F(ButtonWidgetsTest, SwapWeaponStandsAtTheAttackPositionInTwoPlayerMode)
     auto* b = Place(29, new CTouchSwapWeaponButton("hud_x", {0.0f, 0.0f, 10.0f, 10.0f}));
     b->Update();
     EXPECT_FLOAT_EQ(CentreX(b->screenRect), 1000.0f) << "placed before the button's update, in the same frame";
-    CTwoPlayerGame::active = 1;
+    // Two-player mode: both player records have a ped.
+    CPlayerRecord::ms_players[1].ped = MakePlayer();
     b->Update();
-    CTwoPlayerGame::active = 0;
+    CPlayerRecord::ms_players[1].ped = nullptr;
     EXPECT_FLOAT_EQ(CentreX(b->screenRect), 1120.0f);
     EXPECT_FLOAT_EQ(CentreY(b->screenRect), 600.0f);
 }

@@ -734,7 +734,7 @@ protected:
     void TearDown() override
     {
         CTouchControls::widgets[kIconWidget] = nullptr;
-        CTwoPlayerGame::active = 0;
+        CPlayerRecord::ms_players[1].ped = nullptr;
         CGameCamera::ActiveView().mode = 0;
         CGameCamera::weaponViewMode = 0;
         for (CWeaponInstance& w : player->weapons)
@@ -796,7 +796,7 @@ TEST_F(PlayerWeaponSwitchTest, CycleSearchTable)
             Put(s.slot, s.type, s.ammo);
         player->currentSlot = static_cast<uint8_t>(c.current);
         CGameCamera::ActiveView().mode = c.view;
-        CTwoPlayerGame::active = c.twoPlayer;
+        CPlayerRecord::ms_players[1].ped = c.twoPlayer ? player : nullptr;
         EXPECT_EQ(player->FindCycleSlot(c.right), c.expected);
     }
 }

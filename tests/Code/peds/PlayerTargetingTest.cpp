@@ -113,7 +113,6 @@ protected:
         CGameCamera::cameraMatrix = savedCamera;
         CGameCamera::views[0] = savedView;
         CGameCamera::sceneCamera = savedSceneCamera;
-        CTwoPlayerGame::active = 0;
         CPlayerPedEntity::noPlayerTargeting = 0;
         CVehicleEntity::SetSpecialVehicle(nullptr);
         if (player) {
