@@ -49,6 +49,7 @@ enum : uint64_t {
     ENTITY_FLAG_TRACKED_26 = 1ull << 26,
     ENTITY_FLAG_BIT27 = 1ull << 27,
     ENTITY_FLAG_LIT_PER_ENTITY = 1ull << 28,
+    ENTITY_FLAG_BIT40 = 1ull << 40,   // bit 8 of the second word: the accident searches pass the ped over
     ENTITY_FLAG_AT_REST_MASK = 0x40004ull,
 };
 

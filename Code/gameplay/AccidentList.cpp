@@ -5,9 +5,7 @@
 
 void CAccidentList::AddPed(CPedEntity* ped)
 {
-    ++added;
-    lastAdded = ped;
-    if (!ped)
+    if (!ped || ped->creatorKind == PED_CREATOR_MISSION || !ped->accidentFlag)
         return;
     for (const CAccident& a : slots)
         if (a.ped == ped)
@@ -21,6 +19,25 @@ void CAccidentList::AddPed(CPedEntity* ped)
         }
 }
 
+namespace {
+
+// A patient a medic may still come to.
+bool IsOpen(const CAccident& a)
+{
+    return a.ped && !a.claimed && !a.treated && !a.ped->HasFlag(ENTITY_FLAG_BIT40);
+}
+
+} // namespace
+
+int32_t CAccidentList::CountUnattended() const
+{
+    int32_t n = 0;
+    for (const CAccident& a : slots)
+        if (IsOpen(a))
+            ++n;
+    return n;
+}
+
 CAccident* CAccidentList::FindNearest(const CVec3& point, bool skipMarked)
 {
     return FindNearestOther(point, nullptr, skipMarked);
@@ -31,7 +48,7 @@ CAccident* CAccidentList::FindNearestOther(const CVec3& point, const CAccident* 
     CAccident* best = nullptr;
     float bestSq = 0.0f;
     for (CAccident& a : slots) {
-        if (&a == excluded || !a.ped || a.claimed || a.treated)
+        if (&a == excluded || !IsOpen(a))
             continue;
         if (skipMarked && a.ped->HasPedFlag(PED_FLAG_BODY_PART_REMOVED))
             continue;

@@ -12,9 +12,7 @@ struct CAccident {
     uint8_t treated = 0;
 };
 
-// The list of injured and dead peds that medics attend.
-// INTERIM: every added ped is listed (no creator or flag filters yet) and the searches skip no entity flags; the
-// peds added are also counted and the last one kept.
+// The dead peds that ambulance medics may come to treat: 16 slots, kept for the process's life.
 class CAccidentList {
 public:
     static constexpr int32_t kSlots = 16;
@@ -24,11 +22,13 @@ public:
         static CAccidentList list;
         return list;
     }
-    int32_t added = 0;
-    const CPedEntity* lastAdded = nullptr;
     CAccident slots[kSlots];
 
+    // Lists a dead ped: not one made by a mission, one without the accident flag or one already listed; nothing
+    // when all slots are used.
     void AddPed(CPedEntity* ped);
+    // Listed patients that no medic has claimed or treated.
+    int32_t CountUnattended() const;
     // The unclaimed, untreated accident whose patient is nearest to the point in 3-D (ties keep the earlier slot);
     // with skipMarked, patients with a body part shot off are passed over.
     CAccident* FindNearest(const CVec3& point, bool skipMarked);

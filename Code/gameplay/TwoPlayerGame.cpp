@@ -49,7 +49,6 @@ constexpr float kClearRadius = 4000.0f;
 constexpr int32_t kHospitalFee = 100;
 constexpr int32_t kDaysStat = 134;
 constexpr int32_t kRespawnClearedStat = 176;
-constexpr uint16_t kTripSkipPadFlag = 0x0100;
 constexpr int32_t kArrestContext = 15;
 constexpr int32_t kHeadBone = 5;
 constexpr int32_t kHatTexturePart = 17;
@@ -466,9 +465,8 @@ void CTwoPlayerGame::RespawnPlayer(CPedEntity* ped, float x, float y, float z, f
 {
     if (!ped)
         return;
+    // A fading trip skip fades back in and gives pad 0 back.
     CTripSkip::Cancel(0);
-    if (CControlPad* pad = CControlPad::ForPlayer(0))
-        pad->disableFlags = static_cast<uint16_t>(pad->disableFlags & ~kTripSkipPadFlag);
     if (!ped->IsLiving())
         CStatTracker::CountDeath();
     const int32_t index = std::max(0, CPlayerRecord::IndexOfPed(ped));

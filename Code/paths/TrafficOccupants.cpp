@@ -390,11 +390,7 @@ void CTrafficControl::DispatchEmergencyServices()
 
     if (medicVehicleCount == 0) {
         CAccidentList& list = CAccidentList::Get();
-        int32_t listed = 0;
-        for (const CAccident& a : list.slots)
-            if (a.ped)
-                ++listed;
-        if (listed < 2) {
+        if (list.CountUnattended() < 2) {
             CResourceStreamer::StreamMedics(false);
         } else if (CAccident* accident = list.FindNearest(player, false)) {
             if (CResourceStreamer::StreamMedics(true) && now > lastMedicDispatchTime + kMedicInterval) {

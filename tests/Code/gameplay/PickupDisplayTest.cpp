@@ -330,7 +330,6 @@ TEST_F(PickupDisplayTest, DeathTaskLeavesMoneyAndWeapons)
     EXPECT_EQ(ped->money, 0);
     CGlobalEventQueue::Flush();
     CAccidentList::Get().Clear();
-    CAccidentList::Get().lastAdded = nullptr;
 }
 
 TEST_F(PickupDisplayTest, AtMostSixteenTextsWithinFourteenUnits)

@@ -513,7 +513,7 @@ TEST_F(HitReactionTest, TheCorpseLiesStillAnnouncesItselfAndLeansWithTheGround)
     ped->groundNormal = CVec3(0.6f, 0.0f, 0.8f);
     ped->moveSpeed = CVec3(0.1f, 0.0f, -0.2f);
     ped->health = 10.0f;
-    const int32_t added = CAccidentList::Get().added;
+    CAccidentList::Get().Clear();
     CTaskSimpleDead dead(static_cast<int32_t>(TaskTestWorld::Time()), false);
     EXPECT_FALSE(dead.Perform(ped));
     EXPECT_EQ(ped->pedState, PED_DEAD);
@@ -524,7 +524,8 @@ TEST_F(HitReactionTest, TheCorpseLiesStillAnnouncesItselfAndLeansWithTheGround)
     const CPlacementMatrix& m = ped->GetFullMatrix();
     EXPECT_NEAR(ped->bodyRoll, std::asin(CVec3::Dot(ped->groundNormal, m.right)), 1e-6f);
     EXPECT_NEAR(ped->bodyPitch, std::asin(CVec3::Dot(ped->groundNormal, m.forward)), 1e-6f);
-    EXPECT_EQ(CAccidentList::Get().added, added + 1);
+    EXPECT_EQ(CAccidentList::Get().slots[0].ped, ped);
+    CAccidentList::Get().Clear();
     const auto* body = static_cast<const CEventDeadBody*>(CGlobalEventQueue::Instance()->FindByType(11));
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->deadPed.Get(), ped);
