@@ -39,8 +39,16 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptThread.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/VehicleModelDef.h"
+#include "Code/vehicles/BicycleEntity.h"
+#include "Code/vehicles/BigWheelTruckEntity.h"
 #include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
+#include "Code/vehicles/PlaneEntity.h"
+#include "Code/vehicles/QuadBikeEntity.h"
+#include "Code/vehicles/TrailerEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/SceneToggle.h"
@@ -162,6 +170,66 @@ void Block09SwapBuildingModel(const CVec3& centre, float radius, int32_t from, i
             return;
         }
     }
+}
+
+// At most this many random vehicles before the script's random parked car is refused.
+constexpr int32_t kBlock09RandomVehicleLimit = 45;
+
+// A random vehicle of the model's class; two-wheelers stand parked.
+CVehicleEntity* Block09MakeRandomVehicle(int32_t model)
+{
+    const CModelDef* def = CModelDefStore::Get(model);
+    const int32_t kind = def && def->GetModelType() == 6 ? static_cast<const CVehicleModelDef*>(def)->vehicleType : 0;
+    switch (kind) {
+    case 1: return new CBigWheelTruckEntity(model, 1);
+    case 2: return new CQuadBikeEntity(model, 1);
+    case 3: return new CHelicopterEntity(model, 1);
+    case 4: return new CPlaneEntity(model, 1);
+    case 11: return new CTrailerEntity(model, 1);
+    case 9: {
+        CMotorbikeEntity* bike = new CMotorbikeEntity(model, 1);
+        if (bike)
+            bike->bikeFlags |= CMotorbikeEntity::kOnStand;
+        return bike;
+    }
+    case 10: {
+        CBicycleEntity* bike = new CBicycleEntity(model, 1);
+        if (bike)
+            bike->bikeFlags |= CMotorbikeEntity::kOnStand;
+        return bike;
+    }
+    default: return new CCarEntity(model, 1, true);
+    }
+}
+
+// A random parked car of a loaded car model at the point, standing on its wheels with the heading in degrees.
+void Block09RandomParkedCar(float x, float y, float z, float heading)
+{
+    if (CTrafficControl::randomVehicleCount >= kBlock09RandomVehicleLimit || !CPedSpawner::ordinaryCars)
+        return;
+    const int32_t model = CPedSpawner::ordinaryCars->PickWeighted(false, true);
+    if (model < 0)
+        return;
+    CVehicleEntity* vehicle = Block09MakeRandomVehicle(model);
+    if (!vehicle)
+        return;
+    vehicle->EnsureMatrix();
+    vehicle->m_matrix->SetHeadingRotation(heading * kBlock09Pi / 180.0f);
+    vehicle->SetPosition(CVec3(x, y, z + vehicle->GetBaseHeight()));
+    CScriptEngine::RemoveBlockersAt(vehicle->GetPosition(), vehicle);
+    vehicle->SetStatus(4);
+    vehicle->SetVehicleFlag(VehicleFlag::placedVehicle, false);
+    vehicle->SetVehicleFlag(1ull << 25, true);
+    CTrafficControl::LinkVehicleToRoads(vehicle);
+    CScriptEngine::SetDriveMission(vehicle, 0);
+    CVehicleDriveState& d = vehicle->driveState;
+    d.currentLane = 0;
+    d.nextLane = 0;
+    d.pathSpeed = 9.0f;
+    d.cruiseSpeed = 9;
+    d.manoeuvre = 0;
+    vehicle->SetVehicleFlag(VehicleFlag::engineOn, false);
+    CWorldGrid::AddEntity(vehicle);
 }
 
 } // namespace
@@ -485,6 +553,10 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
             COnscreenCounters::AddCounterWithText(variable, static_cast<uint16_t>(ScriptParams[0].i), key, 0);
         return 0;
     }
+    case 965:
+        ReadParameters(4);
+        Block09RandomParkedCar(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f, ScriptParams[3].f);
+        return 0;
     case 967: {
         ReadParameters(1);
         if (CWantedState* wanted = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer))
@@ -672,8 +744,6 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
         CHudDisplay::flashingItem = static_cast<int16_t>(ScriptParams[0].i);
         return 0;
     default:
-        break;
+        return -1;
     }
-    // INTERIM: the other commands of opcodes 900 to 999; 965 has no case yet.
-    return -1;
 }

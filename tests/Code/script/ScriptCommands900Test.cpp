@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -16,6 +17,12 @@
 #include "Code/hud/TextTable.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/script/MissionCleanupList.h"
+#include "Code/peds/PedModelGroups.h"
+#include "Code/peds/PedSpawner.h"
+#include "Code/paths/TrafficControl.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/VehicleModelDef.h"
+#include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/CarEntity.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
@@ -41,12 +48,24 @@ protected:
         ScriptFixture::SetUp();
         ResetTables();
         Ground(2.0f);
+        carShape.box.Set(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
+        carShape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 2.5f);
+        carDef.vehicleType = 0;
+        carDef.frequency = 10;
+        carDef.vehicleClass = 0;
+        carDef.SetCollision(&carShape, false);
+        CModelDefStore::ms_models[kSc9CarModel] = &carDef;
+        savedCarList = CPedSpawner::ordinaryCars;
+        savedRandomCount = CTrafficControl::randomVehicleCount;
     }
     void TearDown() override
     {
+        CPedSpawner::ordinaryCars = savedCarList;
+        CTrafficControl::randomVehicleCount = savedRandomCount;
         ResetTables();
         ScriptFixture::TearDown();
         TearDownWorld();
+        CModelDefStore::ms_models[kSc9CarModel] = nullptr;
     }
     static void ResetTables()
     {
@@ -94,6 +113,23 @@ protected:
     static int32_t Handle(const CPedEntity* p) { return CEntityPools::PedHandle(p); }
     static int32_t Handle(const CVehicleEntity* v) { return CEntityPools::VehicleHandle(v); }
 
+    // The vehicles in the pool that the test did not make itself, handed to the world's tear-down.
+    std::vector<CVehicleEntity*> MadeVehicles()
+    {
+        std::vector<CVehicleEntity*> made;
+        const CEntityPool* pool = CEntityPools::ms_vehiclePool;
+        for (int32_t i = 0; pool && i < pool->m_count; ++i) {
+            auto* v = static_cast<CVehicleEntity*>(CEntityPools::VehicleAt(i));
+            if (v && std::find(entities.begin(), entities.end(), v) == entities.end())
+                made.push_back(Keep(v));
+        }
+        return made;
+    }
+
+    CCollisionShape carShape;
+    CVehicleModelDef carDef;
+    CModelIdList* savedCarList = nullptr;
+    int32_t savedRandomCount = 0;
     ScriptFile file;
     ScriptFileLayout layout;
 };
@@ -450,6 +486,55 @@ TEST_F(Sc9CommandsTest, CarHeadingStatusAndFlags)
     Run(clear);
     EXPECT_EQ(wanted->flags & 4u, 0u);
     CPlayerRecord::Get(0).playerData.wanted = savedWanted;
+}
+
+// 965 makes a parked random car of a loaded car model standing at the point with the heading, and nothing at 45
+// random vehicles or without a model to pick.
+TEST_F(Sc9CommandsTest, RandomParkedCarIsMadeWithinTheLimits)
+{
+    CModelIdList none;
+    none.Clear();
+    CModelIdList cars;
+    cars.Clear();
+    cars.Add(kSc9CarModel);
+    struct Case {
+        const char* what;
+        CModelIdList* list;
+        int32_t randomCount;
+        bool made;
+    } cases[] = {
+        {"no loaded car model", &none, 0, false},
+        {"45 random vehicles", &cars, 45, false},
+        {"a car", &cars, 44, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScriptCode code;
+        code.Label("s").Op(965).Float(4.0f).Float(6.0f).Float(2.0f).Float(90.0f);
+        scripttest::Trace(code, 1);
+        Run(code, false, [&k](CScriptThread*) {
+            CPedSpawner::ordinaryCars = k.list;
+            CTrafficControl::randomVehicleCount = k.randomCount;
+        });
+        ExpectNoScriptError();
+        EXPECT_EQ(g_trace, (std::vector<int32_t>{1}));
+        const std::vector<CVehicleEntity*> made = MadeVehicles();
+        ASSERT_EQ(made.size(), k.made ? 1u : 0u);
+        if (!k.made)
+            continue;
+        CVehicleEntity* car = made[0];
+        EXPECT_EQ(car->m_modelIndex, kSc9CarModel);
+        EXPECT_EQ(car->creationSource, 1);
+        EXPECT_EQ(car->GetStatus(), 4);
+        EXPECT_FLOAT_EQ(car->GetPosition().x, 4.0f);
+        EXPECT_FLOAT_EQ(car->GetPosition().z, 2.0f + car->GetBaseHeight());
+        EXPECT_NEAR(car->GetHeading(), 3.1415927f / 2.0f, 1e-4f);
+        EXPECT_FALSE(car->HasVehicleFlag(VehicleFlag::placedVehicle));
+        EXPECT_TRUE(car->HasVehicleFlag(1ull << 25));
+        EXPECT_FALSE(car->HasVehicleFlag(VehicleFlag::engineOn));
+        EXPECT_EQ(car->driveState.cruiseSpeed, 9);
+        EXPECT_EQ(car->driveState.driveMission, 0);
+    }
 }
 
 } // namespace
