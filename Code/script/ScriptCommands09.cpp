@@ -122,6 +122,13 @@ bool Block09AnyoneInBox(const CVec3& mn, const CVec3& mx)
     return false;
 }
 
+// A vehicle flag of a car handle; nothing for a stale handle.
+void Block09SetCarFlag(int32_t handle, uint64_t bit, bool on)
+{
+    if (CVehicleEntity* car = CEntityPools::VehicleFromHandle(handle))
+        car->SetVehicleFlag(bit, on);
+}
+
 // The names of the side activities: a thread taking one offers no checkpoint save.
 bool Block09IsSideActivity(const char* name)
 {
@@ -358,12 +365,9 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
         CScriptEngine::missionCleanupSwitch = ScriptParams[0].i != 0 ? 1 : 0;
         return 0;
     case 919:
-    case 939: {
         ReadParameters(2);
-        if (CVehicleEntity* car = CEntityPools::VehicleFromHandle(ScriptParams[0].i))
-            car->SetVehicleFlag(op == 919 ? VehicleFlag::sirenOn : 1ull << 15, ScriptParams[1].i != 0);
+        Block09SetCarFlag(ScriptParams[0].i, VehicleFlag::sirenOn, ScriptParams[1].i != 0);
         return 0;
-    }
     case 924: {
         ReadParameters(2);
         CVehicleEntity* car = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
@@ -407,8 +411,8 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
         ReadParameters(4);
         const float x = ScriptParams[0].f, y = ScriptParams[1].f;
         const uint64_t owner = reinterpret_cast<uint64_t>(this) + reinterpret_cast<uint64_t>(ip);
-        CWorldMarkers::PlaceMarker(static_cast<uint32_t>(owner), 1, CVec3(x, y, Block09GroundedZ(x, y, ScriptParams[2].f)),
-                                   255, 0, 0, 228, 2048, ScriptParams[3].f, 0.1f);
+        const CVec3 at(x, y, Block09GroundedZ(x, y, ScriptParams[2].f));
+        CWorldMarkers::PlaceMarker(static_cast<uint32_t>(owner), 1, at, 255, 0, 0, 228, 2048, ScriptParams[3].f, 0.1f);
         return 0;
     }
     case 930: {
@@ -451,6 +455,10 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
         return 0;
     case 938:
         ReadParameters(3);
+        return 0;
+    case 939:
+        ReadParameters(2);
+        Block09SetCarFlag(ScriptParams[0].i, 1ull << 15, ScriptParams[1].i != 0);
         return 0;
     case 941:
         ReadParameters(1);
@@ -603,14 +611,10 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
             CAudioSystem::LoadMissionAudio(slot, ScriptParams[1].i);
         return 0;
     }
-    case 976:
-    case 978: {
+    case 976: {
         ReadParameters(1);
         int32_t slot;
-        bool result = false;
-        if (Block09AudioSlot(ScriptParams[0].i, &slot))
-            result = op == 976 ? CAudioSystem::IsMissionAudioLoaded(slot) : CAudioSystem::HasMissionAudioFinished(slot);
-        UpdateCompareFlag(result);
+        UpdateCompareFlag(Block09AudioSlot(ScriptParams[0].i, &slot) && CAudioSystem::IsMissionAudioLoaded(slot));
         return 0;
     }
     case 977: {
@@ -618,6 +622,12 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
         int32_t slot;
         if (Block09AudioSlot(ScriptParams[0].i, &slot))
             CAudioSystem::PlayMissionAudio(slot);
+        return 0;
+    }
+    case 978: {
+        ReadParameters(1);
+        int32_t slot;
+        UpdateCompareFlag(Block09AudioSlot(ScriptParams[0].i, &slot) && CAudioSystem::HasMissionAudioFinished(slot));
         return 0;
     }
     case 979: {
@@ -693,22 +703,21 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
     case 991:
         return 0;
     case 992:
-    case 996: {
         ReadParameters(1);
-        if (CScriptTextLine* line = Block09NextTextLine()) {
-            if (op == 992)
-                line->layer = ScriptParams[0].i != 0 ? 1 : 0;
-            else
-                line->rightAlign = ScriptParams[0].i != 0 ? 1 : 0;
-        }
+        if (CScriptTextLine* line = Block09NextTextLine())
+            line->layer = ScriptParams[0].i != 0 ? 1 : 0;
         return 0;
-    }
     case 993:
         return 0;
     case 995:
         ReadParameters(1);
         if (CScriptDrawItem* item = Block09NextDrawItem())
             item->layer = ScriptParams[0].i != 0 ? 1 : 0;
+        return 0;
+    case 996:
+        ReadParameters(1);
+        if (CScriptTextLine* line = Block09NextTextLine())
+            line->rightAlign = ScriptParams[0].i != 0 ? 1 : 0;
         return 0;
     case 997: {
         char key[9] = {};

@@ -24,6 +24,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/CarEntity.h"
+#include "OS/OsShellBridges.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
 
@@ -83,11 +84,13 @@ protected:
         for (int32_t& s : CAudioSystem::missionAudioSounds)
             s = -1;
         CMissionCleanupList::Init();
+        CScreenMessages::ClearBriefs();
     }
 
     // Runs `code` (labelled "s") once in a thread of its own, as a mission thread when asked; `beforeFrame` runs
     // after the engine's initialisation, just before the frame.
-    CScriptThread* Run(ScriptCode& code, bool mission = false, const std::function<void(CScriptThread*)>& beforeFrame = {})
+    CScriptThread* Run(ScriptCode& code, bool mission = false,
+                       const std::function<void(CScriptThread*)>& beforeFrame = {})
     {
         code.Wait(1000).EndThread();
         file = Script(code);
@@ -213,6 +216,17 @@ TEST_F(Sc9CommandsTest, SpriteTextureSlotsOutsideTheTableAreIgnored)
         EXPECT_EQ(sprite.texture, nullptr);
 }
 
+// Records the notifications the game flow sends on: the command and its value.
+class Sc9FlowRecorder : public CustomCommandProtocol {
+public:
+    int32_t SendCommandValue(const char* command, const char* value) override
+    {
+        sent.push_back(std::string(command) + ":" + (value ? value : ""));
+        return 0;
+    }
+    std::vector<std::string> sent;
+};
+
 // 932 names the thread in lower case; a side-activity name sets the side-activity flag and offers nothing; another
 // name offers a checkpoint save (kind 5, with the name) only in an unstreamed mission thread while on a mission.
 TEST_F(Sc9CommandsTest, NamingAThreadOffersTheCheckpointSave)
@@ -232,8 +246,12 @@ TEST_F(Sc9CommandsTest, NamingAThreadOffersTheCheckpointSave)
         {"a streamed thread", "HEIST1", true, true, true, false, "heist1", false, 0},
         {"not on a mission", "HEIST1", true, false, false, false, "heist1", false, 0},
     };
+    Sc9FlowRecorder recorder;
+    CustomCommandProtocol* const savedHook = OsGetCustomCommandHook();
+    OsSetCustomCommandHook(&recorder);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
+        recorder.sent.clear();
         ScriptCode code;
         code.Label("s").Op(932).ShortText(k.key);
         CGameFlow::lastAutoSaveReason = -1;
@@ -249,7 +267,10 @@ TEST_F(Sc9CommandsTest, NamingAThreadOffersTheCheckpointSave)
         EXPECT_EQ(CScriptEngine::sideActivity, k.sideAfter);
         EXPECT_EQ(CSaveGame::offerCheckpointSave, k.offered ? 1 : 0);
         EXPECT_EQ(CGameFlow::lastAutoSaveReason, k.offered ? 5 : -1);
+        EXPECT_EQ(recorder.sent, k.offered ? std::vector<std::string>{std::string("Analytic:") + k.name}
+                                           : std::vector<std::string>{});
     }
+    OsSetCustomCommandHook(savedHook);
 }
 
 // 950 swaps the nearest building of the model and lists it once; swapping it back frees the entry, a later swap
@@ -377,8 +398,8 @@ TEST_F(Sc9CommandsTest, HelpTextFollowsTheReservation)
             CScriptEngine::printHistory = k.remember;
         });
         ExpectNoScriptError();
-        EXPECT_EQ(std::string(CScreenMessages::rememberedBriefs[0].key, strnlen(CScreenMessages::rememberedBriefs[0].key, 8)),
-                  k.shown ? "HLP_A" : "");
+        const char* remembered = CScreenMessages::rememberedBriefs[0].key;
+        EXPECT_EQ(std::string(remembered, strnlen(remembered, 8)), k.shown ? "HLP_A" : "");
         EXPECT_EQ(CScriptEngine::printHistory, 1);
     }
 }
@@ -535,6 +556,23 @@ TEST_F(Sc9CommandsTest, RandomParkedCarIsMadeWithinTheLimits)
         EXPECT_EQ(car->driveState.cruiseSpeed, 9);
         EXPECT_EQ(car->driveState.driveMission, 0);
     }
+}
+
+// 900 queues a brief of the first key's text with the second key's text inserted, a 16-bit flag and the remember
+// flag, which is then 1 again.
+TEST_F(Sc9CommandsTest, MessageWithAnInsertedText)
+{
+    ScriptCode code;
+    code.Label("s").Op(900).ShortText("MSG_A").ShortText("MSG_B").Int(2500).Int(0x12345);
+    Run(code, false, [](CScriptThread*) { CScriptEngine::printHistory = 0; });
+    ExpectNoScriptError();
+    const CScreenMessage& brief = CScreenMessages::briefs[0];
+    EXPECT_EQ(brief.text, CTextTable::Lookup("MSG_A"));
+    EXPECT_EQ(brief.string, CTextTable::Lookup("MSG_B"));
+    EXPECT_EQ(brief.duration, 2500);
+    EXPECT_EQ(brief.callerValue, 0x2345);
+    EXPECT_EQ(brief.remember, 0);
+    EXPECT_EQ(CScriptEngine::printHistory, 1);
 }
 
 } // namespace
