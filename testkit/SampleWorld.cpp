@@ -1045,7 +1045,12 @@ SampleScript SampleMainScript()
     script.fireVar = 20;
     file.main.Op(719).Float(kSampleFireAt[0]).Float(kSampleFireAt[1]).Float(kSampleFireAt[2]).Int(0).Int(1);
     file.main.Global(script.fireVar);
-    file.main.Label("loop").Op(8).Global(script.frameVar).Int(1).Wait(0).Jump("loop").Label("end");
+    file.main.Label("loop").Op(8).Global(script.frameVar).Int(1);
+    file.main.Op(910).Float(kSampleScriptRect[0]).Float(kSampleScriptRect[1]).Float(kSampleScriptRect[2])
+        .Float(kSampleScriptRect[3]);
+    for (uint8_t c : kSampleScriptRectColour)
+        file.main.Int(c);
+    file.main.Wait(0).Jump("loop").Label("end");
     ScriptFileLayout layout;
     script.bytes = WriteScriptFile(file, &layout);
     script.loopStart = layout.code + file.main.OffsetOf("loop");

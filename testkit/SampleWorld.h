@@ -109,8 +109,8 @@ bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string*
 // The main script: the segments, the sample models' names, an empty mission table and a main thread that sets the
 // clock to 13:00, creates player 0 at the start (his number in global `playerVar`), puts the camera behind him, parks
 // a car (global `carVar`), starts a fire at kSampleFireAt (its handle in global `fireVar`), then adds 1 to global
-// `frameVar` and waits 0, every frame. `loopStart` and `loopEnd` bound the loop's bytes in script
-// space.
+// `frameVar`, queues a filled rectangle (kSampleScriptRect, kSampleScriptRectColour) and waits 0, every frame.
+// `loopStart` and `loopEnd` bound the loop's bytes in script space.
 struct SampleScript {
     std::vector<uint8_t> bytes;
     int32_t loopStart;
@@ -121,6 +121,10 @@ struct SampleScript {
     uint16_t fireVar;
 };
 constexpr int32_t kSampleScriptHours = 13;
+// The rectangle the main script draws every frame: centre x, y and width, height on the 640 x 448 script screen, and
+// its colour (red, green, blue, alpha).
+constexpr float kSampleScriptRect[4] = {80.0f, 70.0f, 40.0f, 40.0f};
+constexpr uint8_t kSampleScriptRectColour[4] = {255, 0, 255, 255};
 SampleScript SampleMainScript();
 constexpr const char* kSampleScriptFile = "data/script/mainV1.scm";
 // The streamed-script archive with one script, named in the main script's streamed-script directory.

@@ -105,6 +105,29 @@ public:
     // INTERIM: stops a mission audio slot (0..3); no slot plays yet, the calls are counted.
     inline static int32_t missionAudioClears = 0;
     static void ClearMissionAudio(int32_t) { ++missionAudioClears; }
+    // INTERIM: the mission audio slots (0..3) and the script track; nothing loads or plays yet: a load is kept as
+    // the slot's sound and counts as loaded, a played slot counts as finished, and the last track and position are
+    // kept.
+    inline static int32_t missionAudioSounds[4] = {-1, -1, -1, -1};
+    inline static CVec3 missionAudioPositions[4] = {};
+    inline static int32_t missionAudioPlays = 0;
+    inline static int32_t missionTrack = -1;
+    inline static int32_t missionTrackPlays = 0;
+    static void LoadMissionAudio(int32_t slot, int32_t sound)
+    {
+        if (slot >= 0 && slot < 4)
+            missionAudioSounds[slot] = sound;
+    }
+    static bool IsMissionAudioLoaded(int32_t) { return true; }
+    static bool HasMissionAudioFinished(int32_t) { return true; }
+    static void PlayMissionAudio(int32_t) { ++missionAudioPlays; }
+    static void SetMissionAudioPosition(int32_t slot, const CVec3& point)
+    {
+        if (slot >= 0 && slot < 4)
+            missionAudioPositions[slot] = point;
+    }
+    static void PreloadMissionTrack(int32_t track) { missionTrack = track; }
+    static void PlayMissionTrack() { ++missionTrackPlays; }
     // INTERIM: the cutscene track: the preloaded id and whether it plays; bank loading is only flagged.
     inline static int32_t cutsceneTrack = -1;
     inline static uint8_t cutsceneTrackPlaying = 0;

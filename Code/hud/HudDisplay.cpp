@@ -273,6 +273,12 @@ void CHudDisplay::ShowHelp(const char* key, const uint16_t* text, bool, bool isL
         CScreenMessages::RememberBrief(key, text, -1, -1, -1, -1, -1, -1, nullptr);
 }
 
+bool CHudDisplay::IsHelpShown(const uint16_t* text)
+{
+    const CHelpWidget* help = CHelpWidget::InSlot();
+    return help && text && help->IsQueued(text);
+}
+
 void CHudDisplay::ShowStatChange(bool increase, int32_t statId, float statChange, float statMaximum)
 {
     static const uint16_t kPlus[2] = {'+', 0};

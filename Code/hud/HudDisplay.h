@@ -39,6 +39,8 @@ public:
     static void ShowHelp(const char* key, const uint16_t* text, bool reserved = false, bool isLong = false,
                          bool remember = false, int32_t actionCode = 0);
     static void ShowStatChange(bool increase, int32_t statId, float statChange, float statMaximum);
+    // One of the help box's queued lines shows the text.
+    static bool IsHelpShown(const uint16_t* text);
 
     static void Draw();       // the main pass, before the touch widgets' normal pass
     static void DrawLate();   // after the camera fades

@@ -121,6 +121,21 @@ void CScreenMessages::QueueBriefWithNumbers(const char* key, const uint16_t* tex
     }
 }
 
+void CScreenMessages::AddMessageWithString(const char* key, const uint16_t* text, int32_t duration,
+                                           int32_t callerValue, const uint16_t* string, bool remember)
+{
+    const int32_t numbers[6] = {-1, -1, -1, -1, -1, -1};
+    for (int32_t i = 0; i < kBriefs; ++i) {
+        if (briefs[i].text)
+            continue;
+        briefs[i].key[0] = 0;
+        SetRecord(briefs[i], key, text, duration, callerValue, numbers, string, remember);
+        if (i == 0 && remember)
+            Remember(briefs[0]);
+        return;
+    }
+}
+
 void CScreenMessages::ShowBriefNow(const char* key, const uint16_t* text, int32_t duration, int32_t callerValue,
                                    bool remember)
 {

@@ -46,6 +46,9 @@ public:
                                         int32_t n2, int32_t n3, int32_t n4, int32_t n5, int32_t n6, bool remember);
     static void ShowBriefNowWithString(const uint16_t* text, int32_t duration, int32_t callerValue,
                                        const uint16_t* string, bool remember);
+    // Queues a brief with a string for the ~a~ placeholder, numbers -1.
+    static void AddMessageWithString(const char* key, const uint16_t* text, int32_t duration, int32_t callerValue,
+                                     const uint16_t* string, bool remember);
     static void RemoveBrief(const uint16_t* text);
     static void ClearBriefs();
 

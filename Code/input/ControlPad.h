@@ -248,6 +248,10 @@ public:
     int32_t GetPlaneLatchedInput(bool enable);
     // The game time of the camera's last view change, written by the camera.
     uint32_t lastCameraChangeTime = 0;
+    // The request for the help text of key "HELP_42", set by a script command.
+    uint8_t help42Requested = 0;
+    // INTERIM: the timed input hold during which the script draw commands queue nothing; nothing sets it yet.
+    uint8_t timedInputHold = 0;
     // INTERIM: the player's request to leave the weapon view, kept as set.
     uint8_t leaveWeaponView = 0;
     bool WantsLeaveWeaponView() const { return leaveWeaponView != 0; }

@@ -97,6 +97,7 @@ void ResetMissionSettings()
     CScriptEngine::remoteDetonatorDisabled = 0;
     CScriptEngine::remoteRunOverDisabled = 0;
     CScriptEngine::vehicleLightHold = 0;
+    CScriptEngine::missionCleanupSwitch = 0;
     // Traffic and population.
     CCarPopulation::densityMultiplier = 1.0f;
     CPedSpawner::densityMultiplier = 1.0f;

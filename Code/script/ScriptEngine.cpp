@@ -248,6 +248,9 @@ void CScriptEngine::Init()
     InitWorldAids();
     CScriptBrains::Init();
     CScriptResourceList::Init();
+    helpReserved = 0;
+    helpOverride = 0;
+    sideActivity = 0;
 
     // The main part: from the mission pack when one is set and it opens, else from the main file.
     loadedBytes = 0;

@@ -159,6 +159,13 @@ public:
     static void ClearVehicleWatches();
     // Clears the stuck byte of every stuck watch of the vehicle handle.
     static void ClearStuckFlag(int32_t handle);
+    // A live vehicle handle takes the first free stuck watch (none when all 16 are taken), from its position now;
+    // stuck when it moves less than the radius within the interval (ms). Removing frees every watch of the handle;
+    // the stuck test reads the first watch of the handle, false when none holds it.
+    static void AddVehicleWatch(int32_t handle, uint32_t interval, bool warpEnabled, bool warpIfStuck,
+                                bool warpIfUpsideDown, bool warpIfFlagged, int8_t warpNodes, float radius);
+    static void RemoveVehicleWatch(int32_t handle);
+    static bool IsVehicleWatchStuck(int32_t handle);
     // The car of the handle is watched and has lain upside down for more than 2000 ms.
     static bool HasCarBeenUpsideDown(int32_t handle);
     // Upside down: up z below 0, or below 0.3 with fewer than 4 wheels down, and the vehicle's own test agrees.
@@ -383,6 +390,14 @@ public:
     inline static uint8_t cutsceneSkipped = 0;
     // The remember flag the brief commands pass on: 1 unless a command cleared it for the next brief.
     inline static uint8_t printHistory = 1;
+    // Help-text reservation: while reserved, only a thread that owns help (its commandFlag) shows help texts, unless
+    // the override is on. Cleared when the engine starts.
+    inline static uint8_t helpReserved = 0;
+    inline static uint8_t helpOverride = 0;
+    // Set while a thread runs one of the side activities; no checkpoint save is offered then. Kept in saves.
+    inline static uint8_t sideActivity = 0;
+    // A switch a script command sets for the mission; the mission cleanup clears it.
+    inline static uint8_t missionCleanupSwitch = 0;
     // Deletes a ped, releasing what the script ties to it.
     static void DeletePed(CPedEntity* ped);
     // The handle slots of the task sequences (kind 4); the task-list table saves and loads them.

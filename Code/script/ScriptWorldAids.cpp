@@ -91,6 +91,51 @@ void CScriptEngine::ClearStuckFlag(int32_t handle)
             w.stuck = 0;
 }
 
+void CScriptEngine::AddVehicleWatch(int32_t handle, uint32_t interval, bool warpEnabled, bool warpIfStuck,
+                                    bool warpIfUpsideDown, bool warpIfFlagged, int8_t warpNodes, float radius)
+{
+    const CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(handle);
+    if (!vehicle)
+        return;
+    for (CScriptVehicleWatch& w : vehicleWatches) {
+        if (w.vehicle >= 0)
+            continue;
+        const CVec3 position = vehicle->GetPosition();
+        w.vehicle = handle;
+        w.lastPosition[0] = position.x;
+        w.lastPosition[1] = position.y;
+        w.lastPosition[2] = position.z;
+        w.lastCheckTime = CFrameClock::gameTimeMs;
+        w.radius = radius;
+        w.interval = interval;
+        w.stuck = 0;
+        w.warpEnabled = warpEnabled ? 1 : 0;
+        w.warpIfStuck = warpIfStuck ? 1 : 0;
+        w.warpIfUpsideDown = warpIfUpsideDown ? 1 : 0;
+        w.warpIfFlagged = warpIfFlagged ? 1 : 0;
+        w.warpNodes = warpNodes;
+        return;
+    }
+}
+
+void CScriptEngine::RemoveVehicleWatch(int32_t handle)
+{
+    for (CScriptVehicleWatch& w : vehicleWatches)
+        if (w.vehicle == handle)
+            w = CScriptVehicleWatch{};
+}
+
+bool CScriptEngine::IsVehicleWatchStuck(int32_t handle)
+{
+    // A free watch (-1) names no vehicle.
+    if (handle < 0)
+        return false;
+    for (const CScriptVehicleWatch& w : vehicleWatches)
+        if (w.vehicle == handle)
+            return w.stuck != 0;
+    return false;
+}
+
 bool CScriptEngine::IsVehicleUpsideDown(CVehicleEntity* vehicle)
 {
     if (!vehicle)

@@ -225,6 +225,9 @@ struct FrameProbe {
     int32_t runningFrames = 0;
     int32_t scriptFrameCount = 0;
     int32_t clockHours = -1, clockMinutes = -1;
+    // Where the main script's rectangle should land: its 640 x 448 rectangle mapped for the window (left, top,
+    // right, bottom in pixels from the top left).
+    float scriptRect[4] = {};
 };
 FrameProbe* g_probe = nullptr;
 
@@ -385,6 +388,15 @@ int32_t FrameRecorder(int32_t code, void* argument)
             g_probe->runningFrames++;
             static const uint16_t frameVar = testkit::SampleMainScript().frameVar;
             g_probe->scriptFrameCount = CScriptEngine::ReadGlobalInt(frameVar);
+            {
+                float x = testkit::kSampleScriptRect[0], y = testkit::kSampleScriptRect[1];
+                float hw = testkit::kSampleScriptRect[2] / 2.0f, hh = testkit::kSampleScriptRect[3] / 2.0f;
+                CScriptEngine::TransformRect43(&x, &y, &hw, &hh);
+                g_probe->scriptRect[0] = x - hw;
+                g_probe->scriptRect[1] = y - hh;
+                g_probe->scriptRect[2] = x + hw;
+                g_probe->scriptRect[3] = y + hh;
+            }
             g_probe->clockHours = CTimeOfDay::hours;
             g_probe->clockMinutes = CTimeOfDay::minutes;
             g_probe->viewMode = CGameCamera::ActiveView().mode;
@@ -954,6 +966,29 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         }
         EXPECT_EQ(changed, 0u) << "pixels changed between frames " << i - 1 << " and " << i << " of the last, at"
                                << places;
+    }
+
+    // The main script's filled rectangle shows in its colour over the whole of the rectangle mapped for the window.
+    {
+        const float* r = probe.scriptRect;
+        ASSERT_GT(r[2] - r[0], 4.0f) << "the script's rectangle maps to nothing";
+        ASSERT_GT(r[3] - r[1], 4.0f) << "the script's rectangle maps to nothing";
+        const uint8_t* colour = testkit::kSampleScriptRectColour;
+        const Rgb want = {colour[0], colour[1], colour[2]};
+        size_t inRect = 0, coloured = 0;
+        for (int y = static_cast<int>(std::ceil(r[1])) + 1; y + 1 < static_cast<int>(r[3]); y++)
+            for (int x = static_cast<int>(std::ceil(r[0])) + 1; x + 1 < static_cast<int>(r[2]); x++) {
+                inRect++;
+                coloured += Distance(PixelAt(last, (x + 0.5f) / kWidth, (y + 0.5f) / kHeight), want) <= 12 ? 1 : 0;
+            }
+        ASSERT_GT(inRect, 0u);
+        const Rgb mid = PixelAt(last, (r[0] + r[2]) * 0.5f / kWidth, (r[1] + r[3]) * 0.5f / kHeight);
+        EXPECT_EQ(coloured, inRect) << "pixels of the script's rectangle that do not show its colour; at its middle "
+                                    << mid.r << "," << mid.g << "," << mid.b << " rect " << r[0] << " " << r[1] << " "
+                                    << r[2] << " " << r[3];
+        // Just outside it the world shows.
+        const Rgb left = PixelAt(last, (r[0] - 2.0f) / kWidth, (r[1] + r[3]) * 0.5f / kHeight);
+        EXPECT_GT(Distance(left, want), 12) << "the script's rectangle reaches past its left edge";
     }
 
     // The attack button shows "punch" at its place on foot: the picture's white rim runs round the button, with its
