@@ -307,6 +307,8 @@ void CScriptEngine::Init()
         CStreamedScriptStore::ReadDirectory();
 
     gosubUnwindCountdown = 0;
+    helpReserved = 0;
+    helpOverride = 0;
     restoredMissionSkipCount = 0;
     drawListClear = 0;
     saveFlowDeadline = 0;

@@ -282,9 +282,9 @@ public:
     // The random-ped command's type selection: civilians (types 4, 5), gang members (7-15), criminals (20, 22); no
     // other type is ever taken.
     static bool IsPedTypeSelected(int32_t type, bool civilians, bool gangs, bool criminals);
-    // INTERIM: the two remote-control switches (the detonator, the toy car's run-over destruction); no command sets
-    // them yet.
+    // INTERIM: the remote-control detonator switch; no command sets it yet.
     inline static uint8_t remoteDetonatorDisabled = 0;
+    // Set while the remote toy car does not blow up on contact or in water; mission cleanup clears it.
     inline static uint8_t remoteRunOverDisabled = 0;
     // INTERIM: the vehicle-light hold; no command sets it and no light update reads it yet.
     inline static uint8_t vehicleLightHold = 0;
@@ -383,6 +383,10 @@ public:
     inline static uint8_t cutsceneSkipped = 0;
     // The remember flag the brief commands pass on: 1 unless a command cleared it for the next brief.
     inline static uint8_t printHistory = 1;
+    // Help-text reservation: a thread that owns help (its command flag) keeps other threads' help texts off the
+    // display while help is reserved, unless the override is on. Both are cleared when the engine starts.
+    inline static uint8_t helpReserved = 0;
+    inline static uint8_t helpOverride = 0;
     // Deletes a ped, releasing what the script ties to it.
     static void DeletePed(CPedEntity* ped);
     // The handle slots of the task sequences (kind 4); the task-list table saves and loads them.
