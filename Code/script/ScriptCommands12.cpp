@@ -111,7 +111,7 @@ float Block12WrapRadians(float radians)
     return r >= kBlock12TwoPi ? 0.0f : r;
 }
 
-// Writes three zero floats and reports false: a road-node search that found nothing usable.
+// Writes `results` zero floats and reports false: a road-node search that found nothing usable.
 void Block12NoRoadPoint(CScriptThread* thread, int32_t results)
 {
     for (int32_t i = 0; i < results; ++i)
@@ -198,9 +198,9 @@ int8_t CScriptThread::HandleOpcodeBlock12(int32_t op)
         float heading = 0.0f;
         CRoadNetwork::FindNearestLink(0, true, false, x, y, z, minLength, maxDistance, &a, &b, &heading);
         bool loadedA = false, loadedB = false;
-        const CVec3 pa = a.IsNone() ? CVec3(0.0f, 0.0f, 0.0f) : CRoadNetwork::RoadsidePoint(a, &loadedA);
-        const CVec3 pb = b.IsNone() ? CVec3(0.0f, 0.0f, 0.0f) : CRoadNetwork::RoadsidePoint(b, &loadedB);
-        if (a.IsNone() || b.IsNone() || !loadedB) {
+        const CVec3 pa = CRoadNetwork::RoadsidePoint(a, &loadedA);
+        const CVec3 pb = CRoadNetwork::RoadsidePoint(b, &loadedB);
+        if (a.IsNone() || !loadedB) {
             Block12NoRoadPoint(this, 7);
             return 0;
         }
@@ -324,8 +324,8 @@ int8_t CScriptThread::HandleOpcodeBlock12(int32_t op)
         const CNodeAddress node = CRoadNetwork::FindNthNearestNode(0, false, ScriptParams[3].i - 1, false, false,
                                                                    nullptr, x, y, z, 999999.9f);
         bool loaded = false;
-        const CVec3 point = node.IsNone() ? CVec3(0.0f, 0.0f, 0.0f) : CRoadNetwork::RoadsidePoint(node, &loaded);
-        if (node.IsNone() || !loaded) {
+        const CVec3 point = CRoadNetwork::RoadsidePoint(node, &loaded);
+        if (!loaded) {
             Block12NoRoadPoint(this, 3);
             return 0;
         }
@@ -366,8 +366,12 @@ int8_t CScriptThread::HandleOpcodeBlock12(int32_t op)
     }
     case 1240: {
         ReadParameters(2);
-        if (CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i))
-            ped->SetPedFlag(kBlock12PedDrowns, ScriptParams[1].i != 0);
+        if (CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i)) {
+            const bool on = ScriptParams[1].i != 0;
+            ped->SetPedFlag(kBlock12PedDrowns, on);
+            // The hurt events and the swimming read the same switch through the ped's drowning byte.
+            ped->admitsDrowning = on ? 1 : 0;
+        }
         return 0;
     }
     case 1241: {

@@ -297,6 +297,7 @@ TEST_F(Sc12Test, ScriptRoadBlocksFillSixteenSlots)
 // last holder. A name that names no block is held by nobody.
 TEST_F(Sc12Test, AnimationBlocksAreHeldPerThread)
 {
+    const int32_t blocksBefore = CAnimLibrary::BlockCount();
     const int32_t block = CAnimLibrary::RegisterBlock("sc12blk");
     ASSERT_GE(block, 0);
     ScriptCode code;
@@ -322,12 +323,15 @@ TEST_F(Sc12Test, AnimationBlocksAreHeldPerThread)
     for (int32_t i = 0; i < 6; ++i)
         Frame();
     EXPECT_FALSE(CScriptResourceList::IsHeld(block, 1));
+    while (CAnimLibrary::BlockCount() > blocksBefore)
+        CAnimLibrary::RemoveLastBlock();
     ExpectNoScriptError();
 }
 
 // 1262 answers whether the named block is loaded.
 TEST_F(Sc12Test, AnimationBlockLoadedTest)
 {
+    const int32_t blocksBefore = CAnimLibrary::BlockCount();
     const int32_t index = CAnimLibrary::RegisterBlock("sc12ld");
     ASSERT_GE(index, 0);
     CAnimBlock* block = CAnimLibrary::GetBlock(index);
@@ -339,6 +343,8 @@ TEST_F(Sc12Test, AnimationBlockLoadedTest)
         EXPECT_EQ(g_trace, (std::vector<int32_t>{loaded, 0}));
     }
     block->loaded = 0;
+    while (CAnimLibrary::BlockCount() > blocksBefore)
+        CAnimLibrary::RemoveLastBlock();
     ExpectNoScriptError();
 }
 
@@ -496,7 +502,11 @@ TEST_F(Sc12Test, SwitchesSetAndClear)
         {"1213 vehicle bit 27", 1213, Handle(car), [&] { return ((car->vehicleFlags >> 27) & 1) != 0; }},
         {"1247 vehicle bit 28", 1247, Handle(car), [&] { return ((car->vehicleFlags >> 28) & 1) != 0; }},
         {"1239 fixed in place", 1239, Handle(ped), [&] { return (ped->m_physicalFlags & 0x2000) != 0; }},
-        {"1240 drowns", 1240, Handle(ped), [&] { return ped->HasPedFlag(52); }},
+        {"1240 drowns", 1240, Handle(ped),
+         [&] {
+             EXPECT_EQ(ped->HasPedFlag(52), ped->admitsDrowning != 0);
+             return ped->HasPedFlag(52);
+         }},
         {"1241 touches", 1241, Handle(object), [&] { return (object->m_physicalFlags & 0x10000000) != 0; }},
     };
     for (const Row& r : rows) {
@@ -678,6 +688,8 @@ TEST_F(Sc12Test, ServiceCalls)
     CObjectEntity* object = Object(CVec3(5.0f, 5.0f, 3.0f));
     CPedEntity* ped = Ped(4, CVec3(-5.0f, 0.0f, 3.0f));
     const int32_t coronas = CCoronaRegistry::requests;
+    const CCoronaRegistry::CRequest savedRequest = CCoronaRegistry::lastRequest;
+    const int32_t savedColourIndex = CEnvironmentCycle::extraColourIndex;
     COnscreenCounters::counters[1] = {};
     ScriptCode code;
     code.Label("s").Op(1230).Float(3.0f).Float(4.0f).Float(-100.0f).Int(17).Global(kSc12Var)
@@ -724,6 +736,9 @@ TEST_F(Sc12Test, ServiceCalls)
     clear.Label("s").Op(1274).Int(0);
     Run(clear);
     EXPECT_EQ(CEnvironmentCycle::extraColourOn, 0);
+    CEnvironmentCycle::extraColourIndex = savedColourIndex;
+    CCoronaRegistry::requests = coronas;
+    CCoronaRegistry::lastRequest = savedRequest;
     ExpectNoScriptError();
 }
 
