@@ -69,6 +69,15 @@ void CObjectEntity::SetLastToucher(CWorldEntity* entity)
         entity->TrackPointer(&lastToucher);
 }
 
+void CObjectEntity::SetLinkedVehicle(CWorldEntity* vehicle)
+{
+    if (linkedVehicle)
+        linkedVehicle->UntrackPointer(&linkedVehicle);
+    linkedVehicle = vehicle;
+    if (vehicle)
+        vehicle->TrackPointer(&linkedVehicle);
+}
+
 void CObjectEntity::SetColourModel(int32_t model)
 {
     if (CModelDef* old = CModelDefStore::Get(colourModel))

@@ -23,6 +23,11 @@ public:
     // INTERIM: the object's flag word and byte value that vehicle contacts read, kept as set.
     uint32_t objectFlags = 0;
     uint8_t byteValue = 0;
+    // The script byte that script commands set, clear and test.
+    uint8_t scriptByte = 0;
+    // The vehicle a script linked the object to (tracked), or null.
+    CWorldEntity* linkedVehicle = nullptr;
+    void SetLinkedVehicle(CWorldEntity* vehicle);
     // INTERIM: what a melee push reads: the fixed mark, the 8-bit object state, the object data's weight and the
     // uproot value, kept as set.
     uint8_t fixed = 0;
@@ -100,6 +105,7 @@ public:
             --temporaryCount;
         SetSourceDummy(nullptr);
         SetLastToucher(nullptr);
+        SetLinkedVehicle(nullptr);
         SetColourModel(-1);
         SetRemapTexture(nullptr, false);
     }

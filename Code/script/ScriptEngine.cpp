@@ -248,8 +248,6 @@ void CScriptEngine::Init()
     InitWorldAids();
     CScriptBrains::Init();
     CScriptResourceList::Init();
-    helpReserved = 0;
-    helpOverride = 0;
     sideActivity = 0;
 
     // The main part: from the mission pack when one is set and it opens, else from the main file.
@@ -310,6 +308,8 @@ void CScriptEngine::Init()
         CStreamedScriptStore::ReadDirectory();
 
     gosubUnwindCountdown = 0;
+    helpReserved = 0;
+    helpOverride = 0;
     restoredMissionSkipCount = 0;
     drawListClear = 0;
     saveFlowDeadline = 0;

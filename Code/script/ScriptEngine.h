@@ -291,7 +291,7 @@ public:
     static bool IsPedTypeSelected(int32_t type, bool civilians, bool gangs, bool criminals);
     // The remote-control detonation lock: while set, the player cannot blow up the remote-controlled vehicle.
     inline static uint8_t remoteDetonatorDisabled = 0;
-    // INTERIM: the toy car's run-over destruction switch; no command sets it yet.
+    // Set while the remote toy car does not blow up on contact or in water; mission cleanup clears it.
     inline static uint8_t remoteRunOverDisabled = 0;
     // INTERIM: the vehicle-light hold; no command sets it and no light update reads it yet.
     inline static uint8_t vehicleLightHold = 0;

@@ -163,6 +163,10 @@ public:
     // Steps past the result operands of a command that has nothing to write, leaving the variables as they are.
     void SkipResultVariables(int32_t count);
     static int32_t GetPadValue(int32_t pad, int32_t control);
+    // Block 1200: the locate tests of an object around a point (1253, 1254) or between two corners (1257, 1258),
+    // and the help text (1298).
+    void TestObjectInBox(int32_t op);
+    void ShowHelpCommand();
 
     // Bytecode access at ip, checked against the thread's code; false (with a script error) past its end.
     bool HasCode(int32_t bytes);

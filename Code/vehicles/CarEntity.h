@@ -223,6 +223,8 @@ public:
     void PopPanel(int32_t partId, int32_t panel, bool makeLoose);
     void OpenBootFully();
     void ShutAllDoors();
+    // The boot (door 1), when shut or damaged shut, is put back at its closed angle.
+    void ResetDoorOneAngle();
 
     // INTERIM: the reset of the car's suspension state: the wheels back at rest and the vertical speed set.
     static void ResetSuspension(CVehicleEntity* car, float verticalSpeed)

@@ -374,6 +374,16 @@ void CCarEntity::ShutAllDoors()
             SetDoorOpening(nullptr, kParts[door], door, false, 0.0f);
 }
 
+void CCarEntity::ResetDoorOneAngle()
+{
+    const uint8_t state = damage.DoorState(1);
+    if (state != 0 && state != 2)
+        return;
+    CVehicleDoor& boot = doors[1];
+    boot.angle = boot.closedAngle;
+    boot.previousAngle = boot.closedAngle;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Towing
 

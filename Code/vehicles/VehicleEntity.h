@@ -627,6 +627,8 @@ public:
     uint8_t stateFlag2 = 0;
     // INTERIM: the vehicle's state byte (3 is reported by the police radio), kept as set.
     uint8_t stateByte = 0;
+    // A byte of the flag block that a script command stores; its meaning belongs to the vehicle code.
+    uint8_t scriptFlagByte = 0;
     uint8_t handlingFlagByte = 0;
     uint8_t planeInputs[2] = {};
     CWorldEntity* DetachFrontPanel() { return nullptr; }
