@@ -102,6 +102,9 @@ public:
     // INTERIM: stops a mission audio slot (0..3); no slot plays yet, the calls are counted.
     inline static int32_t missionAudioClears = 0;
     static void ClearMissionAudio(int32_t) { ++missionAudioClears; }
+    // INTERIM: selects the radio station (12 the user tracks, 13 off); no radio plays yet, the last choice is kept.
+    inline static int32_t selectedRadioStation = -1;
+    static void SetRadioStation(int32_t station) { selectedRadioStation = station; }
     // INTERIM: the cutscene track: the preloaded id and whether it plays; bank loading is only flagged.
     inline static int32_t cutsceneTrack = -1;
     inline static uint8_t cutsceneTrackPlaying = 0;

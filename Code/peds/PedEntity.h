@@ -197,6 +197,8 @@ public:
     uint8_t criminalBonus = 0;
     // A player's kill of this ped goes to the statistics' kill counter 20 instead of its ped type's.
     uint8_t killCountedSeparately = 0;
+    // A value the script stores on the ped.
+    uint16_t scriptValue = 0;
     CWeaponInstance weapons[kWeaponSlots];
     int32_t stowedWeaponType = kNoWeaponType;
     int32_t pendingWeaponType = kNoWeaponType;
