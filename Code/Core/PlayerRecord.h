@@ -207,6 +207,8 @@ public:
     uint8_t neverTired = 0;
     // The weapon-timing switch the script sets for the player's weapon firing and reloading.
     uint8_t weaponTiming = 0;
+    // A switch the script sets on the player's record.
+    uint8_t scriptSwitch = 0;
     // The record whose ped this is, or null.
     static CPlayerRecord* ForPed(const CPedEntity* ped)
     {

@@ -29,9 +29,11 @@ public:
     // INTERIM: the radio layer's state that the seated peds' anims follow; the radio is off (0).
     inline static int32_t radioState = 0;
     static int32_t GetRadioState() { return radioState; }
-    // INTERIM: the current radio station; no radio plays yet, so it is none (13).
+    // INTERIM: the current radio station (12 the user tracks, 13 off); no radio plays yet, so it is only kept as
+    // selected.
     inline static int32_t radioStation = 13;
     static int32_t GetRadioStation() { return radioStation; }
+    static void SetRadioStation(int32_t station) { radioStation = station; }
     // INTERIM: the radio's 14 listen counters; no station is listened to yet.
     static const int32_t* GetRadioListenTimes()
     {

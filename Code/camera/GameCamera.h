@@ -282,6 +282,8 @@ struct CGameCamera {
     inline static CVec3 sourceOffset{0.0f, 0.0f, 0.0f};
     inline static bool nearClipOverride = false;
     inline static float nearClipOverrideValue = 0.9f;
+    // A flag byte the script writes.
+    inline static uint8_t scriptFlagByte = 0;
     inline static bool resetPreviousMatrix = true;
     inline static bool inCinematicSequence = false;
     inline static bool seatViewActive = false;

@@ -199,6 +199,8 @@ public:
     uint8_t killCountedSeparately = 0;
     // Once dead, the ped is listed for the medics; every ped starts with it.
     uint8_t accidentFlag = 1;
+    // A value the script stores on the ped.
+    uint16_t scriptValue = 0;
     CWeaponInstance weapons[kWeaponSlots];
     int32_t stowedWeaponType = kNoWeaponType;
     int32_t pendingWeaponType = kNoWeaponType;

@@ -297,6 +297,7 @@ public:
     inline static uint8_t vehicleLightHold = 0;
     static int32_t restoredMissionSkipCount;
     static uint8_t drawListClear;           // non-zero resets the text lines and draw items at the next update
+    inline static uint8_t sceneLocked = 0;  // set when the script locks the player for a scene
     static uint32_t saveFlowDeadline;       // the save flow's script-side wait
     static uint8_t saveFlowOneShot;
 
