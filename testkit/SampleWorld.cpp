@@ -1045,6 +1045,8 @@ SampleScript SampleMainScript()
     script.fireVar = 20;
     file.main.Op(719).Float(kSampleFireAt[0]).Float(kSampleFireAt[1]).Float(kSampleFireAt[2]).Int(0).Int(1);
     file.main.Global(script.fireVar);
+    // The draw queues are emptied every frame, so the rectangle below is queued afresh each time.
+    file.main.Op(1008).Int(1);
     file.main.Label("loop").Op(8).Global(script.frameVar).Int(1);
     file.main.Op(910).Float(kSampleScriptRect[0]).Float(kSampleScriptRect[1]).Float(kSampleScriptRect[2])
         .Float(kSampleScriptRect[3]);
