@@ -223,6 +223,21 @@ TEST_F(ImMarkerTable, VisitedStackMapsInteriorPointsOutside)
     EXPECT_EQ(Markers::visited[3], b);
 }
 
+TEST_F(ImMarkerTable, ARemovedMarkerIsNoLongerLinkedOrRemembered)
+{
+    const int32_t inside = ImAdd("BAR1", 0, 1, 1000.0f, 1000.0f);
+    const int32_t outside = ImAdd("bar1", 0x0004, 0, 100.0f, 100.0f);
+    Markers::PushVisited(&M(outside));
+    ASSERT_EQ(M(inside).link, &M(outside));
+    Markers::RemoveByIndex(outside);
+    EXPECT_EQ(M(inside).link, nullptr);
+    EXPECT_EQ(Markers::visitedCount, 0);
+    Markers::RemoveByIndex(outside);   // already free: nothing happens
+    Markers::RemoveByIndex(-1);
+    Markers::RemoveByIndex(Markers::kPoolSize);
+    EXPECT_EQ(Markers::UsedCount(), 1);
+}
+
 TEST_F(ImMarkerTable, SaveBlockRoundTripsAndIgnoresBadIndexes)
 {
     const int32_t inside = ImAdd("BAR1", 0, 1, 1000.0f, 1000.0f);
