@@ -1153,6 +1153,17 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                   Fmt("%.1f %.1f %.1f %.1f ", kSampleGarage[4], kSampleGarage[5], kSampleGarage[6], kSampleGarage[7]) +
                   "0 " + std::to_string(kSampleGarageType) + " " + kSampleGarageName);
     ipl.push_back("end");
+    // The entry-exit pair: position, rotation, width, depth, height, exit point and heading, area, flags (the door
+    // outside links by name), name, extra colours, population kind and hours.
+    ipl.push_back("enex");
+    for (const float* m : {kSampleDoorInside, kSampleDoorOutside}) {
+        const bool outside = m == kSampleDoorOutside;
+        ipl.push_back(Fmt("%.1f, %.1f, %.1f, 0, 4, 2, 2, ", m[0], m[1], m[2]) +
+                      Fmt("%.1f, %.1f, %.1f, 0, ", m[3], m[4], m[5]) +
+                      std::to_string(outside ? 0 : kSampleInteriorArea) + (outside ? ", 4, \"" : ", 0, \"") +
+                      kSampleInteriorName + "\", 0, 2, 0, 24");
+    }
+    ipl.push_back("end");
     if (!text("data/maps/SAMPLE.IPL", TextLines(ipl)))
         return fail("placements");
     if (!WriteStreets(text))

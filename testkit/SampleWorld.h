@@ -150,6 +150,13 @@ constexpr float kSamplePickup[3] = {2.0f, -56.0f, 1.0f};
 constexpr float kSampleGarage[8] = {-20.0f, -75.0f, 0.0f, -12.0f, -75.0f, -20.0f, -67.0f, 4.0f};
 constexpr int32_t kSampleGarageType = 16;
 constexpr const char* kSampleGarageName = "smpgar";
+// The entry-exit pair: a door outside, north-west of the start, linked by name to a room of area 1 high above the
+// ground. Each: x, y, z of its centre (4 wide, 2 deep) and the exit point where a player arriving through the other
+// one is placed.
+constexpr float kSampleDoorOutside[6] = {-30.0f, -40.0f, 0.0f, -30.0f, -43.0f, 0.0f};
+constexpr float kSampleDoorInside[6] = {0.0f, 0.0f, 500.0f, 0.0f, 3.0f, 500.0f};
+constexpr int32_t kSampleInteriorArea = 1;
+constexpr const char* kSampleInteriorName = "smproom";
 
 // Pixels of the sample textures (RGBA8888, width x height), shared by the database and its PNG sources.
 std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width, uint32_t height, uint64_t seed);

@@ -166,9 +166,12 @@ void CDataFileLoader::ReadEntryExit(const char* line)
     char name[64] = {};
     if (const char* quote = std::strrchr(word, '"'); quote && word[0] != '\0' && quote > word)
         std::snprintf(name, sizeof(name), "%.*s", static_cast<int>(quote - word - 1), word + 1);
+    // Position, rotation, width and depth, then the exit point and heading; the seventh value (a height) is not
+    // used.
     const int32_t index = CInteriorLinkMarkers::AddMarker(area, static_cast<uint32_t>(flags), extraColours, openHour,
-                                                          closeHour, populationKind, name, v);
-    CInteriorLinkMarkers::SetFlags(index, CInteriorLinkMarkers::GetFlags(index) | (static_cast<uint32_t>(flags) & 0xFF));
+                                                          closeHour, populationKind, name, v[0], v[1], v[2], v[3],
+                                                          v[4], v[5], v[7], v[8], v[9], v[10]);
+    CInteriorLinkMarkers::SetFlagsByIndex(index, static_cast<uint16_t>(flags & 0xFF), true);
 }
 
 void CDataFileLoader::ReadGarage(const char* line)

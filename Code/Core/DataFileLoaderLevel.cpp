@@ -7,6 +7,7 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameApp.h"
 #include "Code/frontend/LoadingProgress.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/ModelDefStore.h"
@@ -440,5 +441,6 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
         CCollisionFiles::BuildAreaTree();
         CTrainEntity::LoadTracks();
         CCollisionFiles::RemoveUnheld();
+        CInteriorLinkMarkers::LinkAll();
     }
 }

@@ -508,7 +508,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CGroundSpots::Shutdown());
 
     GAME_STEP(CZoneMap::ResetVisited());
-    GAME_STEP(CInteriorLinkMarkers::Reset());
+    GAME_STEP(CInteriorLinkMarkers::ResetForNewGame());
     GAME_STEP(CShops::Reset());
     GAME_STEP(CStuntJumps::ResetFound());
     GAME_STEP(CStuntJumps::ResetState());

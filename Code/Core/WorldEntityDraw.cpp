@@ -63,14 +63,19 @@ constexpr int32_t kMarkerExitAngleOffset = 40;
 constexpr int32_t kMarkerFlagsOffset = 44;
 constexpr int32_t kMarkerHourFromOffset = 56;
 constexpr int32_t kMarkerHourToOffset = 57;
+constexpr int32_t kMarkerSizeOffset = 20;
+constexpr int32_t kMarkerAreaOffset = 46;
+constexpr int32_t kMarkerColoursOffset = 47;
+constexpr int32_t kMarkerNameOffset = 48;
+constexpr int32_t kMarkerPopulationOffset = 58;
 constexpr int32_t kSignRotationOffset = 24;
 constexpr int32_t kSignAtomicOffset = 48;
 constexpr int32_t kStepPointsOffset = 16;
 constexpr int32_t kStepFlagOffset = 52;
 constexpr uint32_t kMarkerPerDay = 0x4;
-constexpr uint32_t kMarkerLinked = 0x4000;
-constexpr uint32_t kMarkerKeep = 0x2000;
-constexpr uint32_t kMarkerRemoved = 0x8000;
+constexpr uint16_t kMarkerLinked = 0x4000;
+constexpr uint16_t kMarkerKeep = 0x2000;
+constexpr uint16_t kMarkerRemoved = 0x8000;
 constexpr float kMarkerSearchRadius = 1.5f;
 constexpr uint32_t kObjectPickup = 0x1;
 constexpr uint32_t kObjectNoSway = 0x40;
@@ -373,14 +378,18 @@ void CWorldEntity::SetUpEffects()
                 choice = (static_cast<uint32_t>(day - 1) & 0xffff) << 16 | m_random;
             }
             const float heading = GetHeading() * 57.29578f;
-            const int32_t marker =
-                CInteriorLinkMarkers::Create(effect, a, b, EffectFloat(effect, kMarkerAngleOffset) + heading,
-                                             EffectFloat(effect, kMarkerExitAngleOffset) + heading, choice);
-            if (marker >= 0) {
-                const int32_t linked = CInteriorLinkMarkers::GetLinked(marker);
-                if (linked >= 0 && !(CInteriorLinkMarkers::GetFlags(linked) & kMarkerLinked))
-                    CInteriorLinkMarkers::SetFlags(marker, CInteriorLinkMarkers::GetFlags(marker) & ~kMarkerLinked);
-            }
+            char name[9] = {};
+            std::memcpy(name, EffectText(effect, kMarkerNameOffset), 8);
+            const int32_t marker = CInteriorLinkMarkers::AddMarker(
+                EffectByte(effect, kMarkerAreaOffset), flags, EffectByte(effect, kMarkerColoursOffset),
+                EffectByte(effect, kMarkerHourFromOffset), EffectByte(effect, kMarkerHourToOffset),
+                EffectByte(effect, kMarkerPopulationOffset), name, a.x, a.y, a.z,
+                EffectFloat(effect, kMarkerAngleOffset) + heading, EffectFloat(effect, kMarkerSizeOffset),
+                EffectFloat(effect, kMarkerSizeOffset + 4), b.x, b.y, b.z,
+                EffectFloat(effect, kMarkerExitAngleOffset) + heading, choice);
+            if (const CInteriorLinkMarker* created = CInteriorLinkMarkers::GetMarker(marker);
+                created && created->link && !(created->link->flags & kMarkerLinked))
+                CInteriorLinkMarkers::SetFlagsByIndex(marker, kMarkerLinked, false);
             break;
         }
         case EFFECT_ROAD_SIGN: {
@@ -433,11 +442,10 @@ void CWorldEntity::RemoveEffects()
                 CInteriorLinkMarkers::FindNearest(WorldPoint(this, effect->position), -1, kMarkerSearchRadius);
             if (marker < 0)
                 break;
-            const uint32_t flags = CInteriorLinkMarkers::GetFlags(marker);
-            if (flags & kMarkerKeep)
-                CInteriorLinkMarkers::SetFlags(marker, flags | kMarkerRemoved);
+            if (CInteriorLinkMarkers::GetMarker(marker)->flags & kMarkerKeep)
+                CInteriorLinkMarkers::SetFlagsByIndex(marker, kMarkerRemoved, true);
             else
-                CInteriorLinkMarkers::Delete(marker);
+                CInteriorLinkMarkers::RemoveByIndex(marker);
             break;
         }
         case EFFECT_ROAD_SIGN:

@@ -5,7 +5,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
-#include "Code/gameplay/EntryExits.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextTable.h"
 #include "Code/peds/PedEntity.h"
@@ -23,7 +23,7 @@ CVec3 ReferencePosition(const CPedEntity* ped)
     if (ped->IsInVehicle() && ped->vehicle)
         return ped->vehicle->GetPosition();
     CVec3 p = ped->GetPosition();
-    CEntryExits::MapToOutside(p);
+    CInteriorLinkMarkers::ToOutsidePosition(p);
     return p;
 }
 

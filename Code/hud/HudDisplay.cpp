@@ -536,7 +536,8 @@ void CHudDisplay::DrawZoneName()
     if (zoneNameRequested != zoneNameSeen) {
         switch (zoneNameState) {
         case 0:
-            if ((CScriptEngine::showNames && !CScriptEngine::interiorRadar) || CInteriorLinkMarkers::IsTransitionRunning()) {
+            if ((CScriptEngine::showNames && !CScriptEngine::interiorRadar) || CInteriorLinkMarkers::phase == CInteriorLinkMarkers::PHASE_WALKING_IN ||
+                CInteriorLinkMarkers::phase == CInteriorLinkMarkers::PHASE_FADING_OUT) {
                 zoneNameState = 2;
                 zoneNameTime = 0;
                 zoneNameFade = 0;

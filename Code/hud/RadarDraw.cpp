@@ -191,7 +191,8 @@ int32_t CRadarMap::ClipQuadToSquare(const CVec2 quad[4], CVec2 out[8])
 
 void CHudDisplay::DrawRadar()
 {
-    if (CInteriorLinkMarkers::transitionState == 1 || CInteriorLinkMarkers::transitionState == 2)
+    if (CInteriorLinkMarkers::phase == CInteriorLinkMarkers::PHASE_WALKING_IN ||
+        CInteriorLinkMarkers::phase == CInteriorLinkMarkers::PHASE_FADING_OUT)
         return;
     if (flashingItem == 8 && CFrameClock::gameTimeMs % 350 <= 150)
         return;
@@ -706,7 +707,7 @@ void CRadarMap::DrawCoordBlip(int32_t index, bool spritePhase, uint8_t alpha, fl
         return;
     CVec3 position = b.position;
     if (b.entryExit)
-        CInteriorLinkMarkers::MapToOutside(b.entryExit, position);
+        CInteriorLinkMarkers::ToOutsidePositionFor(b.entryExit, position);
     CVec2 p;
     WorldToRadar(CVec2(position.x, position.y), p);
     float length = LimitToRadar(p);
@@ -755,7 +756,7 @@ void CRadarMap::DrawEntityBlip(int32_t index, bool spritePhase, uint8_t alpha, f
         position = e->GetPosition();
         heading = e->GetHeading();
         if (ped->interiorLink)
-            CInteriorLinkMarkers::MapToOutside(ped->interiorLink, position);
+            CInteriorLinkMarkers::ToOutsidePositionFor(ped->interiorLink, position);
         break;
     }
     case BLIP_OBJECT: {
@@ -785,7 +786,7 @@ void CRadarMap::DrawEntityBlip(int32_t index, bool spritePhase, uint8_t alpha, f
     }
     const CColourRgba colour = Unpack(GetBlipColour(b.colour, b.Friendly()));
     if (b.entryExit)
-        CInteriorLinkMarkers::MapToOutside(b.entryExit, position);
+        CInteriorLinkMarkers::ToOutsidePositionFor(b.entryExit, position);
     if (!(b.flags & BLIP_ON_RADAR))
         return;
     CVec2 p;

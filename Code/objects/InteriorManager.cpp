@@ -61,7 +61,7 @@ bool CInteriorManager::IsAnimBlockLoaded(int32_t index)
 }
 
 // INTERIM: nothing to update until the group code exists.
-void CInteriorManager::Update() {}
+bool CInteriorManager::Update() { return false; }
 
 void CInteriorManager::Shutdown()
 {

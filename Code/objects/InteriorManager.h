@@ -6,6 +6,7 @@ class CInterior;
 class CInteriorGroup;
 class CPedEntity;
 class CWorldEntity;
+struct CInteriorLinkMarker;
 
 class CInteriorManager {
 public:
@@ -37,7 +38,11 @@ public:
     // INTERIM: the groups in play, made active and inactive by their builder (the group code does not exist yet).
     static bool ActivateGroup(CInteriorGroup* group);
     static void DeactivateGroup(CInteriorGroup* group);
-    static void Update();
+    // Whether a room was furnished in this call.
+    static bool Update();
+    // INTERIM: the marker the player passed; kept as the current marker.
+    static void SetEntryMarker(CInteriorLinkMarker* marker) { currentMarker = marker; }
+    inline static CInteriorLinkMarker* currentMarker = nullptr;
     static void Shutdown();
 
 private:

@@ -48,6 +48,20 @@ struct CPedSpawner {
     inline static float pedTargets[4] = {};
     inline static float carTargets[4] = {};
     inline static uint8_t gangHeavyZone = 0;
+    // The interior the player is in: its population kind (0 outdoors) and whether it is a police station.
+    inline static int32_t interiorPopulationKind = 0;
+    inline static uint8_t inPoliceStation = 0;
+    // INTERIM: the interior population of a kind started at a point; the calls are counted and the last kind kept.
+    static void SetInteriorPopulation(int32_t kind, float, float, float)
+    {
+        ++interiorPopulationStarts;
+        lastInteriorPopulation = kind;
+    }
+    // INTERIM: the outdoor population reset around a point; the calls are counted.
+    static void ResetOutdoorPopulation(float, float, float, float) { ++outdoorPopulationResets; }
+    inline static int32_t interiorPopulationStarts = 0;
+    inline static int32_t lastInteriorPopulation = 0;
+    inline static int32_t outdoorPopulationResets = 0;
     inline static float riotAmbientFactor = 1.0f;
 
     // Tunables kept beside the record.

@@ -15,7 +15,7 @@
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
-#include "Code/gameplay/EntryExits.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
@@ -440,7 +440,7 @@ void CPlayerPedEntity::ControlStep()
 
     UpdateWaterLevel();
     SquadChatter();
-    if (IsInDarkness() && !CEntryExitManager::IsTransitionActive())
+    if (IsInDarkness() && !CInteriorLinkMarkers::IsTransferring())
         Speak(338);
     AutoDropLockOn();
     processingSecondPlayer = savedSecondPlayer;

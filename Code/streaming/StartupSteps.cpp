@@ -308,7 +308,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CAttributeZones::Reset());
     GAME_STEP(CGridReferences::Load());
     GAME_STEP(CCollisionTests::Init());
-    GAME_STEP(CInteriorLinkMarkers::Reset());
+    GAME_STEP(CInteriorLinkMarkers::Init());
     GAME_STEP(CPoliceSpawnAreas::Init());
     GAME_STEP(CZoneMap::Init());
     GAME_STEP(CZoneNameDisplay::Init());

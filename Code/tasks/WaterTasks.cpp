@@ -125,7 +125,7 @@ bool CTaskSimpleStandOnEscalator::Perform(CPedEntity* ped)
 
 bool CTaskSimpleWaitForSameArea::InSameArea(const CPedEntity* ped) const
 {
-    return CInteriorLinkMarkers::transitionState == 0 && entity && entity->m_area == ped->m_area;
+    return !CInteriorLinkMarkers::IsTransferring() && entity && entity->m_area == ped->m_area;
 }
 
 bool CTaskSimpleWaitForSameArea::Perform(CPedEntity* ped)

@@ -53,6 +53,8 @@ public:
     inline static float dayBalance = 1.0f;
     static void SetExtraColours(int32_t index, int32_t) { extraColourIndex = index; extraColourOn = 1; }
     static void ClearExtraColours(int32_t) { extraColourOn = 0; }
+    // INTERIM: the far clip the colour cycle gives at a point; the current one.
+    static float EvaluateAt(float, float, float) { return farClip; }
 
     // INTERIM: the current record, the sun direction ring and the brightness option's ambient delta the scene lights
     // read; the queries answer the current record's channels (ambient scale 1).

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
+
 class CWorldEntity;
 struct SgCamera;
 
@@ -28,4 +30,13 @@ public:
     }
     // INTERIM: requests every model visible from a view (null: the main camera's); nothing is requested yet.
     static void RequestModelsVisibleFromView(const void*, int32_t) {}
+    // INTERIM: requests every model visible from a point looking along a heading (radians); the calls are counted
+    // and the last point kept.
+    static void RequestModelsVisibleFrom(const CVec3& point, int32_t, float)
+    {
+        ++pointRequests;
+        lastRequestPoint = point;
+    }
+    inline static int32_t pointRequests = 0;
+    inline static CVec3 lastRequestPoint{0.0f, 0.0f, 0.0f};
 };

@@ -25,6 +25,7 @@
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/frontend/MenuManager.h"
@@ -572,6 +573,22 @@ void ExpectSampleGaragePlaced()
     EXPECT_TRUE(CGarageManager::IsPointInStorageGarage(centre));
 }
 
+// The placement file's entry-exit pair made two linked markers; the nearest to the outside door's point is that door.
+void ExpectSampleDoorsPlaced()
+{
+    const float* outside = testkit::kSampleDoorOutside;
+    const int32_t index = CInteriorLinkMarkers::FindNearest(CVec3(outside[0], outside[1], outside[2]), -1, 2.0f);
+    ASSERT_GE(index, 0);
+    const CInteriorLinkMarker* door = CInteriorLinkMarkers::GetMarker(index);
+    EXPECT_FLOAT_EQ(door->Centre().x, outside[0]);
+    EXPECT_FLOAT_EQ(door->Centre().y, outside[1]);
+    EXPECT_EQ(door->area, 0);
+    ASSERT_NE(door->link, nullptr);
+    EXPECT_EQ(door->link->link, door);
+    EXPECT_EQ(door->link->area, testkit::kSampleInteriorArea);
+    EXPECT_FLOAT_EQ(door->link->Centre().z, testkit::kSampleDoorInside[2] + 1.0f);
+}
+
 TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 {
     testkit::UseHeadlessDevices();
@@ -649,6 +666,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             }
             ExpectSamplePickupPlaced();
             ExpectSampleGaragePlaced();
+            ExpectSampleDoorsPlaced();
             // The day runs on the clock the main script set; midnight is held by the test.
             bool day = true;
             const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(60);

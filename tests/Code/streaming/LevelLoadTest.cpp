@@ -28,6 +28,7 @@
 #include "testkit/SampleWorld.h"
 #include "testkit/WorldTeardown.h"
 #include "tests/Code/streaming/WorldStreamerFixture.h"
+#include "tests/TestConstants.h"
 
 namespace {
 
@@ -467,7 +468,7 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     CAttributeZones::Reset();
     CSoundZones::Clear();
     CGarageManager::Init();
-    CInteriorLinkMarkers::markersAdded = 0;
+    CInteriorLinkMarkers::Init();
     CPickupManager::Init();
     CStuntJumps::jumpsAdded = 0;
     COcclusion::occludersAdded = 0;
@@ -535,17 +536,22 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     CGarageManager::Init();
 
     // Entry-exit: the name without its quotes; the low byte of the flags is set on the made marker.
-    ASSERT_EQ(CInteriorLinkMarkers::markersAdded, 1);
-    const auto& marker = CInteriorLinkMarkers::lastAdded;
+    ASSERT_EQ(CInteriorLinkMarkers::UsedCount(), 1);
+    const CInteriorLinkMarker& marker = *CInteriorLinkMarkers::GetMarker(0);
     EXPECT_EQ(marker.area, 3);
-    EXPECT_EQ(marker.flags, 0x1004u);
+    EXPECT_EQ(marker.flags, 0x1004u);   // switchable and off, so not enabled; nothing of that name to link with
     EXPECT_EQ(marker.extraColours, 1);
     EXPECT_EQ(marker.populationKind, 2);
-    EXPECT_EQ(marker.openHour, 20);
-    EXPECT_EQ(marker.closeHour, 6);
-    EXPECT_STREQ(marker.name, "SVLAS");
-    EXPECT_FLOAT_EQ(marker.values[3], 90);
-    EXPECT_FLOAT_EQ(marker.values[10], 180);
+    EXPECT_EQ(marker.openHour, 0);      // a switchable marker is open all day
+    EXPECT_EQ(marker.closeHour, 24);
+    EXPECT_EQ(std::string(marker.name, 5), "SVLAS");
+    EXPECT_FLOAT_EQ(marker.left, 1 - 4 * 0.5f);
+    EXPECT_FLOAT_EQ(marker.baseHeight, 3 + 1);
+    EXPECT_FLOAT_EQ(marker.rotation, 90 * kPi / 180);
+    EXPECT_FLOAT_EQ(marker.exitX, 7);
+    EXPECT_FLOAT_EQ(marker.exitZ, 9 + 1);
+    EXPECT_FLOAT_EQ(marker.exitHeading, 180);
+    CInteriorLinkMarkers::Shutdown();
 
     // Pickups: type 22 only, as a kind-2 pickup of its model.
     const CPickup& pickup = CPickupManager::ms_pickups[0];

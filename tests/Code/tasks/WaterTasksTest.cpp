@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        CInteriorLinkMarkers::transitionState = 0;
+        CInteriorLinkMarkers::phase = 0;
         testkit::ResetPedSquads();
     }
 
@@ -139,7 +139,7 @@ TEST_F(WaterTasksTest, WaitingForTheSameArea)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         other->m_area = c.otherArea;
-        CInteriorLinkMarkers::transitionState = c.transition;
+        CInteriorLinkMarkers::phase = c.transition;
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, c.inVehicle);
         CTaskSimpleWaitForSameArea wait(other);
         EXPECT_EQ(wait.Perform(ped), c.finishes);
@@ -150,7 +150,7 @@ TEST_F(WaterTasksTest, WaitingForTheSameArea)
         }
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     }
-    CInteriorLinkMarkers::transitionState = 0;
+    CInteriorLinkMarkers::phase = 0;
     other->m_area = 3;
 
     // A follower running the task has its collision bit off until the leader is in its area or it is stopped.

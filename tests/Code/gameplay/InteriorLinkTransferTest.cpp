@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Code/Core/CurrentArea.h"
+#include "Code/Core/RectTree.h"
+#include "Code/Core/TimeOfDay.h"
+#include "Code/ai/PedMind.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
+#include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/streaming/ResourceStreamer.h"
+#include "tests/Code/peds/PedTestWorld.h"
+#include "tests/TestConstants.h"
+
+namespace {
+
+using Transfers = CInteriorLinkMarkers;
+
+// Transfers of the player through marker pairs, over an empty world with the camera's fades driven by hand.
+class ImTransfer : public ::testing::Test, public PedTestWorld {
+protected:
+    CPlayerPedEntity* player = nullptr;
+    int32_t savedHours = 0;
+    CPlacementMatrix savedCamera;
+
+    void SetUp() override
+    {
+        SetUpWorld();
+        CResourceStreamer::Init();
+        CRectTreeNode::InitPool();
+        Transfers::Init();
+        savedHours = CTimeOfDay::hours;
+        savedCamera = CGameCamera::cameraMatrix;
+        CTimeOfDay::hours = 12;
+        currentArea = 0;
+        CControlPad::ForPlayer(0)->disableFlags = 0;
+        player = CPlayerPedEntity::CreatePlayer(0);
+        ASSERT_NE(player, nullptr);
+        player->SetModelIndexOnly(kPedModel);
+    }
+    void TearDown() override
+    {
+        Transfers::Shutdown();
+        if (player) {
+            CWorldGrid::RemoveEntity(player);
+            delete player;
+        }
+        CPlayerRecord::ms_players[0].ped = nullptr;
+        CTimeOfDay::hours = savedHours;
+        currentArea = 0;
+        CControlPad::ForPlayer(0)->disableFlags = 0;
+        CGameCamera::cameraMatrix = savedCamera;
+        CGameCamera::fading = false;
+        CGameCamera::musicFading = false;
+        CResourceStreamer::Shutdown();
+        TearDownWorld();
+    }
+
+    // An outside door at `door` (flags added to 0x0004) linked to an area-1 room marker at `room`; the room's exit
+    // point (where the player arrives inside) is `arrival`. Answers the door's index.
+    int32_t Pair(const CVec3& door, const CVec3& room, const CVec3& arrival, uint32_t doorFlags = 0)
+    {
+        Transfers::AddMarker(1, 0, 0, 0, 24, 2, "room", room.x, room.y, room.z, 0.0f, 4.0f, 2.0f, arrival.x,
+                             arrival.y, arrival.z - 1.0f, 90.0f, 0u);
+        return Transfers::AddMarker(0, 0x0004 | doorFlags, 0, 0, 24, 2, "room", door.x, door.y, door.z, 0.0f, 4.0f,
+                                    2.0f, door.x, door.y - 5.0f, door.z, 180.0f, 0u);
+    }
+    void StandAt(const CVec3& p)
+    {
+        CWorldGrid::RemoveEntity(player);
+        player->SetPosition(p);
+        CWorldGrid::AddEntity(player);
+    }
+    // Frames until the fade that is running ends.
+    static void EndFade() { CGameCamera::fading = false; }
+};
+
+TEST_F(ImTransfer, FarTransferWithoutDoorFadesAndMoves)
+{
+    const int32_t door = Pair(CVec3(100, 100, 0), CVec3(1000, 1000, 500), CVec3(1000, 1010, 500));
+    CInteriorLinkMarker* m = Transfers::GetMarker(door);
+    StandAt(CVec3(100, 100, 1));
+    Transfers::Update();
+    ASSERT_EQ(Transfers::entering, m);
+    EXPECT_TRUE(Transfers::farTransfer);
+    EXPECT_TRUE(m->flags & 0x0002);   // no walk-in from now on
+    EXPECT_TRUE(m->flags & 0x2000);
+
+    Transfers::Update();
+    EXPECT_EQ(Transfers::phase, Transfers::PHASE_FADING_OUT);
+    EXPECT_TRUE(CGameCamera::fading);
+    EXPECT_EQ(CGameCamera::fadeDirection, 0);
+    EXPECT_FLOAT_EQ(CGameCamera::fadeDuration, 0.5f);
+    Transfers::Update();
+    EXPECT_EQ(Transfers::phase, Transfers::PHASE_FADING_OUT);   // waits for the fade
+    EXPECT_EQ(currentArea, 0);
+
+    EndFade();
+    Transfers::Update();
+    EXPECT_EQ(Transfers::entering, nullptr);
+    EXPECT_EQ(currentArea, 1);
+    EXPECT_EQ(player->m_area, 1);
+    EXPECT_EQ(player->interiorLink, m);
+    EXPECT_NEAR(player->GetPosition().x, 1000.0f, 1e-3f);
+    EXPECT_NEAR(player->GetPosition().y, 1010.0f, 1e-3f);
+    EXPECT_NEAR(player->heading, 90.0f * kPi / 180.0f, 1e-4f);
+    EXPECT_EQ(Transfers::visitedCount, 1);
+    EXPECT_TRUE(CGameCamera::fading);
+    EXPECT_EQ(CGameCamera::fadeDirection, 1);
+    EXPECT_FLOAT_EQ(CGameCamera::fadeDuration, 1.0f);
+    EXPECT_FALSE(m->link->flags & 0x2000);
+
+    // Standing in no marker: the phase runs out over two frames.
+    Transfers::Update();
+    EXPECT_EQ(Transfers::phase, Transfers::PHASE_ARRIVED);
+    Transfers::Update();
+    EXPECT_EQ(Transfers::phase, Transfers::PHASE_IDLE);
+}
+
+TEST_F(ImTransfer, ArrivingInsideTheDestinationWaitsUntilThePlayerLeavesIt)
+{
+    // Both ends usable on foot; the room's exit lies inside the room's own marker.
+    const int32_t door = Pair(CVec3(100, 100, 0), CVec3(1000, 1000, 500), CVec3(1000, 1000, 501), 0x0002);
+    CInteriorLinkMarker* m = Transfers::GetMarker(door);
+    CInteriorLinkMarker* room = m->link;
+    room->flags = 0x4000 | 0x0002;
+    StandAt(CVec3(100, 100, 1));
+    Transfers::Update();   // enters
+    Transfers::Update();   // fade out
+    EndFade();
+    Transfers::Update();   // moved
+    ASSERT_EQ(currentArea, 1);
+    ASSERT_TRUE(room->Contains(player->GetPosition()));
+    CGameCamera::fading = false;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        Transfers::Update();
+        EXPECT_EQ(Transfers::entering, nullptr);
+        EXPECT_EQ(Transfers::phase, Transfers::PHASE_FADED);
+    }
+    StandAt(CVec3(1010, 1010, 501));
+    Transfers::Update();
+    Transfers::Update();
+    EXPECT_EQ(Transfers::phase, Transfers::PHASE_IDLE);
+    StandAt(CVec3(1000, 1000, 501));
+    Transfers::Update();
+    EXPECT_EQ(Transfers::entering, room);
+    EXPECT_EQ(Transfers::destination, m);
+}
+
+TEST_F(ImTransfer, WalkInThroughADoorHidesNearbyPedsAndGivesThemBack)
+{
+    const int32_t door = Pair(CVec3(100, 100, 0), CVec3(104, 100, 0), CVec3(104, 104, 0));
+    CInteriorLinkMarker* m = Transfers::GetMarker(door);
+    CObjectEntity* doorObject = Keep(new CObjectEntity);
+    doorObject->SetModelIndexOnly(kPedModel);
+    doorObject->objectFlags |= 0x20;
+    doorObject->GetFullMatrix().position = CVec3(101, 100, 0);
+    CWorldGrid::AddEntity(doorObject);
+    CPedEntity* near = Ped(4, CVec3(102, 102, 1));
+    CPedEntity* otherArea = Ped(4, CVec3(101, 102, 1));
+    otherArea->m_area = 2;
+    CPedEntity* far = Ped(4, CVec3(120, 100, 1));
+    StandAt(CVec3(100, 100, 1));
+
+    Transfers::Update();
+    ASSERT_EQ(Transfers::entering, m);
+    EXPECT_FALSE(Transfers::farTransfer);
+    EXPECT_EQ(Transfers::door, doorObject);
+    EXPECT_TRUE(CControlPad::ForPlayer(0)->disableFlags & 0x0008);
+    ASSERT_NE(player->mind, nullptr);
+    EXPECT_NE(player->mind->eventQueue.FindByType(32), nullptr);
+    // The camera looks from behind the marker's centre towards the door.
+    EXPECT_NEAR(CGameCamera::fixedViewPosition.x, 97.0f, 1e-3f);
+    EXPECT_NEAR(CGameCamera::fixedViewPosition.z, 2.0f, 1e-3f);
+    EXPECT_NEAR(CGameCamera::fixedViewLookAt.x, 101.0f, 1e-3f);
+
+    Transfers::Update();
+    EXPECT_EQ(Transfers::phase, Transfers::PHASE_WALKING_IN);
+    EXPECT_EQ(currentArea, 1);
+    EXPECT_EQ(Transfers::hiddenCount, 1);
+    EXPECT_EQ(near->m_area, 13);
+    EXPECT_EQ(otherArea->m_area, 2);
+    EXPECT_EQ(far->m_area, 0);
+
+    Transfers::Update();   // the walk is not running: the fade starts
+    EXPECT_EQ(Transfers::phase, Transfers::PHASE_FADING_OUT);
+    EXPECT_FLOAT_EQ(CGameCamera::fadeDuration, 1.0f);
+    EndFade();
+    Transfers::Update();
+    EXPECT_EQ(Transfers::entering, nullptr);
+    EXPECT_EQ(near->m_area, 0);
+    EXPECT_EQ(Transfers::hiddenCount, 0);
+    EXPECT_FALSE(CControlPad::ForPlayer(0)->disableFlags & 0x0008);
+    EXPECT_EQ(player->m_area, 1);
+    EXPECT_NEAR(player->GetPosition().y, 104.0f, 1e-3f);
+}
+
+TEST_F(ImTransfer, OnlyVehiclesTheMarkerAllowsDriveThroughAndDrivingSkipsTheWalkIn)
+{
+    // A near pair: on foot this would be a walk-in.
+    const int32_t door = Pair(CVec3(100, 100, 0), CVec3(104, 100, 0), CVec3(104, 104, 0));
+    CInteriorLinkMarker* m = Transfers::GetMarker(door);
+    CVehicleEntity* car = Vehicle(kPedModel, CVec3(100, 100, 1));
+    car->physicsClass = 0;
+    player->vehicle = car;
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    StandAt(CVec3(300, 300, 1));   // the vehicle's position counts
+    Transfers::Update();
+    EXPECT_EQ(Transfers::entering, nullptr);
+
+    m->flags |= 0x0040;   // motorbikes only
+    Transfers::Update();
+    EXPECT_EQ(Transfers::entering, nullptr);
+
+    m->flags |= 0x0020;
+    Transfers::Update();
+    ASSERT_EQ(Transfers::entering, m);
+    EXPECT_TRUE(CControlPad::ForPlayer(0)->disableFlags & 0x0008);
+    Transfers::Update();
+    EXPECT_EQ(Transfers::phase, Transfers::PHASE_FADING_OUT);   // no walking in: straight to the short fade
+    EXPECT_FLOAT_EQ(CGameCamera::fadeDuration, 0.5f);
+    EXPECT_EQ(Transfers::hiddenCount, 0);
+
+    // A restart abandons the transfer.
+    Transfers::ResetForNewGame();
+    EXPECT_FALSE(Transfers::IsTransferring());
+    EXPECT_EQ(Transfers::entering, nullptr);
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    player->vehicle = nullptr;
+}
+
+TEST_F(ImTransfer, MarkersOutOfHoursOrNotOnFootAreNotEntered)
+{
+    const int32_t door = Pair(CVec3(100, 100, 0), CVec3(1000, 1000, 500), CVec3(1000, 1010, 500), 0x0002);
+    CInteriorLinkMarker* m = Transfers::GetMarker(door);
+    StandAt(CVec3(100, 100, 1));
+    m->openHour = 20;
+    m->closeHour = 6;
+    Transfers::Update();
+    EXPECT_EQ(Transfers::entering, nullptr);
+    m->openHour = 0;
+    m->closeHour = 24;
+    m->flags |= 0x0800;
+    Transfers::Update();
+    EXPECT_EQ(Transfers::entering, nullptr);
+    m->flags &= static_cast<uint16_t>(~0x0800);
+    CControlPad::ForPlayer(0)->disableFlags = 0x80;   // a disabled pad suppresses entering too
+    Transfers::Update();
+    EXPECT_EQ(Transfers::entering, nullptr);
+    CControlPad::ForPlayer(0)->disableFlags = 0;
+    Transfers::Update();
+    EXPECT_EQ(Transfers::entering, m);
+}
+
+} // namespace
