@@ -52,6 +52,7 @@
 #include "Code/gameplay/Shops.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/StuntJumps.h"
+#include "Code/gameplay/TripSkip.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
@@ -482,6 +483,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CObjectEntity::RemoveAllTemporary());
     GAME_STEP(CWaterCreatures::Shutdown());
     GAME_STEP(CRopeManager::RemoveAll());
+    GAME_STEP(CTripSkip::Cancel(0));
     GAME_STEP(CWorldGrid::RemovePedsAndVehicles());
     GAME_STEP(CDecisionTableStore::ReleaseSlotsFrom10());
     GAME_STEP(CDelayedEvents::ClearPeds());
