@@ -239,6 +239,10 @@ int8_t CScriptThread::HandleOpcodeBlock12(int32_t op)
     case 1215:
     case 1223:
     case 1269:
+    case 1287:
+    case 1291:
+    case 1299:
+        return 0;
     case 1272: {
         // A police spawn area: its type, two corners, and the start and target points of two approaches.
         ReadParameters(13);
@@ -287,10 +291,6 @@ int8_t CScriptThread::HandleOpcodeBlock12(int32_t op)
             CMissionCleanupList::Add(handle, 2);
         return 0;
     }
-    case 1287:
-    case 1291:
-    case 1299:
-        return 0;
     case 1213:
     case 1247: {
         ReadParameters(2);

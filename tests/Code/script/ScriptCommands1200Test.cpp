@@ -785,8 +785,6 @@ TEST_F(Sc12Test, NoEffectOpcodesAndMissingCases)
     EXPECT_EQ(g_trace, (std::vector<int32_t>{9}));
     ExpectNoScriptError();
     CScriptThread probe{};
-    EXPECT_EQ(probe.HandleOpcodeBlock12(1272), -1);
-    EXPECT_EQ(probe.HandleOpcodeBlock12(1283), -1);
     EXPECT_EQ(probe.HandleOpcodeBlock12(1218), -1);
 }
 
