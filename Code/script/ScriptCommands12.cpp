@@ -32,6 +32,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/script/ScriptLocateArea.h"
 #include "Code/script/ScriptResourceList.h"
 #include "Code/script/ScriptThread.h"
 #include "Code/streaming/CollisionFiles.h"
@@ -62,46 +63,6 @@ constexpr int32_t kBlock12PedDrowns = 52;
 constexpr uint64_t kBlock12WaitingForWorld = 0x40000;
 // Text operands of the animation block and clothes commands.
 constexpr int32_t kBlock12NameSize = 16;
-
-// An axis-aligned locate box with its centre and half sizes; the z bounds count only for 3-D tests.
-struct Block12Box {
-    CVec3 min, max;
-    CVec3 centre, half;
-};
-
-// The box around a point of the operands from `first` on (x, y[, z], rx, ry[, rz]).
-Block12Box Block12BoxAroundPoint(int32_t first, bool threeD)
-{
-    const int32_t n = threeD ? 3 : 2;
-    Block12Box b;
-    b.centre = CVec3(ScriptParams[first].f, ScriptParams[first + 1].f, threeD ? ScriptParams[first + 2].f : 0.0f);
-    b.half = CVec3(ScriptParams[first + n].f, ScriptParams[first + n + 1].f,
-                   threeD ? ScriptParams[first + 5].f : 0.0f);
-    b.min = b.centre - b.half;
-    b.max = b.centre + b.half;
-    return b;
-}
-
-// The box between the corners of the operands from `first` on (x1, y1[, z1], x2, y2[, z2]), sorted per axis.
-Block12Box Block12BoxBetweenCorners(int32_t first, bool threeD)
-{
-    const int32_t n = threeD ? 3 : 2;
-    const float x1 = ScriptParams[first].f, y1 = ScriptParams[first + 1].f;
-    const float x2 = ScriptParams[first + n].f, y2 = ScriptParams[first + n + 1].f;
-    const float z1 = threeD ? ScriptParams[first + 2].f : 0.0f, z2 = threeD ? ScriptParams[first + 5].f : 0.0f;
-    Block12Box b;
-    b.min = CVec3(std::min(x1, x2), std::min(y1, y2), std::min(z1, z2));
-    b.max = CVec3(std::max(x1, x2), std::max(y1, y2), std::max(z1, z2));
-    b.centre = CVec3((x1 + x2) * 0.5f, (y1 + y2) * 0.5f, (z1 + z2) * 0.5f);
-    b.half = b.max - b.centre;
-    return b;
-}
-
-bool Block12InBox(const CVec3& p, const Block12Box& b, bool threeD)
-{
-    const bool flat = b.min.x <= p.x && p.x <= b.max.x && b.min.y <= p.y && p.y <= b.max.y;
-    return flat && (!threeD || (b.min.z <= p.z && p.z <= b.max.z));
-}
 
 // The height of a point operand: the ground height for z at or below -100.
 float Block12PointZ(float x, float y, float z)
@@ -136,16 +97,11 @@ void CScriptThread::TestObjectInBox(int32_t op)
     const bool threeD = op == 1254 || op == 1258;
     ReadParameters(threeD ? 8 : 6);
     const CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i);
-    const Block12Box box = op <= 1254 ? Block12BoxAroundPoint(1, threeD) : Block12BoxBetweenCorners(1, threeD);
+    const LocateArea box = op <= 1254 ? PointArea(1, threeD) : CornerArea(1, threeD);
     const int32_t show = ScriptParams[threeD ? 7 : 5].i;
-    UpdateCompareFlag(object && Block12InBox(object->GetPosition(), box, threeD));
-    if (show == 0)
-        return;
-    float z = threeD ? box.centre.z : -100.0f;
-    if (z <= -100.0f)
-        z = CWorldGrid::GroundHeightAt(box.centre.x, box.centre.y) + 2.0f;
-    const uint64_t owner = reinterpret_cast<uint64_t>(this) + reinterpret_cast<uint64_t>(ip);
-    CWorldMarkers::RequestTripleRing(owner, CVec3(box.centre.x, box.centre.y, z), box.half.x, box.half.y);
+    UpdateCompareFlag(object && InLocateArea(object->GetPosition(), box, threeD));
+    if (show != 0)
+        PlaceLocateMarker(this, box, threeD);
 }
 
 // 1298: a help text, unless another thread holds help while no override is on; the remember flag is raised after.
