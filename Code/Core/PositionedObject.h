@@ -63,6 +63,14 @@ public:
     CVec3& GetPosition() { return m_matrix ? m_matrix->position : m_placement.position; }
     void SetPosition(const CVec3& p) { GetPosition() = p; }
     float GetHeading() const { return m_matrix ? m_matrix->GetHeading() : m_placement.heading; }
+    // Turns the object about z to the heading (radians), its position kept.
+    void SetHeading(float radians)
+    {
+        if (m_matrix)
+            m_matrix->SetHeadingRotation(radians);
+        else
+            m_placement.heading = radians;
+    }
 
     bool IsWithinRect(float x1, float y1, float x2, float y2) const;
     bool IsWithinBox(float x1, float y1, float z1, float x2, float y2, float z2) const;

@@ -41,16 +41,6 @@ void HoldPad()
         pad->disableFlags = static_cast<uint16_t>(pad->disableFlags | CTripSkip::kPadSkipBit);
 }
 
-// Turns an entity about z to the heading (radians), its position kept.
-void TurnTo(CWorldEntity* entity, float radians)
-{
-    if (entity->m_matrix)
-        entity->m_matrix->SetHeadingRotation(radians);
-    else
-        entity->m_placement.heading = radians;
-    entity->WritePlacementToRenderObject();
-}
-
 // Moves the player, or the vehicle it drives, to the destination.
 void MoveToDestination()
 {
@@ -64,7 +54,8 @@ void MoveToDestination()
         CScriptEngine::RemoveBlockersAt(to, vehicle);
         vehicle->SetPosition(to);
         vehicle->PlaceAt(to.x, to.y, to.z);
-        TurnTo(vehicle, radians);
+        vehicle->SetHeading(radians);
+        vehicle->WritePlacementToRenderObject();
         if (vehicle->physicsClass == 9)
             static_cast<CMotorbikeEntity*>(vehicle)->SettleOnGround();
         else if (vehicle->physicsClass == 0)

@@ -108,10 +108,7 @@ void SetPedHeading(CPedEntity* ped, float radians)
 {
     ped->heading = radians;
     ped->desiredHeading = radians;
-    if (ped->m_matrix)
-        ped->m_matrix->SetHeadingRotation(radians);
-    else
-        ped->m_placement.heading = radians;
+    ped->SetHeading(radians);
 }
 
 } // namespace

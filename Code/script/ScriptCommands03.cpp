@@ -41,10 +41,7 @@ float HeadingDegrees(const CWorldEntity* entity) { return WrapDegrees(entity->Ge
 // Turns the entity about z to the heading (radians), its position kept.
 void SetEntityHeading(CWorldEntity* entity, float radians)
 {
-    if (entity->m_matrix)
-        entity->m_matrix->SetHeadingRotation(radians);
-    else
-        entity->m_placement.heading = radians;
+    entity->SetHeading(radians);
     entity->WritePlacementToRenderObject();
 }
 

@@ -65,11 +65,7 @@ float Block08HeadingDegrees(const CWorldEntity* entity)
 // Turns the entity about z to the heading in degrees, its position kept, and refreshes its render frame.
 void Block08ApplyHeading(CWorldEntity* entity, float degrees)
 {
-    const float radians = degrees * kBlock08Pi / 180.0f;
-    if (entity->m_matrix)
-        entity->m_matrix->SetHeadingRotation(radians);
-    else
-        entity->m_placement.heading = radians;
+    entity->SetHeading(degrees * kBlock08Pi / 180.0f);
     entity->SyncRenderFrame();
 }
 
