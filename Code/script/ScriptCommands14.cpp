@@ -1,4 +1,18 @@
 #include "Code/script/ScriptThread.h"
 
-// INTERIM: the commands of opcodes 1400 to 1499; none has a case yet.
-int8_t CScriptThread::HandleOpcodeBlock14(int32_t) { return -1; }
+int8_t CScriptThread::HandleOpcodeBlock14(int32_t op)
+{
+    switch (op) {
+    // Radar, statistics, zone and collision switches, object motion, cards, labels, geometry and the gun flash.
+
+    // ---
+
+    // The first ped task commands.
+
+    // ---
+
+    // INTERIM: the commands of opcodes 1400 to 1499 that have no case yet.
+    default:
+        return -1;
+    }
+}

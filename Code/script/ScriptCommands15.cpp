@@ -1,4 +1,18 @@
 #include "Code/script/ScriptThread.h"
 
-// INTERIM: the commands of opcodes 1500 to 1599; none has a case yet.
-int8_t CScriptThread::HandleOpcodeBlock15(int32_t) { return -1; }
+int8_t CScriptThread::HandleOpcodeBlock15(int32_t op)
+{
+    switch (op) {
+    // Task sequences, ped groups, attractors, decision tables, car recordings and statistics.
+
+    // ---
+
+    // Ped tasks, angled areas and anim associations.
+
+    // ---
+
+    // INTERIM: the commands of opcodes 1500 to 1599 that have no case yet.
+    default:
+        return -1;
+    }
+}
