@@ -239,6 +239,13 @@ TEST_F(Sc14TaskTest, EachCommandAddsItsTaskToTheOpenSequence)
              EXPECT_EQ(e->doorPreference, 11);
              EXPECT_EQ(e->timeLimit, 20000);
          }},
+        {"passenger stale car", [&](ScriptCode& c) { c.Op(1482).Int(-1).Int(carHandle ^ 0x7F).Int(100).Int(1); },
+         712,
+         [](const CTask* t) {
+             const auto* e = Sc14As<CTaskComplexEnterCarAsPassengerTimed>(t);
+             EXPECT_EQ(e->vehicle, nullptr);
+             EXPECT_EQ(e->doorPreference, 0);
+         }},
         {"driver", [&](ScriptCode& c) { c.Op(1483).Int(-1).Int(carHandle).Int(5000); }, 713,
          [&](const CTask* t) {
              EXPECT_EQ(Sc14As<CTaskComplexEnterCarAsDriverTimed>(t)->vehicle, car);
