@@ -13,6 +13,7 @@ class CObjectEntity;
 class CScreenSprite;
 struct CVec3;
 struct CFxInstance;
+struct CWaypointList;
 
 // One entry of the model name table: a model the script names by -index.
 struct CScriptModelName {
@@ -414,4 +415,9 @@ public:
     // INTERIM: the current entry of the script's text list; no text command fills the list yet, so it is kept as
     // set.
     inline static CScriptTextDraw currentTextDraw{0.54f, 1, 0, 0};
+    // The point route of the script's route walks: filled a point at a time, handed to a walk as a copy.
+    static CWaypointList scriptPointRoute;
+    // The move state in which the next script car entry goes to its vehicle; the entry takes it and sets it back.
+    static constexpr int32_t kDefaultCarEntryMoveState = 6;
+    inline static int32_t carEntryMoveState = kDefaultCarEntryMoveState;
 };

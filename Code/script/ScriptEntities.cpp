@@ -123,8 +123,10 @@ void CScriptThread::GivePedTask(int32_t handle, CTask* task, int32_t tag)
         return;
     if (handle == -1) {
         // A step of the sequence being built; without an open sequence the task has nowhere to go.
-        CTaskComplexTaskList* open = CScriptTaskListTable::Entry(CScriptTaskListTable::openIndex);
-        if (!open || !open->AddStep(task))
+        // A full sequence deletes the task itself.
+        if (CTaskComplexTaskList* open = CScriptTaskListTable::Entry(CScriptTaskListTable::openIndex))
+            open->AddStep(task);
+        else
             delete task;
         return;
     }
