@@ -414,4 +414,8 @@ public:
     // INTERIM: the current entry of the script's text list; no text command fills the list yet, so it is kept as
     // set.
     inline static CScriptTextDraw currentTextDraw{0.54f, 1, 0, 0};
+    // Requests this frame's locate rings over a four-cornered area (corners in order round it) at the height
+    // (at or below -100: the ground under its centre); the owner id keeps one marker per thread and command.
+    static void DrawAngledArea(uint64_t ownerId, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                               float y4, float height);
 };
