@@ -614,6 +614,16 @@ TEST_F(Sc15TaskTest, AnimAssociations)
     resume.Label("s").Op(1554).Int(Handle(ped)).Text("handsCOWER").Int(1);
     Run(resume);
     EXPECT_NE(cower->flags & ANIM_ASSOC_PLAYING, 0);
+
+    // A clip of no length has no progress to give.
+    const float length = cower->clip->length;
+    cower->clip->length = 0.0f;
+    ScriptCode empty;
+    empty.Label("s").Op(1555).Int(Handle(ped)).Text("handsCOWER").Global(kSc15Var).Op(2503).Global(kSc15Var);
+    Run(empty);
+    cower->clip->length = length;
+    ASSERT_EQ(g_trace.size(), 1u);
+    EXPECT_EQ(scripttest::FloatOf(g_trace[0]), 0.0f);
 }
 
 } // namespace
