@@ -21,13 +21,13 @@
 
 namespace {
 
-constexpr float kBlock15Pi = 3.1415927f;
+constexpr float kBlock15TaskPi = 3.1415927f;
 // The two vehicle models the ped-in-vehicle test of 1538 looks for.
-constexpr int32_t kBlock15TestModelA = 438;
-constexpr int32_t kBlock15TestModelB = 420;
+constexpr int32_t kBlock15TaskModelA = 438;
+constexpr int32_t kBlock15TaskModelB = 420;
 
 // The association of the named animation on the ped's clump, or null.
-CAnimBlendAssociation* Block15PedAnim(const CPedEntity* ped, const char* anim)
+CAnimBlendAssociation* Block15TaskPedAnim(const CPedEntity* ped, const char* anim)
 {
     const SgClump* clump = ped ? ped->GetClump() : nullptr;
     CAnimBlendAssociation* association = clump ? AnimClumpFindAssociationByName(clump, anim) : nullptr;
@@ -105,8 +105,8 @@ int8_t CScriptThread::HandleOpcodeBlock15(int32_t op)
         ReadParameters(1);
         const CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i);
         const CVehicleEntity* vehicle = ped && ped->IsInVehicle() ? ped->vehicle : nullptr;
-        UpdateCompareFlag(vehicle && (vehicle->m_modelIndex == kBlock15TestModelA ||
-                                      vehicle->m_modelIndex == kBlock15TestModelB));
+        UpdateCompareFlag(vehicle && (vehicle->m_modelIndex == kBlock15TaskModelA ||
+                                      vehicle->m_modelIndex == kBlock15TaskModelB));
         return 0;
     }
     case 1539: {
@@ -119,7 +119,7 @@ int8_t CScriptThread::HandleOpcodeBlock15(int32_t op)
     }
     case 1540: {
         ReadParameters(2);
-        float heading = HeadingOfXY(ScriptParams[0].f, ScriptParams[1].f) * 180.0f / kBlock15Pi - 90.0f;
+        float heading = HeadingOfXY(ScriptParams[0].f, ScriptParams[1].f) * 180.0f / kBlock15TaskPi - 90.0f;
         while (heading < 0.0f)
             heading += 360.0f;
         ScriptParams[0].f = heading;
@@ -138,7 +138,7 @@ int8_t CScriptThread::HandleOpcodeBlock15(int32_t op)
         const CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i);
         char anim[17] = {};
         ReadTextLabel(anim, 16);
-        CAnimBlendAssociation* association = Block15PedAnim(ped, anim);
+        CAnimBlendAssociation* association = Block15TaskPedAnim(ped, anim);
         if (op == 1553) {
             UpdateCompareFlag(association != nullptr);
         } else if (op == 1554) {

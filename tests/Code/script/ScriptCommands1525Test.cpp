@@ -39,10 +39,10 @@ using testkit::ScriptCode;
 using testkit::ScriptFile;
 using testkit::ScriptFileLayout;
 
-constexpr uint16_t kSc15Var = 16;         // a result global
-constexpr int32_t kSc15CowerAnim = 143;   // "handsCOWER", half a second here
+constexpr uint16_t kSc15TaskVar = 16;         // a result global
+constexpr int32_t kSc15TaskCowerAnim = 143;   // "handsCOWER", half a second here
 // The option bits of the named-animation task: not interruptible, keep anim, end at the anim's end, root offset.
-constexpr int32_t kSc15OptionBits = 0x02 | 0x04 | 0x10 | 0x20;
+constexpr int32_t kSc15TaskOptionBits = 0x02 | 0x04 | 0x10 | 0x20;
 
 // The ped task, angled-area and anim commands of opcodes 1500 to 1599, over peds with minds and clumps that play
 // the default group's anims.
@@ -117,7 +117,7 @@ protected:
     static int32_t Handle(const CPedEntity* p) { return CEntityPools::PedHandle(p); }
     static int32_t Handle(const CVehicleEntity* v) { return CEntityPools::VehicleHandle(v); }
 
-    testkit::TaskTestWorld world{{{kSc15CowerAnim, 0.5f}}};
+    testkit::TaskTestWorld world{{{kSc15TaskCowerAnim, 0.5f}}};
     std::vector<CVehicleEntity*> vehicles;
     ScriptFile file;
     ScriptFileLayout layout;
@@ -379,7 +379,7 @@ TEST_F(Sc15TaskTest, NamedAnimationTask)
         EXPECT_EQ(task->animFlags, c.flags) << c.what;
         EXPECT_EQ(task->timeLimit, c.timeLimit) << c.what;
         EXPECT_EQ(task->blendDelta, 4.0f) << c.what;
-        EXPECT_EQ(task->flags & kSc15OptionBits, 0) << c.what << ": no option bit outside a sequence";
+        EXPECT_EQ(task->flags & kSc15TaskOptionBits, 0) << c.what << ": no option bit outside a sequence";
         EXPECT_EQ(CScriptTaskStatusTable::StatusOf(ped, 1541), 0) << c.what;
     }
 
@@ -560,7 +560,7 @@ TEST_F(Sc15TaskTest, VehicleModelHeadingAndCollision)
         {{1.0f, 0.0f, 0.0f}, 270.0f}, {{1.0f, 1.0f, 0.0f}, 315.0f}, {{0.0f, 0.0f, 0.0f}, 270.0f}};
     for (const auto& [v, expected] : headings) {
         ScriptCode code;
-        code.Label("s").Op(1540).Float(v.x).Float(v.y).Global(kSc15Var).Op(2503).Global(kSc15Var);
+        code.Label("s").Op(1540).Float(v.x).Float(v.y).Global(kSc15TaskVar).Op(2503).Global(kSc15TaskVar);
         Run(code);
         ASSERT_EQ(g_trace.size(), 1u);
         EXPECT_NEAR(scripttest::FloatOf(g_trace[0]), expected, 1e-3f) << v.x << ", " << v.y;
@@ -581,7 +581,7 @@ TEST_F(Sc15TaskTest, VehicleModelHeadingAndCollision)
 TEST_F(Sc15TaskTest, AnimAssociations)
 {
     CPedEntity* ped = world.AddPed(4);
-    CAnimBlendAssociation* cower = AnimClumpAddAssociation(ped->GetClump(), 0, kSc15CowerAnim);
+    CAnimBlendAssociation* cower = AnimClumpAddAssociation(ped->GetClump(), 0, kSc15TaskCowerAnim);
     ASSERT_NE(cower, nullptr);
     ASSERT_FLOAT_EQ(cower->clip->length, 0.5f);
     cower->currentTime = 0.125f;
@@ -590,10 +590,10 @@ TEST_F(Sc15TaskTest, AnimAssociations)
     ScriptCode code;
     code.Label("s").Op(1553).Int(Handle(ped)).Text("handsCOWER").Op(2504);
     code.Op(1553).Int(Handle(ped)).Text("idle_chat").Op(2504);
-    code.Op(1555).Int(Handle(ped)).Text("handsCOWER").Global(kSc15Var).Op(2503).Global(kSc15Var);
-    code.Op(1562).Int(Handle(ped)).Text("handsCOWER").Global(kSc15Var).Op(2503).Global(kSc15Var);
-    code.Op(1555).Int(Handle(ped)).Text("idle_chat").Global(kSc15Var).Op(2503).Global(kSc15Var);
-    code.Op(1562).Int(Handle(ped)).Text("idle_chat").Global(kSc15Var).Op(2503).Global(kSc15Var);
+    code.Op(1555).Int(Handle(ped)).Text("handsCOWER").Global(kSc15TaskVar).Op(2503).Global(kSc15TaskVar);
+    code.Op(1562).Int(Handle(ped)).Text("handsCOWER").Global(kSc15TaskVar).Op(2503).Global(kSc15TaskVar);
+    code.Op(1555).Int(Handle(ped)).Text("idle_chat").Global(kSc15TaskVar).Op(2503).Global(kSc15TaskVar);
+    code.Op(1562).Int(Handle(ped)).Text("idle_chat").Global(kSc15TaskVar).Op(2503).Global(kSc15TaskVar);
     code.Op(1554).Int(Handle(ped)).Text("handsCOWER").Int(0);
     code.Op(1556).Int(Handle(ped)).Text("handsCOWER").Float(0.5f);
     code.Op(1554).Int(Handle(ped)).Text("idle_chat").Int(1).Op(1556).Int(Handle(ped)).Text("idle_chat").Float(0.5f);
@@ -619,7 +619,7 @@ TEST_F(Sc15TaskTest, AnimAssociations)
     const float length = cower->clip->length;
     cower->clip->length = 0.0f;
     ScriptCode empty;
-    empty.Label("s").Op(1555).Int(Handle(ped)).Text("handsCOWER").Global(kSc15Var).Op(2503).Global(kSc15Var);
+    empty.Label("s").Op(1555).Int(Handle(ped)).Text("handsCOWER").Global(kSc15TaskVar).Op(2503).Global(kSc15TaskVar);
     Run(empty);
     cower->clip->length = length;
     ASSERT_EQ(g_trace.size(), 1u);
