@@ -420,4 +420,8 @@ public:
     // The move state in which the next script car entry goes to its vehicle; the entry takes it and sets it back.
     static constexpr int32_t kDefaultCarEntryMoveState = 6;
     inline static int32_t carEntryMoveState = kDefaultCarEntryMoveState;
+    // Requests this frame's locate rings over a four-cornered area (corners in order round it) at the height
+    // (at or below -100: the ground under its centre); the owner id keeps one marker per thread and command.
+    static void DrawAngledArea(uint64_t ownerId, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                               float y4, float height);
 };

@@ -174,6 +174,13 @@ public:
     bool ReadCodeU16(uint16_t* out);
     bool ReadCodeI32(int32_t* out);
 
+    // Block 1500: a ped within a rectangle given by one side and a width (1526-1531), or a box of that rectangle
+    // between two heights (1532-1537), by any means, on foot or in a vehicle, optionally stopped.
+    void TestPedInAngledArea(int32_t op);
+    // Reads the operands of a named-animation command (1541, 2066, 2186, 2586) and gives the ped, or the open
+    // sequence, the task that plays the animation.
+    void PlayNamedAnimTaskHelper(int32_t op);
+
 private:
     // HasCode for ip outside script space: the thread's own block, else a script error.
     bool HasCodeOutsideScriptSpace(int32_t bytes);
