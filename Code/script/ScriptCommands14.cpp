@@ -69,9 +69,13 @@ void Block14CollisionWait(CPhysicalEntity* entity, bool wait, bool mission)
     entity->m_physicalFlags &= ~static_cast<uint32_t>(PHYS_NO_COLLISION_WAIT);
     if (!mission)
         return;
-    CWorldGrid::RemoveEntity(entity);
+    // A ped in a vehicle is out of the world and stays out.
+    const bool inWorld = entity->m_sectorLinks != nullptr;
+    if (inWorld)
+        CWorldGrid::RemoveEntity(entity);
     entity->m_flags |= ENTITY_FLAG_AT_REST_HARD;
-    CWorldGrid::AddEntity(entity);
+    if (inWorld)
+        CWorldGrid::AddEntity(entity);
 }
 
 // An object at rest starts moving again.

@@ -50,6 +50,9 @@ protected:
     }
     void TearDown() override
     {
+        for (int32_t stat : {147, 176, 177, 200})
+            CStatTracker::WriteValue(stat, 0.0f);
+        CFrameClock::timeStep = 1.0f;
         CScriptEngine::interiorRadar = 0;
         CHudDisplay::radarHidden = 0;
         CGameCamera::scriptTestedState = 0;
@@ -379,6 +382,21 @@ TEST_F(Sc14MiscTest, CollisionWaitSwitches)
     EXPECT_TRUE(car->HasFlag(ENTITY_FLAG_AT_REST_HARD));
     EXPECT_TRUE(ped->HasFlag(ENTITY_FLAG_AT_REST_HARD));
     EXPECT_FALSE(ped->HasPhys(PHYS_NO_COLLISION_WAIT));
+    EXPECT_NE(ped->m_sectorLinks, nullptr) << "back in the world";
+
+    // A ped sitting in a vehicle is out of the world: it is frozen but not put into the world.
+    CPedEntity* rider = Ped(4, CVec3(0.0f, 0.0f, 1.0f));
+    CWorldGrid::RemoveEntity(rider);
+    rider->SetVehicle(car);
+    rider->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    ScriptCode riderWait;
+    riderWait.Label("s").Op(1416).Int(Handle(rider)).Int(1);
+    Run(riderWait, true);
+    ExpectNoScriptError();
+    EXPECT_TRUE(rider->HasFlag(ENTITY_FLAG_AT_REST_HARD));
+    EXPECT_EQ(rider->m_sectorLinks, nullptr);
+    rider->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    rider->SetVehicle(nullptr);
 }
 
 // 1418 lights a point light at the first point and adds the flash along the unit direction when it is near the
