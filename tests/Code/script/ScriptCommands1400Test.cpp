@@ -171,7 +171,7 @@ TEST_F(Sc14MiscTest, PlaneGeometry)
     } angles[] = {
         {1.0f, 0.0f, 0.0f, 1.0f, 90.0f},
         {1.0f, 0.0f, -3.0f, 0.0f, 180.0f},
-        {0.3f, 0.7f, 0.6f, 1.4f, 0.0f},     // the rounded cosine may pass 1
+        {1.0f, 1.0f, 2.0f, 2.0f, 0.0f},     // the rounded cosine passes 1
         {-0.3f, 0.7f, 0.6f, -1.4f, 180.0f},
         {0.0f, 0.0f, 1.0f, 0.0f, 0.0f},     // no length
     };
