@@ -697,6 +697,9 @@ struct CGameCamera {
     static void SetMirrorPlane(bool enable, const CPlacementMatrix* matrix, float a, float b, float c, float d);
     static void ApplyMirror();
     static void RemoveMirror();
+
+    // A state byte the script tests; 0 from the start, nothing in the camera sets it.
+    inline static uint8_t scriptTestedState = 0;
 };
 
 // Camera-unit values read across the game.

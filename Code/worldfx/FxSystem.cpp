@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Code/camera/GameCamera.h"
 #include "Code/worldfx/FxInstance.h"
 
 // INTERIM: plain named instances in the start-up order; nothing is loaded.
@@ -31,3 +32,11 @@ void CFxSystem::Render() {}
 void CFxSystem::ResetInstances() {}
 // INTERIM: nothing loaded or drawn yet.
 void CFxSystem::Shutdown() {}
+
+// INTERIM: reported only; the effects are not made yet.
+void CFxSystem::AddGunFlashAt(const CWorldEntity*, const CVec3& point, const CVec3& direction, bool withFlash)
+{
+    if ((point - CGameCamera::GetPosition()).LengthSquared() > 25.0f * 25.0f)
+        return;
+    Report(Call{"gunflash", nullptr, point, direction, withFlash ? 1.0f : 0.0f});
+}

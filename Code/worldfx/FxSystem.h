@@ -111,6 +111,9 @@ public:
     {
         Report(Call{"wheeldust", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), moving ? 1.0f : 0.0f});
     }
+    // INTERIM: the "gunflash" and "gunsmoke" effects of a shot at a point along a unit direction; nothing plays, a
+    // point within 25 units of the camera is reported as "gunflash" with the flash flag as its value.
+    static void AddGunFlashAt(const CWorldEntity* entity, const CVec3& point, const CVec3& direction, bool withFlash);
     static void EmitBoatSplash(const CVehicleEntity* vehicle, bool moving, bool big, float x, float y, float z, float)
     {
         Report(Call{"boatsplash", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f),
