@@ -122,9 +122,12 @@ void CScriptThread::GivePedTask(int32_t handle, CTask* task, int32_t tag)
     if (!task)
         return;
     if (handle == -1) {
-        // A step of the sequence being built; without an open sequence the task has nowhere to go.
+        // A step of the sequence being built; without an open sequence the task has nowhere to go. A full list
+        // deletes the step itself.
         CTaskComplexTaskList* open = CScriptTaskListTable::Entry(CScriptTaskListTable::openIndex);
-        if (!open || !open->AddStep(task))
+        if (open)
+            open->AddStep(task);
+        else
             delete task;
         return;
     }
