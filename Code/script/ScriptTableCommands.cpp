@@ -11,12 +11,15 @@
 #include "Code/ai/AttractorRegistry.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/EventScriptOrder.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedSquadTaskAllocator.h"
 #include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/CarRecordings.h"
+#include "Code/paths/DriveTasks.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/script/MissionCleanupList.h"
@@ -37,6 +40,10 @@ constexpr int32_t kDecisionKind = 7;
 constexpr int32_t kGroupKind = 8;
 constexpr int32_t kNoTaskStatus = 7;
 constexpr int32_t kSquadFollowerSlots = CPedSquad::kLeaderSlot;
+// The leader-in-vehicle responses: the member boards as a passenger, or the squad takes the boarding up.
+constexpr int32_t kBoardAsPassenger = 1512;
+constexpr int32_t kSquadBoards = 1513;
+constexpr int32_t kSquadVehicleFlag = 64 + 25;   // the member already rides along in the squad's vehicle
 
 // The decision files a script may load, by number.
 constexpr const char* kDecisionFiles[] = {"m_empty.ped", "m_norm.ped", "m_tough.ped",
@@ -395,6 +402,58 @@ void SetGroupLeader(CScriptThread& t)
     squad.Update();
 }
 
+// The vehicle the leader sits in, or the one its car-entry secondary task names; null when neither.
+CVehicleEntity* LeaderVehicle(const CPedEntity* leader)
+{
+    if (leader->IsInVehicle() && leader->vehicle)
+        return leader->vehicle;
+    if (const CTask* entry = leader->mind ? leader->mind->FindSecondaryTask(701) : nullptr)
+        return static_cast<const CTaskComplexCarEntry*>(entry)->vehicle;
+    return nullptr;
+}
+
+bool HasFreePassengerSeat(const CVehicleEntity* vehicle)
+{
+    for (int32_t seat = 0; seat < vehicle->maxPassengers && seat < CVehicleEntity::kSeats; ++seat)
+        if (!vehicle->passengers[seat])
+            return true;
+    return false;
+}
+
+// A new member of a squad whose leader has a vehicle with room: the squad's decision table answers the
+// leader-in-vehicle event with the member boarding as a passenger (then riding along to the leader's squad task) or
+// with a squad event about the vehicle.
+void BoardLeaderVehicle(CPedSquad& squad, CPedEntity* ped, CPedEntity* leader)
+{
+    CVehicleEntity* vehicle = LeaderVehicle(leader);
+    if (!vehicle || !HasFreePassengerSeat(vehicle))
+        return;
+    CEventKind54 event(vehicle);
+    event.ChooseSquadResponse(&squad);
+    if (event.responseTaskType == kBoardAsPassenger) {
+        if (CTask* entry = new CTaskComplexCarEntry700(vehicle, 0, false)) {
+            squad.orders.SetMemberTask(ped, entry, squad.orders.responseTasks, -1, false);
+            delete entry;
+        }
+        if (ped->HasPedFlag(kSquadVehicleFlag))
+            return;
+        ped->SetPedFlag(kSquadVehicleFlag, true);
+        auto* ride = new CTaskComplexTaskList;
+        if (!ride)
+            return;
+        ride->AddStep(new CTaskSimpleDriveCar(vehicle, nullptr, false));
+        if (const CTask* leaderTask = squad.orders.PrimaryTaskFor(leader))
+            ride->AddStep(leaderTask->Duplicate());
+        squad.orders.SetMemberTask(ped, ride, squad.orders.defaultTasks, -1, true);
+        delete ride;
+    } else if (event.responseTaskType == kSquadBoards) {
+        if (CEvent* about = new CEventKind54(vehicle)) {
+            CEventForGroup wrapper(leader, about);
+            squad.TakeEvent(&wrapper);
+        }
+    }
+}
+
 void AddGroupMember(CScriptThread& t)
 {
     t.ReadParameters(2);
@@ -404,14 +463,14 @@ void AddGroupMember(CScriptThread& t)
         return;
     PostFollowOrders(ped, index, false);
     CPedSquad& squad = CPedSquad::squadTable[index];
-    const CPedEntity* leader = squad.LeaderPed();
+    CPedEntity* leader = squad.LeaderPed();
     if (squad.FollowerTotal() > kSquadFollowerSlots - 1 && leader && leader->IsPlayerType())
         squad.ExpelSomeFollowers(1);
     squad.Enlist(ped);
-    // The allocator hands every member its default task afresh.
-    CPedSquadOrders::ClearTable(squad.orders.defaultTasks);
-    if (squad.orders.defaultAllocator)
-        squad.orders.defaultAllocator->Assign(&squad, nullptr);
+    // The squad's step at once: the member's order entries and its default task.
+    squad.Update();
+    if (leader)
+        BoardLeaderVehicle(squad, ped, leader);
 }
 
 void RemoveGroup(CScriptThread& t)

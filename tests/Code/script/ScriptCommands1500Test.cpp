@@ -569,3 +569,53 @@ TEST_F(Sc15TableTest, VehicleTargetsAndPlayback)
     EXPECT_EQ(g_trace, (std::vector<int32_t>{0, 0}));
     car->driveState.SetTargetEntity(nullptr);
 }
+
+// A member joining a squad whose leader sits in a vehicle with room: the squad's table answers 1512 with boarding as
+// a passenger and the ride to the leader's task (once), 1513 with a squad event about the vehicle.
+TEST_F(Sc15TableTest, MemberJoinsALeaderInAVehicle)
+{
+    CDecisionTableStore& store = CDecisionTableStore::Instance();
+    const int32_t model = BoxModel(CVec3(-1.0f, -2.0f, 0.0f), CVec3(1.0f, 2.0f, 1.0f));
+    CVehicleEntity* car = Vehicle(model, CVec3(0.0f, 0.0f, 3.0f));
+    for (int32_t response : {1512, 1513}) {
+        SCOPED_TRACE(response);
+        const int32_t slot = store.CopyIntoFreeSlot(-1, 1, 1);
+        ASSERT_GE(slot, 0);
+        store.ClearRow(slot, 54);
+        store.AddResponse(slot, 54, response, 100.0f, 100.0f, 100.0f, 100.0f, 1, 1);
+        CPedEntity* leader = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
+        leader->SetVehicle(car);
+        leader->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+        car->SetDriver(leader);
+        CPedEntity* member = Ped(4, CVec3(3.0f, 0.0f, 3.0f));
+        ScriptCode code;
+        code.Label("s").Op(1583).Int(0).Global(kSc15Var).Op(1584).Global(kSc15Var).Int(Handle(leader));
+        Run(code);
+        const int32_t group = CScriptEngine::HandleToIndex(Global(kSc15Var), 8);
+        ASSERT_GE(group, 0);
+        CPedSquad& squad = CPedSquad::squadTable[group];
+        squad.SetDecisionTable(slot);
+        ScriptCode join;
+        join.Label("s").Op(1585).Int(Global(kSc15Var)).Int(Handle(member));
+        RunAgainWith(join);
+        ExpectNoScriptError();
+        ASSERT_TRUE(squad.HasFollower(member));
+        if (response == 1512) {
+            const CTask* board = squad.orders.TaskInTable(member, squad.orders.responseTasks);
+            ASSERT_NE(board, nullptr);
+            EXPECT_EQ(board->GetTypeId(), 700);
+            const CTask* ride = squad.orders.DefaultTaskFor(member);
+            ASSERT_NE(ride, nullptr);
+            ASSERT_EQ(ride->GetTypeId(), 244);
+            ASSERT_NE(static_cast<const CTaskComplexTaskList*>(ride)->steps[0], nullptr);
+            EXPECT_EQ(static_cast<const CTaskComplexTaskList*>(ride)->steps[0]->GetTypeId(), 709);
+            EXPECT_TRUE(member->HasPedFlag(64 + 25));
+        } else {
+            EXPECT_NE(squad.orders.pendingEvent, nullptr);
+            EXPECT_EQ(squad.orders.TaskInTable(member, squad.orders.responseTasks), nullptr);
+        }
+        car->SetDriver(nullptr);
+        CPedSquad::ClearAll();
+        store.ReleaseSlot(slot);
+    }
+}
