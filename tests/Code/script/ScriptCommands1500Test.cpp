@@ -619,3 +619,24 @@ TEST_F(Sc15TableTest, MemberJoinsALeaderInAVehicle)
         store.ReleaseSlot(slot);
     }
 }
+
+// The mission's end frees the attractors, sequences and groups its thread made.
+TEST_F(Sc15TableTest, MissionEndFreesWhatTheThreadMade)
+{
+    ScriptCode code;
+    code.Label("s").Op(1557).Global(kSc15Var2).Op(1558).Global(kSc15Var2);
+    code.Op(1565).Float(1.0f).Float(2.0f).Float(3.0f).Float(0.0f).Float(0.0f).Global(kSc15Var2).Global(kSc15Var);
+    code.Op(1583).Int(0).Global(kSc15Var2 + 4);
+    Run(code, true);
+    ExpectNoScriptError();
+    const int32_t attractor = CScriptEngine::HandleToIndex(Global(kSc15Var), 6);
+    ASSERT_GE(attractor, 0);
+    ASSERT_GE(CScriptEngine::HandleToIndex(Global(kSc15Var2), 4), 0);
+    const int32_t group = CScriptEngine::HandleToIndex(Global(kSc15Var2 + 4), 8);
+    ASSERT_GE(group, 0);
+    CMissionCleanupList::Process();
+    EXPECT_EQ(CScriptEffectTable::entries[attractor].inUse, 0);
+    EXPECT_EQ(CScriptEngine::HandleToIndex(Global(kSc15Var), 6), -1);
+    EXPECT_EQ(CScriptEngine::HandleToIndex(Global(kSc15Var2), 4), -1);
+    EXPECT_EQ(CPedSquad::squadInUse[group], 0);
+}
