@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/GameRandom.h"
@@ -14,7 +13,6 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
-#include "Code/ai/PedSquadTaskAllocator.h"
 #include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/paths/CarEntryTasks.h"
