@@ -45,6 +45,7 @@
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/PostProcessing.h"
+#include "Code/worldfx/ScriptEffectTable.h"
 
 namespace {
 
@@ -290,8 +291,10 @@ void CMissionCleanupList::Process()
                 CPedSquad::Disband(i);
             break;
         case kEffect2d:
-            if (const int32_t i = CScriptEngine::HandleToIndex(handle, 6); i >= 0)
+            if (const int32_t i = CScriptEngine::HandleToIndex(handle, 6); i >= 0) {
                 CScriptEngine::effect2dSlots[i].inUse = 0;
+                CScriptEffectTable::Free(i);
+            }
             break;
         case kTaskSequence:
             if (const int32_t i = CScriptEngine::HandleToIndex(handle, 4); i >= 0) {

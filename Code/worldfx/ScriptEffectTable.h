@@ -18,8 +18,8 @@ struct CScriptPairRecord {
     CScriptPairSlot slots[kSlots];
 };
 
-// INTERIM: the 64 2D effects the mission script creates; the script commands that fill it are not built, so every
-// entry stays free.
+// INTERIM: the 64 2D effects the mission script creates; only the attractor commands fill entries yet, the commands
+// that set their filters, distance limits and pair records are not built.
 struct CScriptEffectEntry {
     int32_t taskListEntry = -1;   // the script task list the attractor's ped runs, -1 none
     uint8_t repeatFlag = 0;       // run that list again after it finished
@@ -50,6 +50,26 @@ struct CScriptEffectTable {
     {
         const int32_t index = IndexOf(effect);
         return index >= 0 ? &entries[index] : nullptr;
+    }
+
+    // The first free entry, reset, marked in use and given the distance limit; -1 when all 64 are in use.
+    static int32_t Add(float limit)
+    {
+        for (int32_t i = 0; i < kCount; ++i)
+            if (!entries[i].inUse) {
+                entries[i] = CScriptEffectEntry{};
+                entries[i].inUse = 1;
+                entries[i].distanceLimit = limit;
+                return i;
+            }
+        return -1;
+    }
+
+    // Marks the entry free; an index outside the table is ignored.
+    static void Free(int32_t index)
+    {
+        if (index >= 0 && index < kCount)
+            entries[index].inUse = 0;
     }
 
     // The pair record of a script effect, null for any other effect.
