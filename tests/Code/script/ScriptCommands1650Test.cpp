@@ -3,6 +3,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "Code/ai/AttractorRegistry.h"
 #include "Code/ai/DecisionTableStore.h"
@@ -321,6 +322,37 @@ TEST_F(Sc16TaskTest, TasksReachThePed)
     ASSERT_EQ(fired->GetTypeId(), 1020);
     EXPECT_EQ(static_cast<const CTaskSimpleAimAndFire*>(fired)->firePattern, 3);
     EXPECT_EQ(static_cast<const CTaskSimpleAimAndFire*>(fired)->duration, 900);
+}
+
+// With the task pool full a task command gives nothing: the open sequence keeps its steps and the ped gets no order.
+TEST_F(Sc16TaskTest, FullTaskPoolGivesNothing)
+{
+    CCarEntity* car = Car(CVec3(10.0f, 0.0f, 3.0f));
+    CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
+    car->SetDriver(ped);
+    int32_t entry = -1;
+    std::vector<void*> blocks;
+    ScriptCode code;
+    code.Label("s");
+    code.Op(1650).Int(-1).Int(Handle(car)).Op(1672).Int(-1).Int(1).Int(1).Int(1);
+    code.Op(1650).Int(Handle(ped)).Int(Handle(car)).Op(1675).Int(Handle(car));
+    Run(code, false, [&](CScriptThread*) {
+        entry = CScriptTaskListTable::Open(false);
+        CScriptTaskListTable::entries[entry].AddStep(new CTaskSimpleHoldStill(999999, 1, 0, 8.0f));
+        while (void* block = CEntityPools::ms_taskPool->Allocate())
+            blocks.push_back(block);
+    });
+    for (void* block : blocks)
+        CEntityPools::ms_taskPool->Release(block);
+    ExpectNoScriptError();
+    ASSERT_GE(entry, 0);
+    const CTaskComplexTaskList& list = CScriptTaskListTable::entries[entry];
+    ASSERT_NE(list.steps[0], nullptr);
+    EXPECT_EQ(list.steps[0]->GetTypeId(), 203);
+    EXPECT_EQ(list.steps[1], nullptr);
+    EXPECT_EQ(Ordered(ped), nullptr);
+    EXPECT_FALSE(HasStatusEntry(ped, 1650));
+    EXPECT_FALSE(HasStatusEntry(ped, 1675));
 }
 
 // 1675: the driver leaves at once, the passenger of seat i after i x 500 + 250 ms plus a random 0..499; an empty
