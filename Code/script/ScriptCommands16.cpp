@@ -1,6 +1,7 @@
 #include "Code/script/ScriptThread.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/GameRandom.h"
@@ -160,7 +161,7 @@ int8_t CScriptThread::HandleOpcodeBlock16(int32_t op)
     case 1608:
         ReadParameters(2);
         if (CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i); ped && ped->mind)
-            ped->mind->directWalkDistance = ScriptParams[1].f;
+            std::memcpy(&ped->mind->directWalkDistance, &ScriptParams[1], 4);
         return 0;
     case 1621: {
         ReadParameters(3);
