@@ -14,6 +14,7 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/paths/CarEntryVariantTasks.h"
 #include "Code/paths/CarExitTasks.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptResourceList.h"
@@ -29,6 +30,7 @@
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/worldfx/ScriptEffectTable.h"
+#include "testkit/SceneEngine.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
 
@@ -537,6 +539,30 @@ TEST_F(Sc16TaskTest, VehicleLightsAndRepairs)
     off.Label("s").Op(1663).Int(h).Int(3);
     Run(off);
     EXPECT_EQ(car->bombState & 0x18, 0x18) << "3 is stored as is (the lights read it as their own rule)";
+}
+
+// 1623 opens a door fully when the car has its part and the door is not missing.
+TEST_F(Sc16TaskTest, DoorOpensFully)
+{
+    CCarEntity* car = Car(CVec3(10.0f, 0.0f, 3.0f));
+    testkit::SceneEngineScope scene;
+    SgFrame* frames[2] = {SgFrameCreate(), SgFrameCreate()};
+    car->partFrames[10] = frames[0];   // door 2
+    car->partFrames[8] = frames[1];    // door 3
+    for (CVehicleDoor& d : car->doors)
+        d.openAngle = 1.2f;
+    car->damage.SetDoorState(3, CVehicleDamageState::kDoorMissing);
+    const int32_t h = Handle(car);
+    ScriptCode code;
+    code.Label("s").Op(1623).Int(h).Int(2).Op(1623).Int(h).Int(3).Op(1623).Int(h).Int(0).Op(1623).Int(h).Int(6);
+    Run(code);
+    ExpectNoScriptError();
+    EXPECT_FLOAT_EQ(car->doors[2].angle, 1.2f);
+    EXPECT_FLOAT_EQ(car->doors[3].angle, 0.0f) << "a missing door stays";
+    EXPECT_FLOAT_EQ(car->doors[0].angle, 0.0f) << "no part for the door";
+    car->partFrames[10] = car->partFrames[8] = nullptr;
+    for (SgFrame* f : frames)
+        SgFrameDestroy(f);
 }
 
 // 1628 releases a decision table only when no other thread still holds it, and always leaves a mission's cleanup
