@@ -75,7 +75,10 @@ int32_t Block16TaskSequenceProgress(const CPedEntity* ped)
 }
 
 // The car operations of the repair commands; other vehicles have no such parts.
-CCarEntity* Block16TaskCar(int32_t handle) { return dynamic_cast<CCarEntity*>(CEntityPools::VehicleFromHandle(handle)); }
+CCarEntity* Block16TaskCar(int32_t handle)
+{
+    return dynamic_cast<CCarEntity*>(CEntityPools::VehicleFromHandle(handle));
+}
 
 // The vehicle's headlight override, bits 3-4 of its bomb state byte: 0 the lights' own rule, 1 kept off, 2 kept on
 // (3 acts as 0).
@@ -88,8 +91,10 @@ void Block16TaskSetHeadlightOverride(CVehicleEntity* vehicle, int32_t mode)
 void Block16TaskOccupantsLeave(CScriptThread* thread, CVehicleEntity* vehicle)
 {
     if (vehicle->driver)
-        thread->GivePedTask(CEntityPools::PedHandle(vehicle->driver), new CTaskComplexLeaveAnyCar(0, true, false), 1675);
-    const int32_t seats = vehicle->maxPassengers < CVehicleEntity::kSeats ? vehicle->maxPassengers : CVehicleEntity::kSeats;
+        thread->GivePedTask(CEntityPools::PedHandle(vehicle->driver), new CTaskComplexLeaveAnyCar(0, true, false),
+                            1675);
+    const int32_t seats =
+        vehicle->maxPassengers < CVehicleEntity::kSeats ? vehicle->maxPassengers : CVehicleEntity::kSeats;
     for (int32_t seat = 0; seat < seats; ++seat) {
         CPedEntity* passenger = vehicle->passengers[seat];
         if (!passenger)

@@ -79,7 +79,8 @@ protected:
     }
 
     // Runs `code` (labelled "s") once in a thread of its own; `beforeFrame` runs just before the frame.
-    CScriptThread* Run(ScriptCode& code, bool mission = false, const std::function<void(CScriptThread*)>& beforeFrame = {})
+    CScriptThread* Run(ScriptCode& code, bool mission = false,
+                       const std::function<void(CScriptThread*)>& beforeFrame = {})
     {
         code.Wait(1000).EndThread();
         file = Script(code);
