@@ -1,3 +1,4 @@
+#include "Code/script/ScriptPedTasks.h"
 #include "Code/script/ScriptThread.h"
 
 #include <cstdint>
@@ -171,13 +172,8 @@ int8_t CScriptThread::HandleOpcodeBlock16(int32_t op)
     case 1621: {
         ReadParameters(3);
         CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[1].i);
-        const int32_t ms = Block16TaskLookAtDuration(ScriptParams[2].i);
-        if (ScriptParams[0].i == -1) {
-            GivePedTask(-1, new CTaskSimpleTriggerLookAt(object, ms, -1, 1, 1000, 3, 0.0f, 0.0f, 0.0f, 0.25f), 1621);
-        } else if (CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i)) {
-            CPedIkRequests::RequestLookAt("COMMAND_TASK_LOOK_AT_OBJECT", ped, object, ms, -1, nullptr, 1, 500, 3, 0.25f,
-                                          false);
-        }
+        CScriptPedTasks::LookAt(ScriptParams[0].i, object, Block16TaskLookAtDuration(ScriptParams[2].i), -1,
+                                "COMMAND_TASK_LOOK_AT_OBJECT");
         return 0;
     }
     case 1623: {
