@@ -71,10 +71,12 @@ protected:
     COutfit outfit{};
     CWantedState wanted;
     std::vector<std::string> log;
+    uint8_t maxArmour = 0;
 
     void SetUp() override
     {
         SetUpWorld();
+        maxArmour = CPlayerRecord::ms_players[0].maxArmour;
         ResetPlayerRecords();
         folders.Install();
         ped = new CPedEntity(0);
@@ -99,6 +101,7 @@ protected:
         CShops::offeredCount = 0;
         CPlayerRecord::ms_players[0].ped = nullptr;
         delete ped;
+        CPlayerRecord::ms_players[0].maxArmour = maxArmour;
         // The records are the fixture's own.
         CPlayerRecord::ms_players[0].playerData.outfit = nullptr;
         CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
@@ -355,6 +358,20 @@ TEST_F(ShopsTest, BuyingClothesTakesTheMoneyAppliesEffectsAndTakesBackTheOldItem
     EXPECT_EQ(outfit.textureKeys[2], static_cast<uint32_t>(ShopKey("jeans")));
     EXPECT_EQ(outfit.modelKeys[3], static_cast<uint32_t>(ShopKey("jeansdenim")));
     EXPECT_EQ(CPlayerRecord::ms_players[0].money, 10000 - 120 - 250);
+}
+
+TEST_F(ShopsTest, PartNumbersOutsideTheOutfitChangeNothing)
+{
+    ShoppingFile f = ShopSampleFile();
+    f.prices[0].lines = {ShopClothesLine("odd", "oddtex", 18, 10, "sexy", 1), ShopClothesLine("neg", "t", -1, 10)};
+    Load(f);
+    CShops::LoadShopAnimations("Clothes");
+    const COutfit before = outfit;
+    CShops::BuyItem(ShopKey("odd"));
+    CShops::BuyItem(ShopKey("neg"));
+    EXPECT_EQ(std::memcmp(&before, &outfit, sizeof(COutfit)), 0);
+    EXPECT_FLOAT_EQ(Stat(80), 10.0f) << "the purchase itself still counts";
+    EXPECT_EQ(CPlayerRecord::ms_players[0].money, 10000 - 20);
 }
 
 TEST_F(ShopsTest, OldItemIsLookedUpInTheBackupWhileItIsValid)
