@@ -66,7 +66,7 @@ public:
     // Makes the named type current: its table is read (overrides applied) and its animation block loaded.
     static void LoadShopAnimations(const char* typeName);
     // Rebuilds the offered list for a shop name other than the current one; "bought" lists the bought items of the
-    // current type. False when nothing was (re)loaded.
+    // current type. False for the current name, and for a shop the file lacks (its list is then empty).
     static bool LoadShopItems(const char* shopName);
     static bool IsModAllowedForVehicle(int32_t upgrade, CVehicleEntity* vehicle);
 

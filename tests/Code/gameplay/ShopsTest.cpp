@@ -50,6 +50,7 @@ ShoppingFile ShopSampleFile()
         {"Weapons",
          {{"pistol", "WEP_PIST", {"34"}, "-", 0, "-", 0, 99}, {"armour", "WEP_ARMR", {"0"}, "-", 0, "-", 0, 200}}},
         {"Food", {{"burger", "FOOD_BRG", {}, "calories", 4, "health", 1, 5}}},
+        {"Gifts", {{"flowers", "GIFT_FLW", {}, "-", 0, "-", 0, 20}}},
         {"CarPaintJobs",
          {{"paint1", "PAINT_1", {}, "-", 0, "-", 0, 150}, {"paint2", "PAINT_2", {}, "-", 0, "-", 0, 175}}},
     };
@@ -143,8 +144,8 @@ TEST_F(ShopsTest, PriceListReadsNestedSectionsCommentsCommasAndTabs)
     // A nested section inside "prices" before the types is skipped by the section search of the shops.
     Load("# leading comment\n\nsection other\nsection prices\nend\nx y\nend\n" + testkit::ShoppingText(f));
 
-    // 6 clothes, 2 haircuts, a tattoo, 2 weapons, food, 2 paint jobs.
-    EXPECT_EQ(CShops::priceCount, 14);
+    // 6 clothes, 2 haircuts, a tattoo, 2 weapons, food, a gift, 2 paint jobs.
+    EXPECT_EQ(CShops::priceCount, 15);
     const CShops::PriceEntry* vest = CShops::FindPrice(ShopKey("vestblack"));
     ASSERT_NE(vest, nullptr);
     EXPECT_EQ(vest->effect[0], 2);   // sexy
@@ -440,7 +441,7 @@ TEST_F(ShopsTest, HaircutsTakeBackTattoosDoNot)
     EXPECT_EQ(outfit.textureKeys[5], static_cast<uint32_t>(ShopKey("tatrose")));
 }
 
-TEST_F(ShopsTest, FoodAndArmour)
+TEST_F(ShopsTest, FoodArmourAndGifts)
 {
     Load(ShopSampleFile());
     CShops::LoadShopAnimations("Food");
@@ -455,6 +456,10 @@ TEST_F(ShopsTest, FoodAndArmour)
     EXPECT_FLOAT_EQ(ped->armour, 150.0f);
     EXPECT_FLOAT_EQ(Stat(13), 200.0f);
     EXPECT_EQ(CPlayerRecord::ms_players[0].money, 10000 - 5 - 200);
+
+    CShops::LoadShopAnimations("Gifts");
+    CShops::BuyItem(-1);
+    EXPECT_TRUE(ped->HasWeapon(14)) << "a gift hands over the flowers";
 }
 
 // Car modification over one vehicle model that lists two upgrades.
