@@ -456,6 +456,9 @@ TEST_F(ShopsTest, FoodArmourAndGifts)
     EXPECT_FLOAT_EQ(ped->armour, 150.0f);
     EXPECT_FLOAT_EQ(Stat(13), 200.0f);
     EXPECT_EQ(CPlayerRecord::ms_players[0].money, 10000 - 5 - 200);
+    CShops::BuyItem(22);
+    EXPECT_EQ(ped->CurrentWeaponType(), 22) << "a weapon comes with its ammunition and is taken in hand";
+    EXPECT_EQ(ped->CurrentWeapon().ammoTotal, 34);
 
     CShops::LoadShopAnimations("Gifts");
     CShops::BuyItem(-1);
