@@ -1,11 +1,12 @@
 // The start-up data files read line by line (cycles, handling, ped, weapon and group data, object data, car colours
-// and upgrades, surface tables, decision event index): the input's first byte picks the file, the rest is its
-// content. The other files of the pair a reader needs come from the sample world, written once.
+// and upgrades, surface tables, decision event index, shop data): the input's first byte picks the file, the rest is
+// its content. The other files of the pair a reader needs come from the sample world, written once.
 #include <cstdint>
 #include <string>
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/SurfaceTable.h"
+#include "Code/gameplay/Shops.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/vehicles/HandlingData.h"
 #include "fuzz/FuzzSupport.h"
@@ -50,6 +51,13 @@ const Reader kReaders[] = {
     {"data/decision/fuzz.txt", [] {
          static int32_t table[96];
          CDataFileLoader::LoadEventIndex(table, "fuzz.txt");
+     }},
+    {"data/shopping.dat", [] {
+         CShops::Init();
+         CShops::LoadShopItems("smpcloth");
+         CShops::LoadShopItems("bought");
+         CShops::LoadShopAnimations("Weapons");
+         CShops::LeaveShop();
      }},
 };
 

@@ -479,6 +479,7 @@ void DataFileSeeds(const SampleFiles& sample)
     seed(13, sample.Read("data/surfinfo.dat"));
     seed(14, sample.Read("data/surfaud.dat"));
     seed(15, text("0 1\n2 3\n\n4 5\n"));
+    seed(16, sample.Read("data/shopping.dat"));
 }
 
 // The ped AI's files, each behind its reader's index byte: the event rows, a decision file, the ped types and the

@@ -20,6 +20,7 @@
 #include "testkit/KtfWriter.h"
 #include "testkit/OutfitWriter.h"
 #include "testkit/SampleActors.h"
+#include "testkit/ShoppingFileWriter.h"
 #include "testkit/StatFileWriter.h"
 #include "testkit/Rng.h"
 #include "testkit/SurfaceFiles.h"
@@ -982,7 +983,8 @@ std::vector<std::string> SampleWorldFiles()
                                       "data/decision/PedEvent.txt", kSampleIconFile, "data/TouchDefaultTablet4x3.cfg",
                                       "data/TouchDefaultTabletWidescreen.cfg", "data/TouchDefaultPhone3x2.cfg",
                                       "data/TouchDefaultPhoneWidescreen.cfg", kSampleShellTable,
-                                      std::string("en.lproj/") + kSampleShellTable};
+                                      std::string("en.lproj/") + kSampleShellTable,
+                                      "data/shopping.dat"};
     files.insert(files.begin() + 5, {"data/maps/STREETS.IDE", "data/maps/STREETS.IPL", "data/paths/tracks.dat"});
     for (const auto& [name, body] : SampleDecisionFiles())
         files.push_back("data/decision/allowed/" + name);
@@ -1344,6 +1346,9 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         !text("data/surfinfo.dat", surfInfo) ||
         !text("data/surfaud.dat", "# audio\nDEFAULT 0 0 0 0 0 0 0 0 0\nTARMAC 0 0 0 0 0 0 0 0 0\n"))
         return fail("surface tables");
+    // The shops.
+    if (!text("data/shopping.dat", ShoppingText(SampleShopping())))
+        return fail("shop data");
 
     const SampleScript script = SampleMainScript();
     if (WriteFile(Join(dataFolder, kSampleScriptFile), script.bytes.data(), script.bytes.size()).empty())

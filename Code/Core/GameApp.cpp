@@ -511,7 +511,7 @@ void CGameApp::ResetForReload()
 
     GAME_STEP(CZoneMap::ResetVisited());
     GAME_STEP(CInteriorLinkMarkers::ResetForNewGame());
-    GAME_STEP(CShops::Reset());
+    GAME_STEP(CShops::ResetForRestart());
     GAME_STEP(CStuntJumps::ResetFound());
     GAME_STEP(CStuntJumps::ResetState());
 

@@ -17,6 +17,7 @@
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
+#include "Code/Core/NameKey.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/TimeOfDay.h"
@@ -27,6 +28,7 @@
 #include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/gameplay/PickupManager.h"
+#include "Code/gameplay/Shops.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/RadarMap.h"
@@ -60,6 +62,7 @@
 #include "OS/OsThread.h"
 #include "testkit/FontWriter.h"
 #include "testkit/Headless.h"
+#include "testkit/ShoppingFileWriter.h"
 #include "testkit/SampleActors.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
@@ -589,6 +592,17 @@ void ExpectSampleDoorsPlaced()
     EXPECT_FLOAT_EQ(door->link->Centre().z, testkit::kSampleDoorInside[2] + 1.0f);
 }
 
+// The start-up read the sample's shop data: every price line and the clothes' effects.
+void ExpectSampleShopsLoaded()
+{
+    EXPECT_EQ(CShops::priceCount, testkit::SampleShoppingPriceCount(testkit::SampleShopping()));
+    const CShops::PriceEntry* vest = CShops::FindPrice(static_cast<int32_t>(NameKeyUpperCase("smpvest")));
+    ASSERT_NE(vest, nullptr);
+    EXPECT_EQ(vest->effect[0], 2);
+    EXPECT_EQ(vest->amount[0], 1);
+    EXPECT_NE(CShops::FindPrice(48), nullptr) << "the armour line";
+}
+
 TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 {
     testkit::UseHeadlessDevices();
@@ -667,6 +681,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             ExpectSamplePickupPlaced();
             ExpectSampleGaragePlaced();
             ExpectSampleDoorsPlaced();
+            ExpectSampleShopsLoaded();
             // The day runs on the clock the main script set; midnight is held by the test.
             bool day = true;
             const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(60);
