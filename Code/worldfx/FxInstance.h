@@ -41,7 +41,12 @@ struct CFxInstance {
     }
     // INTERIM: the placement the instance was made with, relative to its parent (the identity when none was given).
     SgMatrix local{};
-    void Play() { playing = 1; }
+    // Starts playing again from the beginning: a stopped effect emits again.
+    void Play()
+    {
+        playing = 1;
+        stopped = 0;
+    }
     // INTERIM: the instance's own placement, moved by its owner each frame; kept as set.
     float position[3] = {};
     void SetLocalPosition(float x, float y, float z)

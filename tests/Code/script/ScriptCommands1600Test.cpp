@@ -258,6 +258,11 @@ TEST_F(Sc16FxCommandsTest, EffectControlAndRelease)
     ExpectNoScriptError();
     EXPECT_EQ(fxA->playing, 1);
     EXPECT_EQ(EffectOf(b)->stopped, 1);
+    ScriptCode replay;
+    replay.Label("s").Op(1612).Int(b);
+    Run(replay, true);
+    EXPECT_EQ(EffectOf(b)->playing, 1);
+    EXPECT_EQ(EffectOf(b)->stopped, 0) << "a stopped effect plays again";
 
     const int32_t live = CFxInstance::LiveCount();
     ScriptCode end;
@@ -508,6 +513,14 @@ TEST_F(Sc16FxCommandsTest, EntityAttachment)
     EXPECT_EQ(bag->attachedTo, ped) << "a stale handle";
     EXPECT_NEAR(box->moveSpeed.x, 0.2f, 1e-5f);
     EXPECT_NEAR(box->moveSpeed.y, 0.1f, 1e-5f);
+
+    // The push turned by minus angle2 about z: 90 degrees sends the bag off along the (unturned) ped's right.
+    ScriptCode sideways;
+    sideways.Label("s").Op(1666).Int(Handle(bag)).Float(0.0f).Float(90.0f).Float(0.1f).Int(0);
+    Run(sideways);
+    EXPECT_EQ(bag->attachedTo, nullptr);
+    EXPECT_NEAR(bag->moveSpeed.x, 0.1f, 1e-5f);
+    EXPECT_NEAR(bag->moveSpeed.y, 0.0f, 1e-5f);
     EXPECT_FALSE(attached(1669, Handle(box)));
     EXPECT_FALSE(attached(1670, Handle(trailer)));
 }
