@@ -42,7 +42,7 @@ void RepairSceneMatrix(SgMatrix* matrix)
 }
 
 // INTERIM: effect instances without particles.
-CFxInstance* CFxInstance::Create(const char* effectName, const SgMatrix*, const SgMatrix* parent)
+CFxInstance* CFxInstance::Create(const char* effectName, const SgMatrix* placement, const SgMatrix* parent)
 {
     if (!effectName || !effectName[0])
         return nullptr;
@@ -53,6 +53,11 @@ CFxInstance* CFxInstance::Create(const char* effectName, const SgMatrix*, const 
         CFxInstance& fx = g_instances[i];
         std::snprintf(fx.name, sizeof(fx.name), "%s", effectName);
         fx.parent = parent;
+        if (placement) {
+            fx.local = *placement;
+        } else {
+            SgMatrixSetIdentity(&fx.local);
+        }
         fx.playing = 0;
         fx.stopped = 0;
         fx.frozenTime = -1.0f;

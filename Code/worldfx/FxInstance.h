@@ -2,8 +2,7 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
-
-struct SgMatrix;
+#include "Code/scene/SgMatrix.h"
 
 // What a single emitted particle looks like: colour and alpha, the size and rotation-speed factors (each 0-1) and the
 // factor on the life the emitter draws.
@@ -33,7 +32,21 @@ struct CFxInstance {
 
     // A new instance, or null when the name is empty or every slot is taken.
     static CFxInstance* Create(const char* effectName, const SgMatrix* placement, const SgMatrix* parent);
-    void Play() { playing = 1; }
+    // INTERIM: creation with the force flag; without it an effect whose blueprint has bounds is made only when they
+    // lie in the camera's view, but no blueprint has bounds yet, so every name that can be made is.
+    static CFxInstance* Create(const char* effectName, const SgMatrix* placement, const SgMatrix* parent, bool force)
+    {
+        (void)force;
+        return Create(effectName, placement, parent);
+    }
+    // INTERIM: the placement the instance was made with, relative to its parent (the identity when none was given).
+    SgMatrix local{};
+    // Starts playing again from the beginning: a stopped effect emits again.
+    void Play()
+    {
+        playing = 1;
+        stopped = 0;
+    }
     // INTERIM: the instance's own placement, moved by its owner each frame; kept as set.
     float position[3] = {};
     void SetLocalPosition(float x, float y, float z)

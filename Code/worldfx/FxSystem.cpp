@@ -3,7 +3,24 @@
 #include <cstdio>
 
 #include "Code/camera/GameCamera.h"
+#include "Code/scene/SgMatrix.h"
 #include "Code/worldfx/FxInstance.h"
+
+void CFxSystem::BuildEffectMatrix(SgMatrix* out, const CVec3& position, const CVec3& direction)
+{
+    CVec3 up = direction;
+    up.MakeUnit();
+    CVec3 right = CVec3::Cross(CVec3(0.0f, 0.0f, -1.0f), up);
+    // Straight down or straight up: (0, 0, -1) gives no side axis.
+    if (right.x == 0.0f && right.y == 0.0f && right.z == 0.0f)
+        right = CVec3::Cross(CVec3(0.0f, 1.0f, 0.0f), up);
+    const CVec3 at = CVec3::Cross(right, up);
+    out->right = {right.x, right.y, right.z};
+    out->up = {up.x, up.y, up.z};
+    out->at = {at.x, at.y, at.z};
+    out->pos = {position.x, position.y, position.z};
+    SgMatrixMarkChanged(out);
+}
 
 // INTERIM: plain named instances in the start-up order; nothing is loaded.
 CFxInstance* CFxSystem::PreCreated(int32_t index)

@@ -24,6 +24,9 @@ public:
     static void Render();
     static void ResetInstances();
     static void Shutdown();
+    // An effect placement at a point facing along a direction: up is the unit direction, right the cross product of
+    // (0, 0, -1) (or (0, 1, 0) when the direction is vertical) with up, left unnormalised; at = right x up.
+    static void BuildEffectMatrix(SgMatrix* out, const CVec3& position, const CVec3& direction);
     // The effects quality option (0, 1 or 2), read and set by the options and the settings file.
     inline static int32_t effectsQuality = 0;
     static int32_t GetEffectsQuality() { return effectsQuality; }
