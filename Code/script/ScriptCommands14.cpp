@@ -1,10 +1,12 @@
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WaypointList.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/camera/GameCamera.h"
@@ -12,13 +14,31 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/paths/CarDoorAccess.h"
+#include "Code/paths/CarEntryVariantTasks.h"
+#include "Code/paths/CarExitTasks.h"
+#include "Code/paths/DriveTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/script/ScriptArithmetic.h"
 #include "Code/script/ScriptCardShoe.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptGeometry.h"
+#include "Code/script/ScriptPedTasks.h"
 #include "Code/script/ScriptThread.h"
+#include "Code/tasks/CrouchTasks.h"
+#include "Code/tasks/FaceExpressionTasks.h"
+#include "Code/tasks/FleeTasks.h"
+#include "Code/tasks/GetUpTasks.h"
+#include "Code/tasks/HitReactionTasks.h"
+#include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/LeapTasks.h"
+#include "Code/tasks/NamedAnimTasks.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/PointRouteTask.h"
+#include "Code/tasks/ReachPointTasks.h"
+#include "Code/tasks/SeekEntityTasks.h"
+#include "Code/tasks/SmallTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/FxSystem.h"
@@ -93,37 +113,6 @@ void Block14SetVehicleAlpha(CVehicleEntity* vehicle, int32_t alpha)
     if (drawable && *reinterpret_cast<const uint8_t*>(drawable) == kBlock14ClumpObject)
         SetClumpAlpha(reinterpret_cast<SgClump*>(drawable), alpha);
 }
-
-} // namespace
-
-#include <numbers>
-
-#include "Code/Core/EntityPools.h"
-#include "Code/Core/WaypointList.h"
-#include "Code/Core/WorldGrid.h"
-#include "Code/paths/CarDoorAccess.h"
-#include "Code/paths/CarEntryVariantTasks.h"
-#include "Code/paths/CarExitTasks.h"
-#include "Code/paths/DriveTasks.h"
-#include "Code/peds/PedEntity.h"
-#include "Code/script/ScriptEngine.h"
-#include "Code/script/ScriptPedTasks.h"
-#include "Code/tasks/CrouchTasks.h"
-#include "Code/tasks/FaceExpressionTasks.h"
-#include "Code/tasks/FleeTasks.h"
-#include "Code/tasks/GetUpTasks.h"
-#include "Code/tasks/HitReactionTasks.h"
-#include "Code/tasks/HoldStillTasks.h"
-#include "Code/tasks/LeapTasks.h"
-#include "Code/tasks/NamedAnimTasks.h"
-#include "Code/tasks/PedTaskManager.h"
-#include "Code/tasks/PointRouteTask.h"
-#include "Code/tasks/ReachPointTasks.h"
-#include "Code/tasks/SeekEntityTasks.h"
-#include "Code/tasks/SmallTasks.h"
-#include "Code/vehicles/VehicleEntity.h"
-
-namespace {
 
 // Durations of the task commands: the default for -1, and the long hold that -2 stands for.
 constexpr int32_t kPedTaskDefaultMs = 20000;
@@ -375,8 +364,6 @@ int8_t CScriptThread::HandleOpcodeBlock14(int32_t op)
             ip += kBlock14DataBlockBytes;
         return 0;
 
-    // ---
-
     // The first ped task commands.
     case 1478:
     case 1484:
@@ -577,10 +564,6 @@ int8_t CScriptThread::HandleOpcodeBlock14(int32_t op)
                     op);
         return 0;
     }
-
-    // ---
-
-    // INTERIM: the commands of opcodes 1400 to 1499 that have no case yet.
     default:
         return -1;
     }

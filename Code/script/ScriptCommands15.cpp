@@ -103,8 +103,6 @@ int8_t CScriptThread::HandleOpcodeBlock15(int32_t op)
     case 1590:
         return RunScriptTableCommand(*this, op);
 
-    // ---
-
     // Ped tasks, angled areas and anim associations.
     case 1500: {
         ReadParameters(6);
@@ -278,10 +276,6 @@ int8_t CScriptThread::HandleOpcodeBlock15(int32_t op)
         GivePedTask(ScriptParams[0].i, new CTaskComplexFaceTarget(target, 0.5f, 0.2f), op);
         return 0;
     }
-
-    // ---
-
-    // INTERIM: the commands of opcodes 1500 to 1599 that have no case yet.
     default:
         return -1;
     }

@@ -1,26 +1,48 @@
-#include "Code/script/ScriptPedTasks.h"
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/GameRandom.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/ai/AttractorRegistry.h"
+#include "Code/ai/DecisionTableStore.h"
+#include "Code/ai/PedMind.h"
+#include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/paths/CarEntryVariantTasks.h"
+#include "Code/paths/CarExitTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/ModelType.h"
+#include "Code/scene/PedIk.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/script/ScriptPedTasks.h"
+#include "Code/script/ScriptResourceList.h"
 #include "Code/script/ScriptThread.h"
+#include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/AttackVehicleTasks.h"
+#include "Code/tasks/EvadeTasks.h"
+#include "Code/tasks/IkTasks.h"
+#include "Code/tasks/PartnerTasks.h"
+#include "Code/tasks/ScriptBrainTasks.h"
+#include "Code/tasks/TaskLists.h"
+#include "Code/tasks/WeaponReactionTasks.h"
+#include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/VehicleDamageState.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/ScriptEffectTable.h"
 
 namespace {
 
@@ -167,41 +189,6 @@ void Block16FxCreateEffect(CScriptThread* thread, int32_t op)
     ScriptParams[0].i = Block16FxKeepEffect(effect, thread->isMission != 0);
     thread->WriteParameters(1);
 }
-
-} // namespace
-
-#include <cstdint>
-#include <cstring>
-
-#include "Code/Core/EntityPools.h"
-#include "Code/Core/GameRandom.h"
-#include "Code/ai/AttractorRegistry.h"
-#include "Code/ai/DecisionTableStore.h"
-#include "Code/ai/PedMind.h"
-#include "Code/ai/ScriptTaskStatusTable.h"
-#include "Code/objects/ObjectEntity.h"
-#include "Code/objects/WeaponData.h"
-#include "Code/paths/CarEntryVariantTasks.h"
-#include "Code/paths/CarExitTasks.h"
-#include "Code/peds/PedEntity.h"
-#include "Code/scene/PedIk.h"
-#include "Code/script/MissionCleanupList.h"
-#include "Code/script/ScriptEngine.h"
-#include "Code/script/ScriptResourceList.h"
-#include "Code/tasks/AimAndFireTask.h"
-#include "Code/tasks/AttackVehicleTasks.h"
-#include "Code/tasks/EvadeTasks.h"
-#include "Code/tasks/IkTasks.h"
-#include "Code/tasks/PartnerTasks.h"
-#include "Code/tasks/ScriptBrainTasks.h"
-#include "Code/tasks/TaskLists.h"
-#include "Code/tasks/WeaponReactionTasks.h"
-#include "Code/vehicles/CarEntity.h"
-#include "Code/vehicles/VehicleDamageState.h"
-#include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/ScriptEffectTable.h"
-
-namespace {
 
 constexpr int32_t kBlock16TaskSequenceKind = 4;
 constexpr int32_t kBlock16AttractorKind = 6;
@@ -513,8 +500,6 @@ int8_t CScriptThread::HandleOpcodeBlock16(int32_t op)
         return 0;
     }
 
-    // ---
-
     // Attractor and sequence queries, look-at, ped tasks and vehicle repair.
     case 1610:
     case 1613:
@@ -708,12 +693,7 @@ int8_t CScriptThread::HandleOpcodeBlock16(int32_t op)
         if (CCarEntity* car = Block16TaskCar(ScriptParams[0].i))
             car->FixTyre(ScriptParams[1].i);
         return 0;
-
-    // ---
-
-    // INTERIM: the commands of opcodes 1600 to 1699 that have no case yet.
     default:
         return -1;
     }
 }
-
