@@ -420,4 +420,18 @@ public:
     // The move state in which the next script car entry goes to its vehicle; the entry takes it and sets it back.
     static constexpr int32_t kDefaultCarEntryMoveState = 6;
     inline static int32_t carEntryMoveState = kDefaultCarEntryMoveState;
+    // A stationary searchlight in the first free slot, mounted on the vehicle when one is given (the source is then
+    // an offset); its handle, or -1 when all 8 are in use.
+    static int32_t AddSearchlight(const CVec3& source, const CVec3& target, float beam1, float beam2,
+                                  CVehicleEntity* mountedOn);
+    // The light's further, head and base objects and its source; it is no longer mounted on a vehicle.
+    static void SetSearchlightObjects(int32_t handle, CObjectEntity* further, CObjectEntity* head,
+                                      CObjectEntity* base, const CVec3& source);
+    // Whether the entity stands in the ellipse the light's beam last drew on the ground; false for a stale handle.
+    static bool IsEntityInSearchlightBeam(int32_t handle, const CWorldEntity* entity);
+    // The first searchlight in use whose beam holds the entity, or -1.
+    static int32_t FindSearchlightHoldingEntity(const CWorldEntity* entity);
+    // A checkpoint of the type at the point, facing the next point, in the first free of the 20 slots; its handle,
+    // or -1 when all are used.
+    static int32_t AddCheckpointSlot(int32_t type, const CVec3& point, const CVec3& next, float size);
 };
