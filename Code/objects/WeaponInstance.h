@@ -107,6 +107,20 @@ inline void FireTankShellAlongLine(CVehicleEntity* vehicle, CPedEntity* shooter,
     g_lastTankShellTo = to;
 }
 
+// INTERIM: one instant bullet from a point to a point with a damage; no line test, tracer or damage yet: the
+// bullets are counted and the last kept.
+inline int32_t g_singleBullets = 0;
+inline CVec3 g_lastSingleBulletFrom{0.0f, 0.0f, 0.0f};
+inline CVec3 g_lastSingleBulletTo{0.0f, 0.0f, 0.0f};
+inline int32_t g_lastSingleBulletDamage = 0;
+inline void FireSingleBullet(const CVec3& from, const CVec3& to, int32_t damage)
+{
+    ++g_singleBullets;
+    g_lastSingleBulletFrom = from;
+    g_lastSingleBulletTo = to;
+    g_lastSingleBulletDamage = damage;
+}
+
 class CVehicleEntity;
 // INTERIM: the two forward guns of a vehicle, fired at most once every 150 ms; nothing fires yet, the calls are
 // counted.

@@ -424,4 +424,18 @@ public:
     // (at or below -100: the ground under its centre); the owner id keeps one marker per thread and command.
     static void DrawAngledArea(uint64_t ownerId, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                                float y4, float height);
+    // A stationary searchlight in the first free slot, mounted on the vehicle when one is given (the source is then
+    // an offset); its handle, or -1 when all 8 are in use.
+    static int32_t AddSearchlight(const CVec3& source, const CVec3& target, float beam1, float beam2,
+                                  CVehicleEntity* mountedOn);
+    // The light's further, head and base objects and its source; it is no longer mounted on a vehicle.
+    static void SetSearchlightObjects(int32_t handle, CObjectEntity* further, CObjectEntity* head,
+                                      CObjectEntity* base, const CVec3& source);
+    // Whether the entity stands in the ellipse the light's beam last drew on the ground; false for a stale handle.
+    static bool IsEntityInSearchlightBeam(int32_t handle, const CWorldEntity* entity);
+    // The first searchlight in use whose beam holds the entity, or -1.
+    static int32_t FindSearchlightHoldingEntity(const CWorldEntity* entity);
+    // A checkpoint of the type at the point, facing the next point, in the first free of the 20 slots; its handle,
+    // or -1 when all are used.
+    static int32_t AddCheckpointSlot(int32_t type, const CVec3& point, const CVec3& next, float size);
 };

@@ -14,6 +14,7 @@
 #include "Code/tasks/RoamTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/Markers.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ void CScriptEngine::RemoveCheckpointSlot(int32_t handle)
     if (index < 0)
         return;
     checkpointSlots[index].inUse = 0;
+    if (const auto* marker = static_cast<const CCheckpoint*>(checkpoints[index]))
+        CWorldMarkers::RemoveCheckpoint(static_cast<uint32_t>(handle), marker->type);
     checkpoints[index] = nullptr;
     if (checkpointCount > 0)
         --checkpointCount;

@@ -79,6 +79,9 @@ public:
     int32_t PeekParameter();
     void WriteParameters(int16_t count);
     void* GetVariablePointer();
+    // The same, with the bytes from the variable to the end of the storage that holds it (script space, the
+    // thread's locals or the mission locals), so that a longer value is cut there.
+    void* GetVariablePointer(int32_t* room);
     uint16_t GetGlobalVarOffset();
     void ReadTextLabel(char* buffer, int32_t size);
     // A garage named by a label operand: its index, -1 when no garage has the name.

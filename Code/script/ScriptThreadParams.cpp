@@ -260,6 +260,22 @@ void* CScriptThread::GetVariablePointer()
     return var ? var : Scratch();
 }
 
+void* CScriptThread::GetVariablePointer(int32_t* room)
+{
+    auto* var = static_cast<uint8_t*>(GetVariablePointer());
+    const auto within = [var](const uint8_t* begin, size_t size) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(var) - reinterpret_cast<uintptr_t>(begin);
+        return at < size ? static_cast<int32_t>(size - at) : -1;
+    };
+    int32_t bytes = within(ScriptSpace, sizeof(ScriptSpace));
+    if (bytes < 0)
+        bytes = within(MissionLocals, sizeof(MissionLocals));
+    if (bytes < 0)
+        bytes = within(reinterpret_cast<const uint8_t*>(locals), sizeof(locals));
+    *room = bytes < 0 ? static_cast<int32_t>(sizeof(g_scratch)) : bytes;
+    return var;
+}
+
 uint16_t CScriptThread::GetGlobalVarOffset()
 {
     uint8_t type;

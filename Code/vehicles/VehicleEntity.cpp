@@ -552,3 +552,12 @@ void CVehicleEntity::RoadAiControlStep(bool yieldsToSiren)
     if (!HasVehicleFlag(kScannedForObstacles))
         CTrafficControl::WarnPedsAround(this);
 }
+
+float CVehicleEntity::GetRollDegrees()
+{
+    const CPlacementMatrix& m = GetFullMatrix();
+    float flat = std::sqrt(m.right.x * m.right.x + m.right.y * m.right.y);
+    if (m.up.z < 0.0f)
+        flat = -flat;
+    return std::atan2(m.right.z, flat) * 180.0f / 3.1415927f;
+}

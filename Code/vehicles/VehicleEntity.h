@@ -640,6 +640,9 @@ public:
 
     // The drawing services in use.
     static CVehicleDrawHooks ms_drawHooks;
+    // The roll in degrees: the right axis' rise against its length in the ground plane, that length negated while
+    // the vehicle lies upside down.
+    float GetRollDegrees();
 
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);

@@ -13,3 +13,45 @@ void CMarkers::Render() {}
 void CMarkers::DrawLabels() {}
 // INTERIM: no markers yet.
 void CMarkers::Shutdown() {}
+
+// INTERIM: the checkpoint records only; see the header.
+CCheckpoint* CWorldMarkers::PlaceCheckpoint(uint32_t id, uint16_t type, const CVec3& position, const CVec3& next,
+                                            uint8_t r, uint8_t g, uint8_t b, uint8_t a, float size,
+                                            float pulseFraction, uint32_t periodAndRotation)
+{
+    CCheckpoint* slot = nullptr;
+    for (CCheckpoint& c : checkpoints)
+        if (c.type != CCheckpoint::kFree && c.id == id) {
+            slot = &c;
+            break;
+        }
+    for (int32_t i = 0; !slot && i < kCheckpoints; ++i)
+        if (checkpoints[i].type == CCheckpoint::kFree)
+            slot = &checkpoints[i];
+    if (!slot)
+        return nullptr;
+    slot->type = static_cast<int16_t>(type);
+    slot->active = 1;
+    slot->id = id;
+    slot->r = r;
+    slot->g = g;
+    slot->b = b;
+    slot->a = a;
+    slot->pulsePeriod = static_cast<uint16_t>(periodAndRotation & 0xFFFF);
+    slot->rotationRate = static_cast<int16_t>(periodAndRotation >> 16);
+    slot->position = position;
+    CVec3 direction = next - position;
+    direction.MakeUnit();
+    slot->direction = direction;
+    slot->pulseFraction = pulseFraction;
+    slot->size = size;
+    return slot;
+}
+
+// INTERIM: the checkpoint records only; see the header.
+void CWorldMarkers::RemoveCheckpoint(uint32_t id, int32_t type)
+{
+    for (CCheckpoint& c : checkpoints)
+        if (c.type != CCheckpoint::kFree && c.id == id && c.type == type)
+            c = CCheckpoint{};
+}

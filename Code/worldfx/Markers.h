@@ -19,6 +19,21 @@ public:
     static void QueueStreak(const void*, CColourRgba, const CVec3&, const CVec3&) {}
 };
 
+// A checkpoint marker: a race or script checkpoint facing the next point.
+struct CCheckpoint {
+    static constexpr int16_t kFree = 257;
+    int16_t type = kFree;   // 0..8
+    uint8_t active = 0;
+    uint32_t id = 0;
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+    uint16_t pulsePeriod = 1024;   // ms
+    int16_t rotationRate = 5;
+    CVec3 position{0.0f, 0.0f, 0.0f};
+    CVec3 direction{0.0f, 0.0f, 0.0f};   // unit, towards the next point
+    float pulseFraction = 0.25f;
+    float size = 1.0f;
+};
+
 // One locate-ring request.
 struct CTripleRingRequest {
     uint64_t ownerId;
@@ -67,4 +82,15 @@ public:
     }
     inline static int32_t placed = 0;
     inline static CPlaced last{};
+
+    static constexpr int32_t kCheckpoints = 32;
+    // INTERIM: the checkpoint records without their motion or drawing. Creates the checkpoint of the id, or updates
+    // it when the id has one (type, position, next position, colour, size, pulse fraction, and the pulse period in
+    // the low half and the rotation rate in the high half of the last value); null when all 32 are taken.
+    static CCheckpoint* PlaceCheckpoint(uint32_t id, uint16_t type, const CVec3& position, const CVec3& next,
+                                        uint8_t r, uint8_t g, uint8_t b, uint8_t a, float size, float pulseFraction,
+                                        uint32_t periodAndRotation);
+    // INTERIM: frees the checkpoint of the id and type.
+    static void RemoveCheckpoint(uint32_t id, int32_t type);
+    inline static CCheckpoint checkpoints[kCheckpoints] = {};
 };
