@@ -641,6 +641,12 @@ public:
     // The drawing services in use.
     static CVehicleDrawHooks ms_drawHooks;
 
+    // The nose's angle above the horizontal, in radians (negated when the vehicle lies upside down).
+    float GetPitchRadians();
+    // What hangs on the vehicle's own rope (null without a rope or a load), and letting it go.
+    CPhysicalEntity* GetRopeAttachment() const;
+    void ReleaseRopeAttachment();
+
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);
     void Dip(const CPedEntity* ped, float factor, bool behindCentre);
