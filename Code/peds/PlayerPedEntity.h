@@ -31,8 +31,6 @@ public:
     inline static uint8_t noPlayerTargeting = 0;
     // The debug display of the lock-on scores, switched by a cheat toggle.
     inline static uint8_t lockOnScoresDisplay = 0;
-    // The player activity mode the mission script sets: 0 normal; other values are special activities.
-    inline static int32_t activityMode = 0;
 
     CPlayerPedEntity(int32_t playerIndex, bool keepSquad = false);
     ~CPlayerPedEntity() override;

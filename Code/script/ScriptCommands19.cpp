@@ -344,7 +344,7 @@ int8_t CScriptThread::HandleOpcodeBlock19(int32_t op)
             if (ped && ped->IsPlayerType())
                 static_cast<CPlayerPedEntity*>(ped)->ForceWantedLevel(0);
         }
-        CPlayerPedEntity::activityMode = kBlock1900ActivityMode1949;
+        CScriptEngine::playerModeWord = kBlock1900ActivityMode1949;
         CPostProcessing::activityEffectSwitch = 0;
         return 0;
     }

@@ -23,11 +23,13 @@
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/streaming/PlacementFiles.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/HelicopterEntity.h"
+#include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "tests/Code/peds/PedTestWorld.h"
@@ -58,7 +60,7 @@ protected:
         CZoneMap::Init();
         CRopeManager::Init();
         currentArea = 0;
-        CPlayerPedEntity::activityMode = 0;
+        CScriptEngine::playerModeWord = 0;
         CPostProcessing::activityEffectSwitch = 1;
     }
     void TearDown() override
@@ -71,7 +73,7 @@ protected:
         for (CFireInstance& f : CFireRegistry::fires)
             f = CFireInstance{};
         currentArea = 0;
-        CPlayerPedEntity::activityMode = 0;
+        CScriptEngine::playerModeWord = 0;
         CPostProcessing::activityEffectSwitch = 1;
         ScriptFixture::TearDown();
         TearDownWorld();
@@ -471,13 +473,13 @@ TEST_F(Sc19ACommandsTest, ActivityModeOne)
     for (int32_t onMission : {0, 1}) {
         wanted.SetLevel(3);
         ASSERT_EQ(wanted.level, 3);
-        CPlayerPedEntity::activityMode = 0;
+        CScriptEngine::playerModeWord = 0;
         CPostProcessing::activityEffectSwitch = 1;
         ScriptCode code;
         code.Label("s").Op(384).Global(kSc19AVar).Op(4).Global(kSc19AVar).Int(onMission).Op(1949);
         Run(code);
         EXPECT_EQ(wanted.level, onMission ? 0 : 3) << onMission;
-        EXPECT_EQ(CPlayerPedEntity::activityMode, 1) << onMission;
+        EXPECT_EQ(CScriptEngine::playerModeWord, 1) << onMission;
         EXPECT_EQ(CPostProcessing::activityEffectSwitch, 0) << onMission;
     }
     record.playerData.wanted = lentWanted;
@@ -494,6 +496,66 @@ TEST_F(Sc19ACommandsTest, RowsWithoutEffect)
     scripttest::Trace(code, 42);
     Run(code);
     EXPECT_EQ(g_trace, (std::vector<int32_t>{42}));
+}
+
+} // namespace
+
+namespace {
+
+// 1910-1912 find a placement file by name (any letter case): requested and removed files are marked as the
+// script's, the third command hands the file back; an unknown name does nothing.
+TEST_F(Sc19ACommandsTest, PlacementFilesByName)
+{
+    CPlacementFiles::Init();
+    const int32_t slot = CPlacementFiles::AddSlot("barriers");
+    ASSERT_GE(slot, 0);
+    CPlacementSlot* s = CPlacementFiles::GetSlot(slot);
+    ScriptCode request;
+    request.Label("s").Op(1910).LongText("BARRIERS").Op(1910).LongText("nowhere");
+    Run(request);
+    EXPECT_EQ(s->excluded, 1);
+    ScriptCode handBack;
+    handBack.Label("s").Op(1912).Text("Barriers");
+    Run(handBack);
+    EXPECT_EQ(s->excluded, 0);
+    EXPECT_EQ(s->excludeAfterUnload, 1);
+    ScriptCode remove;
+    remove.Label("s").Op(1911).LongText("barriers");
+    Run(remove);
+    EXPECT_EQ(s->excluded, 1);
+    CPlacementFiles::Shutdown();
+}
+
+// 1930 follows the carriage links of a train; past the last carriage, or for a vehicle that is no train, it gives -1.
+TEST_F(Sc19ACommandsTest, NthCarriageOfTrain)
+{
+    CVehicleModelDef trainDef;
+    trainDef.vehicleType = 6;
+    CModelDefStore::ms_models[kSc19AVehicleModel] = &trainDef;
+    std::vector<CTrainEntity*> train;
+    for (int32_t i = 0; i < 3; ++i) {
+        CTrainEntity* c = Keep(new CTrainEntity(kSc19AVehicleModel, 2));
+        c->EnsureMatrix();
+        c->SetPosition(CVec3(0.0f, 20.0f * static_cast<float>(i), 3.0f));
+        train.push_back(c);
+    }
+    CVehicleEntity::Track(train[0]->carriageBehind, train[1]);
+    CVehicleEntity::Track(train[1]->carriageBehind, train[2]);
+    CVehicleEntity* car = Car();
+    auto nth = [&](int32_t handle, int32_t n) {
+        ScriptCode code;
+        code.Label("s").Op(1930).Int(handle).Int(n).Global(kSc19AVar).Op(2503).Global(kSc19AVar);
+        Run(code);
+        return g_trace.at(0);
+    };
+    EXPECT_EQ(nth(Handle(train[0]), 0), Handle(train[0]));
+    EXPECT_EQ(nth(Handle(train[0]), 2), Handle(train[2]));
+    EXPECT_EQ(nth(Handle(train[1]), 1), Handle(train[2]));
+    EXPECT_EQ(nth(Handle(train[0]), 3), -1);
+    EXPECT_EQ(nth(Handle(car), 0), -1);
+    CVehicleEntity::Track(train[0]->carriageBehind, static_cast<CTrainEntity*>(nullptr));
+    CVehicleEntity::Track(train[1]->carriageBehind, static_cast<CTrainEntity*>(nullptr));
+    CModelDefStore::ms_models[kSc19AVehicleModel] = nullptr;
 }
 
 } // namespace
