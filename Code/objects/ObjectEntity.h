@@ -138,6 +138,13 @@ public:
     // when such an object dies; creators refuse at about 150.
     inline static int16_t temporaryCount = 0;
 
+    // The rope the object owns: what hangs on it (null without a rope or a load), letting it go, and its extension
+    // (the wound-out fraction; 0 without a rope).
+    CPhysicalEntity* GetRopeAttachment() const;
+    void ReleaseRopeAttachment();
+    float GetRopeExtension() const;
+    void SetRopeExtension(float extension);
+
     static void* operator new(size_t) noexcept { return CEntityPools::ms_objectPool->Allocate(); }
     static void operator delete(void* p) { CEntityPools::ms_objectPool->Release(p); }
 };

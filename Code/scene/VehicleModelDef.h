@@ -95,6 +95,8 @@ public:
     char remapNames[kMaxRemaps][32] = {};
     // INTERIM: the recent-use counter (0..120) the traffic raises; nothing lowers it yet.
     uint8_t recentUses = 0;
+    // A byte of the model that a mission-script command stores; its use belongs to the vehicle code.
+    uint8_t scriptByte = 0;
 
     // Forced extras for the next instance (254 none), used once: set by the mission script and the garages.
     static uint8_t ms_forcedExtras[2];

@@ -410,7 +410,8 @@ public:
     // INTERIM: the police-response switch; while it is off, the police tasks that answer the player give up at once.
     // On from the start and after a mission ends; no police task reads it yet.
     inline static uint8_t policeResponseOn = 1;
-    // INTERIM: the player-mode word the script commands set; none sets it yet.
+    // The player activity mode the script commands set: 0 normal; while it is not 0 the player's controls do
+    // nothing.
     inline static int32_t playerModeWord = 0;
     // INTERIM: the current entry of the script's text list; no text command fills the list yet, so it is kept as
     // set.

@@ -644,6 +644,12 @@ public:
     // the vehicle lies upside down.
     float GetRollDegrees();
 
+    // The nose's angle above the horizontal, in radians (negated when the vehicle lies upside down).
+    float GetPitchRadians();
+    // What hangs on the vehicle's own rope (null without a rope or a load), and letting it go.
+    CPhysicalEntity* GetRopeAttachment() const;
+    void ReleaseRopeAttachment();
+
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);
     void Dip(const CPedEntity* ped, float factor, bool behindCentre);

@@ -23,4 +23,6 @@ public:
         for (int32_t i = 0; i < 6; ++i)
             filterRequest[i] = values[i];
     }
+    // The post-effect switch that the player activity modes clear (special activities) and set again (normal).
+    inline static uint8_t activityEffectSwitch = 1;
 };
