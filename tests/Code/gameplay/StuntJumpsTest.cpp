@@ -333,7 +333,9 @@ TEST_F(StuntJumpsTest, ThePoolHoldsTwoHundredAndFiftySixJumpsAndResetFreesThem)
     EXPECT_EQ(CStuntJumps::Get(slot)->found, 0);
     EXPECT_EQ(CStuntJumps::pool->m_flags[slot], 2);
 
+    // Without the pool the jumps and their counts are gone.
     CStuntJumps::Shutdown();
+    EXPECT_EQ(CStuntJumps::jumpCount, 0);
     EXPECT_EQ(CStuntJumps::AddJump(o, o, o, o, o, 1), -1);
     EXPECT_EQ(CStuntJumps::Get(0), nullptr);
     CStuntJumps::Update();   // without a pool nothing happens
