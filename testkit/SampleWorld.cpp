@@ -1166,6 +1166,13 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                       kSampleInteriorName + "\", 0, 2, 0, 24");
     }
     ipl.push_back("end");
+    // The stunt jump: take-off box, landing box, camera position and reward.
+    ipl.push_back("jump");
+    std::string jump;
+    for (float v : kSampleJump)
+        jump += Fmt("%.1f ", v);
+    ipl.push_back(jump + std::to_string(kSampleJumpReward));
+    ipl.push_back("end");
     if (!text("data/maps/SAMPLE.IPL", TextLines(ipl)))
         return fail("placements");
     if (!WriteStreets(text))

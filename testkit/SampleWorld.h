@@ -157,6 +157,11 @@ constexpr float kSampleDoorOutside[6] = {-30.0f, -40.0f, 0.0f, -30.0f, -43.0f, 0
 constexpr float kSampleDoorInside[6] = {0.0f, 0.0f, 500.0f, 0.0f, 3.0f, 500.0f};
 constexpr int32_t kSampleInteriorArea = 1;
 constexpr const char* kSampleInteriorName = "smproom";
+// The stunt jump east of the start, away from the streets: take-off box (minimum, maximum), landing box (minimum,
+// maximum) and camera position of its placement line, and its reward.
+constexpr float kSampleJump[15] = {60.0f, -100.0f, 0.0f,  64.0f, -90.0f, 6.0f,  60.0f, -70.0f, 0.0f,
+                                   64.0f, -60.0f,  4.0f,  75.0f, -80.0f, 10.0f};
+constexpr int32_t kSampleJumpReward = 750;
 
 // Pixels of the sample textures (RGBA8888, width x height), shared by the database and its PNG sources.
 std::vector<uint8_t> SampleTexturePixels(const std::string& name, uint32_t width, uint32_t height, uint64_t seed);

@@ -307,9 +307,9 @@ int32_t CWorldGrid::SprayTagsInRadius(const CVec3& centre, CVec3* outFacing, boo
             *outFacing = tag->m_matrix ? tag->m_matrix->forward
                                        : CVec3(-std::sin(tag->m_placement.heading),
                                                std::cos(tag->m_placement.heading), 0.0f);
-        const uint8_t before = CSprayTagRegistry::GetAlpha(tag);
+        const uint8_t before = CSprayTagRegistry::GetTagAlpha(tag);
         const uint8_t after = spraying ? static_cast<uint8_t>(before + 8 > 255 ? 255 : before + 8) : 0;
-        CSprayTagRegistry::SetAlpha(tag, after);
+        CSprayTagRegistry::SetTagAlpha(tag, after);
         if (after == 255 && before < 255)
             result = 2;
         else if (result == 0)

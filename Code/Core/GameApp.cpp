@@ -51,6 +51,7 @@
 #include "Code/gameplay/RopeManager.h"
 #include "Code/gameplay/Shops.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/SprayTagRegistry.h"
 #include "Code/gameplay/StuntJumps.h"
 #include "Code/gameplay/TripSkip.h"
 #include "Code/gameplay/TwoPlayerGame.h"
@@ -512,8 +513,8 @@ void CGameApp::ResetForReload()
     GAME_STEP(CZoneMap::ResetVisited());
     GAME_STEP(CInteriorLinkMarkers::ResetForNewGame());
     GAME_STEP(CShops::ResetForRestart());
-    GAME_STEP(CStuntJumps::ResetFound());
-    GAME_STEP(CStuntJumps::ResetState());
+    GAME_STEP(CSprayTagRegistry::ResetTags());
+    GAME_STEP(CStuntJumps::Reset());
 
     GAME_STEP(CompactModels());
     CVehicleEntity::scriptCommandByte = 0;

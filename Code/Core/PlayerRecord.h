@@ -258,4 +258,6 @@ public:
 
     static void CreateOwnedRecords(CPlayerData* data);
     static void FreeOwnedRecords(CPlayerData* data);
+    // While set, the player's vehicle starts no stunt jump.
+    uint8_t stuntJumpsBlocked = 0;
 };

@@ -108,7 +108,7 @@ void CWorldEntity::SetModelIndexOnly(int32_t index)
         m_flags &= ~ENTITY_FLAG_BIT27;
     CModelDef* atomic = model->AsAtomic();
     if (atomic && !(atomic->flags & 0x8000) && atomic->SpecialKind() == 6)
-        CSprayTagRegistry::Add(this);
+        CSprayTagRegistry::AddTag(this);
 }
 
 bool CWorldEntity::NeedsPrepareDraw(int32_t index, const CWorldEntity* entity)
@@ -196,7 +196,7 @@ SgObject* CWorldEntity::CreateDrawable()
     } else {
         firstAtomic = reinterpret_cast<SgAtomic*>(m_renderObject);
         if (model->SpecialKind() == 6)
-            CSprayTagRegistry::ApplyAlpha(this);
+            CSprayTagRegistry::ApplyStoredAlpha(this);
     }
     model->AddRef();
     m_streamLink = CResourceStreamer::AddDrawnEntity(this);

@@ -605,7 +605,7 @@ void CWorldEntity::Draw()
     if (!m_renderObject)
         return;
     if (CSprayTagRegistry::IsTagEntity(this) && RenderObjectKind(m_renderObject) == RENDER_OBJECT_ATOMIC) {
-        CSprayTagRegistry::Draw(reinterpret_cast<SgAtomic*>(m_renderObject));
+        CSprayTagRegistry::RenderTag(reinterpret_cast<SgAtomic*>(m_renderObject));
         return;
     }
     const bool jellyfish = IsAnyModel(m_modelIndex, {CModelIdTable::Jellyfish, CModelIdTable::Jellyfish01});

@@ -537,7 +537,7 @@ void CStatTracker::UpdateStanding(bool reset)
                   ReadValue(224) * 1000.0f / std::max(ReadValue(228), 1.0f) * 0.36f +
                   std::max(territory - 0.2f, 0.0f) * 1000.0f / 0.8f * 0.05f +
                   std::min(money / 10000000.0f, 1.0f) * 1000.0f * 0.05f +
-                  CSprayTagRegistry::CompletionPercent() * 10.0f * 0.05f;
+                  static_cast<float>(CSprayTagRegistry::PercentSprayed()) * 10.0f * 0.05f;
     value = std::max(0.0f, value);
     if (!CLoadingScreen::IsUp() && CCheatCodes::flags[kStandingCheat])
         value = 1000.0f;

@@ -308,7 +308,7 @@ bool CPlayerPedEntity::IsLockOnCandidateRejected(CWorldEntity* candidate, int32_
     if ((candidate->GetPosition() - GetPosition()).Length() > weapon.targetRange * GetTargetRangeFactor(candidate, this))
         return true;
     if (type == kWeaponSprayCan && candidate->IsBuilding() && CSprayTagRegistry::IsTagEntity(candidate) &&
-        CSprayTagRegistry::GetPaintLevel(candidate) == 255)
+        CSprayTagRegistry::GetTagAlpha(candidate) == 255)
         return true;
     return !PassesHeightRule(this, candidate, weapon);
 }
@@ -526,7 +526,7 @@ CWorldEntity* CPlayerPedEntity::FindSprayTagTarget()
     float bestHeading = 0.0f;
     for (int32_t i = 0; i < count && i < 15; ++i) {
         CWorldEntity* tag = found[i];
-        if (!tag || !CSprayTagRegistry::IsTagEntity(tag) || CSprayTagRegistry::GetPaintLevel(tag) == 255 ||
+        if (!tag || !CSprayTagRegistry::IsTagEntity(tag) || CSprayTagRegistry::GetTagAlpha(tag) == 255 ||
             (tag->GetPosition() - GetPosition()).Length() >= range)
             continue;
         const float relative = WrapAngleRadians(HeadingTo(GetPosition(), tag->GetPosition()) - ownHeading);

@@ -641,6 +641,10 @@ uint16_t GetAtomicFlags(const SgAtomic* atomic)
     return d ? d->flags : 0;
 }
 
+void SetRenderObjectAlpha(SgAtomic* atomic, int32_t alpha) { SetAtomicFlagsValue(atomic, static_cast<uint16_t>(alpha)); }
+
+int32_t GetRenderObjectAlpha(const SgAtomic* atomic) { return GetAtomicFlags(atomic); }
+
 void SetClumpAtomicFlags(SgClump* clump, uint16_t bits) { SgClumpForEachAtomic(clump, SetFlagsOnAtomic, &bits); }
 
 void ClearClumpAtomicFlags(SgClump* clump, uint16_t bits) { SgClumpForEachAtomic(clump, ClearFlagsOnAtomic, &bits); }

@@ -104,6 +104,9 @@ void SetAtomicFlagsValue(SgAtomic* atomic, uint16_t value);
 uint16_t GetAtomicFlags(const SgAtomic* atomic);
 void SetClumpAtomicFlags(SgClump* clump, uint16_t bits);
 void ClearClumpAtomicFlags(SgClump* clump, uint16_t bits);
+// The alpha an atomic without part flags (a spray tag's) keeps in its game flag word; 0 without the extension.
+void SetRenderObjectAlpha(SgAtomic* atomic, int32_t alpha);
+int32_t GetRenderObjectAlpha(const SgAtomic* atomic);
 
 // Frames.
 void SetFrameNodeId(SgFrame* frame, intptr_t id);

@@ -43,6 +43,7 @@
 #include "Code/gameplay/RopeManager.h"
 #include "Code/gameplay/Shops.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/SprayTagRegistry.h"
 #include "Code/gameplay/StuntJumps.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/hud/HudDisplay.h"
@@ -302,7 +303,8 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CTrackedRefStore::Init());
     GAME_STEP(CTrackedRefStore::StartupHook());
     GAME_STEP(CCrimeReporter::Reset());
-    GAME_STEP(CStuntJumps::ResetState());
+    GAME_STEP(CSprayTagRegistry::Init());
+    GAME_STEP(CStuntJumps::Init());
     GAME_STEP(CWeatherSystem::Init());
     GAME_STEP(CAiWorldList::Init());
     GAME_STEP(CAttributeZones::Reset());

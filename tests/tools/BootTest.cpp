@@ -29,6 +29,7 @@
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/Shops.h"
+#include "Code/gameplay/StuntJumps.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/RadarMap.h"
@@ -576,6 +577,26 @@ void ExpectSampleGaragePlaced()
     EXPECT_TRUE(CGarageManager::IsPointInStorageGarage(centre));
 }
 
+// The placement file's jump line made the one stunt jump, with its boxes, camera position and reward.
+void ExpectSampleJumpPlaced()
+{
+    ASSERT_EQ(CStuntJumps::jumpCount, 1);
+    const CStuntJump* jump = nullptr;
+    for (int32_t i = 0; i < CStuntJumps::kPoolSize && !jump; ++i)
+        jump = CStuntJumps::Get(i);
+    ASSERT_NE(jump, nullptr);
+    const CVec3* points[5] = {&jump->takeOffMin, &jump->takeOffMax, &jump->landingMin, &jump->landingMax,
+                              &jump->camera};
+    for (int32_t k = 0; k < 5; ++k) {
+        EXPECT_FLOAT_EQ(points[k]->x, testkit::kSampleJump[k * 3]) << k;
+        EXPECT_FLOAT_EQ(points[k]->y, testkit::kSampleJump[k * 3 + 1]) << k;
+        EXPECT_FLOAT_EQ(points[k]->z, testkit::kSampleJump[k * 3 + 2]) << k;
+    }
+    EXPECT_EQ(jump->reward, testkit::kSampleJumpReward);
+    EXPECT_EQ(jump->found, 0);
+    EXPECT_EQ(jump->completed, 0);
+}
+
 // The placement file's entry-exit pair made two linked markers; the nearest to the outside door's point is that door.
 void ExpectSampleDoorsPlaced()
 {
@@ -682,6 +703,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             ExpectSampleGaragePlaced();
             ExpectSampleDoorsPlaced();
             ExpectSampleShopsLoaded();
+            ExpectSampleJumpPlaced();
             // The day runs on the clock the main script set; midnight is held by the test.
             bool day = true;
             const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(60);

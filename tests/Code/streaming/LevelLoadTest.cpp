@@ -470,7 +470,8 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     CGarageManager::Init();
     CInteriorLinkMarkers::Init();
     CPickupManager::Init();
-    CStuntJumps::jumpsAdded = 0;
+    CStuntJumps::Init();
+    CStuntJumps::Reset();
     COcclusion::occludersAdded = 0;
     CEnvironmentCycle::colourBoxesAdded = 0;
     CParkedCarSpawners::Init();
@@ -577,11 +578,14 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     EXPECT_EQ(spot.spawnsLeft, -1);
     CParkedCarSpawners::Init();
 
-    ASSERT_EQ(CStuntJumps::jumpsAdded, 1);
-    EXPECT_FLOAT_EQ(CStuntJumps::lastAdded.takeOffMax.z, 6);
-    EXPECT_FLOAT_EQ(CStuntJumps::lastAdded.landingMin.x, 11);
-    EXPECT_FLOAT_EQ(CStuntJumps::lastAdded.camera.y, 21);
-    EXPECT_EQ(CStuntJumps::lastAdded.reward, 500);
+    ASSERT_EQ(CStuntJumps::jumpCount, 1);
+    const CStuntJump* jump = CStuntJumps::Get(0);
+    ASSERT_NE(jump, nullptr);
+    EXPECT_FLOAT_EQ(jump->takeOffMax.z, 6);
+    EXPECT_FLOAT_EQ(jump->landingMin.x, 11);
+    EXPECT_FLOAT_EQ(jump->camera.y, 21);
+    EXPECT_EQ(jump->reward, 500);
+    CStuntJumps::Shutdown();
 
     // Colour boxes: the full line's twelfth value is its lod value; the short line's eleventh takes its place.
     ASSERT_EQ(CEnvironmentCycle::colourBoxesAdded, 2);
