@@ -52,22 +52,15 @@ constexpr int32_t kBlock14PedFlag26 = 26;
 // Render object type 2 is a clump.
 constexpr uint8_t kBlock14ClumpObject = 2;
 
-bool Block14Within(const uint8_t* at, int32_t bytes, const void* start, size_t size)
-{
-    const uintptr_t p = reinterpret_cast<uintptr_t>(at), base = reinterpret_cast<uintptr_t>(start);
-    return p >= base && p - base <= size && static_cast<size_t>(bytes) <= size - (p - base);
-}
-
 // The 8 bytes of the label variable the next operand names; a plain variable holds the label in it and the slot
-// after it. Null (the thread stops) when they leave the thread's variables.
+// after it. Null (the thread stops) when they leave the storage that holds the variable.
 uint8_t* Block14LabelVariable(CScriptThread* thread)
 {
-    auto* var = static_cast<uint8_t*>(thread->GetVariablePointer());
+    int32_t room = 0;
+    auto* var = static_cast<uint8_t*>(thread->GetVariablePointer(&room));
     if (thread->scriptError)
         return nullptr;
-    if (Block14Within(var, kBlock14LabelLength, ScriptSpace, sizeof(ScriptSpace)) ||
-        Block14Within(var, kBlock14LabelLength, MissionLocals, sizeof(MissionLocals)) ||
-        Block14Within(var, kBlock14LabelLength, thread->locals, sizeof(thread->locals)))
+    if (room >= kBlock14LabelLength)
         return var;
     thread->ScriptError("a label variable that leaves the thread's variables");
     return nullptr;

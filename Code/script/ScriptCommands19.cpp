@@ -1,7 +1,7 @@
-#include "Code/script/ScriptThread.h"
-
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "Code/Core/CurrentArea.h"
@@ -11,6 +11,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/Shops.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
@@ -22,6 +23,7 @@
 #include "Code/scene/ModelType.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/script/ScriptThread.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/SmallTasks.h"
@@ -246,6 +248,32 @@ int8_t CScriptThread::HandleOpcodeBlock19(int32_t op)
         WriteParameters(1);
         return 0;
     }
+    case 1923:
+        ReadParameters(2);
+        ScriptParams[0].i = CShops::ItemValue(ScriptParams[0].i, ScriptParams[1].i);
+        WriteParameters(1);
+        return 0;
+    case 1932: {
+        ReadParameters(1);
+        int32_t room = 0;
+        void* var = GetVariablePointer(&room);
+        // The key is 8 characters, padded with zeros.
+        char key[CShops::kKeySize] = {};
+        const char* name = CShops::ItemNameKey(ScriptParams[0].i);
+        std::memcpy(key, name, std::min(std::strlen(name), sizeof(key)));
+        std::memcpy(var, key, static_cast<size_t>(room < CShops::kKeySize ? room : CShops::kKeySize));
+        return 0;
+    }
+    case 1936:
+        ReadParameters(1);
+        CShops::BuyItem(ScriptParams[0].i);
+        return 0;
+    case 1939:
+        CShops::StoreOutfit();
+        return 0;
+    case 1940:
+        CShops::RestoreOutfit();
+        return 0;
     case 1924: {
         ReadParameters(4);
         // Only the outfit's 18 body parts.
