@@ -352,7 +352,7 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
         const int32_t handle = ScriptParams[0].i;
         CPedEntity* target = CEntityPools::PedFromHandle(ScriptParams[1].i);
         const CPedEntity* ped = CEntityPools::PedFromHandle(handle);
-        const CTask* current = ped && ped->mind ? ped->mind->taskManager.CurrentPrimary() : nullptr;
+        const CTask* current = ped && ped->mind ? ped->mind->taskManager.CurrentLeaf() : nullptr;
         if (current && current->GetTypeId() == 1022 &&
             static_cast<const CTaskSimpleShootFromVehicle*>(current)->targetEntity == target)
             return 0;

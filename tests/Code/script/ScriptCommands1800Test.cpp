@@ -22,6 +22,7 @@
 #include "Code/tasks/AttackVehicleTasks.h"
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/HoldObjectTasks.h"
+#include "Code/tasks/PhoneAndGogglesTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
@@ -552,6 +553,51 @@ TEST_F(Sc18ACommandsTest, ShootFromVehicleAndPlaceInCar)
     CTask* passengerCopy = placePassenger->Duplicate();
     EXPECT_TRUE(static_cast<CTaskSimplePlaceInCarAsPassenger*>(passengerCopy)->warp);
     delete passengerCopy;
+}
+
+// 1811 leaves a ped alone that already shoots from its vehicle at that ped; 1833 starts a call and hangs it up once;
+// 1804 lets the car be destroyed and blows it up.
+TEST_F(Sc18ACommandsTest, RepeatedDriveByPhoneAndBlowUp)
+{
+    CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
+    CPedEntity* target = Ped(4, CVec3(5.0f, 0.0f, 3.0f));
+    CPedEntity* other = Ped(4, CVec3(9.0f, 0.0f, 3.0f));
+    ped->mind->taskManager.AssignPrimary(new CTaskSimpleShootFromVehicle(target, nullptr, 50, 8, 0, 30.0f), 3);
+    auto driveBy = [&](const CPedEntity* at) {
+        ScriptCode code;
+        code.Label("s").Op(1811).Int(Handle(ped)).Int(Handle(at)).Int(-1).Float(0.0f).Float(0.0f).Float(0.0f);
+        code.Float(30.0f).Int(8).Int(0).Int(50);
+        Run(code);
+    };
+    driveBy(target);
+    EXPECT_EQ(OrderedTask(ped), nullptr);
+    driveBy(other);
+    const auto* task = dynamic_cast<const CTaskSimpleShootFromVehicle*>(OrderedTask(ped));
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->targetEntity, other);
+
+    CPedEntity* caller = Ped(4, CVec3(-4.0f, 0.0f, 3.0f));
+    ScriptCode call;
+    call.Label("s").Op(1833).Int(Handle(caller)).Int(1);
+    Run(call);
+    const auto* phone = dynamic_cast<const CTaskComplexUseMobilePhone*>(OrderedTask(caller));
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->talkTime, -1);
+
+    auto* running = new CTaskComplexUseMobilePhone(-1);
+    caller->mind->taskManager.AssignPrimary(running, 3);
+    ScriptCode hangUp;
+    hangUp.Label("s").Op(1833).Int(Handle(caller)).Int(0);
+    Run(hangUp);
+    EXPECT_EQ(running->hungUp, 1);
+
+    CVehicleEntity* car = Car(CVec3(-10.0f, 0.0f, 3.0f));
+    car->SetVehicleFlag(VehicleFlag::canBeDamaged, false);
+    ScriptCode blow;
+    blow.Label("s").Op(1804).Int(Handle(car));
+    Run(blow);
+    EXPECT_TRUE(car->HasVehicleFlag(VehicleFlag::canBeDamaged));
+    EXPECT_EQ(car->GetStatus(), VEHICLE_STATUS_WRECKED);
 }
 
 } // namespace
