@@ -31,6 +31,7 @@
 #include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/PhoneAndGogglesTasks.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -52,22 +53,12 @@ float Block18Radians(float degrees) { return degrees * kBlock18Pi / 180.0f; }
 // The object of a handle, or null for -1 and stale handles.
 CObjectEntity* Block18Object(int32_t handle) { return CEntityPools::ObjectFromHandle(handle); }
 
-// A flying vehicle's altitude fields: the low one is the clearance kept above the ground, the high one the height
-// it flies at.
-void Block18SetLowAltitude(CVehicleEntity* vehicle, float altitude)
+// A flying vehicle's two altitudes, the flight parameters that the script's flight targets set: the low one
+// (0) and the high one (1).
+void Block18SetAltitude(CVehicleEntity* vehicle, int32_t which, float altitude)
 {
-    if (vehicle->vehicleKind == 3)
-        static_cast<CHelicopterEntity*>(vehicle)->minGroundClearance = altitude;
-    else if (vehicle->vehicleKind == 4)
-        static_cast<CPlaneEntity*>(vehicle)->minGroundClearance = altitude;
-}
-
-void Block18SetHighAltitude(CVehicleEntity* vehicle, float altitude)
-{
-    if (vehicle->vehicleKind == 3)
-        static_cast<CHelicopterEntity*>(vehicle)->flightHeight = altitude;
-    else if (vehicle->vehicleKind == 4)
-        static_cast<CPlaneEntity*>(vehicle)->flightHeight = altitude;
+    if (auto* car = dynamic_cast<CCarEntity*>(vehicle))
+        car->flightParams[which] = altitude;
 }
 
 // The two heading fields of a flying vehicle's AI.
@@ -323,7 +314,7 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
         ReadParameters(3);
         if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i)) {
             CScriptEngine::SetDriveMission(vehicle, DriveMission::PlaneChasePlayer);
-            Block18SetLowAltitude(vehicle, ScriptParams[2].f);
+            Block18SetAltitude(vehicle, 0, ScriptParams[2].f);
         }
         return 0;
     }
@@ -332,8 +323,8 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
         if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i)) {
             CScriptEngine::SetDriveMission(vehicle, DriveMission::PlaneHeading);
             Block18SetAiHeading(vehicle, Block18Radians(ScriptParams[1].f));
-            Block18SetLowAltitude(vehicle, ScriptParams[2].f);
-            Block18SetHighAltitude(vehicle, ScriptParams[3].f);
+            Block18SetAltitude(vehicle, 0, ScriptParams[2].f);
+            Block18SetAltitude(vehicle, 1, ScriptParams[3].f);
         }
         return 0;
     }
@@ -343,7 +334,7 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
             CScriptEngine::SetDriveMission(vehicle, DriveMission::PlaneToEntity);
             vehicle->driveState.SetTargetEntity(Block18FlightTarget(ScriptParams[1].i, ScriptParams[2].i));
             vehicle->SetVehicleFlag(VehicleFlag::engineOn, !vehicle->HasVehicleFlag(VehicleFlag::engineLockedOff));
-            Block18SetLowAltitude(vehicle, ScriptParams[3].f);
+            Block18SetAltitude(vehicle, 0, ScriptParams[3].f);
         }
         return 0;
     }
@@ -439,7 +430,7 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
         ReadParameters(3);
         if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i)) {
             CScriptEngine::SetDriveMission(vehicle, DriveMission::HeliAttackRunIn);
-            Block18SetLowAltitude(vehicle, ScriptParams[2].f);
+            Block18SetAltitude(vehicle, 0, ScriptParams[2].f);
             vehicle->driveState.cruiseSpeed = 100;
         }
         return 0;
@@ -451,7 +442,7 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
             CScriptEngine::SetDriveMission(vehicle,
                                            op == 1830 ? DriveMission::HeliFollowEntity : DriveMission::HeliToEntity);
             vehicle->driveState.SetTargetEntity(Block18FlightTarget(ScriptParams[1].i, ScriptParams[2].i));
-            Block18SetLowAltitude(vehicle, ScriptParams[3].f);
+            Block18SetAltitude(vehicle, 0, ScriptParams[3].f);
             vehicle->driveState.cruiseSpeed = 100;
         }
         return 0;

@@ -280,8 +280,8 @@ TEST_F(Sc18ACommandsTest, FlyingVehicleOrders)
     EXPECT_EQ(plane->driveState.driveMission, DriveMission::PlaneHeading);
     EXPECT_NEAR(plane->wantedHeading, 1.5707964f, 1e-5f);
     EXPECT_NEAR(plane->steeringHeading, 1.5707964f, 1e-5f);
-    EXPECT_FLOAT_EQ(plane->minGroundClearance, 30.0f);
-    EXPECT_FLOAT_EQ(plane->flightHeight, 120.0f);
+    EXPECT_FLOAT_EQ(plane->flightParams[0], 30.0f);
+    EXPECT_FLOAT_EQ(plane->flightParams[1], 120.0f);
 
     plane->SetVehicleFlag(VehicleFlag::engineOn, false);
     ScriptCode follow;
@@ -290,7 +290,7 @@ TEST_F(Sc18ACommandsTest, FlyingVehicleOrders)
     EXPECT_EQ(plane->driveState.driveMission, DriveMission::PlaneToEntity);
     EXPECT_EQ(plane->driveState.targetEntity, car);
     EXPECT_TRUE(plane->HasVehicleFlag(VehicleFlag::engineOn));
-    EXPECT_FLOAT_EQ(plane->minGroundClearance, 25.0f);
+    EXPECT_FLOAT_EQ(plane->flightParams[0], 25.0f);
 
     ScriptCode heliOrders;
     heliOrders.Label("s").Op(1830).Int(Handle(heli)).Int(Handle(ped)).Int(-1).Float(15.0f);
@@ -298,7 +298,7 @@ TEST_F(Sc18ACommandsTest, FlyingVehicleOrders)
     EXPECT_EQ(heli->driveState.driveMission, DriveMission::HeliFollowEntity);
     EXPECT_EQ(heli->driveState.targetEntity, ped);
     EXPECT_EQ(heli->driveState.cruiseSpeed, 100);
-    EXPECT_FLOAT_EQ(heli->minGroundClearance, 15.0f);
+    EXPECT_FLOAT_EQ(heli->flightParams[0], 15.0f);
 
     ScriptCode stale;
     stale.Label("s").Op(1831).Int(Handle(heli)).Int(Handle(ped)).Int(Handle(car) + 1).Float(12.0f);
@@ -311,9 +311,9 @@ TEST_F(Sc18ACommandsTest, FlyingVehicleOrders)
     spin.Label("s").Op(1828).Int(Handle(heli)).Int(0).Float(8.0f).Op(1806).Int(Handle(plane)).Int(0).Float(9.0f);
     Run(spin);
     EXPECT_EQ(heli->driveState.driveMission, DriveMission::FallingSpinB);
-    EXPECT_FLOAT_EQ(heli->minGroundClearance, 8.0f);
+    EXPECT_FLOAT_EQ(heli->flightParams[0], 8.0f);
     EXPECT_EQ(plane->driveState.driveMission, DriveMission::PlaneChasePlayer);
-    EXPECT_FLOAT_EQ(plane->minGroundClearance, 9.0f);
+    EXPECT_FLOAT_EQ(plane->flightParams[0], 9.0f);
     plane->driveState.SetTargetEntity(nullptr);
     heli->driveState.SetTargetEntity(nullptr);
 }
