@@ -11,6 +11,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/gameplay/CheatCodes.h"
+#include "Code/gameplay/Conversations.h"
 #include "Code/objects/BreakingObjectManager.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ObjectPhysicsState.h"
@@ -19,6 +20,7 @@
 #include "Code/paths/SeatChangeTasks.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/streaming/ResourceStreamer.h"
 #include "Code/tasks/AttackVehicleTasks.h"
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/HoldObjectTasks.h"
@@ -200,7 +202,8 @@ TEST_F(Sc18ACommandsTest, DecisionResponses)
         row.AddResponse(300 + k, weights, 1, 1);
     const CDecisionTableRow before = row;
     ScriptCode full;
-    full.Label("s").Op(1801).Int(handle).Int(event).Int(99).Float(1.0f).Float(1.0f).Float(1.0f).Float(1.0f).Int(1).Int(1);
+    full.Label("s").Op(1801).Int(handle).Int(event).Int(99);
+    full.Float(1.0f).Float(1.0f).Float(1.0f).Float(1.0f).Int(1).Int(1);
     full.Op(1800).Int(handle + (1 << 16)).Int(event);
     Run(full);
     EXPECT_EQ(std::memcmp(&before, &row, sizeof(row)), 0);
@@ -553,6 +556,25 @@ TEST_F(Sc18ACommandsTest, ShootFromVehicleAndPlaceInCar)
     CTask* passengerCopy = placePassenger->Duplicate();
     EXPECT_TRUE(static_cast<CTaskSimplePlaceInCarAsPassenger*>(passengerCopy)->warp);
     delete passengerCopy;
+}
+
+// 1815 and 1817 open and close a conversation's set-up, 1818 reads its node name; 1836 switches the streaming around
+// the player off for 0 and on again.
+TEST_F(Sc18ACommandsTest, ConversationSetUpAndStreamerSwitch)
+{
+    CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
+    ScriptCode open;
+    open.Label("s").Op(1815).Int(Handle(ped)).Op(1836).Int(0);
+    Run(open);
+    EXPECT_EQ(CConversations::building, 1);
+    EXPECT_TRUE(CResourceStreamer::IsMapStreamingOff());
+
+    ScriptCode close;
+    close.Label("s").Op(1817).Op(1836).Int(1).Op(1818).Int(Handle(ped)).ShortText("NODE1").Op(2504);
+    Run(close);
+    EXPECT_EQ(CConversations::building, 0);
+    EXPECT_FALSE(CResourceStreamer::IsMapStreamingOff());
+    EXPECT_EQ(g_trace, std::vector<int32_t>{0});
 }
 
 // 1811 leaves a ped alone that already shoots from its vehicle at that ped; 1833 starts a call and hangs it up once;
