@@ -27,6 +27,8 @@ public:
     // INTERIM: the upgrade the traffic cheat gives new cars (-1 none); no cheat sets it yet.
     inline static int32_t trafficUpgradeId = -1;
     static void Reset();
+    // Game time (ms) at which cheat 5 was typed, 0 until then.
+    inline static uint32_t recordedTime = 0;
     // INTERIM: the per-frame cheat key reading; no keys are matched yet.
     static void Update();
 };

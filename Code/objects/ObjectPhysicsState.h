@@ -19,6 +19,9 @@ struct CObjectPhysicsState {
     float tuningElasticity = 0.0f;
     float tuningMass = 99999.0f;
     float tuningTurnMass = 99999.0f;
+    // The velocity given to the pieces of a breaking object and their spread.
+    float breakVelocity[3] = {};
+    float breakSpread = 0.0f;
     // What the last damage call carried.
     int32_t damageCalls = 0;
     int32_t lastWeapon = -1;

@@ -8,6 +8,18 @@ class CWorldEntity;
 // INTERIM: the projectiles of the weapons code; none exist yet.
 class CProjectileManager {
 public:
+    static constexpr int32_t kRecords = 32;
+    // INTERIM: the records in use and their projectiles' positions; nothing launches into them yet.
+    inline static uint8_t recordInUse[kRecords] = {};
+    inline static CVec3 recordPosition[kRecords] = {};
+    // The position of the record's projectile; false for a record not in use.
+    static bool GetPosition(int32_t record, CVec3* out)
+    {
+        if (record < 0 || record >= kRecords || !recordInUse[record])
+            return false;
+        *out = recordPosition[record];
+        return true;
+    }
     static void ClearAll() {}
     static void DetonateRemoteCharges(const CWorldEntity*) {}
     // INTERIM: true when the object is a live projectile's (which is then retired); none is.

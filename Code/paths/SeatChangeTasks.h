@@ -23,7 +23,13 @@ public:
 
     CTaskSimplePlaceInCar(CVehicleEntity* vehicle, CCarPedPlacement* placement);
     ~CTaskSimplePlaceInCar() override;
-    CTask* Duplicate() const override { return new CTaskSimplePlaceInCar(vehicle, placement); }
+    CTask* Duplicate() const override
+    {
+        auto* copy = new CTaskSimplePlaceInCar(vehicle, placement);
+        if (copy)
+            copy->warp = warp;
+        return copy;
+    }
     int32_t GetTypeId() const override { return 812; }
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return false; }
     bool Perform(CPedEntity* ped) override;
@@ -42,7 +48,13 @@ public:
 
     CTaskSimplePlaceInCarAsPassenger(CVehicleEntity* vehicle, int32_t door, CCarPedPlacement* placement);
     ~CTaskSimplePlaceInCarAsPassenger() override;
-    CTask* Duplicate() const override { return new CTaskSimplePlaceInCarAsPassenger(vehicle, door, placement); }
+    CTask* Duplicate() const override
+    {
+        auto* copy = new CTaskSimplePlaceInCarAsPassenger(vehicle, door, placement);
+        if (copy)
+            copy->warp = warp;
+        return copy;
+    }
     int32_t GetTypeId() const override { return 811; }
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return false; }
     bool Perform(CPedEntity* ped) override;

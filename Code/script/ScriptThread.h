@@ -170,6 +170,10 @@ public:
     // and the help text (1298).
     void TestObjectInBox(int32_t op);
     void ShowHelpCommand();
+    // Block 1800: the carry task of an object for a ped (1802), and whether a projectile lies in a rectangle given by
+    // one side and a width (1837), or in a box of it between two heights (1838).
+    void GiveCarryObjectTask();
+    bool IsProjectileInAngledArea(bool threeD);
 
     // Bytecode access at ip, checked against the thread's code; false (with a script error) past its end.
     bool HasCode(int32_t bytes);
