@@ -4,39 +4,16 @@
 #include <cstring>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ProjectileManager.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptThread.h"
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/PedTaskManager.h"
-#include "Code/worldfx/Markers.h"
-
-namespace {
-
-// This frame's locate rings over a four-cornered area: the box round the midpoints of its sides, at the height
-// (at or below -100: the ground under its centre).
-void DrawProjectileAreaMarker(uint64_t owner, const float x[4], const float y[4], float height)
-{
-    float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
-    for (int32_t i = 0; i < 4; ++i) {
-        const float mx = (x[i] + x[(i + 1) & 3]) * 0.5f, my = (y[i] + y[(i + 1) & 3]) * 0.5f;
-        minX = i == 0 || mx < minX ? mx : minX;
-        maxX = i == 0 || mx > maxX ? mx : maxX;
-        minY = i == 0 || my < minY ? my : minY;
-        maxY = i == 0 || my > maxY ? my : maxY;
-    }
-    const float cx = (minX + maxX) * 0.5f, cy = (minY + maxY) * 0.5f;
-    const float size = std::fmax(maxX - cx, maxY - cy);
-    const float z = height <= -100.0f ? CWorldGrid::GroundHeightAt(cx, cy) : height;
-    CWorldMarkers::RequestTripleRing(owner, CVec3(cx, cy, z), size, size);
-}
-
-} // namespace
 
 void CScriptThread::GiveCarryObjectTask()
 {
@@ -110,10 +87,9 @@ bool CScriptThread::IsProjectileInAngledArea(bool threeD)
     }
     if (show) {
         const float sx = sideX * width, sy = sideY * width;
-        const float xs[4] = {x1, x2, x2 + sx, x1 + sx};
-        const float ys[4] = {y1, y2, y2 + sy, y1 + sy};
         const uint64_t owner = reinterpret_cast<uint64_t>(this) + reinterpret_cast<uint64_t>(ip);
-        DrawProjectileAreaMarker(owner, xs, ys, threeD ? (z1 + z2) * 0.5f : -100.0f);
+        CScriptEngine::DrawAngledArea(owner, x1, y1, x2, y2, x2 + sx, y2 + sy, x1 + sx, y1 + sy,
+                                      threeD ? (z1 + z2) * 0.5f : -100.0f);
     }
     return found;
 }
