@@ -420,4 +420,6 @@ public:
     // The move state in which the next script car entry goes to its vehicle; the entry takes it and sets it back.
     static constexpr int32_t kDefaultCarEntryMoveState = 6;
     inline static int32_t carEntryMoveState = kDefaultCarEntryMoveState;
+    // Whether one of the 16 stuck watches holds this vehicle handle.
+    static bool IsVehicleWatched(int32_t handle);
 };

@@ -14,6 +14,7 @@
 #include "Code/tasks/RoamTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/Markers.h"
 
 namespace {
 
@@ -117,6 +118,10 @@ void CScriptEngine::RemoveCheckpointSlot(int32_t handle)
     if (index < 0)
         return;
     checkpointSlots[index].inUse = 0;
+    // The marker goes with it, unless its slot was taken over by another checkpoint meanwhile.
+    const auto* marker = static_cast<const CCheckpoint*>(checkpoints[index]);
+    if (marker && marker->id == static_cast<uint32_t>(handle))
+        CWorldMarkers::RemoveCheckpoint(marker->id, marker->type);
     checkpoints[index] = nullptr;
     if (checkpointCount > 0)
         --checkpointCount;

@@ -13,3 +13,14 @@ void CMarkers::Render() {}
 void CMarkers::DrawLabels() {}
 // INTERIM: no markers yet.
 void CMarkers::Shutdown() {}
+
+void CWorldMarkers::RemoveCheckpoint(uint32_t id, int16_t type)
+{
+    for (CCheckpoint& c : checkpoints) {
+        if (c.id == id && c.type == type) {
+            c.type = 257;
+            c.active = 0;
+            c.id = 0;
+        }
+    }
+}

@@ -19,6 +19,13 @@ public:
     static void QueueStreak(const void*, CColourRgba, const CVec3&, const CVec3&) {}
 };
 
+// A checkpoint of the marker layer: type 0..8, 257 while free; the identifier it was placed under.
+struct CCheckpoint {
+    int16_t type = 257;
+    uint8_t active = 0;
+    uint32_t id = 0;
+};
+
 // One locate-ring request.
 struct CTripleRingRequest {
     uint64_t ownerId;
@@ -67,4 +74,10 @@ public:
     }
     inline static int32_t placed = 0;
     inline static CPlaced last{};
+
+    static constexpr int32_t kCheckpoints = 32;
+    // INTERIM: the checkpoint table; only each slot's type, active byte and identifier are kept and none is drawn.
+    inline static CCheckpoint checkpoints[kCheckpoints] = {};
+    // Frees the checkpoint of that identifier and type: type 257, inactive, identifier 0.
+    static void RemoveCheckpoint(uint32_t id, int16_t type);
 };
