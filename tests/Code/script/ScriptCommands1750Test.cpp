@@ -13,6 +13,7 @@
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/paths/CarRecordings.h"
 #include "Code/paths/DriveTasks.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PlayerPedEntity.h"
@@ -98,6 +99,7 @@ protected:
             s = 0;
         CMissionCleanupList::Init();
         CRoadNetwork::Init();
+        CCarRecordings::Init();
         CTrainService::trainsDisabled = 0;
         CPlayerPedEntity::noPlayerTargeting = 0;
         CPlayerRecord::ms_missionOnePlayerEntry = 0;
@@ -570,6 +572,54 @@ TEST_F(Sc17BTest, VehicleSentToAPoint)
     EXPECT_FALSE(car->HasVehicleFlag(VehicleFlag::engineOn));
     EXPECT_EQ(car->driveState.cruiseSpeed, 30);
     ExpectNoScriptError();
+}
+
+// 1797 plays a loaded recording on the car with the AI steering and no loop, 1789 sets its speed; a stale car
+// starts nothing.
+TEST_F(Sc17BTest, CarRecordingPlayback)
+{
+    // A loaded recording of two frames; stopping the last playback frees it.
+    CCarRecordings::entries[0] =
+        CCarRecordingEntry{7, new uint8_t[2 * CCarRecordings::kFrameSize](), 2 * CCarRecordings::kFrameSize, 0};
+    CCarRecordings::entryCount = 1;
+    CCarEntity* car = Car(CVec3(5.0f, 5.0f, 3.0f));
+
+    ScriptCode code;
+    code.Label("s").Op(1797).Int(Handle(car) + 1).Int(7).Op(1797).Int(Handle(car)).Int(7);
+    code.Op(1789).Int(Handle(car)).Float(0.5f).Op(1789).Int(-1).Float(3.0f);
+    Run(code);
+    ExpectNoScriptError();
+    const CCarPlaybackSlot& slot = CCarRecordings::slots[0];
+    ASSERT_TRUE(slot.active);
+    EXPECT_EQ(slot.vehicle, car);
+    EXPECT_TRUE(slot.steeredByAI);
+    EXPECT_FALSE(slot.loop);
+    EXPECT_FLOAT_EQ(slot.speed, 0.5f);
+    EXPECT_FALSE(CCarRecordings::slots[1].active) << "the stale car";
+    CCarRecordings::StopPlayback(car);
+    EXPECT_EQ(CCarRecordings::entries[0].frames, nullptr);
+}
+
+// 1759 takes the player's ped out of the world and destroys it; the other player keeps theirs.
+TEST_F(Sc17BTest, PlayerPedDeleted)
+{
+    auto* ped = new CPedEntity(0);
+    ped->SetModelIndexOnly(kPedModel);
+    ped->GetFullMatrix().position = CVec3(0.0f, 0.0f, 3.0f);
+    CWorldGrid::AddEntity(ped);
+    const int32_t handle = Handle(ped);
+    CPedEntity* second = Ped(1, CVec3(3.0f, 0.0f, 3.0f));
+    CPlayerRecord::Get(0).ped = ped;
+    CPlayerRecord::Get(1).ped = second;
+
+    ScriptCode code;
+    code.Label("s").Op(1759).Int(0);
+    Run(code);
+    ExpectNoScriptError();
+    EXPECT_EQ(CPlayerRecord::Get(0).ped, nullptr);
+    EXPECT_EQ(CEntityPools::PedFromHandle(handle), nullptr);
+    EXPECT_EQ(CPlayerRecord::Get(1).ped, second);
+    CPlayerRecord::Get(1).ped = nullptr;
 }
 
 // The ped task commands with ped -1 while a sequence is open: the step each adds.
