@@ -622,6 +622,29 @@ TEST_F(Sc17BTest, PlayerPedDeleted)
     CPlayerRecord::Get(1).ped = nullptr;
 }
 
+// Without tracks 1752 makes no train and writes -1; the train queries of a vehicle that is no train leave their
+// results as they are.
+TEST_F(Sc17BTest, TrainCommandsWithoutTrains)
+{
+    CCarEntity* car = Car(CVec3(5.0f, 5.0f, 3.0f));
+    car->driveState.cruiseSpeed = 12;
+    ScriptCode code;
+    code.Label("s").Op(1752).Int(6).Float(10.0f).Float(0.0f).Float(2.0f).Int(1).Global(kSc17BVar);
+    code.Op(1758).Int(Handle(car)).Global(kSc17BVar + 4).Op(1757).Int(Handle(car)).Float(40.0f);
+    code.Op(1753).Op(1754).Op(1755);
+    scripttest::Trace(code, 8);
+    Run(code, [](CScriptThread*) {
+        SetGlobal(0, 55);
+        SetGlobal(1, 66);
+    });
+    ExpectNoScriptError();
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{8}));
+    EXPECT_EQ(Global(0), -1);
+    EXPECT_EQ(Global(1), 66);
+    EXPECT_EQ(car->driveState.cruiseSpeed, 12);
+    EXPECT_NE(CEntityPools::VehicleFromHandle(Handle(car)), nullptr) << "1755 removes trains only";
+}
+
 // The ped task commands with ped -1 while a sequence is open: the step each adds.
 TEST_F(Sc17BTest, TaskCommandsAddTheirSteps)
 {
