@@ -30,36 +30,39 @@
 
 namespace {
 
-constexpr int32_t kCheckpointHandleKind = 3;
-constexpr int32_t kFireHandleKind = 5;
-constexpr int32_t kSquadHandleKind = 8;
+constexpr int32_t kBlock1750CheckpointHandleKind = 3;
+constexpr int32_t kBlock1750FireHandleKind = 5;
+constexpr int32_t kBlock1750SquadHandleKind = 8;
 // Approaching an object: re-planned every second, slowing 2 units short, walking in move state 6.
-constexpr int32_t kApproachReplanMs = 1000;
-constexpr float kApproachSlowDown = 2.0f;
-constexpr float kApproachWarp = 2.0f;
-constexpr int32_t kApproachMoveState = 6;
-constexpr uint8_t kApproachFlags =
+constexpr int32_t kBlock1750ApproachReplanMs = 1000;
+constexpr float kBlock1750ApproachSlowDown = 2.0f;
+constexpr float kBlock1750ApproachWarp = 2.0f;
+constexpr int32_t kBlock1750ApproachMoveState = 6;
+constexpr uint8_t kBlock1750ApproachFlags =
     CTaskComplexSeekEntity::SEEK_TIRED_ON_GIVE_UP | CTaskComplexSeekEntity::SEEK_FACE_ON_ARRIVAL;
 // The two animations of 1763 in the standard group.
-constexpr int32_t kBlock17AnimVariant = 59;
-constexpr int32_t kBlock17AnimPlain = 57;
-constexpr float kBlock17AnimBlend = 4.0f;
-constexpr uint8_t kUpgradeRequestFlags = 12;
+constexpr int32_t kBlock1750AnimVariant = 59;
+constexpr int32_t kBlock1750AnimPlain = 57;
+constexpr float kBlock1750AnimBlend = 4.0f;
+constexpr uint8_t kBlock1750UpgradeRequestFlags = 12;
 // Roadside points: footpath nodes within this distance.
-constexpr int32_t kRoadsideNodeKind = 1;
-constexpr float kRoadsideSearchRange = 1000000.0f;
+constexpr int32_t kBlock1750RoadsideNodeKind = 1;
+constexpr float kBlock1750RoadsideSearchRange = 1000000.0f;
 // Driving missions of a vehicle sent to a point: straight at it, or along the roads.
-constexpr int32_t kMissionStraightToPoint = 9;
-constexpr int32_t kMissionRoadsToPoint = 33;
+constexpr int32_t kBlock1750MissionStraightToPoint = 9;
+constexpr int32_t kBlock1750MissionRoadsToPoint = 33;
 // The model flag bits of an upgrade part: the special-part bit and the slot code.
-constexpr uint16_t kModelFlagSpecialPart = 1u << 8;
-constexpr int32_t kModelSlotCodeShift = 10;
+constexpr uint16_t kBlock1750ModelFlagSpecialPart = 1u << 8;
+constexpr int32_t kBlock1750ModelSlotCodeShift = 10;
 
-float Block17GroundZ(float x, float y, float z) { return z <= -100.0f ? CWorldGrid::GroundHeightAt(x, y) : z; }
+float Block1750GroundZ(float x, float y, float z) { return z <= -100.0f ? CWorldGrid::GroundHeightAt(x, y) : z; }
 
-CTrainEntity* Block17Train(int32_t handle) { return dynamic_cast<CTrainEntity*>(CEntityPools::VehicleFromHandle(handle)); }
+CTrainEntity* Block1750Train(int32_t handle)
+{
+    return dynamic_cast<CTrainEntity*>(CEntityPools::VehicleFromHandle(handle));
+}
 
-const CVehicleModelDef* Block17VehicleModel(const CVehicleEntity* vehicle)
+const CVehicleModelDef* Block1750VehicleModel(const CVehicleEntity* vehicle)
 {
     const CModelDef* def = CModelDefStore::Get(vehicle->m_modelIndex);
     return def && def->GetModelType() == MODEL_TYPE_VEHICLE ? static_cast<const CVehicleModelDef*>(def) : nullptr;
@@ -67,13 +70,13 @@ const CVehicleModelDef* Block17VehicleModel(const CVehicleEntity* vehicle)
 
 // The upgrade slot code of an upgrade model (5 bits from bit 10 of its flags, with the special-part bit 8) as the
 // slot numbers of the vehicle commands; `fallback` for any other code.
-int32_t Block17UpgradeSlot(int32_t model, int32_t fallback)
+int32_t Block1750UpgradeSlot(int32_t model, int32_t fallback)
 {
     const CModelDef* def = CModelDefStore::Get(model);
     if (!def)
         return fallback;
-    const int32_t code = (def->flags >> kModelSlotCodeShift) & 31;
-    if (def->flags & kModelFlagSpecialPart) {
+    const int32_t code = (def->flags >> kBlock1750ModelSlotCodeShift) & 31;
+    if (def->flags & kBlock1750ModelFlagSpecialPart) {
         switch (code) {
         case 1: return 11;
         case 2: return 12;
@@ -121,7 +124,7 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
     case 1750: {
         ReadParameters(1);
         const int32_t handle = ScriptParams[0].i;
-        if (CScriptEngine::HandleToIndex(handle, kCheckpointHandleKind) < 0)
+        if (CScriptEngine::HandleToIndex(handle, kBlock1750CheckpointHandleKind) < 0)
             return 0;
         CScriptEngine::RemoveCheckpointSlot(handle);
         if (isMission)
@@ -154,7 +157,7 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
     case 1756:
     case 1757: {
         ReadParameters(2);
-        CTrainEntity* train = Block17Train(ScriptParams[0].i);
+        CTrainEntity* train = Block1750Train(ScriptParams[0].i);
         if (!train)
             return 0;
         if (op == 1756)
@@ -165,7 +168,7 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
     }
     case 1758: {
         ReadParameters(1);
-        CTrainEntity* train = Block17Train(ScriptParams[0].i);
+        CTrainEntity* train = Block1750Train(ScriptParams[0].i);
         if (!train) {
             SkipResultVariables(1);
             return 0;
@@ -195,20 +198,19 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
     case 1762: {
         ReadParameters(4);
         CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[1].i);
-        GivePedTask(ScriptParams[0].i,
-                    new CTaskComplexSeekEntityPosition(CSeekPosCalculatorEntity(), object, ScriptParams[2].i,
-                                                       kApproachReplanMs, ScriptParams[3].f, kApproachSlowDown, 0.0f,
-                                                       kApproachWarp, kApproachMoveState, kApproachFlags),
-                    op);
+        CTask* approach = new CTaskComplexSeekEntityPosition(
+            CSeekPosCalculatorEntity(), object, ScriptParams[2].i, kBlock1750ApproachReplanMs, ScriptParams[3].f,
+            kBlock1750ApproachSlowDown, 0.0f, kBlock1750ApproachWarp, kBlock1750ApproachMoveState,
+            kBlock1750ApproachFlags);
+        GivePedTask(ScriptParams[0].i, approach, op);
         return 0;
     }
-    case 1763:
+    case 1763: {
         ReadParameters(2);
-        GivePedTask(ScriptParams[0].i,
-                    new CTaskSimplePlayAnim(0, ScriptParams[1].i != 0 ? kBlock17AnimVariant : kBlock17AnimPlain, false,
-                                            kBlock17AnimBlend),
-                    op);
+        const int32_t anim = ScriptParams[1].i != 0 ? kBlock1750AnimVariant : kBlock1750AnimPlain;
+        GivePedTask(ScriptParams[0].i, new CTaskSimplePlayAnim(0, anim, false, kBlock1750AnimBlend), op);
         return 0;
+    }
     case 1764:
         ReadParameters(2);
         GivePedTask(ScriptParams[0].i, new CTaskComplexArrestPed(CEntityPools::PedFromHandle(ScriptParams[1].i)), op);
@@ -221,7 +223,7 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
             return 0;
         }
         // A slot outside the model's table names no upgrade.
-        const CVehicleModelDef* model = Block17VehicleModel(vehicle);
+        const CVehicleModelDef* model = Block1750VehicleModel(vehicle);
         const int32_t slot = ScriptParams[1].i;
         const bool inTable = model && slot >= 0 && slot < CVehicleModelDef::kMaxUpgrades;
         ScriptParams[0].i = inTable ? model->upgrades[slot] : -1;
@@ -231,7 +233,7 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
     case 1766: {
         ReadParameters(1);
         const int32_t model = CScriptEngine::ModelOperand(ScriptParams[0].i);
-        ScriptParams[0].i = Block17UpgradeSlot(model, model);
+        ScriptParams[0].i = Block1750UpgradeSlot(model, model);
         WriteParameters(1);
         return 0;
     }
@@ -254,7 +256,8 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
     }
     case 1769:
         ReadParameters(1);
-        CResourceStreamer::RequestUpgradePair(CScriptEngine::ModelOperand(ScriptParams[0].i), kUpgradeRequestFlags);
+        CResourceStreamer::RequestUpgradePair(CScriptEngine::ModelOperand(ScriptParams[0].i),
+                                              kBlock1750UpgradeRequestFlags);
         return 0;
     case 1770:
         ReadParameters(1);
@@ -278,7 +281,7 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
             SkipResultVariables(1);
             return 0;
         }
-        const CVehicleModelDef* model = Block17VehicleModel(vehicle);
+        const CVehicleModelDef* model = Block1750VehicleModel(vehicle);
         ScriptParams[0].i = model ? model->CountRemaps() : 0;
         WriteParameters(1);
         return 0;
@@ -293,7 +296,7 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
     case 1775: {
         ReadParameters(2);
         const CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i);
-        const int32_t index = CScriptEngine::HandleToIndex(ScriptParams[1].i, kSquadHandleKind);
+        const int32_t index = CScriptEngine::HandleToIndex(ScriptParams[1].i, kBlock1750SquadHandleKind);
         bool result = false;
         if (index >= 0) {
             const CPedSquad& squad = CPedSquad::squadTable[index];
@@ -304,7 +307,7 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
     }
     case 1776: {
         ReadParameters(2);
-        const int32_t index = CScriptEngine::HandleToIndex(ScriptParams[0].i, kSquadHandleKind);
+        const int32_t index = CScriptEngine::HandleToIndex(ScriptParams[0].i, kBlock1750SquadHandleKind);
         if (index >= 0)
             CPedSquad::scriptSetting[index] = ScriptParams[1].i;
         return 0;
@@ -323,7 +326,7 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
         return 0;
     case 1781: {
         ReadParameters(1);
-        const int32_t index = CScriptEngine::HandleToIndex(ScriptParams[0].i, kFireHandleKind);
+        const int32_t index = CScriptEngine::HandleToIndex(ScriptParams[0].i, kBlock1750FireHandleKind);
         const CVec3 at = index >= 0 ? CFireRegistry::GetFire(index) : CVec3(0.0f, 0.0f, 0.0f);
         ScriptParams[0].f = at.x;
         ScriptParams[1].f = at.y;
@@ -334,9 +337,10 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
     case 1784: {
         ReadParameters(4);
         const float x = ScriptParams[0].f, y = ScriptParams[1].f;
-        const float z = Block17GroundZ(x, y, ScriptParams[2].f);
-        const CNodeAddress node = CRoadNetwork::FindNthNearestNode(kRoadsideNodeKind, false, ScriptParams[3].i - 1,
-                                                                   false, false, nullptr, x, y, z, kRoadsideSearchRange);
+        const float z = Block1750GroundZ(x, y, ScriptParams[2].f);
+        const CNodeAddress node = CRoadNetwork::FindNthNearestNode(kBlock1750RoadsideNodeKind, false,
+                                                                   ScriptParams[3].i - 1, false, false, nullptr, x, y,
+                                                                   z, kBlock1750RoadsideSearchRange);
         bool found = false;
         const CVec3 point = node.IsNone() ? CVec3(0.0f, 0.0f, 0.0f) : CRoadNetwork::RoadsidePoint(node, &found);
         const float out[4] = {point.x, point.y, point.z, CRoadNetwork::NodeTrafficHeading(node)};
@@ -385,7 +389,8 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
             return 0;
         const bool direct =
             CScriptEngine::RouteVehicleTo(vehicle, ScriptParams[1].f, ScriptParams[2].f, ScriptParams[3].f);
-        CScriptEngine::SetDriveMission(vehicle, direct ? kMissionStraightToPoint : kMissionRoadsToPoint);
+        CScriptEngine::SetDriveMission(vehicle,
+                                       direct ? kBlock1750MissionStraightToPoint : kBlock1750MissionRoadsToPoint);
         vehicle->SetStatus(VEHICLE_STATUS_PHYSICS);
         CScriptEngine::DrivingOrderTail(vehicle);
         return 0;

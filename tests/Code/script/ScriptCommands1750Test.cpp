@@ -679,8 +679,8 @@ TEST_F(Sc17BTest, TaskCommandsAddTheirSteps)
              EXPECT_EQ(d->vehicle, nullptr);
              EXPECT_EQ(d->targetEntity, nullptr);
          }},
-        {"1762 approach an object", [&](ScriptCode& c) { c.Op(1762).Int(-1).Int(Handle(object)).Int(7000).Float(1.5f); },
-         907,
+        {"1762 approach an object",
+         [&](ScriptCode& c) { c.Op(1762).Int(-1).Int(Handle(object)).Int(7000).Float(1.5f); }, 907,
          [&](const CTask* t) {
              const auto* s = dynamic_cast<const CTaskComplexSeekEntity*>(t);
              ASSERT_NE(s, nullptr);
