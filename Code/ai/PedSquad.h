@@ -119,6 +119,9 @@ struct CPedSquad {
     bool UsesVehicle(const CWorldEntity* vehicle) const;
     bool CanTakeOn(const CPedEntity* ped) const;
     void TeleportTo(const CVec3& point);
+
+    // INTERIM: an integer the script keeps beside each squad; no squad behaviour reads it yet.
+    inline static int32_t scriptSetting[kSquads] = {};
 };
 
 // The first squad in use that holds the ped in any slot; null for a null ped.

@@ -439,4 +439,6 @@ public:
     // A checkpoint of the type at the point, facing the next point, in the first free of the 20 slots; its handle,
     // or -1 when all are used.
     static int32_t AddCheckpointSlot(int32_t type, const CVec3& point, const CVec3& next, float size);
+    // Whether one of the 16 stuck watches holds this vehicle handle.
+    static bool IsVehicleWatched(int32_t handle);
 };

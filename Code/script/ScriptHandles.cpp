@@ -118,8 +118,10 @@ void CScriptEngine::RemoveCheckpointSlot(int32_t handle)
     if (index < 0)
         return;
     checkpointSlots[index].inUse = 0;
-    if (const auto* marker = static_cast<const CCheckpoint*>(checkpoints[index]))
-        CWorldMarkers::RemoveCheckpoint(static_cast<uint32_t>(handle), marker->type);
+    // The marker goes with it, unless its slot was taken over by another checkpoint meanwhile.
+    const auto* marker = static_cast<const CCheckpoint*>(checkpoints[index]);
+    if (marker && marker->id == static_cast<uint32_t>(handle))
+        CWorldMarkers::RemoveCheckpoint(marker->id, marker->type);
     checkpoints[index] = nullptr;
     if (checkpointCount > 0)
         --checkpointCount;
