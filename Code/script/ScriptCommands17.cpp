@@ -1,6 +1,6 @@
-#include "Code/script/ScriptThread.h"
-
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Code/Core/EntityPools.h"
@@ -9,49 +9,37 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/PedSquad.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/RestrictedAreas.h"
+#include "Code/gameplay/SprayTagRegistry.h"
+#include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/paths/CarRecordings.h"
 #include "Code/paths/DriveTasks.h"
+#include "Code/paths/RoadNetwork.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
-#include "Code/scene/CutscenePlayer.h"
-#include "Code/scene/PedIk.h"
-#include "Code/script/MissionCleanupList.h"
-#include "Code/script/ScriptEngine.h"
-#include "Code/script/ScriptPedTasks.h"
-#include "Code/tasks/EvadeTasks.h"
-#include "Code/tasks/FaceTargetTasks.h"
-#include "Code/tasks/IkTasks.h"
-#include "Code/tasks/ReachPointAimingTasks.h"
-#include "Code/tasks/SeatTasks.h"
-#include "Code/tasks/SeekEntityTasks.h"
-#include <cstdint>
-
-#include "Code/Core/EntityPools.h"
-#include "Code/Core/PlayerRecord.h"
-#include "Code/Core/WorldGrid.h"
-#include "Code/ai/PedSquad.h"
-#include "Code/camera/GameCamera.h"
-#include "Code/gameplay/FireRegistry.h"
-#include "Code/gameplay/TwoPlayerGame.h"
-#include "Code/objects/ObjectEntity.h"
-#include "Code/paths/CarRecordings.h"
-#include "Code/paths/DriveTasks.h"
-#include "Code/paths/RoadNetwork.h"
-#include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/PedIk.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/script/ScriptPedTasks.h"
+#include "Code/script/ScriptThread.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/tasks/AnimTasks.h"
+#include "Code/tasks/EvadeTasks.h"
+#include "Code/tasks/FaceTargetTasks.h"
+#include "Code/tasks/IkTasks.h"
 #include "Code/tasks/PoliceTasks.h"
+#include "Code/tasks/ReachPointAimingTasks.h"
+#include "Code/tasks/SeatTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/TrainService.h"
@@ -778,6 +766,21 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
     case 1793:
         pendingSkipJump = 0;
         return 0;
+    case 1794:
+    case 1795: {
+        ReadParameters(op == 1794 ? 4 : 5);
+        const float minX = std::min(ScriptParams[0].f, ScriptParams[2].f);
+        const float maxX = std::max(ScriptParams[0].f, ScriptParams[2].f);
+        const float minY = std::min(ScriptParams[1].f, ScriptParams[3].f);
+        const float maxY = std::max(ScriptParams[1].f, ScriptParams[3].f);
+        if (op == 1795) {
+            CSprayTagRegistry::SetTagsInArea(minX, maxY, maxX, minY, ScriptParams[4].i != 0 ? 255 : 0);
+            return 0;
+        }
+        ScriptParams[0].i = CSprayTagRegistry::PercentSprayedInArea(minX, maxY, maxX, minY);
+        WriteParameters(1);
+        return 0;
+    }
     case 1796: {
         ReadParameters(4);
         CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
