@@ -110,6 +110,8 @@ CPedSquad* Block17Squad(int32_t handle)
 {
     const int32_t index = CScriptEngine::HandleToIndex(handle, kBlock17SquadKind);
     return index < 0 ? nullptr : &CPedSquad::squadTable[index];
+}
+
 constexpr int32_t kBlock1750CheckpointHandleKind = 3;
 constexpr int32_t kBlock1750FireHandleKind = 5;
 constexpr int32_t kBlock1750SquadHandleKind = 8;
