@@ -641,6 +641,11 @@ public:
     // The drawing services in use.
     static CVehicleDrawHooks ms_drawHooks;
 
+    // A flag halfword and an integer that script commands set (bits 4 and 6 of the halfword); their meaning belongs
+    // to the vehicle code.
+    uint16_t scriptFlagWord = 0;
+    int32_t scriptInteger = 0;
+
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);
     void Dip(const CPedEntity* ped, float factor, bool behindCentre);
