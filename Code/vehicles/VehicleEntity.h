@@ -243,6 +243,8 @@ public:
     uint8_t bassState = 0;
     // INTERIM: the status word the pad tests during one mission.
     uint8_t statusWord = 0;
+    // The flag halfword that script commands set and clear (bits 4 and 6).
+    uint16_t scriptFlagWord = 0;
 
     // Pool and life cycle. A full pool gives null; every creator checks it.
     static void* operator new(size_t) noexcept;
@@ -641,9 +643,7 @@ public:
     // The drawing services in use.
     static CVehicleDrawHooks ms_drawHooks;
 
-    // A flag halfword and an integer that script commands set (bits 4 and 6 of the halfword); their meaning belongs
-    // to the vehicle code.
-    uint16_t scriptFlagWord = 0;
+    // An integer a script command stores; its meaning belongs to the vehicle code.
     int32_t scriptInteger = 0;
 
 private:
