@@ -206,9 +206,10 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
         return 0;
     case 1852:
         ReadParameters(2);
-        if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i))
-            vehicle->damage.ApplyComponentDamage(vehicle, Block1850Offset(ScriptParams[1].i, kBlock1850FirstDoorComponent),
-                                                 kBlock1850ComponentDamage);
+        if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i)) {
+            const int32_t component = Block1850Offset(ScriptParams[1].i, kBlock1850FirstDoorComponent);
+            vehicle->damage.ApplyComponentDamage(vehicle, component, kBlock1850ComponentDamage);
+        }
         return 0;
     case 1854:
         ReadParameters(5);
@@ -270,11 +271,12 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
             CPedTypeRelations::RemoveTypeRelation(ScriptParams[0].i, ScriptParams[1].i, bit);
         return 0;
     }
-    case 1865:
+    case 1865: {
         ReadParameters(2);
-        CDecisionTableStore::Instance().ClearRow(CScriptEngine::HandleToIndex(ScriptParams[0].i, kBlock1850DecisionKind),
-                                                 ScriptParams[1].i);
+        const int32_t slot = CScriptEngine::HandleToIndex(ScriptParams[0].i, kBlock1850DecisionKind);
+        CDecisionTableStore::Instance().ClearRow(slot, ScriptParams[1].i);
         return 0;
+    }
     case 1866: {
         ReadParameters(9);
         const ScriptParam* p = ScriptParams;
