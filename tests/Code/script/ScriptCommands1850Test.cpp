@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -458,6 +459,8 @@ TEST_F(Sc18BCommandsTest, VehicleCommands)
     ScriptCode off;
     off.Label("s").Op(1851).Int(Handle(car)).Int(1).Op(1851).Int(Stale(Handle(car))).Int(0).Op(1858)
         .Int(Stale(Handle(car))).Int(5).Op(1852).Int(Stale(Handle(car))).Int(1).Op(1891).Int(Stale(Handle(car)));
+    // Door operands at the ends of the integer range name no door and overflow nothing.
+    off.Op(1852).Int(Handle(car)).Int(INT32_MAX).Op(1852).Int(Handle(car)).Int(INT32_MIN);
     Run(off);
     EXPECT_EQ(car->scriptFlagWord, 0x0010);
     EXPECT_EQ(car->scriptInteger, -77);
