@@ -652,6 +652,9 @@ public:
     CPhysicalEntity* GetRopeAttachment() const;
     void ReleaseRopeAttachment();
 
+    // An integer a script command stores; its meaning belongs to the vehicle code.
+    int32_t scriptInteger = 0;
+
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);
     void Dip(const CPedEntity* ped, float factor, bool behindCentre);
