@@ -410,7 +410,8 @@ public:
     // INTERIM: the police-response switch; while it is off, the police tasks that answer the player give up at once.
     // On from the start and after a mission ends; no police task reads it yet.
     inline static uint8_t policeResponseOn = 1;
-    // INTERIM: the player-mode word the script commands set; none sets it yet.
+    // The player activity mode the script commands set: 0 normal; while it is not 0 the player's control step and
+    // the sprint and swim controls do nothing.
     inline static int32_t playerModeWord = 0;
     // INTERIM: the current entry of the script's text list; no text command fills the list yet, so it is kept as
     // set.
@@ -420,4 +421,8 @@ public:
     // The move state in which the next script car entry goes to its vehicle; the entry takes it and sets it back.
     static constexpr int32_t kDefaultCarEntryMoveState = 6;
     inline static int32_t carEntryMoveState = kDefaultCarEntryMoveState;
+    // Whether the entity's position lies inside the ground ellipse of the searchlight's beam (false for a stale
+    // handle), and the handle of the first searchlight whose beam holds it, or -1.
+    static bool IsEntityInSearchlightBeam(int32_t handle, const CWorldEntity* entity);
+    static int32_t FindSearchlightHoldingEntity(const CWorldEntity* entity);
 };

@@ -510,3 +510,32 @@ bool CScriptEngine::RouteVehicleTo(CVehicleEntity* vehicle, float x, float y, fl
     // A route of fewer than two nodes sends the vehicle straight at the point.
     return CTrafficControl::SetVehicleDestination(vehicle, CVec3(x, y, z + vehicle->GetBaseHeight()), false) != 0;
 }
+
+bool CScriptEngine::IsEntityInSearchlightBeam(int32_t handle, const CWorldEntity* entity)
+{
+    const int32_t index = HandleToIndex(handle, 2);
+    if (index < 0 || !entity)
+        return false;
+    const CScriptSearchlight& light = searchlights[index];
+    const CVec3 offset = entity->GetPosition() - light.cache[0];
+    const float uu = light.cache[1].LengthSquared();
+    const float vv = light.cache[2].LengthSquared();
+    // A beam without an ellipse on the ground holds nothing.
+    if (uu <= 0.0f || vv <= 0.0f)
+        return false;
+    const float a = CVec3::Dot(offset, light.cache[1]) / uu;
+    const float b = CVec3::Dot(offset, light.cache[2]) / vv;
+    return a * a + b * b <= 1.0f;
+}
+
+int32_t CScriptEngine::FindSearchlightHoldingEntity(const CWorldEntity* entity)
+{
+    for (int32_t i = 0; i < 8; ++i) {
+        if (!searchlightSlots[i].inUse)
+            continue;
+        const int32_t handle = i | static_cast<int32_t>(searchlightSlots[i].generation) << 16;
+        if (IsEntityInSearchlightBeam(handle, entity))
+            return handle;
+    }
+    return -1;
+}

@@ -23,4 +23,6 @@ public:
         for (int32_t i = 0; i < 6; ++i)
             filterRequest[i] = values[i];
     }
+    // The post-effect switch the player activity commands clear and set again; its meaning belongs to the effects.
+    inline static uint8_t activitySwitch = 1;
 };
