@@ -281,7 +281,7 @@ TEST_F(Sc19BCommandsTest, SequenceFromProgressAndDecisionTableNeedLiveHandles)
 }
 
 // The progress of a sequence: the step of the primary task and of a nested sequence under it; -1, -1 without a
-// primary task.
+// primary task or while the order to play a sequence still waits.
 TEST_F(Sc19BCommandsTest, SequenceProgressReadsThePrimaryTask)
 {
     CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
@@ -293,9 +293,10 @@ TEST_F(Sc19BCommandsTest, SequenceProgressReadsThePrimaryTask)
 
     struct Case {
         int32_t step;
+        bool waiting;
         int32_t first, second;
     };
-    for (const Case& c : {Case{2, 2, 1}, Case{1, 1, -1}}) {
+    for (const Case& c : {Case{2, false, 2, 1}, Case{1, false, 1, -1}, Case{2, true, -1, -1}}) {
         SCOPED_TRACE(c.step);
         Run(code, false, [&] {
             CTaskComplexTaskList& inner = CScriptTaskListTable::entries[6];
@@ -309,6 +310,8 @@ TEST_F(Sc19BCommandsTest, SequenceProgressReadsThePrimaryTask)
             play->stepIndex = c.step;
             play->nestedStartStep = 1;
             ped->mind->taskManager.AssignPrimary(play, CPedTaskManager::kSlotPrimaryTask);
+            if (c.waiting)
+                CScriptTaskStatusTable::entries[0].SetWaitingOrder(ped, 1560, nullptr);
         });
         EXPECT_EQ(IntAt(kSc19BVar), c.first);
         EXPECT_EQ(IntAt(kSc19BVar + 4), c.second);
