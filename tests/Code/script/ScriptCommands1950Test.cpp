@@ -32,6 +32,7 @@
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "tests/Code/peds/PedTestWorld.h"
@@ -494,6 +495,41 @@ TEST_F(Sc19BCommandsTest, LoadedShopNameIsUpperCased)
     Run(code);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ScriptSpace + kSc19BVar), 7), "BARB_LA");
     std::memset(CShops::lastShopLoaded, 0, sizeof CShops::lastShopLoaded);
+}
+
+// Releasing and deleting a train from a carriage on: the carriages in front stay as they are; a vehicle that is no
+// train is left alone.
+TEST_F(Sc19BCommandsTest, TrainReleaseAndDeleteFromACarriageOn)
+{
+    CTrainEntity* carriages[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        carriages[i] = new CTrainEntity(kSc19BCarModel, 2);
+        carriages[i]->EnsureMatrix();
+        carriages[i]->SetPosition(CVec3(0.0f, 10.0f * static_cast<float>(i), 3.0f));
+        carriages[i]->trainFlags |= CTrainEntity::kFlagMission;
+        CWorldGrid::AddEntity(carriages[i]);
+    }
+    Keep(carriages[0]);
+    for (int32_t i = 0; i < 2; ++i) {
+        CVehicleEntity::Track(carriages[i]->carriageBehind, carriages[i + 1]);
+        CVehicleEntity::Track(carriages[i + 1]->carriageInFront, carriages[i]);
+    }
+    CVehicleEntity* car = Car(CVec3(20.0f, 0.0f, 3.0f));
+    const int32_t middle = Handle(carriages[1]);
+    ScriptCode code;
+    code.Label("s").Op(1982).Int(middle).Op(1981).Int(Handle(car));
+    Run(code);
+    EXPECT_TRUE(carriages[0]->trainFlags & CTrainEntity::kFlagMission);
+    EXPECT_FALSE(carriages[1]->trainFlags & CTrainEntity::kFlagMission);
+    EXPECT_FALSE(carriages[2]->trainFlags & CTrainEntity::kFlagMission);
+    EXPECT_NE(CEntityPools::VehicleFromHandle(Handle(car)), nullptr);
+
+    ScriptCode remove;
+    remove.Label("s").Op(1981).Int(middle);
+    Run(remove);
+    EXPECT_EQ(CEntityPools::VehicleFromHandle(middle), nullptr);
+    EXPECT_EQ(carriages[0]->carriageBehind, nullptr);
+    EXPECT_NE(CEntityPools::VehicleFromHandle(Handle(carriages[0])), nullptr);
 }
 
 // An object turned by a quaternion keeps its position; without a drawable the read gives no rotation.
