@@ -1,5 +1,6 @@
 #include "Code/script/ScriptThread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <numbers>
 
@@ -125,6 +126,22 @@ void Block19RhythmEvent(int32_t which, int32_t* time, int32_t* kind, int32_t* co
         return;
     *time = info.times[place];
     *kind = info.kinds[place];
+}
+
+// Stores an 8-character label at a variable; a variable of 4 bytes at the end of its memory takes only those.
+void Block19StoreLabel(const CScriptThread& thread, void* variable, const char* label)
+{
+    const auto at = reinterpret_cast<uintptr_t>(variable);
+    size_t room = 8;
+    const auto clip = [&](const void* memory, size_t size) {
+        const auto begin = reinterpret_cast<uintptr_t>(memory);
+        if (at >= begin && at < begin + size)
+            room = std::min<size_t>(room, begin + size - at);
+    };
+    clip(ScriptSpace, sizeof ScriptSpace);
+    clip(MissionLocals, sizeof MissionLocals);
+    clip(thread.locals, sizeof thread.locals);
+    std::memcpy(variable, label, room);
 }
 
 } // namespace
@@ -253,7 +270,7 @@ int8_t CScriptThread::HandleOpcodeBlock19(int32_t op)
         char name[9] = {};
         std::memcpy(name, CShops::lastShopLoaded, 8);
         AsciiToUpper(name);
-        std::memcpy(GetVariablePointer(), name, 8);
+        Block19StoreLabel(*this, GetVariablePointer(), name);
         return 0;
     }
     case 1969: {

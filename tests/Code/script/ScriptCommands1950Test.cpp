@@ -94,7 +94,7 @@ protected:
         CScriptTaskStatusTable::Init();
         sequenceIndex = sequence ? CScriptTaskListTable::Open(false) : -1;
         ASSERT_TRUE(!sequence || sequenceIndex >= 0);
-        StartAt(layout, file, "s");
+        thread = StartAt(layout, file, "s");
         if (beforeFrame)
             beforeFrame();
         g_trace.clear();
@@ -135,6 +135,7 @@ protected:
     ScriptFile file;
     ScriptFileLayout layout;
     int32_t sequenceIndex = -1;
+    CScriptThread* thread = nullptr;
     int32_t boxModel = 0;
     CCollisionShape carShape;
     CVehicleModelDef carDef;
@@ -486,14 +487,18 @@ TEST_F(Sc19BCommandsTest, PlayerGroupHandleReachesTheSquad)
     CPedSquad::squadInUse[squad] = 0;
 }
 
-// The loaded shop's name comes back upper-cased as an 8-character label.
+// The loaded shop's name comes back upper-cased as an 8-character label; the thread's last local takes only its
+// first four characters rather than spilling into the thread record.
 TEST_F(Sc19BCommandsTest, LoadedShopNameIsUpperCased)
 {
     std::memcpy(CShops::lastShopLoaded, "barb_lA\0", 9);
     ScriptCode code;
-    code.Label("s").Op(1968).GlobalShortText(kSc19BVar);
+    code.Label("s").Op(1968).GlobalShortText(kSc19BVar).Op(1968).Local(CScriptThread::kLocalSlots - 1);
     Run(code);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ScriptSpace + kSc19BVar), 7), "BARB_LA");
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(std::memcmp(&thread->locals[CScriptThread::kLocalSlots - 1], "BARB", 4), 0);
+    EXPECT_EQ(thread->isMission, 0);
     std::memset(CShops::lastShopLoaded, 0, sizeof CShops::lastShopLoaded);
 }
 
