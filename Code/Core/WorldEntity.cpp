@@ -140,6 +140,12 @@ bool CWorldEntity::NeedsPrepareDraw(int32_t index, const CWorldEntity* entity)
     return false;
 }
 
+SgMatrix* CWorldEntity::DrawableFrameMatrix()
+{
+    SgFrame* frame = m_renderObject ? RenderObjectFrame(m_renderObject) : nullptr;
+    return frame ? SgFrameGetMatrix(frame) : nullptr;
+}
+
 void CWorldEntity::WritePlacementToRenderObject()
 {
     if (!m_renderObject)

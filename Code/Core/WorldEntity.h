@@ -4,6 +4,7 @@
 
 #include "Code/Core/PositionedObject.h"
 
+struct SgMatrix;
 struct SgObject;
 struct SgFrame;
 struct SgMaterial;
@@ -174,6 +175,9 @@ public:
 
     // Count of buildings holding a drawable (read by the mission script).
     static int32_t ms_buildingsWithDrawable;
+
+    // The frame matrix of the entity's drawable, or null without a drawable.
+    SgMatrix* DrawableFrameMatrix();
 
 protected:
     void WalkFootprintCells(const CRectF& rect, bool add);

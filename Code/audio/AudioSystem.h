@@ -7,6 +7,26 @@ class CWorldEntity;
 struct CCollisionContact;
 
 // INTERIM: the audio front end; only the calls of the game flow.
+// The rhythm track being played: whether it plays, its event count and a window of (time, kind) events around the
+// current position: kBefore events up to the last one passed, then kAhead events from the next one on. Times are
+// offsets from the current position in ms.
+struct CRhythmTrackInfo {
+    static constexpr int32_t kBefore = 10;
+    static constexpr int32_t kAhead = 10;
+    uint8_t playing = 0;
+    int32_t count = 0;
+    int32_t times[kBefore + kAhead] = {};
+    int32_t kinds[kBefore + kAhead] = {};
+    // The window place of the event `which` places before (< 0) or ahead (> 0) of the current position; -1 outside
+    // the window or for 0.
+    static int32_t Place(int32_t which)
+    {
+        if (which < 0)
+            return which >= -kBefore ? kBefore + which : -1;
+        return which > 0 && which <= kAhead ? kBefore + which - 1 : -1;
+    }
+};
+
 class CAudioSystem {
 public:
     // INTERIM: an audio event tied to a ped (event kind, sound id, ped); nothing plays, the last sound is kept and
@@ -146,4 +166,7 @@ public:
         cutsceneTrack = -1;
         bankLoadingSuspended = 0;
     }
+    // INTERIM: the state of the rhythm track being played; no rhythm track plays yet, the record is kept as set.
+    inline static CRhythmTrackInfo rhythmTrack{};
+    static const CRhythmTrackInfo& GetRhythmTrackInfo() { return rhythmTrack; }
 };

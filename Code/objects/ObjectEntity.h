@@ -137,6 +137,8 @@ public:
     // INTERIM: the temporary-object count, raised by the creators of temporary and hand-held objects and lowered
     // when such an object dies; creators refuse at about 150.
     inline static int16_t temporaryCount = 0;
+    // Set while the missile sites at x -1000 or more hold still (a script command stores its switch as on = 0).
+    inline static uint8_t eastMissileSitesHeld = 0;
 
     // The rope the object owns: what hangs on it (null without a rope or a load), letting it go, and its extension
     // (the wound-out fraction; 0 without a rope).

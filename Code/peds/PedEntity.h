@@ -504,6 +504,8 @@ private:
 public:
     // The bone's matrix in the clump's hierarchy, or null.
     const SgMatrix* BoneMatrix(int32_t bone) const;
+    // The third flag word; its bits belong to the ped code (bit 5 is set by a script command).
+    uint64_t pedFlags3 = 0;
 };
 static_assert(sizeof(CPedEntity) <= CEntityPools::kPedSlotSize);
 

@@ -496,8 +496,6 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
         return 0;
     }
 
-    // ---
-
     // Opcodes 1750 to 1799.
     case 1780:
     case 1782:
@@ -813,9 +811,6 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
         pendingSkipJump = ScriptParams[0].i;
         return 0;
 
-    // ---
-
-    // INTERIM: the commands of opcodes 1700 to 1799 that have no case yet.
     default:
         return -1;
     }

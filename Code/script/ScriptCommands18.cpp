@@ -1,15 +1,22 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/Core/ZoneMap.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/PedMind.h"
+#include "Code/ai/PedSquad.h"
+#include "Code/ai/PedTypeRelations.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/Conversations.h"
+#include "Code/gameplay/Shops.h"
+#include "Code/hud/RadarMap.h"
 #include "Code/objects/BreakingObjectManager.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ObjectPhysicsState.h"
@@ -19,19 +26,33 @@
 #include "Code/paths/SeatChangeTasks.h"
 #include "Code/peds/OutfitBuilder.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/peds/PedSpawner.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpAnimOps.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/EntityClump.h"
 #include "Code/scene/ModelDef.h"
+#include "Code/script/MissionCleanupList.h"
+#include "Code/script/ScriptAnimChoiceList.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptThread.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/AttackVehicleTasks.h"
+#include "Code/tasks/EscapeTasks.h"
+#include "Code/tasks/HitReactionTasks.h"
 #include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/PhoneAndGogglesTasks.h"
+#include "Code/tasks/UseAttractorTasks.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Glass.h"
+#include "Code/worldfx/ScriptEffectTable.h"
+#include "OS/OsDevice.h"
 
 namespace {
 
@@ -144,45 +165,6 @@ bool Block18IsSuppressed(int32_t model)
             return true;
     return false;
 }
-
-} // namespace
-
-#include <algorithm>
-#include <cstdint>
-#include <numbers>
-
-#include "Code/Core/EntityPools.h"
-#include "Code/Core/PhysicalEntity.h"
-#include "Code/Core/ZoneMap.h"
-#include "Code/ai/DecisionTableStore.h"
-#include "Code/ai/PedMind.h"
-#include "Code/ai/PedSquad.h"
-#include "Code/ai/PedTypeRelations.h"
-#include "Code/gameplay/Shops.h"
-#include "Code/hud/RadarMap.h"
-#include "Code/objects/ObjectEntity.h"
-#include "Code/paths/DriveMissions.h"
-#include "Code/peds/PedEntity.h"
-#include "Code/peds/PedSpawner.h"
-#include "Code/render/SceneUtils.h"
-#include "Code/scene/AnimLibrary.h"
-#include "Code/scene/ClumpAnimOps.h"
-#include "Code/scene/ClumpAnimState.h"
-#include "Code/scene/EntityClump.h"
-#include "Code/script/MissionCleanupList.h"
-#include "Code/script/ScriptAnimChoiceList.h"
-#include "Code/script/ScriptEngine.h"
-#include "Code/tasks/AimAndFireTask.h"
-#include "Code/tasks/EscapeTasks.h"
-#include "Code/tasks/HitReactionTasks.h"
-#include "Code/tasks/UseAttractorTasks.h"
-#include "Code/vehicles/CarEntity.h"
-#include "Code/vehicles/PlaneEntity.h"
-#include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/ScriptEffectTable.h"
-#include "OS/OsDevice.h"
-
-namespace {
 
 // 1851's bit of the vehicle's script flag halfword.
 constexpr uint16_t kBlock1850FlagWordBit6 = 1u << 6;
@@ -637,8 +619,6 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
         return 0;
     }
 
-    // ---
-
     // Opcodes 1850 to 1899.
     case 1850:
     case 1853:
@@ -824,6 +804,26 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
         ReadParameters(1);
         UpdateCompareFlag(CRadarMap::GetBlipIndex(ScriptParams[0].i) != -1);
         return 0;
+    case 1885: {
+        char shop[kBlock1850ShopNameSize + 1] = {};
+        ReadTextLabel(shop, kBlock1850ShopNameSize);
+        CShops::LoadShopAnimations(shop);
+        return 0;
+    }
+    case 1887:
+        ScriptParams[0].i = CShops::OfferedCount();
+        WriteParameters(1);
+        return 0;
+    case 1888:
+        ReadParameters(1);
+        ScriptParams[0].i = CShops::OfferedItem(ScriptParams[0].i);
+        WriteParameters(1);
+        return 0;
+    case 1889:
+        ReadParameters(1);
+        ScriptParams[0].i = CShops::ItemPrice(ScriptParams[0].i);
+        WriteParameters(1);
+        return 0;
     case 1886: {
         char shop[kBlock1850ShopNameSize + 1] = {};
         ReadTextLabel(shop, kBlock1850ShopNameSize);
@@ -867,9 +867,6 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
         return 0;
     }
 
-    // ---
-
-    // INTERIM: the commands of opcodes 1800 to 1899 that have no case yet.
     default:
         return -1;
     }

@@ -412,6 +412,8 @@ public:
     inline static uint8_t policeResponseOn = 1;
     // The player activity mode the script commands set: 0 normal; while it is not 0 the player's controls do
     // nothing.
+    // The player activity mode the script commands set: 0 normal; while it is not 0 the player's control step and
+    // the sprint and swim controls do nothing.
     inline static int32_t playerModeWord = 0;
     // INTERIM: the current entry of the script's text list; no text command fills the list yet, so it is kept as
     // set.

@@ -639,6 +639,8 @@ public:
     // private collision slots' data so far.
     inline static uint8_t scriptCommandByte = 0;
     static void ShutdownShared() { ShutdownCollisionSlots(); }
+    // A byte a script command stores; its meaning belongs to the vehicle code.
+    uint8_t scriptValueByte = 0;
 
     // The drawing services in use.
     static CVehicleDrawHooks ms_drawHooks;
