@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Code/gameplay/SprayTagRegistry.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/PedMind.h"
@@ -572,3 +573,17 @@ TEST_F(Sc19BCommandsTest, NoEffectRowsContinueAndOneHasNoCase)
 }
 
 } // namespace
+
+// With no spray tags 1958 writes -4000 three times.
+TEST_F(Sc19BCommandsTest, NearestSprayTagWithoutTags)
+{
+    const int32_t savedCount = CSprayTagRegistry::count;
+    CSprayTagRegistry::count = 0;
+    ScriptCode code;
+    code.Label("s").Op(1958).Float(10.0f).Float(20.0f).Float(3.0f).Global(kSc19BVar).Global(kSc19BVar + 4)
+        .Global(kSc19BVar + 8);
+    Run(code);
+    CSprayTagRegistry::count = savedCount;
+    for (uint16_t i = 0; i < 3; ++i)
+        EXPECT_EQ(FloatAt(static_cast<uint16_t>(kSc19BVar + 4 * i)), -4000.0f) << i;
+}
