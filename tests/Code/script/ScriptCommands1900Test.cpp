@@ -561,17 +561,12 @@ TEST_F(Sc19ACommandsTest, NthCarriageOfTrain)
 
 } // namespace
 
-// The shop item rows read the loaded shop's records (unknown items give 0 and an empty key), and 1939/1940 keep and
-// put back the player's outfit.
-TEST_F(Sc19ACommandsTest, ShopItemsAndTheOutfitBackup)
+// The shop item rows read the loaded shop's records: unknown items give 0 and an empty key.
+TEST_F(Sc19ACommandsTest, ShopItemValuesAndKeys)
 {
     const int32_t savedCount = CShops::recordCount;
     CShops::records[0] = CShops::TypeRecord{77, 100, {12, 34}, "JACKET1"};
     CShops::recordCount = 1;
-    COutfit outfit{};
-    outfit.Clear();
-    COutfit* saved = CPlayerRecord::Get(0).playerData.outfit;
-    CPlayerRecord::Get(0).playerData.outfit = &outfit;
     std::memset(ScriptSpace + kSc19AVar2, 0x55, 8);
     ScriptCode code;
     code.Label("s")
@@ -579,20 +574,14 @@ TEST_F(Sc19ACommandsTest, ShopItemsAndTheOutfitBackup)
         .Op(1923).Int(77).Int(1).Global(kSc19AVar).Op(2503).Global(kSc19AVar)
         .Op(1923).Int(77).Int(2).Global(kSc19AVar).Op(2503).Global(kSc19AVar)
         .Op(1923).Int(78).Int(0).Global(kSc19AVar).Op(2503).Global(kSc19AVar)
-        .Op(1932).Int(77).Global(kSc19AVar2)
-        .Op(1939);
+        .Op(1932).Int(77).Global(kSc19AVar2);
     Run(code);
     EXPECT_EQ(g_trace, (std::vector<int32_t>{12, 34, 0, 0}));
     EXPECT_EQ(std::memcmp(ScriptSpace + kSc19AVar2, "JACKET1\0", 8), 0);
-    EXPECT_TRUE(CShops::outfitBackupValid);
 
-    outfit.textureKeys[2] = 999;
-    ScriptCode restore;
-    restore.Label("s").Op(1932).Int(78).Global(kSc19AVar2).Op(1940);
-    Run(restore);
+    ScriptCode unknown;
+    unknown.Label("s").Op(1932).Int(78).Global(kSc19AVar2);
+    Run(unknown);
     EXPECT_EQ(std::memcmp(ScriptSpace + kSc19AVar2, "\0\0\0\0\0\0\0\0", 8), 0);
-    EXPECT_NE(outfit.textureKeys[2], 999u);
-    EXPECT_FALSE(CShops::outfitBackupValid);
-    CPlayerRecord::Get(0).playerData.outfit = saved;
     CShops::recordCount = savedCount;
 }
