@@ -202,11 +202,6 @@ constexpr int32_t kBlock16LookAtDefaultMs = 20000;
 constexpr int32_t kBlock16LookAtEndlessMs = 999999;
 constexpr uint32_t kBlock16FireOrThrowFlag = 0x1;
 
-int32_t Block16TaskLookAtDuration(int32_t ms)
-{
-    return ms == -1 ? kBlock16LookAtDefaultMs : ms == -2 ? kBlock16LookAtEndlessMs : ms;
-}
-
 // The script 2-D effect entry of a live attractor handle, else null.
 CScriptEffectEntry* Block16TaskAttractor(int32_t handle)
 {
@@ -558,8 +553,8 @@ int8_t CScriptThread::HandleOpcodeBlock16(int32_t op)
     case 1621: {
         ReadParameters(3);
         CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[1].i);
-        CScriptPedTasks::LookAt(ScriptParams[0].i, object, Block16TaskLookAtDuration(ScriptParams[2].i), -1,
-                                "COMMAND_TASK_LOOK_AT_OBJECT");
+        const int32_t ms = CScriptPedTasks::Duration(ScriptParams[2].i, kBlock16LookAtDefaultMs, kBlock16LookAtEndlessMs);
+        CScriptPedTasks::LookAt(ScriptParams[0].i, object, ms, -1, "COMMAND_TASK_LOOK_AT_OBJECT");
         return 0;
     }
     case 1623: {
