@@ -173,7 +173,7 @@ COutfit* PlayerOutfit()
 int32_t UpgradeSlot(int32_t model)
 {
     const CModelDef* def = CModelDefStore::Get(model);
-    return def ? (def->flags >> 10) & 31 : -1;
+    return def ? def->UpgradeSlotCode() : -1;
 }
 
 // Takes the states of the part table back onto a car and shows them.

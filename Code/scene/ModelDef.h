@@ -126,6 +126,8 @@ public:
     C2dEffect* GetEffect(int32_t index);
     void ClassifyUpgradePart(const char* modelName);
     int32_t SpecialKind() const { return (flags >> 11) & 15; }
+    // An upgrade part's slot code (bits 10 to 14).
+    int32_t UpgradeSlotCode() const { return (flags >> 10) & 31; }
     // Whether an object a script makes of the model is made non-colliding: an instance of it was made so already.
     bool NeedsNoCollision() const { return (flags & FLAG_NON_COLLIDING) != 0; }
 

@@ -232,13 +232,6 @@ CCarEntity* Block16TaskCar(int32_t handle)
     return dynamic_cast<CCarEntity*>(CEntityPools::VehicleFromHandle(handle));
 }
 
-// The vehicle's headlight override, bits 3-4 of its bomb state byte: 0 the lights' own rule, 1 kept off, 2 kept on
-// (3 acts as 0).
-void Block16TaskSetHeadlightOverride(CVehicleEntity* vehicle, int32_t mode)
-{
-    vehicle->bombState = static_cast<uint8_t>((vehicle->bombState & ~0x18u) | (static_cast<uint32_t>(mode & 3) << 3));
-}
-
 // Every occupant gets out: the driver at once, the passenger of seat i after i x 500 + 250 ms and a random 0..499.
 void Block16TaskOccupantsLeave(CScriptThread* thread, CVehicleEntity* vehicle)
 {
@@ -626,7 +619,7 @@ int8_t CScriptThread::HandleOpcodeBlock16(int32_t op)
     case 1663:
         ReadParameters(2);
         if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i))
-            Block16TaskSetHeadlightOverride(vehicle, ScriptParams[1].i);
+            vehicle->SetHeadlightOverride(ScriptParams[1].i);
         return 0;
     case 1664:
         ReadParameters(2);

@@ -133,9 +133,8 @@ constexpr float kBlock1750RoadsideSearchRange = 1000000.0f;
 // Driving missions of a vehicle sent to a point: straight at it, or along the roads.
 constexpr int32_t kBlock1750MissionStraightToPoint = 9;
 constexpr int32_t kBlock1750MissionRoadsToPoint = 33;
-// The model flag bits of an upgrade part: the special-part bit and the slot code.
+// The special-part bit of an upgrade part's model flags.
 constexpr uint16_t kBlock1750ModelFlagSpecialPart = 1u << 8;
-constexpr int32_t kBlock1750ModelSlotCodeShift = 10;
 
 float Block1750GroundZ(float x, float y, float z) { return z <= -100.0f ? CWorldGrid::GroundHeightAt(x, y) : z; }
 
@@ -157,7 +156,7 @@ int32_t Block1750UpgradeSlot(int32_t model, int32_t fallback)
     const CModelDef* def = CModelDefStore::Get(model);
     if (!def)
         return fallback;
-    const int32_t code = (def->flags >> kBlock1750ModelSlotCodeShift) & 31;
+    const int32_t code = def->UpgradeSlotCode();
     if (def->flags & kBlock1750ModelFlagSpecialPart) {
         switch (code) {
         case 1: return 11;

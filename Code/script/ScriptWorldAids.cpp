@@ -136,6 +136,17 @@ bool CScriptEngine::IsVehicleWatchStuck(int32_t handle)
     return false;
 }
 
+bool CScriptEngine::IsVehicleWatched(int32_t handle)
+{
+    // A free watch (-1) names no vehicle.
+    if (handle < 0)
+        return false;
+    for (const CScriptVehicleWatch& w : vehicleWatches)
+        if (w.vehicle == handle)
+            return true;
+    return false;
+}
+
 bool CScriptEngine::IsVehicleUpsideDown(CVehicleEntity* vehicle)
 {
     if (!vehicle)

@@ -495,6 +495,13 @@ public:
     void SetPedSpot(int32_t index, bool on);
     void SetRopeKind(int32_t kind);
     int32_t RopeKind() const { return (bombState >> 5) & 3; }
+    // The script's headlight override, bits 3-4 of the bomb state byte: 0 the lights' own rule, 1 kept off, 2 kept
+    // on (3 acts as 0).
+    int32_t HeadlightOverride() const { return (bombState >> 3) & 3; }
+    void SetHeadlightOverride(int32_t mode)
+    {
+        bombState = static_cast<uint8_t>((bombState & ~0x18u) | (static_cast<uint32_t>(mode & 3) << 3));
+    }
     void AttachRope();
     float RopeQuery(int32_t query);
     bool TakePrivateCollisionSlot();

@@ -63,7 +63,7 @@ CModelDef* UpgradeModel(int32_t model)
 int32_t SlotOf(int32_t model)
 {
     const CModelDef* def = CModelDefStore::Get(model);
-    return def ? (def->flags >> 10) & 31 : -1;
+    return def ? def->UpgradeSlotCode() : -1;
 }
 
 bool ReplacesFrame(int32_t model)

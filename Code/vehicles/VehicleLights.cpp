@@ -117,7 +117,7 @@ void CVehicleEntity::ProcessLights(const CPlacementMatrix& matrix, uint32_t opti
     }
 
     // 2. Script override and the alarm's flashing.
-    const int32_t override = (bombState >> 3) & 3;
+    const int32_t override = HeadlightOverride();
     if (override == 1)
         SetVehicleFlag(VehicleFlag::lightsOn, false);
     const bool forced = override == 2;
