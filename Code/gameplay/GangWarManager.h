@@ -25,4 +25,9 @@ struct CGangWarManager {
     // INTERIM: the script's single-zone mode and its allowed-zone count; kept as set, no gang war reads them yet.
     inline static uint8_t singleZoneMode = 0;
     inline static int32_t allowedZoneCount = 0;
+    // INTERIM: the script's switch, fight-or-attack query and allowed-zone list; the switch is kept as set.
+    static void SetEnabled(bool on) { gangWarsOn = on ? 1 : 0; }
+    static bool IsActive() { return fightInProgress != 0 || attackPending != 0; }
+    static void ClearAllowedZones() { allowedZoneCount = 0; }
+    static void AddAllowedZone(int32_t) {}
 };
