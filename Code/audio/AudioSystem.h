@@ -60,6 +60,13 @@ public:
         static const int32_t kNone[14] = {};
         return kNone;
     }
+    // INTERIM: a radio station's text key; the stations keep the keys of the radio option's list.
+    static const char* GetRadioStationTextKey(int32_t station)
+    {
+        static const char* const kKeys[] = {"FEA_R0", "FEA_R1", "FEA_R2", "FEA_R3", "FEA_R4",  "FEA_R5", "FEA_R6",
+                                            "FEA_R7", "FEA_R8", "FEA_R9", "FEA_R10", "FEA_MP3", "FEA_NON"};
+        return station >= 0 && station < 13 ? kKeys[station] : "FEA_NON";
+    }
     // Front-end event 50 and a reset of the front-end sounds.
     static void PrepareGameStart();
     static void Start();

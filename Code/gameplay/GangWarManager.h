@@ -30,4 +30,7 @@ struct CGangWarManager {
     static bool IsActive() { return fightInProgress != 0 || attackPending != 0; }
     static void ClearAllowedZones() { allowedZoneCount = 0; }
     static void AddAllowedZone(int32_t) {}
+    // INTERIM: the territory ranking (gang ids by zones held, most first, and their zone counts); none is held yet.
+    inline static int32_t rankingGangs[3] = {1, 0, 2};
+    inline static int32_t rankingCounts[3] = {};
 };

@@ -67,6 +67,21 @@ public:
     static void UpdateStanding(bool reset);
     static void UpdateAppeal();
 
+    // The statistics screen: the label and value texts of one line of a category, the bar row's stat id, and the
+    // criminal rating with its title.
+    static constexpr int32_t kScreenTextSize = 128;
+    static int32_t FormatScreenLine(int32_t line, int32_t category);
+    // Formats a value by a format type into the value text (mode 1: the second value and the value as minutes and
+    // seconds; with a second value: both around the "FEST_OO" text) and copies the key's text into the label text.
+    static void FormatValue(const char* labelKey, float value, int32_t formatType, const float* second, int32_t mode);
+    static int32_t GetCriminalRating();
+    static const uint16_t* GetCriminalRatingText();
+    inline static uint16_t screenLabel[kScreenTextSize] = {};
+    inline static uint16_t screenValue[kScreenTextSize] = {};
+    inline static int32_t screenBarStat = -1;
+    // The metric-units setting of the front end's options.
+    inline static uint8_t metricUnits = 0;
+
     static void Init();
     // "DATA\\AR_STATS.DAT" into the rate table and "DATA\\STATDISP.DAT" into the threshold messages. Lines that
     // do not scan, name a rate outside 0-58, carry a word longer than its field or a direction word other than
