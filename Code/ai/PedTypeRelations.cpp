@@ -117,6 +117,17 @@ void CPedTypeRelations::AddTypeRelation(int32_t word, int32_t type, uint32_t mas
         AddRelation(ms_words[type], word, mask);
 }
 
+void CPedTypeRelations::SetTypeRelation(int32_t word, int32_t type, uint32_t mask)
+{
+    if (!ValidType(type) || word < 0 || word >= kWords)
+        return;
+    for (int32_t w = 0; w < kWords; ++w)
+        if (w == word)
+            AddRelation(ms_words[type], w, mask);
+        else
+            RemoveRelation(ms_words[type], w, mask);
+}
+
 void CPedTypeRelations::RemoveTypeRelation(int32_t word, int32_t type, uint32_t mask)
 {
     if (ValidType(type))

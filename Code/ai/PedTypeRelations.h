@@ -29,6 +29,8 @@ public:
     static uint32_t TypeWord(int32_t word, int32_t type);
     static void AddTypeRelation(int32_t word, int32_t type, uint32_t mask);
     static void RemoveTypeRelation(int32_t word, int32_t type, uint32_t mask);
+    // Adds the mask to one relation word of the type and removes it from the others.
+    static void SetTypeRelation(int32_t word, int32_t type, uint32_t mask);
     static void ClearTypeWord(int32_t word, int32_t type);
 
     // A ped's own words. Adding does nothing when the word already shares a bit with the mask; otherwise the word

@@ -475,7 +475,7 @@ int32_t CStatTracker::GetCriminalRating()
     int32_t r = static_cast<int32_t>(stat(177) - 3.0f * stat(133) - 3.0f * stat(135) + 30.0f * stat(124) +
                                      stat(151) + stat(152) + 10.0f * stat(158) + 10.0f * stat(159) + stat(153) +
                                      static_cast<float>(CPlayerRecord::Get(-1).money / 5000));
-    if (CCheatCodes::cheated || stat(137) > 0.0f)
+    if (CCheatCodes::IsCheatUsed() || stat(137) > 0.0f)
         r = std::max(static_cast<int32_t>(static_cast<float>(r) - 10.0f * stat(137)), -10000);
     else
         r = std::max(r, 0);

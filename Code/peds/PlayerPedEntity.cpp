@@ -1036,6 +1036,12 @@ void CPlayerPedEntity::ForceWantedLevel(int32_t level)
         playerData->wanted->SetLevel(level);
 }
 
+void CPlayerPedEntity::SetWantedLevel(int32_t level)
+{
+    if (!CCheatCodes::flags[CCheatCodes::kNeverWanted])
+        ForceWantedLevel(level);
+}
+
 void CPlayerPedEntity::RaiseWantedLevel(int32_t level)
 {
     if (playerData && playerData->wanted)

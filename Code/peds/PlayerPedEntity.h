@@ -78,6 +78,8 @@ public:
     // The wanted-level forwards to the wanted state of the player data.
     void RaiseWantedLevel(int32_t level);
     void ForceWantedLevel(int32_t level);
+    // As ForceWantedLevel, but nothing while the never-wanted cheat is on.
+    void SetWantedLevel(int32_t level);
     void ForceWantedLevelAndMaximum(int32_t level);
     // INTERIM: the player ped's statics and HUD drawing; nothing drawn yet.
     static void InitStatics() {}

@@ -201,6 +201,18 @@ void CModelGroups::Init()
 
 void CModelGroups::SetSpecialFlag(int32_t value) { specialFlag = value; }
 
+void CResourceStreamer::RebuildLoadedModelLists()
+{
+    CModelGroups::classifiedCars.Clear();
+    CModelGroups::otherCars.Clear();
+    CModelGroups::specialCars.Clear();
+    for (CModelIdList& list : CModelGroups::gangCars)
+        list.Clear();
+    const StreamerState& s = Streamer();
+    for (int32_t i = 0; i < s.loadedVehicleCount; ++i)
+        CModelGroups::AddLoadedCar(s.loadedVehicles[i]);
+}
+
 void CModelGroups::AddLoadedCar(int32_t id)
 {
     if (CarGroupHas(kSpecialCarGroup, id))

@@ -142,6 +142,8 @@ public:
     static int32_t GetStreamedPedModel(int32_t n);
     // Per slot: an id of 0 or more replaces the model, -2 empties the slot, -1 keeps it.
     static void SetStreamedPedModels(const int32_t (&ids)[8]);
+    // Empties the loaded car lists and enters every loaded vehicle model again, so changed groups take effect.
+    static void RebuildLoadedModelLists();
     static void ReleaseStreamedPedSlots(int32_t n);
     // Re-points a model's record at an archive entry (removing the old resource when it differs) and requests it.
     static void RequestAtLocation(int32_t id, uint32_t sector, uint32_t size, uint8_t archive, uint8_t flags);

@@ -25,4 +25,6 @@ public:
     }
     // The post-effect switch that the player activity modes clear (special activities) and set again (normal).
     inline static uint8_t activityEffectSwitch = 1;
+    // INTERIM: the flag a population cheat sets and clears; kept as set until the post effects run.
+    inline static uint8_t cheatEffect = 0;
 };

@@ -27,6 +27,10 @@ struct CWeatherSystem {
     inline static int16_t forcedWeatherType = -1;
     // INTERIM: the fog level; clear until the weather runs.
     inline static float fog = 0.0f;
+    // INTERIM: two intensity values of the weather that a cheat sets to 1.0; nothing reads them until the weather
+    // runs.
+    inline static float intensityA = 0.0f;
+    inline static float intensityB = 0.0f;
     // INTERIM: the push of the active wind sources within a range of a point; none exist yet.
     static bool WindSourcePushAt(const CVec3& point, float range, float* push)
     {

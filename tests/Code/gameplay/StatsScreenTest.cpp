@@ -16,35 +16,18 @@
 #include "Code/hud/TextTable.h"
 #include "Code/peds/PedEntity.h"
 #include "testkit/TempFolders.h"
+#include "tests/Code/hud/KeyedTexts.h"
 
 namespace {
 
-// A text table whose texts are their own keys.
-class KeyTexts {
-public:
-    explicit KeyTexts(std::vector<std::string> keys) : keys_(std::move(keys))
-    {
-        for (const std::string& key : keys_)
-            texts_.emplace_back(key.begin(), key.end());
-        for (std::u16string& t : texts_)
-            rows_.push_back({reinterpret_cast<const uint16_t*>(t.c_str()), 0});
-        for (size_t i = 0; i < keys_.size(); ++i)
-            rows_[i].hash = NameKeyUpperCase(keys_[i].c_str());
-        std::sort(rows_.begin(), rows_.end(), [](const CTextKeyRow& a, const CTextKeyRow& b) { return a.hash < b.hash; });
-        CTextTable::mainRows = rows_.data();
-        CTextTable::mainRowCount = static_cast<uint32_t>(rows_.size());
-    }
-    ~KeyTexts()
-    {
-        CTextTable::mainRows = nullptr;
-        CTextTable::mainRowCount = 0;
-    }
-
-private:
-    std::vector<std::string> keys_;
-    std::vector<std::u16string> texts_;
-    std::vector<CTextKeyRow> rows_;
-};
+// Texts that read as their own keys.
+std::vector<std::pair<std::string, std::string>> Self(const std::vector<std::string>& keys)
+{
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const std::string& key : keys)
+        texts.emplace_back(key, key);
+    return texts;
+}
 
 std::string Ascii(const uint16_t* text)
 {
@@ -78,7 +61,7 @@ protected:
     void TearDown() override
     {
         CStatTracker::metricUnits = 0;
-        CCheatCodes::cheated = 0;
+        CCheatCodes::flags[CCheatCodes::kCheatUsed] = 0;
         CContentOptions::restrictedEdition = 0;
         CPlayerRecord::ms_players[0].ped = nullptr;
         delete ped;
@@ -121,7 +104,7 @@ TEST_F(StatsScreenTest, RowsAreListedWhenAlwaysShownOrAboveZero)
 
 TEST_F(StatsScreenTest, ValuesFollowTheirFormatTypes)
 {
-    KeyTexts texts({"K", "FEST_OO", "ST_MILE"});
+    KeyedTexts texts(Self({"K", "FEST_OO", "ST_MILE"}));
     struct Case {
         float value;
         int32_t type;
@@ -153,15 +136,15 @@ TEST_F(StatsScreenTest, ValuesFollowTheirFormatTypes)
 TEST_F(StatsScreenTest, LongTextsAreCutToTheBuffer)
 {
     const std::string longKey(300, 'w');
-    KeyTexts texts({longKey});
+    KeyedTexts texts(Self({longKey}));
     CStatTracker::FormatValue(longKey.c_str(), 1.0f, 0, nullptr, 0);
     EXPECT_EQ(WideStrLength(CStatTracker::screenLabel), CStatTracker::kScreenTextSize - 1);
 }
 
 TEST_F(StatsScreenTest, SpecialRowsComputeTheirValues)
 {
-    KeyTexts texts({"STAT330", "ST_PR01", "ST_PR02", "ST_PR03", "ST_PR05", "ST_PR07", "ST_PR09", "ST_PR16",
-                    "ST_PR19", "STAT323", "ST_GNG2", "ST_LAB1", "ST_GNG0", "STAT334"});
+    KeyedTexts texts(Self({"STAT330", "ST_PR01", "ST_PR02", "ST_PR03", "ST_PR05", "ST_PR07", "ST_PR09", "ST_PR16",
+                    "ST_PR19", "STAT323", "ST_GNG2", "ST_LAB1", "ST_GNG0", "STAT334"}));
     // Play-time title on the second line of row 330 (lines 11 and 12 of category 0 with the other stats at 0),
     // not listed below five minutes.
     const struct {
@@ -208,7 +191,7 @@ TEST_F(StatsScreenTest, CriminalRatingAndItsTitle)
     std::vector<std::string> keys;
     for (int32_t i = 1; i <= 57; ++i)
         keys.push_back("RATNG" + std::to_string(i));
-    KeyTexts texts(keys);
+    KeyedTexts texts(Self(keys));
     struct Case {
         float stat177;
         float stat133;
@@ -229,12 +212,12 @@ TEST_F(StatsScreenTest, CriminalRatingAndItsTitle)
         CStatTracker::WriteValue(177, c.stat177);
         CStatTracker::WriteValue(133, c.stat133);
         CStatTracker::WriteValue(137, c.stat137);
-        CCheatCodes::cheated = c.cheated ? 1 : 0;
+        CCheatCodes::flags[CCheatCodes::kCheatUsed] = c.cheated ? 1 : 0;
         EXPECT_EQ(CStatTracker::GetCriminalRating(), c.rating) << c.stat177;
         EXPECT_EQ(Ascii(CStatTracker::GetCriminalRatingText()), c.key) << c.stat177;
     }
     // Stat 137 alone marks a cheat; money counts by whole 5000s.
-    CCheatCodes::cheated = 0;
+    CCheatCodes::flags[CCheatCodes::kCheatUsed] = 0;
     CStatTracker::WriteValue(177, 0.0f);
     CStatTracker::WriteValue(133, 0.0f);
     CStatTracker::WriteValue(137, 1.0f);
