@@ -24,6 +24,7 @@
 #include "OS/OsApplication.h"
 #include "OS/OsInput.h"
 #include "OS/OsThread.h"
+#include "testkit/PlayerPools.h"
 #include "testkit/TempFolders.h"
 #include "tests/Code/hud/KeyedTexts.h"
 
@@ -58,16 +59,11 @@ protected:
 
     void SetUp() override
     {
-        CEntityPools::Create();
-        CMatrixLinkPool::Init();
-        CTrackedRefStore::Init();
+        testkit::StartPlayerPools();
         folders.Install();
         OsTimeInit();
         OsInputReset();
         OsInputFrameAdvance(1);
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
-        CPlayerRecord::currentPlayer = 0;
         ped = new CPedEntity(0);
         CPlayerRecord::ms_players[0].ped = ped;
         CStatTracker::Init();
@@ -84,12 +80,9 @@ protected:
         std::memset(CScreenMessages::rememberedBriefs, 0, sizeof CScreenMessages::rememberedBriefs);
         CPlayerRecord::ms_players[0].ped = nullptr;
         delete ped;
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
         CStatTracker::Init();
         OsInputReset();
-        CMatrixLinkPool::Shutdown();
-        CEntityPools::Destroy();
+        testkit::StopPlayerPools();
     }
 
     // One game frame: the host's queued events reach the key record, then the cheats read the keys.

@@ -12,6 +12,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "testkit/PlayerPools.h"
 #include "testkit/TempFolders.h"
 
 namespace {
@@ -24,13 +25,8 @@ protected:
 
     void SetUp() override
     {
-        CEntityPools::Create();
-        CMatrixLinkPool::Init();
-        CTrackedRefStore::Init();
+        testkit::StartPlayerPools();
         folders.Install();
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
-        CPlayerRecord::currentPlayer = 0;
         CStatTracker::Init();
         player = new CPedEntity(0);
         player->playerData = &CPlayerRecord::ms_players[0].playerData;
@@ -45,15 +41,12 @@ protected:
         delete player;
         // The wanted state is this fixture's: the player record must not keep (and later free) it.
         CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
         CRestrictedAreas::riotFlag = 0;
         CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
         CFrameClock::gameTimeMs = 0;
         CFrameClock::frameCounter = 0;
         CStatTracker::Init();
-        CMatrixLinkPool::Shutdown();
-        CEntityPools::Destroy();
+        testkit::StopPlayerPools();
     }
     void PlaceAt(float x, float y, float z = 10.0f) { player->SetPosition(CVec3(x, y, z)); }
 };

@@ -15,6 +15,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/OsLog.h"
 #include "testkit/StatFileWriter.h"
+#include "testkit/PlayerPools.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TextTableWriter.h"
 
@@ -28,13 +29,8 @@ protected:
 
     void SetUp() override
     {
-        CEntityPools::Create();
-        CMatrixLinkPool::Init();
-        CTrackedRefStore::Init();
+        testkit::StartPlayerPools();
         folders.Install();
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
-        CPlayerRecord::currentPlayer = 0;
         ped = new CPedEntity(0);
         CPlayerRecord::ms_players[0].ped = ped;
         CFrameClock::timeStep = 1.0f;   // 20 ms frames
@@ -46,12 +42,9 @@ protected:
         UntrackRef(CStatTracker::appealVehicle);
         CPlayerRecord::ms_players[0].ped = nullptr;
         delete ped;
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
         CStatTracker::messagesOn = 1;
         CStatTracker::Init();
-        CMatrixLinkPool::Shutdown();
-        CEntityPools::Destroy();
+        testkit::StopPlayerPools();
     }
     void CaptureLog()
     {

@@ -15,6 +15,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/hud/TextTable.h"
 #include "Code/peds/PedEntity.h"
+#include "testkit/PlayerPools.h"
 #include "testkit/TempFolders.h"
 #include "tests/Code/hud/KeyedTexts.h"
 
@@ -44,13 +45,8 @@ protected:
 
     void SetUp() override
     {
-        CEntityPools::Create();
-        CMatrixLinkPool::Init();
-        CTrackedRefStore::Init();
+        testkit::StartPlayerPools();
         folders.Install();
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
-        CPlayerRecord::currentPlayer = 0;
         ped = new CPedEntity(0);
         CPlayerRecord::ms_players[0].ped = ped;
         CStatTracker::Init();
@@ -65,11 +61,8 @@ protected:
         CContentOptions::restrictedEdition = 0;
         CPlayerRecord::ms_players[0].ped = nullptr;
         delete ped;
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
         CStatTracker::Init();
-        CMatrixLinkPool::Shutdown();
-        CEntityPools::Destroy();
+        testkit::StopPlayerPools();
     }
     static int32_t Lines(int32_t category) { return CStatTracker::FormatScreenLine(1000, category); }
     // The label and value of a line, "|" between them.

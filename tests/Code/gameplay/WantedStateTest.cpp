@@ -19,6 +19,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "testkit/PlayerPools.h"
 #include "testkit/TempFolders.h"
 #include "testkit/WantedWatch.h"
 
@@ -36,13 +37,8 @@ protected:
 
     void SetUp() override
     {
-        CEntityPools::Create();
-        CMatrixLinkPool::Init();
-        CTrackedRefStore::Init();
+        testkit::StartPlayerPools();
         folders.Install();
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
-        CPlayerRecord::currentPlayer = 0;
         player = Ped(0, CVec3(0, 0, 0));
         CPlayerRecord::ms_players[0].ped = player;
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
@@ -62,14 +58,11 @@ protected:
             delete p;
         for (CVehicleEntity* v : vehicles)
             delete v;
-        for (CPlayerRecord& r : CPlayerRecord::ms_players)
-            r.Clear();
         CWantedState::ResetLimits();
         CWeatherSystem::weatherRegion = 0;
         CFrameClock::gameTimeMs = 0;
         CStatTracker::Init();
-        CMatrixLinkPool::Shutdown();
-        CEntityPools::Destroy();
+        testkit::StopPlayerPools();
     }
     CPedEntity* Ped(int32_t type, const CVec3& at)
     {
