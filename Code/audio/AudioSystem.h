@@ -4,6 +4,7 @@
 #include "Code/Core/Vec3.h"
 
 class CWorldEntity;
+class CPedEntity;
 struct CCollisionContact;
 
 // INTERIM: the audio front end; only the calls of the game flow.
@@ -157,6 +158,17 @@ public:
     }
     static void PreloadMissionTrack(int32_t track) { missionTrack = track; }
     static void PlayMissionTrack() { ++missionTrackPlays; }
+    // INTERIM: the track player's status (0 idle, 1 requested, 2 prepared, 3 playing, 4 stopping) and its stop; no
+    // track plays, so a started track counts as playing until it is stopped.
+    static int32_t IsMissionTrackPlaying() { return missionTrackPlays > 0 ? 3 : 0; }
+    static void StopMissionTrack() { missionTrackPlays = 0; }
+    // INTERIM: a mission audio slot's sound follows the ped; nothing plays, the slot is kept as attached.
+    inline static uint8_t missionAudioAttached[4] = {};
+    static void AttachMissionAudioToPed(int32_t slot, CPedEntity* ped)
+    {
+        if (slot >= 0 && slot < 4)
+            missionAudioAttached[slot] = ped ? 1 : 0;
+    }
     // INTERIM: the cutscene track: the preloaded id and whether it plays; bank loading is only flagged.
     inline static int32_t cutsceneTrack = -1;
     inline static uint8_t cutsceneTrackPlaying = 0;

@@ -1,6 +1,8 @@
 #include "Code/audio/SoundZones.h"
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -40,3 +42,11 @@ void CSoundZones::AddSphere(const char* name, int32_t id, bool active, const CVe
 
 // INTERIM: no zones are tested yet.
 void CSoundZones::Update(int32_t, const CVec3&) {}
+
+// INTERIM: see the declaration.
+void CSoundZones::SetActive(const char* name, bool on)
+{
+    for (CAddedZone* zone : {&lastBox, &lastSphere})
+        if (name && std::strncmp(zone->name, name, sizeof zone->name) == 0)
+            zone->active = on;
+}

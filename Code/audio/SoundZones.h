@@ -26,4 +26,6 @@ public:
     inline static int32_t spheresAdded = 0;
     inline static CAddedZone lastBox{};
     inline static CAddedZone lastSphere{};
+    // INTERIM: switches every zone of the name on or off; only the kept last box and sphere are switched.
+    static void SetActive(const char* name, bool on);
 };

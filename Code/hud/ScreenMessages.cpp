@@ -378,3 +378,12 @@ void CScreenMessages::InsertString(uint16_t* buffer, const uint16_t* string)
     for (int32_t i = 0; i < kBufferChars; ++i)
         buffer[i] = i <= out ? work[i] : 0;
 }
+
+int32_t CScreenMessages::CountShownTexts()
+{
+    int32_t count = briefs[0].text != nullptr ? 1 : 0;
+    for (int32_t style = 0; style < kStyles; ++style)
+        if (bigMessages[style][0].text != nullptr)
+            ++count;
+    return count;
+}

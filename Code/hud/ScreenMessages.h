@@ -80,4 +80,6 @@ public:
                                  int32_t n6, uint16_t* output);
     // Replaces ~a~ in a kBufferChars-character buffer by string and zero-fills the rest; null leaves it unchanged.
     static void InsertString(uint16_t* buffer, const uint16_t* string);
+    // The number of texts on show: the current brief and the current big message of each style.
+    static int32_t CountShownTexts();
 };

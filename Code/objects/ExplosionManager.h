@@ -17,13 +17,15 @@ public:
     inline static int32_t started = 0;
     inline static int32_t lastKind = -1;
     inline static CVec3 lastPosition{0.0f, 0.0f, 0.0f};
+    inline static float lastValue = 0.0f;
     static void StartExplosion(CWorldEntity* victim, CWorldEntity* culprit, int32_t kind, const CVec3& position,
-                               bool flag = false)
+                               bool flag = false, float value = 0.0f)
     {
         (void)victim, (void)culprit, (void)flag;
         ++started;
         lastKind = kind;
         lastPosition = position;
+        lastValue = value;
     }
     // INTERIM: an explosion of the kind (-1 any) with its centre in the box, bounds included; no explosion records
     // are kept yet, so none is found.

@@ -49,6 +49,16 @@ void CObjectEntity::TakeDamage(CWorldEntity* object, const CVec3&, const CVec3&,
     ++s.damageCalls;
     s.lastWeapon = weapon;
     s.lastDamage = amount;
+    if (object && object->GetType() == ENTITY_TYPE_OBJECT)
+        static_cast<CObjectEntity*>(object)->lastDamageWeapon = static_cast<uint8_t>(weapon);
+}
+
+// INTERIM: see the declaration.
+void CObjectEntity::RestorePlacement()
+{
+    m_flags |= 0x0cull;
+    objectFlags &= ~kMovedFromPlacement;
+    Teleport(placedPosition.x, placedPosition.y, placedPosition.z);
 }
 
 void CObjectEntity::SetSourceDummy(CWorldEntity* dummy)

@@ -147,6 +147,13 @@ public:
     float GetRopeExtension() const;
     void SetRopeExtension(float extension);
 
+    // The weapon type that last damaged the object, 255 for none.
+    uint8_t lastDamageWeapon = 255;
+    // INTERIM: back to the stored placement: entity flags 0x0c set, object flag 0x8000 cleared and the object
+    // moved to its placed position (the placement record's rotation is not kept yet).
+    static constexpr uint32_t kMovedFromPlacement = 0x8000;
+    void RestorePlacement();
+
     static void* operator new(size_t) noexcept { return CEntityPools::ms_objectPool->Allocate(); }
     static void operator delete(void* p) { CEntityPools::ms_objectPool->Release(p); }
 };

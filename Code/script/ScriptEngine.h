@@ -362,8 +362,8 @@ public:
     inline static uint8_t mapPlayerHidden = 0;
     // The centre and radius of the sphere of a script handle; false for a stale handle.
     static bool GetSphere(int32_t handle, CVec3* centre, float* radius);
-    // INTERIM: the message position override (x and width in design units) and the script's text lines; no text
-    // command sets them yet.
+    // The message position override (on, x and width in design units) that a script command sets, and the
+    // script's text lines.
     inline static uint8_t messagePositionSet = 0;
     inline static int16_t messageX = 0;
     inline static int16_t messageWidth = 0;

@@ -663,6 +663,8 @@ public:
 
     // An integer a script command stores; its meaning belongs to the vehicle code.
     int32_t scriptInteger = 0;
+    // The flight power of a flying vehicle: 1.0 on, 0.0 off.
+    float flightPower = 0.0f;
 
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);

@@ -27,4 +27,16 @@ public:
     inline static uint8_t activityEffectSwitch = 1;
     // INTERIM: the flag a population cheat sets and clears; kept as set until the post effects run.
     inline static uint8_t cheatEffect = 0;
+    // A flag of the saved post-effect state that a script command sets; no pass reads it.
+    inline static uint8_t spareEffectFlag = 0;
+    static void SetSpareEffect(bool on) { spareEffectFlag = on ? 1 : 0; }
+    // The script's fade of the scene colours toward black: on, and its strength 0-255 (-1 restores the default).
+    static constexpr int32_t kDefaultFilterFade = 170;
+    inline static uint8_t filterFadeOn = 0;
+    inline static int32_t filterFadeAmount = kDefaultFilterFade;
+    static void SetFilterFade(bool on, int32_t amount)
+    {
+        filterFadeOn = on ? 1 : 0;
+        filterFadeAmount = amount == -1 ? kDefaultFilterFade : (amount < 0 ? 0 : (amount > 255 ? 255 : amount));
+    }
 };

@@ -43,4 +43,12 @@ struct CWeatherSystem {
     static void ForceWeather(int16_t type) { forcedWeatherType = type; }
     static void SetWeatherImmediately(int16_t type) { forcedWeatherType = oldWeatherType = newWeatherType = type; }
     static void ReleaseWeather() { forcedWeatherType = -1; }
+    // INTERIM: the weather back to the region the player is in, without a forced weather; the region rectangles and
+    // their weather lists are not there yet, so only the forced weather is released and the resets counted.
+    inline static int32_t regionResets = 0;
+    static void ResetForRegion()
+    {
+        forcedWeatherType = -1;
+        ++regionResets;
+    }
 };
