@@ -6,10 +6,12 @@
 
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/hud/MenuBoxes.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptResourceList.h"
+#include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/peds/PedTestWorld.h"
@@ -310,6 +312,67 @@ TEST_F(Sc24CommandsTest, PopulationSwitches)
     EXPECT_EQ(CPedSpawner::gangsEverywhere, 0);
     EXPECT_EQ(CPedSpawner::noPolice, 0);
     EXPECT_EQ(CPedSpawner::noPoliceCars, 0);
+}
+
+// 2404 makes a colour grid in the first free of the two menu slots, -1 with both in use.
+TEST_F(Sc24CommandsTest, ColourGridMenus)
+{
+    CMenuBoxes::RemoveAll();
+    ScriptCode code;
+    code.Label("s");
+    for (int32_t i = 0; i < 3; ++i) {
+        code.Op(2404).ShortText(i == 0 ? "dummy" : "TITLE").Float(20.0f).Float(30.0f).Float(10.0f).Int(12).Int(1)
+            .Int(0).Int(0).Global(kSc24Var);
+        code.Op(2503).Global(kSc24Var);
+    }
+    Run(code);
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{0, 1, -1}));
+    ASSERT_TRUE(CMenuBoxes::exists[0]);
+    EXPECT_EQ(CMenuBoxes::menus[0]->kind, 1);
+    EXPECT_EQ(CMenuBoxes::menus[0]->columnCount, CMenuBoxes::kGridSide) << "a grid is at most 8 cells wide";
+    CMenuBoxes::RemoveAll();
+}
+
+// 2405 and 2406 on a ped that does not swim: false, and the state variable keeps its value.
+TEST_F(Sc24CommandsTest, SwimQueriesWithoutSwimming)
+{
+    CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 1.0f));
+    const int32_t h = CEntityPools::PedHandle(ped);
+    ScriptCode code;
+    code.Label("s")
+        .Op(4).Global(kSc24Var).Int(-7)
+        .Op(2405).Int(h).Op(2504)
+        .Op(2406).Int(h).Global(kSc24Var).Op(2503).Global(kSc24Var)
+        .Op(2406).Int(h + 1).Global(kSc24Var).Op(2503).Global(kSc24Var);
+    Run(code);
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{0, -7, -7}));
+}
+
+// 2463 sets the ped's flag from bit 0 of the value, or for -1 adds the flag step to the sequence being built.
+TEST_F(Sc24CommandsTest, FireBeyondRangeFlagAndStep)
+{
+    CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 1.0f));
+    const int32_t h = CEntityPools::PedHandle(ped);
+    ScriptCode on;
+    on.Label("s").Op(2463).Int(h).Int(3);
+    Run(on);
+    EXPECT_TRUE(ped->HasPedFlag(64 + 41));
+    ScriptCode off;
+    off.Label("s").Op(2463).Int(h).Int(2);
+    Run(off);
+    EXPECT_FALSE(ped->HasPedFlag(64 + 41));
+
+    CScriptTaskListTable::Init();
+    ScriptCode step;
+    step.Label("s").Op(2463).Int(-1).Int(1);
+    Start(step);
+    const int32_t sequence = CScriptTaskListTable::Open(false);
+    Frame();
+    const CTaskComplexTaskList* list = CScriptTaskListTable::Entry(sequence);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->steps[0], nullptr);
+    EXPECT_EQ(list->steps[0]->GetTypeId(), 1033);
+    CScriptTaskListTable::Init();
 }
 
 } // namespace
