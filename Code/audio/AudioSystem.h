@@ -188,4 +188,23 @@ public:
     // INTERIM: the state of the rhythm track being played; no rhythm track plays yet, the record is kept as set.
     inline static CRhythmTrackInfo rhythmTrack{};
     static const CRhythmTrackInfo& GetRhythmTrackInfo() { return rhythmTrack; }
+    // INTERIM: a script sound event played on an object (null: none); nothing plays, the calls are counted and the
+    // last ones kept.
+    inline static int32_t lastObjectSound = -1;
+    inline static const CWorldEntity* lastObjectSoundEntity = nullptr;
+    static void PlayScriptSoundOnObject(int32_t sound, const CWorldEntity* object)
+    {
+        ++scriptSoundCalls;
+        lastObjectSound = sound;
+        lastObjectSoundEntity = object;
+    }
+    // INTERIM: a mission audio slot (0..3) follows an entity (null: none); nothing plays, the entity is kept.
+    inline static const CWorldEntity* missionAudioEntities[4] = {};
+    static void AttachMissionAudioToObject(int32_t slot, const CWorldEntity* object)
+    {
+        if (slot >= 0 && slot < 4)
+            missionAudioEntities[slot] = object;
+    }
+    // The script track player's mute: while it is non-zero a playing track is held at volume 0.
+    inline static uint8_t scriptTrackMute = 0;
 };

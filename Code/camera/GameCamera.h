@@ -700,6 +700,11 @@ struct CGameCamera {
 
     // A state byte the script tests; 0 from the start, nothing in the camera sets it.
     inline static uint8_t scriptTestedState = 0;
+    // Script path C: a target value with its mode, and its start and end game times in ms.
+    inline static float pathCTarget = 0.0f;
+    inline static int32_t pathCMode = 0;
+    inline static float pathCStart = -1.0f;
+    inline static float pathCEnd = -1.0f;
 };
 
 // Camera-unit values read across the game.

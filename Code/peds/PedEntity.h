@@ -506,6 +506,8 @@ public:
     const SgMatrix* BoneMatrix(int32_t bone) const;
     // The third flag word; its bits belong to the ped code (bit 5 is set by a script command).
     uint64_t pedFlags3 = 0;
+    // INTERIM: the ped's seat state byte in a vehicle (a script command tests for 2); nothing sets it yet.
+    uint8_t seatState = 0;
 };
 static_assert(sizeof(CPedEntity) <= CEntityPools::kPedSlotSize);
 

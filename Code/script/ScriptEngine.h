@@ -443,4 +443,6 @@ public:
     static int32_t AddCheckpointSlot(int32_t type, const CVec3& point, const CVec3& next, float size);
     // Whether one of the 16 stuck watches holds this vehicle handle.
     static bool IsVehicleWatched(int32_t handle);
+    // The save mode value a script command sets, written into save games.
+    inline static int32_t saveModeValue = 0;
 };

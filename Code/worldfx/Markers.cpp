@@ -1,5 +1,7 @@
 #include "Code/worldfx/Markers.h"
 
+#include <cmath>
+
 // INTERIM: marker layer state; nothing sets it yet.
 uint8_t CMarkers::noMinimumStep = 0;
 
@@ -54,4 +56,15 @@ void CWorldMarkers::RemoveCheckpoint(uint32_t id, int32_t type)
     for (CCheckpoint& c : checkpoints)
         if (c.type != CCheckpoint::kFree && c.id == id && c.type == type)
             c = CCheckpoint{};
+}
+
+void CWorldMarkers::SetCheckpointHeading(uint32_t id, float degrees)
+{
+    const float h = degrees * 3.1415927f / 180.0f;
+    for (CCheckpoint& c : checkpoints)
+        if (c.type != CCheckpoint::kFree && c.id == id) {
+            c.direction.x = std::cos(h);
+            c.direction.y = std::sin(h);
+            c.direction.MakeUnit();
+        }
 }

@@ -93,4 +93,6 @@ public:
     // INTERIM: frees the checkpoint of the id and type.
     static void RemoveCheckpoint(uint32_t id, int32_t type);
     inline static CCheckpoint checkpoints[kCheckpoints] = {};
+    // Points the checkpoint of the id along the heading (degrees): direction x, y = (cos h, sin h), normalised.
+    static void SetCheckpointHeading(uint32_t id, float degrees);
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 class CWaterSurface {
 public:
@@ -25,4 +26,6 @@ public:
     static void Update();
     static void Render();
     static void Shutdown();
+    // The game time a script last recorded on the water surface.
+    inline static uint32_t scriptTimeStamp = 0;
 };
