@@ -25,4 +25,6 @@ public:
     }
     // The post-effect switch that the player activity modes clear (special activities) and set again (normal).
     inline static uint8_t activityEffectSwitch = 1;
+    // A byte of the saved post-effect state that the photo-flash command stores.
+    inline static uint8_t flashSetting = 0;
 };
