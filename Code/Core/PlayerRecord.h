@@ -83,6 +83,10 @@ struct CPlayerData {
     // The squad recruit limit is the top byte of topByteWord (99 after the per-life reset; a script sets it).
     int32_t RecruitLimit() const { return static_cast<int32_t>(topByteWord >> 24); }
     void SetRecruitLimit(uint8_t limit) { topByteWord = (topByteWord & 0x00FFFFFFu) | (uint32_t{limit} << 24); }
+    // A byte a script command sets; its meaning belongs to the player code.
+    uint8_t scriptByte = 0;
+    // Set when the script has the player put goggles on.
+    uint8_t gogglesOn = 0;
 };
 
 struct CTurretAim {

@@ -115,6 +115,19 @@ public:
         lastScriptSound = sound;
         lastScriptSoundPoint = point;
     }
+    // INTERIM: a script sound event played on a ped or a vehicle (null: none); nothing plays, the calls are counted
+    // and the last entity kept.
+    inline static const CWorldEntity* lastScriptSoundEntity = nullptr;
+    static void PlayScriptSoundOnPed(int16_t sound, const CWorldEntity* ped) { NoteScriptSound(sound, ped); }
+    static void PlayScriptSoundOnVehicle(int16_t sound, const CWorldEntity* vehicle) { NoteScriptSound(sound, vehicle); }
+    static void NoteScriptSound(int16_t sound, const CWorldEntity* entity)
+    {
+        ++scriptSoundCalls;
+        lastScriptSound = sound;
+        lastScriptSoundEntity = entity;
+    }
+    // While set no ped may start a conversation exchange; the conversation audio reads it.
+    inline static uint8_t pedConversationBlocked = 0;
     static int32_t ms_collisionReports;
     static int32_t ms_lastReportFlag;
     static float ms_lastReportStrength;
@@ -155,6 +168,13 @@ public:
     {
         if (slot >= 0 && slot < 4)
             missionAudioPositions[slot] = point;
+    }
+    // INTERIM: the entity a mission audio slot's sound follows (null: none), kept as set.
+    inline static const CWorldEntity* missionAudioEntities[4] = {};
+    static void AttachMissionAudioToVehicle(int32_t slot, const CWorldEntity* vehicle)
+    {
+        if (slot >= 0 && slot < 4)
+            missionAudioEntities[slot] = vehicle;
     }
     static void PreloadMissionTrack(int32_t track) { missionTrack = track; }
     static void PlayMissionTrack() { ++missionTrackPlays; }

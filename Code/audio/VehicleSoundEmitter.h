@@ -54,4 +54,8 @@ public:
     // INTERIM: the per-step update of the vehicle's engine and road sounds; the steps are counted, nothing plays.
     int32_t updates = 0;
     void Update() { ++updates; }
+    // INTERIM: the script flag byte of the emitter, kept as set; no sound reads it yet.
+    uint8_t scriptFlag = 0;
+    void SetScriptFlag() { scriptFlag = 1; }
+    void ClearScriptFlag() { scriptFlag = 0; }
 };

@@ -59,6 +59,16 @@ void FrameFromUp(CVec3& front, CVec3& up, const CVec3& wantedUp)
 // ---------------------------------------------------------------------------------------------------------------
 // Per-model tuning of the in-vehicle view
 
+void CGameCamera::InitVehicleTuning()
+{
+    if (vehicleTuningInitialised)
+        return;
+    vehicleTuning[0] = {501, 1.0f, 1.0f, 0.17899f};
+    for (int32_t i = 1; i < 5; ++i)
+        vehicleTuning[i] = {-1, 1.0f, 1.0f, 0.0f};
+    vehicleTuningInitialised = true;
+}
+
 void CGameCamera::ChooseVehicleTuning(const CVehicleEntity* vehicle)
 {
     if (!vehicle || vehicle->m_modelIndex == vehicleTuningModel)
@@ -67,12 +77,7 @@ void CGameCamera::ChooseVehicleTuning(const CVehicleEntity* vehicle)
     vehicleTuningB = 1.0f;
     vehicleTuningC = 0.0f;
     vehicleTuningModel = -1;
-    if (!vehicleTuningInitialised) {
-        vehicleTuning[0] = {501, 1.0f, 1.0f, 0.17899f};
-        for (int32_t i = 1; i < 5; ++i)
-            vehicleTuning[i] = {-1, 1.0f, 1.0f, 0.0f};
-        vehicleTuningInitialised = true;
-    }
+    InitVehicleTuning();
     for (const VehicleCameraTuning& t : vehicleTuning) {
         if (t.model == vehicle->m_modelIndex) {
             vehicleTuningA = t.a;

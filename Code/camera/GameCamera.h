@@ -97,6 +97,8 @@ struct CCameraView {
     void ProcessFollowVehicle(const CVec3& point, bool hardReset);
     // The distance the in-vehicle follow view wants this frame.
     float followDistance = 0.0f;
+    // The two follow settings a script command stores.
+    int32_t scriptFollowSettings[2] = {};
     // The fixed and attached views. Mode 14: fixed beside the target; true when the line from the new source to
     // the target is free of buildings and objects.
     bool ProcessAttachedView();
@@ -459,6 +461,8 @@ struct CGameCamera {
     inline static float vehicleTuningA = 1.0f, vehicleTuningB = 1.0f, vehicleTuningC = 0.0f;
     inline static int32_t vehicleTuningModel = -1;
     static void ChooseVehicleTuning(const CVehicleEntity* vehicle);
+    // Fills the tuning table with its defaults once.
+    static void InitVehicleTuning();
 
     // Script values for the mode chooser.
     inline static bool pedDistanceScripted = false;

@@ -40,6 +40,15 @@ public:
     // INTERIM: the screen-recording setting (the replay widget answers taps only while it is on); the options
     // screens do not set it yet.
     inline static uint8_t screenRecording = 0;
+    // INTERIM: the one-shot latch of a changed menu state: raised by the menus (none raise it yet), lowered when it
+    // is taken.
+    inline static uint8_t menuStateChanged = 0;
+    static bool TakeMenuStateChanged()
+    {
+        const bool changed = menuStateChanged != 0;
+        menuStateChanged = 0;
+        return changed;
+    }
     // INTERIM: the HUD display option; the options screens do not set it yet.
     inline static uint8_t hudDisplay = 1;
     // INTERIM: the box drawer of framed text boxes: only the fill of the rectangle in the colour; the menu boxes'

@@ -237,6 +237,12 @@ void CHelpWidget::TextStyle(float alpha, float scale)
     CTextRenderer::SetTextScale(scale);
 }
 
+void CHelpWidget::ApplyMeasureStyle()
+{
+    const CHelpWidget* help = InSlot();
+    TextStyle(1.0f, help ? help->BaseScale() : 1.0f);
+}
+
 float CHelpWidget::BaseScale() const
 {
     CTextRenderer::SetTextScale(1.0f);

@@ -46,6 +46,8 @@ public:
     static bool IsPanelLayout();
     // The widget in slot 162, or null.
     static CHelpWidget* InSlot();
+    // Sets the text renderer to the help text's typeface and scale (scale 1 without a help widget), for measuring.
+    static void ApplyMeasureStyle();
 
     // The one live help widget, or null.
     inline static CHelpWidget* live = nullptr;

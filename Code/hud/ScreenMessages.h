@@ -74,6 +74,17 @@ public:
     static void Clear(bool keep);
     static void ClearAll(bool keep);
 
+    // INTERIM: the help-text lines and their flags; the lines are not kept apart yet, a cleared line is counted and
+    // the last one kept.
+    static constexpr int32_t kHelpLines = 10;
+    inline static int32_t clearedLines = 0;
+    inline static int32_t lastClearedLine = -1;
+    static void ClearLine(int32_t line)
+    {
+        ++clearedLines;
+        lastClearedLine = line;
+    }
+
     // Copies text into output (kBufferChars characters), replacing each "~1~" by the next number in decimal; the
     // seventh and later take number 6. A null text gives an empty output; a longer result is cut at 399 characters.
     static void FillNumberTokens(const uint16_t* text, int32_t n1, int32_t n2, int32_t n3, int32_t n4, int32_t n5,

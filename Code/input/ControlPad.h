@@ -120,6 +120,9 @@ public:
     uint8_t ascendHeld = 0;
     // INTERIM: the car-control flag a script command sets; no car control step reads it yet.
     uint8_t carControlFlag = 0;
+    // INTERIM: the button-state bits (0x20 is tested by the script) and the control-mode byte; kept as set.
+    uint8_t buttonStateBits = 0;
+    uint8_t controlMode = 0;
     bool IsRecentreHeld() const { return recentreHeld != 0; }
     bool IsAscendHeld() const { return ascendHeld != 0; }
     static void ClearMouseState()

@@ -139,6 +139,11 @@ public:
     inline static int16_t temporaryCount = 0;
     // Set while the missile sites at x -1000 or more hold still (a script command stores its switch as on = 0).
     inline static uint8_t eastMissileSitesHeld = 0;
+    // The same switch for the sites west of x -1000; mission cleanup holds them again.
+    inline static uint8_t westMissileSitesHeld = 0;
+    // INTERIM: the answer of the object's first operation, kept as set (false until objects answer it).
+    uint8_t firstOperationAnswer = 0;
+    bool FirstOperationAnswer() const { return firstOperationAnswer != 0; }
 
     // The rope the object owns: what hangs on it (null without a rope or a load), letting it go, and its extension
     // (the wound-out fraction; 0 without a rope).

@@ -64,6 +64,8 @@ struct CWeaponData {
     // INTERIM: the camera weapon's photo flag (set while its flash shows or it takes a picture); no camera weapon
     // sets it yet.
     inline static uint8_t photoFlash = 0;
+    // The frames the flash still lasts; the flag drops when they run out.
+    inline static uint8_t photoFlashFrames = 0;
     static CWeaponAimRecord ms_aimRecords[kAimRecordCount];
 
     // Every record and aim record to its defaults, then "DATA\\WEAPON.DAT" is read; at game start and on a new game

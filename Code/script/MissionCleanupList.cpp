@@ -125,6 +125,7 @@ void ResetMissionSettings()
     CGameCamera::ResetScriptedMoves();
     CGameCamera::inCinematicSequence = false;
     scriptFixedViewAvoidance = false;
+    CObjectEntity::westMissileSitesHeld = 1;
     scriptAimHeading = 0.0f;
     scriptAimTurnRate = 0.0f;
     CPostProcessing::Reset();

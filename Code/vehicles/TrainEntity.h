@@ -87,6 +87,14 @@ public:
     void BoardPassenger();
 
     bool IsLead() const { return (trainFlags & kFlagLead) != 0; }
+    // INTERIM: the train stands at a station: its first carriage has its doors open for a stop.
+    bool IsAtStation() const
+    {
+        const CTrainEntity* first = this;
+        for (int32_t n = 0; first->carriageInFront && n < 64; ++n)
+            first = first->carriageInFront;
+        return (first->trainFlags & kFlagDoorsOpen) != 0;
+    }
     bool IsForward() const { return (trainFlags & kFlagForward) != 0; }
     // The carriage's length: its collision box along y.
     float CarriageLength() const;

@@ -243,7 +243,7 @@ public:
     uint8_t bassState = 0;
     // INTERIM: the status word the pad tests during one mission.
     uint8_t statusWord = 0;
-    // The flag halfword that script commands set and clear (bits 4 and 6).
+    // The flag halfword that script commands set, clear and test (bits 4, 6 and 9).
     uint16_t scriptFlagWord = 0;
 
     // Pool and life cycle. A full pool gives null; every creator checks it.
@@ -665,6 +665,16 @@ public:
     int32_t scriptInteger = 0;
     // The flight power of a flying vehicle: 1.0 on, 0.0 off.
     float flightPower = 0.0f;
+    // INTERIM: the state bytes A (cars) and B (two-wheelers) a script command tests, kept as set.
+    uint8_t stateByteA = 0;
+    uint8_t stateByteB = 0;
+    // The two script bytes E and F that script commands store and read back.
+    uint8_t scriptByteE = 0;
+    uint8_t scriptByteF = 0;
+    // INTERIM: the vehicles held for a ped go back to the traffic; no vehicle is held for a ped yet, the calls are
+    // counted.
+    inline static int32_t heldReleaseCalls = 0;
+    static void ReleaseVehiclesHeldForPed(const CPedEntity*) { ++heldReleaseCalls; }
 
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);

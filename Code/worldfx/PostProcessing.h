@@ -39,4 +39,6 @@ public:
         filterFadeOn = on ? 1 : 0;
         filterFadeAmount = amount == -1 ? kDefaultFilterFade : (amount < 0 ? 0 : (amount > 255 ? 255 : amount));
     }
+    // A byte of the saved post-effect state that the photo-flash command stores.
+    inline static uint8_t flashSetting = 0;
 };

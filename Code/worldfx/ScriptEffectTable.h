@@ -30,6 +30,7 @@ struct CScriptEffectEntry {
     int16_t modelIds[4] = {-1, -1, -1, -1};   // -2 allows by ped type instead
     int16_t pedTypes[4] = {-1, -1, -1, -1};
     C2dEffect effect{};
+    uint8_t flagByte = 0;   // bit 3 set and cleared by a script command
 };
 
 struct CScriptEffectTable {

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Code/Core/AttributeZones.h"
+#include "Code/Core/NameKey.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/frontend/FrontEndOptions.h"
+#include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/hud/HelpWidget.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/hud/ScreenMessages.h"
+#include "Code/hud/TextRenderer.h"
+#include "Code/hud/TextTable.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/script/MissionCleanupList.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/vehicles/ParkedCarSpawners.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/PostProcessing.h"
+#include "Code/worldfx/ScriptEffectTable.h"
+#include "tests/Code/peds/PedTestWorld.h"
+#include "tests/Code/script/ScriptFixture.h"
+
+namespace {
+
+using testkit::ScriptCode;
+using testkit::ScriptFile;
+using testkit::ScriptFileLayout;
+
+constexpr uint16_t kSc25A = 16;   // result globals
+constexpr uint16_t kSc25B = 20;
+constexpr uint16_t kSc25C = 24;
+
+// The commands of opcodes 2500 to 2599, run by the real block handler, with their results in globals.
+class Sc25CommandsTest : public scripttest::ScriptFixture, public PedTestWorld {
+protected:
+    void SetUp() override
+    {
+        SetUpWorld();
+        ScriptFixture::SetUp();
+        CScriptThread::opcodeBlocks[25] = savedBlock;
+        carModel = BoxModel(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
+    }
+    void TearDown() override
+    {
+        ScriptFixture::TearDown();
+        TearDownWorld();
+    }
+
+    // Runs `code` (labelled "s") for one frame in a thread of its own.
+    void Run(ScriptCode& code, int32_t frames = 1)
+    {
+        code.Wait(1000).EndThread();
+        file = Script(code);
+        layout = Load(file);
+        std::memset(ScriptSpace + kSc25A, 0, 12);
+        StartAt(layout, file, "s");
+        for (int32_t i = 0; i < frames; ++i)
+            Frame();
+        EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+    }
+    // The condition of the command(s) before, as 1 or 0 in global A.
+    static ScriptCode& StoreCondition(ScriptCode& code, const std::string& tag)
+    {
+        return code.JumpIfFalse(tag).Op(4).Global(kSc25A).Int(1).Label(tag);
+    }
+    bool Test(ScriptCode& code)
+    {
+        StoreCondition(code, "f");
+        Run(code);
+        return Global(kSc25A) != 0;
+    }
+    static int32_t Global(uint16_t offset)
+    {
+        int32_t v;
+        std::memcpy(&v, ScriptSpace + offset, 4);
+        return v;
+    }
+    static int32_t Handle(const CVehicleEntity* v) { return CEntityPools::VehicleHandle(v); }
+    static int32_t Handle(const CPedEntity* p) { return CEntityPools::PedHandle(p); }
+    CVehicleEntity* Car() { return Vehicle(carModel, CVec3(5.0f, 0.0f, 3.0f)); }
+
+    ScriptFile file;
+    ScriptFileLayout layout;
+    int32_t carModel = 0;
+};
+
+// The opcodes without a case end the thread's turn before any operand and the next frame goes on after them; the
+// rows without an effect read nothing and the thread goes on.
+TEST_F(Sc25CommandsTest, GapsEndTheTurnAndEmptyRowsGoOn)
+{
+    for (uint16_t gap : {2509, 2510, 2527}) {
+        SCOPED_TRACE(gap);
+        ScriptCode code;
+        code.Label("s").Op(gap).Op(4).Global(kSc25A).Int(7);
+        Run(code);
+        EXPECT_EQ(Global(kSc25A), 0);
+        Frame();
+        EXPECT_EQ(Global(kSc25A), 7);
+    }
+    ScriptCode empty;
+    empty.Label("s");
+    for (uint16_t op : {2502, 2515, 2524, 2538, 2547, 2553, 2560, 2564, 2565, 2573})
+        empty.Op(op);
+    empty.Op(2520).Int(99).Op(4).Global(kSc25A).Int(7);
+    Run(empty);
+    EXPECT_EQ(Global(kSc25A), 7);
+}
+
+// A parked spot with a plate: an underscore and the short text's end become spaces, 8 characters in all; with
+// every spot used the result is -1 and no plate is recorded.
+TEST_F(Sc25CommandsTest, ParkedSpotWithPlate)
+{
+    CParkedCarSpawners::Init();
+    ScriptCode code;
+    code.Label("s")
+        .Op(2530).Float(10.0f).Float(20.0f).Float(5.0f).Float(90.0f).Int(411).Int(1).Int(2).Int(0).Int(0).Int(0)
+        .Int(0).Int(0).ShortText("AB_CD").Global(kSc25A);
+    Run(code);
+    const int32_t spot = Global(kSc25A);
+    ASSERT_GE(spot, 0);
+    EXPECT_EQ(CParkedCarSpawners::spots[spot].model, 411);
+    EXPECT_EQ(CParkedCarSpawners::spots[spot].z, static_cast<int16_t>((5.0f + 0.015f) * 8.0f));
+    char plate[CParkedCarSpawners::kPlateTextSize];
+    ASSERT_EQ(CParkedCarSpawners::FindPlateText(spot, plate), 0);
+    EXPECT_STREQ(plate, "AB CD   ");
+
+    for (CParkedCarSpawner& s : CParkedCarSpawners::spots)
+        s.inUse = 1;
+    ScriptCode full;
+    full.Label("s")
+        .Op(2530).Float(10.0f).Float(20.0f).Float(5.0f).Float(90.0f).Int(411).Int(1).Int(2).Int(0).Int(0).Int(0)
+        .Int(0).Int(0).ShortText("FULL").Global(kSc25A);
+    Run(full);
+    EXPECT_EQ(Global(kSc25A), -1);
+    EXPECT_EQ(CParkedCarSpawners::plateCount, 1);
+    CParkedCarSpawners::Init();
+}
+
+// Vehicle flag bits and script bytes: 2581 answers true once after the bit was set; a stale handle touches nothing.
+TEST_F(Sc25CommandsTest, VehicleFlagsAndScriptBytes)
+{
+    CVehicleEntity* car = Car();
+    ScriptCode set;
+    set.Label("s")
+        .Op(2500).Int(Handle(car)).Int(3)
+        .Op(2593).Int(Handle(car)).Int(1)
+        .Op(2511).Int(Handle(car)).Int(5)
+        .Op(2577).Int(Handle(car)).Int(12).Int(300)
+        .Op(2578).Int(Handle(car)).Global(kSc25B).Global(kSc25C)
+        .Op(2577).Int(Handle(car) + 1).Int(1).Int(1);
+    Run(set);
+    EXPECT_TRUE(car->HasVehicleFlag(1ull << 54)) << "the low bit of the operand";
+    EXPECT_TRUE(car->HasVehicleFlag(1ull << 57));
+    EXPECT_EQ(car->scriptFlagWord, 1u << 9);
+    EXPECT_EQ(Global(kSc25B), 12);
+    EXPECT_EQ(Global(kSc25C), 300 & 0xFF);
+
+    car->scriptFlagWord |= 1u << 6;
+    ScriptCode door;
+    door.Label("s").Op(2531).Int(Handle(car));
+    EXPECT_TRUE(Test(door));
+
+    car->SetVehicleFlag(1ull << 56, true);
+    for (bool expected : {true, false}) {
+        ScriptCode once;
+        once.Label("s").Op(2581).Int(Handle(car));
+        EXPECT_EQ(Test(once), expected);
+    }
+}
+
+// Statistics take a float amount: a float statistic adds it, an integer statistic its whole part.
+TEST_F(Sc25CommandsTest, StatisticsTakeFloatAmounts)
+{
+    const float floatBefore = CStatTracker::ReadValue(3);
+    const float intBefore = CStatTracker::ReadValue(134);
+    ScriptCode code;
+    code.Label("s").Op(2576).Int(3).Float(1.5f).Op(2576).Int(134).Float(1.5f).Op(2591).Int(134).Float(2.5f);
+    Run(code);
+    EXPECT_FLOAT_EQ(CStatTracker::ReadValue(3), floatBefore + 1.5f);
+    EXPECT_FLOAT_EQ(CStatTracker::ReadValue(134), intBefore + 3.0f);
+    CStatTracker::WriteValue(3, floatBefore);
+    CStatTracker::WriteValue(134, intBefore);
+}
+
+// The language of the options: 0 to 4 as they are, any other as 0.
+TEST_F(Sc25CommandsTest, LanguageAnswersZeroToFour)
+{
+    const uint8_t saved = CFrontEndOptions::textLanguage;
+    const struct {
+        uint8_t language;
+        int32_t answer;
+    } kCases[] = {{0, 0}, {2, 2}, {4, 4}, {5, 0}, {9, 0}, {200, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.language);
+        CFrontEndOptions::textLanguage = c.language;
+        ScriptCode code;
+        code.Label("s").Op(2555).Global(kSc25A);
+        Run(code);
+        EXPECT_EQ(Global(kSc25A), c.answer);
+    }
+    CFrontEndOptions::textLanguage = saved;
+}
+
+// 2568 measures the key's text with its number filled in, in the help text's style.
+TEST_F(Sc25CommandsTest, TextWidthWithTheNumberFilledIn)
+{
+    CTextKeyRow* savedRows = CTextTable::mainRows;
+    const uint32_t savedRowCount = CTextTable::mainRowCount;
+    static const uint16_t kText[] = {'W', '~', '1', '~', 0};
+    CTextKeyRow row{kText, NameKeyUpperCase("NUM")};
+    CTextTable::mainRows = &row;
+    CTextTable::mainRowCount = 1;
+    const CFontWidths savedWidths[2] = {CTextRenderer::fontWidths[0], CTextRenderer::fontWidths[1]};
+    for (CFontWidths& w : CTextRenderer::fontWidths) {
+        std::memset(w.proportional, 10, sizeof w.proportional);
+        w.fixed = w.replacementSpace = 10;
+    }
+
+    ScriptCode code;
+    code.Label("s").Op(2568).ShortText("NUM").Int(88888).Global(kSc25A).Op(2568).ShortText("NUM").Int(1)
+        .Global(kSc25B);
+    Run(code);
+    static const uint16_t kFilled[] = {'W', '8', '8', '8', '8', '8', 0};
+    CHelpWidget::ApplyMeasureStyle();
+    EXPECT_EQ(Global(kSc25A), static_cast<int32_t>(CTextRenderer::MeasureWidth(kFilled, 1, 0)));
+    EXPECT_GT(Global(kSc25A), Global(kSc25B)) << "five digits are wider than one";
+
+    CTextTable::mainRows = savedRows;
+    CTextTable::mainRowCount = savedRowCount;
+    CTextRenderer::fontWidths[0] = savedWidths[0];
+    CTextRenderer::fontWidths[1] = savedWidths[1];
+}
+
+// Operands that index fixed tables: help lines 1-10 and the 64 script effect entries; others change nothing.
+TEST_F(Sc25CommandsTest, IndexesOutsideTheirTablesAreIgnored)
+{
+    CScreenMessages::clearedLines = 0;
+    CScreenMessages::lastClearedLine = -1;
+    for (CScriptEffectEntry& e : CScriptEffectTable::entries)
+        e.flagByte = 0;
+    ScriptCode code;
+    code.Label("s")
+        .Op(2574).Int(0).Op(2574).Int(11).Op(2574).Int(-5).Op(2574).Int(10)
+        .Op(2583).Int(-1).Int(1).Op(2583).Int(64).Int(1).Op(2583).Int(63).Int(1).Op(2583).Int(0).Int(1)
+        .Op(2583).Int(0).Int(0);
+    Run(code);
+    EXPECT_EQ(CScreenMessages::clearedLines, 1);
+    EXPECT_EQ(CScreenMessages::lastClearedLine, 9);
+    EXPECT_EQ(CScriptEffectTable::entries[63].flagByte, 0x08);
+    EXPECT_EQ(CScriptEffectTable::entries[0].flagByte, 0);
+    for (int32_t i = 1; i < 63; ++i)
+        EXPECT_EQ(CScriptEffectTable::entries[i].flagByte, 0) << i;
+}
+
+// Switches of other systems, and the ones mission cleanup puts back.
+TEST_F(Sc25CommandsTest, SwitchesAndTheirCleanup)
+{
+    CAttributeZones::restrictedAreaOff = 0;
+    CObjectEntity::westMissileSitesHeld = 0;
+    ScriptCode code;
+    code.Label("s").Op(2596).Int(1).Op(2532).Int(0).Op(2540).Int(1).Op(2542).Int(3).Op(2549).Int(2).Op(2580).Int(1);
+    Run(code);
+    EXPECT_EQ(CAttributeZones::restrictedAreaOff, 1);
+    EXPECT_EQ(CObjectEntity::westMissileSitesHeld, 1) << "stored as on = 0";
+    EXPECT_TRUE(scriptFixedViewAvoidance);
+    EXPECT_EQ(CHudDisplay::keepTimersWithStyle4, 3);
+    EXPECT_EQ(CAudioSystem::pedConversationBlocked, 1);
+    EXPECT_EQ(CGarageManager::respraysDisabled, 1);
+
+    ScriptCode on;
+    on.Label("s").Op(2532).Int(1);
+    Run(on);
+    EXPECT_EQ(CObjectEntity::westMissileSitesHeld, 0);
+    CMissionCleanupList::Process();
+    EXPECT_EQ(CAttributeZones::restrictedAreaOff, 0);
+    EXPECT_EQ(CObjectEntity::westMissileSitesHeld, 1);
+    EXPECT_FALSE(scriptFixedViewAvoidance);
+    EXPECT_EQ(CHudDisplay::keepTimersWithStyle4, 0);
+    EXPECT_EQ(CGarageManager::respraysDisabled, 0);
+    CAudioSystem::pedConversationBlocked = 0;
+    CObjectEntity::westMissileSitesHeld = 0;
+}
+
+// The script entry of the camera's vehicle tuning serves its model unless an earlier entry does; 2544 resets it.
+TEST_F(Sc25CommandsTest, CameraTuningEntryForAModel)
+{
+    CVehicleEntity* car = Car();
+    car->m_modelIndex = 420;
+    CVehicleEntity* special = Car();
+    special->m_modelIndex = 501;
+    ScriptCode code;
+    code.Label("s").Op(2543).Int(420).Float(2.0f).Float(3.0f).Float(0.5f).Op(2543).Int(501).Float(9.0f).Float(9.0f)
+        .Float(9.0f);
+    Run(code);
+    CGameCamera::ChooseVehicleTuning(special);
+    EXPECT_FLOAT_EQ(CGameCamera::vehicleTuningC, 0.17899f) << "the first entry serves 501";
+    ScriptCode again;
+    again.Label("s").Op(2543).Int(420).Float(2.0f).Float(3.0f).Float(0.5f);
+    Run(again);
+    CGameCamera::ChooseVehicleTuning(car);
+    EXPECT_FLOAT_EQ(CGameCamera::vehicleTuningA, 2.0f);
+    EXPECT_FLOAT_EQ(CGameCamera::vehicleTuningB, 3.0f);
+    EXPECT_FLOAT_EQ(CGameCamera::vehicleTuningC, 0.5f);
+
+    ScriptCode reset;
+    reset.Label("s").Op(2544);
+    Run(reset);
+    CGameCamera::ChooseVehicleTuning(car);
+    EXPECT_FLOAT_EQ(CGameCamera::vehicleTuningA, 1.0f);
+    EXPECT_FLOAT_EQ(CGameCamera::vehicleTuningC, 0.0f);
+    EXPECT_EQ(CGameCamera::vehicleTuning[4].model, -1);
+}
+
+// The photo flash hides the HUD for two frames, then the flag drops.
+TEST_F(Sc25CommandsTest, PhotoFlashLastsTwoFrames)
+{
+    ScriptCode code;
+    code.Label("s").Op(2590).Int(5);
+    Run(code);
+    EXPECT_EQ(CPostProcessing::flashSetting, 1);
+    EXPECT_EQ(CWeaponData::photoFlash, 1);
+    CPostProcessing::Render();
+    EXPECT_EQ(CWeaponData::photoFlash, 1);
+    CPostProcessing::Render();
+    EXPECT_EQ(CWeaponData::photoFlash, 0);
+    CPostProcessing::flashSetting = 0;
+}
+
+// Two peds touching: a ped in a vehicle stands for it; the contact list asked is the first vehicle's for two
+// vehicles, the ped's for one ped and one vehicle, and the second ped's for two peds on foot.
+TEST_F(Sc25CommandsTest, PedsTouchingThroughTheirVehicles)
+{
+    CPedEntity* a = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
+    CPedEntity* b = Ped(4, CVec3(1.0f, 0.0f, 3.0f));
+    CVehicleEntity* carA = Car();
+    CVehicleEntity* carB = Car();
+    const auto seat = [](CPedEntity* ped, CVehicleEntity* vehicle) {
+        ped->SetVehicle(vehicle);
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, vehicle != nullptr);
+    };
+    const auto touch = [](CPhysicalEntity* who, CWorldEntity* what) {
+        who->m_physicalFlags |= PHYS_KEEP_TOUCHED_LIST;
+        who->m_touched[0] = what;
+        who->m_touchedCount = 1;
+    };
+    const struct {
+        bool aInCar, bInCar;
+        int32_t toucher;   // 0 a's entity touched b's, 1 b's touched a's
+        bool expected;
+    } kCases[] = {
+        {false, false, 1, true}, {false, false, 0, false},
+        {true, true, 0, true},   {true, true, 1, false},
+        {true, false, 1, true},  {true, false, 0, false},
+        {false, true, 0, true},  {false, true, 1, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.aInCar << c.bInCar << c.toucher);
+        for (CPhysicalEntity* e : {static_cast<CPhysicalEntity*>(a), static_cast<CPhysicalEntity*>(b),
+                                   static_cast<CPhysicalEntity*>(carA), static_cast<CPhysicalEntity*>(carB)})
+            e->m_touchedCount = 0;
+        seat(a, c.aInCar ? carA : nullptr);
+        seat(b, c.bInCar ? carB : nullptr);
+        CPhysicalEntity* ea = c.aInCar ? static_cast<CPhysicalEntity*>(carA) : a;
+        CPhysicalEntity* eb = c.bInCar ? static_cast<CPhysicalEntity*>(carB) : b;
+        if (c.toucher == 0)
+            touch(ea, eb);
+        else
+            touch(eb, ea);
+        ScriptCode code;
+        code.Label("s").Op(2587).Int(Handle(a)).Int(Handle(b));
+        EXPECT_EQ(Test(code), c.expected);
+    }
+    seat(a, nullptr);
+    seat(b, nullptr);
+}
+
+} // namespace
