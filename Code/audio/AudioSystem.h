@@ -169,7 +169,7 @@ public:
         if (slot >= 0 && slot < 4)
             missionAudioPositions[slot] = point;
     }
-    // INTERIM: the entity a mission audio slot's sound follows (null: none), kept as set.
+    // INTERIM: the entity a mission audio slot's sound follows (null: none), kept as set; nothing plays.
     inline static const CWorldEntity* missionAudioEntities[4] = {};
     static void AttachMissionAudioToVehicle(int32_t slot, const CWorldEntity* vehicle)
     {
@@ -218,8 +218,6 @@ public:
         lastObjectSound = sound;
         lastObjectSoundEntity = object;
     }
-    // INTERIM: a mission audio slot (0..3) follows an entity (null: none); nothing plays, the entity is kept.
-    inline static const CWorldEntity* missionAudioEntities[4] = {};
     static void AttachMissionAudioToObject(int32_t slot, const CWorldEntity* object)
     {
         if (slot >= 0 && slot < 4)
