@@ -147,6 +147,9 @@ public:
     float GetRopeExtension() const;
     void SetRopeExtension(float extension);
 
+    // An integer a script command stores in the object.
+    int32_t scriptInteger = 0;
+
     static void* operator new(size_t) noexcept { return CEntityPools::ms_objectPool->Allocate(); }
     static void operator delete(void* p) { CEntityPools::ms_objectPool->Release(p); }
 };

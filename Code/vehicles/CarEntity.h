@@ -381,6 +381,13 @@ public:
     // The steering angle a wheel part is drawn at (left wheels turned by pi).
     float WheelSteerAngle(int32_t partId, int32_t flags) const;
 
+    // The flight power a script gives a flying vehicle: 1.0 on, 0.0 off.
+    float flightPower = 0.0f;
+    // INTERIM: switching the flight power; only the power is kept, the motion constant that goes with it is not
+    // changed yet.
+    void SetFlightPowerOn() { flightPower = 1.0f; }
+    void SetFlightPowerOff() { flightPower = 0.0f; }
+
 private:
     void UpdateHubHeights();
     bool HasOwnLamps() const;

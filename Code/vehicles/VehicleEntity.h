@@ -663,6 +663,8 @@ public:
 
     // An integer a script command stores; its meaning belongs to the vehicle code.
     int32_t scriptInteger = 0;
+    // The target value a script gives with the attack mission (63).
+    int32_t scriptTargetValue = 0;
 
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);

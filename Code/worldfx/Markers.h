@@ -93,4 +93,7 @@ public:
     // INTERIM: frees the checkpoint of the id and type.
     static void RemoveCheckpoint(uint32_t id, int32_t type);
     inline static CCheckpoint checkpoints[kCheckpoints] = {};
+    // INTERIM: the far-marker switch (set: markers far from the player's centre of interest are drawn too); kept as
+    // set, no marker is drawn yet.
+    inline static uint8_t farMarkersShown = 0;
 };
