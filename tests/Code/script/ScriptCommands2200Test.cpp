@@ -11,6 +11,7 @@
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/ai/EventScriptOrder.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/hud/MenuBoxes.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/objects/ObjectEntity.h"
@@ -21,6 +22,7 @@
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/tasks/TaskLists.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
 
@@ -489,6 +491,77 @@ TEST_F(Sc22CommandsTest, OpcodesWithoutACaseReadNothing)
     scripttest::Trace(code, 7);
     Run(code);
     EXPECT_EQ(g_trace, (std::vector<int32_t>{7}));
+}
+
+// 2221 puts a ped into the area behind the nearest entry marker within the radius; for a player the visited markers
+// and the interior lighting follow.
+TEST_F(Sc22CommandsTest, PedIntoTheAreaOfAnEntryMarker)
+{
+    CInteriorLinkMarkers::Init();
+    const int32_t lit = CInteriorLinkMarkers::AddMarker(5, 0, 3, 0, 24, 2, "shop", 10.0f, 10.0f, 0.0f, 0.0f, 4.0f, 2.0f,
+                                                        10.0f, 15.0f, 0.0f, 0.0f, 0u);
+    const int32_t outside = CInteriorLinkMarkers::AddMarker(0, 0, 0, 0, 24, 2, "street", -10.0f, -10.0f, 0.0f, 0.0f,
+                                                            4.0f, 2.0f, -10.0f, -5.0f, 0.0f, 0.0f, 0u);
+    ASSERT_GE(lit, 0);
+    ASSERT_GE(outside, 0);
+    CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 1.0f));
+    CPedEntity* player = Ped(0, CVec3(1.0f, 0.0f, 1.0f));
+    auto enter = [&](CPedEntity* who, float x, float y, float radius) {
+        ScriptCode code;
+        code.Label("s").Op(2221).Int(Handle(who)).Float(x).Float(y).Float(radius);
+        Run(code);
+    };
+
+    enter(ped, 0.0f, 0.0f, 3.0f);
+    EXPECT_EQ(ped->m_area, 0) << "no marker within the radius";
+    enter(ped, 11.0f, 11.0f, 3.0f);
+    EXPECT_EQ(ped->m_area, 5);
+    EXPECT_EQ(ped->interiorLink, CInteriorLinkMarkers::GetMarker(lit));
+    EXPECT_EQ(CInteriorLinkMarkers::visitedCount, 0) << "only a player's markers are remembered";
+
+    CEnvironmentCycle::extraColourOn = 0;
+    enter(player, 11.0f, 11.0f, 3.0f);
+    EXPECT_EQ(player->m_area, 5);
+    EXPECT_EQ(CInteriorLinkMarkers::visitedCount, 1);
+    EXPECT_EQ(CEnvironmentCycle::extraColourOn, 1);
+    EXPECT_EQ(CEnvironmentCycle::extraColourIndex, 2);
+    enter(player, -11.0f, -11.0f, 3.0f);
+    EXPECT_EQ(player->m_area, 0);
+    EXPECT_EQ(player->interiorLink, nullptr);
+    EXPECT_EQ(CEnvironmentCycle::extraColourOn, 0);
+    CInteriorLinkMarkers::Shutdown();
+}
+
+// 2292 sets the player's recruit limit; followers over it leave, mission peds stay.
+TEST_F(Sc22CommandsTest, FollowerLimitSendsTheSurplusAway)
+{
+    CPedEntity* leader = Ped(0, CVec3(0.0f, 0.0f, 1.0f));
+    CPlayerRecord::Get(0).ped = leader;
+    std::vector<CPedEntity*> followers;
+    for (int32_t i = 0; i < 4; ++i)
+        followers.push_back(Ped(4, CVec3(2.0f + static_cast<float>(i), 0.0f, 1.0f)));
+    followers[0]->creatorKind = PED_CREATOR_MISSION;
+    int32_t squad = -1;
+    ScriptCode code;
+    code.Label("s").Op(2292).Int(2);
+    Run(code, false, [&](CScriptThread*) {
+        squad = CPedSquad::Allocate();
+        CPlayerRecord::Get(0).playerData.squadIndex = squad;
+        CPedSquad::squadTable[squad].AppointLeader(leader);
+        for (CPedEntity* f : followers)
+            CPedSquad::squadTable[squad].Enlist(f);
+    });
+    ASSERT_GE(squad, 0);
+    const CPedSquad& group = CPedSquad::squadTable[squad];
+    EXPECT_EQ(CPlayerRecord::Get(0).playerData.RecruitLimit(), 2);
+    EXPECT_EQ(group.FollowerTotal(), 2);
+    EXPECT_TRUE(group.HasFollower(followers[0])) << "a mission ped stays";
+    EXPECT_FALSE(group.HasFollower(followers[1]));
+    EXPECT_FALSE(group.HasFollower(followers[2]));
+    EXPECT_TRUE(group.HasFollower(followers[3]));
+    CPlayerRecord::Get(0).playerData.squadIndex = -1;
+    CPlayerRecord::Get(0).ped = nullptr;
+    testkit::ResetPedSquads();
 }
 
 } // namespace
