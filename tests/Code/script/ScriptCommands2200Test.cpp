@@ -383,6 +383,17 @@ TEST_F(Sc22CommandsTest, UseAttractor)
     EXPECT_EQ(event->entity, building);
     EXPECT_EQ(ped->mind->scanners.attractors.LastEffect(), event->effect);
 
+    // For -1 the search starts at the given point and the task becomes a step of the sequence being built.
+    ScriptCode step;
+    step.Label("s").Op(2208).Int(-1).Float(3.0f).Int(0).Float(5.0f).Float(0.0f).Float(0.0f).ShortText("BARMAN");
+    int32_t sequence = -1;
+    EXPECT_TRUE(Test(step, [&](CScriptThread*) { sequence = CScriptTaskListTable::Open(false); }));
+    const CTaskComplexTaskList* list = CScriptTaskListTable::Entry(sequence);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->steps[0], nullptr);
+    EXPECT_EQ(list->steps[0]->GetTypeId(), 233);
+    CScriptTaskListTable::Init();
+
     // The ped's own attractor is left out of its next search.
     ScriptCode again;
     again.Label("s").Op(2208).Int(Handle(ped)).Float(10.0f).Int(0).Float(0.0f).Float(0.0f).Float(0.0f)
