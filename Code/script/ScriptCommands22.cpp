@@ -273,7 +273,9 @@ int8_t CScriptThread::HandleOpcodeBlock22(int32_t op)
     case 2290:
     case 2291: {
         ReadParameters(2);
-        const uint64_t bit = op == 2213 ? kBlock22VehicleFlag44 : op == 2290 ? kBlock22VehicleFlag46 : kBlock22VehicleFlag7;
+        const uint64_t bit = op == 2213   ? kBlock22VehicleFlag44
+                             : op == 2290 ? kBlock22VehicleFlag46
+                                          : kBlock22VehicleFlag7;
         if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i))
             vehicle->SetVehicleFlag(bit, ScriptParams[1].i != 0);
         return 0;
@@ -574,9 +576,10 @@ int8_t CScriptThread::HandleOpcodeBlock22(int32_t op)
     }
     case 2281:
         ReadParameters(2);
-        if (CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i))
-            object->objectFlags =
-                ScriptParams[1].i != 0 ? object->objectFlags | kBlock22ObjectFlag13 : object->objectFlags & ~kBlock22ObjectFlag13;
+        if (CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i)) {
+            uint32_t& flags = object->objectFlags;
+            flags = ScriptParams[1].i != 0 ? flags | kBlock22ObjectFlag13 : flags & ~kBlock22ObjectFlag13;
+        }
         return 0;
     case 2282:
         ReadParameters(1);
