@@ -1,5 +1,6 @@
 #include "Code/ai/AttractorRegistry.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "Code/Core/GeneralMaths.h"
@@ -28,6 +29,27 @@ constexpr int32_t kUseOffset = 28;
 constexpr int32_t kForwardOffset = 40;
 constexpr int32_t kUseTaskType = 235;
 constexpr int32_t kWaitTaskType = 234;
+constexpr int32_t kKindOffset = 52;
+constexpr int32_t kNameOffset = 56;
+constexpr int32_t kNameLength = 8;
+constexpr int16_t kNearestSearchLimit = 1024;
+
+// The effect's 8-character name equals the wanted one, case aside; no wanted name matches any.
+bool AttractorNameMatches(const C2dEffect* effect, const char* name)
+{
+    if (!name || !name[0])
+        return true;
+    const char* own = reinterpret_cast<const char*>(effect->data + (kNameOffset - 16));
+    for (int32_t i = 0; i < kNameLength; ++i) {
+        const int a = std::toupper(static_cast<unsigned char>(own[i]));
+        const int b = std::toupper(static_cast<unsigned char>(name[i]));
+        if (a != b)
+            return false;
+        if (a == 0)
+            return true;
+    }
+    return true;
+}
 
 CVec3 EffectVector(const C2dEffect* effect, int32_t offset)
 {
@@ -225,4 +247,46 @@ void PlacePedAtAttractor(const C2dEffect* effect, CWorldEntity* entity, CPedEnti
     ped->heading = heading;
     ped->desiredHeading = heading;
     ped->ApplyHeading();
+}
+
+bool CAttractorRegistry::FindNearest(const CVec3& point, int32_t model, int32_t kind, const char* name,
+                                     bool registryTest, const C2dEffect* excluded, const C2dEffect** outEffect,
+                                     CWorldEntity** outEntity, float radius)
+{
+    static CWorldEntity* found[kNearestSearchLimit];
+    int16_t count = 0;
+    if (model < 0)
+        CWorldGrid::GatherInRadius(point, radius, false, &count, kNearestSearchLimit, found, true, false, false, true,
+                                   false);
+    else
+        CWorldGrid::GatherModelInRadius(model, point, false, &count, kNearestSearchLimit, found, true, false, false,
+                                        true, false, radius);
+    const C2dEffect* bestEffect = nullptr;
+    CWorldEntity* bestEntity = nullptr;
+    float bestDistanceSq = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        CWorldEntity* entity = found[i];
+        CModelDef* def = entity->GetModel();
+        if (!def)
+            continue;
+        for (int32_t e = 0; e < def->effectCount; ++e) {
+            const C2dEffect* effect = def->GetEffect(e);
+            if (!effect || effect->type != kAttractorType || effect == excluded ||
+                effect->data[kKindOffset - 16] != kind || !AttractorNameMatches(effect, name))
+                continue;
+            if (registryTest && !Instance().HasRoom(effect, entity))
+                continue;
+            const float d = (MultiplyPoint(entity->GetFullMatrix(), effect->position) - point).LengthSquared();
+            if (!bestEffect || d < bestDistanceSq) {
+                bestEffect = effect;
+                bestEntity = entity;
+                bestDistanceSq = d;
+            }
+        }
+    }
+    if (outEffect)
+        *outEffect = bestEffect;
+    if (outEntity)
+        *outEntity = bestEntity;
+    return bestEffect != nullptr;
 }

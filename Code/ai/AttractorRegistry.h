@@ -48,6 +48,13 @@ public:
     // Whether the point is listed; the point itself is not looked at, so it may be one that is gone.
     bool IsListed(const CAttractorPoint* point) const;
 
+    // The nearest attractor effect of the kind on a building or object of the model (-1 any) within the radius of
+    // the point, among the first 1024 entities there: its name equal to `name` without regard to case (null or
+    // empty: any name), not `excluded`, and with room when `registryTest` is set. False when none.
+    static bool FindNearest(const CVec3& point, int32_t model, int32_t kind, const char* name, bool registryTest,
+                            const C2dEffect* excluded, const C2dEffect** outEffect, CWorldEntity** outEntity,
+                            float radius);
+
 private:
     // Takes the point off its list and deletes it once no ped is at it.
     void DeleteIfEmpty(CAttractorPoint* point);

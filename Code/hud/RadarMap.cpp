@@ -237,6 +237,14 @@ void CRadarMap::SetBlipEntryExit(int32_t handle, CInteriorLinkMarker* marker)
         b->entryExit = marker;
 }
 
+void CRadarMap::SetBlipFriendStyle(int32_t handle, int32_t style)
+{
+    CBlip* b = Resolve(handle);
+    if (!b || style < 0 || style > 2 || b->Type() < BLIP_VEHICLE || b->Type() > BLIP_OBJECT)
+        return;
+    b->flags = static_cast<uint16_t>((b->flags & ~BLIP_APPEARANCE_MASK) | (style << BLIP_APPEARANCE_SHIFT));
+}
+
 uint32_t CRadarMap::GetBlipColour(uint32_t colour, bool friendly)
 {
     switch (colour) {

@@ -88,6 +88,8 @@ public:
     static void SetCoordBlipAppearance(int32_t handle, int32_t appearance);
     static void SetBlipFriendly(int32_t handle, bool on);
     static void SetBlipEntryExit(int32_t handle, CInteriorLinkMarker* marker);
+    // The friend style 0-2 of a live entity blip (vehicle, ped or object), kept in its appearance bits.
+    static void SetBlipFriendStyle(int32_t handle, int32_t style);
     // The packed colour of a colour number; packed colours (above 8) come back unchanged.
     static uint32_t GetBlipColour(uint32_t colour, bool friendly);
 

@@ -158,6 +158,8 @@ public:
     // moved to its placed position (the placement record's rotation is not kept yet).
     static constexpr uint32_t kMovedFromPlacement = 0x8000;
     void RestorePlacement();
+    // An integer a script command stores in the object.
+    int32_t scriptInteger = 0;
 
     static void* operator new(size_t) noexcept { return CEntityPools::ms_objectPool->Allocate(); }
     static void operator delete(void* p) { CEntityPools::ms_objectPool->Release(p); }

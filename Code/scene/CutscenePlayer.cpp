@@ -981,3 +981,13 @@ void CCutscenePlayer::RestoreWeapons()
     }
     player->stashedWeaponCount = 0;
 }
+
+void CCutscenePlayer::AddNameSwap(const char* name, const char* replacement)
+{
+    if (nameSwapCount >= kNameSwaps)
+        return;
+    char(&pair)[2][9] = nameSwaps[nameSwapCount++];
+    std::memset(pair, 0, sizeof pair);
+    std::strncpy(pair[0], name ? name : "", 8);
+    std::strncpy(pair[1], replacement ? replacement : "", 8);
+}

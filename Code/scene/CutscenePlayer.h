@@ -164,4 +164,11 @@ struct CCutscenePlayer {
     static float CameraEndMs();
     static float EvaluateScalarTrack(int32_t track, float timeMs);
     static CVec3 EvaluatePointTrack(int32_t track, float timeMs);
+
+    // INTERIM: the cutscene's name-replacement list (name, replacement; 8 characters each); the pairs are kept, the
+    // loader does not apply them yet. A pair past the list's end is not kept.
+    static constexpr int32_t kNameSwaps = 16;
+    inline static char nameSwaps[kNameSwaps][2][9] = {};
+    inline static int32_t nameSwapCount = 0;
+    static void AddNameSwap(const char* name, const char* replacement);
 };

@@ -384,6 +384,11 @@ public:
     inline static uint8_t randomFlyersAllowed = 1;
     static void SetRandomFlyersAllowed(bool on);
 
+    // INTERIM: switching the flight power (the vehicle's flightPower); only the power is kept, the motion constant that goes with it is not
+    // changed yet.
+    void SetFlightPowerOn() { flightPower = 1.0f; }
+    void SetFlightPowerOff() { flightPower = 0.0f; }
+
 private:
     void UpdateHubHeights();
     bool HasOwnLamps() const;

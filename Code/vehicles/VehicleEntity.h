@@ -675,6 +675,8 @@ public:
     // counted.
     inline static int32_t heldReleaseCalls = 0;
     static void ReleaseVehiclesHeldForPed(const CPedEntity*) { ++heldReleaseCalls; }
+    // The target value a script gives with the attack mission (63).
+    int32_t scriptTargetValue = 0;
 
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);

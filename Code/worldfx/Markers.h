@@ -95,4 +95,7 @@ public:
     inline static CCheckpoint checkpoints[kCheckpoints] = {};
     // Points the checkpoint of the id along the heading (degrees): direction x, y = (cos h, sin h), normalised.
     static void SetCheckpointHeading(uint32_t id, float degrees);
+    // INTERIM: the far-marker switch (set: markers far from the player's centre of interest are drawn too); kept as
+    // set, no marker is drawn yet.
+    inline static uint8_t farMarkersShown = 0;
 };
