@@ -12,8 +12,8 @@ public:
     static void Shutdown();
     // INTERIM: no explosions are kept, so none to clear.
     static void ClearArea(float, float, float, float) {}
-    // INTERIM: an explosion of a kind at a point with its victim, culprit and flag; none goes off yet, the explosions
-    // are counted and the last kind and point kept.
+    // INTERIM: an explosion of a kind at a point with its victim, culprit, flag and value; none goes off yet, the
+    // explosions are counted and the last kind, point and value kept.
     inline static int32_t started = 0;
     inline static int32_t lastKind = -1;
     inline static CVec3 lastPosition{0.0f, 0.0f, 0.0f};

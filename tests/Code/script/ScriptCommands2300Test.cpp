@@ -513,6 +513,38 @@ TEST_F(Sc23CommandsTest, VehicleFlagsAndDoors)
     EXPECT_EQ(FloatResult(2), 1.0f);
 }
 
+TEST_F(Sc23CommandsTest, SwitchingRandomFlyersOffDeletesThem)
+{
+    // A random helicopter goes; a mission helicopter and a random car stay.
+    auto make = [](uint8_t source, int32_t kind) {
+        auto* v = new CVehicleEntity(source);
+        v->vehicleKind = kind;
+        v->EnsureMatrix();
+        v->SetPosition(CVec3(0.0f, 0.0f, 3.0f));
+        CWorldGrid::AddEntity(v);
+        return v;
+    };
+    CVehicleEntity* randomFlyer = make(1, 3);
+    CVehicleEntity* missionFlyer = make(2, 4);
+    CVehicleEntity* randomCar = make(1, 0);
+    const int32_t flyerHandle = Handle(randomFlyer);
+    ScriptCode code;
+    code.Label("s").Op(2339).Int(0);
+    Run(code);
+    EXPECT_EQ(CCarEntity::randomFlyersAllowed, 0);
+    EXPECT_EQ(CEntityPools::VehicleFromHandle(flyerHandle), nullptr);
+    EXPECT_EQ(CEntityPools::VehicleFromHandle(Handle(missionFlyer)), missionFlyer);
+    EXPECT_EQ(CEntityPools::VehicleFromHandle(Handle(randomCar)), randomCar);
+    ScriptCode on;
+    on.Label("s").Op(2339).Int(1);
+    Run(on);
+    EXPECT_EQ(CCarEntity::randomFlyersAllowed, 1);
+    for (CVehicleEntity* v : {missionFlyer, randomCar}) {
+        CWorldGrid::RemoveEntity(v);
+        delete v;
+    }
+}
+
 TEST_F(Sc23CommandsTest, PedFlagsEntryMarkersAndSpeech)
 {
     CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
