@@ -700,6 +700,10 @@ struct CGameCamera {
 
     // A state byte the script tests; 0 from the start, nothing in the camera sets it.
     inline static uint8_t scriptTestedState = 0;
+    // INTERIM: the script's camera switch: a flag byte and one further value; no view reads them yet. The mission
+    // cleanup puts both back.
+    inline static uint8_t scriptSwitchByte = 0;
+    inline static int32_t scriptSwitchValue = 0;
 };
 
 // Camera-unit values read across the game.

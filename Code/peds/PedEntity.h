@@ -506,6 +506,8 @@ public:
     const SgMatrix* BoneMatrix(int32_t bone) const;
     // The third flag word; its bits belong to the ped code (bit 5 is set by a script command).
     uint64_t pedFlags3 = 0;
+    // INTERIM: a byte the script stores for the gun tasks; no gun task reads it yet.
+    uint8_t gunTaskByte = 0;
 };
 static_assert(sizeof(CPedEntity) <= CEntityPools::kPedSlotSize);
 
