@@ -18,6 +18,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/DriveTasks.h"
 #include "Code/paths/RoadNetwork.h"
@@ -508,6 +509,87 @@ TEST_F(Sc20CommandsTest, MissionCleanupPutsTheSwitchesBack)
     EXPECT_EQ(CGameCamera::scriptSwitchByte, 0);
     EXPECT_EQ(CHudDisplay::scriptSwitch, 0);
     EXPECT_EQ(CFireRegistry::spreadLimit, 99999);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Sc20CommandsTest, VehicleFlagAndPadSwitches)
+{
+    CVehicleEntity* car = Vehicle(boxModel, CVec3(0.0f, 0.0f, 3.0f));
+    const int32_t h = Handle(car);
+    struct Row {
+        std::string name;
+        uint64_t before;
+        std::function<void(ScriptCode&)> command;
+        uint64_t after;
+    };
+    const uint64_t lockedOff = VehicleFlag::engineLockedOff, engineOn = VehicleFlag::engineOn, bit40 = 1ull << 40;
+    const std::vector<Row> rows = {
+        {"engine locked off", engineOn, [&](ScriptCode& c) { c.Op(2077).Int(h).Int(1); }, lockedOff},
+        {"lock released, engine left off", lockedOff, [&](ScriptCode& c) { c.Op(2077).Int(h).Int(0); }, 0},
+        {"lock released, engine left on", lockedOff | engineOn, [&](ScriptCode& c) { c.Op(2077).Int(h).Int(0); },
+         engineOn},
+        {"bit 40 on", 0, [&](ScriptCode& c) { c.Op(2030).Int(h).Int(5); }, bit40},
+        {"bit 40 off", bit40 | engineOn, [&](ScriptCode& c) { c.Op(2030).Int(h).Int(0); }, engineOn},
+    };
+    for (const Row& row : rows) {
+        car->vehicleFlags = row.before;
+        ScriptCode code;
+        code.Label("s");
+        row.command(code);
+        Run(code);
+        EXPECT_EQ(car->vehicleFlags, row.after) << row.name;
+    }
+
+    // The pad switch locks pad 1's second control while off; a pad number that is no player's does nothing.
+    ScriptCode pad;
+    pad.Label("s").Op(2090).Int(1).Int(0).Op(2090).Int(0).Int(1).Op(2090).Int(7).Int(0);
+    Run(pad, [](CScriptThread*) { CControlPad::ForPlayer(0)->scriptLocks[1] = 1; });
+    EXPECT_EQ(CControlPad::ForPlayer(1)->scriptLocks[1], 1);
+    EXPECT_EQ(CControlPad::ForPlayer(0)->scriptLocks[1], 0);
+}
+
+TEST_F(Sc20CommandsTest, QueriesOnStaleThingsAnswerNothing)
+{
+    CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
+    const int32_t stalePed = Handle(ped) + 1;
+    CObjectEntity* object = Object(CVec3(0.0f, 0.0f, 3.0f));
+    const int32_t staleObject = Handle(object) + 1;
+    struct Row {
+        std::string name;
+        std::function<void(ScriptCode&)> command;
+        std::vector<int32_t> results;   // the bits of each result
+    };
+    const std::vector<Row> rows = {
+        {"group", [](ScriptCode& c) { c.Op(2038).Int(0x00050003).Global(kSc20Var).Global(kSc20Var + 4); }, {0, 0}},
+        {"ped's vehicle", [&](ScriptCode& c) { c.Op(2065).Int(stalePed).Global(kSc20Var); }, {-1}},
+        {"height", [&](ScriptCode& c) { c.Op(2073).Int(stalePed).Global(kSc20Var); }, {0}},
+        {"effect point",
+         [&](ScriptCode& c) {
+             c.Op(2058).Int(staleObject).Int(0).Global(kSc20Var).Global(kSc20Var + 4).Global(kSc20Var + 8);
+         },
+         {0, 0, 0}},
+        {"model box",
+         [](ScriptCode& c) {
+             c.Op(2020).Int(9999);
+             for (uint16_t i = 0; i < 6; ++i)
+                 c.Global(static_cast<uint16_t>(kSc20Var + 4 * i));
+         },
+         {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        ScriptCode code;
+        code.Label("s");
+        row.command(code);
+        Run(code, [](CScriptThread*) {
+            for (uint16_t at = kSc20Var; at < kSc20Var + 24; at += 4)
+                std::memset(ScriptSpace + at, 0x55, 4);
+        });
+        for (size_t i = 0; i < row.results.size(); ++i)
+            EXPECT_EQ(IntAt(static_cast<uint16_t>(kSc20Var + 4 * i)), row.results[i]) << row.name << " " << i;
+    }
 }
 
 } // namespace
