@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -23,9 +24,14 @@
 #include "Code/paths/DriveTasks.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/script/MissionCleanupList.h"
+#include "Code/script/ScriptAnimChoiceList.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/tasks/AnimRouteTasks.h"
 #include "Code/tasks/AttractorApproachTasks.h"
+#include "Code/tasks/HitReactionTasks.h"
+#include "Code/tasks/PartnerTasks.h"
 #include "Code/tasks/ReachPointTasks.h"
+#include "Code/tasks/SwimTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Markers.h"
@@ -590,6 +596,71 @@ TEST_F(Sc20CommandsTest, QueriesOnStaleThingsAnswerNothing)
         for (size_t i = 0; i < row.results.size(); ++i)
             EXPECT_EQ(IntAt(static_cast<uint16_t>(kSc20Var + 4 * i)), row.results[i]) << row.name << " " << i;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Sc20CommandsTest, PedTaskCommandsGiveTheirTasks)
+{
+    CPedEntity* a = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
+    CPedEntity* b = Ped(4, CVec3(2.0f, 0.0f, 3.0f));
+
+    ScriptCode swim;
+    swim.Label("s").Op(2017).Int(Handle(a)).Float(1.0f).Float(2.0f).Float(-3.0f);
+    Run(swim);
+    const auto* s = dynamic_cast<const CTaskSimpleSwim*>(OrderedTask(a));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->targetPoint, CVec3(1.0f, 2.0f, -3.0f));
+
+    // The route comes from the script's animation choices: their three values are the point's coordinates.
+    CPedEntity* walker = Ped(4, CVec3(0.0f, 4.0f, 3.0f));
+    CScriptAnimChoiceList::Clear();
+    CScriptAnimChoiceList::Append(std::bit_cast<int32_t>(5.0f), std::bit_cast<int32_t>(6.0f),
+                                  std::bit_cast<int32_t>(2.0f), "WAVE", "PED");
+    CScriptAnimChoiceList::Append(std::bit_cast<int32_t>(7.0f), std::bit_cast<int32_t>(8.0f),
+                                  std::bit_cast<int32_t>(2.0f), "NONE", "");
+    ScriptCode route;
+    route.Label("s").Op(2071).Int(Handle(walker)).Int(4).Int(3);
+    Run(route);
+    CScriptAnimChoiceList::Clear();
+    const auto* r = dynamic_cast<const CTaskComplexPointRouteWithAnims*>(OrderedTask(walker));
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->route, nullptr);
+    EXPECT_EQ(r->moveMode, 4);
+    EXPECT_EQ(r->routeMode, 3);
+    EXPECT_FLOAT_EQ(r->endRadius, 0.5f);
+    EXPECT_FLOAT_EQ(r->endSlowDown, 5.0f);
+    ASSERT_EQ(r->route->count, 2);
+    EXPECT_EQ(r->route->points[1], CVec3(7.0f, 8.0f, 2.0f));
+    EXPECT_STREQ(r->route->entries[0].animName, "WAVE");
+    EXPECT_FALSE(r->route->HasAnim(1));
+
+    // Both peds of a greeting get a partner task, the first as the leader.
+    CPedEntity* c = Ped(4, CVec3(0.0f, 8.0f, 3.0f));
+    ScriptCode greet;
+    greet.Label("s").Op(2083).Int(Handle(b)).Int(Handle(c)).Float(0.25f).Int(2);
+    Run(greet);
+    const auto* gb = dynamic_cast<const CTaskComplexPartnerGreet*>(OrderedTask(b));
+    const auto* gc = dynamic_cast<const CTaskComplexPartnerGreet*>(OrderedTask(c));
+    ASSERT_NE(gb, nullptr);
+    ASSERT_NE(gc, nullptr);
+    EXPECT_EQ(gb->partner, c);
+    EXPECT_EQ(gc->partner, b);
+    EXPECT_EQ(gb->leader, 1);
+    EXPECT_EQ(gc->leader, 0);
+    EXPECT_EQ(gb->greetKind, 2);
+
+    CPedEntity* d = Ped(4, CVec3(0.0f, 12.0f, 3.0f));
+    ScriptCode die;
+    die.Label("s").Op(2089).Int(Handle(d)).ShortText("FALL").ShortText("PED").Float(8.0f).Int(1);
+    Run(die);
+    const auto* t = dynamic_cast<const CTaskSimpleDie*>(OrderedTask(d));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->clipFlags, 208);
+    EXPECT_FLOAT_EQ(t->blendDelta, 8.0f);
+    EXPECT_FLOAT_EQ(t->speed, 1.0f);
 }
 
 } // namespace
