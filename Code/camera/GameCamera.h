@@ -709,6 +709,10 @@ struct CGameCamera {
     inline static int32_t pathCMode = 0;
     inline static float pathCStart = -1.0f;
     inline static float pathCEnd = -1.0f;
+    // INTERIM: the script's camera switch: a flag byte and one further value; no view reads them yet. The mission
+    // cleanup puts both back.
+    inline static uint8_t scriptSwitchByte = 0;
+    inline static int32_t scriptSwitchValue = 0;
 };
 
 // Camera-unit values read across the game.

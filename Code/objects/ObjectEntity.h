@@ -163,6 +163,11 @@ public:
 
     static void* operator new(size_t) noexcept { return CEntityPools::ms_objectPool->Allocate(); }
     static void operator delete(void* p) { CEntityPools::ms_objectPool->Release(p); }
+
+    // INTERIM: the object's active setting byte and the saved copy a script command parks it in; nothing else reads
+    // them yet.
+    uint8_t activeSetting = 0;
+    uint8_t savedSetting = 0;
 };
 static_assert(sizeof(CObjectEntity) <= CEntityPools::kObjectSlotSize);
 

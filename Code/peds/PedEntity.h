@@ -508,6 +508,8 @@ public:
     uint64_t pedFlags3 = 0;
     // INTERIM: the ped's seat state byte in a vehicle (a script command tests for 2); nothing sets it yet.
     uint8_t seatState = 0;
+    // INTERIM: a byte the script stores for the gun tasks; no gun task reads it yet.
+    uint8_t gunTaskByte = 0;
 };
 static_assert(sizeof(CPedEntity) <= CEntityPools::kPedSlotSize);
 

@@ -124,6 +124,8 @@ void ResetMissionSettings()
     // The camera: scripted moves, the refocus switch, the fixed view's obstacle test and the aim request.
     CGameCamera::ResetScriptedMoves();
     CGameCamera::inCinematicSequence = false;
+    CGameCamera::scriptSwitchByte = 0;
+    CGameCamera::scriptSwitchValue = 0;
     scriptFixedViewAvoidance = false;
     CObjectEntity::westMissileSitesHeld = 1;
     scriptAimHeading = 0.0f;
@@ -146,6 +148,7 @@ void ResetMissionSettings()
     CHudDisplay::vehicleNameHidden = 0;
     CHudDisplay::zoneNameHidden = 0;
     CHudDisplay::keepTimersWithStyle4 = 0;
+    CHudDisplay::scriptSwitch = 0;
     CScriptEngine::mapPlayerHidden = 0;
     CScriptEngine::crosshairMode = 0;
     CScriptEngine::briefPass = 1;

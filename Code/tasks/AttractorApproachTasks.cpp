@@ -64,9 +64,15 @@ CTaskSimpleSlideIntoPlace::CTaskSimpleSlideIntoPlace(const CVec3& at, const char
 
 CTask* CTaskSimpleSlideIntoPlace::Duplicate() const
 {
-    if (PlaysNamedAnim())
-        return new CTaskSimpleSlideIntoPlace(point, animName, blockName, animFlags, blendDelta, heading, slideFactor);
-    return new CTaskSimpleSlideIntoPlace(point, heading, slideFactor);
+    if (!PlaysNamedAnim())
+        return new CTaskSimpleSlideIntoPlace(point, heading, slideFactor);
+    auto* copy = new CTaskSimpleSlideIntoPlace(point, animName, blockName, animFlags, blendDelta, heading, slideFactor);
+    // The anim's time limit and its end-at-anim-end setting go with the copy.
+    if (copy) {
+        copy->timeLimit = timeLimit;
+        copy->flags |= flags & NAMED_ANIM_END_AT_ANIM_END;
+    }
+    return copy;
 }
 
 bool CTaskSimpleSlideIntoPlace::RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event)

@@ -51,6 +51,18 @@ CCheckpoint* CWorldMarkers::PlaceCheckpoint(uint32_t id, uint16_t type, const CV
 }
 
 // INTERIM: the checkpoint records only; see the header.
+void CWorldMarkers::MoveCheckpoint(uint32_t id, const CVec3& point)
+{
+    for (CCheckpoint& c : checkpoints) {
+        if (c.type == CCheckpoint::kFree || c.id != id)
+            continue;
+        const float z = c.type == 7 ? point.z + c.heightOffset : c.type == 8 ? c.position.z : point.z;
+        c.position = CVec3(point.x, point.y, z);
+        return;
+    }
+}
+
+// INTERIM: the checkpoint records only; see the header.
 void CWorldMarkers::RemoveCheckpoint(uint32_t id, int32_t type)
 {
     for (CCheckpoint& c : checkpoints)

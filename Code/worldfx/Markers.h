@@ -32,6 +32,8 @@ struct CCheckpoint {
     CVec3 direction{0.0f, 0.0f, 0.0f};   // unit, towards the next point
     float pulseFraction = 0.25f;
     float size = 1.0f;
+    // INTERIM: the height a type-7 checkpoint is raised by when it moves; nothing sets it yet.
+    float heightOffset = 0.0f;
 };
 
 // One locate-ring request.
@@ -92,6 +94,8 @@ public:
                                         uint32_t periodAndRotation);
     // INTERIM: frees the checkpoint of the id and type.
     static void RemoveCheckpoint(uint32_t id, int32_t type);
+    // INTERIM: moves the checkpoint of the id to the point: type 7 adds its height offset to z, type 8 keeps its z.
+    static void MoveCheckpoint(uint32_t id, const CVec3& point);
     inline static CCheckpoint checkpoints[kCheckpoints] = {};
     // Points the checkpoint of the id along the heading (degrees): direction x, y = (cos h, sin h), normalised.
     static void SetCheckpointHeading(uint32_t id, float degrees);

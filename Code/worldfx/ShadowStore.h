@@ -127,6 +127,18 @@ public:
     // INTERIM: a real-time ped shadow from the sun; none are cast yet, the calls are counted.
     inline static int32_t pedShadows = 0;
     static void AddPedShadow(const CWorldEntity*) { ++pedShadows; }
+    // INTERIM: frees the permanent shadows of kinds 4 and 8 strictly inside a rectangle (corners in any order); none
+    // are kept yet, so the calls are counted and the last sorted rectangle kept.
+    inline static int32_t permanentShadowClears = 0;
+    inline static float lastPermanentShadowClear[4] = {};   // x min, y min, x max, y max
+    static void RemovePermanentShadowsInArea(float x1, float y1, float x2, float y2)
+    {
+        ++permanentShadowClears;
+        lastPermanentShadowClear[0] = x1 < x2 ? x1 : x2;
+        lastPermanentShadowClear[1] = y1 < y2 ? y1 : y2;
+        lastPermanentShadowClear[2] = x1 < x2 ? x2 : x1;
+        lastPermanentShadowClear[3] = y1 < y2 ? y2 : y1;
+    }
     static void Update();
     static void PrepareRender();
     static void RenderStatic(int32_t pass);
