@@ -204,6 +204,9 @@ struct CCameraView {
     // the view was placed.
     bool ApplyLookBehind();
     bool ApplyLookSide(bool right);
+    // Two values a script command stores in the view, with the game time (ms) they were stored at.
+    float scriptValues[2] = {0.0f, 0.0f};
+    uint32_t scriptValuesTime = 0;
 };
 
 // One hand-held wobble generator: three angles pushed back towards 0 at random, with random kicks.
@@ -700,6 +703,8 @@ struct CGameCamera {
 
     // A state byte the script tests; 0 from the start, nothing in the camera sets it.
     inline static uint8_t scriptTestedState = 0;
+    // The two angle limits (radians) the script sets.
+    inline static float scriptAngleLimits[2] = {0.0f, 0.0f};
 };
 
 // Camera-unit values read across the game.

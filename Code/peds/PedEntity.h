@@ -506,6 +506,11 @@ public:
     const SgMatrix* BoneMatrix(int32_t bone) const;
     // The third flag word; its bits belong to the ped code (bit 5 is set by a script command).
     uint64_t pedFlags3 = 0;
+    // The time the ped has spent in an interior; cleared when a script puts it outside.
+    uint64_t interiorTimer = 0;
+    // The pair of aiming limits a script sets: a value and an angle in radians.
+    int16_t scriptAimLimitValue = 0;
+    float scriptAimLimitAngle = 0.0f;
 };
 static_assert(sizeof(CPedEntity) <= CEntityPools::kPedSlotSize);
 

@@ -443,4 +443,6 @@ public:
     static int32_t AddCheckpointSlot(int32_t type, const CVec3& point, const CVec3& next, float size);
     // Whether one of the 16 stuck watches holds this vehicle handle.
     static bool IsVehicleWatched(int32_t handle);
+    // The interior-lighting flag; cleared when a script puts the player outside.
+    inline static uint8_t interiorLighting = 0;
 };

@@ -663,6 +663,12 @@ public:
 
     // An integer a script command stores; its meaning belongs to the vehicle code.
     int32_t scriptInteger = 0;
+    // Two bytes, an integer and a flag byte more that script commands store; their meanings belong to the vehicle
+    // code.
+    uint8_t scriptByteA = 0;
+    uint8_t scriptByteB = 0;
+    int32_t scriptIntegerD = 0;
+    uint8_t scriptFlagByteC = 0;
 
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);
