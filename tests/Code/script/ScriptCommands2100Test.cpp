@@ -10,6 +10,10 @@
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/Core/NameKey.h"
+#include "Code/gameplay/Shops.h"
+#include "Code/peds/Outfit.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/script/ScriptBrains.h"
 #include "Code/script/ScriptEngine.h"
@@ -427,6 +431,56 @@ TEST_F(Sc21CommandsTest, AngleLimits)
     again.Label("s").Op(2136).Int(0).Float(0.0f).Float(-45.0f).Op(2145).Int(0);
     EXPECT_FALSE(Test(again));
     EXPECT_NEAR(CGameCamera::scriptAngleLimits[1], -3.1415927f / 4.0f, 1e-6f);
+}
+
+// Putting a ped outside (area 0) clears its interior timer, and for the player the interior lighting and the colour
+// override; another area leaves them.
+TEST_F(Sc21CommandsTest, PedAreaOutsideEndsInteriorState)
+{
+    struct Case {
+        int32_t pedType, area;
+        bool cleared, lightingCleared;
+    };
+    const Case table[] = {{0, 0, true, true}, {4, 0, true, false}, {0, 5, false, false}};
+    for (const Case& c : table) {
+        CPedEntity* ped = Ped(c.pedType, CVec3(0.0f, 0.0f, 3.0f));
+        ped->m_area = 7;
+        ped->interiorTimer = 1234;
+        CScriptEngine::interiorLighting = 1;
+        CEnvironmentCycle::extraColourOn = 1;
+        ScriptCode code;
+        code.Label("s").Op(2144).Int(Handle(ped)).Int(c.area);
+        Run(code);
+        EXPECT_EQ(ped->m_area, c.area);
+        EXPECT_EQ(ped->interiorTimer == 0, c.cleared) << c.pedType << " " << c.area;
+        EXPECT_EQ(CScriptEngine::interiorLighting == 0, c.lightingCleared) << c.pedType << " " << c.area;
+        EXPECT_EQ(CEnvironmentCycle::extraColourOn == 0, c.lightingCleared) << c.pedType << " " << c.area;
+    }
+    CScriptEngine::interiorLighting = 0;
+    CEnvironmentCycle::extraColourOn = 0;
+}
+
+// 2171 dresses the player and marks the clothing item of the texture's name key as bought, whatever the letter case.
+TEST_F(Sc21CommandsTest, OutfitPartMarksTheClothingBought)
+{
+    COutfit outfit;
+    outfit.Clear();
+    CPlayerRecord::Get(0).playerData.outfit = &outfit;
+    const int32_t savedCount = CShops::priceCount;
+    const CShops::PriceEntry savedFirst = CShops::prices[0];
+    CShops::priceCount = 1;
+    CShops::prices[0] = CShops::PriceEntry{static_cast<int32_t>(NameKeyUpperCase("VEST")), {-1, -1}, {0, 0}, 0};
+
+    ScriptCode code;
+    code.Label("s").Op(2171).Int(0).LongText("vest").LongText("vest").Int(0);
+    Run(code);
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+    EXPECT_EQ(outfit.textureKeys[0], NameKeyUpperCase("vest"));
+    EXPECT_TRUE(CShops::IsBought(static_cast<int32_t>(NameKeyUpperCase("VEST"))));
+
+    CShops::prices[0] = savedFirst;
+    CShops::priceCount = savedCount;
+    CPlayerRecord::Get(0).playerData.outfit = nullptr;
 }
 
 } // namespace
