@@ -122,6 +122,9 @@ struct CPedSquad {
 
     // INTERIM: an integer the script keeps beside each squad; no squad behaviour reads it yet.
     inline static int32_t scriptSetting[kSquads] = {};
+    // The task sequence (an index of the script's task-list table, -1 none) the script gives each squad as its
+    // default.
+    inline static int32_t defaultTaskSequence[kSquads] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // The first squad in use that holds the ped in any slot; null for a null ped.

@@ -206,6 +206,9 @@ struct CCameraView {
     // the view was placed.
     bool ApplyLookBehind();
     bool ApplyLookSide(bool right);
+    // Two values a script command stores in the view, with the game time (ms) they were stored at.
+    float scriptValues[2] = {0.0f, 0.0f};
+    uint32_t scriptValuesTime = 0;
 };
 
 // One hand-held wobble generator: three angles pushed back towards 0 at random, with random kicks.
@@ -713,6 +716,8 @@ struct CGameCamera {
     // cleanup puts both back.
     inline static uint8_t scriptSwitchByte = 0;
     inline static int32_t scriptSwitchValue = 0;
+    // The two angle limits (radians) the script sets.
+    inline static float scriptAngleLimits[2] = {0.0f, 0.0f};
 };
 
 // Camera-unit values read across the game.

@@ -44,6 +44,15 @@ public:
     static void SetEntryMarker(CInteriorLinkMarker* marker) { currentMarker = marker; }
     inline static CInteriorLinkMarker* currentMarker = nullptr;
     static void Shutdown();
+    // The script's switch of the manager, on at start-up.
+    inline static uint8_t scriptSwitch = 1;
+    static void SetScriptSwitch(bool on) { scriptSwitch = on ? 1 : 0; }
+    // INTERIM: whether an interior of this id is in the manager's list; no interior carries an id yet.
+    static bool HasInterior(int32_t id)
+    {
+        (void)id;
+        return false;
+    }
 
 private:
     static CInteriorGroup* ms_activeGroups[kMaxActiveGroups];

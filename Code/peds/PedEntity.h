@@ -510,6 +510,11 @@ public:
     uint8_t seatState = 0;
     // INTERIM: a byte the script stores for the gun tasks; no gun task reads it yet.
     uint8_t gunTaskByte = 0;
+    // The time the ped has spent in an interior; cleared when a script puts it outside.
+    uint64_t interiorTimer = 0;
+    // The pair of aiming limits a script sets: a value and an angle in radians.
+    int16_t scriptAimLimitValue = 0;
+    float scriptAimLimitAngle = 0.0f;
 };
 static_assert(sizeof(CPedEntity) <= CEntityPools::kPedSlotSize);
 

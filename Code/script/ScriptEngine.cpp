@@ -603,9 +603,6 @@ bool CScriptEngine::IsSkipCutsceneRequested()
     return CTouchControls::IsWidgetReleased(41, nullptr, 3);
 }
 
-// INTERIM: the multi-way switch's case table; no switch command exists yet.
-void CScriptEngine::ResetSwitchState() {}
-
 void CScriptEngine::DeletePed(CPedEntity* ped)
 {
     if (!ped)

@@ -445,4 +445,6 @@ public:
     static bool IsVehicleWatched(int32_t handle);
     // The save mode value a script command sets, written into save games.
     inline static int32_t saveModeValue = 0;
+    // The interior-lighting flag; cleared when a script puts the player outside.
+    inline static uint8_t interiorLighting = 0;
 };

@@ -677,6 +677,12 @@ public:
     static void ReleaseVehiclesHeldForPed(const CPedEntity*) { ++heldReleaseCalls; }
     // The target value a script gives with the attack mission (63).
     int32_t scriptTargetValue = 0;
+    // Two bytes, an integer and a flag byte more that script commands store; their meanings belong to the vehicle
+    // code.
+    uint8_t scriptByteA = 0;
+    uint8_t scriptByteB = 0;
+    int32_t scriptIntegerD = 0;
+    uint8_t scriptFlagByteC = 0;
 
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Code/peds/PedEntity.h"
 #include "Code/scene/SgMatrix.h"
 
 namespace {
@@ -66,6 +67,7 @@ CFxInstance* CFxInstance::Create(const char* effectName, const SgMatrix* placeme
         fx.emissionLevel = 1.0f;
         fx.localEmission = 0;
         fx.ownsParent = 0;
+        fx.owner = nullptr;
         return &fx;
     }
     return nullptr;
@@ -86,4 +88,13 @@ int32_t CFxInstance::LiveCount()
     for (bool u : g_used)
         n += u;
     return n;
+}
+
+// INTERIM: effect instances without particles.
+void CFxInstance::AttachToPedBone(const CPedEntity* ped, int32_t bone)
+{
+    if (!ped)
+        return;
+    parent = ped->BoneMatrix(bone);
+    owner = ped;
 }

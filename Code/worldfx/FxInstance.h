@@ -4,6 +4,8 @@
 #include "Code/Core/Vec3.h"
 #include "Code/scene/SgMatrix.h"
 
+class CPedEntity;
+
 // What a single emitted particle looks like: colour and alpha, the size and rotation-speed factors (each 0-1) and the
 // factor on the life the emitter draws.
 struct CFxParticleParams {
@@ -119,4 +121,8 @@ struct CFxInstance {
     }
     static void Destroy(CFxInstance* instance);
     static int32_t LiveCount();
+    // INTERIM: the effect follows a bone of the ped: the bone's matrix becomes its parent and the ped its owner,
+    // which is kept as set.
+    const CPedEntity* owner = nullptr;
+    void AttachToPedBone(const CPedEntity* ped, int32_t bone);
 };

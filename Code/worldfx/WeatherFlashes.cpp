@@ -1,0 +1,8 @@
+#include "Code/worldfx/WeatherFlashes.h"
+
+// INTERIM: no flash effect exists yet.
+void CWeatherFlashes::Start(int32_t count, int32_t kind, bool check, const CVec3& from, const CVec3& to)
+{
+    (void)check;
+    lastRequest = Request{count, kind, from, to};
+}
