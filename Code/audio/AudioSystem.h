@@ -128,8 +128,8 @@ public:
     inline static int32_t missionAudioClears = 0;
     static void ClearMissionAudio(int32_t) { ++missionAudioClears; }
     // INTERIM: the mission audio slots (0..3) and the script track; nothing loads or plays yet: a load is kept as
-    // the slot's sound and counts as loaded, a played slot counts as finished, and the last track and position are
-    // kept.
+    // the slot's sound and counts as loaded, a played slot counts as finished (unless a slot's loading or playing
+    // byte, kept as set, says otherwise), and the last track and position are kept.
     inline static int32_t missionAudioSounds[4] = {-1, -1, -1, -1};
     inline static CVec3 missionAudioPositions[4] = {};
     inline static int32_t missionAudioPlays = 0;
@@ -140,8 +140,10 @@ public:
         if (slot >= 0 && slot < 4)
             missionAudioSounds[slot] = sound;
     }
-    static bool IsMissionAudioLoaded(int32_t) { return true; }
-    static bool HasMissionAudioFinished(int32_t) { return true; }
+    inline static uint8_t missionAudioLoading[4] = {};
+    inline static uint8_t missionAudioPlaying[4] = {};
+    static bool IsMissionAudioLoaded(int32_t slot) { return slot < 0 || slot >= 4 || !missionAudioLoading[slot]; }
+    static bool HasMissionAudioFinished(int32_t slot) { return slot < 0 || slot >= 4 || !missionAudioPlaying[slot]; }
     static void PlayMissionAudio(int32_t) { ++missionAudioPlays; }
     static void SetMissionAudioPosition(int32_t slot, const CVec3& point)
     {
@@ -169,4 +171,12 @@ public:
     // INTERIM: the state of the rhythm track being played; no rhythm track plays yet, the record is kept as set.
     inline static CRhythmTrackInfo rhythmTrack{};
     static const CRhythmTrackInfo& GetRhythmTrackInfo() { return rhythmTrack; }
+    // INTERIM: a mission audio slot's sound follows a ped; nothing plays yet, the slot and the calls are counted.
+    inline static int32_t missionAudioAttaches = 0;
+    inline static int32_t lastAttachedMissionSlot = -1;
+    static void AttachMissionAudioToPed(int32_t slot, CWorldEntity*)
+    {
+        ++missionAudioAttaches;
+        lastAttachedMissionSlot = slot;
+    }
 };
