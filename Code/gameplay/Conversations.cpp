@@ -316,7 +316,7 @@ void CConversations::UpdateConversation(CConversation& c)
         Ask(c);
         return;
     }
-    if (Past(c.stepTime, kAnswerDelayMs)) {
+    if (Past(c.stepTime, kAnswerDelayMs) && c.currentNode >= 0) {
         if (c.state == CConversation::STATE_ANSWERED || c.state > CConversation::STATE_UNANSWERED) {
             c.seenTime = now;
             return;
