@@ -500,7 +500,7 @@ void CGameApp::ResetForReload()
 
     GAME_STEP(CPoliceSpawnAreas::Init());
     GAME_STEP(CConversations::Init());
-    GAME_STEP(CPedToPlayerConversation::End());
+    GAME_STEP(CPedToPlayerConversation::Reset());
     GAME_STEP(CPedTypeRelations::FreeRelations());
     GAME_STEP(CMarkers::Shutdown());
     GAME_STEP(CFireRegistry::ExtinguishAll());

@@ -399,6 +399,7 @@ void CGameApp::Update()
         GAME_STEP(CPoliceHeliManager::Update());
     }
 
+    GAME_STEP(CConversations::LateUpdate());
     GAME_STEP(CWaterSurface::Update());
 }
 

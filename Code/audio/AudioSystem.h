@@ -149,8 +149,8 @@ public:
     inline static int32_t missionAudioClears = 0;
     static void ClearMissionAudio(int32_t) { ++missionAudioClears; }
     // INTERIM: the mission audio slots (0..3) and the script track; nothing loads or plays yet: a load is kept as
-    // the slot's sound and counts as loaded, a played slot counts as finished, and the last track and position are
-    // kept.
+    // the slot's sound and counts as loaded, a played slot counts as finished (unless a slot's loading or playing
+    // byte, kept as set, says otherwise), and the last track and position are kept.
     inline static int32_t missionAudioSounds[4] = {-1, -1, -1, -1};
     inline static CVec3 missionAudioPositions[4] = {};
     inline static int32_t missionAudioPlays = 0;
@@ -161,8 +161,10 @@ public:
         if (slot >= 0 && slot < 4)
             missionAudioSounds[slot] = sound;
     }
-    static bool IsMissionAudioLoaded(int32_t) { return true; }
-    static bool HasMissionAudioFinished(int32_t) { return true; }
+    inline static uint8_t missionAudioLoading[4] = {};
+    inline static uint8_t missionAudioPlaying[4] = {};
+    static bool IsMissionAudioLoaded(int32_t slot) { return slot < 0 || slot >= 4 || !missionAudioLoading[slot]; }
+    static bool HasMissionAudioFinished(int32_t slot) { return slot < 0 || slot >= 4 || !missionAudioPlaying[slot]; }
     static void PlayMissionAudio(int32_t) { ++missionAudioPlays; }
     static void SetMissionAudioPosition(int32_t slot, const CVec3& point)
     {
@@ -182,12 +184,10 @@ public:
     // track plays, so a started track counts as playing until it is stopped.
     static int32_t IsMissionTrackPlaying() { return missionTrackPlays > 0 ? 3 : 0; }
     static void StopMissionTrack() { missionTrackPlays = 0; }
-    // INTERIM: a mission audio slot's sound follows the ped; nothing plays, the slot is kept as attached.
-    inline static uint8_t missionAudioAttached[4] = {};
-    static void AttachMissionAudioToPed(int32_t slot, CPedEntity* ped)
+    static void AttachMissionAudioToPed(int32_t slot, const CWorldEntity* ped)
     {
         if (slot >= 0 && slot < 4)
-            missionAudioAttached[slot] = ped ? 1 : 0;
+            missionAudioEntities[slot] = ped;
     }
     // INTERIM: the cutscene track: the preloaded id and whether it plays; bank loading is only flagged.
     inline static int32_t cutsceneTrack = -1;

@@ -19,7 +19,7 @@ public:
     // `ms_lines` (which the audio side fills when it lands).
     static bool Start(CPedEntity* first, CPedEntity* second)
     {
-        if (ms_running || !first || !second || first == second)
+        if (ms_running || ms_playerActive || !first || !second || first == second)
             return false;
         ms_running = true;
         ms_first = first;
@@ -40,4 +40,10 @@ public:
     inline static CPedEntity* ms_first = nullptr;
     inline static CPedEntity* ms_second = nullptr;
     inline static LinePairSet ms_lines = {{{161, 162}, {163, 164}, {165, 166}, {167, 168}}, 3};
+
+    // INTERIM: the conversation between a ped and the player, which holds no speech slot yet; a start is refused
+    // for a missing ped, while either voice is muted, while the ped speaks or while any conversation runs.
+    static bool StartPlayerConversation(CPedEntity* ped);
+    static void EndPlayerConversation() { ms_playerActive = false; }
+    inline static bool ms_playerActive = false;
 };

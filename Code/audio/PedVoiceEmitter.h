@@ -81,4 +81,13 @@ public:
     uint8_t voiceFlag = 0;
     // INTERIM: the voice's table for context 169, as set.
     bool HasLineForContext169() const { return hasLine169 != 0; }
+    // INTERIM: the remark kinds 0..7 the voice has lines for (bit n for contexts 48 + n), kept as set: no voice data
+    // is read yet. Kinds 8 and 9 always answer yes; an inactive voice and voice type 4 answer no.
+    uint8_t responseKinds = 0xFF;
+    bool CanSayResponse(int32_t kind) const
+    {
+        if (!initialised || voiceType == 4 || kind < 0 || kind > 9)
+            return false;
+        return kind >= 8 || ((responseKinds >> kind) & 1) != 0;
+    }
 };

@@ -262,6 +262,10 @@ public:
     bool IsSpecialControl() const { return false; }
     // INTERIM: pad look query
     bool IsLookBehindOnFootPressed() { return false; }
+    // INTERIM: the conversation yes and no controls: buttons 7 and 6 going down this frame; the touch widgets are
+    // not read yet. Nothing while controls are disabled.
+    bool ConversationYes() const { return !disableFlags && currentState.Button[7] && !previousState.Button[7]; }
+    bool ConversationNo() const { return !disableFlags && currentState.Button[6] && !previousState.Button[6]; }
 
 private:
     void Pad0Rules();

@@ -214,7 +214,7 @@ CPedEntity::~CPedEntity()
 
     CWorldGrid::RemoveEntity(this);
     CRadarMap::RemoveBlipsForEntity(kBlipKindPed, CEntityPools::PedHandle(this));
-    CConversations::RemovePed(this);
+    CConversations::RemoveForPed(this);
 
     SetVehicle(nullptr);
     if (fire) {

@@ -95,12 +95,7 @@ constexpr float kBlock23ParticleLight = 1.2f;
 constexpr float kBlock23ParticleThreshold = 0.6f;
 // Vehicle doors 0-5; larger numbers name the extra door.
 constexpr int32_t kBlock23DoorCount = 6;
-// Attractor search: the entities gathered, the 2-D effect type and the attractor fields.
-constexpr int16_t kBlock23AttractorGatherLimit = 1024;
-constexpr uint8_t kBlock23AttractorEffectType = 3;
-constexpr int32_t kBlock23AttractorKindOffset = 52;
-constexpr int32_t kBlock23AttractorNameOffset = 56;
-constexpr int32_t kBlock23AttractorNameLength = 8;
+// The kind of the attractors scripts place.
 constexpr uint8_t kBlock23ScriptAttractorKind = 5;
 
 // The weapon type that last damaged something against a weapon operand; 56 and 57 name groups of types.
@@ -129,45 +124,6 @@ bool Block23NameMatches(const char* wanted, const char* name, size_t length)
             return true;
     }
     return true;
-}
-
-// The nearest script attractor (kind 5) of that name on a building or object of the model (0 any) within the
-// radius of the point; false when none.
-bool Block23FindNearestAttractor(const CVec3& point, float radius, int32_t model, const char* name,
-                                 const C2dEffect** outEffect, CWorldEntity** outEntity)
-{
-    CWorldEntity* entities[kBlock23AttractorGatherLimit];
-    int16_t count = 0;
-    CWorldGrid::GatherInRadius(point, radius, false, &count, kBlock23AttractorGatherLimit, entities, true, false,
-                               false, true, false);
-    float nearest = 0.0f;
-    bool found = false;
-    for (int32_t i = 0; i < count; ++i) {
-        CWorldEntity* entity = entities[i];
-        if (model != 0 && entity->m_modelIndex != model)
-            continue;
-        CModelDef* def = entity->GetModel();
-        if (!def)
-            continue;
-        for (int32_t e = 0; e < def->effectCount; ++e) {
-            const C2dEffect* effect = def->GetEffect(e);
-            if (!effect || effect->type != kBlock23AttractorEffectType ||
-                effect->data[kBlock23AttractorKindOffset - 16] != kBlock23ScriptAttractorKind)
-                continue;
-            const auto* effectName =
-                reinterpret_cast<const char*>(effect->data + (kBlock23AttractorNameOffset - 16));
-            if (!Block23NameMatches(name, effectName, kBlock23AttractorNameLength))
-                continue;
-            const float d = (MultiplyPoint(entity->GetFullMatrix(), effect->position) - point).LengthSquared();
-            if (!found || d < nearest) {
-                found = true;
-                nearest = d;
-                *outEffect = effect;
-                *outEntity = entity;
-            }
-        }
-    }
-    return found;
 }
 
 CPedSquad* Block23Squad(int32_t handle)
@@ -351,7 +307,8 @@ int8_t CScriptThread::HandleOpcodeBlock23(int32_t op)
         const C2dEffect* effect = nullptr;
         CWorldEntity* entity = nullptr;
         const CPedEntity* ped = nullptr;
-        if (model >= 0 && Block23FindNearestAttractor(point, radius, model, name, &effect, &entity))
+        if (model >= 0 && CAttractorRegistry::FindNearest(point, model == 0 ? -1 : model, kBlock23ScriptAttractorKind,
+                                                          name, false, nullptr, &effect, &entity, radius))
             ped = CAttractorRegistry::Instance().FrontPedAt(effect, entity);
         ScriptParams[0].i = ped ? CEntityPools::PedHandle(ped) : -1;
         WriteParameters(1);

@@ -38,6 +38,7 @@
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/PickupManager.h"
+#include "Code/gameplay/PedToPlayerConversation.h"
 #include "Code/gameplay/PoliceSpawnAreas.h"
 #include "Code/gameplay/RespawnPoints.h"
 #include "Code/gameplay/RopeManager.h"
@@ -297,6 +298,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CTwoPlayerGame::Init());
     GAME_STEP(CGangWarManager::Init());
     GAME_STEP(CConversations::Init());
+    GAME_STEP(CPedToPlayerConversation::Reset());
     GAME_STEP(CRectTreeNode::InitPool());
     if (!GAME_STEP(CProcSurfaceManager::Init()) || !GAME_STEP(CNumberPlates::Init()))
         return 0;

@@ -85,8 +85,8 @@ protected:
         CWaterSurface::flatLevel = 0.0f;
         CScreenMessages::briefs[0] = CScreenMessage{};
         CScreenMessages::bigMessages[3][0] = CScreenMessage{};
-        for (uint8_t& attached : CAudioSystem::missionAudioAttached)
-            attached = 0;
+        for (const CWorldEntity*& attached : CAudioSystem::missionAudioEntities)
+            attached = nullptr;
         ScriptFixture::TearDown();
         TearDownWorld();
         CModelDefStore::ms_models[kSc23CarModel] = nullptr;
@@ -641,8 +641,8 @@ TEST_F(Sc23CommandsTest, EngineSwitches)
     EXPECT_EQ(Result(0), colour.r);
     EXPECT_EQ(Result(3), colour.a);
     Run(attach);
-    EXPECT_EQ(CAudioSystem::missionAudioAttached[0], 1) << "script slot 1 is slot 0";
-    EXPECT_EQ(CAudioSystem::missionAudioAttached[3], 0) << "slots outside the table are ignored";
+    EXPECT_NE(CAudioSystem::missionAudioEntities[0], nullptr) << "script slot 1 is slot 0";
+    EXPECT_EQ(CAudioSystem::missionAudioEntities[3], nullptr) << "slots outside the table are ignored";
 
     CPostProcessing::Reset();
     EXPECT_EQ(CPostProcessing::spareEffectFlag, 0);
