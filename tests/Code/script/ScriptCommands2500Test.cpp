@@ -273,6 +273,7 @@ TEST_F(Sc25CommandsTest, SwitchesAndTheirCleanup)
     EXPECT_TRUE(scriptFixedViewAvoidance);
     EXPECT_EQ(CHudDisplay::keepTimersWithStyle4, 3);
     EXPECT_EQ(CAudioSystem::pedConversationBlocked, 1);
+    EXPECT_FALSE(CAudioSystem::BeginPedConversation(nullptr)) << "no exchange starts while blocked";
     EXPECT_EQ(CGarageManager::respraysDisabled, 1);
 
     ScriptCode on;
