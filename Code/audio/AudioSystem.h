@@ -126,8 +126,11 @@ public:
         lastScriptSound = sound;
         lastScriptSoundEntity = entity;
     }
-    // While set no ped may start a conversation exchange; the conversation audio reads it.
+    // While set no ped may start a conversation exchange.
     inline static uint8_t pedConversationBlocked = 0;
+    // INTERIM: claims a conversation-audio slot for the ped; no slots or speakers are kept yet, so only the block
+    // refuses.
+    static bool BeginPedConversation(const CWorldEntity*) { return pedConversationBlocked == 0; }
     static int32_t ms_collisionReports;
     static int32_t ms_lastReportFlag;
     static float ms_lastReportStrength;

@@ -807,6 +807,9 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
         if (!vehicle)
             return 0;
         const int32_t value = CMenuBoxes::GetGridColour(ScriptParams[0].i, ScriptParams[3].i);
+        // An absent menu or cell gives no colour.
+        if (value == CMenuBoxes::kNone)
+            return 0;
         vehicle->colours[ScriptParams[2].i == kBlock25FirstColour ? 0 : 1] = static_cast<uint8_t>(value);
         return 0;
     }

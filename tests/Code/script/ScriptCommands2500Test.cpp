@@ -13,6 +13,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/hud/HelpWidget.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/hud/MenuBoxes.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
@@ -272,6 +273,7 @@ TEST_F(Sc25CommandsTest, SwitchesAndTheirCleanup)
     EXPECT_TRUE(scriptFixedViewAvoidance);
     EXPECT_EQ(CHudDisplay::keepTimersWithStyle4, 3);
     EXPECT_EQ(CAudioSystem::pedConversationBlocked, 1);
+    EXPECT_FALSE(CAudioSystem::BeginPedConversation(nullptr)) << "no exchange starts while blocked";
     EXPECT_EQ(CGarageManager::respraysDisabled, 1);
 
     ScriptCode on;
@@ -379,6 +381,60 @@ TEST_F(Sc25CommandsTest, PedsTouchingThroughTheirVehicles)
     }
     seat(a, nullptr);
     seat(b, nullptr);
+}
+
+// Flag bits of objects and peds in the rows' order, and the state byte 2512 reads by vehicle kind.
+TEST_F(Sc25CommandsTest, EntityFlagBitsAndVehicleStates)
+{
+    auto* object = Keep(new CObjectEntity);
+    const int32_t handle = CEntityPools::ObjectHandle(object);
+    CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
+    const uint64_t before = object->m_flags;
+    ScriptCode code;
+    code.Label("s")
+        .Op(2506).Int(handle).Int(1).Int(0).Int(1).Int(0).Int(3)
+        .Op(2570).Int(handle).Int(1)
+        .Op(2548).Int(Handle(ped)).Int(1).Op(2550).Int(Handle(ped)).Int(2).Op(2599).Int(Handle(ped)).Int(-1);
+    Run(code);
+    const uint64_t high = 1ull << 32;
+    EXPECT_EQ(object->m_flags ^ before, (high << 18) | (high << 23) | (high << 21) | (high << 24));
+    EXPECT_TRUE(ped->HasPedFlag(64 + 47));
+    EXPECT_TRUE(ped->HasPedFlag(64 + 49));
+    EXPECT_TRUE(ped->HasPedFlag(64 + 51));
+
+    const struct {
+        int32_t kind;
+        uint8_t a, b;
+        bool expected;
+    } kCases[] = {{0, 4, 0, true}, {0, 0, 4, false}, {9, 0, 4, true}, {9, 4, 0, false}, {5, 4, 4, false}};
+    CVehicleEntity* car = Car();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        car->vehicleKind = c.kind;
+        car->stateByteA = c.a;
+        car->stateByteB = c.b;
+        ScriptCode test;
+        test.Label("s").Op(2512).Int(Handle(car));
+        EXPECT_EQ(Test(test), c.expected);
+    }
+}
+
+// A menu's grid colour goes to the first or second colour byte; an absent menu leaves the colours as they are.
+TEST_F(Sc25CommandsTest, MenuColourToVehicle)
+{
+    CMenuBoxes::RemoveAll();
+    const int32_t menu = CMenuBoxes::Create(1, "TITLE", 2, false, false, 0, 10.0f, 10.0f, 20.0f);
+    ASSERT_GE(menu, 0);
+    CVehicleEntity* car = Car();
+    car->colours[0] = car->colours[1] = 250;
+    const int32_t colour = CMenuBoxes::GetGridColour(menu, 1);
+    ScriptCode code;
+    code.Label("s").Op(2594).Int(menu).Int(Handle(car)).Int(2).Int(1).Op(2594).Int(1 - menu).Int(Handle(car)).Int(1)
+        .Int(1);
+    Run(code);
+    EXPECT_EQ(car->colours[1], static_cast<uint8_t>(colour));
+    EXPECT_EQ(car->colours[0], 250) << "no menu, no colour";
+    CMenuBoxes::RemoveAll();
 }
 
 } // namespace
