@@ -506,6 +506,9 @@ public:
     const SgMatrix* BoneMatrix(int32_t bone) const;
     // The third flag word; its bits belong to the ped code (bit 5 is set by a script command).
     uint64_t pedFlags3 = 0;
+    // Gang-war flags: the ped attacks in a gang war; it carries a gang-war blip.
+    uint8_t gangWarAttacker = 0;
+    uint8_t gangWarBlip = 0;
 };
 static_assert(sizeof(CPedEntity) <= CEntityPools::kPedSlotSize);
 

@@ -663,6 +663,8 @@ public:
 
     // An integer a script command stores; its meaning belongs to the vehicle code.
     int32_t scriptInteger = 0;
+    // Sent by a gang war; handed back to traffic when the war releases it.
+    uint8_t gangWarVehicle = 0;
 
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);
