@@ -23,7 +23,7 @@
 namespace {
 
 constexpr uint32_t kGwMissionVar = 400;
-constexpr int32_t kGwStats[] = {68, 181, 234, 235, 236, 237};
+constexpr int32_t kGwStats[] = {68, 133, 135, 181, 234, 235, 236, 237};
 
 // Three navigation zones: an enemy zone round the player, the player's zone 5 units east of it (close enough to be
 // attacked from it) and a far zone; a player ped on foot in the enemy zone; the clock in 20 ms frames.
@@ -197,7 +197,13 @@ TEST_F(GangWarTest, KillsAndFightsRespectTheAllowedZonesAndSingleZoneMode)
 {
     SetGangs(enemy, {{0, 30}});
     SetGangs(far, {{2, 30}});
-    CGangWarManager::AddAllowedZone(3); // FAR
+    // Indices of no zone are refused (a name the script looked up and did not find gives -1); six at most.
+    for (int32_t bad : {-1, 4, 999})
+        CGangWarManager::AddAllowedZone(bad);
+    EXPECT_EQ(CGangWarManager::allowedZoneCount, 0);
+    for (int32_t i = 0; i < 8; ++i)
+        CGangWarManager::AddAllowedZone(3); // FAR
+    EXPECT_EQ(CGangWarManager::allowedZoneCount, 6);
     Kill(7);
     EXPECT_EQ(CGangWarManager::provocation, 0.0f) << "no allowed zone holds gang 0";
     Kill(9, 3);
@@ -466,6 +472,21 @@ TEST_F(GangWarTest, EndingEverythingAbandonsTheAttackAndReleasesTheAttackers)
     for (CPedEntity* p : {a, b}) {
         EXPECT_EQ(p->gangWarAttacker, 0);
         EXPECT_EQ(p->creatorKind, PED_CREATOR_RANDOM);
+    }
+
+    // The player's death or arrest ends the war.
+    for (int32_t arrest = 0; arrest < 2; ++arrest) {
+        CPedEntity* c = Attacker(300.0f, 100.0f);
+        CGangWarManager::fightState = 4;
+        CPlayerRecord& record = CPlayerRecord::ms_players[0];
+        record.deathState = 0;
+        if (arrest)
+            record.ArrestPlayer();
+        else
+            record.KillPlayer();
+        EXPECT_EQ(CGangWarManager::fightState, 0);
+        EXPECT_EQ(c->gangWarAttacker, 0);
+        record.deathState = 0;
     }
 
     // A mission starting without an allowed list ends the war too.
