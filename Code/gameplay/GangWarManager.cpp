@@ -163,6 +163,8 @@ CPedEntity* CreateAttacker(int32_t model, const CVec3& at)
 
 void PlacePickupNear(const CVec3& at, int32_t model)
 {
+    if (model < 0)
+        return;
     const float x = at.x + RandomIn(-2.0f, 2.0f), y = at.y + RandomIn(-2.0f, 2.0f);
     const float z = GroundBelow(x, y, at.z + 1.0f) + 0.75f;
     CPickupManager::CreatePickup(model, 5, 0, 0, 0, nullptr, x, y, z);
@@ -639,8 +641,9 @@ bool CGangWarManager::SpawnWave(int32_t level, int32_t wave)
             CVec3 p;
             CNodeAddress na, nb;
             float f = 0.0f;
-            if (!CTrafficControl::FindSpawnPoint(false, &p, &na, &nb, &f, true, true, player.x, player.y, player.z,
-                                                 0.0f, 0.0f, -1.0f, 50.0f, 50.0f))
+            // Points in view lie 50 away, points out of view half as far.
+            if (!CTrafficControl::FindSpawnPoint(true, &p, &na, &nb, &f, true, true, player.x, player.y, player.z,
+                                                 0.0f, 0.0f, -1.0f, 50.0f, 25.0f))
                 continue;
             if (CGameCamera::SphereInView(p, 7.0f)) {
                 if (!found) {

@@ -18,7 +18,10 @@
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "Code/peds/PedModelGroups.h"
+#include "Code/streaming/StreamerState.h"
 #include "testkit/TaskTestWorld.h"
+#include "tests/Code/paths/TrafficFixture.h"
 
 namespace {
 
@@ -559,6 +562,133 @@ TEST_F(GangWarTest, TheAttackedGangsModelsAreNeededNearTheAttackPoint)
     MovePlayer(400.0f, 100.0f);
     CGangWarManager::MarkNeededGangModels(mask);
     EXPECT_EQ(mask, 0) << "150 or more away";
+}
+
+// A street of car nodes round the player, flat ground, a loaded model of gang 0 and the weapons of levels 0 and 1
+// (352 stands for the level-1 gun): the waves of a provoked fight can be placed.
+class GangWarWaveTest : public TrafficFixture {
+protected:
+    static constexpr int32_t kGangModel = 150;
+    static constexpr int32_t kGangGroup = 42;
+    CPedEntity* player = nullptr;
+    int16_t savedGroup[CPedModelGroups::kMaxModels] = {};
+    int32_t savedCount = 0;
+
+    void SetUp() override
+    {
+        TrafficFixture::SetUp();
+        AddGround(-300.0f, 300.0f, 0.0f, 150.0f);
+        std::vector<int32_t> n;
+        for (float x : {-260.0f, -290.0f, -330.0f, -345.0f})
+            n.push_back(w.AddCarNode(x, 300.0f, 0.0f));
+        for (size_t i = 1; i < n.size(); ++i)
+            Road(n[i - 1], n[i]);
+        Load();
+        CGameCamera::cameraMatrix.position = CVec3(-300.0f, 300.0f, 0.0f);
+        player = new CPedEntity(0);
+        player->SetModelIndexOnly(kModel);
+        player->SetPosition(CVec3(-300.0f, 302.0f, 1.0f));
+        CPlayerRecord::ms_players[0].ped = player;
+        std::memcpy(savedGroup, CPedModelGroups::models[kGangGroup], sizeof savedGroup);
+        savedCount = CPedModelGroups::counts[kGangGroup];
+        CPedModelGroups::models[kGangGroup][0] = kGangModel;
+        CPedModelGroups::counts[kGangGroup] = 1;
+        for (int32_t id : {kGangModel, 346, 336, 352})
+            SetLoaded(id, true);
+        CZoneMap::Init();
+        CZoneMap::AddZone("ENEMY", 0, 0, "ENEMY", -500, 100, -100, -100, 500, 500);
+        CZoneMap::zoneInfos[1].values[0] = 30;
+        CScreenMessages::ClearBriefs();
+        CGangWarManager::Init();
+        CGangWarManager::enabled = 1;
+        CGangWarManager::attackTimer = 600000.0f;
+    }
+    void TearDown() override
+    {
+        CGangWarManager::EndAll(false);
+        CGangWarManager::Init();
+        CGangWarManager::zone = nullptr;
+        CGangWarManager::zoneInfo = nullptr;
+        for (int32_t i = 0; i < CEntityPools::ms_pedPool->m_count; ++i)
+            if (CEntityPools::ms_pedPool->IsInUse(i)) {
+                auto* p = static_cast<CPedEntity*>(CEntityPools::ms_pedPool->Slot(i));
+                if (p != player)
+                    CPedSpawner::DestroyPed(p);
+            }
+        CPlayerRecord::ms_players[0].ped = nullptr;
+        delete player;
+        for (int32_t id : {kGangModel, 346, 336, 352})
+            SetLoaded(id, false);
+        std::memcpy(CPedModelGroups::models[kGangGroup], savedGroup, sizeof savedGroup);
+        CPedModelGroups::counts[kGangGroup] = savedCount;
+        CScreenMessages::ClearBriefs();
+        CZoneMap::Init();
+        TrafficFixture::TearDown();
+    }
+    static void Run(uint32_t ms)
+    {
+        for (uint32_t t = 0; t < ms; t += 20) {
+            CFrameClock::gameTimeMs += 20;
+            ++CFrameClock::frameCounter;
+            CGangWarManager::Update();
+        }
+    }
+    std::vector<CPedEntity*> Attackers() const
+    {
+        std::vector<CPedEntity*> out;
+        for (int32_t i = 0; i < CEntityPools::ms_pedPool->m_count; ++i)
+            if (CEntityPools::ms_pedPool->IsInUse(i)) {
+                auto* p = static_cast<CPedEntity*>(CEntityPools::ms_pedPool->Slot(i));
+                if (p->gangWarAttacker)
+                    out.push_back(p);
+            }
+        return out;
+    }
+};
+
+TEST_F(GangWarWaveTest, WavesComeTenSecondsApartAndEachClearedWaveWeakensTheZone)
+{
+    CGangWarManager::OnGangMemberKilled(7);
+    CGangWarManager::OnGangMemberKilled(7);
+    CGangWarManager::OnGangMemberKilled(7);
+    Run(20);
+    ASSERT_EQ(CGangWarManager::fightState, 1);
+    EXPECT_EQ(CGangWarManager::waveLevel, 2);
+    CGangWarManager::waveLevel = 0;
+
+    Run(9960);
+    EXPECT_EQ(CGangWarManager::fightState, 1);
+    EXPECT_TRUE(Attackers().empty());
+    Run(40);
+    ASSERT_EQ(CGangWarManager::fightState, 2);
+    const std::vector<CPedEntity*> wave = Attackers();
+    // Two groups of int(0.7 x 3) = 2, both of the dominant gang's type.
+    ASSERT_EQ(wave.size(), 4u);
+    for (const CPedEntity* p : wave) {
+        EXPECT_EQ(p->pedType, 7);
+        EXPECT_EQ(p->creatorKind, PED_CREATOR_MISSION);
+        EXPECT_EQ(p->health, 120.0f);
+        EXPECT_EQ(p->accuracy, 70);
+        EXPECT_EQ(p->gangWarBlip, 1);
+        EXPECT_NEAR(p->GetPosition().z, 1.3f, 0.01f);
+        EXPECT_LT(std::hypot(p->GetPosition().x + 300.0f, p->GetPosition().y - 302.0f), 60.0f);
+    }
+
+    for (CPedEntity* p : wave)
+        p->pedState = PED_DEAD;
+    Run(20);
+    EXPECT_EQ(CGangWarManager::fightState, 3);
+    EXPECT_EQ(CZoneMap::zoneInfos[1].values[0], 21);
+    EXPECT_EQ(CZoneMap::zoneInfos[1].values[1], 9);
+    EXPECT_TRUE(Attackers().empty());
+    // Without the gun of the wave's level the wave waits for it.
+    SetLoaded(352, false);
+    Run(10500);
+    EXPECT_EQ(CGangWarManager::fightState, 3);
+    SetLoaded(352, true);
+    Run(20);
+    EXPECT_EQ(CGangWarManager::fightState, 4);
+    EXPECT_FALSE(Attackers().empty());
 }
 
 } // namespace
