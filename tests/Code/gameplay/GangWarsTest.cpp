@@ -18,6 +18,7 @@
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "Code/ai/PedTypeRelations.h"
 #include "Code/peds/PedModelGroups.h"
 #include "Code/streaming/StreamerState.h"
 #include "testkit/TaskTestWorld.h"
@@ -689,6 +690,46 @@ TEST_F(GangWarWaveTest, WavesComeTenSecondsApartAndEachClearedWaveWeakensTheZone
     Run(20);
     EXPECT_EQ(CGangWarManager::fightState, 4);
     EXPECT_FALSE(Attackers().empty());
+}
+
+TEST_F(GangWarWaveTest, ReachingAnAnnouncedAttackBringsTheDefenceWaveAroundTheNearestNode)
+{
+    CGangWarManager::zoneInfo = &CZoneMap::zoneInfos[1];
+    CGangWarManager::zone = &CZoneMap::navZones[1];
+    CGangWarManager::dominantGang = 0;
+    CGangWarManager::attackState = 1;
+    CGangWarManager::attackPoint = CVec3(-300.0f, 300.0f, 10.0f);
+    CGangWarManager::timeLeft = 100000;
+
+    player->SetPosition(CVec3(-300.0f, 375.0f, 1.0f));
+    Run(20);
+    EXPECT_EQ(CGangWarManager::reached, 1) << "within 150";
+    // Within 70, but the node nearest the attack point (-290, 300) lies within 40 of the player.
+    player->SetPosition(CVec3(-295.0f, 330.0f, 1.0f));
+    Run(20);
+    EXPECT_EQ(CGangWarManager::attackState, 1);
+    EXPECT_TRUE(Attackers().empty());
+    player->SetPosition(CVec3(-300.0f, 360.0f, 1.0f));
+    Run(20);
+    ASSERT_EQ(CGangWarManager::attackState, 2);
+    EXPECT_EQ(CGangWarManager::timeLeft, 100000 - 40 + 30000);
+    const std::vector<CPedEntity*> defenders = Attackers();
+    ASSERT_EQ(defenders.size(), 6u) << "int(0.6 x 10) with no territory held";
+    for (const CPedEntity* p : defenders) {
+        EXPECT_EQ(p->pedType, 7);
+        EXPECT_EQ(p->accuracy, 90);
+        EXPECT_NE(p->relationWords[4] & CPedTypeRelations::TypeBit(0), 0u);
+        EXPECT_LE(std::hypot(p->GetPosition().x + 290.0f, p->GetPosition().y - 300.0f), 5.01f);
+        EXPECT_NEAR(p->GetPosition().z, 1.0f, 0.01f);
+    }
+
+    for (CPedEntity* p : defenders)
+        p->pedState = PED_DEAD;
+    Run(20);
+    EXPECT_EQ(CGangWarManager::attackState, 0);
+    ASSERT_TRUE(CScreenMessages::briefs[0].text);
+    EXPECT_STREQ(CScreenMessages::briefs[0].key, "GW_WON");
+    EXPECT_EQ(CZoneMap::zoneInfos[1].values[1], 10);
 }
 
 } // namespace
