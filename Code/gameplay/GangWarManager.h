@@ -65,8 +65,8 @@ struct CGangWarManager {
     static bool IsProvokedFightRunning() { return fightState != 0; }
     static bool IsActive() { return fightState != 0 || attackState != 0; }
     static bool IsFightInProgress() { return fightState != 0 || attackState == 2; }
-    // An announced attack the player has not reached yet.
-    static bool IsAttackPending() { return attackState == 1; }
+    // An attack runs and the player is within 150 of its point.
+    static bool IsAttackPending() { return attackState != 0 && reached != 0; }
     static void MarkNeededGangModels(uint16_t& mask);
 
     static void UpdateTerritoryStats();

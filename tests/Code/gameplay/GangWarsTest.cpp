@@ -326,7 +326,7 @@ TEST_F(GangWarTest, AnAttackTheyNeverReachStrengthensTheAttackerAndCostsRespect)
         EXPECT_EQ(CGangWarManager::attackPoint.z, 10.0f);
         EXPECT_EQ(CGangWarManager::timeLeft, static_cast<int32_t>(202.5f * 200.0f) + 240000);
         EXPECT_NE(CGangWarManager::attackBlip, 0);
-        EXPECT_TRUE(CGangWarManager::IsAttackPending());
+        EXPECT_FALSE(CGangWarManager::IsAttackPending()) << "202.5 away";
 
         CGangWarManager::timeLeft = 30;
         Run(40);
@@ -704,6 +704,7 @@ TEST_F(GangWarWaveTest, ReachingAnAnnouncedAttackBringsTheDefenceWaveAroundTheNe
     player->SetPosition(CVec3(-300.0f, 375.0f, 1.0f));
     Run(20);
     EXPECT_EQ(CGangWarManager::reached, 1) << "within 150";
+    EXPECT_TRUE(CGangWarManager::IsAttackPending());
     // Within 70, but the node nearest the attack point (-290, 300) lies within 40 of the player.
     player->SetPosition(CVec3(-295.0f, 330.0f, 1.0f));
     Run(20);
@@ -727,6 +728,7 @@ TEST_F(GangWarWaveTest, ReachingAnAnnouncedAttackBringsTheDefenceWaveAroundTheNe
         p->pedState = PED_DEAD;
     Run(20);
     EXPECT_EQ(CGangWarManager::attackState, 0);
+    EXPECT_FALSE(CGangWarManager::IsAttackPending()) << "the attack is over";
     ASSERT_TRUE(CScreenMessages::briefs[0].text);
     EXPECT_STREQ(CScreenMessages::briefs[0].key, "GW_WON");
     EXPECT_EQ(CZoneMap::zoneInfos[1].values[1], 10);
