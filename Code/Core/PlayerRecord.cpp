@@ -162,7 +162,7 @@ void CPlayerRecord::KillPlayer()
     CKillFrenzy::EndForPlayerDeathOrArrest();
     CScreenMessages::ShowBigMessage(CTextTable::Lookup("DEAD"), 4000, 2);
     CStatTracker::AddValue(135, 1.0f);
-    CGangWarManager::Reset(0);
+    CGangWarManager::EndAll(false);
 }
 
 void CPlayerRecord::ArrestPlayer()
@@ -173,7 +173,7 @@ void CPlayerRecord::ArrestPlayer()
     arrestOutcome = 0;
     CKillFrenzy::EndForPlayerDeathOrArrest();
     CStatTracker::AddValue(133, 1.0f);
-    CGangWarManager::Reset(0);
+    CGangWarManager::EndAll(false);
 }
 
 void CPlayerRecord::EndRemoteControl(int32_t blowUp)

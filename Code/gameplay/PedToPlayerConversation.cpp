@@ -177,7 +177,7 @@ void CPedToPlayerConversation::Look(CPedEntity* player)
     for (const CConversation& c : CConversations::slots)
         if (c.state != CConversation::STATE_IDLE)
             return;
-    if (!CConversations::CanTalk(player, true) || CGangWarManager::gangWarsOn)
+    if (!CConversations::CanTalk(player, true) || CGangWarManager::enabled)
         return;
 
     const int32_t poolSize = CEntityPools::ms_pedPool ? CEntityPools::ms_pedPool->m_count : 0;

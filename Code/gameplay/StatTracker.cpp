@@ -531,7 +531,7 @@ void CStatTracker::UpdateStanding(bool reset)
         standingCheat = 0;
         return;
     }
-    const float territory = CGangWarManager::TerritoryShare();
+    const float territory = CGangWarManager::territoryShare;
     const float money = static_cast<float>(CPlayerRecord::Get(-1).money);
     float value = floats[66] * 0.03f + floats[kStatMuscle] * 0.03f + floats[65] * 0.03f + floats[68] * 0.4f +
                   ReadValue(224) * 1000.0f / std::max(ReadValue(228), 1.0f) * 0.36f +

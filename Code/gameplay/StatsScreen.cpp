@@ -349,7 +349,7 @@ public:
             return;
         case 337:
             SetLabelKey(key);
-            value.Format("%0.2f%%", static_cast<double>(CGangWarManager::TerritoryShare() * 100.0f));
+            value.Format("%0.2f%%", static_cast<double>(CGangWarManager::territoryShare * 100.0f));
             return;
         default:
             CStatTracker::FormatValue(key, CStatTracker::ReadValue(row_.id), row_.format, nullptr, 0);

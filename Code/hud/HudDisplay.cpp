@@ -572,7 +572,7 @@ void CHudDisplay::DrawZoneName()
 
     CColourRgba colour = CHudColours::GetColourWithAlpha(3, alpha);
     if (const CZoneInfo* zone = CPedSpawner::zoneRecord;
-        CGangWarManager::gangWarsOn && zone && zone->colourR && zone->colourG && zone->colourB)
+        CGangWarManager::enabled && zone && zone->colourR && zone->colourG && zone->colourB)
         colour = CColourRgba(zone->colourR, zone->colourG, zone->colourB, alpha);
     const float w = ScreenW(), h = ScreenH();
     PlainTextSettings(0, 2, colour);

@@ -454,7 +454,7 @@ void CRadarMap::DrawWorldRect(const float rect[4], CColourRgba colour, int32_t a
 
 void CRadarMap::DrawZoneAreas(int32_t all)
 {
-    if (!CGangWarManager::gangWarsOn || CZoneMap::navZoneCount == 0)
+    if (!CGangWarManager::enabled || CZoneMap::navZoneCount == 0)
         return;
     const CTouchWidget* w = RadarWidget();
     if (!(MenuManager::IsMenuOpen() || !w || w->colour.a != 0))

@@ -409,7 +409,7 @@ void CControlPad::Pad0Rules()
 
     // No police during gang wars.
     if (ped) {
-        const bool war = CGangWarManager::IsWarInProgress();
+        const bool war = CGangWarManager::IsActive();
         if (war && !gangWarWantedCapSet) {
             CWantedState::SetMaximumLevel(0);
             static_cast<CPlayerPedEntity*>(ped)->ForceWantedLevel(0);

@@ -102,7 +102,7 @@ void CTrafficControl::Update()
         burstCountdown = 2;
         return;
     }
-    if (CGangWarManager::IsWarInProgress() || currentArea != 0)
+    if (CGangWarManager::IsActive() || currentArea != 0)
         return;
     if (IsPlayerInRiotArea() && chaseTimer > 480.0f)
         chaseTimer = 240.0f + RandomTimes(240.0f);

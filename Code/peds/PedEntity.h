@@ -515,6 +515,9 @@ public:
     // The pair of aiming limits a script sets: a value and an angle in radians.
     int16_t scriptAimLimitValue = 0;
     float scriptAimLimitAngle = 0.0f;
+    // Gang-war flags: the ped attacks in a gang war; it carries a gang-war blip.
+    uint8_t gangWarAttacker = 0;
+    uint8_t gangWarBlip = 0;
 };
 static_assert(sizeof(CPedEntity) <= CEntityPools::kPedSlotSize);
 

@@ -250,7 +250,7 @@ void CPedSpawner::UpdateArea()
     UpdateTargets();
 
     const uint32_t minuteTick = CFrameClock::gameTimeMs / 60000;
-    if (CGangWarManager::gangWarsOn && minuteTick != g_lastMinuteTick) {
+    if (CGangWarManager::enabled && minuteTick != g_lastMinuteTick) {
         for (int32_t i = 0; i < CZoneMap::zoneInfoCount; ++i) {
             CZoneInfo& z = CZoneMap::zoneInfos[i];
             const bool gangs = z.values[0] > 10 || z.values[1] > 10 || z.values[2] > 10;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/GameRandom.h"
 #include "Code/Core/Vec3.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedModelGroups.h"
@@ -184,4 +185,13 @@ struct CPedSpawner {
     static float DenseTrafficFactor() { return denseTraffic ? 1.7f : 1.0f; }
     // INTERIM: the ped's reckless-driver flag; no driving behaviour reads it yet.
     static void MarkRecklessDriver(CPedEntity*) {}
+    // A car model of the gang's car group chosen at random; -1 when the group is empty.
+    static int32_t PickGangCarModel(int32_t gang)
+    {
+        if (gang < 0 || gang >= CModelGroups::kGangCount)
+            return -1;
+        const CModelIdList& list = CCarModelGroups::groups[CModelGroups::kFirstGangCarGroup + gang];
+        const int32_t n = list.Count();
+        return n > 0 ? list.Get(GameRandom() % n) : -1;
+    }
 };

@@ -110,6 +110,7 @@ void ResetMissionSettings()
         CZoneMap::UpdateTerritoryColours(false);
     }
     CGangWarManager::allowedZoneCount = 0;
+    CGangWarManager::ignoreMissions = 0;
     CGarageManager::SetAllResprayStates(1);
     CGarageManager::respraysDisabled = 0;
     if (CWantedState* wanted = CPlayerRecord::GetWanted(CPlayerRecord::currentPlayer))

@@ -261,8 +261,8 @@ int8_t CScriptThread::HandleOpcodeBlock22(int32_t op)
         }
         return 0;
     case 2211:
-        // INTERIM: the gang wars' ignore-missions switch; the operand is read, the gang-war unit keeps no switch yet.
         ReadParameters(1);
+        CGangWarManager::ignoreMissions = ScriptParams[0].i != 0 ? 1 : 0;
         return 0;
     case 2212:
         ReadParameters(2);
@@ -354,9 +354,11 @@ int8_t CScriptThread::HandleOpcodeBlock22(int32_t op)
         return 0;
     }
     case 2227: {
-        // INTERIM: the gang wars' single zone; the name is read, the gang-war unit keeps no zone index yet.
+        // A name of no zone leaves the single zone as it was.
         char zone[kBlock22LabelSize + 1] = {};
         ReadTextLabel(zone, kBlock22LabelSize);
+        if (const int32_t index = CZoneMap::FindZoneIndexByName(zone, 2); index >= 0)
+            CGangWarManager::singleZoneInfo = CZoneMap::navZones[index].infoIndex;
         return 0;
     }
     case 2228:

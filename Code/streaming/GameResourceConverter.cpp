@@ -12,6 +12,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/GangWarManager.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/TextureDatabase.h"
@@ -359,6 +360,11 @@ public:
                 view.playerVehicleMoveSpeed = vehicle->moveSpeed;
             }
         }
+        uint16_t warMask = 0;
+        CGangWarManager::MarkNeededGangModels(warMask);
+        for (int32_t g = 0; g < 10 && view.gangAtWarNearby < 0; ++g)
+            if (warMask & (1u << g))
+                view.gangAtWarNearby = g;
         view.clockPaused = CFrameClock::IsPaused();
         view.town = CZoneMap::currentRegion;
     }

@@ -683,6 +683,8 @@ public:
     uint8_t scriptByteB = 0;
     int32_t scriptIntegerD = 0;
     uint8_t scriptFlagByteC = 0;
+    // Sent by a gang war; handed back to traffic when the war releases it.
+    uint8_t gangWarVehicle = 0;
 
 private:
     static void Retrack(CWorldEntity** slot, CWorldEntity* entity);

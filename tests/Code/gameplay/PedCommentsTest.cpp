@@ -72,7 +72,7 @@ protected:
         for (CPlayerRecord& r : CPlayerRecord::ms_players)
             r.Clear();
         CConversations::Init();
-        CGangWarManager::gangWarsOn = 0;
+        CGangWarManager::enabled = 0;
         CGameCamera::SetSphereTestRadius(0.0f);
         CStatTracker::Init();
         Release();
@@ -150,7 +150,7 @@ TEST_F(PedCommentTest, RemarksAreGatedByThePlayerAndThePed)
         {"a conversation answered", [] { CConversations::slots[5].state = CConversation::STATE_ANSWERED; }, false},
         {"a conversation unanswered", [] { CConversations::slots[13].state = CConversation::STATE_UNANSWERED; },
          false},
-        {"gang wars on", [] { CGangWarManager::gangWarsOn = 1; }, false},
+        {"gang wars on", [] { CGangWarManager::enabled = 1; }, false},
         {"ped behind the player", [&] { passer->SetPosition(CVec3(0, -3, 0)); passer->SetHeading(0.0f); }, false},
         {"ped turned away", [&] { passer->SetHeading(0.0f); }, false},
         {"player turned away", [&] { player->SetHeading(kPcFacingBack); }, false},
@@ -197,7 +197,7 @@ TEST_F(PedCommentTest, RemarksAreGatedByThePlayerAndThePed)
         passer->voiceEmitter.speaking = 0;
         wanted.level = 0;
         CConversations::Init();
-        CGangWarManager::gangWarsOn = 0;
+        CGangWarManager::enabled = 0;
         CGameCamera::SetSphereTestRadius(100.0f);
     }
 }

@@ -412,7 +412,7 @@ TEST_F(HudDisplayTest, PlaceNameTakesTheZoneColourDuringGangWars)
     const CColourRgba hud = CHudColours::GetColour(3);
     const Case cases[] = {{1, 30, {10, 20, 30, 0}}, {0, 30, hud}, {1, 0, hud}};
     for (const Case& c : cases) {
-        CGangWarManager::gangWarsOn = c.wars;
+        CGangWarManager::enabled = c.wars;
         zone.colourB = c.blue;
         CHudDisplay::Initialise();
         CHudDisplay::SetZoneName(P(name), false);
@@ -424,7 +424,7 @@ TEST_F(HudDisplayTest, PlaceNameTakesTheZoneColourDuringGangWars)
         EXPECT_EQ(lines[0].first.colour.b, c.expected.b) << int(c.wars) << int(c.blue);
         CTextRenderer::queueWrite = 0;
     }
-    CGangWarManager::gangWarsOn = 0;
+    CGangWarManager::enabled = 0;
     CPedSpawner::zoneRecord = savedZone;
 }
 

@@ -434,14 +434,14 @@ TEST_F(ControlPadTest, GangWarsHoldTheWantedLevelAtZero)
 {
     AddPlayer(false);
     ped->playerData->wanted->level = 3;
-    CGangWarManager::warInProgress = 1;
+    CGangWarManager::fightState = 1;
     Frame();
     EXPECT_EQ(CWantedState::maximumLevel, 0);
     EXPECT_EQ(ped->playerData->wanted->level, 0);
     CWantedState::maximumLevel = 2;   // the ceiling is set once per war
     Frame();
     EXPECT_EQ(CWantedState::maximumLevel, 2);
-    CGangWarManager::warInProgress = 0;
+    CGangWarManager::fightState = 0;
     Frame();
     EXPECT_EQ(CWantedState::maximumLevel, 6);
     EXPECT_EQ(CControlPad::gangWarWantedCapSet, 0);

@@ -58,11 +58,11 @@ TEST_F(TrafficGenerationTest, UpdateRunsTheBurstAfterACutsceneAndTwoAttemptsBelo
         CTrafficControl::randomVehicleCount = c.randomCount;
         CTrafficControl::maxRandomVehicles = 100;
         CPedSpawner::carWeightOrdinary = 100.0f;
-        CGangWarManager::warInProgress = c.war;
+        CGangWarManager::fightState = c.war;
         currentArea = c.area;
         EXPECT_EQ(frame(7), c.attempts) << c.what;
     }
-    CGangWarManager::warInProgress = 0;
+    CGangWarManager::fightState = 0;
     currentArea = 0;
     CTrafficControl::randomVehicleCount = 0;
 }

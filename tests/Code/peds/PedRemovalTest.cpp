@@ -56,7 +56,7 @@ protected:
         CGameCamera::ActiveView().mode = 4;
         CGameCamera::removalViewFlags = 0;
         CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
-        CGangWarManager::fightInProgress = 0;
+        CGangWarManager::fightState = 0;
         CModelIdTable::Reset();
         TearDownWorld();
     }
@@ -177,7 +177,7 @@ TEST_F(PedRemovalTest, DeadPedsGoAfterTheirTimeShorterInFrenziesAndGangFights)
     };
     for (const Case& c : cases) {
         CKillFrenzy::state = c.frenzy ? CKillFrenzy::STATE_RUNNING : CKillFrenzy::STATE_IDLE;
-        CGangWarManager::fightInProgress = c.gangFight;
+        CGangWarManager::fightState = c.gangFight;
         CPedEntity* ped = LoosePed(4, CVec3(5.0f, 0.0f, 1.0f));
         ped->pedState = PED_DEAD;
         ped->bloodyFootprintCountdown = static_cast<int32_t>(kNow - c.deadFor);
