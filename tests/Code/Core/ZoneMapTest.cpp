@@ -162,7 +162,9 @@ TEST_F(ZoneMapTest, TerritoryColoursMixTheDensities)
     info.SetFlags(0x0F65);
     CZoneMap::UpdateTerritoryColours(false);
     EXPECT_EQ(info.colourA, 55);             // 30 raised to 55
-    EXPECT_EQ(info.GetFlags() & 0x60, 0);    // not shown while the gang wars do not display it
+    EXPECT_EQ(info.GetFlags() & 0x60, 0x20); // shown: without an allowed-zone list every zone is
+    CZoneMap::UpdateTerritoryColours(true);
+    EXPECT_EQ(info.GetFlags() & 0x60, 0);    // suppressed
     info.values[2] = 40;
     CZoneMap::UpdateTerritoryColours(false);
     EXPECT_EQ(info.colourA, 120);

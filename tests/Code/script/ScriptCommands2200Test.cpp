@@ -11,6 +11,8 @@
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/ai/EventScriptOrder.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/hud/MenuBoxes.h"
 #include "Code/hud/RadarMap.h"
@@ -448,6 +450,29 @@ TEST_F(Sc22CommandsTest, ModelAnimationBlockTable)
     EXPECT_STREQ(table[6].name, "COP");
     for (int32_t i = 0; i < 6; ++i)
         EXPECT_EQ(table[i].model, -1) << i;
+}
+
+// 2211 switches the gang wars' ignore-missions rule; 2227 picks their single zone by the zone's name, and a name of
+// no zone leaves it as it was.
+TEST_F(Sc22CommandsTest, GangWarSwitches)
+{
+    CZone savedZones[CZoneMap::kNavCapacity];
+    std::memcpy(savedZones, CZoneMap::navZones, sizeof savedZones);
+    const uint16_t savedCount = CZoneMap::navZoneCount;
+    CZoneMap::navZoneCount = 0;
+    CZoneMap::AddZone("PARK", 0, 0, "PARK1", -10.0f, -10.0f, -10.0f, 10.0f, 10.0f, 20.0f);
+    CZoneMap::AddZone("DOCKS", 0, 0, "DOCK1", 20.0f, 20.0f, -10.0f, 40.0f, 40.0f, 20.0f);
+
+    ScriptCode code;
+    code.Label("s").Op(2211).Int(1).Op(2227).ShortText("DOCKS").Op(2227).ShortText("NOWHERE");
+    Run(code);
+    EXPECT_EQ(CGangWarManager::ignoreMissions, 1);
+    EXPECT_EQ(CGangWarManager::singleZoneInfo, CZoneMap::navZones[1].infoIndex);
+
+    CGangWarManager::ignoreMissions = 0;
+    CGangWarManager::singleZoneInfo = -1;
+    std::memcpy(CZoneMap::navZones, savedZones, sizeof savedZones);
+    CZoneMap::navZoneCount = savedCount;
 }
 
 // 2295 gives the texture and model keys of an outfit part; a part without a model slot has no model key.
