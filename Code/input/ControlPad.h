@@ -262,6 +262,8 @@ public:
     bool IsSpecialControl() const { return false; }
     // INTERIM: pad look query
     bool IsLookBehindOnFootPressed() { return false; }
+    // Raised by the script when it sees widget 102 released.
+    uint8_t scriptReleaseFlag = 0;
 
 private:
     void Pad0Rules();
