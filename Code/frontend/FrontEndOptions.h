@@ -85,13 +85,4 @@ public:
     inline static uint8_t scriptOptionByte = 0;
     // INTERIM: the byte the settings file stores after its first value; 0 while no settings file is read.
     inline static uint8_t settingsFileByte = 0;
-    // INTERIM: the front end's one-shot flag; nothing raises it yet. Answers it, lowered when asked to clear it.
-    inline static uint8_t oneShotFlag = 0;
-    static bool TakeOneShotFlag(bool clear)
-    {
-        const bool set = oneShotFlag != 0;
-        if (clear)
-            oneShotFlag = 0;
-        return set;
-    }
 };

@@ -652,7 +652,9 @@ int8_t CScriptThread::HandleOpcodeBlock26(int32_t op)
         return 0;
     case 2676:
         ReadParameters(1);
-        UpdateCompareFlag(CFrontEndOptions::TakeOneShotFlag(ScriptParams[0].i != 0));
+        // The front end's one-shot latch, lowered only when the script asks.
+        UpdateCompareFlag(ScriptParams[0].i != 0 ? CFrontEndOptions::TakeMenuStateChanged()
+                                                 : CFrontEndOptions::menuStateChanged != 0);
         return 0;
     case 2677: {
         ReadParameters(2);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/frontend/FrontEndOptions.h"
@@ -21,6 +22,7 @@
 #include "online/ScreenShape.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
+#include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
 
 namespace {
@@ -472,7 +474,7 @@ TEST_F(Sc26CommandsTest, CheckpointOffersAndTheOneShotFlag)
     Run(plain);
     EXPECT_EQ(CGameFlow::lastAutoSaveReason, 1);
 
-    CFrontEndOptions::oneShotFlag = 1;
+    CFrontEndOptions::menuStateChanged = 1;
     const int32_t clears[3] = {0, 1, 0};
     const int32_t answers[3] = {1, 1, 0};
     for (int32_t i = 0; i < 3; ++i) {
@@ -482,7 +484,42 @@ TEST_F(Sc26CommandsTest, CheckpointOffersAndTheOneShotFlag)
         Run(code);
         EXPECT_EQ(Global(kSc26D), answers[i]) << i;
     }
-    EXPECT_EQ(CFrontEndOptions::oneShotFlag, 0);
+    EXPECT_EQ(CFrontEndOptions::menuStateChanged, 0);
+}
+
+class Sc26PedBoxTest : public Sc26CommandsTest, public PedTestWorld {
+protected:
+    void SetUp() override
+    {
+        SetUpWorld();
+        Sc26CommandsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        Sc26CommandsTest::TearDown();
+        TearDownWorld();
+    }
+};
+
+// The box search takes a free population ped inside the box, edges included; mission peds, peds carrying the
+// excluding flag and peds outside any side are passed over.
+TEST_F(Sc26PedBoxTest, RandomPedInABox)
+{
+    Ped(4, CVec3(0.0f, 0.0f, 0.0f))->creatorKind = PED_CREATOR_MISSION;
+    Ped(4, CVec3(1.0f, 1.0f, 0.0f))->SetPedFlag(35, true);
+    Ped(4, CVec3(0.0f, 0.0f, 5.0f));
+    const CPedEntity* edge = Ped(4, CVec3(2.0f, -1.0f, 1.0f));
+    struct Case {
+        float halfZ;
+        int32_t expected;
+    } cases[] = {{1.0f, CEntityPools::PedHandle(edge)}, {0.5f, -1}};
+    for (const Case& k : cases) {
+        ScriptCode code;
+        code.Label("s").Op(2622).Float(0.0f).Float(0.0f).Float(0.0f).Float(2.0f).Float(2.0f).Float(k.halfZ);
+        code.Global(kSc26A);
+        Run(code);
+        EXPECT_EQ(Global(kSc26A), k.expected) << k.halfZ;
+    }
 }
 
 } // namespace
