@@ -264,4 +264,6 @@ public:
     static void FreeOwnedRecords(CPlayerData* data);
     // While set, the player's vehicle starts no stunt jump.
     uint8_t stuntJumpsBlocked = 0;
+    // A model the script remembers for the player (-1 none).
+    int32_t rememberedModel = -1;
 };

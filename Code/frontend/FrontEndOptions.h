@@ -79,4 +79,10 @@ public:
     inline static HelpBoxCall lastHelpBox{};
     static void DrawTitledBox(const CScreenRect& rect, const char* titleKey, int32_t darkening, CColourRgba colour,
                               bool framed);
+    // INTERIM: an option byte the script tests (the save game keeps a copy) and one it sets (cleared at mission
+    // cleanup); the front end does not use them yet.
+    inline static uint8_t savedOptionByte = 0;
+    inline static uint8_t scriptOptionByte = 0;
+    // INTERIM: the byte the settings file stores after its first value; 0 while no settings file is read.
+    inline static uint8_t settingsFileByte = 0;
 };

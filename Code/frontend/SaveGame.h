@@ -40,6 +40,9 @@ public:
     inline static int32_t checkpointKind = 0;
     inline static const char* checkpointMission = nullptr;
     inline static int32_t checkpointRequests = 0;
+    // The checkpoint-save data the save game keeps: a kind word (an integer or a float's bits) and a value.
+    inline static int32_t checkpointKindWord = 0;
+    inline static float checkpointValue = 0.0f;
     // INTERIM: the save handles of the save stream: the entity's pool handle, -1 for none.
     static int32_t GetPedHandle(const CPedEntity* ped);
     static int32_t GetVehicleHandle(const CVehicleEntity* vehicle);

@@ -286,7 +286,7 @@ public:
             FormatOutOf(key, CSprayTagRegistry::sprayedCount, CSprayTagRegistry::count);
             return;
         case 323:
-            TwoLines(k, key, [this] {
+            TwoLines(k, key, [] {
                 char gang[16];
                 std::snprintf(gang, sizeof gang, "ST_GNG%d", MostKilledGang() - 7);
                 SetValueKey(gang);

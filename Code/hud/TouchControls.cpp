@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Code/Core/MobileSettings.h"
@@ -1071,3 +1072,26 @@ void CTouchControls::CreateShopList(const char* titleKey, const char* textureNam
     DeactivateWidgetTextures();
 }
 
+
+void CTouchInfoPanel::SetText(const char* key, const char* formattedNumber)
+{
+    std::snprintf(textKey, sizeof textKey, "%s", key ? key : "");
+    std::snprintf(number, sizeof number, "%s", formattedNumber ? formattedNumber : "");
+}
+
+void CTouchControls::SetWidgetName(int32_t widgetId, const char* text)
+{
+    if (!GetWidget(widgetId))
+        return;
+    std::snprintf(widgetNames[widgetId], sizeof widgetNames[widgetId], "%s", text ? text : "");
+}
+
+void CTouchControls::CreateInfoPanel(const char* name, const void*, int32_t, const CLayoutPosition& rect,
+                                     int32_t option)
+{
+    infoPanel = CTouchInfoPanel{};
+    std::snprintf(infoPanel.name, sizeof infoPanel.name, "%s", name ? name : "");
+    infoPanel.rect = rect;
+    infoPanel.option = option;
+    infoPanelExists = 1;
+}

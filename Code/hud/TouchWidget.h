@@ -118,6 +118,9 @@ public:
     int32_t currentEntry = 0;
     uint8_t maySwitch = 0;
     bool MaySwitch() const { return maySwitch != 0; }
+    // INTERIM: the widget is used by the script this frame; kept as set, nothing reads it yet.
+    uint8_t scriptUsed = 0;
+    void MarkScriptUsed(bool on) { scriptUsed = on ? 1 : 0; }
 
 protected:
     // Screen and hit rects from the layout rect, as Update builds them.

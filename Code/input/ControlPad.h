@@ -266,6 +266,8 @@ public:
     // not read yet. Nothing while controls are disabled.
     bool ConversationYes() const { return !disableFlags && currentState.Button[7] && !previousState.Button[7]; }
     bool ConversationNo() const { return !disableFlags && currentState.Button[6] && !previousState.Button[6]; }
+    // Raised by the script when it sees widget 102 released.
+    uint8_t scriptReleaseFlag = 0;
 
 private:
     void Pad0Rules();

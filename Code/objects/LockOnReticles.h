@@ -48,4 +48,6 @@ public:
     static int32_t Kind(int32_t player) { return reticles[player == 1 ? 1 : 0].kind; }
     // INTERIM: switches a player's reticle off (its shown flag).
     static void SwitchOff(int32_t player) { reticles[player == 1 ? 1 : 0].set = 0; }
+    // INTERIM: both reticles' timers to now - 100 ms and their expiry flags cleared.
+    static void ResetTimers();
 };

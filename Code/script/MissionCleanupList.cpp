@@ -13,6 +13,7 @@
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/frontend/FrontEndOptions.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/GarageManager.h"
@@ -99,6 +100,7 @@ void ResetMissionSettings()
     CScriptEngine::remoteRunOverDisabled = 0;
     CScriptEngine::vehicleLightHold = 0;
     CScriptEngine::missionCleanupSwitch = 0;
+    CFrontEndOptions::scriptOptionByte = 0;
     // Traffic and population.
     CCarPopulation::densityMultiplier = 1.0f;
     CPedSpawner::densityMultiplier = 1.0f;

@@ -15,7 +15,7 @@
 #include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 
-void CScriptThread::GiveCarryObjectTask()
+void CScriptThread::GiveCarryObjectTask(int32_t slot, int32_t op)
 {
     ReadParameters(7);
     const int32_t pedHandle = ScriptParams[0].i;
@@ -37,19 +37,19 @@ void CScriptThread::GiveCarryObjectTask()
         carry = new CTaskSimpleHoldEntity(object, &offset, bone, holdFlags, anim, block, animFlags);
     if (!carry)
         return;
-    if (pedHandle == -1) {
-        GivePedTask(-1, new CTaskSimpleSetSecondaryTask(true, 4, carry), 1802);
+    if (pedHandle == -1 && op == kCarryToSequenceOp) {
+        GivePedTask(-1, new CTaskSimpleSetSecondaryTask(true, slot, carry), op);
         return;
     }
-    CPedEntity* ped = CEntityPools::PedFromHandle(pedHandle);
+    CPedEntity* ped = pedHandle == -1 ? nullptr : CEntityPools::PedFromHandle(pedHandle);
     if (!ped || !ped->mind) {
         delete carry;
         return;
     }
-    ped->mind->taskManager.AssignSecondary(carry, 4);
+    ped->mind->taskManager.AssignSecondary(carry, slot);
     const int32_t entry = CScriptTaskStatusTable::FirstFree();
     if (entry >= 0)
-        CScriptTaskStatusTable::entries[entry].SetStartedTask(ped, 1802, carry);
+        CScriptTaskStatusTable::entries[entry].SetStartedTask(ped, op, carry);
 }
 
 bool CScriptThread::IsProjectileInAngledArea(bool threeD)

@@ -345,7 +345,7 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
         return 0;
     }
     case 1802:
-        GiveCarryObjectTask();
+        GiveCarryObjectTask(4, 1802);
         return 0;
     case 1803: {
         ReadParameters(2);

@@ -234,37 +234,6 @@ CWorldEntity* Block24NearestOfModel(float x, float y, float z, float radius, int
     return best;
 }
 
-// 2464: the carry task of 1802 in secondary slot 0; nothing for the open sequence.
-void Block24CarryInSlot0(CScriptThread& thread, int32_t op)
-{
-    thread.ReadParameters(7);
-    const int32_t pedHandle = ScriptParams[0].i;
-    CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[1].i);
-    const CVec3 offset(ScriptParams[2].f, ScriptParams[3].f, ScriptParams[4].f);
-    const auto bone = static_cast<uint8_t>(ScriptParams[5].i);
-    const auto holdFlags = static_cast<uint8_t>(ScriptParams[6].i);
-    char anim[17] = {};
-    char block[17] = {};
-    thread.ReadTextLabel(anim, 16);
-    thread.ReadTextLabel(block, 16);
-    thread.ReadParameters(1);
-    const int32_t animFlags = ScriptParams[0].i != 0 ? 16 : 24;
-    CPedEntity* ped = pedHandle == -1 ? nullptr : CEntityPools::PedFromHandle(pedHandle);
-    if (!ped || !ped->mind)
-        return;
-    CTaskSimpleHoldEntity* carry;
-    if (std::strcmp(anim, "NULL") == 0 || std::strcmp(block, "NULL") == 0)
-        carry = new CTaskSimpleHoldEntity(object, &offset, bone, holdFlags, CTaskSimpleHoldEntity::kNoAnim, 0, false);
-    else
-        carry = new CTaskSimpleHoldEntity(object, &offset, bone, holdFlags, anim, block, animFlags);
-    if (!carry)
-        return;
-    ped->mind->taskManager.AssignSecondary(carry, kBlock24CarrySlot);
-    const int32_t entry = CScriptTaskStatusTable::FirstFree();
-    if (entry >= 0)
-        CScriptTaskStatusTable::entries[entry].SetStartedTask(ped, op, carry);
-}
-
 // The 2-D angled-rectangle test: along A->B within |AB| and across within the width to the side.
 bool Block24InAngledArea(const CVec3& p, float x1, float y1, float x2, float y2, float width)
 {
@@ -673,7 +642,7 @@ int8_t CScriptThread::HandleOpcodeBlock24(int32_t op)
         return 0;
     }
     case 2464:
-        Block24CarryInSlot0(*this, op);
+        GiveCarryObjectTask(kBlock24CarrySlot, op);
         return 0;
     case 2465: {
         ReadParameters(2);

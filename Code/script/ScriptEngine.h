@@ -294,7 +294,7 @@ public:
     inline static uint8_t remoteDetonatorDisabled = 0;
     // Set while the remote toy car does not blow up on contact or in water; mission cleanup clears it.
     inline static uint8_t remoteRunOverDisabled = 0;
-    // INTERIM: the vehicle-light hold; no command sets it and no light update reads it yet.
+    // INTERIM: the vehicle-light hold a command sets; no light update reads it yet.
     inline static uint8_t vehicleLightHold = 0;
     static int32_t restoredMissionSkipCount;
     static uint8_t drawListClear;           // non-zero resets the text lines and draw items at the next update
@@ -447,4 +447,13 @@ public:
     inline static int32_t saveModeValue = 0;
     // The interior-lighting flag; cleared when a script puts the player outside.
     inline static uint8_t interiorLighting = 0;
+    // The mailboxes the touch front end leaves for the script: a selection (-1 empty), which also raises the
+    // touch-point flag for the stored point, and a result (0 empty; -2 stays once read).
+    inline static int32_t selectionMailbox = -1;
+    inline static uint8_t touchPointWaiting = 0;
+    inline static float touchPointX = 0.0f;
+    inline static float touchPointY = 0.0f;
+    inline static int32_t resultMailbox = 0;
+    // A counter a script command counts up; nothing reads it.
+    inline static uint32_t spareCounter = 0;
 };

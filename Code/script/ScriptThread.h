@@ -170,9 +170,11 @@ public:
     // and the help text (1298).
     void TestObjectInBox(int32_t op);
     void ShowHelpCommand();
-    // Block 1800: the carry task of an object for a ped (1802), and whether a projectile lies in a rectangle given by
-    // one side and a width (1837), or in a box of it between two heights (1838).
-    void GiveCarryObjectTask();
+    // The carry task of an object for a ped in a secondary slot (1802, 2464; with ped -1 only 1802 adds it to the
+    // open sequence), and whether a projectile lies in a rectangle given by one side and a width (1837), or in a box
+    // of it between two heights (1838).
+    static constexpr int32_t kCarryToSequenceOp = 1802;
+    void GiveCarryObjectTask(int32_t slot, int32_t op);
     bool IsProjectileInAngledArea(bool threeD);
 
     // Bytecode access at ip, checked against the thread's code; false (with a script error) past its end.

@@ -131,6 +131,9 @@ struct CHandlingData {
         static const ExtraRecord defaultRecord;
         return defaultRecord;
     }
+    // INTERIM: the handling multiplier the script scales from its base value; no physics step reads it yet.
+    inline static float handlingMultiplierBase = 1.0f;
+    inline static float handlingMultiplier = 1.0f;
 };
 
 // Zeroes the whole store (start-up).
