@@ -636,7 +636,7 @@ void CCheatCodes::RunAction(int32_t index)
         break;
     case 78:
         if (!Toggle(78)) {
-            CPostProcessing::cheatEffect = 0;
+            CPostProcessing::spareEffectFlag = 0;
             break;
         }
         PopulationModels({167, 205, 264});
@@ -646,7 +646,7 @@ void CCheatCodes::RunAction(int32_t index)
         CancelExclusiveCheats(78);
         CResourceStreamer::RebuildLoadedModelLists();
         CWeatherSystem::SetWeatherImmediately(0);
-        CPostProcessing::cheatEffect = 1;
+        CPostProcessing::spareEffectFlag = 1;
         break;
     case 79:
         if (Toggle(79))

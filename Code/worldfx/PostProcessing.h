@@ -25,9 +25,7 @@ public:
     }
     // The post-effect switch that the player activity modes clear (special activities) and set again (normal).
     inline static uint8_t activityEffectSwitch = 1;
-    // INTERIM: the flag a population cheat sets and clears; kept as set until the post effects run.
-    inline static uint8_t cheatEffect = 0;
-    // A flag of the saved post-effect state that a script command sets; no pass reads it.
+    // A flag of the saved post-effect state that a script command and a cheat set; no pass reads it.
     inline static uint8_t spareEffectFlag = 0;
     static void SetSpareEffect(bool on) { spareEffectFlag = on ? 1 : 0; }
     // The script's fade of the scene colours toward black: on, and its strength 0-255 (-1 restores the default).

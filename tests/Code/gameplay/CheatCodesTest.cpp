@@ -231,12 +231,12 @@ TEST_F(CheatCodesTest, ExclusiveCheatsSwitchEachOtherOff)
 {
     for (int32_t f : {49, 55, 78, 83})
         CCheatCodes::flags[f] = 1;
-    CPostProcessing::cheatEffect = 1;
+    CPostProcessing::spareEffectFlag = 1;
     CCheatCodes::CancelExclusiveCheats(54);
     for (int32_t f : {49, 55, 78, 83})
         EXPECT_EQ(CCheatCodes::flags[f], 0) << f;
     // Switched off through its action, which clears the effect it set.
-    EXPECT_EQ(CPostProcessing::cheatEffect, 0);
+    EXPECT_EQ(CPostProcessing::spareEffectFlag, 0);
     // A reset clears the flags and releases a forced weather.
     CCheatCodes::flags[18] = 1;
     CWeatherSystem::forcedWeatherType = 9;
