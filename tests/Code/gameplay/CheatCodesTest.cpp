@@ -16,8 +16,10 @@
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/hud/ScreenMessages.h"
+#include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/CutscenePlayer.h"
+#include "Code/streaming/ResourceStreamer.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "OS/IOSViewController.h"
@@ -76,6 +78,7 @@ protected:
     {
         CCheatCodes::codeHashes = saved;
         CCheatCodes::Reset();
+        CCheatCodes::weaponSet4Variant = 0;
         CCutscenePlayer::cutsceneRunning = 0;
         std::memset(CScreenMessages::rememberedBriefs, 0, sizeof CScreenMessages::rememberedBriefs);
         CPlayerRecord::ms_players[0].ped = nullptr;
@@ -243,6 +246,31 @@ TEST_F(CheatCodesTest, ExclusiveCheatsSwitchEachOtherOff)
     CCheatCodes::Reset();
     EXPECT_EQ(CCheatCodes::flags[18], 0);
     EXPECT_EQ(CWeatherSystem::forcedWeatherType, -1);
+}
+
+// A weapon set gives only the weapons whose models have loaded.
+TEST_F(CheatCodesTest, AWeaponSetGivesOnlyLoadedWeapons)
+{
+    CResourceStreamer::Init();
+    const int32_t types[] = {45, 38, 11};
+    const int32_t models[] = {369, 362, 322};
+    CWeaponData saved3[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        CWeaponData& d = CWeaponData::ms_records[types[i]];
+        saved3[i] = d;
+        d.slot = static_cast<decltype(d.slot)>(9 + i);
+        d.modelId1 = models[i];
+        d.modelId2 = -1;
+    }
+    const_cast<CResourceRecord&>(CResourceStreamer::GetRecord(362)).state = RESSTATE_LOADED;
+    CCheatCodes::RunAction(3);
+    EXPECT_TRUE(ped->HasWeapon(38));
+    EXPECT_FALSE(ped->HasWeapon(45));
+    EXPECT_FALSE(ped->HasWeapon(11));
+    EXPECT_EQ(CCheatCodes::weaponSet4Variant, 1);
+    for (int32_t i = 0; i < 3; ++i)
+        CWeaponData::ms_records[types[i]] = saved3[i];
+    CResourceStreamer::Shutdown();
 }
 
 } // namespace
