@@ -13,6 +13,7 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedSquad.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedStats.h"
 #include "Code/scene/ClumpModelDef.h"
@@ -133,6 +134,17 @@ public:
     {
         entities.push_back(e);
         return e;
+    }
+
+    // A box object 0.4 on each side standing at the point, in the world grid.
+    CObjectEntity* Object(const CVec3& at)
+    {
+        CObjectEntity* o = Keep(new CObjectEntity);
+        o->SetModelIndexOnly(BoxModel(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f)));
+        o->EnsureMatrix();
+        o->SetPosition(at);
+        CWorldGrid::AddEntity(o);
+        return o;
     }
 
     CBuildingEntity* Building(int32_t model, const CVec3& at)

@@ -101,15 +101,6 @@ protected:
         p->pedState = PED_DRIVING;
         return p;
     }
-    CObjectEntity* Object(const CVec3& at)
-    {
-        CObjectEntity* o = Keep(new CObjectEntity);
-        o->SetModelIndexOnly(BoxModel(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f)));
-        o->EnsureMatrix();
-        o->SetPosition(at);
-        CWorldGrid::AddEntity(o);
-        return o;
-    }
     // Runs one conditional command and answers its result.
     bool Test(ScriptCode& code)
     {

@@ -126,15 +126,6 @@ protected:
         CWorldGrid::AddEntity(v);
         return v;
     }
-    CObjectEntity* Object(const CVec3& at)
-    {
-        CObjectEntity* o = Keep(new CObjectEntity);
-        o->SetModelIndexOnly(BoxModel(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f)));
-        o->EnsureMatrix();
-        o->SetPosition(at);
-        CWorldGrid::AddEntity(o);
-        return o;
-    }
     // Gives the entity a render object whose frame stands at the point (the scene library must be up); answers the
     // frame's world matrix.
     const SgMatrix* GiveDrawable(CWorldEntity* entity, const CVec3& at)

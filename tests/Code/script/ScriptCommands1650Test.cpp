@@ -106,15 +106,6 @@ protected:
         v->handling = &handlings.back();
         return v;
     }
-    CObjectEntity* Object(const CVec3& at)
-    {
-        CObjectEntity* o = Keep(new CObjectEntity);
-        o->SetModelIndexOnly(BoxModel(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f)));
-        o->EnsureMatrix();
-        o->SetPosition(at);
-        CWorldGrid::AddEntity(o);
-        return o;
-    }
     static int32_t Handle(const CPedEntity* p) { return CEntityPools::PedHandle(p); }
     static int32_t Handle(const CVehicleEntity* v) { return CEntityPools::VehicleHandle(v); }
     static int32_t Handle(const CObjectEntity* o) { return CEntityPools::ObjectHandle(o); }

@@ -141,15 +141,6 @@ protected:
         return false;
     }
     CVehicleEntity* Car(const CVec3& at = CVec3(5.0f, 0.0f, 3.0f)) { return Vehicle(carModel, at); }
-    CObjectEntity* Object(const CVec3& at)
-    {
-        CObjectEntity* o = Keep(new CObjectEntity);
-        o->SetModelIndexOnly(BoxModel(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f)));
-        o->EnsureMatrix();
-        o->SetPosition(at);
-        CWorldGrid::AddEntity(o);
-        return o;
-    }
     // A part that creates a searchlight (1713) at a mission thread's or not, writing and tracing its handle in the
     // global.
     static void SearchlightPart(ScriptCode& c, const std::string& label, uint16_t global)

@@ -128,15 +128,6 @@ protected:
         v->handling = &handlings.back();
         return v;
     }
-    CObjectEntity* Object(const CVec3& at)
-    {
-        CObjectEntity* o = Keep(new CObjectEntity);
-        o->SetModelIndexOnly(BoxModel(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f)));
-        o->EnsureMatrix();
-        o->SetPosition(at);
-        CWorldGrid::AddEntity(o);
-        return o;
-    }
     // The order waiting in the ped's event queue, or null.
     static CTask* OrderedTask(CPedEntity* ped)
     {

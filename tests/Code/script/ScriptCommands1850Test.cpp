@@ -143,15 +143,6 @@ protected:
         handlings.back().modelFlags = static_cast<uint32_t>(categoryNibble) << 16;
         v->handling = &handlings.back();
     }
-    CObjectEntity* Object(const CVec3& at)
-    {
-        CObjectEntity* o = Keep(new CObjectEntity);
-        o->SetModelIndexOnly(BoxModel(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f)));
-        o->EnsureMatrix();
-        o->SetPosition(at);
-        CWorldGrid::AddEntity(o);
-        return o;
-    }
     static int32_t Handle(const CPedEntity* p) { return CEntityPools::PedHandle(p); }
     static int32_t Handle(const CVehicleEntity* v) { return CEntityPools::VehicleHandle(v); }
     static int32_t Handle(const CObjectEntity* o) { return CEntityPools::ObjectHandle(o); }

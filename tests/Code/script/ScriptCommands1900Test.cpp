@@ -115,15 +115,6 @@ protected:
     static int32_t Handle(const CVehicleEntity* v) { return CEntityPools::VehicleHandle(v); }
     static int32_t Handle(const CObjectEntity* o) { return CEntityPools::ObjectHandle(o); }
     CVehicleEntity* Car(const CVec3& at = CVec3(5.0f, 0.0f, 3.0f)) { return Vehicle(carModel, at); }
-    CObjectEntity* Object(const CVec3& at)
-    {
-        CObjectEntity* o = Keep(new CObjectEntity);
-        o->SetModelIndexOnly(BoxModel(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f)));
-        o->EnsureMatrix();
-        o->SetPosition(at);
-        CWorldGrid::AddEntity(o);
-        return o;
-    }
     // A rope of the entity with the load hanging on it.
     static void Rope(const CWorldEntity* owner, CPhysicalEntity* load, float extension)
     {

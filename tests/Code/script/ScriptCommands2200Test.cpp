@@ -103,15 +103,6 @@ protected:
 
     static int32_t Handle(const CPedEntity* p) { return CEntityPools::PedHandle(p); }
     static int32_t Handle(const CObjectEntity* o) { return CEntityPools::ObjectHandle(o); }
-    CObjectEntity* Object(const CVec3& at)
-    {
-        CObjectEntity* o = Keep(new CObjectEntity);
-        o->SetModelIndexOnly(BoxModel(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f)));
-        o->EnsureMatrix();
-        o->SetPosition(at);
-        CWorldGrid::AddEntity(o);
-        return o;
-    }
     static const CTask* OrderedTask(CPedEntity* ped)
     {
         const auto* order = static_cast<const CEventScriptOrder*>(ped->mind->eventQueue.FindByType(32));

@@ -116,15 +116,6 @@ protected:
     static float FloatResult(int32_t i) { return FloatOf(Result(i)); }
     static uint16_t Var(int32_t i) { return static_cast<uint16_t>(kSc23Var + 4 * i); }
 
-    CObjectEntity* Object(const CVec3& at)
-    {
-        CObjectEntity* o = Keep(new CObjectEntity);
-        o->SetModelIndexOnly(BoxModel(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f)));
-        o->EnsureMatrix();
-        o->SetPosition(at);
-        CWorldGrid::AddEntity(o);
-        return o;
-    }
     CCarEntity* Car(const CVec3& at)
     {
         CCarEntity* v = Keep(new CCarEntity(kSc23CarModel, 1, true));
