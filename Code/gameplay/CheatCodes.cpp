@@ -218,8 +218,6 @@ void SetClock(int32_t hours)
     CTimeOfDay::secondsInMinute = 0;
 }
 
-void SpawnOnly(int32_t model) { CCheatCodes::SpawnVehicle(model); }
-
 const char* const kMenu0[] = {"BRASS KNUCKLES", "BASEBALL BAT", "NIGHTSTICK", "POOL CUE", "GOLF CLUB",
                               "SHOVEL",         "KNIFE",        "KATANA",     "CHAINSAW"};
 const char* const kMenu1[] = {"9MM", "SLIENCED 9MM", "DESERT EAGLE"};
@@ -334,7 +332,6 @@ CVehicleEntity* CCheatCodes::SpawnVehicle(int32_t model)
     const CVec3 position = player->GetPosition() + forward * reach;
     v->SetPosition(position);
     v->SetHeading(player->heading + 1.5707964f);
-    v->SetPosition(position);
     v->SetStatus(VEHICLE_STATUS_ABANDONED);
     v->doorLock = DOOR_LOCK_UNLOCKED;
     CWorldGrid::AddEntity(v);
@@ -475,7 +472,7 @@ void CCheatCodes::RunAction(int32_t index)
         break;
     case 24: case 25: case 26: case 27: case 28: case 29: case 30: case 31: case 32: {
         static constexpr int32_t kModels[] = {432, 504, 505, 502, 503, 442, 409, 408, 457};
-        SpawnOnly(kModels[index - 24]);
+        CCheatCodes::SpawnVehicle(kModels[index - 24]);
         break;
     }
     case 33: {
@@ -590,10 +587,10 @@ void CCheatCodes::RunAction(int32_t index)
         }
         break;
     case 58:
-        SpawnOnly(520);
+        CCheatCodes::SpawnVehicle(520);
         break;
     case 59:
-        SpawnOnly(539);
+        CCheatCodes::SpawnVehicle(539);
         break;
     case 63:
         if (Toggle(63))
@@ -682,10 +679,10 @@ void CCheatCodes::RunAction(int32_t index)
             SetStat(id, 1000.0f);
         break;
     case 92:
-        SpawnOnly(425);
+        CCheatCodes::SpawnVehicle(425);
         break;
     case 93:
-        SpawnOnly(471);
+        CCheatCodes::SpawnVehicle(471);
         break;
     case 94:
         if (CVehicleEntity* v = SpawnVehicle(514)) {
@@ -695,7 +692,6 @@ void CCheatCodes::RunAction(int32_t index)
                 if (CVehicleEntity* trailer = CTrafficControl::CreateVehicleOfModel(584, 1)) {
                     trailer->SetPosition(v->GetPosition());
                     trailer->SetHeading(3.49066f);
-                    trailer->SetPosition(v->GetPosition());
                     trailer->SetStatus(VEHICLE_STATUS_ABANDONED);
                     CWorldGrid::AddEntity(trailer);
                     trailer->AttachToTower(v, true);
@@ -704,13 +700,13 @@ void CCheatCodes::RunAction(int32_t index)
         }
         break;
     case 95:
-        SpawnOnly(486);
+        CCheatCodes::SpawnVehicle(486);
         break;
     case 96:
-        SpawnOnly(513);
+        CCheatCodes::SpawnVehicle(513);
         break;
     case 97:
-        SpawnOnly(556);
+        CCheatCodes::SpawnVehicle(556);
         break;
     case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 107: case 108: case 109:
         OpenWeaponMenu();
