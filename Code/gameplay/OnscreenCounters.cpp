@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Code/Core/FixedText.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
@@ -26,13 +27,7 @@ void WriteVariable(uint32_t offset, int32_t value)
         std::memcpy(ScriptSpace + offset, &value, sizeof value);
 }
 
-void CopyKey(char (&dst)[10], const char* key)
-{
-    if (key)
-        std::strncpy(dst, key, sizeof dst);
-    else
-        std::memset(dst, 0, sizeof dst);
-}
+void CopyKey(char (&dst)[10], const char* key) { CopyPadded(dst, key); }
 
 void RemoveTimer()
 {

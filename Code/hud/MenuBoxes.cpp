@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Code/Core/FixedText.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/frontend/FrontEndOptions.h"
@@ -31,12 +32,7 @@ constexpr int32_t kNearColour = 15;
 float ScreenW() { return static_cast<float>(renderWidth); }
 float ScreenH() { return static_cast<float>(renderHeight); }
 
-void CopyKey(char (&out)[10], const char* key)
-{
-    std::memset(out, 0, sizeof out);
-    if (key)
-        std::strncpy(out, key, sizeof out - 1);
-}
+void CopyKey(char (&out)[10], const char* key) { CopyTerminated(out, key); }
 
 bool NearColour(const uint8_t* a, const uint8_t* b)
 {

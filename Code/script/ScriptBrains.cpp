@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/FixedText.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
@@ -112,7 +113,7 @@ void CScriptBrains::AddNamedBrain(int32_t script, const char* name, int32_t kind
         b.group = 255;
         b.enabled = 1;
         b.radius = 5.0f;
-        std::strncpy(b.name, name, sizeof(b.name));
+        CopyPadded(b.name, name);
         return;
     }
 }

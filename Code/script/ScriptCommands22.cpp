@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/FixedText.h"
 #include "Code/Core/GeneralMaths.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
@@ -163,8 +164,7 @@ void Block22RecordAnimBlock(int32_t model, const char* name)
         CScriptAnimOverride& o = CScriptEngine::animOverrides[i];
         if (o.model == -1) {
             o.model = model;
-            std::memset(o.name, 0, sizeof(o.name));
-            std::strncpy(o.name, name, sizeof(o.name) - 1);
+            CopyTerminated(o.name, name);
             return;
         }
     }

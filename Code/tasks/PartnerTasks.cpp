@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Code/Core/FixedText.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
@@ -403,8 +404,7 @@ CTaskComplexChatWithPartner::CTaskComplexChatWithPartner(const char* tag, CPedEn
     : CTaskComplexPartnerBase(1204, other, leaderFlag, fraction, spot), conversation(conversationFlag),
       fallback(fallbackFlag)
 {
-    if (tag)
-        std::strncpy(requesterTag, tag, sizeof(requesterTag) - 1);
+    CopyTerminated(requesterTag, tag);
     actsLeft = conversation ? 4 : acts;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Code/Core/FixedText.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/ai/AttractorRegistry.h"
 #include "Code/ai/EventScriptOrder.h"
@@ -85,8 +86,7 @@ constexpr int32_t kBrainEndTask = 1801;
 
 CTaskComplexScriptBrainTasks::CTaskComplexScriptBrainTasks(const char* name)
 {
-    if (name)
-        std::strncpy(scriptName, name, sizeof scriptName - 1);
+    CopyTerminated(scriptName, name);
 }
 
 CTaskComplexScriptBrainTasks::~CTaskComplexScriptBrainTasks() { DropCurrent(); }

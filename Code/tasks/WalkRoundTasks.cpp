@@ -169,7 +169,7 @@ void CTaskComplexWalkRoundCar::PlanCloseHugging(CPedEntity* ped)
     } else {
         const CVec3 realTarget = target;
         target = targetPoint;
-        CWaypointList planned;
+        CWaypointList planned{};
         std::swap(planned, *route);
         PlanPlain(ped, pedPoint);
         std::swap(planned, *route);
