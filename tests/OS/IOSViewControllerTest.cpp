@@ -327,7 +327,7 @@ TEST_F(DisplayLinkTest, StartsTheEngineThenTheGameThreadAndServesAPresentFromThe
         OsTouchEvent(2, 50, 60, OsSystemUptime(), 0.0f);
         EXPECT_EQ(OsTouchRawSlot(0).state, 2);
 
-        for (int i = 0; i < 2000 && !engine.presented; ++i) {
+        for (int i = 0; i < 30000 && !engine.presented; ++i) {   // a hang guard of half a minute
             vc.drawFrame();
             OsSleepMicroseconds(1000);
         }
@@ -376,7 +376,7 @@ TEST_F(DisplayLinkTest, EndedGameThreadEndsTheProcess)
     vc.drawFrame();
     vc.drawFrame();
     ASSERT_NE(engine.game, nullptr);
-    for (int i = 0; i < 2000 && !engine.presented; ++i) {
+    for (int i = 0; i < 30000 && !engine.presented; ++i) {   // a hang guard of half a minute
         vc.drawFrame();
         OsSleepMicroseconds(1000);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 
 #include "OS/OsThread.h"
@@ -185,21 +186,28 @@ TEST(OsSemaphore, PostsBeforeWaitsAndRemainingCount)
     OsSemaphoreDestroy(nullptr);
 }
 
+// Each reading is bracketed by readings of another clock, so a thread held up between them cannot fail the test.
 TEST(OsTime, ClocksAndSleeps)
 {
+    const auto beforeInit = std::chrono::steady_clock::now();
     OsTimeInit();
-    double a = OsTimeSeconds();
+    const double a = OsTimeSeconds();
+    const double sinceInit = std::chrono::duration<double>(std::chrono::steady_clock::now() - beforeInit).count();
     EXPECT_GE(a, 0.0);
-    EXPECT_LT(a, 0.5);
+    EXPECT_LE(a, sinceInit + 1e-6) << "the clock counts from the start";
     OsSleepMicroseconds(0);
     OsSleepMicroseconds(-5);
     OsSleepMicroseconds(3000);
-    double b = OsTimeSeconds();
+    const double b = OsTimeSeconds();
     EXPECT_GE(b - a, 0.0029);
-    uint32_t ms = OsTimeMilliseconds();
-    EXPECT_NEAR(static_cast<double>(ms), b * 1000.0, 2.0);
-    double now = OsTimeFromEventTimestamp(OsSystemUptime());
-    EXPECT_NEAR(now, OsTimeSeconds(), 0.001);
+    const uint32_t ms = OsTimeMilliseconds();
+    const double c = OsTimeSeconds();
+    EXPECT_GE(static_cast<double>(ms), std::floor(b * 1000.0));
+    EXPECT_LE(static_cast<double>(ms), c * 1000.0);
+    const double now = OsTimeFromEventTimestamp(OsSystemUptime());
+    const double d = OsTimeSeconds();
+    EXPECT_GE(now, c - 0.001);
+    EXPECT_LE(now, d + 0.001);
 }
 
 // A wait on a word ends on its time-out, at once when the word already differs, and early when another thread changes

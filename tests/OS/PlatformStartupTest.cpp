@@ -146,7 +146,7 @@ protected:
 };
 
 // The shell's delegate with a script run at every pass of the application loop; the loop is quit once the
-// script says it is done, or after 20 seconds.
+// script says it is done, or after a minute (a hang guard, generous for a loaded machine).
 class ScriptedApp : public QXAppDelegate {
 public:
     explicit ScriptedApp(std::function<bool()> script) : m_script(std::move(script)) {}
@@ -156,7 +156,7 @@ public:
         if (m_quitAsked)
             return;
         if (m_deadline == 0.0)
-            m_deadline = OsTimeSeconds() + 20.0;
+            m_deadline = OsTimeSeconds() + 60.0;
         m_done = m_script();
         if (m_done || OsTimeSeconds() > m_deadline) {
             SDL_Event quit{};
@@ -359,7 +359,7 @@ private:
     static void Run(void* self)
     {
         auto& s = *static_cast<HangUpServer*>(self);
-        for (int i = 0; i < 20000 && !s.m_stop && s.m_host; ++i) {
+        for (int i = 0; i < 60000 && !s.m_stop && s.m_host; ++i) {   // at most about a minute
             ENetEvent e;
             if (enet_host_service(s.m_host, &e, 1) <= 0)
                 continue;
@@ -382,9 +382,10 @@ TEST_F(RefreshTest, TheRefreshServicesTheFileServerConnection)
     ASSERT_TRUE(vc.awakeFromNib(64, 64));
     vc.drawFrame();
     HangUpServer server;
-    ASSERT_EQ(OsRemoteFileStart("127.0.0.1", server.Port(), 2000), 1);
+    // The waits only stop a hang: a loopback connection and its hang-up come at once.
+    ASSERT_EQ(OsRemoteFileStart("127.0.0.1", server.Port(), 30000), 1);
     // Only servicing the connection hears the server hang up; the refresh does it after the touch ageing.
-    for (int i = 0; i < 2000 && OsRemoteFileIsConnected(); ++i) {
+    for (int i = 0; i < 30000 && OsRemoteFileIsConnected(); ++i) {
         vc.drawFrame();
         OsSleepMicroseconds(1000);
     }

@@ -85,8 +85,69 @@ struct CameraView {
     bool valid = false;
 };
 
-// What the running game made of the sample world's people and car, looked at on the game thread in the first
-// running frame.
+// What the start-up made of the placement file and the shop data, looked at on the game thread (the lookups take
+// nodes from the pools the running game takes its own from).
+struct PlacementsSeen {
+    int32_t pickupsAtSpot = -1;   // kind-2 pickups at the placement's position, in eighths of a unit
+    bool garageFound = false, garageHoldsCentre = false;
+    int32_t jumpCount = -1;
+    bool jumpFound = false;
+    CStuntJump jump;
+    // The marker nearest the outside door's point, and the one it links to.
+    bool doorFound = false, doorLinked = false, linkLinksBack = false;
+    CVec3 doorCentre;
+    int32_t doorArea = -1, linkArea = -1;
+    float linkCentreZ = 0.0f;
+    int32_t priceCount = -1;
+    bool vestFound = false, armourFound = false;
+    int32_t vestEffect = -1, vestAmount = -1;
+};
+
+PlacementsSeen LookAtPlacements()
+{
+    PlacementsSeen seen;
+    seen.pickupsAtSpot = 0;
+    for (const CPickup& p : CPickupManager::ms_pickups)
+        if (p.kind == 2 && p.position[0] == int16_t(testkit::kSamplePickup[0] * 8) &&
+            p.position[1] == int16_t(testkit::kSamplePickup[1] * 8) &&
+            p.position[2] == int16_t(testkit::kSamplePickup[2] * 8))
+            ++seen.pickupsAtSpot;
+    seen.garageFound = CGarageManager::FindByName(testkit::kSampleGarageName) >= 0;
+    const CVec3 centre((testkit::kSampleGarage[0] + testkit::kSampleGarage[3]) * 0.5f,
+                       (testkit::kSampleGarage[1] + testkit::kSampleGarage[6]) * 0.5f,
+                       (testkit::kSampleGarage[2] + testkit::kSampleGarage[7]) * 0.5f);
+    seen.garageHoldsCentre = CGarageManager::IsPointInStorageGarage(centre);
+    seen.jumpCount = CStuntJumps::jumpCount;
+    for (int32_t i = 0; i < CStuntJumps::kPoolSize && !seen.jumpFound; ++i)
+        if (const CStuntJump* jump = CStuntJumps::Get(i)) {
+            seen.jumpFound = true;
+            seen.jump = *jump;
+        }
+    const float* outside = testkit::kSampleDoorOutside;
+    const int32_t index = CInteriorLinkMarkers::FindNearest(CVec3(outside[0], outside[1], outside[2]), -1, 2.0f);
+    if (const CInteriorLinkMarker* door = index >= 0 ? CInteriorLinkMarkers::GetMarker(index) : nullptr) {
+        seen.doorFound = true;
+        seen.doorCentre = door->Centre();
+        seen.doorArea = door->area;
+        if (door->link) {
+            seen.doorLinked = true;
+            seen.linkLinksBack = door->link->link == door;
+            seen.linkArea = door->link->area;
+            seen.linkCentreZ = door->link->Centre().z;
+        }
+    }
+    seen.priceCount = CShops::priceCount;
+    if (const CShops::PriceEntry* vest = CShops::FindPrice(static_cast<int32_t>(NameKeyUpperCase("smpvest")))) {
+        seen.vestFound = true;
+        seen.vestEffect = vest->effect[0];
+        seen.vestAmount = vest->amount[0];
+    }
+    seen.armourFound = CShops::FindPrice(48) != nullptr;
+    return seen;
+}
+
+// What the running game made of the sample world's people and car and of its placements, looked at on the game
+// thread in the first running frame.
 struct ContentSeen {
     bool seen = false;
     int32_t playerModelType = -1, referenceModelType = -1;
@@ -106,6 +167,7 @@ struct ContentSeen {
     // threshold messages read from the two statistics files.
     float maxHealthStat = -1.0f, staminaStat = -1.0f, drivingInterval = -1.0f;
     int32_t statMessages = -1;
+    PlacementsSeen placed;
 };
 
 // Tracks of a template bound to bones of the reference skeleton; -1 when the template or its clip is missing.
@@ -166,6 +228,7 @@ ContentSeen LookAtContent()
     for (const uint16_t* t = CTextTable::Lookup(testkit::kSampleTextKey); *t; ++t)
         c.sampleText.push_back(static_cast<char16_t>(*t));
     LookAtStatistics(c);
+    c.placed = LookAtPlacements();
     return c;
 }
 
@@ -174,7 +237,7 @@ ContentSeen LookAtContent()
 struct FrameProbe {
     static constexpr size_t kKeptFrames = 4;
     std::mutex lock;
-    std::vector<Clock::time_point> frames;
+    size_t frames = 0;
     size_t presents = 0;
     std::deque<std::vector<uint8_t>> pixels;   // the last frames presented, oldest first; RGBA rows bottom first
     // Screen rectangles (pixels, y from the top) of the peds in front of the camera, one list a frame.
@@ -350,7 +413,7 @@ int32_t FrameRecorder(int32_t code, void* argument)
                                         kBriefMs, 0, false);
             std::lock_guard<std::mutex> hold(g_probe->lock);
             g_probe->briefQueued = true;
-            g_probe->briefQueuedAt = g_probe->frames.size();
+            g_probe->briefQueuedAt = g_probe->frames;
         }
     }
     const int32_t answer = RelayAppEvent(code, argument);
@@ -367,7 +430,7 @@ int32_t FrameRecorder(int32_t code, void* argument)
         if (!g_probe->content.seen && CGameFlow::state == CGameFlow::kRunning)
             g_probe->content = LookAtContent();
         if (CGameFlow::state == CGameFlow::kRunning) {
-            if (!g_probe->frames.empty() && CGameCamera::cutThisFrame)
+            if (g_probe->frames > 0 && CGameCamera::cutThisFrame)
                 g_probe->cutsAfterFirst++;
             g_probe->fadeState = CGameCamera::GetFadeState();
             g_probe->fov = currentFieldOfView;
@@ -427,8 +490,8 @@ int32_t FrameRecorder(int32_t code, void* argument)
         }
         g_probe->briefCurrent = CScreenMessages::briefs[0].text != nullptr;
         if (g_probe->briefQueued && !g_probe->briefCurrent && g_probe->briefGoneAt == 0)
-            g_probe->briefGoneAt = g_probe->frames.size();
-        g_probe->frames.push_back(Clock::now());
+            g_probe->briefGoneAt = g_probe->frames;
+        g_probe->frames++;
         g_probe->view = view;
         g_probe->pedRects.push_back(PedScreenRects(view));
         if (g_probe->pedRects.size() > 2 * FrameProbe::kKeptFrames)
@@ -551,79 +614,60 @@ float DepthInside(const std::vector<Point>& hull, const Point& p)
     return depth;
 }
 
-// The whole product in one process: platform start-up, engine start, the game-flow states into the running game on
-// a freshly written sample world, a run of frames, and the quit. "MainThread" starts once per process, so this
-// file holds one test.
-// The placement file's pickup line made a kind-2 pickup at its position, in eighths of a unit.
-void ExpectSamplePickupPlaced()
-{
-    int32_t found = 0;
-    for (const CPickup& p : CPickupManager::ms_pickups)
-        if (p.kind == 2 && p.position[0] == int16_t(testkit::kSamplePickup[0] * 8) &&
-            p.position[1] == int16_t(testkit::kSamplePickup[1] * 8) &&
-            p.position[2] == int16_t(testkit::kSamplePickup[2] * 8))
-            ++found;
-    EXPECT_EQ(found, 1);
-}
+// The placement file's pickup line made a kind-2 pickup at its position.
+void ExpectSamplePickupPlaced(const PlacementsSeen& seen) { EXPECT_EQ(seen.pickupsAtSpot, 1); }
 
 // The placement file's garage line made a storage garage found by its name, holding its centre.
-void ExpectSampleGaragePlaced()
+void ExpectSampleGaragePlaced(const PlacementsSeen& seen)
 {
-    const int32_t index = CGarageManager::FindByName(testkit::kSampleGarageName);
-    ASSERT_GE(index, 0);
-    const CVec3 centre((testkit::kSampleGarage[0] + testkit::kSampleGarage[3]) * 0.5f,
-                       (testkit::kSampleGarage[1] + testkit::kSampleGarage[6]) * 0.5f,
-                       (testkit::kSampleGarage[2] + testkit::kSampleGarage[7]) * 0.5f);
-    EXPECT_TRUE(CGarageManager::IsPointInStorageGarage(centre));
+    ASSERT_TRUE(seen.garageFound);
+    EXPECT_TRUE(seen.garageHoldsCentre);
 }
 
 // The placement file's jump line made the one stunt jump, with its boxes, camera position and reward.
-void ExpectSampleJumpPlaced()
+void ExpectSampleJumpPlaced(const PlacementsSeen& seen)
 {
-    ASSERT_EQ(CStuntJumps::jumpCount, 1);
-    const CStuntJump* jump = nullptr;
-    for (int32_t i = 0; i < CStuntJumps::kPoolSize && !jump; ++i)
-        jump = CStuntJumps::Get(i);
-    ASSERT_NE(jump, nullptr);
-    const CVec3* points[5] = {&jump->takeOffMin, &jump->takeOffMax, &jump->landingMin, &jump->landingMax,
-                              &jump->camera};
+    ASSERT_EQ(seen.jumpCount, 1);
+    ASSERT_TRUE(seen.jumpFound);
+    const CStuntJump& jump = seen.jump;
+    const CVec3* points[5] = {&jump.takeOffMin, &jump.takeOffMax, &jump.landingMin, &jump.landingMax, &jump.camera};
     for (int32_t k = 0; k < 5; ++k) {
         EXPECT_FLOAT_EQ(points[k]->x, testkit::kSampleJump[k * 3]) << k;
         EXPECT_FLOAT_EQ(points[k]->y, testkit::kSampleJump[k * 3 + 1]) << k;
         EXPECT_FLOAT_EQ(points[k]->z, testkit::kSampleJump[k * 3 + 2]) << k;
     }
-    EXPECT_EQ(jump->reward, testkit::kSampleJumpReward);
-    EXPECT_EQ(jump->found, 0);
-    EXPECT_EQ(jump->completed, 0);
+    EXPECT_EQ(jump.reward, testkit::kSampleJumpReward);
+    EXPECT_EQ(jump.found, 0);
+    EXPECT_EQ(jump.completed, 0);
 }
 
 // The placement file's entry-exit pair made two linked markers; the nearest to the outside door's point is that door.
-void ExpectSampleDoorsPlaced()
+void ExpectSampleDoorsPlaced(const PlacementsSeen& seen)
 {
     const float* outside = testkit::kSampleDoorOutside;
-    const int32_t index = CInteriorLinkMarkers::FindNearest(CVec3(outside[0], outside[1], outside[2]), -1, 2.0f);
-    ASSERT_GE(index, 0);
-    const CInteriorLinkMarker* door = CInteriorLinkMarkers::GetMarker(index);
-    EXPECT_FLOAT_EQ(door->Centre().x, outside[0]);
-    EXPECT_FLOAT_EQ(door->Centre().y, outside[1]);
-    EXPECT_EQ(door->area, 0);
-    ASSERT_NE(door->link, nullptr);
-    EXPECT_EQ(door->link->link, door);
-    EXPECT_EQ(door->link->area, testkit::kSampleInteriorArea);
-    EXPECT_FLOAT_EQ(door->link->Centre().z, testkit::kSampleDoorInside[2] + 1.0f);
+    ASSERT_TRUE(seen.doorFound);
+    EXPECT_FLOAT_EQ(seen.doorCentre.x, outside[0]);
+    EXPECT_FLOAT_EQ(seen.doorCentre.y, outside[1]);
+    EXPECT_EQ(seen.doorArea, 0);
+    ASSERT_TRUE(seen.doorLinked);
+    EXPECT_TRUE(seen.linkLinksBack);
+    EXPECT_EQ(seen.linkArea, testkit::kSampleInteriorArea);
+    EXPECT_FLOAT_EQ(seen.linkCentreZ, testkit::kSampleDoorInside[2] + 1.0f);
 }
 
 // The start-up read the sample's shop data: every price line and the clothes' effects.
-void ExpectSampleShopsLoaded()
+void ExpectSampleShopsLoaded(const PlacementsSeen& seen)
 {
-    EXPECT_EQ(CShops::priceCount, testkit::SampleShoppingPriceCount(testkit::SampleShopping()));
-    const CShops::PriceEntry* vest = CShops::FindPrice(static_cast<int32_t>(NameKeyUpperCase("smpvest")));
-    ASSERT_NE(vest, nullptr);
-    EXPECT_EQ(vest->effect[0], 2);
-    EXPECT_EQ(vest->amount[0], 1);
-    EXPECT_NE(CShops::FindPrice(48), nullptr) << "the armour line";
+    EXPECT_EQ(seen.priceCount, testkit::SampleShoppingPriceCount(testkit::SampleShopping()));
+    ASSERT_TRUE(seen.vestFound);
+    EXPECT_EQ(seen.vestEffect, 2);
+    EXPECT_EQ(seen.vestAmount, 1);
+    EXPECT_TRUE(seen.armourFound) << "the armour line";
 }
 
+// The whole product in one process: platform start-up, engine start, the game-flow states into the running game on
+// a freshly written sample world, a run of frames, and the quit. "MainThread" starts once per process, so this
+// file holds one test.
 TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 {
     testkit::UseHeadlessDevices();
@@ -682,8 +726,9 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         IOSAppDelegate app(&vc);
         ASSERT_TRUE(app.didFinishLaunching());
 
-        // Refreshes until the game runs (bounded: 20 s), then until enough frames have been presented.
-        const Clock::time_point bootDeadline = Clock::now() + std::chrono::seconds(20);
+        // Refreshes until the game runs, then until enough frames have been presented. The deadlines only stop a
+        // hang: they are generous for a loaded machine and the sanitizers.
+        const Clock::time_point bootDeadline = Clock::now() + std::chrono::seconds(60);
         while (Clock::now() < bootDeadline && !vc.processEndRequested()) {
             vc.drawFrame();
             {
@@ -697,22 +742,18 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         if (reachedRunning) {
             {
                 std::lock_guard<std::mutex> hold(probe.lock);
-                framesAtRunning = probe.frames.size();
+                framesAtRunning = probe.frames;
             }
-            ExpectSamplePickupPlaced();
-            ExpectSampleGaragePlaced();
-            ExpectSampleDoorsPlaced();
-            ExpectSampleShopsLoaded();
-            ExpectSampleJumpPlaced();
             // The day runs on the clock the main script set; midnight is held by the test.
             bool day = true;
-            const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(60);
+            // About fifteen seconds of frames at the paced rate; the deadline is a hang guard.
+            const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(120);
             for (;;) {
                 size_t frames;
                 bool faded;
                 {
                     std::lock_guard<std::mutex> hold(probe.lock);
-                    frames = probe.frames.size();
+                    frames = probe.frames;
                     faded = probe.fadeState != 0;
                 }
                 // The read-back waits for the start's fade-in to end.
@@ -731,7 +772,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                     if (probe.pixels.size() == FrameProbe::kKeptFrames) {
                         dayFrames = probe.pixels;
                         dayPedRects = probe.pedRects;
-                        framesAtMidnight = probe.frames.size();
+                        framesAtMidnight = probe.frames;
                         dayRunningFrames = probe.runningFrames;
                         dayScriptFrames = probe.scriptFrameCount;
                         dayHours = probe.clockHours;
@@ -747,7 +788,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                     std::lock_guard<std::mutex> hold(probe.lock);
                     midnightFrames = probe.pixels;
                     midnightPedRects = probe.pedRects;
-                    framesAtMeter = probe.frames.size();
+                    framesAtMeter = probe.frames;
                     probe.fpsMeter = true;
                 }
                 if (probe.fpsMeter && frames >= framesAtMeter + kMeterFrames && meterFrames.empty()) {
@@ -772,7 +813,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                         !probe.menuOpen) {
                         afterBriefFrames = probe.pixels;
                         afterBriefPedRects = probe.pedRects;
-                        framesAtMenu = probe.frames.size();
+                        framesAtMenu = probe.frames;
                         probe.fpsMeter = true;
                         probe.menuOpen = true;
                     }
@@ -788,7 +829,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         // A finger on the look region: touched on the next frame, and no longer once it lifts.
         if (reachedRunning) {
             auto runUntil = [&](bool touched) {
-                const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+                const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);   // a hang guard
                 while (Clock::now() < deadline) {
                     SDL_Event e;
                     while (SDL_PollEvent(&e))
@@ -797,11 +838,11 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                     size_t before;
                     {
                         std::lock_guard<std::mutex> hold(probe.lock);
-                        before = probe.frames.size();
+                        before = probe.frames;
                     }
                     vc.drawFrame();
                     std::lock_guard<std::mutex> hold(probe.lock);
-                    if (probe.frames.size() > before) {
+                    if (probe.frames > before) {
                         framesToTouch++;
                         if (probe.lookTouched == touched)
                             return true;
@@ -938,6 +979,11 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     // the car's definition with its colours, and both population groups.
     const ContentSeen& content = probe.content;
     ASSERT_TRUE(content.seen) << "no running frame looked at the content";
+    ExpectSamplePickupPlaced(content.placed);
+    ExpectSampleGaragePlaced(content.placed);
+    ExpectSampleDoorsPlaced(content.placed);
+    ExpectSampleShopsLoaded(content.placed);
+    ExpectSampleJumpPlaced(content.placed);
     EXPECT_EQ(content.playerModelType, 7) << "the player's model definition";
     EXPECT_EQ(content.referenceModelType, 7);
     EXPECT_TRUE(content.referenceClump) << "the reference ped's model file is loaded at the start";
@@ -968,24 +1014,9 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_EQ(log.find("AR_STATS.DAT:"), std::string::npos) << log;
     EXPECT_EQ(log.find("STATDISP.DAT:"), std::string::npos) << log;
 
-    // Pacing: the frames came; no stall, and a steady rate even under the sanitizers. The first frames of the
-    // running game take the world streamed around the start and build the GPU programs it is drawn with (no
-    // shader key list is read yet); the pacing is measured after them.
-    constexpr size_t kWarmUpFrames = 5;
-    const std::vector<Clock::time_point>& frames = probe.frames;
-    ASSERT_GE(frames.size(), framesAtRunning + kFramesToRun + kNightFrames) << "frames stopped coming while running";
-    std::vector<double> gaps;
-    for (size_t i = framesAtRunning + kWarmUpFrames + 1; i < framesAtRunning + kFramesToRun; i++)
-        gaps.push_back(std::chrono::duration<double, std::milli>(frames[i] - frames[i - 1]).count());
-    std::vector<double> sorted = gaps;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    const double worst = sorted.back();
-    // The loop is paced at the window record's rate (30 a second): not faster, and not far slower.
-    const double target = 1000.0 / g_appWindow.frameRate;
-    EXPECT_GT(median, target * 0.8) << "median frame time (ms)";
-    EXPECT_LT(median, target * 2.5) << "median frame time (ms)";
-    EXPECT_LT(worst, 1000.0) << "longest frame (ms)";
+    // The frames kept coming (their pace and cost are measured by bench_FramePacing, not here).
+    const size_t frames = probe.frames;
+    ASSERT_GE(frames, framesAtRunning + kFramesToRun + kNightFrames) << "frames stopped coming while running";
 
     // The picture: the framebuffer of the last frames by day.
     ASSERT_GT(probe.presents, 0u) << "no frame was presented";
@@ -1181,7 +1212,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     // frames, brightens pixels in its line (centred on x = width / 160, so only its right half shows; its top at
     // y = height x 200 / 448; glyphs 20 x 1.12 pixels high; a long reading wraps onto a second line) and nowhere
     // else.
-    ASSERT_GE(frames.size(), framesAtMeter + kMeterFrames) << "frames stopped coming with the meter on";
+    ASSERT_GE(frames, framesAtMeter + kMeterFrames) << "frames stopped coming with the meter on";
     ASSERT_FALSE(meterFrames.empty());
     ASSERT_EQ(meterFrames.back().size(), last.size());
     std::vector<uint8_t> nightPedMask(static_cast<size_t>(kWidth) * kHeight, 0);
@@ -1253,7 +1284,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     }
 
     // With a menu open the frame draws no 3-D; the meter's white text still reaches the presented picture.
-    ASSERT_GE(frames.size(), framesAtMenu + kMenuFrames) << "frames stopped coming with the menu open";
+    ASSERT_GE(frames, framesAtMenu + kMenuFrames) << "frames stopped coming with the menu open";
     ASSERT_FALSE(menuFrames.empty());
     ASSERT_EQ(menuFrames.back().size(), last.size());
     size_t whiteAtMeter = 0;

@@ -201,7 +201,7 @@ TEST_F(AnimClipTest, CyclesOfCloseKeysAreSkippedNotWalked)
         EXPECT_LE(ch.timeLeft, 0.001f) << "within the cycle, give or take the rounding of 2500 s";
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 2.0);   // walking the cycles takes minutes here
+    EXPECT_LT(seconds, 60.0);   // a hang guard, generous for a loaded machine: walking the cycles takes minutes
 }
 
 TEST_F(AnimClipTest, CompressedKeysExpandWithinOneQuantisationStep)

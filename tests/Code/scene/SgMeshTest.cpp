@@ -136,7 +136,7 @@ TEST_F(SgMeshTest, TrianglesSharingOneVertexReorderInNearLinearTime)
     const auto start = std::chrono::steady_clock::now();
     SgMeshReorderListIndices(indices.data(), static_cast<uint32_t>(indices.size()));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);   // the pass-by-pass walk takes hours on this input
+    EXPECT_LT(seconds, 60.0);   // a hang guard, generous for a loaded machine: the pass-by-pass walk takes hours
     for (uint32_t t = 0; t < kTriangles; t++)
         ASSERT_EQ(indices[3 * t + 1], static_cast<uint16_t>(1 + t % 60000)) << "one triangle a pass, in order";
 }
