@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "Code/Core/MathConstants.h"
+
 namespace {
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kPi = kHalfPi + kHalfPi;
 constexpr float kThreeHalfPi = kPi + kHalfPi;
-constexpr float kTwoPi = kPi + kPi;
 constexpr float kEighthPi = 0.3926991f;
 constexpr float kDegreesPerRadian = 57.295776f;
 } // namespace

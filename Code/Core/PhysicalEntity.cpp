@@ -1,4 +1,5 @@
 #include "Code/Core/AttributeZones.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PhysicalEntity.h"
 
 #include <algorithm>
@@ -40,7 +41,6 @@ namespace {
 
 constexpr float kGravity = 0.008f;
 constexpr float kSwingLimit = 1.8849558f;
-constexpr float kPi = 3.14159265f;
 
 float Step() { return CFrameClock::timeStep; }
 void SetStep(float s) { CFrameClock::timeStep = std::max(s, 0.00001f); }

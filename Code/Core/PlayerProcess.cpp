@@ -4,6 +4,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldEntity.h"
@@ -52,7 +53,6 @@ constexpr int32_t kStatFat = 21;
 constexpr int32_t kStatMuscle = 23;
 constexpr int32_t kStatFlyingSkill = 223;
 constexpr int32_t kJetpackModel = 371;
-constexpr float kPi = 3.14159265f;
 
 // Turret aim trail: per player, five aim points (newest first) with their times.
 struct TrailEntry {
