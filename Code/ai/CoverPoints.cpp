@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldEntity.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr uint8_t kCoverEffectType = 9;
 constexpr uint8_t kNoHeading = 255;
 constexpr float kMinSpacing = 0.8f;

@@ -40,7 +40,7 @@ constexpr float kViewThreshold = 0.0f;
 
 bool IsMelee(int32_t w) { return (w >= 0 && w <= 15) || w == 46; }
 
-bool IsPlayerPed(const CWorldEntity* e)
+bool HurtSourceIsPlayer(const CWorldEntity* e)
 {
     const CPedEntity* ped = AsPed(e);
     return ped && ped->IsPlayerType();
@@ -169,7 +169,7 @@ CWorldEntity* CEventHurt::SourceEntity() const
 
 bool CEventHurt::IsPlayerCrime() const
 {
-    if (IsPlayerPed(source))
+    if (HurtSourceIsPlayer(source))
         return true;
     CWorldEntity* s = source;
     return s && s->GetType() == ENTITY_TYPE_VEHICLE && static_cast<CVehicleEntity*>(s)->driver &&
@@ -271,7 +271,7 @@ bool CEventHurt::Outranks(const CEvent& other) const
         return true;
     if (type == TypeId()) {
         const CWorldEntity* otherSource = other.SourceEntity();
-        if (IsPlayerPed(source)) {
+        if (HurtSourceIsPlayer(source)) {
             if (otherSource != source || killedFirstHand)
                 return true;
         } else if (otherSource != SourceEntity()) {

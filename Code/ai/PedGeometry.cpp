@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/SurfaceTable.h"
@@ -20,8 +21,6 @@
 float CPedGeometry::OutlineMargin = 0.35f;
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 CVec3 Unit(const CVec3& v)
 {
@@ -92,7 +91,7 @@ int32_t WedgeSide(const CVec3 corners[4], const CVec3& p)
     return 0;
 }
 
-float BoundingRadius(const CWorldEntity* entity)
+float GeometryBoundingRadius(const CWorldEntity* entity)
 {
     const CCollisionShape* shape = entity ? entity->GetCollisionShape() : nullptr;
     return shape ? shape->sphere.radius : 0.0f;
@@ -212,7 +211,7 @@ int32_t ChooseWay(const RouteWay& one, const RouteWay& two)
         return 1;
     if (one.blocker == two.blocker)
         return one.length < two.length ? 1 : 2;
-    return BoundingRadius(one.blocker) < BoundingRadius(two.blocker) ? 1 : 2;
+    return GeometryBoundingRadius(one.blocker) < GeometryBoundingRadius(two.blocker) ? 1 : 2;
 }
 
 } // namespace
@@ -755,7 +754,7 @@ void CPedGeometry::AdjustTargetForNearbyEntities(const CPedEntity* ped, const CV
 bool CPedGeometry::IsNearEntity(const CPedEntity* ped, const CVec3& point, const CWorldEntity* entity)
 {
     (void)ped;
-    const float r = BoundingRadius(entity);
+    const float r = GeometryBoundingRadius(entity);
     return (point - entity->GetPosition()).LengthSquared() <= r * r;
 }
 
@@ -764,7 +763,7 @@ bool CPedGeometry::IsPointDeepInsideEntity(const CWorldEntity* entity, const CVe
     const CVec3& e = entity->GetPosition();
     if (std::fabs(e.z - point.z) > 3.0f)
         return false;
-    const float r = BoundingRadius(entity);
+    const float r = GeometryBoundingRadius(entity);
     const CVec3 flat = Flat(point - e);
     if (flat.LengthSquared() > width * width + r * r)
         return false;

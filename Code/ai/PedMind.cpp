@@ -49,7 +49,7 @@ int32_t ReachPointMoveState(const CTask* task)
     return reach ? reach->moveMode : 4;
 }
 
-CVec3 ForwardOf(const CWorldEntity* e)
+CVec3 MindForwardOf(const CWorldEntity* e)
 {
     if (e->m_matrix)
         return e->m_matrix->forward;
@@ -130,7 +130,7 @@ void CPedMind::ProcessBeforePhysics()
         ProcessCollisionEvents();
     CWorldEntity* other = ped->m_damageEntity;
     if (ped->m_damageImpulse > 0.0f && other && other->GetType() != ENTITY_TYPE_PED &&
-        CVec3::Dot(ped->m_damageNormal, ForwardOf(ped)) < -0.5f)
+        CVec3::Dot(ped->m_damageNormal, MindForwardOf(ped)) < -0.5f)
         ped->SetPedFlag(kFlag2HeadOnHit, true);
     if (ped->IsInVehicle() && ped->vehicle && ped->vehicle->physicsClass == 9)
         if (auto* bike = dynamic_cast<CMotorbikeEntity*>(ped->vehicle))
@@ -336,7 +336,7 @@ bool CPedMind::IsInTask800() const
 bool CPedMind::CanSeePointInFront(const CVec3& point) const
 {
     const CVec3 offset = point - ped->GetPosition();
-    return offset.LengthSquared() <= sightRange * sightRange && CVec3::Dot(offset, ForwardOf(ped)) > 0.0f;
+    return offset.LengthSquared() <= sightRange * sightRange && CVec3::Dot(offset, MindForwardOf(ped)) > 0.0f;
 }
 
 bool CPedMind::IsUsingParachute() const
@@ -416,7 +416,7 @@ bool CPedMind::IsBystanderInReach(CPedEntity* target, bool quick) const
         return true;
     const CVec3 offset = target->GetPosition() - ped->GetPosition();
     if (target->currentMoveState > 5 || offset.LengthSquared() > 2.5f * 2.5f ||
-        CVec3::Dot(offset, ForwardOf(target)) <= 0.0f)
+        CVec3::Dot(offset, MindForwardOf(target)) <= 0.0f)
         return false;
     if (IsAttackingPed(target, ped))
         return false;

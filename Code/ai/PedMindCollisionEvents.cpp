@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventTypes.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr int32_t kTrainKind = 6;
 constexpr int32_t kWeaponVehicle = 49;
 constexpr int32_t kWeaponHeavyObject = 54;

@@ -36,7 +36,7 @@ constexpr int32_t kFrontSeatKeptFlag = 29;
 constexpr float kFleeRangeSq = 64.0f;
 constexpr float kHassleRangeSq = 144.0f;
 
-CPedEntity* PedOf(CWorldEntity* entity)
+CPedEntity* SquadPedOf(CWorldEntity* entity)
 {
     return entity && entity->GetType() == ENTITY_TYPE_PED ? static_cast<CPedEntity*>(entity) : nullptr;
 }
@@ -191,13 +191,13 @@ CPedSquadOrder* CPedSquadOrders::BuildResponse(CEventForGroup* event, CPedSquad*
     CEvent* wrapped = event ? event->wrapped : nullptr;
     if (!wrapped || !squad)
         return nullptr;
-    CPedEntity* source = PedOf(event->sourcePed.Get());
+    CPedEntity* source = SquadPedOf(event->sourcePed.Get());
     auto* editable = wrapped->UsesDecisionTables() ? static_cast<CEventEditableResponse*>(wrapped) : nullptr;
     auto response = [editable] { return editable ? editable->responseTaskType : int32_t{200}; };
 
     switch (wrapped->TypeId()) {
     case 7: {
-        CPedEntity* target = PedOf(static_cast<CEventPulledOutOfVehicle*>(wrapped)->puller);
+        CPedEntity* target = SquadPedOf(static_cast<CEventPulledOutOfVehicle*>(wrapped)->puller);
         if (!target)
             return nullptr;
         switch (response()) {
@@ -221,7 +221,7 @@ CPedSquadOrder* CPedSquadOrders::BuildResponse(CEventForGroup* event, CPedSquad*
         CWorldEntity* entity = wrapped->TypeId() == 9    ? static_cast<CEventHurt*>(wrapped)->source.Get()
                                : wrapped->TypeId() == 15 ? static_cast<CEventShotFired*>(wrapped)->source.Get()
                                                          : wrapped->SourceEntity();
-        CPedEntity* target = PedOf(entity);
+        CPedEntity* target = SquadPedOf(entity);
         if (!target)
             return nullptr;
         if (wrapped->TypeId() != 15)
@@ -239,7 +239,7 @@ CPedSquadOrder* CPedSquadOrders::BuildResponse(CEventForGroup* event, CPedSquad*
         return nullptr;
     }
     case 20: {
-        CPedEntity* target = PedOf(static_cast<CEventKind20*>(wrapped)->ped);
+        CPedEntity* target = SquadPedOf(static_cast<CEventKind20*>(wrapped)->ped);
         if (!IsOutsider(squad, target))
             return nullptr;
         if (response() == 1504)
@@ -250,7 +250,7 @@ CPedSquadOrder* CPedSquadOrders::BuildResponse(CEventForGroup* event, CPedSquad*
     }
     case 36:
     case 37: {
-        CPedEntity* target = PedOf(static_cast<CEventWithEntity*>(wrapped)->entity);
+        CPedEntity* target = SquadPedOf(static_cast<CEventWithEntity*>(wrapped)->entity);
         if (!target || squad->Contains(target))
             return nullptr;
         switch (response()) {
@@ -267,7 +267,7 @@ CPedSquadOrder* CPedSquadOrders::BuildResponse(CEventForGroup* event, CPedSquad*
     }
     case 38:
     case 39: {
-        CPedEntity* target = PedOf(static_cast<CEventWithEntity*>(wrapped)->entity);
+        CPedEntity* target = SquadPedOf(static_cast<CEventWithEntity*>(wrapped)->entity);
         if (!IsOutsider(squad, target) || target == squad->lastGreetedPed)
             return nullptr;
         if (response() == 1506)
@@ -278,7 +278,7 @@ CPedSquadOrder* CPedSquadOrders::BuildResponse(CEventForGroup* event, CPedSquad*
     }
     case 41:
     case 73: {
-        CPedEntity* target = PedOf(static_cast<CEventVehicleHarmed*>(wrapped)->attacker);
+        CPedEntity* target = SquadPedOf(static_cast<CEventVehicleHarmed*>(wrapped)->attacker);
         if (!target)
             return nullptr;
         switch (response()) {
@@ -308,7 +308,7 @@ CPedSquadOrder* CPedSquadOrders::BuildResponse(CEventForGroup* event, CPedSquad*
             RespondGather(squad, source);
             return nullptr;
         }
-        CPedEntity* target = PedOf(about->ped);
+        CPedEntity* target = SquadPedOf(about->ped);
         if (about->kind != 0 || !target)
             return nullptr;
         return new CPedSquadOrderGangAttack(target, CPedSquad::IndexOf(FindSquadOfPed(target)), target->pedType);
@@ -319,7 +319,7 @@ CPedSquadOrder* CPedSquadOrders::BuildResponse(CEventForGroup* event, CPedSquad*
             return nullptr;
         switch (response()) {
         case 1502:
-            if (CPedEntity* ped = PedOf(target))
+            if (CPedEntity* ped = SquadPedOf(target))
                 return RespondFight(squad, ped);
             break;
         case 1505: RespondFlee(squad, target); break;
@@ -329,7 +329,7 @@ CPedSquadOrder* CPedSquadOrders::BuildResponse(CEventForGroup* event, CPedSquad*
         return nullptr;
     }
     case 75:
-        if (CPedEntity* target = PedOf(wrapped->SourceEntity()); target && response() == 1505)
+        if (CPedEntity* target = SquadPedOf(wrapped->SourceEntity()); target && response() == 1505)
             RespondFlee(squad, target);
         return nullptr;
     case 77: RespondRejoinLeader(squad); return nullptr;
@@ -379,7 +379,7 @@ void CPedSquadOrders::RespondHassle(CPedSquad* squad, CWorldEntity* target, int3
 {
     if (!NearLeader(squad, target, kHassleRangeSq))
         return;
-    const CPedEntity* ped = PedOf(target);
+    const CPedEntity* ped = SquadPedOf(target);
     CVehicleEntity* vehicle = ped && ped->IsInVehicle() ? ped->vehicle : nullptr;
     if (vehicle && vehicle->vehicleKind == 0) {
         if (mode == 2)
@@ -405,7 +405,7 @@ void CPedSquadOrders::RespondSignalAt(CPedSquad* squad, CWorldEntity* target)
 {
     for (CPedEntity* member : squad->members.slots)
         if (member && !member->IsPlayerType())
-            Give(squad, member, new CTaskComplexSignalAtPed(PedOf(target), -1, 0));
+            Give(squad, member, new CTaskComplexSignalAtPed(SquadPedOf(target), -1, 0));
 }
 
 void CPedSquadOrders::RespondEachAlone(CPedSquad* squad, const CEvent* event)
@@ -540,7 +540,7 @@ void CPedSquadOrders::RespondRejoinLeader(CPedSquad* squad)
 
 void CPedSquadOrders::RespondFetch(CPedSquad* squad, const CEvent* event)
 {
-    CPedEntity* ped = PedOf(static_cast<const CEventKind90*>(event)->entity);
+    CPedEntity* ped = SquadPedOf(static_cast<const CEventKind90*>(event)->entity);
     if (!ped || !squad->Contains(ped))
         return;
     auto* list = new CTaskComplexTaskList;

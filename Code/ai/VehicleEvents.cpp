@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventThrownOffBike.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int32_t kPedTypeCop = 6;
 constexpr int32_t kPedTypeCriminal = 20;
-constexpr float kPi = 3.14159265f;
 // The thrown flag: the top bit of the ped's first flag word.
 constexpr int32_t kThrownFlag = PED_FLAG_DEATH_CLEARED_B;
 // The fall-off class of a ped: bits 27 and 28 of its second flag word (1 never falls off).
