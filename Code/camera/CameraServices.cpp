@@ -35,9 +35,12 @@ constexpr float kBesideAcross = 10.0f;
 constexpr float kBesideGround = 0.7f;
 constexpr float kPoleDistance = 17.0f;
 
-float NearClip() { return CGameCamera::sceneCamera ? SgCameraGetNearClip(CGameCamera::sceneCamera) : viewNearClip; }
+float SceneNearClip()
+{
+    return CGameCamera::sceneCamera ? SgCameraGetNearClip(CGameCamera::sceneCamera) : viewNearClip;
+}
 
-void SetNearClip(float value)
+void SetSceneNearClip(float value)
 {
     if (CGameCamera::sceneCamera)
         SgCameraSetNearClip(CGameCamera::sceneCamera, value);
@@ -115,12 +118,12 @@ void CGameCamera::KeepTargetVisible(const CVec3& wanted, const CVec3& lookAt, CV
         out = hit.point;
     CWorldGrid::lineTestIgnoredEntity = nullptr;
 
-    float nearClip = NearClip();
+    float nearClip = SceneNearClip();
     if (CPlayerRecord::GetPed(0)) {
         const float n = (lookAt - out).Length() - kKeepVisibleMargin;
         if (nearClip > n) {
             nearClip = std::max(n, kNearClipFloor);
-            SetNearClip(nearClip);
+            SetSceneNearClip(nearClip);
         }
     }
 
@@ -135,9 +138,9 @@ void CGameCamera::KeepTargetVisible(const CVec3& wanted, const CVec3& lookAt, CV
         const CVec3 toPoint = contact.point - c;
         const float e = CVec3::Dot(toPoint, d);
         if (e > kNearClipFloor && e < 0.9f && e < nearClip)
-            SetNearClip(e);
+            SetSceneNearClip(e);
         else if (e < kNearClipFloor)
-            SetNearClip(kNearClipFloor);
+            SetSceneNearClip(kNearClipFloor);
         CVec3 m = contact.normal;
         if (CVec3::Dot(m, d) > 0.0f)
             m = m * -1.0f;
@@ -148,7 +151,7 @@ void CGameCamera::KeepTargetVisible(const CVec3& wanted, const CVec3& lookAt, CV
             const CVec3 overlap = toPoint * (k / distance);
             sourceOffset = m * -CVec3::Dot(overlap, m);
         }
-        if (IsPed(targetEntity) && NearClip() < 0.3f) {
+        if (IsPed(targetEntity) && SceneNearClip() < 0.3f) {
             const CPlacementMatrix& pm = targetEntity->GetFullMatrix();
             const float facing = CVec3::Dot(m, pm.forward);
             if (facing < 0.0f)
@@ -400,7 +403,7 @@ void CCameraView::AimWithHandheld(const CVec3& at, const CVec3& lookAt, float ro
     source = at;
     FrameFromUp(front, up, CVec3(std::sin(roll), 0.0f, std::cos(roll)));
     fov = fieldOfView;
-    SetNearClip(0.4f);
+    SetSceneNearClip(0.4f);
     cinematicBaseUp = up;
     cinematicBaseFront = front;
     cinematicBaseRight = CVec3::Cross(front, up);
@@ -429,7 +432,7 @@ float CGameCamera::SphereDistanceAhead(const CWorldEntity* entity)
     if (!shape || !shape->data)
         return best;
     const CCameraView& view = ActiveView();
-    const float nearClip = NearClip();
+    const float nearClip = SceneNearClip();
     const CPlacementMatrix& m = e->GetFullMatrix();
     const int32_t count = std::min<int32_t>(shape->data->numSpheres, 12);
     for (int32_t i = 0; i < count; ++i) {

@@ -31,7 +31,7 @@ constexpr float kGroundPointLeastHorizontal = 5.0f;
 constexpr float kAircraftLeastHeight = 80.0f;
 constexpr float kSweepLeastClearance = 30.0f;
 
-int32_t Now() { return static_cast<int32_t>(CFrameClock::gameTimeMs); }
+int32_t ShotNow() { return static_cast<int32_t>(CFrameClock::gameTimeMs); }
 
 // Goes from 0 to 1 as x goes from 0 to 1, slowly at both ends.
 float Ease(float x) { return (std::sin((270.0f - 180.0f * x) * (kPi / 180.0f)) + 1.0f) * 0.5f; }
@@ -118,15 +118,15 @@ public:
         if (setUp) {
             CGameCamera::cinematicShotState = mode;
             cinematicShotFailed[k] = false;
-            cinematicShotStart = Now();
-            cinematicShotEnd = Now() + kShotDuration[k];
+            cinematicShotStart = ShotNow();
+            cinematicShotEnd = ShotNow() + kShotDuration[k];
             if (kVisibilityStart[k] > 0 && (!cinematicShotVisibilityStarted[k] || mode == 57 || mode == 58)) {
                 cinematicShotVisibility[k] = kVisibilityStart[k];
                 cinematicShotVisibilityStarted[k] = true;
             }
         }
         const float span = static_cast<float>(cinematicShotEnd - cinematicShotStart);
-        progress = static_cast<float>(Now() - cinematicShotStart) / span;
+        progress = static_cast<float>(ShotNow() - cinematicShotStart) / span;
         return true;
     }
     bool Fail()
@@ -153,7 +153,7 @@ public:
     bool Gate(const CVec3& camera, const CVec3& lookAt)
     {
         const float d = (lookAt - camera).Length();
-        if (Failed() || d < kShotLeastDistance[k] || d > kShotGreatestDistance[k] || Now() > cinematicShotEnd)
+        if (Failed() || d < kShotLeastDistance[k] || d > kShotGreatestDistance[k] || ShotNow() > cinematicShotEnd)
             return Fail();
         return true;
     }
@@ -180,8 +180,8 @@ void StartZoomOut(FlyPastShot& s, float fieldOfView)
 {
     s.zoomOutFov = fieldOfView;
     s.zoomingOut = true;
-    s.zoomOutStart = Now();
-    s.zoomOutEnd = Now() + s.zoomOutDuration;
+    s.zoomOutStart = ShotNow();
+    s.zoomOutEnd = ShotNow() + s.zoomOutDuration;
 }
 
 bool SetUpFlyPast(const CinematicTargetInfo& t, CWorldEntity* target)
@@ -284,8 +284,8 @@ bool CCameraView::ProcessFlyPastShot()
         // An empty or past interval (one kept from an earlier shot) counts as a finished zoom-out.
         const int32_t span = s.zoomOutEnd - s.zoomOutStart;
         const float q = span > 0
-                            ? std::clamp(static_cast<float>(Now() - s.zoomOutStart) / static_cast<float>(span), 0.0f,
-                                         1.0f)
+                            ? std::clamp(static_cast<float>(ShotNow() - s.zoomOutStart) / static_cast<float>(span),
+                                         0.0f, 1.0f)
                             : 1.0f;
         f = s.zoomOutFov + (s.wideFov - s.zoomOutFov) * Ease(q);
     }

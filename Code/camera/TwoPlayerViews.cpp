@@ -93,7 +93,7 @@ constexpr float kOverheadLeast = 30.0f;
 constexpr float kOverheadAcross = 0.38941833f;
 constexpr float kOverheadDown = 0.921061f;
 
-uint32_t Now() { return CFrameClock::gameTimeMs; }
+uint32_t TwoPlayerViewsNow() { return CFrameClock::gameTimeMs; }
 
 // Up at right angles to the front with no roll.
 CVec3 LevelUp(const CVec3& front)
@@ -146,7 +146,7 @@ void CCameraView::ProcessTwoPlayerView()
     }
 
     const float t = CFrameClock::timeStep;
-    const uint32_t now = Now();
+    const uint32_t now = TwoPlayerViewsNow();
     pitch = kSharedPitch;
     pitchSpeed = 0.0f;
 
@@ -431,7 +431,7 @@ void CCameraView::ProcessGunnerView()
             shot.fireQuarter = static_cast<int8_t>(GunnerFiringSide(source, aimPoint, H));
             shot.Fire(gunnerPed);
 
-            const uint32_t now = Now();
+            const uint32_t now = TwoPlayerViewsNow();
             const float shake = std::clamp(
                 CGameCamera::shakeStrength - static_cast<float>(now - CGameCamera::shakeStartTime) * 0.001f, 0.0f,
                 2.0f);
