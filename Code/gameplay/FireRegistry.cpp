@@ -6,6 +6,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlacementMatrix.h"
@@ -50,7 +51,6 @@ constexpr uint64_t kBurnedBody = 1ull << 61;
 constexpr uint64_t kRiotGroundFlag = 1ull << 16;
 constexpr uint32_t kRiotBeatMs = 500;
 constexpr int32_t kGlowTexture = 5;
-constexpr float kTwoPi = 6.2831853f;
 
 float Dist2DSq(const CVec3& a, const CVec3& b)
 {

@@ -94,7 +94,7 @@ bool MayCollect(const CPedEntity* ped)
 
 bool FliesJetpack(const CPedEntity* ped) { return ped->mind && ped->mind->JetpackTask(); }
 
-void ShowHelpKey(const char* key) { CHudDisplay::ShowHelp(key, CTextTable::Lookup(key)); }
+void PickupShowHelpKey(const char* key) { CHudDisplay::ShowHelp(key, CTextTable::Lookup(key)); }
 
 void ShowHelpNumber(const char* key, int32_t number)
 {
@@ -196,7 +196,7 @@ bool WeaponChoiceAllows(CPickup& p, CPedEntity* ped, const CPlayerRecord& record
     if (jetpackBars)
         return false;
     if (CPickupManager::ms_helpCount > 0 && !(p.flags & CPickup::kHelpShown)) {
-        ShowHelpKey(CInputDevices::GetActiveDeviceKind() != 0 ? "PU_HID" : "PU_CF1");
+        PickupShowHelpKey(CInputDevices::GetActiveDeviceKind() != 0 ? "PU_HID" : "PU_CF1");
         p.flags |= CPickup::kHelpShown;
         --CPickupManager::ms_helpCount;
     }
@@ -304,7 +304,7 @@ bool Collect(CPickup& p, int32_t slot, CPedEntity* ped, CVehicleEntity* vehicle,
         return false;
     case 17:
         if (!(p.flags & CPickup::kHelpShown)) {
-            ShowHelpKey(TextKeyOf(p));
+            PickupShowHelpKey(TextKeyOf(p));
             p.flags |= CPickup::kHelpShown;
         }
         return false;
@@ -318,11 +318,11 @@ bool Collect(CPickup& p, int32_t slot, CPedEntity* ped, CVehicleEntity* vehicle,
         if (CPickupManager::ms_buttonLatch == 0 && !CTouchControls::IsWidgetReleased(28, nullptr, 1))
             return false;
         if (CScriptEngine::IsOnMission()) {
-            ShowHelpKey("PROP_2");
+            PickupShowHelpKey("PROP_2");
             return false;
         }
         if (static_cast<int64_t>(record.money) < static_cast<int64_t>(p.amount)) {
-            ShowHelpKey("PROP_1");
+            PickupShowHelpKey("PROP_1");
             return false;
         }
         record.money = static_cast<int32_t>(static_cast<int64_t>(record.money) - p.amount);
@@ -342,7 +342,7 @@ bool Collect(CPickup& p, int32_t slot, CPedEntity* ped, CVehicleEntity* vehicle,
             return true;
         }
         if (!(p.flags & CPickup::kHelpShown)) {
-            ShowHelpKey("PU_2PLN");
+            PickupShowHelpKey("PU_2PLN");
             p.flags |= CPickup::kHelpShown;
         }
         return false;

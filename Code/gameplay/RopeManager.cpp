@@ -140,7 +140,7 @@ float CraneInput(int32_t mapping)
     return CInputDevices::IsActionDown(mapping, &value) ? value * 255.0f : 0.0f;
 }
 
-CVec3 Direction(const CVec3& from, const CVec3& to)
+CVec3 RopeDirection(const CVec3& from, const CVec3& to)
 {
     CVec3 d = to - from;
     const float length = d.Length();
@@ -150,7 +150,7 @@ CVec3 Direction(const CVec3& from, const CVec3& to)
 // Puts `point` exactly `length` from `anchor`, keeping its direction (straight down when the two coincide).
 CVec3 AtDistance(const CVec3& anchor, const CVec3& point, float length)
 {
-    return anchor + Direction(anchor, point) * length;
+    return anchor + RopeDirection(anchor, point) * length;
 }
 
 // Turns the entity's up axis a tenth of the way towards `up`, keeping its axes square.
@@ -509,7 +509,7 @@ void CRopeManager::FollowHook(CRope& r)
         // The part of the carried body's velocity that would stretch the rope is taken off it; the owner is pulled
         // towards the load by its share.
         CPhysicalEntity* body = r.held ? r.held : static_cast<CPhysicalEntity*>(r.hook);
-        const CVec3 along = Direction(r.points[r.fixedCount], r.points[kLast]);
+        const CVec3 along = RopeDirection(r.points[r.fixedCount], r.points[kLast]);
         const float stretch = CVec3::Dot(body->moveSpeed, along);
         if (stretch > 0.0f) {
             const CVec3 correction = along * stretch;
@@ -520,7 +520,7 @@ void CRopeManager::FollowHook(CRope& r)
         }
     }
     if (r.held) {
-        TurnTowards(r.held, Direction(r.points[kLast], r.points[r.fixedCount]));
+        TurnTowards(r.held, RopeDirection(r.points[kLast], r.points[r.fixedCount]));
         r.hook->SetPosition(TopPointOf(r.held));
     }
 }

@@ -43,7 +43,7 @@ constexpr int32_t kAppealCheat = 88;
 
 float Rate(int32_t index) { return CStatTracker::rates[index]; }
 
-int32_t FrameMs() { return static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f); }
+int32_t TrackerFrameMs() { return static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f); }
 
 // Hands each line of the data file that is neither empty nor a "#" comment to the reader, with its 1-based number.
 template <class Reader>
@@ -91,7 +91,7 @@ void ApplyGain(int32_t id, float gain)
 // Advances a timer by the scaled frame time; true (and the timer restarts) when it passed the interval.
 bool TimerDue(float& timer, float scale, float intervalSeconds)
 {
-    timer += static_cast<float>(FrameMs()) * scale;
+    timer += static_cast<float>(TrackerFrameMs()) * scale;
     if (!(timer > intervalSeconds * 1000.0f))
         return false;
     timer = 0.0f;
@@ -100,7 +100,7 @@ bool TimerDue(float& timer, float scale, float intervalSeconds)
 
 bool TimerDue(int32_t& timer, float intervalSeconds)
 {
-    timer += FrameMs();
+    timer += TrackerFrameMs();
     if (!(static_cast<float>(timer) > intervalSeconds * 1000.0f))
         return false;
     timer = 0;
@@ -387,7 +387,7 @@ float CStatTracker::GetAbilityModifier(int32_t kind)
 
 void CStatTracker::StepWorkout(float weightRate)
 {
-    trackers.workout += FrameMs() * static_cast<int32_t>(weightRate) / 10;
+    trackers.workout += TrackerFrameMs() * static_cast<int32_t>(weightRate) / 10;
     if (static_cast<float>(trackers.workout) > Rate(42) * 1000.0f) {
         trackers.workout = 0;
         if (floats[kStatFat] > 0.0f) {

@@ -117,7 +117,7 @@ private:
     int32_t length_ = 0;
 };
 
-int32_t Stat(int32_t id) { return static_cast<int32_t>(CStatTracker::ReadValue(id)); }
+int32_t ScreenStat(int32_t id) { return static_cast<int32_t>(CStatTracker::ReadValue(id)); }
 
 // "STAT00%d", "STAT0%d" or "STAT%d" by the number of digits; likewise for other prefixes.
 void NumberedKey(char* key, size_t size, const char* prefix, int32_t n)
@@ -204,7 +204,7 @@ public:
                 return 0;
             return 2;
         case 173:
-            return Stat(173) < 60000 ? 0 : 1;
+            return ScreenStat(173) < 60000 ? 0 : 1;
         case 252: case 253: case 254: case 255: case 256: case 257:
             return CStatTracker::ReadValue(row_.id) > 0.0f ? 1 : 0;
         case 323:
@@ -214,7 +214,7 @@ public:
         case 329:
             return 10;
         case 330:
-            return Stat(169) / 60000 < 5 ? 0 : 2;
+            return ScreenStat(169) / 60000 < 5 ? 0 : 2;
         case 331: case 332: case 333:
             return CGangWarManager::rankingGangs[row_.id - 331] < 0 ? 0 : 2;
         default:
@@ -241,13 +241,13 @@ public:
             return;
         case 143:
             TwoLines(k, key, [] {
-                const int32_t n = Stat(143);
+                const int32_t n = ScreenStat(143);
                 SetValueKey(kStuntKeys[n >= 1 && n <= 8 ? n : 0]);
             });
             return;
         case 144:
         case 145:
-            FormatOutOf(key, Stat(row_.id), CStuntJumps::jumpCount);
+            FormatOutOf(key, ScreenStat(row_.id), CStuntJumps::jumpCount);
             return;
         case 164: {
             SetLabelKey(key);
@@ -258,21 +258,21 @@ public:
         case 169:
         case 173:
             SetLabelKey(key);
-            FormatHoursMinutes(value, Stat(row_.id));
+            FormatHoursMinutes(value, ScreenStat(row_.id));
             return;
         case 174:
-            FormatOutOf(key, Stat(174), 12);
+            FormatOutOf(key, ScreenStat(174), 12);
             return;
         case 175:
-            FormatOutOf(key, Stat(175), 25);
+            FormatOutOf(key, ScreenStat(175), 25);
             return;
         case 213:
-            FormatOutOf(key, Stat(213), 30);
+            FormatOutOf(key, ScreenStat(213), 30);
             return;
         case 231:
         case 241:
         case 243:
-            FormatOutOf(key, Stat(row_.id), Stat(row_.id + 1));
+            FormatOutOf(key, ScreenStat(row_.id), ScreenStat(row_.id + 1));
             return;
         case 252: case 253: case 254: case 255: case 256: case 257:
             SetLabelKey(key);
@@ -287,7 +287,7 @@ public:
             return;
         case 323:
             TwoLines(k, key, [] {
-                char gang[16];
+                char gang[20];
                 std::snprintf(gang, sizeof gang, "ST_GNG%d", MostKilledGang() - 7);
                 SetValueKey(gang);
             });
@@ -312,7 +312,7 @@ public:
             const int32_t n = WeaponSkillIndex();
             NumberedKey(key, sizeof key, "STWE", n);
             SetLabelKey(key);
-            value.Format("%d", Stat(68 + n));
+            value.Format("%d", ScreenStat(68 + n));
             return;
         }
         case 329: {
@@ -325,7 +325,7 @@ public:
             return;
         }
         case 330:
-            TwoLines(k, key, [] { SetValueKey(PlayTimeTitle(Stat(169) / 60000)); });
+            TwoLines(k, key, [] { SetValueKey(PlayTimeTitle(ScreenStat(169) / 60000)); });
             return;
         case 331:
         case 332:

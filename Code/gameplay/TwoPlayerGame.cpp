@@ -54,7 +54,7 @@ constexpr int32_t kHeadBone = 5;
 constexpr int32_t kHatTexturePart = 17;
 constexpr int32_t kArrestOutcomes = 28;
 
-uint32_t Now() { return CFrameClock::gameTimeMs; }
+uint32_t TwoPlayerGameNow() { return CFrameClock::gameTimeMs; }
 
 CPedEntity* PlayerPed(int32_t index) { return CPlayerRecord::ms_players[index].ped; }
 
@@ -148,7 +148,7 @@ void CTwoPlayerGame::Update()
     CRestrictedAreas::Check(false);
     if (CCutscenePlayer::cutsceneRunning)
         return;
-    const uint32_t now = Now();
+    const uint32_t now = TwoPlayerGameNow();
     if (IsActive())
         UpdateDistance(now);
     else
@@ -228,7 +228,7 @@ void CTwoPlayerGame::DetectEndOfLife(int32_t playerIndex, uint32_t now)
 void CTwoPlayerGame::RunRestart(uint32_t waitMs)
 {
     const uint8_t state = restartState;
-    const uint32_t now = Now();
+    const uint32_t now = TwoPlayerGameNow();
     const uint32_t since = now - static_cast<uint32_t>(restartTime);
     const uint32_t previousSince = CFrameClock::history[0] - static_cast<uint32_t>(restartTime);
     if (previousSince <= kFadeOutAfterMs && since > kFadeOutAfterMs) {
@@ -419,7 +419,7 @@ void CTwoPlayerGame::ForceWastedRestart()
 {
     CPlayerRecord::Get(CPlayerRecord::currentPlayer).deathState = 1;
     restartState = kRestartWasted;
-    restartTime = static_cast<int32_t>(Now() - 3001);
+    restartTime = static_cast<int32_t>(TwoPlayerGameNow() - 3001);
     CGameCamera::SetFadeTint(0, 0, 0);
     CGameCamera::StartFade(0, 4.0f);
 }

@@ -23,13 +23,13 @@ constexpr int32_t kPoliceRadioCrimeEvent = 164;
 constexpr float kBaseFactor[23] = {0,  0,  5,  45, 30, 80, 15, 10, 5,  5,   18, 80,
                                    400, 20, 80, 20, 400, 25, 35, 100, 70, 2, 2};
 
-uint32_t Now() { return CFrameClock::gameTimeMs; }
+uint32_t WantedNow() { return CFrameClock::gameTimeMs; }
 
-CPedEntity* PlayerPed() { return CPlayerRecord::GetPed(-1); }
+CPedEntity* WantedPlayerPed() { return CPlayerRecord::GetPed(-1); }
 
 float DistanceSqToPlayer(const CPedEntity* ped)
 {
-    const CPedEntity* player = PlayerPed();
+    const CPedEntity* player = WantedPlayerPed();
     if (!player || !ped)
         return 0.0f;
     return (ped->GetPosition() - player->GetPosition()).LengthSquared();
@@ -117,7 +117,7 @@ void CWantedState::Suspend()
     const CWantedState& from = current ? *current : *this;
     pointsFloor = from.points;
     levelBeforeSuspend = from.level;
-    suspendTime = Now();
+    suspendTime = WantedNow();
     points = 0;
     level = 0;
 }
@@ -138,7 +138,7 @@ void CWantedState::UpdateLevel()
     else if (oldLevel == 1)
         CStatTracker::AddValue(132, 1.0f);
     if (newLevel != oldLevel)
-        lastLevelChangeTime = Now();
+        lastLevelChangeTime = WantedNow();
     if (BackingOff()) {
         maxPursuers = maxPoliceCars = 0;
         roadBlockChance = 0;
@@ -182,7 +182,7 @@ bool CWantedState::AddCrimeToQueue(int32_t kind, CWorldEntity* victim, const CVe
         c.kind = kind;
         c.victim = victim;
         c.position = position;
-        c.time = Now();
+        c.time = WantedNow();
         c.registered = registered ? 1 : 0;
         c.victimIsGangOrCriminal = victimIsGangOrCriminal ? 1 : 0;
         return false;
@@ -227,7 +227,7 @@ void CWantedState::RegisterCrime(int32_t kind, const CVec3& position, bool victi
 
 void CWantedState::Update()
 {
-    const uint32_t now = Now();
+    const uint32_t now = WantedNow();
     if (level >= 5) {
         if (!highLevelCounting) {
             highLevelSeconds = 0;
