@@ -3,6 +3,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/ai/PedMind.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int32_t kPlaneKind = 4;
 constexpr int32_t kHeliKind = 3;
 constexpr int32_t kNotAPlaneModel = 539;

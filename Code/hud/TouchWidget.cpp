@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "Code/camera/GameCamera.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/frontend/MenuManager.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int32_t kRadarWidget = 161;
 constexpr int32_t kSprintWidget = 168;
 constexpr float kDoubleTapWindow = 0.33f;
@@ -46,10 +46,10 @@ constexpr int32_t kPedMoveY = 31;
 constexpr int32_t kNextTarget = 80;
 constexpr int32_t kPrevTarget = 81;
 
-float ScreenW() { return static_cast<float>(renderWidth); }
-float ScreenH() { return static_cast<float>(renderHeight); }
-float Sx() { return ScreenW() / 640.0f; }
-float Sy() { return ScreenH() / 448.0f; }
+float TouchScreenW() { return static_cast<float>(renderWidth); }
+float TouchScreenH() { return static_cast<float>(renderHeight); }
+float Sx() { return TouchScreenW() / 640.0f; }
+float Sy() { return TouchScreenH() / 448.0f; }
 
 const CTouchSlotState& Slot(int32_t i) { return CTouchControls::slots[i & (CTouchControls::kTouchSlots - 1)]; }
 
@@ -86,7 +86,7 @@ CVec2 Shorten(CVec2 v, float r)
 CVec2 StickBase(int32_t slot, float r)
 {
     const CVec2 b = Slot(slot).begin;
-    return CVec2(std::max(b.x, r), std::min(b.y, ScreenH() - r));
+    return CVec2(std::max(b.x, r), std::min(b.y, TouchScreenH() - r));
 }
 
 CWidgetRect SquareAround(CVec2 c, float half) { return {c.x - half, c.y + half, c.x + half, c.y - half}; }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/ai/PedMind.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int32_t kTapMeterButton = 43;
 constexpr int32_t kController = 1;
 constexpr int32_t kKeyboard = 2;

@@ -45,9 +45,9 @@ constexpr float kArrowSeconds = 0.66f;
 constexpr uint16_t kStarGlyph = 93;
 constexpr int32_t kBreathAbility = 8;
 
-float ScreenW() { return static_cast<float>(renderWidth); }
-float Width(const CWidgetRect& r) { return std::fabs(r.right - r.left); }
-float Height(const CWidgetRect& r) { return std::fabs(r.bottom - r.top); }
+float HudScreenW() { return static_cast<float>(renderWidth); }
+float HudWidth(const CWidgetRect& r) { return std::fabs(r.right - r.left); }
+float HudHeight(const CWidgetRect& r) { return std::fabs(r.bottom - r.top); }
 
 CColourRgba WithAlpha(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return CColourRgba(r, g, b, a); }
 
@@ -140,7 +140,7 @@ void CInfoFrameWidget::Draw()
     if (a == 0)
         return;
     const CWidgetRect& r = screenRect;
-    const float width = Width(r), height = Height(r);
+    const float width = HudWidth(r), height = HudHeight(r);
     CTextRenderer::SetBox(0, 0);
     CTextRenderer::SetProportionalSpacing(1);
     CTextRenderer::SetTypeface(2);
@@ -158,7 +158,7 @@ void CInfoFrameWidget::Draw()
     FormatValue(value, sizeof value);
     if (!showValue)
         return;
-    CTextRenderer::SetWrapLimit(ScreenW());
+    CTextRenderer::SetWrapLimit(HudScreenW());
     const float y = (r.top + r.bottom) * 0.5f - CTextRenderer::GetLineHeight() * 0.5f;
     CTextRenderer::DrawString(labelText, r.left + 0.055f * width, y);
     if (asPercent || asTime || asNumber) {
@@ -380,7 +380,7 @@ void CPlayerInfoWidget::DrawArrows(uint8_t alpha)
 void CPlayerInfoWidget::DrawClockAndMoney(uint8_t alpha)
 {
     const CWidgetRect& r = screenRect;
-    const float width = Width(r), height = Height(r);
+    const float width = HudWidth(r), height = HudHeight(r);
     const float x = compact ? r.right : r.left + 0.55f * width;
     CTextRenderer::SetBox(0, 0);
     CTextRenderer::SetProportionalSpacing(0);
@@ -411,7 +411,7 @@ void CPlayerInfoWidget::DrawBars(const CPedEntity* ped, const CPlayerRecord& pla
     CWidgetRect r = screenRect;
     r.top += shift;
     r.bottom += shift;
-    const float width = Width(r), height = Height(r);
+    const float width = HudWidth(r), height = HudHeight(r);
     const float barHeight = std::trunc(0.095f * height);
     const float right = r.left + 0.55f * width;
     const uint32_t now = CFrameClock::gameTimeMs;
@@ -457,11 +457,11 @@ void CPlayerInfoWidget::DrawAmmo(const CPedEntity* ped, const CWidgetRect& box, 
         return;
     uint16_t wide[32];
     Wide(text, wide);
-    const float width = Width(screenRect);
+    const float width = HudWidth(screenRect);
     CTextRenderer::SetBox(0, 0);
     CTextRenderer::SetTypeface(CTextRenderer::latinActive ? 1 : 6);
     CTextRenderer::SetAlignment(0);
-    CTextRenderer::SetCentreWidth(ScreenW());
+    CTextRenderer::SetCentreWidth(HudScreenW());
     CTextRenderer::SetProportionalSpacing(1);
     CTextRenderer::SetOutlineSize(1);
     CTextRenderer::SetTextColour(CHudColours::GetColourWithAlpha(3, alpha));
@@ -484,7 +484,7 @@ void CPlayerInfoWidget::DrawWantedStars(uint8_t alpha)
     if (remembered <= 0 && (changed || level <= 0))
         return;
     const CWidgetRect& r = screenRect;
-    const float width = Width(r);
+    const float width = HudWidth(r);
     CTextRenderer::SetBox(0, 0);
     CTextRenderer::SetAlignment(2);
     CTextRenderer::SetProportionalSpacing(1);
@@ -527,7 +527,7 @@ void CPlayerInfoWidget::Draw()
         if (!compact) {
             if (const CPedEntity* ped = CPlayerRecord::GetPed(-1)) {
                 // The second player's bars, icon and ammunition one panel height lower.
-                const float shift = Height(screenRect);
+                const float shift = HudHeight(screenRect);
                 CWidgetRect lower = infoBox;
                 lower.top += shift;
                 lower.bottom += shift;
@@ -573,7 +573,7 @@ void CRadarWidget::Update()
     if (glow) {
         const float cx = (screenRect.left + screenRect.right) * 0.5f;
         const float cy = (screenRect.top + screenRect.bottom) * 0.5f;
-        const float half = 0.52f * Width(screenRect);
+        const float half = 0.52f * HudWidth(screenRect);
         glow->ringRect = {cx - half, cy + half, cx + half, cy - half};
     }
 }

@@ -25,8 +25,8 @@ constexpr float kKeyRepeat = 0.25f;
 
 float ScreenW() { return static_cast<float>(renderWidth); }
 float ScreenH() { return static_cast<float>(renderHeight); }
-float Width(const CWidgetRect& r) { return r.right - r.left; }
-float Height(const CWidgetRect& r) { return r.bottom - r.top; }
+float ListWidth(const CWidgetRect& r) { return r.right - r.left; }
+float ListHeight(const CWidgetRect& r) { return r.bottom - r.top; }
 
 uint8_t Scaled(uint8_t alpha, float fade, uint8_t widgetAlpha)
 {
@@ -59,8 +59,8 @@ void AppendScissor(int32_t left, int32_t top, int32_t width, int32_t height)
 
 void CTouchList::ScissorTo(const CWidgetRect& r)
 {
-    AppendScissor(static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(Width(r)),
-                  static_cast<int32_t>(Height(r)));
+    AppendScissor(static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(ListWidth(r)),
+                  static_cast<int32_t>(ListHeight(r)));
 }
 
 void CTouchList::ScissorOff() { AppendScissor(0, 0, 0, 0); }
@@ -134,7 +134,7 @@ int32_t CTouchList::GetSelectedText(char* out, int32_t capacity) const
 
 float CTouchList::MaxScroll() const
 {
-    return std::max(rowHeight * static_cast<float>(rowCount) - Height(screenRect) + 4.0f, 0.0f);
+    return std::max(rowHeight * static_cast<float>(rowCount) - ListHeight(screenRect) + 4.0f, 0.0f);
 }
 
 bool CTouchList::RowFade(int32_t i, float* fade) const
@@ -240,9 +240,9 @@ void CTouchList::Update()
         scrollSpeed += static_cast<float>(wheel) / -120.0f * rowHeight * 10.0f;
 
     if (CTouchControls::platform.keyGetState(kKeyArrowUp) == 2)
-        scroll -= 0.5f * Height(screenRect);
+        scroll -= 0.5f * ListHeight(screenRect);
     if (CTouchControls::platform.keyGetState(kKeyArrowDown) == 2)
-        scroll += 0.5f * Height(screenRect);
+        scroll += 0.5f * ListHeight(screenRect);
 
     const float dt = static_cast<float>(CTouchControls::frameTime);
     scrollSpeed = std::clamp(scrollSpeed, -50.0f * rowHeight, 50.0f * rowHeight);
@@ -328,7 +328,7 @@ void CTouchListText::Draw()
         return wide;
     };
     // The scale shrinks (and stays shrunk) until every row's text fits.
-    const float room = Width(listRect) - 2.0f - (numbered ? n : 0.0f);
+    const float room = ListWidth(listRect) - 2.0f - (numbered ? n : 0.0f);
     for (int32_t i = 0; i < rowCount; ++i) {
         CTextRenderer::SetTextScale(textScale);
         const float width = CTextRenderer::MeasureWidth(rowText(i), 1, 0);

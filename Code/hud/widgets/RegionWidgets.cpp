@@ -22,7 +22,7 @@ constexpr int32_t kRadioNext = 13;
 
 const CTouchSlotState& Slot(int32_t i) { return CTouchControls::slots[i & (CTouchControls::kTouchSlots - 1)]; }
 
-void LoadMobile(CScreenSprite& s, const char* name)
+void RegionLoadMobile(CScreenSprite& s, const char* name)
 {
     CTouchControls::ActivateMobileTextures();
     s.SetTexture(name);
@@ -118,8 +118,8 @@ void CTouchRadioRegion::DrawInlineIcon(const char* token, uint8_t alpha, float x
 CTouchSprintRegion::CTouchSprintRegion(const CLayoutPosition& layout)
     : CTouchRegion(nullptr, layout, WF_PASS_THROUGH, kSprint)
 {
-    LoadMobile(cornerSprite, "CornerGradient");
-    LoadMobile(staminaIcon, "sprint");
+    RegionLoadMobile(cornerSprite, "CornerGradient");
+    RegionLoadMobile(staminaIcon, "sprint");
 }
 
 CTouchSprintRegion::~CTouchSprintRegion()
