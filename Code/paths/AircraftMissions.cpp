@@ -6,6 +6,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/objects/ProjectileManager.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr uint64_t kTargetInSight = 1ull << 36;
 constexpr float kGroundProbeLength = 60.0f;
 constexpr float kTerrainProbeLength = 200.0f;

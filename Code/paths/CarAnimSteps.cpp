@@ -4,6 +4,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/Event.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr int32_t kCheatProofVehicle = 60;
 constexpr int32_t kPlayerHeldFlag = 64 + 26;   // second ped flag word: the player may be held at the door
 constexpr uint32_t kProofFlags = 0x800000u | 0x40000u;

@@ -4,6 +4,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kFarAway = 999.0f;
 
 uint32_t ModelFlags(const CVehicleEntity* v) { return v->handling ? v->handling->modelFlags : 0u; }

@@ -6,6 +6,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventTypes.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kDeg = kPi / 180.0f;
 constexpr int32_t kStaySeatedFlag = 29;        // main ped flag word
 constexpr uint32_t kTwoWheelerSeatingFlag = 0x200u;

@@ -43,7 +43,7 @@ constexpr int32_t kFreeFallAnim = 125;
 constexpr int32_t kRoamTaskType = 912;
 
 template <typename T>
-void Track(T** slot, T* entity)
+void CarExitTrack(T** slot, T* entity)
 {
     auto** s = reinterpret_cast<CWorldEntity**>(slot);
     if (*slot)
@@ -82,13 +82,13 @@ bool EnteringThrough(const CVehicleEntity* v, int32_t door)
 CTaskComplexGetOutOfCar::CTaskComplexGetOutOfCar(CVehicleEntity* v, int32_t d, int32_t ms, bool stop, bool quick)
     : door(d), delay(ms), stopVehicleFirst(stop), hurry(quick)
 {
-    Track(&vehicle, v);
+    CarExitTrack(&vehicle, v);
 }
 
 CTaskComplexGetOutOfCar::~CTaskComplexGetOutOfCar()
 {
     ReleaseExitDoor();
-    Track<CVehicleEntity>(&vehicle, nullptr);
+    CarExitTrack<CVehicleEntity>(&vehicle, nullptr);
     delete placement;
     placement = nullptr;
 }
@@ -421,10 +421,10 @@ CTask* CTaskComplexLeaveCarAndDie::MakeFirstChild(CPedEntity* ped)
 CTaskComplexCar706::CTaskComplexCar706(CVehicleEntity* v, int32_t d, const CVec3& p, int32_t ms, uint8_t flag)
     : door(d), point(p), delay(ms), fleeFromVehicle(flag)
 {
-    Track(&vehicle, v);
+    CarExitTrack(&vehicle, v);
 }
 
-CTaskComplexCar706::~CTaskComplexCar706() { Track<CVehicleEntity>(&vehicle, nullptr); }
+CTaskComplexCar706::~CTaskComplexCar706() { CarExitTrack<CVehicleEntity>(&vehicle, nullptr); }
 
 CTask* CTaskComplexCar706::Duplicate() const
 {
@@ -491,10 +491,10 @@ CTask* CTaskComplexCar706::MakeNextChild(CPedEntity* ped)
 CTaskComplexCar707::CTaskComplexCar707(CVehicleEntity* v, int32_t d, int32_t ms, uint8_t stop)
     : door(d), delay(ms), stopVehicleFirst(stop)
 {
-    Track(&vehicle, v);
+    CarExitTrack(&vehicle, v);
 }
 
-CTaskComplexCar707::~CTaskComplexCar707() { Track<CVehicleEntity>(&vehicle, nullptr); }
+CTaskComplexCar707::~CTaskComplexCar707() { CarExitTrack<CVehicleEntity>(&vehicle, nullptr); }
 
 CTask* CTaskComplexCar707::Duplicate() const { return new CTaskComplexCar707(vehicle, door, delay, stopVehicleFirst); }
 
@@ -535,10 +535,10 @@ CTask* CTaskComplexCar707::MakeNextChild(CPedEntity* ped)
 
 CTaskComplexCarWaitThenFlee::CTaskComplexCarWaitThenFlee(CVehicleEntity* v, int32_t n) : value(n)
 {
-    Track(&vehicle, v);
+    CarExitTrack(&vehicle, v);
 }
 
-CTaskComplexCarWaitThenFlee::~CTaskComplexCarWaitThenFlee() { Track<CVehicleEntity>(&vehicle, nullptr); }
+CTaskComplexCarWaitThenFlee::~CTaskComplexCarWaitThenFlee() { CarExitTrack<CVehicleEntity>(&vehicle, nullptr); }
 
 void CTaskComplexCarWaitThenFlee::WriteSave() const
 {
@@ -632,9 +632,9 @@ CTask* CTaskComplexLeaveAnyCar::MakeFirstChild(CPedEntity* ped)
 
 // ---- 716
 
-CTaskComplexLeaveBoat::CTaskComplexLeaveBoat(CVehicleEntity* v, int32_t n) : value(n) { Track(&vehicle, v); }
+CTaskComplexLeaveBoat::CTaskComplexLeaveBoat(CVehicleEntity* v, int32_t n) : value(n) { CarExitTrack(&vehicle, v); }
 
-CTaskComplexLeaveBoat::~CTaskComplexLeaveBoat() { Track<CVehicleEntity>(&vehicle, nullptr); }
+CTaskComplexLeaveBoat::~CTaskComplexLeaveBoat() { CarExitTrack<CVehicleEntity>(&vehicle, nullptr); }
 
 void CTaskComplexLeaveBoat::WriteSave() const
 {
@@ -655,9 +655,9 @@ CTask* CTaskComplexLeaveBoat::MakeFirstChild(CPedEntity*) { return new CTaskSimp
 
 // ---- 730
 
-CTaskComplexPassengerLeaveCar::CTaskComplexPassengerLeaveCar(CVehicleEntity* v) { Track(&vehicle, v); }
+CTaskComplexPassengerLeaveCar::CTaskComplexPassengerLeaveCar(CVehicleEntity* v) { CarExitTrack(&vehicle, v); }
 
-CTaskComplexPassengerLeaveCar::~CTaskComplexPassengerLeaveCar() { Track<CVehicleEntity>(&vehicle, nullptr); }
+CTaskComplexPassengerLeaveCar::~CTaskComplexPassengerLeaveCar() { CarExitTrack<CVehicleEntity>(&vehicle, nullptr); }
 
 void CTaskComplexPassengerLeaveCar::WriteSave() const
 {

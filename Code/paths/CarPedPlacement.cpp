@@ -5,6 +5,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/Quaternion.h"
@@ -17,8 +18,6 @@
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 int32_t AnimIdOf(const CAnimBlendAssociation* anim) { return anim ? anim->animId : -1; }
 

@@ -5,6 +5,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WaypointList.h"
 #include "Code/ai/EventScriptOrder.h"
@@ -46,7 +47,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr int32_t kBoneTurnedFlag = 46;           // main ped flag word: a task turned a bone this frame
 constexpr int32_t kTwoWheelerRiderFlag = 64 + 52;
 constexpr int32_t kHeadBone = 5;

@@ -29,7 +29,7 @@ constexpr int32_t kFloorHit = 36;        // "FLOOR_hit"
 constexpr uint16_t kFaceDownFlag = 0x800;
 
 template <typename T>
-void Track(T** slot, T* entity)
+void JackingTrack(T** slot, T* entity)
 {
     auto** s = reinterpret_cast<CWorldEntity**>(slot);
     if (*slot)
@@ -201,9 +201,12 @@ bool CTaskSimpleCarJacked::RequestAbort(CPedEntity* ped, AbortUrgency urgency, c
 
 // ---- 822
 
-CTaskSimpleCarJackedSetOut::CTaskSimpleCarJackedSetOut(CVehicleEntity* v, int32_t d) : door(d) { Track(&vehicle, v); }
+CTaskSimpleCarJackedSetOut::CTaskSimpleCarJackedSetOut(CVehicleEntity* v, int32_t d) : door(d)
+{
+    JackingTrack(&vehicle, v);
+}
 
-CTaskSimpleCarJackedSetOut::~CTaskSimpleCarJackedSetOut() { Track<CVehicleEntity>(&vehicle, nullptr); }
+CTaskSimpleCarJackedSetOut::~CTaskSimpleCarJackedSetOut() { JackingTrack<CVehicleEntity>(&vehicle, nullptr); }
 
 bool CTaskSimpleCarJackedSetOut::Perform(CPedEntity* ped)
 {
@@ -253,12 +256,12 @@ bool CTaskSimpleCarJackedSetOut::Perform(CPedEntity* ped)
 
 CTaskComplexCarDraggedOut::CTaskComplexCarDraggedOut(CVehicleEntity* v, int32_t d, bool fall) : door(d), fallOut(fall)
 {
-    Track(&vehicle, v);
+    JackingTrack(&vehicle, v);
 }
 
 CTaskComplexCarDraggedOut::~CTaskComplexCarDraggedOut()
 {
-    Track<CVehicleEntity>(&vehicle, nullptr);
+    JackingTrack<CVehicleEntity>(&vehicle, nullptr);
     delete placement;
     placement = nullptr;
 }
@@ -312,9 +315,9 @@ bool CTaskComplexCarDraggedOut::RequestAbort(CPedEntity* ped, AbortUrgency urgen
 
 // ---- 824
 
-CTaskComplexCarBeJacked::CTaskComplexCarBeJacked(CVehicleEntity* v, int32_t d) : door(d) { Track(&vehicle, v); }
+CTaskComplexCarBeJacked::CTaskComplexCarBeJacked(CVehicleEntity* v, int32_t d) : door(d) { JackingTrack(&vehicle, v); }
 
-CTaskComplexCarBeJacked::~CTaskComplexCarBeJacked() { Track<CVehicleEntity>(&vehicle, nullptr); }
+CTaskComplexCarBeJacked::~CTaskComplexCarBeJacked() { JackingTrack<CVehicleEntity>(&vehicle, nullptr); }
 
 CTask* CTaskComplexCarBeJacked::BuildChild(int32_t type, CPedEntity* ped)
 {
@@ -381,12 +384,12 @@ CTaskSimpleCarKnockedOffBike::CTaskSimpleCarKnockedOffBike(CVehicleEntity* v, in
                                                            int32_t value)
     : CTaskSimpleCarAnimStep(v, d, nullptr), jackTime(time), eventValue(value)
 {
-    Track(&jacker, j);
+    JackingTrack(&jacker, j);
 }
 
 CTaskSimpleCarKnockedOffBike::~CTaskSimpleCarKnockedOffBike()
 {
-    Track<CWorldEntity>(&jacker, nullptr);
+    JackingTrack<CWorldEntity>(&jacker, nullptr);
     delete placement;
     placement = nullptr;
 }

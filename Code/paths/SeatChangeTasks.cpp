@@ -4,6 +4,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventTypes.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr uint64_t kCarEnteredBefore = 1ull << 17;   // vehicle flag: the entry crime was reported
 constexpr uint32_t kPhysicalFlag27 = 1u << 27;
 constexpr int32_t kEntryWaitFlag = 64 + 35;   // second ped flag word: a follower need not wait for this ped

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/gameplay/TrafficLights.h"
 #include "Code/paths/DriveMissions.h"
@@ -18,7 +19,6 @@ using namespace traffic;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kThird = 1.0f / 3.0f;
 constexpr float kLaneWidth = 5.4f;
 constexpr float kBicycleLaneShift = 1.458f;

@@ -6,6 +6,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/paths/DriveMissions.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr int32_t kAmphibiousModel = 539;
 constexpr float kFar = 999999.9f;
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
 constexpr int32_t kVehicleClassBoat = 5;
 constexpr int32_t kPedTypeSpecial = 20;
 

@@ -7,6 +7,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
 constexpr float kSteerStep = 0.10471976f;
 constexpr int32_t kMaxEdgeSteps = 8;
 // Each pass can only widen the window, but an obstacle that touches every heading would widen it for ever.

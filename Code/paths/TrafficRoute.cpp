@@ -4,6 +4,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/gameplay/TrafficLights.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/paths/TrafficControl.h"
@@ -14,14 +15,12 @@ using namespace traffic;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
 constexpr float kLaneWidth = 5.4f;
 constexpr float kCornerReach = 60.0f;
 constexpr float kSameCornerDistance = 10.0f;
 constexpr float kFallbackReach = 11.0f;
-constexpr float kFar = 999999.9f;
-constexpr int32_t kAmphibiousModel = 539;
+constexpr float kRouteFar = 999999.9f;
+constexpr int32_t kRouteAmphibiousModel = 539;
 constexpr int32_t kBicycleKind = 10;
 constexpr int32_t kLookAheadLinks = 4;
 
@@ -200,9 +199,9 @@ void CTrafficControl::FollowRouteToPoint(CVehicleEntity* vehicle, float* steer, 
     if (passed) {
         if (d.routeNodeCount < 4) {
             CRoadNetwork::FindRoute(0, d.nextNode, d.routeNodes, &d.routeNodeCount,
-                                    CVehicleDriveState::kRouteCapacity, nullptr, nullptr, pos, d.targetPoint, kFar,
-                                    kFar, d.HasFlag(DRIVE_FLAG_ROUTE_OPTION), kExcludedRouteNode,
-                                    vehicle->m_modelIndex == kAmphibiousModel, false);
+                                    CVehicleDriveState::kRouteCapacity, nullptr, nullptr, pos, d.targetPoint, kRouteFar,
+                                    kRouteFar, d.HasFlag(DRIVE_FLAG_ROUTE_OPTION), kExcludedRouteNode,
+                                    vehicle->m_modelIndex == kRouteAmphibiousModel, false);
             if (d.routeNodeCount > 0) {
                 d.DropFirstRouteNode();
                 if (d.routeNodeCount > 0 && d.routeNodes[0] == d.nextNode)
