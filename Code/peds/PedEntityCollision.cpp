@@ -3,6 +3,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventTypes.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kRestBoxTop = 0.95f;
 constexpr float kRestBoxBottom = -1.0f;

@@ -7,6 +7,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
@@ -38,14 +39,13 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr uint32_t kPoseFollowSlope = 0x8;
 constexpr uint32_t kPhysInWater = 0x00000100;
 constexpr uint64_t kEntityMarkedForRemoval = 1ull << 11;
 constexpr int32_t kPlayerRenderState = 30;
 constexpr int32_t kMinigun = 38;
 constexpr uint32_t kPlayerFlagDrawWeapon = 1u << 12;
-constexpr int32_t kBlipKindPed = 2;
+constexpr int32_t kDrawBlipKindPed = 2;
 
 // Bone offsets relative to the ped's matrix for a skeleton that is not up to date, indexed by bone id.
 const CVec3 kStaticBoneOffsets[32] = {
@@ -503,7 +503,7 @@ void CPedEntity::MarkForRemoval()
     if (creatorKind == PED_CREATOR_MISSION) {
         ReleaseCoverPoint();
         if (HasPedFlag(PED_FLAG2_HAS_BLIPS))
-            CRadarMap::RemoveBlipsForEntity(kBlipKindPed, CEntityPools::PedHandle(this));
+            CRadarMap::RemoveBlipsForEntity(kDrawBlipKindPed, CEntityPools::PedHandle(this));
         pedState = PED_DEAD;
     } else {
         pedState = PED_NONE;

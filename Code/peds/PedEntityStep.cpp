@@ -6,6 +6,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/FrameStats.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
@@ -35,8 +36,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr uint32_t kPhysInWater = 0x00000100;
 constexpr uint32_t kPhysWasInWater = 0x08000000;
 constexpr uint32_t kPhysBoatRiding = 0x20000000;

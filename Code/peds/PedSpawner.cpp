@@ -94,7 +94,7 @@ bool AnyPopulationCheat()
 
 namespace spawner {
 
-float Uniform() { return static_cast<float>(static_cast<uint32_t>(GameRandom()) & 0x7FFFFFFF) / 2147483648.0f; }
+float SpawnUniform() { return static_cast<float>(static_cast<uint32_t>(GameRandom()) & 0x7FFFFFFF) / 2147483648.0f; }
 float Uniform16() { return (GameRandom() & 0xFFFF) / 65536.0f; }
 int32_t Roll100() { return static_cast<int32_t>((GameRandom() & 0xFFFF) / 65536.0f * 100.0f); }
 
@@ -254,7 +254,7 @@ void CPedSpawner::UpdateArea()
         for (int32_t i = 0; i < CZoneMap::zoneInfoCount; ++i) {
             CZoneInfo& z = CZoneMap::zoneInfos[i];
             const bool gangs = z.values[0] > 10 || z.values[1] > 10 || z.values[2] > 10;
-            if (gangs && z.values[10] <= 14 && kDealerGrowth[z.values[10]] > Uniform())
+            if (gangs && z.values[10] <= 14 && kDealerGrowth[z.values[10]] > SpawnUniform())
                 ++z.values[10];
         }
     }
@@ -493,7 +493,7 @@ bool CPedSpawner::AddPed(float a, float b, float c, float d)
         const bool high = centre.z > kInteriorHeight;
         if (!ChooseCategory(&type, &model, high, high))
             return result;
-        if ((type == 4 || type == 5) && Uniform() > 0.9f) {
+        if ((type == 4 || type == 5) && SpawnUniform() > 0.9f) {
             ChooseCoupleModels(&manModel, &womanModel);
             if (manModel == -1 || womanModel == -1)
                 return result;
@@ -622,7 +622,7 @@ int32_t CPedSpawner::ChooseCategory(int32_t* type, int32_t* model, bool g, bool 
     deficit[TARGET_OTHER] = pedTargets[TARGET_OTHER] - static_cast<float>(civilianMen + civilianWomen);
     for (float& v : deficit)
         if (v < 2.0f)
-            v *= Uniform();
+            v *= SpawnUniform();
     if (currentArea != 0)
         deficit[TARGET_DEALERS] = -10.0f;
 

@@ -6,6 +6,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
@@ -49,7 +50,6 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.28318531f;
 constexpr float kDeg30 = 0.5235988f;
 constexpr float kDeg330 = 5.759587f;
 constexpr float kDeg150 = 2.617994f;
