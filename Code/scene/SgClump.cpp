@@ -42,16 +42,16 @@ struct Module {
     SgFreeList* clumps;
 };
 
-int32_t s_offset = -1;
+int32_t s_clumpOffset = -1;
 int32_t s_lightMembership = -1;
 int32_t s_cameraMembership = -1;
 
-Module* Data() { return static_cast<Module*>(SgEngineData(s_offset)); }
+Module* Data() { return static_cast<Module*>(SgEngineData(s_clumpOffset)); }
 
 void DestroyClumpEntry(void* clump, void*) { SgClumpDestroy(static_cast<SgClump*>(clump)); }
 void DestroyAtomicEntry(void* atomic, void*) { SgAtomicDestroy(static_cast<SgAtomic*>(atomic)); }
 
-void* ModuleOpen(void* engine, int32_t offset, int32_t)
+void* ClumpModuleOpen(void* engine, int32_t offset, int32_t)
 {
     auto* m = reinterpret_cast<Module*>(static_cast<uint8_t*>(engine) + offset);
     m->atomics = SgFreeListCreate(static_cast<uint32_t>(sgAtomicRegistry.currentSize), 128, 16, 1, nullptr);
@@ -66,7 +66,7 @@ void* ModuleOpen(void* engine, int32_t offset, int32_t)
     return engine;
 }
 
-void* ModuleClose(void* engine, int32_t offset, int32_t)
+void* ClumpModuleClose(void* engine, int32_t offset, int32_t)
 {
     auto* m = reinterpret_cast<Module*>(static_cast<uint8_t*>(engine) + offset);
     if (m->clumps) {
@@ -133,9 +133,10 @@ SgFreeList* SgClumpGetFreeList() { return Data()->clumps; }
 
 int32_t SgAtomicClumpModuleAttach()
 {
-    const int32_t offset = SgEngineRegisterPlugin(sizeof(Module), SG_PLUGIN_ATOMIC_CLUMP, ModuleOpen, ModuleClose);
+    const int32_t offset =
+        SgEngineRegisterPlugin(sizeof(Module), SG_PLUGIN_ATOMIC_CLUMP, ClumpModuleOpen, ClumpModuleClose);
     if (offset >= 0)
-        s_offset = offset;
+        s_clumpOffset = offset;
     return offset;
 }
 

@@ -25,7 +25,7 @@ int32_t SlotOf(int32_t primType)
     }
 }
 
-void* ModuleOpen(void* engine, int32_t offset, int32_t)
+void* Im3dModuleOpen(void* engine, int32_t offset, int32_t)
 {
     auto* m = reinterpret_cast<SgIm3DModule*>(static_cast<uint8_t*>(engine) + offset);
     memset(m, 0, sizeof(*m));
@@ -37,7 +37,7 @@ void* ModuleOpen(void* engine, int32_t offset, int32_t)
     return engine;
 }
 
-void* ModuleClose(void* engine, int32_t offset, int32_t)
+void* Im3dModuleClose(void* engine, int32_t offset, int32_t)
 {
     auto* m = reinterpret_cast<SgIm3DModule*>(static_cast<uint8_t*>(engine) + offset);
     SgDeviceIm3DDestroyRenderPipelines(m);
@@ -70,7 +70,8 @@ int32_t Draw(int32_t primType, const uint16_t* indices, uint32_t count)
 
 int32_t SgIm3DModuleAttach()
 {
-    const int32_t offset = SgEngineRegisterPlugin(sizeof(SgIm3DModule), SG_PLUGIN_IM3D, ModuleOpen, ModuleClose);
+    const int32_t offset =
+        SgEngineRegisterPlugin(sizeof(SgIm3DModule), SG_PLUGIN_IM3D, Im3dModuleOpen, Im3dModuleClose);
     if (offset >= 0)
         s_offset = offset;
     return offset;

@@ -80,7 +80,7 @@ SgPipeline* EffectsPipeline(SgPipeline* pipeline)
     return pipeline;
 }
 
-void* ModuleOpen(void* engine, int32_t, int32_t)
+void* MatFXModuleOpen(void* engine, int32_t, int32_t)
 {
     if (s_module.openCount == 0) {
         s_module.records = SgFreeListCreate(sizeof(SgMatFX), kRecordsPerBlock, alignof(SgMatFX), 1, nullptr);
@@ -99,7 +99,7 @@ void* ModuleOpen(void* engine, int32_t, int32_t)
     return engine;
 }
 
-void* ModuleClose(void* engine, int32_t, int32_t)
+void* MatFXModuleClose(void* engine, int32_t, int32_t)
 {
     if (s_module.openCount > 0 && --s_module.openCount == 0) {
         DestroyPipelines();
@@ -628,7 +628,7 @@ SgStream* SectorStreamRead(SgStream* stream, int32_t length, void* object, int32
 
 int32_t SgMatFXPluginAttach()
 {
-    if (SgEngineRegisterPlugin(0, SG_PLUGIN_MATFX, ModuleOpen, ModuleClose) < 0)
+    if (SgEngineRegisterPlugin(0, SG_PLUGIN_MATFX, MatFXModuleOpen, MatFXModuleClose) < 0)
         return 0;
     s_materialOffset =
         SgMaterialRegisterPlugin(sizeof(SgMatFX*), SG_PLUGIN_MATFX, MaterialConstructor, MaterialDestructor, MaterialCopy);

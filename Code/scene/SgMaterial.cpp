@@ -14,19 +14,19 @@ constexpr uint32_t kPluginMaterial = 0x501;
 constexpr uint32_t kStructSize = 28;
 constexpr int32_t kGrowBy = 20;
 
-int32_t s_offset = -1;
+int32_t s_materialOffset = -1;
 SgSurfaceProperties s_defaultSurface = {1.0f, 1.0f, 1.0f};
 
-SgFreeList*& FreeList() { return *static_cast<SgFreeList**>(SgEngineData(s_offset)); }
+SgFreeList*& FreeList() { return *static_cast<SgFreeList**>(SgEngineData(s_materialOffset)); }
 
-void* ModuleOpen(void* engine, int32_t offset, int32_t)
+void* MaterialModuleOpen(void* engine, int32_t offset, int32_t)
 {
     auto& list = *reinterpret_cast<SgFreeList**>(static_cast<uint8_t*>(engine) + offset);
     list = SgFreeListCreate(static_cast<uint32_t>(sgMaterialRegistry.currentSize), 256, 8, 1, nullptr);
     return list ? engine : nullptr;
 }
 
-void* ModuleClose(void* engine, int32_t offset, int32_t)
+void* MaterialModuleClose(void* engine, int32_t offset, int32_t)
 {
     auto& list = *reinterpret_cast<SgFreeList**>(static_cast<uint8_t*>(engine) + offset);
     if (list)
@@ -68,9 +68,10 @@ bool FindVersionedChunk(SgStream* stream, uint32_t type)
 
 int32_t SgMaterialModuleAttach()
 {
-    const int32_t offset = SgEngineRegisterPlugin(sizeof(SgFreeList*), kPluginMaterial, ModuleOpen, ModuleClose);
+    const int32_t offset =
+        SgEngineRegisterPlugin(sizeof(SgFreeList*), kPluginMaterial, MaterialModuleOpen, MaterialModuleClose);
     if (offset >= 0)
-        s_offset = offset;
+        s_materialOffset = offset;
     return offset;
 }
 

@@ -25,7 +25,7 @@ struct MeshModule {
     uint16_t serial;
 };
 
-int32_t s_offset = -1;
+int32_t s_meshOffset = -1;
 int32_t s_opens = 0;
 SgFreeList* s_triangleLists = nullptr;
 SgMeshHeader s_empty = {};
@@ -34,9 +34,9 @@ SgDrawObjectReleaseFn s_releaseDrawObject = nullptr;
 uint32_t s_rightsPlugin = 0;
 uint32_t s_rightsExtra = 0;
 
-MeshModule& Module() { return *static_cast<MeshModule*>(SgEngineData(s_offset)); }
+MeshModule& Module() { return *static_cast<MeshModule*>(SgEngineData(s_meshOffset)); }
 
-void* ModuleOpen(void* engine, int32_t offset, int32_t)
+void* MeshModuleOpen(void* engine, int32_t offset, int32_t)
 {
     auto& m = *reinterpret_cast<MeshModule*>(static_cast<uint8_t*>(engine) + offset);
     m.serial = 1;
@@ -49,7 +49,7 @@ void* ModuleOpen(void* engine, int32_t offset, int32_t)
     return engine;
 }
 
-void* ModuleClose(void* engine, int32_t, int32_t)
+void* MeshModuleClose(void* engine, int32_t, int32_t)
 {
     if (--s_opens == 0 && s_triangleLists) {
         SgFreeListDestroy(s_triangleLists);
@@ -402,9 +402,9 @@ void SgMeshReleaseDrawObject(void* object)
 
 int32_t SgMeshModuleAttach()
 {
-    const int32_t offset = SgEngineRegisterPlugin(sizeof(MeshModule), kPluginMesh, ModuleOpen, ModuleClose);
+    const int32_t offset = SgEngineRegisterPlugin(sizeof(MeshModule), kPluginMesh, MeshModuleOpen, MeshModuleClose);
     if (offset >= 0)
-        s_offset = offset;
+        s_meshOffset = offset;
     return offset;
 }
 

@@ -37,9 +37,9 @@ struct TextureModule {
     SgTexDictionary* defaultDictionary;
 };
 
-int32_t s_offset = -1;
+int32_t s_textureOffset = -1;
 
-TextureModule& Module() { return *static_cast<TextureModule*>(SgEngineData(s_offset)); }
+TextureModule& TextureData() { return *static_cast<TextureModule*>(SgEngineData(s_textureOffset)); }
 
 SgTexture* DefaultFind(const char* name);
 SgTexture* DefaultRead(const char* name, const char* maskName);
@@ -91,7 +91,7 @@ void* TextureModuleClose(void* engine, int32_t offset, int32_t)
 }
 
 // Copies at most size - 1 characters; a longer name records the name error and is cut.
-void CopyName(char* out, const char* name, size_t size)
+void TextureCopyName(char* out, const char* name, size_t size)
 {
     if (!name)
         name = "";
@@ -121,7 +121,7 @@ void FreeTexture(SgTexture* texture)
     if (texture->raster)
         SgRasterDestroy(texture->raster);
     texture->raster = nullptr;
-    SgFreeListFree(Module().textures, texture);
+    SgFreeListFree(TextureData().textures, texture);
 }
 
 void* DatabaseEntry(const SgTexture* texture)
@@ -141,7 +141,7 @@ SgTexture* FindIn(SgTexDictionary* dictionary, const char* name)
 
 SgTexture* DefaultFind(const char* name)
 {
-    TextureModule& m = Module();
+    TextureModule& m = TextureData();
     if (m.current)
         return FindIn(m.current, name);
     for (SgLink* l = m.dictionaries.next; l != &m.dictionaries; l = l->next) {
@@ -241,11 +241,11 @@ bool FillLevels(SgRaster* raster, SgImage** images, int32_t count, uint8_t* pale
 
 SgTexture* DefaultRead(const char* name, const char* maskName)
 {
-    TextureModule& m = Module();
+    TextureModule& m = TextureData();
     char baseName[kFileNameSize];
     char baseMask[kFileNameSize];
-    CopyName(baseName, name, sizeof(baseName));
-    CopyName(baseMask, maskName, sizeof(baseMask));
+    TextureCopyName(baseName, name, sizeof(baseName));
+    TextureCopyName(baseMask, maskName, sizeof(baseMask));
     int32_t rasterFlags = SG_RASTER_TYPE_TEXTURE;
     if (m.mipmapping) {
         rasterFlags |= SG_RASTER_FORMAT_MIPMAP;
@@ -364,13 +364,13 @@ int32_t SgTextureModuleAttach()
     const int32_t offset = SgEngineRegisterPlugin(sizeof(TextureModule), SG_PLUGIN_TEXTURE, TextureModuleOpen,
                                                   TextureModuleClose);
     if (offset >= 0)
-        s_offset = offset;
+        s_textureOffset = offset;
     return offset;
 }
 
 SgTexture* SgTextureCreate(SgRaster* raster)
 {
-    auto* texture = static_cast<SgTexture*>(SgFreeListAlloc(Module().textures));
+    auto* texture = static_cast<SgTexture*>(SgFreeListAlloc(TextureData().textures));
     if (!texture) {
         SgErrorRaise(0, SG_ERR_OUT_OF_MEMORY);
         return nullptr;
@@ -380,11 +380,11 @@ SgTexture* SgTextureCreate(SgRaster* raster)
     texture->refCount = 1;
     texture->filterAddressing = (raster && raster->type == SG_RASTER_TYPE_CAMERA_TEXTURE) ? 0x3302 : 0x1102;
     if (raster && !SgTextureSetRaster(texture, raster)) {
-        SgFreeListFree(Module().textures, texture);
+        SgFreeListFree(TextureData().textures, texture);
         return nullptr;
     }
     if (!SgRegistryConstruct(&sgTextureRegistry, texture)) {
-        SgFreeListFree(Module().textures, texture);
+        SgFreeListFree(TextureData().textures, texture);
         return nullptr;
     }
     return texture;
@@ -392,7 +392,7 @@ SgTexture* SgTextureCreate(SgRaster* raster)
 
 int32_t SgTextureDestroy(SgTexture* texture)
 {
-    TextureModule& m = Module();
+    TextureModule& m = TextureData();
     const int32_t old = texture->refCount--;
     void* entry = DatabaseEntry(texture);
     if (old <= 1) {
@@ -417,19 +417,19 @@ int32_t SgTextureDestroyNow(SgTexture* texture)
         SgRasterDestroy(texture->raster);
     texture->raster = nullptr;
     texture->refCount--;
-    SgFreeListFree(Module().textures, texture);
+    SgFreeListFree(TextureData().textures, texture);
     return 1;
 }
 
 SgTexture* SgTextureSetName(SgTexture* texture, const char* name)
 {
-    CopyName(texture->name, name, kNameSize);
+    TextureCopyName(texture->name, name, kNameSize);
     return texture;
 }
 
 SgTexture* SgTextureSetMaskName(SgTexture* texture, const char* name)
 {
-    CopyName(texture->mask, name, kNameSize);
+    TextureCopyName(texture->mask, name, kNameSize);
     return texture;
 }
 
@@ -447,7 +447,7 @@ SgTexture* SgTextureSetRaster(SgTexture* texture, SgRaster* raster)
 
 SgTexture* SgTextureRead(const char* name, const char* maskName)
 {
-    TextureModule& m = Module();
+    TextureModule& m = TextureData();
     if (!name)
         return nullptr;
     if (m.databaseLookup) {
@@ -470,33 +470,36 @@ SgTexture* SgTextureRead(const char* name, const char* maskName)
     return texture;
 }
 
-void SgTextureSetFindHook(SgTextureFindFn hook) { Module().findHook = hook; }
-SgTextureFindFn SgTextureGetFindHook() { return Module().findHook; }
-void SgTextureSetReadHook(SgTextureReadFn hook) { Module().readHook = hook; }
-SgTextureReadFn SgTextureGetReadHook() { return Module().readHook; }
+void SgTextureSetFindHook(SgTextureFindFn hook) { TextureData().findHook = hook; }
+SgTextureFindFn SgTextureGetFindHook() { return TextureData().findHook; }
+void SgTextureSetReadHook(SgTextureReadFn hook) { TextureData().readHook = hook; }
+SgTextureReadFn SgTextureGetReadHook() { return TextureData().readHook; }
 
 void SgTextureSetDatabaseHooks(SgTextureDatabaseLookupFn lookup, SgTextureDatabaseReleaseFn release)
 {
-    Module().databaseLookup = lookup;
-    Module().databaseRelease = release;
+    TextureData().databaseLookup = lookup;
+    TextureData().databaseRelease = release;
 }
 
-void SgTextureSetMipmapNameHook(SgTextureMipmapNameFn hook) { Module().nameHook = hook; }
-void SgTextureSetMipmapGenerateHook(SgTextureMipmapGenerateFn hook) { Module().generateHook = hook; }
-SgTextureMipmapGenerateFn SgTextureGetMipmapGenerateHook() { return Module().generateHook; }
+void SgTextureSetMipmapNameHook(SgTextureMipmapNameFn hook) { TextureData().nameHook = hook; }
+void SgTextureSetMipmapGenerateHook(SgTextureMipmapGenerateFn hook) { TextureData().generateHook = hook; }
+SgTextureMipmapGenerateFn SgTextureGetMipmapGenerateHook() { return TextureData().generateHook; }
 // The switches live in the module's engine data, which exists only while the engine is open.
 void SgTextureSetMipmapping(int32_t flag)
 {
-    if (s_offset >= 0 && SgEngineIsOpen())
-        Module().mipmapping = flag;
+    if (s_textureOffset >= 0 && SgEngineIsOpen())
+        TextureData().mipmapping = flag;
 }
-int32_t SgTextureGetMipmapping() { return (s_offset >= 0 && SgEngineIsOpen()) ? Module().mipmapping : 0; }
+int32_t SgTextureGetMipmapping() { return (s_textureOffset >= 0 && SgEngineIsOpen()) ? TextureData().mipmapping : 0; }
 void SgTextureSetAutoMipmapping(int32_t flag)
 {
-    if (s_offset >= 0 && SgEngineIsOpen())
-        Module().autoMipmapping = flag;
+    if (s_textureOffset >= 0 && SgEngineIsOpen())
+        TextureData().autoMipmapping = flag;
 }
-int32_t SgTextureGetAutoMipmapping() { return (s_offset >= 0 && SgEngineIsOpen()) ? Module().autoMipmapping : 0; }
+int32_t SgTextureGetAutoMipmapping()
+{
+    return (s_textureOffset >= 0 && SgEngineIsOpen()) ? TextureData().autoMipmapping : 0;
+}
 
 SgTexture* SgTextureStreamRead(SgStream* stream)
 {
@@ -520,7 +523,7 @@ SgTexture* SgTextureStreamRead(SgStream* stream)
     if ((word & 0xf000) == 0)
         word |= (word & 0x0f00) << 4;
 
-    TextureModule& m = Module();
+    TextureModule& m = TextureData();
     const int32_t savedMipmapping = m.mipmapping;
     const int32_t savedAuto = m.autoMipmapping;
     const uint32_t mode = word & 0xff;
@@ -589,7 +592,7 @@ const SgTexture* SgTextureStreamWrite(const SgTexture* texture, SgStream* stream
 
 SgTexDictionary* SgTexDictionaryCreate()
 {
-    TextureModule& m = Module();
+    TextureModule& m = TextureData();
     auto* dictionary = static_cast<SgTexDictionary*>(SgFreeListAlloc(m.dictionaryList));
     if (!dictionary) {
         SgErrorRaise(0, SG_ERR_OUT_OF_MEMORY);
@@ -609,7 +612,7 @@ SgTexDictionary* SgTexDictionaryCreate()
 
 int32_t SgTexDictionaryDestroy(SgTexDictionary* dictionary)
 {
-    TextureModule& m = Module();
+    TextureModule& m = TextureData();
     if (m.current == dictionary)
         m.current = nullptr;
     if (m.defaultDictionary == dictionary)
@@ -658,11 +661,11 @@ SgTexDictionary* SgTexDictionaryForEachTexture(SgTexDictionary* dictionary, SgTe
 
 SgTexDictionary* SgTexDictionarySetCurrent(SgTexDictionary* dictionary)
 {
-    Module().current = dictionary;
+    TextureData().current = dictionary;
     return dictionary;
 }
 
-SgTexDictionary* SgTexDictionaryGetCurrent() { return Module().current; }
+SgTexDictionary* SgTexDictionaryGetCurrent() { return TextureData().current; }
 
 int32_t SgTextureRegisterPlugin(int32_t size, uint32_t pluginId, SgPluginObjectFn constructor,
                                 SgPluginObjectFn destructor, SgPluginCopyFn copy)

@@ -3,13 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "Code/Core/MathConstants.h"
 #include "Code/scene/SgMatFX.h"
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgMatrix.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 int32_t s_materialOffset = -1;
 SgDictSchema s_schema;

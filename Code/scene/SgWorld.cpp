@@ -83,7 +83,7 @@ CameraExt* CamExt(const SgCamera* c) { return Ext<CameraExt>(c, s_cameraExt); }
 AtomicExt* AtExt(const SgAtomic* a) { return Ext<AtomicExt>(a, s_atomicExt); }
 ClumpExt* ClExt(const SgClump* c) { return Ext<ClumpExt>(c, s_clumpExt); }
 LightExt* LiExt(const SgLight* l) { return Ext<LightExt>(l, s_lightExt); }
-WorldModule* Module() { return static_cast<WorldModule*>(SgEngineData(s_moduleOffset)); }
+WorldModule* WorldData() { return static_cast<WorldModule*>(SgEngineData(s_moduleOffset)); }
 // The offsets are kept from the last attach, but the registries forget every plug-in when the engine terminates:
 // the public getters must not read a later engine's objects (opened without this module) at the old offsets.
 bool Registered(int32_t offset, int32_t (*lookup)(uint32_t)) { return offset >= 0 && lookup(kPluginWorld) == offset; }
@@ -384,7 +384,7 @@ void* CameraCopy(void* dst, const void* src, int32_t, int32_t)
     return dst;
 }
 
-void* AtomicConstruct(void* object, int32_t, int32_t)
+void* WorldAtomicConstruct(void* object, int32_t, int32_t)
 {
     auto* atomic = static_cast<SgAtomic*>(object);
     AtomicExt* ext = AtExt(atomic);
@@ -404,7 +404,7 @@ void* AtomicDestruct(void* object, int32_t, int32_t)
     return object;
 }
 
-void* AtomicCopy(void* dst, const void*, int32_t, int32_t) { return dst; }
+void* WorldAtomicCopy(void* dst, const void*, int32_t, int32_t) { return dst; }
 
 void* ClumpConstruct(void* object, int32_t, int32_t)
 {
@@ -580,8 +580,8 @@ int32_t SgWorldPluginAttach()
         s_engineExt = SgEngineRegisterPlugin(sizeof(EngineExt), kPluginWorld, EngineExtOpen, EngineExtClose),
         s_cameraExt = SgCameraRegisterPlugin(sizeof(CameraExt), kPluginWorld, CameraConstruct, CameraDestruct,
                                              CameraCopy),
-        s_atomicExt = SgAtomicRegisterPlugin(sizeof(AtomicExt), kPluginWorld, AtomicConstruct, AtomicDestruct,
-                                             AtomicCopy),
+        s_atomicExt = SgAtomicRegisterPlugin(sizeof(AtomicExt), kPluginWorld, WorldAtomicConstruct, AtomicDestruct,
+                                             WorldAtomicCopy),
         s_clumpExt = SgClumpRegisterPlugin(sizeof(ClumpExt), kPluginWorld, ClumpConstruct, ClumpDestruct, ClumpCopy),
         s_lightExt = SgLightRegisterPlugin(sizeof(LightExt), kPluginWorld, LightConstruct, LightDestruct, LightCopy),
         SgMeshGeometryPluginAttach(),
@@ -637,7 +637,7 @@ SgWorld* SgWorldCreate(const SgBBox* box)
     world->currentClumpLink = &world->clumps;
     world->renderCallback = DefaultSectorRender;
 
-    auto* entry = static_cast<WorldListEntry*>(SgFreeListAlloc(Module()->entries));
+    auto* entry = static_cast<WorldListEntry*>(SgFreeListAlloc(WorldData()->entries));
     if (!entry) {
         SgErrorRaise(0, SG_ERR_OUT_OF_MEMORY);
         SgFree(sector);
@@ -646,7 +646,7 @@ SgWorld* SgWorldCreate(const SgBBox* box)
     }
     entry->world = world;
     entry->recordSize = sgWorldRegistry.currentSize;
-    SgLinkAddFront(&Module()->worlds, &entry->link);
+    SgLinkAddFront(&WorldData()->worlds, &entry->link);
     SgRegistryConstruct(&sgWorldRegistry, world);
     SgRegistryConstruct(&sgWorldSectorRegistry, sector);
     if (!SgWorldBuildSectorMeshes(world)) {
@@ -660,7 +660,7 @@ int32_t SgWorldDestroy(SgWorld* world)
 {
     if (!world)
         return 0;
-    WorldModule* m = Module();
+    WorldModule* m = WorldData();
     for (SgLink* l = m->worlds.next; l != &m->worlds; l = l->next) {
         WorldListEntry* entry = SG_LINK_OWNER(l, WorldListEntry, link);
         if (entry->world == world) {
@@ -830,7 +830,7 @@ SgWorld* SgCameraGetWorld(const SgCamera* camera)
 
 SgWorld* SgWorldSectorGetWorld(const SgWorldSector* sector)
 {
-    WorldModule* m = Module();
+    WorldModule* m = WorldData();
     for (SgLink* l = m->worlds.next; l != &m->worlds; l = l->next) {
         SgWorld* world = SG_LINK_OWNER(l, WorldListEntry, link)->world;
         if (ContainsSector(world->rootSector, sector))
