@@ -4,6 +4,7 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr uint64_t kWarpRequestedFlag = 1ull << 40;   // bit 8 of the second flag word
 
 int32_t WheelsDown(CVehicleEntity* vehicle)
