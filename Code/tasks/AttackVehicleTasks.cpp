@@ -7,6 +7,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
@@ -38,7 +39,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kDegrees = kPi / 180.0f;
 constexpr float kHoldBlend = 8.0f;
 constexpr int32_t kStayWaitMs = 3000;

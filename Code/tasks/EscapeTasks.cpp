@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t kUseGunType = 1017;
+constexpr int32_t kEscapeUseGunType = 1017;
 constexpr int32_t kRunMode = 6;
 constexpr int32_t kSprintMode = 7;
 constexpr int32_t kEscapeWeapon = 22;
@@ -80,7 +80,7 @@ CTask* CTaskComplexFleeWhileShooting::SuperviseChild(CPedEntity* ped)
     CTask* gun = ped->mind ? ped->mind->taskManager.GetSecondary(0) : nullptr;
     if (gun) {
         moveMode = kRunMode;
-        if (gun->GetTypeId() == kUseGunType) {
+        if (gun->GetTypeId() == kEscapeUseGunType) {
             auto* useGun = static_cast<CTaskSimpleUseGun*>(gun);
             if (!fireTimer.started || !fireTimer.IsDone()) {
                 useGun->SetCommand(ped, entity, USEGUN_BURST);

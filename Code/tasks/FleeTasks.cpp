@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kSprintMode = 7;
+constexpr int32_t kFleeSprintMode = 7;
 constexpr float kStepRadius = 0.5f;
 constexpr float kLastStepSlowDown = 2.0f;
 constexpr float kMaxTurn = 0.33f;
@@ -33,12 +33,12 @@ constexpr int32_t kTiredIdleMs = 2000;
 constexpr int32_t kLookBlendOutMs = 250;
 constexpr int32_t kSightingFleeing = 13;
 constexpr int32_t kPedHeadBone = 5;
-constexpr int32_t kRunMode = 6;
+constexpr int32_t kFleeRunMode = 6;
 constexpr int32_t kWalkMode = 4;
 constexpr float kRoamNodeRadius = 0.5f;
 constexpr float kStopBlend = 8.0f;
 
-bool InVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
+bool FleeInVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
 
 // Six chances in 100 each frame.
 bool LookBackDraw() { return GameRandomBelow(100) <= 5; }
@@ -101,9 +101,9 @@ void CTaskComplexFleePoint::ComputeStepTarget(const CPedEntity* ped)
 CTask* CTaskComplexFleePoint::BuildChild(int32_t type) const
 {
     switch (type) {
-    case 900: return new CTaskSimpleReachPoint(kSprintMode, stepTarget, kStepRadius, false, false);
+    case 900: return new CTaskSimpleReachPoint(kFleeSprintMode, stepTarget, kStepRadius, false, false);
     case 903:
-        return new CTaskComplexReachPointAndWait(kSprintMode, stepTarget, false, false, kStepRadius,
+        return new CTaskComplexReachPointAndWait(kFleeSprintMode, stepTarget, false, false, kStepRadius,
                                                  kLastStepSlowDown);
     case 714: return new CTaskComplexLeaveAnyCar(0, true, false);
     case 244: return LookAroundAndCatchBreath();
@@ -113,7 +113,7 @@ CTask* CTaskComplexFleePoint::BuildChild(int32_t type) const
 
 CTask* CTaskComplexFleePoint::MakeFirstChild(CPedEntity* ped)
 {
-    if (InVehicle(ped))
+    if (FleeInVehicle(ped))
         return BuildChild(714);
     ComputeStepTarget(ped);
     return BuildChild(900);
@@ -257,7 +257,7 @@ CTask* CTaskComplexSmartFleePoint::BuildChild(CPedEntity* ped, int32_t type) con
             static_cast<CTaskComplexRoam*>(everyday)->CopyTarget(*static_cast<const CTaskComplexRoam*>(child));
         return new CTaskSimpleHoldStill(0, 0, 0, kStopBlend);
     }
-    case 244: return moveMode == kRunMode ? LookAroundAndCatchBreath() : nullptr;
+    case 244: return moveMode == kFleeRunMode ? LookAroundAndCatchBreath() : nullptr;
     default: return nullptr;
     }
 }
@@ -265,7 +265,7 @@ CTask* CTaskComplexSmartFleePoint::BuildChild(CPedEntity* ped, int32_t type) con
 CTask* CTaskComplexSmartFleePoint::MakeFirstChild(CPedEntity* ped)
 {
     startPosition = ped->GetPosition();
-    if (InVehicle(ped))
+    if (FleeInVehicle(ped))
         return BuildChild(ped, 714);
     direction = AwayFrom(ped, fleePoint);
     return BuildChild(ped, 912);
@@ -311,7 +311,7 @@ CTask* CTaskComplexSmartFleePoint::SuperviseChild(CPedEntity* ped)
             answer = BuildChild(ped, 203);
     }
 
-    if (moveMode == kRunMode && !CPedIkRequests::HasLookAt(ped) && LookBackDraw()) {
+    if (moveMode == kFleeRunMode && !CPedIkRequests::HasLookAt(ped) && LookBackDraw()) {
         const SgV3d at{fleePoint.x, fleePoint.y, fleePoint.z};
         CPedIkRequests::RequestLookAt("TaskSmartFleePoint", ped, nullptr, 2000, -1, &at, 0, 500, 3, 0.25f, false);
     }

@@ -5,6 +5,7 @@
 
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/ai/PedMind.h"
 #include "Code/objects/Interior.h"
@@ -24,7 +25,6 @@ constexpr int32_t kHouseGroup = 84;
 constexpr int32_t kOfficeGroup = 85;
 constexpr int32_t kHouseBlock = 0;
 constexpr int32_t kOfficeBlock = 2;
-constexpr float kPi = 3.14159265f;
 constexpr float kStartBlend = 1000.0f;
 constexpr float kGetOnBlend = 4.0f;
 constexpr float kFastBlendOut = -8.0f;

@@ -6,6 +6,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventScriptOrder.h"
@@ -31,9 +32,8 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr int32_t kAnimBlockResourceBase = 25575;
-constexpr uint8_t kKeepRequest = 0x08;
+constexpr uint8_t kHoldObjectKeepRequest = 0x08;
 constexpr uint16_t kAnimDeleteAtBlendOut = 0x4;
 constexpr int32_t kCarryGroup = 81;
 constexpr int32_t kAnimLift = 317;
@@ -212,7 +212,7 @@ void CTaskSimpleHoldEntity::StartAnim(CPedEntity* ped)
         const int32_t index = GroupBlockIndex(animGroup);
         if (animBlock < 0 && index >= 0) {
             if (!BlockLoaded(index)) {
-                CResourceStreamer::RequestResource(index + kAnimBlockResourceBase, kKeepRequest);
+                CResourceStreamer::RequestResource(index + kAnimBlockResourceBase, kHoldObjectKeepRequest);
                 return;
             }
             CAnimLibrary::AddBlockRef(index);
@@ -593,7 +593,7 @@ CTask* CTaskComplexFetchObject::SuperviseChild(CPedEntity* ped)
                 CAnimLibrary::AddBlockRef(index);
                 blockReferenced = true;
             } else {
-                CResourceStreamer::RequestResource(index + kAnimBlockResourceBase, kKeepRequest);
+                CResourceStreamer::RequestResource(index + kAnimBlockResourceBase, kHoldObjectKeepRequest);
             }
         }
     }

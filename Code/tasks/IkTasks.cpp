@@ -14,7 +14,7 @@ constexpr int16_t kRightHandBone = 24;
 constexpr int16_t kLeftHandBone = 34;
 constexpr uint8_t kArmChainPriority = 3;
 
-int32_t Now() { return static_cast<int32_t>(CFrameClock::gameTimeMs); }
+int32_t IkNow() { return static_cast<int32_t>(CFrameClock::gameTimeMs); }
 
 // The frame's time step in whole ms.
 int32_t FrameMs() { return static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f); }
@@ -78,7 +78,7 @@ void CTaskSimpleIkChain::BlendOut(int32_t ms)
         return;
     if (duration == kEndless)
         duration = 0;
-    endTime = Now() + ms;
+    endTime = IkNow() + ms;
     blendingOut = 1;
 }
 
@@ -92,7 +92,7 @@ bool CTaskSimpleIkChain::RequestAbort(CPedEntity*, AbortUrgency urgency, const C
 
 bool CTaskSimpleIkChain::Perform(CPedEntity* ped)
 {
-    const int32_t now = Now();
+    const int32_t now = IkNow();
     if (!chain) {
         if (targetGiven && !target)
             return true;
@@ -177,7 +177,7 @@ void CTaskSimpleIkChain::Reaim(CWorldEntity* targetEntity, int32_t boneOfTarget,
     offset = {ox, oy, oz};
     speed = chainSpeed;
     blendTime = blendMs;
-    const int32_t now = Now();
+    const int32_t now = IkNow();
     endTime = now + holdMs;
     blendTarget = 1.0f;
     reachTime = now + blendTime;

@@ -43,7 +43,7 @@ constexpr int32_t kAbseilState = 39;       // "PED_ABSEIL_FROM_HELI"
 constexpr int32_t kLeapType = 211;
 constexpr int32_t kInAirType = 241;
 constexpr int32_t kLandType = 242;
-constexpr int32_t kKnockedDownType = 207;
+constexpr int32_t kInAirKnockedDownType = 207;
 constexpr int32_t kDeadType = 218;
 constexpr int32_t kDrowningKind = 53;
 constexpr float kAtOnce = 1000.0f;
@@ -410,7 +410,7 @@ CTask* CTaskComplexInAirAndLand::MakeNextChild(CPedEntity* ped)
     if (!child)
         return nullptr;
     switch (child->GetTypeId()) {
-    case kKnockedDownType:
+    case kInAirKnockedDownType:
         return new CTaskSimpleStandUp;
     case kInAirType:
         return AfterInAir(ped, static_cast<CTaskSimpleInAir*>(child));

@@ -22,14 +22,14 @@
 
 namespace {
 
-constexpr int32_t kHouseBlock = 0;
+constexpr int32_t kInteriorHouseBlock = 0;
 constexpr int32_t kShopBlock = 1;
-constexpr int32_t kOfficeBlock = 2;
+constexpr int32_t kInteriorOfficeBlock = 2;
 constexpr int32_t kShopGroup = 86;
-constexpr float kHoldBlend = 8.0f;
+constexpr float kInteriorHoldBlend = 8.0f;
 constexpr float kPointRadius = 0.2f;
 
-float FacingHeading(const CInteriorInfoPoint& p) { return WrapAngleToPi(std::atan2(-p.facing[0], p.facing[1])); }
+float PointHeading(const CInteriorInfoPoint& p) { return WrapAngleToPi(std::atan2(-p.facing[0], p.facing[1])); }
 
 int32_t RandomPercent() { return static_cast<int32_t>(GameRandomUnit() * 100.0f); }
 
@@ -98,21 +98,21 @@ CTask* CTaskComplexUseInteriorPoint::StepAtPoint(CPedEntity* ped)
     case 1:
         return new CTaskSimpleSitInChair(duration, point, firstFlag);
     case 2:
-        return new CTaskSimpleHoldStill(9999999, 0, 0, kHoldBlend);
+        return new CTaskSimpleHoldStill(9999999, 0, 0, kInteriorHoldBlend);
     case 3:
         return new CTaskSimpleUseHouseFurniture(duration, point, firstFlag, 337);
     case 4:
         return new CTaskSimpleUseHouseFurniture(duration, point, firstFlag, 340);
     case 5:
-        if (!CInteriorManager::IsAnimBlockLoaded(kHouseBlock))
+        if (!CInteriorManager::IsAnimBlockLoaded(kInteriorHouseBlock))
             return nullptr;
         return new CTaskSimplePlayAnimTimed(84, 346, duration, false, firstFlag ? 1000.0f : 4.0f, 4.0f);
     case 6:
         return new CTaskSimpleUseOfficeSeat(duration, point, firstFlag);
     case 7:
-        if (!CInteriorManager::IsAnimBlockLoaded(kOfficeBlock))
+        if (!CInteriorManager::IsAnimBlockLoaded(kInteriorOfficeBlock))
             return nullptr;
-        return new CTaskSimpleHoldStill(5000, 0, 0, kHoldBlend);
+        return new CTaskSimpleHoldStill(5000, 0, 0, kInteriorHoldBlend);
     case 8:
         if (!CInteriorManager::IsAnimBlockLoaded(kShopBlock))
             return nullptr;
@@ -135,7 +135,7 @@ CTask* CTaskComplexUseInteriorPoint::StepAtPoint(CPedEntity* ped)
         return list;
     }
     case 10:
-        return new CTaskSimpleHoldStill(0, 1, 0, kHoldBlend);
+        return new CTaskSimpleHoldStill(0, 1, 0, kInteriorHoldBlend);
     default:
         return nullptr;
     }
@@ -155,7 +155,7 @@ CTask* CTaskComplexGoToInteriorPoint::MakeFirstChild(CPedEntity* ped)
         return nullptr;
     if (firstFlag) {
         ped->SetPosition(point->position);
-        ped->heading = ped->desiredHeading = FacingHeading(*point);
+        ped->heading = ped->desiredHeading = PointHeading(*point);
         ped->GetFullMatrix().SetHeadingRotation(ped->heading);
         return nullptr;
     }
@@ -181,7 +181,7 @@ CTask* CTaskComplexGoToInteriorPoint::MakeNextChild(CPedEntity* ped)
     const float dx = point->position.x - at.x;
     const float dy = point->position.y - at.y;
     if (dx * dx + dy * dy <= kPointRadius * kPointRadius)
-        return new CTaskSimpleAchvHeading(FacingHeading(*point), 0.5f, 0.2f);
+        return new CTaskSimpleAchvHeading(PointHeading(*point), 0.5f, 0.2f);
     return WalkTo(point->position, ped);
 }
 

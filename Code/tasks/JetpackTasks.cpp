@@ -6,6 +6,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/Event.h"
 #include "Code/ai/PedMind.h"
@@ -35,13 +36,12 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kRadToDeg = 180.0f / kPi;
 constexpr int32_t kKeyboard = 2;
 constexpr int32_t kHurtEvent = 9;
 constexpr int32_t kPlayerOrderEvent = 58;
 constexpr int32_t kUrgentPriority = 63;
-constexpr uint8_t kKeepRequest = 0x08;
+constexpr uint8_t kJetpackKeepRequest = 0x08;
 constexpr uint32_t kPhysInWater = 0x00000100;
 constexpr int32_t kPackBone = 3;
 constexpr int32_t kLegNodes[2] = {7, 8};   // the nodes before the two feet
@@ -172,7 +172,7 @@ bool CTaskSimpleJetpackFlight::EnsureModel(CPedEntity* ped)
 {
     if (!packClump) {
         if (CResourceStreamer::GetRecord(kPackModel).state != RESSTATE_LOADED) {
-            CResourceStreamer::RequestResource(kPackModel, kKeepRequest);
+            CResourceStreamer::RequestResource(kPackModel, kJetpackKeepRequest);
             return false;
         }
         if (CModelDef* def = CModelDefStore::Get(kPackModel)) {

@@ -54,7 +54,7 @@ constexpr float kMinHealth = 10.0f;
 constexpr float kMaxHealthLoss = 40.0f;
 constexpr uint64_t kMarkedForRemoval = 1ull << 11;   // entity flag
 
-bool SitsInVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
+bool MedicSitsInVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
 
 bool IsMarked(const CPedEntity* ped) { return (ped->m_flags & kMarkedForRemoval) != 0; }
 
@@ -84,7 +84,7 @@ bool StopsTreatment(int32_t type)
     }
 }
 
-constexpr int32_t kHurtEvent = 9;
+constexpr int32_t kMedicHurtEvent = 9;
 
 // Points the task at an entry of its own holding the patient.
 void HoldOwnEntry(CAccident*& accident, CAccident& own, CPedEntity* patient, uint8_t claimed, uint8_t treated)
@@ -177,7 +177,7 @@ CTask* CTaskComplexMedicCrew::MakeNextChild(CPedEntity* ped)
         return BackToVehicle();
     case kCarEntry700:
     case kCarEntry701:
-        if (SitsInVehicle(ped))
+        if (MedicSitsInVehicle(ped))
             return new CTaskSimpleDriveCar(ped->vehicle, nullptr, false);
         return new CTaskComplexRoamMedic(4, static_cast<uint8_t>(GameRandomBelow(8)), true, 0.5f);
     case kGetOutType: {
@@ -224,7 +224,7 @@ CTask* CTaskComplexMedicCrew::RetargetAccident(CPedEntity* ped)
 CTask* CTaskComplexMedicCrew::SuperviseChild(CPedEntity* ped)
 {
     const int32_t type = child ? child->GetTypeId() : -1;
-    const bool inVehicle = SitsInVehicle(ped);
+    const bool inVehicle = MedicSitsInVehicle(ped);
     if (type == kRideType && inVehicle) {
         if (driver) {
             if (vehicle && partner && vehicle->CarriesPassenger(partner))
@@ -413,7 +413,7 @@ bool CTaskSimpleTreatAccident::Perform(CPedEntity* ped)
 bool CTaskSimpleTreatAccident::RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event)
 {
     const int32_t type = event ? event->TypeId() : -1;
-    const bool hurtTooMuch = type == kHurtEvent &&
+    const bool hurtTooMuch = type == kMedicHurtEvent &&
                              (ped->health <= kMinHealth || startHealth - ped->health >= kMaxHealthLoss);
     if (urgency != ABORT_URGENCY_IMMEDIATE && !StopsTreatment(type) && !hurtTooMuch && ped->health > 0.0f)
         return false;

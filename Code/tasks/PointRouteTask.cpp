@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/WaypointList.h"
 #include "Code/ai/Event.h"
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr int32_t kNoOpType = 200;
-constexpr int32_t kLeaveVehicleType = 704;
+constexpr int32_t kPointRouteLeaveVehicleType = 704;
 constexpr int32_t kGoToType = 900;
 constexpr int32_t kGoAndStandType = 903;
 constexpr int32_t kSpeedGoToType = 926;
@@ -29,7 +30,6 @@ constexpr int32_t kWalkRoundCarType = 508;
 constexpr float kLegRadius = 0.5f;
 constexpr int32_t kStuckLimit = 30;
 constexpr float kStandingSpeedSq = 0.015625f;
-constexpr float kPi = 3.14159265f;
 const CVec3 kOrigin(0.0f, 0.0f, 0.0f);
 
 bool SittingInVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
@@ -252,7 +252,7 @@ CTask* CTaskComplexPointRoute::BuildChild(CPedEntity* ped, int32_t type)
     case kSpeedGoToType:
         return new CTaskSimpleReachPointAtSpeed(CTaskSimpleReachPointAtSpeed::SpeedForMoveMode(moveMode),
                                                 Point(index), kLegRadius);
-    case kLeaveVehicleType:
+    case kPointRouteLeaveVehicleType:
         return new CTaskComplexGetOutOfCar(ped->vehicle, 0, 0, true, false);
     case kNoOpType:
         return new CTaskSimpleNoOp;
@@ -314,7 +314,7 @@ CTask* CTaskComplexPointRoute::MakeFirstChild(CPedEntity* ped)
     if (EmptyRoute())
         return BuildChild(ped, kNoOpType);
     if (SittingInVehicle(ped))
-        return BuildChild(ped, kLeaveVehicleType);
+        return BuildChild(ped, kPointRouteLeaveVehicleType);
     if (routeMode != ROUTE_ONCE)
         ChooseStartIndex(ped);
     return NextLeg(ped);
@@ -323,7 +323,7 @@ CTask* CTaskComplexPointRoute::MakeFirstChild(CPedEntity* ped)
 CTask* CTaskComplexPointRoute::MakeNextChild(CPedEntity* ped)
 {
     const int32_t finished = child ? child->GetTypeId() : -1;
-    if (finished == kLeaveVehicleType)
+    if (finished == kPointRouteLeaveVehicleType)
         return SittingInVehicle(ped) ? nullptr : MakeFirstChild(ped);
     if (finished == kNoOpType)
         return nullptr;
@@ -339,7 +339,7 @@ CTask* CTaskComplexPointRoute::MakeNextChild(CPedEntity* ped)
 CTask* CTaskComplexPointRoute::SuperviseChild(CPedEntity* ped)
 {
     const int32_t type = child->GetTypeId();
-    if (type == kLeaveVehicleType)
+    if (type == kPointRouteLeaveVehicleType)
         return child;
     if ((ped->mind && ped->mind->stuckFrames > kStuckLimit) || EmptyRoute())
         return nullptr;

@@ -29,11 +29,11 @@ constexpr int32_t kNightstick = 3;
 constexpr int32_t kPistol = 22;
 constexpr int32_t kShotgun = 25;
 constexpr int32_t kHoldPlaceFlag = 11;   // the officer holds its ground in a no-police zone
-constexpr float kHoldBlend = 8.0f;
+constexpr float kPoliceHoldBlend = 8.0f;
 constexpr int32_t kPatrolMs = 3000;
 constexpr int32_t kStateArrestPlayer = 49;
 
-bool InVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
+bool PoliceInVehicle(const CPedEntity* ped) { return ped->IsInVehicle() && ped->vehicle; }
 
 bool Alive(const CPedEntity* ped) { return ped && ped->IsLiving() && ped->health > 0.0f; }
 
@@ -70,7 +70,7 @@ bool CTaskComplexPoliceChasePlayer::FindPlayer(CPedEntity* ped)
         if (!candidate)
             continue;
         const float d2 = Distance2(candidate, ped);
-        if (InVehicle(candidate) && d2 * candidate->vehicle->moveSpeed.LengthSquared() >= 16.0f)
+        if (PoliceInVehicle(candidate) && d2 * candidate->vehicle->moveSpeed.LengthSquared() >= 16.0f)
             continue;
         if (!best || d2 < bestDistance) {
             best = candidate;
@@ -89,7 +89,7 @@ CTask* CTaskComplexPoliceChasePlayer::BuildChild(int32_t type, CPedEntity* ped)
 {
     switch (type) {
     case 203:
-        return new CTaskSimpleHoldStill(0, 0, 0, kHoldBlend);
+        return new CTaskSimpleHoldStill(0, 0, 0, kPoliceHoldBlend);
     case 421:
         return new CTaskSimpleScratchHead;
     case 907: {
@@ -183,7 +183,7 @@ CTask* CTaskComplexPoliceChasePlayer::SuperviseChild(CPedEntity* ped)
             ped->SetPedFlag(PED_FLAG_STAY_IN_PLACE, true);
             next = 1101;
         } else if (type == 1101) {
-            if (InVehicle(ped)) {
+            if (PoliceInVehicle(ped)) {
                 next = kNone;
             } else {
                 const CWantedState* wanted = CPlayerRecord::GetWanted(-1);
@@ -246,22 +246,22 @@ CTask* CTaskComplexPoliceCarCrew::BuildChild(int32_t type, CPedEntity* ped)
     case 724: {
         if (!target)
             return nullptr;
-        CWorldEntity* chased = InVehicle(target) ? static_cast<CWorldEntity*>(target->vehicle) : target;
+        CWorldEntity* chased = PoliceInVehicle(target) ? static_cast<CWorldEntity*>(target->vehicle) : target;
         int32_t mission;
         int32_t speed;
         if (target->IsPlayerType()) {
             CCarAI::GetPursuitSettings(vehicle, &speed, &mission);
-            if (!InVehicle(target))
+            if (!PoliceInVehicle(target))
                 mission = 43;
         } else {
             const float top = vehicle && vehicle->handling ? vehicle->handling->transmission.topSpeed : 0.0f;
             speed = static_cast<int32_t>(top * 60.0f * 0.9f);
-            mission = !InVehicle(target) ? 55 : ((GameRandom() & 2) ? 2 : 4);
+            mission = !PoliceInVehicle(target) ? 55 : ((GameRandom() & 2) ? 2 : 4);
         }
         return new CTaskComplexDriveToEntity(vehicle, chased, mission, speed, 10.0f);
     }
     case 203:
-        return new CTaskSimpleHoldStill(1000, 1, 0, kHoldBlend);
+        return new CTaskSimpleHoldStill(1000, 1, 0, kPoliceHoldBlend);
     case 912:
         return new CTaskComplexRoamCop(4, static_cast<uint8_t>(GameRandomBelow(8)), true,
                                        CTaskComplexRoam::kNodeRadius);
@@ -288,7 +288,7 @@ CTask* CTaskComplexPoliceCarCrew::MakeNextChild(CPedEntity* ped)
     switch (child ? child->GetTypeId() : -1) {
     case 700:
     case 701:
-        if (!InVehicle(ped))
+        if (!PoliceInVehicle(ped))
             return BuildChild(1103, ped);
         ped->vehicle->SetCountedAsPolice(true);
         flags &= static_cast<uint8_t>(~CREW_FIRST_STOP);
@@ -312,8 +312,8 @@ CTask* CTaskComplexPoliceCarCrew::MakeNextChild(CPedEntity* ped)
         if (wanted->MakeRoomForPursuer(ped) && (chase->flags & CTaskComplexPoliceChasePlayer::CHASE_PLAYER_FOUND)) {
             if (target->HasPedFlag(PED_FLAG_BEING_ARRESTED))
                 return nullptr;
-            if (InVehicle(target) && target->vehicle != vehicle && vehicle && (flags & CREW_ALONE)) {
-                if (InVehicle(ped))
+            if (PoliceInVehicle(target) && target->vehicle != vehicle && vehicle && (flags & CREW_ALONE)) {
+                if (PoliceInVehicle(ped))
                     return BuildChild(709, ped);
                 if (Distance2(ped, vehicle) < 16.0f)
                     return BuildChild(701, ped);
@@ -329,7 +329,7 @@ CTask* CTaskComplexPoliceCarCrew::MakeNextChild(CPedEntity* ped)
 
 bool CTaskComplexPoliceCarCrew::TargetDrivesOff(const CPedEntity* ped) const
 {
-    if (!InVehicle(target) || target->vehicle == vehicle)
+    if (!PoliceInVehicle(target) || target->vehicle == vehicle)
         return false;
     const CVehicleEntity* w = target->vehicle;
     return Distance2(w, ped) > 100.0f || w->moveSpeed.LengthSquared() * CFrameClock::timeStep * 50.0f > 1.0f;
@@ -389,7 +389,7 @@ CTask* CTaskComplexPoliceCarCrew::SuperviseChild(CPedEntity* ped)
         break;
     case 1103: {
         CVehicleEntity* v = vehicle;
-        if (v && (flags & CREW_ALONE) && InVehicle(target) && target->vehicle != v && v->health > 0.0f &&
+        if (v && (flags & CREW_ALONE) && PoliceInVehicle(target) && target->vehicle != v && v->health > 0.0f &&
             !v->towed && !v->IsOverturned() && !v->IsLyingSideways() && Distance2(ped, v) < 16.0f &&
             TargetDrivesOff(ped) && abort()) {
             if (ped->mind)
@@ -412,7 +412,7 @@ bool CTaskComplexPoliceCarCrew::RequestAbort(CPedEntity* ped, AbortUrgency urgen
         return false;
     if (event && event->TypeId() == 9) {
         const auto* hurt = static_cast<const CEventHurt*>(event);
-        if (hurt->result.killed && hurt->isFirstHand && vehicle && InVehicle(ped) && ped->vehicle == vehicle &&
+        if (hurt->result.killed && hurt->isFirstHand && vehicle && PoliceInVehicle(ped) && ped->vehicle == vehicle &&
             vehicle->IsDrivenBy(ped)) {
             vehicle->SetStatus(4);
             vehicle->driveState.driveMission = 0;

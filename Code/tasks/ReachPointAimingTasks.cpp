@@ -19,7 +19,7 @@ constexpr float kLaterRadius = 0.5f;
 constexpr float kLaterSlowDown = 2.0f;
 constexpr int32_t kAimFireDurationMs = 600000;
 
-const CWeaponData& WeaponOf(const CPedEntity* ped)
+const CWeaponData& ReachPointAimingWeaponOf(const CPedEntity* ped)
 {
     return CWeaponData::Get(ped->CurrentWeaponType(), ped->CurrentWeaponSkill());
 }
@@ -104,7 +104,7 @@ CTask* CTaskComplexReachPointAiming::BuildChild(int32_t type) const
 CTask* CTaskComplexReachPointAiming::MakeFirstChild(CPedEntity* ped)
 {
     flags &= static_cast<uint8_t>(~AIMING_TARGET_CHANGED);
-    const CWeaponData& weapon = WeaponOf(ped);
+    const CWeaponData& weapon = ReachPointAimingWeaponOf(ped);
     if (weapon.flags & kWeaponAimsOnTheMove) {
         CPedTaskManager& tasks = ped->mind->taskManager;
         if (CTask* current = tasks.GetSecondary(0)) {
@@ -144,7 +144,7 @@ CTask* CTaskComplexReachPointAiming::SuperviseChild(CPedEntity* ped)
         }
     } else if (type == 903) {
         static_cast<CTaskComplexReachPointAndWait*>(child)->SetTarget(point, kLaterRadius, kLaterSlowDown);
-        if (WeaponOf(ped).flags & kWeaponAimsOnTheMove) {
+        if (ReachPointAimingWeaponOf(ped).flags & kWeaponAimsOnTheMove) {
             CPedTaskManager& tasks = ped->mind->taskManager;
             if (auto* gun = static_cast<CTaskSimpleUseGun*>(ped->mind->UseGunTask())) {
                 int32_t command = USEGUN_AIM;

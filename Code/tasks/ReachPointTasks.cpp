@@ -39,7 +39,7 @@ constexpr float kLookAheadCos = 0.9238795f;
 constexpr int32_t kLookBlendOutMs = 250;
 constexpr int32_t kAvoidPedTaskType = 917;
 
-float HeadingOf(float dx, float dy) { return WrapAngleRadians(std::atan2(-dx, dy)); }
+float ReachPointHeadingOf(float dx, float dy) { return WrapAngleRadians(std::atan2(-dx, dy)); }
 
 bool PlayerControlsEnabled(const CPedEntity* ped)
 {
@@ -216,7 +216,7 @@ bool CTaskSimpleReachPoint::Perform(CPedEntity* ped)
             CancelGoToLookAt(ped);
             return true;
         }
-        ped->desiredHeading = HeadingOf(ux, uy);
+        ped->desiredHeading = ReachPointHeadingOf(ux, uy);
     }
     if (sideFlags & SIDE_TARGET_CHANGED) {
         CancelGoToLookAt(ped);
@@ -300,7 +300,7 @@ void CTaskSimpleAchvHeading::WriteSave() const
 
 namespace {
 
-constexpr int32_t kGoToType = 900;
+constexpr int32_t kReachPointGoToType = 900;
 constexpr int32_t kHoldType = 203;
 constexpr int32_t kLeaveVehicleType = 704;
 constexpr float kSprintToRunDistanceSq = 100.0f;
@@ -403,7 +403,7 @@ float CTaskComplexReachPointAndWait::SettleBlend(const CPedEntity* ped) const
 CTask* CTaskComplexReachPointAndWait::BuildChild(CPedEntity* ped, int32_t type) const
 {
     switch (type) {
-    case kGoToType: {
+    case kReachPointGoToType: {
         auto* step = new CTaskSimpleReachPoint(moveMode, target, radius, false, (flags & WAIT_PASS_THROUGH) != 0);
         if (!step)
             return nullptr;
@@ -413,7 +413,7 @@ CTask* CTaskComplexReachPointAndWait::BuildChild(CPedEntity* ped, int32_t type) 
         return step;
     }
     case kHoldType:
-        if ((flags & WAIT_SETTLE) && child && child->GetTypeId() == kGoToType)
+        if ((flags & WAIT_SETTLE) && child && child->GetTypeId() == kReachPointGoToType)
             return new CTaskSimpleHoldStill(kSettleHoldMs, 0, 1, SettleBlend(ped));
         return new CTaskSimpleHoldStill(1, 0, 0, kStandBlend);
     case kLeaveVehicleType:
@@ -426,20 +426,20 @@ CTask* CTaskComplexReachPointAndWait::BuildChild(CPedEntity* ped, int32_t type) 
 CTask* CTaskComplexReachPointAndWait::MakeFirstChild(CPedEntity* ped)
 {
     flags &= static_cast<uint8_t>(~WAIT_TARGET_CHANGED);
-    return BuildChild(ped, SittingInVehicle(ped) ? kLeaveVehicleType : kGoToType);
+    return BuildChild(ped, SittingInVehicle(ped) ? kLeaveVehicleType : kReachPointGoToType);
 }
 
 CTask* CTaskComplexReachPointAndWait::MakeNextChild(CPedEntity* ped)
 {
     switch (child ? child->GetTypeId() : -1) {
-    case kGoToType:
+    case kReachPointGoToType:
         if (static_cast<const CTaskSimpleReachPoint*>(child)->HasArrived())
             flags |= WAIT_ARRIVED;
         else
             flags &= static_cast<uint8_t>(~WAIT_ARRIVED);
         return BuildChild(ped, kHoldType);
     case kLeaveVehicleType:
-        return SittingInVehicle(ped) ? nullptr : BuildChild(ped, kGoToType);
+        return SittingInVehicle(ped) ? nullptr : BuildChild(ped, kReachPointGoToType);
     default:
         return nullptr;
     }
@@ -452,7 +452,7 @@ CTask* CTaskComplexReachPointAndWait::SuperviseChild(CPedEntity* ped)
             return MakeFirstChild(ped);
         return child;
     }
-    if (child->GetTypeId() == kGoToType) {
+    if (child->GetTypeId() == kReachPointGoToType) {
         auto* step = static_cast<CTaskSimpleReachPoint*>(child);
         step->moveMode = AdjustMoveMode(ped, moveMode);
     }
@@ -531,7 +531,7 @@ CTask* CTaskComplexReachPointAndTurn::MakeFirstChild(CPedEntity*)
 CTask* CTaskComplexReachPointAndTurn::MakeNextChild(CPedEntity*)
 {
     switch (child ? child->GetTypeId() : -1) {
-    case kGoToType:
+    case kReachPointGoToType:
         return new CTaskSimpleHoldStill(0, 0, 0, kStandBlend);
     case kHoldType:
         return new CTaskSimpleAchvHeading(heading, rateFactor, tolerance);
@@ -544,7 +544,7 @@ CTask* CTaskComplexReachPointAndTurn::SuperviseChild(CPedEntity* ped)
 {
     if (flags & 1)
         return MakeFirstChild(ped);
-    if (child->GetTypeId() == kGoToType)
+    if (child->GetTypeId() == kReachPointGoToType)
         static_cast<CTaskSimpleReachPoint*>(child)->moveMode = moveMode;
     return child;
 }
@@ -578,7 +578,7 @@ bool CanWalkStraight(const CPedEntity* ped, const CVec3& from, const CVec3& to, 
            CPedGeometry::CheckWalkable(from, to, kWalkTestSteps, heightLimit) == CPedGeometry::WALK_OK;
 }
 
-float GroundDistance(const CVec3& a, const CVec3& b)
+float ReachPointGroundDistance(const CVec3& a, const CVec3& b)
 {
     const float dx = a.x - b.x, dy = a.y - b.y;
     return std::sqrt(dx * dx + dy * dy);
@@ -718,7 +718,7 @@ void CTaskComplexReachPointOrWarp::PlanRoute(CPedEntity* ped)
     if (!(flags & WARP_KEEP_ROUTE) && route.count > 0) {
         if (const CRoadNode* first = CRoadNetwork::NodeAt(route.nodes[0])) {
             const float margin = std::fabs(pedPos.z - target.z) < heightTolerance ? kNearMargin : kFarMargin;
-            if (GroundDistance(first->Position(), target) > GroundDistance(pedPos, target) + margin)
+            if (ReachPointGroundDistance(first->Position(), target) > ReachPointGroundDistance(pedPos, target) + margin)
                 route.count = 0;
         }
     }
@@ -1001,7 +1001,7 @@ bool CTaskComplexReachPointOrWarp::RequestAbort(CPedEntity* ped, AbortUrgency ur
         auto* leg = static_cast<CTaskSimpleReachBase*>(child);
         CWorldEntity* vehicle = StandingEventVehicle(event);
         if (vehicle && CPedGeometry::PointInEntityFootprint(vehicle, leg->target, leg->radius))
-            leg->radius = GroundDistance(vehicle->GetPosition(), ped->GetPosition());
+            leg->radius = ReachPointGroundDistance(vehicle->GetPosition(), ped->GetPosition());
     }
     return CTaskComplex::RequestAbort(ped, urgency, event);
 }

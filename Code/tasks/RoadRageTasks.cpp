@@ -26,9 +26,9 @@
 namespace {
 
 constexpr int32_t kFlagFireBeyondRange = 64 + 41;   // flag word 2
-constexpr float kHoldBlend = 8.0f;
+constexpr float kRoadRageHoldBlend = 8.0f;
 constexpr int32_t kSightingRoadRage = 18;
-constexpr int32_t kPistol = 22;
+constexpr int32_t kRoadRagePistol = 22;
 constexpr int32_t kBaseballBat = 5;
 constexpr int32_t kGolfClub = 2;
 constexpr int32_t kShovel = 6;
@@ -48,7 +48,7 @@ CPedSquad* SquadAt(int32_t index) { return index >= 0 && index < 8 ? &CPedSquad:
 
 CTask* AttackPed(CPedEntity* target) { return new CTaskComplexAttackPed(target, -1, 0, 0, 0, 1); }
 
-CTask* EndlessHold() { return new CTaskSimpleHoldStill(0, 1, 0, kHoldBlend); }
+CTask* EndlessHold() { return new CTaskSimpleHoldStill(0, 1, 0, kRoadRageHoldBlend); }
 
 } // namespace
 
@@ -95,8 +95,8 @@ CTask* CTaskComplexRoadRage::MakeFirstChild(CPedEntity* ped)
     if (!target || !ped->vehicle || !ped->IsInVehicle() || target->pedType == 6)
         return nullptr;
     if (ped->pedType >= 7 && ped->pedType <= 16) {
-        ped->SetPendingWeapon(kPistol, 2000);
-        ped->SelectWeapon(kPistol);
+        ped->SetPendingWeapon(kRoadRagePistol, 2000);
+        ped->SelectWeapon(kRoadRagePistol);
     } else if (GameRandomBelow(100) <= 49) {
         const int32_t roll = GameRandomBelow(100);
         const int32_t weapon = roll <= 33 ? kBaseballBat : (roll <= 66 ? kGolfClub : kShovel);
@@ -335,7 +335,7 @@ CTask* CTaskComplexAlertSquadMate::BuildRound() const
                                                    CTaskComplexSeekEntity::SEEK_TIRED_ON_GIVE_UP |
                                                        CTaskComplexSeekEntity::SEEK_FACE_ON_ARRIVAL));
     list->AddStep(new CTaskComplexFaceTarget(target, 0.5f, 0.2f));
-    list->AddStep(new CTaskSimpleHoldStill(2000, 0, 0, kHoldBlend));
+    list->AddStep(new CTaskSimpleHoldStill(2000, 0, 0, kRoadRageHoldBlend));
     return list;
 }
 
@@ -368,7 +368,7 @@ CTask* CTaskComplexAlertSquadMate::SuperviseChild(CPedEntity* ped)
     const auto holdEndlessly = [&]() -> CTask* {
         if (holding || !child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
             return child;
-        return new CTaskSimpleHoldStill(-1, 1, 0, kHoldBlend);
+        return new CTaskSimpleHoldStill(-1, 1, 0, kRoadRageHoldBlend);
     };
     if (!IsAlive(target)) {
         CPedEntity* chosen = ChooseTarget();

@@ -50,13 +50,13 @@ constexpr int32_t kCrossingWaitMs = 2000;
 constexpr int32_t kTimedDriveMs = 2000;
 constexpr int32_t kDeadEndHoldMs = 500;
 constexpr int32_t kRoadCrossAnim = 4;
-constexpr float kHoldBlend = 8.0f;
+constexpr float kRoamHoldBlend = 8.0f;
 constexpr float kAnimBlend = 4.0f;
 constexpr float kGoToHeight = 1.0f;
 constexpr float kCrowdReach = 3.0f;
 constexpr float kCrowdMargin = 1.0f;
 constexpr float kMissingNodeDistanceSq = 999999.0f;
-constexpr int32_t kStuckLimit = 30;
+constexpr int32_t kRoamStuckMax = 30;
 constexpr int32_t kWalkSpeech = 45;
 constexpr float kWalkSpeechChance = 0.1f;
 constexpr int32_t kScanIntervalMs = 50;
@@ -106,13 +106,13 @@ bool StandsNear(const CWorldEntity* entity, const CVec3& point)
     return dx * dx + dy * dy < reach * reach;
 }
 
-CVec3 Forward(const CPedEntity* ped)
+CVec3 RoamForward(const CPedEntity* ped)
 {
     const float h = ped->GetHeading();
     return CVec3(-std::sin(h), std::cos(h), 0.0f);
 }
 
-bool LineClear(const CVec3& from, const CVec3& to)
+bool RoamLineClear(const CVec3& from, const CVec3& to)
 {
     return CWorldGrid::IsLineClear(from, to, true, false, false, true, false);
 }
@@ -288,8 +288,8 @@ bool CTaskComplexRoamNormal::ScanForChatPartner(CTaskComplexRoam* roam, CPedEnti
         if (!MayChat(other) || !PedsAreFriendly(ped, other))
             continue;
         const CVec3 d = other->GetPosition() - ped->GetPosition();
-        if (d.LengthSquared() >= kChatReach * kChatReach || CVec3::Dot(Forward(ped), d) <= 0.0f ||
-            CVec3::Dot(Forward(other), d) >= 0.0f || !LineClear(ped->GetPosition(), other->GetPosition()))
+        if (d.LengthSquared() >= kChatReach * kChatReach || CVec3::Dot(RoamForward(ped), d) <= 0.0f ||
+            CVec3::Dot(RoamForward(other), d) >= 0.0f || !RoamLineClear(ped->GetPosition(), other->GetPosition()))
             continue;
         other->mind->eventQueue.Post(CEventTalkPartner(0, ped), 0);
         ped->mind->eventQueue.Post(CEventTalkPartner(1, other), 0);
@@ -309,8 +309,8 @@ bool CTaskComplexRoamNormal::ScanForAttractiveVehicle(CPedEntity* ped)
         if (!v || v == ped->vehicle || VehicleValue(v) <= kAttractiveValue || v->health <= kAttractiveHealth)
             continue;
         const CVec3 d = v->GetPosition() - ped->GetPosition();
-        if (d.LengthSquared() >= kAttractiveReach * kAttractiveReach || CVec3::Dot(Forward(ped), d) <= 0.0f ||
-            !LineClear(ped->GetPosition(), v->GetPosition()))
+        if (d.LengthSquared() >= kAttractiveReach * kAttractiveReach || CVec3::Dot(RoamForward(ped), d) <= 0.0f ||
+            !RoamLineClear(ped->GetPosition(), v->GetPosition()))
             continue;
         ped->mind->eventQueue.Post(CEventAttractiveVehicle(v), 0);
         return true;
@@ -430,8 +430,8 @@ bool CTaskComplexRoamCop::ScanForCriminals(CPedEntity* ped)
         if (!primary || primary->GetTypeId() != 912)
             continue;
         const CVec3 d = other->GetPosition() - ped->GetPosition();
-        if (d.LengthSquared() >= kCriminalReach * kCriminalReach || CVec3::Dot(Forward(ped), d) <= 0.0f ||
-            !LineClear(ped->GetPosition(), other->GetPosition()))
+        if (d.LengthSquared() >= kCriminalReach * kCriminalReach || CVec3::Dot(RoamForward(ped), d) <= 0.0f ||
+            !RoamLineClear(ped->GetPosition(), other->GetPosition()))
             continue;
         ped->mind->eventQueue.Post(CEventKind25(other), 0);
         other->mind->eventQueue.Post(CEventKind26(ped), 0);
@@ -449,7 +449,7 @@ CTask* CTaskComplexRoamCop::MakeFirstChild(CPedEntity* ped)
     if (ped->pedType != 6)
         return CTaskComplexRoam::MakeFirstChild(ped);
     if (IsRoadBlockCop(ped))
-        return new CTaskSimpleHoldStill(kRoadBlockHoldMs, 1, 0, kHoldBlend);
+        return new CTaskSimpleHoldStill(kRoadBlockHoldMs, 1, 0, kRoamHoldBlend);
     CWantedState* wanted = CPlayerRecord::GetWanted(-1);
     if (wanted && wanted->level > 0 && !(child && child->GetTypeId() == kPursuitType) &&
         wanted->MakeRoomForPursuer(ped))
@@ -634,7 +634,7 @@ CTask* CTaskComplexRoam::BuildChild(CPedEntity* ped, int32_t type)
         auto* list = new CTaskComplexTaskList;
         if (!list)
             return nullptr;
-        list->AddStep(new CTaskSimpleHoldStill(kDeadEndHoldMs, 0, 0, kHoldBlend));
+        list->AddStep(new CTaskSimpleHoldStill(kDeadEndHoldMs, 0, 0, kRoamHoldBlend));
         list->AddStep(new CTaskSimplePlayAnim(ped->animGroup, kRoadCrossAnim, false, kAnimBlend));
         list->AddStep(new CTaskSimpleScratchHead);
         list->AddStep(BuildChild(ped, kGoToType));
@@ -722,7 +722,7 @@ CTask* CTaskComplexRoam::SuperviseChild(CPedEntity* ped)
         if (moveMode <= 4 && GameRandomUnit() < kWalkSpeechChance)
             ped->Speak(kWalkSpeech);
     }
-    if (ped->mind && ped->mind->stuckFrames > kStuckLimit && child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
+    if (ped->mind && ped->mind->stuckFrames > kRoamStuckMax && child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
         return BuildChild(ped, kScratchHeadType);
     return child;
 }

@@ -35,9 +35,9 @@ constexpr int32_t kLookBlendMs = 750;
 constexpr int32_t kPedHeadBone = 5;
 
 constexpr int32_t kHoldMs = 100;
-constexpr float kHoldBlend = 8.0f;
+constexpr float kSeatHoldBlend = 8.0f;
 constexpr int32_t kAnimBlockResourceBase = 25575;
-constexpr uint8_t kKeepRequest = 0x08;
+constexpr uint8_t kSeatKeepRequest = 0x08;
 
 float RandomFull() { return static_cast<float>(GameRandom()) / 2147483648.0f; }
 
@@ -254,14 +254,14 @@ void CTaskComplexSit::WriteSave() const
     CTaskSaveRecord::WriteU8(alreadySeated);
 }
 
-CTask* CTaskComplexSit::MakeFirstChild(CPedEntity*) { return new CTaskSimpleHoldStill(kHoldMs, 0, 0, kHoldBlend); }
+CTask* CTaskComplexSit::MakeFirstChild(CPedEntity*) { return new CTaskSimpleHoldStill(kHoldMs, 0, 0, kSeatHoldBlend); }
 
 CTask* CTaskComplexSit::MakeNextChild(CPedEntity*)
 {
     switch (child ? child->GetTypeId() : -1) {
     case 203:
         if (stepSeat && !blockHeld)
-            return new CTaskSimpleHoldStill(kHoldMs, 0, 0, kHoldBlend);
+            return new CTaskSimpleHoldStill(kHoldMs, 0, 0, kSeatHoldBlend);
         if (!alreadySeated)
             return new CTaskSimpleSitDown(stepSeat);
         return new CTaskSimpleSitIdle(duration, stepSeat);
@@ -283,7 +283,7 @@ CTask* CTaskComplexSit::SuperviseChild(CPedEntity*)
             CAnimLibrary::AddBlockRef(block);
             blockHeld = 1;
         } else if (block >= 0) {
-            CResourceStreamer::RequestResource(kAnimBlockResourceBase + block, kKeepRequest);
+            CResourceStreamer::RequestResource(kAnimBlockResourceBase + block, kSeatKeepRequest);
         }
     }
     return child;

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t kGangsGroup = 52;
+constexpr int32_t kSignalGangsGroup = 52;
 constexpr int32_t kArmBlendOutMs = 500;
 
 void FaceToward(CPedEntity* ped, const CVec3& point)
@@ -66,7 +66,7 @@ CTask* CTaskComplexSignalAtPed::MakeNextChild(CPedEntity*)
         return new CTaskSimpleHandSignal;
     case 1214:
         if (animsHeld && talk)
-            return new CTaskSimplePlayAnim(kGangsGroup, 279 + GameRandomBelow(8), false, 4.0f);
+            return new CTaskSimplePlayAnim(kSignalGangsGroup, 279 + GameRandomBelow(8), false, 4.0f);
         return nullptr;
     default:
         return nullptr;
@@ -169,7 +169,7 @@ CTask* CTaskComplexAnswerInvite::MakeNextChild(CPedEntity*)
     if (child && child->GetTypeId() == 400)
         return nullptr;
     if (animsHeld)
-        return new CTaskSimplePlayAnim(kGangsGroup, answer == 1 ? 306 : 307, false, 4.0f);
+        return new CTaskSimplePlayAnim(kSignalGangsGroup, answer == 1 ? 306 : 307, false, 4.0f);
     if (waitCount++ < kMaxWaitSteps)
         return new CTaskSimpleHoldStill(kWaitStepMs, 0, 0, 8.0f);
     return nullptr;

@@ -169,7 +169,7 @@ constexpr int32_t kHoldType = 203;
 constexpr int32_t kSpeedGoToType = 926;
 constexpr int32_t kReachOrWarpType = 906;
 constexpr int32_t kHoldMs = 50;
-constexpr float kHoldBlend = 8.0f;
+constexpr float kSpeedGoToHoldBlend = 8.0f;
 constexpr float kSpeedCap = 2.0f;
 constexpr float kSpeedRisePerFrame = 0.2f;
 
@@ -266,7 +266,7 @@ CTask* CTaskComplexFollowEntityAtOffset::MakeNextChild(CPedEntity* ped)
     if (!target)
         return nullptr;
     if (!child || child->GetTypeId() != kHoldType)
-        return new CTaskSimpleHoldStill(kHoldMs, 0, 0, kHoldBlend);
+        return new CTaskSimpleHoldStill(kHoldMs, 0, 0, kSpeedGoToHoldBlend);
     if (distanceSq < nearDistance * nearDistance)
         return new CTaskSimpleReachPointAtSpeed(currentSpeed, targetPoint, 0.25f);
     return new CTaskComplexReachPointOrWarp(6, target->GetPosition(), 0, -1, 1, 0.5f, 0.2f, 2.0f);

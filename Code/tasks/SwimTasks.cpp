@@ -6,6 +6,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/Event.h"
 #include "Code/ai/EventTypes.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kQuarterPi = 0.7853982f;
 constexpr float kDiveDownPitch = -0.6108652f;   // -35 degrees
 constexpr int32_t kAnimBlockResourceBase = 25575;
@@ -47,7 +47,7 @@ constexpr int32_t kHeadBone = 5;
 constexpr int32_t kSplashBones[] = {24, 34, 53, 43};
 constexpr int32_t kEffectIntervalMs = 100;
 
-float Clamp(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }
+float SwimClamp(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }
 
 float ApproachBy(float value, float target, float step)
 {
@@ -66,9 +66,9 @@ void BlendOut(SgClump* clump, int32_t animId, float delta)
         a->blendDelta = delta;
 }
 
-float ClipLength(const CAnimBlendAssociation* a) { return a->clip ? a->clip->length : 0.0f; }
+float SwimClipLength(const CAnimBlendAssociation* a) { return a->clip ? a->clip->length : 0.0f; }
 
-int32_t FrameMs() { return static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f); }
+int32_t SwimFrameMs() { return static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f); }
 
 // The camera's facing as a ped heading.
 float CameraHeading() { return WrapAngleRadians(-CGameCamera::viewHeading); }
@@ -203,7 +203,7 @@ bool CTaskSimpleSwim::Perform(CPedEntity* ped)
         CPlayerData* data = ped->playerData;
         if (approachTime > 0 && state != SWIM_UNDER_WATER) {
             SteerToTarget(ped);
-            approachTime = std::max(approachTime - FrameMs(), 0);
+            approachTime = std::max(approachTime - SwimFrameMs(), 0);
             const CVec3 d = targetPoint - ped->GetPosition();
             float ratio = std::sqrt(d.x * d.x + d.y * d.y);
             if (ratio < 0.5f) {
@@ -322,15 +322,15 @@ void CTaskSimpleSwim::ProcessPlayerInput(CPedEntity* ped)
         if (keyboard) {
             const float desired = WrapAngleRadians(CameraHeading() + (lookAhead ? 0.0f : kPi));
             ped->desiredHeading = desired;
-            const float t = Clamp(-10.0f * WrapAngleRadians(desired - ped->heading), -1.0f, 1.0f);
+            const float t = SwimClamp(-10.0f * WrapAngleRadians(desired - ped->heading), -1.0f, 1.0f);
             roll += step * t * 0.04f;
             bendForward += step * t * 0.08f;
-            const float cameraPitch = lookAhead ? std::asin(Clamp(CGameCamera::ActiveView().front.z, -1.0f, 1.0f))
+            const float cameraPitch = lookAhead ? std::asin(SwimClamp(CGameCamera::ActiveView().front.z, -1.0f, 1.0f))
                                                 : 0.0f;
-            const float p = Clamp(10.0f * (cameraPitch - pitch), -1.0f, 1.0f);
+            const float p = SwimClamp(10.0f * (cameraPitch - pitch), -1.0f, 1.0f);
             if (pitchRate == 0.0f || p < 0.0f)
                 pitch += step * p * 0.02f;
-            bendSide += step * -0.08f * Clamp(p + t * -0.08f * Clamp(2.0f * roll, -1.0f, 1.0f), -1.0f, 1.0f);
+            bendSide += step * -0.08f * SwimClamp(p + t * -0.08f * SwimClamp(2.0f * roll, -1.0f, 1.0f), -1.0f, 1.0f);
         } else {
             if (g > 0.0f) {
                 x /= g;
@@ -343,9 +343,9 @@ void CTaskSimpleSwim::ProcessPlayerInput(CPedEntity* ped)
             const float change = (CControlPad::invertLook == 0 ? -y : y) * 0.02f * step;
             if (pitchRate == 0.0f || change > 0.0f)
                 pitch += change;
-            bendSide += step * -0.08f * Clamp(y + x * -0.08f * Clamp(2.0f * roll, -1.0f, 1.0f), -1.0f, 1.0f);
+            bendSide += step * -0.08f * SwimClamp(y + x * -0.08f * SwimClamp(2.0f * roll, -1.0f, 1.0f), -1.0f, 1.0f);
         }
-        pitch = Clamp(pitch + 0.001f * step, -kMaxPitch, kMaxPitch);
+        pitch = SwimClamp(pitch + 0.001f * step, -kMaxPitch, kMaxPitch);
         if (data->statValue7 <= 0.0f)
             data->statValue7 = 0.1f;
         sprintMultiplier = player ? player->GetSprintMultiplier(3) : 0.0f;
@@ -361,7 +361,7 @@ void CTaskSimpleSwim::ProcessPlayerInput(CPedEntity* ped)
             const float desired = CTaskSimplePlayerControl::StickHeading(pad->GetPedMoveX(), pad->GetPedMoveY(),
                                                                          CGameCamera::viewHeading);
             const float error = WrapAngleRadians(desired - ped->heading);
-            ped->heading = WrapAngleRadians(ped->heading + 0.08f * step * Clamp(error, -1.0f, 1.0f));
+            ped->heading = WrapAngleRadians(ped->heading + 0.08f * step * SwimClamp(error, -1.0f, 1.0f));
             ped->desiredHeading = ped->heading;
             CTaskSimplePlayerControl::ToPedFrame(ped, x, y);
             g = std::max(0.0f, -y);
@@ -370,7 +370,7 @@ void CTaskSimpleSwim::ProcessPlayerInput(CPedEntity* ped)
             const float desired = WrapAngleRadians(CameraHeading() + (lookAhead ? 0.0f : kPi));
             ped->desiredHeading = desired;
             ratio = ApproachBy(ratio, std::max(0.0f, -y), 0.07f * step);
-            turn = Clamp(-10.0f * WrapAngleRadians(desired - ped->heading), -1.0f, 1.0f);
+            turn = SwimClamp(-10.0f * WrapAngleRadians(desired - ped->heading), -1.0f, 1.0f);
         } else if (g > 0.0f) {
             turn = x;
             ped->heading = WrapAngleRadians(ped->heading + x * -0.03f * step);
@@ -390,7 +390,7 @@ void CTaskSimpleSwim::ProcessPlayerInput(CPedEntity* ped)
             const CVec3 f(-std::sin(ped->heading), std::cos(ped->heading), 0.0f);
             const float ahead = WaterHeightAt(pos.x + f.x, pos.y + f.y, pos.z, pos.z);
             const float behind = WaterHeightAt(pos.x - f.x, pos.y - f.y, pos.z, pos.z);
-            pitch = Clamp(std::atan2(ahead - behind, 2.0f), -kMaxPitch, kMaxPitch);
+            pitch = SwimClamp(std::atan2(ahead - behind, 2.0f), -kMaxPitch, kMaxPitch);
         } else if (state == SWIM_BREASTSTROKE) {
             bendSide += std::fabs(turn) * 0.04f * step;
         }
@@ -501,7 +501,7 @@ void CTaskSimpleSwim::UpdateAnims(CPedEntity* ped)
             const CAnimBlendAssociation* a = AnimClumpGetAssociation(clump, kAnimDiveUnder);
             if (!a)
                 state = SWIM_TREAD;
-            else if (a->currentTime >= ClipLength(a))
+            else if (a->currentTime >= SwimClipLength(a))
                 state = SWIM_UNDER_WATER;
             break;
         }
@@ -521,7 +521,7 @@ void CTaskSimpleSwim::UpdateAnims(CPedEntity* ped)
                 break;
             }
             if (sprintMultiplier >= 1.0f) {
-                if (!under || under->blendDelta < 0.0f || under->currentTime >= ClipLength(under)) {
+                if (!under || under->blendDelta < 0.0f || under->currentTime >= SwimClipLength(under)) {
                     under = AnimClumpBlendAnimation(clump, kSwimGroup, kAnimUnder, 4.0f);
                     if (under) {
                         under->Start(0.0f);
@@ -551,7 +551,7 @@ void CTaskSimpleSwim::UpdateAnims(CPedEntity* ped)
             if (currentAnim == kAnimJumpOut) {
                 if (!jump) {
                     state = SWIM_TREAD;
-                } else if (jump->currentTime >= 0.25f * ClipLength(jump)) {
+                } else if (jump->currentTime >= 0.25f * SwimClipLength(jump)) {
                     if ((climb = AnimClumpBlendAnimation(clump, 0, kAnimClimbJump, 8.0f)))
                         climb->flags |= kAnimFadeAtEnd;
                     currentAnim = kAnimClimbJump;
@@ -590,7 +590,7 @@ void CTaskSimpleSwim::UpdateVelocity(CPedEntity* ped)
     switch (state) {
     case SWIM_DIVE:
         if (const CAnimBlendAssociation* a = clump ? AnimClumpGetAssociation(clump, kAnimDiveUnder) : nullptr)
-            vz = ClipLength(a) > 0.0f ? -0.1f * a->currentTime / ClipLength(a) : 0.0f;
+            vz = SwimClipLength(a) > 0.0f ? -0.1f * a->currentTime / SwimClipLength(a) : 0.0f;
         break;
     case SWIM_UNDER_WATER: {
         const CVec3 f = m.forward * (forward / s);
@@ -645,10 +645,10 @@ void CTaskSimpleSwim::UpdateVelocity(CPedEntity* ped)
             pitch += pitchRate * step;
             floatHeight = pitch / kQuarterPi * 0.75f * 0.35f + 0.2f;
         }
-        pitch = Clamp(pitch, -kMaxPitch, kMaxPitch);
+        pitch = SwimClamp(pitch, -kMaxPitch, kMaxPitch);
     }
     if (water && floatHeight > 0.0f) {
-        const float target = Clamp((w - floatHeight - pos.z) / s, -0.1f * step, 0.1f * step);
+        const float target = SwimClamp((w - floatHeight - pos.z) / s, -0.1f * step, 0.1f * step);
         vz = ApproachBy(vz, target, 0.02f * step);
     }
     if (pos.z < kLowestZ) {

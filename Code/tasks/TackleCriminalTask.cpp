@@ -19,7 +19,7 @@ namespace {
 
 constexpr int32_t kKeep = 200;
 constexpr int32_t kNone = 1302;
-constexpr int32_t kPistol = 22;
+constexpr int32_t kTacklePistol = 22;
 constexpr int32_t kRecklessPedFlag = 64 + 43;   // the criminal's second flag word, bit 43
 constexpr int32_t kFollowerFlag = 29;            // the officer follows its partner's lead
 constexpr int32_t kAssignedResponse = 36;
@@ -54,8 +54,8 @@ void Post(CPedEntity* ped, CWorldEntity* source, int16_t response)
 
 void ArmWithPistol(CPedEntity* ped)
 {
-    ped->ReceiveWeapon(kPistol, 1000, 1);
-    ped->SelectWeapon(kPistol);
+    ped->ReceiveWeapon(kTacklePistol, 1000, 1);
+    ped->SelectWeapon(kTacklePistol);
 }
 
 CTaskComplexPoliceTackleCriminal* TackleOf(CPedEntity* ped)
@@ -120,10 +120,10 @@ CTask* CTaskComplexPoliceTackleCriminal::BuildChild(int32_t type, CPedEntity* pe
         }
         return new CTaskComplexDriveToEntity(v, criminal, 55, 2, 20.0f);
     case 1000:
-        ped->SelectWeapon(kPistol);
+        ped->SelectWeapon(kTacklePistol);
         return new CTaskComplexAttackPed(criminal, -1, 0, 0, 0, 1);
     case 1022:
-        ped->SelectWeapon(kPistol);
+        ped->SelectWeapon(kTacklePistol);
         return new CTaskSimpleShootFromVehicle(criminal, nullptr, 70, 8, 0, 70.0f);
     case kNone:
         if (criminal)

@@ -74,7 +74,7 @@ namespace {
 using R = CTaskSaveRecord;
 
 constexpr int32_t kSavedHoldMs = 20000;
-constexpr float kHoldBlend = 8.0f;
+constexpr float kFactoryHoldBlend = 8.0f;
 
 template <class T, class... Args>
 T* Build(Args&&... args)
@@ -245,7 +245,7 @@ CTask* CTaskFactory::CreateFromSave()
     case 202:
         return Build<CTaskSimpleTimedWait>(R::ReadI32());
     case 203:
-        return Build<CTaskSimpleHoldStill>(kSavedHoldMs, 0, 0, kHoldBlend);
+        return Build<CTaskSimpleHoldStill>(kSavedHoldMs, 0, 0, kFactoryHoldBlend);
     case 204:
         return Build<CTaskSimpleSetStayInPlace>(R::ReadU8());
     case 205:
@@ -800,7 +800,7 @@ CTask* CTaskFactory::CreateFromSave()
     case 1307:
         return Build<CTaskSimpleWaitForSameArea>(R::ReadPed());
     case 1308:
-        return Build<CTaskSimpleStandOnEscalator>(0, 1, 0, kHoldBlend);
+        return Build<CTaskSimpleStandOnEscalator>(0, 1, 0, kFactoryHoldBlend);
     case 1309:
         return Build<CTaskComplexProzzy>(R::ReadPed());
     case 1600:

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kEventHurt = 9;
+constexpr int32_t kListEventHurt = 9;
 constexpr int32_t kEmptyPlace = -1;
 
 CTask* CopyOf(const CTask* step) { return step ? step->Duplicate() : nullptr; }
@@ -279,7 +279,7 @@ CTask* CTaskComplexUseScriptTaskList::Duplicate() const
 bool CTaskComplexUseScriptTaskList::RequestAbort(CPedEntity* ped, AbortUrgency urgency, const CEvent* event)
 {
     const bool agreed = CTaskComplex::RequestAbort(ped, urgency, event);
-    if (agreed && event && event->TypeId() == kEventHurt) {
+    if (agreed && event && event->TypeId() == kListEventHurt) {
         const auto* hurt = static_cast<const CEventHurt*>(event);
         if (hurt->result.killed && hurt->isFirstHand && entry != -1) {
             LetGo();

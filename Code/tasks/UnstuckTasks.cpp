@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr int32_t kHoldType = 203;
+constexpr int32_t kUnstuckHoldType = 203;
 constexpr int32_t kKnockedDownType = 208;
 constexpr int32_t kLyingType = 207;
-constexpr int32_t kLeapType = 211;
+constexpr int32_t kUnstuckLeapType = 211;
 constexpr int32_t kInAirType = 241;
 constexpr int32_t kFleeType = 908;
 constexpr int32_t kSkidBackAnim = 26;   // "KO_skid_back"
@@ -64,13 +64,13 @@ int32_t TypeOf(const CTask* task) { return task ? task->GetTypeId() : -1; }
 CTask* CTaskComplexStuckResponse::BuildChild(int32_t type, CPedEntity* ped)
 {
     switch (type) {
-    case kHoldType:
+    case kUnstuckHoldType:
         SetOnGround(ped);
         return new CTaskSimpleHoldStill(5000, 0, 0, 8.0f);
     case kKnockedDownType:
         ClearStuckRecord(ped);
         return new CTaskComplexKnockedDown(kSkidBackAnim, 0, 1000);
-    case kLeapType:
+    case kUnstuckLeapType:
         SetOnGround(ped);
         ClearStuckRecord(ped);
         return new CTaskComplexLeap(-1);
@@ -88,25 +88,25 @@ CTask* CTaskComplexStuckResponse::BuildChild(int32_t type, CPedEntity* ped)
 
 CTask* CTaskComplexStuckResponse::MakeFirstChild(CPedEntity* ped)
 {
-    return BuildChild(StuckState(ped) == kToppleState ? kKnockedDownType : kHoldType, ped);
+    return BuildChild(StuckState(ped) == kToppleState ? kKnockedDownType : kUnstuckHoldType, ped);
 }
 
 CTask* CTaskComplexStuckResponse::MakeNextChild(CPedEntity* ped)
 {
     const bool stuck = StuckState(ped) != 0;
     switch (TypeOf(child)) {
-    case kHoldType:
+    case kUnstuckHoldType:
         if (!stuck)
             return nullptr;
         if (ped->IsPlayerType())
-            return BuildChild(kHoldType, ped);
-        return BuildChild(kLeapType, ped);
+            return BuildChild(kUnstuckHoldType, ped);
+        return BuildChild(kUnstuckLeapType, ped);
     case kKnockedDownType:
     case kFleeType:
-        return stuck ? BuildChild(kHoldType, ped) : nullptr;
-    case kLeapType:
+        return stuck ? BuildChild(kUnstuckHoldType, ped) : nullptr;
+    case kUnstuckLeapType:
         if (stuck)
-            return BuildChild(kHoldType, ped);
+            return BuildChild(kUnstuckHoldType, ped);
         return ped->IsPlayerType() ? nullptr : BuildChild(kFleeType, ped);
     default:
         return nullptr;
@@ -117,7 +117,7 @@ CTask* CTaskComplexStuckResponse::SuperviseChild(CPedEntity* ped)
 {
     const bool stuck = StuckState(ped) != 0;
     switch (TypeOf(child)) {
-    case kHoldType: {
+    case kUnstuckHoldType: {
         if (!stuck)
             return nullptr;
         CTask* next = child;
@@ -129,7 +129,7 @@ CTask* CTaskComplexStuckResponse::SuperviseChild(CPedEntity* ped)
                 ped->desiredHeading =
                     WrapAngleRadians(DirectionAngleRadians(0.0f, 0.0f, -x, y) - CGameCamera::viewHeading);
             if (pad->IsJumpPressed())
-                next = BuildChild(kLeapType, ped);
+                next = BuildChild(kUnstuckLeapType, ped);
         }
         ped->SetPedFlag(PED_FLAG_FALLING, false);
         SetOnGround(ped);
@@ -143,15 +143,15 @@ CTask* CTaskComplexStuckResponse::SuperviseChild(CPedEntity* ped)
                 SetOnGround(ped);
         }
         return child;
-    case kLeapType:
+    case kUnstuckLeapType:
         if (stuck) {
             const CTask* step = child->GetChild();
             if (TypeOf(step) == kInAirType || (step && TypeOf(step->GetChild()) == kInAirType))
-                return BuildChild(kHoldType, ped);
+                return BuildChild(kUnstuckHoldType, ped);
         }
         return child;
     case kFleeType:
-        return stuck ? BuildChild(kHoldType, ped) : child;
+        return stuck ? BuildChild(kUnstuckHoldType, ped) : child;
     default:
         return child;
     }

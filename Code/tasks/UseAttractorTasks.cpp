@@ -32,7 +32,7 @@ constexpr int32_t kPolicePedType = 6;
 constexpr int32_t kContactEventA = 2;
 constexpr int32_t kContactEventB = 3;
 constexpr int32_t kStandingMoveState = 1;
-constexpr float kHoldBlend = 8.0f;
+constexpr float kUseAttractorHoldBlend = 8.0f;
 constexpr uint64_t kBoardedEntityFlag = 1ull << 11;
 
 enum : int32_t {
@@ -163,7 +163,7 @@ bool CTaskComplexUseAttractor::RequestAbort(CPedEntity* runner, AbortUrgency urg
 
 CTask* CTaskComplexWaitInAttractorQueue::MakeFirstChild(CPedEntity*)
 {
-    return new CTaskSimpleHoldStill(kHoldMs, 0, 0, kHoldBlend);
+    return new CTaskSimpleHoldStill(kHoldMs, 0, 0, kUseAttractorHoldBlend);
 }
 
 // ---- Attractor activity (235) ----
@@ -177,7 +177,7 @@ CTask* CTaskComplexAttractorActivity::BuildActivity(CPedEntity* ped)
     case KIND_STOP:
         return new CTaskComplexBoardStoppedVehicle;
     case KIND_PAY_AND_WAIT:
-        return new CTaskSimpleHoldStill(6000 + GameRandomBelow(6000), 0, 0, kHoldBlend);
+        return new CTaskSimpleHoldStill(6000 + GameRandomBelow(6000), 0, 0, kUseAttractorHoldBlend);
     case KIND_SHELTER:
         return new CTaskComplexShelterFromRain;
     case KIND_SCRIPT_BRAIN: {
@@ -193,7 +193,7 @@ CTask* CTaskComplexAttractorActivity::BuildActivity(CPedEntity* ped)
         return new CTaskComplexScriptBrainTasks(attractor->name);
     }
     case KIND_SHORT_STOP:
-        return new CTaskSimpleHoldStill(3000 + GameRandomBelow(3000), 0, 0, kHoldBlend);
+        return new CTaskSimpleHoldStill(3000 + GameRandomBelow(3000), 0, 0, kUseAttractorHoldBlend);
     case KIND_SCRIPT_ATTRACTOR:
         return new CTaskComplexScriptAttractorOwnList(attractor);
     case KIND_SUNBATHING:
@@ -243,13 +243,13 @@ CTask* CTaskComplexAttractorActivity::SuperviseChild(CPedEntity* ped)
 
 CTask* CTaskComplexShelterFromRain::MakeFirstChild(CPedEntity*)
 {
-    return new CTaskSimpleHoldStill(kHoldMs, 0, 0, kHoldBlend);
+    return new CTaskSimpleHoldStill(kHoldMs, 0, 0, kUseAttractorHoldBlend);
 }
 
 CTask* CTaskComplexShelterFromRain::MakeNextChild(CPedEntity*)
 {
     if (CWeatherSystem::rain >= kRainLevel)
-        return new CTaskSimpleHoldStill(kHoldMs, 0, 0, kHoldBlend);
+        return new CTaskSimpleHoldStill(kHoldMs, 0, 0, kUseAttractorHoldBlend);
     return nullptr;
 }
 

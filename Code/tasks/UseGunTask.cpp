@@ -30,7 +30,7 @@ constexpr int32_t kAnimGunMoveLeft = 51;   // "GunMove_L"
 constexpr int32_t kAnimGunMoveBwd = 52;    // "GunMove_BWD"
 constexpr int32_t kAnimGunMoveRight = 53;  // "GunMove_R"
 constexpr int32_t kAnimGunToIdle = 54;     // "Gun_2_Idle"
-constexpr int32_t kAnimGangGunStand = 190; // "gang_gunstand"
+constexpr int32_t kUseGunAnimGangGunStand = 190; // "gang_gunstand"
 constexpr int32_t kAnimStrike = 214;
 
 constexpr uint32_t kFlagArmsAim = 0x2;
@@ -57,7 +57,7 @@ constexpr float kLeftArcLimit = -2.268928f;    // 130 degrees
 constexpr float kLyingNarrowing = 0.69813174f; // 40 degrees
 
 bool IsPlayer(const CPedEntity* ped) { return ped && ped->IsPlayerType() && ped->playerData; }
-bool IsPlaying(const CAnimBlendAssociation* a) { return (a->flags & ANIM_ASSOC_PLAYING) != 0; }
+bool Playing(const CAnimBlendAssociation* a) { return (a->flags & ANIM_ASSOC_PLAYING) != 0; }
 bool BlendingOut(const CAnimBlendAssociation* a) { return a->blendDelta < 0.0f; }
 void Play(CAnimBlendAssociation* a) { a->flags |= ANIM_ASSOC_PLAYING; }
 void Stop(CAnimBlendAssociation* a) { a->flags &= static_cast<uint16_t>(~ANIM_ASSOC_PLAYING); }
@@ -77,7 +77,7 @@ void BlendOut(CAnimBlendAssociation* a, float speed)
     a->flags |= ANIM_ASSOC_DELETE_FADED;
 }
 
-void Detach(CAnimBlendAssociation*& a)
+void DetachGunAnim(CAnimBlendAssociation*& a)
 {
     if (a) {
         a->callback = CDefaultAnimCallback::DefaultAnimCB;
@@ -97,7 +97,7 @@ float WrapAngle(float a)
 
 float HeadingOf(const CVec3& d) { return std::atan2(-d.x, d.y); }
 
-const CWeaponData& CurrentWeaponData(const CPedEntity* ped)
+const CWeaponData& GunWeaponData(const CPedEntity* ped)
 {
     return CWeaponData::Get(ped->CurrentWeaponType(), ped->CurrentWeaponSkill());
 }
@@ -128,7 +128,7 @@ CTaskSimpleUseGun::CTaskSimpleUseGun(CWorldEntity* entity, int32_t command, uint
 
 CTaskSimpleUseGun::~CTaskSimpleUseGun()
 {
-    Detach(anim);
+    DetachGunAnim(anim);
     SetTarget(nullptr);
 }
 
@@ -192,7 +192,7 @@ void CTaskSimpleUseGun::DropAnim(CPedEntity* ped)
 {
     if (anim && !BlendingOut(anim))
         BlendOut(anim, 8.0f);
-    Detach(anim);
+    DetachGunAnim(anim);
     if (state <= USEGUN_STRIKE)
         state = USEGUN_NONE;
     ClearIk(ped);
@@ -212,7 +212,7 @@ bool CTaskSimpleUseGun::RequestAbort(CPedEntity* ped, AbortUrgency urgency, cons
         if (anim)
             anim->blendDelta = -1000.0f;
     }
-    Detach(anim);
+    DetachGunAnim(anim);
     finished = true;
     ClearIk(ped);
     ZeroAimBuildUp(ped);
@@ -235,7 +235,7 @@ bool CTaskSimpleUseGun::Perform(CPedEntity* ped)
         armsPointing = false;
     fireEvents = 0;
 
-    const CWeaponData& current = CurrentWeaponData(ped);
+    const CWeaponData& current = GunWeaponData(ped);
     if (weaponData && weaponData != &current) {
         RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr);
     } else if (!weaponData) {
@@ -293,7 +293,7 @@ bool CTaskSimpleUseGun::Perform(CPedEntity* ped)
             state = USEGUN_AIM;
     } else {
         if (requestedCommand == USEGUN_STRIKE && state <= USEGUN_BURST) {
-            Detach(anim);
+            DetachGunAnim(anim);
             ClearIk(ped);
         }
         if (!anim) {
@@ -385,18 +385,18 @@ void CTaskSimpleUseGun::FireCycle(CPedEntity* ped)
     // Readiness: hold at the loop start until fully blended in and loaded.
     if (state == USEGUN_FIRE || state == USEGUN_BURST) {
         if (anim->blendAmount < 0.99f || reloading) {
-            if (IsPlaying(anim) && t() >= loopStart && t() - dt < loopStart) {
+            if (Playing(anim) && t() >= loopStart && t() - dt < loopStart) {
                 Stop(anim);
                 anim->SetCurrentTime(loopStart);
             }
-        } else if (!IsPlaying(anim) && t() == loopStart) {
+        } else if (!Playing(anim) && t() == loopStart) {
             Play(anim);
         }
     }
 
     // Fire points.
     if (w.flags & kFlagContinuous) {
-        if ((state == USEGUN_FIRE || state == USEGUN_BURST) && IsPlaying(anim) && t() > loopStart && t() < loopEnd) {
+        if ((state == USEGUN_FIRE || state == USEGUN_BURST) && Playing(anim) && t() > loopStart && t() < loopEnd) {
             if (!fired || shotsLeft > 0 || requestedCommand == USEGUN_FIRE || requestedCommand == USEGUN_BURST) {
                 fireEvents |= 1;
                 fired = true;
@@ -412,7 +412,7 @@ void CTaskSimpleUseGun::FireCycle(CPedEntity* ped)
                 BlendOut(anim, 4.0f);
             }
         }
-    } else if (IsPlaying(anim) && (state == USEGUN_FIRE || state == USEGUN_BURST)) {
+    } else if (Playing(anim) && (state == USEGUN_FIRE || state == USEGUN_BURST)) {
         const float right = fireTime + 0.01f;
         if (passes(right)) {
             fireEvents |= 1;
@@ -432,11 +432,11 @@ void CTaskSimpleUseGun::FireCycle(CPedEntity* ped)
     }
 
     // Loop control.
-    if (state == USEGUN_AIM && IsPlaying(anim) && ((t() >= loopStart && t() - dt < loopStart) || t() + dt >= loopStart)) {
+    if (state == USEGUN_AIM && Playing(anim) && ((t() >= loopStart && t() - dt < loopStart) || t() + dt >= loopStart)) {
         Stop(anim);
         anim->SetCurrentTime(loopStart);
     }
-    if (!IsPlaying(anim) && !(state == USEGUN_AIM && requestedCommand <= USEGUN_AIM) &&
+    if (!Playing(anim) && !(state == USEGUN_AIM && requestedCommand <= USEGUN_AIM) &&
         !(t() >= ClipLength(anim) && BlendingOut(anim))) {
         if (state > USEGUN_RELOAD || requestedCommand > USEGUN_RELOAD) {
             if (w.flags & kFlagHoldAtEnd) {
@@ -525,7 +525,7 @@ void CTaskSimpleUseGun::StartCommandAnim(CPedEntity* ped)
     if (command == USEGUN_STOP_AT_BREAKOUT && anim && anim->blendAmount > 0.0f && anim->blendDelta > -8.0f &&
         state <= USEGUN_BURST)
         anim->blendDelta = -8.0f;
-    Detach(anim);
+    DetachGunAnim(anim);
 
     auto startFire = [&]() {
         if (command == USEGUN_BURST)
@@ -609,7 +609,7 @@ void CTaskSimpleUseGun::AnimFinishedCB(CAnimBlendAssociation* association, void*
 
 bool CTaskSimpleUseGun::AlignPed(CPedEntity* ped)
 {
-    if (!weaponData || weaponData != &CurrentWeaponData(ped))
+    if (!weaponData || weaponData != &GunWeaponData(ped))
         return false;
     if (fireEvents & 1)
         FireFromHand(ped, 0);
@@ -816,7 +816,7 @@ void CTaskSimpleUseGun::UpdateMoveAnims(CPedEntity* ped)
         } else {
             ped->RequestMoveState(1);
             if (ped->pedType >= 6 && ped->pedType <= 15)
-                settle = AnimClumpBlendAnimation(clump, kGroupStandard, kAnimGangGunStand, 4.0f);
+                settle = AnimClumpBlendAnimation(clump, kGroupStandard, kUseGunAnimGangGunStand, 4.0f);
             else
                 settle = AnimClumpBlendAnimation(clump, ped->animGroup, kAnimIdle, 8.0f);
         }
@@ -839,7 +839,7 @@ void CTaskSimpleUseGun::UpdateMoveAnims(CPedEntity* ped)
 void CTaskSimpleUseGun::StopGunAnims(CPedEntity* ped)
 {
     SgClump* clump = ped->GetClump();
-    if (anim && IsFireAnim(anim) && weaponData && !IsPlaying(anim)) {
+    if (anim && IsFireAnim(anim) && weaponData && !Playing(anim)) {
         const bool crouching = ped->HasPedFlag(PED_FLAG_CROUCHING);
         const float loopStart = crouching ? weaponData->anim2LoopStart : weaponData->animLoopStart;
         if (anim->currentTime == loopStart) {

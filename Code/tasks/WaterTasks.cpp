@@ -24,11 +24,11 @@ constexpr int32_t kSwimType = 1304;
 constexpr int32_t kDrowningKind = 53;
 constexpr int32_t kDrownAnim = 140;
 constexpr int32_t kTreadAnim = 14;
-constexpr float kHoldBlend = 8.0f;
+constexpr float kWaterHoldBlend = 8.0f;
 
 int32_t PedStatType(const CPedEntity* ped) { return ped->pedStats ? ped->pedStats->index : -1; }
 
-bool InVehicle(const CPedEntity* ped) { return ped->IsInVehicle(); }
+bool WaterInVehicle(const CPedEntity* ped) { return ped->IsInVehicle(); }
 
 void SetCollisionBit(CPedEntity* ped, bool on)
 {
@@ -59,7 +59,7 @@ CTask* CTaskComplexInWater::MakeFirstChild(CPedEntity* ped)
             const CVec3 target = static_cast<CTaskSimpleReachPoint*>(go)->target;
             return new CTaskSimpleSwim(&target, nullptr);
         }
-    return new CTaskSimplePlayAnim(0, kTreadAnim, false, kHoldBlend);
+    return new CTaskSimplePlayAnim(0, kTreadAnim, false, kWaterHoldBlend);
 }
 
 CTask* CTaskComplexInWater::MakeNextChild(CPedEntity* ped)
@@ -79,9 +79,9 @@ CTask* CTaskComplexInWater::MakeNextChild(CPedEntity* ped)
 
 CTask* CTaskComplexWaitInPlace::MakeFirstChild(CPedEntity* ped)
 {
-    if (InVehicle(ped) && ped->vehicle)
+    if (WaterInVehicle(ped) && ped->vehicle)
         return new CTaskSimpleDriveCar(ped->vehicle, nullptr, false);
-    return new CTaskSimpleHoldStill(0, 1, 0, kHoldBlend);
+    return new CTaskSimpleHoldStill(0, 1, 0, kWaterHoldBlend);
 }
 
 CTask* CTaskComplexWaitInPlace::MakeNextChild(CPedEntity* ped)
@@ -132,7 +132,7 @@ bool CTaskSimpleWaitForSameArea::Perform(CPedEntity* ped)
 {
     if (!entity || InSameArea(ped))
         return true;
-    if (InVehicle(ped))
+    if (WaterInVehicle(ped))
         return false;
     return CTaskSimpleHoldStill::Perform(ped);
 }
@@ -151,7 +151,7 @@ bool CTaskSimpleFollowIntoArea::Perform(CPedEntity* ped)
         SetCollisionBit(ped, true);
         return true;
     }
-    if (!InVehicle(ped) && CTaskSimpleHoldStill::Perform(ped)) {
+    if (!WaterInVehicle(ped) && CTaskSimpleHoldStill::Perform(ped)) {
         SetCollisionBit(ped, true);
         return true;
     }
