@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr int32_t kCheatSuperHop = 57;
 constexpr uint64_t kFlagPedalHarder = 1ull << 57;
 constexpr int32_t kHelpActionHop = 32;

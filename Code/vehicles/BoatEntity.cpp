@@ -5,6 +5,7 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
@@ -35,8 +36,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr int32_t kAmphibiousPlane = 460;
 constexpr int32_t kHatchModel = 484;
 constexpr int32_t kPoliceBoat = 430;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/ai/EventThrownOffBike.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kNoSteering = -999.0f;
 constexpr int32_t kWaterSurface = 39;
 constexpr int32_t kCheatBoostedCars = 35;

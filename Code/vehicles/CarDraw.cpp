@@ -6,6 +6,7 @@
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/camera/GameCamera.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr int32_t kCheatWheelsOnly = 34;
 constexpr int32_t kCheatWaterHover = 41;
 constexpr uint64_t kFlagWheelLinesHit = 1ull << 24;

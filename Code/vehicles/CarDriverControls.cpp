@@ -5,6 +5,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr int32_t kRemoteToyCarModel = 441;
 constexpr int32_t kCheatBoostedCars = 35;
 constexpr int32_t kSandAdhesionClass = 4;

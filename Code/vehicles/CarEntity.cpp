@@ -1,4 +1,5 @@
 #include "Code/vehicles/CarEntity.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/vehicles/VehicleSteps.h"
 
 #include <cmath>
@@ -24,8 +25,6 @@
 #include "Code/worldfx/FxInstance.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 CVehicleModelDef* VehicleModelAt(int32_t index)
 {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/GeneralMaths.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr uint8_t kMovingSurface = 65;
 constexpr uint32_t kHandlingLowRider = 1u << 16;
 constexpr uint32_t kHandlingHydraulicsFitted = 1u << 17;

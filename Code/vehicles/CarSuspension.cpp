@@ -21,12 +21,12 @@ namespace {
 constexpr uint32_t kPhysNoWheelLines = (1u << 12) | (1u << 15);
 constexpr int32_t kWheelPieces[4] = {13, 15, 14, 16};
 constexpr uint8_t kTyreSurface = 60;
-constexpr uint8_t kWaterSurface = 39;
+constexpr uint8_t kSuspensionWaterSurface = 39;
 constexpr uint8_t kBumpySurface = 178;
 
 bool IsFront(int32_t wheel) { return wheel == 0 || wheel == 2; }
 
-CVehicleModelDef* ModelOf(const CWorldEntity* e)
+CVehicleModelDef* SuspensionModelOf(const CWorldEntity* e)
 {
     CModelDef* model = CModelDefStore::Get(e->m_modelIndex);
     return model && model->GetModelType() == MODEL_TYPE_VEHICLE ? static_cast<CVehicleModelDef*>(model) : nullptr;
@@ -34,7 +34,7 @@ CVehicleModelDef* ModelOf(const CWorldEntity* e)
 
 float WheelSize(const CWorldEntity* e, bool rear)
 {
-    const CVehicleModelDef* def = ModelOf(e);
+    const CVehicleModelDef* def = SuspensionModelOf(e);
     return def ? (rear ? def->rearWheelScale : def->frontWheelScale) : 1.0f;
 }
 
@@ -45,7 +45,7 @@ CVec3 Normalised(const CVec3& v)
 }
 
 // A handling whose values would divide by zero is named once in the log; the term it feeds is skipped.
-void ReportBadHandling(const CCarHandling* h, const char* what)
+void SuspensionReportBadHandling(const CCarHandling* h, const char* what)
 {
     static bool reported[HANDLING_COUNT] = {};
     const int32_t id = h ? h->id : -1;
@@ -149,7 +149,7 @@ int32_t CCarEntity::CollideWith(CWorldEntity* other, CCollisionContact* contacts
         for (int32_t i = 0; i < 4; ++i) {
             const float len = probeLineLength[i];
             if (len == 0.0f) {
-                ReportBadHandling(handling, "the probe-line length");
+                SuspensionReportBadHandling(handling, "the probe-line length");
                 continue;
             }
             const float r = 1.0f - suspensionTravel[i] / len;
@@ -416,7 +416,7 @@ void CCarEntity::UpdateWheelsForDraw()
             continue;
         }
         if (len == 0.0f) {
-            ReportBadHandling(handling, "the probe-line length");
+            SuspensionReportBadHandling(handling, "the probe-line length");
             continue;
         }
         const float free = (len - suspensionTravel[i]) / len;
@@ -433,7 +433,7 @@ void CCarEntity::UpdateWheelsForDraw()
         } else if (touching && ground == kBumpySurface) {
             const float half = WheelSize(this, !IsFront(i)) * 0.5f;
             if (half == 0.0f) {
-                ReportBadHandling(handling, "the wheel size");
+                SuspensionReportBadHandling(handling, "the wheel size");
                 continue;
             }
             float p = 1.5f / half;
@@ -477,7 +477,7 @@ void CCarEntity::WheelsInWater()
         c.point = start + (end - start) * f;
         c.point.z = water;
         c.normal = CVec3(0.0f, 0.0f, 1.0f);
-        c.surfaceB = kWaterSurface;
+        c.surfaceB = kSuspensionWaterSurface;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedDamageInfo.h"
@@ -22,11 +23,10 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr uint32_t kInWater = 1u << 8;            // second entity flag word
+constexpr uint32_t kFlightInWater = 1u << 8;            // second entity flag word
 constexpr uint64_t kFlightFlag28 = 1ull << 28;    // vehicle flag word
 constexpr uint64_t kSunk = 1ull << 30;            // vehicle flag word
-constexpr int32_t kAmphibiousPlane = 460;
+constexpr int32_t kFlightAmphibiousPlane = 460;
 constexpr int32_t kJetModel = 520;
 constexpr int32_t kGroundThrustModel = 539;
 constexpr int32_t kWeaponDrowned = 53;
@@ -332,7 +332,7 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
 
     CVec3 point(0.0f, 0.0f, 0.0f), buoyancy(0.0f, 0.0f, 0.0f);
     if (!CBuoyancy::Process(this, point, buoyancy, constant)) {
-        m_physicalFlags &= ~kInWater;
+        m_physicalFlags &= ~kFlightInWater;
         return false;
     }
     const float b = buoyancy.z;
@@ -342,10 +342,10 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
     bool floating = true;
     if (b < weight * 0.1f) {
         floating = false;
-        m_physicalFlags &= ~kInWater;
+        m_physicalFlags &= ~kFlightInWater;
         vehicleFlags &= ~kSunk;
     } else {
-        m_physicalFlags |= kInWater;
+        m_physicalFlags |= kFlightInWater;
         if (up.z < -0.6f && still) {
             vehicleFlags |= kSunk;
             if (driver) {
@@ -367,7 +367,7 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
         }
     }
 
-    const bool amphibious = m_modelIndex == kAmphibiousPlane;
+    const bool amphibious = m_modelIndex == kFlightAmphibiousPlane;
     ApplyMoveImpulse(amphibious && up.z < -0.6f && still ? buoyancy * 0.03f : buoyancy);
     if (applyTurn)
         ApplyImpulseAtPoint(buoyancy * 0.4f, point);
@@ -521,7 +521,7 @@ void CVehicleEntity::ApplyHullDrag(const CBoatHandling* boatHandling, float wate
     const CPlacementMatrix& m = GetFullMatrix();
     const float forwardSpeed = CVec3::Dot(moveSpeed, m.forward);
     float drag = handling ? handling->value3 : 0.0f;
-    if (m_modelIndex == kAmphibiousPlane)
+    if (m_modelIndex == kFlightAmphibiousPlane)
         drag *= 30.0f;
     const float load = m_mass * drag * 0.001f * waterFactor * waterFactor * (forwardSpeed * forwardSpeed + 0.05f);
     const float b = 1.0f / std::fabs(1.0f + load);

@@ -8,6 +8,7 @@
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
@@ -55,8 +56,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr uint32_t kInWater = 1u << 8;                 // second entity flag word
 constexpr uint32_t kWrecked = 1u << 29;                // second entity flag word
 constexpr uint32_t kAircraftFlag = 1u << 24;           // second entity flag word

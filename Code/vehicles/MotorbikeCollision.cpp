@@ -30,9 +30,9 @@
 namespace {
 
 constexpr uint32_t kPhysNoWheelLines = (1u << 12) | (1u << 15);
-constexpr uint32_t kPhysWrecked = 1u << 29;
+constexpr uint32_t kBikePhysWrecked = 1u << 29;
 constexpr uint64_t kFlagWheelHeights = 1ull << 24;
-constexpr uint64_t kFlagTyresProtected = 1ull << 31;
+constexpr uint64_t kBikeTyresProtected = 1ull << 31;
 constexpr uint64_t kFlagSinking = 1ull << 30;
 constexpr uint64_t kFlagPoliceLights = 1ull << 15;
 constexpr uint8_t kBumpySurface = 178;
@@ -158,7 +158,7 @@ int32_t CMotorbikeEntity::CollideWith(CWorldEntity* other, CCollisionContact* co
 
 bool CMotorbikeEntity::PunctureTyre(int32_t tyre, bool jolt)
 {
-    if (HasVehicleFlag(kFlagTyresProtected) || HasPhys(kPhysWrecked))
+    if (HasVehicleFlag(kBikeTyresProtected) || HasPhys(kBikePhysWrecked))
         return false;
     const int32_t index = tyre == 15 ? 1 : tyre == 13 ? 0 : tyre;
     if (index < 0 || index > 1 || tyreState[index] != 0)
@@ -233,7 +233,7 @@ void CMotorbikeEntity::Wreck(CWorldEntity* culprit, bool flag)
         return;
     moveSpeed.z += 0.13f;
     SetStatus(VEHICLE_STATUS_WRECKED);
-    m_physicalFlags |= kPhysWrecked;
+    m_physicalFlags |= kBikePhysWrecked;
     if (m_renderObject && *reinterpret_cast<const uint8_t*>(m_renderObject) == 2) {
         SgClump* clump = reinterpret_cast<SgClump*>(m_renderObject);
         for (SgLink* l = clump->atomics.next; l != &clump->atomics; l = l->next) {
@@ -334,7 +334,7 @@ void CMotorbikeEntity::PrepareWheelsForDraw(bool bicycle)
             EmitExhaust();
         UpdateEngineSmoke();
         if (m_modelIndex == kPoliceBikeModel && HasVehicleFlag(VehicleFlag::engineOn) &&
-            HasVehicleFlag(kFlagPoliceLights) && HasVehicleFlag(VehicleFlag::sirenOn) && !HasPhys(kPhysWrecked)) {
+            HasVehicleFlag(kFlagPoliceLights) && HasVehicleFlag(VehicleFlag::sirenOn) && !HasPhys(kBikePhysWrecked)) {
             const int32_t t = static_cast<int32_t>(CFrameClock::gameTimeMs & 511u);
             const uint8_t intensity = static_cast<uint8_t>(CWeatherSystem::lightLevel / 10.0f * 255.0f);
             const char* self = reinterpret_cast<const char*>(this);

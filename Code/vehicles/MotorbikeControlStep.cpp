@@ -35,7 +35,7 @@ constexpr uint8_t kTyreSurface = 60;
 constexpr int32_t kCheatBoostedCars = 35;
 constexpr uint32_t PHYS_DEEP_IN_WATER = 1u << 8;
 constexpr uint64_t kFlagNoRoadWork = 1ull << 13;
-constexpr uint64_t kFlagWheelHeights = 1ull << 24;
+constexpr uint64_t kStepWheelHeights = 1ull << 24;
 constexpr uint64_t kFlagEngineSound = 1ull << 29;
 constexpr uint64_t kFlagOnEntity = 1ull << 33;
 constexpr uint32_t kModelKeepBiases = 1u << 3;
@@ -50,7 +50,7 @@ CVec3 Unit(const CVec3& v)
 
 float BikeValue(const CBikeHandling* h, int32_t n) { return h ? h->values[n - 1] : 0.0f; }
 
-const CVehicleModelDef* ModelOf(const CWorldEntity* e)
+const CVehicleModelDef* StepModelOf(const CWorldEntity* e)
 {
     CModelDef* def = CModelDefStore::Get(e->m_modelIndex);
     return def && def->GetModelType() == MODEL_TYPE_VEHICLE ? static_cast<const CVehicleModelDef*>(def) : nullptr;
@@ -140,7 +140,7 @@ void CMotorbikeEntity::ControlStep()
     bool atRest = false;
     if (!(m_flags & (1ull << 4)) && (status == VEHICLE_STATUS_ABANDONED || status == VEHICLE_STATUS_WRECKED) &&
         !(bikeFlags & kBeingLifted)) {
-        const bool immediate = !HasVehicleFlag(kFlagWheelHeights) && moveSpeed == CVec3(0.0f, 0.0f, 0.0f) &&
+        const bool immediate = !HasVehicleFlag(kStepWheelHeights) && moveSpeed == CVec3(0.0f, 0.0f, 0.0f) &&
                                prevWheelCompression[3] != 1.0f;
         CVec3& avgMove = m_extraVectors[0];
         CVec3& avgTurn = m_extraVectors[1];
@@ -197,7 +197,7 @@ void CMotorbikeEntity::ControlStep()
     if (atRest) {
         // 10. At rest: only the stand pose moves.
         ClearCollisionState();
-        vehicleFlags &= ~(kFlagWheelHeights | kFlagEngineSound);
+        vehicleFlags &= ~(kStepWheelHeights | kFlagEngineSound);
         if (bikeFlags & kOnStand) {
             if (riderState.wheelSteer < kTwentyDegrees)
                 riderState.wheelSteer += kDegree * dt;
@@ -213,7 +213,7 @@ void CMotorbikeEntity::ControlStep()
     // 24. Fire.
     if (health < 250.0f && status != VEHICLE_STATUS_WRECKED) {
         if (vehicleKind != 10 && m_renderObject && !fireFx) {
-            const CVehicleModelDef* def = ModelOf(this);
+            const CVehicleModelDef* def = StepModelOf(this);
             const CVec3 engine = def && def->structure ? def->structure->dummies[7] : CVec3(0.0f, 0.0f, 0.0f);
             SgMatrix at{};
             at.right.x = at.up.y = at.at.z = 1.0f;
@@ -274,7 +274,7 @@ void CMotorbikeEntity::ControlStep()
 
     // 27. The car AI's road bookkeeping.
     const bool roadWorkDone = HasVehicleFlag(kFlagNoRoadWork);
-    vehicleFlags &= ~(kFlagWheelHeights | kFlagEngineSound);
+    vehicleFlags &= ~(kStepWheelHeights | kFlagEngineSound);
     if (!roadWorkDone)
         CTrafficControl::WarnPedsAround(this);
 
@@ -344,7 +344,7 @@ void CMotorbikeEntity::ProcessWheels(uint32_t stepFlags, bool knocked)
     CPlacementMatrix& m = GetFullMatrix();
 
     // 11.1 Collisions, unless the wheel lines were already tested this frame.
-    if (!HasVehicleFlag(kFlagWheelHeights))
+    if (!HasVehicleFlag(kStepWheelHeights))
         ResolveCollisions(true);
 
     // 11.2 An unridden bike turns its bars by the side it tilts to.
@@ -518,7 +518,7 @@ void CMotorbikeEntity::ProcessWheels(uint32_t stepFlags, bool knocked)
     const bool rearTimer = wheelContactTimer[2] > 0.0f || wheelContactTimer[3] > 0.0f;
 
     // 11.16 Tyre points.
-    const CVehicleModelDef* def = ModelOf(this);
+    const CVehicleModelDef* def = StepModelOf(this);
     const float frontSize = def ? def->frontWheelScale : 1.0f;
     const float rearSize = def ? def->rearWheelScale : 1.0f;
     CVec3 frontPoint(0.0f, 0.0f, 0.0f), rearPoint(0.0f, 0.0f, 0.0f);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/EntityClump.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 // The start height that marks a model's probe lines as not built.
 constexpr float kLinesNotBuilt = 99999.99f;
 constexpr int32_t kForksFront = 2;

@@ -28,20 +28,23 @@ constexpr int32_t kAnimLeanRight = 197;
 constexpr int32_t kAnimLeanBack = 198;
 constexpr int32_t kAnimLeanForward = 199;
 constexpr int32_t kAnimReverse = 200;
-constexpr int32_t kDriveByAnims[3] = {202, 203, 204};
+constexpr int32_t kRiderDriveByAnims[3] = {202, 203, 204};
 constexpr int32_t kBargripDummy = 10;
 
-CAnimBlendAssociation* Anim(SgClump* clump, int32_t id) { return clump ? AnimClumpGetAssociation(clump, id) : nullptr; }
+CAnimBlendAssociation* ClumpAnim(SgClump* clump, int32_t id)
+{
+    return clump ? AnimClumpGetAssociation(clump, id) : nullptr;
+}
 
 CAnimBlendAssociation* DriveByPose(SgClump* clump)
 {
-    for (int32_t id : kDriveByAnims)
-        if (CAnimBlendAssociation* a = Anim(clump, id))
+    for (int32_t id : kRiderDriveByAnims)
+        if (CAnimBlendAssociation* a = ClumpAnim(clump, id))
             return a;
     return nullptr;
 }
 
-float ClipLength(const CAnimBlendAssociation* a) { return a && a->clip ? a->clip->length : 0.0f; }
+float RiderClipLength(const CAnimBlendAssociation* a) { return a && a->clip ? a->clip->length : 0.0f; }
 
 // The blend an animation will have after this step.
 float PredictedBlend(const CAnimBlendAssociation* a, float stepMs)
@@ -61,7 +64,7 @@ void PostTurnOver(CPedEntity* rider, CVehicleEntity* vehicle, int32_t flags)
 // A paused pose at a position of its clip with a blend.
 void Pose(SgClump* clump, int32_t group, int32_t id, float blend, float position)
 {
-    CAnimBlendAssociation* a = Anim(clump, id);
+    CAnimBlendAssociation* a = ClumpAnim(clump, id);
     if (!a)
         a = AnimClumpAddAssociation(clump, group, id);
     if (!a)
@@ -69,7 +72,7 @@ void Pose(SgClump* clump, int32_t group, int32_t id, float blend, float position
     a->blendAmount = blend;
     a->blendDelta = 0.0f;
     a->flags = static_cast<uint16_t>(a->flags & ~ANIM_ASSOC_PLAYING);
-    a->SetCurrentTime(std::fabs(position) * ClipLength(a));
+    a->SetCurrentTime(std::fabs(position) * RiderClipLength(a));
 }
 
 SgMatrix* BoneOf(SgClump* clump, int32_t bone)
@@ -129,7 +132,7 @@ void CMotorbikeEntity::UpdateRiderAnims(CPedEntity* ped, CVehicleEntity* vehicle
 
     // 2. One hand off the bars of a bicycle.
     CAnimBlendAssociation* driveBy = DriveByPose(clump);
-    if (bike && vehicle->vehicleKind == 10 && (Anim(clump, kAnimReverse) || driveBy))
+    if (bike && vehicle->vehicleKind == 10 && (ClumpAnim(clump, kAnimReverse) || driveBy))
         bike->gripHands[1] = 0;
 
     // 3. Standing, reversing.
@@ -137,7 +140,7 @@ void CMotorbikeEntity::UpdateRiderAnims(CPedEntity* ped, CVehicleEntity* vehicle
     const float maxReverse = vehicle->handling ? vehicle->handling->transmission.reverseTopSpeed : 0.0f;
     bool fastReverse = false;
     if (!driveBy && std::fabs(f) < 0.02f) {
-        CAnimBlendAssociation* stand = Anim(clump, kAnimStand);
+        CAnimBlendAssociation* stand = ClumpAnim(clump, kAnimStand);
         if (!stand || !(stand->blendAmount >= 1.0f || stand->blendDelta > 0.0f))
             AnimClumpBlendAnimation(clump, state.animGroup, kAnimStand, 2.0f);
     } else if (f < 0.0f) {
@@ -155,16 +158,16 @@ void CMotorbikeEntity::UpdateRiderAnims(CPedEntity* ped, CVehicleEntity* vehicle
         fastReverse = player && f < 1.5f * maxReverse;
     } else {
         for (int32_t id : {kAnimStand, kAnimReverse})
-            if (CAnimBlendAssociation* a = Anim(clump, id))
+            if (CAnimBlendAssociation* a = ClumpAnim(clump, id))
                 a->blendDelta = -4.0f;
     }
 
     // 4. What the standing, drive-by and reversing poses leave to the lean and pitch poses.
     const float stepMs = dt / 50.0f * 1000.0f;
-    const CAnimBlendAssociation* stand = Anim(clump, kAnimStand);
+    const CAnimBlendAssociation* stand = ClumpAnim(clump, kAnimStand);
     float w = stand ? 1.0f - std::min(PredictedBlend(stand, stepMs), 1.0f) : 1.0f;
     w -= std::max(PredictedBlend(driveBy, stepMs), 0.0f);
-    w -= std::max(PredictedBlend(Anim(clump, kAnimReverse), stepMs), 0.0f);
+    w -= std::max(PredictedBlend(ClumpAnim(clump, kAnimReverse), stepMs), 0.0f);
     w = std::max(w, 0.0f);
 
     // 5. Lean position.

@@ -37,7 +37,7 @@ namespace {
 constexpr uint32_t kWrecked = 1u << 29;         // second entity flag word
 constexpr uint32_t kAircraftFlag = 1u << 24;    // second entity flag word
 constexpr uint64_t kVehicleFlagBit10 = 1ull << 10;
-constexpr uint64_t kChasingCopFlag = 1ull << 38;
+constexpr uint64_t kPlaneChasingCopFlag = 1ull << 38;
 constexpr uint64_t kPlayerFlaggedPlane = 1ull << 15;
 constexpr int32_t kFirstComponent = 12;
 constexpr int32_t kLastComponent = 24;
@@ -78,7 +78,7 @@ CPlaneEntity::CPlaneEntity(int32_t model, uint8_t creationSource) : CCarEntity(m
     if (model != kHoverPadModel)
         m_physicalFlags |= kAircraftFlag;
     cullDistance = 255;
-    vehicleFlags |= kVehicleFlagBit10 | kChasingCopFlag;
+    vehicleFlags |= kVehicleFlagBit10 | kPlaneChasingCopFlag;
     if (model == kHoverPadModel)
         loosePanels[0].Init(21, 1, -0.25f);
     // The driver's door of the models that open one: its angle, hinge code and axis.

@@ -8,6 +8,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
@@ -33,7 +34,6 @@ uint32_t CPoliceHeliManager::searchLightCount = 0;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr uint32_t kWrecked = 1u << 29;         // second entity flag word
 constexpr uint64_t kSunk = 1ull << 30;          // vehicle flag word
 constexpr int16_t kNoHelicopterWeather = 19;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/input/ControlPad.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr int32_t kCheatDriveOnWater = 41;
 constexpr int32_t kTaskCarWaitToSlowDown = 809;
 constexpr int32_t kTaskCarDraggedOut = 823;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/paths/CarRecordings.h"
 #include "Code/scene/ModelDefStore.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr uint32_t kPhysNoWheelLines = (1u << 12) | (1u << 15);
 constexpr int32_t kHitchDummy = 9;
-constexpr float kPi = 3.14159265f;
 
 CVehicleModelDef* VehicleModel(int32_t model)
 {

@@ -48,7 +48,7 @@ constexpr uint64_t kFlagPedsWarned = 1ull << 13;   // vehicle flag word
 constexpr uint64_t kEntityFlagBit4 = 1ull << 4;
 constexpr uint64_t kEntityFlagBit6 = 1ull << 6;
 constexpr uint64_t kEntityFlagBit31 = 1ull << 31;
-constexpr uint32_t kNearWater = 1u << 27;            // second entity flag word
+constexpr uint32_t kTrainNearWater = 1u << 27;            // second entity flag word
 constexpr int32_t kRailJointEvent = 100;
 constexpr int32_t kDyingStateFirst = 54;
 constexpr int32_t kDyingStateLast = 56;
@@ -60,7 +60,7 @@ constexpr float kBoardingWalkRadius = 0.5f;
 constexpr int32_t kTrainPassengerPedFlag = 64 + 4;
 constexpr int32_t kKeptFromUsePedFlag = 64 + 9;
 
-float WrapAngle(float a)
+float TrainWrapAngle(float a)
 {
     while (a > 3.1415927f)
         a -= 6.2831853f;
@@ -79,7 +79,7 @@ float WrapPosition(float p, float length)
     return p >= length ? 0.0f : p;
 }
 
-const CCollisionShape* ShapeOf(const CWorldEntity* e)
+const CCollisionShape* TrainShapeOf(const CWorldEntity* e)
 {
     const CModelDef* def = e->GetModel();
     return def ? def->colShape : nullptr;
@@ -260,7 +260,7 @@ void CTrainEntity::SetDoorOpening(CPedEntity* ped, int32_t door, float ratio)
 
 float CTrainEntity::CarriageLength() const
 {
-    const CCollisionShape* shape = ShapeOf(this);
+    const CCollisionShape* shape = TrainShapeOf(this);
     return shape ? shape->box.max.y - shape->box.min.y : 0.0f;
 }
 
@@ -433,7 +433,7 @@ void CTrainEntity::ProcessDerailed()
     CPhysicalEntity::ControlStep();
     CVec3 point, impulse;
     if (CBuoyancy::Process(this, point, impulse, buoyancyConstant)) {
-        m_physicalFlags |= kNearWater;
+        m_physicalFlags |= kTrainNearWater;
         const float dt = CFrameClock::timeStep;
         const float d = std::pow(impulse.z / (m_mass * -0.008f * std::max(dt, 0.01f)) * 0.05f + 1.0f, dt);
         moveSpeed *= d;
@@ -749,7 +749,7 @@ void CTrainEntity::PlaceFromTrack(bool derailedNow)
     const CVec3 oldPosition = GetPosition();
     const float oldHeading = GetHeading();
     CPlacementMatrix& m = GetFullMatrix();
-    const CCollisionShape* shape = ShapeOf(this);
+    const CCollisionShape* shape = TrainShapeOf(this);
     const float lift = (handling ? handling->value21to27[4] : 0.0f) - (shape ? shape->box.min.z : 0.0f);
     CVec3 position = (a + b) * 0.5f;
     position.z += lift;
@@ -775,7 +775,7 @@ void CTrainEntity::PlaceFromTrack(bool derailedNow)
 
     const float dt = CFrameClock::timeStep;
     moveSpeed = (position - oldPosition) * (1.0f / dt);
-    turnSpeed = CVec3(0.0f, 0.0f, WrapAngle(m.GetHeading() - oldHeading) / dt);
+    turnSpeed = CVec3(0.0f, 0.0f, TrainWrapAngle(m.GetHeading() - oldHeading) / dt);
     if (derailedNow) {
         moveSpeed = moveSpeed * -1.0f;
         turnSpeed = turnSpeed * -1.0f;

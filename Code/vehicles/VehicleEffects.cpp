@@ -30,7 +30,7 @@ constexpr uint32_t kNearWater = 1u << 27;           // second entity flag word
 constexpr uint32_t kTwinExhaustsModelFlag = 1u << 13;
 constexpr uint32_t kOptionSoftGround = 1u << 1;
 constexpr uint32_t kOptionFrontWheel = 1u << 2;
-constexpr int32_t kExhaustDummy = 6;
+constexpr int32_t kEffectsExhaustDummy = 6;
 constexpr int32_t kOffsetMarksModel = 471;
 constexpr int32_t kAmphibiousPlaneModel = 460;
 constexpr int32_t kCameraModeInVehicleAim = 16;
@@ -265,7 +265,7 @@ void CVehicleEntity::EmitExhaust()
         return;
 
     // The exhaust points: a two-wheeler's come from its leaning frame and its extras.
-    CVec3 first = structure->dummies[kExhaustDummy];
+    CVec3 first = structure->dummies[kEffectsExhaustDummy];
     bool twin = HasTwinExhausts();
     const CPlacementMatrix* frame = &GetFullMatrix();
     if (vehicleKind == 9) {

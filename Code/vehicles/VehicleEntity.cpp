@@ -33,7 +33,7 @@ namespace {
 
 constexpr int32_t kBlipKindVehicle = 1;
 constexpr int32_t kRenderStateCull = 20;
-constexpr float kBurningHealth = 250.0f;
+constexpr float kVehicleBurningHealth = 250.0f;
 constexpr uint32_t kNotCountedFlag = 1u << 29;   // second entity flag word
 
 // Flag word at construction: bits 0-34 and 35-58 cleared, then these set.
@@ -99,7 +99,10 @@ void PrepareSeatedPed(CPedEntity* ped) { ped->PreDraw(); }
 int32_t RenderPassMode() { return CVehicleReflection::mode; }
 float EffectsLevel() { return static_cast<float>(CFxSystem::GetEffectsQuality()); }
 int32_t VisualQuality() { return CMobileSettings::GetValue(CMobileSettings::kVisualQuality); }
-float CameraDistance(const CVehicleEntity* v) { return (v->GetPosition() - CGameCamera::GetPosition()).Length(); }
+float VehicleCameraDistance(const CVehicleEntity* v)
+{
+    return (v->GetPosition() - CGameCamera::GetPosition()).Length();
+}
 float DayNightBlend() { return CEnvironmentCycle::dayBalance; }
 
 bool HasOwnLights(const CVehicleEntity* v)
@@ -129,7 +132,7 @@ CVehicleDrawHooks CVehicleDrawHooks::Defaults()
     h.renderPassMode = RenderPassMode;
     h.effectsLevel = EffectsLevel;
     h.visualQuality = VisualQuality;
-    h.cameraDistance = CameraDistance;
+    h.cameraDistance = VehicleCameraDistance;
     h.dayNightBlend = DayNightBlend;
     h.hasOwnLights = HasOwnLights;
     return h;
@@ -269,7 +272,7 @@ CVehicleEntity::~CVehicleEntity()
 
     CRopeManager::RemoveRope(CRopeManager::FindRopeForEntity(reinterpret_cast<uintptr_t>(this)));
 
-    if (!(m_physicalFlags & kNotCountedFlag) && health < kBurningHealth)
+    if (!(m_physicalFlags & kNotCountedFlag) && health < kVehicleBurningHealth)
         CKillFrenzy::RegisterVehicleDestroyed(this, 0);
 
     // The references this vehicle holds go with it, so that no entity clears a slot in a freed vehicle.
