@@ -8,13 +8,12 @@
 #include <iterator>
 #include <string_view>
 
+#include "Code/Core/MathConstants.h"
 #include "testkit/Rng.h"
 
 namespace testkit {
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // ---- boxes -------------------------------------------------------------------------------------------------------
 

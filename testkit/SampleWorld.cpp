@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "Code/Core/MathConstants.h"
 #include "Code/hud/RadarMap.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/ArchiveWriter.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr uint32_t kTextureSize = 64;
 constexpr uint32_t kThumbSize = 16;
-constexpr float kPi = 3.14159265f;
 constexpr uint32_t kNightColoursPluginId = 0x253F2F9;
 // The leaning block is lifted so that its lower front edge (7 m ahead of its foot, tilted 20 degrees) stays above
 // the ground: 7 x sin 20 degrees, rounded up.
