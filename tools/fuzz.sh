@@ -23,7 +23,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 # A given build folder already configured for fuzzing (CI's test tree) is built as it stands.
 if [ -z "${FUZZ_BUILD:-}" ] || ! grep -q '^VRX_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_FUZZ=ON -DVRX_TESTS=OFF \
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_FUZZ=ON -DVRX_TESTS=OFF -DVRX_WERROR=ON \
     -DVRX_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="${FUZZ_FLAGS:--O2 -g}" \
     -DCMAKE_C_FLAGS_DEBUG="${FUZZ_FLAGS:--O2 -g}" >/dev/null || exit 2
 fi

@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/install-deps.sh"
 bash "$root/tools/check_layers.sh"
 build="$root/build/test"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_SANITIZE=ON \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_SANITIZE=ON -DVRX_WERROR=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="${VRX_DEBUG_FLAGS:--O1 -g}" -DCMAKE_C_FLAGS_DEBUG="${VRX_DEBUG_FLAGS:--O1 -g}" \
   -DVRX_UNITY_BUILD="${VRX_UNITY_BUILD:-OFF}" -DVRX_BENCH="${VRX_BENCH:-ON}" -DVRX_TEST_SHARDS="${VRX_TEST_SHARDS:-0}" \
   -DVRX_FUZZ="${VRX_FUZZ:-OFF}" \
