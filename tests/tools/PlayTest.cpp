@@ -825,6 +825,34 @@ TEST_F(PlayTest, RunsStopsAndMeetsAWallTheSameWayEveryRun)
             << "the runs differ at frame " << frame + 1;
 }
 
+// The first key of a run is the one that hands the game to the keyboard: from three fresh starts in a row, each
+// clicking "Play offline" and then holding forward, he runs north every time from the first key press on.
+TEST_F(PlayTest, TheFirstKeyAfterPlayOfflineMovesHimOnEveryFreshStart)
+{
+    ASSERT_TRUE(s_worldWritten);
+    constexpr int32_t kCheckAt = kWalkAt + 30;
+    for (int start = 1; start <= 3; start++) {
+        SCOPED_TRACE("fresh start " + std::to_string(start));
+        const ChildRun run = RunScenario(*s_folders, "fresh" + std::to_string(start), kCheckAt);
+        std::string seen;
+        for (const std::string& r : run.reports)
+            seen += "\n  " + r;
+        ASSERT_TRUE(run.ended && run.status == 0) << "the game did not end cleanly; reports:" << seen;
+        ASSERT_TRUE(Reported(run, "clicked")) << seen;
+        EXPECT_TRUE(Reported(run, "timeouts 0")) << "keys missed their frames" << seen;
+        ASSERT_GE(run.frames.size(), static_cast<size_t>(kCheckAt)) << seen;
+        const Frame& before = run.frames.at(kWalkAt - 1);
+        const Frame& after = run.frames.at(kCheckAt);
+        ASSERT_TRUE(before.player && after.player);
+        std::string frames;
+        for (int frame : {kWalkAt - 1, kWalkAt, kWalkAt + 1, kWalkAt + 2, kWalkAt + 10, kCheckAt})
+            frames += "\n  " + (run.frameReports.count(frame) ? run.frameReports.at(frame) : std::string("-"));
+        EXPECT_NEAR(before.ped.y, testkit::kSampleStart[1], 0.01) << "moved before the key" << frames;
+        EXPECT_GT(after.ped.y - before.ped.y, 1.5) << "the first key press did not move him; the frames:" << frames;
+        EXPECT_NEAR(after.ped.x, before.ped.x, 0.3) << "walked off the line" << frames;
+    }
+}
+
 // The keyboard on foot, in the same run: the left key turns him to the camera's left; the walk key, no key and the
 // sprint key give three speeds, his clips' own; letting go stops him. While he runs forward and while he walks, his
 // shirt's pixels stay in the lower middle of the picture.
