@@ -1,5 +1,6 @@
 #include "Code/Core/UsageTelemetry.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -76,17 +77,30 @@ bool ReadCounters(OsByteReader& r, int32_t (&counters)[kUsageCounterCount])
     return true;
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+// The file: header, last report time, counters, marker, write time, first use, day slot and both play rings.
+constexpr size_t kFileBytes = sizeof kHeaderCurrent + 4 + 4 + 4 * kUsageCounterCount + sizeof kUsageMarker + 8 + 8 +
+                              4 + 4 * 2 * kUsagePlayRingSlots;
 
-void PutI64(std::vector<uint8_t>& out, int64_t v)
-{
-    PutU32(out, static_cast<uint32_t>(static_cast<uint64_t>(v)));
-    PutU32(out, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
-}
+// Fills a buffer of known size with little-endian fields.
+struct FileWriter {
+    uint8_t* p;
+
+    void Bytes(const char* src, size_t n)
+    {
+        memcpy(p, src, n);
+        p += n;
+    }
+    void U32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            *p++ = static_cast<uint8_t>(v >> (8 * i));
+    }
+    void I64(int64_t v)
+    {
+        U32(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+        U32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
+    }
+};
 
 } // namespace
 
@@ -269,21 +283,23 @@ void UsageTelemetry::Save()
         return;
     memset(state.usageCounters, 0, sizeof state.usageCounters);
 
-    std::vector<uint8_t> out;
-    out.insert(out.end(), kHeaderCurrent, kHeaderCurrent + sizeof kHeaderCurrent);
-    PutU32(out, state.lastUsageReport);
-    PutU32(out, kUsageCounterCount);
+    uint8_t out[kFileBytes];
+    FileWriter w{out};
+    w.Bytes(kHeaderCurrent, sizeof kHeaderCurrent);
+    w.U32(state.lastUsageReport);
+    w.U32(kUsageCounterCount);
     for (int32_t c : state.usageCounters)
-        PutU32(out, static_cast<uint32_t>(c));
-    out.insert(out.end(), kUsageMarker, kUsageMarker + sizeof kUsageMarker);
-    PutI64(out, static_cast<int64_t>(hooks.wallSeconds()));
-    PutI64(out, state.firstUseTime);
-    PutU32(out, static_cast<uint32_t>(state.daySlot));
+        w.U32(static_cast<uint32_t>(c));
+    w.Bytes(kUsageMarker, sizeof kUsageMarker);
+    w.I64(static_cast<int64_t>(hooks.wallSeconds()));
+    w.I64(state.firstUseTime);
+    w.U32(static_cast<uint32_t>(state.daySlot));
     for (int32_t v : state.playRingA)
-        PutU32(out, static_cast<uint32_t>(v));
+        w.U32(static_cast<uint32_t>(v));
     for (int32_t v : state.playRingB)
-        PutU32(out, static_cast<uint32_t>(v));
-    OsFileWrite(file, out.data(), static_cast<int32_t>(out.size()));
+        w.U32(static_cast<uint32_t>(v));
+    assert(w.p == out + kFileBytes);
+    OsFileWrite(file, out, static_cast<int32_t>(kFileBytes));
     OsFileClose(file);
     state.usageDirty = 0;
 }

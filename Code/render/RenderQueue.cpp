@@ -100,10 +100,10 @@ const CommandEntry kCommands[RQ_COMMAND_COUNT] = {
     {RqExecDiscardFramebuffer, "rqDiscardFramebufferEXT"},
 };
 
+// Sequentially consistent loads: they follow the store of `g_idle` in the one total order (see WakeRenderThread).
 bool RequestPending(const RenderQueue* q)
 {
-    return q->wrapRequest.load(std::memory_order_relaxed) || q->finishRequest.load(std::memory_order_relaxed) ||
-           g_stop.load(std::memory_order_relaxed);
+    return q->wrapRequest.load() || q->finishRequest.load() || g_stop.load();
 }
 
 // Writer, after setting a request: the render thread either sees the request before it sleeps or is woken. Both
@@ -122,7 +122,6 @@ void IdleSleep(const RenderQueue* q, int32_t microseconds)
 {
     const uint32_t word = g_wakeWord.load();
     g_idle.store(1);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!RequestPending(q))
         OsWordWait(&g_wakeWord, word, microseconds);
     g_idle.store(0, std::memory_order_relaxed);

@@ -112,7 +112,7 @@ TEST_F(TrafficGenerationTest, TheSameSeedGivesTheSameVehicle)
         DeleteTraffic();
     }
     ASSERT_NE(seed, 0);
-    CVec3 first;
+    CVec3 first(0.0f, 0.0f, 0.0f);
     for (int32_t run = 0; run < 2; ++run) {
         GameRandomSeed(static_cast<uint32_t>(seed));
         CTrafficControl::GenerateRandomVehicle();
