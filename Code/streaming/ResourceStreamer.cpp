@@ -14,7 +14,7 @@
 
 namespace {
 
-StreamerState g_state;
+constinit StreamerState g_state;
 
 CResourceRecord& Rec(int32_t id) { return g_state.records[id]; }
 

@@ -11,7 +11,19 @@ constexpr int32_t kMaxLoadedVehicleModels = 64;
 constexpr int32_t kModelLessDirectoryCapacity = 550;
 
 struct StreamerState {
-    CResourceRecord records[kResourceRecordCount];
+    // From the start of the process as CResourceStreamer::Init leaves the lists: every record off them and each
+    // list's sentinels linked to each other.
+    constexpr StreamerState()
+    {
+        for (CResourceRecord& r : records)
+            r.next = r.prev = r.nextOnDisc = -1;
+        records[kLoadedListHead].next = kLoadedListTail;
+        records[kLoadedListTail].prev = kLoadedListHead;
+        records[kRequestListHead].next = kRequestListTail;
+        records[kRequestListTail].prev = kRequestListHead;
+    }
+
+    CResourceRecord records[kResourceRecordCount] = {};
     int32_t pendingCount = 0;
     int32_t priorityCount = 0;
     uint64_t memoryInUse = 0;
