@@ -108,6 +108,8 @@ protected:
     CPlayerPedEntity* Player(int32_t wanted, const CVec3& at)
     {
         CPlayerPedEntity* p = Keep(new CPlayerPedEntity(0));
+        // Alive whatever the statistics hold: the player's health follows them, and they read 0 until set up.
+        p->health = p->maxHealth = 100.0f;
         p->SetPosition(at);
         CPlayerRecord::ms_players[0].ped = p;
         CPlayerRecord::currentPlayer = 0;
