@@ -57,7 +57,11 @@ void RqCapsProbe(RqCaps* caps, const char* renderer, const char* extensions, int
     caps->hasPvrtc = Contains(extensions, "GL_IMG_texture_compression_pvrtc");
     caps->noProprietaryCompression = !caps->hasDxt && !caps->hasAtc && !caps->hasPvrtc;
     caps->hasRgb8Rgba8 = Contains(extensions, "GL_OES_rgb8_rgba8");
-    caps->hasAnisotropic = Contains(extensions, "GL_EXT_texture_filter_anisotropic");
+    // The host's software rasteriser advertises anisotropic filtering but samples a pixel's whole footprint
+    // whatever the maximum anisotropy: a long surface seen edge-on costs it seconds to minutes a draw, and the
+    // frame, the picture and the input stall behind it. There the textures keep plain filtering.
+    caps->hasAnisotropic =
+        Contains(extensions, "GL_EXT_texture_filter_anisotropic") && !Contains(renderer, "llvmpipe");
     caps->hasQcomAlphaTest = Contains(extensions, "GL_QCOM_alpha_test");
     caps->hasBinningControl = Contains(extensions, "GL_QCOM_binning_control");
     caps->lowEndDevice = performanceTier <= 1;

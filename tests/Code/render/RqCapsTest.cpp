@@ -25,6 +25,9 @@ TEST(RqCaps, ProbeReadsTheDriverStrings)
         {"low tier", "x", "GL_EXT_texture_filter_anisotropic GL_QCOM_alpha_test GL_QCOM_binning_control", 1, 0, 0, 0,
          1, 0, 1, 1, 0, 1, 1, 1},
         {"absent strings", nullptr, nullptr, 18, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+        {"anisotropic", "Mali-T860", "GL_EXT_texture_filter_anisotropic", 18, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0},
+        {"anisotropic, software rasteriser", "llvmpipe (LLVM 15.0.6, 256 bits)", "GL_EXT_texture_filter_anisotropic",
+         18, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         RqCaps caps = {};
