@@ -29,7 +29,7 @@ std::mutex g_queueLock;
 std::vector<std::function<void()>> g_async;
 std::vector<SyncWork*> g_sync;
 std::atomic<bool> g_haveMainThread{false};
-pthread_t g_mainThread;
+std::atomic<pthread_t> g_mainThread{};
 std::atomic<uint32_t> g_generation{0};
 
 void RunSyncWork()
@@ -83,11 +83,11 @@ void UiDispatchAsync(std::function<void()> work)
 
 void UiSetMainThread()
 {
-    g_mainThread = pthread_self();
+    g_mainThread.store(pthread_self());
     g_haveMainThread = true;
 }
 
-bool UiIsMainThread() { return g_haveMainThread && pthread_equal(g_mainThread, pthread_self()); }
+bool UiIsMainThread() { return g_haveMainThread && pthread_equal(g_mainThread.load(), pthread_self()); }
 
 void UiDispatchSync(const std::function<void()>& work)
 {
