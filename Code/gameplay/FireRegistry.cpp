@@ -577,8 +577,11 @@ bool CFireRegistry::DouseInSphere(float x, float y, float z, float radius, float
         f.strength -= rate;
         if (steamFrame) {
             for (int32_t i = 0; i < 2; ++i) {
-                const CVec3 offset((GameRandomUnit() - 0.5f) * 0.5f, (GameRandomUnit() - 0.5f) * 0.5f,
-                                   GameRandomUnit() * 0.5f);
+                // Drawn in order: a constructor's arguments are evaluated in no fixed order.
+                const float dx = (GameRandomUnit() - 0.5f) * 0.5f;
+                const float dy = (GameRandomUnit() - 0.5f) * 0.5f;
+                const float dz = GameRandomUnit() * 0.5f;
+                const CVec3 offset(dx, dy, dz);
                 CFxSystem::EmitParticle(CFxSystem::PARTICLE_STEAM, f.position + offset, CVec3(0.0f, 0.0f, 0.05f),
                                         1.0f);
             }

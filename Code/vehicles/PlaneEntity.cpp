@@ -477,9 +477,11 @@ void CPlaneEntity::EmitPartSmoke(int32_t component, float spread)
     at.x += spread * (2.0f * GameRandomUnit() - 1.0f);
     at.y += spread * (2.0f * GameRandomUnit() - 1.0f);
     at.z += spread * (2.0f * GameRandomUnit() - 1.0f);
-    const CVec3 velocity(12.5f * moveSpeed.x * (0.9f + 0.2f * GameRandomUnit()),
-                         12.5f * moveSpeed.y * (0.9f + 0.2f * GameRandomUnit()),
-                         12.5f * moveSpeed.z * (0.9f + 0.2f * GameRandomUnit()));
+    // Drawn in order: a constructor's arguments are evaluated in no fixed order.
+    const float vx = 12.5f * moveSpeed.x * (0.9f + 0.2f * GameRandomUnit());
+    const float vy = 12.5f * moveSpeed.y * (0.9f + 0.2f * GameRandomUnit());
+    const float vz = 12.5f * moveSpeed.z * (0.9f + 0.2f * GameRandomUnit());
+    const CVec3 velocity(vx, vy, vz);
     smoke->EmitParticle(at, velocity, CFxParticleParams(0.0f, 0.0f, 0.0f, 0.2f, 1.0f, 1.0f, spread), 0, 0.0f, -1.0f,
                         1.2f, 0.6f);
 }

@@ -162,7 +162,8 @@ CTrainEntity::CTrainEntity(int32_t model, uint8_t source) : CVehicleEntity(sourc
         }
     }
     trainFlags = kFlagPassengerService | kFlagStopsAtStations | kFlagChecksBoundary;
-    passengerCounts = static_cast<uint8_t>((GameRandom() & 3) | (((GameRandom() & 3) + 1) << 4));
+    const int32_t waiting = GameRandom() & 3; // drawn first: the operands of | are evaluated in no fixed order
+    passengerCounts = static_cast<uint8_t>(waiting | (((GameRandom() & 3) + 1) << 4));
     createdTime = CFrameClock::gameTimeMs;
     maxPassengers = 5;
     driveState.cruiseSpeed = 0;
