@@ -20,6 +20,7 @@
 #include "OS/OsInput.h"
 #include "OS/OsThread.h"
 #include "bench/BenchRatio.h"
+#include "bench/GameBoot.h"
 #include "testkit/Headless.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
@@ -66,8 +67,6 @@ size_t FramesSoFar()
     return g_costMs.size();
 }
 
-void EngineSink(uint32_t code, const void*) { EngineHandlePlatformEvent(code); }
-
 // The running game's frames on the sample world: their cost (the game thread's time and the render thread's busy
 // time) against as many frames of a bare clear and swap on the same headless context, measured first in the same run;
 // and their pace against the window record's frame rate. The game thread starts once per process, so one boot per
@@ -82,19 +81,7 @@ void BM_FramePacing(benchmark::State& state)
         return;
     }
     folders.Install();
-    OsBundleIndexReset();
-    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    OsThreadLocalInit();
-    OsTimeInit();
-    OsInputReset();
-    OsAppDelegateReset();
-    OsEngineEntry engine;
-    engine.startupHook = AppStartupHook;
-    engine.startFirstFrame = EngineStartFirstFrame;
-    engine.ensureMainThread = EnsureMainThread;
-    OsSetEngineEntry(engine);
-    OsSetPlatformEventSink(EngineSink);
-    CGameFlow::eventRelay = TimedRelay;
+    BootPlatformForGame(TimedRelay);
 
     std::vector<double> baselineMs;
     bool running = false;

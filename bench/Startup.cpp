@@ -21,6 +21,7 @@
 #include "OS/OsHostPaths.h"
 #include "OS/OsInput.h"
 #include "OS/OsThread.h"
+#include "bench/GameBoot.h"
 #include "testkit/Headless.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
@@ -80,8 +81,6 @@ double Mean(const std::vector<double>& v)
     return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
 }
 
-void EngineSink(uint32_t code, const void*) { EngineHandlePlatformEvent(code); }
-
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 // The game thread starts once per process, so one boot per run: start-up from a freshly written sample world
@@ -105,19 +104,7 @@ void BM_BootRunQuit(benchmark::State& state)
         return;
     }
     OsHostSetFolders(folders);
-    OsBundleIndexReset();
-    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    OsThreadLocalInit();
-    OsTimeInit();
-    OsInputReset();
-    OsAppDelegateReset();
-    OsEngineEntry engine;
-    engine.startupHook = AppStartupHook;
-    engine.startFirstFrame = EngineStartFirstFrame;
-    engine.ensureMainThread = EnsureMainThread;
-    OsSetEngineEntry(engine);
-    OsSetPlatformEventSink(EngineSink);
-    CGameFlow::eventRelay = TimedRelay;
+    BootPlatformForGame(TimedRelay);
     gameStepObserver = StepObserver;
 
     constexpr size_t kFrames = 150;
