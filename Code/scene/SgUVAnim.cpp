@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "Code/Core/MathConstants.h"
 #include "Code/scene/SgMatFX.h"
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgMatrix.h"
 
 namespace {
+
+// The scene library stands on its own: it keeps its own pi.
+constexpr float kUvPi = 3.14159265f;
 
 int32_t s_materialOffset = -1;
 SgDictSchema s_schema;
@@ -90,17 +92,17 @@ void ParamApply(SgMatrix* m, void* frame)
     SgMatrixMarkChanged(m);
     const SgV3d toCentre = {-0.5f, -0.5f, 0.0f}, back = {0.5f, 0.5f, 0.0f}, zAxis = {0.0f, 0.0f, 1.0f};
     SgMatrixTranslate(m, &toCentre, SG_COMBINE_POST);
-    SgMatrixRotate(m, &zAxis, v[0] * 180.0f / kPi, SG_COMBINE_POST);
+    SgMatrixRotate(m, &zAxis, v[0] * 180.0f / kUvPi, SG_COMBINE_POST);
     SgMatrixTranslate(m, &back, SG_COMBINE_POST);
 }
 
 void ParamMix(float* out, const float* a, const float* b, float t)
 {
     float d = b[0] - a[0];
-    if (d > kPi)
-        d -= 2.0f * kPi;
-    else if (d < -kPi)
-        d += 2.0f * kPi;
+    if (d > kUvPi)
+        d -= 2.0f * kUvPi;
+    else if (d < -kUvPi)
+        d += 2.0f * kUvPi;
     out[0] = a[0] + t * d;
     for (int i = 1; i < 6; i++)
         out[i] = a[i] + t * (b[i] - a[i]);
