@@ -345,7 +345,8 @@ int OsApplicationMain(OsApplicationDelegate& app)
                 } else if (!vc.isAnimating()) {
                     nextRefresh = now; // requests wait until the display link runs again
                 }
-                const double wait = nextRefresh - now;
+                // A stopped display link (an inactive window) still wakes for events, without spinning.
+                const double wait = vc.isAnimating() ? nextRefresh - now : 0.002;
                 OsSleepMicroseconds(wait > 0.002 ? 2000 : wait > 0.0 ? int32_t(wait * 1e6) : 0);
             }
         }
