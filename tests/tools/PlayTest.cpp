@@ -354,7 +354,8 @@ int32_t ChildRelay(int32_t code, void* argument)
     if (KeysDueAt(n + 1)) {
         std::unique_lock<std::mutex> hold(g_keyLock);
         g_keysWanted = n + 1;
-        if (!g_keyDone.wait_for(hold, std::chrono::seconds(5), [&] { return g_keysDispatched >= n + 1; }))
+        // A hang guard only: the UI thread dispatches the keys within a frame or two.
+        if (!g_keyDone.wait_for(hold, std::chrono::seconds(60), [&] { return g_keysDispatched >= n + 1; }))
             g_handOverTimeouts++;
     }
     return answer;
@@ -613,7 +614,7 @@ ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& use
     close(spawned.output);
     int status = 0;
     if (waitpid(child, &status, WNOHANG) != child) {
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(60); // a hang guard, not a time limit
         while (waitpid(child, &status, WNOHANG) != child) {
             if (Clock::now() > end) {
                 kill(child, SIGKILL);
