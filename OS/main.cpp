@@ -33,12 +33,7 @@ int main(int argc, char** argv)
     OsHostSetFolders(folders);
     std::printf("vrx: data %s, user %s\n", folders.dataFolder.c_str(), folders.userFolder.c_str());
 
-    OsEngineEntry engine;
-    engine.startupHook = AppStartupHook;
-    engine.startFirstFrame = EngineStartFirstFrame;
-    engine.ensureMainThread = EnsureMainThread;
-    OsSetEngineEntry(engine);
-    OsSetPlatformEventSink([](uint32_t code, const void*) { EngineHandlePlatformEvent(code); });
+    EngineInstallEntry();
 
     // User music through the system player; the store link; no motion manager on this host (tilt reads level).
     OsUserMusicSetMode(0);

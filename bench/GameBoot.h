@@ -7,7 +7,6 @@
 #include "OS/OsFile.h"
 #include "OS/OsInput.h"
 #include "OS/OsLifecycle.h"
-#include "OS/OsShell.h"
 #include "OS/OsThread.h"
 
 // Brings the platform layer up for a game run in this process and hands its lifecycle to the engine, as the
@@ -20,11 +19,6 @@ inline void BootPlatformForGame(int32_t (*relay)(int32_t, void*))
     OsTimeInit();
     OsInputReset();
     OsAppDelegateReset();
-    OsEngineEntry engine;
-    engine.startupHook = AppStartupHook;
-    engine.startFirstFrame = EngineStartFirstFrame;
-    engine.ensureMainThread = EnsureMainThread;
-    OsSetEngineEntry(engine);
-    OsSetPlatformEventSink([](uint32_t code, const void*) { EngineHandlePlatformEvent(code); });
+    EngineInstallEntry();
     CGameFlow::eventRelay = relay;
 }

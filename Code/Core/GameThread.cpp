@@ -150,6 +150,16 @@ int32_t EngineStartFirstFrame()
     return 0;
 }
 
+void EngineInstallEntry()
+{
+    OsEngineEntry engine;
+    engine.startupHook = AppStartupHook;
+    engine.startFirstFrame = EngineStartFirstFrame;
+    engine.ensureMainThread = EnsureMainThread;
+    OsSetEngineEntry(engine);
+    OsSetPlatformEventSink([](uint32_t code, const void*) { EngineHandlePlatformEvent(code); });
+}
+
 int32_t EnsureMainThread()
 {
     if (g_mainThreadStarted) {

@@ -29,3 +29,5 @@ void EngineHandlePlatformEvent(uint32_t code);
 // Back to the state before the first refresh, the game thread joined if one ran (tests).
 void GameThreadReset();
 int32_t AppStartupHook(int32_t mode);
+// Hands the platform layer the engine's entry points and routes its lifecycle events here, as the executable does.
+void EngineInstallEntry();

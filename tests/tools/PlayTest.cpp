@@ -445,12 +445,7 @@ int RunChild()
     folders.userFolder = std::getenv("VRX_PLAY_USER");
     OsHostSetFolders(folders);
 
-    OsEngineEntry engine;
-    engine.startupHook = AppStartupHook;
-    engine.startFirstFrame = EngineStartFirstFrame;
-    engine.ensureMainThread = EnsureMainThread;
-    OsSetEngineEntry(engine);
-    OsSetPlatformEventSink([](uint32_t code, const void*) { EngineHandlePlatformEvent(code); });
+    EngineInstallEntry();
     CGameFlow::eventRelay = ChildRelay;
     CFrameClock::timerFunction = SteppedTimer;
     UiSetClock(FastClock);
