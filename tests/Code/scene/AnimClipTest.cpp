@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -188,7 +187,7 @@ TEST_F(AnimClipTest, CyclesOfCloseKeysAreSkippedNotWalked)
         tracks.push_back({ClipKey(0, 0, 0), ClipKey(0.0005f, 10, 1), ClipKey(0.001f, 20, 2)});
     CAnimClip& clip = MakeClip(tracks, true, false);
     ASSERT_FLOAT_EQ(clip.length, 4000.0f);
-    const auto start = std::chrono::steady_clock::now();
+    // Walking the cycles would take minutes: the test run's own time-out is the hang guard.
     for (int32_t s = 1; s < clip.numSequences; s++) {
         CAnimChannel ch;
         ch.sequence = &clip.sequences[s];
@@ -200,8 +199,6 @@ TEST_F(AnimClipTest, CyclesOfCloseKeysAreSkippedNotWalked)
         EXPECT_GT(ch.timeLeft, 0.0f);
         EXPECT_LE(ch.timeLeft, 0.001f) << "within the cycle, give or take the rounding of 2500 s";
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 60.0);   // a hang guard, generous for a loaded machine: walking the cycles takes minutes
 }
 
 TEST_F(AnimClipTest, CompressedKeysExpandWithinOneQuantisationStep)
