@@ -27,8 +27,6 @@ void WriteVariable(uint32_t offset, int32_t value)
         std::memcpy(ScriptSpace + offset, &value, sizeof value);
 }
 
-void CopyKey(char (&dst)[10], const char* key) { CopyPadded(dst, key); }
-
 void RemoveTimer()
 {
     COnscreenCounters::timer.variable = 0;
@@ -65,7 +63,7 @@ void COnscreenCounters::AddTimer(uint32_t variable, const char* key, uint8_t cou
         return;
     timer.variable = variable;
     timer.countsDown = countsDown;
-    CopyKey(timer.key, key);
+    CopyPadded(timer.key, key);
 }
 
 void COnscreenCounters::AddCounterWithText(uint32_t variable, uint16_t displayType, const char* key, int32_t slot)
@@ -76,7 +74,7 @@ void COnscreenCounters::AddCounterWithText(uint32_t variable, uint16_t displayTy
     if (c.variable != 0)
         return;
     c.variable = variable;
-    CopyKey(c.key, key);
+    CopyPadded(c.key, key);
     c.variable2 = 0;
     c.displayType = displayType;
     c.shown = 1;

@@ -32,8 +32,6 @@ constexpr int32_t kNearColour = 15;
 float ScreenW() { return static_cast<float>(renderWidth); }
 float ScreenH() { return static_cast<float>(renderHeight); }
 
-void CopyKey(char (&out)[10], const char* key) { CopyTerminated(out, key); }
-
 bool NearColour(const uint8_t* a, const uint8_t* b)
 {
     return std::abs(a[0] - b[0]) < kNearColour && std::abs(a[1] - b[1]) < kNearColour &&
@@ -145,7 +143,7 @@ int32_t CMenuBoxes::Create(int32_t kind, const char* titleKey, int32_t columns, 
     box->chosenRow = kNone;
     if (box->kind == 0) {
         box->columnCount = static_cast<uint8_t>(std::clamp(columns, 0, kColumns));
-        CopyKey(box->titleKey, titleKey);
+        CopyTerminated(box->titleKey, titleKey);
         std::fill(std::begin(box->rowActive), std::end(box->rowActive), uint8_t(1));
         for (int32_t c = 0; c < kColumns; ++c) {
             box->columnWidths[c] = width;
@@ -211,9 +209,9 @@ void CMenuBoxes::SetColumn(int32_t menu, int32_t column, const char* headerKey, 
     CMenuBox* box = Get(menu);
     if (!box || column < 0 || column >= kColumns)
         return;
-    CopyKey(box->headerKeys[column], headerKey);
+    CopyTerminated(box->headerKeys[column], headerKey);
     for (int32_t row = 0; row < kRows; ++row) {
-        CopyKey(box->cellKeys[column][row], rowKeys ? rowKeys[row] : nullptr);
+        CopyTerminated(box->cellKeys[column][row], rowKeys ? rowKeys[row] : nullptr);
         box->cellNumber1[column][row] = box->cellNumber2[column][row] = -1;
     }
     if (column == 0)
@@ -226,7 +224,7 @@ void CMenuBoxes::SetCell(int32_t menu, int32_t column, int32_t row, const char* 
     CMenuBox* box = Get(menu);
     if (!box || column < 0 || column >= kColumns || row < 0 || row >= kRows)
         return;
-    CopyKey(box->cellKeys[column][row], key);
+    CopyTerminated(box->cellKeys[column][row], key);
     box->cellNumber1[column][row] = number1;
     box->cellNumber2[column][row] = number2;
     RecountRows(*box);

@@ -70,16 +70,6 @@ void ApplyReleaseRule(int32_t id, uint8_t bit)
     }
 }
 
-void ResetRecords()
-{
-    for (CResourceRecord& r : g_state.records)
-        r = CResourceRecord{-1, -1, -1, 0, 0, 0, 0, 0, 0, 0};
-    Rec(kLoadedListHead).next = kLoadedListTail;
-    Rec(kLoadedListTail).prev = kLoadedListHead;
-    Rec(kRequestListHead).next = kRequestListTail;
-    Rec(kRequestListTail).prev = kRequestListHead;
-}
-
 struct DirectoryBinding {
     int32_t archiveIndex;
     const char* archiveName;
@@ -265,7 +255,7 @@ void CResourceStreamer::Init()
     CResourceConverter& conv = Converter();
     Shutdown();
 
-    ResetRecords();
+    g_state.ResetRecords();
     conv.ResetStreamedScripts();
     g_state.pendingCount = g_state.priorityCount = 0;
     g_state.memoryInUse = 0;

@@ -11,12 +11,13 @@ constexpr int32_t kMaxLoadedVehicleModels = 64;
 constexpr int32_t kModelLessDirectoryCapacity = 550;
 
 struct StreamerState {
-    // From the start of the process as CResourceStreamer::Init leaves the lists: every record off them and each
-    // list's sentinels linked to each other.
-    constexpr StreamerState()
+    // From the start of the process the lists are as CResourceStreamer::Init leaves them.
+    constexpr StreamerState() { ResetRecords(); }
+    // Every record cleared and off the lists, each list's sentinels linked to each other.
+    constexpr void ResetRecords()
     {
         for (CResourceRecord& r : records)
-            r.next = r.prev = r.nextOnDisc = -1;
+            r = CResourceRecord{-1, -1, -1, 0, 0, 0, 0, 0, 0, 0};
         records[kLoadedListHead].next = kLoadedListTail;
         records[kLoadedListTail].prev = kLoadedListHead;
         records[kRequestListHead].next = kRequestListTail;
