@@ -28,6 +28,7 @@
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "AttackTestSetup.h"
+#include "TakeableCarModel.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
 
@@ -1030,8 +1031,9 @@ TEST_F(ScanTest, ACriminalEyesFitVehiclesEveryThirtySeconds)
 {
     CTaskComplexRoamCriminal roam(4, 0, true, 0.5f);
     crook->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
-    CVehicleEntity* near = Car(CVec3(0.0f, 3.0f, 0.0f));
-    CVehicleEntity* far = Car(CVec3(0.0f, 9.0f, 0.0f));
+    TakeableCarModel carModel;
+    CVehicleEntity* near = TakeableCarModel::Fit(Car(CVec3(0.0f, 3.0f, 0.0f)));
+    CVehicleEntity* far = TakeableCarModel::Fit(Car(CVec3(0.0f, 9.0f, 0.0f)));
     crook->mind->vehicleScanner.entities[0] = far;
     crook->mind->vehicleScanner.entities[1] = near;
     const int32_t start = static_cast<int32_t>(TaskTestWorld::Time());
