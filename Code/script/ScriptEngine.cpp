@@ -27,12 +27,14 @@
 #include "Code/peds/PedSpawner.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptBrains.h"
 #include "Code/script/ScriptResourceList.h"
 #include "Code/script/StreamedScriptStore.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/Markers.h"
 #include "OS/OsByteReader.h"
 #include "OS/OsFile.h"
@@ -619,7 +621,17 @@ void CScriptEngine::DeletePed(CPedEntity* ped)
             vehicle->DropPassenger(ped);
         }
     }
-    // INTERIM: the script's effects attached to the ped; no command attaches an effect to a ped yet.
+    // The script's effects on the ped's frame or one of its bones let go of it.
+    const auto* pedFrame = ped->m_renderObject ? static_cast<const SgFrame*>(ped->m_renderObject->parent) : nullptr;
+    for (int32_t i = 0; i < 32; ++i) {
+        CFxInstance* effect = effectInstances[i];
+        if (!effect || !effectSlots[i].inUse)
+            continue;
+        if (effect->owner == ped || (pedFrame && effect->parent == &pedFrame->ltm)) {
+            effect->parent = nullptr;
+            effect->owner = nullptr;
+        }
+    }
     CWorldGrid::ForgetEntity(ped);
     ped->RemoveFromWorld();
     ped->LeaveMovingList();
