@@ -36,6 +36,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/Markers.h"
+#include "Code/worldfx/ScriptEffectTable.h"
 #include "OS/OsByteReader.h"
 #include "OS/OsFile.h"
 #include "OS/OsInput.h"
@@ -318,12 +319,39 @@ void CScriptEngine::Init()
     saveFlowOneShot = 0;
     InitTextLinesAndDrawItems();
     ReleaseScriptTextures();
+    FreeTableSlots();
     CScriptTaskListTable::Init();
 
     CDecisionTableStore::Instance();
     CDelayedEvents::ClearPeds();
     CDelayedEvents::ClearSquads();
     CPedSquad::ClearAll();
+}
+
+void CScriptEngine::FreeTableSlots()
+{
+    // The last game's effects, checkpoints, 2-D effects and task sequences: free, their handles stale.
+    for (int32_t i = 0; i < 32; ++i) {
+        if (effectSlots[i].inUse && effectInstances[i])
+            CFxInstance::Destroy(effectInstances[i]);
+        effectInstances[i] = nullptr;
+        effectSlots[i] = CScriptHandleSlot{0, 0, 1};
+    }
+    for (int32_t i = 0; i < 20; ++i) {
+        const auto* marker = static_cast<const CCheckpoint*>(checkpoints[i]);
+        const uint32_t handle = static_cast<uint32_t>(i) | static_cast<uint32_t>(checkpointSlots[i].generation) << 16;
+        if (checkpointSlots[i].inUse && marker && marker->id == handle)
+            CWorldMarkers::RemoveCheckpoint(marker->id, marker->type);
+        checkpoints[i] = nullptr;
+        checkpointSlots[i] = CScriptHandleSlot{0, 0, 1};
+    }
+    checkpointCount = 0;
+    for (int32_t i = 0; i < 64; ++i) {
+        effect2dSlots[i] = CScriptHandleSlot{0, 0, 1};
+        taskSequenceSlots[i] = CScriptHandleSlot{0, 0, 1};
+    }
+    for (CScriptEffectEntry& entry : CScriptEffectTable::entries)
+        entry = CScriptEffectEntry{};
 }
 
 bool CScriptEngine::ReadModelNames()
