@@ -492,6 +492,7 @@ void CTwoPlayerGame::RespawnPlayer(CPedEntity* ped, float x, float y, float z, f
     ped->interiorLink = nullptr;
     CInteriorLinkMarkers::ClearVisited();
     currentArea = 0;
+    CPedSpawner::policeAtAttractors = 0;
     CResourceStreamer::DropDrawablesOutsideArea(0);
     CGameCamera::RestoreToPlayer();
     CGarageManager::SettleDoorsOnRespawn();
