@@ -24,6 +24,9 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/script/ScriptBrains.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/paths/CarEntryTasks.h"
+#include "Code/tasks/AttackPedTasks.h"
+#include "Code/tasks/AttackVehicleTasks.h"
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/FurnitureTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
@@ -454,3 +457,29 @@ void CPedEntity::NoteDamage(CWorldEntity* source, int32_t weaponType, uint32_t t
         bleedCountdown = 200;
 }
 
+
+CWorldEntity* CPedEntity::TaskTarget(int32_t type) const
+{
+    const CTask* task = mind ? mind->taskManager.FindCurrentTaskOfType(type) : nullptr;
+    if (!task)
+        return nullptr;
+    switch (type) {
+    case 1000: return static_cast<const CTaskComplexAttackPed*>(task)->target;
+    case 1003: return static_cast<const CTaskComplexAttackVehicle*>(task)->vehicle;
+    case 1004: return static_cast<const CTaskComplexAttackVehicleMelee*>(task)->vehicle;
+    case 700:
+    case 701: return static_cast<const CTaskComplexCarEntry*>(task)->vehicle;
+    default: return nullptr;
+    }
+}
+
+void CPedEntity::ChooseRadioStation()
+{
+    if (IsPlayerType() || !vehicle)
+        return;
+    const CModelDef* def = GetModel();
+    if (!def || def->GetModelType() != MODEL_TYPE_PED)
+        return;
+    const CPedModelDef* own = static_cast<const CPedModelDef*>(def);
+    vehicle->radioStation = (GameRandom() & 1) ? own->radio2 : own->radio1;
+}

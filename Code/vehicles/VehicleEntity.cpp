@@ -1,5 +1,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 
+#include "Code/vehicles/MotorbikeEntity.h"
+
 #include <cstring>
 
 #include "Code/Core/EntityPools.h"
@@ -563,4 +565,15 @@ float CVehicleEntity::GetRollDegrees()
     if (m.up.z < 0.0f)
         flat = -flat;
     return std::atan2(m.right.z, flat) * 180.0f / 3.1415927f;
+}
+
+void CVehicleEntity::GetSeatBase(CPlacementMatrix& out)
+{
+    if (physicsClass == 9)
+        if (auto* bike = dynamic_cast<CMotorbikeEntity*>(this)) {
+            bike->ApplyLean();
+            out = bike->leanMatrix;
+            return;
+        }
+    out = GetFullMatrix();
 }

@@ -624,8 +624,8 @@ public:
         (void)door, (void)out;
         return false;
     }
-    // INTERIM: the matrix the seats hang from: the placement matrix (no leaning body or moving part yet).
-    void GetSeatBase(CPlacementMatrix& out) { out = GetFullMatrix(); }
+    // The matrix the seats hang from: the leaning body of a two-wheeler, else the placement matrix.
+    void GetSeatBase(CPlacementMatrix& out);
 
     // INTERIM: the vehicle facts the pad queries and the vehicle-strike response read, kept as set: the
     // no-handbrake and traction flags, the movable-part position word, state flag 2, the handling flag byte and the
