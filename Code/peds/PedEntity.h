@@ -480,8 +480,8 @@ public:
     CControlPad* GetControlPad() const;
     // INTERIM: the target of the ped's task of a type (1000 kill on foot, 1003 attack vehicle): no such task.
     CWorldEntity* TaskTarget(int32_t) const { return nullptr; }
-    // INTERIM: a script order carrying an endless hold-still task: none given.
-    void GiveHoldStillOrder() {}
+    // Posts a script order (mode 3) carrying an endless hold-still task (blend 8) to the ped's queue.
+    void GiveHoldStillOrder();
     // INTERIM: placement of an attached ped at its attachment; the position is left as it is.
     void PlaceAtAttachment() {}
     // The collision code's call for a ped struck by a vehicle: the struck response without starting the anim.
