@@ -477,8 +477,10 @@ public:
     // The target of the ped's current task of a type: 1000 the attacked ped, 1003 and 1004 the attacked vehicle,
     // 700 and 701 the vehicle being entered; null without such a task.
     CWorldEntity* TaskTarget(int32_t type) const;
-    // INTERIM: a script order carrying an endless hold-still task: none given.
-    void GiveHoldStillOrder() {}
+    // Posts a script order (mode 3) carrying an endless hold-still task (blend 8) to the ped's queue.
+    void GiveHoldStillOrder();
+    // INTERIM: placement of an attached ped at its attachment; the position is left as it is.
+    void PlaceAtAttachment() {}
     // The collision code's call for a ped struck by a vehicle: the struck response without starting the anim.
     static void ReactToVehicleHit(CWorldEntity* ped, CWorldEntity* vehicle, int32_t playAnim, float impulse);
     // The ped code's global lighting switch; nothing turns it on.

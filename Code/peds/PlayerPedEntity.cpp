@@ -242,7 +242,7 @@ void CPlayerPedEntity::SetInitialState(bool keepSquad)
     SetPedFlag(64 + 6, false);
     SetPedFlag(64 + 26, true);
     if (mind) {
-        mind->taskManager.DeleteAll();
+        mind->ResetAll(true);
         mind->perceptionRange = 25.0f;
         mind->sightRange = 225.0f;
     }

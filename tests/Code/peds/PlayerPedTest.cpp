@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "testkit/TouchFakes.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
@@ -107,6 +108,32 @@ TEST_F(PlayerPedTest, CreatePlayerSetsTypePadHealthStyleAndTasks)
     EXPECT_NE(two->playerData->squadIndex, squad);
     EXPECT_EQ(CPedSquad::squadTable[squad].LeaderPed(), one);
     EXPECT_EQ(CPedSquad::squadTable[squad].scriptOwned, 1);
+}
+
+TEST_F(PlayerPedTest, ARebuiltPlayerForgetsItsQueueHeldEventsAndScanners)
+{
+    CPlayerPedEntity* one = Player(0);
+    ASSERT_NE(one, nullptr);
+    CPedEntity* other = Ped(4, CVec3(2, 0, 0));
+    CPedMind& mind = *one->mind;
+    mind.eventQueue.Post(CEventHurt(other, 0, 0, 0, 0), 0);
+    mind.responder.currentEvent = new CEventHurt(other, 0, 0, 0, 0);
+    mind.pedScanner.SetNearest(other);
+    mind.pedScanner.entities[0] = other->TrackPointer(&mind.pedScanner.entities[0]);
+    mind.vehicleScanner.SetNearest(other);
+    ASSERT_NE(mind.eventQueue.TopEvent(), nullptr);
+
+    one->SetInitialState(true);
+    EXPECT_EQ(mind.eventQueue.TopEvent(), nullptr);
+    EXPECT_EQ(mind.responder.CurrentEvent(), nullptr);
+    EXPECT_EQ(mind.pedScanner.Nearest(), nullptr);
+    EXPECT_EQ(mind.pedScanner.entities[0], nullptr);
+    EXPECT_EQ(mind.vehicleScanner.Nearest(), nullptr);
+    EXPECT_FLOAT_EQ(mind.perceptionRange, 25.0f);
+    EXPECT_FLOAT_EQ(mind.sightRange, 225.0f);
+    const CTask* control = mind.taskManager.GetPrimary(4);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetTypeId(), 0);
 }
 
 TEST_F(PlayerPedTest, NoFreeSquadLeavesTheIndexUnset)
