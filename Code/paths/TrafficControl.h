@@ -192,8 +192,6 @@ public:
     static int32_t CreateCarDrivingTo(int32_t model, float x, float y, float z);
     static bool IsPointExcluded(float, float) { return false; }
 
-    // The car AI's release of a vehicle being deleted.
-    static void ReleaseVehicle(CWorldEntity* vehicle);
     // Hands a path-coupled vehicle to the AI driving step under physics; the mission stays.
     static void SwitchToPhysicalDriving(CVehicleEntity* vehicle);
     // Plans a road route of up to 8 nodes from the vehicle to the point: 0 when one was found and the vehicle now
