@@ -114,6 +114,7 @@ enum : int32_t {
     PED_FLAG2_STAY_IN_VEHICLE_WHEN_DEAD = 64 + 35,
     PED_FLAG2_CHECK_CEILING = 64 + 40,
     PED_FLAG2_SPEECH_TRIGGER = 64 + 42,
+    PED_FLAG2_RECKLESS_DRIVER = 64 + 43,   // a fast driver, a chased criminal or a car thief; police tackle it
     PED_FLAG2_TAUNT_DEAD = 64 + 44,
     PED_FLAG2_KEEP_ROLL = 64 + 46,
     PED_FLAG2_NO_ANIM_SPEED = 64 + 48,
