@@ -81,7 +81,7 @@ public:
     // As ForceWantedLevel, but nothing while the never-wanted cheat is on.
     void SetWantedLevel(int32_t level);
     void ForceWantedLevelAndMaximum(int32_t level);
-    // INTERIM: the player ped's statics and HUD drawing; nothing drawn yet.
+    // Hooks of the start-up and frame steps for the player ped's statics and HUD drawing; they draw nothing.
     static void InitStatics() {}
     static void DrawHud(CPedEntity*) {}
     static void DrawTargetInfo(CPedEntity*, int32_t, float, float) {}
