@@ -492,7 +492,7 @@ void CTrafficControl::GenerateRandomVehicle()
     }
 
     // Spawn point.
-    const float scale = CGameCamera::trafficDistanceScale;
+    const float scale = CGameCamera::lodScale;
     const CVec3 focus = CPlayerRecord::GetFocusPosition(-1);
     CVec3 p;
     CNodeAddress a, b;

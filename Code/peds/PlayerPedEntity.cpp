@@ -564,7 +564,7 @@ float CPlayerPedEntity::HeadLookHeading(float c, float pedHeading, float storedL
 
 void CPlayerPedEntity::FollowCameraWithHead()
 {
-    if (CGameCamera::GetActiveMode() != 4 || CGameCamera::activeViewMouseLook != 0)
+    if (CGameCamera::GetActiveMode() != 4 || CGameCamera::ActiveView().IsMouseFollowPed())
         return;
     lookPoseEndTime = 0;
     const CVec3& f = CGameCamera::ActiveView().front;

@@ -445,7 +445,7 @@ void CTaskSimplePlayerControl::UpdateIdles(CPedEntity* ped)
         return;
     const int32_t now = static_cast<int32_t>(CFrameClock::gameTimeMs);
     const bool group = ped->animGroup >= 54 && ped->animGroup <= 56;
-    if (CGameCamera::cinematic || ped->HasPedFlag(PED_FLAG_CROUCHING) || pad->disableFlags || ped->requestedMoveState > 1 || !group ||
+    if (CGameCamera::cinemaBorders || ped->HasPedFlag(PED_FLAG_CROUCHING) || pad->disableFlags || ped->requestedMoveState > 1 || !group ||
         (ped->mind && ped->mind->Task307To309(false)))
         data->idleTimer = now;
     const int32_t idleTime = now - data->idleTimer;

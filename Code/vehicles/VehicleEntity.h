@@ -434,8 +434,8 @@ public:
     bool IsPoliceModel() const;
     bool UsesCloseInteriorView() const;
     int32_t HandlingCategory() const;
-    // INTERIM: the high-camera car test as the camera sees it: a kind-0 vehicle with flag bits 8 to 10 clear and
-    // none of the low models.
+    // The high-camera car test as the camera sees it: a kind-0 vehicle with flag bits 8 to 10 clear and none of the
+    // low models.
     bool IsHighCameraCar() const
     {
         if (vehicleKind != 0 || (vehicleFlags & 0x700u) != 0)

@@ -193,10 +193,10 @@ TEST_F(TrafficGenerationTest, FarSpawnsInViewLieBetween150And170)
         EXPECT_GE(d, 150.0f);
         EXPECT_LE(d, 170.0f);
     }
-    // A traffic distance scale of 0.5 puts the far ring at 80: nothing on a street that ends at 215 is far enough
+    // A camera distance scale of 0.5 (a narrow field of view) puts the far ring at 80: nothing on a street that ends at 215 is far enough
     // in at 75..85 and farther out than 0.5 x 150.
     DeleteTraffic();
-    CGameCamera::trafficDistanceScale = 0.5f;
+    CGameCamera::lodScale = 0.5f;
     CTrafficControl::seedExpiry = 0;
     std::vector<CVehicleEntity*> scaled;
     MadeOver(200, &scaled);
