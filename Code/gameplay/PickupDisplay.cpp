@@ -346,7 +346,8 @@ void CPickupManager::DropMoneyOnDeath(CPedEntity* ped)
 {
     if (!CContentOptions::AllowsGore())
         return;
-    if (ped->pedState == 6 || ped->pedState == 18 || ped->pedState == 19)
+    // Police officers, medics and firefighters keep their money.
+    if (ped->pedType == 6 || ped->pedType == 18 || ped->pedType == 19)
         return;
     if ((ped->creatorKind == PED_CREATOR_MISSION && !ped->moneyDropAllowed) || ped->noMoneyDrop)
         return;

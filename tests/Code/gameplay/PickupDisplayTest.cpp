@@ -221,7 +221,10 @@ TEST_F(PickupDisplayTest, MoneyStaysWithPedsThatMayNotDropIt)
     };
     const Row rows[] = {
         {"nine", [](CPedEntity* p) { p->money = 9; }, false},
-        {"state 18", [](CPedEntity* p) { p->pedState = 18; }, false},
+        {"police officer", [](CPedEntity* p) { p->pedType = 6; }, false},
+        {"medic", [](CPedEntity* p) { p->pedType = 18; }, false},
+        {"firefighter", [](CPedEntity* p) { p->pedType = 19; }, false},
+        {"state 18, a civilian", [](CPedEntity* p) { p->pedState = 18; }, true},
         {"no-drop flag", [](CPedEntity* p) { p->noMoneyDrop = 1; }, false},
         {"mission ped", [](CPedEntity* p) { p->creatorKind = PED_CREATOR_MISSION; }, false},
         {"mission ped allowed",
