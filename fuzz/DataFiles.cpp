@@ -3,6 +3,7 @@
 // its content. The other files of the pair a reader needs come from the sample world, written once.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/SurfaceTable.h"
@@ -61,43 +62,46 @@ const Reader kReaders[] = {
      }},
 };
 
+// The files of the sample world a reader may read beside the fuzzed one, kept whole.
+struct PairFile {
+    const char* path;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<PairFile> WritePairFiles()
+{
+    testkit::TempFolders sample;
+    std::string error;
+    testkit::WriteSampleWorld(sample.DataFolder(), testkit::kSampleSeed, &error);
+    std::vector<PairFile> files;
+    for (const char* rel : {"data/TIMECYC.DAT", "data/colorcycle.dat", "data/POPCYCLE.DAT", "data/surface.dat",
+                            "data/surfinfo.dat", "data/surfaud.dat"}) {
+        files.push_back({rel, testkit::ReadFile(sample.DataFolder() + "/" + rel)});
+        fuzz::WriteDataFile(rel, files.back().bytes.data(), files.back().bytes.size());
+    }
+    fuzz::WriteDataFile("data/FUZZ.IDE", kDefinitions);
+    return files;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string sampleFolder = [] {
-        static testkit::TempFolders sample;
-        std::string error;
-        testkit::WriteSampleWorld(sample.DataFolder(), testkit::kSampleSeed, &error);
-        return sample.DataFolder();
-    }();
-    // The pair files a reader may need, whole; the one the last run fuzzed is put back.
-    static const char* fuzzed = nullptr;
-    static const bool pairsWritten = [] {
-        fuzz::WriteDataFile("data/FUZZ.IDE", kDefinitions);
-        return true;
-    }();
-    (void)pairsWritten;
-    for (const char* rel : {"data/TIMECYC.DAT", "data/colorcycle.dat", "data/POPCYCLE.DAT", "data/surface.dat",
-                            "data/surfinfo.dat", "data/surfaud.dat"}) {
-        if (fuzzed && std::string(fuzzed) != rel)
-            continue;
-        const std::vector<uint8_t> bytes = testkit::ReadFile(sampleFolder + "/" + rel);
-        fuzz::WriteDataFile(rel, bytes.data(), bytes.size());
-    }
-    if (size < 1)
+    static const std::vector<PairFile> pairFiles = WritePairFiles();
+    if (size < 1 || !fuzz::WorldStarted())
         return 0;
     const Reader& reader = kReaders[data[0] % (sizeof(kReaders) / sizeof(kReaders[0]))];
-    fuzzed = reader.path;
     fuzz::WriteDataFile(reader.path, data + 1, size - 1);
-    fuzz::WorldScope world;
-    if (!world.Ok())
-        return 0;
     CAnimLibrary::StaticInit();
     CAnimLibrary::Initialise();
     CDataFileLoader::LoadObjectDefs("DATA\\FUZZ.IDE");
     reader.read();
     CAnimLibrary::Shutdown();
     CAnimLibrary::StaticInit();
+    fuzz::ResetWorld();
+    // A pair file the input replaced is put back whole.
+    for (const PairFile& file : pairFiles)
+        if (std::string(file.path) == reader.path)
+            fuzz::WriteDataFile(file.path, file.bytes.data(), file.bytes.size());
     return 0;
 }
