@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (CResourceStreamer::AddArchive("MODELS\\FUZZ.IMG", 1) >= 0) {
         CResourceStreamer::Init();
+        // No model is defined, so no entry binds to a model id: the search starts at the dictionaries.
         int32_t requested = 0;
-        for (int32_t id = 0; id < kFirstScriptId && requested < 8; ++id) {
+        for (int32_t id = kFirstTexDictId; id < kFirstScriptId && requested < 8; ++id) {
             if (!CResourceStreamer::HasArchiveEntry(id))
                 continue;
             CResourceStreamer::RequestResource(id, 0);

@@ -16,9 +16,13 @@
 
 namespace {
 
+// What a reader writes besides its own tables, to be put back after each input.
+enum Writes { WRITES_OWN_TABLES, WRITES_MODELS, WRITES_ANIMATIONS };
+
 struct Reader {
     const char* path;   // in the data folder
     void (*read)();
+    Writes writes = WRITES_OWN_TABLES;
 };
 
 // Models the group, colour and upgrade files name.
@@ -39,13 +43,13 @@ const Reader kReaders[] = {
     {"data/POPCYCLE.DAT", [] { CDataFileLoader::LoadPopulationCycle(); }},
     {"data/HANDLING.CFG", [] { CDataFileLoader::LoadHandling(&CHandlingData::Store()); }},
     {"data/PEDSTATS.DAT", [] { CDataFileLoader::LoadPedStats(); }},
-    {"data/ANIMGRP.DAT", [] { CDataFileLoader::LoadAnimGroups(); }},
+    {"data/ANIMGRP.DAT", [] { CDataFileLoader::LoadAnimGroups(); }, WRITES_ANIMATIONS},
     {"data/WEAPON.DAT", [] { CDataFileLoader::LoadWeaponData(); }},
     {"data/PEDGRP.DAT", [] { CDataFileLoader::LoadPedGroups(); }},
     {"data/CARGRP.DAT", [] { CDataFileLoader::LoadCarGroups(); }},
-    {"data/OBJECT.DAT", [] { CDataFileLoader::LoadObjectTuning("DATA\\OBJECT.DAT"); }},
-    {"data/CARCOLS.DAT", [] { CDataFileLoader::LoadCarColours(); }},
-    {"data/CARMODS.DAT", [] { CDataFileLoader::LoadCarMods(); }},
+    {"data/OBJECT.DAT", [] { CDataFileLoader::LoadObjectTuning("DATA\\OBJECT.DAT"); }, WRITES_MODELS},
+    {"data/CARCOLS.DAT", [] { CDataFileLoader::LoadCarColours(); }, WRITES_MODELS},
+    {"data/CARMODS.DAT", [] { CDataFileLoader::LoadCarMods(); }, WRITES_MODELS},
     {"data/surface.dat", [] { CSurfaceTable::ms_table.Load(); }},
     {"data/surfinfo.dat", [] { CSurfaceTable::ms_table.Load(); }},
     {"data/surfaud.dat", [] { CSurfaceTable::ms_table.Load(); }},
@@ -59,7 +63,7 @@ const Reader kReaders[] = {
          CShops::LoadShopItems("bought");
          CShops::LoadShopAnimations("Weapons");
          CShops::LeaveShop();
-     }},
+     }, WRITES_ANIMATIONS},
 };
 
 // The files of the sample world a reader may read beside the fuzzed one, kept whole.
@@ -83,22 +87,30 @@ std::vector<PairFile> WritePairFiles()
     return files;
 }
 
+// The animation library and the models the readers name, as the game has them when it reads these files.
+void DefineModels()
+{
+    CAnimLibrary::StaticInit();
+    CAnimLibrary::Initialise();
+    CDataFileLoader::LoadObjectDefs("DATA\\FUZZ.IDE");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::vector<PairFile> pairFiles = WritePairFiles();
-    if (size < 1 || !fuzz::WorldStarted())
+    static const bool defined = fuzz::WorldStarted() && (DefineModels(), true);
+    if (size < 1 || !defined)
         return 0;
     const Reader& reader = kReaders[data[0] % (sizeof(kReaders) / sizeof(kReaders[0]))];
     fuzz::WriteDataFile(reader.path, data + 1, size - 1);
-    CAnimLibrary::StaticInit();
-    CAnimLibrary::Initialise();
-    CDataFileLoader::LoadObjectDefs("DATA\\FUZZ.IDE");
     reader.read();
-    CAnimLibrary::Shutdown();
-    CAnimLibrary::StaticInit();
-    fuzz::ResetWorld();
+    if (reader.writes != WRITES_OWN_TABLES) {
+        CAnimLibrary::Shutdown();
+        fuzz::ResetWorld();
+        DefineModels();
+    }
     // A pair file the input replaced is put back whole.
     for (const PairFile& file : pairFiles)
         if (std::string(file.path) == reader.path)
