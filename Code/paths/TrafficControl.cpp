@@ -133,9 +133,3 @@ int32_t CTrafficControl::SetVehicleDestination(CVehicleEntity* vehicle, const CV
     d.nextLane = 0;
     return 0;
 }
-
-void CTrafficControl::SetVehicleUndriven(CVehicleEntity* vehicle)
-{
-    vehicle->SetStatus(3);
-    vehicle->driveState.driveMission = 0;
-}

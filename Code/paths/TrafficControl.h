@@ -44,10 +44,6 @@ public:
     static void SetRandomLinkOrder(int32_t n);
     static int32_t RandomLinkIndex(int32_t k);
 
-    // INTERIM: a vehicle touched while it moved without physics becomes undriven: status 3 and no driving mission;
-    // the traffic code's 2000 ms timer is not started.
-    static void SetVehicleUndriven(CVehicleEntity* vehicle);
-
     // Occupants, staged chases, convoys and emergency dispatch.
     // INTERIM: a car of the model on a clear road spawn point near the player; no chase car is made yet.
     static CVehicleEntity* CreateChaseCar(int32_t) { return nullptr; }

@@ -17,6 +17,7 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PedStats.h"
+#include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/ClumpModelDef.h"
@@ -275,6 +276,7 @@ void CPedEntity::SetModel(int32_t index)
 
     CPedModelDef* pedDef = def && def->GetModelType() == MODEL_TYPE_PED ? static_cast<CPedModelDef*>(def) : nullptr;
     animGroup = pedDef ? static_cast<int32_t>(pedDef->animGroup) : 0;
+    CAnimLibrary::CheckGroupClips(animGroup);
     if (clump)
         AnimClumpAddAssociation(clump, animGroup, kIdleAnim);
 

@@ -980,6 +980,7 @@ void CPlayerPedEntity::UpdateAnimGroupAndBlocks()
             RemoveAtOnce(old);
         }
         animGroup = group;
+        CAnimLibrary::CheckGroupClips(group);
     }
 
     // Fighting-style animation blocks.

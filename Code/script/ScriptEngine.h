@@ -241,6 +241,9 @@ public:
     inline static int32_t checkpointCount = 0;
     inline static CScriptHandleSlot effect2dSlots[64] = {};
     static void RemoveEffectSlot(int32_t handle);
+    // Frees the effect, checkpoint, 2-D effect and task-sequence slots (generation 1) and empties the 2-D effect
+    // table; the live effects and checkpoints of the slots go with them.
+    static void FreeTableSlots();
     static void RemoveCheckpointSlot(int32_t handle);
     static void RemoveSearchlight(int32_t handle);
     // Maps a rectangle of the 640 x 448 virtual screen onto the render surface in place, keeping it 4:3 and

@@ -62,6 +62,7 @@
 #include "Code/paths/CarRecordings.h"
 #include "Code/paths/RoadBlocks.h"
 #include "Code/paths/RoadNetwork.h"
+#include "Code/peds/OutfitBuilder.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PedStats.h"
 #include "Code/peds/PlayerClothes.h"
@@ -364,6 +365,8 @@ int32_t InitialiseGameStage2()
     Caption("Load animations");
     if (!GAME_STEP(CAnimLibrary::Load()))
         OsLogString("animations: the ped animation file could not be read");
+    // The player's moves are told now, before the first frame, when the data lacks them.
+    CAnimLibrary::CheckGroupClips(COutfitBuilder::kGroupPlayer);
     Caption("Setup streaming");
     GAME_STEP(CResourceStreamer::RequestStartModels());
     GAME_STEP(CResourceStreamer::LoadRequestedNow(false));

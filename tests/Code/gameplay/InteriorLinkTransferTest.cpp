@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/DummyEntity.h"
 #include "Code/Core/RectTree.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/ai/PedMind.h"
@@ -12,6 +13,7 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/tasks/HoldObjectTasks.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/TestConstants.h"
 
@@ -118,6 +120,42 @@ TEST_F(ImTransfer, FarTransferWithoutDoorFadesAndMoves)
     EXPECT_EQ(Transfers::phase, Transfers::PHASE_ARRIVED);
     Transfers::Update();
     EXPECT_EQ(Transfers::phase, Transfers::PHASE_IDLE);
+}
+
+// The move refreshes the objects around the player where it arrives (a dummy of the room becomes an object) and the
+// object the player carries comes along into the room's area.
+TEST_F(ImTransfer, TheMoveRefreshesObjectsAtTheArrivalAndTheCarriedObjectComesAlong)
+{
+    const int32_t door = Pair(CVec3(100, 100, 0), CVec3(1000, 1000, 500), CVec3(1000, 1010, 500));
+    const int32_t box = BoxModel(CVec3(-0.5f, -0.5f, 0.0f), CVec3(0.5f, 0.5f, 1.0f));
+    CDummyEntity* dummy = Keep(new CDummyEntity);
+    dummy->SetModelIndexOnly(box);
+    dummy->SetPosition(CVec3(1005.0f, 1010.0f, 499.0f));
+    dummy->m_area = 1;
+    CWorldGrid::AddEntity(dummy);
+    CObjectEntity* carried = Object(CVec3(100.0f, 101.0f, 1.0f));
+    player->mind->taskManager.AssignSecondary(new CTaskSimpleHoldEntity(carried, nullptr, 6, 16, 191, 0, true), 4);
+
+    StandAt(CVec3(100, 100, 1));
+    Transfers::Update();
+    ASSERT_EQ(Transfers::entering, Transfers::GetMarker(door));
+    Transfers::Update();
+    EndFade();
+    Transfers::Update();
+    ASSERT_EQ(currentArea, 1);
+    EXPECT_EQ(carried->m_area, 1);
+    const CEntityPool* pool = CEntityPools::ms_objectPool;
+    int32_t made = 0;
+    for (int32_t i = 0; i < pool->m_count; ++i) {
+        auto* o = pool->IsInUse(i) ? static_cast<CObjectEntity*>(pool->Slot(i)) : nullptr;
+        if (o && o->sourceDummy == dummy) {
+            ++made;
+            CWorldGrid::RemoveEntity(o);
+            delete o;
+        }
+    }
+    EXPECT_EQ(made, 1) << "the room's dummy became an object";
+    player->mind->taskManager.AssignSecondary(nullptr, 4);
 }
 
 TEST_F(ImTransfer, ArrivingInsideTheDestinationWaitsUntilThePlayerLeavesIt)

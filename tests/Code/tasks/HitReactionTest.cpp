@@ -454,6 +454,9 @@ TEST_F(HitReactionTest, ADyingOccupantLeavesAStillVehicleAndADyingDriverRollsOnF
             EXPECT_EQ(car->GetStatus(), 3) << c.what << ": made undriven";
             EXPECT_EQ(car->driveState.driveMission, 6) << c.what;
             EXPECT_EQ(car->driveState.manoeuvreEndTime, TaskTestWorld::Time() - TaskTestWorld::FrameMs() + 2000);
+            const uint32_t at = TaskTestWorld::Time() - TaskTestWorld::FrameMs();
+            EXPECT_EQ(car->driveState.lastUnblockedTime, at + 2000) << c.what << ": unblocking timer started";
+            EXPECT_EQ(car->driveState.lastMovingTime, at) << c.what;
             world.Frames(99);
             EXPECT_EQ(dying->child->GetTypeId(), 709) << c.what << ": still rolling on";
             world.Frames(2);
