@@ -277,6 +277,23 @@ FUZZ_NO_COVERAGE const char* PoolLeftover(size_t count)
 
 } // namespace
 
+void EntityPoolsCreated()
+{
+    static const bool created = [] {
+        CEntityPools::Create();
+        CMatrixLinkPool::Init();
+        CTrackedRefStore::Init();
+        return true;
+    }();
+    (void)created;
+}
+
+FUZZ_NO_COVERAGE void RemoveListedEntities()
+{
+    if (PoolLeftover(kEntityPoolCount))
+        CWorldGrid::Shutdown();
+}
+
 bool WorldStarted()
 {
     static const bool started = [] {
