@@ -12,12 +12,6 @@
 #include "testkit/TempFolders.h"
 #include "testkit/TexDbWriter.h"
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/allocator_interface.h>)
-#include <sanitizer/allocator_interface.h>
-#endif
-#endif
-
 namespace {
 
 class SgImagePngTest : public SceneTest {
@@ -154,6 +148,11 @@ TEST_F(SgImagePngTest, BadInputsReturnNull)
 #endif
 
 #ifdef SG_PNG_TEST_MALLOC_HOOKS
+} // namespace
+// The sanitizer runtime's allocation hooks (both compilers' runtimes have them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+namespace {
 std::atomic<bool> g_pngTestWatching{false};
 std::atomic<size_t> g_pngTestLargest{0};
 void PngTestMallocHook(const volatile void*, size_t size)
