@@ -383,9 +383,7 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
     case 2520:
         ReadParameters(1);
         return 0;
-    case 2521:
-        if (CPedEntity* ped = CPlayerRecord::GetPed(CPlayerRecord::currentPlayer))
-            CVehicleEntity::ReleaseVehiclesHeldForPed(ped);
+    case 2521:   // vehicles held for the player's ped go back: no vehicle state links a ped, none is held
         return 0;
     case 2522:
         ReadParameters(3);

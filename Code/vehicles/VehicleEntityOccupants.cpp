@@ -20,6 +20,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
@@ -439,6 +440,18 @@ bool CVehicleEntity::IsNearlyStill() const
     if (!IsTwoWheeler() && std::fabs(MatrixOf(this).up.z) <= 0.1f)
         return false;
     return moveSpeed.LengthSquared() <= 0.04f && turnSpeed.LengthSquared() <= 0.04f;
+}
+
+void CVehicleEntity::GetSeatBase(CPlacementMatrix& out)
+{
+    if (physicsClass == 9) {
+        if (auto* bike = dynamic_cast<CMotorbikeEntity*>(this)) {
+            bike->ApplyLean();
+            out = bike->leanMatrix;
+            return;
+        }
+    }
+    out = GetFullMatrix();
 }
 
 bool CVehicleEntity::IsAtRest(bool ignoreLinear)

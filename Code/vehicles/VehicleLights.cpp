@@ -14,6 +14,7 @@
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/CoronaRegistry.h"
@@ -99,7 +100,8 @@ bool CVehicleEntity::LightsWanted() const
 
 void CVehicleEntity::ProcessLights(const CPlacementMatrix& matrix, uint32_t options)
 {
-    if (!CCheatCodes::vehicleLightsSwitch)
+    // The script's hold keeps every lamp as it is.
+    if (!CCheatCodes::vehicleLightsSwitch || CScriptEngine::vehicleLightHold)
         return;
     const uint8_t status = GetStatus();
     const bool wrecked = status == VEHICLE_STATUS_WRECKED;
@@ -196,7 +198,7 @@ void CVehicleEntity::ProcessLights(const CPlacementMatrix& matrix, uint32_t opti
                 AddHeadlightShadow(matrix, true);
         }
     }
-    if (!noHeadlights && (frontRight || (fourLamps && frontLeft)))
+    if (!noHeadlights && (frontRight || frontLeft))
         CDynamicLights::QueueLight(1, GetPosition(), matrix.forward, 20.0f, 1.0f, 1.0f, 1.0f,
                                    moveSpeed.Length() < 0.45f ? 1 : 0);
     if (brakePedal > 0.0f && !HasVehicleFlag(VehicleFlag::handbrake) && driver && tailShines)

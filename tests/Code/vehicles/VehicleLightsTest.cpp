@@ -8,6 +8,7 @@
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgPipeline.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/ShadowStore.h"
@@ -261,6 +262,42 @@ TEST_F(VehicleLightsTest, BrokenFrontLeftLampShowsOnlyTheRightOne)
             EXPECT_EQ(c.texture, 4);
         }
     }
+}
+
+TEST_F(VehicleLightsTest, TheHeadlightShinesOnTheRoadWhileEitherFrontLampIsIntact)
+{
+    struct Case {
+        const char* what;
+        uint32_t options;
+        uint8_t leftState, rightState;
+        bool shines;
+    } cases[] = {
+        {"both lamps", CVehicleEntity::kLightsFourLamps, 0, 0, true},
+        {"left broken", CVehicleEntity::kLightsFourLamps, 1, 0, true},
+        {"right broken", CVehicleEntity::kLightsFourLamps, 0, 1, true},
+        {"both broken", CVehicleEntity::kLightsFourLamps, 1, 1, false},
+        {"two-lamp vehicle, right broken", 0, 0, 1, true},
+        {"two-lamp vehicle, both broken", 0, 1, 1, false},
+        {"no headlights", CVehicleEntity::kLightsFourLamps | CVehicleEntity::kLightsNoHeadlights, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        car->damage.SetLightState(0, c.leftState);
+        car->damage.SetLightState(1, c.rightState);
+        Lights(c.options);
+        int32_t beams = 0;
+        for (const CDynamicLights::Light& l : g_lights)
+            beams += l.kind == 1 && l.radius == 20.0f;
+        EXPECT_EQ(beams, c.shines ? 1 : 0) << c.what;
+    }
+
+    // The script's light hold: nothing is updated or drawn, the lamps keep their state.
+    CScriptEngine::vehicleLightHold = 1;
+    const bool lightsOn = car->HasVehicleFlag(VehicleFlag::lightsOn);
+    SetTime(12, 0);
+    Lights();
+    CScriptEngine::vehicleLightHold = 0;
+    EXPECT_TRUE(g_lights.empty() && g_coronas.empty());
+    EXPECT_EQ(car->HasVehicleFlag(VehicleFlag::lightsOn), lightsOn);
 }
 
 TEST_F(VehicleLightsTest, TailLightsDimWhenOnRedWhenBrakingDarkWhenOff)
