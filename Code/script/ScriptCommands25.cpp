@@ -383,7 +383,8 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
     case 2520:
         ReadParameters(1);
         return 0;
-    case 2521:   // vehicles held for the player's ped go back: no vehicle state links a ped, none is held
+    case 2521:
+        // Releases the vehicles held for the player; the game never holds a vehicle for a ped.
         return 0;
     case 2522:
         ReadParameters(3);

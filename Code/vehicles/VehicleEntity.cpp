@@ -1,5 +1,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 
+#include "Code/vehicles/MotorbikeEntity.h"
+
 #include <cstring>
 
 #include "Code/Core/EntityPools.h"
@@ -519,18 +521,6 @@ bool CVehicleEntity::IsLiveAndKind8OrColliding(const CVehicleEntity* vehicle)
     return vehicle->physicsClass == 8 || vehicle->m_sectorLinks != nullptr;
 }
 
-void CVehicleEntity::ScatterTrafficWhilePadDisabled()
-{
-    if (GetStatus() != VEHICLE_STATUS_PLAYER || !driver)
-        return;
-    const int32_t player = CPlayerRecord::IndexOfPed(driver);
-    if (player < 0)
-        return;
-    const CControlPad* pad = CControlPad::ForPlayer(player);
-    if (pad && pad->disableFlags)
-        static_cast<CPlayerPedEntity*>(driver)->ScatterNearbyTraffic();
-}
-
 float CVehicleEntity::GetRollDegrees()
 {
     const CPlacementMatrix& m = GetFullMatrix();
@@ -538,4 +528,15 @@ float CVehicleEntity::GetRollDegrees()
     if (m.up.z < 0.0f)
         flat = -flat;
     return std::atan2(m.right.z, flat) * 180.0f / 3.1415927f;
+}
+
+void CVehicleEntity::GetSeatBase(CPlacementMatrix& out)
+{
+    if (physicsClass == 9)
+        if (auto* bike = dynamic_cast<CMotorbikeEntity*>(this)) {
+            bike->ApplyLean();
+            out = bike->leanMatrix;
+            return;
+        }
+    out = GetFullMatrix();
 }

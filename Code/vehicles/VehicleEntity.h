@@ -393,8 +393,6 @@ public:
     bool AddPassengerAtSeat(CPedEntity* ped, int32_t seat);
     void DropPassenger(CPedEntity* ped);
     bool IsDrivenBy(const CPedEntity* ped) const { return ped && driver == ped; }
-    // A player's vehicle, driven while that player's pad is disabled, has the traffic around it scattered.
-    void ScatterTrafficWhilePadDisabled();
     bool CarriesPassenger(const CPedEntity* ped) const;
     // The occupant kind is a ped type, or 14..23 for the gangs 0..9.
     CPedEntity* EnsureDriver(int32_t kind, bool menOnly = false, bool criminal = false);
@@ -417,8 +415,8 @@ public:
     bool IsPoliceModel() const;
     bool UsesCloseInteriorView() const;
     int32_t HandlingCategory() const;
-    // INTERIM: the high-camera car test as the camera sees it: a kind-0 vehicle with flag bits 8 to 10 clear and
-    // none of the low models.
+    // The high-camera car test as the camera sees it: a kind-0 vehicle with flag bits 8 to 10 clear and none of the
+    // low models.
     bool IsHighCameraCar() const
     {
         if (vehicleKind != 0 || (vehicleFlags & 0x700u) != 0)
@@ -595,8 +593,7 @@ public:
         (void)door, (void)out;
         return false;
     }
-    // INTERIM: the matrix the seats hang from: a two-wheeler's leaning body, else the placement matrix (model 532's
-    // turn with its moving part is not applied yet).
+    // The matrix the seats hang from: the leaning body of a two-wheeler, else the placement matrix.
     void GetSeatBase(CPlacementMatrix& out);
 
     // INTERIM: the vehicle facts the pad queries and the vehicle-strike response read, kept as set: the

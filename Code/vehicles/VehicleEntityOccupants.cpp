@@ -13,6 +13,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
@@ -20,7 +21,6 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
-#include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
@@ -161,7 +161,8 @@ CPedEntity* CVehicleEntity::DropDriver(bool keepEngine)
             }
             CResourceStreamer::ReleaseGameHold(kWeaponModelCamera);
         } else if (model == 457 && CResourceStreamer::IsModelLoaded(kWeaponModelDetonator)) {
-            if (old->CanTakeWeapon(kWeaponTypeDetonator))
+            const auto* player = dynamic_cast<const CPlayerPedEntity*>(old);
+            if (!player || player->CanSwitchToWeapon(kWeaponTypeDetonator, false))
                 old->ReceiveWeapon(kWeaponTypeDetonator, 1);
             CResourceStreamer::ReleaseGameHold(kWeaponModelDetonator);
         }
@@ -440,18 +441,6 @@ bool CVehicleEntity::IsNearlyStill() const
     if (!IsTwoWheeler() && std::fabs(MatrixOf(this).up.z) <= 0.1f)
         return false;
     return moveSpeed.LengthSquared() <= 0.04f && turnSpeed.LengthSquared() <= 0.04f;
-}
-
-void CVehicleEntity::GetSeatBase(CPlacementMatrix& out)
-{
-    if (physicsClass == 9) {
-        if (auto* bike = dynamic_cast<CMotorbikeEntity*>(this)) {
-            bike->ApplyLean();
-            out = bike->leanMatrix;
-            return;
-        }
-    }
-    out = GetFullMatrix();
 }
 
 bool CVehicleEntity::IsAtRest(bool ignoreLinear)

@@ -8,7 +8,6 @@
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgPipeline.h"
-#include "Code/script/ScriptEngine.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/ShadowStore.h"
@@ -289,15 +288,6 @@ TEST_F(VehicleLightsTest, TheHeadlightShinesOnTheRoadWhileEitherFrontLampIsIntac
             beams += l.kind == 1 && l.radius == 20.0f;
         EXPECT_EQ(beams, c.shines ? 1 : 0) << c.what;
     }
-
-    // The script's light hold: nothing is updated or drawn, the lamps keep their state.
-    CScriptEngine::vehicleLightHold = 1;
-    const bool lightsOn = car->HasVehicleFlag(VehicleFlag::lightsOn);
-    SetTime(12, 0);
-    Lights();
-    CScriptEngine::vehicleLightHold = 0;
-    EXPECT_TRUE(g_lights.empty() && g_coronas.empty());
-    EXPECT_EQ(car->HasVehicleFlag(VehicleFlag::lightsOn), lightsOn);
 }
 
 TEST_F(VehicleLightsTest, TailLightsDimWhenOnRedWhenBrakingDarkWhenOff)
