@@ -605,6 +605,29 @@ void CCarEntity::ControlStep()
     if (!roadWorkDone)
         CTrafficControl::WarnPedsAround(this);
 
+    // Hydraulics roll damping while the car is leaned over one side: by the player's part stick, or by the corner
+    // inputs of a script-driven car's collision copy.
+    if ((handlingFlags & kHandlingHydraulics) && moveSpeed.Length() < 0.2f) {
+        bool leaning = false;
+        if (status == VEHICLE_STATUS_PLAYER && driver && driver->IsPlayerType()) {
+            const int32_t player = CPlayerRecord::IndexOfPed(driver);
+            if (CControlPad* pad = player >= 0 ? CControlPad::ForPlayer(player) : nullptr)
+                leaning = std::abs(pad->GetVehiclePartLeftRight(true, false)) > 50 &&
+                          std::abs(pad->GetVehiclePartUpDown(true, this, false, 0.0f)) < 50;
+        } else if (status == VEHICLE_STATUS_PHYSICS && collisionSlot >= 0 && collisionSlot < kCollisionSlots) {
+            const CHydraulicsRecord& record = HydraulicsRecord(collisionSlot);
+            leaning = (record.corners[0] > 0.5f && record.corners[1] > 0.5f) ||
+                      (record.corners[2] > 0.5f && record.corners[3] > 0.5f);
+        }
+        if (leaning) {
+            const CPlacementMatrix& axes = GetFullMatrix();
+            const float roll = CVec3::Dot(turnSpeed, axes.forward);
+            const float k = std::pow(std::pow(0.985f, dt) / (5.0f * roll * roll + 1.0f), dt);
+            const float delta = roll * k - roll;
+            ApplyImpulseAtPoint(axes.up * (-delta * m_turnMass), axes.right + MultiplyDirection(axes, m_centreOfMass));
+        }
+    }
+
     // Towing.
     if (!tower && towed) {
         if (towed->GetStatus() != VEHICLE_STATUS_TOWED) {
