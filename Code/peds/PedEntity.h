@@ -478,12 +478,11 @@ public:
     bool IsInSpecialState() const { return specialState != 0; }
     // The control pad of a player ped (player types 0 and 1), else null.
     CControlPad* GetControlPad() const;
-    // INTERIM: the target of the ped's task of a type (1000 kill on foot, 1003 attack vehicle): no such task.
-    CWorldEntity* TaskTarget(int32_t) const { return nullptr; }
-    // INTERIM: a script order carrying an endless hold-still task: none given.
-    void GiveHoldStillOrder() {}
-    // INTERIM: placement of an attached ped at its attachment; the position is left as it is.
-    void PlaceAtAttachment() {}
+    // The target of the ped's current task of a type: 1000 the attacked ped, 1003 and 1004 the attacked vehicle,
+    // 700 and 701 the vehicle being entered; null without such a task or for another type.
+    CWorldEntity* TaskTarget(int32_t type) const;
+    // Posts the ped a script order (kind 3) carrying a new endless hold-still task.
+    void GiveHoldStillOrder();
     // The collision code's call for a ped struck by a vehicle: the struck response without starting the anim.
     static void ReactToVehicleHit(CWorldEntity* ped, CWorldEntity* vehicle, int32_t playAnim, float impulse);
     // INTERIM: the ped code's global lighting switch: off.

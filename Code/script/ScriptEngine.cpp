@@ -31,6 +31,7 @@
 #include "Code/script/ScriptBrains.h"
 #include "Code/script/ScriptResourceList.h"
 #include "Code/script/StreamedScriptStore.h"
+#include "Code/tasks/ScriptBrainTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Markers.h"
@@ -317,6 +318,7 @@ void CScriptEngine::Init()
     InitTextLinesAndDrawItems();
     ReleaseScriptTextures();
     CScriptTaskListTable::Init();
+    CScriptBrainTaskTable::Clear();
 
     CDecisionTableStore::Instance();
     CDelayedEvents::ClearPeds();

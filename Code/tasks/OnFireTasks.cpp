@@ -30,9 +30,7 @@ void Scream(CPedEntity* ped)
 
 void PutOutFire(CPedEntity* ped)
 {
-    ped->fire->PutOut();
-    // INTERIM: the fire releases the ped itself once fires burn; until then the ped's pointer is cleared here.
-    ped->fire = nullptr;
+    ped->fire->PutOut();   // the fire lets go of the ped
 }
 
 } // namespace

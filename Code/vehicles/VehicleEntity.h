@@ -241,8 +241,6 @@ public:
     float carBuoyancyLength = 0.0f;
     // INTERIM: the car class's bass state of the stereo upgrade (0, 1 or 2).
     uint8_t bassState = 0;
-    // INTERIM: the status word the pad tests during one mission.
-    uint8_t statusWord = 0;
     // The flag halfword that script commands set, clear and test (bits 4, 6 and 9).
     uint16_t scriptFlagWord = 0;
 
@@ -628,11 +626,10 @@ public:
     void GetSeatBase(CPlacementMatrix& out) { out = GetFullMatrix(); }
 
     // INTERIM: the vehicle facts the pad queries and the vehicle-strike response read, kept as set: the
-    // no-handbrake and traction flags, the movable-part position word, state flag 2, the handling flag byte and the
-    // two plane inputs the latched-input query clears; no car has a loose front panel yet.
+    // no-handbrake and traction flags, state flag 2, the handling flag byte and the two plane inputs the
+    // latched-input query clears; no car has a loose front panel yet.
     uint8_t noHandbrake = 0;
     uint8_t tractionFlag = 0;
-    uint16_t partPosition = 0;
     uint8_t stateFlag2 = 0;
     // INTERIM: the vehicle's state byte (3 is reported by the police radio), kept as set.
     uint8_t stateByte = 0;

@@ -8,6 +8,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/input/ControlPad.h"
+#include "Code/input/InputDevices.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
@@ -15,6 +16,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/scene/SceneFixture.h"
+#include "testkit/InputFakes.h"
 #include "tests/TestConstants.h"
 
 namespace {
@@ -45,8 +47,10 @@ protected:
         ped->pedType = 0;
         ped->SetPedFlag(PED_FLAG_ON_GROUND, true);
         CGameCamera::SetEntity(view().targetEntity, ped);
-        if (CControlPad* pad = CControlPad::ForPlayer(0))
-            pad->recentreHeld = 0;
+        // A game controller, its centre button up.
+        savedHandler = CInputDevices::handler[0];
+        CInputDevices::handler[0] = &controller;
+        CControlPad::ForPlayer(0)->gamepadSource.Button[0] = 0;
     }
     void TearDown() override
     {
@@ -54,8 +58,8 @@ protected:
         delete ped;
         for (CWorldEntity* e : added)
             delete e;
-        if (CControlPad* pad = CControlPad::ForPlayer(0))
-            pad->recentreHeld = 0;
+        CControlPad::ForPlayer(0)->gamepadSource.Button[0] = 0;
+        CInputDevices::handler[0] = savedHandler;
         currentArea = 0;
         ResetStatics();
         TearDownWorld();
@@ -84,6 +88,8 @@ protected:
 
     CPedEntity* ped = nullptr;
     std::vector<CWorldEntity*> added;
+    testkit::FakeInputDevice controller{1};
+    CInputDevice* savedHandler = nullptr;
 };
 
 } // namespace
@@ -114,12 +120,12 @@ TEST_F(FollowPedTest, AStillPedDoesNotTurnTheViewUnlessRecentreIsHeld)
 
     CControlPad* pad = CControlPad::ForPlayer(0);
     ASSERT_NE(pad, nullptr);
-    pad->recentreHeld = 1;
+    pad->gamepadSource.Button[0] = 255;   // the controller's centre button
     Run(200);
     EXPECT_NEAR(view().heading, 30.0f * kPi / 180.0f - kPi / 2.0f, 0.02f) << "recentre turns it behind the ped";
 
     // A moving ped turns it without the input.
-    pad->recentreHeld = 0;
+    pad->gamepadSource.Button[0] = 0;
     Face(-30.0f * kPi / 180.0f);
     ped->moveSpeed = CVec3(0.05f, 0.1f, 0.0f);
     const float before = view().heading;

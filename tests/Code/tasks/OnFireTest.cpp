@@ -35,6 +35,7 @@ protected:
         lighter = world.AddPed();
         ped->health = 100.0f;
         fire.creator = lighter;
+        RetargetRef(fire.entity, static_cast<CWorldEntity*>(ped));   // the fire burns on the ped
         ped->fire = &fire;
         savedPlayer = CPlayerRecord::ms_players[0].ped;
         savedGore = CContentOptions::goreAllowed;
@@ -44,6 +45,7 @@ protected:
     void TearDown() override
     {
         ped->fire = nullptr;
+        UntrackRef(fire.entity);
         CPlayerRecord::ms_players[0].ped = savedPlayer;
         CPlayerRecord::ms_players[0].fireproof = 0;
         CContentOptions::goreAllowed = savedGore;
