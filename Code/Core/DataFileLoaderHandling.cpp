@@ -46,13 +46,17 @@ uint32_t Hex(const char* s) { return static_cast<uint32_t>(std::strtoul(s, nullp
 float F(const char* s) { return static_cast<float>(std::atof(s)); }
 uint8_t U8(const char* s) { return static_cast<uint8_t>(std::atoi(s)); }
 
-void ReadCarLine(CHandlingData& table, const Tokens& t)
+constexpr const char* kUnknownHandlingName = "not a name of the handling table; the line is dropped";
+
+// Each line reader answers why it dropped the line, or null when it read it.
+const char* ReadCarLine(CHandlingData& table, const Tokens& t)
 {
     const int32_t index = IndexOf(t.token[0]);
     if (index >= HANDLING_COUNT)
-        return;   // no record for an unknown name
+        return kUnknownHandlingName;   // no record for an unknown name
     CCarHandling& r = table.cars[index];
     r.id = index;
+    table.lineRead[index] = 1;
     for (int32_t v = 1; v < t.count && v <= 35; ++v) {
         const char* s = t.token[v];
         switch (v) {
@@ -91,42 +95,49 @@ void ReadCarLine(CHandlingData& table, const Tokens& t)
         }
     }
     ConvertCarHandling(&r);
+    return nullptr;
 }
 
-void ReadBikeLine(CHandlingData& table, const Tokens& t)
+const char* ReadBikeLine(CHandlingData& table, const Tokens& t)
 {
     if (t.count < 2)
-        return;
+        return "no handling name; the line is dropped";
     const int32_t index = IndexOf(t.token[1]);
+    if (index >= HANDLING_COUNT)
+        return kUnknownHandlingName;
     if (index < HANDLING_FIRST_BIKE || index >= HANDLING_FIRST_BIKE + HANDLING_BIKE_COUNT)
-        return;
+        return "not a bike's handling name; the line is dropped";
     CBikeHandling& r = table.bikes[index - HANDLING_FIRST_BIKE];
     r.id = index;
     for (int32_t f = 2; f < t.count && f <= 16; ++f)
         r.values[f - 2] = F(t.token[f]);
     ConvertBikeHandling(&r);
+    return nullptr;
 }
 
-void ReadFlyingLine(CHandlingData& table, const Tokens& t)
+const char* ReadFlyingLine(CHandlingData& table, const Tokens& t)
 {
     if (t.count < 2)
-        return;
+        return "no handling name; the line is dropped";
     const int32_t index = IndexOf(t.token[1]);
+    if (index >= HANDLING_COUNT)
+        return kUnknownHandlingName;
     if (index < HANDLING_FIRST_FLYING || index >= HANDLING_FIRST_FLYING + HANDLING_FLYING_COUNT)
-        return;
+        return "not a flying vehicle's handling name; the line is dropped";
     CFlyingHandling& r = table.flying[index - HANDLING_FIRST_FLYING];
     r.id = index;
     for (int32_t f = 2; f < t.count && f <= 22; ++f)
         r.values[f - 2] = F(t.token[f]);
+    return nullptr;
 }
 
-void ReadBoatLine(CHandlingData& table, const Tokens& t)
+const char* ReadBoatLine(CHandlingData& table, const Tokens& t)
 {
     if (t.count < 2)
-        return;
+        return "no handling name; the line is dropped";
     const int32_t index = IndexOf(t.token[1]);
     if (index >= HANDLING_COUNT)
-        return;
+        return kUnknownHandlingName;
     CBoatHandling& r = *table.BoatHandlingFor(index);
     r.id = index;
     // Values 2..8, then 15, then 9..14.
@@ -135,6 +146,7 @@ void ReadBoatLine(CHandlingData& table, const Tokens& t)
         if (kOrder[i] < t.count)
             r.values[i] = F(t.token[kOrder[i]]);
     }
+    return nullptr;
 }
 
 void ReadAnimLine(CHandlingData& table, const Tokens& t)
@@ -196,8 +208,11 @@ void CDataFileLoader::LoadHandling(CHandlingData* table)
     CFileAccess::SelectDataFolder(previous.c_str());
     if (!file)
         return;
+    CDataFileReport report("DATA\\HANDLING.CFG");
     static Tokens tokens;
+    int32_t lineNumber = 0;
     while (const char* line = NextCleanLine(file)) {
+        ++lineNumber;
         if (IsEndLine(line))
             break;
         if (line[0] == ';' || line[0] == '\0')
@@ -205,13 +220,16 @@ void CDataFileLoader::LoadHandling(CHandlingData* table)
         Split(line, tokens);
         if (tokens.count == 0)
             continue;
+        const char* dropped = nullptr;
         switch (line[0]) {
-        case '%': ReadBoatLine(*table, tokens); break;
-        case '!': ReadBikeLine(*table, tokens); break;
-        case '$': ReadFlyingLine(*table, tokens); break;
+        case '%': dropped = ReadBoatLine(*table, tokens); break;
+        case '!': dropped = ReadBikeLine(*table, tokens); break;
+        case '$': dropped = ReadFlyingLine(*table, tokens); break;
         case '^': ReadAnimLine(*table, tokens); break;
-        default: ReadCarLine(*table, tokens); break;
+        default: dropped = ReadCarLine(*table, tokens); break;
         }
+        if (dropped)
+            report.Line(lineNumber, dropped, line);
     }
     CFileAccess::Close(file);
 }

@@ -26,6 +26,20 @@ constexpr int32_t kStaticShapePed = 21;
 constexpr int32_t kStaticShapeWeapon = 31;
 
 // The animation group of that name; the number of groups when none has it.
+// The report and line of the definition file being read, for names a line uses that the game cannot resolve.
+CDataFileReport* g_ideReport = nullptr;
+int32_t g_ideLineNumber = 0;
+const char* g_ideLine = nullptr;
+
+void NameNotResolved(const char* what, const char* name, const char* consequence)
+{
+    if (!g_ideReport)
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s \"%s\" %s", what, name, consequence);
+    g_ideReport->Line(g_ideLineNumber, text, g_ideLine);
+}
+
 uint32_t AnimGroupByName(const char* name)
 {
     const int32_t count = CAnimLibrary::GroupCount();
@@ -365,6 +379,10 @@ int32_t CDataFileLoader::LoadVehicleObject(const char* text)
     default: break;
     }
     def->handlingIndex = static_cast<int16_t>(FindHandlingId(handling));
+    if (def->handlingIndex >= HANDLING_COUNT)
+        NameNotResolved("handling", handling, "is not known; the vehicle gets handling record 0");
+    else if (!CHandlingData::Store().lineRead[def->handlingIndex])
+        NameNotResolved("handling", handling, "has no handling line; the vehicle's record is all zero");
     def->wheelUpgradeClass = static_cast<uint8_t>(wheelUpgrade);
     if (std::strcmp(vehicleClass, "ignore") == 0) {
         def->vehicleClass = 255;
@@ -404,8 +422,14 @@ int32_t CDataFileLoader::LoadPedObject(const char* text)
     def->radio2 = static_cast<uint8_t>(static_cast<uint32_t>(radio2) + 1u);
     def->raceCode = static_cast<uint8_t>(ClassifyPedName(name));
     def->pedType = static_cast<uint32_t>(CPedTypeRelations::TypeFromName(pedType));
+    if (n >= 4 && def->pedType == static_cast<uint32_t>(CPedTypeRelations::kUnknownType))
+        NameNotResolved("ped type", pedType, "is not known; the model has no type's relations");
     def->pedStats = static_cast<uint32_t>(PedStatIndexFromName(stats));
+    if (n >= 5 && def->pedStats == static_cast<uint32_t>(CPedStats::kUnknownIndex))
+        NameNotResolved("ped stats", stats, "is not known; the model has no stats record");
     def->animGroup = AnimGroupByName(animGroup);
+    if (n >= 6 && def->animGroup >= static_cast<uint32_t>(CAnimLibrary::GroupCount()))
+        NameNotResolved("anim group", animGroup, "is not known; its peds have no animations of their own");
     def->voiceType = CPedVoiceEmitter::VoiceTypeFromName(voiceType);
     def->firstVoice = CPedVoiceEmitter::VoiceIndexFromName(voiceFirst, def->voiceType);
     def->lastVoice = CPedVoiceEmitter::VoiceIndexFromName(voiceLast, def->voiceType);
@@ -639,8 +663,11 @@ void CDataFileLoader::LoadObjectDefs(const char* fileName)
     }
     ESection section = SECTION_NONE;
     int32_t lineNumber = 0;
+    g_ideReport = &report;
     while (const char* line = NextCleanLine(file)) {
         ++lineNumber;
+        g_ideLineNumber = lineNumber;
+        g_ideLine = line;
         if (line[0] == '\0' || line[0] == '#')
             continue;
         if (section == SECTION_NONE) {
@@ -669,5 +696,7 @@ void CDataFileLoader::LoadObjectDefs(const char* fileName)
         if (id < 0)
             report.Line(lineNumber, section == SECTION_2DFX ? "effect rejected" : "model definition rejected", line);
     }
+    g_ideReport = nullptr;
+    g_ideLine = nullptr;
     CFileAccess::Close(file);
 }

@@ -28,6 +28,29 @@ void SetWeaponModelType(int32_t modelId, int32_t weaponType)
 bool IsDataLine(const char* line) { return line[0] != '\0' && line[0] != '#'; }
 
 // Index of the group definition with that name (letter case ignored) among those defined, or -1.
+// The report and line of the weapon file being read, for names a line uses that the game cannot resolve.
+CDataFileReport* g_weaponReport = nullptr;
+int32_t g_weaponLineNumber = 0;
+const char* g_weaponLine = nullptr;
+
+void WeaponNameNotResolved(const char* what, const char* name, const char* consequence)
+{
+    if (!g_weaponReport)
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s \"%s\" is not known; %s", what, name, consequence);
+    g_weaponReport->Line(g_weaponLineNumber, text, g_weaponLine);
+}
+
+// The weapon type of a name; an unknown name is told and reads as type 0.
+int32_t WeaponTypeOfLine(const char* weaponName)
+{
+    const int32_t type = CWeaponData::GetTypeByName(weaponName);
+    if (type == 0 && strcasecmp(weaponName, "UNARMED") != 0)
+        WeaponNameNotResolved("weapon", weaponName, "the line fills the unarmed record");
+    return type;
+}
+
 int32_t FindAnimGroup(const char* name)
 {
     for (int32_t i = 0; i < CAnimLibrary::GroupCount(); ++i) {
@@ -44,8 +67,10 @@ void SetWeaponAnimGroup(CWeaponData& record, const char* groupName)
     if (std::strncmp(groupName, "null", 4) == 0)
         return;
     const int32_t group = FindAnimGroup(groupName);
-    if (group < 0)
+    if (group < 0) {
+        WeaponNameNotResolved("anim group", groupName, "the weapon keeps its animation group");
         return;
+    }
     record.animGroup = group;
     if (group >= CWeaponData::kFirstAimGroup && group < CWeaponData::kFirstAimGroup + CWeaponData::kAimRecordCount)
         record.aimRecordIndex = static_cast<int16_t>(group - CWeaponData::kFirstAimGroup);
@@ -90,7 +115,7 @@ void ReadGunLine(const char* line, int32_t& previousRecord)
                               &breakout, &flags, &speed, &radius, &lifespan, &spread);
     if (n != 30)
         return;
-    const int32_t type = CWeaponData::GetTypeByName(weaponName);
+    const int32_t type = WeaponTypeOfLine(weaponName);
     const int32_t index = GunRecordIndex(type, skill, previousRecord);
     if (index < 0 || index >= CWeaponData::kRecordCount)
         return;
@@ -141,8 +166,11 @@ void ReadAimLine(const char* line)
     if (std::sscanf(line, "%31s %31s %f %f %f %f %d %d %d %d", marker, groupName, &f[0], &f[1], &f[2], &f[3], &d[0],
                     &d[1], &d[2], &d[3]) != 10)
         return;
-    const int32_t index = FindAnimGroup(groupName) - CWeaponData::kFirstAimGroup;
-    if (index < 0 || index >= CWeaponData::kAimRecordCount)
+    const int32_t group = FindAnimGroup(groupName);
+    if (group < 0)
+        WeaponNameNotResolved("anim group", groupName, "the aim line is dropped");
+    const int32_t index = group - CWeaponData::kFirstAimGroup;
+    if (group < 0 || index < 0 || index >= CWeaponData::kAimRecordCount)
         return;
     CWeaponAimRecord& a = CWeaponData::ms_aimRecords[index];
     a.standSideOffset = f[0];
@@ -164,7 +192,7 @@ void ReadMeleeLine(const char* line)
     if (std::sscanf(line, "%31s %31s %31s %f %f %d %d %d %31s %d %x %31s", marker, weaponName, fireTypeName,
                     &targetRange, &weaponRange, &model1, &model2, &slot, styleName, &meleeValue, &flags, groupName) != 12)
         return;
-    const int32_t type = CWeaponData::GetTypeByName(weaponName);
+    const int32_t type = WeaponTypeOfLine(weaponName);
     CWeaponData& r = CWeaponData::ms_records[type];
     r.fireType = CWeaponData::FireTypeByName(fireTypeName);
     r.targetRange = targetRange;
@@ -332,8 +360,13 @@ void CDataFileLoader::LoadWeaponData()
     OsFile* file = CFileAccess::Open("DATA\\WEAPON.DAT", "rb");
     if (!file)
         return;
+    CDataFileReport report("DATA\\WEAPON.DAT");
+    g_weaponReport = &report;
     int32_t previousGunRecord = -1;
+    int32_t lineNumber = 0;
     while (const char* line = NextCleanLine(file)) {
+        g_weaponLineNumber = ++lineNumber;
+        g_weaponLine = line;
         if (!IsDataLine(line))
             continue;
         const unsigned char first = static_cast<unsigned char>(line[0]);
@@ -347,6 +380,8 @@ void CDataFileLoader::LoadWeaponData()
             break;
         }
     }
+    g_weaponReport = nullptr;
+    g_weaponLine = nullptr;
     CFileAccess::Close(file);
 }
 

@@ -109,8 +109,10 @@ CVehicleEntity* CStoredCar::RestoreCar()
     for (const CProofBit& b : kProofBits)
         v->m_physicalFlags = (storedFlags & b.stored) ? (v->m_physicalFlags | b.physical)
                                                       : (v->m_physicalFlags & ~b.physical);
-    if (storedFlags & kVehicleFlag52)
+    if (storedFlags & kVehicleFlag52) {
         v->vehicleFlags |= kVehBit52;
+        v->bassState = 1;
+    }
     v->handlingFlags = (storedFlags & kUpgradeBit17) ? (v->handlingFlags | kHandlingBit17)
                                                      : (v->handlingFlags & ~kHandlingBit17);
     v->handlingFlags = (storedFlags & kNitroFitted) ? (v->handlingFlags | kHandlingNitro)

@@ -30,6 +30,7 @@
 #include "Code/objects/InteriorManager.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/TrafficControl.h"
+#include "Code/peds/OutfitBuilder.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/CutscenePlayer.h"
@@ -38,6 +39,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/tasks/AnimRouteTasks.h"
 #include "Code/tasks/FaceExpressionTasks.h"
+#include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
@@ -704,18 +706,18 @@ void CInteriorLinkMarkers::SetInteriorPedModels(const CInteriorLinkMarker* d)
 void CInteriorLinkMarkers::SetPopulation(const CInteriorLinkMarker* d)
 {
     if (currentArea == 0) {
-        CPedSpawner::interiorPopulationKind = 0;
-        CPedSpawner::inPoliceStation = 0;
-        CPedSpawner::ResetOutdoorPopulation(d->exitX, d->exitY, d->exitZ, d->exitHeading);
+        CPedSpawner::interiorMaxPeds = 0;
+        CPedSpawner::policeAtAttractors = 0;
+        CPedSpawner::AddPoliceAtExit(d->exitX, d->exitY, d->exitZ, d->exitHeading * kDegToRad);
         return;
     }
-    CPedSpawner::inPoliceStation = SameName(d->name, "POLICE1") || SameName(d->name, "POLICE2") ||
-                                   SameName(d->name, "POLICE3") || SameName(d->name, "POLICE4");
-    int32_t kind = (d->link ? d->link : d)->populationKind;
+    CPedSpawner::policeAtAttractors = SameName(d->name, "POLICE1") || SameName(d->name, "POLICE2") ||
+                                      SameName(d->name, "POLICE3") || SameName(d->name, "POLICE4");
+    int32_t count = (d->link ? d->link : d)->populationKind;
     if (SameName(d->name, "LAstrip") || SameName(d->name, "MAFCAS") || SameName(d->name, "TRICAS"))
-        kind = 40;
-    CPedSpawner::interiorPopulationKind = kind;
-    CPedSpawner::SetInteriorPopulation(kind, d->exitX, d->exitY, d->exitZ);
+        count = 40;
+    CPedSpawner::interiorMaxPeds = count;
+    CPedSpawner::FillInterior(count, d->ExitPoint());
 }
 
 CVec3 CInteriorLinkMarkers::FindFreeSpotNear(const CVec3& exit)
@@ -785,6 +787,7 @@ void CInteriorLinkMarkers::Move()
     player->interiorLink = currentArea != 0 ? m : nullptr;
     PushVisited(m);
     CControlPad::ForPlayer(0)->disableFlags &= static_cast<uint16_t>(~kPadMarkerBit);
+    COutfitBuilder::RemakeIfBodyChanged(player);
     if (m->flags & FLAG_AREA_ONLY) {
         d->flags &= static_cast<uint16_t>(~FLAG_IN_USE);
         return;
@@ -839,9 +842,14 @@ void CInteriorLinkMarkers::Move()
         if (m->link)
             m->flags |= FLAG_LEAVE_SHOP;
     }
+    CPedSpawner::RefreshObjectsAroundPlayer();
     CScriptEngine::Update();
     if (d->flags & FLAG_SQUAD_FOLLOWS)
         MoveSquadFollowers(player);
+    if (player->mind)
+        if (const CTaskSimpleHoldEntity* hold = player->mind->Task307To309(false);
+            hold && hold->entity && hold->entity->GetType() == ENTITY_TYPE_OBJECT)
+            hold->entity->m_area = d->area;
     d->flags &= static_cast<uint16_t>(~FLAG_IN_USE);
     if (d->flags & FLAG_ONE_USE)
         RemoveByIndex(IndexOf(d));

@@ -359,8 +359,9 @@ void CRopeManager::UpdateRope(int32_t index)
     CRope& r = ropes[index];
     const float dt = CFrameClock::timeStep;
 
-    // An unheld top falls once its release time has passed; the wound-in points go with it.
-    if (!(r.flags & CRope::kTopHeld) && CFrameClock::gameTimeMs > r.releaseTime) {
+    // An unheld top falls once its release time has passed (0: never, so a crane whose owner misses a frame keeps
+    // its rope); the wound-in points go with it.
+    if (!(r.flags & CRope::kTopHeld) && r.releaseTime != 0 && CFrameClock::gameTimeMs > r.releaseTime) {
         r.velocities[0].z -= kFallRate * dt;
         r.points[0] += r.velocities[0] * dt;
         for (int32_t n = 1; n <= r.fixedCount; ++n) {

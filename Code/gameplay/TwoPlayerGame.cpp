@@ -10,6 +10,7 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedTypeRelations.h"
+#include "Code/audio/SoundZones.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GarageManager.h"
@@ -25,6 +26,7 @@
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextTable.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/Outfit.h"
 #include "Code/peds/OutfitBuilder.h"
@@ -78,8 +80,15 @@ void UnlinkFromVehicle(CPedEntity* ped)
     ped->SetVehicle(nullptr);
 }
 
-// INTERIM: the clear of the world's transient state before a restart; nothing is cleared yet.
-void ClearTransientState() {}
+// The world's transient state before a restart: the object pool's restart sweeps, as the world's clear-out runs
+// them (temporary objects, then script objects, then the objects made from dummies go back to them).
+void ClearTransientState()
+{
+    CObjectEntity::RemoveObjectsOfOwnerKind(3);
+    CObjectEntity::RemoveObjectsOfOwnerKind(2);
+    CObjectEntity::RemoveObjectsOfOwnerKind(6);
+    CPedSpawner::ReturnObjectsToDummies();
+}
 
 // The body whose velocity the leash acts on: the vehicle the player drives, or the ped itself while it moves on its
 // own (a special movement state or a jetpack flight); null otherwise.
@@ -492,6 +501,7 @@ void CTwoPlayerGame::RespawnPlayer(CPedEntity* ped, float x, float y, float z, f
     ped->interiorLink = nullptr;
     CInteriorLinkMarkers::ClearVisited();
     currentArea = 0;
+    CPedSpawner::policeAtAttractors = 0;
     CResourceStreamer::DropDrawablesOutsideArea(0);
     CGameCamera::RestoreToPlayer();
     CGarageManager::SettleDoorsOnRespawn();
@@ -507,13 +517,16 @@ void CTwoPlayerGame::RespawnPlayer(CPedEntity* ped, float x, float y, float z, f
     } else {
         COutfitBuilder::RemakeIfBodyChanged(ped);
     }
+    viewFarClip = CEnvironmentCycle::EvaluateAt(x, y, z);
+    CSoundZones::Update(1, point);
     CGameCamera::waterInfo[0] = 99999.9f;
 }
 
-void CTwoPlayerGame::LoadWorldAt(const CVec3& position, float)
+void CTwoPlayerGame::LoadWorldAt(const CVec3& position, float heading)
 {
+    viewFarClip = CEnvironmentCycle::EvaluateAt(position.x, position.y, position.z);
     CResourceStreamer::LoadAroundPointNow(position);
-    CWorldRenderer::RequestModelsVisibleFromView(nullptr, 0);
+    CWorldRenderer::RequestModelsVisibleFrom(position, 32, heading);
     CResourceStreamer::LoadRequestedNow(false);
     CFrameClock::Update();
 }

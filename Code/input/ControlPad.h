@@ -108,12 +108,10 @@ public:
 
     // The invert-look setting ("FEC_ILU").
     static bool InvertLook();
-    // INTERIM: the horn widget: its hold value (0..1) and whether it was tapped this frame, kept as set; nothing while
-    // controls are disabled.
-    float hornHold = 0.0f;
-    uint8_t hornTapped = 0;
-    float HornHeld() const { return disableFlags ? 0.0f : hornHold; }
-    bool HornJustPressed() const { return !disableFlags && hornTapped; }
+    // The horn widget (7): how long it has been held (seconds, 0 while not held) and whether it was released this
+    // frame; nothing while the pad is disabled or in rhythm mode.
+    float HornHeld() const;
+    bool HornJustPressed() const;
     // The button-state bits (0x20 is tested by the script) and the control-mode byte; nothing in this program writes
     // them, so they stay 0.
     uint8_t buttonStateBits = 0;
@@ -229,10 +227,10 @@ public:
     bool IsWeaponIconHeld();
     bool IsSwapOrBuyReleased();
     bool IsPhoneDown();
-    // INTERIM: the jetpack's hover input; no hover widget exists yet, so the handbrake action stands in.
+    // The jetpack's hover input: the handbrake action (there is no hover widget).
     bool IsJetpackHoverPressed();
-    // INTERIM: the yes and no answers to an offer; no answer widgets exist yet, so the accept and cancel actions
-    // stand in.
+    // The yes and no answers to an offer: the Yes and No buttons (110, 111) released, or the device's accept and
+    // cancel actions held.
     bool GetAnswerYes();
     bool GetAnswerNo();
     bool IsGangRecruitPressed();
@@ -242,11 +240,6 @@ public:
     bool IsGangFollowReleased(bool allowed);
     bool IsGangHoldReleased(bool allowed);
     static bool IsPauseRequested();
-    // The Replay widget's release (which keeps it enabled for the frame); 0 while the pad is disabled or the game
-    // paused.
-    bool IsReplayReleased();
-    // The player-info widget held past its long press (which keeps it enabled for the frame); 0 while disabled.
-    bool IsPlayerInfoHeld();
     int32_t GetPlaneLatchedInput(bool enable);
     // The game time of the camera's last view change, written by the camera.
     uint32_t lastCameraChangeTime = 0;
@@ -257,12 +250,10 @@ public:
     bool WantsLeaveWeaponView() const { return false; }
     // The pad's special-control mode, which keeps the drive pedal live on foot; the pad has no such mode.
     bool IsSpecialControl() const { return false; }
-    // INTERIM: pad look query
-    bool IsLookBehindOnFootPressed() { return false; }
-    // INTERIM: the conversation yes and no controls: buttons 7 and 6 going down this frame; the touch widgets are
-    // not read yet. Nothing while controls are disabled.
-    bool ConversationYes() const { return !disableFlags && currentState.Button[7] && !previousState.Button[7]; }
-    bool ConversationNo() const { return !disableFlags && currentState.Button[6] && !previousState.Button[6]; }
+    // The conversation's yes and no: the Yes and No buttons (110, 111) released, or pad buttons 7 and 6 going down
+    // this frame. Nothing while controls are disabled.
+    bool ConversationYes() const;
+    bool ConversationNo() const;
     // Raised by the script when it sees widget 102 released.
     uint8_t scriptReleaseFlag = 0;
 

@@ -107,11 +107,6 @@ CCarDoorAccess::Probes CCarDoorAccess::Probes::Defaults()
 
 CCarDoorAccess::Probes CCarDoorAccess::ms_probes = CCarDoorAccess::Probes::Defaults();
 
-bool CCarDoorAccess::IsFitForEscape(const CVehicleEntity* vehicle, const CPedEntity* ped)
-{
-    return vehicle && ped && vehicle->health > 600.0f && !vehicle->IsUpsideDown();
-}
-
 bool CCarDoorAccess::HasTwoWheelerSeating(const CVehicleEntity* v)
 {
     return v->physicsClass == 9 || (ModelFlags(v) & 0x200u) != 0;

@@ -40,9 +40,6 @@ public:
     };
     static Probes ms_probes;
 
-    // INTERIM: whether the ped may take the vehicle to get away; only the health above 600 and the vehicle being
-    // upright are tested yet (no state, mission, driver, door or roof-line tests).
-    static bool IsFitForEscape(const CVehicleEntity* vehicle, const CPedEntity* ped);
     // Two-wheeler seating: physics class 9, or the handling's model flag 0x200.
     static bool HasTwoWheelerSeating(const CVehicleEntity* vehicle);
     // The anims of a door: open, close from inside, close from outside.

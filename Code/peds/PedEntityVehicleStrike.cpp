@@ -7,20 +7,15 @@
 #include "Code/Core/FrameStats.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedDamageInfo.h"
 #include "Code/gameplay/CrimeReporter.h"
 #include "Code/input/ControlPad.h"
-#include "Code/paths/CarEntryTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/tasks/AttackPedTasks.h"
-#include "Code/tasks/AttackVehicleTasks.h"
-#include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/Task.h"
 #include "Code/vehicles/VehicleEntity.h"
 
@@ -313,27 +308,4 @@ void CPedEntity::OnStruckByVehicle(CVehicleEntity* vehicle, bool playAnim, float
     if (!HasPedFlag(PED_FLAG_THROWN_BY_VEHICLE))
         n.z -= 0.2f;
     vehicle->ApplyImpulse(true, n * k, d * 0.25f);
-}
-
-CWorldEntity* CPedEntity::TaskTarget(int32_t type) const
-{
-    const CTask* task = mind ? mind->taskManager.FindCurrentTaskOfType(type) : nullptr;
-    if (!task)
-        return nullptr;
-    switch (type) {
-    case 1000: return static_cast<const CTaskComplexAttackPed*>(task)->target;
-    case 1003: return static_cast<const CTaskComplexAttackVehicle*>(task)->vehicle;
-    case 1004: return static_cast<const CTaskComplexAttackVehicleMelee*>(task)->vehicle;
-    case 700:
-    case 701: return static_cast<const CTaskComplexCarEntry*>(task)->vehicle;
-    default: return nullptr;
-    }
-}
-
-void CPedEntity::GiveHoldStillOrder()
-{
-    if (!mind)
-        return;
-    const CEventScriptOrder order(3, new CTaskSimpleHoldStill(0, 1, 0, 8.0f), 0);
-    mind->eventQueue.Post(order, 0);
 }

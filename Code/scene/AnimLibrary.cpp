@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
 #include <strings.h>
 
 #include "Code/Core/NameKey.h"
@@ -17,6 +19,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "OS/OsByteReader.h"
+#include "OS/OsLog.h"
 
 CAnimGroupDef CAnimLibrary::groupDefs[kGroupDefCount];
 int32_t CAnimLibrary::groupCount = 0;
@@ -503,6 +506,60 @@ const char* CAnimLibrary::GetGroupBlockName(int32_t index)
 
 const CAnimDescriptor* CAnimLibrary::StandardDescriptors() { return kDefaultGroupDescriptors; }
 
+namespace {
+// The file each block was read from, when its reader was told.
+char g_animBlockFiles[CAnimLibrary::kMaxBlocks][64];
+char g_nextAnimBlockFile[64];
+std::mutex g_missingClipMutex;
+bool g_groupsGiven[CAnimLibrary::kGroupDefCount];
+bool g_groupsTold[CAnimLibrary::kGroupDefCount];
+} // namespace
+
+void CAnimLibrary::SetBlockFileName(const char* fileName)
+{
+    std::snprintf(g_nextAnimBlockFile, sizeof g_nextAnimBlockFile, "%s", fileName ? fileName : "");
+}
+
+void CAnimLibrary::CheckGroupClips(int32_t group)
+{
+    if (group < 0 || group >= kGroupDefCount)
+        return;
+    std::string missing;
+    int32_t missingCount = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_missingClipMutex);
+        g_groupsGiven[group] = true;
+        const CAnimTemplateGroup* built = GetTemplateGroup(group);
+        if (g_groupsTold[group] || !built || built->numTemplates <= 0 || !built->block)
+            return;
+        const CAnimGroupDef& def = groupDefs[group];
+        for (int32_t j = 0; j < def.animCount && j < built->numTemplates && def.names; ++j) {
+            if (!def.names[j][0] || built->templates[j].clip)
+                continue;
+            // A name several templates share is told once.
+            bool seen = false;
+            for (int32_t k = 0; k < j && !seen; ++k)
+                seen = std::strncmp(def.names[k], def.names[j], kAnimNameSize) == 0 && !built->templates[k].clip;
+            if (seen)
+                continue;
+            if (++missingCount <= 8)
+                missing += std::string(missing.empty() ? "\"" : ", \"") + def.names[j] + '"';
+        }
+        g_groupsTold[group] = true;
+    }
+    if (missingCount == 0)
+        return;
+    const CAnimGroupDef& def = groupDefs[group];
+    const CAnimTemplateGroup* built = GetTemplateGroup(group);
+    const int32_t blockIndex = static_cast<int32_t>(built->block - blocks);
+    const char* file = blockIndex >= 0 && blockIndex < kMaxBlocks ? g_animBlockFiles[blockIndex] : "";
+    const int32_t more = missingCount > 8 ? missingCount - 8 : 0;
+    OsLogFormat("anim group %d \"%s\": animation block \"%s\"%s%s%s has no clip %s%s%s; its peds do not play %s", group,
+                def.name, built->block->name, file[0] ? " (file " : "", file, file[0] ? ")" : "", missing.c_str(),
+                more ? " and " : "", more ? (std::to_string(more) + " more").c_str() : "",
+                missingCount == 1 ? "it" : "them");
+}
+
 // Blocks, clips and files
 
 void CAnimLibrary::StaticInit()
@@ -527,6 +584,7 @@ bool CAnimLibrary::Load()
 {
     bool ok = false;
     if (SgStream* stream = SgStreamOpen(SG_STREAM_FILENAME, SG_STREAM_READ, "ANIM\\PED.IFP")) {
+        SetBlockFileName("ANIM\\PED.IFP");
         ok = ReadAnimFile(stream, true, nullptr);
         SgStreamClose(stream, nullptr);
     }
@@ -752,6 +810,13 @@ void CAnimLibrary::BuildTemplateGroups()
                     group.templates[slot].flags |= static_cast<uint16_t>(def.descriptors[k].flags);
             }
         }
+        bool given;
+        {
+            std::lock_guard<std::mutex> lock(g_missingClipMutex);
+            given = g_groupsGiven[i];
+        }
+        if (given)
+            CheckGroupClips(i);
         if (clump) {
             // Skinned instances pass the skin release step first: their bone-frame animation goes with it.
             ReleaseClumpSkinStorage(clump);
@@ -831,6 +896,9 @@ CAnimBlock* CAnimLibrary::BlockForFile(const char* name, int32_t count)
         return nullptr;   // the file would spill into the next block's slots
     }
     block->loaded = 1;
+    const int32_t index = static_cast<int32_t>(block - blocks);
+    std::memcpy(g_animBlockFiles[index], g_nextAnimBlockFile, sizeof g_animBlockFiles[index]);
+    g_nextAnimBlockFile[0] = '\0';
     if (block->firstClip + block->clipCount > nextFreeClip)
         nextFreeClip = block->firstClip + block->clipCount;
     return block;

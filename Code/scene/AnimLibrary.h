@@ -58,6 +58,11 @@ public:
     static int32_t GroupCount() { return groupCount; }
     // The fixed {id, flags} table of the default group (ids 0..190), also handed to groups read from the file.
     static const CAnimDescriptor* StandardDescriptors();
+    // A group given to a ped: once its templates are built (now, or when its block loads), the clips they name and
+    // the block lacks are told in one line, once per group: the group, the names looked for, the block and its file.
+    static void CheckGroupClips(int32_t group);
+    // The file the next block read comes from, told in the reports about that block.
+    static void SetBlockFileName(const char* fileName);
 
     static constexpr int32_t kMaxBlocks = 180;
     static constexpr int32_t kMaxClips = 2500;

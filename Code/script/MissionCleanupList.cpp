@@ -20,6 +20,7 @@
 #include "Code/gameplay/OnscreenCounters.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/RespawnPoints.h"
+#include "Code/gameplay/RopeManager.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TripSkip.h"
 #include "Code/gameplay/TwoPlayerGame.h"
@@ -139,6 +140,9 @@ void ResetMissionSettings()
         CAudioSystem::ClearMissionAudio(slot);
     CAudioSystem::Update();
     CFireRegistry::spreadLimit = 99999;
+    CRopeManager::craneLowerOn = 1;
+    CRopeManager::craneRaiseOn = 1;
+    CRopeManager::craneDropOn = 1;
     for (int32_t slot = 0; slot < 10; ++slot)
         CResourceStreamer::ReleaseSpecialModel(slot);
     CScriptEngine::ClearSuppressedModels();

@@ -234,8 +234,9 @@ int8_t CScriptThread::HandleOpcodeBlock07(int32_t op)
         ReadParameters(3);
         uint8_t found = 0;
         CWorldEntity* hit = nullptr;
-        ScriptParams[0].f =
+        const float ground =
             CWorldGrid::GroundHeightBelow(&found, &hit, ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f);
+        ScriptParams[0].f = found ? ground : 20.0f;
         WriteParameters(1);
         return 0;
     }
@@ -378,9 +379,6 @@ int8_t CScriptThread::HandleOpcodeBlock07(int32_t op)
         CCutscenePlayer::LoadScript(name);
         return 0;
     }
-    case 741:
-    case 742:
-    case 755:
     case 762: {
         const int32_t garage = ReadGarageOperand();
         ReadParameters(1);
@@ -388,6 +386,9 @@ int8_t CScriptThread::HandleOpcodeBlock07(int32_t op)
             CGarageManager::SetType(garage, static_cast<uint8_t>(ScriptParams[0].i));
         return 0;
     }
+    case 741:
+    case 742:
+    case 755:
     case 793:
         return 0;
     case 743:

@@ -207,8 +207,6 @@ int8_t CScriptThread::HandleOpcodeBlock08(int32_t op)
         WriteParameters(1);
         return 0;
     }
-    case 809:
-    case 812:
     case 821:
         ReadParameters(1);
         CGarageManager::freeResprays = ScriptParams[0].i != 0 ? 1 : 0;
@@ -221,6 +219,8 @@ int8_t CScriptThread::HandleOpcodeBlock08(int32_t op)
         if (CGarage* garage = CGarageManager::Get(ReadGarageOperand()))
             garage->Close();
         return 0;
+    case 809:
+    case 812:
     case 894:
     case 899:
         return 0;

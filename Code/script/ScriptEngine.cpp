@@ -27,6 +27,7 @@
 #include "Code/peds/PedSpawner.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptBrains.h"
 #include "Code/script/ScriptResourceList.h"
@@ -34,7 +35,9 @@
 #include "Code/tasks/ScriptBrainTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/Markers.h"
+#include "Code/worldfx/ScriptEffectTable.h"
 #include "OS/OsByteReader.h"
 #include "OS/OsFile.h"
 #include "OS/OsInput.h"
@@ -317,6 +320,7 @@ void CScriptEngine::Init()
     saveFlowOneShot = 0;
     InitTextLinesAndDrawItems();
     ReleaseScriptTextures();
+    FreeTableSlots();
     CScriptTaskListTable::Init();
     CScriptBrainTaskTable::Clear();
 
@@ -324,6 +328,32 @@ void CScriptEngine::Init()
     CDelayedEvents::ClearPeds();
     CDelayedEvents::ClearSquads();
     CPedSquad::ClearAll();
+}
+
+void CScriptEngine::FreeTableSlots()
+{
+    // The last game's effects, checkpoints, 2-D effects and task sequences: free, their handles stale.
+    for (int32_t i = 0; i < 32; ++i) {
+        if (effectSlots[i].inUse && effectInstances[i])
+            CFxInstance::Destroy(effectInstances[i]);
+        effectInstances[i] = nullptr;
+        effectSlots[i] = CScriptHandleSlot{0, 0, 1};
+    }
+    for (int32_t i = 0; i < 20; ++i) {
+        const auto* marker = static_cast<const CCheckpoint*>(checkpoints[i]);
+        const uint32_t handle = static_cast<uint32_t>(i) | static_cast<uint32_t>(checkpointSlots[i].generation) << 16;
+        if (checkpointSlots[i].inUse && marker && marker->id == handle)
+            CWorldMarkers::RemoveCheckpoint(marker->id, marker->type);
+        checkpoints[i] = nullptr;
+        checkpointSlots[i] = CScriptHandleSlot{0, 0, 1};
+    }
+    checkpointCount = 0;
+    for (int32_t i = 0; i < 64; ++i) {
+        effect2dSlots[i] = CScriptHandleSlot{0, 0, 1};
+        taskSequenceSlots[i] = CScriptHandleSlot{0, 0, 1};
+    }
+    for (CScriptEffectEntry& entry : CScriptEffectTable::entries)
+        entry = CScriptEffectEntry{};
 }
 
 bool CScriptEngine::ReadModelNames()
@@ -621,7 +651,17 @@ void CScriptEngine::DeletePed(CPedEntity* ped)
             vehicle->DropPassenger(ped);
         }
     }
-    // INTERIM: the script's effects attached to the ped; no command attaches an effect to a ped yet.
+    // The script's effects on the ped's frame or one of its bones let go of it.
+    const auto* pedFrame = ped->m_renderObject ? static_cast<const SgFrame*>(ped->m_renderObject->parent) : nullptr;
+    for (int32_t i = 0; i < 32; ++i) {
+        CFxInstance* effect = effectInstances[i];
+        if (!effect || !effectSlots[i].inUse)
+            continue;
+        if (effect->owner == ped || (pedFrame && effect->parent == &pedFrame->ltm)) {
+            effect->parent = nullptr;
+            effect->owner = nullptr;
+        }
+    }
     CWorldGrid::ForgetEntity(ped);
     ped->RemoveFromWorld();
     ped->LeaveMovingList();

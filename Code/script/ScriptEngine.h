@@ -241,6 +241,9 @@ public:
     inline static int32_t checkpointCount = 0;
     inline static CScriptHandleSlot effect2dSlots[64] = {};
     static void RemoveEffectSlot(int32_t handle);
+    // Frees the effect, checkpoint, 2-D effect and task-sequence slots (generation 1) and empties the 2-D effect
+    // table; the live effects and checkpoints of the slots go with them.
+    static void FreeTableSlots();
     static void RemoveCheckpointSlot(int32_t handle);
     static void RemoveSearchlight(int32_t handle);
     // Maps a rectangle of the 640 x 448 virtual screen onto the render surface in place, keeping it 4:3 and
@@ -294,7 +297,8 @@ public:
     inline static uint8_t remoteDetonatorDisabled = 0;
     // Set while the remote toy car does not blow up on contact or in water; mission cleanup clears it.
     inline static uint8_t remoteRunOverDisabled = 0;
-    // INTERIM: the vehicle-light hold a command sets; no light update reads it yet.
+    // The vehicle-light hold a command sets: while it is not 0 every vehicle's lights keep their state. Cleared by
+    // the mission cleanup and the world's shut-down.
     inline static uint8_t vehicleLightHold = 0;
     static int32_t restoredMissionSkipCount;
     static uint8_t drawListClear;           // non-zero resets the text lines and draw items at the next update

@@ -227,7 +227,7 @@ void CScriptEngine::UpdateStuckCars()
                 WarpCarToPoint(vehicle, point, heading);
         } else {
             for (int32_t tries = 0; tries < w.warpNodes; ++tries) {
-                const CNodeAddress node = CRoadNetwork::FindNthNearestNode(0, false, tries + 1, false, false, nullptr,
+                const CNodeAddress node = CRoadNetwork::FindNthNearestNode(0, false, tries, false, false, nullptr,
                                                                            position.x, position.y, position.z,
                                                                            999999.88f);
                 bool loaded = false;

@@ -219,7 +219,7 @@ CTask* CTaskComplexEscapeEntity::SuperviseChild(CPedEntity* ped)
     const float length = toVehicle.Length();
     if (length > 0.0f)
         toVehicle = toVehicle * (1.0f / length);
-    if (!(CVec3::Dot(toVehicle, ped->GetFullMatrix().forward) > 0.0f) || !CCarDoorAccess::IsFitForEscape(v, ped))
+    if (!(CVec3::Dot(toVehicle, ped->GetFullMatrix().forward) > 0.0f) || !CCarDoorAccess::CanPedTakeVehicle(v, ped))
         return child;
     SetChosenVehicle(v);
     int32_t next;

@@ -246,7 +246,7 @@ CTask* CTaskComplexDieInCar::MakeFirstChild(CPedEntity* ped)
         return LeaveAndDie(vehicle);
     if (vehicle->HandlingCategory() == 1 && vehicle->IsDrivenBy(ped)) {
         if (vehicle->GetStatus() == 2)
-            CTrafficControl::SetVehicleUndriven(vehicle);
+            CTrafficControl::SwitchToPhysicalDriving(vehicle);
         CVehicleDriveState& drive = vehicle->driveState;
         drive.driveMission = kDyingDriverMission;
         drive.driveStyle = 0;

@@ -30,7 +30,8 @@ void Scream(CPedEntity* ped)
 
 void PutOutFire(CPedEntity* ped)
 {
-    ped->fire->PutOut();   // the fire lets go of the ped
+    // The fire lets go of the ped itself.
+    ped->fire->PutOut();
 }
 
 } // namespace

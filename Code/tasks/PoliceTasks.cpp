@@ -8,10 +8,10 @@
 #include "Code/ai/PedMind.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/objects/WeaponData.h"
-#include "Code/paths/CarAI.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/DriveTasks.h"
+#include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/HoldStillTasks.h"
@@ -250,9 +250,9 @@ CTask* CTaskComplexPoliceCarCrew::BuildChild(int32_t type, CPedEntity* ped)
         int32_t mission;
         int32_t speed;
         if (target->IsPlayerType()) {
-            CCarAI::GetPursuitSettings(vehicle, &speed, &mission);
-            if (!PoliceInVehicle(target))
-                mission = 43;
+            // The chase follows the wanted level.
+            speed = vehicle ? CTrafficControl::CopCruiseSpeed(vehicle) : 0;
+            mission = PoliceInVehicle(target) ? CTrafficControl::CopCarMission() : 43;
         } else {
             const float top = vehicle && vehicle->handling ? vehicle->handling->transmission.topSpeed : 0.0f;
             speed = static_cast<int32_t>(top * 60.0f * 0.9f);

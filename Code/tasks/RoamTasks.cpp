@@ -372,7 +372,7 @@ void CTaskComplexRoamCriminal::ScanForVehicles(CPedEntity* ped)
     float best = 0.0f;
     for (CWorldEntity* e : ped->mind->vehicleScanner.entities) {
         auto* v = static_cast<CVehicleEntity*>(e);
-        if (!v || !CCarDoorAccess::IsFitForEscape(v, ped))
+        if (!v || !CCarDoorAccess::CanPedTakeVehicle(v, ped))
             continue;
         const float d2 = (v->GetPosition() - ped->GetPosition()).LengthSquared();
         if (!nearest || d2 < best) {

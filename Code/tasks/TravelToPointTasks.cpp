@@ -120,7 +120,7 @@ CTask* CTaskComplexTravelToPoint::SuperviseChild(CPedEntity* ped)
     if (!nearest || nearest->GetType() != ENTITY_TYPE_VEHICLE)
         return child;
     auto* found = static_cast<CVehicleEntity*>(nearest);
-    if (found == vehicle || !CCarDoorAccess::IsFitForEscape(found, ped))
+    if (found == vehicle || !CCarDoorAccess::CanPedTakeVehicle(found, ped))
         return child;
     if (!child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
         return child;

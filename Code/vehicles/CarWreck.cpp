@@ -220,7 +220,7 @@ bool CCarEntity::PunctureTyre(int32_t wheel, bool jolt)
     CStatTracker::AddValue(kStatTyresBurst, 1.0f);
     soundEmitter.OnEvent(90, 0.0f);
     if (GetStatus() == VEHICLE_STATUS_TRAFFIC)
-        SetStatus(VEHICLE_STATUS_PHYSICS);
+        CTrafficControl::SwitchToPhysicalDriving(this);
     if (jolt) {
         const CPlacementMatrix& m = GetFullMatrix();
         ApplyMoveImpulse(m.right * (m_mass * (2.0f * Rand01() - 1.0f) * 0.03f));
@@ -448,7 +448,7 @@ bool CCarEntity::AttachToTower(CVehicleEntity* towingVehicle, bool placeNow)
     if (!towingVehicle || tower)
         return false;
     if (GetStatus() == VEHICLE_STATUS_TRAFFIC)
-        SetStatus(VEHICLE_STATUS_PHYSICS);
+        CTrafficControl::SwitchToPhysicalDriving(this);
     const uint8_t status = GetStatus();
     if (status != VEHICLE_STATUS_PHYSICS && status != VEHICLE_STATUS_ABANDONED && status != VEHICLE_STATUS_TOWED)
         return false;

@@ -103,6 +103,8 @@ struct CHandlingData {
     CCarAnimGroupRecord anims[HANDLING_ANIM_COUNT];   // the enter/exit animation records
     // The first five values of the global block, set after the file is read.
     float globals[5];
+    // 1 where a car line of the file filled the record of that id.
+    uint8_t lineRead[HANDLING_COUNT];
 
     // The game's handling records.
     static CHandlingData& Store();

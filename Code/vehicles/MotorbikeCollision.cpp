@@ -166,7 +166,7 @@ bool CMotorbikeEntity::PunctureTyre(int32_t tyre, bool jolt)
     tyreState[index] = 1;
     soundEmitter.OnEvent(90, 0.0f);
     if (GetStatus() == VEHICLE_STATUS_TRAFFIC)
-        CTrafficControl::SetVehicleUndriven(this);
+        CTrafficControl::SwitchToPhysicalDriving(this);
     if (jolt && m_matrix) {
         const CPlacementMatrix& m = *m_matrix;
         const float u = GameRandomUnit() * 0.04f - 0.02f;

@@ -3,6 +3,7 @@
 // with a non-zero status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -193,6 +194,45 @@ std::vector<DamageCase> Cases()
          Start::GoesOn},
         {"MissingSurfaceFile", gone("data/surface.dat"), "surface tables: a surface file is missing or short",
          Start::GoesOn},
+        // Names the data uses or lacks.
+        {"PlayerWalkClipMissing",
+         [](const std::string& d) {
+             Edit(At(d, "anim/ped.ifp"), [](Bytes& b) {
+                 const std::string from = "player_walk";
+                 auto at = std::search(b.begin(), b.end(), from.begin(), from.end());
+                 ASSERT_NE(at, b.end());
+                 at[8] = 'x';
+             });
+         },
+         "anim group 54 \"player\": animation block \"ped\" (file ANIM\\PED.IFP) has no clip \"player_walk\"; its "
+         "peds do not play it",
+         Start::GoesOn, true},
+        {"HandlingLineOfAnUnknownName",
+         [](const std::string& d) {
+             ReplaceLine(At(d, "data/HANDLING.CFG"), "; enter and exit",
+                         "NOSUCHCAR 1400.0 3000.0 2.5 0.0 0.0 -0.15 75 0.75 0.85 0.5 5 160.0 18.0 10.0 R P");
+         },
+         "DATA\\HANDLING.CFG: line 3: not a name of the handling table; the line is dropped: NOSUCHCAR", Start::GoesOn,
+         true},
+        {"VehicleOfAHandlingNoLineDefines",
+         [](const std::string& d) {
+             ReplaceLine(At(d, "data/DEFAULT.IDE"), "400,",
+                         "400, smp_car, smp_car, car, CAR001, SMPCAR, null, normal, 10, 0, 0, -1, 0.70, 0.70, -1");
+         },
+         "line 16: handling \"CAR001\" has no handling line; the vehicle's record is all zero", Start::GoesOn, true},
+        {"VehicleOfAnUnknownHandling",
+         [](const std::string& d) {
+             ReplaceLine(At(d, "data/DEFAULT.IDE"), "400,",
+                         "400, smp_car, smp_car, car, NOSUCH, SMPCAR, null, normal, 10, 0, 0, -1, 0.70, 0.70, -1");
+         },
+         "line 16: handling \"NOSUCH\" is not known; the vehicle gets handling record 0", Start::GoesOn, true},
+        {"PedOfUnknownNames",
+         [](const std::string& d) {
+             ReplaceLine(At(d, "data/DEFAULT.IDE"), "7,",
+                         "7, smp_walker_a, smp_peds, NOTYPE, NOSTATS, nogroup, ffff, 0, null, 1, 2, PED_TYPE_GEN, "
+                         "NO_VOICE, NO_VOICE");
+         },
+         "line 8: anim group \"nogroup\" is not known; its peds have no animations of their own", Start::GoesOn, true},
     };
 }
 

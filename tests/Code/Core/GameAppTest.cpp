@@ -20,6 +20,9 @@
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/Markers.h"
+#include "Code/worldfx/ScriptEffectTable.h"
 #include "Code/peds/PedEntity.h"
 
 #include "testkit/TempFolders.h"
@@ -174,6 +177,45 @@ TEST_F(GameAppTest, NewGameFromWithinTheGameResetsAndReloadsWithoutLevelFiles)
     EXPECT_EQ(Count("CTimeOfDay::Init(1000)"), 1);
     // The procedural surfaces are set up once at start-up; a world start keeps what they watch.
     EXPECT_EQ(IndexOf("CProcSurfaceManager::Init"), -1);
+}
+
+// A new game frees what the last game's script held in its tables: its effect, checkpoint, 2-D effect and
+// task-sequence handles are stale, their slots free, the checkpoint's marker and the 2-D effect entry gone.
+TEST_F(GameAppTest, ANewGameFreesTheScriptTablesOfTheLastOne)
+{
+    CGameApp::InitialiseWorld();
+    CFxInstance* effect = CFxInstance::Create("smoke", nullptr, nullptr);
+    ASSERT_NE(effect, nullptr);
+    const int32_t live = CFxInstance::LiveCount();
+    CScriptEngine::effectSlots[2].inUse = 1;
+    CScriptEngine::effectInstances[2] = effect;
+    const int32_t effectHandle = CScriptEngine::MakeHandle(2, 1);
+    const int32_t checkpoint = CScriptEngine::AddCheckpointSlot(1, CVec3(1.0f, 2.0f, 3.0f), CVec3(), 2.0f);
+    const int32_t entry = CScriptEffectTable::Add(-1.0f);
+    ASSERT_GE(entry, 0);
+    CScriptEngine::effect2dSlots[entry].inUse = 1;
+    const int32_t effect2d = CScriptEngine::MakeHandle(entry, 6);
+    const int32_t sequence = CScriptEngine::MakeHandle(5, 4);
+    const struct {
+        int32_t handle, kind;
+    } handles[] = {{effectHandle, 1}, {checkpoint, 3}, {effect2d, 6}, {sequence, 4}};
+    for (const auto& h : handles)
+        ASSERT_GE(CScriptEngine::HandleToIndex(h.handle, h.kind), 0) << h.kind;
+
+    CGameApp::InitialiseWorld();
+    for (const auto& h : handles)
+        EXPECT_EQ(CScriptEngine::HandleToIndex(h.handle, h.kind), -1) << h.kind;
+    EXPECT_EQ(CScriptEngine::effectInstances[2], nullptr);
+    EXPECT_EQ(CFxInstance::LiveCount(), live - 1) << "the effect went with its slot";
+    EXPECT_EQ(CScriptEngine::checkpointCount, 0);
+    for (const CCheckpoint& c : CWorldMarkers::checkpoints)
+        EXPECT_NE(c.id, static_cast<uint32_t>(checkpoint)) << "the checkpoint's marker is gone";
+    EXPECT_EQ(CScriptEffectTable::entries[entry].inUse, 0);
+    for (const CScriptHandleSlot* table : {CScriptEngine::effectSlots, CScriptEngine::checkpointSlots})
+        EXPECT_EQ(table[0].generation, 1);
+    EXPECT_EQ(CScriptEngine::taskSequenceSlots[5].inUse, 0);
+    EXPECT_EQ(CScriptEngine::taskSequenceSlots[5].generation, 1);
+    EXPECT_EQ(CScriptEngine::effect2dSlots[entry].generation, 1);
 }
 
 TEST_F(GameAppTest, FailedLoadShowsItsMessageFiftyTimesAndStartsANewGame)

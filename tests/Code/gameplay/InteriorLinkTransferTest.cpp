@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/DummyEntity.h"
 #include "Code/Core/RectTree.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/ai/PedMind.h"
@@ -10,8 +11,13 @@
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/gameplay/WantedState.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/tasks/HoldObjectTasks.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/TestConstants.h"
 
@@ -118,6 +124,42 @@ TEST_F(ImTransfer, FarTransferWithoutDoorFadesAndMoves)
     EXPECT_EQ(Transfers::phase, Transfers::PHASE_ARRIVED);
     Transfers::Update();
     EXPECT_EQ(Transfers::phase, Transfers::PHASE_IDLE);
+}
+
+// The move refreshes the objects around the player where it arrives (a dummy of the room becomes an object) and the
+// object the player carries comes along into the room's area.
+TEST_F(ImTransfer, TheMoveRefreshesObjectsAtTheArrivalAndTheCarriedObjectComesAlong)
+{
+    const int32_t door = Pair(CVec3(100, 100, 0), CVec3(1000, 1000, 500), CVec3(1000, 1010, 500));
+    const int32_t box = BoxModel(CVec3(-0.5f, -0.5f, 0.0f), CVec3(0.5f, 0.5f, 1.0f));
+    CDummyEntity* dummy = Keep(new CDummyEntity);
+    dummy->SetModelIndexOnly(box);
+    dummy->SetPosition(CVec3(1005.0f, 1010.0f, 499.0f));
+    dummy->m_area = 1;
+    CWorldGrid::AddEntity(dummy);
+    CObjectEntity* carried = Object(CVec3(100.0f, 101.0f, 1.0f));
+    player->mind->taskManager.AssignSecondary(new CTaskSimpleHoldEntity(carried, nullptr, 6, 16, 191, 0, true), 4);
+
+    StandAt(CVec3(100, 100, 1));
+    Transfers::Update();
+    ASSERT_EQ(Transfers::entering, Transfers::GetMarker(door));
+    Transfers::Update();
+    EndFade();
+    Transfers::Update();
+    ASSERT_EQ(currentArea, 1);
+    EXPECT_EQ(carried->m_area, 1);
+    const CEntityPool* pool = CEntityPools::ms_objectPool;
+    int32_t made = 0;
+    for (int32_t i = 0; i < pool->m_count; ++i) {
+        auto* o = pool->IsInUse(i) ? static_cast<CObjectEntity*>(pool->Slot(i)) : nullptr;
+        if (o && o->sourceDummy == dummy) {
+            ++made;
+            CWorldGrid::RemoveEntity(o);
+            delete o;
+        }
+    }
+    EXPECT_EQ(made, 1) << "the room's dummy became an object";
+    player->mind->taskManager.AssignSecondary(nullptr, 4);
 }
 
 TEST_F(ImTransfer, ArrivingInsideTheDestinationWaitsUntilThePlayerLeavesIt)
@@ -256,3 +298,80 @@ TEST_F(ImTransfer, MarkersOutOfHoursOrNotOnFootAreNotEntered)
 }
 
 } // namespace
+
+namespace {
+
+int32_t CountPedsOfType(int32_t type)
+{
+    int32_t n = 0;
+    const CEntityPool* pool = CEntityPools::ms_pedPool;
+    for (int32_t i = 0; i < pool->m_count; ++i)
+        if (pool->IsInUse(i) && static_cast<const CPedEntity*>(pool->Slot(i))->pedType == type)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(ImTransfer, ThePopulationFollowsThePlayerInAndOutOfAPoliceStation)
+{
+    Building(BoxModel(CVec3(-30, -30, -2), CVec3(30, 30, 0)), CVec3(100, 90, 0));   // the ground at the door
+    // A police station whose room lies at height 1000 with a ped count of 12, and its door outside.
+    const int32_t room = Transfers::AddMarker(1, 0, 0, 0, 24, 12, "POLICE1", 1000, 1000, 1000, 0.0f, 4.0f, 2.0f,
+                                              1000, 1010, 999, 90.0f, 0u);
+    Transfers::AddMarker(0, 0x0004, 0, 0, 24, 12, "POLICE1", 100, 100, 0, 0.0f, 4.0f, 2.0f,
+                                              100, 90, 0, 180.0f, 0u);
+    Transfers::GetMarker(room)->flags = 0x4000 | 0x0002;   // the way back out is usable
+    CPedSpawner::interiorMaxPeds = 40;
+    CPedEntity* stray = CPedSpawner::CreatePed(4, kPedModel, CVec3(60, 60, 1), false);
+    ASSERT_NE(stray, nullptr);
+    ASSERT_TRUE(stray->IsDisposable());
+    // Through the marker with every fade run out at once, until the phase is idle again.
+    auto transfer = [&](const CVec3& from) {
+        StandAt(from);
+        for (int32_t frame = 0; frame < 5; ++frame) {
+            EndFade();
+            Transfers::Update();
+        }
+    };
+
+    transfer(CVec3(100, 100, 1));
+    ASSERT_EQ(currentArea, 1);
+    EXPECT_EQ(CPedSpawner::interiorMaxPeds, 12) << "the marker's ped count";
+    EXPECT_EQ(CPedSpawner::policeAtAttractors, 1);
+    EXPECT_EQ(CountPedsOfType(4), 0) << "the interior fill clears the disposable peds first";
+    // Police at attractors: the category choice makes police seven times in ten.
+    CZoneInfo zone{};
+    CPedSpawner::zoneRecord = &zone;
+    int32_t police = 0;
+    for (uint32_t s = 1; s <= 100; ++s) {
+        GameRandomSeed(s);
+        int32_t type = 0, model = 0;
+        if (CPedSpawner::ChooseCategory(&type, &model, true, true) && type == 6)
+            ++police;
+    }
+    EXPECT_GT(police, 50);
+    EXPECT_LT(police, 90);
+
+    // Out into area 0 with wanted level 3: four officers wait at the door's exit.
+    CPlayerRecord::GetWanted(-1)->level = 3;
+    transfer(Transfers::GetMarker(room)->Centre());
+    ASSERT_EQ(currentArea, 0);
+    EXPECT_EQ(CPedSpawner::interiorMaxPeds, 0);
+    EXPECT_EQ(CPedSpawner::policeAtAttractors, 0);
+    EXPECT_EQ(CountPedsOfType(6), 4);
+    const CEntityPool* pool = CEntityPools::ms_pedPool;
+    for (int32_t i = pool->m_count - 1; i >= 0; --i) {
+        if (!pool->IsInUse(i))
+            continue;
+        CPedEntity* ped = static_cast<CPedEntity*>(pool->Slot(i));
+        if (ped->pedType != 6)
+            continue;
+        EXPECT_LT(std::hypot(ped->GetPosition().x - 100.0f, ped->GetPosition().y - 90.0f), 12.0f);
+        CWorldGrid::RemoveEntity(ped);
+        delete ped;
+    }
+    CPlayerRecord::GetWanted(-1)->level = 0;
+    CPedSpawner::zoneRecord = nullptr;
+    CPedSpawner::interiorMaxPeds = 40;
+}

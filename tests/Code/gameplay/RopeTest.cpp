@@ -170,9 +170,10 @@ TEST_F(RopeTest, ScriptRopeFallsAfterFourSecondsAndGoesBelowMinusFifty)
     for (int32_t n = 1; n < CRope::kPoints; ++n)
         ASSERT_NEAR((held.points[n] - held.points[n - 1]).Length(), 20.0f / 31.0f, 1e-4f) << n;
     EXPECT_LT(held.points[31].z, 30.0f) << "the rope hangs below its top";
-    // Let go of, an untimed rope falls at once.
-    RopeFrame();
-    EXPECT_LT(RopeOf(kRopeOwnerId).points[0].z, 30.0f);
+    // Let go of, an untimed rope stays up: its release time 0 means never.
+    for (int32_t i = 0; i < 100; ++i)
+        RopeFrame();
+    EXPECT_FLOAT_EQ(RopeOf(kRopeOwnerId).points[0].z, 30.0f);
 }
 
 // The magnet of a type-1 rope held at 25 takes a car whose roof is within reach of its end; a burned-body flag

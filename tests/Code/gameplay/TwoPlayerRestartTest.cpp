@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "Code/Core/DummyEntity.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
@@ -13,11 +14,15 @@
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamerState.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/WorldRenderer.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 
 namespace {
@@ -211,6 +216,39 @@ TEST_F(TwoPlayerRestartTest, RestartTable)
         }
         first->RemoveAllWeapons();
     }
+}
+
+// A wasted restart from inside a police station leaves no police at its attractors; the object made from a dummy far
+// away goes back to its dummy; the world is reloaded at the restart point with its far clip from the environment.
+TEST_F(TwoPlayerRestartTest, TheRestartClearsTheStationAndTheObjectsAndReloadsAtThePoint)
+{
+    CDummyEntity* dummy = Place<CDummyEntity>(-200.0f, 0.0f, 0.0f);
+    CObjectEntity* object = CPedSpawner::ConvertDummyToObject(dummy);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->ownerKind, 1);
+    CPedSpawner::policeAtAttractors = 1;
+    const float savedFarClip = CEnvironmentCycle::farClip;
+    CEnvironmentCycle::farClip = 777.0f;
+    viewFarClip = 0.0f;
+    const int32_t requests = CWorldRenderer::pointRequests;
+
+    first->pedState = PED_DEAD;
+    UpdateAt(0);
+    UpdateAt(3001);
+    UpdateAt(3002);
+    ASSERT_EQ(CTwoPlayerGame::restartState, 0);
+    EXPECT_EQ(CPedSpawner::policeAtAttractors, 0);
+    EXPECT_FALSE(CEntityPools::ms_objectPool->IsInUse(CEntityPools::ms_objectPool->IndexOf(object)))
+        << "the object went back to its dummy";
+    EXPECT_TRUE(dummy->HasFlag(ENTITY_FLAG_VISIBLE));
+    EXPECT_GT(CWorldRenderer::pointRequests, requests);
+    EXPECT_EQ(CWorldRenderer::lastRequestPoint.x, kTprHospital.x);
+    EXPECT_EQ(CWorldRenderer::lastRequestPoint.y, kTprHospital.y);
+    EXPECT_FLOAT_EQ(viewFarClip, 777.0f);
+
+    CEnvironmentCycle::farClip = savedFarClip;
+    CWorldGrid::RemoveEntity(dummy);
+    delete dummy;
 }
 
 // A player who dies at the wheel leaves the vehicle abandoned, or wrecked when it was; a passenger leaves its seat.

@@ -346,6 +346,48 @@ TEST_F(Sc16FxCommandsTest, EffectsOnEntities)
     }
 }
 
+// Deleting a ped (155) lets go of the script effects on its frame (1641) or on one of its bones (2179): none keeps a
+// pointer into the freed ped, and an effect on another entity keeps its frame.
+TEST_F(Sc16FxCommandsTest, DeletingAPedDetachesItsEffects)
+{
+    testkit::SceneEngineScope engine{true};
+    ASSERT_TRUE(engine.Ok());
+    DropDrawables drop{this};
+    CPedEntity* ped = new CPedEntity(4);   // deleted by the script
+    ped->SetModelIndexOnly(kPedModel);
+    ped->GetFullMatrix().position = CVec3(0.0f, 0.0f, 3.0f);
+    CWorldGrid::AddEntity(ped);
+    SgClump* clump = SgClumpCreate();
+    SgFrame* frame = SgFrameCreate();
+    SgClumpSetFrame(clump, frame);
+    SgMatrixSetIdentity(&frame->ltm);
+    ped->m_renderObject = reinterpret_cast<SgObject*>(clump);
+    CObjectEntity* object = Object(CVec3(-10.0f, 0.0f, 2.0f));
+    const SgMatrix* objectFrame = GiveDrawable(object, object->GetPosition());
+    const int32_t pedHandle = Handle(ped);
+
+    ScriptCode code;
+    code.Label("s")
+        .Op(1641).Text("blood").Int(pedHandle).Float(0.0f).Float(0.0f).Float(1.0f).Int(1).Global(VarAt(0))
+        .Op(1611).Text("smoke").Float(1.0f).Float(1.0f).Float(3.0f).Int(1).Global(VarAt(1))
+        .Op(2179).Global(VarAt(1)).Int(pedHandle).Int(5)
+        .Op(1645).Text("smoke").Int(Handle(object)).Float(0.0f).Float(0.0f).Float(1.0f).Int(1).Global(VarAt(2))
+        .Op(155).Int(pedHandle);
+    Run(code);
+    ExpectNoScriptError();
+    CFxInstance* onFrame = EffectOf(Var(0));
+    CFxInstance* onBone = EffectOf(Var(1));
+    CFxInstance* onObject = EffectOf(Var(2));
+    ASSERT_NE(onFrame, nullptr);
+    ASSERT_NE(onBone, nullptr);
+    ASSERT_NE(onObject, nullptr);
+    EXPECT_EQ(CEntityPools::PedFromHandle(pedHandle), nullptr) << "the ped is gone";
+    EXPECT_EQ(onFrame->parent, nullptr);
+    EXPECT_EQ(onBone->parent, nullptr);
+    EXPECT_EQ(onBone->owner, nullptr);
+    EXPECT_EQ(onObject->parent, objectFrame);
+}
+
 // The effect placement faces along the direction; a vertical direction, up as well as down, takes (0, 1, 0) for
 // its side axis instead of leaving the matrix without one.
 TEST(Sc16FxEffectMatrix, BuildsAxesFromTheDirection)

@@ -14,6 +14,7 @@
 #include "Code/Core/ZoneMap.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/InteriorLinkMarkers.h"
+#include "Code/gameplay/RopeManager.h"
 #include "Code/hud/MenuBoxes.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/objects/ObjectEntity.h"
@@ -464,6 +465,25 @@ TEST_F(Sc22CommandsTest, GangWarSwitches)
     CGangWarManager::singleZoneInfo = -1;
     std::memcpy(CZoneMap::navZones, savedZones, sizeof savedZones);
     CZoneMap::navZoneCount = savedCount;
+}
+
+// 2200 switches the cranes' lower, raise and drop controls; the mission cleanup switches all three on again.
+TEST_F(Sc22CommandsTest, CraneSwitchesComeBackOnAfterTheMission)
+{
+    ScriptCode code;
+    code.Label("s").Op(2200).Int(0).Int(5).Int(0);
+    Run(code);
+    EXPECT_EQ(CRopeManager::craneLowerOn, 0);
+    EXPECT_EQ(CRopeManager::craneRaiseOn, 1);
+    EXPECT_EQ(CRopeManager::craneDropOn, 0);
+    ScriptCode off;
+    off.Label("s").Op(2200).Int(0).Int(0).Int(0);
+    Run(off);
+    CMissionCleanupList::Process();
+    EXPECT_EQ(CRopeManager::craneLowerOn, 1);
+    EXPECT_EQ(CRopeManager::craneRaiseOn, 1);
+    EXPECT_EQ(CRopeManager::craneDropOn, 1);
+    CRopeManager::craneLowerOn = CRopeManager::craneRaiseOn = CRopeManager::craneDropOn = 0;
 }
 
 // 2295 gives the texture and model keys of an outfit part; a part without a model slot has no model key.

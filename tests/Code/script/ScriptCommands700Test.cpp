@@ -515,7 +515,7 @@ TEST_F(Sc700Test, EntityQueriesAndSmallSetters)
     EXPECT_NEAR(ResultFloat(1), -1.0f, 1e-5f);
     EXPECT_NEAR(ResultFloat(2), 0.0f, 1e-5f);
     EXPECT_FLOAT_EQ(ResultFloat(3), 2.0f);
-    EXPECT_FLOAT_EQ(ResultFloat(4), 0.0f) << "nothing below";
+    EXPECT_FLOAT_EQ(ResultFloat(4), 20.0f) << "nothing below";
     EXPECT_NEAR(ResultFloat(5), 0.5f, 1e-6f);
     EXPECT_NEAR(ResultFloat(6), 0.5f, 1e-6f);
     EXPECT_EQ(ped->accuracy, 100);

@@ -1113,40 +1113,47 @@ TEST_F(ScriptVehicleCommandsTest, StuckWatchMeasuresAfterItsIntervalAndWarpsUnse
     EXPECT_EQ(w.stuck, 1);
     EXPECT_EQ(w.lastCheckTime, 12001u);
 
-    // The two nearest nodes' roadside points; a ped stands on the first.
+    // The two nearest nodes' roadside points; a ped stands on the first unless a row moves it away.
     CNodeAddress previous{};
-    const CNodeAddress first = CRoadNetwork::FindNthNearestNode(0, false, 1, false, false, &previous, 31, 9, 3, 1e6f);
-    const CNodeAddress second = CRoadNetwork::FindNthNearestNode(0, false, 2, false, false, &previous, 31, 9, 3, 1e6f);
+    const CNodeAddress first = CRoadNetwork::FindNthNearestNode(0, false, 0, false, false, &previous, 31, 9, 3, 1e6f);
+    const CNodeAddress second = CRoadNetwork::FindNthNearestNode(0, false, 1, false, false, &previous, 31, 9, 3, 1e6f);
     bool loaded = false;
     const CVec3 firstPoint = CRoadNetwork::RoadsidePoint(first, &loaded);
     ASSERT_TRUE(loaded);
     const CVec3 secondPoint = CRoadNetwork::RoadsidePoint(second, &loaded);
     ASSERT_TRUE(loaded);
-    Ped(4, firstPoint);
+    CPedEntity* blocker = Ped(4, firstPoint);
 
     w.warpEnabled = w.warpIfStuck = 1;
+    const CVec3 far(500.0f, 500.0f, 0.0f);
     struct Case {
         const char* what;
         CVec3 camera;
         int8_t nodes;
-        bool warped;
+        bool blocked;
+        const CVec3* warpedTo;
     } cases[] = {
-        {"the car can be seen", CVec3(31.0f, 9.0f, 3.0f), 2, false},
-        {"one try, onto a ped", CVec3(500.0f, 500.0f, 0.0f), 1, false},
-        {"two tries, the second point seen", secondPoint, 2, false},
-        {"two tries", CVec3(500.0f, 500.0f, 0.0f), 2, true},
+        {"the car can be seen", CVec3(31.0f, 9.0f, 3.0f), 2, true, nullptr},
+        {"one try, onto a ped", far, 1, true, nullptr},
+        {"two tries, the second point seen", secondPoint, 2, true, nullptr},
+        {"two tries", far, 2, true, &secondPoint},
+        {"one try, the nearest free", far, 1, false, &firstPoint},
     };
     CGameCamera::SetSphereTestRadius(0.5f);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
+        car->SetPosition(CVec3(31.0f, 9.0f, 3.0f));
+        CWorldGrid::RemoveEntity(blocker);
+        blocker->GetFullMatrix().position = k.blocked ? firstPoint : CVec3(-20.0f, -20.0f, 3.0f);
+        CWorldGrid::AddEntity(blocker);
         CGameCamera::cameraMatrix.position = k.camera;
         w.warpNodes = k.nodes;
         w.stuck = 1;
         CScriptEngine::UpdateStuckCars();
         const CVec3 at = car->GetPosition();
-        if (k.warped) {
-            EXPECT_FLOAT_EQ(at.x, secondPoint.x);
-            EXPECT_FLOAT_EQ(at.y, secondPoint.y);
+        if (k.warpedTo) {
+            EXPECT_FLOAT_EQ(at.x, k.warpedTo->x);
+            EXPECT_FLOAT_EQ(at.y, k.warpedTo->y);
             EXPECT_EQ(w.stuck, 0) << "placing the car clears its stuck byte";
         } else {
             EXPECT_FLOAT_EQ(at.x, 31.0f);
@@ -1612,8 +1619,8 @@ TEST_F(StreamedScriptTest, AStartedScriptJumpsInsideItsBufferAndHoldsAUseWhileIt
     EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
 }
 
-// Two 50 % brains for one model: the first entry's draw comes first, the second is drawn only when it fails; the
-// ped then waits for the script, which is not loaded.
+// Two 50 % brains for one model, drawn from the game's seeded generator: the first entry's draw comes first, the
+// second is drawn only when it fails; the ped then waits for the script, which is not loaded.
 TEST_F(StreamedScriptTest, ModelBrainsDrawInOrderOneDrawEach)
 {
     LoadDirectory();
@@ -1625,19 +1632,19 @@ TEST_F(StreamedScriptTest, ModelBrainsDrawInOrderOneDrawEach)
         uint32_t seed = 1;
         int32_t third = 0;
         for (;; ++seed) {
-            std::srand(seed);
-            const int32_t a = std::rand(), b = std::rand();
-            third = std::rand();
+            GameRandomSeed(seed);
+            const int32_t a = GameRandom(), b = GameRandom();
+            third = GameRandom();
             if (passes(a) == firstPasses && (firstPasses || passes(b)))
                 break;
         }
-        std::srand(seed);
         CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
+        GameRandomSeed(seed);
         CScriptBrains::TryStartForEntity(ped, 0);
         EXPECT_EQ(ped->brain, firstPasses ? 0 : 1);
         EXPECT_TRUE(ped->HasPedFlag(PED_FLAG2_BRAIN_WAITING));
         if (!firstPasses) {
-            EXPECT_EQ(std::rand(), third) << "two draws, no more";
+            EXPECT_EQ(GameRandom(), third) << "two draws, no more";
         }
         CScriptBrains::TryStartForEntity(ped, 0);
         EXPECT_EQ(ped->brain, firstPasses ? 0 : 1) << "a waiting ped is not drawn again";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Code/frontend/SaveGame.h"
 #include "Code/input/ControlPad.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/worldfx/ScriptEffectTable.h"
 #include "OS/OsFile.h"
 #include "OS/OsInput.h"
 #include "testkit/ScriptFileWriter.h"
@@ -76,6 +78,46 @@ inline void NameThread(CScriptThread* t, const char* name)
     std::memcpy(t->name, name, std::min(sizeof(t->name), std::strlen(name)));
 }
 
+// The script's effect, checkpoint, 2-D effect and task-sequence tables, as a test holds them across a load.
+struct ScriptTables {
+    CScriptHandleSlot effectSlots[32], checkpointSlots[20], effect2dSlots[64], taskSequenceSlots[64];
+    CFxInstance* effectInstances[32];
+    void* checkpoints[20];
+    int32_t checkpointCount;
+    CScriptEffectEntry entries[CScriptEffectTable::kCount];
+
+    static ScriptTables Take()
+    {
+        ScriptTables t;
+        std::copy(std::begin(CScriptEngine::effectSlots), std::end(CScriptEngine::effectSlots), t.effectSlots);
+        std::copy(std::begin(CScriptEngine::checkpointSlots), std::end(CScriptEngine::checkpointSlots),
+                  t.checkpointSlots);
+        std::copy(std::begin(CScriptEngine::effect2dSlots), std::end(CScriptEngine::effect2dSlots), t.effect2dSlots);
+        std::copy(std::begin(CScriptEngine::taskSequenceSlots), std::end(CScriptEngine::taskSequenceSlots),
+                  t.taskSequenceSlots);
+        std::copy(std::begin(CScriptEngine::effectInstances), std::end(CScriptEngine::effectInstances),
+                  t.effectInstances);
+        std::copy(std::begin(CScriptEngine::checkpoints), std::end(CScriptEngine::checkpoints), t.checkpoints);
+        t.checkpointCount = CScriptEngine::checkpointCount;
+        std::copy(std::begin(CScriptEffectTable::entries), std::end(CScriptEffectTable::entries), t.entries);
+        // Nothing is freed by the engine's start: the test's game goes on.
+        std::fill(std::begin(CScriptEngine::effectInstances), std::end(CScriptEngine::effectInstances), nullptr);
+        std::fill(std::begin(CScriptEngine::checkpoints), std::end(CScriptEngine::checkpoints), nullptr);
+        return t;
+    }
+    void Put() const
+    {
+        std::copy(std::begin(effectSlots), std::end(effectSlots), CScriptEngine::effectSlots);
+        std::copy(std::begin(checkpointSlots), std::end(checkpointSlots), CScriptEngine::checkpointSlots);
+        std::copy(std::begin(effect2dSlots), std::end(effect2dSlots), CScriptEngine::effect2dSlots);
+        std::copy(std::begin(taskSequenceSlots), std::end(taskSequenceSlots), CScriptEngine::taskSequenceSlots);
+        std::copy(std::begin(effectInstances), std::end(effectInstances), CScriptEngine::effectInstances);
+        std::copy(std::begin(checkpoints), std::end(checkpoints), CScriptEngine::checkpoints);
+        CScriptEngine::checkpointCount = checkpointCount;
+        std::copy(std::begin(entries), std::end(entries), CScriptEffectTable::entries);
+    }
+};
+
 // A data and user folder with a script file in them; the engine initialised from it.
 class ScriptFixture : public ::testing::Test {
 protected:
@@ -109,12 +151,16 @@ protected:
     }
 
     // Writes the script as the main script file (optionally as mission pack `pack` too) and initialises the engine.
+    // The script's handle tables are the game's the script runs in: a test that loads several scripts, or sets a
+    // table up before its script, keeps them across the engine's start (a new game frees them).
     testkit::ScriptFileLayout Load(const testkit::ScriptFile& file)
     {
         testkit::ScriptFileLayout layout;
         bytes = testkit::WriteScriptFile(file, &layout);
         WriteMain(bytes);
+        const ScriptTables kept = ScriptTables::Take();
         CScriptEngine::Init();
+        kept.Put();
         return layout;
     }
     void WriteMain(const std::vector<uint8_t>& data)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Code/gameplay/GarageManager.h"
 #include "ScriptFixture.h"
 #include "tests/Code/Core/WorldTestEntities.h"
@@ -94,6 +96,36 @@ TEST_F(ScGarageTest, OpenCloseAndFreeServices)
     off.Label("s").Op(821).Int(0);
     Run(off);
     EXPECT_EQ(CGarageManager::freeResprays, 0);
+}
+
+// The rows of no effect read no operand: the command after each still runs, and none of them retypes a garage or
+// touches the free-service flag, while 762 and 821 still take theirs.
+TEST_F(ScGarageTest, NoEffectRowsReadNothingAndLeaveTheGaragesAlone)
+{
+    const std::vector<int32_t> ops = {354, 358, 385, 393, 540, 561, 592, 676, 677, 741, 742, 755, 793, 809, 812, 894,
+        899, 937, 980, 986, 991, 993, 1000, 1002, 1033, 1035, 1046, 1071, 1086, 1087, 1088};
+    ScriptCode code;
+    code.Label("s");
+    for (int32_t op : ops) {
+        code.Op(static_cast<uint16_t>(op));
+        scripttest::Trace(code, op);
+    }
+    Run(code);
+    EXPECT_EQ(scripttest::g_trace, ops);
+    EXPECT_EQ(Alpha().type, 19);
+    EXPECT_EQ(Beta().type, 11);
+    EXPECT_EQ(CGarageManager::freeResprays, 0);
+
+    scripttest::g_trace.clear();
+    ScriptCode with;
+    with.Label("s").Op(762).ShortText("alpha").Int(4);
+    scripttest::Trace(with, 1);
+    with.Op(821).Int(1);
+    scripttest::Trace(with, 2);
+    Run(with);
+    EXPECT_EQ(scripttest::g_trace, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(Alpha().type, 4);
+    EXPECT_EQ(CGarageManager::freeResprays, 1);
 }
 
 } // namespace

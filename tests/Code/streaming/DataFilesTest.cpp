@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "Code/streaming/StreamingSettings.h"
 #include "Code/tasks/MeleeData.h"
 #include "OS/OsFile.h"
+#include "OS/OsLog.h"
 #include "testkit/DecisionFileWriter.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TextTableWriter.h"
@@ -278,7 +280,17 @@ TEST_F(DataFilesTest, WeaponLinesFillTheirRecords)
               "ENDWEAPONDATA",
               GunLine("PISTOL", 1, 346),
           }));
+    std::vector<std::string> log;
+    OsLogSetSink([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                 &log);
     CExplosionManager::Init(); // the start-up's reading of the weapon data
+    OsLogSetSink(nullptr, nullptr);
+    // The one name the game does not know is told with its line.
+    ASSERT_EQ(log.size(), 1u) << log[0];
+    EXPECT_NE(log[0].find("DATA\\WEAPON.DAT: line 10: anim group \"no_such_group\" is not known; the aim line is "
+                          "dropped: % no_such_group"),
+              std::string::npos)
+        << log[0];
 
     const CWeaponData& pro = CWeaponData::ms_records[60];
     EXPECT_EQ(pro.skillLevel, 2);

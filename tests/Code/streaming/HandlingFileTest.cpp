@@ -9,6 +9,7 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/vehicles/HandlingData.h"
 #include "OS/OsFile.h"
+#include "OS/OsLog.h"
 #include "testkit/LevelWriter.h"
 #include "testkit/TempFolders.h"
 
@@ -96,9 +97,22 @@ TEST_F(HandlingFileTest, LinesOutsideTheirTablesAreSkipped)
         .Flying("BIKE", std::vector<float>(21, 9.0f))              // 163 is no flying handling
         .Animation(30, {"1", "2"})                                 // past the 30 records
         .Animation(-1, {"1", "2"});
+    std::vector<std::string> log;
+    OsLogSetSink([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                 &log);
     Load(w);
+    OsLogSetSink(nullptr, nullptr);
     const std::vector<uint8_t> zero(sizeof(CHandlingData), 0);
     EXPECT_EQ(std::memcmp(m_table.get(), zero.data(), sizeof(CHandlingData)), 0);
+    // Each dropped line is told with its number, why, and the name it gave; the animation lines carry no name.
+    ASSERT_EQ(log.size(), 3u) << (log.empty() ? "" : log[0]);
+    const char* const expected[] = {"not a name of the handling table; the line is dropped: UNKNOWN",
+                                    "not a bike's handling name; the line is dropped: ! LANDSTAL",
+                                    "not a flying vehicle's handling name; the line is dropped: $ BIKE"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(log[i].find("DATA\\HANDLING.CFG: line "), std::string::npos) << log[i];
+        EXPECT_NE(log[i].find(expected[i]), std::string::npos) << log[i];
+    }
 }
 
 TEST_F(HandlingFileTest, BikeFlyingBoatAndAnimationLines)

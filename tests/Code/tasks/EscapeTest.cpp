@@ -9,7 +9,9 @@
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/UseGunTask.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/gameplay/FireRegistry.h"
 #include "testkit/TaskTestWorld.h"
+#include "TakeableCarModel.h"
 #include "TaskTestNames.h"
 
 namespace {
@@ -32,6 +34,7 @@ protected:
         ped->mind->vehicleScanner.ReleaseAll();
         for (auto& car : cars) {
             car->driver = nullptr;
+            car->fire = nullptr;
             for (CPedEntity*& p : car->passengers)
                 p = nullptr;
         }
@@ -39,13 +42,14 @@ protected:
     CVehicleEntity* Car(const CVec3& at)
     {
         cars.push_back(std::make_unique<CVehicleEntity>());
-        CVehicleEntity* car = cars.back().get();
+        CVehicleEntity* car = TakeableCarModel::Fit(cars.back().get());
         car->EnsureMatrix();
         car->SetPosition(at);
         return car;
     }
 
     TaskTestWorld world;
+    TakeableCarModel carModel;
     CPedEntity* ped = nullptr;
     CPedEntity* threat = nullptr;
     std::vector<std::unique_ptr<CVehicleEntity>> cars;
@@ -91,6 +95,52 @@ TEST_F(EscapeTest, VehicleChoice)
             EXPECT_EQ(TypeOf(answer), r.next);
         if (answer != flee)
             delete answer;
+        ped->mind->vehicleScanner.ReleaseAll();
+    }
+}
+
+TEST_F(EscapeTest, AnEscaperPassesVehiclesItMayNotTake)
+{
+    // An armed escaper far from the threat with the car ahead takes it unless the car is refused.
+    CFireInstance burning;
+    struct Row {
+        const char* what;
+        void (*spoil)(TaskTestWorld& w, CPedEntity* escaper, CVehicleEntity* car, CFireInstance* fire);
+    } rows[] = {
+        {"a police car", [](TaskTestWorld&, CPedEntity*, CVehicleEntity* car, CFireInstance*) {
+             car->SetModelIndexOnly(TakeableCarModel::kPoliceModel);
+         }},
+        {"a mission car", [](TaskTestWorld&, CPedEntity*, CVehicleEntity* car, CFireInstance*) { car->creationSource = 2; }},
+        {"a mission ped driving", [](TaskTestWorld& w, CPedEntity*, CVehicleEntity* car, CFireInstance*) {
+             car->driver = w.AddPed(9);
+             car->driver->SetCreatorKind(PED_CREATOR_MISSION);
+         }},
+        {"a liked ped driving", [](TaskTestWorld& w, CPedEntity* escaper, CVehicleEntity* car, CFireInstance*) {
+             car->driver = w.AddPed(9);
+             escaper->relationWords[1] = 1u << 9;
+         }},
+        {"burning", [](TaskTestWorld&, CPedEntity*, CVehicleEntity* car, CFireInstance* fire) { car->fire = fire; }},
+        {"on its roof", [](TaskTestWorld&, CPedEntity*, CVehicleEntity* car, CFireInstance*) {
+             car->GetFullMatrix().up = CVec3(0.0f, 0.0f, -1.0f);
+             car->GetFullMatrix().right = CVec3(-1.0f, 0.0f, 0.0f);
+         }},
+        {"its front blocked", [](TaskTestWorld& w, CPedEntity*, CVehicleEntity*, CFireInstance*) {
+             const int32_t wall = w.BoxModel(CVec3(-1.0f, -0.2f, -1.0f), CVec3(1.0f, 0.2f, 1.0f));
+             w.AddBuilding(wall, CVec3(0.0f, 6.0f, 0.0f));
+         }},
+    };
+    threat->SetPosition(CVec3(25.0f, 0.0f, 0.0f));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ped->relationWords[1] = 0;
+        CVehicleEntity* car = Car(CVec3(0.0f, 5.0f, 0.0f));
+        r.spoil(world, ped, car, &burning);
+        ped->mind->vehicleScanner.SetNearest(car);
+        CTaskComplexEscapeEntity escape(threat, 1, 1000000, 4000, 4000, 1000, 60.0f, 20.0f, 1.0f);
+        escape.SetChild(escape.MakeFirstChild(ped));
+        CTask* flee = escape.child;
+        EXPECT_EQ(escape.SuperviseChild(ped), flee);
+        EXPECT_EQ(escape.chosenVehicle, nullptr);
         ped->mind->vehicleScanner.ReleaseAll();
     }
 }

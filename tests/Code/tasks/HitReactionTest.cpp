@@ -16,6 +16,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/gameplay/AccidentList.h"
+#include "Code/gameplay/PickupManager.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
@@ -454,6 +455,9 @@ TEST_F(HitReactionTest, ADyingOccupantLeavesAStillVehicleAndADyingDriverRollsOnF
             EXPECT_EQ(car->GetStatus(), 3) << c.what << ": made undriven";
             EXPECT_EQ(car->driveState.driveMission, 6) << c.what;
             EXPECT_EQ(car->driveState.manoeuvreEndTime, TaskTestWorld::Time() - TaskTestWorld::FrameMs() + 2000);
+            const uint32_t at = TaskTestWorld::Time() - TaskTestWorld::FrameMs();
+            EXPECT_EQ(car->driveState.lastUnblockedTime, at + 2000) << c.what << ": unblocking timer started";
+            EXPECT_EQ(car->driveState.lastMovingTime, at) << c.what;
             world.Frames(99);
             EXPECT_EQ(dying->child->GetTypeId(), 709) << c.what << ": still rolling on";
             world.Frames(2);
@@ -541,6 +545,19 @@ TEST_F(HitReactionTest, TheCorpseLiesStillAnnouncesItselfAndLeansWithTheGround)
     EXPECT_TRUE(target->HasFlag(ENTITY_FLAG_USES_COLLISION));
     player->SetTargetEntity(nullptr);
     CPlayerRecord::ms_players[0].ped = kept;
+}
+
+// A killed civilian drops its money; police officers, medics and firefighters keep theirs.
+TEST_F(HitReactionTest, TheCorpseDropsMoneyUnlessItServedTheCity)
+{
+    for (const int32_t type : {4, 6, 18, 19}) {
+        SCOPED_TRACE(type);
+        CPedEntity* ped = Ped(type);
+        ped->money = 60;
+        CTaskSimpleDead(static_cast<int32_t>(TaskTestWorld::Time()), false).Perform(ped);
+        EXPECT_EQ(ped->money, type == 4 ? 0 : 60);
+    }
+    CPickupManager::Shutdown();
 }
 
 TEST_F(HitReactionTest, AThrownCorpseKeepsItsCollisionInTheAirAndPlaysTheFloorHitWhenItLands)

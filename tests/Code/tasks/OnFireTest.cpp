@@ -35,7 +35,8 @@ protected:
         lighter = world.AddPed();
         ped->health = 100.0f;
         fire.creator = lighter;
-        RetargetRef(fire.entity, static_cast<CWorldEntity*>(ped));   // the fire burns on the ped
+        // The fire burns on the ped, which it lets go of when it goes out.
+        TrackRef(fire.entity, ped);
         ped->fire = &fire;
         savedPlayer = CPlayerRecord::ms_players[0].ped;
         savedGore = CContentOptions::goreAllowed;

@@ -15,6 +15,7 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/paths/CarDoorAccess.h"
 #include "Code/paths/CarEntryTasks.h"
+#include "Code/paths/DriveTasks.h"
 #include "Code/peds/PolicePed.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
@@ -27,6 +28,7 @@
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "AttackTestSetup.h"
+#include "TakeableCarModel.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
 
@@ -563,6 +565,52 @@ TEST_F(PoliceTest, LoneCrewLeavesAfterItsDelaysAndGetsBackInWhenTheTargetDrivesO
     delete getaway;
 }
 
+TEST_F(PoliceTest, TheCarChaseOfAPlayerFollowsTheWantedLevel)
+{
+    // The pursuit speed by level: a slow patrol, fixed values, then a share of the car's top speed (2.0 x 60 = 120).
+    // The crew hands it over in the chase's fourth argument, before the fixed 10.
+    CCarHandling handling{};
+    handling.transmission.topSpeed = 2.0f;
+    car->handling = &handling;
+    SeatDriver(officer, car);
+    MakePlayer(suspect, 0);
+    CVehicleEntity* getaway = new CVehicleEntity;
+    SeatDriver(suspect, getaway);
+    CTaskComplexPoliceCarCrew crew(car, nullptr, suspect, false);
+    struct Case {
+        int32_t level;
+        int32_t lowSpeed, highSpeed;   // inclusive
+    };
+    const Case cases[] = {{0, 12, 15}, {1, 25, 25}, {2, 34, 34}, {3, 108, 108}, {4, 144, 144}, {6, 156, 156}};
+    for (const Case& c : cases) {
+        wanted.level = c.level;
+        bool seen[2] = {};
+        for (int32_t draw = 0; draw < 32; ++draw) {
+            std::unique_ptr<CTask> chase(crew.BuildChild(724, officer));
+            ASSERT_EQ(TypeOf(chase.get()), 724);
+            const auto* drive = static_cast<const CTaskComplexDriveToEntity*>(chase.get());
+            EXPECT_EQ(drive->targetEntity, getaway) << c.level;
+            EXPECT_GE(drive->driveStyle, c.lowSpeed) << c.level;
+            EXPECT_LE(drive->driveStyle, c.highSpeed) << c.level;
+            EXPECT_EQ(drive->speed, 10.0f);
+            ASSERT_TRUE(drive->mission == 2 || drive->mission == 4) << c.level << " " << drive->mission;
+            seen[drive->mission == 2 ? 0 : 1] = true;
+        }
+        // Below level 2 the chase only intercepts; from 2 up it also rams.
+        EXPECT_EQ(seen[0], c.level >= 2) << c.level;
+        EXPECT_TRUE(seen[1]) << c.level;
+    }
+    // A player on foot is run down on foot's mission.
+    LeaveVehicle(suspect);
+    getaway->driver = nullptr;
+    std::unique_ptr<CTask> chase(crew.BuildChild(724, officer));
+    EXPECT_EQ(static_cast<const CTaskComplexDriveToEntity*>(chase.get())->mission, 43);
+    EXPECT_EQ(static_cast<const CTaskComplexDriveToEntity*>(chase.get())->driveStyle, 156);
+    chase.reset();
+    car->handling = nullptr;
+    delete getaway;
+}
+
 TEST_F(PoliceTest, FatalHurtOfTheDrivingOfficerStopsThePoliceCar)
 {
     SeatDriver(officer, car);
@@ -983,8 +1031,9 @@ TEST_F(ScanTest, ACriminalEyesFitVehiclesEveryThirtySeconds)
 {
     CTaskComplexRoamCriminal roam(4, 0, true, 0.5f);
     crook->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
-    CVehicleEntity* near = Car(CVec3(0.0f, 3.0f, 0.0f));
-    CVehicleEntity* far = Car(CVec3(0.0f, 9.0f, 0.0f));
+    TakeableCarModel carModel;
+    CVehicleEntity* near = TakeableCarModel::Fit(Car(CVec3(0.0f, 3.0f, 0.0f)));
+    CVehicleEntity* far = TakeableCarModel::Fit(Car(CVec3(0.0f, 9.0f, 0.0f)));
     crook->mind->vehicleScanner.entities[0] = far;
     crook->mind->vehicleScanner.entities[1] = near;
     const int32_t start = static_cast<int32_t>(TaskTestWorld::Time());

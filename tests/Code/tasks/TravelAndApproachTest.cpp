@@ -20,6 +20,7 @@
 #include "Code/tasks/UseAttractorTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/ScriptEffectTable.h"
+#include "TakeableCarModel.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
 #include "TaskTestNames.h"
@@ -38,7 +39,8 @@ protected:
         ASSERT_TRUE(world.Ok());
         ped = world.AddPed();
         car = std::make_unique<CVehicleEntity>();
-        ASSERT_TRUE(CCarDoorAccess::IsFitForEscape(car.get(), ped));
+        TakeableCarModel::Fit(car.get());
+        ASSERT_TRUE(CCarDoorAccess::CanPedTakeVehicle(car.get(), ped));
     }
     void TearDown() override
     {
@@ -61,6 +63,7 @@ protected:
     }
 
     TaskTestWorld world;
+    TakeableCarModel carModel;
     CPedEntity* ped = nullptr;
     std::unique_ptr<CVehicleEntity> car;
     const CVec3 target{40.0f, 0.0f, 0.0f};

@@ -595,4 +595,33 @@ TEST_F(CarDamageTest, Towing)
     EXPECT_FALSE(path->DetachFromTower(false));
 }
 
+TEST_F(CarDamageTest, ACarTakenOffItsRoadByATyreOrATowHookKeepsItsMission)
+{
+    // A car coupled to the road that loses a tyre or is hooked drives on under physics: the mission and its speed
+    // stay, no manoeuvre runs and the unblocking timer starts two seconds ahead.
+    struct Case {
+        const char* what;
+        bool hook;
+    };
+    for (const Case& c : {Case{"a burst tyre", false}, Case{"a tow hook", true}}) {
+        CCarEntity* car = DamageCar();
+        car->SetStatus(VEHICLE_STATUS_TRAFFIC);
+        CVehicleDriveState& d = car->driveState;
+        d.driveMission = 8;
+        d.cruiseSpeed = 25;
+        d.manoeuvre = 22;
+        d.lastUnblockedTime = d.lastMovingTime = 1;
+        if (c.hook)
+            ASSERT_TRUE(car->AttachToTower(DamageCar(525), false)) << c.what;
+        else
+            ASSERT_TRUE(car->PunctureTyre(0, false)) << c.what;
+        EXPECT_EQ(car->GetStatus(), c.hook ? VEHICLE_STATUS_TOWED : VEHICLE_STATUS_PHYSICS) << c.what;
+        EXPECT_EQ(d.driveMission, 8) << c.what;
+        EXPECT_EQ(d.cruiseSpeed, 25) << c.what;
+        EXPECT_EQ(d.manoeuvre, 0) << c.what;
+        EXPECT_EQ(d.lastUnblockedTime, CFrameClock::gameTimeMs + 2000) << c.what;
+        EXPECT_EQ(d.lastMovingTime, CFrameClock::gameTimeMs) << c.what;
+    }
+}
+
 } // namespace

@@ -149,6 +149,18 @@ TEST_F(MotorbikeCollisionTest, TyresBurstOnceAndAGoneTyreNeverTouches)
             EXPECT_EQ(bike->tyreState[b.tyre], 1);
         }
     }
+    // A bike coupled to the road drives on under physics and keeps its mission.
+    bike->Repair();
+    bike->SetStatus(VEHICLE_STATUS_TRAFFIC);
+    bike->driveState.driveMission = 8;
+    bike->driveState.manoeuvre = 22;
+    ASSERT_TRUE(bike->PunctureTyre(13, false));
+    EXPECT_EQ(bike->GetStatus(), VEHICLE_STATUS_PHYSICS);
+    EXPECT_EQ(bike->driveState.driveMission, 8);
+    EXPECT_EQ(bike->driveState.manoeuvre, 0);
+    EXPECT_EQ(bike->driveState.lastUnblockedTime, CFrameClock::gameTimeMs + 2000);
+    EXPECT_EQ(bike->driveState.lastMovingTime, CFrameClock::gameTimeMs);
+
     bike->Repair();
     bike->vehicleFlags |= 1ull << 31;   // tyres protected
     EXPECT_FALSE(bike->PunctureTyre(0, false));
