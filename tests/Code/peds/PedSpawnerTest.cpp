@@ -23,6 +23,7 @@
 #include "Code/gameplay/RestrictedAreas.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/tasks/RoamTasks.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "tests/Code/paths/RoadFixture.h"
 #include "tests/Code/peds/PedTestWorld.h"
@@ -344,6 +345,28 @@ TEST_F(PedSpawnerTest, CreatePedMakesTheClassOfTheTypeWithItsDefaultTasks)
     for (CPedEntity* p : {cop, medic, man, bare})
         CPedSpawner::DestroyPed(p);
     EXPECT_EQ(CEntityPools::ms_pedPool->CountInUse(), 0);
+}
+
+TEST_F(PedSpawnerTest, UnderCheat53AType22PedIsSetOnThePlayer)
+{
+    CPedEntity* player = Ped(0, CVec3(0.0f, 0.0f, 1.0f));
+    CPlayerRecord::ms_players[0].ped = player;
+    for (const uint8_t cheat : {0, 1}) {
+        CCheatCodes::flags[53] = cheat;
+        CPedEntity* ped = CPedSpawner::CreatePed(22, kPedModel, CVec3(3.0f, 4.0f, 1.0f), true);
+        ASSERT_NE(ped, nullptr);
+        const auto* event = static_cast<const CEventKind20*>(ped->mind->eventQueue.FindByType(20));
+        if (cheat) {
+            ASSERT_NE(event, nullptr);
+            EXPECT_EQ(event->ped.Get(), player);
+            EXPECT_EQ(event->responseTaskType, 1212);
+        } else {
+            EXPECT_EQ(event, nullptr);
+        }
+        CPedSpawner::DestroyPed(ped);
+    }
+    CCheatCodes::flags[53] = 0;
+    CPlayerRecord::ms_players[0].ped = nullptr;
 }
 
 TEST_F(PedSpawnerTest, GangMembersAreArmedOnALowRoll)
