@@ -107,13 +107,12 @@ bool EnginePoint(const CVehicleEntity* v, CVec3* out)
     return true;
 }
 
-// Water from the fire truck: the player's vehicle is of the model named "firetru".
-bool DousedByFireTruck()
+// Water from the fire truck: its source is of the model named "firetru".
+bool DousedByFireTruck(const CWorldEntity* source)
 {
-    const CVehicleEntity* v = CPlayerRecord::GetVehicle(-1, false);
-    if (!v || v->m_modelIndex < 0)
+    if (!source || source->m_modelIndex < 0)
         return false;
-    const CModelDef* def = CModelDefStore::ms_models[v->m_modelIndex];
+    const CModelDef* def = CModelDefStore::ms_models[source->m_modelIndex];
     return def && def->nameKey == NameKeyUpperCase("firetru");
 }
 
@@ -562,12 +561,12 @@ void CFireRegistry::ExtinguishInSphere(float x, float y, float z, float radius)
             f.PutOut();
 }
 
-bool CFireRegistry::DouseInSphere(float x, float y, float z, float radius, float amount)
+bool CFireRegistry::DouseInSphere(float x, float y, float z, float radius, float amount, const CWorldEntity* source)
 {
     const CVec3 centre(x, y, z);
     const float step = CFrameClock::timeStep;
     const bool steamFrame = (CFrameClock::frameCounter & 3) == 0;
-    const float rate = amount / 50.0f * step * (DousedByFireTruck() ? 24.0f : 1.0f);
+    const float rate = amount / 50.0f * step * (DousedByFireTruck(source) ? 24.0f : 1.0f);
     bool any = false;
     for (CFireInstance& f : fires) {
         if (!f.IsActive() || (f.position - centre).LengthSquared() >= radius * radius)

@@ -78,8 +78,9 @@ public:
 
     static void ExtinguishAll();
     static void ExtinguishInSphere(float x, float y, float z, float radius);
-    // Water on the fires strictly within the radius; true when any was in range.
-    static bool DouseInSphere(float x, float y, float z, float radius, float amount);
+    // Water on the fires strictly within the radius; true when any was in range. The source is what the water comes
+    // from (null: none known): a fire truck's water douses 24 times as fast.
+    static bool DouseInSphere(float x, float y, float z, float radius, float amount, const CWorldEntity* source);
 
     static bool IsScriptFireOut(int32_t index);
     static void RemoveScriptFire(int32_t index);

@@ -237,7 +237,15 @@ void CGarage::PushCarsOutOfDoorway(const CVehicleEntity* except) const
     const float cx = (minX + maxX) * 0.5f, cy = (minY + maxY) * 0.5f;
     for (int32_t i = 0; i < garage::VehicleSlots(); ++i) {
         CVehicleEntity* v = garage::VehicleAt(i);
-        if (!v || v == except || !IsEntityTouching(v) || !IsEntityPartlyOutside(v, 0.0f))
+        if (!v || v == except || !IsEntityTouching(v))
+            continue;
+        // Pushed when a sphere centre lies outside the plain volume.
+        bool centreOutside = false;
+        ForEachSphere(v, [&](const CVec3& c, float) {
+            centreOutside = !IsPointInside(c);
+            return centreOutside;
+        });
+        if (!centreOutside)
             continue;
         float dx = v->GetPosition().x - cx, dy = v->GetPosition().y - cy;
         const float len = std::sqrt(dx * dx + dy * dy);

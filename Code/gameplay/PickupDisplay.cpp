@@ -154,7 +154,7 @@ bool CPickup::IsHidden(const CPickup& pickup)
             CPickupManager::GroundDistSq(at, CVec3(2511.0f, 1208.0f, 0.0f)) < 100.0f)
             return true;
     }
-    if (CGameCamera::cinematic && pickup.kind != 16 && model != kPickupCinematicModel366)
+    if (CGameCamera::cinemaBorders && pickup.kind != 16 && model != kPickupCinematicModel366)
         return true;
     if (CTwoPlayerGame::IsActive()) {
         switch (CPickupManager::WeaponTypeForModel(model)) {
@@ -346,7 +346,8 @@ void CPickupManager::DropMoneyOnDeath(CPedEntity* ped)
 {
     if (!CContentOptions::AllowsGore())
         return;
-    if (ped->pedState == 6 || ped->pedState == 18 || ped->pedState == 19)
+    // Police officers, medics and firefighters keep their money.
+    if (ped->pedType == 6 || ped->pedType == 18 || ped->pedType == 19)
         return;
     if ((ped->creatorKind == PED_CREATOR_MISSION && !ped->moneyDropAllowed) || ped->noMoneyDrop)
         return;

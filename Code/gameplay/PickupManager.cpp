@@ -400,18 +400,20 @@ bool CPickup::CreateObject(CPickup& pickup)
     }
     if (pickup.kind == 7)
         objectFlags |= CPickupManager::kObjectShowsText;
-    pickup.object = object;
+    // Tracked: an object deleted elsewhere leaves the pickup without one.
+    TrackRef(pickup.object, object);
     CWorldGrid::AddEntity(object);
     return true;
 }
 
 void CPickup::DeleteObject(CPickup& pickup)
 {
-    if (!pickup.object)
+    CObjectEntity* object = pickup.object;
+    if (!object)
         return;
-    CWorldGrid::RemoveEntity(pickup.object);
-    delete pickup.object;
-    pickup.object = nullptr;
+    UntrackRef(pickup.object);
+    CWorldGrid::RemoveEntity(object);
+    delete object;
 }
 
 void CPickupManager::Init()

@@ -80,9 +80,9 @@ void CWantedState::SetLevel(int32_t newLevel)
     if (CCheatCodes::flags[kNeverWantedCheat])
         return;
     ClearQueuedCrimes();
-    const int32_t capped = std::min(newLevel, maximumLevel);
-    if (capped >= 0 && capped <= 6)
-        points = kForcedPoints[capped];
+    // Levels outside 0-6 leave the points; the others are capped at the maximum level.
+    if (newLevel >= 0 && newLevel <= 6)
+        points = kForcedPoints[std::min(newLevel, maximumLevel)];
     UpdateLevel();
 }
 

@@ -101,10 +101,8 @@ public:
     // Read and written by the pickups, the script's on-screen timers and the debug camera.
     inline static uint8_t hudFlag = 1;
 
-    // INTERIM: the flag the HUD draw raises to block the gang-command queries; nothing raises it yet.
-    inline static uint8_t blockingFlag = 0;
     static uint8_t showPlayerMarkers;   // display flags asking for the player's markers
     static uint8_t showTargetInfo;      // ... and for the target information
-    // INTERIM: a HUD switch the script sets; the mission cleanup clears it, nothing in the HUD reads it yet.
+    // A HUD switch the script sets and the mission cleanup clears; nothing in the HUD reads it.
     inline static uint8_t scriptSwitch = 0;
 };

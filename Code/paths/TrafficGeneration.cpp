@@ -492,7 +492,7 @@ void CTrafficControl::GenerateRandomVehicle()
     }
 
     // Spawn point.
-    const float scale = CGameCamera::trafficDistanceScale;
+    const float scale = CGameCamera::lodScale;
     const CVec3 focus = CPlayerRecord::GetFocusPosition(-1);
     CVec3 p;
     CNodeAddress a, b;
@@ -815,7 +815,7 @@ void CTrafficControl::GenerateRandomVehicle()
             d.cruiseSpeed = static_cast<uint8_t>(d.cruiseSpeed + 10);
             v->moveSpeed = mat.forward * (d.cruiseSpeed * 0.02f);
             if (v->driver && (CCheatCodes::flags[kCheatFastTraffic] || IsPlayerInRiotArea()))
-                CPedSpawner::MarkRecklessDriver(v->driver);
+                v->driver->SetPedFlag(PED_FLAG2_RECKLESS_DRIVER, true);
             v->SetVehicleFlag(VehicleFlag::recklessDriver, true);
         }
     } else if (trafficClass == kClassPolice || trafficClass == kClassPoliceBoat) {

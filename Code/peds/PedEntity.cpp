@@ -6,6 +6,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/CoverPoints.h"
+#include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedTypeRelations.h"
@@ -438,6 +439,14 @@ SgClump* CPedEntity::GetClump() const
     if (!m_renderObject || *reinterpret_cast<const uint8_t*>(m_renderObject) != 2)
         return nullptr;
     return reinterpret_cast<SgClump*>(m_renderObject);
+}
+
+void CPedEntity::GiveHoldStillOrder()
+{
+    if (!mind)
+        return;
+    if (CTask* hold = new CTaskSimpleHoldStill(0, 1, 0, 8.0f))
+        mind->eventQueue.Post(CEventScriptOrder(3, hold, 0), 0);
 }
 
 CControlPad* CPedEntity::GetControlPad() const

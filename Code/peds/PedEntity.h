@@ -114,6 +114,7 @@ enum : int32_t {
     PED_FLAG2_STAY_IN_VEHICLE_WHEN_DEAD = 64 + 35,
     PED_FLAG2_CHECK_CEILING = 64 + 40,
     PED_FLAG2_SPEECH_TRIGGER = 64 + 42,
+    PED_FLAG2_RECKLESS_DRIVER = 64 + 43,   // a fast driver, a chased criminal or a car thief; police tackle it
     PED_FLAG2_TAUNT_DEAD = 64 + 44,
     PED_FLAG2_KEEP_ROLL = 64 + 46,
     PED_FLAG2_NO_ANIM_SPEED = 64 + 48,
@@ -477,8 +478,8 @@ public:
     // The target of the ped's current task of a type: 1000 the attacked ped, 1003 and 1004 the attacked vehicle,
     // 700 and 701 the vehicle being entered; null without such a task.
     CWorldEntity* TaskTarget(int32_t type) const;
-    // INTERIM: a script order carrying an endless hold-still task: none given.
-    void GiveHoldStillOrder() {}
+    // Posts a script order (mode 3) carrying an endless hold-still task (blend 8) to the ped's queue.
+    void GiveHoldStillOrder();
     // The collision code's call for a ped struck by a vehicle: the struck response without starting the anim.
     static void ReactToVehicleHit(CWorldEntity* ped, CWorldEntity* vehicle, int32_t playAnim, float impulse);
     // The ped code's global lighting switch; nothing turns it on.

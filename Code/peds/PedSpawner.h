@@ -172,8 +172,6 @@ struct CPedSpawner {
     // The object model that gang members seated in traffic vehicles may be given to hold; -1 none.
     inline static int32_t gangOccupantHeldModel = -1;
     static float DenseTrafficFactor() { return denseTraffic ? 1.7f : 1.0f; }
-    // INTERIM: the ped's reckless-driver flag; no driving behaviour reads it yet.
-    static void MarkRecklessDriver(CPedEntity*) {}
     // A car model of the gang's car group chosen at random; -1 when the group is empty.
     static int32_t PickGangCarModel(int32_t gang)
     {

@@ -242,7 +242,7 @@ void CPlayerPedEntity::SetInitialState(bool keepSquad)
     SetPedFlag(64 + 6, false);
     SetPedFlag(64 + 26, true);
     if (mind) {
-        mind->taskManager.DeleteAll();
+        mind->ResetAll(true);
         mind->perceptionRange = 25.0f;
         mind->sightRange = 225.0f;
     }
@@ -564,7 +564,7 @@ float CPlayerPedEntity::HeadLookHeading(float c, float pedHeading, float storedL
 
 void CPlayerPedEntity::FollowCameraWithHead()
 {
-    if (CGameCamera::GetActiveMode() != 4 || CGameCamera::activeViewMouseLook != 0)
+    if (CGameCamera::GetActiveMode() != 4 || CGameCamera::ActiveView().IsMouseFollowPed())
         return;
     lookPoseEndTime = 0;
     const CVec3& f = CGameCamera::ActiveView().front;

@@ -1,11 +1,11 @@
 #include "Code/script/ScriptBrains.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FixedText.h"
+#include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
@@ -138,7 +138,7 @@ void CScriptBrains::TryStartForEntity(CWorldEntity* entity, int32_t kind)
         const CScriptBrain& b = brains[i];
         if (b.script < 0 || b.kind != kind || b.model != entity->m_modelIndex)
             continue;
-        const int32_t r = std::rand() & 0xFFFF;
+        const int32_t r = GameRandom() & 0xFFFF;
         if (static_cast<int32_t>(r / 65536.0f * 100.0f) < b.percent) {
             RequestBrain(i, entity, kind, true);
             return;

@@ -46,10 +46,10 @@ constexpr int32_t kBlock13OccupantKind = 4;
 constexpr int32_t kBlock13NotPoliceCar = 430;
 constexpr int32_t kBlock13ScriptCheat = 99;
 
-// A byte of the player record raised by a delta, kept within 0..255.
+// A byte of the player record raised by a delta, modulo 256.
 uint8_t Block13RaiseByte(uint8_t value, int32_t delta)
 {
-    return static_cast<uint8_t>(std::clamp(static_cast<int64_t>(value) + delta, int64_t{0}, int64_t{255}));
+    return static_cast<uint8_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(delta));
 }
 
 // The entity last damaged the victim, or the vehicle the ped sits in did.

@@ -297,7 +297,8 @@ public:
     inline static uint8_t remoteDetonatorDisabled = 0;
     // Set while the remote toy car does not blow up on contact or in water; mission cleanup clears it.
     inline static uint8_t remoteRunOverDisabled = 0;
-    // INTERIM: the vehicle-light hold a command sets; no light update reads it yet.
+    // The vehicle-light hold a command sets: while it is not 0 every vehicle's lights keep their state. Cleared by
+    // the mission cleanup and the world's shut-down.
     inline static uint8_t vehicleLightHold = 0;
     static int32_t restoredMissionSkipCount;
     static uint8_t drawListClear;           // non-zero resets the text lines and draw items at the next update

@@ -30,9 +30,8 @@ void Scream(CPedEntity* ped)
 
 void PutOutFire(CPedEntity* ped)
 {
+    // The fire lets go of the ped itself.
     ped->fire->PutOut();
-    // INTERIM: the fire releases the ped itself once fires burn; until then the ped's pointer is cleared here.
-    ped->fire = nullptr;
 }
 
 } // namespace

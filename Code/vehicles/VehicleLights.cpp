@@ -14,6 +14,7 @@
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/CoronaRegistry.h"
@@ -103,10 +104,12 @@ void CVehicleEntity::ProcessLights(const CPlacementMatrix& matrix, uint32_t opti
         return;
     const uint8_t status = GetStatus();
     const bool wrecked = status == VEHICLE_STATUS_WRECKED;
+    // While the script holds the lights, headlights and lamps keep their state: only their drawing follows.
+    const bool held = CScriptEngine::vehicleLightHold != 0;
 
     // 1. Follow the wish, an abandoned vehicle only switching off out of the camera's sight.
-    const bool wanted = LightsWanted();
-    if (wanted != HasVehicleFlag(VehicleFlag::lightsOn) && !wrecked) {
+    const bool wanted = !held && LightsWanted();
+    if (!held && wanted != HasVehicleFlag(VehicleFlag::lightsOn) && !wrecked) {
         if (status != VEHICLE_STATUS_ABANDONED || vehicleKind == 6) {
             SetVehicleFlag(VehicleFlag::lightsOn, wanted);
         } else if (!wanted) {
@@ -118,7 +121,7 @@ void CVehicleEntity::ProcessLights(const CPlacementMatrix& matrix, uint32_t opti
 
     // 2. Script override and the alarm's flashing.
     const int32_t override = HeadlightOverride();
-    if (override == 1)
+    if (override == 1 && !held)
         SetVehicleFlag(VehicleFlag::lightsOn, false);
     const bool forced = override == 2;
     const bool flashing = hornTimer != 0 && hornTimer != 0xFFFF && !wrecked;
@@ -128,7 +131,9 @@ void CVehicleEntity::ProcessLights(const CPlacementMatrix& matrix, uint32_t opti
 
     // 3. Pop-up lamps rise before they shine.
     bool lampsDown = false;
-    if (m_modelIndex == kPopUpLampModel && !wrecked && engineOn) {
+    if (m_modelIndex == kPopUpLampModel && !wrecked && engineOn && held) {
+        lampsDown = popUpLampAngle < kPopUpLampUp;
+    } else if (m_modelIndex == kPopUpLampModel && !wrecked && engineOn) {
         const float rate = CFrameClock::timeStep * 0.01f;
         if (HasVehicleFlag(VehicleFlag::lightsOn) || forced || flashing) {
             popUpLampAngle = std::min(popUpLampAngle + rate, kPopUpLampUp);

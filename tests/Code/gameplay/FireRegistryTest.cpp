@@ -206,34 +206,40 @@ TEST_F(FireRegistryTest, SpreadCellsWrapNegativeCoordinatesAndAgeOneCellPerFrame
     EXPECT_TRUE(CFireRegistry::SpreadFireNear(4, false, 29.5f, 12.5f, 5.0f, 10.0f)) << "free again";
 }
 
+// Water douses by its source: a fire truck's 24 times as fast, whoever the player is and wherever he sits; any other
+// water at the plain rate, even with the player in a fire truck.
 TEST_F(FireRegistryTest, FireTruckWaterDousesTwentyFourTimesFaster)
 {
     CFireInstance* fire = CFireRegistry::StartFireAt(nullptr, 100000, 0, 2.0f, 0.0f, 0.0f);
     ASSERT_NE(fire, nullptr);
     fire->strength = 2.6f;
     CFrameClock::frameCounter = 8;   // a steam frame
-    EXPECT_FALSE(CFireRegistry::DouseInSphere(2.0f, 3.0f, 0.0f, 3.0f, 1.0f)) << "strictly within the radius";
-    ASSERT_TRUE(CFireRegistry::DouseInSphere(2.0f, 0.5f, 0.0f, 3.0f, 1.0f));
+    EXPECT_FALSE(CFireRegistry::DouseInSphere(2.0f, 3.0f, 0.0f, 3.0f, 1.0f, nullptr)) << "strictly within the radius";
+    ASSERT_TRUE(CFireRegistry::DouseInSphere(2.0f, 0.5f, 0.0f, 3.0f, 1.0f, nullptr));
     EXPECT_NEAR(fire->strength, 2.58f, 1e-5f);
     EXPECT_TRUE(fire->fireFlags & CFireInstance::FIRE_DOUSED);
 
     truckDef.SetName("firetru");
     CModelDefStore::ms_models[kFireTruckTestModel] = &truckDef;
     CVehicleEntity* truck = Vehicle(kFireTruckTestModel, CVec3(20.0f, 0.0f, 0.0f));
-    CPedEntity* player = Player(CVec3(20.0f, 0.0f, 0.0f));
-    player->SetVehicle(truck);
+    CVehicleEntity* playersTruck = Vehicle(kFireTruckTestModel, CVec3(30.0f, 0.0f, 0.0f));
+    CPedEntity* player = Player(CVec3(30.0f, 0.0f, 0.0f));
+    player->SetVehicle(playersTruck);
     player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
     CFrameClock::frameCounter = 9;
-    ASSERT_TRUE(CFireRegistry::DouseInSphere(2.0f, 0.5f, 0.0f, 3.0f, 1.0f));
-    EXPECT_NEAR(fire->strength, 2.1f, 1e-5f) << "24 x 0.02";
-    EXPECT_STREQ(fire->effect->name, "fire") << "the effect stays while the band does";
-    CFireRegistry::DouseInSphere(2.0f, 0.5f, 0.0f, 3.0f, 1.0f);
-    EXPECT_STREQ(fire->effect->name, "fire_med") << "the band changed";
-    for (int32_t i = 0; i < 4 && fire->IsActive(); ++i)
-        CFireRegistry::DouseInSphere(2.0f, 0.5f, 0.0f, 3.0f, 1.0f);
-    EXPECT_FALSE(fire->IsActive()) << "below 0 the fire goes out";
+    ASSERT_TRUE(CFireRegistry::DouseInSphere(2.0f, 0.5f, 0.0f, 3.0f, 1.0f, player));
+    EXPECT_NEAR(fire->strength, 2.56f, 1e-5f) << "other water with the player in a truck: x 1";
     player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     player->SetVehicle(nullptr);
+
+    ASSERT_TRUE(CFireRegistry::DouseInSphere(2.0f, 0.5f, 0.0f, 3.0f, 1.0f, truck));
+    EXPECT_NEAR(fire->strength, 2.08f, 1e-5f) << "a truck's water with the player on foot: 24 x 0.02";
+    EXPECT_STREQ(fire->effect->name, "fire") << "the effect stays while the band does";
+    CFireRegistry::DouseInSphere(2.0f, 0.5f, 0.0f, 3.0f, 1.0f, truck);
+    EXPECT_STREQ(fire->effect->name, "fire_med") << "the band changed";
+    for (int32_t i = 0; i < 4 && fire->IsActive(); ++i)
+        CFireRegistry::DouseInSphere(2.0f, 0.5f, 0.0f, 3.0f, 1.0f, truck);
+    EXPECT_FALSE(fire->IsActive()) << "below 0 the fire goes out";
 }
 
 TEST_F(FireRegistryTest, SettingVehiclesAndPedsOnFireReportsTheCreatorsCrime)

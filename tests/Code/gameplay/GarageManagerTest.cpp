@@ -130,6 +130,33 @@ TEST_F(GarageManagerTest, EntitiesAreInsideOutsideTouchingOrStraddling)
     EXPECT_TRUE(g.IsEntityEntirelyInside(v, 0.25f));
 }
 
+// The doorway push takes the sphere centres against the plain volume: a car whose front centre lies just beyond the
+// doorway (though inside the volume grown by its radius) is pushed out along the line from the centre; a car wholly
+// inside and the excepted car are not.
+TEST_F(GarageManagerTest, TheDoorwayPushTestsSphereCentresAgainstThePlainVolume)
+{
+    Square(16, 0.0f, 0.0f);
+    const CGarage& g = CGarageManager::ms_garages[0];
+    const struct {
+        const char* what;
+        float y;
+        bool except, pushed;
+    } cases[] = {
+        {"front centre 0.5 beyond the doorway", 9.0f, false, true},
+        {"wholly inside", 5.0f, false, false},
+        {"the excepted car", 9.0f, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVehicleEntity* v = Car(5.0f, c.y);
+        g.PushCarsOutOfDoorway(c.except ? v : nullptr);
+        EXPECT_FLOAT_EQ(v->moveSpeed.x, 0.0f);
+        EXPECT_FLOAT_EQ(v->moveSpeed.y, c.pushed ? 0.02f : 0.0f);
+        CWorldGrid::RemoveEntity(v);
+        delete v;
+    }
+}
+
 TEST_F(GarageManagerTest, DoorsStepByTheTimeStepAndSoundAtTheNearestDoor)
 {
     struct Case {

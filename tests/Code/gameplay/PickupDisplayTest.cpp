@@ -152,7 +152,7 @@ protected:
         CGameCamera::cameraMatrix = savedCamera;
         CGameCamera::sceneCamera = savedSceneCamera;
         CGameCamera::SetSphereTestRadius(0.0f);
-        CGameCamera::cinematic = 0;
+        CGameCamera::cinemaBorders = false;
         CCutscenePlayer::cutsceneRunning = 0;
         CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
         CContentOptions::Init();
@@ -221,7 +221,10 @@ TEST_F(PickupDisplayTest, MoneyStaysWithPedsThatMayNotDropIt)
     };
     const Row rows[] = {
         {"nine", [](CPedEntity* p) { p->money = 9; }, false},
-        {"state 18", [](CPedEntity* p) { p->pedState = 18; }, false},
+        {"police officer", [](CPedEntity* p) { p->pedType = 6; }, false},
+        {"medic", [](CPedEntity* p) { p->pedType = 18; }, false},
+        {"firefighter", [](CPedEntity* p) { p->pedType = 19; }, false},
+        {"state 18, a civilian", [](CPedEntity* p) { p->pedState = 18; }, true},
         {"no-drop flag", [](CPedEntity* p) { p->noMoneyDrop = 1; }, false},
         {"mission ped", [](CPedEntity* p) { p->creatorKind = PED_CREATOR_MISSION; }, false},
         {"mission ped allowed",
@@ -434,8 +437,8 @@ TEST_F(PickupDisplayTest, HidingRules)
          [] { CContentOptions::restrictedEdition = 1; }, true},
         {"restricted frenzy away", kDisplayFrenzy2Model, 3, 1479, -1647,
          [] { CContentOptions::restrictedEdition = 1; }, false},
-        {"cinematic", kDisplayPlainModel, 3, 0, 0, [] { CGameCamera::cinematic = 1; }, true},
-        {"cinematic asset", kDisplayPlainModel, 16, 0, 0, [] { CGameCamera::cinematic = 1; }, false},
+        {"cinematic", kDisplayPlainModel, 3, 0, 0, [] { CGameCamera::StartCinemaBorders(); }, true},
+        {"cinematic asset", kDisplayPlainModel, 16, 0, 0, [] { CGameCamera::StartCinemaBorders(); }, false},
         {"two players rifle", kDisplayRifleModel, 3, 0, 0, [] { PdBothPlayers(secondPlayer); }, true},
         {"two players pistol", kDisplayPistolModel, 3, 0, 0, [] { PdBothPlayers(secondPlayer); }, false},
     };
@@ -452,7 +455,7 @@ TEST_F(PickupDisplayTest, HidingRules)
         CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
         CContentOptions::Init();
         CPlayerRecord::ms_players[1].ped = nullptr;
-        CGameCamera::cinematic = 0;
+        CGameCamera::cinemaBorders = false;
         CPlayerRecord::ms_players[0].ped = nullptr;
     }
 }

@@ -9,9 +9,11 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/objects/ExplosionManager.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDefStore.h"
 
@@ -157,6 +159,15 @@ TEST_F(PickupManagerTest, CreationSetsTimerTextKindAndPosition)
     }
     EXPECT_EQ(CPickupManager::ms_pickups[slot].object, nullptr);
     EXPECT_FALSE(CPickupManager::ms_pickups[slot].flags & CPickup::kNear);
+
+    // The pickup's object deleted elsewhere leaves the pickup without one, not with a dangling pointer.
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
+    CPickup& near = CPickupManager::ms_pickups[CPickupManager::ResolveHandle(Make(3))];
+    CObjectEntity* object = near.object;
+    ASSERT_NE(object, nullptr);
+    CWorldGrid::RemoveEntity(object);
+    delete object;
+    EXPECT_EQ(near.object, nullptr);
 }
 
 // A "pick" line may carry any number: a position beyond the 16-bit eighths or not a number is held to the range.

@@ -105,8 +105,14 @@ TEST_F(WantedStateTest, PointsGiveTheLevelUnderTheCeiling)
 
     wanted.SetLevel(6);
     EXPECT_EQ(wanted.points, 4620);
-    wanted.SetLevel(9);   // above 6: the points stay
-    EXPECT_EQ(wanted.points, 4620);
+    wanted.SetLevel(2);
+    const int32_t levelTwo = wanted.points;
+    EXPECT_LT(levelTwo, 4620);
+    wanted.SetLevel(9);   // outside 0-6: the points stay, not the top level's
+    EXPECT_EQ(wanted.points, levelTwo);
+    wanted.SetLevel(-1);
+    EXPECT_EQ(wanted.points, levelTwo);
+    EXPECT_EQ(wanted.level, 2);
     CWantedState::SetMaximumLevel(2);
     wanted.SetLevel(5);   // capped at the maximum
     EXPECT_EQ(wanted.level, 2);

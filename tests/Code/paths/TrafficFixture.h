@@ -61,7 +61,7 @@ protected:
         CGameCamera::SetSphereTestRadius(0.001f);
         CGameCamera::cameraMatrix.forward = CVec3(-1.0f, 0.0f, 0.0f);   // looking down the street
         CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
-        CGameCamera::trafficDistanceScale = 1.0f;
+        CGameCamera::lodScale = 1.0f;
         CGameCamera::removalViewFlags = 0;
         CGameCamera::ActiveView().lookSide = 3;
         CTrafficControl::focusFollowsCamera = 0;
@@ -91,6 +91,7 @@ protected:
     }
     void TearDown() override
     {
+        CGameCamera::lodScale = 1.0f;
         for (int32_t i = 0; i < CEntityPools::ms_vehiclePool->m_count; ++i)
             if (CEntityPools::ms_vehiclePool->IsInUse(i)) {
                 auto* v = static_cast<CVehicleEntity*>(CEntityPools::ms_vehiclePool->Slot(i));

@@ -193,10 +193,10 @@ TEST_F(TrafficGenerationTest, FarSpawnsInViewLieBetween150And170)
         EXPECT_GE(d, 150.0f);
         EXPECT_LE(d, 170.0f);
     }
-    // A traffic distance scale of 0.5 puts the far ring at 80: nothing on a street that ends at 215 is far enough
+    // A camera distance scale of 0.5 (a narrow field of view) puts the far ring at 80: nothing on a street that ends at 215 is far enough
     // in at 75..85 and farther out than 0.5 x 150.
     DeleteTraffic();
-    CGameCamera::trafficDistanceScale = 0.5f;
+    CGameCamera::lodScale = 0.5f;
     CTrafficControl::seedExpiry = 0;
     std::vector<CVehicleEntity*> scaled;
     MadeOver(200, &scaled);
@@ -369,6 +369,39 @@ TEST_F(PopulationTrafficTest, AStreetOfTheZoneGetsOrdinaryGangAndPoliceCars)
     EXPECT_GT(ordinary, gang);
     EXPECT_GT(gang, 0);
     EXPECT_GT(police, 0);
+TEST_F(TrafficGenerationTest, ANewGameEmptiesTheFirstFourteenCarGroupsAndTheEndThirteenAndTheBoats)
+{
+    CModelIdList boats;
+    CModelIdList* savedBoats = CPedSpawner::boats;
+    CPedSpawner::boats = &boats;
+    auto fill = [&boats] {
+        for (int32_t g = 0; g < CCarModelGroups::kGroupCount; ++g) {
+            CCarModelGroups::groups[g].Clear();
+            CCarModelGroups::groups[g].ids[0] = static_cast<int16_t>(400 + g);
+            CCarModelGroups::counts[g] = 1;
+        }
+        boats.Clear();
+        boats.ids[0] = 446;
+    };
+    struct Case {
+        const char* what;
+        void (*run)();
+        int32_t emptied;   // groups 0 .. emptied-1
+        bool boatsEmptied;
+    };
+    const Case cases[] = {{"Init", &CTrafficControl::Init, 14, false}, {"Reset", &CTrafficControl::Reset, 13, true}};
+    for (const Case& c : cases) {
+        fill();
+        c.run();
+        for (int32_t g = 0; g < CCarModelGroups::kGroupCount; ++g) {
+            const bool empty = g < c.emptied;
+            EXPECT_EQ(CCarModelGroups::groups[g].Count(), empty ? 0 : 1) << c.what << " group " << g;
+            EXPECT_EQ(CCarModelGroups::counts[g], empty ? 0 : 1) << c.what << " group " << g;
+        }
+        EXPECT_EQ(boats.Count(), c.boatsEmptied ? 0 : 1) << c.what;
+    }
+    CCarModelGroups::Clear();
+    CPedSpawner::boats = savedBoats;
 }
 
 } // namespace

@@ -263,8 +263,8 @@ TEST_F(Sc13CommandsTest, CarInARectangle)
     EXPECT_FALSE(occupied->HasVehicleFlag(1ull << 17));
 }
 
-// 1374 and 1375 raise the player's maxima and fill the ped up to them; the byte stays within 0..255 instead of
-// wrapping. 1373 sets the fire-proof switch; 1324 sets the sway level, and level 0 resets time scale and sway.
+// 1374 and 1375 raise the player's maxima and fill the ped up to them; the byte wraps modulo 256 and the health and
+// armour follow the wrapped value. 1373 sets the fire-proof switch; 1324 sets the sway level, and level 0 resets time scale and sway.
 TEST_F(Sc13CommandsTest, PlayerMaximaFireproofAndSway)
 {
     CPedEntity* player = Ped(0, CVec3(0.0f, 0.0f, 3.0f));
@@ -272,7 +272,7 @@ TEST_F(Sc13CommandsTest, PlayerMaximaFireproofAndSway)
     record.ped = player;
     struct {
         int32_t start, delta, expected;
-    } cases[] = {{100, 50, 150}, {250, 10, 255}, {100, -150, 0}};
+    } cases[] = {{100, 50, 150}, {250, 10, 4}, {100, -150, 206}};
     for (const auto& c : cases) {
         record.maxHealth = static_cast<uint8_t>(c.start);
         record.maxArmour = static_cast<uint8_t>(c.start);

@@ -1619,8 +1619,8 @@ TEST_F(StreamedScriptTest, AStartedScriptJumpsInsideItsBufferAndHoldsAUseWhileIt
     EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
 }
 
-// Two 50 % brains for one model: the first entry's draw comes first, the second is drawn only when it fails; the
-// ped then waits for the script, which is not loaded.
+// Two 50 % brains for one model, drawn from the game's seeded generator: the first entry's draw comes first, the
+// second is drawn only when it fails; the ped then waits for the script, which is not loaded.
 TEST_F(StreamedScriptTest, ModelBrainsDrawInOrderOneDrawEach)
 {
     LoadDirectory();
@@ -1632,19 +1632,19 @@ TEST_F(StreamedScriptTest, ModelBrainsDrawInOrderOneDrawEach)
         uint32_t seed = 1;
         int32_t third = 0;
         for (;; ++seed) {
-            std::srand(seed);
-            const int32_t a = std::rand(), b = std::rand();
-            third = std::rand();
+            GameRandomSeed(seed);
+            const int32_t a = GameRandom(), b = GameRandom();
+            third = GameRandom();
             if (passes(a) == firstPasses && (firstPasses || passes(b)))
                 break;
         }
-        std::srand(seed);
         CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
+        GameRandomSeed(seed);
         CScriptBrains::TryStartForEntity(ped, 0);
         EXPECT_EQ(ped->brain, firstPasses ? 0 : 1);
         EXPECT_TRUE(ped->HasPedFlag(PED_FLAG2_BRAIN_WAITING));
         if (!firstPasses) {
-            EXPECT_EQ(std::rand(), third) << "two draws, no more";
+            EXPECT_EQ(GameRandom(), third) << "two draws, no more";
         }
         CScriptBrains::TryStartForEntity(ped, 0);
         EXPECT_EQ(ped->brain, firstPasses ? 0 : 1) << "a waiting ped is not drawn again";

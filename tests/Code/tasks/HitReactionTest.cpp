@@ -16,6 +16,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/gameplay/AccidentList.h"
+#include "Code/gameplay/PickupManager.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
@@ -544,6 +545,19 @@ TEST_F(HitReactionTest, TheCorpseLiesStillAnnouncesItselfAndLeansWithTheGround)
     EXPECT_TRUE(target->HasFlag(ENTITY_FLAG_USES_COLLISION));
     player->SetTargetEntity(nullptr);
     CPlayerRecord::ms_players[0].ped = kept;
+}
+
+// A killed civilian drops its money; police officers, medics and firefighters keep theirs.
+TEST_F(HitReactionTest, TheCorpseDropsMoneyUnlessItServedTheCity)
+{
+    for (const int32_t type : {4, 6, 18, 19}) {
+        SCOPED_TRACE(type);
+        CPedEntity* ped = Ped(type);
+        ped->money = 60;
+        CTaskSimpleDead(static_cast<int32_t>(TaskTestWorld::Time()), false).Perform(ped);
+        EXPECT_EQ(ped->money, type == 4 ? 0 : 60);
+    }
+    CPickupManager::Shutdown();
 }
 
 TEST_F(HitReactionTest, AThrownCorpseKeepsItsCollisionInTheAirAndPlaysTheFloorHitWhenItLands)

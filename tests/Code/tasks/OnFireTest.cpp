@@ -35,6 +35,8 @@ protected:
         lighter = world.AddPed();
         ped->health = 100.0f;
         fire.creator = lighter;
+        // The fire burns on the ped, which it lets go of when it goes out.
+        TrackRef(fire.entity, ped);
         ped->fire = &fire;
         savedPlayer = CPlayerRecord::ms_players[0].ped;
         savedGore = CContentOptions::goreAllowed;
@@ -44,6 +46,7 @@ protected:
     void TearDown() override
     {
         ped->fire = nullptr;
+        UntrackRef(fire.entity);
         CPlayerRecord::ms_players[0].ped = savedPlayer;
         CPlayerRecord::ms_players[0].fireproof = 0;
         CContentOptions::goreAllowed = savedGore;

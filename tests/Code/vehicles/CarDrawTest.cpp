@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "Code/Core/SurfaceTable.h"
+#include "Code/Core/TimeOfDay.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/scene/ModelDef.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/DynamicLights.h"
@@ -254,6 +256,38 @@ TEST_F(CarDrawTest, LightBarPhasesFadeAndCoronasFollowTheGameTime)
     EXPECT_NEAR(bar.coronas[1].x, -0.3f, 1e-6f);
     EXPECT_FLOAT_EQ(bar.coronas[3].x, 0.9f);
     EXPECT_FALSE(CCarEntity::LightBarAt(400, 0).present);
+}
+
+// While the script holds the vehicle lights, the draw step leaves them as they are, on or off; once the hold clears
+// they follow the hour again.
+TEST_F(CarDrawTest, HeldLightsKeepTheirStateThroughTheDrawStep)
+{
+    CCarEntity* car = DrawCar(400);
+    car->m_random = 30;
+    const uint8_t savedHours = CTimeOfDay::hours, savedMinutes = CTimeOfDay::minutes;
+    struct Case {
+        const char* what;
+        uint8_t hold;
+        uint8_t hour;
+        bool before, after;
+    } cases[] = {
+        {"held dark at midnight", 1, 0, false, false},
+        {"the hold cleared at midnight", 0, 0, false, true},
+        {"held lit at noon", 7, 12, true, true},
+        {"the hold cleared at noon", 0, 12, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScriptEngine::vehicleLightHold = c.hold;
+        CTimeOfDay::hours = c.hour;
+        CTimeOfDay::minutes = 0;
+        car->SetVehicleFlag(VehicleFlag::lightsOn, c.before);
+        car->PrepareDraw();
+        EXPECT_EQ(car->HasVehicleFlag(VehicleFlag::lightsOn), c.after);
+    }
+    CScriptEngine::vehicleLightHold = 0;
+    CTimeOfDay::hours = savedHours;
+    CTimeOfDay::minutes = savedMinutes;
 }
 
 std::vector<CCoronaRegistry::CRequest> g_drawTestCoronas;
