@@ -204,6 +204,21 @@ TEST_F(WorldProcessTest, FallenPedsAreRescuedOrDestroyedOnTheirFrame)
     delete player;
 }
 
+TEST_F(WorldProcessTest, AMountedPedFollowsTheVehicleItStandsOnAfterTheMove)
+{
+    LoggedVehicle* truck = Moving<LoggedVehicle>("truck");
+    LoggedPed* gunner = Moving<LoggedPed>("gunner");
+    ASSERT_EQ(gunner->MountOnEntityEx(truck, 0, 0, 0.0f, -1.0f, 1.5f, 3.0f, 0.0f), truck);
+    truck->SetPosition(CVec3(10.0f, 20.0f, 0.0f));   // the truck drives on; the gunner has not moved yet
+    CWorldGrid::Process();
+    EXPECT_NEAR(gunner->GetPosition().x, 10.0f, 1e-3f);
+    EXPECT_NEAR(gunner->GetPosition().y, 19.0f, 1e-3f);
+    EXPECT_NEAR(gunner->GetPosition().z, 1.5f, 1e-3f);
+    gunner->DismountFromEntity();
+    delete gunner;
+    delete truck;
+}
+
 TEST_F(WorldProcessTest, FallenVehiclesAreRescuedOrDeletedOnTheirFrame)
 {
     struct Case {
