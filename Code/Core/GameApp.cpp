@@ -21,14 +21,10 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/Core/ZoneNameDisplay.h"
-#include "Code/ai/AiWorldList.h"
 #include "Code/ai/AttractorRegistry.h"
 #include "Code/ai/CoverPoints.h"
-#include "Code/ai/EventHandlerHistory.h"
 #include "Code/ai/GlobalEventQueue.h"
-#include "Code/ai/PedGroupIntelligence.h"
 #include "Code/ai/PlayerSightings.h"
-#include "Code/ai/PedIntelligence.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/DelayedEvents.h"
@@ -304,7 +300,6 @@ void CGameApp::InitialiseWorld()
 
     GAME_STEP(CSkidMarks::Init());
     GAME_STEP(CWeatherSystem::Init());
-    GAME_STEP(CAiWorldList::Init());
     GAME_STEP(CZoneNameDisplay::Init());
     GAME_STEP(CScreenMessages::Init());
     GAME_STEP(CRespawnPoints::Reset());
@@ -355,7 +350,6 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CMarkers::Init());
     GAME_STEP(CRopeManager::Init());
     GAME_STEP(CRopeTrails::Init());
-    GAME_STEP(CPedIntelligence::InitStatics());
     GAME_STEP(CCarRecordings::ResetPlayback());
     GAME_STEP(CFireRegistry::Init());
     GAME_STEP(CFurnitureManager::Load());
@@ -434,12 +428,10 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CSkidMarks::Shutdown());
     GAME_STEP(CWeaponEffects::Shutdown());
 
-    GAME_STEP(FreeEntityDoubleList(CAiWorldList::nodes));
-    GAME_STEP(CPedGroupIntelligence::Shutdown());
+    GAME_STEP(CPedSquad::ClearAll());
     GAME_STEP(CScriptTaskListTable::Reset());
     GAME_STEP(CTaskSimpleClimb::Shutdown());
     GAME_STEP(CGlobalEventQueue::Flush());
-    GAME_STEP(CEventHandlerHistory::Flush());
     // The cover table and the sightings hold list nodes and references in the pools.
     CAttractorRegistry::usedCount = 0;
     GAME_STEP(CCoverPoints::Init());
@@ -538,7 +530,6 @@ void DrawLoadingFrame()
 void CGameApp::ReloadGame()
 {
     GAME_STEP(CFrameClock::Init());
-    CPedIntelligence::scannerFrameCounter = 0;
 
     const bool loadPending = CFrontEndOptions::startGamePending != 0;
     if (loadPending) {

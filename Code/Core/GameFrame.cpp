@@ -17,8 +17,6 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/Core/ZoneNameDisplay.h"
-#include "Code/ai/AiWorldList.h"
-#include "Code/ai/PedIntelligence.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/SoundZones.h"
 #include "Code/camera/GameCamera.h"
@@ -284,7 +282,6 @@ void CGameApp::Update()
         GAME_STEP(MenuManager::Update());
 
     GAME_STEP(CZoneMap::UpdateVisited());
-    GAME_STEP(CAiWorldList::Update());
     GAME_STEP(CSoundZones::Update(0, CGameCamera::GetPosition()));
     CRopeTrails::weatherFrameCount = 0;
 
@@ -367,8 +364,6 @@ void CGameApp::Update()
         GAME_STEP(CGroundSpots::Update());
         GAME_STEP(CEnvironmentCycle::Update());
         GAME_STEP(CPedSpawner::UpdateArea());
-        if (CPedIntelligence::scannersEnabled)
-            GAME_STEP(CPedIntelligence::UpdateScanners());
         GAME_STEP(CGameCamera::Update());
         GAME_STEP(CAttributeZones::Update());
         GAME_STEP(CTwoPlayerGame::Update());

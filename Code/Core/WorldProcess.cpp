@@ -10,7 +10,6 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/CoverPoints.h"
 #include "Code/ai/DelayedEvents.h"
-#include "Code/ai/EventGroups.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedIntelligence.h"
@@ -125,7 +124,6 @@ void CWorldGrid::Process()
             queue->DeliverToSquad(&squad);
     CDelayedEvents::ProcessPeds();
     CDelayedEvents::ProcessSquads();
-    EventGroups::UpdateAll();
     queue->FlushAll(false);
 
     if ((CFrameClock::frameCounter & 0x3F) == 0)

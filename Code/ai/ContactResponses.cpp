@@ -587,8 +587,13 @@ void RespondToBuildingContact(CPedEventResponder& responder, const CEventBuildin
     uint8_t grab = 0;
     if (IsMemberOfSquadZero(me)) {
         if (CWorldEntity* ledge = CTaskSimpleClimb::FindClimbableEntity(me, point, ledgeHeading, grab, false)) {
-            const int8_t mode = point.z >= me->GetPosition().z + 1.4f ? 1 : 2;
-            SetMain(responder, new CTaskSimpleClimb(ledge, point, grab, mode, true, ledgeHeading));
+            // The point found on a vehicle, ped or object is in its frame: the mode goes by its world height.
+            if (auto* climb = new CTaskSimpleClimb(ledge, point, grab, 2, true, ledgeHeading)) {
+                float worldHeading = 0.0f;
+                if (climb->WorldGrabPoint(worldHeading).z >= me->GetPosition().z + 1.4f)
+                    climb->targetStage = 1;
+                SetMain(responder, climb);
+            }
             return;
         }
     }

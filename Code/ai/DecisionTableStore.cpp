@@ -344,10 +344,10 @@ int32_t CDecisionTableStore::Load(const char* fileName, uint8_t isGroup, uint8_t
     }
     if (slot < 0)
         return -1;
+    // A file that does not open still places its (empty) table.
     CDecisionTable table;
     table.Reset();
-    if (!ReadFile(fileName, table))
-        return -1;
+    ReadFile(fileName, table);
     for (int32_t row = 0; row < CDecisionTable::kRowCount; ++row)
         slots[slot].rows[row].CopyFrom(table.rows[row]);
     // A requested slot may already be in use: its table is replaced, not counted twice.

@@ -77,7 +77,8 @@ public:
     // is untouched), else 1.
     static int32_t ReadFile(const char* fileName, CDecisionTable& table);
     // Reads the file into the requested slot (above 0 and inside the range) or, with -1, the first free slot of the
-    // ordinary (0) or mission (1) range; the slot, or -1 when no slot qualifies or the file cannot be opened.
+    // ordinary (0) or mission (1) range; the slot, or -1 when no slot qualifies. A file that cannot be opened gives
+    // an empty table.
     int32_t Load(const char* fileName, uint8_t isGroup, uint8_t missionRange, int32_t requestedSlot);
     // Copies a slot's table, or with -1 the mission group or mission ped default, into the first free slot of the
     // range; the slot, or -1 when the range is full.

@@ -540,9 +540,7 @@ void RespondToPoliceCarEntered(CPedEventResponder& responder, const CEventPolice
     if (me->IsInVehicle() && me->vehicle == v)
         responder.eventResponseTask = new CTaskComplexGetOutOfCar(v, 0, 0, true, false);
     if (entering->IsPlayerType() && entering->playerData && entering->playerData->wanted) {
-        CWantedState* wanted = entering->playerData->wanted;
-        if (wanted->level < 1)
-            wanted->SetLevel(1);
+        entering->playerData->wanted->SetLevelNoDrop(1);
     }
 }
 

@@ -381,7 +381,7 @@ void CPedSquadOrders::RespondHassle(CPedSquad* squad, CWorldEntity* target, int3
         return;
     const CPedEntity* ped = SquadPedOf(target);
     CVehicleEntity* vehicle = ped && ped->IsInVehicle() ? ped->vehicle : nullptr;
-    if (vehicle && vehicle->vehicleKind == 0) {
+    if (vehicle && vehicle->physicsClass == 0) {
         if (mode == 2)
             return;
         for (CPedEntity* member : squad->members.slots)
@@ -456,7 +456,7 @@ void CPedSquadOrders::RespondBoardVehicle(CPedSquad* squad, CVehicleEntity* vehi
             continue;
         }
         bool front = false;
-        if (count == 1 && vehicle->vehicleKind != 9 && vehicle->vehicleKind != 2) {
+        if (count == 1 && vehicle->vehicleKind != 9 && vehicle->physicsClass != 2) {
             const CPedEntity* q = vehicle->passengers[0];
             front = !q || q == p || (!squad->Contains(q) && !q->HasPedFlag(kFrontSeatKeptFlag));
         }

@@ -438,7 +438,8 @@ void RespondToShotFired(CPedEventResponder& responder, const CEventShotFired& ev
             main = Attack(t);
         } else if (CTask* drive = DriveAway(me)) {
             main = drive;
-        } else if (!SeatOf(me)) {
+        } else if (const CVehicleEntity* v = SeatOf(me); !v || !v->driver || v->driver == me) {
+            // Nothing only for a passenger that someone else drives.
             main = SmartFlee(t);
         }
         break;

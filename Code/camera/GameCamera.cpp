@@ -11,7 +11,6 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/ai/GlobalPedScanner.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PlayerSightings.h"
 #include "Code/camera/CameraMath.h"
@@ -495,7 +494,6 @@ void CCameraView::ProcessFollowPed(const CVec3& point, bool hardReset)
 
 void CCameraView::Process()
 {
-    CGlobalPedScanner::requestFlags &= ~1u;
     if (mode != 4)
         recentreLatched = false;
     if (!targetEntity && CGameCamera::targetEntity)

@@ -656,9 +656,6 @@ struct CGameCamera {
     static float GetTargetGroundLevel(int32_t kind);
     inline static float groundLevels[3] = {0.0f, 0.0f, 0.0f};
     inline static CVec3 groundLevelPosition{0.0f, 0.0f, 0.0f};
-    // INTERIM: the game mode word the camera and the prostitute's service read (1 holds the service back); nothing
-    // sets it yet.
-    inline static int32_t globalModeWord = 0;
 
     // Scripted moves and hand-held shake.
     static void StartPositionMove(const CVec3& to, const CVec3& from, bool ease, float durationMs);

@@ -167,7 +167,7 @@ int32_t CPolicePed::AddTrackedPed(CPedEntity* ped)
     ped->SetPedFlag(38, true);
     ped->removalDistanceFactor = kSuspectRemovalFactor;
     if (ped->IsInVehicle() && ped->vehicle) {
-        ped->vehicle->suspectByte = 255;
+        ped->vehicle->cullDistance = 255;
         ped->vehicle->SetVehicleFlag(1ull << 38, true);
     }
     if (partner)

@@ -22,9 +22,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/Core/ZoneNameDisplay.h"
-#include "Code/ai/AiWorldList.h"
-#include "Code/ai/EventTables.h"
-#include "Code/ai/GroupIntelligence.h"
+#include "Code/ai/PedSquad.h"
 #include "Code/audio/AudioEventVolumes.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/SoundZones.h"
@@ -309,7 +307,6 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CSprayTagRegistry::Init());
     GAME_STEP(CStuntJumps::Init());
     GAME_STEP(CWeatherSystem::Init());
-    GAME_STEP(CAiWorldList::Init());
     GAME_STEP(CAttributeZones::Reset());
     GAME_STEP(CGridReferences::Load());
     GAME_STEP(CCollisionTests::Init());
@@ -405,9 +402,7 @@ int32_t InitialiseGameStage2()
     Redraw();
     GAME_STEP(CRopeManager::Init());
     GAME_STEP(CRopeTrails::Init());
-    GAME_STEP(CGroupIntelligence::Init());
-    GAME_STEP(CEventTables::Init());
-    GAME_STEP(CEventTables::InitResponses());
+    GAME_STEP(CPedSquad::ClearAll());
     Redraw();
     CCreditsRoll::rollRequested = false;
     GAME_STEP(CShops::Init());

@@ -3,6 +3,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/ai/Event.h"
 #include "Code/ai/PlacementQueries.h"
+#include "Code/ai/NoOpTask.h"
 #include "Code/gameplay/RopeManager.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/SmallTasks.h"
@@ -105,7 +106,7 @@ CTask* CTaskComplexAbseil::SuperviseChild(CPedEntity* ped)
     CVec3 ground = ped->GetPosition();
     SnapPointToGround(ground);
     if (ground.z > ped->GetPosition().z - kLetGoHeight)
-        return child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr) ? new CTaskSimpleNone : child;
+        return child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr) ? new CTaskSimpleNoOp : child;
 
     descent += CFrameClock::timeStep * kSlideRate;
     const float length = CRopeManager::TotalLength(ropeId);
@@ -117,5 +118,5 @@ CTask* CTaskComplexAbseil::SuperviseChild(CPedEntity* ped)
         ped->Speak(kSpeechAbseil);
         return child;
     }
-    return child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr) ? new CTaskSimpleNone : child;
+    return child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr) ? new CTaskSimpleNoOp : child;
 }

@@ -58,7 +58,7 @@ void KeepCrouchStill(CPedEntity* ped)
     if (!ped->HasPedFlag(PED_FLAG_CROUCHING) || !ped->mind)
         return;
     if (CTaskSimpleCrouch* crouch = ped->mind->CrouchTask(false))
-        crouch->KeepStill();
+        crouch->ClearMoveInput();
 }
 
 

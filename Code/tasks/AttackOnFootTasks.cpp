@@ -616,7 +616,7 @@ CTask* CTaskComplexShootPedOnFoot::SuperviseChild(CPedEntity* ped)
     }
     CTaskSimpleCrouch* crouch = ped->mind ? ped->mind->CrouchTask(true) : nullptr;
     if (crouch)
-        crouch->KeepStill();
+        crouch->ClearMoveInput();
     if (!child)
         return child;
 

@@ -470,10 +470,8 @@ void CTaskSimpleClimb::DropAnim(float blendSpeed)
 
 void CTaskSimpleClimb::ClearExempt(CPedEntity* ped) const
 {
-    if (entity && ped->m_damageEntity == entity) {
-        ped->m_damageEntity->UntrackPointer(&ped->m_damageEntity);
-        ped->m_damageEntity = nullptr;
-    }
+    if (entity && ped->ignoredEntity == entity)
+        ped->ignoredEntity = nullptr;
 }
 
 bool CTaskSimpleClimb::EntityServes() const
@@ -587,11 +585,8 @@ bool CTaskSimpleClimb::Perform(CPedEntity* ped)
         LetGo(ped);
         return true;
     }
-    if (entity->GetType() == ENTITY_TYPE_VEHICLE && ped->m_damageEntity != entity) {
-        if (ped->m_damageEntity)
-            ped->m_damageEntity->UntrackPointer(&ped->m_damageEntity);
-        ped->m_damageEntity = entity->TrackPointer(&ped->m_damageEntity);
-    }
+    if (entity->GetType() == ENTITY_TYPE_VEHICLE)
+        ped->ignoredEntity = entity;
 
     if (!anim || restartAnim) {
         StartStageAnim(ped);

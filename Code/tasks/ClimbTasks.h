@@ -43,6 +43,8 @@ public:
     void StartStageAnim(CPedEntity* ped);
     static void OnAnimDeleted(CAnimBlendAssociation* association, void* task);
 
+    // The grab point and heading in the world (through the climbed entity's matrix for a vehicle, ped or object).
+    CVec3 WorldGrabPoint(float& worldHeading) const;
     // Camera hooks while the ped climbs.
     void GetCameraTarget(CPedEntity* ped, CVec3& out) const;
     void AdjustCamera(CPedEntity* ped, float pitch, float cameraHeading, float& pitchChange, float& turnRate);
@@ -66,7 +68,6 @@ public:
 private:
     // Stage position: the grab point moved back along the heading and up.
     static CVec3 StageOffsetPoint(const CVec3& point, float heading, float back, float up);
-    CVec3 WorldGrabPoint(float& worldHeading) const;
     void LetGo(CPedEntity* ped);
     void DropAnim(float blendSpeed);
     void ClearExempt(CPedEntity* ped) const;

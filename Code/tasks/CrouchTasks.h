@@ -48,13 +48,6 @@ public:
     // roll, during which input is ignored.
     void SetMoveInput(float side, float forward);
     void ClearMoveInput();
-    // Counts as movement input this frame without moving: the crouch is kept alive and any sideways roll request
-    // dropped.
-    void KeepStill()
-    {
-        inputFed = true;
-        sideInput = 0.0f;
-    }
     // False once finished or finishing.
     bool SetMode(uint8_t newMode);
     void SetDuration(int32_t durationMs);

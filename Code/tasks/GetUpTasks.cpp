@@ -113,7 +113,7 @@ bool CTaskSimpleStandUp::StartAnim(CPedEntity* ped)
         HurtUnderVehicle(ped, onTop);
         return false;
     }
-    CWorldEntity* exempt = ped->m_damageEntity;
+    CWorldEntity* exempt = ped->ignoredEntity;
     if (exempt && exempt->GetType() == ENTITY_TYPE_VEHICLE) {
         auto* vehicle = static_cast<CVehicleEntity*>(exempt);
         if (CanPin(vehicle) && CVehicleEntity::IsLiveAndKind8OrColliding(vehicle)) {
@@ -137,10 +137,7 @@ bool CTaskSimpleStandUp::StartAnim(CPedEntity* ped)
         }
     }
 
-    if (ped->m_damageEntity) {
-        ped->m_damageEntity->UntrackPointer(&ped->m_damageEntity);
-        ped->m_damageEntity = nullptr;
-    }
+    ped->ignoredEntity = nullptr;
     SgClump* clump = ped->GetClump();
     if (!clump)
         return false;

@@ -455,8 +455,9 @@ void CTaskComplexHassleVehicle::Strike(CPedEntity* ped)
     auto* fight = new CTaskSimpleFight(vehicle, CTaskSimpleFight::FIGHT_STRIKE_FIRST, 20000);
     CCollisionShape* theirs = vehicle->GetCollisionShape();
     if (fight && theirs && theirs->data) {
+        // The two hit fields 260 and 11: 260 holds style 4 and move 1 as a byte pair.
         fight->style = CTaskSimpleFight::STYLE_UNARMED;
-        fight->move = 0;
+        fight->move = 1;
         constexpr float kRadius = 0.5f;
         CCollisionSphere sphereRecord;
         sphereRecord.Set(CVec3(0.0f, 0.0f, 0.0f), kRadius, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include "Code/ai/PedGeometry.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PlayerSightings.h"
+#include "Code/ai/NoOpTask.h"
 #include "Code/gameplay/AccidentList.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/CarExitTasks.h"
@@ -318,7 +319,7 @@ CTask* CTaskComplexTreatAccident::MakeFirstChild(CPedEntity* ped)
 {
     CPedEntity* patient = accident ? accident->ped : nullptr;
     if (!patient || IsMarked(patient))
-        return new CTaskSimpleNone;
+        return new CTaskSimpleNoOp;
     patient->removalHoldTime = static_cast<int32_t>(CFrameClock::gameTimeMs);
     ped->Speak(kSpeechTreat);
     CPedIkRequests::RequestLookAt("TaskTreatAccident", ped, patient, 5000, 5, nullptr, 1, 500, 3, 0.25f, false);

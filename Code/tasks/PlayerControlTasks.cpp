@@ -248,7 +248,7 @@ void CTaskSimplePlayerControl::MoveOnFoot(CPedEntity* ped, bool noCrouchOrJump)
     const bool heavyWeapon = (CWeaponData::Get(ped->CurrentWeaponType(), ped->CurrentWeaponSkill()).flags & 0x200) != 0;
     const bool onMovingEntity = ped->groundEntity && (ped->groundEntity->GetStatus() & 0xc) == 4;
     if (!heavyWeapon && !onMovingEntity && !CarryAnimPlaying(ped)) {
-        if (data->sprintBlocked || data->runOnly || CSurfaceTable::ms_table.GetFlagBit28(ped->m_spareByte) != 0 ||
+        if (data->runOnly || CSurfaceTable::ms_table.GetFlagBit28(ped->m_spareByte) != 0 ||
             RunAndSprintShareAnim(ped->animGroup)) {
             if (pad->IsSprintPressed(0))
                 ped->RequestMoveState(6);
@@ -273,12 +273,13 @@ void CTaskSimplePlayerControl::MoveOnFoot(CPedEntity* ped, bool noCrouchOrJump)
             tasks.AssignPrimary(new CTaskComplexLeap(0), 3);
     }
     CTask* phone = tasks.GetPrimary(3);
-    if (pad->IsSprintPressed(0) && !(phone && phone->GetTypeId() == kPhoneType)) {
+    if (!climbBlocked && pad->IsSprintPressed(0) && !(phone && phone->GetTypeId() == kPhoneType) && climbEnabled) {
         ledgeEntity = CTaskSimpleClimb::FindClimbableEntity(ped, ledgePoint, ledgeHeading, ledgeSurface, false);
         if (ledgeEntity && std::fabs(WrapAngleRadians(ped->heading - ledgeHeading)) < kClimbHeadingWindow)
             tasks.AssignPrimary(new CTaskComplexLeap(0), 3);
     }
     UpdateIdles(ped);
+    ped->bodyPose.state |= CPedAimPose::STATE_LEAN;
 }
 
 void CTaskSimplePlayerControl::MoveCrouched(CPedEntity* ped)
@@ -366,7 +367,7 @@ void CTaskSimplePlayerControl::MoveWhileAiming(CPedEntity* ped)
         ped->mind->StartCrouching(0);
 }
 
-void CTaskSimplePlayerControl::ToPedFrame(CPedEntity* ped, float& x, float& y)
+void CTaskSimplePlayerControl::ToPedFrame(CPedEntity* ped, float& x, float& y, bool faceTarget)
 {
     const float o = std::sqrt(x * x + y * y);
     if (o <= 0.0f)
@@ -380,7 +381,7 @@ void CTaskSimplePlayerControl::ToPedFrame(CPedEntity* ped, float& x, float& y)
     const CVec3 right(std::cos(h), std::sin(h), 0.0f);
     x = o * (right.x * dir.x + right.y * dir.y);
     y = -o * (forward.x * dir.x + forward.y * dir.y);
-    if (ped->target) {
+    if (faceTarget && ped->target) {
         const CVec3 to = ped->target->GetPosition() - ped->GetPosition();
         ped->desiredHeading = std::atan2(-to.x, to.y);
     }
@@ -397,12 +398,24 @@ void CTaskSimplePlayerControl::MoveInFightStance(CPedEntity* ped)
     float m = static_cast<float>(pad->GetPedMoveY()) / 128.0f;
     const float step = kMaxRatioStep * CFrameClock::timeStep;
     CWorldEntity* target = ped->target;
+    const bool melee = ped->CurrentWeapon().IsMelee();
+    if (CTwoPlayerGame::IsActive()) {
+        ToPedFrame(ped, l, m, false);
+    } else if (target) {
+        // A push toward the target in the ped's own frame, at most a full one.
+        const float o = std::sqrt(l * l + m * m);
+        if (o > 1.0f) {
+            l /= o;
+            m /= o;
+        }
+        ToPedFrame(ped, l, m, false);
+    }
     if (target) {
         data->fightMoveY = ApproachBy(data->fightMoveY, m, step);
         data->fightMoveX = ApproachBy(data->fightMoveX, l, step);
         const CVec3 d = target->GetPosition() - ped->GetPosition();
         const bool sprint = pad->IsSprintPressed(0);
-        if ((d.x * d.x + d.y * d.y + d.z * d.z > 16.0f && fight->lastCommand <= 10) || sprint) {
+        if ((d.x * d.x + d.y * d.y + d.z * d.z > 16.0f && fight->lastCommand <= 10) || !melee || sprint) {
             const int32_t command = sprint ? 17 : m < -0.5f ? 16 : pad->IsBlockPressed() ? 0 : 15;
             if (command)
                 fight->SetCommand(target, command);
@@ -421,9 +434,10 @@ void CTaskSimplePlayerControl::MoveInFightStance(CPedEntity* ped)
             standTime += static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f);
         else
             standTime = 0;
-        if (pad->IsSprintPressed(0) || m > 0.0f || standTime >= 2000) {
+        const bool crouchInput = pad->IsCrouchPressed();
+        if (pad->IsSprintPressed(0) || crouchInput || !melee || m > 0.0f || standTime >= 2000) {
             int32_t command = u > 0.5f ? 16 : 15;
-            if (CTaskSimpleCrouch::IsAllowedForWeapon(ped) && pad->IsCrouchPressed() && ped->mind) {
+            if (CTaskSimpleCrouch::IsAllowedForWeapon(ped) && crouchInput && ped->mind) {
                 ped->mind->StartCrouching(0);
                 command = 18;
             }

@@ -23,6 +23,9 @@ public:
     // The idle pair shared by every player: when the last idle started (idle ms) and which one it was.
     inline static int32_t lastIdleStart = 0;
     inline static int32_t lastIdleIndex = -1;
+    // The global climb block and climb switch of the on-foot climb search: climbing is allowed by default.
+    inline static uint8_t climbBlocked = 0;
+    inline static uint8_t climbEnabled = 1;
 
     static constexpr int32_t kIdleAnimGroup = 49;
     static constexpr int32_t kIdleResourceBase = 25575;
@@ -51,7 +54,7 @@ public:
     static constexpr int32_t kStealthReadyAnim = 347;
     // A stick push (scaled to -1..1) turned camera-relative into the ped's own right and forward inputs, zeroed
     // when the leash forbids it; a ped with a target faces it.
-    static void ToPedFrame(CPedEntity* ped, float& x, float& y);
+    static void ToPedFrame(CPedEntity* ped, float& x, float& y, bool faceTarget = true);
 
     // The stick's move magnitude: a full push on one axis gives about 2.13; button 17 held caps it at 1.0.
     static float MoveMagnitude(int32_t x, int32_t y, bool capped);

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedMind.h"
-#include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
@@ -276,7 +276,7 @@ CTask* CTaskComplexProzzy::SuperviseRide(CPedEntity* ped)
     const uint32_t now = CFrameClock::gameTimeMs;
     const int32_t stepMs = StepMs();
     CVehicleEntity* v = VehicleOf(client);
-    if (CGameCamera::globalModeWord == 1) {
+    if (CGameApp::gameMode == 1) {
         quietSince = now;
         restartQuiet = true;
         disturbed = true;

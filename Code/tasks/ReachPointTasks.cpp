@@ -630,11 +630,8 @@ CTaskComplexReachPointOrWarp::~CTaskComplexReachPointOrWarp()
 
 CTask* CTaskComplexReachPointOrWarp::Duplicate() const
 {
-    auto* copy = new CTaskComplexReachPointOrWarp(moveMode, target, (flags & WARP_KEEP_ROUTE) ? 1 : 0, timeLimit,
-                                                  HasEasing() ? 1 : 0, endRadius, endSlowDown, heightTolerance);
-    if (copy)
-        copy->searchStamp = searchStamp;
-    return copy;
+    return new CTaskComplexReachPointOrWarp(moveMode, target, (flags & WARP_KEEP_ROUTE) ? 1 : 0, timeLimit,
+                                            HasEasing() ? 1 : 0, endRadius, endSlowDown, heightTolerance);
 }
 
 void CTaskComplexReachPointOrWarp::WriteSave() const

@@ -203,7 +203,6 @@ public:
     float endRadius;
     float endSlowDown;
     float heightTolerance;
-    uint32_t searchStamp = 0;
     CNodeRoute* nodeRoute = nullptr;       // owned; none when the pool had no list
     CWaypointList* routePoints = nullptr;  // owned; none when the pool had no list
     CNodeAddress currentNode;

@@ -12,15 +12,6 @@ class CWorldEntity;
 // Small tasks that their creators build in place: trivial leaves (waiting, speaking, finishing at once) and existing
 // task classes given fixed arguments and an id of their own. Timers are never copied.
 
-// Type 200: does nothing; finishes at its first step and agrees to every abort.
-class CTaskSimpleNone : public CTaskSimple {
-public:
-    CTask* Duplicate() const override { return new CTaskSimpleNone; }
-    int32_t GetTypeId() const override { return 200; }
-    bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
-    bool Perform(CPedEntity*) override { return true; }
-};
-
 // Type 201: parks the ped's chain; only an immediate abort stops it.
 class CTaskSimpleWaitForever : public CTaskSimple {
 public:

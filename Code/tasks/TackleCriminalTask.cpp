@@ -80,7 +80,7 @@ CTaskComplexPoliceTackleCriminal::~CTaskComplexPoliceTackleCriminal()
         officer->SetPedFlag(PED_FLAG_KEEP_TO_FAR_RADIUS, false);
         officer->removalDistanceFactor = 1.0f;
         if (CVehicleEntity* v = officer->vehicle) {
-            v->suspectByte = 0;
+            v->cullDistance = 0;
             v->SetVehicleFlag(VehicleFlag::chasingCop, false);
             if (v->IsDrivenBy(officer)) {
                 v->driveState.driveStyle = 2;
@@ -292,7 +292,7 @@ CTask* CTaskComplexPoliceTackleCriminal::MakeFirstChild(CPedEntity* ped)
     ped->SetPedFlag(PED_FLAG_KEEP_TO_FAR_RADIUS, true);
     ped->removalDistanceFactor = kKeepRemovalFactor;
     if (CVehicleEntity* own = ped->vehicle) {
-        own->suspectByte = 255;
+        own->cullDistance = 255;
         own->SetVehicleFlag(VehicleFlag::chasingCop, true);
         if (InVehicle(ped))
             own->SetVehicleFlag(VehicleFlag::sirenOn, true);

@@ -173,8 +173,3 @@ bool IsReachPointTask(const CTask* task)
     return type == 900 || type == 926;
 }
 
-bool IsLiveTask(const void* task)
-{
-    const CEntityPool* pool = CEntityPools::ms_taskPool;
-    return task && pool && pool->IsInUse(pool->IndexOf(task));
-}

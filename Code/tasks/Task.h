@@ -120,8 +120,6 @@ struct CTaskTimer {
 
 // True for the two go-to-point steps (900 and 926), whose target point the event and AI code read.
 bool IsReachPointTask(const CTask* task);
-// True when the pointer addresses a block of the task pool that is in use.
-bool IsLiveTask(const void* task);
 
 static_assert(sizeof(CTaskSimpleWithAnim) <= CEntityPools::kTaskSlotSize);
 static_assert(sizeof(CTaskComplex) <= CEntityPools::kTaskSlotSize);

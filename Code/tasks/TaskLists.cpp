@@ -73,7 +73,7 @@ void CTaskComplexTaskList::Clear()
         CTask* step = place;
         place = nullptr;
         // The table's entries outlive the task pool at program exit; only blocks still in the pool are deleted.
-        if (IsLiveTask(step))
+        if (CTask::IsInPool(step))
             delete step;
     }
     stepIndex = 0;
@@ -419,10 +419,10 @@ bool CTaskComplexFollowGroupOrders::RequestAbort(CPedEntity* runner, AbortUrgenc
 {
     if (urgency == ABORT_URGENCY_IMMEDIATE) {
         CPedSquad* squad = Squad();
-        if (squad && currentOrder && IsLiveTask(currentOrder))
+        if (squad && currentOrder && CTask::IsInPool(currentOrder))
             squad->orders.ForgetTask(runner, currentOrder);
         currentOrder = nullptr;
-        if (squad && currentSecondaryOrder && IsLiveTask(currentSecondaryOrder))
+        if (squad && currentSecondaryOrder && CTask::IsInPool(currentSecondaryOrder))
             squad->orders.ForgetTask(runner, currentSecondaryOrder);
         currentSecondaryOrder = nullptr;
     }

@@ -121,8 +121,7 @@ CTask* CTaskComplexStuckResponse::SuperviseChild(CPedEntity* ped)
         if (!stuck)
             return nullptr;
         CTask* next = child;
-        if (ped->IsPlayerType()) {
-            CControlPad* pad = CControlPad::ForPlayer(0);
+        if (CControlPad* pad = ped->IsPlayerType() ? ped->GetControlPad() : nullptr) {
             const float x = static_cast<float>(pad->GetPedMoveX());
             const float y = static_cast<float>(pad->GetPedMoveY());
             if (x != 0.0f || y != 0.0f)

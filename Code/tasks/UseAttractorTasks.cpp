@@ -9,6 +9,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PlayerSightings.h"
+#include "Code/ai/NoOpTask.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/CarEntryTasks.h"
@@ -97,11 +98,11 @@ CTask* CTaskComplexUseAttractor::MakeFirstChild(CPedEntity* runner)
     RetargetRef(ped, runner);
     if (blocked || (!entity && CScriptEffectTable::IndexOf(effect) < 0)) {
         attractor = nullptr;
-        return new CTaskSimpleNone;
+        return new CTaskSimpleNoOp;
     }
     attractor = CAttractorRegistry::Instance().Register(runner, effect, entity, mode);
     if (!attractor)
-        return new CTaskSimpleNone;
+        return new CTaskSimpleNoOp;
     return attractor->TakeTaskForPed(runner);
 }
 

@@ -65,8 +65,7 @@ constexpr uint64_t sirenOn = 1ull << 47;
 constexpr uint64_t recklessDriver = 1ull << 51;
 constexpr uint64_t hasWeakPoint = 1ull << 54;
 constexpr uint64_t keepPrimaryColour = 1ull << 58;
-// INTERIM: the lean reservation (set while a ped leans on the vehicle); its bit is not numbered yet, so one the base
-// leaves unused stands in.
+// Set while a ped leans on the vehicle (the first of the bits the base leaves free).
 constexpr uint64_t leanReserved = 1ull << 59;
 } // namespace VehicleFlag
 
@@ -123,8 +122,6 @@ public:
     static constexpr int32_t kPoolSize = 110;
     static constexpr int32_t kSeats = 8;
     static constexpr int32_t kUpgradeSlots = 15;
-    // INTERIM: the byte a police officer sets to 255 on a tracked suspect's vehicle; kept, nothing reads it yet.
-    uint8_t suspectByte = 0;
     static constexpr int32_t kCollisionSlots = 4;
 
     CVehicleSoundEmitter soundEmitter;

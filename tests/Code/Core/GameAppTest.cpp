@@ -153,7 +153,7 @@ TEST_F(GameAppTest, ShutDownGameEmptiesTheWorldBeforeThePoolsGo)
     ExpectOrder({"CInteriorManager::Shutdown", "CPedTypeRelations::FreeRelations", "CWorldGrid::RemoveEntity",
                  "CPlayerRecord::Get", "CPlayerRecord::Get", "CTrackedRefStore::ShutdownHook", "CWorldGrid::Shutdown",
                  "CFxSystem::Shutdown",
-                 "CResourceStreamer::Shutdown", "FreeEntityDoubleList", "CEntityPools::Destroy",
+                 "CResourceStreamer::Shutdown", "CPedSquad::ClearAll", "CEntityPools::Destroy",
                  "CVehicleEntity::ShutdownShared", "CHudDisplay::Initialise", "CTextureDictPool::FindSlot",
                  "CJetpackTasks::Shutdown", "CScriptEngine::ReleaseScriptTextures", "CArchiveReader::SyncAll"});
 }

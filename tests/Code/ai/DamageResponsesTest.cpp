@@ -605,6 +605,15 @@ TEST_F(DamageResponsesTest, APoliceCarEnteredEmptiesItAndMakesThePlayerWanted)
     RespondToPoliceCarEntered(r2, CEventPoliceCarEntered(player, car));
     EXPECT_EQ(r2.eventResponseTask, nullptr);
     EXPECT_EQ(wanted.level, 3);
+
+    // A level suspended (by a respray) comes back in full.
+    wanted.level = 0;
+    wanted.levelBeforeSuspend = 3;
+    CPedEntity* driver = Ped();
+    Seat(car, driver, 1);
+    CPedEventResponder& r3 = Responder(driver);
+    RespondToPoliceCarEntered(r3, CEventPoliceCarEntered(player, car));
+    EXPECT_EQ(wanted.level, 3);
     player->playerData = nullptr;
 }
 

@@ -247,9 +247,14 @@ TEST_F(DecisionTablesTest, SlotOperations)
     EXPECT_EQ(store.slotIsGroup[15], 0);
     EXPECT_EQ(store.slots[15].rows[1].responseTypes[0], 909);
 
-    // A file that does not open takes no slot.
-    EXPECT_EQ(store.Load("missing.ped", 0, 0, -1), -1);
-    EXPECT_EQ(store.slotInUse[1], 0);
+    // A file that does not open still takes a slot, with an empty table.
+    store.slots[1].rows[1].responseTypes[0] = 909;
+    EXPECT_EQ(store.Load("missing.ped", 0, 0, -1), 1);
+    EXPECT_EQ(store.slotInUse[1], 1);
+    CDecisionTable empty;
+    empty.Reset();
+    EXPECT_EQ(store.slots[1].rows[1].responseTypes[0], empty.rows[1].responseTypes[0]);
+    EXPECT_NE(store.slots[1].rows[1].responseTypes[0], 909);
 
     // Filling the mission range: four more, then the range is full for loads and copies.
     for (int32_t slot = 16; slot < 20; ++slot)
@@ -257,7 +262,7 @@ TEST_F(DecisionTablesTest, SlotOperations)
     EXPECT_EQ(store.slots[19].rows[1].responseTypes[0], 909);
     EXPECT_EQ(store.Load("a.ped", 0, 1, -1), -1);
     EXPECT_EQ(store.CopyIntoFreeSlot(-1, 0, 1), -1);
-    EXPECT_EQ(store.loadedCount, 6);
+    EXPECT_EQ(store.loadedCount, 7);
 
     // Copies of the defaults by kind.
     const float w[4] = {0, 0, 0, 0};

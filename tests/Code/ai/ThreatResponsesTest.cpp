@@ -313,6 +313,13 @@ TEST_F(ThreatResponsesTest, ShotsFromThePedsOwnTypeNeverLeadToAnAttack)
     CPedEventResponder& dr = Responder(driver);
     RespondToShotFired(dr, shot);
     EXPECT_EQ(ThreatTaskType(dr.eventResponseTask), 726) << "the driver drives away";
+    // In a car nobody drives, a passenger flees on foot.
+    CVehicleEntity* undriven = Vehicle();
+    CPedEntity* alone = Ped();
+    Seat(undriven, alone, 0);
+    CPedEventResponder& ar = Responder(alone);
+    RespondToShotFired(ar, shot);
+    EXPECT_EQ(ThreatTaskType(ar.eventResponseTask), 911);
 }
 
 TEST_F(ThreatResponsesTest, APassengerShootsFromTheVehicleOnlyWithinItsRange)

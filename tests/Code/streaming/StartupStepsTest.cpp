@@ -266,8 +266,7 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
                                   "CTimeOfDay::Init(1000)",
                                   "CTimeOfDay::SetTime(12, 0", "CGridReferences::Reset", "CStatTracker::Init",
                                   "CClouds::Init", "CCheckpoints::Init", "CRopeTrails::Init",
-                                  "CGroupIntelligence::Init", "CEventTables::Init", "CEventTables::InitResponses",
-                                  "CShops::Init"}));
+                                  "CPedSquad::ClearAll", "CShops::Init"}));
 }
 
 } // namespace

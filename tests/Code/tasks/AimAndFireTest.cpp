@@ -13,6 +13,7 @@
 #include "Code/objects/WeaponInstance.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/AimAndFireTask.h"
+#include "Code/tasks/CrouchTasks.h"
 #include "Code/tasks/TaskFactory.h"
 #include "Code/tasks/UseGunTask.h"
 #include "TaskTestTasks.h"
@@ -95,6 +96,21 @@ protected:
     CPedEntity* ped = nullptr;
     CPedEntity* target = nullptr;
 };
+
+TEST_F(AimAndFireTest, AnAbortStopsACrouchedShuffleForward)
+{
+    auto* crouch = new CTaskSimpleCrouch(CTaskSimpleCrouch::MODE_NEEDS_INPUT, 0, -1);
+    ped->mind->taskManager.AssignSecondary(crouch, 1);
+    ped->SetPedFlag(PED_FLAG_CROUCHING, true);
+    crouch->forwardInput = -0.5f;
+    crouch->sideInput = 0.0f;
+    Aim* aim = Give(0, 1, 1000);
+    EXPECT_TRUE(aim->RequestAbort(ped, ABORT_URGENCY_ASK, nullptr));
+    EXPECT_FLOAT_EQ(crouch->forwardInput, 0.0f);
+    ped->mind->taskManager.AssignPrimary(nullptr, 3);
+    ped->mind->taskManager.AssignSecondary(nullptr, 1);
+    ped->SetPedFlag(PED_FLAG_CROUCHING, false);
+}
 
 TEST_F(AimAndFireTest, PatternsEndAsTheyShould)
 {

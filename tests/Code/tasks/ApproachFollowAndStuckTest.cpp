@@ -19,6 +19,7 @@
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/UnstuckTasks.h"
+#include "Code/input/ControlPad.h"
 #include "Code/tasks/UseGunTask.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/TouchFakes.h"
@@ -281,6 +282,28 @@ TEST_F(ApproachFollowAndStuckTest, AStuckPlayerJumpsOutWithTheJumpInput)
     CTouchControls::widgets[kJumpWidget] = nullptr;
     // Landed free: a player's response ends there.
     EXPECT_EQ(response.MakeNextChild(player), nullptr);
+}
+
+TEST_F(ApproachFollowAndStuckTest, AStuckSecondPlayerTurnsWithItsOwnStick)
+{
+    CPedEntity* second = world.AddPed(1);
+    PlaceAt(second, CVec3(5, 5, 0));
+    second->mind->stuckWatch.result = CPedStuckWatch::RESULT_STUCK;
+    CTaskComplexStuckResponse response;
+    response.SetChild(response.MakeFirstChild(second));
+    ASSERT_EQ(TypeOf(response.child), 203);
+    CControlPad::ForPlayer(0)->currentState.LeftStickX = 0;
+    CControlPad::ForPlayer(1)->currentState.LeftStickX = 100;
+    second->desiredHeading = 0.0f;
+    EXPECT_EQ(response.SuperviseChild(second), response.child);
+    EXPECT_NE(second->desiredHeading, 0.0f) << "player 2's stick turns it";
+    CControlPad::ForPlayer(1)->currentState.LeftStickX = 0;
+    // Player 1's stick does not.
+    CControlPad::ForPlayer(0)->currentState.LeftStickX = 100;
+    second->desiredHeading = 0.0f;
+    EXPECT_EQ(response.SuperviseChild(second), response.child);
+    EXPECT_EQ(second->desiredHeading, 0.0f);
+    CControlPad::ForPlayer(0)->currentState.LeftStickX = 0;
 }
 
 TEST_F(ApproachFollowAndStuckTest, ALeapIntoTheAirWhileStuckBecomesAHold)

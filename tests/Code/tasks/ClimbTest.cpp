@@ -267,6 +267,32 @@ TEST_F(ClimbTest, ALowLedgeIsStoodOnOrVaultedWhenNoFloorLiesBehindIt)
     }
 }
 
+TEST_F(ClimbTest, AVehicleClimbedIsTheExemptEntityUntilTheClimbIsDone)
+{
+    const int32_t model = world.BoxModel(CVec3(-2.0f, 0.6f, -3.0f), CVec3(2.0f, 3.0f, 0.0f));
+    auto* train = new CVehicleEntity;
+    ASSERT_TRUE(train);
+    train->vehicleKind = 6;
+    train->SetModelIndexOnly(model);
+    train->SetPosition(CVec3(0.0f, 0.0f, 1.2f));
+    CWorldGrid::AddEntity(train);
+    CPedEntity* ped = world.AddPed();
+    ped->SetPosition(StagePoint(CVec3(0.0f, 0.6f, 1.2f), -0.4f, 0.0f));
+    // The grab point in the train's frame.
+    ped->mind->taskManager.AssignPrimary(new CTaskSimpleClimb(train, CVec3(0.0f, 0.6f, 0.0f), 0, 2, true, 0.0f), 3);
+    world.Frame();
+    EXPECT_EQ(ped->ignoredEntity, train);
+    int32_t frames = 0;
+    while (ped->mind->taskManager.GetPrimary(3) && frames < 300) {
+        world.Frame();
+        ++frames;
+    }
+    EXPECT_LT(frames, 300);
+    EXPECT_EQ(ped->ignoredEntity, nullptr);
+    CWorldGrid::RemoveEntity(train);
+    delete train;
+}
+
 TEST_F(ClimbTest, SaveRecordKeepsAVehicleByHandleAndDropsABuilding)
 {
     auto* train = new CVehicleEntity;

@@ -105,7 +105,7 @@ TEST_F(GetUpTest, APinnedPlayerStaysDownAndLosesTheTimeStepEachFrameUntilTheCont
 {
     auto* car = new CVehicleEntity;
     car->physicsClass = 8;
-    player->m_damageEntity = car->TrackPointer(&player->m_damageEntity);
+    player->ignoredEntity = car;   // the collision code skips the car lying on the player
     player->m_random = 5;
     player->health = 100.0f;
     CFrameClock::frameCounter = 0;   // (0 + 5) mod 8 = 5: no contact check in the first frames
@@ -120,7 +120,7 @@ TEST_F(GetUpTest, APinnedPlayerStaysDownAndLosesTheTimeStepEachFrameUntilTheCont
     // Frame 6: (6 + 5) mod 8 = 3, and without collision shapes nothing touches: the ped rises.
     world.Frame();
     EXPECT_NEAR(player->health, 100.0f - 0.33f * 6.0f, 1e-4f);
-    EXPECT_EQ(player->m_damageEntity, nullptr);
+    EXPECT_EQ(player->ignoredEntity, nullptr);
     EXPECT_TRUE(static_cast<const CTaskSimpleStandUp*>(Slot(player))->anim);
     EXPECT_FALSE(player->HasPedFlag(PED_FLAG_PINNED_UNDER_VEHICLE));
     player->mind->taskManager.AssignPrimary(nullptr, 3);
@@ -129,7 +129,7 @@ TEST_F(GetUpTest, APinnedPlayerStaysDownAndLosesTheTimeStepEachFrameUntilTheCont
     // An ordinary ped under a vehicle is hurt only while player 0's controls are off, and then fatally.
     auto* truck = new CVehicleEntity;
     truck->physicsClass = 8;
-    ped->m_damageEntity = truck->TrackPointer(&ped->m_damageEntity);
+    ped->ignoredEntity = truck;
     ped->m_random = 0;
     CFrameClock::frameCounter = 0;
     ped->mind->taskManager.AssignPrimary(new CTaskSimpleStandUp, 3);
@@ -140,9 +140,27 @@ TEST_F(GetUpTest, APinnedPlayerStaysDownAndLosesTheTimeStepEachFrameUntilTheCont
     world.Frame();
     EXPECT_LE(ped->health, 0.0f);
     ped->mind->taskManager.AssignPrimary(nullptr, 3);
-    ped->m_damageEntity->UntrackPointer(&ped->m_damageEntity);
-    ped->m_damageEntity = nullptr;
+    ped->ignoredEntity = nullptr;
     delete truck;
+}
+
+TEST_F(GetUpTest, AStrongestCollisionWithACarThatIsNotExemptLetsThePedRise)
+{
+    auto* car = new CVehicleEntity;
+    car->physicsClass = 8;
+    ped->m_damageEntity = car->TrackPointer(&ped->m_damageEntity);
+    ped->ignoredEntity = nullptr;
+    ped->m_random = 0;
+    CFrameClock::frameCounter = 0;
+    ped->mind->taskManager.AssignPrimary(new CTaskSimpleStandUp, 3);
+    world.Frame();
+    EXPECT_FALSE(ped->HasPedFlag(PED_FLAG_PINNED_UNDER_VEHICLE));
+    EXPECT_TRUE(static_cast<const CTaskSimpleStandUp*>(Slot(ped))->anim);
+    ped->mind->taskManager.AssignPrimary(nullptr, 3);
+    if (ped->m_damageEntity)
+        ped->m_damageEntity->UntrackPointer(&ped->m_damageEntity);
+    ped->m_damageEntity = nullptr;
+    delete car;
 }
 
 TEST_F(GetUpTest, UrgentAbortsByEvent)

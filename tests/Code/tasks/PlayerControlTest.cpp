@@ -17,6 +17,9 @@
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/PlayerControlTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/TouchFakes.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/ai/PedAimPose.h"
 
 namespace {
 
@@ -116,6 +119,7 @@ TEST_F(PlayerControlTest, MovingOnFootSetsHeadingAndRatioAndNeverFinishes)
     }
     EXPECT_NEAR(player->desiredHeading, Control::StickHeading(0, -128, 0.0f), 1e-5f);
     EXPECT_EQ(task.lastFrame, CFrameClock::frameCounter);
+    EXPECT_NE(player->bodyPose.state & CPedAimPose::STATE_LEAN, 0) << "the slope lean is refreshed";
 
     // Letting go walks the ratio back down at the same rate.
     Pad()->currentState.LeftStickY = 0;
@@ -142,6 +146,57 @@ TEST_F(PlayerControlTest, FightStanceWithoutTargetEndsAfterTwoSecondsOrAtOnceWhe
     fresh.Perform(player);
     EXPECT_EQ(fresh.standTime, 0);
     EXPECT_EQ(second->requestedCommand, CTaskSimpleFight::FIGHT_LEAVE_WALKING);
+}
+
+TEST_F(PlayerControlTest, FightStanceEndsAtOnceWithoutAMeleeWeaponOrOnTheCrouchInput)
+{
+    {
+        // A gun drawn: the stance ends the first frame, with a target close by too.
+        CWeaponData& gun = CWeaponData::Get(22, player->CurrentWeaponSkill());
+        const CWeaponData kept = gun;
+        gun.fireType = WEAPON_FIRE_INSTANT_HIT;
+        player->weapons[2].weaponType = 22;
+        player->currentSlot = 2;
+        for (const bool withTarget : {false, true}) {
+            SCOPED_TRACE(withTarget ? "with a target" : "without a target");
+            CPedEntity* near = world.AddPed(4);
+            near->SetPosition(CVec3(0.0f, 2.0f, 0.0f));
+            player->SetTargetEntity(withTarget ? near : nullptr);
+            Control task;
+            CTaskSimpleFight* fight = GiveFight();
+            task.Perform(player);
+            EXPECT_EQ(fight->requestedCommand, CTaskSimpleFight::FIGHT_LEAVE_IDLE);
+            player->SetTargetEntity(nullptr);
+        }
+        gun = kept;
+        player->currentSlot = 0;
+    }
+    // Fists: the crouch input ends it (and crouches when crouching is allowed).
+    testkit::FakeTouchWidget crouch;
+    crouch.released = 1;
+    CTouchControls::widgets[32] = &crouch;
+    Control task;
+    CTaskSimpleFight* fight = GiveFight();
+    task.Perform(player);
+    CTouchControls::widgets[32] = nullptr;
+    EXPECT_GE(fight->requestedCommand, CTaskSimpleFight::FIGHT_LEAVE_IDLE);
+    EXPECT_EQ(task.standTime, 20) << "one frame in, long before the two seconds";
+}
+
+TEST_F(PlayerControlTest, ALockOnPushIsTakenInThePedsFrameWithTheCameraTurned)
+{
+    CPedEntity* near = world.AddPed(4);
+    near->SetPosition(CVec3(0.0f, 2.0f, 0.0f));
+    player->SetTargetEntity(near);
+    CGameCamera::viewHeading = 1.5707964f;   // the camera looks across the ped
+    Pad()->currentState.LeftStickY = -128;   // pushed forward on the screen
+    Control task;
+    GiveFight();
+    task.Perform(player);
+    EXPECT_NEAR(std::fabs(player->playerData->fightMoveX), 0.07f, 1e-4f) << "a push across the ped's frame";
+    EXPECT_NEAR(player->playerData->fightMoveY, 0.0f, 1e-4f);
+    player->SetTargetEntity(nullptr);
+    CGameCamera::viewHeading = 0.0f;
 }
 
 TEST_F(PlayerControlTest, RequestAbortAnswers)

@@ -763,12 +763,22 @@ TEST_F(TackleTest, ThePartnerGetsTheJobByEvent)
     EXPECT_EQ(order->responseTaskType, 1105);
     EXPECT_EQ(order->entity.Get(), crook);
     EXPECT_TRUE(police->HasVehicleFlag(VehicleFlag::sirenOn));
+    // Both cars are marked for the chase: their removal distance widens.
+    EXPECT_EQ(police->cullDistance, 255);
+    EXPECT_TRUE(police->HasVehicleFlag(VehicleFlag::chasingCop));
+    EXPECT_EQ(getaway->cullDistance, 255);
 
     // The partner, once the leader runs the job for this criminal, sits in and follows.
     cop->mind->taskManager.AssignPrimary(Task(crook, false)->Duplicate(), 3);
     std::unique_ptr<CTask> follow(Task(crook, false)->MakeFirstChild(mate));
     EXPECT_EQ(TypeOf(follow.get()), 709);
     EXPECT_FALSE(mate->leadingOfficer);
+
+    // The job's end clears the police car's marks.
+    cop->mind->taskManager.AssignPrimary(nullptr, 3);
+    tasks.clear();
+    EXPECT_EQ(police->cullDistance, 0);
+    EXPECT_FALSE(police->HasVehicleFlag(VehicleFlag::chasingCop));
 }
 
 TEST_F(TackleTest, AStoppedCriminalCarNearThePoliceCarTurnsIntoAFight)

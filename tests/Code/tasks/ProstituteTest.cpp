@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
@@ -63,7 +64,7 @@ public:
         client->mind->taskManager.AssignPrimary(new TestLeaf(-1, true, 709), 3);   // driving
         CScreenMessages::ClearBriefs();
         CCheatCodes::flags[kFreeServiceCheat] = 0;
-        CGameCamera::globalModeWord = 0;
+        CGameApp::gameMode = 0;
         GameRandomSeed(7);
     }
     void TearDown() override
@@ -82,7 +83,7 @@ public:
         CInputDevices::Shutdown();
         CScreenMessages::ClearBriefs();
         CCheatCodes::flags[kFreeServiceCheat] = 0;
-        CGameCamera::globalModeWord = 0;
+        CGameApp::gameMode = 0;
         client->playerData = nullptr;
         CPlayerRecord::ms_players[0].ped = nullptr;
         CPlayerRecord::ms_players[0].playerData = CPlayerData{};

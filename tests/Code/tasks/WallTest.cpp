@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Code/Core/BuildingEntity.h"
@@ -135,6 +136,12 @@ TEST_F(WallTest, EveryProbeBlockedAtFirstGoesStraightToTheFallback)
         ASSERT_TRUE(walk.Has(Walk::ROUTE_FOUND)) << "the very next step";
         ASSERT_EQ(walk.route->count, c.added ? 1 : 0);
         EXPECT_EQ(walk.Has(Walk::FALLBACK_STORED), c.added);
+        // After the wall hit: a turn toward the found point, or, with no point at all, giving up against the wall.
+        walk.SetChild(new CTaskSimpleHitWall);
+        std::unique_ptr<CTask> next(walk.MakeNextChild(ped));
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->GetTypeId(), c.added ? 902 : CTaskSimpleHitWall::kTypeId);
+        EXPECT_EQ(walk.Has(Walk::GIVEN_UP), !c.added);
         if (c.added) {
             const CVec3 p(0.0f, 0.0f, -0.5f);
             const CVec3 point = walk.route->points[0];

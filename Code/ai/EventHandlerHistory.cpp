@@ -1,4 +1,0 @@
-#include "Code/ai/EventHandlerHistory.h"
-
-// INTERIM: no handler history yet.
-void CEventHandlerHistory::Flush() {}

@@ -1,6 +1,0 @@
-#pragma once
-
-// INTERIM: the group intelligence; nothing is read into it yet.
-struct CGroupIntelligence {
-    static void Init() {}
-};
