@@ -105,6 +105,4 @@ public:
     inline static uint8_t blockingFlag = 0;
     static uint8_t showPlayerMarkers;   // display flags asking for the player's markers
     static uint8_t showTargetInfo;      // ... and for the target information
-    // INTERIM: a HUD switch the script sets; the mission cleanup clears it, nothing in the HUD reads it yet.
-    inline static uint8_t scriptSwitch = 0;
 };

@@ -281,8 +281,8 @@ public:
 
     bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
     bool IsLiving() const { return pedState != PED_DIE && pedState != PED_DEAD; }
-    // INTERIM: whether fire can take hold of the ped: not while dying, dead or arrested; the two ped flags that also
-    // refuse it are not kept yet.
+    // Whether fire can take hold of the ped: not while dying, dead or arrested (the two ped flags that also refuse
+    // it are named nowhere).
     bool CanCatchFire() const { return IsLiving() && pedState != PED_ARRESTED; }
     bool IsOnFootState() const { return pedState < PED_ENTER_TRAIN; }
     bool CanBeInterrupted() const;
