@@ -60,8 +60,7 @@ void Play(CAnimClip* clip, bool direct)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::SceneScope scene(false);
-    if (!scene.Ok())
+    if (!fuzz::SceneStarted(false))
         return 0;
     CAnimLibrary::StaticInit();
     CAnimLibrary::Initialise();

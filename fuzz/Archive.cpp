@@ -9,6 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (!fuzz::WorldStarted())
+        return 0;
     fuzz::WriteDataFile("models/FUZZ.IMG", data, size);
     uint32_t sectors = 0;
     int32_t entries = 0;
@@ -20,19 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (directory.ReadFile("MODELS\\FUZZ.IMG"))
             directory.FindByName("smp_ground.dff", nullptr, nullptr);
     }
-    fuzz::WorldScope world;
-    if (!world.Ok())
-        return 0;
-    if (CResourceStreamer::AddArchive("MODELS\\FUZZ.IMG", 1) < 0)
-        return 0;
-    CResourceStreamer::Init();
-    int32_t requested = 0;
-    for (int32_t id = 0; id < kFirstScriptId && requested < 8; ++id) {
-        if (!CResourceStreamer::HasArchiveEntry(id))
-            continue;
-        CResourceStreamer::RequestResource(id, 0);
-        ++requested;
+    if (CResourceStreamer::AddArchive("MODELS\\FUZZ.IMG", 1) >= 0) {
+        CResourceStreamer::Init();
+        // No model is defined, so no entry binds to a model id: the search starts at the dictionaries.
+        int32_t requested = 0;
+        for (int32_t id = kFirstTexDictId; id < kFirstScriptId && requested < 8; ++id) {
+            if (!CResourceStreamer::HasArchiveEntry(id))
+                continue;
+            CResourceStreamer::RequestResource(id, 0);
+            ++requested;
+        }
+        CResourceStreamer::LoadRequestedNow(false);
     }
-    CResourceStreamer::LoadRequestedNow(false);
+    fuzz::ResetWorld();
     return 0;
 }

@@ -43,7 +43,8 @@ void Probe(CCollisionShape& shape)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const char* const kNames[3] = {"alpha", "beta", "gamma"};
-    CEntityPools::Create();
+    if (!CEntityPools::IsCreated())
+        CEntityPools::Create();
     CTrianglePlaneCache::Init();
     CCollisionTests::Init();
     CCollisionFiles::Init();
@@ -81,6 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         def.ReleaseCollision();
     CCollisionTests::Shutdown();
     CTrianglePlaneCache::Shutdown();
-    CEntityPools::Destroy();
     return 0;
 }

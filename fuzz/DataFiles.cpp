@@ -3,6 +3,7 @@
 // its content. The other files of the pair a reader needs come from the sample world, written once.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/SurfaceTable.h"
@@ -15,9 +16,13 @@
 
 namespace {
 
+// What a reader writes besides its own tables, to be put back after each input.
+enum Writes { WRITES_OWN_TABLES, WRITES_MODELS, WRITES_ANIMATIONS };
+
 struct Reader {
     const char* path;   // in the data folder
     void (*read)();
+    Writes writes = WRITES_OWN_TABLES;
 };
 
 // Models the group, colour and upgrade files name.
@@ -38,13 +43,13 @@ const Reader kReaders[] = {
     {"data/POPCYCLE.DAT", [] { CDataFileLoader::LoadPopulationCycle(); }},
     {"data/HANDLING.CFG", [] { CDataFileLoader::LoadHandling(&CHandlingData::Store()); }},
     {"data/PEDSTATS.DAT", [] { CDataFileLoader::LoadPedStats(); }},
-    {"data/ANIMGRP.DAT", [] { CDataFileLoader::LoadAnimGroups(); }},
+    {"data/ANIMGRP.DAT", [] { CDataFileLoader::LoadAnimGroups(); }, WRITES_ANIMATIONS},
     {"data/WEAPON.DAT", [] { CDataFileLoader::LoadWeaponData(); }},
     {"data/PEDGRP.DAT", [] { CDataFileLoader::LoadPedGroups(); }},
     {"data/CARGRP.DAT", [] { CDataFileLoader::LoadCarGroups(); }},
-    {"data/OBJECT.DAT", [] { CDataFileLoader::LoadObjectTuning("DATA\\OBJECT.DAT"); }},
-    {"data/CARCOLS.DAT", [] { CDataFileLoader::LoadCarColours(); }},
-    {"data/CARMODS.DAT", [] { CDataFileLoader::LoadCarMods(); }},
+    {"data/OBJECT.DAT", [] { CDataFileLoader::LoadObjectTuning("DATA\\OBJECT.DAT"); }, WRITES_MODELS},
+    {"data/CARCOLS.DAT", [] { CDataFileLoader::LoadCarColours(); }, WRITES_MODELS},
+    {"data/CARMODS.DAT", [] { CDataFileLoader::LoadCarMods(); }, WRITES_MODELS},
     {"data/surface.dat", [] { CSurfaceTable::ms_table.Load(); }},
     {"data/surfinfo.dat", [] { CSurfaceTable::ms_table.Load(); }},
     {"data/surfaud.dat", [] { CSurfaceTable::ms_table.Load(); }},
@@ -58,46 +63,57 @@ const Reader kReaders[] = {
          CShops::LoadShopItems("bought");
          CShops::LoadShopAnimations("Weapons");
          CShops::LeaveShop();
-     }},
+     }, WRITES_ANIMATIONS},
 };
+
+// The files of the sample world a reader may read beside the fuzzed one, kept whole.
+struct PairFile {
+    const char* path;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<PairFile> WritePairFiles()
+{
+    testkit::TempFolders sample;
+    std::string error;
+    testkit::WriteSampleWorld(sample.DataFolder(), testkit::kSampleSeed, &error);
+    std::vector<PairFile> files;
+    for (const char* rel : {"data/TIMECYC.DAT", "data/colorcycle.dat", "data/POPCYCLE.DAT", "data/surface.dat",
+                            "data/surfinfo.dat", "data/surfaud.dat"}) {
+        files.push_back({rel, testkit::ReadFile(sample.DataFolder() + "/" + rel)});
+        fuzz::WriteDataFile(rel, files.back().bytes.data(), files.back().bytes.size());
+    }
+    fuzz::WriteDataFile("data/FUZZ.IDE", kDefinitions);
+    return files;
+}
+
+// The animation library and the models the readers name, as the game has them when it reads these files.
+void DefineModels()
+{
+    CAnimLibrary::StaticInit();
+    CAnimLibrary::Initialise();
+    CDataFileLoader::LoadObjectDefs("DATA\\FUZZ.IDE");
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string sampleFolder = [] {
-        static testkit::TempFolders sample;
-        std::string error;
-        testkit::WriteSampleWorld(sample.DataFolder(), testkit::kSampleSeed, &error);
-        return sample.DataFolder();
-    }();
-    // The pair files a reader may need, whole; the one the last run fuzzed is put back.
-    static const char* fuzzed = nullptr;
-    static const bool pairsWritten = [] {
-        fuzz::WriteDataFile("data/FUZZ.IDE", kDefinitions);
-        return true;
-    }();
-    (void)pairsWritten;
-    for (const char* rel : {"data/TIMECYC.DAT", "data/colorcycle.dat", "data/POPCYCLE.DAT", "data/surface.dat",
-                            "data/surfinfo.dat", "data/surfaud.dat"}) {
-        if (fuzzed && std::string(fuzzed) != rel)
-            continue;
-        const std::vector<uint8_t> bytes = testkit::ReadFile(sampleFolder + "/" + rel);
-        fuzz::WriteDataFile(rel, bytes.data(), bytes.size());
-    }
-    if (size < 1)
+    static const std::vector<PairFile> pairFiles = WritePairFiles();
+    static const bool defined = fuzz::WorldStarted() && (DefineModels(), true);
+    if (size < 1 || !defined)
         return 0;
     const Reader& reader = kReaders[data[0] % (sizeof(kReaders) / sizeof(kReaders[0]))];
-    fuzzed = reader.path;
     fuzz::WriteDataFile(reader.path, data + 1, size - 1);
-    fuzz::WorldScope world;
-    if (!world.Ok())
-        return 0;
-    CAnimLibrary::StaticInit();
-    CAnimLibrary::Initialise();
-    CDataFileLoader::LoadObjectDefs("DATA\\FUZZ.IDE");
     reader.read();
-    CAnimLibrary::Shutdown();
-    CAnimLibrary::StaticInit();
+    if (reader.writes != WRITES_OWN_TABLES) {
+        CAnimLibrary::Shutdown();
+        fuzz::ResetWorld();
+        DefineModels();
+    }
+    // A pair file the input replaced is put back whole.
+    for (const PairFile& file : pairFiles)
+        if (std::string(file.path) == reader.path)
+            fuzz::WriteDataFile(file.path, file.bytes.data(), file.bytes.size());
     return 0;
 }

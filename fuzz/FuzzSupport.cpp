@@ -2,6 +2,11 @@
 
 #include <SDL2/SDL.h>
 #include <cstring>
+#include <iterator>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
@@ -17,6 +22,7 @@
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/streaming/ArchiveReader.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionFiles.h"
@@ -29,7 +35,6 @@
 #include "testkit/HeadlessGL.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/TempFolders.h"
-#include "testkit/WorldTeardown.h"
 
 // Leaks inside the host's driver and platform libraries are not ours (as in the test binaries).
 extern "C" const char* __lsan_default_suppressions()
@@ -49,6 +54,13 @@ extern "C" const char* __lsan_default_suppressions()
 // The GL driver unloads its modules at display teardown; keeping them keeps leak reports attributable.
 extern "C" int dlclose(void*) { return 0; }
 
+// The harness's own loops over whole stores are not what fuzzing measures: they carry no coverage callbacks.
+#if defined(__clang__)
+#define FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_NO_COVERAGE
+#endif
+
 namespace fuzz {
 namespace {
 
@@ -62,6 +74,10 @@ const bool g_quietLog = [] {
 testkit::TempFolders& Folders()
 {
     static testkit::TempFolders* folders = [] {
+        // Every input is written to a file: in memory, the file system does not flush it to disk.
+        struct stat shm {};
+        if (!std::getenv("TMPDIR") && stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0)
+            setenv("TMPDIR", "/dev/shm", 0);
         auto* f = new testkit::TempFolders;
         f->Install();
         OsBundleIndexReset();
@@ -74,21 +90,40 @@ testkit::TempFolders& Folders()
 
 const std::string& DataFolder() { return Folders().DataFolder(); }
 
+namespace {
+
+// The folder index lists names: a file written over keeps its entry, only a new file needs the folder listed again.
+bool DataFileExists(std::string_view relPath)
+{
+    struct stat info {};
+    return stat((Folders().DataFolder() + "/" + std::string(relPath)).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
 void WriteDataFile(std::string_view relPath, const uint8_t* data, size_t size)
 {
+    const bool existed = DataFileExists(relPath);
     Folders().WriteData(relPath, std::vector<uint8_t>(data, data + size));
-    OsBundleIndexReset();
+    if (!existed)
+        OsBundleIndexReset();
 }
 
 void WriteDataFile(std::string_view relPath, std::string_view text)
 {
+    const bool existed = DataFileExists(relPath);
     Folders().WriteData(relPath, text);
-    OsBundleIndexReset();
+    if (!existed)
+        OsBundleIndexReset();
 }
 
 void RemoveDataFile(std::string_view relPath)
 {
-    testkit::RemoveTree(Folders().DataFolder() + "/" + std::string(relPath));
+    const std::string path = Folders().DataFolder() + "/" + std::string(relPath);
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return;
+    testkit::RemoveTree(path);
     OsBundleIndexReset();
 }
 
@@ -155,66 +190,139 @@ void FinishRenderQueue()
         RenderQueue::Finish(gRenderQueue);
 }
 
-SceneScope::SceneScope(bool glDevice) : m_glDevice(glDevice && RenderQueueRunning())
+bool SceneStarted(bool glDevice)
 {
-    static const SgMemoryFunctions memoryFuncs = {GameMalloc, GameFree, GameRealloc, GameCalloc};
-    if (SgEngineInit(&memoryFuncs, 0, 0x400000) != 1)
-        return;
-    if (CGameApp::AttachPlugins() != 1 || SgEngineOpen(&m_display) != 1 || SgEngineStart() != 1) {
-        SgEngineTerm();
-        return;
-    }
-    if (!m_glDevice)
-        m_device = new testkit::SceneDevice;
-    m_ok = true;
+    static const bool started = [glDevice] {
+        const bool gl = glDevice && RenderQueueRunning();
+        static const SgMemoryFunctions memoryFuncs = {GameMalloc, GameFree, GameRealloc, GameCalloc};
+        if (SgEngineInit(&memoryFuncs, 0, 0x400000) != 1)
+            return false;
+        int display = 0;
+        if (CGameApp::AttachPlugins() != 1 || SgEngineOpen(&display) != 1 || SgEngineStart() != 1) {
+            SgEngineTerm();
+            return false;
+        }
+        if (!gl)
+            new testkit::SceneDevice;   // kept for the process
+        return true;
+    }();
+    return started;
 }
 
-SceneScope::~SceneScope()
-{
-    if (!m_ok)
-        return;
-    delete static_cast<testkit::SceneDevice*>(m_device);
-    if (m_glDevice)
-        FinishRenderQueue();
-    SgEngineStop();
-    SgEngineClose();
-    SgEngineTerm();
-    if (m_glDevice)
-        FinishRenderQueue();
-}
+namespace {
 
-WorldScope::WorldScope() : m_scene(false)
+// The stores level files load into, empty; run at start and after each reset.
+void OpenWorldStores()
 {
-    DataFolder();
-    CArchiveReader::Init(5);
     CArchiveReader::SetLastReadEnd(0);
     CResourceStreamer::ClearArchiveList();
-    CResourceStreamer::SetConverter(&GameResourceConverter());
-    CEntityPools::Create();
-    CMatrixLinkPool::Init();
     CTrackedRefStore::Init();
     CWorldGrid::scanCounter = 0;
     currentArea = 0;
     CPlacementFiles::Init();
     CCollisionTests::Init();
-    CCollisionFiles::Init();
-    CModelDefStore::Clear();
     CTextureDictPool::Init();
     CFileAccess::SelectDataFolder("");
-    OsBundleIndexReset();
 }
 
-WorldScope::~WorldScope()
+// True when every slot of the pool is free (bit 7 of each flag byte), read eight flags at a time.
+FUZZ_NO_COVERAGE bool PoolEmpty(const CEntityPool* pool)
 {
-    testkit::ReleaseLevelWorld();
-    CCollisionFiles::Shutdown();
-    CMatrixLinkPool::Shutdown();
-    CEntityPools::Destroy();
-    testkit::StopStreamer();
-    CResourceStreamer::SetConverter(nullptr);
-    testkit::ClearModelsAndDictionaries();
+    const auto count = static_cast<size_t>(pool->m_count);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, pool->m_flags + i, 8);
+        if ((word & 0x8080808080808080u) != 0x8080808080808080u)
+            return false;
+    }
+    for (; i < count; i++)
+        if (!(pool->m_flags[i] & 0x80))
+            return false;
+    return true;
+}
+
+struct NamedPool {
+    CEntityPool** pool;
+    const char* name;
+};
+
+// The entities of the world, then the list nodes that file them.
+const NamedPool kWorldPools[] = {{&CEntityPools::ms_pedPool, "ped"},
+                                 {&CEntityPools::ms_vehiclePool, "vehicle"},
+                                 {&CEntityPools::ms_buildingPool, "building"},
+                                 {&CEntityPools::ms_objectPool, "object"},
+                                 {&CEntityPools::ms_dummyPool, "dummy"},
+                                 {&CEntityPools::ms_listNodePool, "list node"},
+                                 {&CEntityPools::ms_dlistNodePool, "double list node"},
+                                 {&CEntityPools::ms_sectorLinkPool, "sector link"}};
+constexpr size_t kEntityPoolCount = 5;
+
+// The first of the first `count` world pools that still holds something, or null.
+FUZZ_NO_COVERAGE const char* PoolLeftover(size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        if (!PoolEmpty(*kWorldPools[i].pool))
+            return kWorldPools[i].name;
+    return nullptr;
+}
+
+} // namespace
+
+bool WorldStarted()
+{
+    static const bool started = [] {
+        if (!SceneStarted(false))
+            return false;
+        DataFolder();
+        // The read thread runs for the process; a reset closes the archives it reads.
+        if (!CArchiveReader::Init(5))
+            return false;
+        CResourceStreamer::SetConverter(&GameResourceConverter());
+        CEntityPools::Create();
+        CMatrixLinkPool::Init();
+        CModelDefStore::Clear();
+        OpenWorldStores();
+        OsBundleIndexReset();
+        return true;
+    }();
+    return started;
+}
+
+FUZZ_NO_COVERAGE void ResetWorld()
+{
+    CPlacementFiles::Shutdown();
+    // The grid is walked only when something was placed in it.
+    if (PoolLeftover(kEntityPoolCount))
+        CWorldGrid::Shutdown();
+    CCollisionTests::Shutdown();
+    bool modelsDefined = false;
+    for (int32_t id = 0; id < CModelDefStore::kCount; ++id)
+        if (CModelDef* def = CModelDefStore::Get(id)) {
+            def->ReleaseCollision();
+            modelsDefined = true;
+        }
+    CResourceStreamer::FlushChannels();
+    CResourceStreamer::Shutdown();
+    CArchiveReader::SyncAll();
+    CArchiveReader::CloseAllArchives();
+    // The model store is emptied as testkit::ClearModelsAndDictionaries does, but only when it holds a model.
+    if (modelsDefined)
+        CModelDefStore::Clear();
+    for (int32_t i = 0; i < CTextureDictPool::kSlotCount; i++)
+        CTextureDictPool::RemoveSlot(i);
+    CTextureDictPool::Shutdown();
     TextureDatabaseShutdown();
-    currentArea = 0;
+    // A level file leaves the dictionary it gathered its textures in current.
+    if (SgTexDictionary* current = SgTexDictionaryGetCurrent()) {
+        SgTexDictionarySetCurrent(nullptr);
+        SgTexDictionaryDestroy(current);
+    }
+    if (const char* pool = PoolLeftover(std::size(kWorldPools))) {
+        std::fprintf(stderr, "fuzz: the %s pool still holds elements after the world was reset\n", pool);
+        __builtin_trap();
+    }
+    OpenWorldStores();
 }
 
 } // namespace fuzz

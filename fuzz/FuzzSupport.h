@@ -28,36 +28,17 @@ bool RenderQueueRunning();
 // Runs what is queued.
 void FinishRenderQueue();
 
-// A started scene engine with every plug-in the game attaches. Without the render queue the rasters live in main
-// memory (the test device).
-class SceneScope {
-public:
-    explicit SceneScope(bool glDevice);
-    ~SceneScope();
-    SceneScope(const SceneScope&) = delete;
-    SceneScope& operator=(const SceneScope&) = delete;
-    bool Ok() const { return m_ok; }
+// A scene engine with every plug-in the game attaches, started by the first call and kept for the process. With
+// `glDevice` and a running render queue the rasters go through the GL device, else they live in main memory (the
+// test device). False when the engine does not start.
+bool SceneStarted(bool glDevice);
 
-private:
-    bool m_ok = false;
-    bool m_glDevice = false;
-    void* m_device = nullptr;
-    int m_display = 0;
-};
-
-// A scene engine plus what level files load into: the entity pools, the world grid, the placement and collision
-// stores, the model store, the texture dictionaries and the streamer over the data folder with the game's
-// converter. Everything is taken down again by the destructor.
-class WorldScope {
-public:
-    WorldScope();
-    ~WorldScope();
-    WorldScope(const WorldScope&) = delete;
-    WorldScope& operator=(const WorldScope&) = delete;
-    bool Ok() const { return m_scene.Ok(); }
-
-private:
-    SceneScope m_scene;
-};
+// The scene engine (main-memory device) plus what level files load into: the entity pools, the world grid, the
+// placement and collision stores, the model store, the texture dictionaries and the streamer over the data folder
+// with the game's converter. Started by the first call and kept for the process.
+bool WorldStarted();
+// Takes the world back to how WorldStarted left it, undoing what the level, definition, placement, collision, model,
+// archive and texture readers write. An entity that survives the reset is a fault of the reader: it traps.
+void ResetWorld();
 
 } // namespace fuzz

@@ -6,9 +6,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (!fuzz::WorldStarted())
+        return 0;
     fuzz::WriteDataFile("data/FUZZ.IDE", data, size);
-    fuzz::WorldScope world;
-    if (world.Ok())
-        CDataFileLoader::LoadObjectDefs("DATA\\FUZZ.IDE");
+    CDataFileLoader::LoadObjectDefs("DATA\\FUZZ.IDE");
+    fuzz::ResetWorld();
     return 0;
 }

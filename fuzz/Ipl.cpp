@@ -26,11 +26,13 @@ constexpr const char* kDefinitions = "objs\n"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::WriteDataFile("data/FUZZ.IDE", kDefinitions);
-    fuzz::WriteDataFile("data/FUZZ.IPL", data, size);
-    fuzz::WorldScope world;
-    if (!world.Ok())
+    static const bool defined = [] {
+        fuzz::WriteDataFile("data/FUZZ.IDE", kDefinitions);
+        return fuzz::WorldStarted();
+    }();
+    if (!defined)
         return 0;
+    fuzz::WriteDataFile("data/FUZZ.IPL", data, size);
     CDataFileLoader::LoadObjectDefs("DATA\\FUZZ.IDE");
     CDataFileLoader::LoadPlacementText("DATA\\FUZZ.IPL");
     const int32_t slot = CPlacementFiles::AddSlot("fuzz_stream0");
@@ -40,5 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CPlacementFiles::LoadFile(slot, data, static_cast<uint32_t>(size));
         CPlacementFiles::UnloadFile(slot);
     }
+    fuzz::ResetWorld();
     return 0;
 }

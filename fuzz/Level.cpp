@@ -14,10 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return testkit::WriteSampleWorld(fuzz::DataFolder(), testkit::kSampleSeed, &error);
     }();
     (void)written;
-    fuzz::WriteDataFile("data/FUZZ.DAT", data, size);
-    fuzz::WorldScope world;
-    if (!world.Ok())
+    if (!fuzz::WorldStarted())
         return 0;
+    fuzz::WriteDataFile("data/FUZZ.DAT", data, size);
     CDataFileLoader::LoadLevelFile("DATA\\FUZZ.DAT");
+    fuzz::ResetWorld();
     return 0;
 }

@@ -35,8 +35,7 @@ void Convert(int32_t id, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::WorldScope world;
-    if (!world.Ok())
+    if (!fuzz::WorldStarted())
         return 0;
     CAnimLibrary::StaticInit();
     CAnimLibrary::Initialise();
@@ -50,5 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CModelDefStore::ShutdownAll();
     CAnimLibrary::Shutdown();
     CAnimLibrary::StaticInit();
+    fuzz::ResetWorld();
     return 0;
 }

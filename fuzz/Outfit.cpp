@@ -37,10 +37,9 @@ SgClump* Skeleton()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<std::vector<uint8_t>> parts = fuzz::SplitInput(data, size, 2);
-    fuzz::WorldScope world;
-    if (!world.Ok())
+    if (!fuzz::WorldStarted())
         return 0;
+    const std::vector<std::vector<uint8_t>> parts = fuzz::SplitInput(data, size, 2);
     fuzz::WriteDataFile("data/CLOTHES.DAT", parts[0].data(), parts[0].size());
     testkit::ArchiveWriter archive;
     archive.Add("torso.dff", parts[1]);
@@ -75,5 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     delete COutfitBuilder::directory;
     COutfitBuilder::directory = nullptr;
     COutfitBuilder::archiveIndex = -1;
+    fuzz::ResetWorld();
     return 0;
 }

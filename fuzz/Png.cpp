@@ -8,8 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::WriteDataFile("fuzz.png", data, size);
-    fuzz::SceneScope scene(false);
-    if (!scene.Ok())
+    if (!fuzz::SceneStarted(false))
         return 0;
     if (SgImage* image = SgImageReadPNG("fuzz.png"))
         SgImageDestroy(image);

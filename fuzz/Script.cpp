@@ -8,10 +8,14 @@
 #include "Code/frontend/SaveGame.h"
 #include "Code/input/ControlPad.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/script/ScriptThread.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // A script looping without a wait runs to the command limit every frame; a lower limit reads the same code in a
+    // fraction of the time.
+    CScriptThread::maxCommandsPerRun = 500;
     fuzz::WriteDataFile("data/script/mainV1.scm", data, size);
     CFrameClock::gameTimeMs = 0;
     CFrameClock::timeStepRaw = 1.0f;   // 20 ms frames

@@ -23,24 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::RemoveDataFile(base + ".toc");
     else
         fuzz::WriteDataFile(base + ".toc", parts[3].data(), parts[3].size());
-    {
-        fuzz::SceneScope scene(true);
-        if (!scene.Ok())
-            return 0;
-        if (TextureDatabase* db = TextureDatabase::Load("fz", format)) {
-            TextureDatabase::Activate(db);
-            std::vector<std::string> names;
-            for (size_t i = 0; i < db->entries.size() && i < 64; i++)
-                names.push_back(db->entries[i].name);
-            for (const std::string& name : names)
-                TextureDatabase::LookupTexture(name.c_str());
-            for (int32_t list = 0; list < 3; list++)
-                db->ProcessQueue(TextureDatabase::budget, list);
-            TextureDatabase::UpdateResidency(true, 1.0f);
-        }
-        TextureDatabaseShutdown();
-        fuzz::FinishRenderQueue();
+    if (!fuzz::SceneStarted(true))
+        return 0;
+    if (TextureDatabase* db = TextureDatabase::Load("fz", format)) {
+        TextureDatabase::Activate(db);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < db->entries.size() && i < 64; i++)
+            names.push_back(db->entries[i].name);
+        for (const std::string& name : names)
+            TextureDatabase::LookupTexture(name.c_str());
+        for (int32_t list = 0; list < 3; list++)
+            db->ProcessQueue(TextureDatabase::budget, list);
+        TextureDatabase::UpdateResidency(true, 1.0f);
     }
-    fuzz::RemoveDataFile("texdb/fz");
+    TextureDatabaseShutdown();
+    fuzz::FinishRenderQueue();
     return 0;
 }

@@ -10,8 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::SceneScope scene(true);
-    if (!scene.Ok())
+    if (!fuzz::SceneStarted(true))
         return 0;
     std::vector<uint8_t> bytes(data, data + size);
     SgMemoryArg arg{bytes.data(), static_cast<uint32_t>(bytes.size())};

@@ -7,8 +7,10 @@
 #include <functional>
 #include <iterator>
 #include <string_view>
+#include <strings.h>
 
 #include "Code/Core/MathConstants.h"
+#include "Code/scene/AnimLibrary.h"
 #include "testkit/Rng.h"
 
 namespace testkit {
@@ -400,6 +402,17 @@ std::vector<ClipSpec> ClipSpecs()
                              p.rootZ += kSampleCarGetIn[2] * in;
                              return p;
                          }});
+    }
+    // Every other clip of the default group the walkers are given: standing still, so that the file lacks none.
+    if (const CAnimGroupDef* group = CAnimLibrary::GetGroupDefinition(0)) {
+        for (int32_t k = 0; k < group->animCount && group->names; ++k) {
+            const std::string name(group->names[k], strnlen(group->names[k], CAnimLibrary::kAnimNameSize));
+            const bool known = name.empty() || std::any_of(specs.begin(), specs.end(), [&](const ClipSpec& c) {
+                                   return strcasecmp(c.name.c_str(), name.c_str()) == 0;
+                               });
+            if (!known)
+                specs.push_back({name, 1.0f, 0.0f, 2, Standing});
+        }
     }
     return specs;
 }

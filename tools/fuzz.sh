@@ -7,8 +7,12 @@
 # Environment: FUZZ_JOBS runs that many targets at once (default 1); FUZZ_BUILD names the build folder
 # (default build/fuzz; one already configured with VRX_FUZZ=ON is used as it is); FUZZ_FLAGS replaces the optimisation
 # and debug-information flags (default "-O2 -g").
-# Grown corpora are kept in <build>/corpus/<Target>; findings (crash-*, leak-*, oom-*, timeout-*) land in
-# <build>/findings/<Target>, each a reproducer to turn into a regression test.
+# Each target starts from the seed writer's corpus and the kept corpus of fuzz/corpus/<Target> (the inputs earlier
+# long runs found reaching new code). Grown corpora are kept in <build>/corpus/<Target>; findings (crash-*, leak-*,
+# oom-*, timeout-*) land in <build>/findings/<Target>, each a reproducer to turn into a regression test.
+# FUZZ_KEEP=1 merges what a run grew into fuzz/corpus/<Target> afterwards (-merge=1: only inputs that reach code the
+# seeds and the kept corpus do not), for the repository to keep.
+# Each line reports the executions and the inputs per second (executions over the time the target ran).
 # Exit status: 0 when no target found anything, 1 when one did, 2 when clang or the build is missing.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,19 +48,46 @@ rm -rf "$seeds"
 
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 
+kept="$root/fuzz/corpus"
+
+# Merges the inputs of a grown corpus that reach code the seeds and the kept corpus do not into the kept corpus.
+keep_corpus() {
+  local t=$1
+  local work="$build/merge/$t"
+  rm -rf "$work"
+  mkdir -p "$work/all" "$kept/$t"
+  cp "$seeds/$t"/* "$work/all/" 2>/dev/null
+  "$build/fuzz/fuzz_$t" -merge=1 -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512 "$work/all" "$kept/$t" \
+    "$build/corpus/$t" >"$build/logs/$t.merge.log" 2>&1 || return 1
+  # What the seed writer makes is not kept twice.
+  rm -f "$kept/$t"/*
+  for f in "$work/all"/*; do
+    [ -e "$seeds/$t/$(basename "$f")" ] || cp "$f" "$kept/$t/"
+  done
+  rm -rf "$work"
+}
+
 run_one() {
   local t=$1
   local corpus="$build/corpus/$t" findings="$build/findings/$t" log="$build/logs/$t.log"
   rm -rf "$findings"
   mkdir -p "$corpus" "$findings" "$build/logs"
+  local dirs=("$corpus" "$seeds/$t")
+  [ -d "$kept/$t" ] && dirs+=("$kept/$t")
+  local start=$SECONDS
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512 \
-    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds/$t" >"$log" 2>&1
+    -print_final_stats=1 -artifact_prefix="$findings/" "${dirs[@]}" >"$log" 2>&1
   local status=$?
+  local elapsed=$((SECONDS - start))
   local runs
   runs=$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
   local found
   found=$(find "$findings" -type f | wc -l)
-  printf '%-10s %10s executions  %3d finding(s)  exit %d  (log %s)\n' "$t" "${runs:-?}" "$found" "$status" "$log"
+  printf '%-16s %10s executions %8s inputs/s  %3d finding(s)  exit %d  (log %s)\n' "$t" "${runs:-?}" \
+    "$(( ${runs:-0} / (elapsed > 0 ? elapsed : 1) ))" "$found" "$status" "$log"
+  if [ "${FUZZ_KEEP:-0}" = 1 ] && [ "$status" -eq 0 ] && [ "$found" -eq 0 ]; then
+    keep_corpus "$t" || echo "fuzz: $t: merging the corpus failed (log $build/logs/$t.merge.log)" >&2
+  fi
   [ "$status" -eq 0 ] && [ "$found" -eq 0 ]
 }
 

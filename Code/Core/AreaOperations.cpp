@@ -366,7 +366,7 @@ void RemoveVehicle(CVehicleEntity* v)
     }
     if (v == CTrafficControl::rememberedVehicles[0] || v == CTrafficControl::rememberedVehicles[1])
         CGarageManager::ImpoundVehicle(v);
-    CTrafficControl::ReleaseVehicle(v);
+    CTrafficControl::ForgetVehicle(v);
     v->RemoveFromWorld();
     v->LeaveMovingList();
     delete v;

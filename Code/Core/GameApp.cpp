@@ -42,6 +42,7 @@
 #include "Code/gameplay/Conversations.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/RestrictedAreas.h"
 #include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/gameplay/KillFrenzy.h"
@@ -296,6 +297,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CGameCamera::Init());
     GAME_STEP(CTwoPlayerGame::Init());
     GAME_STEP(CGangWarManager::Init());
+    CRestrictedAreas::riotFlag = 0;
     GAME_STEP(CWantedState::ResetLimits());
     GAME_STEP(CGameCamera::Init());
     GAME_STEP(CGameCamera::SetSceneCamera(mainCamera));

@@ -166,6 +166,11 @@ void CWorldGrid::Shutdown()
         for (CEntityDListNode* n = s.dummies; n; n = n->next)
             CollectOnce(static_cast<CWorldEntity*>(n->item), mark, entities);
     }
+    // Buildings and dummies belong to the world alone: one placed wholly outside it is listed in no cell, and goes too.
+    for (CEntityPool* pool : {CEntityPools::ms_buildingPool, CEntityPools::ms_dummyPool})
+        for (int32_t i = 0; pool && i < pool->m_count; ++i)
+            if (!(pool->m_flags[i] & 0x80))
+                CollectOnce(static_cast<CWorldEntity*>(pool->Slot(i)), mark, entities);
     // Every entity goes: level-of-detail links between them must not outlive the first deletion.
     for (CWorldEntity* e : entities)
         UntrackRef(e->m_lod);

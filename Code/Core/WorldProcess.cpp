@@ -219,7 +219,7 @@ void CWorldGrid::Process()
                 ped->mind->AfterPhysics();
             if (ped->attachedTo) {
                 ped->ignoredEntity = ped->attachedTo;
-                ped->PlaceAtAttachment();
+                ped->UpdateMountPosition();
                 WriteAndSync(ped);
             }
         }

@@ -664,7 +664,7 @@ void RespondToVehicleComing(CPedEventResponder& responder, const CEventVehicleCo
         }
         return;
     }
-    const bool horn = v->hornTimer != 0;
+    const bool horn = v->hornLevel != 0;
     if (speed * 50.0f * 2.0f <= d) {
         if (v->GetStatus() == 0 && me->creatorKind == PED_CREATOR_RANDOM && horn && responder.CurrentEventType() != 12)
             RespondToFarHorn(responder, v);

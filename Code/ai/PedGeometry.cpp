@@ -776,30 +776,45 @@ bool CPedGeometry::IsPointDeepInsideEntity(const CWorldEntity* entity, const CVe
     return true;
 }
 
-// INTERIM: see the declaration.
-bool CPedGeometry::PointInEntityFootprint(const CWorldEntity* entity, const CVec3& point, float width)
+CVec3 CPedGeometry::ProjectOntoBoxSide(const CWorldEntity* entity, int32_t side, const CVec3& point)
 {
-    const CCollisionShape* shape = entity ? entity->GetCollisionShape() : nullptr;
-    if (!shape)
+    if (side < 0 || side > 3)
+        return point;
+    CVec3 normals[4];
+    float offsets[4];
+    EntityBoxEdgePlanes(entity, normals, offsets, point.z);
+    const float value = PlaneValue(normals[side], offsets[side], point);
+    return CVec3(point.x - normals[side].x * value, point.y - normals[side].y * value, point.z);
+}
+
+bool CPedGeometry::CornersBetweenSides(const CWorldEntity* entity, int32_t fromSide, int32_t toSide, float z,
+                                       CVec3* corners, int32_t max, int32_t* count, const CVec3& fromPoint,
+                                       const CVec3& toPoint)
+{
+    *count = 0;
+    if (fromSide < 0 || fromSide > 3 || toSide < 0 || toSide > 3)
         return false;
-    const CVec3& centre = entity->GetPosition();
-    if (std::fabs(point.z - centre.z) > 3.0f)
-        return false;
-    CVec3 right(1.0f, 0.0f, 0.0f);
-    CVec3 forward(0.0f, 1.0f, 0.0f);
-    if (entity->m_matrix) {
-        right = entity->m_matrix->right;
-        forward = entity->m_matrix->forward;
-    } else {
-        const float h = entity->GetHeading();
-        right = CVec3(std::cos(h), std::sin(h), 0.0f);
-        forward = CVec3(-std::sin(h), std::cos(h), 0.0f);
-    }
-    const float dx = point.x - centre.x;
-    const float dy = point.y - centre.y;
-    const float x = dx * right.x + dy * right.y;
-    const float y = dx * forward.x + dy * forward.y;
-    const float margin = width * 0.5f;
-    return x >= shape->box.min.x + margin && x <= shape->box.max.x - margin && y >= shape->box.min.y + margin &&
-           y <= shape->box.max.y - margin;
+    if (fromSide == toSide)
+        return true;
+    CVec3 outline[4];
+    EntityOutlineCorners(entity, outline, z);
+    // Side s lies between corners s - 1 and s: going up from side s passes corner s, going down corner s - 1.
+    const int32_t upSteps = (toSide - fromSide + 4) % 4;
+    const int32_t downSteps = 4 - upSteps;
+    auto wayLength = [&](bool up) {
+        const int32_t steps = up ? upSteps : downSteps;
+        CVec3 at = Flat(fromPoint);
+        float length = 0.0f;
+        for (int32_t k = 0; k < steps; ++k) {
+            const CVec3 corner = Flat(outline[up ? (fromSide + k) % 4 : (fromSide + 3 - k) % 4]);
+            length += FlatLength(corner - at);
+            at = corner;
+        }
+        return length + FlatLength(Flat(toPoint) - at);
+    };
+    const bool up = wayLength(true) <= wayLength(false);
+    const int32_t steps = up ? upSteps : downSteps;
+    for (int32_t k = 0; k < steps && *count < max; ++k)
+        corners[(*count)++] = outline[up ? (fromSide + k) % 4 : (fromSide + 3 - k) % 4];
+    return true;
 }

@@ -78,21 +78,12 @@ public:
 
     // The side of the entity's outline toward which the point lies (SideOfEntityBox, as the door walk names it).
     static int32_t FacedBoxSide(const CWorldEntity* entity, const CVec3& point) { return SideOfEntityBox(point, entity); }
-    // INTERIM: the box corners between two sides at the given height, at most max; none found for now.
+    // The outline corners (at height z) passed going round from one side to the other the shorter way, at most max;
+    // false for a side outside 0..3. Opposite sides go by the way with the shorter walk from the ped's side to the
+    // door's side point, measured between the two points given.
     static bool CornersBetweenSides(const CWorldEntity* entity, int32_t fromSide, int32_t toSide, float z,
-                                    CVec3* corners, int32_t max, int32_t* count)
-    {
-        (void)entity, (void)fromSide, (void)toSide, (void)z, (void)corners, (void)max;
-        *count = 0;
-        return false;
-    }
-    // INTERIM: whether the point lies at least half the width inside the entity's collision box in the ground plane
-    // (box axes from the entity's matrix) and within 3.0 of the entity's height; false without a collision shape.
-    static bool PointInEntityFootprint(const CWorldEntity* entity, const CVec3& point, float width);
-    // INTERIM: the point projected onto the plane of a box side; the point itself while sides are unknown.
-    static CVec3 ProjectOntoBoxSide(const CWorldEntity* entity, int32_t side, const CVec3& point)
-    {
-        (void)entity, (void)side;
-        return point;
-    }
+                                    CVec3* corners, int32_t max, int32_t* count, const CVec3& fromPoint,
+                                    const CVec3& toPoint);
+    // The point projected onto the edge plane of that side of the entity's outline (its height kept).
+    static CVec3 ProjectOntoBoxSide(const CWorldEntity* entity, int32_t side, const CVec3& point);
 };

@@ -10,14 +10,17 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventScriptOrder.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/DriveTasks.h"
+#include "Code/tasks/AttackPedTasks.h"
 #include "Code/tasks/ClimbTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/RoamTasks.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimClip.h"
@@ -69,12 +72,20 @@ bool SameNameIgnoringCase(const char* a, const char* b)
     return *a == *b;
 }
 
-// INTERIM: whether the ped's current primary is an attack (type 1000) on the victim; no attack task exists yet.
+// Whether the ped's current primary is an attack (type 1000) on the victim.
 bool IsAttackingPed(const CPedEntity* attacker, const CPedEntity* victim)
 {
-    (void)attacker;
-    (void)victim;
-    return false;
+    const CTask* primary = attacker->mind ? attacker->mind->taskManager.CurrentPrimary() : nullptr;
+    return primary && primary->GetTypeId() == 1000 &&
+           static_cast<const CTaskComplexAttackPed*>(primary)->target == victim;
+}
+
+// Whether the squad event names the ped as its source: the member it was heard for, or the wrapped event's cause.
+bool SquadEventFromPed(const CEventForGroup* event, const CPedEntity* ped)
+{
+    if (!event)
+        return false;
+    return event->sourcePed == ped || (event->wrapped && event->wrapped->SourceEntity() == ped);
 }
 
 // Time of the mind's passes: frame statistics timer 0.
@@ -318,12 +329,6 @@ CWorldEntity* CPedMind::CarEntryTaskVehicle() const
     return nullptr;
 }
 
-void CPedMind::OrderTask(CTask* task, bool overrides)
-{
-    if (task)
-        eventQueue.Post(CEventScriptOrder(3, task, overrides ? 1 : 0), 0);
-}
-
 bool CPedMind::IsInTask800() const
 {
     const CTask* t = taskManager.CurrentLeaf();
@@ -420,13 +425,14 @@ bool CPedMind::IsBystanderInReach(CPedEntity* target, bool quick) const
         return false;
     if (IsAttackingPed(target, ped))
         return false;
-    // A target that dislikes or hates this ped's type and holds an event it caused stays out of reach.
-    const bool hostile = target->mind && target->mind->DislikesOrHates(ped);
-    const CEvent* held = target->mind ? target->mind->responder.CurrentEvent() : nullptr;
-    if (hostile && held && held->SourceEntity() == ped)
+    // A target that dislikes or hates this ped's type and answers an event it caused stays out of reach.
+    if (!target->mind || !target->mind->DislikesOrHates(ped))
+        return true;
+    const CEvent* held = target->mind->responder.CurrentEvent();
+    if (held && held->SourceEntity() == ped)
         return false;
-    // INTERIM: the squad's current event is not kept yet, so only the target's own held event is asked.
-    return true;
+    const CPedSquad* squad = FindSquadOfPed(target);
+    return !(squad && SquadEventFromPed(squad->orders.currentEvent, ped));
 }
 
 CTaskSimpleCrouch* CPedMind::StartCrouching(int32_t durationMs)
@@ -457,12 +463,15 @@ void CPedMind::StopCrouching()
 
 void CPedMind::GiveTaskViaScriptOrder(CTask* task, int32_t mode)
 {
+    // A task the pool could not make orders nothing (and must not clear a squad template).
+    if (!task)
+        return;
     if (CPedSquad* squad = FindSquadOfPed(ped); squad && !ped->IsPlayerType()) {
         squad->orders.SetScriptTask(ped, task);
         delete task;
         return;
     }
-    eventQueue.Post(CEventScriptOrder(mode, task, 0), 0);
+    eventQueue.Post(CEventScriptOrder(3, task, static_cast<uint8_t>(mode)), 0);
 }
 
 void CPedMind::ResetAll(bool deleteFlag)
@@ -484,8 +493,19 @@ void CPedMind::FlushAll(bool giveDefaultTask)
     CTask* facial = nullptr;
     if (CTask* t = taskManager.GetPrimary(3); t && t->GetTypeId() == 243)
         followOrders = t->Duplicate();
-    if (CTask* t = SecondaryOfType(4, 307); t && static_cast<CTaskSimpleHoldEntity*>(t)->entity)
+    // A carried object's script byte and shown flag, put back before the copy takes it again.
+    CObjectEntity* carried = nullptr;
+    uint8_t carriedScriptByte = 0;
+    uint64_t carriedShown = 0;
+    if (CTask* t = SecondaryOfType(4, 307); t && static_cast<CTaskSimpleHoldEntity*>(t)->entity) {
         carry = t->Duplicate();
+        CWorldEntity* entity = static_cast<CTaskSimpleHoldEntity*>(t)->entity;
+        if (carry && entity->GetType() == ENTITY_TYPE_OBJECT) {
+            carried = static_cast<CObjectEntity*>(entity);
+            carriedScriptByte = carried->scriptByte;
+            carriedShown = carried->m_flags & ENTITY_FLAG_VISIBLE;
+        }
+    }
     if (CTask* t = SecondaryOfType(3, 305))
         facial = t->Duplicate();
 
@@ -504,6 +524,10 @@ void CPedMind::FlushAll(bool giveDefaultTask)
         }
     }
     if (carry) {
+        if (carried) {
+            carried->scriptByte = carriedScriptByte;
+            carried->m_flags = (carried->m_flags & ~ENTITY_FLAG_VISIBLE) | carriedShown;
+        }
         taskManager.AssignSecondary(carry, 4);
         static_cast<CTaskSimple*>(carry)->Perform(ped);
     }
@@ -554,13 +578,8 @@ void CPedMind::ApplyDefaultTaskNow(bool apply, bool clearSecondaries)
     }
 }
 
-bool CPedMind::IsAwareOfPoint(const CVec3& point) const
+float CPedMind::LookValue(const CWorldEntity* entity, int32_t mode) const
 {
-    if (!ped)
-        return false;
-    const CVec3 d = point - ped->GetPosition();
-    if (CVec3::Dot(d, d) > perceptionRange * perceptionRange)
-        return false;
-    const float h = ped->heading;
-    return d.x * -std::sin(h) + d.y * std::cos(h) > 0.0f;
+    (void)mode;
+    return entity && CPedIkRequests::GetLookAtTarget(ped) == entity ? 1.0f : 0.0f;
 }

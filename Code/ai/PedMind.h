@@ -118,18 +118,9 @@ public:
     CTaskSimpleHoldEntity* Task307To309(bool secondaryOnly) const;
     // The crouch (type 415) in secondary slot 1, else (unless told not to look further) the current leaf.
     CTaskSimpleCrouch* CrouchTask(bool secondaryOnly) const;
-    // INTERIM: the check for a vehicle blocking a ped that just left one; raises nothing yet.
-    void CheckBlockingVehicle(CPedEntity* ped, bool flag) const
-    {
-        (void)ped;
-        (void)flag;
-    }
     // The first task of the type in the primary chains 4, 3, 1, 2.
     CTask* FindTaskInPrimaryChains(int32_t type) const;
     CVehicleEntity* VehicleOfVehicleTask() const;
-    // INTERIM: gives the ped a task by a script order (mode 3) in its own queue; the squad order list that takes the
-    // task for a non-player squad member is not built yet.
-    void OrderTask(CTask* task, bool overrides);
     // The vehicle targeted by the ped's current task of type 701, else 700; null without one.
     CWorldEntity* CarEntryTaskVehicle() const;
     bool IsInTask800() const;
@@ -157,32 +148,19 @@ public:
     void SetPerceptionRange(float value) { perceptionRange = value; }
     void SetSightRange(float value) { sightRange = value; }
     bool CanSeePointInFront(const CVec3& point) const;
-    // INTERIM: the field-of-view cosine of the event sight tests: the half-space in front until those tests exist.
+    // The field-of-view cosine of the event sight tests: the half-space in front.
     static constexpr float kSightFieldCos = 0.0f;
-    // INTERIM: above 0 while the ped looks at the entity; every ped counts as looking.
-    float LookValue(const CWorldEntity* entity, int32_t mode) const
-    {
-        (void)entity, (void)mode;
-        return 1.0f;
-    }
+    // Above 0 (1) while the ped's look-at is on the entity, else 0; the mode is not used.
+    float LookValue(const CWorldEntity* entity, int32_t mode) const;
     bool IsUsingParachute() const;
-    // INTERIM: the point lies within the ped's awareness radius (its perception range) and in front of it.
-    bool IsAwareOfPoint(const CVec3& point) const;
     // Whether the player's weapon handling may treat the target as a bystander within reach of this ped.
     bool IsBystanderInReach(CPedEntity* target, bool quick) const;
 
     // The crouch of secondary slot 1 (a kept one in mode 4, else a new one that has taken its first step).
-    // INTERIM: whether the ped may stealth-kill the target now (or, test only, would): answered from a switch kept
-    // as set, off; no rule decides it yet.
-    inline static bool stealthKillAllowed = false;
-    bool CanStealthKill(const CPedEntity* target, bool testOnly) const
-    {
-        (void)testOnly;
-        return stealthKillAllowed && target && target != ped;
-    }
     CTaskSimpleCrouch* StartCrouching(int32_t durationMs);
     void StopCrouching();
-    // A squad member (not a player) gets the task through its squad's orders, anyone else a script order.
+    // A squad member (not a player) gets the task through its squad's orders, anyone else a script order of mode 3
+    // carrying the mode as its overrides flag. Takes the task.
     void GiveTaskViaScriptOrder(CTask* task, int32_t mode);
     void ResetAll(bool deleteFlag);
     // Clears the ped's behaviour, keeping the follow-orders, carried-object and facial tasks.

@@ -34,10 +34,14 @@ void SetNearClip(float value)
 
 float NearClip() { return CGameCamera::sceneCamera ? SgCameraGetNearClip(CGameCamera::sceneCamera) : 0.0f; }
 
-// The obstruction sweep's set-up for a look from the entity: it and what it tows pass through, a camera test.
+// The obstruction sweep's set-up for a look from the entity: it and what it tows pass through, a camera test with
+// the fast-mover speed match while the entity moves fast.
 void SetUpLookSweep(CWorldEntity* e)
 {
     CCollisionTests::sweepIgnoredEntity = e;
+    const CVec3 speed = e->IsPhysical() ? static_cast<CPhysicalEntity*>(e)->moveSpeed : CVec3(0.0f, 0.0f, 0.0f);
+    CCollisionTests::sweepSpeedMatch =
+        speed.LengthSquared() > 0.04f ? CCollisionTests::kFastSpeedMatch : CCollisionTests::kSlowSpeedMatch;
     CGameCamera::ignoredEntityCount = 0;
     if (IsVehicle(e))
         if (CVehicleEntity* towed = static_cast<CVehicleEntity*>(e)->towed) {
@@ -45,6 +49,13 @@ void SetUpLookSweep(CWorldEntity* e)
             CGameCamera::ignoredEntityCount = 1;
         }
     CCollisionTests::sweepBuildings = CCollisionTests::sweepVehicles = CCollisionTests::sweepObjects = 1;
+}
+
+// After a look sweep: nothing is ignored any more and the speed match is the slow one again.
+void EndLookSweep()
+{
+    CCollisionTests::sweepIgnoredEntity = nullptr;
+    CCollisionTests::sweepSpeedMatch = CCollisionTests::kSlowSpeedMatch;
 }
 
 int32_t ZoomColumn()
@@ -74,7 +85,7 @@ bool CCameraView::ApplyLookBehind()
         source = vehicleLookAnchor + CVec3(f.x, f.y, f.z + 0.2f) * d;
         SetUpLookSweep(v);
         CGameCamera::PullInObstructed(source, vehicleLookAnchor);
-        CCollisionTests::sweepIgnoredEntity = nullptr;
+        EndLookSweep();
         front = p - source;
         RebuildUp();
         CGameCamera::AdjustNearClip(v, nullptr, source, vehicleLookAnchor);
@@ -133,8 +144,9 @@ bool CCameraView::ApplyLookBehind()
                     CGameCamera::ignoredEntityCount = 1;
                 }
         CCollisionTests::sweepBuildings = CCollisionTests::sweepVehicles = CCollisionTests::sweepObjects = 1;
+        CCollisionTests::sweepSpeedMatch = CCollisionTests::kSlowSpeedMatch;
         CGameCamera::PullInObstructed(source, q);
-        CCollisionTests::sweepIgnoredEntity = nullptr;
+        EndLookSweep();
         front = q - source;
         RebuildUp();
         CGameCamera::AdjustNearClip(nullptr, ped, source, q);
@@ -178,7 +190,7 @@ bool CCameraView::ApplyLookSide(bool right)
         const float before = source.z;
         SetUpLookSweep(v);
         CGameCamera::PullInObstructed(source, p);
-        CCollisionTests::sweepIgnoredEntity = nullptr;
+        EndLookSweep();
         if (const CCollisionShape* shape = v->GetCollisionShape()) {
             const float edge = right ? shape->box.min.x : shape->box.max.x;
             const float z1 = p.z + edge * m.right.z + shape->box.max.z * m.up.z;

@@ -331,7 +331,7 @@ bool CCameraView::GunnerFollowYaw(const CVec3& point, float angle)
         gunnerTurning = true;
     CControlPad* pad = CGameCamera::pad;
     const bool anyLook = pad && (pad->IsLookLeftPressed(true) || pad->IsLookRightPressed(true) ||
-                                 pad->IsLookBehindPressed() || pad->IsLookBehindOnFootPressed());
+                                 pad->IsVehicleLookBehindPressed() || pad->IsLookBehindPressed());
     if (!anyLook && lookSide != 3)
         CGameCamera::alignBehindTarget = true;
     const bool active = this == &CGameCamera::ActiveView();

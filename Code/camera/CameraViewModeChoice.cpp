@@ -569,10 +569,8 @@ void ChooseForPlayerCamera(bool force, bool zoneFound)
             force = false;
     } else if (m == 4) {
         if (v == 53 && pedTarget) {
-            CPedEntity* ped = static_cast<CPedEntity*>(target);
-            const int32_t type = ped->CurrentWeaponType();
-            const bool flag1 = (CWeaponData::Get(type, ped->CurrentWeaponSkill()).flags & 0x2) != 0;
-            if (flag1 && !ped->HasPedFlag(PED_FLAG_CROUCHING) && KeyboardActive())
+            const CPedEntity* ped = static_cast<const CPedEntity*>(target);
+            if (ped->CurrentWeaponHasDataFlag1() && !ped->HasPedFlag(PED_FLAG_CROUCHING) && KeyboardActive())
                 CGameCamera::zoneViewEnded = true;
         }
         if ((OneOf(v, {1, 7, 8, 16, 29, 30, 32, 33, 34, 37, 39, 40, 41, 42, 43, 45, 46, 51, 52}) || justLeftArrest) &&

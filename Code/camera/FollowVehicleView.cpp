@@ -14,6 +14,7 @@
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/ProstituteTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 using namespace CameraMath;
@@ -62,8 +63,8 @@ bool LevelsItself(const CVehicleEntity* v)
     }
 }
 
-// INTERIM: flag bit 0 of the passenger's task of type 1309; that task is not built, so the flag is never set.
-bool PassengerTaskRaisesView(const CTask*) { return false; }
+// Flag bit 0 of the passenger's task of type 1309: the first of its flags, set while it waits.
+bool PassengerTaskRaisesView(const CTask* task) { return static_cast<const CTaskComplexProzzy*>(task)->waiting; }
 
 CBoundingBox BoxOf(const CWorldEntity* e)
 {

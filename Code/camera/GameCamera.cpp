@@ -369,7 +369,8 @@ void CCameraView::ProcessFollowPed(const CVec3& point, bool hardReset)
         static_cast<CTaskSimpleClimb*>(climb)->AdjustCamera(ped, pitch, heading, ly, lx);
     } else if (CTask* primary = mind ? mind->taskManager.CurrentPrimary() : nullptr) {
         if (primary->GetTypeId() == 701)
-            static_cast<CTaskComplexCarEntry*>(primary)->AdjustCamera(pitch, heading, ly, lx, dist);
+            CTaskComplexCarEntry::AssistEntryCamera(static_cast<CTaskComplexCarEntry*>(primary), ped, dist, heading,
+                                                    pitch, &ly, &lx);
     }
 
     // Heading.
@@ -492,24 +493,11 @@ void CCameraView::ProcessFollowPed(const CVec3& point, bool hardReset)
     resetPending = false;
 }
 
-// INTERIM: the view of mode 4 while no player's ped exists.
-void CCameraView::PlaceStartView()
-{
-    const float heading = CGameCamera::startViewHeading * kPi / 180.0f;
-    const CVec3 forward(-std::sin(heading), std::cos(heading), 0.0f);
-    const CVec3 start = CGameCamera::startPosition;
-    source = start - forward * CGameCamera::followDistance + CVec3(0.0f, 0.0f, CGameCamera::followHeight);
-    target = start + CVec3(0.0f, 0.0f, CGameCamera::lookHeight);
-    front = target - source;
-    if (front.LengthSquared() <= 1e-12f)
-        front = forward;
-    RebuildUp();
-    fov = CGameCamera::startViewFov;
-}
-
 void CCameraView::Process()
 {
     CGlobalPedScanner::requestFlags &= ~1u;
+    if (mode != 4)
+        recentreLatched = false;
     if (!targetEntity && CGameCamera::targetEntity)
         CGameCamera::SetEntity(targetEntity, CGameCamera::targetEntity);
 
@@ -544,13 +532,15 @@ void CCameraView::Process()
         motion = d.x + d.y > 0.0f ? std::fmin(s / 0.9f, 1.0f) : -std::fmin(s / 1.8f, 0.5f);
         targetMotionSmoothed = 0.105f * motion + 0.895f * targetMotionSmoothed;
         if (lookSide != 3 && pad) {
-            const bool behind = pad->IsLookBehindPressed();
+            const bool behind = pad->IsVehicleLookBehindPressed();
             if (!behind || pad->IsLookLeftPressed(false) || pad->IsLookRightPressed(false))
                 CGameCamera::alignBehindTarget = true;
         }
     } else if (targetEntity && targetEntity == PlayerPed()) {
         CPedEntity* ped = static_cast<CPedEntity*>(targetEntity);
         point = ped->GetPosition();
+        if (CTask* climb = ped->mind ? ped->mind->ActiveTask254() : nullptr)
+            static_cast<CTaskSimpleClimb*>(climb)->GetCameraTarget(ped, point);
         const CVec3 d = point - followPointSmoothed;
         CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, false);
         const bool flyingVehicle = vehicle && (vehicle->vehicleKind == 3 || vehicle->vehicleKind == 4);
@@ -600,14 +590,14 @@ void CCameraView::Process()
             const bool ignoreSides = category == 3 || category == 5;
             const bool left = !ignoreSides && pad->IsLookLeftPressed(true);
             const bool right = !ignoreSides && pad->IsLookRightPressed(true);
-            side = pad->IsLookBehindPressed() ? 0 : (left ? 1 : (right ? 2 : 3));
+            side = pad->IsVehicleLookBehindPressed() ? 0 : (left ? 1 : (right ? 2 : 3));
             if (side != 3)
                 CGameCamera::EndTransition();
             if (side != lookSide)
                 CGameCamera::cutThisFrame = true;
         } else if (mode == 4 && IsPed(targetEntity)) {
             choose = true;
-            if (pad->IsLookBehindOnFootPressed()) {
+            if (pad->IsLookBehindPressed()) {
                 side = 0;
                 if (!CGameCamera::transitionActive && lookSide != 0)
                     CGameCamera::cutThisFrame = true;
@@ -633,11 +623,9 @@ void CCameraView::Process()
 
     switch (mode) {
     case 4:
+        // Without a ped to follow the view stays where it is.
         if (targetEntity)
             ProcessFollowPed(point, false);
-        else
-            // INTERIM: the start view while no script has created the player's ped.
-            PlaceStartView();
         break;
     case 17:
         ProcessCutsceneView(point, heading, targetMotionSmoothed, motion);

@@ -114,8 +114,6 @@ struct CCameraView {
     void ProcessEntityAttachedView();
     // Added to the height of the point mode 35 looks at.
     float targetLift = 0.5f;
-    // INTERIM: the view of mode 4 while no player's ped exists: behind and above the start position.
-    void PlaceStartView();
     // The placement of a mode without a function of its own: the origin, looking along +y with +z up.
     void PlaceDefault();
     // Mode 17, kept with the cutscene player: the view follows the cutscene's camera path. It takes the arguments of
@@ -435,11 +433,6 @@ struct CGameCamera {
     inline static uint32_t weaponViewTime = 0;
     inline static int16_t weaponViewLimitA = -1;
     inline static int16_t weaponViewLimitB = 1;
-    // INTERIM: the cinematic flag (which also hides the HUD) and the view-distance step, kept as set.
-    inline static uint8_t cinematic = 0;
-    inline static int32_t viewDistanceStep = 0;
-    // INTERIM: the follow-ped view's mouse-look field, kept as set.
-    inline static int32_t activeViewMouseLook = 0;
 
     // Focus, attachment and the fixed view point of mode 15.
     inline static CVec3 attachOffset{0.0f, 0.0f, 0.0f};
@@ -545,25 +538,14 @@ struct CGameCamera {
     static void SetOnFootZoom(uint16_t level);
     static void SetVehicleZoom(uint16_t level);
     static void SetPlayerAimPoint(const CVec3& point) { playerAimPoint = point; }
-    // INTERIM: the camera's ground correction of a focus point; the point is kept as it is.
+    // The camera's ground correction of a focus point: the point as it is (no view corrects it).
     static CVec3 CorrectForGround(const CVec3& point) { return point; }
 
-    // INTERIM: the traffic distance scale and the three view flags that keep the short removal radius off, kept as
-    // set.
-    inline static float trafficDistanceScale = 1.0f;
+    // The three view flags that keep the traffic's and the population's short removal radius off; no view sets
+    // them, so they stay clear.
     inline static uint8_t removalViewFlags = 0;
     // The look side of the active view in a follow or vehicle mode (0 behind, 1 left, 2 right); 3 otherwise.
     static int32_t GetCurrentLookSide();
-
-    // INTERIM: the view of mode 4 while no player's ped exists (a game run without a script that creates one): the
-    // camera stands followDistance behind and followHeight above the start position, facing along the start heading
-    // (degrees, 0 north = +y, counter-clockwise), and looks at a point lookHeight above it.
-    inline static CVec3 startPosition{0.0f, -60.0f, 1.0f};
-    inline static float startViewHeading = 0.0f;
-    inline static float followDistance = 8.0f;
-    inline static float followHeight = 3.0f;
-    inline static float lookHeight = 1.0f;
-    inline static float startViewFov = 70.0f;
 
     // Queries.
     static const CVec3& GetPosition() { return cameraMatrix.position; }
@@ -712,8 +694,8 @@ struct CGameCamera {
     inline static int32_t pathCMode = 0;
     inline static float pathCStart = -1.0f;
     inline static float pathCEnd = -1.0f;
-    // INTERIM: the script's camera switch: a flag byte and one further value; no view reads them yet. The mission
-    // cleanup puts both back.
+    // The script's camera switch: a flag byte and one further value, which no view reads. The mission cleanup puts
+    // both back.
     inline static uint8_t scriptSwitchByte = 0;
     inline static int32_t scriptSwitchValue = 0;
     // The two angle limits (radians) the script sets.

@@ -217,7 +217,7 @@ void SendAttackCar(const CVec3& player)
     const int32_t model = CPedSpawner::PickGangCarModel(gang);
     if (model < 0 || !IsModelLoaded(model))
         return;
-    CVehicleEntity* car = CTrafficControl::CreateChaseCar(model);
+    CVehicleEntity* car = CTrafficControl::CreateCarOnRoadNear(model, player.x, player.y);
     if (!car)
         return;
     TrackRef(CGangWarManager::attackCar, car);

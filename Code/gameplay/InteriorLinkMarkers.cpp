@@ -706,18 +706,18 @@ void CInteriorLinkMarkers::SetInteriorPedModels(const CInteriorLinkMarker* d)
 void CInteriorLinkMarkers::SetPopulation(const CInteriorLinkMarker* d)
 {
     if (currentArea == 0) {
-        CPedSpawner::interiorPopulationKind = 0;
-        CPedSpawner::inPoliceStation = 0;
-        CPedSpawner::ResetOutdoorPopulation(d->exitX, d->exitY, d->exitZ, d->exitHeading);
+        CPedSpawner::interiorMaxPeds = 0;
+        CPedSpawner::policeAtAttractors = 0;
+        CPedSpawner::AddPoliceAtExit(d->exitX, d->exitY, d->exitZ, d->exitHeading * kDegToRad);
         return;
     }
-    CPedSpawner::inPoliceStation = SameName(d->name, "POLICE1") || SameName(d->name, "POLICE2") ||
-                                   SameName(d->name, "POLICE3") || SameName(d->name, "POLICE4");
-    int32_t kind = (d->link ? d->link : d)->populationKind;
+    CPedSpawner::policeAtAttractors = SameName(d->name, "POLICE1") || SameName(d->name, "POLICE2") ||
+                                      SameName(d->name, "POLICE3") || SameName(d->name, "POLICE4");
+    int32_t count = (d->link ? d->link : d)->populationKind;
     if (SameName(d->name, "LAstrip") || SameName(d->name, "MAFCAS") || SameName(d->name, "TRICAS"))
-        kind = 40;
-    CPedSpawner::interiorPopulationKind = kind;
-    CPedSpawner::SetInteriorPopulation(kind, d->exitX, d->exitY, d->exitZ);
+        count = 40;
+    CPedSpawner::interiorMaxPeds = count;
+    CPedSpawner::FillInterior(count, d->ExitPoint());
 }
 
 CVec3 CInteriorLinkMarkers::FindFreeSpotNear(const CVec3& exit)

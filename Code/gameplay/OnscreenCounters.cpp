@@ -133,7 +133,7 @@ void COnscreenCounters::Update()
         return;
     }
     WriteVariable(timer.variable, static_cast<int32_t>(after));
-    if (before / 1000 < static_cast<int64_t>(timer.beepThreshold) && !CGameCamera::cinematic)
+    if (before / 1000 < static_cast<int64_t>(timer.beepThreshold) && !CGameCamera::cinemaBorders)
         CAudioSystem::PlayFrontEndSound(33, 0.0f, 1.0f);
 }
 

@@ -154,7 +154,7 @@ bool CPickup::IsHidden(const CPickup& pickup)
             CPickupManager::GroundDistSq(at, CVec3(2511.0f, 1208.0f, 0.0f)) < 100.0f)
             return true;
     }
-    if (CGameCamera::cinematic && pickup.kind != 16 && model != kPickupCinematicModel366)
+    if (CGameCamera::cinemaBorders && pickup.kind != 16 && model != kPickupCinematicModel366)
         return true;
     if (CTwoPlayerGame::IsActive()) {
         switch (CPickupManager::WeaponTypeForModel(model)) {

@@ -241,6 +241,13 @@ void GiveWeapon(const CPickup& p, CPedEntity* ped, int32_t weaponType)
 }
 
 // The collection test of a pickup that is neither a mine nor a package; true when it was collected.
+// A player takes a weapon only into an empty slot or one holding that weapon, unless its slot is in use.
+bool CanTakeIntoSlot(const CPedEntity* ped, int32_t weaponType)
+{
+    const auto* player = dynamic_cast<const CPlayerPedEntity*>(ped);
+    return !player || player->CanSwitchToWeapon(weaponType, false);
+}
+
 bool Collect(CPickup& p, int32_t slot, CPedEntity* ped, CVehicleEntity* vehicle, int32_t playerIndex)
 {
     const CPickupSpecialModels& m = CPickupManager::ms_models;
@@ -261,7 +268,7 @@ bool Collect(CPickup& p, int32_t slot, CPedEntity* ped, CVehicleEntity* vehicle,
     case 2:
     case 15:
         if (!CPickupManager::ApplyPickupEffect(model, playerIndex)) {
-            if (!ped->CanTakeWeapon(u))
+            if (!CanTakeIntoSlot(ped, u))
                 return false;
             if (u != 0) {
                 GiveWeapon(p, ped, u);
@@ -277,7 +284,7 @@ bool Collect(CPickup& p, int32_t slot, CPedEntity* ped, CVehicleEntity* vehicle,
     case 5:
     case 22:
         if (!CPickupManager::ApplyPickupEffect(model, playerIndex)) {
-            if (!ped->CanTakeWeapon(u)) {
+            if (!CanTakeIntoSlot(ped, u)) {
                 CPickup::GiveAmmoOnly(p, ped);
                 return false;
             }

@@ -110,15 +110,30 @@ void CHelpWidget::Clear(bool immediate)
     for (int32_t i = 1; i < kMessages; ++i)
         EmptyRecord(messages[i]);
     if (!immediate && messages[0].messageText[0]) {
+        ClearRecord(0);
+        return;
+    }
+    EmptyRecord(messages[0]);
+    stateTime = 0.0f;
+    state = HelpIdle;
+}
+
+void CHelpWidget::ClearRecord(int32_t index)
+{
+    if (index < 0 || index >= kMessages)
+        return;
+    if (index == 0) {
+        if (!messages[0].messageText[0])
+            return;
         if (state == HelpShowing)
             stateTime = std::max(stateTime, messages[0].duration - kEndingSeconds);
         else
             messages[0].duration = kEndingSeconds;
         return;
     }
-    EmptyRecord(messages[0]);
-    stateTime = 0.0f;
-    state = HelpIdle;
+    for (int32_t i = index; i + 1 < kMessages; ++i)
+        messages[i] = messages[i + 1];
+    EmptyRecord(messages[kMessages - 1]);
 }
 
 void CHelpWidget::NotifyAction(int32_t actionCode)

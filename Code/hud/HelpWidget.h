@@ -39,6 +39,9 @@ public:
     bool IsQueued(const uint16_t* text) const;
     int32_t CountMessages() const;
     void Clear(bool immediate);
+    // Record 0 ends with its closing fade (as Clear(false) ends it); a queued record is emptied and the ones behind
+    // it move up.
+    void ClearRecord(int32_t index);
     void Process();
     // Every queued message explaining the action is shown 5 s in all; nothing without a help widget.
     static void NotifyAction(int32_t actionCode);

@@ -315,8 +315,8 @@ void CHudDisplay::Draw()
     }
     if (!radarHidden && !borders) {
         CControlPad* pad = CControlPad::ForPlayer(0);
-        pad->IsReplayReleased();
-        playerInfoHeld = pad->IsPlayerInfoHeld() ? 1 : 0;
+        pad->IsWeaponWidgetReleased();
+        playerInfoHeld = pad->IsWeaponIconHeld() ? 1 : 0;
         if (playerInfoHeld)
             CTouchControls::IsWidgetReleased(183, nullptr, 2);
         DrawRadar();
@@ -363,12 +363,13 @@ void CHudDisplay::DrawLate()
         CTouchControls::DrawDebugAll(CControlPad::widgetDebugInput[0] != 0);
     CTouchControls::DrawPass(1);
 
-    if (!CCutscenePlayer::cutsceneRunning && !CGarageManager::IsMessagePending()) {
+    if (!CCutscenePlayer::cutsceneProcessing && !CGarageManager::IsMessagePending()) {
         if (CHelpWidget* help = CHelpWidget::InSlot())
             help->Process();
-        if (CTouchWidget* skip = CTouchControls::GetWidget(41))
-            skip->Draw();
     }
+    // The skip button once more, over the help box.
+    if (CTouchWidget* skip = CTouchControls::GetWidget(41))
+        skip->Draw();
     if (CScriptEngine::briefPass == 0)
         DrawMessage();
     DrawBigMessage(1);

@@ -101,8 +101,6 @@ public:
     // Read and written by the pickups, the script's on-screen timers and the debug camera.
     inline static uint8_t hudFlag = 1;
 
-    // INTERIM: the flag the HUD draw raises to block the gang-command queries; nothing raises it yet.
-    inline static uint8_t blockingFlag = 0;
     static uint8_t showPlayerMarkers;   // display flags asking for the player's markers
     static uint8_t showTargetInfo;      // ... and for the target information
 };

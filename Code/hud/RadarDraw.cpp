@@ -292,7 +292,7 @@ void CRadarMap::Update()
 
     const CPlayerRecord& player = CPlayerRecord::Get(0);
     CVehicleEntity* vehicle = PlayerVehicle(0);
-    if (!vehicle || player.remoteVehicle) {
+    if (!vehicle || player.IsRemoteControlActive()) {
         radarRange = CScriptEngine::radarZoom ? 180.0f - CScriptEngine::radarZoom : 180.0f;
     } else if (IsPlane(vehicle)) {
         const float h = vehicle->GetPosition().z / 200.0f;
@@ -871,7 +871,9 @@ void CRadarMap::DrawEntityBlip(int32_t index, bool spritePhase, uint8_t alpha, f
     }
 
     if (spritePhase) {
-        if (b.icon != 0)
+        // In map mode a short-range blip shows only in a visited cell until 80 cells are visited.
+        if (b.icon != 0 && !(MapMode() && (b.flags & BLIP_SHORT_RANGE) && CZoneMap::visitedCount < 80 &&
+                             !CZoneMap::IsCellVisited(position.x, position.y)))
             DrawRadarSprite(b.icon, alpha, screen.x, screen.y);
         return;
     }

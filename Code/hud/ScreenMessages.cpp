@@ -4,6 +4,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/frontend/SaveGame.h"
+#include "Code/hud/HelpWidget.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextTable.h"
 #include "Code/script/ScriptEngine.h"
@@ -274,6 +275,12 @@ void CScreenMessages::RelinkRememberedBriefs()
         entry.text = CTextTable::Lookup(entry.key);
         entry.string = nullptr;
     }
+}
+
+void CScreenMessages::ClearLine(int32_t line)
+{
+    if (CHelpWidget* help = CHelpWidget::InSlot())
+        help->ClearRecord(line);
 }
 
 void CScreenMessages::Init()

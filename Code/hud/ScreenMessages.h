@@ -74,16 +74,10 @@ public:
     static void Clear(bool keep);
     static void ClearAll(bool keep);
 
-    // INTERIM: the help-text lines and their flags; the lines are not kept apart yet, a cleared line is counted and
-    // the last one kept.
+    // The help-text lines are the help box's ten records: clearing line 0 ends the one on show with its closing
+    // fade, clearing a queued one takes it out of the queue. Nothing without a help box.
     static constexpr int32_t kHelpLines = 10;
-    inline static int32_t clearedLines = 0;
-    inline static int32_t lastClearedLine = -1;
-    static void ClearLine(int32_t line)
-    {
-        ++clearedLines;
-        lastClearedLine = line;
-    }
+    static void ClearLine(int32_t line);
 
     // Copies text into output (kBufferChars characters), replacing each "~1~" by the next number in decimal; the
     // seventh and later take number 6. A null text gives an empty output; a longer result is cut at 399 characters.

@@ -814,8 +814,9 @@ int32_t CTextRenderer::LayoutString(bool draw, const uint16_t* text, float x, fl
         wordEndWidth = 0.0f;
         firstWord = true;
     }
+    // The colour at the call comes back with the fade applied to its alpha once more.
     if (draw)
-        current.colour = atCall;
+        SetTextColour(atCall);
     return lines;
 }
 

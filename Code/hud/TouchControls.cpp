@@ -44,8 +44,6 @@ enum WidgetKind : uint8_t {
     K_MOVE,
     K_STEER,
     K_CLASS,          // a widget class of its own, made by CreateClassWidget
-    K_LATER_BUTTON,   // a button class of a later issue: tag, flags, action
-    K_LATER_REGION,   // a region class of a later issue
     K_HELP,
     K_REPLAY,
     K_INFO_FRAME,
@@ -289,34 +287,6 @@ constexpr int16_t kAdjustable[49][2] = {
 bool IsControlSchemeId(int32_t id) { return id == 2 || id == 31 || id == 34 || id == 158 || id == 168; }
 bool IsSteeringId(int32_t id) { return id == 5 || id == 6 || id == 172 || id == 173; }
 
-// INTERIM: a widget class of a later issue: a button with the table's tag.
-class CTouchLaterButton : public CTouchButton {
-public:
-    CTouchLaterButton(const char* tag, const char* texture, const CLayoutPosition& layout, uint32_t flags,
-                      int32_t action)
-        : CTouchButton(texture, layout, 0, flags, action), m_tag(tag)
-    {
-    }
-    const char* GetTypeTag() const override { return m_tag; }
-
-private:
-    const char* m_tag;
-};
-
-// INTERIM: a widget class or list of a later issue: a region with the table's tag.
-class CTouchLaterRegion : public CTouchRegion {
-public:
-    CTouchLaterRegion(const char* tag, const char* texture, const CLayoutPosition& layout, uint32_t flags,
-                      int32_t action)
-        : CTouchRegion(texture, layout, flags, action), m_tag(tag)
-    {
-    }
-    const char* GetTypeTag() const override { return m_tag; }
-
-private:
-    const char* m_tag;
-};
-
 // The pressed textures and captions of the caption and school buttons.
 struct CaptionRow {
     int16_t id;
@@ -549,9 +519,6 @@ void CTouchControls::CreateWidget(int32_t id)
         break;
     case K_RADAR: w = new CRadarWidget(layout); break;
     case K_CLASS: w = CreateClassWidget(*row, texture, layout); break;
-    // INTERIM: the classes of later issues are stood in by a button or region with the table's tag.
-    case K_LATER_BUTTON: w = new CTouchLaterButton(row->tag, texture, layout, row->flags, row->action); break;
-    case K_LATER_REGION: w = new CTouchLaterRegion(row->tag, texture, layout, row->flags, row->action); break;
     }
     delete widgets[id];
     widgets[id] = w;
@@ -583,6 +550,7 @@ void CTouchControls::CreateWidgets()
         widgets[109]->AttachGlow("hud_ticks", 0, CColourRgba(255, 255, 255, 255), 0);
     RebuildControlSchemeWidgets();
     RebuildSteeringWidgets();
+    controlsBuilt = 1;
     DeactivateMobileTextures();
 }
 
@@ -601,6 +569,7 @@ void CTouchControls::DeleteAllWidgets()
 {
     for (int32_t id = 0; id < kWidgetSlots; ++id)
         DeleteWidget(id);
+    controlsBuilt = 0;
     CTapFeedbackRing::DeleteAll();
 }
 
@@ -1072,13 +1041,6 @@ void CTouchControls::CreateShopList(const char* titleKey, const char* textureNam
     DeactivateWidgetTextures();
 }
 
-
-void CTouchInfoPanel::SetText(const char* key, const char* formattedNumber)
-{
-    std::snprintf(textKey, sizeof textKey, "%s", key ? key : "");
-    std::snprintf(number, sizeof number, "%s", formattedNumber ? formattedNumber : "");
-}
-
 void CTouchControls::SetWidgetName(int32_t widgetId, const char* text)
 {
     if (!GetWidget(widgetId))
@@ -1086,12 +1048,3 @@ void CTouchControls::SetWidgetName(int32_t widgetId, const char* text)
     std::snprintf(widgetNames[widgetId], sizeof widgetNames[widgetId], "%s", text ? text : "");
 }
 
-void CTouchControls::CreateInfoPanel(const char* name, const void*, int32_t, const CLayoutPosition& rect,
-                                     int32_t option)
-{
-    infoPanel = CTouchInfoPanel{};
-    std::snprintf(infoPanel.name, sizeof infoPanel.name, "%s", name ? name : "");
-    infoPanel.rect = rect;
-    infoPanel.option = option;
-    infoPanelExists = 1;
-}

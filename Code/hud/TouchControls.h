@@ -22,17 +22,6 @@ struct CLayoutPosition {
     float x, y, halfWidth, halfHeight;
 };
 
-// INTERIM: the touch info panel: its name, rectangle and option, and the key and number text its text operation
-// last took; it is not drawn yet.
-struct CTouchInfoPanel {
-    char name[9] = {};
-    CLayoutPosition rect{0.0f, 0.0f, 0.0f, 0.0f};
-    int32_t option = 0;
-    char textKey[9] = {};
-    char number[16] = {};
-    void SetText(const char* key, const char* formattedNumber);
-};
-
 // What the touch pass keeps of one platform touch slot.
 struct CTouchSlotState {
     CVec2 current{0.0f, 0.0f};
@@ -152,20 +141,16 @@ public:
     static void CreateShopList(const char* titleKey, const char* textureName, const CLayoutPosition& layout,
                                const char* const* items, int32_t itemCount, bool showIcons);
 
-    // INTERIM: whether the touch interface has built its on-screen controls; no layout builds them yet.
-    static bool AreControlsBuilt() { return false; }
+    // Whether CreateWidgets has built the on-screen controls (cleared again by DeleteAllWidgets).
+    static bool AreControlsBuilt() { return controlsBuilt != 0; }
+    inline static uint8_t controlsBuilt = 0;
     // The icon of the widget token in a text (the 8-bit text from its ~m~ on), drawn by the widget or as the
     // device's icon for the token's action, in a square of `size` at {x, y}.
     static void DrawWidgetIconInText(const char* text, int32_t alpha, float x, float y, float size);
 
-    // INTERIM: the name text of a widget (the text a script gives it); kept per slot, no widget draws it yet.
+    // The name text of a widget (the text a script gives it), kept per slot; no widget draws it.
     inline static char widgetNames[kWidgetSlots][129] = {};
     static void SetWidgetName(int32_t widgetId, const char* text);
-    // INTERIM: the one touch info panel, replaced by each creation; kept, not drawn yet.
-    inline static CTouchInfoPanel infoPanel{};
-    inline static uint8_t infoPanelExists = 0;
-    static void CreateInfoPanel(const char* name, const void* unused, int32_t zero, const CLayoutPosition& rect,
-                                int32_t option);
 
 private:
     static void CreateWidget(int32_t widgetId);

@@ -112,13 +112,7 @@ public:
     CTouchProgressRing* glow = nullptr;
     float longPressTime = 1.2f;
 
-    // INTERIM: the values of widget classes of later issues that the control pad reads, kept as set: the weapon
-    // icon's entries and whether it may switch.
-    int32_t entryCount = 0;
-    int32_t currentEntry = 0;
-    uint8_t maySwitch = 0;
-    bool MaySwitch() const { return maySwitch != 0; }
-    // INTERIM: the widget is used by the script this frame; kept as set, nothing reads it yet.
+    // The widget is used by the script this frame (a mark only; nothing reads it).
     uint8_t scriptUsed = 0;
     void MarkScriptUsed(bool on) { scriptUsed = on ? 1 : 0; }
 

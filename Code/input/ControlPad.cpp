@@ -377,7 +377,7 @@ void CControlPad::Pad0Rules()
 
     // The steering-method chooser pauses the game until a method is picked on its widget. Once it has paused the
     // clock the release is served whatever device is in use by then, and a layout without the widget never pauses.
-    const bool offer = vehicle && vehicle->IsDrivenBy(ped) && !CGameCamera::cinematic && steeringHelpPending &&
+    const bool offer = vehicle && vehicle->IsDrivenBy(ped) && !CGameCamera::cinemaBorders && steeringHelpPending &&
                        CInputDevices::GetActiveDeviceKind() != 2 &&
                        CTouchControls::GetWidget(kWidgetSteeringChooser) != nullptr;
     if (chooserShown && !CTouchControls::GetWidget(kWidgetSteeringChooser)) {
@@ -448,8 +448,8 @@ void CControlPad::Pad0Rules()
         mtbikerRunning = 0;
     }
 
-    if (MissionIs("barb") && CGameCamera::viewDistanceStep != 2)
-        CGameCamera::viewDistanceStep = 2;
+    if (MissionIs("barb") && CGameCamera::pedZoomLevel != 2)
+        CGameCamera::pedZoomLevel = 2;
 }
 
 void CControlPad::StartRumble(int16_t duration, uint8_t strength, uint32_t holdMs)

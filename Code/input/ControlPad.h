@@ -109,12 +109,10 @@ public:
     // INTERIM: the drop-jetpack button's release and the invert-look setting.
     uint8_t dropJetpackReleased = 0;
     inline static uint8_t invertLook = 0;
-    // INTERIM: the horn widget: its hold value (0..1) and whether it was tapped this frame, kept as set; nothing while
-    // controls are disabled.
-    float hornHold = 0.0f;
-    uint8_t hornTapped = 0;
-    float HornHeld() const { return disableFlags ? 0.0f : hornHold; }
-    bool HornJustPressed() const { return !disableFlags && hornTapped; }
+    // The horn widget (7): how long it has been held (seconds, 0 while not held) and whether it was released this
+    // frame; nothing while the pad is disabled or in rhythm mode.
+    float HornHeld() const;
+    bool HornJustPressed() const;
     // INTERIM: the camera-recentre and ascend inputs, kept as set; clearing the mouse state zeroes its motion.
     uint8_t recentreHeld = 0;
     uint8_t ascendHeld = 0;
@@ -230,10 +228,10 @@ public:
     bool IsWeaponIconHeld();
     bool IsSwapOrBuyReleased();
     bool IsPhoneDown();
-    // INTERIM: the jetpack's hover input; no hover widget exists yet, so the handbrake action stands in.
+    // The jetpack's hover input: the handbrake action (there is no hover widget).
     bool IsJetpackHoverPressed();
-    // INTERIM: the yes and no answers to an offer; no answer widgets exist yet, so the accept and cancel actions
-    // stand in.
+    // The yes and no answers to an offer: the Yes and No buttons (110, 111) released, or the device's accept and
+    // cancel actions held.
     bool GetAnswerYes();
     bool GetAnswerNo();
     bool IsGangRecruitPressed();
@@ -243,11 +241,6 @@ public:
     bool IsGangFollowReleased(bool allowed);
     bool IsGangHoldReleased(bool allowed);
     static bool IsPauseRequested();
-    // The Replay widget's release (which keeps it enabled for the frame); 0 while the pad is disabled or the game
-    // paused.
-    bool IsReplayReleased();
-    // The player-info widget held past its long press (which keeps it enabled for the frame); 0 while disabled.
-    bool IsPlayerInfoHeld();
     int32_t GetPlaneLatchedInput(bool enable);
     // The game time of the camera's last view change, written by the camera.
     uint32_t lastCameraChangeTime = 0;
@@ -260,12 +253,10 @@ public:
     bool WantsLeaveWeaponView() const { return leaveWeaponView != 0; }
     // INTERIM: the pad's special-control mode, which keeps the drive pedal live on foot; no mode sets it yet.
     bool IsSpecialControl() const { return false; }
-    // INTERIM: pad look query
-    bool IsLookBehindOnFootPressed() { return false; }
-    // INTERIM: the conversation yes and no controls: buttons 7 and 6 going down this frame; the touch widgets are
-    // not read yet. Nothing while controls are disabled.
-    bool ConversationYes() const { return !disableFlags && currentState.Button[7] && !previousState.Button[7]; }
-    bool ConversationNo() const { return !disableFlags && currentState.Button[6] && !previousState.Button[6]; }
+    // The conversation's yes and no: the Yes and No buttons (110, 111) released, or pad buttons 7 and 6 going down
+    // this frame. Nothing while controls are disabled.
+    bool ConversationYes() const;
+    bool ConversationNo() const;
     // Raised by the script when it sees widget 102 released.
     uint8_t scriptReleaseFlag = 0;
 

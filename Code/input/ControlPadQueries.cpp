@@ -924,6 +924,15 @@ bool EnterExitLocked(const CControlPad& pad)
 
 bool CControlPad::IsHornPressed() { return HornAllowed(*this) && Touched(W_HORN, 2); }
 bool CControlPad::IsHornReleased() { return HornAllowed(*this) && Released(W_HORN, 2); }
+// The horn widget as the vehicles read it: the driver and vehicle-kind tests are theirs (a helicopter's pilot uses
+// it for the search light and the hover assist).
+float CControlPad::HornHeld() const
+{
+    if (disableFlags || rhythmMode || !Touched(W_HORN, 2))
+        return 0.0f;
+    return Widget(W_HORN)->holdTime;
+}
+bool CControlPad::HornJustPressed() const { return !disableFlags && !rhythmMode && Released(W_HORN, 2); }
 bool CControlPad::IsDirectionPadReleased() { return !disableFlags && Released(W_DIRECTION_PAD); }
 bool CControlPad::IsNitroPressed() { return !disableFlags && !rhythmMode && Touched(W_NITRO); }
 bool CControlPad::IsCarWeaponPressed() { return !disableFlags && Touched(W_CAR_WEAPON); }
@@ -995,8 +1004,8 @@ bool WeaponIconSwiped(const CControlPad& pad, bool right)
 {
     if (pad.disableFlags || pad.scriptLocks[5] || CFrameClock::IsPaused())
         return false;
-    const CTouchWidget* icon = Widget(W_WEAPON_ICON);
-    if (!icon || icon->entryCount <= 1 || !icon->MaySwitch())
+    // The slot search finds no other weapon when there is none, so the panel's presence is the whole test.
+    if (!Widget(W_WEAPON_ICON))
         return false;
     return right ? SwipedRight(W_WEAPON_ICON) : SwipedLeft(W_WEAPON_ICON);
 }
@@ -1158,12 +1167,20 @@ bool CControlPad::IsPhoneDown()
            !Down(MAPPING_ENTER_AND_EXIT_TARGETING);
 }
 
-// INTERIM: the handbrake action stands in for the hover widget.
+// The jetpack hovers on the handbrake action (there is no hover widget).
 bool CControlPad::IsJetpackHoverPressed() { return !disableFlags && Down(MAPPING_HANDBRAKE); }
 
-// INTERIM: the accept and cancel actions stand in for the answer widgets.
-bool CControlPad::GetAnswerYes() { return !disableFlags && Down(MAPPING_ACCEPT); }
-bool CControlPad::GetAnswerNo() { return !disableFlags && Down(MAPPING_CANCEL); }
+bool CControlPad::GetAnswerYes() { return !disableFlags && (Released(W_GANG_RECRUIT) || Down(MAPPING_ACCEPT)); }
+bool CControlPad::GetAnswerNo() { return !disableFlags && (Released(W_GANG_IGNORE) || Down(MAPPING_CANCEL)); }
+bool CControlPad::ConversationYes() const
+{
+    return !disableFlags &&
+           (Released(W_GANG_RECRUIT) || (currentState.Button[7] != 0 && previousState.Button[7] == 0));
+}
+bool CControlPad::ConversationNo() const
+{
+    return !disableFlags && (Released(W_GANG_IGNORE) || (currentState.Button[6] != 0 && previousState.Button[6] == 0));
+}
 
 bool CControlPad::IsGangRecruitPressed()
 {
@@ -1189,7 +1206,7 @@ bool CControlPad::IsGangIgnorePressed()
 
 bool CControlPad::IsGangFollowPressed(bool allowed, bool hold)
 {
-    if (disableFlags || CHudDisplay::blockingFlag || !allowed)
+    if (disableFlags || CHudDisplay::playerInfoHeld || !allowed)
         return false;
     if (hold)
         return Touched(W_GANG_FOLLOW_HOLD);
@@ -1240,20 +1257,4 @@ int32_t CControlPad::GetPlaneLatchedInput(bool enable)
         return 1;
     planeLatch = 0;
     return 0;
-}
-
-// INTERIM: the script's replay lock byte is not kept yet; the disable flags and the pauses hold the widget back.
-bool CControlPad::IsReplayReleased()
-{
-    if (disableFlags || CFrameClock::IsPaused())
-        return false;
-    return Released(159);
-}
-
-bool CControlPad::IsPlayerInfoHeld()
-{
-    if (disableFlags || !LongPressed(160))
-        return false;
-    Notify(512);
-    return true;
 }

@@ -9,6 +9,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/Event.h"
 #include "Code/ai/PlacementQueries.h"
+#include "Code/gameplay/CheatCodes.h"
 #include "Code/input/ControlPad.h"
 #include "Code/paths/CarAnimGroupRecord.h"
 #include "Code/paths/CarDoorAccess.h"
@@ -59,7 +60,7 @@ int32_t ByDoor(int32_t door, int32_t d8, int32_t d9, int32_t d10, int32_t d11, i
 
 bool CheatProofOn(const CPedEntity* ped)
 {
-    return CPlayerPedEntity::cheatSwitch == kCheatProofVehicle && ped->IsPlayerType();
+    return CCheatCodes::flags[kCheatProofVehicle] != 0 && ped->IsPlayerType();
 }
 
 } // namespace

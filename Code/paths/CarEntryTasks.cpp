@@ -417,14 +417,14 @@ CTask* CTaskComplexCarEntry::MakeDoorStep(CPedEntity* ped)
             step = BuildChild(!DragOutTarget() && door == DOOR_FRONT_ENTRY ? 807 : 820, ped);
             const bool seatZeroEmpty = !vehicle->passengers[0];
             if (rider->mind)
-                rider->mind->OrderTask(new CTaskSimpleCarKnockedOffBike(
-                                           vehicle, door == DOOR_FRONT_ENTRY && seatZeroEmpty ? 11 : 10, jackTime, ped,
-                                           1),
-                                       false);
+                rider->mind->GiveTaskViaScriptOrder(
+                    new CTaskSimpleCarKnockedOffBike(vehicle, door == DOOR_FRONT_ENTRY && seatZeroEmpty ? 11 : 10,
+                                                     jackTime, ped, 1),
+                    0);
             if (rider == vehicle->driver) {
                 if (CPedEntity* pillion = vehicle->passengers[0]; pillion && pillion->mind)
-                    pillion->mind->OrderTask(new CTaskSimpleCarKnockedOffBike(vehicle, 11, jackTime + 200, ped, 0),
-                                             false);
+                    pillion->mind->GiveTaskViaScriptOrder(
+                        new CTaskSimpleCarKnockedOffBike(vehicle, 11, jackTime + 200, ped, 0), 0);
                 SendLeaderEvent(rider, 55);
             }
         } else if (DragOutTarget()) {
@@ -489,7 +489,7 @@ CTask* CTaskComplexCarEntry::DragOut(CPedEntity* ped)
     CTask* step = BuildChild(820, ped);
     const bool wasDriver = occ == vehicle->driver;
     if (occ->mind) {
-        occ->mind->OrderTask(new CTaskComplexCarBeJacked(vehicle, door), false);
+        occ->mind->GiveTaskViaScriptOrder(new CTaskComplexCarBeJacked(vehicle, door), 0);
         occ->mind->eventQueue.Post(CEventPulledOutOfVehicle(ped, vehicle, wasDriver ? 1 : 0), 0);
     }
     if (wasDriver)
@@ -530,9 +530,9 @@ void CTaskComplexCarEntry::TellDriverToLeave(CPedEntity* ped)
     driver->mind->eventQueue.Post(CEventPulledOutOfVehicle(ped, vehicle, 1), 0);
     const int32_t driverDoor = CCarDoorAccess::DoorOfOccupant(vehicle, driver);
     if (IsDead(driver))
-        driver->mind->OrderTask(new CTaskComplexLeaveCarAndDie(vehicle, driverDoor, 0, false, true), false);
+        driver->mind->GiveTaskViaScriptOrder(new CTaskComplexLeaveCarAndDie(vehicle, driverDoor, 0, false, true), 0);
     else
-        driver->mind->OrderTask(new CTaskComplexGetOutOfCar(vehicle, driverDoor, 0, false, true), false);
+        driver->mind->GiveTaskViaScriptOrder(new CTaskComplexGetOutOfCar(vehicle, driverDoor, 0, false, true), 0);
 }
 
 CTask* CTaskComplexCarEntry::DoorClosed(CPedEntity* ped)

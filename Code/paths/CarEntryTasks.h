@@ -15,11 +15,6 @@ class CVehicleEntity;
 // the ped climbs in and puts everything back when the entry ends or is broken off.
 class CTaskComplexCarEntry : public CTaskComplex {
 public:
-    // INTERIM: the car-entry hook on the follow-ped view's pitch, heading and look inputs; changes nothing yet.
-    void AdjustCamera(float& pitch, float& heading, float& lookY, float& lookX, float distance) const
-    {
-        (void)pitch, (void)heading, (void)lookY, (void)lookX, (void)distance;
-    }
     enum : uint8_t {
         kAsDriver = 0x1,
         kOpenDoorOnly = 0x2,

@@ -9,8 +9,6 @@ extern int32_t carPopulationMax;
 // The car population's density multiplier, which scales every traffic cap (the traffic's `carDensityMultiplier`);
 // scripts and cutscenes write it.
 struct CCarPopulation {
-    // INTERIM: the car population start; nothing is loaded yet.
-    static void Init() {}
     inline static float densityMultiplier = 1.0f;
     // The player's vehicle this frame, for the traffic's two remembered vehicles.
     static void NotePlayerVehicle(CVehicleEntity* vehicle);

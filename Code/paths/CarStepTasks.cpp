@@ -217,12 +217,14 @@ bool CTaskComplexGoToCarDoor::BuildRoute(CPedEntity* ped)
     const int32_t doorSide = CPedGeometry::FacedBoxSide(vehicle, doorPoint);
     CVec3 corners[CWaypointList::kMaxPoints];
     int32_t count = 0;
+    const CVec3 start = CPedGeometry::ProjectOntoBoxSide(vehicle, pedSide, pedPos);
+    const CVec3 end = CPedGeometry::ProjectOntoBoxSide(vehicle, doorSide, doorPoint);
     const bool found = CPedGeometry::CornersBetweenSides(vehicle, pedSide, doorSide, pedPos.z, corners,
-                                                         CWaypointList::kMaxPoints, &count);
-    route->Add(CPedGeometry::ProjectOntoBoxSide(vehicle, pedSide, pedPos));
+                                                         CWaypointList::kMaxPoints, &count, start, end);
+    route->Add(start);
     for (int32_t i = 0; i < count; ++i)
         route->Add(corners[i]);
-    route->Add(CPedGeometry::ProjectOntoBoxSide(vehicle, doorSide, doorPoint));
+    route->Add(end);
     return found;
 }
 

@@ -98,8 +98,11 @@ CObjectEntity* TemporaryObject(int32_t model, const CPlacementMatrix& m)
 
 void SetOnFire(CWorldEntity* entity)
 {
-    if (CFireInstance* fire = CFireRegistry::SetEntityOnFire(entity, nullptr, 60000, 2))
+    if (CFireInstance* fire = CFireRegistry::SetEntityOnFire(entity, nullptr, 60000, 2)) {
+        fire->strength = 2.8f;
+        fire->CreateEffect();
         fire->visibleDistance = 92;
+    }
 }
 
 struct Crew {

@@ -8,6 +8,8 @@
 #include "Code/paths/RoadNetwork.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/paths/TrafficShared.h"
+#include "Code/peds/PedModelGroups.h"
+#include "Code/peds/PedSpawner.h"
 
 using namespace traffic;
 
@@ -20,6 +22,15 @@ void Lower(int32_t& counter)
 {
     if (counter > 0)
         --counter;
+}
+
+// Empties the first n car-group lists.
+void EmptyCarGroups(int32_t n)
+{
+    for (int32_t g = 0; g < n && g < CCarModelGroups::kGroupCount; ++g) {
+        CCarModelGroups::groups[g].Clear();
+        CCarModelGroups::counts[g] = 0;
+    }
 }
 
 } // namespace
@@ -35,6 +46,7 @@ void CTrafficControl::Init()
     focusFollowsCamera = 0;
     burstCountdown = 2;
     rememberedVehicles[0] = rememberedVehicles[1] = nullptr;
+    EmptyCarGroups(14);
 }
 
 void CTrafficControl::Reset()
@@ -46,12 +58,13 @@ void CTrafficControl::Reset()
     emergencyDispatchEnabled = true;
     burstCountdown = 2;
     rememberedVehicles[0] = rememberedVehicles[1] = nullptr;
+    EmptyCarGroups(13);
+    if (CPedSpawner::boats)
+        CPedSpawner::boats->Clear();
 }
 
-// INTERIM: empty hook.
+// The game loop's traffic hook does nothing.
 void CTrafficControl::UpdateHook() {}
-// INTERIM: the car AI's release of a vehicle being deleted: nothing is held.
-void CTrafficControl::ReleaseVehicle(CWorldEntity*) {}
 
 void CTrafficControl::CountVehicle(CVehicleEntity* vehicle, bool remove)
 {

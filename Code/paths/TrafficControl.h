@@ -45,8 +45,6 @@ public:
     static int32_t RandomLinkIndex(int32_t k);
 
     // Occupants, staged chases, convoys and emergency dispatch.
-    // INTERIM: a car of the model on a clear road spawn point near the player; no chase car is made yet.
-    static CVehicleEntity* CreateChaseCar(int32_t) { return nullptr; }
     static bool StagePoliceChase(CVehicleEntity* vehicle, int32_t trafficClass, CNodeAddress node);
     static bool AddConvoy(CVehicleEntity* vehicle, int32_t trafficClass);
     static void AddOccupants(CVehicleEntity* vehicle, int32_t trafficClass, int32_t a, int32_t b, int32_t c,
@@ -192,8 +190,6 @@ public:
     static int32_t CreateCarDrivingTo(int32_t model, float x, float y, float z);
     static bool IsPointExcluded(float, float) { return false; }
 
-    // The car AI's release of a vehicle being deleted.
-    static void ReleaseVehicle(CWorldEntity* vehicle);
     // Hands a path-coupled vehicle to the AI driving step under physics; the mission stays.
     static void SwitchToPhysicalDriving(CVehicleEntity* vehicle);
     // Plans a road route of up to 8 nodes from the vehicle to the point: 0 when one was found and the vehicle now

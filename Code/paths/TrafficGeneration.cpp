@@ -173,7 +173,7 @@ int32_t CTrafficControl::ChooseTrafficModel(int32_t* trafficClass)
             g = static_cast<int32_t>(Rand16() * 9.0f);
         *trafficClass = kClassFirstGang + g;
         const CModelIdList* own = CPedSpawner::gangCarLists[g];
-        if (!own || own->PickWeighted() < 0)
+        if (!own || own->PickWeighted(false, false) < 0)
             return -1;
         const CModelIdList& group = CCarModelGroups::groups[18 + g];
         // Empty entries are drawn again without counting; the draws stay bounded for a group of nothing else.
@@ -196,7 +196,7 @@ int32_t CTrafficControl::ChooseTrafficModel(int32_t* trafficClass)
     *trafficClass = kClassOrdinary;
     if (forcedTrafficModel >= 0)
         return forcedTrafficModel;
-    return CPedSpawner::ordinaryCars ? CPedSpawner::ordinaryCars->PickWeighted() : -1;
+    return CPedSpawner::ordinaryCars ? CPedSpawner::ordinaryCars->PickWeighted(false, false) : -1;
 }
 
 uint8_t CTrafficControl::CopCruiseSpeed(CVehicleEntity* vehicle)
@@ -492,7 +492,7 @@ void CTrafficControl::GenerateRandomVehicle()
     }
 
     // Spawn point.
-    const float scale = CGameCamera::trafficDistanceScale;
+    const float scale = CGameCamera::lodScale;
     const CVec3 focus = CPlayerRecord::GetFocusPosition(-1);
     CVec3 p;
     CNodeAddress a, b;
@@ -519,7 +519,7 @@ void CTrafficControl::GenerateRandomVehicle()
                 return;
             }
         } else {
-            model = CPedSpawner::boats ? CPedSpawner::boats->PickLeastUsed(1) : -1;
+            model = CPedSpawner::boats ? CPedSpawner::boats->FindLeastUsed(1) : -1;
             if (model < 0 || !ModelLoaded(model))
                 return;
         }
@@ -815,7 +815,7 @@ void CTrafficControl::GenerateRandomVehicle()
             d.cruiseSpeed = static_cast<uint8_t>(d.cruiseSpeed + 10);
             v->moveSpeed = mat.forward * (d.cruiseSpeed * 0.02f);
             if (v->driver && (CCheatCodes::flags[kCheatFastTraffic] || IsPlayerInRiotArea()))
-                CPedSpawner::MarkRecklessDriver(v->driver);
+                v->driver->SetPedFlag(PED_FLAG2_RECKLESS_DRIVER, true);
             v->SetVehicleFlag(VehicleFlag::recklessDriver, true);
         }
     } else if (trafficClass == kClassPolice || trafficClass == kClassPoliceBoat) {

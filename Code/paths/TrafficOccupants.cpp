@@ -293,10 +293,10 @@ bool CTrafficControl::StagePoliceChase(CVehicleEntity* criminal, int32_t traffic
         return false;
     }
     if (criminal->driver)
-        CPedSpawner::MarkRecklessDriver(criminal->driver);
+        criminal->driver->SetPedFlag(PED_FLAG2_RECKLESS_DRIVER, true);
     for (CPedEntity* p : criminal->passengers)
         if (p)
-            CPedSpawner::MarkRecklessDriver(p);
+            p->SetPedFlag(PED_FLAG2_RECKLESS_DRIVER, true);
     Assign(cop->driver, new CTaskComplexDrive711(cop, 0, 10.0f), CPedTaskManager::kSlotDefault);
     if (cop->driver->mind) {
         CEventAssignedResponse order(criminal->driver);

@@ -82,7 +82,7 @@ void CTrafficControl::ConsiderRemoval(CVehicleEntity* v)
     const CVec3& focus = CPlayerRecord::GetFocusPosition(-1);
     const CVec3& pos = v->GetPosition();
     const float d = Dist2D(pos, focus);
-    const float scale = CGameCamera::trafficDistanceScale;
+    const float scale = CGameCamera::lodScale;
     const CVehicleDriveState& ds = v->driveState;
     const uint8_t status = v->GetStatus();
 

@@ -14,7 +14,7 @@ struct CGangInfo {
     static void Init();
     // A negative weapon leaves that weapon as it is; gangs outside 0..9 are ignored.
     static void SetWeapons(int32_t gang, int32_t weapon1, int32_t weapon2, int32_t weapon3);
-    // Whether the gang is active: nothing sets or clears the ten flags, so every gang 0..9 is.
+    // Whether the gang is active. No game rule switches a gang off, so every gang 0..9 is.
     static bool IsActive(int32_t gang) { return gang >= 0 && gang < kGangCount; }
 };
 static_assert(sizeof(CGangInfo) == 16);

@@ -78,7 +78,7 @@ struct COutfitBuilder {
                                            SgMaterial* const materials[COutfit::kModelSlots],
                                            const SgAnimHierarchy* skeleton, const SgSkin* baseSkin);
 
-    // INTERIM: the cutscene player model's extra-bone fix-up after its skeleton update.
+    // The cutscene player model's extra bones after its skeleton update: they need no fix-up.
     static void FixExtraBones(SgClump*) {}
 
     // The outfit of the last normal build.

@@ -6,6 +6,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/CoverPoints.h"
+#include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedTypeRelations.h"
@@ -24,6 +25,9 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/script/ScriptBrains.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/paths/CarEntryTasks.h"
+#include "Code/tasks/AttackPedTasks.h"
+#include "Code/tasks/AttackVehicleTasks.h"
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/FurnitureTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
@@ -437,6 +441,14 @@ SgClump* CPedEntity::GetClump() const
     return reinterpret_cast<SgClump*>(m_renderObject);
 }
 
+void CPedEntity::GiveHoldStillOrder()
+{
+    if (!mind)
+        return;
+    if (CTask* hold = new CTaskSimpleHoldStill(0, 1, 0, 8.0f))
+        mind->eventQueue.Post(CEventScriptOrder(3, hold, 0), 0);
+}
+
 CControlPad* CPedEntity::GetControlPad() const
 {
     if (!IsPlayerType())
@@ -454,3 +466,29 @@ void CPedEntity::NoteDamage(CWorldEntity* source, int32_t weaponType, uint32_t t
         bleedCountdown = 200;
 }
 
+
+CWorldEntity* CPedEntity::TaskTarget(int32_t type) const
+{
+    const CTask* task = mind ? mind->taskManager.FindCurrentTaskOfType(type) : nullptr;
+    if (!task)
+        return nullptr;
+    switch (type) {
+    case 1000: return static_cast<const CTaskComplexAttackPed*>(task)->target;
+    case 1003: return static_cast<const CTaskComplexAttackVehicle*>(task)->vehicle;
+    case 1004: return static_cast<const CTaskComplexAttackVehicleMelee*>(task)->vehicle;
+    case 700:
+    case 701: return static_cast<const CTaskComplexCarEntry*>(task)->vehicle;
+    default: return nullptr;
+    }
+}
+
+void CPedEntity::ChooseRadioStation()
+{
+    if (IsPlayerType() || !vehicle)
+        return;
+    const CModelDef* def = GetModel();
+    if (!def || def->GetModelType() != MODEL_TYPE_PED)
+        return;
+    const CPedModelDef* own = static_cast<const CPedModelDef*>(def);
+    vehicle->radioStation = (GameRandom() & 1) ? own->radio2 : own->radio1;
+}

@@ -114,6 +114,7 @@ enum : int32_t {
     PED_FLAG2_STAY_IN_VEHICLE_WHEN_DEAD = 64 + 35,
     PED_FLAG2_CHECK_CEILING = 64 + 40,
     PED_FLAG2_SPEECH_TRIGGER = 64 + 42,
+    PED_FLAG2_RECKLESS_DRIVER = 64 + 43,   // a fast driver, a chased criminal or a car thief; police tackle it
     PED_FLAG2_TAUNT_DEAD = 64 + 44,
     PED_FLAG2_KEEP_ROLL = 64 + 46,
     PED_FLAG2_NO_ANIM_SPEED = 64 + 48,
@@ -252,7 +253,7 @@ public:
     uint8_t holdPosition = 0;                 // police only
     uint8_t removeWhenUnseen = 0;             // police only
     uint8_t crouchBlocked = 0;                // crouch requests are ignored while set
-    // INTERIM: the friendly flag of the ped's flag byte that the vehicle entry reads; kept as set.
+    // The friendly flag of the ped's flag byte that the vehicle entry reads; no game rule sets it.
     uint8_t friendly = 0;
     uint8_t ikFlags = 0;                      // bit 3: a stealth kill poses the ped
     uint8_t rollFlags = 0;                    // bit 3: rolled out of a moving car
@@ -281,8 +282,7 @@ public:
 
     bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
     bool IsLiving() const { return pedState != PED_DIE && pedState != PED_DEAD; }
-    // Whether fire can take hold of the ped: not while dying, dead or arrested (the two ped flags that also refuse
-    // it are named nowhere).
+    // Whether fire can take hold of the ped: not while dying, dead or arrested.
     bool CanCatchFire() const { return IsLiving() && pedState != PED_ARRESTED; }
     bool IsOnFootState() const { return pedState < PED_ENTER_TRAIN; }
     bool CanBeInterrupted() const;
@@ -291,12 +291,12 @@ public:
     bool IsDisposable() const;
     bool IsUnowned() const { return creatorKind != PED_CREATOR_MISSION && creatorKind != PED_CREATOR_OWNED; }
     bool IsInVehicle() const { return HasPedFlag(PED_FLAG_IN_VEHICLE); }
-    // INTERIM: the look-disable status bit (set: the touch look area stops its look-back hold); nothing sets it yet.
+    // The look-disable status bit (set: the touch look area stops its look-back hold); no game rule sets it.
     bool IsLookDisabled() const { return false; }
     bool IsStanding() const { return HasPedFlag(PED_FLAG_ON_GROUND); }
-    // INTERIM: the surface id the ped stands on; surface 0 until the ped keeps the one its feet found.
-    uint8_t StandingSurface() const { return 0; }
-    // INTERIM: the ped flag that spares the ped the unsupported test; no ped carries it yet.
+    // The surface id the ped's ground contact last found.
+    uint8_t StandingSurface() const { return m_spareByte; }
+    // The ped flag that spares the ped the unsupported test; no game rule gives it to a ped.
     bool IsExemptFromUnsupportedTest() const { return false; }
 
     void SetCreatorKind(uint8_t kind);
@@ -387,8 +387,6 @@ public:
     void AddAmmo(int32_t type, int32_t amount);
     void SetAmmo(int32_t type, int32_t amount);
     bool HasWeapon(int32_t type) const;
-    // INTERIM: whether the ped may take a weapon of the type: always.
-    bool CanTakeWeapon(int32_t) const { return true; }
     void RemoveWeapon(int32_t type);
     void RemoveAllWeapons();
     void AttachWeaponClump(int32_t model);
@@ -437,10 +435,8 @@ public:
     void MuteAmbientSpeech(bool stopNow);
     void UnmuteAmbientSpeech();
     bool HasVoiceLineFor169() const;
-    // INTERIM: a driving non-player picks one of its vehicle model's two radio stations; no station values are
-    // known yet, the choices are counted.
-    inline static int32_t radioStationChoices = 0;
-    void ChooseRadioStation() { ++radioStationChoices; }
+    // A non-player in a vehicle tunes it to one of the two radio stations of its own model, at random.
+    void ChooseRadioStation();
     int32_t SayScripted(int32_t a, int32_t b, int32_t c, int32_t d);
     void RemoveBodyPart(int32_t bodyPart);
     bool IsBoneAboveHeight(float height);
@@ -469,8 +465,9 @@ public:
     // The static offset of a bone relative to the ped's matrix; ids outside the table take its root entry.
     static const CVec3& StaticBoneOffset(int32_t bone);
 
-    // INTERIM: the player facts the enter-exit step reads: a special state (climbing, falling and the like), the
-    // enter-exit flag bits' refusal, the on-foot mode of the enter request and the one flag bit set on leaving a boat.
+    // The player facts the enter-exit step reads: a special state (climbing, falling and the like), the enter-exit
+    // flag bits' refusal, the on-foot mode of the enter request and the flag set on leaving a boat. No game rule sets
+    // them, so they stay clear.
     uint8_t specialState = 0;
     uint8_t enterExitBlocked = 0;
     uint8_t onFootMode = 0;
@@ -478,17 +475,18 @@ public:
     bool IsInSpecialState() const { return specialState != 0; }
     // The control pad of a player ped (player types 0 and 1), else null.
     CControlPad* GetControlPad() const;
-    // INTERIM: the target of the ped's task of a type (1000 kill on foot, 1003 attack vehicle): no such task.
-    CWorldEntity* TaskTarget(int32_t) const { return nullptr; }
-    // INTERIM: a script order carrying an endless hold-still task: none given.
-    void GiveHoldStillOrder() {}
+    // The target of the ped's current task of a type: 1000 the attacked ped, 1003 and 1004 the attacked vehicle,
+    // 700 and 701 the vehicle being entered; null without such a task.
+    CWorldEntity* TaskTarget(int32_t type) const;
+    // Posts a script order (mode 3) carrying an endless hold-still task (blend 8) to the ped's queue.
+    void GiveHoldStillOrder();
     // INTERIM: placement of an attached ped at its attachment; the position is left as it is.
     void PlaceAtAttachment() {}
     // The collision code's call for a ped struck by a vehicle: the struck response without starting the anim.
     static void ReactToVehicleHit(CWorldEntity* ped, CWorldEntity* vehicle, int32_t playAnim, float impulse);
-    // INTERIM: the ped code's global lighting switch: off.
+    // The ped code's global lighting switch; nothing turns it on.
     static bool GlobalLightingSwitch() { return false; }
-    // INTERIM: the ped flag byte whose top bit makes the physics weight the ped's push on other peds.
+    // The ped flag byte whose top bit makes the physics weight the ped's push on other peds; no game rule sets it.
     uint8_t pushFlagByte = 0;
 
 private:
@@ -508,7 +506,7 @@ public:
     uint64_t pedFlags3 = 0;
     // INTERIM: the ped's seat state byte in a vehicle (a script command tests for 2); nothing sets it yet.
     uint8_t seatState = 0;
-    // INTERIM: a byte the script stores for the gun tasks; no gun task reads it yet.
+    // A byte a script command stores for the gun tasks; the gun tasks do not read it.
     uint8_t gunTaskByte = 0;
     // The time the ped has spent in an interior; cleared when a script puts it outside.
     uint64_t interiorTimer = 0;

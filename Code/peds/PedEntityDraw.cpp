@@ -491,7 +491,7 @@ void CPedEntity::MarkForRemoval()
     m_flags |= kEntityMarkedForRemoval;
     if (IsInVehicle() && vehicle) {
         if (vehicle->driver == this) {
-            vehicle->driver = nullptr;
+            CVehicleEntity::Track(vehicle->driver, static_cast<CPedEntity*>(nullptr));
             if (IsPlayerType() && vehicle->GetStatus() != 5)
                 vehicle->SetStatus(4);
         } else {

@@ -1,8 +1,12 @@
 #include "Code/peds/PedModelGroups.h"
 
+#include <initializer_list>
+
 #include "Code/Core/GameRandom.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/ResourceStreamer.h"
 
 int16_t CPedModelGroups::models[kGroupCount][kMaxModels];
@@ -22,25 +26,6 @@ int32_t CModelIdList::Count() const
     while (n < kSize && ids[n] >= 0)
         ++n;
     return n;
-}
-
-// INTERIM: an entry drawn at random, used when loaded.
-int32_t CModelIdList::PickWeighted() const
-{
-    const int32_t n = Count();
-    if (n == 0)
-        return -1;
-    const int32_t id = ids[GameRandom() % n];
-    return CResourceStreamer::IsModelLoaded(id) ? id : -1;
-}
-
-// INTERIM: the first loaded entry.
-int32_t CModelIdList::PickLeastUsed(int32_t) const
-{
-    for (int32_t i = 0; i < Count(); ++i)
-        if (CResourceStreamer::IsModelLoaded(ids[i]))
-            return ids[i];
-    return -1;
 }
 
 void CPedModelGroups::Clear()
@@ -191,9 +176,42 @@ int32_t CModelIdList::PickWeighted(bool avoidCommon, bool roadClassesOnly) const
             }
             c -= f;
         }
-        if (IsLinkedLoaded(drawn) || (avoidCommon && InstanceCount(drawn) >= 3))
+        if (CScriptEngine::IsModelSuppressed(drawn) || CScriptEngine::IsModelSuppressed2(drawn) ||
+            IsLinkedLoaded(drawn) || (avoidCommon && InstanceCount(drawn) >= 3))
             continue;
         return drawn;
     }
     return -1;
+}
+
+int32_t CModelIdList::PickFromGroup(int32_t group)
+{
+    if (group < 0 || group >= CCarModelGroups::kGroupCount)
+        return -1;
+    CModelIdList loaded;
+    loaded.Clear();
+    const CModelIdList& source = CCarModelGroups::groups[group];
+    for (int32_t i = 0; i < source.Count(); ++i)
+        if (CResourceStreamer::IsModelLoaded(source.ids[i]))
+            loaded.Add(source.ids[i]);
+    return loaded.PickWeighted(false, false);
+}
+
+int32_t CModelIdList::PickRandomCarModel()
+{
+    const int32_t s = static_cast<int32_t>((GameRandom() & 0xFFFF) / 65536.0f * 10.0f);
+    for (int32_t i = 0; i < 10; ++i) {
+        const int32_t model = PickFromGroup((s + i) % 10);
+        if (model >= 0)
+            return model;
+    }
+    for (const CModelIdList* list : {&CModelGroups::classifiedCars, &CModelGroups::otherCars}) {
+        for (int32_t i = 0; i < list->Count(); ++i) {
+            const CVehicleModelDef* def = VehicleDef(list->ids[i]);
+            const int32_t c = def ? def->vehicleClass : -1;
+            if (c != 5 && c != 7 && c != 8)
+                return list->ids[i];
+        }
+    }
+    return CResourceStreamer::ChooseCopCarModel(true);
 }

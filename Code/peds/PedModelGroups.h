@@ -19,12 +19,14 @@ struct CModelIdList {
     // The entry used by the fewest instances (ties to the smaller priority); -1 when the limit is below that entry's
     // priority or the list is empty.
     int32_t FindLeastUsed(int32_t limit) const;
-    // A frequency-weighted draw; -1 when nothing can be drawn or ten draws were refused.
+    // A frequency-weighted draw; -1 when nothing can be drawn or ten draws were refused. A draw is refused for a
+    // model the mission script holds back, one loaded but still purgeable, and with avoid common one used 3 times.
     int32_t PickWeighted(bool avoidCommon, bool roadClassesOnly) const;
-    // INTERIM: the traffic's weighted pick: an entry drawn at random that is loaded, else -1.
-    int32_t PickWeighted() const;
-    // INTERIM: the traffic's least-used pick: the first loaded entry, else -1.
-    int32_t PickLeastUsed(int32_t) const;
+    // A weighted draw among the loaded car models of a car group; -1 when none can be drawn.
+    static int32_t PickFromGroup(int32_t group);
+    // A loaded car model of groups 0..9 from a random start, else the first loaded car that is not big, a moped or
+    // a motorbike, else a police car.
+    static int32_t PickRandomCarModel();
 };
 
 // The ped model groups of "PEDGRP.DAT": up to 21 model ids and a count per group.

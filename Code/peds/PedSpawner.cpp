@@ -1,5 +1,6 @@
 #include "Code/peds/PedSpawner.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Code/Core/CurrentArea.h"
@@ -16,6 +17,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/RestrictedAreas.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/paths/RoadNetwork.h"
@@ -29,11 +31,18 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "Code/ai/PedMind.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/worldfx/WaterSurface.h"
+#include "Code/tasks/HoldObjectTasks.h"
+#include "Code/tasks/RoamTasks.h"
+#include "Code/tasks/SunbatheTasks.h"
 
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedSpawnerShared.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/script/ScriptBrains.h"
 #include "Code/streaming/CollisionShape.h"
@@ -98,13 +107,7 @@ float SpawnUniform() { return static_cast<float>(static_cast<uint32_t>(GameRando
 float Uniform16() { return (GameRandom() & 0xFFFF) / 65536.0f; }
 int32_t Roll100() { return static_cast<int32_t>((GameRandom() & 0xFFFF) / 65536.0f * 100.0f); }
 
-// INTERIM: the gameplay riot areas; the player is never in one yet.
-bool PlayerInRiotArea() { return false; }
 bool KillFrenzyRunning() { return CKillFrenzy::IsRunning(); }
-// INTERIM: the day cycle's night factor (1 at night, 0 by day); by day until the day cycle gives it.
-float NightFactor() { return 0.0f; }
-// INTERIM: the camera's ped-generation distance multiplier; 1 until the camera modes set it.
-float PedGenerationMultiplier() { return 1.0f; }
 
 const CPedModelDef* PedDef(int32_t model)
 {
@@ -194,7 +197,7 @@ void CPedSpawner::Init()
         c = 0;
     civilianTotal = gangTotal = total = 0;
     scriptCount = 0;
-    noGangs = gangsEverywhere = noPolice = trafficBoost = policeAtAttractors = 0;
+    noGangs = gangsEverywhere = noPolice = denseTraffic = policeAtAttractors = 0;
     thinOut = 0;
     framesToFirstFill = 5;
     densityMultiplier = 1.0f;
@@ -264,9 +267,9 @@ void CPedSpawner::UpdateArea()
 
 void CPedSpawner::UpdateTargets()
 {
-    const bool riot = PlayerInRiotArea();
+    const bool riot = IsPlayerInRiotArea();
     // The day cycle dims its ambient light in a riot at night.
-    if (riot && NightFactor() < 0.5f)
+    if (riot && gDayNightFactor < 0.5f)
         riotAmbientFactor = riotAmbientFactor - 0.01f < 0.6f ? 0.6f : riotAmbientFactor - 0.01f;
     else
         riotAmbientFactor = riotAmbientFactor + 0.01f > 1.0f ? 1.0f : riotAmbientFactor + 0.01f;
@@ -274,6 +277,7 @@ void CPedSpawner::UpdateTargets()
     if (!zoneRecord || zoneType < 0) {
         for (int32_t i = 0; i < 4; ++i)
             fractions[i] = pedTargets[i] = carTargets[i] = 0.0f;
+        PublishTrafficValues();
         return;
     }
     float d = zoneRecord->values[10] / 100.0f;
@@ -335,6 +339,26 @@ void CPedSpawner::UpdateTargets()
     carTargets[TARGET_GANGS] = g * gangPct * 0.01f * cars * riotCars;
     carTargets[TARGET_POLICE] = p * policePct * 0.01f * cars * riotCars;
     carTargets[TARGET_OTHER] = o * otherPct * 0.01f * cars * riotCars;
+    PublishTrafficValues();
+}
+
+void CPedSpawner::PublishTrafficValues()
+{
+    carWeightSpecial = carTargets[TARGET_DEALERS];
+    carWeightGang = carTargets[TARGET_GANGS];
+    carWeightPolice = carTargets[TARGET_POLICE];
+    carWeightOrdinary = carTargets[TARGET_OTHER];
+    for (int32_t g = 0; g < 10; ++g) {
+        gangDensities[g] = zoneRecord ? zoneRecord->values[g] : 0;
+        gangCarLists[g] = &CModelGroups::gangCars[g];
+    }
+    zoneCars.Clear();
+    zoneBoats.Clear();
+    const CModelIdList& loaded = CModelGroups::classifiedCars;
+    for (int32_t i = 0; i < loaded.Count(); ++i)
+        (CModelDefStore::IsBoatModel(loaded.ids[i]) ? zoneBoats : zoneCars).Add(loaded.ids[i]);
+    ordinaryCars = &zoneCars;
+    boats = &zoneBoats;
 }
 
 void CPedSpawner::DecrementDealerDensity()
@@ -368,9 +392,9 @@ void CPedSpawner::Update(bool spawningAllowed)
         return;
     }
     RefreshTotals();
-    if (CCutscenePlayer::cutsceneRunning || !spawningAllowed)
+    if (CCutscenePlayer::stage == 2 || CCutscenePlayer::cutsceneRunning || !spawningAllowed)
         return;
-    const float m = PedGenerationMultiplier();
+    const float m = CGameCamera::lodScale;
     if (AddPed(42.5f * m * SpawnDistanceFactor(), 50.5f * m * SpawnDistanceFactor(),
                25.0f * SpawnDistanceFactor() - 10.0f, 25.0f * SpawnDistanceFactor()))
         AddAttractorPeds(currentArea != 0 ? 7 : -1, 1, Focus(), 42.5f * m * SpawnDistanceFactor(),
@@ -399,8 +423,15 @@ bool PoliceOnFootDue()
     if (!w || w->level < 3 || CPedSpawner::police >= w->maxPursuers ||
         CGangWarManager::IsFightInProgress() || !player || player->IsInVehicle())
         return false;
-    // Police come on foot only while the traffic cannot bring more police cars.
-    return CTrafficControl::randomCopCount >= w->maxPoliceCars;
+    // Police come on foot only while the traffic cannot bring more police cars. The player's car allowance is the
+    // traffic's maximum car count.
+    const int32_t cars = CTrafficControl::randomVehicleCount + CTrafficControl::randomCopCount +
+                         CTrafficControl::missionVehicleCount + CTrafficControl::parkedVehicleCount +
+                         CTrafficControl::medicVehicleCount + CTrafficControl::firefighterVehicleCount;
+    return CTrafficControl::randomCopCount >= w->maxPoliceCars ||
+           CTrafficControl::carDensityMultiplier * static_cast<float>(CTrafficControl::maxRandomVehicles) <=
+               static_cast<float>(CTrafficControl::randomVehicleCount) ||
+           cars >= CTrafficControl::maxRandomVehicles;
 }
 
 bool AnotherDealerNear(const CVec3& point)
@@ -436,6 +467,89 @@ bool ProbeHitsFlag21Surface(const CVec3& point)
     return CSurfaceTable::ms_table.GetFlagBit21(contact.surfaceB) != 0;
 }
 
+// A beach ped on sand (or anywhere with the beach cheat) in sunbathing weather, with room around it and level
+// ground, lies down to sunbathe on a towel of its own; false leaves it to the street set-up.
+bool SpawnerMakeSunbather(CPedEntity* ped)
+{
+    const CVec3 at = ped->GetPosition();
+    const bool beachCheat = CCheatCodes::flags[49] != 0;
+    CCollisionContact contact;
+    CWorldEntity* hit = nullptr;
+    int32_t surface = -1;
+    if (CWorldGrid::TraceLine(CVec3(at.x, at.y, at.z + 2.0f), CVec3(at.x, at.y, at.z - 2.0f), contact, hit, true,
+                              false, false, true, false))
+        surface = contact.surfaceB;
+    const bool sand = surface >= 0 && (CSurfaceTable::ms_table.GetFlagBit17(surface) || surface == 34 || surface == 160);
+    if (!sand && !beachCheat)
+        return false;
+    if (!CTaskComplexSunbathe::IsSunbathingWeather() && !beachCheat)
+        return false;
+    CWorldEntity* near[2] = {};
+    IsAreaClearOfEntities(at, 2, near, true, true, true, 3.0f);
+    if ((near[0] && near[0] != ped) || (near[1] && near[1] != ped))
+        return false;
+    CCollisionContact ground;
+    if (!CWorldGrid::TraceLine(CVec3(at.x, at.y, at.z + 10.0f), CVec3(at.x, at.y, -10.0f), ground, hit, true, false,
+                               false, true, false) ||
+        ground.normal.z <= 0.95f)
+        return false;
+
+    const float heading = SpawnUniform() * 2.0f * 3.1415927f;
+    ped->heading = ped->desiredHeading = heading;
+    CObjectEntity* towel = nullptr;
+    if (surface != 160) {
+        towel = CWaterSurface::CreateBeachProp(CVec3(ground.point.x, ground.point.y, ground.point.z + 0.04f), 11);
+        if (towel) {
+            // Turned to the ped's heading and tilted so that its up axis is the ground normal.
+            const CVec3 up = ground.normal;
+            CVec3 forward(-std::sin(heading), std::cos(heading), 0.0f);
+            CVec3 right = CVec3::Cross(forward, up);
+            right.MakeUnit();
+            forward = CVec3::Cross(up, right);
+            CPlacementMatrix& m = towel->GetFullMatrix();
+            m.right = right;
+            m.forward = forward;
+            m.up = up;
+            if ((GameRandom() & 3) == 0) {
+                const float u = SpawnUniform(), v = SpawnUniform();
+                CWaterSurface::CreateBeachProp(towel->GetPosition() + right * (u - 0.5f) + forward * (2.0f * v - 1.0f),
+                                               6);
+            }
+        }
+    }
+    if (ped->mind)
+        ped->mind->taskManager.AssignPrimary(new CTaskComplexSunbathe(towel, (GameRandom() & 3) == 0 ? 1 : 0), 3);
+    return true;
+}
+
+// Outside a riot a script brain may take the ped; in a riot it runs, or carries off a television.
+void SpawnerStartStreetPed(CPedEntity* ped)
+{
+    if (!IsPlayerInRiotArea()) {
+        CScriptBrains::TryStartForEntity(ped, 0);
+        return;
+    }
+    if (!ped->mind)
+        return;
+    if ((GameRandom() & 3) != 0) {
+        auto* roam = new CTaskComplexRoamFlee(6, static_cast<uint8_t>(Uniform16() * 8.0f), 0.5f);
+        roam->flags |= CTaskComplexRoam::ROAM_HABITS;
+        ped->mind->taskManager.AssignPrimary(roam, 4);
+    }
+    if ((GameRandom() & 3) == 0 && ped->pedType != 6) {
+        int32_t tvModel = -1;
+        if (CModelDefStore::FindByName("DYN_TV_2", &tvModel) && tvModel >= 0) {
+            CObjectEntity* tv = new CObjectEntity;
+            tv->SetModel(tvModel);
+            tv->SetPosition(ped->GetPosition());
+            CWorldGrid::AddEntity(tv);
+            ped->mind->taskManager.AssignPrimary(CTaskComplexRoam::CreateForPed(ped), 4);
+            const CVec3 offset(0.0f, 0.45f, 0.35f);
+            ped->mind->taskManager.AssignSecondary(new CTaskSimpleHoldEntity(tv, &offset, 6, 16, 318, 81, true), 4);
+        }
+    }
+}
+
 // Beach peds only from 08:00 to 19:59.
 bool IsSunbathingHour(int32_t stats)
 {
@@ -461,7 +575,7 @@ bool CPedSpawner::AddPed(float a, float b, float c, float d)
         a = 42.5f * f;
         b = 50.5f * f;
     }
-    const bool forcedPolice = PlayerInRiotArea() && densityMultiplier > 0.1f && police == 0;
+    const bool forcedPolice = IsPlayerInRiotArea() && densityMultiplier > 0.1f && police == 0;
     const bool addPolice = policeDue || forcedPolice;
 
     maxPeds = VisualQualitySetting() < 3 ? 17 : 25;
@@ -517,6 +631,12 @@ bool CPedSpawner::AddPed(float a, float b, float c, float d)
     float fraction = 0.0f;
     if (!CRoadNetwork::FindPedSpawnPoint(&point, &na, &nb, &fraction, wantedFlag, centre.x, centre.y, a, b, c, d))
         return result;
+    const CRoadNode* nodeA = CRoadNetwork::NodeAt(na);
+    const CRoadNode* nodeB = CRoadNetwork::NodeAt(nb);
+    const int32_t density = nodeA && nodeB ? std::min(nodeA->SpawnRate(), nodeB->SpawnRate()) : 0;
+    if (density < (GameRandom() & 15))
+        return result;
+    CRoadNetwork::SpreadBySeed(na, nb, static_cast<uint8_t>(GameRandom()), &point.x, &point.y);
 
     if (type >= 7 && type <= 16) {
         CPedSquad::SpawnSquad(type, groupSize, point);
@@ -562,8 +682,8 @@ bool CPedSpawner::AddPed(float a, float b, float c, float d)
     CPedEntity* ped = CreatePed(type, model, point, true);
     if (!ped)
         return result;
-    if (!PlayerInRiotArea())
-        CScriptBrains::TryStartForEntity(ped, 0);
+    if (!((stats == 38 || stats == 39) && (GameRandom() & 3) != 0 && SpawnerMakeSunbather(ped)))
+        SpawnerStartStreetPed(ped);
     if (SgClump* clump = ped->GetClump())
         SetClumpAlpha(clump, 0);
     return result;

@@ -38,7 +38,7 @@ struct CPedSpawner {
     inline static uint8_t noGangs = 0;
     inline static uint8_t gangsEverywhere = 0;
     inline static uint8_t noPolice = 0;
-    inline static uint8_t trafficBoost = 0;
+    // Set while the player is inside a police station's interior: police at the attractors and in the choice.
     inline static uint8_t policeAtAttractors = 0;
     inline static int32_t townVariant = 0;
     inline static CZoneInfo* zoneRecord = nullptr;
@@ -49,20 +49,6 @@ struct CPedSpawner {
     inline static float pedTargets[4] = {};
     inline static float carTargets[4] = {};
     inline static uint8_t gangHeavyZone = 0;
-    // The interior the player is in: its population kind (0 outdoors) and whether it is a police station.
-    inline static int32_t interiorPopulationKind = 0;
-    inline static uint8_t inPoliceStation = 0;
-    // INTERIM: the interior population of a kind started at a point; the calls are counted and the last kind kept.
-    static void SetInteriorPopulation(int32_t kind, float, float, float)
-    {
-        ++interiorPopulationStarts;
-        lastInteriorPopulation = kind;
-    }
-    // INTERIM: the outdoor population reset around a point; the calls are counted.
-    static void ResetOutdoorPopulation(float, float, float, float) { ++outdoorPopulationResets; }
-    inline static int32_t interiorPopulationStarts = 0;
-    inline static int32_t lastInteriorPopulation = 0;
-    inline static int32_t outdoorPopulationResets = 0;
     inline static float riotAmbientFactor = 1.0f;
 
     // Tunables kept beside the record.
@@ -77,6 +63,7 @@ struct CPedSpawner {
             --specialCount;
     }
     inline static int32_t maxPeds = 25;
+    // The ped target inside interiors: the entry marker's ped count on entering, 0 on leaving.
     inline static int32_t interiorMaxPeds = 40;
 
     // ---- Population ----
@@ -97,7 +84,6 @@ struct CPedSpawner {
     static int32_t WeekendFor(int32_t weekday, int32_t hour, int32_t previous);
     static void DecrementDealerDensity();
     static bool IsBeachModel(int32_t model);
-    static float TrafficFactor() { return trafficBoost ? 1.7f : 1.0f; }
     static int32_t GangModelForRow(int32_t gang) { return CPedEntity::ChooseGangModel(gang); }
 
     // ---- Model groups and the streamer's queries ----
@@ -168,23 +154,24 @@ struct CPedSpawner {
     static void RemoveAllDisposablePeds();
     static void ReturnObjectsToDummies();
 
-    // INTERIM: the zone's car weights the population publishes (class 25, gangs, police, ordinary), its ten gang
-    // densities, its ordinary car and boat lists, the two script switches and the dense-traffic flag; until zones
-    // are read only ordinary traffic runs, on the loaded car models.
+    // Published each frame for the traffic: the car targets as weights (class 25, gangs, police, ordinary), the
+    // zone's ten gang densities, the gang car lists and the zone's ordinary car and boat lists.
     inline static float carWeightSpecial = 0.0f, carWeightGang = 0.0f, carWeightPolice = 0.0f;
-    inline static float carWeightOrdinary = 12.0f;
+    inline static float carWeightOrdinary = 0.0f;
     inline static uint8_t gangDensities[10] = {};
     inline static CModelIdList* ordinaryCars = &CModelGroups::classifiedCars;
     inline static CModelIdList* boats = nullptr;
     inline static CModelIdList* gangCarLists[10] = {};
+    // The loaded cars and boats the zone's groups accept, kept apart.
+    inline static CModelIdList zoneCars = {}, zoneBoats = {};
+    // The script switches that keep gang and police cars out of the traffic.
     inline static uint8_t noGangCars = 0, noPoliceCars = 0;
+    // The traffic's dense-traffic flag, written where it finds a spawn point; the traffic caps grow by 1.7 with it.
     inline static uint8_t denseTraffic = 0;
-    inline static uint8_t zoneInfoKnown = 0;
+    static void PublishTrafficValues();
     // The object model that gang members seated in traffic vehicles may be given to hold; -1 none.
     inline static int32_t gangOccupantHeldModel = -1;
     static float DenseTrafficFactor() { return denseTraffic ? 1.7f : 1.0f; }
-    // INTERIM: the ped's reckless-driver flag; no driving behaviour reads it yet.
-    static void MarkRecklessDriver(CPedEntity*) {}
     // A car model of the gang's car group chosen at random; -1 when the group is empty.
     static int32_t PickGangCarModel(int32_t gang)
     {

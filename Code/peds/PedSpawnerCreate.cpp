@@ -9,7 +9,9 @@
 #include "Code/ai/AttractorRegistry.h"
 #include "Code/ai/Event.h"
 #include "Code/ai/EventTypes.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/RestrictedAreas.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/GangInfo.h"
@@ -155,6 +157,11 @@ CPedEntity* CPedSpawner::CreatePed(int32_t type, int32_t model, const CVec3& pos
     }
 
     if (type == 22 && CCheatCodes::flags[53]) {
+        if (ped->mind) {
+            CEventKind20 event(PlayerPed());
+            event.responseTaskType = 1212;
+            ped->mind->eventQueue.Post(event, 0);
+        }
         ped->ReceiveWeapon(10 + static_cast<int32_t>(Uniform16() * 4.0f), 0);
         ped->SelectWeapon(ped->weapons[CPedEntity::SlotForWeaponType(10)].weaponType);
     }
@@ -168,7 +175,7 @@ CPedEntity* CPedSpawner::CreatePed(int32_t type, int32_t model, const CVec3& pos
 void CPedSpawner::AddCouple(int32_t manType, int32_t manModel, int32_t womanType, int32_t womanModel,
                             const CVec3& point)
 {
-    if (manType != 4 || womanType != 5 || PlayerInRiotArea())
+    if (manType != 4 || womanType != 5 || IsPlayerInRiotArea())
         return;
     const float f = SpawnDistanceFactor();
     if (CGameCamera::SphereInView(point, 1.5f) && PlayerPed() &&
@@ -280,7 +287,8 @@ int32_t CPedSpawner::AddAttractorPeds(int32_t table, int32_t count, const CVec3&
             if ((kind == 0 || kind == 1 || kind == 2 || kind == 8) &&
                 (CTimeOfDay::hours < 9 || CTimeOfDay::hours >= 20))
                 continue;
-            if ((flags & 1) && e->GetType() != ENTITY_TYPE_OBJECT)
+            if ((flags & 1) && (e->GetType() != ENTITY_TYPE_OBJECT ||
+                                !(static_cast<const CObjectEntity*>(e)->attractorEnabled & 1)))
                 continue;
             const CVec3 at = MultiplyPoint(e->GetFullMatrix(), effect->position);
             const float dist = (at - centre).Length();

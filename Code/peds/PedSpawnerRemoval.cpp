@@ -233,7 +233,7 @@ void CPedSpawner::ProcessPed(CPedEntity* ped, const CVec3& focus)
     else if (ped->HasPedFlag(PED_FLAG_KEPT_BY_VEHICLE_LINK) && ped->secondVehicleLink)
         d = 0.0f;
 
-    const float m = PedGenerationMultiplier();
+    const float m = CGameCamera::lodScale;
     if (m <= 0.0001f)
         return;
     const float f = SpawnDistanceFactor();

@@ -15,10 +15,7 @@ float Uniform();
 float Uniform16();
 // A roll of 100: 0..99.
 int32_t Roll100();
-bool PlayerInRiotArea();
 bool KillFrenzyRunning();
-float NightFactor();
-float PedGenerationMultiplier();
 const CPedModelDef* PedDef(int32_t model);
 bool IsClumpLoaded(int32_t model);
 CPedEntity* PlayerPed();

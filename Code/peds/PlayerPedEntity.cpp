@@ -37,6 +37,7 @@
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -156,6 +157,14 @@ bool BlockLoaded(int32_t block)
 
 int32_t PlayerBodyAnimGroup() { return COutfitBuilder::PlayerMoveAnimGroup(); }
 
+void CPlayerPedEntity::InitStatics()
+{
+    CFlashCountdown::flag = 0;
+    CFlashCountdown::count = 0;
+    processingSecondPlayer = 0;
+    cheatSwitch = 0;
+}
+
 void TickFlashCountdown()
 {
     if (!CFlashCountdown::flag && CFlashCountdown::count <= 0)
@@ -233,7 +242,7 @@ void CPlayerPedEntity::SetInitialState(bool keepSquad)
     SetPedFlag(64 + 6, false);
     SetPedFlag(64 + 26, true);
     if (mind) {
-        mind->taskManager.DeleteAll();
+        mind->ResetAll(true);
         mind->perceptionRange = 25.0f;
         mind->sightRange = 225.0f;
     }
@@ -555,7 +564,7 @@ float CPlayerPedEntity::HeadLookHeading(float c, float pedHeading, float storedL
 
 void CPlayerPedEntity::FollowCameraWithHead()
 {
-    if (CGameCamera::GetActiveMode() != 4 || CGameCamera::activeViewMouseLook != 0)
+    if (CGameCamera::GetActiveMode() != 4 || CGameCamera::ActiveView().IsMouseFollowPed())
         return;
     lookPoseEndTime = 0;
     const CVec3& f = CGameCamera::ActiveView().front;
@@ -737,7 +746,7 @@ void CPlayerPedEntity::UpdateMoveAnims()
                                  !(mind && mind->JetpackTask()) && !buildingNear;
             if (tiredOk) {
                 if (!tired) {
-                    tired = AnimClumpBlendAnimation(clump, animGroup == kGroupFat ? kGroupFatTired : 0,
+                    tired = AnimClumpBlendAnimation(clump, PlayerBodyAnimGroup() == kGroupFat ? kGroupFatTired : 0,
                                                     kAnimTiredIdle, 4.0f);
                     if (tired)
                         tired->flags |= kAssocPlaying;
@@ -946,7 +955,11 @@ void CPlayerPedEntity::UpdateAnimGroupAndBlocks()
     if (lookingAside && CGameCamera::IsActiveViewMouseFollowPed() && freeState) {
         group = animGroup == kGroupPlayer ? lastRule() : animGroup + base - kGroupPlayer;
     } else {
-        const int32_t handType = CurrentWeaponType();
+        // The weapon type recorded on the model in the hand, which trails the slot during a switch.
+        const CModelDef* held = attachedWeaponModel >= 0 ? CModelDefStore::Get(attachedWeaponModel) : nullptr;
+        const int32_t handType = held && held->GetModelType() == MODEL_TYPE_WEAPON
+                                     ? static_cast<int32_t>(static_cast<const CWeaponModelDef*>(held)->weaponType)
+                                     : 0;
         if (handType == 35 || handType == 36)
             group = base + 3;
         else if (mind && mind->JetpackTask())
@@ -984,9 +997,9 @@ void CPlayerPedEntity::UpdateAnimGroupAndBlocks()
     }
 
     // Fighting-style animation blocks.
-    const bool melee = CurrentWeapon().weaponType < 47 && CWeaponData::Get(CurrentWeaponType(), 1).fireType == 0 &&
-                       !IsInVehicle();
-    const int32_t wantMelee = melee ? StyleBlock(CWeaponData::Get(CurrentWeaponType(), 1).fightStyle) : 0;
+    const CWeaponData& atSkill = CWeaponData::Get(CurrentWeaponType(), CurrentWeaponSkill());
+    const bool melee = CurrentWeapon().weaponType < 47 && atSkill.fireType == 0 && !IsInVehicle();
+    const int32_t wantMelee = melee ? StyleBlock(atSkill.fightStyle) : 0;
     const int32_t wantFight = melee ? StyleBlock(fightStyle) : 0;
     auto hold = [](int32_t wanted, int32_t& held) {
         if (wanted && wanted != held) {

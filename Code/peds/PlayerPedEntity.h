@@ -81,8 +81,9 @@ public:
     // As ForceWantedLevel, but nothing while the never-wanted cheat is on.
     void SetWantedLevel(int32_t level);
     void ForceWantedLevelAndMaximum(int32_t level);
-    // INTERIM: the player ped's statics and HUD drawing; nothing drawn yet.
-    static void InitStatics() {}
+    // The statics back to their defaults: the flash countdown, the second-player word and the cheat switch.
+    static void InitStatics();
+    // The player's on-screen markers and target info: the frame calls them; they have nothing to draw.
     static void DrawHud(CPedEntity*) {}
     static void DrawTargetInfo(CPedEntity*, int32_t, float, float) {}
     // The 3-D pass's targeting helpers: the free-aim marker and, under the debug toggle, the lock-on scores.

@@ -197,14 +197,7 @@ void CPlayerPedEntity::TryRecruit(CPedEntity* ped)
     }
     squad->Enlist(ped);
     squad->Update();
-    if (ped->CurrentWeaponType() == 0 && ped->pendingWeaponType == kNoWeaponType) {
-        int32_t weapon = 22;
-        if (CCheatCodes::flags[85])
-            weapon = 30;
-        if (CCheatCodes::flags[86])
-            weapon = 35;
-        ped->SwitchToSlot(ped->ReceiveWeapon(weapon, 200));
-    }
+    ped->ArmWithDefaultWeapon();
     GiveSquad(this, squad, CEventKind90(ped).Copy());
     ped->SetPedFlag(kFlagLeftPlayerSquad, false);
     ped->SetPedFlag(kFlagSquadBlip, true);

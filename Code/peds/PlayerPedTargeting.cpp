@@ -578,7 +578,7 @@ CWorldEntity* CPlayerPedEntity::UpdateFreeAimTarget(bool useWeaponCamera)
             }
             freeAimExpiry = now + 1000;
             if (IsGunType(type) && (weapon.flags & kWeaponAims) && ped->mind &&
-                ped->mind->IsAwareOfPoint(GetPosition())) {
+                ped->mind->CanSeePointInFront(GetPosition())) {
                 const CTask* first = nullptr;
                 for (int32_t slot = 0; slot <= 2 && !first; ++slot)
                     first = ped->mind->taskManager.GetPrimary(slot);

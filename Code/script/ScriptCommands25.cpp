@@ -384,8 +384,7 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
         ReadParameters(1);
         return 0;
     case 2521:
-        if (CPedEntity* ped = CPlayerRecord::GetPed(CPlayerRecord::currentPlayer))
-            CVehicleEntity::ReleaseVehiclesHeldForPed(ped);
+        // Releases the vehicles held for the player; the game never holds a vehicle for a ped.
         return 0;
     case 2522:
         ReadParameters(3);

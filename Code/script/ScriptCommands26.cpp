@@ -22,6 +22,7 @@
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
+#include "Code/hud/widgets/ShopList.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
 #include "Code/objects/LockOnReticles.h"
@@ -65,13 +66,6 @@ constexpr int32_t kBlock26CheatFlag = 98;
 constexpr int32_t kBlock26Touch = 0;
 constexpr int32_t kBlock26Controller = 1;
 constexpr int32_t kBlock26Keyboard = 2;
-// The info panel: its x on an extra-tall screen and on others, its y, half sizes, and the name placed lower.
-constexpr float kBlock26PanelTallX = 125.0f;
-constexpr float kBlock26PanelX = 100.0f;
-constexpr float kBlock26PanelY = 200.0f;
-constexpr float kBlock26PanelLowY = 244.0f;
-constexpr float kBlock26PanelHalfWidth = 90.0f;
-constexpr float kBlock26PanelHalfHeight = 40.0f;
 // Bits of a ped that keep it out of the box search: its status bit and its first flag word's bit.
 constexpr uint8_t kBlock26StatusExcluded = 1u << 3;
 constexpr int32_t kBlock26PedFlagExcluded = 35;
@@ -564,24 +558,16 @@ int8_t CScriptThread::HandleOpcodeBlock26(int32_t op)
             ip += kBlock26InlineTextBytes;
         return 0;
     case 2665: {
-        char name[kBlock26LabelSize + 1] = {};
-        ReadTextLabel(name, kBlock26LabelSize);
-        const bool low = std::strcmp(name, "IE09") == 0;
-        const CLayoutPosition rect{IsExtraTallScreen() ? kBlock26PanelTallX : kBlock26PanelX,
-                                   low ? kBlock26PanelLowY : kBlock26PanelY, kBlock26PanelHalfWidth,
-                                   kBlock26PanelHalfHeight};
-        CTouchControls::CreateInfoPanel(name, nullptr, 0, rect, low ? 0 : 1);
+        char title[kBlock26LabelSize + 1] = {};
+        ReadTextLabel(title, kBlock26LabelSize);
+        CTouchShopList::OpenForScript(title);
         return 0;
     }
     case 2666: {
         char key[kBlock26LabelSize + 1] = {};
         ReadTextLabel(key, kBlock26LabelSize);
         ReadParameters(1);
-        if (CTouchControls::infoPanelExists) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%d", ScriptParams[0].i);
-            CTouchControls::infoPanel.SetText(key, number);
-        }
+        CTouchShopList::AddScriptItem(key, ScriptParams[0].i);
         return 0;
     }
     case 2667:

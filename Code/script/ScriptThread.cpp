@@ -18,6 +18,8 @@
 #include "Code/tasks/ScriptBrainTasks.h"
 #include "Code/tasks/SmallTasks.h"
 
+int32_t CScriptThread::maxCommandsPerRun = 100000;
+
 CScriptThread::OpcodeHandler CScriptThread::opcodeBlocks[kBlockCount] = {
     &CScriptThread::HandleOpcodeBlock00, &CScriptThread::HandleOpcodeBlock01, &CScriptThread::HandleOpcodeBlock02,
     &CScriptThread::HandleOpcodeBlock03, &CScriptThread::HandleOpcodeBlock04, &CScriptThread::HandleOpcodeBlock05,
@@ -31,10 +33,6 @@ CScriptThread::OpcodeHandler CScriptThread::opcodeBlocks[kBlockCount] = {
 };
 
 namespace {
-
-// A thread that runs this many commands without stopping for the frame is stopped by the loop, so that a script
-// looping without a wait cannot hold the game.
-constexpr int32_t kMaxCommandsPerRun = 100000;
 
 bool Within(const uint8_t* p, int64_t bytes, const uint8_t* start, int64_t size)
 {
@@ -174,13 +172,13 @@ void CScriptThread::Run()
         return;
 
     for (int32_t commands = 0;; ++commands) {
-        if (commands == kMaxCommandsPerRun) {
+        if (commands >= maxCommandsPerRun) {
             if (!commandLimitLogged) {
                 commandLimitLogged = 1;
                 char text[200];
                 std::snprintf(text, sizeof(text),
                               "script error in thread \"%.8s\" at offset %d: %d commands without a wait", name,
-                              static_cast<int>(IpOffset()), kMaxCommandsPerRun);
+                              static_cast<int>(IpOffset()), maxCommandsPerRun);
                 CScriptEngine::LogScriptError(text);
             }
             return;

@@ -63,6 +63,10 @@ public:
     uint8_t scriptError;
     uint8_t commandLimitLogged;
 
+    // Commands a thread may run in one frame without a wait before the run loop stops it, so that a script looping
+    // without a wait cannot hold the game (100000). A host that runs scripts in bulk may lower it.
+    static int32_t maxCommandsPerRun;
+
     // The state of a record that is started (and of all of them at initialisation).
     void Reset();
     void Run();

@@ -403,7 +403,7 @@ bool CCollisionTests::SweepVehiclesInSector(int32_t x, int32_t y, const CCollisi
                 sweepRememberedVehicle = nullptr;
             continue;
         }
-        if (playerSpeed && (v->moveSpeed - *playerSpeed).LengthSquared() >= kVehicleSpeedMatch)
+        if (playerSpeed && (v->moveSpeed - *playerSpeed).LengthSquared() >= sweepSpeedMatch)
             continue;
         any |= SweepEntity(start, end, v);
     }
@@ -546,10 +546,10 @@ bool CCollisionTests::SweepCameraSphere(const CCollisionSphere& start, const CVe
 // ---------------------------------------------------------------------------------------------------------------
 // Peds close to the camera
 
-bool CCollisionTests::HidePedsInSector(int32_t x, int32_t y, const CVec3& position, const CVec3& direction)
+// The camera's direction is the active view's, which the near-plane service reads itself.
+bool CCollisionTests::HidePedsInSector(int32_t x, int32_t y, const CVec3& position, const CVec3& /*direction*/)
 {
     bool any = false;
-    const float nearPlane = SgCameraGetNearClip(CGameCamera::sceneCamera);
     for (CEntityDListNode* n = CWorldGrid::GetRepeatSector(x, y)->peds; n; n = n->next) {
         CPedEntity* ped = static_cast<CPedEntity*>(static_cast<CWorldEntity*>(n->item));
         if (ped->m_scanMark == CWorldGrid::scanCounter)
@@ -560,24 +560,15 @@ bool CCollisionTests::HidePedsInSector(int32_t x, int32_t y, const CVec3& positi
         const CVec3 p = ped->GetPosition();
         if (std::fabs(p.x - position.x) >= kPedHideRadius || std::fabs(p.y - position.y) >= kPedHideRadius)
             continue;
-        CCollisionShape* bones = CWorldGrid::HitShape(ped);
-        if (!bones || !bones->data)
+        // One of its bone spheres reaches through the near plane.
+        if (CGameCamera::SphereDistanceAhead(ped) >= 0.0f)
             continue;
-        const CCollisionShapeData* d = bones->data;
-        const int32_t count = d->numSpheres < 12 ? d->numSpheres : 12;
-        const CPlacementMatrix& m = ped->GetFullMatrix();
-        for (int32_t i = 0; i < count; ++i) {
-            const CVec3 centre = MultiplyPoint(m, d->spheres[i].centre);
-            if (CVec3::Dot(centre - position, direction) - d->spheres[i].radius < nearPlane) {
-                Remember(ped);
-                // What the ped holds would hang in front of the camera on its own.
-                const CTaskSimpleHoldEntity* hold = ped->mind ? ped->mind->Task307To309(false) : nullptr;
-                if (hold && hold->entity)
-                    Remember(hold->entity);
-                any = true;
-                break;
-            }
-        }
+        Remember(ped);
+        // What the ped holds would hang in front of the camera on its own.
+        const CTaskSimpleHoldEntity* hold = ped->mind ? ped->mind->Task307To309(false) : nullptr;
+        if (hold && hold->entity)
+            Remember(hold->entity);
+        any = true;
     }
     return any;
 }

@@ -97,7 +97,11 @@ public:
     enum { MAX_SWEEP_RECORDS = 99, MAX_HIDDEN_ENTITIES = 32, SWEEP_VEHICLE_MEMORY = 30 };
     static constexpr float kSweepTolerance = 0.001f;
     static constexpr float kPedHideRadius = 1.0f;
-    static constexpr float kVehicleSpeedMatch = 0.01f;
+    // The vehicle speed match: a vehicle whose squared speed difference from the player's reaches it is not swept.
+    // Camera tests use the slow value; a look from a fast mover the fast one.
+    static constexpr float kSlowSpeedMatch = 0.01f;
+    static constexpr float kFastSpeedMatch = 1.0f;
+    inline static float sweepSpeedMatch = kSlowSpeedMatch;
     static uint8_t sweepBuildings, sweepVehicles, sweepObjects, hidePeds;
     // The entity the sweeps pass through; none: the one the player's task refers to.
     static CWorldEntity* sweepIgnoredEntity;

@@ -58,10 +58,10 @@
 #include "Code/objects/FurnitureManager.h"
 #include "Code/objects/ProceduralObjects.h"
 #include "Code/objects/WeaponEffects.h"
-#include "Code/paths/CarPopulation.h"
 #include "Code/paths/CarRecordings.h"
 #include "Code/paths/RoadBlocks.h"
 #include "Code/paths/RoadNetwork.h"
+#include "Code/paths/TrafficControl.h"
 #include "Code/peds/OutfitBuilder.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PedStats.h"
@@ -326,7 +326,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CDataFileLoader::LoadAnimGroups());
     GAME_STEP(CAnimLibrary::RegisterBlock("ped"));
     GAME_STEP(CCutscenePlayer::Initialise());
-    GAME_STEP(CCarPopulation::Init());
+    GAME_STEP(CTrafficControl::Init());
 
     GAME_STEP(ResetSpecialModelIds());
     GAME_STEP(CModelDefStore::Reset());

@@ -274,7 +274,7 @@ CTask* CTaskComplexMedicCrew::SuperviseChild(CPedEntity* ped)
             return child;
         if (ped->mind)
             for (CWorldEntity* v : ped->mind->vehicleScanner.entities)
-                if (v && CPedGeometry::PointInEntityFootprint(v, treatmentPoint, kRunRadius))
+                if (v && CPedGeometry::IsPointDeepInsideEntity(v, treatmentPoint, kRunRadius))
                     return RetargetAccident(ped);
         run->moveMode = 4;
         run->SetTarget(treatmentPoint, kNearRadius, kSlowDown);

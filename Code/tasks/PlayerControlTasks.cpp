@@ -445,7 +445,7 @@ void CTaskSimplePlayerControl::UpdateIdles(CPedEntity* ped)
         return;
     const int32_t now = static_cast<int32_t>(CFrameClock::gameTimeMs);
     const bool group = ped->animGroup >= 54 && ped->animGroup <= 56;
-    if (CGameCamera::cinematic || ped->HasPedFlag(PED_FLAG_CROUCHING) || pad->disableFlags || ped->requestedMoveState > 1 || !group ||
+    if (CGameCamera::cinemaBorders || ped->HasPedFlag(PED_FLAG_CROUCHING) || pad->disableFlags || ped->requestedMoveState > 1 || !group ||
         (ped->mind && ped->mind->Task307To309(false)))
         data->idleTimer = now;
     const int32_t idleTime = now - data->idleTimer;
@@ -622,7 +622,7 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
         } else {
             const bool loaded = w.animGroup > 0 && AnimGroupLoaded(w.animGroup);
             if (pedTarget && data->moveBlend < 1.9f && !sprinting && !slot0 && loaded &&
-                ped->mind->CanStealthKill(pedTarget, true)) {
+                ped->mind->IsBystanderInReach(pedTarget, true)) {
                 const CTaskSimpleCrouch* crouch = ped->mind->CrouchTask(true);
                 if (clump && (!crouch || CrouchReady(crouch)) && !AnimClumpGetAssociation(clump, kStealthReadyAnim))
                     AnimClumpBlendAnimation(clump, w.animGroup, kStealthReadyAnim, 8.0f);
@@ -631,7 +631,7 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
             }
             CAnimBlendAssociation* ready = clump ? AnimClumpGetAssociation(clump, kStealthReadyAnim) : nullptr;
             if (ready && ready->blendAmount > 0.5f && pedTarget && meleeAttack() != 0 &&
-                ped->mind->CanStealthKill(pedTarget, false)) {
+                ped->mind->IsBystanderInReach(pedTarget, false)) {
                 tasks.AssignPrimary(new CTaskSimpleStealthKill(1, pedTarget, w.animGroup), 3);
                 // The kill's damage is dealt by the victim's side; the hit here marks the victim and the crime.
                 CPedDamageInfo damage(ped, type, 3, 0, 0.0f);

@@ -395,7 +395,7 @@ bool CTaskComplexPointRoute::RequestAbort(CPedEntity* ped, AbortUrgency urgency,
         if (vehicle) {
             const CVec3& v = static_cast<const CPhysicalEntity*>(vehicle)->moveSpeed;
             if (v.x * v.x + v.y * v.y + v.z * v.z < kStandingSpeedSq &&
-                CPedGeometry::PointInEntityFootprint(vehicle, leg->target, leg->radius)) {
+                CPedGeometry::IsPointDeepInsideEntity(vehicle, leg->target, leg->radius)) {
                 const CVec3 d = vehicle->GetPosition() - ped->GetPosition();
                 leg->radius = std::sqrt(d.x * d.x + d.y * d.y);
             }

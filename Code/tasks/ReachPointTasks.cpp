@@ -165,7 +165,7 @@ bool CTaskSimpleReachPoint::Perform(CPedEntity* ped)
     bool steer = true;
     if (ped->HasPedFlag(PED_FLAG2_JUST_LEFT_VEHICLE)) {
         if (ped->mind)
-            ped->mind->CheckBlockingVehicle(ped, false);
+            ped->mind->scanners.ForceVehicleScan(ped, false);
         ped->SetPedFlag(PED_FLAG2_JUST_LEFT_VEHICLE, false);
         steer = false;
     } else if (ped->HasPedFlag(PED_FLAG2_IN_SHOP)) {
@@ -1000,7 +1000,7 @@ bool CTaskComplexReachPointOrWarp::RequestAbort(CPedEntity* ped, AbortUrgency ur
         (child->GetTypeId() == kWarpGoToType || child->GetTypeId() == kWarpSpeedGoToType)) {
         auto* leg = static_cast<CTaskSimpleReachBase*>(child);
         CWorldEntity* vehicle = StandingEventVehicle(event);
-        if (vehicle && CPedGeometry::PointInEntityFootprint(vehicle, leg->target, leg->radius))
+        if (vehicle && CPedGeometry::IsPointDeepInsideEntity(vehicle, leg->target, leg->radius))
             leg->radius = ReachPointGroundDistance(vehicle->GetPosition(), ped->GetPosition());
     }
     return CTaskComplex::RequestAbort(ped, urgency, event);

@@ -87,7 +87,7 @@ int32_t CVehicleDoor::Process(CVehicleEntity* vehicle, const CVec3& oldMoveSpeed
             angularSpeed *= 0.97f;
     } else {
         float k = 0.025f, base = 0.98f;
-        if (CGameCamera::cinematic || (vehicle->physicsClass == 0 && vehicle->WheelsOnGround() == 0)) {
+        if (CGameCamera::cinemaBorders || (vehicle->physicsClass == 0 && vehicle->WheelsOnGround() == 0)) {
             k = 0.0f;
             base = 0.95f;
         }

@@ -1,5 +1,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 
+#include "Code/vehicles/MotorbikeEntity.h"
+
 #include <cstring>
 
 #include "Code/Core/EntityPools.h"
@@ -519,43 +521,6 @@ bool CVehicleEntity::IsLiveAndKind8OrColliding(const CVehicleEntity* vehicle)
     return vehicle->physicsClass == 8 || vehicle->m_sectorLinks != nullptr;
 }
 
-void CVehicleEntity::ScatterTrafficWhilePadDisabled()
-{
-    if (GetStatus() != VEHICLE_STATUS_PLAYER || !driver)
-        return;
-    const int32_t player = CPlayerRecord::IndexOfPed(driver);
-    if (player < 0)
-        return;
-    const CControlPad* pad = CControlPad::ForPlayer(player);
-    if (pad && pad->disableFlags)
-        static_cast<CPlayerPedEntity*>(driver)->ScatterNearbyTraffic();
-}
-
-void CVehicleEntity::RoadAiControlStep(bool yieldsToSiren)
-{
-    constexpr uint64_t kScannedForObstacles = 1ull << 13;
-    constexpr int32_t kNoYieldSirenModel = 423;
-    SetVehicleFlag(kScannedForObstacles, false);
-    // Traffic ahead of the player's siren makes way, every eighth frame.
-    if (yieldsToSiren && (CFrameClock::frameCounter & 7) == 5 && HasVehicleFlag(VehicleFlag::sirenOn) && HasSiren() &&
-        m_modelIndex != kNoYieldSirenModel && CPlayerRecord::GetVehicle(-1, false) == this)
-        CTrafficControl::YieldToSiren(this);
-    ScatterTrafficWhilePadDisabled();
-    CTrafficControl::CheckReroute(this);
-    const uint8_t status = GetStatus();
-    if (status == VEHICLE_STATUS_TRAFFIC || status == VEHICLE_STATUS_PHYSICS || status == VEHICLE_STATUS_PHYSICS_FROZEN)
-        CTrafficControl::UpdateDrivingMission(this);
-    CPhysicalEntity::ControlStep();
-    if (GetStatus() == VEHICLE_STATUS_TRAFFIC) {
-        CTrafficControl::ProcessPathCoupled(this);
-        return;
-    }
-    if (GetStatus() == VEHICLE_STATUS_PHYSICS || GetStatus() == VEHICLE_STATUS_PHYSICS_FROZEN)
-        CTrafficControl::ProcessVehicleAI(this);
-    if (!HasVehicleFlag(kScannedForObstacles))
-        CTrafficControl::WarnPedsAround(this);
-}
-
 float CVehicleEntity::GetRollDegrees()
 {
     const CPlacementMatrix& m = GetFullMatrix();
@@ -563,4 +528,15 @@ float CVehicleEntity::GetRollDegrees()
     if (m.up.z < 0.0f)
         flat = -flat;
     return std::atan2(m.right.z, flat) * 180.0f / 3.1415927f;
+}
+
+void CVehicleEntity::GetSeatBase(CPlacementMatrix& out)
+{
+    if (physicsClass == 9)
+        if (auto* bike = dynamic_cast<CMotorbikeEntity*>(this)) {
+            bike->ApplyLean();
+            out = bike->leanMatrix;
+            return;
+        }
+    out = GetFullMatrix();
 }

@@ -412,12 +412,6 @@ public:
             return turn <= 0.0004f;
         return flat <= 0.01f * 0.01f && std::fabs(moveSpeed.z) <= 0.05f && turn <= 0.0004f;
     }
-    // A player's vehicle, driven while that player's pad is disabled, has the traffic around it scattered.
-    void ScatterTrafficWhilePadDisabled();
-    // INTERIM: the road AI's part of a car's or two-wheeler's control step (the scatter, a car's making way for the
-    // player's siren, reroute, AI frame, path or physics driving and the warning of peds ahead) around the physical
-    // step.
-    void RoadAiControlStep(bool yieldsToSiren);
     bool CarriesPassenger(const CPedEntity* ped) const;
     // The occupant kind is a ped type, or 14..23 for the gangs 0..9.
     CPedEntity* EnsureDriver(int32_t kind, bool menOnly = false, bool criminal = false);
@@ -440,8 +434,8 @@ public:
     bool IsPoliceModel() const;
     bool UsesCloseInteriorView() const;
     int32_t HandlingCategory() const;
-    // INTERIM: the high-camera car test as the camera sees it: a kind-0 vehicle with flag bits 8 to 10 clear and
-    // none of the low models.
+    // The high-camera car test as the camera sees it: a kind-0 vehicle with flag bits 8 to 10 clear and none of the
+    // low models.
     bool IsHighCameraCar() const
     {
         if (vehicleKind != 0 || (vehicleFlags & 0x700u) != 0)
@@ -624,8 +618,8 @@ public:
         (void)door, (void)out;
         return false;
     }
-    // INTERIM: the matrix the seats hang from: the placement matrix (no leaning body or moving part yet).
-    void GetSeatBase(CPlacementMatrix& out) { out = GetFullMatrix(); }
+    // The matrix the seats hang from: the leaning body of a two-wheeler, else the placement matrix.
+    void GetSeatBase(CPlacementMatrix& out);
 
     // INTERIM: the vehicle facts the pad queries and the vehicle-strike response read, kept as set: the
     // no-handbrake and traction flags, the movable-part position word, state flag 2, the handling flag byte and the
@@ -671,10 +665,6 @@ public:
     // The two script bytes E and F that script commands store and read back.
     uint8_t scriptByteE = 0;
     uint8_t scriptByteF = 0;
-    // INTERIM: the vehicles held for a ped go back to the traffic; no vehicle is held for a ped yet, the calls are
-    // counted.
-    inline static int32_t heldReleaseCalls = 0;
-    static void ReleaseVehiclesHeldForPed(const CPedEntity*) { ++heldReleaseCalls; }
     // The target value a script gives with the attack mission (63).
     int32_t scriptTargetValue = 0;
     // Two bytes, an integer and a flag byte more that script commands store; their meanings belong to the vehicle

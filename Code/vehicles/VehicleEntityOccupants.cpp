@@ -13,6 +13,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
@@ -160,7 +161,8 @@ CPedEntity* CVehicleEntity::DropDriver(bool keepEngine)
             }
             CResourceStreamer::ReleaseGameHold(kWeaponModelCamera);
         } else if (model == 457 && CResourceStreamer::IsModelLoaded(kWeaponModelDetonator)) {
-            if (old->CanTakeWeapon(kWeaponTypeDetonator))
+            const auto* player = dynamic_cast<const CPlayerPedEntity*>(old);
+            if (!player || player->CanSwitchToWeapon(kWeaponTypeDetonator, false))
                 old->ReceiveWeapon(kWeaponTypeDetonator, 1);
             CResourceStreamer::ReleaseGameHold(kWeaponModelDetonator);
         }

@@ -1,8 +1,14 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
+
+class CObjectEntity;
+
 class CWaterSurface {
 public:
+    // INTERIM: a beach prop (11 a towel, 6 a lotion bottle, 5 a lounger) at a point; no prop is made yet.
+    static CObjectEntity* CreateBeachProp(const CVec3&, int32_t) { return nullptr; }
     // INTERIM: the water start; no water is loaded yet.
     static void Init() {}
     // INTERIM: the water height at a point; no water is loaded, so none is found unless one flat level is set.

@@ -460,7 +460,7 @@ TEST_F(ContactResponsesTest, TheFarHornDrawsItsBandsAtTheirEdges)
         CVehicleEntity* car = Car(CVec3(0, 30, 0), kContactPi);
         car->SetStatus(0);   // driven by the player
         car->moveSpeed = CVec3(0, -0.1f, 0);   // 27 ahead at 5 a second: more than five seconds away
-        car->hornTimer = 100;
+        car->hornLevel = 1;   // the player honks
         uint32_t seed = 0;
         ASSERT_TRUE(SeedFirstDraw([&](int32_t d) { return (d % 65536) * 1000 / 65536 == c.n; }, seed));
         GameRandomSeed(seed);
@@ -475,16 +475,18 @@ TEST_F(ContactResponsesTest, TheFarHornDrawsItsBandsAtTheirEdges)
         }
         DropMain();
     }
-    // A silent car, or a ped not created at random, draws nothing.
+    // A silent car, or a ped not created at random, draws nothing; an armed alarm's timer is no horn.
     CPedEntity* me = Ped(4, CVec3(0, 0, 0), kContactPi);
     me->creatorKind = PED_CREATOR_MISSION;
     CVehicleEntity* car = Car(CVec3(0, 30, 0), kContactPi);
     car->SetStatus(0);
     car->moveSpeed = CVec3(0, -0.1f, 0);
-    car->hornTimer = 100;
+    car->hornLevel = 1;
     EXPECT_EQ(Run(me, CEventVehicleComing(car), RespondToVehicleComing).main, -1);
     me->creatorKind = PED_CREATOR_RANDOM;
-    car->hornTimer = 0;
+    car->hornLevel = 0;
+    EXPECT_EQ(Run(me, CEventVehicleComing(car), RespondToVehicleComing).main, -1);
+    car->hornTimer = 0xFFFF;
     EXPECT_EQ(Run(me, CEventVehicleComing(car), RespondToVehicleComing).main, -1);
 }
 
@@ -494,23 +496,24 @@ TEST_F(ContactResponsesTest, ANearCarIsDivedFromSteppedFromOrIgnoredByItsOdds)
         float speed;      // the car's forward speed per step
         float x;          // me's offset across the car's path
         bool ahead;       // the car in front of me
-        bool horn;
+        int32_t horn;     // 0 silent, 1 honking, 2 silent with its alarm armed
         float lo, hi;     // the range the first draw is taken from, as a fraction
         int32_t main;
         const char* what;
     } cases[] = {
-        {0.5f, 0.0f, true, false, 0.2f, 0.25f, 504, "in the path of a fast car: dive at pS"},
-        {0.5f, 0.0f, true, false, 0.15f, 0.19f, 413, "hands up below pS"},
-        {0.2f, 0.0f, true, false, 0.1f, 0.15f, 504, "a slower car: pS is 0.1"},
-        {0.2f, 0.0f, true, false, 0.05f, 0.09f, 413, ""},
-        {0.5f, 1.2f, true, false, 0.1f, 0.15f, 502, "beside the path: a step at pS / 2"},
-        {0.5f, 1.2f, true, false, 0.05f, 0.09f, 302, "a gesture below it"},
-        {0.5f, 0.0f, false, false, 0.11f, 0.2f, -1, "from behind, beyond pI: ignored"},
-        {0.5f, 0.0f, false, true, 0.11f, 0.2f, 502, "unless the horn sounds"},
-        {0.5f, 0.0f, false, false, 0.06f, 0.09f, 502, "within pI: a step"},
-        {0.5f, 0.0f, false, false, 0.0f, 0.04f, 504, "within pD: a dive"},
-        {0.2f, 0.0f, false, false, 0.06f, 0.09f, -1, "slow from behind: pI is 0.05"},
-        {0.04f, 0.0f, true, false, 0.0f, 1.0f, -1, "too slow to matter"},
+        {0.5f, 0.0f, true, 0, 0.2f, 0.25f, 504, "in the path of a fast car: dive at pS"},
+        {0.5f, 0.0f, true, 0, 0.15f, 0.19f, 413, "hands up below pS"},
+        {0.2f, 0.0f, true, 0, 0.1f, 0.15f, 504, "a slower car: pS is 0.1"},
+        {0.2f, 0.0f, true, 0, 0.05f, 0.09f, 413, ""},
+        {0.5f, 1.2f, true, 0, 0.1f, 0.15f, 502, "beside the path: a step at pS / 2"},
+        {0.5f, 1.2f, true, 0, 0.05f, 0.09f, 302, "a gesture below it"},
+        {0.5f, 0.0f, false, 0, 0.11f, 0.2f, -1, "from behind, beyond pI: ignored"},
+        {0.5f, 0.0f, false, 1, 0.11f, 0.2f, 502, "unless the horn sounds"},
+        {0.5f, 0.0f, false, 2, 0.11f, 0.2f, -1, "an armed alarm is no horn"},
+        {0.5f, 0.0f, false, 0, 0.06f, 0.09f, 502, "within pI: a step"},
+        {0.5f, 0.0f, false, 0, 0.0f, 0.04f, 504, "within pD: a dive"},
+        {0.2f, 0.0f, false, 0, 0.06f, 0.09f, -1, "slow from behind: pI is 0.05"},
+        {0.04f, 0.0f, true, 0, 0.0f, 1.0f, -1, "too slow to matter"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -518,7 +521,8 @@ TEST_F(ContactResponsesTest, ANearCarIsDivedFromSteppedFromOrIgnoredByItsOdds)
         CPedEntity* me = Ped(4, CVec3(c.x, 0, 0), c.ahead ? 0.0f : kContactPi);
         CVehicleEntity* car = Car(CVec3(0, 4, 0), kContactPi);
         car->moveSpeed = CVec3(0, -c.speed, 0);
-        car->hornTimer = c.horn ? 100 : 0;
+        car->hornLevel = c.horn == 1 ? 1 : 0;
+        car->hornTimer = c.horn == 2 ? 0xFFFF : 0;
         uint32_t seed = 0;
         ASSERT_TRUE(SeedFirstDraw(
             [&](int32_t d) {

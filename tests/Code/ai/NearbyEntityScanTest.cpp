@@ -346,7 +346,7 @@ TEST_F(NearbyEntityScanTest, DyingPedsShareOneRetryTime)
     CPedEventScanners::ms_dyingRetryTime = 0;
 }
 
-TEST_F(NearbyEntityScanTest, AWalkerWhoseRouteCrossesTheNearestVehicleNoticesIt)
+TEST_F(NearbyEntityScanTest, AWalkerJustOutOfAVehicleWhoseRouteCrossesTheNearestVehicleNoticesIt)
 {
     CDecisionTableStore& store = CDecisionTableStore::Instance();
     const float w[4] = {100.0f, 100.0f, 100.0f, 100.0f};
@@ -378,7 +378,10 @@ TEST_F(NearbyEntityScanTest, AWalkerWhoseRouteCrossesTheNearestVehicleNoticesIt)
         EXPECT_EQ(ped->mind->eventQueue.FindByType(56), nullptr);
         scanners.ForceVehicleScan(ped, true);
         EXPECT_EQ(ped->mind->eventQueue.FindByType(56), nullptr) << "a skipped forced scan does nothing";
-        scanners.ForceVehicleScan(ped, false);
+        // Stepping out of a vehicle into the go-to step forces the scan that frame.
+        ped->SetPedFlag(PED_FLAG2_JUST_LEFT_VEHICLE, true);
+        static_cast<CTaskSimple*>(ped->mind->taskManager.CurrentLeaf())->Perform(ped);
+        EXPECT_FALSE(ped->HasPedFlag(PED_FLAG2_JUST_LEFT_VEHICLE));
         const auto* event = static_cast<const CEventKind56*>(ped->mind->eventQueue.FindByType(56));
         ASSERT_EQ(event != nullptr, c.raised) << "case at " << x;
         if (event) {

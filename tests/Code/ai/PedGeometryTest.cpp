@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Code/Core/WaypointList.h"
 #include "Code/ai/PedGeometry.h"
@@ -117,6 +118,51 @@ TEST_F(PedGeometryTest, ASegmentIntoTheCarReportsItsLengthInside)
     EXPECT_TRUE(CPedGeometry::LineMissesEntityModel(CVec3(3, -10, 1), CVec3(3, 10, 1), car));
     EXPECT_TRUE(CPedGeometry::IsPointDeepInsideEntity(car, CVec3(0, 0, 0), 1.0f));
     EXPECT_FALSE(CPedGeometry::IsPointDeepInsideEntity(car, CVec3(1.2f, 0, 0), 1.0f));
+}
+
+TEST_F(PedGeometryTest, TheDoorWalkGoesRoundTheOutlineCornersTheShorterWay)
+{
+    // The outline's corners: 0 front-left, 1 back-left, 2 back-right, 3 front-right; side s lies between s - 1 and s.
+    CWorldEntity* car = Car();
+    const CVec3 frontLeft(-1.35f, 2.85f, 1), backLeft(-1.35f, -2.85f, 1), backRight(1.35f, -2.85f, 1),
+        frontRight(1.35f, 2.85f, 1);
+    struct Case {
+        const char* what;
+        int32_t from, to;
+        CVec3 fromPoint, toPoint;
+        std::vector<CVec3> corners;
+    } cases[] = {
+        {"same side", 1, 1, CVec3(-1.35f, 0, 1), CVec3(-1.35f, 2, 1), {}},
+        {"left to front", 1, 0, CVec3(-1.35f, 0, 1), CVec3(0, 2.85f, 1), {frontLeft}},
+        {"left to back", 1, 2, CVec3(-1.35f, 0, 1), CVec3(0, -2.85f, 1), {backLeft}},
+        {"across, near the front", 1, 3, CVec3(-1.35f, 2, 1), CVec3(1.35f, 2, 1), {frontLeft, frontRight}},
+        {"across, near the back", 1, 3, CVec3(-1.35f, -2, 1), CVec3(1.35f, -2, 1), {backLeft, backRight}},
+        {"right to left, near the back", 3, 1, CVec3(1.35f, -2, 1), CVec3(-1.35f, -2, 1), {backRight, backLeft}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVec3 corners[8];
+        int32_t count = -1;
+        EXPECT_TRUE(CPedGeometry::CornersBetweenSides(car, c.from, c.to, 1.0f, corners, 8, &count, c.fromPoint,
+                                                      c.toPoint));
+        ASSERT_EQ(count, static_cast<int32_t>(c.corners.size()));
+        for (int32_t i = 0; i < count; ++i)
+            ExpectNear(corners[i], c.corners[i], "corner");
+    }
+    CVec3 one[1];
+    int32_t count = -1;
+    EXPECT_TRUE(CPedGeometry::CornersBetweenSides(car, 1, 3, 1.0f, one, 1, &count, CVec3(-1.35f, 2, 1),
+                                                  CVec3(1.35f, 2, 1)));
+    EXPECT_EQ(count, 1) << "no more than asked for";
+    EXPECT_FALSE(CPedGeometry::CornersBetweenSides(car, -1, 3, 1.0f, one, 1, &count, CVec3(), CVec3()));
+
+    const CVec3 left = CPedGeometry::ProjectOntoBoxSide(car, 1, CVec3(-5, 1, 1));
+    EXPECT_NEAR(left.x, -1.35f, 1e-4f);
+    EXPECT_NEAR(left.y, 1.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(left.z, 1.0f);
+    const CVec3 back = CPedGeometry::ProjectOntoBoxSide(car, 2, CVec3(0.5f, -7, 1));
+    EXPECT_NEAR(back.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(back.y, -2.85f, 1e-4f);
 }
 
 TEST_F(PedGeometryTest, ARouteAroundTheCarPassesTheNearerEnd)

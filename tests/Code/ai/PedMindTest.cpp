@@ -9,7 +9,9 @@
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedTypeRelations.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "testkit/TaskTestWorld.h"
 #include "tests/Code/ai/TypedLeaf.h"
@@ -154,6 +156,29 @@ TEST_F(PedMindTest, FlushKeepsFollowOrdersAndFacialTasksAndGivesTheDefaultTask)
     }
 }
 
+TEST_F(PedMindTest, FlushGivesACarriedObjectBackWithItsScriptByteAndShownFlag)
+{
+    CPedEntity* ped = world.AddPed();
+    CObjectEntity box;
+    box.SetModel(world.BoxModel(CVec3(-0.2f, -0.2f, -0.2f), CVec3(0.2f, 0.2f, 0.2f)));
+    box.EnsureMatrix();
+    box.SetPosition(ped->GetPosition());
+    box.scriptByte = 1;
+    box.m_flags |= ENTITY_FLAG_VISIBLE;
+    ped->mind->taskManager.AssignSecondary(
+        new CTaskSimpleHoldEntity(&box, nullptr, 6, 1, CTaskSimpleHoldEntity::kNoAnim, 0, false), 4);
+    static_cast<CTaskSimple*>(ped->mind->taskManager.GetSecondary(4))->Perform(ped);
+
+    ped->mind->FlushAll(false);
+    const auto* carry = static_cast<const CTaskSimpleHoldEntity*>(ped->mind->taskManager.GetSecondary(4));
+    ASSERT_NE(carry, nullptr);
+    EXPECT_EQ(carry->entity, &box);
+    EXPECT_EQ(box.scriptByte, 1);
+    EXPECT_NE(box.m_flags & ENTITY_FLAG_VISIBLE, 0u);
+    EXPECT_NE(box.objectFlags & CObjectEntity::kHeldByPed, 0u);
+    ped->mind->taskManager.AssignSecondary(nullptr, 4);
+}
+
 TEST_F(PedMindTest, DefaultTaskIsOrderedOncePerFrameAndSecondariesEnd)
 {
     CPedMind* mind = world.AddPed()->mind;
@@ -170,6 +195,33 @@ TEST_F(PedMindTest, DefaultTaskIsOrderedOncePerFrameAndSecondariesEnd)
     EXPECT_TRUE(mind->eventQueue.HasScriptOrderOfTaskType(203));
     EXPECT_EQ(mind->taskManager.GetSecondary(0), nullptr);
     EXPECT_EQ(TypeIn(mind->taskManager.GetSecondary(3)), 305) << "the facial slot is left alone";
+}
+
+TEST_F(PedMindTest, AnOrderGoesThroughANonPlayerSquadElseIntoTheQueueWithItsFlag)
+{
+    CPedEntity* lone = world.AddPed();
+    lone->mind->GiveTaskViaScriptOrder(new TypedLeaf(603), 1);
+    const auto* order = static_cast<const CEventScriptOrder*>(lone->mind->eventQueue.FindByType(32));
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->orderMode, 3);
+    EXPECT_EQ(order->overrides, 1);
+    EXPECT_EQ(TypeIn(order->task), 603);
+
+    CPedEntity* member = world.AddPed();
+    CPedEntity* player = world.AddPed(0);
+    const int32_t index = CPedSquad::Allocate();
+    CPedSquad& squad = CPedSquad::squadTable[index];
+    squad.AppointLeader(player);
+    squad.Enlist(member);
+    squad.orders.Update();   // the order tables take the members
+    member->mind->GiveTaskViaScriptOrder(new TypedLeaf(604), 0);
+    EXPECT_EQ(TypeIn(squad.orders.ScriptTaskFor(member)), 604);
+    EXPECT_EQ(member->mind->eventQueue.FindByType(32), nullptr);
+    // A player in a squad is ordered through its own queue.
+    player->mind->GiveTaskViaScriptOrder(new TypedLeaf(605), 0);
+    EXPECT_EQ(squad.orders.ScriptTaskFor(player), nullptr);
+    EXPECT_NE(player->mind->eventQueue.FindByType(32), nullptr);
+    testkit::ResetPedSquads();
 }
 
 TEST_F(PedMindTest, AiTimerComparesUnsigned)

@@ -6,7 +6,14 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/paths/CarEntryTasks.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/tasks/ClimbTasks.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "testkit/TouchFakes.h"
 #include "Code/input/ControlPad.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/SgCamera.h"
@@ -283,4 +290,81 @@ TEST_F(FollowPedTest, TheCameraUpdateRunsTheViewForAFollowedPlayerPed)
     CGameCamera::SetSceneCamera(nullptr);
     SgCameraDestroy(camera);
     SgFrameDestroy(frame);
+}
+
+// While the player gets into a car (701, opening the door) the view swings round towards the car's side; look input
+// beyond 20 takes the camera back from the assist for the rest of the entry.
+TEST_F(FollowPedTest, TheCarEntrySwingsTheViewUntilThePlayerLooks)
+{
+    CVehicleEntity* car = Place<CVehicleEntity>(2.0f, 0.0f, 0.0f);
+    added.push_back(car);
+    car->EnsureMatrix();
+    car->m_matrix->SetHeadingRotation(0.0f);
+    car->SetPosition(CVec3(2.0f, 0.0f, 0.0f));
+    Run(1);
+    const float start = view().heading;
+    Run(10);
+    ASSERT_NEAR(view().heading, start, 1e-4f) << "a still ped leaves the view alone";
+
+    // The entry at its door-opening step.
+    auto* entry = new CTaskComplexCarEntry701(car);
+    ASSERT_NE(entry, nullptr);
+    ped->mind->taskManager.AssignPrimary(entry, 3);
+    ASSERT_EQ(ped->mind->taskManager.CurrentPrimary(), entry);
+    entry->SetChild(entry->BuildChild(802, ped));
+    ASSERT_NE(entry->child, nullptr);
+    ASSERT_EQ(entry->child->GetTypeId(), 802);
+    Run(10);
+    EXPECT_GT(std::fabs(view().heading - start), 0.01f) << "the entry assist turns the view";
+
+    testkit::FakeTouchWidget look;
+    look.held = 1;
+    look.valueX = 30.0f;
+    CTouchControls::widgets[175] = &look;
+    Run(1);
+    CTouchControls::widgets[175] = nullptr;
+    EXPECT_EQ(entry->cameraMode, 3);
+    Run(60);   // the look's own turn dies away
+    const float after = view().heading;
+    Run(20);
+    EXPECT_NEAR(view().heading, after, 1e-3f) << "no assist once the player has looked";
+}
+
+// The view's follow point is the climb's camera point while the player climbs; a frame in another mode drops the
+// latched recentre of the follow view.
+TEST_F(FollowPedTest, TheFollowPointTakesTheClimbStageAndOtherModesDropTheRecentre)
+{
+    CPlayerRecord::ms_players[0].ped = ped;
+    view().mode = 4;
+    auto* climb = new CTaskSimpleClimb(nullptr, CVec3(0.0f, 0.6f, 1.8f), 0, 0, false, 0.0f);
+    CAnimBlendAssociation pull;
+    pull.animId = 130;   // the pull-up stage
+    climb->anim = &pull;
+    ped->mind->taskManager.AssignPrimary(climb, 3);
+    ASSERT_EQ(ped->mind->ActiveTask254(), climb);
+    CVec3 expected;
+    climb->GetCameraTarget(ped, expected);
+    ASSERT_GT((expected - ped->GetPosition()).Length(), 0.5f);
+    followPointSmoothed = CVec3(100.0f, 100.0f, 100.0f);   // too far to be filtered
+    view().Process();
+    EXPECT_NEAR(followPointSmoothed.x, expected.x, 1e-4f);
+    EXPECT_NEAR(followPointSmoothed.y, expected.y, 1e-4f);
+    EXPECT_NEAR(followPointSmoothed.z, expected.z, 1e-4f);
+    climb->anim = nullptr;
+    ped->mind->taskManager.AssignPrimary(nullptr, 3);
+
+    Face(30.0f * kPi / 180.0f);
+    CControlPad* pad = CControlPad::ForPlayer(0);
+    pad->recentreHeld = 1;
+    view().Process();
+    pad->recentreHeld = 0;
+    view().Process();
+    EXPECT_TRUE(recentreLatched) << "held once, latched in mode 4";
+    view().mode = 3;
+    view().Process();
+    EXPECT_FALSE(recentreLatched);
+    view().mode = 4;
+    view().Process();
+    EXPECT_FALSE(recentreLatched);
+    CPlayerRecord::ms_players[0].ped = nullptr;
 }

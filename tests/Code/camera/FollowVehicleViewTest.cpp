@@ -5,7 +5,12 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlacementMatrix.h"
+#include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/ProstituteTasks.h"
 #include "Code/streaming/Collision.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
@@ -338,6 +343,49 @@ TEST_F(FollowVehicleTest, ALoadOrARiderBehindRaisesAndLengthensTheViewOverFiftyS
     const float diagonal = std::sqrt(2.0f * 2.0f + 5.0f * 5.0f + 1.5f * 1.5f);
     EXPECT_NEAR(view().followDistance, 6.9f + 0.5f * diagonal, 1e-4f);
     car->towed = nullptr;
+}
+
+namespace {
+
+// The prostitute's task (1309) as a passenger runs it, standing still in it without a client to check.
+class RidingProzzyTask : public CTaskComplexProzzy {
+public:
+    RidingProzzyTask() : CTaskComplexProzzy(nullptr) {}
+    CTask* MakeFirstChild(CPedEntity*) override { return new CTaskSimpleHoldStill(0, 1, 0, 8.0f); }
+};
+
+} // namespace
+
+// A prostitute waiting in the passenger seat lifts the view by 0.0035 a step while it is more than 0.1 short of
+// its cap; it comes to rest below the cap.
+TEST_F(FollowVehicleTest, AWaitingPassengerTaskRaisesTheViewToNearItsCap)
+{
+    Row("MOB_CAM").value = 0;
+    CPedEntity* rider = Place<CPedEntity>(50.0f, 50.0f);
+    ASSERT_NE(rider->mind, nullptr);
+    auto* business = new RidingProzzyTask;
+    rider->mind->taskManager.AssignPrimary(business, 3);
+    ASSERT_EQ(rider->mind->taskManager.CurrentPrimary(), business);
+    car->passengers[0] = rider;
+    float pitch[2] = {};
+    for (const bool waiting : {false, true}) {
+        business->waiting = waiting;
+        Restart();
+        Run(20);
+        pitch[waiting] = view().pitch;
+    }
+    EXPECT_GT(pitch[1], pitch[0] + 0.01f);
+    Run(600);
+    const float top = view().pitch;
+    Run(20);
+    EXPECT_NEAR(view().pitch, top, 1e-3f) << "the rise stops";
+    // The cap standing behind a car at rest: ride height 0.5 plus the look-at height over 1.2 x (2.5 + 1.5).
+    const float cap = std::atan2(0.5f + view().target.z, 4.0f * 1.2f);
+    EXPECT_GT(top, cap - 0.1f);
+    EXPECT_LT(top, cap);
+    EXPECT_GT(top, pitch[1]);
+    car->passengers[0] = nullptr;
+    delete rider;
 }
 
 TEST_F(FollowVehicleTest, LevellingModelsLevelOnceInMode18AndEveryFrameOtherwise)

@@ -40,7 +40,6 @@ protected:
         CFrameClock::frameCounter = 1;
         renderWidth = 160;
         renderHeight = 120;
-        CGameCamera::startViewHeading = 0.0f;
     }
     void TearDown() override
     {
@@ -112,12 +111,17 @@ TEST_F(CameraTest, AHeadingChangeAboveThreeTenthsIsACutThatResetsTheFrameState)
         bool cut;
     } cases[] = {{0.29f, false}, {0.31f, true}, {-0.31f, true}};
     for (const Case& c : cases) {
+        // Mode 15 from a fixed point looks at the view's fixed target, which turns by c.turn between two frames.
         CGameCamera::Init();
-        CGameCamera::startViewHeading = 0.0f;
+        CCameraView& fixed = CGameCamera::views[0];
+        fixed.mode = 15;
+        fixed.fixedSource = CVec3(0, -8, 3);
+        fixed.useFixedTarget = true;
+        fixed.fixedTarget = CVec3(0, 2, 3);
         Frame();
         Frame();
         CGameCamera::obstructionPullIn = 0.5f;
-        CGameCamera::startViewHeading = c.turn * 180.0f / kPi;
+        fixed.fixedTarget = CVec3(-10.0f * std::sin(c.turn), -8.0f + 10.0f * std::cos(c.turn), 3);
         Frame();
         EXPECT_EQ(CGameCamera::cutThisFrame, c.cut) << c.turn;
         const CCameraView& v = CGameCamera::views[0];
@@ -127,11 +131,11 @@ TEST_F(CameraTest, AHeadingChangeAboveThreeTenthsIsACutThatResetsTheFrameState)
             ExpectVec(v.sourceChange, CVec3(0, 0, 0), 0.0f, "source change");
             // The speed average restarted here, and the previous matrix is this frame's.
             ExpectVec(CGameCamera::speedPrevPosition, CGameCamera::cameraMatrix.position, 0.0f, "speed");
-            ExpectVec(CGameCamera::previousMatrix.position, CGameCamera::cameraMatrix.position, 1e-5f, "previous");
+            ExpectVec(CGameCamera::previousMatrix.forward, CGameCamera::cameraMatrix.forward, 1e-5f, "previous");
         } else {
             EXPECT_EQ(CGameCamera::obstructionPullIn, 0.5f);
             EXPECT_NEAR(std::fabs(v.headingChange), 0.29f, 1e-3f);
-            EXPECT_FALSE(CGameCamera::previousMatrix.position == CGameCamera::cameraMatrix.position);
+            EXPECT_FALSE(CGameCamera::previousMatrix.forward == CGameCamera::cameraMatrix.forward);
         }
         Frame();
         EXPECT_FALSE(CGameCamera::cutThisFrame);
@@ -158,13 +162,13 @@ TEST_F(CameraTest, FieldOfViewWidensForWideScreensAndLodScalesFollowIt)
     };
     for (const Case& c : cases) {
         CCutscenePlayer::cutsceneRunning = c.cutscene;
-        CGameCamera::startViewFov = c.fov;
+        Hold(CVec3(0, -8, 3), CVec3(0, 1, 0));
+        CGameCamera::views[0].fov = c.fov;
         Frame();
         EXPECT_NEAR(currentFieldOfView, c.fov, 1e-4f);
         EXPECT_NEAR(CGameCamera::lodScale, c.lodScale, 1e-5f) << c.fov << c.cutscene;
         EXPECT_NEAR(CGameCamera::lodDistanceScale, c.lodDistance, 1e-5f) << c.fov << c.cutscene;
     }
-    CGameCamera::startViewFov = 70.0f;
 }
 
 TEST_F(CameraTest, FarClipIsTruncatedToTwoDecimalsAndCopiedForTheSphereTest)

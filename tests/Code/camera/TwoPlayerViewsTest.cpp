@@ -735,6 +735,26 @@ TEST_F(TwoPlayerViewTest, TheOverheadViewLooksSteeplyNorthFromFurtherTheMorePlay
     EXPECT_FLOAT_EQ(v.fov, 80.0f);
     // The point looked at lies ahead on the view line: the players' middle.
     EXPECT_NEAR((v.target - CVec3(0.5f, 0.0f, 0.0f)).Length(), 0.0f, 1e-5f);
+    // A switch into the view blends towards target - source, so it ends looking down the view line; a target at
+    // the source would leave a zero vector there and the view looking sideways along +x.
+    {
+        const uint32_t now = CFrameClock::gameTimeMs;
+        const float zoom = view().zoomFactor;
+        CGameCamera::followingPlayer = false;
+        CGameCamera::SetTransitionTiming(100, 0, 100);
+        CGameCamera::StartViewTransition(54);
+        view().Process();
+        CFrameClock::gameTimeMs = CGameCamera::transitionStartTime + 200;
+        CVec3 source, front, up;
+        float fov = 0.0f;
+        CGameCamera::BlendTransition(source, front, up, fov);
+        EXPECT_NEAR(front.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(front.y, 0.38941833f, 1e-4f);
+        EXPECT_NEAR(front.z, -0.921061f, 1e-4f);
+        CGameCamera::EndTransition();
+        CFrameClock::gameTimeMs = now;
+        view().zoomFactor = zoom;
+    }
 
     struct Case {
         const char* what;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -579,8 +580,10 @@ protected:
     {
         TrafficFixture::SetUp();
         AddGround(-300.0f, 300.0f, 0.0f, 150.0f);
+        AddGround(-500.0f, 300.0f, 0.0f, 60.0f);
         std::vector<int32_t> n;
-        for (float x : {-260.0f, -290.0f, -330.0f, -345.0f})
+        // The last link reaches 160 beyond the player, where an attack car comes from.
+        for (float x : {-260.0f, -290.0f, -330.0f, -345.0f, -520.0f})
             n.push_back(w.AddCarNode(x, 300.0f, 0.0f));
         for (size_t i = 1; i < n.size(); ++i)
             Road(n[i - 1], n[i]);
@@ -690,6 +693,33 @@ TEST_F(GangWarWaveTest, WavesComeTenSecondsApartAndEachClearedWaveWeakensTheZone
     Run(20);
     EXPECT_EQ(CGangWarManager::fightState, 4);
     EXPECT_FALSE(Attackers().empty());
+}
+
+TEST_F(GangWarWaveTest, TheFirstWaveSendsAGangCarAlongTheRoadFacingThePlayer)
+{
+    CModelIdList& cars = CCarModelGroups::groups[CModelGroups::kFirstGangCarGroup];
+    const CModelIdList saved = cars;
+    cars.Clear();
+    cars.ids[0] = kCar;
+    CGameCamera::SetSphereTestRadius(1.0e5f);   // the road point 160 away counts as in view
+    CGangWarManager::OnGangMemberKilled(7);
+    CGangWarManager::OnGangMemberKilled(7);
+    CGangWarManager::OnGangMemberKilled(7);
+    Run(20);
+    CGangWarManager::waveLevel = 0;   // the loaded weapons
+    Run(10000);
+    ASSERT_EQ(CGangWarManager::fightState, 2);
+    CVehicleEntity* car = CGangWarManager::attackCar;
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->m_modelIndex, kCar);
+    EXPECT_EQ(car->gangWarVehicle, 1);
+    const CVec3 at = car->GetPosition();
+    EXPECT_NEAR(at.y, 300.0f, 1.0f) << "on the road";
+    EXPECT_NEAR(std::hypot(at.x + 300.0f, at.y - 302.0f), 160.0f, 1.0f);
+    CVec3 to = player->GetPosition() - at;
+    to.z = 0.0f;
+    EXPECT_NEAR(CVec3::Dot(car->GetFullMatrix().forward, to * (1.0f / to.Length())), 1.0f, 1e-3f) << "facing the player";
+    cars = saved;
 }
 
 TEST_F(GangWarWaveTest, ReachingAnAnnouncedAttackBringsTheDefenceWaveAroundTheNearestNode)

@@ -11,7 +11,11 @@
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/gameplay/WantedState.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/tasks/HoldObjectTasks.h"
 #include "tests/Code/peds/PedTestWorld.h"
@@ -294,3 +298,80 @@ TEST_F(ImTransfer, MarkersOutOfHoursOrNotOnFootAreNotEntered)
 }
 
 } // namespace
+
+namespace {
+
+int32_t CountPedsOfType(int32_t type)
+{
+    int32_t n = 0;
+    const CEntityPool* pool = CEntityPools::ms_pedPool;
+    for (int32_t i = 0; i < pool->m_count; ++i)
+        if (pool->IsInUse(i) && static_cast<const CPedEntity*>(pool->Slot(i))->pedType == type)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(ImTransfer, ThePopulationFollowsThePlayerInAndOutOfAPoliceStation)
+{
+    Building(BoxModel(CVec3(-30, -30, -2), CVec3(30, 30, 0)), CVec3(100, 90, 0));   // the ground at the door
+    // A police station whose room lies at height 1000 with a ped count of 12, and its door outside.
+    const int32_t room = Transfers::AddMarker(1, 0, 0, 0, 24, 12, "POLICE1", 1000, 1000, 1000, 0.0f, 4.0f, 2.0f,
+                                              1000, 1010, 999, 90.0f, 0u);
+    Transfers::AddMarker(0, 0x0004, 0, 0, 24, 12, "POLICE1", 100, 100, 0, 0.0f, 4.0f, 2.0f,
+                                              100, 90, 0, 180.0f, 0u);
+    Transfers::GetMarker(room)->flags = 0x4000 | 0x0002;   // the way back out is usable
+    CPedSpawner::interiorMaxPeds = 40;
+    CPedEntity* stray = CPedSpawner::CreatePed(4, kPedModel, CVec3(60, 60, 1), false);
+    ASSERT_NE(stray, nullptr);
+    ASSERT_TRUE(stray->IsDisposable());
+    // Through the marker with every fade run out at once, until the phase is idle again.
+    auto transfer = [&](const CVec3& from) {
+        StandAt(from);
+        for (int32_t frame = 0; frame < 5; ++frame) {
+            EndFade();
+            Transfers::Update();
+        }
+    };
+
+    transfer(CVec3(100, 100, 1));
+    ASSERT_EQ(currentArea, 1);
+    EXPECT_EQ(CPedSpawner::interiorMaxPeds, 12) << "the marker's ped count";
+    EXPECT_EQ(CPedSpawner::policeAtAttractors, 1);
+    EXPECT_EQ(CountPedsOfType(4), 0) << "the interior fill clears the disposable peds first";
+    // Police at attractors: the category choice makes police seven times in ten.
+    CZoneInfo zone{};
+    CPedSpawner::zoneRecord = &zone;
+    int32_t police = 0;
+    for (uint32_t s = 1; s <= 100; ++s) {
+        GameRandomSeed(s);
+        int32_t type = 0, model = 0;
+        if (CPedSpawner::ChooseCategory(&type, &model, true, true) && type == 6)
+            ++police;
+    }
+    EXPECT_GT(police, 50);
+    EXPECT_LT(police, 90);
+
+    // Out into area 0 with wanted level 3: four officers wait at the door's exit.
+    CPlayerRecord::GetWanted(-1)->level = 3;
+    transfer(Transfers::GetMarker(room)->Centre());
+    ASSERT_EQ(currentArea, 0);
+    EXPECT_EQ(CPedSpawner::interiorMaxPeds, 0);
+    EXPECT_EQ(CPedSpawner::policeAtAttractors, 0);
+    EXPECT_EQ(CountPedsOfType(6), 4);
+    const CEntityPool* pool = CEntityPools::ms_pedPool;
+    for (int32_t i = pool->m_count - 1; i >= 0; --i) {
+        if (!pool->IsInUse(i))
+            continue;
+        CPedEntity* ped = static_cast<CPedEntity*>(pool->Slot(i));
+        if (ped->pedType != 6)
+            continue;
+        EXPECT_LT(std::hypot(ped->GetPosition().x - 100.0f, ped->GetPosition().y - 90.0f), 12.0f);
+        CWorldGrid::RemoveEntity(ped);
+        delete ped;
+    }
+    CPlayerRecord::GetWanted(-1)->level = 0;
+    CPedSpawner::zoneRecord = nullptr;
+    CPedSpawner::interiorMaxPeds = 40;
+}

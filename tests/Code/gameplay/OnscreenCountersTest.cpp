@@ -28,7 +28,7 @@ protected:
         savedStep = CFrameClock::timeStep;
         CFrameClock::timeStep = 1.0f;   // 20 ms frames
         CHudDisplay::hudFlag = 1;
-        CGameCamera::cinematic = 0;
+        CGameCamera::cinemaBorders = false;
         CAudioSystem::lastFrontEndSound = -1;
         ClearVars();
         COnscreenCounters::Init();
@@ -39,7 +39,7 @@ protected:
         COnscreenCounters::anythingShown = 0;
         ClearVars();
         CFrameClock::timeStep = savedStep;
-        CGameCamera::cinematic = 0;
+        CGameCamera::cinemaBorders = false;
         CAudioSystem::lastFrontEndSound = -1;
     }
     static void ClearVars() { std::memset(ScriptSpace + kClockVar, 0, 32); }
@@ -97,7 +97,7 @@ TEST_F(OnscreenCountersTest, BeepNeedsTheThresholdAndNoCinematicView)
         COnscreenCounters::AddTimer(kClockVar, nullptr, 1);
         COnscreenCounters::SetTimerBeepThreshold(kOtherVar, 99);   // not the clock's variable
         COnscreenCounters::SetTimerBeepThreshold(kClockVar, c.threshold);
-        CGameCamera::cinematic = c.cinematic;
+        CGameCamera::cinemaBorders = c.cinematic != 0;
         CAudioSystem::lastFrontEndSound = -1;
         COnscreenCounters::Update();
         EXPECT_EQ(CAudioSystem::lastFrontEndSound, c.sound) << c.start << " " << c.threshold;

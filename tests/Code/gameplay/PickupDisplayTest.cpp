@@ -152,7 +152,7 @@ protected:
         CGameCamera::cameraMatrix = savedCamera;
         CGameCamera::sceneCamera = savedSceneCamera;
         CGameCamera::SetSphereTestRadius(0.0f);
-        CGameCamera::cinematic = 0;
+        CGameCamera::cinemaBorders = false;
         CCutscenePlayer::cutsceneRunning = 0;
         CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
         CContentOptions::Init();
@@ -437,8 +437,8 @@ TEST_F(PickupDisplayTest, HidingRules)
          [] { CContentOptions::restrictedEdition = 1; }, true},
         {"restricted frenzy away", kDisplayFrenzy2Model, 3, 1479, -1647,
          [] { CContentOptions::restrictedEdition = 1; }, false},
-        {"cinematic", kDisplayPlainModel, 3, 0, 0, [] { CGameCamera::cinematic = 1; }, true},
-        {"cinematic asset", kDisplayPlainModel, 16, 0, 0, [] { CGameCamera::cinematic = 1; }, false},
+        {"cinematic", kDisplayPlainModel, 3, 0, 0, [] { CGameCamera::StartCinemaBorders(); }, true},
+        {"cinematic asset", kDisplayPlainModel, 16, 0, 0, [] { CGameCamera::StartCinemaBorders(); }, false},
         {"two players rifle", kDisplayRifleModel, 3, 0, 0, [] { PdBothPlayers(secondPlayer); }, true},
         {"two players pistol", kDisplayPistolModel, 3, 0, 0, [] { PdBothPlayers(secondPlayer); }, false},
     };
@@ -455,7 +455,7 @@ TEST_F(PickupDisplayTest, HidingRules)
         CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
         CContentOptions::Init();
         CPlayerRecord::ms_players[1].ped = nullptr;
-        CGameCamera::cinematic = 0;
+        CGameCamera::cinemaBorders = false;
         CPlayerRecord::ms_players[0].ped = nullptr;
     }
 }

@@ -18,6 +18,8 @@
 #include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/OnscreenCounters.h"
 #include "Code/hud/HelpWidget.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/input/ControlPad.h"
 #include "Code/hud/TextTable.h"
 #include "Code/objects/WeaponData.h"
@@ -678,9 +680,64 @@ TEST_F(HudDisplayTest, MainPassKeepsTheTimersReplayAndPlayerPanelsUpAsAsked)
     CHudDisplay::Draw();
     EXPECT_EQ(timers.enableFrames, 0);
     COnscreenCounters::anythingShown = 0;
+    // The held panel closes the gang-follow query.
+    testkit::FakeTouchWidget follow;
+    follow.held = 1;
+    CTouchControls::widgets[106] = &follow;
+    CControlPad* pad = CControlPad::ForPlayer(0);
+    EXPECT_FALSE(pad->IsGangFollowPressed(true, false));
+    CHudDisplay::playerInfoHeld = 0;
+    EXPECT_TRUE(pad->IsGangFollowPressed(true, false));
+    CTouchControls::widgets[106] = nullptr;
+
+    // The script's lock of the two widgets and the user's pause keep the Replay widget down and the panel not held.
+    struct Gate {
+        const char* name;
+        bool lock, pause;
+    };
+    for (const Gate& g : {Gate{"script lock", true, false}, Gate{"user pause", false, true}}) {
+        SCOPED_TRACE(g.name);
+        replay.isEnabled = 0;
+        playerInfo.isEnabled = 0;
+        pad->scriptLocks[7] = g.lock ? 1 : 0;
+        if (g.pause)
+            CFrameClock::Pause();
+        CHudDisplay::Draw();
+        CFrameClock::Unpause();
+        pad->scriptLocks[7] = 0;
+        EXPECT_EQ(replay.isEnabled, 0);
+        EXPECT_EQ(playerInfo.isEnabled, 0);
+        EXPECT_EQ(CHudDisplay::playerInfoHeld, 0);
+    }
     CHudDisplay::playerInfoHeld = 0;
     for (int32_t id : {176, 159, 160, 183})
         CTouchControls::widgets[id] = nullptr;
+}
+
+// While a cutscene is processed the late pass leaves the help box out but still draws the skip button over it.
+TEST_F(HudDisplayTest, LatePassSkipsTheHelpBoxDuringACutsceneButDrawsTheSkipButton)
+{
+    struct CountedButton : testkit::FakeTouchWidget {
+        void Draw() override { ++draws; }
+        int32_t draws = 0;
+    };
+    auto* help = new CHelpWidget(nullptr, {0.0f, 0.0f, 10.0f, 10.0f});
+    help->screenRect = {100.0f, 200.0f, 300.0f, 100.0f};
+    CountedButton skip;
+    CTouchControls::widgets[CHelpWidget::kWidgetId] = help;
+    CTouchControls::widgets[41] = &skip;
+    for (const bool processing : {true, false}) {
+        SCOPED_TRACE(processing ? "cutscene processed" : "no cutscene");
+        help->textArea = {0.0f, 0.0f, 0.0f, 0.0f};
+        skip.draws = 0;
+        CCutscenePlayer::cutsceneProcessing = processing ? 1 : 0;
+        CHudDisplay::DrawLate();
+        CCutscenePlayer::cutsceneProcessing = 0;
+        EXPECT_EQ(help->textArea.left != 0.0f, !processing) << "the help step";
+        EXPECT_EQ(skip.draws, 1);
+    }
+    CTouchControls::widgets[41] = nullptr;
+    CTouchControls::DeleteWidget(CHelpWidget::kWidgetId);
 }
 
 } // namespace

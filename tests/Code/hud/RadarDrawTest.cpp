@@ -6,7 +6,9 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SineTable.h"
+#include "Code/Core/ZoneMap.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/HudDisplay.h"
@@ -16,6 +18,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Markers.h"
 #include "testkit/Im2DRecording.h"
 #include "testkit/TaskTestWorld.h"
@@ -446,6 +449,83 @@ TEST_F(RadarDrawing, EntityBlipsDrawInEveryLayerWhileTheirEntityLivesAndRaiseAWo
     EXPECT_EQ(Rects(calls).size(), 1u);
     EXPECT_EQ(CWorldMarkers::placed, placed + 1);
     EXPECT_EQ(CRadarMap::GetBlipIndex(blip), 0);
+    CRadarMap::RemoveBlip(blip);
+}
+
+// The range by what the player sits in; a remote-controlled vehicle, or its end still pending, counts as on foot.
+TEST_F(RadarDrawing, TheRangeFollowsWhatThePlayerSitsIn)
+{
+    testkit::TaskTestWorld world;
+    ASSERT_TRUE(world.Ok());
+    CPedEntity* ped = world.AddPed(0);
+    CPlayerRecord& record = CPlayerRecord::ms_players[0];
+    CPedEntity* savedPed = record.ped;
+    record.ped = ped;
+    CVehicleEntity car(1);
+    car.SetModelIndexOnly(400);
+    car.moveSpeed = CVec3(0.6f, 0.0f, 0.0f);
+    struct Case {
+        const char* what;
+        bool seated;
+        int32_t kind;
+        bool remote, endPending;
+        float range;
+    } cases[] = {
+        {"on foot", false, 0, false, false, 180.0f},
+        {"a remote-controlled vehicle", true, 0, true, false, 180.0f},
+        {"its end pending", true, 0, false, true, 180.0f},
+        {"a car at speed 0.6", true, 0, false, false, 180.0f + 0.3f * 170.0f / (0.9f - 0.3f)},
+        {"a plane at height 100", true, 4, false, false, 340.0f + 0.2f * 10.0f / (0.9f - 0.3f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        car.vehicleKind = c.kind;
+        car.GetFullMatrix().position = CVec3(0.0f, 0.0f, 100.0f);
+        ped->SetVehicle(c.seated ? &car : nullptr);
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, c.seated);
+        record.remoteVehicle = c.remote ? &car : nullptr;
+        record.remoteEndPending = c.endPending ? 1 : 0;
+        CRadarMap::Update();
+        EXPECT_NEAR(CRadarMap::radarRange, c.range, 1e-3f);
+    }
+    ped->SetVehicle(nullptr);
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    record.remoteVehicle = nullptr;
+    record.remoteEndPending = 0;
+    record.ped = savedPed;
+}
+
+// On the map page a short-range entity blip's icon shows only in a visited cell until 80 cells are visited.
+TEST_F(RadarDrawing, MapModeShortRangeEntityIconsWaitForAVisitedCell)
+{
+    testkit::TaskTestWorld world;
+    ASSERT_TRUE(world.Ok());
+    CPedEntity* ped = world.AddPed(7);
+    ped->GetFullMatrix().position = CVec3(100.0f, 100.0f, 0.0f);
+    const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_PED, CEntityPools::PedHandle(ped), 0, 3, "T");
+    CRadarMap::SetBlipIcon(blip, 36);
+    const int32_t index = CRadarMap::GetBlipIndex(blip);
+    CRadarMap::blips[index].flags |= BLIP_SHORT_RANGE;
+    MenuManager::mapMode = 1;
+    MenuManager::mapScale = 100.0f;
+    uint8_t savedVisited[CZoneMap::kVisitedCells];
+    std::copy(std::begin(CZoneMap::visited), std::end(CZoneMap::visited), savedVisited);
+    const int32_t savedCount = CZoneMap::visitedCount;
+    struct Case {
+        bool visited;
+        int32_t count;
+        bool drawn;
+    } cases[] = {{true, 79, true}, {false, 79, false}, {true, 80, true}, {false, 80, true}};
+    for (const Case& c : cases) {
+        std::fill(std::begin(CZoneMap::visited), std::end(CZoneMap::visited), c.visited ? 1 : 0);
+        CZoneMap::visitedCount = c.count;
+        testkit::Im2DRecording calls;
+        CRadarMap::DrawEntityBlip(index, true, 255, -1.0f);
+        CScreenSprite::FlushQuads();
+        EXPECT_EQ(Rects(calls).size(), c.drawn ? 1u : 0u) << c.visited << " " << c.count;
+    }
+    std::copy(std::begin(savedVisited), std::end(savedVisited), CZoneMap::visited);
+    CZoneMap::visitedCount = savedCount;
     CRadarMap::RemoveBlip(blip);
 }
 

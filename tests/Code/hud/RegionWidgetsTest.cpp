@@ -136,4 +136,20 @@ TEST_F(RegionWidgetsTest, SprintGaugeFadesWithMovement)
     EXPECT_LT(sprint->gaugeAlpha, 100);
 }
 
+// The stamina icon follows the swim state only while the region is enabled.
+TEST_F(RegionWidgetsTest, StaminaIconIsSetOnlyWhileEnabled)
+{
+    MakePlayer();
+    auto* sprint = Place(168, new CTouchSprintRegion({500.0f, 300.0f, 100.0f, 100.0f}));
+    CTouchControls::ActivateMobileTextures();
+    sprint->staminaIcon.SetTexture("hud_swim");
+    CTouchControls::DeactivateMobileTextures();
+    sprint->isEnabled = 0;
+    sprint->Update();
+    EXPECT_STREQ(TextureName(sprint->staminaIcon), "hud_swim") << "disabled: left as it was";
+    sprint->isEnabled = 1;
+    sprint->Update();
+    EXPECT_STREQ(TextureName(sprint->staminaIcon), "sprint") << "enabled, on foot";
+}
+
 } // namespace

@@ -195,15 +195,19 @@ TEST_F(TextLayoutTest, ColourTokensColourTheirWordsAndTheColourIsRestored)
     EXPECT_FLOAT_EQ(lines[4].top, 68.0f);
     EXPECT_EQ(CTextRenderer::current.colour.r, 10);
 
-    // Under a fade the colour comes back as set, not faded a second time.
+    // Under a fade the text is drawn in the faded colour, and the colour comes back with the fade applied to its
+    // alpha once more: a text drawn after it without a new colour is fainter still.
     CTextRenderer::SetFadeAlpha(128);
     CTextRenderer::SetTextColour(CColourRgba(10, 20, 30, 200));
     const uint8_t faded = CTextRenderer::current.colour.a;
     EXPECT_EQ(faded, 100);
     CTextRenderer::DrawString(P(text), 100.0f, 50.0f);
-    CTextRenderer::DrawString(P(text), 100.0f, 80.0f);
-    EXPECT_EQ(CTextRenderer::current.colour.a, faded);
     EXPECT_EQ(Queued().back().head.colour.a, faded);
+    const uint8_t twice = static_cast<uint8_t>(static_cast<int32_t>(128 * faded / 255.0f));
+    EXPECT_EQ(CTextRenderer::current.colour.a, twice);
+    EXPECT_EQ(CTextRenderer::current.colour.r, 10);
+    CTextRenderer::DrawString(P(text), 100.0f, 80.0f);
+    EXPECT_EQ(Queued().back().head.colour.a, twice);
     CTextRenderer::SetFadeAlpha(255);
 }
 

@@ -371,8 +371,6 @@ TEST_F(ControlPadQueriesTest, WidgetQueriesAnswerZeroWhileDisabled)
         w.valueX = 100.0f;
         w.valueY = -100.0f;
     }
-    widgets[160].entryCount = 3;
-    widgets[160].maySwitch = 1;
     struct Query {
         const char* what;
         int32_t (*ask)(CControlPad& p);
@@ -606,6 +604,47 @@ TEST_F(ControlPadQueriesTest, LookAxesByDeviceKind)
     EXPECT_FLOAT_EQ(Pad().GetAimLookX(nullptr, nullptr), 40.0f);
     Pad().disableFlags = 2;
     EXPECT_FLOAT_EQ(Pad().GetAimLookX(nullptr, nullptr), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The answers to an offer and to a conversation come from the Yes and No buttons, or from the device and the pad.
+TEST_F(ControlPadQueriesTest, AnswersComeFromTheYesAndNoButtons)
+{
+    struct Query {
+        const char* what;
+        bool (*ask)(CControlPad& p);
+        int32_t widget;
+    };
+    const Query queries[] = {
+        {"answer yes", [](CControlPad& p) { return p.GetAnswerYes(); }, 110},
+        {"answer no", [](CControlPad& p) { return p.GetAnswerNo(); }, 111},
+        {"conversation yes", [](CControlPad& p) { return p.ConversationYes(); }, 110},
+        {"conversation no", [](CControlPad& p) { return p.ConversationNo(); }, 111},
+    };
+    for (const Query& q : queries) {
+        SCOPED_TRACE(q.what);
+        testkit::FakeTouchWidget& button = W(q.widget);
+        button.released = 0;
+        button.isEnabled = 0;
+        EXPECT_FALSE(q.ask(Pad()));
+        EXPECT_EQ(button.isEnabled, 1) << "asking shows the button";
+        button.released = 1;
+        EXPECT_TRUE(q.ask(Pad()));
+        Pad().disableFlags = 1;
+        EXPECT_FALSE(q.ask(Pad()));
+        Pad().disableFlags = 0;
+        button.released = 0;
+    }
+    // The pad's buttons 7 and 6 going down answer the conversation.
+    Pad().currentState.Button[7] = 255;
+    EXPECT_TRUE(Pad().ConversationYes());
+    Pad().previousState.Button[7] = 255;
+    EXPECT_FALSE(Pad().ConversationYes());
+    Pad().currentState.Button[6] = 255;
+    EXPECT_TRUE(Pad().ConversationNo());
 }
 
 } // namespace

@@ -639,10 +639,10 @@ TEST_F(ControlPadTest, NamedMissionRules)
     Frame();
     EXPECT_EQ(CGameCamera::weaponViewMode, 0);
 
+    // In "barb" the on-foot zoom is held at 2.
     SetRunningMission("barb");
-    CGameCamera::viewDistanceStep = 0;
+    CGameCamera::pedZoomLevel = 3;
     Frame();
-    EXPECT_EQ(CGameCamera::viewDistanceStep, 2);
+    EXPECT_EQ(CGameCamera::pedZoomLevel, 2);
     CGameCamera::weaponViewMode = 0;
-    CGameCamera::viewDistanceStep = 0;
 }

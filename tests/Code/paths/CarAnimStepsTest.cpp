@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Code/gameplay/CheatCodes.h"
 #include "Code/paths/CarAnimSteps.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/vehicles/CarEntity.h"
@@ -277,6 +278,43 @@ TEST_F(CarAnimStepsTest, CloseFromInsideDrivesTheDoorShut)
     EXPECT_EQ(anim.blendDelta, -1000.0f);
     step.anim = nullptr;
     delete car;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CarAnimStepsTest, TheVehicleProofCheatProofsAPlayersCarWhileHeSitsInIt)
+{
+    // Getting in proofs the car only for a player with the cheat on; getting out undoes it.
+    struct Case {
+        const char* what;
+        bool cheat;
+        bool player;
+        bool proofed;
+    };
+    const Case cases[] = {{"player, cheat on", true, true, true},
+                          {"player, cheat off", false, true, false},
+                          {"other ped, cheat on", true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCheatCodes::flags[60] = c.cheat ? 1 : 0;
+        CPedEntity* ped = c.player ? Player() : Ped();
+        CCarEntity* car = Car();
+        car->SetVehicleFlag(VehicleFlag::canBeDamaged, true);
+        CTaskSimpleCarGetIn in(car, DOOR_LEFT_FRONT, nullptr);
+        in.finished = 1;
+        EXPECT_TRUE(in.Perform(ped));
+        EXPECT_EQ((car->m_physicalFlags & 0x840000u) == 0x840000u, c.proofed);
+        EXPECT_EQ(car->HasVehicleFlag(VehicleFlag::canBeDamaged), !c.proofed);
+        CTaskSimpleCarGetOut out(car, DOOR_LEFT_FRONT, nullptr);
+        out.finished = 1;
+        EXPECT_TRUE(out.Perform(ped));
+        EXPECT_EQ(car->m_physicalFlags & 0x840000u, 0u);
+        EXPECT_TRUE(car->HasVehicleFlag(VehicleFlag::canBeDamaged));
+        delete car;
+    }
+    CCheatCodes::flags[60] = 0;
 }
 
 } // namespace

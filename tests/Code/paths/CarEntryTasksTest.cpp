@@ -6,6 +6,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/PedMind.h"
+#include "Code/ai/PedSquad.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/paths/CarAnimSteps.h"
 #include "Code/paths/CarEntryTasks.h"
@@ -288,9 +289,36 @@ TEST_F(CarEntryTasksTest, AStrangerAtTheWheelIsPulledOutAndThePlayerSeesTheHelpO
                 CEventScriptOrder(3, nullptr, 0).TypeId()));
             ASSERT_NE(order, nullptr);
             EXPECT_EQ(order->task->GetTypeId(), 824);
+            EXPECT_EQ(order->orderMode, 3);
+            EXPECT_EQ(order->overrides, 0);
         }
         entry.reset();
     }
+    delete car;
+}
+
+TEST_F(CarEntryTasksTest, AJackedDriverInASquadIsOrderedOutThroughItsSquad)
+{
+    CCarEntity* car = Car();
+    CPedEntity* stranger = Ped(7);
+    CTaskSimplePlaceInCar seat(car, nullptr);
+    seat.Perform(stranger);
+    car->doors[2].Open(1.0f);
+    const int32_t index = CPedSquad::Allocate();
+    ASSERT_GE(index, 0);
+    CPedSquad& squad = CPedSquad::squadTable[index];
+    squad.AppointLeader(stranger);
+    squad.orders.Update();   // the order tables take the members
+    CPedEntity* player = Player();
+    auto entry = EntryAtLeftFront(car, player);
+    ASSERT_TRUE(Next(*entry, player));
+    ASSERT_TRUE(Next(*entry, player));
+    ASSERT_EQ(Type(*entry), 820);
+    const CTask* order = squad.orders.ScriptTaskFor(stranger);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->GetTypeId(), 824);
+    EXPECT_EQ(stranger->mind->eventQueue.FindByType(32), nullptr);
+    entry.reset();
     delete car;
 }
 

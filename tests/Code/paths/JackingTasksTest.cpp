@@ -269,17 +269,24 @@ TEST_F(JackingTasksTest, ARiderKnockedOffFallsBySideAndHearsItIsThrown)
         int32_t door;
         int32_t fall;
     } rows[] = {{DOOR_LEFT_FRONT, 105}, {DOOR_RIGHT_FRONT, 105}, {DOOR_LEFT_REAR, 106}, {DOOR_RIGHT_REAR, 106}};
+    // The rider's model carries two radio stations; the rider tunes the bike to one of them as it falls off.
+    constexpr int32_t kRiderModel = 121;
+    CPedModelDef riderModel;
+    riderModel.radio1 = 3;
+    riderModel.radio2 = 7;
+    CModelDefStore::ms_models[kRiderModel] = &riderModel;
     for (const auto& r : rows) {
         auto* bike = new CMotorbikeEntity(kCarModel, 1);
         bike->handling = &m_handling;
         bike->moveSpeed = CVec3(0.1f, 0.2f, 0.0f);
         CPedEntity* rider = Ped();
+        rider->SetModelIndexOnly(kRiderModel);
         CPedEntity* jacker = Ped();
         SeatDriver(bike, rider);
         CTaskSimpleCarKnockedOffBike knocked(bike, r.door, 1500, jacker, 0x1FF);
-        const int32_t choices = CPedEntity::radioStationChoices;
+        bike->radioStation = 0;
         EXPECT_FALSE(knocked.Perform(rider));
-        EXPECT_EQ(CPedEntity::radioStationChoices, choices + 1);
+        EXPECT_TRUE(bike->radioStation == 3 || bike->radioStation == 7) << int(bike->radioStation);
         EXPECT_EQ(knocked.nextAnim, r.fall) << r.door;
         EXPECT_EQ(rider->soundEmitter.lastEvent, 72);
         ASSERT_NE(knocked.placement, nullptr);
@@ -296,6 +303,7 @@ TEST_F(JackingTasksTest, ARiderKnockedOffFallsBySideAndHearsItIsThrown)
         EXPECT_TRUE(knocked.Perform(rider));
         rider->mind->eventQueue.FlushAll(false);
     }
+    CModelDefStore::ms_models[kRiderModel] = nullptr;
 }
 
 } // namespace

@@ -535,6 +535,7 @@ TEST_F(RoadBlockTest, AScriptedBlockIsOrdinaryCarsAcrossTheLineMostlyWreckedAndB
         for (const CFireInstance& f : CFireRegistry::fires) {
             if (f.IsActive()) {
                 EXPECT_EQ(f.visibleDistance, 92);
+                EXPECT_FLOAT_EQ(f.strength, 2.8f) << "a large fire";
             }
         }
         CFireRegistry::ExtinguishAll();

@@ -601,18 +601,18 @@ TEST_F(TrafficAiFrameTest, APlayerWithItsPadDisabledScattersTheVehiclesAround)
         }
     }
 
-    // The car step calls it only for a player's car while that player's pad is disabled.
+    // The player's car controls call it only while that player's pad is disabled.
     CCarEntity* own = Car(0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
     CWorldGrid::AddEntity(own);
     own->SetStatus(VEHICLE_STATUS_PLAYER);
     own->driver = player;
     cars[2]->driveState.manoeuvre = DriveManoeuvre::None;
-    own->ScatterTrafficWhilePadDisabled();
+    own->ProcessPlayerControls(0);
     EXPECT_EQ(cars[2]->driveState.manoeuvre, DriveManoeuvre::None);
     CControlPad* pad = CControlPad::ForPlayer(0);
     const uint16_t saved = pad->disableFlags;
     pad->disableFlags = 1;
-    own->ScatterTrafficWhilePadDisabled();
+    own->ProcessPlayerControls(0);
     pad->disableFlags = saved;
     EXPECT_EQ(cars[2]->driveState.manoeuvre, DriveManoeuvre::Wait);
     own->driver = nullptr;

@@ -22,6 +22,8 @@
 #include "Code/peds/PedSpawner.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/streaming/PopulationCycle.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
@@ -59,7 +61,7 @@ protected:
         CGameCamera::SetSphereTestRadius(0.001f);
         CGameCamera::cameraMatrix.forward = CVec3(-1.0f, 0.0f, 0.0f);   // looking down the street
         CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
-        CGameCamera::trafficDistanceScale = 1.0f;
+        CGameCamera::lodScale = 1.0f;
         CGameCamera::removalViewFlags = 0;
         CGameCamera::ActiveView().lookSide = 3;
         CTrafficControl::focusFollowsCamera = 0;
@@ -70,13 +72,11 @@ protected:
         CTrafficControl::seedExpiry = 0;
         CTrafficControl::lastCopCarTime = 0;
         CTrafficControl::forcedTrafficModel = -1;
-        CPedSpawner::carWeightSpecial = CPedSpawner::carWeightGang = CPedSpawner::carWeightPolice = 0.0f;
-        CPedSpawner::carWeightOrdinary = 12.0f;
         CPedSpawner::denseTraffic = 0;
         m_savedOrdinary = CPedSpawner::ordinaryCars;
         m_ordinary.Clear();
         m_ordinary.ids[0] = kCar;
-        CPedSpawner::ordinaryCars = &m_ordinary;
+        PublishPopulation(12);
         CFrameClock::gameTimeMs = 100000;
         CFrameClock::frameCounter = 0;
         CFrameClock::timeStep = 1.0f;
@@ -91,6 +91,7 @@ protected:
     }
     void TearDown() override
     {
+        CGameCamera::lodScale = 1.0f;
         for (int32_t i = 0; i < CEntityPools::ms_vehiclePool->m_count; ++i)
             if (CEntityPools::ms_vehiclePool->IsInUse(i)) {
                 auto* v = static_cast<CVehicleEntity*>(CEntityPools::ms_vehiclePool->Slot(i));
@@ -110,6 +111,14 @@ protected:
         }
         m_grounds.clear();
         CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
+        m_zone = CZoneInfo{};
+        for (auto& value : CPopulationCycle::values)
+            value[0][0][kZoneType] = 0;
+        CPedSpawner::zoneRecord = nullptr;
+        CPedSpawner::zoneType = -1;
+        for (float& t : CPedSpawner::carTargets)
+            t = 0.0f;
+        CPedSpawner::PublishTrafficValues();
         CPedSpawner::ordinaryCars = m_savedOrdinary;
         CTrafficControl::maxRandomVehicles = m_savedMax;
         CTrafficControl::Init();
@@ -121,6 +130,21 @@ protected:
         CParkedCarSpawners::spawnAllFrames = 0;
         TearDownWorld();
         RoadFixture::TearDown();
+    }
+
+    // The population's zone and cycle row publish the traffic weights: a zone of type 8 (no police share) with no
+    // gangs or dealers puts the row's whole car maximum on ordinary traffic. The ordinary list stays the fixture's.
+    void PublishPopulation(uint8_t maxCars)
+    {
+        CPedSpawner::zoneRecord = &m_zone;
+        CPedSpawner::zoneType = kZoneType;
+        CPedSpawner::timeSlot = 0;
+        CPedSpawner::weekend = 0;
+        m_zone.flagBytes[0] = kZoneType;
+        CPopulationCycle::values[1][0][0][kZoneType] = maxCars;
+        CPopulationCycle::values[5][0][0][kZoneType] = 100;
+        CPedSpawner::UpdateTargets();
+        CPedSpawner::ordinaryCars = &m_ordinary;
     }
 
     static void SetLoaded(int32_t id, bool loaded)
@@ -139,6 +163,7 @@ protected:
         m.shape->sphere.Set(CVec3(0, 0, 0), 1.5f);
         m.def = std::make_unique<CVehicleModelDef>();
         m.def->vehicleType = type;
+        m.def->frequency = 10;
         m.def->SetCollision(m.shape.get(), false);
         CModelDefStore::ms_models[id] = m.def.get();
         SetLoaded(id, true);
@@ -248,6 +273,8 @@ protected:
     std::vector<Model> m_models;
     std::vector<Ground> m_grounds;
     CWantedState wanted;
+    static constexpr int32_t kZoneType = 8;
+    CZoneInfo m_zone{};
     CModelIdList m_ordinary{};
     CModelIdList* m_savedOrdinary = nullptr;
     int32_t m_savedMax = 0;

@@ -57,7 +57,7 @@ TEST_F(TrafficGenerationTest, UpdateRunsTheBurstAfterACutsceneAndTwoAttemptsBelo
         // The caps of an attempt are lifted so that only the update's own rules decide.
         CTrafficControl::randomVehicleCount = c.randomCount;
         CTrafficControl::maxRandomVehicles = 100;
-        CPedSpawner::carWeightOrdinary = 100.0f;
+        PublishPopulation(100);
         CGangWarManager::fightState = c.war;
         currentArea = c.area;
         EXPECT_EQ(frame(7), c.attempts) << c.what;
@@ -193,10 +193,10 @@ TEST_F(TrafficGenerationTest, FarSpawnsInViewLieBetween150And170)
         EXPECT_GE(d, 150.0f);
         EXPECT_LE(d, 170.0f);
     }
-    // A traffic distance scale of 0.5 puts the far ring at 80: nothing on a street that ends at 215 is far enough
+    // A camera distance scale of 0.5 (a narrow field of view) puts the far ring at 80: nothing on a street that ends at 215 is far enough
     // in at 75..85 and farther out than 0.5 x 150.
     DeleteTraffic();
-    CGameCamera::trafficDistanceScale = 0.5f;
+    CGameCamera::lodScale = 0.5f;
     CTrafficControl::seedExpiry = 0;
     std::vector<CVehicleEntity*> scaled;
     MadeOver(200, &scaled);
@@ -254,16 +254,15 @@ TEST_F(TrafficGenerationTest, PoliceFirstFollowsTheWantedLevelsCadence)
 TEST_F(TrafficGenerationTest, GangsEverywhereDrawsGangsZeroToEight)
 {
     CCheatCodes::flags[51] = 1;
-    CPedSpawner::gangDensities[9] = 100;   // the zone's only gang is gang 9
-    CModelIdList lists[10];
+    m_zone.values[9] = 100;   // the zone's only gang is gang 9
     for (int32_t g = 0; g < 10; ++g) {
-        lists[g].Clear();
-        lists[g].ids[0] = kCar;
-        CPedSpawner::gangCarLists[g] = &lists[g];
+        CModelGroups::gangCars[g].Clear();
+        CModelGroups::gangCars[g].ids[0] = kCar;
         CCarModelGroups::groups[18 + g].Clear();
         for (int16_t& id : CCarModelGroups::groups[18 + g].ids)
             id = kCar;
     }
+    PublishPopulation(12);
     int32_t seen[10] = {};
     for (uint32_t s = 1; s <= 400; ++s) {
         GameRandomSeed(s);
@@ -275,11 +274,134 @@ TEST_F(TrafficGenerationTest, GangsEverywhereDrawsGangsZeroToEight)
         EXPECT_GT(seen[g], 0) << g;
     EXPECT_EQ(seen[9], 0);
     CCheatCodes::flags[51] = 0;
-    CPedSpawner::gangDensities[9] = 0;
     for (int32_t g = 0; g < 10; ++g) {
-        CPedSpawner::gangCarLists[g] = nullptr;
+        CModelGroups::gangCars[g].Clear();
         CCarModelGroups::groups[18 + g].Clear();
     }
+}
+
+} // namespace
+
+namespace {
+
+class PopulationTrafficTest : public TrafficFixture {
+protected:
+    static constexpr int32_t kGangCar = 405, kBoat = 452, kGang = 3;
+    void SetUp() override
+    {
+        TrafficFixture::SetUp();
+        AddModel(kGangCar, 0, 4.6f);
+        AddModel(kBoat, 5, 6.0f);
+        CModelGroups::classifiedCars.Clear();
+        CModelGroups::classifiedCars.Add(kCar);
+        CModelGroups::classifiedCars.Add(kBoat);
+        CModelGroups::gangCars[kGang].Clear();
+        CModelGroups::gangCars[kGang].Add(kGangCar);
+        CCarModelGroups::groups[18 + kGang].Clear();
+        for (int16_t& id : CCarModelGroups::groups[18 + kGang].ids)
+            id = kGangCar;
+        // A zone of type 0 where gang 3 has density 20: gangs 0.2, police 0.1, other 0.7 of a car maximum of 20.
+        m_zone = CZoneInfo{};
+        m_zone.values[kGang] = 20;
+        CPedSpawner::zoneRecord = &m_zone;
+        CPedSpawner::zoneType = 0;
+        const uint8_t row[6] = {10, 20, 0, 100, 100, 100};
+        for (int32_t v = 0; v < 6; ++v)
+            CPopulationCycle::values[v][0][0][0] = row[v];
+    }
+    void TearDown() override
+    {
+        for (auto& value : CPopulationCycle::values)
+            value[0][0][0] = 0;
+        CModelGroups::classifiedCars.Clear();
+        CModelGroups::gangCars[kGang].Clear();
+        CCarModelGroups::groups[18 + kGang].Clear();
+        TrafficFixture::TearDown();
+    }
+};
+
+TEST_F(PopulationTrafficTest, TheZonePublishesItsCarWeightsGangsAndLists)
+{
+    struct Case {
+        const char* what;
+        bool riot;
+        float scale;
+    } cases[] = {{"a calm day", false, 1.0f}, {"a riot", true, 0.75f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = c.riot ? 1 : 0;
+        CPedSpawner::UpdateTargets();
+        EXPECT_NEAR(CPedSpawner::carWeightSpecial, 0.0f, 1e-4f);
+        EXPECT_NEAR(CPedSpawner::carWeightGang, 4.0f * c.scale, 1e-4f);
+        EXPECT_NEAR(CPedSpawner::carWeightPolice, 2.0f * c.scale, 1e-4f);
+        EXPECT_NEAR(CPedSpawner::carWeightOrdinary, 14.0f * c.scale, 1e-4f);
+        EXPECT_EQ(CPedSpawner::gangDensities[kGang], 20);
+        EXPECT_EQ(CPedSpawner::gangCarLists[kGang], &CModelGroups::gangCars[kGang]);
+        ASSERT_NE(CPedSpawner::ordinaryCars, nullptr);
+        ASSERT_NE(CPedSpawner::boats, nullptr);
+        EXPECT_EQ(CPedSpawner::ordinaryCars->Count(), 1);
+        EXPECT_EQ(CPedSpawner::ordinaryCars->Get(0), kCar) << "boats stay off the roads";
+        EXPECT_EQ(CPedSpawner::boats->Count(), 1);
+        EXPECT_EQ(CPedSpawner::boats->Get(0), kBoat);
+    }
+    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
+}
+
+TEST_F(PopulationTrafficTest, AStreetOfTheZoneGetsOrdinaryGangAndPoliceCars)
+{
+    AddGround(-50, 0, 0, 150);
+    Street();
+    CPedSpawner::UpdateTargets();
+    int32_t ordinary = 0, gang = 0, police = 0;
+    for (uint32_t s = 1; s <= 300; ++s) {
+        GameRandomSeed(s);
+        CTrafficControl::seedExpiry = 0;
+        CTrafficControl::GenerateRandomVehicle();
+        std::vector<CVehicleEntity*> made;
+        CollectTraffic(&made);
+        for (CVehicleEntity* v : made) {
+            ordinary += v->m_modelIndex == kCar;
+            gang += v->m_modelIndex == kGangCar;
+            police += v->m_modelIndex == kPoliceCar;
+        }
+        DeleteTraffic();
+    }
+    EXPECT_GT(ordinary, gang);
+    EXPECT_GT(gang, 0);
+    EXPECT_GT(police, 0);
+TEST_F(TrafficGenerationTest, ANewGameEmptiesTheFirstFourteenCarGroupsAndTheEndThirteenAndTheBoats)
+{
+    CModelIdList boats;
+    CModelIdList* savedBoats = CPedSpawner::boats;
+    CPedSpawner::boats = &boats;
+    auto fill = [&boats] {
+        for (int32_t g = 0; g < CCarModelGroups::kGroupCount; ++g) {
+            CCarModelGroups::groups[g].Clear();
+            CCarModelGroups::groups[g].ids[0] = static_cast<int16_t>(400 + g);
+            CCarModelGroups::counts[g] = 1;
+        }
+        boats.Clear();
+        boats.ids[0] = 446;
+    };
+    struct Case {
+        const char* what;
+        void (*run)();
+        int32_t emptied;   // groups 0 .. emptied-1
+        bool boatsEmptied;
+    };
+    const Case cases[] = {{"Init", &CTrafficControl::Init, 14, false}, {"Reset", &CTrafficControl::Reset, 13, true}};
+    for (const Case& c : cases) {
+        fill();
+        c.run();
+        for (int32_t g = 0; g < CCarModelGroups::kGroupCount; ++g) {
+            const bool empty = g < c.emptied;
+            EXPECT_EQ(CCarModelGroups::groups[g].Count(), empty ? 0 : 1) << c.what << " group " << g;
+            EXPECT_EQ(CCarModelGroups::counts[g], empty ? 0 : 1) << c.what << " group " << g;
+        }
+        EXPECT_EQ(boats.Count(), c.boatsEmptied ? 0 : 1) << c.what;
+    }
+    CCarModelGroups::Clear();
+    CPedSpawner::boats = savedBoats;
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/ai/CoverPoints.h"
+#include "Code/ai/EventScriptOrder.h"
+#include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/FireRegistry.h"
@@ -20,6 +22,7 @@
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/script/ScriptBrains.h"
+#include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/Task.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
@@ -225,6 +228,21 @@ TEST_F(PedEntityTest, FullPoolsLeaveThePedWithoutTasksOrMind)
     ped->SetCreatorKind(PED_CREATOR_MISSION);
     ped->ChangeState(PED_DEAD);
     delete ped;
+}
+
+TEST_F(PedEntityTest, AHoldStillOrderIsAnEndlessHoldStillByScriptOrder)
+{
+    CPedEntity ped(4);
+    ASSERT_NE(ped.mind, nullptr);
+    ped.GiveHoldStillOrder();
+    const auto* order = static_cast<const CEventScriptOrder*>(ped.mind->eventQueue.FindByType(32));
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->orderMode, 3);
+    ASSERT_NE(order->task, nullptr);
+    ASSERT_EQ(order->task->GetTypeId(), 203);
+    const auto* hold = static_cast<const CTaskSimpleHoldStill*>(order->task);
+    EXPECT_EQ(hold->endless, 1);
+    EXPECT_FLOAT_EQ(hold->blendDelta, 8.0f);
 }
 
 TEST_F(PedEntityTest, StateNames)

@@ -20,6 +20,11 @@
 #include "Code/streaming/StreamerState.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "Code/gameplay/RestrictedAreas.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/tasks/RoamTasks.h"
+#include "Code/ai/PedMind.h"
+#include "tests/Code/paths/RoadFixture.h"
 #include "tests/Code/peds/PedTestWorld.h"
 
 namespace {
@@ -523,6 +528,57 @@ TEST_F(PedSpawnerTest, FirstFillRunsOnTheFifthUpdate)
     CPedSpawner::Update(true);
     EXPECT_EQ(CPedSpawner::thinOut, 0);
     EXPECT_EQ(CPedSpawner::framesToFirstFill, 0);
+}
+
+TEST_F(PedSpawnerTest, ARiotBringsPoliceOnFootThatMostlyRoamAtARun)
+{
+    Ground(0.0f);
+    CRoadNetwork::Init();
+    testkit::RoadNetworkWriter w;
+    const int32_t a = w.AddPedNode(12.0f, 0.0f, 0.0f);
+    const int32_t b = w.AddPedNode(20.0f, 0.0f, 0.0f);
+    w.Connect(a, b, 10);
+    for (int32_t area : w.UsedAreas())
+        ASSERT_TRUE(LoadAreaBytes(area, w.BuildArea(area)));
+    CGameCamera::SetSphereTestRadius(0.001f);   // every spawn point out of view
+    for (float& target : CPedSpawner::pedTargets)
+        target = 0.0f;   // the streets want nobody
+    struct Case {
+        const char* what;
+        bool riot;
+    } cases[] = {{"a calm day", false}, {"a riot", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = c.riot ? 1 : 0;
+        int32_t police = 0, running = 0;
+        for (uint32_t seed = 1; seed <= 60; ++seed) {
+            GameRandomSeed(seed);
+            CPedSpawner::police = 0;
+            CPedSpawner::AddPed(42.5f, 50.5f, 5.0f, 40.0f);
+            const CEntityPool* pool = CEntityPools::ms_pedPool;
+            for (int32_t i = pool->m_count - 1; i >= 0; --i) {
+                if (!pool->IsInUse(i))
+                    continue;
+                CPedEntity* ped = static_cast<CPedEntity*>(pool->Slot(i));
+                police += ped->pedType == 6;
+                const CTask* roam = ped->mind ? ped->mind->taskManager.GetPrimary(4) : nullptr;
+                if (roam && roam->GetTypeId() == 912 && static_cast<const CTaskComplexRoam*>(roam)->moveMode == 6)
+                    ++running;
+                EXPECT_EQ(ped->brain, -1) << "no script brain";
+                CPedSpawner::DestroyPed(ped);
+            }
+        }
+        if (!c.riot) {
+            EXPECT_EQ(police, 0) << "no target, no police due";
+            continue;
+        }
+        EXPECT_GT(police, 10) << "forced police while none are about";
+        EXPECT_GT(running, police / 2);
+        EXPECT_LT(running, police) << "one in four keeps its patrol";
+    }
+    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
+    CGameCamera::SetSphereTestRadius(0.0f);
+    CRoadNetwork::Init();
 }
 
 } // namespace

@@ -3,7 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
+#include "Code/ai/EventTypes.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/hud/widgets/HudWidgets.h"
+#include "Code/input/InputDevices.h"
+#include "Code/render/SceneUtils.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
@@ -107,6 +113,32 @@ TEST_F(PlayerPedTest, CreatePlayerSetsTypePadHealthStyleAndTasks)
     EXPECT_NE(two->playerData->squadIndex, squad);
     EXPECT_EQ(CPedSquad::squadTable[squad].LeaderPed(), one);
     EXPECT_EQ(CPedSquad::squadTable[squad].scriptOwned, 1);
+}
+
+TEST_F(PlayerPedTest, ARebuiltPlayerForgetsItsQueueHeldEventsAndScanners)
+{
+    CPlayerPedEntity* one = Player(0);
+    ASSERT_NE(one, nullptr);
+    CPedEntity* other = Ped(4, CVec3(2, 0, 0));
+    CPedMind& mind = *one->mind;
+    mind.eventQueue.Post(CEventHurt(other, 0, 0, 0, 0), 0);
+    mind.responder.currentEvent = new CEventHurt(other, 0, 0, 0, 0);
+    mind.pedScanner.SetNearest(other);
+    mind.pedScanner.entities[0] = other->TrackPointer(&mind.pedScanner.entities[0]);
+    mind.vehicleScanner.SetNearest(other);
+    ASSERT_NE(mind.eventQueue.TopEvent(), nullptr);
+
+    one->SetInitialState(true);
+    EXPECT_EQ(mind.eventQueue.TopEvent(), nullptr);
+    EXPECT_EQ(mind.responder.CurrentEvent(), nullptr);
+    EXPECT_EQ(mind.pedScanner.Nearest(), nullptr);
+    EXPECT_EQ(mind.pedScanner.entities[0], nullptr);
+    EXPECT_EQ(mind.vehicleScanner.Nearest(), nullptr);
+    EXPECT_FLOAT_EQ(mind.perceptionRange, 25.0f);
+    EXPECT_FLOAT_EQ(mind.sightRange, 225.0f);
+    const CTask* control = mind.taskManager.GetPrimary(4);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetTypeId(), 0);
 }
 
 TEST_F(PlayerPedTest, NoFreeSquadLeavesTheIndexUnset)
@@ -752,8 +784,6 @@ protected:
     void Swipe(bool right)
     {
         CTouchControls::widgets[kIconWidget] = &icon;
-        icon.entryCount = 2;
-        icon.maySwitch = 1;
         icon.swipedRight = right;
         icon.swipedLeft = !right;
     }
@@ -836,6 +866,93 @@ TEST_F(PlayerWeaponSwitchTest, SpentGunFallbackOrder)
     player->currentSlot = 6;
     CGameCamera::weaponViewMode = 7;
     EXPECT_EQ(player->FindFallbackSlot(CControlPad::ForPlayer(0)), -1);
+}
+
+// The player panel the widget set builds cycles weapons: a swipe, a tap on its weapon box in touch play and the
+// next-weapon key of a device; the script's lock and the pause hold it back.
+TEST_F(PlayerWeaponSwitchTest, ThePanelOfTheWidgetSetCyclesWeapons)
+{
+    testkit::FakeTouchPlatform touch;
+    const int32_t savedWidth = renderWidth, savedHeight = renderHeight;
+    renderWidth = 1280;
+    renderHeight = 896;
+    if (!CMobileSettings::rows[0].key)
+        CMobileSettings::Init();
+    CInputDevice* savedHandler = CInputDevices::handler[0];
+    CInputDevices::handler[0] = nullptr;
+    CTouchControls::touchCount = 4;
+    for (CTouchSlotState& st : CTouchControls::slots)
+        st = CTouchSlotState{};
+    CTouchControls::now = testkit::FakeTouchPlatform::time;
+    // The panel at the top right of the screen.
+    auto* infoPosition = const_cast<CLayoutPosition*>(CTouchControls::FindLayoutPosition("PLAYER_INFO"));
+    ASSERT_NE(infoPosition, nullptr);
+    const CLayoutPosition savedPosition = *infoPosition;
+    *infoPosition = CLayoutPosition{560.0f, 60.0f, 60.0f, 60.0f};
+    CTouchControls::CreateWidgets();
+    ASSERT_NE(CTouchControls::widgets[kIconWidget], nullptr);
+    CControlPad* pad = CControlPad::ForPlayer(0);
+
+    Put(2, 22, 10);
+    Put(3, 25, 5);
+    Put(4, 28, 30);
+    player->SelectWeapon(22);
+    ASSERT_EQ(player->currentSlot, 2);
+
+    // A frame: the touch pass, then the player's weapon switch asks the pad (which keeps the panel enabled for the
+    // next touch pass), then the widgets' update.
+    auto frame = [&] {
+        testkit::FakeTouchPlatform::time += 0.02;
+        CTouchControls::ProcessTouches();
+        player->ProcessWeaponSwitch(pad);
+        CTouchControls::UpdateAll();
+        testkit::FakeTouchPlatform::Advance();
+    };
+    // A finger put on the weapon box, moved by dx and lifted; a swipe ends outside the box, else its lift is a tap.
+    auto gesture = [&](int32_t dx) {
+        frame();
+        const CWidgetRect box = static_cast<CPlayerInfoWidget*>(CTouchControls::widgets[kIconWidget])->infoBox;
+        const int32_t x = static_cast<int32_t>(0.5f * (box.left + box.right));
+        const int32_t y = static_cast<int32_t>(0.5f * (box.top + box.bottom));
+        testkit::FakeTouchPlatform::Down(0, x, y);
+        frame();
+        testkit::FakeTouchPlatform::Down(0, x + dx, y);
+        frame();
+        testkit::FakeTouchPlatform::Up(0);
+        frame();
+        frame();
+    };
+
+    gesture(70);
+    EXPECT_EQ(player->currentSlot, 3) << "a swipe right";
+    gesture(-70);
+    EXPECT_EQ(player->currentSlot, 2) << "a swipe left";
+    gesture(0);
+    EXPECT_EQ(player->currentSlot, 3) << "a tap on the weapon box";
+
+    pad->scriptLocks[5] = 1;
+    gesture(70);
+    EXPECT_EQ(player->currentSlot, 3) << "the script's lock";
+    pad->scriptLocks[5] = 0;
+    CFrameClock::Pause();
+    gesture(70);
+    CFrameClock::Unpause();
+    EXPECT_EQ(player->currentSlot, 3) << "the pause";
+
+    testkit::FakeInputDevice keys(2);
+    keys.bound.insert(MAPPING_NEXT_WEAPON);
+    keys.released.insert(MAPPING_NEXT_WEAPON);
+    CInputDevices::handler[0] = &keys;
+    frame();
+    EXPECT_EQ(player->currentSlot, 4) << "the next-weapon key";
+
+    CInputDevices::handler[0] = savedHandler;
+    *infoPosition = savedPosition;
+    CTouchControls::DeleteAllWidgets();
+    for (CTouchSlotState& st : CTouchControls::slots)
+        st = CTouchSlotState{};
+    renderWidth = savedWidth;
+    renderHeight = savedHeight;
 }
 
 TEST_F(PlayerWeaponSwitchTest, SwipeSwitchesDropsTheLockOnAndWaitsForTheReload)

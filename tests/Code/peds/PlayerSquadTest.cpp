@@ -144,6 +144,21 @@ TEST_F(PlayerSquadTest, RecruitLimitsByRespectCheatsAndTheResetLimit)
     }
 }
 
+TEST_F(PlayerSquadTest, ARecruitUnderBothArmingCheatsGetsWeaponThirtyAndDropsWhatItCarries)
+{
+    CStatTracker::WriteValue(kSquadRespectStat, 900.0f);
+    CCheatCodes::flags[85] = CCheatCodes::flags[86] = 1;
+    CPedEntity* ped = Gang();
+    ASSERT_NE(ped->GiveCarriedObject(BoxModel(CVec3(-0.2f, -0.2f, -0.2f), CVec3(0.2f, 0.2f, 0.2f)), false), nullptr);
+    ASSERT_NE(ped->GetCarriedObject(), nullptr);
+    CRadarMap::Init();
+    player->TryRecruit(ped);
+    CCheatCodes::flags[85] = CCheatCodes::flags[86] = 0;
+    ASSERT_TRUE(squad->HasFollower(ped));
+    EXPECT_EQ(ped->pendingWeaponType, 30) << "cheat 85 is asked first";
+    EXPECT_EQ(ped->GetCarriedObject(), nullptr);
+}
+
 TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
 {
     CStatTracker::WriteValue(kSquadRespectStat, 900.0f);
@@ -161,8 +176,9 @@ TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
     EXPECT_EQ(player->voiceEmitter.lastContext, 127);
     EXPECT_EQ(player->voiceEmitter.forcedMoodMs, 10000);
     EXPECT_EQ(ped->voiceEmitter.lastContext, 126);
-    EXPECT_EQ(ped->CurrentWeaponType(), 22);
-    EXPECT_EQ(ped->CurrentWeapon().ammoTotal, 200);
+    // Armed with a pending weapon, given once its model is streamed.
+    EXPECT_EQ(ped->pendingWeaponType, 22);
+    EXPECT_EQ(ped->pendingAmmo, 200);
     EXPECT_FALSE(ped->HasPedFlag(52));
     EXPECT_TRUE(ped->HasPedFlag(64 + 13));
     // A friendly (blue) radar-only blip of scale 2 on the recruit.

@@ -17,6 +17,7 @@
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
+#include "Code/hud/TouchControls.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/script/MissionCleanupList.h"
@@ -242,8 +243,14 @@ TEST_F(Sc25CommandsTest, TextWidthWithTheNumberFilledIn)
 // Operands that index fixed tables: help lines 1-10 and the 64 script effect entries; others change nothing.
 TEST_F(Sc25CommandsTest, IndexesOutsideTheirTablesAreIgnored)
 {
-    CScreenMessages::clearedLines = 0;
-    CScreenMessages::lastClearedLine = -1;
+    // A help box with its record 0 on show and two queued behind it.
+    CTouchControls::DeleteWidget(CHelpWidget::kWidgetId);
+    CHelpWidget* help = new CHelpWidget(nullptr, {0.0f, 0.0f, 10.0f, 10.0f});
+    CTouchControls::widgets[CHelpWidget::kWidgetId] = help;
+    static const uint16_t kShown[] = {'a', 0}, kNext[] = {'b', 0}, kLast[] = {'c', 0};
+    help->AddMessage(kShown, false, 0, 0, 0.0f, 0.0f);
+    help->AddMessage(kNext, false, 0, 0, 0.0f, 0.0f);
+    help->AddMessage(kLast, true, 0, 0, 0.0f, 0.0f);
     for (CScriptEffectEntry& e : CScriptEffectTable::entries)
         e.flagByte = 0;
     ScriptCode code;
@@ -252,8 +259,18 @@ TEST_F(Sc25CommandsTest, IndexesOutsideTheirTablesAreIgnored)
         .Op(2583).Int(-1).Int(1).Op(2583).Int(64).Int(1).Op(2583).Int(63).Int(1).Op(2583).Int(0).Int(1)
         .Op(2583).Int(0).Int(0);
     Run(code);
-    EXPECT_EQ(CScreenMessages::clearedLines, 1);
-    EXPECT_EQ(CScreenMessages::lastClearedLine, 9);
+    // Line 10 is the empty last record: the three texts are still there.
+    EXPECT_EQ(help->CountMessages(), 3);
+    // Line 2 takes the first queued text out; line 1 ends the shown one with its closing fade.
+    ScriptCode lines;
+    lines.Label("s").Op(2574).Int(2).Op(2574).Int(1);
+    Run(lines);
+    EXPECT_EQ(help->messages[1].messageText[0], 'c');
+    EXPECT_EQ(help->messages[1].duration, CHelpWidget::kLongSeconds);
+    EXPECT_EQ(help->messages[2].messageText[0], 0);
+    EXPECT_EQ(help->messages[0].messageText[0], 'a');
+    EXPECT_EQ(help->messages[0].duration, CHelpWidget::kEndingSeconds);
+    CTouchControls::DeleteWidget(CHelpWidget::kWidgetId);
     EXPECT_EQ(CScriptEffectTable::entries[63].flagByte, 0x08);
     EXPECT_EQ(CScriptEffectTable::entries[0].flagByte, 0);
     for (int32_t i = 1; i < 63; ++i)

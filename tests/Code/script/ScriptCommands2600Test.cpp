@@ -12,6 +12,7 @@
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/hud/widgets/ShopList.h"
 #include "Code/hud/TouchWidget.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
@@ -371,28 +372,46 @@ TEST_F(Sc26CommandsTest, ListTextsStayInsideTheirTables)
     EXPECT_EQ(CScriptListTexts::rowCount[2], 0);
 }
 
-// The info panel sits further right on an extra-tall screen; "IE09" is placed lower with option 0.
-TEST_F(Sc26CommandsTest, InfoPanelPlacement)
+// 2665 opens the shop list in slot 156 (further right on an extra-tall screen; "IE09" higher and without icons)
+// and 2666 adds a row with its price written as a number.
+TEST_F(Sc26CommandsTest, ShopMenuOpensTheShopList)
 {
     const float savedAspect = screenShapeAspect;
     struct Case {
         float aspect;
-        const char* name;
+        const char* title;
         float x, y;
-        int32_t option;
-    } cases[] = {{2.0f, "PANEL", 125.0f, 200.0f, 1}, {1.9f, "PANEL", 100.0f, 200.0f, 1},
-                 {1.5f, "IE09", 100.0f, 244.0f, 0}};
+        uint32_t icons;
+    } cases[] = {{2.0f, "SHOP1", 125.0f, 250.0f, 1u}, {1.9f, "SHOP1", 100.0f, 250.0f, 1u},
+                 {1.5f, "IE09", 100.0f, 244.0f, 0u}};
     for (const Case& k : cases) {
+        SCOPED_TRACE(k.title);
         screenShapeAspect = k.aspect;
         ScriptCode code;
-        code.Label("s").Op(2665).ShortText(k.name).Op(2666).ShortText("NUM").Int(42);
+        code.Label("s").Op(2665).ShortText(k.title).Op(2666).ShortText("ITEM1").Int(42);
+        code.Op(2666).ShortText("ITEM2").Int(-5);
         Run(code);
-        ASSERT_EQ(CTouchControls::infoPanelExists, 1);
-        EXPECT_FLOAT_EQ(CTouchControls::infoPanel.rect.x, k.x) << k.aspect;
-        EXPECT_FLOAT_EQ(CTouchControls::infoPanel.rect.y, k.y) << k.name;
-        EXPECT_EQ(CTouchControls::infoPanel.option, k.option);
-        EXPECT_STREQ(CTouchControls::infoPanel.number, "42");
+        CTouchWidget* w = CTouchControls::GetWidget(156);
+        ASSERT_NE(w, nullptr);
+        ASSERT_STREQ(w->GetTypeTag(), "ListShop");
+        const auto* list = static_cast<const CTouchShopList*>(w);
+        EXPECT_STREQ(list->shopTitleKey, k.title);
+        EXPECT_FLOAT_EQ(list->layoutRect.x, k.x) << k.aspect;
+        EXPECT_FLOAT_EQ(list->layoutRect.y, k.y);
+        EXPECT_FLOAT_EQ(list->layoutRect.halfWidth, 100.0f);
+        EXPECT_FLOAT_EQ(list->layoutRect.halfHeight, 150.0f);
+        EXPECT_EQ(list->showIcons, k.icons);
+        ASSERT_EQ(list->rowCount, 2);
+        EXPECT_STREQ(list->rows[0].text, "ITEM1");
+        EXPECT_STREQ(list->rows[0].text2, "42");
+        EXPECT_STREQ(list->rows[1].text2, "-5");
     }
+    // A row without an open list is dropped.
+    CTouchControls::DeleteWidget(156);
+    ScriptCode orphan;
+    orphan.Label("s").Op(2666).ShortText("ITEM3").Int(7);
+    Run(orphan);
+    EXPECT_EQ(CTouchControls::GetWidget(156), nullptr);
     screenShapeAspect = savedAspect;
 }
 

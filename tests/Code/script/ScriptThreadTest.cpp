@@ -6,11 +6,14 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/PositionedObject.h"
+#include "Code/Core/MobileSettings.h"
 #include "Code/hud/HudDisplay.h"
+#include "Code/hud/TouchControls.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/frontend/MenuManager.h"
 #include "OS/OsThread.h"
+#include "testkit/TouchFakes.h"
 #include "tests/Code/script/ScriptFixture.h"
 
 namespace {
@@ -589,6 +592,21 @@ TEST_F(ScriptThreadTest, TheSkipTestHonoursItsInputsAndTheExemptThreads)
     EXPECT_TRUE(CScriptEngine::IsSkipCutsceneRequested());
     CControlPad::screenTouchedPrevious = 1;
     EXPECT_FALSE(CScriptEngine::IsSkipCutsceneRequested());
+    // Once the on-screen controls are built a bare touch no longer skips; only the skip button's release does.
+    if (!CMobileSettings::rows[0].key)
+        CMobileSettings::Init();
+    testkit::FakeTouchPlatform touch;   // no key held or released
+    CTouchControls::CreateWidgets();
+    ASSERT_TRUE(CTouchControls::AreControlsBuilt());
+    CControlPad::screenTouchedPrevious = 0;
+    EXPECT_FALSE(CScriptEngine::IsSkipCutsceneRequested());
+    CTouchControls::DeleteWidget(41);
+    auto* skipButton = new testkit::FakeTouchWidget;
+    CTouchControls::widgets[41] = skipButton;
+    skipButton->released = 1;
+    EXPECT_TRUE(CScriptEngine::IsSkipCutsceneRequested());
+    CTouchControls::DeleteAllWidgets();
+    EXPECT_FALSE(CTouchControls::AreControlsBuilt());
     CControlPad::screenTouched = CControlPad::screenTouchedPrevious = 0;
 
     // Only the newest thread's name counts.

@@ -217,9 +217,19 @@ TEST_F(CameraSweepTest, PedThroughTheNearPlaneIsHiddenUntilTheNextUpdate)
     CPedEntity* close = AddAt<CPedEntity>(0.5f, 0, 0, kOther);
     CPedEntity* far = AddAt<CPedEntity>(3.0f, 0, 0, kOther);
     CPedEntity* player = AddAt<CPedEntity>(0.5f, 0.2f, 0, kOther);
+    // Its sphere reaches 0.01 through the near plane at 0.05 ahead of the lens; the other's stops 0.01 short of it.
+    CPedEntity* through = AddAt<CPedEntity>(0.74f, -0.3f, 0, kOther);
+    CPedEntity* beyond = AddAt<CPedEntity>(0.76f, 0.3f, 0, kOther);
     player->pedType = 0;
-    for (CPedEntity* p : {close, far, player})
+    for (CPedEntity* p : {close, far, player, through, beyond})
         p->m_flags |= ENTITY_FLAG_VISIBLE;
+    // The lens: the active view's placement and near distance.
+    CCameraView& view = CGameCamera::ActiveView();
+    const CVec3 savedSource = view.source, savedFront = view.front;
+    const float savedNear = viewNearClip;
+    view.source = CVec3(0, 0, 1.6f);
+    view.front = CVec3(1, 0, 0);
+    viewNearClip = 0.05f;
     // The close ped holds a box through its hold task, the far one another.
     CWorldEntity box, otherBox;
     for (CWorldEntity* b : {&box, &otherBox})
@@ -240,6 +250,8 @@ TEST_F(CameraSweepTest, PedThroughTheNearPlaneIsHiddenUntilTheNextUpdate)
     EXPECT_TRUE(far->HasFlag(ENTITY_FLAG_VISIBLE));
     EXPECT_TRUE(otherBox.HasFlag(ENTITY_FLAG_VISIBLE));
     EXPECT_TRUE(player->HasFlag(ENTITY_FLAG_VISIBLE));
+    EXPECT_FALSE(through->HasFlag(ENTITY_FLAG_VISIBLE));
+    EXPECT_TRUE(beyond->HasFlag(ENTITY_FLAG_VISIBLE));
     CCollisionTests::UnhidePeds();
     EXPECT_TRUE(close->HasFlag(ENTITY_FLAG_VISIBLE));
     EXPECT_TRUE(box.HasFlag(ENTITY_FLAG_VISIBLE));
@@ -249,4 +261,7 @@ TEST_F(CameraSweepTest, PedThroughTheNearPlaneIsHiddenUntilTheNextUpdate)
     CWorldGrid::RemoveEntity(close);
     delete close;
     CCollisionTests::UnhidePeds();
+    view.source = savedSource;
+    view.front = savedFront;
+    viewNearClip = savedNear;
 }

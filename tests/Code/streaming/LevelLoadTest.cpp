@@ -608,6 +608,24 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     CAttributeZones::Reset();
 }
 
+// An instance placed wholly outside the world is listed in no cell of the grid; taking the world down must still
+// delete it, or its building slot stays taken for good.
+TEST_F(LevelLoad, WorldShutdownTakesInstancesPlacedOutsideTheWorld)
+{
+    Write("data/O.IDE", "objs\n100 near generic 100 0\nend\n");
+    Write("data/O.IPL", "inst\n"
+                        "100, near, 0, 10, 10, 0, 0, 0, 0, 1, -1\n"
+                        "100, near, 0, 5000, -150, 0, 0, 0, 0, 1, -1\n"
+                        "100, near, 0, 20, -9000, 0, 0, 0, 0, 1, -1\n"
+                        "end\n");
+    CDataFileLoader::LoadObjectDefs("DATA\\O.IDE");
+    EXPECT_EQ(CDataFileLoader::LoadPlacementText("DATA\\O.IPL"), 3);
+    EXPECT_EQ(CountBuildings(), 3);
+    CWorldGrid::Shutdown();
+    EXPECT_EQ(CountBuildings(), 0);
+    EXPECT_EQ(CEntityPools::ms_listNodePool->CountInUse(), 0);
+}
+
 TEST_F(LevelLoad, MissingPlacementFileCreatesNothing)
 {
     EXPECT_EQ(CDataFileLoader::LoadPlacementText("DATA\\NONE.IPL"), 0);

@@ -211,7 +211,7 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
                                   "CGridReferences::Load", "CCollisionTests::Init",
                                   "CZoneMap::Init", "CWorldGrid::Initialise", "CAnimLibrary::Initialise",
                                   "CDataFileLoader::LoadAnimGroups", "CAnimLibrary::RegisterBlock(\"ped\")",
-                                  "CCutscenePlayer::Initialise", "CCarPopulation::Init", "ResetSpecialModelIds",
+                                  "CCutscenePlayer::Initialise", "CTrafficControl::Init", "ResetSpecialModelIds",
                                   "CModelDefStore::Reset", "CParkedCarSpawners::Init", "CGarageManager::Init",
                                   "CSoundZones::Clear", "CResourceStreamer::OpenStandardArchives",
                                   "CDataFileLoader::LoadStreamingSettings", "CRoadNetwork::Init",

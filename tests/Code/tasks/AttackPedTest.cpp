@@ -12,6 +12,7 @@
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/PedIk.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/tasks/AnimRouteTasks.h"
 #include "Code/tasks/AttackPedTasks.h"
@@ -308,8 +309,12 @@ TEST_F(AttackPedTest, SeekAndAttackSearchesForATargetOutOfSight)
     ASSERT_EQ(TypeOf(search.get()), 935);
     EXPECT_EQ(static_cast<CTaskComplexInvDisturb*>(search.get())->point.y, 6.0f);
     seek.SetChild(search.release());
-    // Back in view: the search is dropped and the attack starts again.
+    // Back in view but not looked at: the search goes on.
     target->SetPosition(CVec3(0.0f, 8.0f, 0.0f));
+    EXPECT_EQ(seek.SuperviseChild(ped), seek.child);
+    EXPECT_NE(seek.lostSightTime, -1);
+    // Looked at: the search is dropped and the attack starts again.
+    ASSERT_TRUE(CPedIkRequests::RequestLookAt("Test", ped, target, 2000, -1, nullptr, 0, 500, 3, 0.25f, true));
     std::unique_ptr<CTask> again(seek.SuperviseChild(ped));
     EXPECT_EQ(TypeOf(again.get()), 1001);
     EXPECT_EQ(seek.lostSightTime, -1);

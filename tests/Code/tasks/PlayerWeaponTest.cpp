@@ -9,6 +9,8 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
+#include "Code/ai/PedSquad.h"
+#include "Code/ai/PedTypeRelations.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CrimeReporter.h"
 #include "Code/hud/TouchControls.h"
@@ -20,6 +22,7 @@
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/PedIk.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/tasks/AttackPedTasks.h"
 #include "Code/tasks/FightTasks.h"
 #include "Code/tasks/IkTasks.h"
 #include "Code/tasks/PedTaskManager.h"
@@ -73,7 +76,6 @@ protected:
         CInputDevices::Shutdown();
         for (auto& [data, record] : savedRecords)
             *data = record;
-        CPedMind::stealthKillAllowed = false;
         CScriptEngine::playerModeWord = 0;
         CGameCamera::weaponViewMode = 0;
         CGameCamera::views[CGameCamera::activeView].mode = 0;
@@ -126,6 +128,14 @@ protected:
         CPedEntity* ped = world.AddPed(4);
         ped->SetPosition(CVec3(0.0f, distance, 0.0f));
         ped->heading = ped->desiredHeading = 3.14159265f;
+        ped->ApplyHeading();
+        return ped;
+    }
+    // A ped close in front of the player with its back to it: a bystander within reach.
+    CPedEntity* VictimAhead()
+    {
+        CPedEntity* ped = PedAhead(1.0f);
+        ped->heading = ped->desiredHeading = 0.0f;
         ped->ApplyHeading();
         return ped;
     }
@@ -306,9 +316,8 @@ TEST_F(PlayerWeaponTest, StealthKillNeedsTheReadyAnimMoreThanHalfIn)
     CWantedState wanted;   // the player's, for the crime the kill reports
     CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
     Arm(4, WEAPON_FIRE_MELEE, 0, kKnifeGroup);
-    CPedEntity* victim = PedAhead(1.0f);
+    CPedEntity* victim = VictimAhead();
     player->SetTargetEntity(victim);
-    CPedMind::stealthKillAllowed = true;
 
     task.HandleWeapon(player);
     CAnimBlendAssociation* ready = TaskTestWorld::Anim(player, Control::kStealthReadyAnim);
@@ -335,9 +344,8 @@ TEST_F(PlayerWeaponTest, StealthKillNeedsTheReadyAnimMoreThanHalfIn)
 TEST_F(PlayerWeaponTest, StealthReadyAnimFadesWhenTheKillIsNoLongerPossible)
 {
     Arm(4, WEAPON_FIRE_MELEE, 0, kKnifeGroup);
-    CPedEntity* victim = PedAhead(1.0f);
+    CPedEntity* victim = VictimAhead();
     player->SetTargetEntity(victim);
-    CPedMind::stealthKillAllowed = true;
     task.HandleWeapon(player);
     CAnimBlendAssociation* ready = TaskTestWorld::Anim(player, Control::kStealthReadyAnim);
     ASSERT_NE(ready, nullptr);
@@ -346,6 +354,70 @@ TEST_F(PlayerWeaponTest, StealthReadyAnimFadesWhenTheKillIsNoLongerPossible)
     task.HandleWeapon(player);
     EXPECT_FLOAT_EQ(ready->blendDelta, -2.0f);
     EXPECT_GE(ready->blendAmount, 0.0f);
+}
+
+TEST_F(PlayerWeaponTest, NoStealthKillOnAPedThatIsNotABystanderInReach)
+{
+    // Rows failing the quick test never start the ready anim; the others start it but the attack kills nobody.
+    struct Row {
+        const char* what;
+        void (*change)(CPedEntity* player, CPedEntity* victim);
+        bool readies;
+    } rows[] = {
+        {"in a vehicle", [](CPedEntity*, CPedEntity* v) { v->SetPedFlag(PED_FLAG_IN_VEHICLE, true); }, false},
+        {"flag 26", [](CPedEntity*, CPedEntity* v) { v->SetPedFlag(26, true); }, false},
+        {"head below", [](CPedEntity*, CPedEntity* v) { v->GetFullMatrix().up = CVec3(0.0f, 0.0f, -1.0f); }, false},
+        {"beyond 2.5", [](CPedEntity*, CPedEntity* v) { v->SetPosition(CVec3(0.0f, 2.6f, 0.0f)); }, true},
+        {"facing the player",
+         [](CPedEntity*, CPedEntity* v) {
+             v->heading = 3.14159265f;
+             v->ApplyHeading();
+         },
+         true},
+        {"attacking the player",
+         [](CPedEntity* p, CPedEntity* v) {
+             v->mind->taskManager.AssignPrimary(new CTaskComplexAttackPed(p, -1, 0, 0, 0, 0), 2);
+         },
+         true},
+        {"hostile, holding an event the player caused",
+         [](CPedEntity* p, CPedEntity* v) {
+             v->relationWords[4] |= CPedTypeRelations::TypeBit(p->pedType);
+             v->mind->responder.currentEvent = new CEventHurt(p, 0, 0, 0, 0);
+         },
+         true},
+        {"hostile, its squad answering an event the player caused",
+         [](CPedEntity* p, CPedEntity* v) {
+             v->relationWords[3] |= CPedTypeRelations::TypeBit(p->pedType);
+             const int32_t index = CPedSquad::Allocate();
+             CPedSquad& squad = CPedSquad::squadTable[index];
+             squad.Enlist(v);
+             squad.orders.currentEvent = new CEventForGroup(v, new CEventHurt(p, 0, 0, 0, 0));
+         },
+         true},
+    };
+    Arm(4, WEAPON_FIRE_MELEE, 0, kKnifeGroup);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        testkit::ResetPedSquads();
+        CPedEntity* victim = VictimAhead();
+        r.change(player, victim);
+        player->SetTargetEntity(victim);
+        W(kWidgetFire).held = 0;
+        task.HandleWeapon(player);
+        CAnimBlendAssociation* ready = TaskTestWorld::Anim(player, Control::kStealthReadyAnim);
+        ASSERT_EQ(ready != nullptr, r.readies);
+        if (ready)
+            ready->blendAmount = 1.0f;
+        W(kWidgetFire).held = 1;
+        task.HandleWeapon(player);
+        EXPECT_EQ(player->mind->taskManager.GetPrimary(3), nullptr);
+        EXPECT_EQ(victim->mind->eventQueue.FindByType(9), nullptr);
+        player->SetTargetEntity(nullptr);
+        player->mind->taskManager.AssignSecondary(nullptr, 0);
+        W(kWidgetFire).held = 0;
+        delete TaskTestWorld::Anim(player, Control::kStealthReadyAnim);
+    }
+    testkit::ResetPedSquads();
 }
 
 TEST_F(PlayerWeaponTest, LockOnUpkeepAccuracyAndReloadAnim)

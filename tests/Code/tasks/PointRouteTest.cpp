@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -275,6 +276,19 @@ TEST_F(PointRouteTest, AStandingCarOnARoutePointCountsAsReachedAfterABump)
     CEventKind56 inTheWay(car.get(), 4);
     Slot()->RequestAbort(ped, ABORT_URGENCY_URGENT, &inTheWay);
     EXPECT_FLOAT_EQ(leg->radius, 3.0f) << "a vehicle in the way";
+
+    // A point 0.2 beside the car's side lies within its walking outline, though outside its box.
+    const CVec3 target = leg->target;
+    car->GetFullMatrix().position = CVec3(target.x - 1.2f, target.y, target.z);
+    leg->radius = 0.2f;
+    Slot()->RequestAbort(ped, ABORT_URGENCY_URGENT, &inTheWay);
+    const CVec3 toCar = car->GetPosition() - ped->GetPosition();
+    EXPECT_FLOAT_EQ(leg->radius, std::sqrt(toCar.x * toCar.x + toCar.y * toCar.y));
+    car->GetFullMatrix().position = CVec3(target.x - 1.5f, target.y, target.z);
+    leg->radius = 0.2f;
+    Slot()->RequestAbort(ped, ABORT_URGENCY_URGENT, &inTheWay);
+    EXPECT_FLOAT_EQ(leg->radius, 0.2f) << "0.5 beside the side: outside the outline";
+    car->GetFullMatrix().position = CVec3(0.0f, 5.0f, 0.0f);
 
     // Not at the last point only.
     Slot()->index = 2;

@@ -20,7 +20,7 @@ protected:
     }
     void TearDown() override
     {
-        CGameCamera::cinematic = 0;
+        CGameCamera::cinemaBorders = false;
         delete car;
         VehicleTestWorld::TearDown();
     }
@@ -149,7 +149,7 @@ TEST_F(VehicleDoorTest, BodyJoltsSwingTheDoor)
     car->moveSpeed = CVec3();
     s.Process(car, CVec3(), CVec3(), CVec3(1.0f, 0.0f, 0.0f));
     EXPECT_NEAR(s.angularSpeed, 0.2f * -0.06f, 1e-6f);
-    CGameCamera::cinematic = 1;
+    CGameCamera::StartCinemaBorders();
     CVehicleDoor t = Door(1.0f, CVehicleDoor::kSpringBack, 0.2f, 0.01f);
     t.doorFlags = CVehicleDoor::kSpringBack;
     car->moveSpeed = CVec3(0.0f, 0.2f, 0.0f);

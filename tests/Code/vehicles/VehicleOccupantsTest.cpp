@@ -4,12 +4,15 @@
 #include <set>
 
 #include "Code/gameplay/StatTracker.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/input/ControlPad.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/HandlingData.h"
+#include "testkit/TouchFakes.h"
 #include "tests/Code/vehicles/VehicleTestWorld.h"
 
 namespace {
@@ -477,12 +480,14 @@ TEST_F(VehicleOccupantsTest, PedSpotsAndRopeKind)
     delete v;
 }
 
-// The horn widget of the current player's pad.
+// The horn widget (7): held for a time (seconds; 0 not held) and released this frame.
+testkit::FakeTouchWidget g_hornWidget;
 void Horn(float hold, bool tapped)
 {
-    CControlPad* pad = CControlPad::ForPlayer(0);
-    pad->hornHold = hold;
-    pad->hornTapped = tapped ? 1 : 0;
+    CTouchControls::widgets[7] = &g_hornWidget;
+    g_hornWidget.held = hold > 0.0f ? 1 : 0;
+    g_hornWidget.holdTime = hold;
+    g_hornWidget.released = tapped ? 1 : 0;
 }
 
 TEST_F(VehicleOccupantsTest, SirenAndHornFollowThePlayersWidget)
@@ -539,6 +544,7 @@ TEST_F(VehicleOccupantsTest, SirenAndHornFollowThePlayersWidget)
     car->ProcessHornAndSiren(true);
     EXPECT_EQ(car->hornLevel, 0);
     Horn(0.0f, false);
+    CTouchControls::widgets[7] = nullptr;
     delete ambulance;
     delete car;
 }
