@@ -120,7 +120,7 @@ struct CPedSquad {
     bool CanTakeOn(const CPedEntity* ped) const;
     void TeleportTo(const CVec3& point);
 
-    // INTERIM: an integer the script keeps beside each squad; no squad behaviour reads it yet.
+    // An integer a script command keeps beside each squad; no squad behaviour reads it.
     inline static int32_t scriptSetting[kSquads] = {};
     // The task sequence (an index of the script's task-list table, -1 none) the script gives each squad as its
     // default.

@@ -38,14 +38,12 @@ public:
     // The code hashes by cheat index (0 for a cheat without a code); tests point it at their own table.
     static const uint32_t* codeHashes;
 
-    // INTERIM: the cheat toggle that makes every button draw the device's icon for its action; no cheat toggles it
-    // yet.
+    // The toggle that makes every button draw the device's icon for its action, the switches that let gang drivers
+    // keep their lights off and that turn vehicle lights on at all, and the upgrade the traffic gives every new car
+    // (-1 none): read by the buttons, the vehicle lights and the traffic; no cheat or command sets them.
     inline static uint8_t showDeviceIcons = 0;
-    // INTERIM: the game switches that let gang drivers keep their lights off and that turn vehicle lights on at all;
-    // kept as set.
     inline static uint8_t gangLightsSwitch = 0;
     inline static uint8_t vehicleLightsSwitch = 1;
-    // INTERIM: the upgrade the traffic cheat gives new cars (-1 none); no cheat sets it yet.
     inline static int32_t trafficUpgradeId = -1;
 
     static bool IsFastClockOn() { return flags[kFastClock] != 0; }

@@ -87,7 +87,4 @@ struct CGangWarManager {
     // Adds to a gang's density in a zone info; bytes stop at 255.
     static void AddDensity(CZoneInfo* info, int32_t gang, int32_t amount);
     static bool IsPlayerZone(const CZoneInfo* info);
-
-    // INTERIM: the riot's second script flag (no riot police), kept as set.
-    inline static uint8_t riotSecondFlag = 0;
 };

@@ -100,7 +100,7 @@ public:
     static int32_t Save(uint8_t* out);
     static bool Load(const uint8_t* data, int32_t size);
 
-    // INTERIM: the markers' effect set-up at game start; there are no marker effects to set up yet.
+    // The markers' set-up step at game start: the markers need none.
     static void SetUp() {}
 
     // Transfer state.

@@ -103,6 +103,4 @@ public:
 
     static uint8_t showPlayerMarkers;   // display flags asking for the player's markers
     static uint8_t showTargetInfo;      // ... and for the target information
-    // A HUD switch the script sets and the mission cleanup clears; nothing in the HUD reads it.
-    inline static uint8_t scriptSwitch = 0;
 };

@@ -155,7 +155,7 @@ void ResetMissionSettings()
     CHudDisplay::vehicleNameHidden = 0;
     CHudDisplay::zoneNameHidden = 0;
     CHudDisplay::keepTimersWithStyle4 = 0;
-    CHudDisplay::scriptSwitch = 0;
+    CScriptEngine::displayHud = 1;
     CScriptEngine::mapPlayerHidden = 0;
     CScriptEngine::crosshairMode = 0;
     CScriptEngine::briefPass = 1;

@@ -82,8 +82,7 @@ CControlPad* PadOfPlayer(int32_t player) { return CControlPad::ForPlayer(player)
 
 } // namespace
 
-// INTERIM: the pad value of a control (0-3 the stick axes, 4-23 the buttons) until the pad commands define the
-// controls.
+// The pad value of a control that the pad commands read: 0-3 the stick axes, 4-23 the buttons.
 int32_t CScriptThread::GetPadValue(int32_t pad, int32_t control)
 {
     const CControlPad* p = CControlPad::ForPlayer(pad);

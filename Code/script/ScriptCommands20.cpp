@@ -763,7 +763,7 @@ int8_t CScriptThread::HandleOpcodeBlock20(int32_t op)
     }
     case 2086:
         ReadParameters(1);
-        CHudDisplay::scriptSwitch = ScriptParams[0].i != 0 ? 1 : 0;
+        CScriptEngine::displayHud = ScriptParams[0].i != 0 ? 1 : 0;
         return 0;
     case 2087:
         // The first object hangs from the second; the pair is kept for a restored game.

@@ -354,7 +354,9 @@ public:
     static uint8_t loadingTextShown;      // set when a script text line shows "LOAD_01"
     static uint8_t twoPlayerFrameRate;    // the mission state's switch to 20 frames per second
     static uint8_t activeMissionPack;     // 0 none; the front end owns it
-    // INTERIM: the HUD switches the script commands set; kept at their start values until those commands exist.
+    // The HUD switches the script commands set (place and vehicle names are shown while showNames is on, which no
+    // command changes); displayHud, set by a command and put back on by the mission cleanup, lets the player panel
+    // draw its contents.
     inline static uint8_t showNames = 1;
     inline static uint8_t displayHud = 1;
     inline static uint8_t interiorRadar = 0;
@@ -408,19 +410,18 @@ public:
     static void DeletePed(CPedEntity* ped);
     // The handle slots of the task sequences (kind 4); the task-list table saves and loads them.
     inline static CScriptHandleSlot taskSequenceSlots[64] = {};
-    // INTERIM: the switch that lets police officers take on criminal peds; on from the start, no command changes it
-    // yet.
+    // The switch that lets police officers take on criminal peds: on from the start; no command changes it.
     inline static bool policeTackling = true;
-    // INTERIM: the police-response switch; while it is off, the police tasks that answer the player give up at once.
-    // On from the start and after a mission ends; no police task reads it yet.
+    // The police-response switch: while it is off, the police chase of the player on foot and the police car crew
+    // pursuing a player give up at once. On from the start and after a mission ends.
     inline static uint8_t policeResponseOn = 1;
     // The player activity mode the script commands set: 0 normal; while it is not 0 the player's controls do
     // nothing.
     // The player activity mode the script commands set: 0 normal; while it is not 0 the player's control step and
     // the sprint and swim controls do nothing.
     inline static int32_t playerModeWord = 0;
-    // INTERIM: the current entry of the script's text list; no text command fills the list yet, so it is kept as
-    // set.
+    // The current entry of the script's text list, which the text widths in script style read; no command fills the
+    // list, so the entry is this fixed default.
     inline static CScriptTextDraw currentTextDraw{0.54f, 1, 0, 0};
     // The point route of the script's route walks: filled a point at a time, handed to a walk as a copy.
     static CWaypointList scriptPointRoute;

@@ -13,6 +13,7 @@
 #include "Code/paths/DriveTasks.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/NamedAnimTasks.h"
@@ -109,7 +110,8 @@ CTask* CTaskComplexPoliceChasePlayer::BuildChild(int32_t type, CPedEntity* ped)
 CTask* CTaskComplexPoliceChasePlayer::MakeFirstChild(CPedEntity* ped)
 {
     officer = ped;
-    if (FindPlayer(ped))
+    // With the script's police response off the chase gives up at once.
+    if (CScriptEngine::policeResponseOn && FindPlayer(ped))
         return BuildChild(1101, ped);
     flags &= static_cast<uint8_t>(~CHASE_PLAYER_FOUND);
     return nullptr;
@@ -174,6 +176,8 @@ void CTaskComplexPoliceChasePlayer::ChooseWeapon(CPedEntity* ped)
 
 CTask* CTaskComplexPoliceChasePlayer::SuperviseChild(CPedEntity* ped)
 {
+    if (!CScriptEngine::policeResponseOn)
+        return child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr) ? nullptr : child;
     int32_t next = kKeep;
     const int32_t type = child->GetTypeId();
     if (!StillPursuing(ped)) {
@@ -274,6 +278,8 @@ CTask* CTaskComplexPoliceCarCrew::BuildChild(int32_t type, CPedEntity* ped)
 
 CTask* CTaskComplexPoliceCarCrew::MakeFirstChild(CPedEntity* ped)
 {
+    if (ChasesPlayerAgainstTheScript())
+        return nullptr;
     if (ped->mind)
         ped->mind->SetDecisionTable(6);
     if (!partner)
@@ -335,9 +341,14 @@ bool CTaskComplexPoliceCarCrew::TargetDrivesOff(const CPedEntity* ped) const
     return Distance2(w, ped) > 100.0f || w->moveSpeed.LengthSquared() * CFrameClock::timeStep * 50.0f > 1.0f;
 }
 
+bool CTaskComplexPoliceCarCrew::ChasesPlayerAgainstTheScript() const
+{
+    return !CScriptEngine::policeResponseOn && target && target->IsPlayerType();
+}
+
 CTask* CTaskComplexPoliceCarCrew::SuperviseChild(CPedEntity* ped)
 {
-    if (!Alive(target))
+    if (!Alive(target) || ChasesPlayerAgainstTheScript())
         return child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr) ? nullptr : child;
     if (vehicle && !vehicle->driver)
         vehicle->driveState.driveMission = 0;

@@ -114,6 +114,8 @@ public:
     CTask* BuildChild(int32_t type, CPedEntity* ped);
     // The target sits in a vehicle other than the crew's that is farther than 10 units or moving off.
     bool TargetDrivesOff(const CPedEntity* ped) const;
+    // The target is a player while the script has switched the police response off: the crew gives up at once.
+    bool ChasesPlayerAgainstTheScript() const;
 };
 
 // Type 1104: the police roam that runs an owned task as its idle activity.

@@ -133,7 +133,8 @@ struct CHandlingData {
         static const ExtraRecord defaultRecord;
         return defaultRecord;
     }
-    // INTERIM: the handling multiplier the script scales from its base value; no physics step reads it yet.
+    // The handling multiplier a script command scales from its base value; stored for the car and two-wheeler
+    // physics, which name no step that reads it.
     inline static float handlingMultiplierBase = 1.0f;
     inline static float handlingMultiplier = 1.0f;
 };

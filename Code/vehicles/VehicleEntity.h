@@ -605,7 +605,7 @@ public:
     uint8_t planeInputs[2] = {};
     CWorldEntity* DetachFrontPanel() { return nullptr; }
 
-    // The byte mission-script commands set; its meaning belongs to the script.
+    // A byte of the vehicle classes that the game's reload clears; no script command names it.
     inline static uint8_t scriptCommandByte = 0;
     // The release of the classes' shared resources: the private collision slots' data.
     static void ShutdownShared() { ShutdownCollisionSlots(); }
@@ -628,7 +628,7 @@ public:
     int32_t scriptInteger = 0;
     // The flight power of a flying vehicle: 1.0 on, 0.0 off.
     float flightPower = 0.0f;
-    // INTERIM: the state bytes A (cars) and B (two-wheelers) a script command tests, kept as set.
+    // The state bytes A (cars) and B (two-wheelers) a script command tests; nothing writes them.
     uint8_t stateByteA = 0;
     uint8_t stateByteB = 0;
     // The two script bytes E and F that script commands store and read back.

@@ -506,15 +506,15 @@ TEST_F(Sc20CommandsTest, CheckpointMovesKeepOrRaiseTheirHeightByType)
 TEST_F(Sc20CommandsTest, MissionCleanupPutsTheSwitchesBack)
 {
     ScriptCode code;
-    code.Label("s").Op(2082).Int(0).Op(2086).Int(1).Op(2088).Int(3);
+    code.Label("s").Op(2082).Int(0).Op(2086).Int(0).Op(2088).Int(3);
     Run(code);
     EXPECT_EQ(CGameCamera::scriptSwitchByte, 1);
     EXPECT_EQ(CGameCamera::scriptSwitchValue, 2);
-    EXPECT_EQ(CHudDisplay::scriptSwitch, 1);
+    EXPECT_EQ(CScriptEngine::displayHud, 0) << "the player panel's display switch";
     EXPECT_EQ(CFireRegistry::spreadLimit, 3);
     CMissionCleanupList::Process();
     EXPECT_EQ(CGameCamera::scriptSwitchByte, 0);
-    EXPECT_EQ(CHudDisplay::scriptSwitch, 0);
+    EXPECT_EQ(CScriptEngine::displayHud, 1);
     EXPECT_EQ(CFireRegistry::spreadLimit, 99999);
 }
 

@@ -18,6 +18,7 @@
 #include "Code/paths/DriveTasks.h"
 #include "Code/peds/PolicePed.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
@@ -488,6 +489,43 @@ TEST_F(PoliceTest, ChaseEndsBackAtTheCarOrWithAHeadScratch)
         chase.SetChild(next);
     }
     officer->SetVehicle(nullptr);
+}
+
+// With the script's police response off, the chase of the player on foot and the car crew pursuing a player give
+// up at once; a crew after another ped goes on, and with the switch back on the chase starts again.
+TEST_F(PoliceTest, ThePoliceResponseSwitchMakesThePlayersPursuersGiveUp)
+{
+    MakePlayer(suspect, 0);
+    wanted = CWantedState{};
+    wanted.maxPursuers = 10;
+    wanted.level = 2;
+    CScriptEngine::policeResponseOn = 0;
+    {
+        CTaskComplexPoliceChasePlayer chase;
+        EXPECT_EQ(chase.MakeFirstChild(officer), nullptr);
+        EXPECT_FALSE(wanted.IsPursuer(officer));
+        chase.SetChild(new TestLeaf(-1, true, 1101));
+        EXPECT_EQ(chase.SuperviseChild(officer), nullptr) << "a running chase gives up";
+    }
+    SeatDriver(officer, car);
+    {
+        CTaskComplexPoliceCarCrew crew(car, nullptr, suspect, false);
+        EXPECT_EQ(crew.MakeFirstChild(officer), nullptr);
+        crew.SetChild(new TestLeaf(-1, true, 724));
+        EXPECT_EQ(crew.SuperviseChild(officer), nullptr);
+    }
+    {
+        CPedEntity* other = world.AddPed(4);
+        CTaskComplexPoliceCarCrew crew(car, nullptr, other, false);
+        crew.SetChild(crew.MakeFirstChild(officer));
+        ASSERT_EQ(TypeOf(crew.child), 709) << "another ped is still pursued";
+        EXPECT_EQ(crew.SuperviseChild(officer), crew.child);
+    }
+    LeaveVehicle(officer);
+    CScriptEngine::policeResponseOn = 1;
+    CTaskComplexPoliceChasePlayer chase;
+    std::unique_ptr<CTask> first(chase.MakeFirstChild(officer));
+    EXPECT_EQ(TypeOf(first.get()), 1101);
 }
 
 TEST_F(PoliceTest, LoneCrewLeavesAfterItsDelaysAndGetsBackInWhenTheTargetDrivesOff)
