@@ -369,6 +369,8 @@ TEST_F(PopulationTrafficTest, AStreetOfTheZoneGetsOrdinaryGangAndPoliceCars)
     EXPECT_GT(ordinary, gang);
     EXPECT_GT(gang, 0);
     EXPECT_GT(police, 0);
+}
+
 TEST_F(TrafficGenerationTest, ANewGameEmptiesTheFirstFourteenCarGroupsAndTheEndThirteenAndTheBoats)
 {
     CModelIdList boats;
