@@ -1,13 +1,14 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <SDL2/SDL.h>
-#include <cstring>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Code/Core/AttributeZones.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FileAccess.h"
@@ -15,6 +16,12 @@
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/audio/SoundZones.h"
+#include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
+#include "Code/gameplay/PickupManager.h"
+#include "Code/gameplay/StuntJumps.h"
 #include "Code/render/GameAlloc.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqCaps.h"
@@ -29,6 +36,7 @@
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceConverter.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/ParkedCarSpawners.h"
 #include "OS/OsFile.h"
 #include "OS/OsGLContext.h"
 #include "testkit/Headless.h"
@@ -269,6 +277,23 @@ FUZZ_NO_COVERAGE const char* PoolLeftover(size_t count)
 
 } // namespace
 
+void EntityPoolsCreated()
+{
+    static const bool created = [] {
+        CEntityPools::Create();
+        CMatrixLinkPool::Init();
+        CTrackedRefStore::Init();
+        return true;
+    }();
+    (void)created;
+}
+
+FUZZ_NO_COVERAGE void RemoveListedEntities()
+{
+    if (PoolLeftover(kEntityPoolCount))
+        CWorldGrid::Shutdown();
+}
+
 bool WorldStarted()
 {
     static const bool started = [] {
@@ -291,6 +316,15 @@ bool WorldStarted()
 
 FUZZ_NO_COVERAGE void ResetWorld()
 {
+    // The stores the sections of a placement file fill.
+    CPickupManager::Shutdown();
+    CInteriorLinkMarkers::Shutdown();
+    CStuntJumps::Shutdown();
+    CZoneMap::Init();
+    CAttributeZones::Reset();
+    CGarageManager::Init();
+    CParkedCarSpawners::Init();
+    CSoundZones::Clear();
     CPlacementFiles::Shutdown();
     // The grid is walked only when something was placed in it.
     if (PoolLeftover(kEntityPoolCount))

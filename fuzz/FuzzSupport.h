@@ -41,4 +41,10 @@ bool WorldStarted();
 // archive and texture readers write. An entity that survives the reset is a fault of the reader: it traps.
 void ResetWorld();
 
+// The entity pools the game always has (peds, vehicles, objects and the list nodes of the world grid), made by the
+// first call and kept; for targets whose reader may place entities without a world of models.
+void EntityPoolsCreated();
+// Deletes every entity the grid lists, when any pool holds one.
+void RemoveListedEntities();
+
 } // namespace fuzz

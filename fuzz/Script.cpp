@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A script looping without a wait runs to the command limit every frame; a lower limit reads the same code in a
     // fraction of the time.
     CScriptThread::maxCommandsPerRun = 500;
+    // The game runs scripts with its entity pools made; what a script places is taken away after the input.
+    fuzz::EntityPoolsCreated();
     fuzz::WriteDataFile("data/script/mainV1.scm", data, size);
     CFrameClock::gameTimeMs = 0;
     CFrameClock::timeStepRaw = 1.0f;   // 20 ms frames
@@ -36,5 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     CFileAccess::SelectDataFolder("");
+    fuzz::RemoveListedEntities();
     return 0;
 }

@@ -11,7 +11,7 @@
 # long runs found reaching new code). Grown corpora are kept in <build>/corpus/<Target>; findings (crash-*, leak-*,
 # oom-*, timeout-*) land in <build>/findings/<Target>, each a reproducer to turn into a regression test.
 # FUZZ_KEEP=1 merges what a run grew into fuzz/corpus/<Target> afterwards (-merge=1: only inputs that reach code the
-# seeds and the kept corpus do not), for the repository to keep.
+# seeds and the kept corpus do not, of at most 8 KiB), for the repository to keep.
 # Each line reports the executions and the inputs per second (executions over the time the target ran).
 # Exit status: 0 when no target found anything, 1 when one did, 2 when clang or the build is missing.
 set -uo pipefail
@@ -59,10 +59,12 @@ keep_corpus() {
   cp "$seeds/$t"/* "$work/all/" 2>/dev/null
   "$build/fuzz/fuzz_$t" -merge=1 -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512 "$work/all" "$kept/$t" \
     "$build/corpus/$t" >"$build/logs/$t.merge.log" 2>&1 || return 1
-  # What the seed writer makes is not kept twice.
+  # What the seed writer makes is not kept twice, and inputs above 8 KiB (mostly altered copies of the large seeds)
+  # are not kept at all: the repository's corpora stay small.
   rm -f "$kept/$t"/*
   for f in "$work/all"/*; do
-    [ -e "$seeds/$t/$(basename "$f")" ] || cp "$f" "$kept/$t/"
+    [ -e "$seeds/$t/$(basename "$f")" ] && continue
+    [ "$(stat -c %s "$f")" -le 8192 ] && cp "$f" "$kept/$t/"
   done
   rm -rf "$work"
 }

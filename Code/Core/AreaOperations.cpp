@@ -165,8 +165,6 @@ void BlastVehicle(CVehicleEntity* v, const CVec3& centre, CWorldEntity* source, 
         p = std::fmax(p - s, 0.0f);
     if (!v->HasPhys(PHYS_FIXED))
         v->ApplyImpulse(true, dir * p, offset);
-    if (v->vehicleKind == 4)
-        v->BlastReaction(hit.point, dir, kExplosionWeapon, 1000.0f);
 }
 
 } // namespace

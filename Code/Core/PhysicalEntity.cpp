@@ -13,7 +13,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/vehicles/VehiclePhysicsState.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
@@ -460,7 +460,7 @@ void CPhysicalEntity::ApplyCorrections()
     m_moveCorrection = CVec3(0, 0, 0);
     m_turnCorrection = CVec3(0, 0, 0);
 
-    if (IsVehicle() && CVehiclePhysicsState::Get(this).physicsClass == 9 && GetStatus() == 4 &&
+    if (IsVehicle() && static_cast<const CVehicleEntity*>(this)->physicsClass == 9 && GetStatus() == 4 &&
         !HasPhys(PHYS_NO_REST_DAMPING) && std::fabs(m_matrix->up.z) < 0.707f &&
         moveSpeed.LengthSquared() < 0.0025f && turnSpeed.LengthSquared() < 0.0001f)
         moveSpeed *= std::pow(0.5f, Step());
@@ -477,7 +477,7 @@ void CPhysicalEntity::ApplyAirResistance()
     }
     float k = a * moveSpeed.Length();
     if ((CAttributeZones::playerZoneFlags & 0x4000) && IsVehicle()) {
-        int32_t kind = CVehiclePhysicsState::Get(this).kind;
+        int32_t kind = static_cast<const CVehicleEntity*>(this)->vehicleKind;
         if (kind == 0 || kind == 9)
             k *= ms_zoneAirResistanceFactor;
     }
@@ -488,7 +488,7 @@ void CPhysicalEntity::ApplyAirResistance()
 void CPhysicalEntity::ClearCollisionState()
 {
     if (!IsVehicle() && !IsPed())
-        m_physicalFlags &= ~PHYS_CONTROL_FLAG_100;
+        m_physicalFlags &= ~PHYS_IN_WATER;
     m_flags &= ~ENTITY_FLAG_STEP_RESET_MASK;
     if (GetStatus() == 2)
         return;
@@ -507,7 +507,7 @@ void CPhysicalEntity::ClearCollisionState()
 void CPhysicalEntity::ControlStep()
 {
     if (!IsPed())
-        m_physicalFlags &= ~PHYS_CONTROL_FLAG_100;
+        m_physicalFlags &= ~PHYS_IN_WATER;
     m_flags &= ~ENTITY_FLAG_STEP_RESET_MASK;
     if (GetStatus() == 2)
         return;
@@ -693,12 +693,12 @@ void CPhysicalEntity::RecordContactOneSide(CWorldEntity* other)
     m_lastCollisionTime = CFrameClock::gameTimeMs;
     m_physicalFlags |= PHYS_COLLIDED_THIS_STEP;
     if (IsVehicle() && other->GetType() == ENTITY_TYPE_VEHICLE) {
-        int16_t& mine = CVehiclePhysicsState::Get(this).contactTimer;
-        if (mine == -1)
-            mine = 15000;
-        int16_t& theirs = CVehiclePhysicsState::Get(other).contactTimer;
-        if (theirs == -1)
-            theirs = 15000;
+        // An armed alarm goes off at the bump.
+        for (CWorldEntity* e : {static_cast<CWorldEntity*>(this), other}) {
+            uint16_t& alarm = static_cast<CVehicleEntity*>(e)->hornTimer;
+            if (alarm == 0xFFFF)
+                alarm = 15000;
+        }
     }
     if (HasPhys(PHYS_KEEP_TOUCHED_LIST) && !HasTouched(other) && m_touchedCount < 6)
         m_touched[m_touchedCount++] = other;

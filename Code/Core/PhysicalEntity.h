@@ -19,7 +19,7 @@ enum : uint32_t {
     PHYS_VERTICAL_AXIS_ONLY = 0x00000020,
     PHYS_PIVOTED = 0x00000040,
     PHYS_NO_VERTICAL_IMPULSE = 0x00000080,
-    PHYS_CONTROL_FLAG_100 = 0x00000100,
+    PHYS_IN_WATER = 0x00000100,          // set by the water steps: floating deep or sinking
     PHYS_COLLIDED_THIS_STEP = 0x00000200,
     PHYS_NO_FALL_HURT = 0x00000400,      // falls off a bike (weapon type 54) do not hurt it
     PHYS_KEEP_CHECKING = 0x00000800,
@@ -38,6 +38,7 @@ enum : uint32_t {
     PHYS_SKIPS_MARKED_BUILDINGS = 0x01000000,
     PHYS_ATTACHED_OBJECT = 0x02000000,
     PHYS_EXTRA_CONTACT_SPEED = 0x04000000,
+    PHYS_TOUCHING_WATER = 0x08000000,    // the water steps found water under it
     PHYS_KEEP_TOUCHED_LIST = 0x10000000,
     PHYS_FIXED_AMBIENT_LIGHT = 0x20000000, // drawn with a fixed ambient light of 0.18, set by the script
     PHYS_HIT_SWING_LIMIT = 0x40000000,
@@ -77,8 +78,6 @@ public:
     uint8_t m_spareByte = 0;
     uint8_t m_touchedCount = 0;
     uint8_t m_counterByte = 0;   // a counter of the derived classes; physical driving starts it from 0
-    // INTERIM: the in-water flag the buoyancy sets; nothing sets it yet.
-    uint8_t inWater = 0;
     CWorldEntity* m_touched[6] = {};
     float m_stepDistance = 0.0f;
     float m_damageImpulse = 0.0f;

@@ -12,9 +12,12 @@
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/MotorbikeEntity.h"
-#include "Code/vehicles/VehiclePhysicsState.h"
+#include "Code/vehicles/CarEntity.h"
 
 namespace {
+
+// The part of the model-530 carrier that objects ride on.
+constexpr int32_t kCarrierLiftPart = 20;
 
 bool IsCarrierKind(const CWorldEntity* e)
 {
@@ -28,14 +31,15 @@ CPlacementMatrix ParentFrame(const CPhysicalEntity* child, CWorldEntity* parent)
 {
     if (parent->GetType() == ENTITY_TYPE_VEHICLE) {
         CVehicleEntity* vehicle = static_cast<CVehicleEntity*>(parent);
-        if (CVehiclePhysicsState::Get(vehicle).physicsClass == 9)
+        if (vehicle->physicsClass == 9)
             if (auto* bike = dynamic_cast<CMotorbikeEntity*>(vehicle)) {
                 bike->ApplyLean();
                 return bike->leanMatrix;
             }
-        if (child->IsObject() && vehicle->m_modelIndex == 530 && vehicle->attachmentFrame) {
+        const CCarEntity* carrier = vehicle->m_modelIndex == 530 ? dynamic_cast<const CCarEntity*>(vehicle) : nullptr;
+        if (child->IsObject() && carrier && carrier->partFrames[kCarrierLiftPart]) {
             CPlacementMatrix frame;
-            frame.BindTo(SgFrameGetWorldMatrix(vehicle->attachmentFrame), 0);
+            frame.BindTo(SgFrameGetWorldMatrix(carrier->partFrames[kCarrierLiftPart]), 0);
             frame.Detach();
             return frame;
         }
@@ -188,16 +192,19 @@ void CPhysicalEntity::UpdateAttachment()
 
     // 3. Release rules of carrier vehicles.
     if (p && p->IsVehicle() && (IsObject() || IsVehicle())) {
-        const CVehiclePhysicsState& v = CVehiclePhysicsState::Get(p);
+        // The carrier's part position now and at the last step.
+        const CCarEntity* carrier = dynamic_cast<const CCarEntity*>(p);
+        const int32_t m1 = carrier ? carrier->partAngle : 0;
+        const int32_t m2 = carrier ? carrier->prevPartAngle : 0;
         const int32_t model = p->m_modelIndex;
         bool release = false;
         if (model == 530 || model == 406) {
             bool hitBuilding = m_damageEntity && m_damageEntity->IsBuilding();
             if (model == 530)
-                release = (v.mechanism1 == 0 && v.mechanism2 != 0) ||
+                release = (m1 == 0 && m2 != 0) ||
                           (m_damageImpulse > 0.1f * m_mass && hitBuilding);
             else
-                release = (v.mechanism1 != 0 && v.mechanism1 != v.mechanism2) || (m_damageImpulse > 0.0f && hitBuilding);
+                release = (m1 != 0 && m1 != m2) || (m_damageImpulse > 0.0f && hitBuilding);
             if (!release) {
                 float f = p->m_damageImpulse;
                 const CPlacementMatrix& pm = *p->m_matrix;
@@ -210,7 +217,7 @@ void CPhysicalEntity::UpdateAttachment()
                 if (!HasPhys(PHYS_FIXED)) {
                     float k = GameRandomUnit() * 2.0f - 1.0f;
                     ApplyMoveImpulse((p->m_matrix->right + p->m_matrix->forward) * (k * 0.01f * m_mass));
-                    if (v.mechanism2 < v.mechanism1)
+                    if (m2 < m1)
                         ApplyMoveImpulse(p->m_matrix->up * (0.02f * m_mass));
                 }
                 return;

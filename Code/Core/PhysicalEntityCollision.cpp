@@ -15,7 +15,6 @@
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/vehicles/VehiclePhysicsState.h"
 
 namespace {
 
@@ -46,8 +45,8 @@ bool IsPlayerPed(const CWorldEntity* e)
     return static_cast<const void*>(CPlayerRecord::GetPed(-1)) == static_cast<const void*>(e);
 }
 
-int32_t VehicleKind(const CWorldEntity* e) { return CVehiclePhysicsState::Get(e).kind; }
-int32_t PhysicsClass(const CWorldEntity* e) { return CVehiclePhysicsState::Get(e).physicsClass; }
+int32_t VehicleKind(const CWorldEntity* e) { return static_cast<const CVehicleEntity*>(e)->vehicleKind; }
+int32_t PhysicsClass(const CWorldEntity* e) { return static_cast<const CVehicleEntity*>(e)->physicsClass; }
 
 bool IsMarkedBuilding(const CWorldEntity* j)
 {
@@ -226,7 +225,7 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
                     biggest = std::max(biggest, impulse);
                     u = CSurfaceTable::ms_table.GetAdhesion(c) / n;
                     if (IsVehicle()) {
-                        const CVehiclePhysicsState& v = CVehiclePhysicsState::Get(this);
+                        const CVehicleEntity& v = *static_cast<const CVehicleEntity*>(this);
                         if (v.physicsClass == 5 && c.surfaceB == 43) {
                             u = 0.0f;
                         } else {
@@ -239,7 +238,7 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
                                 else if (CSurfaceTable::ms_table.AdhesionClassOf(c.surfaceB) == 3 ||
                                          CSurfaceTable::ms_table.AdhesionClassOf(c.surfaceB) == 4)
                                     u *= 3.0f;
-                            } else if (v.kind != 6) {
+                            } else if (v.vehicleKind != 6) {
                                 if (GetStatus() == 5)
                                     u *= 3.0f;
                                 else if (m_matrix->up.z > ms_restingUpZ &&
@@ -249,7 +248,7 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
                                 else if (GetStatus() == 4 || CVec3::Dot(c.normal, m_matrix->up) < 0.707f)
                                     u *= ms_vehicleFrictionFactor * impulse * (m_mass > 0.0f ? 1.0f / m_mass : 0.0f);
                             }
-                            if (v.kind == 6)
+                            if (v.vehicleKind == 6)
                                 u *= 2.0f;
                         }
                     } else {
@@ -265,7 +264,7 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
                 turnSpeed += accTurn / static_cast<float>(k);
                 if (!CWorldGrid::firstCollisionPassDone && m_typeStatus == ENTITY_TYPE_VEHICLE &&
                     std::fabs(moveSpeed.x) > 0.2f && std::fabs(moveSpeed.y) > 0.2f &&
-                    !HasPhys(PHYS_CONTROL_FLAG_100)) {
+                    !HasPhys(PHYS_IN_WATER)) {
                     m_moveCorrection.x += accMove.x * -0.3f / n;
                     m_moveCorrection.y += accMove.y * -0.3f / n;
                     m_turnCorrection += accTurn * (-0.3f / n);
@@ -439,11 +438,11 @@ void CPhysicalEntity::CollisionStep()
     }
 
     if (GetStatus() == 12 && IsVehicle()) {
-        CVehiclePhysicsState& v = CVehiclePhysicsState::Get(this);
         CCollisionShape* shape = GetCollisionShape();
         CVehicleEntity* vehicle = static_cast<CVehicleEntity*>(this);
+        const CVehicleEntity::CWheelLines wheels = vehicle->WheelLineArrays();
         const float h = CTrafficControl::RoadHeightAt(vehicle, GetPosition().x, GetPosition().y);
-        if (shape && shape->data && !shape->data->HasDiscs()) {
+        if (shape && shape->data && !shape->data->HasDiscs() && wheels.compression && wheels.contacts) {
             int32_t lines = std::min<int32_t>(shape->data->numLines, 4);
             for (int32_t i = 0; i < lines; ++i) {
                 const CCollisionLine& line = shape->data->Lines()[i];
@@ -456,15 +455,14 @@ void CPhysicalEntity::CollisionStep()
                     f = (start.z - h) / (start.z - end.z);
                 else
                     f = 1.0f;
-                CCollisionContact& c = v.wheelContacts[i];
+                CCollisionContact& c = wheels.contacts[i];
                 c = CCollisionContact{};
                 c.normal = CVec3(0, 0, 1);
                 c.surfaceA = 60;
                 c.surfaceB = 1;
                 c.depth = 0.0f;
                 c.point = start + (end - start) * f;
-                v.wheelCompression[i] = f;
-                v.wheelContactOffsets[i] = c.point - GetPosition();
+                wheels.compression[i] = f;
             }
         }
         m_flags |= ENTITY_FLAG_COLLISION_DONE;
@@ -476,7 +474,7 @@ void CPhysicalEntity::CollisionStep()
         ApplySpeed();
         m_matrix->Reorthonormalise();
         UpdateSectorLinks();
-        v.collisionFlags |= 0x1000000;
+        vehicle->collisionFlagWord |= 0x1000000;
         return;
     }
 
@@ -511,12 +509,12 @@ void CPhysicalEntity::CollisionStep()
         m_physicalFlags &= ~PHYS_PROBE_ONLY;
         if (!hit) {
             if (IsVehicle())
-                CVehiclePhysicsState::Get(this).collisionFlags |= 0x1000000;
+                static_cast<CVehicleEntity*>(this)->collisionFlagWord |= 0x1000000;
             goto moved;
         }
         restore();
         moveSpeed = savedSpeed;
-        if (IsVehicle() && (CVehiclePhysicsState::Get(this).collisionFlags & 1))
+        if (IsVehicle() && (static_cast<const CVehicleEntity*>(this)->collisionFlagWord & 1))
             m_elasticity *= ms_substepElasticityFactor;
     }
 
@@ -537,8 +535,8 @@ void CPhysicalEntity::CollisionStep()
         }
     }
     if (substeps > 1 && IsVehicle()) {
-        CVehiclePhysicsState& v = CVehiclePhysicsState::Get(this);
-        std::fill(std::begin(v.wheelCompression), std::end(v.wheelCompression), 1.0f);
+        if (float* compression = static_cast<CVehicleEntity*>(this)->WheelLineArrays().compression)
+            std::fill(compression, compression + 4, 1.0f);
     }
 
     ApplySpeed();
@@ -554,13 +552,13 @@ void CPhysicalEntity::CollisionStep()
                 const CPedEntity* p = AsPed(this);
                 stillCheck = p->IsPlayerType() || !p->IsStanding() || p->HasPedFlag(PED_FLAG2_AIM_MARK);
             } else if (IsVehicle()) {
-                stillCheck = (CVehiclePhysicsState::Get(this).flagByte2 & 0x2) != 0;
+                stillCheck = (static_cast<const CVehicleEntity*>(this)->collisionFlagByte & 0x2) != 0;
             }
             if (!stillCheck)
                 goto moved;
         }
         if (IsVehicle())
-            CVehiclePhysicsState::Get(this).collisionFlags |= 0x1000000;
+            static_cast<CVehicleEntity*>(this)->collisionFlagWord |= 0x1000000;
         if (CheckCollisions()) {
             restore();
             m_elasticity = savedElasticity;

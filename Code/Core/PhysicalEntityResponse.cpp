@@ -16,7 +16,6 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/vehicles/VehiclePhysicsState.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
 #include "Code/worldfx/HydrantEffect.h"
@@ -65,7 +64,7 @@ CVec3 CPhysicalEntity::ContactSpeed(const CVec3& r, uint8_t surface, bool withEx
 {
     CVec3 v = GetSpeedAtPoint(r);
     if (withExtra && IsVehicle() && HasPhys(PHYS_EXTRA_CONTACT_SPEED) && surface == 65)
-        v += static_cast<const CVehicleEntity*>(this)->MovingPartVelocity(r);
+        v += static_cast<const CVehicleEntity*>(this)->MovingPartPointSpeed(r);
     return v;
 }
 
@@ -158,8 +157,8 @@ bool CPhysicalEntity::ApplyBuildingCollision(CWorldEntity* other, const CCollisi
             p = -0.98f * u * m;
             resting = true;
         }
-    } else if (IsVehicle() && !HasPhys(PHYS_CONTROL_FLAG_100)) {
-        const CVehiclePhysicsState& v = CVehiclePhysicsState::Get(this);
+    } else if (IsVehicle() && !HasPhys(PHYS_IN_WATER)) {
+        const CVehicleEntity& v = *static_cast<const CVehicleEntity*>(this);
         float e = 0.0f;
         if (v.physicsClass == 5)
             e = 1.5f;
@@ -175,7 +174,8 @@ bool CPhysicalEntity::ApplyBuildingCollision(CWorldEntity* other, const CCollisi
     }
     if (!resting) {
         float d = m_elasticity;
-        if (IsVehicle() && CVehiclePhysicsState::Get(this).physicsClass == 5 && (c.surfaceB == 43 || n.z < 0.5f))
+        if (IsVehicle() && static_cast<const CVehicleEntity*>(this)->physicsClass == 5 &&
+            (c.surfaceB == 43 || n.z < 0.5f))
             d *= 2.0f;
         p = -m * u * (1.0f + d);
     }
@@ -208,7 +208,7 @@ bool CPhysicalEntity::ApplySoftCollision(CWorldEntity* other, const CCollisionCo
     CVec3 v = GetSpeedAtPoint(r);
     CVec3 d = c.normal;
     float k = ms_softDamping;
-    const int32_t kind = IsVehicle() ? CVehiclePhysicsState::Get(this).kind : -1;
+    const int32_t kind = IsVehicle() ? static_cast<const CVehicleEntity*>(this)->vehicleKind : -1;
     if (kind == 1) {
         const CVec3& up = m_matrix->up;
         float l = CVec3::Dot(d, up);
@@ -296,7 +296,7 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
     if (!HasFlag(ENTITY_FLAG_TOUCHING_FIXED))
         u *= 1.0f + m_elasticity;
     p = q = -m * u;
-    const float x = (!soft && IsVehicle() && CVehiclePhysicsState::Get(this).kind == 9) ? 3.0f : 1.0f;
+    const float x = (!soft && IsVehicle() && static_cast<const CVehicleEntity*>(this)->vehicleKind == 9) ? 3.0f : 1.0f;
     if (o.damageResponseKind && x * p > 20.0f) {
         CObjectEntity::TakeDamage(b, c.point, n, this, 55, x * p);
         if (!b->HasFlag(ENTITY_FLAG_USES_COLLISION)) {
@@ -398,7 +398,8 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
     } else {
         fc = b->HasPhys(PHYS_HEAVY_IN_COLLISIONS) ? 2.0f : 1.0f;
         if (!soft && a->IsVehicle()) {
-            CPhysicalEntity* tow = AsPhysical(CVehiclePhysicsState::Get(a).towPartner);
+            const CVehicleEntity* va = static_cast<const CVehicleEntity*>(a);
+            CPhysicalEntity* tow = va->tower ? va->tower : va->towed;
             if (tow && mA > 0.0f)
                 fc = (tow->m_mass + mA) / mA;
         }
@@ -569,9 +570,9 @@ bool CPhysicalEntity::PairResponse(CPhysicalEntity* b, const CCollisionContact& 
     }
     if (!soft && CCheatCodes::flags[62]) {
         const CWorldEntity* player = CPlayerRecord::GetVehicle(-1, false);
-        if (player == a && b->IsVehicle() && CVehiclePhysicsState::Get(b).vehicleByte != 2)
+        if (player == a && b->IsVehicle() && static_cast<const CVehicleEntity*>(b)->creationSource != 2)
             b->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
-        if (player == b && a->IsVehicle() && CVehiclePhysicsState::Get(a).vehicleByte != 2)
+        if (player == b && a->IsVehicle() && static_cast<const CVehicleEntity*>(a)->creationSource != 2)
             a->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
     }
     if (!a->HasPhys(PHYS_FIXED))
@@ -611,8 +612,8 @@ bool CPhysicalEntity::ApplyFriction(const CCollisionContact& c, float x)
 
     if (s > 0.1f && CSurfaceTable::ms_table.GetFrictionEffect(c.surfaceB) != 0 &&
         (CSurfaceTable::ms_table.GetFrictionEffect(c.surfaceA) == 1 || IsVehicle())) {
-        bool quiet = IsVehicle() && CVehiclePhysicsState::Get(this).kind == 10 &&
-                     CVehiclePhysicsState::Get(this).hasRider &&
+        bool quiet = IsVehicle() && static_cast<const CVehicleEntity*>(this)->vehicleKind == 10 &&
+                     static_cast<const CVehicleEntity*>(this)->driver &&
                      std::fabs(CVec3::Dot(n, m_matrix->right)) < 0.8667f;
         if (!quiet) {
             CVec3 side = CVec3::Cross(n, moveSpeed).MakeUnit();

@@ -35,6 +35,7 @@
 #include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/JetpackTasks.h"
 #include "Code/tasks/SwimTasks.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/WorldRenderer.h"
@@ -613,7 +614,7 @@ void CPlayerRecord::Process(int32_t padIndex)
 
     // Fares: one unit per whole second driven in a fare-paying cab.
     if (earnsFares && vehicle && vehicle->driver == ped &&
-        (vehicle->m_modelIndex == 438 || vehicle->m_modelIndex == 420) && vehicle->fareWord != 0) {
+        (vehicle->m_modelIndex == 438 || vehicle->m_modelIndex == 420) && vehicle->IsFareLightOn()) {
         while (now - fareTimer >= 1000) {
             ++money;
             fareTimer += 1000;
@@ -628,7 +629,8 @@ void CPlayerRecord::Process(int32_t padIndex)
     Stunt stoppie{stoppieTime, stoppieDistance, bestStoppieTime, bestStoppieDistance, 2000, 18, 11};
     Stunt twoWheels{twoWheelsTime, twoWheelsDistance, bestTwoWheelsTime, bestTwoWheelsDistance, 2000, 19, 12};
     if (vehicle && (vehicle->vehicleKind == 9 || vehicle->vehicleKind == 0)) {
-        const uint8_t* w = vehicle->wheelOnGround;
+        const uint8_t w[4] = {vehicle->IsWheelOnGround(0), vehicle->IsWheelOnGround(1), vehicle->IsWheelOnGround(2),
+                              vehicle->IsWheelOnGround(3)};
         const float distance = vehicle->moveSpeed.Length() * CFrameClock::timeStep;
         const bool condition = vehicle->stuntCondition != 0;
         if (vehicle->vehicleKind == 9) {
@@ -734,7 +736,8 @@ void CPlayerRecord::Process(int32_t padIndex)
                 vehicle->health = 249.0f;
             if (vehicle->physicsClass == 0) {
                 vehicle->damage.SetEngineDamage(225);
-                vehicle->damageTimer = 0;
+                if (CCarEntity* car = dynamic_cast<CCarEntity*>(vehicle))
+                    car->burnTimer = 0.0f;
             }
         }
     }

@@ -171,7 +171,7 @@ bool CEventDeadBody::ConcernsPed(CPedEntity* ped) const
         return false;
     if (CPedIkRequests::GetLookAtTarget(ped) == body)
         return false;
-    if (body->inWater)
+    if (body->HasPhys(PHYS_IN_WATER))
         return false;
     const CVec3 offset = body->GetPosition() - ped->GetPosition();
     const float distanceSq = offset.LengthSquared();

@@ -334,7 +334,7 @@ void CEventHurt::ChooseDeathReaction(CPedEntity* ped, bool askTask)
         animId = kAnimNone;
         return;
     }
-    if (weaponType == kWeaponDrowning || (ped->HasPhys(PHYS_CONTROL_FLAG_100) && !ped->HasPedFlag(PED_FLAG_ON_GROUND))) {
+    if (weaponType == kWeaponDrowning || (ped->HasPhys(PHYS_IN_WATER) && !ped->HasPedFlag(PED_FLAG_ON_GROUND))) {
         animId = 140;
         return;
     }

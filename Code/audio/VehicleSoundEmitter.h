@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+class CObjectEntity;
 class CVehicleSoundEmitter;
 
 // What the emitter reports to an observer: the seam tests use to see a vehicle's sound emitter at work.
@@ -9,6 +10,7 @@ struct CVehicleSoundObserver {
     void (*destroyed)(CVehicleSoundEmitter* emitter) = nullptr;
     void (*event)(CVehicleSoundEmitter* emitter, int32_t event, float value) = nullptr;
     void (*playerLeft)(CVehicleSoundEmitter* emitter) = nullptr;
+    void (*objectEvent)(CVehicleSoundEmitter* emitter, int32_t event, const CObjectEntity* object) = nullptr;
 };
 
 // INTERIM: the vehicle sound emitter (engine, horn, siren and event sounds); no sound is made yet, each call is
@@ -35,6 +37,13 @@ public:
     {
         if (ms_observer.event)
             ms_observer.event(this, event, value);
+    }
+    // INTERIM: a vehicle sound event at an object the vehicle threw off (93: the bonnet), its volume set by the
+    // object's speed: none plays.
+    void OnObjectEvent(int32_t event, const CObjectEntity* object)
+    {
+        if (ms_observer.objectEvent)
+            ms_observer.objectEvent(this, event, object);
     }
     // INTERIM: binds the emitter to its vehicle and releases it; nothing plays yet.
     const void* owner = nullptr;

@@ -323,7 +323,7 @@ CVec3 CCarDoorAccess::DoorPosition(CVehicleEntity* v, int32_t door)
     }
     const CVec3 d = record.Displacement(0);
     if (v->physicsClass == 9)
-        return CMotorbikeEntity::LeanSeatPoint(v, s, CVec3(door == 8 || door == 9 ? -d.x : d.x, d.y, d.z));
+        return CMotorbikeEntity::EntrySeatPoint(v, s, CVec3(door == 8 || door == 9 ? -d.x : d.x, d.y, d.z));
     if (door == 8 || door == 9)
         return MultiplyPoint(m, CVec3(s.x + side + d.x, s.y - d.y, s.z - d.z));
     return MultiplyPoint(m, CVec3(s.x - side - d.x, s.y - d.y, s.z - d.z));

@@ -272,7 +272,7 @@ CTask* CTaskComplexCarEntry::MakeFirstChild(CPedEntity* ped)
             return BuildChild(715, ped);
         auto* walk = static_cast<CTaskComplexGoToCarDoor*>(BuildChild(800, ped));
         const int32_t model = vehicle->m_modelIndex;
-        if (walk && (model == 417 || model == 435 || model == 460 || model == 539) && ped->inWater &&
+        if (walk && (model == 417 || model == 435 || model == 460 || model == 539) && ped->HasPhys(PHYS_IN_WATER) &&
             !ped->HasPedFlag(PED_FLAG_ON_GROUND)) {
             CVec3 point;
             int32_t found = 0;

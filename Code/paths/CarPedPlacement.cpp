@@ -124,7 +124,7 @@ CVec3 CCarPedPlacement::SeatPointLocal(CVehicleEntity* v, const CAnimBlendAssoci
             disp = d;
             base.x = seat.x - side;
         }
-        const CVec3 world = CMotorbikeEntity::LeanSeatPoint(v, base, disp);
+        const CVec3 world = CMotorbikeEntity::EntrySeatPoint(v, base, disp);
         point = MultiplyPoint(v->GetFullMatrix().InverseOrthonormal(), world);
     }
     return point;
@@ -211,7 +211,7 @@ void CCarPedPlacement::PlacePedByAnimProgress(CPedEntity* ped, CVehicleEntity* v
     CVec3 x = mode == 2 ? own : SeatPointWorld(v, anim, h);
     CVec3 y = twoWheeler || mode == 2 ? x : SeatPointWorld(v, anim, 1.0f);
 
-    if (v->HasPhys(PHYS_CONTROL_FLAG_100)) {
+    if (v->HasPhys(PHYS_IN_WATER)) {
         groundZ = y.z + (v->physicsClass == 5 && v->IsOverturned() ? 1.0f : 0.0f);
     } else {
         CVec3 snapped = y;

@@ -12,8 +12,10 @@
 #include "Code/paths/TrafficShared.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionFiles.h"
+#include "Code/vehicles/BicycleEntity.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
+#include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
@@ -49,8 +51,9 @@ bool AvoidingStyle(uint8_t style)
 
 void BicyclePush(CVehicleEntity* v, float diff)
 {
-    if (diff > 3.0f && v->vehicleKind == kBicycleKind && v->pedalBoost <= 0.0f)
-        v->pedalBoost = 10.0f;
+    if (auto* bicycle = v->vehicleKind == kBicycleKind ? dynamic_cast<CBicycleEntity*>(v) : nullptr;
+        bicycle && diff > 3.0f && bicycle->pedalRate <= 0.0f)
+        bicycle->pedalRate = 10.0f;
 }
 
 CVec3 PlayerPosition()
@@ -131,9 +134,9 @@ void CTrafficControl::ProcessVehicleAI(CVehicleEntity* vehicle)
     vehicle->gasPedal = c.gas;
     vehicle->brakePedal = c.brake;
     vehicle->SetVehicleFlag(VehicleFlag::handbrake, c.handbrake);
-    if (vehicle->m_modelIndex == kPlaneModel) {
-        vehicle->throttleControl = c.gas;
-        vehicle->rudderControl = c.steer;
+    if (auto* plane = vehicle->m_modelIndex == kPlaneModel ? dynamic_cast<CPlaneEntity*>(vehicle) : nullptr) {
+        plane->throttleControl = c.gas;
+        plane->rudderControl = c.steer;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Code/paths/DriveMissions.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/paths/TrafficShared.h"
+#include "Code/vehicles/BicycleEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 using namespace traffic;
@@ -77,8 +78,9 @@ CVec3 WeightedPoint(const CVec3& current, const CVec3& next, const CVec3& pos, f
 
 void PushBicycle(CVehicleEntity* v, float diff)
 {
-    if (diff > 3.0f && v->vehicleKind == kBicycleKind && v->pedalBoost <= 0.0f)
-        v->pedalBoost = 15.0f;
+    if (auto* bicycle = v->vehicleKind == kBicycleKind ? dynamic_cast<CBicycleEntity*>(v) : nullptr;
+        bicycle && diff > 3.0f && bicycle->pedalRate <= 0.0f)
+        bicycle->pedalRate = 15.0f;
 }
 
 } // namespace

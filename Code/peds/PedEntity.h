@@ -61,6 +61,8 @@ enum : int32_t {
     PED_FLAG_LOOK_HEADING_ENDING = 3,
     PED_FLAG_LOOK_SECONDARY = 4,
     PED_FLAG_LOOK_SECONDARY_ENDING = 5,
+    PED_FLAG_SUNK_IN_VEHICLE = 6,     // driving a vehicle that capsized and sank
+    PED_FLAG_FATAL_CRASH = 7,         // aboard the player's aircraft when it was wrecked
     PED_FLAG_IN_VEHICLE = 8,
     PED_FLAG_UNTARGETABLE_A = 9,
     PED_FLAG_UNTARGETABLE_B = 10,

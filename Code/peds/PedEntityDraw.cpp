@@ -40,7 +40,6 @@
 namespace {
 
 constexpr uint32_t kPoseFollowSlope = 0x8;
-constexpr uint32_t kPhysInWater = 0x00000100;
 constexpr uint64_t kEntityMarkedForRemoval = 1ull << 11;
 constexpr int32_t kPlayerRenderState = 30;
 constexpr int32_t kMinigun = 38;
@@ -257,7 +256,7 @@ void CPedEntity::PreDraw()
         CVec3 head;
         BoneWorldPosition(head, 0, false);
         const float range = CShadowStore::pedShadowDistance;
-        if ((head - CGameCamera::GetPosition()).LengthSquared() < range * range && !HasPhys(kPhysInWater)) {
+        if ((head - CGameCamera::GetPosition()).LengthSquared() < range * range && !HasPhys(PHYS_IN_WATER)) {
             bool cast = true;
             if (IsInVehicle()) {
                 const int32_t kind = vehicle ? vehicle->vehicleKind : -1;

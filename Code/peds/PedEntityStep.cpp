@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr uint32_t kPhysInWater = 0x00000100;
-constexpr uint32_t kPhysWasInWater = 0x08000000;
 constexpr uint32_t kPhysBoatRiding = 0x20000000;
 constexpr int32_t kMolotov = 18;
 constexpr int32_t kChainsaw = 9;
@@ -97,7 +95,7 @@ void CPedEntity::ControlStep()
     // A player's molotov burns while it is in view in the hand.
     if (IsPlayerType()) {
         CWeaponInstance& w = CurrentWeapon();
-        const bool swimming = HasPhys(kPhysInWater) && mind && mind->SwimTask();
+        const bool swimming = HasPhys(PHYS_IN_WATER) && mind && mind->SwimTask();
         if (CurrentWeaponType() == kMolotov && !HasPedFlag(PED_FLAG2_NOT_DRAWN) && HasFlag(ENTITY_FLAG_VISIBLE) &&
             !swimming && weaponClump) {
             if (!w.effect)
@@ -154,7 +152,7 @@ void CPedEntity::ControlStep()
         for (int32_t bit : kStepFlags)
             SetPedFlag(bit, false);
     };
-    m_physicalFlags &= ~kPhysInWater;
+    m_physicalFlags &= ~PHYS_IN_WATER;
     clearStepFlags();
     ceilingHeight = kNoCeiling;
 
@@ -183,7 +181,7 @@ void CPedEntity::ControlStep()
     ProcessWater();
 
     if (playerData) {
-        if (HasPhys(kPhysInWater) && playerData->submersion >= 51)
+        if (HasPhys(PHYS_IN_WATER) && playerData->submersion >= 51)
             playerData->wetness = static_cast<uint8_t>(std::min(playerData->wetness + 1, 100));
         else
             playerData->wetness = static_cast<uint8_t>(std::max(playerData->wetness - 1, 0));
@@ -283,7 +281,7 @@ void CPedEntity::ProcessWater()
     const bool inWater = CBuoyancy::Process(this, point, impulse, limit);
     level = CBuoyancy::ms_buoyancy.waterLevel;
     if (!inWater) {
-        m_physicalFlags &= ~kPhysWasInWater;
+        m_physicalFlags &= ~PHYS_TOUCHING_WATER;
         if (swim)
             swim->outOfWaterTime = 1000.0f;
         return;
@@ -298,13 +296,13 @@ void CPedEntity::ProcessWater()
             onBoat = IsRidableBoat(below) && below->GetFullMatrix().up.z > 0.0f;
     }
     if (onBoat) {
-        m_physicalFlags &= ~kPhysInWater;
+        m_physicalFlags &= ~PHYS_IN_WATER;
         if (swim)
             swim->outOfWaterTime += step;
         return;
     }
 
-    if (!HasPhys(kPhysWasInWater) && moveSpeed.z < -0.01f) {
+    if (!HasPhys(PHYS_TOUCHING_WATER) && moveSpeed.z < -0.01f) {
         CVec3 ahead = pos + moveSpeed * (step * 4.0f);
         float height = 0.0f;
         if (CWaterSurface::SampleHeight(&height, false, ahead.x, ahead.y, ahead.z)) {
@@ -314,7 +312,7 @@ void CPedEntity::ProcessWater()
         }
     }
 
-    m_physicalFlags |= kPhysInWater | kPhysWasInWater;
+    m_physicalFlags |= PHYS_IN_WATER | PHYS_TOUCHING_WATER;
     ApplyMoveImpulse(impulse);
 
     if (impulse.z / m_mass > step * 0.008f || level > pos.z + 0.6f) {
@@ -520,7 +518,7 @@ void CPedEntity::DoFootEffects(bool rightFoot, bool bob)
 
     bool splash = false;
     CVec3 splashAt;
-    if (HasPhys(kPhysInWater)) {
+    if (HasPhys(PHYS_IN_WATER)) {
         float height = 0.0f;
         if (CWaterSurface::SampleHeight(&height, false, pos.x, pos.y, pos.z + 1.5f) && height > pos.z - 0.4f) {
             splashAt = pos + moveSpeed * (CFrameClock::timeStep * 2.0f);

@@ -94,7 +94,6 @@ constexpr int32_t kAnimBlockResourceBase = 25575;
 constexpr int32_t kStandardFightStyle = 4;
 
 constexpr uint64_t kEntityFlagDeferred = 1ull << 6;
-constexpr uint32_t kPhysInWater = 0x100;
 
 float WrapAngle(float a)
 {
@@ -585,14 +584,14 @@ void CPlayerPedEntity::FollowCameraWithHead()
 void CPlayerPedEntity::UpdateWaterLevel()
 {
     CPlayerData& data = *playerData;
-    if (!(m_physicalFlags & kPhysInWater)) {
+    if (!(m_physicalFlags & PHYS_IN_WATER)) {
         data.submersion = 0;
         return;
     }
     const CVec3& p = GetPosition();
     float level = 0.0f;
     if (!CWaterSurface::SampleHeight(&level, false, p.x, p.y, p.z + 1.5f)) {
-        m_physicalFlags &= ~kPhysInWater;
+        m_physicalFlags &= ~PHYS_IN_WATER;
         data.submersion = 0;
         return;
     }

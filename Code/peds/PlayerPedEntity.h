@@ -51,9 +51,6 @@ public:
     static void HandleBreath(CPedEntity* ped, bool underWater, float rate);
     void HandleBreath(bool underWater, float rate) { HandleBreath(this, underWater, rate); }
     void RefillBreath();
-    // INTERIM: the player using breath under water at a rate; the calls are counted, the breath is not lowered yet.
-    inline static int32_t breathUses = 0;
-    void UseBreath(bool) { ++breathUses; }
     void UpdateAnimGroupAndBlocks();
     bool IsFreeForAction() const;
     // The same test, as the pickups that need a free player ask it.

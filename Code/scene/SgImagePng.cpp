@@ -53,6 +53,11 @@ SgImage* SgImageReadPNG(const char* fileName)
         return nullptr;
     }
     png_set_user_limits(png, kSgPngMaxSize, kSgPngMaxSize);
+    // Ancillary chunks other than the transparency are skipped unread: a chunk's length is then never allocated (a
+    // short file could claim a gigabyte of text or palette suggestions).
+    static const png_byte kSkipped[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0"
+                                       "sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, static_cast<int>(sizeof(kSkipped) / 5));
     png_set_read_fn(png, stream, PngRead);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;

@@ -54,7 +54,7 @@ uint8_t TruncatedByte(float value)
 // Physical flag bit 8; model 539 also counts while its first wheel touches a surface with surface flag 16.
 bool HasPhysicalFlag8(const CVehicleEntity* vehicle)
 {
-    if (vehicle->m_physicalFlags & PHYS_CONTROL_FLAG_100)
+    if (vehicle->m_physicalFlags & PHYS_IN_WATER)
         return true;
     if (vehicle->m_modelIndex != 539)
         return false;

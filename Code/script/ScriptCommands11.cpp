@@ -454,7 +454,7 @@ int8_t CScriptThread::HandleOpcodeBlock11(int32_t op)
     case 1197: {
         ReadParameters(1);
         const CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i);
-        UpdateCompareFlag(ped && ped->HasPhys(PHYS_CONTROL_FLAG_100));
+        UpdateCompareFlag(ped && ped->HasPhys(PHYS_IN_WATER));
         return 0;
     }
     case 1198:

@@ -449,7 +449,7 @@ int8_t CScriptThread::HandleOpcodeBlock12(int32_t op)
     case 1255: {
         ReadParameters(1);
         const CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i);
-        UpdateCompareFlag(object && object->HasPhys(PHYS_CONTROL_FLAG_100));
+        UpdateCompareFlag(object && object->HasPhys(PHYS_IN_WATER));
         return 0;
     }
     case 1259:

@@ -41,7 +41,6 @@ uint8_t SideOf(const CCoverPlace*) { return 0; }
 
 constexpr int32_t kFlagNoAdvance = 22;          // flag word 1: the ped keeps its ground
 constexpr int32_t kFlagNoCoverCrouch = 24;      // flag word 1
-constexpr uint32_t kPhysTargetDown = 0x100;     // the target lies down: taunt it instead of fighting
 constexpr int32_t kSightingMeleeAttack = 19;
 constexpr int32_t kBoneChest = 5;
 constexpr uint32_t kThrownWeapon = 0x100;
@@ -61,7 +60,7 @@ uint32_t Now() { return CFrameClock::gameTimeMs; }
 
 bool StaysInPlace(const CPedEntity* ped) { return ped->HasPedFlag(PED_FLAG_STAY_IN_PLACE); }
 bool NoAdvance(const CPedEntity* ped) { return ped->HasPedFlag(kFlagNoAdvance); }
-bool IsDown(const CPedEntity* target) { return target->HasPhys(kPhysTargetDown); }
+bool TargetInWater(const CPedEntity* target) { return target->HasPhys(PHYS_IN_WATER); }
 bool InSquad(const CPedEntity* ped) { return FindSquadOfPed(ped) != nullptr; }
 
 const CWeaponData& WeaponOf(const CPedEntity* ped)
@@ -168,7 +167,7 @@ CTask* CTaskComplexFightPedOnFoot::MakeNextChild(CPedEntity* ped)
         return BuildChild(202, ped);
     case 203:
     case 244:
-        if (IsDown(target))
+        if (TargetInWater(target))
             return BuildChild(203, ped);
         return MakeFirstChild(ped);
     case 907:
@@ -189,7 +188,7 @@ CTask* CTaskComplexFightPedOnFoot::SuperviseChild(CPedEntity* ped)
         return nullptr;
     if (!child)
         return child;
-    const bool down = IsDown(target);
+    const bool down = TargetInWater(target);
     const auto replaceWith = [&](int32_t type) -> CTask* {
         if (!child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
             return child;
@@ -626,7 +625,7 @@ CTask* CTaskComplexShootPedOnFoot::SuperviseChild(CPedEntity* ped)
                 ped->Speak(kSpeechShooting);
             float x = 0.0f;
             float y = 0.0f;
-            if (IsDown(target)) {
+            if (TargetInWater(target)) {
             } else if (now < strafeUntil && !stay) {
                 static constexpr float kStrafe[4][2] = {{-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 1.0f}};
                 x = kStrafe[strafeDirection & 3][0];
@@ -659,7 +658,7 @@ CTask* CTaskComplexShootPedOnFoot::SuperviseChild(CPedEntity* ped)
             close = d <= range * 0.5f && (towards || now - childTime > 2000);
         }
         if (InLeadersLineOfFire(ped) || ((close || stay) && HasLineOfFire(ped)) ||
-            (IsDown(target) && HasLineOfFire(ped)))
+            (TargetInWater(target) && HasLineOfFire(ped)))
             return BuildChild(1020, ped);
         if (InSquad(ped))
             ped->Speak(kSpeechMoving);

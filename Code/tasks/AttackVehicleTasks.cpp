@@ -842,7 +842,7 @@ bool CTaskSimpleShootFromVehicle::Perform(CPedEntity* ped)
             animGroup = kGroupQuad;
             rightSide = 0;
         } else if (vehicle->physicsClass == 9) {
-            const bool policeBike = static_cast<CMotorbikeEntity*>(vehicle)->policeBike == 2;
+            const bool policeBike = static_cast<CMotorbikeEntity*>(vehicle)->IsPoliceBike();
             animGroup = policeBike && vehicle->IsDrivenBy(ped) ? kGroupCopBike : kGroupBike;
             rightSide = 0;
         } else {
@@ -853,7 +853,7 @@ bool CTaskSimpleShootFromVehicle::Perform(CPedEntity* ped)
                 for (int32_t seat = 0; seat < 3; ++seat)
                     if (vehicle->passengers[seat] == ped) {
                         rightSide = kSeatRight[seat];
-                        vehicle->SetDoorAtomicFlag(kSeatDoor[seat]);
+                        vehicle->MarkPartAtomics(kSeatDoor[seat]);
                     }
             }
         }

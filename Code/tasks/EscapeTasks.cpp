@@ -228,7 +228,7 @@ CTask* CTaskComplexEscapeEntity::SuperviseChild(CPedEntity* ped)
         for (int32_t seat = 0; seat < v->maxPassengers && seat < CVehicleEntity::kSeats; ++seat)
             TellOccupant(v->passengers[seat], v, ped);
         next = 901;
-    } else if (v->IsStandingStill(false)) {
+    } else if (v->IsAtRest(false)) {
         next = 702;
     } else {
         return child;

@@ -47,7 +47,6 @@ constexpr int32_t kRollOnMs = 2000;
 constexpr int8_t kDyingDriverMission = 6;
 constexpr int32_t kBloodyFootprints = 200;
 constexpr float kAtOnce = 1000.0f;
-constexpr uint32_t kPhysInWater = PHYS_CONTROL_FLAG_100;
 constexpr uint32_t kPhysHeldInPlace = PHYS_FROZEN;
 
 bool InVehicle(const CPedEntity* ped) { return ped->HasPedFlag(PED_FLAG_IN_VEHICLE) && ped->vehicle; }
@@ -109,7 +108,7 @@ void CTaskSimpleDie::OnAnimFinished(CAnimBlendAssociation*, void* task)
 
 bool CTaskSimpleDie::HasSettled(const CPedEntity* ped)
 {
-    if (ped->HasPhys(kPhysInWater) || ped->HasPhys(kPhysHeldInPlace) || !UsesCollision(ped))
+    if (ped->HasPhys(PHYS_IN_WATER) || ped->HasPhys(kPhysHeldInPlace) || !UsesCollision(ped))
         return true;
     if (!ped->HasPedFlag(PED_FLAG_ON_GROUND))
         return false;
@@ -242,7 +241,7 @@ CTask* CTaskComplexDieInCar::MakeFirstChild(CPedEntity* ped)
         return DieInSeat(ped, vehicle);
     if (ped->HasPedFlag(PED_FLAG2_STAY_IN_VEHICLE_WHEN_DEAD) || damageKind == 51 || vehicle->Flies())
         return DieInSeat(ped, vehicle);
-    if (vehicle->IsStandingStill(false))
+    if (vehicle->IsAtRest(false))
         return LeaveAndDie(vehicle);
     if (vehicle->HandlingCategory() == 1 && vehicle->IsDrivenBy(ped)) {
         if (vehicle->GetStatus() == 2)
@@ -272,7 +271,7 @@ CTask* CTaskComplexDieInCar::SuperviseChild(CPedEntity* ped)
     if (!child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
         return child;
     CVehicleEntity* vehicle = ped->vehicle;
-    if (vehicle && (ped->creatorKind == PED_CREATOR_MISSION || vehicle->IsStandingStill(false)))
+    if (vehicle && (ped->creatorKind == PED_CREATOR_MISSION || vehicle->IsAtRest(false)))
         return LeaveAndDie(vehicle);
     return DieInSeat(ped, vehicle);
 }

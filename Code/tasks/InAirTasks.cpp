@@ -493,7 +493,7 @@ CTask* CTaskComplexDieInAir::MakeNextChild(CPedEntity* ped)
 
 CTask* CTaskComplexDieInAir::SuperviseChild(CPedEntity* ped)
 {
-    if (ped->HasPhys(PHYS_CONTROL_FLAG_100) && !settled) {
+    if (ped->HasPhys(PHYS_IN_WATER) && !settled) {
         settled = 1;
         ped->SetPedFlag(PED_FLAG_LANDED_IN_WATER, true);
         CTask* drown = new CTaskComplexDying(kDrowningKind, 0, kDrown, false, false, 0, false, 4.0f, 0.0f);
@@ -519,7 +519,7 @@ bool CTaskComplexDieInAir::RequestAbort(CPedEntity* ped, AbortUrgency urgency, c
 
 bool CTaskComplexDieInAir::ChooseThrowSide(CPedEntity* ped, uint8_t& outSide, bool& outHigh)
 {
-    if (ped->HasPedFlag(PED_FLAG_IN_VEHICLE) || ped->HasPhys(PHYS_CONTROL_FLAG_100))
+    if (ped->HasPedFlag(PED_FLAG_IN_VEHICLE) || ped->HasPhys(PHYS_IN_WATER))
         return false;
     uint8_t order[4] = {0, 1, 2, 3};
     for (int32_t i = 0; i < 8; ++i) {

@@ -42,7 +42,6 @@ constexpr int32_t kHurtEvent = 9;
 constexpr int32_t kPlayerOrderEvent = 58;
 constexpr int32_t kUrgentPriority = 63;
 constexpr uint8_t kJetpackKeepRequest = 0x08;
-constexpr uint32_t kPhysInWater = 0x00000100;
 constexpr int32_t kPackBone = 3;
 constexpr int32_t kLegNodes[2] = {7, 8};   // the nodes before the two feet
 constexpr int32_t kPickupKind = 5;
@@ -461,7 +460,7 @@ bool CTaskSimpleJetpackFlight::RequestAbort(CPedEntity* ped, AbortUrgency urgenc
     if (event) {
         if (event->TypeId() == kHurtEvent) {
             const bool alive = ped->health >= 1.0f;
-            if (alive || !(ped->IsStanding() || ped->HasPhys(kPhysInWater)))
+            if (alive || !(ped->IsStanding() || ped->HasPhys(PHYS_IN_WATER)))
                 return false;
         }
         if (ped->IsPlayerType() && event->TypeId() == kPlayerOrderEvent)

@@ -54,7 +54,7 @@ CTask* CTaskComplexOnFire::MakeFirstChild(CPedEntity*)
 
 CTask* CTaskComplexOnFire::SuperviseChild(CPedEntity* ped)
 {
-    if (ped->inWater && ped->fire)
+    if (ped->HasPhys(PHYS_IN_WATER) && ped->fire)
         PutOutFire(ped);
     if (!child || child->GetTypeId() != 911)
         return child;

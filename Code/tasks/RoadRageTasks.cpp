@@ -36,7 +36,6 @@ constexpr int32_t kDriveMissionCruise = 10;
 constexpr int32_t kAudioPedEvent = 52;
 constexpr int32_t kRadioSuspectInVehicle = 173;
 constexpr int32_t kRadioSuspectOnFoot = 175;
-constexpr uint32_t kPhysTargetDown = 0x100;
 
 bool IsAlive(const CPedEntity* ped) { return ped && ped->IsLiving() && ped->health > 0.0f; }
 
@@ -257,7 +256,7 @@ CTask* CTaskComplexPoliceStandGuard::SuperviseChild(CPedEntity* ped)
     if (type == 1000) {
         if (target->IsInVehicle() && target->vehicle && target->vehicle->stateByte == 3)
             CAudioSystem::PlayPedEvent(kAudioPedEvent, kRadioSuspectInVehicle, ped);
-        else if (!target->IsInVehicle() && target->HasPhys(kPhysTargetDown))
+        else if (!target->IsInVehicle() && target->HasPhys(PHYS_IN_WATER))
             CAudioSystem::PlayPedEvent(kAudioPedEvent, kRadioSuspectOnFoot, ped);
         if (level == 0 && child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
             return EndlessHold();

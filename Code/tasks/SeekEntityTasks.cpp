@@ -260,7 +260,7 @@ void CTaskComplexSeekEntity::BoatRide(CPedEntity* ped, CTask*& answer)
     if (!other || !ArePedsInSameSquad(ped, other))
         return;
     CVehicleEntity* boat = SharedVehicle(ped, other);
-    if (boat && boat->vehicleKind == kBoatKind && !other->HasPhys(PHYS_CONTROL_FLAG_100)) {
+    if (boat && boat->vehicleKind == kBoatKind && !other->HasPhys(PHYS_IN_WATER)) {
         if (IsMounted(ped) || !child || child->GetTypeId() == kHoldStill ||
             !child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
             return;

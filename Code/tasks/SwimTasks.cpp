@@ -39,7 +39,6 @@ constexpr int32_t kAnimBlockResourceBase = 25575;
 constexpr uint8_t kKeepRequest = 0x08;
 constexpr uint16_t kAnimPartial = 0x10;
 constexpr uint16_t kAnimFadeAtEnd = 0x08;
-constexpr uint32_t kPhysInWater = 0x00000100;
 constexpr int32_t kKeyboard = 2;
 constexpr int32_t kDrownWeapon = 53;
 constexpr int32_t kBodyPartTorso = 3;
@@ -277,7 +276,7 @@ void CTaskSimpleSwim::SteerToTarget(CPedEntity* ped)
     if (targetPed)
         jumpOut = (targetPed->IsStanding() ||
                    (ped->HasPedFlag(PED_FLAG2_LEAVE_WATER) && distance <= 1.0f)) &&
-                  !targetPed->HasPhys(kPhysInWater);
+                  !targetPed->HasPhys(PHYS_IN_WATER);
     else
         jumpOut = ped->HasPedFlag(PED_FLAG2_LEAVE_WATER) && distance <= 1.0f;
     if (jumpOut && state != SWIM_UNDER_WATER && (CFrameClock::frameCounter + (ped->m_random & 0xff)) % 128 == 4) {

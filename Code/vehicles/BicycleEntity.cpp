@@ -96,7 +96,7 @@ CBicycleEntity::CBicycleEntity(int32_t modelIndex, uint8_t creationSource) : CMo
 void CBicycleEntity::ControlStep()
 {
     CMotorbikeEntity::ControlStep();
-    if (m_flags & (1ull << 6))
+    if (m_flags & ENTITY_FLAG_BIT6)   // deferred to the second pass
         return;
     const float dt = CFrameClock::timeStep;
     pedalTimer = std::clamp(pedalTimer - dt / 50.0f, 0.0f, kPedalTimerMax);
@@ -167,19 +167,20 @@ int32_t CBicycleEntity::ProcessDriverControl(uint32_t* stepFlags)
             steerAngle = 0.0f;
         // 4. Sprinting and pedalling.
         auto* player = dynamic_cast<CPlayerPedEntity*>(driver);
-        const float energy = player && player->playerData ? player->playerData->firstAbility : 0.0f;
-        const float stamina = player && player->playerData ? player->playerData->statValue7 : 0.0f;
         const int32_t accelerate = pad ? pad->GetAccelerateValue() : 0;
         if (player && (player->GetSprintMultiplier(1) > 1.2f ||
                        (player->GetSprintEnergyFactor(1) > 1.0f && Plays(driver, kAnimSprint, 0.5f)))) {
             bikeFlags |= kRiderSprinting;
-            pedalRate = player->playerData ? player->playerData->firstAbility : energy;
+            pedalRate = player->playerData ? player->playerData->firstAbility : 0.0f;
         } else if (accelerate != 0 && steerAngle == 0.0f) {
             bikeFlags |= kRiderSprinting;
             pedalRate = 5.0001f;
         } else {
             if (player)
                 player->UseStamina(false, std::max(1.0f - static_cast<float>(accelerate) / 255.0f * 0.5f, 0.5f));
+            // The energy and stamina as the sprint test and the recovery left them.
+            const float energy = player && player->playerData ? player->playerData->firstAbility : 0.0f;
+            const float stamina = player && player->playerData ? player->playerData->statValue7 : 0.0f;
             if (energy > 0.0f) {
                 pedalRate = 4.9f;
                 if (gasPedal == 0.0f && brakePedal == 0.0f)

@@ -37,6 +37,7 @@ public:
 
     void ControlStep() override;
     int32_t ProcessDriverControl(uint32_t* stepFlags) override;
+    float RoadWheelRollTime() const override { return 1.0f; }
     void ChooseSeatAnims(CPedEntity* ped, int32_t forceDriveAnim) override;
     void PrepareDraw() override;
     // A bicycle is never blown up.

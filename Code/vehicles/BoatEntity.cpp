@@ -45,8 +45,6 @@ constexpr int32_t kExplosionBoat = 6;
 constexpr int32_t kCheatNoVehicleDraw = 34;
 constexpr int32_t kCheatFlyingBoats = 42;
 
-constexpr uint32_t kInWater = 1u << 8;      // second entity flag word
-constexpr uint32_t kNearWater = 1u << 27;
 constexpr uint32_t kSinking = 1u << 29;
 constexpr uint64_t kReducedCollisionDamage = 1ull << 15;   // vehicle flag word
 constexpr uint16_t kDamagedLook = 0x4000;                   // atomic game flags
@@ -148,7 +146,7 @@ CBoatEntity::CBoatEntity(int32_t model, uint8_t source) : CVehicleEntity(source)
     steerInput = 0.0f;
     boatFlags = kFlagInWater | kFlagRudderInWater | kFlagAnchored;
     anchorHeading = kNoAnchorHeading;
-    m_physicalFlags |= kInWater | kNearWater;
+    m_physicalFlags |= PHYS_IN_WATER | PHYS_TOUCHING_WATER;
     wakeCount = 0;
 
     hatch = CVehicleDoor();
@@ -410,7 +408,7 @@ void CBoatEntity::ControlStep()
         CTrafficControl::UpdateDrivingMission(this);
         CPhysicalEntity::ControlStep();
         boatFlags |= kFlagInWater | kFlagRudderInWater;
-        m_physicalFlags |= kInWater;
+        m_physicalFlags |= PHYS_IN_WATER;
         return;
     case VEHICLE_STATUS_PHYSICS:
         boatFlags = static_cast<uint8_t>(boatFlags & ~kFlagAnchored);
@@ -421,7 +419,7 @@ void CBoatEntity::ControlStep()
     case VEHICLE_STATUS_ABANDONED:
     case VEHICLE_STATUS_WRECKED: {
         boatFlags |= kFlagInWater | kFlagRudderInWater;
-        m_physicalFlags |= kInWater;
+        m_physicalFlags |= PHYS_IN_WATER;
         steerAngle = 0.0f;
         SetVehicleFlag(VehicleFlag::handbrake, false);
         gasPedal = 0.0f;
@@ -515,6 +513,7 @@ void CBoatEntity::ThrowOffPart()
     object->m_turnMass = 25.0f;
     object->m_airResistance = 0.99f;
     object->m_elasticity = 0.1f;
+    object->m_field1 = 0.1066667f;
     object->expiryTime = CFrameClock::gameTimeMs + 20000;
 
     const CPlacementMatrix& boat = GetFullMatrix();
@@ -536,7 +535,7 @@ void CBoatEntity::ThrowOffPart()
 
 void CBoatEntity::UpdatePropellerEffects()
 {
-    const bool inWater = (m_physicalFlags & kInWater) != 0;
+    const bool inWater = (m_physicalFlags & PHYS_IN_WATER) != 0;
     const float speed = moveSpeed.Length();
     for (int32_t i = 0; i < 2; ++i) {
         SgFrame* blade = partFrames[i == 0 ? 8 : 10];

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Code/Core/WorldGrid.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MathConstants.h"
 #include "Code/Core/PlayerRecord.h"
@@ -35,8 +36,6 @@ constexpr int32_t kCheatWaterHover = 41;
 constexpr int32_t kCheatNitro = 61;
 constexpr int32_t kCheatHop = 99;
 
-constexpr uint32_t PHYS_IN_WATER = 0x100;
-constexpr uint32_t PHYS_TOUCHING_WATER = 0x08000000;
 constexpr uint32_t PHYS_STAY_PUT = PHYS_FIXED | PHYS_COLLIDES_AS_FIXED;
 
 constexpr uint64_t kFlagEngineOn = 1ull << 4;
@@ -284,7 +283,6 @@ void CCarEntity::ControlStep()
 
     UpdateHornTimer();
     UpdateFade();
-    UpdatePassengerFlag();
     UpdateIgnitionBomb();
 
     if (ProcessDriverControl(&bits))
@@ -348,10 +346,16 @@ void CCarEntity::ControlStep()
         }
     }
 
-    // Standing on other entities.
-    for (int32_t i = 0; i < 4; ++i)
-        if (wheelGroundEntity[i])
-            SetVehicleFlag(kFlagOnEntity, true);
+    // Standing on other entities: in the first pass, one that has not moved yet this frame is waited for.
+    for (int32_t i = 0; i < 4; ++i) {
+        if (!wheelGroundEntity[i])
+            continue;
+        SetVehicleFlag(kFlagOnEntity, true);
+        if (!CWorldGrid::secondControlPass && wheelGroundEntity[i]->HasFlag(ENTITY_FLAG_COLLISION_DONE)) {
+            m_flags |= ENTITY_FLAG_BIT6;
+            return;
+        }
+    }
     if (HasVehicleFlag(kFlagOnEntity)) {
         frozen = false;
         m_counterByte = 0;
@@ -601,6 +605,29 @@ void CCarEntity::ControlStep()
     if (!roadWorkDone)
         CTrafficControl::WarnPedsAround(this);
 
+    // Hydraulics roll damping while the car is leaned over one side: by the player's part stick, or by the corner
+    // inputs of a script-driven car's collision copy.
+    if ((handlingFlags & kHandlingHydraulics) && moveSpeed.Length() < 0.2f) {
+        bool leaning = false;
+        if (status == VEHICLE_STATUS_PLAYER && driver && driver->IsPlayerType()) {
+            const int32_t player = CPlayerRecord::IndexOfPed(driver);
+            if (CControlPad* pad = player >= 0 ? CControlPad::ForPlayer(player) : nullptr)
+                leaning = std::abs(pad->GetVehiclePartLeftRight(true, false)) > 50 &&
+                          std::abs(pad->GetVehiclePartUpDown(true, this, false, 0.0f)) < 50;
+        } else if (status == VEHICLE_STATUS_PHYSICS && collisionSlot >= 0 && collisionSlot < kCollisionSlots) {
+            const CHydraulicsRecord& record = HydraulicsRecord(collisionSlot);
+            leaning = (record.corners[0] > 0.5f && record.corners[1] > 0.5f) ||
+                      (record.corners[2] > 0.5f && record.corners[3] > 0.5f);
+        }
+        if (leaning) {
+            const CPlacementMatrix& axes = GetFullMatrix();
+            const float roll = CVec3::Dot(turnSpeed, axes.forward);
+            const float k = std::pow(std::pow(0.985f, dt) / (5.0f * roll * roll + 1.0f), dt);
+            const float delta = roll * k - roll;
+            ApplyImpulseAtPoint(axes.up * (-delta * m_turnMass), axes.right + MultiplyDirection(axes, m_centreOfMass));
+        }
+    }
+
     // Towing.
     if (!tower && towed) {
         if (towed->GetStatus() != VEHICLE_STATUS_TOWED) {
@@ -683,7 +710,8 @@ void CCarEntity::ProcessWater()
         ReportBadHandling(handling, "buoyancy");
         return;
     }
-    float s = CBuoyancy::ms_buoyancy.submersion / (unitBuoyancy * std::max(dt, 0.01f));
+    // The buoyancy impulse over the weight of a step: 1 when the water carries the car.
+    float s = impulse.z / (unitBuoyancy * std::max(dt, 0.01f));
     if (buoyancyValue < unitBuoyancy)
         s = unitBuoyancy * 1.05f / buoyancyValue * s;
     const float u = HasPhys(PHYS_HEAVY_IN_COLLISIONS) ? 1.5f * s : s;
@@ -752,7 +780,6 @@ void CCarEntity::ProcessWater()
         const bool player = ped->IsPlayerType();
         if (!player && (carFlags & 4u))
             return;
-        CPlayerPedEntity* playerPed = player ? dynamic_cast<CPlayerPedEntity*>(ped) : nullptr;
         if (vehicleKind == 2 && allFree) {
             CVec3 away = -moveSpeed;
             away.MakeUnit();
@@ -760,12 +787,12 @@ void CCarEntity::ProcessWater()
                 ped->mind->eventQueue.Post(CEventThrownOffBike(this, CVec3(0.0f, 0.0f, 0.0f), away, 53, 0, 0,
                                                                nullptr, m_mass * moveSpeed.Length(), 0.0f, 0),
                                            0);
-            if (playerPed)
-                playerPed->UseBreath(true);
+            if (player)
+                CPlayerPedEntity::HandleBreath(ped, true, 1.0f);
             vehicleFlags &= ~kFlagEngineOn;
-        } else if (playerPed) {
-            playerPed->UseBreath(true);
-        } else if (!player) {
+        } else if (player) {
+            CPlayerPedEntity::HandleBreath(ped, true, 1.0f);
+        } else {
             CEventHurt hurt(this, CFrameClock::gameTimeMs, 53, 3, 0, 1);
             if (hurt.ConcernsPed(ped)) {
                 CPedDamageInfo(this, 53, 3, 0, dt).ApplyToPed(ped, hurt.result, true);

@@ -25,6 +25,7 @@
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
@@ -108,7 +109,7 @@ void CCarEntity::ApplyImpactDamage(int32_t piece, CWorldEntity* other, const CVe
         t = m_mass / 1500.0f * 25.0f;
         w = 1.0f;
         if (m.up.z < 0.0f && !playersCar) {
-            if ((carFlags & kCarFlagNoUpsideDownImpactDamage) || status == VEHICLE_STATUS_REMOTE || inWater)
+            if ((carFlags & kCarFlagNoUpsideDownImpactDamage) || status == VEHICLE_STATUS_REMOTE || HasPhys(PHYS_IN_WATER))
                 return;
             if (status != VEHICLE_STATUS_WRECKED)
                 health = std::max(0.0f, health - 4.0f * CFrameClock::timeStep);
@@ -480,8 +481,8 @@ void CCarEntity::ShowDoorDamage(int32_t door, uint32_t quiet)
     case 4:
         if (!(quiet & 1u)) {
             if (door == 0) {
-                if (DetachPart(partId, 3))
-                    soundEmitter.OnEvent(93, 0.0f);
+                if (CObjectEntity* bonnet = DetachPart(partId, 3))
+                    soundEmitter.OnObjectEvent(93, bonnet);
             } else {
                 DetachPart(partId, door == 1 ? 4 : 2);
             }
@@ -602,7 +603,18 @@ CObjectEntity* CCarEntity::DetachPart(int32_t partId, int32_t kind)
             }
         }
     }
-    object->ignoredEntity = this;
+    // A part that starts inside the car ignores it in collisions.
+    CCollisionShape* partShape = object->GetCollisionShape();
+    CCollisionShape* carShape = GetCollisionShape();
+    if (partShape && carShape) {
+        static CCollisionContact contacts[32];
+        static CCollisionContact lineContacts[32];
+        static float lineValues[32];
+        if (partShape->data && partShape->data->numLines <= 32 &&
+            CCollisionTests::ShapeVsShape(object->GetFullMatrix(), *partShape, GetFullMatrix(), *carShape, contacts,
+                                          lineContacts, lineValues, false) > 0)
+            object->ignoredEntity = this;
+    }
     object->m_physicalFlags = (object->m_physicalFlags & ~kPhysNoDamagedCollision) |
                               (m_physicalFlags & kPhysNoDamagedCollision);
     object->WritePlacementToRenderObject();
@@ -724,7 +736,7 @@ void CCarEntity::ProcessFire(bool explodeNow)
             }
         } else {
             if (fireKind == 0) {
-                bool airborne = !inWater && moveSpeed.LengthSquared() > 0.0f;
+                bool airborne = !HasPhys(PHYS_IN_WATER) && moveSpeed.LengthSquared() > 0.0f;
                 for (int32_t i = 0; i < 4 && airborne; ++i)
                     airborne = wheelCompression[i] >= 1.0f;
                 fireKind = ((m_physicalFlags & PHYS_FROZEN) || airborne) ? 2 : 1;

@@ -10,6 +10,7 @@
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/frontend/SaveGame.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
@@ -282,12 +283,13 @@ int32_t CCarEntity::ProcessDriverControl(uint32_t* driveControlBits)
             CPlayerRecord::Get(-1).EndRemoteControl(1);
         }
         if (m_modelIndex == kRemoteToyCarModel && !CScriptEngine::remoteRunOverDisabled &&
-            (IsTouchingCarWheel() || HasPhys(PHYS_CONTROL_FLAG_100))) {
+            (IsTouchingCarWheel() || HasPhys(PHYS_IN_WATER))) {
             Wreck(playerPed, false);
             CPlayerRecord::Get(-1).EndRemoteControl(1);
         }
         if (CPlayerRecord::Get(-1).remoteVehicle == this) {
             pad = driver ? PadOfPed(driver) : nullptr;
+            PruneTrackedPointers();
             const int32_t player = CPlayerRecord::IndexOfRemoteVehicle(this);
             if (player >= 0)
                 ProcessPlayerControls(player);
@@ -301,6 +303,7 @@ int32_t CCarEntity::ProcessDriverControl(uint32_t* driveControlBits)
             driver->pedState == PED_ARRESTED)
             return 0;
         pad = PadOfPed(driver);
+        PruneTrackedPointers();
         const int32_t player = CPlayerRecord::IndexOfPed(driver);
         if (player == 0 || player == 1)
             ProcessPlayerControls(player);
@@ -462,7 +465,9 @@ void CCarEntity::ProcessPlayerControls(int32_t player)
         steerWobbleState = 0;
     }
 
-    if (CControlPad::ForPlayer(0)->disableFlags) {
+    // Pad 0 disabled by the script (outside game state 2) or locked.
+    const CControlPad* pad0 = CControlPad::ForPlayer(0);
+    if ((pad0->disableFlags && CSaveGame::gameStateWord != 2) || pad0->scriptLocks[0]) {
         SetVehicleFlag(VehicleFlag::handbrake, true);
         gasPedal = 0.0f;
         brakePedal = 1.0f;

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr uint32_t kPhysTouchingWater = 1u << 27;
 constexpr int32_t kExhaustDummy = 6;
 constexpr uint64_t kEntityPlantFlag = 1ull << 7;
 constexpr uint64_t kEntityPlantSpent = 1ull << 9;
@@ -73,7 +72,7 @@ void CCarEntity::UpdateNitroFlames(float strength)
     const float s = std::fabs(strength);
     for (int32_t i = 0; i < count; ++i) {
         bool underWater = false;
-        if (m_physicalFlags & kPhysTouchingWater) {
+        if (m_physicalFlags & PHYS_TOUCHING_WATER) {
             const CVec3 at = MultiplyPoint(m, points[i]);
             float water = 0.0f;
             underWater = CWaterSurface::SampleHeight(&water, false, at.x, at.y, at.z) && at.z <= water;

@@ -4,7 +4,6 @@
 #include "Code/Core/ColourRgba.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/vehicles/VehiclePhysicsState.h"
 
 struct CFxInstance;
 class CObjectEntity;
@@ -103,6 +102,8 @@ public:
     CVec3 prevTurnSpeed{0.0f, 0.0f, 0.0f};
     float randomVariation[6] = {};
     float burnTimer = 0.0f;
+    // The length of the buoyancy impulse of the last water step.
+    float buoyancyLength = 0.0f;
     CWorldEntity* wheelGroundEntity[4] = {};   // tracked
     CVec3 wheelGroundOffset[4] = {};
     float turretHeading = 0.0f;
@@ -155,7 +156,13 @@ public:
     // ---- Car wheels and suspension
     int32_t CollideWith(CWorldEntity* other, CCollisionContact* contacts) override;
     void ResolveCollisions(bool applySpeed) override;
-    virtual void ClearWheelContacts();
+    void ClearWheelContacts() override;
+    bool IsWheelOnGround(int32_t wheel) const override { return wheelContactTimer[wheel & 3] > 0.0f; }
+    bool IsFareLightOn() const override { return (m_modelIndex == 420 || m_modelIndex == 438) && (carFlags & 1u); }
+    CWheelLines WheelLineArrays() override
+    {
+        return CWheelLines{wheelCompression, wheelContacts, wheelGroundEntity, wheelGroundOffset};
+    }
     void ProcessAxle(int32_t a, int32_t b, const CVec3* groundSpeeds, const CVec3* contactOffsets, int32_t axle,
                      float steerAngle, float traction, float driveForce, float brakeForce);
     virtual void ProcessWheels();
@@ -226,17 +233,6 @@ public:
     // The boot (door 1), when shut or damaged shut, is put back at its closed angle.
     void ResetDoorOneAngle();
 
-    // INTERIM: the reset of the car's suspension state: the wheels back at rest and the vertical speed set.
-    static void ResetSuspension(CVehicleEntity* car, float verticalSpeed)
-    {
-        CVehiclePhysicsState& state = CVehiclePhysicsState::Get(car);
-        for (float& c : state.wheelCompression)
-            c = 1.0f;
-        if (CCarEntity* own = dynamic_cast<CCarEntity*>(car))
-            for (float& c : own->wheelCompression)
-                c = 1.0f;
-        car->moveSpeed.z = verticalSpeed;
-    }
     // Door ids 8-11 give doors 3, 5, 2, 4; -1 for other ids.
     static int32_t DoorIndexOfId(int32_t id) { return CVehicleDamageState::DoorIndexOfId(id); }
     // The door queries by door id (8..11); other ids answer 0, but id 18 counts as shut-or-missing and missing.
@@ -311,7 +307,7 @@ public:
     // when the private collision copy was moved.
     bool ProcessMovablePart(float fraction);
     // The speed a point (relative to the car's position) riding on the moving part gets from the part's motion.
-    CVec3 MovingPartVelocity(const CVec3& point) const override;
+    CVec3 MovingPartPointSpeed(const CVec3& point) const override;
     // The part's current angle or lift and the rate per unit of `partAngle` (both 0 without a part or at rest).
     void MovablePartRate(float* amount, float* rate) const;
     void ProcessHydraulics();
@@ -384,8 +380,7 @@ public:
     inline static uint8_t randomFlyersAllowed = 1;
     static void SetRandomFlyersAllowed(bool on);
 
-    // INTERIM: switching the flight power (the vehicle's flightPower); only the power is kept, the motion constant that goes with it is not
-    // changed yet.
+    // Switching the flight power (the vehicle's flightPower); no motion constant goes with it.
     void SetFlightPowerOn() { flightPower = 1.0f; }
     void SetFlightPowerOff() { flightPower = 0.0f; }
 

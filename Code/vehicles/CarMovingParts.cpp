@@ -238,7 +238,7 @@ bool CCarEntity::ProcessMovablePart(float fraction)
     return true;
 }
 
-CVec3 CCarEntity::MovingPartVelocity(const CVec3& point) const
+CVec3 CCarEntity::MovingPartPointSpeed(const CVec3& point) const
 {
     const CVec3 none(0.0f, 0.0f, 0.0f);
     const uint8_t status = GetStatus();

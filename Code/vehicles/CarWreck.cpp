@@ -93,7 +93,7 @@ void CCarEntity::Wreck(CWorldEntity* culprit, bool explosionFlag)
         HideFirstAtomic(partFrames[5]);
     }
     health = 0.0f;
-    damageTimer = 0;
+    burnTimer = 0.0f;
     damageCauseBits = static_cast<uint8_t>(damageCauseBits & ~7u);
     const CVec3 position = GetPosition();
     CGameCamera::ShakeFromPoint(0.4f, position.x, position.y, position.z);
@@ -154,7 +154,7 @@ void CCarEntity::WreckQuietly(bool noShake, bool keepParts, bool quiet, bool exp
             HideFirstAtomic(partFrames[5]);
     }
     health = 0.0f;
-    damageTimer = 0;
+    burnTimer = 0.0f;
     damageCauseBits = static_cast<uint8_t>(damageCauseBits & ~7u);
     const CVec3 position = GetPosition();
     if (!noShake)
@@ -312,8 +312,8 @@ void CCarEntity::PopDoor(int32_t partId, int32_t door, bool makeLoose)
         return;
     if (makeLoose && HasPart(partId)) {
         if (door == 0) {
-            if (DetachPart(partId, 3))
-                soundEmitter.OnEvent(93, 0.0f);
+            if (CObjectEntity* bonnet = DetachPart(partId, 3))
+                soundEmitter.OnObjectEvent(93, bonnet);
         } else {
             DetachPart(partId, door == 1 ? 4 : 2);
         }

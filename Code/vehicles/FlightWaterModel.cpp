@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kFlightInWater = 1u << 8;            // second entity flag word
 constexpr uint64_t kFlightFlag28 = 1ull << 28;    // vehicle flag word
 constexpr uint64_t kSunk = 1ull << 30;            // vehicle flag word
 constexpr int32_t kFlightAmphibiousPlane = 460;
@@ -330,9 +329,12 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
     CBoatEntity* boat = vehicleKind == 5 ? dynamic_cast<CBoatEntity*>(this) : nullptr;
     const float constant = boat ? boat->buoyancyConstant : handling ? handling->buoyancy : 0.0f;
 
+    // A hull (physics class 5) takes the buoyancy spread over its points, each point turning it.
+    const bool hull = physicsClass == 5;
     CVec3 point(0.0f, 0.0f, 0.0f), buoyancy(0.0f, 0.0f, 0.0f);
-    if (!CBuoyancy::Process(this, point, buoyancy, constant)) {
-        m_physicalFlags &= ~kFlightInWater;
+    if (!(hull ? CBuoyancy::ProcessWithForces(this, point, buoyancy, 0, constant)
+               : CBuoyancy::Process(this, point, buoyancy, constant))) {
+        m_physicalFlags &= ~PHYS_IN_WATER;
         return false;
     }
     const float b = buoyancy.z;
@@ -342,13 +344,14 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
     bool floating = true;
     if (b < weight * 0.1f) {
         floating = false;
-        m_physicalFlags &= ~kFlightInWater;
+        m_physicalFlags &= ~PHYS_IN_WATER;
         vehicleFlags &= ~kSunk;
     } else {
-        m_physicalFlags |= kFlightInWater;
+        m_physicalFlags |= PHYS_IN_WATER;
         if (up.z < -0.6f && still) {
             vehicleFlags |= kSunk;
             if (driver) {
+                driver->SetPedFlag(PED_FLAG_SUNK_IN_VEHICLE, true);
                 if (driver->IsPlayerType()) {
                     CPedDamageResult result;
                     CPedDamageInfo(this, kWeaponDrowned, 3, 0, driver->health).ApplyToPed(driver, result, true);
@@ -369,7 +372,7 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
 
     const bool amphibious = m_modelIndex == kFlightAmphibiousPlane;
     ApplyMoveImpulse(amphibious && up.z < -0.6f && still ? buoyancy * 0.03f : buoyancy);
-    if (applyTurn)
+    if (applyTurn && !hull)
         ApplyImpulseAtPoint(buoyancy * 0.4f, point);
 
     const float forwardSpeed = CVec3::Dot(moveSpeed, forward);
@@ -509,8 +512,8 @@ bool CVehicleEntity::ProcessWater(const CBoatHandling* boatHandling, float& last
     lastWaterLevel = level;
     if (boat)
         boat->waterImpact = buoyancy;
-    else if (physicsClass == 0)
-        carBuoyancyLength = buoyancy.Length();
+    else if (CCarEntity* car = physicsClass == 0 ? dynamic_cast<CCarEntity*>(this) : nullptr)
+        car->buoyancyLength = buoyancy.Length();
     return floating;
 }
 

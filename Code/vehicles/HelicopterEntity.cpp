@@ -56,7 +56,6 @@
 
 namespace {
 
-constexpr uint32_t kInWater = 1u << 8;                 // second entity flag word
 constexpr uint32_t kWrecked = 1u << 29;                // second entity flag word
 constexpr uint32_t kAircraftFlag = 1u << 24;           // second entity flag word
 constexpr uint64_t kChasingCopFlag = 1ull << 38;
@@ -131,7 +130,7 @@ CHelicopterEntity::~CHelicopterEntity()
     }
 }
 
-bool CHelicopterEntity::IsInWater() const { return (m_physicalFlags & kInWater) != 0; }
+bool CHelicopterEntity::IsInWater() const { return (m_physicalFlags & PHYS_IN_WATER) != 0; }
 bool CHelicopterEntity::IsWrecked() const { return (m_physicalFlags & kWrecked) != 0; }
 
 CVec3 CHelicopterEntity::LocalToWorld(float x, float y, float z)
@@ -386,7 +385,7 @@ bool CHelicopterEntity::TryDropAbseiler()
         return false;
 
     // A full ped or task pool lets the rope go again and keeps the descent for a later try.
-    CPedEntity* officer = CPedSpawner::CreatePed(kPolicePedType, kAbseilerModel, p, true);
+    CPedEntity* officer = CPedSpawner::CreatePed(kPolicePedType, kAbseilerPoliceKind, p, true);
     CTaskComplexTaskList* list = officer ? new CTaskComplexTaskList : nullptr;
     CTask* abseil = list ? new CTaskComplexAbseil(ropeId, this) : nullptr;
     CTask* roam = abseil ? new CTaskComplexRoamCop(4, static_cast<uint8_t>((GameRandom() & 0xFFFF) * 8 / 65536),
@@ -671,7 +670,7 @@ void CCarEntity::BlowUpAircraft(CWorldEntity* culprit, bool remoteModel)
 {
     health = 0.0f;
     blowUpTimer = 0;
-    damageTimer = 0;
+    burnTimer = 0.0f;
     const CVec3 position = GetPosition();
     CGameCamera::ShakeFromPoint(0.4f, position.x, position.y, position.z);
     NotifyOccupantsWrecked();

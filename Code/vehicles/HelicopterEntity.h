@@ -25,6 +25,7 @@ public:
     // The rope frames and the model that abseils from them.
     static constexpr uint8_t kRopeFrames = 170;
     static constexpr int32_t kAbseilerModel = 285;
+    static constexpr int32_t kAbseilerPoliceKind = 3;   // the police kind of that model
     // Where the pilot sits and the gun and light hang, in the helicopter's frame.
     static constexpr float kRotorFullSpeed = 0.22f;
     static constexpr float kRotorFlightSpeed = 0.15f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Code/Core/WorldGrid.h"
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
@@ -33,7 +34,6 @@ constexpr float kFifteenDegrees = 0.2617994f;
 constexpr float kTwentyFiveDegrees = 0.43633232f;
 constexpr uint8_t kTyreSurface = 60;
 constexpr int32_t kCheatBoostedCars = 35;
-constexpr uint32_t PHYS_DEEP_IN_WATER = 1u << 8;
 constexpr uint64_t kFlagNoRoadWork = 1ull << 13;
 constexpr uint64_t kStepWheelHeights = 1ull << 24;
 constexpr uint64_t kFlagEngineSound = 1ull << 29;
@@ -176,10 +176,17 @@ void CMotorbikeEntity::ControlStep()
         }
     }
 
-    // 7. Standing on another entity keeps the bike awake.
-    for (CWorldEntity* e : wheelGroundEntity)
-        if (e)
-            SetVehicleFlag(kFlagOnEntity, true);
+    // 7. Standing on another entity keeps the bike awake; in the first pass, one that has not moved yet this frame
+    // is waited for.
+    for (CWorldEntity* e : wheelGroundEntity) {
+        if (!e)
+            continue;
+        SetVehicleFlag(kFlagOnEntity, true);
+        if (!CWorldGrid::secondControlPass && e->HasFlag(ENTITY_FLAG_COLLISION_DONE)) {
+            m_flags |= ENTITY_FLAG_BIT6;
+            return;
+        }
+    }
     if (HasVehicleFlag(kFlagOnEntity)) {
         m_counterByte = 0;
         atRest = false;
@@ -369,14 +376,15 @@ void CMotorbikeEntity::ProcessWheels(uint32_t stepFlags, bool knocked)
         }
     }
 
-    // 11.4 Gravity and the physical step.
+    // 11.4 Gravity and the physical step, which clears the in-water flag: the water step below compares with the
+    // flag of the last step.
+    const uint32_t physBefore = m_physicalFlags;
     CPhysicalEntity::ControlStep();
     m_airResistance = keptAirResistance;
 
     // 11.5 Water.
-    const uint32_t physBefore = m_physicalFlags;
     ProcessWater();
-    if (!(physBefore & PHYS_DEEP_IN_WATER) && (m_physicalFlags & PHYS_DEEP_IN_WATER)) {
+    if (!(physBefore & PHYS_IN_WATER) && (m_physicalFlags & PHYS_IN_WATER)) {
         auto refill = [](CPedEntity* ped) {
             if (auto* player = dynamic_cast<CPlayerPedEntity*>(ped))
                 if (player->IsPlayerType() && player->playerData)

@@ -91,13 +91,24 @@ public:
     float buoyancyValue = 0.0f;
     // The mark the traffic code keeps on the bikes it makes.
     uint8_t madeByTraffic = 0;
-    // INTERIM: the police-bike field (2 for a police bike) and the mark a shooting rider sets, kept as set.
-    uint8_t policeBike = 0;
+    // The police bike is model 523.
+    bool IsPoliceBike() const { return m_modelIndex == 523; }
+    // The mark a rider shooting from the bike sets; nothing reads it.
     uint8_t riderShooting = 0;
 
     // ---- Entity: construction, parts, placing, wheel lines
     CMotorbikeEntity(int32_t modelIndex, uint8_t creationSource);
     ~CMotorbikeEntity() override;
+    CWheelLines WheelLineArrays() override
+    {
+        return CWheelLines{wheelCompression, wheelContacts, wheelGroundEntity, wheelGroundOffset};
+    }
+    // Lines 0 and 1 are the front wheel's, 2 and 3 the rear wheel's.
+    bool IsWheelOnGround(int32_t wheel) const override
+    {
+        static constexpr int32_t kLineOfWheel[4] = {0, 2, 1, 3};
+        return wheelContactTimer[kLineOfWheel[wheel & 3]] > 0.0f;
+    }
 
     void SetModel(int32_t index) override;
     void PlaceAt(float x, float y, float z) override { PlaceAt(false, x, y, z); }
@@ -154,13 +165,14 @@ public:
     void PrepareDraw() override;
     void Draw() override;
     void ApplyLean();
-    // The lean-aware point of a seat: the seat point moved back by the displacement, through the bike's lean matrix
-    // (the placement for any other vehicle).
-    static CVec3 LeanSeatPoint(CVehicleEntity* vehicle, const CVec3& seat, const CVec3& displacement)
+    // The entry code's seat point of a two-wheeler: the seat point moved back by the displacement, in the bike's
+    // level frame raised for its lean (the placement for any other vehicle).
+    static CVec3 EntrySeatPoint(CVehicleEntity* vehicle, const CVec3& seat, const CVec3& displacement)
     {
         if (auto* bike = dynamic_cast<CMotorbikeEntity*>(vehicle)) {
-            bike->ApplyLean();
-            return MultiplyPoint(bike->leanMatrix, seat - displacement);
+            CVec3 out;
+            bike->PassengerSeatPoint(out, displacement.x, displacement.y, displacement.z, seat.x, seat.y, seat.z);
+            return out;
         }
         return MultiplyPoint(vehicle->GetFullMatrix(), seat - displacement);
     }
@@ -175,6 +187,8 @@ public:
     // The driver control (the bike's own slot): by status, who drives and whether the bike is ridden this step; 0
     // when the bike's area is switched off, else 1.
     virtual int32_t ProcessDriverControl(uint32_t* stepFlags);
+    // The time a road-driven (status 2) step rolls the wheels by: the step's length; a bicycle's roll a whole unit.
+    virtual float RoadWheelRollTime() const;
     // The player's pad: nose-dive and sunk throw-offs, handbrake, smoothed steering and pitch, pedals and burnout,
     // wobbly and disabled controls.
     void ProcessPlayerControls(int32_t padIndex) override;

@@ -30,8 +30,6 @@
 namespace {
 
 constexpr float kDegree = 0.017453292f;
-constexpr uint32_t kPhysDeepInWater = 1u << 8;
-constexpr uint32_t kPhysInWater = 1u << 27;
 constexpr uint64_t kFlagWobbly = 1ull << 12;
 constexpr uint64_t kFlagArmoured = 1ull << 15;
 constexpr uint64_t kFlagKeepBraked = 1ull << 19;
@@ -72,6 +70,8 @@ bool AnyTimer(const float* timers, int32_t first, int32_t count)
 
 } // namespace
 
+float CMotorbikeEntity::RoadWheelRollTime() const { return CFrameClock::timeStep; }
+
 int32_t CMotorbikeEntity::ProcessDriverControl(uint32_t* stepFlags)
 {
     hornRequest = 0;
@@ -82,7 +82,6 @@ int32_t CMotorbikeEntity::ProcessDriverControl(uint32_t* stepFlags)
     const uint8_t status = GetStatus();
     if (status >= 13)
         return 1;
-    const float dt = CFrameClock::timeStep;
     const bool slowEnough = moveSpeed.LengthSquared() < 0.01f;
     switch (status) {
     case VEHICLE_STATUS_PLAYER: {
@@ -122,7 +121,7 @@ int32_t CMotorbikeEntity::ProcessDriverControl(uint32_t* stepFlags)
         for (int32_t w = 0; w < 2; ++w) {
             const float size = vdef ? (w == 0 ? vdef->frontWheelScale : vdef->rearWheelScale) : 1.0f;
             if (size > 0.0f)
-                wheelRotation[w] += dt * -forward / (size * 0.5f);
+                wheelRotation[w] += RoadWheelRollTime() * -forward / (size * 0.5f);
         }
         RequestHorn();
         CountDownHornFrames();
@@ -437,10 +436,10 @@ void CMotorbikeEntity::ProcessWater()
     CVec3 point(0.0f, 0.0f, 0.0f), impulse(0.0f, 0.0f, 0.0f);
     if (!CBuoyancy::Process(this, point, impulse, buoyancyValue)) {
         vehicleFlags &= ~kFlagSunk;
-        m_physicalFlags &= ~(kPhysDeepInWater | kPhysInWater);
+        m_physicalFlags &= ~(PHYS_IN_WATER | PHYS_TOUCHING_WATER);
         return;
     }
-    m_physicalFlags |= kPhysInWater;
+    m_physicalFlags |= PHYS_TOUCHING_WATER;
     ApplyMoveImpulse(impulse);
     ApplyImpulseAtPoint(impulse, point);
 
@@ -463,21 +462,20 @@ void CMotorbikeEntity::ProcessWater()
         anyTouching = anyTouching || c < 1.0f;
     }
     if (!(s > 0.8f || (s > 0.4f && lineFree))) {
-        m_physicalFlags &= ~kPhysDeepInWater;
+        m_physicalFlags &= ~PHYS_IN_WATER;
         vehicleFlags &= ~kFlagSunk;
         return;
     }
-    m_physicalFlags |= kPhysDeepInWater;
+    m_physicalFlags |= PHYS_IN_WATER;
     vehicleFlags |= kFlagSunk;
     moveSpeed.z = std::max(moveSpeed.z, -0.1f);
     auto rider = [&](CPedEntity* ped, bool isDriver) {
         if (!ped)
             return;
-        ped->m_physicalFlags |= kPhysInWater;
+        ped->m_physicalFlags |= PHYS_TOUCHING_WATER;
         const bool player = ped->IsPlayerType();
         if (player)
-            if (auto* playerPed = dynamic_cast<CPlayerPedEntity*>(ped))
-                playerPed->UseBreath(true);
+            CPlayerPedEntity::HandleBreath(ped, true, 1.0f);
         if (!player && (bikeFlags & kRidersStayInDeepWater))
             return;
         if (!anyTouching) {

@@ -17,6 +17,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 
@@ -186,24 +187,28 @@ void CMotorbikeEntity::UpdateRiderAnims(CPedEntity* ped, CVehicleEntity* vehicle
             q = -1.0f;
         } else if (!passenger) {
             q = state.pitchInput;
-            if (bike) {
-                bike->bikeFlags = static_cast<uint8_t>(bike->bikeFlags & ~kHighWheelie);
-                const float* t = bike->wheelContactTimer;
+            // The bike's line timers, or the kind-2 car's own wheel timers (which keep no high-wheelie mark).
+            const CCarEntity* quad = bike || vehicle->vehicleKind != 2 ? nullptr : dynamic_cast<CCarEntity*>(vehicle);
+            const float* t = bike ? bike->wheelContactTimer : (quad ? quad->wheelContactTimer : nullptr);
+            if (t) {
+                if (bike)
+                    bike->bikeFlags = static_cast<uint8_t>(bike->bikeFlags & ~kHighWheelie);
+                bool high = false;
                 const float wheelie = bikeHandling ? bikeHandling->values[11 - 1] : 0.0f;
                 const float stoppie = bikeHandling ? bikeHandling->values[12 - 1] : 0.0f;
                 bool skipBrakeRule = false;
                 if (t[0] == 0.0f && t[1] == 0.0f && m.forward.z > 0.0f && (t[2] != 0.0f || t[3] != 0.0f)) {
                     const float o = wheelie - m.forward.z;
-                    if (o < 0.5f * wheelie)
-                        bike->bikeFlags |= kHighWheelie;
+                    high = o < 0.5f * wheelie;
                     if (o < 0.15f) {
                         q = std::max(q, 0.25f);
                         skipBrakeRule = true;
                     }
                 } else if (t[2] == 0.0f && t[3] == 0.0f && m.forward.z < 0.0f && (t[0] != 0.0f || t[1] != 0.0f)) {
-                    if (stoppie - m.forward.z > 0.6f * stoppie)
-                        bike->bikeFlags |= kHighWheelie;
+                    high = stoppie - m.forward.z > 0.6f * stoppie;
                 }
+                if (bike && high)
+                    bike->bikeFlags |= kHighWheelie;
                 if (!skipBrakeRule) {
                     const float maxSpeed = vehicle->handling ? vehicle->handling->transmission.topSpeed : 0.0f;
                     if (f > 0.01f && vehicle->brakePedal > 0.5f)

@@ -46,7 +46,6 @@ constexpr int32_t kFloatPlane = 460;
 constexpr int32_t kDriverDoor = 2;
 constexpr int32_t kHoverHandlingModel = 425;
 constexpr uint16_t kHoverNozzle = 3000;
-constexpr uint32_t kInWater = 1u << 8;   // second entity flag word
 constexpr int32_t kMouseSensitivityX = 31;   // "MOB_MSX"
 constexpr int32_t kMouseSensitivityY = 32;   // "MOB_MSY"
 constexpr float kSmokeNearCamera = 80.0f;
@@ -452,7 +451,7 @@ void CPlaneEntity::ProcessFlight()
                     def && def->GetModelType() == MODEL_TYPE_VEHICLE)
                     specialHandling = CHandlingData::Store().FlyingHandlingFor(
                         static_cast<CVehicleModelDef*>(def)->handlingIndex);
-                if (throttleControl > 0.0f || WheelsOnGround() < 4 || !(m_physicalFlags & kInWater))
+                if (throttleControl > 0.0f || WheelsOnGround() < 4 || !(m_physicalFlags & PHYS_IN_WATER))
                     CVehicleEntity::ProcessFlight(6, rudder, pitch, -roll, throttle * 0.25f);
                 specialHandling = own;
             } else {
@@ -461,6 +460,7 @@ void CPlaneEntity::ProcessFlight()
         }
     } else if (enginePower > step * 0.001f) {
         enginePower -= step * (enginePower > kIdlePower ? 0.003f : 0.001f);
+        m_counterByte = 0;   // the winding engine keeps the plane awake
     } else {
         enginePower = 0.0f;
         vehicleFlags &= ~VehicleFlag::engineOn;
@@ -609,8 +609,8 @@ void CPlaneEntity::PrepareDraw()
     }
 
     // The amphibious plane throws spray off its hull while it is in the water, as strong as the water holds it up.
-    if (m_modelIndex == kFloatPlane && (m_physicalFlags & kInWater))
-        EmitHullSpray(carBuoyancyLength);
+    if (m_modelIndex == kFloatPlane && (m_physicalFlags & PHYS_IN_WATER))
+        EmitHullSpray(buoyancyLength);
 }
 
 void CPlaneEntity::Draw()
@@ -767,6 +767,11 @@ void CPlaneEntity::Wreck(CWorldEntity* culprit, bool)
         record.chaosLevel += 10.0f;
     }
     if (status == VEHICLE_STATUS_PLAYER) {
+        if (driver)
+            driver->SetPedFlag(PED_FLAG_FATAL_CRASH, true);
+        for (CPedEntity* p : passengers)
+            if (p)
+                p->SetPedFlag(PED_FLAG_FATAL_CRASH, true);
         m_flags &= ~(ENTITY_FLAG_USES_COLLISION | ENTITY_FLAG_VISIBLE);
         moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
         turnSpeed = CVec3(0.0f, 0.0f, 0.0f);

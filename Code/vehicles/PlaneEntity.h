@@ -7,10 +7,12 @@ struct CFxInstance;
 
 // The car kind with vehicle kind 4: a fixed-wing aircraft with an engine that follows the throttle, propellers,
 // control surfaces, a retractable landing gear and part damage that shakes the controls. It keeps the car's wheels
-// for ground running; the player flies it with the pad and the AI through the plane drive missions. The rudder and
-// throttle controls are the vehicle record's `rudderControl` and `throttleControl`.
+// for ground running; the player flies it with the pad and the AI through the plane drive missions.
 class CPlaneEntity : public CCarEntity {
 public:
+    // The rudder and throttle controls the pad or the AI set.
+    float throttleControl = 0.0f;
+    float rudderControl = 0.0f;
     static constexpr float kLowestPower = 0.05f;
     static constexpr float kIdlePower = 0.18f;
     static constexpr float kFullPower = 0.34f;

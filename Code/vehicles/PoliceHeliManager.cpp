@@ -56,6 +56,7 @@ void CPoliceHeliManager::Init()
     for (CSearchLightRecord& r : searchLights)
         r = CSearchLightRecord{};
     searchLightCount = 0;
+    nextSpawnTime = 0;
     policeHelisEnabled = 1;
 }
 

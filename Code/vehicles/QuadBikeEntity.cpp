@@ -16,6 +16,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/MotorbikeEntity.h"
 
 namespace {
 
@@ -93,8 +94,9 @@ void CQuadBikeEntity::ShowPartDamage()
 
 void CQuadBikeEntity::ChooseSeatAnims(CPedEntity* ped, int32_t forceDriveAnim)
 {
+    (void)forceDriveAnim;
     if (!(m_flags & (1ull << 17)))
-        CVehicleEntity::ChooseSeatAnims(ped, forceDriveAnim);
+        CMotorbikeEntity::UpdateRiderAnims(ped, this, riderState, bikeHandling);
 }
 
 void CQuadBikeEntity::ProcessPlayerControls(int32_t player)

@@ -58,7 +58,7 @@ void StrikePed(CVehicleEntity* aircraft, CPedEntity* ped)
     else
         d = CVec3(1.0f, 0.0f, 0.0f);
     if (!ped->attachedTo) {
-        ped->m_flags &= ~ENTITY_FLAG_USES_COLLISION;
+        ped->SetPedFlag(PED_FLAG_ON_GROUND, false);
         ped->ApplyMoveImpulse(CVec3(-5.0f * d.x, -5.0f * d.y, 5.0f));
     }
     CPedDamageInfo damage(aircraft, kWeaponRotor, kTorso, 0, 1000.0f);

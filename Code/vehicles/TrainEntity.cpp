@@ -48,15 +48,14 @@ constexpr uint64_t kFlagPedsWarned = 1ull << 13;   // vehicle flag word
 constexpr uint64_t kEntityFlagBit4 = 1ull << 4;
 constexpr uint64_t kEntityFlagBit6 = 1ull << 6;
 constexpr uint64_t kEntityFlagBit31 = 1ull << 31;
-constexpr uint32_t kTrainNearWater = 1u << 27;            // second entity flag word
 constexpr int32_t kRailJointEvent = 100;
 constexpr int32_t kDyingStateFirst = 54;
 constexpr int32_t kDyingStateLast = 56;
 constexpr int32_t kPolicePedType = 6;
 constexpr int32_t kBoardingWalkMode = 4;
 constexpr float kBoardingWalkRadius = 0.5f;
-// INTERIM: the ped flags of a passenger the train made or took on and of a ped kept from such uses; their bits are
-// not numbered yet, so ones the ped flags leave unused stand in.
+// The ped flags of a passenger the train made or took on and of a ped kept from such uses: bits of the second word
+// that no other flag uses.
 constexpr int32_t kTrainPassengerPedFlag = 64 + 4;
 constexpr int32_t kKeptFromUsePedFlag = 64 + 9;
 
@@ -434,7 +433,7 @@ void CTrainEntity::ProcessDerailed()
     CPhysicalEntity::ControlStep();
     CVec3 point, impulse;
     if (CBuoyancy::Process(this, point, impulse, buoyancyConstant)) {
-        m_physicalFlags |= kTrainNearWater;
+        m_physicalFlags |= PHYS_TOUCHING_WATER;
         const float dt = CFrameClock::timeStep;
         const float d = std::pow(impulse.z / (m_mass * -0.008f * std::max(dt, 0.01f)) * 0.05f + 1.0f, dt);
         moveSpeed *= d;

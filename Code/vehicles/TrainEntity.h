@@ -53,8 +53,7 @@ public:
     SgFrame* partFrames[kPartCount] = {};
     float buoyancyConstant = 0.0f;
 
-    // INTERIM: the three container object models a passing train wakes; the objects' model table does not name them
-    // yet.
+    // INTERIM: the three container object models a passing train wakes, until the objects' model table names them.
     inline static int32_t containerModels[3] = {-1, -1, -1};
 
     CTrainEntity(int32_t model, uint8_t creationSource);
@@ -87,7 +86,7 @@ public:
     void BoardPassenger();
 
     bool IsLead() const { return (trainFlags & kFlagLead) != 0; }
-    // INTERIM: the train stands at a station: its first carriage has its doors open for a stop.
+    // The train stands in a station stop's window: its first carriage has its doors open.
     bool IsAtStation() const
     {
         const CTrainEntity* first = this;

@@ -23,6 +23,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxInstance.h"
@@ -38,7 +39,6 @@ constexpr uint8_t kBurningEngineDamage = 225;
 constexpr uint8_t kRepairedEngineDamage = 215;
 
 constexpr uint32_t kPlayerOnlyDamage = 1u << 22;   // second entity flag word
-constexpr uint32_t kNoEngineSmoke = 1u << 8;       // second entity flag word
 constexpr uint64_t kNoPuncture = 1ull << 31;       // vehicle flag word
 constexpr uint8_t kBombMask = 7;
 
@@ -142,7 +142,7 @@ void CVehicleEntity::TakeWeaponDamage(CWorldEntity* attacker, int32_t weaponType
     if (IsPedEntity(attacker) && (physicsClass == 0 || IsTwoWheeler())) {
         const CPedEntity* shooter = static_cast<const CPedEntity*>(attacker);
         int32_t chance = shooter->IsPlayerType() ? 0 : PunctureChance(weaponType);
-        const CVehicleEntity* ridden = shooter->vehicle;
+        const CVehicleEntity* ridden = shooter->IsInVehicle() ? shooter->vehicle : nullptr;
         if (chance != 0 && ridden && ridden->vehicleKind == 9)
             chance = 1;
         if (m_modelIndex == kPoliceBikeModel && driver && driver->pedType == kPedTypePolice)
@@ -279,7 +279,8 @@ void CVehicleEntity::ExtinguishAndRepair()
     }
     if (physicsClass == 0 && damage.EngineDamage() >= kBurningEngineDamage) {
         damage.SetEngineDamage(kRepairedEngineDamage);
-        damageTimer = 0;
+        if (CCarEntity* car = dynamic_cast<CCarEntity*>(this))
+            car->burnTimer = 0.0f;
     }
 }
 
@@ -315,7 +316,7 @@ void CVehicleEntity::UpdateEngineSmoke()
 {
     if (vehicleKind == 4)
         return;
-    if (health >= kSmokeHealth || health < kBurningHealth || (m_physicalFlags & kNoEngineSmoke)) {
+    if (health >= kSmokeHealth || health < kBurningHealth || HasPhys(PHYS_IN_WATER)) {
         if (engineSmokeFx) {
             engineSmokeFx->StopEmitting();
             CFxInstance::Destroy(engineSmokeFx);

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr uint64_t kFarWheelEffects = 1ull << 40;   // vehicle flag word
-constexpr uint32_t kNearWater = 1u << 27;           // second entity flag word
 constexpr uint32_t kTwinExhaustsModelFlag = 1u << 13;
 constexpr uint32_t kOptionSoftGround = 1u << 1;
 constexpr uint32_t kOptionFrontWheel = 1u << 2;
@@ -61,7 +60,7 @@ bool IsDrawn(const CVehicleEntity* v) { return (v->m_flags & ENTITY_FLAG_VISIBLE
 // Whether the water surface lies above a point of a vehicle flagged as near water.
 bool UnderWaves(const CVehicleEntity* v, const CVec3& p)
 {
-    if (!(v->m_physicalFlags & kNearWater))
+    if (!(v->m_physicalFlags & PHYS_TOUCHING_WATER))
         return false;
     float height = 0.0f;
     return CWaterSurface::SampleHeight(&height, false, p.x, p.y, p.z) && height > p.z;

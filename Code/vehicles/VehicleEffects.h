@@ -14,8 +14,7 @@ struct CVehicleEffectEntry {
     int32_t value4 = 0;
 };
 
-// INTERIM: the 4-entry vehicle effect table; entries are kept as stored, no effect is drawn from them and none is
-// freed yet.
+// The 4-entry vehicle effect table: entries are stored state; nothing draws an effect from them.
 class CVehicleEffects {
 public:
     static constexpr int32_t kEntries = 4;

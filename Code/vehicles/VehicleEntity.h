@@ -211,18 +211,8 @@ public:
     const char* pendingPaintVariant = nullptr;
     SgTexture* paintTexture = nullptr;
 
-    // INTERIM: the carrier's frame that objects attach to (the model-530 carrier's), null when it has none.
-    SgFrame* attachmentFrame = nullptr;
-    // INTERIM: facts of the car and two-wheeler classes the player process reads: wheel contacts (front left, rear
-    // left, front right, rear right), the stunt condition and the fare word.
-    uint8_t wheelOnGround[4] = {1, 1, 1, 1};
+    // The further condition the player's stunts need besides the wheel posture; nothing clears it.
     uint8_t stuntCondition = 1;
-    uint16_t fareWord = 0;
-    // INTERIM: the plane's throttle and rudder controls and the bicycle's pedal boost, kept on the vehicle record
-    // until the plane and bicycle classes hold them.
-    float throttleControl = 0.0f;
-    float rudderControl = 0.0f;
-    float pedalBoost = 0.0f;
     // INTERIM: the car class's damage state, door-hinge records, loose-panel slots, component-damage switch, fire
     // culprit (tracked) and engine-fire timer, kept on the vehicle record until the car class holds them.
     CVehicleDamageState damage;
@@ -230,17 +220,19 @@ public:
     CVehicleLoosePanel loosePanels[4];
     uint8_t componentDamageOn = 1;
     CWorldEntity* fireCulprit = nullptr;
-    uint16_t damageTimer = 0;
-    // The three damage-cause bits (bits 0-2), cleared with the damage timer when the vehicle is wrecked.
+    // The three damage-cause bits (bits 0-2), cleared with the burn timer when the vehicle is wrecked.
     uint8_t damageCauseBits = 0;
-    // INTERIM: the car class's length of its last buoyancy.
-    float carBuoyancyLength = 0.0f;
     // INTERIM: the car class's bass state of the stereo upgrade (0, 1 or 2).
     uint8_t bassState = 0;
     // INTERIM: the status word the pad tests during one mission.
     uint8_t statusWord = 0;
     // The flag halfword that script commands set, clear and test (bits 4, 6 and 9).
     uint16_t scriptFlagWord = 0;
+    // The collision flag word the physics collision step keeps: bit 0 doubles the elasticity of its substeps, bit
+    // 0x1000000 is set when the step ends.
+    uint32_t collisionFlagWord = 0;
+    // Bit 0x2 keeps a vehicle at rest under the collision test.
+    uint8_t collisionFlagByte = 0;
 
     // Pool and life cycle. A full pool gives null; every creator checks it.
     static void* operator new(size_t) noexcept;
@@ -281,6 +273,16 @@ public:
     };
     bool TakeWheelLineHits(CWorldEntity* other, int32_t lines, const float* lineValues,
                            const CCollisionContact* lineContacts, const float* limit, const CWheelLines& wheels);
+    // The class's own four wheel lines (compressions, contacts, ground entities and offsets); all null for a vehicle
+    // without wheel lines.
+    virtual CWheelLines WheelLineArrays() { return CWheelLines{nullptr, nullptr, nullptr, nullptr}; }
+    // Every wheel back in the air with its contact state cleared; nothing for a vehicle without wheel lines.
+    virtual void ClearWheelContacts() {}
+    // Whether a wheel (0 front left, 1 rear left, 2 front right, 3 rear right) touches the ground; true for a vehicle
+    // without wheel lines.
+    virtual bool IsWheelOnGround(int32_t) const { return true; }
+    // Whether the vehicle earns its driver fares: a cab with its light on.
+    virtual bool IsFareLightOn() const { return false; }
     virtual void ProcessPlayerControls(int32_t) {}
     virtual void PartPosition(int32_t, CVec3&) {}
     virtual bool HasPart(int32_t) { return false; }
@@ -319,20 +321,16 @@ public:
     virtual void ChooseSeatAnims(CPedEntity* ped, int32_t forceDriveAnim);
     virtual void* GetTwoWheelerState() { return nullptr; }
     virtual void BuildWheelProbeLines() {}
-    virtual CVec3 MovingPartVelocity(const CVec3&) const { return CVec3(0.0f, 0.0f, 0.0f); }
+    virtual CVec3 MovingPartPointSpeed(const CVec3&) const { return CVec3(0.0f, 0.0f, 0.0f); }
     virtual void Repair() {}
     virtual void ShowPartDamage() {}
     virtual void UpdateWheelsForDraw() {}
     virtual float RideHeight();
     virtual void RandomHornOrSpeech() {}
     virtual int32_t WheelsOnGround() { return 4; }
-    // INTERIM: a collision or explicit hit (piece, other entity, point, normal, weapon type, impulse); no damage
-    // is done yet, the calls are counted.
-    inline static int32_t impactDamageCalls = 0;
-    virtual void ApplyImpactDamage(int32_t, CWorldEntity*, const CVec3&, const CVec3&, int32_t, float)
-    {
-        ++impactDamageCalls;
-    }
+    // A collision or explicit hit (piece, other entity, point, normal, weapon type, impulse): the classes that take
+    // damage override it; the base does nothing.
+    virtual void ApplyImpactDamage(int32_t, CWorldEntity*, const CVec3&, const CVec3&, int32_t, float) {}
     virtual bool IsAtRest(bool ignoreLinear);
     virtual bool CanLeaveNow(CPedEntity* ped);
     virtual bool TowHookPosition(CVec3& out, bool asked);
@@ -366,8 +364,6 @@ public:
         ++waterCannonAims;
         lastWaterCannonFire = target;
     }
-    // INTERIM: clears the passenger byte flag once every seat is empty; no such flag is kept yet.
-    void UpdatePassengerFlag() {}
     // Wheel, exhaust and water effects (VehicleEffects.cpp). Once per wheel per step: smoke, surface particles, rim
     // sparks and the tyre mark by the wheel's skid state (0 gripping, 1 spinning, 2 sliding, 3 locked); options bit 1
     // soft ground, bit 2 a front wheel; skidActive is the wheel's blood-trail flag the mark may clear.
@@ -393,21 +389,6 @@ public:
     bool AddPassengerAtSeat(CPedEntity* ped, int32_t seat);
     void DropPassenger(CPedEntity* ped);
     bool IsDrivenBy(const CPedEntity* ped) const { return ped && driver == ped; }
-    // INTERIM: the vehicle classes' own standing-still tests; every class answers by the common rule for now. A
-    // vehicle on its side needs to be at rest; relaxed, only its turn speed counts.
-    bool IsStandingStill(bool relaxed) const
-    {
-        const float flat = moveSpeed.x * moveSpeed.x + moveSpeed.y * moveSpeed.y;
-        const float turn = turnSpeed.x * turnSpeed.x + turnSpeed.y * turnSpeed.y + turnSpeed.z * turnSpeed.z;
-        const float upZ = m_matrix ? m_matrix->up.z : 1.0f;
-        if (upZ >= -0.1f && upZ <= 0.1f)
-            return std::fabs(moveSpeed.z) <= 0.05f && flat <= 0.01f * 0.01f && turn <= 0.0004f;
-        if (physicsClass == 5)
-            return true;
-        if (relaxed)
-            return turn <= 0.0004f;
-        return flat <= 0.01f * 0.01f && std::fabs(moveSpeed.z) <= 0.05f && turn <= 0.0004f;
-    }
     bool CarriesPassenger(const CPedEntity* ped) const;
     // The occupant kind is a ped type, or 14..23 for the gangs 0..9.
     CPedEntity* EnsureDriver(int32_t kind, bool menOnly = false, bool criminal = false);
@@ -445,21 +426,17 @@ public:
     }
     bool HasRoof() const;
     bool AllowsDriveByFor(const CPedEntity* ped) const;
-    // INTERIM: marks the atomics under a door's frame (door ids 8..11) with atomic flag 0x1000; the calls are
-    // counted.
-    inline static int32_t doorAtomicMarks = 0;
-    void SetDoorAtomicFlag(int32_t) { ++doorAtomicMarks; }
     bool HasSeatPoint() const;
     bool IsOverturned() const;
     bool IsLyingSideways() const;
     bool IsNearlyStill() const;
-    // INTERIM: upside down or on its side and at rest (move and turn speeds nearly zero).
-    bool IsStuckOverturned() const
+    // Tipped over and at rest: upside down, or tilted past up z 0.3 with a wheel off the ground.
+    bool IsStuckOverturned()
     {
-        return (IsOverturned() || IsLyingSideways()) && moveSpeed.LengthSquared() <= 0.0004f &&
-               turnSpeed.LengthSquared() <= 0.0004f;
+        const float upZ = GetFullMatrix().up.z;
+        return (upZ < 0.0f || (upZ < 0.3f && WheelsOnGround() < 4)) && IsAtRest(false);
     }
-    // INTERIM: the side windows by door id (8-11); no window is drawn yet, the last change is kept per door.
+    // The side windows by door id (8-11): stored state, the last change kept per door.
     uint8_t windowsLowered = 0;
     void LowerWindow(int32_t door)
     {
@@ -513,8 +490,6 @@ public:
         Retrack(reinterpret_cast<CWorldEntity**>(&field), reinterpret_cast<CWorldEntity*>(entity));
     }
 
-    // INTERIM: the blast reaction of the flying kind 4's loose parts: none.
-    void BlastReaction(const CVec3&, const CVec3&, int32_t, float) {}
     // Upgrades and parts (VehicleEntityUpgrades.cpp). Slots are the upgrade slots of the models' flags.
     // Fits the upgrade model and its partner; answers the upgrade it replaced, or -1. Nothing is fitted (-1) when
     // the upgrade table has no entry left for it.
@@ -623,7 +598,7 @@ public:
     uint8_t tractionFlag = 0;
     uint16_t partPosition = 0;
     uint8_t stateFlag2 = 0;
-    // INTERIM: the vehicle's state byte (3 is reported by the police radio), kept as set.
+    // The vehicle's state byte (3 is reported by the police radio); no Part sets it.
     uint8_t stateByte = 0;
     // A byte of the flag block that a script command stores; its meaning belongs to the vehicle code.
     uint8_t scriptFlagByte = 0;
@@ -631,9 +606,9 @@ public:
     uint8_t planeInputs[2] = {};
     CWorldEntity* DetachFrontPanel() { return nullptr; }
 
-    // INTERIM: the byte mission-script commands set and the release of the classes' shared resources: only the
-    // private collision slots' data so far.
+    // The byte mission-script commands set; its meaning belongs to the script.
     inline static uint8_t scriptCommandByte = 0;
+    // The release of the classes' shared resources: the private collision slots' data.
     static void ShutdownShared() { ShutdownCollisionSlots(); }
     // A byte a script command stores; its meaning belongs to the vehicle code.
     uint8_t scriptValueByte = 0;

@@ -347,7 +347,8 @@ int32_t CVehicleEntity::AddUpgrade(int32_t model)
                 fitAttached(model, kSlotNitro);
         } else if (slot == kSlotHydraulics) {
             handlingFlags |= kHydraulicsFitted;
-            CCarEntity::ResetSuspension(this, 0.0f);
+            ClearWheelContacts();
+            moveSpeed.z = 0.0f;
         } else if (!(vehicleFlags & kStereoFitted)) {
             bassState = bassState == 0 ? 1 : (bassState == 2 ? 0 : bassState);
             CAudioSystem::SetBassBoost(bassState);
@@ -407,7 +408,8 @@ void CVehicleEntity::RemoveUpgrade(int32_t model)
         collisionSlot = -1;
         m_physicalFlags &= ~PHYS_EXTRA_CONTACT_SPEED;
         BuildWheelProbeLines();
-        CCarEntity::ResetSuspension(this, 0.02f);
+        ClearWheelContacts();
+        moveSpeed.z = 0.02f;
         handlingFlags &= ~kHydraulicsFitted;
     } else if (slot == kSlotStereo) {
         bassState = bassState == 0 ? 2 : (bassState == 1 ? 0 : bassState);

@@ -416,9 +416,11 @@ void CVehicleEntity::ClassifyContact(CWorldEntity* other, int32_t firstPass, uin
             } else if (!IsTwoWheeler() && object->byteValue < 20) {
                 const CCollisionShape* shape = object->GetCollisionShape();
                 if (shape && shape->box.max.x < 1.0f && shape->box.max.y < 1.0f && shape->box.max.z < 1.0f) {
-                    const CVec3 e = MultiplyDirection(om, shape->box.max - shape->box.min);
+                    // The far corner of the object's extent as a world point, against the vehicle's height in the
+                    // world and in its own frame.
+                    const CVec3 e = MultiplyPoint(om, shape->box.max - shape->box.min);
                     const CPlacementMatrix& m = GetFullMatrix();
-                    if (e.z < GetPosition().z || CVec3::Dot(e, m.up) < 0.0f) {
+                    if (e.z < GetPosition().z || CVec3::Dot(e - GetPosition(), m.up) < 0.0f) {
                         set(touchOnly);
                         decided = true;
                     }

@@ -201,7 +201,7 @@ void CVehicleEntity::ProcessLights(const CPlacementMatrix& matrix, uint32_t opti
                 AddHeadlightShadow(matrix, true);
         }
     }
-    if (!noHeadlights && (frontRight || (fourLamps && frontLeft)))
+    if (!noHeadlights && (frontRight || frontLeft))
         CDynamicLights::QueueLight(1, GetPosition(), matrix.forward, 20.0f, 1.0f, 1.0f, 1.0f,
                                    moveSpeed.Length() < 0.45f ? 1 : 0);
     if (brakePedal > 0.0f && !HasVehicleFlag(VehicleFlag::handbrake) && driver && tailShines)

@@ -10,8 +10,8 @@
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
-#include "Code/vehicles/VehiclePhysicsState.h"
 #include "testkit/SceneEngine.h"
 #include "Code/streaming/Collision.h"
 #include "tests/Code/Core/WorldTestEntities.h"
@@ -404,8 +404,8 @@ TEST_F(PhysicalEntityTest, ParentFrameOfALeaningBikeAndOfTheCarrierFrame)
         {"a car: its placement", false, kBallModel, false, CVec3(10, 0, 1)},
         {"a bike: its leaning matrix", true, kNoModel, false,
          CVec3(10 + std::cos(pitch) * std::sin(lean), std::sin(pitch), std::cos(pitch) * std::cos(lean))},
-        {"a model-530 carrier: its attachment frame", false, 530, true, CVec3(5, 6, 8)},
-        {"a model-530 carrier without the frame", false, 530, false, CVec3(10, 0, 1)},
+        {"a model-530 carrier: its lift part's frame", false, 530, true, CVec3(5, 6, 8)},
+        {"a model-530 carrier without the part", false, 530, false, CVec3(10, 0, 1)},
     };
     testkit::SceneEngineScope engine(true);
     for (const Case& c : cases) {
@@ -416,15 +416,17 @@ TEST_F(PhysicalEntityTest, ParentFrameOfALeaningBikeAndOfTheCarrierFrame)
             bike->riderState.leanAngle = lean;
             parent = bike;
         } else {
-            parent = Ball<TestVehicle>(10, 0, 0);
-            parent->m_modelIndex = static_cast<int16_t>(c.model);
+            auto* car = new CCarEntity(kBallModel, 1, false);
+            car->SetPosition(CVec3(10, 0, 0));
+            car->m_modelIndex = static_cast<int16_t>(c.model);
+            parent = car;
         }
         SgFrame* frame = nullptr;
         if (c.withFrame) {
             frame = SgFrameCreate();
             const SgV3d at{5, 6, 7};
             SgFrameTranslate(frame, &at, 0);
-            parent->attachmentFrame = frame;
+            static_cast<CCarEntity*>(parent)->partFrames[20] = frame;   // the lift part
         }
         TestObject* box = Ball<TestObject>(0, 0, 0);
         box->AttachToEntity(parent, CVec3(0, 0, 1), CVec3(0, 0, 0));
@@ -480,6 +482,38 @@ TEST_F(PhysicalEntityTest, FloatingCarsCheatLiftsWhatThePlayersVehicleHits)
     CCheatCodes::flags[62] = 0;
     CPlayerRecord::ms_players[0].ped = nullptr;
     delete driver;
+}
+
+TEST_F(PhysicalEntityTest, ABumpSetsAnArmedAlarmOffAndLeavesOtherAlarmTimes)
+{
+    struct Case {
+        const char* what;
+        uint16_t before, after;
+    } cases[] = {
+        {"armed", 0xFFFF, 15000},
+        {"no alarm", 0, 0},
+        {"already sounding", 3000, 3000},
+    };
+    for (const Case& c : cases) {
+        TestVehicle* parked = Ball<TestVehicle>(0.9f, 0, 0);
+        TestVehicle* bumper = Ball<TestVehicle>(0, 0, 0);
+        for (TestVehicle* v : {parked, bumper}) {
+            v->m_mass = 1000.0f;
+            v->m_turnMass = 1000000.0f;
+            v->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
+            CWorldGrid::AddEntity(v);
+        }
+        parked->hornTimer = c.before;
+        bumper->hornTimer = 0xFFFF;
+        bumper->moveSpeed = CVec3(0.2f, 0, 0);
+        bumper->CollisionStep();
+        EXPECT_EQ(parked->hornTimer, c.after) << c.what;
+        EXPECT_EQ(bumper->hornTimer, 15000) << c.what << ": the bumping vehicle's own armed alarm";
+        for (TestVehicle* v : {parked, bumper}) {
+            CWorldGrid::RemoveEntity(v);
+            delete v;
+        }
+    }
 }
 
 TEST_F(PhysicalEntityTest, SectorLinksFollowTheFootprint)

@@ -31,7 +31,10 @@
 #include "Code/tasks/SwimTasks.h"
 #include "Code/tasks/WaterTasks.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "testkit/SceneEngine.h"
 #include "Code/render/SceneUtils.h"
 #include "OS/OsDevice.h"
 #include "WorldTestEntities.h"
@@ -72,16 +75,52 @@ public:
         for (int i = 0; i < frames; ++i)
             record.Process(0);
     }
+};
+
+// The stunts read the wheel contacts the control steps keep: a car's per-wheel timers and a motorbike's line
+// timers (lines 0 and 1 the front wheel, 2 and 3 the rear wheel).
+class PlayerStuntTest : public PlayerProcessTest {
+public:
+    testkit::SceneEngineScope engine{true};
+    CMotorbikeEntity* motorbike = nullptr;
+    CCarEntity* car = nullptr;
+    CVehicleEntity* ridden = nullptr;
+
+    void SetUp() override
+    {
+        PlayerProcessTest::SetUp();
+        motorbike = new CMotorbikeEntity(kModel, 1);
+        car = new CCarEntity(kModel, 1, false);
+    }
+    void TearDown() override
+    {
+        delete car;
+        delete motorbike;
+        PlayerProcessTest::TearDown();
+    }
+    void RideIn(int frames)
+    {
+        ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 1);
+        ped->SetVehicle(ridden);
+        for (int i = 0; i < frames; ++i)
+            record.Process(0);
+    }
+    // Front left, rear left, front right, rear right.
     void Wheels(uint8_t fl, uint8_t rl, uint8_t fr, uint8_t rr)
     {
-        bike->wheelOnGround[0] = fl, bike->wheelOnGround[1] = rl, bike->wheelOnGround[2] = fr;
-        bike->wheelOnGround[3] = rr;
+        const float t[4] = {fl ? 4.0f : 0.0f, rl ? 4.0f : 0.0f, fr ? 4.0f : 0.0f, rr ? 4.0f : 0.0f};
+        for (int32_t i = 0; i < 4; ++i)
+            car->wheelContactTimer[i] = t[i];
+        motorbike->wheelContactTimer[0] = t[0];
+        motorbike->wheelContactTimer[1] = t[2];
+        motorbike->wheelContactTimer[2] = t[1];
+        motorbike->wheelContactTimer[3] = t[3];
     }
 };
 
 } // namespace
 
-TEST_F(PlayerProcessTest, StuntsAreRecordedFromTheirThresholds)
+TEST_F(PlayerStuntTest, StuntsAreRecordedFromTheirThresholds)
 {
     struct Case {
         const char* what;
@@ -102,24 +141,57 @@ TEST_F(PlayerProcessTest, StuntsAreRecordedFromTheirThresholds)
         record = CPlayerRecord();
         record.ped = ped;
         CStatTracker::Init();
-        bike->vehicleKind = c.handling;
+        ridden = c.handling == 9 ? static_cast<CVehicleEntity*>(motorbike) : car;
+        ASSERT_EQ(ridden->vehicleKind, c.handling);
         Wheels(c.wheels[0], c.wheels[1], c.wheels[2], c.wheels[3]);
-        Ride(c.frames);
+        RideIn(c.frames);
         Wheels(1, 1, 1, 1);
-        Ride(24);  // 480 ms of grace: still running
+        RideIn(24);  // 480 ms of grace: still running
         EXPECT_EQ(record.*c.last, 0u) << c.what;
-        Ride(1);   // 500 ms passes 499: the stunt ends
+        RideIn(1);   // 500 ms passes 499: the stunt ends
         EXPECT_EQ(record.*c.last, c.expected) << c.what;
         EXPECT_EQ(CStatTracker::ReadValue(c.stat), static_cast<float>(c.expected / 1000)) << c.what;
         EXPECT_EQ(record.wheelieTime + record.stoppieTime + record.twoWheelsTime, 0u) << c.what;
         EXPECT_EQ(record.stuntGrace, 0u) << c.what;
     }
     // On foot everything is cleared at once.
+    ridden = motorbike;
     Wheels(0, 1, 0, 1);
-    Ride(10);
+    RideIn(10);
+    EXPECT_GT(record.wheelieTime, 0u);
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, 0);
     record.Process(0);
     EXPECT_EQ(record.wheelieTime, 0u);
+}
+
+TEST_F(PlayerStuntTest, ACabPaysFaresWhileItsLightIsOn)
+{
+    struct Case {
+        const char* what;
+        int32_t model;
+        bool light;
+        int32_t money;
+    } cases[] = {
+        {"cab 420, light on", 420, true, 2},
+        {"cab 438, light on", 438, true, 2},
+        {"cab, light off", 420, false, 0},
+        {"not a cab", kModel, true, 0},
+    };
+    for (const Case& c : cases) {
+        record = CPlayerRecord();
+        record.ped = ped;
+        record.earnsFares = 1;
+        car->m_modelIndex = static_cast<int16_t>(c.model);
+        car->carFlags = c.light ? 1 : 0;
+        car->driver = ped;
+        ridden = car;
+        CFrameClock::gameTimeMs = 0;
+        RideIn(1);
+        CFrameClock::gameTimeMs = 2500;
+        RideIn(1);
+        EXPECT_EQ(record.money, c.money) << c.what;
+        car->driver = nullptr;
+    }
 }
 
 TEST_F(PlayerProcessTest, MoneyDisplayStepsByDifference)

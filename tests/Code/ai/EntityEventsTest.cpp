@@ -14,6 +14,7 @@
 #include "Code/tasks/AttackPedTasks.h"
 #include "Code/scene/PedIk.h"
 #include "Code/tasks/PoliceTasks.h"
+#include "Code/vehicles/Buoyancy.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/ai/TypedLeaf.h"
@@ -286,9 +287,16 @@ TEST_F(EntityEventsTest, ADeadBodyIsNoticedWithinTwentyUnitsOrEightInFrontWhenFl
     const CEventDeadBody event(body, 0, 0);
     EXPECT_EQ(event.SourceEntity(), body);
     EXPECT_FALSE(event.ConcernsPed(body)) << "the dead ped itself";
-    body->inWater = 1;
+    // The body floats in deep water: its water step marks it in water.
+    CBuoyancy::ms_water.sampleHeight = [](float, float, float, bool, float* h) {
+        *h = 10.0f;
+        return true;
+    };
+    body->ProcessWater();
+    CBuoyancy::ms_water = CBuoyancyWater::Defaults();
+    ASSERT_TRUE(body->HasPhys(PHYS_IN_WATER));
     EXPECT_FALSE(event.ConcernsPed(ped)) << "in water";
-    body->inWater = 0;
+    body->m_physicalFlags &= ~(PHYS_IN_WATER | PHYS_TOUCHING_WATER);
     LookAt(ped, body);
     EXPECT_FALSE(event.ConcernsPed(ped)) << "looked at already";
     EXPECT_FALSE(CEventDeadBody(nullptr, 0, 0).ConcernsPed(ped));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,71 @@ TEST_F(SgImagePngTest, BadInputsReturnNull)
     std::vector<uint8_t> wide((kSgPngMaxSize + 1 + 7) / 8, 0);
     Write("wide.png", kSgPngMaxSize + 1, 1, PNG_COLOR_TYPE_GRAY, 1, wide);
     EXPECT_EQ(SgImageReadPNG("wide.png"), nullptr);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SG_PNG_TEST_MALLOC_HOOKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(SG_PNG_TEST_MALLOC_HOOKS)
+#define SG_PNG_TEST_MALLOC_HOOKS 1
+#endif
+
+#ifdef SG_PNG_TEST_MALLOC_HOOKS
+} // namespace
+// The sanitizer runtime's allocation hooks (both compilers' runtimes have them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+namespace {
+std::atomic<bool> g_pngTestWatching{false};
+std::atomic<size_t> g_pngTestLargest{0};
+void PngTestMallocHook(const volatile void*, size_t size)
+{
+    if (g_pngTestWatching && size > g_pngTestLargest)
+        g_pngTestLargest = size;
+}
+void PngTestFreeHook(const volatile void*) {}
+#endif
+
+// A short file whose text chunk claims two gigabytes: the read fails at the end of the file without that length
+// ever being allocated.
+TEST_F(SgImagePngTest, ChunkLengthIsNeverAllocatedForAChunkTheReaderDoesNotUse)
+{
+#ifndef SG_PNG_TEST_MALLOC_HOOKS
+    GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+#else
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(PngTestMallocHook, PngTestFreeHook) != 0;
+    ASSERT_TRUE(installed);
+    Write("small.png", 1, 1, PNG_COLOR_TYPE_GRAY, 8, {7});
+    std::vector<uint8_t> bytes = testkit::ReadFile(m_folders.DataFolder() + "/small.png");
+    ASSERT_GT(bytes.size(), 33u);
+    for (const char* type : {"tEXt", "sPLT", "iCCP", "zTXt"}) {
+        std::vector<uint8_t> claim = {0x7F, 0xFF, 0xFF, 0x00};
+        claim.insert(claim.end(), type, type + 4);
+        claim.insert(claim.end(), {'a', 0, 'b', 'c'});
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 33);   // the signature and the header chunk
+        cut.insert(cut.end(), claim.begin(), claim.end());
+        m_folders.WriteData("claim.png", cut);
+        g_pngTestLargest = 0;
+        g_pngTestWatching = true;
+        SgImage* image = SgImageReadPNG("claim.png");
+        g_pngTestWatching = false;
+        EXPECT_EQ(image, nullptr) << type;
+        EXPECT_LT(g_pngTestLargest.load(), size_t{1} << 20) << type;
+    }
+
+    // Skipped chunks do not stop a whole file from reading.
+    std::vector<uint8_t> withText(bytes.begin(), bytes.begin() + 33);
+    const std::vector<uint8_t> text = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 0, 0, 0, 0};   // wrong CRC
+    withText.insert(withText.end(), text.begin(), text.end());
+    withText.insert(withText.end(), bytes.begin() + 33, bytes.end());
+    m_folders.WriteData("text.png", withText);
+    SgImage* image = SgImageReadPNG("text.png");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixels[0], 7);
+    SgImageDestroy(image);
+#endif
 }
 
 } // namespace

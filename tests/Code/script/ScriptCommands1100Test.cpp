@@ -507,7 +507,7 @@ TEST_F(Sc1100Test, PedTargetsWeaponsSquadsAndVehicleClasses)
     CObjectEntity* crate = Object(CVec3(0.0f, 5.0f, 2.0f));
     player->SetTargetEntity(aimed);
     aimed->lastDamageWeaponType = 7;
-    aimed->m_physicalFlags |= PHYS_CONTROL_FLAG_100;
+    aimed->m_physicalFlags |= PHYS_IN_WATER;
     const int32_t stale = StalePedHandle();
 
     ScriptCode code;

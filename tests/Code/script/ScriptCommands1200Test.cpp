@@ -541,7 +541,7 @@ TEST_F(Sc12Test, EntityStateTests)
     CObjectEntity* object = Object(CVec3(-5.0f, -5.0f, 3.0f));
     object->scriptByte = 1;
     ped->m_flags |= 0x40000;
-    object->m_physicalFlags |= PHYS_CONTROL_FLAG_100;
+    object->m_physicalFlags |= PHYS_IN_WATER;
     ScriptCode code;
     code.Label("s").Op(1242).Int(Handle(object)).Op(2504).Op(1264).Int(Handle(ped)).Op(2504);
     code.Op(1265).Int(Handle(car)).Op(2504).Op(1255).Int(Handle(object)).Op(2504);

@@ -495,9 +495,9 @@ TEST_F(FallAndLeapTest, WaterTurnsAThrownDeathIntoDrowning)
     task.SetChild(task.MakeFirstChild(ped));
     EXPECT_EQ(task.fallAnimId, 26);
     EXPECT_NEAR(ped->moveSpeed.z, 9.0f / ped->m_mass, 1e-5f) << "the high push";
-    ped->m_physicalFlags |= PHYS_CONTROL_FLAG_100;
+    ped->m_physicalFlags |= PHYS_IN_WATER;
     std::unique_ptr<CTask> drown(task.SuperviseChild(ped));
-    ped->m_physicalFlags &= ~PHYS_CONTROL_FLAG_100;
+    ped->m_physicalFlags &= ~PHYS_IN_WATER;
     ASSERT_TRUE(drown);
     ASSERT_EQ(drown->GetTypeId(), 217);
     const auto* dying = static_cast<CTaskComplexDying*>(drown.get());

@@ -34,7 +34,6 @@ namespace {
 
 using testkit::TaskTestWorld;
 
-constexpr uint32_t kInWater = 0x100;
 constexpr uint32_t kHeldInPlace = 0x2000;
 
 class HitReactionTest : public ::testing::Test {
@@ -113,7 +112,7 @@ TEST_F(HitReactionTest, ADeathStepWithoutAnimPostsTheDeathEventOnlyOnceTheBodyHa
     };
     const Case cases[] = {
         {"in the air", [](CPedEntity*, CVehicleEntity*) {}, false},
-        {"in water", [](CPedEntity* p, CVehicleEntity*) { p->m_physicalFlags |= kInWater; }, true},
+        {"in water", [](CPedEntity* p, CVehicleEntity*) { p->m_physicalFlags |= PHYS_IN_WATER; }, true},
         {"held in place", [](CPedEntity* p, CVehicleEntity*) { p->m_physicalFlags |= kHeldInPlace; }, true},
         {"without collision", [](CPedEntity* p, CVehicleEntity*) { p->m_flags &= ~uint64_t(ENTITY_FLAG_USES_COLLISION); },
          true},
@@ -718,10 +717,10 @@ TEST_F(ThrowSideTest, OnlyTheFirstTwoShuffledSidesAreTriedAndTheDropMustBeDeep)
     EXPECT_TRUE(CTaskComplexDieInAir::ChooseThrowSide(ped, side, high));
 
     // Nobody is thrown from a vehicle seat or in water.
-    ped->m_physicalFlags |= kInWater;
+    ped->m_physicalFlags |= PHYS_IN_WATER;
     GameRandomSeed(seed);
     EXPECT_FALSE(CTaskComplexDieInAir::ChooseThrowSide(ped, side, high));
-    ped->m_physicalFlags &= ~kInWater;
+    ped->m_physicalFlags &= ~PHYS_IN_WATER;
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
     GameRandomSeed(seed);
     EXPECT_FALSE(CTaskComplexDieInAir::ChooseThrowSide(ped, side, high));

@@ -18,6 +18,7 @@
 #include "Code/tasks/HitReactionTasks.h"
 #include "Code/tasks/OnFireTasks.h"
 #include "Code/tasks/TaskFactory.h"
+#include "Code/vehicles/Buoyancy.h"
 #include "testkit/TaskTestWorld.h"
 
 namespace {
@@ -131,12 +132,19 @@ TEST_F(OnFireTest, WaterPutsTheFireOutAndStopsTheFleeInTheSameFrame)
 {
     auto task = Burning();
     fire.fireFlags = CFireInstance::FIRE_ACTIVE;
-    ped->inWater = 1;
+    // The ped walks into deep water: its water step marks it in water.
+    CBuoyancy::ms_water.sampleHeight = [](float, float, float, bool, float* h) {
+        *h = 10.0f;
+        return true;
+    };
+    ped->ProcessWater();
+    CBuoyancy::ms_water = CBuoyancyWater::Defaults();
+    ASSERT_TRUE(ped->HasPhys(PHYS_IN_WATER));
     EXPECT_EQ(task->SuperviseChild(ped), nullptr);
     EXPECT_FALSE(fire.IsActive());
     EXPECT_EQ(ped->fire, nullptr);
     EXPECT_EQ(ped->health, 100.0f);
-    ped->inWater = 0;
+    ped->m_physicalFlags &= ~(PHYS_IN_WATER | PHYS_TOUCHING_WATER);
 }
 
 TEST_F(OnFireTest, AFatalBurnTurnsIntoDyingAndIsRecordedAsBurned)

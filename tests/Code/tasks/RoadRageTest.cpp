@@ -211,7 +211,7 @@ TEST_F(RoadRageTest, GuardCopAttacksOnlyWhileThePlayerIsWanted)
     EXPECT_EQ(guard.SuperviseChild(ped), guard.child);
     // The radio reports a suspect on the ground.
     const int32_t calls = CAudioSystem::pedEventCalls;
-    target->m_physicalFlags |= 0x100;
+    target->m_physicalFlags |= PHYS_IN_WATER;
     guard.SuperviseChild(ped);
     EXPECT_EQ(CAudioSystem::pedEventCalls, calls + 1);
     EXPECT_EQ(CAudioSystem::lastPedEventSound, 175);

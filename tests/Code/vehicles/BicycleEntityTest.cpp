@@ -195,6 +195,26 @@ TEST_F(BicycleEntityTest, NoBurnoutAndThePedalPush)
     b->SetDriver(nullptr);
 }
 
+TEST_F(BicycleEntityTest, OnTheRoadABicyclesWheelsRollAWholeUnitPerStep)
+{
+    // Driven along the road (status 2) at 0.3 forward with a half step: the motorbike's wheels roll by the step's
+    // length, the bicycle's by a whole unit.
+    CBicycleEntity* bicycle = NewBicycle();
+    CMotorbikeEntity* motorbike = NewBike();
+    CFrameClock::timeStep = 0.5f;
+    for (CMotorbikeEntity* v : {motorbike, static_cast<CMotorbikeEntity*>(bicycle)}) {
+        v->SetStatus(VEHICLE_STATUS_TRAFFIC);
+        v->moveSpeed = CVec3(0.0f, 0.3f, 0.0f);
+        v->wheelRotation[0] = 0.0f;
+        uint32_t flags = 0;
+        v->ProcessDriverControl(&flags);
+    }
+    CFrameClock::timeStep = 1.0f;
+    const float perUnit = -0.3f / (0.6f * 0.5f);   // front wheel size 0.6
+    EXPECT_NEAR(motorbike->wheelRotation[0], 0.5f * perUnit, 1e-5f);
+    EXPECT_NEAR(bicycle->wheelRotation[0], perUnit, 1e-5f);
+}
+
 TEST_F(BicycleEntityTest, DrawPreparationPosesChassisCrankPedalsAndHandlebars)
 {
     CBicycleEntity* b = NewBicycle();

@@ -146,7 +146,7 @@ TEST_F(BoatEntityTest, ConstructionTakesTheHandlingAndStartsAnchored)
     EXPECT_FLOAT_EQ(boat->buoyancyConstant, Handling().buoyancy);
     EXPECT_EQ(boat->boatFlags, 7);
     EXPECT_EQ(boat->anchorHeading, CBoatEntity::kNoAnchorHeading);
-    EXPECT_TRUE(boat->m_physicalFlags & (1u << 8));
+    EXPECT_TRUE(boat->m_physicalFlags & PHYS_IN_WATER);
     EXPECT_TRUE(boat->m_physicalFlags & (1u << 27));
     EXPECT_EQ(boat->hatch.openAngle, 0.6283185f);
     EXPECT_EQ(boat->hatch.doorFlags, 3);
@@ -412,6 +412,7 @@ TEST_F(BoatEntityTest, WreckSinksTheBoatAndThrowsOffItsPart)
     EXPECT_EQ(part->m_modelIndex, 379);
     EXPECT_EQ(part->moveSpeed.z, 0.3f);
     EXPECT_EQ(part->turnSpeed.x, 0.5f);
+    EXPECT_FLOAT_EQ(part->m_field1, 0.1066667f) << "the part's third physical value";
     // Moved one unit away from the boat and one up.
     EXPECT_NEAR(part->GetPosition().y, -3.0f, 1e-4f);
     EXPECT_NEAR(part->GetPosition().z, 1.0f, 1e-4f);
@@ -463,7 +464,7 @@ TEST_F(BoatEntityTest, PrepareDrawTurnsRuddersAndPropellersAndRunsThePropellerSp
     EXPECT_EQ(boat->previousMoveSpeed.y, 0.3f);
 
     // Out of the water the spray stops; back in, it starts again.
-    boat->m_physicalFlags &= ~(1u << 8);
+    boat->m_physicalFlags &= ~PHYS_IN_WATER;
     boat->PrepareDraw();
     EXPECT_TRUE(boat->propellerFx[0]->stopped);
     boat->m_physicalFlags |= 1u << 8;
@@ -491,12 +492,14 @@ TEST_F(BoatEntityTest, UnderWayTheBoatFloatsAndLaysAWakeEveryTwoUnits)
     CModelDefStore::ms_models[kSpeedBoat]->SetCollision(&hull, false);
     CBoatEntity* boat = NewBoat(kSpeedBoat, VEHICLE_STATUS_PLAYER);
     boat->gasPedal = 0.5f;
+    // The hull, half under water, is carried point by point: a buoyancy of ten times its weight floats it.
+    boat->buoyancyConstant = boat->m_mass * 0.008f * 10.0f;
     for (int32_t i = 0; i < 10; ++i) {
         boat->moveSpeed = CVec3(0.0f, 1.0f, 0.0f);
         boat->ControlStep();
         boat->SetPosition(CVec3(0.0f, static_cast<float>(i + 1), 0.0f));
     }
-    EXPECT_TRUE(boat->m_physicalFlags & (1u << 8));
+    EXPECT_TRUE(boat->m_physicalFlags & PHYS_IN_WATER);
     EXPECT_GT(boat->waterImpact.z, 0.0f);
     EXPECT_TRUE(boat->boatFlags & CBoatEntity::kFlagRudderInWater);
     // Points at 0, 3, 6 and 9: each more than 2 units past the last.

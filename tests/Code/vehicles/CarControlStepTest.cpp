@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "Code/Core/SurfaceTable.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
@@ -145,7 +147,7 @@ TEST_F(CarControlStepTest, WreckedCarInWaterNearTheCameraNeverFreezes)
         CGameCamera::cameraMatrix.position = CVec3(c.distance, 0.0f, 0.0f);
         bool frozen = false;
         for (int32_t step = 0; step < 20; ++step) {
-            car->m_physicalFlags |= 0x100;   // in water
+            car->m_physicalFlags |= PHYS_IN_WATER;
             car->ControlStep();
             frozen = frozen || car->HasPhys(PHYS_FROZEN);
         }
@@ -344,7 +346,67 @@ TEST_F(CarControlStepTest, ABuoyancyOfZeroInTheWaterStepPutsNoInfinityIntoTheCar
     for (const std::string& line : lines)
         named += line.find(name) != std::string::npos ? 1 : 0;
     EXPECT_EQ(named, 1);
-    EXPECT_TRUE(car->HasPhys(0x08000000)) << "the car still touches the water";
+    EXPECT_TRUE(car->HasPhys(PHYS_TOUCHING_WATER)) << "the car still touches the water";
+}
+
+TEST_F(CarControlStepTest, ACarOnAnEntityThatHasNotMovedYetWaitsForTheSecondPass)
+{
+    CVehicleEntity* carrier = Car(401);
+    car->SetStatus(VEHICLE_STATUS_ABANDONED);
+    car->m_physicalFlags |= PHYS_AFFECTED_BY_GRAVITY;
+    car->m_flags |= ENTITY_FLAG_USES_COLLISION;
+    car->wheelGroundEntity[2] = carrier;
+    struct Case {
+        const char* what;
+        bool carrierMovedYet;
+        uint8_t secondPass;
+        bool deferred;
+    } cases[] = {
+        {"first pass, carrier still to move", false, 0, true},
+        {"second pass", false, 1, false},
+        {"first pass, carrier moved already", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        carrier->m_flags = c.carrierMovedYet ? (carrier->m_flags & ~ENTITY_FLAG_COLLISION_DONE)
+                                             : (carrier->m_flags | ENTITY_FLAG_COLLISION_DONE);
+        CWorldGrid::secondControlPass = c.secondPass;
+        car->m_flags &= ~ENTITY_FLAG_BIT6;
+        car->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
+        car->ControlStep();
+        EXPECT_EQ(car->HasFlag(ENTITY_FLAG_BIT6), c.deferred) << c.what;
+        EXPECT_EQ(car->moveSpeed.z == 0.0f, c.deferred) << c.what << ": gravity only when stepped";
+    }
+    CWorldGrid::secondControlPass = 0;
+    car->wheelGroundEntity[2] = nullptr;
+    delete carrier;
+}
+
+TEST_F(CarControlStepTest, APlayerInASunkCarLosesBreathEachStep)
+{
+    CBuoyancy::ms_water = {DeepWater, DeepWaterWithNormal};
+    auto* player = new CPlayerPedEntity(0);
+    CPlayerRecord::ms_players[0].ped = player;
+    car->driver = player;
+    car->SetStatus(VEHICLE_STATUS_PHYSICS);
+    record->buoyancy = car->buoyancyValue = car->m_mass * 0.008f * 1.2f;
+    CPlacementMatrix& m = car->GetFullMatrix();
+    m.up = CVec3(0.0f, 0.0f, -1.0f);
+    m.right = CVec3(-1.0f, 0.0f, 0.0f);
+    car->GetFullMatrix().position = CVec3(0.0f, 0.0f, 5.0f);
+
+    car->ControlStep();   // goes under: the breath starts full
+    ASSERT_TRUE(car->HasPhys(PHYS_IN_WATER));
+    const float full = player->playerData->statValue8;
+    for (int32_t step = 1; step <= 3; ++step) {
+        car->ControlStep();
+        EXPECT_FLOAT_EQ(player->playerData->statValue8, full - step * CFrameClock::timeStep) << step;
+    }
+    EXPECT_TRUE(player->HasPhys(PHYS_TOUCHING_WATER));
+
+    CBuoyancy::ms_water = CBuoyancyWater::Defaults();
+    car->driver = nullptr;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete player;
 }
 
 } // namespace

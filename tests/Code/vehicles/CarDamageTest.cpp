@@ -13,6 +13,8 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/streaming/CollisionShape.h"
+#include "Code/vehicles/Buoyancy.h"
 #include "Code/worldfx/Glass.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
@@ -182,16 +184,20 @@ TEST_F(CarDamageTest, ACarOnItsRoofLosesHealthEachStep)
         const char* what;
         uint8_t carFlags;
         uint8_t status;
-        uint8_t inWater;
+        bool inWater;
         float health, after;
     } cases[] = {
-        {"on its roof", 0, VEHICLE_STATUS_ABANDONED, 0, 1000.0f, 996.0f},
-        {"never below 0", 0, VEHICLE_STATUS_ABANDONED, 0, 2.0f, 0.0f},
-        {"protected by car flag 3", CCarEntity::kCarFlagNoUpsideDownImpactDamage, VEHICLE_STATUS_ABANDONED, 0,
+        {"on its roof", 0, VEHICLE_STATUS_ABANDONED, false, 1000.0f, 996.0f},
+        {"never below 0", 0, VEHICLE_STATUS_ABANDONED, false, 2.0f, 0.0f},
+        {"protected by car flag 3", CCarEntity::kCarFlagNoUpsideDownImpactDamage, VEHICLE_STATUS_ABANDONED, false,
          1000.0f, 1000.0f},
-        {"remote controlled", 0, VEHICLE_STATUS_REMOTE, 0, 1000.0f, 1000.0f},
-        {"in water", 0, VEHICLE_STATUS_ABANDONED, 1, 1000.0f, 1000.0f},
+        {"remote controlled", 0, VEHICLE_STATUS_REMOTE, false, 1000.0f, 1000.0f},
+        {"sunk in water", 0, VEHICLE_STATUS_ABANDONED, true, 1000.0f, 1000.0f},
     };
+    // A collision box to float by; the water, where there is any, lies far above the car.
+    CCollisionShape shape;
+    shape.box.Set(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
+    CModelDefStore::ms_models[400]->SetCollision(&shape, false);
     for (const Case& c : cases) {
         CCarEntity* car = DamageCar();
         CPlacementMatrix& m = car->GetFullMatrix();
@@ -199,11 +205,32 @@ TEST_F(CarDamageTest, ACarOnItsRoofLosesHealthEachStep)
         m.right = CVec3(-1.0f, 0.0f, 0.0f);
         car->carFlags |= c.carFlags;
         car->SetStatus(c.status);
-        car->inWater = c.inWater;
+        if (c.inWater) {
+            CBuoyancy::ms_water.sampleHeight = [](float, float, float, bool, float* h) {
+                *h = 10.0f;
+                return true;
+            };
+            car->buoyancyValue = car->m_mass * 0.008f * 1.2f;
+            car->ProcessWater();
+            CBuoyancy::ms_water = CBuoyancyWater::Defaults();
+            ASSERT_TRUE(car->HasPhys(PHYS_IN_WATER)) << "the water step sinks the car";
+        }
         car->health = c.health;
         Collide(car, 0.0f, 0, nullptr);
         EXPECT_FLOAT_EQ(car->health, c.after) << c.what;
     }
+    CModelDefStore::ms_models[400]->SetCollision(nullptr, false);
+}
+
+TEST_F(CarDamageTest, PuttingOutABurningCarStopsItsBurnTimer)
+{
+    CCarEntity* car = DamageCar();
+    car->health = 200.0f;
+    car->damage.SetEngineDamage(240);
+    car->burnTimer = 4000.0f;
+    car->ExtinguishAndRepair();
+    EXPECT_EQ(car->burnTimer, 0.0f);
+    EXPECT_EQ(car->health, 300.0f);
 }
 
 TEST_F(CarDamageTest, AnExplicitHitUsesThreshold25AndAThirdOfTheWeight)
@@ -350,6 +377,39 @@ TEST_F(CarDamageTest, ADetachedPartWearsTheCarsColoursAndHoldsItsOwnReferences)
     EXPECT_EQ(carModel->refCount, carRefs);
 }
 
+TEST_F(CarDamageTest, AThrownPartIgnoresTheCarOnlyWhenItStartsInsideIt)
+{
+    // The bonnet comes off as model 377: a ball of 0.5 at the bonnet's frame, 2 ahead of the car's origin.
+    CCollisionShape partShape;
+    partShape.AllocateData(1, 0, 0, 0, 0, false);
+    partShape.data->spheres[0].Set(CVec3(0.0f, 0.0f, 0.0f), 0.5f, 0, 0, 0);
+    partShape.box.Set(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f));
+    partShape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 0.5f);
+    partShape.flags |= COLSHAPE_NOT_EMPTY;
+    CAtomicModelDef partModel;
+    partModel.SetCollision(&partShape, false);
+    CModelDefStore::ms_models[377] = &partModel;
+    CCollisionShape carShape;
+    carShape.AllocateData(0, 1, 0, 0, 0, false);
+    carShape.flags |= COLSHAPE_NOT_EMPTY;
+    for (const bool longBody : {true, false}) {
+        const CVec3 corner = longBody ? CVec3(1.0f, 2.5f, 1.5f) : CVec3(0.5f, 0.5f, 0.5f);
+        carShape.data->boxes[0].Set(-corner, corner, 0, 0, 0);
+        carShape.box.Set(-corner, corner);
+        carShape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), corner.Length());
+        CModelDefStore::ms_models[400]->SetCollision(&carShape, false);
+        CCarEntity* car = DamageCar();
+        CObjectEntity* part = car->DetachPart(16, 3);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->ignoredEntity == car, longBody) << (longBody ? "inside the body" : "clear of it");
+        CWorldGrid::RemoveEntity(part);
+        delete part;
+    }
+    CModelDefStore::ms_models[400]->SetCollision(nullptr, false);
+    CModelDefStore::ms_models[377] = nullptr;
+    partModel.SetCollision(nullptr, false);
+}
+
 TEST_F(CarDamageTest, LooseLitPanelsSwingButWingsAndWindscreenDoNot)
 {
     CCarEntity* car = DamageCar();
@@ -376,11 +436,17 @@ TEST_F(CarDamageTest, LooseLitPanelsSwingButWingsAndWindscreenDoNot)
 }
 
 std::vector<int32_t> g_carDamageSounds;
+const CObjectEntity* g_carDamageSoundObject = nullptr;
 
 TEST_F(CarDamageTest, DoorsShowTheirDamage)
 {
     CVehicleSoundEmitter::ms_observer.event = [](CVehicleSoundEmitter*, int32_t event, float) {
         g_carDamageSounds.push_back(event);
+    };
+    CVehicleSoundEmitter::ms_observer.objectEvent = [](CVehicleSoundEmitter*, int32_t event,
+                                                       const CObjectEntity* object) {
+        g_carDamageSounds.push_back(event);
+        g_carDamageSoundObject = object;
     };
     g_carDamageSounds.clear();
 
@@ -415,7 +481,7 @@ TEST_F(CarDamageTest, DoorsShowTheirDamage)
     EXPECT_EQ(CountObjects(378), 1);
     Handling().modelFlags = 0;
 
-    // The bonnet flies off with sound 93; quiet keeps it on the car.
+    // The bonnet flies off with sound 93 at the thrown bonnet; quiet keeps it on the car.
     g_carDamageSounds.clear();
     CCarEntity* quiet = DamageCar();
     quiet->damage.SetDoorState(0, 4);
@@ -425,7 +491,10 @@ TEST_F(CarDamageTest, DoorsShowTheirDamage)
     quiet->ShowDoorDamage(0, 0);
     EXPECT_EQ(CountObjects(377), 1);
     EXPECT_EQ(g_carDamageSounds, std::vector<int32_t>{93});
+    ASSERT_NE(g_carDamageSoundObject, nullptr);
+    EXPECT_EQ(g_carDamageSoundObject->m_modelIndex, 377);
     CVehicleSoundEmitter::ms_observer.event = nullptr;
+    CVehicleSoundEmitter::ms_observer.objectEvent = nullptr;
 }
 
 TEST_F(CarDamageTest, TrafficAndRoadBlockCarsGetRandomDamage)
@@ -528,12 +597,12 @@ TEST_F(CarDamageTest, TyresDoorsByIdAndWrecks)
 
     // A full wreck: status 5, no health, doors gone and the front-left wheel thrown off; repair restores the parts.
     CCarEntity* wreck = DamageCar();
-    wreck->damageTimer = 300;
+    wreck->burnTimer = 300.0f;
     wreck->damageCauseBits = 0xFF;
     wreck->Wreck(nullptr, false);
     EXPECT_EQ(wreck->GetStatus(), VEHICLE_STATUS_WRECKED);
     EXPECT_EQ(wreck->health, 0.0f);
-    EXPECT_EQ(wreck->damageTimer, 0);
+    EXPECT_EQ(wreck->burnTimer, 0.0f);
     EXPECT_EQ(wreck->damageCauseBits, 0xF8) << "only the three cause bits are cleared";
     EXPECT_TRUE(wreck->m_physicalFlags & (1u << 29));
     for (int32_t door = 0; door < 6; ++door)

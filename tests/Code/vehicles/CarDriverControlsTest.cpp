@@ -5,6 +5,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/SurfaceTable.h"
+#include "Code/frontend/SaveGame.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/input/InputDevice.h"
@@ -203,6 +204,32 @@ TEST_F(CarDriverControlsTest, PlayerHoldsStopsAndReleases)
     EXPECT_NEAR(car->moveSpeed.y / car->moveSpeed.z, 0.75f, 1e-5f);
     Pad().disableFlags = 0;
 
+    // The same with the pad's first script lock, and not for a disabled pad in game state 2.
+    struct Case {
+        const char* what;
+        uint16_t disable;
+        uint8_t lock;
+        int32_t state;
+        bool stops;
+    } cases[] = {
+        {"locked", 0, 1, 0, true},
+        {"disabled in game state 2", 0x100, 0, 2, false},
+        {"locked in game state 2", 0, 1, 2, true},
+    };
+    for (const Case& c : cases) {
+        car->moveSpeed = CVec3(0.0f, 0.6f, 0.0f);
+        car->SetVehicleFlag(VehicleFlag::handbrake, false);
+        Pad().disableFlags = c.disable;
+        Pad().scriptLocks[0] = c.lock;
+        CSaveGame::gameStateWord = c.state;
+        car->ProcessPlayerControls(0);
+        EXPECT_EQ(car->HasVehicleFlag(VehicleFlag::handbrake), c.stops) << c.what;
+        EXPECT_EQ(car->moveSpeed.Length() <= 0.28f + 1e-6f, c.stops) << c.what;
+    }
+    Pad().disableFlags = 0;
+    Pad().scriptLocks[0] = 0;
+    CSaveGame::gameStateWord = 0;
+
     // Gas with the no-gas flag while the engine is off is nothing.
     car->moveSpeed = CVec3(0.0f, 0.2f, 0.0f);
     car->vehicleFlags |= 1ull << 30;
@@ -387,7 +414,7 @@ TEST_F(CarDriverControlsTest, RemoteToyCarWreckedInWater)
     toy->ProcessDriverControl(&bits);
     EXPECT_EQ(toy->wrecks, 0);
     EXPECT_EQ(bits, 0u);   // a remote toy car gets no boost
-    toy->m_physicalFlags |= PHYS_CONTROL_FLAG_100;
+    toy->m_physicalFlags |= PHYS_IN_WATER;
     toy->ProcessDriverControl(&bits);
     EXPECT_EQ(toy->wrecks, 1);
     EXPECT_EQ(toy->lastCulprit, player);

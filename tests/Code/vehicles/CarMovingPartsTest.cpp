@@ -238,7 +238,7 @@ TEST_F(CarMovingPartsTest, PointSpeedOfTheMovingPart)
         car->prevPartAngle = c.prev;
         car->partAngle = c.now;
         CFrameClock::timeStep = c.step;
-        const CVec3 v = car->MovingPartVelocity(CVec3(0.0f, 1.0f, 0.0f));
+        const CVec3 v = car->MovingPartPointSpeed(CVec3(0.0f, 1.0f, 0.0f));
         EXPECT_NEAR(v.x, c.expected.x, 1e-6f);
         EXPECT_NEAR(v.y, c.expected.y, 1e-6f);
         EXPECT_NEAR(v.z, c.expected.z, 1e-6f);

@@ -196,8 +196,9 @@ TEST_F(FlightWaterModelTest, CapsizedStillBoatSinksAndItsDriverDrowns)
     float last = 0.0f;
     EXPECT_TRUE(v->ProcessWater(&boat, last, false, false));
     EXPECT_TRUE(v->HasVehicleFlag(1ull << 30));
-    EXPECT_TRUE(v->m_physicalFlags & (1u << 8));
+    EXPECT_TRUE(v->m_physicalFlags & PHYS_IN_WATER);
     EXPECT_NE(driver->mind->eventQueue.FindByType(9), nullptr);
+    EXPECT_TRUE(driver->HasPedFlag(PED_FLAG_SUNK_IN_VEHICLE));
     // Moving, it is not sunk.
     v->moveSpeed = CVec3(0.2f, 0.0f, 0.0f);
     v->ProcessWater(&boat, last, false, false);
@@ -205,6 +206,26 @@ TEST_F(FlightWaterModelTest, CapsizedStillBoatSinksAndItsDriverDrowns)
     v->DropDriver(false);
     delete driver;
     delete v;
+}
+
+TEST_F(FlightWaterModelTest, ABoatsHullIsCarriedPointByPointWithoutSpinning)
+{
+    // Half under water on a flat sea: a level boat rises without rolling or yawing; a rolled one is turned back.
+    for (const float roll : {0.0f, 0.2f, -0.2f}) {
+        CBoatEntity* v = Boat(0.0f);
+        v->GetFullMatrix().MakeRotationY(roll);
+        v->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+        float last = 0.0f;
+        EXPECT_TRUE(v->ProcessWater(&boat, last, false, false));
+        EXPECT_GT(v->moveSpeed.z, 0.0f) << roll;
+        EXPECT_NEAR(v->turnSpeed.z, 0.0f, 1e-6f) << roll << ": no spin";
+        const float rollSpeed = CVec3::Dot(v->turnSpeed, v->GetFullMatrix().forward);
+        if (roll == 0.0f)
+            EXPECT_NEAR(rollSpeed, 0.0f, 1e-6f);
+        else
+            EXPECT_LT(rollSpeed * roll, 0.0f) << roll << ": turned back towards level";
+        delete v;
+    }
 }
 
 TEST_F(FlightWaterModelTest, RudderAndThrust)

@@ -11,6 +11,7 @@
 #include "Code/objects/ExplosionManager.h"
 #include "Code/objects/WeaponFire.h"
 #include "Code/paths/DriveMissions.h"
+#include "Code/peds/PolicePed.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/tasks/AbseilTasks.h"
 #include "Code/tasks/TaskLists.h"
@@ -410,6 +411,11 @@ TEST_F(AbseilTest, EachHelicopterSendsAtMostFourOfficersDownTheirRopes)
         EXPECT_EQ(static_cast<CTaskComplexAbseil*>(list->steps[0])->helicopter, heli);
         EXPECT_EQ(list->steps[1]->GetTypeId(), 912);
         EXPECT_FALSE(officer->HasFlag(ENTITY_FLAG_USES_COLLISION));
+        // Police kind 3: its weapon, aim and armour.
+        EXPECT_EQ(static_cast<CPolicePed*>(officer)->policeKind, 3);
+        EXPECT_EQ(officer->pendingWeaponType, 28);
+        EXPECT_EQ(officer->accuracy, 70);
+        EXPECT_EQ(officer->armour, 50.0f);
         peds.push_back(officer);
     }
 

@@ -7,7 +7,9 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/worldfx/FxInstance.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/vehicles/BicycleEntity.h"
+#include "Code/vehicles/Buoyancy.h"
 #include "tests/Code/vehicles/MotorbikeTestWorld.h"
 
 namespace {
@@ -322,6 +324,72 @@ TEST_F(MotorbikeControlStepTest, UnriddenBikeTurnsItsBarsToTheSideItTilts)
         bike->ControlStep();
         EXPECT_NEAR(bike->steerAngle, c.after * kDeg, 1e-6f);
     }
+}
+
+TEST_F(MotorbikeControlStepTest, ABikeOnAnEntityThatHasNotMovedYetWaitsForTheSecondPass)
+{
+    CVehicleEntity* carrier = Car(401);
+    carrier->m_flags |= ENTITY_FLAG_COLLISION_DONE;   // still to move this frame
+    CBicycleEntity* bicycle = new CBicycleEntity(kBikeModel, 1);
+    bicycle->GetFullMatrix().MakeIdentity();
+    m_bikes.push_back(bicycle);
+    for (CMotorbikeEntity* b : {bike, static_cast<CMotorbikeEntity*>(bicycle)}) {
+        SCOPED_TRACE(b->vehicleKind);
+        b->SetStatus(VEHICLE_STATUS_ABANDONED);
+        b->m_physicalFlags |= PHYS_AFFECTED_BY_GRAVITY;
+        b->m_flags |= ENTITY_FLAG_USES_COLLISION;
+        b->wheelGroundEntity[3] = carrier;
+        CBicycleEntity::pedalTimer = 1.0f;
+        for (const uint8_t secondPass : {0, 1}) {
+            CWorldGrid::secondControlPass = secondPass;
+            b->m_flags &= ~ENTITY_FLAG_BIT6;
+            b->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
+            b->ControlStep();
+            const bool deferred = secondPass == 0;
+            EXPECT_EQ(b->HasFlag(ENTITY_FLAG_BIT6), deferred) << int(secondPass);
+            EXPECT_EQ(b->moveSpeed.z == 0.0f, deferred) << int(secondPass) << ": gravity only when stepped";
+        }
+        // A deferred bicycle stops there too: its pedal timer runs down only in the pass that steps it.
+        if (b == bicycle) {
+            EXPECT_LT(CBicycleEntity::pedalTimer, 1.0f);
+            const float timer = CBicycleEntity::pedalTimer;
+            CWorldGrid::secondControlPass = 0;
+            b->wheelGroundEntity[3] = carrier;   // the stepped pass looked for the ground afresh
+            b->ControlStep();
+            EXPECT_TRUE(b->HasFlag(ENTITY_FLAG_BIT6));
+            EXPECT_EQ(CBicycleEntity::pedalTimer, timer);
+        }
+        CWorldGrid::secondControlPass = 0;
+        b->wheelGroundEntity[3] = nullptr;
+    }
+    CBicycleEntity::pedalTimer = 0.0f;
+    delete carrier;
+}
+
+TEST_F(MotorbikeControlStepTest, APlayerOnASunkBikeLosesBreathEachStep)
+{
+    CBuoyancy::ms_water.sampleHeight = [](float, float, float, bool, float* h) {
+        *h = 10.0f;
+        return true;
+    };
+    auto* player = new CPlayerPedEntity(0);
+    CPlayerRecord::ms_players[0].ped = player;
+    bike->driver = player;
+    bike->SetStatus(VEHICLE_STATUS_PHYSICS);
+    bike->buoyancyValue = bike->m_mass * 0.008f * 1.2f;
+
+    bike->ControlStep();   // goes under: the breath starts full
+    ASSERT_TRUE(bike->HasPhys(PHYS_IN_WATER));
+    const float full = player->playerData->statValue8;
+    for (int32_t step = 1; step <= 3; ++step) {
+        bike->ControlStep();
+        EXPECT_FLOAT_EQ(player->playerData->statValue8, full - step * CFrameClock::timeStep) << step;
+    }
+
+    CBuoyancy::ms_water = CBuoyancyWater::Defaults();
+    bike->driver = nullptr;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete player;
 }
 
 } // namespace

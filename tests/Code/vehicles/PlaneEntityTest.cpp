@@ -179,6 +179,36 @@ TEST_F(PlaneTest, ACollisionLeavesOneHealthPointAndThenWrecks)
     EXPECT_FLOAT_EQ(proof->health, 1000.0f);
 }
 
+TEST_F(PlaneTest, ThePlayersWreckMarksItsCrewAndAWindingEngineKeepsThePlaneAwake)
+{
+    // The player's plane: its driver and passengers are marked for the fatal crash; an AI plane spins first.
+    for (const uint8_t status : {VEHICLE_STATUS_PLAYER, VEHICLE_STATUS_PHYSICS}) {
+        CPlaneEntity* p = NewPlane(50.0f);
+        p->SetStatus(status);
+        CPedEntity* pilot = Ped(4);
+        CPedEntity* passenger = Ped(4);
+        p->driver = pilot;
+        p->passengers[1] = passenger;
+        p->Wreck(nullptr, false);
+        const bool marked = status == VEHICLE_STATUS_PLAYER;
+        EXPECT_EQ(pilot->HasPedFlag(PED_FLAG_FATAL_CRASH), marked) << int(status);
+        EXPECT_EQ(passenger->HasPedFlag(PED_FLAG_FATAL_CRASH), marked) << int(status);
+        p->driver = nullptr;
+        p->passengers[1] = nullptr;
+        delete passenger;
+        delete pilot;
+    }
+
+    // An abandoned plane's engine winds down; every step of it wakes the plane.
+    CPlaneEntity* idle = NewPlane(50.0f);
+    idle->SetStatus(VEHICLE_STATUS_ABANDONED);
+    idle->enginePower = 0.3f;
+    idle->m_counterByte = 7;
+    idle->ProcessFlight();
+    EXPECT_LT(idle->enginePower, 0.3f);
+    EXPECT_EQ(idle->m_counterByte, 0);
+}
+
 TEST_F(PlaneTest, ARocketOnTheTailPicksRudderOrElevatorAtRandom)
 {
     CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c >= 16 && c <= 18; };
@@ -527,7 +557,7 @@ TEST_F(PlaneTest, TheAmphibiousPlaneSpraysFromItsHullInTheWater)
         CPlaneEntity* p = NewPlane(2.0f, 460);
         p->m_flags |= ENTITY_FLAG_VISIBLE;
         p->moveSpeed = CVec3(0.0f, 0.5f, 0.0f);
-        p->carBuoyancyLength = 10.0f;
+        p->buoyancyLength = 10.0f;
         if (inWater)
             p->m_physicalFlags |= 1u << 8;   // in the water
         planeSmokePuffs.clear();

@@ -49,7 +49,6 @@ protected:
         CWorldGrid::AddEntity(player);
         currentArea = 0;
         CPoliceHeliManager::Init();
-        CPoliceHeliManager::nextSpawnTime = 0;
     }
     void TearDown() override
     {
@@ -138,6 +137,18 @@ TEST_F(PoliceHeliManagerTest, HelicoptersComeByWantedLevelAndSurplusOnesFlyOffHi
     wanted.flags = 1;
     CPoliceHeliManager::Update();
     EXPECT_EQ(first->driveState.driveMission, DriveMission::HeliFleePlayer);
+}
+
+TEST_F(PoliceHeliManagerTest, AfterInitTheFirstHelicopterComesWhateverTheOldSpawnTime)
+{
+    // A game played far past the current clock left its next spawn time behind; a new game starts afresh.
+    CPoliceHeliManager::nextSpawnTime = CFrameClock::gameTimeMs + 1000000;
+    CPoliceHeliManager::Init();
+    EXPECT_EQ(CPoliceHeliManager::nextSpawnTime, 0u);
+    wanted.level = 3;
+    CFrameClock::gameTimeMs += 1;
+    CPoliceHeliManager::Update();
+    EXPECT_EQ(Occupied(), 1);
 }
 
 TEST_F(PoliceHeliManagerTest, AtLevelFourWithPermissionTheSecondHelicopterIsTheNews)

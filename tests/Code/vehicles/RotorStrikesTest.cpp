@@ -98,12 +98,14 @@ TEST_F(RotorStrikesTest, APedHitByABladeIsThrownAwayAndTakesAThousandPointsOfThe
 {
     CPedEntity* ped = PedAt(CVec3(3.0f, 0.0f, 2.0f));
     ped->health = 100.0f;
+    ped->SetPedFlag(PED_FLAG_ON_GROUND, true);
     heli->rotorSpeed = 0.2f;
     Sweep();
     EXPECT_GT(ped->moveSpeed.x, 0.0f) << "away from the helicopter";
     EXPECT_GT(ped->moveSpeed.z, 0.0f) << "and upwards";
     EXPECT_FLOAT_EQ(ped->moveSpeed.y, 0.0f);
-    EXPECT_FALSE(ped->HasFlag(ENTITY_FLAG_USES_COLLISION));
+    EXPECT_FALSE(ped->HasPedFlag(PED_FLAG_ON_GROUND)) << "knocked off its feet";
+    EXPECT_TRUE(ped->HasFlag(ENTITY_FLAG_USES_COLLISION)) << "and still colliding";
     EXPECT_LE(ped->health, 0.0f);
     EXPECT_EQ(ped->lastDamageWeaponType, 50);
     EXPECT_FLOAT_EQ(heli->rotorSpeed, 0.2f) << "peds do not slow the rotor";

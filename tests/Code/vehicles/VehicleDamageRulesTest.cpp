@@ -498,13 +498,11 @@ TEST_F(VehicleDamageRulesTest, RepairAndEngineSmoke)
     fire.fireFlags = 3;
     v->fire = &fire;
     v->damage.SetEngineDamage(240);
-    v->damageTimer = 77;
     v->ExtinguishAndRepair();
     EXPECT_EQ(v->health, 300.0f);
     EXPECT_EQ(v->fire, nullptr);
     EXPECT_EQ(fire.fireFlags, 0x10);   // the script bit cleared, then put out
     EXPECT_EQ(v->damage.EngineDamage(), 215);
-    EXPECT_EQ(v->damageTimer, 0);
     v->health = 700.0f;
     v->damage.SetEngineDamage(200);
     v->ExtinguishAndRepair();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Code/objects/ObjectEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
@@ -312,6 +313,40 @@ TEST_F(VehicleFrictionTest, ContactClasses)
     EXPECT_EQ(classify(other, 0), kTouch);
     delete other;
     delete rider;
+}
+
+TEST_F(VehicleFrictionTest, ASmallObjectBelowTheVehicleOnlyTouchesItAtAnyHeight)
+{
+    // A loose object of 0.3 a side: its extent's far corner, placed in the world, against the vehicle's height.
+    constexpr int32_t kSmallObjectModel = 150;
+    CCollisionShape shape;
+    shape.box.Set(CVec3(-0.15f, -0.15f, -0.15f), CVec3(0.15f, 0.15f, 0.15f));
+    CAtomicModelDef model;
+    model.SetCollision(&shape, false);
+    CModelDefStore::ms_models[kSmallObjectModel] = &model;
+    CObjectEntity* object = new CObjectEntity;
+    object->SetModelIndexOnly(kSmallObjectModel);
+    object->EnsureMatrix();
+    object->objectFlags |= 1u << 6;
+    struct Case {
+        float carZ, objectZ;
+        bool touchOnly;
+    } cases[] = {
+        {0.0f, -0.5f, true},    // under a car at the origin
+        {10.0f, 9.5f, true},    // under a car high up
+        {10.0f, 10.5f, false},  // above a car high up
+        {-5.0f, -4.5f, false},  // above a car below sea level
+    };
+    for (const Case& c : cases) {
+        car->GetFullMatrix().position = CVec3(0.0f, 0.0f, c.carZ);
+        object->GetFullMatrix().position = CVec3(1.0f, 0.0f, c.objectZ);
+        uint8_t flags[4] = {};
+        car->ClassifyContact(object, 0, &flags[0], &flags[1], &flags[2], &flags[3]);
+        EXPECT_EQ(flags[1] != 0, c.touchOnly) << "car at " << c.carZ << ", object at " << c.objectZ;
+    }
+    delete object;
+    CModelDefStore::ms_models[kSmallObjectModel] = nullptr;
+    model.SetCollision(nullptr, false);
 }
 
 } // namespace

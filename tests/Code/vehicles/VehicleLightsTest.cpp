@@ -263,6 +263,33 @@ TEST_F(VehicleLightsTest, BrokenFrontLeftLampShowsOnlyTheRightOne)
     }
 }
 
+TEST_F(VehicleLightsTest, TheHeadlightShinesOnTheRoadWhileEitherFrontLampIsIntact)
+{
+    struct Case {
+        const char* what;
+        uint32_t options;
+        uint8_t leftState, rightState;
+        bool shines;
+    } cases[] = {
+        {"both lamps", CVehicleEntity::kLightsFourLamps, 0, 0, true},
+        {"left broken", CVehicleEntity::kLightsFourLamps, 1, 0, true},
+        {"right broken", CVehicleEntity::kLightsFourLamps, 0, 1, true},
+        {"both broken", CVehicleEntity::kLightsFourLamps, 1, 1, false},
+        {"two-lamp vehicle, right broken", 0, 0, 1, true},
+        {"two-lamp vehicle, both broken", 0, 1, 1, false},
+        {"no headlights", CVehicleEntity::kLightsFourLamps | CVehicleEntity::kLightsNoHeadlights, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        car->damage.SetLightState(0, c.leftState);
+        car->damage.SetLightState(1, c.rightState);
+        Lights(c.options);
+        int32_t beams = 0;
+        for (const CDynamicLights::Light& l : g_lights)
+            beams += l.kind == 1 && l.radius == 20.0f;
+        EXPECT_EQ(beams, c.shines ? 1 : 0) << c.what;
+    }
+}
+
 TEST_F(VehicleLightsTest, TailLightsDimWhenOnRedWhenBrakingDarkWhenOff)
 {
     CameraAt(CVec3(0.0f, -20.0f, 1.0f));
