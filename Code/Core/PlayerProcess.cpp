@@ -21,7 +21,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponInstance.h"
-#include "Code/paths/CarEnterExit.h"
+#include "Code/paths/CarDoorAccess.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/RoadNetwork.h"
@@ -254,7 +254,7 @@ void CPlayerRecord::FindVehicleToEnter(CVehicleEntity* vehicle, CPedEntity* ped,
         return;
     CVec3 entry;
     int32_t value = 0;
-    if (!CCarEnterExit::FindEntryPoint(ped, vehicle, &entry, &value))
+    if (!CCarDoorAccess::FindDriverDoor(ped, vehicle, &entry, &value))
         return;
     *bestScore = score;
     *chosen = vehicle;
@@ -281,7 +281,7 @@ void CPlayerRecord::ScanVehiclesToEnter(CEntityDListNode* list, CPedEntity* ped,
         if (v->m_modelIndex == 577) {
             CVec3 entry;
             int32_t value = 0;
-            if (CCarEnterExit::FindEntryPoint(ped, v, &entry, &value))
+            if (CCarDoorAccess::FindDriverDoor(ped, v, &entry, &value))
                 height = entry.z;
         }
         bool level = std::fabs(height - at.z) < 2.0f;
@@ -403,7 +403,7 @@ void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlP
     CPedEntity* ped = record.ped;
     if (chosen->vehicleKind == 11 && chosen->tower)
         chosen = chosen->tower;
-    if (!chosen->CanBeEntered() || !ped->mind)
+    if (!chosen->CanBeEntered(ped) || !ped->mind)
         return;
     CPedTaskManager& tasks = ped->mind->taskManager;
     CTask* primary = tasks.CurrentPrimary();
@@ -420,7 +420,7 @@ void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlP
         pad && pad->IsEnterVehicleRequested(1, chosen, ped->onFootMode, nullptr)) {
         CVec3 entry;
         int32_t value = 0;
-        if (CCarEnterExit::FindEntryPoint(ped, chosen, &entry, &value)) {
+        if (CCarDoorAccess::FindDriverDoor(ped, chosen, &entry, &value)) {
             swim->ApproachPoint(entry, 5000);
             absent = true;
         }

@@ -29,6 +29,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/objects/InteriorManager.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/paths/RoadNetwork.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/OutfitBuilder.h"
 #include "Code/peds/PedSpawner.h"
@@ -625,6 +626,8 @@ bool CInteriorLinkMarkers::ContinueTransfer()
     if (farTransfer) {
         CCollisionFiles::SetExtraPosition(d->ExitPoint());
         CWorldRenderer::RequestModelsVisibleFrom(d->ExitPoint(), 32, d->exitHeading * kDegToRad);
+        const CVec3 exit = d->ExitPoint();
+        CRoadNetwork::RequestLoadAtPoint(exit.x, exit.y, exit.z);
     }
     switch (phase) {
     case PHASE_IDLE: {

@@ -111,7 +111,7 @@ bool CTaskSimplePlaceInCar::Perform(CPedEntity* ped)
     ped->desiredHeading = ped->heading;
     if (warp)
         ped->SetPosition(v->GetPosition());
-    if (CPedSquad* squad = FindSquadOfPed(ped); squad && squad->LeaderPed() == ped) {
+    if (CPedSquad* squad = FindSquadOfPed(ped); squad && squad->IsLedBy(ped) && !squad->orders.pendingEvent) {
         CEventForGroup wrapper(ped, new CEventKind54(v));
         squad->TakeEvent(&wrapper);
     }

@@ -18,9 +18,10 @@ namespace {
 constexpr uint64_t kVehicleFlagBit17 = 1ull << 17;
 constexpr uint32_t kTrainPlacedBit = 1u << 8;
 
-void Settle(CVehicleEntity* v)
+// Cars and two-wheelers; trailers (class 11) too when moved.
+void Settle(CVehicleEntity* v, bool trailers)
 {
-    if (v->physicsClass == 0 || v->physicsClass == 11)
+    if (v->physicsClass == 0 || (trailers && v->physicsClass == 11))
         static_cast<CCarEntity*>(v)->SettleOnGround();
     else if (v->physicsClass == 9)
         static_cast<CMotorbikeEntity*>(v)->SettleOnGround();
@@ -85,7 +86,7 @@ CVehicleEntity* CTrafficControl::CreateVehicleAt(int32_t model, int32_t byMissio
     z += v->GetBaseHeight();
     v->SetPosition(CVec3(x, y, z));
     if (!boat && !byMission)
-        Settle(v);
+        Settle(v, false);
     if (v->physicsClass == 6)
         static_cast<CTrainEntity*>(v)->trainFlags |= kTrainPlacedBit;
 
@@ -134,14 +135,19 @@ void CTrafficControl::TeleportVehicle(CVehicleEntity* vehicle, int32_t placeArgu
         z += vehicle->GetBaseHeight();
     vehicle->SetAtRest(false);
     CScriptEngine::ClearStuckFlag(CEntityPools::VehicleHandle(vehicle));
-    // The vehicle classes' placement takes no argument of its own yet; the point is set first for classes without one.
-    (void)placeArgument;
-    vehicle->SetPosition(CVec3(x, y, z));
-    vehicle->PlaceAt(x, y, z);
+    // Cars and boats take the argument (reset the orientation); the point is set first for the other classes.
+    if (auto* car = dynamic_cast<CCarEntity*>(vehicle)) {
+        car->PlaceAt(x, y, z, placeArgument != 0);
+    } else if (auto* boat = dynamic_cast<CBoatEntity*>(vehicle)) {
+        boat->PlaceAt(x, y, z, placeArgument != 0);
+    } else {
+        vehicle->SetPosition(CVec3(x, y, z));
+        vehicle->PlaceAt(x, y, z);
+    }
     if (vehicle->physicsClass == 5) {
         CScriptEngine::RemoveBlockersAt(vehicle->GetPosition(), vehicle);
     } else {
-        Settle(vehicle);
+        Settle(vehicle, true);
         CScriptEngine::RemoveBlockersAt(vehicle->GetPosition(), vehicle);
         RelinkVehicle(vehicle);
     }

@@ -210,10 +210,6 @@ public:
 
     // The further condition the player's stunts need besides the wheel posture; nothing clears it.
     uint8_t stuntCondition = 1;
-    // INTERIM: the door and seat access answers the enter step reads: whether the vehicle may be entered and whether
-    // an entry point can be reached.
-    uint8_t enterable = 1;
-    uint8_t entryReachable = 1;
     // INTERIM: the car class's damage state, door-hinge records, loose-panel slots, component-damage switch, fire
     // culprit (tracked) and engine-fire timer, kept on the vehicle record until the car class holds them.
     CVehicleDamageState damage;
@@ -568,8 +564,11 @@ public:
     void UpdateIgnitionBomb();
     void UpdateEngineSmoke();
     void ReactToDamageLookAt(CWorldEntity* culprit);
-    // INTERIM: whether the player may enter the vehicle at all (its kind and state): as the field says.
-    bool CanBeEntered() const { return enterable != 0; }
+    // Whether the ped may enter the vehicle at all: not wrecked and its doors open for the ped.
+    bool CanBeEntered(const CPedEntity* ped) const
+    {
+        return GetStatus() != VEHICLE_STATUS_WRECKED && IsOpenForPed(ped);
+    }
     // INTERIM: the vehicle facts the ped's placement and seating read: whether it lies upside down, the bike's lean,
     // the first byte of its handling record (13: sideways rear seats), whether it is open to the air, and the
     // preference byte copied from its driver, kept as set.
@@ -582,12 +581,8 @@ public:
     bool IsOpenToAir() const { return openToAir != 0; }
     // Set while the seat view shows a two-wheeler from its side instead of its seat.
     uint8_t exteriorView = 0;
-    // INTERIM: the exit position of a door; no door positions are known yet.
-    bool GetDoorExitPosition(int32_t door, CVec3& out)
-    {
-        (void)door, (void)out;
-        return false;
-    }
+    // The point outside the door where a ped gets in and out; false for a vehicle without a seat point.
+    bool GetDoorExitPosition(int32_t door, CVec3& out);
     // The matrix the seats hang from: the leaning body of a two-wheeler, else the placement matrix.
     void GetSeatBase(CPlacementMatrix& out);
 

@@ -11,6 +11,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/input/ControlPad.h"
+#include "Code/paths/CarDoorAccess.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
@@ -411,6 +412,14 @@ bool CVehicleEntity::AllowsDriveByFor(const CPedEntity* ped) const
     if (group == 13)
         return ped && (ped == driver || ped == passengers[0]);
     return !(vehicleKind == 3 || vehicleKind == 4 || vehicleKind == 5 || vehicleKind == 6);
+}
+
+bool CVehicleEntity::GetDoorExitPosition(int32_t door, CVec3& out)
+{
+    if (!HasSeatPoint())
+        return false;
+    out = CCarDoorAccess::DoorPosition(this, door);
+    return true;
 }
 
 bool CVehicleEntity::HasSeatPoint() const

@@ -267,6 +267,7 @@ public:
     CControlPad* pad = nullptr;
     testkit::FakeTouchWidget enterExit;   // the enter/exit control; released when the player asks
     CTouchWidget* savedEnterExit = nullptr;
+    CCarDoorAccess::Probes savedProbes{};
 
     void SetUp() override
     {
@@ -285,9 +286,21 @@ public:
         // A game started by an earlier test may own the real widget: it goes back after the test.
         savedEnterExit = CTouchControls::widgets[0];
         CTouchControls::widgets[0] = &enterExit;
+        // Room at every door unless a test walls them in.
+        savedProbes = CCarDoorAccess::ms_probes;
+        CCarDoorAccess::ms_probes.lineClear = [](const CVec3&, const CVec3&) { return true; };
+        CCarDoorAccess::ms_probes.sphereContact = [](const CVec3&, float, bool, const CWorldEntity*) {
+            return static_cast<CWorldEntity*>(nullptr);
+        };
+        CCarDoorAccess::ms_probes.probeUp = [](const CVec3&, float, float*) { return false; };
+        CCarDoorAccess::ms_probes.probeDown = [](const CVec3& p, float, float* z) {
+            *z = p.z - 1.0f;
+            return true;
+        };
     }
     void TearDown() override
     {
+        CCarDoorAccess::ms_probes = savedProbes;
         CTouchControls::widgets[0] = savedEnterExit;
         CPlayerRecord::ms_players[0] = CPlayerRecord();
         PlayerProcessTest::TearDown();
@@ -369,7 +382,9 @@ TEST_F(PlayerEnterExitTest, EntryAndExitDecisions)
              CGameCamera::SetEntity(CGameCamera::targetEntity, c);
          },
          false, 701, 0, false, -1},
-        {"a car that may not be entered", [](auto&, CVehicleEntity* c, auto*) { c->enterable = 0; }, false, -1, 0,
+        {"a locked car", [](auto&, CVehicleEntity* c, auto*) { c->doorLock = DOOR_LOCK_LOCKED; }, false, -1, 0,
+         false, -1},
+        {"a wrecked car", [](auto&, CVehicleEntity* c, auto*) { c->SetStatus(VEHICLE_STATUS_WRECKED); }, false, -1, 0,
          false, -1},
         {"a parked car with its handbrake off", [](auto&, CVehicleEntity* c, auto*) { c->vehicleFlags = 0; }, false,
          701, 0, false, -1},
@@ -466,10 +481,12 @@ TEST_F(PlayerEnterExitTest, EqualScoreReplacesOnlyWithAReachableEntry)
     CPlayerRecord::FindVehicleToEnter(left, ped, &best, &chosen, d);
     EXPECT_EQ(chosen, left);
     EXPECT_NEAR(best, (10.0f - d) * (1.0f - 0.25f / 2.0f), 1e-4f);
-    right->entryReachable = 0;
+    // Both doors walled in: no entry point.
+    const CCarDoorAccess::Probes saved = CCarDoorAccess::ms_probes;
+    CCarDoorAccess::ms_probes.lineClear = [](const CVec3&, const CVec3&) { return false; };
     CPlayerRecord::FindVehicleToEnter(right, ped, &best, &chosen, d);
+    CCarDoorAccess::ms_probes = saved;
     EXPECT_EQ(chosen, left);
-    right->entryReachable = 1;
     CPlayerRecord::FindVehicleToEnter(right, ped, &best, &chosen, d);
     EXPECT_EQ(chosen, right);
     // A lower score never replaces.

@@ -11,6 +11,7 @@
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/Core/ZoneMap.h"
@@ -238,6 +239,27 @@ TEST_F(ImTransfer, WalkInThroughADoorHidesNearbyPedsAndGivesThemBack)
     EXPECT_FALSE(CControlPad::ForPlayer(0)->disableFlags & 0x0008);
     EXPECT_EQ(player->m_area, 1);
     EXPECT_NEAR(player->GetPosition().y, 104.0f, 1e-3f);
+}
+
+TEST_F(ImTransfer, AFarWalkInAsksForTheRoadsAroundTheArrival)
+{
+    const int32_t door = Pair(CVec3(100, 100, 0), CVec3(1000, 1000, 500), CVec3(1000, 1010, 500));
+    CObjectEntity* doorObject = Keep(new CObjectEntity);
+    doorObject->SetModelIndexOnly(kPedModel);
+    doorObject->objectFlags |= 0x20;
+    doorObject->GetFullMatrix().position = CVec3(101, 100, 0);
+    CWorldGrid::AddEntity(doorObject);
+    StandAt(CVec3(100, 100, 1));
+    CRoadNetwork::ms_pointRequestPending = false;
+    Transfers::Update();
+    ASSERT_EQ(Transfers::entering, Transfers::GetMarker(door));
+    ASSERT_TRUE(Transfers::farTransfer);
+    EXPECT_EQ(Transfers::door, doorObject) << "a walk-in";
+    Transfers::Update();
+    EXPECT_TRUE(CRoadNetwork::ms_pointRequestPending);
+    EXPECT_NEAR(CRoadNetwork::ms_pointRequest.x, 1000.0f, 1e-3f);
+    EXPECT_NEAR(CRoadNetwork::ms_pointRequest.y, 1010.0f, 1e-3f);
+    CRoadNetwork::ms_pointRequestPending = false;
 }
 
 TEST_F(ImTransfer, OnlyVehiclesTheMarkerAllowsDriveThroughAndDrivingSkipsTheWalkIn)

@@ -19,6 +19,7 @@
 #include "Code/hud/TouchWidget.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/WeaponData.h"
+#include "Code/paths/SeatChangeTasks.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "testkit/TaskTestWorld.h"
@@ -452,6 +453,34 @@ TEST_F(PlayerSquadTest, HurtForwardingUntargetableSquadAndPoliceHatred)
     CFrameClock::frameCounter = 70;
     Step();
     EXPECT_FALSE(follower->relationWords[4] & police);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerSquadTest, TakingTheWheelOffersTheSquadTheCarOnlyWhenNoSquadEventWaits)
+{
+    OfferGroupResponse(54);
+    OfferGroupResponse(71);
+    CPedEntity* follower = Ped(8, CVec3(1.0f, 0.0f, 0.0f));
+    squad->Enlist(follower);
+    squad->followFlag = 1;
+    player->SetTargetEntity(Ped(4, CVec3(0.0f, 5.0f, 0.0f)));
+    player->OrderSquadToAttack();
+    ASSERT_EQ(PendingType(), 71);
+    CVehicleEntity car;
+    CTaskSimplePlaceInCar(&car, nullptr).Perform(player);
+    EXPECT_EQ(PendingType(), 71) << "the waiting order stays";
+    DropPending();
+    CVehicleEntity::Track(car.driver, static_cast<CPedEntity*>(nullptr));
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    CTaskSimplePlaceInCar(&car, nullptr).Perform(player);
+    EXPECT_EQ(PendingType(), 54) << "the followers may join";
+    DropPending();
+    CVehicleEntity::Track(car.driver, static_cast<CPedEntity*>(nullptr));
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    player->SetVehicle(nullptr);
 }
 
 } // namespace
