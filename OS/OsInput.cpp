@@ -29,6 +29,7 @@ std::atomic<bool> g_gamepadSupport{false};
 std::atomic<int32_t> g_gamepadType[OS_GAMEPADS];
 std::atomic<uint32_t> g_gamepadMask[OS_GAMEPADS];
 std::atomic<float> g_gamepadAxes[OS_GAMEPADS][6];
+std::atomic<uint32_t> g_gamepadIds[OS_GAMEPADS][2];
 std::atomic<bool> g_pausePressed[OS_GAMEPADS];
 bool g_pauseHandlerInstalled[OS_GAMEPADS];
 SDL_GameController* g_sdlPads[OS_GAMEPADS];
@@ -158,6 +159,7 @@ void OsInputReset()
         g_gamepadMask[p] = 0;
         for (auto& a : g_gamepadAxes[p])
             a = 0.0f;
+        g_gamepadIds[p][0] = g_gamepadIds[p][1] = 0;
         g_pausePressed[p] = false;
         g_pauseHandlerInstalled[p] = false;
     }
@@ -301,6 +303,7 @@ void OsGamepadDetect()
         g_gamepadMask[p] = 0;
         for (auto& a : g_gamepadAxes[p])
             a = 0.0f;
+        g_gamepadIds[p][0] = g_gamepadIds[p][1] = 0;
     }
 }
 
@@ -377,6 +380,8 @@ void OsGamepadPoll()
         r.rightY = -AxisValue(c, SDL_CONTROLLER_AXIS_RIGHTY);
         r.leftTrigger = AxisValue(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
         r.rightTrigger = AxisValue(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+        r.vendorId = SDL_GameControllerGetVendor(c);
+        r.productId = SDL_GameControllerGetProduct(c);
     }
     OsGamepadApplyPoll(readings);
 }
@@ -444,6 +449,8 @@ void OsGamepadApplyPoll(const OsGamepadReading readings[OS_GAMEPADS])
         }
         for (int32_t a = 0; a < 6; ++a)
             g_gamepadAxes[p][a] = axes[p][a];
+        g_gamepadIds[p][0] = types[p] != 0 ? readings[p].vendorId : 0u;
+        g_gamepadIds[p][1] = types[p] != 0 ? readings[p].productId : 0u;
         if (types[p] != 0) {
             const uint32_t last = g_gamepadMask[p];
             for (int32_t b = 0; b < 14; ++b) {
@@ -631,6 +638,16 @@ int32_t OsGamepadGetType(int32_t pad, int32_t* kind)
     if (kind)
         *kind = OsGamepadDeviceKind(g_gamepadType[pad]);
     return 1;
+}
+
+int32_t OsGamepadGetIds(int32_t pad, uint32_t* vendorId, uint32_t* productId)
+{
+    const bool present = g_gamepadSupport && ValidPad(pad) && g_gamepadType[pad] != 0;
+    if (vendorId)
+        *vendorId = present ? g_gamepadIds[pad][0].load() : 0u;
+    if (productId)
+        *productId = present ? g_gamepadIds[pad][1].load() : 0u;
+    return present ? 1 : 0;
 }
 
 int32_t OsGamepadButtonDown(int32_t pad, int32_t bit)

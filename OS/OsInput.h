@@ -101,6 +101,7 @@ struct OsGamepadReading {
     float leftX, leftY;       // stick values -1..1 as the device reports them (y up positive)
     float rightX, rightY;
     float leftTrigger, rightTrigger;
+    uint16_t vendorId, productId;  // the device's hardware ids, 0 when unknown
 };
 void OsGamepadDetect();
 void OsGamepadPoll();                                        // reads the host's controllers, then applies them
@@ -129,6 +130,8 @@ bool OsKeyIsDown(int32_t key);
 bool OsKeyJustPressed(int32_t key);
 int32_t OsGamepadGetKeyState(int32_t pad, int32_t button);
 int32_t OsGamepadGetType(int32_t pad, int32_t* kind);
+// The hardware vendor and product ids of the controller in `pad`; 0 when no controller is there.
+int32_t OsGamepadGetIds(int32_t pad, uint32_t* vendorId, uint32_t* productId);
 int32_t OsGamepadButtonDown(int32_t pad, int32_t bit);
 float OsGamepadGetAxis(int32_t pad, int32_t axis);
 // Mouse look: while on, touch slot 0's position is the screen centre moved by the pointer's motion (OsPointerMotion)

@@ -5,7 +5,7 @@
 class CAreaTable {
 public:
     static constexpr int32_t kAreaCount = 256;
-    // INTERIM: no area is switched off until the world's area table is loaded; a test may switch one off.
+    // The areas switched off; no data file fills the table, so every area stays on.
     inline static uint8_t enabled[kAreaCount] = {};
     inline static uint8_t anySwitchedOff = 0;
     // An area byte below 0 names no area.

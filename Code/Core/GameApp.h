@@ -24,8 +24,7 @@ public:
     static SgCamera* mainCamera;
     // Set once the first game has made the touch widgets.
     inline static uint8_t touchWidgetsCreated = 0;
-    // INTERIM: the world update's alternate physics flag a script command sets; the world update does not read it
-    // yet.
+    // The alternate physics flag a script command sets; the world update does not read it.
     inline static uint8_t alternatePhysics = 0;
     static SgWorld* sceneWorld;
     // The two scene matrices the renderer keeps; destroyed at shut-down.

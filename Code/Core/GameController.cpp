@@ -11,6 +11,7 @@ namespace {
 
 float g_leftStick[2][2];
 float g_rightStick[2][2];
+bool g_controllerPresent[2];
 
 struct ButtonSource {
     uint32_t value;
@@ -72,7 +73,12 @@ int32_t ReadGameController(int32_t pad)
     }
 
     int32_t kind = 0;
-    if (!OsGamepadGetType(pad, &kind)) {
+    const bool present = OsGamepadGetType(pad, &kind) != 0;
+    // A controller that connects names its model for the controller button table.
+    if (present && !g_controllerPresent[n])
+        OsGamepadGetIds(pad, &CActionBindings::controllerIdPair[0], &CActionBindings::controllerIdPair[1]);
+    g_controllerPresent[n] = present;
+    if (!present) {
         CActionBindings::currentButtonMask = 0;
         // A controller that is gone gives no stick input.
         g_leftStick[n][0] = g_leftStick[n][1] = 0.0f;

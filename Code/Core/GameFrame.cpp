@@ -62,6 +62,7 @@
 #include "Code/render/GamePipelines.h"
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/render/RenderLists.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/render/RenderServices.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/AnimDebugInfo.h"
@@ -389,6 +390,7 @@ void CGameApp::Update()
         GAME_STEP(CFxSystem::Update(CFrameClock::timeStep / 50.0f));
         GAME_STEP(CBreakingObjectManager::Update(CFrameClock::timeStep));
         GAME_STEP(CInteriorManager::Update());
+        GAME_STEP(CObjectEntity::UpdateTemporaryHook());
         GAME_STEP(CWaterCreatures::Update(CFrameClock::timeStep / 50.0f));
     }
 
@@ -513,6 +515,8 @@ void CGameApp::RenderScene(int32_t fog)
         GAME_STEP(CShadowStore::RenderDynamic(1));
     }
     GAME_STEP(CBreakingObjectManager::Render(1));
+    if (mode != 3)
+        GAME_STEP(CRenderPlugins::RenderHook());
     SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     if (mode == 0) {
         GAME_STEP(CSky::RenderSun());

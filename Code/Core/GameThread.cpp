@@ -127,10 +127,8 @@ int32_t EngineStartFirstFrame()
 
     CActionBindings::ClearAll();
     CActionBindings::SetDefaultKeyboard();
-    CPointerOptions pointer = CPointerOptions::Clear();
-    pointer.invert = CFrontEndOptions::invertPointer ? 0 : 1;
-    CActionBindings::SetDefaultMouse(pointer.invert != 0, pointer.buttons[0] != 0, pointer.buttons[1] != 0,
-                                     pointer.buttons[2] != 0, pointer.buttons[3] != 0);
+    // No mouse input is bound by default; the pointer's inversion is not a button.
+    CActionBindings::SetDefaultMouse(false, false, false, false, false);
     CActionBindings::SetDefaultController(32);
 
     // The UI thread holds the context while the render queue is created; the queue hands it to its own thread.

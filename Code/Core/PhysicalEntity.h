@@ -206,9 +206,6 @@ private:
     void MoveByStep(); // position += moveSpeed x step, or the freeze of 0x20 / 0x2000
 
 public:
-    // INTERIM: the two points the physics step of attached entities uses, set by the script; no physics step reads
-    // them yet.
-    inline static CVec3 attachProbePoints[2] = {{2495.8525f, -1671.4099f, 12.9f}, {2497.7925f, -1670.4f, 13.19f}};
 };
 
 // A physical entity or null.

@@ -313,7 +313,7 @@ void CPlayerRecord::UpdateTurretAim(CTurretAim& aim, int32_t playerIndex, int32_
     const float step = CFrameClock::timeStep / 3000.0f;
     const float sy = static_cast<float>(pad->GetVehicleSteerY());
     aim.x += static_cast<float>(pad->GetVehicleSteerX()) * step;
-    aim.y += (CControlPad::invertLook ? -sy : sy) * step;
+    aim.y += (CControlPad::InvertLook() ? -sy : sy) * step;
     aim.x = std::fmax(-0.9f, std::fmin(0.9f, aim.x));
     aim.y = std::fmax(-0.9f, std::fmin(0.9f, aim.y));
     if (pad->GetVehicleFire(0, 0) == 0)
@@ -536,7 +536,7 @@ void ProcessEnterExit(CPlayerRecord& record, CVehicleEntity* vehicle, int32_t pa
 
     if (ped->mind) {
         if (CTask* jetpack = ped->mind->JetpackTask()) {
-            if (pad && pad->dropJetpackReleased)
+            if (pad && pad->IsDropItemPressed())
                 static_cast<CTaskSimpleJetpackFlight*>(jetpack)->DropJetpack(ped);
         }
     }

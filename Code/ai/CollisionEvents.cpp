@@ -20,6 +20,7 @@
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/VehicleImpactTasks.h"
 #include "Code/tasks/WalkRoundTasks.h"
+#include "Code/tasks/WaterTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
@@ -97,16 +98,8 @@ bool InsideEdgePlanes(const CVec3 normals[4], const float offsets[4], const CVec
     return true;
 }
 
-// The two escalator step models as the loaded definitions name them.
-bool IsEscalatorStepModel(int32_t model)
-{
-    for (const char* name : {"Esc_step", "Esc_step8"}) {
-        int32_t id = -1;
-        if (CModelDefStore::FindByKey(NameKeyUpperCase(name), &id) && id == model)
-            return true;
-    }
-    return false;
-}
+// The two escalator step models.
+bool IsEscalatorStepModel(int32_t model) { return CTaskSimpleStandOnEscalator::IsEscalatorStep(model); }
 
 // Types 2, 3, 4, 13 and 67 rank above the rest of their class.
 bool OutranksCollisionClass(const CEvent& self, const CEvent& other)

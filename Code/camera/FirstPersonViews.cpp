@@ -185,7 +185,7 @@ void CCameraView::ApplyFirstPersonInput(CPedEntity* ped, bool freeLook, bool mou
 namespace {
 
 // The wheel code bound to an action in the pad's mouse slot (0 when none).
-int32_t WheelBinding(int32_t action) { return CActionBindings::bindings[action][2].code; }
+int32_t WheelBinding(int32_t action) { return CActionBindings::GetMouseCode(action); }
 
 // One limit of a mounted view: past three quarters of the limit the angle is pulled back by 5 % of the excess per
 // step, and it never passes the limit. Answers the signed excess (0 inside three quarters).

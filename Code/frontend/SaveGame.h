@@ -28,18 +28,10 @@ public:
     // INTERIM: the loader; with no save-game reader yet every load fails (not a missing mission pack).
     static int32_t PrepareLoad();
     static int32_t Load(uint8_t* missingMissionPack);
+    // INTERIM: the ped whose tasks the loader is reading; the loader reads no peds yet.
+    inline static CPedEntity* currentLoadPed = nullptr;
     // INTERIM: the load state word (0 while no save game is being loaded); the loader does not set it yet.
     inline static int32_t loadState = 0;
-    // INTERIM: the checkpoint save; the request (kind and mission name) is kept and counted, nothing is written.
-    static void RequestCheckpointSave(int32_t kind, const char* missionName)
-    {
-        checkpointKind = kind;
-        checkpointMission = missionName;
-        ++checkpointRequests;
-    }
-    inline static int32_t checkpointKind = 0;
-    inline static const char* checkpointMission = nullptr;
-    inline static int32_t checkpointRequests = 0;
     // The checkpoint-save data the save game keeps: a kind word (an integer or a float's bits) and a value.
     inline static int32_t checkpointKindWord = 0;
     inline static float checkpointValue = 0.0f;

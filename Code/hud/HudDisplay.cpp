@@ -363,7 +363,7 @@ void CHudDisplay::DrawLate()
         CTouchControls::DrawDebugAll(CControlPad::widgetDebugInput[0] != 0);
     CTouchControls::DrawPass(1);
 
-    if (!CCutscenePlayer::cutsceneProcessing && !CGarageManager::IsMessagePending()) {
+    if (!CCutscenePlayer::IsProcessing() && !CGarageManager::IsMessagePending()) {
         if (CHelpWidget* help = CHelpWidget::InSlot())
             help->Process();
     }

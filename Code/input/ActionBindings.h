@@ -1,13 +1,6 @@
 #pragma once
 #include <cstdint>
 
-// Five-field pointer option record the start-up hands to the mouse defaults.
-struct CPointerOptions {
-    int32_t invert = 0;
-    int32_t buttons[4] = {};
-    static CPointerOptions Clear() { return CPointerOptions{}; }
-};
-
 // One binding slot of an action: the input code and its rank among the action's bound slots (0 empty).
 struct CActionBinding {
     int32_t code;

@@ -7,6 +7,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameController.h"
+#include "Code/Core/GameFlow.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
@@ -51,7 +52,7 @@ constexpr int32_t kWidgetDrive = 158;
 constexpr int32_t kVehicleKindMotorbike = 9;
 constexpr int32_t kVehicleKindBicycle = 10;
 constexpr float kSpeedUnitsPerKmh = 0.00555556f;
-constexpr int32_t kCheckpointSaveKind = 4;
+constexpr int32_t kBoardingAutoSave = 4;   // boarding a train or tram
 constexpr int32_t kTrainModel = 570;
 constexpr int32_t kMountainBikeModel = 510;
 constexpr float kRumbleNearRange = 70.0f;
@@ -164,6 +165,11 @@ CControlPad* CControlPad::ForPlayer(int32_t player)
 
 void CControlPad::UpdateAll()
 {
+    screenTouchedPrevious = screenTouched;
+    screenTouched = 0;
+    for (int32_t slot = 0, n = OsTouchSlotCount(); slot < n; ++slot)
+        if (ButtonState(slot, 0))
+            screenTouched = 1;
     UpdatePointer();
     UpdateMouseState();
     ReadGameController(0);
@@ -296,7 +302,6 @@ void CControlPad::Pad0Rules()
 {
     CPedEntity* ped = CPlayerRecord::GetPed(-1);
     CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, false);
-    const char* mission = CScriptEngine::GetRunningScriptName();
 
     // Bike lean: a double tap on the accelerate or brake widget arms a wheelie or stoppie input.
     if (vehicle && (vehicle->vehicleKind == kVehicleKindMotorbike || vehicle->vehicleKind == kVehicleKindBicycle) &&
@@ -357,7 +362,7 @@ void CControlPad::Pad0Rules()
         if (model == 537 || model == 538 || model == kTrainModel) {
             if (!checkpointSaveDone) {
                 checkpointSaveDone = 1;
-                CSaveGame::RequestCheckpointSave(kCheckpointSaveKind, mission);
+                CGameFlow::AutoSave(kBoardingAutoSave, nullptr);
             }
             if (model == kTrainModel)
                 trainControls = 1;
@@ -405,7 +410,7 @@ void CControlPad::Pad0Rules()
         }
     }
 
-    plchuteExitLock = MissionIs("plchute") && vehicle && vehicle->statusWord == 4 ? 1 : 0;
+    plchuteExitLock = MissionIs("plchute") && vehicle && vehicle->GetStatus() == VEHICLE_STATUS_ABANDONED ? 1 : 0;
 
     // No police during gang wars.
     if (ped) {

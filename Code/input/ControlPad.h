@@ -76,10 +76,10 @@ public:
     static uint8_t mtbikerRunning;
     static uint8_t chooserShown;
 
-    // The pads' held debug input: [1] asks for the touch widgets' debug display, [0] for all widgets in it.
-    // INTERIM: no debug input sets them yet.
+    // The pads' held debug input: [1] asks for the touch widgets' debug display, [0] for all widgets in it. This
+    // program has no debug input, so both stay 0.
     inline static uint8_t widgetDebugInput[2] = {};
-    // INTERIM: the pad layer's screen-touch flag, this frame and the previous one; nothing sets it yet.
+    // The pad layer's screen-touch flag: any touch slot is down this frame; and its value of the previous frame.
     inline static uint8_t screenTouched = 0;
     inline static uint8_t screenTouchedPrevious = 0;
     // Set while a redraw made during loading runs a frame.
@@ -106,23 +106,22 @@ public:
     static CPadInputState Merge(const CPadInputState& a, const CPadInputState& b);
     static void ClearMouseButtons();
 
-    // INTERIM: the drop-jetpack button's release and the invert-look setting.
-    uint8_t dropJetpackReleased = 0;
-    inline static uint8_t invertLook = 0;
+    // The invert-look setting ("FEC_ILU").
+    static bool InvertLook();
     // The horn widget (7): how long it has been held (seconds, 0 while not held) and whether it was released this
     // frame; nothing while the pad is disabled or in rhythm mode.
     float HornHeld() const;
     bool HornJustPressed() const;
-    // INTERIM: the camera-recentre and ascend inputs, kept as set; clearing the mouse state zeroes its motion.
-    uint8_t recentreHeld = 0;
-    uint8_t ascendHeld = 0;
-    // INTERIM: the car-control flag a script command sets; no car control step reads it yet.
-    uint8_t carControlFlag = 0;
-    // INTERIM: the button-state bits (0x20 is tested by the script) and the control-mode byte; kept as set.
+    // The button-state bits (0x20 is tested by the script) and the control-mode byte; nothing in this program writes
+    // them, so they stay 0.
     uint8_t buttonStateBits = 0;
     uint8_t controlMode = 0;
-    bool IsRecentreHeld() const { return recentreHeld != 0; }
-    bool IsAscendHeld() const { return ascendHeld != 0; }
+    // Game controller only: the recentre binding (the controller's button of "PED_CENTER_CAMERA_BEHIND_PLAYER") held
+    // while the targeting binding is not.
+    bool IsRecentreHeld() const;
+    // A long press on the look region, jump together with sprint, or the ascend binding.
+    bool IsAscendHeld() const;
+    // Clearing the mouse state zeroes its motion.
     static void ClearMouseState()
     {
         mouseCurrent.deltaX = mouseCurrent.deltaY = 0.0f;
@@ -246,12 +245,10 @@ public:
     uint32_t lastCameraChangeTime = 0;
     // The request for the help text of key "HELP_42", set by a script command.
     uint8_t help42Requested = 0;
-    // INTERIM: the timed input hold during which the script draw commands queue nothing; nothing sets it yet.
-    uint8_t timedInputHold = 0;
-    // INTERIM: the player's request to leave the weapon view, kept as set.
-    uint8_t leaveWeaponView = 0;
-    bool WantsLeaveWeaponView() const { return leaveWeaponView != 0; }
-    // INTERIM: the pad's special-control mode, which keeps the drive pedal live on foot; no mode sets it yet.
+    // The player's request to leave the weapon view: no pad input asks for it, so the view is left by the other
+    // ways out (weapon change, the view-change input).
+    bool WantsLeaveWeaponView() const { return false; }
+    // The pad's special-control mode, which keeps the drive pedal live on foot; the pad has no such mode.
     bool IsSpecialControl() const { return false; }
     // The conversation's yes and no: the Yes and No buttons (110, 111) released, or pad buttons 7 and 6 going down
     // this frame. Nothing while controls are disabled.

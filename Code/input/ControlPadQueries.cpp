@@ -113,6 +113,8 @@ enum : uint32_t {
 
 constexpr int32_t kKindTouch = 0;
 constexpr int32_t kKindController = 1;
+// The pad button the camera-centre action sets on foot; a controller's button 7 writes it.
+constexpr int32_t kPadButtonCentreCamera = 0;
 constexpr int32_t kKindKeyboard = 2;
 
 constexpr int32_t kHelicopter = 3;
@@ -169,7 +171,6 @@ int32_t Setting(const char* key)
     const int32_t row = CMobileSettings::FindRow(key);
     return row >= 0 ? CMobileSettings::GetValue(row) : 0;
 }
-bool InvertLook() { return Setting("FEC_ILU") != 0; }
 
 CPedEntity* Player() { return CPlayerRecord::GetPed(-1); }
 CVehicleEntity* Vehicle() { return CPlayerRecord::GetVehicle(-1, false); }
@@ -285,6 +286,8 @@ int32_t CameraStick(int32_t r, bool strongAllowed)
 }
 
 } // namespace
+
+bool CControlPad::InvertLook() { return Setting("FEC_ILU") != 0; }
 
 // ---- Steering and driving ----
 
@@ -1165,6 +1168,19 @@ bool CControlPad::IsPhoneDown()
 {
     return !disableFlags && Kind() == kKindController && Bound(MAPPING_PHONE) && Down(MAPPING_PHONE) &&
            !Down(MAPPING_ENTER_AND_EXIT_TARGETING);
+}
+
+bool CControlPad::IsRecentreHeld() const
+{
+    return !disableFlags && Kind() == kKindController && gamepadSource.Button[kPadButtonCentreCamera] != 0 &&
+           !Down(MAPPING_ENTER_AND_EXIT_TARGETING);
+}
+
+bool CControlPad::IsAscendHeld() const
+{
+    if (disableFlags)
+        return false;
+    return LongPressed(W_LOOK_AREA) || (Down(MAPPING_JUMP) && Down(MAPPING_SPRINT)) || Down(MAPPING_FLIGHT_ASCEND);
 }
 
 // The jetpack hovers on the handbrake action (there is no hover widget).

@@ -121,6 +121,8 @@ public:
     static void AnimateStep(CWorldEntity*) {}
     // INTERIM: the temporary-object list; nothing is listed yet.
     static void InitTemporaryList() {}
+    // The world update's hook after the interiors: it does nothing.
+    static void UpdateTemporaryHook() {}
     // INTERIM: the object-specific reaction run first for every object within a blast: none.
     void BlastHook() {}
     // INTERIM: the sweep of temporary objects (owner kind 3) within a radius: none cleared.

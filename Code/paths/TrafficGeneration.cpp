@@ -828,7 +828,6 @@ void CTrafficControl::GenerateRandomVehicle()
 
     if (trafficClass == kClassPolice || trafficClass == kClassPoliceBoat)
         v->SetCountedAsPolice(true);
-    CModelGroups::NoteCarModelUsed(model);
     if (CVehicleModelDef* vdef = VehicleDefOf(model))
         vdef->recentUses = static_cast<uint8_t>(std::min(vdef->recentUses + 1, 120));
 }

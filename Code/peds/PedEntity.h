@@ -482,8 +482,6 @@ public:
     CWorldEntity* TaskTarget(int32_t type) const;
     // Posts a script order (mode 3) carrying an endless hold-still task (blend 8) to the ped's queue.
     void GiveHoldStillOrder();
-    // INTERIM: placement of an attached ped at its attachment; the position is left as it is.
-    void PlaceAtAttachment() {}
     // The collision code's call for a ped struck by a vehicle: the struck response without starting the anim.
     static void ReactToVehicleHit(CWorldEntity* ped, CWorldEntity* vehicle, int32_t playAnim, float impulse);
     // The ped code's global lighting switch; nothing turns it on.

@@ -8,6 +8,7 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventTypes.h"
+#include "Code/ai/PedMind.h"
 #include "Code/ai/PedDamageInfo.h"
 #include "Code/gameplay/CrimeReporter.h"
 #include "Code/input/ControlPad.h"

@@ -256,7 +256,8 @@ int32_t CPedSpawner::AddAttractorPed(int32_t model, const C2dEffect* effect, CWo
         CEventAttractor event(effect, owner, 1);
         event.responseTaskType = 233;
         ped->mind->eventQueue.Post(event, 0);
-        ped->mind->RunResponder();
+        // The mind runs at once, so the attractor task starts this frame.
+        ped->mind->Process();
     }
     return 1;
 }

@@ -60,6 +60,8 @@ public:
     static int32_t Attach() { return AttachRenderPlugins(); }
     // Frees the pools of the reflection, atomic and specular data; the registrations stay with the engine.
     static void Shutdown();
+    // The scene pass's plug-in hook after the breakable pieces: no plug-in draws there.
+    static void RenderHook() {}
 };
 
 class ShaderCache {

@@ -637,7 +637,8 @@ void AnimClumpUpdate(SgClump* clump, bool visible, float dt)
         }
         assoc->currentTime = length;
         if (assoc->flags & ANIM_ASSOC_DELETE_AT_END) {
-            assoc->flags |= ANIM_ASSOC_DELETE_FADED;
+            // Delete-at-end becomes delete-once-faded.
+            assoc->flags = static_cast<uint16_t>((assoc->flags & ~ANIM_ASSOC_DELETE_AT_END) | ANIM_ASSOC_DELETE_FADED);
             assoc->blendDelta = -4.0f;
         }
         if (assoc->callbackKind == ANIM_CALLBACK_FINISH) {

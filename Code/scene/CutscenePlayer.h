@@ -70,8 +70,8 @@ struct CCutscenePlayer {
     // 0 none, 1 loading (models requested), 2 loaded (objects exist).
     inline static int32_t stage = 0;
     inline static uint8_t cutsceneRunning = 0;
-    // INTERIM: set while a cutscene is being processed; nothing sets it yet.
-    inline static uint8_t cutsceneProcessing = 0;
+    // A cutscene is being processed while it loads: its models are requested and it has not started.
+    static bool IsProcessing() { return stage == 1; }
     inline static uint8_t pauseWorld = 0;   // the cutscene's pause byte
     inline static uint8_t skipped = 0;
     // Set when a cutscene ends, cleared when one starts.
@@ -165,8 +165,8 @@ struct CCutscenePlayer {
     static float EvaluateScalarTrack(int32_t track, float timeMs);
     static CVec3 EvaluatePointTrack(int32_t track, float timeMs);
 
-    // INTERIM: the cutscene's name-replacement list (name, replacement; 8 characters each); the pairs are kept, the
-    // loader does not apply them yet. A pair past the list's end is not kept.
+    // The cutscene's name-replacement list (name, replacement; 8 characters each) a script command fills; no
+    // loading step reads it. A pair past the list's end is not kept.
     static constexpr int32_t kNameSwaps = 16;
     inline static char nameSwaps[kNameSwaps][2][9] = {};
     inline static int32_t nameSwapCount = 0;

@@ -67,8 +67,8 @@ public:
     char plateText[8] = {};
     uint8_t plateType = 255;
     char displayNameKey[8] = {};   // game name: the text key of the display name
-    // INTERIM: the three seat values the seated arm-on-window pose reads (the last two give the seat height); no
-    // model data fills them yet.
+    // The three seat values the seated arm-on-window pose reads (the last two give the seat height); no model data
+    // fills them, so they stay 0.
     float seatValues[3] = {};
     int32_t vehicleType = -1;      // 0 car, 1 mtruck, 2 quad, 3 heli, 4 plane, 5 boat, 6 train, 8 f_plane, 9 bike, ...
     float frontWheelScale = 1.0f;
@@ -93,7 +93,7 @@ public:
     int16_t upgrades[kMaxUpgrades];
     const char* remaps[kMaxRemaps] = {};   // point into remapNames; null when unused
     char remapNames[kMaxRemaps][32] = {};
-    // INTERIM: the recent-use counter (0..120) the traffic raises; nothing lowers it yet.
+    // The recent-use counter (0..120) the traffic raises; reset when the model is streamed in.
     uint8_t recentUses = 0;
     // A byte of the model that a mission-script command stores; its use belongs to the vehicle code.
     uint8_t scriptByte = 0;
@@ -140,8 +140,6 @@ public:
     void PrepareMaterials(SgClump* clump);
     // Writes back everything PrepareMaterials changed.
     static void RestoreMaterials();
-    // INTERIM: the dirt texture (0-15) of the model's dirt materials for the next draw: the materials keep theirs.
-    void SetDirtLevel(int32_t) {}
     // INTERIM: the light level the model's materials are drawn with: they keep theirs.
     void SetMaterialLighting(float) {}
 

@@ -287,7 +287,7 @@ int8_t CScriptThread::HandleOpcodeBlock05(int32_t op)
     case 545: {
         ReadParameters(2);
         if (CControlPad* pad = CControlPad::ForPlayer(ScriptParams[0].i))
-            pad->carControlFlag = ScriptParams[1].i != 0 ? 1 : 0;
+            pad->scriptLocks[0] = ScriptParams[1].i != 0 ? 1 : 0;   // the car-control lock
         return 0;
     }
     case 547: {

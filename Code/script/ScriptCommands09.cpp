@@ -278,7 +278,7 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
     case 909: {
         ReadParameters(9);
         const CControlPad* pad = CControlPad::ForPlayer(0);
-        if (pad && pad->timedInputHold)
+        if (pad && pad->scriptTimerActive)
             return 0;
         Block09QueueDrawItem(4, ScriptParams[0].i - 1, ScriptParams + 1);
         return 0;

@@ -798,8 +798,9 @@ int8_t CScriptThread::HandleOpcodeBlock20(int32_t op)
     }
     case 2096:
         ReadParameters(6);
-        CPhysicalEntity::attachProbePoints[0] = CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f);
-        CPhysicalEntity::attachProbePoints[1] = CVec3(ScriptParams[3].f, ScriptParams[4].f, ScriptParams[5].f);
+        // The box that the movement step keeps box-confined entities in: its low corner, then its high corner.
+        CWorldGrid::confinementMin = CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f);
+        CWorldGrid::confinementMax = CVec3(ScriptParams[3].f, ScriptParams[4].f, ScriptParams[5].f);
         return 0;
     case 2097:
         UpdateCompareFlag(false);

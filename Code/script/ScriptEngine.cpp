@@ -32,6 +32,7 @@
 #include "Code/script/ScriptBrains.h"
 #include "Code/script/ScriptResourceList.h"
 #include "Code/script/StreamedScriptStore.h"
+#include "Code/tasks/ScriptBrainTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxInstance.h"
@@ -321,6 +322,7 @@ void CScriptEngine::Init()
     ReleaseScriptTextures();
     FreeTableSlots();
     CScriptTaskListTable::Init();
+    CScriptBrainTaskTable::Clear();
 
     CDecisionTableStore::Instance();
     CDelayedEvents::ClearPeds();

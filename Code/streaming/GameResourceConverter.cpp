@@ -6,13 +6,17 @@
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/ModelType.h"
+#include "Code/scene/VehicleModelDef.h"
 #include "Code/scene/SgStream.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/WantedState.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/TextureDatabase.h"
@@ -33,6 +37,10 @@
 #include "Code/worldfx/EnvironmentCycle.h"
 
 namespace {
+
+// The cheats that change the population; while one is on the streamer keeps its streamed ped models.
+constexpr int32_t kStreamerPopulationCheats[] = {47, 48, 49, 50, 52, 53, 78, 83};
+
 
 // In the user folder: the data folder may be read-only.
 constexpr const char* kModelIdCacheFile = "MODELS\\MINFO.BIN";
@@ -232,6 +240,11 @@ public:
     int32_t CarRecordingIndex(const char* name) override { return CCarRecordings::RegisterRecording(name); }
     int32_t AddStreamedScript(const char* name) override { return CStreamedScriptStore::AddName(name); }
     void ResetStreamedScripts() override { CStreamedScriptStore::Init(); }
+    void ResetVehicleModelUses(int32_t modelId) override
+    {
+        if (CModelDef* def = CModelDefStore::Get(modelId); def && def->GetModelType() == MODEL_TYPE_VEHICLE)
+            static_cast<CVehicleModelDef*>(def)->recentUses = 0;
+    }
     bool IsStreamedScriptUnused(int32_t slot) override
     {
         return slot >= 0 && slot < CStreamedScriptStore::kSlotCount && CStreamedScriptStore::slots[slot].useCount == 0;
@@ -336,10 +349,11 @@ public:
         // Asked only on the frame the streamer reads it.
         if ((CFrameClock::frameCounter & 127) == 106)
             view.specialCarNodeNear = CRoadNetwork::IsWaterNodeNear(view.cameraTarget.x, view.cameraTarget.y, 80.0f);
-        // INTERIM: the renderer's frame values, the population's ambient group and zone flags and the wanted level
-        // keep their neutral values.
+        // INTERIM: the world renderer's frame values and the weather category keep their neutral values until the
+        // world renderer and the weather publish them.
         if (const CZoneInfo* zone = CPedSpawner::zoneRecord; zone && CPedSpawner::zoneType >= 0) {
             view.populationZoneKnown = true;
+            view.zoneRecordFlags = static_cast<uint8_t>(zone->GetFlags() & 3);
             view.zoneGroup = CPedSpawner::zoneType;
             view.popTimeSlot = CPedSpawner::timeSlot;
             view.popDayKind = CPedSpawner::weekend;
@@ -349,6 +363,8 @@ public:
                     view.gangDensityMask = static_cast<uint16_t>(view.gangDensityMask | (1u << g));
         }
         view.populationDensityFactor = CPedSpawner::densityMultiplier;
+        for (const int32_t cheat : kStreamerPopulationCheats)
+            view.populationCheatOn = view.populationCheatOn || CCheatCodes::flags[cheat] != 0;
         const int32_t player = CPlayerRecord::currentPlayer;
         if (const CPedEntity* ped = CPlayerRecord::Get(player).ped) {
             view.hasPlayer = true;
@@ -357,8 +373,22 @@ public:
             view.playerOutdoors = ped->m_area == 0;
             if (const CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(player, false)) {
                 view.playerInVehicle = true;
+                view.playerVehicleKind = vehicle->vehicleKind;
                 view.playerVehicleMoveSpeed = vehicle->moveSpeed;
             }
+        }
+        if (const CVehicleEntity* remote = CPlayerRecord::Get(player).remoteVehicle) {
+            view.hasRemoteVehicle = true;
+            view.remoteVehiclePosition = remote->GetPosition();
+        }
+        if (const CWantedState* wanted = CPlayerRecord::GetWanted(player)) {
+            view.hasWanted = true;
+            view.wantedLevel = wanted->level;
+            view.swatActive = wanted->NeedsLevel4Units();
+            view.fbiActive = wanted->NeedsLevel5Units();
+            view.armyActive = wanted->NeedsLevel6Units();
+            view.helicopterCount = wanted->AllowedAirUnits();
+            view.secondHelicopter = CWantedState::helicopterPermission != 0;
         }
         uint16_t warMask = 0;
         CGangWarManager::MarkNeededGangModels(warMask);

@@ -35,8 +35,6 @@ public:
     static int32_t SpecialModeCarGroup();
     // A random model of the car group that is not loaded yet (16 tries), or -1.
     static int32_t PickUnloadedGroupModel(int32_t group);
-    // INTERIM: the group streaming's note that a car model was just used; no use order is kept yet.
-    static void NoteCarModelUsed(int32_t) {}
     // A car group 0-17 drawn against the population-cycle shares; -1 without a known population zone.
     static int32_t PickGroupByShares();
 

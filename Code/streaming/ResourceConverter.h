@@ -110,6 +110,8 @@ public:
     virtual int32_t AddStreamedScript(const char* name) = 0;
     // Empties the streamed-script store before the archives are read again.
     virtual void ResetStreamedScripts() {}
+    // A vehicle model that has just been streamed in: its definition's recent-use counter starts again at 0.
+    virtual void ResetVehicleModelUses(int32_t) {}
 
     // Builds a resource from a finished read of `size` bytes; false when the data cannot be used. `texDbName` is the
     // texture database a model's textures come from.

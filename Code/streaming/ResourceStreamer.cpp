@@ -7,6 +7,7 @@
 
 #include "Code/Core/GameSteps.h"
 #include "Code/frontend/LoadingProgress.h"
+#include "Code/render/LoadingScreen.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "Code/streaming/ArchiveReader.h"
 #include "Code/streaming/StreamerState.h"
@@ -124,6 +125,9 @@ int32_t IdForEntry(const CArchiveDirectoryEntry& e, const DirectoryBinding& b)
 void BindEntry(const CArchiveDirectoryEntry& e, void* user)
 {
     DirectoryBinding& b = *static_cast<DirectoryBinding*>(user);
+    // A long directory keeps the loading screen going.
+    if (CLoadingProgress::active)
+        KeepLoadingScreenAlive();
     const uint32_t size = e.archiveSize ? e.archiveSize : e.streamingSize;
     // An entry outside its archive can never be read: it gets no id.
     if (size == 0 || e.offset > 0xFFFFFF || uint64_t(e.offset) + size > b.fileSectors) {

@@ -25,7 +25,7 @@ int32_t InitialiseGameStage2();
 int32_t InitialiseGameStage3();
 // Every entry of the special-model-id table becomes -1.
 void ResetSpecialModelIds();
-// INTERIM: the world distance factor (it scales the parked-car spawn radius); no start-up step sets it yet.
+// The world distance factor that scales the parked-car spawn radius; no start-up step changes it from 1.
 inline float WorldDistanceFactor = 1.0f;
 
 // The static collision shapes and the users' indexes into them.

@@ -459,6 +459,8 @@ bool CResourceStreamer::IsAnimBlockNeeded(int32_t block)
 
 void CResourceStreamer::OnVehicleModelLoaded(int32_t modelId)
 {
+    // A freshly loaded model counts as unused by the traffic.
+    Converter().ResetVehicleModelUses(modelId);
     StreamerState& s = Streamer();
     for (int32_t i = 0; i < s.loadedVehicleCount; ++i) {
         if (s.loadedVehicles[i] == modelId)

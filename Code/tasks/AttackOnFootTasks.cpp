@@ -35,9 +35,12 @@
 
 namespace {
 
-// The attack reads a held cover place as 0 plain, 1 a left and 2 a right side point. The cover table keeps no side,
-// so every place it hands out is a plain point.
-uint8_t SideOf(const CCoverPlace*) { return 0; }
+// The attack reads a held cover place by its kind byte: beside an upright object (1) or a parked car (2) it steps
+// out to shoot; a free place or a cover-point effect is a plain point (0).
+uint8_t SideOf(const CCoverPlace* place)
+{
+    return place && (place->kind == CCoverPlace::KIND_OBJECT || place->kind == CCoverPlace::KIND_CAR) ? place->kind : 0;
+}
 
 constexpr int32_t kFlagNoAdvance = 22;          // flag word 1: the ped keeps its ground
 constexpr int32_t kFlagNoCoverCrouch = 24;      // flag word 1
@@ -437,6 +440,16 @@ CTask* CTaskComplexShootPedOnFoot::CoverAimChild(CPedEntity* ped, uint8_t kind)
 
 CTask* CTaskComplexShootPedOnFoot::AfterShooting(CPedEntity* ped)
 {
+    CTask* next = ChooseAfterShooting(ped);
+    // Whatever comes next, the ped may crouch meanwhile.
+    if ((GameRandom() & 1) && coverMode > 0 && !ped->HasPedFlag(kFlagNoCoverCrouch) &&
+        !(ped->coverPoint && (SideOf(ped->coverPoint) == 1 || SideOf(ped->coverPoint) == 2)) && ped->mind)
+        ped->mind->StartCrouching(6000);
+    return next;
+}
+
+CTask* CTaskComplexShootPedOnFoot::ChooseAfterShooting(CPedEntity* ped)
+{
     const uint32_t now = Now();
     const CVec3 threat = target->GetPosition();
     const float d = (threat - ped->GetPosition()).Length();
@@ -502,7 +515,7 @@ CTask* CTaskComplexShootPedOnFoot::AfterShooting(CPedEntity* ped)
             next = SeekTarget(d - 4.0f);
         }
     }
-    if (!next && d > 5.0f && (GameRandom() & 3) == 0)
+    if (d > 5.0f && (GameRandom() & 3) == 0)
         SteerStrafe(ped, 2.5f);
     if (!next) {
         if (HasLineOfFire(ped)) {
@@ -517,9 +530,6 @@ CTask* CTaskComplexShootPedOnFoot::AfterShooting(CPedEntity* ped)
             next = BuildChild(202, ped);
         }
     }
-    if ((GameRandom() & 1) && coverMode > 0 && !ped->HasPedFlag(kFlagNoCoverCrouch) &&
-        !(ped->coverPoint && (SideOf(ped->coverPoint) == 1 || SideOf(ped->coverPoint) == 2)) && ped->mind)
-        ped->mind->StartCrouching(6000);
     return next;
 }
 

@@ -92,6 +92,8 @@ public:
 
 private:
     CTask* AfterShooting(CPedEntity* ped);
+    // Steps 1 to 9 of the choice after a shooting child.
+    CTask* ChooseAfterShooting(CPedEntity* ped);
     CTask* SeekTarget(float radius) const;
     CTask* BuildApproach(CPedEntity* ped);
     CTask* CoverAimChild(CPedEntity* ped, uint8_t kind);

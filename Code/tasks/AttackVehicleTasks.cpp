@@ -522,7 +522,7 @@ bool CTaskSimpleShootFromVehicle::HasLineOfFire(CPedEntity* ped)
     if (now >= lineTestTime) {
         lineBlocked = 0;
         if (targetEntity) {
-            // The shooter's own vehicle is not in the way of its shots.
+            // The line starts inside the shooter's own vehicle, which is therefore left out of the test.
             CVehicleEntity* own = SitsInVehicle(ped) ? ped->vehicle : nullptr;
             const uint64_t savedFlags = own ? own->m_flags : 0;
             if (own)
@@ -724,6 +724,8 @@ void CTaskSimpleShootFromVehicle::Fire(CPedEntity* ped)
         CVec3 lineStart, lineEnd;
         CGameCamera::GetCrosshairAimLine(lineStart, lineEnd, range, start.x, start.y, start.z);
         direction = lineEnd - lineStart;
+        if (ped->playerData)
+            ped->playerData->aimBuildUp = 0.0f;
     } else {
         direction = aim - start;
     }

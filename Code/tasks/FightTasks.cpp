@@ -29,6 +29,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/tasks/CrouchTasks.h"
+#include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/MeleeData.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/scene/ModelType.h"
@@ -672,9 +673,9 @@ bool CTaskSimpleFight::IsLyingTargetInReach(CPedEntity* ped)
                 return false;
             reach -= 0.4f;
         }
-        // A ped still falling from a knock-down is not on the ground yet.
+        // A ped still falling from a knock-down is not on the ground yet; once its anim is over it lies there.
         const CTask* leaf = t->mind ? t->mind->taskManager.CurrentLeaf() : nullptr;
-        if (leaf && leaf->GetTypeId() == 207)
+        if (leaf && leaf->GetTypeId() == 207 && !static_cast<const CTaskSimpleKnockedDown*>(leaf)->animFinished)
             return false;
         return InsideBox(t, pos, reach, across);
     }
@@ -858,8 +859,8 @@ int32_t CTaskSimpleFight::StrikeDamage(const CPedEntity* attacker) const
 CPedEntity* CTaskSimpleFight::HitPed(CPedEntity* attacker, CPedEntity* victim, const CVec3& point)
 {
     if (IsPlayer(victim) && victim->mind) {
-        const CTask* leaf = victim->mind->taskManager.CurrentLeaf();
-        if (leaf && leaf->GetTypeId() == 205)
+        const CTask* primary = victim->mind->taskManager.CurrentPrimary();
+        if (primary && primary->GetTypeId() == 205)
             return nullptr;
     }
     if (Blocks(victim, attacker, style, move)) {
@@ -958,10 +959,12 @@ void CTaskSimpleFight::HitObject(CPedEntity* attacker, CObjectEntity* object, co
     const int32_t weapon = attacker->CurrentWeaponType();
     const float damage = static_cast<float>(StrikeDamage(attacker));
     if (!object->fixed && object->objectState < 200 && object->dataWeight < 99.9f) {
+        // A static object is first made dynamic; then, as any dynamic one, it takes the push.
         if ((object->m_flags & ENTITY_FLAG_AT_REST_MASK) == ENTITY_FLAG_AT_REST_MASK && object->uprootValue <= 0.0f) {
             object->m_flags &= ~ENTITY_FLAG_AT_REST_MASK;
             object->JoinMovingList();
-        } else if (!(object->m_flags & ENTITY_FLAG_AT_REST_MASK)) {
+        }
+        if (!(object->m_flags & ENTITY_FLAG_AT_REST_MASK)) {
             const float push = object->HasPhys(0x80) ? 0.1f : 0.5f;
             object->ApplyImpulse(true, normal * -push, point - object->GetPosition());
         }

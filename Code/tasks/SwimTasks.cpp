@@ -339,7 +339,7 @@ void CTaskSimpleSwim::ProcessPlayerInput(CPedEntity* ped)
             ped->desiredHeading = ped->heading;
             roll += x * 0.04f * step;
             bendForward += x * 0.08f * step;
-            const float change = (CControlPad::invertLook == 0 ? -y : y) * 0.02f * step;
+            const float change = (!CControlPad::InvertLook() ? -y : y) * 0.02f * step;
             if (pitchRate == 0.0f || change > 0.0f)
                 pitch += change;
             bendSide += step * -0.08f * SwimClamp(y + x * -0.08f * SwimClamp(2.0f * roll, -1.0f, 1.0f), -1.0f, 1.0f);

@@ -6,7 +6,11 @@
 
 #include "Code/Core/WaypointList.h"
 #include "Code/paths/CarEntryTasks.h"
+#include "Code/Core/EntityPools.h"
+#include "Code/frontend/SaveGame.h"
 #include "Code/paths/CarEntryVariantTasks.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/script/ScriptThread.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/CarStepTasks.h"
 #include "Code/paths/DriveTasks.h"
@@ -84,6 +88,9 @@ T* Build(Args&&... args)
     return new T(std::forward<Args>(args)...);
 }
 
+constexpr uint8_t kPlainScriptThread = 1;          // a thread that is no ped's brain
+constexpr int32_t kGiveTimedCarEntryCommand = 1483;
+
 // A task some class reads itself; dropped when the stream failed inside its record.
 CTask* Checked(CTask* task)
 {
@@ -92,6 +99,24 @@ CTask* Checked(CTask* task)
         return nullptr;
     }
     return task;
+}
+
+// The timed car entry takes the script's pending move state, which falls back to its default. While the loader reads
+// a ped's tasks, the entry is given to that ped as the script would give it, and no task is returned.
+CTask* RebuildTimedCarEntry()
+{
+    auto* entry = static_cast<CTaskComplexEnterCarAsDriverTimed*>(Checked(CTaskComplexEnterCarAsDriverTimed::ReadSave()));
+    if (!entry)
+        return nullptr;
+    entry->moveState = CScriptEngine::carEntryMoveState;
+    CScriptEngine::carEntryMoveState = CScriptEngine::kDefaultCarEntryMoveState;
+    if (CPedEntity* ped = CSaveGame::currentLoadPed) {
+        CScriptThread giver{};
+        giver.brainKind = kPlainScriptThread;
+        giver.GivePedTask(CEntityPools::PedHandle(ped), entry, kGiveTimedCarEntryCommand);
+        return nullptr;
+    }
+    return entry;
 }
 
 // The fields of a record whose class is not built yet, so that it can be read whole and the next record stays in step.
@@ -606,7 +631,7 @@ CTask* CTaskFactory::CreateFromSave()
     case 712:
         return Checked(CTaskComplexEnterCarAsPassengerTimed::ReadSave());
     case 713:
-        return Checked(CTaskComplexEnterCarAsDriverTimed::ReadSave());
+        return RebuildTimedCarEntry();
     case 714:
         return Checked(CTaskComplexLeaveAnyCar::ReadSave());
     case 715:

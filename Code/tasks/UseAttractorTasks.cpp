@@ -17,6 +17,7 @@
 #include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/AttractorApproachTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
+#include "Code/tasks/NamedAnimTasks.h"
 #include "Code/tasks/ScriptAttractorTasks.h"
 #include "Code/tasks/ScriptBrainTasks.h"
 #include "Code/tasks/SeatTasks.h"
@@ -173,7 +174,7 @@ CTask* CTaskComplexAttractorActivity::BuildActivity(CPedEntity* ped)
     const int32_t kind = attractor->GetKind();
     switch (kind) {
     case KIND_CASH_MACHINE:
-        return new CTaskSimplePlayAnim(0, 151, 420, "UseAtm", false, 4.0f);
+        return new CTaskSimpleUseAtm;
     case KIND_STOP:
         return new CTaskComplexBoardStoppedVehicle;
     case KIND_PAY_AND_WAIT:

@@ -935,5 +935,5 @@ bool CTaskSimpleUseGun::IsReloadingWithAnim(const CTask* task)
     return gun->state == USEGUN_RELOAD && gun->anim;
 }
 
-// INTERIM: no gun targets yet.
+// The shut-down's clearing of the gun task's shared target pointers: the task keeps none.
 void CTaskSimpleUseGun::ClearSharedTargets() {}

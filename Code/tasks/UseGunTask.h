@@ -84,7 +84,8 @@ public:
     // The task reloads (state 4) with its anim running.
     static bool IsReloadingWithAnim(const CTask* task);
     static void ClearSharedTargets();
-    // INTERIM: whether a use-gun task aims at a target with its flag bit 1; no such flag is kept.
+    // Whether a use-gun task aims at a target with the aim record's flag bit 1. The task keeps no aim record flags,
+    // so none does.
     static bool TargetsWithFlag1(const void* task)
     {
         (void)task;

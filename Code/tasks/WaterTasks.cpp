@@ -1,5 +1,7 @@
 #include "Code/tasks/WaterTasks.h"
 
+#include "Code/streaming/ModelIdTable.h"
+
 #include <cmath>
 
 #include "Code/Core/GeneralMaths.h"
@@ -12,6 +14,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedStats.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/streaming/ModelIdTable.h"
 #include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/ClimbTasks.h"
 #include "Code/tasks/HitReactionTasks.h"
@@ -94,15 +97,12 @@ CTask* CTaskComplexWaitInPlace::MakeNextChild(CPedEntity* ped)
 
 // ---- Escalator (1308) ----
 
-// INTERIM: the two step models are looked up by name at each call; the start-up lookup that keeps their indices is
-// not built yet.
+// The two step models, as the level's model definitions named them.
 bool CTaskSimpleStandOnEscalator::IsEscalatorStep(int32_t model)
 {
-    if (model < 0)
-        return false;
-    for (const char* name : {"Esc_step", "Esc_step8"}) {
-        int32_t id = -1;
-        if (CModelDefStore::FindByKey(NameKeyUpperCase(name), &id) && id == model)
+    for (const CModelIdTable::Name name : {CModelIdTable::EscStep, CModelIdTable::EscStep8}) {
+        const int32_t id = CModelIdTable::ids[name];
+        if (CModelIdTable::IsSet(id) && id == model)
             return true;
     }
     return false;

@@ -554,6 +554,7 @@ void CTaskSimpleStealthKill::StartAnim(CPedEntity* ped)
         CEventHurt hurt(other, CFrameClock::gameTimeMs, weapon, 3, 0, flag);
         if (hurt.ConcernsPed(ped)) {
             damage.ApplyToPed(ped, hurt.result, true);
+            hurt.animGroup = animGroup;
             hurt.animId = kAnimVictimDie;
             hurt.blendDelta = 8.0f;
             hurt.animSpeed = 1.0f;

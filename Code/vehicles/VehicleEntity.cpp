@@ -19,6 +19,7 @@
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/render/VehicleDirtTextures.h"
 #include "Code/scene/EntityClump.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgEngine.h"
@@ -78,11 +79,7 @@ void RestoreMaterials(CVehicleEntity*) { CVehicleModelDef::RestoreMaterials(); }
 
 SgTexture* FindPaintTexture(const char* name) { return name ? SgTextureRead(name, nullptr) : nullptr; }
 
-void SetDirtLevel(CVehicleEntity* v, int32_t level)
-{
-    if (CVehicleModelDef* model = VehicleModelOf(v))
-        model->SetDirtLevel(level);
-}
+void SetDirtLevel(CVehicleEntity* v, int32_t level) { CVehicleDirtTextures::SetLevel(VehicleModelOf(v), level); }
 
 void SetReflectionFade(float fade) { CVehicleReflection::vehicleFade = fade; }
 

@@ -228,8 +228,6 @@ public:
     uint8_t damageCauseBits = 0;
     // INTERIM: the car class's bass state of the stereo upgrade (0, 1 or 2).
     uint8_t bassState = 0;
-    // INTERIM: the status word the pad tests during one mission.
-    uint8_t statusWord = 0;
     // The flag halfword that script commands set, clear and test (bits 4, 6 and 9).
     uint16_t scriptFlagWord = 0;
     // The collision flag word the physics collision step keeps: bit 0 doubles the elasticity of its substeps, bit
@@ -597,11 +595,10 @@ public:
     void GetSeatBase(CPlacementMatrix& out);
 
     // INTERIM: the vehicle facts the pad queries and the vehicle-strike response read, kept as set: the
-    // no-handbrake and traction flags, the movable-part position word, state flag 2, the handling flag byte and the
-    // two plane inputs the latched-input query clears; no car has a loose front panel yet.
+    // no-handbrake and traction flags, state flag 2, the handling flag byte and the two plane inputs the
+    // latched-input query clears; no car has a loose front panel yet.
     uint8_t noHandbrake = 0;
     uint8_t tractionFlag = 0;
-    uint16_t partPosition = 0;
     uint8_t stateFlag2 = 0;
     // The vehicle's state byte (3 is reported by the police radio); no Part sets it.
     uint8_t stateByte = 0;

@@ -2,7 +2,11 @@
 
 #include "Code/Core/NameKey.h"
 #include "Code/ai/EventThrownOffBike.h"
+#include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/EventTypes.h"
+#include "Code/ai/PedMind.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/tasks/AttackPedTasks.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/peds/PedEntity.h"
@@ -139,4 +143,28 @@ TEST_F(AreaOperationsTest, ClearPedsKeepsPlayersAndKeepers)
     EXPECT_EQ(CEntityPools::ms_pedPool->CountInUse(), before - 1);
     EXPECT_EQ(CEntityPools::PedAt(CEntityPools::ms_pedPool->IndexOf(random)), nullptr);
     (void)keeper, (void)player, (void)outside;
+}
+
+// Peds chasing the player inside the rectangle are told to hold still; others are left alone.
+TEST_F(AreaOperationsTest, HoldingBackStopsThePedsThatAttackThePlayer)
+{
+    CPedEntity* player = Add<CPedEntity>(0, 0, 70.0f);
+    player->pedType = 0;
+    CPlayerRecord::ms_players[0].ped = player;
+    CPlayerRecord::currentPlayer = 0;
+    CPedEntity* bystander = Add<CPedEntity>(5, 0, 70.0f);
+    CPedEntity* attacker = Add<CPedEntity>(6, 0, 70.0f);
+    CPedEntity* brawler = Add<CPedEntity>(7, 0, 70.0f);
+    attacker->mind->taskManager.AssignPrimary(new CTaskComplexAttackPed(player, -1, 0, 0, 0, 0), 3);
+    brawler->mind->taskManager.AssignPrimary(new CTaskComplexAttackPed(bystander, -1, 0, 0, 0, 0), 3);
+    ASSERT_EQ(attacker->TaskTarget(1000), player);
+    ASSERT_EQ(brawler->TaskTarget(1000), bystander);
+    CWorldGrid::HoldBackAtRectangle(-20.0f, -20.0f, 20.0f, 20.0f);
+    const auto* order = static_cast<const CEventScriptOrder*>(attacker->mind->eventQueue.FindByType(32));
+    ASSERT_NE(order, nullptr);
+    ASSERT_NE(order->task, nullptr);
+    EXPECT_EQ(order->task->GetTypeId(), 203);
+    EXPECT_EQ(brawler->mind->eventQueue.FindByType(32), nullptr);
+    EXPECT_EQ(bystander->mind->eventQueue.FindByType(32), nullptr);
+    CPlayerRecord::ms_players[0].ped = nullptr;
 }

@@ -16,6 +16,7 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/input/ActionBindings.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/render/RenderQueue.h"
 #include "OS/OsFile.h"
@@ -139,8 +140,14 @@ TEST_F(GameThreadTest, FirstFrameStopsAtAFailedStep)
     g_threadEvents.clear();
     g_answer24 = 1;
     g_answer21 = 0;
+    CActionBindings::mouseDefaultsSet = 0;
+    CFrontEndOptions::invertPointer = 0;
     EXPECT_EQ(EngineStartFirstFrame(), 0);
     EXPECT_EQ(g_threadEvents, (std::vector<int32_t>{24, 21, 25}));
+    // The bindings are installed before the renderer starts; no mouse input is bound by default.
+    EXPECT_EQ(CActionBindings::mouseDefaultsSet, 0);
+    for (int32_t action = 0; action < CActionBindings::kActionCount; ++action)
+        EXPECT_EQ(CActionBindings::bindings[action][2].code, 0) << action;
     g_answer21 = 1;
     RenderQueue::Stop();
 }

@@ -641,10 +641,13 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
     EXPECT_FLOAT_EQ(p.turretAim.y, -128.0f / 3000.0f);
     EXPECT_EQ(CWeaponInstance::shots, 0);  // no fire input
 
-    CControlPad::invertLook = 1;
+    const int32_t invertRow = CMobileSettings::FindRow("FEC_ILU");
+    ASSERT_GE(invertRow, 0);
+    const int32_t savedInvert = CMobileSettings::rows[invertRow].value;
+    CMobileSettings::rows[invertRow].value = 1;
     vehicleWeapon.longPressed = 1;
     p.UpdateTurretAim(p.turretAim, 0, 0);
-    CControlPad::invertLook = 0;
+    CMobileSettings::rows[invertRow].value = savedInvert;
     CTouchControls::widgets[172] = savedStick;
     CTouchControls::widgets[16] = savedVehicleWeapon;
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);

@@ -134,6 +134,28 @@ TEST_F(WorldProcessTest, PassesRunInOrderWithTheirWorldFlags)
     delete ped;
 }
 
+// A ped mounted on a vehicle is put back at its mount point after the vehicle moved.
+TEST_F(WorldProcessTest, AMountedPedFollowsTheVehicleItIsMountedOn)
+{
+    auto* car = new CVehicleEntity;
+    car->EnsureMatrix();
+    car->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+    auto* ped = new CPedEntity(4);
+    ped->EnsureMatrix();
+    ped->SetPosition(CVec3(0.0f, 1.0f, 2.0f));
+    ASSERT_EQ(ped->MountOnEntityEx(car, 0, 0, 0.0f, 1.0f, 2.0f, 3.1415927f, 0.0f), car);
+    ped->JoinMovingList();
+    car->SetPosition(CVec3(10.0f, -5.0f, 1.0f));
+    CWorldGrid::Process();
+    EXPECT_NEAR(ped->GetPosition().x, 10.0f, 1e-4f);
+    EXPECT_NEAR(ped->GetPosition().y, -4.0f, 1e-4f);
+    EXPECT_NEAR(ped->GetPosition().z, 3.0f, 1e-4f);
+    ped->DismountFromEntity();
+    ped->LeaveMovingList();
+    delete ped;
+    delete car;
+}
+
 TEST_F(WorldProcessTest, MarkedEntitiesGoInTheControlPassAndRestingOnesLeaveTheList)
 {
     LoggedPed* marked = Moving<LoggedPed>("marked");
@@ -180,6 +202,21 @@ TEST_F(WorldProcessTest, FallenPedsAreRescuedOrDestroyedOnTheirFrame)
     delete edge;
     delete script;
     delete player;
+}
+
+TEST_F(WorldProcessTest, AMountedPedFollowsTheVehicleItStandsOnAfterTheMove)
+{
+    LoggedVehicle* truck = Moving<LoggedVehicle>("truck");
+    LoggedPed* gunner = Moving<LoggedPed>("gunner");
+    ASSERT_EQ(gunner->MountOnEntityEx(truck, 0, 0, 0.0f, -1.0f, 1.5f, 3.0f, 0.0f), truck);
+    truck->SetPosition(CVec3(10.0f, 20.0f, 0.0f));   // the truck drives on; the gunner has not moved yet
+    CWorldGrid::Process();
+    EXPECT_NEAR(gunner->GetPosition().x, 10.0f, 1e-3f);
+    EXPECT_NEAR(gunner->GetPosition().y, 19.0f, 1e-3f);
+    EXPECT_NEAR(gunner->GetPosition().z, 1.5f, 1e-3f);
+    gunner->DismountFromEntity();
+    delete gunner;
+    delete truck;
 }
 
 TEST_F(WorldProcessTest, FallenVehiclesAreRescuedOrDeletedOnTheirFrame)

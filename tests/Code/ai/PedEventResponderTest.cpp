@@ -9,6 +9,8 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/Core/DataFileLoader.h"
+#include "Code/streaming/ModelIdTable.h"
 #include "Code/tasks/AnimRouteTasks.h"
 #include "Code/tasks/FaceExpressionTasks.h"
 #include "Code/tasks/HassleTasks.h"
@@ -192,6 +194,7 @@ TEST_F(PedEventResponderTest, AContactEventParksTheRunningResponseUntilSlotOneEm
     // On an escalator step.
     const int32_t step = world.BoxModel(CVec3(-1, -1, -1), CVec3(1, 1, 0));
     CModelDefStore::ms_models[step]->SetName("Esc_step");
+    CDataFileLoader::SetUpSpecialModels();   // the level load keeps the step models' ids
     ped->SetGroundEntity(world.AddBuilding(step, CVec3(0, 0, 0)));
     Queue(CEventKind74());
     responder().Process();
@@ -216,6 +219,7 @@ TEST_F(PedEventResponderTest, AContactEventParksTheRunningResponseUntilSlotOneEm
     EXPECT_EQ(responder().parkedEvent, nullptr);
     EXPECT_EQ(TypeOf(responder().currentEvent), 15);
     EXPECT_EQ(Slot(2), shotResponse);
+    CModelIdTable::Reset();
 }
 
 TEST_F(PedEventResponderTest, ARefusedUrgentAbortKeepsTheEventFreshUntilTheResponseSlotsEmpty)

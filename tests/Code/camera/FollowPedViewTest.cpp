@@ -15,6 +15,7 @@
 #include "Code/tasks/PedTaskManager.h"
 #include "testkit/TouchFakes.h"
 #include "Code/input/ControlPad.h"
+#include "Code/input/InputDevices.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
@@ -22,6 +23,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/scene/SceneFixture.h"
+#include "testkit/InputFakes.h"
 #include "tests/TestConstants.h"
 
 namespace {
@@ -52,8 +54,8 @@ protected:
         ped->pedType = 0;
         ped->SetPedFlag(PED_FLAG_ON_GROUND, true);
         CGameCamera::SetEntity(view().targetEntity, ped);
-        if (CControlPad* pad = CControlPad::ForPlayer(0))
-            pad->recentreHeld = 0;
+        savedHandler = CInputDevices::handler[0];
+        CControlPad::ForPlayer(0)->gamepadSource.Button[0] = 0;
     }
     void TearDown() override
     {
@@ -61,8 +63,8 @@ protected:
         delete ped;
         for (CWorldEntity* e : added)
             delete e;
-        if (CControlPad* pad = CControlPad::ForPlayer(0))
-            pad->recentreHeld = 0;
+        CControlPad::ForPlayer(0)->gamepadSource.Button[0] = 0;
+        CInputDevices::handler[0] = savedHandler;
         currentArea = 0;
         ResetStatics();
         TearDownWorld();
@@ -91,6 +93,10 @@ protected:
 
     CPedEntity* ped = nullptr;
     std::vector<CWorldEntity*> added;
+    testkit::FakeInputDevice controller{1};
+    CInputDevice* savedHandler = nullptr;
+    // The player plays with a game controller, whose centre button recentres the view.
+    void UseController() { CInputDevices::handler[0] = &controller; }
 };
 
 } // namespace
@@ -121,12 +127,13 @@ TEST_F(FollowPedTest, AStillPedDoesNotTurnTheViewUnlessRecentreIsHeld)
 
     CControlPad* pad = CControlPad::ForPlayer(0);
     ASSERT_NE(pad, nullptr);
-    pad->recentreHeld = 1;
+    UseController();
+    pad->gamepadSource.Button[0] = 255;   // the controller's centre button
     Run(200);
     EXPECT_NEAR(view().heading, 30.0f * kPi / 180.0f - kPi / 2.0f, 0.02f) << "recentre turns it behind the ped";
 
     // A moving ped turns it without the input.
-    pad->recentreHeld = 0;
+    pad->gamepadSource.Button[0] = 0;
     Face(-30.0f * kPi / 180.0f);
     ped->moveSpeed = CVec3(0.05f, 0.1f, 0.0f);
     const float before = view().heading;
@@ -355,9 +362,10 @@ TEST_F(FollowPedTest, TheFollowPointTakesTheClimbStageAndOtherModesDropTheRecent
 
     Face(30.0f * kPi / 180.0f);
     CControlPad* pad = CControlPad::ForPlayer(0);
-    pad->recentreHeld = 1;
+    UseController();
+    pad->gamepadSource.Button[0] = 255;   // the controller's centre button
     view().Process();
-    pad->recentreHeld = 0;
+    pad->gamepadSource.Button[0] = 0;
     view().Process();
     EXPECT_TRUE(recentreLatched) << "held once, latched in mode 4";
     view().mode = 3;

@@ -92,7 +92,6 @@ protected:
         delete viewChange;
         delete look;
         CInputDevices::handler[0] = savedHandler;
-        pad->leaveWeaponView = 0;
         pad->disableFlags = 0;
         CGarageManager::Init();
         CGarageManager::playerInGarage = 0;
@@ -333,19 +332,21 @@ TEST_F(ViewModeChoiceTest, ACameraZoneGivesAPointOutsideItTowardsTheFreeSideAndO
 
 TEST_F(ViewModeChoiceTest, LeavingTheWeaponViewAndTheAimShotAtADeadTarget)
 {
-    // A sniper view that the player asks to leave: the request is cleared and the ped stops sniping.
+    // A sniper view: no pad input asks to leave it, so the view and the sniping stay.
     CGameCamera::SetWeaponViewMode(7, -1, 1);
     Choose();
     EXPECT_EQ(view().mode, 7);
     EXPECT_FALSE(ped->m_flags & ENTITY_FLAG_VISIBLE) << "the first-person view hides the player";
     ped->pedState = PED_SNIPER_MODE;
-    pad->leaveWeaponView = 1;
     Choose();
-    EXPECT_EQ(CGameCamera::weaponViewMode, 0);
-    EXPECT_EQ(ped->pedState, PED_IDLE);
+    EXPECT_EQ(CGameCamera::weaponViewMode, 7);
+    EXPECT_EQ(ped->pedState, PED_SNIPER_MODE);
+    EXPECT_EQ(view().mode, 7);
+    CGameCamera::ResetWeaponViewMode();
+    ped->pedState = PED_IDLE;
+    Choose();
     EXPECT_EQ(view().mode, 4);
     EXPECT_TRUE(ped->m_flags & ENTITY_FLAG_VISIBLE);
-    pad->leaveWeaponView = 0;
 
     // Aiming at a dead ped close to the aim point takes the aim shot; farther than 3.0 it does not, unless the
     // view is already in it (4.0).

@@ -730,9 +730,9 @@ TEST_F(HudDisplayTest, LatePassSkipsTheHelpBoxDuringACutsceneButDrawsTheSkipButt
         SCOPED_TRACE(processing ? "cutscene processed" : "no cutscene");
         help->textArea = {0.0f, 0.0f, 0.0f, 0.0f};
         skip.draws = 0;
-        CCutscenePlayer::cutsceneProcessing = processing ? 1 : 0;
+        CCutscenePlayer::stage = processing ? 1 : 0;   // a cutscene being loaded
         CHudDisplay::DrawLate();
-        CCutscenePlayer::cutsceneProcessing = 0;
+        CCutscenePlayer::stage = 0;
         EXPECT_EQ(help->textArea.left != 0.0f, !processing) << "the help step";
         EXPECT_EQ(skip.draws, 1);
     }

@@ -123,7 +123,7 @@ TEST_F(TouchLayoutEditorTest, OpensWithTheCurrentPlacementAndTheDrivingPage)
     EXPECT_EQ(editor.entries[7].positionId,
               CTouchControls::FindLayoutPosition("BRAKE") - CTouchControls::layoutPositions);
 
-    SeatPlayer(0, 400, 0)->statusWord = 0;
+    SeatPlayer(0, 400, 0);
     ped->pedState = PED_DRIVING;
     CTouchLayoutEditor driving;
     EXPECT_EQ(driving.mode, 2);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/GameController.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
@@ -15,6 +16,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/OsInput.h"
 #include "OS/OsThread.h"
+#include "testkit/Headless.h"
 
 namespace {
 
@@ -272,9 +274,22 @@ TEST_F(ActionBindingsTest, ControllerButtonsFollowTheFixedTable)
 {
     const int32_t standard[17] = {-1, 13, 12, 10, 11, 1, 3, 0, 2, 9, 14, 15, 8, 4, 7, 5, 6};
     const int32_t alternate[5] = {-1, 11, 13, 12, 10};
+    testkit::UseHeadlessDevices();
+    OsInputReset();
+    OsGamepadDetect();
+    OsGamepadReading readings[OS_GAMEPADS] = {};
     for (int32_t model = 0; model < 2; ++model) {
-        CActionBindings::controllerIdPair[0] = model ? 13351 : 0;
-        CActionBindings::controllerIdPair[1] = model ? 4496 : 0;
+        // The controller that connects names its model.
+        readings[0] = OsGamepadReading{};
+        readings[0].profile = 2;
+        readings[0].vendorId = model ? 13351 : 1118;
+        readings[0].productId = model ? 4496 : 654;
+        OsGamepadApplyPoll(readings);
+        ReadGameController(0);
+        readings[0] = OsGamepadReading{};
+        OsGamepadApplyPoll(readings);
+        ReadGameController(0);
+        EXPECT_EQ(CActionBindings::controllerIdPair[0], model ? 13351u : 1118u);
         for (int32_t controller = 0; controller < 2; ++controller) {
             for (int32_t button = 1; button <= 16; ++button) {
                 CPadInputState& source = CControlPad::ForPlayer(controller)->gamepadSource;

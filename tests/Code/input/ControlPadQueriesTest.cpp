@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <memory>
 
 #include <cmath>
@@ -604,6 +606,43 @@ TEST_F(ControlPadQueriesTest, LookAxesByDeviceKind)
     EXPECT_FLOAT_EQ(Pad().GetAimLookX(nullptr, nullptr), 40.0f);
     Pad().disableFlags = 2;
     EXPECT_FLOAT_EQ(Pad().GetAimLookX(nullptr, nullptr), 0.0f);
+}
+
+// The camera's recentre input is the controller's centre button while targeting is not held; the ascend input is
+// a long press on the look region, jump with sprint, or its own binding.
+TEST_F(ControlPadQueriesTest, RecentreAndAscendInputs)
+{
+    Pad().gamepadSource.Button[0] = 255;
+    EXPECT_FALSE(Pad().IsRecentreHeld()) << "touch: no controller";
+    FakeHandler* h = Handler(1);
+    EXPECT_TRUE(Pad().IsRecentreHeld());
+    h->down[MAPPING_ENTER_AND_EXIT_TARGETING] = 1.0f;
+    EXPECT_FALSE(Pad().IsRecentreHeld()) << "not while targeting";
+    h->down.clear();
+    Pad().gamepadSource.Button[0] = 0;
+    EXPECT_FALSE(Pad().IsRecentreHeld());
+
+    struct Case {
+        const char* what;
+        std::vector<int32_t> down;
+        bool lookLongPressed;
+        bool ascend;
+    } cases[] = {
+        {"nothing", {}, false, false},
+        {"jump alone", {MAPPING_JUMP}, false, false},
+        {"jump with sprint", {MAPPING_JUMP, MAPPING_SPRINT}, false, true},
+        {"the ascend binding", {MAPPING_FLIGHT_ASCEND}, false, true},
+        {"a long press on the look region", {}, true, true},
+    };
+    for (const Case& c : cases) {
+        h->down.clear();
+        for (int32_t m : c.down)
+            h->down[m] = 1.0f;
+        W(175).longPressed = c.lookLongPressed ? 1 : 0;
+        EXPECT_EQ(Pad().IsAscendHeld(), c.ascend) << c.what;
+    }
+    Pad().disableFlags = 2;
+    EXPECT_FALSE(Pad().IsAscendHeld());
 }
 
 } // namespace

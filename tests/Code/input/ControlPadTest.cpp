@@ -7,6 +7,7 @@
 #include "testkit/TouchFakes.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameFlow.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/PlayerRecord.h"
@@ -385,14 +386,14 @@ TEST_F(ControlPadTest, PadOneNeverRunsThePadZeroRules)
     Pad(0).reEnableRequest = Pad(1).reEnableRequest = 1;
     Pad(0).disableFlags = Pad(1).disableFlags = 0x80;
     Pad(0).scriptTimerActive = Pad(1).scriptTimerActive = 1;
-    CSaveGame::checkpointRequests = 0;
+    CGameFlow::lastAutoSaveReason = -1;
     Frame();
     EXPECT_EQ(Pad(0).disableFlags, 0);
     EXPECT_EQ(Pad(0).checkpointSaveDone, 1);
     EXPECT_EQ(Pad(1).disableFlags, 0x80);
     EXPECT_EQ(Pad(1).reEnableRequest, 1);
     EXPECT_EQ(Pad(1).checkpointSaveDone, 0);
-    EXPECT_EQ(CSaveGame::checkpointRequests, 1);
+    EXPECT_EQ(CGameFlow::lastAutoSaveReason, 4);
     for (int32_t i = 0; i < 300; ++i)
         Pad(1).Update(1);
     EXPECT_EQ(Pad(1).scriptTimerActive, 1);
@@ -402,12 +403,13 @@ TEST_F(ControlPadTest, OneCheckpointSavePerBoarding)
 {
     AddPlayer(true, 538);
     SetRunningMission("trainm");
-    CSaveGame::checkpointRequests = 0;
-    for (int32_t i = 0; i < 3; ++i)
-        Frame();
-    EXPECT_EQ(CSaveGame::checkpointRequests, 1);
-    EXPECT_EQ(CSaveGame::checkpointKind, 4);
-    EXPECT_STREQ(CSaveGame::checkpointMission, "trainm");
+    CGameFlow::lastAutoSaveReason = -1;
+    Frame();
+    EXPECT_EQ(CGameFlow::lastAutoSaveReason, 4) << "the boarding save";
+    CGameFlow::lastAutoSaveReason = -1;
+    Frame();
+    Frame();
+    EXPECT_EQ(CGameFlow::lastAutoSaveReason, -1) << "once per boarding";
     EXPECT_EQ(Pad(0).trainControls, 0);
 
     LeaveVehicle();
@@ -417,7 +419,7 @@ TEST_F(ControlPadTest, OneCheckpointSavePerBoarding)
     EnterVehicle();
     Frame();
     Frame();
-    EXPECT_EQ(CSaveGame::checkpointRequests, 2);
+    EXPECT_EQ(CGameFlow::lastAutoSaveReason, 4);
     EXPECT_EQ(Pad(0).trainControls, 1);
 
     // Another model clears the save latch but not the train controls; leaving clears both.
@@ -622,14 +624,16 @@ TEST_F(ControlPadTest, NamedMissionRules)
     EXPECT_EQ(bike->creationSource, 2);
     EXPECT_EQ(CControlPad::mtbikerRunning, 0);
 
-    // The parachute mission locks the exit while the vehicle's status word is 4.
+    // The parachute mission locks the exit while the vehicle's status is 4.
     SetRunningMission("plchute");
-    vehicle->statusWord = 4;
+    const uint8_t savedStatus = vehicle->GetStatus();
+    vehicle->SetStatus(VEHICLE_STATUS_ABANDONED);
     Frame();
     EXPECT_EQ(Pad(0).plchuteExitLock, 1);
-    vehicle->statusWord = 3;
+    vehicle->SetStatus(VEHICLE_STATUS_PHYSICS);
     Frame();
     EXPECT_EQ(Pad(0).plchuteExitLock, 0);
+    vehicle->SetStatus(savedStatus);
 
     SetRunningMission("zero1");
     CGameCamera::weaponViewMode = 7;

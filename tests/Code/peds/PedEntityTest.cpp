@@ -22,6 +22,8 @@
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/script/ScriptBrains.h"
+#include "Code/ai/PedMind.h"
+#include "Code/tasks/AttackPedTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/Task.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -458,6 +460,23 @@ TEST_F(PedEntityTest, HostileCheatTurnsNewPedsOnThePlayer)
     }
     CPlayerRecord::ms_players[0].ped = nullptr;
     delete player;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PedEntityTest, TaskTargetsAreTheTargetsOfTheCurrentTasks)
+{
+    CPedEntity* ped = new CPedEntity(4);
+    CPedEntity* victim = new CPedEntity(4);
+    ASSERT_NE(ped->mind, nullptr);
+    EXPECT_EQ(ped->TaskTarget(1000), nullptr);
+    ped->mind->taskManager.AssignPrimary(new CTaskComplexAttackPed(victim, 0, 0, 0, 0, 0), 3, 0);
+    EXPECT_EQ(ped->TaskTarget(1000), victim);
+    EXPECT_EQ(ped->TaskTarget(1003), nullptr) << "no task of that type";
+    delete ped;
+    delete victim;
 }
 
 } // namespace

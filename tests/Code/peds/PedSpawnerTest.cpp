@@ -15,6 +15,8 @@
 #include "Code/peds/RescuePed.h"
 #include "Code/peds/StreetPed.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/PopulationCycle.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamerState.h"
@@ -23,6 +25,7 @@
 #include "Code/gameplay/RestrictedAreas.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/tasks/RoamTasks.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "tests/Code/paths/RoadFixture.h"
 #include "tests/Code/peds/PedTestWorld.h"
@@ -181,6 +184,42 @@ TEST_F(ModelIdListTest, PickWeightedFollowsFrequenciesAndRefusals)
     for (int32_t i = 0; i < 20; ++i)
         EXPECT_NE(list.PickWeighted(false, false), kFirst + 3);
     Streamer().records[kFirst + 3].state = RESSTATE_NOT_LOADED;
+    Streamer().records[kFirst + 3].next = -1;
+
+    // The mission script's two model lists hold models back from every draw.
+    for (int32_t* held : {&CScriptEngine::suppressedModels[5], &CScriptEngine::suppressedModels2[7]}) {
+        *held = kFirst + 3;
+        std::set<int32_t> drawn;
+        for (int32_t i = 0; i < 20; ++i)
+            drawn.insert(list.PickWeighted(false, false));
+        EXPECT_EQ(drawn.count(kFirst + 3), 0u);
+        EXPECT_EQ(drawn.count(kFirst + 1), 1u);
+        *held = -1;
+    }
+}
+
+TEST_F(ModelIdListTest, GroupAndRandomCarPicksDrawLoadedModels)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        cars[i].frequency = 10;
+    cars[0].vehicleClass = 5;   // big: skipped by the last fallback
+    CCarModelGroups::groups[5].Clear();
+    CCarModelGroups::groups[5].Add(kFirst);
+    CCarModelGroups::groups[5].Add(kFirst + 1);
+    EXPECT_EQ(CModelIdList::PickFromGroup(5), -1) << "nothing of the group is loaded";
+    Streamer().records[kFirst + 1].state = RESSTATE_LOADED;
+    for (int32_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(CModelIdList::PickFromGroup(5), kFirst + 1);
+        EXPECT_EQ(CModelIdList::PickRandomCarModel(), kFirst + 1) << "group 5 lies among groups 0..9";
+    }
+    // Without a loaded model in groups 0..9: the first loaded car that is not big, a moped or a motorbike.
+    Streamer().records[kFirst + 1].state = RESSTATE_NOT_LOADED;
+    CModelGroups::classifiedCars.Clear();
+    CModelGroups::classifiedCars.Add(kFirst);
+    CModelGroups::classifiedCars.Add(kFirst + 2);
+    EXPECT_EQ(CModelIdList::PickRandomCarModel(), kFirst + 2);
+    CModelGroups::classifiedCars.Clear();
+    CCarModelGroups::groups[5].Clear();
 }
 
 TEST_F(ModelIdListTest, SortAndLeastUsedUsePriorityAndInstances)
@@ -344,6 +383,28 @@ TEST_F(PedSpawnerTest, CreatePedMakesTheClassOfTheTypeWithItsDefaultTasks)
     for (CPedEntity* p : {cop, medic, man, bare})
         CPedSpawner::DestroyPed(p);
     EXPECT_EQ(CEntityPools::ms_pedPool->CountInUse(), 0);
+}
+
+TEST_F(PedSpawnerTest, UnderCheat53AType22PedIsSetOnThePlayer)
+{
+    CPedEntity* player = Ped(0, CVec3(0.0f, 0.0f, 1.0f));
+    CPlayerRecord::ms_players[0].ped = player;
+    for (const uint8_t cheat : {0, 1}) {
+        CCheatCodes::flags[53] = cheat;
+        CPedEntity* ped = CPedSpawner::CreatePed(22, kPedModel, CVec3(3.0f, 4.0f, 1.0f), true);
+        ASSERT_NE(ped, nullptr);
+        const auto* event = static_cast<const CEventKind20*>(ped->mind->eventQueue.FindByType(20));
+        if (cheat) {
+            ASSERT_NE(event, nullptr);
+            EXPECT_EQ(event->ped.Get(), player);
+            EXPECT_EQ(event->responseTaskType, 1212);
+        } else {
+            EXPECT_EQ(event, nullptr);
+        }
+        CPedSpawner::DestroyPed(ped);
+    }
+    CCheatCodes::flags[53] = 0;
+    CPlayerRecord::ms_players[0].ped = nullptr;
 }
 
 TEST_F(PedSpawnerTest, GangMembersAreArmedOnALowRoll)

@@ -7,7 +7,9 @@
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "testkit/SceneDevice.h"
 #include "tests/Code/scene/SceneFixture.h"
 
@@ -119,6 +121,17 @@ TEST_F(VehicleDirtTexturesTest, TheDirtLevelChoosesTheTextureOfEveryDirtMaterial
             EXPECT_EQ(m->texture, CVehicleDirtTextures::Get(c.chosen)) << c.level;
     }
     EXPECT_EQ(other->texture, nullptr);
+
+    // A car's draw shows its own dirt level through its model's dirt materials.
+    constexpr int32_t kCarModel = 411;
+    CModelDefStore::ms_models[kCarModel] = &model;
+    CVehicleEntity car;
+    car.m_modelIndex = kCarModel;
+    CVehicleEntity::ms_drawHooks.setDirtLevel(&car, 9);
+    for (SgMaterial* m : materials)
+        EXPECT_EQ(m->texture, CVehicleDirtTextures::Get(9));
+    car.m_modelIndex = -1;
+    CModelDefStore::ms_models[kCarModel] = nullptr;
 
     // The materials keep their level's texture alive past Destroy.
     CVehicleDirtTextures::Destroy();

@@ -222,6 +222,7 @@ TEST_F(ClumpAnimBlendTest, FinishCallbackRunsOnceAndTheAssociationFadesOut)
     EXPECT_EQ(g_finishCalls, 1);
     EXPECT_EQ(a->currentTime, 0.5f);
     EXPECT_TRUE(a->flags & ANIM_ASSOC_DELETE_FADED);
+    EXPECT_FALSE(a->flags & ANIM_ASSOC_DELETE_AT_END) << "delete-at-end became delete-once-faded";
     EXPECT_EQ(a->blendDelta, -4.0f);
     EXPECT_EQ(a->callback, &CDefaultAnimCallback::DefaultAnimCB);
     AnimClumpUpdate(m_clump, true, 0.1f);
@@ -229,6 +230,18 @@ TEST_F(ClumpAnimBlendTest, FinishCallbackRunsOnceAndTheAssociationFadesOut)
     AnimClumpUpdate(m_clump, true, 0.2f);
     EXPECT_EQ(AnimClumpGetFirstAssociation(m_clump), nullptr) << "deleted once faded";
     EXPECT_EQ(g_finishCalls, 1);
+
+    // A clip restarted after its end (kept, back at full weight) plays to its end again without fading.
+    CAnimBlendAssociation* b = Play(clip, ANIM_ASSOC_PLAYING | ANIM_ASSOC_DELETE_AT_END);
+    AnimClumpUpdate(m_clump, true, 0.6f);
+    ASSERT_EQ(b->blendDelta, -4.0f);
+    b->flags = static_cast<uint16_t>((b->flags & ~ANIM_ASSOC_DELETE_FADED) | ANIM_ASSOC_PLAYING);
+    b->blendAmount = 1.0f;
+    b->blendDelta = 0.0f;
+    b->SetCurrentTime(0.0f);
+    AnimClumpUpdate(m_clump, true, 0.6f);
+    EXPECT_EQ(b->blendDelta, 0.0f) << "no second fade";
+    EXPECT_EQ(AnimClumpGetFirstAssociation(m_clump), b);
 }
 
 TEST_F(ClumpAnimBlendTest, DeleteCallbackRunsOnceBeforeDeletion)

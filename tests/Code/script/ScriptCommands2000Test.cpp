@@ -12,6 +12,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PhysicalEntity.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/PedMind.h"
@@ -555,6 +556,16 @@ TEST_F(Sc20CommandsTest, VehicleFlagAndPadSwitches)
     Run(pad, [](CScriptThread*) { CControlPad::ForPlayer(0)->scriptLocks[1] = 1; });
     EXPECT_EQ(CControlPad::ForPlayer(1)->scriptLocks[1], 1);
     EXPECT_EQ(CControlPad::ForPlayer(0)->scriptLocks[1], 0);
+
+    // The script's box is the one the movement step keeps box-confined entities in.
+    const CVec3 savedMin = CWorldGrid::confinementMin, savedMax = CWorldGrid::confinementMax;
+    ScriptCode box;
+    box.Label("s").Op(2096).Float(1.0f).Float(2.0f).Float(3.0f).Float(4.0f).Float(5.0f).Float(6.0f);
+    Run(box);
+    EXPECT_EQ(CWorldGrid::confinementMin, CVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(CWorldGrid::confinementMax, CVec3(4.0f, 5.0f, 6.0f));
+    CWorldGrid::confinementMin = savedMin;
+    CWorldGrid::confinementMax = savedMax;
 }
 
 TEST_F(Sc20CommandsTest, QueriesOnStaleThingsAnswerNothing)

@@ -629,7 +629,7 @@ TEST_F(Sc500Test, PlayerWorldAndMessageCommands)
     EXPECT_EQ(CRoadNetwork::ms_switchBoxes[1].kind, 0);
     EXPECT_EQ((std::vector<int32_t>(CGangInfo::gangs[2].weapons, CGangInfo::gangs[2].weapons + 3)),
               (std::vector<int32_t>{22, 2, 25}));
-    EXPECT_EQ(CControlPad::ForPlayer(0)->carControlFlag, 1);
+    EXPECT_EQ(CControlPad::ForPlayer(0)->scriptLocks[0], 1);
     EXPECT_EQ(CCutscenePlayer::offset, CVec3(1.5f, -2.0f, 3.0f));
     CTimeOfDay::hours = 3;
     CTimeOfDay::minutes = 4;
@@ -640,7 +640,7 @@ TEST_F(Sc500Test, PlayerWorldAndMessageCommands)
     EXPECT_EQ(g_trace, (std::vector<int32_t>{0}));
     EXPECT_EQ(CTimeOfDay::hours, 10);
     EXPECT_EQ(CTimeOfDay::minutes, 20);
-    EXPECT_EQ(CControlPad::ForPlayer(0)->carControlFlag, 0);
+    EXPECT_EQ(CControlPad::ForPlayer(0)->scriptLocks[0], 0);
     std::copy(savedBoxes.begin(), savedBoxes.end(), CRoadNetwork::ms_switchBoxes);
     CRoadNetwork::ms_switchBoxCount = savedBoxCount;
     CGangInfo::gangs[2] = savedGang;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Code/Core/BuildingEntity.h"
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/Core/GeneralMaths.h"
@@ -195,11 +196,23 @@ TEST_F(Sc9CommandsTest, DrawCommandsStopAtAFullTableAndDuringTheInputHold)
     held.Op(910).Float(1.0f).Float(1.0f).Float(1.0f).Float(1.0f).Int(0).Int(0).Int(0).Int(0);
     Run(held, false, [](CScriptThread*) {
         CScriptEngine::ResetTextLinesAndDrawItems();
-        CControlPad::ForPlayer(0)->timedInputHold = 1;
+        CControlPad::ForPlayer(0)->scriptTimerActive = 1;
     });
     ExpectNoScriptError();
     ASSERT_EQ(CScriptEngine::drawItemCount, 1);
     EXPECT_EQ(CScriptEngine::drawItems[0].kind, 3);
+
+    // The pad times the hold out after 4.2 s; then 909 queues again.
+    for (int32_t i = 0; i < 215 && CControlPad::ForPlayer(0)->scriptTimerActive; ++i) {
+        CControlPad::UpdateAll();
+        CFrameClock::gameTimeMs += 20;
+    }
+    ASSERT_EQ(CControlPad::ForPlayer(0)->scriptTimerActive, 0);
+    Run(held, false, [](CScriptThread*) { CScriptEngine::ResetTextLinesAndDrawItems(); });
+    ExpectNoScriptError();
+    ASSERT_EQ(CScriptEngine::drawItemCount, 2);
+    EXPECT_EQ(CScriptEngine::drawItems[0].kind, 4);
+    EXPECT_EQ(CScriptEngine::drawItems[1].kind, 3);
 }
 
 // 911 takes sprite slots 1 to 128 only; other slots read their operands and load nothing.

@@ -7,6 +7,8 @@
 #include "Code/hud/TextTable.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/script/StreamedScriptStore.h"
+#include "Code/tasks/NamedAnimTasks.h"
+#include "Code/tasks/ScriptBrainTasks.h"
 #include "testkit/KtfWriter.h"
 #include "tests/Code/script/ScriptFixture.h"
 
@@ -317,6 +319,17 @@ TEST_F(ScriptFileTest, PackMissionsComeFromThePackFile)
     EXPECT_EQ(CScriptEngine::activeMissionPack, 0);
     Frame();
     EXPECT_EQ(scripttest::g_trace, (std::vector<int32_t>{104, 0}));
+}
+
+// A task left in a free entry of the script brain table by the last game is gone when the engine starts again.
+TEST_F(ScriptFileTest, StartingTheEngineClearsTheScriptBrainTable)
+{
+    CScriptBrainTaskTable::entries[3].task = new CTaskSimpleUseAtm;
+    CScriptEngine::Init();
+    for (const CScriptBrainTaskTable::Entry& e : CScriptBrainTaskTable::entries) {
+        EXPECT_EQ(e.task, nullptr);
+        EXPECT_EQ(e.ped, nullptr);
+    }
 }
 
 } // namespace

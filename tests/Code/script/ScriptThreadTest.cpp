@@ -588,10 +588,20 @@ TEST_F(ScriptThreadTest, TheSkipTestHonoursItsInputsAndTheExemptThreads)
     OsInputFrameAdvance(1);
     EXPECT_TRUE(CScriptEngine::IsSkipCutsceneRequested());
     OsInputReset();
-    CControlPad::screenTouched = 1;
+    // A finger on the screen, through the pad update: the frame it lands asks for the skip, holding it does not.
+    OsTouchIdleUpdate(0.016);   // frees the raw touch slots
+    CControlPad::UpdateAll();
+    OsTouchEvent(2, 50.0f, 60.0f, 0.0, 0.0f);
+    OsInputFrameAdvance(1);
+    CControlPad::UpdateAll();
     EXPECT_TRUE(CScriptEngine::IsSkipCutsceneRequested());
-    CControlPad::screenTouchedPrevious = 1;
+    CControlPad::UpdateAll();
     EXPECT_FALSE(CScriptEngine::IsSkipCutsceneRequested());
+    OsTouchEvent(0, 50.0f, 60.0f, 0.0, 0.0f);
+    OsInputFrameAdvance(1);
+    CControlPad::UpdateAll();
+    EXPECT_EQ(CControlPad::screenTouched, 0);
+    OsInputReset();
     // Once the on-screen controls are built a bare touch no longer skips; only the skip button's release does.
     if (!CMobileSettings::rows[0].key)
         CMobileSettings::Init();

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "Code/Core/GameSteps.h"
 #include "Code/Core/NameKey.h"
+#include "Code/frontend/LoadingProgress.h"
+#include "Code/render/LoadingScreen.h"
 #include "Code/streaming/ArchiveDirectory.h"
 #include "StreamerFixture.h"
 #include "testkit/ByteWriter.h"
@@ -124,6 +130,42 @@ TEST_F(ArchiveDirectoryBinding, MissingAndMalformedArchivesBindNothing)
     CResourceStreamer::RequestResource(100, 0);
     EXPECT_EQ(CResourceStreamer::GetRecord(100).state, RESSTATE_NOT_LOADED);
     EXPECT_EQ(CResourceStreamer::PendingCount(), 0);
+}
+
+uint32_t g_directoryClock = 0;
+std::vector<uint32_t> g_loadingFrames;
+
+// While a loading screen is up, a long directory draws a loading frame whenever 34 ms have passed; without the screen
+// it draws none.
+TEST_F(ArchiveDirectoryBinding, ALongDirectoryKeepsTheLoadingScreenGoing)
+{
+    testkit::ArchiveWriter w;
+    for (int32_t i = 0; i < 20; ++i)
+        w.AddPattern(("m" + std::to_string(i) + ".dff").c_str(), 1, 0);
+    AddArchive("TEXDB\\VRX3.IMG", w);
+    const uint8_t savedActive = CLoadingProgress::active;
+    for (const uint8_t screen : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(screen);
+        g_directoryClock = 0;
+        g_loadingFrames.clear();
+        LoadingScreenSetClock([] { return g_directoryClock += 10; });   // each entry takes 10 ms
+        gameStepObserver = [](const char* call) {
+            if (std::string(call) == "CLoadingProgress::Render()")
+                g_loadingFrames.push_back(g_directoryClock);
+        };
+        CLoadingProgress::active = screen;
+        CResourceStreamer::Init();
+        gameStepObserver = nullptr;
+        LoadingScreenSetClock(nullptr);
+        if (!screen) {
+            EXPECT_TRUE(g_loadingFrames.empty());
+            continue;
+        }
+        ASSERT_GE(g_loadingFrames.size(), 4u);
+        for (size_t i = 1; i < g_loadingFrames.size(); ++i)
+            EXPECT_GE(g_loadingFrames[i] - g_loadingFrames[i - 1], 34u);
+    }
+    CLoadingProgress::active = savedActive;
 }
 
 TEST_F(ArchiveDirectoryBinding, FullListRefusesFurtherArchives)

@@ -3,7 +3,11 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/CheatCodes.h"
+#include "Code/gameplay/WantedState.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/ResourceConverter.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
@@ -91,6 +95,77 @@ TEST_F(GameWorldViewTest, TheTownIsTheZoneMapsRegionOfThePlayer)
     GameResourceConverter().GetWorldView(view);
     EXPECT_EQ(view.town, 2);
     CZoneMap::Init();
+}
+
+// The streamer sees the current player's wanted level and its special responses, the vehicle kind, the remote
+// vehicle and the population cheats.
+TEST_F(GameWorldViewTest, WantedResponsesVehicleKindAndCheatsComeFromTheirOwners)
+{
+    CStreamerWorldView view;
+    GameResourceConverter().GetWorldView(view);
+    EXPECT_FALSE(view.hasWanted);
+    EXPECT_FALSE(view.populationCheatOn);
+
+    CWantedState wanted;
+    CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
+    struct Case {
+        int32_t level;
+        uint8_t flags;
+        bool swat, fbi, army;
+        int32_t helicopters;
+    } cases[] = {
+        {2, 0, false, false, false, 0}, {3, 0, false, false, false, 1}, {4, 0, true, false, false, 2},
+        {5, 0, false, true, false, 2},  {6, 0, false, false, true, 2},  {4, 0x01, true, false, false, 0},
+        {1, 0x10, false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        wanted.level = c.level;
+        wanted.flags = c.flags;
+        view = CStreamerWorldView();
+        GameResourceConverter().GetWorldView(view);
+        EXPECT_TRUE(view.hasWanted);
+        EXPECT_EQ(view.wantedLevel, c.level);
+        EXPECT_EQ(view.swatActive, c.swat) << c.level << " " << int(c.flags);
+        EXPECT_EQ(view.fbiActive, c.fbi) << c.level << " " << int(c.flags);
+        EXPECT_EQ(view.armyActive, c.army) << c.level << " " << int(c.flags);
+        EXPECT_EQ(view.helicopterCount, c.helicopters) << c.level << " " << int(c.flags);
+    }
+    CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
+
+    CPlayerPedEntity* player = new CPlayerPedEntity(0);
+    CPlayerRecord::ms_players[0].ped = player;
+    CVehicleEntity* boat = new CVehicleEntity;
+    boat->vehicleKind = 5;
+    boat->SetPosition(CVec3(7.0f, 8.0f, 0.0f));
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    player->SetVehicle(boat);
+    CPlayerRecord::ms_players[0].remoteVehicle = boat;
+    CCheatCodes::flags[78] = 1;
+    view = CStreamerWorldView();
+    GameResourceConverter().GetWorldView(view);
+    EXPECT_EQ(view.playerVehicleKind, 5);
+    EXPECT_TRUE(view.hasRemoteVehicle);
+    EXPECT_EQ(view.remoteVehiclePosition, CVec3(7.0f, 8.0f, 0.0f));
+    EXPECT_TRUE(view.populationCheatOn);
+
+    CCheatCodes::flags[78] = 0;
+    CPlayerRecord::ms_players[0].remoteVehicle = nullptr;
+    player->SetVehicle(nullptr);
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete boat;
+    delete player;
+}
+
+// A vehicle model streamed in starts with its recent-use counter at 0.
+TEST_F(GameWorldViewTest, AStreamedInVehicleModelCountsAsUnused)
+{
+    constexpr int32_t kCar = 412;
+    CVehicleModelDef car;
+    car.recentUses = 77;
+    CModelDefStore::ms_models[kCar] = &car;
+    GameResourceConverter().ResetVehicleModelUses(kCar);
+    EXPECT_EQ(car.recentUses, 0);
+    CModelDefStore::ms_models[kCar] = nullptr;
 }
 
 } // namespace

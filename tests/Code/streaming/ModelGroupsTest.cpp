@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Code/Core/GameRandom.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -170,6 +172,9 @@ TEST_F(ModelGroupsTest, LoadedCarsAreListedAndTheOtherListIsEvictedFirst)
     CarGroup(CModelGroups::kSpecialCarGroup, {432});
     Zone(0, 100);
     Load({430, 431, 432});
+    std::vector<int32_t> resets = m_world.vehicleUseResets;
+    std::sort(resets.begin(), resets.end());
+    EXPECT_EQ(resets, (std::vector<int32_t>{430, 431, 432})) << "each car model starts unused";
     EXPECT_TRUE(CModelGroups::ListHas(CModelGroups::classifiedCars, 430));
     EXPECT_TRUE(CModelGroups::ListHas(CModelGroups::otherCars, 431));
     EXPECT_TRUE(CModelGroups::ListHas(CModelGroups::specialCars, 432));

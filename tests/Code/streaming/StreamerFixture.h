@@ -43,6 +43,8 @@ public:
     std::map<int32_t, int32_t> texDictRefs; // slot -> references; slots not listed count as used
     std::vector<Conversion> conversions;
     std::vector<std::pair<EResourceKind, int32_t>> releases;
+    std::vector<int32_t> vehicleUseResets;   // the vehicle models whose recent-use counter was reset
+    void ResetVehicleModelUses(int32_t id) override { vehicleUseResets.push_back(id); }
     int32_t collisionSlots = 0;
     int32_t placementSlots = 0;
     bool cutscene = false;

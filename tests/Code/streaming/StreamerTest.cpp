@@ -4,6 +4,7 @@
 
 #include "Code/Core/GameSteps.h"
 #include "Code/frontend/LoadingProgress.h"
+#include "Code/render/LoadingScreen.h"
 #include "StreamerFixture.h"
 
 namespace {
@@ -379,11 +380,14 @@ TEST_F(StreamerBatches, InitDrawsALoadingFrameBetweenArchives)
     AddArchive("DATA\\EXTRA.IMG", w);
     g_steps.clear();
     gameStepObserver = RecordStep;
+    // A clock that stands still: the directory entries draw one frame, on the first entry.
+    LoadingScreenSetClock([] { return 5000u; });
     CLoadingProgress::active = 1;
     CResourceStreamer::Init();
     CLoadingProgress::active = 0;
+    LoadingScreenSetClock(nullptr);
     gameStepObserver = nullptr;
-    EXPECT_EQ(StepCount("CLoadingProgress::Render()"), 2);
+    EXPECT_EQ(StepCount("CLoadingProgress::Render()"), 1 + 2) << "the first entry's frame and one between archives";
 }
 
 TEST_F(StreamerBatches, ReadErrorIsRetriedThenTheResourceIsMarkedBad)

@@ -6,6 +6,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameStats.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/ai/CoverPoints.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
@@ -260,38 +261,73 @@ TEST_F(AttackOnFootTest, GunmanRefusesPoliteAbortsAndWarningsAboutItsTarget)
     EXPECT_TRUE(shoot.RequestAbort(ped, ABORT_URGENCY_IMMEDIATE, &aboutTarget));
 }
 
-TEST_F(AttackOnFootTest, AHeldCoverPlaceIsAPlainPoint)
+// Beside an upright object or a parked car the ped steps out to shoot; at a cover-point effect it crouches behind.
+TEST_F(AttackOnFootTest, AHeldCoverPlaceIsSteppedOutOfOrCrouchedBehindByItsKind)
 {
     ArmPed();
-    // A target with a gun, 8 units off along +y; the ped stands on the spot of a cover effect facing it.
+    // A target with a gun, 8 units off along +y; the ped stands at the cover spot facing it.
     target->weapons[0].weaponType = kGunType;
     target->currentSlot = 0;
     PlaceTarget(8.0f);
-    CCoverPlace place;
-    place.kind = CCoverPlace::KIND_EFFECT;
-    place.heading = 0;
-    place.entity = world.AddGround(-1.0f);
-    place.position = ped->GetPosition();
-    int32_t aims = 0;
-    int32_t crouches = 0;
-    for (uint32_t seed = 0; seed < 40; ++seed) {
-        GameRandomSeed(seed * 7 + 3);
-        ped->coverPoint = &place;
-        place.user1 = ped;
+    // A 1 x 1 crate 0.9 units ahead: its cover spot (half its width plus 0.4 short of it) is where the ped stands.
+    CObjectEntity crate;
+    crate.SetModel(world.BoxModel(CVec3(-0.5f, -0.5f, 0.0f), CVec3(0.5f, 0.5f, 1.0f)));
+    crate.EnsureMatrix();
+    crate.SetPosition(ped->GetPosition() + CVec3(0.0f, 0.9f, 0.0f));
+    for (const uint8_t kind : {CCoverPlace::KIND_EFFECT, CCoverPlace::KIND_OBJECT}) {
+        SCOPED_TRACE(kind);
+        CCoverPlace place;
+        place.kind = kind;
+        place.heading = kind == CCoverPlace::KIND_EFFECT ? 0 : 255;
+        place.entity = kind == CCoverPlace::KIND_EFFECT ? static_cast<CWorldEntity*>(world.AddGround(-1.0f)) : &crate;
+        place.position = ped->GetPosition();
+        int32_t aims = 0;
+        int32_t crouches = 0;
+        for (uint32_t seed = 0; seed < 40; ++seed) {
+            GameRandomSeed(seed * 7 + 3);
+            ped->coverPoint = &place;
+            place.user1 = ped;
+            Shoot shoot(target, 0, 0, 0, 1, 0);
+            shoot.SetChild(new CTaskSimpleAimAndFire(target, nullptr, nullptr, 3, 5, -1));
+            std::unique_ptr<CTask> next(shoot.MakeNextChild(ped));
+            if (ped->coverPoint && TypeOf(next.get()) == 1020 && shoot.strafeFlip) {
+                ++aims;
+                EXPECT_EQ(shoot.strafeDirection, Shoot::STRAFE_LEFT) << "kind 1 steps out to the left";
+            }
+            if (ped->coverPoint && TypeOf(next.get()) == 415)
+                ++crouches;
+            ped->ReleaseCoverPoint();
+            if (ped->mind->taskManager.GetSecondary(1))
+                ped->mind->taskManager.AssignSecondary(nullptr, 1);
+        }
+        if (kind == CCoverPlace::KIND_EFFECT) {
+            EXPECT_EQ(aims, 0);
+            EXPECT_GT(crouches, 0);
+        } else {
+            EXPECT_GT(aims, 0);
+            EXPECT_EQ(crouches, 0);
+        }
+    }
+}
+
+// The crouch at even odds follows every choice after shooting, also the early ones (here: a close target).
+TEST_F(AttackOnFootTest, TheCrouchAfterShootingFollowsEveryChoice)
+{
+    ArmPed();
+    PlaceTarget(2.5f);
+    int32_t crouched = 0;
+    for (uint32_t seed = 0; seed < 20; ++seed) {
+        GameRandomSeed(seed * 5 + 1);
+        ped->mind->taskManager.AssignSecondary(nullptr, CPedTaskManager::kSlotCrouch);
         Shoot shoot(target, 0, 0, 0, 1, 0);
         shoot.SetChild(new CTaskSimpleAimAndFire(target, nullptr, nullptr, 3, 5, -1));
         std::unique_ptr<CTask> next(shoot.MakeNextChild(ped));
-        if (ped->coverPoint && TypeOf(next.get()) == 1020 && shoot.strafeFlip)
-            ++aims;
-        if (ped->coverPoint && TypeOf(next.get()) == 415)
-            ++crouches;
-        ped->ReleaseCoverPoint();
-        if (ped->mind->taskManager.GetSecondary(1))
-            ped->mind->taskManager.AssignSecondary(nullptr, 1);
+        ASSERT_EQ(TypeOf(next.get()), 1020);
+        crouched += ped->mind->taskManager.GetSecondary(CPedTaskManager::kSlotCrouch) != nullptr;
     }
-    // No place carries a side to step out of: the ped crouches behind it.
-    EXPECT_EQ(aims, 0);
-    EXPECT_GT(crouches, 0);
+    EXPECT_GT(crouched, 0);
+    EXPECT_LT(crouched, 20);
+    ped->mind->taskManager.AssignSecondary(nullptr, CPedTaskManager::kSlotCrouch);
 }
 
 } // namespace

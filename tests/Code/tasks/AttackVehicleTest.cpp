@@ -5,6 +5,8 @@
 
 #include "Code/Core/GameRandom.h"
 #include "Code/ai/PedMind.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/objects/WeaponInstance.h"
@@ -267,6 +269,26 @@ TEST_F(AttackVehicleTest, DriveByRetestsItsLineEveryTwoSecondsOrSo)
     EXPECT_EQ(DriveBy::CommandDelay(0, 0.0f), 200);
     EXPECT_EQ(DriveBy::CommandDelay(0, 0.99999f), 9999);
     EXPECT_EQ(DriveBy::CommandDelay(90, 0.5f), 600);
+}
+
+// A player's drive-by shot resets its aim spread.
+TEST_F(AttackVehicleTest, APlayersDriveByShotResetsTheAimSpread)
+{
+    CPlayerData data;
+    ped->playerData = &data;
+    ped->pedType = 0;
+    Arm(ped, 3, 100);
+    Seat();
+    const int16_t savedMode = CGameCamera::views[CGameCamera::activeView].mode;
+    CGameCamera::views[CGameCamera::activeView].mode = 55;
+    data.aimBuildUp = 0.7f;
+    DriveBy task(target, nullptr, 50, 8, 0, 100.0f);
+    const int32_t fired = CWeaponInstance::fired;
+    task.Fire(ped);
+    EXPECT_GT(CWeaponInstance::fired, fired);
+    EXPECT_EQ(data.aimBuildUp, 0.0f);
+    CGameCamera::views[CGameCamera::activeView].mode = savedMode;
+    ped->playerData = nullptr;
 }
 
 TEST_F(AttackVehicleTest, DriveByFiresOnlyWithAFrequencyAndInArc)

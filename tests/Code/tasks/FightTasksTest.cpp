@@ -18,6 +18,8 @@
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/tasks/FightTasks.h"
+#include "Code/tasks/GetUpTasks.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/tasks/MeleeData.h"
 #include "Code/worldfx/Glass.h"
 #include "testkit/TaskTestWorld.h"
@@ -329,6 +331,99 @@ TEST_F(FightTest, TheHitTestStrikesScannedPedsWhoseHitSpheresAreInReach)
     for (CPedEntity* p : {near, far, dead})
         p->m_modelIndex = -1;
     CModelDefStore::ms_models[kModel] = nullptr;
+}
+
+// A ped with collision off is not in the open: riding, attached and the like. Colliding peds are struck.
+TEST_F(FightTest, TheHitTestPassesOverPedsWithCollisionOff)
+{
+    constexpr int32_t kModel = 150;
+    CPedModelDef model;
+    CModelDefStore::ms_models[kModel] = &model;
+    CPedEntity* attacker = Player();
+    Place(attacker, 0.0f, -1.0f, 0.0f);
+    CPedEntity* victim = world.AddPed();
+    victim->m_modelIndex = kModel;
+    Place(victim, 0.0f, 0.0f, 0.0f);
+    CNearbyEntityScan& scan = attacker->mind->pedScanner;
+    scan.entities[0] = victim->TrackPointer(&scan.entities[0]);
+    Fight fight(nullptr, Fight::FIGHT_STANCE, 1000);
+    fight.style = 4;
+    fight.move = 1;
+    for (const bool colliding : {false, true}) {
+        if (colliding)
+            victim->m_flags |= ENTITY_FLAG_USES_COLLISION;
+        else
+            victim->m_flags &= ~static_cast<uint64_t>(ENTITY_FLAG_USES_COLLISION);
+        victim->health = 100.0f;
+        fight.HitTest(attacker, CVec3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(victim->health < 100.0f, colliding) << "collision " << colliding;
+    }
+    scan.ReleaseAll();
+    victim->m_modelIndex = -1;
+    CModelDefStore::ms_models[kModel] = nullptr;
+}
+
+// A player getting up is spared by the task it runs, not by whatever leaf is below another task.
+TEST_F(FightTest, APlayerIsSparedWhileItsPrimaryTaskIsTheGetUp)
+{
+    CPedEntity* attacker = world.AddPed();
+    Place(attacker, 0.0f, 1.0f, 3.1415927f);
+    CPedEntity* victim = Player();
+    Place(victim, 0.0f, 0.0f, 0.0f);
+    Fight strike(victim, Fight::FIGHT_STANCE, 1000);
+    strike.style = 4;
+    strike.move = 0;
+
+    victim->mind->taskManager.AssignPrimary(new CTaskSimpleStandUp, 3);
+    EXPECT_EQ(strike.HitPed(attacker, victim, victim->GetPosition()), nullptr);
+
+    victim->mind->taskManager.AssignPrimary(new CTaskComplexStandUp, 3);
+    world.Frame();
+    const CTask* leaf = victim->mind->taskManager.CurrentLeaf();
+    ASSERT_TRUE(leaf && leaf->GetTypeId() == 205);
+    EXPECT_EQ(strike.HitPed(attacker, victim, victim->GetPosition()), victim);
+    CGlobalEventQueue::Flush();
+}
+
+// A knocked-down ped counts as lying in reach once its fall anim is over, not while it still falls.
+TEST_F(FightTest, AKnockedDownTargetIsInReachOnceItsAnimIsOver)
+{
+    CPedEntity* attacker = world.AddPed();
+    Place(attacker, 0.0f, 0.0f, 0.0f);
+    CPedEntity* target = world.AddPed();
+    Place(target, 0.0f, 0.0f, 0.0f);
+    target->pedState = PED_DEAD;
+    auto* down = new CTaskSimpleKnockedDown(0, 0, 1000);
+    target->mind->taskManager.AssignPrimary(down, 3);
+    Fight fight(target, Fight::FIGHT_STANCE, 1000);
+    fight.style = 4;
+    for (const bool over : {false, true}) {
+        down->animFinished = over;
+        EXPECT_EQ(fight.IsLyingTargetInReach(attacker), over) << "anim over " << over;
+    }
+}
+
+// A static object hit is made dynamic and takes the push at once; a fixed one stays put.
+TEST_F(FightTest, AStaticObjectHitWakesAndIsPushed)
+{
+    CPedEntity* attacker = world.AddPed();
+    Place(attacker, 0.0f, -1.0f, 0.0f);
+    Fight fight(nullptr, Fight::FIGHT_STANCE, 1000);
+    fight.style = 4;
+    fight.move = 0;
+    for (const bool fixed : {false, true}) {
+        CObjectEntity object;
+        object.SetModel(world.BoxModel(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f)));
+        object.EnsureMatrix();
+        object.SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+        object.fixed = fixed;
+        object.uprootValue = 0.0f;
+        object.m_flags |= ENTITY_FLAG_AT_REST_MASK;
+        fight.HitObject(attacker, &object, CVec3(0.0f, -0.5f, 0.0f), CVec3(0.0f, -1.0f, 0.0f));
+        EXPECT_EQ((object.m_flags & ENTITY_FLAG_AT_REST_MASK) == 0, !fixed) << "fixed " << fixed;
+        EXPECT_EQ(object.moveSpeed.y > 0.0f, !fixed) << "pushed away from the attacker; fixed " << fixed;
+        object.LeaveMovingList();
+    }
 }
 
 TEST_F(FightTest, AFlagFortyStyleSparesAWantedHealthyPlayerItsThirdMove)

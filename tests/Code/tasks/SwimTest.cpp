@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
@@ -42,13 +43,16 @@ protected:
         TaskTestWorld::SetTimeStep(1.0f);
         CWaterSurface::flatLevelSet = true;
         CWaterSurface::flatLevel = 0.0f;
-        CControlPad::invertLook = 0;
+        invertRow = CMobileSettings::FindRow("FEC_ILU");
+        ASSERT_GE(invertRow, 0);
+        savedInvert = CMobileSettings::rows[invertRow].value;
+        CMobileSettings::rows[invertRow].value = 0;
         Pad()->currentState.LeftStickX = Pad()->currentState.LeftStickY = 0;
     }
     void TearDown() override
     {
         CWaterSurface::flatLevelSet = false;
-        CControlPad::invertLook = 0;
+        CMobileSettings::rows[invertRow].value = savedInvert;
         Pad()->currentState.LeftStickX = Pad()->currentState.LeftStickY = 0;
         if (player)
             player->playerData = nullptr;
@@ -89,6 +93,8 @@ protected:
 
     TaskTestWorld world;
     CPedEntity* player = nullptr;
+    int32_t invertRow = -1;
+    int32_t savedInvert = 0;
 };
 
 TEST_F(SwimTest, OutOfWaterTimeAboveFifteenWalksOrRunsOutOfTheWater)
@@ -123,7 +129,7 @@ TEST_F(SwimTest, PitchUnderWaterFollowsTheStickAndStaysWithinEightyDegrees)
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "stick " << r.stickY << " invert " << int(r.invert));
         CPedEntity* ped = AddPlayer(-10.0f);   // deep: no surfacing
-        CControlPad::invertLook = r.invert;
+        CMobileSettings::rows[invertRow].value = r.invert;   // the invert-look setting
         Pad()->currentState.LeftStickY = static_cast<int16_t>(r.stickY);
         Swim swim(nullptr, nullptr);
         Ready(swim, Swim::SWIM_UNDER_WATER, Swim::kAnimGlide);

@@ -51,6 +51,9 @@
 #include "Code/tasks/SignalTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskFactory.h"
+#include "Code/ai/PedMind.h"
+#include "Code/ai/EventScriptOrder.h"
+#include "Code/script/ScriptEngine.h"
 #include "Code/tasks/WallTasks.h"
 #include "Code/tasks/WalkRoundTasks.h"
 #include "Code/tasks/VehicleImpactTasks.h"
@@ -1240,11 +1243,19 @@ TEST_F(TaskFactoryTest, HostileRecordsGiveNoTaskOrNullEntitiesAndKeepTheStreamIn
              R::WriteU8(0);
          },
          noTask},
-        {"timed car entry without a vehicle", [&] { R::WriteI32(713); R::WriteI32(-1); },
+        {"timed car entry without a vehicle",
+         [&] {
+             CScriptEngine::carEntryMoveState = 4;
+             R::WriteI32(713);
+             R::WriteI32(-1);
+         },
          [](const CTask* t) {
              ASSERT_NE(t, nullptr);
              ASSERT_EQ(t->GetTypeId(), 713);
              EXPECT_EQ(static_cast<const CTaskComplexEnterCarAsDriverTimed*>(t)->vehicle, nullptr);
+             EXPECT_EQ(static_cast<const CTaskComplexEnterCarAsDriverTimed*>(t)->moveState, 4)
+                 << "the script's pending move state";
+             EXPECT_EQ(CScriptEngine::carEntryMoveState, CScriptEngine::kDefaultCarEntryMoveState);
          }},
         {"escape entity",
          [&] {
@@ -1313,6 +1324,22 @@ TEST_F(TaskFactoryTest, HostileRecordsGiveNoTaskOrNullEntitiesAndKeepTheStreamIn
 
 // A stream that ends inside a record gives no task, whatever the type, and never a task built on the zeros read
 // past the end.
+// While the loader reads a ped's tasks, the timed car entry goes to that ped as a script order.
+TEST_F(TaskFactoryTest, ATimedCarEntryIsGivenToThePedBeingLoaded)
+{
+    StartStream(false);
+    R::WriteI32(713);
+    R::WriteI32(-1);
+    CSaveGame::currentLoadPed = ped;
+    TaskPtr task(CTaskFactory::CreateFromSave());
+    CSaveGame::currentLoadPed = nullptr;
+    EXPECT_EQ(task, nullptr);
+    const auto* order = static_cast<const CEventScriptOrder*>(ped->mind->eventQueue.FindByType(32));
+    ASSERT_NE(order, nullptr);
+    ASSERT_NE(order->task, nullptr);
+    EXPECT_EQ(order->task->GetTypeId(), 713);
+}
+
 TEST_F(TaskFactoryTest, ATruncatedRecordGivesNoTask)
 {
     for (const bool sync : {false, true}) {

@@ -107,6 +107,11 @@ TEST_F(UseAttractorTest, ActivityByKind)
         CAttractorPoint* point = activity->attractor;
         CTask* first = activity->MakeFirstChild(ped);
         EXPECT_EQ(first ? first->GetTypeId() : -1, c.childType) << "kind " << c.kind;
+        if (first) {
+            // The activity is saved and copied as what it is.
+            std::unique_ptr<CTask> copy(first->Duplicate());
+            EXPECT_EQ(copy->GetTypeId(), c.childType) << "kind " << c.kind;
+        }
         EXPECT_FALSE(ped->HasPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR)) << "cleared in every case";
         if (c.childType == 223) {
             const auto* sit = static_cast<const CTaskComplexSit*>(first);

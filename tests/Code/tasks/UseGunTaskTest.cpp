@@ -99,6 +99,25 @@ protected:
     float maxTime = 0.0f;
 };
 
+// The move vector ramps by 0.07 a frame while the input lasts, so that it passes the 0.1 the move anims need; a
+// frame without input starts the ramp over.
+TEST_F(UseGunTest, TheMoveVectorRampsWhileMovingAndRestartsWithoutInput)
+{
+    TaskTestWorld::SetTimeStep(1.0f);
+    Give(USEGUN_AIM);
+    Frame(-1);
+    for (int32_t f = 1; f <= 5; ++f) {
+        Current()->SetMoveVector(1.0f, -1.0f);
+        Frame(USEGUN_AIM);   // commanded each frame, as its owner does
+        ASSERT_NE(Current(), nullptr);
+        EXPECT_NEAR(Current()->moveX, 0.07f * static_cast<float>(f), 1e-5f) << "frame " << f;
+        EXPECT_NEAR(Current()->moveY, -0.07f * static_cast<float>(f), 1e-5f) << "frame " << f;
+    }
+    Frame(USEGUN_AIM);
+    EXPECT_EQ(Current()->moveX, 0.0f);
+    EXPECT_EQ(Current()->moveY, 0.0f);
+}
+
 TEST_F(UseGunTest, ATaskNeverCommandedAgainEndsOnTheTwoHundredFiftySixthFrameWithout)
 {
     Give(USEGUN_AIM);

@@ -230,8 +230,17 @@ TEST_F(WeaponReactionTest, TheKillerClosesToOneUnitAndTheVictimDies)
     EXPECT_EQ(ped->pedState, 56);
     EXPECT_EQ(victim->anim->animId, CTaskSimpleStealthKill::kAnimVictimHit);
     EXPECT_NEAR(std::fabs(ped->desiredHeading), 3.1415927f, 1e-4f) << "faces away from the killer";
-    EXPECT_GT(TimeWhen([&] { return ped->health < health; }, 100), 0u);
+    int32_t hurtGroup = -1;
+    EXPECT_GT(TimeWhen(
+                  [&] {
+                      if (const auto* hurt = static_cast<const CEventHurt*>(ped->mind->eventQueue.FindByType(9)))
+                          hurtGroup = hurt->animGroup;
+                      return ped->health < health;
+                  },
+                  100),
+              0u);
     EXPECT_EQ(ped->health, 0.0f) << "the 5555.55 of the kill takes all the health";
+    EXPECT_EQ(hurtGroup, kKnifeGroup) << "the hurt carries the kill's anim group";
 
     // The hurt from the killer while dying lets the task go; anything else does not.
     const CEventHurt fromKiller(other, 0, 4, 3, 0);
