@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -30,12 +31,13 @@ struct QueueRun {
 };
 
 // The writer's cost of 1000 small commands (24 bytes each) while the render thread runs them, against a memcpy of the
-// same 24 bytes into a ring. The Finish that follows each batch is not timed.
+// same 24 bytes into a ring. The Finish that follows each batch is not in the ratio; its wait is reported apart.
 void BM_QueueSmallCommands(benchmark::State& state)
 {
     QueueRun run;
     std::vector<uint8_t> ring(kBatch * 24);
     uint8_t command[24] = {43};
+    std::vector<double> finishWaits;
     bench::AgainstBaseline(
         state, kBatch,
         [&] {
@@ -49,9 +51,42 @@ void BM_QueueSmallCommands(benchmark::State& state)
                 benchmark::ClobberMemory();
             }
         },
-        [] { RenderQueue::Finish(gRenderQueue); });
+        [&] { finishWaits.push_back(bench::SecondsOf([] { RenderQueue::Finish(gRenderQueue); })); });
+    state.counters["Finish wait us/batch"] = bench::Median(finishWaits) * 1e6;
 }
 BENCHMARK(BM_QueueSmallCommands)->UseManualTime();
+// The commit's own floor, with no render thread: a private lock taken and released around one atomic
+// read-modify-write per command, as Commit does, against the same memcpy baseline.
+void BM_QueueCommitFloor(benchmark::State& state)
+{
+    OsMutex* lock = OsMutexCreate("CommitFloor");
+    alignas(64) static std::atomic<uint8_t*> s_floorCommit{nullptr};
+    static uint8_t s_floorRing[kBatch * 24];
+    std::vector<uint8_t> ring(kBatch * 24);
+    uint8_t command[24] = {43};
+    bench::AgainstBaseline(
+        state, kBatch,
+        [&] {
+            s_floorCommit.store(s_floorRing, std::memory_order_relaxed);
+            uint8_t* p = s_floorRing;
+            for (int i = 0; i < kBatch; i++, p += 24) {
+                std::memcpy(p, command, 24);
+                OsMutexLock(lock);
+                s_floorCommit.fetch_add(24, std::memory_order_acq_rel);
+                OsMutexUnlock(lock);
+            }
+        },
+        [&] {
+            uint8_t* p = ring.data();
+            for (int i = 0; i < kBatch; i++, p += 24) {
+                std::memcpy(p, command, 24);
+                benchmark::ClobberMemory();
+            }
+        });
+    OsMutexDestroy(lock);
+}
+BENCHMARK(BM_QueueCommitFloor)->UseManualTime();
+
 // The same batch with its Finish, end to end.
 void BM_QueueSmallCommandsAndFinish(benchmark::State& state)
 {
@@ -128,8 +163,9 @@ void BM_QueueEmptyFinish(benchmark::State& state)
 }
 BENCHMARK(BM_QueueEmptyFinish)->UseManualTime();
 
-// Client-side vertex blocks through the queue (with the ring's rewinds and a Finish per batch) against a memcpy of the
-// same bytes into a buffer of the whole batch.
+// The writer's copy of client-side vertex blocks into the queue (with the ring's rewinds) against a memcpy of the same
+// bytes into a buffer of the whole batch. The Finish that follows each batch is not in the ratio: its wait for the
+// render thread is reported apart ("Finish wait us/batch").
 void BM_QueueBlockCommands(benchmark::State& state)
 {
     QueueRun run;
@@ -137,6 +173,7 @@ void BM_QueueBlockCommands(benchmark::State& state)
     std::vector<uint8_t> data(size, 7);
     std::vector<uint8_t> ring(static_cast<size_t>(kBatch) * (size + 8));
     RenderQueue* q = gRenderQueue;
+    std::vector<double> finishWaits;
     bench::AgainstBaseline(
         state, kBatch,
         [&] {
@@ -147,7 +184,6 @@ void BM_QueueBlockCommands(benchmark::State& state)
                 q->PutBlock(data.data(), size);
                 q->Commit();
             }
-            RenderQueue::Finish(q);
         },
         [&] {
             uint8_t* p = ring.data();
@@ -157,7 +193,9 @@ void BM_QueueBlockCommands(benchmark::State& state)
             }
             benchmark::DoNotOptimize(ring.data());
             benchmark::ClobberMemory();
-        });
+        },
+        [&] { finishWaits.push_back(bench::SecondsOf([&] { RenderQueue::Finish(q); })); });
+    state.counters["Finish wait us/batch"] = bench::Median(finishWaits) * 1e6;
     state.SetBytesProcessed(state.iterations() * kBatch * (size + 8));
 }
 BENCHMARK(BM_QueueBlockCommands)->Arg(256)->Arg(4096)->UseManualTime();
