@@ -416,8 +416,8 @@ TEST_F(Sc15TableTest, PedAtAnAttractor)
     EXPECT_EQ(CPedSpawner::scriptCount, before);
 }
 
-// Decision files 0-5 load into the script range with a kind-7 handle (cleanup type 9 in a mission); other numbers
-// write -1; a ped takes a loaded table, -1, and ignores a stale handle.
+// Decision files 0-5 load into the script range with a kind-7 handle (cleanup type 9 in a mission), a missing file
+// as an empty table; other numbers write -1; a ped takes a loaded table, -1, and ignores a stale handle.
 TEST_F(Sc15TableTest, DecisionTables)
 {
     const std::string text = testkit::DecisionFileText({});
@@ -437,14 +437,14 @@ TEST_F(Sc15TableTest, DecisionTables)
     Run(code, true);
     ExpectNoScriptError();
     ASSERT_EQ(g_trace.size(), 5u);
-    for (int32_t i : {0, 1}) {
+    // File 1 is missing: its slot still takes the (empty) table.
+    for (int32_t i : {0, 1, 4}) {
         const int32_t slot = CScriptEngine::HandleToIndex(g_trace[i], 7);
         EXPECT_GE(slot, 15) << i;
         EXPECT_TRUE(Listed(g_trace[i], CMissionCleanupList::kDecisionTable));
     }
     EXPECT_EQ(g_trace[2], -1);
     EXPECT_EQ(g_trace[3], -1);
-    EXPECT_EQ(g_trace[4], -1) << "file 1 is missing";
     const int32_t table = g_trace[1];
 
     ScriptCode use;
