@@ -467,6 +467,9 @@ void CStatTracker::TrackThirdVehicleClass(CVehicleEntity* vehicle)
 {
     if (!vehicle || vehicle->physicsClass != 0)
         return;
+    // A craft lying capsized in the water learns nothing, though it is upside down.
+    if (vehicle->HasVehicleFlag(CVehicleEntity::kFlagUnderWater))
+        return;
     const float speed = SpeedOf(vehicle);
     const float scale = (speed > 1.3f || vehicle->IsUpsideDown()) ? 1.5f : (speed > 0.5f ? 0.5f : 0.0f);
     if (scale > 0.0f && TimerDue(trackers.thirdClass, scale, Rate(38)))

@@ -99,6 +99,49 @@ TEST_F(CameraLookTest, LookBehindFromTheFollowView)
     }
 }
 
+// The look behind sweeps a neighbour whose speed differs from the player's car by a squared 0.5 only while the car
+// itself moves fast (squared speed above 0.04): a slow car's camera passes it as a mover of its own.
+TEST_F(CameraLookTest, TheLookBehindSweepTakesMoversAlongOnlyFromAFastCar)
+{
+    shape.AllocateData(1, 0, 0, 0, 0, false);
+    shape.data->spheres[0].Set(CVec3(0.0f, 0.0f, 0.0f), 1.0f, 0, 0, 0);
+    shape.flags |= COLSHAPE_NOT_EMPTY;
+    // On the line from the anchor (10, 20, 2) to the wanted source 15.5 ahead and 3.1 up.
+    CVehicleEntity* other = Place<CVehicleEntity>(10.0f, 28.0f, 3.6f);
+    other->m_flags |= ENTITY_FLAG_USES_COLLISION;
+    CWorldGrid::AddEntity(other);
+    added.push_back(other);
+    ped = Place<CPedEntity>(10.0f, 20.0f, 1.0f);
+    ped->SetVehicle(car);
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    CPlayerRecord::ms_players[0].ped = ped;
+    Face(kPi / 2.0f);
+    Follow(car, 3);
+    const float full = (CVec3(0.0f, 15.5f, 3.1f)).Length();
+    struct Case {
+        const char* what;
+        float carSpeedSquared;
+        bool swept;
+    };
+    // The slow row first: a camera pulled in goes out again only step by step.
+    const Case cases[] = {{"slow car", 0.03f, false}, {"fast car", 0.05f, true}};
+    for (const Case& c : cases) {
+        car->moveSpeed = CVec3(0.0f, std::sqrt(c.carSpeedSquared), 0.0f);
+        other->moveSpeed = car->moveSpeed + CVec3(std::sqrt(0.5f), 0.0f, 0.0f);
+        CGameCamera::obstructionPullIn = 1.0f;
+        view().source = CVec3(10.0f, 10.0f, 4.0f);
+        ASSERT_TRUE(view().ApplyLookBehind()) << c.what;
+        const float distance = (view().source - vehicleLookAnchor).Length();
+        if (c.swept)
+            EXPECT_LT(distance, full * 0.6f) << c.what;
+        else
+            EXPECT_NEAR(distance, full, 1e-3f) << c.what;
+        EXPECT_EQ(CCollisionTests::sweepSpeedMatch, CCollisionTests::kSlowSpeedMatch) << c.what;
+    }
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    ped->SetVehicle(nullptr);
+}
+
 TEST_F(CameraLookTest, LookBehindFromTheSeatViewByCategory)
 {
     Face(kPi / 2.0f);

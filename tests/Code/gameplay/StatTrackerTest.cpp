@@ -402,6 +402,29 @@ TEST_F(StatTrackerTest, VehicleTrackersScaleTheirTimersBySpeed)
         c.track(v);
         EXPECT_FLOAT_EQ(CStatTracker::trackers.*c.timer, c.perFrame) << c.what;
     }
+    // The flying tracker stands still while the craft lies capsized in the water, even upside down; the flag
+    // clear, the same craft advances.
+    struct FlagCase {
+        const char* what;
+        bool capsized;
+        uint8_t upsideDown;
+        float speed;
+        float perFrame;
+    } flagCases[] = {
+        {"capsized, upside down and still", true, 1, 0.0f, 0.0f},
+        {"capsized, fast", true, 0, 1.4f, 0.0f},
+        {"afloat, upside down and still", false, 1, 0.0f, 30.0f},
+    };
+    for (const FlagCase& c : flagCases) {
+        CStatTracker::trackers = CStatTracker::Trackers{};
+        v->SetVehicleFlag(CVehicleEntity::kFlagUnderWater, c.capsized);
+        v->upsideDown = c.upsideDown;
+        v->moveSpeed = CVec3(0.0f, c.speed, 0.0f);
+        CStatTracker::TrackThirdVehicleClass(v);
+        EXPECT_FLOAT_EQ(CStatTracker::trackers.thirdClass, c.perFrame) << c.what;
+    }
+    v->upsideDown = 0;
+    v->SetVehicleFlag(CVehicleEntity::kFlagUnderWater, false);
     // Past the interval the skill gains the rate, truncated for the integer stat.
     CStatTracker::rates[37] = 0.02f;
     CStatTracker::rates[4] = 6.7f;
