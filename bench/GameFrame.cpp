@@ -3,10 +3,10 @@
 #include <SDL2/SDL.h>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <csignal>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <sys/wait.h>
@@ -312,6 +312,21 @@ void Report(benchmark::State& state, const std::vector<Figures>& world, const st
     state.counters["render ms"] = render;
     state.counters["empty render ms"] = emptyRender;
     state.counters["render ratio"] = ratio(render, emptyRender);
+    // The render thread's draw calls alone (indexed and not), the clears and the swap: means per frame of the first
+    // round.
+    auto perFrame = [](const Figures& f, std::initializer_list<RqCommandId> ids) {
+        double ms = 0.0;
+        for (RqCommandId id : ids)
+            ms += f.msPerFrame[id];
+        return ms;
+    };
+    const double draws = perFrame(world.front(), {rqDrawIndexed, rqDrawNonIndexed});
+    const double emptyDraws = perFrame(empty.front(), {rqDrawIndexed, rqDrawNonIndexed});
+    state.counters["draws ms"] = draws;
+    state.counters["empty draws ms"] = emptyDraws;
+    state.counters["draws ratio"] = ratio(draws, emptyDraws);
+    state.counters["clear+swap ms"] = perFrame(world.front(), {rqTargetClear, rqSwapBuffers});
+    state.counters["empty clear+swap ms"] = perFrame(empty.front(), {rqTargetClear, rqSwapBuffers});
     state.counters["waits/frame"] = MedianOf(world, &Figures::waitsPerFrame);
     double commands = 0.0, emptyCommands = 0.0;
     for (uint32_t i = 0; i < RQ_COMMAND_COUNT; i++) {
