@@ -313,7 +313,9 @@ void Report(benchmark::State& state, const std::vector<Figures>& world, const st
     state.counters["empty render ms"] = emptyRender;
     state.counters["render ratio"] = ratio(render, emptyRender);
     // The render thread's draw calls alone (indexed and not), the clears and the swap: means per frame of the first
-    // round.
+    // round. The software rasteriser bins draws and rasterises them when it must (a target read as a texture, a clear,
+    // the swap), so the time of earlier draws lands on the command that makes it flush: the split between kinds is
+    // where the rasteriser worked, the sum is the render thread's.
     auto perFrame = [](const Figures& f, std::initializer_list<RqCommandId> ids) {
         double ms = 0.0;
         for (RqCommandId id : ids)
