@@ -149,6 +149,14 @@ void ProfiledRun(RenderQueue* q, uint8_t* read, uint8_t* commit)
     }
 }
 
+// Writer: one wait of `seconds` in Flush or Finish, while profiling.
+void AddWriterWait(double seconds)
+{
+    OsMutexLockGuard hold(g_profileLock);
+    g_profile.writerWaitSeconds += seconds;
+    g_profile.writerWaits++;
+}
+
 bool AppActive()
 {
     if (g_runToEnd.load(std::memory_order_acquire))
@@ -329,18 +337,26 @@ void RenderQueue::Flush(RenderQueue* q)
 {
     if (!q)
         return;
+    const bool timed = g_profiling.load(std::memory_order_relaxed);
+    const double t0 = timed ? OsTimeSeconds() : 0.0;
     q->wrapRequest.store(1);
     WakeRenderThread();
     OsSemaphoreWait(g_wrapSemaphore);
+    if (timed)
+        AddWriterWait(OsTimeSeconds() - t0);
 }
 
 void RenderQueue::Finish(RenderQueue* q)
 {
     if (!q)
         return;
+    const bool timed = g_profiling.load(std::memory_order_relaxed);
+    const double t0 = timed ? OsTimeSeconds() : 0.0;
     q->finishRequest.store(1);
     WakeRenderThread();
     OsSemaphoreWait(g_finishSemaphore);
+    if (timed)
+        AddWriterWait(OsTimeSeconds() - t0);
 }
 
 void RenderQueue::ThreadMain(void*)

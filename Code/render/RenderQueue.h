@@ -229,10 +229,13 @@ using RqActiveQuery = uint8_t (*)();
 void RenderQueueSetActiveQuery(RqActiveQuery query);
 
 // Where the render thread's time goes, for measurements: while on, each command's run time is added up by command
-// number (two clock reads per command, so off by default). Read the totals with the queue idle (after a Finish).
+// number (two clock reads per command, so off by default), and the writer's waits for the render thread in Flush and
+// Finish. Read the totals with the queue idle (after a Finish).
 struct RenderQueueProfile {
     double seconds[RQ_COMMAND_COUNT];
     uint64_t counts[RQ_COMMAND_COUNT];
+    double writerWaitSeconds;
+    uint64_t writerWaits;
 };
 void RenderQueueSetProfiling(bool on);
 // Copies the totals and clears them.
