@@ -7,6 +7,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/tasks/AttackPedTasks.h"
+#include "Code/tasks/HoldStillTasks.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ObjectPhysicsState.h"
 #include "Code/peds/PedEntity.h"
@@ -164,6 +165,10 @@ TEST_F(AreaOperationsTest, HoldingBackStopsThePedsThatAttackThePlayer)
     ASSERT_NE(order, nullptr);
     ASSERT_NE(order->task, nullptr);
     EXPECT_EQ(order->task->GetTypeId(), 203);
+    EXPECT_EQ(order->orderMode, 3);
+    const auto* hold = static_cast<const CTaskSimpleHoldStill*>(order->task);
+    EXPECT_EQ(hold->endless, 1) << "held until something else is ordered";
+    EXPECT_FLOAT_EQ(hold->blendDelta, 8.0f);
     EXPECT_EQ(brawler->mind->eventQueue.FindByType(32), nullptr);
     EXPECT_EQ(bystander->mind->eventQueue.FindByType(32), nullptr);
     CPlayerRecord::ms_players[0].ped = nullptr;

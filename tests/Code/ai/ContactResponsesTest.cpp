@@ -6,6 +6,8 @@
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/SurfaceTable.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventResponses.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedEventResponder.h"
@@ -13,6 +15,7 @@
 #include "Code/ai/PedSquad.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedStats.h"
+#include "Code/tasks/ClimbTasks.h"
 #include "Code/tasks/EvadeTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
 #include "Code/tasks/GangTasks.h"
@@ -381,6 +384,49 @@ TEST_F(ContactResponsesTest, BuildingContactsByShapeFacingAndTarget)
         }
         DropMain();
     }
+}
+
+// A member of the player's squad seeking someone runs head-on into a wall with no landing beyond; a standing train's
+// ledge found ahead is climbed, its mode set by the ledge's height in the world (the point found is in the train's
+// frame).
+TEST_F(ContactResponsesTest, ASquadMemberClimbsAVehicleLedgeByItsWorldHeight)
+{
+    const uint64_t keptBits = CSurfaceTable::ms_table.records[0].bits;
+    CSurfaceTable::ms_table.records[0].bits |= 1ull << 41;   // climbable
+    const int32_t wall = world.BoxModel(CVec3(-10, -0.5f, 0), CVec3(10, 0.5f, 10));
+    CBuildingEntity* big = world.AddBuilding(wall, CVec3(100, 3, 0));
+    const int32_t deck = world.BoxModel(CVec3(-2.0f, 0.6f, -3.0f), CVec3(2.0f, 3.0f, 0.0f));
+    CPedEntity* player = Ped(0, CVec3(50, 0, 0), 0.0f);
+    CPedSquad& group = CPedSquad::squadTable[0];
+    group.AppointLeader(player);
+    struct Case {
+        float top;   // the ledge above me
+        int8_t mode;
+    } cases[] = {{1.9f, 1}, {1.2f, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        // High above the ground: nowhere to land beyond the wall.
+        CPedEntity* me = Ped(4, CVec3(0, 0, 10), 0.0f);
+        group.Enlist(me);
+        me->mind->taskManager.AssignPrimary(new ComingSeek(player, 2.0f), 3);
+        auto* train = new CVehicleEntity;
+        train->vehicleKind = 6;
+        train->SetModelIndexOnly(deck);
+        train->SetPosition(CVec3(0, 0, 10 + c.top));
+        CWorldGrid::AddEntity(train);
+        const ContactOutcome out = Run(me, CEventBuildingContact(0, big, CVec3(0, -1, 0), me->GetPosition(), 4, 1.0f),
+                                       RespondToBuildingContact);
+        ASSERT_EQ(out.main, 254);
+        const auto* climb = static_cast<const CTaskSimpleClimb*>(lastMain);
+        EXPECT_EQ(climb->entity, train);
+        EXPECT_NEAR(climb->grabPoint.z, 0.0f, 0.35f) << "the point in the train's frame";
+        EXPECT_EQ(climb->targetStage, c.mode);
+        DropMain();
+        group.Expel(me);
+        CWorldGrid::RemoveEntity(train);
+        delete train;
+    }
+    CSurfaceTable::ms_table.records[0].bits = keptBits;
 }
 
 TEST_F(ContactResponsesTest, AMovingCarHitsAPlayerAtMostTwentyLessItsOwnRunIntoTheCar)

@@ -196,6 +196,28 @@ TEST_F(GangTasksTest, ALeavingFollowerSignalsFarewellThenQuitsAndWanders)
     follower.SetChild(nullptr);
 }
 
+// A leaving follower that is itself the ped's default task is not replaced under its own feet by the wander: it
+// quits the squad and ends with no child.
+TEST_F(GangTasksTest, ALeavingFollowerThatIsTheDefaultTaskQuitsWithoutReplacingItself)
+{
+    CPedEntity* member = AddMember(CVec3(3.0f, 0.0f, 0.0f));
+    CPedTaskManager& tasks = member->mind->taskManager;
+    tasks.AssignPrimary(new CTaskComplexGangFollower(squad, leader, 0, CVec3(-1.0f, 1.0f, 0.0f), 10.0f),
+                        CPedTaskManager::kSlotDefault);
+    auto* follower = static_cast<CTaskComplexGangFollower*>(tasks.GetPrimary(CPedTaskManager::kSlotDefault));
+    ASSERT_NE(follower, nullptr);
+    ASSERT_EQ(follower->GetTypeId(), 1207);
+    follower->flags |= CTaskComplexGangFollower::FOLLOWER_LEAVING;
+    CTask* farewell = After(*follower, member, new CTaskSimpleHoldStill(500, 0, 0, 8.0f));
+    ASSERT_NE(farewell, nullptr);
+    ASSERT_EQ(farewell->GetTypeId(), 1210);
+    EXPECT_EQ(After(*follower, member, farewell), nullptr);
+    EXPECT_FALSE(squad->Contains(member));
+    EXPECT_EQ(tasks.GetPrimary(CPedTaskManager::kSlotDefault), follower);
+    follower->SetChild(nullptr);
+    tasks.AssignPrimary(nullptr, CPedTaskManager::kSlotDefault);
+}
+
 TEST_F(GangTasksTest, ARecruitOfTheGangsTypeIsEnlistedAndPairedWithTheNearestMember)
 {
     CPedEntity* member = AddMember(CVec3(0.0f, 0.0f, 0.0f));

@@ -161,6 +161,41 @@ TEST_F(MedicTasksTest, AVehicleOnTheTreatmentPointSendsTheMedicElsewhere)
     EXPECT_EQ(crew.accident, second);
 }
 
+// A point just beside a parked car's side lies within the outline peds keep from the car, though outside its box:
+// the medic is sent to another patient; a point clear of the outline is walked to.
+TEST_F(MedicTasksTest, ATreatmentPointInsideAParkedCarsOutlineSendsTheMedicElsewhere)
+{
+    struct Case {
+        float beside;   // the point's distance from the car's side
+        bool retargets;
+    } cases[] = {{0.2f, true}, {0.6f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beside);
+        CAccidentList::Get().Clear();
+        medic->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+        CAccident* first = Patient(CVec3(2.0f, 0.0f, 0.0f));
+        CAccident* second = Patient(CVec3(20.0f, 0.0f, 0.0f));
+        CTaskComplexMedicCrew crew(nullptr, nullptr, true);
+        crew.SetChild(NextAfter(crew, medic, new CTaskComplexTreatAccident(nullptr)));
+        ASSERT_EQ(crew.accident, first);
+        ASSERT_LT((medic->GetPosition() - crew.treatmentPoint).Length(), 5.0f);
+
+        // The car's side (half width 1) faces the point along x.
+        std::unique_ptr<CVehicleEntity> parked(new CVehicleEntity);
+        parked->SetModelIndexOnly(world.BoxModel(CVec3(-1.0f, -2.5f, 0.0f), CVec3(1.0f, 2.5f, 1.5f)));
+        parked->GetFullMatrix().position = crew.treatmentPoint - CVec3(1.0f + c.beside, 0.0f, 0.0f);
+        medic->mind->vehicleScanner.entities[3] = parked.get();
+        CTask* run = crew.child;
+        EXPECT_EQ(crew.SuperviseChild(medic), crew.child);
+        EXPECT_EQ(crew.accident, c.retargets ? second : first);
+        if (!c.retargets) {
+            EXPECT_EQ(crew.child, run);
+            EXPECT_EQ(static_cast<CTaskComplexReachPointAndWait*>(run)->moveMode, 4) << "slowed to a walk";
+        }
+        medic->mind->vehicleScanner.entities[3] = nullptr;
+    }
+}
+
 // The treatment marks the entry treated and revives a whole patient; a hurt stops it only at a loss of 40 or a
 // health of 10; without an event only the urgency and a health of 0 count.
 TEST_F(MedicTasksTest, TreatmentEndsWithARevivalAndStopsOnlyForSeriousHurts)
