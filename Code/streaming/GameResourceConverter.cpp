@@ -240,6 +240,7 @@ public:
     int32_t CarRecordingIndex(const char* name) override { return CCarRecordings::RegisterRecording(name); }
     int32_t AddStreamedScript(const char* name) override { return CStreamedScriptStore::AddName(name); }
     void ResetStreamedScripts() override { CStreamedScriptStore::Init(); }
+    void ClearStreamedScriptUses() override { CStreamedScriptStore::ClearUseCounts(); }
     void ResetVehicleModelUses(int32_t modelId) override
     {
         if (CModelDef* def = CModelDefStore::Get(modelId); def && def->GetModelType() == MODEL_TYPE_VEHICLE)

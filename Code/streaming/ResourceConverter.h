@@ -110,6 +110,9 @@ public:
     virtual int32_t AddStreamedScript(const char* name) = 0;
     // Empties the streamed-script store before the archives are read again.
     virtual void ResetStreamedScripts() {}
+    // A new game: no thread uses a streamed script any more, so every one of them may be unloaded. The registered
+    // names stay: the archive directories are read only at start-up.
+    virtual void ClearStreamedScriptUses() {}
     // A vehicle model that has just been streamed in: its definition's recent-use counter starts again at 0.
     virtual void ResetVehicleModelUses(int32_t) {}
 

@@ -113,6 +113,7 @@ void CResourceStreamer::ReinitForNewGame()
     if (!s.initialised)
         return;
     CResourceConverter& conv = Converter();
+    conv.ClearStreamedScriptUses();
     for (int32_t id = FirstOnRequestList(); id >= 0;) {
         const int32_t next = NextOnList(id);
         RemoveResource(id);

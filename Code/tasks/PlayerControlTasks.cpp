@@ -261,7 +261,7 @@ void CTaskSimplePlayerControl::MoveOnFoot(CPedEntity* ped, bool noCrouchOrJump)
 
     if (noCrouchOrJump)
         return;
-    if (CTaskSimpleCrouch::IsAllowedForWeapon(ped) && pad->IsCrouchPressed() && ped->mind)
+    if (CTaskSimpleCrouch::IsAllowedForWeapon(ped) && pad->IsCrouchPressedFor(ped) && ped->mind)
         ped->mind->StartCrouching(0);
     CPedTaskManager& tasks = ped->mind->taskManager;
     const bool jumpBlocked = ped->HasPedFlag(9) ||
@@ -297,7 +297,7 @@ void CTaskSimplePlayerControl::MoveCrouched(CPedEntity* ped)
     if (crouch->finishing)
         return;
     const bool sprint = pad->IsSprintPressed(0);
-    if (pad->IsCrouchPressed() || pad->IsJumpPressed() || !CTaskSimpleCrouch::IsAllowedForWeapon(ped)) {
+    if (pad->IsCrouchPressedFor(ped) || pad->IsJumpPressed() || !CTaskSimpleCrouch::IsAllowedForWeapon(ped)) {
         ped->mind->StopCrouching();
         auto* gun = static_cast<CTaskSimpleUseGun*>(ped->mind->UseGunTask());
         SgClump* clump = ped->GetClump();
@@ -363,7 +363,7 @@ void CTaskSimplePlayerControl::MoveWhileAiming(CPedEntity* ped)
         y /= length;
     }
     gun->SetMoveVector(x, y);
-    if (pad->IsCrouchPressed() && CTaskSimpleCrouch::IsAllowedForWeapon(ped))
+    if (pad->IsCrouchPressedFor(ped) && CTaskSimpleCrouch::IsAllowedForWeapon(ped))
         ped->mind->StartCrouching(0);
 }
 
@@ -434,7 +434,7 @@ void CTaskSimplePlayerControl::MoveInFightStance(CPedEntity* ped)
             standTime += static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f);
         else
             standTime = 0;
-        const bool crouchInput = pad->IsCrouchPressed();
+        const bool crouchInput = pad->IsCrouchPressedFor(ped);
         if (pad->IsSprintPressed(0) || crouchInput || !melee || m > 0.0f || standTime >= 2000) {
             int32_t command = u > 0.5f ? 16 : 15;
             if (CTaskSimpleCrouch::IsAllowedForWeapon(ped) && crouchInput && ped->mind) {

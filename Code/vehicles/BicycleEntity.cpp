@@ -186,7 +186,7 @@ int32_t CBicycleEntity::ProcessDriverControl(uint32_t* stepFlags)
                 if (gasPedal == 0.0f && brakePedal == 0.0f)
                     gasPedal = 1.0f;
             } else if (stamina < 0.0f) {
-                pedalRate = pad && pad->IsSprintReleased() ? 4.9f : std::max(pedalRate - 0.4f, 0.0f);
+                pedalRate = pad && pad->IsAccelerateReleased() ? 4.9f : std::max(pedalRate - 0.4f, 0.0f);
             } else {
                 pedalRate = 0.0f;
             }

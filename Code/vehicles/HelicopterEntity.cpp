@@ -22,7 +22,6 @@
 #include "Code/gameplay/RopeManager.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
-#include "Code/hud/TouchControls.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
@@ -449,8 +448,8 @@ void CHelicopterEntity::ProcessPlayerControls(int32_t player)
             yaw = 0.15f * CControlPad::mouseCurrent.deltaX;
         yawControl = yaw * (0.5f + 0.5f * static_cast<float>(CMobileSettings::GetValue(31)) / 100.0f);
     } else {
-        const bool left = CTouchControls::IsWidgetTouched(26, nullptr, 1);
-        const bool right = CTouchControls::IsWidgetTouched(27, nullptr, 1);
+        const bool left = pad->IsTurretLeftPressed();
+        const bool right = pad->IsTurretRightPressed();
         yawControl = left == right ? 0.0f : (left ? -1.0f : 1.0f);
     }
 

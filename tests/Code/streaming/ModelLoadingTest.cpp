@@ -11,6 +11,7 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/TextureDictPool.h"
+#include "Code/script/StreamedScriptStore.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgEngine.h"
@@ -412,3 +413,19 @@ TEST_F(ModelLoadingTest, LevelModelAndHierarchyFilesGiveTheirObjectsToTheNamedMo
 }
 
 } // namespace
+
+TEST_F(ModelLoadingTest, ANewGameUnloadsTheStreamedScriptsAndKeepsTheirNames)
+{
+    testkit::ArchiveWriter archive;
+    archive.AddPattern("brain.scm", 1, 0);
+    AddArchive("DATA\\SCRIPT\\SCRIPT.IMG", archive);
+    CResourceStreamer::Init();
+    ASSERT_STREQ(CStreamedScriptStore::slots[0].name, "brain");
+    CStreamedScriptStore::slots[0].useCount = 2;   // two brains of the old game ran it
+
+    CResourceStreamer::ReinitForNewGame();
+    EXPECT_EQ(CStreamedScriptStore::slots[0].useCount, 0);
+    EXPECT_STREQ(CStreamedScriptStore::slots[0].name, "brain");
+    EXPECT_EQ(CStreamedScriptStore::count, 1);
+    EXPECT_TRUE(CResourceStreamer::HasArchiveEntry(kFirstScriptId));
+}

@@ -171,10 +171,18 @@ TEST_F(PlayerControlTest, FightStanceEndsAtOnceWithoutAMeleeWeaponOrOnTheCrouchI
         gun = kept;
         player->currentSlot = 0;
     }
-    // Fists: the crouch input ends it (and crouches when crouching is allowed).
+    // Fists: the crouch input ends it (and crouches when crouching is allowed), unless the ped ignores crouch requests.
     testkit::FakeTouchWidget crouch;
     crouch.released = 1;
     CTouchControls::widgets[32] = &crouch;
+    {
+        player->crouchBlocked = 1;
+        Control blocked;
+        CTaskSimpleFight* kept = GiveFight();
+        blocked.Perform(player);
+        EXPECT_LT(kept->requestedCommand, CTaskSimpleFight::FIGHT_LEAVE_IDLE) << "the crouch input is not the ped's";
+        player->crouchBlocked = 0;
+    }
     Control task;
     CTaskSimpleFight* fight = GiveFight();
     task.Perform(player);

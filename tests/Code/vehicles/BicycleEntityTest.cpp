@@ -8,12 +8,16 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
+#include "Code/hud/TouchControls.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/peds/PlayerPedEntity.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/vehicles/BicycleEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "testkit/InputFakes.h"
+#include "testkit/TouchFakes.h"
 #include "tests/Code/vehicles/MotorbikeTestWorld.h"
 
 namespace {
@@ -193,6 +197,32 @@ TEST_F(BicycleEntityTest, NoBurnoutAndThePedalPush)
     b->ProcessDriverControl(&flags);
     EXPECT_EQ(b->pedalRate, 0.0f);
     b->SetDriver(nullptr);
+}
+
+TEST_F(BicycleEntityTest, AnExhaustedRiderKicksThePedalsOnEachReleaseOfTheAccelerateWidget)
+{
+    CBicycleEntity* b = NewBicycle();
+    auto* rider = new CPlayerPedEntity(0);
+    peds.push_back(rider);
+    CPlayerRecord::ms_players[0].ped = rider;
+    rider->pedState = PED_DRIVING;
+    b->SetDriver(rider);
+    b->SetStatus(VEHICLE_STATUS_PLAYER);
+    rider->playerData->firstAbility = 0.0f;   // no sprint energy
+    rider->playerData->statValue7 = -50.0f;   // out of stamina
+    testkit::FakeTouchWidget accelerate;
+    CTouchControls::widgets[2] = &accelerate;
+    uint32_t flags = 0;
+    b->pedalRate = 3.0f;
+    accelerate.released = 1;
+    b->ProcessDriverControl(&flags);
+    EXPECT_FLOAT_EQ(b->pedalRate, 4.9f) << "the tap counts while riding";
+    accelerate.released = 0;
+    b->ProcessDriverControl(&flags);
+    EXPECT_NEAR(b->pedalRate, 4.5f, 1e-5f) << "without a tap the pedals slow down";
+    CTouchControls::widgets[2] = nullptr;
+    b->SetDriver(nullptr);
+    CPlayerRecord::ms_players[0].ped = nullptr;
 }
 
 TEST_F(BicycleEntityTest, OnTheRoadABicyclesWheelsRollAWholeUnitPerStep)

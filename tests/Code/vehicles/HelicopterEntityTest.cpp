@@ -8,6 +8,8 @@
 #include "Code/audio/AudioSystem.h"
 #include "Code/gameplay/RopeManager.h"
 #include "Code/gameplay/WantedState.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/input/ControlPad.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/objects/WeaponFire.h"
 #include "Code/paths/DriveMissions.h"
@@ -18,6 +20,7 @@
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/worldfx/WindSources.h"
+#include "testkit/TouchFakes.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -359,6 +362,30 @@ TEST_F(HelicopterTest, ADamagedHelicopterSinksAndTurnsWhateverThePilotAsks)
     EXPECT_FLOAT_EQ(heli->yawControl, 0.5f);
     EXPECT_FLOAT_EQ(heli->brakePedal, 1.0f);
     EXPECT_FLOAT_EQ(heli->gasPedal, 0.0f);
+}
+
+TEST_F(HelicopterTest, TheTurretWidgetsYawThePlayersHelicopterUnlessHisPadIsDisabled)
+{
+    PlayerAt(CVec3(0.0f, 0.0f, 0.0f));
+    CHelicopterEntity* heli = NewHeli(497);
+    heli->SetStatus(VEHICLE_STATUS_PLAYER);
+    testkit::FakeTouchWidget left, right;
+    CTouchControls::widgets[26] = &left;
+    CTouchControls::widgets[27] = &right;
+    struct Case {
+        uint8_t left, right;
+        uint16_t disable;
+        float yaw;
+    } cases[] = {{1, 0, 0, -1.0f}, {0, 1, 0, 1.0f}, {1, 1, 0, 0.0f}, {0, 0, 0, 0.0f}, {1, 0, 1, 0.0f}};
+    for (const Case& c : cases) {
+        left.held = c.left;
+        right.held = c.right;
+        CControlPad::ForPlayer(0)->disableFlags = c.disable;
+        heli->ProcessPlayerControls(0);
+        EXPECT_FLOAT_EQ(heli->yawControl, c.yaw) << int(c.left) << int(c.right) << c.disable;
+    }
+    CControlPad::ForPlayer(0)->disableFlags = 0;
+    CTouchControls::widgets[26] = CTouchControls::widgets[27] = nullptr;
 }
 
 class AbseilTest : public HelicopterTest {
