@@ -249,6 +249,36 @@ TEST_F(PlayerControlTest, CrouchWalkFollowsTheStickAndAimingMovementIsNormalised
     data.flags = keptFlags;
 }
 
+TEST_F(PlayerControlTest, TheIdleClockRestartsWhileThePhoneIsOut)
+{
+    Control task;
+    const uint32_t savedNow = CFrameClock::gameTimeMs;
+    player->animGroup = 54;   // a player body group
+    struct Row {
+        const char* what;
+        int32_t flag;   // -1 none
+        bool restarts;
+    } rows[] = {
+        {"standing still", -1, false},
+        {"busy with the phone", PED_FLAG2_PHONE_BUSY, true},
+        {"not looking around", PED_FLAG2_NO_LOOK_AROUND, false},
+        {"crouching", PED_FLAG_CROUCHING, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CFrameClock::gameTimeMs = 40000;
+        player->playerData->idleTimer = 1000;
+        if (r.flag >= 0)
+            player->SetPedFlag(r.flag, true);
+        player->RequestMoveState(1);
+        task.UpdateIdles(player);
+        EXPECT_EQ(player->playerData->idleTimer, r.restarts ? 40000 : 1000);
+        if (r.flag >= 0)
+            player->SetPedFlag(r.flag, false);
+    }
+    CFrameClock::gameTimeMs = savedNow;
+}
+
 TEST_F(PlayerControlTest, FlushGivesThePlayerAFreshControlTask)
 {
     player->mind->taskManager.AssignPrimary(new CTaskSimplePlayerControl, 4);
