@@ -466,9 +466,11 @@ void CTaskSimplePlayerControl::UpdateIdles(CPedEntity* ped)
     if (idleBlock < 0)
         return;
     const int32_t resource = kIdleResourceBase + idleBlock;
+    const CAnimBlock* block = CAnimLibrary::GetBlock(idleBlock);
+    const bool loaded = block && block->loaded;
     SgClump* clump = ped->GetClump();
     if (idleTime <= 10000) {
-        if (CResourceStreamer::IsLoadedAndListed(resource)) {
+        if (loaded) {
             CResourceStreamer::ReleaseGameHold(resource);
             for (int32_t i = 0; i < 4 && clump; ++i)
                 if (CAnimBlendAssociation* a = AnimClumpGetAssociation(clump, kIdleAnimFirst + i))
@@ -479,7 +481,7 @@ void CTaskSimplePlayerControl::UpdateIdles(CPedEntity* ped)
         return;
     }
     CResourceStreamer::RequestResource(resource, RESFLAG_GAME_HOLD);
-    if (!CResourceStreamer::IsLoadedAndListed(resource) || !clump)
+    if (!loaded || !clump)
         return;
     for (int32_t i = 0; i < 4; ++i)
         if (AnimClumpGetAssociation(clump, kIdleAnimFirst + i))
