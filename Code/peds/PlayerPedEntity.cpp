@@ -495,7 +495,11 @@ void CPlayerPedEntity::UpdateLockOnReticle()
     if (target->GetType() == ENTITY_TYPE_VEHICLE) {
         CVehicleEntity* v = static_cast<CVehicleEntity*>(target);
         fraction = v->health / 1000.0f;
-        point = v->GetPosition() + (v->moveSpeed + v->turnSpeed) * step;
+        // The marked vehicle shows the reticle on its model point.
+        if (v == CVehicleEntity::GetSpecialVehicle())
+            point = v->ModelPointOrPosition();
+        else
+            point = v->GetPosition() + (v->moveSpeed + v->turnSpeed) * step;
     } else if (target->GetType() == ENTITY_TYPE_OBJECT) {
         CObjectEntity* o = static_cast<CObjectEntity*>(target);
         fraction = o->health / 1000.0f;

@@ -117,6 +117,7 @@ void CPolicePed::ControlStep()
     CPedEntity::ControlStep();
     if (!HasFlag(kEntityFlagSecondPass) && pedState != PED_DEAD) {
         CurrentWeapon().Update(this);
+        // Said in the same pass as the weapon step: once a frame, and never by a dead officer.
         if (pedState != PED_DIE && target)
             Speak(kSpeechHasTarget);
     }

@@ -459,16 +459,18 @@ void CTaskSimplePlayerControl::UpdateIdles(CPedEntity* ped)
         return;
     const int32_t now = static_cast<int32_t>(CFrameClock::gameTimeMs);
     const bool group = ped->animGroup >= 54 && ped->animGroup <= 56;
-    if (CGameCamera::cinemaBorders || ped->HasPedFlag(PED_FLAG_CROUCHING) || pad->disableFlags || ped->requestedMoveState > 1 || !group ||
-        (ped->mind && ped->mind->Task307To309(false)))
+    if (CGameCamera::cinemaBorders || ped->HasPedFlag(PED_FLAG_CROUCHING) || ped->HasPedFlag(PED_FLAG2_PHONE_BUSY) ||
+        pad->disableFlags || ped->requestedMoveState > 1 || !group || (ped->mind && ped->mind->Task307To309(false)))
         data->idleTimer = now;
     const int32_t idleTime = now - data->idleTimer;
     if (idleBlock < 0)
         return;
     const int32_t resource = kIdleResourceBase + idleBlock;
+    const CAnimBlock* block = CAnimLibrary::GetBlock(idleBlock);
+    const bool loaded = block && block->loaded;
     SgClump* clump = ped->GetClump();
     if (idleTime <= 10000) {
-        if (CResourceStreamer::IsLoadedAndListed(resource)) {
+        if (loaded) {
             CResourceStreamer::ReleaseGameHold(resource);
             for (int32_t i = 0; i < 4 && clump; ++i)
                 if (CAnimBlendAssociation* a = AnimClumpGetAssociation(clump, kIdleAnimFirst + i))
@@ -479,11 +481,13 @@ void CTaskSimplePlayerControl::UpdateIdles(CPedEntity* ped)
         return;
     }
     CResourceStreamer::RequestResource(resource, RESFLAG_GAME_HOLD);
-    if (!CResourceStreamer::IsLoadedAndListed(resource) || !clump)
+    if (!loaded || !clump)
         return;
     for (int32_t i = 0; i < 4; ++i)
         if (AnimClumpGetAssociation(clump, kIdleAnimFirst + i))
             return;
+    if (ped->HasPedFlag(PED_FLAG2_NO_LOOK_AROUND) || ped->HasPedFlag(PED_FLAG2_PHONE_BUSY))
+        return;
     if (idleTime - lastIdleStart <= 20000)
         return;
     const int32_t index = PickIdle(lastIdleIndex);
@@ -572,6 +576,7 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
         ClearScopeTimer(data);
 
     bool killed = false;
+    bool attacking = false;
     CTask* slot0 = tasks.GetSecondary(0);
     if (w.fireType == WEAPON_FIRE_USE) {
         if (pad->IsAimFireReleased(ped, true)) {
@@ -597,7 +602,8 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
                     slot0->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr);
                 }
             } else if (w.fireType == WEAPON_FIRE_PROJECTILE) {
-                CommandGun(ped, ped->target, weapon.state == CWeaponInstance::STATE_RELOADING ? 1 : 2, true);
+                attacking = weapon.state != CWeaponInstance::STATE_RELOADING;
+                CommandGun(ped, ped->target, attacking ? 2 : 1, true);
             } else if (w.fireType == WEAPON_FIRE_CAMERA) {
                 if (CGameCamera::GetActiveMode() == 46 && now > weapon.nextShotTime) {
                     const CPlacementMatrix& m = ped->GetFullMatrix();
@@ -612,6 +618,7 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
                     command = USEGUN_FIRE;
                 else if (ped->target || IsAiming(data))
                     command = USEGUN_AIM;
+                attacking = command == USEGUN_FIRE || command == USEGUN_STRIKE;
                 if (command && CommandGun(ped, ped->target, command, true))
                     data->gunCounter = 0;
                 if (type == 42)
@@ -689,11 +696,24 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
                     fight->SetCommand(ped->target, idle);
                 }
             } else if (fight) {
+                attacking = command == 11 || command == 12;
                 fight->SetCommand(ped->target, command);
             } else if (!slot) {
+                attacking = command == 11 || command == 12;
                 tasks.AssignSecondary(new CTaskSimpleFight(ped->target, command, 2000), 0);
             }
         }
+    }
+
+    // The squad joins in once for each target the player attacks.
+    CWorldEntity* attacked = ped->target;
+    if (!attacked && player && device == kKeyboard)
+        attacked = player->freeAimTarget;
+    if (!attacked) {
+        squadOrderTarget = nullptr;
+    } else if (attacking && attacked != squadOrderTarget && player) {
+        squadOrderTarget = attacked;
+        player->OrderSquadToAttack();
     }
 
     // Reload anims.

@@ -19,6 +19,8 @@ public:
     uint32_t lastFrame;
     int32_t standTime = 0;
     CWorldEntity* lookTarget = nullptr;
+    // The target the squad was last ordered to attack; only compared, never followed.
+    CWorldEntity* squadOrderTarget = nullptr;
 
     // The idle pair shared by every player: when the last idle started (idle ms) and which one it was.
     inline static int32_t lastIdleStart = 0;

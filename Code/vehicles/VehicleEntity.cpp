@@ -1,6 +1,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 
 #include "Code/vehicles/MotorbikeEntity.h"
+#include "Code/vehicles/CarEntity.h"
 
 #include <cstring>
 
@@ -37,6 +38,8 @@ namespace {
 constexpr int32_t kBlipKindVehicle = 1;
 constexpr int32_t kRenderStateCull = 20;
 constexpr float kVehicleBurningHealth = 250.0f;
+constexpr int16_t kCabLeanModel = 532;   // its cab leans on its body part
+constexpr int32_t kCabLeanPart = 1;
 constexpr uint32_t kNotCountedFlag = 1u << 29;   // second entity flag word
 
 // Flag word at construction: bits 0-34 and 35-58 cleared, then these set.
@@ -536,4 +539,16 @@ void CVehicleEntity::GetSeatBase(CPlacementMatrix& out)
             return;
         }
     out = GetFullMatrix();
+    if (m_modelIndex != kCabLeanModel)
+        return;
+    const auto* car = dynamic_cast<const CCarEntity*>(this);
+    if (!car)
+        return;
+    // The cab leans about y with its body part, as drawn: turn the seats with it about the part's height.
+    SgFrame* body = car->partFrames[kCabLeanPart];
+    const float height = body ? SgFrameGetMatrix(body)->pos.z : 0.0f;
+    CPlacementMatrix turn;
+    turn.MakeRotationY(car->turretHeading);
+    turn.position = CVec3(0.0f, 0.0f, height) - turn.up * height;
+    out = MultiplyMatrices(out, turn);
 }

@@ -583,7 +583,8 @@ public:
     uint8_t exteriorView = 0;
     // The point outside the door where a ped gets in and out; false for a vehicle without a seat point.
     bool GetDoorExitPosition(int32_t door, CVec3& out);
-    // The matrix the seats hang from: the leaning body of a two-wheeler, else the placement matrix.
+    // The matrix the seats hang from: the leaning body of a two-wheeler, the placement matrix turned by the leaning
+    // cab of model 532, else the placement matrix.
     void GetSeatBase(CPlacementMatrix& out);
 
     // INTERIM: the vehicle facts the pad queries and the vehicle-strike response read, kept as set: the

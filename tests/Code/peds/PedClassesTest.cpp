@@ -172,6 +172,31 @@ TEST_F(PedClassesTest, PoliceSwitchDecisionTableWhileThePlayerIsWanted)
     delete player;
 }
 
+// The has-target line follows the weapon step: neither a dying nor a dead officer says it.
+TEST_F(PedClassesTest, AnOfficerWithATargetSaysSoUnlessDyingOrDead)
+{
+    CPolicePed* cop = new CPolicePed(1);
+    CStreetPed* suspect = new CStreetPed(4, 120);
+    struct Row {
+        int32_t state;
+        bool withTarget;
+        bool speaks;
+    } rows[] = {
+        {PED_NONE, true, true}, {PED_NONE, false, false}, {PED_DIE, true, false}, {PED_DEAD, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "state " << r.state << (r.withTarget ? " with" : " without") << " a target");
+        cop->pedState = r.state;
+        cop->SetTargetEntity(r.withTarget ? suspect : nullptr);
+        cop->voiceEmitter.lastContext = 0;
+        cop->ControlStep();
+        EXPECT_EQ(cop->voiceEmitter.lastContext == 220, r.speaks);
+    }
+    cop->SetTargetEntity(nullptr);
+    delete cop;
+    delete suspect;
+}
+
 TEST_F(PedClassesTest, ClassesKeepTheirTypeAndModel)
 {
     CStreetPed* street = new CStreetPed(9, 120);

@@ -7,9 +7,12 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/hud/RadarMap.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/worldfx/WorldRenderer.h"
 #include "tests/Code/peds/PedTestWorld.h"
+#include "testkit/SceneEngine.h"
 
 namespace {
 
@@ -166,6 +169,53 @@ TEST_F(PedSeatTest, LeanAndTurnedVehiclesAndSidewaysRearSeats)
     third->UpdateSeatPosition();
     EXPECT_NEAR(third->heading, kPi, 1e-5f);
     EXPECT_TRUE(Near(third->GetPosition(), CVec3(100.8f, 50.5f, 1.2f)));
+}
+
+TEST_F(PedSeatTest, TheLeaningCabOfModel532TurnsItsSeatsAboutTheBodyPartsHeight)
+{
+    testkit::SceneEngineScope engine{true};
+    ASSERT_TRUE(engine.Ok());
+    CModelDefStore::ms_models[532] = &carModel;
+    auto* cab = new CCarEntity(kCarModel, 1, false);
+    cab->m_modelIndex = 532;
+    cab->SetPosition(CVec3(100, 50, 1));
+    SgFrame* body = SgFrameCreate();
+    const SgV3d at{0.0f, 0.5f, 1.0f};
+    SgFrameTranslate(body, &at, 0);
+    cab->partFrames[1] = body;
+    CPedEntity* driver = Ped(4, CVec3(0, 0, 1));
+    driver->SetVehicle(cab);
+    driver->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    CVehicleEntity::Track(cab->driver, driver);
+
+    struct Case {
+        float lean;
+        bool withFrame;
+    } cases[] = {{0.0f, true}, {0.3f, true}, {-0.25f, true}, {0.3f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lean " << c.lean << (c.withFrame ? " with" : " without") << " the part");
+        cab->turretHeading = c.lean;
+        cab->partFrames[1] = c.withFrame ? body : nullptr;
+        driver->UpdateSeatPosition();
+        // The driver's seat (-0.5, 0.3, 0.2) turned about y round the pivot height (1.0, or 0 without the part).
+        const float h = c.withFrame ? 1.0f : 0.0f, cs = std::cos(c.lean), sn = std::sin(c.lean);
+        const CVec3 q(-0.5f, 0.3f, 0.2f - h);
+        const CVec3 seat(cs * q.x + sn * q.z, q.y, -sn * q.x + cs * q.z + h);
+        EXPECT_TRUE(Near(driver->GetPosition(), CVec3(100, 50, 1) + seat))
+            << driver->GetPosition().x << ", " << driver->GetPosition().z;
+        EXPECT_TRUE(Near(driver->GetFullMatrix().up, CVec3(sn, 0.0f, cs)));
+        EXPECT_NEAR(driver->heading, 0.0f, 1e-5f);
+    }
+    // Another model with the same lean sits upright.
+    cab->m_modelIndex = kCarModel;
+    driver->UpdateSeatPosition();
+    EXPECT_TRUE(Near(driver->GetPosition(), CVec3(99.5f, 50.3f, 1.2f)));
+
+    CVehicleEntity::Track(cab->driver, static_cast<CPedEntity*>(nullptr));
+    cab->partFrames[1] = nullptr;
+    delete cab;
+    SgFrameDestroy(body);
+    CModelDefStore::ms_models[532] = nullptr;
 }
 
 TEST_F(PedSeatTest, MarkingForRemovalTakesThePedOutOfItsVehicle)

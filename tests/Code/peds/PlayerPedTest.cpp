@@ -10,6 +10,8 @@
 #include "Code/hud/widgets/HudWidgets.h"
 #include "Code/input/InputDevices.h"
 #include "Code/render/SceneUtils.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/VehicleModelDef.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
@@ -330,6 +332,39 @@ TEST_F(PlayerPedTest, ReticleColourAndSize)
     player->ControlStep();
     EXPECT_EQ(reticle.r + reticle.g + reticle.b, 0);
     player->SetTargetEntity(nullptr);
+}
+
+TEST_F(PlayerPedTest, AMarkedVehicleCarriesTheReticleOnItsModelPoint)
+{
+    CVehicleStructure structure{};
+    structure.dummies[8] = CVec3(0.5f, 1.5f, 0.25f);   // the weak point
+    CVehicleModelDef model;
+    model.structure = &structure;
+    CModelDef* const saved = CModelDefStore::ms_models[411];
+    CModelDefStore::ms_models[411] = &model;
+    CPlayerPedEntity* player = Player(0);
+    player->mind->taskManager.AssignPrimary(nullptr, CPedTaskManager::kSlotDefault);
+    player->GetFullMatrix().position = CVec3(0, 0, 1);
+    CVehicleEntity* car = Vehicle(411, CVec3(0, 10, 1));
+    car->vehicleFlags |= VehicleFlag::hasWeakPoint;
+    car->moveSpeed = CVec3(0.1f, 0.0f, 0.0f);
+    player->SetTargetEntity(car);
+    const CLockOnReticles::Reticle& reticle = CLockOnReticles::reticles[0];
+
+    // Not marked: the position a step ahead.
+    player->ControlStep();
+    EXPECT_NEAR(reticle.point.x, 0.1f * CFrameClock::timeStep, 1e-5f);
+    EXPECT_NEAR(reticle.point.y, 10.0f, 1e-5f);
+    // Marked: the model point, wherever the vehicle moves.
+    CVehicleEntity::SetSpecialVehicle(car);
+    player->ControlStep();
+    EXPECT_NEAR(reticle.point.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(reticle.point.y, 11.5f, 1e-5f);
+    EXPECT_NEAR(reticle.point.z, 1.25f, 1e-5f);
+
+    CVehicleEntity::SetSpecialVehicle(nullptr);
+    player->SetTargetEntity(nullptr);
+    CModelDefStore::ms_models[411] = saved;
 }
 
 // A player ped with a frame clump and the walk, run and idle associations of its group, for the move-blend trace.

@@ -21,6 +21,8 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/paths/SeatChangeTasks.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/PlayerControlTasks.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "testkit/TaskTestWorld.h"
 
@@ -30,6 +32,7 @@ constexpr int32_t kSquadRespectStat = 64;
 constexpr int32_t kSquadFollowWidget = 108;
 constexpr int32_t kSquadHoldWidget = 109;
 constexpr int32_t kSquadRecruitWidget = 106;
+constexpr int32_t kFireWidget = 1;
 
 class PlayerSquadTest : public ::testing::Test, public PedTestWorld {
 protected:
@@ -397,6 +400,50 @@ TEST_F(PlayerSquadTest, AttackOrderAndTargetChoice)
     player->SetTargetEntity(Ped(9, CVec3(0.0f, 5.0f, 0.0f)));
     player->OrderSquadToAttack();
     EXPECT_EQ(player->voiceEmitter.lastContext, 147);
+}
+
+TEST_F(PlayerSquadTest, TheControlTaskOrdersTheSquadOnceForEachTargetThePlayerStrikes)
+{
+    // The player's fists, and the fire widget held: a strike each frame.
+    testkit::FakeTouchWidget fire;
+    CTouchControls::widgets[kFireWidget] = &fire;
+    CWeaponData& fists = CWeaponData::Get(player->CurrentWeaponType(), player->CurrentWeaponSkill());
+    const CWeaponData savedFists = fists;
+    fists.fireType = WEAPON_FIRE_MELEE;
+    fists.animGroup = 0;
+    OfferGroupResponse(71);
+    squad->Enlist(Ped(8, CVec3(1.0f, 0.0f, 0.0f)));
+    squad->followFlag = 1;
+    CTaskSimplePlayerControl task;
+    auto strike = [&](CPedEntity* at, bool held) {
+        player->SetTargetEntity(at);
+        fire.held = held;
+        player->mind->taskManager.AssignSecondary(nullptr, 0);
+        task.HandleWeapon(player);
+    };
+
+    CPedEntity* first = Ped(4, CVec3(0.0f, 1.0f, 0.0f));
+    strike(first, false);
+    EXPECT_EQ(PendingType(), -1) << "a target alone orders nothing";
+    strike(first, true);
+    ASSERT_EQ(PendingType(), 71);
+    EXPECT_EQ(squad->orders.pendingEvent->wrapped->SourceEntity(), first) << "about the struck target";
+    DropPending();
+    strike(first, true);
+    EXPECT_EQ(PendingType(), -1) << "the same target is ordered once";
+    CPedEntity* second = Ped(7, CVec3(0.5f, 1.0f, 0.0f));
+    strike(second, true);
+    EXPECT_EQ(PendingType(), 71) << "a new target orders again";
+    EXPECT_EQ(player->voiceEmitter.lastContext, 147);
+    DropPending();
+    strike(nullptr, true);
+    strike(second, true);
+    EXPECT_EQ(PendingType(), 71) << "after the lock-on lapsed, the same target orders again";
+    DropPending();
+
+    CTouchControls::widgets[kFireWidget] = nullptr;
+    fists = savedFists;
+    player->SetTargetEntity(nullptr);
 }
 
 TEST_F(PlayerSquadTest, HurtForwardingUntargetableSquadAndPoliceHatred)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/Core/PlayerRecord.h"
@@ -269,6 +270,42 @@ TEST_F(AttackVehicleTest, DriveByRetestsItsLineEveryTwoSecondsOrSo)
     EXPECT_EQ(DriveBy::CommandDelay(0, 0.0f), 200);
     EXPECT_EQ(DriveBy::CommandDelay(0, 0.99999f), 9999);
     EXPECT_EQ(DriveBy::CommandDelay(90, 0.5f), 600);
+}
+
+// The line of fire starts inside the shooter's own vehicle: that vehicle is left out of the test, nothing else.
+TEST_F(AttackVehicleTest, DriveByLineLeavesOutOnlyTheShootersOwnVehicle)
+{
+    const int32_t cabin = world.BoxModel(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.5f));
+    const int32_t wall = world.BoxModel(CVec3(-3.0f, -0.5f, -1.0f), CVec3(3.0f, 0.5f, 3.0f));
+    ASSERT_GE(cabin, 0);
+    ASSERT_GE(wall, 0);
+    car->m_modelIndex = static_cast<int16_t>(cabin);
+    car->m_flags |= 1;   // uses collision
+    CWorldGrid::AddEntity(car);
+    ped->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+    target->SetPosition(CVec3(0.0f, 10.0f, 0.0f));
+    auto test = [&] {
+        DriveBy task(target, nullptr, 50, 8, 0, 100.0f);
+        return task.HasLineOfFire(ped);
+    };
+
+    EXPECT_FALSE(test()) << "standing inside the car's box, the car is in the way";
+    Seat();
+    const uint64_t flags = car->m_flags;
+    EXPECT_TRUE(test()) << "seated in it, the car is left out";
+    EXPECT_EQ(car->m_flags, flags) << "and keeps its collision flag";
+    auto* other = new CVehicleEntity;
+    other->m_modelIndex = static_cast<int16_t>(wall);
+    other->m_flags |= 1;
+    other->SetPosition(CVec3(0.0f, 5.0f, 0.0f));
+    CWorldGrid::AddEntity(other);
+    EXPECT_FALSE(test()) << "another vehicle on the line still blocks it";
+
+    CWorldGrid::RemoveEntity(other);
+    other->m_modelIndex = -1;
+    delete other;
+    CWorldGrid::RemoveEntity(car);
+    car->m_modelIndex = kCarModel;
 }
 
 // A player's drive-by shot resets its aim spread.

@@ -20,6 +20,9 @@
 #include "testkit/TouchFakes.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/ai/PedAimPose.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/streaming/ResourceStreamer.h"
+#include "Code/streaming/StreamerState.h"
 
 namespace {
 
@@ -255,6 +258,95 @@ TEST_F(PlayerControlTest, CrouchWalkFollowsTheStickAndAimingMovementIsNormalised
     EXPECT_FLOAT_EQ(gun->moveX, 0.0f);
     EXPECT_FLOAT_EQ(gun->moveY, 0.0f);
     data.flags = keptFlags;
+}
+
+TEST_F(PlayerControlTest, TheIdleClockRestartsWhileThePhoneIsOut)
+{
+    Control task;
+    const uint32_t savedNow = CFrameClock::gameTimeMs;
+    player->animGroup = 54;   // a player body group
+    struct Row {
+        const char* what;
+        int32_t flag;   // -1 none
+        bool restarts;
+    } rows[] = {
+        {"standing still", -1, false},
+        {"busy with the phone", PED_FLAG2_PHONE_BUSY, true},
+        {"not looking around", PED_FLAG2_NO_LOOK_AROUND, false},
+        {"crouching", PED_FLAG_CROUCHING, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CFrameClock::gameTimeMs = 40000;
+        player->playerData->idleTimer = 1000;
+        if (r.flag >= 0)
+            player->SetPedFlag(r.flag, true);
+        player->RequestMoveState(1);
+        task.UpdateIdles(player);
+        EXPECT_EQ(player->playerData->idleTimer, r.restarts ? 40000 : 1000);
+        if (r.flag >= 0)
+            player->SetPedFlag(r.flag, false);
+    }
+    CFrameClock::gameTimeMs = savedNow;
+}
+
+// A player standing idle with the "playidles" block loaded in the streamer.
+class PlayerIdleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(world.Ok());
+        player = world.AddPed(0);
+        player->playerData = &CPlayerRecord::ms_players[0].playerData;
+        player->animGroup = 54;
+        player->RequestMoveState(1);
+        resource = Control::kIdleResourceBase + task.idleBlock;
+        ASSERT_GE(task.idleBlock, 0);
+        saved = Streamer().records[resource];
+        Streamer().records[resource].state = RESSTATE_LOADED;
+        StreamerInsertAfter(kLoadedListHead, resource);
+        savedNow = CFrameClock::gameTimeMs;
+        Control::lastIdleStart = 0;
+    }
+    void TearDown() override
+    {
+        StreamerUnlink(resource);
+        Streamer().records[resource] = saved;
+        CFrameClock::gameTimeMs = savedNow;
+        player->playerData = nullptr;
+    }
+    bool IdlePlaying() const
+    {
+        for (int32_t i = 0; i < 4; ++i)
+            if (TaskTestWorld::Anim(player, Control::kIdleAnimFirst + i))
+                return true;
+        return false;
+    }
+
+    TaskTestWorld world{{{261, 1.0f}, {262, 1.0f}, {263, 1.0f}, {264, 1.0f}}, {Control::kIdleAnimGroup}};
+    Control task;
+    CPedEntity* player = nullptr;
+    int32_t resource = 0;
+    CResourceRecord saved{};
+    uint32_t savedNow = 0;
+};
+
+TEST_F(PlayerIdleTest, AnIdleStartsAfterTwentySecondsUnlessEitherPhoneFlagIsUp)
+{
+    const int32_t flags[] = {-1, PED_FLAG2_NO_LOOK_AROUND, PED_FLAG2_PHONE_BUSY};
+    for (const int32_t flag : flags) {
+        SCOPED_TRACE(flag);
+        Control::lastIdleStart = 0;
+        player->playerData->idleTimer = 0;
+        CFrameClock::gameTimeMs = 20001;
+        if (flag >= 0)
+            player->SetPedFlag(flag, true);
+        task.UpdateIdles(player);
+        EXPECT_EQ(IdlePlaying(), flag < 0);
+        if (flag >= 0)
+            player->SetPedFlag(flag, false);
+        AnimClumpDestroyAssociations(player->GetClump());
+    }
 }
 
 TEST_F(PlayerControlTest, FlushGivesThePlayerAFreshControlTask)
