@@ -541,9 +541,13 @@ struct CGameCamera {
     // The camera's ground correction of a focus point: the point as it is (no view corrects it).
     static CVec3 CorrectForGround(const CVec3& point) { return point; }
 
-    // The three view flags that keep the traffic's and the population's short removal radius off; no view sets
-    // them, so they stay clear.
-    inline static uint8_t removalViewFlags = 0;
+    // Whether any of the active view's three look flags (behind, left, right) is set; the traffic's and the
+    // population's short removal radius is used only while none is.
+    static bool ActiveViewLooksAway()
+    {
+        const CCameraView& v = views[activeView];
+        return v.lookingBehind || v.lookingLeft || v.lookingRight;
+    }
     // The look side of the active view in a follow or vehicle mode (0 behind, 1 left, 2 right); 3 otherwise.
     static int32_t GetCurrentLookSide();
 

@@ -471,7 +471,7 @@ void CStatTracker::TrackThirdVehicleClass(CVehicleEntity* vehicle)
     if (vehicle->HasVehicleFlag(CVehicleEntity::kFlagUnderWater))
         return;
     const float speed = SpeedOf(vehicle);
-    const float scale = (speed > 1.3f || vehicle->IsUpsideDown()) ? 1.5f : (speed > 0.5f ? 0.5f : 0.0f);
+    const float scale = (speed > 1.3f || vehicle->IsOverturned()) ? 1.5f : (speed > 0.5f ? 0.5f : 0.0f);
     if (scale > 0.0f && TimerDue(trackers.thirdClass, scale, Rate(38)))
         ApplyGain(223, Rate(5));
 }

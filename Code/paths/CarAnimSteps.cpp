@@ -7,6 +7,7 @@
 #include "Code/Core/MathConstants.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/ai/Event.h"
 #include "Code/ai/PlacementQueries.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -489,8 +490,13 @@ bool CTaskSimpleCarJumpOut::AlignPed(CPedEntity* ped)
         return false;
     ped->UpdateSeatPosition();
     if (anim && (anim->animId == 384 || anim->animId == 385)) {
+        // The ground under the ped, the vehicle it leaves not counted.
         CVec3 ground = ped->GetPosition();
-        if (SnapPointToGround(ground) && ground.z > ped->GetPosition().z) {
+        CWorldEntity* const ignored = CWorldGrid::lineTestIgnoredEntity;
+        CWorldGrid::lineTestIgnoredEntity = vehicle;
+        const bool found = SnapPointToGround(ground);
+        CWorldGrid::lineTestIgnoredEntity = ignored;
+        if (found && ground.z > ped->GetPosition().z) {
             const float a = IsTwoWheelerOrQuad(vehicle) ? 0.27f : 0.07f;
             CVec3 p = ped->GetPosition();
             p.z += (ground.z - p.z) * (anim->currentTime / a);

@@ -759,14 +759,46 @@ bool CCarDoorAccess::PlayerWantsToBreakOff(CPedEntity* ped, CVehicleEntity* v, u
                           CGameCamera::viewHeading, b);
 }
 
-bool CCarDoorAccess::StickBreaksOff(float x, float y, float cameraHeading, float b)
+namespace {
+
+// How far the stick's camera-relative heading lies from the reference heading, 0 to pi.
+float StickOffset(float x, float y, float cameraHeading, float b)
 {
     float angle = DirectionAngleRadians(0.0f, 0.0f, -x, y) - cameraHeading;
     while (angle > b + kPi)
         angle -= 2.0f * kPi;
     while (angle < b - kPi)
         angle += 2.0f * kPi;
-    return std::sqrt(x * x + y * y) / 128.0f > 0.75f && std::fabs(angle - b) > 0.7853982f;
+    return std::fabs(angle - b);
+}
+
+bool StickPushed(float x, float y) { return std::sqrt(x * x + y * y) / 128.0f > 0.75f; }
+
+} // namespace
+
+bool CCarDoorAccess::StickBreaksOff(float x, float y, float cameraHeading, float b)
+{
+    return StickPushed(x, y) && StickOffset(x, y, cameraHeading, b) > 0.7853982f;
+}
+
+bool CCarDoorAccess::StickHeadsToward(float x, float y, float cameraHeading, float b)
+{
+    return StickPushed(x, y) && StickOffset(x, y, cameraHeading, b) <= 0.7853982f;
+}
+
+bool PlayerStickTowardDoor(const CPedEntity* ped, CVehicleEntity* vehicle, int32_t door, const CTask* running)
+{
+    if (!ped || !vehicle || !running || !ped->IsPlayerType())
+        return false;
+    CControlPad* pad = CControlPad::ForPlayer(ped == CPlayerRecord::ms_players[1].ped ? 1 : 0);
+    if (!pad || pad->disableFlags)
+        return false;
+    // The heading the ped would face walking straight to the door.
+    const CVec3 at = ped->GetPosition();
+    const CVec3 doorAt = CCarDoorAccess::DoorPosition(vehicle, door);
+    const float toDoor = DirectionAngleRadians(doorAt.x, doorAt.y, at.x, at.y);
+    return CCarDoorAccess::StickHeadsToward(static_cast<float>(pad->GetPedMoveX()),
+                                            static_cast<float>(pad->GetPedMoveY()), CGameCamera::viewHeading, toDoor);
 }
 
 bool CCarDoorAccess::ForcePedIntoVehicle(CPedEntity* ped, CVehicleEntity* v, int32_t door, bool asDriver)

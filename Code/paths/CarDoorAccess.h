@@ -60,9 +60,6 @@ public:
     static bool DoorNeedsClosing(CVehicleEntity* vehicle, int32_t door);
     static bool IsDoorPartlyOpen(CVehicleEntity* vehicle, int32_t door);
     static bool IsVehicleOpenForPed(const CVehicleEntity* vehicle, const CPedEntity* ped);
-    // INTERIM: the world point from which a ped gets in through the door (10 driver's, 8 front passenger's); the
-    // door's own position stands in until the approach points are kept.
-    static CVec3 DoorApproachPoint(CVehicleEntity* vehicle, int32_t door) { return DoorPosition(vehicle, door); }
     static bool IsVehicleNotWrecked(const CVehicleEntity* vehicle);
     static bool IsPedHealthy(const CPedEntity* ped);
 
@@ -91,17 +88,14 @@ public:
     static bool PlayerWantsToBreakOff(CPedEntity* ped, CVehicleEntity* vehicle, uint32_t startTime, const CTask* child);
     // The stick test of the break-off: pushed past 0.75 and more than 45 degrees away from the reference heading.
     static bool StickBreaksOff(float x, float y, float cameraHeading, float reference);
+    // The opposite: pushed past 0.75 and within 45 degrees of the reference heading.
+    static bool StickHeadsToward(float x, float y, float cameraHeading, float reference);
     static bool ForcePedIntoVehicle(CPedEntity* ped, CVehicleEntity* vehicle, int32_t door, bool asDriver);
 
     // Squad mates, or a ped carrying the friendly flag: the peds an entry never pulls out.
     static bool IsSquadMateOrFriendly(const CPedEntity* ped, const CPedEntity* other);
 };
 
-// INTERIM: whether a player's movement input heads it toward the vehicle's door while the running task is a go-to
-// or car kind; the input is not read yet, so never.
-inline bool PlayerStickTowardDoor(const CPedEntity* ped, const CVehicleEntity* vehicle, int32_t door,
-                                  const CTask* running)
-{
-    (void)ped, (void)vehicle, (void)door, (void)running;
-    return false;
-}
+// Whether a player's movement stick, pushed past 0.75, heads within 45 degrees of the way from the ped to the
+// vehicle's door while a task of its walk runs.
+bool PlayerStickTowardDoor(const CPedEntity* ped, CVehicleEntity* vehicle, int32_t door, const CTask* running);

@@ -36,6 +36,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/tasks/AttackVehicleTasks.h"
+#include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/RoamTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
@@ -54,6 +55,8 @@ constexpr int32_t kLeftForearmBone = 22;
 constexpr int32_t kRightForearmBone = 32;
 constexpr int32_t kDoorBitDriver = 1;
 constexpr int32_t kDriverDoor = 10;
+constexpr int32_t kSmokeAnim = 169;              // the standard group's smoking anims, seated
+constexpr int32_t kPassengerSmokeAnim = 170;
 
 template <typename T>
 void Track(T** slot, T* entity)
@@ -107,6 +110,12 @@ void OrderShootFromVehicle(CPedEntity* ped, bool passengerSide)
     CTask* shoot = new CTaskSimpleShootFromVehicle(nullptr, nullptr, 100, 8, passengerSide ? 1 : 0, 50.0f);
     if (shoot)
         ped->mind->eventQueue.Post(CEventScriptOrder(3, shoot, 0), 0);
+}
+
+bool IsCigarette(const CWorldEntity* object)
+{
+    return object && CPedSquad::cigaretteModel != CPedSquad::kNoPropModel &&
+           object->m_modelIndex == static_cast<int16_t>(CPedSquad::cigaretteModel);
 }
 
 CAnimBlendAssociation* AnimOnPed(const CPedEntity* ped, int32_t animId)
@@ -356,7 +365,11 @@ bool CTaskSimpleDriveCar::Perform(CPedEntity* ped)
             OrderShootFromVehicle(ped, seat != 1);
     }
 
-    if (AnimOnPed(ped, 169)) {
+    // Smoking: a ped with a cigarette and nothing to look at now and then draws on it.
+    if (IsCigarette(ped->GetCarriedObject()) && !CPedIkRequests::HasLookAt(ped) && GameRandomBelow(60) == 0)
+        if (auto* hold = static_cast<CTaskSimpleHoldEntity*>(ped->mind->taskManager.FindCurrentTaskOfType(307)))
+            hold->SetAnim(seat >= 0 ? kPassengerSmokeAnim : kSmokeAnim, 0);
+    if (AnimOnPed(ped, kSmokeAnim)) {
         CPedIkRequests::CancelLookAt(ped, 250);
         beatStart = -1;
     } else {
@@ -509,10 +522,10 @@ void CTaskSimpleDriveCar::RunArmPose(CPedEntity* ped, bool allowed)
         bool may = true;
         if (v->vehicleKind == 0) {
             const CVehicleModelDef* def = ModelDefOf(v);
-            const float* seatValues = def ? def->seatValues : nullptr;
-            const bool seatData =
-                seatValues && (seatValues[0] != 0.0f || seatValues[1] != 0.0f || seatValues[2] != 0.0f);
-            const float height = seatValues ? seatValues[2] - seatValues[1] : 0.0f;
+            // The seat data is the model's front seat point; its height is read as z less y.
+            const CVec3 frontSeat = def && def->structure ? def->structure->dummies[4] : CVec3(0.0f, 0.0f, 0.0f);
+            const bool seatData = frontSeat.x != 0.0f || frontSeat.y != 0.0f || frontSeat.z != 0.0f;
+            const float height = frontSeat.z - frontSeat.y;
             const bool narrow = (CCarAnimGroupRecord::ForVehicle(v).options & CCarAnimGroupRecord::kNarrowSeatWindow) != 0;
             const bool heightOk = narrow ? height >= 0.4f && height <= 0.44f : height >= 0.39f && height <= 0.46f;
             may = seatData && !v->HasVehicleFlag(VehicleFlag::lowSeating) && v->damage.DoorStateById(door) == 0 &&

@@ -443,9 +443,8 @@ void CheckStuck(CVehicleEntity* v, uint32_t now)
     }
     StartManoeuvre(d, manoeuvre, now + duration);
     d.lastUnblockedTime = now;
-    const uint8_t s = d.driveStyle;
-    if (v->creationSource == 1 && (s == DriveStyle::Cautious || s == DriveStyle::Orderly ||
-                                   s == DriveStyle::CautiousNoSignals || s == DriveStyle::EvasivePedSafe))
+    // A traffic car whose style slows for obstacles drives round them instead.
+    if (v->creationSource == 1 && DriveStyleRules(d.driveStyle).SlowsDown())
         d.driveStyle = DriveStyle::Evasive;
     if (v->GetStatus() == VEHICLE_STATUS_TRAFFIC)
         v->SetStatus(VEHICLE_STATUS_PHYSICS);

@@ -188,6 +188,7 @@ public:
     static void ReclaimVehicleSlot();
     static CVehicleEntity* CreateCarOnRoadNear(int32_t model, float x, float y);
     static int32_t CreateCarDrivingTo(int32_t model, float x, float y, float z);
+    // No point of the map is excluded from traffic; the car, motorbike and train steps ask for their position.
     static bool IsPointExcluded(float, float) { return false; }
 
     // Hands a path-coupled vehicle to the AI driving step under physics; the mission stays.

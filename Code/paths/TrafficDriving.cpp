@@ -43,11 +43,7 @@ float TurnFactor(float unavoided)
     return e > kTurnRange ? 0.4f : 1.0f - 0.6f * e / kTurnRange;
 }
 
-bool AvoidingStyle(uint8_t style)
-{
-    return style == DriveStyle::Evasive || style == DriveStyle::EvasiveWithSignals ||
-           style == DriveStyle::EvasivePedSafe;
-}
+bool AvoidingStyle(uint8_t style) { return DriveStyleRules(style).avoid[OBSTACLE_VEHICLE] != 0; }
 
 void BicyclePush(CVehicleEntity* v, float diff)
 {
@@ -348,15 +344,12 @@ void CTrafficControl::FollowRoad(CVehicleEntity* vehicle, float* steer, float* g
     const float limit = MaxSteerForSpeed(vehicle);
     *steer = std::clamp(WrapAngleRadians(aim - carHeading), -limit, limit);
 
-    const uint8_t style = d.driveStyle;
+    const CDriveStyleRules& rules = DriveStyleRules(d.driveStyle);
     float obstacleFactor = 1.0f;
-    if (style == DriveStyle::Cautious || style == DriveStyle::Orderly || style == DriveStyle::CautiousNoSignals ||
-        style == DriveStyle::EvasivePedSafe)
+    if (rules.SlowsDown())
         obstacleFactor = d.cruiseSpeed > 0 ? SlowForObstacles(vehicle) / d.cruiseSpeed : 0.0f;
     const uint32_t now = CFrameClock::gameTimeMs;
-    if ((style == DriveStyle::Cautious || style == DriveStyle::Orderly || style == DriveStyle::EvasiveWithSignals ||
-         style == DriveStyle::EvasivePedSafe) &&
-        CTrafficLights::ShouldStop(vehicle, false)) {
+    if (rules.signals && CTrafficLights::ShouldStop(vehicle, false)) {
         d.lastUnblockedTime = now;
         obstacleFactor = 0.0f;
     }

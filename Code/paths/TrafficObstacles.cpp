@@ -334,8 +334,8 @@ float CTrafficControl::SlowForObstacles(CVehicleEntity* vehicle)
 {
     CVehicleDriveState& d = vehicle->driveState;
     const float top = d.speedFactor * d.cruiseSpeed;
-    const uint8_t style = d.driveStyle;
-    if (style == DriveStyle::Evasive || style == DriveStyle::Heedless || style == DriveStyle::EvasiveWithSignals)
+    const CDriveStyleRules& rules = DriveStyleRules(d.driveStyle);
+    if (!rules.SlowsDown())
         return top;
 
     CSlowScan s = BeginScan(vehicle, 14.0f, top);
@@ -344,7 +344,7 @@ float CTrafficControl::SlowForObstacles(CVehicleEntity* vehicle)
     for (int32_t row = cells.r0; row <= cells.r1; ++row)
         for (int32_t col = cells.c0; col <= cells.c1; ++col) {
             const CRepeatSector* cell = CWorldGrid::GetRepeatSector(col, row);
-            if (style != DriveStyle::EvasivePedSafe)
+            if (rules.slowDown[OBSTACLE_VEHICLE] != SLOWDOWN_NONE)
                 for (CEntityDListNode* n = cell->vehicles; n; n = n->next) {
                     auto* other = static_cast<CVehicleEntity*>(n->item);
                     if (Visit(other, mark))
@@ -362,7 +362,8 @@ float CTrafficControl::SlowForObstacles(CVehicleEntity* vehicle)
             }
         }
     vehicle->SetVehicleFlag(kVehicleFlagScanned, true);
-    return style == DriveStyle::Cautious || style == DriveStyle::CautiousNoSignals ? s.found : (s.found + top) * 0.5f;
+    // Every style that slows at all slows for peds and objects.
+    return rules.SlowedSpeed(OBSTACLE_PED, s.found, top);
 }
 
 void CTrafficControl::WarnPedsAround(CVehicleEntity* vehicle)

@@ -135,11 +135,16 @@ void CTrafficControl::TeleportVehicle(CVehicleEntity* vehicle, int32_t placeArgu
         z += vehicle->GetBaseHeight();
     vehicle->SetAtRest(false);
     CScriptEngine::ClearStuckFlag(CEntityPools::VehicleHandle(vehicle));
-    // Cars and boats take the argument (reset the orientation); the point is set first for the other classes.
+    // The argument asks the class's placement to straighten the vehicle; the point is set first for classes whose
+    // placement takes none.
     if (auto* car = dynamic_cast<CCarEntity*>(vehicle)) {
         car->PlaceAt(x, y, z, placeArgument != 0);
     } else if (auto* boat = dynamic_cast<CBoatEntity*>(vehicle)) {
         boat->PlaceAt(x, y, z, placeArgument != 0);
+    } else if (auto* bike = dynamic_cast<CMotorbikeEntity*>(vehicle)) {
+        bike->PlaceAt(placeArgument != 0, x, y, z);
+    } else if (auto* train = dynamic_cast<CTrainEntity*>(vehicle)) {
+        train->PlaceAt(x, y, z, placeArgument != 0);
     } else {
         vehicle->SetPosition(CVec3(x, y, z));
         vehicle->PlaceAt(x, y, z);

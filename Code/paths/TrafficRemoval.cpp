@@ -101,7 +101,7 @@ void CTrafficControl::ConsiderRemoval(CVehicleEntity* v)
             return;
         }
         const int32_t model = v->m_modelIndex;
-        const bool shortRadius = !inView && CGameCamera::removalViewFlags == 0 &&
+        const bool shortRadius = !inView && !CGameCamera::ActiveViewLooksAway() &&
                                  CGameCamera::GetCurrentLookSide() != 0 && v->creationSource != 3 && model != 407 &&
                                  model != 416 && !v->HasVehicleFlag(VehicleFlag::countedAsPolice) &&
                                  !v->HasVehicleFlag(kVehicleFlagBit25) &&

@@ -43,6 +43,11 @@ struct CDriveStyleRules {
 
     // The speed to drive at once an obstacle of the class has slowed the vehicle.
     float SlowedSpeed(int32_t obstacleClass, float slowed, float unslowed) const;
+    // Whether the style slows for any obstacle class.
+    bool SlowsDown() const
+    {
+        return slowDown[0] != SLOWDOWN_NONE || slowDown[1] != SLOWDOWN_NONE || slowDown[2] != SLOWDOWN_NONE;
+    }
 };
 
 // The rules of a style; a value outside the table gets those of the default style.

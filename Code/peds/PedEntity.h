@@ -504,7 +504,7 @@ public:
     const SgMatrix* BoneMatrix(int32_t bone) const;
     // The third flag word; its bits belong to the ped code (bit 5 is set by a script command).
     uint64_t pedFlags3 = 0;
-    // INTERIM: the ped's seat state byte in a vehicle (a script command tests for 2); nothing sets it yet.
+    // The ped's seat state byte in a vehicle, which a script command tests for 2; no seat step writes it.
     uint8_t seatState = 0;
     // A byte a script command stores for the gun tasks; the gun tasks do not read it.
     uint8_t gunTaskByte = 0;

@@ -468,7 +468,7 @@ int32_t CPedEntity::PlaceOutsideVehicle(int32_t door, CVehicleEntity* v, bool ro
     auto at = [&](float x, float y) { return MultiplyPoint(vm, CVec3(x, y, 0.0f)); };
 
     bool good = false;
-    if (v->IsUpsideDown() && v->physicsClass != kTwoWheelerClass) {
+    if (v->IsOverturned() && v->physicsClass != kTwoWheelerClass) {
         good = IsGoodPlacement(vpos + CVec3(0.0f, 0.0f, box.max.x + 1.0f), v);
     } else if (door > 0) {
         CVec3 exit;

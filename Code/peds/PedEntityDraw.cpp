@@ -451,7 +451,7 @@ void CPedEntity::UpdateSeatPosition()
         if (v->physicsClass != 5 && !twoWheeler)
             seat.x = -seat.x;
         if (v->vehicleKind == 10)
-            seat.z -= std::fabs(v->bikeLean) * 0.001f;
+            seat.z -= std::fabs(v->BikeLean()) * 0.001f;
     } else if (v->passengers[0] == this) {
         passenger = 0;
         seat = twoWheeler || v->vehicleKind == 2 ? rear : front;
@@ -471,7 +471,7 @@ void CPedEntity::UpdateSeatPosition()
     m.up = base.up;
     m.position = MultiplyPoint(base, seat);
     float h = static_cast<CWorldEntity*>(v)->GetHeading();
-    if (v->handlingFirstByte == 13 && (passenger == 1 || passenger == 2)) {
+    if (v->HandlingId() == 13 && (passenger == 1 || passenger == 2)) {
         // Sideways rear seats face out of the vehicle.
         const float turn = passenger == 1 ? -kPi / 2.0f : kPi / 2.0f;
         const float c = std::cos(turn), s = std::sin(turn);

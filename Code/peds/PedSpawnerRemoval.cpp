@@ -128,7 +128,7 @@ void HoldForSight(CPedEntity* ped)
 bool CameraKeepsMiddleRing()
 {
     const int16_t mode = CGameCamera::GetActiveMode();
-    return mode == 7 || mode == 39 || mode == 46 || CGameCamera::removalViewFlags != 0;
+    return mode == 7 || mode == 39 || mode == 46 || CGameCamera::ActiveViewLooksAway();
 }
 
 bool DummyWantsObject(CDummyEntity* dummy, const CVec3& focus)

@@ -67,9 +67,6 @@ public:
     char plateText[8] = {};
     uint8_t plateType = 255;
     char displayNameKey[8] = {};   // game name: the text key of the display name
-    // The three seat values the seated arm-on-window pose reads (the last two give the seat height); no model data
-    // fills them, so they stay 0.
-    float seatValues[3] = {};
     int32_t vehicleType = -1;      // 0 car, 1 mtruck, 2 quad, 3 heli, 4 plane, 5 boat, 6 train, 8 f_plane, 9 bike, ...
     float frontWheelScale = 1.0f;
     float rearWheelScale = 1.0f;

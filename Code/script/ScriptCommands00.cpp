@@ -2,6 +2,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/ai/PedMind.h"
+#include "Code/paths/TrafficControl.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/script/ScriptArithmetic.h"
 #include "Code/script/ScriptEngine.h"
@@ -173,6 +174,9 @@ void CScriptThread::CreatePlayerCommand()
         return;
     }
     ped->SetCreatorKind(2);
+    // A second player starts the two-player game: the vehicles remembered for the first are let go.
+    if (index == 1)
+        CTrafficControl::ForgetAllVehicles();
     CWorldGrid::RemoveEntity(ped);
     if (z <= -100.0f)
         z = CWorldGrid::GroundHeightAt(x, y);

@@ -153,7 +153,7 @@ bool CScriptEngine::IsVehicleUpsideDown(CVehicleEntity* vehicle)
         return false;
     const float upZ = vehicle->GetFullMatrix().up.z;
     const bool over = upZ < 0.0f || (upZ < 0.3f && WheelsDown(vehicle) < 4);
-    return over && vehicle->IsUpsideDown();
+    return over && vehicle->IsOverturned();
 }
 
 void CScriptEngine::UpdateUpsideDownCars()

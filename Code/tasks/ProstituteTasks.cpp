@@ -118,8 +118,8 @@ CTask* CTaskComplexProzzy::BuildChild(int32_t type, CPedEntity* ped)
         return new CTaskComplexDrive(v, false);
     case 907: {
         const CVec3 pos = ped->GetPosition();
-        const CVec3 driverDoor = CCarDoorAccess::DoorApproachPoint(v, kDriverDoor);
-        const CVec3 passengerDoor = CCarDoorAccess::DoorApproachPoint(v, kPassengerDoor);
+        const CVec3 driverDoor = CCarDoorAccess::DoorPosition(v, kDriverDoor);
+        const CVec3 passengerDoor = CCarDoorAccess::DoorPosition(v, kPassengerDoor);
         const CVec3& door =
             (driverDoor - pos).LengthSquared() < (passengerDoor - pos).LengthSquared() ? driverDoor : passengerDoor;
         return new CTaskComplexSeekEntityOffset(CSeekTargetPointOffset(door - v->GetPosition()), v, 50000, 1000, 1.0f,

@@ -604,6 +604,8 @@ void CCarEntity::ControlStep()
     vehicleFlags &= ~(kFlagWheelTouched | kFlagEngineSoundGear);
     if (!roadWorkDone)
         CTrafficControl::WarnPedsAround(this);
+    // The traffic's excluded-area question; its answer changes nothing here.
+    CTrafficControl::IsPointExcluded(GetPosition().x, GetPosition().y);
 
     // Hydraulics roll damping while the car is leaned over one side: by the player's part stick, or by the corner
     // inputs of a script-driven car's collision copy.

@@ -530,7 +530,7 @@ bool CCarEntity::BuildWheelSpheres(CCollisionShape& shape)
 void CCarEntity::PlaceAt(float x, float y, float z, bool resetOrientation)
 {
     RemoveFromWorld();
-    EnsureMatrix();
+    GetFullMatrix();   // a matrix that keeps the car's turn
     m_matrix->position = CVec3(x, y, z);
     if (resetOrientation) {
         m_matrix->right = CVec3(1.0f, 0.0f, 0.0f);

@@ -284,6 +284,8 @@ void CMotorbikeEntity::ControlStep()
     vehicleFlags &= ~(kStepWheelHeights | kFlagEngineSound);
     if (!roadWorkDone)
         CTrafficControl::WarnPedsAround(this);
+    // The traffic's excluded-area question; its answer changes nothing here.
+    CTrafficControl::IsPointExcluded(GetPosition().x, GetPosition().y);
 
     // 28. Creep stop.
     constexpr uint32_t kStayPut = PHYS_FIXED | PHYS_COLLIDES_AS_FIXED;

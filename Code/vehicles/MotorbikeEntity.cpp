@@ -291,7 +291,7 @@ void CMotorbikeEntity::BuildWheelProbeLines()
 void CMotorbikeEntity::PlaceAt(bool upright, float x, float y, float z)
 {
     RemoveFromWorld();
-    EnsureMatrix();
+    GetFullMatrix();   // a matrix that keeps the bike's turn
     m_matrix->position = CVec3(x, y, z);
     if (upright) {
         m_matrix->right = CVec3(1.0f, 0.0f, 0.0f);

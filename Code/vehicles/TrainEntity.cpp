@@ -803,6 +803,8 @@ void CTrainEntity::PlaceFromTrack(bool derailedNow)
     }
     if (!HasVehicleFlag(kFlagPedsWarned))
         CTrafficControl::WarnPedsAround(this);
+    // The traffic's excluded-area question; its answer changes nothing here.
+    CTrafficControl::IsPointExcluded(GetPosition().x, GetPosition().y);
 }
 
 void CTrainEntity::SaveState()

@@ -569,16 +569,13 @@ public:
     {
         return GetStatus() != VEHICLE_STATUS_WRECKED && IsOpenForPed(ped);
     }
-    // INTERIM: the vehicle facts the ped's placement and seating read: whether it lies upside down, the bike's lean,
-    // the first byte of its handling record (13: sideways rear seats), whether it is open to the air, and the
-    // preference byte copied from its driver, kept as set.
-    uint8_t upsideDown = 0;
-    float bikeLean = 0.0f;
-    uint8_t handlingFirstByte = 0;
-    uint8_t openToAir = 0;
+    // The vehicle facts the ped's placement and seating read: the drawn lean of a two-wheeler (radians, 0 for
+    // other vehicles), the handling record's id (13: sideways rear seats), whether it is open to the air (no roof),
+    // and the radio preference byte copied from its driver.
+    float BikeLean() const;
+    int32_t HandlingId() const;
+    bool IsOpenToAir() const { return !HasRoof(); }
     uint8_t driverPreference = 0;
-    bool IsUpsideDown() const { return upsideDown != 0; }
-    bool IsOpenToAir() const { return openToAir != 0; }
     // Set while the seat view shows a two-wheeler from its side instead of its seat.
     uint8_t exteriorView = 0;
     // The point outside the door where a ped gets in and out; false for a vehicle without a seat point.

@@ -22,6 +22,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
@@ -438,6 +439,14 @@ bool CVehicleEntity::HasSeatPoint() const
 // Orientation and motion
 
 bool CVehicleEntity::IsOverturned() const { return MatrixOf(this).up.z <= -0.9f; }
+
+float CVehicleEntity::BikeLean() const
+{
+    const auto* bike = physicsClass == 9 ? dynamic_cast<const CMotorbikeEntity*>(this) : nullptr;
+    return bike ? bike->riderState.leanAngle : 0.0f;
+}
+
+int32_t CVehicleEntity::HandlingId() const { return handling ? handling->id : -1; }
 
 bool CVehicleEntity::IsLyingSideways() const
 {

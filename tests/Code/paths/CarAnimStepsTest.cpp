@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "Code/Core/WorldGrid.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/paths/CarAnimSteps.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "tests/Code/paths/CarDoorFixture.h"
+#include "testkit/TaskTestWorld.h"
 
 namespace {
 
@@ -318,3 +320,45 @@ TEST_F(CarAnimStepsTest, TheVehicleProofCheatProofsAPlayersCarWhileHeSitsInIt)
 }
 
 } // namespace
+
+namespace {
+
+// Jumping out, the ped is lifted toward the ground under it as the anim runs; the vehicle it leaves is not that
+// ground, even when its body lies under the ped.
+TEST(CarJumpOutGroundTest, TheGroundUnderTheJumperLeavesItsVehicleOut)
+{
+    testkit::TaskTestWorld world;
+    ASSERT_TRUE(world.Ok());
+    world.AddGround(0.0f);
+    // A body from 0.7 below to 0.3 above the vehicle's point, which stands 0.5 over the ground: its top lies under
+    // the start of the ground probe.
+    const int32_t body = world.BoxModel(CVec3(-1.0f, -2.0f, -0.7f), CVec3(1.0f, 2.0f, 0.3f));
+    ASSERT_GE(body, 0);
+    auto* v = new CVehicleEntity(1);
+    v->SetModelIndexOnly(body);
+    v->EnsureMatrix();
+    v->SetPosition(CVec3(0.0f, 0.0f, 0.5f));
+    v->m_flags |= ENTITY_FLAG_USES_COLLISION;
+    CWorldGrid::AddEntity(v);
+    CPedEntity* ped = world.AddPed();
+    ped->SetVehicle(v);
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+
+    CTaskSimpleCarJumpOut step(v, 10, nullptr);
+    CAnimBlendAssociation anim;
+    anim.animId = 384;
+    anim.currentTime = 0.035f;   // half of the car's 0.07
+    step.anim = &anim;
+    EXPECT_TRUE(step.AlignPed(ped));
+    // The ground probe answers the slab's top plus 1: half-way from 0.5 to 1.0.
+    EXPECT_NEAR(ped->GetPosition().z, 0.75f, 1e-3f);
+    EXPECT_EQ(CWorldGrid::lineTestIgnoredEntity, nullptr) << "the probe's exception is undone";
+    step.anim = nullptr;
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    ped->SetVehicle(nullptr);
+    CWorldGrid::RemoveEntity(v);
+    delete v;
+}
+
+} // namespace
+

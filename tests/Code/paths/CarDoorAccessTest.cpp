@@ -3,9 +3,12 @@
 #include <cmath>
 
 #include "Code/ai/EventTypes.h"
+#include "Code/ai/NoOpTask.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/PedTypeRelations.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/input/ControlPad.h"
 #include "Code/paths/CarEntryTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "tests/Code/paths/CarDoorFixture.h"
@@ -326,7 +329,48 @@ TEST_F(CarDoorAccessTest, BreakOffStickTable)
         const float camera = -3.14159265f - (c.reference + c.offDegrees * kDeg);
         EXPECT_EQ(CCarDoorAccess::StickBreaksOff(0.0f, c.y, camera, c.reference), c.breaks)
             << c.y << " " << c.offDegrees << " " << c.reference;
+        // A stick pushed far enough heads toward the reference exactly when it does not break off.
+        EXPECT_EQ(CCarDoorAccess::StickHeadsToward(0.0f, c.y, camera, c.reference), c.y > 90.0f && !c.breaks)
+            << c.y << " " << c.offDegrees << " " << c.reference;
     }
+}
+
+TEST_F(CarDoorAccessTest, APlayersStickTowardTheDoorIsSeenFromWhereHeStands)
+{
+    PartsVehicle* v = MakeVehicle();
+    CPedEntity* player = Player();
+    CPedEntity* other = Ped();
+    const CVec3 door = CCarDoorAccess::DoorPosition(v, DOOR_LEFT_FRONT);
+    // Five units along -x from the door: the door lies along +x, the stick's right.
+    player->SetPosition(door - CVec3(5.0f, 0.0f, 0.0f));
+    other->SetPosition(player->GetPosition());
+    const float savedHeading = CGameCamera::viewHeading;
+    CGameCamera::viewHeading = 0.0f;
+    CTaskSimpleNoOp running;
+    struct Case {
+        const char* what;
+        int16_t x, y;
+        bool toward;
+    } cases[] = {
+        {"right, at the door", 100, 0, true},
+        {"right and a little forward", 100, -40, true},
+        {"forward, 90 degrees off", 0, -100, false},
+        {"left, away", -100, 0, false},
+        {"right, barely pushed", 90, 0, false},
+    };
+    CControlPad* pad = CControlPad::ForPlayer(0);
+    for (const Case& c : cases) {
+        pad->currentState.LeftStickX = c.x;
+        pad->currentState.LeftStickY = c.y;
+        EXPECT_EQ(PlayerStickTowardDoor(player, v, DOOR_LEFT_FRONT, &running), c.toward) << c.what;
+        EXPECT_FALSE(PlayerStickTowardDoor(other, v, DOOR_LEFT_FRONT, &running)) << c.what << ": not a player";
+    }
+    pad->currentState.LeftStickX = 100;
+    pad->currentState.LeftStickY = 0;
+    EXPECT_FALSE(PlayerStickTowardDoor(player, v, DOOR_LEFT_FRONT, nullptr)) << "no walk runs";
+    pad->currentState.LeftStickX = 0;
+    CGameCamera::viewHeading = savedHeading;
+    delete v;
 }
 
 TEST_F(CarDoorAccessTest, BurningVehicleAlwaysBreaksOff)

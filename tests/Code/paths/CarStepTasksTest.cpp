@@ -12,6 +12,7 @@
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/TaskFactory.h"
 #include "tests/Code/paths/CarDoorFixture.h"
+#include "testkit/TaskTestWorld.h"
 
 namespace {
 
@@ -216,6 +217,27 @@ protected:
     void OnFinished(CAnimBlendAssociation*) override { ++finishes; }
 };
 static_assert(sizeof(TestAnimStep) <= CEntityPools::kTaskSlotSize);
+
+// A step whose anim cannot be played (its group is not loaded) ends at once as if it had played through, so the ped
+// is not held at the door for ever; without a clump nothing starts and the step waits.
+TEST(CarAnimStepStartTest, AnAnimThatCannotPlayEndsTheStepAtOnce)
+{
+    testkit::TaskTestWorld world;
+    ASSERT_TRUE(world.Ok());
+    CPedEntity* ped = world.AddPed();
+    auto* v = new CVehicleEntity(1);
+    TestAnimStep step(v, DOOR_LEFT_FRONT, nullptr);
+    EXPECT_TRUE(step.Perform(ped));
+    EXPECT_EQ(step.finishes, 1);
+    EXPECT_EQ(step.anim, nullptr);
+
+    auto* bare = new CPedEntity(4);
+    TestAnimStep waiting(v, DOOR_LEFT_FRONT, nullptr);
+    EXPECT_FALSE(waiting.Perform(bare));
+    EXPECT_EQ(waiting.finishes, 0);
+    delete bare;
+    delete v;
+}
 
 TEST_F(CarStepTasksTest, AnimStepFinishesByItsCallbackFadesOnImmediateAbortAndLetsGoOfItsAnim)
 {

@@ -12,6 +12,8 @@
 #include "Code/paths/CarEntryVariantTasks.h"
 #include "Code/paths/DriveTasks.h"
 #include "Code/paths/SeatChangeTasks.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/tasks/HoldObjectTasks.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskFactory.h"
@@ -185,6 +187,47 @@ TEST_F(DriveTasksTest, ARandomFrontPassengerOfADriverlessCarTakesOverAfter4000Ms
         delete ped;
         delete car;
     }
+}
+
+TEST_F(DriveTasksTest, ASeatedPedWithACigaretteSmokesNowAndThen)
+{
+    constexpr uint16_t kCigarette = 1485, kBottle = 1486;
+    const uint16_t savedCigarette = CPedSquad::cigaretteModel;
+    CPedSquad::cigaretteModel = kCigarette;
+    const struct {
+        const char* what;
+        uint16_t carried;
+        bool driver;
+        int32_t anim;
+    } cases[] = {
+        {"a driver smokes", kCigarette, true, 169},
+        {"a passenger smokes his own way", kCigarette, false, 170},
+        {"a bottle is not smoked", kBottle, true, CTaskSimpleHoldEntity::kNoAnim},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PartsVehicle* car = MakeVehicle();
+        CPedEntity* ped = Ped();
+        if (c.driver)
+            SeatAsDriver(car, ped);
+        else
+            SeatAsPassenger(car, ped, DOOR_RIGHT_FRONT);
+        auto* object = new CObjectEntity;
+        object->SetModelIndexOnly(c.carried);
+        auto* hold = new CTaskSimpleHoldEntity(object, nullptr, 6, 16, CTaskSimpleHoldEntity::kNoAnim, 0, true);
+        ped->mind->taskManager.AssignSecondary(hold, 4);
+        CTaskSimpleDriveCar drive(car, nullptr, false);
+        // One draw in 60 wins: a few hundred frames are sure to bring one.
+        for (int32_t frame = 0; frame < 600 && hold->animId == CTaskSimpleHoldEntity::kNoAnim; ++frame)
+            drive.Perform(ped);
+        EXPECT_EQ(hold->animId, c.anim);
+        EXPECT_EQ(hold->animGroup, 0);
+        ped->mind->taskManager.AssignSecondary(nullptr, 4);
+        delete object;
+        delete ped;
+        delete car;
+    }
+    CPedSquad::cigaretteModel = savedCigarette;
 }
 
 TEST_F(DriveTasksTest, ThePlayersPoliceCarIsReportedAtOnceAndThenEvery2000Ms)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Code/ai/DecisionTableStore.h"
+#include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
+#include "Code/ai/PedSquad.h"
 #include "Code/ai/PedMind.h"
 #include "Code/gameplay/GarageManager.h"
 #include "Code/paths/CarExitTasks.h"
@@ -95,6 +98,44 @@ TEST_F(SeatChangeTasksTest, DriverPlacementEvictsTheDriverReleasesTheDoorAndLimi
     ped->mind->taskManager.AssignPrimary(new CTaskComplexGetOutOfCar(v, DOOR_LEFT_FRONT, 0), 3);
     PlaceAsDriver(v, next);
     EXPECT_TRUE(ped->IsInVehicle());
+}
+
+TEST_F(SeatChangeTasksTest, ALeaderTakingTheWheelOffersTheBoardingEventOnlyWhenNoSquadEventWaits)
+{
+    CDecisionTableStore& store = CDecisionTableStore::Instance();
+    const float weights[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    store.defaultGroup.rows[store.RowOf(54)].AddResponse(1502, weights, 1, 1);
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting);
+        testkit::ResetPedSquads();
+        PartsVehicle* car = MakeVehicle();
+        CPedEntity* leader = Ped(7);
+        CPedEntity* follower = Ped(7);
+        const int32_t index = CPedSquad::Allocate();
+        ASSERT_GE(index, 0);
+        CPedSquad& squad = CPedSquad::squadTable[index];
+        squad.AppointLeader(leader);
+        squad.Enlist(follower);
+        // A waiting event that any offer would outrank.
+        CEventForGroup* before = waiting ? new CEventForGroup(leader, nullptr) : nullptr;
+        squad.orders.pendingEvent = before;
+        PlaceAsDriver(car, leader);
+        const CEventForGroup* after = squad.orders.pendingEvent;
+        if (waiting) {
+            EXPECT_EQ(after, before) << "the waiting event stays";
+        } else {
+            ASSERT_NE(after, nullptr);
+            ASSERT_NE(after->wrapped, nullptr);
+            EXPECT_EQ(after->wrapped->TypeId(), 54);
+        }
+        delete squad.orders.pendingEvent;
+        squad.orders.pendingEvent = nullptr;
+        CTaskSimpleRemoveFromCar out(car, DOOR_LEFT_FRONT, 0);
+        out.Perform(leader);
+        delete car;
+    }
+    store.defaultGroup.Reset();
+    testkit::ResetPedSquads();
 }
 
 TEST_F(SeatChangeTasksTest, OnlyThePlayerInAPoliceCarPostsTheEntryEvent)

@@ -62,7 +62,8 @@ protected:
         CGameCamera::cameraMatrix.forward = CVec3(-1.0f, 0.0f, 0.0f);   // looking down the street
         CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
         CGameCamera::lodScale = 1.0f;
-        CGameCamera::removalViewFlags = 0;
+        CGameCamera::ActiveView().lookingBehind = CGameCamera::ActiveView().lookingLeft =
+            CGameCamera::ActiveView().lookingRight = false;
         CGameCamera::ActiveView().lookSide = 3;
         CTrafficControl::focusFollowsCamera = 0;
         m_savedMax = CTrafficControl::maxRandomVehicles;

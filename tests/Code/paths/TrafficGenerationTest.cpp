@@ -99,6 +99,35 @@ TEST_F(TrafficGenerationTest, AStreetGivesCarsThatFaceAndApproachTheFocus)
     EXPECT_EQ(CTrafficControl::randomVehicleCount, static_cast<int32_t>(made.size()));
 }
 
+TEST_F(TrafficGenerationTest, TheFastTrafficCheatMakesRecklessDriversThePoliceMayTackle)
+{
+    AddGround(-50, 0, 0, 150);
+    Street();
+    for (const bool cheat : {false, true}) {
+        SCOPED_TRACE(cheat);
+        CCheatCodes::flags[38] = cheat ? 1 : 0;
+        std::vector<CVehicleEntity*> made;
+        ASSERT_GT(MadeOver(30, &made), 0);
+        int32_t drivers = 0;
+        for (CVehicleEntity* v : made) {
+            if (v->IsPoliceModel())
+                continue;
+            // Without the cheat a rare fast driver still comes, but its driver is not marked outside the riot.
+            if (cheat) {
+                EXPECT_TRUE(v->HasVehicleFlag(VehicleFlag::recklessDriver));
+                EXPECT_EQ(v->driveState.driveStyle, DriveStyle::Evasive);
+            }
+            if (v->driver) {
+                ++drivers;
+                EXPECT_EQ(v->driver->HasPedFlag(PED_FLAG2_RECKLESS_DRIVER), cheat);
+            }
+        }
+        EXPECT_GT(drivers, 0);
+        DeleteTraffic();
+    }
+    CCheatCodes::flags[38] = 0;
+}
+
 TEST_F(TrafficGenerationTest, TheSameSeedGivesTheSameVehicle)
 {
     AddGround(-50, 0, 0, 150);

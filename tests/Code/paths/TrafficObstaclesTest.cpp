@@ -301,6 +301,20 @@ TEST_F(TrafficObstaclesTest, WarnPedsAroundReachesFartherForThePlayersCarAndKeep
     EXPECT_FALSE(Warned(far));
 }
 
+// Peds all round the car keep moving the window's edges on every pass; the passes stop after 16 and a heading comes
+// back.
+TEST_F(TrafficObstaclesTest, SteeringRoundARingOfPedsEndsAfterItsLastPass)
+{
+    CCarEntity* own = Car(300, 300, CVec3(1, 0, 0), 18.0f);
+    own->driveState.driveStyle = DriveStyle::Evasive;
+    for (int32_t i = 0; i < 36; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / 36.0f;
+        Ped(300 + 3.0f * std::cos(a), 300 + 3.0f * std::sin(a));
+    }
+    const float heading = CTrafficControl::SteerAroundObstacles(own, nullptr, 0.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(std::isfinite(heading));
+}
+
 TEST_F(TrafficObstaclesTest, SteeringWidensTheWindowRoundPedsPolesAndCars)
 {
     CCarEntity* own = Car(300, 300, CVec3(1, 0, 0), 18.0f);

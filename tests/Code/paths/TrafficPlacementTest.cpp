@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Code/vehicles/MotorbikeEntity.h"
+
 #include "TrafficFixture.h"
 
 namespace {
@@ -93,6 +95,43 @@ TEST_F(TrafficPlacementTest, TeleportingAGotoVehicleSearchesItsRouteFromTheNewPl
     EXPECT_TRUE(v->driveState.currentNode == A(n[3]) || v->driveState.currentNode == A(n[4]));
     EXPECT_GT(v->driveState.routeNodeCount + 2, 1) << "a route towards the target point";
     EXPECT_EQ(v->driveState.manoeuvre, 0);
+}
+
+TEST_F(TrafficPlacementTest, TeleportingStraightensTheVehicleOnlyWhenAsked)
+{
+    constexpr int32_t kBike = 521;
+    AddModel(kBike, 9, 2.0f);
+    // Turned a quarter about z.
+    const CVec3 right(0.0f, 1.0f, 0.0f), forward(-1.0f, 0.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
+    struct Case {
+        const char* what;
+        bool bike;
+        int32_t placeArgument;
+        bool straightened;
+    } cases[] = {
+        {"car, kept", false, 0, false},
+        {"car, straightened", false, 1, true},
+        {"motorbike, kept", true, 0, false},
+        {"motorbike, straightened", true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVehicleEntity* v = c.bike ? static_cast<CVehicleEntity*>(new CMotorbikeEntity(kBike, 2))
+                                   : static_cast<CVehicleEntity*>(new CCarEntity(kCar, 2, 1));
+        v->EnsureMatrix();
+        v->m_matrix->right = right;
+        v->m_matrix->forward = forward;
+        v->m_matrix->up = up;
+        CWorldGrid::AddEntity(v);
+        CTrafficControl::TeleportVehicle(v, c.placeArgument, false, 30, 40, 5);
+        const CPlacementMatrix& m = v->GetFullMatrix();
+        EXPECT_NEAR(m.position.x, 30.0f, 1e-4f);
+        EXPECT_NEAR(m.position.y, 40.0f, 1e-4f);
+        const CVec3 wantForward = c.straightened ? CVec3(0.0f, 1.0f, 0.0f) : forward;
+        EXPECT_NEAR((m.forward - wantForward).Length(), 0.0f, 1e-4f);
+        CWorldGrid::RemoveEntity(v);
+        delete v;
+    }
 }
 
 TEST_F(TrafficPlacementTest, MissionCarsOnRoads)

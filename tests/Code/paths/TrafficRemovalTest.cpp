@@ -76,6 +76,18 @@ TEST_F(TrafficRemovalTest, DistanceRule)
         EXPECT_EQ(CTrafficControl::randomVehicleCount, 0);
     }
 
+    // While the view looks to a side the short radius is off: 46 away out of view stays, and goes once it looks
+    // ahead again.
+    CVehicleEntity* aside = CarAt(-46, 0);
+    CGameCamera::SetSphereTestRadius(0.001f);
+    CGameCamera::cameraMatrix.forward = CVec3(-1.0f, 0.0f, 0.0f);
+    CGameCamera::ActiveView().lookingLeft = true;
+    CTrafficControl::ProcessVehicles();
+    EXPECT_TRUE(Alive(aside));
+    CGameCamera::ActiveView().lookingLeft = false;
+    CTrafficControl::ProcessVehicles();
+    EXPECT_FALSE(Alive(aside));
+
     // A faded vehicle (no drawable counts as alpha 0) goes on the next pass; a placed one never by distance.
     CVehicleEntity* faded = CarAt(-10, 0);
     faded->SetVehicleFlag(VehicleFlag::fadeOutForRemoval, true);

@@ -449,7 +449,8 @@ TEST_F(PedPlacementTest, TheRightDoorsPlaceOnTheRightSide)
 
 TEST_F(PedPlacementTest, AnUpsideDownCarPutsThePedAboveIt)
 {
-    car->upsideDown = 1;
+    car->GetFullMatrix().right = CVec3(-1.0f, 0.0f, 0.0f);
+    car->GetFullMatrix().up = CVec3(0.0f, 0.0f, -1.0f);
     ASSERT_EQ(ped->PlaceOutsideVehicle(0, car, false), 1);
     EXPECT_TRUE(Near(ped->GetPosition(), 0, 0, 1 + 1 + 1)) << "raised by the box's x extent and 1";
 }

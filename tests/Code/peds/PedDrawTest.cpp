@@ -10,6 +10,8 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/worldfx/WorldRenderer.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "testkit/SceneEngine.h"
@@ -144,18 +146,24 @@ TEST_F(PedSeatTest, SeatOffsetsForTheDriverAndThreePassengers)
 
 TEST_F(PedSeatTest, LeanAndTurnedVehiclesAndSidewaysRearSeats)
 {
+    // The lean a bicycle's rider drops by is the drawn lean of the two-wheeler; other vehicles have none.
+    auto* bike = Keep(new CMotorbikeEntity(kCarModel, 1));
+    bike->riderState.leanAngle = -0.3f;
+    EXPECT_FLOAT_EQ(bike->BikeLean(), -0.3f);
     car->vehicleKind = 10;
     car->physicsClass = 9;
-    car->bikeLean = -200.0f;
+    EXPECT_FLOAT_EQ(car->BikeLean(), 0.0f);
     CPedEntity* rider = Seat(-1);
     rider->UpdateSeatPosition();
-    EXPECT_TRUE(Near(rider->GetPosition(), CVec3(100.5f, 50.3f, 1.0f)));   // 0.2 lower by |lean| x 0.001
+    EXPECT_TRUE(Near(rider->GetPosition(), CVec3(100.5f, 50.3f, 1.2f)));   // no lean, no drop
     CVehicleEntity::Track(car->driver, static_cast<CPedEntity*>(nullptr));
 
-    // A car turned by 90 degrees with sideways rear seats (handling byte 13).
+    // A car turned by 90 degrees with sideways rear seats (handling id 13).
     car->vehicleKind = 0;
     car->physicsClass = 0;
-    car->handlingFirstByte = 13;
+    CCarHandling sideways{};
+    sideways.id = 13;
+    car->handling = &sideways;
     CPlacementMatrix& m = car->GetFullMatrix();
     m.SetHeadingRotation(kPi / 2);
     CPedEntity* second = Seat(1);
@@ -169,6 +177,7 @@ TEST_F(PedSeatTest, LeanAndTurnedVehiclesAndSidewaysRearSeats)
     third->UpdateSeatPosition();
     EXPECT_NEAR(third->heading, kPi, 1e-5f);
     EXPECT_TRUE(Near(third->GetPosition(), CVec3(100.8f, 50.5f, 1.2f)));
+    car->handling = nullptr;
 }
 
 TEST_F(PedSeatTest, TheLeaningCabOfModel532TurnsItsSeatsAboutTheBodyPartsHeight)

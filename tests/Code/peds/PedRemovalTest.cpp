@@ -26,6 +26,15 @@ namespace {
 constexpr uint32_t kNow = 100000;
 const CVec3 kFarAway(0.0f, 0.0f, -5000.0f);
 
+// The active view's look flags: bit 0 behind, bit 1 left, bit 2 right.
+void LookFlags(uint8_t bits)
+{
+    CCameraView& v = CGameCamera::ActiveView();
+    v.lookingBehind = (bits & 1) != 0;
+    v.lookingLeft = (bits & 2) != 0;
+    v.lookingRight = (bits & 4) != 0;
+}
+
 // The focus is the origin (no player); the camera sees what lies within 1 of the point it stands at.
 class PedRemovalTest : public ::testing::Test, public PedTestWorld {
 protected:
@@ -35,7 +44,7 @@ protected:
         CGameCamera::SetSphereTestRadius(1.0f);
         CGameCamera::cameraMatrix.position = kFarAway;
         CGameCamera::ActiveView().mode = 4;
-        CGameCamera::removalViewFlags = 0;
+        LookFlags(0);
         CFrameClock::gameTimeMs = kNow;
         currentArea = 0;
         CModelIdTable::Reset();
@@ -54,7 +63,7 @@ protected:
         CGameCamera::SetSphereTestRadius(0.0f);
         CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
         CGameCamera::ActiveView().mode = 4;
-        CGameCamera::removalViewFlags = 0;
+        LookFlags(0);
         CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
         CGangWarManager::fightState = 0;
         CModelIdTable::Reset();
@@ -112,8 +121,8 @@ TEST_F(PedRemovalTest, ProcessPedByDistanceViewTypeTimersAndCamera)
         {"camera mode 7", 4, 50, false, -1, 7, 0, 1.0f, 0, KEPT},
         {"camera mode 39", 4, 50, false, -1, 39, 0, 1.0f, 0, KEPT},
         {"camera mode 46", 4, 50, false, -1, 46, 0, 1.0f, 0, KEPT},
-        {"camera state byte", 4, 50, false, -1, 4, 0x01, 1.0f, 0, KEPT},
-        {"camera third state byte", 4, 50, false, -1, 4, 0x04, 1.0f, 0, KEPT},
+        {"camera looking behind", 4, 50, false, -1, 4, 0x01, 1.0f, 0, KEPT},
+        {"camera looking right", 4, 50, false, -1, 4, 0x04, 1.0f, 0, KEPT},
         {"outer ring out of view", 4, 76, false, 1000, 4, 0, 1.0f, 0, DELETED},
         {"outer ring in view", 4, 76, true, 1000, 7, 0, 1.0f, 0, MARKED},
         {"far-ring flag in the middle", 4, 100, false, 1000, 4, 0, 1.0f, FAR_ONLY, KEPT},
@@ -144,7 +153,7 @@ TEST_F(PedRemovalTest, ProcessPedByDistanceViewTypeTimersAndCamera)
         if (c.extra & MISSION)
             ped->creatorKind = PED_CREATOR_MISSION;
         CGameCamera::ActiveView().mode = c.mode;
-        CGameCamera::removalViewFlags = c.viewFlags;
+        LookFlags(c.viewFlags);
         Look(c.inView ? at : kFarAway);
 
         CPedSpawner::ProcessPed(ped, CVec3(0.0f, 0.0f, 0.0f));

@@ -301,8 +301,8 @@ TEST_F(S300CommandsTest, UpsideDownAnswerAfterTwoSecondsOfAWatchedCar)
 {
     CVehicleEntity* car = Car(CVec3(5.0f, 5.0f, 3.0f));
     const int32_t c = CEntityPools::VehicleHandle(car);
+    car->GetFullMatrix().right = CVec3(-1.0f, 0.0f, 0.0f);
     car->GetFullMatrix().up = CVec3(0.0f, 0.0f, -1.0f);
-    car->upsideDown = 1;
     struct Case {
         const char* what;
         int32_t watched;

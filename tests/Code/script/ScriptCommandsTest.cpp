@@ -641,6 +641,24 @@ protected:
 
 // The area tests look at a ped (or the vehicle it sits in) or a vehicle; corners may come in either order and the
 // bounds count as inside; a handle that names nothing answers false and marks nothing.
+TEST_F(ScriptVehicleCommandsTest, TheSecondPlayersArrivalForgetsTheRememberedVehicles)
+{
+    CCarEntity* first = Car(CVec3(5.0f, 5.0f, 2.5f));
+    CCarEntity* second = Car(CVec3(15.0f, 5.0f, 2.5f));
+    for (const int32_t index : {0, 1}) {
+        SCOPED_TRACE(index);
+        CTrafficControl::RememberVehicle(first);
+        CTrafficControl::RememberVehicle(second);
+        ScriptCode code;
+        code.Label("s").Op(83).Int(index).Float(30.0f + 10.0f * index).Float(20.0f).Float(-100.0f).Global(kA);
+        RunOnce(code);
+        ASSERT_NE(CPlayerRecord::ms_players[index].ped, nullptr);
+        // The first player keeps them; the two-player game starts without them.
+        EXPECT_EQ(CTrafficControl::IsRememberedVehicle(first), index == 0);
+        EXPECT_EQ(CTrafficControl::IsRememberedVehicle(second), index == 0);
+    }
+}
+
 TEST_F(ScriptVehicleCommandsTest, AreaTestsByRectangleAndBox)
 {
     CPedEntity* walker = Ped(4, CVec3(5.0f, 5.0f, 3.0f));
@@ -1060,12 +1078,14 @@ TEST_F(ScriptVehicleCommandsTest, UpsideDownWatchByUpAxisWheelsAndOwnTest)
     struct Case {
         const char* what;
         float upZ;
-        uint8_t wheels, own;
+        uint8_t wheels;
         bool counts;
     } cases[] = {
-        {"on its side, 4 wheels down", 0.2f, 4, 1, false}, {"on its side, 2 wheels down", 0.2f, 2, 1, true},
-        {"on its roof", -0.5f, 4, 1, true},               {"its own test disagrees", -0.5f, 0, 0, false},
-        {"upright, no wheels down", 0.9f, 0, 1, false},
+        {"on its roof", -1.0f, 4, true},
+        {"on its roof, no wheels down", -0.95f, 0, true},
+        {"on its side, 2 wheels down: not overturned by its own test", 0.2f, 2, false},
+        {"tipped back: its own test disagrees", -0.5f, 4, false},
+        {"upright, no wheels down", 0.9f, 0, false},
     };
     CFrameClock::timeStepRaw = 5.0f;   // clamped to 3: 60 ms
     for (const Case& k : cases) {
@@ -1073,7 +1093,6 @@ TEST_F(ScriptVehicleCommandsTest, UpsideDownWatchByUpAxisWheelsAndOwnTest)
         CCarEntity* car = Car(CVec3(0.0f, 0.0f, 3.0f));
         car->m_matrix->up.z = k.upZ;
         car->wheelsOnGround = k.wheels;
-        car->upsideDown = k.own;
         CScriptUpsideDownWatch& watch = CScriptEngine::upsideDownWatches[2];
         watch = {CEntityPools::VehicleHandle(car), 500};
         CScriptEngine::UpdateUpsideDownCars();
