@@ -356,6 +356,8 @@ public:
     static SgMaterial* ApplyReplacementTexture(SgMaterial* material, void* car);
     static SgMaterial* RestoreReplacementTexture(SgMaterial* material, void* car);
     SgTexture* replacementTexture = nullptr;
+    // The bass state of the stereo upgrade (0, 1 or 2) handed to the audio.
+    uint8_t bassState = 0;
 
     // The emergency light bar of a model at a game time: the dynamic light's colour and the four coronas (model
     // space, unscaled colours); `present` is false for models without a bar.

@@ -219,8 +219,6 @@ public:
     CWorldEntity* fireCulprit = nullptr;
     // The three damage-cause bits (bits 0-2), cleared with the burn timer when the vehicle is wrecked.
     uint8_t damageCauseBits = 0;
-    // INTERIM: the car class's bass state of the stereo upgrade (0, 1 or 2).
-    uint8_t bassState = 0;
     // The flag halfword that script commands set, clear and test (bits 4, 6 and 9).
     uint16_t scriptFlagWord = 0;
     // The collision flag word the physics collision step keeps: bit 0 doubles the elasticity of its substeps, bit
@@ -348,9 +346,8 @@ public:
     // The global vehicle the player code asks for; null clears it.
     static void SetSpecialVehicle(CVehicleEntity* vehicle);
     static CVehicleEntity* GetSpecialVehicle() { return ms_specialVehicle; }
-    // INTERIM: the player driver's vehicle weapon and drive-by firing; the calls are counted, nothing fires yet.
-    inline static int32_t driverWeaponCalls = 0;
-    void ProcessDriverWeapon() { ++driverWeaponCalls; }
+    // The player driver's built-in vehicle weapon (drive-by firing is the ped's own task).
+    void ProcessDriverWeapon();
     // INTERIM: turns no cannon and sprays no water yet; the aims are counted and the last fire aimed at is kept.
     inline static int32_t waterCannonAims = 0;
     inline static const CFireInstance* lastWaterCannonFire = nullptr;
