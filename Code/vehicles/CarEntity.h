@@ -245,13 +245,13 @@ public:
     // INTERIM: the car's six door-hinge records and four loose-panel slots, kept on the vehicle record.
     static CVehicleDoor* Doors(CVehicleEntity* car) { return car->doors; }
     static CVehicleLoosePanel* LoosePanels(CVehicleEntity* car) { return car->loosePanels; }
-    // The component-damage switch: a car's car flag bit 4 (visible damage allowed).
-    // INTERIM: other vehicles read the vehicle record's byte until their classes hold a switch of their own.
+    // The component-damage switch: a car's car flag bit 4 (visible damage allowed); a vehicle without the car's
+    // switch always takes component damage.
     static bool ComponentDamageOn(const CVehicleEntity* vehicle)
     {
         if (const CCarEntity* car = dynamic_cast<const CCarEntity*>(vehicle))
             return (car->carFlags & kCarFlagShowsImpactDamage) != 0;
-        return vehicle->componentDamageOn != 0;
+        return true;
     }
     // The visual update after the damage record changed a door or a panel (the lit form for panels 0 to 4); nothing
     // for a vehicle that is not a car.

@@ -152,8 +152,9 @@ TEST_F(VehicleWeaponsTest, TheJetsTapFiresAFreeMissileUntilTheLockIsOlderThan150
             EXPECT_EQ(CWeaponInstance::lastFiredType, 35);
             EXPECT_NEAR(CWeaponInstance::lastMuzzle.x, -3.7f, 1e-4f) << "the second shot leaves the mirrored side";
         }
-        if (c.launches)
+        if (c.launches) {
             EXPECT_EQ(CProjectileManager::lastLaunch.weaponType, c.launchType) << c.after;
+        }
     }
     EXPECT_EQ(CProjectileManager::lastLaunch.target, quarry);
     EXPECT_EQ(jet->builtInWeapon, CVehicleWeapons::kHomingMissile);
