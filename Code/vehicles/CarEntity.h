@@ -41,8 +41,8 @@ struct CHydraulicsRecord {
 };
 
 // The four-wheeled road vehicle: vehicle kind 0 and physics class 0. Its damage state, six hinged parts (0 bonnet,
-// 1 boot, 2 front-left, 3 front-right, 4 rear-left, 5 rear-right door), loose panels and fire culprit are the vehicle
-// record's `damage`, `doors`, `loosePanels` and `fireCulprit`. Wheels everywhere: 0 front-left, 1 rear-left,
+// 1 boot, 2 front-left, 3 front-right, 4 rear-left, 5 rear-right door) and fire culprit are the vehicle record's
+// `damage`, `doors` and `fireCulprit`; the loose panels are its own. Wheels everywhere: 0 front-left, 1 rear-left,
 // 2 front-right, 3 rear-right.
 class CCarEntity : public CVehicleEntity {
 public:
@@ -242,9 +242,10 @@ public:
     bool IsDoorPassableById(int32_t id) override;
     float DoorOpenAmountById(int32_t id) override;
 
-    // INTERIM: the car's six door-hinge records and four loose-panel slots, kept on the vehicle record.
+    // INTERIM: the car's six door-hinge records, kept on the vehicle record.
     static CVehicleDoor* Doors(CVehicleEntity* car) { return car->doors; }
-    static CVehicleLoosePanel* LoosePanels(CVehicleEntity* car) { return car->loosePanels; }
+    // The loose-panel slots: panels that swing on their part (the first three take knocked panels).
+    CVehicleLoosePanel loosePanels[4];
     // The component-damage switch: a car's car flag bit 4 (visible damage allowed); a vehicle without the car's
     // switch always takes component damage.
     static bool ComponentDamageOn(const CVehicleEntity* vehicle)
