@@ -182,7 +182,7 @@ bool CCameraView::ApplyLookSide(bool right)
         if (mode == 22 && !CAttributeZones::PlayerZoneFlag04()) {
             const CVehicleModelDef* def = static_cast<const CVehicleModelDef*>(CModelDefStore::Get(v->m_modelIndex));
             const int32_t index = def ? def->handlingIndex : 0;
-            source.z = p.z + CHandlingData::GetExtraRecord(index).height;
+            source.z = p.z + CHandlingData::ExtraRecordHeight(index);
         }
         const float b = std::atan2(m.forward.y, m.forward.x) + s;
         source.x = p.x + d * std::cos(b);

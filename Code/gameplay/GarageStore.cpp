@@ -111,7 +111,8 @@ CVehicleEntity* CStoredCar::RestoreCar()
                                                       : (v->m_physicalFlags & ~b.physical);
     if (storedFlags & kVehicleFlag52) {
         v->vehicleFlags |= kVehBit52;
-        v->bassState = 1;
+        if (CCarEntity* car = dynamic_cast<CCarEntity*>(v))
+            car->bassState = 1;
     }
     v->handlingFlags = (storedFlags & kUpgradeBit17) ? (v->handlingFlags | kHandlingBit17)
                                                      : (v->handlingFlags & ~kHandlingBit17);

@@ -65,15 +65,18 @@ public:
     inline static CVec3 lastFrom{0.0f, 0.0f, 0.0f};
     inline static CVec3 lastTo{0.0f, 0.0f, 0.0f};
     inline static float lastRange = 0.0f;
-    // INTERIM: one shot of the slot's weapon from the ped (source, muzzle, target entity, target point, unused);
-    // no projectile or line test yet: the shot is counted and the slot's state becomes firing.
+    // INTERIM: one shot of the slot's weapon from its owner, a ped or a vehicle (source, muzzle, target entity,
+    // target point, unused); no projectile or line test yet: the shot is counted (with the last type) and the slot's
+    // state becomes firing.
     inline static int32_t fired = 0;
+    inline static int32_t lastFiredType = -1;
     inline static CVec3 lastMuzzle{0.0f, 0.0f, 0.0f};
-    bool Fire(CPedEntity* ped, const CVec3& source, const CVec3& muzzle, CWorldEntity* target, const CVec3* point,
+    bool Fire(CWorldEntity* owner, const CVec3& source, const CVec3& muzzle, CWorldEntity* target, const CVec3* point,
               const CVec3* unused)
     {
-        (void)ped, (void)source, (void)target, (void)point, (void)unused;
+        (void)owner, (void)source, (void)target, (void)point, (void)unused;
         ++fired;
+        lastFiredType = static_cast<int32_t>(weaponType);
         lastMuzzle = muzzle;
         state = STATE_FIRING;
         return true;

@@ -373,7 +373,7 @@ void CCarEntity::UpdatePanelAppearance(CVehicleEntity* vehicle, int32_t panel, b
 namespace {
 
 // Puts the part into the first free of the three swinging-panel slots, unless it already swings there.
-void SwingPanel(CVehicleEntity* car, int32_t partId, int32_t kind)
+void SwingPanel(CCarEntity* car, int32_t partId, int32_t kind)
 {
     CVehicleLoosePanel* slots = car->loosePanels;
     for (int32_t i = 0; i < 3; ++i)

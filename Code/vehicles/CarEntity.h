@@ -41,8 +41,8 @@ struct CHydraulicsRecord {
 };
 
 // The four-wheeled road vehicle: vehicle kind 0 and physics class 0. Its damage state, six hinged parts (0 bonnet,
-// 1 boot, 2 front-left, 3 front-right, 4 rear-left, 5 rear-right door), loose panels and fire culprit are the vehicle
-// record's `damage`, `doors`, `loosePanels` and `fireCulprit`. Wheels everywhere: 0 front-left, 1 rear-left,
+// 1 boot, 2 front-left, 3 front-right, 4 rear-left, 5 rear-right door) and fire culprit are the vehicle record's
+// `damage`, `doors` and `fireCulprit`; the loose panels are its own. Wheels everywhere: 0 front-left, 1 rear-left,
 // 2 front-right, 3 rear-right.
 class CCarEntity : public CVehicleEntity {
 public:
@@ -242,16 +242,17 @@ public:
     bool IsDoorPassableById(int32_t id) override;
     float DoorOpenAmountById(int32_t id) override;
 
-    // INTERIM: the car's six door-hinge records and four loose-panel slots, kept on the vehicle record.
+    // INTERIM: the car's six door-hinge records, kept on the vehicle record.
     static CVehicleDoor* Doors(CVehicleEntity* car) { return car->doors; }
-    static CVehicleLoosePanel* LoosePanels(CVehicleEntity* car) { return car->loosePanels; }
-    // The component-damage switch: a car's car flag bit 4 (visible damage allowed).
-    // INTERIM: other vehicles read the vehicle record's byte until their classes hold a switch of their own.
+    // The loose-panel slots: panels that swing on their part (the first three take knocked panels).
+    CVehicleLoosePanel loosePanels[4];
+    // The component-damage switch: a car's car flag bit 4 (visible damage allowed); a vehicle without the car's
+    // switch always takes component damage.
     static bool ComponentDamageOn(const CVehicleEntity* vehicle)
     {
         if (const CCarEntity* car = dynamic_cast<const CCarEntity*>(vehicle))
             return (car->carFlags & kCarFlagShowsImpactDamage) != 0;
-        return vehicle->componentDamageOn != 0;
+        return true;
     }
     // The visual update after the damage record changed a door or a panel (the lit form for panels 0 to 4); nothing
     // for a vehicle that is not a car.
@@ -356,6 +357,8 @@ public:
     static SgMaterial* ApplyReplacementTexture(SgMaterial* material, void* car);
     static SgMaterial* RestoreReplacementTexture(SgMaterial* material, void* car);
     SgTexture* replacementTexture = nullptr;
+    // The bass state of the stereo upgrade (0, 1 or 2) handed to the audio.
+    uint8_t bassState = 0;
 
     // The emergency light bar of a model at a game time: the dynamic light's colour and the four coronas (model
     // space, unscaled colours); `present` is false for models without a bar.

@@ -12,11 +12,18 @@
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/PlaneEntity.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "OS/OsLog.h"
 
 namespace {
+
+// The hover-pad craft, whose lift (its throttle) stiffens the springs; null for every other car.
+const CPlaneEntity* HoverPad(const CCarEntity* car)
+{
+    return car->m_modelIndex == CPlaneEntity::kHoverPadModel ? dynamic_cast<const CPlaneEntity*>(car) : nullptr;
+}
 
 constexpr uint32_t kPhysNoWheelLines = (1u << 12) | (1u << 15);
 constexpr int32_t kWheelPieces[4] = {13, 15, 14, 16};
@@ -316,6 +323,8 @@ void CCarEntity::SpringPass(const float* compression, const CVec3* contactOffset
         float level = CarHandling::SuspensionForceLevel(h);
         if (slowSuspension)
             level *= 1.5f;
+        else if (const CPlaneEntity* pad = HoverPad(this))
+            level *= std::fabs(pad->throttleControl) * 0.25f + 1.0f;
         if (CCheatCodes::flags[41] || m_modelIndex == 539) {
             ApplySpringForce(springDir, contactOffsets[i], &amount[i], level, compression[i], share);
         } else {

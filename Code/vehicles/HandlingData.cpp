@@ -292,3 +292,16 @@ float CTransmission::DriveForce(float gas, uint8_t& gear, float speed, float* cl
         force *= 1.0f - std::fmin(std::fabs(v - limit) / 0.05f, 1.0f);
     return force;
 }
+
+const CBoatHandling* CHandlingData::GetExtraRecord(int32_t index)
+{
+    if (index < HANDLING_FIRST_BOAT || index >= HANDLING_FIRST_BOAT + HANDLING_BOAT_COUNT)
+        return nullptr;
+    return &Store().boats[index - HANDLING_FIRST_BOAT];
+}
+
+float CHandlingData::ExtraRecordHeight(int32_t index)
+{
+    const CBoatHandling* record = GetExtraRecord(index);
+    return record ? record->values[8 - 1] : 0.0f;
+}

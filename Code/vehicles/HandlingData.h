@@ -122,17 +122,10 @@ struct CHandlingData {
     CFlyingHandling* FlyingHandlingFor(int32_t id);
     CBoatHandling* BoatHandlingFor(int32_t id);
 
-    // INTERIM: one of the 12 extra records (index bytes 175 to 186) or the shared default; every index gets the
-    // default, whose height is 0.
-    struct ExtraRecord {
-        float height = 0.0f;
-    };
-    static const ExtraRecord& GetExtraRecord(int32_t index)
-    {
-        (void)index;
-        static const ExtraRecord defaultRecord;
-        return defaultRecord;
-    }
+    // The extra record of a handling index: the boat record of ids 175 to 186, null for every other index.
+    static const CBoatHandling* GetExtraRecord(int32_t index);
+    // The height value of an extra record (boat value 8, the one the water model leaves alone); 0 without one.
+    static float ExtraRecordHeight(int32_t index);
     // The handling multiplier a script command scales from its base value; stored for the car and two-wheeler
     // physics, which name no step that reads it.
     inline static float handlingMultiplierBase = 1.0f;

@@ -146,6 +146,10 @@ void CPlaneEntity::ControlStep()
         pendingFlightSoundMs = 0;
     }
     CVehicleWeapons::ProcessVehicleWeapons(this);
+    // The hover pad shows no turning wheels.
+    if (m_modelIndex == kHoverPadModel)
+        for (float& rotation : wheelRotation)
+            rotation = 0.0f;
     if (damageSmokeFx) {
         damageSmokeTime -= static_cast<int32_t>(CFrameClock::timeStep * 20.0f);
         if (const CFxInstance* smoke = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE)) {

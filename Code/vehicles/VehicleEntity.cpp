@@ -27,6 +27,7 @@
 #include "Code/scene/SgTexture.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/vehicles/VehicleWeapons.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/FxSystem.h"
@@ -61,11 +62,26 @@ CVehicleModelDef* VehicleModelOf(const CWorldEntity* e)
 
 void SetRenderState(int32_t state, intptr_t value) { SgRenderStateSet(state, value); }
 
-// INTERIM: the car's pre-render hook (wheel and part display of the car class): nothing to prepare yet.
-void CarPreRender(CVehicleEntity*) {}
+// The car's pre-render hook: the model's plate material shows the car's own plate while the car is drawn.
+void CarPreRender(CVehicleEntity* v)
+{
+    CCarEntity* car = dynamic_cast<CCarEntity*>(v);
+    CVehicleModelDef* model = VehicleModelOf(v);
+    if (!car || !model || !model->plateMaterial || !v->plateTexture)
+        return;
+    car->replacementTexture = v->plateTexture;
+    CCarEntity::ApplyReplacementTexture(model->plateMaterial, car);
+}
 
-// INTERIM: the car's post-render hook: nothing to undo yet.
-void CarPostRender(CVehicleEntity*) {}
+// The car's post-render hook: the plate material gets the model's texture back.
+void CarPostRender(CVehicleEntity* v)
+{
+    CCarEntity* car = dynamic_cast<CCarEntity*>(v);
+    CVehicleModelDef* model = VehicleModelOf(v);
+    if (!car || !model || !model->plateMaterial)
+        return;
+    CCarEntity::RestoreReplacementTexture(model->plateMaterial, car);
+}
 
 void ApplyMaterials(CVehicleEntity* v)
 {
@@ -359,6 +375,8 @@ bool CVehicleEntity::TowCouplingPosition(CVec3& out, bool asked, CVehicleEntity*
     out = MultiplyPoint(GetFullMatrix(), CVec3(0.0f, y, 0.0f));
     return true;
 }
+
+void CVehicleEntity::ProcessDriverWeapon() { CVehicleWeapons::ProcessVehicleWeapons(this); }
 
 // INTERIM: the vehicle save record of the save-game writer: nothing is written yet.
 void CVehicleEntity::SaveState() {}

@@ -210,17 +210,14 @@ public:
 
     // The further condition the player's stunts need besides the wheel posture; nothing clears it.
     uint8_t stuntCondition = 1;
-    // INTERIM: the car class's damage state, door-hinge records, loose-panel slots, component-damage switch, fire
-    // culprit (tracked) and engine-fire timer, kept on the vehicle record until the car class holds them.
+    // INTERIM: the car class's damage state, door-hinge records and fire culprit (tracked), kept
+    // on the vehicle record until the car class holds them; the base's lamp states, the motorbike's burning and the
+    // train's doors read them here too.
     CVehicleDamageState damage;
     CVehicleDoor doors[6];
-    CVehicleLoosePanel loosePanels[4];
-    uint8_t componentDamageOn = 1;
     CWorldEntity* fireCulprit = nullptr;
     // The three damage-cause bits (bits 0-2), cleared with the burn timer when the vehicle is wrecked.
     uint8_t damageCauseBits = 0;
-    // INTERIM: the car class's bass state of the stereo upgrade (0, 1 or 2).
-    uint8_t bassState = 0;
     // The flag halfword that script commands set, clear and test (bits 4, 6 and 9).
     uint16_t scriptFlagWord = 0;
     // The collision flag word the physics collision step keeps: bit 0 doubles the elasticity of its substeps, bit
@@ -348,9 +345,8 @@ public:
     // The global vehicle the player code asks for; null clears it.
     static void SetSpecialVehicle(CVehicleEntity* vehicle);
     static CVehicleEntity* GetSpecialVehicle() { return ms_specialVehicle; }
-    // INTERIM: the player driver's vehicle weapon and drive-by firing; the calls are counted, nothing fires yet.
-    inline static int32_t driverWeaponCalls = 0;
-    void ProcessDriverWeapon() { ++driverWeaponCalls; }
+    // The player driver's built-in vehicle weapon (drive-by firing is the ped's own task).
+    void ProcessDriverWeapon();
     // INTERIM: turns no cannon and sprays no water yet; the aims are counted and the last fire aimed at is kept.
     inline static int32_t waterCannonAims = 0;
     inline static const CFireInstance* lastWaterCannonFire = nullptr;

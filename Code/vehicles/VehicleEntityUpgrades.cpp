@@ -27,10 +27,13 @@
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/NumberPlates.h"
 
 namespace {
 
 constexpr int32_t kSlotWheels = 2;
+constexpr int32_t kSlotFrontBumper = 12;
+constexpr int32_t kSlotRearBumper = 13;
 constexpr int32_t kSlotNitro = 15;
 constexpr int32_t kSlotHydraulics = 16;
 constexpr int32_t kSlotStereo = 17;
@@ -261,6 +264,11 @@ int32_t CVehicleEntity::AddUpgrade(int32_t model)
     SgClump* clump = InstanceClump(this);
 
     const int32_t partner = special ? -1 : CUpgradeLinkTable::FindPartner(static_cast<int16_t>(model));
+    // The model's plate goes onto the plate materials of a part fitted to a bumper frame or attached anywhere.
+    auto applyPlate = [&](SgClump* partsOf) {
+        if (vehicleModel)
+            CNumberPlates::ApplyToVehicle(partsOf, vehicleModel->plateMaterial, vehicleModel->plateType);
+    };
     auto fitAttached = [&](int32_t part, int32_t partSlot) {
         // What the slot held goes, except the other half of the pair being fitted.
         const int32_t keep = part == model ? partner : model;
@@ -293,6 +301,7 @@ int32_t CVehicleEntity::AddUpgrade(int32_t model)
             SgFrameRemoveChild(frame);
             SgFrameDestroy(frame);
         }
+        applyPlate(clump);
     };
     auto fitOnFrame = [&](int32_t part, int32_t frameId) {
         SgFrame* frame = clump ? FindFrameByNodeId(clump, frameId) : nullptr;
@@ -305,6 +314,8 @@ int32_t CVehicleEntity::AddUpgrade(int32_t model)
                 SetVisible(a, false);
         });
         AddPartAtomic(clump, part, frame, 0);
+        if (frameId == kSlotFrontBumper || frameId == kSlotRearBumper)
+            applyPlate(clump);
         if (frameId == kSlotExhaust && HasTwinExhausts()) {
             if (SgFrame* twin = SgFrameCreate()) {
                 const SgV3d offset = {-2.0f * SgFrameGetMatrix(frame)->pos.x, 0.0f, 0.0f};
@@ -350,8 +361,11 @@ int32_t CVehicleEntity::AddUpgrade(int32_t model)
             ClearWheelContacts();
             moveSpeed.z = 0.0f;
         } else if (!(vehicleFlags & kStereoFitted)) {
-            bassState = bassState == 0 ? 1 : (bassState == 2 ? 0 : bassState);
-            CAudioSystem::SetBassBoost(bassState);
+            if (CCarEntity* car = dynamic_cast<CCarEntity*>(this)) {
+                uint8_t& bass = car->bassState;
+                bass = bass == 0 ? 1 : (bass == 2 ? 0 : bass);
+                CAudioSystem::SetBassBoost(bass);
+            }
             vehicleFlags |= kStereoFitted;
         }
     } else {
@@ -412,8 +426,11 @@ void CVehicleEntity::RemoveUpgrade(int32_t model)
         moveSpeed.z = 0.02f;
         handlingFlags &= ~kHydraulicsFitted;
     } else if (slot == kSlotStereo) {
-        bassState = bassState == 0 ? 2 : (bassState == 1 ? 0 : bassState);
-        CAudioSystem::SetBassBoost(bassState);
+        if (CCarEntity* car = dynamic_cast<CCarEntity*>(this)) {
+            uint8_t& bass = car->bassState;
+            bass = bass == 0 ? 2 : (bass == 1 ? 0 : bass);
+            CAudioSystem::SetBassBoost(bass);
+        }
         vehicleFlags &= ~kStereoFitted;
     } else {
         unfit(model);

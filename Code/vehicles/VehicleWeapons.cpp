@@ -14,10 +14,13 @@
 #include "Code/objects/WeaponInstance.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/VehicleModelDef.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/BulletTracers.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/FxInstance.h"
 
@@ -33,6 +36,10 @@ constexpr int32_t kWeaponSoundEvent = 149;
 constexpr int32_t kSoundWeaponType = 31;
 constexpr uint32_t kFlareInterval = 2000;
 constexpr uint32_t kLockedAfter = 1500;
+constexpr float kGunRange = 200.0f;
+constexpr int32_t kTraceLifetimeMs = 750;
+constexpr uint8_t kTraceAlpha = 150;
+constexpr float kTraceWidth = 0.02f;
 
 struct GunModel {
     int32_t model, weaponType, intervalMs;
@@ -103,7 +110,7 @@ uint32_t ScaledInterval(const CVehicleEntity* v, uint32_t interval)
 
 CVehicleWeapons::PadInputs ReadPlayerPad(CVehicleEntity* v)
 {
-    CVehicleWeapons::PadInputs in{false, false, false, false};
+    CVehicleWeapons::PadInputs in{false, false, false, false, false};
     CControlPad* pad = PlayerPad(v, false);
     if (!pad)
         return in;
@@ -116,6 +123,7 @@ CVehicleWeapons::PadInputs ReadPlayerPad(CVehicleEntity* v)
     if (model == 425 || model == 576 || model == kTwinBomber || model == kJet)
         in.secondaryTap = pad->IsFlightControlReleased();
     in.latched = v->m_modelIndex == kJet && pad->GetPlaneLatchedInput(true) != 0;
+    in.altFire = model == 464 && pad->IsCarWeaponPressed();
     return in;
 }
 
@@ -191,8 +199,16 @@ float CVehicleWeapons::WeaponTargetingValue(const CVehicleEntity* vehicle)
 
 CVec3 CVehicleWeapons::MuzzlePoint(const CVehicleEntity* vehicle, int32_t gun)
 {
-    const GunModel* g = GunOf(vehicle->m_modelIndex);
-    CVec3 p = g ? g->muzzle : CVec3(0.0f, 0.0f, 0.0f);
+    // The model's own gun point; the table's point stands in while it is zero.
+    CVec3 p(0.0f, 0.0f, 0.0f);
+    const CModelDef* def = CModelDefStore::Get(vehicle->m_modelIndex);
+    if (def && def->GetModelType() == MODEL_TYPE_VEHICLE)
+        if (const CVehicleStructure* s = static_cast<const CVehicleModelDef*>(def)->structure)
+            p = s->dummies[kGunPointDummy];
+    if (p == CVec3(0.0f, 0.0f, 0.0f)) {
+        const GunModel* g = GunOf(vehicle->m_modelIndex);
+        p = g ? g->muzzle : CVec3(0.0f, 0.0f, 0.0f);
+    }
     if (vehicle->m_modelIndex == kTwinBomber)
         p.x += static_cast<float>(gun - 1) * 0.2f;
     return p;
@@ -237,6 +253,9 @@ void CVehicleWeapons::ShowMuzzleFlash(CVehicleEntity* vehicle, int32_t, const CV
             }
         }
     }
+    if (traceShots)
+        CBulletTracers::Add(shotStart, shotStart + vehicle->GetFullMatrix().forward * kGunRange, kTraceLifetimeMs,
+                            kTraceAlpha, kTraceWidth);
     CDynamicLights::QueueLight(0, shotStart, CVec3(0.0f, 0.0f, 0.0f), 3.0f, 0.5f, 0.4f, 0.0f, 0);
 }
 
@@ -261,7 +280,7 @@ void CVehicleWeapons::FireGun(CVehicleEntity* vehicle)
         if (side == 1)
             local.x = -local.x;
         const CVec3 from = ToWorld(vehicle, local) + drift;
-        weapon.ShootInstantHit(vehicle, from, from + forward * 200.0f, 200.0f);
+        weapon.ShootInstantHit(vehicle, from, from + forward * kGunRange, kGunRange);
         ShowMuzzleFlash(vehicle, g->weaponType, local, from, g->twin ? 2 * gun + side : gun);
     }
     Rumble(vehicle, g->rumble, true);
@@ -298,11 +317,12 @@ void CVehicleWeapons::FireFreeMissile(CVehicleEntity* vehicle, int32_t kind, boo
     const CPlacementMatrix& m = vehicle->GetFullMatrix();
     const CVec3 lead = m.forward * (CFrameClock::timeStep * std::max(0.0f, CVec3::Dot(vehicle->moveSpeed, m.forward)));
     CVec3 local = LaunchPoint(vehicle, kind);
+    CWeaponInstance launcher(kFreeMissileWeapon, 5000);
     for (int32_t side = 0; side < 2; ++side) {
         if (side == 1)
             local.x = -local.x;
         const CVec3 from = ToWorld(vehicle, local) + lead;
-        CProjectileManager::LaunchProjectile(vehicle, kFreeMissileWeapon, &from, nullptr, m.forward);
+        launcher.Fire(vehicle, from, from, nullptr, nullptr, nullptr);
     }
     Rumble(vehicle, 160, false);
     MarkLaunched(vehicle, kind);
@@ -377,7 +397,7 @@ CWorldEntity* CVehicleWeapons::ReadWeaponInput(CVehicleEntity* vehicle, bool* fi
         *secondaryKind = in.secondaryTap ? 1 : 0;
         return nullptr;
     case 447: case 464: case 476:
-        *fire = in.fire;
+        *fire = in.fire || (vehicle->m_modelIndex == 464 && remoteAltFire && in.altFire);
         if (vehicle->m_modelIndex == 476)
             *secondaryKind = in.secondaryTap ? 1 : 0;
         return nullptr;

@@ -36,12 +36,19 @@ public:
     static uint8_t FireRate(const CVehicleEntity* vehicle);
 
     // The pad inputs of the driving player, replaceable by tests: fire (the vehicle-fire input reports 2), a
-    // secondary tap, the flare widget and the lock-on latch.
+    // secondary tap, the flare widget, the lock-on latch and the alternative fire input (the car-weapon button).
     struct PadInputs {
         bool fire;
         bool secondaryTap;
         bool flare;
         bool latched;
+        bool altFire;
     };
+    // The game switch that lets model 464 fire with the alternative fire input as well.
+    inline static bool remoteAltFire = false;
+    // The bullet-trace option: each shot draws a trace from its start.
+    inline static bool traceShots = false;
+    // The structure dummy that holds a model's gun point ("miscpos_a").
+    static constexpr int32_t kGunPointDummy = 13;
     inline static PadInputs (*readPad)(CVehicleEntity* vehicle) = nullptr;
 };

@@ -148,7 +148,7 @@ TEST_F(GarageStoreTest, AStoredVehicleComesBackUprightWithEverythingItHad)
     EXPECT_TRUE(back->HasPhys(PHYS_IMMUNE_TO_MELEE));
     EXPECT_FALSE(back->HasPhys(PHYS_IMMUNE_TO_FIRE));
     EXPECT_TRUE(back->HasVehicleFlag(1ull << 52));
-    EXPECT_EQ(back->bassState, 1) << "the stereo's bass comes back with it";
+    EXPECT_EQ(static_cast<CCarEntity*>(back)->bassState, 1) << "the stereo's bass comes back with it";
     EXPECT_TRUE(back->HasVehicleFlag(1ull << 17));
     EXPECT_TRUE(back->HasVehicleFlag(1ull << 58));
     EXPECT_FALSE(back->HasVehicleFlag(1ull << 4));

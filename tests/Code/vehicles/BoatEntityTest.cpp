@@ -510,6 +510,35 @@ TEST_F(BoatEntityTest, UnderWayTheBoatFloatsAndLaysAWakeEveryTwoUnits)
     CBuoyancy::ms_water = CBuoyancyWater::Defaults();
 }
 
+TEST_F(BoatEntityTest, ALeftBoatSettlesWithMostOfItsHullUnderWater)
+{
+    // The handling's buoyancy is the boat's weight over 75 % of a wet hull. The hull's points lift by the square of
+    // their weighted depth over the hull's height, so a hull 2.5 high settles with about 75 % of it wet, level and
+    // still (a shallower hull rides lower: one 1.5 high needs nearly all of it).
+    CBuoyancy::ms_water = {FlatSea, FlatSeaNormal};
+    CCollisionShape hull;
+    hull.box.Set(CVec3(-1.0f, -3.0f, -1.0f), CVec3(1.0f, 3.0f, 1.5f));
+    Model(kSpeedBoat).vehicleType = 5;
+    CModelDefStore::ms_models[kSpeedBoat]->SetCollision(&hull, false);
+    CBoatHandling water{};
+    for (int32_t k = 9; k <= 14; ++k)
+        water.values[k - 1] = 0.9f;   // the hull's drag and turn damping
+    CBoatEntity* boat = NewBoat(kSpeedBoat);
+    boat->boatHandling = &water;
+    boat->SetPosition(CVec3(0.0f, 0.0f, 0.5f));
+    for (int32_t i = 0; i < 600; ++i) {
+        boat->ControlStep();
+        boat->ApplyMoveSpeed();
+    }
+    const float wet = (0.0f - (boat->GetPosition().z + hull.box.min.z)) / (hull.box.max.z - hull.box.min.z);
+    EXPECT_GT(wet, 0.7f);
+    EXPECT_LT(wet, 0.8f);
+    EXPECT_NEAR(boat->moveSpeed.z, 0.0f, 1e-3f);
+    EXPECT_GT(boat->GetFullMatrix().up.z, 0.999f);
+    CModelDefStore::ms_models[kSpeedBoat]->SetCollision(nullptr, false);
+    CBuoyancy::ms_water = CBuoyancyWater::Defaults();
+}
+
 class BoatDrawTest : public BoatEntityTest {
 protected:
     void SetUp() override

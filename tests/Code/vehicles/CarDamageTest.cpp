@@ -110,6 +110,17 @@ protected:
     std::vector<CWorldEntity*> m_others;
 };
 
+TEST_F(CarDamageTest, TheCarsFlagSwitchesComponentDamage)
+{
+    CCarEntity* car = NewCar(400);
+    for (bool on : {true, false, true}) {
+        car->carFlags = on ? static_cast<uint8_t>(car->carFlags | CCarEntity::kCarFlagShowsImpactDamage)
+                           : static_cast<uint8_t>(car->carFlags & ~CCarEntity::kCarFlagShowsImpactDamage);
+        car->damage.Reset();
+        EXPECT_EQ(car->damage.ApplyComponentDamage(car, 0, 1000.0f), on ? 1 : 0) << on;
+    }
+}
+
 TEST_F(CarDamageTest, CollisionImpactsAgainstTheMassThreshold)
 {
     // Mass 600: t = 10. Health loss (I - t) x 0.6 x 0.25 for a car that is not the player's.

@@ -8,6 +8,8 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/scene/ModelDef.h"
+#include "Code/scene/SgMaterial.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/CoronaRegistry.h"
@@ -379,6 +381,43 @@ TEST_F(CarDrawTest, TheWheelsOnlyCheatDrawsJustTheWheelFramesWithCullingOffAroun
             EXPECT_EQ(g_drawTestCalls, (std::vector<std::string>{"state 30=1", "body", "state 30=2"}));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CarDrawTest, TheCarsOwnPlateShowsOnThePlateMaterialOnlyWhileTheCarIsDrawn)
+{
+    FrameListCarDef& def = Model(400);
+    SgMaterial* plate = SgMaterialCreate();
+    SgTexture* modelPlate = SgTextureCreate(nullptr);
+    SgTexture* ownPlate = SgTextureCreate(nullptr);
+    SgMaterialSetTexture(plate, modelPlate);
+    def.plateMaterial = plate;
+    CCarEntity* car = NewCar(400);
+    car->plateTexture = ownPlate;
+    SgTextureAddRef(ownPlate);   // the car's reference, released with the car
+
+    const CVehicleDrawHooks hooks = CVehicleDrawHooks::Defaults();
+    hooks.carPreRender(car);
+    EXPECT_EQ(plate->texture, ownPlate);
+    EXPECT_EQ(car->replacementTexture, ownPlate);
+    hooks.carPostRender(car);
+    EXPECT_EQ(plate->texture, modelPlate);
+    EXPECT_EQ(modelPlate->refCount, 2) << "the material's and the test's references are all that is left";
+
+    // A car without a plate of its own leaves the model's.
+    CCarEntity* plain = NewCar(400);
+    hooks.carPreRender(plain);
+    EXPECT_EQ(plate->texture, modelPlate);
+    hooks.carPostRender(plain);
+    EXPECT_EQ(plate->texture, modelPlate);
+
+    def.plateMaterial = nullptr;
+    SgMaterialDestroy(plate);
+    SgTextureDestroy(modelPlate);
+    SgTextureDestroy(ownPlate);
 }
 
 } // namespace

@@ -98,6 +98,25 @@ TEST_F(HandlingDataTest, GettersFallBackToTheFirstRecordOfTheirKind)
         EXPECT_EQ(c.got, c.expected) << c.what;
 }
 
+TEST_F(HandlingDataTest, ExtraRecordsAreTheBoatRecordsAndGiveTheirHeight)
+{
+    CHandlingData& h = CHandlingData::Store();
+    h.boats[0].values[8 - 1] = 1.5f;
+    h.boats[11].values[8 - 1] = -0.25f;
+    struct Case {
+        int32_t index;
+        const CBoatHandling* record;
+        float height;
+    } const cases[] = {
+        {175, &h.boats[0], 1.5f}, {186, &h.boats[11], -0.25f}, {174, nullptr, 0.0f}, {187, nullptr, 0.0f},
+        {0, nullptr, 0.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CHandlingData::GetExtraRecord(c.index), c.record) << c.index;
+        EXPECT_EQ(CHandlingData::ExtraRecordHeight(c.index), c.height) << c.index;
+    }
+}
+
 TEST_F(HandlingDataTest, ConvertCarHandlingUnitsAndSpeedRules)
 {
     // Id 38 keeps the file's top speed: value 12 of 180 is one unit per step.

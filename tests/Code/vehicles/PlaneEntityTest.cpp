@@ -574,3 +574,64 @@ TEST_F(PlaneTest, TheAmphibiousPlaneSpraysFromItsHullInTheWater)
 }
 
 } // namespace
+
+namespace {
+
+// The hover pad on level ground with all four wheels compressed to 0.5 on lines 1.0 long.
+CPlaneEntity* CompressedHoverPad(CPlaneEntity* p)
+{
+    p->SetStatus(VEHICLE_STATUS_PHYSICS);
+    p->m_mass = 1000.0f;
+    p->m_turnMass = 1.0e9f;
+    p->m_centreOfMass = CVec3(0, 0, 0);
+    p->moveSpeed = CVec3(0, 0, 0);
+    for (int32_t i = 0; i < 4; ++i) {
+        p->probeLineLength[i] = 1.0f;
+        p->suspensionTravel[i] = 0.5f;
+        p->wheelCompression[i] = 0.5f;
+        p->wheelContactTimer[i] = 4.0f;
+        p->wheelContacts[i] = CCollisionContact{};
+        p->wheelContacts[i].normal = CVec3(0, 0, 1);
+    }
+    return p;
+}
+
+} // namespace
+
+TEST_F(PlaneTest, TheHoverPadShowsNoTurningWheelsAndItsLiftStiffensTheSprings)
+{
+    KindModel(CPlaneEntity::kHoverPadModel, 4);
+    Handling().value21to27[0] = 1.0f;   // suspension force level
+    Handling().value21to27[5] = 0.5f;   // suspension bias
+
+    struct Case {
+        int32_t model;
+        bool rotationsCleared;
+    } const cases[] = {{CPlaneEntity::kHoverPadModel, true}, {kPlaneModel, false}};
+    for (const Case& c : cases) {
+        CPlaneEntity* p = NewPlane(0.0f, c.model);
+        p->SetStatus(VEHICLE_STATUS_PHYSICS);
+        for (float& r : p->wheelRotation)
+            r = 1.25f;
+        p->ControlStep();
+        for (float r : p->wheelRotation)
+            EXPECT_EQ(r, c.rotationsCleared ? 0.0f : 1.25f) << c.model;
+    }
+
+    // The springs push harder by a quarter of the lift, either way of the throttle.
+    float lift[3] = {};
+    const float throttles[3] = {0.0f, 1.0f, -1.0f};
+    for (int32_t i = 0; i < 3; ++i) {
+        CPlaneEntity* p = CompressedHoverPad(NewPlane(0.0f, CPlaneEntity::kHoverPadModel));
+        p->throttleControl = throttles[i];
+        p->ProcessWheels();
+        lift[i] = p->moveSpeed.z;
+    }
+    ASSERT_GT(lift[0], 0.0f);
+    EXPECT_NEAR(lift[1], lift[0] * 1.25f, lift[0] * 1e-4f);
+    EXPECT_NEAR(lift[2], lift[0] * 1.25f, lift[0] * 1e-4f);
+    CPlaneEntity* other = CompressedHoverPad(NewPlane(0.0f));
+    other->throttleControl = 1.0f;
+    other->ProcessWheels();
+    EXPECT_GT(other->moveSpeed.z, 0.0f);
+}

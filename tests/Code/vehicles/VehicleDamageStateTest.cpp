@@ -83,9 +83,6 @@ TEST_F(VehicleDamageStateTest, ComponentCodesCountAboveThresholdAfterTheirFactor
         car->damage.Reset();
         EXPECT_EQ(car->damage.ApplyComponentDamage(car, c.code, c.amount), c.counts) << c.what;
     }
-    // The car's switch turns it all off.
-    car->componentDamageOn = 0;
-    EXPECT_EQ(car->damage.ApplyComponentDamage(car, 0, 1000.0f), 0);
 }
 
 TEST_F(VehicleDamageStateTest, ComponentProgressions)

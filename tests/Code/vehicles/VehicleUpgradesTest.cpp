@@ -15,7 +15,10 @@
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/worldfx/NumberPlates.h"
+#include "Code/scene/SgMaterial.h"
 #include "testkit/SceneEngine.h"
 #include "tests/Code/vehicles/VehicleTestWorld.h"
 
@@ -32,7 +35,8 @@ constexpr UpgradeDef kUpgrades[] = {
     {1073, "wheel_sr6", 2, true}, {1025, "wheel_or1", 2, true}, {1000, "spl_a", 6, false},
     {1001, "spl_b", 6, false},    {1007, "skirt_l", 3, false},  {1017, "skirt_r", 3, false},
     {1008, "nto_b_s", 15, false}, {1009, "nto_b_l", 15, false}, {1010, "nto_b_tw", 15, false},
-    {1087, "hydralics", 16, false}, {1086, "stereo", 17, false},
+    {1087, "hydralics", 16, false}, {1086, "stereo", 17, false}, {1117, "fbmp_a", 12, true},
+    {1140, "rbmp_a", 13, true},
 };
 constexpr int32_t kCar = 400;
 constexpr int32_t kWheelFrames[4] = {2, 4, 5, 7};
@@ -244,16 +248,60 @@ TEST_F(VehicleUpgradesTest, SpecialSlotsWorkWithoutVisibleParts)
     EXPECT_EQ(m_car->handlingFlags & (1u << 17), 0u);
     EXPECT_NEAR(m_car->moveSpeed.z, 0.02f, 1e-6f);
 
-    // Stereo: the bass state steps and reaches the audio.
+    // Stereo on a vehicle without a car's bass: fitted and removed, the audio is not touched.
     EXPECT_EQ(m_car->AddUpgrade(1086), -1);
-    EXPECT_EQ(m_car->bassState, 1);
-    EXPECT_EQ(CAudioSystem::bassBoost, 1);
-    EXPECT_EQ(m_car->AddUpgrade(1086), 1086);
-    EXPECT_EQ(m_car->bassState, 1);
+    EXPECT_TRUE(m_car->HasVehicleFlag(1ull << 52));
+    EXPECT_EQ(CAudioSystem::bassBoost, 0);
     m_car->RemoveUpgrade(1086);
-    EXPECT_EQ(m_car->bassState, 0);
     EXPECT_FALSE(m_car->HasVehicleFlag(1ull << 52));
     EXPECT_EQ(m_car->UpgradeInSlot(17), -1);
+
+    // A car's bass state steps and reaches the audio.
+    std::unique_ptr<CCarEntity> car(new CCarEntity(kCar, 1, false));
+    car->handling = &m_handling;
+    EXPECT_EQ(car->AddUpgrade(1086), -1);
+    EXPECT_EQ(car->bassState, 1);
+    EXPECT_EQ(CAudioSystem::bassBoost, 1);
+    EXPECT_EQ(car->AddUpgrade(1086), 1086);
+    EXPECT_EQ(car->bassState, 1);
+    car->RemoveUpgrade(1086);
+    EXPECT_EQ(car->bassState, 0);
+    EXPECT_EQ(CAudioSystem::bassBoost, 0);
+    EXPECT_FALSE(car->HasVehicleFlag(1ull << 52));
+}
+
+TEST_F(VehicleUpgradesTest, BumpersOnTheirFramesAndAttachedPartsGetTheModelsPlate)
+{
+    SgFrame* root = SgClumpGetFrame(m_clump);
+    for (int32_t id : {12, 13}) {
+        SgFrame* f = SgFrameCreate();
+        FrameSetNodeId(f, id);
+        SgFrameAddChild(root, f);
+    }
+    SgMaterial* plate = SgMaterialCreate();
+    m_carDef->plateMaterial = plate;
+    CNumberPlates::applyCalls = 0;
+    CNumberPlates::lastApplyClump = nullptr;
+
+    struct Step {
+        int32_t upgrade;
+        int32_t callsAfter;
+    } const steps[] = {
+        {1073, 0},   // wheels replace frames too, but carry no plate
+        {1117, 1},   // front bumper on frame 12
+        {1140, 2},   // rear bumper on frame 13
+        {1000, 3},   // an attached spoiler: the plate is applied again
+        {1086, 3},   // the stereo fits nothing visible
+    };
+    for (const Step& s : steps) {
+        m_car->AddUpgrade(s.upgrade);
+        EXPECT_EQ(CNumberPlates::applyCalls, s.callsAfter) << s.upgrade;
+    }
+    EXPECT_EQ(PartsOn(12), std::vector<int32_t>{1117});
+    EXPECT_EQ(CNumberPlates::lastApplyClump, m_clump);
+    EXPECT_EQ(CNumberPlates::lastApplyMaterial, plate);
+    m_carDef->plateMaterial = nullptr;
+    SgMaterialDestroy(plate);
 }
 
 TEST_F(VehicleUpgradesTest, AFullTableRefusesAnUpgradeItCouldNotRecord)

@@ -5,10 +5,13 @@
 #include "Code/objects/LockOnReticles.h"
 #include "Code/objects/ProjectileManager.h"
 #include "Code/objects/WeaponInstance.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleWeapons.h"
+#include "Code/worldfx/BulletTracers.h"
 #include "Code/worldfx/FxInstance.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
@@ -16,7 +19,7 @@
 namespace {
 
 // The pad inputs the weapons read in this test; the hook hands them over.
-CVehicleWeapons::PadInputs g_weaponPad{false, false, false, false};
+CVehicleWeapons::PadInputs g_weaponPad{false, false, false, false, false};
 CVehicleWeapons::PadInputs FakeWeaponPad(CVehicleEntity*) { return g_weaponPad; }
 
 class VehicleWeaponsTest : public CarKindTestWorld {
@@ -26,7 +29,7 @@ protected:
         CarKindTestWorld::SetUp();
         for (int32_t m : {497, 520, 476})
             KindModel(m, m == 497 ? 3 : 4);
-        g_weaponPad = {false, false, false, false};
+        g_weaponPad = {false, false, false, false, false};
         CVehicleWeapons::readPad = FakeWeaponPad;
         CFrameClock::gameTimeMs = 100000;
         CProjectileManager::launchCount = 0;
@@ -127,10 +130,11 @@ TEST_F(VehicleWeaponsTest, TheJetsTapFiresAFreeMissileUntilTheLockIsOlderThan150
     const uint32_t lockStart = jet->lockStartTime;
     EXPECT_EQ(CLockOnReticles::reticles[0].g, 255);   // white while locking
 
+    // The free missile is two shots of a type-35 weapon from both launchers; the homing one a launch at the target.
     const struct {
         uint32_t after;
-        int32_t weaponType, launches;
-    } cases[] = {{1000, 35, 2}, {1600, 20, 1}};
+        int32_t weaponShots, launches, launchType;
+    } cases[] = {{1000, 2, 0, -1}, {1600, 0, 1, 20}};
     for (const auto& c : cases) {
         CFrameClock::gameTimeMs = lockStart + c.after - 1;
         CVehicleWeapons::ProcessVehicleWeapons(jet);   // the lock holds on the same target
@@ -138,10 +142,19 @@ TEST_F(VehicleWeaponsTest, TheJetsTapFiresAFreeMissileUntilTheLockIsOlderThan150
         ++CFrameClock::gameTimeMs;
         g_weaponPad.secondaryTap = true;
         const int32_t before = CProjectileManager::launchCount;
+        const int32_t shotsBefore = CWeaponInstance::fired;
+        CWeaponInstance::lastFiredType = -1;
         CVehicleWeapons::ProcessVehicleWeapons(jet);
         g_weaponPad.secondaryTap = false;
         EXPECT_EQ(CProjectileManager::launchCount - before, c.launches) << c.after;
-        EXPECT_EQ(CProjectileManager::lastLaunch.weaponType, c.weaponType) << c.after;
+        EXPECT_EQ(CWeaponInstance::fired - shotsBefore, c.weaponShots) << c.after;
+        if (c.weaponShots) {
+            EXPECT_EQ(CWeaponInstance::lastFiredType, 35);
+            EXPECT_NEAR(CWeaponInstance::lastMuzzle.x, -3.7f, 1e-4f) << "the second shot leaves the mirrored side";
+        }
+        if (c.launches) {
+            EXPECT_EQ(CProjectileManager::lastLaunch.weaponType, c.launchType) << c.after;
+        }
     }
     EXPECT_EQ(CProjectileManager::lastLaunch.target, quarry);
     EXPECT_EQ(jet->builtInWeapon, CVehicleWeapons::kHomingMissile);
@@ -201,6 +214,63 @@ TEST_F(VehicleWeaponsTest, TargetingValuesAndMuzzlePointsByModel)
     CVehicleEntity* jet = Car(520);
     EXPECT_FLOAT_EQ(CVehicleWeapons::LaunchPoint(jet, 2).x, 3.92f);
     delete jet;
+
+    // A model's own gun point replaces the table's; model 476 still spreads its three guns from it.
+    auto structureOf = [](int32_t model) {
+        return static_cast<CVehicleModelDef*>(CModelDefStore::Get(model))->structure;
+    };
+    structureOf(476)->dummies[CVehicleWeapons::kGunPointDummy] = CVec3(1.0f, 2.0f, 3.0f);
+    structureOf(497)->dummies[CVehicleWeapons::kGunPointDummy] = CVec3(0.0f, 3.0f, -1.0f);
+    const struct {
+        int32_t model, gun;
+        CVec3 muzzle;
+    } own[] = {{476, 0, CVec3(0.8f, 2.0f, 3.0f)}, {476, 2, CVec3(1.2f, 2.0f, 3.0f)}, {497, 0, CVec3(0.0f, 3.0f, -1.0f)},
+               {520, 0, CVec3(1.48f, 0.44f, -0.52f)}};
+    for (const auto& c : own) {
+        CVehicleEntity* v = Car(c.model);
+        const CVec3 p = CVehicleWeapons::MuzzlePoint(v, c.gun);
+        EXPECT_NEAR(p.x, c.muzzle.x, 1e-5f) << c.model << " " << c.gun;
+        EXPECT_NEAR(p.y, c.muzzle.y, 1e-5f) << c.model;
+        EXPECT_NEAR(p.z, c.muzzle.z, 1e-5f) << c.model;
+        delete v;
+    }
+}
+
+TEST_F(VehicleWeaponsTest, TheRemotePlaneFiresWithTheAlternativeInputOnlyWhileTheSwitchIsSet)
+{
+    const struct {
+        bool fire, alt, sw, fires;
+    } cases[] = {
+        {true, false, false, true}, {false, true, false, false}, {false, true, true, true}, {false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        CVehicleEntity* v = NewKind<CPlaneEntity>(464);
+        g_weaponPad = {c.fire, false, false, false, c.alt};
+        CVehicleWeapons::remoteAltFire = c.sw;
+        bool fire = false;
+        int32_t kind = -1;
+        CVehicleWeapons::ReadWeaponInput(v, &fire, &kind);
+        EXPECT_EQ(fire, c.fires) << c.fire << c.alt << c.sw;
+    }
+    CVehicleWeapons::remoteAltFire = false;
+}
+
+TEST_F(VehicleWeaponsTest, EachGunShotDrawsATraceWhileTheOptionIsOn)
+{
+    for (bool on : {false, true}) {
+        CHelicopterEntity* heli = Armed<CHelicopterEntity>(497, CVehicleWeapons::kGun, true);
+        heli->lastShotTime = 0;
+        CVehicleWeapons::traceShots = on;
+        CBulletTracers::added = 0;
+        CVehicleWeapons::ProcessVehicleWeapons(heli);
+        EXPECT_EQ(CWeaponInstance::shots, on ? 2 : 1);
+        EXPECT_EQ(CBulletTracers::added, on ? 1 : 0);
+        if (on) {
+            EXPECT_EQ(CBulletTracers::lastStart, CWeaponInstance::lastFrom);
+            EXPECT_NEAR(CBulletTracers::lastEnd.y - CBulletTracers::lastStart.y, 200.0f, 1e-3f);
+        }
+    }
+    CVehicleWeapons::traceShots = false;
 }
 
 TEST_F(VehicleWeaponsTest, MuzzleFlashesRideOnTheAircraftsCurrentFrame)
