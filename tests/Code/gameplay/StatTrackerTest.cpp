@@ -407,23 +407,24 @@ TEST_F(StatTrackerTest, VehicleTrackersScaleTheirTimersBySpeed)
     struct FlagCase {
         const char* what;
         bool capsized;
-        uint8_t upsideDown;
+        bool upsideDown;
         float speed;
         float perFrame;
     } flagCases[] = {
-        {"capsized, upside down and still", true, 1, 0.0f, 0.0f},
-        {"capsized, fast", true, 0, 1.4f, 0.0f},
-        {"afloat, upside down and still", false, 1, 0.0f, 30.0f},
+        {"capsized, upside down and still", true, true, 0.0f, 0.0f},
+        {"capsized, fast", true, false, 1.4f, 0.0f},
+        {"afloat, upside down and still", false, true, 0.0f, 30.0f},
     };
+    v->EnsureMatrix();
     for (const FlagCase& c : flagCases) {
         CStatTracker::trackers = CStatTracker::Trackers{};
         v->SetVehicleFlag(CVehicleEntity::kFlagUnderWater, c.capsized);
-        v->upsideDown = c.upsideDown;
+        v->m_matrix->up.z = c.upsideDown ? -1.0f : 1.0f;
         v->moveSpeed = CVec3(0.0f, c.speed, 0.0f);
         CStatTracker::TrackThirdVehicleClass(v);
         EXPECT_FLOAT_EQ(CStatTracker::trackers.thirdClass, c.perFrame) << c.what;
     }
-    v->upsideDown = 0;
+    v->m_matrix->up.z = 1.0f;
     v->SetVehicleFlag(CVehicleEntity::kFlagUnderWater, false);
     // Past the interval the skill gains the rate, truncated for the integer stat.
     CStatTracker::rates[37] = 0.02f;
