@@ -322,6 +322,9 @@ bool WorldStarted()
 
 FUZZ_NO_COVERAGE void ResetWorld(WorldParts parts)
 {
+    // Taking placed entities away shuts the placement store down too: the whole world is reset then.
+    if (PoolLeftover(kEntityPoolCount))
+        parts = WORLD_ALL;
     if (parts == WORLD_ALL) {
         // The stores the sections of a placement file fill.
         CPickupManager::Shutdown();
