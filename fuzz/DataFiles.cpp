@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reader.read();
     if (reader.writes != WRITES_OWN_TABLES) {
         CAnimLibrary::Shutdown();
-        fuzz::ResetWorld();
+        fuzz::ResetWorld(fuzz::WORLD_MODELS);
         DefineModels();
     }
     // A pair file the input replaced is put back whole.

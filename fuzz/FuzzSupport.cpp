@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,31 +99,33 @@ testkit::TempFolders& Folders()
 
 const std::string& DataFolder() { return Folders().DataFolder(); }
 
-namespace {
-
-// The folder index lists names: a file written over keeps its entry, only a new file needs the folder listed again.
-bool DataFileExists(std::string_view relPath)
-{
-    struct stat info {};
-    return stat((Folders().DataFolder() + "/" + std::string(relPath)).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-} // namespace
-
 void WriteDataFile(std::string_view relPath, const uint8_t* data, size_t size)
 {
-    const bool existed = DataFileExists(relPath);
-    Folders().WriteData(relPath, std::vector<uint8_t>(data, data + size));
-    if (!existed)
+    // A file written over is opened as it is; only a new one needs its folders made and the folder listed again.
+    const std::string path = Folders().DataFolder() + "/" + std::string(relPath);
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0) {
+        Folders().WriteData(relPath, std::vector<uint8_t>(data, data + size));
         OsBundleIndexReset();
+        return;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (done < size) {
+        std::fprintf(stderr, "fuzz: cannot write %s\n", path.c_str());
+        std::abort();
+    }
 }
 
 void WriteDataFile(std::string_view relPath, std::string_view text)
 {
-    const bool existed = DataFileExists(relPath);
-    Folders().WriteData(relPath, text);
-    if (!existed)
-        OsBundleIndexReset();
+    WriteDataFile(relPath, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 void RemoveDataFile(std::string_view relPath)
@@ -219,17 +222,19 @@ bool SceneStarted(bool glDevice)
 
 namespace {
 
-// The stores level files load into, empty; run at start and after each reset.
-void OpenWorldStores()
+// The stores level files load into, empty; run at start and after each reset (the placement and collision stores
+// only when they were shut down).
+void OpenWorldStores(WorldParts parts)
 {
     CArchiveReader::SetLastReadEnd(0);
     CResourceStreamer::ClearArchiveList();
     CTrackedRefStore::Init();
     CWorldGrid::scanCounter = 0;
     currentArea = 0;
-    CPlacementFiles::Init();
-    CCollisionTests::Init();
-    CTextureDictPool::Init();
+    if (parts == WORLD_ALL) {
+        CPlacementFiles::Init();
+        CCollisionTests::Init();
+    }
     CFileAccess::SelectDataFolder("");
 }
 
@@ -307,31 +312,38 @@ bool WorldStarted()
         CEntityPools::Create();
         CMatrixLinkPool::Init();
         CModelDefStore::Clear();
-        OpenWorldStores();
+        CTextureDictPool::Init();
+        OpenWorldStores(WORLD_ALL);
         OsBundleIndexReset();
         return true;
     }();
     return started;
 }
 
-FUZZ_NO_COVERAGE void ResetWorld()
+FUZZ_NO_COVERAGE void ResetWorld(WorldParts parts)
 {
-    // The stores the sections of a placement file fill.
-    CPickupManager::Shutdown();
-    CInteriorLinkMarkers::Shutdown();
-    CStuntJumps::Shutdown();
-    CZoneMap::Init();
-    CAttributeZones::Reset();
-    CGarageManager::Init();
-    CParkedCarSpawners::Init();
-    CSoundZones::Clear();
-    CPlacementFiles::Shutdown();
+    // Taking placed entities away shuts the placement store down too: the whole world is reset then.
+    if (PoolLeftover(kEntityPoolCount))
+        parts = WORLD_ALL;
+    if (parts == WORLD_ALL) {
+        // The stores the sections of a placement file fill.
+        CPickupManager::Shutdown();
+        CInteriorLinkMarkers::Shutdown();
+        CStuntJumps::Shutdown();
+        CZoneMap::Init();
+        CAttributeZones::Reset();
+        CGarageManager::Init();
+        CParkedCarSpawners::Init();
+        CSoundZones::Clear();
+        CPlacementFiles::Shutdown();
+    }
     // The grid is walked only when something was placed in it.
     if (PoolLeftover(kEntityPoolCount))
         CWorldGrid::Shutdown();
-    CCollisionTests::Shutdown();
+    if (parts == WORLD_ALL)
+        CCollisionTests::Shutdown();
     bool modelsDefined = false;
-    for (int32_t id = 0; id < CModelDefStore::kCount; ++id)
+    for (int32_t id = 0; id < CModelDefStore::IdEnd(); ++id)
         if (CModelDef* def = CModelDefStore::Get(id)) {
             def->ReleaseCollision();
             modelsDefined = true;
@@ -343,9 +355,10 @@ FUZZ_NO_COVERAGE void ResetWorld()
     // The model store is emptied as testkit::ClearModelsAndDictionaries does, but only when it holds a model.
     if (modelsDefined)
         CModelDefStore::Clear();
-    for (int32_t i = 0; i < CTextureDictPool::kSlotCount; i++)
-        CTextureDictPool::RemoveSlot(i);
-    CTextureDictPool::Shutdown();
+    // The pool keeps its storage: only the slots taken are cleared.
+    CTextureDictPool::Clear();
+    if (!CTextureDictPool::IsCreated())
+        CTextureDictPool::Init();
     TextureDatabaseShutdown();
     // A level file leaves the dictionary it gathered its textures in current.
     if (SgTexDictionary* current = SgTexDictionaryGetCurrent()) {
@@ -356,7 +369,7 @@ FUZZ_NO_COVERAGE void ResetWorld()
         std::fprintf(stderr, "fuzz: the %s pool still holds elements after the world was reset\n", pool);
         __builtin_trap();
     }
-    OpenWorldStores();
+    OpenWorldStores(parts);
 }
 
 } // namespace fuzz

@@ -37,9 +37,13 @@ bool SceneStarted(bool glDevice);
 // placement and collision stores, the model store, the texture dictionaries and the streamer over the data folder
 // with the game's converter. Started by the first call and kept for the process.
 bool WorldStarted();
+// What a reader may write: the models and what they are read from (the model store, the texture dictionaries and
+// databases, the streamer and its archives), or that and the placement, collision and zone stores as well.
+enum WorldParts { WORLD_MODELS, WORLD_ALL };
 // Takes the world back to how WorldStarted left it, undoing what the level, definition, placement, collision, model,
-// archive and texture readers write. An entity that survives the reset is a fault of the reader: it traps.
-void ResetWorld();
+// archive and texture readers write (the placement, collision and zone stores only for WORLD_ALL). An entity that
+// survives the reset is a fault of the reader: it traps.
+void ResetWorld(WorldParts parts = WORLD_ALL);
 
 // The entity pools the game always has (peds, vehicles, objects and the list nodes of the world grid), made by the
 // first call and kept; for targets whose reader may place entities without a world of models.

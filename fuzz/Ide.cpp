@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     fuzz::WriteDataFile("data/FUZZ.IDE", data, size);
     CDataFileLoader::LoadObjectDefs("DATA\\FUZZ.IDE");
-    fuzz::ResetWorld();
+    fuzz::ResetWorld(fuzz::WORLD_MODELS);
     return 0;
 }

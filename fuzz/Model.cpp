@@ -49,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CModelDefStore::ShutdownAll();
     CAnimLibrary::Shutdown();
     CAnimLibrary::StaticInit();
-    fuzz::ResetWorld();
+    fuzz::ResetWorld(fuzz::WORLD_MODELS);
     return 0;
 }

@@ -74,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     delete COutfitBuilder::directory;
     COutfitBuilder::directory = nullptr;
     COutfitBuilder::archiveIndex = -1;
-    fuzz::ResetWorld();
+    fuzz::ResetWorld(fuzz::WORLD_MODELS);
     return 0;
 }

@@ -56,7 +56,7 @@ void SetUpBeforeFirstPlacement()
     CLoadingProgress::Advance();
     ShowStep("Collision");
     CCollisionFiles::LoadAllOnce();
-    for (int32_t id = 0; id < CModelDefStore::kCount; ++id)
+    for (int32_t id = 0; id < CModelDefStore::IdEnd(); ++id)
         if (CModelDef* def = CModelDefStore::Get(id))
             def->ConvertAnimFile();
 }
@@ -66,14 +66,16 @@ void SetUpBeforeFirstPlacement()
 // that name them.
 void LoadLateObjectDefs(const char* fileName)
 {
-    std::vector<bool> defined(static_cast<size_t>(CModelDefStore::kCount));
-    for (int32_t id = 0; id < CModelDefStore::kCount; ++id)
+    // Ids from the table's end on held no definition.
+    const int32_t end = CModelDefStore::IdEnd();
+    std::vector<bool> defined(static_cast<size_t>(end));
+    for (int32_t id = 0; id < end; ++id)
         defined[static_cast<size_t>(id)] = CModelDefStore::Get(id) != nullptr;
     CDataFileLoader::LoadObjectDefs(fileName);
     bool added = false;
-    for (int32_t id = 0; id < CModelDefStore::kCount; ++id) {
+    for (int32_t id = 0; id < CModelDefStore::IdEnd(); ++id) {
         CModelDef* def = CModelDefStore::Get(id);
-        if (!def || defined[static_cast<size_t>(id)])
+        if (!def || (id < end && defined[static_cast<size_t>(id)]))
             continue;
         added = true;
         CResourceStreamer::BindLateModel(id, def->name);

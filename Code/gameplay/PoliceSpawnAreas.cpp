@@ -31,7 +31,17 @@ constexpr float kOfficerRadius = 0.6f;
 constexpr float kOfficerHeight = 0.9f;
 constexpr float kProbeTop = 1000.0f;
 
-int16_t Quarter(float v) { return static_cast<int16_t>(v * 4.0f); }
+// A coordinate in quarter units as the 16-bit records keep it: truncated toward zero, held to the 16-bit range (a
+// script may pass any value; one not a number gives the lowest).
+int16_t Quarter(float v)
+{
+    const float q = v * 4.0f;
+    if (!(q > -32768.0f))
+        return -32768;
+    if (q > 32767.0f)
+        return 32767;
+    return static_cast<int16_t>(q);
+}
 float Unquarter(int16_t v) { return static_cast<float>(v) * 0.25f; }
 
 struct CAreaPoint {

@@ -13,6 +13,7 @@ CTextureDictSlot* CTextureDictPool::slots = nullptr;
 uint8_t* CTextureDictPool::flags = nullptr;
 int32_t CTextureDictPool::lastTaken = -1;
 int32_t CTextureDictPool::lastFound = 0;
+int32_t CTextureDictPool::highestTaken = -1;
 uint8_t CTextureDictPool::ownsStorage = 0;
 int32_t CTextureDictPool::playerSlots[4] = {-1, -1, -1, -1};
 TextureDatabase* CTextureDictPool::currentDatabase = nullptr;
@@ -125,6 +126,7 @@ void CTextureDictPool::Init()
         memset(flags, 0x80, kSlotCount);
         lastTaken = -1;
         lastFound = 0;
+        highestTaken = -1;
         ownsStorage = 1;
         currentDatabase = savedDatabase = nullptr;
         currentName[0] = savedName[0] = 0;
@@ -144,8 +146,26 @@ void CTextureDictPool::Shutdown()
     slots = nullptr;
     flags = nullptr;
     ownsStorage = 0;
+    highestTaken = -1;
     currentDatabase = savedDatabase = nullptr;
     currentName[0] = savedName[0] = 0;
+}
+
+void CTextureDictPool::Clear()
+{
+    if (!slots)
+        return;
+    const int32_t end = highestTaken + 1;
+    for (int32_t i = 0; i < end; i++)
+        RemoveSlot(i);
+    memset(slots, 0, sizeof(CTextureDictSlot) * static_cast<size_t>(end));
+    memset(flags, 0x80, static_cast<size_t>(end));
+    lastTaken = -1;
+    lastFound = 0;
+    highestTaken = -1;
+    currentDatabase = savedDatabase = nullptr;
+    currentName[0] = savedName[0] = 0;
+    Init();
 }
 
 bool CTextureDictPool::IsFree(int32_t index)
@@ -172,6 +192,8 @@ int32_t CTextureDictPool::AddSlot(const char* name, const char* databaseName, ui
         return -1;
     flags[found] = static_cast<uint8_t>(((flags[found] & 0x7F) + 1) & 0x7F);
     lastTaken = found;
+    if (found > highestTaken)
+        highestTaken = found;
     CTextureDictSlot& s = slots[found];
     s.dictionary = nullptr;
     s.refCount = 0;
@@ -197,7 +219,8 @@ int32_t CTextureDictPool::FindSlot(const char* name)
             return i;
         }
     }
-    for (int32_t i = lastFound + 1; i < kSlotCount; i++) {
+    // No slot above the highest ever taken holds a name.
+    for (int32_t i = lastFound + 1; i <= highestTaken; i++) {
         if (matches(i)) {
             lastFound = i;
             return i;
@@ -221,7 +244,7 @@ void CTextureDictPool::RemoveSlot(int32_t index)
 
 void CTextureDictPool::RemoveUnused()
 {
-    for (int32_t i = 0; slots && i < kSlotCount; i++)
+    for (int32_t i = 0; slots && i <= highestTaken; i++)
         if (!(flags[i] & 0x80) && slots[i].refCount == 0)
             RemoveSlot(i);
 }

@@ -26,6 +26,9 @@ public:
     // hooks. Needs an open scene library.
     static void Init();
     static void Shutdown();
+    // Removes every slot and takes the pool back to how Init creates it (the four "*" slots taken), keeping its
+    // storage.
+    static void Clear();
     static bool IsCreated() { return slots != nullptr; }
 
     // Slot index, or -1 when the pool is full or a name has 20 or more characters.
@@ -47,6 +50,8 @@ public:
     static CTextureDictSlot* GetSlot(int32_t index);
     static bool IsFree(int32_t index);
     static uint8_t FlagByte(int32_t index);
+    // One past the highest slot taken since the pool was created: every slot from here on is free.
+    static int32_t SlotEnd() { return slots ? highestTaken + 1 : 0; }
     static TextureDatabase* CurrentDatabase() { return currentDatabase; }
     static const char* CurrentName() { return currentName; }
     static const int32_t* PlayerSlots() { return playerSlots; }
@@ -58,6 +63,7 @@ private:
     static uint8_t* flags;
     static int32_t lastTaken;
     static int32_t lastFound;
+    static int32_t highestTaken;
     static uint8_t ownsStorage;
     static int32_t playerSlots[4];
     static TextureDatabase* currentDatabase;

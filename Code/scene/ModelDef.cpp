@@ -328,7 +328,7 @@ CModelTimeInfo* CTimedModelDef::FindPairedModel(CModelTimeInfo* info, const char
     else
         return nullptr;
     const uint32_t key = NameKeyUpperCase(changed);
-    for (int32_t id = 0; id < CModelDefStore::kCount; ++id) {
+    for (int32_t id = 0; id < CModelDefStore::IdEnd(); ++id) {
         CModelDef* def = CModelDefStore::ms_models[id];
         if (!def || def->nameKey != key)
             continue;

@@ -16,6 +16,18 @@ C2dEffect CModelDefStore::ms_effects[kEffectCapacity];
 int32_t CModelDefStore::ms_effectCount;
 int32_t CModelDefStore::ms_lastHit;
 bool CModelDefStore::ms_namesChanged = true;
+int32_t CModelDefStore::ms_idEnd = 0;
+
+void CModelDefStore::NoteIdUsed(const CModelSlot* slot)
+{
+    const auto at = reinterpret_cast<uintptr_t>(slot);
+    const auto first = reinterpret_cast<uintptr_t>(ms_models);
+    if (at < first || at >= first + sizeof(ms_models))
+        return;
+    const auto id = static_cast<int32_t>((at - first) / sizeof(CModelSlot));
+    if (id >= ms_idEnd)
+        ms_idEnd = id + 1;
+}
 
 namespace {
 
@@ -71,7 +83,7 @@ struct NameIndex {
     void Build()
     {
         std::memset(first, 0xFF, sizeof(first));
-        for (int32_t id = 0; id < CModelDefStore::kCount; ++id) {
+        for (int32_t id = 0; id < CModelDefStore::IdEnd(); ++id) {
             const CModelDef* def = CModelDefStore::ms_models[id];
             if (!def)
                 continue;
@@ -255,8 +267,10 @@ void CModelDefStore::ReleaseEffects()
 void CModelDefStore::Clear()
 {
     ReleaseEffects();
-    for (CModelSlot& def : ms_models)
-        def = nullptr;
+    for (int32_t id = 0; id < ms_idEnd; ++id)
+        ms_models[id] = nullptr;
+    ms_idEnd = 0;
+    NoteNamesChanged();
     g_atomics.count = g_damageables.count = g_lowDetails.count = g_timeds.count = g_lowDetailTimeds.count = 0;
     g_weapons.count = g_clumps.count = g_vehicles.count = g_peds.count = 0;
     ms_effectCount = 0;

@@ -89,6 +89,9 @@ public:
     // A definition's name or the id table changed: the name index is rebuilt before the next lookup by name.
     static void NoteNamesChanged() { ms_namesChanged = true; }
     static bool ms_namesChanged;
+    // One past the highest id given a definition since the table was last cleared: every id from here on is null.
+    static int32_t IdEnd() { return ms_idEnd; }
+    static void NoteIdUsed(const CModelSlot* slot);
     static int32_t LastHit() { return ms_lastHit; }
     static void SetLastHit(int32_t id) { ms_lastHit = id; }
 
@@ -98,12 +101,15 @@ private:
     static C2dEffect ms_effects[kEffectCapacity];
     static int32_t ms_effectCount;
     static int32_t ms_lastHit;
+    static int32_t ms_idEnd;
 };
 
 inline CModelDef* CModelSlot::operator=(CModelDef* def)
 {
     m_def = def;
     CModelDefStore::NoteNamesChanged();
+    if (def)
+        CModelDefStore::NoteIdUsed(this);
     return def;
 }
 

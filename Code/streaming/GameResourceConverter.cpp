@@ -141,6 +141,7 @@ public:
         const CModelDef* def = CModelDefStore::Get(id);
         return def && def->sceneObject;
     }
+    int32_t ModelIdEnd() override { return CModelDefStore::IdEnd(); }
     void SetModelAlpha(int32_t id, uint8_t alpha) override
     {
         CModelDef* def = CModelDefStore::Get(id);
@@ -170,6 +171,7 @@ public:
         const CTextureDictSlot* s = CTextureDictPool::IsCreated() ? CTextureDictPool::GetSlot(slot) : nullptr;
         return s && s->dictionary;
     }
+    int32_t TexDictSlotEnd() override { return CTextureDictPool::SlotEnd(); }
     int32_t AddCollisionSlot(const char* name) override { return CCollisionFiles::AddSlot(name); }
     int32_t FindOrAddPlacementSlot(const char* name) override
     {

@@ -92,6 +92,8 @@ public:
     virtual int32_t GetModelRefCount(int32_t modelId) = 0;
     virtual int32_t GetModelTexDictSlot(int32_t modelId) = 0; // -1 when none
     virtual bool ModelHasSceneObject(int32_t modelId) = 0;
+    // One past the highest model id that may have a definition (every id from here on has none).
+    virtual int32_t ModelIdEnd() { return INT32_MAX; }
     // Sets the alpha byte of an atomic model definition; no effect on other definitions.
     virtual void SetModelAlpha(int32_t modelId, uint8_t alpha) = 0;
 
@@ -103,6 +105,8 @@ public:
     virtual void EndModelNameLookups() {}
     virtual int32_t FindOrAddTexDictSlot(const char* name, const char* archiveName) = 0;
     virtual bool TexDictSlotHasDictionary(int32_t slot) = 0;
+    // One past the highest texture dictionary slot that may be taken (every slot from here on is free).
+    virtual int32_t TexDictSlotEnd() { return INT32_MAX; }
     virtual int32_t AddCollisionSlot(const char* name) = 0;
     virtual int32_t FindOrAddPlacementSlot(const char* name) = 0;
     virtual int32_t RegisterAnimBlock(const char* name) = 0;

@@ -17,6 +17,12 @@ namespace {
 
 constinit StreamerState g_state;
 
+struct ClearedRecords {
+    CResourceRecord records[kResourceRecordCount] = {};
+    constexpr ClearedRecords() { ClearRecords(records); }
+};
+constexpr ClearedRecords kClearedRecords;
+
 CResourceRecord& Rec(int32_t id) { return g_state.records[id]; }
 
 bool ValidId(int32_t id) { return id >= 0 && id < kResourceIdCount; }
@@ -199,6 +205,8 @@ void AllocateReadBuffer()
 
 StreamerState& Streamer() { return g_state; }
 
+void StreamerState::ResetRecords() { std::memcpy(records, kClearedRecords.records, sizeof(records)); }
+
 bool StreamerIsOnList(int32_t id) { return Rec(id).next != -1; }
 
 void StreamerUnlink(int32_t id)
@@ -277,14 +285,16 @@ void CResourceStreamer::Init()
 
     for (int32_t id = 374; id <= 381; ++id)
         Rec(id).state = RESSTATE_LOADED;
-    for (int32_t id = 0; id < kModelCount; ++id) {
+    const int32_t modelEnd = conv.ModelIdEnd() < kModelCount ? conv.ModelIdEnd() : kModelCount;
+    for (int32_t id = 0; id < modelEnd; ++id) {
         if (conv.ModelHasSceneObject(id)) {
             Rec(id).state = RESSTATE_LOADED;
             Rec(id).flags = RESFLAG_GAME_HOLD;
             conv.SetModelAlpha(id, 255);
         }
     }
-    for (int32_t slot = 0; slot < kTexDictCount; ++slot) {
+    const int32_t texDictEnd = conv.TexDictSlotEnd() < kTexDictCount ? conv.TexDictSlotEnd() : kTexDictCount;
+    for (int32_t slot = 0; slot < texDictEnd; ++slot) {
         if (conv.TexDictSlotHasDictionary(slot))
             Rec(kFirstTexDictId + slot).state = RESSTATE_LOADED;
     }

@@ -10,19 +10,22 @@ constexpr int32_t kStreamedPedSlots = 8;
 constexpr int32_t kMaxLoadedVehicleModels = 64;
 constexpr int32_t kModelLessDirectoryCapacity = 550;
 
+// Every record cleared and off the lists, each list's sentinels linked to each other.
+constexpr void ClearRecords(CResourceRecord (&records)[kResourceRecordCount])
+{
+    for (CResourceRecord& r : records)
+        r = CResourceRecord{-1, -1, -1, 0, 0, 0, 0, 0, 0, 0};
+    records[kLoadedListHead].next = kLoadedListTail;
+    records[kLoadedListTail].prev = kLoadedListHead;
+    records[kRequestListHead].next = kRequestListTail;
+    records[kRequestListTail].prev = kRequestListHead;
+}
+
 struct StreamerState {
     // From the start of the process the lists are as CResourceStreamer::Init leaves them.
-    constexpr StreamerState() { ResetRecords(); }
-    // Every record cleared and off the lists, each list's sentinels linked to each other.
-    constexpr void ResetRecords()
-    {
-        for (CResourceRecord& r : records)
-            r = CResourceRecord{-1, -1, -1, 0, 0, 0, 0, 0, 0, 0};
-        records[kLoadedListHead].next = kLoadedListTail;
-        records[kLoadedListTail].prev = kLoadedListHead;
-        records[kRequestListHead].next = kRequestListTail;
-        records[kRequestListTail].prev = kRequestListHead;
-    }
+    constexpr StreamerState() { ClearRecords(records); }
+    // ClearRecords, as a copy of records cleared once.
+    void ResetRecords();
 
     CResourceRecord records[kResourceRecordCount] = {};
     int32_t pendingCount = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Code/ai/PedMind.h"
@@ -304,6 +306,26 @@ TEST_F(PsaAreasTest, PairsAreMadeWholeOrNotAtAll)
         delete blocker;
         CPoliceSpawnAreas::UpdateArea(area);
         EXPECT_EQ((type == 1 ? Cars().size() : Officers().size()), 2u) << int(type);
+    }
+}
+
+// Coordinates are kept in quarter units within the 16-bit range, whatever a script passes.
+TEST_F(PsaAreasTest, CoordinatesAreHeldToTheRecordRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float in;
+        int16_t kept;
+    } cases[] = {{10.3f, 41}, {-10.3f, -41}, {8191.75f, 32767}, {132096.0f, 32767}, {-8192.0f, -32768},
+                 {-1.0e9f, -32768}, {inf, 32767}, {-inf, -32768}, {std::nanf(""), -32768}};
+    for (const auto& c : cases) {
+        ClearAreas();
+        CPoliceSpawnAreas::AddArea(1, c.in, c.in, c.in, c.in, c.in, c.in, c.in, c.in, c.in, c.in, c.in, c.in);
+        ASSERT_EQ(CPoliceSpawnAreas::count, 1);
+        const CPoliceSpawnArea& a = CPoliceSpawnAreas::areas[0];
+        for (int16_t v : {a.minX, a.minY, a.maxX, a.maxY, a.start1X, a.start1Y, a.target1X, a.target1Y, a.start2X,
+                          a.start2Y, a.target2X, a.target2Y})
+            EXPECT_EQ(v, c.kept) << c.in;
     }
 }
 

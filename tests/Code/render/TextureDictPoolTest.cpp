@@ -86,6 +86,34 @@ TEST_F(TexDictPool, SlotsAreTakenFoundAndReused)
     EXPECT_EQ(CTextureDictPool::FlagByte(a), (before + 1) & 0x7F);
 }
 
+TEST_F(TexDictPool, ClearGivesThePoolBackAsInitMadeIt)
+{
+    const int32_t a = CTextureDictPool::AddSlot("one", "txd", 0);
+    const int32_t b = CTextureDictPool::AddSlot("two", "txd", 0);
+    ASSERT_NE(CTextureDictPool::CreateDictionary(b), nullptr);
+    CTextureDictPool::RemoveSlot(a);
+    CTextureDictPool::AddSlot("three", "txd", 0);
+    EXPECT_EQ(CTextureDictPool::SlotEnd(), b + 2);
+
+    CTextureDictPool::Clear();
+    ASSERT_TRUE(CTextureDictPool::IsCreated());
+    const int32_t* player = CTextureDictPool::PlayerSlots();
+    for (int32_t i = 0; i < 4; i++) {
+        EXPECT_EQ(player[i], i);
+        EXPECT_EQ(CTextureDictPool::FlagByte(i), 1);
+        EXPECT_STREQ(CTextureDictPool::GetSlot(i)->databaseName, "player");
+    }
+    for (int32_t i = 4; i < 8; i++)
+        EXPECT_EQ(CTextureDictPool::FlagByte(i), 0x80) << i;
+    EXPECT_EQ(CTextureDictPool::SlotEnd(), 4);
+    EXPECT_EQ(CTextureDictPool::FindSlot("two"), -1);
+    EXPECT_EQ(CTextureDictPool::FindSlot("three"), -1);
+    const int32_t again = CTextureDictPool::AddSlot("four", "txd", 0);
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(CTextureDictPool::GetSlot(again)->dictionary, nullptr);
+    EXPECT_EQ(CTextureDictPool::FindSlot("FOUR"), again);
+}
+
 TEST_F(TexDictPool, ClearSlotKeepsTexturesReferencedElsewhereAndFindsThroughParents)
 {
     const int32_t parent = CTextureDictPool::AddSlot("parent", "txd", 0);

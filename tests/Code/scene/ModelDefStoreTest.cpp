@@ -166,6 +166,30 @@ TEST_F(ModelDefStoreTest, SharedNamesResolveAsTheScanFromEveryLastHit)
     expectAsScan("after clearing");
 }
 
+TEST_F(ModelDefStoreTest, EntriesAnywhereInTheTableAreFoundByNameAndCleared)
+{
+    CAtomicModelDef lastId;
+    lastId.Init();
+    lastId.SetName("far_end");
+    CModelDefStore::AddAtomic(5)->SetName("near");
+    EXPECT_EQ(CModelDefStore::IdEnd(), 6);
+    CModelDefStore::ms_models[CModelDefStore::kCount - 1] = &lastId;
+    EXPECT_EQ(CModelDefStore::IdEnd(), CModelDefStore::kCount);
+    EXPECT_EQ(CModelDefStore::FindId("far_end"), CModelDefStore::kCount - 1);
+    EXPECT_EQ(CModelDefStore::FindId("NEAR"), 5);
+
+    CModelDefStore::Clear();
+    EXPECT_EQ(CModelDefStore::IdEnd(), 0);
+    EXPECT_EQ(CModelDefStore::Get(CModelDefStore::kCount - 1), nullptr);
+    EXPECT_EQ(CModelDefStore::FindId("far_end"), -1);
+    EXPECT_EQ(CModelDefStore::FindId("near"), -1);
+    // A slot outside the table is no id.
+    CModelSlot loose;
+    loose = &lastId;
+    EXPECT_EQ(CModelDefStore::IdEnd(), 0);
+    EXPECT_EQ(CModelDefStore::FindId("far_end"), -1);
+}
+
 TEST_F(ModelDefStoreTest, NamesAreCutToTwentyOneCharacters)
 {
     CAtomicModelDef* def = CModelDefStore::AddAtomic(1);
