@@ -294,12 +294,14 @@ public:
     bool IsUnowned() const { return creatorKind != PED_CREATOR_MISSION && creatorKind != PED_CREATOR_OWNED; }
     bool IsInVehicle() const { return HasPedFlag(PED_FLAG_IN_VEHICLE); }
     // The look-disable status bit (set: the touch look area stops its look-back hold); no game rule sets it.
-    bool IsLookDisabled() const { return false; }
+    uint8_t lookDisabled = 0;
+    bool IsLookDisabled() const { return lookDisabled != 0; }
     bool IsStanding() const { return HasPedFlag(PED_FLAG_ON_GROUND); }
     // The surface id the ped's ground contact last found.
     uint8_t StandingSurface() const { return m_spareByte; }
     // The ped flag that spares the ped the unsupported test; no game rule gives it to a ped.
-    bool IsExemptFromUnsupportedTest() const { return false; }
+    uint8_t exemptFromUnsupportedTest = 0;
+    bool IsExemptFromUnsupportedTest() const { return exemptFromUnsupportedTest != 0; }
 
     void SetCreatorKind(uint8_t kind);
     // Sets the mind's decision table as SetCreatorKind does; answers the index.
