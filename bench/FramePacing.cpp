@@ -102,22 +102,7 @@ void BM_FramePacing(benchmark::State& state)
                 baselineMs.push_back(Ms(t0, Clock::now()));
         }
         vc.viewWillAppear();
-        IOSAppDelegate app(&vc);
-        app.didFinishLaunching();
-        // The deadlines only stop a hang.
-        const Clock::time_point bootDeadline = Clock::now() + std::chrono::seconds(120);
-        while (Clock::now() < bootDeadline && !vc.processEndRequested() && !running) {
-            vc.drawFrame();
-            running = FramesSoFar() > 0;
-            OsSleepMicroseconds(1000);
-        }
-        const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(120);
-        while (running && FramesSoFar() < kWarmUpFrames + kFrames + 1 && Clock::now() < runDeadline &&
-               !vc.processEndRequested()) {
-            vc.drawFrame();
-            OsSleepMicroseconds(1000);
-        }
-        app.willTerminate();
+        running = RunGameFrames(vc, FramesSoFar, kWarmUpFrames + kFrames + 1, 120, 120);
     }
     RenderQueueSetProfiling(false);
     RenderQueueProfile profile{};

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <SDL2/SDL.h>
+#include <chrono>
+#include <cstddef>
 
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
+#include "OS/IOSAppDelegate.h"
+#include "OS/IOSViewController.h"
 #include "OS/OsFile.h"
 #include "OS/OsInput.h"
 #include "OS/OsLifecycle.h"
@@ -21,4 +25,28 @@ inline void BootPlatformForGame(int32_t (*relay)(int32_t, void*))
     OsAppDelegateReset();
     EngineInstallEntry();
     CGameFlow::eventRelay = relay;
+}
+
+// Starts the game in a view that has appeared, waits for its first frame, then draws until `framesSoFar` reaches
+// `frames` and ends the app; whether the game ran. The deadlines only stop a hang.
+inline bool RunGameFrames(IOSViewController& vc, size_t (*framesSoFar)(), size_t frames, int bootSeconds,
+                          int runSeconds)
+{
+    using Clock = std::chrono::steady_clock;
+    IOSAppDelegate app(&vc);
+    app.didFinishLaunching();
+    bool running = false;
+    const Clock::time_point bootDeadline = Clock::now() + std::chrono::seconds(bootSeconds);
+    while (Clock::now() < bootDeadline && !vc.processEndRequested() && !running) {
+        vc.drawFrame();
+        running = framesSoFar() > 0;
+        OsSleepMicroseconds(1000);
+    }
+    const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(runSeconds);
+    while (running && framesSoFar() < frames && Clock::now() < runDeadline && !vc.processEndRequested()) {
+        vc.drawFrame();
+        OsSleepMicroseconds(1000);
+    }
+    app.willTerminate();
+    return running;
 }

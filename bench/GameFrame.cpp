@@ -170,22 +170,7 @@ void RunWorld(World world, Figures& out)
             return;
         testkit::KeepGLDriverLoaded();
         vc.viewWillAppear();
-        IOSAppDelegate app(&vc);
-        app.didFinishLaunching();
-        // The deadlines only stop a hang.
-        const Clock::time_point bootDeadline = Clock::now() + std::chrono::seconds(180);
-        while (Clock::now() < bootDeadline && !vc.processEndRequested() && !running) {
-            vc.drawFrame();
-            running = FramesSoFar() > 0;
-            OsSleepMicroseconds(1000);
-        }
-        const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(300);
-        while (running && FramesSoFar() < kWarmUpFrames + kFrames + 1 && Clock::now() < runDeadline &&
-               !vc.processEndRequested()) {
-            vc.drawFrame();
-            OsSleepMicroseconds(1000);
-        }
-        app.willTerminate();
+        running = RunGameFrames(vc, FramesSoFar, kWarmUpFrames + kFrames + 1, 180, 300);
     }
     RenderQueueSetProfiling(false);
     CGameFlow::eventRelay = RelayAppEvent;

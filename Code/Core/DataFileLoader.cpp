@@ -67,6 +67,13 @@ void CDataFileReport::Line(int32_t lineNumber, const char* what, const char* tex
     OsLogFormat("%s: line %d: %s: %s", m_file, lineNumber, what, shown);
 }
 
+void CDataFileReport::Unresolved(const char* what, const char* name, const char* consequence)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%s \"%s\" %s", what, name, consequence);
+    Line(m_lineNumber, text, m_lineText);
+}
+
 void CDataFileReport::Say(const char* what)
 {
     if (Shown())

@@ -158,12 +158,22 @@ public:
     // "<file>: <what>"
     void Say(const char* what);
     int32_t Count() const { return m_count; }
+    // The line being read, for reports made below the loop that reads it.
+    void SetCurrentLine(int32_t lineNumber, const char* text)
+    {
+        m_lineNumber = lineNumber;
+        m_lineText = text;
+    }
+    // A name the current line uses that the game cannot resolve: <what> "<name>" <consequence>.
+    void Unresolved(const char* what, const char* name, const char* consequence);
 
 private:
     bool Shown();
 
     char m_file[64];
     int32_t m_count = 0;
+    int32_t m_lineNumber = 0;
+    const char* m_lineText = nullptr;
 };
 
 enum { COLLISION_CHUNK_HEADER_SIZE = 32, COLLISION_NO_MODEL_ID = 20000 };

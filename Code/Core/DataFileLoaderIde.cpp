@@ -25,21 +25,16 @@ constexpr int32_t kStaticShapeHierarchy = 0;
 constexpr int32_t kStaticShapePed = 21;
 constexpr int32_t kStaticShapeWeapon = 31;
 
-// The animation group of that name; the number of groups when none has it.
-// The report and line of the definition file being read, for names a line uses that the game cannot resolve.
+// The report of the definition file being read, for names a line uses that the game cannot resolve.
 CDataFileReport* g_ideReport = nullptr;
-int32_t g_ideLineNumber = 0;
-const char* g_ideLine = nullptr;
 
 void NameNotResolved(const char* what, const char* name, const char* consequence)
 {
-    if (!g_ideReport)
-        return;
-    char text[160];
-    std::snprintf(text, sizeof text, "%s \"%s\" %s", what, name, consequence);
-    g_ideReport->Line(g_ideLineNumber, text, g_ideLine);
+    if (g_ideReport)
+        g_ideReport->Unresolved(what, name, consequence);
 }
 
+// The animation group of that name; the number of groups when none has it.
 uint32_t AnimGroupByName(const char* name)
 {
     const int32_t count = CAnimLibrary::GroupCount();
@@ -666,8 +661,7 @@ void CDataFileLoader::LoadObjectDefs(const char* fileName)
     g_ideReport = &report;
     while (const char* line = NextCleanLine(file)) {
         ++lineNumber;
-        g_ideLineNumber = lineNumber;
-        g_ideLine = line;
+        report.SetCurrentLine(lineNumber, line);
         if (line[0] == '\0' || line[0] == '#')
             continue;
         if (section == SECTION_NONE) {
@@ -697,6 +691,5 @@ void CDataFileLoader::LoadObjectDefs(const char* fileName)
             report.Line(lineNumber, section == SECTION_2DFX ? "effect rejected" : "model definition rejected", line);
     }
     g_ideReport = nullptr;
-    g_ideLine = nullptr;
     CFileAccess::Close(file);
 }

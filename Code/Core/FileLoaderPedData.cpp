@@ -27,19 +27,16 @@ void SetWeaponModelType(int32_t modelId, int32_t weaponType)
 
 bool IsDataLine(const char* line) { return line[0] != '\0' && line[0] != '#'; }
 
-// Index of the group definition with that name (letter case ignored) among those defined, or -1.
-// The report and line of the weapon file being read, for names a line uses that the game cannot resolve.
+// The report of the weapon file being read, for names a line uses that the game cannot resolve.
 CDataFileReport* g_weaponReport = nullptr;
-int32_t g_weaponLineNumber = 0;
-const char* g_weaponLine = nullptr;
 
 void WeaponNameNotResolved(const char* what, const char* name, const char* consequence)
 {
     if (!g_weaponReport)
         return;
-    char text[160];
-    std::snprintf(text, sizeof text, "%s \"%s\" is not known; %s", what, name, consequence);
-    g_weaponReport->Line(g_weaponLineNumber, text, g_weaponLine);
+    char told[128];
+    std::snprintf(told, sizeof told, "is not known; %s", consequence);
+    g_weaponReport->Unresolved(what, name, told);
 }
 
 // The weapon type of a name; an unknown name is told and reads as type 0.
@@ -51,6 +48,7 @@ int32_t WeaponTypeOfLine(const char* weaponName)
     return type;
 }
 
+// Index of the group definition with that name (letter case ignored) among those defined, or -1.
 int32_t FindAnimGroup(const char* name)
 {
     for (int32_t i = 0; i < CAnimLibrary::GroupCount(); ++i) {
@@ -365,8 +363,7 @@ void CDataFileLoader::LoadWeaponData()
     int32_t previousGunRecord = -1;
     int32_t lineNumber = 0;
     while (const char* line = NextCleanLine(file)) {
-        g_weaponLineNumber = ++lineNumber;
-        g_weaponLine = line;
+        report.SetCurrentLine(++lineNumber, line);
         if (!IsDataLine(line))
             continue;
         const unsigned char first = static_cast<unsigned char>(line[0]);
@@ -381,7 +378,6 @@ void CDataFileLoader::LoadWeaponData()
         }
     }
     g_weaponReport = nullptr;
-    g_weaponLine = nullptr;
     CFileAccess::Close(file);
 }
 
