@@ -17,11 +17,13 @@
 struct OsFile {
     FILE* stream = nullptr;
     uint8_t readAhead = 0;
+    uint8_t writes = 0;               // opened for writing or update
     uint8_t* pendingDest = nullptr;   // null when no read is pending
     int32_t pendingLength = 0;
     OsFile* next = nullptr;           // read-ahead list
     int32_t windowLength = -1;        // -1: no window
     int32_t windowBase = 0;
+    int64_t position = -1;            // stream position as the line reads left it; -1 unknown
 };
 
 namespace {
@@ -42,6 +44,7 @@ OsMutex* ReadAheadMutex()
 // Reads through the handle's window: a read past the window's end delivers what remains and answers 2.
 int32_t RawRead(OsFile* h, void* buffer, int32_t length)
 {
+    h->position = -1;
     if (length < 0)
         return OS_FILE_ERROR;
     if (h->windowLength >= 0) {
@@ -59,6 +62,14 @@ int32_t RawRead(OsFile* h, void* buffer, int32_t length)
     if (got == static_cast<size_t>(length))
         return OS_FILE_OK;
     return feof(h->stream) ? OS_FILE_END : OS_FILE_ERROR;
+}
+
+// Line reads keep the position themselves: asking the stream costs a system call each time.
+int64_t StreamPosition(OsFile* h)
+{
+    if (h->position < 0)
+        h->position = static_cast<int64_t>(ftello(h->stream));
+    return h->position;
 }
 
 void CompletePending(OsFile* h)
@@ -295,6 +306,7 @@ int32_t OsFileOpen(int32_t location, OsFile** outHandle, const char* name, int32
     if (stream) {
         OsFile* h = new OsFile();
         h->stream = stream;
+        h->writes = mode == OS_FILE_WRITE || mode == OS_FILE_UPDATE;
         if (mode == OS_FILE_READ_AHEAD) {
             h->readAhead = 1;
             OsMutexLockGuard lock(ReadAheadMutex());
@@ -348,6 +360,7 @@ int32_t OsFileWrite(OsFile* handle, const void* buffer, int32_t length)
     if (!handle || length < 0)
         return OS_FILE_ERROR;
     CompletePending(handle);
+    handle->position = -1;
     if (length == 0)
         return OS_FILE_OK;
     const size_t put = fwrite(buffer, 1, static_cast<size_t>(length), handle->stream);
@@ -359,6 +372,7 @@ int32_t OsFileSeek(OsFile* handle, int32_t offset)
     if (!handle)
         return OS_FILE_ERROR;
     CompletePending(handle);
+    handle->position = -1;
     const int64_t target = static_cast<int64_t>(handle->windowBase) + offset;
     if (target < 0 || fseeko(handle->stream, static_cast<off_t>(target), SEEK_SET) != 0)
         return OS_FILE_ERROR;
@@ -385,6 +399,48 @@ int32_t OsFileSize(OsFile* handle)
     const off_t size = ftello(handle->stream);
     fseeko(handle->stream, pos, SEEK_SET);
     return static_cast<int32_t>(std::min<off_t>(size, INT32_MAX));
+}
+
+int64_t OsFileRemaining(OsFile* handle)
+{
+    if (!handle || handle->readAhead || handle->writes)
+        return -1;
+    struct stat st {};
+    const int64_t pos = StreamPosition(handle);
+    if (pos < 0 || fstat(fileno(handle->stream), &st) != 0)
+        return -1;
+    int64_t remaining = static_cast<int64_t>(st.st_size) - pos;
+    if (handle->windowLength >= 0)
+        remaining = std::min<int64_t>(remaining, handle->windowLength - (pos - handle->windowBase));
+    return std::max<int64_t>(remaining, 0);
+}
+
+int32_t OsFileReadLine(OsFile* handle, char* buffer, int32_t length)
+{
+    if (!handle || !buffer || length < 0)
+        return -1;
+    CompletePending(handle);
+    const int64_t start = StreamPosition(handle);
+    int64_t limit = length;
+    if (handle->windowLength >= 0)
+        limit = std::min<int64_t>(limit, std::max<int64_t>(handle->windowLength - (start - handle->windowBase), 0));
+    int32_t count = 0;
+    while (count < limit) {
+        const int c = getc(handle->stream);
+        if (c == EOF) {
+            if (ferror(handle->stream)) {
+                handle->position = -1;
+                return -1;
+            }
+            break;
+        }
+        buffer[count++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    if (start >= 0)
+        handle->position = start + count;
+    return count;
 }
 
 int32_t OsFileSetWindow(OsFile* handle, int32_t base, int32_t length)

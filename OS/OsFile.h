@@ -41,6 +41,12 @@ int32_t OsFileWrite(OsFile* handle, const void* buffer, int32_t length);
 int32_t OsFileSeek(OsFile* handle, int32_t offset);
 uint32_t OsFileTell(OsFile* handle);
 int32_t OsFileSize(OsFile* handle);
+// Bytes from the position to the end of the file (or of the window), for a plain read handle; -1 for a handle
+// that writes or reads ahead, whose size may still move.
+int64_t OsFileRemaining(OsFile* handle);
+// Reads bytes up to and including the first newline, at most length of them; the count read, or -1 on a read
+// error. Stops early at the end of the file (or of the window).
+int32_t OsFileReadLine(OsFile* handle, char* buffer, int32_t length);
 // Narrows the handle to [base, base + length) of what it shows now; position 0 becomes base.
 int32_t OsFileSetWindow(OsFile* handle, int32_t base, int32_t length);
 // Renames a file of the user folder, replacing any file of the new name; OS_FILE_OK or OS_FILE_ERROR.

@@ -88,10 +88,11 @@ int32_t CFileAccess::SetPosition(OsFile* file, int32_t offset, int32_t origin)
     return 1;
 }
 
-int32_t CFileAccess::GetTextLine(OsFile* file, char* buffer, int32_t size)
+namespace {
+
+// For handles whose size may still move: a block read, then a seek back to just past the newline.
+int32_t GetTextLineBySeeking(OsFile* file, char* buffer, int32_t size)
 {
-    if (!file || !buffer || size < 2)
-        return 0;
     const uint32_t start = OsFileTell(file);
     const int32_t want = size - 1;
     const int32_t result = OsFileRead(file, buffer, want);
@@ -134,6 +135,36 @@ int32_t CFileAccess::GetTextLine(OsFile* file, char* buffer, int32_t size)
         if (c == '\n')
             break;
     }
+    buffer[kept] = '\0';
+    return kept > 0 ? 1 : 0;
+}
+
+} // namespace
+
+int32_t CFileAccess::GetTextLine(OsFile* file, char* buffer, int32_t size)
+{
+    if (!file || !buffer || size < 2)
+        return 0;
+    const int64_t remaining = OsFileRemaining(file);
+    if (remaining < 0)
+        return GetTextLineBySeeking(file, buffer, size);
+    const int32_t want = size - 1;
+    const int32_t got = OsFileReadLine(file, buffer, want);
+    if (got < 0)
+        return 0;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < got; ++i)
+        if (buffer[i] != '\r')
+            buffer[kept++] = buffer[i];
+    if (remaining >= want) {
+        // A full line's worth was there: the newline ends the line; without one the rest of a long line comes
+        // back as the next line.
+        if (kept > 0 && buffer[kept - 1] == '\n')
+            --kept;
+        buffer[kept] = '\0';
+        return 1;
+    }
+    // Fewer bytes remained than asked for: the newline stays in the line, and carriage returns alone are none.
     buffer[kept] = '\0';
     return kept > 0 ? 1 : 0;
 }

@@ -82,6 +82,89 @@ TEST_F(FileAccessTest, GetTextLineHonoursTheBufferSize)
     CFileAccess::Close(f);
 }
 
+// Lines, block reads, seeks and positions mixed on one handle: each sees where the other left the file.
+TEST_F(FileAccessTest, GetTextLineMixedWithReadsAndSeeks)
+{
+    // 0..27: one CR LF two LF three-long-line LF end (no final newline).
+    m_folders.WriteData("mixed.txt", "one\r\ntwo\nthree-long-line\nend");
+    OsBundleIndexReset();
+    OsFile* f = CFileAccess::Open("mixed.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[8];
+    char bytes[4] = {};
+    const auto line = [&](int32_t size = 8) {
+        return CFileAccess::GetTextLine(f, buf, size) ? std::string(buf) : std::string("<none>");
+    };
+    EXPECT_EQ(line(), "one");
+    EXPECT_EQ(OsFileTell(f), 5u);
+    ASSERT_EQ(CFileAccess::ReadBytes(f, bytes, 2), 2);
+    EXPECT_EQ(std::string(bytes, 2), "tw");
+    EXPECT_EQ(line(), "o");
+    EXPECT_EQ(line(), "three-l");   // truncated at the buffer: the rest comes next
+    EXPECT_EQ(OsFileTell(f), 16u);
+    CFileAccess::SetPosition(f, -2, 1);
+    EXPECT_EQ(line(), "-long-l");
+    EXPECT_EQ(line(), "ine");
+    EXPECT_EQ(OsFileTell(f), 25u);
+    EXPECT_EQ(line(), "end");       // fewer bytes left than the buffer: taken one at a time
+    EXPECT_EQ(OsFileTell(f), 28u);
+    EXPECT_EQ(line(), "<none>");
+    CFileAccess::SetPosition(f, -5, 2);
+    EXPECT_EQ(line(), "e\n");       // ... and the newline stays in the line
+    ASSERT_EQ(CFileAccess::ReadBlock(f, bytes, 3), 3);
+    EXPECT_EQ(std::string(bytes, 3), "end");
+    CFileAccess::SetPosition(f, 0, 0);
+    EXPECT_EQ(line(2), "o");
+    EXPECT_EQ(OsFileTell(f), 1u);
+    EXPECT_EQ(line(1), "<none>");
+    EXPECT_EQ(OsFileTell(f), 1u);
+    CFileAccess::Close(f);
+}
+
+TEST_F(FileAccessTest, GetTextLineCarriageReturnsAndWindows)
+{
+    const struct {
+        const char* what;
+        std::string contents;
+        int32_t size;
+        std::vector<std::string> lines;
+        uint32_t endPosition;
+    } cases[] = {
+        {"carriage returns count towards a full read", "abc\r\r\rdefgh\n0123456789\n", 5,
+         {"abc", "de", "fgh", "0123", "4567", "89\n"}, 23},
+        {"CRLF near the end keeps the newline, a last CR is dropped", "x\r\ny\r", 8, {"x\n", "y"}, 5},
+        {"a tail of carriage returns alone is no line", "a\n\r\r", 8, {"a\n"}, 4},
+        {"empty lines in a full read", "\n\r\n\n0123456789", 4, {"", "", "", "012", "345", "678", "9"}, 14},
+    };
+    for (const auto& c : cases) {
+        m_folders.WriteData("cr.txt", c.contents);
+        OsBundleIndexReset();
+        OsFile* f = CFileAccess::Open("cr.txt", "rb");
+        ASSERT_NE(f, nullptr) << c.what;
+        std::vector<char> buf(static_cast<size_t>(c.size));
+        std::vector<std::string> lines;
+        while (CFileAccess::GetTextLine(f, buf.data(), c.size))
+            lines.emplace_back(buf.data());
+        EXPECT_EQ(lines, c.lines) << c.what;
+        EXPECT_EQ(OsFileTell(f), c.endPosition) << c.what;
+        CFileAccess::Close(f);
+    }
+
+    // A handle narrowed to a window ends its lines at the window's end.
+    m_folders.WriteData("win.txt", "XXab\ncd\nefghYYYY\n");
+    OsBundleIndexReset();
+    OsFile* f = CFileAccess::Open("win.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(OsFileSetWindow(f, 2, 10), OS_FILE_OK);
+    char buf[8];
+    std::vector<std::string> lines;
+    while (CFileAccess::GetTextLine(f, buf, sizeof buf))
+        lines.emplace_back(buf);
+    EXPECT_EQ(lines, (std::vector<std::string>{"ab", "cd", "efgh"}));
+    EXPECT_EQ(OsFileTell(f), 10u);
+    CFileAccess::Close(f);
+}
+
 TEST_F(FileAccessTest, FoldersAndPathRules)
 {
     const struct {
