@@ -24,6 +24,7 @@ struct OsFile {
     int32_t windowLength = -1;        // -1: no window
     int32_t windowBase = 0;
     int64_t position = -1;            // stream position as the line reads left it; -1 unknown
+    int64_t readSize = -1;            // a read handle's file size, asked once; -1 not yet
 };
 
 namespace {
@@ -405,11 +406,17 @@ int64_t OsFileRemaining(OsFile* handle)
 {
     if (!handle || handle->readAhead || handle->writes)
         return -1;
-    struct stat st {};
     const int64_t pos = StreamPosition(handle);
-    if (pos < 0 || fstat(fileno(handle->stream), &st) != 0)
+    if (pos < 0)
         return -1;
-    int64_t remaining = static_cast<int64_t>(st.st_size) - pos;
+    if (handle->readSize < 0) {
+        // A plain read handle does not change its file: the size is asked once.
+        struct stat st {};
+        if (fstat(fileno(handle->stream), &st) != 0)
+            return -1;
+        handle->readSize = static_cast<int64_t>(st.st_size);
+    }
+    int64_t remaining = handle->readSize - pos;
     if (handle->windowLength >= 0)
         remaining = std::min<int64_t>(remaining, handle->windowLength - (pos - handle->windowBase));
     return std::max<int64_t>(remaining, 0);
