@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -163,9 +164,10 @@ void BM_QueueEmptyFinish(benchmark::State& state)
 }
 BENCHMARK(BM_QueueEmptyFinish)->UseManualTime();
 
-// The writer's copy of client-side vertex blocks into the queue (with the ring's rewinds) against a memcpy of the same
-// bytes into a buffer of the whole batch. The Finish that follows each batch is not in the ratio: its wait for the
-// render thread is reported apart ("Finish wait us/batch").
+// The writer's copy of client-side vertex blocks into the queue against a memcpy of the same bytes into a buffer of
+// the whole batch. A batch of 4 KiB blocks is larger than the ring, so the writer also waits for the render thread to
+// rewind it; that wait is measured apart ("rewind wait us/batch") and taken out of the copy's time, as is the Finish
+// that follows each batch ("Finish wait us/batch").
 void BM_QueueBlockCommands(benchmark::State& state)
 {
     QueueRun run;
@@ -173,19 +175,12 @@ void BM_QueueBlockCommands(benchmark::State& state)
     std::vector<uint8_t> data(size, 7);
     std::vector<uint8_t> ring(static_cast<size_t>(kBatch) * (size + 8));
     RenderQueue* q = gRenderQueue;
-    std::vector<double> finishWaits;
-    bench::AgainstBaseline(
-        state, kBatch,
-        [&] {
-            for (int i = 0; i < kBatch; i++) {
-                q->Reserve(size + 24);
-                q->Begin(rqVertexBufferCPU);
-                q->PutU32(size);
-                q->PutBlock(data.data(), size);
-                q->Commit();
-            }
-        },
-        [&] {
+    std::vector<double> copies, baselines, rewinds, finishWaits;
+    RenderQueueProfile profile{};
+    RenderQueueSetProfiling(true);
+    RenderQueueTakeProfile(profile);
+    for (auto _ : state) {
+        baselines.push_back(bench::SecondsOf([&] {
             uint8_t* p = ring.data();
             for (int i = 0; i < kBatch; i++, p += size + 8) {
                 std::memcpy(p, &size, 4);
@@ -193,8 +188,30 @@ void BM_QueueBlockCommands(benchmark::State& state)
             }
             benchmark::DoNotOptimize(ring.data());
             benchmark::ClobberMemory();
-        },
-        [&] { finishWaits.push_back(bench::SecondsOf([&] { RenderQueue::Finish(q); })); });
+        }));
+        const double s = bench::SecondsOf([&] {
+            for (int i = 0; i < kBatch; i++) {
+                q->Reserve(size + 24);
+                q->Begin(rqVertexBufferCPU);
+                q->PutU32(size);
+                q->PutBlock(data.data(), size);
+                q->Commit();
+            }
+        });
+        RenderQueueTakeProfile(profile);
+        const double rewind = profile.writerWaitSeconds;
+        finishWaits.push_back(bench::SecondsOf([&] { RenderQueue::Finish(q); }));
+        RenderQueueTakeProfile(profile);
+        rewinds.push_back(rewind);
+        copies.push_back(std::max(s - rewind, 0.0));
+        state.SetIterationTime(copies.back());
+    }
+    RenderQueueSetProfiling(false);
+    const double c = bench::Median(copies), b = bench::Median(baselines);
+    state.counters["ns/item"] = c * 1e9 / kBatch;
+    state.counters["baseline ns/item"] = b * 1e9 / kBatch;
+    state.counters["ratio"] = b > 0.0 ? c / b : 0.0;
+    state.counters["rewind wait us/batch"] = bench::Median(rewinds) * 1e6;
     state.counters["Finish wait us/batch"] = bench::Median(finishWaits) * 1e6;
     state.SetBytesProcessed(state.iterations() * kBatch * (size + 8));
 }
