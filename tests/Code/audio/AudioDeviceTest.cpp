@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "AlLoopback.h"
@@ -289,6 +290,55 @@ TEST_F(AudioDeviceTest, ReferenceLevelOfAStoppedLoudSoundFallsGradually)
             EXPECT_NEAR(Frame({{2, -4}})[0], expected, 0.01f) << frame;
         }
         CAudioDevice::StopChannel(1, 1);
+    }
+}
+
+TEST_F(AudioDeviceTest, ReleasesFromOtherThreadsWaitForTheNextService)
+{
+    TakeGroups();
+    auto* source = new CAlSource;
+    source->EnsureSource();
+    const ALuint name = source->sourceName;
+    std::thread other([source] { source->Release(); });
+    other.join();
+    EXPECT_TRUE(alIsSource(name));
+    CAudioDevice::Service();
+    EXPECT_FALSE(alIsSource(name));
+}
+
+TEST_F(AudioDeviceTest, IntroAndLoopSoundOnAChannelGivesItsBufferBackHoweverItEnds)
+{
+    TakeGroups();
+    const std::vector<int16_t> pcm = Ramp(3000, 0, 3);
+    auto* buffer = new CAlBuffer(pcm.data(), 2000, pcm.data() + 1000, 4000, 22050, 1);
+    CAudioDevice::bankLoader->PlaceSound(kSlot, kSound, buffer, 22050, 0);
+    for (int ending = 0; ending < 3; ++ending) {
+        SCOPED_TRACE(ending);
+        ASSERT_TRUE(CAudioDevice::PlayOnChannel(1, 0, kSlot, kSound, 0, 0, 1.0f));
+        CAudioDevice::SetChannelVolume(1, 0, 0.0f);
+        CAudioDevice::Service();
+        EXPECT_EQ(Channel(1)->source->kind, CAlSource::KIND_INTRO_LOOP);
+        EXPECT_EQ(buffer->refCount, 2);
+        for (int frame = 0; frame < 5; ++frame) {
+            AlLoopback::Render(Device(), 735);
+            CAudioDevice::Service();
+            ASSERT_TRUE(Channel(1)->IsPlaying()) << "a looped sound plays on";
+        }
+        if (ending == 0) {
+            CAudioDevice::StopChannel(1, 0);
+        } else if (ending == 1) {
+            // Paused by a pitch scale of 0, the channel lets its stopped source go.
+            CAudioDevice::SetChannelPitchScale(1, 0, 0.0f);
+            CAudioDevice::Service();
+            CAudioDevice::SetChannelPitchScale(1, 0, 1.0f);
+            CAudioDevice::Service();
+        } else {
+            delete CAudioDevice::channels[1];
+            CAudioDevice::channels[1] = new CSoundChannel(1, 1);
+        }
+        CAudioDevice::Service();
+        EXPECT_EQ(buffer->refCount, 1);
+        EXPECT_EQ(CAlSource::LiveSourceCount(), 0u);
     }
 }
 
