@@ -56,8 +56,9 @@ TEST_F(AlBufferTest, LoopPartShorterThan400BytesIsStoredFourTimes)
         EXPECT_EQ(buffer->sizeBytes, 100 + c.loopBytes);
         EXPECT_EQ(BufferSize(buffer->introBuffer), 100);
         // OpenAL refuses a mono 16-bit buffer of an odd size; four copies are always whole samples.
-        if (c.stored % 2 == 0)
+        if (c.stored % 2 == 0) {
             EXPECT_EQ(BufferSize(buffer->loopBuffer), c.stored);
+        }
         buffer->Release();
     }
     auto* single = new CAlBuffer(loop.data(), 600, 22050, 2);

@@ -63,8 +63,9 @@ protected:
     static std::vector<float> Frame(const std::vector<Request>& requests)
     {
         for (const Request& r : requests) {
-            if (!Channel(r.channel)->IsPlaying())
+            if (!Channel(r.channel)->IsPlaying()) {
                 EXPECT_TRUE(CAudioDevice::PlayOnChannel(1, r.channel - 1, kSlot, kSound, 0, r.flags, 1.0f));
+            }
             CAudioDevice::SetChannelFlags(1, r.channel - 1, r.flags);
             CAudioDevice::SetChannelVolume(1, r.channel - 1, r.db);
         }
