@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <vector>
 #include <string>
 
+#include "OS/OsReachability.h"
 #include "online/QxConfig.h"
 #include "online/QxCore.h"
 #include "online/QxMem.h"
@@ -339,6 +344,37 @@ TEST_F(QxUtilTest, PathHelpers)
         utilDirName(out, r.path);
         EXPECT_STREQ(out, r.dir) << r.path;
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<OsNetInterface> g_interfaces;
+bool ReadFakeInterfaces(std::vector<OsNetInterface>& out)
+{
+    out = g_interfaces;
+    return true;
+}
+
+TEST(QxReachabilityTest, FollowsTheHostsInterfaces)
+{
+    OsReachabilitySetInterfaceSource(ReadFakeInterfaces);
+    const struct {
+        std::vector<OsNetInterface> interfaces;
+        bool reachable;
+    } rows[] = {
+        {{}, false},
+        {{{IFF_UP | IFF_RUNNING | IFF_LOOPBACK, AF_INET}}, false},
+        {{{IFF_UP | IFF_RUNNING | IFF_LOOPBACK, AF_INET}, {IFF_UP | IFF_RUNNING, AF_INET}}, true},
+        {{{IFF_UP | IFF_RUNNING, AF_INET6}}, true},
+        {{{IFF_RUNNING, AF_INET}}, false},
+    };
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        g_interfaces = rows[k].interfaces;
+        EXPECT_EQ(utilIsNetworkReachable(), rows[k].reachable) << k;
+    }
+    OsReachabilitySetInterfaceSource(nullptr);
 }
 
 } // namespace
