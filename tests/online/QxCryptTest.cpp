@@ -154,13 +154,13 @@ TEST_F(QxCryptTest, RequestsOpenAtTheServer)
 
 TEST_F(QxCryptTest, NoncesTakeBytesBelow255)
 {
-    std::set<Bytes> nonces;
+    std::set<std::string> nonces;
     for (int32_t k = 0; k < 256; ++k) {
         const Bytes message = Encrypt({});
         const Bytes nonce(message.begin(), message.begin() + 16);
         for (uint8_t b : nonce)
             ASSERT_LT(b, 255);
-        nonces.insert(nonce);
+        nonces.insert(std::string(nonce.begin(), nonce.end()));
     }
     EXPECT_EQ(nonces.size(), 256u);
 }
