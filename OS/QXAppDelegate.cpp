@@ -125,7 +125,7 @@ void QXAppDelegate::releaseViews()
     if (AlertBox::layoutDelegate() && kinhallViewController && kinhallViewController->isViewLoaded() &&
         AlertBox::layoutDelegate() == kinhallViewController->getView())
         AlertBox::setLayoutDelegate(nullptr);
-    if (KinhallServices::TitleSecretProvider() == this)
+    if (KinhallServices::GetTitleSecretProvider() == this)
         KinhallServices::SetTitleSecretProvider(nullptr);
     OsSetOverlayHook(nullptr);
     // The window and the controllers go before the GL view of the main view controller.

@@ -6,16 +6,13 @@
 
 #include "OS/AppEngineHooks.h"
 #include "appsengine/AppsEngine.h"
+#include "online/QxCore.h"
 
 namespace {
 
 QxTitleSecretProvider* g_secretProvider = nullptr;
 std::mutex g_servicesLock;
 std::map<std::string, int32_t> g_saveInts;
-char g_appName[17] = "vrxqz";
-char g_currentAppName[17] = "vrxqz";
-char g_platform[8] = "";
-bool g_configChanged = false;
 bool g_linkPending = false;
 std::function<void(int32_t)> g_linkCallback;
 
@@ -53,10 +50,9 @@ void KinhallServices::qxFlushTelemetry()
     ++flushes;
 }
 
-// INTERIM: the service's process-wide title-secret provider slot.
 void KinhallServices::SetTitleSecretProvider(QxTitleSecretProvider* provider) { g_secretProvider = provider; }
 
-QxTitleSecretProvider* KinhallServices::TitleSecretProvider() { return g_secretProvider; }
+QxTitleSecretProvider* KinhallServices::GetTitleSecretProvider() { return g_secretProvider; }
 
 // INTERIM: account linking of the service; the link waits for its callback URL.
 void KinhallScreen::linkPlatform(const char* platform, std::function<void(int32_t)> callback, Kinhall*)
@@ -127,7 +123,13 @@ void Kinhall::playOffline()
         m_delegate->offlineMode(this);
 }
 
-void KinhallViewController::loadView() { setView(std::make_shared<Kinhall>()); }
+// INTERIM: the service view controller's loading starts the service with the default app name and title (no
+// information list is read) and makes the root view.
+void KinhallViewController::loadView()
+{
+    qxInit("vrxqz", "vrxqz", "ios", "prod");
+    setView(std::make_shared<Kinhall>());
+}
 
 Kinhall* KinhallViewController::getView() { return static_cast<Kinhall*>(view().get()); }
 
@@ -146,6 +148,7 @@ void KinhallViewController::signOut(bool light)
         root->lightSignOut();
     else
         root->signOut();
+    qxSignOut();
     cfgSetPlatform("");
 }
 
@@ -187,30 +190,6 @@ void SaveData::reset()
     g_saveInts.clear();
     cloudUploads = dataUploads = syncs = 0;
 }
-
-// INTERIM: the service's configuration record.
-const char* cfgGetAppName() { return g_appName; }
-
-void cfgSetCurrentAppName(const char* name)
-{
-    if (name && std::strncmp(name, g_currentAppName, 16) != 0) {
-        std::strncpy(g_currentAppName, name, 16);
-        g_currentAppName[16] = '\0';
-    }
-}
-
-const char* cfgGetCurrentAppName() { return g_currentAppName; }
-
-void cfgSetPlatform(const char* platform)
-{
-    if (platform && std::strncmp(platform, g_platform, 7) != 0) {
-        std::strncpy(g_platform, platform, 7);
-        g_platform[7] = '\0';
-        g_configChanged = true;
-    }
-}
-
-const char* cfgGetPlatform() { return g_platform; }
 
 bool accountlinkPending() { return g_linkPending; }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "OS/ui/UiView.h"
+#include "online/QxConfig.h"
+#include "online/QxTitleSecret.h"
 
 // The online account service as the application shell sees it: its view controller and root view with the
 // account screens, the delegate it reports to, its request facade, its save data and configuration.
@@ -28,22 +30,6 @@ public:
     virtual UiColor getKinhallAlertBodyColour() { return UiColor::White(); }
 };
 
-// A record pointing at the title key salt; handed back with freeKeySalt.
-struct QxKeySaltRecord {
-    const char* salt = nullptr;
-};
-
-// The application answers the service's questions about the title's secret.
-class QxTitleSecretProvider {
-public:
-    virtual ~QxTitleSecretProvider() = default;
-    virtual QxKeySaltRecord* allocKeySalt() = 0;
-    virtual void freeKeySalt(QxKeySaltRecord* record) = 0;
-    virtual const char* getTitleName() = 0;
-    virtual const char* getPlatformName() = 0;
-    virtual const char* getVersion() = 0;
-};
-
 // The service's request facade.
 class KinhallServices {
 public:
@@ -53,8 +39,9 @@ public:
     void qxFlushTelemetry();
     void updateBackground() {}
 
+    // The title secret provider, one for the process (not owned).
     static void SetTitleSecretProvider(QxTitleSecretProvider* provider);
-    static QxTitleSecretProvider* TitleSecretProvider();
+    static QxTitleSecretProvider* GetTitleSecretProvider();
 
     // What has been asked of the facade (read by tests).
     int32_t profileReads = 0, profileSends = 0, telemetryQueued = 0, flushes = 0;
@@ -134,12 +121,6 @@ public:
 
     int32_t cloudUploads = 0, dataUploads = 0, syncs = 0;
 };
-
-const char* cfgGetAppName();
-void cfgSetCurrentAppName(const char* name);
-const char* cfgGetCurrentAppName();
-void cfgSetPlatform(const char* platform);
-const char* cfgGetPlatform();
 
 // 1 when the URL is an account-link callback while a link is pending; 0 for anything else.
 int32_t accountlinkHandleUrl(const char* url);

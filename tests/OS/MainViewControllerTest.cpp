@@ -147,7 +147,7 @@ TEST_F(MainViewControllerTest, PlatformIdChoosesTheLinkedPlatform)
         if (r.id >= 0)
             SaveData::instance().setInt("PlatformID", r.id);
         Mvc().signedIn(Root());
-        EXPECT_STREQ(cfgGetPlatform(), r.platform) << r.id;
+        EXPECT_STREQ(cfgGetAppPlatform(), r.platform) << r.id;
     }
 }
 

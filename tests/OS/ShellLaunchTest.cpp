@@ -98,7 +98,7 @@ TEST_F(ShellLaunchTest, LegalPagesThenIconSplashThenServiceUntilTheOfflineChoice
     EXPECT_EQ(QXAppDelegate::Shared(), m_app.get());
     EXPECT_EQ(m_app->bgTask, 0u);
     EXPECT_TRUE(appsengine::introHidden());
-    EXPECT_EQ(KinhallServices::TitleSecretProvider(), m_app.get());
+    EXPECT_EQ(KinhallServices::GetTitleSecretProvider(), m_app.get());
     RunUntil(30.0);
 
     // One legal page (the three short sections fit together) for 5 seconds, the icon splash for 3.

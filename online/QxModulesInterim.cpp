@@ -1,0 +1,163 @@
+#include "online/QxModules.h"
+
+#include "OS/OsLog.h"
+
+namespace {
+
+int32_t g_signOutReason = 0;
+
+} // namespace
+
+// INTERIM: the HTTP slots module; no record, nothing to step.
+int32_t httpInit() { return 1; }
+// INTERIM: the HTTP slots module; no record, nothing to step.
+void httpUpdate() {}
+// INTERIM: the HTTP slots module; no record, nothing to step.
+void httpShutdown() {}
+
+// INTERIM: the auth module; no record, nothing to step.
+int32_t authInit() { return 1; }
+// INTERIM: the auth module; no record, nothing to step.
+void authUpdate() {}
+// INTERIM: the auth module; no record, nothing to step.
+void authShutdown() {}
+
+// INTERIM: the licence plates module; no record, nothing to step.
+int32_t platesInit() { return 1; }
+// INTERIM: the licence plates module; no record, nothing to step.
+void platesUpdate() {}
+// INTERIM: the licence plates module; no record, nothing to step.
+void platesShutdown() {}
+
+// INTERIM: the legal documents module; no record, nothing to step.
+int32_t docInit() { return 1; }
+// INTERIM: the legal documents module; no record, nothing to step.
+void docUpdate() {}
+// INTERIM: the legal documents module; no record, nothing to step.
+void docShutdown() {}
+
+// INTERIM: the cloud user storage module; no record, nothing to step.
+int32_t cloudInit() { return 1; }
+// INTERIM: the cloud user storage module; no record, nothing to step.
+void cloudUpdate() {}
+// INTERIM: the cloud user storage module; no record, nothing to step.
+void cloudShutdown() {}
+
+// INTERIM: the avatar module; no record, nothing to step.
+int32_t avatarInit() { return 1; }
+// INTERIM: the avatar module; no record, nothing to step.
+void avatarUpdate() {}
+// INTERIM: the avatar module; no record, nothing to step.
+void avatarShutdown() {}
+
+// INTERIM: the presence message store module; no record, nothing to step.
+int32_t presencestoreInit() { return 1; }
+// INTERIM: the presence message store module; no record, nothing to step.
+void presencestoreUpdate() {}
+// INTERIM: the presence message store module; no record, nothing to step.
+void presencestoreShutdown() {}
+
+// INTERIM: the presence module; no record, nothing to step.
+int32_t presenceInit() { return 1; }
+// INTERIM: the presence module; no record, nothing to step.
+void presenceUpdate() {}
+// INTERIM: the presence module; no record, nothing to step.
+void presenceShutdown() {}
+
+// INTERIM: the countries module; no record, nothing to step.
+int32_t countriesInit() { return 1; }
+// INTERIM: the countries module; no record, nothing to step.
+void countriesUpdate() {}
+// INTERIM: the countries module; no record, nothing to step.
+void countriesShutdown() {}
+
+// INTERIM: the account linking module; no record, nothing to step.
+int32_t accountlinkInit() { return 1; }
+// INTERIM: the account linking module; no record, nothing to step.
+void accountlinkUpdate() {}
+// INTERIM: the account linking module; no record, nothing to step.
+void accountlinkShutdown() {}
+
+// INTERIM: the cloud configuration module; no record, nothing to step.
+int32_t cloudcfgInit() { return 1; }
+// INTERIM: the cloud configuration module; no record, nothing to step.
+void cloudcfgUpdate() {}
+// INTERIM: the cloud configuration module; no record, nothing to step.
+void cloudcfgShutdown() {}
+
+// INTERIM: the linked accounts module; no record, nothing to step.
+int32_t linkedInit() { return 1; }
+// INTERIM: the linked accounts module; no record, nothing to step.
+void linkedUpdate() {}
+// INTERIM: the linked accounts module; no record, nothing to step.
+void linkedShutdown() {}
+
+// INTERIM: the crews module; no record, nothing to step.
+int32_t crewsInit() { return 1; }
+// INTERIM: the crews module; no record, nothing to step.
+void crewsUpdate() {}
+// INTERIM: the crews module; no record, nothing to step.
+void crewsShutdown() {}
+
+// INTERIM: the social-app id module; no record, nothing to step.
+int32_t socialappInit() { return 1; }
+// INTERIM: the social-app id module; no record, nothing to step.
+void socialappUpdate() {}
+// INTERIM: the social-app id module; no record, nothing to step.
+void socialappShutdown() {}
+
+// INTERIM: the telemetry module; no record, nothing to step.
+int32_t telemetryInit() { return 1; }
+// INTERIM: the telemetry module; no record, nothing to step.
+void telemetryUpdate() {}
+// INTERIM: the telemetry module; no record, nothing to step.
+void telemetryShutdown() {}
+
+// INTERIM: the profile statistics module; no record, nothing to step.
+int32_t profilestatsInit() { return 1; }
+// INTERIM: the profile statistics module; no record, nothing to step.
+void profilestatsUpdate() {}
+// INTERIM: the profile statistics module; no record, nothing to step.
+void profilestatsShutdown() {}
+
+// INTERIM: the auth token module; no record, nothing to step.
+int32_t authtokenInit() { return 1; }
+// INTERIM: the auth token module; no record, nothing to step.
+void authtokenUpdate() {}
+// INTERIM: the auth token module; no record, nothing to step.
+void authtokenShutdown() {}
+
+// INTERIM: no long-poll slot queues messages yet.
+char* httpPopMessage(int32_t) { return nullptr; }
+
+// INTERIM: the auth sign-out reason.
+void authSetSignOutReason(int32_t reason) { g_signOutReason = reason; }
+
+// INTERIM: the auth sign-out reason, reset once read.
+int32_t authTakeSignOutReason()
+{
+    const int32_t r = g_signOutReason;
+    g_signOutReason = 0;
+    return r;
+}
+
+// INTERIM: no member file is tracked yet.
+void cloudMarkMemberFileChanged(const char*) {}
+
+// INTERIM: no avatar is kept yet.
+void avatarClear() {}
+
+// INTERIM: the presence slot of the HTTP layer.
+char* presenceNextMessage() { return httpPopMessage(2); }
+
+// INTERIM: no link is followed by the account-linking module yet.
+void accountlinkRemoteCancel() { OsLogString("*** Remote cancel!\n"); }
+
+// INTERIM: no linked-accounts table is kept yet.
+void linkedClear() {}
+
+// INTERIM: no crews are kept yet.
+void crewsClear() {}
+
+// INTERIM: no social-app id is kept yet.
+void socialappClear() {}
