@@ -8,13 +8,6 @@ int32_t g_signOutReason = 0;
 
 } // namespace
 
-// INTERIM: the HTTP slots module; no record, nothing to step.
-int32_t httpInit() { return 1; }
-// INTERIM: the HTTP slots module; no record, nothing to step.
-void httpUpdate() {}
-// INTERIM: the HTTP slots module; no record, nothing to step.
-void httpShutdown() {}
-
 // INTERIM: the auth module; no record, nothing to step.
 int32_t authInit() { return 1; }
 // INTERIM: the auth module; no record, nothing to step.
@@ -126,9 +119,6 @@ int32_t authtokenInit() { return 1; }
 void authtokenUpdate() {}
 // INTERIM: the auth token module; no record, nothing to step.
 void authtokenShutdown() {}
-
-// INTERIM: no long-poll slot queues messages yet.
-char* httpPopMessage(int32_t) { return nullptr; }
 
 // INTERIM: the auth sign-out reason.
 void authSetSignOutReason(int32_t reason) { g_signOutReason = reason; }

@@ -30,3 +30,126 @@ public:
 };
 
 } // namespace onlinetest
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "online/Kinhall.h"
+#include "online/QxConfig.h"
+#include "online/QxCore.h"
+#include "online/QxHttp.h"
+#include "online/QxUtil.h"
+#include "testkit/FakeService.h"
+#include "testkit/ServiceCipherServer.h"
+
+namespace onlinetest {
+
+// The title secret of the tests: a random salt, or none.
+class TestSecretProvider : public QxTitleSecretProvider {
+public:
+    explicit TestSecretProvider(std::string salt) : salt(std::move(salt)) {}
+    QxKeySaltRecord* allocKeySalt() override
+    {
+        ++taken;
+        auto* r = new QxKeySaltRecord();
+        r->salt = salt.empty() ? nullptr : salt.c_str();
+        return r;
+    }
+    void freeKeySalt(QxKeySaltRecord* record) override
+    {
+        if (record)
+            ++given;
+        delete record;
+    }
+    const char* getTitleName() override { return "vrxqz"; }
+    const char* getPlatformName() override { return "ios"; }
+    const char* getVersion() override { return "1"; }
+
+    std::string salt;
+    int taken = 0, given = 0;
+};
+
+// The service started against a loopback FakeService that answers for the game-services host "prod.gs.test".
+class ServiceTestBase : public ::testing::Test {
+protected:
+    ServiceTestBase()
+        : m_fake({"prod.gs.test", "prod.titles.test"}), m_salt(testkit::MakeRandomTitleKeySalt()),
+          m_cipher(m_salt), m_provider(m_salt)
+    {
+    }
+    void SetUp() override
+    {
+        qxShutdown();
+        m_gs = ".gs.test:" + std::to_string(m_fake.Port());
+        m_titles = ".titles.test:" + std::to_string(m_fake.Port());
+        m_hosts = {m_gs.c_str(), m_titles.c_str(), ".avatars.test", ".www.test"};
+        utilSetHostTable(&m_hosts);
+        httpSetCaFile(m_fake.CaFile().c_str());
+        httpSetResolveList(m_fake.ResolveList().c_str());
+        httpSetTimeouts(0, 0);
+        KinhallServices::SetTitleSecretProvider(&m_provider);
+        qxInit("vrxqz", "app", "ios", "prod");
+    }
+    void TearDown() override
+    {
+        qxShutdown();
+        KinhallServices::SetTitleSecretProvider(nullptr);
+        httpSetTimeouts(0, 0);
+        httpSetResolveList(nullptr);
+        httpSetCaFile(nullptr);
+        utilSetHostTable(nullptr);
+    }
+    std::string Url(const std::string& path) const
+    {
+        return "https://prod.gs.test:" + std::to_string(m_fake.Port()) + path;
+    }
+    // Steps the slot layer (or the given step) until the condition holds; false after a generous hang guard.
+    bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step = httpUpdate)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    bool WaitSlot(int32_t slot)
+    {
+        return PumpUntil([slot] { return !httpGetSlot(slot)->Busy; });
+    }
+    // The reply text of a slot as the modules read it.
+    std::string Response(int32_t slot, int32_t* status)
+    {
+        int32_t length = 0;
+        const char* r = httpGetResponse(&length, status, slot);
+        return r ? std::string(r, size_t(length)) : std::string("<busy>");
+    }
+    // A reply sealed for an encrypted request.
+    testkit::FakeReply Sealed(const std::string& xml, int status = 200) const
+    {
+        testkit::FakeReply r;
+        r.status = status;
+        const std::vector<uint8_t> sealed = m_cipher.SealReply(std::vector<uint8_t>(xml.begin(), xml.end()), 64);
+        r.body.assign(sealed.begin(), sealed.end());
+        return r;
+    }
+    // The plain body of an encrypted request, or "<refused>".
+    std::string Opened(const testkit::FakeRequest& req) const
+    {
+        const auto body = m_cipher.OpenRequest(std::vector<uint8_t>(req.body.begin(), req.body.end()));
+        return body ? std::string(body->begin(), body->end()) : std::string("<refused>");
+    }
+
+    testkit::FakeService m_fake;
+    std::string m_salt;
+    testkit::ServiceCipherServer m_cipher;
+    TestSecretProvider m_provider;
+    std::string m_gs, m_titles;
+    QxHostTable m_hosts{};
+};
+
+} // namespace onlinetest
