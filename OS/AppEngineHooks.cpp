@@ -4,10 +4,11 @@
 
 #include "OS/MainViewController.h"
 #include "OS/QXAppDelegate.h"
+#include "online/QxAuth.h"
+
+static_assert(sizeof qxAccountId == kAppAccountIdSize);
 
 namespace {
-
-char g_accountId[kAppAccountIdSize] = {};
 
 MainViewController* MainController()
 {
@@ -36,7 +37,7 @@ bool AppIsSignedIn()
     return mvc && mvc->IsSignedIn();
 }
 
-char* AppGetAccountId() { return g_accountId; }
+char* AppGetAccountId() { return qxAccountId; }
 
 const char* AppGetDataRootPrefix() { return ""; }
 

@@ -2,19 +2,6 @@
 
 #include "OS/OsLog.h"
 
-namespace {
-
-int32_t g_signOutReason = 0;
-
-} // namespace
-
-// INTERIM: the auth module; no record, nothing to step.
-int32_t authInit() { return 1; }
-// INTERIM: the auth module; no record, nothing to step.
-void authUpdate() {}
-// INTERIM: the auth module; no record, nothing to step.
-void authShutdown() {}
-
 // INTERIM: the licence plates module; no record, nothing to step.
 int32_t platesInit() { return 1; }
 // INTERIM: the licence plates module; no record, nothing to step.
@@ -112,24 +99,6 @@ int32_t profilestatsInit() { return 1; }
 void profilestatsUpdate() {}
 // INTERIM: the profile statistics module; no record, nothing to step.
 void profilestatsShutdown() {}
-
-// INTERIM: the auth token module; no record, nothing to step.
-int32_t authtokenInit() { return 1; }
-// INTERIM: the auth token module; no record, nothing to step.
-void authtokenUpdate() {}
-// INTERIM: the auth token module; no record, nothing to step.
-void authtokenShutdown() {}
-
-// INTERIM: the auth sign-out reason.
-void authSetSignOutReason(int32_t reason) { g_signOutReason = reason; }
-
-// INTERIM: the auth sign-out reason, reset once read.
-int32_t authTakeSignOutReason()
-{
-    const int32_t r = g_signOutReason;
-    g_signOutReason = 0;
-    return r;
-}
 
 // INTERIM: no member file is tracked yet.
 void cloudMarkMemberFileChanged(const char*) {}
