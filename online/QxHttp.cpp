@@ -266,7 +266,8 @@ size_t OnData(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-// Splits "name:value+name:value" into curl header lines; a name in `skip` (case-blind) is left out.
+// Splits "name:value+name:value" into curl header lines; with skipServiceHeaders, the two headers the service sets
+// itself (Content-Type, user-agent; case-blind) are left out so that its own replace them.
 curl_slist* AddExtraHeaders(curl_slist* list, const char* extra, bool skipServiceHeaders)
 {
     if (!extra)
@@ -493,11 +494,7 @@ int32_t httpStartPost(const char* url, const char* body, const char* extraHeader
 
 int32_t httpStartLongPoll(const char* url, const char* body, const char* extraHeaders, int32_t slot)
 {
-    if (!body)
-        return 0;
-    const int32_t length = int32_t(std::strlen(body));
-    // An empty body is still sent as an empty POST.
-    return StartPost(url, body, extraHeaders, length == 0 ? 0 : length, slot, false, true);
+    return StartPost(url, body, extraHeaders, 0, slot, false, true);
 }
 
 int32_t httpStartGet(const char* url, const char* extraHeaders, int32_t slot)

@@ -249,6 +249,21 @@ TEST_F(QxHttpTest, LongPollCutsItsStreamIntoMessages)
     httpRelease(2);
 }
 
+TEST_F(QxHttpTest, ServerOutsideTheTrustedCaIsRefused)
+{
+    m_fake.SetHandler([](const FakeRequest&) { return FakeReply{200, {}, "should not arrive"}; });
+    testkit::FakeService stranger({"prod.gs.test"});
+    httpSetCaFile(stranger.CaFile().c_str());
+    const std::string url = Url("/a");
+    ASSERT_EQ(httpStartGet(url.c_str(), nullptr, 0), 1);
+    ASSERT_TRUE(WaitSlot(0));
+    int32_t status = 0;
+    EXPECT_EQ(Response(0, &status), std::string("Timeout", 8));
+    EXPECT_EQ(status, -1);
+    httpRelease(0);
+    EXPECT_TRUE(m_fake.Requests().empty());
+}
+
 TEST_F(QxHttpTest, DuplicateLoginInAnyReplyAsksForSignOut)
 {
     authTakeSignOutReason();
