@@ -202,6 +202,9 @@ public:
     // Turns a part into a separate physics object (kinds: 0 plain panel, 1 wheel, 2 side door, 3 bonnet, 4 boot,
     // 5 lit panel); null when none is made.
     CObjectEntity* DetachPart(int32_t partId, int32_t kind);
+    // A bonnet swinging loose after damage is torn off (missing, hidden, the torn-off sound): answers the new
+    // object, or null when the bonnet does not swing loose or no object could be made.
+    CObjectEntity* DetachFrontPanel();
     void DamageRandomly(bool heavy);
     void DamageForRoadBlock(bool removeSome);
     void ProcessFire(bool explodeNow);

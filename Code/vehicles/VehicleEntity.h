@@ -580,9 +580,9 @@ public:
     // cab of model 532, else the placement matrix.
     void GetSeatBase(CPlacementMatrix& out);
 
-    // INTERIM: the vehicle facts the pad queries and the vehicle-strike response read, kept as set: the
-    // no-handbrake and traction flags, state flag 2, the handling flag byte and the two plane inputs the
-    // latched-input query clears; no car has a loose front panel yet.
+    // Vehicle flags the pad's driving queries read and no vehicle sets: the no-handbrake flag (the handbrake answers
+    // 0), the traction flag (a standing spin needs rear drive) and state flag 2 (the right stick moves the movable
+    // part and the controller's look answers 0).
     uint8_t noHandbrake = 0;
     uint8_t tractionFlag = 0;
     uint8_t stateFlag2 = 0;
@@ -590,9 +590,6 @@ public:
     uint8_t stateByte = 0;
     // A byte of the flag block that a script command stores; its meaning belongs to the vehicle code.
     uint8_t scriptFlagByte = 0;
-    uint8_t handlingFlagByte = 0;
-    uint8_t planeInputs[2] = {};
-    CWorldEntity* DetachFrontPanel() { return nullptr; }
 
     // A byte of the vehicle classes that the game's reload clears; no script command names it.
     inline static uint8_t scriptCommandByte = 0;

@@ -504,6 +504,21 @@ TEST_F(CarDamageTest, DoorsShowTheirDamage)
     EXPECT_EQ(g_carDamageSounds, std::vector<int32_t>{93});
     ASSERT_NE(g_carDamageSoundObject, nullptr);
     EXPECT_EQ(g_carDamageSoundObject->m_modelIndex, 377);
+
+    // Asked to (a ped thrown over it), a car tears off only a bonnet that swings loose: missing, with sound 93.
+    g_carDamageSounds.clear();
+    CCarEntity* struck = DamageCar();
+    for (const uint8_t intactOrBashed : {0, 1, 2}) {
+        struck->damage.SetDoorState(0, intactOrBashed);
+        EXPECT_EQ(struck->DetachFrontPanel(), nullptr);
+    }
+    struck->damage.SetDoorState(0, 3);
+    const CObjectEntity* bonnet = struck->DetachFrontPanel();
+    ASSERT_NE(bonnet, nullptr);
+    EXPECT_EQ(bonnet->m_modelIndex, 377);
+    EXPECT_EQ(struck->damage.DoorState(0), 4);
+    EXPECT_EQ(g_carDamageSounds, std::vector<int32_t>{93});
+    EXPECT_EQ(struck->DetachFrontPanel(), nullptr);
     CVehicleSoundEmitter::ms_observer.event = nullptr;
     CVehicleSoundEmitter::ms_observer.objectEvent = nullptr;
 }

@@ -9,8 +9,10 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/input/ControlPad.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/paths/DriveMissions.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/vehicles/PlaneEntity.h"
@@ -634,4 +636,38 @@ TEST_F(PlaneTest, TheHoverPadShowsNoTurningWheelsAndItsLiftStiffensTheSprings)
     other->throttleControl = 1.0f;
     other->ProcessWheels();
     EXPECT_GT(other->moveSpeed.z, 0.0f);
+}
+
+TEST_F(PlaneTest, ThePadsLatchedFlightInputHoldsWhileTheRudderOrThrottleIsSet)
+{
+    CPlaneEntity* p = NewPlane(50.0f);
+    CPedEntity* pilot = Ped(4);
+    p->driver = pilot;
+    pilot->SetVehicle(p);
+    pilot->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    CPlayerRecord::ms_players[0].ped = pilot;
+    CPlayerRecord::currentPlayer = 0;
+    CControlPad& pad = *CControlPad::ForPlayer(0);
+    pad.planeLatch = 0;
+    p->throttleControl = 0.8f;
+    p->rudderControl = -0.5f;
+
+    // Asked without enable (as the game asks) it answers 0 and leaves the controls alone.
+    EXPECT_EQ(pad.GetPlaneLatchedInput(false), 0);
+    EXPECT_FLOAT_EQ(p->throttleControl, 0.8f);
+    // Enabled: the first ask clears both controls and answers 1; later asks answer 1 while either is set.
+    EXPECT_EQ(pad.GetPlaneLatchedInput(true), 1);
+    EXPECT_EQ(p->throttleControl, 0.0f);
+    EXPECT_EQ(p->rudderControl, 0.0f);
+    p->rudderControl = 0.2f;
+    EXPECT_EQ(pad.GetPlaneLatchedInput(true), 1);
+    p->rudderControl = 0.0f;
+    EXPECT_EQ(pad.GetPlaneLatchedInput(true), 0);
+    EXPECT_EQ(pad.planeLatch, 0);
+
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    pilot->SetVehicle(nullptr);
+    p->driver = nullptr;
+    delete pilot;
+    CControlPad::ResetAll();
 }
