@@ -210,12 +210,6 @@ public:
 
     // The further condition the player's stunts need besides the wheel posture; nothing clears it.
     uint8_t stuntCondition = 1;
-    // INTERIM: the car class's damage state, door-hinge records and fire culprit (tracked), kept
-    // on the vehicle record until the car class holds them; the base's lamp states, the motorbike's burning and the
-    // train's doors read them here too.
-    CVehicleDamageState damage;
-    CVehicleDoor doors[6];
-    CWorldEntity* fireCulprit = nullptr;
     // The three damage-cause bits (bits 0-2), cleared with the burn timer when the vehicle is wrecked.
     uint8_t damageCauseBits = 0;
     // The flag halfword that script commands set, clear and test (bits 4, 6 and 9).
