@@ -376,10 +376,10 @@ namespace {
 void SwingPanel(CCarEntity* car, int32_t partId, int32_t kind)
 {
     CVehicleLoosePanel* slots = car->swingingPanels;
-    for (int32_t i = 0; i < 3; ++i)
+    for (int32_t i = 0; i < CCarEntity::kSwingingPanelCount; ++i)
         if (slots[i].partId == partId)
             return;
-    for (int32_t i = 0; i < 3; ++i) {
+    for (int32_t i = 0; i < CCarEntity::kSwingingPanelCount; ++i) {
         if (slots[i].partId == 0xFFFF) {
             slots[i].Init(partId, kind, -Rand01() * 0.3f - 0.2f);
             return;

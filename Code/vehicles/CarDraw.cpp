@@ -376,7 +376,7 @@ void CCarEntity::PrepareDraw()
         ProcessHingedPart(9, 5);
         ProcessHingedPart(kBonnetPart, 0);
         ProcessHingedPart(17, 1);
-        for (int32_t i = 0; i < 3; ++i) {
+        for (int32_t i = 0; i < kSwingingPanelCount; ++i) {
             CVehicleLoosePanel& panel = swingingPanels[i];
             if (panel.partId < kPartCount && partFrames[panel.partId])
                 panel.Process(this, partFrames[panel.partId], prevMoveSpeed, prevTurnSpeed, -1.0f, -1.0f);

@@ -199,7 +199,7 @@ void CCarEntity::Repair()
     }
     for (int32_t wheel = 0; wheel < 4; ++wheel)
         damageState.SetWheelState(wheel, 0);
-    for (int32_t i = 0; i < 3; ++i)
+    for (int32_t i = 0; i < kSwingingPanelCount; ++i)
         swingingPanels[i].partId = 0xFFFF;
 }
 
@@ -329,7 +329,7 @@ void CCarEntity::FixPanel(int32_t partId, int32_t panel)
     if (partId < 1 || partId >= kPartCount || panel < 0 || panel > 6 || CVehicleDamageState::PanelPartId(panel) < 0)
         return;
     damageState.SetPanelState(panel, 0);
-    for (int32_t i = 0; i < 3; ++i)
+    for (int32_t i = 0; i < kSwingingPanelCount; ++i)
         if (swingingPanels[i].partId == partId)
             swingingPanels[i].partId = 0xFFFF;
     if (partFrames[partId]) {

@@ -580,7 +580,7 @@ void CPlaneEntity::PrepareDraw()
         UpdateRotorDust((throttleControl + 1.0f) / 2.0f, 2.0f);
 
     // Loose panels swing with the change of speed since the last frame.
-    for (int32_t i = 0; i < 3; ++i) {
+    for (int32_t i = 0; i < kSwingingPanelCount; ++i) {
         CVehicleLoosePanel& panel = swingingPanels[i];
         if (panel.partId < kPartCount && partFrames[panel.partId])
             panel.Process(this, partFrames[panel.partId], prevMoveSpeed, prevTurnSpeed, 0.03f, 0.98f);
