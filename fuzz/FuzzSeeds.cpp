@@ -309,8 +309,8 @@ void CarRecordSeeds()
     CTrackedRefStore::Init();
     CCarEntity* car = new CCarEntity(400, 1, false);
     car->EnsureMatrix();
-    car->damage.SetDoorState(3, 4);
-    car->damage.SetPanelState(1, 2);
+    car->damageState.SetDoorState(3, 4);
+    car->damageState.SetPanelState(1, 2);
     for (const bool sync : {false, true}) {
         CSerialStream::Reset();
         CSerialStream::syncFlag = sync;

@@ -734,10 +734,9 @@ void CPlayerRecord::Process(int32_t padIndex)
         if (upsideDownCount > 6 && (vehicle->vehicleFlags & 0x20)) {
             if (vehicle->health > 249.0f)
                 vehicle->health = 249.0f;
-            if (vehicle->physicsClass == 0) {
-                vehicle->damage.SetEngineDamage(225);
-                if (CCarEntity* car = dynamic_cast<CCarEntity*>(vehicle))
-                    car->burnTimer = 0.0f;
+            if (CCarEntity* car = vehicle->physicsClass == 0 ? dynamic_cast<CCarEntity*>(vehicle) : nullptr) {
+                car->damageState.SetEngineDamage(225);
+                car->burnTimer = 0.0f;
             }
         }
     }

@@ -428,7 +428,8 @@ void CCheatCodes::RunAction(int32_t index)
             if (CVehicleEntity* v = player->IsInVehicle() ? player->vehicle : nullptr) {
                 v->health = 1000.0f;
                 if (v->physicsClass == 0 || v->physicsClass == 9) {
-                    v->damage.Reset();
+                    if (CCarEntity* car = dynamic_cast<CCarEntity*>(v))
+                        car->damageState.Reset();
                     v->Repair();
                 }
             }

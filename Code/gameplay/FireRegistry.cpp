@@ -22,6 +22,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/FxInstance.h"
@@ -71,6 +72,12 @@ CPedEntity* PedOnFire(CWorldEntity* e)
 CVehicleEntity* VehicleOnFire(CWorldEntity* e)
 {
     return e && e->GetType() == ENTITY_TYPE_VEHICLE ? static_cast<CVehicleEntity*>(e) : nullptr;
+}
+
+// The vehicle as a car (physics class 0), whose engine damage tells whether it burns.
+CCarEntity* BurningCar(CVehicleEntity* v)
+{
+    return v && v->physicsClass == 0 ? dynamic_cast<CCarEntity*>(v) : nullptr;
 }
 
 CObjectEntity* ObjectOnFire(CWorldEntity* e)
@@ -441,7 +448,8 @@ CFireInstance* CFireRegistry::SetEntityOnFire(CWorldEntity* entity, CWorldEntity
         return nullptr;
     CPedEntity* ped = PedOnFire(entity);
     CVehicleEntity* vehicle = VehicleOnFire(entity);
-    if (vehicle && ((vehicle->physicsClass == 0 && vehicle->damage.EngineDamage() > kBurningEngineDamage) ||
+    const CCarEntity* car = BurningCar(vehicle);
+    if (vehicle && ((car && car->damageState.EngineDamage() > kBurningEngineDamage) ||
                     vehicle->HasPhys(PHYS_IMMUNE_TO_FIRE)))
         return nullptr;
     if (ped && (!ped->CanCatchFire() || ped->HasPhys(PHYS_IMMUNE_TO_FIRE)))
@@ -483,9 +491,9 @@ int32_t CFireRegistry::StartScriptFire(const CVec3& point, CWorldEntity* entity,
         burning->fireFlags &= static_cast<uint8_t>(~CFireInstance::FIRE_SCRIPTED);
         burning->PutOut();
         *pointer = nullptr;
-        CVehicleEntity* vehicle = VehicleOnFire(entity);
-        if (vehicle && vehicle->physicsClass == 0 && vehicle->damage.EngineDamage() > kBurningEngineDamage)
-            vehicle->damage.SetEngineDamage(kScriptFireEngineDamage);
+        CCarEntity* car = BurningCar(VehicleOnFire(entity));
+        if (car && car->damageState.EngineDamage() > kBurningEngineDamage)
+            car->damageState.SetEngineDamage(kScriptFireEngineDamage);
     }
     CFireInstance* f = FindFreeSlot(true);
     if (!f)

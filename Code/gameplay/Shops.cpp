@@ -176,10 +176,13 @@ int32_t UpgradeSlot(int32_t model)
     return def ? def->UpgradeSlotCode() : -1;
 }
 
-// Takes the states of the part table back onto a car and shows them.
+// Takes the states of the part table back onto a car and shows them; other vehicles have no part states.
 void ApplyPartStates(CVehicleEntity* vehicle, const uint8_t* table, bool wheels, bool bumpers, bool doors)
 {
-    CVehicleDamageState& damage = vehicle->damage;
+    CCarEntity* car = dynamic_cast<CCarEntity*>(vehicle);
+    if (!car)
+        return;
+    CVehicleDamageState& damage = car->damageState;
     if (wheels)
         for (int32_t w = 0; w < 4; ++w)
             damage.SetWheelState(w, table[kWheelIndex[w]]);
@@ -197,7 +200,9 @@ void ApplyPartStates(CVehicleEntity* vehicle, const uint8_t* table, bool wheels,
 
 void ReadPartStates(const CVehicleEntity* vehicle, uint8_t* table)
 {
-    const CVehicleDamageState& damage = vehicle->damage;
+    const CCarEntity* car = dynamic_cast<const CCarEntity*>(vehicle);
+    const CVehicleDamageState intact;
+    const CVehicleDamageState& damage = car ? car->damageState : intact;
     for (int32_t w = 0; w < 4; ++w)
         table[kWheelIndex[w]] = damage.WheelState(w);
     for (int32_t p = 0; p < 2; ++p)

@@ -29,6 +29,7 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/OsDevice.h"
 
@@ -1262,14 +1263,15 @@ int32_t CControlPad::GetPlaneLatchedInput(bool enable)
     if (!enable)
         return 0;
     CVehicleEntity* v = Vehicle();
-    if (!v || v->vehicleKind != kPlane)
+    auto* plane = v && v->vehicleKind == kPlane ? dynamic_cast<CPlaneEntity*>(v) : nullptr;
+    if (!plane)
         return 0;
     if (!planeLatch) {
         planeLatch = 1;
-        v->planeInputs[0] = v->planeInputs[1] = 0;
+        plane->throttleControl = plane->rudderControl = 0.0f;
         return 1;
     }
-    if (v->planeInputs[0] || v->planeInputs[1])
+    if (plane->throttleControl != 0.0f || plane->rudderControl != 0.0f)
         return 1;
     planeLatch = 0;
     return 0;

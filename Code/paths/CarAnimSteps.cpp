@@ -20,6 +20,7 @@
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimOps.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
@@ -34,16 +35,24 @@ float HeadingOf(float x, float y) { return std::atan2(-x, y); }
 
 bool IsCar(const CVehicleEntity* v) { return v->physicsClass == 0; }
 
+// A car whose engine burns (engine damage above 224).
+bool EngineBurning(const CVehicleEntity* v)
+{
+    const CCarEntity* car = IsCar(v) ? dynamic_cast<const CCarEntity*>(v) : nullptr;
+    return car && car->damageState.EngineDamage() > 224;
+}
+
 bool IsTwoWheelerOrQuad(const CVehicleEntity* v) { return v->physicsClass == 9 || v->vehicleKind == 2; }
 
 // A shut door (state 0 or 2) of a car is left open (1 or 3).
 void RaiseDoorDamage(CVehicleEntity* v, int32_t door)
 {
-    if (!IsCar(v))
+    CCarEntity* car = IsCar(v) ? dynamic_cast<CCarEntity*>(v) : nullptr;
+    if (!car)
         return;
-    const uint8_t state = v->damage.DoorStateById(door);
+    const uint8_t state = car->damageState.DoorStateById(door);
     if (state == 0 || state == 2)
-        v->damage.SetDoorStateById(door, static_cast<uint8_t>(state + 1));
+        car->damageState.SetDoorStateById(door, static_cast<uint8_t>(state + 1));
 }
 
 uint8_t* TwoWheelerState(CVehicleEntity* v) { return static_cast<uint8_t*>(v->GetTwoWheelerState()); }
@@ -266,7 +275,7 @@ bool CTaskSimpleCarCloseDoorFromOutside::Perform(CPedEntity* ped)
                 for (int32_t b = 4; b <= 7; ++b)
                     holdOpen = holdOpen || s.Button[b] != 0;
             }
-            holdOpen = holdOpen || vehicle->fire || (IsCar(vehicle) && vehicle->damage.EngineDamage() > 224);
+            holdOpen = holdOpen || vehicle->fire || EngineBurning(vehicle);
         }
         if (holdOpen) {
             RaiseDoorDamage(vehicle, door);

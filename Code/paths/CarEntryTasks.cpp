@@ -34,6 +34,7 @@
 #include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskSaveRecord.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/TrainEntity.h"
@@ -72,11 +73,12 @@ bool IsDead(const CPedEntity* ped) { return ped->health <= 0.0f || !ped->IsLivin
 
 void OpenShutDoor(CVehicleEntity* v, int32_t door)
 {
-    if (!IsCar(v) || v->IsDoorMissingById(door))
+    CCarEntity* car = IsCar(v) ? dynamic_cast<CCarEntity*>(v) : nullptr;
+    if (!car || v->IsDoorMissingById(door))
         return;
-    const uint8_t state = v->damage.DoorStateById(door);
+    const uint8_t state = car->damageState.DoorStateById(door);
     if (state == 0 || state == 2)
-        v->damage.SetDoorStateById(door, static_cast<uint8_t>(state + 1));
+        car->damageState.SetDoorStateById(door, static_cast<uint8_t>(state + 1));
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "Code/tasks/RoamTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskSaveRecord.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 
@@ -280,10 +281,11 @@ CTask* CTaskComplexGetOutOfCar::MakeNextChild(CPedEntity* ped)
         const bool closable = CCarDoorAccess::DoorNeedsClosing(vehicle, door);
         if (!(hurry && vehicle->doorLock == DOOR_LOCK_UNLOCKED) && closable)
             return BuildChild(806, ped);
-        if (vehicle->physicsClass == 0 && closable) {
-            const uint8_t state = vehicle->damage.DoorStateById(door);
+        CCarEntity* car = vehicle->physicsClass == 0 ? dynamic_cast<CCarEntity*>(vehicle) : nullptr;
+        if (car && closable) {
+            const uint8_t state = car->damageState.DoorStateById(door);
             if (state == 0 || state == 2)
-                vehicle->damage.SetDoorStateById(door, static_cast<uint8_t>(state + 1));
+                car->damageState.SetDoorStateById(door, static_cast<uint8_t>(state + 1));
         }
         return BuildChild(816, ped);
     }

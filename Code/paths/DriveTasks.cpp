@@ -41,8 +41,10 @@
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/tasks/TravelToPointTasks.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/MotorbikeEntity.h"
+#include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/WeatherSystem.h"
 
@@ -57,6 +59,20 @@ constexpr int32_t kDoorBitDriver = 1;
 constexpr int32_t kDriverDoor = 10;
 constexpr int32_t kSmokeAnim = 169;              // the standard group's smoking anims, seated
 constexpr int32_t kPassengerSmokeAnim = 170;
+
+// The damage state of a car door by door id; other vehicles' doors count as shut and intact.
+uint8_t CarDoorState(const CVehicleEntity* v, int32_t doorId)
+{
+    const CCarEntity* car = dynamic_cast<const CCarEntity*>(v);
+    return car ? car->damageState.DoorStateById(doorId) : 0;
+}
+
+// Whether a train's driver door (door 2) stands open; a vehicle without the train's doors has none open.
+bool TrainDriverDoorOpen(const CVehicleEntity* v)
+{
+    const CTrainEntity* train = dynamic_cast<const CTrainEntity*>(v);
+    return train && !train->doors[2].IsClosed();
+}
 
 template <typename T>
 void Track(T** slot, T* entity)
@@ -328,7 +344,7 @@ bool CTaskSimpleDriveCar::Perform(CPedEntity* ped)
         if (CCheatCodes::flags[81] && HasLoadedWeapon(ped) && v->AllowsDriveByFor(ped))
             OrderShootFromVehicle(ped, false);
         if (v->physicsClass == 6 && v->m_modelIndex != 570) {
-            if (!v->doors[2].IsClosed()) {
+            if (TrainDriverDoorOpen(v)) {
                 if (!PadGivesInput(ped))
                     v->DriveDoorByAnim(ped, kDriverDoor,
                                        CCarAnimGroupRecord::ForVehicle(v).GroupForAnim(kCloseDoorAnim),
@@ -337,7 +353,7 @@ bool CTaskSimpleDriveCar::Perform(CPedEntity* ped)
                 v->ChooseSeatAnims(ped, ms_radioState());
                 VibeToRadio(ped, true);
             }
-        } else if (v->physicsClass == 0 && (v->damage.DoorStateById(kDriverDoor) == 1 || HasFlag(kClosingDoor))) {
+        } else if (v->physicsClass == 0 && (CarDoorState(v, kDriverDoor) == 1 || HasFlag(kClosingDoor))) {
             if (v->HasPart(kDriverDoor) || HasFlag(kClosingDoor)) {
                 const bool closingBefore = HasFlag(kClosingDoor);
                 const bool started = CloseDriverDoor(ped);
@@ -528,7 +544,7 @@ void CTaskSimpleDriveCar::RunArmPose(CPedEntity* ped, bool allowed)
             const float height = frontSeat.z - frontSeat.y;
             const bool narrow = (CCarAnimGroupRecord::ForVehicle(v).options & CCarAnimGroupRecord::kNarrowSeatWindow) != 0;
             const bool heightOk = narrow ? height >= 0.4f && height <= 0.44f : height >= 0.39f && height <= 0.46f;
-            may = seatData && !v->HasVehicleFlag(VehicleFlag::lowSeating) && v->damage.DoorStateById(door) == 0 &&
+            may = seatData && !v->HasVehicleFlag(VehicleFlag::lowSeating) && CarDoorState(v, door) == 0 &&
                   v->IsDoorShutById(door) && v->AllowsDriveByFor(ped) && heightOk;
         }
         if (may) {

@@ -19,6 +19,7 @@
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/tasks/GetUpTasks.h"
 #include "Code/tasks/FurnitureTasks.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
@@ -42,11 +43,12 @@ int32_t TypeOf(const CTask* task) { return task ? task->GetTypeId() : -1; }
 // A shut car door (state 0 or 2) is left open (1 or 3).
 void RaiseDoorDamage(CVehicleEntity* v, int32_t door)
 {
-    if (v->physicsClass != 0)
+    CCarEntity* car = v->physicsClass == 0 ? dynamic_cast<CCarEntity*>(v) : nullptr;
+    if (!car)
         return;
-    const uint8_t state = v->damage.DoorStateById(door);
+    const uint8_t state = car->damageState.DoorStateById(door);
     if (state == 0 || state == 2)
-        v->damage.SetDoorStateById(door, static_cast<uint8_t>(state + 1));
+        car->damageState.SetDoorStateById(door, static_cast<uint8_t>(state + 1));
 }
 
 // The lines of both sides draw ten bits of one number; 512 is on the victim's side for the pull-out.

@@ -89,9 +89,9 @@ void CTrafficControl::ProcessVehicleAI(CVehicleEntity* vehicle)
                 static_cast<CMotorbikeEntity*>(vehicle)->SettleOnGround();
         } else if (vehicle->GetStatus() == VEHICLE_STATUS_PHYSICS && !loaded) {
             vehicle->SetStatus(VEHICLE_STATUS_PHYSICS_FROZEN);
-            if (vehicle->vehicleKind == 0)
+            if (CCarEntity* car = vehicle->vehicleKind == 0 ? dynamic_cast<CCarEntity*>(vehicle) : nullptr)
                 for (int32_t w = 0; w < 4; ++w)
-                    vehicle->damage.SetWheelState(w, 0);
+                    car->damageState.SetWheelState(w, 0);
         }
     }
 

@@ -12,11 +12,14 @@
 #include "Code/ai/PedDamageInfo.h"
 #include "Code/gameplay/CrimeReporter.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/Task.h"
+#include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
@@ -190,7 +193,7 @@ void CPedEntity::OnStruckByVehicle(CVehicleEntity* vehicle, bool playAnim, float
             }
             style = across > 0.0f ? STYLE_SIDE_RIGHT : STYLE_SIDE_LEFT;
             VehicleSound(vehicle, kSoundRunOver);
-        } else if ((r & 3) == 1 || ((r & 3) >= 2 && CVec3::Dot(d, m.up) <= 0.1f) || (vehicle->handlingFlagByte & 0x8)) {
+        } else if ((r & 3) == 1 || ((r & 3) >= 2 && CVec3::Dot(d, m.up) <= 0.1f) || (vehicle->handling && (vehicle->handling->handlingFlags & 0x8))) {
             moveSpeed = CVec3(v.x * 0.9f, v.y * 0.9f, 0.0f);
             VehicleSound(vehicle, kSoundRunOver);
             side = sideOrBack;
@@ -225,8 +228,9 @@ void CPedEntity::OnStruckByVehicle(CVehicleEntity* vehicle, bool playAnim, float
             moveSpeed = Unit(v) * (0.2f * launch);
             moveSpeed.z += launch;
             side = (side + 2) & 3;
-            if (vehicle->physicsClass == kPhysicsCar) {
-                if (CWorldEntity* panel = vehicle->DetachFrontPanel()) {
+            auto* car = vehicle->physicsClass == kPhysicsCar ? dynamic_cast<CCarEntity*>(vehicle) : nullptr;
+            if (car) {
+                if (CWorldEntity* panel = car->DetachFrontPanel()) {
                     if (CPhysicalEntity* piece = panel->IsPhysical() ? static_cast<CPhysicalEntity*>(panel) : nullptr) {
                         const float sign = (GameRandom() & 1) ? 1.0f : -1.0f;
                         piece->moveSpeed = moveSpeed + m.right * (0.1f * sign) + m.up * 0.5f;

@@ -72,13 +72,16 @@ bool Block11IsWheelBurst(CVehicleEntity* vehicle, int32_t wheel)
             return false;
         return bike->tyreState[wheel & 1] == 1;
     }
+    const auto* car = dynamic_cast<const CCarEntity*>(vehicle);
+    if (!car)
+        return false;
     if (wheel == 4) {
         for (int32_t n = 0; n < 4; ++n)
-            if (vehicle->damage.WheelState(n) == 1)
+            if (car->damageState.WheelState(n) == 1)
                 return true;
         return false;
     }
-    return wheel >= 0 && wheel < 4 && vehicle->damage.WheelState(wheel) == 1;
+    return wheel >= 0 && wheel < 4 && car->damageState.WheelState(wheel) == 1;
 }
 
 } // namespace
@@ -391,8 +394,8 @@ int8_t CScriptThread::HandleOpcodeBlock11(int32_t op)
     case 1173: {
         ReadParameters(1);
         const CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
-        UpdateCompareFlag(vehicle && (vehicle->fire != nullptr ||
-                                      (vehicle->vehicleKind == 0 && vehicle->damage.EngineDamage() > 224) ||
+        const auto* car = vehicle && vehicle->vehicleKind == 0 ? dynamic_cast<const CCarEntity*>(vehicle) : nullptr;
+        UpdateCompareFlag(vehicle && (vehicle->fire != nullptr || (car && car->damageState.EngineDamage() > 224) ||
                                       vehicle->health < 250.0f));
         return 0;
     }

@@ -553,8 +553,8 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
         return 0;
     case 1840: {
         ReadParameters(2);
-        if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i))
-            vehicle->damage.ApplyComponentDamage(vehicle, ScriptParams[1].i + 11, 150.0f);
+        if (auto* car = dynamic_cast<CCarEntity*>(CEntityPools::VehicleFromHandle(ScriptParams[0].i)))
+            car->damageState.ApplyComponentDamage(car, ScriptParams[1].i + 11, 150.0f);
         return 0;
     }
     case 1841: {
@@ -638,9 +638,9 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
         return 0;
     case 1852:
         ReadParameters(2);
-        if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i)) {
+        if (auto* car = dynamic_cast<CCarEntity*>(CEntityPools::VehicleFromHandle(ScriptParams[0].i))) {
             const int32_t component = Block1850Offset(ScriptParams[1].i, kBlock1850FirstDoorComponent);
-            vehicle->damage.ApplyComponentDamage(vehicle, component, kBlock1850ComponentDamage);
+            car->damageState.ApplyComponentDamage(car, component, kBlock1850ComponentDamage);
         }
         return 0;
     case 1854:

@@ -657,19 +657,19 @@ int8_t CScriptThread::HandleOpcodeBlock23(int32_t op)
     }
     case 2398: {
         ReadParameters(4);
-        CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
+        auto* car = dynamic_cast<CCarEntity*>(CEntityPools::VehicleFromHandle(ScriptParams[0].i));
         const int32_t door = ScriptParams[1].i;
         const auto state = static_cast<uint8_t>(ScriptParams[2].i);
         const float amount = ScriptParams[3].f;
-        if (!vehicle || door < 0)
+        if (!car || door < 0)
             return 0;
         if (door < kBlock23DoorCount) {
             if (amount >= 0.0f) {
-                vehicle->doors[door].Open(amount);
-                vehicle->damage.SetDoorState(door, state);
-                CCarEntity::UpdateDoorAppearance(vehicle, door);
+                car->doors[door].Open(amount);
+                car->damageState.SetDoorState(door, state);
+                car->ShowDoorDamage(door, 0);
             }
-        } else if (auto* car = dynamic_cast<CCarEntity*>(vehicle)) {
+        } else {
             car->extraSwingPart.Open(amount);
             car->extraSwingPart.stopState = state;
         }
@@ -677,15 +677,14 @@ int8_t CScriptThread::HandleOpcodeBlock23(int32_t op)
     }
     case 2399: {
         ReadParameters(2);
-        CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
+        const auto* car = dynamic_cast<const CCarEntity*>(CEntityPools::VehicleFromHandle(ScriptParams[0].i));
         const int32_t door = ScriptParams[1].i;
-        if (!vehicle || door < 0) {
+        if (!car || door < 0) {
             SkipResultVariables(1);
             return 0;
         }
-        const auto* car = dynamic_cast<const CCarEntity*>(vehicle);
-        ScriptParams[0].f = door < kBlock23DoorCount ? vehicle->doors[door].OpenRatio()
-                                                     : (car ? car->extraSwingPart.OpenRatio() : 0.0f);
+        ScriptParams[0].f =
+            door < kBlock23DoorCount ? car->doors[door].OpenRatio() : car->extraSwingPart.OpenRatio();
         WriteParameters(1);
         return 0;
     }

@@ -407,7 +407,11 @@ int8_t CScriptThread::HandleOpcodeBlock24(int32_t op)
             case 2414: result = (Block24HandlingFlags(vehicle) & kBlock24HandlingBit25) != 0; break;
             case 2415: result = (Block24HandlingFlags(vehicle) & kBlock24HandlingBit26) != 0; break;
             case 2421: result = vehicle->IsPoliceModel() || model == 407 || model == 416 || model == 544; break;
-            default: result = (vehicle->doors[0].stopState & 1) != 0; break;
+            default: {
+                const auto* car = dynamic_cast<const CCarEntity*>(vehicle);
+                result = car && (car->doors[0].stopState & 1) != 0;
+                break;
+            }
             }
         }
         UpdateCompareFlag(result);
@@ -787,8 +791,8 @@ int8_t CScriptThread::HandleOpcodeBlock24(int32_t op)
         return 0;
     case 2491: {
         ReadParameters(2);
-        const CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
-        UpdateCompareFlag(vehicle && vehicle->damage.DoorState(ScriptParams[1].i) != 0);
+        const auto* car = dynamic_cast<const CCarEntity*>(CEntityPools::VehicleFromHandle(ScriptParams[0].i));
+        UpdateCompareFlag(car && car->damageState.DoorState(ScriptParams[1].i) != 0);
         return 0;
     }
     case 2493: {

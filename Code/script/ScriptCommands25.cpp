@@ -584,7 +584,8 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
     case 2558: {
         ReadParameters(1);
         CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
-        if (vehicle && vehicle->vehicleKind == kBlock25KindCar && (vehicle->handlingFlagByte & kBlock25PartHandlingFlag))
+        if (vehicle && vehicle->vehicleKind == kBlock25KindCar && vehicle->handling &&
+            (vehicle->handling->handlingFlags & kBlock25PartHandlingFlag))
             if (auto* car = dynamic_cast<CCarEntity*>(vehicle))
                 car->partAngle = 0;
         return 0;

@@ -177,7 +177,7 @@ void CCarEntity::ApplyImpactDamage(int32_t piece, CWorldEntity* other, const CVe
 
         uint8_t lightsBefore[4];
         for (int32_t i = 0; i < 4; ++i)
-            lightsBefore[i] = damage.LightState(i);
+            lightsBefore[i] = damageState.LightState(i);
         if (status == VEHICLE_STATUS_PLAYER)
             CPlayerRecord::Get(-1).lastVehicleHitTime = CFrameClock::gameTimeMs;
         const float speedSq = moveSpeed.LengthSquared();
@@ -193,45 +193,45 @@ void CCarEntity::ApplyImpactDamage(int32_t piece, CWorldEntity* other, const CVe
             const bool hard = I > 0.35f * m_mass;
             switch (pc) {
             case 3: {
-                damage.ApplyComponentDamage(this, 16, amount);
+                damageState.ApplyComponentDamage(this, 16, amount);
                 const bool right = S > 0.7f || (n < -0.5f && S > 0.5f && hard);
                 const bool left = S < -0.7f || (n > 0.5f && S < -0.5f && hard);
-                const uint8_t bumper = damage.PanelState(5);
+                const uint8_t bumper = damageState.PanelState(5);
                 const bool bonnet =
                     bumper != 0 && (I > 0.3f * m_mass || (weaponType < 47 && (GameRandom() & 3) == 0));
                 const bool windscreen = bumper >= 2 && I > 0.2f * m_mass;
                 if (bonnet)
-                    damage.ApplyComponentDamage(this, 5, amount);
+                    damageState.ApplyComponentDamage(this, 5, amount);
                 if (left)
-                    damage.ApplyComponentDamage(this, 11, amount);
+                    damageState.ApplyComponentDamage(this, 11, amount);
                 if (right)
-                    damage.ApplyComponentDamage(this, 12, amount);
+                    damageState.ApplyComponentDamage(this, 12, amount);
                 if (windscreen)
-                    damage.ApplyComponentDamage(this, 15, amount);
+                    damageState.ApplyComponentDamage(this, 15, amount);
                 break;
             }
             case 4: {
-                damage.ApplyComponentDamage(this, 17, amount);
+                damageState.ApplyComponentDamage(this, 17, amount);
                 bool rearRight = false, rearLeft = false;
                 if (HasVehicleFlag(1ull << 8)) {
                     rearRight = S > 0.1f && hard;
                     rearLeft = S < -0.1f && hard;
                 }
-                const bool boot = damage.PanelState(6) < 2;
+                const bool boot = damageState.PanelState(6) < 2;
                 if (boot)
-                    damage.ApplyComponentDamage(this, 6, amount);
+                    damageState.ApplyComponentDamage(this, 6, amount);
                 if (rearLeft)
-                    damage.ApplyComponentDamage(this, 9, amount);
+                    damageState.ApplyComponentDamage(this, 9, amount);
                 if (rearRight)
-                    damage.ApplyComponentDamage(this, 10, amount);
+                    damageState.ApplyComponentDamage(this, 10, amount);
                 break;
             }
-            case 1: damage.ApplyComponentDamage(this, 5, amount); break;
-            case 2: damage.ApplyComponentDamage(this, 6, amount); break;
-            case 5: case 6: case 7: case 8: damage.ApplyComponentDamage(this, pc + 2, amount); break;
-            case 9: damage.ApplyComponentDamage(this, 11, amount); break;
-            case 10: damage.ApplyComponentDamage(this, 12, amount); break;
-            case 19: damage.ApplyComponentDamage(this, 15, amount); break;
+            case 1: damageState.ApplyComponentDamage(this, 5, amount); break;
+            case 2: damageState.ApplyComponentDamage(this, 6, amount); break;
+            case 5: case 6: case 7: case 8: damageState.ApplyComponentDamage(this, pc + 2, amount); break;
+            case 9: damageState.ApplyComponentDamage(this, 11, amount); break;
+            case 10: damageState.ApplyComponentDamage(this, 12, amount); break;
+            case 19: damageState.ApplyComponentDamage(this, 15, amount); break;
             default: break;
             }
         }
@@ -290,7 +290,7 @@ void CCarEntity::ApplyImpactDamage(int32_t piece, CWorldEntity* other, const CVe
         }
 
         for (int32_t i = 0; i < 4; ++i) {
-            if (lightsBefore[i] == 0 && damage.LightState(i) == 1) {
+            if (lightsBefore[i] == 0 && damageState.LightState(i) == 1) {
                 soundEmitter.OnEvent(92, 0.0f);
                 break;
             }
@@ -301,12 +301,12 @@ void CCarEntity::ApplyImpactDamage(int32_t piece, CWorldEntity* other, const CVe
     if (health >= kBurningHealth) {
         if (m_modelIndex == 424) {
             if (health < 400.0f)
-                damage.SetEngineDamage(200);
+                damageState.SetEngineDamage(200);
             else if (health < 600.0f)
-                damage.SetEngineDamage(100);
+                damageState.SetEngineDamage(100);
         }
-    } else if (damage.EngineDamage() < kEngineBurning) {
-        damage.SetEngineDamage(kEngineBurning);
+    } else if (damageState.EngineDamage() < kEngineBurning) {
+        damageState.SetEngineDamage(kEngineBurning);
         burnTimer = 0.0f;
         Track(fireCulprit, m_damageEntity);
         if (CPedEntity* occupant = PickRandomOccupant())
@@ -375,11 +375,11 @@ namespace {
 // Puts the part into the first free of the three swinging-panel slots, unless it already swings there.
 void SwingPanel(CCarEntity* car, int32_t partId, int32_t kind)
 {
-    CVehicleLoosePanel* slots = car->loosePanels;
-    for (int32_t i = 0; i < 3; ++i)
+    CVehicleLoosePanel* slots = car->swingingPanels;
+    for (int32_t i = 0; i < CCarEntity::kSwingingPanelCount; ++i)
         if (slots[i].partId == partId)
             return;
-    for (int32_t i = 0; i < 3; ++i) {
+    for (int32_t i = 0; i < CCarEntity::kSwingingPanelCount; ++i) {
         if (slots[i].partId == 0xFFFF) {
             slots[i].Init(partId, kind, -Rand01() * 0.3f - 0.2f);
             return;
@@ -395,7 +395,7 @@ void CCarEntity::ShowPanelDamage(int32_t panel, uint32_t quiet)
     if (partId < 0 || !partFrames[partId] || !IsPartDamageable(partId))
         return;
     SgFrame* frame = partFrames[partId];
-    switch (damage.PanelState(panel)) {
+    switch (damageState.PanelState(panel)) {
     case 1:
         ShowPartState(frame, 2);
         break;
@@ -420,7 +420,7 @@ void CCarEntity::ShowLitPanelDamage(int32_t panel, uint32_t quiet)
     if (partId < 0 || !partFrames[partId] || !IsPartDamageable(partId))
         return;
     SgFrame* frame = partFrames[partId];
-    switch (damage.PanelState(panel)) {
+    switch (damageState.PanelState(panel)) {
     case 1:
         ShowPartState(frame, 2);
         if (panel == 4)
@@ -451,10 +451,10 @@ void CCarEntity::ShowDoorDamage(int32_t door, uint32_t quiet)
     if (partId < 0 || !partFrames[partId])
         return;
     SgFrame* frame = partFrames[partId];
-    uint8_t state = damage.DoorState(door);
+    uint8_t state = damageState.DoorState(door);
     if (door >= 2 && (state == 3 || state == 4) && !DoorsCanSwingOpen()) {
         doors[door].Open(0.0f);
-        damage.SetDoorState(door, 2);
+        damageState.SetDoorState(door, 2);
         return;
     }
     const bool damageable = IsPartDamageable(partId);
@@ -463,7 +463,7 @@ void CCarEntity::ShowDoorDamage(int32_t door, uint32_t quiet)
             state = 4;
         else if (state == 1)
             state = damageable ? 2 : 4;
-        damage.SetDoorState(door, state);
+        damageState.SetDoorState(door, state);
     }
     CVehicleDoor& d = doors[door];
     switch (state) {
@@ -498,6 +498,20 @@ void CCarEntity::ShowDoorDamage(int32_t door, uint32_t quiet)
     default:
         break;
     }
+}
+
+CObjectEntity* CCarEntity::DetachFrontPanel()
+{
+    const int32_t partId = CVehicleDamageState::DoorPartId(0);
+    SgFrame* frame = partFrames[partId];
+    if (!frame || damageState.DoorState(0) != 3)
+        return nullptr;
+    damageState.SetDoorState(0, 4);
+    CObjectEntity* bonnet = DetachPart(partId, 3);
+    if (bonnet)
+        soundEmitter.OnObjectEvent(93, bonnet);
+    ShowPartState(frame, 0);
+    return bonnet;
 }
 
 CObjectEntity* CCarEntity::DetachPart(int32_t partId, int32_t kind)
@@ -638,8 +652,8 @@ void CCarEntity::DamageRandomly(bool heavy)
         const int32_t door = doorsLeft[pick];
         doorsLeft[pick] = doorsLeft[--doorsLeftCount];
         const int32_t partId = CVehicleDamageState::DoorPartId(door);
-        if (damage.DoorState(door) == 0 && IsPartDamageable(partId) && partFrames[partId]) {
-            damage.SetDoorState(door, 2);
+        if (damageState.DoorState(door) == 0 && IsPartDamageable(partId) && partFrames[partId]) {
+            damageState.SetDoorState(door, 2);
             ShowPartState(partFrames[partId], 2);
         }
     }
@@ -650,8 +664,8 @@ void CCarEntity::DamageRandomly(bool heavy)
         const int32_t panel = panelsLeft[pick];
         panelsLeft[pick] = panelsLeft[--panelsLeftCount];
         const int32_t partId = PanelPart(panel);
-        if (damage.PanelState(panel) == 0 && IsPartDamageable(partId) && partFrames[partId]) {
-            damage.SetPanelState(panel, 1);
+        if (damageState.PanelState(panel) == 0 && IsPartDamageable(partId) && partFrames[partId]) {
+            damageState.SetPanelState(panel, 1);
             ShowPartState(partFrames[partId], 2);
         }
     }
@@ -664,10 +678,10 @@ void CCarEntity::DamageForRoadBlock(bool removeSome)
         if (!partFrames[partId])
             continue;
         if (removeSome && RandBelow(3) == 0) {
-            damage.SetDoorState(door, 4);
+            damageState.SetDoorState(door, 4);
             ShowPartState(partFrames[partId], 0);
-        } else if (damage.DoorState(door) == 0 && IsPartDamageable(partId)) {
-            damage.SetDoorState(door, 2);
+        } else if (damageState.DoorState(door) == 0 && IsPartDamageable(partId)) {
+            damageState.SetDoorState(door, 2);
             ShowPartState(partFrames[partId], 2);
         }
     }
@@ -676,10 +690,10 @@ void CCarEntity::DamageForRoadBlock(bool removeSome)
         if (partId < 0 || !partFrames[partId])
             continue;
         if (removeSome && RandBelow(3) == 0) {
-            damage.SetPanelState(panel, 3);
+            damageState.SetPanelState(panel, 3);
             ShowPartState(partFrames[partId], 0);
-        } else if (damage.PanelState(panel) == 0 && IsPartDamageable(partId)) {
-            damage.SetPanelState(panel, 1);
+        } else if (damageState.PanelState(panel) == 0 && IsPartDamageable(partId)) {
+            damageState.SetPanelState(panel, 1);
             ShowPartState(partFrames[partId], 2);
         }
     }
@@ -788,7 +802,7 @@ void CCarEntity::ProcessFire(bool explodeNow)
             fireFx->SetVelocity(moveSpeed.x * 50.0f, moveSpeed.y * 50.0f, moveSpeed.z * 50.0f);
     }
 
-    if (damage.EngineDamage() >= 226 && health > kBurningHealth)
+    if (damageState.EngineDamage() >= 226 && health > kBurningHealth)
         health -= 2.0f;
     UpdateBlowUpTimer();
 }

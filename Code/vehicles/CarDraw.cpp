@@ -247,7 +247,7 @@ void CCarEntity::PrepareDraw()
                     flags |= 4u;
                 if (wheelOnSoftGround[i])
                     flags |= 2u;
-                ProcessWheelEffects(wheelState[i], damage.WheelState(i) == 1, wheelContacts[i], wheelContacts[i].point,
+                ProcessWheelEffects(wheelState[i], damageState.WheelState(i) == 1, wheelContacts[i], wheelContacts[i].point,
                                     i, wheelSkidKind[i], wheelFlags[i], prevWheelCompression[i], speed, flags);
             }
         }
@@ -261,7 +261,7 @@ void CCarEntity::PrepareDraw()
             uint32_t flags = wheelFlags[i];
             if (wheelOnSoftGround[i])
                 flags |= 2u;
-            ProcessWheelEffects(wheelState[i], damage.WheelState(i) == 1, contact, contact.point, k == 0 ? 5 : 6,
+            ProcessWheelEffects(wheelState[i], damageState.WheelState(i) == 1, contact, contact.point, k == 0 ? 5 : 6,
                                 wheelSkidKind[i], wheelFlags[i], prevWheelCompression[i], speed, flags);
         }
     }
@@ -376,8 +376,8 @@ void CCarEntity::PrepareDraw()
         ProcessHingedPart(9, 5);
         ProcessHingedPart(kBonnetPart, 0);
         ProcessHingedPart(17, 1);
-        for (int32_t i = 0; i < 3; ++i) {
-            CVehicleLoosePanel& panel = loosePanels[i];
+        for (int32_t i = 0; i < kSwingingPanelCount; ++i) {
+            CVehicleLoosePanel& panel = swingingPanels[i];
             if (panel.partId < kPartCount && partFrames[panel.partId])
                 panel.Process(this, partFrames[panel.partId], prevMoveSpeed, prevTurnSpeed, -1.0f, -1.0f);
         }
@@ -603,7 +603,7 @@ void CCarEntity::PlaceWheel(int32_t partId, int32_t flags)
     }
     if (m_modelIndex == 513 && partId == 5)
         steer = 0.0f;
-    else if (vehicleKind != 3 && damage.WheelState(wheel) == 1)
+    else if (vehicleKind != 3 && damageState.WheelState(wheel) == 1)
         steer += std::sin(wheelRotation[wheel]) * 0.3f;
 
     // 5. Tilt about y.
@@ -674,13 +674,13 @@ void CCarEntity::ProcessHingedPart(int32_t partId, int32_t door)
     const uint8_t status = GetStatus();
 
     // 1. Knocked open.
-    uint8_t state = damage.DoorState(door);
+    uint8_t state = damageState.DoorState(door);
     if ((state == 0 || state == 2) && door != 0 &&
         (status == VEHICLE_STATUS_PLAYER || status == VEHICLE_STATUS_PHYSICS) && m_damageImpulse > 100.0f &&
         DoorsCanSwingOpen()) {
         if (d.ShouldSwingOpen(this, prevMoveSpeed, prevTurnSpeed, m_damagePoint - GetPosition())) {
             ++state;
-            damage.SetDoorState(door, state);
+            damageState.SetDoorState(door, state);
         }
     }
     if (state != 1 && state != 3)
@@ -690,7 +690,7 @@ void CCarEntity::ProcessHingedPart(int32_t partId, int32_t door)
     if (door == 0 && d.stopState == 1)
         d.angularSpeed += (std::sin(d.angle) + 0.1f) * 0.05f * CVec3::Dot(moveSpeed, m.forward);
     if (d.Process(this, prevMoveSpeed, prevTurnSpeed, hinge)) {
-        damage.SetDoorState(door, static_cast<uint8_t>(state - 1));
+        damageState.SetDoorState(door, static_cast<uint8_t>(state - 1));
         soundEmitter.OnEvent(84 + door, 0.0f);
     }
     SetFrameRotation(frame, d.axis, true, d.angle);
@@ -705,7 +705,7 @@ void CCarEntity::ProcessHingedPart(int32_t partId, int32_t door)
             bonnet->ApplyImpulse(true, m.up * 10.0f, m.forward);
         }
         ShowPartState(frame, 0);
-        damage.SetDoorState(0, CVehicleDamageState::kDoorMissing);
+        damageState.SetDoorState(0, CVehicleDamageState::kDoorMissing);
     }
 }
 
@@ -713,13 +713,13 @@ CObjectEntity* CCarEntity::KnockBonnetOff()
 {
     SgFrame* frame = partFrames[kBonnetPart];
     const CVehicleDoor& d = doors[0];
-    const uint8_t state = damage.DoorState(0);
+    const uint8_t state = damageState.DoorState(0);
     if (!frame || (state != 1 && state != 3) || !(std::fabs(d.angle) > 0.4f * std::fabs(d.openAngle)))
         return nullptr;
     CObjectEntity* bonnet = DetachPart(kBonnetPart, 2);
     soundEmitter.OnEvent(93, 0.0f);
     ShowPartState(frame, 0);
-    damage.SetDoorState(0, CVehicleDamageState::kDoorMissing);
+    damageState.SetDoorState(0, CVehicleDamageState::kDoorMissing);
     return bonnet;
 }
 

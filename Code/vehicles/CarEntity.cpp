@@ -53,11 +53,11 @@ uint32_t GetU32(const uint8_t* p)
 CCarEntity::CCarEntity(int32_t modelIndex, uint8_t creationSource, bool buildProbeLines)
     : CVehicleEntity(creationSource)
 {
-    damage.Reset();
-    damage.burstTyreGrip = 0.5f;
+    damageState.Reset();
+    damageState.burstTyreGrip = 0.5f;
     for (CVehicleDoor& d : doors)
         d = CVehicleDoor();
-    for (CVehicleLoosePanel& p : loosePanels)
+    for (CVehicleLoosePanel& p : swingingPanels)
         p.partId = 0xFFFF;
     extraSwingPart = CVehicleDoor();
 
@@ -125,15 +125,15 @@ CCarEntity::CCarEntity(int32_t modelIndex, uint8_t creationSource, bool buildPro
         SetDoor(doors[1], 0, 20, -0.942478f);
     if (mf & (1u << 8))
         for (int32_t i = 2; i < 6; ++i)
-            damage.SetDoorState(i, CVehicleDamageState::kDoorMissing);
+            damageState.SetDoorState(i, CVehicleDamageState::kDoorMissing);
 
     for (float& v : randomVariation)
         v = GameRandomUnit() * 0.3f - 0.15f;
 
-    if (modelIndex == 525 && HasPart(21) && loosePanels[0].partId == 0xFFFF)
-        loosePanels[0].Init(21, 2, 1.0f);
-    else if (modelIndex == 531 && HasPart(17) && loosePanels[0].partId == 0xFFFF)
-        loosePanels[0].Init(17, 1, 1.0f);
+    if (modelIndex == 525 && HasPart(21) && swingingPanels[0].partId == 0xFFFF)
+        swingingPanels[0].Init(21, 2, 1.0f);
+    else if (modelIndex == 531 && HasPart(17) && swingingPanels[0].partId == 0xFFFF)
+        swingingPanels[0].Init(17, 1, 1.0f);
 
     if (handlingFlags & (1u << 28)) {
         const float f = (modelIndex == 419 || modelIndex == 598) ? 0.03f : modelIndex == 409 ? 0.01f : 0.02f;
@@ -228,6 +228,7 @@ CCarEntity::~CCarEntity()
     soundEmitter.Shutdown();
     for (CWorldEntity*& e : wheelGroundEntity)
         Track(e, static_cast<CWorldEntity*>(nullptr));
+    Track(fireCulprit, static_cast<CWorldEntity*>(nullptr));
 }
 
 void CCarEntity::SetModel(int32_t index)
@@ -282,11 +283,11 @@ void CCarEntity::SetDoorOpening(CPedEntity* ped, int32_t partId, int32_t door, b
             noise(60.0f);
         }
     } else if (fraction == 0.0f) {
-        const uint8_t state = damage.DoorState(door);
+        const uint8_t state = damageState.DoorState(door);
         if (state == 1)
-            damage.SetDoorState(door, 0);
+            damageState.SetDoorState(door, 0);
         else if (state == 3)
-            damage.SetDoorState(door, 2);
+            damageState.SetDoorState(door, 2);
         if (withSound) {
             soundEmitter.OnEvent(84 + door, 0.0f);
             noise(120.0f);
@@ -322,7 +323,7 @@ bool CCarEntity::IsDoorShut(int32_t door)
     return door >= 0 && door <= 5 && doors[door].angle == doors[door].closedAngle;
 }
 
-bool CCarEntity::IsDoorMissing(int32_t door) { return damage.DoorState(door) == CVehicleDamageState::kDoorMissing; }
+bool CCarEntity::IsDoorMissing(int32_t door) { return damageState.DoorState(door) == CVehicleDamageState::kDoorMissing; }
 
 bool CCarEntity::HasBothExtras()
 {
@@ -354,7 +355,7 @@ void CCarEntity::SaveState()
 {
     SaveBaseRecord();
     uint8_t record[kDamageRecordSize];
-    PackDamageState(damage, record);
+    PackDamageState(damageState, record);
     CSerialStream::Write(record, kDamageRecordSize);
 }
 
@@ -370,7 +371,7 @@ void CCarEntity::LoadState()
         return;
     }
     ApplyBaseRecord(base);
-    UnpackDamageState(record, damage);
+    UnpackDamageState(record, damageState);
 }
 
 void CCarEntity::SetFlightTarget(float x, float y, float z, float a, float b)

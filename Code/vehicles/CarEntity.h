@@ -40,10 +40,9 @@ struct CHydraulicsRecord {
     float corners[4] = {};
 };
 
-// The four-wheeled road vehicle: vehicle kind 0 and physics class 0. Its damage state, six hinged parts (0 bonnet,
-// 1 boot, 2 front-left, 3 front-right, 4 rear-left, 5 rear-right door) and fire culprit are the vehicle record's
-// `damage`, `doors` and `fireCulprit`; the loose panels are its own. Wheels everywhere: 0 front-left, 1 rear-left,
-// 2 front-right, 3 rear-right.
+// The four-wheeled road vehicle: vehicle kind 0 and physics class 0. It adds its damage state, six hinged parts
+// (0 bonnet, 1 boot, 2 front-left, 3 front-right, 4 rear-left, 5 rear-right door), three swinging-panel slots and its
+// fire culprit to the vehicle record. Wheels everywhere: 0 front-left, 1 rear-left, 2 front-right, 3 rear-right.
 class CCarEntity : public CVehicleEntity {
 public:
     static constexpr int32_t kPartCount = 25;
@@ -73,6 +72,11 @@ public:
                                                 {0.0f, 4.344f, 0.674f},   {0.0f, 0.5f, 0.2f}};
 
     // ---- Car entity: record
+    CVehicleDamageState damageState;
+    CVehicleDoor doors[6];
+    // The loose panels that swing on their part frames (part id 0xFFFF: slot free).
+    static constexpr int32_t kSwingingPanelCount = 3;
+    CVehicleLoosePanel swingingPanels[kSwingingPanelCount];
     CVehicleDoor extraSwingPart;
     SgFrame* partFrames[kPartCount] = {};
     CCollisionContact wheelContacts[4] = {};
@@ -106,6 +110,8 @@ public:
     float buoyancyLength = 0.0f;
     CWorldEntity* wheelGroundEntity[4] = {};   // tracked
     CVec3 wheelGroundOffset[4] = {};
+    // The entity blamed when the fire wrecks the car (tracked).
+    CWorldEntity* fireCulprit = nullptr;
     float turretHeading = 0.0f;
     float turretPitch = 0.05f;
     float specialPartAngle = 0.0f;
@@ -202,6 +208,9 @@ public:
     // Turns a part into a separate physics object (kinds: 0 plain panel, 1 wheel, 2 side door, 3 bonnet, 4 boot,
     // 5 lit panel); null when none is made.
     CObjectEntity* DetachPart(int32_t partId, int32_t kind);
+    // A bonnet swinging loose after damage is torn off (missing, hidden, the torn-off sound): answers the new
+    // object, or null when the bonnet does not swing loose or no object could be made.
+    CObjectEntity* DetachFrontPanel();
     void DamageRandomly(bool heavy);
     void DamageForRoadBlock(bool removeSome);
     void ProcessFire(bool explodeNow);
@@ -242,10 +251,6 @@ public:
     bool IsDoorPassableById(int32_t id) override;
     float DoorOpenAmountById(int32_t id) override;
 
-    // INTERIM: the car's six door-hinge records, kept on the vehicle record.
-    static CVehicleDoor* Doors(CVehicleEntity* car) { return car->doors; }
-    // The loose-panel slots: panels that swing on their part (the first three take knocked panels).
-    CVehicleLoosePanel loosePanels[4];
     // The component-damage switch: a car's car flag bit 4 (visible damage allowed); a vehicle without the car's
     // switch always takes component damage.
     static bool ComponentDamageOn(const CVehicleEntity* vehicle)

@@ -163,7 +163,7 @@ int32_t CCarEntity::CollideWith(CWorldEntity* other, CCollisionContact* contacts
             const float c = std::min(r + prevWheelCompression[i] * (1.0f - r), kept[i]);
             const float sink = c - wheelCompression[i];
             const CCollisionContact& w = wheelContacts[i];
-            if (len * sink > 0.1f && damage.WheelState(i) == 0 &&
+            if (len * sink > 0.1f && damageState.WheelState(i) == 0 &&
                 CSurfaceTable::ms_table.AdhesionClassOf(w.surfaceB) != 4 && w.surfaceB != kBumpySurface) {
                 CCollisionContact extra = w;
                 extra.depth = bottoming * std::min(0.2f, sink * len) * std::fabs(CVec3::Dot(w.normal, m.up)) *
@@ -266,9 +266,9 @@ void CCarEntity::ProcessAxle(int32_t a, int32_t b, const CVec3* groundSpeeds, co
                 else if ((handlingFlags & (1u << 20)) && adhesionClass >= 3)
                     grip *= 1.15f;
             }
-            const uint8_t tyre = damage.WheelState(w);
+            const uint8_t tyre = damageState.WheelState(w);
             if (tyre == 1)
-                grip *= damage.burstTyreGrip;
+                grip *= damageState.burstTyreGrip;
             int32_t state = wheelState[w];
             ApplyWheelFriction(fwd, side, groundSpeeds[w], contactOffsets[w], sharing, w, drive, brake * brakeShare,
                                grip * tractionShare, state, tyre);
@@ -419,7 +419,7 @@ void CCarEntity::UpdateWheelsForDraw()
     const float k = 1.0f - 0.7f * s / 0.3f;
     for (int32_t i = 0; i < 4; ++i) {
         const float len = probeLineLength[i];
-        const uint8_t tyre = damage.WheelState(i);
+        const uint8_t tyre = damageState.WheelState(i);
         if (tyre == 2) {
             wheelCompression[i] = 1.0f;
             continue;

@@ -83,7 +83,7 @@ void CCarEntity::Wreck(CWorldEntity* culprit, bool explosionFlag)
     wreckTime = CFrameClock::gameTimeMs;
     if (SgClump* clump = ClumpOf(this))
         SetClumpAtomicFlags(clump, kBurntLook);
-    damage.ApplyBlowUpDamage(0);
+    damageState.ApplyBlowUpDamage(0);
     if (m_modelIndex != 441 && m_modelIndex != 564) {
         ShowPanelDamage(5, 0);
         ShowPanelDamage(6, 0);
@@ -141,7 +141,7 @@ void CCarEntity::WreckQuietly(bool noShake, bool keepParts, bool quiet, bool exp
     wreckTime = CFrameClock::gameTimeMs;
     if (SgClump* clump = ClumpOf(this))
         SetClumpAtomicFlags(clump, kBurntLook);
-    damage.ApplyBlowUpDamage(quiet ? 1u : 0u);
+    damageState.ApplyBlowUpDamage(quiet ? 1u : 0u);
     if (m_modelIndex != 441) {
         const uint32_t q = keepParts ? 1u : 0u;
         ShowPanelDamage(5, q);
@@ -177,10 +177,10 @@ void CCarEntity::WreckQuietly(bool noShake, bool keepParts, bool quiet, bool exp
 
 void CCarEntity::Repair()
 {
-    damage.Reset();
+    damageState.Reset();
     if (handling && (handling->modelFlags & kModelFlagNoDoors))
         for (int32_t door = 2; door < 6; ++door)
-            damage.SetDoorState(door, CVehicleDamageState::kDoorMissing);
+            damageState.SetDoorState(door, CVehicleDamageState::kDoorMissing);
     vehicleFlags &= ~VehicleFlag::showsPartDamage;
     if (SgClump* clump = ClumpOf(this))
         SgClumpForEachAtomic(
@@ -198,9 +198,9 @@ void CCarEntity::Repair()
             SetFrameRotation(partFrames[part], 0, true, 0.0f);
     }
     for (int32_t wheel = 0; wheel < 4; ++wheel)
-        damage.SetWheelState(wheel, 0);
-    for (int32_t i = 0; i < 3; ++i)
-        loosePanels[i].partId = 0xFFFF;
+        damageState.SetWheelState(wheel, 0);
+    for (int32_t i = 0; i < kSwingingPanelCount; ++i)
+        swingingPanels[i].partId = 0xFFFF;
 }
 
 bool CCarEntity::PunctureTyre(int32_t wheel, bool jolt)
@@ -214,9 +214,9 @@ bool CCarEntity::PunctureTyre(int32_t wheel, bool jolt)
     case 16: wheel = 3; break;
     default: break;
     }
-    if (wheel < 0 || wheel > 3 || damage.WheelState(wheel) != 0)
+    if (wheel < 0 || wheel > 3 || damageState.WheelState(wheel) != 0)
         return false;
-    damage.SetWheelState(wheel, 1);
+    damageState.SetWheelState(wheel, 1);
     CStatTracker::AddValue(kStatTyresBurst, 1.0f);
     soundEmitter.OnEvent(90, 0.0f);
     if (GetStatus() == VEHICLE_STATUS_TRAFFIC)
@@ -291,7 +291,7 @@ float CCarEntity::DoorOpenAmountById(int32_t id)
 void CCarEntity::FixTyre(int32_t wheel)
 {
     if (wheel >= 0 && wheel < 4)
-        damage.SetWheelState(wheel, 0);
+        damageState.SetWheelState(wheel, 0);
 }
 
 void CCarEntity::FixDoor(int32_t partId, int32_t door)
@@ -299,7 +299,7 @@ void CCarEntity::FixDoor(int32_t partId, int32_t door)
     if ((handling && (handling->modelFlags & kModelFlagNoDoors)) || door < 0 || door > 5)
         return;
     doors[door].Open(0.0f);
-    damage.SetDoorState(door, 0);
+    damageState.SetDoorState(door, 0);
     if (HasPart(partId)) {
         ShowPartState(partFrames[partId], 1);
         SetFrameRotation(partFrames[partId], 0, true, 0.0f);
@@ -308,7 +308,7 @@ void CCarEntity::FixDoor(int32_t partId, int32_t door)
 
 void CCarEntity::PopDoor(int32_t partId, int32_t door, bool makeLoose)
 {
-    if (door < 0 || door > 5 || damage.DoorState(door) == CVehicleDamageState::kDoorMissing)
+    if (door < 0 || door > 5 || damageState.DoorState(door) == CVehicleDamageState::kDoorMissing)
         return;
     if (makeLoose && HasPart(partId)) {
         if (door == 0) {
@@ -318,7 +318,7 @@ void CCarEntity::PopDoor(int32_t partId, int32_t door, bool makeLoose)
             DetachPart(partId, door == 1 ? 4 : 2);
         }
     }
-    damage.SetDoorState(door, CVehicleDamageState::kDoorMissing);
+    damageState.SetDoorState(door, CVehicleDamageState::kDoorMissing);
     if (HasPart(partId))
         ShowPartState(partFrames[partId], 0);
 }
@@ -328,10 +328,10 @@ void CCarEntity::FixPanel(int32_t partId, int32_t panel)
 {
     if (partId < 1 || partId >= kPartCount || panel < 0 || panel > 6 || CVehicleDamageState::PanelPartId(panel) < 0)
         return;
-    damage.SetPanelState(panel, 0);
-    for (int32_t i = 0; i < 3; ++i)
-        if (loosePanels[i].partId == partId)
-            loosePanels[i].partId = 0xFFFF;
+    damageState.SetPanelState(panel, 0);
+    for (int32_t i = 0; i < kSwingingPanelCount; ++i)
+        if (swingingPanels[i].partId == partId)
+            swingingPanels[i].partId = 0xFFFF;
     if (partFrames[partId]) {
         ShowPartState(partFrames[partId], 1);
         SetFrameRotation(partFrames[partId], 0, true, 0.0f);
@@ -342,18 +342,18 @@ void CCarEntity::PopPanel(int32_t partId, int32_t panel, bool makeLoose)
 {
     if (partId < 1 || partId >= kPartCount || panel < 0 || panel > 6 || CVehicleDamageState::PanelPartId(panel) < 0)
         return;
-    if (damage.PanelState(panel) == 3)
+    if (damageState.PanelState(panel) == 3)
         return;
     if (makeLoose)
         DetachPart(partId, panel == 5 || panel == 6 ? 0 : 5);
-    damage.SetPanelState(panel, 3);
+    damageState.SetPanelState(panel, 3);
     if (partFrames[partId])
         ShowPartState(partFrames[partId], 0);
 }
 
 void CCarEntity::OpenBootFully()
 {
-    const uint8_t state = damage.DoorState(1);
+    const uint8_t state = damageState.DoorState(1);
     if (state != 0 && state != 2)
         return;
     CVehicleDoor& boot = doors[1];
@@ -376,7 +376,7 @@ void CCarEntity::ShutAllDoors()
 
 void CCarEntity::ResetDoorOneAngle()
 {
-    const uint8_t state = damage.DoorState(1);
+    const uint8_t state = damageState.DoorState(1);
     if (state != 0 && state != 2)
         return;
     CVehicleDoor& boot = doors[1];

@@ -111,7 +111,7 @@ CHelicopterEntity::CHelicopterEntity(int32_t model, uint8_t creationSource) : CC
     m_physicalFlags |= kAircraftFlag;
     vehicleFlags |= kChasingCopFlag;
     if (model == 425) {
-        damage.SetDoorState(2, 0);
+        damageState.SetDoorState(2, 0);
         doors[2].openAngle = 0.9424778f;
         doors[2].doorFlags = 19;
         doors[2].axis = 1;
@@ -613,7 +613,7 @@ void CHelicopterEntity::Draw()
 
 void CHelicopterEntity::Repair()
 {
-    damage.Reset();
+    damageState.Reset();
     vehicleFlags &= ~VehicleFlag::showsPartDamage;
 }
 
@@ -652,7 +652,7 @@ void CHelicopterEntity::Wreck(CWorldEntity* culprit, bool)
     wreckTime = CFrameClock::gameTimeMs;
     if (SgClump* clump = ClumpOf(this))
         SetClumpAtomicFlags(clump, 0x4000);
-    damage.ApplyBlowUpDamage(0);
+    damageState.ApplyBlowUpDamage(0);
     if (!remoteModel) {
         UpdatePanelAppearance(this, 5, false);
         UpdatePanelAppearance(this, 6, false);

@@ -83,6 +83,7 @@ public:
     float burnTimer = 0.0f;
     CWorldEntity* wheelGroundEntity[4] = {};   // tracked
     CVec3 wheelGroundOffset[4] = {};
+    CWorldEntity* fireCulprit = nullptr;   // tracked: blamed for the fire
     uint8_t wheelsOnGround = 0;
     uint8_t drivenWheelsOnGround = 0;
     uint8_t prevDrivenWheelsOnGround = 0;

@@ -79,7 +79,7 @@ CPlaneEntity::CPlaneEntity(int32_t model, uint8_t creationSource) : CCarEntity(m
     cullDistance = 255;
     vehicleFlags |= kVehicleFlagBit10 | kPlaneChasingCopFlag;
     if (model == kHoverPadModel)
-        loosePanels[0].Init(21, 1, -0.25f);
+        swingingPanels[0].Init(21, 1, -0.25f);
     // The driver's door of the models that open one: its angle, hinge code and axis.
     struct DoorSetUp {
         int32_t model;
@@ -139,7 +139,7 @@ void CPlaneEntity::ControlStep()
         trailOn = 0;
     if (m_modelIndex == kFloatPlane)
         for (int32_t w = 0; w < 4; ++w)
-            damage.SetWheelState(w, 2);
+            damageState.SetWheelState(w, 2);
     CCarEntity::ControlStep();
     if (pendingFlightSoundMs != 0) {
         soundEmitter.flightSoundMs = pendingFlightSoundMs;
@@ -178,7 +178,7 @@ void CPlaneEntity::SetGearDown()
     if (handling)
         m_airResistance = handling->value3 * 0.5f / 1000.0f;
     for (int32_t w = 0; w < 4; ++w)
-        damage.SetWheelState(w, 0);
+        damageState.SetWheelState(w, 0);
 }
 
 void CPlaneEntity::SetGearUp()
@@ -188,7 +188,7 @@ void CPlaneEntity::SetGearUp()
     if (handling && fh)
         m_airResistance = fh->values[12 - 1] * handling->value3 * 0.5f / 1000.0f;
     for (int32_t w = 0; w < 4; ++w)
-        damage.SetWheelState(w, 2);
+        damageState.SetWheelState(w, 2);
 }
 
 void CPlaneEntity::MarkAirborne() { takeOffTime = CFrameClock::gameTimeMs - 20000; }
@@ -221,7 +221,7 @@ void CPlaneEntity::UpdateLandingGear(bool buttonReleased, bool accelerating)
         if (gearPosition == 0.0f) {
             gearPosition = step;
             for (int32_t w = 0; w < 4; ++w)
-                damage.SetWheelState(w, 2);
+                damageState.SetWheelState(w, 2);
         } else if (gearPosition == 1.0f) {
             gearPosition = step - 1.0f;
         } else {
@@ -357,8 +357,8 @@ void CPlaneEntity::ProcessFlight()
     float rudderBias = 0.0f, pitchBias = 0.0f, rollBias = 0.0f;
 
     if (health < 250.0f && status == VEHICLE_STATUS_PLAYER) {
-        damage.SetAircraftPartState(12, 2);
-        damage.SetAircraftPartState(13, 2);
+        damageState.SetAircraftPartState(12, 2);
+        damageState.SetAircraftPartState(13, 2);
         float a = 0.0f;
         if (m_matrix) {
             const CVec3& r = m_matrix->right;
@@ -379,7 +379,7 @@ void CPlaneEntity::ProcessFlight()
         const bool seen = status == VEHICLE_STATUS_PLAYER ||
                           (GetPosition() - CGameCamera::cameraMatrix.position).Length() < kSmokeNearCamera;
         for (int32_t c = 12; c <= 20; ++c) {
-            const int32_t level = damage.AircraftPartState(c);
+            const int32_t level = damageState.AircraftPartState(c);
             if (level <= 0 || !HasComponent(c))
                 continue;
             const float L = static_cast<float>(level);
@@ -409,7 +409,7 @@ void CPlaneEntity::ProcessFlight()
                 E = 0.5f * L;
             }
             // A loose surface flaps in the airflow and adds its swing to the input.
-            for (CVehicleLoosePanel& panel : loosePanels)
+            for (CVehicleLoosePanel& panel : swingingPanels)
                 if (panel.partId == c) {
                     panel.offsetSpeeds[1] += step * G * (0.004f * GameRandomUnit() - 0.002f);
                     *bias += (c == 19 ? 10.0f : -10.0f) * panel.offsets[1];
@@ -580,8 +580,8 @@ void CPlaneEntity::PrepareDraw()
         UpdateRotorDust((throttleControl + 1.0f) / 2.0f, 2.0f);
 
     // Loose panels swing with the change of speed since the last frame.
-    for (int32_t i = 0; i < 3; ++i) {
-        CVehicleLoosePanel& panel = loosePanels[i];
+    for (int32_t i = 0; i < kSwingingPanelCount; ++i) {
+        CVehicleLoosePanel& panel = swingingPanels[i];
         if (panel.partId < kPartCount && partFrames[panel.partId])
             panel.Process(this, partFrames[panel.partId], prevMoveSpeed, prevTurnSpeed, 0.03f, 0.98f);
     }
@@ -625,10 +625,10 @@ void CPlaneEntity::Draw()
 
 void CPlaneEntity::Repair()
 {
-    damage.Reset();
+    damageState.Reset();
     if (handling && (handling->FlagByte() & 1))
         for (int32_t door = 2; door <= 5; ++door)
-            damage.SetDoorState(door, 4);
+            damageState.SetDoorState(door, 4);
     vehicleFlags &= ~VehicleFlag::showsPartDamage;
 }
 
@@ -725,15 +725,15 @@ void CPlaneEntity::ApplyImpactDamage(int32_t piece, CWorldEntity* other, const C
     if (component < 0)
         return;
     component = ChooseDamagedComponent(component);
-    if (!damage.ProgressAircraftPartDamage(component))
+    if (!damageState.ProgressAircraftPartDamage(component))
         return;
-    const uint8_t level = damage.AircraftPartState(component);
+    const uint8_t level = damageState.AircraftPartState(component);
     if (level == 1 && component >= 16 && component <= 22) {
         bool swinging = false;
-        for (const CVehicleLoosePanel& p : loosePanels)
+        for (const CVehicleLoosePanel& p : swingingPanels)
             swinging = swinging || p.partId == component;
         if (!swinging)
-            for (CVehicleLoosePanel& p : loosePanels)
+            for (CVehicleLoosePanel& p : swingingPanels)
                 if (p.partId == 0xFFFF) {
                     p.Init(component, 0, -0.02f);
                     break;
@@ -742,7 +742,7 @@ void CPlaneEntity::ApplyImpactDamage(int32_t piece, CWorldEntity* other, const C
         if (SgAtomic* a = FirstAtomicOf(partFrames[component]))
             a->base.object.flags &= static_cast<uint8_t>(~SG_ATOMIC_RENDER);
     }
-    damage.ApplyComponentDamage(this, component, weight * v);
+    damageState.ApplyComponentDamage(this, component, weight * v);
     if (damageSmokeFx)
         CFxInstance::MarkForDestruction(damageSmokeFx);
     damageSmokeFx = CFxInstance::Create("fire_med", nullptr, nullptr);
@@ -786,6 +786,6 @@ void CPlaneEntity::Wreck(CWorldEntity* culprit, bool)
     SetStatus(VEHICLE_STATUS_WRECKED);
     m_physicalFlags |= kWrecked;
     wreckTime = CFrameClock::gameTimeMs;
-    damage.ApplyBlowUpDamage(0);
+    damageState.ApplyBlowUpDamage(0);
     BlowUpAircraft(culprit, remoteModel);
 }

@@ -73,15 +73,15 @@ void CQuadBikeEntity::BuildWheelProbeLines()
 
 void CQuadBikeEntity::Repair()
 {
-    damage.Reset();
+    damageState.Reset();
     for (int32_t door = 2; door <= 5; ++door)
-        damage.SetDoorState(door, CVehicleDamageState::kDoorMissing);
+        damageState.SetDoorState(door, CVehicleDamageState::kDoorMissing);
     for (SgFrame* frame : partFrames)
         if (frame)
             ShowPartState(frame, 2);
     SetVehicleFlag(VehicleFlag::showsPartDamage, false);
     for (int32_t w = 0; w < 4; ++w)
-        damage.SetWheelState(w, 0);
+        damageState.SetWheelState(w, 0);
 }
 
 void CQuadBikeEntity::ShowPartDamage()

@@ -192,9 +192,10 @@ void CVehicleEntity::TakeWeaponDamage(CWorldEntity* attacker, int32_t weaponType
                     if (p && p->mind)
                         p->mind->eventQueue.Post(event, 0);
             }
-            if (physicsClass == 0 && before >= kBurningHealth && health < kBurningHealth) {
-                damage.SetEngineDamage(kBurningEngineDamage);
-                Track(fireCulprit, attacker);
+            CCarEntity* car = physicsClass == 0 ? dynamic_cast<CCarEntity*>(this) : nullptr;
+            if (car && before >= kBurningHealth && health < kBurningHealth) {
+                car->damageState.SetEngineDamage(kBurningEngineDamage);
+                Track(car->fireCulprit, attacker);
             }
         } else {
             health = 0.0f;
@@ -277,10 +278,10 @@ void CVehicleEntity::ExtinguishAndRepair()
         fire->PutOut();
         fire = nullptr;
     }
-    if (physicsClass == 0 && damage.EngineDamage() >= kBurningEngineDamage) {
-        damage.SetEngineDamage(kRepairedEngineDamage);
-        if (CCarEntity* car = dynamic_cast<CCarEntity*>(this))
-            car->burnTimer = 0.0f;
+    CCarEntity* car = physicsClass == 0 ? dynamic_cast<CCarEntity*>(this) : nullptr;
+    if (car && car->damageState.EngineDamage() >= kBurningEngineDamage) {
+        car->damageState.SetEngineDamage(kRepairedEngineDamage);
+        car->burnTimer = 0.0f;
     }
 }
 

@@ -115,9 +115,9 @@ int32_t CVehicleDamageState::ProgressAircraftPartDamage(int32_t p)
     return 1;
 }
 
-int32_t CVehicleDamageState::ApplyComponentDamage(CVehicleEntity* vehicle, int32_t code, float amount)
+int32_t CVehicleDamageState::ApplyComponentDamage(CCarEntity* car, int32_t code, float amount)
 {
-    if (!CCarEntity::ComponentDamageOn(vehicle))
+    if (!CCarEntity::ComponentDamageOn(car))
         return 0;
     const Component c = ComponentOf(code);
     float scaled = amount * c.factor;
@@ -138,7 +138,7 @@ int32_t CVehicleDamageState::ApplyComponentDamage(CVehicleEntity* vehicle, int32
     case kDoor1: {
         uint8_t s = doorStates[c.index];
         if (s <= 1) {
-            CCarEntity::Doors(vehicle)[c.index].Open(0.0f);
+            car->doors[c.index].Open(0.0f);
             s = 2;
         } else if (s == 2) {
             s = 3;
@@ -150,7 +150,7 @@ int32_t CVehicleDamageState::ApplyComponentDamage(CVehicleEntity* vehicle, int32
             return 1;
         }
         doorStates[c.index] = s;
-        CCarEntity::UpdateDoorAppearance(vehicle, c.index);
+        car->ShowDoorDamage(c.index, 0);
         break;
     }
     case kPanelWithLight:
@@ -158,7 +158,7 @@ int32_t CVehicleDamageState::ApplyComponentDamage(CVehicleEntity* vehicle, int32
         [[fallthrough]];
     case kPanel:
         if (ProgressPanelDamage(c.index))
-            CCarEntity::UpdatePanelAppearance(vehicle, c.index, c.category == kPanelWithLight);
+            CCarEntity::UpdatePanelAppearance(car, c.index, c.category == kPanelWithLight);
         break;
     }
     return 1;

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-class CVehicleEntity;
+class CCarEntity;
 
 // The packed record of what is broken on a four-wheeled vehicle: engine, wheels, six doors, lamps and panels.
 // Aircraft of the car family read the panel word as 2-bit part states by part id.
@@ -57,7 +57,7 @@ public:
     int32_t ProgressAircraftPartDamage(int32_t p);
 
     // Collision damage to the component a damage code names; 1 when the hit counted.
-    int32_t ApplyComponentDamage(CVehicleEntity* vehicle, int32_t code, float amount);
+    int32_t ApplyComponentDamage(CCarEntity* car, int32_t code, float amount);
     // The damage of a vehicle blowing up; keepWheels (lowest bit) spares the wheels.
     void ApplyBlowUpDamage(uint32_t keepWheels);
 

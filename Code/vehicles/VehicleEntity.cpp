@@ -302,7 +302,6 @@ CVehicleEntity::~CVehicleEntity()
     Track(blowUpCulprit, static_cast<CWorldEntity*>(nullptr));
     Track(lastDamageEntity, static_cast<CWorldEntity*>(nullptr));
     Track(bombOwner, static_cast<CPedEntity*>(nullptr));
-    Track(fireCulprit, static_cast<CWorldEntity*>(nullptr));
     driveState.ReleaseReferences();
 }
 

@@ -210,12 +210,6 @@ public:
 
     // The further condition the player's stunts need besides the wheel posture; nothing clears it.
     uint8_t stuntCondition = 1;
-    // INTERIM: the car class's damage state, door-hinge records and fire culprit (tracked), kept
-    // on the vehicle record until the car class holds them; the base's lamp states, the motorbike's burning and the
-    // train's doors read them here too.
-    CVehicleDamageState damage;
-    CVehicleDoor doors[6];
-    CWorldEntity* fireCulprit = nullptr;
     // The three damage-cause bits (bits 0-2), cleared with the burn timer when the vehicle is wrecked.
     uint8_t damageCauseBits = 0;
     // The flag halfword that script commands set, clear and test (bits 4, 6 and 9).
@@ -580,9 +574,9 @@ public:
     // cab of model 532, else the placement matrix.
     void GetSeatBase(CPlacementMatrix& out);
 
-    // INTERIM: the vehicle facts the pad queries and the vehicle-strike response read, kept as set: the
-    // no-handbrake and traction flags, state flag 2, the handling flag byte and the two plane inputs the
-    // latched-input query clears; no car has a loose front panel yet.
+    // Vehicle flags the pad's driving queries read and no vehicle sets: the no-handbrake flag (the handbrake answers
+    // 0), the traction flag (a standing spin needs rear drive) and state flag 2 (the right stick moves the movable
+    // part and the controller's look answers 0).
     uint8_t noHandbrake = 0;
     uint8_t tractionFlag = 0;
     uint8_t stateFlag2 = 0;
@@ -590,9 +584,6 @@ public:
     uint8_t stateByte = 0;
     // A byte of the flag block that a script command stores; its meaning belongs to the vehicle code.
     uint8_t scriptFlagByte = 0;
-    uint8_t handlingFlagByte = 0;
-    uint8_t planeInputs[2] = {};
-    CWorldEntity* DetachFrontPanel() { return nullptr; }
 
     // A byte of the vehicle classes that the game's reload clears; no script command names it.
     inline static uint8_t scriptCommandByte = 0;

@@ -15,6 +15,7 @@
 #include "Code/scene/SgRenderState.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/CoronaRegistry.h"
@@ -146,10 +147,11 @@ void CVehicleEntity::ProcessLights(const CPlacementMatrix& matrix, uint32_t opti
     // 4. Lamp availability.
     lightBits = static_cast<uint8_t>(lightBits & ~0x0Fu);
     bool frontRight = true, frontLeft = true, rear = true;
-    if (!(options & kLightsAllIntact) && physicsClass == 0) {
-        frontRight = damage.LightState(kFrontRightLight) == 0;
-        frontLeft = damage.LightState(kFrontLeftLight) == 0;
-        rear = damage.LightState(kRearLight) == 0;
+    const auto* car = physicsClass == 0 ? dynamic_cast<const CCarEntity*>(this) : nullptr;
+    if (!(options & kLightsAllIntact) && car) {
+        frontRight = car->damageState.LightState(kFrontRightLight) == 0;
+        frontLeft = car->damageState.LightState(kFrontLeftLight) == 0;
+        rear = car->damageState.LightState(kRearLight) == 0;
     }
     if (!engineOn)
         return;
@@ -254,8 +256,11 @@ bool CVehicleEntity::AddHeadlightCorona(int32_t pair, const CPlacementMatrix& ma
 bool CVehicleEntity::AddTailLightCorona(int32_t pair, const CPlacementMatrix& matrix, bool right, bool hidden,
                                         bool dim)
 {
-    if ((m_modelIndex == 475 || m_modelIndex == 439) && damage.PanelState(6) != 0)
-        return false;
+    if (m_modelIndex == 475 || m_modelIndex == 439) {
+        const auto* car = dynamic_cast<const CCarEntity*>(this);
+        if (car && car->damageState.PanelState(6) != 0)
+            return false;
+    }
     CVec3 local;
     if (hidden || !LampPoint(this, pair, right, local))
         return false;

@@ -122,7 +122,9 @@ CVehicleWeapons::PadInputs ReadPlayerPad(CVehicleEntity* v)
     const int32_t model = v->m_modelIndex;
     if (model == 425 || model == 576 || model == kTwinBomber || model == kJet)
         in.secondaryTap = pad->IsFlightControlReleased();
-    in.latched = v->m_modelIndex == kJet && pad->GetPlaneLatchedInput(true) != 0;
+    // The jet's lock-on latch is asked without enable, so it stays off: enabled, it would follow the plane's throttle
+    // and rudder and clear them.
+    in.latched = v->m_modelIndex == kJet && pad->GetPlaneLatchedInput(false) != 0;
     in.altFire = model == 464 && pad->IsCarWeaponPressed();
     return in;
 }

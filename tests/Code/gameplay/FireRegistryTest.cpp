@@ -9,6 +9,7 @@
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/WaterSurface.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int32_t kFireTruckTestModel = 460;
+constexpr int32_t kCarTestModel = 400;
 
 // Fires over flat ground (top at 0, -30..30 on both axes) on an injected clock (20 ms frames, step 1) and the
 // seeded generator; the camera stands at the origin.
@@ -49,6 +51,7 @@ protected:
         if (CPlayerRecord::ms_players[0].ped)
             CPlayerRecord::ms_players[0].ped->playerData = nullptr;
         CModelDefStore::ms_models[kFireTruckTestModel] = nullptr;
+        CModelDefStore::ms_models[kCarTestModel] = nullptr;
         CGameCamera::cameraMatrix.position = savedCamera;
         CFrameClock::frameCounter = savedFrame;
         CFrameClock::gameTimeMs = 0;
@@ -87,6 +90,7 @@ protected:
     uint32_t savedFrame = 0;
     CWantedState wanted;
     CVehicleModelDef truckDef;
+    CVehicleModelDef carDef;
 };
 
 TEST_F(FireRegistryTest, GrowthStopsShortOfTheNextWholeStrengthWhileAMergeAddsAPoint)
@@ -277,8 +281,12 @@ TEST_F(FireRegistryTest, FiresAreRefusedOnWaterOnFireProofOrDeadEntitiesAndWhenT
 
     CVehicleEntity* proof = Vehicle(kPedModel, CVec3(-5, -5, 0));
     proof->m_physicalFlags |= PHYS_IMMUNE_TO_FIRE;
-    CVehicleEntity* wreck = Vehicle(kPedModel, CVec3(-8, -5, 0));
-    wreck->damage.SetEngineDamage(225);
+    carDef.vehicleType = 0;
+    CModelDefStore::ms_models[kCarTestModel] = &carDef;
+    CCarEntity* wreck = Keep(new CCarEntity(kCarTestModel, 1, false));
+    wreck->GetFullMatrix().position = CVec3(-8, -5, 0);
+    CWorldGrid::AddEntity(wreck);
+    wreck->damageState.SetEngineDamage(225);
     CPedEntity* dead = Ped(4, CVec3(-5, -8, 0));
     dead->pedState = PED_DEAD;
     EXPECT_EQ(CFireRegistry::SetEntityOnFire(proof, nullptr, 7000, 0), nullptr);

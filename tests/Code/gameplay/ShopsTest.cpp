@@ -16,6 +16,7 @@
 #include "Code/gameplay/WantedState.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/OsLog.h"
 #include "testkit/ShoppingFileWriter.h"
@@ -472,7 +473,7 @@ protected:
                              kWheel = 1025;
     CVehicleModelDef carModel;
     CAtomicModelDef parts[5];
-    CVehicleEntity* car = nullptr;
+    CCarEntity* car = nullptr;
 
     void SetUp() override
     {
@@ -490,9 +491,8 @@ protected:
         for (int32_t id : {kSpoiler, kNitro, kWheel})
             carModel.AddUpgrade(static_cast<int16_t>(id));
         CModelDefStore::ms_models[kCar] = &carModel;
-        car = new CVehicleEntity;
-        car->SetModelIndexOnly(kCar);
-        CVehicleEntity::Track(ped->vehicle, car);
+        car = new CCarEntity(kCar, 1, false);
+        CVehicleEntity::Track(ped->vehicle, static_cast<CVehicleEntity*>(car));
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
     }
     void TearDown() override
@@ -539,9 +539,9 @@ TEST_F(ShopsCarModsTest, BuyingFitsTheUpgradeAndRestoreGivesTheOldOnesBack)
 {
     Load(ModFile());
     CShops::LoadShopItems("modshop");
-    car->damage.SetPanelState(5, 1);
-    car->damage.SetDoorState(1, 2);
-    car->damage.SetWheelState(2, 1);
+    car->damageState.SetPanelState(5, 1);
+    car->damageState.SetDoorState(1, 2);
+    car->damageState.SetWheelState(2, 1);
     CShops::StoreVehicleMods();
 
     CShops::BuyItem(kSpoiler);
@@ -549,15 +549,15 @@ TEST_F(ShopsCarModsTest, BuyingFitsTheUpgradeAndRestoreGivesTheOldOnesBack)
     EXPECT_FLOAT_EQ(Stat(55), 400.0f);
     EXPECT_EQ(CPlayerRecord::ms_players[0].money, 10000 - 400);
 
-    car->damage.SetPanelState(5, 0);
-    car->damage.SetDoorState(1, 0);
-    car->damage.SetWheelState(2, 0);
+    car->damageState.SetPanelState(5, 0);
+    car->damageState.SetDoorState(1, 0);
+    car->damageState.SetWheelState(2, 0);
     CShops::RestoreVehicleMods();
     for (int16_t u : car->upgrades)
         EXPECT_EQ(u, -1);
-    EXPECT_EQ(car->damage.PanelState(5), 1);
-    EXPECT_EQ(car->damage.DoorState(1), 2);
-    EXPECT_EQ(car->damage.WheelState(2), 1);
+    EXPECT_EQ(car->damageState.PanelState(5), 1);
+    EXPECT_EQ(car->damageState.DoorState(1), 2);
+    EXPECT_EQ(car->damageState.WheelState(2), 1);
 
     CShops::BuyItem(kSpoiler);
     CShops::StoreVehicleMods();

@@ -154,19 +154,19 @@ TEST_F(CarAnimStepsTest, PlayerHoldingTheStickKeepsTheDoorOpenAndMarksItDamagedO
         CControlPad* pad = CControlPad::ForPlayer(0);
         pad->currentState.LeftStickX = c.stickX;
         pad->currentState.Button[5] = c.button;
-        car->damage.SetDoorStateById(DOOR_LEFT_FRONT, c.before);
+        car->damageState.SetDoorStateById(DOOR_LEFT_FRONT, c.before);
         CTaskSimpleCarCloseDoorFromOutside step(car, DOOR_LEFT_FRONT, nullptr);
         // Without a clump no close anim can start; a held door ends the step at once.
         EXPECT_EQ(step.Perform(player), !c.animWanted);
-        EXPECT_EQ(car->damage.DoorStateById(DOOR_LEFT_FRONT), c.after);
+        EXPECT_EQ(car->damageState.DoorStateById(DOOR_LEFT_FRONT), c.after);
         EXPECT_FLOAT_EQ(car->DoorOpenAmountById(DOOR_LEFT_FRONT), 1.0f);
     }
     // A non-player never holds the door.
     CControlPad::ForPlayer(0)->currentState.LeftStickX = 40;
-    car->damage.SetDoorStateById(DOOR_LEFT_FRONT, 0);
+    car->damageState.SetDoorStateById(DOOR_LEFT_FRONT, 0);
     CTaskSimpleCarCloseDoorFromOutside other(car, DOOR_LEFT_FRONT, nullptr);
     EXPECT_FALSE(other.Perform(Ped()));
-    EXPECT_EQ(car->damage.DoorStateById(DOOR_LEFT_FRONT), 0);
+    EXPECT_EQ(car->damageState.DoorStateById(DOOR_LEFT_FRONT), 0);
     delete car;
 }
 
@@ -249,7 +249,7 @@ TEST_F(CarAnimStepsTest, JumpOutLeavesTheSeatPastTheVehiclesThreshold)
     EXPECT_EQ(car->pedsAtDoors, 0);
     EXPECT_EQ(ped->moveSpeed.y, car->moveSpeed.y);
     EXPECT_EQ(ped->ignoredEntity, car);
-    EXPECT_EQ(car->damage.DoorStateById(DOOR_LEFT_FRONT), 1);
+    EXPECT_EQ(car->damageState.DoorStateById(DOOR_LEFT_FRONT), 1);
     EXPECT_FALSE(step.AlignPed(ped));
     // Out of the seat, the step lasts while its anim plays.
     EXPECT_FALSE(step.Perform(ped));

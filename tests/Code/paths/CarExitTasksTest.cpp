@@ -412,7 +412,7 @@ TEST_F(CarExitTasksTest, AfterGettingOutTheDoorIsShutUnlessAHurriedPedLeavesItSw
         EXPECT_EQ(t.placement->blendEndTime, CFrameClock::gameTimeMs);
         EXPECT_EQ(Next(t, ped), r.next) << r.hurry << r.lock;
         EXPECT_EQ(t.placement->mode, 2);
-        EXPECT_EQ(car->damage.DoorStateById(DOOR_LEFT_FRONT), r.doorState) << r.hurry << r.lock;
+        EXPECT_EQ(car->damageState.DoorStateById(DOOR_LEFT_FRONT), r.doorState) << r.hurry << r.lock;
         if (r.next == 806) {
             EXPECT_EQ(Next(t, ped), 816);
         }

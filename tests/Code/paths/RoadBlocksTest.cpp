@@ -14,6 +14,7 @@
 #include "Code/paths/RoadBlocks.h"
 #include "Code/paths/TrafficShared.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/vehicles/CarEntity.h"
 #include "OS/OsFile.h"
 #include "OS/OsHostPaths.h"
 #include "TrafficFixture.h"
@@ -514,9 +515,11 @@ TEST_F(RoadBlockTest, AScriptedBlockIsOrdinaryCarsAcrossTheLineMostlyWreckedAndB
             if (v->GetStatus() == VEHICLE_STATUS_WRECKED) {
                 ++wrecked;
                 // The fires refuse a car whose engine is past burning (engine damage above 224).
-                if (v->physicsClass != 0 || v->damage.EngineDamage() <= 224)
+                const auto* car = dynamic_cast<const CCarEntity*>(v);
+                const bool mayBurn = !car || car->damageState.EngineDamage() <= 224;
+                if (mayBurn)
                     ++burning;
-                EXPECT_EQ(v->fire != nullptr, v->physicsClass != 0 || v->damage.EngineDamage() <= 224);
+                EXPECT_EQ(v->fire != nullptr, mayBurn);
                 EXPECT_GT(v->wreckTime, CFrameClock::gameTimeMs + 900000u) << "kept long after the block";
             }
         }

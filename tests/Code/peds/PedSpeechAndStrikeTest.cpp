@@ -11,6 +11,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/CutscenePlayer.h"
+#include "Code/vehicles/HandlingData.h"
 #include "PedTestWorld.h"
 #include "testkit/WantedWatch.h"
 #include "Code/gameplay/WantedState.h"
@@ -193,10 +194,12 @@ TEST_F(PedStrikeTest, HardHitByHowTheVehicleMet)
         {"train", CVec3(0, 3, 0.5f), CVec3(0, 0.3f, 0), 6, 0, 50, 0.9f, 119},
         {"run over by handling", CVec3(0, 3, 0.5f), CVec3(0, 0.3f, 0), 0, 0x8, 50, 0.9f, 119},
     };
+    CCarHandling handling{};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         car->vehicleKind = c.kind;
-        car->handlingFlagByte = c.handlingFlags;
+        handling.handlingFlags = c.handlingFlags;
+        car->handling = &handling;
         car->moveSpeed = c.carSpeed;
         car->turnSpeed = CVec3(0, 0, 0);
         g_lastVehicleSound = -1;
@@ -215,6 +218,7 @@ TEST_F(PedStrikeTest, HardHitByHowTheVehicleMet)
         EXPECT_FALSE(ped->HasPedFlag(PED_FLAG_THROWN_BY_VEHICLE));
         EXPECT_FLOAT_EQ(ped->health, 0.0f) << "1000 of damage kills";
     }
+    car->handling = nullptr;
 }
 
 TEST_F(PedStrikeTest, ThrownOverTheBonnetFliesUpAndMarksTheThrow)

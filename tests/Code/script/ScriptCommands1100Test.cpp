@@ -402,11 +402,10 @@ TEST_F(Sc1100Test, BurstWheelsAndHeavyDamage)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         for (int32_t n = 0; n < 4; ++n)
-            car->damage.SetWheelState(n, n == k.carWheel ? 1 : 0);
-        car->damage.SetWheelState(3, k.carWheel == 3 ? 1 : 2);   // a missing wheel is not burst
+            car->damageState.SetWheelState(n, n == k.carWheel ? 1 : 0);
+        car->damageState.SetWheelState(3, k.carWheel == 3 ? 1 : 2);   // a missing wheel is not burst
         bike->tyreState[0] = k.bikeTyre == 0 ? 1 : 0;
         bike->tyreState[1] = k.bikeTyre == 1 ? 1 : 0;
-        bike->damage.SetWheelState(0, 1);   // the car record's wheels are not a bike's
         ScriptCode code;
         code.Label("s");
         for (const CVehicleEntity* v : {static_cast<CVehicleEntity*>(car), static_cast<CVehicleEntity*>(bike)})
@@ -441,7 +440,7 @@ TEST_F(Sc1100Test, BurstWheelsAndHeavyDamage)
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
         car->vehicleKind = d.kind;
-        car->damage.SetEngineDamage(d.engine);
+        car->damageState.SetEngineDamage(d.engine);
         car->health = d.health;
         ScriptCode code;
         code.Label("s").Op(1173).Int(Handle(car)).Op(2504);

@@ -650,8 +650,8 @@ TEST_F(Sc12Test, TyreBurstsByWheel)
     ScriptCode code;
     code.Label("s").Op(1278).Int(Handle(car)).Int(2).Op(1278).Int(Handle(bike)).Int(3);
     Run(code);
-    EXPECT_NE(car->damage.WheelState(2), 0);
-    EXPECT_EQ(car->damage.WheelState(0), 0);
+    EXPECT_NE(car->damageState.WheelState(2), 0);
+    EXPECT_EQ(car->damageState.WheelState(0), 0);
     EXPECT_EQ(bike->tyreState[0], 0);
     EXPECT_NE(bike->tyreState[1], 0);
     ExpectNoScriptError();
@@ -763,7 +763,7 @@ TEST_F(Sc12Test, BootAngleReset)
 {
     CCarEntity* car = Car(CVec3(0.0f, 0.0f, 3.0f));
     for (auto [state, reset] : {std::pair{0, true}, std::pair{2, true}, std::pair{1, false}}) {
-        car->damage.SetDoorState(1, static_cast<uint8_t>(state));
+        car->damageState.SetDoorState(1, static_cast<uint8_t>(state));
         car->doors[1].closedAngle = 0.1f;
         car->doors[1].angle = 0.8f;
         ScriptCode code;

@@ -506,7 +506,7 @@ TEST_F(Sc16TaskTest, VehicleLightsAndRepairs)
 {
     CCarEntity* car = Car(CVec3(10.0f, 0.0f, 3.0f));
     car->bombState = 0xE7;
-    car->damage.SetWheelState(2, 1);
+    car->damageState.SetWheelState(2, 1);
     const int32_t h = Handle(car);
     ScriptCode code;
     code.Label("s");
@@ -520,12 +520,12 @@ TEST_F(Sc16TaskTest, VehicleLightsAndRepairs)
     Run(code);
     ExpectNoScriptError();
     EXPECT_EQ(car->bombState, (0xE7 & ~0x18) | (2 << 3)) << "mode AND 3 into bits 3-4, the other bits kept";
-    EXPECT_EQ(car->damage.DoorState(2), CVehicleDamageState::kDoorMissing);
-    EXPECT_EQ(car->damage.DoorState(3), 0);
-    EXPECT_EQ(car->damage.DoorState(0), 0);
-    EXPECT_EQ(car->damage.PanelState(0), 3);
-    EXPECT_EQ(car->damage.PanelState(1), 0);
-    EXPECT_EQ(car->damage.WheelState(2), 0);
+    EXPECT_EQ(car->damageState.DoorState(2), CVehicleDamageState::kDoorMissing);
+    EXPECT_EQ(car->damageState.DoorState(3), 0);
+    EXPECT_EQ(car->damageState.DoorState(0), 0);
+    EXPECT_EQ(car->damageState.PanelState(0), 3);
+    EXPECT_EQ(car->damageState.PanelState(1), 0);
+    EXPECT_EQ(car->damageState.WheelState(2), 0);
 
     ScriptCode off;
     off.Label("s").Op(1663).Int(h).Int(3);
@@ -543,7 +543,7 @@ TEST_F(Sc16TaskTest, DoorOpensFully)
     car->partFrames[8] = frames[1];    // door 3
     for (CVehicleDoor& d : car->doors)
         d.openAngle = 1.2f;
-    car->damage.SetDoorState(3, CVehicleDamageState::kDoorMissing);
+    car->damageState.SetDoorState(3, CVehicleDamageState::kDoorMissing);
     const int32_t h = Handle(car);
     ScriptCode code;
     code.Label("s").Op(1623).Int(h).Int(2).Op(1623).Int(h).Int(3).Op(1623).Int(h).Int(0).Op(1623).Int(h).Int(6);

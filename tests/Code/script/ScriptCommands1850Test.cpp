@@ -436,7 +436,7 @@ TEST_F(Sc18BCommandsTest, VehicleCommands)
     Run(code);
     EXPECT_EQ(car->scriptFlagWord, 0x0050);
     EXPECT_EQ(car->scriptInteger, -77);
-    EXPECT_EQ(car->damage.DoorState(0), 2) << "door 0 is damage component 5";
+    EXPECT_EQ(car->damageState.DoorState(0), 2) << "door 0 is damage component 5";
     EXPECT_EQ(car->driveState.driveMission, DriveMission::HeliLand);
     EXPECT_EQ(car->driveState.targetPoint.z, 30.0f);
     EXPECT_EQ(car->flightParams[0], 40.0f);
@@ -455,7 +455,7 @@ TEST_F(Sc18BCommandsTest, VehicleCommands)
     Run(off);
     EXPECT_EQ(car->scriptFlagWord, 0x0010);
     EXPECT_EQ(car->scriptInteger, -77);
-    EXPECT_EQ(car->damage.DoorState(1), 0);
+    EXPECT_EQ(car->damageState.DoorState(1), 0);
 
     CCarEntity* traffic = Car(CVec3(0.0f, 10.0f, 3.0f));
     CCarEntity* parked = Car(CVec3(0.0f, -10.0f, 3.0f));

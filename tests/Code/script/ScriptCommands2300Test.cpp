@@ -499,7 +499,7 @@ TEST_F(Sc23CommandsTest, VehicleFlagsAndDoors)
     Run(doors);
     EXPECT_FLOAT_EQ(FloatResult(0), 0.5f);
     EXPECT_FLOAT_EQ(FloatResult(1), 0.25f);
-    EXPECT_EQ(car->damage.DoorState(2), 3) << "a negative amount changes nothing";
+    EXPECT_EQ(car->damageState.DoorState(2), 3) << "a negative amount changes nothing";
     EXPECT_EQ(car->extraSwingPart.stopState, 1);
     EXPECT_EQ(FloatResult(2), 1.0f);
 }

@@ -22,6 +22,10 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/VehicleModelDef.h"
+#include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/PostProcessing.h"
@@ -175,6 +179,38 @@ TEST_F(Sc25CommandsTest, VehicleFlagsAndScriptBytes)
         once.Label("s").Op(2581).Int(Handle(car));
         EXPECT_EQ(Test(once), expected);
     }
+}
+
+// A car whose handling flags carry 0x02 gets its movable part put back to 0; other cars and vehicles keep theirs.
+TEST_F(Sc25CommandsTest, MovablePartResetByTheHandlingFlag)
+{
+    constexpr int32_t kCarModel = 400;
+    CVehicleModelDef def;
+    def.vehicleType = 0;
+    CModelDefStore::ms_models[kCarModel] = &def;
+    auto* car = new CCarEntity(kCarModel, 1, false);
+    CCarHandling* const ownHandling = car->handling;
+    CCarHandling handling{};
+    car->handling = &handling;
+    const struct {
+        int32_t kind;
+        uint32_t flags;
+        uint16_t after;
+    } cases[] = {{0, 0x2u, 0}, {0, 0x4u, 900}, {9, 0x2u, 900}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        car->vehicleKind = c.kind;
+        handling.handlingFlags = c.flags;
+        car->partAngle = 900;
+        ScriptCode code;
+        code.Label("s").Op(2558).Int(Handle(car));
+        Run(code);
+        EXPECT_EQ(car->partAngle, c.after) << c.flags;
+    }
+    car->vehicleKind = 0;
+    car->handling = ownHandling;
+    delete car;
+    CModelDefStore::ms_models[kCarModel] = nullptr;
 }
 
 // Statistics take a float amount: a float statistic adds it, an integer statistic its whole part.

@@ -116,8 +116,8 @@ TEST_F(CarDamageTest, TheCarsFlagSwitchesComponentDamage)
     for (bool on : {true, false, true}) {
         car->carFlags = on ? static_cast<uint8_t>(car->carFlags | CCarEntity::kCarFlagShowsImpactDamage)
                            : static_cast<uint8_t>(car->carFlags & ~CCarEntity::kCarFlagShowsImpactDamage);
-        car->damage.Reset();
-        EXPECT_EQ(car->damage.ApplyComponentDamage(car, 0, 1000.0f), on ? 1 : 0) << on;
+        car->damageState.Reset();
+        EXPECT_EQ(car->damageState.ApplyComponentDamage(car, 0, 1000.0f), on ? 1 : 0) << on;
     }
 }
 
@@ -139,7 +139,7 @@ TEST_F(CarDamageTest, CollisionImpactsAgainstTheMassThreshold)
         CCarEntity* car = DamageCar();
         Collide(car, c.impulse, c.piece, nullptr);
         EXPECT_FLOAT_EQ(car->health, c.health) << c.what;
-        EXPECT_EQ(car->damage.DoorState(2), c.doorState) << c.what;
+        EXPECT_EQ(car->damageState.DoorState(2), c.doorState) << c.what;
     }
 
     // The tow partner and a landing on a building do nothing.
@@ -148,7 +148,7 @@ TEST_F(CarDamageTest, CollisionImpactsAgainstTheMassThreshold)
     CVehicleEntity::Track(towed->tower, static_cast<CVehicleEntity*>(tower));
     Collide(towed, 500.0f, 5, tower);
     EXPECT_EQ(towed->health, 1000.0f);
-    EXPECT_EQ(towed->damage.DoorState(2), 0);
+    EXPECT_EQ(towed->damageState.DoorState(2), 0);
     CVehicleEntity::Track(towed->tower, static_cast<CVehicleEntity*>(nullptr));
 
     CBuildingEntity* block = Other(new CBuildingEntity, 1);
@@ -168,7 +168,7 @@ TEST_F(CarDamageTest, HealthStopsAtOneUnlessTheRamMayWreck)
     EXPECT_EQ(plain->health, 1.0f);
     EXPECT_EQ(plain->GetStatus(), VEHICLE_STATUS_ABANDONED);
     // Low health sets the engine burning with the culprit of the hit.
-    EXPECT_EQ(plain->damage.EngineDamage(), 225);
+    EXPECT_EQ(plain->damageState.EngineDamage(), 225);
 
     // A rammer of model 432 wrecks a car that is not the player's.
     CVehicleEntity* tank = Other(new CVehicleEntity, 432);
@@ -237,7 +237,7 @@ TEST_F(CarDamageTest, PuttingOutABurningCarStopsItsBurnTimer)
 {
     CCarEntity* car = DamageCar();
     car->health = 200.0f;
-    car->damage.SetEngineDamage(240);
+    car->damageState.SetEngineDamage(240);
     car->burnTimer = 4000.0f;
     car->ExtinguishAndRepair();
     EXPECT_EQ(car->burnTimer, 0.0f);
@@ -284,7 +284,7 @@ TEST_F(CarDamageTest, FireOverSimulatedTime)
     // An engine byte of 226 drains 2 a frame down past 250; below 250 the car burns.
     CCarEntity* smoking = DamageCar();
     smoking->health = 301.0f;
-    smoking->damage.SetEngineDamage(226);
+    smoking->damageState.SetEngineDamage(226);
     for (int32_t i = 0; i < 26; ++i)
         smoking->ProcessFire(false);
     EXPECT_EQ(smoking->health, 249.0f);
@@ -315,7 +315,7 @@ TEST_F(CarDamageTest, PartsTurnIntoObjectsUntilTheTemporaryCountIsFull)
 {
     CCarEntity* car = DamageCar();
     car->PopDoor(16, 0, true);
-    EXPECT_EQ(car->damage.DoorState(0), 4);
+    EXPECT_EQ(car->damageState.DoorState(0), 4);
     EXPECT_EQ(CountObjects(377), 1) << "the bonnet";
     car->PopDoor(17, 1, true);
     EXPECT_EQ(CountObjects(378), 1) << "the boot";
@@ -328,9 +328,9 @@ TEST_F(CarDamageTest, PartsTurnIntoObjectsUntilTheTemporaryCountIsFull)
 
     // With the count full the panel still changes state, and no object is made.
     CObjectEntity::temporaryCount = 150;
-    car->damage.SetPanelState(5, 3);
+    car->damageState.SetPanelState(5, 3);
     car->ShowPanelDamage(5, 0);
-    EXPECT_EQ(car->damage.PanelState(5), 3);
+    EXPECT_EQ(car->damageState.PanelState(5), 3);
     EXPECT_EQ(CountObjects(375), 0);
     CObjectEntity::temporaryCount = 149;
     car->ShowPanelDamage(5, 0);
@@ -340,9 +340,9 @@ TEST_F(CarDamageTest, PartsTurnIntoObjectsUntilTheTemporaryCountIsFull)
     car->PopPanel(-1, 2, true);
     car->PopPanel(25, 5, true);
     car->FixPanel(-1, 3);
-    EXPECT_EQ(car->damage.PanelState(2), 0);
+    EXPECT_EQ(car->damageState.PanelState(2), 0);
     car->FixPanel(12, 5);
-    EXPECT_EQ(car->damage.PanelState(5), 0);
+    EXPECT_EQ(car->damageState.PanelState(5), 0);
 
     // A deleted part gives its place back.
     const int16_t before = CObjectEntity::temporaryCount;
@@ -425,22 +425,22 @@ TEST_F(CarDamageTest, LooseLitPanelsSwingButWingsAndWindscreenDoNot)
 {
     CCarEntity* car = DamageCar();
     for (int32_t panel : {0, 1, 4}) {
-        car->damage.SetPanelState(panel, 2);
+        car->damageState.SetPanelState(panel, 2);
         car->ShowLitPanelDamage(panel, 0);
     }
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(car->loosePanels[i].partId, 0xFFFF) << i;
+        EXPECT_EQ(car->swingingPanels[i].partId, 0xFFFF) << i;
     EXPECT_TRUE(car->HasVehicleFlag(VehicleFlag::showsPartDamage));
-    car->damage.SetPanelState(5, 2);
+    car->damageState.SetPanelState(5, 2);
     car->ShowPanelDamage(5, 0);
     car->ShowPanelDamage(5, 0);
-    EXPECT_EQ(car->loosePanels[0].partId, 12);
-    EXPECT_EQ(car->loosePanels[1].partId, 0xFFFF) << "a panel swings in one slot only";
-    EXPECT_LE(car->loosePanels[0].pushFactor, -0.2f);
-    EXPECT_GE(car->loosePanels[0].pushFactor, -0.5f);
+    EXPECT_EQ(car->swingingPanels[0].partId, 12);
+    EXPECT_EQ(car->swingingPanels[1].partId, 0xFFFF) << "a panel swings in one slot only";
+    EXPECT_LE(car->swingingPanels[0].pushFactor, -0.2f);
+    EXPECT_GE(car->swingingPanels[0].pushFactor, -0.5f);
     // A quiet windscreen shatters instead of flying off.
     const int32_t shattered = CGlass::windscreensShattered;
-    car->damage.SetPanelState(4, 3);
+    car->damageState.SetPanelState(4, 3);
     car->ShowLitPanelDamage(4, 1);
     EXPECT_EQ(CGlass::windscreensShattered, shattered + 1);
     EXPECT_EQ(CountObjects(377), 0);
@@ -465,16 +465,16 @@ TEST_F(CarDamageTest, DoorsShowTheirDamage)
     CCarEntity* locked = DamageCar();
     locked->doorLock = DOOR_LOCK_LOCKED;
     locked->doors[3].Open(0.5f);
-    locked->damage.SetDoorState(3, 3);
+    locked->damageState.SetDoorState(3, 3);
     locked->ShowDoorDamage(3, 0);
-    EXPECT_EQ(locked->damage.DoorState(3), 2);
+    EXPECT_EQ(locked->damageState.DoorState(3), 2);
     EXPECT_EQ(locked->doors[3].angle, 0.0f);
 
     // A bashed door that had moved is slammed shut with the shut sound of its index.
     CCarEntity* car = DamageCar();
     car->doors[4].Open(0.5f);
     car->doors[4].previousAngle = 0.3f;
-    car->damage.SetDoorState(4, 2);
+    car->damageState.SetDoorState(4, 2);
     car->ShowDoorDamage(4, 0);
     EXPECT_EQ(car->doors[4].angle, 0.0f);
     EXPECT_EQ(car->doors[4].previousAngle, 0.0f);
@@ -483,19 +483,19 @@ TEST_F(CarDamageTest, DoorsShowTheirDamage)
     // A boot of model flag bit 7 never swings: swinging becomes missing (detached), open becomes bashed.
     Handling().modelFlags = 1u << 7;
     CCarEntity* van = DamageCar();
-    van->damage.SetDoorState(1, 1);
+    van->damageState.SetDoorState(1, 1);
     van->ShowDoorDamage(1, 0);
-    EXPECT_EQ(van->damage.DoorState(1), 2);
-    van->damage.SetDoorState(1, 3);
+    EXPECT_EQ(van->damageState.DoorState(1), 2);
+    van->damageState.SetDoorState(1, 3);
     van->ShowDoorDamage(1, 0);
-    EXPECT_EQ(van->damage.DoorState(1), 4);
+    EXPECT_EQ(van->damageState.DoorState(1), 4);
     EXPECT_EQ(CountObjects(378), 1);
     Handling().modelFlags = 0;
 
     // The bonnet flies off with sound 93 at the thrown bonnet; quiet keeps it on the car.
     g_carDamageSounds.clear();
     CCarEntity* quiet = DamageCar();
-    quiet->damage.SetDoorState(0, 4);
+    quiet->damageState.SetDoorState(0, 4);
     quiet->ShowDoorDamage(0, 1);
     EXPECT_EQ(CountObjects(377), 0);
     EXPECT_TRUE(g_carDamageSounds.empty());
@@ -504,6 +504,21 @@ TEST_F(CarDamageTest, DoorsShowTheirDamage)
     EXPECT_EQ(g_carDamageSounds, std::vector<int32_t>{93});
     ASSERT_NE(g_carDamageSoundObject, nullptr);
     EXPECT_EQ(g_carDamageSoundObject->m_modelIndex, 377);
+
+    // Asked to (a ped thrown over it), a car tears off only a bonnet that swings loose: missing, with sound 93.
+    g_carDamageSounds.clear();
+    CCarEntity* struck = DamageCar();
+    for (const uint8_t intactOrBashed : {0, 1, 2}) {
+        struck->damageState.SetDoorState(0, intactOrBashed);
+        EXPECT_EQ(struck->DetachFrontPanel(), nullptr);
+    }
+    struck->damageState.SetDoorState(0, 3);
+    const CObjectEntity* bonnet = struck->DetachFrontPanel();
+    ASSERT_NE(bonnet, nullptr);
+    EXPECT_EQ(bonnet->m_modelIndex, 377);
+    EXPECT_EQ(struck->damageState.DoorState(0), 4);
+    EXPECT_EQ(g_carDamageSounds, std::vector<int32_t>{93});
+    EXPECT_EQ(struck->DetachFrontPanel(), nullptr);
     CVehicleSoundEmitter::ms_observer.event = nullptr;
     CVehicleSoundEmitter::ms_observer.objectEvent = nullptr;
 }
@@ -513,7 +528,7 @@ TEST_F(CarDamageTest, TrafficAndRoadBlockCarsGetRandomDamage)
     auto damagedPanels = [](const CCarEntity* car) {
         int32_t n = 0;
         for (int32_t panel : {0, 1, 5, 6})
-            n += car->damage.PanelState(panel) == 1 ? 1 : 0;
+            n += car->damageState.PanelState(panel) == 1 ? 1 : 0;
         return n;
     };
     // Light damage: one panel of 0, 1, 5, 6 and no door.
@@ -523,8 +538,8 @@ TEST_F(CarDamageTest, TrafficAndRoadBlockCarsGetRandomDamage)
         car->DamageRandomly(false);
         EXPECT_EQ(damagedPanels(car), 1) << seed;
         for (int32_t door = 0; door < 6; ++door)
-            EXPECT_EQ(car->damage.DoorState(door), 0) << seed;
-        EXPECT_EQ(car->damage.PanelState(2) + car->damage.PanelState(3) + car->damage.PanelState(4), 0);
+            EXPECT_EQ(car->damageState.DoorState(door), 0) << seed;
+        EXPECT_EQ(car->damageState.PanelState(2) + car->damageState.PanelState(3) + car->damageState.PanelState(4), 0);
     }
     // Heavy damage: up to five distinct doors bashed; with no door at least one panel.
     for (int32_t seed = 1; seed <= 40; ++seed) {
@@ -533,8 +548,8 @@ TEST_F(CarDamageTest, TrafficAndRoadBlockCarsGetRandomDamage)
         car->DamageRandomly(true);
         int32_t doors = 0;
         for (int32_t door = 0; door < 6; ++door) {
-            EXPECT_TRUE(car->damage.DoorState(door) == 0 || car->damage.DoorState(door) == 2) << seed;
-            doors += car->damage.DoorState(door) == 2 ? 1 : 0;
+            EXPECT_TRUE(car->damageState.DoorState(door) == 0 || car->damageState.DoorState(door) == 2) << seed;
+            doors += car->damageState.DoorState(door) == 2 ? 1 : 0;
         }
         EXPECT_LE(doors, 5) << seed;
         if (doors == 0) {
@@ -547,9 +562,9 @@ TEST_F(CarDamageTest, TrafficAndRoadBlockCarsGetRandomDamage)
     CCarEntity* block = DamageCar();
     block->DamageForRoadBlock(false);
     for (int32_t door = 0; door < 6; ++door)
-        EXPECT_EQ(block->damage.DoorState(door), 2) << door;
+        EXPECT_EQ(block->damageState.DoorState(door), 2) << door;
     for (int32_t panel : {0, 1, 4, 5, 6})
-        EXPECT_EQ(block->damage.PanelState(panel), 1) << panel;
+        EXPECT_EQ(block->damageState.PanelState(panel), 1) << panel;
     // With removal some parts are gone (about a third), the rest damaged; nothing is thrown off.
     int32_t removed = 0, total = 0;
     for (int32_t seed = 1; seed <= 10; ++seed) {
@@ -557,9 +572,9 @@ TEST_F(CarDamageTest, TrafficAndRoadBlockCarsGetRandomDamage)
         CCarEntity* car = DamageCar();
         car->DamageForRoadBlock(true);
         for (int32_t door = 0; door < 6; ++door, ++total)
-            removed += car->damage.DoorState(door) == 4 ? 1 : 0;
+            removed += car->damageState.DoorState(door) == 4 ? 1 : 0;
         for (int32_t panel : {0, 1, 4, 5, 6}) {
-            const uint8_t state = car->damage.PanelState(panel);
+            const uint8_t state = car->damageState.PanelState(panel);
             EXPECT_TRUE(state == 1 || state == 3) << panel;
             removed += state == 3 ? 1 : 0;
             ++total;
@@ -576,14 +591,14 @@ TEST_F(CarDamageTest, TyresDoorsByIdAndWrecks)
     CCarEntity* car = DamageCar();
     car->SetStatus(VEHICLE_STATUS_TRAFFIC);
     EXPECT_TRUE(car->PunctureTyre(14, false));
-    EXPECT_EQ(car->damage.WheelState(2), 1);
+    EXPECT_EQ(car->damageState.WheelState(2), 1);
     EXPECT_EQ(car->GetStatus(), VEHICLE_STATUS_PHYSICS);
     EXPECT_FALSE(car->PunctureTyre(2, false));
     CCarEntity* other = DamageCar();
     EXPECT_TRUE(other->PunctureTyre(2, true));
-    EXPECT_EQ(other->damage.WheelState(2), 1);
+    EXPECT_EQ(other->damageState.WheelState(2), 1);
     other->FixTyre(2);
-    EXPECT_EQ(other->damage.WheelState(2), 0);
+    EXPECT_EQ(other->damageState.WheelState(2), 0);
     other->vehicleFlags |= 1ull << 31;
     EXPECT_FALSE(other->PunctureTyre(0, false));
     EXPECT_FALSE(DamageCar(432)->PunctureTyre(0, false));
@@ -617,12 +632,12 @@ TEST_F(CarDamageTest, TyresDoorsByIdAndWrecks)
     EXPECT_EQ(wreck->damageCauseBits, 0xF8) << "only the three cause bits are cleared";
     EXPECT_TRUE(wreck->m_physicalFlags & (1u << 29));
     for (int32_t door = 0; door < 6; ++door)
-        EXPECT_EQ(wreck->damage.DoorState(door), 4) << door;
+        EXPECT_EQ(wreck->damageState.DoorState(door), 4) << door;
     EXPECT_EQ(CountObjects(379), 1) << "the wheel";
     EXPECT_FALSE(wreck->PunctureTyre(3, false));
     wreck->Repair();
     for (int32_t door = 0; door < 6; ++door)
-        EXPECT_EQ(wreck->damage.DoorState(door), 0) << door;
+        EXPECT_EQ(wreck->damageState.DoorState(door), 0) << door;
     EXPECT_EQ(wreck->GetStatus(), VEHICLE_STATUS_WRECKED);
 
     // A car that cannot be damaged is not wrecked.

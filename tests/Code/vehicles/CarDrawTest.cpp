@@ -201,7 +201,7 @@ TEST_F(CarDrawTest, AnOpenBonnetTearsOffOnlyAboveAForwardSpeedOfPointFour)
     for (const float speed : {0.41f, 0.4f}) {
         CCarEntity* car = DrawCar(400, {{16, CVec3(0.0f, 1.8f, 0.5f)}});
         CVehicleDoor& bonnet = car->doors[0];
-        car->damage.SetDoorState(0, 1);
+        car->damageState.SetDoorState(0, 1);
         bonnet.angle = bonnet.openAngle;
         bonnet.angularSpeed = 0.05f;
         bonnet.stopState = 1;
@@ -210,10 +210,10 @@ TEST_F(CarDrawTest, AnOpenBonnetTearsOffOnlyAboveAForwardSpeedOfPointFour)
         const int32_t objects = CObjectEntity::temporaryCount;
         car->ProcessHingedPart(16, 0);
         if (speed > 0.4f) {
-            EXPECT_EQ(car->damage.DoorState(0), CVehicleDamageState::kDoorMissing) << speed;
+            EXPECT_EQ(car->damageState.DoorState(0), CVehicleDamageState::kDoorMissing) << speed;
             EXPECT_EQ(CObjectEntity::temporaryCount, objects + 1) << speed;
         } else {
-            EXPECT_EQ(car->damage.DoorState(0), 1) << speed;
+            EXPECT_EQ(car->damageState.DoorState(0), 1) << speed;
             EXPECT_EQ(CObjectEntity::temporaryCount, objects) << speed;
             EXPECT_NEAR(bonnet.angle, bonnet.openAngle, 1e-5f);
         }

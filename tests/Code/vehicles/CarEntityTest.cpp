@@ -65,7 +65,7 @@ TEST_F(CarEntityTest, ADoorlessModelAnswersItsSideDoorsMissing)
     car->doors[3].angle = 0.3f;   // neither shut nor open: only the missing door answers
     for (int32_t i = 0; i < 6; ++i) {
         const bool side = i >= 2;
-        EXPECT_EQ(car->damage.DoorState(i), side ? 4 : 0) << i;
+        EXPECT_EQ(car->damageState.DoorState(i), side ? 4 : 0) << i;
         EXPECT_EQ(car->IsDoorMissing(i), side) << i;
         EXPECT_EQ(car->IsDoorFullyOpen(i), side) << i;
     }
@@ -124,7 +124,7 @@ TEST_F(CarEntityTest, ConstructionTakesThePhysicalConstantsAndStartingValues)
         EXPECT_EQ(car->vehicleKind, 0);
         EXPECT_EQ(car->physicsClass, 0);
         EXPECT_EQ(car->carFlags, 0x30);
-        EXPECT_EQ(car->damage.burstTyreGrip, 0.5f);
+        EXPECT_EQ(car->damageState.burstTyreGrip, 0.5f);
         EXPECT_EQ(car->nitroTimer, 1.0f);
         EXPECT_EQ(car->turretPitch, 0.05f);
         EXPECT_EQ(car->forcedHeading, -1.0f);
@@ -133,7 +133,7 @@ TEST_F(CarEntityTest, ConstructionTakesThePhysicalConstantsAndStartingValues)
             EXPECT_EQ(car->prevWheelCompression[i], 1.0f);
             EXPECT_EQ(car->wheelContactTimer[i], 0.0f);
         }
-        for (const CVehicleLoosePanel& p : car->loosePanels)
+        for (const CVehicleLoosePanel& p : car->swingingPanels)
             EXPECT_EQ(p.partId, 0xFFFF);
         EXPECT_EQ(car->doorLock, DOOR_LOCK_UNLOCKED);
     }
@@ -207,12 +207,12 @@ TEST_F(CarEntityTest, SetDoorOpeningMovesTheHingeAndSignalsOpeningAndShutting)
         CCarEntity* car = NewCar(400);
         CVehicleDoor& d = car->doors[2];
         d.angle = d.openAngle * c.startFraction;
-        car->damage.SetDoorState(2, c.startState);
+        car->damageState.SetDoorState(2, c.startState);
         g_soundEvents.clear();
         CGlobalEventQueue::Flush();
         car->SetDoorOpening(ped, 10, 2, true, c.fraction);
         EXPECT_FLOAT_EQ(car->DoorOpenAmount(2), c.endFraction) << c.what;
-        EXPECT_EQ(car->damage.DoorState(2), c.endState) << c.what;
+        EXPECT_EQ(car->damageState.DoorState(2), c.endState) << c.what;
         EXPECT_EQ(g_soundEvents, c.sound < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.sound}) << c.what;
         const CEvent* noise = CGlobalEventQueue::Instance()->FindByType(62);
         EXPECT_EQ(noise ? noise->SoundLevel() : 0.0f, c.noise) << c.what;
@@ -269,11 +269,11 @@ TEST_F(CarEntityTest, SaveRecordRoundTripsAndABadRecordIsRefused)
     car->SetPosition(CVec3(10, 20, 30));
     car->health = 640.0f;
     car->colours[2] = 9;
-    car->damage.SetEngineDamage(120);
-    car->damage.SetWheelState(1, 2);
-    car->damage.SetDoorState(5, 3);
-    car->damage.SetLightState(2, 1);
-    car->damage.SetPanelState(6, 2);
+    car->damageState.SetEngineDamage(120);
+    car->damageState.SetWheelState(1, 2);
+    car->damageState.SetDoorState(5, 3);
+    car->damageState.SetLightState(2, 1);
+    car->damageState.SetPanelState(6, 2);
 
     CSerialStream::Reset();
     car->SaveState();
@@ -290,12 +290,12 @@ TEST_F(CarEntityTest, SaveRecordRoundTripsAndABadRecordIsRefused)
     EXPECT_EQ(loaded->GetPosition(), CVec3(10, 20, 30));
     EXPECT_EQ(loaded->health, 640.0f);
     EXPECT_EQ(loaded->colours[2], 9);
-    EXPECT_EQ(loaded->damage.EngineDamage(), 120);
-    EXPECT_EQ(loaded->damage.WheelState(1), 2);
-    EXPECT_EQ(loaded->damage.DoorState(5), 3);
-    EXPECT_EQ(loaded->damage.LightState(2), 1);
-    EXPECT_EQ(loaded->damage.PanelState(6), 2);
-    EXPECT_EQ(loaded->damage.burstTyreGrip, 0.5f);
+    EXPECT_EQ(loaded->damageState.EngineDamage(), 120);
+    EXPECT_EQ(loaded->damageState.WheelState(1), 2);
+    EXPECT_EQ(loaded->damageState.DoorState(5), 3);
+    EXPECT_EQ(loaded->damageState.LightState(2), 1);
+    EXPECT_EQ(loaded->damageState.PanelState(6), 2);
+    EXPECT_EQ(loaded->damageState.burstTyreGrip, 0.5f);
 
     // A wrong size word or a record that ends early changes nothing.
     struct Bad {
@@ -312,8 +312,8 @@ TEST_F(CarEntityTest, SaveRecordRoundTripsAndABadRecordIsRefused)
         fresh->LoadState();
         EXPECT_TRUE(CSerialStream::failed) << b.what;
         EXPECT_EQ(fresh->health, 1000.0f) << b.what;
-        EXPECT_EQ(fresh->damage.EngineDamage(), 0) << b.what;
-        EXPECT_EQ(fresh->damage.DoorState(5), 0) << b.what;
+        EXPECT_EQ(fresh->damageState.EngineDamage(), 0) << b.what;
+        EXPECT_EQ(fresh->damageState.DoorState(5), 0) << b.what;
     }
     CSerialStream::Reset();
 }

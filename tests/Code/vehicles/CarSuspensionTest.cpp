@@ -220,7 +220,7 @@ TEST_F(CarSuspensionTest, BurstTyreBumpsLessOftenTheFasterTheCarGoes)
     int32_t bumps = 0;
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         CCarEntity* car = LevelCar();
-        car->damage.SetWheelState(0, 1);
+        car->damageState.SetWheelState(0, 1);
         car->moveSpeed = CVec3(0, 0.5f, 0);
         car->wheelCompression[0] = 0.5f;
         GameRandomSeed(seed);
@@ -239,7 +239,7 @@ TEST_F(CarSuspensionTest, TyreEffectsOnTheCompressions)
 {
     CWeatherSystem::roadWetness = 0.0f;
     CCarEntity* car = LevelCar();
-    car->damage.SetWheelState(1, 2);   // missing
+    car->damageState.SetWheelState(1, 2);   // missing
     car->wheelCompression[1] = 0.3f;
     Touch(car, 2, 0.5f, kSand);        // standing still: k = 1, f = 0.3
     car->UpdateWheelsForDraw();
@@ -249,7 +249,7 @@ TEST_F(CarSuspensionTest, TyreEffectsOnTheCompressions)
     // A zero probe-line length skips the term instead of making the compression infinite.
     CCarEntity* bad = LevelCar();
     Touch(bad, 0, 0.5f, kSand);
-    bad->damage.SetWheelState(3, 1);
+    bad->damageState.SetWheelState(3, 1);
     bad->wheelCompression[3] = 0.5f;
     for (float& l : bad->probeLineLength)
         l = 0.0f;
@@ -426,7 +426,7 @@ TEST_F(CarWheelLineTest, ALineSunkPastItsTravelOnABuildingAddsABottomingContact)
             car->prevWheelCompression[i] = 0.5f;
         }
         if (c.burstWheel >= 0)
-            car->damage.SetWheelState(c.burstWheel, 1);
+            car->damageState.SetWheelState(c.burstWheel, 1);
         CCollisionContact contacts[CCollisionTests::NUM_CONTACT_SLOTS];
         const int32_t n = car->CollideWith(slab, contacts);
         ASSERT_EQ(n, c.extra) << c.what;

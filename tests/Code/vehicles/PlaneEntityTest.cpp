@@ -9,8 +9,10 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/input/ControlPad.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/paths/DriveMissions.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/vehicles/PlaneEntity.h"
@@ -105,7 +107,7 @@ TEST_F(PlaneTest, GearRisesAboveThirtyAndComesDownBelowWithoutThrottle)
         EXPECT_FLOAT_EQ(p->gearPosition, c.after) << "height " << c.height << " gear " << c.gear;
         const uint8_t wheels = c.after == 1.0f ? 2 : 0;
         for (int32_t w = 0; w < 4; ++w)
-            EXPECT_EQ(p->damage.wheelStates[w], wheels);
+            EXPECT_EQ(p->damageState.wheelStates[w], wheels);
     }
 }
 
@@ -115,7 +117,7 @@ TEST_F(PlaneTest, GearTravelsOverFiftyStepsAndHidesTheWheelsFromTheStart)
     CPlaneEntity* p = NewPlane(40.0f);
     p->UpdateLandingGear(false, true);
     EXPECT_NEAR(p->gearPosition, 0.02f, 1e-6f);
-    EXPECT_EQ(p->damage.wheelStates[0], 2);
+    EXPECT_EQ(p->damageState.wheelStates[0], 2);
     // The button mid-way reverses the travel.
     for (int32_t i = 0; i < 10; ++i)
         p->UpdateLandingGear(false, true);
@@ -124,7 +126,7 @@ TEST_F(PlaneTest, GearTravelsOverFiftyStepsAndHidesTheWheelsFromTheStart)
     EXPECT_NEAR(p->gearPosition, -0.22f, 1e-5f);
     SettleGear(p, true);
     EXPECT_FLOAT_EQ(p->gearPosition, 0.0f);
-    EXPECT_EQ(p->damage.wheelStates[0], 0);
+    EXPECT_EQ(p->damageState.wheelStates[0], 0);
     EXPECT_FLOAT_EQ(p->m_airResistance, 2.0f * 0.5f / 1000.0f);
     p->SetGearUp();
     EXPECT_FLOAT_EQ(p->m_airResistance, 0.5f * 2.0f * 0.5f / 1000.0f);
@@ -232,10 +234,10 @@ TEST_F(PlaneTest, ARocketOnTheTailPicksRudderOrElevatorAtRandom)
     p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), 21, 0.0f);
     int32_t damaged = -1;
     for (int32_t c = 16; c <= 18; ++c)
-        if (p->damage.AircraftPartState(c) == 1)
+        if (p->damageState.AircraftPartState(c) == 1)
             damaged = c;
     ASSERT_NE(damaged, -1);
-    EXPECT_EQ(p->loosePanels[0].partId, damaged);
+    EXPECT_EQ(p->swingingPanels[0].partId, damaged);
     EXPECT_GE(p->damageSmokeTime, 2000);
     EXPECT_LE(p->damageSmokeTime, 4000);
     EXPECT_FLOAT_EQ(p->health, 1000.0f) << "a weapon hit carries no impulse";
@@ -246,7 +248,7 @@ TEST_F(PlaneTest, ADamagedAileronMakesTheRollWobbleWithSpeed)
     CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c == 19; };
     CPlaneEntity* p = NewPlane(50.0f);
     p->SetStatus(VEHICLE_STATUS_PHYSICS);
-    p->damage.SetAircraftPartState(19, 1);
+    p->damageState.SetAircraftPartState(19, 1);
     p->moveSpeed = CVec3(0, 1.0f, 0);   // fast: the full shake of 0.05 either way
     float low = 1.0f, high = -1.0f;
     for (int32_t i = 0; i < 50; ++i) {
@@ -369,7 +371,7 @@ TEST_F(PlaneTest, ADamagedPartSmokesFromItsFrameUnlessThePlaneHasSunk)
     SgFrameTranslate(aileron, &wing, SG_COMBINE_REPLACE);
     p->partFrames[CPlaneEntity::kAileronPart] = aileron;
     p->SetStatus(VEHICLE_STATUS_PLAYER);
-    p->damage.SetAircraftPartState(19, 2);
+    p->damageState.SetAircraftPartState(19, 2);
     p->moveSpeed = CVec3(0, 1.0f, 0);
     planeSmokePuffs.clear();
     CFxInstance::ms_particleObserver = CollectPlaneSmoke;
@@ -399,20 +401,20 @@ TEST_F(PlaneTest, DrawingSwingsALoosePanelByTheJoltAndCastsAShadow)
     const SgV3d wing{3.0f, 0.0f, 0.0f};
     SgFrameTranslate(aileron, &wing, SG_COMBINE_REPLACE);
     p->partFrames[CPlaneEntity::kAileronPart] = aileron;
-    p->loosePanels[0].Init(CPlaneEntity::kAileronPart, 0, -0.02f);
+    p->swingingPanels[0].Init(CPlaneEntity::kAileronPart, 0, -0.02f);
     p->prevMoveSpeed = CVec3(0, 0, 0);
     p->moveSpeed = CVec3(0, 0, 0.05f);   // a jolt upward since the last frame
     const int32_t shadows = CShadowStore::vehicleShadows;
     p->PrepareDraw();
-    EXPECT_NE(p->loosePanels[0].offsetSpeeds[1], 0.0f);
+    EXPECT_NE(p->swingingPanels[0].offsetSpeeds[1], 0.0f);
     EXPECT_EQ(p->prevMoveSpeed.z, 0.05f) << "this frame's speed is kept for the next";
     EXPECT_EQ(CShadowStore::vehicleShadows, shadows + 1);
 
     // Without a further jolt the panel springs back toward rest.
-    const float swing = p->loosePanels[0].offsets[1];
+    const float swing = p->swingingPanels[0].offsets[1];
     for (int32_t i = 0; i < 400; ++i)
         p->PrepareDraw();
-    EXPECT_LT(std::fabs(p->loosePanels[0].offsets[1]), std::fabs(swing));
+    EXPECT_LT(std::fabs(p->swingingPanels[0].offsets[1]), std::fabs(swing));
     p->partFrames[CPlaneEntity::kAileronPart] = nullptr;
     SgFrameDestroy(aileron);
 }
@@ -634,4 +636,38 @@ TEST_F(PlaneTest, TheHoverPadShowsNoTurningWheelsAndItsLiftStiffensTheSprings)
     other->throttleControl = 1.0f;
     other->ProcessWheels();
     EXPECT_GT(other->moveSpeed.z, 0.0f);
+}
+
+TEST_F(PlaneTest, ThePadsLatchedFlightInputHoldsWhileTheRudderOrThrottleIsSet)
+{
+    CPlaneEntity* p = NewPlane(50.0f);
+    CPedEntity* pilot = Ped(4);
+    p->driver = pilot;
+    pilot->SetVehicle(p);
+    pilot->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    CPlayerRecord::ms_players[0].ped = pilot;
+    CPlayerRecord::currentPlayer = 0;
+    CControlPad& pad = *CControlPad::ForPlayer(0);
+    pad.planeLatch = 0;
+    p->throttleControl = 0.8f;
+    p->rudderControl = -0.5f;
+
+    // Asked without enable (as the game asks) it answers 0 and leaves the controls alone.
+    EXPECT_EQ(pad.GetPlaneLatchedInput(false), 0);
+    EXPECT_FLOAT_EQ(p->throttleControl, 0.8f);
+    // Enabled: the first ask clears both controls and answers 1; later asks answer 1 while either is set.
+    EXPECT_EQ(pad.GetPlaneLatchedInput(true), 1);
+    EXPECT_EQ(p->throttleControl, 0.0f);
+    EXPECT_EQ(p->rudderControl, 0.0f);
+    p->rudderControl = 0.2f;
+    EXPECT_EQ(pad.GetPlaneLatchedInput(true), 1);
+    p->rudderControl = 0.0f;
+    EXPECT_EQ(pad.GetPlaneLatchedInput(true), 0);
+    EXPECT_EQ(pad.planeLatch, 0);
+
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    pilot->SetVehicle(nullptr);
+    p->driver = nullptr;
+    delete pilot;
+    CControlPad::ResetAll();
 }

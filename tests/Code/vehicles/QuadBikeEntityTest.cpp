@@ -60,12 +60,12 @@ TEST_F(QuadBikeTest, AQuadIsACarKindWithTheRiderRecordAndTheTwoWheelerByte)
     EXPECT_FLOAT_EQ(lines[0].start.x, -1.15f);
     EXPECT_FLOAT_EQ(lines[2].start.x, 1.15f);
 
-    quad->damage.SetWheelState(1, 1);
-    quad->damage.SetDoorState(2, 0);
+    quad->damageState.SetWheelState(1, 1);
+    quad->damageState.SetDoorState(2, 0);
     quad->SetVehicleFlag(VehicleFlag::showsPartDamage, true);
     quad->Repair();
-    EXPECT_EQ(quad->damage.WheelState(1), 0);
-    EXPECT_EQ(quad->damage.DoorState(2), CVehicleDamageState::kDoorMissing);
+    EXPECT_EQ(quad->damageState.WheelState(1), 0);
+    EXPECT_EQ(quad->damageState.DoorState(2), CVehicleDamageState::kDoorMissing);
     EXPECT_FALSE(quad->HasVehicleFlag(VehicleFlag::showsPartDamage));
 }
 

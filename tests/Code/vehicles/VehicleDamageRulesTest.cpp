@@ -21,6 +21,8 @@
 #include "Code/script/ScriptThread.h"
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/FxSystem.h"
+#include "Code/vehicles/CarEntity.h"
+#include "tests/Code/vehicles/CarTestWorld.h"
 #include "tests/Code/vehicles/VehicleTestWorld.h"
 #include "testkit/WantedWatch.h"
 
@@ -239,28 +241,6 @@ TEST_F(VehicleDamageRulesTest, WreckingDelayedBlowUpAndCrimes)
     w->TakeWeaponDamage(police, 19, 500.0f, w->GetPosition());
     EXPECT_EQ(testkit::QueuedCrimeCount(wanted), 0);
     delete w;
-}
-
-TEST_F(VehicleDamageRulesTest, EngineDamageOnceWhenCrossingBurningHealth)
-{
-    RecordingVehicle* v = Vehicle(3, 260.0f);
-    v->TakeWeaponDamage(police, 22, 20.0f, v->GetPosition());
-    EXPECT_EQ(v->damage.EngineDamage(), 225);
-    EXPECT_EQ(v->fireCulprit, police);
-    v->damage.SetEngineDamage(100);
-    v->TakeWeaponDamage(police, 22, 10.0f, v->GetPosition());
-    EXPECT_EQ(v->damage.EngineDamage(), 100);
-    delete v;
-
-    // The culprit is a tracked reference.
-    RecordingVehicle* u = Vehicle(3, 260.0f);
-    CPedEntity* shooter = Ped(4);
-    u->TakeWeaponDamage(shooter, 22, 20.0f, u->GetPosition());
-    EXPECT_EQ(u->fireCulprit, shooter);
-    delete shooter;
-    EXPECT_EQ(u->fireCulprit, nullptr);
-    EXPECT_EQ(u->lastDamageEntity, nullptr);
-    delete u;
 }
 
 TEST_F(VehicleDamageRulesTest, OccupantsHearOfDamageAndWrecks)
@@ -497,17 +477,13 @@ TEST_F(VehicleDamageRulesTest, RepairAndEngineSmoke)
     CFireInstance fire;
     fire.fireFlags = 3;
     v->fire = &fire;
-    v->damage.SetEngineDamage(240);
     v->ExtinguishAndRepair();
     EXPECT_EQ(v->health, 300.0f);
     EXPECT_EQ(v->fire, nullptr);
     EXPECT_EQ(fire.fireFlags, 0x10);   // the script bit cleared, then put out
-    EXPECT_EQ(v->damage.EngineDamage(), 215);
     v->health = 700.0f;
-    v->damage.SetEngineDamage(200);
     v->ExtinguishAndRepair();
     EXPECT_EQ(v->health, 700.0f);
-    EXPECT_EQ(v->damage.EngineDamage(), 200);
     v->SetStatus(VEHICLE_STATUS_WRECKED);
     v->health = 0.0f;
     v->ExtinguishAndRepair();
@@ -539,6 +515,63 @@ TEST_F(VehicleDamageRulesTest, RepairAndEngineSmoke)
     EXPECT_EQ(v->engineSmokeFx, nullptr);
     v->m_renderObject = nullptr;
     delete v;
+}
+
+// A car's engine catches fire when its health falls below 250, and a repair puts the fire out.
+class VehicleDamageRulesCarTest : public CarTestWorld {
+protected:
+    CCarEntity* Car(float health)
+    {
+        if (!CModelDefStore::ms_models[kModel])
+            Model(kModel);
+        CCarEntity* car = NewCar(kModel);
+        car->EnsureMatrix();
+        car->SetStatus(VEHICLE_STATUS_PHYSICS);
+        car->SetVehicleFlag(VehicleFlag::canBeDamaged, true);
+        car->health = health;
+        return car;
+    }
+    static constexpr int32_t kModel = 400;
+};
+
+TEST_F(VehicleDamageRulesCarTest, EngineDamageOnceWhenCrossingBurningHealth)
+{
+    CPedEntity* police = Ped(6);
+    CCarEntity* v = Car(260.0f);
+    v->TakeWeaponDamage(police, 22, 20.0f, v->GetPosition());
+    EXPECT_EQ(v->damageState.EngineDamage(), 225);
+    EXPECT_EQ(v->fireCulprit, police);
+    v->damageState.SetEngineDamage(100);
+    v->TakeWeaponDamage(police, 22, 10.0f, v->GetPosition());
+    EXPECT_EQ(v->damageState.EngineDamage(), 100);
+
+    // The culprit is a tracked reference.
+    CCarEntity* u = Car(260.0f);
+    CPedEntity* shooter = Ped(4);
+    u->TakeWeaponDamage(shooter, 22, 20.0f, u->GetPosition());
+    EXPECT_EQ(u->fireCulprit, shooter);
+    delete shooter;
+    EXPECT_EQ(u->fireCulprit, nullptr);
+    EXPECT_EQ(u->lastDamageEntity, nullptr);
+    delete police;
+}
+
+TEST_F(VehicleDamageRulesCarTest, RepairCoolsABurningEngine)
+{
+    CCarEntity* v = Car(100.0f);
+    v->damageState.SetEngineDamage(240);
+    v->burnTimer = 3000.0f;
+    v->ExtinguishAndRepair();
+    EXPECT_EQ(v->health, 300.0f);
+    EXPECT_EQ(v->damageState.EngineDamage(), 215);
+    EXPECT_EQ(v->burnTimer, 0.0f);
+    // An engine below the burning damage keeps it.
+    v->health = 700.0f;
+    v->damageState.SetEngineDamage(200);
+    v->burnTimer = 100.0f;
+    v->ExtinguishAndRepair();
+    EXPECT_EQ(v->damageState.EngineDamage(), 200);
+    EXPECT_EQ(v->burnTimer, 100.0f);
 }
 
 } // namespace

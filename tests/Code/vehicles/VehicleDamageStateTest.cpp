@@ -3,23 +3,19 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/VehicleDamageState.h"
-#include "tests/Code/vehicles/VehicleTestWorld.h"
+#include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
 
-class VehicleDamageStateTest : public VehicleTestWorld {
+class VehicleDamageStateTest : public CarTestWorld {
 protected:
     void SetUp() override
     {
-        VehicleTestWorld::SetUp();
-        car = Car();
+        CarTestWorld::SetUp();
+        Model(400);
+        car = NewCar(400);
     }
-    void TearDown() override
-    {
-        delete car;
-        VehicleTestWorld::TearDown();
-    }
-    CVehicleEntity* car = nullptr;
+    CCarEntity* car = nullptr;
 };
 
 TEST_F(VehicleDamageStateTest, AccessorsAndRanges)
@@ -80,14 +76,14 @@ TEST_F(VehicleDamageStateTest, ComponentCodesCountAboveThresholdAfterTheirFactor
         {"panel 5 at 152.5", 16, 61.0f, 1},  {"panel 0 at 148.4", 11, 53.0f, 0},
     };
     for (const Case& c : cases) {
-        car->damage.Reset();
-        EXPECT_EQ(car->damage.ApplyComponentDamage(car, c.code, c.amount), c.counts) << c.what;
+        car->damageState.Reset();
+        EXPECT_EQ(car->damageState.ApplyComponentDamage(car, c.code, c.amount), c.counts) << c.what;
     }
 }
 
 TEST_F(VehicleDamageStateTest, ComponentProgressions)
 {
-    CVehicleDamageState& d = car->damage;
+    CVehicleDamageState& d = car->damageState;
 
     // A body hit counts and changes nothing.
     EXPECT_EQ(d.ApplyComponentDamage(car, 0, 1000.0f), 1);

@@ -49,7 +49,8 @@ protected:
         structure.dummies[1] = CVec3(0.75f, -2.3f, 0.2f);  // tail lights
         def.structure = &structure;
         m_def = &def;
-        car = Car(kCarModel);
+        car = new CCarEntity(kCarModel, 1, false);
+        car->EnsureMatrix();
         car->GetFullMatrix().MakeIdentity();
         car->SetStatus(VEHICLE_STATUS_PHYSICS);
         car->m_random = 30;   // switches at minute 30; weather threshold 0.0006
@@ -113,7 +114,7 @@ protected:
 
     CVehicleStructure structure{};
     FrameListCarDef* m_def = nullptr;
-    CVehicleEntity* car = nullptr;
+    CCarEntity* car = nullptr;
     CPedEntity* ped = nullptr;
 };
 
@@ -240,7 +241,7 @@ TEST_F(VehicleLightsTest, BrokenFrontLeftLampShowsOnlyTheRightOne)
     EXPECT_NEAR(g_shadows[0].position.x, 0.0f, 1e-5f);
     EXPECT_EQ(g_lights.size(), 1u);
 
-    car->damage.SetLightState(0, 1);
+    car->damageState.SetLightState(0, 1);
     Lights();
     EXPECT_EQ(car->lightBits & 3, 1);
     EXPECT_EQ(Coronas(0), 1);   // the right glow
@@ -252,7 +253,7 @@ TEST_F(VehicleLightsTest, BrokenFrontLeftLampShowsOnlyTheRightOne)
     EXPECT_NEAR(g_shadows[0].position.y, 2.2f + 2.0f * 2.8f + 1.0f, 1e-5f);
 
     // Close and straight ahead, the lamp also shows its small source corona.
-    car->damage.SetLightState(0, 0);
+    car->damageState.SetLightState(0, 0);
     CameraAt(CVec3(0.7f, 10.0f, 0.1f));
     Lights();
     EXPECT_EQ(Coronas(2), 1);
@@ -280,8 +281,8 @@ TEST_F(VehicleLightsTest, TheHeadlightShinesOnTheRoadWhileEitherFrontLampIsIntac
         {"no headlights", CVehicleEntity::kLightsFourLamps | CVehicleEntity::kLightsNoHeadlights, 0, 0, false},
     };
     for (const Case& c : cases) {
-        car->damage.SetLightState(0, c.leftState);
-        car->damage.SetLightState(1, c.rightState);
+        car->damageState.SetLightState(0, c.leftState);
+        car->damageState.SetLightState(1, c.rightState);
         Lights(c.options);
         int32_t beams = 0;
         for (const CDynamicLights::Light& l : g_lights)
@@ -322,7 +323,7 @@ TEST_F(VehicleLightsTest, TailLightsDimWhenOnRedWhenBrakingDarkWhenOff)
     EXPECT_EQ(car->lightBits & 0x0F, 0x0C);
 
     // A broken rear lamp shows nothing.
-    car->damage.SetLightState(3, 1);
+    car->damageState.SetLightState(3, 1);
     Lights();
     EXPECT_TRUE(g_coronas.empty());
 }
