@@ -389,11 +389,10 @@ void CAudioDevice::PlayTrack()
 
 void CAudioDevice::StopTrack()
 {
-    if (streamChannel)
-        streamChannel->Stop();
+    streamThread.RequestStop();
 }
 
-int32_t CAudioDevice::GetStreamState() { return streamThread.GetStreamState(); }
+int32_t CAudioDevice::GetStreamState() { return streamThread.GetState(); }
 int32_t CAudioDevice::GetTrackLength() { return streamThread.GetLengthMs(); }
 int32_t CAudioDevice::GetLoadedTrackId() { return streamThread.GetLoadedTrackId(); }
 int32_t CAudioDevice::GetPlayingTrackId() { return streamThread.GetPlayingTrackId(); }

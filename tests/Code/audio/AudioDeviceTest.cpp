@@ -347,7 +347,7 @@ TEST_F(AudioDeviceTest, IntroAndLoopSoundOnAChannelGivesItsBufferBackHoweverItEn
         }
         CAudioDevice::Service();
         EXPECT_EQ(buffer->refCount, 1);
-        EXPECT_EQ(CAlSource::LiveSourceCount(), 0u);
+        EXPECT_EQ(CAlSource::LiveSourceCount(), 1u) << "only the stream channel's source is left";
     }
 }
 
