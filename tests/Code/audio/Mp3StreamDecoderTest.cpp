@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -26,8 +27,8 @@ protected:
     // the window claim more bytes than the file holds.
     std::unique_ptr<CMp3StreamDecoder> Decoder(const std::vector<uint8_t>& image, uint32_t claim = 0)
     {
-        std::vector<uint8_t> file(100, 0x55);
-        file.insert(file.end(), image.begin(), image.end());
+        std::vector<uint8_t> file(100 + image.size(), 0x55);
+        std::copy(image.begin(), image.end(), file.begin() + 100);
         m_folders.WriteData("AUDIO/STREAMS/T.dqa", file);
         auto* source = new CStreamSource(42, "AUDIO\\STREAMS\\T.dqa", 100,
                                          claim ? claim : static_cast<uint32_t>(image.size()));
@@ -109,8 +110,9 @@ TEST_F(Mp3StreamDecoderTest, LaterFeedsAre16384Bytes)
     for (int i = 0; i < 40 && !ended; ++i) {
         d->Decode(buffer.data(), static_cast<int32_t>(buffer.size()), &ended);
         const uint32_t after = d->source->position;
-        if (after != before)
+        if (after != before) {
             EXPECT_TRUE(after - before == 16384u || after == 200u * 417u) << after - before;
+        }
         before = after;
     }
 }

@@ -166,7 +166,8 @@ TEST_F(StreamChannelTest, ATrackIsPreparedStartedPlayedAndDrainedToTheEnd)
     const size_t samples = 1500 * 384;
     EXPECT_LT(LongestSilence(samples - 1000), 30u);
     EXPECT_NEAR(static_cast<double>(m_rendered.size()), samples, 3 * 2205.0);
-    EXPECT_EQ(CAudioDevice::GetPlayingTrackId(), -1);
+    // The thread's next tick publishes that nothing plays.
+    EXPECT_TRUE(WaitFor([] { return CAudioDevice::GetPlayingTrackId() == -1; }));
 }
 
 TEST_F(StreamChannelTest, ALoopingTrackPlaysOnAndNeverDrains)
