@@ -37,12 +37,15 @@
 #include "testkit/KeyboardMappingsWriter.h"
 #include "testkit/KtfWriter.h"
 #include "testkit/LevelWriter.h"
+#include "testkit/MpegAudioWriter.h"
 #include "testkit/NativeTextureWriter.h"
 #include "testkit/OutfitWriter.h"
+#include "testkit/PackWriter.h"
 #include "testkit/PlacementWriter.h"
 #include "testkit/RoadAreaWriter.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/ScriptFileWriter.h"
+#include "testkit/StreamTableWriter.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TexDbWriter.h"
 #include "testkit/TouchLayoutWriter.h"
@@ -572,6 +575,24 @@ void ScriptSeeds(const SampleFiles& sample)
 
 } // namespace
 
+void StreamSeeds()
+{
+    const Bytes silent = testkit::SilentLayer3Frames(8);
+    const Bytes tone = testkit::ToneLayer1Frames(8, 22050);
+    const std::string a(silent.begin(), silent.end()), b(tone.begin(), tone.end());
+    const testkit::IndexedPack pack = testkit::BuildIndexedPack({{"Track_001.mp3", a}, {"Track_002.mp3", b}});
+    std::vector<testkit::BeatEntry> beats;
+    for (int32_t i = 0; i < 6; ++i)
+        beats.push_back({100 * i, i == 5 ? 33 : 1 + i});
+    Seed("StreamTables", fuzz::JoinParts({testkit::BuildStreamPackNames({"F", "G"}),
+                                          testkit::BuildTrackLookup({{0, 2}, {0, 1}, {1, 1}}),
+                                          testkit::BuildTrackHeaders({beats, {}, {{0, 0}}}), pack.index, pack.pack}));
+    Seed("Mp3Decode", silent);
+    Seed("Mp3Decode", tone);
+    Seed("Mp3Decode", testkit::ToneLayer1Frames(4, 44100, true));
+    Seed("Mp3Decode", testkit::SilentLayer3Frames(4, 22050));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -608,5 +629,6 @@ int main(int argc, char** argv)
     DecisionFileSeeds(sample);
     RoadAreaSeeds(sample);
     ScriptSeeds(sample);
+    StreamSeeds();
     return 0;
 }

@@ -27,43 +27,52 @@ private:
 
 } // namespace
 
-std::vector<uint8_t> SilentLayer3Frames(int frames)
+std::vector<uint8_t> SilentLayer3Frames(int frames, int rate, int kbps)
 {
-    // 144 * 128000 / 44100 = 417 bytes per frame without padding: header, 17 bytes of zero side information
-    // (no bits of main data, gain 0) and zero filler.
-    constexpr int kFrameBytes = 417;
+    // Bytes per frame: 144 x bitrate / rate (MPEG-1), 72 x bitrate / rate (MPEG-2), no padding.
+    const bool half = rate == 22050;
+    const uint8_t bitrateIndex = half ? 8 : (kbps == 32 ? 1 : 9);   // 64k (MPEG-2); 32k or 128k (MPEG-1)
+    const int bitrate = half ? 64 : kbps;
+    const int frameBytes = (half ? 72 : 144) * bitrate * 1000 / rate;
     std::vector<uint8_t> out;
     for (int f = 0; f < frames; ++f) {
-        const uint8_t header[4] = {0xFF, 0xFB, 0x90, 0xC4};   // MPEG-1 Layer III, no CRC, 128k, 44100, mono
+        // Sync, version (MPEG-1 0xFB / MPEG-2 0xF3), layer III, no CRC; bitrate, rate index 0; mono.
+        const uint8_t header[4] = {0xFF, static_cast<uint8_t>(half ? 0xF3 : 0xFB),
+                                   static_cast<uint8_t>(bitrateIndex << 4), 0xC4};
         out.insert(out.end(), header, header + 4);
-        out.insert(out.end(), kFrameBytes - 4, 0);
+        out.insert(out.end(), static_cast<size_t>(frameBytes - 4), 0);
     }
     return out;
 }
 
-std::vector<uint8_t> ToneLayer1Frames(int frames)
+std::vector<uint8_t> ToneLayer1Frames(int frames, int rate, bool stereo)
 {
-    // (12 * 128000 / 44100) * 4 = 136 bytes per frame.
-    constexpr std::size_t kFrameBytes = 136;
+    // (12 x 128000 / rate) x 4 bytes per frame: 136 at 44100 Hz, 276 at 22050 Hz.
+    const bool half = rate == 22050;
+    const std::size_t frameBytes = static_cast<std::size_t>(12 * 128000 / rate) * 4;
+    const int channels = stereo ? 2 : 1;
     std::vector<uint8_t> out;
     for (int f = 0; f < frames; ++f) {
         const std::size_t start = out.size();
         BitWriter bits(out);
-        bits.Put(0x7FF, 11);   // sync
-        bits.Put(3, 2);        // MPEG-1
-        bits.Put(3, 2);        // layer I
-        bits.Put(1, 1);        // no CRC
-        bits.Put(4, 4);        // 128 kbit/s
-        bits.Put(0, 2);        // 44100 Hz
-        bits.Put(0, 2);        // no padding, private bit clear
-        bits.Put(3, 2);        // mono
-        bits.Put(0, 6);        // mode extension, copyright, original, emphasis
+        bits.Put(0x7FF, 11);          // sync
+        bits.Put(half ? 2 : 3, 2);    // MPEG-2 / MPEG-1
+        bits.Put(3, 2);               // layer I
+        bits.Put(1, 1);               // no CRC
+        bits.Put(half ? 8 : 4, 4);    // 128 kbit/s
+        bits.Put(0, 2);               // 22050 / 44100 Hz
+        bits.Put(0, 2);               // no padding, private bit clear
+        bits.Put(stereo ? 0 : 3, 2);  // stereo / mono
+        bits.Put(0, 6);               // mode extension, copyright, original, emphasis
         for (int sb = 0; sb < 32; ++sb)
-            bits.Put(sb == 0 ? 3 : 0, 4);   // subband 0 carries 4-bit samples
-        bits.Put(0, 6);                     // its scale factor: the largest
+            for (int ch = 0; ch < channels; ++ch)
+                bits.Put(sb == 0 ? 3 : 0, 4);   // subband 0 carries 4-bit samples
+        for (int ch = 0; ch < channels; ++ch)
+            bits.Put(0, 6);                     // its scale factor: the largest
         for (int s = 0; s < 12; ++s)
-            bits.Put(s & 1 ? 15 : 0, 4);
-        out.resize(start + kFrameBytes, 0);
+            for (int ch = 0; ch < channels; ++ch)
+                bits.Put(s & 1 ? 15 : 0, 4);
+        out.resize(start + frameBytes, 0);
     }
     return out;
 }

@@ -4,15 +4,20 @@
 
 namespace testkit {
 
-// Small MPEG-1 audio streams at 44100 Hz, built bit by bit, for decoder tests.
+// Small MPEG audio streams built bit by bit, for decoder tests (no encoder is needed): MPEG-1 at 44100 Hz and
+// MPEG-2 (half rate) at 22050 Hz.
 
-// Layer III, 128 kbit/s, mono: `frames` frames of digital silence (1152 samples each).
-std::vector<uint8_t> SilentLayer3Frames(int frames);
+// Layer III, mono: `frames` frames of digital silence (1152 samples each at 44100 Hz, 576 at 22050 Hz). Each frame
+// is a valid header, zeroed side information (no main data, gain 0) and zero filler. Supported: 44100 Hz at 128 or
+// 32 kbit/s, 22050 Hz at 64 kbit/s (whatever `kbps` says).
+std::vector<uint8_t> SilentLayer3Frames(int frames, int rate = 44100, int kbps = 128);
 
-// Layer I, 128 kbit/s, mono: `frames` frames of a loud square wave in the lowest subband (384 samples each).
-std::vector<uint8_t> ToneLayer1Frames(int frames);
+// Layer I, 128 kbit/s: `frames` frames of a loud square wave in the lowest subband (384 samples each), at 44100 or
+// 22050 Hz; stereo frames carry the same wave in both channels.
+std::vector<uint8_t> ToneLayer1Frames(int frames, int rate = 44100, bool stereo = false);
 
 constexpr int kLayer3SamplesPerFrame = 1152;
+constexpr int kLayer3HalfRateSamplesPerFrame = 576;
 constexpr int kLayer1SamplesPerFrame = 384;
 
 } // namespace testkit

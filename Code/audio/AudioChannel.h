@@ -23,7 +23,7 @@ public:
     // A scale of 0 pauses the channel; the next non-zero scale restarts its sound from the beginning.
     virtual void SetPitchScale(float scale);
 
-    void SetVolumeDb(float db);
+    virtual void SetVolumeDb(float db);
     bool IsSourcePlaying();
     void SetPosition(float x, float y, float z);
     uint32_t GetPlayedBytes();

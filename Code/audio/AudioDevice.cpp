@@ -389,11 +389,10 @@ void CAudioDevice::PlayTrack()
 
 void CAudioDevice::StopTrack()
 {
-    if (streamChannel)
-        streamChannel->Stop();
+    streamThread.RequestStop();
 }
 
-int32_t CAudioDevice::GetStreamState() { return streamThread.GetStreamState(); }
+int32_t CAudioDevice::GetStreamState() { return streamThread.GetState(); }
 int32_t CAudioDevice::GetTrackLength() { return streamThread.GetLengthMs(); }
 int32_t CAudioDevice::GetLoadedTrackId() { return streamThread.GetLoadedTrackId(); }
 int32_t CAudioDevice::GetPlayingTrackId() { return streamThread.GetPlayingTrackId(); }
@@ -409,6 +408,11 @@ void CAudioDevice::ClearUserTrackMode() { SetUserTrackMode(0, 0.0f); }
 
 void CAudioDevice::GetTrackBeats(TrackBeatWindow* out)
 {
+    // The beat table belongs to the stream's current decoder, which the stream thread may replace: it is read under
+    // the stream lock.
+    OsMutex* streamLock = streamThread.streamLock;
+    if (streamLock)
+        OsMutexLock(streamLock);
     TrackBeatWindow& w = beatWindow;
     auto clear = [] {
         std::memset(beatWindow.pairs, 0, sizeof beatWindow.pairs);
@@ -447,6 +451,8 @@ void CAudioDevice::GetTrackBeats(TrackBeatWindow* out)
         }
     }
     *out = w;
+    if (streamLock)
+        OsMutexUnlock(streamLock);
 }
 
 int32_t AudioRandomInt(int32_t min, int32_t max)

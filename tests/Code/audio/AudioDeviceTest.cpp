@@ -12,6 +12,7 @@
 #include "Code/audio/SoundBankLoader.h"
 #include "Code/audio/SoundChannel.h"
 #include "OS/OsLifecycle.h"
+#include "StreamFixtures.h"
 
 namespace {
 
@@ -27,6 +28,11 @@ protected:
         CAudioDevice::ResetState();
         CAlDeviceHooks::openDevice = &AlLoopback::OpenForDevice;
         CAlDeviceHooks::extraContextAttributes = AlLoopback::Attributes();
+        m_folders.Install();
+        StreamFixture stream;
+        stream.packs = {"P"};
+        stream.tracks = {{0, 1}};
+        stream.Write(m_folders);
         ASSERT_TRUE(CAudioDevice::Initialise());
         const std::vector<int16_t> pcm = Ramp(22050, -10000, 1);
         CAudioDevice::bankLoader->PlaceSound(kSlot, kSound, new CAlBuffer(pcm.data(), 44100, 22050, 1), 22050, -1);
@@ -43,6 +49,8 @@ protected:
         ASSERT_EQ(CAudioDevice::AllocateChannelGroup(1), 0);
         ASSERT_EQ(CAudioDevice::AllocateChannelGroup(24), 1);
     }
+    testkit::TempFolders m_folders;
+
     static ALCdevice* Device() { return static_cast<ALCdevice*>(CAudioDevice::alDevice); }
     static CSoundChannel* Channel(int32_t index) { return static_cast<CSoundChannel*>(CAudioDevice::channels[index]); }
     static float SourceGain(int32_t index)
@@ -339,7 +347,7 @@ TEST_F(AudioDeviceTest, IntroAndLoopSoundOnAChannelGivesItsBufferBackHoweverItEn
         }
         CAudioDevice::Service();
         EXPECT_EQ(buffer->refCount, 1);
-        EXPECT_EQ(CAlSource::LiveSourceCount(), 0u);
+        EXPECT_EQ(CAlSource::LiveSourceCount(), 1u) << "only the stream channel's source is left";
     }
 }
 
