@@ -2,8 +2,14 @@
 #include <cstdint>
 
 // Box occluders placed by the level data: what they hide is not drawn.
+class CWorldEntity;
+
 class COcclusion {
 public:
+    // INTERIM: no occluder is active yet.
+    static void SelectActiveOccluders() {}
+    // INTERIM: nothing is hidden yet.
+    static bool IsEntityOccluded(CWorldEntity*) { return false; }
     // An occluder of an "occl" line of a placement file: flags, interior, centre, width, length, height and the
     // three angles in degrees (about z, y and x).
     static void AddOccluder(int32_t flags, bool interior, float x, float y, float z, float width, float length,
