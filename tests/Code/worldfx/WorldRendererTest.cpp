@@ -63,6 +63,7 @@ TEST_F(WorldRendererTest, VerdictsGiveTheListTheAlphaInsertAndTheRequest)
     OpenArchive();
     for (int32_t quality : {0, 1, 3}) {
         SetQuality(quality);
+        CWorldRenderer::SetupFrame();   // the lists forget the entities deleted below
         CWorldRenderer::PrepareVisibleEntities();   // the option counts from the next scan
         id = 100;
         for (const Case& c : cases) {

@@ -56,7 +56,7 @@ protected:
         SgCameraSetFarClip(m_camera, 800.0f);
         CGameCamera::SetSceneCamera(m_camera);
         PlaceCamera(CVec3(0.0f, 0.0f, 0.0f), 0.0f);
-        //OCCL_RESET
+        COcclusion::Reset();
     }
 
     void TearDown() override
@@ -68,7 +68,7 @@ protected:
         SgCameraSetFrame(m_camera, nullptr);
         SgFrameDestroy(frame);
         SgCameraDestroy(m_camera);
-        //OCCL_RESET
+        COcclusion::Reset();
         CMobileSettings::rows[CMobileSettings::kVisualQuality].value = m_savedQuality;
         CMobileSettings::rows[CMobileSettings::kShadows].value = m_savedShadows;
         CWorldRenderer::fadeRangeScale = 1.0f;
