@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265359f;
 constexpr float kFadeRange = 22.0f;
 constexpr float kNearScanDepth = 300.0f;
 constexpr float kNearSectorDistanceSquared = 10000.0f;
@@ -299,7 +298,8 @@ void BeginSetup(bool mirror)
     CWorldRenderer::cameraHeading =
         mirror ? std::atan2(m.forward.x, -m.forward.y) : std::atan2(-m.forward.x, m.forward.y);
     frameCamera = CGameCamera::sceneCamera;
-    CWorldRenderer::farClip = SgCameraGetFarClip(frameCamera);
+    if (frameCamera)
+        CWorldRenderer::farClip = SgCameraGetFarClip(frameCamera);
     CWorldRenderer::lodCandidateCount = 0;
 
     if (frameCamera) {

@@ -76,8 +76,9 @@ TEST_F(WorldRendererTest, VerdictsGiveTheListTheAlphaInsertAndTheRequest)
             e->m_lodUsers = c.children;
             CWorldRenderer::SetupFrame();
             EXPECT_STREQ(Where(e), c.where);
-            if (c.requested >= 0)
+            if (c.requested >= 0) {
                 EXPECT_EQ(Requested(model), c.requested == 1);
+            }
             CWorldGrid::RemoveEntity(e);
             e->m_lodUsers = 0;
             delete e;
@@ -106,6 +107,26 @@ TEST_F(WorldRendererTest, OffScreenEntitiesKeptNearbyAtMost149)
     EXPECT_EQ(CWorldRenderer::nearbyCount, 149);
 }
 
+TEST_F(WorldRendererTest, FullListsRefuseFurtherEntities)
+{
+    Model(100, 100, true);
+    OpenArchive();
+    std::vector<CWorldEntity*> parents;
+    for (int32_t i = 0; i < 1010; ++i) {
+        const float x = static_cast<float>(i % 20) - 10.0f;
+        const float y = 30.0f + static_cast<float>(i / 20) * 0.5f;
+        PlaceBuilding(100, x, y, true);
+        CWorldEntity* parent = PlaceBuilding(100, x + 0.25f, y, true);
+        parent->m_lodUsers = 1;
+        parents.push_back(parent);
+    }
+    CWorldRenderer::SetupFrame();
+    EXPECT_EQ(CWorldRenderer::visibleCount, CWorldRenderer::kVisibleCapacity);
+    EXPECT_EQ(CWorldRenderer::lodCount, CWorldRenderer::kLodCapacity);
+    for (CWorldEntity* parent : parents)
+        parent->m_lodUsers = 0;
+}
+
 TEST_F(WorldRendererTest, TimedModelsFollowTheHour)
 {
     TimedTestModel timed;
@@ -123,8 +144,9 @@ TEST_F(WorldRendererTest, TimedModelsFollowTheHour)
         CTimeOfDay::hours = static_cast<uint8_t>(h.hour);
         CWorldRenderer::SetupFrame();
         EXPECT_STREQ(Where(e), h.where) << h.hour;
-        if (!std::strcmp(h.where, "none"))
+        if (!std::strcmp(h.where, "none")) {
             EXPECT_EQ(e->m_renderObject, nullptr) << "a timed model out of its hours gives up its drawable";
+        }
     }
     CWorldGrid::RemoveEntity(e);
     delete e;
