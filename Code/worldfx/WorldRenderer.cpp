@@ -263,7 +263,8 @@ bool IsAhead(float dx, float dy, float angle, bool inclusive)
 void BeginSetup(bool mirror)
 {
     const CVec3 cameraAt = CGameCamera::GetPosition();
-    const uint32_t zones = CAttributeZones::FlagsAt(cameraAt.x, cameraAt.y, cameraAt.z);
+    // The camera-zone bits 0x80 and 0x800 live in the render boxes of the culling zones.
+    const uint32_t zones = CAttributeZones::RenderFlagsAt(cameraAt.x, cameraAt.y, cameraAt.z);
     CWorldRenderer::cameraZoneFlagA = (zones & (kZoneBitA | kZoneBitB)) != 0;
     CWorldRenderer::cameraZoneFlagB = (zones & kZoneBitA) != 0 || !(zones & kZoneBitB);
     CWorldRenderer::playerHighAboveGround = false;

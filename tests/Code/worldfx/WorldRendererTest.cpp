@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Code/Core/AttributeZones.h"
 #include "Code/objects/ObjectEntity.h"
 #include "tests/Code/worldfx/WorldScanFixture.h"
 
@@ -125,6 +126,31 @@ TEST_F(WorldRendererTest, FullListsRefuseFurtherEntities)
     EXPECT_EQ(CWorldRenderer::lodCount, CWorldRenderer::kLodCapacity);
     for (CWorldEntity* parent : parents)
         parent->m_lodUsers = 0;
+}
+
+TEST_F(WorldRendererTest, TheCameraZoneDecidesBits30And31)
+{
+    Model(100, 200, true);
+    OpenArchive();
+    CWorldEntity* plain = PlaceBuilding(100, -5.0f, 60.0f, true);
+    CWorldEntity* zoneA = PlaceBuilding(100, 0.0f, 60.0f, true, R::kFlagZoneA);
+    CWorldEntity* any = PlaceBuilding(100, 5.0f, 60.0f, true, R::kFlagZoneAny);
+    struct {
+        uint32_t zoneFlags;
+        const char* plain;
+        const char* zoneA;
+    } cases[] = {{0, "visible", "none"}, {0x800, "none", "visible"}, {0x80, "visible", "visible"},
+                 {0x880, "visible", "visible"}};
+    for (const auto& c : cases) {
+        CAttributeZones::Reset();
+        if (c.zoneFlags)
+            CAttributeZones::AddZone(CVec3(0.0f, 0.0f, 0.0f), c.zoneFlags, 10.0f, 0.0f, -5.0f, 0.0f, 10.0f, 5.0f);
+        CWorldRenderer::SetupFrame();
+        EXPECT_STREQ(Where(plain), c.plain) << c.zoneFlags;
+        EXPECT_STREQ(Where(zoneA), c.zoneA) << c.zoneFlags;
+        EXPECT_STREQ(Where(any), "visible") << c.zoneFlags;
+    }
+    CAttributeZones::Reset();
 }
 
 TEST_F(WorldRendererTest, TimedModelsFollowTheHour)
