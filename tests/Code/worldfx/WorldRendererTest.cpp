@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Code/Core/AttributeZones.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "tests/Code/worldfx/WorldScanFixture.h"
 
 namespace {
@@ -151,6 +153,31 @@ TEST_F(WorldRendererTest, TheCameraZoneDecidesBits30And31)
         EXPECT_STREQ(Where(any), "visible") << c.zoneFlags;
     }
     CAttributeZones::Reset();
+}
+
+TEST_F(WorldRendererTest, HighCamerasDrawFlaggedEntitiesFurther)
+{
+    auto* ped = new CPlayerPedEntity(0);
+    ped->SetPosition(CVec3(0.0f, 0.0f, 1.0f));
+    CPlayerRecord::ms_players[0].ped = ped;
+    CPlayerRecord::currentPlayer = 0;
+    struct {
+        float cameraZ;
+        float scale;
+    } cases[] = {{50.0f, 1.0f}, {80.0f, 1.0f}, {165.0f, 1.6f}, {250.0f, 2.2f}, {400.0f, 2.2f}};
+    for (const auto& c : cases) {
+        PlaceCamera(CVec3(0.0f, 0.0f, c.cameraZ), 0.0f);
+        CWorldRenderer::SetupFrame();
+        EXPECT_FLOAT_EQ(CWorldRenderer::lodDistanceScale, c.scale) << c.cameraZ;
+        EXPECT_FLOAT_EQ(gEntityListFactors.lodFactor, c.scale) << c.cameraZ;
+        EXPECT_FALSE(CWorldRenderer::playerHighAboveGround) << "on foot";
+    }
+    ped->m_area = 1;   // inside: no height rule
+    CWorldRenderer::SetupFrame();
+    EXPECT_FLOAT_EQ(CWorldRenderer::lodDistanceScale, 1.0f);
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete ped;
+    CPlayerRecord::FreeOwnedRecords(&CPlayerRecord::ms_players[0].playerData);
 }
 
 TEST_F(WorldRendererTest, TimedModelsFollowTheHour)
