@@ -198,7 +198,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
             GAME_STEP(AppCameraShowRaster(mainCamera));
         GAME_STEP(CVehicleReflection::RenderMap(mainCamera));
         GAME_STEP(CWorldRenderer::SetupFrame());
-        GAME_STEP(CWorldRenderer::BuildLists(mainCamera));
+        GAME_STEP(CWorldRenderer::PrepareVisibleEntities());
         GAME_STEP(CWorldGrid::ProcessPedMinds());
         GAME_STEP(CGroundSpots::Render());
         GAME_STEP(CVehicleReflection::Prepare());
@@ -462,9 +462,8 @@ void CGameApp::RenderScene(int32_t fog)
     const float farClip = SgCameraGetFarClip(mainCamera);
     GAME_STEP(SgCameraSetNearClip(mainCamera, nearClip + (farClip - nearClip) * 0.00006103515625f));
     GAME_STEP(SgCameraBeginUpdate(mainCamera));
-    // The model render callbacks measure from this camera; the entity lists fill afresh each frame.
+    // The model render callbacks measure from this camera; the world renderer's scan filled the entity lists.
     SetupRenderDistances(mainCamera);
-    ClearFrameLists();
 
     SgRenderStateSet(RS_TEXTURE_RASTER, 0);
     SgRenderStateSet(RS_DEPTH_TEST, 0);

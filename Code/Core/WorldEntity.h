@@ -78,6 +78,8 @@ public:
     uint8_t m_area = 0;
     CWorldEntity* m_lod = nullptr;
     uint16_t m_lodUsers = 0;
+    // Children drawn this frame, counted by the world renderer's scan (-128 marks a child whose drawable is missing).
+    int8_t m_lodRenderedChildren = 0;
     uint8_t m_typeStatus = 4 << 3;
 
     CWorldEntity();

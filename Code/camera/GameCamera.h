@@ -575,6 +575,10 @@ struct CGameCamera {
     inline static bool pedCinematicRequest = false;
     inline static bool vehicleCinematicRequest = false;
     inline static bool noInVehicleView = false;
+    // INTERIM: the camera-inside-vehicle flag and the second inside flag the world renderer reads; the in-vehicle
+    // views do not set them yet.
+    inline static bool insideVehicle = false;
+    inline static bool insideVehicleSecond = false;
     // The pad of the player the camera serves; null for player 0's.
     inline static CControlPad* pad = nullptr;
     // A vehicle cinematic sequence runs (the shot selectors set it every frame of one).

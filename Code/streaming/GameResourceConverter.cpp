@@ -35,6 +35,7 @@
 #include "Code/script/StreamedScriptStore.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/WorldRenderer.h"
 
 namespace {
 
@@ -352,8 +353,11 @@ public:
         // Asked only on the frame the streamer reads it.
         if ((CFrameClock::frameCounter & 127) == 106)
             view.specialCarNodeNear = CRoadNetwork::IsWaterNodeNear(view.cameraTarget.x, view.cameraTarget.y, 80.0f);
-        // INTERIM: the world renderer's frame values and the weather category keep their neutral values until the
-        // world renderer and the weather publish them.
+        view.farDistance = CWorldRenderer::farClip;
+        view.drawDistanceMultiplier = CGameCamera::lodDistanceScale;
+        view.farBuildingFactor = CWorldRenderer::lodDistanceScale;
+        view.fadeFactor = CWorldRenderer::fadeRangeScale;
+        // INTERIM: the weather category keeps its neutral value until the weather publishes it.
         if (const CZoneInfo* zone = CPedSpawner::zoneRecord; zone && CPedSpawner::zoneType >= 0) {
             view.populationZoneKnown = true;
             view.zoneRecordFlags = static_cast<uint8_t>(zone->GetFlags() & 3);

@@ -84,6 +84,7 @@
 #include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/worldfx/Checkpoints.h"
 #include "Code/worldfx/Clouds.h"
+#include "Code/worldfx/Occlusion.h"
 #include "Code/worldfx/EffectRecords.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
@@ -308,6 +309,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CStuntJumps::Init());
     GAME_STEP(CWeatherSystem::Init());
     GAME_STEP(CAttributeZones::Reset());
+    GAME_STEP(COcclusion::Reset());
     GAME_STEP(CGridReferences::Load());
     GAME_STEP(CCollisionTests::Init());
     GAME_STEP(CInteriorLinkMarkers::Init());

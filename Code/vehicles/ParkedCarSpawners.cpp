@@ -315,7 +315,7 @@ bool CParkedCarSpawners::ShouldSpawn(CParkedCarSpawner& s)
     const bool boat = model >= 0 && VehicleTypeOf(model) == 5;
     const float size = model >= 0 ? CollisionRadius(model) : 2.0f;
     const bool boatSeen = boat && d < 240.0f * WorldDistanceFactor && CGameCamera::SphereInView(at, size) &&
-                          !COcclusion::IsPointOccluded(at.x, at.y, at.z, size);
+                          !COcclusion::IsSphereOccluded(at.x, at.y, at.z, size);
     if (!boatSeen && d >= radius) {
         s.spawnerFlags &= static_cast<uint8_t>(~kFlagHandled);
         return false;

@@ -584,6 +584,10 @@ public:
     uint8_t stateByte = 0;
     // A byte of the flag block that a script command stores; its meaning belongs to the vehicle code.
     uint8_t scriptFlagByte = 0;
+    // INTERIM: the wide-range flag (kept in the renderer's nearby list from further away) and the motorbike flag byte
+    // (bit 7) the world renderer reads; nothing sets them yet.
+    uint8_t wideRange = 0;
+    uint8_t bikeFlagByte = 0;
 
     // A byte of the vehicle classes that the game's reload clears; no script command names it.
     inline static uint8_t scriptCommandByte = 0;

@@ -22,6 +22,8 @@ struct CEnvironmentRecord {
     // INTERIM: the water colour (red, green, blue, alpha, 0..255 each) the water surface and the camera's under-water
     // tint read; none until the cycle fills it.
     float water[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // INTERIM: the level-of-detail scale of the world renderer's draw distances; 1.0 until the cycle fills it.
+    float lodScale = 1.0f;
 };
 
 class CEnvironmentCycle {

@@ -35,6 +35,9 @@ public:
         ++frameShadows;
         lastFrameShadow = FrameShadowCall{kind, texture, position, r, g, b, a, additive, {ax, ay}, {bx, by}, distance};
     }
+    // INTERIM: the player's vehicle's shadows from the frame's lights; none are queued yet, the calls are counted.
+    inline static int32_t vehicleLightShadowCalls = 0;
+    static void QueueVehicleShadowsFromLights() { ++vehicleLightShadowCalls; }
     static void QueueLampLight(const CWorldEntity*, float, float, float, float, float) {}
     // INTERIM: a shadow projected for this frame by a named texture, with its two edge vectors; none are drawn yet,
     // each one is handed to the observer when one is set.

@@ -1,75 +1,667 @@
-// The least of the world renderer that draws the loaded world: every visible map entity near the camera drawn opaque
-// through its model's scene object.
 #include "Code/worldfx/WorldRenderer.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Code/Core/AttributeZones.h"
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/render/RenderLists.h"
 #include "Code/scene/ModelDef.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgRenderState.h"
+#include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/ConvexGridScan.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/MirrorPass.h"
+#include "Code/worldfx/Occlusion.h"
+#include "Code/worldfx/ShadowStore.h"
+#include "Code/worldfx/VehicleReflection.h"
 
 namespace {
 
-constexpr int32_t kMaxVisible = 1000;
-constexpr float kSectorScanRange = 300.0f;
+constexpr float kFadeRange = 22.0f;
+constexpr float kNearScanDepth = 300.0f;
+constexpr float kNearSectorDistanceSquared = 10000.0f;
+constexpr float kAheadSectorAngle = 0.36f;
+constexpr float kNearBigCellDistanceSquared = 80000.0f;
+constexpr float kAheadBigCellAngle = 0.7f;
+// Camera-zone attribute bits.
+constexpr uint32_t kZoneBitA = 0x80;
+constexpr uint32_t kZoneBitB = 0x800;
+constexpr uint8_t kHandlingHideInside = 0x40;
+constexpr uint8_t kBikeFlag = 0x80;
+constexpr int32_t kVehicleKindBoat = 5;
+constexpr int32_t kVehicleKindMotorbike = 9;
+constexpr int32_t kFlyingPhysicsClass = 4;
 
-CWorldEntity* visibleList[kMaxVisible];
-int32_t visibleCount = 0;
-CVec3 cameraPosition;
-float cameraFarClip = 800.0f;
+SgCamera* frameCamera = nullptr;
 uint16_t scanMark = 0;
-SgCamera* listCamera = nullptr;
+bool sectorNearOrAhead = false;
 
 bool InCurrentArea(const CWorldEntity* e) { return e->m_area == 13 || e->m_area == currentArea; }
 
-// Lists the entity when it is in range and its model is loaded; asks for the model when it is in range and is not.
-void VisitEntity(CWorldEntity* e)
+// Bits 30 and 31: drawn only under the camera's attribute zones they name.
+bool PassesCameraZone(const CWorldEntity* e)
+{
+    if (e->m_flags & CWorldRenderer::kFlagZoneAny)
+        return true;
+    if (e->m_flags & CWorldRenderer::kFlagZoneA)
+        return CWorldRenderer::cameraZoneFlagA;
+    return CWorldRenderer::cameraZoneFlagB;
+}
+
+bool InViewAndNotHidden(CWorldEntity* e) { return e->IsBoundingSphereInView() && !COcclusion::IsEntityOccluded(e); }
+
+int32_t MirrorMode() { return CMirrorPass::mirrorMode(); }
+
+bool HiddenButMirrored(const CWorldEntity* e)
+{
+    return !(e->m_flags & CWorldRenderer::kFlagVisible) && !(MirrorMode() != 0 && e->m_modelIndex == 0);
+}
+
+float CollisionRadius(const CWorldEntity* e)
+{
+    const CCollisionShape* shape = e->GetCollisionShape();
+    return shape ? shape->sphere.radius : 0.0f;
+}
+
+bool EnsureDrawable(CWorldEntity* e) { return e->m_renderObject || e->CreateDrawable(); }
+
+void RaiseRenderedChildren(CWorldEntity* parent)
+{
+    if (parent->m_lodRenderedChildren >= 0 && parent->m_lodRenderedChildren < 127)
+        ++parent->m_lodRenderedChildren;
+}
+
+void AddLodCandidate(CWorldEntity* e, float distance)
+{
+    if (CWorldRenderer::lodCandidateCount < CWorldRenderer::kLodCandidateCapacity)
+        CWorldRenderer::lodCandidates[CWorldRenderer::lodCandidateCount++] = {e, distance};
+}
+
+// Opaque filing: parents without bit 20 to the level-of-detail list, the rest to the visible list; full lists refuse.
+void FileOpaque(CWorldEntity* e)
+{
+    if (e->m_lodUsers != 0 && !(e->m_flags & CWorldRenderer::kFlagOwnList)) {
+        if (CWorldRenderer::lodCount < CWorldRenderer::kLodCapacity)
+            CWorldRenderer::lodList[CWorldRenderer::lodCount++] = e;
+    } else if (CWorldRenderer::visibleCount < CWorldRenderer::kVisibleCapacity) {
+        CWorldRenderer::visibleList[CWorldRenderer::visibleCount++] = e;
+    }
+}
+
+// Fading entities and those that may fade go to the alpha lists; what those refuse is drawn opaque.
+void AlphaStep(CWorldEntity* e, float distance)
+{
+    if ((e->m_flags & CWorldRenderer::kFlagFading) && AddEntityToSortedList(e, distance))
+        return;
+    if ((e->m_flags & CWorldRenderer::kFlagMayFade) && AddEntityToSortedList(e, distance)) {
+        e->m_flags &= ~CWorldRenderer::kFlagFading;
+        return;
+    }
+    FileOpaque(e);
+}
+
+void ListVisible(CWorldEntity* e, float distance)
+{
+    if (CModelDef* model = e->GetModel())
+        model->flags &= static_cast<uint16_t>(~MODEL_FLAG_PREPARED);
+    AlphaStep(e, distance);
+}
+
+// An entity out of view or hidden: its model counts as faded in unless something drew it faded this frame.
+void SettleFadeAlpha(CModelDef* model)
+{
+    if (!(model->flags & MODEL_FLAG_PREPARED))
+        model->alpha = 255;
+    model->flags &= static_cast<uint16_t>(~MODEL_FLAG_PREPARED);
+}
+
+bool IsModelLoaded(const CModelDef* model) { return model->sceneObject != nullptr; }
+
+// The hour rule of a timed model: 0 when the entity is not drawn now, else 1 with whether requests are allowed.
+int32_t ApplyTimedModel(CWorldEntity* e, CModelDef* model, bool& requestsAllowed)
+{
+    const CModelTimeInfo* info = model->GetTimeInfo();
+    CModelDef* other = info && info->pairedModel >= 0 ? CModelDefStore::Get(info->pairedModel) : nullptr;
+    const bool otherLoaded = other && IsModelLoaded(other);
+    requestsAllowed = true;
+    if (!info || CTimeOfDay::IsHourBetween(info->hourOn, info->hourOff)) {
+        if (otherLoaded)
+            model->alpha = 255;
+        return 1;
+    }
+    if (!other || otherLoaded) {
+        if (e->m_renderObject)
+            e->DestroyDrawable();
+        return 0;
+    }
+    requestsAllowed = false;
+    return 1;
+}
+
+// The player's vehicle seen from inside: 2 withholds it (maybe for the effects pass), -1 lets the checks go on.
+int32_t PlayerVehicleFromInside(CWorldEntity* e)
+{
+    CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, false);
+    if (e != vehicle || !CGameCamera::insideVehicle)
+        return -1;
+    if (vehicle->vehicleKind == kVehicleKindMotorbike && (vehicle->bikeFlagByte & kBikeFlag))
+        return -1;
+    const int32_t side = CGameCamera::GetCurrentLookSide();
+    if (side == 3 || vehicle->m_modelIndex == 432 || vehicle->m_modelIndex == 437 || CGameCamera::insideVehicleSecond)
+        return 2;
+    if (side != 0) {
+        CWorldRenderer::hiddenPlayerVehicle = vehicle;
+        return 2;
+    }
+    if (vehicle->handlingFlagByte & kHandlingHideInside)
+        return 2;
+    const int16_t m = vehicle->m_modelIndex;
+    if (vehicle->vehicleKind != kVehicleKindBoat || m == 430 || m == 453 || m == 454 || m == 460) {
+        CWorldRenderer::hiddenPlayerVehicle = vehicle;
+        return 2;
+    }
+    return -1;
+}
+
+void RequestModel(int32_t model) { CResourceStreamer::RequestResource(model, 0); }
+
+// Requests of the sector scan: near or ahead sectors first; others wait while such a request is pending.
+void RequestFromSector(CWorldEntity* e)
+{
+    if (CResourceStreamer::IsMapStreamingOff() || !e->IsBoundingSphereInView() ||
+        CWorldRenderer::playerHighAboveGround)
+        return;
+    const bool mayWait = !CWorldRenderer::urgentModelRequested || CResourceStreamer::PendingCount() == 0;
+    if (CResourceStreamer::GetRecord(e->m_modelIndex).state == RESSTATE_LOADED) {
+        if (sectorNearOrAhead || mayWait)
+            RequestModel(e->m_modelIndex);
+        return;
+    }
+    if (sectorNearOrAhead && !COcclusion::IsEntityOccluded(e)) {
+        CWorldRenderer::urgentModelRequested = true;
+        RequestModel(e->m_modelIndex);
+    } else if (mayWait) {
+        RequestModel(e->m_modelIndex);
+    }
+}
+
+void VisitSectorEntity(CWorldEntity* e)
 {
     if (e->m_scanMark == scanMark)
         return;
     e->m_scanMark = scanMark;
-    e->m_flags &= ~ENTITY_FLAG_OUT_OF_VIEW;
-    if (!(e->m_flags & ENTITY_FLAG_VISIBLE) || !InCurrentArea(e) || e->m_modelIndex < 0)
+    e->m_flags &= ~CWorldRenderer::kFlagOffScreen;
+    float distance = 0.0f;
+    int32_t result = CWorldRenderer::SetupEntityVisibility(e, distance);
+    if (result == 0 && e->GetType() == ENTITY_TYPE_OBJECT) {
+        CModelDef* model = e->GetModel();
+        if (model && model->AsAtomic() && model->SpecialKind() == 2)
+            result = 2;
+    }
+    switch (result) {
+    case 1:
+        ListVisible(e, distance);
+        break;
+    case 2: {
+        e->m_flags |= CWorldRenderer::kFlagOffScreen;
+        if (!(e->m_flags & CWorldRenderer::kFlagKeepNearby))
+            break;
+        float reach = 30.0f;
+        if (e->GetType() == ENTITY_TYPE_VEHICLE && static_cast<CVehicleEntity*>(e)->wideRange)
+            reach = 200.0f;
+        const CVec3 d = e->GetPosition() - CWorldRenderer::cameraPosition;
+        if (std::fabs(d.x) < reach && std::fabs(d.y) < reach &&
+            CWorldRenderer::nearbyCount < CWorldRenderer::kNearbyCapacity - 1)
+            CWorldRenderer::nearbyList[CWorldRenderer::nearbyCount++] = e;
+        break;
+    }
+    case 3:
+        RequestFromSector(e);
+        break;
+    default:
+        break;
+    }
+}
+
+void VisitSectorList(CEntityListNode* node)
+{
+    for (; node; node = node->next)
+        VisitSectorEntity(static_cast<CWorldEntity*>(node->item));
+}
+
+void VisitSectorList(CEntityDListNode* node)
+{
+    for (; node; node = node->next)
+        VisitSectorEntity(static_cast<CWorldEntity*>(node->item));
+}
+
+// Whether the direction (dx, dy) from the camera lies within the angle of its heading.
+bool IsAhead(float dx, float dy, float angle, bool inclusive)
+{
+    const float off = std::fabs(WrapAngleRadians(std::atan2(-dx, dy) - CWorldRenderer::cameraHeading));
+    return inclusive ? off <= angle : off < angle;
+}
+
+// The view state both set-ups share; `mirror` scans the reversed view.
+void BeginSetup(bool mirror)
+{
+    const CVec3 cameraAt = CGameCamera::GetPosition();
+    // The camera-zone bits 0x80 and 0x800 live in the render boxes of the culling zones.
+    const uint32_t zones = CAttributeZones::RenderFlagsAt(cameraAt.x, cameraAt.y, cameraAt.z);
+    CWorldRenderer::cameraZoneFlagA = (zones & (kZoneBitA | kZoneBitB)) != 0;
+    CWorldRenderer::cameraZoneFlagB = (zones & kZoneBitA) != 0 || !(zones & kZoneBitB);
+    CWorldRenderer::playerHighAboveGround = false;
+    const float environmentLodScale = CEnvironmentCycle::Current() ? CEnvironmentCycle::Current()->lodScale : 1.0f;
+    if (mirror) {
+        CWorldRenderer::lodDistanceScale = 10.0f * environmentLodScale;
+    } else {
+        CWorldRenderer::lodDistanceScale = 1.0f;
+        CPedEntity* ped = CPlayerRecord::GetPed(-1);
+        if (ped && ped->m_area == 0) {
+            const float a = CGameCamera::GetTargetGroundLevel(0);
+            const float b = CGameCamera::GetTargetGroundLevel(2);
+            const float z = ped->GetPosition().z;
+            CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, false);
+            const bool class4 = vehicle && vehicle->physicsClass == kFlyingPhysicsClass;
+            if (z - a > 50.0f && z - b > 10.0f && vehicle && !class4)
+                CWorldRenderer::playerHighAboveGround = true;
+            if (!class4 && cameraAt.z > 80.0f)
+                CWorldRenderer::lodDistanceScale = 1.0f + 1.2f * std::min((cameraAt.z - 80.0f) / 170.0f, 1.0f);
+        }
+        CWorldRenderer::lodDistanceScale *= environmentLodScale;
+        CMirrorPass::Update();
+    }
+    gEntityListFactors.lodFactor = CWorldRenderer::lodDistanceScale;
+    COcclusion::SelectActiveOccluders();
+
+    CWorldRenderer::visibleCount = 0;
+    CWorldRenderer::lodCount = 0;
+    CWorldRenderer::nearbyCount = 0;
+    CWorldRenderer::cameraPosition = cameraAt;
+    const CPlacementMatrix& m = CGameCamera::cameraMatrix;
+    CWorldRenderer::cameraHeading =
+        mirror ? std::atan2(m.forward.x, -m.forward.y) : std::atan2(-m.forward.x, m.forward.y);
+    frameCamera = CGameCamera::sceneCamera;
+    if (frameCamera)
+        CWorldRenderer::farClip = SgCameraGetFarClip(frameCamera);
+    CWorldRenderer::lodCandidateCount = 0;
+
+    if (frameCamera) {
+        CWorldRenderer::ScanWorld();
+        CWorldRenderer::ResolveLodParents();
+    }
+    CResourceStreamer::SetMissingModelThisFrame(CWorldRenderer::urgentModelRequested);
+    // From here every draw moves its model to the front of the streamer's recently-drawn order.
+    CResourceStreamer::ResetDrawnEntityCursor();
+}
+
+} // namespace
+
+void CWorldRenderer::SetupFrame() { BeginSetup(false); }
+
+void CWorldRenderer::SetupMirrorFrame() { BeginSetup(true); }
+
+void CWorldRenderer::ScanWorld()
+{
+    hiddenPlayerVehicle = nullptr;
+    ClearFrameLists();
+    scanMark = CWorldGrid::ClaimScanValue();
+
+    // The camera, the four far corners and the same corners at depth 300, in the world.
+    const float f = farClip;
+    const float w = frameCamera->viewWindow.x;
+    const float h = frameCamera->viewWindow.y;
+    const SgMatrix* world = SgFrameGetWorldMatrix(SgCameraGetFrame(frameCamera));
+    const float corners[4][2] = {{-w, h}, {w, h}, {w, -h}, {-w, -h}};
+    auto toWorld = [&](float x, float y, float z) {
+        return CVec3(world->pos.x + world->right.x * x + world->up.x * y + world->at.x * z,
+                     world->pos.y + world->right.y * x + world->up.y * y + world->at.y * z,
+                     world->pos.z + world->right.z * x + world->up.z * y + world->at.z * z);
+    };
+    const CVec3 origin = toWorld(0.0f, 0.0f, 0.0f);
+    CVec2 nearPolygon[5];
+    CVec2 farPolygon[5];
+    nearPolygon[0] = {origin.x / CWorldGrid::kSectorSize + 60.0f, origin.y / CWorldGrid::kSectorSize + 60.0f};
+    farPolygon[0] = {origin.x / CWorldGrid::kBigCellSize + 15.0f, origin.y / CWorldGrid::kBigCellSize + 15.0f};
+    const float nearScale = f > 0.0f ? kNearScanDepth / f : 0.0f;
+    for (int32_t i = 0; i < 4; ++i) {
+        const CVec3 farCorner = toWorld(corners[i][0] * f, corners[i][1] * f, f);
+        const CVec3 nearCorner = toWorld(corners[i][0] * f * nearScale, corners[i][1] * f * nearScale, f * nearScale);
+        nearPolygon[i + 1] = {nearCorner.x / CWorldGrid::kSectorSize + 60.0f,
+                              nearCorner.y / CWorldGrid::kSectorSize + 60.0f};
+        farPolygon[i + 1] = {farCorner.x / CWorldGrid::kBigCellSize + 15.0f,
+                             farCorner.y / CWorldGrid::kBigCellSize + 15.0f};
+    }
+
+    urgentModelRequested = false;
+    ScanConvexGridCells(nearPolygon, 5, [](int32_t column, int32_t row) { ScanSector(column, row); });
+    ScanConvexGridCells(farPolygon, 5, [](int32_t column, int32_t row) { ScanBigCell(column, row); });
+}
+
+void CWorldRenderer::ScanSector(int32_t column, int32_t row)
+{
+    const float dx = static_cast<float>((column - 60) * 50 + 25) - cameraPosition.x;
+    const float dy = static_cast<float>((row - 60) * 50 + 25) - cameraPosition.y;
+    sectorNearOrAhead = dx * dx + dy * dy < kNearSectorDistanceSquared || IsAhead(dx, dy, kAheadSectorAngle, false);
+    const bool inside =
+        column >= 0 && column < CWorldGrid::kSectorsAcross && row >= 0 && row < CWorldGrid::kSectorsAcross;
+    if (inside)
+        VisitSectorList(CWorldGrid::GetSector(column, row)->buildings);
+    CRepeatSector* repeat = CWorldGrid::GetRepeatSector(column, row);
+    VisitSectorList(repeat->objects);
+    VisitSectorList(repeat->vehicles);
+    VisitSectorList(repeat->peds);
+    if (inside)
+        VisitSectorList(CWorldGrid::GetSector(column, row)->dummies);
+}
+
+void CWorldRenderer::ScanBigCell(int32_t column, int32_t row)
+{
+    if (column < 0 || column >= CWorldGrid::kBigAcross || row < 0 || row >= CWorldGrid::kBigAcross)
         return;
+    const float dx = static_cast<float>((column - 15) * 200 + 100) - cameraPosition.x;
+    const float dy = static_cast<float>((row - 15) * 200 + 100) - cameraPosition.y;
+    const bool requests = dx * dx + dy * dy < kNearBigCellDistanceSquared || IsAhead(dx, dy, kAheadBigCellAngle, true);
+    for (CEntityListNode* node = *CWorldGrid::GetBigCell(column, row); node; node = node->next) {
+        auto* e = static_cast<CWorldEntity*>(node->item);
+        if (e->m_scanMark == scanMark)
+            continue;
+        e->m_scanMark = scanMark;
+        float distance = 0.0f;
+        const int32_t result = SetupBigEntityVisibility(e, distance);
+        if (result == 1) {
+            e->m_flags &= ~kFlagOffScreen;
+            ListVisible(e, distance + 0.01f);
+        } else if (result == 3 && requests && !CResourceStreamer::IsMapStreamingOff()) {
+            RequestModel(e->m_modelIndex);
+        }
+    }
+}
+
+int32_t CWorldRenderer::SetupEntityVisibility(CWorldEntity* e, float& distance)
+{
     CModelDef* model = e->GetModel();
     if (!model)
-        return;
-    float maxDistance = model->drawDistance * CGameCamera::lodDistanceScale;
-    if (maxDistance > cameraFarClip)
-        maxDistance = cameraFarClip;
-    if ((e->GetPosition() - cameraPosition).Length() >= maxDistance)
-        return;
-    if (CResourceStreamer::GetRecord(e->m_modelIndex).state != RESSTATE_LOADED || !model->sceneObject) {
-        CResourceStreamer::RequestResource(e->m_modelIndex, 0);
-        return;
+        return 0;
+    if (e->GetType() == ENTITY_TYPE_VEHICLE && !PassesCameraZone(e))
+        return 0;
+    bool requestsAllowed = true;
+    if (model->AsAtomic()) {
+        if (model->GetModelType() == MODEL_TYPE_TIMED) {
+            if (!ApplyTimedModel(e, model, requestsAllowed))
+                return 0;
+        } else if (e->m_flags & kFlagViewTestOnly) {
+            if (!e->m_renderObject || HiddenButMirrored(e))
+                return 0;
+            if (!InViewAndNotHidden(e))
+                return 2;
+            if (!(e->m_flags & kFlagMayFade))
+                return 1;
+            AddEntityToSortedList(e, (e->GetPosition() - cameraPosition).Length());
+            e->m_flags &= ~kFlagFading;
+            return 0;
+        }
+    } else {
+        const int32_t type = model->GetModelType();
+        if (type != MODEL_TYPE_CLUMP && type != MODEL_TYPE_WEAPON) {
+            if (PlayerVehicleFromInside(e) == 2)
+                return 2;
+            if (!e->m_renderObject || HiddenButMirrored(e))
+                return 0;
+            if (!InCurrentArea(e) && e->GetType() == ENTITY_TYPE_VEHICLE)
+                return 0;
+            if (!InViewAndNotHidden(e))
+                return 2;
+            if (!(e->m_flags & kFlagMayFade))
+                return 1;
+            e->m_flags &= ~kFlagFading;
+            distance = (e->GetPosition() - cameraPosition).Length();
+            ListVisible(e, distance);
+            return 0;
+        }
     }
-    if (!e->m_renderObject && !e->CreateDrawable())
-        return;
-    if (visibleCount < kMaxVisible) {
-        model->flags &= ~MODEL_FLAG_PREPARED;
-        visibleList[visibleCount++] = e;
+
+    if (!InCurrentArea(e))
+        return 0;
+    const CVec3& at = e->m_lod ? e->m_lod->GetPosition() : e->GetPosition();
+    float d = (at - cameraPosition).Length();
+    const float scaled = model->drawDistance * CGameCamera::lodDistanceScale;
+    if (d > kNearScanDepth && scaled > kNearScanDepth && d < scaled + kFadeRange * fadeRangeScale)
+        d = d + scaled - kNearScanDepth;
+    distance = d;
+    return TestEntityDistance(e, model, requestsAllowed, d);
+}
+
+int32_t CWorldRenderer::TestEntityDistance(CWorldEntity* e, CModelDef* model, bool requestsAllowed, float distance)
+{
+    float maxDist =
+        std::min(model->drawDistance * CGameCamera::lodDistanceScale, farClip + CollisionRadius(e));
+    if (!PassesCameraZone(e))
+        return 0;
+    const float fadeRange = kFadeRange * fadeRangeScale;
+    CWorldEntity* parent = e->m_lod;
+    const bool loaded = IsModelLoaded(model);
+    float fadeLen = fadeRange;
+    bool fadeBand = false;
+    bool testRange = loaded;
+    if (parent) {
+        if (!loaded && parent->m_lodUsers >= 2 && distance < maxDist) {
+            AddLodCandidate(e, distance);
+            return 3;
+        }
+    } else {
+        const float m = std::min(model->drawDistance, maxDist);
+        fadeLen = m > 150.0f ? m / 15.0f + 10.0f : fadeRange;
+        if (e->m_flags & kFlagScaledDrawDistance)
+            maxDist *= lodDistanceScale;
+    }
+
+    if (testRange) {
+        if (distance + fadeLen - fadeRange < maxDist) {
+            if (!EnsureDrawable(e) || !(e->m_flags & kFlagVisible))
+                return 0;
+            if (!InViewAndNotHidden(e)) {
+                SettleFadeAlpha(model);
+                return 2;
+            }
+            if (model->alpha != 255)
+                e->m_flags |= kFlagFading;
+            else
+                e->m_flags &= ~kFlagFading;
+            if (!parent)
+                return 1;
+            if (model->alpha == 255)
+                RaiseRenderedChildren(parent);
+            if (parent->m_lodUsers >= 2) {
+                AddLodCandidate(e, distance);
+                return 0;
+            }
+            return 1;
+        }
+        fadeBand = true;
+    }
+
+    if (e->m_flags & kFlagViewTestOnly)
+        return 0;
+    if (fadeBand && distance - fadeRange < maxDist) {
+        if (!EnsureDrawable(e) || !(e->m_flags & kFlagVisible))
+            return 0;
+        if (!InViewAndNotHidden(e)) {
+            SettleFadeAlpha(model);
+            return 0;
+        }
+        e->m_flags |= kFlagFading;
+        if (parent && parent->m_lodUsers >= 2) {
+            AddLodCandidate(e, distance);
+            return 0;
+        }
+        ListVisible(e, distance);
+        return 0;
+    }
+    if (!(e->m_flags & kFlagVisible))
+        return 0;
+    if (distance - (2.0f * fadeRange + 10.0f) < maxDist && requestsAllowed) {
+        if (!e->m_renderObject)
+            e->CreateDrawable();
+        return 3;
+    }
+    return 0;
+}
+
+int32_t CWorldRenderer::SetupBigEntityVisibility(CWorldEntity* e, float& distance)
+{
+    if (!InCurrentArea(e))
+        return 0;
+    CModelDef* model = e->GetModel();
+    if (!model)
+        return 0;
+    bool requestsAllowed = true;
+    const int32_t type = model->GetModelType();
+    if (type == MODEL_TYPE_TIMED) {
+        if (!ApplyTimedModel(e, model, requestsAllowed))
+            return 0;
+    } else if (type == MODEL_TYPE_VEHICLE) {
+        return e->IsDrawnAndInView() && !COcclusion::IsEntityOccluded(e) ? 1 : 0;
+    }
+    CWorldEntity* parent = e->m_lod;
+    const CVec3& at = parent ? parent->GetPosition() : e->GetPosition();
+    distance = (at - cameraPosition).Length();
+
+    if (e->m_lodRenderedChildren > 0) {
+        if (parent)
+            RaiseRenderedChildren(parent);
+        if (e->m_lodUsers < 2)
+            e->m_lodRenderedChildren = 0;
+        else
+            AddLodCandidate(e, distance);
+        if (!e->m_renderObject)
+            e->CreateDrawable();
+        return 3;
+    }
+    const int32_t result = TestEntityDistance(e, model, requestsAllowed, distance);
+    if (result != 1)
+        return result;
+    if (e->m_lodUsers < 2)
+        return 1;
+    if (parent && model->alpha == 255)
+        RaiseRenderedChildren(parent);
+    AddLodCandidate(e, distance);
+    return 0;
+}
+
+void CWorldRenderer::ResolveLodParents()
+{
+    // Drops candidate i, keeping the order of the rest.
+    auto drop = [](int32_t i) {
+        lodCandidates[i].entity->m_lodRenderedChildren = 0;
+        std::copy(lodCandidates + i + 1, lodCandidates + lodCandidateCount, lodCandidates + i);
+        --lodCandidateCount;
+    };
+    for (int32_t i = 0; i < lodCandidateCount;) {
+        if (!(lodCandidates[i].entity->m_flags & kFlagVisible))
+            drop(i);
+        else
+            ++i;
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int32_t i = 0; i < lodCandidateCount;) {
+            CWorldEntity* e = lodCandidates[i].entity;
+            if (e->m_lodUsers != 0 && e->m_lodRenderedChildren == static_cast<int32_t>(e->m_lodUsers)) {
+                drop(i);
+                changed = true;
+                continue;
+            }
+            if (CWorldEntity* parent = e->m_lod) {
+                const CModelDef* model = e->GetModel();
+                if (model && model->alpha != 255 && parent->m_lodRenderedChildren != kLodChildMissing &&
+                    (parent->m_flags & kFlagLodDrawn) && parent->m_lodRenderedChildren != 0) {
+                    parent->m_lodRenderedChildren = 0;
+                    changed = true;
+                }
+                if (!e->m_renderObject) {
+                    if (parent->m_flags & kFlagLodDrawn)
+                        parent->m_lodRenderedChildren = kLodChildMissing;
+                    RequestModel(e->m_modelIndex);
+                    drop(i);
+                    changed = true;
+                    continue;
+                }
+            }
+            ++i;
+        }
+    }
+    for (int32_t i = 0; i < lodCandidateCount;) {
+        if (lodCandidates[i].entity->m_lodRenderedChildren > 0) {
+            lodCandidates[i].entity->m_flags &= ~kFlagLodDrawn;
+            drop(i);
+        } else
+            ++i;
+    }
+    for (int32_t i = 0; i < lodCandidateCount; ++i) {
+        CWorldEntity* e = lodCandidates[i].entity;
+        if (e->m_lodRenderedChildren == 0 || e->m_lodRenderedChildren == kLodChildMissing) {
+            e->m_flags |= kFlagLodDrawn;
+            CModelDef* model = e->GetModel();
+            if (model && model->alpha != 255)
+                e->m_flags |= kFlagFading;
+            ListVisible(e, lodCandidates[i].distance);
+        }
+        e->m_lodRenderedChildren = 0;
     }
 }
 
-void VisitList(CEntityListNode* node)
+void CWorldRenderer::PrepareVisibleEntities()
 {
-    for (; node; node = node->next)
-        VisitEntity(static_cast<CWorldEntity*>(node->item));
+    fadeRangeScale = 1.0f;
+    const int32_t quality = CMobileSettings::GetValue(CMobileSettings::kVisualQuality);
+    if (quality == 0)
+        fadeRangeScale = 0.0f;
+    else if (quality == 1)
+        fadeRangeScale = 0.6f;
+    gEntityListFactors.fadeFactor = fadeRangeScale;
+
+    for (int32_t i = 0; i < lodCount; ++i)
+        lodList[i]->PrepareDraw();
+    for (int32_t i = 0; i < visibleCount; ++i)
+        visibleList[i]->PrepareDraw();
+    for (int32_t i = 0; i < nearbyCount; ++i)
+        nearbyList[i]->PrepareDraw();
+    // The alpha lists after the water, then the one before it.
+    for (const int32_t id : {RENDER_LIST_FADED, RENDER_LIST_SPECIAL_MODELS, RENDER_LIST_FLAGGED}) {
+        const RenderList* list = GetRenderList(id);
+        if (!list || !list->head.next)
+            continue;
+        for (const RenderListNode* node = list->head.next; node != &list->tail; node = node->next) {
+            if (node->draw != RenderListedEntity)
+                continue;
+            auto* e = static_cast<CWorldEntity*>(node->item);
+            e->m_flags &= ~kFlagOffScreen;
+            e->PrepareDraw();
+        }
+    }
+    if (CMobileSettings::GetValue(CMobileSettings::kShadows) != 2)
+        CShadowStore::QueueVehicleShadowsFromLights();
 }
 
-void VisitList(CEntityDListNode* node)
-{
-    for (; node; node = node->next)
-        VisitEntity(static_cast<CWorldEntity*>(node->item));
-}
+namespace {
 
 // The drawable's bounding sphere against the camera's frustum; clumps are drawn whole.
 bool InView(SgCamera* camera, CWorldEntity* e)
@@ -80,83 +672,31 @@ bool InView(SgCamera* camera, CWorldEntity* e)
     return !sphere || SgCameraFrustumTestSphere(camera, sphere) != SG_FRUSTUM_OUTSIDE;
 }
 
-} // namespace
-
-// INTERIM: stands in for the world renderer's set-up: the lists are emptied and the camera taken.
-void CWorldRenderer::SetupFrame()
+void RenderOpaque(CWorldEntity* const* list, int32_t count)
 {
-    // This frame's drawn entities line up at the newest end of the streamer's list, in draw order.
-    CResourceStreamer::ResetDrawnEntityCursor();
-    visibleCount = 0;
-    cameraPosition = CGameCamera::GetPosition();
-}
-
-// INTERIM: stands in for the world renderer's scan: every 50-unit sector within the scan range of the camera and
-// every big cell within the far clip, no level-of-detail, fading or occlusion.
-void CWorldRenderer::BuildLists(SgCamera* camera)
-{
-    visibleCount = 0;
-    listCamera = camera;
-    cameraFarClip = camera ? SgCameraGetFarClip(camera) : CEnvironmentCycle::farClip;
-    scanMark = CWorldGrid::ClaimScanValue();
-    const float range = cameraFarClip < kSectorScanRange ? cameraFarClip : kSectorScanRange;
-    const int32_t c0 = CWorldGrid::SectorColumn(cameraPosition.x - range);
-    const int32_t c1 = CWorldGrid::SectorColumn(cameraPosition.x + range);
-    const int32_t r0 = CWorldGrid::SectorRow(cameraPosition.y - range);
-    const int32_t r1 = CWorldGrid::SectorRow(cameraPosition.y + range);
-    for (int32_t row = r0; row <= r1; ++row) {
-        for (int32_t column = c0; column <= c1; ++column) {
-            const bool inside = row >= 0 && row < CWorldGrid::kSectorsAcross && column >= 0 &&
-                                column < CWorldGrid::kSectorsAcross;
-            if (inside)
-                VisitList(CWorldGrid::GetSector(column, row)->buildings);
-            CRepeatSector* repeat = CWorldGrid::GetRepeatSector(column, row);
-            VisitList(repeat->objects);
-            VisitList(repeat->vehicles);
-            VisitList(repeat->peds);
-        }
-    }
-    for (int32_t row = 0; row < CWorldGrid::kBigAcross; ++row) {
-        for (int32_t column = 0; column < CWorldGrid::kBigAcross; ++column) {
-            const float dx = (static_cast<float>(column - 15) + 0.5f) * CWorldGrid::kBigCellSize - cameraPosition.x;
-            const float dy = (static_cast<float>(row - 15) + 0.5f) * CWorldGrid::kBigCellSize - cameraPosition.y;
-            const float reach = cameraFarClip + CWorldGrid::kBigCellSize;
-            if (dx * dx + dy * dy < reach * reach)
-                VisitList(*CWorldGrid::GetBigCell(column, row));
-        }
-    }
-    for (int32_t i = 0; i < visibleCount; ++i)
-        visibleList[i]->PrepareDraw();
-}
-
-// INTERIM: roads are drawn with the other map entities.
-void CWorldRenderer::RenderRoads() {}
-
-// INTERIM: stands in for the render-list drawing: every listed entity in view, opaque, without per-entity lighting.
-void CWorldRenderer::RenderVisibleEntities()
-{
-    SgCamera* camera = listCamera;
-    SgRenderStateSet(RS_FOG_ENABLE, 1);
-    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
-    SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
-    for (int32_t i = 0; i < visibleCount; ++i) {
-        CWorldEntity* e = visibleList[i];
-        if (!e->m_renderObject)
+    for (int32_t i = 0; i < count; ++i) {
+        CWorldEntity* e = list[i];
+        if (!e->m_renderObject || (frameCamera && !InView(frameCamera, e)))
             continue;
-        if (camera && !InView(camera, e)) {
-            e->m_flags |= ENTITY_FLAG_OUT_OF_VIEW;
-            continue;
-        }
         const bool culled = (e->m_flags & ENTITY_FLAG_BIT27) != 0;
         if (!culled)
             SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
-        RenderEntity(e);
+        CWorldRenderer::RenderEntity(e);
         if (!culled)
             SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
     }
-    // The lists hold for one frame: entities and the camera may be gone by the next.
-    visibleCount = 0;
-    listCamera = nullptr;
+}
+
+} // namespace
+
+// INTERIM: stands in for the render-list drawing: the listed entities opaque, without per-entity lighting.
+void CWorldRenderer::RenderVisibleEntities()
+{
+    SgRenderStateSet(RS_FOG_ENABLE, 1);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
+    RenderOpaque(lodList, lodCount);
+    RenderOpaque(visibleList, visibleCount);
 }
 
 // INTERIM: stands in for the world renderer's entity draw: no lighting set-up yet.
@@ -173,8 +713,17 @@ void CWorldRenderer::RenderEntity(CWorldEntity* e)
     vehicle->DrawOccupants();
 }
 
-// INTERIM: nothing fades yet.
-void CWorldRenderer::RenderTransparent(SgCamera*) {}
+// INTERIM: roads are drawn with the other map entities.
+void CWorldRenderer::RenderRoads() {}
+
+// INTERIM: the alpha lists are drawn back to front as the scan filled them.
+void CWorldRenderer::RenderTransparent(SgCamera*)
+{
+    RenderListDraw(GetRenderList(RENDER_LIST_FLAGGED));
+    RenderListDraw(GetRenderList(RENDER_LIST_FADED));
+    RenderListDraw(GetRenderList(RENDER_LIST_SPECIAL_MODELS));
+}
+
 // INTERIM: level-of-detail buildings are drawn with the others.
 void CWorldRenderer::RenderLodBuildings() {}
 // INTERIM: no overlays yet.

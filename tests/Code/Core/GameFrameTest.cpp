@@ -114,7 +114,7 @@ TEST_F(GameFrameTest, ADrawnFrameRunsUpdateThenTheRenderPassesInOrder)
     ExpectStepOrder({"EmuSetRenderSize", "CFrameClock::Update", "CScreenSprite::BeginFrame", "Update", "CControlPad::UpdateAll",
                  "CResourceStreamer::Update", "CScriptEngine::Update", "CPedSpawner::Update", "CWorldGrid::Process",
                  "CGameCamera::Update", "CWaterSurface::Update", "CAudioSystem::Update", "CTouchControls::UpdateAll",
-                 "AppCameraShowRaster", "CWorldRenderer::BuildLists", "CWorldGrid::ProcessPedMinds", "BeginScene",
+                 "AppCameraShowRaster", "CWorldRenderer::PrepareVisibleEntities", "CWorldGrid::ProcessPedMinds", "BeginScene",
                  "CSky::DrawBackground", "RenderScene", "CWorldRenderer::RenderRoads", "CWorldRenderer::RenderVisibleEntities",
                  "RenderDeferredAtomics", "RenderEffects", "CFxSystem::Render", "CPostProcessing::Render", "Render2d",
                  "CHudDisplay::Draw", "RenderFades", "CHudDisplay::DrawLate", "DrawDebugOverlay", "CTextRenderer::DrawQueuedText",

@@ -472,7 +472,7 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     CPickupManager::Init();
     CStuntJumps::Init();
     CStuntJumps::Reset();
-    COcclusion::occludersAdded = 0;
+    COcclusion::Reset();
     CEnvironmentCycle::colourBoxesAdded = 0;
     CParkedCarSpawners::Init();
     const uint16_t zonesBefore = CZoneMap::navZoneCount + CZoneMap::zoneInfoCount + CZoneMap::mapZoneCount;
@@ -519,14 +519,18 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     EXPECT_FLOAT_EQ(CAttributeZones::mirrorZones[0].planeOffset, 1.5f);
 
     // Occluders: centred on half the height; only the lower-case "int" file is an interior.
-    ASSERT_EQ(COcclusion::occludersAdded, 2);
-    EXPECT_EQ(COcclusion::lastAdded.flags, 1);
-    EXPECT_TRUE(COcclusion::lastAdded.interior);
-    EXPECT_FLOAT_EQ(COcclusion::lastAdded.values[2], 3 + 15);
-    EXPECT_FLOAT_EQ(COcclusion::lastAdded.values[6], 45);
+    ASSERT_EQ(COcclusion::interiorCount, 1);
+    ASSERT_EQ(COcclusion::worldCount, 1);
+    const COccluder& room = COcclusion::interiorOccluders[0];
+    EXPECT_EQ(room.z, (3 + 15) * 4);   // quarter units
+    EXPECT_EQ(room.width, 10 * 4);
+    EXPECT_EQ(room.length, 20 * 4);
+    EXPECT_EQ(room.rotationZ, 32);   // 45 degrees in 256ths of a turn
+    EXPECT_TRUE(room.link & COcclusion::kLinkFlag);
     CDataFileLoader::LoadPlacementText("DATA\\HALLINT.IPL");
-    EXPECT_EQ(COcclusion::lastAdded.flags, 2);
-    EXPECT_FALSE(COcclusion::lastAdded.interior);
+    EXPECT_EQ(COcclusion::worldCount, 2);
+    EXPECT_EQ(COcclusion::interiorCount, 1);
+    COcclusion::Reset();
 
     ASSERT_EQ(CGarageManager::ms_count, 1u);
     const CGarage& garage = CGarageManager::ms_garages[0];
