@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -294,8 +295,19 @@ void ZVAudio::playSequence(const std::string& sequence, float pan, float volume,
     auto file = files->begin();
     std::advance(file, v % files->size());
     const float gain = float(mCurrentSoundData->mVolume) / 100.0f * volume * 0.5f;
-    if (!startPlayer(file->second, pan, gain, true))
+    try {
+        if (!startPlayer(file->second, pan, gain, true))
+            mInUse = false;
+    } catch (const std::exception& error) {
+        OsLogFormat("Exception from audio: %s", error.what());
+        mPlayer.reset();
         mInUse = false;
+    }
+}
+
+void ZVAudio::playAudioInBackground(const std::string& sequence, float pan, float volume)
+{
+    playSequence(sequence, pan, volume);
 }
 
 void ZVAudio::playSoundInSeqence(const std::string& sequence, const std::string& sound)

@@ -61,6 +61,8 @@ public:
     void playSequence(const std::string& sequence);
     void playSequence(const std::string& sequence, float pan, float volume);
     void playSequence(const std::string& sequence, float pan, float volume, int32_t choice);
+    // playSequence with a pan and a relative volume; nothing in the program calls it.
+    void playAudioInBackground(const std::string& sequence, float pan, float volume);
     // The named file of the sequence.
     void playSoundInSeqence(const std::string& sequence, const std::string& sound);
     void stop();
