@@ -66,7 +66,7 @@ void AppDescription::onTapped()
         return;
     m_animating = true;
     cancelLoad();
-    ZVAudio::playAudioSequence("Tock");
+    ZVAudio::instance()->playSequence("Tock");
     if (_delegate)
         _delegate->onTapped(this);
 }

@@ -227,7 +227,7 @@ void MainViewController::applicationDidBecomeActive()
 
 void MainViewController::linkAccountsTapped(const char* platform)
 {
-    if (ZVSoundPlayer* player = AudioManager::instance().getFreeInstance())
+    if (ZVAudio* player = AudioManager::instance().getFreeInstance())
         player->playSoundInSeqence("FRONT_END", "MENU_SELECT");
     if (!_kinhallViewController)
         return;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -13,14 +15,13 @@
 #include "OS/OsDevice.h"
 #include "OS/OsHostPaths.h"
 #include "OS/OsLog.h"
+#include "OS/OsUserDefaults.h"
 #include "OS/OsUtf8.h"
 
 namespace {
 
 UiView* g_layoutView = nullptr;
 bool g_introHidden = false, g_splashHidden = false;
-std::string g_lastSequence;
-int32_t g_stopAll = 0;
 
 } // namespace
 
@@ -82,14 +83,15 @@ bool appsengine::statusBarHidden() { return g_introHidden || !g_splashHidden; }
 
 namespace {
 
-// The user defaults' "AppleLanguages" list, most preferred first; empty while none is stored.
-std::vector<std::string> g_storedLanguages;
-// The language bundle: the folder whose string table answers lookups, and that table.
+// The language bundle: the folder whose string table answers lookups, and that table. The game thread swaps it
+// when the player picks a language while the UI thread looks texts up, so both hold the lock.
+std::mutex g_languageLock;
 bool g_bundleSet = false;
 std::string g_bundleFolder;
 std::map<std::string, std::string> g_table;
 
 constexpr const char* kTableName = "Localizable.strings";
+constexpr const char* kLanguagesKey = "AppleLanguages";
 
 // A table file as UTF-8: UTF-16 with its byte-order mark is converted, a UTF-8 mark dropped.
 std::string TableText(const std::string& bytes)
@@ -201,23 +203,36 @@ bool ParseStringTable(const std::string& text, std::map<std::string, std::string
     return i >= text.size();
 }
 
-// Makes the folder the language bundle and reads its table; a table that is missing or not readable answers
-// nothing, so every key yields itself.
-void UseBundle(const std::string& folder)
+// The string table of a bundle folder; a table that is missing or not readable answers nothing, so every key
+// yields itself.
+std::map<std::string, std::string> ReadBundleTable(const std::string& folder)
 {
-    g_bundleSet = true;
-    g_bundleFolder = folder;
-    g_table.clear();
     std::ifstream file(folder + "/" + kTableName, std::ios::binary);
     if (!file)
-        return;
+        return {};
     std::stringstream bytes;
     bytes << file.rdbuf();
     std::map<std::string, std::string> table;
     if (ParseStringTable(TableText(bytes.str()), table))
-        g_table = std::move(table);
-    else
-        OsLogFormat("string table %s/%s is not readable", folder.c_str(), kTableName);
+        return table;
+    OsLogFormat("string table %s/%s is not readable", folder.c_str(), kTableName);
+    return {};
+}
+
+// Makes the folder the language bundle. The table is read before the lock is taken; the caller holds none.
+void UseBundle(const std::string& folder)
+{
+    std::map<std::string, std::string> table = ReadBundleTable(folder);
+    std::lock_guard<std::mutex> hold(g_languageLock);
+    g_bundleSet = true;
+    g_bundleFolder = folder;
+    g_table = std::move(table);
+}
+
+bool BundleSet()
+{
+    std::lock_guard<std::mutex> hold(g_languageLock);
+    return g_bundleSet;
 }
 
 // The bundle of a language: its "<code>.lproj" folder in the application bundle, the application bundle itself
@@ -238,8 +253,9 @@ std::string LanguageBundle(const std::string& code)
 // C and POSIX locales.
 std::vector<std::string> PreferredLanguages()
 {
-    if (!g_storedLanguages.empty())
-        return g_storedLanguages;
+    if (std::optional<std::vector<std::string>> stored = OsUserDefaultsGetStringArray(kLanguagesKey);
+        stored && !stored->empty())
+        return *stored;
     std::string locale = OsPreferredLocale();
     locale = locale.substr(0, locale.find_first_of("_.@"));
     if (locale.empty() || locale == "C" || locale == "POSIX")
@@ -251,10 +267,14 @@ std::vector<std::string> PreferredLanguages()
 
 std::string Localization::getStringWithKey(const std::string& key)
 {
-    if (!g_bundleSet)
+    if (!BundleSet())
         getCurrentLanguage();
-    const auto found = g_table.find(key);
-    std::string text = found != g_table.end() && !found->second.empty() ? found->second : key;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> hold(g_languageLock);
+        const auto found = g_table.find(key);
+        text = found != g_table.end() && !found->second.empty() ? found->second : key;
+    }
     for (size_t at = text.find("\xC2\xB5"); at != std::string::npos; at = text.find("\xC2\xB5", at + 2))
         text[at + 1] = static_cast<char>(0xA0);
     return text;
@@ -267,7 +287,7 @@ std::string Localization::getCurrentLanguage()
         UseBundle(OsHostGetFolders().dataFolder);
         return "en";
     }
-    if (!g_bundleSet)
+    if (!BundleSet())
         UseBundle(LanguageBundle(languages[0]));
     return languages[0];
 }
@@ -275,45 +295,18 @@ std::string Localization::getCurrentLanguage()
 void Localization::setCurrentLanguage(const std::string& code, bool)
 {
     UseBundle(LanguageBundle(code));
-    g_storedLanguages = {code};
+    OsUserDefaultsSetStringArray(kLanguagesKey, {code});
     AppUpdateServiceViews();
 }
 
 void Localization::printLangauges()
 {
     std::string list = "(";
-    for (const std::string& code : g_storedLanguages)
+    for (const std::string& code : PreferredLanguages())
         list += (list.size() > 1 ? ", " : "") + code;
     OsLogFormat("%s)\n", list.c_str());
 }
 
-void Localization::removeStoredLanguages() { g_storedLanguages.clear(); }
+void Localization::removeStoredLanguages() { OsUserDefaultsRemove(kLanguagesKey); }
 
 void AppSetLanguage(const char* code) { Localization::setCurrentLanguage(code ? code : "", false); }
-
-// INTERIM: the library's sound sequences; requests are logged, nothing plays.
-void ZVAudio::playAudioSequence(const std::string& sequence)
-{
-    g_lastSequence = sequence;
-    OsLogFormat("apps audio: %s", sequence.c_str());
-}
-
-void ZVAudio::stopAllAudio() { ++g_stopAll; }
-
-void ZVAudio::stopAudioSequenceWithCategory(const std::string&) {}
-
-const std::string& ZVAudio::lastSequence() { return g_lastSequence; }
-
-int32_t ZVAudio::stopAllCount() { return g_stopAll; }
-
-// INTERIM: one sound of a sequence on the library's pool; logged, nothing plays.
-void ZVSoundPlayer::playSoundInSeqence(const std::string& sequence, const std::string& sound)
-{
-    g_lastSequence = sequence + "/" + sound;
-}
-
-AudioManager& AudioManager::instance()
-{
-    static AudioManager manager;
-    return manager;
-}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "OS/ui/UiView.h"
+#include "appsengine/appsengine/audio/ZVAudio.h"
 
 // The apps-engine UI library as the application shell uses it: alert boxes, the intro flag, localised texts and
 // the library's sound sequences.
@@ -56,27 +57,3 @@ public:
 
 // The engine's language choice: setCurrentLanguage with the code.
 void AppSetLanguage(const char* code);
-
-class ZVAudio {
-public:
-    static void playAudioSequence(const std::string& sequence);
-    static void stopAllAudio();
-    static void stopAudioSequenceWithCategory(const std::string& category);
-    // What was asked last (read by tests).
-    static const std::string& lastSequence();
-    static int32_t stopAllCount();
-};
-
-class ZVSoundPlayer {
-public:
-    void playSoundInSeqence(const std::string& sequence, const std::string& sound);
-};
-
-class AudioManager {
-public:
-    static AudioManager& instance();
-    ZVSoundPlayer* getFreeInstance() { return &m_player; }
-
-private:
-    ZVSoundPlayer m_player;
-};

@@ -706,6 +706,10 @@ std::vector<std::pair<std::string, std::string>> SampleShellTexts()
         {"LegalText1", "A sample world made for testing this game."},
         {"LegalText2", "Every model, picture and text in it is generated."},
         {"LegalText3", "Places and people in it are made up."},
+        {"AccoundLinkingSucceededTitleKey", "Accounts linked"},
+        {"AccoundLinkingSucceededDescriptionKey", "Your accounts are now linked."},
+        {"AccoundLinkingFailedTitleKey", "Linking failed"},
+        {"AccoundLinkingFailedDescriptionKey", "Your accounts could not be linked. Please try again later."},
     };
 }
 

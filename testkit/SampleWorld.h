@@ -184,7 +184,7 @@ constexpr const char16_t* kSampleText = u"WELCOME TO THE SAMPLE CITY";
 // zone's and the car's names, the help texts of a first drive and drag-out, the hunger warning and the big messages.
 KtfTexts SampleLanguageTexts();
 // The shell's own texts, in its string table (kSampleShellTable in the data folder and in "en.lproj"): the legal
-// screen's three lines.
+// screen's three lines and the account-link result boxes.
 std::vector<std::pair<std::string, std::string>> SampleShellTexts();
 constexpr const char* kSampleShellTable = "Localizable.strings";
 

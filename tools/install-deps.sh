@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   libsdl2-dev
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgles2
-  libopenal-dev libopenal1
+  libopenal-dev libopenal1 libexpat1-dev
   libpng-dev zlib1g-dev libmpg123-dev libenet-dev nlohmann-json3-dev
   libcurl4-openssl-dev libssl-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -9,6 +9,7 @@
 #include "OS/MainViewController.h"
 #include "OS/ui/UiRunLoop.h"
 #include "appsengine/AppsEngine.h"
+#include "testkit/SoundSequenceWriter.h"
 #include "testkit/TempFolders.h"
 
 namespace {
@@ -26,12 +27,25 @@ protected:
         UiRunLoopReset();
         KeyframeTracksClear();
         m_window.makeKeyAndVisible();
+        // The shell's sounds; no OpenAL context is current here, so requests reach the players and play nothing.
+        ZVAudio::resetForTests();
+        m_folders.WriteData("tick.caf", testkit::WriteCaf(std::vector<int16_t>(100, 1000), 22050));
+        m_folders.WriteData("shell.xml", testkit::WriteSoundSequences({{"Tock", 100, 0, "", {"tick"}},
+                                                                       {"IntroSequence", 100, 0, "Intro", {"tick"}}}));
+        ASSERT_TRUE(ZVAudio::loadAudioSequence("shell"));
+    }
+    // The sequence the pool's first player was last asked for.
+    static std::string PoolSequence()
+    {
+        const std::shared_ptr<SoundData>& data = AudioManager::instance().mAudioInstances()[0]->currentSoundData();
+        return data ? data->mName : "";
     }
     void TearDown() override
     {
         UiRunLoopReset();
         KeyframeTracksClear();
         UiSetClock(nullptr);
+        ZVAudio::resetForTests();
     }
     void Advance(double seconds)
     {
@@ -102,7 +116,8 @@ TEST_F(HomeTilesTest, OpeningATileIsRefusedAndTheHomeScreenComesBack)
     auto mvc = HomeWith(3);
     AppDescription& tile = *mvc->homeButtons[0];
     tile.onTapped();
-    EXPECT_EQ(ZVAudio::lastSequence(), "Tock");
+    ASSERT_NE(ZVAudio::instance()->currentSoundData(), nullptr);
+    EXPECT_EQ(ZVAudio::instance()->currentSoundData()->mName, "Tock");
     EXPECT_EQ(mvc->currentDescription, &tile);
     EXPECT_TRUE(tile.animating());
     // A second tap during the tap animation is ignored.
@@ -188,9 +203,9 @@ TEST_F(HomeTilesTest, IntroPlayerAdvancesOneFramePerThirtiethAndStartsItsSound)
     player->update(1.0 / 30.0);
     EXPECT_NEAR(player->frame(), 1.0f, 1e-5f);
     player->update(1.0 / 30.0);
-    EXPECT_EQ(ZVAudio::lastSequence(), "none");
+    EXPECT_EQ(PoolSequence(), "");
     player->update(1.0 / 30.0);
-    EXPECT_EQ(ZVAudio::lastSequence(), "IntroSequence");
+    EXPECT_EQ(PoolSequence(), "IntroSequence");
     EXPECT_EQ(m_keyframeFinished, 0);
     player->update(1.0 / 30.0);
     EXPECT_EQ(m_keyframeFinished, 1);

@@ -1,13 +1,18 @@
 // The main view controller as the online service's delegate, and the engine hooks that reach it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OS/AppEngineHooks.h"
 #include "OS/MainHooks.h"
 #include "OS/MainViewController.h"
+#include "OS/OsUserDefaults.h"
 #include "OS/QXAppDelegate.h"
+#include "appsengine/AppsEngine.h"
 #include "OS/ui/UiRunLoop.h"
 #include "online/Kinhall.h"
 #include "testkit/TempFolders.h"
@@ -160,6 +165,39 @@ TEST_F(MainViewControllerTest, UpdateViewsRefreshesTheServiceScreens)
         EXPECT_EQ(Root()->getView(i)->settingsUpdates, refreshed ? 1 : 0) << i;
     }
     EXPECT_EQ(Root()->getView(11), nullptr);
+}
+
+TEST_F(MainViewControllerTest, ALanguageChosenOnTheGameThreadRefreshesTheScreensOnTheUiThread)
+{
+    m_folders.WriteData("de.lproj/Localizable.strings", "\"Hello\" = \"Hallo\";\n");
+    Launch();
+    std::atomic<bool> done{false};
+    std::thread game([&] {
+        AppSetLanguage("de");
+        done = true;
+    });
+    // The game thread waits until the UI thread has refreshed every screen.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int32_t refreshes = 0;
+    while (!done && std::chrono::steady_clock::now() < giveUp) {
+        const bool finishedBefore = done;
+        UiRunLoopRunDue(); // this thread is the UI thread
+        if (Root()->getView(0)->settingsUpdates > refreshes) {
+            refreshes = Root()->getView(0)->settingsUpdates;
+            EXPECT_FALSE(finishedBefore);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    game.join();
+    for (int32_t i = 0; i <= 10; ++i)
+        EXPECT_EQ(Root()->getView(i)->settingsUpdates, i <= 7 ? 1 : 0) << i;
+    EXPECT_EQ(Localization::getCurrentLanguage(), "de");
+    EXPECT_EQ(Localization::getStringWithKey("Hello"), "Hallo");
+    EXPECT_EQ(OsUserDefaultsGetStringArray("AppleLanguages"), std::vector<std::string>{"de"});
+    // The next launch forgets the choice.
+    m_app.reset();
+    Launch();
+    EXPECT_EQ(OsUserDefaultsGetStringArray("AppleLanguages"), std::nullopt);
 }
 
 TEST_F(MainViewControllerTest, AccountIdBufferKeepsItsAddress)

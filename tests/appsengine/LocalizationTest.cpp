@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "OS/OsHostPaths.h"
+#include "OS/OsUserDefaults.h"
 #include "appsengine/AppsEngine.h"
 #include "testkit/TempFolders.h"
 
@@ -102,6 +105,36 @@ TEST_F(LocalizationTest, WithoutAStoredChoiceTheHostLanguagePicksTheBundleOnceAn
         EXPECT_EQ(Localization::getCurrentLanguage(), "de");
         EXPECT_EQ(Localization::getStringWithKey("Hello"), "Hallo");
     }
+}
+
+TEST_F(LocalizationTest, TheChoiceIsStoredInTheUserDefaultsAndTheLaunchRemovesIt)
+{
+    AppSetLanguage("de");
+    EXPECT_EQ(OsUserDefaultsGetStringArray("AppleLanguages"), std::vector<std::string>{"de"});
+    EXPECT_TRUE(testkit::FileExists(m_folders.UserFolder() + "/UserDefaults.json"));
+    // A stored list read back (as after a restart) picks its first code.
+    OsUserDefaultsSetStringArray("AppleLanguages", {"fr", "de"});
+    EXPECT_EQ(Localization::getCurrentLanguage(), "fr");
+    Localization::removeStoredLanguages();
+    EXPECT_EQ(OsUserDefaultsGetStringArray("AppleLanguages"), std::nullopt);
+    LocaleScope c("C");
+    EXPECT_EQ(Localization::getCurrentLanguage(), "en");
+}
+
+TEST_F(LocalizationTest, LookupsStayWholeWhileAnotherThreadSwitchesTheLanguage)
+{
+    std::atomic<bool> done{false};
+    std::thread game([&] {
+        for (int i = 0; i < 100; i++)
+            AppSetLanguage(i % 2 ? "de" : "en");
+        done = true;
+    });
+    while (!done) {
+        const std::string text = Localization::getStringWithKey("Hello");
+        ASSERT_TRUE(text == "Hello" || text == "Hallo") << text;
+    }
+    game.join();
+    EXPECT_EQ(Localization::getStringWithKey("Hello"), "Hallo");
 }
 
 TEST_F(LocalizationTest, TablesReadTheirWholeTextFormAndABrokenTableAnswersNothing)

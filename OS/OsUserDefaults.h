@@ -1,0 +1,13 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+// The program's own user defaults: a small key-value store kept as a JSON object in "UserDefaults.json" under the
+// user folder. Every change is written at once (to a temporary file that then replaces the old one). Safe to call
+// from any thread.
+
+// The value of the key when it is an array of strings.
+std::optional<std::vector<std::string>> OsUserDefaultsGetStringArray(const std::string& key);
+void OsUserDefaultsSetStringArray(const std::string& key, const std::vector<std::string>& value);
+void OsUserDefaultsRemove(const std::string& key);
