@@ -34,7 +34,10 @@ std::recursive_mutex g_lock;
 
 void CloudCopyText(char* out, const char* text, size_t capacity)
 {
-    std::snprintf(out, capacity, "%s", text ? text : "");
+    const size_t n = text ? strnlen(text, capacity - 1) : 0;
+    if (n)
+        std::memcpy(out, text, n);
+    out[n] = '\0';
 }
 
 CloudTrackedFile* FindTracked(const char* path)

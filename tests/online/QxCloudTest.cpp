@@ -146,8 +146,9 @@ TEST_F(QxCloudTest, GetOutcomes)
         ASSERT_TRUE(Settle());
         EXPECT_EQ(cloudGetResult(), c.result);
         EXPECT_EQ(Buffer(), c.buffer);
-        if (cloudGetBuffer())
+        if (cloudGetBuffer()) {
             EXPECT_EQ(cloudGetBuffer()[0], 0);
+        }
         cloudFreeBuffer();
     }
     EXPECT_EQ(cloudFindTrackedFile("dir/missing"), nullptr);
