@@ -52,6 +52,8 @@ void FreeAccounts()
 
 void ParseAccounts(char* reply)
 {
+    if (!LinkedCtx || !reply)
+        return;
     static const char* const kAttributes[4] = {"AccountId", "OnlineService", "UserId", "UserName"};
     int32_t filled = 0;
     char* p = reply;
@@ -228,4 +230,12 @@ void linkedClear()
     FreeAccounts();
     LinkedCtx->Force = false;
     LinkedCtx->Loaded = false;
+}
+
+void linkedParseReply(char* reply)
+{
+    if (!LinkedCtx)
+        return;
+    FreeAccounts();
+    ParseAccounts(reply);
 }

@@ -41,3 +41,5 @@ bool linkedIsLoaded();
 const char* linkedFind(const char* onlineService, int32_t field);
 // Forgets the table (sign-out).
 void linkedClear();
+// Fills the table from the <PlayerAccount> elements of a reply (cut in place), as a successful request does.
+void linkedParseReply(char* reply);
