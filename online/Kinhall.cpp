@@ -152,12 +152,6 @@ void KinhallViewController::signOut(bool light)
     cfgSetPlatform("");
 }
 
-// INTERIM: the presence module does not exist without the service.
-void presencePause() {}
-
-// INTERIM: the presence module does not exist without the service.
-void presenceResumeAfter(int32_t, int32_t) {}
-
 // INTERIM: the service's save data; kept in memory, uploads are counted.
 SaveData& SaveData::instance()
 {

@@ -6,6 +6,7 @@
 
 #include "OS/ui/UiView.h"
 #include "online/QxConfig.h"
+#include "online/QxPresence.h"
 #include "online/QxTitleSecret.h"
 
 // The online account service as the application shell sees it: its view controller and root view with the
@@ -103,9 +104,6 @@ public:
 
     int32_t autoSignIns = 0, signOuts = 0;
 };
-
-void presencePause();
-void presenceResumeAfter(int32_t ticks, int32_t state);
 
 // The service's own save data.
 class SaveData {

@@ -16,33 +16,12 @@ void docUpdate() {}
 // INTERIM: the legal documents module; no record, nothing to step.
 void docShutdown() {}
 
-// INTERIM: the cloud user storage module; no record, nothing to step.
-int32_t cloudInit() { return 1; }
-// INTERIM: the cloud user storage module; no record, nothing to step.
-void cloudUpdate() {}
-// INTERIM: the cloud user storage module; no record, nothing to step.
-void cloudShutdown() {}
-
 // INTERIM: the avatar module; no record, nothing to step.
 int32_t avatarInit() { return 1; }
 // INTERIM: the avatar module; no record, nothing to step.
 void avatarUpdate() {}
 // INTERIM: the avatar module; no record, nothing to step.
 void avatarShutdown() {}
-
-// INTERIM: the presence message store module; no record, nothing to step.
-int32_t presencestoreInit() { return 1; }
-// INTERIM: the presence message store module; no record, nothing to step.
-void presencestoreUpdate() {}
-// INTERIM: the presence message store module; no record, nothing to step.
-void presencestoreShutdown() {}
-
-// INTERIM: the presence module; no record, nothing to step.
-int32_t presenceInit() { return 1; }
-// INTERIM: the presence module; no record, nothing to step.
-void presenceUpdate() {}
-// INTERIM: the presence module; no record, nothing to step.
-void presenceShutdown() {}
 
 // INTERIM: the countries module; no record, nothing to step.
 int32_t countriesInit() { return 1; }
@@ -57,20 +36,6 @@ int32_t accountlinkInit() { return 1; }
 void accountlinkUpdate() {}
 // INTERIM: the account linking module; no record, nothing to step.
 void accountlinkShutdown() {}
-
-// INTERIM: the cloud configuration module; no record, nothing to step.
-int32_t cloudcfgInit() { return 1; }
-// INTERIM: the cloud configuration module; no record, nothing to step.
-void cloudcfgUpdate() {}
-// INTERIM: the cloud configuration module; no record, nothing to step.
-void cloudcfgShutdown() {}
-
-// INTERIM: the linked accounts module; no record, nothing to step.
-int32_t linkedInit() { return 1; }
-// INTERIM: the linked accounts module; no record, nothing to step.
-void linkedUpdate() {}
-// INTERIM: the linked accounts module; no record, nothing to step.
-void linkedShutdown() {}
 
 // INTERIM: the crews module; no record, nothing to step.
 int32_t crewsInit() { return 1; }
@@ -100,20 +65,11 @@ void profilestatsUpdate() {}
 // INTERIM: the profile statistics module; no record, nothing to step.
 void profilestatsShutdown() {}
 
-// INTERIM: no member file is tracked yet.
-void cloudMarkMemberFileChanged(const char*) {}
-
 // INTERIM: no avatar is kept yet.
 void avatarClear() {}
 
-// INTERIM: the presence slot of the HTTP layer.
-char* presenceNextMessage() { return httpPopMessage(2); }
-
 // INTERIM: no link is followed by the account-linking module yet.
 void accountlinkRemoteCancel() { OsLogString("*** Remote cancel!\n"); }
-
-// INTERIM: no linked-accounts table is kept yet.
-void linkedClear() {}
 
 // INTERIM: no crews are kept yet.
 void crewsClear() {}

@@ -34,9 +34,11 @@ public:
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "online/Kinhall.h"
+#include "online/QxAuth.h"
 #include "online/QxConfig.h"
 #include "online/QxCore.h"
 #include "online/QxHttp.h"
@@ -150,6 +152,74 @@ protected:
     TestSecretProvider m_provider;
     std::string m_gs, m_titles;
     QxHostTable m_hosts{};
+};
+
+
+// A signed-in player (ticket "T+1/=", account id "VX1") against the loopback service. Sign-in replies are made
+// here; every other request goes to Route, which tests replace. Presence polls are held open unless Route answers
+// them.
+class SignedInTestBase : public ServiceTestBase {
+protected:
+    void SetUp() override
+    {
+        ServiceTestBase::SetUp();
+        m_fake.SetHandler([this](const testkit::FakeRequest& req) {
+            if (req.path.find("CreateTicketQx") != std::string::npos)
+                return Sealed("<Result><Status>1</Status><Ticket>" + m_ticket +
+                              "</Ticket><SecsUntilExpiration>3600</SecsUntilExpiration><VeltraxId>VX1</VeltraxId>"
+                              "</Result>");
+            std::function<testkit::FakeReply(const testkit::FakeRequest&)> route;
+            {
+                std::lock_guard<std::mutex> lock(m_routeLock);
+                route = Route;
+            }
+            if (route)
+                return route(req);
+            testkit::FakeReply held;
+            held.stall = true;
+            return held;
+        });
+    }
+    void TearDown() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_routeLock);
+            Route = nullptr;
+        }
+        m_fake.ReleaseHeld();
+        ServiceTestBase::TearDown();
+    }
+    void SetRoute(std::function<testkit::FakeReply(const testkit::FakeRequest&)> route)
+    {
+        std::lock_guard<std::mutex> lock(m_routeLock);
+        Route = std::move(route);
+    }
+    // Signs in and steps the service until the ticket is at hand.
+    bool SignIn()
+    {
+        authSetCredentials("a@b.test", "pw");
+        return PumpUntil(
+            [] {
+                uint8_t failed = 0;
+                return authGetTicket(&failed) != nullptr;
+            },
+            qxUpdate);
+    }
+    // Requests the fake service saw, without sign-ins and presence polls.
+    std::vector<testkit::FakeRequest> Traffic(const char* part = nullptr) const
+    {
+        std::vector<testkit::FakeRequest> out;
+        for (const testkit::FakeRequest& r : m_fake.Requests())
+            if (part ? r.path.find(part) != std::string::npos
+                     : r.path.find("CreateTicketQx") == std::string::npos &&
+                           r.path.find("/Presence.asmx/") == std::string::npos)
+                out.push_back(r);
+        return out;
+    }
+
+    std::string m_ticket = "T+1/=";
+    std::mutex m_routeLock;
+    std::function<testkit::FakeReply(const testkit::FakeRequest&)> Route;
 };
 
 } // namespace onlinetest

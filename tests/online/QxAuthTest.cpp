@@ -49,6 +49,9 @@ protected:
     // Scripted answers by method; the opened bodies are kept.
     FakeReply Answer(const FakeRequest& req)
     {
+        // The presence poll of a signed-in player is not part of what these tests count.
+        if (req.path.find("/Presence.asmx/") != std::string::npos)
+            return FakeReply{404, {}, ""};
         const std::string body = Opened(req);
         std::lock_guard<std::mutex> lock(m_answerLock);
         m_bodies.push_back(req.path.substr(req.path.rfind('/') + 1) + "?" + body);
