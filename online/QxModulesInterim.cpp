@@ -9,12 +9,6 @@ void platesUpdate() {}
 // INTERIM: the licence plates module; no record, nothing to step.
 void platesShutdown() {}
 
-// INTERIM: the legal documents module; no record, nothing to step.
-int32_t docInit() { return 1; }
-// INTERIM: the legal documents module; no record, nothing to step.
-void docUpdate() {}
-// INTERIM: the legal documents module; no record, nothing to step.
-void docShutdown() {}
 
 // INTERIM: the cloud user storage module; no record, nothing to step.
 int32_t cloudInit() { return 1; }
@@ -23,12 +17,6 @@ void cloudUpdate() {}
 // INTERIM: the cloud user storage module; no record, nothing to step.
 void cloudShutdown() {}
 
-// INTERIM: the avatar module; no record, nothing to step.
-int32_t avatarInit() { return 1; }
-// INTERIM: the avatar module; no record, nothing to step.
-void avatarUpdate() {}
-// INTERIM: the avatar module; no record, nothing to step.
-void avatarShutdown() {}
 
 // INTERIM: the presence message store module; no record, nothing to step.
 int32_t presencestoreInit() { return 1; }
@@ -44,12 +32,6 @@ void presenceUpdate() {}
 // INTERIM: the presence module; no record, nothing to step.
 void presenceShutdown() {}
 
-// INTERIM: the countries module; no record, nothing to step.
-int32_t countriesInit() { return 1; }
-// INTERIM: the countries module; no record, nothing to step.
-void countriesUpdate() {}
-// INTERIM: the countries module; no record, nothing to step.
-void countriesShutdown() {}
 
 // INTERIM: the account linking module; no record, nothing to step.
 int32_t accountlinkInit() { return 1; }
@@ -72,39 +54,12 @@ void linkedUpdate() {}
 // INTERIM: the linked accounts module; no record, nothing to step.
 void linkedShutdown() {}
 
-// INTERIM: the crews module; no record, nothing to step.
-int32_t crewsInit() { return 1; }
-// INTERIM: the crews module; no record, nothing to step.
-void crewsUpdate() {}
-// INTERIM: the crews module; no record, nothing to step.
-void crewsShutdown() {}
 
-// INTERIM: the social-app id module; no record, nothing to step.
-int32_t socialappInit() { return 1; }
-// INTERIM: the social-app id module; no record, nothing to step.
-void socialappUpdate() {}
-// INTERIM: the social-app id module; no record, nothing to step.
-void socialappShutdown() {}
 
-// INTERIM: the telemetry module; no record, nothing to step.
-int32_t telemetryInit() { return 1; }
-// INTERIM: the telemetry module; no record, nothing to step.
-void telemetryUpdate() {}
-// INTERIM: the telemetry module; no record, nothing to step.
-void telemetryShutdown() {}
 
-// INTERIM: the profile statistics module; no record, nothing to step.
-int32_t profilestatsInit() { return 1; }
-// INTERIM: the profile statistics module; no record, nothing to step.
-void profilestatsUpdate() {}
-// INTERIM: the profile statistics module; no record, nothing to step.
-void profilestatsShutdown() {}
 
 // INTERIM: no member file is tracked yet.
 void cloudMarkMemberFileChanged(const char*) {}
-
-// INTERIM: no avatar is kept yet.
-void avatarClear() {}
 
 // INTERIM: the presence slot of the HTTP layer.
 char* presenceNextMessage() { return httpPopMessage(2); }
@@ -114,9 +69,3 @@ void accountlinkRemoteCancel() { OsLogString("*** Remote cancel!\n"); }
 
 // INTERIM: no linked-accounts table is kept yet.
 void linkedClear() {}
-
-// INTERIM: no crews are kept yet.
-void crewsClear() {}
-
-// INTERIM: no social-app id is kept yet.
-void socialappClear() {}
