@@ -91,7 +91,8 @@ int32_t TelBuildBatch(uint8_t** out, uint32_t* outLength)
     std::memcpy(batch, header, static_cast<size_t>(h));
     std::memcpy(batch + h, TelCtx->Sending, TelCtx->SendingLength - 1);
     std::memcpy(batch + h + TelCtx->SendingLength - 1, "}]", 3);
-    const int32_t ok = telemetryCompress(batch, size, out, outLength);
+    // The batch text and its zero byte; the buffer holds one byte more.
+    const int32_t ok = telemetryCompress(batch, size - 1, out, outLength);
     qxmemFree(batch);
     return ok;
 }
