@@ -22,7 +22,10 @@ std::function<void(int32_t)> g_linkCallback;
 
 void KinhallServices::qxReadProfileStats() { profilestatsStartRead(); }
 
-void KinhallServices::qxProfileStatsSend(const uint8_t* bytes, int32_t length) { profilestatsStartWrite(bytes, length); }
+void KinhallServices::qxProfileStatsSend(const uint8_t* bytes, int32_t length)
+{
+    profilestatsStartWrite(bytes, length);
+}
 
 void KinhallServices::qxSendTelemetry(const char* event, const char* json) { telemetryRecord(event, json); }
 

@@ -184,17 +184,14 @@ void SocialAppRead(const char* reply)
     char element[256];
     if (!xmlCopyAfter(reply, element, "<FacebookAppInfo ", "/>", 255))
         return;
-    char* id = static_cast<char*>(qxmemAlloc(32));
+    // Room for an id of 32 characters and its NUL.
+    char* id = static_cast<char*>(qxmemAlloc(33));
     if (!id)
         return;
     qxmemFree(SocialApp->Id);
     SocialApp->Id = id;
-    id[0] = '\0';
-    char value[33];
-    if (xmlGetAttr(element, "Id", value, 32)) {
-        std::snprintf(id, 32, "%s", value);
+    if (xmlGetAttr(element, "Id", id, 32))
         SocialApp->Loaded = true;
-    }
 }
 
 // The reply of a request on slot 0 with status 200 and "Status" 1, or null; the reading ends with ReleaseDone.
@@ -298,7 +295,8 @@ int32_t avatarBuildUrl(char* out, int32_t capacity, const char* size, const char
     char host[128];
     if (!utilGetAvatarHost(host, sizeof host))
         return 0;
-    const int n = std::snprintf(out, static_cast<size_t>(capacity), "https://%s/images/avatars/%s/%s", host, size, path);
+    const int n =
+        std::snprintf(out, static_cast<size_t>(capacity), "https://%s/images/avatars/%s/%s", host, size, path);
     return n > 0 && n < capacity ? 1 : 0;
 }
 
@@ -526,8 +524,9 @@ int32_t crewEmblemUrl(char* out, int32_t capacity, uint32_t crewId)
     char host[128];
     if (!utilGetProductionTitleFilesHost(host, sizeof host))
         return 0;
-    const int n = std::snprintf(out, static_cast<size_t>(capacity), "https://%s/crews/qx/%04u/%u/publish/emblem/emblem_64.png",
-                                host, crewEmblemHash(crewId) % 10000, crewId);
+    const int n = std::snprintf(out, static_cast<size_t>(capacity),
+                                "https://%s/crews/qx/%04u/%u/publish/emblem/emblem_64.png", host,
+                                crewEmblemHash(crewId) % 10000, crewId);
     return n > 0 && n < capacity ? 1 : 0;
 }
 

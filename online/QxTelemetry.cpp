@@ -20,7 +20,7 @@ std::recursive_mutex TelLock;
 
 int64_t TelNow() { return static_cast<int64_t>(eggtimerNow()); }
 
-void TelAppend(const char* piece)
+void telemetryAppend(const char* piece)
 {
     const uint32_t n = static_cast<uint32_t>(std::strlen(piece));
     if (n == 0)
@@ -179,7 +179,7 @@ void telemetryRecord(const char* name, const char* value)
     char t[24];
     std::snprintf(t, sizeof t, "%d", static_cast<int32_t>(now - TelCtx->BaseTime));
     for (const char* piece : {",{\"m\":\"", name, "\",\"t\":", static_cast<const char*>(t), ",\"v\"", value, "}"})
-        TelAppend(piece);
+        telemetryAppend(piece);
 }
 
 void telemetryFlush(bool force)

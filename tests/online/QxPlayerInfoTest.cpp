@@ -107,7 +107,8 @@ protected:
         if (req.path.find("/clans.asmx/GetMine") != std::string::npos)
             return Sealed(m_crew);
         if (req.path.find("/facebook.asmx/GetAppInfo") != std::string::npos)
-            return Sealed("<Result><Status>1</Status><FacebookAppInfo Id=\"1234567890\" /></Result>");
+            return Sealed("<Result><Status>1</Status><FacebookAppInfo Id=\"12345678901234567890123456789012\" />"
+                          "</Result>");
         if (req.path.find("/emblem_64.png") != std::string::npos)
             return FakeReply{m_emblem.empty() ? 404 : 200, {}, m_emblem};
         return FakeReply{404, {}, ""};
@@ -223,7 +224,7 @@ TEST_F(QxPlayerInfoTest, CrewRepliesLoadTheCrewOnlyWhenComplete)
     ASSERT_EQ(socialappStart(), 1);
     ASSERT_TRUE(Settle(socialappIsBusy));
     ASSERT_NE(socialappGetId(), nullptr);
-    EXPECT_STREQ(socialappGetId(), "1234567890");
+    EXPECT_STREQ(socialappGetId(), "12345678901234567890123456789012");
     socialappClear();
     EXPECT_EQ(socialappGetId(), nullptr);
 }
