@@ -39,23 +39,21 @@ TEST(QxAvatarUrl, SizeSuitsTheScreen)
 
 TEST(QxAvatarUrl, RelativePathsLoseTheirPrefix)
 {
+    const std::string prefix = "https://-avatars.vrxqz.net/images/avatars/32x32/";
     const struct {
         std::string path;
-        const char* url; // null: refused
+        std::string url; // empty: refused
     } cases[] = {
-        {"../images/avatars/face.png", "https://-avatars.vrxqz.net/images/avatars/32x32/face.png"},
-        {"abc../images/avatars/face.png", "https://-avatars.vrxqz.net/images/avatars/32x32/rs/face.png"},
-        {"plain/face.png", "https://-avatars.vrxqz.net/images/avatars/32x32/plain/face.png"},
-        {std::string(128, 'a'), nullptr},
-        {std::string(129, 'a'), nullptr},
+        {"../images/avatars/face.png", prefix + "face.png"},
+        {"abc../images/avatars/face.png", prefix + "rs/face.png"},
+        {"plain/face.png", prefix + "plain/face.png"},
+        {std::string(128, 'a'), prefix + std::string(128, 'a')},
+        {std::string(129, 'a'), ""},
     };
     for (const auto& c : cases) {
         char url[512];
         const int32_t ok = avatarBuildUrl(url, sizeof url, "32x32", c.path.c_str());
-        if (c.url)
-            EXPECT_STREQ(ok ? url : "<refused>", c.url) << c.path;
-        else if (c.path.size() > 128)
-            EXPECT_EQ(ok, 0) << c.path;
+        EXPECT_EQ(ok ? std::string(url) : std::string(), c.url) << c.path;
     }
 }
 
@@ -265,8 +263,9 @@ TEST_F(QxPlayerInfoTest, EmblemFetchRunsOnItsOwnThreadAndIsJoinedAtShutdown)
         EXPECT_EQ(delegate.got, "");
         UiRunLoopRunDue();
         EXPECT_EQ(delegate.got, c.got);
-        if (c.log)
+        if (c.log) {
             EXPECT_TRUE(log.Has(c.log));
+        }
         qxInit("vrxqz", "app", "ios", "prod");
     }
     std::vector<std::string> emblems;
