@@ -9,14 +9,12 @@ void platesUpdate() {}
 // INTERIM: the licence plates module; no record, nothing to step.
 void platesShutdown() {}
 
-
 // INTERIM: the cloud user storage module; no record, nothing to step.
 int32_t cloudInit() { return 1; }
 // INTERIM: the cloud user storage module; no record, nothing to step.
 void cloudUpdate() {}
 // INTERIM: the cloud user storage module; no record, nothing to step.
 void cloudShutdown() {}
-
 
 // INTERIM: the presence message store module; no record, nothing to step.
 int32_t presencestoreInit() { return 1; }
@@ -31,7 +29,6 @@ int32_t presenceInit() { return 1; }
 void presenceUpdate() {}
 // INTERIM: the presence module; no record, nothing to step.
 void presenceShutdown() {}
-
 
 // INTERIM: the account linking module; no record, nothing to step.
 int32_t accountlinkInit() { return 1; }
@@ -53,10 +50,6 @@ int32_t linkedInit() { return 1; }
 void linkedUpdate() {}
 // INTERIM: the linked accounts module; no record, nothing to step.
 void linkedShutdown() {}
-
-
-
-
 
 // INTERIM: no member file is tracked yet.
 void cloudMarkMemberFileChanged(const char*) {}
