@@ -7,6 +7,8 @@
 #include "OS/AppEngineHooks.h"
 #include "appsengine/AppsEngine.h"
 #include "online/QxCore.h"
+#include "online/QxProfileStats.h"
+#include "online/QxTelemetry.h"
 
 namespace {
 
@@ -18,37 +20,16 @@ std::function<void(int32_t)> g_linkCallback;
 
 } // namespace
 
-// INTERIM: the service's request facade; requests are counted, nothing is sent.
-void KinhallServices::qxReadProfileStats()
-{
-    std::lock_guard<std::mutex> lock(g_servicesLock);
-    ++profileReads;
-}
+void KinhallServices::qxReadProfileStats() { profilestatsStartRead(); }
 
-// INTERIM: profile-statistics write of the service; at most 8192 bytes are taken.
 void KinhallServices::qxProfileStatsSend(const uint8_t* bytes, int32_t length)
 {
-    if (!bytes || length <= 0)
-        return;
-    std::lock_guard<std::mutex> lock(g_servicesLock);
-    ++profileSends;
+    profilestatsStartWrite(bytes, length);
 }
 
-// INTERIM: one telemetry record queued by the service.
-void KinhallServices::qxSendTelemetry(const char* event, const char* json)
-{
-    std::lock_guard<std::mutex> lock(g_servicesLock);
-    ++telemetryQueued;
-    lastTelemetryEvent = event ? event : "";
-    lastTelemetryJson = json ? json : "";
-}
+void KinhallServices::qxSendTelemetry(const char* event, const char* json) { telemetryRecord(event, json); }
 
-// INTERIM: marks the queued telemetry for sending.
-void KinhallServices::qxFlushTelemetry()
-{
-    std::lock_guard<std::mutex> lock(g_servicesLock);
-    ++flushes;
-}
+void KinhallServices::qxFlushTelemetry() { telemetryFlush(true); }
 
 void KinhallServices::SetTitleSecretProvider(QxTitleSecretProvider* provider) { g_secretProvider = provider; }
 

@@ -43,10 +43,6 @@ public:
     // The title secret provider, one for the process (not owned).
     static void SetTitleSecretProvider(QxTitleSecretProvider* provider);
     static QxTitleSecretProvider* GetTitleSecretProvider();
-
-    // What has been asked of the facade (read by tests).
-    int32_t profileReads = 0, profileSends = 0, telemetryQueued = 0, flushes = 0;
-    std::string lastTelemetryEvent, lastTelemetryJson;
 };
 
 // One of the service's screens.

@@ -595,8 +595,10 @@ bool httpIsSuccess(int32_t status) { return status >= 200 && status <= 299; }
 int32_t httpGetServerTimeOffset() { return g_serverTimeOffset; }
 
 void httpSetCaFile(const char* path) { g_caFile = path ? path : ""; }
+const char* httpGetCaFile() { return g_caFile.c_str(); }
 
 void httpSetResolveList(const char* entries) { g_resolve = entries ? entries : ""; }
+const char* httpGetResolveList() { return g_resolve.c_str(); }
 
 void httpSetTimeouts(int32_t requestSeconds, int32_t longPollSeconds)
 {

@@ -57,8 +57,10 @@ int32_t httpGetServerTimeOffset();
 // Transport settings, kept across httpInit and httpShutdown.
 // The CA bundle that verifies the servers' certificates; null or empty uses libcurl's default.
 void httpSetCaFile(const char* path);
+const char* httpGetCaFile();
 // Fixed addresses for host names, entries "host:port:address" joined by ","; null clears them.
 void httpSetResolveList(const char* entries);
+const char* httpGetResolveList();
 // Seconds without progress before a request (and separately the long poll) gives up; 10 and 180 by default.
 void httpSetTimeouts(int32_t requestSeconds, int32_t longPollSeconds);
 // The slot record (null before httpInit or for a bad slot number); for tests and diagnostics.

@@ -131,6 +131,17 @@ int32_t utilGetGameServicesHost(char* out, int32_t capacity) { return WriteHost(
 int32_t utilGetTitleFilesHost(char* out, int32_t capacity) { return WriteHost(out, capacity, g_hosts.titleFiles); }
 int32_t utilGetAvatarHost(char* out, int32_t capacity) { return WriteHost(out, capacity, g_hosts.avatar); }
 int32_t utilGetWebSiteHost(char* out, int32_t capacity) { return WriteHost(out, capacity, g_hosts.webSite); }
+int32_t utilGetProductionTitleFilesHost(char* out, int32_t capacity)
+{
+    if (!out || capacity <= 0)
+        return 0;
+    char* p = utilAppend(out, out + capacity, "prod");
+    if (!p || !utilAppend(p, out + capacity, g_hosts.titleFiles ? g_hosts.titleFiles : "")) {
+        out[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
 
 char* utilAppend(char* position, const char* end, const char* text)
 {

@@ -20,6 +20,8 @@ int32_t utilGetGameServicesHost(char* out, int32_t capacity);
 int32_t utilGetTitleFilesHost(char* out, int32_t capacity);
 int32_t utilGetAvatarHost(char* out, int32_t capacity);
 int32_t utilGetWebSiteHost(char* out, int32_t capacity);
+// The title-files host of the production environment ("prod"), whatever environment is configured.
+int32_t utilGetProductionTitleFilesHost(char* out, int32_t capacity);
 
 // https://<game-services host>/<Title>/<Version>/gameservices/<service>/<method>; 1, or 0 when it does not fit.
 // Every service URL is https, whatever `secure` asks.

@@ -16,7 +16,7 @@
 #include "OS/OsFile.h"
 #include "OS/OsShellBridges.h"
 #include "OS/OsThread.h"
-#include "online/OnlineServices.h"
+#include "online/QxProfileStats.h"
 
 UsageTelemetryState UsageTelemetry::state{};
 UsageTelemetryHooks UsageTelemetry::hooks = UsageTelemetryHooks::Defaults();
@@ -109,7 +109,7 @@ UsageTelemetryHooks UsageTelemetryHooks::Defaults()
     UsageTelemetryHooks h{};
     h.wallSeconds = AppGetUnixTimeSeconds;
     h.milliseconds = OsTimeMilliseconds;
-    h.profileStatsBusy = OnlineIsProfileStatsBusy;
+    h.profileStatsBusy = profilestatsIsBusy;
     h.sendStatEvent = OsSendStatEvent;
     h.flushStatEvents = OsFlushStatEvents;
     h.sendProfileStats = AppSendProfileStats;

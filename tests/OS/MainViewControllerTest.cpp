@@ -15,6 +15,10 @@
 #include "appsengine/AppsEngine.h"
 #include "OS/ui/UiRunLoop.h"
 #include "online/Kinhall.h"
+#include "online/QxCore.h"
+#include "online/QxEggTimer.h"
+#include "online/QxProfileStats.h"
+#include "online/QxTelemetry.h"
 #include "testkit/TempFolders.h"
 
 namespace {
@@ -88,41 +92,64 @@ TEST_F(MainViewControllerTest, IsSignedInAcrossSignInOfflineAndSignOut)
     EXPECT_STREQ(cfgGetCurrentAppName(), cfgGetAppName());
 }
 
+uint64_t FixedClock() { return 1'500'000; }
+
+std::string PendingTelemetry()
+{
+    const telemetryContext* c = telemetryGetContext();
+    return c && c->Pending ? std::string(c->Pending) : std::string();
+}
+
+std::vector<uint8_t> ProfileBlob()
+{
+    int32_t n = 0;
+    const uint8_t* b = profilestatsGetBlob(&n);
+    return std::vector<uint8_t>(b, b + n);
+}
+
 TEST_F(MainViewControllerTest, StatEventsGoOnlyWhileSignedInProfileStatsAlways)
 {
+    qxShutdown(); // a fresh service for this launch
+    eggtimerSetClock(FixedClock);
     const uint8_t blob[4] = {1, 2, 3, 4};
     AppSendProfileStats(blob, 4); // no application delegate yet: nobody to hand it to
     Launch();
+    EXPECT_FALSE(profilestatsIsBusy());
     OsSendStatEvent("boot", "name", "{\"a\":1}"); // not signed in: dropped
     m_stat.SendStatEvent("plain");
-    EXPECT_EQ(Services().telemetryQueued, 0);
+    EXPECT_EQ(PendingTelemetry(), "");
 
     Mvc().signedIn(Root());
     OsSendStatEvent("boot", "name", "{\"a\":1}");
-    EXPECT_EQ(Services().telemetryQueued, 1);
-    EXPECT_EQ(Services().lastTelemetryEvent, "boot");
-    EXPECT_EQ(Services().lastTelemetryJson, "{\"a\":1}");
     m_stat.SendStatEvent("plain");
-    EXPECT_EQ(Services().lastTelemetryJson, "{}");
+    const std::string records = ",{\"m\":\"boot\",\"t\":0,\"v\"{\"a\":1}},{\"m\":\"plain\",\"t\":0,\"v\"{}}";
+    EXPECT_EQ(PendingTelemetry(), records);
     AppSendProfileStats(blob, 4);
-    EXPECT_EQ(Services().profileSends, 1);
+    EXPECT_TRUE(profilestatsIsBusy());
+    EXPECT_EQ(ProfileBlob(), std::vector<uint8_t>(blob, blob + 4));
 
     // After sign-out no stat event goes; the statistics blob still reaches the service, which holds a write until
     // it has a sign-in ticket (a dropped blob would lose its changed values for good).
     Mvc().signOut();
     OsSendStatEvent("late", "name", "{}");
-    AppSendProfileStats(blob, 4);
-    EXPECT_EQ(Services().telemetryQueued, 2);
-    EXPECT_EQ(Services().profileSends, 2);
-    // The flush goes through signed in or not.
+    const uint8_t later[3] = {5, 6, 7};
+    AppSendProfileStats(later, 3);
+    EXPECT_EQ(PendingTelemetry(), records);
+    EXPECT_EQ(ProfileBlob(), std::vector<uint8_t>(later, later + 3));
+    // The flush goes through signed in or not: the batch waits for a ticket.
     OsFlushStatEvents();
-    EXPECT_EQ(Services().flushes, 1);
+    EXPECT_EQ(PendingTelemetry(), "");
+    ASSERT_NE(telemetryGetContext(), nullptr);
+    EXPECT_EQ(telemetryGetContext()->State, 1);
 
     Mvc().offlineMode(Root());
     OsSendStatEvent("offline", "name", "{}");
-    AppSendProfileStats(blob, 4);
-    EXPECT_EQ(Services().telemetryQueued, 2);
-    EXPECT_EQ(Services().profileSends, 3);
+    const uint8_t offline[2] = {8, 9};
+    AppSendProfileStats(offline, 2);
+    EXPECT_EQ(PendingTelemetry(), "");
+    EXPECT_EQ(ProfileBlob(), std::vector<uint8_t>(offline, offline + 2));
+    qxShutdown();
+    eggtimerSetClock(nullptr);
 }
 
 TEST_F(MainViewControllerTest, InitialSaveUploadsUntilTheFirstUploadSucceeds)

@@ -1,0 +1,139 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Small request modules of the signed-in player: the avatar picture, the country list, the player's crew and the
+// social-network application id; and the crew emblem fetched in the background.
+
+struct avatarContext {
+    int32_t Phase;      // 0 idle, 1 send, 2 wait, 3 done
+    int32_t Result;     // 0; -1 no avatar or no memory; -2 no ticket or HTTP failure
+    char AvatarUrl[128];
+    uint8_t* Picture;
+    int32_t PictureSize;
+};
+
+int32_t avatarInit();
+void avatarShutdown();
+bool avatarIsBusy();
+int32_t avatarGetResult();
+int32_t avatarStart();
+void avatarUpdate();
+void avatarClear();
+const avatarContext* avatarGetContext();
+// "128x128" on a tablet or a display-link screen of scale 2.0, else "32x32".
+const char* avatarSizeText(bool tablet, bool displayLinks, float scale);
+// The picture's URL for an avatar path; 0 when the path is longer than 128 characters or the URL does not fit.
+int32_t avatarBuildUrl(char* out, int32_t capacity, const char* size, const char* path);
+
+struct countriesContext {
+    int32_t Phase;
+    int32_t Result;     // 0, -2 or a service error code
+    char* Document;
+    const char* Cursor;
+    char* Language;
+};
+
+int32_t countriesInit();
+void countriesShutdown();
+bool countriesIsBusy();
+int32_t countriesGetResult();
+int32_t countriesStart(const char* language);
+void countriesUpdate();
+void countriesRewind();
+// The next country's code and name; 1, or 0 at the end.
+int32_t countriesNext(char* code, int32_t codeMax, char* name, int32_t nameMax);
+
+struct crewInfo {
+    int32_t CrewId;
+    char Tag[5];
+    bool SystemCrew;
+    bool PrivateCrew;
+    bool FounderCrew;
+    int32_t Rank;
+};
+
+struct crewsContext {
+    int32_t Phase;
+    int32_t Result;
+    bool Loaded;
+    crewInfo Info;
+};
+
+int32_t crewsInit();
+void crewsShutdown();
+bool crewsIsBusy();
+int32_t crewsGetResult();
+int32_t crewsStart();
+void crewsUpdate();
+void crewsClear();
+const crewInfo* crewsGetInfo();
+// Reads the crew of a reply into the record; leaves it unchanged when an attribute or the rank is missing.
+void crewsReadReply(const char* reply);
+
+struct socialappContext {
+    int32_t Phase;
+    int32_t Result;
+    bool Loaded;
+    char* Id;
+};
+
+int32_t socialappInit();
+void socialappShutdown();
+bool socialappIsBusy();
+int32_t socialappGetResult();
+int32_t socialappStart();
+void socialappUpdate();
+void socialappClear();
+const char* socialappGetId();
+
+// The emblem folder of a crew: the id's decimal text hashed (5381, times 33 plus each character).
+uint32_t crewEmblemHash(uint32_t crewId);
+// The emblem's URL on the production title-files host; 1, or 0 when it does not fit.
+int32_t crewEmblemUrl(char* out, int32_t capacity, uint32_t crewId);
+
+struct CrewEmblem {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+class CrewTagGetterDelegate {
+public:
+    virtual ~CrewTagGetterDelegate() = default;
+    virtual void crewTagDownloaded(const std::shared_ptr<CrewEmblem>& emblem, const std::string& tag,
+                                   bool systemCrew, bool privateCrew, bool founderCrew, int32_t rank) = 0;
+    virtual void crewTagDownloadedFailed(int32_t code) = 0;
+};
+
+// Downloads the emblem of the player's crew on a thread of its own; results reach the delegate on the UI thread.
+class CrewTagGetter {
+public:
+    static CrewTagGetter* getInstance();
+    // Asks the crews module for the player's crew (the delegate is kept) and answers with what it holds.
+    void beginFetchingTags(CrewTagGetterDelegate* delegate);
+    void succeededWithCrewId(int32_t crewId, const char* tag, bool systemCrew, bool privateCrew, bool founderCrew,
+                             int32_t rank);
+    void failedWithErrorMessage(int32_t code);
+    void reportFailedResult(int32_t code);
+    void reportResult();
+    std::shared_ptr<CrewEmblem> crewEmblem() const { return m_crewEmblem; }
+    const std::string& crewTag() const { return m_crewTag; }
+    // Waits for a fetch in flight (shutdown and tests).
+    void join();
+    ~CrewTagGetter();
+
+private:
+    void attemptFetch();
+
+    std::shared_ptr<CrewEmblem> m_crewEmblem;
+    std::string m_crewTag;
+    int32_t m_crewId = 0;
+    bool m_systemCrew = false, m_privateCrew = false, m_founderCrew = false;
+    int32_t m_rank = 0;
+    CrewTagGetterDelegate* m_delegate = nullptr;
+    std::thread m_fetch;
+};

@@ -1,0 +1,280 @@
+// Avatar, countries, crews and the social-app id against a loopback service; the crew emblem fetched on its own
+// thread.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "OS/OsDevice.h"
+#include "OS/ui/UiRunLoop.h"
+#include "online/QxAuth.h"
+#include "online/QxPlayerInfo.h"
+#include "testkit/TempFolders.h"
+#include "testkit/TexDbWriter.h"
+#include "tests/online/OnlineTestSupport.h"
+
+namespace {
+
+using testkit::FakeReply;
+using testkit::FakeRequest;
+
+TEST(QxAvatarUrl, SizeSuitsTheScreen)
+{
+    const struct {
+        bool tablet, displayLinks;
+        float scale;
+        const char* size;
+    } cases[] = {
+        {true, false, 1.0f, "128x128"}, {false, true, 2.0f, "128x128"}, {false, false, 2.0f, "32x32"},
+        {false, true, 3.0f, "32x32"},   {false, true, 1.0f, "32x32"},   {true, true, 3.0f, "128x128"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(avatarSizeText(c.tablet, c.displayLinks, c.scale), c.size)
+            << c.tablet << " " << c.displayLinks << " " << c.scale;
+}
+
+TEST(QxAvatarUrl, RelativePathsLoseTheirPrefix)
+{
+    const std::string prefix = "https://-avatars.vrxqz.net/images/avatars/32x32/";
+    const struct {
+        std::string path;
+        std::string url; // empty: refused
+    } cases[] = {
+        {"../images/avatars/face.png", prefix + "face.png"},
+        {"abc../images/avatars/face.png", prefix + "rs/face.png"},
+        {"plain/face.png", prefix + "plain/face.png"},
+        {std::string(128, 'a'), prefix + std::string(128, 'a')},
+        {std::string(129, 'a'), ""},
+    };
+    for (const auto& c : cases) {
+        char url[512];
+        const int32_t ok = avatarBuildUrl(url, sizeof url, "32x32", c.path.c_str());
+        EXPECT_EQ(ok ? std::string(url) : std::string(), c.url) << c.path;
+    }
+}
+
+TEST(QxCrewEmblem, IdHashGivesTheFolder)
+{
+    EXPECT_EQ(crewEmblemHash(7), 177628u);
+    EXPECT_EQ(crewEmblemHash(12), (5381u * 33 + '1') * 33 + '2');
+    char url[512];
+    ASSERT_EQ(crewEmblemUrl(url, sizeof url, 7), 1);
+    EXPECT_STREQ(url, "https://prod-titles.vrxqz.net/crews/qx/7628/7/publish/emblem/emblem_64.png");
+}
+
+class RecordingDelegate : public CrewTagGetterDelegate {
+public:
+    void crewTagDownloaded(const std::shared_ptr<CrewEmblem>& emblem, const std::string& tag, bool systemCrew,
+                           bool privateCrew, bool, int32_t rank) override
+    {
+        got = "emblem " + std::to_string(emblem ? emblem->width : -1) + "x" +
+              std::to_string(emblem ? emblem->height : -1) + " " + tag + " " + std::to_string(systemCrew) +
+              std::to_string(privateCrew) + " " + std::to_string(rank);
+    }
+    void crewTagDownloadedFailed(int32_t code) override { got = "failed " + std::to_string(code); }
+    std::string got;
+};
+
+class QxPlayerInfoTest : public onlinetest::ServiceTestBase {
+protected:
+    void SetUp() override
+    {
+        ServiceTestBase::SetUp();
+        // Avatars come from the title-files host of the loopback service.
+        m_hosts.avatar = m_titles.c_str();
+        utilSetHostTable(&m_hosts);
+        m_fake.SetHandler([this](const FakeRequest& req) { return Answer(req); });
+        authSetCredentials("a@b.test", "pw");
+    }
+    FakeReply Answer(const FakeRequest& req)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const bool service = req.path.find("/gameservices/") != std::string::npos;
+        m_requests.push_back(req.method + " " + req.path + (service ? "?" + Opened(req) : ""));
+        if (req.path.find("CreateTicketQx") != std::string::npos)
+            return Sealed("<Result><Status>1</Status><Ticket>TK</Ticket><SecsUntilExpiration>3600"
+                          "</SecsUntilExpiration><AvatarUrl>" + m_avatar + "</AvatarUrl></Result>");
+        if (req.path.find("/images/avatars/") != std::string::npos)
+            return FakeReply{200, {}, "PIC"};
+        if (req.path.find("/global/qx/countries/") != std::string::npos)
+            return FakeReply{200, {}, m_countries};
+        if (req.path.find("/clans.asmx/GetMine") != std::string::npos)
+            return Sealed(m_crew);
+        if (req.path.find("/facebook.asmx/GetAppInfo") != std::string::npos)
+            return Sealed("<Result><Status>1</Status><FacebookAppInfo Id=\"12345678901234567890123456789012\" />"
+                          "</Result>");
+        if (req.path.find("/emblem_64.png") != std::string::npos)
+            return FakeReply{m_emblem.empty() ? 404 : 200, {}, m_emblem};
+        return FakeReply{404, {}, ""};
+    }
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_requests;
+    }
+    bool Settle(bool (*busy)()) { return PumpUntil([busy] { return !busy(); }, qxUpdate); }
+
+    std::mutex m_lock;
+    std::vector<std::string> m_requests;
+    std::string m_avatar = "../images/avatars/face.png";
+    std::string m_countries = "<Result><Status>1</Status><Countries><Country Code=\"FR\" Name=\"France\" />"
+                              "<Country Code=\"TT\" Name=\"Trinidad &amp; Tobago\" /><Country Name=\"NoCode\" />"
+                              "<Country Code=\"GB\" Name=\"United Kingdom\" /></Countries></Result>";
+    std::string m_crew;
+    std::string m_emblem;
+};
+
+TEST_F(QxPlayerInfoTest, AvatarIsFetchedOncePerPath)
+{
+    ASSERT_EQ(avatarStart(), 1);
+    ASSERT_TRUE(Settle(avatarIsBusy));
+    EXPECT_EQ(avatarGetResult(), 0);
+    ASSERT_EQ(avatarGetContext()->PictureSize, 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(avatarGetContext()->Picture), 3), "PIC");
+    EXPECT_STREQ(avatarGetContext()->AvatarUrl, "../images/avatars/face.png");
+    const size_t before = Requests().size();
+    EXPECT_EQ(Requests().back(),
+              std::string("GET /images/avatars/") + avatarSizeText(!OsDeviceIsPhone(), true, 1.0f) + "/face.png");
+
+    ASSERT_EQ(avatarStart(), 1);
+    ASSERT_TRUE(Settle(avatarIsBusy));
+    EXPECT_EQ(avatarGetResult(), 0);
+    EXPECT_EQ(Requests().size(), before);
+    EXPECT_EQ(avatarGetContext()->PictureSize, 3) << "the picture in hand stands";
+
+    avatarClear();
+    EXPECT_EQ(avatarGetContext()->Picture, nullptr);
+    EXPECT_STREQ(avatarGetContext()->AvatarUrl, "");
+}
+
+TEST_F(QxPlayerInfoTest, CountryListLoadsOncePerRun)
+{
+    ASSERT_EQ(countriesStart("en"), 1);
+    ASSERT_TRUE(Settle(countriesIsBusy));
+    EXPECT_EQ(countriesGetResult(), 0);
+    ASSERT_EQ(countriesStart("fr"), 1);
+    ASSERT_TRUE(Settle(countriesIsBusy));
+    std::vector<std::string> fetched;
+    for (const std::string& r : Requests())
+        if (r.find("/countries/") != std::string::npos)
+            fetched.push_back(r);
+    EXPECT_EQ(fetched, std::vector<std::string>{"GET /global/qx/countries/en.xml"});
+
+    std::vector<std::string> walk;
+    char code[32], name[128];
+    for (int i = 0; i < 10; ++i) {
+        const int32_t more = countriesNext(code, 31, name, 127);
+        walk.push_back(more ? std::string(code) + "=" + name : "<0>");
+    }
+    const std::vector<std::string> expected = {"FR=France", "TT=Trinidad &amp; Tobago", "<0>", "GB=United Kingdom",
+                                               "<0>", "<0>", "<0>", "<0>", "<0>", "<0>"};
+    EXPECT_EQ(walk, expected);
+    countriesRewind();
+    ASSERT_EQ(countriesNext(code, 31, name, 127), 1);
+    EXPECT_STREQ(code, "FR");
+}
+
+TEST_F(QxPlayerInfoTest, CrewRepliesLoadTheCrewOnlyWhenComplete)
+{
+    const struct {
+        const char* name;
+        std::string reply;
+        bool loaded;
+    } cases[] = {
+        {"no rank", "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" IsOpenClan=\"0\" />"
+                    "</Result>", false},
+        {"tag too long", "<Clan Id=\"7\" Tag=\"ABCDE\" IsSystemClan=\"1\" IsOpenClan=\"0\" /><Rank RankOrder=\"2\" />",
+         false},
+        {"no open flag", "<Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" /><Rank RankOrder=\"2\" />", false},
+        {"complete", "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" IsOpenClan=\"0\" />"
+                     "<Rank RankOrder=\"3\" /></Result>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_crew = c.reply;
+        crewsClear();
+        ASSERT_EQ(crewsStart(), 1);
+        ASSERT_TRUE(Settle(crewsIsBusy));
+        EXPECT_EQ(crewsGetResult(), 0);
+        ASSERT_EQ(crewsGetInfo() != nullptr, c.loaded);
+    }
+    const crewInfo* info = crewsGetInfo();
+    EXPECT_EQ(info->CrewId, 7);
+    EXPECT_STREQ(info->Tag, "ABCD");
+    EXPECT_TRUE(info->SystemCrew);
+    EXPECT_TRUE(info->PrivateCrew);
+    EXPECT_FALSE(info->FounderCrew);
+    EXPECT_EQ(info->Rank, 3);
+    // A failed reply keeps the crew loaded earlier.
+    m_crew = "<Result><Status>0</Status></Result>";
+    ASSERT_EQ(crewsStart(), 1);
+    ASSERT_TRUE(Settle(crewsIsBusy));
+    EXPECT_NE(crewsGetInfo(), nullptr);
+    const std::vector<std::string> requests = Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[1].substr(requests[1].find("/gameservices/")),
+              "/gameservices/clans.asmx/GetMine?ticket=TK&pageIndex=0&pageSize=1");
+
+    ASSERT_EQ(socialappStart(), 1);
+    ASSERT_TRUE(Settle(socialappIsBusy));
+    ASSERT_NE(socialappGetId(), nullptr);
+    EXPECT_STREQ(socialappGetId(), "12345678901234567890123456789012");
+    socialappClear();
+    EXPECT_EQ(socialappGetId(), nullptr);
+}
+
+TEST_F(QxPlayerInfoTest, EmblemFetchRunsOnItsOwnThreadAndIsJoinedAtShutdown)
+{
+    UiRunLoopReset();
+    UiSetMainThread();
+    testkit::TempFolders folders;
+    const std::string png = folders.Root() + "/emblem.png";
+    ASSERT_TRUE(testkit::WritePng(png, 2, 3, PNG_COLOR_TYPE_RGBA, 8, std::vector<uint8_t>(2 * 3 * 4, 0x7F)));
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    const struct {
+        const char* name;
+        std::string served;
+        const char* got;
+        const char* log;
+    } cases[] = {
+        {"picture", bytes, "emblem 2x3 ABCD 11 3", nullptr},
+        {"not a picture", "not a png", "failed -1", "Bad emblem image data downloaded."},
+        {"missing", "", "failed -1", "Error reading image from server: error code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        onlinetest::LogCapture log;
+        m_emblem = c.served;
+        m_crew = "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" IsOpenClan=\"0\" />"
+                 "<Rank RankOrder=\"3\" /></Result>";
+        authSetCredentials("a@b.test", "pw");
+        ASSERT_EQ(crewsStart(), 1);
+        ASSERT_TRUE(Settle(crewsIsBusy));
+        RecordingDelegate delegate;
+        // Shutdown waits for the fetch; its answer reaches the delegate on the UI thread's next pass.
+        CrewTagGetter::getInstance()->beginFetchingTags(&delegate);
+        qxShutdown();
+        EXPECT_EQ(delegate.got, "");
+        UiRunLoopRunDue();
+        EXPECT_EQ(delegate.got, c.got);
+        if (c.log) {
+            EXPECT_TRUE(log.Has(c.log));
+        }
+        qxInit("vrxqz", "app", "ios", "prod");
+    }
+    std::vector<std::string> emblems;
+    for (const std::string& r : Requests())
+        if (r.find("emblem") != std::string::npos)
+            emblems.push_back(r);
+    ASSERT_FALSE(emblems.empty());
+    EXPECT_EQ(emblems[0], "GET /crews/qx/7628/7/publish/emblem/emblem_64.png");
+    UiRunLoopReset();
+}
+
+} // namespace
