@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AlLoopback.h"
+#include "BankFixtures.h"
 #include "Code/Core/Vec3.h"
 #include "Code/audio/AlSource.h"
 #include "Code/audio/AudioDevice.h"
@@ -33,9 +34,10 @@ protected:
         stream.packs = {"P"};
         stream.tracks = {{0, 1}};
         stream.Write(m_folders);
+        BankFixture().Write(m_folders);
         ASSERT_TRUE(CAudioDevice::Initialise());
         const std::vector<int16_t> pcm = Ramp(22050, -10000, 1);
-        CAudioDevice::bankLoader->PlaceSound(kSlot, kSound, new CAlBuffer(pcm.data(), 44100, 22050, 1), 22050, -1);
+        PlaceSound(CAudioDevice::bankLoader, kSlot, kSound, new CAlBuffer(pcm.data(), 44100, 22050, 1), 22050, -1);
     }
     void TearDown() override
     {
@@ -320,7 +322,7 @@ TEST_F(AudioDeviceTest, IntroAndLoopSoundOnAChannelGivesItsBufferBackHoweverItEn
     TakeGroups();
     const std::vector<int16_t> pcm = Ramp(3000, 0, 3);
     auto* buffer = new CAlBuffer(pcm.data(), 2000, pcm.data() + 1000, 4000, 22050, 1);
-    CAudioDevice::bankLoader->PlaceSound(kSlot, kSound, buffer, 22050, 0);
+    PlaceSound(CAudioDevice::bankLoader, kSlot, kSound, buffer, 22050, 0);
     for (int ending = 0; ending < 3; ++ending) {
         SCOPED_TRACE(ending);
         ASSERT_TRUE(CAudioDevice::PlayOnChannel(1, 0, kSlot, kSound, 0, 0, 1.0f));
