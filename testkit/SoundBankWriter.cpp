@@ -6,10 +6,10 @@
 
 namespace testkit {
 
-std::vector<uint8_t> BuildBankSlots(int slots, int statedCount)
+std::vector<uint8_t> BuildBankSlots(int slots, int16_t statedCount)
 {
     ByteWriter w;
-    w.I16(static_cast<int16_t>(statedCount < 0 ? slots : statedCount));
+    w.I16(statedCount);
     for (int i = 0; i < slots; ++i) {
         for (int b = 0; b < 20; ++b)
             w.U8(0xAA);

@@ -7,9 +7,10 @@ namespace testkit {
 
 // The sound-bank configuration files and bank entries.
 
-// i16 count (`statedCount`, or `slots` when negative), then `slots` 4820-byte slot records; each record's header
-// is filled with 0xAA bytes and its sound entries with 0x55.
-std::vector<uint8_t> BuildBankSlots(int slots, int statedCount = -1);
+// i16 count (`statedCount`, else `slots`), then `slots` 4820-byte slot records; each record's header is filled
+// with 0xAA bytes and its sound entries with 0x55.
+std::vector<uint8_t> BuildBankSlots(int slots, int16_t statedCount);
+inline std::vector<uint8_t> BuildBankSlots(int slots) { return BuildBankSlots(slots, static_cast<int16_t>(slots)); }
 // 12-byte records: the bank's pack index, then 11 filler bytes.
 std::vector<uint8_t> BuildBankLookup(const std::vector<uint8_t>& packOfBank);
 // 52-byte zero-padded pack names.
