@@ -16,8 +16,9 @@ TEST(SoundRolloffTest, FallsThroughItsRowsToSilenceAt128Units)
     for (int i = 0; i < 1290; ++i) {
         const float db = AudioDistanceRolloff(static_cast<float>(i) / 10.0f + 0.01f);
         EXPECT_LE(db, previous) << i;
-        if (i >= 50 && i < 1280)
+        if (i >= 50 && i < 1280) {
             EXPECT_LT(db, previous) << i;
+        }
         previous = db;
     }
 }
