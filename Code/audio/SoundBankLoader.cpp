@@ -520,16 +520,18 @@ bool CSoundBankLoader::ReadSound(BankRequest* request, int32_t s, LoadedSound* o
         }
     }
 
-    uint8_t record[kSoundRecordBytes] = {};
-    if (g_shared.soundInfo) {
+    // A sound beyond its bank's records in the sound information keeps the defaults (no loop, no attenuation).
+    uint8_t record[kSoundRecordBytes];
+    const bool recorded = g_shared.soundInfo && static_cast<uint32_t>(s) < info.soundCount;
+    if (recorded)
         CFileAccess::SetPosition(g_shared.soundInfo,
                                  static_cast<int32_t>(info.offset + static_cast<uint32_t>(s) * kSoundRecordBytes), 0);
-        CFileAccess::ReadBytes(g_shared.soundInfo, record, kSoundRecordBytes);
+    if (recorded && CFileAccess::ReadBytes(g_shared.soundInfo, record, kSoundRecordBytes) == kSoundRecordBytes) {
+        out->unread = BankReadU32(record);
+        out->loopStart = static_cast<int32_t>(BankReadU32(record + 4));
+        out->loopRate = static_cast<uint16_t>(record[8] | record[9] << 8);
+        out->attenuation = BankReadI16(record + 10);
     }
-    out->unread = BankReadU32(record);
-    out->loopStart = static_cast<int32_t>(BankReadU32(record + 4));
-    out->loopRate = static_cast<uint16_t>(record[8] | record[9] << 8);
-    out->attenuation = BankReadI16(record + 10);
 
     if (pcm && bytes >= 2 && out->rate > 0) {
         uint32_t begin = 0;

@@ -240,8 +240,8 @@ TEST_F(SoundBankLoaderTest, StartUpCompletesOneRequestThenWaitsForTheFrontEnd)
           {}, 1);
     m_loader->RequestBank(0, 0);
     m_loader->RequestBank(1, 1);
-    ASSERT_TRUE(UpdateUntil([&] { return m_loader->IsBankLoaded(0, 0); }));
-    EXPECT_EQ(CGameFlow::bankLoaderGate.load(), 2);
+    // The gate closes just after the first request is handed over.
+    ASSERT_TRUE(UpdateUntil([&] { return m_loader->IsBankLoaded(0, 0) && CGameFlow::bankLoaderGate.load() == 2; }));
     // A replacing request leaves the slot's contents usable while the loader waits.
     m_loader->RequestBank(2, 0);
     for (int frame = 0; frame < 30; ++frame) {
@@ -294,14 +294,16 @@ TEST_F(SoundBankLoaderTest, LoopingSoundsGetAnIntroUpToTheirLoopStart)
 {
     const std::vector<uint8_t> tone = testkit::ToneLayer1Frames(240);   // 92160 samples at 44100 Hz
     m_banks.info[0] = {{22050, 22050, -250}, {11025, 11025, 0}, {-1, 0, 600}, {0, 22050, 0}, {900, 0, 0}};
+    m_banks.info[1] = {{5, 22050, 900}};
     Start({{BankEntryName(1, 0, true), AsText(tone)},
            {BankEntryName(1, 1, false), Wav(22050, 30000)},
            {BankEntryName(1, 2, false), Wav(22050, 300)},
            {BankEntryName(1, 3, false), Wav(22050, 300)},
-           {BankEntryName(1, 4, false), Wav(22050, 300)}});
+           {BankEntryName(1, 4, false), Wav(22050, 300)},
+           {BankEntryName(1, 5, false), Wav(22050, 300)}});
     m_loader->RequestBank(0, 0);
     ASSERT_TRUE(UpdateUntil([&] { return m_loader->IsBankLoaded(0, 0); }));
-    ASSERT_EQ(m_loader->slots[0].soundCount, 5u);
+    ASSERT_EQ(m_loader->slots[0].soundCount, 6u);
     const LoadedSound* s = m_loader->slots[0].sounds;
     EXPECT_EQ(AlSize(s[0].buffer->introBuffer), 88200u);
     EXPECT_NE(s[0].buffer->loopBuffer, 0u);
@@ -309,13 +311,14 @@ TEST_F(SoundBankLoaderTest, LoopingSoundsGetAnIntroUpToTheirLoopStart)
     EXPECT_EQ(AlSize(s[1].buffer->loopBuffer), 60000u - 44100u);
     EXPECT_EQ(s[2].buffer->introBuffer, 0u) << "no loop: one buffer";
 
-    const int32_t loopStarts[] = {44100, 22050, -1, 0, 0};
-    const float attenuations[] = {-2.5f, 0.0f, 6.0f, 0.0f, 0.0f};
-    for (int32_t i = 0; i < 5; ++i) {
+    // The sixth sound lies beyond its bank's records: it keeps the defaults, not the next bank's record.
+    const int32_t loopStarts[] = {44100, 22050, -1, 0, 0, -1};
+    const float attenuations[] = {-2.5f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f};
+    for (int32_t i = 0; i < 6; ++i) {
         EXPECT_EQ(m_loader->GetLoopStart(i, 0), loopStarts[i]) << i;
         EXPECT_FLOAT_EQ(m_loader->GetAttenuation(i, 0), attenuations[i]) << i;
     }
-    EXPECT_EQ(m_loader->GetLoopStart(5, 0), -1);
+    EXPECT_EQ(m_loader->GetLoopStart(6, 0), -1);
 
     // Entry times: lengths and loop points in ms of the registered entries' sounds.
     for (int32_t i = 0; i < 5; ++i)
