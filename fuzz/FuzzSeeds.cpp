@@ -45,6 +45,7 @@
 #include "testkit/RoadAreaWriter.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/ScriptFileWriter.h"
+#include "testkit/SoundBankWriter.h"
 #include "testkit/StreamTableWriter.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TexDbWriter.h"
@@ -573,6 +574,24 @@ void ScriptSeeds(const SampleFiles& sample)
     }
 }
 
+void SoundBankSeeds()
+{
+    const Bytes silent = testkit::SilentLayer3Frames(6);
+    const Bytes tone = testkit::ToneLayer1Frames(6, 22050);
+    const std::vector<int16_t> ramp = {0, 3000, -3000, 6000, -6000, 9000};
+    const Bytes wavA = testkit::BuildWavEntry(22050, ramp), wavB = testkit::BuildWavEntry(11025, ramp);
+    auto text = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
+    const testkit::IndexedPack sfx = testkit::BuildIndexedPack({{testkit::BankEntryName(1, 0, true), text(silent)},
+                                                                {testkit::BankEntryName(1, 1, false), text(wavA)},
+                                                                {testkit::BankEntryName(2, 0, false), text(wavB)},
+                                                                {testkit::BankEntryName(2, 1, true), text(tone)}});
+    Seed("SoundBanks", fuzz::JoinParts({testkit::BuildBankSlots(2), testkit::BuildBankLookup({0, 0}),
+                                        testkit::BuildBankPackNames({"F"}),
+                                        testkit::BuildSoundInfo({{{-1, 0, 0}, {2, 11025, -300}},
+                                                                 {{0, 22050, 100}, {4, 22050, 0}}}),
+                                        sfx.index, sfx.pack}));
+}
+
 } // namespace
 
 void StreamSeeds()
@@ -630,5 +649,6 @@ int main(int argc, char** argv)
     RoadAreaSeeds(sample);
     ScriptSeeds(sample);
     StreamSeeds();
+    SoundBankSeeds();
     return 0;
 }

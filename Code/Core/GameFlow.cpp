@@ -76,7 +76,7 @@ void DownloadCheck()
         MenuManager::OpenDownloadScreen();
     else
         MenuManager::OpenStartMenu();
-    CAudioSystem::SetBankLoaderHold(0);
+    CGameFlow::bankLoaderGate = 0;
     CGameFlow::state = CGameFlow::kFrontEndIdle;
     const int32_t language = CMobileSettings::GetValue(CMobileSettings::kLanguage);
     if (language >= 0 && language < 7)

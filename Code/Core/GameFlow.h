@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // The boot and game-flow state machine, stepped once per pass of the game loop on the game thread.
@@ -25,6 +26,9 @@ public:
     static uint8_t firstStartPending;
     static int32_t lastAutoSaveReason;
     static uint8_t skipRequested;   // the game's "skip" flag, read by the input waits
+    // The sound-bank loader's start-up gate: 1 at start, 2 once the loader has finished its first request (it then
+    // waits), 0 from the front-end idle state on.
+    inline static std::atomic<int32_t> bankLoaderGate{1};
 
     // The application event path and the pacing sleep; tests put recorders and simulated time here.
     static RelayFn eventRelay;

@@ -9,9 +9,6 @@ void CAudioSystem::Start() {}
 // INTERIM: no audio yet.
 void CAudioSystem::Shutdown() {}
 
-// INTERIM: no bank loader yet.
-void CAudioSystem::SetBankLoaderHold(int32_t) {}
-
 // INTERIM: no audio yet.
 void CAudioSystem::Update() {}
 // INTERIM: no audio yet.

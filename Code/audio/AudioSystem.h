@@ -72,8 +72,6 @@ public:
     static void PrepareGameStart();
     static void Start();
     static void Shutdown();
-    // The sound-bank loader idles while its hold word is 2.
-    static void SetBankLoaderHold(int32_t hold);
     // Collision and entity event reports of the physics; counted only.
     static void ReportCollision(CWorldEntity* a, CWorldEntity* b, uint8_t surfaceA, uint8_t surfaceB,
                                 const CCollisionContact& contact, const CVec3& normal, float unused, float strength,

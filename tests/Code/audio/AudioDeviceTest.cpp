@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AlLoopback.h"
+#include "BankFixtures.h"
 #include "Code/Core/Vec3.h"
 #include "Code/audio/AlSource.h"
 #include "Code/audio/AudioDevice.h"
@@ -33,9 +34,10 @@ protected:
         stream.packs = {"P"};
         stream.tracks = {{0, 1}};
         stream.Write(m_folders);
+        BankFixture().Write(m_folders);
         ASSERT_TRUE(CAudioDevice::Initialise());
         const std::vector<int16_t> pcm = Ramp(22050, -10000, 1);
-        CAudioDevice::bankLoader->PlaceSound(kSlot, kSound, new CAlBuffer(pcm.data(), 44100, 22050, 1), 22050, -1);
+        PlaceSound(CAudioDevice::bankLoader, kSlot, kSound, new CAlBuffer(pcm.data(), 44100, 22050, 1), 22050, -1);
     }
     void TearDown() override
     {
@@ -320,7 +322,7 @@ TEST_F(AudioDeviceTest, IntroAndLoopSoundOnAChannelGivesItsBufferBackHoweverItEn
     TakeGroups();
     const std::vector<int16_t> pcm = Ramp(3000, 0, 3);
     auto* buffer = new CAlBuffer(pcm.data(), 2000, pcm.data() + 1000, 4000, 22050, 1);
-    CAudioDevice::bankLoader->PlaceSound(kSlot, kSound, buffer, 22050, 0);
+    PlaceSound(CAudioDevice::bankLoader, kSlot, kSound, buffer, 22050, 0);
     for (int ending = 0; ending < 3; ++ending) {
         SCOPED_TRACE(ending);
         ASSERT_TRUE(CAudioDevice::PlayOnChannel(1, 0, kSlot, kSound, 0, 0, 1.0f));
@@ -349,6 +351,81 @@ TEST_F(AudioDeviceTest, IntroAndLoopSoundOnAChannelGivesItsBufferBackHoweverItEn
         EXPECT_EQ(buffer->refCount, 1);
         EXPECT_EQ(CAlSource::LiveSourceCount(), 1u) << "only the stream channel's source is left";
     }
+}
+
+TEST_F(AudioDeviceTest, SoundChannelSeeksLoopsHoldsAndReleasesItsSound)
+{
+    TakeGroups();
+    const std::vector<int16_t> pcm = Ramp(22050, -10000, 1);
+    auto* buffer = new CAlBuffer(pcm.data(), 44100, 22050, 1);
+    CSoundChannel* channel = Channel(2);
+    EXPECT_FALSE(channel->SetSound(buffer, 3, 9, 100, 0)) << "rate 0";
+    EXPECT_EQ(channel->source, nullptr);
+    EXPECT_EQ(channel->buffer, nullptr);
+
+    struct Case {
+        int32_t loopStartSample;
+        int32_t startMs;
+        uint32_t loopStart;
+        bool loops;
+        bool seeks;
+    } const cases[] = {{-1, 0, 0, false, false},  {-1, 500, 0, false, true},     {0, 500, 0, true, true},
+                       {0, 0, 0, true, false},     {1000, 500, 2000, true, false}, {1000, 0, 2000, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.loopStartSample << " from " << c.startMs);
+        ASSERT_TRUE(channel->SetSound(buffer, 3, 9, c.loopStartSample, 22050));
+        EXPECT_EQ(channel->bankSlot, 3);
+        EXPECT_EQ(channel->soundIndex, 9);
+        EXPECT_EQ(channel->loop != 0, c.loops);
+        EXPECT_EQ(channel->loopStart, c.loopStart);
+        EXPECT_EQ(channel->loopEnd, c.loops ? 44100u : 0u);
+        EXPECT_EQ(channel->volumeDb, -100.0f);
+        EXPECT_EQ(channel->GetLengthMs(), 1000);
+        channel->Play(c.startMs, 0, 1.0f);
+        EXPECT_EQ(channel->startedAtOffset, c.seeks);
+        channel->Start();
+        EXPECT_FALSE(channel->startPending);
+        ALint looping = -1;
+        alGetSourcei(channel->source->sourceName, AL_LOOPING, &looping);
+        EXPECT_EQ(looping != 0, c.loops);
+        EXPECT_NEAR(channel->GetPositionMs(), c.seeks ? c.startMs : 0, 1);
+        channel->Stop();
+        EXPECT_FALSE(channel->IsPlaying());
+        EXPECT_EQ(channel->GetPositionMs(), -1);
+    }
+
+    // Held (level 0): never started, never released, playing until stopped.
+    ASSERT_TRUE(channel->SetSound(buffer, 3, 9, -1, 22050));
+    channel->Play(0, 0, 0.0f);
+    channel->Start();
+    EXPECT_TRUE(channel->startPending);
+    for (int frame = 0; frame < 3; ++frame) {
+        AlLoopback::Render(Device(), 735);
+        CAlObject::ServiceFrame();
+        channel->Service();
+        ASSERT_NE(channel->source, nullptr);
+        EXPECT_TRUE(channel->IsPlaying());
+        EXPECT_NE(channel->source->GetState(), AL_PLAYING);
+    }
+    channel->Stop();
+    EXPECT_FALSE(channel->held);
+    EXPECT_EQ(channel->source, nullptr);
+
+    // A sound that has finished gives its source back on the next service.
+    const std::vector<int16_t> shortPcm = Ramp(441, -10000, 1);
+    auto* shortBuffer = new CAlBuffer(shortPcm.data(), 882, 22050, 1);
+    ASSERT_TRUE(channel->SetSound(shortBuffer, 3, 9, -1, 22050));
+    channel->Play(0, 0, 1.0f);
+    channel->Start();
+    channel->Service();
+    EXPECT_NE(channel->source, nullptr) << "still playing";
+    AlLoopback::Render(Device(), 44100 / 5);
+    CAlObject::ServiceFrame();
+    channel->Service();
+    EXPECT_EQ(channel->source, nullptr);
+    EXPECT_FALSE(channel->IsPlaying());
+    buffer->Release();
+    shortBuffer->Release();
 }
 
 } // namespace

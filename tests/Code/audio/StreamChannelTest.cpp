@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AlLoopback.h"
+#include "BankFixtures.h"
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/Mp3StreamDecoder.h"
 #include "Code/audio/StreamChannel.h"
@@ -46,6 +47,7 @@ protected:
                                 {"Track_004.mp3", AsText(ToneLayer1Frames(10, 22050))}});
         WriteIndexedStreamPack(m_folders, "TALK", {{"Track_001.mp3", AsText(ToneLayer1Frames(500, 44100))}});
 
+        BankFixture().Write(m_folders);
         CAudioDevice::ResetState();
         CAlDeviceHooks::openDevice = &AlLoopback::OpenForDevice;
         CAlDeviceHooks::extraContextAttributes = AlLoopback::Attributes();
@@ -363,6 +365,7 @@ TEST(StreamDeviceTest, InitialisationFailsWithoutTheStreamTables)
 {
     testkit::TempFolders folders;
     folders.Install();
+    BankFixture().Write(folders);
     CAudioDevice::ResetState();
     CAlDeviceHooks::openDevice = &AlLoopback::OpenForDevice;
     EXPECT_FALSE(CAudioDevice::Initialise());
