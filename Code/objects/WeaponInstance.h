@@ -8,6 +8,7 @@ class CPedEntity;
 class CWorldEntity;
 struct CFxInstance;
 class CVehicleEntity;
+struct CWeaponData;
 
 // One ped weapon slot: the weapon type with its ammunition, its state and its timer.
 class CWeaponInstance {
@@ -53,8 +54,11 @@ public:
     // The heat score of a vehicle along the 250-unit line from the start; -1 outside the cone.
     static float HeatSeekScore(const CVehicleEntity* vehicle, const CVec3& start, const CVec3& direction,
                                bool preferFlying, const CVehicleEntity* preferred, float coneFactor);
-    // INTERIM: the weapon's per-step update; nothing to advance yet.
-    void Update(CPedEntity*) {}
+    // The per-step state machine (ped or null): firing and reloading end at nextShotTime, the reload sounds play
+    // on the ped's weapon sound emitter, and every state but firing stops the attached effect.
+    void Update(CPedEntity* ped);
+    // The slot's weapon is offered in two-player games.
+    bool IsTwoPlayerWeapon() const;
     // INTERIM: a damage event on the victim: only the damage is taken off its health; true as if queued.
     static bool RaiseDamageEvent(CPedEntity* victim, CWorldEntity* attacker, int32_t weaponType, float damage,
                                  int32_t bodyPart, int32_t direction);
@@ -95,6 +99,7 @@ public:
 
 private:
     static int32_t ClipSizeFor(int32_t type, const CPedEntity* ped);
+    void UpdateReload(CPedEntity* ped, const CWeaponData& record, uint32_t previous, uint32_t now);
 };
 
 // INTERIM: the damage a turret shell does to the entities along its line; nothing is hit yet, the shells are
