@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/Vec3.h"
 
 class CWorldEntity;
@@ -71,7 +72,7 @@ public:
     inline static float lastRange = 0.0f;
     // INTERIM: one shot of the slot's weapon from its owner, a ped or a vehicle (source, muzzle, target entity,
     // target point, unused); no projectile or line test yet: the shot is counted (with the last type) and the slot's
-    // state becomes firing.
+    // state becomes firing until the current game time has passed.
     inline static int32_t fired = 0;
     inline static int32_t lastFiredType = -1;
     inline static CVec3 lastMuzzle{0.0f, 0.0f, 0.0f};
@@ -83,6 +84,7 @@ public:
         lastFiredType = static_cast<int32_t>(weaponType);
         lastMuzzle = muzzle;
         state = STATE_FIRING;
+        nextShotTime = CFrameClock::gameTimeMs;
         return true;
     }
 
