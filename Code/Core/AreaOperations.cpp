@@ -20,7 +20,6 @@
 #include "Code/gameplay/WantedState.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/objects/ProjectileManager.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/paths/DriveMissions.h"
@@ -60,7 +59,7 @@ void BlastObject(CObjectEntity* o, const CVec3& centre, CWorldEntity* creator, f
     const CVec3 pos = o->GetPosition();
     if (o->m_flags & ENTITY_FLAG_AT_REST_MASK) {
         if (!o->HasPhys(PHYS_FIXED)) {
-            if (CObjectPhysicsState::Get(o).uprootLimit < force || HasModelName(o, "bar_barrier10") ||
+            if (o->UprootLimit() < force || HasModelName(o, "bar_barrier10") ||
                 HasModelName(o, "bar_barrier12")) {
                 const CModelDef* m = o->GetModel();
                 const int32_t kind = m ? m->SpecialKind() : 0;
@@ -68,11 +67,11 @@ void BlastObject(CObjectEntity* o, const CVec3& centre, CWorldEntity* creator, f
                     CGlass::ShatterObject(o, force, centre, pos - centre);
                 else
                     Wake(o);
-                if (HasModelName(o, "fire_hydrant") && !(o->onceFlags & 0x40)) {
+                if (HasModelName(o, "fire_hydrant") && !(o->objectFlags & CObjectEntity::kReactionUsed)) {
                     HydrantEffect::Start(pos);
-                    o->onceFlags |= 0x40;
-                } else if (o->stayPut == 0) {
-                    o->onceFlags |= 0x40;
+                    o->objectFlags |= CObjectEntity::kReactionUsed;
+                } else if (o->Tuning().byte3 == 0) {
+                    o->objectFlags |= CObjectEntity::kReactionUsed;
                 }
             }
         }
@@ -414,7 +413,7 @@ void CWorldGrid::ClearArea(const CVec3& centre, bool alsoProjectiles, float radi
             return;
         RemoveVehicle(v);
     });
-    CObjectEntity::ClearArea(centre, radius);
+    CObjectEntity::RemoveTemporaryInSphere(centre.x, centre.y, centre.z, radius);
     CFireRegistry::ExtinguishInSphere(centre.x, centre.y, centre.z, radius);
     ResetVehiclesInSphere(centre.x, centre.y, centre.z, radius);
     CExplosionManager::ClearArea(centre.x, centre.y, centre.z, radius);

@@ -9,7 +9,6 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/objects/ProjectileManager.h"
 #include "Code/streaming/ResourceStreamer.h"
 
@@ -243,7 +242,6 @@ void CEntityPools::ClearObjectSlot(int32_t slot)
         old->sourceDummy->UntrackPointer(&old->sourceDummy);
     if (old->m_lod)
         old->m_lod->UntrackPointer(&old->m_lod);
-    const CObjectPhysicsState record = CObjectPhysicsState::Get(old);
     std::memcpy(static_cast<void*>(copy), static_cast<const void*>(old), static_cast<size_t>(kObjectSlotSize));
 
     // The copy continues with the old object's matrix, drawable and registrations.
@@ -259,9 +257,8 @@ void CEntityPools::ClearObjectSlot(int32_t slot)
         copy->sourceDummy->TrackPointer(&copy->sourceDummy);
     if (copy->m_lod)
         copy->m_lod->TrackPointer(&copy->m_lod);
-    CObjectPhysicsState& copied = CObjectPhysicsState::Get(copy);
-    copied = record;
-    copied.owner = copy;
+    if (copy->specialModelNode)
+        copy->specialModelNode->item = copy;
     CWorldGrid::AddEntity(copy);
 
     // The old object gives up what the copy now owns; its destruction clears every reference registered with it.
@@ -273,7 +270,17 @@ void CEntityPools::ClearObjectSlot(int32_t slot)
     old->attachedTo = nullptr;
     old->sourceDummy = nullptr;
     old->m_groundSpot = nullptr;
-    CObjectPhysicsState::Get(old) = CObjectPhysicsState();   // the object made at this slot next starts afresh
+    // What the object owns went with the copy: the old one releases nothing of it.
+    old->specialModelNode = nullptr;
+    old->fire = nullptr;
+    old->objectFlags &= ~(CObjectEntity::kHoldsCollisionFile | CObjectEntity::kBrainRequested |
+                          CObjectEntity::kBrainRunning);
+    old->colourModel = -1;
+    old->remapTexture = nullptr;
+    old->remapOwned = false;
+    old->ownerKind = OBJECT_OWNER_NONE;
+    old->lastToucher = nullptr;
+    old->linkedVehicle = nullptr;
     delete old;
     copy->m_trackedRefs = nullptr;
 }

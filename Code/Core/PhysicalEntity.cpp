@@ -9,7 +9,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/audio/AudioSystem.h"
-#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
@@ -394,14 +394,14 @@ void CPhysicalEntity::ApplySpeed()
                     ApplyFriction(wall, 10.0f * std::fabs(v));
                     if (IsObject()) {
                         CAudioSystem::ReportEvent(this, 1016);
-                        uint8_t& marker = CObjectPhysicsState::Get(this).collisionMarker;
+                        uint8_t& marker = static_cast<CObjectEntity*>(this)->collisionMarker;
                         marker = marker == 255 ? 54 : 50;
                     }
                 }
             }
         }
-    } else if (IsObject() && HasPhys(PHYS_VERTICAL_AXIS_ONLY) && CObjectPhysicsState::Get(this).restHeading > -1000.0f) {
-        const CObjectPhysicsState& o = CObjectPhysicsState::Get(this);
+    } else if (IsObject() && HasPhys(PHYS_VERTICAL_AXIS_ONLY) && static_cast<CObjectEntity*>(this)->restHeading > -1000.0f) {
+        const CObjectEntity& o = *static_cast<CObjectEntity*>(this);
         float h0 = o.restHeading;
         float h = Heading(m);
         if (h > h0 + kPi)
@@ -424,7 +424,7 @@ void CPhysicalEntity::ApplySpeed()
         MoveByStep();
         ApplyTurnSpeed();
         SetStep(dt);
-        if (o.swingStop) {
+        if (o.objectFlags & CObjectEntity::kLockingHinge) {
             float h1 = Heading(m);
             if (h1 > h0 + kPi)
                 h1 -= 2.0f * kPi;

@@ -7,7 +7,7 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/Quaternion.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
@@ -152,7 +152,7 @@ void CPhysicalEntity::ReleaseForced(bool takeSpeeds, CWorldEntity* parent)
     std::fill(std::begin(m_attachRotation), std::end(m_attachRotation), 0.0f);
     ignoredEntity = nullptr;
     if (IsObject())
-        m_elasticity = CObjectPhysicsState::Get(this).tuningElasticity;
+        m_elasticity = static_cast<CObjectEntity*>(this)->Tuning().value4;
 }
 
 void CPhysicalEntity::UpdateAttachment()
@@ -310,11 +310,11 @@ void CPhysicalEntity::Detach(bool applyImpulse, float b, float c, float s)
     // 4. Masses.
     bool push = applyImpulse;
     if (HasPhys(PHYS_FIXED)) {
-        const CObjectPhysicsState* o = IsObject() ? &CObjectPhysicsState::Get(this) : nullptr;
-        if (o && o->tuningMass < 99998.0f) {
+        const CObjectTuning* o = IsObject() ? &static_cast<CObjectEntity*>(this)->Tuning() : nullptr;
+        if (o && o->value1 < 99998.0f) {
             m_physicalFlags &= ~PHYS_FIXED;
-            m_mass = o->tuningMass;
-            m_turnMass = o->tuningTurnMass;
+            m_mass = o->value1;
+            m_turnMass = o->value2;
         } else {
             m_physicalFlags |= PHYS_COLLIDES_AS_FIXED;
             moveSpeed = turnSpeed = CVec3(0, 0, 0);

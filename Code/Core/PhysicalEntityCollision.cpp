@@ -8,7 +8,6 @@
 #include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDefStore.h"
@@ -92,12 +91,12 @@ struct FrictionHold {
 // Object damage when a vehicle drives over it (the object's extent lies below the vehicle).
 void DriveOverDamage(CPhysicalEntity* object, CPhysicalEntity* vehicle, float e, const CCollisionContact& first)
 {
-    CObjectPhysicsState& o = CObjectPhysicsState::Get(object);
-    if (e > 20.0f && o.damageResponseKind) {
+    CObjectEntity& o = *static_cast<CObjectEntity*>(object);
+    if (e > 20.0f && o.breakKind) {
         CObjectEntity::TakeDamage(object, first.point, first.normal, vehicle, 50, e);
         return;
     }
-    if (o.damageResponseKind < 20)
+    if (o.breakKind < 20)
         return;
     CCollisionShape* shape = object->GetCollisionShape();
     if (!shape)
@@ -269,7 +268,7 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
                     m_moveCorrection.y += accMove.y * -0.3f / n;
                     m_turnCorrection += accTurn * (-0.3f / n);
                 }
-                if (j->GetType() == ENTITY_TYPE_OBJECT && CObjectPhysicsState::Get(j).damageResponseKind &&
+                if (j->GetType() == ENTITY_TYPE_OBJECT && static_cast<CObjectEntity*>(j)->breakKind &&
                     biggest > 20.0f)
                     CObjectEntity::TakeDamage(j, g_contacts[0].point, g_contacts[0].normal, this, 55, biggest);
                 if (CWorldGrid::secondSeparationPass == 0)
@@ -378,7 +377,7 @@ bool CPhysicalEntity::CheckCellPartners(CRepeatSector* cell)
             CPhysicalEntity* j = AsPhysical(static_cast<CWorldEntity*>(node->item));
             if (!j)
                 continue;
-            if (j->IsObject() && (CObjectPhysicsState::Get(j).objectFlags & 0x100)) {
+            if (j->IsObject() && (static_cast<CObjectEntity*>(j)->objectFlags & CObjectEntity::kLamp)) {
                 if (!j->m_matrix)
                     j->GetFullMatrix();
                 if (j->m_matrix->up.z < 0.66f)
@@ -685,7 +684,7 @@ bool CPhysicalEntity::SeparateInSector(int32_t column, int32_t row)
         CPhysicalEntity* pj = AsPhysical(j);
         bool fixedLike = j->IsBuilding() || (pj && pj->IsObject() && pj->HasPhys(PHYS_FIXED)) ||
                          (IsPed() && pj && pj->IsObject() && (pj->m_flags & ENTITY_FLAG_AT_REST_MASK) &&
-                          !(CObjectPhysicsState::Get(pj).objectFlags & 0x40));
+                          !(static_cast<CObjectEntity*>(pj)->objectFlags & CObjectEntity::kReactionUsed));
         if (HasFlag(ENTITY_FLAG_TOUCHING_FIXED) && !fixedLike)
             return;
         if (!j->TouchesSphere(centre, radius))

@@ -12,7 +12,6 @@
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -84,12 +83,12 @@ void CPhysicalEntity::RecordImpact(CWorldEntity* other, const CCollisionContact&
         m_damagePoint = c.point;
         m_damageNormal = c.normal * sign;
         if (IsObject() && c.surfaceB == 65)
-            CObjectPhysicsState::Get(this).objectFlags |= 0x80000;
+            static_cast<CObjectEntity*>(this)->objectFlags |= CObjectEntity::kHitSurface65;
         else if (other && other->GetType() == ENTITY_TYPE_OBJECT && c.surfaceA == 65)
-            CObjectPhysicsState::Get(other).objectFlags |= 0x80000;
+            static_cast<CObjectEntity*>(other)->objectFlags |= CObjectEntity::kHitSurface65;
     }
     if (HasPhys(PHYS_NO_VERTICAL_IMPULSE) && other && IsCue(other)) {
-        uint8_t& marker = CObjectPhysicsState::Get(this).collisionMarker;
+        uint8_t& marker = static_cast<CObjectEntity*>(this)->collisionMarker;
         marker = marker == 255 ? 53 : 50;
     }
 }
@@ -265,9 +264,9 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
         if (u >= 0.0f)
             return -1;
         if (bObject) {
-            CObjectPhysicsState& o = CObjectPhysicsState::Get(b);
+            CObjectEntity& o = *static_cast<CObjectEntity*>(b);
             p = q = -u * m_mass;
-            if (b->HasPhys(PHYS_FIXED) || o.uprootLimit >= 9999.0f || !(o.uprootLimit < p))
+            if (b->HasPhys(PHYS_FIXED) || o.UprootLimit() >= 9999.0f || !(o.UprootLimit() < p))
                 return ApplyFixedCollision(b, c, p) ? 1 : 0;
             if (o.breakableGlass) {
                 CGlass::ShatterObject(b, p, moveSpeed, c.point);
@@ -291,13 +290,13 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
         KnockLooseWithStatistics(b);
         return -1;
     }
-    CObjectPhysicsState& o = CObjectPhysicsState::Get(b);
+    CObjectEntity& o = *static_cast<CObjectEntity*>(b);
     float m = EffectiveMass(r, n, 1.0f, true, true);
     if (!HasFlag(ENTITY_FLAG_TOUCHING_FIXED))
         u *= 1.0f + m_elasticity;
     p = q = -m * u;
     const float x = (!soft && IsVehicle() && static_cast<const CVehicleEntity*>(this)->vehicleKind == 9) ? 3.0f : 1.0f;
-    if (o.damageResponseKind && x * p > 20.0f) {
+    if (o.breakKind && x * p > 20.0f) {
         CObjectEntity::TakeDamage(b, c.point, n, this, 55, x * p);
         if (!b->HasFlag(ENTITY_FLAG_USES_COLLISION)) {
             if (soft) {
@@ -305,7 +304,7 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
                     ApplyImpulse(true, n * (0.2f * p), r);
                 Report(this, b, c.surfaceA, c.surfaceB, c, SafeDiv(0.2f * p, m), 1);
             } else {
-                float divisor = o.breakDivisor;
+                float divisor = o.Tuning().value7;
                 if (!HasPhys(PHYS_FIXED))
                     ApplyImpulse(true, n * SafeDiv(p, 2.0f * divisor), r);
                 Report(this, b, c.surfaceA, c.surfaceB, c, SafeDiv(p, m) * 2.0f * divisor, 1);
@@ -315,7 +314,7 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
     }
     const bool forced = soft ? HasFlag(ENTITY_FLAG_UNRESOLVED)
                              : (HasFlag(ENTITY_FLAG_UNRESOLVED) && HasFlag(ENTITY_FLAG_TOUCHING_FIXED));
-    if (b->HasPhys(PHYS_FIXED) || o.uprootLimit >= 9999.0f || (p <= o.uprootLimit && !forced)) {
+    if (b->HasPhys(PHYS_FIXED) || o.UprootLimit() >= 9999.0f || (p <= o.UprootLimit() && !forced)) {
         if (o.breakableGlass)
             CGlass::CrackObject(b, p);
         if (!soft)
@@ -345,11 +344,11 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
                 CPickupManager::CreateMoneyPickups(GameRandom() % 100, at.x, at.y, at.z);
             }
             o.objectFlags |= 0x40;
-        } else if (soft ? !o.breakableGlass : !o.keepLoose) {
+        } else if (soft ? !o.breakableGlass : !o.Tuning().byte3) {
             o.objectFlags |= 0x40;
         }
     }
-    if (!soft && !HasPhys(PHYS_FIXED) && o.uprootLimit > 200.0f)
+    if (!soft && !HasPhys(PHYS_FIXED) && o.UprootLimit() > 200.0f)
         ApplyImpulse(true, n * (p * 0.2f), r);
     return -1;
 }

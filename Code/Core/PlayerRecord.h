@@ -176,6 +176,8 @@ public:
     uint32_t jetpackHoldTime = 0;
     // Game time of the player ped's last change of weapon slot.
     uint32_t lastWeaponChangeTime = 0;
+    // Reloads take a quarter of their time and skip the reload animation's wait.
+    uint8_t fastReload = 0;
 
     static CPlayerRecord ms_players[2];
     static uint8_t currentPlayer;

@@ -14,7 +14,6 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/SprayTagRegistry.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/render/GamePipelines.h"
 #include "Code/scene/ClumpAnimState.h"
@@ -129,7 +128,7 @@ bool CWorldEntity::NeedsPrepareDraw(int32_t index, const CWorldEntity* entity)
         CModelDef* atomic = model->AsAtomic();
         if (atomic && (atomic->SpecialKind() == 4 || atomic->SpecialKind() == 5))
             return true;
-        if (CObjectPhysicsState::Get(entity).objectFlags & 1)
+        if (static_cast<const CObjectEntity*>(entity)->objectFlags & 1)
             return true;
     }
     if (IsNamedModel(index, CModelIdTable::Trafficlight1, CModelIdTable::Doublestreetlght1))

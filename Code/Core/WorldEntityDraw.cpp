@@ -12,7 +12,7 @@
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/SprayTagRegistry.h"
 #include "Code/gameplay/TrafficLights.h"
-#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
@@ -142,7 +142,10 @@ bool IsAnyModel(int32_t index, std::initializer_list<CModelIdTable::Name> names)
     return false;
 }
 
-uint32_t ObjectFlags(const CWorldEntity* e) { return CObjectPhysicsState::Get(e).objectFlags; }
+uint32_t ObjectFlags(const CWorldEntity* e)
+{
+    return e->GetType() == ENTITY_TYPE_OBJECT ? static_cast<const CObjectEntity*>(e)->objectFlags : 0u;
+}
 
 CVec3 WorldPoint(CWorldEntity* e, const CVec3& local) { return MultiplyPoint(e->GetFullMatrix(), local); }
 

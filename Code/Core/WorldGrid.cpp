@@ -222,9 +222,8 @@ void CWorldGrid::RemovePedsAndVehicles()
     if (CCutscenePlayer::stage == 2)
         CCutscenePlayer::Finish();
     CProjectileManager::ClearAll();
-    CObjectEntity::RemoveObjectsOfOwnerKind(3);
-    CObjectEntity::RemoveObjectsOfOwnerKind(2);
-    CObjectEntity::RemoveObjectsOfOwnerKind(6);
+    CObjectEntity::RemoveAllTemporary();
+    CObjectEntity::RemoveAllScriptOwned();
     CPedSpawner::ReturnObjectsToDummies();
 
     // Collected once before any is deleted, as in Shutdown: no walk may reach a destroyed entity.

@@ -185,7 +185,7 @@ bool CWorldGrid::IsObjectFiltered(const CWorldEntity* object)
 {
     if (CGarageManager::IsGarageDoorModel(object->m_modelIndex))
         return false;
-    const uint8_t kind = static_cast<const CObjectEntity*>(object)->dataKind;
+    const uint8_t kind = static_cast<const CObjectEntity*>(object)->ownerKind;
     if (kind == 2)
         return false;
     if (kind == 3 && CGameCamera::filterKind >= 10)

@@ -206,7 +206,7 @@ void CCoverPoints::Update()
     } else if (f % 32 == 28) {
         for (int32_t i = CEntityPools::ms_objectPool ? CEntityPools::ms_objectPool->m_count - 1 : -1; i >= 0; --i) {
             auto* object = static_cast<CObjectEntity*>(CEntityPools::ObjectAt(i));
-            if (object && UpZ(object) > kNewObjectUpZ && CObjectEntity::CanGiveCover(object, UpZ(object)) &&
+            if (object && UpZ(object) > kNewObjectUpZ && object->IsLowUprightObstacle() &&
                 Horizontal(object->GetPosition(), player) < kScanRange)
                 Add(CCoverPlace::KIND_OBJECT, object, nullptr, kNoHeading);
         }

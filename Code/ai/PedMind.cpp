@@ -1,4 +1,6 @@
 #include "Code/ai/PedMind.h"
+#include "Code/worldfx/FxInstance.h"
+#include "Code/objects/WeaponInstance.h"
 #include "Code/tasks/ReachPointTasks.h"
 
 #include <cctype>
@@ -270,7 +272,12 @@ void CPedMind::AfterAnimation()
     if (ped->IsInVehicle() && ped->vehicle && ped->vehicle->physicsClass == 9)
         if (auto* bike = dynamic_cast<CMotorbikeEntity*>(ped->vehicle))
             bike->PlaceRiderHands(ped);
-    // INTERIM: the weapon effect placement on the hand is not built.
+    // A molotov's flame sits on the hand.
+    CWeaponInstance& weapon = ped->CurrentWeapon();
+    if (weapon.weaponType == 18 && weapon.effect) {
+        weapon.effect->SetParentMatrix(ped->BoneMatrix(24));
+        weapon.effect->SetLocalPosition(0.05f, 0.05f, 0.14f);
+    }
 }
 
 int32_t CPedMind::ActiveTask254SubState() const

@@ -16,9 +16,14 @@ public:
     }
     // INTERIM: the per-step update; nothing plays yet.
     void Update() {}
-    // INTERIM: weapon sound events of the ped's current weapon; the last is kept.
+    // INTERIM: weapon sound events of the ped's current weapon; the last is kept and the events counted.
     int32_t lastEvent = -1;
-    void OnPedWeaponEvent(int32_t event) { lastEvent = event; }
+    int32_t eventCount = 0;
+    void OnPedWeaponEvent(int32_t event)
+    {
+        lastEvent = event;
+        ++eventCount;
+    }
     // INTERIM: releases the emitter's sounds; none are playing.
     void Shutdown()
     {

@@ -25,7 +25,6 @@
 #include "Code/hud/TextTable.h"
 #include "Code/input/InputDevices.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/render/SceneUtils.h"
@@ -216,7 +215,7 @@ void CPickupManager::PrepareObjectDraw(CWorldEntity* entity)
     const int32_t model = object->m_modelIndex;
     const uint32_t now = CFrameClock::gameTimeMs;
     const CVec3 at = object->GetPosition();
-    uint32_t& flags = CObjectPhysicsState::Get(object).objectFlags;
+    uint32_t& flags = static_cast<CObjectEntity*>(object)->objectFlags;
 
     bool hidden = false;
     if (IsPickupModelId(model, ms_models.camerapickup)) {
@@ -238,7 +237,7 @@ void CPickupManager::PrepareObjectDraw(CWorldEntity* entity)
     flags &= ~kObjectHidden;
 
     const float cameraDistSq = CPickupManager::GroundDistSq(CGameCamera::GetPosition(), at);
-    if (((flags & (kObjectShowsPrice | kObjectShowsText)) || object->pickupAmount || object->displayedValue) &&
+    if (((flags & (kObjectShowsPrice | kObjectShowsText)) || object->pickupAmount || object->pickupValue) &&
         ms_textCount < kMaxTexts && cameraDistSq < kPickupTextRange * kPickupTextRange) {
         CVec3 screen;
         float sizeX = 0.0f, sizeY = 0.0f;
@@ -252,7 +251,7 @@ void CPickupManager::PrepareObjectDraw(CWorldEntity* entity)
             entry.g = colour.g;
             entry.b = colour.b;
             entry.alpha = PickupGlowByte((1.0f - std::sqrt(cameraDistSq) / kPickupTextRange) * 255.0f);
-            entry.price = object->displayedValue * 5;
+            entry.price = object->pickupValue * 5;
             entry.text = nullptr;
             entry.numberTokens = false;
             const bool forSale = IsPickupModelId(model, ms_models.propertyForSale);

@@ -31,7 +31,6 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/peds/PedEntity.h"
@@ -372,7 +371,7 @@ bool CPickup::CreateObject(CPickup& pickup)
 {
     if (CCutscenePlayer::stage == 2 || !CModelDefStore::Get(pickup.model))
         return false;
-    CObjectEntity* object = CObjectEntity::CreateForModel(pickup.model);
+    CObjectEntity* object = CObjectEntity::Create(pickup.model);
     if (!object)
         return false;
     object->ownerKind = 5;
@@ -385,7 +384,7 @@ bool CPickup::CreateObject(CPickup& pickup)
         object->m_placement.position = at;
     }
     object->m_flags &= ~ENTITY_FLAG_USES_COLLISION;
-    uint32_t& objectFlags = CObjectPhysicsState::Get(object).objectFlags;
+    uint32_t& objectFlags = object->objectFlags;
     objectFlags |= 0x1;
     if (pickup.flags & kNoDefaultAmmo)
         objectFlags |= 0x2;
@@ -396,7 +395,7 @@ bool CPickup::CreateObject(CPickup& pickup)
         pickup.model == m.bonus || pickup.model == m.clothes ? static_cast<uint8_t>(pickup.amount) : 0;
     if (pickup.kind == 18) {
         objectFlags |= CPickupManager::kObjectShowsPrice;
-        object->displayedValue = static_cast<uint16_t>(pickup.amount / 5);
+        object->pickupValue = static_cast<uint16_t>(pickup.amount / 5);
     }
     if (pickup.kind == 7)
         objectFlags |= CPickupManager::kObjectShowsText;
@@ -742,7 +741,7 @@ bool CPickup::Update(CPickup& p, CPedEntity* ped, CVehicleEntity* vehicle, int32
                 p.accrued = static_cast<float>(p.amount);
         }
         if (p.object)
-            p.object->displayedValue = p.accrued < 10.0f ? uint16_t{0} : static_cast<uint16_t>(p.accrued / 5.0f);
+            p.object->pickupValue = p.accrued < 10.0f ? uint16_t{0} : static_cast<uint16_t>(p.accrued / 5.0f);
     }
 
     if (p.flags & kCollected) {

@@ -246,7 +246,7 @@ void CRopeManager::CreateHook(int32_t rope)
     const int32_t model = HookModel(r.type);
     if (!CModelIdTable::IsSet(model))
         return;
-    CObjectEntity* hook = CObjectEntity::CreateForModel(model);
+    CObjectEntity* hook = CObjectEntity::Create(model);
     if (!hook)
         return;
     hook->SetPosition(r.points[kLast]);

@@ -84,9 +84,8 @@ void UnlinkFromVehicle(CPedEntity* ped)
 // them (temporary objects, then script objects, then the objects made from dummies go back to them).
 void ClearTransientState()
 {
-    CObjectEntity::RemoveObjectsOfOwnerKind(3);
-    CObjectEntity::RemoveObjectsOfOwnerKind(2);
-    CObjectEntity::RemoveObjectsOfOwnerKind(6);
+    CObjectEntity::RemoveAllTemporary();
+    CObjectEntity::RemoveAllScriptOwned();
     CPedSpawner::ReturnObjectsToDummies();
 }
 

@@ -7,11 +7,13 @@ class CObjectEntity;
 // A placed dummy that stands in for a movable object until the population turns it into one.
 class CDummyObjectEntity : public CDummyEntity {
 public:
-    // INTERIM: the object made from the dummy (its model and placement, owner kind 1, immovable until object
-    // tuning is applied), or null when the object pool is full; the dummy loses its collision and visible flags.
-    // No render object, effect or brain script is handed over yet.
+    CDummyObjectEntity() = default;
+
+    // The object made from the dummy (it takes the dummy's render object, placement-file index, area, damaged flag
+    // and low-detail link and is offered to the brain scripts), or null when the object pool stays full; the dummy
+    // loses its collision and visible flags.
     static CObjectEntity* ConvertToObject(CDummyEntity* dummy);
-    // INTERIM: the dummy takes its collision and visible flags back; no render object or damage state is handed
-    // over yet.
+    // The dummy takes the object's render object and low-detail link back and, when its placement file is loaded,
+    // the object's damaged, visible and collision flags.
     static void TakeBackFromObject(CDummyEntity* dummy, CObjectEntity* object);
 };

@@ -9,5 +9,9 @@ void CExplosionManager::Init()
 }
 // INTERIM: nothing exists yet.
 void CExplosionManager::Update() {}
-// INTERIM: nothing exists yet.
-void CExplosionManager::Shutdown() {}
+void CExplosionManager::Shutdown()
+{
+    CWeaponData::Shutdown();
+    // INTERIM: the shot particles, explosions, projectiles, sniper bullets and the pellet shape end here; none exist
+    // yet.
+}

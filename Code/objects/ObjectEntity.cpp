@@ -1,37 +1,375 @@
 #include "Code/objects/ObjectEntity.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Code/Core/DummyEntity.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/worldfx/ShadowStore.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/scene/VehicleModelDef.h"
+#include "Code/Core/NameKey.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/GarageManager.h"
+#include "Code/hud/RadarMap.h"
+#include "Code/paths/RoadNetwork.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/ModelType.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/script/ScriptBrains.h"
+#include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/ResourceStreamer.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/worldfx/VehicleReflection.h"
+#include "Code/worldfx/WaterCreatures.h"
 
-// INTERIM: see the declaration.
-void CObjectEntity::Teleport(float x, float y, float z)
+namespace {
+
+constexpr uint32_t kPhysImmovable = PHYS_FIXED | PHYS_COLLIDES_AS_FIXED;
+
+bool ModelNamed(const CModelDef* model, const char* name)
 {
-    CWorldGrid::RemoveEntity(this);
-    SetPosition(CVec3(x, y, z));
-    SyncRenderFrame();
-    CWorldGrid::AddEntity(this);
+    return model && model->nameKey == NameKeyUpperCase(name);
 }
 
-// INTERIM: see the declaration.
-bool CObjectEntity::CanGiveCover(const CObjectEntity* object, float upZ)
+bool ModelNamedAny(const CModelDef* model, std::initializer_list<const char*> names)
 {
-    if (object->objectState == 2)
-        return false;
-    const CModelDef* model = object->GetModel();
-    if (model && model->GetModelType() == MODEL_TYPE_ATOMIC && model->SpecialKind() == 11)
-        return false;
-    const CCollisionShape* shape = object->GetCollisionShape();
-    if (!shape)
-        return false;
-    const float height = shape->box.max.z - shape->box.min.z;
-    return height > 0.75f && height < 1.25f && upZ > 0.9f;
+    for (const char* name : names)
+        if (ModelNamed(model, name))
+            return true;
+    return false;
 }
 
-// INTERIM: the validity rule of the object class.
+bool IsAtomicOfSpecialKind(const CModelDef* model, std::initializer_list<int32_t> kinds)
+{
+    if (!model || model->GetModelType() != MODEL_TYPE_ATOMIC)
+        return false;
+    for (int32_t kind : kinds)
+        if (model->SpecialKind() == kind)
+            return true;
+    return false;
+}
+
+// Special kinds of the definition's flag bits 11-14: 0x800 is 1, 0x1000 is 2, 0x5800 is 11.
+constexpr int32_t kSpecialKind0x800 = 1;
+constexpr int32_t kSpecialKind0x1000 = 2;
+constexpr int32_t kSpecialKind0x5800 = 11;
+
+bool IsLampModel(const CModelDef* model)
+{
+    return ModelNamedAny(model, {"MTraffic1", "MTraffic2", "vgsstriptlights1", "lamppost1", "lamppost2", "lamppost3",
+                                 "doublestreetlght1", "mlamppost"}) ||
+           IsAtomicOfSpecialKind(model, {kSpecialKind0x800, kSpecialKind0x1000});
+}
+
+// The record of an object made without a model: immovable and never knocked loose.
+CObjectTuning UntunedRecord()
+{
+    CObjectTuning t{};
+    t.value1 = t.value2 = 99999.0f;
+    t.value3 = 0.99f;
+    t.derived = 1599.98f;
+    t.value6 = 10000.0f;
+    t.value7 = 1.0f;
+    return t;
+}
+
+// Record 0 of the tuning store, or its built-in values when the store is not written yet.
+const CObjectTuning& RecordZero()
+{
+    static CObjectTuning builtIn = [] {
+        CObjectTuning t = UntunedRecord();
+        t.value4 = 0.1f;
+        t.value6 = 0.0f;
+        t.byte3 = 2;
+        return t;
+    }();
+    return CObjectTuningStore::ms_count > 0 ? CObjectTuningStore::ms_records[0] : builtIn;
+}
+
+const CCollisionShape* ShapeOf(const CModelDef* model) { return model ? model->colShape : nullptr; }
+
+} // namespace
+
+const CObjectTuning& CObjectEntity::Tuning() const
+{
+    static const CObjectTuning untuned = UntunedRecord();
+    return tuning ? *tuning : untuned;
+}
+
+CObjectEntity::CObjectEntity()
+{
+    CommonInit(false);
+    ownerKind = OBJECT_OWNER_NONE;
+}
+
+CObjectEntity::CObjectEntity(int32_t model, bool createRenderObject)
+{
+    if (createRenderObject)
+        SetModel(model);
+    else
+        SetModelIndexOnly(model);
+    CommonInit(true);
+}
+
+CObjectEntity::CObjectEntity(CDummyEntity* dummy)
+{
+    SetModelIndexOnly(dummy->m_modelIndex);
+    // The dummy's placement (its simple placement made into a full matrix when it has none), written into the
+    // frame of the render object the object takes over.
+    AdoptMatrix(dummy->GetFullMatrix());
+    if (dummy->m_renderObject)
+        AttachDrawable(dummy->m_renderObject, true);
+    dummy->DetachDrawable();
+    CommonInit(true);
+    m_placementSlot = dummy->m_placementSlot;
+    m_area = dummy->m_area;
+    m_flags = (m_flags & ~ENTITY_FLAG_DAMAGED) | (dummy->m_flags & ENTITY_FLAG_DAMAGED);
+    if (m_renderObject) {
+        SgAtomic* atomic = nullptr;
+        if (m_renderObject->type == SG_OBJECT_CLUMP)
+            atomic = GetFirstAtomic(reinterpret_cast<SgClump*>(m_renderObject));
+        else
+            atomic = reinterpret_cast<SgAtomic*>(m_renderObject);
+        if (atomic && !IsBuildingPipelineAtomic(atomic))
+            m_flags |= ENTITY_FLAG_LIT_PER_ENTITY;
+    }
+}
+
+void CObjectEntity::CommonInit(bool withModel)
+{
+    SetType(ENTITY_TYPE_OBJECT);
+    ownerKind = OBJECT_OWNER_GAME;
+    breakKind = 0;
+    scriptByte = 0;
+    SetAtRest(true);
+    objectFlags = (objectFlags & 0xFC000000u) | kConstructed;
+    CModelDef* model = GetModel();
+    if (withModel) {
+        ApplyTuning(m_modelIndex);
+        const CCollisionShape* shape = ShapeOf(model);
+        if (shape && shape->slot != 0 && !(model->flags & CModelDef::FLAG_COLLISION_IN_MODEL)) {
+            CCollisionFiles::AddRef(shape->slot);
+            objectFlags |= kHoldsCollisionFile;
+        }
+        if (shape && IsAtomicOfSpecialKind(model, {kSpecialKind0x800, kSpecialKind0x1000}) && !HasPhys(PHYS_FIXED))
+            m_centreOfMass.z = shape->box.min.z + (shape->box.max.z - shape->box.min.z) * 0.2f;
+    }
+    if (HasPhys(PHYS_VERTICAL_AXIS_ONLY)) {
+        if (CCollisionShape* shape = GetCollisionShape(); shape && shape->data)
+            shape->data->numSpheres = 0;
+    }
+    health = 1000.0f;
+    restHeading = kNoRestHeading;
+    savedWord = 0;
+    pickupAmount = 0;
+    pickupValue = 0;
+    colourModel = -1;
+    std::memset(colourIndices, 0, sizeof colourIndices);
+    garageIndex = -1;
+    lastDamageWeapon = 255;
+    fire = nullptr;
+    scale = 1.0f;
+    groundLight = 72;
+    brainIndex = -1;
+    dustUntil = 0;
+    remapOwned = false;
+    remapTexture = nullptr;
+    specialModelNode = nullptr;
+    if (model && ModelNamed(model, "bouy"))
+        m_physicalFlags |= PHYS_TOUCHING_WATER;
+    if (model && model->GetModelType() == MODEL_TYPE_WEAPON)
+        m_flags |= ENTITY_FLAG_LIT_PER_ENTITY;
+    if (IsLampModel(model))
+        objectFlags |= kLamp;
+    objectFlags &= ~kTargetable;
+    m_area = 13;
+    m_physicalFlags &= ~PHYS_ATTACHED_OBJECT;
+    if (model && (ModelNamedAny(model, {"mil_samsite", "samsite_SFXRF", "traincross2", "traincross1", "MagnoCrane_03",
+                                        "TwrCrane_M_02", "quarry_cranearm"}) ||
+                  CGarageManager::IsGarageDoorModel(m_modelIndex)))
+        if (PushEntityDoubleList(CWorldGrid::animatedObjectList, this))
+            specialModelNode = CWorldGrid::animatedObjectList;
+}
+
+void CObjectEntity::ApplyTuning(int32_t modelId)
+{
+    const CModelDef* model = CModelDefStore::Get(modelId);
+    const CObjectTuning* record = model ? CObjectTuningStore::Get(model->objectTuning) : nullptr;
+    if (!record) {
+        tuning = &RecordZero();
+        m_mass = m_turnMass = 99999.0f;
+        m_physicalFlags = (m_physicalFlags & ~(PHYS_AFFECTED_BY_GRAVITY | kPhysImmovable)) | kPhysImmovable |
+                          PHYS_IMMUNE_TO_EXPLOSIONS;
+        return;
+    }
+    tuning = record;
+    m_mass = record->value1;
+    m_turnMass = record->value2;
+    m_airResistance = record->value3;
+    m_elasticity = record->value4;
+    buoyancy = record->derived;
+    breakKind = record->byte1;
+    if (record->value1 >= 99998.0f) {
+        m_physicalFlags = (m_physicalFlags & ~PHYS_AFFECTED_BY_GRAVITY) | kPhysImmovable;
+        if (breakKind == 0)
+            m_physicalFlags |= PHYS_IMMUNE_TO_EXPLOSIONS;
+    }
+    switch (record->byte2) {
+    case 6:
+        m_physicalFlags |= PHYS_VERTICAL_AXIS_ONLY;
+        objectFlags &= ~(kLockingHinge | kSwungOpen);
+        break;
+    case 7:
+        m_physicalFlags |= PHYS_VERTICAL_AXIS_ONLY | kPhysImmovable;
+        objectFlags = (objectFlags | kLockingHinge) & ~kSwungOpen;
+        break;
+    case 8:
+        m_physicalFlags |= PHYS_PIVOTED;
+        if (const CCollisionShape* shape = ShapeOf(model))
+            m_centreOfMass = CVec3(0.0f, 0.0f, 0.8f * shape->box.min.z);
+        break;
+    case 9:
+        m_physicalFlags = (m_physicalFlags & ~PHYS_AFFECTED_BY_GRAVITY) | PHYS_NO_VERTICAL_IMPULSE;
+        break;
+    default:
+        break;
+    }
+}
+
+CObjectEntity::~CObjectEntity()
+{
+    if ((objectFlags & (kBrainRequested | kBrainRunning)) && brainIndex >= 0) {
+        const int32_t script = CScriptBrains::StreamedScriptOf(brainIndex);
+        if (script >= 0)
+            CResourceStreamer::ReleaseMissionHold(CScriptBrains::kScriptResourceBase + script);
+        CScriptBrains::ForgetEntity(this, brainIndex);
+        objectFlags &= ~(kBrainRequested | kBrainRunning);
+        brainIndex = -1;
+    }
+    if (objectFlags & kHoldsCollisionFile) {
+        if (const CCollisionShape* shape = ShapeOf(GetModel()))
+            CCollisionFiles::RemoveRef(shape->slot);
+        objectFlags &= ~kHoldsCollisionFile;
+    }
+    if (CEntityPools::ms_objectPool && CEntityPools::ms_objectPool->IndexOf(this) >= 0)
+        CRadarMap::RemoveBlipsForEntity(3, CEntityPools::ObjectHandle(this));
+    SetColourModel(-1);
+    SetRemapTexture(nullptr, false);
+    if (ownerKind == OBJECT_OWNER_TEMPORARY && temporaryCount > 0)
+        --temporaryCount;
+    if (specialModelNode) {
+        UnlinkEntityDoubleNode(CWorldGrid::animatedObjectList, specialModelNode);
+        delete specialModelNode;
+        specialModelNode = nullptr;
+    }
+    if (sourceDummy && ModelNamed(GetModel(), "traincross1")) {
+        const CVec3& p = sourceDummy->GetPosition();
+        CRoadNetwork::SwitchRoadsInBox(0, 1, false, p.x - 12.0f, p.x + 12.0f, p.y - 12.0f, p.y + 12.0f, p.z - 12.0f,
+                                       p.z + 12.0f);
+    }
+    if (fire) {
+        fire->PutOut();
+        fire = nullptr;
+    }
+    SetSourceDummy(nullptr);
+    SetLastToucher(nullptr);
+    SetLinkedVehicle(nullptr);
+}
+
+// The slot is freed and the pool's search start lowered to it.
+void CObjectEntity::operator delete(void* p) { CEntityPools::ms_objectPool->Release(p); }
+
+CObjectEntity* CObjectEntity::Create(int32_t model)
+{
+    void* slot = CEntityPools::ms_objectPool ? CEntityPools::ms_objectPool->Allocate() : nullptr;
+    return slot ? new (slot) CObjectEntity(model, false) : nullptr;
+}
+
+void* CObjectEntity::NewAtHandle(int32_t handle)
+{
+    CEntityPool* pool = CEntityPools::ms_objectPool;
+    const int32_t slot = handle >> 8;
+    if (!pool || handle < 0 || slot >= 350 || slot >= pool->m_count || pool->IsInUse(slot))
+        return nullptr;
+    return pool->ClaimHandle(handle) ? pool->Slot(slot) : nullptr;
+}
+
+CObjectEntity* CObjectEntity::CreateFromDummy(CDummyEntity* dummy)
+{
+    CEntityPool* pool = CEntityPools::ms_objectPool;
+    if (!pool)
+        return nullptr;
+    void* slot = pool->Allocate();
+    if (!slot) {
+        int32_t evicted = 0;
+        for (int32_t i = pool->m_count - 1; i >= 0 && evicted < 5; --i) {
+            if (!pool->IsInUse(i))
+                continue;
+            auto* object = static_cast<CObjectEntity*>(pool->Slot(i));
+            if (object->ownerKind != OBJECT_OWNER_TEMPORARY || object->IsDrawnAndInView())
+                continue;
+            CWorldGrid::RemoveEntity(object);
+            delete object;
+            ++evicted;
+        }
+        CWaterCreatures::FreeUnseen(5);
+        slot = pool->Allocate();
+    }
+    return slot ? new (slot) CObjectEntity(dummy) : nullptr;
+}
+
+namespace {
+
+template <class Match>
+void RemoveMatching(Match match)
+{
+    CEntityPool* pool = CEntityPools::ms_objectPool;
+    if (!pool)
+        return;
+    for (int32_t i = 0; i < pool->m_count; ++i) {
+        if (!pool->IsInUse(i))
+            continue;
+        auto* object = static_cast<CObjectEntity*>(pool->Slot(i));
+        if (!match(object))
+            continue;
+        CWorldGrid::RemoveEntity(object);
+        delete object;
+    }
+}
+
+} // namespace
+
+void CObjectEntity::RemoveAllTemporary()
+{
+    RemoveMatching([](const CObjectEntity* o) { return o->ownerKind == OBJECT_OWNER_TEMPORARY; });
+}
+
+void CObjectEntity::RemoveAllScriptOwned()
+{
+    RemoveMatching([](const CObjectEntity* o) {
+        return o->ownerKind == OBJECT_OWNER_MISSION || o->ownerKind == OBJECT_OWNER_OTHER_SCRIPT;
+    });
+}
+
+void CObjectEntity::RemoveTemporaryInSphere(float x, float y, float z, float radius)
+{
+    const CVec3 centre(x, y, z);
+    RemoveMatching([&](const CObjectEntity* o) {
+        return o->ownerKind == OBJECT_OWNER_TEMPORARY && (o->GetPosition() - centre).LengthSquared() < radius * radius;
+    });
+}
+
 bool CObjectEntity::IsValidInWorld(const CWorldEntity* object)
 {
     const CEntityPool* pool = CEntityPools::ms_objectPool;
@@ -41,16 +379,84 @@ bool CObjectEntity::IsValidInWorld(const CWorldEntity* object)
     return o->HasFlag(ENTITY_FLAG_BIG) || o->m_sectorLinks != nullptr;
 }
 
+bool CObjectEntity::IsLowUprightObstacle() const
+{
+    if (ownerKind == OBJECT_OWNER_MISSION)
+        return false;
+    const CModelDef* model = GetModel();
+    if (ModelNamed(model, "fire_hydrant"))
+        return true;
+    if (IsAtomicOfSpecialKind(model, {kSpecialKind0x5800}))
+        return false;
+    const CCollisionShape* shape = GetCollisionShape();
+    if (!shape)
+        return false;
+    const float height = shape->box.max.z - shape->box.min.z;
+    const float upZ = m_matrix ? m_matrix->up.z : 1.0f;
+    return height >= 0.75f && height < 1.25f && height != 0.75f && upZ > 0.9f;
+}
+
+void CObjectEntity::PrepareDraw()
+{
+    if (CFrameClock::gameTimeMs < dustUntil)
+        EmitDust();
+    if ((m_modelIndex == 1265 || m_modelIndex == 1230) &&
+        (GetPosition() - CGameCamera::GetPosition()).LengthSquared() < 50.0f * 50.0f) {
+        const uint8_t strength = CShadowStore::shadowIntensity;
+        CShadowStore::QueueFrameShadow(1, "shad_ped", GetPosition(), strength, strength, strength, strength, 0.6f, 0.0f,
+                                       0.0f, -0.6f, 20.0f);
+    }
+    if (!attachedTo) {
+        const float night = gDayNightFactor;
+        const float high = static_cast<float>(groundLight >> 4) * 0.5f / 15.0f;
+        const float low = static_cast<float>(groundLight & 15) * 0.5f / 15.0f;
+        m_lightLevel = night * high + (1.0f - night) * low;
+    }
+    if ((objectFlags & kFadingOut) && m_renderObject && m_renderObject->type == SG_OBJECT_CLUMP) {
+        SgClump* clump = reinterpret_cast<SgClump*>(m_renderObject);
+        SetClumpAlpha(clump, std::max(GetClumpAlpha(clump) - 16, 0));
+    }
+    CWorldEntity::PrepareDraw();
+    if (scale != 1.0f && m_renderObject) {
+        WritePlacementToRenderObject();
+        SgFrame* frame = m_renderObject->type == SG_OBJECT_CLUMP
+                             ? SgClumpGetFrame(reinterpret_cast<SgClump*>(m_renderObject))
+                             : SgAtomicGetFrame(reinterpret_cast<SgAtomic*>(m_renderObject));
+        if (frame) {
+            const SgV3d s{scale, scale, scale};
+            SgMatrixScale(SgFrameGetMatrix(frame), &s, SG_COMBINE_PRE);
+            SgFrameMarkDirty(frame);
+        }
+    }
+    if (m_renderObject && m_renderObject->type == SG_OBJECT_CLUMP)
+        UpdateSkeleton();
+}
+
+void CObjectEntity::Draw()
+{
+    if (objectFlags & kHidden)
+        return;
+    // A shed vehicle part takes its vehicle's remap texture and colours.
+    if (ownerKind == OBJECT_OWNER_TEMPORARY && (objectFlags & kDrawWithColourModel)) {
+        CModelDef* def = CModelDefStore::Get(colourModel);
+        if (def && def->GetModelType() == MODEL_TYPE_VEHICLE) {
+            CVehicleModelDef::ms_currentRemap = remapTexture;
+            static_cast<CVehicleModelDef*>(def)->SetCurrentColours(colourIndices[0], colourIndices[1],
+                                                                   colourIndices[2], colourIndices[3]);
+        }
+    }
+    CWorldEntity::Draw();
+}
+
 // INTERIM: object damage.
 void CObjectEntity::TakeDamage(CWorldEntity* object, const CVec3&, const CVec3&, CWorldEntity*, int32_t weapon,
                                float amount)
 {
-    CObjectPhysicsState& s = CObjectPhysicsState::Get(object);
-    ++s.damageCalls;
-    s.lastWeapon = weapon;
-    s.lastDamage = amount;
-    if (object && object->GetType() == ENTITY_TYPE_OBJECT)
-        static_cast<CObjectEntity*>(object)->lastDamageWeapon = static_cast<uint8_t>(weapon);
+    if (!object || object->GetType() != ENTITY_TYPE_OBJECT)
+        return;
+    auto* o = static_cast<CObjectEntity*>(object);
+    o->health = std::max(o->health - amount, 0.0f);
+    o->lastDamageWeapon = static_cast<uint8_t>(weapon);
 }
 
 // INTERIM: see the declaration.
@@ -58,7 +464,7 @@ void CObjectEntity::RestorePlacement()
 {
     m_flags |= 0x0cull;
     objectFlags &= ~kMovedFromPlacement;
-    Teleport(placedPosition.x, placedPosition.y, placedPosition.z);
+    PlaceAt(placedPosition.x, placedPosition.y, placedPosition.z);
 }
 
 void CObjectEntity::SetSourceDummy(CWorldEntity* dummy)
@@ -107,4 +513,68 @@ void CObjectEntity::SetRemapTexture(SgTexture* texture, bool owned)
     remapOwned = owned && texture;
     if (remapOwned)
         SgTextureAddRef(texture);
+}
+
+// ---- Held objects and projectiles ----
+
+CPedHeldObject::CPedHeldObject(int32_t model, CPedEntity* ped, bool other)
+    : CObjectEntity(model, true), holder(ped), otherHand(other ? 1 : 0)
+{
+    boneNode = other ? 33 : 23;
+    SetStatus(2);
+    m_flags = (m_flags & ~ENTITY_FLAG_USES_COLLISION) | ENTITY_FLAG_KEEP_DRAWABLE | ENTITY_FLAG_LIT_PER_ENTITY;
+    ownerKind = OBJECT_OWNER_HELD;
+    SetAtRest(false);
+    firstFrame = 1;
+}
+
+CPedHeldObject::~CPedHeldObject()
+{
+    // Its creator counted it among the temporary objects.
+    if (temporaryCount > 0)
+        --temporaryCount;
+}
+
+bool CPedHeldObject::BoneMatrix(CPlacementMatrix& out) const
+{
+    const SgMatrix* bone = holder ? holder->BoneMatrix(boneNode) : nullptr;
+    if (!bone)
+        return false;
+    CPlacementMatrix m;
+    m.attached = const_cast<SgMatrix*>(bone);
+    m.PullFromSceneMatrix();
+    m.attached = nullptr;
+    out.CopyRows(m);
+    return true;
+}
+
+void CPedHeldObject::ControlStep()
+{
+    CPlacementMatrix bone;
+    if (BoneMatrix(bone))
+        GetFullMatrix().CopyRows(bone);
+    m_flags |= ENTITY_FLAG_COLLISION_DONE;
+    UpdateSectorLinks();
+}
+
+void CPedHeldObject::Draw()
+{
+    if (CVehicleReflection::mode == 3)
+        return;
+    CObjectEntity::Draw();
+}
+
+CProjectileObject::CProjectileObject(int32_t model) : CObjectEntity()
+{
+    ownerKind = OBJECT_OWNER_GAME;
+    m_mass = 1.0f;
+    m_turnMass = 1.0f;
+    m_airResistance = 0.99999f;
+    m_elasticity = 0.75f;
+    buoyancy = 0.0008f;
+    m_flags |= 1ull << 31;
+    SetAtRest(false);
+    m_physicalFlags |= PHYS_IMMUNE_TO_EXPLOSIONS;
+    SetModel(model);
+    ownerKind = OBJECT_OWNER_HELD;
 }

@@ -87,3 +87,32 @@ int32_t CWeaponData::FireTypeByName(const char* name)
                 return i;
     return WEAPON_FIRE_INSTANT_HIT;
 }
+
+uint32_t CWeaponData::GetReloadTime(const CWeaponData& record)
+{
+    if (record.flags & 0x1000)
+        return (record.flags & 0x800) ? 2000u : 1000u;
+    if (record.flags & 0x8000)
+        return 1000u;
+    const int32_t aimIndex = record.aimRecordIndex;
+    if (aimIndex < 0 || aimIndex >= kAimRecordCount)
+        return 400u;
+    const CWeaponAimRecord& aim = ms_aimRecords[aimIndex];
+    for (uint16_t t : {aim.standReloadSound1, aim.crouchReloadSound1, aim.standReloadSound2, aim.crouchReloadSound2})
+        if (t > 300)
+            return static_cast<uint32_t>(t) + 100u;
+    return 400u;
+}
+
+float CWeaponData::GetSkillScaledRange(const CWeaponData& record)
+{
+    return record.weaponRange * 0.04f * static_cast<float>(record.skillLevel + 2);
+}
+
+bool CWeaponData::IsTwoPlayerType(int32_t type)
+{
+    switch (type) {
+    case 9: case 19: case 20: case 33: case 34: case 35: case 36: case 46: return false;
+    default: return true;
+    }
+}

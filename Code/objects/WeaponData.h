@@ -79,4 +79,13 @@ struct CWeaponData {
     static int32_t GetTypeByName(const char* name);
     // Fire type of a file word; unknown words read as INSTANT_HIT.
     static int32_t FireTypeByName(const char* name);
+    // Reload length in ms: 2000 for a twin animated reload, 1000 for an animated or fixed reload, else the first
+    // reload sound time above 300 (+100) of the record's aim record, or 400.
+    static uint32_t GetReloadTime(const CWeaponData& record);
+    // The lock-on distance of the record: its range scaled by its skill.
+    static float GetSkillScaledRange(const CWeaponData& record);
+    // False for the weapons a two-player game does not offer.
+    static bool IsTwoPlayerType(int32_t type);
+    // Nothing to release.
+    static void Shutdown() {}
 };

@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/ai/PedMind.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxInstance.h"
@@ -89,9 +94,124 @@ void CWeaponInstance::StopEffect()
 {
     if (!effect || weaponType == kMolotov)
         return;
-    CFxInstance::Destroy(effect);
+    CFxInstance::MarkForDestruction(effect);
     effect = nullptr;
 }
+
+namespace {
+
+constexpr int32_t kReloadSound1 = 146;
+constexpr int32_t kReloadSound2 = 147;
+constexpr uint32_t kFlagAnimatedReload = 0x1000;
+constexpr uint32_t kFlagCrouchAnims = 0x2000;
+constexpr int32_t kAnimReload = 226;
+constexpr int32_t kAnimCrouchReload = 227;
+
+// A sound at a time after the start fires once: when the previous frame's time < start + t <= now.
+void SoundAt(CPedEntity* ped, int32_t event, uint32_t start, uint16_t t, uint32_t previous, uint32_t now)
+{
+    if (t == 0)
+        return;
+    const uint32_t at = start + t;
+    if (previous < at && at <= now)
+        ped->weaponSoundEmitter.OnPedWeaponEvent(event);
+}
+
+// The reload sound times of the record's aim record for the ped's pose: first and second.
+void ReloadSoundTimes(const CWeaponData& record, const CPedEntity* ped, uint16_t& first, uint16_t& second)
+{
+    first = second = 0;
+    const int32_t index = record.aimRecordIndex;
+    if (index < 0 || index >= CWeaponData::kAimRecordCount)
+        return;
+    const CWeaponAimRecord& aim = CWeaponData::ms_aimRecords[index];
+    const bool crouched = ped->HasPedFlag(PED_FLAG_CROUCHING);
+    first = crouched ? aim.crouchReloadSound1 : aim.standReloadSound1;
+    second = crouched ? aim.crouchReloadSound2 : aim.standReloadSound2;
+}
+
+bool IsCurrentPlayersFastReload(const CPedEntity* ped)
+{
+    return CPlayerRecord::Get(-1).fastReload && ped->IsPlayerType();
+}
+
+} // namespace
+
+void CWeaponInstance::Update(CPedEntity* ped)
+{
+    const int32_t type = static_cast<int32_t>(weaponType);
+    const int32_t skill = ped && HasRecord(type) ? ped->WeaponSkillFor(type) : 1;
+    const CWeaponData& record = CWeaponData::Get(type, skill);
+    const uint32_t now = CFrameClock::gameTimeMs;
+    const uint32_t previous = CFrameClock::history[0];
+
+    switch (state) {
+    case STATE_FIRING:
+        if (ped && (type == 25 || type == 27)) {
+            uint16_t first, second;
+            ReloadSoundTimes(record, ped, first, second);
+            SoundAt(ped, kReloadSound1, nextShotTime, first, previous, now);
+            SoundAt(ped, kReloadSound2, nextShotTime, second, previous, now);
+        }
+        if (now > nextShotTime)
+            state = (record.fireType == WEAPON_FIRE_MELEE || ammoTotal > 0) ? STATE_READY : STATE_OUT_OF_AMMO;
+        return;
+    case STATE_RELOADING:
+        if (ped && type <= 46)
+            UpdateReload(ped, record, previous, now);
+        if (now > nextShotTime) {
+            if (ammoTotal > 0)
+                ammoInClip = std::min<int32_t>(ammoTotal, record.clipSize);
+            state = STATE_READY;
+        }
+        break;
+    case STATE_BACK_TO_READY:
+        state = STATE_READY;
+        break;
+    default:
+        break;
+    }
+    StopEffect();
+}
+
+void CWeaponInstance::UpdateReload(CPedEntity* ped, const CWeaponData& record, uint32_t previous, uint32_t now)
+{
+    uint16_t first, second;
+    ReloadSoundTimes(record, ped, first, second);
+    const auto timerRule = [&] {
+        const uint32_t start = nextShotTime - CWeaponData::GetReloadTime(record);
+        SoundAt(ped, kReloadSound1, start, first, previous, now);
+        SoundAt(ped, kReloadSound2, start, second, previous, now);
+    };
+    if (!(record.flags & kFlagAnimatedReload) || IsCurrentPlayersFastReload(ped)) {
+        timerRule();
+        return;
+    }
+    SgClump* clump = ped->GetClump();
+    CAnimBlendAssociation* anim = clump ? AnimClumpGetAssociation(clump, kAnimReload) : nullptr;
+    if (!anim && clump && (record.flags & kFlagCrouchAnims))
+        anim = AnimClumpGetAssociation(clump, kAnimCrouchReload);
+    const CTask* useGun = ped->mind ? ped->mind->UseGunTask() : nullptr;
+    if (anim) {
+        const float t = anim->currentTime;
+        const float last = anim->timeStep;
+        for (const auto& [event, ms] : {std::pair<int32_t, uint16_t>{kReloadSound1, first}, {kReloadSound2, second}}) {
+            const float at = static_cast<float>(ms) * 0.001f;
+            if (ms != 0 && t >= at && t - last < at)
+                ped->weaponSoundEmitter.OnPedWeaponEvent(event);
+        }
+        const float length = anim->clip ? anim->clip->length : 0.0f;
+        if (now > nextShotTime && length > 0.0f && t / length < 0.9f)
+            nextShotTime = now;
+    } else if (useGun) {
+        if (now > nextShotTime)
+            nextShotTime = now;
+    } else {
+        timerRule();
+    }
+}
+
+bool CWeaponInstance::IsTwoPlayerWeapon() const { return CWeaponData::IsTwoPlayerType(static_cast<int32_t>(weaponType)); }
 
 bool CWeaponInstance::IsMelee() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/Vec3.h"
 
 class CWorldEntity;
@@ -8,6 +9,7 @@ class CPedEntity;
 class CWorldEntity;
 struct CFxInstance;
 class CVehicleEntity;
+struct CWeaponData;
 
 // One ped weapon slot: the weapon type with its ammunition, its state and its timer.
 class CWeaponInstance {
@@ -53,8 +55,11 @@ public:
     // The heat score of a vehicle along the 250-unit line from the start; -1 outside the cone.
     static float HeatSeekScore(const CVehicleEntity* vehicle, const CVec3& start, const CVec3& direction,
                                bool preferFlying, const CVehicleEntity* preferred, float coneFactor);
-    // INTERIM: the weapon's per-step update; nothing to advance yet.
-    void Update(CPedEntity*) {}
+    // The per-step state machine (ped or null): firing and reloading end at nextShotTime, the reload sounds play
+    // on the ped's weapon sound emitter, and every state but firing stops the attached effect.
+    void Update(CPedEntity* ped);
+    // The slot's weapon is offered in two-player games.
+    bool IsTwoPlayerWeapon() const;
     // INTERIM: a damage event on the victim: only the damage is taken off its health; true as if queued.
     static bool RaiseDamageEvent(CPedEntity* victim, CWorldEntity* attacker, int32_t weaponType, float damage,
                                  int32_t bodyPart, int32_t direction);
@@ -67,7 +72,7 @@ public:
     inline static float lastRange = 0.0f;
     // INTERIM: one shot of the slot's weapon from its owner, a ped or a vehicle (source, muzzle, target entity,
     // target point, unused); no projectile or line test yet: the shot is counted (with the last type) and the slot's
-    // state becomes firing.
+    // state becomes firing until the current game time has passed.
     inline static int32_t fired = 0;
     inline static int32_t lastFiredType = -1;
     inline static CVec3 lastMuzzle{0.0f, 0.0f, 0.0f};
@@ -79,6 +84,7 @@ public:
         lastFiredType = static_cast<int32_t>(weaponType);
         lastMuzzle = muzzle;
         state = STATE_FIRING;
+        nextShotTime = CFrameClock::gameTimeMs;
         return true;
     }
 
@@ -95,6 +101,7 @@ public:
 
 private:
     static int32_t ClipSizeFor(int32_t type, const CPedEntity* ped);
+    void UpdateReload(CPedEntity* ped, const CWeaponData& record, uint32_t previous, uint32_t now);
 };
 
 // INTERIM: the damage a turret shell does to the entities along its line; nothing is hit yet, the shells are

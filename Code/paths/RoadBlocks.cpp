@@ -90,7 +90,7 @@ CObjectEntity* TemporaryObject(int32_t model, const CPlacementMatrix& m)
     object->SetModelIndexOnly(model);
     object->AdoptMatrix(m);
     object->ownerKind = 3;
-    object->expiryTime = CFrameClock::gameTimeMs + kTemporaryLifeMs;
+    object->savedWord = CFrameClock::gameTimeMs + kTemporaryLifeMs;
     ++CObjectEntity::temporaryCount;
     CWorldGrid::AddEntity(object);
     return object;
@@ -432,7 +432,7 @@ void CRoadBlocks::CreateRoadBlock(int32_t kind, float x1, float y1, float z1, fl
     if (kind == 1)
         return;
     const CCollisionShape* barrier = barrierModel >= 0 ? ShapeOf(barrierModel) : nullptr;
-    CObjectEntity::ClearArea(middle, length / 2.0f);
+    CObjectEntity::RemoveTemporaryInSphere(middle.x, middle.y, middle.z, length / 2.0f);
     if (!barrier)
         return;
     const float k = barrier->box.max.x - barrier->box.min.x + 0.5f;

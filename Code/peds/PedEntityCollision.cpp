@@ -10,7 +10,7 @@
 #include "Code/ai/PedDamageInfo.h"
 #include "Code/ai/PlacementQueries.h"
 #include "Code/camera/GameCamera.h"
-#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ClumpAnimOps.h"
@@ -390,7 +390,7 @@ void CPedEntity::ClassifyContact(CWorldEntity* other, int32_t flag, uint8_t* ski
         m_physicalFlags |= PHYS_PED_CONTACT_FLAG;
     } else if ((other->GetType() == ENTITY_TYPE_OBJECT)) {
         const bool tipped =
-            (CObjectPhysicsState::Get(other).objectFlags & 1) && other->GetFullMatrix().up.z < 0.66f;
+            (static_cast<const CObjectEntity*>(other)->objectFlags & 1) && other->GetFullMatrix().up.z < 0.66f;
         const bool lowLying = other->m_modelIndex == 342 && other->GetPosition().z < GetPosition().z;
         const CVec3& s = po->moveSpeed;
         const bool still = std::fabs(s.x) < 0.001f && std::fabs(s.y) < 0.001f && std::fabs(s.z) < 0.001f;

@@ -277,7 +277,7 @@ void CPedSpawner::ProcessObject(CObjectEntity* object, const CVec3& focus)
         remove = e > 85.5f || (e > 35.0f && !object->IsBoundingSphereInView());
     } else if (e > kOuterRing || (e > kNearRing && !object->IsBoundingSphereInView())) {
         remove = true;
-    } else if (CFrameClock::gameTimeMs > object->expiryTime) {
+    } else if (CFrameClock::gameTimeMs > object->savedWord) {
         remove = true;
     } else {
         const SgObject* drawable = object->m_renderObject;

@@ -506,7 +506,7 @@ void CPlayerPedEntity::UpdateLockOnReticle()
         point = o->GetPosition() + o->moveSpeed * step;
     } else if (CPedEntity* ped = AsPed(target)) {
         const CWeaponData& weapon = CWeaponData::Get(CurrentWeaponType(), 1);
-        const float range = weapon.weaponRange * 0.04f * static_cast<float>(weapon.skillLevel + 2);
+        const float range = CWeaponData::GetSkillScaledRange(weapon);
         const CVec3 d = ped->GetPosition() - GetPosition();
         const bool head = data.headAimSwitch ||
                           (ped->IsLiving() && weapon.fireType == 1 && CVec3::Dot(d, d) < range * range);

@@ -144,7 +144,6 @@ public:
     // The slot a swipe chooses from the current slot (right: upward), and the fallback from a spent gun (-1 none).
     int32_t FindCycleSlot(bool right) const;
     int32_t FindFallbackSlot(CControlPad* pad) const;
-    static bool IsAllowedInTwoPlayer(int32_t weaponType);
     bool IsSlotUsableForCycling(int32_t slot) const;
 
     // ---- Squad ----

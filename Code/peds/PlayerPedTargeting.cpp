@@ -232,7 +232,7 @@ float CPlayerPedEntity::GetLockOnPriority(CWorldEntity* candidate) const
     case ENTITY_TYPE_VEHICLE:
         return 0.03f;
     case ENTITY_TYPE_OBJECT: {
-        const uint8_t kind = static_cast<const CObjectEntity*>(candidate)->dataKind;
+        const uint8_t kind = static_cast<const CObjectEntity*>(candidate)->ownerKind;
         return kind == 2 || kind == 6 ? 0.1f : 0.03f;
     }
     case ENTITY_TYPE_PED:

@@ -46,11 +46,6 @@ void CPlayerPedEntity::DropLockOn(CPedEntity* ped)
     CLockOnReticles::ExpireSoon(index);
 }
 
-bool CPlayerPedEntity::IsAllowedInTwoPlayer(int32_t weaponType)
-{
-    return !OneOf(weaponType, {9, 19, 20, 33, 34, 35, 36, 46});
-}
-
 bool CPlayerPedEntity::IsSlotUsableForCycling(int32_t slot) const
 {
     const CWeaponInstance& w = weapons[slot];
@@ -60,7 +55,7 @@ bool CPlayerPedEntity::IsSlotUsableForCycling(int32_t slot) const
     const bool needsNoAmmo = (type >= 1 && type <= 5) || (type >= 8 && type <= 14) || type == 46;
     if (!needsNoAmmo && w.ammoTotal == 0)
         return false;
-    return !CTwoPlayerGame::IsActive() || IsAllowedInTwoPlayer(type);
+    return !CTwoPlayerGame::IsActive() || CWeaponData::IsTwoPlayerType(type);
 }
 
 int32_t CPlayerPedEntity::FindCycleSlot(bool right) const
@@ -222,7 +217,7 @@ bool CPlayerPedEntity::ValidateChosenSlot()
 {
     if (!playerData || playerData->chosenWeaponSlot < 0)
         return true;
-    if (IsAllowedInTwoPlayer(static_cast<int32_t>(weapons[playerData->chosenWeaponSlot].weaponType)))
+    if (CWeaponData::IsTwoPlayerType(static_cast<int32_t>(weapons[playerData->chosenWeaponSlot].weaponType)))
         return true;
     playerData->chosenWeaponSlot = 0;
     return false;

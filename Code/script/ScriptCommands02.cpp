@@ -191,7 +191,7 @@ void CScriptThread::CreateObjectCommand()
     CModelDef* def = CModelDefStore::Get(model);
     if (def)
         def->alpha = 255;
-    CObjectEntity* object = def ? CObjectEntity::CreateForModel(model) : nullptr;
+    CObjectEntity* object = def ? CObjectEntity::Create(model) : nullptr;
     if (!object) {
         ScriptParams[0].i = -1;
         WriteParameters(1);

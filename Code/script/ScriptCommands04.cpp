@@ -327,7 +327,7 @@ int8_t CScriptThread::HandleOpcodeBlock04(int32_t op)
         if (!object)
             return 0;
         const CVec3 at(ScriptParams[1].f, ScriptParams[2].f, ScriptParams[3].f);
-        object->Teleport(at.x, at.y, at.z);
+        object->PlaceAt(at.x, at.y, at.z);
         CScriptEngine::RemoveBlockersAt(at, object);
         return 0;
     }

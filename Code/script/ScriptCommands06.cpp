@@ -53,7 +53,7 @@ void CreateObjectAtPoint(CScriptThread* thread)
     CModelDef* def = CModelDefStore::Get(model);
     if (def)
         def->alpha = 255;
-    CObjectEntity* object = def ? CObjectEntity::CreateForModel(model) : nullptr;
+    CObjectEntity* object = def ? CObjectEntity::Create(model) : nullptr;
     if (!object) {
         ScriptParams[0].i = -1;
         thread->WriteParameters(1);

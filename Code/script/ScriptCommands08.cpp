@@ -419,7 +419,7 @@ int8_t CScriptThread::HandleOpcodeBlock08(int32_t op)
                 return 0;
             }
         }
-        object->Teleport(to.x, to.y, to.z);
+        object->PlaceAt(to.x, to.y, to.z);
         UpdateCompareFlag(to.x == target.x && to.y == target.y && to.z == target.z);
         return 0;
     }

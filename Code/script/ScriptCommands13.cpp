@@ -355,7 +355,7 @@ int8_t CScriptThread::HandleOpcodeBlock13(int32_t op)
     case 1382: {
         ReadParameters(2);
         if (CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i))
-            object->byteValue = static_cast<uint8_t>(ScriptParams[1].i);
+            object->breakKind = static_cast<uint8_t>(ScriptParams[1].i);
         return 0;
     }
     case 1386:

@@ -19,7 +19,6 @@
 #include "Code/hud/RadarMap.h"
 #include "Code/objects/BreakingObjectManager.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/paths/CarDoorAccess.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/paths/RemoteControl.h"
@@ -130,9 +129,9 @@ void Block18BreakObject(CObjectEntity* object, bool flag)
         object->broken = 1;
         return;
     }
-    const CObjectPhysicsState& tuning = CObjectPhysicsState::Get(object);
-    const CVec3 velocity(tuning.breakVelocity[0], tuning.breakVelocity[1], tuning.breakVelocity[2]);
-    CBreakingObjectManager::StartBreaking(object, velocity, flag, tuning.breakSpread);
+    const CObjectTuning& tuning = object->Tuning();
+    const CVec3 velocity(tuning.value12, tuning.value13, tuning.value14);
+    CBreakingObjectManager::StartBreaking(object, velocity, flag, tuning.value15);
     const bool resting = (object->m_flags & ENTITY_FLAG_AT_REST_MASK) != 0;
     object->m_flags &= ~(ENTITY_FLAG_USES_COLLISION | ENTITY_FLAG_VISIBLE);
     if (!resting)

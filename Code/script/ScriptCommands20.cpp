@@ -641,7 +641,7 @@ int8_t CScriptThread::HandleOpcodeBlock20(int32_t op)
                                   std::clamp(speed.y, -kBlock20MoveSpeedLimit, kBlock20MoveSpeedLimit),
                                   std::clamp(speed.z, -kBlock20MoveSpeedLimit, kBlock20MoveSpeedLimit));
         CTrainEntity::SweepAhead(target, kBlock20MoveWakeRadius, nullptr, false);
-        object->Teleport(target.x, target.y, target.z);
+        object->PlaceAt(target.x, target.y, target.z);
         CScriptEngine::RemoveBlockersAt(target, object);
         return 0;
     }

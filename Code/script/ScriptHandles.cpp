@@ -211,7 +211,7 @@ void CScriptEngine::ReleaseMissionObject(CObjectEntity* object)
     if (!object || (object->ownerKind != 2 && object->ownerKind != 6))
         return;
     object->ownerKind = 3;
-    object->expiryTime = CFrameClock::gameTimeMs + 20000000u;
+    object->savedWord = CFrameClock::gameTimeMs + 20000000u;
     object->brainIndex = -1;
     object->objectFlags &= ~(1u << 7);
     ++CObjectEntity::temporaryCount;

@@ -12,6 +12,8 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/objects/DummyObjectEntity.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/streaming/LevelCache.h"
 #include "Code/streaming/PlacementStoreState.h"
 #include "Code/peds/PedEntity.h"
@@ -461,6 +463,20 @@ void CPlacementFiles::UnloadFile(int32_t slot)
     if (!s)
         return;
     s->loaded = 0;
+    // Objects made from this slot's dummies go back to them first.
+    if (CEntityPool* objects = CEntityPools::ms_objectPool) {
+        for (int32_t i = 0; i < objects->m_count; ++i) {
+            if (!objects->IsInUse(i))
+                continue;
+            auto* object = static_cast<CObjectEntity*>(objects->Slot(i));
+            auto* dummy = static_cast<CDummyEntity*>(object->sourceDummy);
+            if (!dummy || dummy->m_placementSlot != slot)
+                continue;
+            CDummyObjectEntity::TakeBackFromObject(dummy, object);
+            CWorldGrid::RemoveEntity(object);
+            delete object;
+        }
+    }
     struct Range {
         CEntityPool* pool;
         int32_t first, last;
@@ -481,6 +497,5 @@ void CPlacementFiles::UnloadFile(int32_t slot)
             }
         }
     }
-    // INTERIM: objects made from this slot's dummies go back to their dummies once objects exist.
     CParkedCarSpawners::RemoveForFile(slot);
 }

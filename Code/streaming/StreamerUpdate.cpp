@@ -12,6 +12,7 @@
 #include "Code/peds/PedSpawner.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/ModelGroups.h"
 #include "Code/streaming/ModelIdTable.h"
@@ -624,9 +625,12 @@ void CResourceStreamer::DropDrawablesOutsideArea(int32_t area)
     VisitAllSectors([area](CWorldEntity* e) {
         if (!e->m_renderObject || e->m_area == 13 || e->m_area == area)
             return;
-        // INTERIM: objects' streamed-object state; objects keep their drawables.
         if (e->IsBuilding() || e->IsDummy()) {
             if (!(e->m_flags & 0x21))
+                e->DestroyDrawable();
+        } else if (e->GetType() == ENTITY_TYPE_OBJECT) {
+            // Objects the game made from placed dummies.
+            if (!(e->m_flags & 0x20) && static_cast<CObjectEntity*>(e)->ownerKind == OBJECT_OWNER_GAME)
                 e->DestroyDrawable();
         }
     });

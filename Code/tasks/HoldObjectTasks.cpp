@@ -269,7 +269,7 @@ bool CTaskSimpleHoldEntity::Perform(CPedEntity* ped)
                 object->SetAtRest(false);
                 object->JoinMovingList();
             }
-            object->objectFlags |= CObjectEntity::kHeldByPed;
+            object->m_physicalFlags |= PHYS_ATTACHED_OBJECT;
             object->objectState = 0;
         }
         headingOffset = WrapAngleRadians(HeadingOf(entity) - ped->heading);
@@ -331,7 +331,7 @@ bool CTaskSimpleHoldEntity::AlignPed(CPedEntity* ped)
                 entity->m_flags |= ENTITY_FLAG_USES_COLLISION;
                 if (CObjectEntity* object = AsObject(entity)) {
                     object->SetLastToucher(ped);
-                    object->objectFlags &= ~CObjectEntity::kHeldByPed;
+                    object->m_physicalFlags &= ~PHYS_ATTACHED_OBJECT;
                     object->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
                     object->turnSpeed = CVec3(0.0f, 0.0f, 0.0f);
                 }
@@ -407,7 +407,7 @@ void CTaskSimpleHoldEntity::ReleaseEntity(CPedEntity* ped, bool thrown)
     bool settle = false;
     const bool scriptLocked = (object->objectFlags & CObjectEntity::kScriptLocked) != 0;
     if (!scriptLocked || !thrown) {
-        object->objectFlags &= ~CObjectEntity::kHeldByPed;
+        object->m_physicalFlags &= ~PHYS_ATTACHED_OBJECT;
         if (thrown) {
             if (object->m_flags & ENTITY_FLAG_AT_REST_MASK) {
                 object->SetAtRest(false);

@@ -514,7 +514,7 @@ void CBoatEntity::ThrowOffPart()
     object->m_airResistance = 0.99f;
     object->m_elasticity = 0.1f;
     object->m_field1 = 0.1066667f;
-    object->expiryTime = CFrameClock::gameTimeMs + 20000;
+    object->savedWord = CFrameClock::gameTimeMs + 20000;
 
     const CPlacementMatrix& boat = GetFullMatrix();
     const bool upright = boat.up.z > 0.0f;

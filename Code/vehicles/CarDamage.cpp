@@ -571,12 +571,12 @@ CObjectEntity* CCarEntity::DetachPart(int32_t partId, int32_t kind)
     object->m_airResistance = 0.97f;
     object->m_elasticity = 0.1f;
     object->m_field1 = 0.1066667f;
-    object->dataKind = 3;
+    object->ownerKind = 3;
     object->ownerKind = 3;
 
     ++CObjectEntity::temporaryCount;
     const int32_t count = CObjectEntity::temporaryCount;
-    object->expiryTime = CFrameClock::gameTimeMs + (count <= 10 ? 20000u : count <= 20 ? 10000u : 4000u);
+    object->savedWord = CFrameClock::gameTimeMs + (count <= 10 ? 20000u : count <= 20 ? 10000u : 4000u);
 
     const bool upright = car.up.z > 0.0f;
     const bool lid = partId == kWindscreenPart || kind == 3 || kind == 4;

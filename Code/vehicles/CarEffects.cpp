@@ -227,7 +227,7 @@ void CCarEntity::ThrowBodyPart(int32_t model, const CVec3& point, const CVec3& v
 {
     if (!CModelIdTable::IsSet(model))
         return;
-    CObjectEntity* part = CObjectEntity::CreateForModel(model);
+    CObjectEntity* part = CObjectEntity::Create(model);
     if (!part)
         return;
     part->EnsureMatrix();

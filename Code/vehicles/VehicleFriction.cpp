@@ -406,14 +406,14 @@ void CVehicleEntity::ClassifyContact(CWorldEntity* other, int32_t firstPass, uin
         } else if (other->m_modelIndex >= 374 && other->m_modelIndex <= 381) {
             set(ignore);
             decided = true;
-        } else if ((object->objectFlags & (1u << 6)) || object->dataKind == 3 ||
+        } else if ((object->objectFlags & (1u << 6)) || object->ownerKind == 3 ||
                    !(other->m_flags & ((1ull << 2) | (1ull << 18)))) {
             if (m_modelIndex == 406 || m_modelIndex == 486 || m_modelIndex == 530) {
                 if (eitherBit4) {
                     set(asWheelContact);
                     decided = true;
                 }
-            } else if (!IsTwoWheeler() && object->byteValue < 20) {
+            } else if (!IsTwoWheeler() && object->breakKind < 20) {
                 const CCollisionShape* shape = object->GetCollisionShape();
                 if (shape && shape->box.max.x < 1.0f && shape->box.max.y < 1.0f && shape->box.max.z < 1.0f) {
                     // The far corner of the object's extent as a world point, against the vehicle's height in the

@@ -9,7 +9,6 @@
 #include "Code/tasks/AttackPedTasks.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "WorldTestEntities.h"
@@ -86,7 +85,6 @@ TEST_F(AreaOperationsTest, BlastHurtsPedsThrowsRidersOffAndWakesBarriers)
     resting->SetModelIndexOnly(kModel + 1);
     resting->m_flags |= ENTITY_FLAG_AT_REST;
     resting->LeaveMovingList();
-    const int32_t damageBefore = CObjectPhysicsState::Get(resting).damageCalls;
     CObjectEntity* immune = Add<CObjectEntity>(45, 25, 100.0f);
     immune->m_physicalFlags |= PHYS_IMMUNE_TO_EXPLOSIONS;
     CVehicleEntity* bike = Add<CVehicleEntity>(44, 22, 200.0f);
@@ -115,7 +113,7 @@ TEST_F(AreaOperationsTest, BlastHurtsPedsThrowsRidersOffAndWakesBarriers)
     EXPECT_FALSE(resting->m_flags & ENTITY_FLAG_AT_REST);
     EXPECT_NE(resting->m_movingListNode, nullptr);
     EXPECT_GT(resting->moveSpeed.x, 0.0f);
-    EXPECT_EQ(CObjectPhysicsState::Get(resting).damageCalls, damageBefore + 1);
+    EXPECT_EQ(resting->lastDamageWeapon, 51);   // the blast damaged it
     EXPECT_EQ(immune->moveSpeed.x, 0.0f);
     CVehicleEntity::Track(bike->driver, static_cast<CPedEntity*>(nullptr));
     delete rider;

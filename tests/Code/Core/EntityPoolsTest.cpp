@@ -2,7 +2,6 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "WorldTestEntities.h"
 
 TEST(EntityPool, AllocationOrderFlagsAndExhaustion)
@@ -189,9 +188,12 @@ TEST_F(ClearObjectSlotTest, AnyOtherObjectMovesToAnotherSlotWithItsState)
     crate->m_matrix->SetHeadingRotation(0.5f);
     crate->m_matrix->position = CVec3(20, 30, 1);
     crate->moveSpeed = CVec3(1, 2, 3);
+    crate->SetAtRest(false);   // moving: in the moving list
     crate->health = 321.0f;
     crate->ownerKind = 2;
-    CObjectPhysicsState::Get(crate).uprootLimit = 55.0f;
+    static CObjectTuning tuning{};
+    tuning.value6 = 55.0f;
+    crate->tuning = &tuning;
     CWorldGrid::AddEntity(crate);
     // The crate holds a tracked pointer to what hit it, and someone holds one to the crate.
     crate->m_damageEntity = ground;
@@ -217,7 +219,7 @@ TEST_F(ClearObjectSlotTest, AnyOtherObjectMovesToAnotherSlotWithItsState)
     EXPECT_EQ(moved->moveSpeed, CVec3(1, 2, 3));
     EXPECT_EQ(moved->health, 321.0f);
     EXPECT_EQ(moved->m_modelIndex, kModel);
-    EXPECT_EQ(CObjectPhysicsState::Get(moved).uprootLimit, 55.0f);
+    EXPECT_EQ(moved->UprootLimit(), 55.0f);
     EXPECT_NE(moved->m_sectorLinks, nullptr);
     EXPECT_NE(moved->m_movingListNode, nullptr);
     // References to the old object were cleared with it; the copy's own tracked pointer follows it.

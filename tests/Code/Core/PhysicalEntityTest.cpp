@@ -7,7 +7,7 @@
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/gameplay/CheatCodes.h"
-#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/vehicles/CarEntity.h"
@@ -178,14 +178,14 @@ TEST_F(PhysicalEntityTest, ControlStepAppliesGravityAndDampingUnlessAttached)
 {
     TestObject* e = Ball<TestObject>(0, 0, 0);
     e->m_airResistance = 0.0f;
-    e->ControlStep();
+    e->CPhysicalEntity::ControlStep();
     EXPECT_FLOAT_EQ(e->moveSpeed.z, -0.008f);
 
     e->m_airResistance = 0.5f;
     e->moveSpeed = CVec3(2, 0, 0);
     e->turnSpeed = CVec3(0, 0, 4);
     e->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
-    e->ControlStep();
+    e->CPhysicalEntity::ControlStep();
     EXPECT_FLOAT_EQ(e->moveSpeed.x, 1.0f);
     EXPECT_FLOAT_EQ(e->turnSpeed.z, 2.0f);
 
@@ -195,7 +195,7 @@ TEST_F(PhysicalEntityTest, ControlStepAppliesGravityAndDampingUnlessAttached)
     e->attachedTo = parent;
     e->moveSpeed = CVec3(1, 0, 0);
     e->m_moveCorrection = CVec3(0, 1, 0);
-    e->ControlStep();
+    e->CPhysicalEntity::ControlStep();
     EXPECT_EQ(e->moveSpeed, CVec3(1, 1, 0));
     e->attachedTo = nullptr;
 
@@ -258,7 +258,10 @@ TEST_F(PhysicalEntityTest, UprootLimitDecidesBetweenBounceAndKnockingLoose)
         car->moveSpeed = CVec3(1, 0, 0);
         post->m_flags |= ENTITY_FLAG_AT_REST;
         post->m_elasticity = 0.0f;
-        CObjectPhysicsState::Get(post).uprootLimit = 100.0f;
+        CObjectTuning tuning{};
+        tuning.value6 = 100.0f;
+        tuning.value7 = 1.0f;
+        post->tuning = &tuning;
 
         float p = 0.0f, q = 0.0f;
         bool answered = car->ApplyMovingCollision(post, Contact(CVec3(0, 0, 0), CVec3(-1, 0, 0)), p, q);
@@ -272,7 +275,7 @@ TEST_F(PhysicalEntityTest, UprootLimitDecidesBetweenBounceAndKnockingLoose)
             EXPECT_TRUE(answered);
             EXPECT_FALSE(post->HasFlag(ENTITY_FLAG_AT_REST));
             EXPECT_NE(post->m_movingListNode, nullptr);
-            EXPECT_TRUE(CObjectPhysicsState::Get(post).objectFlags & 0x40);
+            EXPECT_TRUE(post->objectFlags & CObjectEntity::kReactionUsed);
             EXPECT_GT(post->moveSpeed.x, 0.0f);
             EXPECT_LT(car->moveSpeed.x, 1.0f);
             post->LeaveMovingList();
@@ -318,8 +321,7 @@ TEST_F(PhysicalEntityTest, HingedDoorStopsAtItsSwingLimit)
 {
     TestObject* door = Ball<TestObject>(0, 0, 0);
     door->m_physicalFlags = PHYS_VERTICAL_AXIS_ONLY;
-    CObjectPhysicsState& o = CObjectPhysicsState::Get(door);
-    o.restHeading = 0.0f;
+    door->restHeading = 0.0f;
     CVec3 pos = door->GetPosition();
     door->m_matrix->SetHeadingRotation(1.5f);
     door->m_matrix->position = pos;
@@ -332,8 +334,8 @@ TEST_F(PhysicalEntityTest, HingedDoorStopsAtItsSwingLimit)
     EXPECT_LT(h, 1.8849558f);
     EXPECT_GT(h, 1.6f);
     EXPECT_FLOAT_EQ(CFrameClock::timeStep, 1.0f);
-    // The next control step clears the mark.
-    door->ControlStep();
+    // The next physical control step clears the mark.
+    door->CPhysicalEntity::ControlStep();
     EXPECT_FALSE(door->HasPhys(PHYS_HIT_SWING_LIMIT));
 
     // Swinging within the limit leaves no mark.

@@ -6,7 +6,7 @@
 
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/FrameClock.h"
-#include "Code/objects/ObjectPhysicsState.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
@@ -95,10 +95,10 @@ TEST_F(WorldEntityDrawTest, ObjectPreDrawCasesTakeTheFirstMatchingRowOnly)
         SCOPED_TRACE(c.name);
         TestObject* o = Place<TestObject>(0, 0);
         o->SetModelIndexOnly(c.model);
-        CObjectPhysicsState::Get(o).objectFlags = c.objectFlags;
+        static_cast<CObjectEntity*>(o)->objectFlags = c.objectFlags;
         EXPECT_EQ(o->PreDrawObjectCase(), c.row);
         o->PrepareDraw();   // runs the row without touching anything it has no business with
-        CObjectPhysicsState::Get(o).objectFlags = 0;
+        static_cast<CObjectEntity*>(o)->objectFlags = 0;
         delete o;
     }
     CModelDefStore::ms_models[342] = CModelDefStore::ms_models[344] = CModelDefStore::ms_models[345] = nullptr;

@@ -3,7 +3,6 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/AnimClip.h"
@@ -230,7 +229,7 @@ TEST_F(WorldEntityTest, AnObjectFlaggedForPreDrawNeedsPrepareDraw)
 {
     CObjectEntity* o = Place<CObjectEntity>(0, 0);
     EXPECT_FALSE(o->HasFlag(ENTITY_FLAG_PREPARE_DRAW));
-    CObjectPhysicsState::Get(o).objectFlags |= 1;
+    static_cast<CObjectEntity*>(o)->objectFlags |= 1;
     o->SetModelIndexOnly(kModel);
     EXPECT_TRUE(o->HasFlag(ENTITY_FLAG_PREPARE_DRAW));
     // The object flag means nothing for another kind of entity with the same model.

@@ -131,7 +131,7 @@ TEST_F(WorldQueriesTest, TraceLineReportsTheNearestEligibleEntity)
     EXPECT_EQ(Trace(a, b, false, false, false, true, true), object);
     // The object filter skips an object whose data kind is not on the filter's list.
     EXPECT_EQ(Trace(a, b, false, false, false, true, true, true), dummy);
-    object->dataKind = 3;
+    object->ownerKind = 3;
     CGameCamera::filterKind = 10;
     EXPECT_EQ(Trace(a, b, false, false, false, true, true, true), object);
     EXPECT_EQ(Trace(a, b, false, false, false, false, false), nullptr);

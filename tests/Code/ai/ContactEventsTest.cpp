@@ -292,6 +292,7 @@ TEST_F(ContactEventsTest, AHeavyObjectHurtsAndALightOneIsAContact)
         CPedEntity* ped = Walker(c.pedType, CVec3(0, 0, 1), 0.0f);
         ped->SetPedFlag(PED_FLAG_ON_GROUND, true);
         CObjectEntity* crate = Keep(new CObjectEntity);
+        crate->SetAtRest(false);   // objects are made at rest; this one flies
         crate->m_flags |= c.entityFlags;
         Touch(ped, crate, CVec3(0, -1, 0), c.impulse);
         ped->mind->ProcessCollisionEvents();

@@ -175,7 +175,7 @@ TEST_F(PedMindTest, FlushGivesACarriedObjectBackWithItsScriptByteAndShownFlag)
     EXPECT_EQ(carry->entity, &box);
     EXPECT_EQ(box.scriptByte, 1);
     EXPECT_NE(box.m_flags & ENTITY_FLAG_VISIBLE, 0u);
-    EXPECT_NE(box.objectFlags & CObjectEntity::kHeldByPed, 0u);
+    EXPECT_NE(box.m_physicalFlags & PHYS_ATTACHED_OBJECT, 0u);
     ped->mind->taskManager.AssignSecondary(nullptr, 4);
 }
 

@@ -23,7 +23,6 @@
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ClumpModelDef.h"
@@ -182,7 +181,7 @@ protected:
     {
         return CPickupManager::ms_pickups[CPickupManager::ResolveHandle(handle)].object;
     }
-    static uint32_t FlagsOf(const CWorldEntity* object) { return CObjectPhysicsState::Get(object).objectFlags; }
+    static uint32_t FlagsOf(const CWorldEntity* object) { return static_cast<const CObjectEntity*>(object)->objectFlags; }
 };
 
 TEST_F(PickupDisplayTest, DeadPedMoneySplitsIntoPickups)
@@ -345,7 +344,7 @@ TEST_F(PickupDisplayTest, AtMostSixteenTextsWithinFourteenUnits)
         objects.push_back(ObjectOf(h));
         ASSERT_NE(objects.back(), nullptr);
     }
-    EXPECT_EQ(objects[0]->displayedValue, 20);
+    EXPECT_EQ(objects[0]->pickupValue, 20);
     EXPECT_TRUE(FlagsOf(objects[0]) & CPickupManager::kObjectShowsPrice);
     // One beyond 14 units of the camera in the ground plane, one plain pickup with nothing to show.
     const int32_t far = CPickupManager::CreatePickup(kDisplayPlainModel, 18, 100, 0, 0, nullptr, 0.0f, 10.5f, 0.5f);
@@ -498,7 +497,7 @@ TEST_F(PickupDisplayTest, MoneyAndPackageObjectsSpinWithoutBeingPickups)
                         {kDisplayPackageModel, 1000 * 0.0015283204f}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.model);
-        CObjectEntity* object = CObjectEntity::CreateForModel(r.model);
+        CObjectEntity* object = CObjectEntity::Create(r.model);
         ASSERT_NE(object, nullptr);
         object->SetPosition(CVec3(0, 2, 0.5f));
         object->m_flags |= ENTITY_FLAG_PREPARE_DRAW;

@@ -417,7 +417,7 @@ TEST_F(RoadBlockTest, VehiclesFillTheLineWithEqualGaps)
             EXPECT_LE(o->GetPosition().y, 5.8f);
             EXPECT_NEAR(o->GetPosition().z, 0.5f, 1e-3f) << "on the ground";
             EXPECT_EQ(o->ownerKind, 3);
-            EXPECT_EQ(o->expiryTime, CFrameClock::gameTimeMs + 600000u);
+            EXPECT_EQ(o->savedWord, CFrameClock::gameTimeMs + 600000u);
         }
         RemoveBlockVehicles();
         for (CObjectEntity* o : barriers) {
@@ -530,7 +530,7 @@ TEST_F(RoadBlockTest, AScriptedBlockIsOrdinaryCarsAcrossTheLineMostlyWreckedAndB
         for (CObjectEntity* o : objects) {
             EXPECT_EQ(o->m_modelIndex, kBurntModel) << "no barriers";
             EXPECT_EQ(o->ownerKind, 3);
-            EXPECT_EQ(o->expiryTime, CFrameClock::gameTimeMs + 600000u);
+            EXPECT_EQ(o->savedWord, CFrameClock::gameTimeMs + 600000u);
             ++burnt;
             ++burning;
         }

@@ -479,7 +479,7 @@ TEST_F(ObjectRefreshTest, TemporaryObjectsKeepTheirDistances)
     for (const Case& c : cases) {
         const CVec3 at(c.distance, 0.0f, 0.0f);
         CObjectEntity* o = Object(at, 3, c.model);
-        o->expiryTime = static_cast<uint32_t>(static_cast<int32_t>(kNow) + c.expiresIn);
+        o->savedWord = static_cast<uint32_t>(static_cast<int32_t>(kNow) + c.expiresIn);
         Look(c.inView ? at : kFarAway);
         CPedSpawner::ProcessObject(o, CVec3(0.0f, 0.0f, 0.0f));
         EXPECT_EQ(IsLive(CEntityPools::ms_objectPool, o), c.kept) << c.model << " at " << c.distance;

@@ -195,7 +195,7 @@ TEST_F(PlayerTargetingTest, PriorityByKind)
     rider->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
     rider->SetVehicle(train);
     CObjectEntity barrel, crate;
-    barrel.dataKind = 2;
+    barrel.ownerKind = 2;
 
     EXPECT_FLOAT_EQ(player->GetLockOnPriority(street), 0.1f);
     EXPECT_FLOAT_EQ(player->GetLockOnPriority(mission), 0.25f);

@@ -213,7 +213,7 @@ TEST_F(Sc13CommandsTest, FlagSwitches)
     EXPECT_TRUE(ped->HasPedFlag(55));
     EXPECT_TRUE(ped->HasPedFlag(58));
     EXPECT_TRUE(ped->HasPedFlag(60));
-    EXPECT_EQ(object->byteValue, 300 & 0xFF);
+    EXPECT_EQ(object->breakKind, 300 & 0xFF);
 
     ScriptCode off;
     off.Label("s").Op(1305).Int(Handle(car)).Int(0).Op(1343).Int(Handle(car)).Int(1).Op(1360).Int(Handle(object))

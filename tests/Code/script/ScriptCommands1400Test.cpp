@@ -340,8 +340,7 @@ TEST_F(Sc14MiscTest, PushAlongTheDirectionOfMotion)
     for (const auto& c : cases) {
         CObjectEntity* object = Object(CVec3(0.0f, 0.0f, 1.0f));
         object->moveSpeed = c.speed;
-        if (c.atRest)
-            object->m_flags |= ENTITY_FLAG_AT_REST;
+        object->SetAtRest(c.atRest);   // objects are made at rest
         ScriptCode code;
         code.Label("s").Op(1447).Int(Handle(object)).Float(c.push.x).Float(c.push.y).Float(c.push.z);
         Run(code);

@@ -14,7 +14,6 @@
 #include "Code/gameplay/Conversations.h"
 #include "Code/objects/BreakingObjectManager.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/ObjectPhysicsState.h"
 #include "Code/objects/ProjectileManager.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/paths/SeatChangeTasks.h"
@@ -459,8 +458,11 @@ TEST_F(Sc18ACommandsTest, ObjectHealthStateAndBreaking)
     crate->objectFlags = 0;
     crate->m_flags |= ENTITY_FLAG_VISIBLE;
 
-    CObjectPhysicsState::Get(crate).breakVelocity[2] = 0.5f;
-    CObjectPhysicsState::Get(crate).breakSpread = 0.25f;
+    static CObjectTuning tuning{};
+    tuning.value7 = 1.0f;
+    tuning.value14 = 0.5f;
+    tuning.value15 = 0.25f;
+    crate->tuning = &tuning;
     crate->moveSpeed = CVec3(1.0f, 0.0f, 0.0f);
     ScriptCode smash;
     smash.Label("s").Op(1827).Int(Handle(crate)).Int(1);

@@ -503,7 +503,7 @@ TEST_F(Sc400Test, HeavyCarsAndWhatACarTouched)
 // variables alone and the thread carries on with the next command.
 TEST_F(Sc400Test, ObjectPositionMovedAndReadBack)
 {
-    CObjectEntity* object = CObjectEntity::CreateForModel(BoxModel(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f)));
+    CObjectEntity* object = CObjectEntity::Create(BoxModel(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f)));
     ASSERT_NE(object, nullptr);
     Keep(object);
     object->SetPosition(CVec3(1.0f, 1.0f, 3.0f));
@@ -533,7 +533,7 @@ TEST_F(Sc400Test, ReleasesAndCleanupListRemovals)
 {
     const int32_t model = BoxModel(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f));
     auto missionObject = [&]() {
-        CObjectEntity* o = Keep(CObjectEntity::CreateForModel(model));
+        CObjectEntity* o = Keep(CObjectEntity::Create(model));
         o->ownerKind = 2;
         CWorldGrid::AddEntity(o);
         return o;

@@ -648,10 +648,10 @@ TEST_F(Sc500Test, PlayerWorldAndMessageCommands)
     CTimeOfDay::savedValid = 0;
 
     // 571: on foot and touched this frame; in a vehicle, untouched or a stale object it is false.
-    CObjectEntity* object = CObjectEntity::CreateForModel(BoxModel(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f)));
+    CObjectEntity* object = CObjectEntity::Create(BoxModel(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f)));
     ASSERT_NE(object, nullptr);
     Keep(object);
-    CObjectEntity* loose = Keep(CObjectEntity::CreateForModel(object->m_modelIndex));
+    CObjectEntity* loose = Keep(CObjectEntity::Create(object->m_modelIndex));
     CObjectEntity* gone = new CObjectEntity;
     const int32_t goneHandle = CEntityPools::ObjectHandle(gone);
     delete gone;

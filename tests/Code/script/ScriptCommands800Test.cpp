@@ -289,7 +289,7 @@ TEST_F(Sc8CommandsTest, ObjectSlidesByAxisStepsAndStopsAtWalls)
     EXPECT_FLOAT_EQ(p.y, -1.5f);
     EXPECT_FLOAT_EQ(p.z, 3.0f);
 
-    object->Teleport(1.0f, -4.0f, 3.0f);
+    object->PlaceAt(1.0f, -4.0f, 3.0f);
     ScriptCode there;
     there.Label("s").Op(846).Int(Handle(object)).Float(1.0f).Float(-4.0f).Float(3.0f).Float(1.0f).Float(1.0f)
         .Float(1.0f).Int(1).Op(2504);

@@ -215,7 +215,7 @@ TEST_F(MissionEndTest, ReleasedPedsRoamAsRandomPedsAndScriptThingsAreFreed)
     EXPECT_EQ(other->creatorKind, PED_CREATOR_MISSION) << "no longer listed, so not released";
     EXPECT_EQ(CPedSpawner::scriptCount, 1) << "both released peds leave the count, the one being removed too";
     EXPECT_EQ(object->ownerKind, 3) << "a temporary object now";
-    EXPECT_EQ(object->expiryTime, CFrameClock::gameTimeMs + 20000000u);
+    EXPECT_EQ(object->savedWord, CFrameClock::gameTimeMs + 20000000u);
     EXPECT_EQ(object->brainIndex, -1);
     EXPECT_EQ(object->objectFlags, 0u);
     EXPECT_EQ(CObjectEntity::temporaryCount, temporaries + 1);

@@ -416,7 +416,7 @@ TEST_F(BoatEntityTest, WreckSinksTheBoatAndThrowsOffItsPart)
     // Moved one unit away from the boat and one up.
     EXPECT_NEAR(part->GetPosition().y, -3.0f, 1e-4f);
     EXPECT_NEAR(part->GetPosition().z, 1.0f, 1e-4f);
-    EXPECT_EQ(CFrameClock::gameTimeMs + 20000, part->expiryTime);
+    EXPECT_EQ(CFrameClock::gameTimeMs + 20000, part->savedWord);
     part->RemoveFromWorld();
     delete part;
 

@@ -1,0 +1,542 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Code/Core/DummyEntity.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/objects/DummyObjectEntity.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/streaming/ObjectTuning.h"
+#include "Code/streaming/PlacementFiles.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgFrame.h"
+#include "tests/Code/peds/PedTestWorld.h"
+#include "testkit/SceneEngine.h"
+
+namespace {
+
+// Objects over the ped test world's pools, box models and grid; tuning records written as the loader does.
+class ObjectEntityTest : public ::testing::Test, public PedTestWorld {
+protected:
+    void SetUp() override
+    {
+        SetUpWorld();
+        CObjectTuningStore::WriteDefaults();
+        CObjectEntity::temporaryCount = 0;
+        CAudioSystem::hingeCreaks = 0;
+    }
+    void TearDown() override
+    {
+        for (CObjectEntity* o : objects) {
+            CWorldGrid::RemoveEntity(o);
+            delete o;
+        }
+        objects.clear();
+        TearDownWorld();
+        CObjectTuningStore::ms_count = 0;
+        CObjectEntity::temporaryCount = 0;
+    }
+
+    // A tuning record like record 0 with the mass, response and break kind given; its index.
+    int16_t Tuning(float mass, uint8_t response, uint8_t breakKind = 0, float uproot = 0.0f)
+    {
+        const int32_t i = CObjectTuningStore::ms_count++;
+        CObjectTuning& t = CObjectTuningStore::ms_records[i];
+        t = CObjectTuningStore::ms_records[0];
+        t.value1 = t.value2 = mass;
+        t.byte2 = response;
+        t.byte1 = breakKind;
+        t.value6 = uproot;
+        return static_cast<int16_t>(i);
+    }
+    int32_t TunedBox(const CVec3& min, const CVec3& max, int16_t tuning, const char* name = nullptr)
+    {
+        const int32_t model = BoxModel(min, max);
+        boxModels[model - kFirstBoxModel].objectTuning = tuning;
+        if (name)
+            boxModels[model - kFirstBoxModel].SetName(name);
+        return model;
+    }
+    CObjectEntity* Make(int32_t model, const CVec3& at = CVec3(0.0f, 0.0f, 0.0f))
+    {
+        CObjectEntity* o = CObjectEntity::Create(model);
+        if (!o)
+            return nullptr;
+        o->EnsureMatrix();
+        o->SetPosition(at);
+        objects.push_back(o);
+        return o;
+    }
+    void Forget(CObjectEntity* o) { objects.erase(std::remove(objects.begin(), objects.end(), o), objects.end()); }
+
+    std::vector<CObjectEntity*> objects;
+};
+
+TEST_F(ObjectEntityTest, TuningSetsMassAndHowTheObjectMoves)
+{
+    const CVec3 lo(-0.5f, -0.5f, 0.0f), hi(0.5f, 0.5f, 1.0f);
+    CObjectEntity* untuned = Make(BoxModel(lo, hi));
+    EXPECT_EQ(untuned->tuning, &CObjectTuningStore::ms_records[0]);
+    EXPECT_EQ(untuned->m_mass, 99999.0f);
+    EXPECT_TRUE(untuned->HasPhys(PHYS_FIXED | PHYS_COLLIDES_AS_FIXED));
+    EXPECT_FALSE(untuned->HasPhys(PHYS_AFFECTED_BY_GRAVITY));
+    EXPECT_TRUE(untuned->HasPhys(PHYS_IMMUNE_TO_EXPLOSIONS));
+    EXPECT_EQ(untuned->ownerKind, OBJECT_OWNER_GAME);
+    EXPECT_EQ(untuned->objectFlags, CObjectEntity::kConstructed);
+    EXPECT_EQ(untuned->health, 1000.0f);
+    EXPECT_EQ(untuned->m_area, 13);
+
+    struct Case {
+        float mass;
+        uint8_t response;
+        uint32_t physSet, physClear, objectSet;
+    };
+    for (const Case& c : std::vector<Case>{
+             {99998.0f, 0, PHYS_FIXED | PHYS_COLLIDES_AS_FIXED, PHYS_AFFECTED_BY_GRAVITY, 0},
+             {99997.0f, 0, PHYS_AFFECTED_BY_GRAVITY, PHYS_FIXED, 0},
+             {50.0f, 6, PHYS_VERTICAL_AXIS_ONLY, PHYS_FIXED, 0},
+             {50.0f, 7, PHYS_VERTICAL_AXIS_ONLY | PHYS_FIXED | PHYS_COLLIDES_AS_FIXED, 0, CObjectEntity::kLockingHinge},
+             {50.0f, 8, PHYS_PIVOTED, 0, 0},
+             {50.0f, 9, PHYS_NO_VERTICAL_IMPULSE, PHYS_AFFECTED_BY_GRAVITY, 0},
+         }) {
+        CObjectEntity* o = Make(TunedBox(lo, hi, Tuning(c.mass, c.response)));
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->m_physicalFlags & c.physSet, c.physSet) << c.mass << " " << int(c.response);
+        EXPECT_EQ(o->m_physicalFlags & c.physClear, 0u) << c.mass << " " << int(c.response);
+        EXPECT_EQ(o->objectFlags & c.objectSet, c.objectSet) << int(c.response);
+        EXPECT_EQ(o->m_mass, c.mass);
+        if (c.response == 8)
+            EXPECT_FLOAT_EQ(o->m_centreOfMass.z, 0.0f);   // 0.8 x a minimum z of 0
+    }
+
+    CObjectEntity* buoy = Make(TunedBox(lo, hi, Tuning(30.0f, 0), "bouy"));
+    EXPECT_TRUE(buoy->HasPhys(PHYS_TOUCHING_WATER));
+    // Lamps by name; a movable one carries its centre of mass at a fifth of its height.
+    CObjectEntity* fixedLamp = Make(TunedBox(lo, hi, -1, "lamppost1"));
+    EXPECT_TRUE(fixedLamp->objectFlags & CObjectEntity::kLamp);
+    EXPECT_EQ(fixedLamp->m_centreOfMass.z, 0.0f);
+    const int32_t special = TunedBox(CVec3(-0.2f, -0.2f, 1.0f), CVec3(0.2f, 0.2f, 6.0f), Tuning(200.0f, 0));
+    boxModels[special - kFirstBoxModel].flags |= 0x1000;   // special kind 0x1000
+    CObjectEntity* lamp = Make(special);
+    EXPECT_TRUE(lamp->objectFlags & CObjectEntity::kLamp);
+    EXPECT_FLOAT_EQ(lamp->m_centreOfMass.z, 2.0f);   // 1 + 5 x 0.2
+}
+
+TEST_F(ObjectEntityTest, TemporaryCountOwnershipAndSweeps)
+{
+    const int32_t model = BoxModel(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f));
+    for (uint8_t kind = 0; kind <= 6; ++kind) {
+        CObjectEntity* o = Make(model);
+        o->ownerKind = kind;
+        EXPECT_EQ(o->CanBeRemoved(), kind != 2 && kind != 4 && kind != 5 && kind != 6) << int(kind);
+    }
+    for (CObjectEntity* o : objects)
+        delete o;
+    objects.clear();
+
+    // Dying temporary objects give their place back, never below 0.
+    CObjectEntity* a = Make(model);
+    a->ownerKind = OBJECT_OWNER_TEMPORARY;
+    CObjectEntity::temporaryCount = 1;
+    CObjectEntity* b = Make(model);
+    b->ownerKind = OBJECT_OWNER_TEMPORARY;
+    Forget(a);
+    Forget(b);
+    delete a;
+    EXPECT_EQ(CObjectEntity::temporaryCount, 0);
+    delete b;
+    EXPECT_EQ(CObjectEntity::temporaryCount, 0);
+    CObjectEntity::temporaryCount = 150;
+    EXPECT_FALSE(CObjectEntity::TemporaryBudgetLeft());
+    CObjectEntity::temporaryCount = 0;
+
+    // The sphere sweep takes temporary objects strictly inside; the others stay.
+    struct Placed {
+        CVec3 at;
+        uint8_t kind;
+        bool removed;
+    };
+    const std::vector<Placed> placed = {{{1.0f, 0.0f, 0.0f}, 3, true},
+                                        {{2.0f, 0.0f, 0.0f}, 3, false},   // exactly on the radius
+                                        {{0.5f, 0.0f, 0.0f}, 2, false},
+                                        {{0.0f, 0.0f, 0.0f}, 1, false}};
+    std::vector<void*> slots;
+    for (const Placed& p : placed) {
+        CObjectEntity* o = Make(model, p.at);
+        o->ownerKind = p.kind;
+        CWorldGrid::AddEntity(o);
+        slots.push_back(o);
+    }
+    CObjectEntity::RemoveTemporaryInSphere(0.0f, 0.0f, 0.0f, 2.0f);
+    const CEntityPool* pool = CEntityPools::ms_objectPool;
+    for (size_t i = 0; i < placed.size(); ++i)
+        EXPECT_EQ(pool->IsInUse(pool->IndexOf(slots[i])), !placed[i].removed) << i;
+    objects.erase(objects.begin());   // the removed one
+    CObjectEntity::RemoveAllScriptOwned();
+    EXPECT_FALSE(pool->IsInUse(pool->IndexOf(slots[2])));
+    CObjectEntity::RemoveAllTemporary();
+    EXPECT_FALSE(pool->IsInUse(pool->IndexOf(slots[1])));
+    EXPECT_TRUE(pool->IsInUse(pool->IndexOf(slots[3])));
+    objects = {static_cast<CObjectEntity*>(slots[3])};
+}
+
+TEST_F(ObjectEntityTest, NewAtHandleRefusesSlotsOutsideThePoolOrLive)
+{
+    CObjectEntity* live = Make(BoxModel(CVec3(0, 0, 0), CVec3(1, 1, 1)));
+    const int32_t liveSlot = CEntityPools::ms_objectPool->IndexOf(live);
+    EXPECT_EQ(CObjectEntity::NewAtHandle((liveSlot << 8) | 3), nullptr);
+    EXPECT_EQ(CObjectEntity::NewAtHandle(350 << 8), nullptr);
+    EXPECT_EQ(CObjectEntity::NewAtHandle(-1), nullptr);
+    void* slot = CObjectEntity::NewAtHandle((200 << 8) | 5);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(CEntityPools::ms_objectPool->IndexOf(slot), 200);
+    EXPECT_TRUE(CEntityPools::ms_objectPool->IsInUse(200));
+    CEntityPools::ms_objectPool->Release(slot);
+}
+
+TEST_F(ObjectEntityTest, LowUprightObstaclesFollowTheirTable)
+{
+    struct Case {
+        float height;
+        uint8_t owner;
+        float tilt;   // radians about x
+        bool expected;
+    };
+    for (const Case& c : std::vector<Case>{{0.75f, 1, 0.0f, false},
+                                           {0.76f, 1, 0.0f, true},
+                                           {1.24f, 1, 0.0f, true},
+                                           {1.25f, 1, 0.0f, false},
+                                           {1.0f, 2, 0.0f, false},
+                                           {1.0f, 1, std::acos(0.9f) + 0.01f, false}}) {
+        CObjectEntity* o = Make(BoxModel(CVec3(-0.3f, -0.3f, 0.0f), CVec3(0.3f, 0.3f, c.height)));
+        o->ownerKind = c.owner;
+        o->GetFullMatrix().MakeRotationX(c.tilt);
+        EXPECT_EQ(o->IsLowUprightObstacle(), c.expected) << c.height << " " << int(c.owner) << " " << c.tilt;
+    }
+    CObjectEntity* hydrant = Make(TunedBox(CVec3(0, 0, 0), CVec3(1, 1, 3), -1, "fire_hydrant"));
+    EXPECT_TRUE(hydrant->IsLowUprightObstacle());
+}
+
+// ---- Physics step ----
+
+TEST_F(ObjectEntityTest, AQuietObjectRestsOnItsEleventhStepUnlessItNeverRests)
+{
+    for (bool neverRests : {false, true}) {
+        CObjectEntity* o = Make(TunedBox(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.4f), Tuning(10.0f, 0)));
+        o->SetAtRest(false);
+        o->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
+        if (neverRests)
+            o->m_physicalFlags |= PHYS_ATTACHED_OBJECT;
+        o->moveSpeed = CVec3(0.001f, 0.0f, 0.0f);   // below 1 x 0.003 once averaged
+        for (int32_t stepNo = 1; stepNo <= 10; ++stepNo) {
+            o->ControlStep();
+            ASSERT_FALSE(o->HasFlag(ENTITY_FLAG_AT_REST)) << stepNo;
+            EXPECT_EQ(o->m_counterByte, stepNo);
+        }
+        o->ControlStep();
+        EXPECT_EQ(o->HasFlag(ENTITY_FLAG_AT_REST), !neverRests);
+        if (!neverRests) {
+            EXPECT_EQ(o->m_counterByte, 10);
+            EXPECT_EQ(o->moveSpeed.LengthSquared(), 0.0f);
+        }
+    }
+}
+
+TEST_F(ObjectEntityTest, ALockingDoorLocksAtItsRestHeadingWhileAPlainDoorOnlyRests)
+{
+    for (uint8_t response : {6, 7}) {
+        CObjectEntity* door = Make(TunedBox(CVec3(0.0f, -0.05f, 0.0f), CVec3(1.0f, 0.05f, 2.0f), Tuning(40.0f, response)));
+        door->m_physicalFlags &= ~(PHYS_FIXED | PHYS_COLLIDES_AS_FIXED);
+        door->SetAtRest(false);   // records the rest heading 0
+        ASSERT_EQ(door->restHeading, 0.0f);
+        // Pushed open past 30 degrees, then swinging back.
+        door->GetFullMatrix().SetHeadingRotation(0.6f);
+        door->ControlStep();
+        EXPECT_TRUE(door->objectFlags & CObjectEntity::kSwungOpen);
+        EXPECT_LT(door->turnSpeed.z, 0.0f);   // the spring pulls it back
+        EXPECT_EQ(CAudioSystem::hingeCreaks > 0, response == 7);
+        door->turnSpeed.z = 0.0f;
+        door->GetFullMatrix().SetHeadingRotation(0.005f);
+        door->ControlStep();
+        EXPECT_TRUE(door->HasFlag(ENTITY_FLAG_AT_REST)) << int(response);
+        if (response == 7) {
+            EXPECT_TRUE(door->HasPhys(PHYS_FIXED | PHYS_COLLIDES_AS_FIXED));
+            EXPECT_FALSE(door->objectFlags & CObjectEntity::kSwungOpen);
+            EXPECT_FLOAT_EQ(door->GetHeading(), 0.0f);
+        } else {
+            EXPECT_FALSE(door->HasPhys(PHYS_FIXED));
+            EXPECT_NEAR(door->GetHeading(), 0.005f, 1e-6f);
+        }
+        CAudioSystem::hingeCreaks = 0;
+    }
+}
+
+TEST_F(ObjectEntityTest, AnObjectCarriedOnADumperIsAttachedToIt)
+{
+    const int32_t vehicleModel = 530;
+    CModelDefStore::ms_models[vehicleModel] = &boxModels[BoxModel(CVec3(-1, -2, 0), CVec3(1, 2, 1)) - kFirstBoxModel];
+    CVehicleEntity* truck = Vehicle(vehicleModel, CVec3(0.0f, 0.0f, 0.0f));
+    struct Case {
+        float normalZ;
+        CVec3 speed;
+        bool attached;
+    };
+    for (const Case& c : std::vector<Case>{{1.0f, {0.0f, 0.0f, 0.0f}, true},
+                                           {0.2f, {0.0f, 0.0f, 0.0f}, false},
+                                           {1.0f, {0.02f, 0.0f, 0.0f}, false}}) {
+        CObjectEntity* crate = Make(TunedBox(CVec3(-0.3f, -0.3f, 0.0f), CVec3(0.3f, 0.3f, 0.6f), Tuning(20.0f, 0)),
+                                    CVec3(0.0f, 0.0f, 1.0f));
+        crate->SetAtRest(false);
+        crate->moveSpeed = c.speed;
+        crate->m_damageImpulse = 3.0f;
+        crate->m_damageEntity = truck;
+        crate->m_damageNormal = CVec3(0.0f, 0.0f, c.normalZ);
+        crate->objectFlags |= CObjectEntity::kHitSurface65;
+        crate->ControlStep();
+        EXPECT_EQ(crate->attachedTo == truck, c.attached) << c.normalZ << " " << c.speed.x;
+        EXPECT_FALSE(crate->objectFlags & CObjectEntity::kHitSurface65);
+        if (c.attached)
+            EXPECT_FLOAT_EQ(crate->m_elasticity, 0.2f);
+        crate->m_damageEntity = nullptr;
+    }
+    CModelDefStore::ms_models[vehicleModel] = nullptr;
+}
+
+// The remote-controlled bomb's drag keeps 1 - 0.2 x speed squared of its speed per unit step; from a squared speed of
+// 5 it stops.
+TEST_F(ObjectEntityTest, TheRemoteBombsDragFollowsItsSpeed)
+{
+    const int32_t model = TunedBox(CVec3(-0.2f, -0.2f, 0), CVec3(0.2f, 0.2f, 0.2f), Tuning(10.0f, 0), "rcbomb");
+    struct Case {
+        float speed, kept;
+    };
+    for (const Case& c : std::vector<Case>{{2.0f, 0.2f}, {1.0f, 0.8f}, {std::sqrt(5.0f), 0.0f}, {3.0f, 0.0f}}) {
+        CObjectEntity* bomb = Make(model);
+        bomb->m_flags |= 0x40000;   // frozen: only the object's own steps run
+        bomb->moveSpeed = CVec3(c.speed, 0.0f, 0.0f);
+        bomb->ControlStep();
+        EXPECT_NEAR(bomb->moveSpeed.x, c.speed * c.kept, 1e-5f) << c.speed;
+        EXPECT_TRUE(std::isfinite(bomb->moveSpeed.x));
+    }
+}
+
+TEST_F(ObjectEntityTest, ClassifyContactFollowsItsRules)
+{
+    const int32_t carModel = 400, skipModel = 375;
+    const int32_t carBox = BoxModel(CVec3(-1, -2, 0), CVec3(1, 2, 1.5f));
+    CModelDefStore::ms_models[carModel] = &boxModels[carBox - kFirstBoxModel];
+    CModelDefStore::ms_models[skipModel] = &boxModels[carBox - kFirstBoxModel];
+    CVehicleEntity* car = Vehicle(carModel, CVec3(0.0f, 0.0f, 0.5f));
+    CVehicleEntity* special = Vehicle(skipModel, CVec3(10.0f, 0.0f, 0.5f));
+    CPedEntity* ped = Ped(4, CVec3(0.0f, 5.0f, 0.0f));
+
+    struct Out {
+        uint8_t skip = 0, noResponse = 0, asStatic = 0, soft = 0;
+    };
+    const auto classify = [](CObjectEntity* o, CWorldEntity* other, int32_t reversed) {
+        Out out;
+        o->ClassifyContact(other, reversed, &out.skip, &out.noResponse, &out.asStatic, &out.soft);
+        return out;
+    };
+
+    // A small moving crate below the car's position is driven over: the car becomes its ignored entity.
+    CObjectEntity* crate = Make(TunedBox(CVec3(-0.2f, -0.2f, 0.0f), CVec3(0.2f, 0.2f, 0.3f), Tuning(5.0f, 0)),
+                                CVec3(0.0f, 0.0f, 0.0f));
+    crate->SetAtRest(false);
+    Out out = classify(crate, car, 0);
+    EXPECT_EQ(out.noResponse, 1);
+    EXPECT_EQ(crate->ignoredEntity, car);
+    // Once ignored, every contact with it is without response.
+    out = classify(crate, car, 1);
+    EXPECT_EQ(out.noResponse, 1);
+    EXPECT_EQ(out.soft, 0);
+    crate->ignoredEntity = nullptr;
+    // A vehicle of models 374-381 is skipped.
+    out = classify(crate, special, 0);
+    EXPECT_EQ(out.skip, 1);
+    // A resting crate is not driven over; reversed contacts are soft.
+    crate->SetAtRest(true);
+    out = classify(crate, car, 1);
+    EXPECT_EQ(out.noResponse, 0);
+    EXPECT_EQ(out.soft, 1);
+    EXPECT_EQ(crate->ignoredEntity, nullptr);
+
+    // A bent lamp lets vehicles and peds through.
+    CObjectEntity* lamp = Make(TunedBox(CVec3(-0.1f, -0.1f, 0.0f), CVec3(0.1f, 0.1f, 4.0f), Tuning(100.0f, 0), "lamppost2"),
+                               CVec3(0.0f, 0.0f, 0.0f));
+    lamp->GetFullMatrix().MakeRotationX(1.0f);   // up.z = cos 1 < 0.66
+    out = classify(lamp, ped, 0);
+    EXPECT_EQ(out.noResponse, 1);
+    EXPECT_EQ(lamp->ignoredEntity, nullptr);
+    out = classify(lamp, car, 0);
+    EXPECT_EQ(out.noResponse, 1);
+    EXPECT_EQ(lamp->ignoredEntity, car);
+
+    // Hinged and pivoting objects skip reversed contacts.
+    CObjectEntity* door = Make(TunedBox(CVec3(0, -0.05f, 0), CVec3(1, 0.05f, 2), Tuning(40.0f, 6)));
+    out = classify(door, ped, 1);
+    EXPECT_EQ(out.skip, 1);
+    // A heavy object that can be knocked loose is met as static.
+    CObjectEntity* post = Make(TunedBox(CVec3(-0.1f, -0.1f, 0), CVec3(0.1f, 0.1f, 1), Tuning(100.0f, 0, 0, 50.0f)));
+    post->m_physicalFlags &= ~(PHYS_FIXED | PHYS_COLLIDES_AS_FIXED);
+    CObjectEntity* ball = Make(TunedBox(CVec3(-0.1f, -0.1f, 0), CVec3(0.1f, 0.1f, 0.2f), Tuning(5.0f, 0)));
+    out = classify(ball, post, 0);
+    EXPECT_EQ(out.asStatic, 1);
+    CModelDefStore::ms_models[carModel] = nullptr;
+    CModelDefStore::ms_models[skipModel] = nullptr;
+}
+
+TEST_F(ObjectEntityTest, CollisionSubstepsByKindSpeedAndSize)
+{
+    CFrameClock::timeStep = 1.0f;
+    struct Case {
+        const char* what;
+        uint8_t response;
+        uint8_t owner;
+        uint32_t objectFlags;
+        CVec3 min, max;
+        CVec3 move;
+        float turnZ;
+        int32_t expected;
+    };
+    const CVec3 cubeMin(-0.5f, -0.5f, -0.5f), cubeMax(0.5f, 0.5f, 0.5f);
+    for (const Case& c : std::vector<Case>{
+             {"slow", 0, 1, 0, cubeMin, cubeMax, {0.2f, 0, 0}, 0.0f, 1},
+             {"fast: ceil(1 / 0.3)", 0, 1, 0, cubeMin, cubeMax, {1.0f, 0, 0}, 0.0f, 4},
+             {"very fast: capped", 0, 1, 0, cubeMin, cubeMax, {100.0f, 0, 0}, 0.0f, 255},
+             {"temporary, however fast", 0, 3, 0, cubeMin, cubeMax, {100.0f, 0, 0}, 0.0f, 1},
+             {"temporary remembered: thin rule", 0, 3, 0x2000, cubeMin, cubeMax, {2.0f, 0, 0}, 0.0f, 4},
+             {"thin: ceil(0.5 / 0.05)", 2, 1, 0, CVec3(-1, -1, -0.05f), CVec3(1, 1, 0.05f), {0.5f, 0, 0}, 0.0f, 10},
+             {"thin and slow", 4, 1, 0, CVec3(-1, -1, -0.05f), CVec3(1, 1, 0.05f), {0.04f, 0, 0}, 0.0f, 1},
+             {"flat box moving", 2, 1, 0, CVec3(-1, -1, 0), CVec3(1, 1, 0), {0.01f, 0, 0}, 0.0f, 255},
+             {"flat box still", 2, 1, 0, CVec3(-1, -1, 0), CVec3(1, 1, 0), {0, 0, 0}, 0.0f, 1},
+             {"hinged: ceil(0.25 / 0.1)", 6, 1, 0, CVec3(0, -0.05f, 0), CVec3(2.5f, 0.05f, 2), {0, 0, 0}, 0.1f, 3},
+         }) {
+        CObjectEntity* o = Make(TunedBox(c.min, c.max, Tuning(20.0f, c.response)));
+        o->ownerKind = c.owner;
+        o->objectFlags |= c.objectFlags;
+        o->moveSpeed = c.move;
+        o->turnSpeed = CVec3(0.0f, 0.0f, c.turnZ);
+        EXPECT_EQ(o->CountCollisionSubsteps(nullptr, nullptr), c.expected) << c.what;
+    }
+}
+
+// ---- Dummies ----
+
+TEST_F(ObjectEntityTest, DummyRoundTripWithoutARenderObjectKeepsTheDamageOnlyWhenItsFileIsLoaded)
+{
+    CPlacementFiles::Init();
+    const int32_t slot = CPlacementFiles::AddSlot("test");
+    ASSERT_GT(slot, 0);
+    const int32_t model = TunedBox(CVec3(-0.1f, -0.1f, 0), CVec3(0.1f, 0.1f, 3), Tuning(100.0f, 0));
+    for (bool loaded : {true, false}) {
+        CPlacementFiles::GetSlot(slot)->loaded = loaded ? 1 : 0;
+        CDummyEntity* dummy = new CDummyObjectEntity;
+        ASSERT_NE(dummy, nullptr);
+        dummy->SetModelIndexOnly(model);
+        dummy->SetPosition(CVec3(3.0f, 4.0f, 0.0f));
+        dummy->m_placementSlot = static_cast<uint8_t>(slot);
+        dummy->m_area = 2;
+        CObjectEntity* object = CDummyObjectEntity::ConvertToObject(dummy);
+        ASSERT_NE(object, nullptr);
+        objects.push_back(object);
+        EXPECT_EQ(object->GetPosition(), CVec3(3.0f, 4.0f, 0.0f));
+        EXPECT_EQ(object->m_placementSlot, slot);
+        EXPECT_EQ(object->m_area, 2);
+        EXPECT_EQ(object->ownerKind, OBJECT_OWNER_GAME);
+        EXPECT_FALSE(dummy->HasFlag(ENTITY_FLAG_USES_COLLISION | ENTITY_FLAG_VISIBLE));
+
+        // Knocked over and broken: the dummy takes that back only from a loaded file.
+        object->m_flags = (object->m_flags | ENTITY_FLAG_DAMAGED) & ~(ENTITY_FLAG_VISIBLE | ENTITY_FLAG_USES_COLLISION);
+        CDummyObjectEntity::TakeBackFromObject(dummy, object);
+        EXPECT_EQ(dummy->HasFlag(ENTITY_FLAG_DAMAGED), loaded);
+        EXPECT_EQ(dummy->HasFlag(ENTITY_FLAG_VISIBLE), !loaded);
+        EXPECT_EQ(dummy->HasFlag(ENTITY_FLAG_USES_COLLISION), !loaded);
+        Forget(object);
+        delete object;
+        delete dummy;
+    }
+    CPlacementFiles::Shutdown();
+}
+
+// The one render object moves to the object with the dummy's placement in its frame and comes back; the model's
+// reference count ends where it started.
+TEST_F(ObjectEntityTest, TheDummysRenderObjectGoesToTheObjectAndBack)
+{
+    testkit::SceneEngineScope engine{true};
+    ASSERT_TRUE(engine.Ok());
+    const int32_t model = TunedBox(CVec3(-0.1f, -0.1f, 0), CVec3(0.1f, 0.1f, 3), Tuning(100.0f, 0));
+    CModelDef& def = boxModels[model - kFirstBoxModel];
+    CDummyEntity* dummy = new CDummyObjectEntity;
+    dummy->SetModelIndexOnly(model);
+    dummy->SetPosition(CVec3(5.0f, 6.0f, 1.0f));
+    SgAtomic* atomic = SgAtomicCreate();
+    SgAtomicSetFrame(atomic, SgFrameCreate());
+    dummy->AttachDrawable(reinterpret_cast<SgObject*>(atomic), true);
+    const uint16_t refs = def.refCount;
+
+    CObjectEntity* object = CDummyObjectEntity::ConvertToObject(dummy);
+    ASSERT_NE(object, nullptr);
+    objects.push_back(object);
+    EXPECT_EQ(object->m_renderObject, reinterpret_cast<SgObject*>(atomic));
+    EXPECT_EQ(dummy->m_renderObject, nullptr);
+    EXPECT_EQ(def.refCount, refs);
+    const SgMatrix* frame = SgFrameGetMatrix(SgAtomicGetFrame(atomic));
+    EXPECT_EQ(frame->pos.x, 5.0f);
+    EXPECT_EQ(frame->pos.y, 6.0f);
+    EXPECT_EQ(frame->pos.z, 1.0f);
+
+    object->PlaceAt(7.0f, 6.0f, 1.0f);   // the object moves; the dummy's frame goes back to the placement
+    CDummyObjectEntity::TakeBackFromObject(dummy, object);
+    EXPECT_EQ(dummy->m_renderObject, reinterpret_cast<SgObject*>(atomic));
+    EXPECT_EQ(object->m_renderObject, nullptr);
+    EXPECT_EQ(def.refCount, refs);
+    EXPECT_EQ(SgFrameGetMatrix(SgAtomicGetFrame(atomic))->pos.x, 5.0f);
+    Forget(object);
+    delete object;
+    dummy->DestroyDrawable();
+    delete dummy;
+}
+
+TEST_F(ObjectEntityTest, AFullPoolEvictsAtMostFiveUnseenTemporaryObjects)
+{
+    const int32_t model = BoxModel(CVec3(-0.1f, -0.1f, 0), CVec3(0.1f, 0.1f, 0.2f));
+    CEntityPool* pool = CEntityPools::ms_objectPool;
+    // Six temporary objects in the last slots, the rest of the pool taken by game objects.
+    std::vector<CObjectEntity*> all;
+    while (CObjectEntity* o = CObjectEntity::Create(model))
+        all.push_back(o);
+    ASSERT_EQ(static_cast<int32_t>(all.size()), pool->m_count);
+    for (size_t i = all.size() - 6; i < all.size(); ++i)
+        all[i]->ownerKind = OBJECT_OWNER_TEMPORARY;
+    CDummyEntity* dummy = new CDummyObjectEntity;
+    dummy->SetModelIndexOnly(model);
+    CObjectEntity* object = CDummyObjectEntity::ConvertToObject(dummy);
+    ASSERT_NE(object, nullptr);
+    // The five highest temporary slots went; the lowest temporary one stays.
+    int32_t temporaryLeft = 0;
+    for (int32_t i = 0; i < pool->m_count; ++i)
+        if (pool->IsInUse(i) && static_cast<CObjectEntity*>(pool->Slot(i))->ownerKind == OBJECT_OWNER_TEMPORARY)
+            ++temporaryLeft;
+    EXPECT_EQ(temporaryLeft, 1);
+    EXPECT_TRUE(pool->IsInUse(pool->IndexOf(all[all.size() - 6])));
+    delete object;
+    // With no temporary object to evict, the dummy stays as it is.
+    std::vector<CObjectEntity*> refill;
+    while (CObjectEntity* o = CObjectEntity::Create(model))
+        refill.push_back(o);
+    all[all.size() - 6]->ownerKind = OBJECT_OWNER_GAME;
+    dummy->m_flags |= ENTITY_FLAG_USES_COLLISION | ENTITY_FLAG_VISIBLE;
+    EXPECT_EQ(CDummyObjectEntity::ConvertToObject(dummy), nullptr);
+    EXPECT_TRUE(dummy->HasFlag(ENTITY_FLAG_USES_COLLISION | ENTITY_FLAG_VISIBLE));
+    for (int32_t i = 0; i < pool->m_count; ++i)
+        if (pool->IsInUse(i))
+            delete static_cast<CObjectEntity*>(pool->Slot(i));
+    CObjectEntity::temporaryCount = 0;
+    delete dummy;
+}
+
+} // namespace
