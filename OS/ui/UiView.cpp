@@ -147,7 +147,7 @@ void UiView::insertSubview(const std::shared_ptr<UiView>& v, size_t index)
     if (!v || v.get() == this)
         return;
     std::shared_ptr<UiView> keep = v;
-    v->removeFromSuperview();
+    v->UiView::removeFromSuperview(); // a move, not a removal
     index = std::min(index, m_subviews.size());
     m_subviews.insert(m_subviews.begin() + std::ptrdiff_t(index), keep);
     keep->m_superview = this;

@@ -69,7 +69,8 @@ public:
     void addSubview(const std::shared_ptr<UiView>& v);
     void insertSubview(const std::shared_ptr<UiView>& v, size_t index);
     void bringSubviewToFront(UiView* v);
-    void removeFromSuperview();
+    // Views that keep their own books on removal (alert boxes) extend this.
+    virtual void removeFromSuperview();
     void removeAllSubviews();
     UiView* superview() const { return m_superview; }
     const std::vector<std::shared_ptr<UiView>>& subviews() const { return m_subviews; }
