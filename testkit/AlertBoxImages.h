@@ -15,6 +15,9 @@ struct AlertBoxImages {
     static constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kGrey = 0xFF808080u;
     // Writes "AlertFill", "AlertCorner", "AlertEdge", "AlertButton" and "AlertExit" (.png) into the folder.
     static bool Write(const std::string& dataFolder);
+    // The service root view's alert images ("PopUp_BG_Fill", "PopUp_BG_Corners_TL", "PopUp_BG_Edges_T",
+    // "QX_Purple_Button", "Settings_Exit" and the tablet "@2x" ones): a dark panel with a light rim.
+    static bool WriteRootViewImages(const std::string& dataFolder);
 };
 
 class TestAlertLayout : public AlertBoxLayoutDelegate {

@@ -10,6 +10,7 @@
 #include "OS/ui/UiOverlay.h"
 #include "OS/ui/UiRunLoop.h"
 #include "appsengine/AppsEngine.h"
+#include "online/Kinhall.h"
 #include "testkit/AlertBoxImages.h"
 #include "testkit/HeadlessGL.h"
 #include "testkit/TempFolders.h"
@@ -426,6 +427,27 @@ TEST_F(AlertBoxTest, BrokenPreconditionsAreReportedAndMakeNoBox)
               nullptr);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("NTALERT boxes should only have one button"), std::string::npos);
+}
+
+TEST_F(AlertBoxTest, RootViewNamesTheSampleImages)
+{
+    ASSERT_TRUE(AlertBoxImages::WriteRootViewImages(folders.DataFolder()));
+    Kinhall root;
+    EXPECT_EQ(root.getOverlayColour().a, 0.9f);
+    EXPECT_EQ(root.getOverlayColour().r + root.getOverlayColour().g + root.getOverlayColour().b, 0.0f);
+    EXPECT_EQ(root.getButtonPath(), "QX_Purple_Button");
+    EXPECT_EQ(root.getExitPath(), "Settings_Exit");
+    AlertBox::setLayoutDelegate(&root);
+    auto box = AlertBox::createAcceptCancelAlertBox(nullptr, nullptr, "Linked", "Done", AlertBox::kSingleButton);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->superview(), parent); // no parent: the key window's root view controller's view
+    EXPECT_EQ(box->mMainView()->frame().width, 250.0f + 2.0f * 16.0f);
+    EXPECT_EQ(Button(*box, 0)->frame().width, 110.0f);
+    OsDeviceDetectFrom("iPad2,1", true);
+    EXPECT_EQ(root.getButtonPath(), "QX_Purple_Button@2x");
+    EXPECT_EQ(root.getExitPath(), "Settings_Exit@2x");
+    AlertBox::cleanUp();
+    AlertBox::setLayoutDelegate(nullptr);
 }
 
 TEST_F(AlertBoxTest, ShownBoxIsReadBackFromTheOverlay)
