@@ -158,6 +158,18 @@ private:
     std::shared_ptr<UiImage> m_image;
 };
 
+// An activity indicator: a ring of white spokes fading behind the lead one; 20 points across, 37 when large.
+class UiActivityIndicator : public UiView {
+public:
+    explicit UiActivityIndicator(bool large);
+    void startAnimating();
+    bool isAnimating() const { return m_animating; }
+    void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
+
+private:
+    bool m_animating = false;
+};
+
 // One line of editable text; characters come from the keyboard while it is first responder.
 class UiTextField : public UiLabel {
 public:

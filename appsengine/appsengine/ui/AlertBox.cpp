@@ -7,7 +7,6 @@
 
 #include "OS/OsDevice.h"
 #include "OS/OsLog.h"
-#include "OS/ui/UiCanvas.h"
 #include "OS/ui/UiFont.h"
 #include "appsengine/AppsEngine.h"
 #include "appsengine/appsengine/audio/ZVAudio.h"
@@ -93,31 +92,6 @@ UiView* KeyRootView()
 }
 
 } // namespace
-
-UiActivityIndicator::UiActivityIndicator(bool large)
-    : UiView(UiRect{0.0f, 0.0f, large ? 37.0f : 20.0f, large ? 37.0f : 20.0f})
-{
-}
-
-void UiActivityIndicator::startAnimating()
-{
-    m_animating = true;
-    UiMarkDirty();
-}
-
-void UiActivityIndicator::paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity)
-{
-    UiView::paintContent(canvas, toPixels, opacity);
-    if (!m_animating)
-        return;
-    // Twelve spokes round the centre, fading behind the leading one.
-    const float r = frame().width * 0.5f, dot = std::max(2.0f, r * 0.2f);
-    for (int i = 0; i < 12; ++i) {
-        const float a = float(i) * float(M_PI) / 6.0f;
-        const UiRect spot{r + std::sin(a) * (r - dot) - dot * 0.5f, r - std::cos(a) * (r - dot) - dot * 0.5f, dot, dot};
-        canvas.fillRect(spot, toPixels, {1.0f, 1.0f, 1.0f, 0.3f + 0.7f * float(i) / 11.0f}, opacity);
-    }
-}
 
 AlertBox::AlertBox(const UiRect& frame) : UiView(frame) {}
 

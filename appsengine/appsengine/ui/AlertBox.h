@@ -37,18 +37,6 @@ public:
     virtual UiColor getOverlayColour() = 0;
 };
 
-// A spinning activity indicator.
-class UiActivityIndicator : public UiView {
-public:
-    explicit UiActivityIndicator(bool large);
-    void startAnimating();
-    bool isAnimating() const { return m_animating; }
-    void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
-
-private:
-    bool m_animating = false;
-};
-
 // A modal message box: a full-screen view holding a framed panel with a title, a message and a row of buttons
 // (or a spinner). One box is on screen at a time; later ones wait in order and duplicates are dropped.
 class AlertBox : public UiView {
