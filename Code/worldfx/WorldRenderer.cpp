@@ -24,7 +24,6 @@
 #include "Code/scene/SgRenderState.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/ConvexGridScan.h"
 #include "Code/worldfx/EnvironmentCycle.h"
@@ -44,7 +43,7 @@ constexpr float kAheadBigCellAngle = 0.7f;
 // Camera-zone attribute bits.
 constexpr uint32_t kZoneBitA = 0x80;
 constexpr uint32_t kZoneBitB = 0x800;
-constexpr uint8_t kHandlingHideInside = 0x40;
+constexpr uint32_t kHandlingHideInside = 0x40;
 constexpr uint8_t kBikeFlag = 0x80;
 constexpr int32_t kVehicleKindBoat = 5;
 constexpr int32_t kVehicleKindMotorbike = 9;
@@ -171,7 +170,7 @@ int32_t PlayerVehicleFromInside(CWorldEntity* e)
         CWorldRenderer::hiddenPlayerVehicle = vehicle;
         return 2;
     }
-    if (vehicle->handling && (vehicle->handling->handlingFlags & kHandlingHideInside))
+    if (vehicle->handlingFlags & kHandlingHideInside)
         return 2;
     const int16_t m = vehicle->m_modelIndex;
     if (vehicle->vehicleKind != kVehicleKindBoat || m == 430 || m == 453 || m == 454 || m == 460) {
