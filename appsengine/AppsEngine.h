@@ -5,28 +5,10 @@
 
 #include "OS/ui/UiView.h"
 #include "appsengine/appsengine/audio/ZVAudio.h"
+#include "appsengine/appsengine/ui/AlertBox.h"
 
 // The apps-engine UI library as the application shell uses it: alert boxes, the intro flag, localised texts and
 // the library's sound sequences.
-
-// An alert box's delegate; the title colour is asked only when the delegate answers it.
-class AlertBoxDelegate {
-public:
-    virtual ~AlertBoxDelegate() = default;
-    virtual bool answersGetTitleColour() const { return false; }
-    virtual UiColor getTitleColour() { return UiColor::Black(); }
-};
-
-class AlertBox {
-public:
-    // Shows an accept-cancel alert over the parent (the layout view when the parent is null); the box view.
-    static std::shared_ptr<UiView> createAcceptCancelAlertBox(AlertBoxDelegate* delegate, UiView* parent,
-                                                              const std::string& title, const std::string& message,
-                                                              int32_t messageType);
-    // The parent and layout reference of later alert boxes.
-    static void setLayoutDelegate(UiView* view);
-    static UiView* layoutDelegate();
-};
 
 class appsengine {
 public:

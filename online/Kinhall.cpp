@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "OS/AppEngineHooks.h"
+#include "OS/OsDevice.h"
 #include "appsengine/AppsEngine.h"
 #include "online/QxCore.h"
 #include "online/QxProfileStats.h"
@@ -43,6 +44,10 @@ void KinhallScreen::linkPlatform(const char* platform, std::function<void(int32_
     g_linkPending = true;
     g_linkCallback = std::move(callback);
 }
+
+std::string Kinhall::getButtonPath() { return OsDeviceIsPhone() ? "QX_Purple_Button" : "QX_Purple_Button@2x"; }
+
+std::string Kinhall::getExitPath() { return OsDeviceIsPhone() ? "Settings_Exit" : "Settings_Exit@2x"; }
 
 // INTERIM: the service's root view with its eleven screens; the sign-in screen offers only the offline choice.
 Kinhall::Kinhall()

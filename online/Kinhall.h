@@ -5,6 +5,7 @@
 #include <string>
 
 #include "OS/ui/UiView.h"
+#include "appsengine/appsengine/ui/AlertBox.h"
 #include "online/QxConfig.h"
 #include "online/QxPresence.h"
 #include "online/QxTitleSecret.h"
@@ -62,9 +63,16 @@ private:
 };
 
 // The service's root view.
-class Kinhall : public UiView {
+class Kinhall : public UiView, public AlertBoxLayoutDelegate {
 public:
     Kinhall();
+    // The alert boxes' frame, button and close images and their veil.
+    std::string getCenterPath() override { return "PopUp_BG_Fill"; }
+    std::string getTopLeftPath() override { return "PopUp_BG_Corners_TL"; }
+    std::string getTopPath() override { return "PopUp_BG_Edges_T"; }
+    std::string getButtonPath() override;
+    std::string getExitPath() override;
+    UiColor getOverlayColour() override { return {0.0f, 0.0f, 0.0f, 0.9f}; }
     void setMDelegate(KinhallDelegate* d) { m_delegate = d; }
     KinhallDelegate* mDelegate() const { return m_delegate; }
     void hideSplashScreen();

@@ -4,6 +4,7 @@
 
 #include "Code/scene/AnimLibrary.h"
 #include "Code/vehicles/HandlingData.h"
+#include "testkit/AlertBoxImages.h"
 #include "testkit/SampleWorld.h"
 
 namespace {
@@ -56,6 +57,10 @@ int main(int argc, char** argv)
     std::string error;
     if (!testkit::WriteSampleWorld(argv[1], testkit::kSampleSeed, &error)) {
         std::fprintf(stderr, "make_sample_data: cannot write %s into %s\n", error.c_str(), argv[1]);
+        return 1;
+    }
+    if (!testkit::AlertBoxImages::WriteRootViewImages(argv[1])) {
+        std::fprintf(stderr, "make_sample_data: cannot write the alert box images into %s\n", argv[1]);
         return 1;
     }
     const std::string notePath = std::string(argv[1]) + "/GAME-NAMES.TXT";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <png.h>
 
@@ -147,7 +148,7 @@ void UiView::insertSubview(const std::shared_ptr<UiView>& v, size_t index)
     if (!v || v.get() == this)
         return;
     std::shared_ptr<UiView> keep = v;
-    v->removeFromSuperview();
+    v->UiView::removeFromSuperview(); // a move, not a removal
     index = std::min(index, m_subviews.size());
     m_subviews.insert(m_subviews.begin() + std::ptrdiff_t(index), keep);
     keep->m_superview = this;
@@ -512,3 +513,28 @@ bool UiWindow::touchEnded(UiPoint p)
 }
 
 UiRect UiKeyWindowBounds() { return g_keyWindow ? g_keyWindow->bounds() : UiRect{}; }
+
+UiActivityIndicator::UiActivityIndicator(bool large)
+    : UiView(UiRect{0.0f, 0.0f, large ? 37.0f : 20.0f, large ? 37.0f : 20.0f})
+{
+}
+
+void UiActivityIndicator::startAnimating()
+{
+    m_animating = true;
+    UiMarkDirty();
+}
+
+void UiActivityIndicator::paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity)
+{
+    UiView::paintContent(canvas, toPixels, opacity);
+    if (!m_animating)
+        return;
+    // Twelve spokes round the centre, fading behind the leading one.
+    const float r = frame().width * 0.5f, dot = std::max(2.0f, r * 0.2f);
+    for (int i = 0; i < 12; ++i) {
+        const float a = float(i) * float(M_PI) / 6.0f;
+        const UiRect spot{r + std::sin(a) * (r - dot) - dot * 0.5f, r - std::cos(a) * (r - dot) - dot * 0.5f, dot, dot};
+        canvas.fillRect(spot, toPixels, {1.0f, 1.0f, 1.0f, 0.3f + 0.7f * float(i) / 11.0f}, opacity);
+    }
+}

@@ -69,7 +69,8 @@ public:
     void addSubview(const std::shared_ptr<UiView>& v);
     void insertSubview(const std::shared_ptr<UiView>& v, size_t index);
     void bringSubviewToFront(UiView* v);
-    void removeFromSuperview();
+    // Views that keep their own books on removal (alert boxes) extend this.
+    virtual void removeFromSuperview();
     void removeAllSubviews();
     UiView* superview() const { return m_superview; }
     const std::vector<std::shared_ptr<UiView>>& subviews() const { return m_subviews; }
@@ -155,6 +156,18 @@ public:
 
 private:
     std::shared_ptr<UiImage> m_image;
+};
+
+// An activity indicator: a ring of white spokes fading behind the lead one; 20 points across, 37 when large.
+class UiActivityIndicator : public UiView {
+public:
+    explicit UiActivityIndicator(bool large);
+    void startAnimating();
+    bool isAnimating() const { return m_animating; }
+    void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
+
+private:
+    bool m_animating = false;
 };
 
 // One line of editable text; characters come from the keyboard while it is first responder.

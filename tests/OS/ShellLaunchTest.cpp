@@ -13,6 +13,7 @@
 #include "OS/ui/UiRunLoop.h"
 #include "appsengine/AppsEngine.h"
 #include "online/Kinhall.h"
+#include "testkit/AlertBoxImages.h"
 #include "testkit/TempFolders.h"
 
 namespace {
@@ -25,6 +26,7 @@ protected:
     void SetUp() override
     {
         m_folders.Install();
+        ASSERT_TRUE(testkit::AlertBoxImages::WriteRootViewImages(m_folders.DataFolder()));
         g_shellNow = 1000.0;
         UiSetClock(ShellNow);
         UiRunLoopReset();
@@ -34,6 +36,7 @@ protected:
     }
     void TearDown() override
     {
+        AlertBox::cleanUp();
         m_app.reset();
         OsSetCustomCommandHook(nullptr);
         OsSetStatEventHook(nullptr);
@@ -180,10 +183,12 @@ TEST_F(ShellLaunchTest, UrlsAreAccountLinkCallbacksOnlyWhileALinkIsPending)
     EXPECT_FALSE(accountlinkPending());
     // The result shows as an alert over the navigation view.
     ASSERT_EQ(m_app->navigationController->view()->subviews().size(), before + 1);
-    const auto& box = m_app->navigationController->view()->subviews().back();
-    auto* title = dynamic_cast<UiLabel*>(box->subviews().front().get());
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), "AccoundLinkingSucceededTitleKey");
+    auto* box = dynamic_cast<AlertBox*>(m_app->navigationController->view()->subviews().back().get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(AlertBox::currentAlertBox(), box);
+    ASSERT_NE(box->mHeaderLabel(), nullptr);
+    EXPECT_EQ(box->mHeaderLabel()->text(), "ACCOUNDLINKINGSUCCEEDEDTITLEKEY");
+    EXPECT_EQ(box->mDelegate(), nullptr);
     // A second callback without a new link is refused.
     EXPECT_FALSE(m_app->openURL(success));
 
