@@ -170,7 +170,7 @@ int32_t PlayerVehicleFromInside(CWorldEntity* e)
         CWorldRenderer::hiddenPlayerVehicle = vehicle;
         return 2;
     }
-    if (vehicle->handlingFlagByte & kHandlingHideInside)
+    if (vehicle->handling && (vehicle->handling->handlingFlags & kHandlingHideInside))
         return 2;
     const int16_t m = vehicle->m_modelIndex;
     if (vehicle->vehicleKind != kVehicleKindBoat || m == 430 || m == 453 || m == 454 || m == 460) {
