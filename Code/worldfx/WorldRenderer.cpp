@@ -24,6 +24,7 @@
 #include "Code/scene/SgRenderState.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/ConvexGridScan.h"
 #include "Code/worldfx/EnvironmentCycle.h"
