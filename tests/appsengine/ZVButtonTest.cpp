@@ -37,6 +37,25 @@ TEST(ZVImageTest, ColorAtPixelReadsFromTheTopLeftAndNothingOutside)
     }
 }
 
+TEST(ZVImageTest, BitmapsRoundTripTheImagesPixels)
+{
+    EXPECT_FALSE(ZVImage().isValid());
+    EXPECT_EQ(ZVImage::getImageRawData(nullptr), nullptr);
+    const auto image = CornerImage();
+    const std::unique_ptr<ZVImage> bitmap = ZVImage::getImageRawData(image.get());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(bitmap->isValid());
+    EXPECT_EQ(bitmap->width(), 4u);
+    EXPECT_EQ(bitmap->height(), 3u);
+    EXPECT_EQ(bitmap->bytesPerRow(), 16u);
+    EXPECT_EQ(bitmap->bitmapInfo(), ZVImage::kPremultipliedLast);
+    EXPECT_EQ(bitmap->mRawData()[1 * 16 + 2 * 4 + 1], 6); // row 1, column 2: green byte 6
+    const std::shared_ptr<UiImage> back = ZVImage::getImageFromData(*bitmap);
+    EXPECT_EQ(back->width, 4);
+    EXPECT_EQ(back->height, 3);
+    EXPECT_EQ(back->rgba, image->rgba);
+}
+
 TEST(ZVButtonTest, HitTestFollowsTheSelectedImagesOpaquePixels)
 {
     ZVButton button(UiRect{0, 0, 40, 30}, "");
