@@ -24,11 +24,26 @@ bool g_introHidden = false, g_splashHidden = false;
 
 } // namespace
 
-// INTERIM: the library's intro and splash flags.
-void appsengine::isIntroHidden(bool hidden) { g_introHidden = hidden; }
-bool appsengine::introHidden() { return g_introHidden; }
-void appsengine::setSplashHidden(bool hidden) { g_splashHidden = hidden; }
-bool appsengine::statusBarHidden() { return g_introHidden || !g_splashHidden; }
+void appsengine::isIntroHidden(bool hidden)
+{
+    g_introHidden = hidden;
+    showStatusBar(hidden && g_splashHidden);
+}
+
+void appsengine::isSplashScreenHidden(bool hidden)
+{
+    g_splashHidden = hidden;
+    showStatusBar(hidden && g_introHidden);
+}
+
+void appsengine::showStatusBar(bool)
+{
+    if (UiWindow* w = UiWindow::KeyWindow())
+        w->statusBarHidden = true;
+}
+
+bool appsengine::introHiddenFlag() { return g_introHidden; }
+bool appsengine::splashScreenHiddenFlag() { return g_splashHidden; }
 
 // ---- Localization ----
 

@@ -10,13 +10,17 @@
 // The apps-engine UI library as the application shell uses it: alert boxes, the intro flag, localised texts and
 // the library's sound sequences.
 
+// Process-wide switches flipped as the intro animation and the online service's splash screen come and go; every flip
+// hides the status bar.
 class appsengine {
 public:
     static void isIntroHidden(bool hidden);
-    static bool introHidden();
-    static void setSplashHidden(bool hidden);
-    // Status-bar visibility from the intro and splash flags.
-    static bool statusBarHidden();
+    static void isSplashScreenHidden(bool hidden);
+    // Hides the key window's status bar, whatever the argument.
+    static void showStatusBar(bool show);
+    // The stored flags.
+    static bool introHiddenFlag();
+    static bool splashScreenHiddenFlag();
 };
 
 // Localised texts from per-language string tables in the application bundle (the data folder): the folder

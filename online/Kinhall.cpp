@@ -79,7 +79,7 @@ Kinhall::Kinhall()
 void Kinhall::hideSplashScreen()
 {
     m_splashHidden = true;
-    appsengine::setSplashHidden(true);
+    appsengine::isSplashScreenHidden(true);
 }
 
 void Kinhall::updateBackground()

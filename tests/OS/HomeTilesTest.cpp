@@ -189,7 +189,7 @@ TEST_F(HomeTilesTest, IntroPlayerAdvancesOneFramePerThirtiethAndStartsItsSound)
 {
     auto player = std::make_shared<iosKeyframeManager>();
     player->view();
-    EXPECT_FALSE(appsengine::introHidden());
+    EXPECT_FALSE(appsengine::introHiddenFlag());
     player->setupData(FillIntroTracks, this, false);
     ASSERT_EQ(player->sprites().size(), 2u);
     EXPECT_NE(player->sprites()[0], nullptr);

@@ -100,7 +100,7 @@ TEST_F(ShellLaunchTest, LegalPagesThenIconSplashThenServiceUntilTheOfflineChoice
     Launch();
     EXPECT_EQ(QXAppDelegate::Shared(), m_app.get());
     EXPECT_EQ(m_app->bgTask, 0u);
-    EXPECT_TRUE(appsengine::introHidden());
+    EXPECT_TRUE(appsengine::introHiddenFlag());
     EXPECT_EQ(KinhallServices::GetTitleSecretProvider(), m_app.get());
     RunUntil(30.0);
 
