@@ -87,12 +87,21 @@ std::vector<PairFile> WritePairFiles()
     return files;
 }
 
-// The animation library and the models the readers name, as the game has them when it reads these files.
-void DefineModels()
+// The animation library as the game has it when it reads these files: the built-in groups, no blocks, no clips
+// (none of these readers reads a clip).
+void ResetAnimations()
+{
+    CAnimLibrary::Shutdown();
+    CAnimLibrary::Initialise();
+}
+
+// The animation library and the models the readers name.
+bool DefineModels()
 {
     CAnimLibrary::StaticInit();
     CAnimLibrary::Initialise();
     CDataFileLoader::LoadObjectDefs("DATA\\FUZZ.IDE");
+    return true;
 }
 
 } // namespace
@@ -100,16 +109,20 @@ void DefineModels()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::vector<PairFile> pairFiles = WritePairFiles();
-    static const bool defined = fuzz::WorldStarted() && (DefineModels(), true);
+    static const bool defined = fuzz::WorldStarted() && DefineModels();
     if (size < 1 || !defined)
         return 0;
     const Reader& reader = kReaders[data[0] % (sizeof(kReaders) / sizeof(kReaders[0]))];
     fuzz::WriteDataFile(reader.path, data + 1, size - 1);
     reader.read();
-    if (reader.writes != WRITES_OWN_TABLES) {
-        CAnimLibrary::Shutdown();
+    // The group and shop readers change only the animation library's groups (no block is registered here, so the
+    // shops request nothing from the streamer); the model readers change the models, which are defined again.
+    if (reader.writes == WRITES_ANIMATIONS) {
+        ResetAnimations();
+    } else if (reader.writes == WRITES_MODELS) {
+        ResetAnimations();
         fuzz::ResetWorld(fuzz::WORLD_MODELS);
-        DefineModels();
+        CDataFileLoader::LoadObjectDefs("DATA\\FUZZ.IDE");
     }
     // A pair file the input replaced is put back whole.
     for (const PairFile& file : pairFiles)

@@ -18,6 +18,7 @@
 
 namespace {
 
+// The player's skeleton, read once and kept: the builder only reads it.
 SgClump* Skeleton()
 {
     std::vector<uint8_t> bytes = testkit::ClumpFile({testkit::SkinnedClump("player", {1, 2, 3})});
@@ -37,7 +38,8 @@ SgClump* Skeleton()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!fuzz::WorldStarted())
+    static SgClump* const base = fuzz::WorldStarted() ? Skeleton() : nullptr;
+    if (!base)
         return 0;
     const std::vector<std::vector<uint8_t>> parts = fuzz::SplitInput(data, size, 2);
     fuzz::WriteDataFile("data/CLOTHES.DAT", parts[0].data(), parts[0].size());
@@ -62,15 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     outfit.fat = 700;
     CClothesRules::Apply(outfit, false);
 
-    if (SgClump* base = Skeleton()) {
-        SgTexDictionary* dictionary = SgTexDictionaryCreate();
-        outfit.Clear();
-        outfit.fat = 700;
-        if (SgClump* built = COutfitBuilder::BuildClump(base, dictionary, &outfit, nullptr, false))
-            SgClumpDestroy(built);
-        SgTexDictionaryDestroy(dictionary);
-        SgClumpDestroy(base);
-    }
+    SgTexDictionary* dictionary = SgTexDictionaryCreate();
+    outfit.Clear();
+    outfit.fat = 700;
+    if (SgClump* built = COutfitBuilder::BuildClump(base, dictionary, &outfit, nullptr, false))
+        SgClumpDestroy(built);
+    SgTexDictionaryDestroy(dictionary);
     delete COutfitBuilder::directory;
     COutfitBuilder::directory = nullptr;
     COutfitBuilder::archiveIndex = -1;

@@ -299,9 +299,21 @@ void CRadarMap::Shutdown()
 
 // ---- Tiles ----
 
-int32_t CRadarMap::TileColumn(float x) { return static_cast<int32_t>(std::floor((x + 3000.0f) / kTileSize)); }
+namespace {
 
-int32_t CRadarMap::TileRow(float y) { return static_cast<int32_t>(std::ceil(11.0f - (y + 3000.0f) / kTileSize)); }
+// A tile number far beyond the grid (or not a number) is held well outside it: no tile lies near such a position.
+int32_t HeldTileNumber(float n)
+{
+    if (!(n >= -1000.0f))
+        return -1000;
+    return n > 1000.0f ? 1000 : static_cast<int32_t>(n);
+}
+
+} // namespace
+
+int32_t CRadarMap::TileColumn(float x) { return HeldTileNumber(std::floor((x + 3000.0f) / kTileSize)); }
+
+int32_t CRadarMap::TileRow(float y) { return HeldTileNumber(std::ceil(11.0f - (y + 3000.0f) / kTileSize)); }
 
 void CRadarMap::RequestTile(int32_t column, int32_t row)
 {

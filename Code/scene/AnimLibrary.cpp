@@ -389,7 +389,7 @@ constexpr int32_t BuiltInAnimTotal()
     return total;
 }
 
-// The names and descriptors of rows 1 to 117, back to back in row order; filled at every reset.
+// The names and descriptors of rows 1 to 117, back to back in row order; put back at every reset.
 char g_builtInNames[BuiltInAnimTotal()][CAnimLibrary::kAnimNameSize];
 CAnimDescriptor g_builtInDescriptors[BuiltInAnimTotal()];
 
@@ -409,6 +409,33 @@ void CopyName(char* to, const char* from, size_t size)
     if (n)
         std::memcpy(to, from, n);
     std::memset(to + n, 0, size - n);
+}
+
+// The built-in rows' names and descriptors as a reset leaves them, worked out on first use.
+struct BuiltInTables {
+    char names[BuiltInAnimTotal()][CAnimLibrary::kAnimNameSize];
+    CAnimDescriptor descriptors[BuiltInAnimTotal()];
+};
+
+const BuiltInTables& PristineBuiltIns()
+{
+    static const BuiltInTables* const tables = [] {
+        auto* t = new BuiltInTables();
+        int32_t next = 0;
+        for (int32_t i = 1; i < CAnimLibrary::kBuiltInGroupCount; ++i) {
+            const BuiltInRow& row = kBuiltInRows[i - 1];
+            char tag[CAnimLibrary::kGroupNameSize];
+            CopyName(tag, kBuiltInGroups[i][0], sizeof tag);
+            for (int32_t k = 0; k < row.count; ++k, ++next) {
+                const int32_t a = row.offset + k;
+                if (RowHoldsId(i, row.role->firstId + a))
+                    RowClipName(t->names[next], tag, row.role->bases[a], row.role->prefixed);
+                t->descriptors[next] = {row.role->firstId + a, row.role->flags[a]};
+            }
+        }
+        return t;
+    }();
+    return *tables;
 }
 
 struct BuiltInsOnStart {
@@ -434,21 +461,18 @@ void CAnimLibrary::ResetGroupDefinitions()
     groupDefs[0].animCount = kDefaultGroupAnimCount;
     groupDefs[0].names = g_defaultNames;
     groupDefs[0].descriptors = kDefaultGroupDescriptors;
+    // A group file may have named a row's empty slots: the rows get their own names back.
+    const BuiltInTables& pristine = PristineBuiltIns();
+    std::memcpy(g_builtInNames, pristine.names, sizeof g_builtInNames);
+    std::memcpy(g_builtInDescriptors, pristine.descriptors, sizeof g_builtInDescriptors);
     int32_t next = 0;
     for (int32_t i = 1; i < kBuiltInGroupCount; ++i) {
-        const BuiltInRow& row = kBuiltInRows[i - 1];
+        const int32_t count = kBuiltInRows[i - 1].count;
         CAnimGroupDef& def = groupDefs[i];
-        def.animCount = row.count;
+        def.animCount = count;
         def.names = &g_builtInNames[next];
         def.descriptors = &g_builtInDescriptors[next];
-        for (int32_t k = 0; k < row.count; ++k, ++next) {
-            const int32_t a = row.offset + k;
-            if (RowHoldsId(i, row.role->firstId + a))
-                RowClipName(g_builtInNames[next], def.name, row.role->bases[a], row.role->prefixed);
-            else
-                g_builtInNames[next][0] = '\0';
-            g_builtInDescriptors[next] = {row.role->firstId + a, row.role->flags[a]};
-        }
+        next += count;
     }
     groupCount = kBuiltInGroupCount;
 }

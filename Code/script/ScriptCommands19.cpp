@@ -32,6 +32,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/ModelType.h"
 #include "Code/scene/VehicleModelDef.h"
+#include "Code/script/ScriptArithmetic.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptPedTasks.h"
 #include "Code/script/ScriptThread.h"
@@ -362,7 +363,7 @@ int8_t CScriptThread::HandleOpcodeBlock19(int32_t op)
         drive.driveMission = DriveMission::HeliHoverNearEntity;
         drive.SetTargetEntity(target);
         drive.cruiseSpeed = kBlock1900HoverCruiseSpeed;
-        drive.hoverDistance = static_cast<uint8_t>(static_cast<int32_t>(ScriptParams[3].f));
+        drive.hoverDistance = static_cast<uint8_t>(script_arith::Truncate(ScriptParams[3].f));
         if (auto* heli = dynamic_cast<CHelicopterEntity*>(vehicle))
             heli->minGroundClearance = ScriptParams[4].f;
         return 0;

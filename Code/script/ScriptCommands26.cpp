@@ -29,6 +29,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/SceneUtils.h"
+#include "Code/script/ScriptArithmetic.h"
 #include "Code/script/ScriptBrains.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptListTexts.h"
@@ -491,7 +492,7 @@ int8_t CScriptThread::HandleOpcodeBlock26(int32_t op)
     case 2652: {
         ReadParameters(2);
         const float mode = ScriptParams[0].f;
-        const int32_t list = static_cast<int32_t>(ScriptParams[1].f);
+        const int32_t list = script_arith::Truncate(ScriptParams[1].f);
         char key[kBlock26LabelSize + 1] = {};
         ReadTextLabel(key, kBlock26LabelSize);
         if (mode != 0.0f)
@@ -524,8 +525,8 @@ int8_t CScriptThread::HandleOpcodeBlock26(int32_t op)
     case 2655:
         ReadParameters(3);
         if (const CTouchWidget* w = Block26ScriptWidget(ScriptParams[0].i); w && Block26Live(w))
-            CTouchControls::SetWidgetIntPair(ScriptParams[0].i, static_cast<int32_t>(ScriptParams[1].f),
-                                             static_cast<int32_t>(ScriptParams[2].f));
+            CTouchControls::SetWidgetIntPair(ScriptParams[0].i, script_arith::Truncate(ScriptParams[1].f),
+                                             script_arith::Truncate(ScriptParams[2].f));
         return 0;
     case 2656:
         ReadParameters(2);

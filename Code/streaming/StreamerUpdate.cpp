@@ -42,17 +42,10 @@ bool IsLoaded(int32_t id) { return IsModelId(id) && Rec(id).state == RESSTATE_LO
 
 float MapModelRadius() { return currentArea == 0 ? 80.0f : 40.0f; }
 
-int32_t SectorIndex(float v)
-{
-    const int32_t i = static_cast<int32_t>(std::floor(v / CWorldGrid::kSectorSize + 60.0f));
-    return i < 0 ? 0 : (i > CWorldGrid::kSectorsAcross - 1 ? CWorldGrid::kSectorsAcross - 1 : i);
-}
+// The grid's own conversions: a position beyond the map (or not a number) lands in an edge sector or cell.
+int32_t SectorIndex(float v) { return CWorldGrid::ClampSector(CWorldGrid::SectorColumn(v)); }
 
-int32_t BigCellIndex(float v)
-{
-    const int32_t i = static_cast<int32_t>(std::floor(v / CWorldGrid::kBigCellSize + 15.0f));
-    return i < 0 ? 0 : (i > CWorldGrid::kBigAcross - 1 ? CWorldGrid::kBigAcross - 1 : i);
-}
+int32_t BigCellIndex(float v) { return CWorldGrid::BigCellCoord(v); }
 
 // Visits, once per mark, the building, repeat-sector object and dummy lists of one sector.
 template <class Fn>

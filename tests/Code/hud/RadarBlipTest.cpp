@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,9 @@ TEST_F(RadarTiles, TileNumbersRunByColumnFromTheWestAndRowFromTheNorth)
     } cases[] = {
         {-3000.0f, 2999.0f, 0, 0},  {-2500.5f, 2500.5f, 0, 0}, {-2500.0f, 2500.0f, 1, 0}, {-2000.0f, 2499.5f, 2, 1}, {0.0f, 0.0f, 6, 5},
         {2999.0f, -2999.0f, 11, 11}, {3000.0f, 3000.0f, 12, -1}, {-3001.0f, -3001.0f, -1, 12},
+        // A script may name any position: far beyond the map, or not a number, it lies well outside the grid.
+        {5.4e20f, -5.4e20f, 1000, 1000}, {-5.4e20f, 5.4e20f, -1000, -1000},
+        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), -1000, -1000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CRadarMap::TileColumn(c.x), c.column) << c.x;
@@ -279,7 +283,8 @@ TEST_F(RadarTiles, AtMostTheNineTilesAroundTheCentreAreHeldAndOutsideTheGridNone
     // North-east from the centre of the world out past the corner, then back across the south-west corner.
     const float walk[][2] = {{0, 0},       {499, 0},      {501, 260},    {2400, 2400},  {2999, 2999},
                              {3000, 3000}, {3700, 3700},  {4000, 0},     {-2999, -2999}, {-3000, -3000},
-                             {-3600, 100}, {-2600, 2600}, {250, -2750}};
+                             {-3600, 100}, {-2600, 2600}, {250, -2750}, {5.4e20f, 0},
+                             {std::numeric_limits<float>::quiet_NaN(), 0}, {0, 0}};
     for (const auto& p : walk) {
         CRadarMap::StreamTilesAround(CVec3(p[0], p[1], 0.0f));
         const int32_t column = CRadarMap::TileColumn(p[0]);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -359,10 +360,15 @@ TEST_F(Sc26CommandsTest, ListTextsStayInsideTheirTables)
     code.Label("s").Op(2652).Float(0.0f).Float(2.0f).ShortText("KEYA");
     code.Op(2652).Float(0.0f).Float(5.0f).ShortText("X").Op(2652).Float(0.0f).Float(0.0f).ShortText("X");
     code.Op(2652).Float(1.0f).Float(0.0f).ShortText("ROW1");
+    // List numbers beyond the integer range, or not numbers, are ignored too.
+    code.Op(2652).Float(0.0f).Float(-4.0e34f).ShortText("X").Op(2652).Float(0.0f).Float(4.0e34f).ShortText("X");
+    code.Op(2652).Float(0.0f).Float(std::numeric_limits<float>::quiet_NaN()).ShortText("X");
+    code.Op(2652).Float(1.0f).Float(0.0f).ShortText("ROW2");
     Run(code);
     EXPECT_EQ(CScriptListTexts::current, 1);
-    EXPECT_EQ(CScriptListTexts::rowCount[1], 1);
+    EXPECT_EQ(CScriptListTexts::rowCount[1], 2);
     EXPECT_STREQ(CScriptListTexts::keys[1][0], "ROW1");
+    EXPECT_STREQ(CScriptListTexts::keys[1][1], "ROW2");
 
     CScriptListTexts::rowCount[1] = CScriptListTexts::kRows;
     ScriptCode full;

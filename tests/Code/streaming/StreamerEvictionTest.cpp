@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/TimeOfDay.h"
@@ -227,6 +228,32 @@ TEST_F(StreamerFrameUpdate, TimedModelsAreRequestedOnlyInTheirHours)
     CTimeOfDay::hours = savedHours;
     CModelDefStore::ms_models[100] = nullptr;
     CModelDefStore::ms_models[101] = nullptr;
+}
+
+TEST_F(StreamerFrameUpdate, PositionsBeyondTheMapStreamTheEdgeSectors)
+{
+    testkit::ArchiveWriter w;
+    Define(w, "high", 100);
+    Define(w, "low", 101);
+    AddArchive("TEXDB\\W.IMG", w);
+    CResourceStreamer::Init();
+    PlaceBuilding(100, 2975.0f, 2975.0f, false);
+    PlaceBuilding(101, -2975.0f, -2975.0f, false);
+    auto requested = [](int32_t id) { return CResourceStreamer::GetRecord(id).state == RESSTATE_REQUESTED; };
+
+    // A script may name any position: one far beyond the map, or not a number, is read as the map's edge.
+    const struct { float at; bool high; bool low; } cases[] = {
+        {5.4e20f, true, false}, {-5.4e20f, false, true}, {std::numeric_limits<float>::quiet_NaN(), false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        CResourceStreamer::RemoveResource(100);
+        CResourceStreamer::RemoveResource(101);
+        CResourceStreamer::RequestMapModelsAround(CVec3(c.at, c.at, 0.0f), 0);
+        CResourceStreamer::CreateDrawablesAround(CVec3(c.at, c.at, 0.0f));
+        CResourceStreamer::DropDrawablesAwayFrom(CVec3(c.at, c.at, 0.0f));
+        EXPECT_EQ(requested(100), c.high);
+        EXPECT_EQ(requested(101), c.low);
+    }
 }
 
 TEST_F(StreamerFrameUpdate, MovingCameraRequestsNearRingsAndSweepsPlainRequests)
