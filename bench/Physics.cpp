@@ -11,6 +11,7 @@
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
@@ -18,12 +19,8 @@
 
 namespace {
 
-class BenchObject : public CPhysicalEntity {
-public:
-    BenchObject() { SetType(ENTITY_TYPE_OBJECT); }
-    static void* operator new(size_t) noexcept { return CEntityPools::ms_objectPool->Allocate(); }
-    static void operator delete(void* p) { CEntityPools::ms_objectPool->Release(p); }
-};
+// A plain movable object: no tuning, model or render object of its own.
+class BenchObject : public CObjectEntity {};
 
 constexpr int kBuildingModel = 100;
 constexpr int kBallModel = 101;
@@ -68,6 +65,7 @@ struct World {
         for (int i = 0; i < kMovers; ++i) {
             BenchObject* o = new BenchObject;
             o->SetModelIndexOnly(kBallModel);
+            o->SetAtRest(false);
             o->m_elasticity = 0.5f;
             o->m_physicalFlags &= ~PHYS_AFFECTED_BY_GRAVITY;
             o->m_airResistance = 0.0f;
