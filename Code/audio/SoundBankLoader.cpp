@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Code/Core/FileAccess.h"
+#include "Code/audio/AudioConfigFile.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/audio/AlSource.h"
 #include "Code/audio/Mp3StreamDecoder.h"
@@ -67,29 +68,6 @@ struct LoaderShared {
     OsPack* packFileOwner = nullptr;
 };
 LoaderShared g_shared;
-
-uint8_t* ReadWholeConfig(const char* name, uint32_t* outSize)
-{
-    OsFile* file = CFileAccess::Open(name, "rb");
-    if (!file)
-        return nullptr;
-    const int32_t size = CFileAccess::GetSize(file);
-    auto* data = static_cast<uint8_t*>(GameMalloc(size > 0 ? static_cast<size_t>(size) : 1));
-    if (size > 0 && CFileAccess::ReadBytes(file, data, size) != size) {
-        GameFree(data);
-        CFileAccess::Close(file);
-        return nullptr;
-    }
-    CFileAccess::Close(file);
-    *outSize = size > 0 ? static_cast<uint32_t>(size) : 0;
-    return data;
-}
-
-uint32_t BankReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 int16_t BankReadI16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
@@ -186,7 +164,7 @@ CSoundBankLoader::~CSoundBankLoader()
 bool CSoundBankLoader::LoadConfig()
 {
     uint32_t size = 0;
-    config.slotRecords = ReadWholeConfig("AUDIO\\CONFIG\\BANKSLOT.DAT", &size);
+    config.slotRecords = AudioReadConfigFile("AUDIO\\CONFIG\\BANKSLOT.DAT", &size);
     if (!config.slotRecords || size <= 2 || (size - 2) % kSlotRecordBytes != 0)
         return false;
     // The records present bound the count the file gives.
@@ -197,13 +175,13 @@ bool CSoundBankLoader::LoadConfig()
         slots16 = 0;
     config.slotCount = static_cast<int16_t>(slots16 > 32767 ? 32767 : slots16);
 
-    config.lookupRecords = ReadWholeConfig("AUDIO\\CONFIG\\BANKLKUP.DAT", &size);
+    config.lookupRecords = AudioReadConfigFile("AUDIO\\CONFIG\\BANKLKUP.DAT", &size);
     if (!config.lookupRecords || size % kLookupRecordBytes != 0)
         return false;
     const uint32_t lookups = size / kLookupRecordBytes;
     config.lookupCount = static_cast<int16_t>(lookups > 32767 ? 32767 : lookups);
 
-    auto* names = reinterpret_cast<char*>(ReadWholeConfig("AUDIO\\CONFIG\\PAKFILES.DAT", &size));
+    auto* names = reinterpret_cast<char*>(AudioReadConfigFile("AUDIO\\CONFIG\\PAKFILES.DAT", &size));
     config.packNames = names;
     if (!names || size % kPackNameBytes != 0)
         return false;
@@ -235,7 +213,7 @@ bool CSoundBankLoader::LoadConfig()
     if (CFileAccess::ReadBytes(g_shared.soundInfo, word, 4) != 4)
         return false;
     // A count the file cannot hold is cut to the counts present.
-    uint32_t banks = BankReadU32(word);
+    uint32_t banks = AudioReadU32(word);
     if (static_cast<int64_t>(banks) > (infoSize - 4) / 4)
         banks = static_cast<uint32_t>((infoSize - 4) / 4);
     g_shared.bankIndex = static_cast<BankIndex*>(std::calloc(banks ? banks : 1, sizeof(BankIndex)));
@@ -244,7 +222,7 @@ bool CSoundBankLoader::LoadConfig()
     for (uint32_t i = 0; i < banks; ++i) {
         if (CFileAccess::ReadBytes(g_shared.soundInfo, word, 4) != 4)
             return false;
-        const uint32_t count = BankReadU32(word);
+        const uint32_t count = AudioReadU32(word);
         g_shared.bankIndex[i].soundCount = count;
         g_shared.bankIndex[i].offset = offset > 0x7fffffff ? 0x7fffffff : static_cast<uint32_t>(offset);
         offset += static_cast<uint64_t>(count) * kSoundRecordBytes;
@@ -511,8 +489,8 @@ bool CSoundBankLoader::ReadSound(BankRequest* request, int32_t s, LoadedSound* o
         decoded = Mp3DecodeToMemory(data, found.size, &bytes, &out->channels, &out->rate, &out->lengthMs);
         pcm = static_cast<uint8_t*>(decoded);
     } else if (found.size >= kWavHeaderBytes) {
-        out->rate = static_cast<int32_t>(BankReadU32(data + 24));
-        bytes = BankReadU32(data + 40);
+        out->rate = static_cast<int32_t>(AudioReadU32(data + 24));
+        bytes = AudioReadU32(data + 40);
         // A rate of 0 or data running past the entry leaves the sound without a buffer.
         if (out->rate > 0 && bytes <= found.size - kWavHeaderBytes) {
             pcm = data + kWavHeaderBytes;
@@ -527,8 +505,8 @@ bool CSoundBankLoader::ReadSound(BankRequest* request, int32_t s, LoadedSound* o
         CFileAccess::SetPosition(g_shared.soundInfo,
                                  static_cast<int32_t>(info.offset + static_cast<uint32_t>(s) * kSoundRecordBytes), 0);
     if (recorded && CFileAccess::ReadBytes(g_shared.soundInfo, record, kSoundRecordBytes) == kSoundRecordBytes) {
-        out->unread = BankReadU32(record);
-        out->loopStart = static_cast<int32_t>(BankReadU32(record + 4));
+        out->unread = AudioReadU32(record);
+        out->loopStart = static_cast<int32_t>(AudioReadU32(record + 4));
         out->loopRate = static_cast<uint16_t>(record[8] | record[9] << 8);
         out->attenuation = BankReadI16(record + 10);
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Code/Core/FileAccess.h"
+#include "Code/audio/AudioConfigFile.h"
 #include "Code/render/GameAlloc.h"
 #include "OS/OsFile.h"
 #include "OS/OsPack.h"
@@ -12,30 +13,6 @@ namespace {
 
 constexpr uint32_t kPackNameBytes = 16;
 constexpr uint32_t kTrackRecordBytes = 12;
-
-// Reads a whole file into a block of the game allocator; null when it does not open or read.
-uint8_t* ReadWholeStreamConfig(const char* name, uint32_t* outSize)
-{
-    OsFile* file = CFileAccess::Open(name, "rb");
-    if (!file)
-        return nullptr;
-    const int32_t size = CFileAccess::GetSize(file);
-    auto* data = static_cast<uint8_t*>(GameMalloc(size > 0 ? static_cast<size_t>(size) : 1));
-    if (size > 0 && CFileAccess::ReadBytes(file, data, size) != size) {
-        GameFree(data);
-        CFileAccess::Close(file);
-        return nullptr;
-    }
-    CFileAccess::Close(file);
-    *outSize = size > 0 ? static_cast<uint32_t>(size) : 0;
-    return data;
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 } // namespace
 
@@ -125,7 +102,7 @@ CStreamPackTable::~CStreamPackTable()
 bool CStreamPackTable::Load()
 {
     uint32_t size = 0;
-    packNames = ReadWholeStreamConfig("AUDIO\\CONFIG\\STRMPAKS.DAT", &size);
+    packNames = AudioReadConfigFile("AUDIO\\CONFIG\\STRMPAKS.DAT", &size);
     if (!packNames)
         return false;
     packCount = size / kPackNameBytes;
@@ -137,7 +114,7 @@ bool CStreamPackTable::Load()
     }
     packReaders = new OsPack*[packCount]();
 
-    trackRecords = ReadWholeStreamConfig("AUDIO\\CONFIG\\TRAKLKUP.DAT", &size);
+    trackRecords = AudioReadConfigFile("AUDIO\\CONFIG\\TRAKLKUP.DAT", &size);
     if (!trackRecords)
         return false;
     trackCount = size / kTrackRecordBytes;
@@ -164,11 +141,11 @@ CStreamSource* CStreamPackTable::OpenTrack(int32_t track)
     if (!packReaders[pack])
         return nullptr;
 
-    const uint32_t key = ReadU32(record + 4);
+    const uint32_t key = AudioReadU32(record + 4);
     uint32_t rank = 0;
     for (uint32_t i = 0; i < trackCount; ++i) {
         const uint8_t* other = trackRecords + static_cast<size_t>(i) * kTrackRecordBytes;
-        if (other[0] == pack && ReadU32(other + 4) <= key)
+        if (other[0] == pack && AudioReadU32(other + 4) <= key)
             ++rank;
     }
     char entryName[32];
