@@ -92,6 +92,9 @@ protected:
     }
     FakeReply Answer(const FakeRequest& req)
     {
+        // The presence poll of a signed-in player is not part of what these tests count.
+        if (req.path.find("/Presence.asmx/") != std::string::npos)
+            return FakeReply{404, {}, ""};
         std::lock_guard<std::mutex> lock(m_lock);
         const bool service = req.path.find("/gameservices/") != std::string::npos;
         m_requests.push_back(req.method + " " + req.path + (service ? "?" + Opened(req) : ""));
