@@ -128,7 +128,6 @@
 #include "Code/worldfx/Sky.h"
 #include "Code/worldfx/WaterCreatures.h"
 #include "Code/worldfx/WaterSurface.h"
-#include "Code/worldfx/WeatherFlash.h"
 #include "Code/worldfx/WeatherSystem.h"
 
 uint8_t scriptStartupRunning = 0;
@@ -380,7 +379,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CRopeManager::RemoveAll());
     GAME_STEP(CCarRecordings::FreeAll());
     GAME_STEP(CTrainTracks::Shutdown());
-    GAME_STEP(CWeatherFlash::Reset());
+    GAME_STEP(CWeatherSystem::Init());
     GAME_STEP(CMarkers::Shutdown());
     GAME_STEP(CGarageManager::Shutdown());
     GAME_STEP(CStuntJumps::Shutdown());

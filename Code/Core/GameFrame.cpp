@@ -89,7 +89,6 @@
 #include "Code/worldfx/VehicleReflection.h"
 #include "Code/worldfx/WaterCreatures.h"
 #include "Code/worldfx/WaterSurface.h"
-#include "Code/worldfx/WeatherFlash.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "Code/worldfx/WorldRenderer.h"
 #include "OS/OsDevice.h"
@@ -202,7 +201,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(CWorldGrid::ProcessPedMinds());
         GAME_STEP(CGroundSpots::Render());
         GAME_STEP(CVehicleReflection::Prepare());
-        if (CWeatherSystem::flashOn)
+        if (CWeatherSystem::lightningFlash)
             GAME_STEP(CEnvironmentCycle::SetSecondSkyColour(255, 255, 255));
         if (!GAME_STEP(BeginScene()))
             return;
@@ -283,7 +282,7 @@ void CGameApp::Update()
 
     GAME_STEP(CZoneMap::UpdateVisited());
     GAME_STEP(CSoundZones::Update(0, CGameCamera::GetPosition()));
-    CRopeTrails::weatherFrameCount = 0;
+    CWeatherSystem::downwashSourceCount = 0;
 
     if (!CFrameClock::IsPaused()) {
         GAME_STEP(CScreenSprite::FrameHook());
@@ -356,7 +355,6 @@ void CGameApp::Update()
             GAME_STEP(CGarageManager::Update());
             GAME_STEP(CInteriorLinkMarkers::Update());
             GAME_STEP(CStuntJumps::Update());
-            GAME_STEP(CWeatherFlash::Update());
             GAME_STEP(CMarkers::Update());
             GAME_STEP(CRopeManager::UpdateAll());
         }
@@ -514,6 +512,7 @@ void CGameApp::RenderScene(int32_t fog)
     SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     if (mode == 0) {
         GAME_STEP(CSky::RenderSun());
+        GAME_STEP(CWeatherSystem::RenderRainStreaks());
         GAME_STEP(CRopeTrails::Render());
         if (CMobileSettings::GetValue(CMobileSettings::kVisualQuality) == 3)
             GAME_STEP(CCoronaRegistry::Render());
@@ -528,8 +527,6 @@ void CGameApp::RenderScene(int32_t fog)
 void CGameApp::RenderEffects()
 {
     const int32_t quality = CMobileSettings::GetValue(CMobileSettings::kVisualQuality);
-    if (quality > 1)
-        GAME_STEP(CWeatherFlash::Render());
     SgRenderStateSet(RS_TEXTURE_ADDRESS, 1);
     if (quality > 0)
         GAME_STEP(CSkidMarks::Render());

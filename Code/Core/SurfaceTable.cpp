@@ -133,7 +133,7 @@ float CSurfaceTable::GetAdhesion(const CCollisionContact& contact) const
 
 float CSurfaceTable::GetWetGripFactor(int32_t surface) const
 {
-    return 1.0f + CWeatherSystem::roadWetness * (static_cast<float>(GetWetGrip(surface)) / 100.0f);
+    return 1.0f + CWeatherSystem::rain * (static_cast<float>(GetWetGrip(surface)) / 100.0f);
 }
 
 bool CSurfaceTable::Load()

@@ -36,7 +36,7 @@
 #include "Code/worldfx/RoadSigns.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WaterSurface.h"
-#include "Code/worldfx/Weather.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "Code/worldfx/WeatherSystem.h"
 
 namespace {
@@ -469,7 +469,7 @@ void CWorldEntity::RemoveEffects()
 
 float CWorldEntity::WindSwayAmount() const
 {
-    const float w = CWeatherSystem::windStrength;
+    const float w = CWeatherSystem::wind;
     float s;
     if (w < 0.5f) {
         // The phase differs per entity through its own random value.
@@ -493,9 +493,9 @@ void CWorldEntity::ApplyWindSway()
     if (!m)
         return;
     const float s = WindSwayAmount();
-    float x = CWeatherSystem::windDirectionX * s;
-    float y = CWeatherSystem::windDirectionY * s;
-    CWeather::ApplyLocalWind(&x, &y, GetPosition());
+    float x = CWeatherSystem::windVector.x * s;
+    float y = CWeatherSystem::windVector.y * s;
+    CWeatherSystem::GetDownwashPush(&x, &y, GetPosition());
     m->up.x = x;
     m->up.y = y;
     MarkRenderFrameChanged(this);
@@ -518,7 +518,7 @@ void CWorldEntity::SpinAboutVertical()
 
 void CWorldEntity::PointWindsock()
 {
-    CVec3 forward(-(CWeatherSystem::windDirectionX + 0.01f), -(CWeatherSystem::windDirectionY + 0.01f), 0.1f);
+    CVec3 forward(-(CWeatherSystem::windVector.x + 0.01f), -(CWeatherSystem::windVector.y + 0.01f), 0.1f);
     forward.MakeUnit();
     CVec3 right = CVec3::Cross(CVec3(0, 0, 1), forward);
     right.MakeUnit();

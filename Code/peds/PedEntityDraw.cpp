@@ -278,9 +278,11 @@ void CPedEntity::PreDraw()
     if (IsInVehicle() && vehicle && vehicle->driver == this &&
         (vehicle->physicsClass == 9 || (vehicle->physicsClass == 0 && vehicle->IsOpenToAir())))
         flap = CVec3::Dot(vehicle->moveSpeed, static_cast<CWorldEntity*>(vehicle)->GetFullMatrix().forward);
-    float push = 0.0f;
-    if (IsPlayerType() && !CAttributeZones::PlayerInNoWeatherZone() && CWeatherSystem::WindSourcePushAt(pos, 50.0f, &push))
-        flap = std::max(flap, std::fabs(push - 1.0f));
+    float pushX = 0.0f;
+    float pushY = 0.0f;
+    if (IsPlayerType() && !CAttributeZones::PlayerInNoWeatherZone() &&
+        CWeatherSystem::GetDownwashPush(&pushX, &pushY, pos))
+        flap = std::max(flap, std::fabs(std::sqrt(pushX * pushX + pushY * pushY) - 1.0f));
     const COutfit* outfit = playerData ? playerData->outfit : nullptr;
     if (IsPlayerType() && outfit && (outfit->TorsoItemIs("vest") || outfit->TorsoItemIs("torso")))
         flap = 0.0f;
@@ -313,7 +315,7 @@ void CPedEntity::PreDraw()
         }
     }
 
-    const float wind = CWeatherSystem::windStrength;
+    const float wind = CWeatherSystem::wind;
     if (wind > 0.0f && clump) {
         const float angle = (2.0f * wind * Uniform() - wind) * 0.0025f;
         for (int32_t bone : {42, 52, 33, 23, 32, 22, 43, 53, 34, 24, 5})

@@ -57,21 +57,20 @@ void DestroyLight(SgLight*& light)
 void UpdateSceneLighting()
 {
     SceneLightState& s = gSceneLights;
-    const float scale = CWeatherSystem::skyLightScale;
-    if (CWeatherSystem::flashOn) {
+    if (CWeatherSystem::lightningFlash) {
         s.ambientFrame = Colour(1, 1, 1);
         s.entityAmbient = Colour(1, 1, 1);
     } else {
-        s.ambientFrame = Colour(CEnvironmentCycle::QueryAmbientRed() * scale, CEnvironmentCycle::QueryAmbientGreen() * scale,
-                                CEnvironmentCycle::QueryAmbientBlue() * scale);
-        s.entityAmbient = Colour(CEnvironmentCycle::QueryEntityAmbientRed() * scale * 1.5f,
-                                 CEnvironmentCycle::QueryEntityAmbientGreen() * scale * 1.5f,
-                                 CEnvironmentCycle::QueryEntityAmbientBlue() * scale * 1.5f);
+        s.ambientFrame = Colour(CEnvironmentCycle::QueryAmbientRed(), CEnvironmentCycle::QueryAmbientGreen(),
+                                CEnvironmentCycle::QueryAmbientBlue());
+        s.entityAmbient = Colour(CEnvironmentCycle::QueryEntityAmbientRed() * 1.5f,
+                                 CEnvironmentCycle::QueryEntityAmbientGreen() * 1.5f,
+                                 CEnvironmentCycle::QueryEntityAmbientBlue() * 1.5f);
     }
     SetColour(s.ambient, s.ambientFrame);
 
     const CEnvironmentRecord& record = CEnvironmentCycle::current;
-    const float i = scale * record.directionalLightScale * 255.0f / 256.0f * 1.5f;
+    const float i = record.directionalLightScale * 255.0f / 256.0f * 1.5f;
     s.directionalFrame = Colour(i, i, i);
     SetColour(s.directional, s.directionalFrame);
 

@@ -260,7 +260,7 @@ int8_t CScriptThread::HandleOpcodeBlock23(int32_t op)
         ReadParameters(1);
         return 0;
     case 2325:
-        CWeatherSystem::ResetForRegion();
+        CWeatherSystem::ResetToPlayerRegion();
         return 0;
     case 2326: {
         ReadParameters(2);

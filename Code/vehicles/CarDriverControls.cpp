@@ -211,7 +211,7 @@ int32_t CCarEntity::ProcessDriverControl(uint32_t* driveControlBits)
                     onSand = true;
             if (onSand) {
                 carFlags |= 0x40;
-                const float wet = CWeatherSystem::roadWetness;
+                const float wet = CWeatherSystem::rain;
                 const float k = wet > 0.0f ? 1.0f - wet : 1.0f;
                 ApplyMoveImpulse(moveSpeed * (k * m_mass * -0.005f * CFrameClock::timeStep));
             }
@@ -593,7 +593,7 @@ void CCarEntity::ApplySoftGroundDrag(uint32_t* driveControlBits)
             m *= 0.3f;
         else if (handlingFlags & kHandlingOffroadTyres)
             m *= 0.6f;
-        const float w = CWeatherSystem::roadWetness;
+        const float w = CWeatherSystem::rain;
         if (w > 0.2f)
             m *= 1.2f - w;
         ApplyMoveImpulse(direction * -(dt * m_mass * m));

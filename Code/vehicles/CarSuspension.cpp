@@ -438,7 +438,7 @@ void CCarEntity::UpdateWheelsForDraw()
         } else if (touching && CSurfaceTable::ms_table.AdhesionClassOf(ground) == 4 && m_modelIndex != 432) {
             const float f = (handlingFlags & (1u << 21)) ? 0.15f : (handlingFlags & (1u << 20)) ? 0.2f : 0.3f;
             wheelCompression[i] = std::min(
-                1.0f, wheelCompression[i] + free * f * std::max(k - 0.7f * CWeatherSystem::roadWetness, 0.4f));
+                1.0f, wheelCompression[i] + free * f * std::max(k - 0.7f * CWeatherSystem::rain, 0.4f));
         } else if (touching && ground == kBumpySurface) {
             const float half = WheelSize(this, !IsFront(i)) * 0.5f;
             if (half == 0.0f) {

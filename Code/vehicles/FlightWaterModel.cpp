@@ -62,7 +62,7 @@ WaterRoles RolesOf(const CCarHandling* h)
 
 CVec3 WorldWind()
 {
-    return CVec3(CWeatherSystem::windDirectionX, CWeatherSystem::windDirectionY, 0.0f) * CWeatherSystem::windStrength;
+    return CVec3(CWeatherSystem::windVector.x, CWeatherSystem::windVector.y, 0.0f) * CWeatherSystem::wind;
 }
 
 // The pad of the player who drives the vehicle; null for any other driver or status.

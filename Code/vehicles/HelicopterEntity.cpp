@@ -51,7 +51,7 @@
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WaterSurface.h"
-#include "Code/worldfx/WindSources.h"
+#include "Code/worldfx/WeatherSystem.h"
 
 namespace {
 
@@ -519,7 +519,7 @@ void CHelicopterEntity::ProcessFlight()
 
     // Downwash.
     if ((status == VEHICLE_STATUS_PLAYER || status == VEHICLE_STATUS_PHYSICS) && rotorSpeed > 0.0075f)
-        CWindSources::AddSource(1, GetPosition(), std::min(rotorSpeed / kRotorFlightSpeed, 1.0f));
+        CWeatherSystem::AddDownwashSource(1, GetPosition(), std::min(rotorSpeed / kRotorFlightSpeed, 1.0f));
 
     // Blade slap heard along the rotor's x axis.
     if (!IsRemoteControlModel() && rotorSpeed > 0.0044f && rotorSpeed < 0.154f && rotor) {

@@ -24,6 +24,7 @@
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/DynamicLights.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WeatherSystem.h"
 
@@ -221,7 +222,7 @@ void CMotorbikeEntity::ApplyTyreWobble()
                 CSurfaceTable::ms_table.AdhesionClassOf(wheelContacts[i].surfaceB) != 4)
                 continue;
             const float sink = (modelFlags & (1u << 21)) ? 0.1f : (modelFlags & (1u << 20)) ? 0.15f : 0.25f;
-            const float depth = std::max(1.0f - 2.333f * f - 0.7f * CWeatherSystem::roadWetness, 0.4f);
+            const float depth = std::max(1.0f - 2.333f * f - 0.7f * CWeatherSystem::rain, 0.4f);
             wheelCompression[i] = std::min(wheelCompression[i] + share(i, sink * depth), 1.0f);
         }
     }
@@ -336,7 +337,7 @@ void CMotorbikeEntity::PrepareWheelsForDraw(bool bicycle)
         if (m_modelIndex == kPoliceBikeModel && HasVehicleFlag(VehicleFlag::engineOn) &&
             HasVehicleFlag(kFlagPoliceLights) && HasVehicleFlag(VehicleFlag::sirenOn) && !HasPhys(kBikePhysWrecked)) {
             const int32_t t = static_cast<int32_t>(CFrameClock::gameTimeMs & 511u);
-            const uint8_t intensity = static_cast<uint8_t>(CWeatherSystem::lightLevel / 10.0f * 255.0f);
+            const uint8_t intensity = static_cast<uint8_t>(CEnvironmentCycle::current.spriteBrightness / 10.0f * 255.0f);
             const char* self = reinterpret_cast<const char*>(this);
             if (t <= 255)
                 CCoronaRegistry::RequestCorona(self + 21, 0, CColourRgba(intensity, 0, 0, 255),

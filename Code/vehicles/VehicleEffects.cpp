@@ -236,7 +236,7 @@ void CVehicleEntity::UpdateDirtLevel(const CCollisionContact& contact)
 {
     const int32_t surface = contact.surfaceB;
     const float dt = CFrameClock::timeStep;
-    if (!IsWaterLike(surface) && CWeatherSystem::roadWetness < 0.2f) {
+    if (!IsWaterLike(surface) && CWeatherSystem::rain < 0.2f) {
         const float speed = FlatSpeed(moveSpeed);
         if (SurfaceHas(surface, kSurfaceDusty)) {
             if (speed > 0.06f)
@@ -315,7 +315,7 @@ void CVehicleEntity::EmitRainOnBody()
     if (!data || !data->triangles || !data->vertices)
         return;
     const CPlacementMatrix& m = GetFullMatrix();
-    const int32_t perTriangle = 1 + static_cast<int32_t>(CWeatherSystem::roadWetness * 2.0f);
+    const int32_t perTriangle = 1 + static_cast<int32_t>(CWeatherSystem::rain * 2.0f);
     for (int32_t t = 0; t < data->numTriangles; ++t) {
         const CCollisionTriangle& tri = data->triangles[t];
         const CVec3 a = MultiplyPoint(m, data->GetVertex(tri.a));

@@ -77,7 +77,7 @@ uint32_t CoronaId(const CVehicleEntity* vehicle, int32_t pair, bool right, int32
 bool CVehicleEntity::LightsWanted() const
 {
     const float threshold = static_cast<float>(m_random) / 50000.0f;
-    const bool weather = CWeatherSystem::fog > threshold || CWeatherSystem::rain > threshold;
+    const bool weather = CWeatherSystem::foggyness > threshold || CWeatherSystem::rain > threshold;
     const int32_t h = CTimeOfDay::hours, m = CTimeOfDay::minutes;
     const int32_t minute = m_random & 63;
     bool wanted;

@@ -1,6 +1,5 @@
 #include "Code/worldfx/RopeTrails.h"
 
-int32_t CRopeTrails::weatherFrameCount = 0;
 // INTERIM: nothing loaded or drawn yet.
 void CRopeTrails::Init() {}
 // INTERIM: nothing loaded or drawn yet.

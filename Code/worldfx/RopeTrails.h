@@ -3,7 +3,6 @@
 
 class CRopeTrails {
 public:
-    static int32_t weatherFrameCount;
     static void Init();
     static void Update();
     static void Render();

@@ -2,53 +2,92 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/audio/WeatherSoundEmitter.h"
 
-// INTERIM: the weather values the game core reads; dry and still until the weather runs.
-struct CWeatherSystem {
-    inline static float roadWetness = 0.0f;
-    // INTERIM: the wind; still until the weather runs.
-    inline static float windStrength = 0.0f;
-    inline static float windDirectionX = 0.0f;
-    inline static float windDirectionY = 0.0f;
-    // INTERIM: the weather state's reset and update and the flash byte; nothing changes yet.
-    inline static uint8_t flashOn = 0;
-    // INTERIM: the world's light level (0..10); full until the weather computes it.
-    inline static float lightLevel = 10.0f;
-    // INTERIM: the sky's light scale.
-    inline static float skyLightScale = 1.0f;
-    // INTERIM: the old and new weather types (8 and 16 are rain); dry until the weather runs.
-    inline static int16_t oldWeatherType = 0;
-    inline static int16_t newWeatherType = 0;
-    // INTERIM: the weather region at the player's position (0..4); region 0 until the weather update keeps it.
-    inline static uint16_t weatherRegion = 0;
-    // INTERIM: the rain strength; dry until the weather runs.
-    inline static float rain = 0.0f;
-    // INTERIM: the weather type a script or cheat forces, -1 while none is forced; none until the weather runs.
+// The world's weather: which weather types are blended this hour and the per-frame amounts everything else reads.
+class CWeatherSystem {
+public:
+    static constexpr int32_t kTypeCount = 23;
+    static constexpr int32_t kRegionCount = 5;
+    static constexpr int32_t kCycleLength = 64;
+    static constexpr int32_t kDownwashCapacity = 16;
+    static constexpr int32_t kRainDropCount = 128;
+    static constexpr uint32_t kThunderEvent = 141;
+
+    struct CDownwashSource {
+        CVec3 position;
+        int32_t kind;
+        float strength;
+    };
+
+    inline static uint16_t oldWeatherType = 0;
+    inline static uint16_t newWeatherType = 0;
     inline static int16_t forcedWeatherType = -1;
-    // INTERIM: the fog level; clear until the weather runs.
-    inline static float fog = 0.0f;
-    // INTERIM: two intensity values of the weather that a cheat sets to 1.0; nothing reads them until the weather
-    // runs.
+    inline static uint16_t weatherRegion = 0;
+    inline static int32_t cycleIndex = 0;
+    inline static float interpolation = 0.0f;
+    inline static float stormAmount = 0.0f;
+    inline static float cloudCoverage = 0.0f;
+    inline static float foggyness = 0.0f;
+    inline static float fogOnly = 0.0f;
+    inline static float extraSunny = 0.0f;
+    // Written each frame by the game camera: how far it is under water.
+    inline static float underwaterness = 0.0f;
+    inline static float enclosedAmount = 0.0f;
+    inline static float rain = 0.0f;
+    inline static float sandstorm = 0.0f;
+    inline static float wind = 0.0f;
+    inline static CVec3 windVector{0.0f, 0.0f, 0.0f};
+    inline static float windClamped = 0.0f;
+    inline static float waveScale = 0.3f;
+    inline static float rainbow = 0.0f;
+    inline static float sunGlare = 0.0f;
+    inline static float rainOrFog = 0.0f;
+    inline static uint8_t lightningBurst = 0;
+    // The sky is lit by lightning this frame.
+    inline static uint8_t lightningFlash = 0;
+    inline static uint32_t burstStartFrame = 0;
+    inline static uint32_t burstLength = 0;
+    inline static uint32_t thunderTime = 0;
+    inline static uint32_t flashToggleTime = 0;
+    inline static int32_t rainStreakCount = 0;
+    inline static uint8_t rainDropsInitialised[kRainDropCount] = {};
+    inline static float lampAmount = 0.0f;
+    inline static float rainMist = 0.0f;
+    inline static CWeatherSoundEmitter soundEmitter;
+
+    // The two values the storm cheat sets.
     inline static float intensityA = 0.0f;
     inline static float intensityB = 0.0f;
-    // INTERIM: the push of the active wind sources within a range of a point; none exist yet.
-    static bool WindSourcePushAt(const CVec3& point, float range, float* push)
-    {
-        (void)point, (void)range, (void)push;
-        return false;
-    }
-    static void Init() {}
-    static void Update() {}
-    // INTERIM: the script's and cheats' weather choice; only the types are kept until the weather runs.
-    static void ForceWeather(int16_t type) { forcedWeatherType = type; }
-    static void SetWeatherImmediately(int16_t type) { forcedWeatherType = oldWeatherType = newWeatherType = type; }
-    static void ReleaseWeather() { forcedWeatherType = -1; }
-    // INTERIM: the weather back to the region the player is in, without a forced weather; the region rectangles and
-    // their weather lists are not there yet, so only the forced weather is released and the resets counted.
-    inline static int32_t regionResets = 0;
-    static void ResetForRegion()
-    {
-        forcedWeatherType = -1;
-        ++regionResets;
-    }
+
+    // The frame's downwash sources, cleared by the world update at the start of every frame.
+    inline static CDownwashSource downwashSources[kDownwashCapacity] = {};
+    inline static int32_t downwashSourceCount = 0;
+
+    static const float kWindByType[kTypeCount];
+    static const uint8_t kRegionCycles[kRegionCount][kCycleLength];
+
+    static void Init();
+    static void Update();
+    static void RenderRainStreaks();
+    static void AddRainEffects();
+    // Types outside 0..22 are refused.
+    static void ForceWeather(int16_t type);
+    static void SetWeatherImmediately(int16_t type);
+    static void ReleaseWeather();
+    static void ResetToPlayerRegion();
+    static bool IsWeatherDueSoon(int32_t type, int32_t hours);
+    static void AddDownwashSource(int32_t kind, const CVec3& position, float strength);
+    static bool GetDownwashPush(float* x, float* y, const CVec3& point);
+
+    static uint16_t RegionAt(float x, float y);
+    // Restored weather fields outside their ranges fall back to the start values.
+    static void ValidateRestored();
+
+private:
+    static void UpdateLightning();
+    static void UpdateThunder();
+    static void UpdateWeights();
+    static void UpdateWind();
+    static void UpdateEnclosedAmount();
 };

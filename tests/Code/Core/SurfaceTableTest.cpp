@@ -24,7 +24,7 @@ protected:
     {
         CFileAccess::SelectDataFolder("");
         OsBundleIndexReset();
-        CWeatherSystem::roadWetness = 0.0f;
+        CWeatherSystem::rain = 0.0f;
     }
     bool Load(const std::string& surface, const std::string& info, const std::string& aud)
     {
@@ -164,7 +164,7 @@ TEST_F(SurfaceTableTest, AdhesionAndWetGripFollowTheGroups)
     Load("R 1\nH 1 1\nROAD 1 1 1\nL 1 1 1 1\nS 1 1 1 1 1\nW 1 1 0.35 1 1 1\n", info, "");
     EXPECT_FLOAT_EQ(m_table->GetAdhesionOf(1, 24), 0.35f);
     EXPECT_FLOAT_EQ(m_table->GetAdhesionOf(24, 1), 0.35f);
-    CWeatherSystem::roadWetness = 0.5f;
+    CWeatherSystem::rain = 0.5f;
     EXPECT_FLOAT_EQ(m_table->GetWetGripFactor(1), 0.75f);
     EXPECT_FLOAT_EQ(m_table->GetWetGripFactor(24), 1.125f);
 }

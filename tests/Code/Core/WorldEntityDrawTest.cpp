@@ -37,8 +37,8 @@ protected:
             CModelDefStore::ms_models[kFirstModel + i] = nullptr;
         for (int16_t& id : CModelIdTable::ids)
             id = -1;
-        CWeatherSystem::windStrength = 0.0f;
-        CWeatherSystem::windDirectionX = CWeatherSystem::windDirectionY = 0.0f;
+        CWeatherSystem::wind = 0.0f;
+        CWeatherSystem::windVector.x = CWeatherSystem::windVector.y = 0.0f;
         CFrameClock::gameTimeMs = savedTime;
         TearDownWorld();
     }
@@ -143,11 +143,11 @@ TEST_F(WorldEntityDrawTest, WindSwayAmplitudeFollowsTheWindStrength)
         float expected;
     };
     for (const Case& c : {Case{0.3f, 0.008f * phase}, Case{0.1f, 0.005f * phase}, Case{0.2f, 0.008f * phase}}) {
-        CWeatherSystem::windStrength = c.wind;
+        CWeatherSystem::wind = c.wind;
         EXPECT_FLOAT_EQ(b->WindSwayAmount(), c.expected) << "wind " << c.wind;
     }
     // Strong wind walks the gust table: u = 1000 + 5000 x 8 = 41000, (u >> 12) = 10, f = (41000 & 4095) / 4096.
-    CWeatherSystem::windStrength = 0.6f;
+    CWeatherSystem::wind = 0.6f;
     const float f = static_cast<float>(41000 & 4095) / 4096.0f;
     EXPECT_FLOAT_EQ(b->WindSwayAmount(), 0.6f * (0.6f * f + 0.7f * (1.0f - f) + 1.0f) * 0.015f);
     b->SetModelIndexOnly(swayMore);
@@ -161,8 +161,8 @@ TEST_F(WorldEntityDrawTest, WindsockPointsDownwindInTheEntityMatrix)
     TestObject* o = Place<TestObject>(10, 20, 3);
     o->SetModelIndexOnly(windsock);
     EXPECT_TRUE(o->HasFlag(ENTITY_FLAG_PREPARE_DRAW));
-    CWeatherSystem::windDirectionX = 0.99f;
-    CWeatherSystem::windDirectionY = -0.01f;
+    CWeatherSystem::windVector.x = 0.99f;
+    CWeatherSystem::windVector.y = -0.01f;
     o->PrepareDraw();
     const CPlacementMatrix& m = o->GetFullMatrix();
     CVec3 forward(-1.0f, 0.0f, 0.1f);
@@ -252,8 +252,8 @@ protected:
     {
         CModelDefStore::ms_models[kSway] = nullptr;
         CModelDefStore::ms_models[kSpin] = nullptr;
-        CWeatherSystem::windStrength = 0.0f;
-        CWeatherSystem::windDirectionX = CWeatherSystem::windDirectionY = 0.0f;
+        CWeatherSystem::wind = 0.0f;
+        CWeatherSystem::windVector.x = CWeatherSystem::windVector.y = 0.0f;
         CFrameClock::gameTimeMs = savedTime;
         CFrameClock::userPause.store(0);
         TearDownWorld();
@@ -275,9 +275,9 @@ TEST_F(WorldEntityDrawFrameTest, SwayAndSpinWriteTheRenderFrameUnlessTheClockIsP
     TestBuilding* tree = Place<TestBuilding>(0, 0);
     tree->SetModel(kSway);
     ASSERT_NE(tree->m_renderObject, nullptr);
-    CWeatherSystem::windStrength = 0.3f;
-    CWeatherSystem::windDirectionX = 1.0f;
-    CWeatherSystem::windDirectionY = 0.5f;
+    CWeatherSystem::wind = 0.3f;
+    CWeatherSystem::windVector.x = 1.0f;
+    CWeatherSystem::windVector.y = 0.5f;
     CFrameClock::gameTimeMs = 1000;
     const float s = tree->WindSwayAmount();
     ASSERT_NE(s, 0.0f);

@@ -30,8 +30,7 @@ protected:
         }
         gSceneLights.directional->base.object.flags = 1;
         currentArea = 0;
-        CWeatherSystem::flashOn = 0;
-        CWeatherSystem::skyLightScale = 1.0f;
+        CWeatherSystem::lightningFlash = 0;
         CEnvironmentCycle::current = CEnvironmentRecord{};
         CEnvironmentCycle::sunIndex = 0;
         for (float& d : CEnvironmentCycle::brightnessDelta)
@@ -43,7 +42,7 @@ protected:
         EXPECT_EQ(gSceneLights.ambient, nullptr);
         EXPECT_EQ(gSceneLights.extra[2], nullptr);
         currentArea = 0;
-        CWeatherSystem::flashOn = 0;
+        CWeatherSystem::lightningFlash = 0;
         SceneTest::TearDown();
     }
     static SgLight* WithFrame(SgLight* light)
@@ -62,15 +61,14 @@ protected:
 TEST_F(SceneLightsTest, FrameColoursComeFromTheCycle)
 {
     CEnvironmentRecord& r = CEnvironmentCycle::current;
-    r.ambient[0] = 0.2f, r.ambient[1] = 0.3f, r.ambient[2] = 0.4f;
-    r.objectAmbient[0] = 0.1f, r.objectAmbient[1] = 0.2f, r.objectAmbient[2] = 0.3f;
-    r.directionalLightScale = 0.8f;
+    r.ambient[0] = 0.1f, r.ambient[1] = 0.15f, r.ambient[2] = 0.2f;
+    r.objectAmbient[0] = 0.05f, r.objectAmbient[1] = 0.1f, r.objectAmbient[2] = 0.15f;
+    r.directionalLightScale = 0.4f;
     r.skyTop[0] = 255, r.skyTop[1] = 0, r.skyTop[2] = 51;
-    CWeatherSystem::skyLightScale = 0.5f;
     UpdateSceneLighting();
     ExpectColour(gSceneLights.ambient, 0.1f, 0.15f, 0.2f);
-    EXPECT_NEAR(gSceneLights.entityAmbient.red, 0.1f * 0.5f * 1.5f, 1e-6f);
-    const float i = 0.5f * 0.8f * 255.0f / 256.0f * 1.5f;
+    EXPECT_NEAR(gSceneLights.entityAmbient.red, 0.05f * 1.5f, 1e-6f);
+    const float i = 0.4f * 255.0f / 256.0f * 1.5f;
     ExpectColour(gSceneLights.directional, i, i, i);
     // c + (target - c) x weight
     EXPECT_NEAR(gEmu.cameraNormalsAmbient[0], 1.0f + (0.33f - 1.0f) * 0.65f, 1e-5f);
@@ -98,7 +96,7 @@ TEST_F(SceneLightsTest, FrameColoursComeFromTheCycle)
 TEST_F(SceneLightsTest, LightningFlashMakesTheAmbientWhite)
 {
     CEnvironmentCycle::current.ambient[0] = 0.05f;
-    CWeatherSystem::flashOn = 1;
+    CWeatherSystem::lightningFlash = 1;
     UpdateSceneLighting();
     ExpectColour(gSceneLights.ambient, 1, 1, 1);
     EXPECT_EQ(gSceneLights.entityAmbient.green, 1.0f);

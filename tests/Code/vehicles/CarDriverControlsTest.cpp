@@ -71,7 +71,7 @@ protected:
         car = NewCar(new CCarEntity(400, 1, 1));
         for (uint8_t& f : CCheatCodes::flags)
             f = 0;
-        CWeatherSystem::roadWetness = 0.0f;
+        CWeatherSystem::rain = 0.0f;
         savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;   // a player made earlier owns it
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
     }
@@ -387,7 +387,7 @@ TEST_F(CarDriverControlsTest, AiCarHeldBrakesAndSandDrag)
     car->vehicleFlags |= 1ull << 19;
     car->wheelCompression[3] = 0.4f;
     car->wheelContacts[3].surfaceB = kSand;
-    CWeatherSystem::roadWetness = 0.25f;
+    CWeatherSystem::rain = 0.25f;
     car->moveSpeed = CVec3(0.2f, 0.0f, 0.0f);
     EXPECT_EQ(Drive(), 0);
     EXPECT_EQ(car->gasPedal, 0.0f);
@@ -639,7 +639,7 @@ TEST_F(CarDriverControlsTest, SoftGroundDrag)
         car->wheelCompression[1] = 0.5f;
         car->wheelContacts[1].surfaceB = c.surface;
         car->handlingFlags = c.handlingFlags;
-        CWeatherSystem::roadWetness = c.wetness;
+        CWeatherSystem::rain = c.wetness;
         car->moveSpeed = CVec3(c.speed, 0.0f, 0.05f);   // the vertical part is left out
         car->carFlags = 0x30;
         uint32_t bits = 0;

@@ -29,7 +29,7 @@ protected:
             a = 1.0f;
         CSurfaceTable::ms_table.records[kSand].bits = 4;
         CSurfaceTable::ms_table.records[kWetGround].wetGrip = 30;
-        CWeatherSystem::roadWetness = 0.0f;
+        CWeatherSystem::rain = 0.0f;
         CCarHandling& h = Handling();
         h.value9 = 1.0f;             // traction loss
         h.value10 = 0.5f;            // traction bias
@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         CSurfaceTable::ms_table = m_surfaces;
-        CWeatherSystem::roadWetness = 0.0f;
+        CWeatherSystem::rain = 0.0f;
         CarTestWorld::TearDown();
     }
 
@@ -101,7 +101,7 @@ TEST_F(CarSuspensionTest, WetGripAndLoadCountOnlyForThePlayersCar)
 {
     // A wheel sliding sideways takes the friction limit, dt x grip, per wheel; for the player that grip carries the
     // wet-grip factor and the load term (bias 0.5, compression 0.75, force level 1: exactly 1).
-    CWeatherSystem::roadWetness = 1.0f;
+    CWeatherSystem::rain = 1.0f;
     float slide[2];
     for (uint8_t status : {VEHICLE_STATUS_PLAYER, VEHICLE_STATUS_PHYSICS}) {
         CCarEntity* car = LevelCar(status);
@@ -237,7 +237,7 @@ TEST_F(CarSuspensionTest, BurstTyreBumpsLessOftenTheFasterTheCarGoes)
 
 TEST_F(CarSuspensionTest, TyreEffectsOnTheCompressions)
 {
-    CWeatherSystem::roadWetness = 0.0f;
+    CWeatherSystem::rain = 0.0f;
     CCarEntity* car = LevelCar();
     car->damageState.SetWheelState(1, 2);   // missing
     car->wheelCompression[1] = 0.3f;

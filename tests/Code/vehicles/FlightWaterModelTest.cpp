@@ -53,8 +53,8 @@ protected:
     }
     void TearDown() override
     {
-        CWeatherSystem::windStrength = 0.0f;
-        CWeatherSystem::windDirectionX = CWeatherSystem::windDirectionY = 0.0f;
+        CWeatherSystem::wind = 0.0f;
+        CWeatherSystem::windVector.x = CWeatherSystem::windVector.y = 0.0f;
         CModelDefStore::ms_models[400] = nullptr;
         CBuoyancy::ms_water = CBuoyancyWater::Defaults();
         ResetHandlingData();
@@ -161,8 +161,8 @@ TEST_F(FlightWaterModelTest, ClampsAndWind)
     // A side wind pushes through the sideslip term, but not a mission vehicle.
     flying.values[5 - 1] = 0.1f;
     flying.values[14 - 1] = 1.0f;
-    CWeatherSystem::windStrength = 1.0f;
-    CWeatherSystem::windDirectionX = 1.0f;
+    CWeatherSystem::wind = 1.0f;
+    CWeatherSystem::windVector.x = 1.0f;
     for (uint8_t source : {uint8_t{1}, uint8_t{2}}) {
         CVehicleEntity* v = Aircraft(100.0f, source);
         v->ProcessFlight(3, 0.0f, 0.0f, 0.0f, 0.0f);

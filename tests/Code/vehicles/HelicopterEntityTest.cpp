@@ -19,7 +19,7 @@
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PoliceHeliManager.h"
-#include "Code/worldfx/WindSources.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 

@@ -86,7 +86,7 @@ protected:
         CameraAt(CVec3(0.0f, 5.0f, 0.0f));
         CGameCamera::ActiveView().mode = 4;
         CFrameClock::frameCounter = 1;   // h = 412: every thinning rule lets this frame emit
-        CWeatherSystem::rain = CWeatherSystem::roadWetness = 0.0f;
+        CWeatherSystem::rain = CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
         CWaterSurface::flatLevelSet = false;
         g_particles.clear();
@@ -101,7 +101,7 @@ protected:
         CFxInstance::ms_particleObserver = nullptr;
         CFxSystem::ms_observer = nullptr;
         CSkidMarks::ms_observer = nullptr;
-        CWeatherSystem::rain = CWeatherSystem::roadWetness = 0.0f;
+        CWeatherSystem::rain = CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
         CWaterSurface::flatLevelSet = false;
         CFrameClock::frameCounter = 0;
@@ -162,7 +162,7 @@ TEST_F(VehicleEffectsTest, DirtBuildsOnDustyGroundUpToFifteenAndComesOffOnCleanO
     };
     for (const Case& c : cases) {
         car->moveSpeed = CVec3(0.0f, c.speed, 0.5f);   // the vertical part does not count
-        CWeatherSystem::roadWetness = c.wetness;
+        CWeatherSystem::rain = c.wetness;
         car->dirtLevel = c.start;
         for (int32_t i = 0; i < c.steps; ++i)
             car->UpdateDirtLevel(Ground(c.surface));
@@ -426,7 +426,7 @@ TEST_F(VehicleEffectsTest, ExhaustAndSplashesKeepToTheirRanges)
 {
     car->gasPedal = 1.5f;
     car->gear = 3;
-    CWeatherSystem::roadWetness = 0.6f;   // two drops per triangle
+    CWeatherSystem::rain = 0.6f;   // two drops per triangle
     struct Case {
         float distance;
         uint32_t frame;

@@ -57,7 +57,7 @@ protected:
         CVehicleEntity::ms_drawHooks.visualQuality = [] { return 2; };
         CameraAt(CVec3(0.0f, 20.0f, 1.0f));
         SetTime(0, 0);
-        CWeatherSystem::fog = CWeatherSystem::rain = 0.0f;
+        CWeatherSystem::foggyness = CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
         CCheatCodes::gangLightsSwitch = 0;
         CCheatCodes::vehicleLightsSwitch = 1;
@@ -73,7 +73,7 @@ protected:
         CCoronaRegistry::ms_observer = nullptr;
         CShadowStore::ms_projectedObserver = nullptr;
         CDynamicLights::ms_observer = nullptr;
-        CWeatherSystem::fog = CWeatherSystem::rain = 0.0f;
+        CWeatherSystem::foggyness = CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
         CCheatCodes::gangLightsSwitch = 0;
         car->driver = nullptr;
