@@ -2,13 +2,6 @@
 
 #include "OS/OsLog.h"
 
-// INTERIM: the licence plates module; no record, nothing to step.
-int32_t platesInit() { return 1; }
-// INTERIM: the licence plates module; no record, nothing to step.
-void platesUpdate() {}
-// INTERIM: the licence plates module; no record, nothing to step.
-void platesShutdown() {}
-
 // INTERIM: the account linking module; no record, nothing to step.
 int32_t accountlinkInit() { return 1; }
 // INTERIM: the account linking module; no record, nothing to step.
