@@ -6,6 +6,7 @@
 
 #include "OS/AppEngineHooks.h"
 #include "appsengine/AppsEngine.h"
+#include "online/QxAccountLink.h"
 #include "online/QxCore.h"
 #include "online/QxProfileStats.h"
 #include "online/QxTelemetry.h"
@@ -15,7 +16,6 @@ namespace {
 QxTitleSecretProvider* g_secretProvider = nullptr;
 std::mutex g_servicesLock;
 std::map<std::string, int32_t> g_saveInts;
-bool g_linkPending = false;
 std::function<void(int32_t)> g_linkCallback;
 
 } // namespace
@@ -35,13 +35,25 @@ void KinhallServices::SetTitleSecretProvider(QxTitleSecretProvider* provider) { 
 
 QxTitleSecretProvider* KinhallServices::GetTitleSecretProvider() { return g_secretProvider; }
 
-// INTERIM: account linking of the service; the link waits for its callback URL.
+// INTERIM: the link-accounts screen starts the account-linking module; serviceTick reports its end.
 void KinhallScreen::linkPlatform(const char* platform, std::function<void(int32_t)> callback, Kinhall*)
 {
-    if (!platform || !*platform)
+    if (!platform)
         return;
-    g_linkPending = true;
-    g_linkCallback = std::move(callback);
+    const int32_t type = std::strcmp(platform, "np") == 0 ? 1 : std::strcmp(platform, "xbl") == 0 ? 2 : 0;
+    if (type && accountlinkStart(nullptr, type, nullptr))
+        g_linkCallback = std::move(callback);
+}
+
+// INTERIM: the root view's tick steps the service and hands a finished link to the screen's callback.
+void Kinhall::serviceTick()
+{
+    qxUpdate();
+    if (g_linkCallback && !accountlinkIsBusy()) {
+        auto callback = std::move(g_linkCallback);
+        g_linkCallback = nullptr;
+        callback(accountlinkGetResult());
+    }
 }
 
 // INTERIM: the service's root view with its eleven screens; the sign-in screen offers only the offline choice.
@@ -164,35 +176,4 @@ void SaveData::reset()
     std::lock_guard<std::mutex> lock(g_servicesLock);
     g_saveInts.clear();
     cloudUploads = dataUploads = syncs = 0;
-}
-
-bool accountlinkPending() { return g_linkPending; }
-
-// INTERIM: the account-link callback handler; only while a link is pending.
-int32_t accountlinkHandleUrl(const char* url)
-{
-    if (!url || !g_linkPending)
-        return 0;
-    static const char* const kSchemes[3] = {"vrxnpappaccountlink://", "vrxxblappaccountlink://",
-                                            "vrxpcappaccountlink://"};
-    bool scheme = false;
-    for (const char* s : kSchemes)
-        scheme = scheme || std::strncmp(url, s, std::strlen(s)) == 0;
-    const char* status = scheme ? std::strstr(url, "?linkStatus=") : nullptr;
-    if (!status)
-        return 0;
-    status += std::strlen("?linkStatus=");
-    int32_t result;
-    if (std::strncmp(status, "SUCCESS", 7) == 0 && (status[7] == '\0' || status[7] == '&'))
-        result = 0;
-    else if (std::strncmp(status, "FAILED", 6) == 0 && (status[6] == '\0' || status[6] == '&'))
-        result = -9;
-    else
-        return 0;
-    g_linkPending = false;
-    auto callback = std::move(g_linkCallback);
-    g_linkCallback = nullptr;
-    if (callback)
-        callback(result);
-    return 1;
 }

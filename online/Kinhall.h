@@ -5,6 +5,7 @@
 #include <string>
 
 #include "OS/ui/UiView.h"
+#include "online/QxAccountLink.h"
 #include "online/QxConfig.h"
 #include "online/QxPresence.h"
 #include "online/QxTitleSecret.h"
@@ -74,6 +75,8 @@ public:
     void startRunningInForeground() { m_background = false; }
     bool runningInBackground() const { return m_background; }
     void updateBackground();
+    // One step of the service and of the link the link-accounts screen started.
+    void serviceTick();
     // Screens 0..10; null above 10 or below 0.
     KinhallScreen* getView(int32_t index);
     void attemptAutoSignIn();
@@ -115,8 +118,3 @@ public:
 
     int32_t cloudUploads = 0, dataUploads = 0, syncs = 0;
 };
-
-// 1 when the URL is an account-link callback while a link is pending; 0 for anything else.
-int32_t accountlinkHandleUrl(const char* url);
-// Whether a link started by linkPlatform still waits for its callback URL.
-bool accountlinkPending();
