@@ -1,13 +1,11 @@
 #include "online/QxAccountLink.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "OS/OsLog.h"
+#include "OS/OsShellBridges.h"
 #include "OS/ui/UiView.h"
 #include "appsengine/appsengine/audio/ZVAudio.h"
 #include "online/QxAuth.h"
@@ -17,8 +15,6 @@
 #include "online/QxMem.h"
 #include "online/QxUtil.h"
 #include "online/QxXml.h"
-
-extern char** environ;
 
 namespace {
 
@@ -30,21 +26,6 @@ AccountLinkUrlOpener LinkOpener;
 
 constexpr char kReturnScheme[] = "appaccountlink://";
 constexpr char kStatusPrefix[] = "?linkStatus=";
-
-// The desktop's browser, started without a shell; the game does not wait for it.
-void LinkOpenInBrowser(const char* url)
-{
-    char program[] = "xdg-open";
-    char* argv[] = {program, const_cast<char*>(url), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-        OsLogString("*** could not start the browser\n");
-        return;
-    }
-    // xdg-open hands the page over and ends; reap it so no zombie is left.
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
 
 // The callback schemes: the return scheme the module sends and those of the two console companion apps.
 bool LinkMatchScheme(const char* url, size_t* length)
@@ -183,8 +164,8 @@ bool accountlink::accountlinkOpenURL(const char* url)
     OsLogFormat("*** platform link request url:\n\n%s\n\n", shown.c_str());
     if (LinkOpener)
         LinkOpener(url);
-    else
-        LinkOpenInBrowser(url);
+    else if (!OsOpenInBrowser(url))
+        OsLogString("*** could not start the browser\n");
     return true;
 }
 
