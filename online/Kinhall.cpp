@@ -16,45 +16,44 @@ namespace {
 QxTitleSecretProvider* g_secretProvider = nullptr;
 std::mutex g_servicesLock;
 std::map<std::string, int32_t> g_saveInts;
-std::function<void(int32_t)> g_linkCallback;
+// Hands the link's status to the link-accounts screen's callback.
+class ScreenLinkDelegate : public QxLinkAccountDelegate {
+public:
+    void linkAccountSucceededWithStatus(int32_t status) override
+    {
+        auto done = std::move(callback);
+        callback = nullptr;
+        if (done)
+            done(status);
+    }
+    std::function<void(int32_t)> callback;
+};
+
+ScreenLinkDelegate g_linkDelegate;
 
 } // namespace
-
-void KinhallServices::qxReadProfileStats() { profilestatsStartRead(); }
-
-void KinhallServices::qxProfileStatsSend(const uint8_t* bytes, int32_t length)
-{
-    profilestatsStartWrite(bytes, length);
-}
-
-void KinhallServices::qxSendTelemetry(const char* event, const char* json) { telemetryRecord(event, json); }
-
-void KinhallServices::qxFlushTelemetry() { telemetryFlush(true); }
 
 void KinhallServices::SetTitleSecretProvider(QxTitleSecretProvider* provider) { g_secretProvider = provider; }
 
 QxTitleSecretProvider* KinhallServices::GetTitleSecretProvider() { return g_secretProvider; }
 
-// INTERIM: the link-accounts screen starts the account-linking module; serviceTick reports its end.
-void KinhallScreen::linkPlatform(const char* platform, std::function<void(int32_t)> callback, Kinhall*)
+// INTERIM: the link-accounts screen links through the facade; its callback hears the link's status.
+void KinhallScreen::linkPlatform(const char* platform, std::function<void(int32_t)> callback, Kinhall* root)
 {
-    if (!platform)
+    // Screens are direct subviews of the root view.
+    if (!root)
+        root = static_cast<Kinhall*>(superview());
+    if (!platform || !root)
         return;
     const int32_t type = std::strcmp(platform, "np") == 0 ? 1 : std::strcmp(platform, "xbl") == 0 ? 2 : 0;
-    if (type && accountlinkStart(nullptr, type, nullptr))
-        g_linkCallback = std::move(callback);
+    if (!type)
+        return;
+    g_linkDelegate.callback = std::move(callback);
+    root->mServices()->qxLinkAccount(type, nullptr, nullptr, &g_linkDelegate);
 }
 
-// INTERIM: the root view's tick steps the service and hands a finished link to the screen's callback.
-void Kinhall::serviceTick()
-{
-    qxUpdate();
-    if (g_linkCallback && !accountlinkIsBusy()) {
-        auto callback = std::move(g_linkCallback);
-        g_linkCallback = nullptr;
-        callback(accountlinkGetResult());
-    }
-}
+// INTERIM: the root view's tick steps the facade.
+void Kinhall::serviceTick() { m_services.MainUpdate(); }
 
 // INTERIM: the service's root view with its eleven screens; the sign-in screen offers only the offline choice.
 Kinhall::Kinhall()
@@ -92,7 +91,7 @@ void Kinhall::hideSplashScreen()
 void Kinhall::updateBackground()
 {
     if (m_background)
-        m_services.updateBackground();
+        m_services.BackgroundUpdate();
 }
 
 KinhallScreen* Kinhall::getView(int32_t index) { return index < 0 || index > 10 ? nullptr : m_screens[index].get(); }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "OS/ui/UiView.h"
 #include "online/QxAccountLink.h"
@@ -32,18 +33,113 @@ public:
     virtual UiColor getKinhallAlertBodyColour() { return UiColor::White(); }
 };
 
-// The service's request facade.
+class UiButton;
+
+// What the facade's requests report. Delegates are not owned: each stays alive while its request runs.
+class QxAccountInfoDelegate {
+public:
+    virtual ~QxAccountInfoDelegate() = default;
+    virtual void failedWithMessage(int32_t code) = 0;
+    virtual void succeededWithNickname(const char* nickname, const char* avatarUrl) = 0;
+};
+class QxReloadCloudConfigDelegate {
+public:
+    virtual ~QxReloadCloudConfigDelegate() = default;
+    virtual void succeededWithStatus(int32_t status) = 0;
+};
+class QxLinkAccountDelegate {
+public:
+    virtual ~QxLinkAccountDelegate() = default;
+    virtual void linkAccountSucceededWithStatus(int32_t status) = 0;
+};
+class QxLicencePlatesDelegate {
+public:
+    virtual ~QxLicencePlatesDelegate() = default;
+    virtual void failedWithMessage(int32_t code) = 0;
+    virtual void succeededWithPlates(const std::vector<std::string>& /*plates*/) {}
+    virtual void succeededWithNewPlate(const char* /*plate*/) {}
+    virtual void succeededWithNewIndex(int32_t /*index*/) {}
+};
+class QxCheckTextDelegate {
+public:
+    virtual ~QxCheckTextDelegate() = default;
+    virtual void succeededWithRetCode(int32_t code) = 0;
+};
+
+// The service's request facade: each request kind runs at most once at a time and reports from MainUpdate.
 class KinhallServices {
 public:
+    KinhallServices();
+    ~KinhallServices();
+    KinhallServices(const KinhallServices&) = delete;
+    KinhallServices& operator=(const KinhallServices&) = delete;
+
+    void getAccountInfoWithVeltraxId(const char* veltraxId, const char* ticket, QxAccountInfoDelegate* delegate);
+    void qxReloadCloudConfig(QxReloadCloudConfigDelegate* delegate);
+    void qxLinkAccount(int32_t accountType, UiView* webView, UiButton* cancelButton,
+                       QxLinkAccountDelegate* delegate);
+    void getLicencePlatesWithTicket(const char* ticket, QxLicencePlatesDelegate* delegate);
+    void changeLicencePlate(const char* plate, const char* ticket, QxLicencePlatesDelegate* delegate);
+    void setLicencePlateIndex(int32_t index, QxLicencePlatesDelegate* delegate);
+    void qxCheckText(const char* text, QxCheckTextDelegate* delegate);
+
+    void MainUpdate();
+    void BackgroundUpdate();
+    // Drops every running kind without calling its delegate.
+    void cleanUp();
+    void cancel();
+    // Cancels the connections of slots 0, 1 and 3; the presence slot is left alone.
+    void cancelAllConnections();
+    void cancelAuth() {}
+    void cancelLicencePlate() {}
+    void cancelUserStorage() {}
+
     void qxReadProfileStats();
     void qxProfileStatsSend(const uint8_t* bytes, int32_t length);
     void qxSendTelemetry(const char* event, const char* json);
     void qxFlushTelemetry();
-    void updateBackground() {}
+    int64_t qxGetTelemetryBaseTime();
+    int32_t getServerTimeSecondsAhead();
 
     // The title secret provider, one for the process (not owned).
     static void SetTitleSecretProvider(QxTitleSecretProvider* provider);
     static QxTitleSecretProvider* GetTitleSecretProvider();
+
+private:
+    void GetAccountInfoUpdate(QxAccountInfoDelegate* delegate);
+    void ReloadCloudConfigUpdate(QxReloadCloudConfigDelegate* delegate);
+    void LinkAccountUpdate(QxLinkAccountDelegate* delegate);
+    void ChangeLicencePlateUpdate(QxLicencePlatesDelegate* delegate);
+    void SetLicencePlateIndexUpdate(QxLicencePlatesDelegate* delegate);
+    void GetLicencePlatesUpdate(QxLicencePlatesDelegate* delegate);
+    void qxCheckTextUpdate(QxCheckTextDelegate* delegate);
+
+    bool m_GetAccountInfoRunning = false;
+    QxAccountInfoDelegate* m_GetAccountInfoDelegate = nullptr;
+    bool m_ChangeLicencePlateRunning = false;
+    QxLicencePlatesDelegate* m_ChangeLicencePlateDelegate = nullptr;
+    bool m_ChangeLicencePlateStarted = false;
+    char* m_ChangeLicencePlateText = nullptr;
+    bool m_GetLicencePlatesRunning = false;
+    QxLicencePlatesDelegate* m_GetLicencePlatesDelegate = nullptr;
+    bool m_GetLicencePlatesStarted = false;
+    bool m_SetIndexLicencePlateRunning = false;
+    QxLicencePlatesDelegate* m_SetIndexLicencePlateDelegate = nullptr;
+    bool m_SetIndexLicencePlateStarted = false;
+    int32_t m_SetIndexLicencePlateIndex = 0;
+    bool m_ReloadCloudConfigRunning = false;
+    QxReloadCloudConfigDelegate* m_ReloadCloudConfigDelegate = nullptr;
+    bool m_ReloadCloudConfigStarted = false;
+    bool m_LinkAccountRunning = false;
+    QxLinkAccountDelegate* m_LinkAccountDelegate = nullptr;
+    bool m_LinkAccountStarted = false;
+    UiView* m_LinkAccountWebView = nullptr;
+    UiButton* m_LinkAccountButton = nullptr;
+    int32_t m_LinkAccountAccountType = 0;
+    bool m_CheckTextRunning = false;
+    QxCheckTextDelegate* m_CheckTextDelegate = nullptr;
+    bool m_CheckTextStarted = false;
+    char* m_CheckTextText = nullptr;
 };
 
 // One of the service's screens.

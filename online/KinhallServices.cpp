@@ -1,0 +1,288 @@
+#include <cstring>
+
+#include "OS/OsLog.h"
+#include "online/Kinhall.h"
+#include "online/QxAccountLink.h"
+#include "online/QxAuth.h"
+#include "online/QxCore.h"
+#include "online/QxHttp.h"
+#include "online/QxPlates.h"
+#include "online/QxProfileStats.h"
+#include "online/QxTelemetry.h"
+#include "online/QxUtil.h"
+
+KinhallServices::KinhallServices() = default;
+
+KinhallServices::~KinhallServices() { cancel(); }
+
+void KinhallServices::cleanUp()
+{
+    m_GetAccountInfoRunning = false;
+    m_GetAccountInfoDelegate = nullptr;
+    m_ChangeLicencePlateRunning = false;
+    m_ChangeLicencePlateDelegate = nullptr;
+    m_GetLicencePlatesRunning = false;
+    m_GetLicencePlatesDelegate = nullptr;
+    m_SetIndexLicencePlateRunning = false;
+    m_SetIndexLicencePlateDelegate = nullptr;
+    m_ReloadCloudConfigRunning = false;
+    m_ReloadCloudConfigDelegate = nullptr;
+    m_LinkAccountRunning = false;
+    m_LinkAccountDelegate = nullptr;
+    m_LinkAccountWebView = nullptr;
+    m_LinkAccountButton = nullptr;
+    m_CheckTextRunning = false;
+    m_CheckTextDelegate = nullptr;
+    utilStrFree(m_ChangeLicencePlateText);
+    m_ChangeLicencePlateText = nullptr;
+    utilStrFree(m_CheckTextText);
+    m_CheckTextText = nullptr;
+}
+
+void KinhallServices::cancel()
+{
+    cleanUp();
+    cancelAllConnections();
+}
+
+void KinhallServices::cancelAllConnections()
+{
+    httpCancel(0);
+    httpCancel(1);
+    httpCancel(3);
+}
+
+void KinhallServices::MainUpdate()
+{
+    qxUpdate();
+    if (m_GetAccountInfoRunning)
+        GetAccountInfoUpdate(m_GetAccountInfoDelegate);
+    if (m_ChangeLicencePlateRunning)
+        ChangeLicencePlateUpdate(m_ChangeLicencePlateDelegate);
+    if (m_SetIndexLicencePlateRunning)
+        SetLicencePlateIndexUpdate(m_SetIndexLicencePlateDelegate);
+    if (m_GetLicencePlatesRunning)
+        GetLicencePlatesUpdate(m_GetLicencePlatesDelegate);
+    if (m_ReloadCloudConfigRunning)
+        ReloadCloudConfigUpdate(m_ReloadCloudConfigDelegate);
+    if (m_LinkAccountRunning)
+        LinkAccountUpdate(m_LinkAccountDelegate);
+    if (m_CheckTextRunning)
+        qxCheckTextUpdate(m_CheckTextDelegate);
+}
+
+void KinhallServices::BackgroundUpdate() { qxBackgroundUpdate(); }
+
+// Account info.
+
+void KinhallServices::getAccountInfoWithVeltraxId(const char*, const char*, QxAccountInfoDelegate* delegate)
+{
+    if (!delegate || m_GetAccountInfoRunning)
+        return;
+    m_GetAccountInfoDelegate = delegate;
+    m_GetAccountInfoRunning = true;
+}
+
+void KinhallServices::GetAccountInfoUpdate(QxAccountInfoDelegate* delegate)
+{
+    uint8_t failed = 0;
+    char** ticket = authGetTicket(&failed);
+    if (!ticket && !failed)
+        return;
+    m_GetAccountInfoRunning = false;
+    m_GetAccountInfoDelegate = nullptr;
+    if (ticket)
+        delegate->succeededWithNickname(ticket[AUTH_RSP_Nickname], ticket[AUTH_RSP_AvatarUrl]);
+    else
+        delegate->failedWithMessage(-1);
+}
+
+// Cloud configuration: nothing is fetched; the answer comes on the next tick.
+
+void KinhallServices::qxReloadCloudConfig(QxReloadCloudConfigDelegate* delegate)
+{
+    if (!delegate || m_ReloadCloudConfigRunning)
+        return;
+    m_ReloadCloudConfigDelegate = delegate;
+    m_ReloadCloudConfigRunning = true;
+    m_ReloadCloudConfigStarted = false;
+}
+
+void KinhallServices::ReloadCloudConfigUpdate(QxReloadCloudConfigDelegate* delegate)
+{
+    m_ReloadCloudConfigRunning = false;
+    m_ReloadCloudConfigDelegate = nullptr;
+    delegate->succeededWithStatus(0);
+}
+
+// Account linking.
+
+void KinhallServices::qxLinkAccount(int32_t accountType, UiView* webView, UiButton* cancelButton,
+                                    QxLinkAccountDelegate* delegate)
+{
+    if (!delegate || m_LinkAccountRunning)
+        return;
+    m_LinkAccountAccountType = accountType;
+    m_LinkAccountWebView = webView;
+    m_LinkAccountButton = cancelButton;
+    m_LinkAccountDelegate = delegate;
+    m_LinkAccountRunning = true;
+    m_LinkAccountStarted = false;
+}
+
+void KinhallServices::LinkAccountUpdate(QxLinkAccountDelegate* delegate)
+{
+    if (!m_LinkAccountStarted) {
+        m_LinkAccountStarted = accountlinkStart(m_LinkAccountWebView, m_LinkAccountAccountType,
+                                                m_LinkAccountButton) != 0;
+        return;
+    }
+    if (accountlinkIsBusy())
+        return;
+    m_LinkAccountRunning = false;
+    m_LinkAccountDelegate = nullptr;
+    m_LinkAccountWebView = nullptr;
+    m_LinkAccountButton = nullptr;
+    delegate->linkAccountSucceededWithStatus(accountlinkGetResult());
+}
+
+// Licence plates.
+
+void KinhallServices::getLicencePlatesWithTicket(const char*, QxLicencePlatesDelegate* delegate)
+{
+    if (!delegate || m_GetLicencePlatesRunning)
+        return;
+    m_GetLicencePlatesDelegate = delegate;
+    m_GetLicencePlatesRunning = true;
+    m_GetLicencePlatesStarted = false;
+}
+
+void KinhallServices::GetLicencePlatesUpdate(QxLicencePlatesDelegate* delegate)
+{
+    if (!m_GetLicencePlatesStarted) {
+        m_GetLicencePlatesStarted = platesStartGet() != 0;
+        return;
+    }
+    if (platesIsBusy())
+        return;
+    m_GetLicencePlatesRunning = false;
+    m_GetLicencePlatesDelegate = nullptr;
+    if (platesGetResult() != 0) {
+        delegate->failedWithMessage(platesGetResult());
+        return;
+    }
+    std::vector<std::string> texts;
+    LicensePlate plate{};
+    platesRewind();
+    while (platesNext(&plate))
+        texts.emplace_back(plate.text);
+    delegate->succeededWithPlates(texts);
+}
+
+void KinhallServices::changeLicencePlate(const char* plate, const char*, QxLicencePlatesDelegate* delegate)
+{
+    if (!delegate || m_ChangeLicencePlateRunning)
+        return;
+    utilStrFree(m_ChangeLicencePlateText);
+    m_ChangeLicencePlateText = utilStrDup(plate ? plate : "");
+    m_ChangeLicencePlateDelegate = delegate;
+    m_ChangeLicencePlateRunning = true;
+    m_ChangeLicencePlateStarted = false;
+}
+
+void KinhallServices::ChangeLicencePlateUpdate(QxLicencePlatesDelegate* delegate)
+{
+    if (!m_ChangeLicencePlateStarted) {
+        m_ChangeLicencePlateStarted = platesStartChange(m_ChangeLicencePlateText) != 0;
+        if (m_ChangeLicencePlateStarted) {
+            utilStrFree(m_ChangeLicencePlateText);
+            m_ChangeLicencePlateText = nullptr;
+        }
+        return;
+    }
+    if (platesIsBusy())
+        return;
+    m_ChangeLicencePlateRunning = false;
+    m_ChangeLicencePlateDelegate = nullptr;
+    if (platesGetResult() != 0)
+        delegate->failedWithMessage(platesGetResult());
+    else
+        delegate->succeededWithNewPlate(platesGetPlateText());
+}
+
+void KinhallServices::setLicencePlateIndex(int32_t index, QxLicencePlatesDelegate* delegate)
+{
+    if (!delegate || m_SetIndexLicencePlateRunning)
+        return;
+    m_SetIndexLicencePlateIndex = index;
+    m_SetIndexLicencePlateDelegate = delegate;
+    m_SetIndexLicencePlateRunning = true;
+    m_SetIndexLicencePlateStarted = false;
+}
+
+void KinhallServices::SetLicencePlateIndexUpdate(QxLicencePlatesDelegate* delegate)
+{
+    if (!m_SetIndexLicencePlateStarted) {
+        m_SetIndexLicencePlateStarted = platesSetSelectedPlate(m_SetIndexLicencePlateIndex) != 0;
+        return;
+    }
+    if (platesIsBusy())
+        return;
+    m_SetIndexLicencePlateRunning = false;
+    m_SetIndexLicencePlateDelegate = nullptr;
+    if (platesGetResult() != 0)
+        delegate->failedWithMessage(platesGetResult());
+    else
+        delegate->succeededWithNewIndex(platesGetSelectedPlate());
+}
+
+// Text check.
+
+void KinhallServices::qxCheckText(const char* text, QxCheckTextDelegate* delegate)
+{
+    if (!delegate)
+        return;
+    if (m_CheckTextRunning) {
+        OsLogString("### qxCheckText: Already running\n");
+        return;
+    }
+    utilStrFree(m_CheckTextText);
+    m_CheckTextText = utilStrDup(text ? text : "");
+    m_CheckTextDelegate = delegate;
+    m_CheckTextRunning = true;
+    m_CheckTextStarted = false;
+}
+
+void KinhallServices::qxCheckTextUpdate(QxCheckTextDelegate* delegate)
+{
+    if (!m_CheckTextStarted) {
+        m_CheckTextStarted = platesStartCheckText(m_CheckTextText) != 0;
+        if (m_CheckTextStarted) {
+            utilStrFree(m_CheckTextText);
+            m_CheckTextText = nullptr;
+        }
+        return;
+    }
+    if (platesIsBusy())
+        return;
+    m_CheckTextRunning = false;
+    m_CheckTextDelegate = nullptr;
+    delegate->succeededWithRetCode(platesGetResult());
+}
+
+// Direct operations.
+
+void KinhallServices::qxReadProfileStats() { profilestatsStartRead(); }
+
+void KinhallServices::qxProfileStatsSend(const uint8_t* bytes, int32_t length)
+{
+    profilestatsStartWrite(bytes, length);
+}
+
+void KinhallServices::qxSendTelemetry(const char* event, const char* json) { telemetryRecord(event, json); }
+
+void KinhallServices::qxFlushTelemetry() { telemetryFlush(true); }
+
+int64_t KinhallServices::qxGetTelemetryBaseTime() { return telemetryGetBaseTime(); }
+
+int32_t KinhallServices::getServerTimeSecondsAhead() { return httpGetServerTimeOffset(); }

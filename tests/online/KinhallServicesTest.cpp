@@ -1,0 +1,133 @@
+// The request facade over a loopback service: one run per kind at a time, delegates called from MainUpdate, the
+// requests that need no server, the plate, text-check and link kinds.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "online/Kinhall.h"
+#include "online/QxAccountLink.h"
+#include "tests/online/OnlineTestSupport.h"
+
+namespace {
+
+using testkit::FakeReply;
+using testkit::FakeRequest;
+
+// Records every call of every delegate kind as a line.
+class Recorder : public QxAccountInfoDelegate,
+                 public QxReloadCloudConfigDelegate,
+                 public QxLinkAccountDelegate,
+                 public QxLicencePlatesDelegate,
+                 public QxCheckTextDelegate {
+public:
+    void failedWithMessage(int32_t code) override { calls.push_back("failed " + std::to_string(code)); }
+    void succeededWithNickname(const char* nickname, const char* avatar) override
+    {
+        calls.push_back(std::string("info ") + (nickname ? nickname : "nil") + " " + (avatar ? avatar : "nil"));
+    }
+    void succeededWithStatus(int32_t status) override { calls.push_back("config " + std::to_string(status)); }
+    void linkAccountSucceededWithStatus(int32_t status) override
+    {
+        calls.push_back("link " + std::to_string(status));
+    }
+    void succeededWithPlates(const std::vector<std::string>& plates) override
+    {
+        std::string line = "plates";
+        for (const std::string& p : plates)
+            line += " " + p;
+        calls.push_back(line);
+    }
+    void succeededWithNewPlate(const char* plate) override { calls.push_back(std::string("plate ") + plate); }
+    void succeededWithNewIndex(int32_t index) override { calls.push_back("index " + std::to_string(index)); }
+    void succeededWithRetCode(int32_t code) override { calls.push_back("check " + std::to_string(code)); }
+
+    std::vector<std::string> calls;
+};
+
+class KinhallServicesTest : public onlinetest::SignedInTestBase {
+protected:
+    void SetUp() override
+    {
+        SignedInTestBase::SetUp();
+        accountlinkSetUrlOpener([](const char*) {});
+        SetRoute([this](const FakeRequest& req) {
+            if (req.path.find("GetLinkedAccountInfo") != std::string::npos)
+                return Sealed("<Result><Status>1</Status><PlayerAccount AccountId=\"A1\" OnlineService=\"np\" "
+                              "UserId=\"U1\" UserName=\"n\"><AvatarUrl>x</AvatarUrl></PlayerAccount></Result>");
+            if (req.path.find("licenseplates.asmx/Get") != std::string::npos)
+                return Sealed("<Result><Status>1</Status><LicensePlateInfo><PlateText>BBB</PlateText><PlateIndex>1"
+                              "</PlateIndex></LicensePlateInfo><LicensePlateInfo><PlateText>AAA</PlateText>"
+                              "<PlateIndex>0</PlateIndex></LicensePlateInfo></Result>");
+            if (req.path.find("CheckText") != std::string::npos) {
+                std::lock_guard<std::mutex> lock(m_lock);
+                return Sealed(m_check);
+            }
+            FakeReply held;
+            held.stall = true;
+            return held;
+        });
+    }
+    void TearDown() override
+    {
+        m_services.cancel();
+        accountlinkSetUrlOpener(nullptr);
+        SignedInTestBase::TearDown();
+    }
+    bool TickUntilCalled(size_t count)
+    {
+        return PumpUntil([this, count] { return m_rec.calls.size() >= count; }, [this] { m_services.MainUpdate(); });
+    }
+
+    KinhallServices m_services;
+    Recorder m_rec;
+    std::mutex m_lock;
+    std::string m_check = "<Result><Status>0</Status><Error Code=\"Profane\" CodeEx=\"Text\" /></Result>";
+};
+
+TEST_F(KinhallServicesTest, RequestsWithoutAServerAnswerOnTheNextTick)
+{
+    m_services.getAccountInfoWithVeltraxId("ignored", "ignored", &m_rec);
+    m_services.qxReloadCloudConfig(&m_rec);
+    m_services.qxReloadCloudConfig(&m_rec);
+    EXPECT_TRUE(m_rec.calls.empty());
+    m_services.MainUpdate();
+    EXPECT_EQ(m_rec.calls, (std::vector<std::string>{"failed -1", "config 0"}));
+    m_services.MainUpdate();
+    EXPECT_EQ(m_rec.calls.size(), 2u) << "each kind answers once";
+    EXPECT_TRUE(m_fake.Requests().empty());
+}
+
+TEST_F(KinhallServicesTest, PlatesCheckAndLinkReachTheirModules)
+{
+    ASSERT_TRUE(SignIn());
+    m_services.getLicencePlatesWithTicket("ignored", &m_rec);
+    ASSERT_TRUE(TickUntilCalled(1));
+    m_services.setLicencePlateIndex(0, &m_rec);
+    ASSERT_TRUE(TickUntilCalled(2));
+
+    onlinetest::LogCapture log;
+    m_services.qxCheckText("RUDE", &m_rec);
+    m_services.qxCheckText("OTHER", &m_rec);
+    EXPECT_TRUE(log.Has("### qxCheckText: Already running\n"));
+    ASSERT_TRUE(TickUntilCalled(3));
+
+    m_services.qxLinkAccount(1, nullptr, nullptr, &m_rec);
+    ASSERT_TRUE(TickUntilCalled(4));
+    EXPECT_EQ(m_rec.calls, (std::vector<std::string>{"plates AAA BBB", "index 0", "check -30", "link 0"}));
+    EXPECT_EQ(Traffic("CheckText").size(), 1u);
+}
+
+TEST_F(KinhallServicesTest, CancelDropsRunningKindsWithoutCallingThem)
+{
+    ASSERT_TRUE(SignIn());
+    m_services.qxCheckText("RUDE", &m_rec);
+    m_services.qxReloadCloudConfig(&m_rec);
+    m_services.cancel();
+    for (int i = 0; i < 10; ++i)
+        m_services.MainUpdate();
+    EXPECT_TRUE(m_rec.calls.empty());
+}
+
+} // namespace
