@@ -42,6 +42,18 @@ public:
     virtual void failedWithMessage(int32_t code) = 0;
     virtual void succeededWithNickname(const char* nickname, const char* avatarUrl) = 0;
 };
+class QxAuthDelegate {
+public:
+    virtual ~QxAuthDelegate() = default;
+    virtual void failedWithMessage(int32_t code) = 0;
+    virtual void succeededWithVeltraxId(const char* veltraxId, const char* ticket) = 0;
+};
+class QxUserStorageUploadDelegate {
+public:
+    virtual ~QxUserStorageUploadDelegate() = default;
+    virtual void failedWithMessage(int32_t code) = 0;
+    virtual void succeeded() = 0;
+};
 class QxReloadCloudConfigDelegate {
 public:
     virtual ~QxReloadCloudConfigDelegate() = default;
@@ -74,6 +86,11 @@ public:
     KinhallServices(const KinhallServices&) = delete;
     KinhallServices& operator=(const KinhallServices&) = delete;
 
+    void signInWithEmailAddress(const char* email, const char* password, QxAuthDelegate* delegate);
+    // The id and ticket are ignored; a null delegate still uploads.
+    void userStorageUploadWithVeltraxId(const char* veltraxId, const char* path, const char* contentType,
+                                        const uint8_t* data, int32_t length, const char* ticket,
+                                        QxUserStorageUploadDelegate* delegate);
     void getAccountInfoWithVeltraxId(const char* veltraxId, const char* ticket, QxAccountInfoDelegate* delegate);
     void qxReloadCloudConfig(QxReloadCloudConfigDelegate* delegate);
     void qxLinkAccount(int32_t accountType, UiView* webView, UiButton* cancelButton,
@@ -106,6 +123,8 @@ public:
     static QxTitleSecretProvider* GetTitleSecretProvider();
 
 private:
+    void CreateTicketUpdate(QxAuthDelegate* delegate);
+    void UserStorageUploadUpdate(QxUserStorageUploadDelegate* delegate);
     void GetAccountInfoUpdate(QxAccountInfoDelegate* delegate);
     void ReloadCloudConfigUpdate(QxReloadCloudConfigDelegate* delegate);
     void LinkAccountUpdate(QxLinkAccountDelegate* delegate);
@@ -114,6 +133,12 @@ private:
     void GetLicencePlatesUpdate(QxLicencePlatesDelegate* delegate);
     void qxCheckTextUpdate(QxCheckTextDelegate* delegate);
 
+    bool m_CreateTicketRunning = false;
+    QxAuthDelegate* m_CreateTicketDelegate = nullptr;
+    bool m_CreateTicketStarted = false;
+    int32_t m_CreateTicketPostPhase = 0;
+    char* m_CreateTicketEmail = nullptr;
+    char* m_CreateTicketPassword = nullptr;
     bool m_GetAccountInfoRunning = false;
     QxAccountInfoDelegate* m_GetAccountInfoDelegate = nullptr;
     bool m_ChangeLicencePlateRunning = false;
@@ -127,6 +152,13 @@ private:
     QxLicencePlatesDelegate* m_SetIndexLicencePlateDelegate = nullptr;
     bool m_SetIndexLicencePlateStarted = false;
     int32_t m_SetIndexLicencePlateIndex = 0;
+    bool m_UserStorageUploadRunning = false;
+    QxUserStorageUploadDelegate* m_UserStorageUploadDelegate = nullptr;
+    bool m_UserStorageUploadStarted = false;
+    char* m_UserStorageUploadPath = nullptr;
+    char* m_UserStorageUploadContentType = nullptr;
+    uint8_t* m_UserStorageUploadData = nullptr;
+    int32_t m_UserStorageUploadLength = 0;
     bool m_ReloadCloudConfigRunning = false;
     QxReloadCloudConfigDelegate* m_ReloadCloudConfigDelegate = nullptr;
     bool m_ReloadCloudConfigStarted = false;

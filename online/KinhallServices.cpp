@@ -4,7 +4,11 @@
 #include "online/Kinhall.h"
 #include "online/QxAccountLink.h"
 #include "online/QxAuth.h"
+#include "online/QxCloud.h"
 #include "online/QxCore.h"
+#include "online/QxMem.h"
+#include "online/QxPlayerInfo.h"
+#include "online/QxPresence.h"
 #include "online/QxHttp.h"
 #include "online/QxPlates.h"
 #include "online/QxProfileStats.h"
@@ -15,8 +19,27 @@ KinhallServices::KinhallServices() = default;
 
 KinhallServices::~KinhallServices() { cancel(); }
 
+namespace {
+
+void FreeText(char*& text)
+{
+    utilStrFree(text);
+    text = nullptr;
+}
+
+} // namespace
+
 void KinhallServices::cleanUp()
 {
+    m_CreateTicketRunning = false;
+    m_CreateTicketDelegate = nullptr;
+    FreeText(m_CreateTicketEmail);
+    FreeText(m_CreateTicketPassword);
+    m_UserStorageUploadRunning = false;
+    m_UserStorageUploadDelegate = nullptr;
+    FreeText(m_UserStorageUploadPath);
+    FreeText(m_UserStorageUploadContentType);
+    m_UserStorageUploadData = static_cast<uint8_t*>(qxmemFree(m_UserStorageUploadData));
     m_GetAccountInfoRunning = false;
     m_GetAccountInfoDelegate = nullptr;
     m_ChangeLicencePlateRunning = false;
@@ -55,6 +78,8 @@ void KinhallServices::cancelAllConnections()
 void KinhallServices::MainUpdate()
 {
     qxUpdate();
+    if (m_CreateTicketRunning)
+        CreateTicketUpdate(m_CreateTicketDelegate);
     if (m_GetAccountInfoRunning)
         GetAccountInfoUpdate(m_GetAccountInfoDelegate);
     if (m_ChangeLicencePlateRunning)
@@ -63,6 +88,8 @@ void KinhallServices::MainUpdate()
         SetLicencePlateIndexUpdate(m_SetIndexLicencePlateDelegate);
     if (m_GetLicencePlatesRunning)
         GetLicencePlatesUpdate(m_GetLicencePlatesDelegate);
+    if (m_UserStorageUploadRunning)
+        UserStorageUploadUpdate(m_UserStorageUploadDelegate);
     if (m_ReloadCloudConfigRunning)
         ReloadCloudConfigUpdate(m_ReloadCloudConfigDelegate);
     if (m_LinkAccountRunning)
@@ -71,7 +98,108 @@ void KinhallServices::MainUpdate()
         qxCheckTextUpdate(m_CheckTextDelegate);
 }
 
-void KinhallServices::BackgroundUpdate() { qxBackgroundUpdate(); }
+void KinhallServices::BackgroundUpdate()
+{
+    qxBackgroundUpdate();
+    if (m_UserStorageUploadRunning)
+        UserStorageUploadUpdate(m_UserStorageUploadDelegate);
+}
+
+// Sign-in.
+
+void KinhallServices::signInWithEmailAddress(const char* email, const char* password, QxAuthDelegate* delegate)
+{
+    if (!delegate || m_CreateTicketRunning)
+        return;
+    FreeText(m_CreateTicketEmail);
+    FreeText(m_CreateTicketPassword);
+    m_CreateTicketEmail = utilStrDup(email ? email : "");
+    m_CreateTicketPassword = utilStrDup(password ? password : "");
+    m_CreateTicketDelegate = delegate;
+    m_CreateTicketRunning = true;
+    m_CreateTicketStarted = false;
+    m_CreateTicketPostPhase = 0;
+}
+
+void KinhallServices::CreateTicketUpdate(QxAuthDelegate* delegate)
+{
+    if (!m_CreateTicketStarted) {
+        authSetCredentials(m_CreateTicketEmail, m_CreateTicketPassword);
+        FreeText(m_CreateTicketEmail);
+        FreeText(m_CreateTicketPassword);
+        m_CreateTicketStarted = true;
+        return;
+    }
+    uint8_t failed = 0;
+    char** ticket = authGetTicket(&failed);
+    if (!ticket) {
+        if (failed) {
+            authClearCredentials();
+            m_CreateTicketRunning = false;
+            m_CreateTicketDelegate = nullptr;
+            delegate->failedWithMessage(authGetResult());
+        }
+        return;
+    }
+    if (m_CreateTicketPostPhase == 0) {
+        if (avatarStart())
+            m_CreateTicketPostPhase = 1;
+    } else if (m_CreateTicketPostPhase == 1) {
+        if (!avatarIsBusy())
+            m_CreateTicketPostPhase = 2;
+    } else {
+        presencestoreOnSignIn();
+        m_CreateTicketRunning = false;
+        m_CreateTicketDelegate = nullptr;
+        delegate->succeededWithVeltraxId(ticket[AUTH_RSP_VeltraxId], ticket[AUTH_RSP_Ticket]);
+    }
+}
+
+// Cloud upload.
+
+void KinhallServices::userStorageUploadWithVeltraxId(const char*, const char* path, const char* contentType,
+                                                     const uint8_t* data, int32_t length, const char*,
+                                                     QxUserStorageUploadDelegate* delegate)
+{
+    if (m_UserStorageUploadRunning)
+        return;
+    FreeText(m_UserStorageUploadPath);
+    FreeText(m_UserStorageUploadContentType);
+    qxmemFree(m_UserStorageUploadData);
+    m_UserStorageUploadPath = utilStrDup(path ? path : "");
+    m_UserStorageUploadContentType = utilStrDup(contentType ? contentType : "");
+    m_UserStorageUploadLength = data && length > 0 ? length : 0;
+    m_UserStorageUploadData = static_cast<uint8_t*>(qxmemAlloc(m_UserStorageUploadLength + 1));
+    if (m_UserStorageUploadData && m_UserStorageUploadLength > 0)
+        std::memcpy(m_UserStorageUploadData, data, static_cast<size_t>(m_UserStorageUploadLength));
+    m_UserStorageUploadDelegate = delegate;
+    m_UserStorageUploadRunning = true;
+    m_UserStorageUploadStarted = false;
+}
+
+void KinhallServices::UserStorageUploadUpdate(QxUserStorageUploadDelegate* delegate)
+{
+    if (!m_UserStorageUploadStarted) {
+        m_UserStorageUploadStarted = cloudStartUpload(m_UserStorageUploadPath, m_UserStorageUploadContentType,
+                                                      m_UserStorageUploadData, m_UserStorageUploadLength) != 0;
+        if (m_UserStorageUploadStarted) {
+            FreeText(m_UserStorageUploadPath);
+            FreeText(m_UserStorageUploadContentType);
+            m_UserStorageUploadData = static_cast<uint8_t*>(qxmemFree(m_UserStorageUploadData));
+        }
+        return;
+    }
+    if (cloudIsBusy())
+        return;
+    m_UserStorageUploadRunning = false;
+    m_UserStorageUploadDelegate = nullptr;
+    if (!delegate)
+        return;
+    if (cloudGetResult() != 0)
+        delegate->failedWithMessage(-1);
+    else
+        delegate->succeeded();
+}
 
 // Account info.
 

@@ -8,6 +8,8 @@
 
 #include "online/Kinhall.h"
 #include "online/QxAccountLink.h"
+#include "online/QxAuth.h"
+#include "online/QxHttp.h"
 #include "tests/online/OnlineTestSupport.h"
 
 namespace {
@@ -16,13 +18,20 @@ using testkit::FakeReply;
 using testkit::FakeRequest;
 
 // Records every call of every delegate kind as a line.
-class Recorder : public QxAccountInfoDelegate,
+class Recorder : public QxAuthDelegate,
+                 public QxUserStorageUploadDelegate,
+                 public QxAccountInfoDelegate,
                  public QxReloadCloudConfigDelegate,
                  public QxLinkAccountDelegate,
                  public QxLicencePlatesDelegate,
                  public QxCheckTextDelegate {
 public:
     void failedWithMessage(int32_t code) override { calls.push_back("failed " + std::to_string(code)); }
+    void succeededWithVeltraxId(const char* id, const char* ticket) override
+    {
+        calls.push_back(std::string("signed in ") + (id ? id : "nil") + " " + (ticket ? ticket : "nil"));
+    }
+    void succeeded() override { calls.push_back("uploaded"); }
     void succeededWithNickname(const char* nickname, const char* avatar) override
     {
         calls.push_back(std::string("info ") + (nickname ? nickname : "nil") + " " + (avatar ? avatar : "nil"));
@@ -60,6 +69,15 @@ protected:
                 return Sealed("<Result><Status>1</Status><LicensePlateInfo><PlateText>BBB</PlateText><PlateIndex>1"
                               "</PlateIndex></LicensePlateInfo><LicensePlateInfo><PlateText>AAA</PlateText>"
                               "<PlateIndex>0</PlateIndex></LicensePlateInfo></Result>");
+            if (req.path.find("/saves/") != std::string::npos && req.method == "POST") {
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (m_holdUpload) {
+                    FakeReply held;
+                    held.stall = true;
+                    return held;
+                }
+                return FakeReply{200, {}, ""};
+            }
             if (req.path.find("CheckText") != std::string::npos) {
                 std::lock_guard<std::mutex> lock(m_lock);
                 return Sealed(m_check);
@@ -83,6 +101,7 @@ protected:
     KinhallServices m_services;
     Recorder m_rec;
     std::mutex m_lock;
+    bool m_holdUpload = false;
     std::string m_check = "<Result><Status>0</Status><Error Code=\"Profane\" CodeEx=\"Text\" /></Result>";
 };
 
@@ -128,6 +147,74 @@ TEST_F(KinhallServicesTest, CancelDropsRunningKindsWithoutCallingThem)
     for (int i = 0; i < 10; ++i)
         m_services.MainUpdate();
     EXPECT_TRUE(m_rec.calls.empty());
+}
+
+TEST_F(KinhallServicesTest, AWrongPasswordFailsOnceAndForgetsTheCredentials)
+{
+    m_fake.SetHandler([this](const FakeRequest& req) {
+        if (req.path.find("CreateTicketQx") != std::string::npos)
+            return Sealed("<Result><Status>0</Status><Error Code=\"AuthenticationFailed\" CodeEx=\"Password\" />"
+                          "</Result>");
+        FakeReply held;
+        held.stall = true;
+        return held;
+    });
+    m_services.signInWithEmailAddress("a@b.test", "wrong", &m_rec);
+    m_services.signInWithEmailAddress("c@d.test", "other", &m_rec);
+    ASSERT_TRUE(TickUntilCalled(1));
+    for (int i = 0; i < 30; ++i)
+        m_services.MainUpdate();
+    EXPECT_EQ(m_rec.calls, std::vector<std::string>{"failed -22"});
+    EXPECT_FALSE(authHasCredentials());
+    EXPECT_EQ(Traffic("CreateTicketQx").size(), 1u) << "the second start was ignored";
+}
+
+TEST_F(KinhallServicesTest, SignInReportsTheTicketAfterTheAvatar)
+{
+    m_services.signInWithEmailAddress("a@b.test", "pw", &m_rec);
+    ASSERT_TRUE(TickUntilCalled(1));
+    EXPECT_EQ(m_rec.calls, std::vector<std::string>{"signed in VX1 T+1/="});
+}
+
+TEST_F(KinhallServicesTest, CancelDuringAnUploadCallsNothingAndLeavesPresenceAlone)
+{
+    ASSERT_TRUE(SignIn());
+    ASSERT_TRUE(PumpUntil([] { return httpGetSlot(2)->Busy; }, qxUpdate)) << "presence polls";
+    m_holdUpload = true;
+    const std::vector<uint8_t> data = {'{', '}'};
+    m_services.userStorageUploadWithVeltraxId("id", "saves/SaveGame1.save", "application/octet-stream", data.data(),
+                                              int32_t(data.size()), "ticket", &m_rec);
+    ASSERT_TRUE(PumpUntil([this] { return !Traffic("/saves/").empty(); },
+                          [this] { m_services.MainUpdate(); }));
+    m_services.cancel();
+    EXPECT_TRUE(httpGetSlot(2)->Busy) << "the presence poll stays";
+    for (int i = 0; i < 30; ++i)
+        m_services.MainUpdate();
+    EXPECT_TRUE(m_rec.calls.empty());
+}
+
+TEST_F(KinhallServicesTest, InTheBackgroundAnUploadCompletesAndASignInWaits)
+{
+    m_services.signInWithEmailAddress("a@b.test", "pw", &m_rec);
+    const std::vector<uint8_t> data = {'{', '}'};
+    for (int i = 0; i < 50; ++i)
+        m_services.BackgroundUpdate();
+    EXPECT_TRUE(m_rec.calls.empty());
+    ASSERT_TRUE(SignIn());
+    m_services.userStorageUploadWithVeltraxId("id", "saves/SaveGame1.save", "application/octet-stream", data.data(),
+                                              int32_t(data.size()), "ticket", &m_rec);
+    ASSERT_TRUE(PumpUntil([this] { return !m_rec.calls.empty(); }, [this] { m_services.BackgroundUpdate(); }));
+    EXPECT_EQ(m_rec.calls, std::vector<std::string>{"uploaded"});
+    EXPECT_TRUE(Traffic("CreateTicketQx").size() == 1u) << "only the test's own sign-in went out";
+    ASSERT_TRUE(TickUntilCalled(2));
+    EXPECT_EQ(m_rec.calls.back(), "signed in VX1 T+1/=");
+
+    // The run's last upload result lives for the process; a sent upload left unanswered puts it back to 0 for the
+    // tests that follow.
+    m_holdUpload = true;
+    m_services.userStorageUploadWithVeltraxId("id", "saves/SaveGame1.save", "application/octet-stream", data.data(),
+                                              int32_t(data.size()), "ticket", nullptr);
+    ASSERT_TRUE(PumpUntil([this] { return Traffic("/saves/").size() == 2u; }, [this] { m_services.MainUpdate(); }));
 }
 
 } // namespace
