@@ -54,6 +54,14 @@ public:
     virtual void failedWithMessage(int32_t code) = 0;
     virtual void succeeded() = 0;
 };
+class QxGetCountriesDelegate {
+public:
+    virtual ~QxGetCountriesDelegate() = default;
+    virtual void getCountriesFailedWithMessage(int32_t code) = 0;
+    virtual void getCountriesSucceededWithCountries(const std::vector<std::string>& codes,
+                                                    const std::vector<std::string>& names) = 0;
+    virtual std::string getLanguageCode() = 0;
+};
 class QxReloadCloudConfigDelegate {
 public:
     virtual ~QxReloadCloudConfigDelegate() = default;
@@ -91,6 +99,7 @@ public:
     void userStorageUploadWithVeltraxId(const char* veltraxId, const char* path, const char* contentType,
                                         const uint8_t* data, int32_t length, const char* ticket,
                                         QxUserStorageUploadDelegate* delegate);
+    void getCountries(QxGetCountriesDelegate* delegate);
     void getAccountInfoWithVeltraxId(const char* veltraxId, const char* ticket, QxAccountInfoDelegate* delegate);
     void qxReloadCloudConfig(QxReloadCloudConfigDelegate* delegate);
     void qxLinkAccount(int32_t accountType, UiView* webView, UiButton* cancelButton,
@@ -125,6 +134,7 @@ public:
 private:
     void CreateTicketUpdate(QxAuthDelegate* delegate);
     void UserStorageUploadUpdate(QxUserStorageUploadDelegate* delegate);
+    void GetCountriesUpdate(QxGetCountriesDelegate* delegate);
     void GetAccountInfoUpdate(QxAccountInfoDelegate* delegate);
     void ReloadCloudConfigUpdate(QxReloadCloudConfigDelegate* delegate);
     void LinkAccountUpdate(QxLinkAccountDelegate* delegate);
@@ -162,6 +172,10 @@ private:
     bool m_ReloadCloudConfigRunning = false;
     QxReloadCloudConfigDelegate* m_ReloadCloudConfigDelegate = nullptr;
     bool m_ReloadCloudConfigStarted = false;
+    bool m_GetCountriesRunning = false;
+    QxGetCountriesDelegate* m_GetCountriesDelegate = nullptr;
+    bool m_GetCountriesStarted = false;
+    std::string m_GetCountriesLanguage;
     bool m_LinkAccountRunning = false;
     QxLinkAccountDelegate* m_LinkAccountDelegate = nullptr;
     bool m_LinkAccountStarted = false;

@@ -50,6 +50,8 @@ void KinhallServices::cleanUp()
     m_SetIndexLicencePlateDelegate = nullptr;
     m_ReloadCloudConfigRunning = false;
     m_ReloadCloudConfigDelegate = nullptr;
+    m_GetCountriesRunning = false;
+    m_GetCountriesDelegate = nullptr;
     m_LinkAccountRunning = false;
     m_LinkAccountDelegate = nullptr;
     m_LinkAccountWebView = nullptr;
@@ -92,6 +94,8 @@ void KinhallServices::MainUpdate()
         UserStorageUploadUpdate(m_UserStorageUploadDelegate);
     if (m_ReloadCloudConfigRunning)
         ReloadCloudConfigUpdate(m_ReloadCloudConfigDelegate);
+    if (m_GetCountriesRunning)
+        GetCountriesUpdate(m_GetCountriesDelegate);
     if (m_LinkAccountRunning)
         LinkAccountUpdate(m_LinkAccountDelegate);
     if (m_CheckTextRunning)
@@ -241,6 +245,46 @@ void KinhallServices::ReloadCloudConfigUpdate(QxReloadCloudConfigDelegate* deleg
     m_ReloadCloudConfigRunning = false;
     m_ReloadCloudConfigDelegate = nullptr;
     delegate->succeededWithStatus(0);
+}
+
+// Countries.
+
+void KinhallServices::getCountries(QxGetCountriesDelegate* delegate)
+{
+    if (!delegate || m_GetCountriesRunning)
+        return;
+    m_GetCountriesDelegate = delegate;
+    m_GetCountriesRunning = true;
+    m_GetCountriesStarted = false;
+}
+
+void KinhallServices::GetCountriesUpdate(QxGetCountriesDelegate* delegate)
+{
+    if (!m_GetCountriesStarted) {
+        m_GetCountriesLanguage = delegate->getLanguageCode();
+        m_GetCountriesStarted = countriesStart(m_GetCountriesLanguage.c_str()) != 0;
+        return;
+    }
+    if (countriesIsBusy())
+        return;
+    m_GetCountriesRunning = false;
+    m_GetCountriesDelegate = nullptr;
+    if (countriesGetResult() != 0) {
+        delegate->getCountriesFailedWithMessage(countriesGetResult());
+        return;
+    }
+    std::vector<std::string> codes, names;
+    char code[32];
+    char name[128];
+    countriesRewind();
+    while (countriesNext(code, 31, name, 127)) {
+        std::string text = name;
+        for (size_t at = text.find("&amp;"); at != std::string::npos; at = text.find("&amp;", at + 1))
+            text.replace(at, 5, "&");
+        codes.emplace_back(code);
+        names.push_back(std::move(text));
+    }
+    delegate->getCountriesSucceededWithCountries(codes, names);
 }
 
 // Account linking.

@@ -18,7 +18,8 @@ using testkit::FakeReply;
 using testkit::FakeRequest;
 
 // Records every call of every delegate kind as a line.
-class Recorder : public QxAuthDelegate,
+class Recorder : public QxGetCountriesDelegate,
+                 public QxAuthDelegate,
                  public QxUserStorageUploadDelegate,
                  public QxAccountInfoDelegate,
                  public QxReloadCloudConfigDelegate,
@@ -31,6 +32,19 @@ public:
     {
         calls.push_back(std::string("signed in ") + (id ? id : "nil") + " " + (ticket ? ticket : "nil"));
     }
+    void getCountriesFailedWithMessage(int32_t code) override
+    {
+        calls.push_back("countries failed " + std::to_string(code));
+    }
+    void getCountriesSucceededWithCountries(const std::vector<std::string>& codes,
+                                            const std::vector<std::string>& names) override
+    {
+        std::string line = "countries";
+        for (size_t i = 0; i < codes.size() && i < names.size(); ++i)
+            line += " " + codes[i] + "=" + names[i];
+        calls.push_back(line);
+    }
+    std::string getLanguageCode() override { return "en"; }
     void succeeded() override { calls.push_back("uploaded"); }
     void succeededWithNickname(const char* nickname, const char* avatar) override
     {
@@ -78,6 +92,9 @@ protected:
                 }
                 return FakeReply{200, {}, ""};
             }
+            if (req.path.find("/global/qx/countries/en.xml") != std::string::npos)
+                return FakeReply{200, {}, "<Result><Status>1</Status><Country Code=\"TT\" Name=\"Trinidad &amp; "
+                                          "Tobago &amp; more\" /><Country Code=\"FR\" Name=\"France\" /></Result>"};
             if (req.path.find("CheckText") != std::string::npos) {
                 std::lock_guard<std::mutex> lock(m_lock);
                 return Sealed(m_check);
@@ -136,6 +153,14 @@ TEST_F(KinhallServicesTest, PlatesCheckAndLinkReachTheirModules)
     ASSERT_TRUE(TickUntilCalled(4));
     EXPECT_EQ(m_rec.calls, (std::vector<std::string>{"plates AAA BBB", "index 0", "check -30", "link 0"}));
     EXPECT_EQ(Traffic("CheckText").size(), 1u);
+}
+
+TEST_F(KinhallServicesTest, CountryNamesArriveWithPlainAmpersands)
+{
+    ASSERT_TRUE(SignIn());
+    m_services.getCountries(&m_rec);
+    ASSERT_TRUE(TickUntilCalled(1));
+    EXPECT_EQ(m_rec.calls, std::vector<std::string>{"countries TT=Trinidad & Tobago & more FR=France"});
 }
 
 TEST_F(KinhallServicesTest, CancelDropsRunningKindsWithoutCallingThem)
