@@ -1,11 +1,18 @@
 #include "OS/OsShellBridges.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "OS/OsThread.h"
 #include "OS/OsUserMusicHooks.h"
+
+extern char** environ;
 
 namespace {
 
@@ -100,4 +107,22 @@ void OsSetExitStatus(int32_t status)
 int32_t OsExitStatus()
 {
     return g_exitStatus.load(std::memory_order_relaxed);
+}
+
+bool OsOpenInBrowser(const char* url)
+{
+    if (!url || std::strncmp(url, "https://", 8) != 0)
+        return false;
+    char program[] = "xdg-open";
+    std::string target = url;
+    char* argv[] = {program, target.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
+        return false;
+    // Reaped on a thread of its own so that the caller never waits for the browser.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
 }

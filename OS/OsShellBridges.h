@@ -59,6 +59,10 @@ void OsOpenStoreRatingPage(const char* identifier);
 // The page address the last OsOpenStoreRatingPage asked for; empty when none.
 const char* OsLastStorePageRequest();
 
+// Opens an https page in the desktop's browser (xdg-open, started without a shell; the caller does not wait).
+// False when the URL is not https or the browser cannot be started.
+bool OsOpenInBrowser(const char* url);
+
 // Sets the view controller's showingCustomView flag and sends it showCustomController.
 void OsShowCustomController();
 

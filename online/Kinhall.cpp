@@ -7,6 +7,7 @@
 #include "OS/AppEngineHooks.h"
 #include "OS/OsDevice.h"
 #include "appsengine/AppsEngine.h"
+#include "online/QxAccountLink.h"
 #include "online/QxCore.h"
 #include "online/QxProfileStats.h"
 #include "online/QxTelemetry.h"
@@ -16,38 +17,48 @@ namespace {
 QxTitleSecretProvider* g_secretProvider = nullptr;
 std::mutex g_servicesLock;
 std::map<std::string, int32_t> g_saveInts;
-bool g_linkPending = false;
-std::function<void(int32_t)> g_linkCallback;
+// Hands the link's status to the link-accounts screen's callback.
+class ScreenLinkDelegate : public QxLinkAccountDelegate {
+public:
+    void linkAccountSucceededWithStatus(int32_t status) override
+    {
+        auto done = std::move(callback);
+        callback = nullptr;
+        if (done)
+            done(status);
+    }
+    std::function<void(int32_t)> callback;
+};
+
+ScreenLinkDelegate g_linkDelegate;
 
 } // namespace
-
-void KinhallServices::qxReadProfileStats() { profilestatsStartRead(); }
-
-void KinhallServices::qxProfileStatsSend(const uint8_t* bytes, int32_t length)
-{
-    profilestatsStartWrite(bytes, length);
-}
-
-void KinhallServices::qxSendTelemetry(const char* event, const char* json) { telemetryRecord(event, json); }
-
-void KinhallServices::qxFlushTelemetry() { telemetryFlush(true); }
 
 void KinhallServices::SetTitleSecretProvider(QxTitleSecretProvider* provider) { g_secretProvider = provider; }
 
 QxTitleSecretProvider* KinhallServices::GetTitleSecretProvider() { return g_secretProvider; }
 
-// INTERIM: account linking of the service; the link waits for its callback URL.
-void KinhallScreen::linkPlatform(const char* platform, std::function<void(int32_t)> callback, Kinhall*)
+// INTERIM: the link-accounts screen links through the facade; its callback hears the link's status.
+void KinhallScreen::linkPlatform(const char* platform, std::function<void(int32_t)> callback, Kinhall* root)
 {
-    if (!platform || !*platform)
+    // Screens are direct subviews of the root view.
+    if (!root)
+        root = static_cast<Kinhall*>(superview());
+    if (!platform || !root)
         return;
-    g_linkPending = true;
-    g_linkCallback = std::move(callback);
+    const int32_t type = std::strcmp(platform, "np") == 0 ? 1 : std::strcmp(platform, "xbl") == 0 ? 2 : 0;
+    if (!type)
+        return;
+    g_linkDelegate.callback = std::move(callback);
+    root->mServices()->qxLinkAccount(type, nullptr, nullptr, &g_linkDelegate);
 }
 
 std::string Kinhall::getButtonPath() { return OsDeviceIsPhone() ? "QX_Purple_Button" : "QX_Purple_Button@2x"; }
 
 std::string Kinhall::getExitPath() { return OsDeviceIsPhone() ? "Settings_Exit" : "Settings_Exit@2x"; }
+
+// INTERIM: the root view's tick steps the facade.
+void Kinhall::serviceTick() { m_services.MainUpdate(); }
 
 // INTERIM: the service's root view with its eleven screens; the sign-in screen offers only the offline choice.
 Kinhall::Kinhall()
@@ -85,7 +96,7 @@ void Kinhall::hideSplashScreen()
 void Kinhall::updateBackground()
 {
     if (m_background)
-        m_services.updateBackground();
+        m_services.BackgroundUpdate();
 }
 
 KinhallScreen* Kinhall::getView(int32_t index) { return index < 0 || index > 10 ? nullptr : m_screens[index].get(); }
@@ -169,35 +180,4 @@ void SaveData::reset()
     std::lock_guard<std::mutex> lock(g_servicesLock);
     g_saveInts.clear();
     cloudUploads = dataUploads = syncs = 0;
-}
-
-bool accountlinkPending() { return g_linkPending; }
-
-// INTERIM: the account-link callback handler; only while a link is pending.
-int32_t accountlinkHandleUrl(const char* url)
-{
-    if (!url || !g_linkPending)
-        return 0;
-    static const char* const kSchemes[3] = {"vrxnpappaccountlink://", "vrxxblappaccountlink://",
-                                            "vrxpcappaccountlink://"};
-    bool scheme = false;
-    for (const char* s : kSchemes)
-        scheme = scheme || std::strncmp(url, s, std::strlen(s)) == 0;
-    const char* status = scheme ? std::strstr(url, "?linkStatus=") : nullptr;
-    if (!status)
-        return 0;
-    status += std::strlen("?linkStatus=");
-    int32_t result;
-    if (std::strncmp(status, "SUCCESS", 7) == 0 && (status[7] == '\0' || status[7] == '&'))
-        result = 0;
-    else if (std::strncmp(status, "FAILED", 6) == 0 && (status[6] == '\0' || status[6] == '&'))
-        result = -9;
-    else
-        return 0;
-    g_linkPending = false;
-    auto callback = std::move(g_linkCallback);
-    g_linkCallback = nullptr;
-    if (callback)
-        callback(result);
-    return 1;
 }

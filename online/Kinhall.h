@@ -3,9 +3,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "OS/ui/UiView.h"
 #include "appsengine/appsengine/ui/AlertBox.h"
+#include "online/QxAccountLink.h"
 #include "online/QxConfig.h"
 #include "online/QxPresence.h"
 #include "online/QxTitleSecret.h"
@@ -32,18 +34,159 @@ public:
     virtual UiColor getKinhallAlertBodyColour() { return UiColor::White(); }
 };
 
-// The service's request facade.
+class UiButton;
+
+// What the facade's requests report. Delegates are not owned: each stays alive while its request runs.
+class QxAccountInfoDelegate {
+public:
+    virtual ~QxAccountInfoDelegate() = default;
+    virtual void failedWithMessage(int32_t code) = 0;
+    virtual void succeededWithNickname(const char* nickname, const char* avatarUrl) = 0;
+};
+class QxAuthDelegate {
+public:
+    virtual ~QxAuthDelegate() = default;
+    virtual void failedWithMessage(int32_t code) = 0;
+    virtual void succeededWithVeltraxId(const char* veltraxId, const char* ticket) = 0;
+};
+class QxUserStorageUploadDelegate {
+public:
+    virtual ~QxUserStorageUploadDelegate() = default;
+    virtual void failedWithMessage(int32_t code) = 0;
+    virtual void succeeded() = 0;
+};
+class QxGetCountriesDelegate {
+public:
+    virtual ~QxGetCountriesDelegate() = default;
+    virtual void getCountriesFailedWithMessage(int32_t code) = 0;
+    virtual void getCountriesSucceededWithCountries(const std::vector<std::string>& codes,
+                                                    const std::vector<std::string>& names) = 0;
+    virtual std::string getLanguageCode() = 0;
+};
+class QxReloadCloudConfigDelegate {
+public:
+    virtual ~QxReloadCloudConfigDelegate() = default;
+    virtual void succeededWithStatus(int32_t status) = 0;
+};
+class QxLinkAccountDelegate {
+public:
+    virtual ~QxLinkAccountDelegate() = default;
+    virtual void linkAccountSucceededWithStatus(int32_t status) = 0;
+};
+class QxLicencePlatesDelegate {
+public:
+    virtual ~QxLicencePlatesDelegate() = default;
+    virtual void failedWithMessage(int32_t code) = 0;
+    virtual void succeededWithPlates(const std::vector<std::string>& /*plates*/) {}
+    virtual void succeededWithNewPlate(const char* /*plate*/) {}
+    virtual void succeededWithNewIndex(int32_t /*index*/) {}
+};
+class QxCheckTextDelegate {
+public:
+    virtual ~QxCheckTextDelegate() = default;
+    virtual void succeededWithRetCode(int32_t code) = 0;
+};
+
+// The service's request facade: each request kind runs at most once at a time and reports from MainUpdate.
 class KinhallServices {
 public:
+    KinhallServices();
+    ~KinhallServices();
+    KinhallServices(const KinhallServices&) = delete;
+    KinhallServices& operator=(const KinhallServices&) = delete;
+
+    void signInWithEmailAddress(const char* email, const char* password, QxAuthDelegate* delegate);
+    // The id and ticket are ignored; a null delegate still uploads.
+    void userStorageUploadWithVeltraxId(const char* veltraxId, const char* path, const char* contentType,
+                                        const uint8_t* data, int32_t length, const char* ticket,
+                                        QxUserStorageUploadDelegate* delegate);
+    void getCountries(QxGetCountriesDelegate* delegate);
+    void getAccountInfoWithVeltraxId(const char* veltraxId, const char* ticket, QxAccountInfoDelegate* delegate);
+    void qxReloadCloudConfig(QxReloadCloudConfigDelegate* delegate);
+    void qxLinkAccount(int32_t accountType, UiView* webView, UiButton* cancelButton,
+                       QxLinkAccountDelegate* delegate);
+    void getLicencePlatesWithTicket(const char* ticket, QxLicencePlatesDelegate* delegate);
+    void changeLicencePlate(const char* plate, const char* ticket, QxLicencePlatesDelegate* delegate);
+    void setLicencePlateIndex(int32_t index, QxLicencePlatesDelegate* delegate);
+    void qxCheckText(const char* text, QxCheckTextDelegate* delegate);
+
+    void MainUpdate();
+    void BackgroundUpdate();
+    // Drops every running kind without calling its delegate.
+    void cleanUp();
+    void cancel();
+    // Cancels the connections of slots 0, 1 and 3; the presence slot is left alone.
+    void cancelAllConnections();
+    void cancelAuth() {}
+    void cancelLicencePlate() {}
+    void cancelUserStorage() {}
+
     void qxReadProfileStats();
     void qxProfileStatsSend(const uint8_t* bytes, int32_t length);
     void qxSendTelemetry(const char* event, const char* json);
     void qxFlushTelemetry();
-    void updateBackground() {}
+    int64_t qxGetTelemetryBaseTime();
+    int32_t getServerTimeSecondsAhead();
 
     // The title secret provider, one for the process (not owned).
     static void SetTitleSecretProvider(QxTitleSecretProvider* provider);
     static QxTitleSecretProvider* GetTitleSecretProvider();
+
+private:
+    void CreateTicketUpdate(QxAuthDelegate* delegate);
+    void UserStorageUploadUpdate(QxUserStorageUploadDelegate* delegate);
+    void GetCountriesUpdate(QxGetCountriesDelegate* delegate);
+    void GetAccountInfoUpdate(QxAccountInfoDelegate* delegate);
+    void ReloadCloudConfigUpdate(QxReloadCloudConfigDelegate* delegate);
+    void LinkAccountUpdate(QxLinkAccountDelegate* delegate);
+    void ChangeLicencePlateUpdate(QxLicencePlatesDelegate* delegate);
+    void SetLicencePlateIndexUpdate(QxLicencePlatesDelegate* delegate);
+    void GetLicencePlatesUpdate(QxLicencePlatesDelegate* delegate);
+    void qxCheckTextUpdate(QxCheckTextDelegate* delegate);
+
+    bool m_CreateTicketRunning = false;
+    QxAuthDelegate* m_CreateTicketDelegate = nullptr;
+    bool m_CreateTicketStarted = false;
+    int32_t m_CreateTicketPostPhase = 0;
+    char* m_CreateTicketEmail = nullptr;
+    char* m_CreateTicketPassword = nullptr;
+    bool m_GetAccountInfoRunning = false;
+    QxAccountInfoDelegate* m_GetAccountInfoDelegate = nullptr;
+    bool m_ChangeLicencePlateRunning = false;
+    QxLicencePlatesDelegate* m_ChangeLicencePlateDelegate = nullptr;
+    bool m_ChangeLicencePlateStarted = false;
+    char* m_ChangeLicencePlateText = nullptr;
+    bool m_GetLicencePlatesRunning = false;
+    QxLicencePlatesDelegate* m_GetLicencePlatesDelegate = nullptr;
+    bool m_GetLicencePlatesStarted = false;
+    bool m_SetIndexLicencePlateRunning = false;
+    QxLicencePlatesDelegate* m_SetIndexLicencePlateDelegate = nullptr;
+    bool m_SetIndexLicencePlateStarted = false;
+    int32_t m_SetIndexLicencePlateIndex = 0;
+    bool m_UserStorageUploadRunning = false;
+    QxUserStorageUploadDelegate* m_UserStorageUploadDelegate = nullptr;
+    bool m_UserStorageUploadStarted = false;
+    char* m_UserStorageUploadPath = nullptr;
+    char* m_UserStorageUploadContentType = nullptr;
+    uint8_t* m_UserStorageUploadData = nullptr;
+    int32_t m_UserStorageUploadLength = 0;
+    bool m_ReloadCloudConfigRunning = false;
+    QxReloadCloudConfigDelegate* m_ReloadCloudConfigDelegate = nullptr;
+    bool m_ReloadCloudConfigStarted = false;
+    bool m_GetCountriesRunning = false;
+    QxGetCountriesDelegate* m_GetCountriesDelegate = nullptr;
+    bool m_GetCountriesStarted = false;
+    std::string m_GetCountriesLanguage;
+    bool m_LinkAccountRunning = false;
+    QxLinkAccountDelegate* m_LinkAccountDelegate = nullptr;
+    bool m_LinkAccountStarted = false;
+    UiView* m_LinkAccountWebView = nullptr;
+    UiButton* m_LinkAccountButton = nullptr;
+    int32_t m_LinkAccountAccountType = 0;
+    bool m_CheckTextRunning = false;
+    QxCheckTextDelegate* m_CheckTextDelegate = nullptr;
+    bool m_CheckTextStarted = false;
+    char* m_CheckTextText = nullptr;
 };
 
 // One of the service's screens.
@@ -82,6 +225,8 @@ public:
     void startRunningInForeground() { m_background = false; }
     bool runningInBackground() const { return m_background; }
     void updateBackground();
+    // One step of the service and of the link the link-accounts screen started.
+    void serviceTick();
     // Screens 0..10; null above 10 or below 0.
     KinhallScreen* getView(int32_t index);
     void attemptAutoSignIn();
@@ -123,8 +268,3 @@ public:
 
     int32_t cloudUploads = 0, dataUploads = 0, syncs = 0;
 };
-
-// 1 when the URL is an account-link callback while a link is pending; 0 for anything else.
-int32_t accountlinkHandleUrl(const char* url);
-// Whether a link started by linkPlatform still waits for its callback URL.
-bool accountlinkPending();

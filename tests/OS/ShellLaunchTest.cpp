@@ -166,31 +166,44 @@ TEST_F(ShellLaunchTest, OrientationFollowsTheTopController)
         EXPECT_EQ(MainViewController::PresentationOrientationFor(row[0]), row[1]) << row[0];
 }
 
-TEST_F(ShellLaunchTest, UrlsAreAccountLinkCallbacksOnlyWhileALinkIsPending)
+TEST_F(ShellLaunchTest, UrlsAreAccountLinkCallbacksOnlyWhileALinkIsWaiting)
 {
     Launch();
     RunUntil(9.0);
-    const char* success = "vrxnpappaccountlink://link?linkStatus=SUCCESS";
+    std::vector<std::string> opened;
+    accountlinkSetUrlOpener([&opened](const char* url) { opened.push_back(url); });
+    const char* success = "vrxqzappaccountlink://?linkStatus=SUCCESS";
     EXPECT_FALSE(m_app->openURL(success));
 
     MainViewController& mvc = *m_app->mainViewController;
     mvc.linkAccountsTapped("np");
-    EXPECT_TRUE(accountlinkPending());
+    Kinhall* root = m_app->kinhallViewController->getView();
+    for (int i = 0; i < 1000 && !accountlinkIsWaiting(); ++i)
+        root->serviceTick();
+    ASSERT_TRUE(accountlinkIsWaiting());
+    // Signed out: no token, so the page carries only the return URL.
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "https://prod-www.vrxqz.net/mobile/link/np?returnUrl=vrxqzappaccountlink%3A%2F%2F");
     EXPECT_FALSE(m_app->openURL("https://example.com/?linkStatus=SUCCESS"));
-    EXPECT_FALSE(m_app->openURL("vrxnpappaccountlink://link?linkStatus=MAYBE"));
+    EXPECT_TRUE(accountlinkIsWaiting());
     const size_t before = m_app->navigationController->view()->subviews().size();
     EXPECT_TRUE(m_app->openURL(success));
-    EXPECT_FALSE(accountlinkPending());
-    // The result shows as an alert over the navigation view.
+    EXPECT_FALSE(accountlinkIsWaiting());
+    for (int i = 0; i < 1000 && accountlinkIsBusy(); ++i)
+        root->serviceTick();
+    root->serviceTick();
+    // The linked accounts cannot be read signed out, so the link failed; the result shows as an alert over the
+    // navigation view.
     ASSERT_EQ(m_app->navigationController->view()->subviews().size(), before + 1);
     auto* box = dynamic_cast<AlertBox*>(m_app->navigationController->view()->subviews().back().get());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(AlertBox::currentAlertBox(), box);
     ASSERT_NE(box->mHeaderLabel(), nullptr);
-    EXPECT_EQ(box->mHeaderLabel()->text(), "ACCOUNDLINKINGSUCCEEDEDTITLEKEY");
+    EXPECT_EQ(box->mHeaderLabel()->text(), "ACCOUNDLINKINGFAILEDTITLEKEY");
     EXPECT_EQ(box->mDelegate(), nullptr);
     // A second callback without a new link is refused.
     EXPECT_FALSE(m_app->openURL(success));
+    accountlinkSetUrlOpener(nullptr);
 
     // The URL never reached the analytics client: only the launch's version event is logged.
     const std::vector<uint8_t> log = testkit::ReadFile(AnalyticsTracker::LogPath());

@@ -92,11 +92,11 @@ protected:
     }
     FakeReply Answer(const FakeRequest& req)
     {
-        // The presence poll of a signed-in player is not part of what these tests count.
-        if (req.path.find("/Presence.asmx/") != std::string::npos)
-            return FakeReply{404, {}, ""};
         std::lock_guard<std::mutex> lock(m_lock);
         const bool service = req.path.find("/gameservices/") != std::string::npos;
+        // Presence polls run beside every signed-in test; only the modules' own requests are kept.
+        if (req.path.find("/Presence.asmx/") != std::string::npos)
+            return FakeReply{404, {}, ""};
         m_requests.push_back(req.method + " " + req.path + (service ? "?" + Opened(req) : ""));
         if (req.path.find("CreateTicketQx") != std::string::npos)
             return Sealed("<Result><Status>1</Status><Ticket>TK</Ticket><SecsUntilExpiration>3600"
