@@ -32,7 +32,7 @@
 #include "testkit/Headless.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
-#include "tests/tools/TestChild.h"
+#include "tests/tools/SampleWorldChild.h"
 
 // The street around the start of the sample world: the population puts walkers on the footpaths and cars with
 // drivers on the roads, and they move. Each run is a child process (the game thread starts once per process) on a
@@ -41,7 +41,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kChildVariable = "VRX_STREET_CHILD";
 constexpr const char* kReport = "street: ";
@@ -199,8 +198,6 @@ int32_t StreetRelay(int32_t code, void* argument)
     return answer;
 }
 
-void StreetSink(uint32_t code, const void*) { EngineHandlePlatformEvent(code); }
-
 void Report(const std::string& line)
 {
     std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
@@ -210,69 +207,19 @@ void Report(const std::string& line)
 // The child: the sample world from start-up to 20 s of running game, then the quit; its findings on stdout.
 int RunStreet()
 {
-    testkit::UseHeadlessDevices();
-    testkit::TempFolders folders;
-    std::string error;
-    if (!testkit::WriteSampleWorld(folders.DataFolder(), testkit::kSampleSeed, &error)) {
-        Report("error " + error);
-        return 1;
-    }
-    folders.Install();
-    OsBundleIndexReset();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        Report(std::string("error ") + SDL_GetError());
-        return 1;
-    }
-    OsThreadLocalInit();
-    OsTimeInit();
-    OsInputReset();
-    OsAppDelegateReset();
-    OsEngineEntry engine;
-    engine.startupHook = AppStartupHook;
-    engine.startFirstFrame = EngineStartFirstFrame;
-    engine.ensureMainThread = EnsureMainThread;
-    OsSetEngineEntry(engine);
-    OsSetPlatformEventSink(StreetSink);
     Street street;
     g_street = &street;
-    CGameFlow::eventRelay = StreetRelay;
-    CGameFlow::sleepMicroseconds = StreetSleep;
-    CFrameClock::timerFunction = StreetTimer;
-    bool finished = false;
-    {
-        IOSViewController vc;
-        if (!vc.awakeFromNib(160, 120)) {
-            Report("error no view");
-            return 1;
-        }
-        testkit::KeepGLDriverLoaded();
-        vc.viewWillAppear();
-        IOSAppDelegate app(&vc);
-        if (!app.didFinishLaunching()) {
-            Report("error no launch");
-            return 1;
-        }
-        // Bounded by the wall clock for a stuck start only; the frames themselves are counted.
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(240);
-        while (Clock::now() < deadline && !vc.processEndRequested()) {
-            vc.drawFrame();
-            {
-                std::lock_guard<std::mutex> hold(street.lock);
-                if ((finished = street.done))
-                    break;
-            }
-            OsSleepMicroseconds(200);
-        }
-        app.willTerminate();
-    }
-    CGameFlow::eventRelay = RelayAppEvent;
-    CGameFlow::sleepMicroseconds = OsSleepMicroseconds;
-    CFrameClock::timerFunction = nullptr;
+    SampleWorldHooks hooks;
+    hooks.relay = StreetRelay;
+    hooks.sleep = StreetSleep;
+    hooks.timer = StreetTimer;
+    hooks.done = [] {
+        std::lock_guard<std::mutex> hold(g_street->lock);
+        return g_street->done;
+    };
+    hooks.report = Report;
+    const bool finished = RunSampleWorld(hooks);
     g_street = nullptr;
-    OsSetPlatformEventSink(nullptr);
-    OsSetEngineEntry(OsEngineEntry{});
-    SDL_Quit();
-
     Report("frames " + std::to_string(street.runningFrames));
     if (!finished)
         return 1;
@@ -295,49 +242,11 @@ public:
 };
 const ::testing::Environment* const g_streetChild = ::testing::AddGlobalTestEnvironment(new StreetChild);
 
-// One run of the child: its report lines (without the prefix) and its exit status.
-struct ChildRun {
-    std::vector<std::string> lines;
-    int status = -1;
-    std::string Find(const std::string& key) const
-    {
-        for (const std::string& l : lines)
-            if (l.rfind(key + " ", 0) == 0)
-                return l.substr(key.size() + 1);
-        return {};
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& l : lines)
-            all += "\n  " + l;
-        return all;
-    }
-};
-
-ChildRun RunChild()
-{
-    ChildRun run;
-    const TestChild spawned = StartTestChild("street-child", {{{kChildVariable, "1"}}});
-    if (spawned.pid < 0)
-        return run;
-    const pid_t child = spawned.pid;
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(spawned.output, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    close(spawned.output);
-    waitpid(child, &run.status, 0);
-    std::istringstream lines(text);
-    for (std::string l; std::getline(lines, l);)
-        if (l.rfind(kReport, 0) == 0)
-            run.lines.push_back(l.substr(std::strlen(kReport)));
-    return run;
-}
+ChildReport RunChild() { return RunChildReport("street-child", kChildVariable, kReport); }
 
 TEST(StreetTest, WalkersAndTrafficAppearMoveAndRepeatOnTheSameSeed)
 {
-    const ChildRun first = RunChild();
+    const ChildReport first = RunChild();
     ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0)
         << "status " << first.status << first.All();
     ASSERT_EQ(first.Find("frames"), std::to_string(kFrames)) << first.All();
@@ -353,7 +262,7 @@ TEST(StreetTest, WalkersAndTrafficAppearMoveAndRepeatOnTheSameSeed)
         EXPECT_NE(l.rfind("fault ", 0), 0u) << l;
 
     // The same seed and the same frames make the same street.
-    const ChildRun second = RunChild();
+    const ChildReport second = RunChild();
     ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0)
         << "status " << second.status << second.All();
     EXPECT_FALSE(first.Find("places").empty());

@@ -34,7 +34,7 @@
 #include "testkit/Headless.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
-#include "tests/tools/TestChild.h"
+#include "tests/tools/SampleWorldChild.h"
 
 // The heading block of the sample world, just ahead of the start view: listed by the world renderer's scan; not
 // listed once the camera is beyond its draw distance (its model's draw distance made shorter than the camera's
@@ -43,8 +43,6 @@
 // steps only while the game loop waits for its next frame.
 
 namespace {
-
-using ViewClock = std::chrono::steady_clock;
 
 constexpr const char* kViewChildVariable = "VRX_WORLD_VIEW_CHILD";
 constexpr const char* kViewReport = "view: ";
@@ -204,8 +202,6 @@ int32_t ViewRelay(int32_t code, void* argument)
     return answer;
 }
 
-void ViewSink(uint32_t code, const void*) { EngineHandlePlatformEvent(code); }
-
 void ViewReport(const std::string& line)
 {
     std::fprintf(stdout, "%s%s\n", kViewReport, line.c_str());
@@ -215,69 +211,19 @@ void ViewReport(const std::string& line)
 // The child: the sample world from start-up through the steps above, then the quit; its findings on stdout.
 int RunView()
 {
-    testkit::UseHeadlessDevices();
-    testkit::TempFolders folders;
-    std::string error;
-    if (!testkit::WriteSampleWorld(folders.DataFolder(), testkit::kSampleSeed, &error)) {
-        ViewReport("error " + error);
-        return 1;
-    }
-    folders.Install();
-    OsBundleIndexReset();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        ViewReport(std::string("error ") + SDL_GetError());
-        return 1;
-    }
-    OsThreadLocalInit();
-    OsTimeInit();
-    OsInputReset();
-    OsAppDelegateReset();
-    OsEngineEntry engine;
-    engine.startupHook = AppStartupHook;
-    engine.startFirstFrame = EngineStartFirstFrame;
-    engine.ensureMainThread = EnsureMainThread;
-    OsSetEngineEntry(engine);
-    OsSetPlatformEventSink(ViewSink);
     View view;
     g_view = &view;
-    CGameFlow::eventRelay = ViewRelay;
-    CGameFlow::sleepMicroseconds = ViewSleep;
-    CFrameClock::timerFunction = ViewTimer;
-    bool finished = false;
-    {
-        IOSViewController vc;
-        if (!vc.awakeFromNib(160, 120)) {
-            ViewReport("error no view");
-            return 1;
-        }
-        testkit::KeepGLDriverLoaded();
-        vc.viewWillAppear();
-        IOSAppDelegate app(&vc);
-        if (!app.didFinishLaunching()) {
-            ViewReport("error no launch");
-            return 1;
-        }
-        // Bounded by the wall clock for a stuck start only; the frames themselves are counted.
-        const ViewClock::time_point deadline = ViewClock::now() + std::chrono::seconds(240);
-        while (ViewClock::now() < deadline && !vc.processEndRequested()) {
-            vc.drawFrame();
-            {
-                std::lock_guard<std::mutex> hold(view.lock);
-                if ((finished = view.done))
-                    break;
-            }
-            OsSleepMicroseconds(200);
-        }
-        app.willTerminate();
-    }
-    CGameFlow::eventRelay = RelayAppEvent;
-    CGameFlow::sleepMicroseconds = OsSleepMicroseconds;
-    CFrameClock::timerFunction = nullptr;
+    SampleWorldHooks hooks;
+    hooks.relay = ViewRelay;
+    hooks.sleep = ViewSleep;
+    hooks.timer = ViewTimer;
+    hooks.done = [] {
+        std::lock_guard<std::mutex> hold(g_view->lock);
+        return g_view->done;
+    };
+    hooks.report = ViewReport;
+    const bool finished = RunSampleWorld(hooks);
     g_view = nullptr;
-    OsSetPlatformEventSink(nullptr);
-    OsSetEngineEntry(OsEngineEntry{});
-    SDL_Quit();
-
     ViewReport("frames " + std::to_string(view.runningFrames));
     if (!finished)
         return 1;
@@ -296,49 +242,11 @@ public:
 };
 const ::testing::Environment* const g_viewChild = ::testing::AddGlobalTestEnvironment(new ViewChild);
 
-// One run of the child: its report lines (without the prefix) and its exit status.
-struct ViewChildRun {
-    std::vector<std::string> lines;
-    int status = -1;
-    std::string Find(const std::string& key) const
-    {
-        for (const std::string& l : lines)
-            if (l.rfind(key + " ", 0) == 0)
-                return l.substr(key.size() + 1);
-        return {};
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& l : lines)
-            all += "\n  " + l;
-        return all;
-    }
-};
-
-ViewChildRun RunViewChild()
-{
-    ViewChildRun run;
-    const TestChild spawned = StartTestChild("view-child", {{{kViewChildVariable, "1"}}});
-    if (spawned.pid < 0)
-        return run;
-    const pid_t child = spawned.pid;
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(spawned.output, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    close(spawned.output);
-    waitpid(child, &run.status, 0);
-    std::istringstream lines(text);
-    for (std::string l; std::getline(lines, l);)
-        if (l.rfind(kViewReport, 0) == 0)
-            run.lines.push_back(l.substr(std::strlen(kViewReport)));
-    return run;
-}
+ChildReport RunViewChild() { return RunChildReport("view-child", kViewChildVariable, kViewReport); }
 
 TEST(WorldViewTest, ABlockBeyondItsDrawDistanceIsNotListedAndAnUnloadedOneIsRequested)
 {
-    const ViewChildRun run = RunViewChild();
+    const ChildReport run = RunViewChild();
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status << run.All();
     EXPECT_EQ(run.Find("near"), "1") << run.All();
     EXPECT_EQ(run.Find("beyond"), "0 1") << "neither listed nor drawn, its drawable kept" << run.All();

@@ -1,0 +1,143 @@
+#pragma once
+// The sample world run whole in a child test process (the game thread starts once per process): the game from
+// start-up on headless devices, stepped frame by frame through the test's hooks until the test is done, and the
+// child's report lines read back by the parent.
+
+#include <SDL2/SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Code/Core/AppEvents.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameFlow.h"
+#include "Code/Core/GameThread.h"
+#include "OS/IOSAppDelegate.h"
+#include "OS/IOSViewController.h"
+#include "OS/OsFile.h"
+#include "OS/OsInput.h"
+#include "OS/OsLifecycle.h"
+#include "OS/OsShell.h"
+#include "OS/OsThread.h"
+#include "testkit/Headless.h"
+#include "testkit/SampleWorld.h"
+#include "testkit/TempFolders.h"
+#include "tests/tools/TestChild.h"
+
+struct SampleWorldHooks {
+    CGameFlow::RelayFn relay = nullptr;
+    CGameFlow::SleepFn sleep = nullptr;
+    CFrameClock::TimerFn timer = nullptr;
+    bool (*done)() = nullptr;                      // asked after every drawn frame
+    void (*report)(const std::string& line) = nullptr;
+};
+
+// Writes the sample world, starts the game with the hooks and draws frames until `done` answers true, the game asks
+// to end or 240 s pass (a guard against a stuck start only); then quits and puts the hooks back. False, reported,
+// when the game could not start; false when it did not finish.
+inline bool RunSampleWorld(const SampleWorldHooks& hooks)
+{
+    testkit::UseHeadlessDevices();
+    testkit::TempFolders folders;
+    std::string error;
+    if (!testkit::WriteSampleWorld(folders.DataFolder(), testkit::kSampleSeed, &error)) {
+        hooks.report("error " + error);
+        return false;
+    }
+    folders.Install();
+    OsBundleIndexReset();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        hooks.report(std::string("error ") + SDL_GetError());
+        return false;
+    }
+    OsThreadLocalInit();
+    OsTimeInit();
+    OsInputReset();
+    OsAppDelegateReset();
+    OsEngineEntry engine;
+    engine.startupHook = AppStartupHook;
+    engine.startFirstFrame = EngineStartFirstFrame;
+    engine.ensureMainThread = EnsureMainThread;
+    OsSetEngineEntry(engine);
+    OsSetPlatformEventSink([](uint32_t code, const void*) { EngineHandlePlatformEvent(code); });
+    CGameFlow::eventRelay = hooks.relay;
+    CGameFlow::sleepMicroseconds = hooks.sleep;
+    CFrameClock::timerFunction = hooks.timer;
+    bool finished = false;
+    {
+        IOSViewController vc;
+        if (!vc.awakeFromNib(160, 120)) {
+            hooks.report("error no view");
+            return false;
+        }
+        testkit::KeepGLDriverLoaded();
+        vc.viewWillAppear();
+        IOSAppDelegate app(&vc);
+        if (!app.didFinishLaunching()) {
+            hooks.report("error no launch");
+            return false;
+        }
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(240);
+        while (Clock::now() < deadline && !vc.processEndRequested()) {
+            vc.drawFrame();
+            if ((finished = hooks.done()))
+                break;
+            OsSleepMicroseconds(200);
+        }
+        app.willTerminate();
+    }
+    CGameFlow::eventRelay = RelayAppEvent;
+    CGameFlow::sleepMicroseconds = OsSleepMicroseconds;
+    CFrameClock::timerFunction = nullptr;
+    OsSetPlatformEventSink(nullptr);
+    OsSetEngineEntry(OsEngineEntry{});
+    SDL_Quit();
+    return finished;
+}
+
+// One run of a child: its report lines (without the prefix) and its exit status.
+struct ChildReport {
+    std::vector<std::string> lines;
+    int status = -1;
+    std::string Find(const std::string& key) const
+    {
+        for (const std::string& l : lines)
+            if (l.rfind(key + " ", 0) == 0)
+                return l.substr(key.size() + 1);
+        return {};
+    }
+    std::string All() const
+    {
+        std::string all;
+        for (const std::string& l : lines)
+            all += "\n  " + l;
+        return all;
+    }
+};
+
+// Runs the current suite again as a child with `variable` set and keeps the lines of its output that start with
+// `prefix`.
+inline ChildReport RunChildReport(const char* name, const char* variable, const char* prefix)
+{
+    ChildReport run;
+    const TestChild spawned = StartTestChild(name, {{{variable, "1"}}});
+    if (spawned.pid < 0)
+        return run;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(spawned.output, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(spawned.output);
+    waitpid(spawned.pid, &run.status, 0);
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind(prefix, 0) == 0)
+            run.lines.push_back(l.substr(std::strlen(prefix)));
+    return run;
+}
