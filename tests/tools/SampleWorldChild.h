@@ -33,7 +33,9 @@ struct SampleWorldHooks {
     CGameFlow::RelayFn relay = nullptr;
     CGameFlow::SleepFn sleep = nullptr;
     CFrameClock::TimerFn timer = nullptr;
-    bool (*done)() = nullptr;                      // asked after every drawn frame
+    // Asked on the UI thread after every drawn frame: it must not wait for the game thread, whose frame may wait
+    // for this thread to present.
+    bool (*done)() = nullptr;
     void (*report)(const std::string& line) = nullptr;
 };
 

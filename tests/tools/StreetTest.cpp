@@ -62,7 +62,8 @@ struct Street {
     int32_t pedsMoved = 0, carsMoved = 0, pedsSeen = 0, carsSeen = 0, carsWithDrivers = 0;
     std::vector<std::string> faults;
     std::string finalPositions;
-    bool done = false;
+    // Read by the UI thread without the lock: it must never wait for a frame that waits for it.
+    std::atomic<bool> done{false};
 };
 Street* g_street = nullptr;
 
@@ -213,10 +214,7 @@ int RunStreet()
     hooks.relay = StreetRelay;
     hooks.sleep = StreetSleep;
     hooks.timer = StreetTimer;
-    hooks.done = [] {
-        std::lock_guard<std::mutex> hold(g_street->lock);
-        return g_street->done;
-    };
+    hooks.done = [] { return g_street->done.load(); };
     hooks.report = Report;
     const bool finished = RunSampleWorld(hooks);
     g_street = nullptr;

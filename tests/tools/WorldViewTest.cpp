@@ -53,7 +53,8 @@ struct View {
     int32_t runningFrames = 0;
     std::vector<std::string> findings;
     float savedDrawDistance = 0.0f;
-    bool done = false;
+    // Read by the UI thread without the lock: it must never wait for a frame that waits for it.
+    std::atomic<bool> done{false};
 };
 View* g_view = nullptr;
 
@@ -217,10 +218,7 @@ int RunView()
     hooks.relay = ViewRelay;
     hooks.sleep = ViewSleep;
     hooks.timer = ViewTimer;
-    hooks.done = [] {
-        std::lock_guard<std::mutex> hold(g_view->lock);
-        return g_view->done;
-    };
+    hooks.done = [] { return g_view->done.load(); };
     hooks.report = ViewReport;
     const bool finished = RunSampleWorld(hooks);
     g_view = nullptr;
