@@ -73,7 +73,7 @@ run_one() {
   local t=$1
   local corpus="$build/corpus/$t" findings="$build/findings/$t" log="$build/logs/$t.log"
   rm -rf "$findings"
-  mkdir -p "$corpus" "$findings" "$build/logs"
+  mkdir -p "$corpus" "$findings" "$build/logs" "$seeds/$t"
   local dirs=("$corpus" "$seeds/$t")
   [ -d "$kept/$t" ] && dirs+=("$kept/$t")
   local start=$SECONDS

@@ -243,19 +243,26 @@ void COcclusion::AddOccluder(int32_t flags, bool interior, float x, float y, flo
                           (static_cast<int32_t>(height) == 0);
     if (zeros >= 2)
         return;
+    // Quarter units in 16 bits, held to the record's range (a placement line can hold any number).
+    auto quarters = [](float v) {
+        const float q = v * 4.0f;
+        return q == q ? static_cast<int16_t>(std::clamp(q, -32768.0f, 32767.0f)) : int16_t(0);
+    };
     auto angle = [](float degrees) {
+        if (!std::isfinite(degrees))
+            return uint8_t(0);
         degrees = std::fmod(degrees, 360.0f);
         if (degrees < 0.0f)
             degrees += 360.0f;
         return static_cast<uint8_t>(static_cast<int32_t>(degrees * 256.0f / 360.0f) & 255);
     };
     COccluder o = {};
-    o.x = static_cast<int16_t>(x * 4.0f);
-    o.y = static_cast<int16_t>(y * 4.0f);
-    o.z = static_cast<int16_t>(z * 4.0f);
-    o.width = static_cast<int16_t>(width * 4.0f);
-    o.length = static_cast<int16_t>(length * 4.0f);
-    o.height = static_cast<int16_t>(height * 4.0f);
+    o.x = quarters(x);
+    o.y = quarters(y);
+    o.z = quarters(z);
+    o.width = quarters(width);
+    o.length = quarters(length);
+    o.height = quarters(height);
     o.rotationZ = angle(rotationZ);
     o.rotationY = angle(rotationY);
     o.rotationX = angle(rotationX);

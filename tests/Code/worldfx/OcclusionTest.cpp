@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Code/streaming/CollisionShape.h"
 #include "tests/Code/worldfx/WorldScanFixture.h"
 
@@ -70,6 +72,13 @@ TEST_F(OcclusionTest, OccludersNeedSizeOnScreenAndADepthUpTo300)
     EXPECT_EQ(COcclusion::worldCount + COcclusion::interiorCount, 0);
     COcclusion::AddOccluder(0, false, 0, 100, 0, 0.5f, -20, 40, 0, 0, 0);
     EXPECT_EQ(COcclusion::worldCount, 1);
+    // Values beyond the 16-bit quarter-unit record, or not numbers, are held to its range.
+    COcclusion::AddOccluder(0, false, 2e6f, -2e6f, NAN, 20, 20, 40, INFINITY, 0, 0);
+    ASSERT_EQ(COcclusion::worldCount, 2);
+    EXPECT_EQ(COcclusion::worldOccluders[1].x, 32767);
+    EXPECT_EQ(COcclusion::worldOccluders[1].y, -32768);
+    EXPECT_EQ(COcclusion::worldOccluders[1].z, 0);
+    EXPECT_EQ(COcclusion::worldOccluders[1].rotationZ, 0);
 }
 
 TEST_F(OcclusionTest, OnlyWhatLiesWhollyBehindIsHidden)
