@@ -23,7 +23,12 @@ void PlatesFreeAll()
 
 void PlatesCopyText(char* out, const char* text)
 {
-    std::snprintf(out, sizeof(LicensePlate::text), "%s", text ? text : "");
+    // Cut to the plate's text field, always ended.
+    const size_t size = sizeof(LicensePlate::text);
+    const size_t length = text ? strnlen(text, size - 1) : 0;
+    if (length)
+        std::memcpy(out, text, length);
+    out[length] = '\0';
 }
 
 // The ticket fields, or null: without a ticket and with the failed flag the request ends at its done phase.
