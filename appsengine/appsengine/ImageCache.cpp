@@ -1,6 +1,5 @@
 #include "appsengine/appsengine/ImageCache.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "OS/OsHostPaths.h"
 #include "OS/ui/UiRunLoop.h"
 
@@ -16,219 +17,20 @@ namespace {
 
 constexpr double kCleanupInterval = 3.0;
 constexpr double kMaxIdle = 3.0;
-constexpr int kMaxNesting = 64;
 
-// A parsed JSON value; objects keep their members in file order.
-struct DescriptionValue {
-    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
-    double number = 0.0;
-    std::string text;
-    std::vector<DescriptionValue> items;
-    // Object members: keys[i] names values[i].
-    std::vector<std::string> keys;
-    std::vector<DescriptionValue> values;
-
-    const DescriptionValue* member(const char* key) const
-    {
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] == key)
-                return &values[i];
-        return nullptr;
-    }
-};
-
-class DescriptionReader {
-public:
-    explicit DescriptionReader(const std::string& text) : m_s(text) {}
-
-    std::optional<DescriptionValue> document()
-    {
-        DescriptionValue v;
-        if (!value(v, 0))
-            return std::nullopt;
-        skipSpace();
-        if (m_pos != m_s.size())
-            return std::nullopt;
-        return v;
-    }
-
-private:
-    void skipSpace()
-    {
-        while (m_pos < m_s.size() && (m_s[m_pos] == ' ' || m_s[m_pos] == '\t' || m_s[m_pos] == '\n' || m_s[m_pos] == '\r'))
-            ++m_pos;
-    }
-    bool literal(const char* word)
-    {
-        const std::string w(word);
-        if (m_s.compare(m_pos, w.size(), w) != 0)
-            return false;
-        m_pos += w.size();
-        return true;
-    }
-    static void appendUtf8(std::string& out, uint32_t c)
-    {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    bool string(std::string& out)
-    {
-        if (m_pos >= m_s.size() || m_s[m_pos] != '"')
-            return false;
-        ++m_pos;
-        while (m_pos < m_s.size()) {
-            const char c = m_s[m_pos++];
-            if (c == '"')
-                return true;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (m_pos >= m_s.size())
-                return false;
-            const char e = m_s[m_pos++];
-            switch (e) {
-            case '"': case '\\': case '/': out += e; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                if (m_pos + 4 > m_s.size())
-                    return false;
-                uint32_t code = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const char h = m_s[m_pos++];
-                    code <<= 4;
-                    if (h >= '0' && h <= '9')
-                        code |= uint32_t(h - '0');
-                    else if (h >= 'a' && h <= 'f')
-                        code |= uint32_t(h - 'a' + 10);
-                    else if (h >= 'A' && h <= 'F')
-                        code |= uint32_t(h - 'A' + 10);
-                    else
-                        return false;
-                }
-                appendUtf8(out, code);
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-        return false;
-    }
-    bool value(DescriptionValue& v, int depth)
-    {
-        if (depth > kMaxNesting)
-            return false;
-        skipSpace();
-        if (m_pos >= m_s.size())
-            return false;
-        const char c = m_s[m_pos];
-        if (c == '{') {
-            v.kind = DescriptionValue::Object;
-            ++m_pos;
-            skipSpace();
-            if (m_pos < m_s.size() && m_s[m_pos] == '}')
-                return ++m_pos, true;
-            for (;;) {
-                skipSpace();
-                std::string key;
-                if (!string(key))
-                    return false;
-                skipSpace();
-                if (m_pos >= m_s.size() || m_s[m_pos] != ':')
-                    return false;
-                ++m_pos;
-                DescriptionValue item;
-                if (!value(item, depth + 1))
-                    return false;
-                v.keys.push_back(std::move(key));
-                v.values.push_back(std::move(item));
-                skipSpace();
-                if (m_pos < m_s.size() && m_s[m_pos] == ',') {
-                    ++m_pos;
-                    continue;
-                }
-                if (m_pos < m_s.size() && m_s[m_pos] == '}')
-                    return ++m_pos, true;
-                return false;
-            }
-        }
-        if (c == '[') {
-            v.kind = DescriptionValue::Array;
-            ++m_pos;
-            skipSpace();
-            if (m_pos < m_s.size() && m_s[m_pos] == ']')
-                return ++m_pos, true;
-            for (;;) {
-                DescriptionValue item;
-                if (!value(item, depth + 1))
-                    return false;
-                v.items.push_back(std::move(item));
-                skipSpace();
-                if (m_pos < m_s.size() && m_s[m_pos] == ',') {
-                    ++m_pos;
-                    continue;
-                }
-                if (m_pos < m_s.size() && m_s[m_pos] == ']')
-                    return ++m_pos, true;
-                return false;
-            }
-        }
-        if (c == '"') {
-            v.kind = DescriptionValue::String;
-            return string(v.text);
-        }
-        if (literal("true")) {
-            v.kind = DescriptionValue::Bool;
-            v.number = 1.0;
-            return true;
-        }
-        if (literal("false")) {
-            v.kind = DescriptionValue::Bool;
-            return true;
-        }
-        if (literal("null"))
-            return true;
-        const size_t start = m_pos;
-        while (m_pos < m_s.size() && (std::isdigit(uint8_t(m_s[m_pos])) || m_s[m_pos] == '-' || m_s[m_pos] == '+' ||
-                                      m_s[m_pos] == '.' || m_s[m_pos] == 'e' || m_s[m_pos] == 'E'))
-            ++m_pos;
-        if (m_pos == start)
-            return false;
-        const std::string number = m_s.substr(start, m_pos - start);
-        char* end = nullptr;
-        v.kind = DescriptionValue::Number;
-        v.number = std::strtod(number.c_str(), &end);
-        return end && *end == '\0';
-    }
-
-    const std::string& m_s;
-    size_t m_pos = 0;
-};
+using Description = nlohmann::ordered_json;
 
 // A member read as an integer: numbers truncated, numeric strings accepted; 0 otherwise.
-int32_t EntryInt(const DescriptionValue& entry, const char* key)
+int32_t EntryInt(const Description& entry, const char* key)
 {
-    const DescriptionValue* m = entry.member(key);
-    if (!m)
+    const auto m = entry.find(key);
+    if (m == entry.end())
         return 0;
     double d = 0.0;
-    if (m->kind == DescriptionValue::Number)
-        d = m->number;
-    else if (m->kind == DescriptionValue::String)
-        d = std::strtod(m->text.c_str(), nullptr);
+    if (m->is_number())
+        d = m->get<double>();
+    else if (m->is_string())
+        d = std::strtod(m->get_ref<const std::string&>().c_str(), nullptr);
     if (!std::isfinite(d) || d > 2147483647.0 || d < -2147483648.0)
         return 0;
     return int32_t(d);
@@ -277,22 +79,21 @@ void ImageCache::loadPackedImageFile(const std::string& name, const std::string&
     const std::optional<std::string> text = ReadDescriptionText(CacheDataPath(name + ".json"));
     if (!text)
         return;
-    const std::optional<DescriptionValue> doc = DescriptionReader(*text).document();
-    if (!doc || doc->kind != DescriptionValue::Object)
+    const Description doc = Description::parse(*text, nullptr, false);
+    if (!doc.is_object())
         return;
     CategoryTable& table = m_packDataCategorys[category];
-    for (size_t k = 0; k < doc->keys.size(); ++k) {
-        const std::string& key = doc->keys[k];
-        const DescriptionValue& entries = doc->values[k];
+    for (const auto& [key, entries] : doc.items()) {
         // An empty or malformed entry list describes nothing.
-        if (entries.kind != DescriptionValue::Array || entries.items.empty())
+        if (!entries.is_array() || entries.empty())
             continue;
-        const int32_t mip = entries.items.size() >= 2 ? 1 : 0;
-        const DescriptionValue& entry = entries.items[size_t(mip)];
-        if (entry.kind != DescriptionValue::Object)
+        const int32_t mip = entries.size() >= 2 ? 1 : 0;
+        const Description& entry = entries[size_t(mip)];
+        if (!entry.is_object())
             continue;
-        const DescriptionValue* packed = entry.member("PackedPath");
-        const std::string path = packed && packed->kind == DescriptionValue::String ? packed->text : std::string();
+        const auto packed = entry.find("PackedPath");
+        const std::string path =
+            packed != entry.end() && packed->is_string() ? packed->get<std::string>() : std::string();
         std::shared_ptr<const std::string>& shared = m_packedPaths[path];
         if (!shared)
             shared = std::make_shared<const std::string>(path);

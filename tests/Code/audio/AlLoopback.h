@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Code/audio/AlSource.h"
+#include "Code/audio/AudioDevice.h"
 
 // An OpenAL loopback device mixing mono float samples at 22050 Hz: sources advance only when a test renders, and
 // what they played is read from the mix.
@@ -73,4 +74,19 @@ inline std::vector<int16_t> Ramp(size_t samples, int16_t first, int16_t step = 7
     for (size_t i = 0; i < samples; ++i)
         pcm[i] = static_cast<int16_t>(first + static_cast<int32_t>(i) * step);
     return pcm;
+}
+
+// The audio device opened on a loopback device from a clean state, and put back afterwards.
+inline void UseLoopbackAudioDevice()
+{
+    CAudioDevice::ResetState();
+    CAlDeviceHooks::openDevice = &AlLoopback::OpenForDevice;
+    CAlDeviceHooks::extraContextAttributes = AlLoopback::Attributes();
+}
+inline void ReleaseLoopbackAudioDevice()
+{
+    CAudioDevice::Shutdown();
+    CAlDeviceHooks::openDevice = nullptr;
+    CAlDeviceHooks::extraContextAttributes = nullptr;
+    CAudioDevice::ResetState();
 }

@@ -26,9 +26,7 @@ class AudioDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CAudioDevice::ResetState();
-        CAlDeviceHooks::openDevice = &AlLoopback::OpenForDevice;
-        CAlDeviceHooks::extraContextAttributes = AlLoopback::Attributes();
+        UseLoopbackAudioDevice();
         m_folders.Install();
         StreamFixture stream;
         stream.packs = {"P"};
@@ -41,10 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        CAudioDevice::Shutdown();
-        CAlDeviceHooks::openDevice = nullptr;
-        CAlDeviceHooks::extraContextAttributes = nullptr;
-        CAudioDevice::ResetState();
+        ReleaseLoopbackAudioDevice();
     }
     static void TakeGroups()
     {

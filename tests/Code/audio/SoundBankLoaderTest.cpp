@@ -86,9 +86,7 @@ class SoundBankLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CAudioDevice::ResetState();
-        CAlDeviceHooks::openDevice = &AlLoopback::OpenForDevice;
-        CAlDeviceHooks::extraContextAttributes = AlLoopback::Attributes();
+        UseLoopbackAudioDevice();
         m_folders.Install();
         StreamFixture stream;
         stream.packs = {"P"};
@@ -103,10 +101,7 @@ protected:
     }
     void TearDown() override
     {
-        CAudioDevice::Shutdown();
-        CAlDeviceHooks::openDevice = nullptr;
-        CAlDeviceHooks::extraContextAttributes = nullptr;
-        CAudioDevice::ResetState();
+        ReleaseLoopbackAudioDevice();
         CGameFlow::bankLoaderGate = 1;
     }
     // Writes the configuration and the packs and starts the device with the given start-up gate.

@@ -48,19 +48,14 @@ protected:
         WriteIndexedStreamPack(m_folders, "TALK", {{"Track_001.mp3", AsText(ToneLayer1Frames(500, 44100))}});
 
         BankFixture().Write(m_folders);
-        CAudioDevice::ResetState();
-        CAlDeviceHooks::openDevice = &AlLoopback::OpenForDevice;
-        CAlDeviceHooks::extraContextAttributes = AlLoopback::Attributes();
+        UseLoopbackAudioDevice();
         ASSERT_TRUE(CAudioDevice::Initialise());
         ASSERT_EQ(CAudioDevice::AllocateChannelGroup(1), 0);
         CAudioDevice::SetChannelVolume(0, 0, 0.0f);
     }
     void TearDown() override
     {
-        CAudioDevice::Shutdown();
-        CAlDeviceHooks::openDevice = nullptr;
-        CAlDeviceHooks::extraContextAttributes = nullptr;
-        CAudioDevice::ResetState();
+        ReleaseLoopbackAudioDevice();
     }
 
     static CStreamChannel* Channel() { return CAudioDevice::streamChannel; }

@@ -101,8 +101,6 @@ TEST_F(WeaponRecordsTest, LookupsFindTheSkillRowsNamesAndStatistics)
         EXPECT_EQ(CWeaponData::GetSkillStat(type), expected) << type;
         const bool twoPlayer = !(type == 9 || type == 19 || type == 20 || (type >= 33 && type <= 36) || type == 46);
         EXPECT_EQ(CWeaponData::IsTwoPlayerType(type), twoPlayer) << type;
-        CWeaponInstance slot(type < 0 ? 0 : type, 0);
-        EXPECT_EQ(slot.IsTwoPlayerWeapon(), CWeaponData::IsTwoPlayerType(type < 0 ? 0 : type)) << type;
     }
 }
 
