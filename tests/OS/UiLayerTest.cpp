@@ -10,6 +10,7 @@
 #include "OS/OsGLContext.h"
 #include "OS/ui/UiCanvas.h"
 #include "OS/ui/UiFont.h"
+#include "OS/ui/UiImageContext.h"
 #include "OS/ui/UiOverlay.h"
 #include "OS/ui/UiRunLoop.h"
 #include "OS/ui/UiView.h"
@@ -253,6 +254,47 @@ TEST_F(UiLayerTest, CanvasBlendsHalfTransparentViewsAndTurnedImages)
     EXPECT_EQ(canvas.pixel(18, 5), 0xFF0000FFu);
     EXPECT_EQ(canvas.pixel(15, 15), 0x0000FFFFu);
     EXPECT_EQ(canvas.pixel(25, 5), 0u);
+}
+
+TEST_F(UiLayerTest, CanvasMultipliesMasksAndReadsBackStraightColours)
+{
+    UiCanvas canvas;
+    canvas.resize(4, 1);
+    const UiTransform id = UiTransform::Identity();
+    // Half-transparent grey everywhere, then opaque colours multiplied over pixels 0 to 2.
+    canvas.fillRect({0.0f, 0.0f, 4.0f, 1.0f}, id, {0.5f, 0.5f, 0.5f, 0.5f}, 1.0f);
+    EXPECT_EQ(canvas.pixel(0, 0), 0x40404080u);
+    // The mask lets all through at pixel 0, half at 1, nothing at 2 (and nothing outside its rectangle, pixel 3).
+    UiImage mask;
+    mask.width = 3;
+    mask.height = 1;
+    mask.rgba = {9, 9, 9, 255, 9, 9, 9, 128, 9, 9, 9, 0};
+    canvas.clipToMask(mask, {0.0f, 0.0f, 3.0f, 1.0f}, id, UiMaskSource::Alpha);
+    canvas.setBlendMode(UiBlendMode::Multiply);
+    canvas.fillRect({0.0f, 0.0f, 4.0f, 1.0f}, id, {1.0f, 0.5f, 0.0f, 1.0f}, 1.0f);
+    canvas.clearClipMask();
+    canvas.setBlendMode(UiBlendMode::Normal);
+    // Opaque source: the product where the grey is painted, the source where it is not.
+    EXPECT_EQ(canvas.pixel(0, 0), 0xBF6000FFu);
+    EXPECT_EQ(canvas.pixel(1, 0), 0x805020C0u);
+    EXPECT_EQ(canvas.pixel(2, 0), 0x40404080u);
+    EXPECT_EQ(canvas.pixel(3, 0), 0x40404080u);
+    const auto image = canvas.image();
+    ASSERT_EQ(image->width, 4);
+    EXPECT_EQ(std::vector<uint8_t>(image->rgba.begin() + 8, image->rgba.end()),
+              (std::vector<uint8_t>{128, 128, 128, 128, 128, 128, 128, 128}));
+
+    // Image canvases stack per thread; a size a rounding step above a whole number stays that number.
+    EXPECT_EQ(UiCurrentImageContext(), nullptr);
+    UiBeginImageContext({3.0000001f, 2.5f}, 2.0f);
+    UiImageContext& inner = UiBeginImageContext({1.0f, 1.0f}, 1.0f);
+    EXPECT_EQ(UiCurrentImageContext(), &inner);
+    UiEndImageContext();
+    ASSERT_NE(UiCurrentImageContext(), nullptr);
+    EXPECT_EQ(UiCurrentImageContext()->canvas.width(), 6);
+    EXPECT_EQ(UiCurrentImageContext()->canvas.height(), 5);
+    UiEndImageContext();
+    EXPECT_EQ(UiImageFromCurrentImageContext(), nullptr);
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 
 namespace {
 
-// 4 x 3 premultiplied image: top-left pixel half-transparent red, bottom-right corner fully transparent, the rest
-// opaque, each pixel's green byte its index.
+// 4 x 3 image: top-left pixel half-transparent red, bottom-right corner fully transparent, the rest opaque, each
+// pixel's green byte its index.
 std::shared_ptr<UiImage> CornerImage()
 {
     auto image = std::make_shared<UiImage>();
@@ -16,7 +16,7 @@ std::shared_ptr<UiImage> CornerImage()
     image->height = 3;
     for (uint8_t i = 0; i < 12; ++i) {
         const bool corner = i == 11;
-        image->rgba.insert(image->rgba.end(), {uint8_t(i == 0 ? 128 : 0), uint8_t(corner ? 0 : i), 0,
+        image->rgba.insert(image->rgba.end(), {uint8_t(i == 0 ? 255 : 0), uint8_t(corner ? 0 : i), 0,
                                                uint8_t(corner ? 0 : (i == 0 ? 128 : 255))});
     }
     return image;
@@ -50,6 +50,7 @@ TEST(ZVImageTest, BitmapsRoundTripTheImagesPixels)
     EXPECT_EQ(bitmap->bytesPerRow(), 16u);
     EXPECT_EQ(bitmap->bitmapInfo(), ZVImage::kPremultipliedLast);
     EXPECT_EQ(bitmap->mRawData()[1 * 16 + 2 * 4 + 1], 6); // row 1, column 2: green byte 6
+    EXPECT_EQ(bitmap->mRawData()[0], 128);                // premultiplied: full red at half alpha
     const std::shared_ptr<UiImage> back = ZVImage::getImageFromData(*bitmap);
     EXPECT_EQ(back->width, 4);
     EXPECT_EQ(back->height, 3);
