@@ -32,6 +32,9 @@ public:
         CHANNEL_UNMUTED = 0x020,
         CHANNEL_SHRINKING_SHARE = 0x040,
         CHANNEL_SLOW_RELEASE = 0x080,
+        // Only stored with the channel.
+        CHANNEL_STORED = 0x100,
+        CHANNEL_FRONT_END_UNPAUSED = 0x200,
     };
     static constexpr int32_t kMaxChannels = 30;
     static constexpr int32_t kEntries = 300;
