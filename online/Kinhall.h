@@ -9,6 +9,7 @@
 #include "appsengine/appsengine/ui/AlertBox.h"
 #include "online/QxAccountLink.h"
 #include "online/QxConfig.h"
+#include "online/QxEggTimer.h"
 #include "online/QxPresence.h"
 #include "online/QxTitleSecret.h"
 
@@ -295,6 +296,7 @@ private:
     bool m_ReloadCloudConfigRunning = false;
     QxReloadCloudConfigDelegate* m_ReloadCloudConfigDelegate = nullptr;
     bool m_ReloadCloudConfigStarted = false;
+    [[maybe_unused]] QxEggTimer m_ReloadCloudConfigTimer{};
     bool m_GetCountriesRunning = false;
     QxGetCountriesDelegate* m_GetCountriesDelegate = nullptr;
     bool m_GetCountriesStarted = false;
