@@ -36,10 +36,11 @@ char* CopyText(const char* text) { return utilStrDup(text ? text : ""); }
 // A service-memory copy of the bytes (with a zero byte after them) and its length.
 uint8_t* CopyData(const uint8_t* data, int32_t length, int32_t* copied)
 {
-    *copied = data && length > 0 ? length : 0;
-    auto* copy = static_cast<uint8_t*>(qxmemAlloc(*copied + 1));
-    if (copy && *copied > 0)
-        std::memcpy(copy, data, static_cast<size_t>(*copied));
+    const int32_t size = data && length > 0 ? length : 0;
+    auto* copy = static_cast<uint8_t*>(qxmemAlloc(size + 1));
+    *copied = copy ? size : 0;
+    if (copy && size > 0)
+        std::memcpy(copy, data, static_cast<size_t>(size));
     return copy;
 }
 
